@@ -1,0 +1,62 @@
+# Helpers to declare engine modules, tests and shared deliverables.
+
+set(VYX_ENGINE_MODULES "" CACHE INTERNAL "engine module targets")
+
+# vyx_add_engine_module(<module> [DEPENDS targets...] [LIBS libs...])
+# A static library from src/<module>/*.cpp with its headers in include/vyx/<module>.
+function(vyx_add_engine_module module)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${module}/*.cpp)
+  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/vyx/${module}/*.h)
+  set(target vyx_${module})
+  add_library(${target} STATIC ${sources} ${headers})
+  add_library(vyx::${module} ALIAS ${target})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  target_compile_options(${target} PRIVATE ${VYX_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
+  set(VYX_ENGINE_MODULES ${VYX_ENGINE_MODULES} ${target} CACHE INTERNAL "engine module targets")
+endfunction()
+
+# vyx_add_module_tests(<name> SOURCES_DIR dir [LIBS libs...])
+# One GoogleTest executable <name>_tests over dir/*.cpp; each run gets a fresh temporary
+# working directory from the shared test main.
+function(vyx_add_module_tests name)
+  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LIBS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES_DIR)
+    set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
+  set(target ${name}_tests)
+  add_executable(${target} ${sources} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${VYX_WARNINGS})
+  target_compile_definitions(${target} PRIVATE
+    VYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    VYX_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(${target} PRIVATE vyx_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vyx_add_shared(<name> SOURCES ... [LIBS ...] [EXPORTS symbols...] [OUTPUT_NAME n])
+# A shared library deliverable, plug-in, stand-in or driver. With EXPORTS, a version script
+# keeps every other symbol local.
+function(vyx_add_shared name)
+  cmake_parse_arguments(ARG "" "OUTPUT_NAME" "SOURCES;LIBS;EXPORTS" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VYX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE ${VYX_SHARED_LINK_OPTIONS})
+  if(VYX_SANITIZE)
+    # The sanitizer runtime lives in the executable.
+    target_link_options(${name} PRIVATE -Wl,--allow-shlib-undefined -Wl,-z,undefs)
+  endif()
+  if(ARG_OUTPUT_NAME)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME} PREFIX "")
+  endif()
+  if(ARG_EXPORTS)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
+    list(JOIN ARG_EXPORTS "; " syms)
+    file(WRITE ${script} "{ global: ${syms}; local: *; };\n")
+    target_link_options(${name} PRIVATE -Wl,--version-script=${script})
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+endfunction()

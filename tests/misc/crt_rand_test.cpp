@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "test_support.h"
+#include "vyx/misc/crt_rand.h"
+#include "vyx/misc/types_vx.h"
+
+using namespace VXMISC;
+
+TEST(Types, FixedSizes)
+{
+	static_assert(sizeof(sint8) == 1 && sizeof(uint16) == 2 && sizeof(sint32) == 4 && sizeof(uint64) == 8);
+	static_assert(sizeof(ucchar) == 2);
+	SUCCEED();
+}
+
+TEST(CrtRand, MatchesTheRuntimeSequence)
+{
+	// First values of the original runtime's rand() after the default seed 1, and after seed 0.
+	CCrtRandom r;
+	const sint32 seed1[] = {41, 18467, 6334, 26500, 19169};
+	for (sint32 v : seed1)
+		EXPECT_EQ(r.next(), v);
+	r.seed(0);
+	const sint32 seed0[] = {38, 7719, 21238, 2437, 8855};
+	for (sint32 v : seed0)
+		EXPECT_EQ(r.next(), v);
+}
+
+TEST(CrtRand, ProcessGeneratorReseeds)
+{
+	crtSrand(1);
+	EXPECT_EQ(crtRand(), 41);
+	EXPECT_EQ(crtRand(), 18467);
+	crtSrand(1);
+	EXPECT_EQ(crtRand(), 41);
+}
+
+TEST(TestMain, RunsInAFreshWorkingDirectory)
+{
+	EXPECT_EQ(std::filesystem::current_path(), VXTEST::workDir());
+	EXPECT_EQ(VXTEST::workDir().filename().string().rfind("vyx_test_", 0), 0u);
+}
