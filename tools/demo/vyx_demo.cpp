@@ -27,7 +27,8 @@ int main(int argc, char** argv)
 
 	std::printf("vyx_demo: sample data in %s, output in %s\n", dataDir.c_str(), outDir.c_str());
 	CCrtRandom r;
-	std::printf("vyx_demo: engine base module linked; first random values %d %d %d\n", r.next(), r.next(), r.next());
+	const sint32 a = r.next(), b = r.next(), c = r.next();
+	std::printf("vyx_demo: engine base module linked; first random values %d %d %d\n", a, b, c);
 	std::printf("vyx_demo: no exporter or viewer is built yet, so nothing was exported or shown\n");
 	return 0;
 }
