@@ -41,6 +41,8 @@ int main(int argc, char** argv)
 		return 2;
 	}
 
+	VXTEST::installAssertHooks();
+
 	for (auto& hook : VXTEST::startHooks())
 		hook();
 

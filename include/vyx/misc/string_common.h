@@ -1,0 +1,65 @@
+// String formatting and conversion: printf-style formatting, text to number and back, ASCII
+// case, thousands, printable bytes, splitting, wildcards and grid lines.
+#ifndef VX_STRING_COMMON_H
+#define VX_STRING_COMMON_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vyx/misc/common.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+
+class ucstring;
+
+// printf-style formatting; at most 2047 characters are kept.
+std::string toString(const char* format, ...) VX_PRINTF(1, 2);
+std::string toString(sint32 value);
+std::string toString(uint32 value);
+std::string toString(float value);
+std::string toString(double value);
+std::string toString(bool value);
+
+// Formats into the caller's buffer, always terminated; -1 when the text was cut.
+sint32 formatToBuffer(char* buffer, uint32 size, const char* format, ...) VX_PRINTF(3, 4);
+
+// Decimal text to a 32-bit number: leading blanks and '+' accepted, trailing text ignored;
+// false (and 0) when there is no digit or the value is out of range (and for uint32 when the
+// text holds a '-').
+bool fromString(const std::string& text, uint32& out);
+bool fromString(const std::string& text, sint32& out);
+
+// ASCII letters only; every other byte is unchanged.
+std::string toLower(const std::string& text);
+char toLower(char c);
+std::string toUpper(const std::string& text);
+void toLowerInPlace(char* text);
+void toUpperInPlace(char* text);
+
+// Digits grouped by three with the localised separator ("uiThousandsSeparator").
+std::string groupThousands(const std::string& digits);
+
+// A loggable image of bytes: non-printable characters and '%' become '?'; with limited, more
+// than 1000 bytes show the first and last 500.
+std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited);
+
+// The non-empty pieces of the text between occurrences of the separator (pieces is cleared).
+void splitStringNonEmpty(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
+void splitStringNonEmpty(const ucstring& text, const ucstring& separator, std::vector<ucstring>& pieces);
+
+// '*' any run, '?' one character; case-sensitive.
+bool matchWildcard(const char* text, const char* pattern);
+bool matchWildcard(const std::string& text, const std::string& pattern);
+
+typedef std::pair<sint32, sint32> TGridCell;
+// Every cell the segment crosses (the vector is cleared first).
+void rasterLineAllCells(float x0, float y0, float x1, float y1, std::vector<TGridCell>& cells);
+// The segment's points taken to the nearest grid point (appended).
+void rasterLineRounded(float x0, float y0, float x1, float y1, std::vector<TGridCell>& points);
+
+} // namespace VXMISC
+
+#endif
