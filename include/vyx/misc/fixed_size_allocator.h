@@ -1,0 +1,82 @@
+// Allocator of blocks of one fixed size, carved from chunks that go back to the system when empty.
+#ifndef VX_FIXED_SIZE_ALLOCATOR_H
+#define VX_FIXED_SIZE_ALLOCATOR_H
+
+#include "vyx/misc/mutex.h"
+#include "vyx/misc/types_vx.h"
+
+#ifndef VX_DEFAULT_MEMORY_ALIGNMENT
+#define VX_DEFAULT_MEMORY_ALIGNMENT 16
+#endif
+
+namespace VXMISC
+{
+
+// Every block is preceded by a 16-byte node header and is 16-byte aligned. Safe to use from
+// several threads: alloc and free hold the allocator's spin lock.
+class CFixedSizeAllocator
+{
+public:
+	CFixedSizeAllocator(uint32 numBytesPerBlock, uint32 numBlockPerChunk);
+	~CFixedSizeAllocator();
+
+	CFixedSizeAllocator(const CFixedSizeAllocator&) = delete;
+	CFixedSizeAllocator& operator=(const CFixedSizeAllocator&) = delete;
+
+	void* alloc();
+	void free(void* block);
+
+	uint32 getNumBytesPerBlock() const { return _NumBytesPerBlock; }
+	uint32 getNumBlockPerChunk() const { return _NumBlockPerChunk; }
+	uint32 getNumAllocatedBlocks() const { return _NumAlloc; }
+	uint32 getNumChunks() const { return _NumChunks; }
+
+	// Bytes from one block's header to the next in a chunk.
+	size_t getNodeStride() const { return size_t(_NumBytesPerBlock) + NodeSize; }
+
+	static constexpr uint32 NodeSize = 16;
+
+private:
+	class CChunk;
+
+	// The header in front of each block. It holds the chunk and the next free node; the back link
+	// of a free node (the address of the pointer that points at it) lives in the first bytes of
+	// its free block, which keeps the header at 16 bytes with 64-bit pointers.
+	struct CNode
+	{
+		CChunk* Chunk;
+		CNode* Next;
+
+		void* block() { return reinterpret_cast<uint8*>(this) + NodeSize; }
+		CNode**& prev() { return *reinterpret_cast<CNode***>(block()); }
+		void* unlink();
+		void link();
+	};
+	static_assert(sizeof(CNode) <= NodeSize, "node header must fit in 16 bytes");
+
+	class CChunk
+	{
+	public:
+		CChunk() = default;
+		~CChunk();
+		void init(CFixedSizeAllocator* alloc);
+		CNode* getNode(uint32 index);
+		void grab();
+		void add();
+
+		uint32 NumFreeObjs = 0;
+		CFixedSizeAllocator* Allocator = nullptr;
+		uint8* Mem = nullptr;
+	};
+
+	CNode* _FreeList = nullptr;
+	uint32 _NumChunks = 0;
+	uint32 _NumBytesPerBlock;
+	uint32 _NumBlockPerChunk;
+	uint32 _NumAlloc = 0;
+	CSpinMutex _Lock;
+};
+
+} // namespace VXMISC
+
+#endif

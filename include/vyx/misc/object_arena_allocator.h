@@ -1,0 +1,63 @@
+// Allocator of objects of any size up to a maximum, one fixed-size allocator per size class.
+#ifndef VX_OBJECT_ARENA_ALLOCATOR_H
+#define VX_OBJECT_ARENA_ALLOCATOR_H
+
+#include <cstddef>
+#include <vector>
+
+#include "vyx/misc/fixed_size_allocator.h"
+#include "vyx/misc/mutex.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+
+// Each object is preceded by a 16-byte header holding the size asked for. Requests of at least
+// the maximum size go to the system's aligned allocation. Safe to use from several threads.
+class CObjectArenaAllocator
+{
+public:
+	CObjectArenaAllocator(uint32 maxAllocSize, uint32 granularity = 4);
+	~CObjectArenaAllocator();
+
+	CObjectArenaAllocator(const CObjectArenaAllocator&) = delete;
+	CObjectArenaAllocator& operator=(const CObjectArenaAllocator&) = delete;
+
+	void* alloc(uint32 size);
+	void free(void* object);
+
+	// Blocks handed out by the size classes (large requests are not counted).
+	uint32 countAllocatedBlocks() const;
+
+	uint32 getMaxAllocSize() const { return _MaxAllocSize; }
+	uint32 getGranularity() const { return _Granularity; }
+	uint32 getNumSizeClasses() const { return uint32(_ObjectSizeToAllocator.size()); }
+	// The allocator of a size class, null until the class is first used.
+	const CFixedSizeAllocator* getSizeClassAllocator(uint32 entry) const;
+
+	// The shared arena (32768 bytes, granularity 4), created on first use and never destroyed.
+	static CObjectArenaAllocator* getDefaultAllocator();
+
+	static constexpr uint32 HeaderSize = 16;
+
+private:
+	std::vector<CFixedSizeAllocator*> _ObjectSizeToAllocator;
+	uint32 _MaxAllocSize;
+	uint32 _Granularity;
+	mutable CSpinMutex _Lock;
+};
+
+} // namespace VXMISC
+
+// Routes a class's own new and delete to the shared arena.
+#define VX_USES_DEFAULT_ARENA_OBJECT_ALLOCATOR                                                                  \
+	void* operator new(size_t size)                                                                             \
+	{                                                                                                           \
+		void* p = VXMISC::CObjectArenaAllocator::getDefaultAllocator()->alloc(VXMISC::uint32(size));             \
+		if (!p)                                                                                                 \
+			throw std::bad_alloc();                                                                             \
+		return p;                                                                                               \
+	}                                                                                                           \
+	void operator delete(void* p) { VXMISC::CObjectArenaAllocator::getDefaultAllocator()->free(p); }
+
+#endif

@@ -1,0 +1,109 @@
+#include "vyx/misc/object_arena_allocator.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "vyx/misc/debug.h"
+
+namespace VXMISC
+{
+
+CObjectArenaAllocator::CObjectArenaAllocator(uint32 maxAllocSize, uint32 granularity)
+{
+	vxassert(granularity > 0);
+	vxassert(maxAllocSize > 0);
+	if (granularity == 0)
+		granularity = 4;
+	if (maxAllocSize == 0)
+		maxAllocSize = granularity;
+	_MaxAllocSize = granularity * ((maxAllocSize + granularity - 1) / granularity);
+	_ObjectSizeToAllocator.assign(_MaxAllocSize / granularity + 1, nullptr);
+	_Granularity = granularity;
+}
+
+CObjectArenaAllocator::~CObjectArenaAllocator()
+{
+	for (CFixedSizeAllocator* a : _ObjectSizeToAllocator)
+		delete a;
+}
+
+void* CObjectArenaAllocator::alloc(uint32 size)
+{
+	uint8* block;
+	if (size < _MaxAllocSize)
+	{
+		uint32 entry = (size + _Granularity - 1) / _Granularity;
+		vxassert(entry < _ObjectSizeToAllocator.size());
+		CFixedSizeAllocator* a;
+		{
+			CSpinMutexGuard guard(_Lock);
+			a = _ObjectSizeToAllocator[entry];
+			if (!a)
+			{
+				uint32 first = size ? size : 1;
+				a = new CFixedSizeAllocator(entry * _Granularity + HeaderSize, _MaxAllocSize / first);
+				_ObjectSizeToAllocator[entry] = a;
+			}
+		}
+		// The size class keeps its own lock; its allocator is never removed while the arena lives.
+		block = static_cast<uint8*>(a->alloc());
+		vxassert(((uintptr_t)block % VX_DEFAULT_MEMORY_ALIGNMENT) == 0);
+	}
+	else
+	{
+		void* p = nullptr;
+		if (posix_memalign(&p, VX_DEFAULT_MEMORY_ALIGNMENT, size_t(size) + HeaderSize) != 0)
+			return nullptr;
+		block = static_cast<uint8*>(p);
+	}
+	*reinterpret_cast<uint32*>(block) = size;
+	return block + HeaderSize;
+}
+
+void CObjectArenaAllocator::free(void* object)
+{
+	if (!object)
+		return;
+	uint8* block = static_cast<uint8*>(object) - HeaderSize;
+	uint32 size = *reinterpret_cast<uint32*>(block);
+	if (size >= _MaxAllocSize)
+	{
+		std::free(block);
+		return;
+	}
+	uint32 entry = (size + _Granularity - 1) / _Granularity;
+	vxassert(entry < _ObjectSizeToAllocator.size());
+	CFixedSizeAllocator* a = nullptr;
+	{
+		CSpinMutexGuard guard(_Lock);
+		if (entry < _ObjectSizeToAllocator.size())
+			a = _ObjectSizeToAllocator[entry];
+	}
+	vxassert(a != NULL);
+	if (a)
+		a->free(block);
+}
+
+uint32 CObjectArenaAllocator::countAllocatedBlocks() const
+{
+	CSpinMutexGuard guard(_Lock);
+	uint32 n = 0;
+	for (const CFixedSizeAllocator* a : _ObjectSizeToAllocator)
+		if (a)
+			n += a->getNumAllocatedBlocks();
+	return n;
+}
+
+const CFixedSizeAllocator* CObjectArenaAllocator::getSizeClassAllocator(uint32 entry) const
+{
+	CSpinMutexGuard guard(_Lock);
+	return entry < _ObjectSizeToAllocator.size() ? _ObjectSizeToAllocator[entry] : nullptr;
+}
+
+CObjectArenaAllocator* CObjectArenaAllocator::getDefaultAllocator()
+{
+	static CObjectArenaAllocator* const arena = new CObjectArenaAllocator(32768, 4);
+	return arena;
+}
+
+} // namespace VXMISC
