@@ -1,4 +1,4 @@
-#include "system_info_source.h"
+#include "win/system_info_source.h"
 
 #include <atomic>
 #include <cstdio>

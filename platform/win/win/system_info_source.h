@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vyx/misc/types_vx.h"
+
 namespace VXWIN
 {
 
@@ -95,7 +97,7 @@ enum TFileVersionRead
 	VerQueryFails
 };
 
-class ISystemInfoSource
+class VX_EXPORT ISystemInfoSource
 {
 public:
 	virtual ~ISystemInfoSource() = default;
@@ -133,11 +135,11 @@ public:
 };
 
 // The source in use: the installed one, else the default source of this machine.
-ISystemInfoSource& systemInfoSource();
+VX_EXPORT ISystemInfoSource& systemInfoSource();
 // Installs a source (null restores the default); returns the previous installed one.
-ISystemInfoSource* setSystemInfoSource(ISystemInfoSource* source);
+VX_EXPORT ISystemInfoSource* setSystemInfoSource(ISystemInfoSource* source);
 // The default source of this machine.
-ISystemInfoSource& defaultSystemInfoSource();
+VX_EXPORT ISystemInfoSource& defaultSystemInfoSource();
 
 } // namespace VXWIN
 

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "system_info_source.h"
+#include "win/system_info_source.h"
 
 namespace VXWIN
 {

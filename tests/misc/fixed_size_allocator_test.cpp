@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+#include "vyx/misc/fixed_size_allocator.h"
+#include "vyx/misc/object_arena_allocator.h"
+
+using namespace VXMISC;
+
+namespace
+{
+bool aligned16(const void* p)
+{
+	return (reinterpret_cast<uintptr_t>(p) % 16) == 0;
+}
+} // namespace
+
+TEST(FixedSizeAllocator, RoundsBlocksAndKeepsAtLeastThreePerChunk)
+{
+	CFixedSizeAllocator a(20, 1);
+	EXPECT_EQ(a.getNumBytesPerBlock(), 32u);
+	EXPECT_EQ(a.getNodeStride(), 48u);
+	EXPECT_EQ(a.getNumBlockPerChunk(), 3u);
+
+	// One chunk: blocks one stride apart, each 16-aligned, handed out in address order.
+	void* b0 = a.alloc();
+	void* b1 = a.alloc();
+	void* b2 = a.alloc();
+	EXPECT_TRUE(aligned16(b0) && aligned16(b1) && aligned16(b2));
+	EXPECT_EQ(static_cast<uint8*>(b1) - static_cast<uint8*>(b0), 48);
+	EXPECT_EQ(static_cast<uint8*>(b2) - static_cast<uint8*>(b1), 48);
+	std::memset(b0, 0xAB, 32); // the whole block is usable
+	EXPECT_EQ(a.getNumChunks(), 1u);
+	a.free(b0);
+	a.free(b1);
+	a.free(b2);
+	a.free(nullptr);
+	EXPECT_EQ(a.getNumAllocatedBlocks(), 0u);
+}
+
+TEST(FixedSizeAllocator, ChunksComeAndGoAndTheLastFreedIsReusedFirst)
+{
+	CFixedSizeAllocator a(16, 3);
+	void* b[4];
+	for (int i = 0; i < 3; ++i)
+		b[i] = a.alloc();
+	EXPECT_EQ(a.getNumChunks(), 1u);
+	b[3] = a.alloc();
+	EXPECT_EQ(a.getNumChunks(), 2u);
+	EXPECT_EQ(a.getNumAllocatedBlocks(), 4u);
+
+	// The second chunk's block freed: that chunk is released at once.
+	a.free(b[3]);
+	EXPECT_EQ(a.getNumChunks(), 1u);
+
+	a.free(b[1]);
+	EXPECT_EQ(a.alloc(), b[1]);
+	a.free(b[0]);
+	a.free(b[2]);
+	EXPECT_EQ(a.alloc(), b[2]);
+	EXPECT_EQ(a.alloc(), b[0]);
+	a.free(b[0]);
+	a.free(b[1]);
+	a.free(b[2]);
+	// Everything free: the only chunk stays.
+	EXPECT_EQ(a.getNumChunks(), 1u);
+	EXPECT_EQ(a.getNumAllocatedBlocks(), 0u);
+}
+
+TEST(FixedSizeAllocator, FreeingAnotherAllocatorsBlockIsRefused)
+{
+	CFixedSizeAllocator a(32, 3), b(32, 3);
+	void* p = a.alloc();
+	VXTEST::CAssertCounter counter;
+	b.free(p);
+	EXPECT_EQ(counter.count(), 1u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "node->Chunk->Allocator == this");
+	EXPECT_EQ(a.getNumAllocatedBlocks(), 1u);
+	a.free(p);
+}
+
+// A block that outlives its allocator keeps its memory (kept reachable here on purpose).
+static void* OutlivingBlock = nullptr;
+
+TEST(FixedSizeAllocator, DestroyedWithALiveBlockReleasesNothing)
+{
+	{
+		CFixedSizeAllocator a(64, 4);
+		OutlivingBlock = a.alloc();
+	}
+	std::memset(OutlivingBlock, 0x5A, 64);
+	EXPECT_EQ(static_cast<uint8*>(OutlivingBlock)[63], 0x5A);
+}
+
+TEST(FixedSizeAllocator, ConcurrentUseKeepsTheListsSound)
+{
+	CFixedSizeAllocator a(24, 8);
+	auto work = [&a] {
+		std::vector<void*> mine;
+		for (int round = 0; round < 2000; ++round)
+		{
+			mine.push_back(a.alloc());
+			*static_cast<int*>(mine.back()) = round;
+			if (round % 3 == 2)
+			{
+				a.free(mine.front());
+				mine.erase(mine.begin());
+			}
+		}
+		for (void* p : mine)
+			a.free(p);
+	};
+	std::thread t1(work), t2(work), t3(work);
+	t1.join();
+	t2.join();
+	t3.join();
+	EXPECT_EQ(a.getNumAllocatedBlocks(), 0u);
+	EXPECT_EQ(a.getNumChunks(), 1u);
+}
+
+TEST(ObjectArenaAllocator, SizeClassesAndLargeRequests)
+{
+	CObjectArenaAllocator arena(32768, 4);
+	EXPECT_EQ(arena.getNumSizeClasses(), 8193u);
+
+	// 29 to 32 bytes share one class: a 48-byte block (32 + the arena header).
+	void* a = arena.alloc(29);
+	void* b = arena.alloc(32);
+	ASSERT_NE(arena.getSizeClassAllocator(8), nullptr);
+	EXPECT_EQ(arena.getSizeClassAllocator(8)->getNumBytesPerBlock(), 48u);
+	EXPECT_EQ(arena.getSizeClassAllocator(8)->getNumAllocatedBlocks(), 2u);
+
+	void* last = arena.alloc(32767); // the last size class
+	void* big = arena.alloc(32768);	 // the system's aligned allocation
+	ASSERT_NE(arena.getSizeClassAllocator(8192), nullptr);
+	EXPECT_EQ(arena.countAllocatedBlocks(), 3u);
+	for (void* p : {a, b, last, big})
+		EXPECT_TRUE(aligned16(p));
+	std::memset(last, 1, 32767);
+	std::memset(big, 2, 32768);
+
+	for (void* p : {a, b, last, big})
+		arena.free(p);
+	arena.free(nullptr);
+	EXPECT_EQ(arena.countAllocatedBlocks(), 0u);
+}
+
+TEST(ObjectArenaAllocator, DefaultArenaServesClassNewAndIsShared)
+{
+	struct CPooled
+	{
+		VX_USES_DEFAULT_ARENA_OBJECT_ALLOCATOR
+		double Values[5];
+	};
+	CObjectArenaAllocator* arena = CObjectArenaAllocator::getDefaultAllocator();
+	EXPECT_EQ(arena, CObjectArenaAllocator::getDefaultAllocator());
+	EXPECT_EQ(arena->getMaxAllocSize(), 32768u);
+	EXPECT_EQ(arena->getGranularity(), 4u);
+
+	const uint32 before = arena->countAllocatedBlocks();
+	std::vector<CPooled*> objects;
+	auto work = [&] {
+		for (int i = 0; i < 500; ++i)
+		{
+			CPooled* p = new CPooled;
+			EXPECT_TRUE(aligned16(p));
+			delete p;
+		}
+	};
+	std::thread t1(work), t2(work);
+	for (int i = 0; i < 10; ++i)
+		objects.push_back(new CPooled);
+	t1.join();
+	t2.join();
+	EXPECT_EQ(arena->countAllocatedBlocks(), before + 10);
+	for (CPooled* p : objects)
+		delete p;
+	EXPECT_EQ(arena->countAllocatedBlocks(), before);
+}
