@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "test_support.h"
+#include "win/registry.h"
+
+using namespace VXWIN;
+
+namespace
+{
+
+class RegistryTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		File = (VXTEST::workDir() / ::testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/registry.dat";
+		reg().setStorageFile(File);
+		reg().clear(HKeyLocalMachine);
+	}
+	void TearDown() override { reg().setStorageFile(""); }
+	static CRegistry& reg() { return CRegistry::instance(); }
+
+	std::vector<uint8> fileBytes()
+	{
+		std::ifstream in(File, std::ios::binary);
+		return std::vector<uint8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	}
+	void writeFile(const std::vector<uint8>& bytes)
+	{
+		std::ofstream out(File, std::ios::binary | std::ios::trunc);
+		out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+	}
+
+	std::string File;
+};
+
+CRegKey sampleTree()
+{
+	CRegKey root;
+	CRegKey& a = root.SubKeys["software"];
+	a.Name = "Software";
+	CRegKey& b = a.SubKeys["tool"];
+	b.Name = "Tool";
+	b.Values["path"] = {"Path", CRegValue::fromString("C:\\data")};
+	b.Values[""] = {"", CRegValue::fromDword(0x12345678)};
+	CRegValue bin;
+	bin.Type = RegBinary;
+	bin.Data = {0, 1, 2, 255};
+	b.Values["blob"] = {"Blob", bin};
+	return root;
+}
+
+} // namespace
+
+TEST_F(RegistryTest, KeysAndValuesMatchWithoutCaseAndKeepTheirSpelling)
+{
+	ASSERT_TRUE(reg().createKey(HKeyLocalMachine, "Hardware\\Description\\System"));
+	EXPECT_TRUE(reg().keyExists(HKeyLocalMachine, "HARDWARE\\description"));
+	EXPECT_TRUE(reg().keyExists(HKeyLocalMachine, "\\Hardware\\Description\\"));
+	EXPECT_FALSE(reg().keyExists(HKeyCurrentUser, "Hardware"));
+	EXPECT_EQ(reg().subKeyNames(HKeyLocalMachine, "hardware"), std::vector<std::string>{"Description"});
+
+	EXPECT_FALSE(reg().setValue(HKeyLocalMachine, "Missing", "v", CRegValue::fromDword(1)));
+	ASSERT_TRUE(reg().setValue(HKeyLocalMachine, "Hardware", "Identifier", CRegValue::fromString("x86")));
+	ASSERT_TRUE(reg().setValue(HKeyLocalMachine, "Hardware", "", CRegValue::fromDword(7)));
+	CRegValue v;
+	ASSERT_TRUE(reg().queryValue(HKeyLocalMachine, "hardware", "IDENTIFIER", v));
+	EXPECT_EQ(v, CRegValue::fromString("x86"));
+	ASSERT_TRUE(reg().queryValue(HKeyLocalMachine, "hardware", "", v));
+	EXPECT_EQ(v.Type, RegDword);
+	EXPECT_EQ(reg().valueNames(HKeyLocalMachine, "hardware"), (std::vector<std::string>{"", "Identifier"}));
+
+	for (const char* bad : {"a\\\\b", "\\\\\\x"})
+		EXPECT_FALSE(reg().createKey(HKeyLocalMachine, bad)) << bad;
+	EXPECT_FALSE(reg().createKey(HKeyLocalMachine, std::string(256, 'k')));
+
+	EXPECT_TRUE(reg().deleteKey(HKeyLocalMachine, "HARDWARE\\Description"));
+	EXPECT_FALSE(reg().keyExists(HKeyLocalMachine, "Hardware\\Description\\System"));
+	EXPECT_TRUE(reg().keyExists(HKeyLocalMachine, "Hardware"));
+	EXPECT_FALSE(reg().deleteKey(HKeyLocalMachine, ""));
+	EXPECT_TRUE(reg().deleteValue(HKeyLocalMachine, "Hardware", "identifier"));
+	EXPECT_FALSE(reg().queryValue(HKeyLocalMachine, "Hardware", "Identifier", v));
+}
+
+TEST_F(RegistryTest, PerUserTreeIsKeptInItsFileAndReadBack)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Tool"));
+	ASSERT_TRUE(reg().setValue(HKeyCurrentUser, "Software\\Tool", "Path", CRegValue::fromString("C:\\data")));
+	ASSERT_TRUE(reg().createKey(HKeyLocalMachine, "Machine"));
+
+	// Drop the memory: everything comes back from the file, the machine root does not go there.
+	reg().setStorageFile(File);
+	CRegValue v;
+	ASSERT_TRUE(reg().queryValue(HKeyCurrentUser, "software\\tool", "path", v));
+	EXPECT_EQ(v, CRegValue::fromString("C:\\data"));
+	CRegKey fromFile;
+	std::string error;
+	std::vector<uint8> bytes = fileBytes();
+	ASSERT_TRUE(CRegistry::decode(bytes.data(), bytes.size(), fromFile, error)) << error;
+	EXPECT_FALSE(fromFile.SubKeys.count("machine"));
+}
+
+TEST_F(RegistryTest, EncodeDecodeRoundTrip)
+{
+	CRegKey tree = sampleTree();
+	std::vector<uint8> bytes = CRegistry::encode(tree);
+	CRegKey back;
+	std::string error;
+	ASSERT_TRUE(CRegistry::decode(bytes.data(), bytes.size(), back, error)) << error;
+	EXPECT_EQ(back, tree);
+	// Empty tree too.
+	bytes = CRegistry::encode(CRegKey());
+	ASSERT_TRUE(CRegistry::decode(bytes.data(), bytes.size(), back, error)) << error;
+	EXPECT_EQ(back, CRegKey());
+}
+
+TEST_F(RegistryTest, TruncatedCorruptedAndForgedFilesAreRefused)
+{
+	std::vector<uint8> bytes = CRegistry::encode(sampleTree());
+	CRegKey back;
+	std::string error;
+	for (size_t n = 0; n < bytes.size(); ++n)
+	{
+		error.clear();
+		EXPECT_FALSE(CRegistry::decode(bytes.data(), n, back, error)) << n;
+		EXPECT_FALSE(error.empty());
+		EXPECT_EQ(back, CRegKey());
+	}
+	for (size_t i = 0; i < bytes.size(); ++i)
+	{
+		std::vector<uint8> bad = bytes;
+		bad[i] ^= 0x20;
+		EXPECT_FALSE(CRegistry::decode(bad.data(), bad.size(), back, error)) << i;
+	}
+}
+
+// The standard CRC-32 the file ends with, so that forged files reach the structure checks.
+static uint32 testCrc(const std::vector<uint8>& b)
+{
+	uint32 c = 0xFFFFFFFFu;
+	for (uint8 x : b)
+	{
+		c ^= x;
+		for (int k = 0; k < 8; ++k)
+			c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+	}
+	return c ^ 0xFFFFFFFFu;
+}
+
+static std::vector<uint8> withCrc(std::vector<uint8> body)
+{
+	uint32 c = testCrc(body);
+	for (int i = 0; i < 4; ++i)
+		body.push_back(uint8(c >> (8 * i)));
+	return body;
+}
+
+TEST_F(RegistryTest, ForgedSizesWithAValidChecksumAreRefusedWithoutAllocating)
+{
+	std::vector<uint8> good = CRegistry::encode(CRegKey());
+	std::vector<uint8> body(good.begin(), good.end() - 4);
+	ASSERT_EQ(withCrc(body), good);
+	// Layout: 8 magic, 4 version, 4 root name length, 4 value count, 4 sub-key count.
+	struct
+	{
+		size_t Offset;
+		const char* Reason;
+	} cases[] = {{12, "name too long"}, {16, "value count"}, {20, "key count"}};
+	for (const auto& c : cases)
+	{
+		std::vector<uint8> bad = body;
+		for (int i = 0; i < 4; ++i)
+			bad[c.Offset + i] = 0xFF;
+		bad = withCrc(bad);
+		CRegKey back;
+		std::string error;
+		EXPECT_FALSE(CRegistry::decode(bad.data(), bad.size(), back, error));
+		EXPECT_NE(error.find(c.Reason), std::string::npos) << error;
+	}
+	// Trailing bytes and a wrong version.
+	std::vector<uint8> extra = body;
+	extra.push_back(0);
+	extra = withCrc(extra);
+	CRegKey back;
+	std::string error;
+	EXPECT_FALSE(CRegistry::decode(extra.data(), extra.size(), back, error));
+	std::vector<uint8> version = body;
+	version[8] = 2;
+	version = withCrc(version);
+	EXPECT_FALSE(CRegistry::decode(version.data(), version.size(), back, error));
+	EXPECT_NE(error.find("version"), std::string::npos);
+}
+
+TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheRegistryStartsEmpty)
+{
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Software\\Tool"));
+	std::vector<uint8> bytes = fileBytes();
+	bytes.resize(bytes.size() - 3);
+	writeFile(bytes);
+
+	testing::internal::CaptureStderr();
+	reg().setStorageFile(File);
+	EXPECT_FALSE(reg().keyExists(HKeyCurrentUser, "Software"));
+	std::string err = testing::internal::GetCapturedStderr();
+	EXPECT_NE(err.find("unreadable"), std::string::npos) << err;
+
+	std::ifstream aside(File + ".damaged", std::ios::binary);
+	std::vector<uint8> kept((std::istreambuf_iterator<char>(aside)), std::istreambuf_iterator<char>());
+	EXPECT_EQ(kept, bytes);
+	ASSERT_TRUE(reg().createKey(HKeyCurrentUser, "Other"));
+	reg().setStorageFile(File);
+	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Other"));
+}
