@@ -441,6 +441,13 @@ void IStream::serialSizedBuffer(uint8 *buf, uint32 len)
 // ---------------------------------------------------------------------------------------------
 // Defaults of the virtual interface
 
+// The real body lives with the memory stream, whose definition replaces this weak one; a program
+// that links no memory stream can never reach it.
+__attribute__((weak)) void IStream::serialMemStream(CMemStream &)
+{
+	throw EStream(*this, "no memory stream in this program");
+}
+
 bool IStream::seek(sint32, SeekOrigin)
 {
 	throw ESeekNotSupported(*this);

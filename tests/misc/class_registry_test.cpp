@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "vector_stream.h"
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/debug.h"
@@ -111,13 +112,6 @@ void registerTestClasses()
 	VXMISC_REGISTER_CLASS(CNotStreamable);
 }
 
-int StopCount = 0;
-void countStops(const char *, sint32, const char *, const char *text)
-{
-	if (!text)
-		++StopCount;
-}
-
 } // namespace
 
 TEST(ClassRegistry, CreatesRegisteredClassesByName)
@@ -139,8 +133,7 @@ TEST(ClassRegistry, CreatesRegisteredClassesByName)
 TEST(ClassRegistry, SecondRegistrationKeepsTheFirst)
 {
 	registerTestClasses();
-	TAssertObserver previous = setAssertObserver(countStops);
-	StopCount = 0;
+	VXTEST::CAssertCounter asserts;
 	try
 	{
 		CClassRegistry::registerClass("CTestShape", CTestGroup::creator, typeid(CTestGroup).name());
@@ -150,8 +143,8 @@ TEST(ClassRegistry, SecondRegistrationKeepsTheFirst)
 	{
 		EXPECT_STREQ(e.what(), "Class already registered");
 	}
-	setAssertObserver(previous);
-	EXPECT_EQ(StopCount, 1);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "STOP");
 	std::unique_ptr<IClassable> obj(CClassRegistry::create("CTestShape"));
 	EXPECT_NE(dynamic_cast<CTestShape *>(obj.get()), nullptr);
 }

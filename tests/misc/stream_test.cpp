@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support.h"
 #include "vector_stream.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/stream.h"
@@ -480,14 +481,6 @@ TEST(Stream, CopyAssignAndSwap)
 
 namespace
 {
-int AssertCount = 0;
-std::string LastAssert;
-void countAssert(const char *, sint32, const char *, const char *text)
-{
-	++AssertCount;
-	LastAssert = text ? text : "";
-}
-
 struct CCounted
 {
 	static inline int Alive = 0;
@@ -518,12 +511,10 @@ TEST(ObjectVector, ExactSizeAlignedAndBounded)
 	EXPECT_EQ(bytes.size(), 0u);
 
 	// A copy beyond the size is refused by an assertion and writes nothing past the elements.
-	TAssertObserver previous = setAssertObserver(countAssert);
-	AssertCount = 0;
+	VXTEST::CAssertCounter asserts;
 	copied.copy(2, 5, src);
-	setAssertObserver(previous);
-	EXPECT_EQ(AssertCount, 1);
-	EXPECT_EQ(LastAssert, "dstLast<=_Size");
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "dstLast<=_Size");
 	EXPECT_EQ(copied[2], 1);
 }
 

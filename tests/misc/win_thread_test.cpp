@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "test_support.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/tds.h"
 #include "vyx/misc/win_thread.h"
@@ -60,26 +61,6 @@ public:
 			throw std::runtime_error("from run");
 	}
 	void getName(std::string &result) const override { result = "probe"; }
-};
-
-int AssertCount = 0;
-std::vector<std::string> AssertTexts;
-void countAssert(const char *, sint32, const char *, const char *text)
-{
-	++AssertCount;
-	AssertTexts.push_back(text ? text : "");
-}
-
-struct CAssertCounter
-{
-	TAssertObserver Previous;
-	CAssertCounter()
-	{
-		AssertCount = 0;
-		AssertTexts.clear();
-		Previous = setAssertObserver(countAssert);
-	}
-	~CAssertCounter() { setAssertObserver(Previous); }
 };
 
 } // namespace
@@ -182,11 +163,12 @@ TEST(Thread, SuspendResumeAndPriorityAreBookkeeping)
 	probe.Hold = true;
 	CWinThread thread(&probe);
 	{
-		CAssertCounter asserts;
+		VXTEST::CAssertCounter asserts;
 		thread.setPriority(1);
 		thread.suspend();
 		thread.incSuspendCount();
-		EXPECT_EQ(AssertTexts, (std::vector<std::string>{"ThreadHandle", "ThreadHandle"}));
+		EXPECT_EQ(asserts.count(), 2u);
+		EXPECT_EQ(VXTEST::lastAssertExpression(), "ThreadHandle");
 	}
 	EXPECT_EQ(thread.getSuspendCount(), -1);
 	thread.start();
@@ -199,10 +181,10 @@ TEST(Thread, SuspendResumeAndPriorityAreBookkeeping)
 	thread.resume();
 	EXPECT_EQ(thread.getSuspendCount(), 0);
 	{
-		CAssertCounter asserts;
+		VXTEST::CAssertCounter asserts;
 		thread.decSuspendCount();
-		EXPECT_EQ(AssertCount, 1);
-		EXPECT_EQ(AssertTexts[0], "_SuspendCount > 0");
+		EXPECT_EQ(asserts.count(), 1u);
+		EXPECT_EQ(VXTEST::lastAssertExpression(), "_SuspendCount > 0");
 	}
 	thread.setPriority(2);
 	EXPECT_EQ(thread.getPriority(), 2);
@@ -305,7 +287,7 @@ struct CFakeProcessTable
 	CPSAPILib::TOpenProcess O = CPSAPILib::OpenProcess;
 	CFakeProcessTable()
 	{
-		ASSERT_TRUE(CPSAPILib::init());
+		EXPECT_TRUE(CPSAPILib::init());
 		E = CPSAPILib::EnumProcesses;
 		M = CPSAPILib::EnumProcessModules;
 		N = CPSAPILib::GetModuleFileNameExA;

@@ -293,12 +293,12 @@ public:
 	template <class C>
 	void serialPointerCont(C &cont)
 	{
-		serialPtrVector(cont, [this](auto &p) { serialPtr(p); });
+		serialPtrVector<false>(cont);
 	}
 	template <class C>
 	void serialStreamableCont(C &cont)
 	{
-		serialPtrVector(cont, [this](auto &p) { serialStreamableAs(p); });
+		serialPtrVector<true>(cont);
 	}
 
 	template <class T>
@@ -451,9 +451,15 @@ private:
 		xmlPop();
 	}
 
-	template <class C, class F>
-	void serialPtrVector(C &cont, F serialOne)
+	template <bool Polymorphic, class C>
+	void serialPtrVector(C &cont)
 	{
+		auto serialOne = [this](typename C::value_type &p) {
+			if constexpr (Polymorphic)
+				serialStreamableAs(p);
+			else
+				serialPtr(p);
+		};
 		xmlPushBegin("VECTOR");
 		xmlSetAttrib("size");
 		if (isReading())
