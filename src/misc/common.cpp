@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "vyx/misc/command.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/log.h"
 #include "vyx/misc/string_common.h"
@@ -570,3 +571,90 @@ void logBits32(uint32 value, uint32 nbits, sint32 beginpos, bool showMark, CLog*
 }
 
 } // namespace VXMISC
+
+// ---------------------------------------------------------------------------------------------
+// Console commands
+
+VXMISC_COMMAND(btohr, "Convert a bytes number into an human readable number", "<int>")
+{
+	if (args.size() != 1)
+		return false;
+	log.displayLine("%s -> %s", args[0].c_str(), VXMISC::bytesToReadable(args[0]).c_str());
+	return true;
+}
+
+VXMISC_COMMAND(hrtob, "Convert a human readable number into a bytes number", "<hr>")
+{
+	if (args.size() != 1)
+		return false;
+	log.displayLine("%s -> %u", args[0].c_str(), VXMISC::readableToBytes(args[0]));
+	return true;
+}
+
+VXMISC_COMMAND(stohr, "Convert a second number into an human readable time", "<int>")
+{
+	if (args.size() != 1)
+		return false;
+	VXMISC::uint32 seconds;
+	VXMISC::fromString(args[0], seconds);
+	log.displayLine("%s -> %s", args[0].c_str(), VXMISC::secondsToReadable(seconds).c_str());
+	return true;
+}
+
+VXMISC_COMMAND(sleep, "Freeze the service for N seconds (for debug purpose)", "<N>")
+{
+	if (args.size() != 1)
+		return false;
+	VXMISC::sint32 n;
+	VXMISC::fromString(args[0], n);
+	log.displayLine("Sleeping during %d seconds", n);
+	// A negative count sleeps for nothing (it would otherwise reach the clock as ~49 days).
+	VXMISC::uint64 ms = n > 0 ? VXMISC::uint64(n) * 1000 : 0;
+	while (ms > 0)
+	{
+		VXMISC::uint32 step = ms > 1000000 ? 1000000 : VXMISC::uint32(ms);
+		VXMISC::sleepMs(step);
+		ms -= step;
+	}
+	return true;
+}
+
+VXMISC_COMMAND(system, "Execute the command line using system() function call (wait until the end of the command)",
+               "<commandline>")
+{
+	if (args.size() != 1)
+		return false;
+	const std::string& line = args[0];
+	log.displayLine("Executing '%s'", line.c_str());
+	int result = ::system(line.c_str());
+	if (result != -1 && WIFEXITED(result))
+		result = WEXITSTATUS(result);
+	if (result != 0)
+		log.displayLine("Execution of '%s' failed with error code %d", line.c_str(), result);
+	else
+		log.displayLine("End of Execution of '%s'", line.c_str());
+	return true;
+}
+
+VXMISC_COMMAND(launchProgram,
+               "Execute the command line using launcProgram() function call (launch in background task without waiting "
+               "the end of the execution)",
+               "<programName> <arguments>")
+{
+	if (args.size() != 2)
+		return false;
+	log.displayLine("Executing '%s' with argument '%s'", args[0].c_str(), args[1].c_str());
+	VXMISC::launchProgram(args[0], args[1]);
+	log.displayLine("End of Execution of '%s' with argument '%s'", args[0].c_str(), args[1].c_str());
+	return true;
+}
+
+VXMISC_COMMAND(killProgram, "kill a program given the pid", "<pid>")
+{
+	if (args.size() != 1)
+		return false;
+	VXMISC::uint32 pid;
+	VXMISC::fromString(args[0], pid);
+	VXMISC::killProgram(pid);
+	return true;
+}

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "test_displayer.h"
+#include "test_support.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/i18n.h"
+#include "vyx/misc/string_common.h"
+#include "vyx/misc/ucstring.h"
+
+using namespace VXMISC;
+
+TEST(Formatting, ToStringAndFormatToBuffer)
+{
+	EXPECT_EQ(toString("%s-%d", "a", 5), "a-5");
+	EXPECT_EQ(toString("%s", std::string(3000, 'q').c_str()), std::string(2047, 'q'));
+	EXPECT_EQ(toString(sint32(-3)), "-3");
+	EXPECT_EQ(toString(uint32(4000000000u)), "4000000000");
+	EXPECT_EQ(toString(1.5f), "1.500000");
+	EXPECT_EQ(toString(0.25), "0.250000");
+	EXPECT_EQ(toString(true), "1");
+	EXPECT_EQ(toString(false), "0");
+
+	char buffer[4];
+	EXPECT_EQ(formatToBuffer(buffer, 4, "%s", "abcdef"), -1);
+	EXPECT_STREQ(buffer, "abc");
+	EXPECT_EQ(formatToBuffer(buffer, 4, "%s", "abc"), 3);
+	EXPECT_STREQ(buffer, "abc");
+	EXPECT_EQ(formatToBuffer(buffer, 4, "%s", "abcd"), -1);
+	EXPECT_STREQ(buffer, "abc");
+	EXPECT_EQ(formatToBuffer(nullptr, 4, "x"), -1);
+}
+
+TEST(Parsing, FromStringChecksThe32BitRange)
+{
+	struct
+	{
+		const char* text;
+		bool ok;
+		uint32 value;
+	} unsignedCases[] = {
+	    {"42", true, 42},   {" 42abc", true, 42}, {"4-2", false, 0},          {"-1", false, 0},
+	    {"4294967296", false, 0}, {"4294967295", true, 4294967295u}, {"", false, 0}, {"+7", true, 7},
+	    {"abc", false, 0},  {"99999999999999999999", false, 0},
+	};
+	for (auto& c : unsignedCases)
+	{
+		uint32 v = 123;
+		EXPECT_EQ(fromString(c.text, v), c.ok) << c.text;
+		EXPECT_EQ(v, c.value) << c.text;
+	}
+	struct
+	{
+		const char* text;
+		bool ok;
+		sint32 value;
+	} signedCases[] = {
+	    {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0}, {"-2147483649", false, 0},
+	    {"2147483647", true, INT32_MAX},  {" -12x", true, -12},     {"x", false, 0},
+	};
+	for (auto& c : signedCases)
+	{
+		sint32 v = 123;
+		EXPECT_EQ(fromString(c.text, v), c.ok) << c.text;
+		EXPECT_EQ(v, c.value) << c.text;
+	}
+}
+
+TEST(CaseConversion, OnlyAsciiLetters)
+{
+	EXPECT_EQ(toLower("\xC4" "BC"), "\xC4" "bc");
+	EXPECT_EQ(toUpper("a\xE4z1"), "A\xE4Z1");
+	EXPECT_EQ(toLower('Q'), 'q');
+	char text[] = "MiXeD \xC4";
+	toLowerInPlace(text);
+	EXPECT_STREQ(text, "mixed \xC4");
+	toUpperInPlace(text);
+	EXPECT_STREQ(text, "MIXED \xC4");
+	toLowerInPlace(nullptr);
+	toUpperInPlace(nullptr);
+}
+
+TEST(GroupThousands, UsesTheLocalisedSeparator)
+{
+	// No language is loaded: the separator is the placeholder text, read once.
+	const std::string sep = "<NotExist:uiThousandsSeparator>";
+	EXPECT_EQ(groupThousands("1234"), "1234");
+	EXPECT_EQ(groupThousands("12345"), "12" + sep + "345");
+	EXPECT_EQ(groupThousands("123456"), "123" + sep + "456");
+	EXPECT_EQ(groupThousands("1234567"), "1" + sep + "234" + sep + "567");
+	EXPECT_EQ(groupThousands(""), "");
+}
+
+TEST(PrintableBytes, ReplacesAndLimits)
+{
+	std::vector<uint8> bytes = {'a', 0x09, '%', 'z', 0xff};
+	EXPECT_EQ(printableFromBytes(bytes, false), "a??z?");
+	EXPECT_EQ(printableFromBytes({}, true), "");
+	EXPECT_EQ(printableFromBytes(std::vector<uint8>(1001, 'x'), true).size(), 1036u);
+	EXPECT_EQ(printableFromBytes(std::vector<uint8>(1000, 'x'), true), std::string(1000, 'x'));
+	EXPECT_EQ(printableFromBytes(std::vector<uint8>(1001, 'x'), false).size(), 1001u);
+}
+
+TEST(Split, NonEmptyPieces)
+{
+	std::vector<std::string> pieces = {"old"};
+	splitStringNonEmpty(std::string(",a,,b,"), std::string(","), pieces);
+	EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b"}));
+	splitStringNonEmpty(std::string("a"), std::string(","), pieces);
+	EXPECT_EQ(pieces, (std::vector<std::string>{"a"}));
+	splitStringNonEmpty(std::string(""), std::string(","), pieces);
+	EXPECT_TRUE(pieces.empty());
+	splitStringNonEmpty(std::string("a<>b<><>c"), std::string("<>"), pieces);
+	EXPECT_EQ(pieces, (std::vector<std::string>{"a", "b", "c"}));
+
+	std::vector<ucstring> u;
+	splitStringNonEmpty(ucstring("x--y"), ucstring("-"), u);
+	ASSERT_EQ(u.size(), 2u);
+	EXPECT_EQ(u[1].toString(), "y");
+
+	VXTEST::CAssertCounter counter;
+	splitStringNonEmpty(std::string("abc"), std::string(""), pieces);
+	EXPECT_EQ(counter.count(), 1u);
+	EXPECT_EQ(pieces, (std::vector<std::string>{"abc"}));
+}
+
+TEST(Wildcard, FollowsItsOwnRules)
+{
+	struct
+	{
+		const char* text;
+		const char* pattern;
+		bool match;
+	} cases[] = {
+	    {"abc", "a*c", true},  {"abc", "*", true},     {"", "*", true},     {"abc", "a*?", false},
+	    {"abcbc", "a*bc", true}, {"ab", "ab?", false}, {"a*b", "a*", false}, {"abc", "A*", false},
+	    {"abc", "abc", true},  {"abc", "a?c", true},   {"", "", true},       {"a", "", false},
+	    {"abcd", "*cd", true}, {"abxcd", "a*c*d", true}, {"xaxb", "*a*b", true}, {"abc", "a**c", false}, {"abc", "*?", false}, {"a", "a*", true},
+	    {"abab", "*ab", true},
+	};
+	for (auto& c : cases)
+		EXPECT_EQ(matchWildcard(std::string(c.text), std::string(c.pattern)), c.match) << c.text << " ~ " << c.pattern;
+	EXPECT_FALSE(matchWildcard(nullptr, "*"));
+}
+
+TEST(GridLines, AllCellsAndRounded)
+{
+	std::vector<TGridCell> cells = {{9, 9}};
+	rasterLineAllCells(0.5f, 0.5f, 3.5f, 1.5f, cells);
+	EXPECT_EQ(cells, (std::vector<TGridCell>{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}}));
+	rasterLineAllCells(2.2f, 3.7f, 2.2f, 3.7f, cells);
+	EXPECT_EQ(cells, (std::vector<TGridCell>{{2, 3}}));
+	// Reversed end points give the same cells; a steep segment walks the rows.
+	rasterLineAllCells(3.5f, 1.5f, 0.5f, 0.5f, cells);
+	EXPECT_EQ(cells, (std::vector<TGridCell>{{0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}}));
+	rasterLineAllCells(0.5f, 0.5f, 0.5f, 2.5f, cells);
+	EXPECT_EQ(cells, (std::vector<TGridCell>{{0, 0}, {0, 1}, {0, 2}}));
+
+	std::vector<TGridCell> points = {{7, 7}};
+	rasterLineRounded(0, 0, 3, 1, points);
+	EXPECT_EQ(points, (std::vector<TGridCell>{{7, 7}, {0, 0}, {1, 0}, {2, 1}, {3, 1}}));
+	points.clear();
+	rasterLineRounded(1.2f, 1.2f, 1.2f, 1.2f, points);
+	EXPECT_EQ(points, (std::vector<TGridCell>{{1, 1}}));
+
+	// Segments the walk cannot finish are refused with a warning, not walked forever.
+	const float inf = std::numeric_limits<float>::infinity();
+	for (float bad : {inf, std::nanf(""), 1e20f})
+	{
+		cells = {{1, 1}};
+		rasterLineAllCells(0, 0, bad, 1, cells);
+		EXPECT_TRUE(cells.empty());
+		points.clear();
+		rasterLineRounded(0, 0, bad, 1, points);
+		EXPECT_TRUE(points.empty());
+	}
+}
+
+TEST(UcString, Utf8BothWays)
+{
+	struct
+	{
+		std::u16string units;
+		std::string utf8;
+	} roundTrips[] = {
+	    {u"\u00e9", "\xC3\xA9"},
+	    {u"\u20ac", "\xE2\x82\xAC"},
+	    {u"A", "A"},
+	    {u"\U0001F600", "\xF0\x9F\x98\x80"}, // a surrogate pair and back
+	    {u"\u07ff\u0800", "\xDF\xBF\xE0\xA0\x80"},
+	};
+	for (auto& c : roundTrips)
+	{
+		ucstring u(c.units);
+		EXPECT_EQ(u.toUtf8(), c.utf8);
+		ucstring back;
+		back.fromUtf8(c.utf8);
+		EXPECT_EQ(std::u16string(back), c.units);
+	}
+	ucstring lone(std::u16string(1, char16_t(0xD83D)));
+	EXPECT_EQ(lone.toUtf8(), "\xED\xA0\xBD");
+	ucstring emoji;
+	emoji.fromUtf8("\xF0\x9F\x98\x80");
+	EXPECT_EQ(emoji.size(), 2u);
+	EXPECT_EQ(emoji[0], 0xD83D);
+	EXPECT_EQ(emoji[1], 0xDE00);
+
+	struct
+	{
+		std::string bytes;
+		std::u16string units;
+	} decodes[] = {
+	    {"\x41\xE9\x42", u"\u0041\u00e9\u0042"}, // Latin-1 inside ASCII: byte widening
+	    {"\xC3", u"\u00c3"},                     // cut sequence
+	    {"\x80" "abc", u"\u0080abc"},
+	    {"\xFF", u"\u00ff"},
+	    {"\xC0\x80", std::u16string(1, char16_t(0))}, // overlong forms decode to their value
+	    {"\xF8\x88\x80\x80\x80", u"\ufffd"},          // beyond Unicode
+	    {"", u""},
+	};
+	for (auto& d : decodes)
+	{
+		ucstring u(u"junk");
+		u.fromUtf8(d.bytes);
+		EXPECT_EQ(std::u16string(u), d.units);
+	}
+}
+
+TEST(UcString, NarrowAndWiden)
+{
+	ucstring u;
+	u = "\xE9t\xE9";
+	EXPECT_EQ(u.size(), 3u);
+	EXPECT_EQ(u[0], 0xE9);
+	EXPECT_EQ(u.toString(), "\xE9t\xE9");
+	ucstring wide(u"a\u20acb");
+	EXPECT_EQ(wide.toString(), "a?b");
+	u += std::string("\xFF");
+	EXPECT_EQ(u.back(), 0xFF);
+}
+
+TEST(I18N, MissingLabelsWarnOnce)
+{
+	initDebugLogs();
+	VXTEST::CRecordingDisplayer warnings;
+	WarningLog->addDisplayer(&warnings);
+	EXPECT_EQ(CI18N::get("").size(), 0u);
+	EXPECT_EQ(CI18N::get("uiNothing").toString(), "<NotExist:uiNothing>");
+	EXPECT_EQ(CI18N::get("uiNothing").toString(), "<NotExist:uiNothing>");
+	CI18N::labelsOnly = true;
+	EXPECT_EQ(CI18N::get("uiLabel").toString(), "uiLabel");
+	CI18N::labelsOnly = false;
+	WarningLog->removeDisplayer(&warnings);
+	EXPECT_EQ(warnings.texts(),
+	          std::vector<std::string>{"I18N: The string uiNothing did not exist in language  (display once)\n"});
+	EXPECT_TRUE(CI18N::hasTranslation(""));
+	EXPECT_FALSE(CI18N::hasTranslation("uiNothing"));
+}
