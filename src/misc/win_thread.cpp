@@ -208,6 +208,7 @@ void CWinThread::start()
 	}
 	ThreadHandle = handle;
 	_SuspendCount = 0;
+	_PriorityBoost = false;
 }
 
 bool CWinThread::isRunning()

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/tds.h"
@@ -143,9 +144,15 @@ TEST(Thread, DeletingARunningThreadWaitsInsteadOfKilling)
 		std::this_thread::sleep_for(std::chrono::milliseconds(50));
 		probe.Hold = false;
 	});
+	initDebugLogs();
+	VXTEST::CRecordingDisplayer warnings;
+	WarningLog->addDisplayer(&warnings);
 	delete thread;
-	// The runnable was allowed to finish its run.
+	WarningLog->removeDisplayer(&warnings);
+	// The runnable was allowed to finish its run, and the missing wait was reported.
 	EXPECT_TRUE(probe.Ended);
+	ASSERT_EQ(warnings.Lines.size(), 1u);
+	EXPECT_NE(warnings.Lines[0].Text.find("'probe'"), std::string::npos);
 	releaser.join();
 
 	// terminate waits the same way.
