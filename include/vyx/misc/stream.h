@@ -6,7 +6,8 @@
 // at its first occurrence.
 //
 // Concrete streams supply serialBuffer and serialBit. A derived stream that overrides some of the
-// serial overloads must say `using IStream::serial;` so the others stay visible.
+// serial or serialCont overloads must say `using IStream::serial;` (and `using IStream::serialCont;`)
+// so that the others stay visible.
 #ifndef VX_STREAM_H
 #define VX_STREAM_H
 
