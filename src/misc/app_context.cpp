@@ -2,6 +2,7 @@
 
 #include "vyx/misc/command.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/instance_counter.h"
 
 namespace VXMISC
 {
@@ -32,15 +33,18 @@ void IVyxContext::contextReady()
 {
 	vxassert(*(_getInstance()) == NULL);
 	*_getInstance() = this;
+	CInstanceCounterManager::getInstance().registerModuleCounters(&CModuleInstanceCounters::getInstance());
 	ICommand::registerLocalCommands();
 }
 
 IVyxContext::~IVyxContext()
 {
 	if (*_getInstance() == this)
+	{
 		ICommand::unregisterLocalCommands();
-	if (*_getInstance() == this)
+		CInstanceCounterManager::getInstance().unregisterModuleCounters(&CModuleInstanceCounters::getInstance());
 		*_getInstance() = nullptr;
+	}
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -207,9 +207,12 @@ TEST(AppContext, TwoLibrariesKeepTheirStateAndShareOneContextWhenTold)
 	b.setSingleton("SharedThing", &marker);
 	EXPECT_EQ(shared.getSingletonPointer("SharedThing"), &marker);
 	EXPECT_EQ(a.getSingleton("SharedThing"), nullptr);
-	EXPECT_EQ(b.commandRegistry(), &CCommandRegistry::getInstance());
-	EXPECT_NE(a.commandRegistry(), &CCommandRegistry::getInstance());
-	EXPECT_TRUE(CCommandRegistry::getInstance().commandExists("libCommand"));
+	// (This module may have cached the registry of an earlier test context: compare with the
+	// shared context's entry.)
+	EXPECT_EQ(b.commandRegistry(), shared.getSingletonPointer("CCommandRegistry"));
+	EXPECT_NE(a.commandRegistry(), b.commandRegistry());
+	EXPECT_TRUE(static_cast<CCommandRegistry*>(b.commandRegistry())->commandExists("libCommand"));
+	EXPECT_TRUE(static_cast<CCommandRegistry*>(a.commandRegistry())->commandExists("libCommand"));
 
 	EXPECT_TRUE(b.initDebugLogs()); // already created by the first module: creates nothing
 	CRecordingDisplayer d;

@@ -143,7 +143,9 @@ TEST(DebugSystem, ErrorTextsAndMarker)
 {
 	EXPECT_FALSE(formatSystemError(ENOENT).empty());
 	EXPECT_EQ(formatSystemError(999999), "");
-	initDebugLogs();
+	releaseDebugLogs();
+	unsetenv("VYX_SE_TRANS");
+	initDebugLogs(); // the first set-up of the process leaves the marker
 	ASSERT_NE(getenv("VYX_SE_TRANS"), nullptr);
 	EXPECT_STREQ(getenv("VYX_SE_TRANS"), "1");
 	std::string s = "x";

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_displayer.h"
+#include "test_support.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/mutex.h"
+
+using namespace VXMISC;
+using VXTEST::CRecordingDisplayer;
+
+namespace
+{
+
+// Records the error lines and shortens the wait limit of the system mutexes.
+struct MutexFixture : testing::Test
+{
+	CRecordingDisplayer Errors{"ERRORS"};
+	void SetUp() override
+	{
+		initDebugLogs();
+		ErrorLog->addDisplayer(&Errors);
+		setMutexWaitLimitMs(100);
+	}
+	void TearDown() override
+	{
+		ErrorLog->removeDisplayer(&Errors);
+		setMutexWaitLimitMs(10000);
+	}
+};
+
+std::mutex SleepsLock;
+std::vector<uint32> Sleeps;
+void recordSleep(uint32 ms)
+{
+	{
+		std::lock_guard<std::mutex> g(SleepsLock);
+		Sleeps.push_back(ms);
+	}
+	sleepMs(ms > 2 ? 2 : ms); // keep the test short
+}
+
+} // namespace
+
+TEST(FairMutex, NamedRecursiveAndExclusive)
+{
+	CFairMutex unnamed;
+	EXPECT_EQ(unnamed.getName(), "unset mutex name");
+	CFairMutex m("LOG1");
+	EXPECT_EQ(m.getName(), "LOG1");
+	m.enter();
+	m.enter(); // re-entrant for its owner
+	std::atomic<bool> taken{false};
+	std::thread other([&] {
+		m.enter();
+		taken = true;
+		m.leave();
+	});
+	sleepMs(20);
+	EXPECT_FALSE(taken);
+	m.leave();
+	sleepMs(20);
+	EXPECT_FALSE(taken);
+	m.leave();
+	other.join();
+	EXPECT_TRUE(taken);
+}
+
+TEST(SynchronizedValue, AccessHoldsTheLock)
+{
+	CSynchronizedValue<int> value("counter");
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 1000; ++i)
+			{
+				CSynchronizedValue<int>::CAccess access(value);
+				access.value()++;
+			}
+		});
+	for (auto& t : threads)
+		t.join();
+	CSynchronizedValue<int>::CAccess access(value);
+	EXPECT_EQ(access.value(), 4000);
+}
+
+TEST(SpinMutex, BackOffSequenceAndExclusion)
+{
+	std::vector<uint32> expected(15, 0);
+	for (uint32 ms : {2, 4, 8, 16, 32, 64, 128, 128})
+		expected.push_back(ms);
+	for (uint32 i = 0; i < expected.size(); ++i)
+		EXPECT_EQ(CSpinMutex::backOffMs(i), expected[i]) << i;
+
+	CSpinMutex spin;
+	Sleeps.clear();
+	CSpinMutex::setSleepFunction(recordSleep);
+	spin.enter();
+	std::atomic<bool> taken{false};
+	std::thread waiter([&] {
+		CSpinMutexGuard guard(spin);
+		taken = true;
+	});
+	// Hold until the waiter has grown its sleeps to 128 ms.
+	for (int i = 0; i < 2000; ++i)
+	{
+		{
+			std::lock_guard<std::mutex> g(SleepsLock);
+			if (Sleeps.size() >= 23)
+				break;
+		}
+		sleepMs(1);
+	}
+	EXPECT_FALSE(taken);
+	spin.leave();
+	waiter.join();
+	CSpinMutex::setSleepFunction(nullptr);
+	EXPECT_TRUE(taken);
+	ASSERT_GE(Sleeps.size(), 23u);
+	EXPECT_EQ(std::vector<uint32>(Sleeps.begin(), Sleeps.begin() + 23), expected);
+
+	// Two threads increment under the lock without losing a count.
+	int counter = 0;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&] {
+			for (int i = 0; i < 10000; ++i)
+			{
+				CSpinMutexGuard g(spin);
+				++counter;
+			}
+		});
+	for (auto& t : threads)
+		t.join();
+	EXPECT_EQ(counter, 40000);
+}
+
+TEST_F(MutexFixture, DeadLockIsReportedAndTheCallerStillWaits)
+{
+	CUnfairMutex m;
+	std::atomic<bool> release{false};
+	std::atomic<bool> held{false};
+	std::thread owner([&] {
+		m.enter();
+		held = true;
+		while (!release)
+			sleepMs(1);
+		m.leave();
+	});
+	while (!held)
+		sleepMs(1);
+	std::atomic<bool> acquired{false};
+	std::thread waiter([&] {
+		m.enter();
+		acquired = true;
+		m.leave();
+	});
+	// The limit passes: one report, yet the waiter does not enter without the mutex.
+	for (int i = 0; i < 500 && Errors.Lines.empty(); ++i)
+		sleepMs(2);
+	sleepMs(20);
+	EXPECT_FALSE(acquired);
+	release = true;
+	owner.join();
+	waiter.join();
+	EXPECT_TRUE(acquired);
+	EXPECT_EQ(Errors.texts(), std::vector<std::string>{"Dead lock in a mutex (or more that 10s for the critical section\n"});
+}
+
+TEST_F(MutexFixture, AbandonedMutexIsHandedOverAndReported)
+{
+	CUnfairMutex m;
+	std::thread([&] { m.enter(); }).join(); // ends holding it
+	m.enter();
+	EXPECT_EQ(Errors.texts(), std::vector<std::string>{"A thread forgot to release the mutex\n"});
+	m.enter(); // re-entrant
+	m.leave();
+	m.leave();
+}
+
+TEST_F(MutexFixture, ReleaseByANonOwnerIsReported)
+{
+	CUnfairMutex m;
+	m.enter();
+	std::thread([&] { m.leave(); }).join();
+	ASSERT_EQ(Errors.Lines.size(), 1u);
+	EXPECT_EQ(Errors.Lines[0].Text.rfind("error while releasing the mutex (0x1 1), 0x", 0), 0u) << Errors.Lines[0].Text;
+	m.leave();
+}
+
+TEST_F(MutexFixture, NamedMutexesShareOneMutexByName)
+{
+	CNamedMutex a, b, c;
+	EXPECT_EQ(a.handle(), nullptr);
+	ASSERT_TRUE(a.createByName("vyx-test"));
+	ASSERT_TRUE(b.createByName("vyx-test"));
+	ASSERT_TRUE(c.createByName("other"));
+	EXPECT_EQ(a.handle(), b.handle());
+	EXPECT_NE(a.handle(), c.handle());
+	EXPECT_FALSE(CNamedMutex().createByName(nullptr));
+
+	a.enter();
+	std::atomic<bool> taken{false};
+	std::thread t([&] {
+		b.enter();
+		taken = true;
+		b.leave();
+	});
+	sleepMs(20);
+	EXPECT_FALSE(taken);
+	a.leave();
+	t.join();
+	EXPECT_TRUE(taken);
+	a.destroy();
+	EXPECT_EQ(a.handle(), nullptr);
+	EXPECT_NE(b.handle(), nullptr);
+	EXPECT_TRUE(Errors.Lines.empty());
+}
