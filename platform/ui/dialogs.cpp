@@ -1,0 +1,240 @@
+// Dialogs from resource templates: modal runs with scripted users, modeless dialogs, modules.
+#include <algorithm>
+
+#include "model_internal.h"
+
+namespace VXUI
+{
+
+static CModule* moduleOf(HINSTANCE h)
+{
+	CModel& m = model();
+	for (auto& mod : m.Modules)
+		if (reinterpret_cast<HINSTANCE>(mod.get()) == h)
+			return mod.get();
+	return nullptr;
+}
+
+HINSTANCE registerModule(const CModuleResources& resources)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	for (auto& mod : m.Modules)
+		if (mod->Resources.Name == resources.Name)
+		{
+			mod->Resources = resources;
+			return reinterpret_cast<HINSTANCE>(mod.get());
+		}
+	m.Modules.push_back(std::make_unique<CModule>(CModule{resources}));
+	return reinterpret_cast<HINSTANCE>(m.Modules.back().get());
+}
+
+HINSTANCE findModule(const std::string& name)
+{
+	Lock l = lockModel();
+	for (auto& mod : model().Modules)
+		if (mod->Resources.Name == name)
+			return reinterpret_cast<HINSTANCE>(mod.get());
+	return nullptr;
+}
+
+const CModuleResources* moduleResources(HINSTANCE h)
+{
+	CModule* m = moduleOf(h);
+	return m ? &m->Resources : nullptr;
+}
+
+const CDialogTemplate* findTemplate(HINSTANCE module, int id)
+{
+	Lock l = lockModel();
+	CModule* m = moduleOf(module);
+	if (!m)
+		return nullptr;
+	for (const CDialogTemplate& t : m->Resources.Dialogs)
+		if (t.Id == id)
+			return &t;
+	return nullptr;
+}
+
+void scriptDialog(int templateId, DialogScript script)
+{
+	Lock l = lockModel();
+	model().Scripts[templateId] = std::move(script);
+}
+
+void clearDialogScripts()
+{
+	Lock l = lockModel();
+	model().Scripts.clear();
+}
+
+LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	DLGPROC proc;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!w)
+			return 0;
+		proc = w->DlgProc;
+	}
+	INT_PTR handled = proc ? proc(hwnd, msg, wParam, lParam) : FALSE;
+	if (handled)
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (msg == WM_INITDIALOG || !w)
+			return handled;
+		return w->MsgResult ? w->MsgResult : handled;
+	}
+	// Default handling of what the procedure left.
+	switch (msg)
+	{
+		case WM_CLOSE:
+			// The close box of a dialog is its Cancel button.
+			SendMessageA(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+			return 0;
+		case WM_SETTEXT:
+		case WM_GETTEXT:
+		case WM_GETTEXTLENGTH: return controlProc(hwnd, msg, wParam, lParam);
+		default: return 0;
+	}
+}
+
+static int parseTemplateId(LPCSTR name)
+{
+	if (!name)
+		return -1;
+	if (IS_INTRESOURCE(name))
+		return int(reinterpret_cast<UINT_PTR>(name));
+	return -1;
+}
+
+// Builds the dialog and its controls; sends nothing.
+static HWND buildDialog(HINSTANCE module, const CDialogTemplate& t, HWND parent, DLGPROC proc, bool modal)
+{
+	Lock l = lockModel();
+	DWORD style = t.Style;
+	if (modal)
+		style |= WS_VISIBLE;
+	RECT r{0, 0, dialogUnitsToPixelsX(t.Width), dialogUnitsToPixelsY(t.Height)};
+	CWindow* d = createWindow(KindDialog, t.Caption ? t.Caption : "", style, r, parent, 0, module);
+	d->DlgProc = proc;
+	d->TemplateId = t.Id;
+	HWND dlg = hwndOf(d->Handle);
+	for (const CControlTemplate& c : t.Controls)
+	{
+		DWORD cs = c.Style | WS_CHILD;
+		if (!c.Hidden)
+			cs |= WS_VISIBLE;
+		RECT cr{dialogUnitsToPixelsX(c.X), dialogUnitsToPixelsY(c.Y), dialogUnitsToPixelsX(c.X + c.Width),
+				dialogUnitsToPixelsY(c.Y + c.Height)};
+		CWindow* w = createWindow(c.Kind ? c.Kind : KindStatic, c.Text ? c.Text : "", cs, cr, dlg, c.Id, module);
+		if (w->Kind == KindButton && (c.Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+			w->Style |= BS_DEFPUSHBUTTON;
+	}
+	return dlg;
+}
+
+static void pumpPosted()
+{
+	MSG msg;
+	while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+	{
+		if (msg.message == WM_QUIT)
+		{
+			PostQuitMessage(int(msg.wParam)); // leave it for the outer loop
+			return;
+		}
+		DispatchMessageA(&msg);
+	}
+}
+
+static bool ended(HWND dlg, INT_PTR* value)
+{
+	Lock l = lockModel();
+	CWindow* w = find(dlg);
+	if (!w)
+		return true;
+	if (w->Ended)
+		*value = w->EndValue;
+	return w->Ended;
+}
+
+} // namespace VXUI
+
+using namespace VXUI;
+
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param)
+{
+	int id = parseTemplateId(templateName);
+	const CDialogTemplate* t = findTemplate(module, id);
+	if (!t)
+		return -1;
+	HWND dlg = buildDialog(module, *t, parent, proc, true);
+	HWND first = nullptr;
+	{
+		Lock l = lockModel();
+		CWindow* d = find(dlg);
+		if (d && !d->Children.empty())
+			first = hwndOf(d->Children.front());
+	}
+	SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+
+	INT_PTR result = -1;
+	DialogScript script;
+	{
+		Lock l = lockModel();
+		auto it = model().Scripts.find(id);
+		if (it != model().Scripts.end())
+			script = it->second;
+	}
+	if (!ended(dlg, &result))
+	{
+		if (script)
+			script(dlg);
+		pumpPosted();
+	}
+	if (!ended(dlg, &result))
+	{
+		// The user closes the dialog with its close box.
+		closeBox(dlg);
+		pumpPosted();
+	}
+	if (!ended(dlg, &result))
+	{
+		writeStderr("dialog " + std::to_string(id) + " was never ended; closed with -1");
+		result = -1;
+	}
+	DestroyWindow(dlg);
+	return result;
+}
+
+HWND CreateDialogParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGPROC proc, LPARAM param)
+{
+	const CDialogTemplate* t = findTemplate(module, parseTemplateId(templateName));
+	if (!t)
+		return nullptr;
+	HWND dlg = buildDialog(module, *t, parent, proc, false);
+	HWND first = nullptr;
+	{
+		Lock l = lockModel();
+		CWindow* d = find(dlg);
+		if (d && !d->Children.empty())
+			first = hwndOf(d->Children.front());
+	}
+	SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+	return IsWindow(dlg) ? dlg : nullptr;
+}
+
+BOOL EndDialog(HWND dlg, INT_PTR result)
+{
+	Lock l = lockModel();
+	CWindow* w = find(dlg);
+	if (!w || !w->IsDialog)
+		return FALSE;
+	w->Ended = true;
+	w->EndValue = result;
+	w->Visible = false;
+	return TRUE;
+}

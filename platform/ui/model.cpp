@@ -1,0 +1,887 @@
+// The retained window model: windows, texts and states, messages, the queue and timers.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "model_internal.h"
+
+namespace VXUI
+{
+
+const char* const KindDialog = "dialog";
+const char* const KindButton = "button";
+const char* const KindEdit = "edit";
+const char* const KindStatic = "static";
+const char* const KindListBox = "listbox";
+const char* const KindComboBox = "combobox";
+const char* const KindTab = "tab";
+const char* const KindTrackbar = "trackbar";
+const char* const KindProgress = "progress";
+const char* const KindSpinner = "spinner";
+const char* const KindCustButton = "custbutton";
+const char* const KindCustEdit = "custedit";
+const char* const KindToolbar = "toolbar";
+const char* const KindColorSwatch = "colorswatch";
+
+CModel& model()
+{
+	static CModel* m = new CModel; // never destroyed: procedures may run during exit
+	return *m;
+}
+
+CWindow* find(UINT_PTR k)
+{
+	if (!k)
+		return nullptr;
+	auto& ws = model().Windows;
+	auto it = ws.find(k);
+	return it == ws.end() ? nullptr : it->second.get();
+}
+
+CWindow* find(HWND h)
+{
+	return find(key(h));
+}
+
+void writeStderr(const std::string& text)
+{
+	std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+std::string lowerAscii(std::string s)
+{
+	for (char& c : s)
+		if (c >= 'A' && c <= 'Z')
+			c = char(c - 'A' + 'a');
+	return s;
+}
+
+static std::string kindFromClass(const char* className)
+{
+	if (!className || IS_INTRESOURCE(className))
+		return "window";
+	std::string c = lowerAscii(className);
+	if (c == "button")
+		return KindButton;
+	if (c == "edit")
+		return KindEdit;
+	if (c == "static")
+		return KindStatic;
+	if (c == "listbox")
+		return KindListBox;
+	if (c == "combobox")
+		return KindComboBox;
+	if (c == "systabcontrol32")
+		return KindTab;
+	if (c == "msctls_trackbar32")
+		return KindTrackbar;
+	if (c == "msctls_progress32")
+		return KindProgress;
+	return c;
+}
+
+CWindow* createWindow(const std::string& kind, const std::string& text, DWORD style, RECT rect, HWND parent,
+					  int id, HINSTANCE module)
+{
+	CModel& m = model();
+	auto w = std::make_unique<CWindow>();
+	w->Handle = m.NextHandle;
+	m.NextHandle += 0x10; // never reused
+	w->Parent = key(parent);
+	w->Module = module;
+	w->Kind = kind;
+	w->Id = id;
+	w->Text = text;
+	w->Style = style;
+	w->Rect = rect;
+	w->Visible = (style & WS_VISIBLE) != 0;
+	w->Enabled = (style & WS_DISABLED) == 0;
+	w->IsDialog = kind == KindDialog;
+	w->WndProc = w->IsDialog ? &dialogProc : &controlProc;
+	if (kind == KindTrackbar || kind == KindProgress)
+	{
+		w->RangeMin = 0;
+		w->RangeMax = 100;
+	}
+	CWindow* raw = w.get();
+	m.Windows[w->Handle] = std::move(w);
+	if (CWindow* p = find(parent))
+		p->Children.push_back(raw->Handle);
+	return raw;
+}
+
+bool userCanAct(CWindow* w)
+{
+	for (CWindow* c = w; c; c = find(c->Parent))
+		if (!c->Visible || !c->Enabled)
+			return false;
+	return w != nullptr;
+}
+
+} // namespace VXUI
+
+using namespace VXUI;
+
+HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int w, int h, HWND parent,
+					 UINT_PTR id, HINSTANCE module, void* param)
+{
+	HWND hwnd;
+	{
+		Lock l = lockModel();
+		if (parent && !find(parent))
+			return nullptr;
+		CWindow* win = createWindow(kindFromClass(className), text ? text : "", style, RECT{x, y, x + w, y + h},
+									parent, int(id), module);
+		hwnd = hwndOf(win->Handle);
+	}
+	SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(param));
+	return hwnd;
+}
+
+static void destroyTree(UINT_PTR k)
+{
+	CWindow* w;
+	{
+		Lock l = lockModel();
+		w = find(k);
+		if (!w || w->Destroying)
+			return;
+		w->Destroying = true;
+	}
+	// The window hears of its end while its children still live, then each child goes.
+	SendMessageA(hwndOf(k), WM_DESTROY, 0, 0);
+	std::vector<UINT_PTR> children;
+	{
+		Lock l = lockModel();
+		if (CWindow* again = find(k))
+			children = again->Children;
+	}
+	for (UINT_PTR c : children)
+		destroyTree(c);
+
+	Lock l = lockModel();
+	CModel& m = model();
+	CWindow* gone = find(k);
+	if (!gone)
+		return;
+	if (CWindow* p = find(gone->Parent))
+		p->Children.erase(std::remove(p->Children.begin(), p->Children.end(), k), p->Children.end());
+	m.Timers.erase(std::remove_if(m.Timers.begin(), m.Timers.end(), [k](const CTimer& t) { return t.Window == k; }),
+				   m.Timers.end());
+	if (m.Focus == k)
+		m.Focus = 0;
+	if (m.Foreground == k)
+		m.Foreground = 0;
+	if (m.Capture == k)
+		m.Capture = 0;
+	m.Windows.erase(k);
+}
+
+BOOL DestroyWindow(HWND hwnd)
+{
+	{
+		Lock l = lockModel();
+		if (!find(hwnd))
+			return FALSE;
+	}
+	destroyTree(key(hwnd));
+	return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd)
+{
+	Lock l = lockModel();
+	return find(hwnd) != nullptr;
+}
+
+HWND GetParent(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w ? hwndOf(w->Parent) : nullptr;
+}
+
+HWND GetDlgItem(HWND dlg, int id)
+{
+	Lock l = lockModel();
+	CWindow* d = find(dlg);
+	if (!d)
+		return nullptr;
+	for (UINT_PTR c : d->Children)
+		if (CWindow* w = find(c); w && w->Id == id)
+			return hwndOf(c);
+	return nullptr;
+}
+
+int GetDlgCtrlID(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w ? w->Id : 0;
+}
+
+LONG_PTR GetWindowLongPtrA(HWND hwnd, int index)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w)
+		return 0;
+	switch (index)
+	{
+		case GWLP_USERDATA: return w->UserData;
+		case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->WndProc);
+		case GWLP_ID: return w->Id;
+		case GWL_STYLE: return LONG_PTR(w->Style);
+		case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->Module);
+		case DWLP_MSGRESULT: return w->IsDialog ? w->MsgResult : 0;
+		default: return 0;
+	}
+}
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w)
+		return 0;
+	LONG_PTR old = 0;
+	switch (index)
+	{
+		case GWLP_USERDATA:
+			old = w->UserData;
+			w->UserData = value;
+			break;
+		case GWLP_WNDPROC:
+			old = reinterpret_cast<LONG_PTR>(w->WndProc);
+			w->WndProc = reinterpret_cast<WNDPROC>(value);
+			break;
+		case GWLP_ID:
+			old = w->Id;
+			w->Id = int(value);
+			break;
+		case GWL_STYLE:
+			old = LONG_PTR(w->Style);
+			w->Style = DWORD(value);
+			break;
+		case DWLP_MSGRESULT:
+			if (w->IsDialog)
+			{
+				old = w->MsgResult;
+				w->MsgResult = value;
+			}
+			break;
+		default: break;
+	}
+	return old;
+}
+
+LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	switch (msg)
+	{
+		case WM_CLOSE: DestroyWindow(hwnd); return 0;
+		case WM_SETTEXT:
+		case WM_GETTEXT:
+		case WM_GETTEXTLENGTH: return controlProc(hwnd, msg, wParam, lParam);
+		default: return 0;
+	}
+}
+
+// Texts
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+	return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
+int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
+{
+	return int(SendMessageA(hwnd, WM_GETTEXT, WPARAM(size), reinterpret_cast<LPARAM>(buffer)));
+}
+
+int GetWindowTextLengthA(HWND hwnd)
+{
+	return int(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+BOOL SetDlgItemTextA(HWND dlg, int id, LPCSTR text)
+{
+	HWND c = GetDlgItem(dlg, id);
+	return c ? SetWindowTextA(c, text) : FALSE;
+}
+
+UINT GetDlgItemTextA(HWND dlg, int id, LPSTR buffer, int size)
+{
+	HWND c = GetDlgItem(dlg, id);
+	if (!c)
+	{
+		if (buffer && size > 0)
+			buffer[0] = 0;
+		return 0;
+	}
+	return UINT(GetWindowTextA(c, buffer, size));
+}
+
+BOOL SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned)
+{
+	char text[32];
+	if (isSigned)
+		std::snprintf(text, sizeof(text), "%d", int(value));
+	else
+		std::snprintf(text, sizeof(text), "%u", value);
+	return SetDlgItemTextA(dlg, id, text);
+}
+
+UINT GetDlgItemInt(HWND dlg, int id, BOOL* translated, BOOL isSigned)
+{
+	char text[64];
+	GetDlgItemTextA(dlg, id, text, sizeof(text));
+	char* end = nullptr;
+	long long v = std::strtoll(text, &end, 10);
+	bool ok = end != text && *end == 0 && (isSigned || v >= 0) && v >= -2147483648LL && v <= 4294967295LL;
+	if (translated)
+		*translated = ok;
+	return ok ? UINT(v) : 0;
+}
+
+// States
+
+BOOL ShowWindow(HWND hwnd, int cmd)
+{
+	bool was;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!w)
+			return FALSE;
+		was = w->Visible;
+		w->Visible = cmd != SW_HIDE;
+		if (w->Visible)
+			w->Style |= WS_VISIBLE;
+		else
+			w->Style &= ~DWORD(WS_VISIBLE);
+	}
+	if (was != (cmd != SW_HIDE))
+		SendMessageA(hwnd, WM_SHOWWINDOW, cmd != SW_HIDE, 0);
+	return was;
+}
+
+BOOL IsWindowVisible(HWND hwnd)
+{
+	Lock l = lockModel();
+	for (CWindow* w = find(hwnd); w; w = find(w->Parent))
+		if (!w->Visible)
+			return FALSE;
+	return find(hwnd) != nullptr;
+}
+
+BOOL EnableWindow(HWND hwnd, BOOL enable)
+{
+	bool wasDisabled;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!w)
+			return FALSE;
+		wasDisabled = !w->Enabled;
+		w->Enabled = enable != 0;
+		if (enable)
+			w->Style &= ~DWORD(WS_DISABLED);
+		else
+			w->Style |= WS_DISABLED;
+	}
+	if (wasDisabled == (enable != 0))
+		SendMessageA(hwnd, WM_ENABLE, enable, 0);
+	return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w && w->Enabled;
+}
+
+HWND SetFocus(HWND hwnd)
+{
+	UINT_PTR old;
+	{
+		Lock l = lockModel();
+		if (hwnd && !find(hwnd))
+			return nullptr;
+		old = model().Focus;
+		if (old == key(hwnd))
+			return hwnd;
+		model().Focus = key(hwnd);
+	}
+	if (old)
+	{
+		SendMessageA(hwndOf(old), WM_KILLFOCUS, key(hwnd), 0);
+		Lock l = lockModel();
+		if (CWindow* o = find(old); o && o->Kind == KindEdit)
+		{
+			l.unlock();
+			notifyCommand(o, EN_KILLFOCUS);
+		}
+	}
+	if (hwnd)
+	{
+		SendMessageA(hwnd, WM_SETFOCUS, old, 0);
+		Lock l = lockModel();
+		if (CWindow* n = find(hwnd); n && n->Kind == KindEdit)
+		{
+			l.unlock();
+			notifyCommand(n, EN_SETFOCUS);
+		}
+	}
+	return hwndOf(old);
+}
+
+HWND GetFocus()
+{
+	Lock l = lockModel();
+	return hwndOf(model().Focus);
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+	Lock l = lockModel();
+	if (!find(hwnd))
+		return FALSE;
+	model().Foreground = key(hwnd);
+	return TRUE;
+}
+
+HWND GetForegroundWindow()
+{
+	Lock l = lockModel();
+	return hwndOf(model().Foreground);
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rect)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w || !rect)
+		return FALSE;
+	*rect = w->Rect;
+	return TRUE;
+}
+
+BOOL GetClientRect(HWND hwnd, RECT* rect)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w || !rect)
+		return FALSE;
+	*rect = RECT{0, 0, w->Rect.right - w->Rect.left, w->Rect.bottom - w->Rect.top};
+	return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL)
+{
+	Lock l = lockModel();
+	CWindow* win = find(hwnd);
+	if (!win)
+		return FALSE;
+	win->Rect = RECT{x, y, x + w, y + h};
+	return TRUE;
+}
+
+BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int w, int h, UINT flags)
+{
+	constexpr UINT noSize = 1, noMove = 2;
+	Lock l = lockModel();
+	CWindow* win = find(hwnd);
+	if (!win)
+		return FALSE;
+	RECT r = win->Rect;
+	if (!(flags & noMove))
+	{
+		r.right += x - r.left;
+		r.bottom += y - r.top;
+		r.left = x;
+		r.top = y;
+	}
+	if (!(flags & noSize))
+	{
+		r.right = r.left + w;
+		r.bottom = r.top + h;
+	}
+	win->Rect = r;
+	return TRUE;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT*, BOOL)
+{
+	Lock l = lockModel();
+	if (!find(hwnd))
+		return FALSE;
+	// One paint waits per window, whatever the number of invalidations.
+	for (const MSG& m : model().Queue)
+		if (m.hwnd == hwnd && m.message == WM_PAINT)
+			return TRUE;
+	model().Queue.push_back(MSG{hwnd, WM_PAINT, 0, 0, model().Clock, model().Cursor});
+	return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd)
+{
+	bool pending = false;
+	{
+		Lock l = lockModel();
+		auto& q = model().Queue;
+		for (auto it = q.begin(); it != q.end(); ++it)
+			if (it->hwnd == hwnd && it->message == WM_PAINT)
+			{
+				q.erase(it);
+				pending = true;
+				break;
+			}
+	}
+	if (pending)
+		SendMessageA(hwnd, WM_PAINT, 0, 0);
+	return TRUE;
+}
+
+// Messages
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	WNDPROC proc;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!w)
+			return 0;
+		if (msg == WM_PAINT)
+			++w->PaintCount;
+		proc = w->WndProc;
+	}
+	return proc ? proc(hwnd, msg, wParam, lParam) : 0;
+}
+
+LRESULT SendDlgItemMessageA(HWND dlg, int id, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	HWND c = GetDlgItem(dlg, id);
+	return c ? SendMessageA(c, msg, wParam, lParam) : 0;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+	Lock l = lockModel();
+	if (hwnd && !find(hwnd))
+		return FALSE;
+	model().Queue.push_back(MSG{hwnd, msg, wParam, lParam, model().Clock, model().Cursor});
+	return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+	Lock l = lockModel();
+	model().Queue.push_back(MSG{nullptr, WM_QUIT, WPARAM(exitCode), 0, model().Clock, model().Cursor});
+}
+
+static bool matches(const MSG& m, HWND hwnd, UINT lo, UINT hi)
+{
+	if (hwnd && m.hwnd != hwnd)
+		return false;
+	if (lo == 0 && hi == 0)
+		return true;
+	return m.message >= lo && m.message <= hi;
+}
+
+// Takes the first waiting message that matches; messages of windows that died are dropped.
+static bool takeMessage(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove)
+{
+	Lock l = lockModel();
+	auto& q = model().Queue;
+	for (auto it = q.begin(); it != q.end();)
+	{
+		if (it->hwnd && !find(it->hwnd))
+		{
+			it = q.erase(it);
+			continue;
+		}
+		if (matches(*it, hwnd, lo, hi))
+		{
+			if (out)
+				*out = *it;
+			if (remove)
+				q.erase(it);
+			return true;
+		}
+		++it;
+	}
+	return false;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove)
+{
+	return takeMessage(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0);
+}
+
+BOOL GetMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi)
+{
+	// Never waits: an empty queue asks the idle hook, and without one ends the loop.
+	for (;;)
+	{
+		if (takeMessage(msg, hwnd, lo, hi, true))
+			return msg->message == WM_QUIT ? FALSE : TRUE;
+		std::function<bool()> hook;
+		{
+			Lock l = lockModel();
+			hook = model().IdleHook;
+		}
+		if (!hook || !hook())
+		{
+			if (msg)
+				*msg = MSG{nullptr, WM_QUIT, 0, 0, model().Clock, model().Cursor};
+			return FALSE;
+		}
+	}
+}
+
+BOOL TranslateMessage(const MSG*)
+{
+	return FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg)
+{
+	if (!msg || !msg->hwnd)
+		return 0;
+	if (msg->message == WM_TIMER && msg->lParam)
+	{
+		reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+		return 0;
+	}
+	return SendMessageA(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL IsDialogMessageA(HWND dlg, MSG* msg)
+{
+	if (!msg || !msg->hwnd)
+		return FALSE;
+	{
+		Lock l = lockModel();
+		bool ours = false;
+		for (CWindow* w = find(msg->hwnd); w; w = find(w->Parent))
+			if (w->Handle == key(dlg))
+			{
+				ours = true;
+				break;
+			}
+		if (!ours)
+			return FALSE;
+	}
+	DispatchMessageA(msg);
+	return TRUE;
+}
+
+// Timers
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	if (hwnd && !find(hwnd))
+		return 0;
+	if (!hwnd)
+	{
+		static UINT_PTR next = 0x7000;
+		id = next++;
+	}
+	for (CTimer& t : m.Timers)
+		if (t.Window == key(hwnd) && t.Id == id)
+		{
+			t.Elapse = elapse;
+			t.Due = m.Clock + elapse;
+			t.Proc = proc;
+			return id ? id : 1;
+		}
+	m.Timers.push_back(CTimer{key(hwnd), id, elapse, m.Clock + elapse, proc});
+	return id ? id : 1;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
+{
+	Lock l = lockModel();
+	auto& ts = model().Timers;
+	auto it = std::find_if(ts.begin(), ts.end(), [&](const CTimer& t) { return t.Window == key(hwnd) && t.Id == id; });
+	if (it == ts.end())
+		return FALSE;
+	ts.erase(it);
+	// A message already waiting for it goes too.
+	auto& q = model().Queue;
+	q.erase(std::remove_if(q.begin(), q.end(),
+						   [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
+			q.end());
+	return TRUE;
+}
+
+namespace VXUI
+{
+
+void advanceClock(DWORD ms)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	m.Clock += ms;
+	for (CTimer& t : m.Timers)
+	{
+		if (DWORD(m.Clock - t.Due) > 0x7fffffff)
+			continue; // not due yet
+		t.Due = m.Clock + (t.Elapse ? t.Elapse : 1);
+		bool waiting = std::any_of(m.Queue.begin(), m.Queue.end(), [&](const MSG& q) {
+			return q.message == WM_TIMER && key(q.hwnd) == t.Window && q.wParam == t.Id;
+		});
+		if (!waiting)
+			m.Queue.push_back(
+				MSG{hwndOf(t.Window), WM_TIMER, t.Id, reinterpret_cast<LPARAM>(t.Proc), m.Clock, m.Cursor});
+	}
+}
+
+DWORD clockNow()
+{
+	Lock l = lockModel();
+	return model().Clock;
+}
+
+size_t pendingMessages()
+{
+	Lock l = lockModel();
+	return model().Queue.size();
+}
+
+void setIdleHook(std::function<bool()> hook)
+{
+	Lock l = lockModel();
+	model().IdleHook = std::move(hook);
+}
+
+CWindowState state(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindowState s;
+	CWindow* w = find(hwnd);
+	if (!w)
+		return s;
+	s.Alive = true;
+	s.Parent = hwndOf(w->Parent);
+	s.Module = w->Module;
+	s.Kind = w->Kind;
+	s.Id = w->Id;
+	s.Text = w->Text;
+	s.Style = w->Style;
+	s.Rect = w->Rect;
+	s.Visible = w->Visible;
+	s.Enabled = w->Enabled;
+	s.UserData = w->UserData;
+	s.TemplateId = w->TemplateId;
+	s.Check = w->Check;
+	for (const CItem& i : w->Items)
+	{
+		s.Items.push_back(i.Text);
+		s.ItemData.push_back(i.Data);
+		s.Selected.push_back(i.Selected);
+	}
+	s.CurSel = w->CurSel;
+	s.RangeMin = w->RangeMin;
+	s.RangeMax = w->RangeMax;
+	s.Pos = w->Pos;
+	s.Step = w->Step;
+	s.FloatValue = w->FValue;
+	s.IntValue = int(w->FValue >= 0 ? w->FValue + 0.5f : w->FValue - 0.5f);
+	s.Indeterminate = w->Indeterminate;
+	s.Checked = w->Checked;
+	s.Colour = w->Colour;
+	s.PaintCount = w->PaintCount;
+	for (UINT_PTR c : w->Children)
+		s.Children.push_back(hwndOf(c));
+	return s;
+}
+
+std::vector<HWND> topLevelWindows()
+{
+	Lock l = lockModel();
+	std::vector<HWND> r;
+	for (auto& [k, w] : model().Windows)
+		if (!w->Parent || !find(w->Parent))
+			r.push_back(hwndOf(k));
+	return r;
+}
+
+HWND findWindow(const std::string& kind, const std::string& text)
+{
+	Lock l = lockModel();
+	for (auto& [k, w] : model().Windows)
+		if ((kind.empty() || w->Kind == kind) && (text.empty() || w->Text == text))
+			return hwndOf(k);
+	return nullptr;
+}
+
+void setKeyState(int k, bool down)
+{
+	Lock l = lockModel();
+	model().Keys[k] = down;
+}
+
+void setCursorPos(POINT pt)
+{
+	Lock l = lockModel();
+	model().Cursor = pt;
+}
+
+} // namespace VXUI
+
+SHORT GetKeyState(int k)
+{
+	Lock l = lockModel();
+	auto& keys = model().Keys;
+	bool down = keys.count(k) && keys[k];
+	// The generic shift, control and menu keys read either side.
+	if (!down && k == VK_SHIFT)
+		down = (keys.count(VK_LSHIFT) && keys[VK_LSHIFT]) || (keys.count(VK_RSHIFT) && keys[VK_RSHIFT]);
+	return down ? SHORT(0x8000 | 0x1) : SHORT(0);
+}
+
+SHORT GetAsyncKeyState(int k)
+{
+	return GetKeyState(k);
+}
+
+HWND SetCapture(HWND hwnd)
+{
+	Lock l = lockModel();
+	UINT_PTR old = model().Capture;
+	model().Capture = key(hwnd);
+	return hwndOf(old);
+}
+
+BOOL ReleaseCapture()
+{
+	Lock l = lockModel();
+	model().Capture = 0;
+	return TRUE;
+}
+
+HWND GetCapture()
+{
+	Lock l = lockModel();
+	return hwndOf(model().Capture);
+}
+
+BOOL GetCursorPos(POINT* point)
+{
+	Lock l = lockModel();
+	if (!point)
+		return FALSE;
+	*point = model().Cursor;
+	return TRUE;
+}

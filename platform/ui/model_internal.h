@@ -1,0 +1,169 @@
+// Internal state of the window model, shared by its sources.
+#ifndef VX_UI_MODEL_INTERNAL_H
+#define VX_UI_MODEL_INTERNAL_H
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/host_controls.h"
+#include "ui/model.h"
+#include "ui/windows.h"
+
+namespace VXUI
+{
+
+struct CItem
+{
+	std::string Text;
+	LPARAM Data = 0;
+	bool Selected = false;
+};
+
+struct CTool
+{
+	ToolButtonType Type;
+	int Id;
+	int Image;
+	bool Checked = false;
+};
+
+struct CWindow
+{
+	UINT_PTR Handle = 0;
+	UINT_PTR Parent = 0;
+	HINSTANCE Module = nullptr;
+	std::string Kind;
+	int Id = 0;
+	std::string Text;
+	DWORD Style = 0;
+	RECT Rect{};
+	bool Visible = false;
+	bool Enabled = true;
+	LONG_PTR UserData = 0;
+	LONG_PTR MsgResult = 0;
+	WNDPROC WndProc = nullptr;
+	DLGPROC DlgProc = nullptr;
+	bool IsDialog = false;
+	int TemplateId = 0;
+	bool Ended = false;
+	INT_PTR EndValue = 0;
+	bool Destroying = false;
+	std::vector<UINT_PTR> Children;
+
+	// Controls
+	int Check = 0;
+	std::vector<CItem> Items;
+	int CurSel = -1;
+	int RangeMin = 0, RangeMax = 100, Pos = 0, Step = 10;
+	int PaintCount = 0;
+
+	// Host controls
+	float FValue = 0.f;
+	float FMin = -1e30f, FMax = 1e30f;
+	UINT_PTR LinkedEdit = 0;
+	EditSpinnerType EditType = EDITTYPE_INT;
+	bool Indeterminate = false;
+	bool Dragging = false;
+	float DragStart = 0.f;
+	bool CheckType = false;
+	bool Checked = false;
+	COLORREF Colour = 0;
+	COLORREF Highlight = 0;
+	std::string Tooltip;
+	HIMAGELIST ImageList = nullptr;
+	std::vector<CTool> Tools;
+	std::unique_ptr<ISpinnerControl> Spinner;
+	std::unique_ptr<ICustButton> CustButton;
+	std::unique_ptr<ICustEdit> CustEdit;
+	std::unique_ptr<ICustToolbar> Toolbar;
+	std::unique_ptr<IColorSwatch> Swatch;
+	std::map<int, std::unique_ptr<ICustButton>> ToolButtons;
+};
+
+struct CTimer
+{
+	UINT_PTR Window;
+	UINT_PTR Id;
+	DWORD Elapse;
+	DWORD Due;
+	TIMERPROC Proc;
+};
+
+struct CModule
+{
+	CModuleResources Resources;
+};
+
+struct CModel
+{
+	std::recursive_mutex Mutex;
+	UINT_PTR NextHandle = 0x10000;
+	std::map<UINT_PTR, std::unique_ptr<CWindow>> Windows;
+	std::deque<MSG> Queue;
+	std::vector<CTimer> Timers;
+	DWORD Clock = 0;
+	UINT_PTR Focus = 0, Foreground = 0, Capture = 0;
+	std::map<int, bool> Keys;
+	POINT Cursor{0, 0};
+	std::map<int, DialogScript> Scripts;
+	std::function<bool()> IdleHook;
+	std::vector<std::unique_ptr<CModule>> Modules;
+
+	// Services
+	std::deque<std::optional<std::string>> FileAnswers, FolderAnswers;
+	std::deque<std::pair<std::optional<COLORREF>, std::vector<COLORREF>>> ColourAnswers;
+	bool FailUnscripted = false;
+	std::vector<CFileDialogCall> FileCalls;
+	DWORD DisplayWidth = 1920, DisplayHeight = 1080, DisplayBpp = 32;
+	std::vector<CDrawCall> Draw;
+	std::optional<CCursor> Cursor_;
+	UINT_PTR NextObject = 0x100;
+	std::map<UINT_PTR, CCursor> Cursors;
+	std::map<UINT_PTR, int> Bitmaps;
+	std::map<UINT_PTR, CImageList> ImageLists;
+	struct CPen
+	{
+		int Style, Width;
+		COLORREF Colour;
+	};
+	std::map<UINT_PTR, CPen> Pens;
+	struct CDc
+	{
+		UINT_PTR Window;
+		int Rop = R2_COPYPEN;
+		int BkMode = OPAQUE;
+		UINT_PTR Pen = 0;
+	};
+	std::map<UINT_PTR, CDc> Dcs;
+};
+
+CModel& model();
+using Lock = std::unique_lock<std::recursive_mutex>;
+inline Lock lockModel() { return Lock(model().Mutex); }
+
+inline UINT_PTR key(HWND h) { return reinterpret_cast<UINT_PTR>(h); }
+inline HWND hwndOf(UINT_PTR k) { return reinterpret_cast<HWND>(k); }
+CWindow* find(HWND h);
+CWindow* find(UINT_PTR k);
+
+// Creates a window in the model (no message sent); returns it.
+CWindow* createWindow(const std::string& kind, const std::string& text, DWORD style, RECT rect, HWND parent,
+					  int id, HINSTANCE module);
+// The default procedure of each kind of control and of dialogs.
+LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Sends a notification to a control's parent.
+void notifyCommand(CWindow* control, UINT code);
+void notifyParent(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam);
+bool userCanAct(CWindow* w);
+void writeStderr(const std::string& text);
+std::string lowerAscii(std::string s);
+
+} // namespace VXUI
+
+#endif

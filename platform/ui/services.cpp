@@ -1,0 +1,628 @@
+// Services around the windows: message boxes, module resources, cursors, images, the drawing
+// recorder and the common dialogs, each recorded and answered from the test's script.
+#include <algorithm>
+#include <cstring>
+#include <unistd.h>
+
+#include "model_internal.h"
+#include "win/message_box.h"
+
+namespace VXUI
+{
+const CModuleResources* moduleResources(HINSTANCE h);
+
+template <class T> static T* newObject(std::map<UINT_PTR, T>& table, T value, UINT_PTR* handle)
+{
+	CModel& m = model();
+	*handle = m.NextObject;
+	m.NextObject += 0x10;
+	return &(table[*handle] = std::move(value));
+}
+
+std::optional<CCursor> currentCursor()
+{
+	Lock l = lockModel();
+	return model().Cursor_;
+}
+
+const std::vector<CDrawCall>& drawCalls()
+{
+	return model().Draw;
+}
+
+void clearDrawCalls()
+{
+	Lock l = lockModel();
+	model().Draw.clear();
+}
+
+std::optional<CImageList> imageList(HIMAGELIST list)
+{
+	Lock l = lockModel();
+	auto& t = model().ImageLists;
+	auto it = t.find(reinterpret_cast<UINT_PTR>(list));
+	if (it == t.end())
+		return std::nullopt;
+	return it->second;
+}
+
+int bitmapId(HBITMAP bitmap)
+{
+	Lock l = lockModel();
+	auto& t = model().Bitmaps;
+	auto it = t.find(reinterpret_cast<UINT_PTR>(bitmap));
+	return it == t.end() ? 0 : it->second;
+}
+
+void scriptFileDialog(std::optional<std::string> path)
+{
+	Lock l = lockModel();
+	model().FileAnswers.push_back(std::move(path));
+}
+
+void scriptFolderDialog(std::optional<std::string> path)
+{
+	Lock l = lockModel();
+	model().FolderAnswers.push_back(std::move(path));
+}
+
+void scriptColourDialog(std::optional<COLORREF> colour, std::vector<COLORREF> custom)
+{
+	Lock l = lockModel();
+	model().ColourAnswers.emplace_back(colour, std::move(custom));
+}
+
+void setFailUnscripted(bool fail)
+{
+	Lock l = lockModel();
+	model().FailUnscripted = fail;
+}
+
+const std::vector<CFileDialogCall>& fileDialogCalls()
+{
+	return model().FileCalls;
+}
+
+void setDisplayMode(DWORD width, DWORD height, DWORD bpp)
+{
+	Lock l = lockModel();
+	model().DisplayWidth = width;
+	model().DisplayHeight = height;
+	model().DisplayBpp = bpp;
+}
+
+void reset()
+{
+	for (HWND h : topLevelWindows())
+		DestroyWindow(h);
+	Lock l = lockModel();
+	CModel& m = model();
+	m.Windows.clear();
+	m.Queue.clear();
+	m.Timers.clear();
+	m.Focus = m.Foreground = m.Capture = 0;
+	m.Keys.clear();
+	m.Scripts.clear();
+	m.IdleHook = nullptr;
+	m.FileAnswers.clear();
+	m.FolderAnswers.clear();
+	m.ColourAnswers.clear();
+	m.FailUnscripted = false;
+	m.FileCalls.clear();
+	m.Draw.clear();
+	m.Cursor_.reset();
+	m.Dcs.clear();
+	m.Pens.clear();
+}
+
+} // namespace VXUI
+
+using namespace VXUI;
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
+{
+	return VXWIN::messageBox(owner, text ? text : "", caption ? caption : "Error", type);
+}
+
+int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size)
+{
+	if (!buffer || size <= 0)
+		return 0;
+	buffer[0] = 0;
+	Lock l = lockModel();
+	const CModuleResources* r = moduleResources(module);
+	if (!r)
+		return 0;
+	for (const auto& [sid, text] : r->Strings)
+		if (sid == id)
+		{
+			int n = std::min<int>(int(text.size()), size - 1);
+			std::memcpy(buffer, text.data(), size_t(n));
+			buffer[n] = 0;
+			return n;
+		}
+	return 0;
+}
+
+DWORD GetModuleFileNameA(HINSTANCE module, LPSTR buffer, DWORD size)
+{
+	if (!buffer || !size)
+		return 0;
+	std::string path;
+	{
+		Lock l = lockModel();
+		if (const CModuleResources* r = moduleResources(module))
+			path = r->Path;
+		else if (module)
+			return 0;
+	}
+	if (!module)
+	{
+		char exe[4096];
+		ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+		if (n <= 0)
+			return 0;
+		path.assign(exe, size_t(n));
+	}
+	DWORD n = DWORD(std::min<size_t>(path.size(), size - 1));
+	std::memcpy(buffer, path.data(), n);
+	buffer[n] = 0;
+	return n;
+}
+
+// The version block: a marker, then the fixed file information.
+namespace
+{
+constexpr DWORD VersionMarker = 0x56455253; // "VERS"
+struct CVersionBlock
+{
+	DWORD Marker;
+	VS_FIXEDFILEINFO Info;
+};
+
+const CModuleResources* moduleByPath(LPCSTR path)
+{
+	if (!path)
+		return nullptr;
+	for (auto& m : model().Modules)
+		if (m->Resources.Path == path)
+			return &m->Resources;
+	return nullptr;
+}
+} // namespace
+
+DWORD GetFileVersionInfoSizeA(LPCSTR fileName, DWORD* handle)
+{
+	if (handle)
+		*handle = 0;
+	Lock l = lockModel();
+	const CModuleResources* r = moduleByPath(fileName);
+	return r && r->Version ? DWORD(sizeof(CVersionBlock)) : 0;
+}
+
+BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, void* data)
+{
+	Lock l = lockModel();
+	const CModuleResources* r = moduleByPath(fileName);
+	if (!r || !r->Version || !data || size < sizeof(CVersionBlock))
+		return FALSE;
+	const auto& v = *r->Version;
+	CVersionBlock b{};
+	b.Marker = VersionMarker;
+	b.Info.dwSignature = 0xFEEF04BD;
+	b.Info.dwStrucVersion = 0x00010000;
+	b.Info.dwFileVersionMS = (DWORD(v[0]) << 16) | v[1];
+	b.Info.dwFileVersionLS = (DWORD(v[2]) << 16) | v[3];
+	b.Info.dwProductVersionMS = b.Info.dwFileVersionMS;
+	b.Info.dwProductVersionLS = b.Info.dwFileVersionLS;
+	std::memcpy(data, &b, sizeof(b));
+	return TRUE;
+}
+
+BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** buffer, UINT* length)
+{
+	if (!block || !subBlock || !buffer || std::strcmp(subBlock, "\\") != 0)
+		return FALSE;
+	auto* b = static_cast<const CVersionBlock*>(block);
+	if (b->Marker != VersionMarker)
+		return FALSE;
+	*buffer = const_cast<VS_FIXEDFILEINFO*>(&b->Info);
+	if (length)
+		*length = sizeof(VS_FIXEDFILEINFO);
+	return TRUE;
+}
+
+HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name)
+{
+	Lock l = lockModel();
+	if (!IS_INTRESOURCE(name))
+		return nullptr;
+	int id = int(reinterpret_cast<UINT_PTR>(name));
+	if (module && !moduleResources(module))
+		return nullptr;
+	UINT_PTR h;
+	newObject(model().Cursors, CCursor{module, id}, &h);
+	return reinterpret_cast<HCURSOR>(h);
+}
+
+HICON LoadIconA(HINSTANCE module, LPCSTR name)
+{
+	return LoadCursorA(module, name);
+}
+
+HCURSOR SetCursor(HCURSOR cursor)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	HCURSOR old = nullptr;
+	if (m.Cursor_)
+		for (auto& [h, c] : m.Cursors)
+			if (c.Module == m.Cursor_->Module && c.Id == m.Cursor_->Id)
+			{
+				old = reinterpret_cast<HCURSOR>(h);
+				break;
+			}
+	auto it = m.Cursors.find(reinterpret_cast<UINT_PTR>(cursor));
+	if (it == m.Cursors.end())
+		m.Cursor_.reset();
+	else
+		m.Cursor_ = it->second;
+	return old;
+}
+
+HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name)
+{
+	Lock l = lockModel();
+	if (!IS_INTRESOURCE(name) || (module && !moduleResources(module)))
+		return nullptr;
+	UINT_PTR h;
+	newObject(model().Bitmaps, int(reinterpret_cast<UINT_PTR>(name)), &h);
+	return reinterpret_cast<HBITMAP>(h);
+}
+
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int)
+{
+	Lock l = lockModel();
+	UINT_PTR h;
+	newObject(model().ImageLists, CImageList{cx, cy, flags, initial, {}}, &h);
+	return reinterpret_cast<HIMAGELIST>(h);
+}
+
+int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask)
+{
+	Lock l = lockModel();
+	auto& t = model().ImageLists;
+	auto it = t.find(reinterpret_cast<UINT_PTR>(list));
+	if (it == t.end())
+		return -1;
+	auto& bm = model().Bitmaps;
+	auto idOf = [&](HBITMAP b) {
+		auto f = bm.find(reinterpret_cast<UINT_PTR>(b));
+		return f == bm.end() ? 0 : f->second;
+	};
+	it->second.Images.emplace_back(idOf(image), idOf(mask));
+	return int(it->second.Images.size()) - 1;
+}
+
+int ImageList_GetImageCount(HIMAGELIST list)
+{
+	auto l = imageList(list);
+	return l ? int(l->Images.size()) : 0;
+}
+
+BOOL ImageList_Destroy(HIMAGELIST list)
+{
+	Lock l = lockModel();
+	return model().ImageLists.erase(reinterpret_cast<UINT_PTR>(list)) ? TRUE : FALSE;
+}
+
+void InitCommonControls()
+{
+}
+
+// Drawing recorder
+
+static CModel::CDc* dcOf(HDC dc)
+{
+	auto& t = model().Dcs;
+	auto it = t.find(reinterpret_cast<UINT_PTR>(dc));
+	return it == t.end() ? nullptr : &it->second;
+}
+
+static void record(const char* op, HDC dc, int a = 0, int b = 0, int c = 0)
+{
+	CModel& m = model();
+	CDrawCall call;
+	call.Op = op;
+	call.A = a;
+	call.B = b;
+	call.C = c;
+	if (CModel::CDc* d = dcOf(dc))
+	{
+		call.Window = hwndOf(d->Window);
+		call.Rop = d->Rop;
+		auto p = m.Pens.find(d->Pen);
+		if (p != m.Pens.end())
+		{
+			call.PenStyle = p->second.Style;
+			call.PenWidth = p->second.Width;
+			call.PenColour = p->second.Colour;
+		}
+	}
+	m.Draw.push_back(call);
+}
+
+HDC GetDC(HWND hwnd)
+{
+	Lock l = lockModel();
+	UINT_PTR h;
+	newObject(model().Dcs, CModel::CDc{key(hwnd)}, &h);
+	record("GetDC", reinterpret_cast<HDC>(h));
+	return reinterpret_cast<HDC>(h);
+}
+
+int ReleaseDC(HWND, HDC dc)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc))
+		return 0;
+	record("ReleaseDC", dc);
+	model().Dcs.erase(reinterpret_cast<UINT_PTR>(dc));
+	return 1;
+}
+
+int SetROP2(HDC dc, int mode)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	if (!d)
+		return 0;
+	int old = d->Rop;
+	d->Rop = mode;
+	record("SetROP2", dc, mode);
+	return old;
+}
+
+int SetBkMode(HDC dc, int mode)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	if (!d)
+		return 0;
+	int old = d->BkMode;
+	d->BkMode = mode;
+	record("SetBkMode", dc, mode);
+	return old;
+}
+
+HPEN CreatePen(int style, int width, COLORREF colour)
+{
+	Lock l = lockModel();
+	UINT_PTR h;
+	newObject(model().Pens, CModel::CPen{style, width, colour}, &h);
+	CDrawCall call;
+	call.Op = "CreatePen";
+	call.PenStyle = style;
+	call.PenWidth = width;
+	call.PenColour = colour;
+	model().Draw.push_back(call);
+	return reinterpret_cast<HPEN>(h);
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	if (!d)
+		return nullptr;
+	UINT_PTR old = d->Pen;
+	if (model().Pens.count(reinterpret_cast<UINT_PTR>(object)))
+		d->Pen = reinterpret_cast<UINT_PTR>(object);
+	record("SelectObject", dc);
+	return reinterpret_cast<HGDIOBJ>(old);
+}
+
+BOOL DeleteObject(HGDIOBJ object)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	UINT_PTR h = reinterpret_cast<UINT_PTR>(object);
+	bool found = m.Pens.erase(h) || m.Bitmaps.erase(h);
+	if (found)
+	{
+		CDrawCall call;
+		call.Op = "DeleteObject";
+		m.Draw.push_back(call);
+	}
+	return found;
+}
+
+BOOL MoveToEx(HDC dc, int x, int y, POINT* previous)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc))
+		return FALSE;
+	if (previous)
+		*previous = POINT{0, 0};
+	record("MoveToEx", dc, x, y);
+	return TRUE;
+}
+
+BOOL LineTo(HDC dc, int x, int y)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc))
+		return FALSE;
+	record("LineTo", dc, x, y);
+	return TRUE;
+}
+
+// Common dialogs
+
+static std::vector<std::pair<std::string, std::string>> parseFilters(LPCSTR filter)
+{
+	std::vector<std::pair<std::string, std::string>> r;
+	if (!filter)
+		return r;
+	const char* p = filter;
+	while (*p)
+	{
+		std::string name = p;
+		p += name.size() + 1;
+		std::string pattern = p;
+		p += pattern.size() + 1;
+		r.emplace_back(name, pattern);
+		if (pattern.empty())
+			break;
+	}
+	return r;
+}
+
+static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
+{
+	if (!ofn)
+		return FALSE;
+	std::optional<std::string> answer;
+	bool scripted;
+	bool fail;
+	{
+		Lock l = lockModel();
+		CModel& m = model();
+		CFileDialogCall call;
+		call.Save = save;
+		call.Filters = parseFilters(ofn->lpstrFilter);
+		call.InitialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
+		call.InitialFile = ofn->lpstrFile ? ofn->lpstrFile : "";
+		call.DefaultExt = ofn->lpstrDefExt ? ofn->lpstrDefExt : "";
+		call.Title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
+		call.BufferSize = ofn->nMaxFile;
+		call.Flags = ofn->Flags;
+		call.Owner = ofn->hwndOwner;
+		m.FileCalls.push_back(call);
+		scripted = !m.FileAnswers.empty();
+		if (scripted)
+		{
+			answer = m.FileAnswers.front();
+			m.FileAnswers.pop_front();
+		}
+		fail = m.FailUnscripted;
+	}
+	if (!scripted)
+	{
+		writeStderr(std::string(save ? "save" : "open") + " dialog: no answer scripted, " + (fail ? "failing" : "cancelled"));
+		return FALSE;
+	}
+	if (!answer)
+		return FALSE; // Cancel leaves the buffer as it was
+	if (!ofn->lpstrFile || answer->size() + 1 > ofn->nMaxFile)
+		return FALSE; // too long for the caller's buffer: nothing written
+	std::memcpy(ofn->lpstrFile, answer->c_str(), answer->size() + 1);
+	size_t slash = answer->find_last_of("/\\");
+	size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+	size_t dot = answer->find_last_of('.');
+	ofn->nFileOffset = WORD(nameAt);
+	ofn->nFileExtension = WORD(dot == std::string::npos || dot < nameAt ? answer->size() : dot + 1);
+	if (ofn->lpstrFileTitle && ofn->nMaxFileTitle)
+	{
+		std::string title = answer->substr(nameAt);
+		size_t n = std::min<size_t>(title.size(), ofn->nMaxFileTitle - 1);
+		std::memcpy(ofn->lpstrFileTitle, title.data(), n);
+		ofn->lpstrFileTitle[n] = 0;
+	}
+	return TRUE;
+}
+
+BOOL GetOpenFileNameA(OPENFILENAMEA* ofn)
+{
+	return fileDialog(ofn, false);
+}
+
+BOOL GetSaveFileNameA(OPENFILENAMEA* ofn)
+{
+	return fileDialog(ofn, true);
+}
+
+struct VxIdListTag
+{
+	std::string Path;
+};
+
+PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info)
+{
+	std::optional<std::string> answer;
+	{
+		Lock l = lockModel();
+		CModel& m = model();
+		if (m.FolderAnswers.empty())
+		{
+			l.unlock();
+			writeStderr("folder dialog: no answer scripted, cancelled");
+			return nullptr;
+		}
+		answer = m.FolderAnswers.front();
+		m.FolderAnswers.pop_front();
+	}
+	if (!answer)
+		return nullptr;
+	if (info && info->pszDisplayName)
+	{
+		size_t slash = answer->find_last_of("/\\");
+		std::string name = slash == std::string::npos ? *answer : answer->substr(slash + 1);
+		name = name.substr(0, 259);
+		std::memcpy(info->pszDisplayName, name.c_str(), name.size() + 1);
+	}
+	return new VxIdListTag{*answer};
+}
+
+BOOL SHGetPathFromIDListA(PIDLIST_ABSOLUTE list, LPSTR path)
+{
+	if (!list || !path || list->Path.size() >= 260)
+		return FALSE;
+	std::memcpy(path, list->Path.c_str(), list->Path.size() + 1);
+	return TRUE;
+}
+
+void CoTaskMemFree(void* p)
+{
+	delete static_cast<VxIdListTag*>(p);
+}
+
+BOOL ChooseColorA(CHOOSECOLORA* cc)
+{
+	if (!cc)
+		return FALSE;
+	std::optional<COLORREF> colour;
+	std::vector<COLORREF> custom;
+	{
+		Lock l = lockModel();
+		CModel& m = model();
+		if (m.ColourAnswers.empty())
+		{
+			l.unlock();
+			writeStderr("colour dialog: no answer scripted, cancelled");
+			return FALSE;
+		}
+		colour = m.ColourAnswers.front().first;
+		custom = m.ColourAnswers.front().second;
+		m.ColourAnswers.pop_front();
+	}
+	if (!colour)
+		return FALSE;
+	cc->rgbResult = *colour;
+	if (cc->lpCustColors)
+		for (size_t i = 0; i < custom.size() && i < 16; ++i)
+			cc->lpCustColors[i] = custom[i];
+	return TRUE;
+}
+
+BOOL EnumDisplaySettingsA(LPCSTR, DWORD mode, DEVMODEA* devMode)
+{
+	if (!devMode || mode != ENUM_CURRENT_SETTINGS)
+		return FALSE;
+	Lock l = lockModel();
+	devMode->dmPelsWidth = model().DisplayWidth;
+	devMode->dmPelsHeight = model().DisplayHeight;
+	devMode->dmBitsPerPel = model().DisplayBpp;
+	devMode->dmDisplayFrequency = 60;
+	return TRUE;
+}

@@ -1,0 +1,186 @@
+#include "ui_fixture.h"
+
+#include <cstring>
+
+#include "win/message_box.h"
+
+using namespace UITEST;
+using namespace VXUI;
+
+TEST_F(UiTest, StringTableAndModuleFile)
+{
+	char buf[256];
+	EXPECT_EQ(LoadStringA(Module, 40032, buf, sizeof(buf)), 8);
+	EXPECT_STREQ(buf, "Vyx Edit");
+	std::strcpy(buf, "stale");
+	EXPECT_EQ(LoadStringA(Module, 1, buf, sizeof(buf)), 0);
+	EXPECT_STREQ(buf, "");
+	char small[10];
+	EXPECT_EQ(LoadStringA(Module, 7, small, sizeof(small)), 9);
+	EXPECT_STREQ(small, "012345678");
+	EXPECT_EQ(LoadStringA(nullptr, 40032, buf, sizeof(buf)), 0);
+
+	EXPECT_EQ(GetModuleFileNameA(Module, buf, sizeof(buf)), std::strlen("/opt/vyx/plugins/ui_test_plugin.so"));
+	EXPECT_STREQ(buf, "/opt/vyx/plugins/ui_test_plugin.so");
+	EXPECT_GT(GetModuleFileNameA(nullptr, buf, sizeof(buf)), 0u); // the executable
+	EXPECT_EQ(findModule("ui_test_plugin"), Module);
+}
+
+TEST_F(UiTest, VersionResourceReadsAsTheCallersFormatIt)
+{
+	char path[512];
+	GetModuleFileNameA(Module, path, sizeof(path));
+	DWORD handle = 1;
+	DWORD size = GetFileVersionInfoSizeA(path, &handle);
+	ASSERT_GT(size, 0u);
+	std::vector<char> data(size);
+	ASSERT_TRUE(GetFileVersionInfoA(path, handle, size, data.data()));
+	VS_FIXEDFILEINFO* info = nullptr;
+	UINT len = 0;
+	ASSERT_TRUE(VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&info), &len));
+	char text[64];
+	std::snprintf(text, sizeof(text), "Version %d.%d.%d.%d", HIWORD(info->dwFileVersionMS),
+				  LOWORD(info->dwFileVersionMS), HIWORD(info->dwFileVersionLS), LOWORD(info->dwFileVersionLS));
+	EXPECT_STREQ(text, "Version 0.10.0.0");
+
+	CModuleResources bare;
+	bare.Name = "no_version";
+	bare.Path = "/opt/vyx/plugins/no_version.so";
+	registerModule(bare);
+	EXPECT_EQ(GetFileVersionInfoSizeA("/opt/vyx/plugins/no_version.so", &handle), 0u);
+	EXPECT_EQ(GetFileVersionInfoSizeA("/nowhere.so", &handle), 0u);
+	EXPECT_FALSE(GetFileVersionInfoA(bare.Path.c_str(), 0, size, data.data()));
+}
+
+TEST_F(UiTest, CursorsBitmapsAndImageLists)
+{
+	EXPECT_FALSE(currentCursor());
+	SetCursor(LoadCursorA(Module, MAKEINTRESOURCE(170)));
+	ASSERT_TRUE(currentCursor());
+	EXPECT_EQ(currentCursor()->Module, Module);
+	EXPECT_EQ(currentCursor()->Id, 170);
+	SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+	EXPECT_EQ(currentCursor()->Module, nullptr);
+	EXPECT_EQ(currentCursor()->Id, 32512);
+
+	HIMAGELIST list = ImageList_Create(24, 23, ILC_MASK, 6, 0);
+	HBITMAP bmp = LoadBitmapA(Module, MAKEINTRESOURCE(126));
+	HBITMAP mask = LoadBitmapA(Module, MAKEINTRESOURCE(169));
+	EXPECT_EQ(bitmapId(bmp), 126);
+	EXPECT_EQ(ImageList_Add(list, bmp, mask), 0);
+	auto rec = imageList(list);
+	ASSERT_TRUE(rec);
+	EXPECT_EQ(rec->Cx, 24);
+	EXPECT_EQ(rec->Cy, 23);
+	EXPECT_EQ(rec->Images, (std::vector<std::pair<int, int>>{{126, 169}}));
+	EXPECT_TRUE(ImageList_Destroy(list));
+	EXPECT_FALSE(imageList(list));
+}
+
+TEST_F(UiTest, XorRubberBandIsRecorded)
+{
+	HWND w = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, CALLBACK_recording, 0);
+	HDC dc = GetDC(w);
+	SetROP2(dc, R2_XORPEN);
+	SetBkMode(dc, TRANSPARENT);
+	HPEN pen = CreatePen(PS_DOT, 0, RGB(255, 255, 255));
+	HGDIOBJ old = SelectObject(dc, pen);
+	MoveToEx(dc, 1, 2, nullptr);
+	LineTo(dc, 30, 40);
+	SelectObject(dc, old);
+	DeleteObject(pen);
+	ReleaseDC(w, dc);
+	const auto& calls = drawCalls();
+	auto line = std::find_if(calls.begin(), calls.end(), [](const CDrawCall& c) { return c.Op == "LineTo"; });
+	ASSERT_NE(line, calls.end());
+	EXPECT_EQ(line->Window, w);
+	EXPECT_EQ(line->Rop, R2_XORPEN);
+	EXPECT_EQ(line->PenStyle, PS_DOT);
+	EXPECT_EQ(line->PenColour, RGB(255, 255, 255));
+	EXPECT_EQ(line->A, 30);
+	EXPECT_EQ(line->B, 40);
+	EXPECT_EQ(std::prev(line)->Op, "MoveToEx");
+	EXPECT_EQ(calls.back().Op, "ReleaseDC");
+}
+
+TEST_F(UiTest, FileDialogs)
+{
+	char file[32] = "old.shape";
+	OPENFILENAMEA ofn{};
+	ofn.lpstrFilter = "Shape files (*.shape)\0*.shape\0All files\0*.*\0\0";
+	ofn.lpstrFile = file;
+	ofn.nMaxFile = sizeof(file);
+	ofn.lpstrInitialDir = "/scenes/";
+	ofn.lpstrDefExt = "shape";
+
+	// Unscripted: Cancel, the buffer untouched.
+	EXPECT_FALSE(GetSaveFileNameA(&ofn));
+	EXPECT_STREQ(file, "old.shape");
+	ASSERT_EQ(fileDialogCalls().size(), 1u);
+	const CFileDialogCall& call = fileDialogCalls()[0];
+	EXPECT_TRUE(call.Save);
+	EXPECT_EQ(call.Filters.size(), 2u);
+	EXPECT_EQ(call.Filters[0].second, "*.shape");
+	EXPECT_EQ(call.InitialDir, "/scenes/");
+	EXPECT_EQ(call.InitialFile, "old.shape");
+	EXPECT_EQ(call.BufferSize, 32u);
+
+	scriptFileDialog(std::string("/out/box.shape"));
+	EXPECT_TRUE(GetSaveFileNameA(&ofn));
+	EXPECT_STREQ(file, "/out/box.shape");
+	EXPECT_EQ(ofn.nFileOffset, 5);
+
+	scriptFileDialog(std::string("/a/path/that/is/much/too/long/for/the/buffer.shape"));
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	EXPECT_STREQ(file, "/out/box.shape");
+
+	scriptFileDialog(std::nullopt);
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	EXPECT_STREQ(file, "/out/box.shape");
+}
+
+TEST_F(UiTest, FolderColourAndDisplay)
+{
+	char path[260];
+	BROWSEINFOA bi{};
+	EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
+	scriptFolderDialog(std::string("/data/tiles"));
+	PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&bi);
+	ASSERT_NE(list, nullptr);
+	EXPECT_TRUE(SHGetPathFromIDListA(list, path));
+	EXPECT_STREQ(path, "/data/tiles");
+	CoTaskMemFree(list);
+
+	COLORREF custom[16] = {};
+	CHOOSECOLORA cc{};
+	cc.rgbResult = RGB(1, 2, 3);
+	cc.lpCustColors = custom;
+	EXPECT_FALSE(ChooseColorA(&cc));
+	EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+	scriptColourDialog(RGB(200, 0, 0), {RGB(1, 1, 1)});
+	EXPECT_TRUE(ChooseColorA(&cc));
+	EXPECT_EQ(cc.rgbResult & 0xff, 200u); // red in the low byte
+	EXPECT_EQ(custom[0], RGB(1, 1, 1));
+
+	setDisplayMode(800, 600, 32);
+	DEVMODEA dm{};
+	ASSERT_TRUE(EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &dm));
+	EXPECT_EQ(dm.dmPelsWidth, 800u);
+	EXPECT_EQ(dm.dmPelsHeight, 600u);
+}
+
+TEST_F(UiTest, MessageBoxesGoToThePlatformService)
+{
+	VXWIN::CScriptedMessageBoxes boxes;
+	boxes.Answers.push_back(IDNO);
+	VXWIN::IMessageBoxHandler* old = VXWIN::setMessageBoxHandler(&boxes);
+	HWND owner = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, CALLBACK_recording, 0);
+	EXPECT_EQ(MessageBoxA(owner, "Patch tools", "Warning", MB_YESNO | MB_ICONWARNING), IDNO);
+	EXPECT_EQ(MessageBoxA(nullptr, "Saved", "Info", MB_OK), IDOK); // script used up: the default button
+	VXWIN::setMessageBoxHandler(old);
+	ASSERT_EQ(boxes.Calls.size(), 2u);
+	EXPECT_EQ(boxes.Calls[0].Text, "Patch tools");
+	EXPECT_EQ(boxes.Calls[0].Caption, "Warning");
+	EXPECT_EQ(boxes.Calls[0].Type & 0xF0, 0x30u);
+	EXPECT_EQ(boxes.Calls[0].Owner, static_cast<void*>(owner));
+}
