@@ -155,6 +155,15 @@ TEST(Stream, BasicValuesHaveTheirExactBytes)
 		{"version 300", [](IStream &f) { f.serialVersion(300); }, {0xff, 0x2c, 0x01, 0, 0}},
 		{"empty string", [](IStream &f) { std::string s; f.serial(s); }, {0, 0, 0, 0}},
 		{"string ab", [](IStream &f) { std::string s = "ab"; f.serial(s); }, {2, 0, 0, 0, 0x61, 0x62}},
+		{"derived string",
+		 [](IStream &f) {
+			 struct CRich : public std::string
+			 {
+			 } s;
+			 s.assign("ab");
+			 f.serial(s);
+		 },
+		 {2, 0, 0, 0, 0x61, 0x62}},
 		{"ucstring e acute", [](IStream &f) { ucstring s(1, ucchar(0xe9)); f.serial(s); }, {1, 0, 0, 0, 0xe9, 0}},
 		{"enum 3", [](IStream &f) { TColour c = Black; f.serialEnum(c); }, {3, 0, 0, 0}},
 		{"check value", [](IStream &f) { f.serialCheckValue(uint32(0x12345678)); }, {0x78, 0x56, 0x34, 0x12}},

@@ -179,11 +179,16 @@ public:
 	// (EInvalidDataStream) and the caller's buffer is left untouched.
 	virtual void serialSizedBuffer(uint8 *buf, uint32 len);
 
-	// Objects: their own serial; standard containers: serialCont.
+	// Objects: their own serial; standard containers: serialCont; classes derived from the string
+	// types (the rich string): as those strings.
 	template <class T>
 	void serial(T &obj)
 	{
-		if constexpr (StreamDetail::Container<T>)
+		if constexpr (std::is_base_of_v<std::string, T>)
+			serial(static_cast<std::string &>(obj));
+		else if constexpr (std::is_base_of_v<ucstring, T>)
+			serial(static_cast<ucstring &>(obj));
+		else if constexpr (StreamDetail::Container<T>)
 			serialCont(obj);
 		else
 			obj.serial(*this);
