@@ -80,12 +80,8 @@ cpu_set_t setFromMask(uint64 mask)
 
 namespace
 {
-struct CThreadLayer
-{
-	CWinThread MainThread{pthread_self(), systemThreadId()};
-	CWinProcess CurrentProcess{uint32(::getpid())};
-};
-CThreadLayer ThreadLayer;
+// Built when the library is loaded, on the loading thread.
+CWinThread MainThreadWrapper(pthread_self(), systemThreadId());
 } // namespace
 
 IThread *IThread::create(IRunnable *runnable, uint32 stackSize)
@@ -103,7 +99,9 @@ IThread *IThread::getCurrentThread()
 
 IProcess *IProcess::getCurrentProcess()
 {
-	return &ThreadLayer.CurrentProcess;
+	// Built on first use, so that other libraries' start-up code may already ask for it.
+	static CWinProcess currentProcess(uint32(::getpid()));
+	return &currentProcess;
 }
 
 // ---------------------------------------------------------------------------------------------
