@@ -161,6 +161,7 @@ void *CWinThread::ProxyFunc(void *param)
 {
 	CWinThread *parent = static_cast<CWinThread *>(param);
 	parent->ThreadId = systemThreadId();
+	parent->ThreadId.notify_all();
 	vxassert(TLSThreadPointer != 0xffffffff);
 	bool stored = setThreadSlot(parent);
 	vxassert(stored);
@@ -196,6 +197,7 @@ void CWinThread::start()
 	if (_StackSize != 0)
 		pthread_attr_setstacksize(&attr, _StackSize < PTHREAD_STACK_MIN ? size_t(PTHREAD_STACK_MIN) : size_t(_StackSize));
 	_Finished = false;
+	ThreadId = 0;
 	CHandle *handle = new CHandle;
 	int res = pthread_create(&handle->Thread, &attr, ProxyFunc, this);
 	pthread_attr_destroy(&attr);
@@ -207,6 +209,8 @@ void CWinThread::start()
 	ThreadHandle = handle;
 	_SuspendCount = 0;
 	_PriorityBoost = false;
+	// The id is known once start returns, as the system gives it at creation elsewhere.
+	ThreadId.wait(0);
 }
 
 bool CWinThread::isRunning()

@@ -80,6 +80,7 @@ TEST(Thread, CurrentThreadOnEachKindOfThread)
 	std::unique_ptr<IThread> thread(IThread::create(&probe));
 	EXPECT_FALSE(thread->isRunning());
 	thread->start();
+	EXPECT_NE(static_cast<CWinThread *>(thread.get())->getThreadId(), 0u);
 	thread->wait();
 	EXPECT_EQ(probe.Seen.load(), thread.get());
 	EXPECT_EQ(thread->getRunnable(), &probe);
