@@ -100,7 +100,7 @@ IThread *IThread::getCurrentThread()
 IProcess *IProcess::getCurrentProcess()
 {
 	// Built on first use, so that other libraries' start-up code may already ask for it.
-	static CWinProcess currentProcess(uint32(::getpid()));
+	static CWinProcess currentProcess{uint32(::getpid())};
 	return &currentProcess;
 }
 
