@@ -1,0 +1,113 @@
+// In-memory image: one pixel format, up to 16 mipmap levels, each a plain byte array stored row by
+// row, top row first. The base of every texture.
+#ifndef VX_BITMAP_H
+#define VX_BITMAP_H
+
+#include <string>
+
+#include "vyx/misc/object_vector.h"
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/stream.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+
+// A stream could not be positioned where an image reader needs it.
+class ESeekFailed : public EStream
+{
+public:
+	explicit ESeekFailed(const std::string& reason = "Seek failed");
+};
+
+class CBitmap
+{
+public:
+	enum TPixelFormat : uint32
+	{
+		RGBA = 0,
+		Luminance,
+		Alpha,
+		AlphaLuminance,
+		DXTC1,
+		DXTC1Alpha,
+		DXTC3,
+		DXTC5,
+		DsDt,
+		ModeCount,
+		DonTKnow = 0xffffffff
+	};
+
+	static constexpr uint32 MAX_MIPMAP = 16;
+	// Bits per pixel of each format, indexed by the format value.
+	static const uint32 bitPerPixels[ModeCount];
+
+	// RGBA, no pixel, one level, grey read as alpha.
+	TPixelFormat PixelFormat = RGBA;
+
+	CBitmap();
+	CBitmap(const CBitmap& other);
+	CBitmap& operator=(const CBitmap& other);
+	virtual ~CBitmap();
+
+	// Sizes of level mipMap: level k > 0 halves level k - 1 rounding up, and is 0 once an earlier
+	// level (from 1 on) is already 1x1.
+	virtual uint32 getWidth(uint32 mipMap = 0) const;
+	virtual uint32 getHeight(uint32 mipMap = 0) const;
+
+	// Exchanges everything with other without copying pixels.
+	void swap(CBitmap& other);
+
+	uint32 getSize(uint32 mipMap = 0) const { return getWidth(mipMap) * getHeight(mipMap); }
+	uint32 getMipMapCount() const { return _MipMapCount; }
+	TPixelFormat getPixelFormat() const { return PixelFormat; }
+	// Levels of a complete chain down to 1x1 (1 when a side is not a power of two).
+	uint32 getFullMipMapCount() const;
+	bool getGreyAsAlpha() const { return _GreyAsAlpha; }
+	void setGreyAsAlpha(bool greyAsAlpha) { _GreyAsAlpha = greyAsAlpha; }
+
+	// The bytes of a level.
+	CObjectVector<uint8, false>& getPixels(uint32 numMipMap = 0);
+	const CObjectVector<uint8, false>& getPixels(uint32 numMipMap = 0) const;
+
+	// Sizes level numMipMap to ceil4(width) x ceil4(height) x bitsPerPixel / 8 bytes (sides rounded
+	// up to multiples of 4 for every format); zeroed when reset is set.
+	void resizeMipMap(uint32 numMipMap, sint32 width, sint32 height, bool reset = false);
+	// Drops the mipmaps, sets the size (and the format unless DonTKnow) and sizes level 0.
+	void resize(sint32 width, sint32 height, TPixelFormat format = DonTKnow, bool reset = false);
+	// Stores the count only; the caller fills the levels.
+	void setMipMapCount(uint8 count);
+	void reset(TPixelFormat format = RGBA);
+	void releaseMipMaps();
+	// Hands up to maxCount levels to the caller's array (exchanging buffers) and leaves the bitmap empty.
+	void detachMipMaps(CObjectVector<uint8, false>* mipMaps, uint32 maxCount);
+
+	// Copy of level 0 (RGBA, Alpha or Luminance) into the caller's buffer, top row first or, for the
+	// DIB form, bottom row first.
+	void getData(uint8*& extractData) const;
+	void getDibData(uint8*& extractData) const;
+
+	// Placeholder pictures (32x32 RGBA): a missing texture, a texture whose sides are not powers of two.
+	void makeDummy();
+	void makeNotPowerOf2Dummy();
+
+	// TGA. readTGA returns the pixel depth, 0 when the image cannot be decoded (the bitmap is then
+	// unchanged); writeTGA writes level 0 uncompressed, rows bottom first.
+	uint8 readTGA(IStream& f);
+	bool writeTGA(IStream& f, uint32 depth = 0, bool upsideDown = false);
+
+protected:
+	CObjectVector<uint8, false> _Data[MAX_MIPMAP];
+	uint8 _MipMapCount = 1;
+	bool _GreyAsAlpha = true;
+	uint32 _Width = 0;
+	uint32 _Height = 0;
+
+private:
+	void makeFromBitPattern(const uint8 bitPattern[1024]);
+	uint32 level0DataSize() const;
+};
+
+} // namespace VXMISC
+
+#endif

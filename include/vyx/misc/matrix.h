@@ -1,0 +1,156 @@
+// 4x4 transform matrix, column-major, with state bits that record which parts differ from identity.
+// Points are column vectors: M maps p to M * p; setMulMatrix(A, B) builds A * B (B applied first).
+#ifndef VX_MATRIX_H
+#define VX_MATRIX_H
+
+#include "vyx/misc/plane.h"
+#include "vyx/misc/quat.h"
+#include "vyx/misc/types_vx.h"
+#include "vyx/misc/vector.h"
+
+namespace VXMISC
+{
+
+class IStream;
+
+// Homogeneous 4-vector, used for the projection row and 4x4 products.
+class CVector4
+{
+public:
+	float x = 0.f, y = 0.f, z = 0.f, w = 0.f;
+
+	constexpr CVector4() = default;
+	constexpr CVector4(float ix, float iy, float iz, float iw) : x(ix), y(iy), z(iz), w(iw) {}
+
+	bool operator==(const CVector4& v) const { return x == v.x && y == v.y && z == v.z && w == v.w; }
+	bool operator!=(const CVector4& v) const { return !(*this == v); }
+};
+
+class CMatrix
+{
+public:
+	enum TRotOrder
+	{
+		XYZ = 0,
+		XZY,
+		YXZ,
+		YZX,
+		ZXY,
+		ZYX
+	};
+
+	static constexpr uint32 StateTranslation = 0x01;
+	static constexpr uint32 StateRotation = 0x02;
+	static constexpr uint32 StateScaleUniform = 0x04;
+	static constexpr uint32 StateScaleAny = 0x08;
+	static constexpr uint32 StateProjection = 0x10;
+	static constexpr uint32 StateRotStored = 0x40;
+	static constexpr uint32 StateProjStored = 0x80;
+
+	// Identity: state 0 and translation (0,0,0); the other elements are not written.
+	CMatrix()
+	{
+		Elements[12] = Elements[13] = Elements[14] = 0.f;
+	}
+	CMatrix(const CMatrix& m) { copyFrom(m); }
+	CMatrix& operator=(const CMatrix& m)
+	{
+		if (this != &m)
+			copyFrom(m);
+		return *this;
+	}
+
+	void identity();
+	void set(const float m[16]);
+
+	// Setting parts (each keeps the parts it does not name).
+	void setRot(const CVector& i, const CVector& j, const CVector& k, bool hintNoScale = false);
+	void setRot(const float m33[9], bool hintNoScale = false);
+	void setRotFromEuler(const CVector& angles, TRotOrder order);
+	void setRotFromMatrix(const CMatrix& src);
+	void setRotFromQuat(const CQuat& q);
+	void setRotFromAxisI(const CVector& i);
+	void setRotFromAxisJ(const CVector& j);
+	void setRotFromAxisK(const CVector& k);
+	void setPos(const CVector& v);
+	void addPos(const CVector& v);
+	void setProj(const CVector4& row);
+	void resetProj();
+	void setScale(float s);
+	void setScale(const CVector& v);
+
+	// Queries.
+	bool hasScalePart() const { return (StateBits & (StateScaleUniform | StateScaleAny)) != 0; }
+	bool hasScaleUniform() const { return (StateBits & (StateScaleUniform | StateScaleAny)) == StateScaleUniform; }
+	bool hasProjectionPart() const { return (StateBits & StateProjection) != 0; }
+	bool hasAllParts() const
+	{
+		return has3x3() && (StateBits & StateTranslation) && (StateBits & StateProjection);
+	}
+	float getScaleUniform() const { return hasScaleUniform() ? UniformScale : 1.f; }
+	uint32 getStateBits() const { return StateBits; }
+
+	void getRot(CVector& i, CVector& j, CVector& k) const;
+	void getRot(float m33[9]) const;
+	void getRot(CQuat& quat) const;
+	CVector getI() const;
+	CVector getJ() const;
+	CVector getK() const;
+	CVector getPos() const { return CVector(Elements[12], Elements[13], Elements[14]); }
+	void getProj(CVector4& row) const;
+	void get(float m[16]) const;
+	const float* get() const;
+
+	// Transforms applied on the right: M = M * T.
+	void translate(const CVector& v);
+	void rotateX(float a);
+	void rotateY(float a);
+	void rotateZ(float a);
+	void rotate(const CVector& angles, TRotOrder order);
+	void rotateByQuat(const CQuat& q);
+	void scale(float f);
+	void scaleByVector(const CVector& v);
+
+	// Products. The result must be neither operand.
+	void setMulMatrix(const CMatrix& a, const CMatrix& b);
+	void setMulMatrixNoProj(const CMatrix& a, const CMatrix& b);
+	CMatrix& operator*=(const CMatrix& b);
+	CVector mulVector(const CVector& v) const;
+	CVector mulPoint(const CVector& p) const;
+	CVector4 operator*(const CVector4& v) const;
+
+	// Inversion and transposition.
+	void transpose3x3();
+	void transpose();
+	void invert();
+	CMatrix inverted() const;
+	bool normalize(TRotOrder order);
+
+	void serial(IStream& f);
+
+	// Make the implied parts explicit in storage; allowed on const matrices (a cache).
+	void expandRotIdentity() const;
+	void expandProjDefault() const;
+
+private:
+	// The storage and the two "stored" bits behave as a cache filled by const reads.
+	mutable float Elements[16];
+	mutable float UniformScale = 1.f;
+	mutable uint32 StateBits = 0;
+
+	friend CPlane operator*(const CPlane& p, const CMatrix& m);
+
+	bool has3x3() const { return (StateBits & (StateRotation | StateScaleUniform | StateScaleAny)) != 0; }
+	void copyFrom(const CMatrix& m);
+	void testTranslation();
+	bool invertRotFast(CMatrix& ret) const;
+	bool invertRotGeneral(CMatrix& ret) const;
+	bool invertFull(CMatrix& ret) const;
+};
+
+// The plane as a row vector times the matrix. To move a plane by a placement M, pass M's inverse.
+CPlane operator*(const CPlane& p, const CMatrix& m);
+
+} // namespace VXMISC
+
+#endif

@@ -1,0 +1,292 @@
+// TGA reading (true colour and grey, plain and run-length) and writing (uncompressed) of CBitmap.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
+
+namespace VXMISC
+{
+
+namespace
+{
+// One stored pixel (16, 24 or 32 bits) to R, G, B, A.
+inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
+{
+	switch (depth)
+	{
+		case 16:
+		{
+			const uint32 word = uint32(src[0]) | (uint32(src[1]) << 8);
+			const uint32 r = (word >> 10) & 0x1f, g = (word >> 5) & 0x1f, b = word & 0x1f;
+			dst[0] = uint8((r << 3) | (r >> 2));
+			dst[1] = uint8((g << 3) | (g >> 2));
+			dst[2] = uint8((b << 3) | (b >> 2));
+			dst[3] = 255;
+			break;
+		}
+		case 24:
+			dst[0] = src[2];
+			dst[1] = src[1];
+			dst[2] = src[0];
+			dst[3] = 255;
+			break;
+		default: // 32
+			dst[0] = src[2];
+			dst[1] = src[1];
+			dst[2] = src[0];
+			dst[3] = src[3];
+			break;
+	}
+}
+
+// Reads and drops count bytes.
+void skipBytes(IStream& f, uint32 count)
+{
+	uint8 buf[256];
+	while (count)
+	{
+		const uint32 n = std::min<uint32>(count, sizeof(buf));
+		f.serialBuffer(buf, n);
+		count -= n;
+	}
+}
+
+void reverseRows(uint8* data, uint32 rowBytes, uint32 rows)
+{
+	std::vector<uint8> tmp(rowBytes);
+	for (uint32 top = 0, bottom = rows ? rows - 1 : 0; top < bottom; ++top, --bottom)
+	{
+		uint8* a = data + size_t(top) * rowBytes;
+		uint8* b = data + size_t(bottom) * rowBytes;
+		std::memcpy(tmp.data(), a, rowBytes);
+		std::memcpy(a, b, rowBytes);
+		std::memcpy(b, tmp.data(), rowBytes);
+	}
+}
+} // namespace
+
+uint8 CBitmap::readTGA(IStream& f)
+{
+	if (!f.isReading())
+		return 0;
+	if (!f.seek(0, IStream::begin))
+		throw ESeekFailed();
+
+	uint8 idLength, colorMapType, imageType, colorMapEntrySize, depth, descriptor;
+	uint16 colorMapFirst, colorMapLength, xOrigin, yOrigin, width, height;
+	f.serial(idLength);
+	f.serial(colorMapType);
+	f.serial(imageType);
+	f.serial(colorMapFirst);
+	f.serial(colorMapLength);
+	f.serial(colorMapEntrySize);
+	f.serial(xOrigin);
+	f.serial(yOrigin);
+	f.serial(width);
+	f.serial(height);
+	f.serial(depth);
+	f.serial(descriptor);
+
+	const bool grey = imageType == 3 || imageType == 11;
+	const bool runLength = imageType == 10 || imageType == 11;
+	if (imageType != 2 && imageType != 3 && imageType != 10 && imageType != 11)
+	{
+		vxwarning("readTga : image type %u is not supported", uint32(imageType));
+		return 0;
+	}
+	if (grey ? depth != 8 : (depth != 16 && depth != 24 && depth != 32))
+	{
+		vxwarning("readTga : pixel depth %u does not fit image type %u", uint32(depth), uint32(imageType));
+		return 0;
+	}
+
+	skipBytes(f, idLength);
+	// The image types read here never index a colour map: a map that is present sits between the
+	// image ID and the pixels and is skipped whole.
+	if (colorMapType != 0)
+	{
+		vxinfo("readTga : color-map not supported");
+		skipBytes(f, uint32(colorMapLength) * ((uint32(colorMapEntrySize) + 7) / 8));
+	}
+
+	const uint32 inBytes = depth / 8;
+	const uint32 outBytes = grey ? 1 : 4;
+	const uint64 pixels = uint64(width) * height;
+	const uint64 size = pixels * outBytes;
+	if (size > 0xffffffffu)
+	{
+		vxwarning("readTga : image of %u x %u is too large", uint32(width), uint32(height));
+		return 0;
+	}
+	// The least input the header announces, refused before anything is allocated when the stream
+	// is shorter.
+	const uint64 leastInput = runLength ? ((pixels + 127) / 128) * (1 + inBytes) : pixels * inBytes;
+	f.checkAvailableSize(uint32(leastInput));
+
+	const bool bottomUp = (descriptor & 0x20) == 0;
+	CObjectVector<uint8, false> data;
+	data.resize(uint32(size));
+	uint8* out = data.getPtr();
+
+	if (!runLength)
+	{
+		const uint32 rowBytes = inBytes * width;
+		std::vector<uint8> row(rowBytes);
+		for (uint32 k = 0; k < height; ++k)
+		{
+			if (rowBytes)
+				f.serialBuffer(row.data(), rowBytes);
+			const uint32 y = bottomUp ? height - 1 - k : k;
+			uint8* dst = out + size_t(y) * width * outBytes;
+			if (grey)
+				std::memcpy(dst, row.data(), width);
+			else
+				for (uint32 x = 0; x < width; ++x)
+					decodeTrueColour(&row[size_t(x) * inBytes], depth, dst + size_t(x) * 4);
+		}
+	}
+	else
+	{
+		const uint32 total = uint32(pixels);
+		uint32 n = 0;
+		uint8 pixel[4];
+		uint8 decoded[4];
+		while (n < total)
+		{
+			uint8 packet;
+			f.serial(packet);
+			// A packet reaching past the last pixel is clipped to the image.
+			const uint32 count = std::min<uint32>((packet & 0x7f) + 1, total - n);
+			if (packet & 0x80)
+			{
+				f.serialBuffer(pixel, inBytes);
+				if (grey)
+					decoded[0] = pixel[0];
+				else
+					decodeTrueColour(pixel, depth, decoded);
+				for (uint32 k = 0; k < count; ++k, ++n)
+					std::memcpy(out + size_t(n) * outBytes, decoded, outBytes);
+			}
+			else
+			{
+				for (uint32 k = 0; k < count; ++k, ++n)
+				{
+					f.serialBuffer(pixel, inBytes);
+					if (grey)
+						out[n] = pixel[0];
+					else
+						decodeTrueColour(pixel, depth, out + size_t(n) * 4);
+				}
+			}
+		}
+		if (bottomUp)
+			reverseRows(out, width * outBytes, height);
+	}
+
+	// Only a complete decode changes the bitmap.
+	_Data[0].swap(data);
+	_Width = width;
+	_Height = height;
+	PixelFormat = grey ? (_GreyAsAlpha ? Alpha : Luminance) : RGBA;
+	_MipMapCount = 1;
+	return depth;
+}
+
+bool CBitmap::writeTGA(IStream& f, uint32 depth, bool upsideDown)
+{
+	if (f.isReading())
+		return false;
+	const bool grey = PixelFormat == Alpha || PixelFormat == Luminance;
+	if (PixelFormat != RGBA && !grey)
+	{
+		vxwarning("writeTga : pixel format %u cannot be written", uint32(PixelFormat));
+		return false;
+	}
+	if (depth == 0)
+		depth = grey ? 8 : 32;
+	if (depth != 8 && depth != 16 && depth != 24 && depth != 32)
+	{
+		vxwarning("writeTga : depth %u is not supported", depth);
+		return false;
+	}
+	// A grey image is one byte per pixel; a true-colour image has no 8-bit form.
+	if (grey ? depth != 8 : depth == 8)
+	{
+		vxwarning("writeTga : depth %u cannot be written for pixel format %u", depth, uint32(PixelFormat));
+		return false;
+	}
+	// The header holds 16-bit sides.
+	if (_Width > 0xffff || _Height > 0xffff)
+	{
+		vxwarning("writeTga : image of %u x %u is too large", _Width, _Height);
+		return false;
+	}
+	const uint32 pixelBytes = grey ? 1 : 4;
+	if (uint64(_Width) * _Height * pixelBytes > _Data[0].size())
+	{
+		vxwarning("writeTga : level 0 holds fewer pixels than the image size");
+		return false;
+	}
+
+	uint8 idLength = 0, colorMapType = 0, imageType = grey ? 3 : 2, colorMapEntrySize = 0;
+	uint16 colorMapFirst = 0, colorMapLength = 0, xOrigin = 0, yOrigin = 0;
+	uint16 width = uint16(_Width), height = uint16(_Height);
+	uint8 depthByte = uint8(depth), descriptor = upsideDown ? 0x20 : 0;
+	f.serial(idLength);
+	f.serial(colorMapType);
+	f.serial(imageType);
+	f.serial(colorMapFirst);
+	f.serial(colorMapLength);
+	f.serial(colorMapEntrySize);
+	f.serial(xOrigin);
+	f.serial(yOrigin);
+	f.serial(width);
+	f.serial(height);
+	f.serial(depthByte);
+	f.serial(descriptor);
+
+	const uint32 rowBytes = depth * _Width / 8;
+	if (!rowBytes)
+		return true;
+	std::vector<uint8> row(rowBytes);
+	const uint8* pixels = _Data[0].getPtr();
+	// Rows from the bottom one up: an ordinary bottom-up file.
+	for (uint32 k = 0; k < _Height; ++k)
+	{
+		const uint8* src = pixels + size_t(_Height - 1 - k) * _Width * pixelBytes;
+		uint8* dst = row.data();
+		if (grey)
+			std::memcpy(dst, src, _Width);
+		else
+			for (uint32 x = 0; x < _Width; ++x, src += 4)
+			{
+				switch (depth)
+				{
+					case 32:
+						*dst++ = src[2];
+						*dst++ = src[1];
+						*dst++ = src[0];
+						*dst++ = src[3];
+						break;
+					case 24:
+						*dst++ = src[2];
+						*dst++ = src[1];
+						*dst++ = src[0];
+						break;
+					default: // 16
+					{
+						const uint32 word = (uint32(src[0] >> 3) << 10) | (uint32(src[1] >> 3) << 5) | uint32(src[2] >> 3);
+						*dst++ = uint8(word & 0xff);
+						*dst++ = uint8(word >> 8);
+						break;
+					}
+				}
+			}
+		f.serialBuffer(row.data(), rowBytes);
+	}
+	return true;
+}
+
+} // namespace VXMISC
