@@ -55,6 +55,8 @@ void skipBytes(IStream& f, uint32 count)
 
 void reverseRows(uint8* data, uint32 rowBytes, uint32 rows)
 {
+	if (rowBytes == 0 || rows < 2)
+		return;
 	std::vector<uint8> tmp(rowBytes);
 	for (uint32 top = 0, bottom = rows ? rows - 1 : 0; top < bottom; ++top, --bottom)
 	{
@@ -130,7 +132,11 @@ uint8 CBitmap::readTGA(IStream& f)
 	data.resize(uint32(size));
 	uint8* out = data.getPtr();
 
-	if (!runLength)
+	if (pixels == 0)
+	{
+		// Nothing to decode: an empty picture.
+	}
+	else if (!runLength)
 	{
 		const uint32 rowBytes = inBytes * width;
 		std::vector<uint8> row(rowBytes);
