@@ -10,6 +10,7 @@
 #include "win/system_info_source.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/time_vx.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -84,9 +85,25 @@ size_t findNoCase(const std::string& s, const std::string& what)
 	return std::string::npos;
 }
 
+uint64 readTimeStampCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+	return __rdtsc();
+#else
+	// No time-stamp counter here: the monotonic clock in nanoseconds stands in for it.
+	struct timespec ts;
+	clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+	return uint64(ts.tv_sec) * 1000000000ull + uint64(ts.tv_nsec);
+#endif
+}
+
 // The feature flags are fixed while the module loads.
 [[maybe_unused]] const bool MmxPresent = CSystemInfo::hasMMX();
 [[maybe_unused]] const bool SsePresent = CSystemInfo::hasSSE();
+
+// Two first calls at once both measure; each stores a whole value.
+std::atomic<uint64> ProcessorFrequency{0};
+std::atomic<bool> ProcessorFrequencyMeasured{false};
 
 } // namespace
 
@@ -255,6 +272,47 @@ std::string CSystemInfo::processorDescription()
 	proc += format(" / %u Processors found", count);
 	size_t first = proc.find_first_not_of(' ');
 	return first == std::string::npos ? std::string() : proc.substr(first);
+}
+
+uint64 CSystemInfo::getProcessorFrequency(bool quick)
+{
+	if (ProcessorFrequencyMeasured.load())
+		return ProcessorFrequency.load();
+	double freq;
+	if (quick)
+	{
+		uint64 ticksBefore = CTime::getPerformanceTicks();
+		uint64 tscBefore = readTimeStampCounter();
+		sleepMs(100);
+		uint64 ticksAfter = CTime::getPerformanceTicks();
+		uint64 tscAfter = readTimeStampCounter();
+		freq = double(tscAfter - tscBefore) / CTime::ticksToSeconds(ticksAfter - ticksBefore);
+	}
+	else
+	{
+		uint64 bestTicks = 0, bestTsc = 0;
+		for (int sample = 0; sample < 5; ++sample)
+		{
+			uint64 ticksBefore = CTime::getPerformanceTicks();
+			uint64 tscBefore = readTimeStampCounter();
+			volatile uint32 count = 0;
+			for (uint32 i = 0; i < 50000000; ++i)
+				count = count + 1;
+			uint64 tscAfter = readTimeStampCounter();
+			uint64 ticksAfter = CTime::getPerformanceTicks();
+			if (ticksAfter - ticksBefore > bestTicks)
+			{
+				bestTicks = ticksAfter - ticksBefore;
+				bestTsc = tscAfter - tscBefore;
+			}
+		}
+		freq = double(bestTsc) * 1.0 / CTime::ticksToSeconds(bestTicks);
+	}
+	uint64 result = (freq > 0 && freq < 1.8e19) ? uint64(freq) : 0;
+	ProcessorFrequency.store(result);
+	ProcessorFrequencyMeasured.store(true);
+	vxinfo("SI: CSystemInfo: Processor frequency is %.0f MHz", freq / 1000000.0);
+	return result;
 }
 
 bool CSystemInfo::cpuidAvailable()

@@ -284,3 +284,12 @@ TEST(SystemInfo, ThisMachine)
 	uint64 version = 0;
 	EXPECT_FALSE(CSystemInfo::getVideoInfo(name, version));
 }
+
+TEST(SystemInfo, ProcessorFrequencyMeasuredOnce)
+{
+	initDebugLogs();
+	const uint64 f = CSystemInfo::getProcessorFrequency(true);
+	EXPECT_GT(f, 10000000u); // well above 10 MHz on anything that runs these tests
+	// Kept: the slow form is not measured again.
+	EXPECT_EQ(CSystemInfo::getProcessorFrequency(false), f);
+}
