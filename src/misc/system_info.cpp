@@ -11,6 +11,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
+#include "vyx/misc/variable.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -572,5 +573,71 @@ bool CSystemInfo::getVideoInfo(std::string& deviceName, uint64& driverVersion)
 		vxwarning("CSystemInfo::getVideoInfo : No primary display device found");
 	return false;
 }
+
+// ---------------------------------------------------------------------------------------------
+// Console variables
+
+namespace
+{
+
+class AvailableHDSpaceClass : public IVariable
+{
+public:
+	AvailableHDSpaceClass() : IVariable("vyx", "AvailableHDSpace", "Hard drive space left in bytes", "[<value>]") {}
+	bool fromString(const std::string& val, bool) override
+	{
+		std::string v = val;
+		return access(v, false);
+	}
+	std::string toString(bool) const override
+	{
+		std::string v;
+		access(v, true);
+		return v;
+	}
+
+private:
+	// Reading answers for the stored path and forgets it; writing stores the path.
+	bool access(std::string& v, bool get) const
+	{
+		if (get)
+		{
+			v = CSystemInfo::availableHDSpace(_Path);
+			_Path.clear();
+		}
+		else
+			_Path = v;
+		return true;
+	}
+	mutable std::string _Path;
+};
+
+template <uint64 (*Figure)()>
+class CMemoryFigureVariable : public IVariable
+{
+public:
+	CMemoryFigureVariable(const char* name, const char* help) : IVariable("vyx", name, help, "[<value>]") {}
+	bool fromString(const std::string&, bool) override { return true; }
+	std::string toString(bool) const override { return bytesToReadable(Figure()); }
+};
+
+class OSClass : public IVariable
+{
+public:
+	OSClass() : IVariable("vyx", "OS", "OS used", "[<value>]") {}
+	bool fromString(const std::string&, bool) override { return true; }
+	std::string toString(bool) const override { return CSystemInfo::osDescription(); }
+};
+
+AvailableHDSpaceClass AvailableHDSpaceInstance;
+CMemoryFigureVariable<&CSystemInfo::availablePhysicalMemory> AvailablePhysicalMemoryInstance(
+	"AvailablePhysicalMemory", "Physical memory available on this computer in bytes");
+CMemoryFigureVariable<&CSystemInfo::totalPhysicalMemory> TotalPhysicalMemoryInstance(
+	"TotalPhysicalMemory", "Total physical memory on this computer in bytes");
+CMemoryFigureVariable<&CSystemInfo::processUsedMemory> ProcessUsedMemoryInstance("ProcessUsedMemory",
+																				  "Memory used by this process in bytes");
+OSClass OSInstance;
+
+} // namespace
 
 } // namespace VXMISC

@@ -6,7 +6,9 @@
 
 #include "test_displayer.h"
 #include "test_support.h"
+#include "vyx/misc/command.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/log.h"
 #include "vyx/misc/system_info.h"
 #include "win/system_info_fake.h"
 
@@ -292,4 +294,42 @@ TEST(SystemInfo, ProcessorFrequencyMeasuredOnce)
 	EXPECT_GT(f, 10000000u); // well above 10 MHz on anything that runs these tests
 	// Kept: the slow form is not measured again.
 	EXPECT_EQ(CSystemInfo::getProcessorFrequency(false), f);
+}
+
+TEST_F(SystemInfoFixture, ConsoleVariables)
+{
+	Fake.Memory.TotalPhys = 2ull << 30;
+	Fake.Memory.AvailPhys = 10000;
+	Fake.HeapBusy = 8388608;
+	Fake.HasUname = true;
+	Fake.Uname = {"Linux", "6.1", "#1", "x86_64"};
+	VXTEST::CRecordingDisplayer out("SI_VARS");
+	CLog log;
+	log.addDisplayer(&out);
+	struct Case
+	{
+		const char* Line;
+		bool Quiet;
+		const char* Printed;
+	};
+	const Case cases[] = {
+		{"TotalPhysicalMemory", false, "Variable TotalPhysicalMemory = 2048MB\n"},
+		{"AvailablePhysicalMemory 5", false, "Variable AvailablePhysicalMemory = 9KB\n"}, // the write is ignored
+		{"ProcessUsedMemory", true, "8MB\n"},
+		{"OS", false, "Variable OS = Linux 6.1 #1 x86_64\n"},
+		{"AvailableHDSpace c:", false, "Variable AvailableHDSpace = NoInfo\n"},
+		{"AvailableHDSpace", true, "NoInfo\n"},
+	};
+	for (const Case& c : cases)
+	{
+		out.clear();
+		EXPECT_TRUE(ICommand::executeLine(c.Line, log, c.Quiet)) << c.Line;
+		EXPECT_EQ(out.texts(), std::vector<std::string>{c.Printed}) << c.Line;
+	}
+	EXPECT_FALSE(ICommand::executeLine("OS a b", log, true));
+	ICommand* os = ICommand::findCommand("OS");
+	ASSERT_NE(os, nullptr);
+	EXPECT_EQ(os->Category, "vyx");
+	EXPECT_EQ(os->HelpText, "OS used");
+	EXPECT_EQ(os->ArgumentsText, "[<value>]");
 }
