@@ -82,7 +82,7 @@ bool CBigFile::add(const std::string& path, uint32 flags)
 	archive.HandleSlot = _NextHandleSlot++;
 
 	FILE*& handle = threadHandle(archive.HandleSlot);
-	handle = std::fopen(path.c_str(), "rb");
+	handle = std::fopen(toDiskPath(path).c_str(), "rb");
 	if (!handle)
 		return false;
 
@@ -286,7 +286,7 @@ FILE* CBigFile::getFile(const std::string& name, uint32& size, uint32& offset, b
 		FILE*& slot = threadHandle(archive->HandleSlot);
 		if (!slot)
 		{
-			slot = std::fopen(archive->Path.c_str(), "rb");
+			slot = std::fopen(toDiskPath(archive->Path).c_str(), "rb");
 			if (!slot)
 			{
 				int err = errno;
@@ -298,7 +298,7 @@ FILE* CBigFile::getFile(const std::string& name, uint32& size, uint32& offset, b
 	}
 	else
 	{
-		handle = std::fopen(archive->Path.c_str(), "rb");
+		handle = std::fopen(toDiskPath(archive->Path).c_str(), "rb");
 		if (!handle)
 		{
 			int err = errno;

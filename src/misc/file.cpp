@@ -98,20 +98,20 @@ std::string CFile::getPath(const std::string& path)
 bool CFile::fileExists(const std::string& path)
 {
 	struct stat st;
-	return !path.empty() && ::stat(path.c_str(), &st) == 0;
+	return !path.empty() && ::stat(toDiskPath(path).c_str(), &st) == 0;
 }
 
 bool CFile::isDirectory(const std::string& path)
 {
 	struct stat st;
-	return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+	return !path.empty() && ::stat(toDiskPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CFile::isOpenable(const std::string& path)
 {
 	if (path.empty())
 		return false;
-	FILE* f = std::fopen(path.c_str(), "rb");
+	FILE* f = std::fopen(toDiskPath(path).c_str(), "rb");
 	if (!f)
 		return false;
 	struct stat st;
@@ -122,7 +122,7 @@ bool CFile::isOpenable(const std::string& path)
 
 bool CFile::createEmptyFile(const std::string& path)
 {
-	FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
+	FILE* f = path.empty() ? nullptr : std::fopen(toDiskPath(path).c_str(), "wb");
 	if (!f)
 		return false;
 	return std::fclose(f) == 0;
@@ -182,7 +182,7 @@ uint32 CFile::getFileSize(const std::string& name)
 		return size;
 	}
 	struct stat st;
-	if (name.empty() || ::stat(name.c_str(), &st) != 0)
+	if (name.empty() || ::stat(toDiskPath(name).c_str(), &st) != 0)
 		return 0;
 	return uint32(st.st_size);
 }
@@ -202,7 +202,7 @@ uint32 CFile::getFileModificationDate(const std::string& name)
 {
 	std::string fn = archiveFileOf(name, true);
 	struct stat st;
-	if (fn.empty() || ::stat(fn.c_str(), &st) != 0)
+	if (fn.empty() || ::stat(toDiskPath(fn).c_str(), &st) != 0)
 	{
 		int err = errno;
 		vxwarning("Can't get modification date on file '%s' : %s", fn.c_str(), errnoText(err).c_str());
@@ -215,7 +215,7 @@ bool CFile::setFileModificationDate(const std::string& name, uint32 modTime)
 {
 	std::string fn = archiveFileOf(name, false);
 	struct stat st;
-	if (fn.empty() || ::stat(fn.c_str(), &st) != 0)
+	if (fn.empty() || ::stat(toDiskPath(fn).c_str(), &st) != 0)
 	{
 		int err = errno;
 		vxwarning("Can't set modification date on file '%s' (error accessing file) : %s", fn.c_str(),
@@ -227,7 +227,7 @@ bool CFile::setFileModificationDate(const std::string& name, uint32 modTime)
 	times[0].tv_nsec = UTIME_OMIT; // access time kept
 	times[1].tv_sec = time_t(modTime);
 	times[1].tv_nsec = 0;
-	if (utimensat(AT_FDCWD, fn.c_str(), times, 0) != 0)
+	if (utimensat(AT_FDCWD, toDiskPath(fn).c_str(), times, 0) != 0)
 	{
 		int err = errno;
 		vxwarning("Can't set modification date on file '%s': %s", fn.c_str(), errnoText(err).c_str());
@@ -240,7 +240,7 @@ uint32 CFile::getFileCreationDate(const std::string& name)
 {
 	std::string fn = archiveFileOf(name, false);
 	struct statx stx;
-	if (fn.empty() || statx(AT_FDCWD, fn.c_str(), 0, STATX_BTIME, &stx) != 0 || !(stx.stx_mask & STATX_BTIME))
+	if (fn.empty() || statx(AT_FDCWD, toDiskPath(fn).c_str(), 0, STATX_BTIME, &stx) != 0 || !(stx.stx_mask & STATX_BTIME))
 		return 0; // the file system does not know when the file was born
 	return uint32(stx.stx_btime.tv_sec);
 }
@@ -522,7 +522,7 @@ bool CFile::thoroughFileCompare(const std::string& fileName0, const std::string&
 
 bool CFile::createDirectory(const std::string& path)
 {
-	return !path.empty() && ::mkdir(path.c_str(), 0777) == 0;
+	return !path.empty() && ::mkdir(toDiskPath(path).c_str(), 0777) == 0;
 }
 
 bool CFile::createDirectoryTree(const std::string& path)
@@ -549,7 +549,7 @@ bool CFile::createDirectoryTree(const std::string& path)
 bool CFile::deleteDirectory(const std::string& path)
 {
 	setRWAccess(path);
-	if (path.empty() || ::rmdir(path.c_str()) != 0)
+	if (path.empty() || ::rmdir(toDiskPath(path).c_str()) != 0)
 	{
 		int err = errno;
 		vxwarning("PATH: Can't delete directory '%s': (errno %d) %s", path.c_str(), err, errnoText(err).c_str());
@@ -561,15 +561,16 @@ bool CFile::deleteDirectory(const std::string& path)
 bool CFile::setRWAccess(const std::string& path)
 {
 	struct stat st;
-	if (path.empty() || ::stat(path.c_str(), &st) != 0)
+	const std::string disk = toDiskPath(path);
+	if (path.empty() || ::stat(disk.c_str(), &st) != 0)
 		return true;
-	if (::access(path.c_str(), R_OK | W_OK) == 0)
+	if (::access(disk.c_str(), R_OK | W_OK) == 0)
 		return true;
 	// Add the owner's rights to what the file has (a directory keeps its search right).
 	mode_t mode = (st.st_mode & 07777) | S_IRUSR | S_IWUSR;
 	if (S_ISDIR(st.st_mode))
 		mode |= S_IXUSR;
-	if (::chmod(path.c_str(), mode) != 0)
+	if (::chmod(disk.c_str(), mode) != 0)
 	{
 		int err = errno;
 		if (debugLogsCreated())
@@ -582,7 +583,7 @@ bool CFile::setRWAccess(const std::string& path)
 bool CFile::deleteFile(const std::string& path)
 {
 	setRWAccess(path);
-	if (path.empty() || ::unlink(path.c_str()) != 0)
+	if (path.empty() || ::unlink(toDiskPath(path).c_str()) != 0)
 	{
 		int err = errno;
 		if (debugLogsCreated())
@@ -733,7 +734,7 @@ bool CIFile::open(const std::string& path, bool /*text*/)
 	{
 		_InBigFile = _InXMLPack = _KeepArchiveOpen = false;
 		_EntryOffset = 0;
-		_File = std::fopen(path.c_str(), "rb");
+		_File = std::fopen(toDiskPath(path).c_str(), "rb");
 		if (_File)
 		{
 			struct stat st;
@@ -1043,7 +1044,7 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 		}
 	}
 
-	_File = std::fopen(target.c_str(), mode);
+	_File = std::fopen(toDiskPath(target).c_str(), mode);
 	if (!_File && useTempFile)
 	{
 		CFile::deleteFile(_TempFileName);
@@ -1099,7 +1100,7 @@ void COFile::internalClose(bool commit)
 				for (int retry = 1000; --retry > 0;)
 				{
 					// One atomic step: the old destination stays until the new file replaced it.
-					if (std::rename(tempName.c_str(), _FileName.c_str()) == 0)
+					if (std::rename(toDiskPath(tempName).c_str(), toDiskPath(_FileName).c_str()) == 0)
 					{
 						renamed = true;
 						break;

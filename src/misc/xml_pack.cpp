@@ -232,7 +232,7 @@ FILE* CXMLPack::getFile(const std::string& name, uint32& size, uint32& offset, b
 	offset = file->second.Offset;
 	cacheOnOpen = false;
 	keepOpen = false;
-	return std::fopen(pieces[0].c_str(), "rb");
+	return std::fopen(toDiskPath(pieces[0]).c_str(), "rb");
 }
 
 } // namespace VXMISC

@@ -15,6 +15,16 @@ namespace VXMISC
 
 class IProgressCallback;
 
+// The name handed to the system: engine paths accept both separators.
+inline std::string toDiskPath(const std::string& path)
+{
+	std::string r(path);
+	for (char& c : r)
+		if (c == '\\')
+			c = '/';
+	return r;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Exceptions. Their reason carries no stream-name prefix; Filename names the file.
 
