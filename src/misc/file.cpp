@@ -1258,7 +1258,7 @@ private:
 				log.display("%d,,%s,", int(e.second.size()), e.first.c_str());
 			for (uint64 t : e.second)
 				log.display("%" PRIu64 ",", t - start);
-			log.displayLine("");
+			log.displayLine("%s", "");
 		}
 		a.Mutex.leave();
 		log.displayLine("-- FILE ACCESS LOG END (%d Unique Files Accessed) --", count);

@@ -40,7 +40,7 @@ bool CStaticStringMapper::isAdded(const std::string& text) const
 	return _TextToId.find(text) != _TextToId.end();
 }
 
-const char* CStaticStringMapper::get(uint32 stringId)
+const char* CStaticStringMapper::get(uint32 stringId) const
 {
 	if (_MemoryCompressed)
 	{

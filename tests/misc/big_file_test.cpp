@@ -140,7 +140,6 @@ TEST_F(BigFileTest, DamagedArchivesAreRefusedAndLeaveNothingRegistered)
 	{
 		const char* What;
 		std::string Bytes;
-		bool Warned;
 	};
 	std::string offsetBeyond = good;
 	{
@@ -156,14 +155,14 @@ TEST_F(BigFileTest, DamagedArchivesAreRefusedAndLeaveNothingRegistered)
 	tableBeyond.replace(good.size() - 4, 4, VXTEST::le32(0xffffff00u));
 	std::string cutRecord = good.substr(0, good.size() - 10) + VXTEST::le32(29);
 	const Case cases[] = {
-	    {"empty file", "", true},
-	    {"shorter than a table", "abc", true},
-	    {"truncated: the table position is lost", good.substr(0, good.size() - 2), true},
-	    {"table position beyond the file", tableBeyond, true},
-	    {"entry count beyond the table", hugeCount, true},
-	    {"record cut short", cutRecord, true},
-	    {"entry offset beyond the file", offsetBeyond, true},
-	    {"entry size beyond the file", sizeBeyond, true},
+	    {"empty file", ""},
+	    {"shorter than a table", "abc"},
+	    {"truncated: the table position is lost", good.substr(0, good.size() - 2)},
+	    {"table position beyond the file", tableBeyond},
+	    {"entry count beyond the table", hugeCount},
+	    {"record cut short", cutRecord},
+	    {"entry offset beyond the file", offsetBeyond},
+	    {"entry size beyond the file", sizeBeyond},
 	};
 	for (const Case& c : cases)
 	{
@@ -172,8 +171,7 @@ TEST_F(BigFileTest, DamagedArchivesAreRefusedAndLeaveNothingRegistered)
 		VXTEST::CCapture warnings(WarningLog);
 		EXPECT_FALSE(CBigFile::getInstance().add("bad.bnp", 3));
 		EXPECT_FALSE(CBigFile::getInstance().isArchiveAdded("bad.bnp"));
-		if (c.Warned)
-			EXPECT_TRUE(warnings.contains("bad.bnp")) << warnings.all();
+		EXPECT_TRUE(warnings.contains("bad.bnp")) << warnings.all();
 	}
 	// Nothing was left behind: the repaired archive registers under the same name.
 	VXTEST::writeBytes("bad.bnp", good);

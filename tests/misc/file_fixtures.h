@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "test_support.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -219,7 +218,9 @@ TEST_F(FileTest, CopyReportsReadAndCloseErrors)
 	// A full disk shows only when the buffered data is written out at close.
 	writeBytes("small.bin", "a few bytes");
 	if (CFile::isOpenable("/dev/full"))
+	{
 		EXPECT_FALSE(CFile::copyFile("/dev/full", "small.bin"));
+	}
 }
 
 TEST_F(FileTest, MoveAcrossFileSystemsCopiesThenDeletes)
@@ -282,7 +283,9 @@ TEST_F(FileTest, DirectoriesAndAccess)
 	struct stat st;
 	ASSERT_EQ(stat("ro.bin", &st), 0);
 	if (geteuid() != 0) // root may read and write anything: nothing to change
+	{
 		EXPECT_EQ(st.st_mode & 0600, 0600u);
+	}
 	EXPECT_TRUE(CFile::setRWAccess("missing"));
 	EXPECT_TRUE(CFile::deleteFile("ro.bin"));
 	EXPECT_FALSE(CFile::deleteFile("ro.bin"));
@@ -620,9 +623,23 @@ TEST_F(FileTest, AccessLogCommands)
 	lines.Lines.clear();
 	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogDisplay", out));
 	ASSERT_EQ(lines.Lines.size(), 4u) << lines.all();
-	std::string all = lines.all();
-	EXPECT_TRUE(std::regex_search(all, std::regex("2,,logged\\.bin,[0-9]+,[0-9]+,")));
-	EXPECT_TRUE(std::regex_search(all, std::regex("1,arch\\.bnp,entry\\.dds,[0-9]+,")));
+	// One line per name: the count, the name's parts, then one tick value per open.
+	auto hasRecord = [&](const std::string& head, size_t opens) {
+		for (const std::string& l : lines.Lines)
+		{
+			size_t at = l.find(head);
+			if (at == std::string::npos)
+				continue;
+			std::string ticks = l.substr(at + head.size());
+			while (!ticks.empty() && (ticks.back() == '\n' || ticks.back() == '\r'))
+				ticks.pop_back();
+			size_t commas = size_t(std::count(ticks.begin(), ticks.end(), ','));
+			return commas == opens && ticks.find_first_not_of("0123456789,") == std::string::npos;
+		}
+		return false;
+	};
+	EXPECT_TRUE(hasRecord("2,,logged.bin,", 2)) << lines.all();
+	EXPECT_TRUE(hasRecord("1,arch.bnp,entry.dds,", 1)) << lines.all();
 	EXPECT_TRUE(lines.contains("-- FILE ACCESS LOG END (2 Unique Files Accessed) --"));
 	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogClear", out));
 }

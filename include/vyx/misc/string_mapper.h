@@ -30,7 +30,7 @@ public:
 	uint32 add(const std::string& text);
 	bool isAdded(const std::string& text) const;
 	// Null for an unknown id in the map form.
-	const char* get(uint32 stringId);
+	const char* get(uint32 stringId) const;
 
 	void memoryCompress();
 	void memoryExpand();
