@@ -1,0 +1,220 @@
+// Files: the static file utilities (CFile, CopyMoveFile), the input and output file streams
+// (CIFile, COFile) with their exceptions, the list of files opened last and the file access log.
+#ifndef VX_FILE_H
+#define VX_FILE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "vyx/misc/stream.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+
+class IProgressCallback;
+
+// The name handed to the system: engine paths accept both separators.
+inline std::string toDiskPath(const std::string& path)
+{
+	std::string r(path);
+	for (char& c : r)
+		if (c == '\\')
+			c = '/';
+	return r;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exceptions. Their reason carries no stream-name prefix; Filename names the file.
+
+struct EFile : public EStream
+{
+	EFile() = default;
+	EFile(const std::string& filename, const std::string& reason) : EStream(reason), Filename(filename) {}
+	std::string Filename;
+};
+
+struct EFileNotOpened : public EFile
+{
+	explicit EFileNotOpened(const std::string& filename) : EFile(filename, "File '" + filename + "' not opened") {}
+};
+
+struct EReadError : public EFile
+{
+	explicit EReadError(const std::string& filename)
+	    : EFile(filename, "Read error in file '" + filename + "' (End of file?)")
+	{
+	}
+};
+
+struct EWriteError : public EFile
+{
+	explicit EWriteError(const std::string& filename) : EFile(filename, "Write Error in file '" + filename + "'") {}
+};
+
+struct EDiskFullError : public EWriteError
+{
+	explicit EDiskFullError(const std::string& filename) : EWriteError(filename) {}
+};
+
+struct ERenameError : public EFile
+{
+	ERenameError(const std::string& destination, const std::string& tempName)
+	    : EFile(destination, "Rename Error from the file '" + tempName + "' to the file '" + destination + "'")
+	{
+	}
+};
+
+// ---------------------------------------------------------------------------------------------
+// File utilities. Names may be "archive@entry" (big file) or "pack@@entry" (XML pack) where a
+// function says so. Failures are reported by the result and a log line.
+
+class CFile
+{
+public:
+	typedef void (*TFileChangeCallback)(const std::string& fileName);
+
+	// Name parts. The separator is the last '/', else the last '\', else the last '@'.
+	static std::string getFilename(const std::string& path);
+	static std::string getFilenameWithoutExtension(const std::string& path);
+	static std::string getExtension(const std::string& path);
+	static std::string getPath(const std::string& path);
+
+	static bool fileExists(const std::string& path);
+	static bool isDirectory(const std::string& path);
+	// Can be opened for reading (false for a directory).
+	static bool isOpenable(const std::string& path);
+	static bool createEmptyFile(const std::string& path);
+
+	// base + "%03d" + ext, the first that does not exist; empty when all 999 exist.
+	static std::string makeUniqueFilename(const std::string& name);
+	// destination + ".tmp" + the first free number from 0.
+	static void getTemporaryOutputFilename(const std::string& destination, std::string& tempName);
+
+	static uint32 getFileSize(const std::string& name);
+	static uint32 getFileSize(FILE* file);
+
+	// Seconds since 1970-01-01 UTC, 0 on failure.
+	static uint32 getFileModificationDate(const std::string& name);
+	static bool setFileModificationDate(const std::string& name, uint32 modTime);
+	static uint32 getFileCreationDate(const std::string& name);
+
+	static void addFileChangeCallback(const std::string& name, TFileChangeCallback cb);
+	static void removeFileChangeCallback(const std::string& name);
+	static void checkFileChange(uint64 period = 1000);
+
+	static bool copyFile(const std::string& dest, const std::string& src, bool failIfExists = false,
+	                     IProgressCallback* progress = nullptr);
+	static bool moveFile(const char* dest, const char* src);
+	static bool quickFileCompare(const std::string& fileName0, const std::string& fileName1);
+	static bool thoroughFileCompare(const std::string& fileName0, const std::string& fileName1,
+	                                uint32 maxBufSize = 1024 * 1024 * 2);
+
+	static bool createDirectory(const std::string& path);
+	// True when the whole tree exists at the end.
+	static bool createDirectoryTree(const std::string& path);
+	static bool deleteDirectory(const std::string& path);
+	static bool setRWAccess(const std::string& path);
+	static bool deleteFile(const std::string& path);
+	static bool makePathRelative(const char* basePath, std::string& relativePath);
+};
+
+// Copies or moves a file. A move never replaces an existing destination; a copy does.
+bool CopyMoveFile(const std::string& dest, const std::string& src, bool copyFile, bool failIfExists = false,
+                  IProgressCallback* progress = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+// Input file stream over a plain file, "archive@entry" or "pack@@entry".
+
+class CIFile : public IStream
+{
+public:
+	CIFile();
+	explicit CIFile(const std::string& path, bool text = false);
+	~CIFile() override;
+
+	CIFile(const CIFile&) = delete;
+	CIFile& operator=(const CIFile&) = delete;
+
+	bool open(const std::string& path, bool text = false);
+	void close();
+
+	void setCacheFileOnOpen(bool newState) { _CacheFileOnOpen = newState; }
+	void setAsyncLoading(bool newState) { _AsyncLoading = newState; }
+	void setAllowArchiveCacheOnOpen(bool newState) { _AllowArchiveCacheOnOpen = newState; }
+
+	bool seek(sint32 offset, IStream::SeekOrigin origin) override;
+	sint32 getPos() const override;
+	std::string getStreamName() const override;
+	uint32 getStreamSize() const override;
+
+	void serialBuffer(uint8* buf, uint32 len) override;
+	void serialBit(bool& bit) override;
+
+	void readLine(char* buffer, uint32 bufferSize);
+	bool isAtEnd() const;
+	void flush();
+
+	static void getRecentlyOpenedFiles(std::vector<std::string>& result);
+	static void clearRecentlyOpenedFiles();
+
+private:
+	bool loadCache();
+	bool isOpen() const;
+
+	FILE* _File;
+	std::string _FileName;
+	bool _AsyncLoading;
+	bool _CacheFileOnOpen;
+	bool _AllowArchiveCacheOnOpen;
+	uint8* _Cache;
+	sint32 _ReadPos;
+	uint32 _FileSize;
+	bool _KeepArchiveOpen;
+	bool _InBigFile;
+	bool _InXMLPack;
+	uint32 _EntryOffset;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Output file stream, writing the destination directly or through a temporary file that
+// replaces it on close.
+
+class COFile : public IStream
+{
+public:
+	COFile();
+	explicit COFile(const std::string& path, bool append = false, bool text = false, bool useTempFile = false);
+	// Closes without committing: a temporary file is removed, the destination left as it was.
+	~COFile() override;
+
+	COFile(const COFile&) = delete;
+	COFile& operator=(const COFile&) = delete;
+
+	bool open(const std::string& path, bool append = false, bool text = false, bool useTempFile = false);
+	// Closes and commits; throws ERenameError when the temporary file cannot replace the
+	// destination, EWriteError when the data could not be written out.
+	void close();
+
+	bool seek(sint32 offset, IStream::SeekOrigin origin) override;
+	sint32 getPos() const override;
+	std::string getStreamName() const override;
+
+	void serialBuffer(uint8* buf, uint32 len) override;
+	void serialBit(bool& bit) override;
+
+	void flush();
+	bool isOpen() const { return _File != nullptr; }
+
+private:
+	void internalClose(bool commit);
+
+	FILE* _File;
+	std::string _FileName;
+	std::string _TempFileName;
+};
+
+} // namespace VXMISC
+
+#endif

@@ -1,0 +1,645 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "file_fixtures.h"
+#include "vyx/misc/big_file.h"
+#include "vyx/misc/command.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/progress_callback.h"
+
+using namespace VXMISC;
+using VXTEST::readBytes;
+using VXTEST::writeBytes;
+
+namespace
+{
+
+class FileTest : public ::testing::Test
+{
+protected:
+	void SetUp() override { VXTEST::ensureContext(); }
+};
+
+std::string readAll(CIFile& f)
+{
+	std::string s(f.getStreamSize() - uint32(f.getPos()), '\0');
+	if (!s.empty())
+		f.serialBuffer(reinterpret_cast<uint8*>(s.data()), uint32(s.size()));
+	return s;
+}
+
+void writeString(COFile& f, const std::string& s)
+{
+	f.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(s.data())), uint32(s.size()));
+}
+
+struct CRecordingProgress : public IProgressCallback
+{
+	std::vector<float> Values;
+	void progress(float v) override { Values.push_back(v); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Names
+
+TEST_F(FileTest, NameParts)
+{
+	struct Case
+	{
+		const char* Path;
+		const char* Filename;
+		const char* WithoutExt;
+		const char* Ext;
+		const char* Dir;
+	};
+	const Case cases[] = {
+	    {"dir/sub\\name.txt", "sub\\name.txt", "sub\\name", "txt", "dir/"},
+	    {"a\\b\\c.tga", "c.tga", "c", "tga", "a\\b\\"},
+	    {"arch@entry", "entry", "entry", "", "arch@"},
+	    {"dir.old/readme", "readme", "readme", "old/readme", "dir.old/"},
+	    {"name.", "name.", "name", "", ""},
+	    {"a.b.c", "a.b.c", "a.b", "c", ""},
+	    {"", "", "", "", ""},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Path);
+		EXPECT_EQ(CFile::getFilename(c.Path), c.Filename);
+		EXPECT_EQ(CFile::getFilenameWithoutExtension(c.Path), c.WithoutExt);
+		EXPECT_EQ(CFile::getExtension(c.Path), c.Ext);
+		EXPECT_EQ(CFile::getPath(c.Path), c.Dir);
+	}
+}
+
+TEST_F(FileTest, UniqueAndTemporaryNames)
+{
+	EXPECT_EQ(CFile::makeUniqueFilename("noext"), "noext");
+	EXPECT_EQ(CFile::makeUniqueFilename("shot.tga"), "shot000.tga");
+	writeBytes("shot000.tga", "x");
+	EXPECT_EQ(CFile::makeUniqueFilename("shot.tga"), "shot001.tga");
+	// No free name at all is a failure, never the name of an existing file.
+	for (int i = 0; i < 999; ++i)
+	{
+		char name[32];
+		std::snprintf(name, sizeof(name), "full%03d.log", i);
+		writeBytes(name, "");
+	}
+	EXPECT_EQ(CFile::makeUniqueFilename("full.log"), "");
+
+	std::string tmp;
+	CFile::getTemporaryOutputFilename("out.bin", tmp);
+	EXPECT_EQ(tmp, "out.bin.tmp0");
+	writeBytes("out.bin.tmp0", "");
+	CFile::getTemporaryOutputFilename("out.bin", tmp);
+	EXPECT_EQ(tmp, "out.bin.tmp1");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Existence, sizes, dates
+
+TEST_F(FileTest, ExistenceSizesAndDates)
+{
+	ASSERT_TRUE(CFile::createDirectory("d"));
+	EXPECT_FALSE(CFile::createDirectory("d"));
+	writeBytes("f.bin", "12345");
+	EXPECT_TRUE(CFile::fileExists("d"));
+	EXPECT_TRUE(CFile::isDirectory("d"));
+	EXPECT_FALSE(CFile::isOpenable("d"));
+	EXPECT_TRUE(CFile::isOpenable("f.bin"));
+	EXPECT_FALSE(CFile::isDirectory("f.bin"));
+	EXPECT_FALSE(CFile::fileExists("nothing"));
+	EXPECT_EQ(CFile::getFileSize("f.bin"), 5u);
+	EXPECT_EQ(CFile::getFileSize("nothing"), 0u);
+	FILE* h = std::fopen("f.bin", "rb");
+	EXPECT_EQ(CFile::getFileSize(h), 5u);
+	std::fclose(h);
+
+	ASSERT_TRUE(CFile::createEmptyFile("f.bin"));
+	EXPECT_EQ(CFile::getFileSize("f.bin"), 0u);
+
+	EXPECT_TRUE(CFile::setFileModificationDate("f.bin", 1000000000u));
+	EXPECT_EQ(CFile::getFileModificationDate("f.bin"), 1000000000u);
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_EQ(CFile::getFileModificationDate("nothing"), 0u);
+	EXPECT_TRUE(warnings.contains("Can't get modification date on file 'nothing' : "));
+	EXPECT_FALSE(CFile::setFileModificationDate("nothing", 5));
+	EXPECT_TRUE(warnings.contains("Can't set modification date on file 'nothing' (error accessing file) : "));
+	// A pack entry's date is its pack's.
+	writeBytes("p.xml_pack", "x");
+	CFile::setFileModificationDate("p.xml_pack", 1234567u);
+	EXPECT_EQ(CFile::getFileModificationDate("p.xml_pack@@a.xml"), 1234567u);
+	// Creation dates are 0 only where the file system does not keep them.
+	uint32 created = CFile::getFileCreationDate("f.bin");
+	EXPECT_TRUE(created == 0 || created + 3600 > uint32(time(nullptr)));
+}
+
+TEST_F(FileTest, FileChangeCallbacks)
+{
+	static std::vector<std::string> changed;
+	changed.clear();
+	writeBytes("watched.cfg", "a");
+	CFile::setFileModificationDate("watched.cfg", 100000u);
+	CFile::addFileChangeCallback("watched.cfg", [](const std::string& name) { changed.push_back(name); });
+	CFile::checkFileChange(0); // the first poll only starts the clock
+	std::this_thread::sleep_for(std::chrono::milliseconds(3));
+	CFile::checkFileChange(0);
+	EXPECT_TRUE(changed.empty());
+
+	CFile::setFileModificationDate("watched.cfg", 200000u);
+	std::this_thread::sleep_for(std::chrono::milliseconds(3));
+	CFile::checkFileChange(100000); // not due yet
+	EXPECT_TRUE(changed.empty());
+	CFile::checkFileChange(0);
+	ASSERT_EQ(changed.size(), 1u);
+	EXPECT_EQ(CFile::getFilename(changed[0]), "watched.cfg");
+
+	// A vanished file reads date 0: one call, then quiet until it changes again.
+	std::remove("watched.cfg");
+	std::this_thread::sleep_for(std::chrono::milliseconds(3));
+	CFile::checkFileChange(0);
+	std::this_thread::sleep_for(std::chrono::milliseconds(3));
+	CFile::checkFileChange(0);
+	EXPECT_EQ(changed.size(), 2u);
+
+	writeBytes("watched.cfg", "b");
+	CFile::removeFileChangeCallback("watched.cfg");
+	std::this_thread::sleep_for(std::chrono::milliseconds(3));
+	CFile::checkFileChange(0);
+	EXPECT_EQ(changed.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy, move, compare
+
+TEST_F(FileTest, CopyAndMove)
+{
+	writeBytes("src.bin", std::string(2500, 'q'));
+	writeBytes("other.bin", "old");
+	CRecordingProgress progress;
+	EXPECT_TRUE(CFile::copyFile("other.bin", "src.bin", true, &progress)); // a copy replaces
+	EXPECT_EQ(readBytes("other.bin"), std::string(2500, 'q'));
+	ASSERT_GE(progress.Values.size(), 3u);
+	EXPECT_EQ(progress.Values.front(), 0.f);
+	EXPECT_EQ(progress.Values.back(), 1.f);
+	EXPECT_TRUE(std::is_sorted(progress.Values.begin(), progress.Values.end()));
+
+	writeBytes("empty.bin", "");
+	EXPECT_TRUE(CFile::copyFile("empty_copy.bin", "empty.bin"));
+	EXPECT_TRUE(CFile::fileExists("empty_copy.bin"));
+	EXPECT_EQ(CFile::getFileSize("empty_copy.bin"), 0u);
+
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_FALSE(CFile::moveFile("other.bin", "empty.bin")); // a move never replaces
+	EXPECT_TRUE(warnings.contains("PATH: CopyMoveFile error: can't link/move 'empty.bin' into 'other.bin'"));
+	EXPECT_EQ(readBytes("other.bin"), std::string(2500, 'q'));
+	EXPECT_TRUE(CFile::fileExists("empty.bin"));
+
+	ASSERT_TRUE(CFile::createDirectory("sub"));
+	EXPECT_TRUE(CFile::moveFile("sub\\moved.bin", "src.bin")); // both separators in
+	EXPECT_FALSE(CFile::fileExists("src.bin"));
+	EXPECT_EQ(readBytes("sub/moved.bin"), std::string(2500, 'q'));
+
+	EXPECT_FALSE(CopyMoveFile("", "sub/moved.bin", true));
+	EXPECT_FALSE(CFile::copyFile("x.bin", "missing.bin"));
+	EXPECT_TRUE(warnings.contains("can't fopen in read mode 'missing.bin'"));
+}
+
+TEST_F(FileTest, CopyReportsReadAndCloseErrors)
+{
+	// Reading a directory fails at the first read: not an empty, successful copy.
+	ASSERT_TRUE(CFile::createDirectory("adir"));
+	EXPECT_FALSE(CFile::copyFile("copy_of_dir", "adir"));
+	// A full disk shows only when the buffered data is written out at close.
+	writeBytes("small.bin", "a few bytes");
+	if (CFile::isOpenable("/dev/full"))
+	{
+		EXPECT_FALSE(CFile::copyFile("/dev/full", "small.bin"));
+	}
+}
+
+TEST_F(FileTest, MoveAcrossFileSystemsCopiesThenDeletes)
+{
+	// /dev/shm is a tmpfs on most machines, a different file system from the work directory.
+	struct stat a, b;
+	if (stat("/dev/shm", &b) != 0 || stat(".", &a) != 0 || a.st_dev == b.st_dev || access("/dev/shm", W_OK) != 0)
+		GTEST_SKIP() << "no second file system to move to";
+	std::string dest = "/dev/shm/vyx_move_test_" + std::to_string(getpid());
+	writeBytes("tomove.bin", "payload");
+	EXPECT_TRUE(CFile::moveFile(dest.c_str(), "tomove.bin"));
+	EXPECT_FALSE(CFile::fileExists("tomove.bin"));
+	EXPECT_EQ(readBytes(dest), "payload");
+	writeBytes("tomove.bin", "second");
+	EXPECT_FALSE(CFile::moveFile(dest.c_str(), "tomove.bin")); // still never replaces
+	EXPECT_EQ(readBytes(dest), "payload");
+	EXPECT_TRUE(CFile::fileExists("tomove.bin"));
+	std::remove(dest.c_str());
+}
+
+TEST_F(FileTest, Compare)
+{
+	writeBytes("c1", std::string(1000, 'a') + "x");
+	writeBytes("c2", std::string(1000, 'a') + "x");
+	writeBytes("c3", std::string(1000, 'a') + "y");
+	writeBytes("c4", "short");
+	writeBytes("e1", "");
+	writeBytes("e2", "");
+	EXPECT_TRUE(CFile::thoroughFileCompare("c1", "c2", 2));
+	EXPECT_TRUE(CFile::thoroughFileCompare("c1", "c2", 64));
+	EXPECT_FALSE(CFile::thoroughFileCompare("c1", "c3", 64));
+	EXPECT_FALSE(CFile::thoroughFileCompare("c1", "c4"));
+	EXPECT_TRUE(CFile::thoroughFileCompare("e1", "e2"));
+	EXPECT_FALSE(CFile::thoroughFileCompare("c1", "missing"));
+
+	CFile::setFileModificationDate("c1", 5000000u);
+	CFile::setFileModificationDate("c3", 5000000u);
+	EXPECT_TRUE(CFile::quickFileCompare("c1", "c3")); // same date and size
+	CFile::setFileModificationDate("c3", 5000001u);
+	EXPECT_FALSE(CFile::quickFileCompare("c1", "c3"));
+	EXPECT_FALSE(CFile::quickFileCompare("c1", "c4"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Directories and access
+
+TEST_F(FileTest, DirectoriesAndAccess)
+{
+	EXPECT_TRUE(CFile::createDirectoryTree("t1/a/b/"));
+	EXPECT_TRUE(CFile::isDirectory("t1/a/b"));
+	EXPECT_TRUE(CFile::createDirectoryTree("t1\\a\\b")); // already whole: still a success
+	EXPECT_TRUE(CFile::createDirectoryTree((VXTEST::workDir() / "t2/c").string()));
+	EXPECT_TRUE(CFile::isDirectory("t2/c"));
+	writeBytes("plain", "");
+	EXPECT_FALSE(CFile::createDirectoryTree("plain/x/y"));
+
+	writeBytes("ro.bin", "x");
+	chmod("ro.bin", 0400);
+	EXPECT_TRUE(CFile::setRWAccess("ro.bin"));
+	struct stat st;
+	ASSERT_EQ(stat("ro.bin", &st), 0);
+	if (geteuid() != 0) // root may read and write anything: nothing to change
+	{
+		EXPECT_EQ(st.st_mode & 0600, 0600u);
+	}
+	EXPECT_TRUE(CFile::setRWAccess("missing"));
+	EXPECT_TRUE(CFile::deleteFile("ro.bin"));
+	EXPECT_FALSE(CFile::deleteFile("ro.bin"));
+
+	EXPECT_TRUE(CFile::deleteDirectory("t1/a/b"));
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_FALSE(CFile::deleteDirectory("t1")); // not empty
+	EXPECT_TRUE(warnings.contains("PATH: Can't delete directory 't1': (errno "));
+	EXPECT_TRUE(CFile::isDirectory("t1/a"));
+}
+
+TEST_F(FileTest, MakePathRelative)
+{
+	struct Case
+	{
+		const char* Base;
+		const char* Path;
+		bool Ok;
+		const char* Result;
+	};
+	const Case cases[] = {
+	    {"/data/a/", "/data/b/c.txt", true, "../b/c.txt"},
+	    {"/data/a", "/data/a/", true, "."},
+	    {"/data/a/", "/data/a/x/y.bin", true, "x/y.bin"},
+	    {"\\data\\a\\b", "/data/c", true, "../../c"},
+	    {"/data/", "/other/x", false, "/other/x"},
+	    {"C:/work/a/", "C:/work/b/f", true, "../b/f"},
+	    {"", "x", true, "x"},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.Base) + " | " + c.Path);
+		std::string p = c.Path;
+		EXPECT_EQ(CFile::makePathRelative(c.Base, p), c.Ok);
+		EXPECT_EQ(p, c.Result);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output stream
+
+TEST_F(FileTest, TemporaryFileReplacesTheDestinationOnlyOnClose)
+{
+	writeBytes("dest.bin", "old content");
+	{
+		COFile out("dest.bin", false, false, true);
+		ASSERT_TRUE(out.isOpen());
+		writeString(out, "new content!");
+		out.flush();
+		EXPECT_EQ(readBytes("dest.bin"), "old content");
+		EXPECT_TRUE(CFile::fileExists("dest.bin.tmp0"));
+		out.close();
+	}
+	EXPECT_FALSE(CFile::fileExists("dest.bin.tmp0"));
+	CIFile in("dest.bin");
+	EXPECT_EQ(readAll(in), "new content!");
+
+	// Destroyed without close: the destination stays, the temporary file goes.
+	{
+		COFile out("dest.bin", false, false, true);
+		writeString(out, "discarded");
+	}
+	EXPECT_EQ(readBytes("dest.bin"), "new content!");
+	EXPECT_FALSE(CFile::fileExists("dest.bin.tmp0"));
+
+	// Appending through a temporary file keeps the old bytes ahead of the new ones.
+	{
+		COFile out("dest.bin", true, false, true);
+		writeString(out, "+more");
+		EXPECT_EQ(readBytes("dest.bin"), "new content!");
+		out.close();
+	}
+	EXPECT_EQ(readBytes("dest.bin"), "new content!+more");
+
+	// Without a temporary file, close and destruction both keep the data.
+	{
+		COFile out("direct.bin");
+		writeString(out, "kept");
+		EXPECT_EQ(out.getPos(), 4);
+		EXPECT_TRUE(out.seek(1, IStream::begin));
+		bool b = true;
+		out.serialBit(b);
+	}
+	EXPECT_EQ(readBytes("direct.bin"), std::string("k\x01pt", 4));
+	{
+		COFile out("direct.bin", true);
+		writeString(out, "!");
+	}
+	EXPECT_EQ(readBytes("direct.bin"), std::string("k\x01pt!", 5));
+}
+
+TEST_F(FileTest, FailedCommitKeepsBothFiles)
+{
+	// A non-empty directory cannot be replaced by a file.
+	ASSERT_TRUE(CFile::createDirectoryTree("target/inside"));
+	COFile out("target", false, false, true);
+	ASSERT_TRUE(out.isOpen());
+	writeString(out, "precious");
+	try
+	{
+		out.close();
+		FAIL() << "no ERenameError";
+	}
+	catch (const ERenameError& e)
+	{
+		EXPECT_EQ(e.Filename, "target");
+		EXPECT_STREQ(e.what(), "Rename Error from the file 'target.tmp0' to the file 'target'");
+	}
+	EXPECT_FALSE(out.isOpen());
+	EXPECT_EQ(readBytes("target.tmp0"), "precious");
+	EXPECT_TRUE(CFile::isDirectory("target/inside"));
+}
+
+TEST_F(FileTest, WriteErrors)
+{
+	COFile closed;
+	uint8 byte = 1;
+	EXPECT_THROW(closed.serialBuffer(&byte, 1), EFileNotOpened);
+	EXPECT_FALSE(closed.seek(0, IStream::begin));
+	EXPECT_EQ(closed.getPos(), 0);
+	EXPECT_FALSE(closed.open(""));
+
+	COFile zero("zero.bin");
+	zero.serialBuffer(&byte, 0);
+	zero.close();
+	EXPECT_TRUE(CFile::fileExists("zero.bin"));
+	EXPECT_EQ(CFile::getFileSize("zero.bin"), 0u);
+
+	EXPECT_FALSE(COFile("no/such/dir/x.bin").isOpen());
+	EXPECT_FALSE(COFile("no/such/dir/x.bin", false, false, true).isOpen());
+
+	if (!CFile::isOpenable("/dev/full"))
+		GTEST_SKIP() << "no /dev/full";
+	{
+		// Buffered bytes fail when they are written out at close.
+		COFile full("/dev/full");
+		ASSERT_TRUE(full.isOpen());
+		full.serialBuffer(&byte, 1);
+		EXPECT_THROW(full.close(), EDiskFullError);
+	}
+	COFile full("/dev/full");
+	std::vector<uint8> big(1 << 20, 7);
+	EXPECT_THROW(full.serialBuffer(big.data(), uint32(big.size())), EDiskFullError);
+}
+
+TEST_F(FileTest, ExceptionTexts)
+{
+	EXPECT_STREQ(EFileNotOpened("f").what(), "File 'f' not opened");
+	EXPECT_STREQ(EReadError("f").what(), "Read error in file 'f' (End of file?)");
+	EXPECT_STREQ(EWriteError("f").what(), "Write Error in file 'f'");
+	EXPECT_STREQ(EDiskFullError("f").what(), "Write Error in file 'f'");
+	EReadError copy(EReadError("g"));
+	EXPECT_EQ(copy.Filename, "g");
+	EXPECT_TRUE(copy.SourceName.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input stream
+
+TEST_F(FileTest, InputBoundsAndPositions)
+{
+	writeBytes("in.bin", "0123456789");
+	for (bool cache : {false, true})
+	{
+		SCOPED_TRACE(cache);
+		CIFile f;
+		f.setCacheFileOnOpen(cache);
+		ASSERT_TRUE(f.open("in.bin"));
+		EXPECT_EQ(f.getStreamSize(), 10u);
+		uint8 buf[16];
+		f.serialBuffer(buf, 9);
+		EXPECT_FALSE(f.isAtEnd());
+		EXPECT_THROW(f.serialBuffer(buf, 2), EReadError);
+		EXPECT_EQ(f.getPos(), 9);
+		f.serialBuffer(buf, 1);
+		EXPECT_EQ(buf[0], '9');
+		EXPECT_TRUE(f.isAtEnd());
+
+		// A huge length must not wrap past the check.
+		ASSERT_TRUE(f.seek(5, IStream::begin));
+		EXPECT_THROW(f.serialBuffer(buf, 0xffffffffu), EReadError);
+		EXPECT_THROW(f.serialBuffer(buf, 0xfffffffcu), EReadError);
+		EXPECT_EQ(f.getPos(), 5);
+
+		ASSERT_TRUE(f.seek(-2, IStream::end));
+		f.serialBuffer(buf, 1);
+		EXPECT_EQ(buf[0], '8');
+		ASSERT_TRUE(f.seek(-3, IStream::current));
+		f.serialBuffer(buf, 1);
+		EXPECT_EQ(buf[0], '6');
+		if (cache)
+		{
+			EXPECT_TRUE(f.seek(100, IStream::begin)); // accepted; the read throws
+			EXPECT_THROW(f.serialBuffer(buf, 1), EReadError);
+			EXPECT_TRUE(f.seek(-100, IStream::begin));
+			EXPECT_THROW(f.serialBuffer(buf, 1), EReadError);
+		}
+		bool bit;
+		f.seek(1, IStream::begin);
+		f.serialBit(bit);
+		EXPECT_TRUE(bit);
+		f.close();
+		EXPECT_FALSE(f.seek(0, IStream::begin));
+		f.seek(0, IStream::begin);
+		EXPECT_THROW(f.serialBuffer(buf, 1), EFileNotOpened);
+	}
+
+	CIFile never;
+	uint8 b;
+	EXPECT_THROW(never.serialBuffer(&b, 1), EReadError);
+	never.serialBuffer(&b, 0);
+}
+
+TEST_F(FileTest, OpeningFailures)
+{
+	writeBytes("empty.txt", "");
+	CIFile f;
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_FALSE(f.open("empty.txt"));
+	EXPECT_TRUE(warnings.contains("FILE: Size of file 'empty.txt' is 0"));
+	EXPECT_FALSE(f.open("missing.txt"));
+	EXPECT_TRUE(warnings.contains("Failed to open file 'missing.txt', error 2 : "));
+	EXPECT_FALSE(f.open(""));
+	ASSERT_TRUE(CFile::createDirectory("dir"));
+	EXPECT_FALSE(f.open("dir"));
+	CIFile g("missing.txt");
+	uint8 b;
+	EXPECT_THROW(g.serialBuffer(&b, 1), EReadError);
+}
+
+TEST_F(FileTest, ReadLine)
+{
+	writeBytes("lines.txt", "first\r\nsecond line\n\nlast");
+	CIFile f("lines.txt");
+	char buf[8];
+	f.readLine(buf, sizeof(buf));
+	EXPECT_STREQ(buf, "first");
+	f.readLine(buf, sizeof(buf));
+	EXPECT_STREQ(buf, "second "); // cut at size - 1, the rest stays
+	f.readLine(buf, sizeof(buf));
+	EXPECT_STREQ(buf, "line");
+	f.readLine(buf, sizeof(buf));
+	EXPECT_STREQ(buf, "");
+	f.readLine(buf, 1);
+	EXPECT_STREQ(buf, "");
+	f.readLine(buf, sizeof(buf));
+	EXPECT_STREQ(buf, "last");
+	f.readLine(buf, sizeof(buf));
+	EXPECT_STREQ(buf, "");
+	EXPECT_TRUE(f.isAtEnd());
+}
+
+TEST_F(FileTest, ArchiveCacheSettingCarriesOver)
+{
+	VXTEST::CBnpImage img;
+	img.addEntry("e.bin", "entry");
+	img.write("c.bnp");
+	ASSERT_TRUE(CBigFile::getInstance().add("c.bnp", CBigFile::CacheOnOpen));
+	writeBytes("plain.bin", "plain");
+	CIFile f;
+	ASSERT_TRUE(f.open("c.bnp@e.bin"));
+	EXPECT_EQ(readAll(f), "entry");
+	ASSERT_TRUE(f.open("plain.bin"));
+	// The archive turned caching on for this stream: the file can go, the bytes stay.
+	std::remove("plain.bin");
+	EXPECT_EQ(readAll(f), "plain");
+	CBigFile::getInstance().removeAll();
+}
+
+TEST_F(FileTest, AsyncLoadingReadsTheSameBytes)
+{
+	std::string data;
+	for (int i = 0; i < 200000; ++i)
+		data += char('a' + i % 26);
+	writeBytes("async.bin", data);
+	for (bool cache : {false, true})
+	{
+		CIFile f;
+		f.setAsyncLoading(true);
+		f.setCacheFileOnOpen(cache);
+		ASSERT_TRUE(f.open("async.bin"));
+		std::string got;
+		while (!f.isAtEnd())
+		{
+			uint32 n = std::min<uint32>(30000, f.getStreamSize() - uint32(f.getPos()));
+			std::string chunk(n, '\0');
+			f.serialBuffer(reinterpret_cast<uint8*>(chunk.data()), n);
+			got += chunk;
+		}
+		EXPECT_EQ(got, data);
+	}
+}
+
+TEST_F(FileTest, RecentlyOpenedFiles)
+{
+	CIFile::clearRecentlyOpenedFiles();
+	CIFile f;
+	for (int i = 0; i < 41; ++i)
+		f.open("recent" + std::to_string(i));
+	std::vector<std::string> names{"stale"};
+	CIFile::getRecentlyOpenedFiles(names);
+	ASSERT_EQ(names.size(), 40u);
+	EXPECT_EQ(names.front(), "recent40");
+	EXPECT_EQ(names.back(), "recent1");
+	CIFile::clearRecentlyOpenedFiles();
+	CIFile::getRecentlyOpenedFiles(names);
+	EXPECT_TRUE(names.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// File access log
+
+TEST_F(FileTest, AccessLogCommands)
+{
+	CLog out(CLog::LOG_INFO);
+	VXTEST::CCapture lines(&out);
+	EXPECT_FALSE(ICommand::executeLine("iFileAccessLogStart now", out, true));
+	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogClear", out));
+	lines.Lines.clear();
+	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogDisplay", out));
+	ASSERT_EQ(lines.Lines.size(), 2u) << lines.all();
+	EXPECT_TRUE(lines.contains("-- FILE ACCESS LOG BEGIN --"));
+	EXPECT_TRUE(lines.contains("-- FILE ACCESS LOG END (0 Unique Files Accessed) --"));
+
+	writeBytes("logged.bin", "x");
+	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogStart", out));
+	{
+		CIFile f("logged.bin");
+		f.open("logged.bin");
+		f.open("arch.bnp@entry.dds");
+	}
+	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogStop", out));
+	CIFile later("logged.bin");
+
+	lines.Lines.clear();
+	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogDisplay", out));
+	ASSERT_EQ(lines.Lines.size(), 4u) << lines.all();
+	// One line per name: the count, the name's parts, then one tick value per open.
+	auto hasRecord = [&](const std::string& head, size_t opens) {
+		for (const std::string& l : lines.Lines)
+		{
+			size_t at = l.find(head);
+			if (at == std::string::npos)
+				continue;
+			std::string ticks = l.substr(at + head.size());
+			while (!ticks.empty() && (ticks.back() == '\n' || ticks.back() == '\r'))
+				ticks.pop_back();
+			size_t commas = size_t(std::count(ticks.begin(), ticks.end(), ','));
+			return commas == opens && ticks.find_first_not_of("0123456789,") == std::string::npos;
+		}
+		return false;
+	};
+	EXPECT_TRUE(hasRecord("2,,logged.bin,", 2)) << lines.all();
+	EXPECT_TRUE(hasRecord("1,arch.bnp,entry.dds,", 1)) << lines.all();
+	EXPECT_TRUE(lines.contains("-- FILE ACCESS LOG END (2 Unique Files Accessed) --"));
+	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogClear", out));
+}
