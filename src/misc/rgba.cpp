@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "vyx/misc/stream.h"
+#include "vyx/misc/system_info.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <emmintrin.h>
@@ -13,21 +14,9 @@
 namespace VXMISC
 {
 
-namespace
-{
-bool detectPacked()
-{
-#ifdef VX_PACKED_COLOURS
-	// Runs from a static initialiser: the feature table must be filled first.
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("sse2");
-#else
-	return false;
-#endif
-}
-} // namespace
-
-std::atomic<bool> MMXAvailable{detectPacked()};
+// The packed path is written with SSE2 byte operations, part of every x86-64 processor; the flag
+// follows the processor's MMX report as the colour code has always done.
+std::atomic<bool> MMXAvailable{CSystemInfo::hasMMX()};
 
 const CRGBA CRGBA::Black(0, 0, 0, 255);
 const CRGBA CRGBA::Red(255, 0, 0, 255);

@@ -1,8 +1,7 @@
 #include "vyx/misc/vector.h"
 
-#include <cstdio>
-
 #include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -21,10 +20,7 @@ void CVector::serial(IStream& f)
 
 std::string CVector::toString(const CVector& v)
 {
-	// "%f" each, blank separated; the process locale is never changed, so the point is '.'.
-	char buf[3 * 64];
-	std::snprintf(buf, sizeof(buf), "%f %f %f", double(v.x), double(v.y), double(v.z));
-	return buf;
+	return VXMISC::toString(v.x) + " " + VXMISC::toString(v.y) + " " + VXMISC::toString(v.z);
 }
 
 } // namespace VXMISC

@@ -369,6 +369,17 @@ TEST(TGA, TruncatedAndCorruptedFiles)
 	EXPECT_THROW(readTGA(huge, concat(tgaHeader(10, 20000, 20000, 24, 0), {0xff, 1, 2, 3})), EStream);
 	EXPECT_EQ(readTGA(huge, concat(tgaHeader(10, 65535, 65535, 24, 0), {0xff, 1, 2, 3})), 0);
 	EXPECT_EQ(huge.getWidth(), 0u);
+	// A stream that cannot go back to its start.
+	struct CNoSeek : VXTEST::CByteStream
+	{
+		using CByteStream::CByteStream;
+		bool seek(sint32, SeekOrigin) override { return false; }
+	};
+	CNoSeek noSeek(good);
+	CBitmap unseekable;
+	EXPECT_THROW(unseekable.readTGA(noSeek), ESeekFailed);
+	EXPECT_STREQ(ESeekFailed().what(), "Seek failed");
+
 	CBitmap cutRun;
 	EXPECT_THROW(readTGA(cutRun, concat(tgaHeader(10, 200, 1, 24, 0), {0x7f, 1, 2})), EStream);
 
