@@ -22,6 +22,8 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/log.h"
 #include "vyx/misc/string_common.h"
+#include "win/registry.h"
+#include "win/shell.h"
 
 extern char** environ;
 
@@ -532,6 +534,79 @@ bool abortProgram()
 {
 	vxwarning("abort not implemented on this OS");
 	return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shell
+
+long readRegistryDefault(int root, const char* subKey, char* out)
+{
+	if (out == nullptr)
+		return 87; // invalid parameter
+	out[0] = '\0';
+	if (subKey == nullptr || root < 0 || root >= VXWIN::RegRootCount)
+		return 87;
+	VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+	VXWIN::TRegRoot r = VXWIN::TRegRoot(root);
+	if (!registry.keyExists(r, subKey))
+		return 2; // not found
+	VXWIN::CRegValue value;
+	// A failed read is reported too, so that no caller works on an unset buffer.
+	if (!registry.queryValue(r, subKey, "", value) || (value.Type != VXWIN::RegSz && value.Type != VXWIN::RegExpandSz))
+		return 2;
+	size_t n = 0;
+	while (n < value.Data.size() && n < 259 && value.Data[n] != 0)
+	{
+		out[n] = char(value.Data[n]);
+		++n;
+	}
+	out[n] = '\0';
+	return 0;
+}
+
+namespace
+{
+// The registered open command of a file kind (".html", ".txt"), run with the target as one
+// argument in place of the "%1" placeholder.
+bool openWithRegisteredCommand(const std::string& kindKey, const char* target)
+{
+	char buffer[1024];
+	if (readRegistryDefault(VXWIN::HKeyClassesRoot, kindKey.c_str(), buffer) != 0)
+		return false;
+	std::string commandKey = std::string(buffer) + "\\shell\\open\\command";
+	if (readRegistryDefault(VXWIN::HKeyClassesRoot, commandKey.c_str(), buffer) != 0)
+		return false;
+	std::string command = buffer;
+	size_t cut = command.find("\"%1\"");
+	if (cut == std::string::npos)
+		cut = command.find("%1");
+	if (cut != std::string::npos)
+		command.resize(cut);
+	std::vector<std::string> argv = splitArguments(command);
+	if (argv.empty())
+		return false;
+	argv.push_back(target);
+	return VXWIN::shellRun(argv);
+}
+} // namespace
+
+bool openUrlInBrowser(const char* url)
+{
+	if (url == nullptr)
+		return false;
+	return openWithRegisteredCommand(".html", url);
+}
+
+bool openDocument(const char* document)
+{
+	if (document == nullptr)
+		return false;
+	if (VXWIN::shellOpen(document))
+		return true;
+	std::string name = document;
+	size_t dot = name.rfind('.');
+	std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+	return openWithRegisteredCommand("." + extension, document);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -230,3 +230,62 @@ TEST(LogBits, PatternAndMark)
 	logBits32(0x5, 4, 0, false, &log);
 	EXPECT_EQ(d.texts(), (std::vector<std::string>{"10100101\n", "    ^ beginpos=3\n", "0101\n"}));
 }
+
+#include "win/registry.h"
+#include "win/shell.h"
+
+TEST(Shell, RegisteredCommandsGetTheTargetAsOneArgument)
+{
+	using namespace VXWIN;
+	CRegistry& reg = CRegistry::instance();
+	auto setDefault = [&](const std::string& key, const std::string& text) {
+		ASSERT_TRUE(reg.createKey(HKeyClassesRoot, key));
+		ASSERT_TRUE(reg.setValue(HKeyClassesRoot, key, "", CRegValue::fromString(text)));
+	};
+	CRecordingShellRunner runner;
+	IShellRunner* previous = setShellRunner(&runner);
+
+	char out[260] = "junk";
+	EXPECT_NE(readRegistryDefault(HKeyClassesRoot, ".html", out), 0);
+	EXPECT_STREQ(out, "");
+	EXPECT_FALSE(openUrlInBrowser("http://example.invalid/"));
+
+	setDefault(".html", "htmlfile");
+	EXPECT_EQ(readRegistryDefault(HKeyClassesRoot, ".html", out), 0);
+	EXPECT_STREQ(out, "htmlfile");
+	EXPECT_FALSE(openUrlInBrowser("http://example.invalid/")); // no open command yet
+
+	struct
+	{
+		const char* command;
+		std::vector<std::string> argv;
+	} cases[] = {
+	    {"\"/opt/web browser/run\" -new \"%1\"", {"/opt/web browser/run", "-new", "http://x/a b;touch y"}},
+	    {"browser %1 --tail", {"browser", "http://x/a b;touch y"}},
+	    {"browser", {"browser", "http://x/a b;touch y"}},
+	};
+	for (auto& c : cases)
+	{
+		setDefault("htmlfile\\shell\\open\\command", c.command);
+		runner.Calls.clear();
+		EXPECT_TRUE(openUrlInBrowser("http://x/a b;touch y")) << c.command;
+		ASSERT_EQ(runner.Calls.size(), 1u);
+		EXPECT_EQ(runner.Calls[0], c.argv) << c.command;
+	}
+
+	// A document goes to the desktop first, then to the command registered for its extension.
+	runner.Calls.clear();
+	runner.Result = true;
+	EXPECT_TRUE(openDocument("notes $(x).txt"));
+	EXPECT_EQ(runner.Calls, (std::vector<std::vector<std::string>>{{"xdg-open", "notes $(x).txt"}}));
+	runner.Calls.clear();
+	runner.Result = false;
+	setDefault(".txt", "txtfile");
+	setDefault("txtfile\\shell\\open\\command", "editor \"%1\"");
+	EXPECT_FALSE(openDocument("notes $(x).txt")); // the runner refuses both
+	EXPECT_EQ(runner.Calls, (std::vector<std::vector<std::string>>{{"xdg-open", "notes $(x).txt"}, {"editor", "notes $(x).txt"}}));
+
+	setShellRunner(previous);
+	for (const char* key : {".html", "htmlfile", ".txt", "txtfile"})
+		reg.deleteKey(HKeyClassesRoot, key);
+}

@@ -79,6 +79,14 @@ bool launchProgram(const std::string& programName, const std::string& arguments)
 bool killProgram(uint32 pid);
 bool abortProgram();
 
+// The default value of root\subKey (root is a VXWIN::TRegRoot) into out (260 bytes); 0 on success,
+// otherwise a non-zero status and out empty.
+long readRegistryDefault(int root, const char* subKey, char* out);
+// Open with the program registered for ".html", or for the document's kind; the program and the
+// address go to it as an argument vector.
+bool openUrlInBrowser(const char* url);
+bool openDocument(const char* document);
+
 // Bit patterns on a log, most significant bit first.
 void logBits8(uint8 value, uint32 nbits, sint32 beginpos, bool showMark, CLog* log);
 void logBits32(uint32 value, uint32 nbits, sint32 beginpos, bool showMark, CLog* log);
