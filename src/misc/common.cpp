@@ -157,7 +157,7 @@ Exception::Exception(const char* format, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, format);
-	int n = vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
+	int n = format ? vsnprintf(buffer, sizeof(buffer), format, args) : (buffer[0] = 0);
 	va_end(args);
 	if (n < 0)
 		buffer[0] = '\0';

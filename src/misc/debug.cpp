@@ -150,7 +150,7 @@ void fatalError(const char* format, ...)
 	char text[256];
 	va_list args;
 	va_start(args, format);
-	int n = vsnprintf(text, sizeof(text), format ? format : "", args);
+	int n = format ? vsnprintf(text, sizeof(text), format, args) : (text[0] = 0);
 	va_end(args);
 	if (n < 0)
 		text[0] = '\0';

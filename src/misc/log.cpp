@@ -122,7 +122,7 @@ void CLog::unsetPosition()
 
 void CLog::formatLine(char (&buffer)[256], bool lineFeed, const char* format, va_list args)
 {
-	int n = vsnprintf(buffer, 256, format ? format : "", args);
+	int n = format ? vsnprintf(buffer, 256, format, args) : (buffer[0] = 0);
 	if (n < 0)
 		buffer[0] = '\0';
 	// A cut text keeps its first 255 characters.

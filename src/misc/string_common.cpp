@@ -20,7 +20,7 @@ std::string toString(const char* format, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, format);
-	int n = vsnprintf(buffer, sizeof(buffer), format ? format : "", args);
+	int n = format ? vsnprintf(buffer, sizeof(buffer), format, args) : (buffer[0] = 0);
 	va_end(args);
 	if (n < 0)
 		return std::string();
@@ -54,7 +54,7 @@ sint32 formatToBuffer(char* buffer, uint32 size, const char* format, ...)
 		return -1;
 	va_list args;
 	va_start(args, format);
-	int n = vsnprintf(buffer, size, format ? format : "", args);
+	int n = format ? vsnprintf(buffer, size, format, args) : (buffer[0] = 0);
 	va_end(args);
 	if (n < 0)
 	{
