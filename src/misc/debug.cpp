@@ -11,6 +11,7 @@
 #include <set>
 
 #include "vyx/misc/log.h"
+#include "vyx/misc/path.h"
 
 namespace VXMISC
 {
@@ -60,7 +61,7 @@ CLog* CLogAccessor::getLog() const
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void initDebugLogs(const char* /* logPath */, bool /* writeFile */, bool /* eraseFlag */)
+void initDebugLogs(const char* logPath, bool writeFile, bool /* eraseFlag */)
 {
 	IVyxContext& context = IVyxContext::getInstance();
 	if (context.getDebugCreated())
@@ -82,6 +83,8 @@ void initDebugLogs(const char* /* logPath */, bool /* writeFile */, bool /* eras
 
 	// The default displayers (console, message box, file, memory) are created and attached here
 	// once they exist.
+	if (writeFile && logPath != nullptr)
+		LogDirectory = CPath::normalizePath(logPath, true);
 
 	context.setDebugCreated(true);
 }

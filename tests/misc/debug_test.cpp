@@ -152,3 +152,15 @@ TEST(DebugSystem, ErrorTextsAndMarker)
 	captureCallStack(s, 10);
 	EXPECT_EQ(s, "x");
 }
+
+TEST(DebugSetUp, LogDirectoryComesFromThePathOfTheFirstSetUp)
+{
+	releaseDebugLogs();
+	initDebugLogs(nullptr);
+	EXPECT_EQ(getLogDirectory(), "");
+	releaseDebugLogs();
+	initDebugLogs("logs\\here", true);
+	EXPECT_EQ(getLogDirectory(), "logs/here/");
+	initDebugLogs("elsewhere"); // already set up: nothing changes
+	EXPECT_EQ(getLogDirectory(), "logs/here/");
+}
