@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "test_displayer.h"
 #include "test_support.h"
@@ -243,4 +245,29 @@ TEST(LogProcessName, SetOnceAndShared)
 	log.displayLine("x");
 	EXPECT_EQ(d.Lines[0].Record.ProcessName, "renamed");
 	CLog::setProcessName("misc_tests");
+}
+
+TEST(LogThreads, PositionedLinesOfSeveralThreadsStayWhole)
+{
+	CLog log(CLog::LOG_INFO);
+	CRecordingDisplayer d;
+	log.addDisplayer(&d);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back([&log, t] {
+			for (int i = 0; i < 200; ++i)
+			{
+				log.setPosition(t, "thread.cpp", "worker");
+				log.display("%d:", t);
+				log.displayLine("%d", i);
+			}
+		});
+	for (auto& th : threads)
+		th.join();
+	ASSERT_EQ(d.Lines.size(), 800u);
+	for (auto& l : d.Lines)
+	{
+		// Each line holds its own thread's two pieces and that thread's position.
+		EXPECT_EQ(l.Text.substr(0, l.Text.find(':')), std::to_string(l.Record.Line)) << l.Text;
+	}
 }
