@@ -416,11 +416,12 @@ TEST(TGA, WriteLayout)
 	CBitmap b = rgbaBitmap(3, 2, px);
 	VXTEST::CByteStream out;
 	ASSERT_TRUE(b.writeTGA(out));
-	ASSERT_EQ(out.Bytes.size(), 18u + 24);
-	EXPECT_EQ(out.Bytes[2], 2);
-	EXPECT_EQ(out.Bytes[16], 32);
-	EXPECT_EQ(out.Bytes[17], 0);
-	EXPECT_EQ((std::vector<uint8>(out.Bytes.begin() + 18, out.Bytes.begin() + 22)), (std::vector<uint8>{32, 31, 30, 33}));
+	const std::vector<uint8> written = out.bytes();
+	ASSERT_EQ(written.size(), 18u + 24);
+	EXPECT_EQ(written[2], 2);
+	EXPECT_EQ(written[16], 32);
+	EXPECT_EQ(written[17], 0);
+	EXPECT_EQ((std::vector<uint8>(written.begin() + 18, written.begin() + 22)), (std::vector<uint8>{32, 31, 30, 33}));
 
 	CBitmap back;
 	out.rewindForReading();
@@ -430,7 +431,7 @@ TEST(TGA, WriteLayout)
 	// upsideDown announces a top-first file over rows still written bottom first.
 	VXTEST::CByteStream flipped;
 	ASSERT_TRUE(b.writeTGA(flipped, 32, true));
-	EXPECT_EQ(flipped.Bytes[17], 0x20);
+	EXPECT_EQ(flipped.bytes()[17], 0x20);
 	flipped.rewindForReading();
 	CBitmap f;
 	f.readTGA(flipped);
@@ -448,7 +449,7 @@ TEST(TGA, WriteReadRoundTripAtEveryDepth)
 		CBitmap src = b;
 		VXTEST::CByteStream s;
 		ASSERT_TRUE(src.writeTGA(s, depth)) << depth;
-		EXPECT_EQ(s.Bytes.size(), 18u + 20 * depth / 8);
+		EXPECT_EQ(s.bytes().size(), 18u + 20 * depth / 8);
 		s.rewindForReading();
 		CBitmap back;
 		EXPECT_EQ(back.readTGA(s), depth);
@@ -476,7 +477,7 @@ TEST(TGA, WriteReadRoundTripAtEveryDepth)
 			g.getPixels()[i] = uint8(i * 40);
 		VXTEST::CByteStream s;
 		ASSERT_TRUE(g.writeTGA(s));
-		EXPECT_EQ(s.Bytes[2], 3);
+		EXPECT_EQ(s.bytes()[2], 3);
 		s.rewindForReading();
 		CBitmap back;
 		back.setGreyAsAlpha(fmt == CBitmap::Alpha);
@@ -507,7 +508,7 @@ TEST(TGA, WriteRefusals)
 	{
 		VXTEST::CByteStream s;
 		EXPECT_FALSE(c.Bitmap->writeTGA(s, c.Depth)) << c.Name;
-		EXPECT_TRUE(s.Bytes.empty()) << c.Name;
+		EXPECT_TRUE(s.bytes().empty()) << c.Name;
 	}
 	VXTEST::CByteStream reading(std::vector<uint8>{});
 	EXPECT_FALSE(rgba.writeTGA(reading));

@@ -1,69 +1,34 @@
-// A byte-vector stream for the maths and bitmap tests: writes append, reads check the end.
+// The memory stream with the few conveniences the maths and bitmap tests use.
 #ifndef VX_MATHS_TEST_STREAM_H
 #define VX_MATHS_TEST_STREAM_H
 
-#include <cstring>
 #include <vector>
 
-#include "vyx/misc/stream.h"
+#include "vyx/misc/mem_stream.h"
 
 namespace VXTEST
 {
 
-class CByteStream : public VXMISC::IStream
+class CByteStream : public VXMISC::CMemStream
 {
 public:
-	CByteStream() : IStream(false) {}
-	explicit CByteStream(std::vector<VXMISC::uint8> bytes) : IStream(true), Bytes(std::move(bytes)) {}
-
-	std::vector<VXMISC::uint8> Bytes;
-	VXMISC::uint32 Pos = 0;
-
-	// Read back what was written, from the start.
-	void rewindForReading()
+	// An output stream.
+	CByteStream() : CMemStream(false) {}
+	// An input stream over the given bytes.
+	explicit CByteStream(const std::vector<VXMISC::uint8>& bytes) : CMemStream(true)
 	{
-		setReading(true);
-		Pos = 0;
+		fillFrom(bytes.data(), VXMISC::uint32(bytes.size()));
 	}
 
-	void serialBuffer(VXMISC::uint8* buf, VXMISC::uint32 len) override
+	std::vector<VXMISC::uint8> bytes() const
 	{
-		if (isReading())
-		{
-			if (size_t(Pos) + len > Bytes.size())
-				throw VXMISC::EStreamOverflow();
-			if (len)
-				std::memcpy(buf, Bytes.data() + Pos, len);
-		}
-		else
-		{
-			if (size_t(Pos) + len > Bytes.size())
-				Bytes.resize(size_t(Pos) + len);
-			if (len)
-				std::memcpy(Bytes.data() + Pos, buf, len);
-		}
-		Pos += len;
+		const VXMISC::uint8* p = buffer();
+		return p ? std::vector<VXMISC::uint8>(p, p + length()) : std::vector<VXMISC::uint8>();
 	}
 
-	void serialBit(bool& bit) override
-	{
-		VXMISC::uint8 v = bit ? 1 : 0;
-		serialBuffer(&v, 1);
-		bit = v != 0;
-	}
-
-	bool seek(VXMISC::sint32 offset, SeekOrigin origin) override
-	{
-		long long base = origin == begin ? 0 : origin == current ? Pos : (long long)Bytes.size();
-		long long p = base + offset;
-		if (p < 0 || p > (long long)Bytes.size())
-			return false;
-		Pos = VXMISC::uint32(p);
-		return true;
-	}
-
-	VXMISC::sint32 getPos() const override { return VXMISC::sint32(Pos); }
-	VXMISC::uint32 getStreamSize() const override { return VXMISC::uint32(Bytes.size()); }
+	// Reads back what was written, from the start.
+	void rewindForReading() { switchMode(); }
+	bool atEnd() const { return VXMISC::uint32(getPos()) == length(); }
 };
 
 } // namespace VXTEST

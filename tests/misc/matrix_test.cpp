@@ -422,9 +422,9 @@ TEST(Matrix, SerialRoundTripAndLayout)
 	VXTEST::CByteStream out;
 	out.serial(m);
 	// version, state, uniform scale, translation
-	EXPECT_EQ(out.Bytes.size(), 1u + 4 + 4 + 12);
-	EXPECT_EQ(out.Bytes[0], 0);
-	EXPECT_EQ(out.Bytes[1], 0x41);
+	EXPECT_EQ(out.bytes().size(), 1u + 4 + 4 + 12);
+	EXPECT_EQ(out.bytes()[0], 0);
+	EXPECT_EQ(out.bytes()[1], 0x41);
 	out.rewindForReading();
 	CMatrix back = kinds()[9].Make();
 	out.serial(back);
@@ -442,15 +442,15 @@ TEST(Matrix, SerialRoundTripAndLayout)
 		s.serial(dst);
 		EXPECT_EQ(elements(dst), elements(k.Make())) << k.Name;
 		EXPECT_EQ(dst.getScaleUniform(), k.Make().getScaleUniform()) << k.Name;
-		EXPECT_EQ(s.Pos, s.Bytes.size()) << k.Name;
+		EXPECT_TRUE(s.atEnd()) << k.Name;
 	}
 	CMatrix any = kinds()[5].Make(); // diag(2, 3, 0.5)
 	VXTEST::CByteStream s;
 	s.serial(any);
 	float second;
-	std::memcpy(&second, &s.Bytes[1 + 4 + 4 + 4], 4); // element 4 (row 0, column 1)
+	std::memcpy(&second, &s.bytes()[1 + 4 + 4 + 4], 4); // element 4 (row 0, column 1)
 	EXPECT_EQ(second, 0.f);
-	std::memcpy(&second, &s.Bytes[1 + 4 + 4 + 16], 4); // element 5
+	std::memcpy(&second, &s.bytes()[1 + 4 + 4 + 16], 4); // element 5
 	EXPECT_EQ(second, 3.f);
 }
 
@@ -460,12 +460,13 @@ TEST(Matrix, SerialRefusesDamage)
 	VXTEST::CByteStream out;
 	out.serial(full);
 	// Truncated.
-	std::vector<uint8> cut(out.Bytes.begin(), out.Bytes.end() - 3);
+	const std::vector<uint8> written = out.bytes();
+	std::vector<uint8> cut(written.begin(), written.end() - 3);
 	VXTEST::CByteStream shortIn(cut);
 	CMatrix m;
 	EXPECT_THROW(shortIn.serial(m), EStream);
 	// A newer version.
-	std::vector<uint8> newer = out.Bytes;
+	std::vector<uint8> newer = out.bytes();
 	newer[0] = 7;
 	VXTEST::CByteStream newerIn(newer);
 	EXPECT_THROW(newerIn.serial(m), EStream);

@@ -157,8 +157,9 @@ TEST(RGBA, TextAndSerial)
 	CBGRA bgra(1, 2, 3, 4);
 	CRGBAF f(0.5f, -1.f, 2.f, 0.25f);
 	out.serial(rgba, bgra, f);
-	EXPECT_EQ(out.Bytes.size(), 4u + 4 + 16);
-	EXPECT_EQ((std::vector<uint8>(out.Bytes.begin(), out.Bytes.begin() + 8)),
+	const std::vector<uint8> written = out.bytes();
+	EXPECT_EQ(written.size(), 4u + 4 + 16);
+	EXPECT_EQ((std::vector<uint8>(written.begin(), written.begin() + 8)),
 	          (std::vector<uint8>{1, 2, 3, 4, 3, 2, 1, 4}));
 	out.rewindForReading();
 	CRGBA rgba2;

@@ -75,7 +75,7 @@ TEST(Vector, MinMaxTextAndSerial)
 	VXTEST::CByteStream out;
 	CVector v(1.5f, -2.f, 1e-3f);
 	out.serial(v);
-	EXPECT_EQ(out.Bytes.size(), 12u); // three bare floats, no version
+	EXPECT_EQ(out.bytes().size(), 12u); // three bare floats, no version
 	out.rewindForReading();
 	CVector back;
 	out.serial(back);
