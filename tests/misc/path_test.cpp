@@ -11,6 +11,8 @@
 
 #include "text_log_capture.h"
 #include "vyx/misc/app_context.h"
+#include "file_fixtures.h"
+#include "vyx/misc/big_file.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/progress_callback.h"
@@ -367,6 +369,31 @@ TEST(SearchPath, DiskFilesReplaceArchiveEntries)
 		EXPECT_EQ(c.lookup("x.tga"), "ov/x.tga");
 		EXPECT_EQ(c.lookup("A.XML"), "d/p.xml_pack@@a.xml");
 	}
+}
+
+TEST(SearchPath, ArchiveEntryFoundAndOpenedThenReplacedByDisk)
+{
+	VXTEST::CBnpImage bnp;
+	bnp.addEntry("tex.dds", "archived bytes");
+	bnp.write("data.bnp");
+	ASSERT_TRUE(CBigFile::getInstance().add("data.bnp", CBigFile::CacheOnOpen));
+
+	CFileContainer c;
+	c.insertFileInMap("tex.dds", "data.bnp@tex.dds", false, "dds");
+	const std::string place = c.lookup("TEX.DDS");
+	EXPECT_EQ(place, "data.bnp@tex.dds");
+	{
+		CIFile f;
+		ASSERT_TRUE(f.open(place));
+		std::string bytes(f.getStreamSize(), '\0');
+		f.serialBuffer(reinterpret_cast<uint8*>(bytes.data()), uint32(bytes.size()));
+		EXPECT_EQ(bytes, "archived bytes");
+	}
+
+	touch("disk/Tex.DDS", "disk bytes");
+	c.addSearchPath("disk", false, false);
+	EXPECT_EQ(c.lookup("tex.dds"), "disk/Tex.DDS");
+	CBigFile::getInstance().remove("data.bnp");
 }
 
 TEST(SearchPath, AlternativeDirectoriesIgnoreCase)
