@@ -150,7 +150,14 @@ TEST_F(LogFixture, FiltersSelectTheLinesOfFilteredDisplayers)
 	Log.displayLine("o");
 	EXPECT_EQ(Filtered.texts(), std::vector<std::string>{"foo\n"});
 
+	Log.addNegativeFilter("bar");
+	CLog out;
+	CRecordingDisplayer listing;
+	out.addDisplayer(&listing);
+	Log.displayFilters(out);
+	EXPECT_EQ(listing.texts(), (std::vector<std::string>{"Positive Filter(s):\n", "'foo'\n", "Negative Filter(s):\n", "'bar'\n"}));
 	Log.removeFilter("foo");
+	Log.removeFilter("bar");
 	EXPECT_TRUE(Log.passesFilters("x"));
 }
 
