@@ -134,6 +134,11 @@ TEST_F(FileTest, ExistenceSizesAndDates)
 	writeBytes("p.xml_pack", "x");
 	CFile::setFileModificationDate("p.xml_pack", 1234567u);
 	EXPECT_EQ(CFile::getFileModificationDate("p.xml_pack@@a.xml"), 1234567u);
+	// A big-file entry's date is its archive's, found through the search paths or locally.
+	writeBytes("dated.bnp", "x");
+	EXPECT_TRUE(CFile::setFileModificationDate("dated.bnp@entry", 7654321u));
+	EXPECT_EQ(CFile::getFileModificationDate("dated.bnp"), 7654321u);
+	EXPECT_EQ(CFile::getFileModificationDate("dated.bnp@entry"), 7654321u);
 	// Creation dates are 0 only where the file system does not keep them.
 	uint32 created = CFile::getFileCreationDate("f.bin");
 	EXPECT_TRUE(created == 0 || created + 3600 > uint32(time(nullptr)));
