@@ -165,8 +165,19 @@ void CMemStream::serialBuffer(uint8* buf, uint32 len)
 	}
 	else
 	{
-		CObjectVector<uint8, false>& bytes = reserveForWrite(len);
-		CFastMem::memcpy(bytes.getPtr() + _Buffer.Pos, buf, len);
+		const CObjectVector<uint8, false>& current = _Buffer.getBuffer();
+		if (buf >= current.getPtr() && buf < current.getPtr() + current.size())
+		{
+			// Bytes of this very stream: keep them apart from a reallocation.
+			std::vector<uint8> copy(buf, buf + len);
+			CObjectVector<uint8, false>& bytes = reserveForWrite(len);
+			std::memcpy(bytes.getPtr() + _Buffer.Pos, copy.data(), len);
+		}
+		else
+		{
+			CObjectVector<uint8, false>& bytes = reserveForWrite(len);
+			CFastMem::memcpy(bytes.getPtr() + _Buffer.Pos, buf, len);
+		}
 	}
 	_Buffer.Pos += len;
 }
@@ -655,9 +666,21 @@ void CMemStream::fillFrom(const uint8* src, uint32 len)
 {
 	if (len == 0)
 		return;
-	CObjectVector<uint8, false>& bytes = _Buffer.getEmptyBufferForWrite();
-	bytes.resize(len);
-	CFastMem::memcpy(bytes.getPtr(), src, len);
+	const CObjectVector<uint8, false>& current = _Buffer.getBuffer();
+	if (src >= current.getPtr() && src < current.getPtr() + current.size())
+	{
+		// A part of this stream's own bytes: copy it out before the bytes are reallocated.
+		std::vector<uint8> copy(src, src + len);
+		CObjectVector<uint8, false>& bytes = _Buffer.getEmptyBufferForWrite();
+		bytes.resize(len);
+		std::memcpy(bytes.getPtr(), copy.data(), len);
+	}
+	else
+	{
+		CObjectVector<uint8, false>& bytes = _Buffer.getEmptyBufferForWrite();
+		bytes.resize(len);
+		CFastMem::memcpy(bytes.getPtr(), src, len);
+	}
 	_Buffer.Pos = isReading() ? 0 : len;
 }
 

@@ -356,3 +356,20 @@ TEST(MemStream, DumpBytes)
 	t.serialBuffer(text, 2);
 	EXPECT_EQ(t.dumpBytes(false), "A.");
 }
+
+TEST(MemStream, OwnBytesAsSource)
+{
+	// A stream written into itself, and refilled from its own bytes.
+	CMemStream s(false, false, 16);
+	uint8 first[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+	s.serialBuffer(first, 12);
+	s.serialMemStream(s);
+	EXPECT_EQ(s.length(), 12u + 4u + 12u);
+	EXPECT_EQ(s.buffer()[16], 1);
+	EXPECT_EQ(s.buffer()[27], 12);
+
+	CMemStream in(true);
+	in.fillFrom(first, 12);
+	in.fillFrom(in.buffer() + 4, 8);
+	EXPECT_EQ(bytesOf(in), (std::vector<uint8>{5, 6, 7, 8, 9, 10, 11, 12}));
+}

@@ -16,7 +16,28 @@ struct CTracked : public CRefCount
 	int Value = 0;
 };
 
+struct CDerived : public CTracked
+{
+	using CTracked::CTracked;
+};
+
 } // namespace
+
+TEST(SmartPtr, DerivedPointersConvertAndDeleteThroughTheVirtualDestructor)
+{
+	int deaths = 0;
+	CSmartPtr<CDerived> d(new CDerived(&deaths));
+	{
+		CSmartPtr<CTracked> base = d;
+		EXPECT_EQ(d->getRefCount(), 2);
+	}
+	CSmartPtr<CTracked> base;
+	base = d;
+	d = nullptr;
+	EXPECT_EQ(deaths, 0);
+	base = nullptr;
+	EXPECT_EQ(deaths, 1);
+}
 
 TEST(SmartPtr, LastStrongHolderDeletesAndWeakPointersReadNull)
 {

@@ -28,8 +28,16 @@ public:
 
 	uint32 getNumBytesPerBlock() const { return _NumBytesPerBlock; }
 	uint32 getNumBlockPerChunk() const { return _NumBlockPerChunk; }
-	uint32 getNumAllocatedBlocks() const { return _NumAlloc; }
-	uint32 getNumChunks() const { return _NumChunks; }
+	uint32 getNumAllocatedBlocks() const
+	{
+		CSpinMutexGuard guard(_Lock);
+		return _NumAlloc;
+	}
+	uint32 getNumChunks() const
+	{
+		CSpinMutexGuard guard(_Lock);
+		return _NumChunks;
+	}
 
 	// Bytes from one block's header to the next in a chunk.
 	size_t getNodeStride() const { return size_t(_NumBytesPerBlock) + NodeSize; }
@@ -74,7 +82,7 @@ private:
 	uint32 _NumBytesPerBlock;
 	uint32 _NumBlockPerChunk;
 	uint32 _NumAlloc = 0;
-	CSpinMutex _Lock;
+	mutable CSpinMutex _Lock;
 };
 
 } // namespace VXMISC

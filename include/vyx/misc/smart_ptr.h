@@ -63,6 +63,13 @@ public:
 		if (_Target)
 			++_Target->StrongRefs;
 	}
+	// From a pointer to a derived class.
+	template <class U>
+	CSmartPtr(const CSmartPtr<U>& other) : _Target(other.getPtr())
+	{
+		if (_Target)
+			++_Target->StrongRefs;
+	}
 	~CSmartPtr() { release(); }
 
 	CSmartPtr& operator=(T* p)
@@ -75,6 +82,12 @@ public:
 		return *this;
 	}
 	CSmartPtr& operator=(const CSmartPtr& other) { return *this = other._Target; }
+	template <class U>
+	CSmartPtr& operator=(const CSmartPtr<U>& other)
+	{
+		T* p = other.getPtr(); // only an implicit (upward) conversion
+		return *this = p;
+	}
 
 	operator T*() const { return _Target; }
 	T& operator*() const { return *_Target; }
