@@ -400,8 +400,9 @@ void CMemStream::serial(double& b)
 		return serialRaw(b);
 	if (isReading())
 	{
-		char buf[129];
-		readToken(buf, 128);
+		// "%f" writes up to 309 integer digits: read back whatever it can write.
+		char buf[400];
+		readToken(buf, 330);
 		b = std::atof(buf);
 	}
 	else

@@ -158,6 +158,15 @@ TEST(MemStream, StringModeTokens)
 	EXPECT_EQ(str2, "ab");
 	EXPECT_EQ(hex2, 0xBEEFu);
 	EXPECT_EQ(c2, 'q');
+
+	// The largest doubles print over 300 digits and still read back.
+	CMemStream d(false, true);
+	double big = -1.7976931348623157e308;
+	d.serial(big);
+	d.switchMode();
+	double back = 0;
+	d.serial(back);
+	EXPECT_EQ(back, big);
 }
 
 TEST(MemStream, StringModeDamage)
