@@ -10,7 +10,9 @@
 #include <mutex>
 #include <set>
 
+#include "vyx/misc/displayer.h"
 #include "vyx/misc/log.h"
+#include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/path.h"
 
 namespace VXMISC
@@ -20,8 +22,6 @@ CStdDisplayer* DefaultStdDisplayer = nullptr;
 CMsgBoxDisplayer* DefaultMsgBoxDisplayer = nullptr;
 CFileDisplayer* DefaultFileDisplayer = nullptr;
 CMemDisplayer* DefaultMemDisplayer = nullptr;
-
-bool DisableVXDebug = false;
 
 CLogAccessor ErrorLog(&IVyxContext::getErrorLog);
 CLogAccessor WarningLog(&IVyxContext::getWarningLog);
@@ -61,7 +61,7 @@ CLog* CLogAccessor::getLog() const
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void initDebugLogs(const char* logPath, bool writeFile, bool /* eraseFlag */)
+void initDebugLogs(const char* logPath, bool writeFile, bool eraseFlag)
 {
 	IVyxContext& context = IVyxContext::getInstance();
 	if (context.getDebugCreated())
@@ -81,16 +81,46 @@ void initDebugLogs(const char* logPath, bool writeFile, bool /* eraseFlag */)
 	context.setDebugLog(new CLog(CLog::LOG_DEBUG));
 	context.setAssertLog(new CLog(CLog::LOG_ASSERT));
 
-	// The default displayers (console, message box, file, memory) are created and attached here
-	// once they exist.
-	if (writeFile && logPath != nullptr)
-		LogDirectory = CPath::normalizePath(logPath, true);
+	DefaultStdDisplayer = new CStdDisplayer("DEFAULT_SD");
+	if (!VXWIN::isDebuggerPresent())
+		DefaultMsgBoxDisplayer = new CMsgBoxDisplayer("DEFAULT_MBD");
+	if (writeFile)
+	{
+		std::string fileName = "log.log";
+		if (logPath)
+		{
+			LogDirectory = CPath::normalizePath(logPath, true);
+			fileName = LogDirectory + fileName;
+		}
+		DefaultFileDisplayer = new CFileDisplayer(fileName, eraseFlag, "DEFAULT_FD");
+	}
+	DefaultMemDisplayer = new CMemDisplayer("DEFAULT_MD");
+	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(), context.getAssertLog(), context.getErrorLog()})
+	{
+		log->addDisplayer(DefaultStdDisplayer);
+		log->addDisplayer(DefaultMemDisplayer, true);
+		if (DefaultFileDisplayer)
+			log->addDisplayer(DefaultFileDisplayer);
+	}
+	if (DefaultMsgBoxDisplayer)
+	{
+		context.getAssertLog()->addDisplayer(DefaultMsgBoxDisplayer);
+		context.getErrorLog()->addDisplayer(DefaultMsgBoxDisplayer);
+	}
 
 	context.setDebugCreated(true);
 }
 
 void releaseDebugLogs()
 {
+	delete DefaultStdDisplayer;
+	DefaultStdDisplayer = nullptr;
+	delete DefaultMsgBoxDisplayer;
+	DefaultMsgBoxDisplayer = nullptr;
+	delete DefaultFileDisplayer;
+	DefaultFileDisplayer = nullptr;
+	delete DefaultMemDisplayer;
+	DefaultMemDisplayer = nullptr;
 	if (IVyxContext::isContextInitialised())
 	{
 		IVyxContext& context = IVyxContext::getInstance();
@@ -114,9 +144,12 @@ void releaseDebugLogs()
 	}
 }
 
-void setLogDirectory(const std::string& /* directory */)
+void setLogDirectory(const std::string& directory)
 {
-	// Only meaningful with the file displayer, which is not created yet.
+	if (DefaultFileDisplayer == nullptr)
+		return;
+	LogDirectory = CPath::normalizePath(directory, true);
+	DefaultFileDisplayer->setParam(LogDirectory + "log.log", false);
 }
 
 std::string getLogDirectory()
@@ -171,7 +204,6 @@ void fatalError(const char* format, ...)
 
 void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
 {
-	(void)ignoreFlag;
 	TAssertObserver observer = AssertObserver.load();
 	if (observer)
 		observer(file, line, function, expressionText);
@@ -180,9 +212,7 @@ void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const cha
 	context.setAssertBreakRequested(false);
 	initDebugLogs();
 	if (DefaultMsgBoxDisplayer != nullptr)
-	{
-		// The message-box displayer takes the site's "don't show again" state here.
-	}
+		DefaultMsgBoxDisplayer->IgnoreNext = ignoreFlag;
 	else if (!context.getAssertsDisabled())
 		context.setAssertBreakRequested(true);
 
@@ -198,11 +228,8 @@ void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const cha
 
 bool getAssertBreak(bool& ignoreFlag)
 {
-	(void)ignoreFlag;
 	if (DefaultMsgBoxDisplayer != nullptr)
-	{
-		// The message-box displayer hands the site's state back here.
-	}
+		ignoreFlag = DefaultMsgBoxDisplayer->IgnoreNext;
 	return IVyxContext::getInstance().getAssertBreakRequested();
 }
 
@@ -237,9 +264,9 @@ void appendCrashContext(std::string& result)
 	result += "\n";
 	if (DefaultMemDisplayer != nullptr)
 	{
-		// The memory displayer's lines go here.
 		result += "Log with no filter:\n";
 		result += separator;
+		DefaultMemDisplayer->dumpToString(result, false);
 	}
 	else
 		result += "No log\n";

@@ -1,8 +1,23 @@
 #include "vyx/misc/displayer.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/report.h"
 #include "vyx/misc/string_common.h"
+#include "vyx/misc/system_utils.h"
+#include "vyx/misc/ucstring.h"
+#include "win/debug_output.h"
+#include "win/debugger.h"
 
 namespace VXMISC
 {
@@ -60,6 +75,281 @@ std::string IDisplayer::logStartText()
 	if (r.size() > 1023)
 		r.resize(1023);
 	return r;
+}
+
+namespace
+{
+
+// Header elements separated by one space.
+struct CHeader
+{
+	std::string Text;
+	void add(const std::string& element)
+	{
+		if (!Text.empty())
+			Text += ' ';
+		Text += element;
+	}
+};
+
+std::string baseName(const char* file)
+{
+	return CFile::getFilename(file);
+}
+
+// Set at the first display of the process.
+std::atomic<int> ConsolePresent{-1};
+
+bool consolePresent()
+{
+	int present = ConsolePresent.load();
+	if (present < 0)
+	{
+		// The standard output is this program's console when it is open.
+		present = fcntl(STDOUT_FILENO, F_GETFD) != -1 ? 1 : 0;
+		ConsolePresent.store(present);
+	}
+	return present != 0;
+}
+
+void toDebugger(const std::string& piece)
+{
+	VXWIN::outputDebugString(ucstring::makeFromUtf8(piece));
+}
+
+} // namespace
+
+void CStdDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
+{
+	CHeader h;
+	if (record.LogType != CLog::LOG_NONE)
+		h.add(logTypeText(record.LogType));
+	if (record.ThreadId != 0)
+		h.add(toString("%5x", record.ThreadId));
+	if (record.FileName != nullptr)
+		h.add(baseName(record.FileName));
+	if (record.Line != -1)
+		h.add(toString(record.Line));
+	if (record.FunctionName != nullptr)
+		h.add(record.FunctionName);
+	if (!record.ProcessName.empty())
+		h.add(record.ProcessName);
+	std::string line = h.Text.empty() ? std::string(message) : h.Text + " : " + message;
+
+	if (consolePresent())
+	{
+		if (!line.empty())
+			std::printf("%s", line.c_str());
+		if (!record.AppendedText.empty())
+			std::printf("%s", record.AppendedText.c_str());
+		std::fflush(stdout);
+	}
+
+	if (!VXWIN::isDebuggerPresent())
+		return;
+	std::string prefix;
+	if (record.FileName != nullptr)
+		prefix += record.FileName;
+	if (record.Line != -1)
+		prefix += "(" + toString(record.Line) + ") : ";
+	if (record.FunctionName != nullptr)
+		prefix += std::string(record.FunctionName) + " ";
+	if (record.LogType != CLog::LOG_NONE)
+		prefix += logTypeText(record.LogType);
+	if (record.ThreadId != 0)
+		prefix += toString("%5x: ", record.ThreadId);
+	std::string text = message;
+	const size_t chunk = 2048;
+	if (prefix.size() + text.size() < chunk)
+		toDebugger(prefix + text);
+	else
+	{
+		toDebugger(prefix);
+		size_t pos = 0;
+		for (; text.size() - pos >= chunk; pos += chunk)
+		{
+			toDebugger(text.substr(pos, chunk));
+			toDebugger("\n\t\t\t");
+		}
+		toDebugger(text.substr(pos));
+		toDebugger("\n");
+	}
+	const std::string& appended = record.AppendedText;
+	size_t pos = 0;
+	for (; appended.size() - pos > 1000; pos += 1000)
+		toDebugger(appended.substr(pos, 1000));
+	toDebugger(appended.substr(pos));
+}
+
+CFileDisplayer::CFileDisplayer(const std::string& fileName, bool eraseLastLog, const char* displayerName, bool raw)
+    : IDisplayer(displayerName), _Raw(raw)
+{
+	setParam(fileName, eraseLastLog);
+}
+
+CFileDisplayer::CFileDisplayer() : IDisplayer("")
+{
+}
+
+CFileDisplayer::~CFileDisplayer()
+{
+	if (_File)
+		std::fclose(_File);
+}
+
+void CFileDisplayer::setParam(const std::string& fileName, bool eraseLastLog)
+{
+	_FileName = fileName;
+	if (fileName.empty())
+	{
+		std::printf("CFileDisplayer::setParam(): Can't create file with empty filename\n");
+		return;
+	}
+	if (eraseLastLog)
+	{
+		std::string dir = CFile::getPath(fileName);
+		std::string stem = CFile::getFilenameWithoutExtension(fileName);
+		std::string ext = CFile::getExtension(fileName);
+		for (uint32 i = 0;; ++i)
+		{
+			std::string backup = dir + stem + toString("%03u.", i) + ext;
+			if (!CFile::fileExists(backup))
+				break;
+			CFile::deleteFile(backup);
+		}
+	}
+	if (_File)
+	{
+		std::fclose(_File);
+		_File = nullptr;
+	}
+	_State = ToBeOpened;
+}
+
+void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
+{
+	if (_FileName.empty())
+		return;
+	std::string line;
+	if (!_Raw)
+	{
+		CHeader h;
+		if (record.Date != 0)
+			h.add(dateText(record.Date));
+		if (record.LogType != CLog::LOG_NONE)
+			h.add(logTypeText(record.LogType));
+		if (record.ThreadId != 0)
+			h.add(toString("%4x", record.ThreadId));
+		if (!record.ProcessName.empty())
+			h.add(record.ProcessName);
+		if (record.FileName != nullptr)
+			h.add(baseName(record.FileName));
+		if (record.Line != -1)
+			h.add(toString(record.Line));
+		if (record.FunctionName != nullptr)
+			h.add(record.FunctionName);
+		if (!h.Text.empty())
+			line = h.Text + " : ";
+	}
+	line += message;
+
+	if (_State == Open)
+	{
+		uint32 before = _LinesSinceCheck++;
+		if (before > 20)
+		{
+			long size = std::ftell(_File);
+			if (size > long(RotationSize))
+			{
+				std::fclose(_File);
+				_File = nullptr;
+				// A backup that exists is never replaced: when every number is taken the log
+				// simply goes on growing.
+				std::string backup = CFile::makeUniqueFilename(_FileName);
+				renameat2(AT_FDCWD, _FileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE);
+				_State = ToBeOpened;
+				_LinesSinceCheck = 0;
+			}
+		}
+	}
+	if (_State == ToBeOpened)
+	{
+		_File = std::fopen(_FileName.c_str(), "a");
+		if (_File)
+			_State = Open;
+		else
+		{
+			std::printf("Can't open log file '%s': %s\n", _FileName.c_str(), std::strerror(errno));
+			_State = Failed;
+		}
+	}
+	if (_State == Open)
+	{
+		if (_BannerPending)
+		{
+			std::string banner = logStartText();
+			std::fputs(banner.c_str(), _File);
+			_BannerPending = false;
+		}
+		if (!line.empty())
+			std::fputs(line.c_str(), _File);
+		if (!record.AppendedText.empty())
+			std::fputs(record.AppendedText.c_str(), _File);
+		std::fflush(_File);
+	}
+}
+
+void CMsgBoxDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
+{
+	CHeader h;
+	if (record.Date != 0)
+		h.add(dateText(record.Date));
+	if (record.LogType != CLog::LOG_NONE)
+		h.add(logTypeText(record.LogType));
+	if (!record.ProcessName.empty())
+		h.add(record.ProcessName);
+	if (record.FileName != nullptr)
+		h.add(baseName(record.FileName));
+	if (record.Line != -1)
+		h.add(toString(record.Line));
+	if (record.FunctionName != nullptr)
+		h.add(record.FunctionName);
+	std::string line = h.Text.empty() ? std::string(message) : h.Text + ": " + message;
+	CSystemUtils::putClipboardText(ucstring(line));
+
+	static const char* const explanations[] = {"", "A fatal error occurs. The program must quit", "", "", "", "", "A failed assertion occurs", ""};
+	int kind = int(record.LogType);
+	std::string body = (kind >= 0 && kind <= 7 ? explanations[kind] : "");
+	body += "\n";
+	body += "ProcName: " + record.ProcessName + "\n";
+	body += "Date: " + dateText(record.Date) + "\n";
+	body += record.FileName ? "File: " + std::string(record.FileName) + "\n" : std::string("File: <Unknown>\n");
+	body += "Line: " + toString(record.Line) + "\n";
+	body += record.FunctionName ? "FuncName: " + std::string(record.FunctionName) + "\n" : std::string("FuncName: <Unknown>\n");
+	body += "Reason: " + std::string(message).substr(0, 2047);
+	body += record.AppendedText;
+
+	// The program name: after the first "/" up to the next "-", or the whole process name.
+	std::string program = record.ProcessName;
+	size_t slash = program.find('/');
+	if (slash != std::string::npos)
+	{
+		program = program.substr(slash + 1);
+		size_t dash = program.find('-');
+		if (dash != std::string::npos)
+			program.resize(dash);
+	}
+	std::string subject = program + " Vyx " + logTypeText(record.LogType) + " " + (record.FileName ? record.FileName : "") +
+	                      " " + toString(record.Line) + " " + (record.FunctionName ? record.FunctionName : "");
+
+	if (std::getenv("VYX_IGNORE_ASSERT") != nullptr)
+		return;
+	std::string title = record.ProcessName + " Vyx " + logTypeText(record.LogType, true);
+	TReportAnswer answer = showReport(title, "", subject, body, true, 2, true, 1, !isCrashReported(), IgnoreNext,
+	    getLogDirectory() + "vyx_debug.dmp");
+	if (answer == AnswerDebug)
+		IVyxContext::getInstance().setAssertBreakRequested(true);
+	setCrashReported(true);
 }
 
 } // namespace VXMISC

@@ -56,7 +56,7 @@ TEST_F(DebugFixture, FailedAssertionPrintsTheConditionAndAsksForABreak)
 	EXPECT_STREQ(Asserts.Lines[0].Record.FunctionName, "{anonymous}::failingSite");
 	// No message-box displayer in this module: the break is asked for, and the hook absorbs it.
 	EXPECT_EQ(breaks(), 1u);
-	EXPECT_NE(Asserts.Lines[0].Record.AppendedText.find("No log\n"), std::string::npos);
+	EXPECT_NE(Asserts.Lines[0].Record.AppendedText.find("Log with no filter:\n"), std::string::npos);
 }
 
 TEST_F(DebugFixture, DisabledAssertsAreLoggedWithoutABreak)
@@ -106,6 +106,7 @@ std::string nestedCallback()
 
 TEST(CrashContext, UserCallbackAndItsNestedFailure)
 {
+	releaseDebugLogs(); // no memory displayer: "No log"
 	std::string plain;
 	appendCrashContext(plain);
 	const std::string sep = "-------------------------------\n";

@@ -5,6 +5,7 @@
 
 #include "test_support.h"
 #include "vyx/misc/debug.h"
+#include "win/debug_output.h"
 #include "win/debugger.h"
 
 namespace
@@ -25,6 +26,13 @@ void countBreak(const char*, int, const char*)
 {
 	BreakCount++;
 }
+
+// Debugger output of tests goes nowhere.
+class CSilentDebugOutput : public VXWIN::IDebugOutputSink
+{
+public:
+	void output(const std::u16string&) override {}
+} SilentDebugOutput;
 } // namespace
 
 namespace VXTEST
@@ -34,6 +42,9 @@ void installAssertHooks()
 {
 	VXMISC::setAssertObserver(countAssert);
 	VXWIN::setBreakHook(countBreak);
+	// As under a debugger: no report window opens, and breaks are asked for and counted.
+	VXWIN::forceDebuggerPresent(1);
+	VXWIN::setDebugOutputSink(&SilentDebugOutput);
 }
 
 VXMISC::uint32 assertCount()

@@ -2,6 +2,7 @@
 #ifndef VX_DISPLAYER_H
 #define VX_DISPLAYER_H
 
+#include <cstdio>
 #include <string>
 
 #include "vyx/misc/log.h"
@@ -36,6 +37,59 @@ protected:
 
 	std::string _Name;
 	CFairMutex _Mutex;
+};
+
+// Console and attached-debugger output.
+class CStdDisplayer : virtual public IDisplayer
+{
+public:
+	explicit CStdDisplayer(const char* displayerName = "") : IDisplayer(displayerName) {}
+
+protected:
+	void doDisplay(const CDisplayRecord& record, const char* message) override;
+};
+
+// A log file, moved aside to a numbered backup once it grows past 5 MiB.
+class CFileDisplayer : virtual public IDisplayer
+{
+public:
+	CFileDisplayer(const std::string& fileName, bool eraseLastLog = false, const char* displayerName = "", bool raw = false);
+	CFileDisplayer();
+	~CFileDisplayer() override;
+
+	void setParam(const std::string& fileName, bool eraseLastLog = false);
+
+	static const uint32 RotationSize = 5242880;
+
+protected:
+	void doDisplay(const CDisplayRecord& record, const char* message) override;
+
+	enum TFileState
+	{
+		ToBeOpened,
+		Open,
+		Failed
+	};
+
+	std::string _FileName;
+	FILE* _File = nullptr;
+	TFileState _State = ToBeOpened;
+	bool _BannerPending = true;
+	uint32 _LinesSinceCheck = 0;
+	bool _Raw = false;
+};
+
+// The report window for assertions and fatal errors; the line also goes to the clipboard.
+class CMsgBoxDisplayer : virtual public IDisplayer
+{
+public:
+	explicit CMsgBoxDisplayer(const char* displayerName = "") : IDisplayer(displayerName) {}
+
+	// The "Don't display this report again" state, carried in and out of the window.
+	bool IgnoreNext = false;
+
+protected:
+	void doDisplay(const CDisplayRecord& record, const char* message) override;
 };
 
 } // namespace VXMISC
