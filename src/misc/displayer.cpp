@@ -266,7 +266,13 @@ void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message
 				// A backup that exists is never replaced: when every number is taken the log
 				// simply goes on growing.
 				std::string backup = CFile::makeUniqueFilename(_FileName);
-				renameat2(AT_FDCWD, _FileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE);
+				if (renameat2(AT_FDCWD, _FileName.c_str(), AT_FDCWD, backup.c_str(), RENAME_NOREPLACE) != 0 &&
+				    (errno == EINVAL || errno == ENOSYS))
+				{
+					// A file system without the no-replace rename: a hard link refuses an existing name too.
+					if (link(_FileName.c_str(), backup.c_str()) == 0)
+						unlink(_FileName.c_str());
+				}
 				_State = ToBeOpened;
 				_LinesSinceCheck = 0;
 			}

@@ -139,6 +139,13 @@ TEST_F(SystemUtilsTest, RegKeysLiveUnderTheRootAndMissingOnesWarn)
 	EXPECT_EQ(Warnings.Lines[0].Text, "Can't get the reg key 'Path'\n");
 	EXPECT_EQ(Warnings.Lines[1].Text, "Can't get the reg key 'Missing'\n");
 	EXPECT_STREQ(Warnings.Lines[1].Record.FunctionName, "VXMISC::CSystemUtils::getRegKey");
+
+	// A root that cannot be a key.
+	CSystemUtils::setRegistryRoot("Software\\\\Tool");
+	EXPECT_FALSE(CSystemUtils::setRegKey("Path", "x"));
+	ASSERT_EQ(Warnings.Lines.size(), 3u);
+	EXPECT_EQ(Warnings.Lines[2].Text, "Can't set the reg key 'Path' 'x'\n");
+	EXPECT_STREQ(Warnings.Lines[2].Record.FunctionName, "VXMISC::CSystemUtils::setRegKey");
 }
 
 TEST_F(SystemUtilsTest, RegValuesAreBoundedByTheirStoredLength)
