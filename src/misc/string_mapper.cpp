@@ -25,6 +25,8 @@ CStaticStringMapper::~CStaticStringMapper()
 uint32 CStaticStringMapper::add(const std::string& text)
 {
 	vxassert(!_MemoryCompressed);
+	if (_MemoryCompressed)
+		return 0; // the packed form is read-only
 	auto it = _TextToId.find(text);
 	if (it != _TextToId.end())
 		return it->second;
@@ -37,6 +39,8 @@ uint32 CStaticStringMapper::add(const std::string& text)
 bool CStaticStringMapper::isAdded(const std::string& text) const
 {
 	vxassert(!_MemoryCompressed);
+	if (_MemoryCompressed)
+		return false;
 	return _TextToId.find(text) != _TextToId.end();
 }
 

@@ -260,6 +260,11 @@ TEST_F(FileTest, Compare)
 	EXPECT_FALSE(CFile::thoroughFileCompare("c1", "c4"));
 	EXPECT_TRUE(CFile::thoroughFileCompare("e1", "e2"));
 	EXPECT_FALSE(CFile::thoroughFileCompare("c1", "missing"));
+	{
+		VXTEST::CAssertCounter asserts; // a buffer of 1 byte cannot be halved
+		EXPECT_FALSE(CFile::thoroughFileCompare("c1", "c2", 1));
+		EXPECT_EQ(asserts.count(), 1u);
+	}
 
 	CFile::setFileModificationDate("c1", 5000000u);
 	CFile::setFileModificationDate("c3", 5000000u);
@@ -487,6 +492,11 @@ TEST_F(FileTest, InputBoundsAndPositions)
 			EXPECT_THROW(f.serialBuffer(buf, 1), EReadError);
 			EXPECT_TRUE(f.seek(-100, IStream::begin));
 			EXPECT_THROW(f.serialBuffer(buf, 1), EReadError);
+		}
+		{
+			VXTEST::CAssertCounter asserts;
+			EXPECT_FALSE(f.seek(0, IStream::SeekOrigin(3)));
+			EXPECT_EQ(asserts.count(), 1u);
 		}
 		bool bit;
 		f.seek(1, IStream::begin);

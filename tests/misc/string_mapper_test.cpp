@@ -60,6 +60,22 @@ TEST(StaticStringMapper, IdsPackingAndClearing)
 	EXPECT_EQ(m.get(2), nullptr);
 }
 
+TEST(StaticStringMapper, PackedFormIsReadOnly)
+{
+	VXTEST::ensureContext();
+	CStaticStringMapper m;
+	m.add("a");
+	m.memoryCompress();
+	VXTEST::CAssertCounter asserts;
+	EXPECT_EQ(m.add("b"), 0u);
+	EXPECT_FALSE(m.isAdded("a"));
+	EXPECT_EQ(m.get(5), nullptr);
+	EXPECT_EQ(asserts.count(), 3u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "stringId < _IdToStr.size()");
+	m.memoryExpand();
+	EXPECT_EQ(m.add("b"), 2u); // nothing was added while packed
+}
+
 TEST(StaticStringMapper, IdsTravelAsTexts)
 {
 	VXTEST::ensureContext();
