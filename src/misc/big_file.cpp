@@ -126,17 +126,20 @@ bool CBigFile::readTable(FILE* file, CArchive& archive)
 		          archive.Path.c_str(), uint32(tablePos));
 		return false;
 	}
-	const uint64 tableSize = fileSize - 4 - tablePos;
-	std::vector<uint8> table(tableSize);
-	if (fseeko(file, off_t(tablePos), SEEK_SET) != 0 || std::fread(table.data(), size_t(tableSize), 1, file) != 1)
+	// Records are read one by one through the stream's buffer: a damaged table never makes
+	// anything bigger than one name allocated.
+	uint64 remaining = fileSize - 4 - tablePos;
+	auto take = [&](void* dst, uint32 n) {
+		if (remaining < n || (n && std::fread(dst, n, 1, file) != 1))
+			return false;
+		remaining -= n;
+		return true;
+	};
+	if (fseeko(file, off_t(tablePos), SEEK_SET) != 0 || !take(word, 4))
 		return false;
-
-	const uint8* p = table.data();
-	const uint8* end = p + tableSize;
-	const uint32 count = readLE32(p);
-	p += 4;
+	const uint32 count = readLE32(word);
 	// Each record takes at least 9 bytes: refuse a count the table cannot hold.
-	if (uint64(count) * 9 > uint64(end - p))
+	if (uint64(count) * 9 > remaining)
 	{
 		vxwarning("CBigFile::add : '%s' has a damaged table (%u entries announced), refused", archive.Path.c_str(),
 		          count);
@@ -146,19 +149,17 @@ bool CBigFile::readTable(FILE* file, CArchive& archive)
 	std::map<std::string, std::pair<uint32, uint32>> sorted; // name -> (size, offset)
 	for (uint32 i = 0; i < count; ++i)
 	{
-		if (end - p < 1)
-			break;
-		uint32 len = *p++;
-		if (uint64(end - p) < uint64(len) + 8)
+		uint8 len = 0;
+		char nameBytes[255];
+		uint8 fields[8];
+		if (!take(&len, 1) || !take(nameBytes, len) || !take(fields, 8))
 		{
 			vxwarning("CBigFile::add : '%s' has a damaged table (record %u truncated), refused", archive.Path.c_str(), i);
 			return false;
 		}
-		std::string name = lowerName(std::string(reinterpret_cast<const char*>(p), len));
-		p += len;
-		uint32 size = readLE32(p);
-		uint32 offset = readLE32(p + 4);
-		p += 8;
+		std::string name = lowerName(std::string(nameBytes, len));
+		uint32 size = readLE32(fields);
+		uint32 offset = readLE32(fields + 4);
 		if (uint64(offset) + size > fileSize)
 		{
 			vxwarning("CBigFile::add : '%s' has a damaged table (entry '%s' lies beyond the file), refused",
