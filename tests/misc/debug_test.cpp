@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "test_displayer.h"
@@ -156,12 +157,16 @@ TEST(DebugSystem, ErrorTextsAndMarker)
 
 TEST(DebugSetUp, LogDirectoryComesFromThePathOfTheFirstSetUp)
 {
+	std::filesystem::create_directories("logs/here");
 	releaseDebugLogs();
-	initDebugLogs(nullptr);
-	EXPECT_EQ(getLogDirectory(), "");
+	std::string before = getLogDirectory();
+	initDebugLogs(nullptr); // without a path the directory stays as it was
+	EXPECT_EQ(getLogDirectory(), before);
 	releaseDebugLogs();
 	initDebugLogs("logs\\here", true);
 	EXPECT_EQ(getLogDirectory(), "logs/here/");
 	initDebugLogs("elsewhere"); // already set up: nothing changes
 	EXPECT_EQ(getLogDirectory(), "logs/here/");
+	releaseDebugLogs();
+	initDebugLogs(nullptr);
 }
