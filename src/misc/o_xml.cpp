@@ -1,0 +1,510 @@
+#include "vyx/misc/o_xml.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <set>
+
+#include <libxml/xmlIO.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlsave.h>
+
+#include "vyx/misc/debug.h"
+
+namespace VXMISC
+{
+
+// ---------------------------------------------------------------------------------------------
+// libxml2 error messages
+
+namespace
+{
+
+std::mutex ErrorTextMutex;
+// Receivers that are alive; a message for any other context is dropped.
+std::set<std::string *> &liveErrorTexts()
+{
+	static std::set<std::string *> texts;
+	return texts;
+}
+
+void collectXmlError(void *ctx, const char *msg, ...)
+{
+	char buffer[2048];
+	va_list args;
+	va_start(args, msg);
+	int n = vsnprintf(buffer, sizeof(buffer), msg ? msg : "", args);
+	va_end(args);
+	if (n < 0)
+		buffer[0] = '\0';
+	buffer[sizeof(buffer) - 1] = '\0';
+
+	std::lock_guard<std::mutex> lock(ErrorTextMutex);
+	std::string *text = static_cast<std::string *>(ctx);
+	if (text && liveErrorTexts().count(text))
+		text->append(buffer);
+}
+
+} // namespace
+
+namespace XmlDetail
+{
+
+void installErrorText(std::string *text)
+{
+	{
+		std::lock_guard<std::mutex> lock(ErrorTextMutex);
+		liveErrorTexts().insert(text);
+	}
+	xmlSetGenericErrorFunc(text, collectXmlError);
+}
+
+void detachErrorText(std::string *text)
+{
+	bool wasInstalled;
+	{
+		std::lock_guard<std::mutex> lock(ErrorTextMutex);
+		wasInstalled = liveErrorTexts().erase(text) != 0;
+	}
+	// Back to the library's default function when this text is the one installed on this thread.
+	if (wasInstalled && xmlGenericErrorContext == text)
+		xmlSetGenericErrorFunc(nullptr, nullptr);
+}
+
+} // namespace XmlDetail
+
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+const xmlChar *xc(const char *s)
+{
+	return reinterpret_cast<const xmlChar *>(s);
+}
+
+// Output buffer callbacks: each block goes to the bound stream.
+struct CWriteContext
+{
+	IStream *Stream;
+	std::exception_ptr Error;
+};
+
+int writeToStream(void *context, const char *buffer, int len)
+{
+	CWriteContext *ctx = static_cast<CWriteContext *>(context);
+	if (len <= 0)
+		return 0;
+	if (ctx->Error)
+		return -1;
+	try
+	{
+		ctx->Stream->serialBuffer(reinterpret_cast<uint8 *>(const_cast<char *>(buffer)), uint32(len));
+	}
+	catch (...)
+	{
+		// The stream's exception must not cross the library's frames: it is thrown again after the save.
+		ctx->Error = std::current_exception();
+		return -1;
+	}
+	return len;
+}
+
+int closeNothing(void *)
+{
+	return 0;
+}
+
+// "%f" in the "C" conventions, whatever the process locale.
+std::string fixedText(double value)
+{
+	char buffer[400];
+	std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+	if (r.ec != std::errc())
+		return "0.000000";
+	return std::string(buffer, r.ptr);
+}
+
+} // namespace
+
+COXml::COXml()
+	: IStream(false), _OutputStream(nullptr), _Document(nullptr), _Version("1.0"), _CurrentNode(nullptr),
+	  _InHeader(false), _HasNextAttribute(false)
+{
+	setXmlMode(true);
+}
+
+COXml::~COXml()
+{
+	try
+	{
+		flush();
+	}
+	catch (const std::exception &e)
+	{
+		vxwarning("XML: Could not write the document: %s", e.what());
+	}
+	forgetDocument();
+	XmlDetail::detachErrorText(&_ErrorText);
+}
+
+bool COXml::init(IStream *stream, const char *version)
+{
+	resetPointerTable();
+	if (stream == nullptr || stream->isReading())
+		return false;
+
+	// A document still being built for the previous stream is dropped, not written elsewhere.
+	forgetDocument();
+	_ErrorText.clear();
+	XmlDetail::installErrorText(&_ErrorText);
+	setXmlMode(true);
+	_OutputStream = stream;
+	_Version = version ? version : "1.0";
+	_ContentText.clear();
+	_InHeader = false;
+	_HasNextAttribute = false;
+	return true;
+}
+
+void COXml::forgetDocument()
+{
+	if (_Document)
+		xmlFreeDoc(_Document);
+	_Document = nullptr;
+	_CurrentNode = nullptr;
+	_InHeader = false;
+	_HasNextAttribute = false;
+	_ContentText.clear();
+}
+
+xmlDocPtr COXml::getXmlDocument()
+{
+	if (_Document == nullptr)
+		_Document = xmlNewDoc(xc(_Version.c_str()));
+	return _Document;
+}
+
+void COXml::flush()
+{
+	if (_Document == nullptr)
+		return;
+
+	// Values still waiting belong to the node that receives them.
+	if (_CurrentNode && _CurrentNode->type == XML_ELEMENT_NODE)
+		flushContentString();
+
+	xmlKeepBlanksDefault(0);
+
+	CWriteContext ctx{_OutputStream, nullptr};
+	int res = -1;
+	if (_OutputStream)
+	{
+		xmlOutputBufferPtr out = xmlOutputBufferCreateIO(writeToStream, closeNothing, &ctx, nullptr);
+		if (out)
+			res = xmlSaveFormatFileTo(out, _Document, nullptr, 1);
+	}
+	xmlFreeDoc(_Document);
+	_Document = nullptr;
+	_CurrentNode = nullptr;
+	_InHeader = false;
+	_HasNextAttribute = false;
+	_ContentText.clear();
+
+	if (ctx.Error)
+		std::rethrow_exception(ctx.Error);
+	vxassert(res != -1);
+}
+
+bool COXml::isAttributeSafe(const char *text)
+{
+	return text == nullptr || std::strchr(text, '\n') == nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+void COXml::serialSeparatedBufferOut(const char *value)
+{
+	vxassert(!isReading());
+	if (_OutputStream == nullptr)
+	{
+		vxerror("Output stream has not been setuped");
+		return;
+	}
+	// The document node takes no text: only elements hold values.
+	if (_CurrentNode == nullptr || _CurrentNode->type != XML_ELEMENT_NODE)
+	{
+		vxerror("Error, the stream don't use XML streaming properly");
+		return;
+	}
+	if (!_InHeader)
+	{
+		if (!_ContentText.empty() && _ContentText.back() != '\n')
+			_ContentText += ' ';
+		_ContentText += value ? value : "";
+	}
+	else if (_HasNextAttribute)
+	{
+		xmlSetProp(_CurrentNode, xc(_NextAttribute.c_str()), xc(value ? value : ""));
+		_HasNextAttribute = false;
+	}
+	else
+		vxerror("Error, the stream don't use XML streaming properly");
+}
+
+void COXml::serial(uint8 &b)
+{
+	char text[8];
+	snprintf(text, sizeof(text), "%hu", (unsigned short)b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(sint8 &b)
+{
+	char text[8];
+	snprintf(text, sizeof(text), "%hd", (short)b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(uint16 &b)
+{
+	char text[8];
+	snprintf(text, sizeof(text), "%hu", (unsigned short)b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(sint16 &b)
+{
+	char text[8];
+	snprintf(text, sizeof(text), "%hd", (short)b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(uint32 &b)
+{
+	char text[16];
+	snprintf(text, sizeof(text), "%u", (unsigned)b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(sint32 &b)
+{
+	char text[16];
+	snprintf(text, sizeof(text), "%d", (int)b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(uint64 &b)
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%" PRIu64, b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(sint64 &b)
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%" PRId64, b);
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(float &b)
+{
+	serialSeparatedBufferOut(fixedText(double(b)).c_str());
+}
+
+void COXml::serial(double &b)
+{
+	serialSeparatedBufferOut(fixedText(b).c_str());
+}
+
+void COXml::serial(bool &b)
+{
+	serialBit(b);
+}
+
+void COXml::serial(char &b)
+{
+	char text[2] = {b, '\0'};
+	serialSeparatedBufferOut(text);
+}
+
+void COXml::serial(std::string &b)
+{
+	vxassert(!isReading());
+	if (_InHeader)
+		serialSeparatedBufferOut(b.c_str());
+	else
+	{
+		xmlPush("S");
+		serialSeparatedBufferOut(b.c_str());
+		xmlPop();
+	}
+}
+
+void COXml::serial(ucstring &b)
+{
+	vxassert(!isReading());
+	std::string utf8 = b.toUtf8();
+	serial(utf8);
+}
+
+void COXml::serialBuffer(uint8 *buf, uint32 len)
+{
+	xmlPush("BUFFER");
+	for (uint32 i = 0; i < len; ++i)
+	{
+		xmlPush("ELM");
+		serial(buf[i]);
+		xmlPop();
+	}
+	xmlPop();
+}
+
+void COXml::serialBit(bool &bit)
+{
+	uint8 u = bit ? 1 : 0;
+	serial(u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Structure
+
+bool COXml::checkBound()
+{
+	vxassert(!isReading());
+	if (_OutputStream == nullptr)
+	{
+		vxwarning("XML: Output stream has not been setuped.");
+		return false;
+	}
+	return true;
+}
+
+void COXml::flushContentString()
+{
+	vxassert(_CurrentNode);
+	if (_CurrentNode == nullptr || _ContentText.empty())
+		return;
+	xmlNodePtr text = xmlNewText(xc(_ContentText.c_str()));
+	if (text)
+		xmlAddChild(_CurrentNode, text);
+	_ContentText.clear();
+}
+
+bool COXml::xmlPushBeginInternal(const char *name)
+{
+	if (!checkBound())
+		return false;
+	if (_InHeader)
+	{
+		vxwarning("XML: You must close your xmlPushBegin - xmlPushEnd before calling a new xmlPushBegin.");
+		return false;
+	}
+	if (_CurrentNode)
+	{
+		if (_CurrentNode->type == XML_ELEMENT_NODE)
+			flushContentString();
+		_CurrentNode = xmlNewChild(_CurrentNode, nullptr, xc(name), nullptr);
+	}
+	else
+	{
+		getXmlDocument();
+		vxassert(_Document);
+		if (_Document == nullptr)
+			return false;
+		xmlNodePtr root = xmlNewDocNode(_Document, nullptr, xc(name), nullptr);
+		xmlNodePtr old = xmlDocSetRootElement(_Document, root);
+		if (old)
+			xmlFreeNode(old);
+		_CurrentNode = root;
+	}
+	vxassert(_CurrentNode);
+	if (_CurrentNode == nullptr)
+		return false;
+	_InHeader = true;
+	return true;
+}
+
+bool COXml::xmlPushEndInternal()
+{
+	if (!checkBound())
+		return false;
+	if (!_InHeader)
+	{
+		vxwarning("XML: You must call xmlPushBegin before calling xmlPushEnd.");
+		return false;
+	}
+	_InHeader = false;
+	_HasNextAttribute = false;
+	return true;
+}
+
+bool COXml::xmlPopInternal()
+{
+	if (!checkBound())
+		return false;
+	if (_InHeader)
+	{
+		vxwarning("XML: You must call xmlPop after xmlPushEnd.");
+		return false;
+	}
+	if (_CurrentNode == nullptr)
+	{
+		vxwarning("XML: You must call xmlPushBegin before calling xmlPop.");
+		return false;
+	}
+	if (_CurrentNode->type == XML_ELEMENT_NODE)
+		flushContentString();
+	_CurrentNode = _CurrentNode->parent;
+	return true;
+}
+
+bool COXml::xmlSetAttribInternal(const char *name)
+{
+	if (!checkBound())
+		return false;
+	if (!_InHeader)
+	{
+		vxwarning("XML: You must call xmlSetAttrib between xmlPushBegin and xmlPushEnd calls.");
+		return false;
+	}
+	_NextAttribute = name ? name : "";
+	_HasNextAttribute = true;
+	return true;
+}
+
+bool COXml::xmlBreakLineInternal()
+{
+	if (!checkBound())
+		return false;
+	if (_InHeader)
+	{
+		vxwarning("XML: You must call xmlNBreakLine after xmlPushEnd.");
+		return false;
+	}
+	_ContentText += '\n';
+	return true;
+}
+
+bool COXml::xmlCommentInternal(const char *text)
+{
+	if (!checkBound())
+		return false;
+	if (_CurrentNode == nullptr)
+	{
+		vxwarning("XML: You must call xmlCommentInternal between xmlPushBegin and xmlPushEnd.");
+		return false;
+	}
+	xmlNodePtr comment = xmlNewComment(xc(text ? text : ""));
+	if (comment)
+		xmlAddChild(_CurrentNode, comment);
+	return true;
+}
+
+} // namespace VXMISC
