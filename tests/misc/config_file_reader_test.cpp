@@ -1,0 +1,302 @@
+// Reading configuration files: includes, the chain of root files, errors and rereading.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "test_displayer.h"
+#include "test_support.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/crt_rand.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/i18n.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+using CConfigVar = CConfigFile::CConfigVar;
+using VXTEST::CRecordingDisplayer;
+
+namespace
+{
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+	std::filesystem::path p(path);
+	if (p.has_parent_path())
+		std::filesystem::create_directories(p.parent_path());
+	std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::map<std::string, int> Calls;
+void countVar(CConfigVar& v)
+{
+	++Calls[v.Name];
+}
+void countFile()
+{
+	++Calls["<file>"];
+}
+
+struct ReaderFixture : testing::Test
+{
+	CRecordingDisplayer Warnings{"WARNINGS"};
+	std::string Dir;
+	void SetUp() override
+	{
+		initDebugLogs();
+		WarningLog->addDisplayer(&Warnings);
+		// A directory of its own, not the current one: names relative to the main file's
+		// directory must be found there.
+		Dir = (VXTEST::workDir() / testing::UnitTest::GetInstance()->current_test_info()->name()).string() + "/";
+		std::filesystem::create_directories(Dir);
+		Calls.clear();
+	}
+	void TearDown() override { WarningLog->removeDisplayer(&Warnings); }
+	bool warned(const std::string& text) const
+	{
+		for (const auto& l : Warnings.Lines)
+			if (l.Text == text + "\n")
+				return true;
+		return false;
+	}
+	template <class E, class F> std::string thrown(F f)
+	{
+		try
+		{
+			f();
+		}
+		catch (const E& e)
+		{
+			return e.what();
+		}
+		return "<nothing thrown>";
+	}
+};
+
+} // namespace
+
+TEST_F(ReaderFixture, MissingAndEmptyNames)
+{
+	CConfigFile cf;
+	cf.load("");
+	EXPECT_FALSE(cf.isLoaded());
+	EXPECT_TRUE(warned("CF: Can't load a empty file name configfile"));
+	cf.reparse();
+	EXPECT_TRUE(warned("CF: Can't reparse config file because file name is empty"));
+
+	EXPECT_EQ(thrown<EFileNotFound>([&] { cf.load(Dir + "none.cfg"); }), "File \"" + Dir + "none.cfg\" not found");
+	EXPECT_TRUE(cf.isLoaded());
+	EXPECT_EQ(cf.FileNames, (std::vector<std::string>{Dir + "none.cfg"}));
+	EXPECT_EQ(cf.LastModified, (std::vector<uint32>{0}));
+	ASSERT_NE(CConfigFile::PolledFiles, nullptr);
+	EXPECT_EQ(std::count(CConfigFile::PolledFiles->begin(), CConfigFile::PolledFiles->end(), &cf), 1);
+
+	// Found nowhere through the search paths.
+	EXPECT_THROW(cf.load("nowhere_at_all.cfg", true), EPathNotFound);
+}
+
+TEST_F(ReaderFixture, IncludeAndRootChainKeepTheMainFilesPrecedence)
+{
+	const std::string main = Dir + "cfg/main.cfg";
+	writeBytes(main, "#include \"common.cfg\"\nA = 1;\nL = {1};\nS += {\"main\"};\nRootConfigFilename = \"root.cfg\";\n");
+	writeBytes(Dir + "cfg/common.cfg", "C = 3;\n");
+	writeBytes(Dir + "cfg/root.cfg",
+	           "A = 2;\nB = 5;\nL += {0};\nS += {\"root\"};\nRootConfigFilename = \"root2.cfg\";\n");
+	writeBytes(Dir + "cfg/root2.cfg", "B = 6;\nD = 7;\n");
+
+	CConfigFile cf;
+	cf.setCallback("C", countVar);
+	cf.setCallback(countFile);
+	cf.load(main);
+	EXPECT_EQ(cf.FileNames, (std::vector<std::string>{main, Dir + "cfg/root.cfg", Dir + "cfg/root2.cfg"}));
+	ASSERT_EQ(cf.LastModified.size(), 3u);
+	EXPECT_NE(cf.LastModified[2], 0u);
+	EXPECT_EQ(cf.getFilename(), main);
+
+	EXPECT_EQ(cf.getVar("A").asInt(), 1);
+	EXPECT_FALSE(cf.getVar("A").Root);
+	EXPECT_EQ(cf.getVar("C").asInt(), 3);
+	EXPECT_EQ(cf.getVar("B").asInt(), 6);
+	EXPECT_TRUE(cf.getVar("B").Root);
+	EXPECT_TRUE(cf.getVar("D").Root);
+	// Appends put the root file's values first.
+	EXPECT_EQ(cf.getVar("L").IntValues, (std::vector<sint32>{0, 1}));
+	EXPECT_EQ(cf.getVar("S").StrValues, (std::vector<std::string>{"root", "main"}));
+	EXPECT_EQ(Calls["C"], 1);
+	EXPECT_EQ(Calls["<file>"], 1);
+	for (const CConfigVar& v : cf.Variables)
+		EXPECT_FALSE(v.SetByCurrentFile) << v.Name;
+
+	// Reading again gives the same values: appended variables do not grow.
+	Calls.clear();
+	cf.reparse();
+	cf.reparse();
+	EXPECT_EQ(cf.getVar("L").IntValues, (std::vector<sint32>{0, 1}));
+	EXPECT_EQ(cf.getVar("S").StrValues, (std::vector<std::string>{"root", "main"}));
+	EXPECT_EQ(cf.getVar("A").asInt(), 1);
+	EXPECT_EQ(cf.getVar("B").asInt(), 6);
+	EXPECT_EQ(Calls["C"], 0);
+	EXPECT_EQ(Calls["<file>"], 2);
+}
+
+TEST_F(ReaderFixture, SyntaxErrorInAnIncludedFile)
+{
+	const std::string main = Dir + "main.cfg", inc = Dir + "inc.cfg";
+	writeBytes(main, "A = 1;\n#include \"inc.cfg\"\nB = 2;\n");
+	writeBytes(inc, "I1 = 1;\nI2 = 2;\n// three\n\n/* five\n six */\nX = ;\n");
+
+	CConfigFile cf;
+	cf.setCallback(countFile);
+	EXPECT_EQ(thrown<EParseError>([&] { cf.load(main); }), "Parse error on the \"" + main + "\" file, line 7");
+	EXPECT_TRUE(warned("CF: Parsing error in file " + inc +
+	                   " line 7, look in 'debug_main.cfg' for a preprocessed version of the config file"));
+	// The statements before the error keep their effect; the file callback is not called.
+	EXPECT_EQ(cf.getVar("I2").asInt(), 2);
+	EXPECT_FALSE(cf.exists("B"));
+	EXPECT_EQ(Calls["<file>"], 0);
+
+	// The debug copy, in the current directory, holds the whole preprocessed text.
+	ucstring text;
+	CI18N::readTextFile(main, text, true, true, true, CI18N::LineEndingAsIs, true);
+	EXPECT_EQ(readBytes("debug_main.cfg"), "\xEF\xBB\xBF" + text.toUtf8());
+	EXPECT_NE(text.toUtf8().find("#fileline \"" + inc + "\" 1\n"), std::string::npos);
+
+	// An error after the include is reported under the main file's name and its own line.
+	writeBytes(inc, "I1 = 1;\n");
+	writeBytes(main, "A = 1;\n#include \"inc.cfg\"\nB = 2;\nC = 3 +;\n");
+	EXPECT_EQ(thrown<EParseError>([&] { cf.reparse(); }), "Parse error on the \"" + main + "\" file, line 4");
+	EXPECT_TRUE(warned("CF: Parsing error in file " + main +
+	                   " line 4, look in 'debug_main.cfg' for a preprocessed version of the config file"));
+
+	// Integer division by zero is a parse error with its file and line.
+	writeBytes(main, "A = 1;\n\nB = 4 / (A - 1);\n");
+	EXPECT_EQ(thrown<EParseError>([&] { cf.reparse(); }), "Parse error on the \"" + main + "\" file, line 3");
+}
+
+TEST_F(ReaderFixture, SyntaxErrorInARootFile)
+{
+	const std::string main = Dir + "main.cfg", root = Dir + "r.cfg";
+	writeBytes(main, "A = 1;\nRootConfigFilename = \"r.cfg\";\n");
+	writeBytes(root, "B = 2;\nC = ;\n");
+	CConfigFile cf;
+	cf.setCallback(countFile);
+	EXPECT_EQ(thrown<EParseError>([&] { cf.load(main); }), "Parse error on the \"" + root + "\" file, line 2");
+	EXPECT_EQ(cf.FileNames, (std::vector<std::string>{main, root}));
+	EXPECT_EQ(cf.getVar("A").asInt(), 1);
+	EXPECT_EQ(cf.getVar("B").asInt(), 2);
+	EXPECT_EQ(Calls["<file>"], 0);
+	EXPECT_FALSE(readBytes("debug_r.cfg").empty());
+
+	// Fixed, the chain reads whole and the file callback runs.
+	writeBytes(root, "B = 2;\nC = 3;\n");
+	cf.reparse();
+	EXPECT_EQ(cf.getVar("C").asInt(), 3);
+	EXPECT_EQ(Calls["<file>"], 1);
+}
+
+TEST_F(ReaderFixture, ReparseCallsTheCallbacksOfChangedVariables)
+{
+	const std::string main = Dir + "main.cfg";
+	writeBytes(main, "A = 1;\nB = 2;\nL += {3};\nD = 4;\n");
+	CConfigFile cf;
+	for (const char* name : {"A", "B", "L", "D"})
+		cf.setCallback(name, countVar);
+	cf.setCallback(countFile);
+	cf.load(main);
+	EXPECT_EQ(Calls["A"] + Calls["B"] + Calls["L"] + Calls["D"], 4);
+	EXPECT_NE(std::find(cf.UnknownNames.begin(), cf.UnknownNames.end(), "RootConfigFilename"), cf.UnknownNames.end());
+
+	Calls.clear();
+	writeBytes(main, "A = 1;\nB = 5;\nL += {3};\n");
+	cf.reparse();
+	EXPECT_EQ(Calls, (std::map<std::string, int>{{"B", 1}, {"<file>", 1}}));
+	EXPECT_EQ(cf.getVar("L").IntValues, (std::vector<sint32>{3}));
+	// A variable deleted from the file keeps its last value.
+	EXPECT_EQ(cf.getVar("D").asInt(), 4);
+}
+
+TEST_F(ReaderFixture, RootChainsEnd)
+{
+	// Back to the main file: a clear error instead of an endless chain.
+	const std::string main = Dir + "main.cfg";
+	writeBytes(main, "A = 1;\nRootConfigFilename = \"r.cfg\";\n");
+	writeBytes(Dir + "r.cfg", "RootConfigFilename = \"main.cfg\";\n");
+	CConfigFile cf;
+	EXPECT_THROW(cf.load(main), ERootConfigCycle);
+	EXPECT_EQ(cf.FileNames.size(), 2u);
+	try
+	{
+		cf.reparse();
+	}
+	catch (const EConfigFile& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("cycle"), std::string::npos);
+	}
+
+	// A root name that is another spelling of the file just read ends the chain quietly.
+	writeBytes(main, "A = 1;\nRootConfigFilename = \"./main.cfg\";\n");
+	cf.reparse();
+	EXPECT_EQ(cf.FileNames, (std::vector<std::string>{main}));
+
+	// An empty list cannot name a root file; an empty text names none.
+	writeBytes(main, "RootConfigFilename = {};\n");
+	EXPECT_THROW(cf.reparse(), EBadSize);
+	writeBytes(main, "RootConfigFilename = \"\";\n");
+	cf.reparse();
+	EXPECT_EQ(cf.FileNames.size(), 1u);
+}
+
+TEST_F(ReaderFixture, TruncatedAndDamagedFiles)
+{
+	const std::string main = Dir + "main.cfg";
+	CConfigFile cf;
+	writeBytes(main, "A = {1, 2");
+	EXPECT_THROW(cf.load(main), EParseError);
+	writeBytes(main, "A = \"abc");
+	EXPECT_THROW(cf.reparse(), EParseError);
+	writeBytes(main, std::string("\xFF\xFE\x41\x00\x20\x00\x3D\x00", 8));
+	EXPECT_THROW(cf.reparse(), EParseError);
+
+	// Random bytes either parse or fail; they never crash or hang.
+	CCrtRandom rnd(7);
+	for (int round = 0; round < 50; ++round)
+	{
+		std::string bytes;
+		const char alphabet[] = "AB=+-*/(){},;\"#0x1.e \n\t\r\xC3\xA9";
+		for (int i = 0; i < 200; ++i)
+			bytes.push_back(rnd.next() % 2 ? alphabet[rnd.next() % (sizeof(alphabet) - 1)] : char(rnd.next() & 0xff));
+		writeBytes(main, bytes);
+		try
+		{
+			cf.reparse();
+		}
+		catch (const EConfigFile&)
+		{
+		}
+	}
+}
+
+TEST_F(ReaderFixture, PolledFilesFollowTheObjects)
+{
+	const std::string main = Dir + "main.cfg";
+	writeBytes(main, "A = 1;\n");
+	{
+		CConfigFile a, b;
+		a.load(main);
+		a.load(main);
+		b.load(main);
+		ASSERT_NE(CConfigFile::PolledFiles, nullptr);
+		EXPECT_EQ(std::count(CConfigFile::PolledFiles->begin(), CConfigFile::PolledFiles->end(), &a), 1);
+		EXPECT_EQ(std::count(CConfigFile::PolledFiles->begin(), CConfigFile::PolledFiles->end(), &b), 1);
+	}
+	EXPECT_EQ(CConfigFile::PolledFiles, nullptr);
+}
