@@ -38,6 +38,23 @@ HINSTANCE findModule(const std::string& name)
 	return nullptr;
 }
 
+HINSTANCE attachModule(const std::string& name, const std::string& path)
+{
+	Lock l = lockModel();
+	for (auto& mod : model().Modules)
+		if (mod->Resources.Name == name)
+		{
+			if (mod->Resources.Path.empty())
+				mod->Resources.Path = path;
+			return reinterpret_cast<HINSTANCE>(mod.get());
+		}
+	CModuleResources r;
+	r.Name = name;
+	r.Path = path;
+	model().Modules.push_back(std::make_unique<CModule>(CModule{r}));
+	return reinterpret_cast<HINSTANCE>(model().Modules.back().get());
+}
+
 const CModuleResources* moduleResources(HINSTANCE h)
 {
 	CModule* m = moduleOf(h);

@@ -10,12 +10,12 @@
 // true while dragging; for button-up, true when the change was accepted.
 enum : UINT
 {
-	CC_SPINNER_CHANGE = WM_USER + 0x600,
-	CC_SPINNER_BUTTONDOWN = WM_USER + 0x601,
-	CC_SPINNER_BUTTONUP = WM_USER + 0x602,
-	CC_COLOR_CHANGE = WM_USER + 0x603,
-	CC_COLOR_BUTTONDOWN = WM_USER + 0x604,
-	CC_COLOR_BUTTONUP = WM_USER + 0x605
+	CC_SPINNER_CHANGE = WM_USER + 600,
+	CC_SPINNER_BUTTONDOWN = WM_USER + 601,
+	CC_SPINNER_BUTTONUP = WM_USER + 602,
+	CC_COLOR_CHANGE = 1627, // stored and compared by its number
+	CC_COLOR_BUTTONDOWN = WM_USER + 604,
+	CC_COLOR_BUTTONUP = WM_USER + 605
 };
 
 enum EditSpinnerType

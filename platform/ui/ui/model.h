@@ -65,6 +65,9 @@ struct CModuleResources
 // Registers (or replaces) a module's resources and returns its handle.
 VXUI_API HINSTANCE registerModule(const CModuleResources& resources);
 VXUI_API HINSTANCE findModule(const std::string& name);
+// The module of a loaded library: the one it registered under its name (its file set if it had
+// none), or a new one without resources.
+VXUI_API HINSTANCE attachModule(const std::string& name, const std::string& path);
 VXUI_API const CDialogTemplate* findTemplate(HINSTANCE module, int id);
 
 // The one rule from dialog units to pixels (an 8-point font's base units).

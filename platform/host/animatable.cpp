@@ -1,0 +1,464 @@
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/animatable.h"
+
+namespace
+{
+std::atomic<int> Live{0};
+}
+
+void* MAX_malloc(size_t size)
+{
+	return std::malloc(size ? size : 1);
+}
+
+void MAX_free(void* p)
+{
+	std::free(p);
+}
+
+AppDataChunk::~AppDataChunk()
+{
+	MAX_free(data);
+}
+
+RefTargetHandle RemapDir::CloneRef(RefTargetHandle from)
+{
+	return from ? from->Clone(*this) : nullptr;
+}
+
+Animatable::Animatable()
+{
+	++Live;
+}
+
+Animatable::~Animatable()
+{
+	--Live;
+}
+
+int Animatable::LiveCount()
+{
+	return Live.load();
+}
+
+Animatable* Animatable::SubAnim(int i)
+{
+	return i >= 0 && size_t(i) < _Subs.size() ? _Subs[size_t(i)].second : nullptr;
+}
+
+MSTR Animatable::SubAnimName(int i)
+{
+	return i >= 0 && size_t(i) < _Subs.size() ? _Subs[size_t(i)].first : MSTR();
+}
+
+void Animatable::AddSubAnim(const std::string& name, Animatable* sub)
+{
+	_Subs.emplace_back(name, sub);
+}
+
+IParamBlock2* Animatable::GetParamBlock(int i)
+{
+	return i >= 0 && size_t(i) < _Blocks.size() ? _Blocks[size_t(i)].get() : nullptr;
+}
+
+IParamBlock2* Animatable::GetParamBlockByID(short id)
+{
+	for (auto& b : _Blocks)
+		if (b->ID() == id)
+			return b.get();
+	return nullptr;
+}
+
+IParamBlock2* Animatable::AddParamBlock(short id, const std::string& name)
+{
+	_Blocks.push_back(std::make_unique<IParamBlock2>(id, name));
+	return _Blocks.back().get();
+}
+
+void Animatable::AddAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub, unsigned long len, void* data)
+{
+	RemoveAppDataChunk(cid, sid, sub); // one chunk per key; the newest wins
+	_AppData.push_back(std::make_unique<AppDataChunk>(cid, sid, sub, len, data));
+}
+
+AppDataChunk* Animatable::GetAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub)
+{
+	for (auto& c : _AppData)
+		if (c->classID == cid && c->superClassID == sid && c->subID == sub)
+			return c.get();
+	return nullptr;
+}
+
+BOOL Animatable::RemoveAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub)
+{
+	auto it = std::find_if(_AppData.begin(), _AppData.end(), [&](const std::unique_ptr<AppDataChunk>& c) {
+		return c->classID == cid && c->superClassID == sid && c->subID == sub;
+	});
+	if (it == _AppData.end())
+		return FALSE;
+	_AppData.erase(it);
+	return TRUE;
+}
+
+void Animatable::ClearAllAppData()
+{
+	_AppData.clear();
+}
+
+// References
+
+ReferenceMaker::~ReferenceMaker()
+{
+	DeleteAllRefsFromMe();
+}
+
+RefTargetHandle ReferenceMaker::GetReference(int i)
+{
+	return i >= 0 && size_t(i) < _Refs.size() ? _Refs[size_t(i)] : nullptr;
+}
+
+void ReferenceMaker::SetReference(int i, RefTargetHandle target)
+{
+	if (i < 0)
+		return;
+	if (size_t(i) >= _Refs.size())
+		_Refs.resize(size_t(i) + 1, nullptr);
+	RefTargetHandle old = _Refs[size_t(i)];
+	if (old == target)
+		return;
+	_Refs[size_t(i)] = target;
+	// A maker counts once per target, however many of its slots point there.
+	if (old && std::find(_Refs.begin(), _Refs.end(), old) == _Refs.end())
+	{
+		auto& d = old->_Dependents;
+		d.erase(std::remove(d.begin(), d.end(), this), d.end());
+	}
+	if (target)
+	{
+		auto& d = target->_Dependents;
+		if (std::find(d.begin(), d.end(), this) == d.end())
+			d.push_back(this);
+	}
+}
+
+RefResult ReferenceMaker::ReplaceReference(int i, RefTargetHandle target)
+{
+	SetReference(i, target);
+	return REF_SUCCEED;
+}
+
+void ReferenceMaker::DeleteAllRefsFromMe()
+{
+	for (size_t i = 0; i < _Refs.size(); ++i)
+		SetReference(int(i), nullptr);
+	_Refs.clear();
+}
+
+RefResult ReferenceMaker::NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL)
+{
+	return REF_SUCCEED;
+}
+
+ReferenceTarget::~ReferenceTarget()
+{
+	// Makers that still point here lose their references first.
+	std::vector<ReferenceMaker*> deps = _Dependents;
+	for (ReferenceMaker* m : deps)
+	{
+		PartID part = 0;
+		m->NotifyRefChanged(FOREVER, this, part, REFMSG_TARGET_DELETED, FALSE);
+		for (int i = 0; i < m->NumRefs(); ++i)
+			if (m->GetReference(i) == this)
+				m->SetReference(i, nullptr);
+	}
+}
+
+RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID,
+											BOOL propagate)
+{
+	std::vector<ReferenceMaker*> deps = _Dependents;
+	for (ReferenceMaker* m : deps)
+	{
+		PartID part = partID;
+		RefResult r = m->NotifyRefChanged(changeInt, this, part, message, propagate);
+		if (r == REF_STOP)
+			continue;
+		if (propagate)
+			if (auto* t = dynamic_cast<ReferenceTarget*>(m))
+				t->NotifyDependents(changeInt, part, message, 0xfffffff0, propagate);
+	}
+	return REF_SUCCEED;
+}
+
+// Parameter blocks
+
+namespace
+{
+bool isFloat(ParamType2 t)
+{
+	t = ParamType2(t & ~TYPE_TAB);
+	return t == TYPE_FLOAT || t == TYPE_PCNT_FRAC || t == TYPE_ANGLE || t == TYPE_WORLD;
+}
+bool isInt(ParamType2 t)
+{
+	t = ParamType2(t & ~TYPE_TAB);
+	return t == TYPE_INT || t == TYPE_BOOL;
+}
+bool isPoint(ParamType2 t)
+{
+	t = ParamType2(t & ~TYPE_TAB);
+	return t == TYPE_RGBA || t == TYPE_POINT3;
+}
+bool isString(ParamType2 t)
+{
+	t = ParamType2(t & ~TYPE_TAB);
+	return t == TYPE_STRING || t == TYPE_FILENAME;
+}
+bool isTexmap(ParamType2 t)
+{
+	return ParamType2(t & ~TYPE_TAB) == TYPE_TEXMAP;
+}
+
+ParamValue defaultOf(ParamType2 t)
+{
+	if (isFloat(t))
+		return 0.f;
+	if (isInt(t))
+		return 0;
+	if (isPoint(t))
+		return Point3();
+	if (isString(t))
+		return std::string();
+	return static_cast<Texmap*>(nullptr);
+}
+} // namespace
+
+void IParamBlock2::AddParam(ParamID id, const std::string& name, ParamType2 type, int count)
+{
+	if (find(id))
+		return;
+	CParam p;
+	p.Name = name;
+	p.Def.ID = id;
+	p.Def.type = type;
+	int n = (type & TYPE_TAB) ? std::max(count, 0) : 1;
+	p.Values.assign(size_t(n), defaultOf(type));
+	p.Set.assign(size_t(n), false);
+	p.Controllers.assign(size_t(n), nullptr);
+	_Params.push_back(std::move(p));
+	// Names live in the parameter records; definitions point at them.
+	for (CParam& q : _Params)
+		q.Def.int_name = q.Name.c_str();
+}
+
+ParamID IParamBlock2::IndextoID(int i) const
+{
+	return i >= 0 && size_t(i) < _Params.size() ? _Params[size_t(i)].Def.ID : ParamID(-1);
+}
+
+int IParamBlock2::IDtoIndex(ParamID id) const
+{
+	for (size_t i = 0; i < _Params.size(); ++i)
+		if (_Params[i].Def.ID == id)
+			return int(i);
+	return -1;
+}
+
+ParamDef& IParamBlock2::GetParamDef(ParamID id)
+{
+	static ParamDef none;
+	none = ParamDef();
+	CParam* p = find(id);
+	return p ? p->Def : none;
+}
+
+ParamType2 IParamBlock2::GetParameterType(ParamID id) const
+{
+	const CParam* p = find(id);
+	return p ? p->Def.type : ParamType2(-1);
+}
+
+IParamBlock2::CParam* IParamBlock2::find(ParamID id)
+{
+	for (CParam& p : _Params)
+		if (p.Def.ID == id)
+			return &p;
+	return nullptr;
+}
+
+const IParamBlock2::CParam* IParamBlock2::find(ParamID id) const
+{
+	for (const CParam& p : _Params)
+		if (p.Def.ID == id)
+			return &p;
+	return nullptr;
+}
+
+template <class T> BOOL IParamBlock2::getAs(ParamID id, int tab, T& out, bool (*accept)(ParamType2))
+{
+	CParam* p = find(id);
+	if (!p || !accept(p->Def.type) || tab < 0 || size_t(tab) >= p->Values.size())
+		return FALSE;
+	const T* v = std::get_if<T>(&p->Values[size_t(tab)]);
+	if (!v)
+		return FALSE;
+	out = *v;
+	return TRUE;
+}
+
+BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(ParamType2))
+{
+	CParam* p = find(id);
+	if (!p || !accept(p->Def.type) || tab < 0 || size_t(tab) >= p->Values.size())
+		return FALSE;
+	p->Values[size_t(tab)] = std::move(v);
+	p->Set[size_t(tab)] = true;
+	return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, float& v, Interval& valid, int tab)
+{
+	if (Control* c = GetController(id, tab); c && isFloat(GetParameterType(id)))
+	{
+		v = c->Value;
+		return TRUE;
+	}
+	BOOL ok = getAs(id, tab, v, isFloat);
+	if (ok)
+		valid &= FOREVER;
+	return ok;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, int& v, Interval&, int tab)
+{
+	return getAs(id, tab, v, isInt);
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Point3& v, Interval&, int tab)
+{
+	return getAs(id, tab, v, isPoint);
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& valid, int tab)
+{
+	Point3 p;
+	if (!GetValue(id, t, p, valid, tab))
+		return FALSE;
+	v = Color(p);
+	return TRUE;
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int tab)
+{
+	return getAs(id, tab, v, isTexmap);
+}
+
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, const char*& v, Interval&, int tab)
+{
+	if (!isString(GetParameterType(id)))
+		return FALSE;
+	v = GetStr(id, t, tab);
+	return TRUE;
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, float v, int tab)
+{
+	return setRaw(id, tab, v, isFloat);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, int v, int tab)
+{
+	return setRaw(id, tab, v, isInt);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const Point3& v, int tab)
+{
+	return setRaw(id, tab, v, isPoint);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab)
+{
+	CParam* p = find(id);
+	if (!v)
+	{
+		// Setting null makes the string unset again.
+		if (!p || !isString(p->Def.type) || tab < 0 || size_t(tab) >= p->Values.size())
+			return FALSE;
+		p->Values[size_t(tab)] = std::string();
+		p->Set[size_t(tab)] = false;
+		return TRUE;
+	}
+	return setRaw(id, tab, std::string(v), isString);
+}
+
+BOOL IParamBlock2::SetValue(ParamID id, TimeValue, Texmap* v, int tab)
+{
+	return setRaw(id, tab, v, isTexmap);
+}
+
+const char* IParamBlock2::GetStr(ParamID id, TimeValue, int tab)
+{
+	CParam* p = find(id);
+	if (!p || !isString(p->Def.type) || tab < 0 || size_t(tab) >= p->Values.size() || !p->Set[size_t(tab)])
+		return nullptr;
+	return std::get<std::string>(p->Values[size_t(tab)]).c_str();
+}
+
+float IParamBlock2::GetFloat(ParamID id, TimeValue t, int tab)
+{
+	float v = 0;
+	Interval valid = FOREVER;
+	GetValue(id, t, v, valid, tab);
+	return v;
+}
+
+int IParamBlock2::GetInt(ParamID id, TimeValue t, int tab)
+{
+	int v = 0;
+	Interval valid = FOREVER;
+	GetValue(id, t, v, valid, tab);
+	return v;
+}
+
+Texmap* IParamBlock2::GetTexmap(ParamID id, TimeValue t, int tab)
+{
+	Texmap* v = nullptr;
+	Interval valid = FOREVER;
+	GetValue(id, t, v, valid, tab);
+	return v;
+}
+
+int IParamBlock2::Count(ParamID id) const
+{
+	const CParam* p = find(id);
+	return p ? int(p->Values.size()) : 0;
+}
+
+void IParamBlock2::SetCount(ParamID id, int n)
+{
+	CParam* p = find(id);
+	if (!p || !(p->Def.type & TYPE_TAB) || n < 0)
+		return;
+	p->Values.resize(size_t(n), defaultOf(p->Def.type));
+	p->Set.resize(size_t(n), false);
+	p->Controllers.resize(size_t(n), nullptr);
+}
+
+Control* IParamBlock2::GetController(ParamID id, int tab)
+{
+	CParam* p = find(id);
+	if (!p || tab < 0 || size_t(tab) >= p->Controllers.size())
+		return nullptr;
+	return p->Controllers[size_t(tab)];
+}
+
+void IParamBlock2::SetController(ParamID id, int tab, Control* c)
+{
+	CParam* p = find(id);
+	if (p && tab >= 0 && size_t(tab) < p->Controllers.size())
+		p->Controllers[size_t(tab)] = c;
+}

@@ -1,0 +1,127 @@
+#include <algorithm>
+#include <dlfcn.h>
+
+#include "host/class_desc.h"
+#include "ui/model.h"
+
+ClassDirectory& ClassDirectory::Get()
+{
+	static ClassDirectory d;
+	return d;
+}
+
+void ClassDirectory::AddClass(ClassDesc* desc, const std::string& library)
+{
+	if (desc)
+		_Entries.push_back(CEntry{desc, library});
+}
+
+void ClassDirectory::RemoveLibrary(const std::string& library)
+{
+	_Entries.erase(std::remove_if(_Entries.begin(), _Entries.end(),
+								  [&](const CEntry& e) { return e.Library == library; }),
+				   _Entries.end());
+}
+
+ClassDesc* ClassDirectory::FindClass(SClass_ID sid, Class_ID cid) const
+{
+	for (const CEntry& e : _Entries)
+		if (e.Desc->SuperClassID() == sid && e.Desc->ClassID() == cid)
+			return e.Desc;
+	return nullptr;
+}
+
+std::vector<ClassDesc*> ClassDirectory::ClassesOf(SClass_ID sid) const
+{
+	std::vector<ClassDesc*> r;
+	for (const CEntry& e : _Entries)
+		if (e.Desc->SuperClassID() == sid)
+			r.push_back(e.Desc);
+	return r;
+}
+
+void* CreateInstance(SClass_ID sid, Class_ID cid)
+{
+	ClassDesc* d = ClassDirectory::Get().FindClass(sid, cid);
+	return d ? d->Create(FALSE) : nullptr;
+}
+
+void* CPluginLibrary::Symbol(const char* name) const
+{
+	return _Handle ? dlsym(_Handle, name) : nullptr;
+}
+
+CPluginLibrary::~CPluginLibrary()
+{
+	ClassDirectory::Get().RemoveLibrary(_Path);
+	if (_Handle)
+	{
+		if (auto dllMain = reinterpret_cast<int (*)(HINSTANCE, ULONG, void*)>(dlsym(_Handle, "DllMain")))
+			dllMain(_Module, DLL_PROCESS_DETACH, nullptr);
+		dlclose(_Handle);
+	}
+}
+
+std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path, std::string* error)
+{
+	auto fail = [&](const std::string& why) {
+		if (error)
+			*error = path + ": " + why;
+		return std::unique_ptr<CPluginLibrary>();
+	};
+	void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (!h)
+	{
+		const char* e = dlerror();
+		return fail(e ? e : "cannot be loaded");
+	}
+	std::unique_ptr<CPluginLibrary> lib(new CPluginLibrary);
+	lib->_Handle = h;
+	lib->_Path = path;
+	std::string base = path.substr(path.find_last_of('/') + 1);
+	if (base.size() > 3 && base.compare(base.size() - 3, 3, ".so") == 0)
+		base.resize(base.size() - 3);
+	if (base.rfind("lib", 0) == 0)
+		base = base.substr(3);
+	lib->_Name = base;
+	lib->_Module = VXUI::attachModule(base, path);
+
+	using DescFn = const char* (*)();
+	using CountFn = int (*)();
+	using ClassFn = ClassDesc* (*)(int);
+	using VersionFn = ULONG (*)();
+	using InitFn = int (*)();
+	auto description = reinterpret_cast<DescFn>(dlsym(h, "LibDescription"));
+	auto count = reinterpret_cast<CountFn>(dlsym(h, "LibNumberClasses"));
+	auto classDesc = reinterpret_cast<ClassFn>(dlsym(h, "LibClassDesc"));
+	auto version = reinterpret_cast<VersionFn>(dlsym(h, "LibVersion"));
+	if (!description || !count || !classDesc || !version)
+	{
+		lib->_Handle = nullptr;
+		dlclose(h);
+		return fail("missing plug-in entry point");
+	}
+	if (ULONG v = version(); v != VERSION_3DSMAX)
+	{
+		lib->_Handle = nullptr;
+		dlclose(h);
+		char text[64];
+		std::snprintf(text, sizeof(text), "wrong plug-in version 0x%08lx", v);
+		return fail(text);
+	}
+	if (auto dllMain = reinterpret_cast<int (*)(HINSTANCE, ULONG, void*)>(dlsym(h, "DllMain")))
+		dllMain(lib->_Module, DLL_PROCESS_ATTACH, nullptr);
+	const char* d = description();
+	lib->_Description = d ? d : "";
+	int n = count();
+	for (int i = 0; i < n; ++i)
+		if (ClassDesc* cd = classDesc(i))
+			lib->_Classes.push_back(cd);
+	if (auto init = reinterpret_cast<InitFn>(dlsym(h, "LibInit")); init && !init())
+		return fail("initialisation refused");
+	if (auto defer = reinterpret_cast<InitFn>(dlsym(h, "CanAutoDefer")))
+		lib->_AutoDefer = defer() != 0;
+	for (ClassDesc* cd : lib->_Classes)
+		ClassDirectory::Get().AddClass(cd, path);
+	return lib;
+}

@@ -1,0 +1,104 @@
+// Host stand-in: class descriptors, the class directory, utility plug-ins and the plug-in loader.
+#ifndef VX_HOST_CLASS_DESC_H
+#define VX_HOST_CLASS_DESC_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/animatable.h"
+#include "ui/windows.h"
+
+class Interface;
+class IUtil;
+
+class VXHOST_API ClassDesc
+{
+public:
+	virtual ~ClassDesc() = default;
+	virtual int IsPublic() = 0;
+	virtual void* Create(BOOL loading = FALSE) = 0;
+	virtual const char* ClassName() = 0;
+	virtual SClass_ID SuperClassID() = 0;
+	virtual Class_ID ClassID() = 0;
+	virtual const char* Category() = 0;
+	virtual const char* InternalName() { return nullptr; }
+	virtual HINSTANCE HInstance() { return nullptr; }
+};
+
+class VXHOST_API ClassDesc2 : public ClassDesc
+{
+};
+
+// A utility plug-in's object, opened from the utility panel.
+class VXHOST_API UtilityObj
+{
+public:
+	virtual ~UtilityObj() = default;
+	virtual void BeginEditParams(Interface* ip, IUtil* iu) = 0;
+	virtual void EndEditParams(Interface* ip, IUtil* iu) = 0;
+	virtual void SelectionSetChanged(Interface*, IUtil*) {}
+	virtual void DeleteThis() = 0;
+	virtual void SetStartupParam(MSTR) {}
+};
+
+class VXHOST_API IUtil
+{
+public:
+	virtual ~IUtil() = default;
+	virtual void CloseUtility() { Closed = true; }
+	bool Closed = false;
+};
+
+// Every class the loaded plug-ins described, by super class and class id.
+class VXHOST_API ClassDirectory
+{
+public:
+	static ClassDirectory& Get();
+	void AddClass(ClassDesc* desc, const std::string& library);
+	void RemoveLibrary(const std::string& library);
+	ClassDesc* FindClass(SClass_ID sid, Class_ID cid) const;
+	std::vector<ClassDesc*> ClassesOf(SClass_ID sid) const;
+	int Count() const { return int(_Entries.size()); }
+
+private:
+	struct CEntry
+	{
+		ClassDesc* Desc;
+		std::string Library;
+	};
+	std::vector<CEntry> _Entries;
+};
+VXHOST_API void* CreateInstance(SClass_ID sid, Class_ID cid);
+
+// The version word every plug-in must answer.
+constexpr ULONG VERSION_3DSMAX = 0x27101700;
+constexpr ULONG DLL_PROCESS_DETACH = 0, DLL_PROCESS_ATTACH = 1;
+
+// A loaded plug-in library.
+class VXHOST_API CPluginLibrary
+{
+public:
+	~CPluginLibrary();
+	const std::string& Path() const { return _Path; }
+	const std::string& Name() const { return _Name; }
+	const std::string& Description() const { return _Description; }
+	HINSTANCE Module() const { return _Module; }
+	int NumClasses() const { return int(_Classes.size()); }
+	ClassDesc* Class(int i) const { return i >= 0 && size_t(i) < _Classes.size() ? _Classes[size_t(i)] : nullptr; }
+	bool CanAutoDefer() const { return _AutoDefer; }
+	void* Symbol(const char* name) const;
+
+	// Loads a plug-in by path; null and a reason when it is refused.
+	static std::unique_ptr<CPluginLibrary> Load(const std::string& path, std::string* error);
+
+private:
+	CPluginLibrary() = default;
+	std::string _Path, _Name, _Description;
+	void* _Handle = nullptr;
+	HINSTANCE _Module = nullptr;
+	std::vector<ClassDesc*> _Classes;
+	bool _AutoDefer = false;
+};
+
+#endif

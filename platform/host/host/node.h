@@ -1,0 +1,80 @@
+// Host stand-in: scene nodes. Nodes keep stable addresses for their whole life.
+#ifndef VX_HOST_NODE_H
+#define VX_HOST_NODE_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/mtl.h"
+#include "host/object.h"
+
+class VXHOST_API INode : public ReferenceTarget
+{
+public:
+	INode();
+	~INode() override;
+	SClass_ID SuperClassID() override { return 0x1; }
+	Class_ID ClassID() override { return Class_ID(1, 0); }
+
+	const char* GetName() { return _Name.c_str(); }
+	void SetName(const char* n) { _Name = n ? n : ""; }
+	INode* GetParentNode() { return _Parent; }
+	int NumberOfChildren() { return int(_Children.size()); }
+	INode* GetChildNode(int i);
+	// Takes the child out of its old parent; the tree owns its nodes.
+	void AttachChild(INode* child, int keepTM = 1);
+	BOOL IsRootNode() { return _Parent == nullptr && _IsRoot; }
+
+	// Transforms: the node's own and its object offset, constant over time here.
+	Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr);
+	void SetNodeTM(TimeValue t, const Matrix3& tm);
+	Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr);
+	Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
+	Matrix3 GetObjTMBeforeWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
+	void SetObjOffset(const Matrix3& offset) { _Offset = offset; }
+	Matrix3 GetObjOffset() const { return _Offset; }
+
+	// The object: owned by the node.
+	Object* GetObjectRef() { return _Object; }
+	void SetObjectRef(Object* o);
+	// The object's result at a time (obj is null for a node without object).
+	const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
+
+	Mtl* GetMtl() { return _Mtl; }
+	void SetMtl(Mtl* m) { _Mtl = m; } // not owned: the scene keeps materials
+	INode* GetTarget() { return _Target; }
+	void SetTarget(INode* t) { _Target = t; }
+
+	BOOL IsHidden(DWORD_t = 0, BOOL = FALSE) { return _Hidden; }
+	void Hide(BOOL on) { _Hidden = on != 0; }
+	BOOL IsFrozen() { return _Frozen; }
+	void Freeze(BOOL on) { _Frozen = on != 0; }
+	int Selected() { return _Selected; }
+	void SetSelected(bool on) { _Selected = on; }
+	BOOL CastShadows() { return _CastShadows; }
+	void SetCastShadows(BOOL on) { _CastShadows = on != 0; }
+	BOOL RcvShadows() { return _RcvShadows; }
+	void SetRcvShadows(BOOL on) { _RcvShadows = on != 0; }
+	DWORD_t GetWireColor() { return _Wire; }
+	void SetWireColor(DWORD_t c) { _Wire = c; }
+
+	void MarkAsRoot() { _IsRoot = true; }
+	// Removes the child from this node and gives it back to the caller.
+	INode* ReleaseChild(INode* child);
+
+private:
+	std::string _Name;
+	INode* _Parent = nullptr;
+	std::vector<std::unique_ptr<INode>> _Children;
+	Matrix3 _TM, _Offset;
+	Object* _Object = nullptr;
+	ObjectState _State;
+	Mtl* _Mtl = nullptr;
+	INode* _Target = nullptr;
+	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true,
+		 _IsRoot = false;
+	DWORD_t _Wire = 0;
+};
+
+#endif

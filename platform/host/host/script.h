@@ -1,0 +1,287 @@
+// Host stand-in: script values, their errors, primitives registered by plug-ins, the listener
+// and a small evaluator of the script forms the plug-ins send.
+#ifndef VX_HOST_SCRIPT_H
+#define VX_HOST_SCRIPT_H
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "host/node.h"
+
+enum class ValueKind
+{
+	Undefined,
+	Boolean,
+	Integer,
+	Float,
+	String,
+	Name,
+	Array,
+	Node,
+	TextureMap,
+	Point3Value,
+	SubAnim
+};
+
+// Values live until the next collection (collectValues), as in a garbage-collected script.
+class VXHOST_API Value
+{
+public:
+	Value();
+	virtual ~Value() = default;
+	Value(const Value&) = delete;
+	Value& operator=(const Value&) = delete;
+	virtual ValueKind kind() const = 0;
+	virtual const char* className() const = 0;
+	// Conversions throw a ConversionError when the value has no such form.
+	virtual int to_int();
+	virtual float to_float();
+	virtual const char* to_string();
+	virtual BOOL to_bool();
+	virtual INode* to_node();
+	virtual Texmap* to_texmap();
+	virtual Point3 to_point3();
+	virtual std::string print(); // the listener's form
+	Value* eval() { return this; }
+
+protected:
+	struct NotPooled
+	{
+	};
+	explicit Value(NotPooled); // the constants, never collected
+};
+
+class VXHOST_API Undefined final : public Value
+{
+public:
+	Undefined() : Value(NotPooled{}) {}
+	ValueKind kind() const override { return ValueKind::Undefined; }
+	const char* className() const override { return "UndefinedClass"; }
+	std::string print() override { return "undefined"; }
+};
+
+class VXHOST_API Boolean final : public Value
+{
+public:
+	explicit Boolean(bool v) : Value(NotPooled{}), V(v) {}
+	ValueKind kind() const override { return ValueKind::Boolean; }
+	const char* className() const override { return "BooleanClass"; }
+	BOOL to_bool() override { return V; }
+	std::string print() override { return V ? "true" : "false"; }
+	bool V;
+};
+
+class VXHOST_API Integer final : public Value
+{
+public:
+	explicit Integer(int v) : V(v) {}
+	static Integer* intern(int v);
+	ValueKind kind() const override { return ValueKind::Integer; }
+	const char* className() const override { return "Integer"; }
+	int to_int() override { return V; }
+	float to_float() override { return float(V); }
+	BOOL to_bool() override;
+	std::string print() override { return std::to_string(V); }
+	int V;
+};
+
+class VXHOST_API Float final : public Value
+{
+public:
+	explicit Float(float v) : V(v) {}
+	static Float* intern(float v);
+	ValueKind kind() const override { return ValueKind::Float; }
+	const char* className() const override { return "Float"; }
+	int to_int() override { return int(V); }
+	float to_float() override { return V; }
+	std::string print() override;
+	float V;
+};
+
+class VXHOST_API String final : public Value
+{
+public:
+	explicit String(std::string v) : V(std::move(v)) {}
+	ValueKind kind() const override { return ValueKind::String; }
+	const char* className() const override { return "String"; }
+	const char* to_string() override { return V.c_str(); }
+	std::string print() override { return "\"" + V + "\""; }
+	std::string V;
+};
+
+class VXHOST_API Name final : public Value
+{
+public:
+	explicit Name(std::string v) : V(std::move(v)) {}
+	ValueKind kind() const override { return ValueKind::Name; }
+	const char* className() const override { return "Name"; }
+	const char* to_string() override { return V.c_str(); }
+	std::string print() override { return "#" + V; }
+	std::string V;
+};
+
+// 1-based, as scripts index them.
+class VXHOST_API Array final : public Value
+{
+public:
+	ValueKind kind() const override { return ValueKind::Array; }
+	const char* className() const override { return "Array"; }
+	Value* get(int index) { return index >= 1 && size_t(index) <= Items.size() ? Items[size_t(index - 1)] : nullptr; }
+	void append(Value* v) { Items.push_back(v); }
+	int size() const { return int(Items.size()); }
+	std::string print() override;
+	std::vector<Value*> Items;
+};
+
+class VXHOST_API MAXNode final : public Value
+{
+public:
+	explicit MAXNode(INode* n) : Node(n) {}
+	ValueKind kind() const override { return ValueKind::Node; }
+	const char* className() const override { return "node"; }
+	INode* to_node() override { return Node; }
+	std::string print() override;
+	INode* Node;
+};
+
+class VXHOST_API MAXTexture final : public Value
+{
+public:
+	explicit MAXTexture(Texmap* m) : Map(m) {}
+	ValueKind kind() const override { return ValueKind::TextureMap; }
+	const char* className() const override { return "textureMap"; }
+	Texmap* to_texmap() override { return Map; }
+	std::string print() override;
+	Texmap* Map;
+};
+
+class VXHOST_API Point3Value final : public Value
+{
+public:
+	explicit Point3Value(const Point3& p) : V(p) {}
+	ValueKind kind() const override { return ValueKind::Point3Value; }
+	const char* className() const override { return "Point3"; }
+	Point3 to_point3() override { return V; }
+	std::string print() override;
+	Point3 V;
+};
+
+extern VXHOST_API Value* const undefined;
+extern VXHOST_API Value* const true_value;
+extern VXHOST_API Value* const false_value;
+inline Value* bool_result(bool b) { return b ? true_value : false_value; }
+
+inline bool is_node(Value* v) { return v && v->kind() == ValueKind::Node; }
+inline bool is_string(Value* v) { return v && v->kind() == ValueKind::String; }
+inline bool is_array(Value* v) { return v && v->kind() == ValueKind::Array; }
+inline bool is_integer(Value* v) { return v && v->kind() == ValueKind::Integer; }
+inline bool is_float(Value* v) { return v && v->kind() == ValueKind::Float; }
+inline bool is_bool(Value* v) { return v && v->kind() == ValueKind::Boolean; }
+inline bool is_texmap(Value* v) { return v && v->kind() == ValueKind::TextureMap; }
+inline bool is_name(Value* v) { return v && v->kind() == ValueKind::Name; }
+
+VXHOST_API void collectValues();
+VXHOST_API size_t liveValues();
+
+// Errors raised into the script; a plug-in's catch (...) catches them.
+class VXHOST_API MAXScriptException : public std::exception
+{
+public:
+	explicit MAXScriptException(std::string what) : _What(std::move(what)) {}
+	const char* what() const noexcept override { return _What.c_str(); }
+
+private:
+	std::string _What;
+};
+
+class VXHOST_API ArgCountError : public MAXScriptException
+{
+public:
+	ArgCountError(const char* fn, int expected, int given);
+	int Expected, Given;
+};
+
+class VXHOST_API TypeError : public MAXScriptException
+{
+public:
+	TypeError(const char* usage, Value* value, const char* className);
+};
+
+class VXHOST_API ConversionError : public MAXScriptException
+{
+public:
+	ConversionError(Value* value, const char* to);
+};
+
+class VXHOST_API CompileError : public MAXScriptException
+{
+public:
+	using MAXScriptException::MAXScriptException;
+};
+
+class VXHOST_API RuntimeError : public MAXScriptException
+{
+public:
+	using MAXScriptException::MAXScriptException;
+};
+
+#define check_arg_count(fn, w, c)                                                                                      \
+	if ((w) != (c))                                                                                                    \
+	throw ArgCountError(#fn, w, c)
+#define type_check(val, cl, where)                                                                                     \
+	if (!is_##cl(val))                                                                                                 \
+	throw TypeError(where, val, #cl)
+
+// A primitive: a script function a plug-in defines with a static object. It is known from the
+// object's construction (the library's load) to its destruction (the unload).
+using PrimitiveFn = Value* (*)(Value** args, int count);
+class VXHOST_API Primitive
+{
+public:
+	Primitive(const char* name, PrimitiveFn fn, int flags = 0);
+	~Primitive();
+	Primitive(const Primitive&) = delete;
+	Primitive& operator=(const Primitive&) = delete;
+	const char* Name() const { return _Name; }
+	PrimitiveFn Fn() const { return _Fn; }
+	static Primitive* Find(const std::string& name);
+	static std::vector<std::string> Names(); // in registration order
+
+private:
+	const char* _Name;
+	PrimitiveFn _Fn;
+};
+#define def_visible_primitive(fn, name) static Primitive fn##_pf(name, fn##_cf)
+
+// The listener: what scripts and plug-ins print.
+class VXHOST_API CharStream
+{
+public:
+	void puts(const char* s);
+	void printf(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+	const std::string& Text() const { return _Text; }
+	std::vector<std::string> Lines() const;
+	void Clear() { _Text.clear(); }
+
+private:
+	std::string _Text;
+};
+
+struct MAXScript_TLS
+{
+	CharStream* current_stdout;
+};
+extern VXHOST_API unsigned long thread_locals_index;
+VXHOST_API void* TlsGetValue(unsigned long index);
+#define mxs_thread_local(field) (static_cast<MAXScript_TLS*>(TlsGetValue(thread_locals_index))->field)
+VXHOST_API CharStream& theListener();
+
+// Compiles and runs a script text; throws CompileError for a form it does not know and passes on
+// the errors the script raises.
+VXHOST_API Value* ExecuteScript(const std::string& text);
+// Loads the nodes and materials of a scene file into the current scene (mergeMAXFile).
+using MergeSceneFn = bool (*)(const std::string& path, std::string* error);
+VXHOST_API void SetMergeSceneHandler(MergeSceneFn fn);
+
+#endif

@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "host/interface.h"
+
+Interface::Interface() : _Root(std::make_unique<INode>())
+{
+	_Root->MarkAsRoot();
+	_Root->SetName("Scene Root");
+	_MainWindow = CreateWindowExA(0, "host_main", "Vyx Host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 1280, 1024, nullptr,
+								  0, nullptr, nullptr);
+	_Panel = CreateWindowExA(0, "host_panel", "Command Panel", WS_CHILD | WS_VISIBLE, 1000, 0, 280, 1024,
+							 _MainWindow, 0, nullptr, nullptr);
+}
+
+Interface::~Interface()
+{
+	for (const CRollupPage& p : _Pages)
+		DestroyWindow(p.Window);
+	if (IsWindow(_MainWindow))
+		DestroyWindow(_MainWindow);
+}
+
+static INode* findByName(INode* n, const char* name)
+{
+	if (!n->IsRootNode() && std::strcmp(n->GetName(), name) == 0)
+		return n;
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		if (INode* f = findByName(n->GetChildNode(i), name))
+			return f;
+	return nullptr;
+}
+
+INode* Interface::GetINodeByName(const char* name)
+{
+	return name ? findByName(_Root.get(), name) : nullptr;
+}
+
+INode* Interface::CreateObjectNode(Object* obj)
+{
+	INode* n = new INode;
+	n->SetObjectRef(obj);
+	_Root->AttachChild(n);
+	return n;
+}
+
+void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
+{
+	if (!node || node == _Root.get())
+		return;
+	// Its children move up to its parent, as the host does.
+	INode* parent = node->GetParentNode();
+	while (node->NumberOfChildren())
+		parent->AttachChild(node->GetChildNode(0));
+	delete parent->ReleaseChild(node);
+	if (redraw)
+		++_Redraws;
+}
+
+void Interface::ResetScene()
+{
+	_Root = std::make_unique<INode>();
+	_Root->MarkAsRoot();
+	_Root->SetName("Scene Root");
+	_Materials.clear();
+	_Maps.clear();
+	_Library = MtlBaseLib();
+	_FileName.clear();
+	_FilePath.clear();
+}
+
+static void collectSelected(INode* n, std::vector<INode*>& out)
+{
+	if (!n->IsRootNode() && n->Selected())
+		out.push_back(n);
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		collectSelected(n->GetChildNode(i), out);
+}
+
+int Interface::GetSelNodeCount()
+{
+	std::vector<INode*> s;
+	collectSelected(_Root.get(), s);
+	return int(s.size());
+}
+
+INode* Interface::GetSelNode(int i)
+{
+	std::vector<INode*> s;
+	collectSelected(_Root.get(), s);
+	return i >= 0 && size_t(i) < s.size() ? s[size_t(i)] : nullptr;
+}
+
+void Interface::ClearNodeSelection(BOOL)
+{
+	std::function<void(INode*)> clear = [&](INode* n) {
+		n->SetSelected(false);
+		for (int i = 0; i < n->NumberOfChildren(); ++i)
+			clear(n->GetChildNode(i));
+	};
+	clear(_Root.get());
+}
+
+void Interface::SelectNode(INode* node, int clearSel)
+{
+	if (clearSel)
+		ClearNodeSelection();
+	if (node)
+		node->SetSelected(true);
+}
+
+HWND Interface::AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title,
+							  LPARAM param, DWORD_t flags, int category)
+{
+	HWND page = CreateDialogParamA(module, templateName, _Panel, proc, param);
+	if (!page)
+		return nullptr;
+	ShowWindow(page, SW_SHOW);
+	int id = IS_INTRESOURCE(templateName) ? int(reinterpret_cast<UINT_PTR>(templateName)) : -1;
+	_Pages.push_back(CRollupPage{page, title ? title : "", id, category, flags});
+	return page;
+}
+
+void Interface::DeleteRollupPage(HWND page)
+{
+	auto it = std::find_if(_Pages.begin(), _Pages.end(), [page](const CRollupPage& p) { return p.Window == page; });
+	if (it == _Pages.end())
+		return;
+	_Pages.erase(it);
+	DestroyWindow(page);
+}
+
+void Interface::RollupMouseMessage(HWND, UINT, WPARAM, LPARAM)
+{
+	++_MouseMessages;
+}
+
+void Interface::RedrawViews(TimeValue, DWORD_t, ReferenceTarget*)
+{
+	++_Redraws;
+}
+
+const char* Interface::GetDir(int which)
+{
+	for (auto& [w, p] : _Dirs)
+		if (w == which)
+			return p.c_str();
+	// Defaults under the working directory, made on first use.
+	std::string name = which == APP_PLUGCFG_DIR ? "plugcfg" : "host_dir_" + std::to_string(which);
+	std::error_code ec;
+	std::filesystem::path dir = std::filesystem::current_path(ec) / name;
+	std::filesystem::create_directories(dir, ec);
+	_Dirs.emplace_back(which, dir.string());
+	return _Dirs.back().second.c_str();
+}
+
+void Interface::SetDir(int which, const std::string& path)
+{
+	for (auto& [w, p] : _Dirs)
+		if (w == which)
+		{
+			p = path;
+			return;
+		}
+	_Dirs.emplace_back(which, path);
+}
+
+void Interface::SetCurFile(const std::string& path)
+{
+	_FilePath = path;
+	size_t slash = path.find_last_of("/\\");
+	_FileName = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+BOOL Interface::DoHitByNameDialog(HitByNameDlgCallback* cb)
+{
+	if (!cb || _Picks.empty())
+	{
+		std::fprintf(stderr, "host: select-by-name dialog \"%s\": no pick scripted, cancelled\n",
+					 cb ? cb->dialogTitle() : "");
+		return FALSE;
+	}
+	std::vector<std::string> names = std::move(_Picks.front());
+	_Picks.erase(_Picks.begin());
+	INodeTab picked;
+	for (const std::string& name : names)
+	{
+		INode* n = GetINodeByName(name.c_str());
+		// The dialog never lists what the filter hides.
+		if (!n || (cb->useFilter() && !cb->filter(n)))
+			continue;
+		picked.push_back(n);
+		if (cb->singleSelect())
+			break;
+	}
+	if (cb->useProc())
+		cb->proc(picked);
+	else
+	{
+		ClearNodeSelection();
+		for (INode* n : picked)
+			n->SetSelected(true);
+	}
+	return TRUE;
+}
+
+int Interface::BroadcastNotification(int code, void* info)
+{
+	std::string text = code == NOTIFY_BITMAP_CHANGED && info ? static_cast<const char*>(info) : "";
+	_Notifications.emplace_back(code, text);
+	std::fprintf(stderr, "host: notification 0x%x %s\n", code, text.c_str());
+	return 0;
+}
+
+Interface* GetCOREInterface()
+{
+	static Interface* ip = new Interface; // lives with the process, as the host does
+	return ip;
+}

@@ -1,0 +1,76 @@
+#include <algorithm>
+
+#include "host/node.h"
+
+INode::INode() = default;
+
+INode::~INode()
+{
+	_Children.clear();
+	delete _Object;
+}
+
+INode* INode::GetChildNode(int i)
+{
+	return i >= 0 && size_t(i) < _Children.size() ? _Children[size_t(i)].get() : nullptr;
+}
+
+INode* INode::ReleaseChild(INode* child)
+{
+	auto it = std::find_if(_Children.begin(), _Children.end(),
+						   [child](const std::unique_ptr<INode>& c) { return c.get() == child; });
+	if (it == _Children.end())
+		return nullptr;
+	INode* n = it->release();
+	_Children.erase(it);
+	n->_Parent = nullptr;
+	return n;
+}
+
+void INode::AttachChild(INode* child, int keepTM)
+{
+	if (!child || child == this)
+		return;
+	for (INode* p = this; p; p = p->_Parent)
+		if (p == child)
+			return; // would make a cycle
+	Matrix3 world = child->GetNodeTM(0);
+	if (child->_Parent)
+		child->_Parent->ReleaseChild(child);
+	child->_Parent = this;
+	_Children.emplace_back(child);
+	if (keepTM)
+		child->SetNodeTM(0, world);
+}
+
+// The node's transform is kept in world space, as the host hands it out.
+Matrix3 INode::GetNodeTM(TimeValue, Interval* valid)
+{
+	if (valid)
+		*valid = FOREVER;
+	return _TM;
+}
+
+void INode::SetNodeTM(TimeValue, const Matrix3& tm)
+{
+	_TM = tm;
+}
+
+Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid)
+{
+	return _Offset * GetNodeTM(t, valid);
+}
+
+void INode::SetObjectRef(Object* o)
+{
+	if (o == _Object)
+		return;
+	delete _Object;
+	_Object = o;
+}
+
+const ObjectState& INode::EvalWorldState(TimeValue t, BOOL)
+{
+	_State = _Object ? _Object->Eval(t) : ObjectState();
+	return _State;
+}

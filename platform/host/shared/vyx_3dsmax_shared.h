@@ -1,0 +1,10 @@
+// The host's shared library of the engine: one application context for every plug-in.
+#ifndef VX_3DSMAX_SHARED_H
+#define VX_3DSMAX_SHARED_H
+
+#include "vyx/misc/app_context.h"
+
+// The process-wide application context; the same pointer for every library that asks.
+VX_EXPORT VXMISC::IVyxContext* GetSharedVyxContext();
+
+#endif

@@ -1,0 +1,44 @@
+// A plug-in that shares the host's engine context, as every engine plug-in does at attach.
+#include "host/sdk.h"
+#include "vyx/misc/app_context.h"
+#include "vyx_3dsmax_shared.h"
+
+using namespace VXMISC;
+
+extern "C"
+{
+VXHOST_API int DllMain(HINSTANCE, ULONG, void*)
+{
+	if (!IVyxContext::isContextInitialised())
+		new CLibraryContext(*GetSharedVyxContext());
+	return 1;
+}
+VXHOST_API const char* LibDescription()
+{
+	return SHARER_NAME;
+}
+VXHOST_API int LibNumberClasses()
+{
+	return 0;
+}
+VXHOST_API ClassDesc* LibClassDesc(int)
+{
+	return nullptr;
+}
+VXHOST_API ULONG LibVersion()
+{
+	return VERSION_3DSMAX;
+}
+VXHOST_API void sharerSet(const char* name, void* p)
+{
+	IVyxContext::getInstance().setSingletonPointer(name, p);
+}
+VXHOST_API void* sharerGet(const char* name)
+{
+	return IVyxContext::getInstance().getSingletonPointer(name);
+}
+VXHOST_API void* sharerOwnContext()
+{
+	return &IVyxContext::getInstance();
+}
+}

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/sdk.h"
+#include "ui/model.h"
+
+namespace
+{
+class CDependent final : public ReferenceTarget
+{
+public:
+	RefResult NotifyRefChanged(const Interval&, RefTargetHandle t, PartID&, RefMessage m, BOOL) override
+	{
+		Messages.emplace_back(t, m);
+		return REF_SUCCEED;
+	}
+	std::vector<std::pair<RefTargetHandle, RefMessage>> Messages;
+};
+
+constexpr Class_ID ExportData(0x04d64858, 0x16d1751d);
+} // namespace
+
+TEST(HostScene, AppDataChunksAddGetRemove)
+{
+	INode node;
+	const char* text = "shape.shape";
+	char* data = static_cast<char*>(MAX_malloc(std::strlen(text) + 1));
+	std::strcpy(data, text);
+	node.AddAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b2, ULONG(std::strlen(text) + 1), data);
+	AppDataChunk* c = node.GetAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b2);
+	ASSERT_NE(c, nullptr);
+	EXPECT_STREQ(static_cast<char*>(c->data), "shape.shape");
+	EXPECT_EQ(node.GetAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b3), nullptr);
+	EXPECT_EQ(node.GetAppDataChunk(ExportData, OSM_CLASS_ID, 0x7b2), nullptr);
+	EXPECT_TRUE(node.RemoveAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b2));
+	EXPECT_FALSE(node.RemoveAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b2));
+}
+
+TEST(HostScene, ReferencesNotifyDependents)
+{
+	auto* target = new Control;
+	CDependent dep;
+	dep.SetReference(0, target);
+	ASSERT_EQ(target->Dependents().size(), 1u);
+	target->NotifyDependents(FOREVER, 0, REFMSG_CHANGE);
+	ASSERT_EQ(dep.Messages.size(), 1u);
+	EXPECT_EQ(dep.Messages[0].second, REFMSG_CHANGE);
+	delete target; // the maker hears of it and loses its reference
+	EXPECT_EQ(dep.GetReference(0), nullptr);
+	EXPECT_EQ(dep.Messages.back().second, REFMSG_TARGET_DELETED);
+}
+
+TEST(HostScene, ParamBlocks)
+{
+	Animatable a;
+	IParamBlock2* pb = a.AddParamBlock(0, "params");
+	pb->AddParam(1, "fOpacity", TYPE_FLOAT);
+	pb->AddParam(2, "bLightMap", TYPE_BOOL);
+	pb->AddParam(3, "cDiffuse", TYPE_RGBA);
+	pb->AddParam(4, "texName", TYPE_STRING);
+	pb->AddParam(5, "names", TYPE_STRING_TAB, 2);
+	pb->AddParam(6, "tTexture_1", TYPE_TEXMAP);
+	pb->SetValue(1, 0, 0.25f);
+	pb->SetValue(2, 0, 1);
+	pb->SetValue(3, 0, Point3(1, 0.5f, 0));
+	EXPECT_EQ(pb->NumParams(), 6);
+	EXPECT_STREQ(pb->GetParamDef(pb->IndextoID(0)).int_name, "fOpacity");
+	EXPECT_EQ(pb->GetParamDef(3).type, TYPE_RGBA);
+
+	Interval valid = FOREVER;
+	float f = 0;
+	EXPECT_TRUE(pb->GetValue(1, 0, f, valid));
+	EXPECT_EQ(f, 0.25f);
+	int i = 0;
+	EXPECT_FALSE(pb->GetValue(1, 0, i, valid)); // wrong type
+	EXPECT_TRUE(pb->GetValue(2, 0, i, valid));
+	EXPECT_EQ(i, 1);
+	Color c;
+	EXPECT_TRUE(pb->GetValue(3, 0, c, valid));
+	EXPECT_EQ(c.g, 0.5f);
+	EXPECT_EQ(pb->GetStr(4), nullptr); // unset reads as null
+	pb->SetValue(4, 0, "a.tga");
+	EXPECT_STREQ(pb->GetStr(4), "a.tga");
+	EXPECT_EQ(pb->Count(5), 2);
+	EXPECT_TRUE(pb->SetValue(5, 0, "x", 1));
+	EXPECT_FALSE(pb->SetValue(5, 0, "x", 2)); // past the table
+	EXPECT_STREQ(pb->GetStr(5, 0, 1), "x");
+	EXPECT_EQ(pb->GetTexmap(6), nullptr);
+
+	Control ctrl;
+	EXPECT_EQ(ctrl.GetInterface(I_CONTROL), &ctrl);
+	pb->SetController(1, 0, &ctrl);
+	EXPECT_EQ(pb->GetController(1), &ctrl);
+	ctrl.Value = 0.75f;
+	EXPECT_EQ(pb->GetFloat(1), 0.75f);
+	EXPECT_EQ(pb->GetController(2), nullptr);
+}
+
+TEST(HostScene, NodesObjectsAndConversions)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	int live = Animatable::LiveCount();
+	auto* box = new GenericGeomObject(Class_ID(0x10, 0), GEOMOBJECT_CLASS_ID);
+	Mesh m;
+	m.setNumVerts(3);
+	m.verts = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0)};
+	m.setNumFaces(1);
+	m.faces[0].setVerts(0, 1, 2);
+	m.faces[0].setMatID(3);
+	box->SetMesh(m);
+	INode* n = ip->CreateObjectNode(box);
+	n->SetName("Box01");
+	INode* child = ip->CreateObjectNode(nullptr);
+	child->SetName("Dummy01");
+	n->AttachChild(child);
+	EXPECT_EQ(ip->GetINodeByName("Box01"), n);
+	EXPECT_EQ(ip->GetINodeByName("Dummy01")->GetParentNode(), n);
+	EXPECT_EQ(child->EvalWorldState(0).obj, nullptr);
+
+	// Conversion to a triangle object gives a temporary the caller deletes.
+	Object* obj = n->EvalWorldState(0).obj;
+	ASSERT_TRUE(obj->CanConvertToType(triObjectClassID));
+	auto* tri = static_cast<TriObject*>(obj->ConvertToType(0, triObjectClassID));
+	ASSERT_NE(tri, obj);
+	EXPECT_EQ(tri->GetMesh().faces[0].getMatID(), 3);
+	tri->DeleteThis();
+
+	TriObject* own = CreateNewTriObject();
+	EXPECT_EQ(own->ConvertToType(0, triObjectClassID), own);
+	// A derived object lists its modifiers and gives its base object.
+	IDerivedObject* d = CreateDerivedObject(own);
+	d->AddModifier(new Modifier(Class_ID(0x95c723, 0x15666), "Skin"));
+	INode* skinned = ip->CreateObjectNode(d);
+	EXPECT_EQ(skinned->GetObjectRef()->SuperClassID(), GEN_DERIVOB_CLASS_ID);
+	EXPECT_EQ(d->NumModifiers(), 1);
+	EXPECT_EQ(d->GetModifier(0)->ClassID(), Class_ID(0x95c723, 0x15666));
+	EXPECT_EQ(skinned->EvalWorldState(0).obj, own);
+
+	ip->DeleteNode(n);
+	EXPECT_EQ(ip->GetINodeByName("Box01"), nullptr);
+	EXPECT_EQ(ip->GetINodeByName("Dummy01")->GetParentNode(), ip->GetRootNode()); // children move up
+	ip->ResetScene();
+	EXPECT_EQ(Animatable::LiveCount(), live); // nothing leaked
+}
+
+TEST(HostScene, RenderNormalsBySmoothingGroup)
+{
+	// Two triangles folded along an edge: smoothed together, then apart.
+	Mesh m;
+	m.setNumVerts(4);
+	m.verts = {Point3(0, 0, 0), Point3(1, 0, 0), Point3(0, 1, 0), Point3(0, 0, 1)};
+	m.setNumFaces(2);
+	m.faces[0].setVerts(0, 1, 2);
+	m.faces[1].setVerts(0, 3, 1);
+	m.faces[0].setSmGroup(1);
+	m.faces[1].setSmGroup(1);
+	m.buildRenderNormals();
+	EXPECT_EQ(m.getRVert(0).rFlags & NORCT_MASK, 1u);
+	Point3 n = m.getRVert(0).rn.normal;
+	EXPECT_NEAR(n.Length(), 1, 1e-6);
+	EXPECT_GT(n.z, 0);
+	EXPECT_LT(n.y, 0);
+
+	m.faces[1].setSmGroup(2);
+	m.buildRenderNormals();
+	RVertex& rv = m.getRVert(0);
+	EXPECT_EQ(rv.rFlags & NORCT_MASK, 2u);
+	ASSERT_EQ(rv.ern.size(), 2u);
+	EXPECT_EQ(rv.ern[0].smGroup, 1u);
+	EXPECT_NEAR(rv.ern[0].normal.z, 1, 1e-6);
+
+	m.setSpecifiedNormal(0, Point3(1, 0, 0));
+	m.buildRenderNormals();
+	EXPECT_TRUE(m.getRVert(0).rFlags & SPECIFIED_NORMAL);
+
+	m.setMapSupport(3);
+	EXPECT_TRUE(m.mapSupport(3));
+	EXPECT_FALSE(m.mapSupport(2));
+	EXPECT_EQ(m.getNumMaps(), 4);
+	m.setMapSupport(MAX_MESHMAPS); // out of range: ignored
+	EXPECT_FALSE(m.mapSupport(MAX_MESHMAPS));
+	Box3 b = m.getBoundingBox();
+	EXPECT_EQ(b.Max(), Point3(1, 1, 1));
+	Face f;
+	f.flags = EDGE_A | EDGE_C | FACE_HIDDEN;
+	EXPECT_TRUE(f.getEdgeVis(0));
+	EXPECT_FALSE(f.getEdgeVis(1));
+	EXPECT_TRUE(f.Hidden());
+}
+
+TEST(HostScene, MaterialsKeepNullSlots)
+{
+	Mtl multi(MULTI_CLASS_ID);
+	Mtl a;
+	multi.SetSubMtl(0, &a);
+	multi.SetSubMtl(2, &a);
+	EXPECT_EQ(multi.NumSubMtls(), 3);
+	EXPECT_EQ(multi.GetSubMtl(1), nullptr);
+	EXPECT_TRUE(multi.IsMultiMtl());
+	BitmapTex tex;
+	tex.SetMapName("wall.tga");
+	a.SetSubTexmap(ID_DI, &tex);
+	EXPECT_EQ(a.GetSubTexmap(ID_DI), &tex);
+	EXPECT_EQ(a.GetSubTexmap(ID_OP), nullptr);
+	EXPECT_STREQ(static_cast<BitmapTex*>(a.GetSubTexmap(ID_DI))->GetMapName(), "wall.tga");
+	EXPECT_EQ(tex.ClassID().PartA(), BMTEX_CLASS_ID);
+	EXPECT_EQ(tex.GetTextureTiling(), U_WRAP | V_WRAP);
+}
+
+TEST(HostScene, InterfaceServices)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	for (const char* name : {"Rock01", "Rock02", "Tree01"})
+		ip->CreateObjectNode(CreateNewTriObject())->SetName(name);
+	ip->SelectNode(ip->GetINodeByName("Rock02"));
+	EXPECT_EQ(ip->GetSelNodeCount(), 1);
+	EXPECT_EQ(ip->GetSelNode(0), ip->GetINodeByName("Rock02"));
+	EXPECT_TRUE(IsWindow(ip->GetMAXHWnd()));
+	EXPECT_STRNE(ip->GetDir(APP_PLUGCFG_DIR), "");
+
+	struct CPick : HitByNameDlgCallback
+	{
+		BOOL useFilter() override { return TRUE; }
+		int filter(INode* n) override { return std::strncmp(n->GetName(), "Rock", 4) == 0; }
+		BOOL useProc() override { return TRUE; }
+		void proc(INodeTab& nodes) override { Picked = nodes; }
+		INodeTab Picked;
+	} pick;
+	EXPECT_FALSE(ip->DoHitByNameDialog(&pick)); // unscripted: cancelled
+	ip->ScriptHitByName({"Tree01", "Rock01", "Rock02"});
+	EXPECT_TRUE(ip->DoHitByNameDialog(&pick));
+	ASSERT_EQ(pick.Picked.size(), 2u); // the filter hid the tree
+	EXPECT_STREQ(pick.Picked[0]->GetName(), "Rock01");
+
+	int redraws = ip->RedrawCount();
+	ip->RedrawViews(0);
+	EXPECT_EQ(ip->RedrawCount(), redraws + 1);
+	ip->BroadcastNotification(NOTIFY_BITMAP_CHANGED, const_cast<char*>("wall.tga"));
+	EXPECT_EQ(ip->Notifications().back().second, "wall.tga");
+}
+
+TEST(HostScene, RollupPagesAreWindowsOfTheModel)
+{
+	VXUI::CModuleResources r;
+	r.Name = "rollup_owner";
+	r.Dialogs.push_back(VXUI::CDialogTemplate{101, "", WS_CHILD, 108, 40, "MS Sans Serif", 8,
+											  {{1000, VXUI::KindButton, "Export", 0, 4, 4, 50, 14}}});
+	HINSTANCE module = VXUI::registerModule(r);
+	Interface* ip = GetCOREInterface();
+	static int inits;
+	inits = 0;
+	HWND page = ip->AddRollupPage(module, MAKEINTRESOURCE(101),
+								  [](HWND, UINT msg, WPARAM, LPARAM) -> INT_PTR {
+									  inits += msg == WM_INITDIALOG;
+									  return msg == WM_INITDIALOG;
+								  },
+								  "Parameters", 0, 0, ROLLUP_CAT_STANDARD);
+	ASSERT_NE(page, nullptr);
+	EXPECT_EQ(inits, 1);
+	EXPECT_EQ(ip->RollupPages().back().Title, "Parameters");
+	EXPECT_TRUE(VXUI::click(GetDlgItem(page, 1000)));
+	ip->DeleteRollupPage(page);
+	EXPECT_FALSE(IsWindow(page));
+	EXPECT_EQ(ip->AddRollupPage(module, MAKEINTRESOURCE(999), nullptr, "x"), nullptr);
+}
+
+TEST(HostScene, ChunkStreamsNestAndRefuseDamage)
+{
+	ISave save;
+	save.BeginChunk(0x1000);
+	save.BeginChunk(0x1001);
+	int v = 42;
+	ULONG w;
+	save.Write(&v, sizeof(v), &w);
+	save.EndChunk();
+	save.BeginChunk(0x1002);
+	save.WriteCString("abc");
+	save.EndChunk();
+	save.EndChunk();
+	ASSERT_TRUE(save.Complete());
+	std::vector<uint8_t> bytes = save.Bytes();
+	// Little-endian id and length.
+	EXPECT_EQ(bytes[0], 0x00);
+	EXPECT_EQ(bytes[1], 0x10);
+	EXPECT_EQ(bytes[2], bytes.size() - 6);
+
+	ILoad load(bytes);
+	ASSERT_EQ(load.OpenChunk(), IO_OK);
+	EXPECT_EQ(load.CurChunkID(), 0x1000);
+	ASSERT_EQ(load.OpenChunk(), IO_OK);
+	int r = 0;
+	ULONG n = 0;
+	EXPECT_EQ(load.Read(&r, sizeof(r), &n), IO_OK);
+	EXPECT_EQ(r, 42);
+	EXPECT_EQ(load.Read(&r, 1, &n), IO_ERROR); // past the chunk
+	load.CloseChunk();
+	ASSERT_EQ(load.OpenChunk(), IO_OK);
+	char* s = nullptr;
+	EXPECT_EQ(load.ReadCStringChunk(&s), IO_OK);
+	EXPECT_STREQ(s, "abc");
+	load.CloseChunk();
+	EXPECT_EQ(load.OpenChunk(), IO_END);
+	load.CloseChunk();
+
+	// A length past the parent, and a cut file.
+	std::vector<uint8_t> bad = bytes;
+	bad[8] = 0xff; // the inner chunk's length
+	ILoad l2(bad);
+	ASSERT_EQ(l2.OpenChunk(), IO_OK);
+	EXPECT_EQ(l2.OpenChunk(), IO_ERROR);
+	ILoad l3(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4));
+	EXPECT_EQ(l3.OpenChunk(), IO_ERROR);
+	ILoad l4(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
+	EXPECT_EQ(l4.OpenChunk(), IO_ERROR);
+}

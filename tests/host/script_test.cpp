@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include "host/sdk.h"
+
+namespace
+{
+class HostScript : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string error;
+		Lib = CPluginLibrary::Load(VYX_TEST_UTILITY, &error);
+		ASSERT_TRUE(Lib) << error;
+		Ip = GetCOREInterface();
+		Ip->ResetScene();
+		theListener().Clear();
+	}
+	void TearDown() override
+	{
+		Lib.reset();
+		collectValues();
+	}
+	std::unique_ptr<CPluginLibrary> Lib;
+	Interface* Ip = nullptr;
+};
+} // namespace
+
+TEST_F(HostScript, ValuesAndConversions)
+{
+	Value* i = Integer::intern(3);
+	EXPECT_EQ(i->to_int(), 3);
+	EXPECT_EQ(i->to_float(), 3.f);
+	EXPECT_THROW(i->to_string(), ConversionError);
+	EXPECT_THROW(undefined->to_node(), ConversionError);
+	EXPECT_TRUE(true_value->to_bool());
+	auto* a = new Array;
+	a->append(i);
+	a->append(new String("x"));
+	EXPECT_EQ(a->get(1), i); // 1-based
+	EXPECT_EQ(a->get(0), nullptr);
+	EXPECT_EQ(a->print(), "#(3, \"x\")");
+	EXPECT_TRUE(is_array(a));
+	EXPECT_FALSE(is_node(a));
+	EXPECT_GT(liveValues(), 0u);
+	collectValues();
+	EXPECT_EQ(liveValues(), 0u);
+	EXPECT_TRUE(true_value->to_bool()); // constants survive a collection
+}
+
+TEST_F(HostScript, PluginPrimitivesRegisterAtLoadAndLeaveAtUnload)
+{
+	auto names = Primitive::Names();
+	EXPECT_EQ(names, (std::vector<std::string>{"testAdd", "testNodeName", "testArrayLen", "testSay"}));
+	EXPECT_EQ(ExecuteScript("testAdd 2 40")->to_int(), 42);
+	Lib.reset();
+	EXPECT_TRUE(Primitive::Names().empty());
+	EXPECT_THROW(ExecuteScript("testAdd 2 40"), CompileError);
+}
+
+TEST_F(HostScript, ErrorsAreExceptionsAPluginCatches)
+{
+	try
+	{
+		ExecuteScript("testAdd 1");
+		FAIL();
+	}
+	catch (ArgCountError& e)
+	{
+		EXPECT_EQ(e.Expected, 2);
+		EXPECT_EQ(e.Given, 1);
+		EXPECT_STREQ(e.what(), "Argument count error: testAdd wanted 2, got 1");
+	}
+	EXPECT_THROW(ExecuteScript("testNodeName 3"), TypeError);
+	EXPECT_THROW(ExecuteScript("testAdd \"a\" 1"), ConversionError);
+	bool caught = false;
+	try
+	{
+		ExecuteScript("testNodeName #(1)");
+	}
+	catch (...)
+	{
+		caught = true;
+	}
+	EXPECT_TRUE(caught);
+}
+
+TEST_F(HostScript, EvaluatorForms)
+{
+	INode* box = Ip->CreateObjectNode(new GenericGeomObject(Class_ID(0x10, 0), GEOMOBJECT_CLASS_ID));
+	box->SetName("Box01");
+	INode* spaced = Ip->CreateObjectNode(CreateNewTriObject());
+	spaced->SetName("My Box");
+	// "height" under "box" on the node's object.
+	auto* sub = new Animatable;
+	sub->AddParamBlock(0, "box")->AddParam(1, "height", TYPE_FLOAT);
+	sub->GetParamBlock(0)->SetValue(1, 0, 12.5f);
+	box->GetObjectRef()->AddSubAnim("box", sub);
+
+	EXPECT_EQ(ExecuteScript("testNodeName $Box01")->print(), "\"Box01\"");
+	EXPECT_EQ(ExecuteScript("testNodeName $'My Box'")->print(), "\"My Box\"");
+	EXPECT_EQ(ExecuteScript("testArrayLen #(1, 2.5, \"a\", #name, true)")->to_int(), 5);
+	EXPECT_EQ(ExecuteScript("$")->print(), "undefined"); // nothing selected
+	Ip->SelectNode(box);
+	EXPECT_EQ(ExecuteScript("testNodeName $")->print(), "\"Box01\"");
+	EXPECT_FLOAT_EQ(ExecuteScript("$.box.height")->to_float(), 12.5f);
+	EXPECT_THROW(ExecuteScript("$.box.width"), RuntimeError);
+
+	ExecuteScript("print \"a \\\"quoted\\\" \\\\ text\"");
+	ExecuteScript("testSay \"from the plug-in\"");
+	EXPECT_EQ(theListener().Lines(),
+			  (std::vector<std::string>{"\"a \"quoted\" \\ text\"", "from the plug-in"}));
+
+	for (const char* bad : {"for i in 1 to 3 do print i", "x = 3", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
+		EXPECT_THROW(ExecuteScript(bad), CompileError) << bad;
+	delete sub;
+}
+
+TEST_F(HostScript, MergeGoesToTheSceneReader)
+{
+	EXPECT_THROW(ExecuteScript("mergeMAXFile \"x.vxs\" #noRedraw #mergeDups"), RuntimeError);
+	static std::string merged;
+	SetMergeSceneHandler([](const std::string& path, std::string*) {
+		merged = path;
+		return true;
+	});
+	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"C:\\\\scenes\\\\x.vxs\" #noRedraw #mergeDups")->to_bool());
+	EXPECT_EQ(merged, "C:\\scenes\\x.vxs");
+	SetMergeSceneHandler(nullptr);
+}
+
+TEST(HostLoader, UtilityPluginProtocol)
+{
+	std::string error;
+	auto lib = CPluginLibrary::Load(VYX_TEST_UTILITY, &error);
+	ASSERT_TRUE(lib) << error;
+	EXPECT_EQ(lib->Description(), "Test utility");
+	ASSERT_EQ(lib->NumClasses(), 1);
+	auto attached = reinterpret_cast<int (*)()>(lib->Symbol("testAttachCount"));
+	EXPECT_EQ(attached(), 1);
+	ClassDesc* cd = ClassDirectory::Get().FindClass(UTILITY_CLASS_ID, Class_ID(0x1234, 0x5678));
+	ASSERT_EQ(cd, lib->Class(0));
+	EXPECT_STREQ(cd->Category(), "Vyx Tools");
+	auto* util = static_cast<UtilityObj*>(CreateInstance(UTILITY_CLASS_ID, Class_ID(0x1234, 0x5678)));
+	ASSERT_NE(util, nullptr);
+	IUtil iu;
+	util->BeginEditParams(GetCOREInterface(), &iu);
+	util->EndEditParams(GetCOREInterface(), &iu);
+	EXPECT_EQ(reinterpret_cast<int (*)()>(lib->Symbol("testBeginCount"))(), 1);
+	EXPECT_EQ(reinterpret_cast<int (*)()>(lib->Symbol("testEndCount"))(), 1);
+	lib.reset();
+	EXPECT_EQ(ClassDirectory::Get().FindClass(UTILITY_CLASS_ID, Class_ID(0x1234, 0x5678)), nullptr);
+}
+
+TEST(HostLoader, RefusesBadVersionMissingEntriesAndMissingFiles)
+{
+	std::string error;
+	EXPECT_FALSE(CPluginLibrary::Load(VYX_TEST_BAD_VERSION, &error));
+	EXPECT_NE(error.find("wrong plug-in version 0x12345678"), std::string::npos) << error;
+	EXPECT_FALSE(CPluginLibrary::Load(VYX_TEST_MISSING_ENTRY, &error));
+	EXPECT_NE(error.find("missing plug-in entry point"), std::string::npos) << error;
+	EXPECT_FALSE(CPluginLibrary::Load("/nowhere/plugin.so", &error));
+	EXPECT_TRUE(Primitive::Names().empty()); // the refused library left nothing behind
+}
+
+TEST(HostShared, TwoPluginsShareOneContext)
+{
+	std::string error;
+	auto a = CPluginLibrary::Load(VYX_TEST_SHARER_A, &error);
+	ASSERT_TRUE(a) << error;
+	auto b = CPluginLibrary::Load(VYX_TEST_SHARER_B, &error);
+	ASSERT_TRUE(b) << error;
+	using SetFn = void (*)(const char*, void*);
+	using GetFn = void* (*)(const char*);
+	using CtxFn = void* (*)();
+	int token = 0;
+	reinterpret_cast<SetFn>(a->Symbol("sharerSet"))("TestSingleton", &token);
+	EXPECT_EQ(reinterpret_cast<GetFn>(b->Symbol("sharerGet"))("TestSingleton"), &token);
+	// Each library keeps its own library context over the one application context.
+	EXPECT_NE(reinterpret_cast<CtxFn>(a->Symbol("sharerOwnContext"))(),
+			  reinterpret_cast<CtxFn>(b->Symbol("sharerOwnContext"))());
+}
