@@ -21,9 +21,6 @@ void SetFrameRate(int fps)
 		FrameRate.store(fps);
 }
 
-const Interval FOREVER(TIME_NegInfinity, TIME_PosInfinity);
-const Interval NEVER(TIME_NegInfinity + 1, TIME_NegInfinity + 1);
-const Point3 Point3::Origin(0.f, 0.f, 0.f);
 
 Interval Interval::operator&(const Interval& o) const
 {

@@ -16,31 +16,31 @@ std::vector<Value*>& pool()
 	return p;
 }
 
-class CStatic final
-{
-public:
-	Undefined U;
-	Boolean T{true}, F{false};
-};
-CStatic& statics()
-{
-	static CStatic* s = new CStatic; // never collected
-	return *s;
-}
+// Constant-initialised, so that no module sees them before they exist.
+constinit Undefined UndefinedValue;
+constinit Boolean TrueValue{true};
+constinit Boolean FalseValue{false};
 } // namespace
 
-Value* const undefined = &statics().U;
-Value* const true_value = &statics().T;
-Value* const false_value = &statics().F;
+Value* const undefined = &UndefinedValue;
+Value* const true_value = &TrueValue;
+Value* const false_value = &FalseValue;
 
 Value::Value()
 {
 	pool().push_back(this);
 }
 
-Value::Value(NotPooled)
-{
-}
+Undefined::~Undefined() = default;
+Boolean::~Boolean() = default;
+Integer::~Integer() = default;
+Float::~Float() = default;
+String::~String() = default;
+Name::~Name() = default;
+Array::~Array() = default;
+MAXNode::~MAXNode() = default;
+MAXTexture::~MAXTexture() = default;
+Point3Value::~Point3Value() = default;
 
 void collectValues()
 {

@@ -160,8 +160,8 @@ TEST(HostScene, RenderNormalsBySmoothingGroup)
 	EXPECT_EQ(m.getRVert(0).rFlags & NORCT_MASK, 1u);
 	Point3 n = m.getRVert(0).rn.normal;
 	EXPECT_NEAR(n.Length(), 1, 1e-6);
-	EXPECT_GT(n.z, 0);
-	EXPECT_LT(n.y, 0);
+	EXPECT_NEAR(n.z, 0.70710678, 1e-6); // between the two faces' normals, +z and +y
+	EXPECT_NEAR(n.y, 0.70710678, 1e-6);
 
 	m.faces[1].setSmGroup(2);
 	m.buildRenderNormals();

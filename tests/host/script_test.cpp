@@ -20,8 +20,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		collectValues(); // before the plug-in that made some of them goes
 		Lib.reset();
-		collectValues();
 	}
 	std::unique_ptr<CPluginLibrary> Lib;
 	Interface* Ip = nullptr;

@@ -31,8 +31,8 @@ inline int GetTicksPerFrame() { return TIME_TICKSPERSEC / GetFrameRate(); }
 class VXHOST_API Interval
 {
 public:
-	Interval() : _Start(TIME_NegInfinity + 1), _End(TIME_NegInfinity + 1) {} // empty
-	Interval(TimeValue s, TimeValue e) : _Start(s), _End(e) {}
+	constexpr Interval() : _Start(TIME_NegInfinity + 1), _End(TIME_NegInfinity + 1) {} // empty
+	constexpr Interval(TimeValue s, TimeValue e) : _Start(s), _End(e) {}
 	TimeValue Start() const { return _Start; }
 	TimeValue End() const { return _End; }
 	void Set(TimeValue s, TimeValue e)
@@ -53,8 +53,9 @@ public:
 private:
 	TimeValue _Start, _End;
 };
-extern VXHOST_API const Interval FOREVER;
-extern VXHOST_API const Interval NEVER;
+// Constant-initialised: exported data must never wait for a constructor (copy relocations).
+constexpr Interval FOREVER(TIME_NegInfinity, TIME_PosInfinity);
+constexpr Interval NEVER(TIME_NegInfinity + 1, TIME_NegInfinity + 1);
 
 class Class_ID
 {
@@ -99,8 +100,8 @@ class VXHOST_API Point3
 {
 public:
 	float x = 0, y = 0, z = 0;
-	Point3() = default;
-	Point3(double X, double Y, double Z) : x(float(X)), y(float(Y)), z(float(Z)) {}
+	constexpr Point3() = default;
+	constexpr Point3(double X, double Y, double Z) : x(float(X)), y(float(Y)), z(float(Z)) {}
 	float& operator[](int i) { return (&x)[i]; }
 	const float& operator[](int i) const { return (&x)[i]; }
 	Point3 operator+(const Point3& o) const { return {x + o.x, y + o.y, z + o.z}; }
@@ -116,7 +117,6 @@ public:
 	float Length() const { return std::sqrt(x * x + y * y + z * z); }
 	float LengthSquared() const { return x * x + y * y + z * z; }
 	Point3 Normalize() const;
-	static const Point3 Origin;
 };
 inline Point3 operator*(float f, const Point3& p) { return p * f; }
 inline float DotProd(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }

@@ -49,13 +49,14 @@ protected:
 	struct NotPooled
 	{
 	};
-	explicit Value(NotPooled); // the constants, never collected
+	constexpr explicit Value(NotPooled) {} // the constants, never collected
 };
 
 class VXHOST_API Undefined final : public Value
 {
 public:
-	Undefined() : Value(NotPooled{}) {}
+	~Undefined() override; // out of line: the class's vtable lives in this library
+	constexpr Undefined() : Value(NotPooled{}) {}
 	ValueKind kind() const override { return ValueKind::Undefined; }
 	const char* className() const override { return "UndefinedClass"; }
 	std::string print() override { return "undefined"; }
@@ -64,7 +65,8 @@ public:
 class VXHOST_API Boolean final : public Value
 {
 public:
-	explicit Boolean(bool v) : Value(NotPooled{}), V(v) {}
+	~Boolean() override; // out of line: the class's vtable lives in this library
+	constexpr explicit Boolean(bool v) : Value(NotPooled{}), V(v) {}
 	ValueKind kind() const override { return ValueKind::Boolean; }
 	const char* className() const override { return "BooleanClass"; }
 	BOOL to_bool() override { return V; }
@@ -75,6 +77,7 @@ public:
 class VXHOST_API Integer final : public Value
 {
 public:
+	~Integer() override; // out of line: the class's vtable lives in this library
 	explicit Integer(int v) : V(v) {}
 	static Integer* intern(int v);
 	ValueKind kind() const override { return ValueKind::Integer; }
@@ -89,6 +92,7 @@ public:
 class VXHOST_API Float final : public Value
 {
 public:
+	~Float() override; // out of line: the class's vtable lives in this library
 	explicit Float(float v) : V(v) {}
 	static Float* intern(float v);
 	ValueKind kind() const override { return ValueKind::Float; }
@@ -102,6 +106,7 @@ public:
 class VXHOST_API String final : public Value
 {
 public:
+	~String() override; // out of line: the class's vtable lives in this library
 	explicit String(std::string v) : V(std::move(v)) {}
 	ValueKind kind() const override { return ValueKind::String; }
 	const char* className() const override { return "String"; }
@@ -113,6 +118,7 @@ public:
 class VXHOST_API Name final : public Value
 {
 public:
+	~Name() override; // out of line: the class's vtable lives in this library
 	explicit Name(std::string v) : V(std::move(v)) {}
 	ValueKind kind() const override { return ValueKind::Name; }
 	const char* className() const override { return "Name"; }
@@ -125,6 +131,7 @@ public:
 class VXHOST_API Array final : public Value
 {
 public:
+	~Array() override; // out of line: the class's vtable lives in this library
 	ValueKind kind() const override { return ValueKind::Array; }
 	const char* className() const override { return "Array"; }
 	Value* get(int index) { return index >= 1 && size_t(index) <= Items.size() ? Items[size_t(index - 1)] : nullptr; }
@@ -137,6 +144,7 @@ public:
 class VXHOST_API MAXNode final : public Value
 {
 public:
+	~MAXNode() override; // out of line: the class's vtable lives in this library
 	explicit MAXNode(INode* n) : Node(n) {}
 	ValueKind kind() const override { return ValueKind::Node; }
 	const char* className() const override { return "node"; }
@@ -148,6 +156,7 @@ public:
 class VXHOST_API MAXTexture final : public Value
 {
 public:
+	~MAXTexture() override; // out of line: the class's vtable lives in this library
 	explicit MAXTexture(Texmap* m) : Map(m) {}
 	ValueKind kind() const override { return ValueKind::TextureMap; }
 	const char* className() const override { return "textureMap"; }
@@ -159,6 +168,7 @@ public:
 class VXHOST_API Point3Value final : public Value
 {
 public:
+	~Point3Value() override; // out of line: the class's vtable lives in this library
 	explicit Point3Value(const Point3& p) : V(p) {}
 	ValueKind kind() const override { return ValueKind::Point3Value; }
 	const char* className() const override { return "Point3"; }
