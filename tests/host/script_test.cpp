@@ -165,6 +165,9 @@ TEST(HostLoader, RefusesBadVersionMissingEntriesAndMissingFiles)
 	EXPECT_TRUE(Primitive::Names().empty()); // the refused library left nothing behind
 }
 
+// Libraries the tests keep loaded for the process, as the host does.
+CPluginLibrary* KeptLibraries[2];
+
 TEST(HostShared, TwoPluginsShareOneContext)
 {
 	std::string error;
@@ -181,4 +184,7 @@ TEST(HostShared, TwoPluginsShareOneContext)
 	// Each library keeps its own library context over the one application context.
 	EXPECT_NE(reinterpret_cast<CtxFn>(a->Symbol("sharerOwnContext"))(),
 			  reinterpret_cast<CtxFn>(b->Symbol("sharerOwnContext"))());
+	// Engine plug-ins stay loaded for the process: the shared singletons they made live on.
+	KeptLibraries[0] = a.release();
+	KeptLibraries[1] = b.release();
 }

@@ -7,10 +7,12 @@ using namespace VXMISC;
 
 extern "C"
 {
-VXHOST_API int DllMain(HINSTANCE, ULONG, void*)
+VXHOST_API int DllMain(HINSTANCE, ULONG reason, void*)
 {
-	if (!IVyxContext::isContextInitialised())
+	if (reason == DLL_PROCESS_ATTACH && !IVyxContext::isContextInitialised())
 		new CLibraryContext(*GetSharedVyxContext());
+	if (reason == DLL_PROCESS_DETACH && IVyxContext::isContextInitialised())
+		delete &IVyxContext::getInstance(); // the library context goes with the library
 	return 1;
 }
 VXHOST_API const char* LibDescription()
