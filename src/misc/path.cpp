@@ -631,8 +631,18 @@ void CFileContainer::addSearchFile(const std::string& file, bool remap, const st
 		return;
 	}
 
-	// Archives (.bnp, .xml_pack) enter as plain files here; their entries are registered with the
-	// archive readers.
+	const std::string fileExt = CFile::getExtension(newFile);
+	if (fileExt == "bnp")
+	{
+		addSearchBigFile(file, false, false, progress);
+		return;
+	}
+	if (fileExt == "xml_pack")
+	{
+		addSearchXmlpackFile(file, false, false, progress);
+		return;
+	}
+
 	std::string filename, ext;
 	const std::string onlyName = CFile::getFilename(newFile);
 	if (virtual_ext.empty())
@@ -698,7 +708,12 @@ std::string CFileContainer::lookup(const std::string& filename, bool throwExcept
 	if (alias != _FileAliases.end())
 		key = alias->second;
 
-	if (const CFileLocation* location = findEntry(key))
+	if (_MemoryCompressed)
+	{
+		if (const CPackedLocation* packed = MCfind(key))
+			return placeOf(*packed);
+	}
+	else if (const CFileLocation* location = findEntry(key))
 		return placeOf(*location);
 
 	// Alternative directories are probed whatever the case of the file on disk.
@@ -735,11 +750,14 @@ std::string CFileContainer::lookup(const std::string& filename, bool throwExcept
 
 bool CFileContainer::contains(const std::string& filename)
 {
-	return findEntry(removeTrailingSpaces(lowerAscii(filename))) != nullptr;
+	const std::string key = removeTrailingSpaces(lowerAscii(filename));
+	return _MemoryCompressed ? MCfind(key) != nullptr : findEntry(key) != nullptr;
 }
 
 void CFileContainer::listFilesByExtension(const std::string& extension, std::vector<std::string>& filenames)
 {
+	if (_MemoryCompressed)
+		return listPacked(ListByExtension, extension, std::string(), filenames);
 	for (const TEntries::value_type& e : _Entries)
 	{
 		const char* ext = _ExtMapper.get(e.second.ExtId);
@@ -751,6 +769,8 @@ void CFileContainer::listFilesByExtension(const std::string& extension, std::vec
 void CFileContainer::listFilesByNamePart(const std::string& extension, const std::string& namePart,
 										 std::vector<std::string>& filenames)
 {
+	if (_MemoryCompressed)
+		return listPacked(ListByNamePart, extension, namePart, filenames);
 	for (const TEntries::value_type& e : _Entries)
 	{
 		if (namePart.empty())
@@ -767,6 +787,8 @@ void CFileContainer::listFilesByNamePart(const std::string& extension, const std
 void CFileContainer::listFilesByPathPart(const std::string& extension, const std::string& pathPart,
 										 std::vector<std::string>& filenames)
 {
+	if (_MemoryCompressed)
+		return listPacked(ListByPathPart, extension, pathPart, filenames);
 	for (const TEntries::value_type& e : _Entries)
 	{
 		if (pathPart.empty())

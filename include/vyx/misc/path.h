@@ -4,6 +4,7 @@
 #define VX_PATH_H
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,22 @@ public:
 	void insertFileInMap(const std::string& filename, const std::string& filepath, bool remap,
 						 const std::string& extension);
 
+	// Maintenance: extension remapping, archives, the packed read-only form, display, clearing.
+	void remapExtension(const std::string& ext1, const std::string& ext2, bool substitute);
+	sint32 findRemap(const std::string& ext1, const std::string& ext2) const;
+	void addSearchBigFile(const std::string& filename, bool recurse, bool alternative,
+						  IProgressCallback* progress = nullptr);
+	void addSearchXmlpackFile(const std::string& sXmlpackFilename, bool recurse, bool alternative,
+							  IProgressCallback* progress = nullptr);
+	void removeBigFiles(const std::vector<std::string>& bnpFilenames);
+	void memoryCompress();
+	void memoryExpand();
+	bool isMemoryCompressed() const { return _MemoryCompressed; }
+	void display();
+	void clearMap();
+	void clearAltPaths();
+	void quietDuplicate(const std::string& filename);
+
 	// Path strings and directory listing.
 	std::string normalizePath(const std::string& path, bool addFinalSlash = true) const;
 	std::string toWindowsPath(const std::string& path) const;
@@ -100,6 +117,32 @@ private:
 
 	typedef std::map<std::string, CFileLocation> TEntries;
 
+	// An entry of the packed form: the name points into _NameBlock or into the big-file
+	// reader's own name table.
+	struct CPackedLocation
+	{
+		const char* FileName;
+		uint32 PathId : 16;
+		uint32 ExtId : 15;
+		uint32 IsRemapped : 1;
+	};
+
+public:
+	// The packed entry of a key (any letter case), or null. Packed form only.
+	const CPackedLocation* MCfind(const std::string& key) const;
+
+private:
+	std::string placeOf(const CPackedLocation& location);
+	// The three listings in the packed form: by extension, name part or location part.
+	enum TListKind
+	{
+		ListByExtension,
+		ListByNamePart,
+		ListByPathPart
+	};
+	void listPacked(TListKind kind, const std::string& extension, const std::string& part,
+					std::vector<std::string>& filenames);
+
 	// The location string of a place: its directory, archive@ or pack@@ part.
 	static std::string locationOf(const std::string& place);
 	// The place of an entry.
@@ -119,6 +162,8 @@ private:
 	CStaticStringMapper _ExtMapper;
 	CStaticStringMapper _PathMapper;
 	TEntries _Entries;
+	std::unique_ptr<char[]> _NameBlock;
+	std::vector<CPackedLocation> _PackedEntries;
 	// Pairs of (real extension, visible extension), lower case, in the order added.
 	std::vector<std::pair<std::string, std::string>> _ExtensionRemaps;
 };
@@ -169,6 +214,31 @@ public:
 		getInstance().aliasFile(filename, target);
 	}
 	static void loadFileAliases(const std::string& aliasFile) { getInstance().loadFileAliases(aliasFile); }
+
+	static void remapExtension(const std::string& ext1, const std::string& ext2, bool substitute)
+	{
+		getInstance().remapExtension(ext1, ext2, substitute);
+	}
+	static void addSearchBigFile(const std::string& filename, bool recurse, bool alternative,
+								 IProgressCallback* progress = nullptr)
+	{
+		getInstance().addSearchBigFile(filename, recurse, alternative, progress);
+	}
+	static void addSearchXmlpackFile(const std::string& sXmlpackFilename, bool recurse, bool alternative,
+									 IProgressCallback* progress = nullptr)
+	{
+		getInstance().addSearchXmlpackFile(sXmlpackFilename, recurse, alternative, progress);
+	}
+	static void removeBigFiles(const std::vector<std::string>& bnpFilenames)
+	{
+		getInstance().removeBigFiles(bnpFilenames);
+	}
+	static void memoryCompress() { getInstance().memoryCompress(); }
+	static void memoryExpand() { getInstance().memoryExpand(); }
+	static void display() { getInstance().display(); }
+	static void clearMap() { getInstance().clearMap(); }
+	static void clearAltPaths() { getInstance().clearAltPaths(); }
+	static void quietDuplicate(const std::string& filename) { getInstance().quietDuplicate(filename); }
 
 	static std::string normalizePath(const std::string& path, bool addFinalSlash = true)
 	{
