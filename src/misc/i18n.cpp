@@ -46,4 +46,41 @@ bool CI18N::hasTranslation(const std::string& label)
 	return _MainTable.count(label) != 0 || _FallbackTable.count(label) != 0;
 }
 
+bool CI18N::loadFileIntoMap(const std::string& fileName, StrMapContainer& dest)
+{
+	ucstring text;
+	if (_LoadProxy != nullptr)
+		_LoadProxy->loadStringFile(fileName, text);
+	else
+		readTextFile(fileName, text, false, true, false, LineEndingAsIs, true);
+	removeComments(text);
+
+	std::string lastReadLabel = "nothing";
+	ucstring::const_iterator first(text.begin()), last(text.end());
+	while (first != last)
+	{
+		skipWhiteSpace(first, last);
+		std::string label;
+		if (!parseLabel(first, last, label))
+		{
+			vxwarning("I18N: Error reading label field in %s. Stop reading after %s.", fileName.c_str(), lastReadLabel.c_str());
+			return false;
+		}
+		lastReadLabel = label;
+		skipWhiteSpace(first, last);
+		ucstring entry;
+		if (!parseMarkedString('[', ']', first, last, entry))
+		{
+			vxwarning("I18N: Error reading text for label %s in %s. Stop reading.", label.c_str(), fileName.c_str());
+			return false;
+		}
+		if (!dest.insert(std::make_pair(label, entry)).second)
+			vxwarning("I18N: Error in %s, the label %s exists twice !", fileName.c_str(), label.c_str());
+		skipWhiteSpace(first, last);
+	}
+	if (dest.find("LanguageName") == dest.end())
+		vxwarning("I18N: In file %s, missing LanguageName translation (should be first in file)", fileName.c_str());
+	return true;
+}
+
 } // namespace VXMISC

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <limits>
 #include <string>
 #include <vector>
@@ -259,4 +261,58 @@ TEST(I18N, MissingLabelsWarnOnce)
 	          std::vector<std::string>{"I18N: The string uiNothing did not exist in language  (display once)\n"});
 	EXPECT_TRUE(CI18N::hasTranslation(""));
 	EXPECT_FALSE(CI18N::hasTranslation("uiNothing"));
+}
+
+namespace
+{
+// Hands out fixed texts by file name and records what was asked.
+struct CFixedTexts : ILoadProxy
+{
+	std::map<std::string, std::string> Files;
+	std::vector<std::string> Asked;
+	void loadStringFile(const std::string& fileName, ucstring& text) override
+	{
+		Asked.push_back(fileName);
+		EXPECT_TRUE(text.empty());
+		text.fromUtf8(Files[fileName]);
+	}
+};
+} // namespace
+
+TEST(I18N, StringFilesThroughTheLoadProxy)
+{
+	initDebugLogs();
+	VXTEST::CRecordingDisplayer warnings;
+	WarningLog->addDisplayer(&warnings);
+	CFixedTexts proxy;
+	proxy.Files["fr.uxt"] = "// comment\nLanguageName [Fran\xC3\xA7" "ais]\nuiThousandsSeparator [ ]\n"
+	                        "multi [a\nb\\tc\\]]\ndup [1] dup [2]  \n/* tail */ ";
+	proxy.Files["bad.uxt"] = "LanguageName [x] label [y] -oops [z]";
+	proxy.Files["blank.uxt"] = "  \n ";
+	proxy.Files["open.uxt"] = "LanguageName [x] other x";
+	CI18N::setLoadProxy(&proxy);
+
+	CI18N::StrMapContainer table;
+	EXPECT_TRUE(CI18N::loadFileIntoMap("fr.uxt", table));
+	EXPECT_EQ(table["LanguageName"].toUtf8(), "Fran\xC3\xA7" "ais");
+	EXPECT_EQ(table["uiThousandsSeparator"].toString(), " ");
+	EXPECT_EQ(table["multi"].toString(), "ab\tc]");
+	EXPECT_EQ(table["dup"].toString(), "1");
+
+	CI18N::StrMapContainer other;
+	EXPECT_FALSE(CI18N::loadFileIntoMap("bad.uxt", other));
+	EXPECT_EQ(other.size(), 2u); // LanguageName and label: entries before the error stay
+	other.clear();
+	EXPECT_FALSE(CI18N::loadFileIntoMap("blank.uxt", other));
+	EXPECT_FALSE(CI18N::loadFileIntoMap("open.uxt", other));
+	CI18N::setLoadProxy(nullptr);
+	WarningLog->removeDisplayer(&warnings);
+
+	EXPECT_EQ(proxy.Asked, (std::vector<std::string>{"fr.uxt", "bad.uxt", "blank.uxt", "open.uxt"}));
+	std::vector<std::string> texts = warnings.texts();
+	auto has = [&](const std::string& line) { return std::find(texts.begin(), texts.end(), line + "\n") != texts.end(); };
+	EXPECT_TRUE(has("I18N: Error in fr.uxt, the label dup exists twice !"));
+	EXPECT_TRUE(has("I18N: Error reading label field in bad.uxt. Stop reading after label."));
+	EXPECT_TRUE(has("I18N: Error reading label field in blank.uxt. Stop reading after nothing."));
+	EXPECT_TRUE(has("I18N: Error reading text for label other in open.uxt. Stop reading."));
 }

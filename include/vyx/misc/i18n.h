@@ -38,6 +38,11 @@ public:
 	// When true, get answers every label with the label itself.
 	static bool labelsOnly;
 
+	// Reads a string file (labels and bracketed texts) into a table; false when the parsing
+	// stopped at an error (the entries read before it stay). The text comes from the load proxy
+	// when one is installed, else from the file found through the search paths.
+	static bool loadFileIntoMap(const std::string& fileName, StrMapContainer& dest);
+
 	// Text scanning. A position and the end of the text; no operation reads past the end.
 	static void removeComments(ucstring& text);
 	static void skipWhiteSpace(ucstring::const_iterator& it, const ucstring::const_iterator& last,
