@@ -101,6 +101,56 @@ public:
 	uint64 parseUint64() const;
 	double parseDouble() const;
 
+	// Delimited blocks: brackets ( [ { and, with angle, < >; quotes " and '. With slash a
+	// backslash escapes the next character inside quotes; with repeat two quotes stand for one.
+	static bool isDelimiterPair(char open, char close);
+	uint32 findMatchingDelimiter(bool angle, bool slash, bool repeat, uint32 start) const;
+	bool isOneDelimitedBlock(bool angle, bool slash, bool repeat) const;
+	CSString removeBlockDelimiters(bool angle, bool slash, bool repeat) const;
+	bool isQuotedText(bool angle, bool slash, bool repeat) const;
+	CSString cutDelimitedBlock(bool truncate, bool angle, bool slash, bool repeat);
+
+	// Cutting at separators outside blocks.
+	CSString cutAtSeparator(char separator, bool truncate, bool angle, bool slash, bool repeat, bool dropSeparator);
+	CSString cutAtSeparator(char separator, bool angle, bool slash, bool repeat) const;
+	CSString cutAtSeparatorOutsideQuotes(char separator, bool truncate, bool slash, bool repeat, bool dropSeparator);
+	CSString cutAtAnySeparator(const CSString& separators, bool truncate, bool angle, bool slash, bool repeat,
+							   bool dropSeparator, bool stopAtBracket);
+	CSString cutAtAnySeparator(const CSString& separators, bool angle, bool slash, bool repeat) const;
+	CSString cutAtLineComment(bool truncate, bool slash);
+	CSString extractToken(const char* separators, bool smart, bool angle, bool slash, bool repeat);
+
+	// Words that may be quoted groups.
+	CSString takeWordOrQuoted(bool truncate, bool slash, bool repeat);
+	CSString peekWordOrQuoted(bool slash, bool repeat) const;
+	CSString afterFirstWordOrQuoted(bool slash, bool repeat) const;
+	uint32 wordOrQuotedCount(bool slash, bool repeat) const;
+	CSString wordOrQuotedAt(uint32 index, bool slash, bool repeat) const;
+
+	// Splitting; results are appended; false when a step makes no progress.
+	bool splitIntoWordsOrQuoted(std::vector<CSString>& pieces, bool slash, bool repeat) const;
+	bool splitAtSeparator(char separator, std::vector<CSString>& pieces, bool angle, bool slash, bool repeat,
+						  bool skipBlank) const;
+	bool splitAtAnySeparator(const CSString& separators, std::vector<CSString>& pieces, bool angle, bool slash,
+							 bool repeat, bool keepSeparators, bool skipBlank) const;
+
+	// Quoting.
+	CSString quoted(bool slash, bool repeat) const;
+	CSString quotedUnlessQuoted(bool slash, bool repeat) const;
+	CSString quotedUnlessAtomic(bool slash, bool repeat) const;
+	CSString unquoted(bool slash, bool repeat) const;
+	CSString unquotedIfQuoted(bool slash, bool repeat) const;
+
+	// File names.
+	bool isFileName() const;
+	bool isFileNameWithBlanks() const;
+
+	// XML entities.
+	CSString encodeXML(bool isParameter = false) const;
+	CSString decodeXML() const;
+	bool hasXMLEntities() const;
+	bool isXMLSafe(bool isParameter = false) const;
+
 	// Whole files, byte for byte.
 	bool readFromFile(const CSString& fileName);
 	bool writeToFile(const CSString& fileName) const;
