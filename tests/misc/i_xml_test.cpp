@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -206,9 +207,12 @@ TEST(IXml, ObjectRoundTripsThroughXmlAndBinary)
 	readXml(binBytes, fromBinary, true);
 	original.expectEqual(fromBinary);
 
-	// And the XML form through a reader that accepts both.
+	// And the XML form through a reader that accepts both, also while libxml2 keeps blank text
+	// nodes (its default before any document was written).
+	int previous = xmlKeepBlanksDefault(1);
 	CRecord fromXmlToo;
 	readXml(xmlBytes, fromXmlToo, true);
+	xmlKeepBlanksDefault(previous);
 	original.expectEqual(fromXmlToo);
 }
 

@@ -190,7 +190,9 @@ TEST(SStringStructure, Quoting)
 		for (bool repeat : {false, true})
 		{
 			if (slash || repeat)
+			{
 				EXPECT_EQ(CSString(all).quoted(slash, repeat).unquoted(slash, repeat), all) << slash << repeat;
+			}
 		}
 	}
 
