@@ -259,3 +259,21 @@ TEST(PathMaintenance, DisplayClearAndQuietDuplicates)
 	EXPECT_TRUE(allNames(c).empty());
 	EXPECT_EQ(c.lookup("x.tga", false, false), "");
 }
+
+TEST(PathMaintenance, StaticFaceForwardsToTheContextDatabase)
+{
+	VXTEST::ensureContext();
+	touch("pm_static/x.dds", "dds");
+	CPath::remapExtension("DDS", "TGA", true);
+	CPath::addSearchPath("pm_static", false, false);
+	EXPECT_EQ(CPath::lookup("x.tga"), "pm_static/x.dds");
+	CPath::memoryCompress();
+	EXPECT_TRUE(CPath::getInstance().isMemoryCompressed());
+	EXPECT_EQ(CPath::lookup("X.TGA"), "pm_static/x.dds");
+	CPath::memoryExpand();
+	CPath::quietDuplicate("x.dds");
+	CPath::clearAltPaths();
+	CPath::clearMap();
+	EXPECT_EQ(CPath::lookup("x.tga", false, false), "");
+	CPath::releaseInstance();
+}
