@@ -15,6 +15,11 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 add_compile_options(-ffp-contract=off -fno-fast-math)
 
 set(VYX_WARNINGS -Wall -Wextra)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # g++ 12 reports these inside the standard library's string and algorithm code at -O2,
+  # where nothing overlaps or overflows.
+  list(APPEND VYX_WARNINGS -Wno-restrict -Wno-stringop-overflow)
+endif()
 
 option(VYX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviourSanitizer" OFF)
 if(VYX_SANITIZE)

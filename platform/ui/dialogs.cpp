@@ -153,6 +153,19 @@ static HWND buildDialog(HINSTANCE module, const CDialogTemplate& t, HWND parent,
 	return dlg;
 }
 
+// The init message, with the first control as the one to get the focus.
+static void initDialog(HWND dlg, LPARAM param)
+{
+	HWND first = nullptr;
+	{
+		Lock l = lockModel();
+		CWindow* d = find(dlg);
+		if (d && !d->Children.empty())
+			first = hwndOf(d->Children.front());
+	}
+	SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+}
+
 static void pumpPosted()
 {
 	MSG msg;
@@ -189,14 +202,7 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 	if (!t)
 		return -1;
 	HWND dlg = buildDialog(module, *t, parent, proc, true);
-	HWND first = nullptr;
-	{
-		Lock l = lockModel();
-		CWindow* d = find(dlg);
-		if (d && !d->Children.empty())
-			first = hwndOf(d->Children.front());
-	}
-	SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+	initDialog(dlg, param);
 
 	INT_PTR result = -1;
 	DialogScript script;
@@ -233,14 +239,7 @@ HWND CreateDialogParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 	if (!t)
 		return nullptr;
 	HWND dlg = buildDialog(module, *t, parent, proc, false);
-	HWND first = nullptr;
-	{
-		Lock l = lockModel();
-		CWindow* d = find(dlg);
-		if (d && !d->Children.empty())
-			first = hwndOf(d->Children.front());
-	}
-	SendMessageA(dlg, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), param);
+	initDialog(dlg, param);
 	return IsWindow(dlg) ? dlg : nullptr;
 }
 

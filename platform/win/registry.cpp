@@ -132,7 +132,7 @@ struct CReader
 	}
 	bool getString(std::string& s, uint32 maxLength)
 	{
-		uint32 n;
+		uint32 n = 0;
 		if (!get32(n))
 			return false;
 		if (n > maxLength)
@@ -151,7 +151,7 @@ struct CReader
 			return false;
 		if (!isRoot && k.Name.empty())
 			return fail("empty key name");
-		uint32 values;
+		uint32 values = 0;
 		if (!get32(values))
 			return false;
 		// Each value takes at least 12 bytes: a count that cannot fit is damage, not a reason to allocate.
@@ -161,7 +161,7 @@ struct CReader
 		{
 			std::string name;
 			CRegValue v;
-			uint32 n;
+			uint32 n = 0;
 			if (!getString(name, MaxValueName) || !get32(v.Type) || !get32(n))
 				return false;
 			if (n > remaining())
@@ -171,7 +171,7 @@ struct CReader
 			if (!k.Values.emplace(lower(name), std::make_pair(name, std::move(v))).second)
 				return fail("duplicate value name");
 		}
-		uint32 subKeys;
+		uint32 subKeys = 0;
 		if (!get32(subKeys))
 			return false;
 		if (subKeys > remaining() / 12)

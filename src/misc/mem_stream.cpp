@@ -117,7 +117,7 @@ void CMemStream::swap(CMemStream& other)
 	IStream::swap(other);
 	if (this == &other)
 		return;
-	std::swap(_Buffer._Shared, other._Buffer._Shared);
+	_Buffer._Shared.swap(other._Buffer._Shared);
 	std::swap(_Buffer.Pos, other._Buffer.Pos);
 	std::swap(_StringMode, other._StringMode);
 	std::swap(_DefaultCapacity, other._DefaultCapacity);

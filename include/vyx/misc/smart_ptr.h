@@ -77,11 +77,21 @@ public:
 		// Raise before releasing, so that assigning an object to itself keeps it alive.
 		if (p)
 			++p->StrongRefs;
-		release();
+		T* old = _Target;
 		_Target = p;
+		if (old && --old->StrongRefs == 0)
+			delete old;
 		return *this;
 	}
 	CSmartPtr& operator=(const CSmartPtr& other) { return *this = other._Target; }
+	// Exchanges the pointers without touching the counts.
+	void swap(CSmartPtr& other) noexcept
+	{
+		T* t = _Target;
+		_Target = other._Target;
+		other._Target = t;
+	}
+	friend void swap(CSmartPtr& a, CSmartPtr& b) noexcept { a.swap(b); }
 	template <class U>
 	CSmartPtr& operator=(const CSmartPtr<U>& other)
 	{
