@@ -310,22 +310,24 @@ TEST(SString, FileRoundTrip)
 	bytes += '\0';
 	bytes += "\xff tail";
 	const CSString content(bytes);
-	ASSERT_TRUE(content.writeToFile("rt.bin"));
-	EXPECT_EQ(slurp("rt.bin"), bytes);
+	// A directory of its own, so that files other tests leave do not count.
+	std::filesystem::create_directory("sstring_rt");
+	ASSERT_TRUE(content.writeToFile("sstring_rt/rt.bin"));
+	EXPECT_EQ(slurp("sstring_rt/rt.bin"), bytes);
 	CSString back;
-	EXPECT_TRUE(back.readFromFile("rt.bin"));
+	EXPECT_TRUE(back.readFromFile("sstring_rt/rt.bin"));
 	EXPECT_EQ(back, content);
 
 	// An empty string gives an empty file.
-	ASSERT_TRUE(CSString().writeToFile("empty.bin"));
-	EXPECT_TRUE(std::filesystem::exists("empty.bin"));
-	EXPECT_EQ(std::filesystem::file_size("empty.bin"), 0u);
+	ASSERT_TRUE(CSString().writeToFile("sstring_rt/empty.bin"));
+	EXPECT_TRUE(std::filesystem::exists("sstring_rt/empty.bin"));
+	EXPECT_EQ(std::filesystem::file_size("sstring_rt/empty.bin"), 0u);
 	CSString e("x");
-	EXPECT_TRUE(e.readFromFile("empty.bin"));
+	EXPECT_TRUE(e.readFromFile("sstring_rt/empty.bin"));
 	EXPECT_EQ(e, "");
 
 	// Nothing but the destination is left behind.
-	for (const auto& entry : std::filesystem::directory_iterator("."))
+	for (const auto& entry : std::filesystem::directory_iterator("sstring_rt"))
 		EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
