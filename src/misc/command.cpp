@@ -2,6 +2,8 @@
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/log.h"
+#include "vyx/misc/stream.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -114,6 +116,65 @@ ICommand* ICommand::findCommand(const std::string& commandName)
 	return CCommandRegistry::getInstance().findCommand(commandName);
 }
 
+void ICommand::completeLine(std::string& commandLine, CLog& log)
+{
+	CCommandRegistry::getInstance().completeLine(commandLine, log);
+}
+
+void ICommand::writeCommandList(IStream& f)
+{
+	CCommandRegistry::getInstance().writeCommandList(f);
+}
+
+bool ICommand::isObjectName(const std::string& objectName)
+{
+	return CCommandRegistry::getInstance().isObjectName(objectName);
+}
+
+bool ICommand::hasCommandNameForm(const std::string& commandName)
+{
+	return CCommandRegistry::hasCommandNameForm(commandName);
+}
+
+void ICommand::setControlChars(const std::string& commandName, bool enable)
+{
+	CCommandRegistry::getInstance().setControlChars(commandName, enable);
+}
+
+bool ICommand::controlCharsEnabled(const std::string& commandName)
+{
+	return CCommandRegistry::getInstance().controlCharsEnabled(commandName);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ICommandsHandler::~ICommandsHandler()
+{
+	unregisterHandler();
+}
+
+void ICommandsHandler::registerHandler()
+{
+	if (_RegisteredClassName != nullptr)
+		return;
+	_RegisteredClassName = &getHandlerClassName();
+	CCommandRegistry::getInstance().registerNamedCommandHandler(this, *_RegisteredClassName);
+}
+
+void ICommandsHandler::unregisterHandler()
+{
+	if (_RegisteredClassName == nullptr)
+		return;
+	CCommandRegistry::getInstance().unregisterNamedCommandHandler(this, *_RegisteredClassName);
+	_RegisteredClassName = nullptr;
+}
+
+void TCommandListEntry::serial(IStream& f)
+{
+	f.serial(Name);
+	f.serialEnum(Kind);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 VXMISC_SAFE_SINGLETON_IMPL(CCommandRegistry)
@@ -156,90 +217,355 @@ bool CCommandRegistry::hasCommandNameForm(const std::string& commandName)
 	return !commandName.empty() && !(commandName[0] >= 'A' && commandName[0] <= 'Z');
 }
 
-bool CCommandRegistry::splitCommandLine(const std::string& line, std::vector<std::string>& words)
+bool CCommandRegistry::isObjectName(const std::string& objectName) const
 {
-	words.clear();
-	std::string cur;
-	bool inWord = false, quoted = false;
-	for (size_t i = 0; i < line.size(); ++i)
+	return _Objects.getB(objectName) != nullptr;
+}
+
+void CCommandRegistry::registerNamedCommandHandler(ICommandsHandler* handler, const std::string& className)
+{
+	if (handler == nullptr)
+		return;
+	const std::string& name = handler->getHandlerName();
+	if (_Objects.getB(name) != nullptr)
 	{
-		char c = line[i];
-		if (quoted)
+		vxwarning("CCommandRegistry : a commands handler with the name '%s' already exist, ignoring new candidat",
+		          name.c_str());
+		return;
+	}
+	_Objects.add(name, handler);
+	auto it = _HandlerClasses.find(className);
+	if (it == _HandlerClasses.end())
+	{
+		vxinfo("CCommandRegistry : adding commands handler for class '%s'", className.c_str());
+		it = _HandlerClasses.emplace(className, THandlerClassInfo()).first;
+	}
+	THandlerClassInfo& chci = it->second;
+	++chci.InstanceCount;
+	TCommandHandlerCommands commands;
+	handler->fillCommandList(commands);
+	vxassert(chci._Commands.empty() || chci._Commands == commands);
+	if (chci._Commands.empty())
+		chci._Commands = commands;
+}
+
+void CCommandRegistry::unregisterNamedCommandHandler(ICommandsHandler* handler, const std::string& className)
+{
+	if (_Objects.getA(handler) == nullptr)
+		return;
+	_Objects.removeWithB(handler);
+	auto it = _HandlerClasses.find(className);
+	if (it == _HandlerClasses.end())
+		return;
+	if (it->second.InstanceCount > 0)
+		--it->second.InstanceCount;
+	if (it->second.InstanceCount == 0)
+	{
+		vxinfo("CCommandRegistry : removing commands handler for class '%s'", className.c_str());
+		_HandlerClasses.erase(it);
+	}
+}
+
+void CCommandRegistry::setControlChars(const std::string& commandName, bool enable)
+{
+	if (enable)
+		_RawArgCommands.erase(commandName);
+	else
+		_RawArgCommands.insert(commandName);
+}
+
+bool CCommandRegistry::controlCharsEnabled(const std::string& commandName) const
+{
+	return _RawArgCommands.find(commandName) == _RawArgCommands.end();
+}
+
+void CCommandRegistry::writeCommandList(IStream& f)
+{
+	std::vector<TCommandListEntry> list;
+	if (!f.isReading())
+		for (const auto& entry : _CommandsByName)
 		{
-			if (c == '\\' && i + 1 < line.size())
+			TCommandListEntry e;
+			e.Name = entry.first;
+			e.Kind = entry.second->Kind;
+			list.push_back(e);
+		}
+	// Reading checks the count against what remains and discards the list read.
+	f.serialCont(list);
+}
+
+namespace
+{
+bool isBlank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+} // namespace
+
+bool CCommandRegistry::splitLine(const std::string& line, std::vector<TCommandLine>& commands, std::string& error) const
+{
+	commands.clear();
+	error.clear();
+	bool controlChars = true;
+	bool expectName = true;
+	size_t commandStart = 0;
+	size_t pos = 0;
+	const size_t n = line.size();
+	while (pos < n)
+	{
+		while (pos < n && isBlank(line[pos]))
+			++pos;
+		if (pos >= n)
+			break;
+		std::string word;
+		if (controlChars && line[pos] == '"')
+		{
+			++pos;
+			bool closed = false;
+			while (pos < n)
 			{
-				char e = line[++i];
-				switch (e)
+				char c = line[pos];
+				if (c == '"')
 				{
-				case 'n': cur += '\n'; break;
-				case 't': cur += '\t'; break;
-				case 'r': cur += '\r'; break;
-				case '0': cur += '\0'; break;
-				default: cur += e; break;
+					++pos;
+					closed = true;
+					break;
 				}
+				if (c == '\\')
+				{
+					if (pos + 1 >= n)
+					{
+						error = "Missing character after the backslash \\ character";
+						return false;
+					}
+					char e = line[pos + 1];
+					if (e == '"' || e == '\\')
+						word += e;
+					else if (e == 'n')
+						word += '\n';
+					else
+					{
+						error = std::string("Unknown escape code '\\") + e + "'";
+						return false;
+					}
+					pos += 2;
+					continue;
+				}
+				word += c;
+				++pos;
 			}
-			else if (c == '"')
-				quoted = false;
-			else
-				cur += c;
-		}
-		else if (c == '"')
-		{
-			quoted = true;
-			inWord = true;
-		}
-		else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-		{
-			if (inWord)
-				words.push_back(cur);
-			cur.clear();
-			inWord = false;
+			if (!closed)
+			{
+				error = "Missing end quote character \"";
+				return false;
+			}
 		}
 		else
 		{
-			cur += c;
-			inWord = true;
+			while (pos < n && !isBlank(line[pos]))
+			{
+				char c = line[pos];
+				if (controlChars)
+				{
+					if (c == ';')
+						break;
+					if (c == '\\')
+					{
+						if (pos + 1 >= n)
+						{
+							error = "Missing character after the backslash \\ character";
+							return false;
+						}
+						char e = line[pos + 1];
+						if (e == '"' || e == ';' || e == '\\')
+							word += e;
+						else if (e == 'n')
+							word += '\n';
+						else
+						{
+							error = std::string("Unknown escape code '\\") + e + "'";
+							return false;
+						}
+						pos += 2;
+						continue;
+					}
+				}
+				word += c;
+				++pos;
+			}
+		}
+		if (!word.empty())
+		{
+			if (expectName)
+			{
+				TCommandLine command;
+				command.Name = word;
+				commands.push_back(command);
+				expectName = false;
+				if (!controlCharsEnabled(word))
+					controlChars = false;
+			}
+			else
+				commands.back().Args.push_back(word);
+		}
+		if (controlChars && pos < n && line[pos] == ';')
+		{
+			if (!commands.empty() && commands.back().RawText.empty())
+				commands.back().RawText = line.substr(commandStart, pos - commandStart);
+			expectName = true;
+			++pos;
+			commandStart = pos;
 		}
 	}
-	if (quoted)
-		return false;
-	if (inWord)
-		words.push_back(cur);
+	if (!commands.empty() && commands.back().RawText.empty() && commandStart <= n)
+		commands.back().RawText = line.substr(commandStart);
 	return true;
 }
 
 bool CCommandRegistry::executeLine(const std::string& commandWithArgs, CLog& log, bool quiet, bool human)
 {
-	std::vector<std::string> words;
-	if (!splitCommandLine(commandWithArgs, words))
+	if (!quiet)
+		log.displayLine("Executing command : '%s'", commandWithArgs.c_str());
+	std::vector<TCommandLine> commands;
+	std::string error;
+	if (!splitLine(commandWithArgs, commands, error))
 	{
-		log.displayLine("Missing end quote in '%s'", commandWithArgs.c_str());
+		if (!quiet)
+			log.displayLine("%s", error.c_str());
 		return false;
 	}
-	if (words.empty())
-		return false;
-	std::string name = words.front();
-	words.erase(words.begin());
-	ICommand* command = findCommand(name);
-	if (command == nullptr)
+	bool ret = true;
+	for (const TCommandLine& command : commands)
 	{
-		log.displayLine("Command '%s' not found, try 'help'", name.c_str());
+		std::string::size_type dot = command.Name.find('.');
+		if (dot == std::string::npos)
+		{
+			ICommand* found = findCommand(command.Name);
+			if (found == nullptr)
+			{
+				ret = false;
+				if (!quiet)
+					log.displayLine("Command '%s' not found, try 'help'", command.Name.c_str());
+				continue;
+			}
+			bool ok = found->execute(command.RawText, command.Args, log, quiet, human);
+			ret = ret && ok;
+			if (!ok && !quiet)
+				log.displayLine("Bad command usage, try 'help %s'", command.Name.c_str());
+		}
+		else
+		{
+			std::string objectName = command.Name.substr(0, dot);
+			std::string commandName = command.Name.substr(dot + 1);
+			ICommandsHandler* const* handler = _Objects.getB(objectName);
+			if (handler == nullptr)
+			{
+				if (!quiet)
+					log.displayLine("Command '%s' : can't found object named '%s'", command.Name.c_str(),
+					                objectName.c_str());
+				continue;
+			}
+			if (ret)
+				ret = (*handler)->execute(command.RawText, commandName, command.Args, log, quiet, human);
+		}
+	}
+	return ret;
+}
+
+namespace
+{
+// The word of the previous completion that had several candidates (per module).
+std::string& lastCompletion()
+{
+	static std::string last;
+	return last;
+}
+
+bool beginsWithNoCase(const std::string& candidate, const std::string& word)
+{
+	if (candidate.size() < word.size())
 		return false;
-	}
-	bool ok;
-	try
+	for (size_t i = 0; i < word.size(); ++i)
+		if (toLower(candidate[i]) != toLower(word[i]))
+			return false;
+	return true;
+}
+} // namespace
+
+void CCommandRegistry::completeLine(std::string& commandLine, CLog& log)
+{
+	std::string::size_type lastSpace = commandLine.rfind(' ');
+	std::string::size_type lastDot = commandLine.rfind('.');
+	std::string objectName;
+	bool withObject = false;
+	std::string::size_type wordStart = 0;
+	if (lastDot != std::string::npos && (lastSpace == std::string::npos || lastDot > lastSpace))
 	{
-		ok = command->execute(commandWithArgs, words, log, quiet, human);
+		withObject = true;
+		std::string::size_type nameStart = lastSpace == std::string::npos ? 0 : lastSpace + 1;
+		objectName = commandLine.substr(nameStart, lastDot - nameStart);
+		wordStart = lastDot + 1;
 	}
-	catch (const std::exception& e)
+	else if (lastSpace != std::string::npos)
+		wordStart = lastSpace + 1;
+	std::string prefix = commandLine.substr(0, wordStart);
+	std::string word = commandLine.substr(wordStart);
+
+	std::vector<std::string> candidates;
+	if (!withObject)
 	{
-		log.displayLine("Command '%s' thrown an exception :", name.c_str());
-		log.displayLine("%s", e.what());
-		return false;
+		for (const auto& entry : _CommandsByName)
+			if (beginsWithNoCase(entry.first, word))
+				candidates.push_back(entry.first);
+		for (const auto& entry : _Objects.getAToBMap())
+			if (beginsWithNoCase(entry.first, word))
+				candidates.push_back(entry.first);
 	}
-	if (!ok && !quiet)
-		log.displayLine("Bad command usage, try 'help %s'", name.c_str());
-	return ok;
+	else
+	{
+		ICommandsHandler* const* handler = _Objects.getB(objectName);
+		if (handler != nullptr)
+		{
+			auto cls = _HandlerClasses.find((*handler)->getHandlerClassName());
+			if (cls != _HandlerClasses.end())
+				for (const auto& entry : cls->second._Commands)
+					if (beginsWithNoCase(entry.first, word))
+						candidates.push_back(entry.first);
+		}
+	}
+
+	if (candidates.empty())
+		log.displayLine("No matching command");
+	else if (candidates.size() == 1)
+		word = candidates.front() + (isObjectName(candidates.front()) ? "." : " ");
+	else
+	{
+		std::string common = word;
+		for (size_t pos = word.size();; ++pos)
+		{
+			bool same = true;
+			for (const std::string& c : candidates)
+				if (c.size() <= pos || c[pos] != candidates.front()[pos])
+				{
+					same = false;
+					break;
+				}
+			if (!same)
+				break;
+			common += candidates.front()[pos];
+		}
+		log.displayLine("(Matching command not unique)");
+		word = common;
+		if (word == lastCompletion())
+		{
+			std::string list = "Matching commands:\n";
+			for (const std::string& c : candidates)
+				list += " " + c;
+			log.displayLine("%s", list.c_str());
+		}
+		lastCompletion() = word;
+	}
+	commandLine = prefix + word;
 }
 
 } // namespace VXMISC

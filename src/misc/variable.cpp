@@ -21,10 +21,20 @@ bool IVariable::execute(const std::string& /* rawCommandString */, const std::ve
 		fromString(args[0], human);
 	std::string value = toString(human);
 	if (quiet)
-		log.displayLine("%s", value.c_str());
+		displayText(log, value);
 	else
-		log.displayLine("Variable %s = %s", _Name.c_str(), value.c_str());
+		displayVariableLine(log, _Name, value);
 	return true;
+}
+
+void IVariable::displayText(CLog& log, const std::string& text)
+{
+	log.displayLine("%s", text.c_str());
+}
+
+void IVariable::displayVariableLine(CLog& log, const std::string& name, const std::string& value)
+{
+	log.displayLine("Variable %s = %s", name.c_str(), value.c_str());
 }
 
 } // namespace VXMISC

@@ -35,7 +35,11 @@ struct DebugCommandFixture : testing::Test
 	bool run(const std::string& line, bool quiet = false)
 	{
 		Lines.clear();
-		return CCommandRegistry::getInstance().executeLine(line, Out, quiet);
+		bool ok = CCommandRegistry::getInstance().executeLine(line, Out, quiet);
+		// Only the command's own lines: drop the echo of the executed line.
+		if (!quiet && !Lines.Lines.empty() && Lines.Lines.front().Text.rfind("Executing command : '", 0) == 0)
+			Lines.Lines.erase(Lines.Lines.begin());
+		return ok;
 	}
 	// Filters of a log as it lists them.
 	static std::vector<std::string> filters(CLog* log)
@@ -132,7 +136,8 @@ TEST_F(DebugCommandFixture, MemlogPrintsThroughALogThatStoresWithoutGrowingTheSt
 	DefaultMemDisplayer->unlockLines();
 	CRecordingDisplayer seen;
 	InfoLog->addDisplayer(&seen);
-	EXPECT_TRUE(CCommandRegistry::getInstance().executeLine("displayMemlog 1", *InfoLog));
+	// Quiet, so that the echo of the executed line does not become the newest stored line.
+	EXPECT_TRUE(CCommandRegistry::getInstance().executeLine("displayMemlog 1", *InfoLog, true));
 	InfoLog->removeDisplayer(&seen);
 	EXPECT_EQ(seen.texts(), std::vector<std::string>{"only line\n"});
 	EXPECT_EQ(DefaultMemDisplayer->lockLines().size(), before);

@@ -621,7 +621,7 @@ TEST_F(FileTest, AccessLogCommands)
 	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogClear", out));
 	lines.Lines.clear();
 	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogDisplay", out));
-	ASSERT_EQ(lines.Lines.size(), 2u) << lines.all();
+	ASSERT_EQ(lines.Lines.size(), 3u) << lines.all(); // the executed line, then the listing
 	EXPECT_TRUE(lines.contains("-- FILE ACCESS LOG BEGIN --"));
 	EXPECT_TRUE(lines.contains("-- FILE ACCESS LOG END (0 Unique Files Accessed) --"));
 
@@ -637,7 +637,7 @@ TEST_F(FileTest, AccessLogCommands)
 
 	lines.Lines.clear();
 	ASSERT_TRUE(ICommand::executeLine("iFileAccessLogDisplay", out));
-	ASSERT_EQ(lines.Lines.size(), 4u) << lines.all();
+	ASSERT_EQ(lines.Lines.size(), 5u) << lines.all();
 	// One line per name: the count, the name's parts, then one tick value per open.
 	auto hasRecord = [&](const std::string& head, size_t opens) {
 		for (const std::string& l : lines.Lines)

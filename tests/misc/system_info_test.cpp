@@ -324,7 +324,11 @@ TEST_F(SystemInfoFixture, ConsoleVariables)
 	{
 		out.clear();
 		EXPECT_TRUE(ICommand::executeLine(c.Line, log, c.Quiet)) << c.Line;
-		EXPECT_EQ(out.texts(), std::vector<std::string>{c.Printed}) << c.Line;
+		std::vector<std::string> expected;
+		if (!c.Quiet)
+			expected.push_back(std::string("Executing command : '") + c.Line + "'\n");
+		expected.push_back(c.Printed);
+		EXPECT_EQ(out.texts(), expected) << c.Line;
 	}
 	EXPECT_FALSE(ICommand::executeLine("OS a b", log, true));
 	ICommand* os = ICommand::findCommand("OS");

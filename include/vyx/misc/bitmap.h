@@ -20,6 +20,13 @@ public:
 	explicit ESeekFailed(const std::string& reason = "Seek failed");
 };
 
+// A DDS file whose header cannot be used.
+class EDDSBadHeader : public EStream
+{
+public:
+	EDDSBadHeader();
+};
+
 class CBitmap
 {
 public:
@@ -95,6 +102,38 @@ public:
 	// unchanged); writeTGA writes level 0 uncompressed, rows bottom first.
 	uint8 readTGA(IStream& f);
 	bool writeTGA(IStream& f, uint32 depth = 0, bool upsideDown = false);
+
+	// DDS (DXT1, DXT3, DXT5; stream after "DDS "): 24 for DXTC1, 32 for the others. A refused file
+	// leaves the bitmap unchanged.
+	uint8 readDDS(IStream& f, uint32 mipMapSkip);
+	// Whole-level decoding of every level to RGBA.
+	bool decodeDXTC1(bool alpha);
+	bool decodeDXTC3();
+	bool decodeDXTC5();
+	// One texel of a compressed level, as whole-level decoding gives it; defaultColor outside the level.
+	CRGBA getDXTCTexel(uint32 x, uint32 y, uint32 numMipMap = 0, CRGBA defaultColor = CRGBA(0, 0, 0, 0)) const;
+	// Mirrors the compressed levels (power-of-two images only).
+	void flipDXTCLevels(bool vertical);
+	enum TDXTCBlock
+	{
+		DXT1Block,
+		DXT3Block,
+		DXT5Block
+	};
+	void flipDXTCMipMap(bool vertical, uint32 mm, TDXTCBlock type);
+
+	// JPEG and PNG: the readers return the depth (0 on failure, bitmap unchanged), the writers false
+	// for a format they cannot write. PNG reading starts after the four signature bytes.
+	uint8 readJPG(IStream& f);
+	bool writeJPG(IStream& f, uint8 quality = 80);
+	uint8 readPNG(IStream& f);
+	bool writePNG(IStream& f, uint32 depth = 0);
+
+	// Any supported image, chosen by its first four bytes; 0 when not recognised.
+	uint8 load(IStream& f, uint32 mipMapSkip = 0);
+	// The size from the header alone; 0 x 0 when unknown. The stream is left at its start.
+	static void loadSize(IStream& f, uint32& width, uint32& height);
+	static void loadSize(const std::string& path, uint32& width, uint32& height);
 
 protected:
 	CObjectVector<uint8, false> _Data[MAX_MIPMAP];

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/twin_map.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VXMISC
 {
 
 class CLog;
+class IStream;
 
 // Base of every console command and variable. Constructing one enters it into its module's
 // command list and, when the module has a context, into the context's registry.
@@ -45,8 +47,14 @@ public:
 
 	// Through the registry of the module's context.
 	static bool executeLine(const std::string& commandWithArgs, CLog& log, bool quiet = false, bool human = true);
+	static void completeLine(std::string& commandLine, CLog& log);
+	static void writeCommandList(IStream& f);
 	static bool commandExists(const std::string& commandName);
+	static bool isObjectName(const std::string& objectName);
+	static bool hasCommandNameForm(const std::string& commandName);
 	static ICommand* findCommand(const std::string& commandName);
+	static void setControlChars(const std::string& commandName, bool enable);
+	static bool controlCharsEnabled(const std::string& commandName);
 
 	// The context enters (and removes) every command of the module's list, in name order.
 	static void registerLocalCommands();
@@ -54,6 +62,55 @@ public:
 
 protected:
 	std::string _Name;
+};
+
+// One of the commands of a class of named handlers.
+struct TCommandInfo
+{
+	std::string Help;
+	std::string Args;
+	bool operator==(const TCommandInfo& other) const { return Help == other.Help && Args == other.Args; }
+};
+typedef std::map<std::string, TCommandInfo> TCommandHandlerCommands;
+
+// An object that offers commands of its own, addressed as <instance name>.<command>. The derived
+// class calls registerHandler once its name is known; the destructor unregisters.
+class ICommandsHandler
+{
+public:
+	virtual const std::string& getHandlerClassName() const = 0;
+	virtual const std::string& getHandlerName() const = 0;
+	virtual void fillCommandList(TCommandHandlerCommands& commands) = 0;
+	virtual ~ICommandsHandler();
+	virtual bool execute(const std::string& rawCommandString, const std::string& commandName,
+	                     const std::vector<std::string>& args, CLog& log, bool quiet, bool human = true) = 0;
+
+	void registerHandler();
+	void unregisterHandler();
+
+protected:
+	ICommandsHandler() = default;
+	ICommandsHandler(const ICommandsHandler&) = delete;
+	ICommandsHandler& operator=(const ICommandsHandler&) = delete;
+
+private:
+	const std::string* _RegisteredClassName = nullptr;
+};
+
+// One command of a line: its name, its piece of the line as typed, its processed arguments.
+struct TCommandLine
+{
+	std::string Name;
+	std::string RawText;
+	std::vector<std::string> Args;
+};
+
+// An entry of the serialised command list.
+struct TCommandListEntry
+{
+	std::string Name;
+	ICommand::TKind Kind = ICommand::Unknown;
+	void serial(IStream& f);
 };
 
 // The commands of a context, found by name.
@@ -73,19 +130,46 @@ public:
 	// Not empty and not starting with an upper-case letter A to Z.
 	static bool hasCommandNameForm(const std::string& commandName);
 
+	bool isObjectName(const std::string& objectName) const;
+
+	struct THandlerClassInfo
+	{
+		uint32 InstanceCount = 0;
+		TCommandHandlerCommands _Commands;
+	};
+
+	// Named handlers: the first of an instance name keeps it.
+	void registerNamedCommandHandler(ICommandsHandler* handler, const std::string& className);
+	void unregisterNamedCommandHandler(ICommandsHandler* handler, const std::string& className);
+
 	const std::set<std::string>& getCategories() const { return _Categories; }
 	const std::map<std::string, ICommand*>& getCommands() const { return _CommandsByName; }
+	const CTwinMap<std::string, ICommandsHandler*>& getObjects() const { return _Objects; }
+	const std::map<std::string, THandlerClassInfo>& getHandlerClasses() const { return _HandlerClasses; }
 
-	// Splits the line into the command name and its arguments (blanks separate words, a double-
-	// quoted group is one argument with backslash escapes), runs the command and reports on log.
+	// Commands whose arguments are read without quotes, escapes or semicolons.
+	void setControlChars(const std::string& commandName, bool enable);
+	bool controlCharsEnabled(const std::string& commandName) const;
+
+	// Splits the line into commands (semicolons, double quotes and backslash escapes), then runs
+	// them in order; nothing runs when the line cannot be split. True when every command ran and
+	// reported a correct use.
 	bool executeLine(const std::string& commandWithArgs, CLog& log, bool quiet = false, bool human = true);
+	// The splitting step alone; false with error set to the message when the line is malformed.
+	bool splitLine(const std::string& line, std::vector<TCommandLine>& commands, std::string& error) const;
 
-	// The words of a command line; false when a quote is not closed.
-	static bool splitCommandLine(const std::string& line, std::vector<std::string>& words);
+	// Completes the last word of the line against the registered names, in place.
+	void completeLine(std::string& commandLine, CLog& log);
+
+	// The names and kinds of the registered commands, in name order.
+	void writeCommandList(IStream& f);
 
 private:
 	std::set<std::string> _Categories;
 	std::map<std::string, ICommand*> _CommandsByName;
+	CTwinMap<std::string, ICommandsHandler*> _Objects;
+	std::map<std::string, THandlerClassInfo> _HandlerClasses;
+	std::set<std::string> _RawArgCommands;
 };
 
 } // namespace VXMISC

@@ -1,0 +1,456 @@
+// JPEG reading and writing of CBitmap through libjpeg.
+//
+// libjpeg reports errors by calling a routine that must not return; ours long-jumps back to the
+// decode or encode frame that armed it. Those frames and every callback between them hold only
+// plain C data, so no C++ object is ever skipped, and no C++ exception ever crosses the library.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
+
+namespace VXMISC
+{
+
+namespace
+{
+const uint32 JpegBufferSize = 4096;
+
+struct TJpegError
+{
+	jpeg_error_mgr Pub;
+	jmp_buf Jump;
+};
+
+// State of one read or write: the stream and the transfer buffer.
+struct TJpegSource
+{
+	jpeg_source_mgr Pub;
+	IStream* Stream;
+	uint32 StreamSize;
+	JOCTET Buffer[JpegBufferSize];
+};
+
+struct TJpegDestination
+{
+	jpeg_destination_mgr Pub;
+	IStream* Stream;
+	bool Failed;
+	JOCTET Buffer[JpegBufferSize];
+};
+
+void jpgErrorExit(j_common_ptr cinfo)
+{
+	vxwarning("error while processing JPEG image");
+	longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->Jump, 1);
+}
+
+void jpgOutputMessage(j_common_ptr /* cinfo */)
+{
+	// Warnings of damaged data are not shown one by one.
+}
+
+// ---- source
+
+void jpgDecompressInit(j_decompress_ptr cinfo)
+{
+	TJpegSource* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+	bool sized = false;
+	try
+	{
+		if (src->Stream->seek(0, IStream::end))
+		{
+			sint32 pos = src->Stream->getPos();
+			src->StreamSize = pos > 0 ? uint32(pos) : 0;
+			sized = true;
+		}
+		src->Stream->seek(0, IStream::begin);
+	}
+	catch (const std::exception&)
+	{
+		sized = false;
+	}
+	if (!sized)
+	{
+		vxwarning("can't get JPEG stream size");
+		src->StreamSize = 0;
+	}
+	src->Pub.next_input_byte = src->Buffer;
+	src->Pub.bytes_in_buffer = 0;
+}
+
+// Reads the next piece of the file. The end of the data is an error: a truncated file fails
+// instead of decoding into made-up pixels.
+boolean jpgDecompressFill(j_decompress_ptr cinfo)
+{
+	TJpegSource* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+	uint32 count = 0;
+	bool failed = false;
+	try
+	{
+		sint32 pos = src->Stream->getPos();
+		uint32 left = pos >= 0 && uint32(pos) < src->StreamSize ? src->StreamSize - uint32(pos) : 0;
+		count = left < JpegBufferSize ? left : JpegBufferSize;
+		if (count > 0)
+			src->Stream->serialBuffer(src->Buffer, count);
+	}
+	catch (const std::exception&)
+	{
+		failed = true;
+	}
+	if (failed)
+	{
+		vxwarning("error while reading JPEG image");
+		count = 0;
+	}
+	if (count == 0)
+		ERREXIT(cinfo, JERR_INPUT_EOF);
+	src->Pub.next_input_byte = src->Buffer;
+	src->Pub.bytes_in_buffer = count;
+	return TRUE;
+}
+
+void jpgDecompressSkip(j_decompress_ptr cinfo, long count)
+{
+	TJpegSource* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+	if (count <= 0)
+		return;
+	while (count > long(src->Pub.bytes_in_buffer))
+	{
+		count -= long(src->Pub.bytes_in_buffer);
+		jpgDecompressFill(cinfo);
+	}
+	src->Pub.next_input_byte += size_t(count);
+	src->Pub.bytes_in_buffer -= size_t(count);
+}
+
+void jpgDecompressTerm(j_decompress_ptr /* cinfo */)
+{
+}
+
+// ---- destination
+
+void jpgCompressInit(j_compress_ptr cinfo)
+{
+	TJpegDestination* dest = reinterpret_cast<TJpegDestination*>(cinfo->dest);
+	dest->Pub.next_output_byte = dest->Buffer;
+	dest->Pub.free_in_buffer = JpegBufferSize;
+}
+
+bool writeOut(TJpegDestination* dest, uint32 count)
+{
+	try
+	{
+		dest->Stream->serialBuffer(dest->Buffer, count);
+		return true;
+	}
+	catch (const std::exception&)
+	{
+		return false;
+	}
+}
+
+boolean jpgCompressEmpty(j_compress_ptr cinfo)
+{
+	TJpegDestination* dest = reinterpret_cast<TJpegDestination*>(cinfo->dest);
+	if (!writeOut(dest, JpegBufferSize))
+	{
+		dest->Failed = true;
+		ERREXIT(cinfo, JERR_FILE_WRITE);
+	}
+	dest->Pub.next_output_byte = dest->Buffer;
+	dest->Pub.free_in_buffer = JpegBufferSize;
+	return TRUE;
+}
+
+void jpgCompressTerm(j_compress_ptr cinfo)
+{
+	TJpegDestination* dest = reinterpret_cast<TJpegDestination*>(cinfo->dest);
+	uint32 count = JpegBufferSize - uint32(dest->Pub.free_in_buffer);
+	if (count > 0 && !writeOut(dest, count))
+	{
+		dest->Failed = true;
+		ERREXIT(cinfo, JERR_FILE_WRITE);
+	}
+}
+
+// ---- decoding frame: plain data only between setjmp and every longjmp.
+
+struct TJpegRead
+{
+	TJpegError Error;
+	TJpegSource Source;
+	jpeg_decompress_struct Info;
+	uint8* Pixels; // malloc'ed, grown row by row
+	uint32 Width;
+	uint32 Height;
+	uint32 BytesPerPixel;
+	const char* Failure;
+};
+
+bool growPixels(TJpegRead* r, size_t& capacity, size_t needed)
+{
+	if (needed <= capacity)
+		return true;
+	size_t next = capacity ? capacity : 65536;
+	while (next < needed)
+		next *= 2;
+	uint8* grown = static_cast<uint8*>(std::realloc(r->Pixels, next));
+	if (grown == nullptr)
+		return false;
+	r->Pixels = grown;
+	capacity = next;
+	return true;
+}
+
+// Returns true with r->Pixels holding Width x Height pixels of BytesPerPixel bytes.
+bool decodeJpeg(TJpegRead* r)
+{
+	r->Info.err = jpeg_std_error(&r->Error.Pub);
+	r->Error.Pub.error_exit = jpgErrorExit;
+	r->Error.Pub.output_message = jpgOutputMessage;
+	r->Pixels = nullptr;
+	r->Failure = nullptr;
+	if (setjmp(r->Error.Jump))
+	{
+		jpeg_destroy_decompress(&r->Info);
+		std::free(r->Pixels);
+		r->Pixels = nullptr;
+		if (r->Failure == nullptr)
+			r->Failure = "failed to setjump";
+		return false;
+	}
+	jpeg_create_decompress(&r->Info);
+	r->Source.Pub.init_source = jpgDecompressInit;
+	r->Source.Pub.fill_input_buffer = jpgDecompressFill;
+	r->Source.Pub.skip_input_data = jpgDecompressSkip;
+	r->Source.Pub.resync_to_restart = jpeg_resync_to_restart;
+	r->Source.Pub.term_source = jpgDecompressTerm;
+	r->Source.Pub.bytes_in_buffer = 0;
+	r->Source.Pub.next_input_byte = nullptr;
+	r->Info.src = &r->Source.Pub;
+
+	if (jpeg_read_header(&r->Info, TRUE) != JPEG_HEADER_OK)
+	{
+		jpeg_destroy_decompress(&r->Info);
+		r->Failure = "failed to read header";
+		return false;
+	}
+	const bool grey = r->Info.jpeg_color_space == JCS_GRAYSCALE;
+	r->Info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+	if (!jpeg_start_decompress(&r->Info))
+	{
+		jpeg_destroy_decompress(&r->Info);
+		r->Failure = "failed to start decompressing";
+		return false;
+	}
+	r->Width = r->Info.output_width;
+	r->Height = r->Info.output_height;
+	const uint32 components = uint32(r->Info.output_components);
+	r->BytesPerPixel = grey ? 1 : 4;
+	const size_t rowBytes = size_t(r->Width) * r->BytesPerPixel;
+	if (uint64(rowBytes) * r->Height > 0xffffffffu)
+	{
+		r->Failure = "JPEG image too large";
+		jpeg_destroy_decompress(&r->Info);
+		return false;
+	}
+	JSAMPARRAY row = (*r->Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r->Info), JPOOL_IMAGE,
+	                                               r->Width * components, 1);
+	size_t capacity = 0;
+	while (r->Info.output_scanline < r->Info.output_height)
+	{
+		const uint32 y = r->Info.output_scanline;
+		if (jpeg_read_scanlines(&r->Info, row, 1) != 1)
+		{
+			r->Failure = "failed to read scanline";
+			jpeg_destroy_decompress(&r->Info);
+			std::free(r->Pixels);
+			r->Pixels = nullptr;
+			return false;
+		}
+		if (!growPixels(r, capacity, rowBytes * (y + 1)))
+		{
+			r->Failure = "not enough memory for the JPEG image";
+			jpeg_destroy_decompress(&r->Info);
+			std::free(r->Pixels);
+			r->Pixels = nullptr;
+			return false;
+		}
+		uint8* dst = r->Pixels + rowBytes * y;
+		const JSAMPLE* src = row[0];
+		if (grey)
+			std::memcpy(dst, src, r->Width);
+		else
+			for (uint32 x = 0; x < r->Width; ++x)
+			{
+				dst[4 * x] = src[3 * x];
+				dst[4 * x + 1] = src[3 * x + 1];
+				dst[4 * x + 2] = src[3 * x + 2];
+				dst[4 * x + 3] = 255;
+			}
+	}
+	if (!jpeg_finish_decompress(&r->Info))
+		vxwarning("failed to finish decompressing");
+	jpeg_destroy_decompress(&r->Info);
+	if (r->Pixels == nullptr)
+	{
+		r->Failure = "empty JPEG image";
+		return false;
+	}
+	return true;
+}
+
+// ---- encoding frame
+
+struct TJpegWrite
+{
+	TJpegError Error;
+	TJpegDestination Destination;
+	jpeg_compress_struct Info;
+	const uint8* Pixels;
+	uint32 Width;
+	uint32 Height;
+	uint32 BytesPerPixel; // of the source pixels
+	uint32 Components;    // 3 (RGB) or 1 (grey)
+	int Quality;
+	uint8* Row;           // malloc'ed row buffer
+	const char* Failure;
+};
+
+bool encodeJpeg(TJpegWrite* w)
+{
+	w->Info.err = jpeg_std_error(&w->Error.Pub);
+	w->Error.Pub.error_exit = jpgErrorExit;
+	w->Error.Pub.output_message = jpgOutputMessage;
+	w->Row = static_cast<uint8*>(std::malloc(size_t(w->Width) * w->Components));
+	w->Failure = nullptr;
+	if (w->Row == nullptr)
+	{
+		w->Failure = "not enough memory for the JPEG row";
+		return false;
+	}
+	if (setjmp(w->Error.Jump))
+	{
+		jpeg_destroy_compress(&w->Info);
+		std::free(w->Row);
+		w->Row = nullptr;
+		if (w->Failure == nullptr)
+			w->Failure = "failed to setjump";
+		return false;
+	}
+	jpeg_create_compress(&w->Info);
+	w->Info.image_width = w->Width;
+	w->Info.image_height = w->Height;
+	w->Info.input_components = int(w->Components);
+	w->Info.in_color_space = w->Components == 3 ? JCS_RGB : JCS_GRAYSCALE;
+	w->Destination.Pub.init_destination = jpgCompressInit;
+	w->Destination.Pub.empty_output_buffer = jpgCompressEmpty;
+	w->Destination.Pub.term_destination = jpgCompressTerm;
+	w->Destination.Failed = false;
+	w->Info.dest = &w->Destination.Pub;
+	jpeg_set_defaults(&w->Info);
+	jpeg_set_quality(&w->Info, w->Quality, TRUE);
+	jpeg_start_compress(&w->Info, TRUE);
+	JSAMPROW rows[1] = {w->Row};
+	bool ok = true;
+	for (uint32 y = 0; y < w->Height; ++y)
+	{
+		const uint8* src = w->Pixels + size_t(y) * w->Width * w->BytesPerPixel;
+		for (uint32 x = 0; x < w->Width; ++x)
+			for (uint32 c = 0; c < w->Components; ++c)
+				w->Row[x * w->Components + c] = src[x * w->BytesPerPixel + c];
+		if (jpeg_write_scanlines(&w->Info, rows, 1) != 1)
+		{
+			w->Failure = "failed to write scanline";
+			ok = false;
+			break;
+		}
+	}
+	if (ok)
+		jpeg_finish_compress(&w->Info);
+	jpeg_destroy_compress(&w->Info);
+	std::free(w->Row);
+	w->Row = nullptr;
+	return ok;
+}
+} // namespace
+
+uint8 CBitmap::readJPG(IStream& f)
+{
+	if (!f.isReading())
+		return 0;
+	TJpegRead* r = static_cast<TJpegRead*>(std::calloc(1, sizeof(TJpegRead)));
+	if (r == nullptr)
+		return 0;
+	r->Source.Stream = &f;
+	const bool ok = decodeJpeg(r);
+	if (!ok)
+	{
+		vxwarning("%s", r->Failure ? r->Failure : "failed to read JPEG image");
+		std::free(r);
+		return 0;
+	}
+	// Only a complete image changes the bitmap.
+	CObjectVector<uint8, false> level;
+	try
+	{
+		level.resize(r->Width * r->Height * r->BytesPerPixel);
+	}
+	catch (...)
+	{
+		std::free(r->Pixels);
+		std::free(r);
+		throw;
+	}
+	std::memcpy(level.getPtr(), r->Pixels, level.size());
+	const uint32 width = r->Width, height = r->Height, bpp = r->BytesPerPixel;
+	std::free(r->Pixels);
+	std::free(r);
+	releaseMipMaps();
+	PixelFormat = bpp == 1 ? (_GreyAsAlpha ? Alpha : Luminance) : RGBA;
+	_Width = width;
+	_Height = height;
+	_Data[0].swap(level);
+	return bpp == 1 ? 8 : 24;
+}
+
+bool CBitmap::writeJPG(IStream& f, uint8 quality)
+{
+	if (f.isReading())
+		return false;
+	uint32 bpp, components;
+	switch (PixelFormat)
+	{
+		case RGBA: bpp = 4, components = 3; break;
+		case Luminance:
+		case Alpha: bpp = 1, components = 1; break;
+		case AlphaLuminance: bpp = 2, components = 1; break;
+		default: return false;
+	}
+	const uint32 width = getWidth(), height = getHeight();
+	if (width == 0 || height == 0 || uint64(_Data[0].size()) < uint64(width) * height * bpp)
+		return false;
+	TJpegWrite* w = static_cast<TJpegWrite*>(std::calloc(1, sizeof(TJpegWrite)));
+	if (w == nullptr)
+		return false;
+	w->Destination.Stream = &f;
+	w->Pixels = _Data[0].getPtr();
+	w->Width = width;
+	w->Height = height;
+	w->BytesPerPixel = bpp;
+	w->Components = components;
+	w->Quality = quality > 100 ? 100 : quality;
+	const bool ok = encodeJpeg(w);
+	if (!ok)
+		vxwarning("%s", w->Failure ? w->Failure : "failed to write JPEG image");
+	std::free(w);
+	return ok;
+}
+
+} // namespace VXMISC

@@ -1,0 +1,259 @@
+// Loading a CBitmap from any supported file by its first four bytes, and reading an image's size
+// from its header alone.
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+
+namespace VXMISC
+{
+
+namespace
+{
+const uint32 DDS_HEADER = 0x20534444;  // "DDS "
+const uint32 PNG_HEADER = 0x474E5089;  // 0x89 "PNG"
+const uint32 JPG_HEADER = 0xE0FFD8FF;  // start of image, then APP0
+const uint32 DDSD_LINEARSIZE = 0x80000;
+
+bool isTGAType(uint8 type)
+{
+	return type == 2 || type == 3 || type == 10 || type == 11;
+}
+
+bool isTGADepth(uint8 depth)
+{
+	return depth == 8 || depth == 16 || depth == 24 || depth == 32;
+}
+
+void seekToStart(IStream& f)
+{
+	if (!f.seek(0, IStream::begin))
+		throw ESeekFailed();
+}
+
+uint32 readBigEndian32(IStream& f)
+{
+	uint8 b[4];
+	f.serialBuffer(b, 4);
+	return (uint32(b[0]) << 24) | (uint32(b[1]) << 16) | (uint32(b[2]) << 8) | uint32(b[3]);
+}
+
+uint32 readBigEndian16(IStream& f)
+{
+	uint8 b[2];
+	f.serialBuffer(b, 2);
+	return (uint32(b[0]) << 8) | uint32(b[1]);
+}
+
+void skip(IStream& f, uint32 count)
+{
+	if (count > 0 && !f.seek(sint32(count), IStream::current))
+		throw ESeekFailed();
+}
+
+void ddsSize(IStream& f, uint32& width, uint32& height)
+{
+	uint32 size = 0;
+	f.serial(size);
+	// The words up to the width; a header too small to hold them gives no size.
+	if (size < 20)
+		return;
+	uint32 flags = 0, h = 0, w = 0;
+	f.serial(flags);
+	if ((flags & DDSD_LINEARSIZE) == 0)
+		vxwarning("A DDS doesn't have the flag DDSD_LINEARSIZE");
+	f.serial(h);
+	f.serial(w);
+	height = h;
+	width = w;
+}
+
+void pngSize(IStream& f, uint32& width, uint32& height)
+{
+	f.serialCheckValue(uint32(0x0A1A0A0D));
+	try
+	{
+		for (;;)
+		{
+			const uint32 length = readBigEndian32(f);
+			uint8 type[4];
+			f.serialBuffer(type, 4);
+			if (type[0] == 'I' && type[1] == 'H' && type[2] == 'D' && type[3] == 'R')
+			{
+				const uint32 w = readBigEndian32(f);
+				const uint32 h = readBigEndian32(f);
+				width = w;
+				height = h;
+				return;
+			}
+			if (type[0] == 'I' && type[1] == 'E' && type[2] == 'N' && type[3] == 'D')
+				return;
+			if (length > 0x7ffffffb)
+				return;
+			skip(f, length + 4);
+		}
+	}
+	catch (const EStream&)
+	{
+	}
+}
+
+void jpegSize(IStream& f, uint32& width, uint32& height)
+{
+	try
+	{
+		for (;;)
+		{
+			uint8 c;
+			f.serial(c);
+			if (c != 0xFF)
+				continue;
+			uint8 m;
+			f.serial(m);
+			if (m == 0x00 || m == 0xDA || (m >= 0xD0 && m <= 0xD8))
+				continue;
+			if (m == 0xD9)
+				return;
+			if (m == 0xDD || m == 0xDC)
+			{
+				skip(f, 4);
+				continue;
+			}
+			if (m == 0xDF)
+			{
+				skip(f, 3);
+				continue;
+			}
+			const uint32 length = readBigEndian16(f);
+			if (m >= 0xC0 && m <= 0xC3)
+			{
+				uint8 precision;
+				f.serial(precision);
+				const uint32 h = readBigEndian16(f);
+				const uint32 w = readBigEndian16(f);
+				height = h;
+				width = w;
+				return;
+			}
+			if (length < 2)
+				return;
+			skip(f, length - 2);
+		}
+	}
+	catch (const EStream&)
+	{
+	}
+}
+} // namespace
+
+uint8 CBitmap::load(IStream& f, uint32 mipMapSkip)
+{
+	vxassert(f.isReading());
+	if (!f.isReading())
+		return 0;
+	uint32 signature = 0;
+	try
+	{
+		f.serial(signature);
+	}
+	catch (const EStream&)
+	{
+		// Shorter than any image.
+		return 0;
+	}
+	if (signature == DDS_HEADER)
+		return readDDS(f, mipMapSkip);
+	if (signature == PNG_HEADER)
+		return readPNG(f);
+	if (signature == JPG_HEADER)
+		return readJPG(f);
+
+	seekToStart(f);
+	try
+	{
+		uint8 idLength, colorMapType, imageType, colorMapEntrySize, depth, descriptor;
+		uint16 colorMapFirst, colorMapLength, xOrigin, yOrigin, width, height;
+		f.serial(idLength, colorMapType, imageType);
+		if (!isTGAType(imageType))
+			return 0;
+		f.serial(colorMapFirst, colorMapLength, colorMapEntrySize);
+		f.serial(xOrigin, yOrigin, width, height, depth);
+		if (!isTGADepth(depth))
+			return 0;
+		f.serial(descriptor);
+	}
+	catch (const EStream&)
+	{
+		return 0;
+	}
+	seekToStart(f);
+	return readTGA(f);
+}
+
+void CBitmap::loadSize(IStream& f, uint32& width, uint32& height)
+{
+	width = 0;
+	height = 0;
+	vxassert(f.isReading());
+	if (!f.isReading())
+		return;
+	uint32 signature = 0;
+	try
+	{
+		f.serial(signature);
+		if (signature == DDS_HEADER)
+			ddsSize(f, width, height);
+		else if (signature == PNG_HEADER)
+			pngSize(f, width, height);
+		else if (signature == JPG_HEADER)
+			jpegSize(f, width, height);
+		else
+		{
+			seekToStart(f);
+			uint8 idLength, colorMapType, imageType, colorMapEntrySize, depth, descriptor;
+			uint16 colorMapFirst, colorMapLength, xOrigin, yOrigin, w, h;
+			f.serial(idLength, colorMapType, imageType);
+			if (!isTGAType(imageType))
+			{
+				vxwarning("Invalid TGA format, type %u in not supported (must be 2,3,10 or 11)", uint32(imageType));
+				return;
+			}
+			f.serial(colorMapFirst, colorMapLength, colorMapEntrySize);
+			f.serial(xOrigin, yOrigin, w, h, depth);
+			if (!isTGADepth(depth))
+			{
+				vxwarning("Invalid TGA format, bit depth %u in not supported (must be 8,16,24 or 32)", uint32(depth));
+				return;
+			}
+			f.serial(descriptor);
+			width = w;
+			height = h;
+		}
+	}
+	catch (const ESeekFailed&)
+	{
+		throw;
+	}
+	catch (const EInvalidDataStream&)
+	{
+		// A PNG signature whose next bytes are not the PNG ones.
+		width = height = 0;
+		throw;
+	}
+	catch (const EStream&)
+	{
+		// A header cut short: no size.
+		width = height = 0;
+	}
+	seekToStart(f);
+}
+
+void CBitmap::loadSize(const std::string& path, uint32& width, uint32& height)
+{
+	width = 0;
+	height = 0;
+	CIFile f;
+	if (f.open(path, false))
+		loadSize(f, width, height);
+}
+
+} // namespace VXMISC

@@ -1,0 +1,399 @@
+// PNG reading and writing of CBitmap through libpng.
+//
+// libpng reports errors through a handler that must not return; ours long-jumps to the frame that
+// armed the structure's jump buffer. Those frames hold only plain data, and the stream callbacks
+// catch the stream's exceptions, keep them and rethrow them once libpng has been left.
+#include <csetjmp>
+#include <cstring>
+#include <exception>
+
+#include <png.h>
+
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
+
+namespace VXMISC
+{
+
+namespace
+{
+struct TPngIo
+{
+	IStream* Stream = nullptr;
+	std::exception_ptr Error;
+};
+
+void setPNGWarning(png_structp /* png */, png_const_charp message)
+{
+	vxwarning("%s", message ? message : "");
+}
+
+void setPNGError(png_structp png, png_const_charp message)
+{
+	vxwarning("%s", message ? message : "");
+	png_longjmp(png, 1);
+}
+
+void readPNGData(png_structp png, png_bytep data, png_size_t length)
+{
+	TPngIo* io = static_cast<TPngIo*>(png_get_io_ptr(png));
+	if (io == nullptr || io->Stream == nullptr)
+		return;
+	bool failed = false;
+	try
+	{
+		if (length > 0xffffffffu)
+			throw EStreamOverflow();
+		io->Stream->serialBuffer(data, uint32(length));
+	}
+	catch (...)
+	{
+		io->Error = std::current_exception();
+		failed = true;
+	}
+	if (failed)
+		png_error(png, "error while reading PNG image");
+}
+
+void writePNGData(png_structp png, png_bytep data, png_size_t length)
+{
+	TPngIo* io = static_cast<TPngIo*>(png_get_io_ptr(png));
+	if (io == nullptr || io->Stream == nullptr)
+		return;
+	bool failed = false;
+	try
+	{
+		if (length > 0xffffffffu)
+			throw EStreamOverflow();
+		io->Stream->serialBuffer(data, uint32(length));
+	}
+	catch (...)
+	{
+		io->Error = std::current_exception();
+		failed = true;
+	}
+	if (failed)
+		png_error(png, "error while writing PNG image");
+}
+
+// ---- reading frame: plain data only between setjmp and every longjmp.
+
+struct TPngRead
+{
+	png_structp Png;
+	png_infop Info;
+	png_bytepp Rows;
+	uint32 RowCount;
+	uint32 Width;
+	uint32 Height;
+	uint32 Channels;
+	int ColorType;
+	uint64 DecodedLimit; // 0: not bounded
+	const char* Failure;
+};
+
+void freeRows(TPngRead* r)
+{
+	if (r->Rows == nullptr)
+		return;
+	for (uint32 i = 0; i < r->RowCount; ++i)
+		png_free(r->Png, r->Rows[i]);
+	png_free(r->Png, r->Rows);
+	r->Rows = nullptr;
+	r->RowCount = 0;
+}
+
+bool decodePng(TPngRead* r, TPngIo* io)
+{
+	r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, setPNGError, setPNGWarning);
+	if (r->Png == nullptr)
+	{
+		r->Failure = "failed to create the png read struct";
+		return false;
+	}
+	r->Info = png_create_info_struct(r->Png);
+	if (r->Info == nullptr)
+	{
+		png_destroy_read_struct(&r->Png, nullptr, nullptr);
+		r->Failure = "failed to create the png info struct";
+		return false;
+	}
+	if (setjmp(*png_set_longjmp_fn(r->Png, longjmp, sizeof(jmp_buf))))
+	{
+		freeRows(r);
+		png_destroy_read_struct(&r->Png, &r->Info, nullptr);
+		if (r->Failure == nullptr)
+			r->Failure = "failed to setjump";
+		return false;
+	}
+	png_set_read_fn(r->Png, io, readPNGData);
+	png_set_sig_bytes(r->Png, 4);
+	png_read_info(r->Png, r->Info);
+
+	png_uint_32 width = 0, height = 0;
+	int bitDepth = 0, colorType = 0;
+	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+	if (bitDepth == 16)
+		png_set_strip_16(r->Png);
+	if (bitDepth < 8)
+		png_set_packing(r->Png);
+	if (bitDepth < 8 || colorType == PNG_COLOR_TYPE_PALETTE || png_get_valid(r->Png, r->Info, PNG_INFO_tRNS))
+		png_set_expand(r->Png);
+	double gamma = 0;
+	if (png_get_gAMA(r->Png, r->Info, &gamma))
+		png_set_gamma(r->Png, 2.2, gamma);
+	if ((colorType & PNG_COLOR_MASK_ALPHA) == 0)
+		png_set_filler(r->Png, 0xff, PNG_FILLER_AFTER);
+	png_set_interlace_handling(r->Png);
+	png_read_update_info(r->Png, r->Info);
+	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+	const png_size_t rowBytes = png_get_rowbytes(r->Png, r->Info);
+	r->Channels = png_get_channels(r->Png, r->Info);
+	r->Width = width;
+	r->Height = height;
+	r->ColorType = colorType;
+	// Deflate cannot expand data by much more than a thousand times, and expansion to 8-bit RGBA
+	// at most 32 times more: a header that announces more pixels than the stream can hold is damaged.
+	if (r->DecodedLimit != 0 && uint64(rowBytes) * height > r->DecodedLimit)
+	{
+		r->Failure = "PNG image larger than its data";
+		png_error(r->Png, "image larger than its data");
+	}
+	r->Rows = static_cast<png_bytepp>(png_malloc(r->Png, sizeof(png_bytep) * height));
+	for (r->RowCount = 0; r->RowCount < height; ++r->RowCount)
+		r->Rows[r->RowCount] = nullptr;
+	for (uint32 i = 0; i < height; ++i)
+		r->Rows[i] = static_cast<png_bytep>(png_malloc(r->Png, rowBytes));
+	png_read_image(r->Png, r->Rows);
+	png_read_end(r->Png, nullptr);
+	return true;
+}
+
+// ---- writing frame
+
+struct TPngWrite
+{
+	png_structp Png;
+	png_infop Info;
+	png_bytep Row;
+	const uint8* Pixels;
+	uint32 Width;
+	uint32 Height;
+	uint32 Depth;
+	uint32 SourceBpp;
+	CBitmap::TPixelFormat Format;
+	const char* Failure;
+};
+
+void buildRow(const TPngWrite* w, uint32 y, png_bytep row)
+{
+	const uint8* src = w->Pixels + size_t(y) * w->Width * w->SourceBpp;
+	const uint32 outBpp = w->Depth / 8;
+	for (uint32 x = 0; x < w->Width; ++x)
+	{
+		const uint8* p = src + size_t(x) * w->SourceBpp;
+		png_bytep o = row + size_t(x) * outBpp;
+		if (w->Format == CBitmap::RGBA)
+		{
+			if (outBpp <= 2)
+			{
+				o[0] = CRGBA(p[0], p[1], p[2]).toGray();
+				if (outBpp == 2)
+					o[1] = p[3];
+			}
+			else
+				std::memcpy(o, p, outBpp);
+		}
+		else if (w->Format == CBitmap::AlphaLuminance && outBpp == 2)
+		{
+			o[0] = p[0];
+			o[1] = p[1];
+		}
+		else if (outBpp == 1)
+			o[0] = p[0];
+		else if (outBpp == 2)
+		{
+			// A one-byte image has no second channel: opaque for grey, the value itself for alpha.
+			o[0] = p[0];
+			o[1] = w->Format == CBitmap::Alpha ? p[0] : 255;
+		}
+		else
+		{
+			o[0] = o[1] = o[2] = p[0];
+			if (outBpp == 4)
+				o[3] = w->Format == CBitmap::AlphaLuminance ? p[1] : (w->Format == CBitmap::Alpha ? p[0] : 255);
+		}
+	}
+}
+
+bool encodePng(TPngWrite* w, TPngIo* io)
+{
+	w->Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, setPNGError, setPNGWarning);
+	if (w->Png == nullptr)
+	{
+		w->Failure = "couldn't save PNG image.";
+		return false;
+	}
+	w->Info = png_create_info_struct(w->Png);
+	if (w->Info == nullptr)
+	{
+		png_destroy_write_struct(&w->Png, nullptr);
+		w->Failure = "couldn't save PNG image.";
+		return false;
+	}
+	if (setjmp(*png_set_longjmp_fn(w->Png, longjmp, sizeof(jmp_buf))))
+	{
+		if (w->Row != nullptr)
+			png_free(w->Png, w->Row);
+		w->Row = nullptr;
+		png_destroy_write_struct(&w->Png, &w->Info);
+		if (w->Failure == nullptr)
+			w->Failure = "couldn't set setjmp";
+		return false;
+	}
+	png_set_write_fn(w->Png, io, writePNGData, nullptr);
+	int colorType;
+	switch (w->Depth)
+	{
+		case 8: colorType = PNG_COLOR_TYPE_GRAY; break;
+		case 16: colorType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
+		case 24: colorType = PNG_COLOR_TYPE_RGB; break;
+		default: colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
+	}
+	png_set_IHDR(w->Png, w->Info, w->Width, w->Height, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	             PNG_FILTER_TYPE_DEFAULT);
+	png_color_8 sigBit;
+	std::memset(&sigBit, 0, sizeof(sigBit));
+	if (colorType & PNG_COLOR_MASK_COLOR)
+		sigBit.red = sigBit.green = sigBit.blue = 8;
+	else
+		sigBit.gray = 8;
+	sigBit.alpha = (colorType & PNG_COLOR_MASK_ALPHA) ? 8 : 0;
+	png_set_sBIT(w->Png, w->Info, &sigBit);
+	png_write_info(w->Png, w->Info);
+	png_set_shift(w->Png, &sigBit);
+	png_set_packing(w->Png);
+	w->Row = static_cast<png_bytep>(png_malloc(w->Png, size_t(w->Width) * (w->Depth / 8)));
+	for (uint32 y = 0; y < w->Height; ++y)
+	{
+		buildRow(w, y, w->Row);
+		png_write_row(w->Png, w->Row);
+	}
+	png_write_end(w->Png, w->Info);
+	png_free(w->Png, w->Row);
+	w->Row = nullptr;
+	png_destroy_write_struct(&w->Png, &w->Info);
+	return true;
+}
+} // namespace
+
+uint8 CBitmap::readPNG(IStream& f)
+{
+	if (!f.isReading())
+		return 0;
+	TPngIo io;
+	io.Stream = &f;
+	TPngRead r;
+	std::memset(&r, 0, sizeof(r));
+	const uint32 size = f.getStreamSize();
+	if (size != 0)
+	{
+		const sint32 pos = f.getPos();
+		const uint64 left = pos >= 0 && uint32(pos) <= size ? size - uint32(pos) : 0;
+		r.DecodedLimit = left * 1032 * 32 + (1u << 20);
+	}
+	const bool ok = decodePng(&r, &io);
+	if (!ok)
+	{
+		if (io.Error)
+			std::rethrow_exception(io.Error);
+		vxwarning("%s", r.Failure);
+		return 0;
+	}
+	TPixelFormat format;
+	uint32 bpp;
+	switch (r.ColorType)
+	{
+		case PNG_COLOR_TYPE_RGB_ALPHA:
+		case PNG_COLOR_TYPE_RGB:
+		case PNG_COLOR_TYPE_PALETTE: format = RGBA, bpp = 4; break;
+		case PNG_COLOR_TYPE_GRAY: format = _GreyAsAlpha ? Alpha : Luminance, bpp = 1; break;
+		case PNG_COLOR_TYPE_GRAY_ALPHA: format = AlphaLuminance, bpp = 2; break;
+		default: format = RGBA, bpp = 0; break;
+	}
+	// The filler makes every colour type at least as wide as the bytes taken from it.
+	const bool usable = bpp != 0 && r.Channels >= bpp && uint64(r.Width) * r.Height * bpp <= 0xffffffffu;
+	CObjectVector<uint8, false> level;
+	bool allocated = false;
+	if (usable)
+	{
+		try
+		{
+			level.resize(r.Width * r.Height * bpp);
+			allocated = true;
+		}
+		catch (...)
+		{
+		}
+	}
+	if (allocated)
+		for (uint32 y = 0; y < r.Height; ++y)
+			for (uint32 x = 0; x < r.Width; ++x)
+				for (uint32 k = 0; k < bpp; ++k)
+					level[(y * r.Width + x) * bpp + k] = r.Rows[y][x * r.Channels + k];
+	freeRows(&r);
+	png_destroy_read_struct(&r.Png, &r.Info, nullptr);
+	if (!allocated)
+	{
+		vxwarning("%s", usable ? "not enough memory for the PNG image" : "unknown iColorType");
+		return 0;
+	}
+	releaseMipMaps();
+	PixelFormat = format;
+	_Width = r.Width;
+	_Height = r.Height;
+	_Data[0].swap(level);
+	return uint8(bpp * 8);
+}
+
+bool CBitmap::writePNG(IStream& f, uint32 depth)
+{
+	if (f.isReading())
+		return false;
+	uint32 sourceBpp;
+	switch (PixelFormat)
+	{
+		case RGBA: sourceBpp = 4; break;
+		case Luminance:
+		case Alpha: sourceBpp = 1; break;
+		case AlphaLuminance: sourceBpp = 2; break;
+		default: return false;
+	}
+	const uint32 width = getWidth(), height = getHeight();
+	if (width == 0 || height == 0 || uint64(_Data[0].size()) < uint64(width) * height * sourceBpp)
+		return false;
+	if (depth == 0)
+		depth = sourceBpp * 8;
+	if (depth != 8 && depth != 16 && depth != 24 && depth != 32)
+		return false;
+	TPngIo io;
+	io.Stream = &f;
+	TPngWrite w;
+	std::memset(&w, 0, sizeof(w));
+	w.Pixels = _Data[0].getPtr();
+	w.Width = width;
+	w.Height = height;
+	w.Depth = depth;
+	w.SourceBpp = sourceBpp;
+	w.Format = PixelFormat;
+	const bool ok = encodePng(&w, &io);
+	if (!ok)
+	{
+		if (io.Error)
+			std::rethrow_exception(io.Error);
+		vxwarning("%s", w.Failure);
+	}
+	return ok;
+}
+
+} // namespace VXMISC
