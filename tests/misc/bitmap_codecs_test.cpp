@@ -1,0 +1,575 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "maths_test_stream.h"
+#include "vyx/misc/bitmap.h"
+
+using namespace VXMISC;
+using VXTEST::CByteStream;
+
+namespace
+{
+typedef std::vector<uint8> TBytes;
+
+void put32(TBytes& b, size_t at, uint32 v)
+{
+	for (int i = 0; i < 4; ++i)
+		b[at + i] = uint8(v >> (8 * i));
+}
+
+// "DDS " and a 124-byte header, then the given level data.
+TBytes makeDDS(const char* fourCC, uint32 width, uint32 height, uint32 mipMaps, const TBytes& data,
+               uint32 rgbBitCount = 0, uint32 flags = 0x81007, uint32 headerSize = 124)
+{
+	TBytes b(4 + 124, 0);
+	std::memcpy(b.data(), "DDS ", 4);
+	put32(b, 4, headerSize);
+	put32(b, 8, flags);
+	put32(b, 12, height);
+	put32(b, 16, width);
+	put32(b, 4 + 24, mipMaps);
+	put32(b, 4 + 72, 32);
+	std::memcpy(&b[4 + 80], fourCC, 4);
+	put32(b, 4 + 84, rgbBitCount);
+	b.insert(b.end(), data.begin(), data.end());
+	return b;
+}
+
+TBytes randomBytes(size_t n, unsigned seed)
+{
+	TBytes b(n);
+	for (auto& v : b)
+	{
+		seed = seed * 1103515245u + 12345u;
+		v = uint8(seed >> 16);
+	}
+	return b;
+}
+
+uint8 loadBytes(CBitmap& bitmap, const TBytes& bytes, uint32 mipMapSkip = 0)
+{
+	CByteStream in(bytes);
+	return bitmap.load(in, mipMapSkip);
+}
+
+CRGBA pixel(const CBitmap& b, uint32 x, uint32 y, uint32 level = 0)
+{
+	const uint8* p = b.getPixels(level).getPtr() + (size_t(y) * b.getWidth(level) + x) * 4;
+	return CRGBA(p[0], p[1], p[2], p[3]);
+}
+
+// Bytes for a 4x4 image of one block.
+TBytes dxt1Block(uint16 c0, uint16 c1, uint32 indices)
+{
+	TBytes b(8);
+	b[0] = uint8(c0), b[1] = uint8(c0 >> 8), b[2] = uint8(c1), b[3] = uint8(c1 >> 8);
+	put32(b, 4, indices);
+	return b;
+}
+
+// A bitmap with a recognisable content, to check that refused reads leave it alone.
+CBitmap marker()
+{
+	CBitmap b;
+	b.resize(2, 3, CBitmap::Luminance);
+	for (uint32 i = 0; i < b.getPixels().size(); ++i)
+		b.getPixels()[i] = uint8(i + 1);
+	return b;
+}
+
+void expectMarker(const CBitmap& b)
+{
+	EXPECT_EQ(b.getPixelFormat(), CBitmap::Luminance);
+	EXPECT_EQ(b.getWidth(), 2u);
+	EXPECT_EQ(b.getHeight(), 3u);
+	EXPECT_EQ(b.getPixels()[0], 1);
+}
+
+CBitmap gradient(uint32 w, uint32 h, CBitmap::TPixelFormat format)
+{
+	CBitmap b;
+	b.resize(sint32(w), sint32(h), format);
+	const uint32 bpp = CBitmap::bitPerPixels[format] / 8;
+	for (uint32 y = 0; y < h; ++y)
+		for (uint32 x = 0; x < w; ++x)
+			for (uint32 k = 0; k < bpp; ++k)
+				b.getPixels()[(y * w + x) * bpp + k] = uint8(x * 16 + y * 8 + k * 60);
+	return b;
+}
+// Gentle ramps that JPEG keeps close.
+CBitmap smooth(uint32 w, uint32 h, CBitmap::TPixelFormat format)
+{
+	CBitmap b;
+	b.resize(sint32(w), sint32(h), format);
+	const uint32 bpp = CBitmap::bitPerPixels[format] / 8;
+	for (uint32 y = 0; y < h; ++y)
+		for (uint32 x = 0; x < w; ++x)
+			for (uint32 k = 0; k < bpp; ++k)
+				b.getPixels()[(y * w + x) * bpp + k] = uint8(20 + x * 4 + y * 3 + k * 30);
+	return b;
+}
+} // namespace
+
+TEST(DDSCodec, BlockDecodingTable)
+{
+	struct Case
+	{
+		const char* FourCC;
+		uint32 RgbBits;
+		TBytes Block;
+		CRGBA Pixel0;
+		uint8 Depth;
+	};
+	TBytes dxt3 = dxt1Block(0xF800, 0x001F, 0);
+	dxt3.insert(dxt3.begin(), 8, 0xFF);
+	TBytes dxt5Desc = dxt1Block(0xF800, 0x001F, 0);
+	TBytes dxt5Alpha = {255, 0, 2, 0, 0, 0, 0, 0}; // pixel 0: index 2
+	dxt5Desc.insert(dxt5Desc.begin(), dxt5Alpha.begin(), dxt5Alpha.end());
+	TBytes dxt5Asc = dxt1Block(0x001F, 0xF800, 0x3);
+	TBytes dxt5AscAlpha = {0, 255, 6 | (7 << 3), 0, 0, 0, 0, 0}; // pixel 0: index 6, pixel 1: index 7
+	dxt5Asc.insert(dxt5Asc.begin(), dxt5AscAlpha.begin(), dxt5AscAlpha.end());
+	const Case cases[] = {
+	    {"DXT1", 0, dxt1Block(0xF800, 0x001F, 0), CRGBA(255, 0, 0, 255), 24},
+	    {"DXT1", 0, dxt1Block(0xF800, 0x001F, 0xAAAAAAAA), CRGBA(170, 0, 84, 255), 24},
+	    {"DXT1", 0, dxt1Block(0xFFFF, 0xFFFF, 0xFFFFFFFF), CRGBA(0, 0, 0, 0), 24},
+	    {"DXT1", 16, dxt1Block(0xFFFF, 0xFFFF, 0xFFFFFFFF), CRGBA(0, 0, 0, 0), 32},
+	    {"DXT1", 0, dxt1Block(0x001F, 0xF800, 0x2), CRGBA(127, 0, 127, 255), 24},
+	    {"DXT3", 0, dxt3, CRGBA(255, 0, 0, 255), 32},
+	    {"DXT5", 0, dxt5Desc, CRGBA(255, 0, 0, 218), 32},
+	    // Colour of a DXT5 block with color0 < color1 still uses four colours: index 3 is opaque.
+	    {"DXT5", 0, dxt5Asc, CRGBA(170, 0, 84, 0), 32},
+	};
+	for (const Case& c : cases)
+	{
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, makeDDS(c.FourCC, 4, 4, 1, c.Block, c.RgbBits)), c.Depth) << c.FourCC;
+		const CRGBA texel = b.getDXTCTexel(0, 0);
+		CBitmap decoded = b;
+		ASSERT_TRUE(b.getPixelFormat() == CBitmap::DXTC5 ? decoded.decodeDXTC5()
+		            : b.getPixelFormat() == CBitmap::DXTC3 ? decoded.decodeDXTC3()
+		                                                   : decoded.decodeDXTC1(c.RgbBits != 0));
+		EXPECT_EQ(decoded.getPixelFormat(), CBitmap::RGBA);
+		EXPECT_EQ(pixel(decoded, 0, 0), c.Pixel0) << c.FourCC;
+		EXPECT_EQ(texel, c.Pixel0) << c.FourCC;
+	}
+	// Index 7 of the ascending DXT5 alpha table is 255.
+	CBitmap b;
+	loadBytes(b, makeDDS("DXT5", 4, 4, 1, dxt5Asc));
+	EXPECT_EQ(b.getDXTCTexel(1, 0).A, 255);
+	EXPECT_EQ(b.getDXTCTexel(4, 0, 0, CRGBA(1, 2, 3, 4)), CRGBA(1, 2, 3, 4)); // outside the level
+}
+
+// The texel query and whole-level decoding agree for every texel, every kind, odd sides included.
+TEST(DDSCodec, TexelQueryMatchesWholeLevelDecoding)
+{
+	struct Case
+	{
+		const char* FourCC;
+		uint32 Width, Height, Levels;
+	};
+	const Case cases[] = {{"DXT1", 8, 8, 4}, {"DXT3", 8, 4, 4}, {"DXT5", 16, 8, 5}, {"DXT1", 6, 5, 3}, {"DXT5", 13, 7, 4}};
+	for (const Case& c : cases)
+	{
+		const uint32 blockBytes = std::string(c.FourCC) == "DXT1" ? 8 : 16;
+		size_t total = 0;
+		for (uint32 i = 0, w = c.Width, h = c.Height; i < c.Levels; ++i, w = (w + 1) / 2, h = (h + 1) / 2)
+			total += size_t(std::max(1u, (w + 3) / 4)) * std::max(1u, (h + 3) / 4) * blockBytes;
+		CBitmap b;
+		ASSERT_NE(loadBytes(b, makeDDS(c.FourCC, c.Width, c.Height, c.Levels, randomBytes(total, c.Width))), 0) << c.FourCC;
+		ASSERT_EQ(b.getMipMapCount(), c.Levels);
+		CBitmap decoded = b;
+		if (b.getPixelFormat() == CBitmap::DXTC5)
+			decoded.decodeDXTC5();
+		else if (b.getPixelFormat() == CBitmap::DXTC3)
+			decoded.decodeDXTC3();
+		else
+			decoded.decodeDXTC1(false);
+		for (uint32 level = 0; level < c.Levels; ++level)
+		{
+			const uint32 w = decoded.getWidth(level), h = decoded.getHeight(level);
+			ASSERT_EQ(decoded.getPixels(level).size(), w * h * 4) << c.FourCC << " level " << level;
+			for (uint32 y = 0; y < h; ++y)
+				for (uint32 x = 0; x < w; ++x)
+					ASSERT_EQ(b.getDXTCTexel(x, y, level), pixel(decoded, x, y, level))
+					    << c.FourCC << " " << c.Width << "x" << c.Height << " level " << level << " at " << x << "," << y;
+		}
+	}
+}
+
+TEST(DDSCodec, MipMapSkipping)
+{
+	// 256x256 DXT1, 9 levels; each level's bytes hold its index.
+	TBytes data;
+	for (uint32 i = 0, side = 256; i < 9; ++i, side = (side + 1) / 2)
+	{
+		const size_t bytes = size_t(std::max(4u, side)) * std::max(4u, side) / 2;
+		data.insert(data.end(), bytes, uint8(i));
+	}
+	const TBytes file = makeDDS("DXT1", 256, 256, 9, data);
+	struct Case
+	{
+		uint32 Skip, Levels, Width;
+		uint8 FirstByte;
+	};
+	for (const Case& c : {Case{0, 9, 256, 0}, Case{2, 7, 64, 2}, Case{10, 3, 4, 6}})
+	{
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, file, c.Skip), 24);
+		EXPECT_EQ(b.getMipMapCount(), c.Levels) << c.Skip;
+		EXPECT_EQ(b.getWidth(), c.Width) << c.Skip;
+		EXPECT_EQ(b.getPixels(0)[0], c.FirstByte) << c.Skip;
+		EXPECT_EQ(b.getPixels(c.Levels - 1)[0], 8) << c.Skip;
+	}
+	// A 2x2 level decodes through a 4x4 working level into 16 bytes.
+	CBitmap small;
+	ASSERT_EQ(loadBytes(small, makeDDS("DXT1", 2, 2, 1, dxt1Block(0xF800, 0xF800, 0))), 24);
+	small.decodeDXTC1(false);
+	EXPECT_EQ(small.getPixels().size(), 16u);
+	EXPECT_EQ(pixel(small, 1, 1), CRGBA(255, 0, 0, 255));
+}
+
+TEST(DDSCodec, DamagedFilesAreRefusedAndLeaveTheBitmap)
+{
+	const TBytes block = dxt1Block(0xF800, 0x001F, 0);
+	TBytes truncated = makeDDS("DXT1", 8, 8, 2, TBytes(4 * 8 + 7, 0));
+	struct Case
+	{
+		const char* Name;
+		TBytes File;
+	};
+	const Case cases[] = {
+	    {"unknown format", makeDDS("ABCD", 4, 4, 1, block)},
+	    {"header size too small", makeDDS("DXT1", 4, 4, 1, block, 0, 0x81007, 80)},
+	    {"header size huge", makeDDS("DXT1", 4, 4, 1, block, 0, 0x81007, 0xFFFFFFF0)},
+	    {"17 mipmaps", makeDDS("DXT1", 65536, 4, 17, block)},
+	    {"no width", makeDDS("DXT1", 0, 4, 1, block)},
+	    {"level data cut short", truncated},
+	    {"header cut short", TBytes(truncated.begin(), truncated.begin() + 60)},
+	    {"huge sides, little data", makeDDS("DXT5", 60000, 60000, 1, block)},
+	};
+	for (const Case& c : cases)
+	{
+		CBitmap b = marker();
+		EXPECT_THROW(loadBytes(b, c.File), EStream) << c.Name;
+		expectMarker(b);
+	}
+	// Without DDSD_LINEARSIZE the file still loads.
+	CBitmap b;
+	EXPECT_EQ(loadBytes(b, makeDDS("DXT1", 4, 4, 1, block, 0, 0x1007)), 24);
+	// Every single-byte corruption of a small file gives an image or a stream exception.
+	const TBytes good = makeDDS("DXT5", 8, 8, 4, randomBytes(16 * 4 + 16 * 3, 7));
+	for (size_t i = 4; i < good.size(); ++i)
+	{
+		TBytes bad = good;
+		bad[i] ^= 0xA5;
+		CBitmap c;
+		try
+		{
+			if (loadBytes(c, bad) != 0 && c.getPixelFormat() == CBitmap::DXTC5)
+				c.decodeDXTC5();
+		}
+		catch (const EStream&)
+		{
+		}
+	}
+}
+
+TEST(DDSCodec, FlippingCompressedLevels)
+{
+	CBitmap b;
+	ASSERT_EQ(loadBytes(b, makeDDS("DXT5", 8, 8, 4, randomBytes(16 * 4 + 16 * 3, 3))), 32);
+	const CBitmap original = b;
+	for (bool vertical : {false, true})
+	{
+		CBitmap flipped = original;
+		flipped.flipDXTCLevels(vertical);
+		CBitmap a = original, c = flipped;
+		a.decodeDXTC5();
+		c.decodeDXTC5();
+		for (uint32 level = 0; level < 3; ++level) // sides 8, 4, 2
+		{
+			const uint32 w = a.getWidth(level), h = a.getHeight(level);
+			for (uint32 y = 0; y < h; ++y)
+				for (uint32 x = 0; x < w; ++x)
+				{
+					CRGBA mirrored = vertical ? pixel(a, x, h - 1 - y, level) : pixel(a, w - 1 - x, y, level);
+					ASSERT_EQ(pixel(c, x, y, level), mirrored) << vertical << " level " << level << " " << x << "," << y;
+				}
+		}
+		flipped.flipDXTCLevels(vertical);
+		for (uint32 level = 0; level < 2 && !vertical; ++level) // at side 4 and more the flip is its own inverse
+			EXPECT_EQ(std::memcmp(flipped.getPixels(level).getPtr(), original.getPixels(level).getPtr(),
+				                      original.getPixels(level).size()),
+				          0);
+	}
+	// A 2x2 DXT1 level flipped horizontally clears columns 2 and 3 of its index rows.
+	CBitmap two;
+	loadBytes(two, makeDDS("DXT1", 2, 2, 1, dxt1Block(1, 2, 0xFFFFFFFF)));
+	two.flipDXTCLevels(false);
+	EXPECT_EQ(two.getPixels()[4], 0x0F);
+	// A side that is not a power of two is not flipped.
+	CBitmap odd;
+	loadBytes(odd, makeDDS("DXT1", 12, 4, 1, randomBytes(24, 5)));
+	const CBitmap oddCopy = odd;
+	odd.flipDXTCLevels(true);
+	EXPECT_EQ(std::memcmp(odd.getPixels().getPtr(), oddCopy.getPixels().getPtr(), 24), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(PNGCodec, RoundTripsAndDepths)
+{
+	struct Case
+	{
+		CBitmap::TPixelFormat Format;
+		uint32 WriteDepth;
+		uint8 ReadDepth;
+		bool GreyAsAlpha;
+		CBitmap::TPixelFormat ReadFormat;
+	};
+	const Case cases[] = {
+	    {CBitmap::RGBA, 0, 32, true, CBitmap::RGBA},
+	    {CBitmap::RGBA, 32, 32, true, CBitmap::RGBA},
+	    {CBitmap::Alpha, 0, 8, true, CBitmap::Alpha},
+	    {CBitmap::Luminance, 8, 8, false, CBitmap::Luminance},
+	    {CBitmap::AlphaLuminance, 0, 16, true, CBitmap::AlphaLuminance},
+	};
+	for (const Case& c : cases)
+	{
+		const CBitmap source = gradient(7, 5, c.Format);
+		CBitmap written = source;
+		CByteStream out;
+		ASSERT_TRUE(written.writePNG(out, c.WriteDepth));
+		TBytes bytes = out.bytes();
+		CBitmap read;
+		read.setGreyAsAlpha(c.GreyAsAlpha);
+		ASSERT_EQ(loadBytes(read, bytes), c.ReadDepth) << c.Format;
+		EXPECT_EQ(read.getPixelFormat(), c.ReadFormat);
+		ASSERT_EQ(read.getWidth(), 7u);
+		ASSERT_EQ(read.getHeight(), 5u);
+		const size_t pixelBytes = 7 * 5 * CBitmap::bitPerPixels[c.Format] / 8;
+		ASSERT_EQ(read.getPixels().size(), pixelBytes);
+		EXPECT_EQ(std::memcmp(read.getPixels().getPtr(), source.getPixels().getPtr(), pixelBytes), 0) << c.Format;
+	}
+
+	// RGB at 24 bits reads back opaque; RGBA at 8 bits is grey by the colour weights; grey at 32 is opaque grey.
+	const CBitmap colour = gradient(4, 4, CBitmap::RGBA);
+	struct Conversion
+	{
+		CBitmap Source;
+		uint32 Depth;
+		uint8 ReadDepth;
+	};
+	for (const Conversion& c : {Conversion{colour, 24, 32}, Conversion{colour, 8, 8}, Conversion{colour, 16, 16},
+	                            Conversion{gradient(4, 4, CBitmap::Luminance), 32, 32}})
+	{
+		CBitmap s = c.Source;
+		CByteStream out;
+		ASSERT_TRUE(s.writePNG(out, c.Depth));
+		CBitmap read;
+		ASSERT_EQ(loadBytes(read, out.bytes()), c.ReadDepth) << c.Depth;
+		const uint8* sp = s.getPixels().getPtr();
+		const uint8* rp = read.getPixels().getPtr();
+		if (s.getPixelFormat() == CBitmap::RGBA && c.Depth == 24)
+			EXPECT_EQ(CRGBA(rp[0], rp[1], rp[2], rp[3]), CRGBA(sp[0], sp[1], sp[2], 255));
+		else if (s.getPixelFormat() == CBitmap::RGBA)
+			EXPECT_EQ(rp[0], CRGBA(sp[0], sp[1], sp[2]).toGray()) << c.Depth;
+		else
+			EXPECT_EQ(CRGBA(rp[0], rp[1], rp[2], rp[3]), CRGBA(sp[0], sp[0], sp[0], 255));
+	}
+
+	CBitmap b = colour;
+	CByteStream out;
+	EXPECT_FALSE(b.writePNG(out, 12));
+	CBitmap dxt;
+	loadBytes(dxt, makeDDS("DXT5", 4, 4, 1, TBytes(16, 0)));
+	EXPECT_FALSE(dxt.writePNG(out));
+	EXPECT_TRUE(out.bytes().empty());
+}
+
+TEST(PNGCodec, TruncatedAndCorruptedFilesLeaveTheBitmap)
+{
+	CBitmap source = gradient(16, 16, CBitmap::RGBA);
+	CByteStream out;
+	ASSERT_TRUE(source.writePNG(out));
+	const TBytes good = out.bytes();
+	std::vector<TBytes> damaged;
+	for (size_t cut : {size_t(8), size_t(20), size_t(40), good.size() / 2, good.size() - 13})
+		damaged.emplace_back(good.begin(), good.begin() + long(cut));
+	for (size_t i = 8; i < good.size(); i += 7)
+	{
+		TBytes bad = good;
+		bad[i] ^= 0x5A;
+		damaged.push_back(bad);
+	}
+	for (const TBytes& bytes : damaged)
+	{
+		CBitmap b = marker();
+		try
+		{
+			// A damaged ancillary chunk is only warned about: the image may still decode whole.
+			if (loadBytes(b, bytes) != 0)
+			{
+				EXPECT_EQ(b.getPixels().size(), 16u * 16u * 4u);
+				continue;
+			}
+		}
+		catch (const EStream&)
+		{
+		}
+		expectMarker(b);
+	}
+	// A truncated file is always refused.
+	for (size_t cut = 8; cut < good.size(); cut += 9)
+	{
+		CBitmap b = marker();
+		EXPECT_ANY_THROW(loadBytes(b, TBytes(good.begin(), good.begin() + long(cut)))) << cut;
+		expectMarker(b);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(JPEGCodec, ColourAndGreyRoundTrips)
+{
+	const CBitmap source = smooth(24, 16, CBitmap::RGBA);
+	CBitmap s = source;
+	CByteStream out;
+	ASSERT_TRUE(s.writeJPG(out, 95));
+	const TBytes bytes = out.bytes();
+	CBitmap read;
+	ASSERT_EQ(loadBytes(read, bytes), 24);
+	EXPECT_EQ(read.getPixelFormat(), CBitmap::RGBA);
+	ASSERT_EQ(read.getWidth(), 24u);
+	ASSERT_EQ(read.getHeight(), 16u);
+	int worst = 0;
+	for (uint32 i = 0; i < read.getPixels().size(); ++i)
+		worst = std::max(worst, (i % 4 == 3) ? 255 - read.getPixels()[i]
+		                                     : std::abs(int(read.getPixels()[i]) - int(source.getPixels()[i])));
+	EXPECT_LE(worst, 24);
+	EXPECT_EQ(read.getPixels()[3], 255);
+
+	for (bool greyAsAlpha : {true, false})
+	{
+		CBitmap grey = smooth(16, 8, CBitmap::Luminance);
+		CByteStream gout;
+		ASSERT_TRUE(grey.writeJPG(gout, 90));
+		CBitmap g;
+		g.setGreyAsAlpha(greyAsAlpha);
+		ASSERT_EQ(loadBytes(g, gout.bytes()), 8);
+		EXPECT_EQ(g.getPixelFormat(), greyAsAlpha ? CBitmap::Alpha : CBitmap::Luminance);
+		ASSERT_EQ(g.getPixels().size(), 16u * 8u);
+		EXPECT_NEAR(g.getPixels()[9], grey.getPixels()[9], 16);
+	}
+
+	CBitmap dxt;
+	loadBytes(dxt, makeDDS("DXT5", 4, 4, 1, TBytes(16, 0)));
+	CByteStream none;
+	EXPECT_FALSE(dxt.writeJPG(none));
+	EXPECT_TRUE(none.bytes().empty());
+}
+
+TEST(JPEGCodec, TruncatedCorruptedOrForeignDataFails)
+{
+	CBitmap source = gradient(32, 32, CBitmap::RGBA);
+	CByteStream out;
+	ASSERT_TRUE(source.writeJPG(out, 80));
+	const TBytes good = out.bytes();
+	std::vector<TBytes> damaged;
+	for (size_t cut : {size_t(4), size_t(30), size_t(200), good.size() / 2, good.size() - 3})
+		damaged.emplace_back(good.begin(), good.begin() + long(cut));
+	// A PNG handed to the JPEG reader.
+	CByteStream png;
+	source.writePNG(png);
+	for (const TBytes& bytes : damaged)
+	{
+		CBitmap b = marker();
+		CByteStream in(bytes);
+		EXPECT_EQ(b.readJPG(in), 0) << bytes.size();
+		expectMarker(b);
+	}
+	CBitmap b = marker();
+	CByteStream foreign(png.bytes());
+	EXPECT_EQ(b.readJPG(foreign), 0);
+	expectMarker(b);
+	// Corrupted bytes never crash; a decoded image has its full size.
+	for (size_t i = 2; i < good.size(); i += 11)
+	{
+		TBytes bad = good;
+		bad[i] ^= 0xFF;
+		CBitmap c = marker();
+		CByteStream in(bad);
+		if (c.readJPG(in) == 24)
+			EXPECT_EQ(c.getPixels().size(), 32u * 32u * 4u);
+		else
+			expectMarker(c);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ImageLoading, SignaturesAndSizes)
+{
+	CBitmap colour = gradient(6, 3, CBitmap::RGBA);
+	CByteStream tga, jpg, png;
+	ASSERT_TRUE(colour.writeTGA(tga, 24));
+	ASSERT_TRUE(colour.writeJPG(jpg));
+	ASSERT_TRUE(colour.writePNG(png, 24));
+	struct Case
+	{
+		const char* Name;
+		TBytes File;
+		uint8 Depth;
+		uint32 Width, Height;
+	};
+	const Case cases[] = {
+	    {"TGA", tga.bytes(), 24, 6, 3},
+	    {"DDS", makeDDS("DXT5", 8, 4, 1, TBytes(32, 0)), 32, 8, 4},
+	    {"JPEG", jpg.bytes(), 24, 6, 3},
+	    {"PNG", png.bytes(), 32, 6, 3},
+	};
+	for (const Case& c : cases)
+	{
+		CBitmap b;
+		EXPECT_EQ(loadBytes(b, c.File), c.Depth) << c.Name;
+		EXPECT_EQ(b.getWidth(), c.Width) << c.Name;
+		CByteStream in(c.File);
+		uint32 w = 1, h = 1;
+		CBitmap::loadSize(in, w, h);
+		EXPECT_EQ(w, c.Width) << c.Name;
+		EXPECT_EQ(h, c.Height) << c.Name;
+		EXPECT_EQ(in.getPos(), 0) << c.Name;
+		// Cut after the signature: no size, no exception.
+		TBytes cut(c.File.begin(), c.File.begin() + 6);
+		CByteStream cutIn(cut);
+		CBitmap::loadSize(cutIn, w, h);
+		EXPECT_EQ(w + h, 0u) << c.Name;
+	}
+
+	// Not recognised: a JPEG without APP0, a TGA of type 1, a stream shorter than a signature.
+	TBytes exif = jpg.bytes();
+	exif[3] = 0xE1;
+	TBytes tgaType1 = tga.bytes();
+	tgaType1[2] = 1;
+	for (const TBytes& bytes : {exif, tgaType1, TBytes{0x89, 'P'}})
+	{
+		CBitmap b = marker();
+		EXPECT_EQ(loadBytes(b, bytes), 0);
+		expectMarker(b);
+	}
+	uint32 w = 1, h = 1;
+	CByteStream in(tgaType1);
+	CBitmap::loadSize(in, w, h);
+	EXPECT_EQ(w + h, 0u);
+	CBitmap::loadSize(std::string("no_such_image.png"), w, h);
+	EXPECT_EQ(w + h, 0u);
+	// A PNG signature followed by other bytes is refused as data.
+	TBytes notPng = png.bytes();
+	notPng[5] = 0;
+	CByteStream notPngIn(notPng);
+	EXPECT_THROW(CBitmap::loadSize(notPngIn, w, h), EStream);
+}
