@@ -101,6 +101,17 @@ public:
 	const std::string& getFilename() const;
 	bool isLoaded() const { return !FileNames.empty(); }
 
+	// Writes the variables of the main file back to it (values only; root files' variables are
+	// not written). The old file stays until the new one is complete.
+	void save();
+	// A summary and every variable, on the given log (the info log by default).
+	void display(CLog* log);
+	void display();
+	// Rereads every configuration whose main or root files changed on disk, at most once per
+	// CheckPeriod milliseconds (0: every call).
+	static void checkConfigFiles();
+	static void setCheckPeriod(uint32 milliseconds) { CheckPeriod = milliseconds; }
+
 	void setCallback(void (*cb)());
 	void setCallback(const std::string& varName, void (*cb)(CConfigVar& var));
 

@@ -1,0 +1,170 @@
+// Saving, display and change polling of configuration files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "test_displayer.h"
+#include "test_support.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/log.h"
+
+using namespace VXMISC;
+using VXTEST::CRecordingDisplayer;
+
+namespace
+{
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+	std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string readBytes(const std::string& path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+int Reloads = 0;
+void onReload()
+{
+	++Reloads;
+}
+void noop(CConfigFile::CConfigVar&)
+{
+}
+
+struct SaveFixture : testing::Test
+{
+	CRecordingDisplayer Warnings{"WARNINGS"};
+	void SetUp() override
+	{
+		initDebugLogs();
+		WarningLog->addDisplayer(&Warnings);
+		Reloads = 0;
+	}
+	void TearDown() override { WarningLog->removeDisplayer(&Warnings); }
+	bool warned(const std::string& text) const
+	{
+		for (const auto& l : Warnings.Lines)
+			if (l.Text.find(text) != std::string::npos)
+				return true;
+		return false;
+	}
+};
+} // namespace
+
+TEST_F(SaveFixture, SavesValuesInTheLanguage)
+{
+	writeBytes("root.cfg", "FromRoot = 9;\n");
+	writeBytes("main.cfg", "// a comment that is not kept\nX = 5;\nHalf = 1.5;\nName = \"box\";\nE = {};\n"
+						   "A = {1, 2, 3, 4, 5, 6, 7, 8};\nRootConfigFilename = \"root.cfg\";\n");
+	CConfigFile cf;
+	cf.load("main.cfg");
+	cf.setCallback("Placeholder", noop);
+	cf.save();
+	std::string saved = readBytes("main.cfg");
+	EXPECT_NE(saved.find("X" + std::string(19, ' ') + " = 5;\n"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("Half                 = 1.5000000000;\n"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("Name                 = \"box\";\n"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("E                    = {\n};\n"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("A                    = {\n\t1, 2, 3, 4, 5, 6, \n\t7, 8 \n};\n"), std::string::npos) << saved;
+	EXPECT_EQ(saved.find("FromRoot"), std::string::npos); // a root file's variable is not written
+	EXPECT_EQ(saved.find("Placeholder"), std::string::npos);
+	EXPECT_EQ(saved.find("comment"), std::string::npos);
+
+	// What was saved reads back to the same values.
+	CConfigFile back;
+	back.load("main.cfg");
+	EXPECT_EQ(back.getVar("X").asInt(), 5);
+	EXPECT_DOUBLE_EQ(back.getVar("Half").asDouble(), 1.5);
+	EXPECT_EQ(back.getVar("A").size(), 8u);
+	EXPECT_EQ(back.getVar("Name").asString(), "box");
+}
+
+TEST_F(SaveFixture, SaveThatCannotReplaceTheFileWarnsAndLeavesItAsItWas)
+{
+	writeBytes("keep.cfg", "X = 1;\n");
+	CConfigFile cf;
+	cf.load("keep.cfg");
+	std::filesystem::remove("keep.cfg");
+	std::filesystem::create_directory("keep.cfg"); // the destination cannot be replaced now
+	cf.save();
+	EXPECT_TRUE(warned("CF: Couldn't create "));
+	EXPECT_TRUE(warned("keep.cfg file"));
+	EXPECT_TRUE(std::filesystem::is_directory("keep.cfg"));
+}
+
+TEST_F(SaveFixture, DisplayListsRootsAndVariables)
+{
+	writeBytes("r.cfg", "R = 2;\n");
+	writeBytes("m.cfg", "I = 3;\nS = \"t\";\nL = {1, 2};\nRootConfigFilename = \"r.cfg\";\n");
+	CConfigFile cf;
+	cf.load("m.cfg");
+	cf.setCallback("P", noop);
+	CLog log;
+	CRecordingDisplayer rec;
+	log.addDisplayer(&rec);
+	cf.display(&log);
+	auto lines = rec.texts();
+	ASSERT_GE(lines.size(), 3u);
+	EXPECT_NE(lines[0].find("Config file "), std::string::npos);
+	EXPECT_NE(lines[0].find(" root config file:"), std::string::npos);
+	EXPECT_NE(lines[0].find("and 1 root"), std::string::npos);
+	EXPECT_NE(lines[1].find("Root config files: "), std::string::npos);
+	EXPECT_NE(lines[1].find("r.cfg"), std::string::npos);
+	EXPECT_NE(lines[2].find("------------------------------------------------------"), std::string::npos);
+	std::string all;
+	for (auto& l : lines)
+		all += l;
+	EXPECT_NE(all.find("        I                    '3'"), std::string::npos) << all;
+	EXPECT_NE(all.find("        S                    \"t\""), std::string::npos) << all;
+	EXPECT_NE(all.find("        L                    { '1' '2' }"), std::string::npos) << all;
+	EXPECT_NE(all.find("CB      P                    <Unknown>"), std::string::npos) << all;
+	EXPECT_NE(all.find("   Root R                    '2'"), std::string::npos) << all;
+	log.removeDisplayer(&rec);
+}
+
+TEST_F(SaveFixture, PollingRereadsAChainWhoseRootChanged)
+{
+	writeBytes("pr.cfg", "V = 1;\n");
+	writeBytes("pm.cfg", "RootConfigFilename = \"pr.cfg\";\n");
+	CConfigFile cf;
+	cf.load("pm.cfg");
+	cf.setCallback(onReload);
+	EXPECT_EQ(cf.getVar("V").asInt(), 1);
+	CConfigFile::setCheckPeriod(0);
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(Reloads, 0); // nothing changed
+
+	writeBytes("pr.cfg", "V = 2;\n");
+	CFile::setFileModificationDate("pr.cfg", CFile::getFileModificationDate("pr.cfg") + 10);
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(cf.getVar("V").asInt(), 2);
+	EXPECT_EQ(Reloads, 1);
+
+	// A broken reread warns, keeps the object and is retried at the next change.
+	writeBytes("pm.cfg", "V = ;\n");
+	CFile::setFileModificationDate("pm.cfg", CFile::getFileModificationDate("pm.cfg") + 20);
+	CConfigFile::checkConfigFiles();
+	EXPECT_TRUE(warned("CF: Exception will re-read modified config file"));
+	writeBytes("pm.cfg", "V = 7;\n");
+	CFile::setFileModificationDate("pm.cfg", CFile::getFileModificationDate("pm.cfg") + 30);
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(cf.getVar("V").asInt(), 7);
+
+	// With the default period, two checks in the same second compare at most once.
+	CConfigFile::setCheckPeriod(1000);
+	writeBytes("pm.cfg", "V = 8;\n");
+	CFile::setFileModificationDate("pm.cfg", CFile::getFileModificationDate("pm.cfg") + 40);
+	CConfigFile::checkConfigFiles();
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(cf.getVar("V").asInt(), 7);
+	CConfigFile::setCheckPeriod(0);
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(cf.getVar("V").asInt(), 8);
+}
