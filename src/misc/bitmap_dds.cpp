@@ -256,6 +256,9 @@ bool decodeLevels(CBitmap& bitmap, CObjectVector<uint8, false>* data, uint32 mip
 		// Blocks are laid out by ceil4 of the sides, at least one block.
 		const uint32 W = std::max<uint32>(4, ceil4(w)), H = std::max<uint32>(4, ceil4(h));
 		const uint32 bw = W / 4, bh = H / 4;
+		// A decoded level must fit the 32-bit sizes of the levels.
+		if (uint64(W) * H * 4 > 0xffffffffu)
+			throw EReallocationFailed();
 		CObjectVector<uint8, false> work;
 		work.resize(W * H * 4);
 		std::memset(work.getPtr(), 0, size_t(W) * H * 4);

@@ -226,6 +226,8 @@ bool decodeJpeg(TJpegRead* r)
 		return false;
 	}
 	jpeg_create_decompress(&r->Info);
+	// A damaged header cannot make the library take more than this for its own buffers.
+	r->Info.mem->max_memory_to_use = 1L << 30;
 	r->Source.Pub.init_source = jpgDecompressInit;
 	r->Source.Pub.fill_input_buffer = jpgDecompressFill;
 	r->Source.Pub.skip_input_data = jpgDecompressSkip;
