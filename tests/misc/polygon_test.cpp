@@ -62,7 +62,7 @@ TEST(Polygon, ClipByPlanes)
 	CPolygon empty;
 	empty.clip(&x1, 1);
 	EXPECT_TRUE(empty.Vertices.empty());
-	const CPlane away(-1, 0, 0, -5);
+	const CPlane away(-1, 0, 0, 5);
 	same.clipByPlanes({x1, away});
 	EXPECT_TRUE(same.Vertices.empty());
 
