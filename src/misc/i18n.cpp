@@ -13,17 +13,76 @@ std::string CI18N::_SelectedLanguageCode;
 ILoadProxy* CI18N::_LoadProxy = nullptr;
 bool CI18N::labelsOnly = false;
 
+const std::vector<std::string>& CI18N::getLanguageCodes()
+{
+	static const std::vector<std::string> codes = {"en", "fr", "de", "ru"};
+	return codes;
+}
+
+const std::vector<ucstring>& CI18N::getLanguageNames()
+{
+	static const std::vector<ucstring> names = {ucstring("English"), ucstring("French"), ucstring("German"),
+	                                            ucstring("Russian")};
+	return names;
+}
+
+void CI18N::load(const std::string& languageCode, const std::string& fallbackLanguageCode)
+{
+	// The first load keeps what loadFromFilename may have merged before it.
+	static bool loadedBefore = false;
+	if (loadedBefore)
+		_MainTable.clear();
+	loadedBefore = true;
+	_SelectedLanguageCode = languageCode;
+	(void)loadFileIntoMap(languageCode + ".uxt", _MainTable);
+	_FallbackTable.clear();
+	if (!fallbackLanguageCode.empty())
+		(void)loadFileIntoMap(fallbackLanguageCode + ".uxt", _FallbackTable);
+}
+
+void CI18N::loadFromFilename(const std::string& fileName, bool reload)
+{
+	StrMapContainer table;
+	if (!loadFileIntoMap(fileName, table))
+		return;
+	for (auto& entry : table)
+	{
+		auto it = _MainTable.find(entry.first);
+		if (it == _MainTable.end())
+			_MainTable.insert(entry);
+		else
+		{
+			if (!reload)
+				vxwarning("I18N: Error in %s, the label %s exist twice !", fileName.c_str(), entry.first.c_str());
+			it->second = entry.second;
+		}
+	}
+}
+
+ucstring CI18N::getCurrentLanguageName()
+{
+	return get("LanguageName");
+}
+
 const ucstring& CI18N::get(const std::string& label)
 {
 	static const ucstring emptyString;
-	static ucstring labelAnswer;
-	static ucstring notExist;
+	// One answer kept per label, never rewritten, so that a reference a caller holds stays
+	// what it was when later labels are asked for.
+	static std::map<std::string, ucstring> labelAnswers;
+	static std::map<std::string, ucstring> notExist;
 	static std::unordered_set<std::string> reported;
 
 	if (labelsOnly)
 	{
-		labelAnswer.fromString(label);
-		return labelAnswer;
+		auto answer = labelAnswers.find(label);
+		if (answer == labelAnswers.end())
+		{
+			ucstring text;
+			text.fromString(label);
+			answer = labelAnswers.emplace(label, text).first;
+		}
+		return answer->second;
 	}
 	if (label.empty())
 		return emptyString;
@@ -35,8 +94,14 @@ const ucstring& CI18N::get(const std::string& label)
 	auto fb = _FallbackTable.find(label);
 	if (fb != _FallbackTable.end())
 		return fb->second;
-	notExist.fromString("<NotExist:" + label + ">");
-	return notExist;
+	auto placeholder = notExist.find(label);
+	if (placeholder == notExist.end())
+	{
+		ucstring text;
+		text.fromString("<NotExist:" + label + ">");
+		placeholder = notExist.emplace(label, text).first;
+	}
+	return placeholder->second;
 }
 
 bool CI18N::hasTranslation(const std::string& label)

@@ -30,6 +30,18 @@ public:
 	static const ucstring& get(const std::string& label);
 	static bool hasTranslation(const std::string& label);
 	static std::string getCurrentLanguageCode() { return _SelectedLanguageCode; }
+	// The text of "LanguageName".
+	static ucstring getCurrentLanguageName();
+
+	// The languages offered: codes "en", "fr", "de", "ru" and their display names.
+	static const std::vector<ucstring>& getLanguageNames();
+	static const std::vector<std::string>& getLanguageCodes();
+
+	// Loads <code>.uxt as the selected language and <fallbackCode>.uxt (when not empty) as the
+	// fall-back for labels the first lacks.
+	static void load(const std::string& languageCode, const std::string& fallbackLanguageCode = "");
+	// Merges a string file into the selected language's table; its texts replace older ones.
+	static void loadFromFilename(const std::string& fileName, bool reload);
 
 	// Null removes the proxy; the proxy is not owned.
 	static void setLoadProxy(ILoadProxy* proxy) { _LoadProxy = proxy; }
