@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "maths_test_stream.h"
 #include "vyx/misc/bitmap.h"
 
@@ -572,4 +574,91 @@ TEST(ImageLoading, SignaturesAndSizes)
 	notPng[5] = 0;
 	CByteStream notPngIn(notPng);
 	EXPECT_THROW(CBitmap::loadSize(notPngIn, w, h), EStream);
+}
+
+// ---------------------------------------------------------------------------------------------
+// PNG files of kinds the writer does not make, built with the library itself.
+
+namespace
+{
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+	TBytes* out = static_cast<TBytes*>(png_get_io_ptr(png));
+	out->insert(out->end(), data, data + length);
+}
+
+// rows: the packed rows as the file stores them.
+TBytes buildPNG(uint32 w, uint32 h, int bitDepth, int colorType, const std::vector<TBytes>& rows,
+                const std::vector<png_color>& palette = {}, const TBytes& trans = {},
+                int interlace = PNG_INTERLACE_NONE)
+{
+	TBytes out;
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	png_set_write_fn(png, &out, appendBytes, nullptr);
+	png_set_IHDR(png, info, w, h, bitDepth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	if (!palette.empty())
+		png_set_PLTE(png, info, palette.data(), int(palette.size()));
+	if (!trans.empty())
+		png_set_tRNS(png, info, trans.data(), int(trans.size()), nullptr);
+	png_write_info(png, info);
+	std::vector<png_bytep> pointers;
+	std::vector<TBytes> copy = rows;
+	for (auto& r : copy)
+		pointers.push_back(r.data());
+	png_write_image(png, pointers.data());
+	png_write_end(png, nullptr);
+	png_destroy_write_struct(&png, &info);
+	return out;
+}
+} // namespace
+
+TEST(PNGCodec, PaletteTransparencyDeepAndPackedGreyInterlaced)
+{
+	// Palette with transparency: entry 0 clear, entry 1 half, entry 2 opaque (no tRNS entry).
+	const std::vector<png_color> palette = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}};
+	CBitmap pal;
+	ASSERT_EQ(loadBytes(pal, buildPNG(3, 1, 8, PNG_COLOR_TYPE_PALETTE, {{0, 1, 2}}, palette, {0, 128})), 32);
+	EXPECT_EQ(pal.getPixelFormat(), CBitmap::RGBA);
+	EXPECT_EQ(pixel(pal, 0, 0), CRGBA(10, 20, 30, 0));
+	EXPECT_EQ(pixel(pal, 1, 0), CRGBA(40, 50, 60, 128));
+	EXPECT_EQ(pixel(pal, 2, 0), CRGBA(70, 80, 90, 255));
+
+	// 16-bit grey keeps the high bytes, as Alpha or Luminance.
+	for (bool greyAsAlpha : {true, false})
+	{
+		CBitmap grey;
+		grey.setGreyAsAlpha(greyAsAlpha);
+		ASSERT_EQ(loadBytes(grey, buildPNG(2, 1, 16, PNG_COLOR_TYPE_GRAY, {{0x12, 0x34, 0xAB, 0xCD}})), 8);
+		EXPECT_EQ(grey.getPixelFormat(), greyAsAlpha ? CBitmap::Alpha : CBitmap::Luminance);
+		EXPECT_EQ(grey.getPixels()[0], 0x12);
+		EXPECT_EQ(grey.getPixels()[1], 0xAB);
+	}
+
+	// 1-bit grey unpacks to whole bytes.
+	CBitmap bits;
+	ASSERT_EQ(loadBytes(bits, buildPNG(8, 1, 1, PNG_COLOR_TYPE_GRAY, {{0xA0}})), 8);
+	ASSERT_EQ(bits.getPixels().size(), 8u);
+	EXPECT_EQ(bits.getPixels()[0], 255);
+	EXPECT_EQ(bits.getPixels()[1], 0);
+	EXPECT_EQ(bits.getPixels()[2], 255);
+	EXPECT_EQ(bits.getPixels()[3], 0);
+
+	// Grey with alpha gives AlphaLuminance at 16 bits; an interlaced RGB image reads whole.
+	CBitmap ga;
+	ASSERT_EQ(loadBytes(ga, buildPNG(1, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {{7, 9}})), 16);
+	EXPECT_EQ(ga.getPixelFormat(), CBitmap::AlphaLuminance);
+	std::vector<TBytes> rows;
+	for (uint32 y = 0; y < 9; ++y)
+	{
+		TBytes row;
+		for (uint32 x = 0; x < 9; ++x)
+			row.insert(row.end(), {uint8(x * 20), uint8(y * 20), uint8(x + y)});
+		rows.push_back(row);
+	}
+	CBitmap inter;
+	ASSERT_EQ(loadBytes(inter, buildPNG(9, 9, 8, PNG_COLOR_TYPE_RGB, rows, {}, {}, PNG_INTERLACE_ADAM7)), 32);
+	for (uint32 y = 0; y < 9; ++y)
+		for (uint32 x = 0; x < 9; ++x)
+			ASSERT_EQ(pixel(inter, x, y), CRGBA(uint8(x * 20), uint8(y * 20), uint8(x + y), 255)) << x << "," << y;
 }
