@@ -1,0 +1,63 @@
+// Forms: data sheets shaped by a definition, with parent forms.
+#ifndef VX_DORVAIN_FORM_H
+#define VX_DORVAIN_FORM_H
+
+#include <string>
+#include <vector>
+
+#include <libxml/tree.h>
+
+#include "vyx/dorvain/form_elm.h"
+#include "vyx/dorvain/form_warning.h"
+#include "vyx/dorvain/header.h"
+#include "vyx/dorvain/u_form.h"
+
+namespace VXDORVAIN
+{
+
+class CFormDfn;
+class CFormLoader;
+
+class CForm : public UForm
+{
+public:
+	class CParentLink
+	{
+	public:
+		std::string Filename;
+		VXMISC::CSmartPtr<CForm> Form;
+	};
+
+	enum
+	{
+		HeldElementCount = 4
+	};
+
+	CForm();
+	~CForm() override;
+
+	// UForm
+	UFormElm &getRootNode() override { return Root; }
+	const UFormElm &getRootNode() const override { return Root; }
+	void write(VXMISC::IStream &stream) override;
+	uint32 getParentCount() const override { return uint32(Parents.size()); }
+	UForm *getParentForm(uint32 parent) const override;
+	const std::string &getFilename() const override { return Filename; }
+	const std::string &getComment() const override { return Header.Comments; }
+	void getDependencies(std::set<std::string> &dependencies) const override;
+
+	// Fills the form from its FORM root element; errors throw EXmlParsingError.
+	void read(xmlNodePtr node, CFormLoader &loader, CFormDfn *dfn, const char *filename);
+
+	void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
+
+	CFileHeader Header;
+	CFormElmStruct Root;
+	CFormElmStruct *ExtraElements[HeldElementCount];
+	std::vector<CParentLink> Parents;
+	std::string Filename;
+};
+
+} // namespace VXDORVAIN
+
+#endif
