@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/chunk_io.h"
 #include "host/max_types.h"
 
 class ReferenceTarget;
@@ -104,6 +105,9 @@ public:
 	void DeleteAllRefsFromMe();
 	virtual RefResult NotifyRefChanged(const Interval& changeInt, RefTargetHandle target, PartID& partID,
 									   RefMessage message, BOOL propagate);
+	// A plug-in class's own data in the scene file, as chunks.
+	virtual IOResult Save(ISave*) { return IO_OK; }
+	virtual IOResult Load(ILoad*) { return IO_OK; }
 
 private:
 	std::vector<RefTargetHandle> _Refs;

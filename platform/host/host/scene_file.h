@@ -1,0 +1,25 @@
+// Host stand-in: the scene file, a text format of our own (".vxs"). One record a line; numbers in
+// the "C" form whatever the locale, floats written so that they read back exactly.
+#ifndef VX_HOST_SCENE_FILE_H
+#define VX_HOST_SCENE_FILE_H
+
+#include <string>
+
+#include "host/interface.h"
+
+// The scene (nodes, objects, materials, maps) as scene-file text.
+VXHOST_API std::string WriteSceneText(Interface* ip);
+// Reads scene-file text into the scene: in place of it, or merged into it. On damage, false with
+// "<source>:<line>: <reason>" in error, and the scene stays as it was.
+VXHOST_API bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge,
+							  std::string* error);
+
+VXHOST_API bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error);
+// Loading replaces the scene and makes the file the current one; merging adds to the scene.
+VXHOST_API bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error);
+VXHOST_API bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error);
+
+// Makes mergeMAXFile in scripts merge scene files into the host's scene.
+VXHOST_API void InstallSceneMerge();
+
+#endif

@@ -1,0 +1,1291 @@
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <sstream>
+#include <string_view>
+#include <typeinfo>
+
+#include "host/scene_file.h"
+#include "host/script.h"
+
+namespace
+{
+constexpr const char* Magic = "vyx-scene";
+constexpr int FormatVersion = 1;
+constexpr size_t BytesPerLine = 32;
+
+// Writing
+
+std::string num(float v)
+{
+	char b[48];
+	auto r = std::to_chars(b, b + sizeof(b), v); // shortest form that reads back exactly
+	return std::string(b, r.ptr);
+}
+
+std::string num(long long v)
+{
+	char b[32];
+	auto r = std::to_chars(b, b + sizeof(b), v);
+	return std::string(b, r.ptr);
+}
+
+std::string num(unsigned long v)
+{
+	return num((long long)v);
+}
+std::string num(int v)
+{
+	return num((long long)v);
+}
+std::string num(unsigned v)
+{
+	return num((long long)v);
+}
+
+std::string quote(const std::string& s)
+{
+	std::string r = "\"";
+	for (char c : s)
+	{
+		if (c == '"' || c == '\\')
+			r += '\\', r += c;
+		else if (c == '\n')
+			r += "\\n";
+		else if (c == '\r')
+			r += "\\r";
+		else
+			r += c;
+	}
+	return r + "\"";
+}
+
+std::string point(const Point3& p)
+{
+	return num(p.x) + " " + num(p.y) + " " + num(p.z);
+}
+
+std::string matrix(const Matrix3& m)
+{
+	return point(m.GetRow(0)) + " " + point(m.GetRow(1)) + " " + point(m.GetRow(2)) + " " + point(m.GetRow(3));
+}
+
+bool isFloatType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_FLOAT || t == TYPE_PCNT_FRAC || t == TYPE_ANGLE || t == TYPE_WORLD;
+}
+bool isIntType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_INT || t == TYPE_BOOL;
+}
+bool isPointType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_RGBA || t == TYPE_POINT3;
+}
+bool isStringType(int t)
+{
+	t &= ~TYPE_TAB;
+	return t == TYPE_STRING || t == TYPE_FILENAME;
+}
+bool isTexmapType(int t)
+{
+	return (t & ~TYPE_TAB) == TYPE_TEXMAP;
+}
+
+bool builtIn(Object* o)
+{
+	const std::type_info& t = typeid(*o);
+	return t == typeid(TriObject) || t == typeid(GenericGeomObject) || t == typeid(ShapeObject) ||
+		   t == typeid(GenericObject) || t == typeid(IDerivedObject);
+}
+
+class CWriter
+{
+public:
+	explicit CWriter(Interface* ip)
+	{
+		collectNodes(ip->GetRootNode());
+		for (auto& m : ip->SceneMaps())
+			addMap(m.get());
+		for (auto& m : ip->SceneMaterials())
+			addMtl(m.get());
+		for (INode* n : _Nodes)
+		{
+			addMtl(n->GetMtl());
+			addMapsOf(n);
+			addObjectMaps(n->GetObjectRef());
+		}
+	}
+
+	std::string write()
+	{
+		put(std::string(Magic) + " " + num(FormatVersion));
+		put("maps " + num(int(_Maps.size())));
+		for (Texmap* m : _Maps)
+			writeMap(m);
+		put("materials " + num(int(_Mtls.size())));
+		for (Mtl* m : _Mtls)
+			writeMtl(m);
+		put("nodes " + num(int(_Nodes.size())));
+		for (INode* n : _Nodes)
+			writeNode(n);
+		put("end");
+		return std::move(_Out);
+	}
+
+private:
+	void collectNodes(INode* n)
+	{
+		for (int i = 0; i < n->NumberOfChildren(); ++i)
+		{
+			_Nodes.push_back(n->GetChildNode(i));
+			collectNodes(n->GetChildNode(i));
+		}
+	}
+
+	void addMapsOf(Animatable* a)
+	{
+		for (int b = 0; b < a->NumParamBlocks(); ++b)
+			for (const IParamBlock2::CParam& p : a->GetParamBlock(b)->Params())
+				if (isTexmapType(p.Def.type))
+					for (const ParamValue& v : p.Values)
+						if (auto* m = std::get_if<Texmap*>(&v))
+							addMap(*m);
+	}
+
+	void addObjectMaps(Object* o)
+	{
+		if (!o)
+			return;
+		addMapsOf(o);
+		if (auto* d = dynamic_cast<IDerivedObject*>(o); d && typeid(*o) == typeid(IDerivedObject))
+		{
+			for (int i = 0; i < d->NumModifiers(); ++i)
+				addMapsOf(d->GetModifier(i));
+			addObjectMaps(d->GetObjRef());
+		}
+	}
+
+	void addMap(Texmap* m)
+	{
+		if (!m || std::find(_Maps.begin(), _Maps.end(), m) != _Maps.end())
+			return;
+		_Maps.push_back(m);
+		for (int i = 0; i < m->NumSubTexmaps(); ++i)
+			addMap(m->GetSubTexmap(i));
+		addMapsOf(m);
+	}
+
+	void addMtl(Mtl* m)
+	{
+		if (!m || std::find(_Mtls.begin(), _Mtls.end(), m) != _Mtls.end())
+			return;
+		_Mtls.push_back(m);
+		for (int i = 0; i < m->NumSubMtls(); ++i)
+			addMtl(m->GetSubMtl(i));
+		for (int i = 0; i < m->NumSubTexmaps(); ++i)
+			addMap(m->GetSubTexmap(i));
+		addMapsOf(m);
+	}
+
+	template <class T> static int indexOf(const std::vector<T*>& v, T* p)
+	{
+		auto it = std::find(v.begin(), v.end(), p);
+		return p && it != v.end() ? int(it - v.begin()) : -1;
+	}
+
+	void put(const std::string& s) { _Out.append(size_t(_Depth), ' ').append(s).append("\n"); }
+
+	void writeBytes(const uint8_t* p, size_t n)
+	{
+		static const char* hex = "0123456789abcdef";
+		for (size_t at = 0; at < n; at += BytesPerLine)
+		{
+			std::string l = "x ";
+			for (size_t i = at; i < std::min(n, at + BytesPerLine); ++i)
+				l += hex[p[i] >> 4], l += hex[p[i] & 15];
+			put(l);
+		}
+	}
+
+	void writeBody(Animatable* a)
+	{
+		for (int b = 0; b < a->NumParamBlocks(); ++b)
+		{
+			IParamBlock2* pb = a->GetParamBlock(b);
+			put("block " + num(int(pb->ID())) + " " + quote(pb->GetLocalName()) + " " + num(pb->NumParams()));
+			++_Depth;
+			for (const IParamBlock2::CParam& p : pb->Params())
+			{
+				put("param " + num(int(p.Def.ID)) + " " + quote(p.Name) + " " + num(int(p.Def.type)) + " " +
+					num(int(p.Values.size())));
+				++_Depth;
+				for (size_t i = 0; i < p.Values.size(); ++i)
+				{
+					std::string v = "v " + std::string(p.Set[i] ? "1" : "0");
+					const ParamValue& pv = p.Values[i];
+					if (auto* f = std::get_if<float>(&pv))
+						v += " " + num(*f);
+					else if (auto* n = std::get_if<int>(&pv))
+						v += " " + num(*n);
+					else if (auto* pt = std::get_if<Point3>(&pv))
+						v += " " + point(*pt);
+					else if (auto* s = std::get_if<std::string>(&pv))
+						v += " " + quote(*s);
+					else if (auto* m = std::get_if<Texmap*>(&pv))
+						v += " " + num(indexOf(_Maps, *m));
+					put(v);
+				}
+				--_Depth;
+			}
+			--_Depth;
+		}
+		for (const auto& c : a->AppData())
+		{
+			put("appdata " + num(c->classID.PartA()) + " " + num(c->classID.PartB()) + " " + num(c->superClassID) +
+				" " + num(c->subID) + " " + num(c->length));
+			writeBytes(static_cast<const uint8_t*>(c->data), c->data ? c->length : 0);
+		}
+	}
+
+	void writeMap(Texmap* m)
+	{
+		put("map " + num(m->ClassID().PartA()) + " " + num(m->ClassID().PartB()) + " " + quote(m->GetName()));
+		++_Depth;
+		Matrix3 uv;
+		m->GetUVTransform(uv);
+		put("uv " + matrix(uv));
+		put("channel " + num(m->GetMapChannel()));
+		put("tiling " + num(m->GetTextureTiling()));
+		if (auto* b = dynamic_cast<BitmapTex*>(m))
+			put("file " + quote(b->GetMapName()));
+		writeSubMaps(m);
+		writeBody(m);
+		--_Depth;
+		put("end");
+	}
+
+	void writeSubMaps(MtlBase* m)
+	{
+		std::string l = "submaps " + num(m->NumSubTexmaps());
+		for (int i = 0; i < m->NumSubTexmaps(); ++i)
+			l += " " + num(indexOf(_Maps, m->GetSubTexmap(i)));
+		put(l);
+	}
+
+	void writeMtl(Mtl* m)
+	{
+		put("material " + num(m->ClassID().PartA()) + " " + num(m->ClassID().PartB()) + " " + quote(m->GetName()));
+		++_Depth;
+		put("colours " + point(m->Diffuse) + " " + point(m->Ambient) + " " + point(m->Specular));
+		std::string l = "submaterials " + num(m->NumSubMtls());
+		for (int i = 0; i < m->NumSubMtls(); ++i)
+			l += " " + num(indexOf(_Mtls, m->GetSubMtl(i)));
+		put(l);
+		writeSubMaps(m);
+		writeBody(m);
+		--_Depth;
+		put("end");
+	}
+
+	void writeNode(INode* n)
+	{
+		put("node " + num(indexOf(_Nodes, n->GetParentNode())) + " " + quote(n->GetName()));
+		++_Depth;
+		put("tm " + matrix(n->GetNodeTM(0)));
+		put("offset " + matrix(n->GetObjOffset()));
+		put("flags " + num(n->IsHidden()) + " " + num(n->IsFrozen()) + " " + num(n->Selected()) + " " +
+			num(n->CastShadows()) + " " + num(n->RcvShadows()));
+		put("wire " + num(n->GetWireColor()));
+		put("mtl " + num(indexOf(_Mtls, n->GetMtl())));
+		put("target " + num(indexOf(_Nodes, n->GetTarget())));
+		writeBody(n);
+		if (n->GetObjectRef())
+			writeObject(n->GetObjectRef());
+		--_Depth;
+		put("end");
+	}
+
+	void writeMesh(Mesh& m)
+	{
+		put("mesh " + num(m.getNumVerts()) + " " + num(m.getNumFaces()));
+		++_Depth;
+		for (const Point3& v : m.verts)
+			put("v " + point(v));
+		for (const Face& f : m.faces)
+			put("f " + num(f.v[0]) + " " + num(f.v[1]) + " " + num(f.v[2]) + " " + num(f.smGroup) + " " +
+				num(f.flags));
+		put("sel " + num(m.selLevel) + " " + num(m.dispFlags));
+		writeBits("vertsel", m.vertSel);
+		writeBits("facesel", m.faceSel);
+		writeBits("edgesel", m.edgeSel);
+		for (int ch = 0; ch < m.getNumMaps(); ++ch)
+		{
+			if (!m.mapSupport(ch))
+				continue;
+			MeshMap& map = m.Map(ch);
+			put("channel " + num(ch) + " " + num(int(map.tv.size())) + " " + num(int(map.tf.size())));
+			++_Depth;
+			for (const UVVert& t : map.tv)
+				put("t " + point(t));
+			for (const TVFace& f : map.tf)
+				put("tf " + num(f.t[0]) + " " + num(f.t[1]) + " " + num(f.t[2]));
+			--_Depth;
+		}
+		--_Depth;
+		put("end");
+	}
+
+	void writeBits(const char* what, const BitArray& b)
+	{
+		std::string bits;
+		for (int i = 0; i < b.GetSize(); ++i)
+			bits += b[i] ? '1' : '0';
+		put(std::string(what) + " " + num(b.GetSize()) + (bits.empty() ? "" : " " + bits));
+	}
+
+	void writeObject(Object* o)
+	{
+		std::string ids = num(o->SuperClassID()) + " " + num(o->ClassID().PartA()) + " " + num(o->ClassID().PartB());
+		if (!builtIn(o))
+		{
+			ISave save;
+			IOResult r = o->Save(&save);
+			if (r != IO_OK || !save.Complete())
+				throw std::runtime_error("object of class " + ids + " failed to save its chunks");
+			put("object plugin " + ids + " " + num(int(save.Bytes().size())));
+			++_Depth;
+			writeBytes(save.Bytes().data(), save.Bytes().size());
+		}
+		else if (auto* t = dynamic_cast<TriObject*>(o); t && typeid(*o) == typeid(TriObject))
+		{
+			put("object tri");
+			++_Depth;
+			writeMesh(t->mesh);
+		}
+		else if (auto* g = dynamic_cast<GenericGeomObject*>(o); g && typeid(*o) == typeid(GenericGeomObject))
+		{
+			put("object geom " + ids);
+			++_Depth;
+			if (g->HasMesh())
+				writeMesh(g->mesh);
+		}
+		else if (auto* s = dynamic_cast<ShapeObject*>(o); s && typeid(*o) == typeid(ShapeObject))
+		{
+			put("object shape " + num(int(s->Curves.size())));
+			++_Depth;
+			for (const PolyCurve& c : s->Curves)
+			{
+				put("curve " + num(int(c.Closed)) + " " + num(int(c.Points.size())));
+				++_Depth;
+				for (const Point3& p : c.Points)
+					put("p " + point(p));
+				--_Depth;
+			}
+		}
+		else if (auto* d = dynamic_cast<IDerivedObject*>(o); d && typeid(*o) == typeid(IDerivedObject))
+		{
+			put("object derived");
+			++_Depth;
+			for (int i = 0; i < d->NumModifiers(); ++i)
+			{
+				Modifier* m = d->GetModifier(i);
+				put("modifier " + num(m->ClassID().PartA()) + " " + num(m->ClassID().PartB()) + " " +
+					num(m->IsEnabled()) + " " + quote(m->Name()));
+				++_Depth;
+				writeBody(m);
+				--_Depth;
+				put("end");
+			}
+			if (d->GetObjRef())
+				writeObject(d->GetObjRef());
+		}
+		else
+		{
+			put("object generic " + ids);
+			++_Depth;
+		}
+		writeBody(o);
+		--_Depth;
+		put("end");
+	}
+
+	std::string _Out;
+	int _Depth = 0;
+	std::vector<INode*> _Nodes;
+	std::vector<Mtl*> _Mtls;
+	std::vector<Texmap*> _Maps;
+};
+
+// Reading
+
+struct CParseError
+{
+	int Line;
+	std::string Why;
+};
+
+class CLines
+{
+public:
+	explicit CLines(const std::string& text)
+	{
+		size_t at = 0;
+		while (at < text.size())
+		{
+			size_t nl = text.find('\n', at);
+			size_t end = nl == std::string::npos ? text.size() : nl;
+			std::string_view l(text.data() + at, end - at);
+			if (!l.empty() && l.back() == '\r')
+				l.remove_suffix(1);
+			_Lines.push_back(l);
+			at = end + 1;
+		}
+	}
+
+	// The next record; false at the end of the text.
+	bool next()
+	{
+		while (_Next < _Lines.size())
+		{
+			_Line = int(_Next) + 1;
+			std::string_view l = _Lines[_Next++];
+			if (l.find_first_not_of(" \t") == std::string_view::npos)
+				continue;
+			tokenize(l);
+			return true;
+		}
+		_Line = int(_Lines.size()) + 1;
+		return false;
+	}
+	void need()
+	{
+		if (!next())
+			fail("unexpected end of file");
+	}
+	void need(const char* keyword, size_t nargs)
+	{
+		need();
+		expect(keyword, nargs);
+	}
+	void expect(const char* keyword, size_t nargs)
+	{
+		if (_Tok[0] != keyword)
+			fail("\"" + std::string(keyword) + "\" expected, found \"" + _Tok[0] + "\"");
+		args(nargs);
+	}
+	void args(size_t n)
+	{
+		if (_Tok.size() != n + 1)
+			fail("\"" + _Tok[0] + "\" takes " + std::to_string(n) + " values, found " + std::to_string(_Tok.size() - 1));
+	}
+	void argsAtLeast(size_t n)
+	{
+		if (_Tok.size() < n + 1)
+			fail("\"" + _Tok[0] + "\" takes at least " + std::to_string(n) + " values");
+	}
+	const std::string& kw() const { return _Tok[0]; }
+	size_t size() const { return _Tok.size(); }
+	[[noreturn]] void fail(const std::string& why) const { throw CParseError{_Line, why}; }
+	int line() const { return _Line; }
+	size_t remainingLines() const { return _Lines.size() - _Next; }
+
+	long long integer(size_t i, long long lo, long long hi)
+	{
+		const std::string& t = token(i, false);
+		long long v = 0;
+		auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+		if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+			fail("bad integer \"" + t + "\"");
+		if (v < lo || v > hi)
+			fail("value " + t + " out of range");
+		return v;
+	}
+	// A count of records of at least one line each, checked against what the file still holds.
+	int count(size_t i, size_t linesEach = 1)
+	{
+		long long n = integer(i, 0, 0x7fffffff);
+		if (size_t(n) > remainingLines() / linesEach)
+			fail("count " + std::to_string(n) + " exceeds what the file holds");
+		return int(n);
+	}
+	float real(size_t i)
+	{
+		const std::string& t = token(i, false);
+		float v = 0;
+		auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+		if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+			fail("bad number \"" + t + "\"");
+		return v;
+	}
+	Point3 point(size_t i)
+	{
+		Point3 p;
+		p.x = real(i), p.y = real(i + 1), p.z = real(i + 2);
+		return p;
+	}
+	Matrix3 matrix(size_t i)
+	{
+		Matrix3 m;
+		for (int r = 0; r < 4; ++r)
+			m.SetRow(r, point(i + 3 * size_t(r)));
+		m.ValidateFlags();
+		return m;
+	}
+	std::string str(size_t i) { return token(i, true); }
+	const std::string& token(size_t i, bool quoted)
+	{
+		if (i >= _Tok.size())
+			fail("value missing after \"" + _Tok[0] + "\"");
+		if (_Quoted[i] != quoted)
+			fail(quoted ? "quoted text expected" : "number expected, found text");
+		return _Tok[i];
+	}
+
+	std::vector<uint8_t> bytes(size_t n)
+	{
+		std::vector<uint8_t> out;
+		if (n > remainingLines() * BytesPerLine)
+			fail("byte count " + std::to_string(n) + " exceeds what the file holds");
+		out.reserve(n);
+		while (out.size() < n)
+		{
+			need("x", 1);
+			const std::string& h = token(1, false);
+			if (h.size() % 2 || h.size() / 2 > n - out.size())
+				fail("bad byte line");
+			for (size_t i = 0; i < h.size(); i += 2)
+			{
+				int hi = hexDigit(h[i]), lo = hexDigit(h[i + 1]);
+				if (hi < 0 || lo < 0)
+					fail("bad hex digit");
+				out.push_back(uint8_t(hi << 4 | lo));
+			}
+		}
+		return out;
+	}
+
+private:
+	static int hexDigit(char c)
+	{
+		if (c >= '0' && c <= '9')
+			return c - '0';
+		if (c >= 'a' && c <= 'f')
+			return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F')
+			return c - 'A' + 10;
+		return -1;
+	}
+
+	void tokenize(std::string_view l)
+	{
+		_Tok.clear();
+		_Quoted.clear();
+		size_t i = 0;
+		while (i < l.size())
+		{
+			if (l[i] == ' ' || l[i] == '\t')
+			{
+				++i;
+				continue;
+			}
+			std::string t;
+			if (l[i] == '"')
+			{
+				++i;
+				for (;;)
+				{
+					if (i >= l.size())
+						fail("text not closed");
+					char c = l[i++];
+					if (c == '"')
+						break;
+					if (c == '\\')
+					{
+						if (i >= l.size())
+							fail("text not closed");
+						char e = l[i++];
+						if (e == '\\' || e == '"')
+							t += e;
+						else if (e == 'n')
+							t += '\n';
+						else if (e == 'r')
+							t += '\r';
+						else
+							fail(std::string("unknown escape \\") + e);
+					}
+					else
+						t += c;
+				}
+				_Quoted.push_back(true);
+			}
+			else
+			{
+				while (i < l.size() && l[i] != ' ' && l[i] != '\t')
+					t += l[i++];
+				if (t.find('"') != std::string::npos)
+					fail("stray quote");
+				_Quoted.push_back(false);
+			}
+			_Tok.push_back(std::move(t));
+		}
+		if (_Quoted.empty() || _Quoted[0])
+			fail("keyword expected");
+	}
+
+	std::vector<std::string_view> _Lines;
+	size_t _Next = 0;
+	int _Line = 0;
+	std::vector<std::string> _Tok;
+	std::vector<bool> _Quoted;
+};
+
+// A scene read aside, handed to the interface only once the whole file is sound.
+class CReader
+{
+public:
+	CReader(const std::string& text) : _L(text) {}
+
+	void read()
+	{
+		_L.need(Magic, 1);
+		if (_L.integer(1, 0, 0x7fffffff) != FormatVersion)
+			_L.fail("unknown scene file version");
+		_L.need("maps", 1);
+		int maps = _L.count(1, 2);
+		for (int i = 0; i < maps; ++i)
+			readMap();
+		_L.need("materials", 1);
+		int mtls = _L.count(1, 2);
+		for (int i = 0; i < mtls; ++i)
+			readMtl();
+		_L.need("nodes", 1);
+		int nodes = _L.count(1, 2);
+		for (int i = 0; i < nodes; ++i)
+			readNode();
+		_L.need("end", 0);
+		if (_L.next())
+			_L.fail("text after the end of the scene");
+		resolve();
+	}
+
+	void commit(Interface* ip, bool merge)
+	{
+		if (!merge)
+			ip->ResetScene();
+		INode* root = ip->GetRootNode();
+		while (_Root.NumberOfChildren())
+			root->AttachChild(_Root.GetChildNode(0), 0);
+		for (auto& m : _Maps)
+			ip->SceneMaps().push_back(std::move(m));
+		for (auto& m : _Mtls)
+			ip->SceneMaterials().push_back(std::move(m));
+	}
+
+private:
+	struct CLink
+	{
+		int Line;
+		int Index;
+		std::function<void(int)> Set;
+	};
+
+	void resolve()
+	{
+		for (CLink& l : _Links)
+			l.Set(l.Index);
+		_Links.clear();
+	}
+
+	void mapLink(size_t tok, std::function<void(Texmap*)> set)
+	{
+		int idx = int(_L.integer(tok, -1, 0x7fffffff));
+		if (idx < 0)
+			return;
+		int line = _L.line();
+		_Links.push_back(CLink{line, idx, nullptr});
+		_Links.back().Set = [this, line, idx, set](int) {
+			if (size_t(idx) >= _Maps.size())
+				throw CParseError{line, "map index " + std::to_string(idx) + " out of range"};
+			set(_Maps[size_t(idx)].get());
+		};
+	}
+
+	// Parameter blocks and application data, up to the record that ends the body.
+	bool body(Animatable* a)
+	{
+		if (_L.kw() == "block")
+		{
+			_L.args(3);
+			short id = short(_L.integer(1, -32768, 32767));
+			std::string name = _L.str(2);
+			int params = _L.count(3);
+			IParamBlock2* pb = a->GetParamBlockByID(id);
+			if (!pb)
+				pb = a->AddParamBlock(id, name);
+			for (int i = 0; i < params; ++i)
+				readParam(pb);
+			return true;
+		}
+		if (_L.kw() == "appdata")
+		{
+			_L.args(5);
+			Class_ID cid(ULONG(_L.integer(1, 0, 0xffffffff)), ULONG(_L.integer(2, 0, 0xffffffff)));
+			SClass_ID sid = ULONG(_L.integer(3, 0, 0xffffffff));
+			unsigned long sub = ULONG(_L.integer(4, 0, 0xffffffff));
+			size_t len = size_t(_L.integer(5, 0, 0xffffffff));
+			std::vector<uint8_t> b = _L.bytes(len);
+			void* data = MAX_malloc(len);
+			if (len)
+				std::memcpy(data, b.data(), len);
+			a->AddAppDataChunk(cid, sid, sub, ULONG(len), data);
+			return true;
+		}
+		return false;
+	}
+
+	void readParam(IParamBlock2* pb)
+	{
+		_L.need("param", 4);
+		ParamID id = ParamID(_L.integer(1, -32768, 32767));
+		std::string name = _L.str(2);
+		int type = int(_L.integer(3, 0, 0xffff));
+		bool tab = type & TYPE_TAB;
+		int n = _L.count(4);
+		if (!tab && n != 1)
+			_L.fail("a plain parameter holds one value");
+		if (pb->IDtoIndex(id) < 0)
+			pb->AddParam(id, name, ParamType2(type), n);
+		else if (pb->GetParameterType(id) != type)
+			_L.fail("parameter " + std::to_string(id) + " has another type");
+		else if (tab)
+			pb->SetCount(id, n);
+		for (int i = 0; i < n; ++i)
+		{
+			_L.need();
+			_L.expect("v", _L.size() - 1);
+			bool set = _L.integer(1, 0, 1) != 0;
+			if (isFloatType(type))
+			{
+				_L.args(2);
+				if (set)
+					pb->SetValue(id, 0, _L.real(2), i);
+			}
+			else if (isIntType(type))
+			{
+				_L.args(2);
+				if (set)
+					pb->SetValue(id, 0, int(_L.integer(2, -2147483648LL, 2147483647LL)), i);
+			}
+			else if (isPointType(type))
+			{
+				_L.args(4);
+				if (set)
+					pb->SetValue(id, 0, _L.point(2), i);
+			}
+			else if (isStringType(type))
+			{
+				_L.args(2);
+				std::string s = _L.str(2);
+				pb->SetValue(id, 0, set ? s.c_str() : nullptr, i);
+			}
+			else if (isTexmapType(type))
+			{
+				_L.args(2);
+				if (set)
+				{
+					pb->SetValue(id, 0, static_cast<Texmap*>(nullptr), i);
+					mapLink(2, [pb, id, i](Texmap* t) { pb->SetValue(id, 0, t, i); });
+				}
+			}
+			else
+				_L.args(2); // a type that holds no value here
+		}
+	}
+
+	void readMap()
+	{
+		_L.need("map", 3);
+		Class_ID cid(ULONG(_L.integer(1, 0, 0xffffffff)), ULONG(_L.integer(2, 0, 0xffffffff)));
+		std::unique_ptr<Texmap> m(cid == Class_ID_BITMAP ? new BitmapTex : new Texmap(cid));
+		m->SetName(_L.str(3));
+		_L.need("uv", 12);
+		m->UVTransform = _L.matrix(1);
+		_L.need("channel", 1);
+		m->MapChannel = int(_L.integer(1, 0, MAX_MESHMAPS - 1));
+		_L.need("tiling", 1);
+		m->Tiling = int(_L.integer(1, -2147483648LL, 2147483647LL));
+		_L.need();
+		if (_L.kw() == "file")
+		{
+			_L.args(1);
+			auto* b = dynamic_cast<BitmapTex*>(m.get());
+			if (!b)
+				_L.fail("only a bitmap map has a file");
+			b->SetMapName(_L.str(1).c_str());
+			_L.need();
+		}
+		readSubMaps(m.get());
+		Texmap* raw = m.get();
+		_Maps.push_back(std::move(m));
+		bodyToEnd(raw);
+	}
+
+	void readSubMaps(MtlBase* m)
+	{
+		_L.expect("submaps", _L.size() - 1);
+		int n = int(_L.integer(1, 0, 0x7fffffff));
+		_L.args(size_t(n) + 1);
+		for (int i = 0; i < n; ++i)
+		{
+			m->SetSubTexmap(i, nullptr);
+			mapLink(2 + size_t(i), [m, i](Texmap* t) { m->SetSubTexmap(i, t); });
+		}
+	}
+
+	void bodyToEnd(Animatable* a)
+	{
+		for (;;)
+		{
+			_L.need();
+			if (_L.kw() == "end")
+			{
+				_L.args(0);
+				return;
+			}
+			if (!body(a))
+				_L.fail("unknown record \"" + _L.kw() + "\"");
+		}
+	}
+
+	void readMtl()
+	{
+		_L.need("material", 3);
+		Class_ID cid(ULONG(_L.integer(1, 0, 0xffffffff)), ULONG(_L.integer(2, 0, 0xffffffff)));
+		auto m = std::make_unique<Mtl>(cid);
+		m->SetName(_L.str(3));
+		_L.need("colours", 9);
+		m->Diffuse = Color(_L.point(1));
+		m->Ambient = Color(_L.point(4));
+		m->Specular = Color(_L.point(7));
+		_L.need();
+		_L.expect("submaterials", _L.size() - 1);
+		int n = int(_L.integer(1, 0, 0x7fffffff));
+		_L.args(size_t(n) + 1);
+		Mtl* raw = m.get();
+		for (int i = 0; i < n; ++i)
+		{
+			raw->SetSubMtl(i, nullptr);
+			int idx = int(_L.integer(2 + size_t(i), -1, 0x7fffffff));
+			if (idx < 0)
+				continue;
+			int line = _L.line();
+			_Links.push_back(CLink{line, idx, [this, raw, i, line](int at) {
+									   if (size_t(at) >= _Mtls.size())
+										   throw CParseError{line, "material index " + std::to_string(at) +
+																	   " out of range"};
+									   raw->SetSubMtl(i, _Mtls[size_t(at)].get());
+								   }});
+		}
+		_L.need();
+		readSubMaps(raw);
+		_Mtls.push_back(std::move(m));
+		bodyToEnd(raw);
+	}
+
+	void readNode()
+	{
+		_L.need("node", 2);
+		int parent = int(_L.integer(1, -1, 0x7fffffff));
+		if (parent >= int(_Nodes.size()))
+			_L.fail("a node's parent comes before it");
+		auto* n = new INode;
+		(parent < 0 ? &_Root : _Nodes[size_t(parent)])->AttachChild(n, 0);
+		_Nodes.push_back(n);
+		n->SetName(_L.str(2).c_str());
+		_L.need("tm", 12);
+		n->SetNodeTM(0, _L.matrix(1));
+		_L.need("offset", 12);
+		n->SetObjOffset(_L.matrix(1));
+		_L.need("flags", 5);
+		n->Hide(BOOL(_L.integer(1, 0, 1)));
+		n->Freeze(BOOL(_L.integer(2, 0, 1)));
+		n->SetSelected(_L.integer(3, 0, 1) != 0);
+		n->SetCastShadows(BOOL(_L.integer(4, 0, 1)));
+		n->SetRcvShadows(BOOL(_L.integer(5, 0, 1)));
+		_L.need("wire", 1);
+		n->SetWireColor(DWORD_t(_L.integer(1, 0, 0xffffffff)));
+		_L.need("mtl", 1);
+		if (int idx = int(_L.integer(1, -1, 0x7fffffff)); idx >= 0)
+		{
+			int line = _L.line();
+			_Links.push_back(CLink{line, idx, [this, n, line](int at) {
+									   if (size_t(at) >= _Mtls.size())
+										   throw CParseError{line, "material index " + std::to_string(at) +
+																	   " out of range"};
+									   n->SetMtl(_Mtls[size_t(at)].get());
+								   }});
+		}
+		_L.need("target", 1);
+		if (int idx = int(_L.integer(1, -1, 0x7fffffff)); idx >= 0)
+		{
+			int line = _L.line();
+			_Links.push_back(CLink{line, idx, [this, n, line](int at) {
+									   if (size_t(at) >= _Nodes.size())
+										   throw CParseError{line, "node index " + std::to_string(at) +
+																	   " out of range"};
+									   n->SetTarget(_Nodes[size_t(at)]);
+								   }});
+		}
+		for (;;)
+		{
+			_L.need();
+			if (_L.kw() == "end")
+			{
+				_L.args(0);
+				return;
+			}
+			if (_L.kw() == "object")
+			{
+				if (n->GetObjectRef())
+					_L.fail("a node holds one object");
+				n->SetObjectRef(readObject().release());
+			}
+			else if (!body(n))
+				_L.fail("unknown record \"" + _L.kw() + "\"");
+		}
+	}
+
+	struct CObjectDeleter
+	{
+		void operator()(Object* o) const { o->DeleteThis(); }
+	};
+	using ObjectPtr = std::unique_ptr<Object, CObjectDeleter>;
+
+	Class_ID classAt(size_t i) { return Class_ID(ULONG(_L.integer(i, 0, 0xffffffff)), ULONG(_L.integer(i + 1, 0, 0xffffffff))); }
+
+	// The current record is "object <kind> ...".
+	ObjectPtr readObject()
+	{
+		_L.argsAtLeast(1);
+		std::string kind = _L.token(1, false);
+		ObjectPtr o;
+		if (kind == "tri")
+		{
+			_L.args(1);
+			auto* t = new TriObject;
+			o.reset(t);
+			_L.need("mesh", 2);
+			readMesh(t->mesh);
+		}
+		else if (kind == "geom")
+		{
+			_L.args(4);
+			auto* g = new GenericGeomObject(classAt(3), SClass_ID(_L.integer(2, 0, 0xffffffff)));
+			o.reset(g);
+		}
+		else if (kind == "generic")
+		{
+			_L.args(4);
+			o.reset(new GenericObject(classAt(3), SClass_ID(_L.integer(2, 0, 0xffffffff))));
+		}
+		else if (kind == "shape")
+		{
+			_L.args(2);
+			auto* s = new ShapeObject;
+			o.reset(s);
+			int curves = _L.count(2);
+			s->Curves.resize(size_t(curves));
+			for (PolyCurve& c : s->Curves)
+			{
+				_L.need("curve", 2);
+				c.Closed = _L.integer(1, 0, 1) != 0;
+				int points = _L.count(2);
+				c.Points.resize(size_t(points));
+				for (Point3& p : c.Points)
+				{
+					_L.need("p", 3);
+					p = _L.point(1);
+				}
+			}
+		}
+		else if (kind == "derived")
+		{
+			_L.args(1);
+			auto* d = new IDerivedObject;
+			o.reset(d);
+			for (;;)
+			{
+				_L.need();
+				if (_L.kw() != "modifier")
+					break;
+				_L.args(4);
+				auto* m = new Modifier(classAt(1), _L.str(4));
+				d->AddModifier(m, d->NumModifiers());
+				if (_L.integer(3, 0, 1) == 0)
+					m->DisableMod();
+				bodyToEnd(m);
+			}
+			return endObject(std::move(o), true);
+		}
+		else if (kind == "plugin")
+		{
+			_L.args(5);
+			SClass_ID sid = SClass_ID(_L.integer(2, 0, 0xffffffff));
+			Class_ID cid = classAt(3);
+			size_t n = size_t(_L.integer(5, 0, 0x7fffffff));
+			// Only object classes: other super classes' descriptors may give non-objects.
+			if (sid != GEOMOBJECT_CLASS_ID && sid != SHAPE_CLASS_ID && sid != HELPER_CLASS_ID &&
+				sid != CAMERA_CLASS_ID && sid != LIGHT_CLASS_ID)
+				_L.fail("super class " + std::to_string(sid) + " is not an object class");
+			char ids[64];
+			std::snprintf(ids, sizeof(ids), "0x%lx (0x%lx, 0x%lx)", sid, cid.PartA(), cid.PartB());
+			if (!ClassDirectory::Get().FindClass(sid, cid))
+				_L.fail(std::string("no loaded plug-in has the class ") + ids);
+			auto* a = static_cast<Animatable*>(CreateInstance(sid, cid));
+			auto* obj = dynamic_cast<Object*>(a);
+			if (!obj)
+			{
+				if (a)
+					a->DeleteThis();
+				_L.fail(std::string("the plug-in class ") + ids + " gave no object");
+			}
+			o.reset(obj);
+			int line = _L.line();
+			std::vector<uint8_t> bytes = _L.bytes(n);
+			ILoad load(std::move(bytes));
+			if (obj->Load(&load) != IO_OK)
+				throw CParseError{line, std::string("the plug-in object ") + ids + " refused its chunks"};
+		}
+		else
+			_L.fail("unknown object kind \"" + kind + "\"");
+		return endObject(std::move(o), false);
+	}
+
+	// The object's body up to its end; 'current' when its first record is already read.
+	ObjectPtr endObject(ObjectPtr o, bool current)
+	{
+		auto* derived = typeid(*o) == typeid(IDerivedObject) ? static_cast<IDerivedObject*>(o.get()) : nullptr;
+		for (;;)
+		{
+			if (!current)
+				_L.need();
+			current = false;
+			if (_L.kw() == "end")
+			{
+				_L.args(0);
+				return o;
+			}
+			if (_L.kw() == "object" && derived)
+			{
+				if (derived->GetObjRef())
+					_L.fail("a derived object has one base object");
+				derived->ReferenceObject(readObject().release());
+			}
+			else if (_L.kw() == "mesh")
+			{
+				auto* g = typeid(*o) == typeid(GenericGeomObject) ? static_cast<GenericGeomObject*>(o.get()) : nullptr;
+				if (!g || g->HasMesh())
+					_L.fail("mesh not expected here");
+				_L.args(2);
+				Mesh m;
+				readMesh(m);
+				g->SetMesh(m);
+			}
+			else if (!body(o.get()))
+				_L.fail("unknown record \"" + _L.kw() + "\"");
+		}
+	}
+
+	void readBits(const char* what, BitArray& b)
+	{
+		_L.need();
+		_L.expect(what, _L.size() - 1);
+		int n = int(_L.integer(1, 0, 0x7fffffff));
+		_L.args(n ? 2 : 1);
+		const std::string& bits = n ? _L.token(2, false) : std::string();
+		if (bits.size() != size_t(n) || bits.find_first_not_of("01") != std::string::npos)
+			_L.fail("bad bits");
+		b.SetSize(n);
+		for (int i = 0; i < n; ++i)
+			b.Set(i, bits[size_t(i)] == '1');
+	}
+
+	// The current record is "mesh <verts> <faces>".
+	void readMesh(Mesh& m)
+	{
+		int nv = _L.count(1);
+		int nf = _L.count(2);
+		if (size_t(nv) + size_t(nf) > _L.remainingLines())
+			_L.fail("counts exceed what the file holds");
+		m.setNumVerts(nv);
+		m.setNumFaces(nf);
+		for (Point3& v : m.verts)
+		{
+			_L.need("v", 3);
+			v = _L.point(1);
+		}
+		for (Face& f : m.faces)
+		{
+			_L.need("f", 5);
+			for (int k = 0; k < 3; ++k)
+				f.v[k] = DWORD_t(_L.integer(1 + size_t(k), 0, nv - 1LL));
+			f.smGroup = DWORD_t(_L.integer(4, 0, 0xffffffff));
+			f.flags = DWORD_t(_L.integer(5, 0, 0xffffffff));
+		}
+		_L.need("sel", 2);
+		m.selLevel = int(_L.integer(1, -2147483648LL, 2147483647LL));
+		m.dispFlags = DWORD_t(_L.integer(2, 0, 0xffffffff));
+		readBits("vertsel", m.vertSel);
+		readBits("facesel", m.faceSel);
+		readBits("edgesel", m.edgeSel);
+		int last = -1;
+		for (;;)
+		{
+			_L.need();
+			if (_L.kw() == "end")
+			{
+				_L.args(0);
+				return;
+			}
+			_L.expect("channel", 3);
+			int ch = int(_L.integer(1, 0, MAX_MESHMAPS - 1));
+			if (ch <= last)
+				_L.fail("channels come in rising order");
+			last = ch;
+			int ntv = _L.count(2);
+			int ntf = _L.count(3);
+			if (size_t(ntv) + size_t(ntf) > _L.remainingLines())
+				_L.fail("counts exceed what the file holds");
+			m.setMapSupport(ch);
+			m.setNumMapVerts(ch, ntv);
+			m.setNumMapFaces(ch, ntf);
+			MeshMap& map = m.Map(ch);
+			for (UVVert& t : map.tv)
+			{
+				_L.need("t", 3);
+				t = _L.point(1);
+			}
+			for (TVFace& f : map.tf)
+			{
+				_L.need("tf", 3);
+				for (int k = 0; k < 3; ++k)
+					f.t[k] = DWORD_t(_L.integer(1 + size_t(k), 0, ntv - 1LL));
+			}
+		}
+	}
+
+	CLines _L;
+	INode _Root;
+	std::vector<INode*> _Nodes;
+	std::vector<std::unique_ptr<Texmap>> _Maps;
+	std::vector<std::unique_ptr<Mtl>> _Mtls;
+	std::vector<CLink> _Links;
+};
+
+bool readFile(const std::string& path, std::string& text, std::string* error)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+	{
+		if (error)
+			*error = path + ": cannot be opened";
+		return false;
+	}
+	std::ostringstream s;
+	s << in.rdbuf();
+	text = s.str();
+	return true;
+}
+
+bool mergeHandler(const std::string& path, std::string* error)
+{
+	return MergeSceneFile(GetCOREInterface(), path, error);
+}
+} // namespace
+
+std::string WriteSceneText(Interface* ip)
+{
+	return CWriter(ip).write();
+}
+
+bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge, std::string* error)
+{
+	try
+	{
+		CReader r(text);
+		r.read();
+		r.commit(ip, merge);
+		return true;
+	}
+	catch (const CParseError& e)
+	{
+		if (error)
+			*error = source + ":" + std::to_string(e.Line) + ": " + e.Why;
+		return false;
+	}
+}
+
+bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
+{
+	std::string text;
+	try
+	{
+		text = WriteSceneText(ip);
+	}
+	catch (const std::exception& e)
+	{
+		if (error)
+			*error = path + ": " + e.what();
+		return false;
+	}
+	// Written aside, then renamed, so that a failed write keeps the old file.
+	std::string tmp = path + ".tmp";
+	{
+		std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+		out << text;
+		out.flush();
+		if (!out)
+		{
+			std::remove(tmp.c_str());
+			if (error)
+				*error = path + ": cannot be written";
+			return false;
+		}
+	}
+	if (std::rename(tmp.c_str(), path.c_str()) != 0)
+	{
+		std::remove(tmp.c_str());
+		if (error)
+			*error = path + ": cannot be written";
+		return false;
+	}
+	return true;
+}
+
+bool LoadSceneFile(Interface* ip, const std::string& path, std::string* error)
+{
+	std::string text;
+	if (!readFile(path, text, error) || !ReadSceneText(ip, text, path, false, error))
+		return false;
+	ip->SetCurFile(path);
+	return true;
+}
+
+bool MergeSceneFile(Interface* ip, const std::string& path, std::string* error)
+{
+	std::string text;
+	return readFile(path, text, error) && ReadSceneText(ip, text, path, true, error);
+}
+
+void InstallSceneMerge()
+{
+	SetMergeSceneHandler(mergeHandler);
+}

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+#include "host/scene_file.h"
+#include "host/sdk.h"
+
+namespace
+{
+constexpr Class_ID SavedClass(0x5a7e0b1, 0x1);
+constexpr Class_ID ExportData(0x04d64858, 0x16d1751d);
+
+class HostSceneFile : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		std::string error;
+		Lib = CPluginLibrary::Load(VYX_TEST_SAVED_OBJECT, &error);
+		ASSERT_TRUE(Lib) << error;
+		Ip = GetCOREInterface();
+		Ip->ResetScene();
+	}
+	void TearDown() override
+	{
+		Ip->ResetScene(); // the plug-in's objects go before the plug-in
+		collectValues();
+		Lib.reset();
+	}
+
+	template <class F> F fn(const char* name) { return reinterpret_cast<F>(Lib->Symbol(name)); }
+
+	Mesh triangleMesh()
+	{
+		Mesh m;
+		m.setNumVerts(4);
+		m.verts = {Point3(0, 0, 0), Point3(0.1, -0.0, 1e-40), Point3(3.4e38, 1.0f / 3, -7), Point3(1, 1, 1)};
+		m.setNumFaces(2);
+		m.faces[0].setVerts(0, 1, 2);
+		m.faces[0].setSmGroup(0x80000001u);
+		m.faces[0].setMatID(65535);
+		m.faces[1].setVerts(2, 3, 0);
+		m.faces[1].setEdgeVisFlags(1, 0, 1);
+		m.faces[1].Hide();
+		m.setMapSupport(0);
+		m.setNumMapVerts(0, 1);
+		m.Map(0).tv[0] = Point3(1, 0.5, 0.25);
+		m.setMapSupport(99);
+		m.setNumMapVerts(99, 2);
+		m.Map(99).tv = {Point3(0.5, 0.5, 0), Point3(1, 0, 0)};
+		m.Map(99).tf[1] = TVFace(1, 0, 1);
+		m.faceSel.Set(1);
+		m.edgeSel.Set(4);
+		m.selLevel = MESH_FACE;
+		return m;
+	}
+
+	// A scene with every kind of record the format holds.
+	void buildScene()
+	{
+		auto* bitmap = new BitmapTex;
+		bitmap->SetName("Wall");
+		bitmap->SetMapName("maps/wall \"old\".tga");
+		bitmap->MapChannel = 3;
+		bitmap->Tiling = U_WRAP | V_MIRROR;
+		bitmap->UVTransform = RotateZMatrix(0.3f) * TransMatrix(Point3(0.25, 0.5, 0));
+		auto* mix = new Texmap(Class_ID(0x230, 0));
+		mix->SetName("Mix");
+		mix->SetSubTexmap(0, nullptr);
+		mix->SetSubTexmap(1, bitmap);
+		Ip->SceneMaps().emplace_back(mix); // the mix's sub-map comes after it
+		Ip->SceneMaps().emplace_back(bitmap);
+
+		auto* multi = new Mtl(MULTI_CLASS_ID);
+		multi->SetName("Multi");
+		auto* stone = new Mtl;
+		stone->SetName("Stone");
+		stone->Diffuse = Color(0.2f, 0.3f, 0.4f);
+		stone->SetSubTexmap(ID_DI, bitmap);
+		stone->SetSubTexmap(ID_OP, mix);
+		multi->SetSubMtl(0, stone);
+		multi->SetSubMtl(2, stone); // slot 1 stays empty
+		IParamBlock2* pb = stone->AddParamBlock(0, "params");
+		pb->AddParam(1, "fOpacity", TYPE_FLOAT);
+		pb->AddParam(2, "iCount", TYPE_INT);
+		pb->AddParam(3, "bLit", TYPE_BOOL);
+		pb->AddParam(4, "cColour", TYPE_RGBA);
+		pb->AddParam(5, "pAt", TYPE_POINT3);
+		pb->AddParam(6, "aTurn", TYPE_ANGLE);
+		pb->AddParam(7, "fFrac", TYPE_PCNT_FRAC);
+		pb->AddParam(8, "wSize", TYPE_WORLD);
+		pb->AddParam(9, "sName", TYPE_STRING);
+		pb->AddParam(10, "sUnset", TYPE_STRING);
+		pb->AddParam(11, "fFile", TYPE_FILENAME);
+		pb->AddParam(12, "tMap", TYPE_TEXMAP);
+		pb->AddParam(13, "nNode", TYPE_INODE);
+		pb->AddParam(14, "fTab", TYPE_FLOAT_TAB, 3);
+		pb->AddParam(15, "iTab", TYPE_INT_TAB, 0);
+		pb->AddParam(16, "sTab", TYPE_STRING_TAB, 3);
+		pb->AddParam(17, "tTab", TYPE_TEXMAP_TAB, 2);
+		pb->SetValue(1, 0, 0.1f);
+		pb->SetValue(2, 0, -2147483647 - 1);
+		pb->SetValue(3, 0, 1);
+		pb->SetValue(4, 0, Point3(1, 0.5, 0));
+		pb->SetValue(5, 0, Point3(-1e-30, 2, 3));
+		pb->SetValue(6, 0, float(M_PI));
+		pb->SetValue(7, 0, 0.5f);
+		pb->SetValue(8, 0, 1e30f);
+		pb->SetValue(9, 0, "line one\nline \"two\" \\");
+		pb->SetValue(11, 0, "");
+		pb->SetValue(12, 0, mix);
+		pb->SetValue(14, 0, -0.0f, 2);
+		pb->SetValue(16, 0, "b", 1);
+		pb->SetValue(17, 0, bitmap, 1);
+		Ip->SceneMaterials().emplace_back(multi);
+		Ip->SceneMaterials().emplace_back(stone);
+
+		// Nodes: a tree with every flag, objects of every kind.
+		INode* box = Ip->CreateObjectNode(nullptr);
+		auto* geom = new GenericGeomObject(Class_ID(0x10, 0), GEOMOBJECT_CLASS_ID);
+		geom->SetMesh(triangleMesh());
+		box->SetObjectRef(geom);
+		box->SetName("Box01");
+		box->SetNodeTM(0, RotateXMatrix(1.25f) * TransMatrix(Point3(10, -20, 30.5)));
+		box->SetObjOffset(ScaleMatrix(Point3(-1, 2, 0.5)));
+		box->SetMtl(multi);
+		box->SetWireColor(0xff8040);
+		box->Hide(TRUE);
+		box->SetSelected(true);
+		char* data = static_cast<char*>(MAX_malloc(40));
+		for (int i = 0; i < 40; ++i)
+			data[i] = char(i * 7);
+		box->AddAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b2, 40, data);
+		box->AddAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b3, 0, MAX_malloc(0));
+
+		auto* tri = CreateNewTriObject();
+		tri->mesh = triangleMesh();
+		INode* child = Ip->CreateObjectNode(tri);
+		child->SetName("Child 'quoted'");
+		box->AttachChild(child);
+		child->Freeze(TRUE);
+		child->SetCastShadows(FALSE);
+		child->SetRcvShadows(FALSE);
+		child->SetMtl(stone);
+
+		auto* shape = new ShapeObject;
+		shape->Curves.resize(2);
+		shape->Curves[0].Points = {Point3(0, 0, 0), Point3(1, 2, 3)};
+		shape->Curves[1].Closed = true;
+		INode* line = Ip->CreateObjectNode(shape);
+		line->SetName("Line01");
+		child->AttachChild(line);
+
+		auto* camera = new GenericObject(Class_ID(0x1001, 0), CAMERA_CLASS_ID);
+		camera->AddParamBlock(2, "camera")->AddParam(1, "fov", TYPE_ANGLE);
+		camera->GetParamBlock(0)->SetValue(1, 0, 0.785f);
+		INode* cam = Ip->CreateObjectNode(camera);
+		cam->SetName("Camera01");
+		cam->SetTarget(line);
+
+		auto* skinned = CreateDerivedObject(CreateNewTriObject());
+		skinned->AddModifier(new Modifier(Class_ID(0x95c723, 0x15666), "Skin"));
+		auto* bend = new Modifier(Class_ID(0x11, 0), "Bend");
+		bend->DisableMod();
+		bend->AddParamBlock(0, "bend")->AddParam(1, "angle", TYPE_FLOAT);
+		skinned->AddModifier(bend, 1);
+		Ip->CreateObjectNode(skinned)->SetName("Skinned");
+
+		auto* saved = static_cast<Object*>(static_cast<Animatable*>(CreateInstance(GEOMOBJECT_CLASS_ID, SavedClass)));
+		ASSERT_NE(saved, nullptr);
+		const int values[] = {1, -2, 0x7fffffff};
+		fn<void (*)(Object*, const char*, const int*, int)>("savedObjectSet")(saved, "kept in chunks", values, 3);
+		Ip->CreateObjectNode(saved)->SetName("Saved");
+		Ip->CreateObjectNode(nullptr)->SetName("Empty");
+	}
+
+	bool read(const std::string& text, bool merge, std::string* error = nullptr)
+	{
+		std::string e;
+		bool ok = ReadSceneText(Ip, text, "scene.vxs", merge, &e);
+		if (error)
+			*error = e;
+		return ok;
+	}
+
+	std::unique_ptr<CPluginLibrary> Lib;
+	Interface* Ip = nullptr;
+};
+
+std::string withLine(const std::string& text, int line, const std::string& replacement)
+{
+	std::string out;
+	int n = 1;
+	size_t at = 0;
+	while (at < text.size())
+	{
+		size_t nl = text.find('\n', at);
+		std::string l = text.substr(at, nl - at);
+		out += (n == line ? replacement : l) + "\n";
+		at = nl + 1;
+		++n;
+	}
+	return out;
+}
+
+std::string lineText(const std::string& text, int line)
+{
+	size_t at = 0;
+	for (int n = 1; n < line && at != std::string::npos; ++n)
+		at = text.find('\n', at) + 1;
+	return text.substr(at, text.find('\n', at) - at);
+}
+
+int lineOf(const std::string& text, const std::string& start, int nth = 0)
+{
+	int n = 1;
+	size_t at = 0;
+	while (at < text.size())
+	{
+		size_t nl = text.find('\n', at);
+		std::string l = text.substr(at, nl - at);
+		size_t first = l.find_first_not_of(' ');
+		if (first != std::string::npos && l.compare(first, start.size(), start) == 0 && nth-- == 0)
+			return n;
+		at = nl + 1;
+		++n;
+	}
+	return -1;
+}
+} // namespace
+
+TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
+{
+	buildScene();
+	std::string text = WriteSceneText(Ip);
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, "scene.vxs", &error)) << error;
+	Ip->ResetScene();
+	ASSERT_TRUE(LoadSceneFile(Ip, "scene.vxs", &error)) << error;
+	EXPECT_EQ(Ip->GetCurFileName(), "scene.vxs");
+	// Every field the writer knows comes back: the scene writes the same text again.
+	EXPECT_EQ(WriteSceneText(Ip), text);
+
+	INode* box = Ip->GetINodeByName("Box01");
+	ASSERT_NE(box, nullptr);
+	EXPECT_TRUE(box->GetNodeTM(0).Equals(RotateXMatrix(1.25f) * TransMatrix(Point3(10, -20, 30.5)), 0));
+	EXPECT_TRUE(box->IsHidden() && box->Selected() && !box->IsFrozen());
+	EXPECT_EQ(box->GetWireColor(), 0xff8040u);
+	AppDataChunk* c = box->GetAppDataChunk(ExportData, UTILITY_CLASS_ID, 0x7b2);
+	ASSERT_NE(c, nullptr);
+	ASSERT_EQ(c->length, 40u);
+	EXPECT_EQ(static_cast<char*>(c->data)[39], char(39 * 7));
+	auto* geom = dynamic_cast<GenericGeomObject*>(box->GetObjectRef());
+	ASSERT_NE(geom, nullptr);
+	EXPECT_EQ(geom->ClassID(), Class_ID(0x10, 0));
+	EXPECT_TRUE(geom->mesh == triangleMesh());
+	EXPECT_TRUE(std::signbit(geom->mesh.verts[1].y)); // -0 keeps its sign
+	EXPECT_EQ(geom->mesh.verts[1].z, 1e-40f);		   // a denormal reads back exactly
+	EXPECT_EQ(geom->mesh.verts[2].y, 1.0f / 3);
+	EXPECT_EQ(geom->mesh.faceSel.NumberSet(), 1);
+	EXPECT_EQ(geom->mesh.faces[0].getMatID(), 65535);
+
+	Mtl* multi = box->GetMtl();
+	ASSERT_NE(multi, nullptr);
+	ASSERT_EQ(multi->NumSubMtls(), 3);
+	EXPECT_EQ(multi->GetSubMtl(1), nullptr);
+	Mtl* stone = multi->GetSubMtl(0);
+	EXPECT_EQ(stone, multi->GetSubMtl(2));
+	EXPECT_EQ(Ip->GetINodeByName("Child 'quoted'")->GetMtl(), stone);
+	auto* bitmap = dynamic_cast<BitmapTex*>(stone->GetSubTexmap(ID_DI));
+	ASSERT_NE(bitmap, nullptr);
+	EXPECT_STREQ(bitmap->GetMapName(), "maps/wall \"old\".tga");
+	EXPECT_EQ(bitmap->GetMapChannel(), 3);
+	EXPECT_EQ(bitmap->GetTextureTiling(), U_WRAP | V_MIRROR);
+	Texmap* mix = stone->GetSubTexmap(ID_OP);
+	EXPECT_EQ(mix->GetSubTexmap(0), nullptr);
+	EXPECT_EQ(mix->GetSubTexmap(1), bitmap);
+	IParamBlock2* pb = stone->GetParamBlock(0);
+	EXPECT_EQ(pb->GetFloat(1), 0.1f);
+	EXPECT_EQ(pb->GetInt(2), -2147483647 - 1);
+	EXPECT_STREQ(pb->GetStr(9), "line one\nline \"two\" \\");
+	EXPECT_EQ(pb->GetStr(10), nullptr); // unset stays unset
+	EXPECT_STREQ(pb->GetStr(11), "");	// set to empty stays set
+	EXPECT_EQ(pb->GetTexmap(12), mix);
+	EXPECT_EQ(pb->Count(15), 0);
+	EXPECT_EQ(pb->GetStr(16, 0, 0), nullptr);
+	EXPECT_STREQ(pb->GetStr(16, 0, 1), "b");
+	EXPECT_EQ(pb->GetTexmap(17, 0, 1), bitmap);
+
+	EXPECT_EQ(Ip->GetINodeByName("Camera01")->GetTarget(), Ip->GetINodeByName("Line01"));
+	EXPECT_EQ(Ip->GetINodeByName("Line01")->GetParentNode(), Ip->GetINodeByName("Child 'quoted'"));
+	auto* d = dynamic_cast<IDerivedObject*>(Ip->GetINodeByName("Skinned")->GetObjectRef());
+	ASSERT_NE(d, nullptr);
+	ASSERT_EQ(d->NumModifiers(), 2);
+	EXPECT_EQ(d->GetModifier(0)->Name(), "Skin");
+	EXPECT_FALSE(d->GetModifier(1)->IsEnabled());
+	EXPECT_NE(dynamic_cast<TriObject*>(d->GetObjRef()), nullptr);
+
+	// The plug-in object was made again by its class and read its own chunks.
+	Object* saved = Ip->GetINodeByName("Saved")->GetObjectRef();
+	ASSERT_NE(saved, nullptr);
+	EXPECT_EQ(saved->ClassID(), SavedClass);
+	EXPECT_STREQ(fn<const char* (*)(Object*)>("savedObjectText")(saved), "kept in chunks");
+	EXPECT_EQ(fn<int (*)(Object*, int)>("savedObjectValue")(saved, 2), 0x7fffffff);
+	EXPECT_EQ(Ip->GetINodeByName("Empty")->GetObjectRef(), nullptr);
+}
+
+TEST_F(HostSceneFile, NumbersIgnoreTheLocale)
+{
+	const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
+	std::string old = std::setlocale(LC_ALL, nullptr);
+	const char* found = nullptr;
+	for (const char* n : names)
+		if (std::setlocale(LC_ALL, n))
+		{
+			found = n;
+			break;
+		}
+	if (!found)
+		GTEST_SKIP() << "no locale with a decimal comma on this machine";
+	buildScene();
+	std::string text = WriteSceneText(Ip);
+	Ip->ResetScene();
+	std::string error;
+	bool ok = read(text, false, &error);
+	std::setlocale(LC_ALL, old.c_str());
+	ASSERT_TRUE(ok) << error;
+	EXPECT_EQ(text.find("0,1"), std::string::npos);
+	EXPECT_EQ(Ip->GetINodeByName("Box01")->GetNodeTM(0).GetTrans().z, 30.5f);
+}
+
+TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
+{
+	buildScene();
+	std::string text = WriteSceneText(Ip);
+	const int node = lineOf(text, "node -1 \"Box01\"");
+	const int mesh = lineOf(text, "mesh 4 2");
+	const int face = lineOf(text, "f 0 1 2");
+	const int mtl = lineOf(text, "mtl 0");
+	const int appdata = lineOf(text, "appdata");
+	const int plugin = lineOf(text, "object plugin");
+	const int submaps = lineOf(text, "submaps 2");
+	ASSERT_GT(node, 0);
+	ASSERT_GT(plugin, 0);
+	// The plug-in's first chunk, its length made longer than the data.
+	std::string chunk = lineText(text, plugin + 1);
+	ASSERT_EQ(chunk.compare(chunk.find_first_not_of(' '), 6, "x 0001"), 0) << chunk;
+	chunk.replace(chunk.find("x 0001") + 6, 2, "ff");
+	struct CCase
+	{
+		int Line;
+		std::string Replacement;
+		std::string Why;
+	} cases[] = {
+		{1, "vyx-scene 9", "unknown scene file version"},
+		{mesh, "mesh 4000000000 2", "out of range"},
+		{mesh, "mesh 400000 2", "exceeds what the file holds"},
+		{face, "f 0 1 4 0 0", "value 4 out of range"},
+		{face, "f 0 1 2 0", "takes 5 values"},
+		{face, "f 0 1 x 0 0", "bad integer"},
+		{face, "g 0 1 2 0 0", "\"f\" expected"},
+		{mtl, "mtl 7", "material index 7 out of range"},
+		{submaps, "submaps 2 -1 9", "map index 9 out of range"},
+		{node, "node 5 \"Box01\"", "parent comes before it"},
+		{node, "node -1 \"Box01", "text not closed"},
+		{node, "node -1 \"Box\\q\"", "unknown escape"},
+		{appdata, "appdata 81156184 382039325 4128 1970 9999999", "exceeds what the file holds"},
+		{plugin + 1, chunk, "refused its chunks"},
+		{plugin + 1, "x 0z", "bad hex digit"},
+		{plugin, "object plugin 16 1 2 0", "no loaded plug-in has the class"},
+		{plugin, "object plugin 4128 95316145 1 0", "not an object class"},
+		{lineOf(text, "flags"), "flags 2 0 0 1 1", "out of range"},
+		{lineOf(text, "tm"), "tm 1 0 0 0 1 0 0 0 1 0 0 1,5", "bad number"},
+		{lineOf(text, "object tri"), "object cube", "unknown object kind"},
+		{lineOf(text, "end", 0), "fin", "unknown record"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Replacement);
+		std::string error;
+		EXPECT_FALSE(read(withLine(text, c.Line, c.Replacement), false, &error));
+		// Chunks a plug-in refuses are reported at their object.
+		int line = c.Why == "refused its chunks" ? plugin : c.Line;
+		EXPECT_NE(error.find("scene.vxs:" + std::to_string(line) + ": "), std::string::npos) << error;
+		EXPECT_NE(error.find(c.Why), std::string::npos) << error;
+		EXPECT_EQ(WriteSceneText(Ip), text); // the scene is as it was
+	}
+
+	// Cut anywhere, at a line end or inside a line, the file is refused.
+	for (size_t cut = 0; cut < text.size() - 1; cut += 7)
+	{
+		std::string error;
+		ASSERT_FALSE(read(text.substr(0, cut), true, &error)) << cut;
+		EXPECT_NE(error.find("scene.vxs:"), std::string::npos);
+	}
+	EXPECT_EQ(WriteSceneText(Ip), text);
+	std::string error;
+	EXPECT_FALSE(read(text + "nodes 0\n", false, &error));
+	EXPECT_NE(error.find("after the end"), std::string::npos) << error;
+	EXPECT_FALSE(LoadSceneFile(Ip, "missing.vxs", &error));
+	EXPECT_NE(error.find("cannot be opened"), std::string::npos) << error;
+}
+
+TEST_F(HostSceneFile, ScriptMergesASceneFile)
+{
+	buildScene();
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, "part.vxs", &error)) << error;
+	Ip->ResetScene();
+	Ip->CreateObjectNode(CreateNewTriObject())->SetName("Existing");
+	InstallSceneMerge();
+	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"part.vxs\" #noRedraw #mergeDups")->to_bool());
+	EXPECT_NE(Ip->GetINodeByName("Existing"), nullptr);
+	EXPECT_NE(Ip->GetINodeByName("Line01"), nullptr);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 6);
+	EXPECT_EQ(Ip->SceneMaterials().size(), 2u);
+	// Merging twice keeps both copies; a damaged file adds nothing.
+	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"part.vxs\" #noRedraw #mergeDups")->to_bool());
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 11);
+	std::ofstream("bad.vxs") << "vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\n";
+	try
+	{
+		ExecuteScript("mergeMAXFile \"bad.vxs\"");
+		ADD_FAILURE() << "merged a cut file";
+	}
+	catch (const RuntimeError& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("bad.vxs:4: count 1 exceeds"), std::string::npos) << e.what();
+	}
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 11);
+	SetMergeSceneHandler(nullptr);
+}
