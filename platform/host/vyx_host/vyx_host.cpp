@@ -1,0 +1,127 @@
+// The command-line host: builds a scene from a scene file or a model, loads plug-ins, runs
+// scripts in the host's evaluator and prints the listener.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/scene_file.h"
+#include "host/sdk.h"
+#include "host_import.h"
+
+namespace
+{
+const char* Usage =
+	"usage: vyx_host [--plugin lib.so]... [--scene file.vxs | --import model] [--script text | --script-file file]...\n"
+	"                [--save out.vxs]\n";
+
+int fail(const std::string& why)
+{
+	std::fprintf(stderr, "vyx_host: %s\n", why.c_str());
+	return 1;
+}
+
+struct CScript
+{
+	bool FromFile;
+	std::string Text;
+};
+
+int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& libs)
+{
+	std::vector<std::string> plugins;
+	std::vector<CScript> scripts;
+	std::string scene, model, save;
+	for (int i = 1; i < argc; ++i)
+	{
+		std::string a = argv[i];
+		if (a == "--help" || a == "-h")
+		{
+			std::fputs(Usage, stdout);
+			return 0;
+		}
+		if (i + 1 >= argc)
+			return fail(a.rfind("--", 0) == 0 ? a + " needs a value\n" + Usage : "unknown argument " + a + "\n" + Usage);
+		std::string v = argv[++i];
+		if (a == "--plugin")
+			plugins.push_back(v);
+		else if (a == "--scene" && scene.empty() && model.empty())
+			scene = v;
+		else if (a == "--import" && scene.empty() && model.empty())
+			model = v;
+		else if (a == "--script")
+			scripts.push_back(CScript{false, v});
+		else if (a == "--script-file")
+			scripts.push_back(CScript{true, v});
+		else if (a == "--save" && save.empty())
+			save = v;
+		else
+			return fail("unknown or repeated argument " + a + "\n" + Usage);
+	}
+
+	Interface* ip = GetCOREInterface();
+	InstallSceneMerge();
+	std::string error;
+	// Plug-ins first: the scene may hold their objects.
+	for (const std::string& p : plugins)
+	{
+		auto lib = CPluginLibrary::Load(p, &error);
+		if (!lib)
+			return fail(error);
+		libs.push_back(std::move(lib));
+	}
+	if (!scene.empty() && !LoadSceneFile(ip, scene, &error))
+		return fail(error);
+	if (!model.empty() && !ImportModel(ip, model, &error))
+		return fail(error);
+	for (const CScript& s : scripts)
+	{
+		std::string text = s.Text;
+		if (s.FromFile)
+		{
+			std::ifstream in(s.Text, std::ios::binary);
+			if (!in)
+				return fail(s.Text + ": cannot be opened");
+			std::ostringstream b;
+			b << in.rdbuf();
+			text = b.str();
+		}
+		theListener().Clear();
+		try
+		{
+			ExecuteScript(text);
+		}
+		catch (const std::exception& e)
+		{
+			std::fputs(theListener().Text().c_str(), stdout);
+			return fail(std::string("script failed: ") + e.what());
+		}
+		catch (...)
+		{
+			std::fputs(theListener().Text().c_str(), stdout);
+			return fail("script failed");
+		}
+		std::fputs(theListener().Text().c_str(), stdout);
+		collectValues();
+	}
+	if (!save.empty() && !SaveSceneFile(ip, save, &error))
+		return fail(error);
+	return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+	std::vector<std::unique_ptr<CPluginLibrary>> libs;
+	int rc = run(argc, argv, libs);
+	std::fflush(stdout);
+	// The plug-ins' objects and values go before the plug-ins.
+	GetCOREInterface()->ResetScene();
+	collectValues();
+	while (!libs.empty())
+		libs.pop_back();
+	return rc;
+}
