@@ -249,9 +249,10 @@ private:
 		}
 		for (const auto& c : a->AppData())
 		{
+			unsigned long length = c->data ? c->length : 0;
 			put("appdata " + num(c->classID.PartA()) + " " + num(c->classID.PartB()) + " " + num(c->superClassID) +
-				" " + num(c->subID) + " " + num(c->length));
-			writeBytes(static_cast<const uint8_t*>(c->data), c->data ? c->length : 0);
+				" " + num(c->subID) + " " + num(length));
+			writeBytes(static_cast<const uint8_t*>(c->data), length);
 		}
 	}
 
@@ -974,6 +975,14 @@ private:
 	// The current record is "object <kind> ...".
 	ObjectPtr readObject()
 	{
+		struct CDepth
+		{
+			int& D;
+			explicit CDepth(int& d) : D(++d) {}
+			~CDepth() { --D; }
+		} depth(_ObjectDepth);
+		if (_ObjectDepth > 64)
+			_L.fail("objects nested too deep");
 		_L.argsAtLeast(1);
 		std::string kind = _L.token(1, false);
 		ObjectPtr o;
@@ -1188,6 +1197,7 @@ private:
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
+	int _ObjectDepth = 0;
 };
 
 bool readFile(const std::string& path, std::string& text, std::string* error)

@@ -398,6 +398,13 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	}
 	EXPECT_EQ(WriteSceneText(Ip), text);
 	std::string error;
+	std::string deep = "vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"Deep\"\n"
+					   "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\nwire 0\n"
+					   "mtl -1\ntarget -1\n";
+	for (int i = 0; i < 100000; ++i)
+		deep += "object derived\n";
+	EXPECT_FALSE(read(deep, false, &error));
+	EXPECT_NE(error.find("scene.vxs:76: objects nested too deep"), std::string::npos) << error;
 	EXPECT_FALSE(read(text + "nodes 0\n", false, &error));
 	EXPECT_NE(error.find("after the end"), std::string::npos) << error;
 	EXPECT_FALSE(LoadSceneFile(Ip, "missing.vxs", &error));

@@ -7,7 +7,8 @@
 
 #include "host/interface.h"
 
-// The scene (nodes, objects, materials, maps) as scene-file text.
+// The scene (nodes, objects, materials, maps) as scene-file text. Throws std::runtime_error when a
+// plug-in object fails to save its chunks.
 VXHOST_API std::string WriteSceneText(Interface* ip);
 // Reads scene-file text into the scene: in place of it, or merged into it. On damage, false with
 // "<source>:<line>: <reason>" in error, and the scene stays as it was.
