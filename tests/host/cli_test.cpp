@@ -150,6 +150,15 @@ TEST(HostImport, TestModelKeepsNodesAndFaces)
 	auto* head = dynamic_cast<TriObject*>(ip->GetINodeByName("Kopf")->GetObjectRef());
 	ASSERT_NE(head, nullptr);
 	EXPECT_TRUE(head->mesh.mapSupport(1)); // texture coordinates
+
+	// A cut binary model is refused, the scene kept.
+	int before = countNodes(ip->GetRootNode());
+	std::string rock = slurp(TestModels + "/3DS/fels.3ds");
+	ASSERT_GT(rock.size(), 1000u);
+	std::ofstream("cut.3ds", std::ios::binary) << rock.substr(0, rock.size() / 2);
+	EXPECT_FALSE(ImportModel(ip, "cut.3ds", &error));
+	EXPECT_NE(error.find("cut.3ds: "), std::string::npos) << error;
+	EXPECT_EQ(countNodes(ip->GetRootNode()), before);
 	ip->ResetScene();
 }
 
