@@ -19,7 +19,6 @@ public:
 	{
 		Modified = 0,
 		Checked,
-		StateCount,
 	};
 
 	CFileHeader();

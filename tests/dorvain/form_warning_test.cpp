@@ -1,0 +1,26 @@
+#include <gtest/gtest.h>
+
+#include "dorvain_fixtures.h"
+#include "vyx/dorvain/form_warning.h"
+#include "vyx/misc/i_xml.h"
+
+TEST(DorvainWarning, ThrowsOrLogsWithThePrefixAndTheLimit)
+{
+	{
+		VXTEST::CDorvainReports log;
+		VXDORVAIN::warning(false, "value %d of %s", 3, "x");
+		EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain value 3 of x"});
+	}
+	const std::string longText(3000, 'a');
+	try
+	{
+		VXDORVAIN::warning(true, "%s", longText.c_str());
+		ADD_FAILURE() << "no exception";
+	}
+	catch (const VXMISC::EXmlParsingError &e)
+	{
+		std::string reason = e.what();
+		EXPECT_EQ(reason.size(), 1023u);
+		EXPECT_EQ(reason.rfind("Vyx::Dorvain aaa", 0), 0u);
+	}
+}
