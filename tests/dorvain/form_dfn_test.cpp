@@ -58,6 +58,10 @@ TEST_F(DorvainDfn, ParentsFlattenDepthFirst)
 	EXPECT_EQ(local, 0u);
 	EXPECT_EQ(self->getSubDfn(3, local), self.getPtr());
 	EXPECT_EQ(local, 0u);
+	{
+		VXTEST::CTextLogCapture quiet;
+		EXPECT_EQ(self->getSubDfn(4, local), nullptr) << "past the end: asserted, null";
+	}
 
 	CSmartPtr<CFormDfn> two = Loader.loadFormDfn("two.dfn");
 	ASSERT_TRUE(two);
