@@ -1,0 +1,131 @@
+#include "kest_text.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+namespace VXKEST
+{
+namespace KestText
+{
+
+namespace
+{
+// The "C" locale object, made once; the process locale is never touched.
+locale_t cLocale()
+{
+	static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
+	return loc;
+}
+
+bool isBlank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Leading blanks, an optional sign and the decimal digits: the magnitude saturated at 2^64 - 1.
+bool scanDigits(const char *&p, bool &negative, VXMISC::uint64 &magnitude, bool &overflow)
+{
+	const char *s = p;
+	while (isBlank(*s))
+		++s;
+	negative = false;
+	if (*s == '+' || *s == '-')
+	{
+		negative = *s == '-';
+		++s;
+	}
+	if (*s < '0' || *s > '9')
+		return false;
+	magnitude = 0;
+	overflow = false;
+	for (; *s >= '0' && *s <= '9'; ++s)
+	{
+		VXMISC::uint64 digit = VXMISC::uint64(*s - '0');
+		if (magnitude > (std::numeric_limits<VXMISC::uint64>::max() - digit) / 10)
+			overflow = true;
+		else
+			magnitude = magnitude * 10 + digit;
+	}
+	p = s;
+	return true;
+}
+
+VXMISC::uint32 toUInt32(bool negative, VXMISC::uint64 magnitude, bool overflow)
+{
+	if (overflow || magnitude > 0xFFFFFFFFull)
+		return 0xFFFFFFFFu;
+	VXMISC::uint32 v = VXMISC::uint32(magnitude);
+	return negative ? VXMISC::uint32(0u - v) : v;
+}
+} // namespace
+
+std::string formatFloat(float value)
+{
+	locale_t previous = uselocale(cLocale());
+	char buffer[512];
+	int n = std::snprintf(buffer, sizeof(buffer), "%f", double(value));
+	uselocale(previous);
+	if (n < 0)
+		return std::string();
+	return std::string(buffer, size_t(n) < sizeof(buffer) ? size_t(n) : sizeof(buffer) - 1);
+}
+
+bool scanFloat(const char *text, float &result)
+{
+	if (!text)
+		return false;
+	char *end = nullptr;
+	float v = strtof_l(text, &end, cLocale());
+	if (end == text)
+		return false;
+	result = v;
+	return true;
+}
+
+VXMISC::sint32 toInt(const char *text)
+{
+	if (!text)
+		return 0;
+	const char *p = text;
+	bool negative, overflow;
+	VXMISC::uint64 magnitude;
+	if (!scanDigits(p, negative, magnitude, overflow))
+		return 0;
+	if (negative)
+	{
+		if (overflow || magnitude > 0x80000000ull)
+			return std::numeric_limits<VXMISC::sint32>::min();
+		return VXMISC::sint32(-VXMISC::sint64(magnitude));
+	}
+	if (overflow || magnitude > 0x7FFFFFFFull)
+		return std::numeric_limits<VXMISC::sint32>::max();
+	return VXMISC::sint32(magnitude);
+}
+
+VXMISC::uint32 toUInt(const char *text)
+{
+	if (!text)
+		return 0;
+	const char *p = text;
+	bool negative, overflow;
+	VXMISC::uint64 magnitude;
+	if (!scanDigits(p, negative, magnitude, overflow))
+		return 0;
+	return toUInt32(negative, magnitude, overflow);
+}
+
+bool scanUInt(const char *&p, VXMISC::uint32 &result)
+{
+	bool negative, overflow;
+	VXMISC::uint64 magnitude;
+	if (!scanDigits(p, negative, magnitude, overflow))
+		return false;
+	result = toUInt32(negative, magnitude, overflow);
+	return true;
+}
+
+} // namespace KestText
+} // namespace VXKEST
