@@ -4,12 +4,11 @@
 #include <cstdio>
 #include <set>
 
-#include <libxml/parser.h>
-
 #include "kest_xml.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/string_common.h"
 
@@ -17,39 +16,6 @@ using namespace VXMISC;
 
 namespace VXKEST
 {
-
-namespace
-{
-// The parsed class file, freed with the reader.
-class CParsedDocument
-{
-public:
-	~CParsedDocument()
-	{
-		if (Doc)
-			xmlFreeDoc(Doc);
-	}
-	xmlDocPtr Doc = nullptr;
-};
-
-// Reads the whole stream and parses it; a text that is not well-formed throws with the parser's message.
-void parseXml(CIFile &file, const std::string &path, CParsedDocument &parsed)
-{
-	std::vector<uint8> bytes;
-	file.readBoundedBlock(bytes, file.getStreamSize() - uint32(file.getPos()));
-	xmlResetLastError();
-	parsed.Doc = xmlReadMemory(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()), path.c_str(), nullptr,
-							   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-	if (!parsed.Doc)
-	{
-		const xmlError *error = xmlGetLastError();
-		std::string message = error && error->message ? error->message : "parse error";
-		while (!message.empty() && message.back() == '\n')
-			message.pop_back();
-		throw Exception(toString("XML parse error at line %d: %s", error ? error->line : 0, message.c_str()));
-	}
-}
-} // namespace
 
 CKestConfig::CKestConfig() = default;
 
@@ -93,9 +59,9 @@ bool CKestConfig::readPrimitiveClass(const char *fileName, bool scanComboFiles)
 
 	try
 	{
-		CParsedDocument parsed;
-		parseXml(file, path, parsed);
-		xmlNodePtr root = xmlDocGetRootElement(parsed.Doc);
+		CIXml xml;
+		xml.init(file);
+		xmlNodePtr root = xml.getRootNode();
 		vxassert(root);
 		if (!root)
 			return false;

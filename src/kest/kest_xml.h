@@ -7,7 +7,7 @@
 
 #include <libxml/tree.h>
 
-#include "vyx/misc/types_vx.h"
+#include "vyx/misc/i_xml.h"
 
 namespace VXKEST
 {
@@ -21,37 +21,23 @@ inline bool isElement(xmlNodePtr node, const char *name)
 
 inline xmlNodePtr getFirstChildNode(xmlNodePtr parent, const char *name)
 {
-	for (xmlNodePtr child = parent ? parent->children : nullptr; child; child = child->next)
-		if (isElement(child, name))
-			return child;
-	return nullptr;
+	return VXMISC::CIXml::getFirstChildNode(parent, name);
 }
 
 inline xmlNodePtr getNextChildNode(xmlNodePtr last, const char *name)
 {
-	for (xmlNodePtr sibling = last ? last->next : nullptr; sibling; sibling = sibling->next)
-		if (isElement(sibling, name))
-			return sibling;
-	return nullptr;
+	return VXMISC::CIXml::getNextChildNode(last, name);
 }
 
 inline VXMISC::uint32 countChildren(xmlNodePtr node, const char *name)
 {
-	VXMISC::uint32 n = 0;
-	for (xmlNodePtr child = getFirstChildNode(node, name); child; child = getNextChildNode(child, name))
-		++n;
-	return n;
+	return VXMISC::CIXml::countChildren(node, name);
 }
 
 // The attribute's text; false, result unchanged, when absent.
 inline bool getPropertyString(std::string &result, xmlNodePtr node, const char *name)
 {
-	xmlChar *value = node ? xmlGetProp(node, reinterpret_cast<const xmlChar *>(name)) : nullptr;
-	if (!value)
-		return false;
-	result = reinterpret_cast<const char *>(value);
-	xmlFree(value);
-	return true;
+	return VXMISC::CIXml::getPropertyString(result, node, name);
 }
 
 } // namespace KestXml

@@ -91,6 +91,12 @@ public:
 	static float getFloatProperty(xmlNodePtr node, const char *property, float defaultValue);
 	static std::string getStringProperty(xmlNodePtr node, const char *property, const std::string &defaultValue);
 	static bool getContentText(std::string &result, xmlNodePtr node);
+	// The same queries under the names the primitive code uses.
+	static bool getPropertyString(std::string &result, xmlNodePtr node, const char *property)
+	{
+		return getPropertyText(result, node, property);
+	}
+	static bool getContentString(std::string &result, xmlNodePtr node) { return getContentText(result, node); }
 
 protected:
 	bool xmlPushBeginInternal(const char *name) override;
