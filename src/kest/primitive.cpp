@@ -323,16 +323,21 @@ void IPrimitive::initDefaultValues(CKestConfig &config)
 		{
 			if (propString->String.empty())
 			{
+				// Computed apart: the pattern may read this very property.
+				std::string value;
+				parameter.computeDefaultValue(value, *this, *primClass);
 				propString->Default = true;
-				parameter.computeDefaultValue(propString->String, *this, *primClass);
+				propString->String = value;
 			}
 		}
 		else if (CPropertyStringArray *propArray = dynamic_cast<CPropertyStringArray *>(result))
 		{
 			if (propArray->StringArray.empty())
 			{
+				std::vector<std::string> values;
+				parameter.computeDefaultValues(values, *this, *primClass);
 				propArray->Default = true;
-				parameter.computeDefaultValues(propArray->StringArray, *this, *primClass);
+				propArray->StringArray = values;
 			}
 		}
 	}

@@ -480,17 +480,18 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 		state.Budget = AutonameReferenceBudget;
 	state.Active.push_back(this);
 
-	result.clear();
+	// Built apart from result, which may be one of the properties read on the way.
+	std::string text;
 	std::string::size_type pos = 0;
 	for (;;)
 	{
 		std::string::size_type open = Autoname.find('$', pos);
 		if (open == std::string::npos)
 		{
-			result += Autoname.substr(pos);
+			text += Autoname.substr(pos);
 			break;
 		}
-		result += Autoname.substr(pos, open - pos);
+		text += Autoname.substr(pos, open - pos);
 		std::string::size_type close = Autoname.find('$', open + 1);
 		if (close == std::string::npos)
 			break;
@@ -519,14 +520,14 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 			propArray = dynamic_cast<const CPropertyStringArray *>(property);
 		}
 		if (propString && !propString->String.empty())
-			result += propString->String;
+			text += propString->String;
 		else if (propArray && !propArray->StringArray.empty())
 		{
 			for (size_t i = 0; i < propArray->StringArray.size(); ++i)
 			{
 				if (i)
-					result += '\n';
-				result += propArray->StringArray[i];
+					text += '\n';
+				text += propArray->StringArray[i];
 			}
 		}
 		else
@@ -536,13 +537,14 @@ bool CPrimitiveClass::CParameter::expandAutoname(std::string &result, const IPri
 				active = active || p == referenced;
 			if (!active)
 			{
-				std::string text;
-				referenced->computeDefaultValue(text, primitive, primitiveClass);
-				result += text;
+				std::string value;
+				referenced->computeDefaultValue(value, primitive, primitiveClass);
+				text += value;
 			}
 		}
 	}
 
+	result = text;
 	state.Active.pop_back();
 	return true;
 }
