@@ -1081,7 +1081,8 @@ private:
 	// The object's body up to its end; 'current' when its first record is already read.
 	ObjectPtr endObject(ObjectPtr o, bool current)
 	{
-		auto* derived = typeid(*o) == typeid(IDerivedObject) ? static_cast<IDerivedObject*>(o.get()) : nullptr;
+		Object* raw = o.get();
+		auto* derived = typeid(*raw) == typeid(IDerivedObject) ? static_cast<IDerivedObject*>(raw) : nullptr;
 		for (;;)
 		{
 			if (!current)
@@ -1100,7 +1101,7 @@ private:
 			}
 			else if (_L.kw() == "mesh")
 			{
-				auto* g = typeid(*o) == typeid(GenericGeomObject) ? static_cast<GenericGeomObject*>(o.get()) : nullptr;
+				auto* g = typeid(*raw) == typeid(GenericGeomObject) ? static_cast<GenericGeomObject*>(raw) : nullptr;
 				if (!g || g->HasMesh())
 					_L.fail("mesh not expected here");
 				_L.args(2);

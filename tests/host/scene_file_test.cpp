@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <locale>
 
 #include "host/scene_file.h"
 #include "host/sdk.h"
@@ -310,25 +311,28 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 
 TEST_F(HostSceneFile, NumbersIgnoreTheLocale)
 {
-	const char* names[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-	std::string old = std::setlocale(LC_ALL, nullptr);
-	const char* found = nullptr;
-	for (const char* n : names)
+	// A decimal comma for the C++ streams, and for the C functions where the machine has one.
+	struct CComma : std::numpunct<char>
+	{
+		char do_decimal_point() const override { return ','; }
+		char do_thousands_sep() const override { return '.'; }
+		std::string do_grouping() const override { return "\3"; }
+	};
+	std::locale oldCpp = std::locale::global(std::locale(std::locale::classic(), new CComma));
+	std::string oldC = std::setlocale(LC_ALL, nullptr);
+	for (const char* n : {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"})
 		if (std::setlocale(LC_ALL, n))
-		{
-			found = n;
 			break;
-		}
-	if (!found)
-		GTEST_SKIP() << "no locale with a decimal comma on this machine";
 	buildScene();
 	std::string text = WriteSceneText(Ip);
 	Ip->ResetScene();
 	std::string error;
 	bool ok = read(text, false, &error);
-	std::setlocale(LC_ALL, old.c_str());
+	std::setlocale(LC_ALL, oldC.c_str());
+	std::locale::global(oldCpp);
 	ASSERT_TRUE(ok) << error;
 	EXPECT_EQ(text.find("0,1"), std::string::npos);
+	EXPECT_NE(text.find("wire 16744512"), std::string::npos); // no grouping either
 	EXPECT_EQ(Ip->GetINodeByName("Box01")->GetNodeTM(0).GetTrans().z, 30.5f);
 }
 
