@@ -135,6 +135,46 @@ public:
 	static void loadSize(IStream& f, uint32& width, uint32& height);
 	static void loadSize(const std::string& path, uint32& width, uint32& height);
 
+	// Pixel-format conversion in place, every level; false (nothing changed) for a conversion not
+	// offered or an empty picture. A conversion that fails leaves the bitmap as it was.
+	bool convertToType(TPixelFormat type);
+	bool convertToRGBA();
+	bool convertToLuminance();
+	bool convertToAlpha();
+	bool convertToAlphaLuminance();
+	bool convertToDXTC5();
+
+	// Full 2x2 box-filtered chain of a single-level RGBA bitmap with power-of-two sides.
+	void buildMipMaps();
+	// Resizes the RGBA picture (linear when enlarging, area-weighted when shrinking); a bitmap that
+	// had mipmaps gets a new chain.
+	void resample(sint32 nNewWidth, sint32 nNewHeight);
+	static void resamplePicture32(const CRGBA* pSrc, CRGBA* pDest, sint32 nSrcWidth, sint32 nSrcHeight,
+	                              sint32 nDestWidth, sint32 nDestHeight);
+	// Exact halving: each destination pixel is the rounded mean of a 2x2 block.
+	static void resamplePicture32Fast(const CRGBA* pSrc, CRGBA* pDest, sint32 nSrcWidth, sint32 nSrcHeight,
+	                                  sint32 nDestWidth, sint32 nDestHeight);
+
+	// Copies a clipped rectangle of an RGBA source into this RGBA bitmap.
+	void blit(const CBitmap& src, sint32 srcX, sint32 srcY, sint32 srcWidth, sint32 srcHeight, sint32 destX,
+	          sint32 destY);
+	// Copies the whole source picture to (x, y), in any format of this bitmap (DXTC by blocks,
+	// x and y multiples of 4).
+	bool blit(const CBitmap* src, sint32 x, sint32 y);
+	// This bitmap becomes (factor * Bm1 + (256 - factor) * Bm0) >> 8, per byte.
+	void blend(CBitmap& Bm0, CBitmap& Bm1, uint16 factor, bool inputBitmapIsMutable = false);
+	void flipHorizontal();
+	void flipVertical();
+	// Quarter turns; every level is turned (or the chain rebuilt). A compressed bitmap is left as it is.
+	void rotateCounterClockwise();
+	void rotateQuarterClockwise();
+	void rotateQuarterCounterClockwise();
+	// One pixel of a level; black outside it.
+	CRGBA getPixelColor(sint32 x, sint32 y, uint32 numMipMap = 0) const;
+	// Bilinear colour at a texture coordinate of level 0, clamped to [0, 1] or wrapped per axis.
+	CRGBAF getColor(float x, float y) const;
+	CRGBAF getColor(float x, float y, bool tileU, bool tileV) const;
+
 protected:
 	CObjectVector<uint8, false> _Data[MAX_MIPMAP];
 	uint8 _MipMapCount = 1;

@@ -1,0 +1,161 @@
+// Pixel-format conversion between the uncompressed formats, and decompression to RGBA.
+#include "vyx/misc/bitmap.h"
+
+namespace VXMISC
+{
+
+namespace
+{
+
+typedef CObjectVector<uint8, false> TLevel;
+
+uint32 bytesPerPixel(CBitmap::TPixelFormat f)
+{
+	return CBitmap::bitPerPixels[f] / 8;
+}
+
+bool uncompressed(CBitmap::TPixelFormat f)
+{
+	return f == CBitmap::RGBA || f == CBitmap::Luminance || f == CBitmap::Alpha || f == CBitmap::AlphaLuminance;
+}
+
+// Grey of a colour; the weights add up to 255.
+uint8 grey(uint8 r, uint8 g, uint8 b)
+{
+	return uint8((77u * r + 150u * g + 28u * b) / 255u);
+}
+
+// One pixel: reads from the source layout, writes the target layout.
+void convertPixel(CBitmap::TPixelFormat from, CBitmap::TPixelFormat to, const uint8* s, uint8* d)
+{
+	// Source as (L or grey, A) plus the colour for RGBA.
+	switch (to)
+	{
+		case CBitmap::RGBA:
+			switch (from)
+			{
+				case CBitmap::Luminance: d[0] = d[1] = d[2] = s[0]; d[3] = 255; break;
+				case CBitmap::Alpha: d[0] = d[1] = d[2] = 255; d[3] = s[0]; break;
+				case CBitmap::AlphaLuminance: d[0] = d[1] = d[2] = s[0]; d[3] = s[1]; break;
+				default: break;
+			}
+			break;
+		case CBitmap::AlphaLuminance:
+			switch (from)
+			{
+				case CBitmap::RGBA: d[0] = grey(s[0], s[1], s[2]); d[1] = s[3]; break;
+				case CBitmap::Luminance: d[0] = s[0]; d[1] = 255; break;
+				case CBitmap::Alpha: d[0] = 0; d[1] = s[0]; break;
+				default: break;
+			}
+			break;
+		case CBitmap::Luminance:
+			switch (from)
+			{
+				case CBitmap::RGBA: d[0] = grey(s[0], s[1], s[2]); break;
+				case CBitmap::Alpha: d[0] = s[0]; break;
+				case CBitmap::AlphaLuminance: d[0] = s[0]; break;
+				default: break;
+			}
+			break;
+		case CBitmap::Alpha:
+			switch (from)
+			{
+				case CBitmap::RGBA: d[0] = s[3]; break;
+				case CBitmap::Luminance: d[0] = s[0]; break;
+				case CBitmap::AlphaLuminance: d[0] = s[1]; break;
+				default: break;
+			}
+			break;
+		default:
+			break;
+	}
+}
+
+} // namespace
+
+// Builds every new level aside and swaps them in only once all exist, so that a failed
+// allocation leaves the bitmap whole in its old format.
+static bool convertUncompressed(CBitmap& bm, CBitmap::TPixelFormat to)
+{
+	const CBitmap::TPixelFormat from = bm.PixelFormat;
+	if (from == to)
+		return true;
+	if (!uncompressed(from) || !uncompressed(to))
+		return false;
+	if (uint64(bm.getWidth()) * bm.getHeight() == 0)
+		return false;
+	const uint32 sb = bytesPerPixel(from), db = bytesPerPixel(to);
+	const uint32 count = std::min<uint32>(bm.getMipMapCount(), CBitmap::MAX_MIPMAP);
+	TLevel converted[CBitmap::MAX_MIPMAP];
+	for (uint32 level = 0; level < count; ++level)
+	{
+		const TLevel& src = bm.getPixels(level);
+		const uint32 pixels = src.size() / sb;
+		if (uint64(pixels) * db > 0xffffffffu)
+			throw EReallocationFailed();
+		converted[level].resize(pixels * db);
+		const uint8* s = src.getPtr();
+		uint8* d = converted[level].getPtr();
+		for (uint32 i = 0; i < pixels; ++i)
+			convertPixel(from, to, s + size_t(i) * sb, d + size_t(i) * db);
+	}
+	for (uint32 level = 0; level < count; ++level)
+		bm.getPixels(level).swap(converted[level]);
+	bm.PixelFormat = to;
+	return true;
+}
+
+bool CBitmap::convertToType(TPixelFormat type)
+{
+	if (PixelFormat == type)
+		return true;
+	switch (type)
+	{
+		case RGBA: return convertToRGBA();
+		case Luminance: return convertToLuminance();
+		case Alpha: return convertToAlpha();
+		case AlphaLuminance: return convertToAlphaLuminance();
+		case DXTC5: return convertToDXTC5();
+		default: return false;
+	}
+}
+
+bool CBitmap::convertToRGBA()
+{
+	switch (PixelFormat)
+	{
+		case RGBA: return true;
+		case Luminance:
+		case Alpha:
+		case AlphaLuminance: return convertUncompressed(*this, RGBA);
+		case DXTC1: return decodeDXTC1(false);
+		case DXTC1Alpha: return decodeDXTC1(true);
+		case DXTC3: return decodeDXTC3();
+		case DXTC5: return decodeDXTC5();
+		default: return false;
+	}
+}
+
+bool CBitmap::convertToLuminance()
+{
+	return convertUncompressed(*this, Luminance);
+}
+
+bool CBitmap::convertToAlpha()
+{
+	return convertUncompressed(*this, Alpha);
+}
+
+bool CBitmap::convertToAlphaLuminance()
+{
+	return convertUncompressed(*this, AlphaLuminance);
+}
+
+bool CBitmap::convertToDXTC5()
+{
+	// Nothing compresses here.
+	return false;
+}
+
+} // namespace VXMISC
