@@ -569,3 +569,163 @@ void CCommandRegistry::completeLine(std::string& commandLine, CLog& log)
 }
 
 } // namespace VXMISC
+
+// ---------------------------------------------------------------------------------------------
+// The help command
+
+namespace
+{
+// The usage line of a command, then the further lines of its argument text.
+void displayUsage(VXMISC::CLog& log, const std::string& name, const std::string& help, const std::string& argsText)
+{
+	log.displayLine("%s", help.c_str());
+	std::vector<std::string> lines;
+	VXMISC::splitStringNonEmpty(argsText, "\n", lines);
+	log.displayLine("usage: %s %s", name.c_str(), lines.empty() ? "" : lines[0].c_str());
+	for (size_t i = 1; i < lines.size(); ++i)
+		log.displayLine("%s", lines[i].c_str());
+}
+} // namespace
+
+VXMISC_COMMAND(help, "display help on a specific variable/commands or on all variables and commands",
+               "[<variable>|<command>]")
+{
+	using namespace VXMISC;
+	if (args.size() > 1)
+		return false;
+	const CCommandRegistry& reg = CCommandRegistry::getInstance();
+	const auto& commands = reg.getCommands();
+	const auto& classes = reg.getHandlerClasses();
+	const auto& objects = reg.getObjects().getAToBMap();
+
+	if (args.empty())
+	{
+		log.displayLine("Help commands:");
+		log.displayLine("- help all");
+		for (const std::string& category : reg.getCategories())
+			log.displayLine("- help %s", category.c_str());
+		log.displayLine("- help <wildcard>");
+		log.displayLine("- help <command name>");
+		return true;
+	}
+
+	const std::string& a = args[0];
+	if (a == "all")
+	{
+		log.displayLine("Displaying all %d variables and commands: ", sint32(commands.size()));
+		sint32 i = 0;
+		for (const auto& c : commands)
+			log.displayLine("%2d %-15s: %s", i++, c.first.c_str(), c.second->HelpText.c_str());
+		for (const auto& cls : classes)
+		{
+			log.displayLine("%-15s :", cls.first.c_str());
+			for (const auto& cmd : cls.second._Commands)
+				log.displayLine("  %-15s: %s", cmd.first.c_str(), cmd.second.Help.c_str());
+		}
+		log.displayLine("Listing named object instance : <name> : <className>");
+		for (const auto& o : objects)
+			log.displayLine(" %-15s: %s", o.first.c_str(), o.second->getHandlerClassName().c_str());
+		return true;
+	}
+
+	if (reg.getCategories().count(a) != 0)
+	{
+		log.displayLine("Displaying commands and variables from category: %s", a.c_str());
+		sint32 i = 0;
+		for (const auto& c : commands)
+			if (c.second->Category == a)
+				log.displayLine("%2d %-15s: %s", i++, c.first.c_str(), c.second->HelpText.c_str());
+		return true;
+	}
+
+	const size_t dot = a.find('.');
+	const std::string head = a.substr(0, dot);
+	const std::string tail = dot == std::string::npos ? std::string() : a.substr(dot + 1);
+
+	auto cls = classes.find(head);
+	if (cls != classes.end())
+	{
+		if (dot == std::string::npos)
+		{
+			log.displayLine("%-15s :", a.c_str());
+			for (const auto& cmd : cls->second._Commands)
+				log.displayLine("  %-15s: %s", cmd.first.c_str(), cmd.second.Help.c_str());
+			log.displayLine(" Here is a list of the %u named instance of this class", cls->second.InstanceCount);
+			for (const auto& o : objects)
+				if (o.second->getHandlerClassName() == a)
+					log.displayLine("  %-15s", o.first.c_str());
+			return true;
+		}
+		auto cmd = cls->second._Commands.find(tail);
+		if (cmd != cls->second._Commands.end())
+		{
+			log.displayLine("%s::%s", head.c_str(), tail.c_str());
+			log.displayLine("usage: <instanceName>.%s %s : %s", tail.c_str(), cmd->second.Args.c_str(),
+			                cmd->second.Help.c_str());
+			return true;
+		}
+	}
+
+	auto obj = objects.find(head);
+	if (obj != objects.end())
+	{
+		auto objClass = classes.find(obj->second->getHandlerClassName());
+		if (objClass != classes.end())
+		{
+			if (dot == std::string::npos)
+			{
+				for (const auto& cmd : objClass->second._Commands)
+					log.displayLine("  %-15s: %s", cmd.first.c_str(), cmd.second.Help.c_str());
+				return true;
+			}
+			auto cmd = objClass->second._Commands.find(tail);
+			if (cmd != objClass->second._Commands.end())
+			{
+				log.displayLine("%s.%s", head.c_str(), tail.c_str());
+				log.displayLine("usage: %s.%s %s : %s", head.c_str(), tail.c_str(), cmd->second.Args.c_str(),
+				                cmd->second.Help.c_str());
+				return true;
+			}
+		}
+	}
+
+	if (a.find_first_of("*?") != std::string::npos)
+	{
+		log.displayLine("Displaying commands, variables and objects matching wildcard: '%s'", a.c_str());
+		log.displayLine(" Global commands and variables :");
+		sint32 i = 0;
+		for (const auto& c : commands)
+			if (matchWildcard(c.first, a))
+				log.displayLine("%2d %-15s: %s", i++, c.first.c_str(), c.second->HelpText.c_str());
+		log.displayLine(" Named objects instances : <name> : <className>");
+		for (const auto& o : objects)
+			if (matchWildcard(o.first, a))
+				log.displayLine("  %-15s: '%s'", o.first.c_str(), o.second->getHandlerClassName().c_str());
+		log.displayLine(" Class commands :");
+		for (const auto& c : classes)
+			for (const auto& cmd : c.second._Commands)
+				if (matchWildcard(cmd.first, a))
+					log.displayLine("  %s::%-15s: %s", c.first.c_str(), cmd.first.c_str(), cmd.second.Help.c_str());
+		return true;
+	}
+
+	auto command = commands.find(a);
+	if (command != commands.end())
+	{
+		displayUsage(log, a, command->second->HelpText, command->second->ArgumentsText);
+		return true;
+	}
+
+	for (const auto& c : classes)
+	{
+		auto cmd = c.second._Commands.find(a);
+		if (cmd != c.second._Commands.end())
+		{
+			displayUsage(log, a, cmd->second.Help, cmd->second.Args);
+			return true;
+		}
+	}
+
+	log.displayLine("'%s' is not a command, category or wildcard. Type 'help' for more information", a.c_str());
+	return true;
+}
