@@ -15,6 +15,7 @@ namespace
 struct CReadState
 {
 	int Depth = 0;
+	int Levels = 0;
 	VXMISC::uint64 Counter = 0;
 	// Object -> order in which its read started.
 	std::unordered_map<const void *, VXMISC::uint64> Seen;
@@ -49,6 +50,18 @@ CScope::~CScope()
 		for (VXMISC::IStreamable *object : retired)
 			delete object;
 	}
+}
+
+CLevel::CLevel(VXMISC::IStream &f)
+{
+	if (State.Levels >= MaxLevels)
+		throw VXMISC::EInvalidDataStream(f, "Primitive tree too deep");
+	++State.Levels;
+}
+
+CLevel::~CLevel()
+{
+	--State.Levels;
 }
 
 void noteObject(const void *object)

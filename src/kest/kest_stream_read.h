@@ -23,6 +23,18 @@ public:
 	CScope &operator=(const CScope &) = delete;
 };
 
+// One level of primitive nesting while a stream is read: a stream deeper than any tree a file
+// holds is refused with EInvalidDataStream before the recursion can exhaust the stack.
+class CLevel
+{
+public:
+	explicit CLevel(VXMISC::IStream &f);
+	~CLevel();
+	CLevel(const CLevel &) = delete;
+	CLevel &operator=(const CLevel &) = delete;
+};
+constexpr int MaxLevels = 256;
+
 // Called by every primitive and property as its stream read starts.
 void noteObject(const void *object);
 

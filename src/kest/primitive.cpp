@@ -526,6 +526,7 @@ void IPrimitive::serial(IStream &f)
 	{
 		KestStreamRead::CScope scope;
 		KestStreamRead::noteObject(this);
+		KestStreamRead::CLevel level(f);
 
 		uint32 count;
 		f.serial(count);

@@ -269,3 +269,37 @@ TEST(KestStream, BinaryRoundTripAndDamage)
 		}
 	}
 }
+
+TEST(KestStream, NestingIsBounded)
+{
+	for (int depth : {200, 300})
+	{
+		CPrimNode *root = new CPrimNode;
+		IPrimitive *tip = root;
+		for (int i = 1; i < depth; ++i)
+		{
+			IPrimitive *child = new CPrimNode;
+			tip->addChild(child);
+			tip = child;
+		}
+		VXMISC::CMemStream out(false);
+		VXMISC::IStreamable *ws = root;
+		out.serialIStreamable(ws);
+		delete root;
+
+		VXMISC::CMemStream in(true);
+		in.fillFrom(out.buffer(), out.length());
+		VXMISC::IStreamable *p = nullptr;
+		try
+		{
+			in.serialIStreamable(p);
+			EXPECT_EQ(depth, 200);
+		}
+		catch (const VXMISC::EInvalidDataStream &e)
+		{
+			EXPECT_EQ(depth, 300);
+			EXPECT_NE(std::string(e.what()).find("Primitive tree too deep"), std::string::npos);
+		}
+		delete p;
+	}
+}
