@@ -2,6 +2,7 @@
 
 #include "vyx/misc/command.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/instance_counter.h"
 
 namespace VXMISC
@@ -104,6 +105,22 @@ void* safeSingletonFind(const char* key)
 		             "your application."));
 	}
 	return IVyxContext::getInstance().getSingletonPointer(key);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void initVyxLibrary(CLibrary& lib)
+{
+	vxassert(lib.isLibraryLoaded());
+	if (!lib.isLibraryLoaded())
+		return;
+	void* funptrptr = lib.getSymbolAddress("libraryEntry");
+	vxassert(funptrptr != NULL);
+	if (funptrptr == nullptr)
+		return;
+	TLibraryEntryFunc entry = *static_cast<TLibraryEntryFunc*>(funptrptr);
+	if (entry != nullptr)
+		entry(IVyxContext::getInstance());
 }
 
 } // namespace VXMISC

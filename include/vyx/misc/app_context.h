@@ -15,6 +15,7 @@ namespace VXMISC
 class CLog;
 class CMemDisplayer;
 class CMsgBoxDisplayer;
+class CLibrary;
 
 class IVyxContext
 {
@@ -133,6 +134,11 @@ public:
 private:
 	IVyxContext& _ApplicationContext;
 };
+
+// Hands the calling module's context to an engine library that lib has loaded: the library
+// exports "libraryEntry", a variable holding the address of its entry function.
+typedef void (*TLibraryEntryFunc)(IVyxContext& context);
+void initVyxLibrary(CLibrary& lib);
 
 // Step 2 of the safe-singleton lookup (the assertion when no context exists yet) and step 3
 // (the lookup by key in the module's context); null when the key is not registered.
