@@ -210,7 +210,7 @@ TEST_F(HTimerTest, DisplayMeasuresCommandChoosesTheLayout)
 	};
 	for (const Case& c : cases)
 	{
-		EXPECT_TRUE(CCommandRegistry::getInstance().executeLine(c.command, log)) << c.command;
+		EXPECT_TRUE(CCommandRegistry::getInstance().executeLine(c.command, log, true)) << c.command;
 		std::vector<std::string> out = take();
 		ASSERT_GE(out.size(), 3u) << c.command;
 		EXPECT_EQ(out[1], c.firstLineAfterRule) << c.command;
@@ -221,7 +221,7 @@ TEST_F(HTimerTest, DisplayMeasuresCommandChoosesTheLayout)
 	}
 
 	// By mean time: branchB (mean 10) before leaf (4) before branchA (3).
-	CCommandRegistry::getInstance().executeLine("displayMeasures MeanTime", log);
+	CCommandRegistry::getInstance().executeLine("displayMeasures MeanTime", log, true);
 	std::vector<std::string> out = take();
 	auto at = [&](const char* prefix) {
 		for (size_t i = 0; i < out.size(); ++i)
@@ -233,12 +233,12 @@ TEST_F(HTimerTest, DisplayMeasuresCommandChoosesTheLayout)
 	EXPECT_LT(at("HTIMER: leaf"), at("HTIMER: branchA"));
 
 	// Summary by mean: the root's children by decreasing mean.
-	CCommandRegistry::getInstance().executeLine("displayMeasures MeanTime 2", log);
+	CCommandRegistry::getInstance().executeLine("displayMeasures MeanTime 2", log, true);
 	out = take();
 	EXPECT_LT(at("HTIMER: ..branchB"), at("HTIMER: ..branchA"));
 
 	// No argument: the flat table and the hierarchical one.
-	CCommandRegistry::getInstance().executeLine("displayMeasures", log);
+	CCommandRegistry::getInstance().executeLine("displayMeasures", log, true);
 	out = take();
 	EXPECT_TRUE(has(out, "HTIMER: Bench cumuled results"));
 	EXPECT_TRUE(has(out, "HTIMER: Hierarchical display of bench by execution path"));
