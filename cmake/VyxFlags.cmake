@@ -29,3 +29,9 @@ endif()
 
 # Shared objects resolve their own symbols first, as a DLL would.
 set(VYX_SHARED_LINK_OPTIONS -Wl,-Bsymbolic -Wl,--no-undefined)
+
+# The fuzz preset: every module instrumented for coverage; only the fuzz targets link libFuzzer.
+if(VYX_BUILD_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

@@ -1,0 +1,284 @@
+// The readers under fuzzing, each fed as the engine feeds it a file.
+#include "fuzz_readers.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fuzz_graph.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/big_file.h"
+#include "vyx/misc/bit_mem_stream.h"
+#include "vyx/misc/bit_set.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/log.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/i18n.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/misc/xml_pack.h"
+
+using namespace VXMISC;
+
+namespace VYXFUZZ
+{
+namespace
+{
+
+// The context, with logs that display nothing: every refused input logs its exception.
+void ensureContext()
+{
+	static bool done = false;
+	if (done)
+		return;
+	done = true;
+	IVyxContext& context = IVyxContext::getInstance();
+	initDebugLogs(nullptr, false);
+	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(),
+	                  context.getAssertLog(), context.getErrorLog()})
+		for (const char* name : {"DEFAULT_SD", "DEFAULT_MD", "DEFAULT_MBD"})
+			log->removeDisplayer(name);
+}
+
+// A per-process file for the readers that open a path; removed after each input.
+class CTempFile
+{
+public:
+	CTempFile(const char* ext, const uint8_t* data, size_t size)
+	{
+		Path = (std::filesystem::temp_directory_path() /
+		        ("vyx_fuzz_" + std::to_string(getpid()) + ext)).string();
+		FILE* f = std::fopen(Path.c_str(), "wb");
+		if (f)
+		{
+			if (size)
+				std::fwrite(data, 1, size, f);
+			std::fclose(f);
+		}
+	}
+	~CTempFile() { std::remove(Path.c_str()); }
+	std::string Path;
+};
+
+void fillInput(CMemStream& s, const uint8_t* data, size_t size)
+{
+	if (size)
+		s.fillFrom(data, uint32(size));
+}
+
+// Reads a whole entry through the engine's file stream.
+void readWholeEntry(const std::string& name)
+{
+	CIFile f;
+	f.setAllowArchiveCacheOnOpen(false);
+	if (!f.open(name))
+		return;
+	std::vector<uint8> bytes(f.getStreamSize());
+	if (!bytes.empty())
+		f.serialBuffer(bytes.data(), uint32(bytes.size()));
+}
+
+void serialGraph(IStream& f)
+{
+	registerGraphClasses();
+	CNode* root = nullptr;
+	IStreamable* any = nullptr;
+	try
+	{
+		f.serialPtr(root);
+		f.serialIStreamable(any);
+	}
+	catch (...)
+	{
+		CTracked::freeAll();
+		throw;
+	}
+	CTracked::freeAll();
+}
+
+void fuzzSerialGraph(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	serialGraph(s);
+}
+
+// The first bytes choose the reads (one per byte), the rest is the stream.
+constexpr size_t OpCount = 8;
+
+void fuzzMemStream(const uint8_t* data, size_t size)
+{
+	if (size < 1 + OpCount)
+		return;
+	bool stringMode = data[0] & 1;
+	const uint8_t* ops = data + 1;
+	CMemStream s(true, stringMode);
+	fillInput(s, data + 1 + OpCount, size - 1 - OpCount);
+	for (int round = 0; round < 4; ++round)
+		for (size_t i = 0; i < OpCount; ++i)
+		{
+			switch (ops[i] % 16)
+			{
+			case 0: { uint8 v = 0; s.serial(v); break; }
+			case 1: { uint16 v = 0; s.serial(v); break; }
+			case 2: { uint32 v = 0; s.serial(v); break; }
+			case 3: { uint64 v = 0; s.serial(v); break; }
+			case 4: { float v = 0; s.serial(v); break; }
+			case 5: { double v = 0; s.serial(v); break; }
+			case 6: { bool v = false; s.serial(v); break; }
+			case 7: { char v = 0; s.serial(v); break; }
+			case 8: { std::string v; s.serial(v); break; }
+			case 9: { ucstring v; s.serial(v); break; }
+			case 10: { std::vector<uint8> v; s.serialCont(v); break; }
+			case 11: { std::vector<bool> v; s.serialCont(v); break; }
+			case 12: { std::vector<sint8> v; s.serialCont(v); break; }
+			case 13: { uint8 buf[16]; s.serialSizedBuffer(buf, sizeof(buf)); break; }
+			case 14: { CMemStream inner(true); s.serialMemStream(inner); break; }
+			case 15: { std::vector<std::string> v; s.serial(v); break; }
+			}
+		}
+}
+
+void fuzzBitMemStream(const uint8_t* data, size_t size)
+{
+	if (size < OpCount)
+		return;
+	const uint8_t* ops = data;
+	CBitMemStream s(true);
+	if (size > OpCount)
+		s.fillFrom(data + OpCount, uint32(size - OpCount));
+	for (int round = 0; round < 4; ++round)
+		for (size_t i = 0; i < OpCount; ++i)
+		{
+			uint8_t op = ops[i];
+			switch (op % 8)
+			{
+			case 0: { uint32 v = 0; s.serial(v, uint(op >> 3) + 1); break; }
+			case 1: { uint64 v = 0; s.serial(v, uint(op >> 3) * 2 + 1); break; }
+			case 2: { bool b = false; s.serialBit(b); break; }
+			case 3: { std::string v; s.serial(v); break; }
+			case 4: { CBitSet bits; s.readBits(bits); break; }
+			case 5: { std::vector<uint8> v; s.serialCont(v); break; }
+			case 6: { CBitMemStream inner(true); s.serialMemStream(inner); break; }
+			case 7: { uint32 v = 0; s.serial(v); break; }
+			}
+		}
+}
+
+void fuzzBitSet(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	CBitSet bits;
+	bits.serial(s);
+	// What was read writes back.
+	CMemStream out;
+	bits.serial(out);
+}
+
+void fuzzBigFile(const uint8_t* data, size_t size)
+{
+	CTempFile file(".bnp", data, size);
+	CBigFile& big = CBigFile::getInstance();
+	if (big.add(file.Path, 0))
+	{
+		std::string key = std::filesystem::path(file.Path).filename().string();
+		std::vector<std::string> entries;
+		big.listEntries(key, entries);
+		for (size_t i = 0; i < entries.size() && i < 16; ++i)
+			readWholeEntry(key + "@" + entries[i]);
+	}
+	big.removeAll();
+	big.currentThreadFinished();
+}
+
+void fuzzXmlPack(const uint8_t* data, size_t size)
+{
+	CTempFile file(".xml_pack", data, size);
+	CXMLPack& packs = CXMLPack::getInstance();
+	if (packs.add(file.Path))
+	{
+		std::vector<std::string> names;
+		packs.listFiles(file.Path, names);
+		std::string key = std::filesystem::path(file.Path).filename().string();
+		for (size_t i = 0; i < names.size() && i < 16; ++i)
+			readWholeEntry(key + "@@" + names[i]);
+	}
+}
+
+void fuzzIXml(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	CIXml xml(true);
+	if (!xml.init(s))
+		return;
+	serialGraph(xml);
+}
+
+void fuzzConfigFile(const uint8_t* data, size_t size)
+{
+	CTempFile file(".cfg", data, size);
+	CConfigFile cf;
+	cf.load(file.Path);
+	for (uint32 i = 0; i < cf.getVarCount(); ++i)
+		(void)cf.getVarAt(i)->Name.size();
+}
+
+void fuzzBitmapTga(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	CBitmap bitmap;
+	bitmap.readTGA(s);
+}
+
+void fuzzStringFile(const uint8_t* data, size_t size)
+{
+	CTempFile file(".uxt", data, size);
+	CI18N::StrMapContainer table;
+	CI18N::loadFileIntoMap(file.Path, table);
+}
+
+} // namespace
+
+const CFuzzReader FuzzReaders[] = {
+	{"serial_graph", fuzzSerialGraph},
+	{"mem_stream", fuzzMemStream},
+	{"bit_mem_stream", fuzzBitMemStream},
+	{"bit_set", fuzzBitSet},
+	{"big_file", fuzzBigFile},
+	{"xml_pack", fuzzXmlPack},
+	{"i_xml", fuzzIXml},
+	{"config_file", fuzzConfigFile},
+	{"bitmap_tga", fuzzBitmapTga},
+	{"string_file", fuzzStringFile},
+	{nullptr, nullptr},
+};
+
+bool runFuzzReader(const char* name, const uint8_t* data, size_t size)
+{
+	ensureContext();
+	for (const CFuzzReader* r = FuzzReaders; r->Name; ++r)
+		if (std::strcmp(r->Name, name) == 0)
+		{
+			try
+			{
+				r->Entry(data, size);
+			}
+			catch (const VXMISC::Exception&)
+			{
+				// The engine's answer to bad data.
+			}
+			return true;
+		}
+	return false;
+}
+
+} // namespace VYXFUZZ

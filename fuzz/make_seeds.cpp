@@ -1,0 +1,201 @@
+// Writes the seed corpora: valid files of each kind, made by the formats' own writers.
+// Usage: vyx_fuzz_seeds <directory>; each target's seeds go to <directory>/<target>/.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz_graph.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/bit_mem_stream.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/misc/o_xml.h"
+
+using namespace VXMISC;
+using namespace VYXFUZZ;
+
+namespace
+{
+
+std::filesystem::path Root;
+
+void save(const char* target, int index, const std::string& bytes)
+{
+	std::filesystem::path dir = Root / target;
+	std::filesystem::create_directories(dir);
+	std::ofstream f(dir / ("seed_" + std::to_string(index)), std::ios::binary | std::ios::trunc);
+	f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string bytesOf(const CMemStream& s)
+{
+	return std::string(reinterpret_cast<const char*>(s.buffer()), s.length());
+}
+
+// A graph of n nodes in a chain, each with leaves, containers and a back reference.
+CNode* makeGraph(int n)
+{
+	CNode* first = nullptr;
+	CNode* prev = nullptr;
+	for (int i = 0; i < n; ++i)
+	{
+		CNode* node = new CNode;
+		node->Ints = {uint32(i), 7, 0xffffffffu};
+		node->Table["k" + std::to_string(i)] = -i;
+		node->Names = {"a", "bc"};
+		node->Title = ucstring("title");
+		node->Bits.resize(uint32(5 + 9 * i));
+		node->Bits.set(1);
+		node->Leaf = new CLeaf;
+		node->Leaf->Value = i;
+		node->Leaf->Text = "leaf";
+		node->Children.push_back(node->Leaf);
+		node->Children.push_back(new CLeaf);
+		node->Leaves.push_back(node->Leaf);
+		if (prev)
+			prev->Next = node;
+		else
+			first = node;
+		prev = node;
+	}
+	if (prev)
+		prev->Next = first;
+	return first;
+}
+
+void writeGraph(IStream& f, int n)
+{
+	CNode* root = makeGraph(n);
+	IStreamable* any = root ? static_cast<IStreamable*>(root->Leaf) : nullptr;
+	f.serialPtr(root);
+	f.serialIStreamable(any);
+	CTracked::freeAll();
+}
+
+std::string le32(uint32 v)
+{
+	return std::string(reinterpret_cast<const char*>(&v), 4);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+	if (argc != 2)
+	{
+		std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);
+		return 2;
+	}
+	Root = argv[1];
+	IVyxContext::getInstance();
+	registerGraphClasses();
+
+	for (int n : {0, 1, 3})
+	{
+		CMemStream s;
+		writeGraph(s, n);
+		save("serial_graph", n, bytesOf(s));
+
+		CMemStream x;
+		{
+			COXml xml;
+			xml.init(&x);
+			writeGraph(xml, n);
+		}
+		save("i_xml", n, bytesOf(x));
+	}
+
+	// Memory streams: the read schedule, then values written in that order.
+	for (bool stringMode : {false, true})
+	{
+		std::string ops = {char(stringMode), 0, 1, 2, 3, 8, 9, 10, 11};
+		CMemStream s(false, stringMode);
+		uint8 a = 200;
+		uint16 b = 60000;
+		uint32 c = 4000000000u;
+		uint64 d = 1ull << 60;
+		std::string e = "text";
+		ucstring f("wide");
+		std::vector<uint8> g = {1, 2, 3};
+		std::vector<bool> h = {true, false, true};
+		for (int round = 0; round < 4; ++round)
+			s.serial(a, b, c, d, e, f, g, h);
+		save("mem_stream", stringMode, ops + bytesOf(s));
+	}
+
+	// Bit streams: a schedule of bit fields, then the bits.
+	{
+		std::string ops = {char(7 << 3), char(2), char((15 << 3) | 1), 3, 4, 5, 7, 2};
+		CBitMemStream s;
+		for (int round = 0; round < 4; ++round)
+		{
+			uint32 v = 0x55;
+			s.serial(v, 8);
+			bool bit = true;
+			s.serialBit(bit);
+			uint64 w = 0x123456789ull;
+			s.serial(w, 31);
+			std::string t = "bits";
+			s.serial(t);
+			CBitSet bits(12);
+			bits.set(3);
+			s.serial(bits);
+			std::vector<uint8> bytes = {9, 8};
+			s.serialCont(bytes);
+			uint32 full = 77;
+			s.serial(full);
+		}
+		save("bit_mem_stream", 0, ops + bytesOf(s));
+	}
+
+	for (uint32 n : {0u, 5u, 100u})
+	{
+		CBitSet bits(n);
+		for (uint32 i = 0; i < n; i += 3)
+			bits.set(sint32(i));
+		CMemStream s;
+		bits.serial(s);
+		save("bit_set", int(n), bytesOf(s));
+	}
+
+	// Big files: the entries end to end, the table (count; name length, name, size, offset),
+	// then the table's position.
+	for (int n : {0, 1, 3})
+	{
+		std::string data, table;
+		table += le32(uint32(n));
+		for (int i = 0; i < n; ++i)
+		{
+			std::string name = "entry" + std::to_string(i) + ".txt";
+			std::string content(size_t(10 * i), char('a' + i));
+			table += char(uint8(name.size())) + name + le32(uint32(content.size())) + le32(uint32(data.size()));
+			data += content;
+		}
+		save("big_file", n, data + table + le32(uint32(data.size())));
+	}
+
+	save("xml_pack", 0,
+	     "<vyx:packed_xml>\n\t<vyx:xml_file name=\"a.xml\">\n<root>\n\t<child/>\n</root>\n\t</vyx:xml_file>\n"
+	     "\t<vyx:xml_file name=\"b.xml\">\n<b/>\n\t</vyx:xml_file>\n</vyx:packed_xml>\n");
+	save("xml_pack", 1, "<vyx:packed_xml>\n</vyx:packed_xml>\n");
+
+	save("config_file", 0, "A = 1;\nB = 2.5;\nC = \"text\";\nL = { 1, 2, 3 };\nS += { \"x\" };\n");
+	save("config_file", 1,
+	     "// comment\n/* block */\n#define X 3\n#ifdef X\nV = X + 2 * (4 - 1);\n#else\nV = 0;\n#endif\n"
+	     "W = \"a\" + \"b\";\nR = -1.5e3;\n");
+
+	for (uint32 depth : {8u, 24u, 32u})
+	{
+		CBitmap bitmap;
+		bitmap.resize(3, 2, depth == 8 ? CBitmap::Luminance : CBitmap::RGBA);
+		CMemStream s;
+		bitmap.writeTGA(s, depth);
+		save("bitmap_tga", int(depth), bytesOf(s));
+	}
+
+	save("string_file", 0, "// labels\nhello\t[Hello]\nbye [Good \\] bye]\n");
+	save("string_file", 1, "\xEF\xBB\xBFone [1]\ntwo [two\nlines]\n");
+	return 0;
+}
