@@ -31,7 +31,8 @@ namespace VYXFUZZ
 namespace
 {
 
-// The context, with logs that display nothing: every refused input logs its exception.
+// The context; in the fuzz targets its logs display nothing, as every refused input logs its
+// exception.
 void ensureContext()
 {
 	static bool done = false;
@@ -39,11 +40,15 @@ void ensureContext()
 		return;
 	done = true;
 	IVyxContext& context = IVyxContext::getInstance();
+#ifdef VYX_FUZZ_QUIET_LOGS
 	initDebugLogs(nullptr, false);
 	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(),
 	                  context.getAssertLog(), context.getErrorLog()})
 		for (const char* name : {"DEFAULT_SD", "DEFAULT_MD", "DEFAULT_MBD"})
 			log->removeDisplayer(name);
+#else
+	(void)context;
+#endif
 }
 
 // A per-process file for the readers that open a path; removed after each input.
