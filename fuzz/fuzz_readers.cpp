@@ -244,6 +244,23 @@ void fuzzBitmapTga(const uint8_t* data, size_t size)
 	bitmap.readTGA(s);
 }
 
+// The image file entry: the format chosen by its signature.
+void fuzzBitmapLoad(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	CBitmap bitmap;
+	bitmap.load(s);
+}
+
+void fuzzBitmapSize(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	uint32 width = 0, height = 0;
+	CBitmap::loadSize(s, width, height);
+}
+
 void fuzzStringFile(const uint8_t* data, size_t size)
 {
 	CTempFile file(".uxt", data, size);
@@ -263,6 +280,10 @@ const CFuzzReader FuzzReaders[] = {
 	{"i_xml", fuzzIXml},
 	{"config_file", fuzzConfigFile},
 	{"bitmap_tga", fuzzBitmapTga},
+	{"bitmap_dds", fuzzBitmapLoad},
+	{"bitmap_png", fuzzBitmapLoad},
+	{"bitmap_jpeg", fuzzBitmapLoad},
+	{"bitmap_size", fuzzBitmapSize},
 	{"string_file", fuzzStringFile},
 	{nullptr, nullptr},
 };

@@ -195,6 +195,51 @@ int main(int argc, char** argv)
 		save("bitmap_tga", int(depth), bytesOf(s));
 	}
 
+	for (uint32 depth : {24u, 32u})
+	{
+		CBitmap bitmap;
+		bitmap.resize(5, 3, CBitmap::RGBA);
+		CMemStream png, jpeg, tga;
+		bitmap.writePNG(png, depth);
+		bitmap.writeJPG(jpeg, uint8(depth == 24 ? 80 : 20));
+		bitmap.writeTGA(tga, depth);
+		save("bitmap_png", int(depth), bytesOf(png));
+		save("bitmap_jpeg", int(depth), bytesOf(jpeg));
+		save("bitmap_size", int(depth), bytesOf(png));
+		save("bitmap_size", int(depth) + 1, bytesOf(jpeg));
+		save("bitmap_size", int(depth) + 2, bytesOf(tga));
+	}
+	{
+		CBitmap bitmap;
+		bitmap.resize(2, 2, CBitmap::Luminance);
+		CMemStream png;
+		bitmap.writePNG(png, 8);
+		save("bitmap_png", 8, bytesOf(png));
+	}
+	// DDS: the header (no writer in the engine), then the blocks of each level.
+	int index = 0;
+	for (const char* fourCC : {"DXT1", "DXT3", "DXT5"})
+	{
+		for (uint32 side : {4u, 16u})
+		{
+			bool dxt1 = fourCC[3] == '1';
+			uint32 levels = side == 4 ? 1 : 3;
+			std::string h = "DDS ";
+			h += le32(124) + le32(0x1 | 0x2 | 0x4 | 0x1000 | 0x20000 | 0x80000) + le32(side) + le32(side);
+			h += le32((side / 4) * (side / 4) * (dxt1 ? 8 : 16)) + le32(0) + le32(levels);
+			for (int i = 0; i < 11; ++i)
+				h += le32(0);
+			h += le32(32) + le32(0x4) + std::string(fourCC, 4) + le32(0) + le32(0) + le32(0) + le32(0) + le32(0);
+			h += le32(0x1000 | 0x400000 | 0x8) + le32(0) + le32(0) + le32(0) + le32(0);
+			for (uint32 level = 0, s = side; level < levels; ++level, s = s > 4 ? s / 2 : 4)
+				for (uint32 b = 0; b < (s / 4) * (s / 4); ++b)
+					h += std::string(dxt1 ? 8 : 16, char(0x5a + b));
+			save("bitmap_dds", index, h);
+			save("bitmap_size", 100 + index, h);
+			++index;
+		}
+	}
+
 	save("string_file", 0, "// labels\nhello\t[Hello]\nbye [Good \\] bye]\n");
 	save("string_file", 1, "\xEF\xBB\xBFone [1]\ntwo [two\nlines]\n");
 	return 0;
