@@ -265,12 +265,23 @@ bool decodeJpeg(TJpegRead* r)
 	JSAMPARRAY row = (*r->Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r->Info), JPOOL_IMAGE,
 	                                               r->Width * components, 1);
 	size_t capacity = 0;
+	const long headerWarnings = r->Error.Pub.num_warnings;
 	while (r->Info.output_scanline < r->Info.output_height)
 	{
 		const uint32 y = r->Info.output_scanline;
 		if (jpeg_read_scanlines(&r->Info, row, 1) != 1)
 		{
 			r->Failure = "failed to read scanline";
+			jpeg_destroy_decompress(&r->Info);
+			std::free(r->Pixels);
+			r->Pixels = nullptr;
+			return false;
+		}
+		// Past a marker or damaged data the library makes up rows without reading: a few bytes
+		// would then size a huge image.
+		if (r->Error.Pub.num_warnings > headerWarnings)
+		{
+			r->Failure = "corrupt JPEG data";
 			jpeg_destroy_decompress(&r->Info);
 			std::free(r->Pixels);
 			r->Pixels = nullptr;
