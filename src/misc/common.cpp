@@ -719,8 +719,9 @@ VXMISC_COMMAND(launchProgram,
 	if (args.size() != 2)
 		return false;
 	log.displayLine("Executing '%s' with argument '%s'", args[0].c_str(), args[1].c_str());
-	VXMISC::launchProgram(args[0], args[1]);
-	log.displayLine("End of Execution of '%s' with argument '%s'", args[0].c_str(), args[1].c_str());
+	// The service warns when the program could not be started.
+	if (VXMISC::launchProgram(args[0], args[1]))
+		log.displayLine("End of Execution of '%s' with argument '%s'", args[0].c_str(), args[1].c_str());
 	return true;
 }
 

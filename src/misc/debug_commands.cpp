@@ -23,7 +23,7 @@ namespace
 {
 
 CVariablePtr<bool> DisableVXDebugVariable("vyx", "DisableVXDebug",
-    "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)", &DisableVXDebug);
+    "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)", &DisableVXDebug, true);
 
 typedef std::function<bool(const std::vector<std::string>&, CLog&)> TBody;
 

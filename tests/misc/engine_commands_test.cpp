@@ -1,0 +1,174 @@
+// The engine's console commands and variables as a console user meets them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_displayer.h"
+#include "test_support.h"
+#include "text_log_capture.h"
+#include "vyx/misc/command.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/sound_info.h"
+#include "vyx/misc/variable.h"
+
+using namespace VXMISC;
+using VXTEST::CRecordingDisplayer;
+
+namespace
+{
+
+struct EngineCommands : testing::Test
+{
+	CLog Out{CLog::LOG_INFO};
+	CRecordingDisplayer Lines{"OUT"};
+	void SetUp() override
+	{
+		initDebugLogs();
+		Out.addDisplayer(&Lines);
+	}
+	bool run(const std::string& line, bool quiet = false)
+	{
+		Lines.clear();
+		return CCommandRegistry::getInstance().executeLine(line, Out, quiet);
+	}
+};
+
+class CFakeMixer : public VXSOUND::IAudioMixerInfo
+{
+public:
+	std::vector<VXSOUND::CTrackInfo> Tracks;
+	std::string Profile;
+	uint32 getTrackCount() const override { return uint32(Tracks.size()); }
+	uint32 getMaxTrackCount() const override { return 32; }
+	VXSOUND::CTrackInfo getTrackInfo(uint32 i) const override { return Tracks[i]; }
+	std::string getProfileText() const override { return Profile; }
+};
+
+} // namespace
+
+TEST_F(EngineCommands, RegisteredWithTheirTexts)
+{
+	const struct
+	{
+		const char* name;
+		const char* args;
+		const char* help;
+	} commands[] = {
+	    {"btohr", "<int>", "Convert a bytes number into an human readable number"},
+	    {"hrtob", "<hr>", "Convert a human readable number into a bytes number"},
+	    {"stohr", "<int>", "Convert a second number into an human readable time"},
+	    {"sleep", "<N>", "Freeze the service for N seconds (for debug purpose)"},
+	    {"killProgram", "<pid>", "kill a program given the pid"},
+	    {"displayMemlog", "[<NbLines>]", "displays the last N line of the log in memory"},
+	    {"resetFilters", "[debug|info|warning|error|assert]", "disable all filters on Vyx loggers"},
+	    {"displayFilterInfo", "[d|i|w|e]", "display filter on InfoLog"},
+	    {"abort", "", "generate a abort()"},
+	    {"iFileAccessLogDisplay", "", "Display file access logs"},
+	    {"displaySoundInfo", "", "Display information about the audio mixer"},
+	    {"displaySoundProfile", "", "Display information on sound driver"},
+	    {"verboseAllTraffic", "", "Verbose the all-traffic logs"},
+	    {"DisableVXDebug", "[<value>]",
+	     "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)"},
+	    {"AvailableHDSpace", "[<value>]", "Hard drive space left in bytes"},
+	    {"TotalPhysicalMemory", "[<value>]", "Total physical memory on this computer in bytes"},
+	    {"OS", "[<value>]", "OS used"},
+	};
+	for (const auto& c : commands)
+	{
+		ICommand* cmd = ICommand::findCommand(c.name);
+		ASSERT_NE(cmd, nullptr) << c.name;
+		EXPECT_EQ(cmd->Category, "vyx") << c.name;
+		EXPECT_EQ(cmd->ArgumentsText, c.args) << c.name;
+		EXPECT_EQ(cmd->HelpText, c.help) << c.name;
+	}
+}
+
+TEST_F(EngineCommands, ConversionOutputs)
+{
+	const struct
+	{
+		const char* line;
+		const char* printed;
+	} cases[] = {
+	    {"btohr 1048576", "1048576 -> 1024KB\n"}, {"btohr 7", "7 -> 7B\n"},
+	    {"btohr 18446744073709551615", "18446744073709551615 -> 16777215TB\n"},
+	    {"hrtob 2MB", "2MB -> 2097152\n"},        {"hrtob MB", "MB -> 0\n"},
+	    {"stohr 3600", "3600 -> 60mn\n"},         {"stohr 259200", "259200 -> 3d\n"},
+	};
+	for (const auto& c : cases)
+	{
+		EXPECT_TRUE(run(c.line)) << c.line;
+		EXPECT_EQ(Lines.texts(), std::vector<std::string>{c.printed}) << c.line;
+	}
+}
+
+TEST_F(EngineCommands, LaunchProgramReportsTheEndOnlyWhenStarted)
+{
+	VXTEST::CTextLogCapture capture;
+	EXPECT_TRUE(run("launchProgram ./no_such_program x"));
+	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"Executing './no_such_program' with argument 'x'\n"});
+	EXPECT_TRUE(capture.contains("no_such_program"));
+
+	// The argument text is handed over as words, not to a shell.
+	EXPECT_TRUE(run("launchProgram /bin/echo \"a;touch injected.txt\""));
+	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{"Executing '/bin/echo' with argument 'a;touch injected.txt'\n",
+	                                                   "End of Execution of '/bin/echo' with argument 'a;touch injected.txt'\n"}));
+	EXPECT_FALSE(std::filesystem::exists("injected.txt"));
+}
+
+TEST_F(EngineCommands, SoundInformationWithAndWithoutAMixer)
+{
+	VXSOUND::setAudioMixerInfo(nullptr);
+	EXPECT_TRUE(run("displaySoundInfo"));
+	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"No audio mixer available\n"});
+	EXPECT_TRUE(run("displaySoundProfile"));
+	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"No audio mixer available\n"});
+	EXPECT_FALSE(run("displaySoundInfo x", true));
+
+	CFakeMixer mixer;
+	VXSOUND::CTrackInfo empty;
+	VXSOUND::CTrackInfo idle;
+	idle.Exists = idle.Available = true;
+	VXSOUND::CTrackInfo simple;
+	simple.Exists = simple.Playing = simple.HasSource = simple.SimpleSource = true;
+	simple.SoundId = -3;
+	simple.BufferName = "step.wav";
+	simple.Position = CVector(1, 2, 3);
+	VXSOUND::CTrackInfo other = simple;
+	other.SimpleSource = false;
+	other.SoundId = 7;
+	mixer.Tracks = {empty, idle, simple, other};
+	mixer.Profile = "line one\n\nline two\n";
+	VXSOUND::setAudioMixerInfo(&mixer);
+	EXPECT_TRUE(run("displaySoundInfo"));
+	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{
+	                             "4 tracks, MAX_TRACKS = 32, contains:\n",
+	                             "Track 0 is NULL\n",
+	                             "Track 1 is available and is not playing.\n",
+	                             "    CSourceCommon is NULL\n",
+	                             "Track 2 is not available and is playing.\n",
+	                             "    CSourceCommon is CSimpleSource is id -3 buffer name 'step.wav' pos 1.000000 2.000000 3.000000\n",
+	                             "Track 3 is not available and is playing.\n",
+	                             "    CSourceCommon is id 7 pos 1.000000 2.000000 3.000000\n",
+	                         }));
+	EXPECT_TRUE(run("displaySoundProfile ignored"));
+	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{"line one\n", "line two\n"}));
+	VXSOUND::setAudioMixerInfo(nullptr);
+}
+
+TEST_F(EngineCommands, ComputedVariablesAnswer)
+{
+	EXPECT_TRUE(run("TotalPhysicalMemory", true));
+	ASSERT_EQ(Lines.texts().size(), 1u);
+	std::string total = Lines.texts()[0];
+	EXPECT_NE(total.find('B'), std::string::npos) << total;
+	EXPECT_TRUE(run("TotalPhysicalMemory 5", true));
+	EXPECT_EQ(Lines.texts(), std::vector<std::string>{total});
+	EXPECT_TRUE(run("AvailableHDSpace /", true));
+	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"NoInfo\n"});
+	EXPECT_TRUE(run("OS", true));
+	ASSERT_EQ(Lines.texts().size(), 1u);
+	EXPECT_GT(Lines.texts()[0].size(), 1u);
+}
