@@ -11,6 +11,7 @@
 #include "vyx/misc/log.h"
 #include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/string_common.h"
+#include "vyx/misc/sound_info.h"
 #include "vyx/misc/variable.h"
 
 namespace VXMISC
@@ -19,11 +20,18 @@ namespace VXMISC
 // The module's switch of vxdebug, and the console variable that sets it.
 bool DisableVXDebug = false;
 
+// Links the sound console commands, which must answer even where no sound engine is linked.
+extern VXSOUND::IAudioMixerInfo* (*const SoundCommandsAnchor)();
+VXSOUND::IAudioMixerInfo* (*const SoundCommandsAnchor)() = &VXSOUND::getAudioMixerInfo;
+
 namespace
 {
 
 CVariablePtr<bool> DisableVXDebugVariable("vyx", "DisableVXDebug",
     "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)", &DisableVXDebug, true);
+
+// Read by nothing in the engine: a switch for console front ends.
+CVariable<bool> StdDisplayerColor("vyx", "StdDisplayerColor", "Enable colors in std displayer", true, 0, true);
 
 typedef std::function<bool(const std::vector<std::string>&, CLog&)> TBody;
 

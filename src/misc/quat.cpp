@@ -5,7 +5,7 @@
 namespace VXMISC
 {
 
-const CQuat CQuat::Identity(0.f, 0.f, 0.f, 1.f);
+constinit const CQuat CQuat::Identity(0.f, 0.f, 0.f, 1.f);
 
 void CQuat::setAngleAxis(const CVector& axis, float angle)
 {

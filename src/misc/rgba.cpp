@@ -17,15 +17,16 @@ namespace VXMISC
 // The packed path is written with SSE2 byte operations, part of every x86-64 processor; the flag
 // follows the processor's MMX report as the colour code has always done.
 std::atomic<bool> MMXAvailable{CSystemInfo::hasMMX()};
+std::atomic<bool> SSEAvailable{CSystemInfo::hasSSE()};
 
-const CRGBA CRGBA::Black(0, 0, 0, 255);
-const CRGBA CRGBA::Red(255, 0, 0, 255);
-const CRGBA CRGBA::Green(0, 255, 0, 255);
-const CRGBA CRGBA::Yellow(255, 255, 0, 255);
-const CRGBA CRGBA::Blue(0, 0, 255, 255);
-const CRGBA CRGBA::Magenta(255, 0, 255, 255);
-const CRGBA CRGBA::Cyan(0, 255, 255, 255);
-const CRGBA CRGBA::White(255, 255, 255, 255);
+constinit const CRGBA CRGBA::Black(0, 0, 0, 255);
+constinit const CRGBA CRGBA::Red(255, 0, 0, 255);
+constinit const CRGBA CRGBA::Green(0, 255, 0, 255);
+constinit const CRGBA CRGBA::Yellow(255, 255, 0, 255);
+constinit const CRGBA CRGBA::Blue(0, 0, 255, 255);
+constinit const CRGBA CRGBA::Magenta(255, 0, 255, 255);
+constinit const CRGBA CRGBA::Cyan(0, 255, 255, 255);
+constinit const CRGBA CRGBA::White(255, 255, 255, 255);
 
 // ---------------------------------------------------------------------------------------------
 // HLS

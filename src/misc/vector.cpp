@@ -6,10 +6,10 @@
 namespace VXMISC
 {
 
-const CVector CVector::Zero(0.f, 0.f, 0.f);
-const CVector CVector::AxisI(1.f, 0.f, 0.f);
-const CVector CVector::AxisJ(0.f, 1.f, 0.f);
-const CVector CVector::AxisK(0.f, 0.f, 1.f);
+constinit const CVector CVector::Zero(0.f, 0.f, 0.f);
+constinit const CVector CVector::AxisI(1.f, 0.f, 0.f);
+constinit const CVector CVector::AxisJ(0.f, 1.f, 0.f);
+constinit const CVector CVector::AxisK(0.f, 0.f, 1.f);
 
 void CVector::serial(IStream& f)
 {

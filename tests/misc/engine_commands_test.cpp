@@ -28,7 +28,7 @@ struct EngineCommands : testing::Test
 		initDebugLogs();
 		Out.addDisplayer(&Lines);
 	}
-	bool run(const std::string& line, bool quiet = false)
+	bool run(const std::string& line, bool quiet = true)
 	{
 		Lines.clear();
 		return CCommandRegistry::getInstance().executeLine(line, Out, quiet);
@@ -171,4 +171,21 @@ TEST_F(EngineCommands, ComputedVariablesAnswer)
 	EXPECT_TRUE(run("OS", true));
 	ASSERT_EQ(Lines.texts().size(), 1u);
 	EXPECT_GT(Lines.texts()[0].size(), 1u);
+}
+
+TEST_F(EngineCommands, HeldVariablesAtLoad)
+{
+	EXPECT_TRUE(run("StdDisplayerColor", true));
+	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"1\n"});
+	auto* color = dynamic_cast<IVariable*>(ICommand::findCommand("StdDisplayerColor"));
+	ASSERT_NE(color, nullptr);
+	EXPECT_EQ(color->ArgumentsText, "[<value>|stat|mean|min|max]");
+	EXPECT_EQ(color->HelpText, "Enable colors in std displayer");
+	EXPECT_TRUE(color->ConfigFileBound);
+	auto* disable = dynamic_cast<IVariable*>(ICommand::findCommand("DisableVXDebug"));
+	ASSERT_NE(disable, nullptr);
+	EXPECT_TRUE(disable->ConfigFileBound);
+	auto* os = dynamic_cast<IVariable*>(ICommand::findCommand("OS"));
+	ASSERT_NE(os, nullptr);
+	EXPECT_FALSE(os->ConfigFileBound);
 }

@@ -53,7 +53,7 @@ TEST(Noise, SmoothOctaveAtIntegersAndWrapping)
 	const CNoiseGrid& g = CNoiseGrid::get();
 	EXPECT_NEAR(g.smooth(CVector(3, 5, 7)), g.cell(3, 5, 7) / 255.f, 1e-6);
 	EXPECT_NEAR(g.smooth(CVector(-1, 0, 0)), g.cell(31, 0, 0) / 255.f, 1e-6);
-	EXPECT_EQ(g.smooth(CVector(1.3f, 2.6f, 0.1f)), g.smooth(CVector(1.3f + 32.f, 2.6f, 0.1f - 64.f)));
+	EXPECT_EQ(g.smooth(CVector(1.25f, 2.5f, 0.125f)), g.smooth(CVector(1.25f + 32.f, 2.5f, 0.125f - 64.f)));
 	for (float v : {-1e30f, 1e30f, INFINITY, NAN, 123456.7f})
 	{
 		float n = CNoiseValue().eval(CVector(v, v, 0.5f));

@@ -16,6 +16,8 @@ class IStream;
 // Whether the packed (SIMD) path of the colour array operations is used. Set once at start-up
 // from the processor's features; both paths give the same bytes.
 extern std::atomic<bool> MMXAvailable;
+// Whether SSE can be used (the processor has it and the system runs its instructions).
+extern std::atomic<bool> SSEAvailable;
 
 class CRGBA
 {
