@@ -209,14 +209,16 @@ TEST(KestFile, StreamsAndLegacyRegion)
 	fillDocument(doc, fixture.Config);
 	const TBytes xml = writeDocument(doc, "level.primitive");
 
-	for (bool xmlStream : {false})
+	for (bool xmlStream : {false, true})
 	{
 		VXMISC::CMemStream out(false);
 		if (xmlStream)
 		{
 			VXMISC::COXml oxml;
 			oxml.init(&out);
+			oxml.xmlPush("KEST");
 			doc.serial(oxml);
+			oxml.xmlPop();
 			oxml.flush();
 		}
 		else
@@ -232,7 +234,9 @@ TEST(KestFile, StreamsAndLegacyRegion)
 		{
 			VXMISC::CIXml ixml;
 			ixml.init(in);
+			ixml.xmlPush("KEST");
 			back.serial(ixml);
+			ixml.xmlPop();
 		}
 		else
 			back.serial(in);
