@@ -2,6 +2,7 @@
 
 #include "kest_test_support.h"
 #include "vyx/kest/primitive.h"
+#include "vyx/misc/app_context.h"
 #include "vyx/misc/mem_stream.h"
 
 using namespace VXKEST;
@@ -9,7 +10,11 @@ using namespace VXKESTTEST;
 
 namespace
 {
-VXTEST::StartHook RegisterClasses([] { registerPrimitiveClasses(); });
+// A program using primitives starts its context and registers the classes once.
+VXTEST::StartHook RegisterClasses([] {
+	VXMISC::IVyxContext::getInstance();
+	registerPrimitiveClasses();
+});
 
 // Records the hooks it receives, in order, in a shared journal.
 class CHookNode : public CPrimNode
