@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "vyx/kest/primitive.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 using namespace VXMISC;
 
@@ -135,12 +136,14 @@ bool CPrimZone::contains(const CVector &v, const std::vector<CVector> &points)
 bool CPrimZone::contains(const CVector &v, const std::vector<CPrimVertex> &points, float &distance, CVector &nearest,
 						 bool isPath)
 {
+	HTIMER_SCOPE("VXKEST_Contains1");
 	return containsT(v, points, distance, nearest, isPath);
 }
 
 bool CPrimZone::contains(const CVector &v, const std::vector<CVector> &points, float &distance, CVector &nearest,
 						 bool isPath)
 {
+	HTIMER_SCOPE("VXKEST_Contains2");
 	return containsT(v, points, distance, nearest, isPath);
 }
 
