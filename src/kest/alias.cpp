@@ -274,6 +274,14 @@ void CPrimAlias::onBranchLink()
 	// Registered in another document: leave it first, so that table keeps no stale entry.
 	if (_Container && _Container != ctx.CurrentPrimitive)
 		_Container->releaseAlias(this, _DynamicAlias);
+	// Linked again with its branch: an alias already registered here keeps its entry (also the
+	// number 0, which a new request would not keep).
+	if (_Container == ctx.CurrentPrimitive)
+	{
+		auto it = _Container->getAliasInUse().find(_DynamicAlias);
+		if (it != _Container->getAliasInUse().end() && it->second == this)
+			return;
+	}
 	_Container = ctx.CurrentPrimitive;
 	_DynamicAlias = _Container->genAlias(this, _DynamicAlias);
 }

@@ -152,6 +152,14 @@ TEST(KestAlias, FullMaskNeverLoops)
 		EXPECT_GE(asserts.count(), 1u);
 		EXPECT_TRUE(log.contains("every alias inside the mask"));
 		EXPECT_EQ(f.Doc->getAliasInUse().size(), bits == 0 ? 1u : 4u);
+		// Relinking the branch of the alias numbered 0 keeps its single entry.
+		IPrimitive *carrier = aliases[bits == 0 ? 0 : 3]->getParent();
+		ASSERT_TRUE(f.Doc->RootNode->unlinkChild(carrier));
+		const size_t before = f.Doc->getAliasInUse().size();
+		f.Doc->RootNode->addChild(carrier);
+		f.Doc->RootNode->linkBranch();
+		EXPECT_EQ(f.Doc->getAliasInUse().size(), before + 1);
+		EXPECT_EQ(f.Doc->getAliasInUse().at(0), aliases[bits == 0 ? 0 : 3]);
 	}
 
 	// Without configuration nothing is changed or dereferenced.
