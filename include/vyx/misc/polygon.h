@@ -2,6 +2,7 @@
 #ifndef VX_POLYGON_H
 #define VX_POLYGON_H
 
+#include <list>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,8 @@
 
 namespace VXMISC
 {
+
+class CEdgeBSPNode;
 
 class CPolygon
 {
@@ -36,6 +39,15 @@ public:
 	void getBestTriplet(uint32& index0, uint32& index1, uint32& index2) const;
 	// XY plane on the polygon's plane, origin at a vertex.
 	void buildBasis(CMatrix& dest) const;
+
+	// Vertices mapped into the basis (z = 0) and the tree of the projected edges.
+	void buildProjectedPolygon(CPolygon& dest, CEdgeBSPNode& root, const CMatrix& basis) const;
+	// Cuts the polygon (counter-clockwise in the basis's XY plane) into convex pieces appended to
+	// the list. False for fewer than 3 vertices or when no cut can be found; pieces cut before
+	// that stay in the list.
+	bool toConvexPolygons(std::list<CPolygon>& outputPolygons, const CMatrix& basis) const;
+	// Joins the holes to the boundary by bridge edges; false leaves the polygon unchanged.
+	bool mergeHoles(const std::vector<CPolygon>& holes, const CMatrix& basis);
 };
 
 // Cyclic stepping through a container.
@@ -101,6 +113,20 @@ public:
 	void computeInnerBorders(TRowBorders& borders, sint32& minRow) const;
 	// Asserts that the coordinates suit the 16.16 arithmetic of the rasterisers.
 	void checkValidBorders() const;
+
+	// Segment i runs from vertex i to vertex i + 1 (the last one back to vertex 0).
+	const CVector2f& getSegRef0(uint32 index) const;
+	const CVector2f& getSegRef1(uint32 index) const;
+	// a·x + b·y + c is positive left of segment index, 0 on its line.
+	void getLineEquation(uint32 index, float& a, float& b, float& c) const;
+	float sumLineEquation(float a, float b, float c) const;
+	// Index of the longest segment; false when every segment has zero length.
+	bool getNonNullSeg(uint32& index) const;
+	// Overlap of two convex polygons (touching along an edge is no overlap).
+	bool intersect(const CPolygon2D& other) const;
+	// Points on an edge are inside. The general form is not reentrant (shared scratch list).
+	bool contains(const CVector2f& p, bool hintIsConvex = true) const;
+	bool selfIntersect() const;
 };
 
 } // namespace VXMISC
