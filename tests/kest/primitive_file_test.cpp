@@ -306,3 +306,21 @@ TEST(KestFile, StreamsAndLegacyRegion)
 	EXPECT_EQ(prim->getPointCount(), 1u);
 	EXPECT_TRUE(prim->hasProperty("hidden"));
 }
+
+TEST(KestFile, AliasValueMinusOne)
+{
+	CKestConfig config; // 32 dynamic bits
+	CKestContext::instance().CurrentKestConfig = &config;
+	std::string xml = "<?xml version=\"1.0\"?>\n<PRIMITIVES VERSION=\"1\"><ROOT_PRIMITIVE><ALIAS LAST_GENERATED=\"0\"/>"
+					  "<CHILD TYPE=\"node\"><CHILD TYPE=\"alias\"><ALIAS VALUE=\"-1\"/></CHILD></CHILD>"
+					  "</ROOT_PRIMITIVE></PRIMITIVES>";
+	{
+		CPrimitives doc;
+		ASSERT_TRUE(readDocument(doc, TBytes(xml.begin(), xml.end()), "a.primitive", config));
+		ASSERT_EQ(doc.getAliasInUse().size(), 1u);
+		EXPECT_EQ(doc.getAliasInUse().begin()->first, 0xFFFFFFFFu);
+		EXPECT_EQ(doc.getAliasInUse().begin()->second->getDynamicAlias(), 0xFFFFFFFFu);
+		EXPECT_NE(text(writeDocument(doc, "a.primitive")).find("<ALIAS VALUE=\"-1\"/>"), std::string::npos);
+	}
+	CKestContext::instance().CurrentKestConfig = nullptr;
+}
