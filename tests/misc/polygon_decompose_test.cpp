@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <list>
 
 #include "test_support.h"
@@ -97,6 +98,14 @@ TEST(PolygonDecompose, FailuresAppendNothing)
 	// Every vertex in one point: no cut, and it terminates.
 	EXPECT_FALSE(poly3({CVector(1, 1, 0), CVector(1, 1, 0), CVector(1, 1, 0), CVector(1, 1, 0)})
 	                 .toConvexPolygons(out, CMatrix()));
+	// A vertex that is not a number ends the search too.
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	std::list<CPolygon> anyOut;
+	(void)poly3({CVector(0, 0, 0), CVector(2, 0, 0), CVector(nan, 1, 0), CVector(1, 1, 0), CVector(1, 2, 0),
+	             CVector(0, 2, 0)})
+	    .toConvexPolygons(anyOut, CMatrix());
+	CPolygon outer = poly3({CVector(0, 0, 0), CVector(4, 0, 0), CVector(4, 4, 0), CVector(0, 4, 0)});
+	(void)outer.mergeHoles({poly3({CVector(nan, 1, 0), CVector(1, 2, 0), CVector(2, 2, 0)})}, CMatrix());
 }
 
 TEST(PolygonMergeHoles, SquareWithHoleMergesToTenVertices)
