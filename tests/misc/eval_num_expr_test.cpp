@@ -109,7 +109,9 @@ TEST(EvalNumExpr, ErrorsAndOffsets)
 		EXPECT_EQ(eval.evalExpression(c.text, r, &offset), c.error) << c.text;
 		EXPECT_EQ(r, 77) << c.text;
 		if (c.offset >= 0)
+		{
 			EXPECT_EQ(offset, c.offset) << c.text;
+		}
 	}
 }
 
