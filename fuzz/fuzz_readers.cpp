@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "fuzz_graph.h"
+#include "vyx/dorvain/form_dfn.h"
+#include "vyx/dorvain/form_loader.h"
+#include "vyx/dorvain/type.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/big_file.h"
 #include "vyx/misc/bit_mem_stream.h"
@@ -268,6 +271,21 @@ void fuzzStringFile(const uint8_t* data, size_t size)
 	CI18N::loadFileIntoMap(file.Path, table);
 }
 
+// Form sheets, through the loader as the tools load them.
+void fuzzFormType(const uint8_t* data, size_t size)
+{
+	CTempFile file(".typ", data, size);
+	VXDORVAIN::CFormLoader loader;
+	CSmartPtr<VXDORVAIN::CType> type = loader.loadType(file.Path.c_str());
+}
+
+void fuzzFormDfn(const uint8_t* data, size_t size)
+{
+	CTempFile file(".dfn", data, size);
+	VXDORVAIN::CFormLoader loader;
+	CSmartPtr<VXDORVAIN::CFormDfn> dfn = loader.loadFormDfn(file.Path.c_str());
+}
+
 } // namespace
 
 const CFuzzReader FuzzReaders[] = {
@@ -285,6 +303,8 @@ const CFuzzReader FuzzReaders[] = {
 	{"bitmap_jpeg", fuzzBitmapLoad},
 	{"bitmap_size", fuzzBitmapSize},
 	{"string_file", fuzzStringFile},
+	{"form_type", fuzzFormType},
+	{"form_dfn", fuzzFormDfn},
 	{nullptr, nullptr},
 };
 

@@ -242,5 +242,14 @@ int main(int argc, char** argv)
 
 	save("string_file", 0, "// labels\nhello\t[Hello]\nbye [Good \\] bye]\n");
 	save("string_file", 1, "\xEF\xBB\xBFone [1]\ntwo [two\nlines]\n");
+	save("form_type", 0, "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" UI=\"Edit\" Default=\"3\" Min=\"0\" Max=\"10\" Increment=\"1\">\n"
+	                     "<DEFINITION Label=\"three\" Value=\"3\"/>\n<DEFINITION Label=\"four\" Value=\"4\"/>\n</TYPE>\n");
+	save("form_type", 1, "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"$filename {x}\\n\"/>\n");
+	save("form_type", 2, "<?xml version=\"1.0\"?>\n<TYPE Type=\"Color\" Default=\"1,2,3\"/>\n");
+	save("form_dfn", 0, "<?xml version=\"1.0\"?>\n<DFN>\n<PARENT Filename=\"fuzzed_sub.dfn\"/>\n"
+	                    "<ELEMENT Name=\"A\" Type=\"Type\" Filename=\"fuzzed_count.typ\" Default=\"1\"/>\n"
+	                    "<ELEMENT Name=\"B\" Type=\"dfn\" Filename=\"fuzzed_sub.dfn\" Array=\"TRUE\"/>\n"
+	                    "<ELEMENT Name=\"C\" Type=\"dfnpointer\" Filename=\"fuzzed.dfn\"/>\n</DFN>\n");
+	save("form_dfn", 1, "<?xml version=\"1.0\"?>\n<DFN/>\n");
 	return 0;
 }
