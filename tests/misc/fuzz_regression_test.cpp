@@ -11,6 +11,8 @@
 
 #include "file_fixtures.h"
 #include "fuzz_readers.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/mem_stream.h"
 
 namespace
 {
@@ -57,4 +59,18 @@ TEST(FuzzRegressionTest, TinyInputsEndCleanly)
 		EXPECT_NO_THROW(VYXFUZZ::runFuzzReader(r->Name, nullptr, 0));
 		EXPECT_NO_THROW(VYXFUZZ::runFuzzReader(r->Name, &one, 1));
 	}
+}
+
+// A header of a huge image, then a marker: the rows the library would make up are refused,
+// not gathered into a huge image.
+TEST(FuzzRegressionTest, JpegRowsPastAMarkerAreRefused)
+{
+	VXTEST::ensureContext();
+	std::vector<char> bytes = readAll(std::filesystem::path(VYX_FUZZ_REGRESSIONS_DIR) / "bitmap_jpeg" / "huge_rows_after_marker.jpg");
+	ASSERT_FALSE(bytes.empty());
+	VXMISC::CMemStream s(true);
+	s.fillFrom(reinterpret_cast<const VXMISC::uint8*>(bytes.data()), VXMISC::uint32(bytes.size()));
+	VXMISC::CBitmap bitmap;
+	EXPECT_EQ(bitmap.load(s), 0);
+	EXPECT_EQ(bitmap.getWidth(), 0u);
 }
