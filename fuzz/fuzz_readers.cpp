@@ -202,8 +202,9 @@ void fuzzBigFile(const uint8_t* data, size_t size)
 		for (size_t i = 0; i < entries.size() && i < 16; ++i)
 			readWholeEntry(key + "@" + entries[i]);
 	}
+	// Closes this thread's handles; the handle table itself lives on, as in a tool that adds and
+	// removes archives.
 	big.removeAll();
-	big.currentThreadFinished();
 }
 
 void fuzzXmlPack(const uint8_t* data, size_t size)
