@@ -324,104 +324,66 @@ double CIXml::parseDouble(const std::string &text) const
 	return CSString(text).parseDouble();
 }
 
-void CIXml::serial(uint8 &b)
+// A number: the binary source's own, else the next token through parse; untouched when none.
+template <class T, class Parse>
+void CIXml::serialNumber(T &b, Parse parse)
 {
 	if (_BinarySource)
 		return _BinarySource->serial(b);
 	std::string token;
 	if (!readValue(token, true))
 		return;
-	b = uint8(textToInt(token));
+	b = parse(token);
+}
+
+void CIXml::serial(uint8 &b)
+{
+	serialNumber(b, [](const std::string &t) { return uint8(textToInt(t)); });
 }
 
 void CIXml::serial(sint8 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = sint8(textToInt(token));
+	serialNumber(b, [](const std::string &t) { return sint8(textToInt(t)); });
 }
 
 void CIXml::serial(uint16 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = uint16(textToInt(token));
+	serialNumber(b, [](const std::string &t) { return uint16(textToInt(t)); });
 }
 
 void CIXml::serial(sint16 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = sint16(textToInt(token));
+	serialNumber(b, [](const std::string &t) { return sint16(textToInt(t)); });
 }
 
 void CIXml::serial(uint32 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = textToUint32(token);
+	serialNumber(b, [](const std::string &t) { return textToUint32(t); });
 }
 
 void CIXml::serial(sint32 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = sint32(textToInt(token));
+	serialNumber(b, [](const std::string &t) { return sint32(textToInt(t)); });
 }
 
 void CIXml::serial(uint64 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = uint64(atoiInt64(token.c_str(), 10));
+	serialNumber(b, [](const std::string &t) { return uint64(atoiInt64(t.c_str(), 10)); });
 }
 
 void CIXml::serial(sint64 &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = atoiInt64(token.c_str(), 10);
+	serialNumber(b, [](const std::string &t) { return atoiInt64(t.c_str(), 10); });
 }
 
 void CIXml::serial(float &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = float(parseDouble(token));
+	serialNumber(b, [this](const std::string &t) { return float(parseDouble(t)); });
 }
 
 void CIXml::serial(double &b)
 {
-	if (_BinarySource)
-		return _BinarySource->serial(b);
-	std::string token;
-	if (!readValue(token, true))
-		return;
-	b = parseDouble(token);
+	serialNumber(b, [this](const std::string &t) { return parseDouble(t); });
 }
 
 void CIXml::serial(bool &b)

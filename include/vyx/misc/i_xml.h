@@ -115,6 +115,8 @@ private:
 	bool hasParser(const char *message) const;
 	// Parses a value in the "C" conventions.
 	double parseDouble(const std::string &text) const;
+	template <class T, class Parse>
+	void serialNumber(T &b, Parse parse);
 
 	xmlParserCtxtPtr _Parser;
 	// The parsed document, taken over from the parser; freed by release.
