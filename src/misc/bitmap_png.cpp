@@ -34,7 +34,9 @@ void setPNGError(png_structp png, png_const_charp message)
 	png_longjmp(png, 1);
 }
 
-void readPNGData(png_structp png, png_bytep data, png_size_t length)
+// Moves the bytes through the stream, whichever way it goes; a failure is kept and
+// raised to libpng with the given message.
+void transferPNGData(png_structp png, png_bytep data, png_size_t length, const char* failure)
 {
 	TPngIo* io = static_cast<TPngIo*>(png_get_io_ptr(png));
 	if (io == nullptr || io->Stream == nullptr)
@@ -52,28 +54,17 @@ void readPNGData(png_structp png, png_bytep data, png_size_t length)
 		failed = true;
 	}
 	if (failed)
-		png_error(png, "error while reading PNG image");
+		png_error(png, failure);
+}
+
+void readPNGData(png_structp png, png_bytep data, png_size_t length)
+{
+	transferPNGData(png, data, length, "error while reading PNG image");
 }
 
 void writePNGData(png_structp png, png_bytep data, png_size_t length)
 {
-	TPngIo* io = static_cast<TPngIo*>(png_get_io_ptr(png));
-	if (io == nullptr || io->Stream == nullptr)
-		return;
-	bool failed = false;
-	try
-	{
-		if (length > 0xffffffffu)
-			throw EStreamOverflow();
-		io->Stream->serialBuffer(data, uint32(length));
-	}
-	catch (...)
-	{
-		io->Error = std::current_exception();
-		failed = true;
-	}
-	if (failed)
-		png_error(png, "error while writing PNG image");
+	transferPNGData(png, data, length, "error while writing PNG image");
 }
 
 // ---- reading frame: plain data only between setjmp and every longjmp.
