@@ -14,21 +14,13 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/progress_callback.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
 
 namespace
 {
-
-// Only 'A' to 'Z' change, as in every name key of the database.
-std::string lowerAscii(std::string s)
-{
-	for (char& c : s)
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-	return s;
-}
 
 std::string removeTrailingSpaces(std::string s)
 {
@@ -75,10 +67,10 @@ std::string probeCaseless(const std::string& dir, const std::string& name)
 	void* handle = opendir(dir.c_str());
 	if (!handle)
 		return std::string();
-	const std::string key = lowerAscii(name);
+	const std::string key = toLower(name);
 	std::vector<std::string> matches;
 	while (const CFindData* de = readdir(handle))
-		if (isfile(de) && lowerAscii(de->FileName) == key)
+		if (isfile(de) && toLower(de->FileName) == key)
 			matches.push_back(de->FileName);
 	closedir(handle);
 	std::sort(matches.begin(), matches.end());
@@ -484,7 +476,7 @@ void CFileContainer::insertFileInMap(const std::string& filename, const std::str
 	if (_MemoryCompressed)
 		return;
 
-	const std::string key = lowerAscii(filename);
+	const std::string key = toLower(filename);
 	TEntries::iterator it = _Entries.find(key);
 	if (it == _Entries.end())
 	{
@@ -659,7 +651,7 @@ void CFileContainer::addSearchFile(const std::string& file, bool remap, const st
 
 	if (!remap && !ext.empty())
 	{
-		const std::string lowExt = lowerAscii(ext);
+		const std::string lowExt = toLower(ext);
 		// Copy: the recursive calls do not change the table, but keep the walk independent of it.
 		const std::vector<std::pair<std::string, std::string>> remaps = _ExtensionRemaps;
 		for (const std::pair<std::string, std::string>& r : remaps)
@@ -703,7 +695,7 @@ std::string CFileContainer::lookup(const std::string& filename, bool throwExcept
 	if (filename.find('@') != std::string::npos)
 		return filename;
 
-	std::string key = removeTrailingSpaces(CFile::getFilename(lowerAscii(filename)));
+	std::string key = removeTrailingSpaces(CFile::getFilename(toLower(filename)));
 	std::map<std::string, std::string>::const_iterator alias = _FileAliases.find(key);
 	if (alias != _FileAliases.end())
 		key = alias->second;
@@ -750,7 +742,7 @@ std::string CFileContainer::lookup(const std::string& filename, bool throwExcept
 
 bool CFileContainer::contains(const std::string& filename)
 {
-	const std::string key = removeTrailingSpaces(lowerAscii(filename));
+	const std::string key = removeTrailingSpaces(toLower(filename));
 	return _MemoryCompressed ? MCfind(key) != nullptr : findEntry(key) != nullptr;
 }
 
@@ -807,7 +799,7 @@ void CFileContainer::aliasFile(const std::string& filename, const std::string& t
 {
 	if (filename.empty() || target.empty())
 		return;
-	_FileAliases[lowerAscii(filename)] = lowerAscii(target);
+	_FileAliases[toLower(filename)] = toLower(target);
 }
 
 void CFileContainer::loadFileAliases(const std::string& aliasFileName)

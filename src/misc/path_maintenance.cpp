@@ -12,6 +12,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/progress_callback.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/misc/xml_pack.h"
 
 namespace VXMISC
@@ -19,14 +20,6 @@ namespace VXMISC
 
 namespace
 {
-
-std::string lowerAscii(std::string s)
-{
-	for (char& c : s)
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-	return s;
-}
 
 void reportProgress(IProgressCallback* progress, float value)
 {
@@ -74,7 +67,7 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 	vxassert(!_MemoryCompressed);
 	if (_MemoryCompressed)
 		return;
-	const std::string e = lowerAscii(ext1), f = lowerAscii(ext2);
+	const std::string e = toLower(ext1), f = toLower(ext2);
 	if (e.empty() || f.empty())
 	{
 		vxwarning("PATH: CPath::remapExtension(%s, %s, %d): can't remap empty extension", e.c_str(), f.c_str(),
@@ -130,7 +123,7 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 		const CFileLocation& location = it->second;
 		const char* ext = _ExtMapper.get(location.ExtId);
 		const std::string& key = it->first;
-		if (location.IsRemapped && ext && e == lowerAscii(ext) && key.size() > suffix.size() &&
+		if (location.IsRemapped && ext && e == toLower(ext) && key.size() > suffix.size() &&
 			key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0)
 			it = _Entries.erase(it);
 		else
@@ -204,13 +197,13 @@ void CFileContainer::addSearchBigFile(const std::string& sBigFilename, bool recu
 			reportProgress(progress, float(i) / float(count));
 			progress->pushCropedValues(float(i) / float(count), float(i + 1) / float(count));
 		}
-		const std::string lower = lowerAscii(std::string(entryName, length));
+		const std::string lower = toLower(std::string(entryName, length));
 		if (lower.empty())
 			vxwarning("PATH: CPath::addSearchBigFile(%s, %d, %d): can't add empty file, skip it", name, rec, alt);
 		else
 		{
 			const std::string place = bigName + "@" + lower;
-			const std::string ext = lowerAscii(CFile::getExtension(lower));
+			const std::string ext = toLower(CFile::getExtension(lower));
 			insertFileInMap(lower, place, false, ext);
 			for (const std::pair<std::string, std::string>& r : _ExtensionRemaps)
 				if (r.first == ext)
@@ -269,7 +262,7 @@ void CFileContainer::addSearchXmlpackFile(const std::string& sXmlpackFilename, b
 			progress->pushCropedValues(float(i) / float(n), float(i + 1) / float(n));
 		}
 		const std::string place = sXmlpackFilename + "@@" + names[i];
-		const std::string ext = lowerAscii(CFile::getExtension(names[i]));
+		const std::string ext = toLower(CFile::getExtension(names[i]));
 		insertFileInMap(names[i], place, false, ext);
 		for (const std::pair<std::string, std::string>& r : _ExtensionRemaps)
 			if (r.first == ext)
@@ -290,12 +283,12 @@ void CFileContainer::removeBigFiles(const std::vector<std::string>& bnpFilenames
 	std::unordered_set<uint32> locations;
 	for (const std::string& bnp : bnpFilenames)
 	{
-		const std::string lower = lowerAscii(CFile::getFilename(bnp));
+		const std::string lower = toLower(CFile::getFilename(bnp));
 		const std::string wanted = lower + "@";
 		for (uint32 id = 0; id < _PathMapper.getCount(); ++id)
 		{
 			const char* location = _PathMapper.get(id);
-			if (location && lowerAscii(location) == wanted)
+			if (location && toLower(location) == wanted)
 				locations.insert(id);
 		}
 		CBigFile::getInstance().remove(lower);
@@ -350,7 +343,7 @@ void CFileContainer::memoryCompress()
 		{
 			std::string bigFile(path);
 			bigFile.erase(bigFile.size() - 1);
-			stored = CBigFile::getInstance().getEntryNamePointer(location.FileName, lowerAscii(bigFile));
+			stored = CBigFile::getInstance().getEntryNamePointer(location.FileName, toLower(bigFile));
 			if (!stored)
 				vxerror("memoryCompress: failed to find named file in big file: %s", path);
 		}
@@ -398,7 +391,7 @@ void CFileContainer::memoryExpand()
 		location.PathId = p.PathId;
 		location.ExtId = p.ExtId;
 		location.IsRemapped = p.IsRemapped;
-		_Entries.emplace(lowerAscii(CFile::getFilename(location.FileName)), std::move(location));
+		_Entries.emplace(toLower(CFile::getFilename(location.FileName)), std::move(location));
 	}
 	std::vector<CPackedLocation>().swap(_PackedEntries);
 	_NameBlock.reset();
