@@ -67,6 +67,31 @@ void reverseRows(uint8* data, uint32 rowBytes, uint32 rows)
 		std::memcpy(b, tmp.data(), rowBytes);
 	}
 }
+// The 18-byte file header, in file order.
+struct TTgaHeader
+{
+	uint8 IdLength = 0, ColorMapType = 0, ImageType = 0;
+	uint16 ColorMapFirst = 0, ColorMapLength = 0;
+	uint8 ColorMapEntrySize = 0;
+	uint16 XOrigin = 0, YOrigin = 0, Width = 0, Height = 0;
+	uint8 Depth = 0, Descriptor = 0;
+
+	void serial(IStream& f)
+	{
+		f.serial(IdLength);
+		f.serial(ColorMapType);
+		f.serial(ImageType);
+		f.serial(ColorMapFirst);
+		f.serial(ColorMapLength);
+		f.serial(ColorMapEntrySize);
+		f.serial(XOrigin);
+		f.serial(YOrigin);
+		f.serial(Width);
+		f.serial(Height);
+		f.serial(Depth);
+		f.serial(Descriptor);
+	}
+};
 } // namespace
 
 uint8 CBitmap::readTGA(IStream& f)
@@ -76,20 +101,11 @@ uint8 CBitmap::readTGA(IStream& f)
 	if (!f.seek(0, IStream::begin))
 		throw ESeekFailed();
 
-	uint8 idLength, colorMapType, imageType, colorMapEntrySize, depth, descriptor;
-	uint16 colorMapFirst, colorMapLength, xOrigin, yOrigin, width, height;
-	f.serial(idLength);
-	f.serial(colorMapType);
-	f.serial(imageType);
-	f.serial(colorMapFirst);
-	f.serial(colorMapLength);
-	f.serial(colorMapEntrySize);
-	f.serial(xOrigin);
-	f.serial(yOrigin);
-	f.serial(width);
-	f.serial(height);
-	f.serial(depth);
-	f.serial(descriptor);
+	TTgaHeader header;
+	header.serial(f);
+	const uint8 idLength = header.IdLength, colorMapType = header.ColorMapType, imageType = header.ImageType;
+	const uint8 colorMapEntrySize = header.ColorMapEntrySize, depth = header.Depth, descriptor = header.Descriptor;
+	const uint16 colorMapLength = header.ColorMapLength, width = header.Width, height = header.Height;
 
 	const bool grey = imageType == 3 || imageType == 11;
 	const bool runLength = imageType == 10 || imageType == 11;
@@ -236,22 +252,13 @@ bool CBitmap::writeTGA(IStream& f, uint32 depth, bool upsideDown)
 		return false;
 	}
 
-	uint8 idLength = 0, colorMapType = 0, imageType = grey ? 3 : 2, colorMapEntrySize = 0;
-	uint16 colorMapFirst = 0, colorMapLength = 0, xOrigin = 0, yOrigin = 0;
-	uint16 width = uint16(_Width), height = uint16(_Height);
-	uint8 depthByte = uint8(depth), descriptor = upsideDown ? 0x20 : 0;
-	f.serial(idLength);
-	f.serial(colorMapType);
-	f.serial(imageType);
-	f.serial(colorMapFirst);
-	f.serial(colorMapLength);
-	f.serial(colorMapEntrySize);
-	f.serial(xOrigin);
-	f.serial(yOrigin);
-	f.serial(width);
-	f.serial(height);
-	f.serial(depthByte);
-	f.serial(descriptor);
+	TTgaHeader header;
+	header.ImageType = grey ? 3 : 2;
+	header.Width = uint16(_Width);
+	header.Height = uint16(_Height);
+	header.Depth = uint8(depth);
+	header.Descriptor = upsideDown ? 0x20 : 0;
+	header.serial(f);
 
 	const uint32 rowBytes = depth * _Width / 8;
 	if (!rowBytes)
