@@ -351,20 +351,39 @@ CSString CSString::afterFirstWord() const
 	return copy;
 }
 
-uint32 CSString::wordCount() const
+namespace
+{
+
+// Walks the parts (words or lines) that afterFirst steps over, blanks trimmed between them.
+using TAfterFirst = CSString (CSString::*)() const;
+
+uint32 countParts(const CSString& text, TAfterFirst afterFirst)
 {
 	uint32 count = 0;
-	for (CSString s = trim(); !s.empty(); s = s.afterFirstWord().trim())
+	for (CSString s = text.trim(); !s.empty(); s = (s.*afterFirst)().trim())
 		++count;
 	return count;
 }
 
+// The text from the part at index on (empty past the last).
+CSString fromPart(const CSString& text, uint32 index, TAfterFirst afterFirst)
+{
+	CSString s = text.trim();
+	for (uint32 i = 0; i < index && !s.empty(); ++i)
+		s = (s.*afterFirst)().trim();
+	return s;
+}
+
+} // namespace
+
+uint32 CSString::wordCount() const
+{
+	return countParts(*this, &CSString::afterFirstWord);
+}
+
 CSString CSString::wordAt(uint32 index) const
 {
-	CSString s = trim();
-	for (uint32 i = 0; i < index && !s.empty(); ++i)
-		s = s.afterFirstWord().trim();
-	return s.peekWord();
+	return fromPart(*this, index, &CSString::afterFirstWord).peekWord();
 }
 
 CSString CSString::takeLine(bool truncate)
@@ -396,18 +415,12 @@ CSString CSString::afterFirstLine() const
 
 uint32 CSString::lineCount() const
 {
-	uint32 count = 0;
-	for (CSString s = trim(); !s.empty(); s = s.afterFirstLine().trim())
-		++count;
-	return count;
+	return countParts(*this, &CSString::afterFirstLine);
 }
 
 CSString CSString::lineAt(uint32 index) const
 {
-	CSString s = trim();
-	for (uint32 i = 0; i < index && !s.empty(); ++i)
-		s = s.afterFirstLine().trim();
-	return s.peekLine();
+	return fromPart(*this, index, &CSString::afterFirstLine).peekLine();
 }
 
 bool CSString::splitIntoWords(std::vector<CSString>& words) const
