@@ -300,6 +300,29 @@ bool isBlank(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
+
+// Adds the escape at line[pos] (a backslash) to word and steps over it; false with the message
+// when it is cut short or unknown. ';' is escaped only outside quotes.
+bool readEscape(const std::string& line, size_t& pos, bool semicolon, std::string& word, std::string& error)
+{
+	if (pos + 1 >= line.size())
+	{
+		error = "Missing character after the backslash \\ character";
+		return false;
+	}
+	const char e = line[pos + 1];
+	if (e == '"' || e == '\\' || (semicolon && e == ';'))
+		word += e;
+	else if (e == 'n')
+		word += '\n';
+	else
+	{
+		error = std::string("Unknown escape code '\\") + e + "'";
+		return false;
+	}
+	pos += 2;
+	return true;
+}
 } // namespace
 
 bool CCommandRegistry::splitLine(const std::string& line, std::vector<TCommandLine>& commands, std::string& error) const
@@ -333,22 +356,8 @@ bool CCommandRegistry::splitLine(const std::string& line, std::vector<TCommandLi
 				}
 				if (c == '\\')
 				{
-					if (pos + 1 >= n)
-					{
-						error = "Missing character after the backslash \\ character";
+					if (!readEscape(line, pos, false, word, error))
 						return false;
-					}
-					char e = line[pos + 1];
-					if (e == '"' || e == '\\')
-						word += e;
-					else if (e == 'n')
-						word += '\n';
-					else
-					{
-						error = std::string("Unknown escape code '\\") + e + "'";
-						return false;
-					}
-					pos += 2;
 					continue;
 				}
 				word += c;
@@ -371,22 +380,8 @@ bool CCommandRegistry::splitLine(const std::string& line, std::vector<TCommandLi
 						break;
 					if (c == '\\')
 					{
-						if (pos + 1 >= n)
-						{
-							error = "Missing character after the backslash \\ character";
+						if (!readEscape(line, pos, true, word, error))
 							return false;
-						}
-						char e = line[pos + 1];
-						if (e == '"' || e == ';' || e == '\\')
-							word += e;
-						else if (e == 'n')
-							word += '\n';
-						else
-						{
-							error = std::string("Unknown escape code '\\") + e + "'";
-							return false;
-						}
-						pos += 2;
 						continue;
 					}
 				}
