@@ -37,17 +37,27 @@ bool CallbackRunning = false;
 std::atomic<bool> CrashReported{false};
 std::atomic<TAssertObserver> AssertObserver{nullptr};
 
+// The context's five logs, in the order they are made and released.
+struct TLogSlot
+{
+	CLog::TLogKind Kind;
+	CLog* (IVyxContext::*Get)();
+	void (IVyxContext::*Set)(CLog*);
+};
+const TLogSlot LogSlots[] = {
+	{CLog::LOG_ERROR, &IVyxContext::getErrorLog, &IVyxContext::setErrorLog},
+	{CLog::LOG_WARNING, &IVyxContext::getWarningLog, &IVyxContext::setWarningLog},
+	{CLog::LOG_INFO, &IVyxContext::getInfoLog, &IVyxContext::setInfoLog},
+	{CLog::LOG_DEBUG, &IVyxContext::getDebugLog, &IVyxContext::setDebugLog},
+	{CLog::LOG_ASSERT, &IVyxContext::getAssertLog, &IVyxContext::setAssertLog},
+};
+
 CLog* logOfKind(IVyxContext& context, CLog::TLogKind kind)
 {
-	switch (kind)
-	{
-	case CLog::LOG_ERROR: return context.getErrorLog();
-	case CLog::LOG_WARNING: return context.getWarningLog();
-	case CLog::LOG_INFO: return context.getInfoLog();
-	case CLog::LOG_DEBUG: return context.getDebugLog();
-	case CLog::LOG_ASSERT: return context.getAssertLog();
-	default: return nullptr;
-	}
+	for (const TLogSlot& slot : LogSlots)
+		if (slot.Kind == kind)
+			return (context.*slot.Get)();
+	return nullptr;
 }
 } // namespace
 
@@ -75,11 +85,8 @@ void initDebugLogs(const char* logPath, bool writeFile, bool eraseFlag)
 	if (marker[0] == '\0')
 		setenv("VYX_SE_TRANS", "1", 1);
 
-	context.setErrorLog(new CLog(CLog::LOG_ERROR));
-	context.setWarningLog(new CLog(CLog::LOG_WARNING));
-	context.setInfoLog(new CLog(CLog::LOG_INFO));
-	context.setDebugLog(new CLog(CLog::LOG_DEBUG));
-	context.setAssertLog(new CLog(CLog::LOG_ASSERT));
+	for (const TLogSlot& slot : LogSlots)
+		(context.*slot.Set)(new CLog(slot.Kind));
 
 	DefaultStdDisplayer = new CStdDisplayer("DEFAULT_SD");
 	if (!VXWIN::isDebuggerPresent())
@@ -124,22 +131,12 @@ void releaseDebugLogs()
 	if (IVyxContext::isContextInitialised())
 	{
 		IVyxContext& context = IVyxContext::getInstance();
-		CLog* log;
-		log = context.getErrorLog();
-		context.setErrorLog(nullptr);
-		delete log;
-		log = context.getWarningLog();
-		context.setWarningLog(nullptr);
-		delete log;
-		log = context.getInfoLog();
-		context.setInfoLog(nullptr);
-		delete log;
-		log = context.getDebugLog();
-		context.setDebugLog(nullptr);
-		delete log;
-		log = context.getAssertLog();
-		context.setAssertLog(nullptr);
-		delete log;
+		for (const TLogSlot& slot : LogSlots)
+		{
+			CLog* log = (context.*slot.Get)();
+			(context.*slot.Set)(nullptr);
+			delete log;
+		}
 		context.setDebugCreated(false);
 	}
 }
