@@ -1,5 +1,6 @@
 // Sheet ids through sheet_id.bin, or made up on first use.
 #include "vyx/misc/sheet_id.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -58,7 +59,10 @@ void CSheetId::init(bool removeUnknownSheets)
 		return;
 	}
 	_DropMissingSheets = removeUnknownSheets;
-	loadSheetId();
+	{
+		HTIMER_SCOPE("CSheetIdInit");
+		loadSheetId();
+	}
 	_Initialised = true;
 	if (typeFromExtension("sound") == 0xFFFFFFFF)
 		setUnknownSoundFallback();

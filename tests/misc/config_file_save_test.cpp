@@ -157,8 +157,8 @@ TEST_F(SaveFixture, PollingRereadsAChainWhoseRootChanged)
 	CConfigFile::checkConfigFiles();
 	EXPECT_EQ(cf.getVar("V").asInt(), 7);
 
-	// With the default period, two checks in the same second compare at most once.
-	CConfigFile::setCheckPeriod(1000);
+	// Within the period nothing is compared: the last check (period 0) was a moment ago.
+	CConfigFile::setCheckPeriod(3600 * 1000);
 	writeBytes("pm.cfg", "V = 8;\n");
 	CFile::setFileModificationDate("pm.cfg", CFile::getFileModificationDate("pm.cfg") + 40);
 	CConfigFile::checkConfigFiles();
