@@ -12,6 +12,9 @@
 #include "vyx/dorvain/form_dfn.h"
 #include "vyx/dorvain/form_loader.h"
 #include "vyx/dorvain/type.h"
+#include "vyx/kest/kest_config.h"
+#include "vyx/kest/primitive.h"
+#include "vyx/kest/primitive_file.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/big_file.h"
 #include "vyx/misc/bit_mem_stream.h"
@@ -25,6 +28,7 @@
 #include "vyx/misc/i18n.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
+#include "vyx/misc/sheet_id.h"
 #include "vyx/misc/xml_pack.h"
 
 using namespace VXMISC;
@@ -287,6 +291,60 @@ void fuzzFormDfn(const uint8_t* data, size_t size)
 	CSmartPtr<VXDORVAIN::CFormDfn> dfn = loader.loadFormDfn(file.Path.c_str());
 }
 
+// sheet_id.bin, found in the working folder.
+void fuzzSheetId(const uint8_t* data, size_t size)
+{
+	FILE* f = std::fopen("sheet_id.bin", "wb");
+	if (!f)
+		return;
+	if (size)
+		std::fwrite(data, 1, size, f);
+	std::fclose(f);
+	try
+	{
+		CSheetId::loadSheetId();
+		std::vector<CSheetId> ids;
+		CSheetId::buildIdVector(ids);
+	}
+	catch (...)
+	{
+		CSheetId::releaseTables();
+		std::remove("sheet_id.bin");
+		throw;
+	}
+	CSheetId::releaseTables();
+	std::remove("sheet_id.bin");
+}
+
+// A Kest primitive file: parsed, then read as the current document.
+void fuzzPrimitiveFile(const uint8_t* data, size_t size)
+{
+	static bool registered = false;
+	if (!registered)
+	{
+		registered = true;
+		VXKEST::registerPrimitiveClasses();
+	}
+	CMemStream s(true);
+	fillInput(s, data, size);
+	CIXml xml;
+	if (!xml.init(s))
+		return;
+	VXKEST::CKestConfig config;
+	VXKEST::CPrimitives doc;
+	VXKEST::CKestContext::instance().CurrentPrimitive = &doc;
+	try
+	{
+		doc.read(xml.getRootNode(), "fuzzed.primitive", config);
+	}
+	catch (...)
+	{
+		VXKEST::CKestContext::instance().CurrentPrimitive = nullptr;
+		throw;
+	}
+	VXKEST::CKestContext::instance().CurrentPrimitive = nullptr;
+}
+
 } // namespace
 
 const CFuzzReader FuzzReaders[] = {
@@ -306,6 +364,8 @@ const CFuzzReader FuzzReaders[] = {
 	{"string_file", fuzzStringFile},
 	{"form_type", fuzzFormType},
 	{"form_dfn", fuzzFormDfn},
+	{"sheet_id", fuzzSheetId},
+	{"kest_primitive", fuzzPrimitiveFile},
 	{nullptr, nullptr},
 };
 

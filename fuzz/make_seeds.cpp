@@ -11,6 +11,8 @@
 #include "vyx/misc/bit_mem_stream.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/mem_stream.h"
+#include "vyx/kest/primitive.h"
+#include "vyx/kest/primitive_file.h"
 #include "vyx/misc/o_xml.h"
 
 using namespace VXMISC;
@@ -251,5 +253,32 @@ int main(int argc, char** argv)
 	                    "<ELEMENT Name=\"B\" Type=\"dfn\" Filename=\"fuzzed_sub.dfn\" Array=\"TRUE\"/>\n"
 	                    "<ELEMENT Name=\"C\" Type=\"dfnpointer\" Filename=\"fuzzed.dfn\"/>\n</DFN>\n");
 	save("form_dfn", 1, "<?xml version=\"1.0\"?>\n<DFN/>\n");
+	// sheet_id.bin: the entry count, then each id and name.
+	for (int n : {0, 1, 4})
+	{
+		CMemStream s;
+		sint32 count = n;
+		s.serial(count);
+		for (int i = 0; i < n; ++i)
+		{
+			uint32 id = uint32(i) | (uint32(i % 3) << 24);
+			std::string name = "sheet" + std::to_string(i) + (i % 2 ? ".creature" : ".item");
+			s.serial(id, name);
+		}
+		save("sheet_id", n, bytesOf(s));
+	}
+
+	{
+		VXKEST::registerPrimitiveClasses();
+		VXKEST::CPrimitives doc;
+		CMemStream out;
+		{
+			COXml xml;
+			xml.init(&out);
+			doc.write(xml.getXmlDocument(), "seed.primitive");
+			xml.flush();
+		}
+		save("kest_primitive", 0, bytesOf(out));
+	}
 	return 0;
 }
