@@ -2,7 +2,11 @@
 #include "vyx/dorvain/form.h"
 
 #include "dorvain_private.h"
+#include <cstring>
+
 #include "vyx/dorvain/form_dfn.h"
+#include "vyx/dorvain/form_loader.h"
+#include "vyx/misc/o_xml.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
@@ -44,22 +48,130 @@ UForm *CForm::getParentForm(uint32 parent) const
 	return parent < Parents.size() ? Parents[parent].Form.getPtr() : nullptr;
 }
 
-void CForm::write(IStream &)
+CForm *CForm::getParent(uint32 parent) const
 {
-	// Form writing is built with the element kinds.
+	vxassert(parent < Parents.size());
+	return parent < Parents.size() ? Parents[parent].Form.getPtr() : nullptr;
+}
+
+const std::string &CForm::getParentFilename(uint32 parent) const
+{
+	static const std::string empty;
+	vxassert(parent < Parents.size());
+	return parent < Parents.size() ? Parents[parent].Filename : empty;
+}
+
+void CForm::removeParent(uint32 parent)
+{
+	vxassert(parent < Parents.size());
+	if (parent < Parents.size())
+		Parents.erase(Parents.begin() + parent);
+}
+
+void CForm::write(IStream &stream)
+{
+	COXml output;
+	if (!output.init(&stream, "1.0"))
+		return;
+	write(output.getXmlDocument(), nullptr);
+	output.flush();
+}
+
+void CForm::write(xmlDocPtr doc, const char *filename)
+{
+	if (filename)
+		Filename = CFile::getFilename(filename);
+	xmlNodePtr node = xmlNewDocNode(doc, nullptr, reinterpret_cast<const xmlChar *>("FORM"), nullptr);
+	xmlDocSetRootElement(doc, node);
+	for (const CParentLink &link : Parents)
+		if (!link.Filename.empty())
+		{
+			xmlNodePtr parent = xmlNewChild(node, nullptr, reinterpret_cast<const xmlChar *>("PARENT"), nullptr);
+			xmlSetProp(parent, reinterpret_cast<const xmlChar *>("Filename"),
+					   reinterpret_cast<const xmlChar *>(link.Filename.c_str()));
+		}
+	Root.write(node, this, nullptr, true);
+	for (CFormElmStruct *extra : ExtraElements)
+		extra->write(node, this, nullptr, true);
+	Header.write(node);
 }
 
 void CForm::getDependencies(std::set<std::string> &dependencies) const
 {
-	dependencies.insert(toLower(CFile::getFilename(Filename)));
+	if (!dependencies.insert(toLower(CFile::getFilename(Filename))).second)
+		return;
+	for (const CParentLink &link : Parents)
+		if (link.Form)
+			link.Form->getDependencies(dependencies);
+	Root.getDependencies(dependencies);
 }
 
-void CForm::read(xmlNodePtr, CFormLoader &, CFormDfn *, const char *filename)
+void CForm::read(xmlNodePtr node, CFormLoader &loader, CFormDfn *dfn, const char *filename)
 {
 	Filename = CFile::getFilename(filename ? filename : "");
 	Parents.clear();
-	// Form reading is built with the element kinds.
-	warning(true, "read", "Form reading is not available.");
+	if (!node || node->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char *>(node->name), "FORM") != 0)
+		warning(true, "read", "XML Syntax error in block line %d, node (%s) should be FORM.", nodeLine(node),
+				node ? reinterpret_cast<const char *>(node->name) : "");
+	xmlNodePtr child = node->children;
+	while (child && !(child->type == XML_ELEMENT_NODE &&
+					  strcmp(reinterpret_cast<const char *>(child->name), "STRUCT") == 0))
+		child = child->next;
+	if (!child)
+		warning(true, "read", "Syntax error in block line %d, node (%s) should have a STRUCT child node.",
+				nodeLine(node), reinterpret_cast<const char *>(node->name));
+	Root.read(child, loader, dfn, this);
+	uint32 extra = 0;
+	for (child = child->next; child && extra < HeldElementCount; child = child->next)
+		if (child->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char *>(child->name), "STRUCT") == 0)
+			ExtraElements[extra++]->read(child, loader, dfn, this);
+	for (; extra < HeldElementCount; ++extra)
+		ExtraElements[extra]->build(dfn);
+	std::string parent;
+	if (getProp(node, "Parent", parent))
+		readParent(parent.c_str(), loader);
+	for (child = node->children; child; child = child->next)
+	{
+		if (child->type != XML_ELEMENT_NODE || strcmp(reinterpret_cast<const char *>(child->name), "PARENT") != 0)
+			continue;
+		if (!getProp(child, "Filename", parent) || parent.empty())
+		{
+			warning(false, "read", "In block line %d, PARENT without Filename skipped.", nodeLine(child));
+			continue;
+		}
+		readParent(parent.c_str(), loader);
+	}
+	Header.read(node);
+}
+
+void CForm::readParent(const char *parent, CFormLoader &loader)
+{
+	// Held while it is linked, so a parent that cannot be linked is freed.
+	CSmartPtr<CForm> form = loader.loadForm(parent);
+	if (!form)
+		warning(true, "readParent", "Can't load the parent FORM named (%s).", parent);
+	if (!insertParent(getParentCount(), parent, form.getPtr()))
+		warning(true, "readParent",
+				"Can't set the parent FORM named (%s). Check if it is the same form or if it use a differnt formDfn.",
+				parent);
+}
+
+bool CForm::insertParent(uint32 before, const char *filename, CForm *parent)
+{
+	if (!parent)
+		return false;
+	if (parent->Root.FormDfn.getPtr() != Root.FormDfn.getPtr())
+	{
+		warning(false, "insertParent", "Can't insert parent form (%s) that has not the same DFN.", filename);
+		return false;
+	}
+	if (before > Parents.size())
+		before = uint32(Parents.size());
+	CParentLink link;
+	link.Filename = filename ? filename : "";
+	link.Form = parent;
+	Parents.insert(Parents.begin() + before, link);
+	return true;
 }
 
 void CForm::warning(bool exception, const char *function, const char *format, ...) const

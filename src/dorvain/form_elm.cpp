@@ -1,13 +1,45 @@
 // Elements of a form's tree.
 #include "vyx/dorvain/form_elm.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "dorvain_private.h"
 #include "vyx/dorvain/form.h"
 #include "vyx/dorvain/form_dfn.h"
+#include "vyx/dorvain/form_loader.h"
 #include "vyx/dorvain/value_conversion.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
+
+using namespace VXMISC;
 
 namespace VXDORVAIN
 {
+
+namespace
+{
+
+const xmlChar *X(const char *text) { return reinterpret_cast<const xmlChar *>(text); }
+
+bool isElement(const xmlNode *node, const char *name)
+{
+	return node->type == XML_ELEMENT_NODE && strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+}
+
+const char *nodeName(const xmlNode *node) { return reinterpret_cast<const char *>(node->name); }
+
+// The definitions whose entries make a struct's members, in member order.
+void dfnChain(const CFormDfn *dfn, std::vector<const CFormDfn *> &chain)
+{
+	chain.clear();
+	if (!dfn)
+		return;
+	chain.reserve(dfn->countParentDfn());
+	dfn->getParentDfn(chain);
+}
+
+} // namespace
 
 CFormElm::CFormElm(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex)
 	: Form(form), Parent(parentNode), OwnerDfn(parentDfn), OwnerIndex(parentIndex)
@@ -15,6 +47,393 @@ CFormElm::CFormElm(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn,
 }
 
 CFormElm::~CFormElm() {}
+
+// Accessors answered by another kind.
+bool CFormElm::getArraySize(uint32 &) const
+{
+	warning(false, "getArraySize", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getArrayNode(const UFormElm **, uint32) const
+{
+	warning(false, "getArrayNode", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getArrayNode(UFormElm **, uint32)
+{
+	warning(false, "getArrayNode", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getArrayNodeName(std::string &, uint32) const
+{
+	warning(false, "getArrayNodeName", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getArrayValue(std::string &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getStructSize(uint32 &) const
+{
+	warning(false, "getStructSize", "This node is not a struct.");
+	return false;
+}
+bool CFormElm::getStructNodeName(uint32, std::string &) const
+{
+	warning(false, "getStructNodeName", "This node is not a struct.");
+	return false;
+}
+bool CFormElm::getStructNode(uint32, const UFormElm **) const
+{
+	warning(false, "getStructNode", "This node is not a struct.");
+	return false;
+}
+bool CFormElm::getStructNode(uint32, UFormElm **)
+{
+	warning(false, "getStructNode", "This node is not a struct.");
+	return false;
+}
+const CType *CFormElm::getType() const
+{
+	warning(false, "getType", "This node is not an atom.");
+	return nullptr;
+}
+bool CFormElm::getValue(std::string &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+
+bool CFormElm::getArrayValue(sint8 &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(sint8 &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(sint8 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(sint8 value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(sint8 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(sint8 &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(uint8 &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(uint8 &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(uint8 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(uint8 value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(uint8 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(uint8 &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(sint16 &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(sint16 &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(sint16 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(sint16 value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(sint16 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(sint16 &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(uint16 &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(uint16 &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(uint16 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(uint16 value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(uint16 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(uint16 &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(sint32 &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(sint32 &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(sint32 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(sint32 value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(sint32 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(sint32 &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(uint32 &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(uint32 &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(uint32 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(uint32 value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(uint32 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(uint32 &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(float &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(float &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(float &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(float value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(float &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(float &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(double &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(double &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(double &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(double value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(double &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(double &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(bool &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(bool &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(bool &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(bool value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(bool &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(bool &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
+
+bool CFormElm::getArrayValue(VXMISC::CRGBA &, uint32, TEvalMode, TValueOrigin *) const
+{
+	warning(false, "getArrayValue", "This node is not an array.");
+	return false;
+}
+bool CFormElm::getValue(VXMISC::CRGBA &, TEvalMode) const
+{
+	warning(false, "getValue", "This node is not an atom.");
+	return false;
+}
+bool CFormElm::getValueByName(VXMISC::CRGBA &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	std::string text;
+	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
+}
+bool CFormElm::setValueByName(VXMISC::CRGBA value, const char *name, bool *created)
+{
+	return setValueByName(formatValue(value).c_str(), name, created);
+}
+bool CFormElmArray::getArrayValue(VXMISC::CRGBA &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, true))
+		return false;
+	std::string text;
+	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
+}
+bool CFormElmAtom::getValue(VXMISC::CRGBA &result, TEvalMode evaluate) const
+{
+	std::string text;
+	return getValue(text, evaluate) && convertValue(result, text.c_str());
+}
 
 bool CFormElm::getNodeByName(UFormElm **result, const char *name, TValueOrigin *where, bool verbose,
 							 uint32 round)
@@ -59,13 +478,580 @@ bool CFormElm::getNodeByName(const char *name, const CFormDfn **parentDfn, uint3
 								 created, verbose, round);
 }
 
-bool CFormElm::getInternalNodeByName(CForm *, const char *, const CFormDfn **, uint32 &, const CFormDfn **,
-									 const CType **, CFormElm **, UFormDfn::TEntryType &, bool &, TPathAction,
-									 bool &created, bool, uint32)
+bool CFormElm::createNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
+								const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
+								UFormDfn::TEntryType &type, bool &array, bool &created)
 {
-	// The path walk is built with the element kinds; until then no path resolves.
+	*parentDfn = OwnerDfn;
+	indexDfn = OwnerIndex;
+	*nodeDfn = nullptr;
+	*nodeType = nullptr;
+	*node = this;
+	return getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, CreateNode,
+								 created, true, 0);
+}
+
+bool CFormElm::deleteNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
+								const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
+								UFormDfn::TEntryType &type, bool &array)
+{
+	*parentDfn = OwnerDfn;
+	indexDfn = OwnerIndex;
+	*nodeDfn = nullptr;
+	*nodeType = nullptr;
+	*node = this;
+	bool created;
+	return getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, DeleteNode,
+								 created, true, 0);
+}
+
+namespace
+{
+
+// A fresh element of an entry kind, or null when the kind has none (virtual structs in arrays).
+CFormElm *newItem(CForm *form, CFormElm *parent, const CFormDfn *ownerDfn, uint32 ownerIndex,
+				  UFormDfn::TEntryType type, const CFormDfn *nodeDfn)
+{
+	if (type == UFormDfn::EntryType)
+		return new CFormElmAtom(form, parent, ownerDfn, ownerIndex);
+	if (type == UFormDfn::EntryDfn)
+	{
+		CFormElmStruct *item = new CFormElmStruct(form, parent, ownerDfn, ownerIndex);
+		item->build(nodeDfn);
+		return item;
+	}
+	return nullptr;
+}
+
+enum TToken
+{
+	TokenEnd,
+	TokenArrayBegin,
+	TokenArrayEnd,
+	TokenPoint,
+	TokenName,
+};
+
+TToken nextToken(const char *&cursor, std::string &token)
+{
+	token.clear();
+	switch (*cursor)
+	{
+	case 0:
+		return TokenEnd;
+	case '[':
+		token = "[";
+		++cursor;
+		return TokenArrayBegin;
+	case ']':
+		token = "]";
+		++cursor;
+		return TokenArrayEnd;
+	case '.':
+		token = ".";
+		++cursor;
+		return TokenPoint;
+	default:
+		while (*cursor && *cursor != '.' && *cursor != '[' && *cursor != ']')
+			token += *cursor++;
+		return TokenName;
+	}
+}
+
+} // namespace
+
+bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
+									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
+									 UFormDfn::TEntryType &type, bool &array, TPathAction action, bool &created,
+									 bool verbose, uint32 round)
+{
 	created = false;
-	return false;
+	if (!name)
+		name = "";
+	vxassert(*parentDfn || *node);
+	if (!*parentDfn && !*node)
+		return false;
+
+	if (*parentDfn)
+	{
+		const CFormDfn::CEntry &entry = (*parentDfn)->getEntry(indexDfn);
+		type = entry.getType();
+		*nodeType = entry.getTypePtr();
+		array = entry.getArrayFlag();
+		if (type == UFormDfn::EntryVirtualDfn)
+			*nodeDfn = *node ? static_cast<CFormElmStruct *>(*node)->FormDfn.getPtr() : nullptr;
+		else
+			*nodeDfn = entry.getDfnPtr();
+	}
+	else
+	{
+		indexDfn = 0xFFFFFFFF;
+		CFormElm *start = *node;
+		*nodeType = start->isAtom() ? static_cast<CFormElmAtom *>(start)->Type : nullptr;
+		*nodeDfn = start->isStruct() ? static_cast<CFormElmStruct *>(start)->FormDfn.getPtr() : nullptr;
+		type = start->isAtom() ? UFormDfn::EntryType
+							   : (start->isVirtualStruct() ? UFormDfn::EntryVirtualDfn : UFormDfn::EntryDfn);
+		array = false;
+	}
+	if (action == CreateNode && (!*node || (*node)->Form != form))
+		return false;
+
+	CFormElm *startNode = *node;
+	std::string consumed;
+	if (startNode)
+		startNode->getFormName(consumed);
+
+	// An element that is itself an array item cannot be indexed again.
+	if (startNode && array && !startNode->isArray())
+		array = false;
+
+	char error[512];
+	error[0] = 0;
+	bool inArray = false;
+	bool wantArray = false;
+	sint32 arrayIndex = -1;
+	const char *cursor = name;
+	std::string token;
+	bool ok = false;
+	for (;;)
+	{
+		TToken kind = nextToken(cursor, token);
+		if (kind == TokenEnd)
+		{
+			ok = true;
+			break;
+		}
+		if (!inArray)
+		{
+			if (kind == TokenName || kind == TokenPoint)
+			{
+				if (wantArray)
+				{
+					formatToBuffer(error, sizeof(error), "Token (%s) should be an array index.", token.c_str());
+					break;
+				}
+				if (type != UFormDfn::EntryDfn && type != UFormDfn::EntryVirtualDfn)
+				{
+					formatToBuffer(error, sizeof(error), "Not a struct element. Can't open the node (%s).",
+								   token.c_str());
+					break;
+				}
+				if (kind == TokenPoint)
+				{
+					consumed += token;
+					continue;
+				}
+				if (type == UFormDfn::EntryVirtualDfn && !*nodeDfn && *node && action == CreateNode)
+				{
+					CFormElmVirtualStruct *vs = static_cast<CFormElmVirtualStruct *>(*node);
+					std::string vsPath;
+					vs->getFormName(vsPath);
+					for (const CForm::CParentLink &link : form->Parents)
+					{
+						if (!link.Form)
+							continue;
+						const UFormElm *found = nullptr;
+						if (link.Form->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) &&
+							found)
+						{
+							const CFormElm *foundElm = static_cast<const CFormElm *>(found);
+							if (!foundElm->isVirtualStruct())
+							{
+								formatToBuffer(error, sizeof(error), "Internal node parsing error.");
+								break;
+							}
+							const CFormElmVirtualStruct *other = static_cast<const CFormElmVirtualStruct *>(foundElm);
+							vs->DfnName = other->DfnName;
+							vs->build(other->FormDfn.getPtr());
+							*nodeDfn = other->FormDfn.getPtr();
+							break;
+						}
+					}
+					if (error[0])
+						break;
+				}
+				if (type == UFormDfn::EntryVirtualDfn && !*nodeDfn)
+				{
+					formatToBuffer(error, sizeof(error),
+								   "Empty virtual struct element. Can't look into it while it is not defined.");
+					break;
+				}
+				// Member lookup over the definition chain.
+				std::vector<const CFormDfn *> chain;
+				dfnChain(*nodeDfn, chain);
+				bool found = false;
+				uint32 k = 0;
+				for (const CFormDfn *dfn : chain)
+				{
+					for (uint32 e = 0; e < dfn->Entries.size(); ++e, ++k)
+					{
+						const CFormDfn::CEntry &entry = dfn->Entries[e];
+						if (entry.getName() != token)
+							continue;
+						found = true;
+						*parentDfn = dfn;
+						indexDfn = e;
+						*nodeDfn = entry.getDfnPtr();
+						*nodeType = entry.getTypePtr();
+						type = entry.getType();
+						array = entry.getArrayFlag();
+						wantArray = array;
+						if (*node)
+						{
+							CFormElmStruct *st = static_cast<CFormElmStruct *>(*node);
+							vxassert(k < st->Elements.size());
+							if (k >= st->Elements.size())
+							{
+								formatToBuffer(error, sizeof(error), "Internal node parsing error.");
+								break;
+							}
+							CFormElm *child = st->Elements[k].Element;
+							if (!child && action == CreateNode)
+							{
+								if (array)
+									child = new CFormElmArray(form, *nodeDfn, *nodeType, st, dfn, e);
+								else if (type == UFormDfn::EntryVirtualDfn)
+									child = new CFormElmVirtualStruct(form, st, dfn, e);
+								else
+									child = newItem(form, st, dfn, e, type, *nodeDfn);
+								st->Elements[k].Element = child;
+								created = true;
+							}
+							*node = child;
+							if (child && child->isVirtualStruct())
+								*nodeDfn = static_cast<CFormElmStruct *>(child)->FormDfn.getPtr();
+						}
+						break;
+					}
+					if (found)
+						break;
+				}
+				if (error[0])
+					break;
+				if (!found)
+				{
+					formatToBuffer(error, sizeof(error), "Struct does not contain element named (%s).",
+								   token.c_str());
+					break;
+				}
+			}
+			else if (kind == TokenArrayBegin)
+			{
+				if (!array)
+				{
+					formatToBuffer(error, sizeof(error), "Not an array element. Can't open the node (%s).",
+								   token.c_str());
+					break;
+				}
+				inArray = true;
+				arrayIndex = -1;
+			}
+			else
+			{
+				formatToBuffer(error, sizeof(error), "Syntax error at keyword (%s).", token.c_str());
+				break;
+			}
+		}
+		else
+		{
+			if (kind == TokenName)
+			{
+				if (sscanf(token.c_str(), "%d", &arrayIndex) != 1)
+				{
+					formatToBuffer(error, sizeof(error), "Keyword (%s) is not an array index.", token.c_str());
+					break;
+				}
+				if (!*node)
+				{
+					formatToBuffer(error, sizeof(error), "Array is not defined.");
+					break;
+				}
+				CFormElmArray *arr = static_cast<CFormElmArray *>(*node);
+				uint32 size = uint32(arr->Elements.size());
+				if (uint32(arrayIndex) >= size)
+				{
+					if (action != CreateNode || arrayIndex < 0 || arr->Form != form)
+					{
+						formatToBuffer(error, sizeof(error), "Out of array bounds (%d >= %d).", arrayIndex, int(size));
+						break;
+					}
+					if (uint32(arrayIndex) >= MaxArrayGrowth)
+					{
+						formatToBuffer(error, sizeof(error), "Array index (%d) is too large, at most %u items.",
+									   arrayIndex, MaxArrayGrowth);
+						break;
+					}
+					if (type == UFormDfn::EntryVirtualDfn)
+					{
+						formatToBuffer(error, sizeof(error),
+									   "Can't create items in an array of virtual structs.");
+						break;
+					}
+					arr->Elements.resize(uint32(arrayIndex) + 1);
+					for (uint32 i = size; i < arr->Elements.size(); ++i)
+						arr->Elements[i].Element = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
+					created = true;
+				}
+			}
+			else if (kind == TokenArrayEnd)
+			{
+				wantArray = false;
+				if (arrayIndex < 0)
+				{
+					formatToBuffer(error, sizeof(error), "Missing array index.");
+					break;
+				}
+				CFormElmArray *arr = static_cast<CFormElmArray *>(*node);
+				const CFormDfn::CEntry &entry = (*parentDfn)->getEntry(indexDfn);
+				*nodeDfn = entry.getDfnPtr();
+				*nodeType = entry.getTypePtr();
+				type = entry.getType();
+				array = false;
+				CFormElm *item = arr->Elements[uint32(arrayIndex)].Element;
+				if (!item && action == CreateNode)
+				{
+					if (type == UFormDfn::EntryVirtualDfn)
+					{
+						formatToBuffer(error, sizeof(error),
+									   "Can't create items in an array of virtual structs.");
+						break;
+					}
+					item = newItem(form, arr, *parentDfn, indexDfn, type, *nodeDfn);
+					arr->Elements[uint32(arrayIndex)].Element = item;
+					created = true;
+				}
+				*node = item;
+				if (item && item->isVirtualStruct())
+					*nodeDfn = static_cast<CFormElmStruct *>(item)->FormDfn.getPtr();
+				inArray = false;
+			}
+			else
+			{
+				formatToBuffer(error, sizeof(error), "Keyword (%s) is not an array index.", token.c_str());
+				break;
+			}
+		}
+		consumed += token;
+	}
+
+	// Deletion, with the ancestors left empty.
+	if (ok && action == DeleteNode && *node)
+	{
+		CFormElm *current = *node;
+		if (current->Parent && !current->Parent->isArray())
+		{
+			CFormElm *parent = current->Parent;
+			parent->unlink(current);
+			delete current;
+			current = parent;
+			while (current->Parent && !current->isUsed(form) && !current->Parent->isArray())
+			{
+				parent = current->Parent;
+				parent->unlink(current);
+				delete current;
+				current = parent;
+			}
+			*node = nullptr;
+		}
+	}
+
+	// Parent forms.
+	if (action == FindNode && !*node && startNode && form)
+	{
+		if (round > 100)
+		{
+			VXDORVAIN::warning(false,
+							   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), look "
+							   "for loop references or inheritances.",
+							   "getInternalNodeByName", consumed.c_str(), form->getFilename().c_str(), name);
+			return false;
+		}
+		std::string fullPath;
+		startNode->getFormName(fullPath);
+		if (!fullPath.empty() && fullPath.back() != '.' && fullPath.back() != '[')
+			fullPath += ".";
+		fullPath += name;
+		bool parentOk = false;
+		const CFormDfn *pParentDfn = nullptr, *pNodeDfn = nullptr;
+		const CType *pNodeType = nullptr;
+		CFormElm *pNode = nullptr;
+		uint32 pIndex = 0xFFFFFFFF;
+		UFormDfn::TEntryType pType = type;
+		bool pArray = false, pCreated = false;
+		for (const CForm::CParentLink &link : form->Parents)
+		{
+			if (!link.Form)
+				continue;
+			if (link.Form->getFilename() == form->getFilename())
+			{
+				vxerror("parent is identical to current sheet %s!", form->getFilename().c_str());
+				return false;
+			}
+			const CFormDfn *qParentDfn = nullptr, *qNodeDfn = nullptr;
+			const CType *qNodeType = nullptr;
+			CFormElm *qNode = &link.Form->Root;
+			uint32 qIndex = 0xFFFFFFFF;
+			UFormDfn::TEntryType qType;
+			bool qArray = false, qCreated = false;
+			if (!getInternalNodeByName(link.Form.getPtr(), fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn,
+									   &qNodeType, &qNode, qType, qArray, FindNode, qCreated, false, round + 1))
+				continue;
+			if (qNode || !parentOk)
+			{
+				pParentDfn = qParentDfn;
+				pIndex = qIndex;
+				pNodeDfn = qNodeDfn;
+				pNodeType = qNodeType;
+				pNode = qNode;
+				pType = qType;
+				pArray = qArray;
+				pCreated = qCreated;
+				parentOk = true;
+			}
+			if (qNode)
+				break;
+		}
+		if (parentOk)
+		{
+			*parentDfn = pParentDfn;
+			indexDfn = pIndex;
+			*nodeDfn = pNodeDfn;
+			*nodeType = pNodeType;
+			*node = pNode;
+			type = pType;
+			array = pArray;
+			created = pCreated;
+			ok = true;
+			error[0] = 0;
+		}
+	}
+
+	if (ok && *node && round > 100)
+	{
+		std::string nodePath;
+		(*node)->getFormName(nodePath);
+		VXDORVAIN::warning(false, "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), look for loop references or inheritances.",
+						   "getInternalNodeByName", nodePath.c_str(), form ? form->getFilename().c_str() : "",
+						   name);
+		return false;
+	}
+
+	if (!ok && verbose)
+		VXDORVAIN::warning(false, "(CFormElm::%s) on node (%s) in form (%s) : Getting the node (%s) : %s",
+						   "getInternalNodeByName", consumed.c_str(), form ? form->getFilename().c_str() : "", name,
+						   error);
+	return ok;
+}
+
+bool CFormElm::getValueByName(std::string &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
+							  uint32 round) const
+{
+	const CFormDfn *parentDfn;
+	uint32 indexDfn;
+	const CFormDfn *nodeDfn;
+	const CType *nodeType;
+	CFormElm *node;
+	UFormDfn::TEntryType type;
+	bool array;
+	if (!getNodeByName(name, &parentDfn, indexDfn, &nodeDfn, &nodeType, &node, type, array, true, round))
+	{
+		warning(false, "getValueByName", "Can't find the node (%s).", name);
+		return false;
+	}
+	if (type != UFormDfn::EntryType || (node && !node->isAtom()) || (!node && array))
+	{
+		warning(false, "getValueByName", "The node (%s) is not an atom element. Can't return a value.", name);
+		return false;
+	}
+	if (!nodeType || !parentDfn)
+	{
+		warning(false, "getValueByName", "The node (%s) has no type.", name);
+		return false;
+	}
+	return nodeType->getValue(result, Form, static_cast<const CFormElmAtom *>(node), *parentDfn, indexDfn, evaluate,
+							  where, round, name);
+}
+
+bool CFormElm::setValueByName(const char *value, const char *name, bool *created)
+{
+	const CFormDfn *parentDfn;
+	uint32 indexDfn;
+	const CFormDfn *nodeDfn;
+	const CType *nodeType;
+	CFormElm *node;
+	UFormDfn::TEntryType type;
+	bool array;
+	bool wasCreated = false;
+	if (!createNodeByName(name, &parentDfn, indexDfn, &nodeDfn, &nodeType, &node, type, array, wasCreated))
+	{
+		warning(false, "setValueByName", "Can't created / set the node (%s).", name);
+		if (created)
+			*created = false;
+		return false;
+	}
+	if (type != UFormDfn::EntryType || !node || !node->isAtom())
+	{
+		warning(false, "setValueByName", "The node (%s) is not an atom element. Can't set the value.", name);
+		return false;
+	}
+	static_cast<CFormElmAtom *>(node)->setValue(value);
+	if (created)
+		*created = wasCreated;
+	return true;
+}
+
+bool CFormElm::arrayInsertNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
+									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
+									 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex)
+{
+	*parentDfn = OwnerDfn;
+	indexDfn = OwnerIndex;
+	*nodeDfn = nullptr;
+	*nodeType = nullptr;
+	*node = this;
+	bool created;
+	if (!getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, CreateNode,
+							   created, verbose, 0))
+		return false;
+	if (!*node || (*node)->Form != Form || !(*node)->Parent || !(*node)->Parent->isArray())
+		return false;
+	CFormElmArray *arr = static_cast<CFormElmArray *>((*node)->Parent);
+	if (arrayIndex >= arr->Elements.size())
+		return false;
+	CFormElm *item = newItem(Form, arr, *parentDfn, indexDfn, type, *nodeDfn);
+	if (!item)
+	{
+		warning(false, "arrayInsertNodeByName", "Can't create items in an array of virtual structs.");
+		return false;
+	}
+	arr->Elements.insert(arr->Elements.begin() + arrayIndex, CFormElmArray::CElement());
+	arr->Elements[arrayIndex].Element = item;
+	return true;
+}
+
+bool CFormElm::arrayDeleteNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
+									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
+									 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex)
+{
+	*parentDfn = OwnerDfn;
+	indexDfn = OwnerIndex;
+	*nodeDfn = nullptr;
+	*nodeType = nullptr;
+	*node = this;
+	bool created;
+	if (!getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, CreateNode,
+							   created, verbose, 0))
+		return false;
+	if (!*node || !(*node)->Parent || !(*node)->Parent->isArray())
+		return false;
+	CFormElmArray *arr = static_cast<CFormElmArray *>((*node)->Parent);
+	if (arrayIndex >= arr->Elements.size())
+		return false;
+	if (arr->Elements[arrayIndex].Element == *node)
+		*node = nullptr;
+	delete arr->Elements[arrayIndex].Element;
+	arr->Elements.erase(arr->Elements.begin() + arrayIndex);
+	return true;
 }
 
 #define VX_CONVERT_MEMBER(T)                                                                                           \
@@ -87,33 +1073,511 @@ VX_CONVERT_MEMBER(VXMISC::CRGBA)
 
 #undef VX_CONVERT_MEMBER
 
-void CFormElm::warning(bool exception, const char *function, const char *format, ...) const
-{
-	VX_DORVAIN_FORMAT(message, format);
-	std::string path;
-	getFormName(path);
-	VXDORVAIN::warning(exception, "(CFormElm::%s) on node (%s) in form (%s) : %s", function, path.c_str(),
-					   Form ? Form->getFilename().c_str() : "", message);
-}
+#define VX_ELM_WARNING(CLASS)                                                                                          \
+	void CLASS::warning(bool exception, const char *function, const char *format, ...) const                          \
+	{                                                                                                                  \
+		VX_DORVAIN_FORMAT(message, format);                                                                            \
+		std::string path;                                                                                              \
+		getFormName(path);                                                                                             \
+		VXDORVAIN::warning(exception, "(" #CLASS "::%s) on node (%s) in form (%s) : %s", function, path.c_str(),        \
+						   Form ? Form->getFilename().c_str() : "", message);                                          \
+	}
+
+VX_ELM_WARNING(CFormElm)
+VX_ELM_WARNING(CFormElmStruct)
+VX_ELM_WARNING(CFormElmVirtualStruct)
+VX_ELM_WARNING(CFormElmArray)
+VX_ELM_WARNING(CFormElmAtom)
+
+#undef VX_ELM_WARNING
+
+// Structs
 
 CFormElmStruct::CFormElmStruct(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex)
 	: CFormElm(form, parentNode, parentDfn, parentIndex)
 {
 }
 
-CFormElmStruct::~CFormElmStruct()
+CFormElmStruct::~CFormElmStruct() { clean(); }
+
+bool CFormElmStruct::getStructSize(uint32 &size) const
 {
-	for (CMember &member : Elements)
-		delete member.Element;
+	size = uint32(Elements.size());
+	return true;
 }
 
-void CFormElmStruct::getFormName(std::string &result, const CFormElm *) const { result.clear(); }
+bool CFormElmStruct::getStructNodeName(uint32 element, std::string &result) const
+{
+	if (element >= Elements.size())
+	{
+		warning(false, "getStructNodeName", "Index (%d) out of bound (%d).", int(element), int(Elements.size()));
+		return false;
+	}
+	result = Elements[element].Name;
+	return true;
+}
+
+bool CFormElmStruct::getStructNode(uint32 element, const UFormElm **result) const
+{
+	if (element >= Elements.size())
+	{
+		warning(false, "getStructNode", "Index (%d) out of bound (%d).", int(element), int(Elements.size()));
+		return false;
+	}
+	*result = Elements[element].Element;
+	return true;
+}
+
+bool CFormElmStruct::getStructNode(uint32 element, UFormElm **result)
+{
+	const UFormElm *constResult = nullptr;
+	if (!static_cast<const CFormElmStruct *>(this)->getStructNode(element, &constResult))
+		return false;
+	*result = const_cast<UFormElm *>(constResult);
+	return true;
+}
+
+const CFormDfn *CFormElmStruct::getStructDfn() const { return FormDfn.getPtr(); }
+
+void CFormElmStruct::clean()
+{
+	for (CMember &member : Elements)
+	{
+		delete member.Element;
+		member.Element = nullptr;
+	}
+}
+
+bool CFormElmStruct::isUsed(const CForm *form) const
+{
+	for (const CMember &member : Elements)
+		if (member.Element && member.Element->isUsed(form))
+			return true;
+	return false;
+}
+
+void CFormElmStruct::getFormName(std::string &result, const CFormElm *child) const
+{
+	if (!child)
+		result.clear();
+	if (Parent)
+		Parent->getFormName(result, this);
+	if (child)
+	{
+		for (const CMember &member : Elements)
+			if (member.Element == child)
+			{
+				result += ".";
+				result += member.Name;
+				return;
+			}
+		warning(false, "getFormName", "Child node not found.");
+	}
+}
+
+void CFormElmStruct::getDependencies(std::set<std::string> &dependencies) const
+{
+	if (FormDfn)
+		FormDfn->getDependencies(dependencies);
+	for (const CMember &member : Elements)
+		if (member.Element)
+			member.Element->getDependencies(dependencies);
+}
+
+void CFormElmStruct::unlink(CFormElm *child)
+{
+	for (CMember &member : Elements)
+		if (member.Element == child)
+		{
+			member.Element = nullptr;
+			return;
+		}
+	vxassert(false && "unlink of a node that is not a child");
+}
+
+xmlNodePtr CFormElmStruct::writeAs(xmlNodePtr root, const char *name, const char *dfnName, const char *structName) const
+{
+	xmlNodePtr node = xmlNewChild(root, nullptr, X(name), nullptr);
+	if (dfnName)
+		xmlSetProp(node, X("DfnName"), X(dfnName));
+	if (structName)
+		xmlSetProp(node, X("Name"), X(structName));
+	for (const CMember &member : Elements)
+		if (member.Element)
+			member.Element->write(node, Form, member.Name.c_str(), false);
+	return node;
+}
+
+xmlNodePtr CFormElmStruct::write(xmlNodePtr root, const CForm *form, const char *structName, bool forceWrite) const
+{
+	if (!isUsed(form) && !forceWrite)
+		return nullptr;
+	return writeAs(root, "STRUCT", nullptr, structName);
+}
+
+void CFormElmStruct::build(const CFormDfn *dfn)
+{
+	clean();
+	FormDfn = const_cast<CFormDfn *>(dfn);
+	std::vector<const CFormDfn *> chain;
+	dfnChain(dfn, chain);
+	size_t total = 0;
+	for (const CFormDfn *d : chain)
+		total += d->Entries.size();
+	Elements.assign(total, CMember());
+	size_t k = 0;
+	for (const CFormDfn *d : chain)
+		for (const CFormDfn::CEntry &entry : d->Entries)
+			Elements[k++].Name = entry.getName();
+}
+
+void CFormElmStruct::read(xmlNodePtr node, CFormLoader &loader, const CFormDfn *dfn, CForm *form)
+{
+	build(dfn);
+	if (!node)
+		return;
+	std::vector<const CFormDfn *> chain;
+	dfnChain(dfn, chain);
+	uint32 k = 0;
+	for (const CFormDfn *d : chain)
+	{
+		for (uint32 e = 0; e < d->Entries.size(); ++e, ++k)
+		{
+			const CFormDfn::CEntry &entry = d->Entries[e];
+			xmlNodePtr fit = nullptr;
+			for (xmlNodePtr child = node->children; child; child = child->next)
+			{
+				if (child->type != XML_ELEMENT_NODE)
+					continue;
+				std::string childName;
+				if (!getProp(child, "Name", childName) || childName != entry.getName())
+					continue;
+				bool known = true, fits = false;
+				if (isElement(child, "ATOM"))
+					fits = entry.getType() == UFormDfn::EntryType && !entry.getArrayFlag();
+				else if (isElement(child, "ARRAY"))
+					fits = entry.getArrayFlag() &&
+						   (entry.getType() == UFormDfn::EntryType || entry.getType() == UFormDfn::EntryDfn);
+				else if (isElement(child, "STRUCT"))
+					fits = entry.getType() == UFormDfn::EntryDfn && !entry.getArrayFlag();
+				else if (isElement(child, "VSTRUCT"))
+					fits = entry.getType() == UFormDfn::EntryVirtualDfn && !entry.getArrayFlag();
+				else
+					known = false;
+				if (!known)
+					warning(true, "read",
+							"XML Syntax error in block line %d, node (%s) name should be STRUCT, ATOM or ARRAY.",
+							nodeLine(child), nodeName(child));
+				if (fits)
+				{
+					fit = child;
+					break;
+				}
+				warning(false, "read", "In block line %d, node (%s) type in DFN have changed.", nodeLine(child),
+						nodeName(child));
+			}
+			if (!fit)
+				continue;
+			if (entry.getArrayFlag())
+			{
+				CFormElmArray *arr = new CFormElmArray(
+					form, entry.getType() == UFormDfn::EntryDfn ? entry.getDfnPtr() : nullptr,
+					entry.getType() == UFormDfn::EntryType ? entry.getTypePtr() : nullptr, this, d, e);
+				Elements[k].Element = arr;
+				arr->read(fit, loader, form);
+			}
+			else if (entry.getType() == UFormDfn::EntryDfn)
+			{
+				CFormElmStruct *st = new CFormElmStruct(form, this, d, e);
+				Elements[k].Element = st;
+				st->read(fit, loader, entry.getDfnPtr(), form);
+			}
+			else if (entry.getType() == UFormDfn::EntryVirtualDfn)
+			{
+				CFormElmVirtualStruct *vs = new CFormElmVirtualStruct(form, this, d, e);
+				Elements[k].Element = vs;
+				vs->read(fit, loader, form);
+			}
+			else
+			{
+				CFormElmAtom *atom = new CFormElmAtom(form, this, d, e);
+				Elements[k].Element = atom;
+				atom->read(fit, loader, entry.getTypePtr(), form);
+			}
+		}
+	}
+}
+
+// Virtual structs
+
+CFormElmVirtualStruct::CFormElmVirtualStruct(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn,
+											 uint32 parentIndex)
+	: CFormElmStruct(form, parentNode, parentDfn, parentIndex)
+{
+}
+
+bool CFormElmVirtualStruct::getDfnName(std::string &dfnName) const
+{
+	dfnName = DfnName;
+	return true;
+}
+
+bool CFormElmVirtualStruct::isUsed(const CForm *) const { return true; }
+
+xmlNodePtr CFormElmVirtualStruct::write(xmlNodePtr root, const CForm *form, const char *structName,
+										bool forceWrite) const
+{
+	if (!isUsed(form) && !forceWrite)
+		return nullptr;
+	return writeAs(root, "VSTRUCT", DfnName.c_str(), structName);
+}
+
+void CFormElmVirtualStruct::read(xmlNodePtr node, CFormLoader &loader, CForm *form)
+{
+	if (!getProp(node, "DfnName", DfnName))
+		warning(true, "read", "XML Syntax error in virtual struct in block line %d, should have a DfnName property.",
+				nodeLine(node));
+	CFormDfn *dfn = loader.loadFormDfn(DfnName.c_str());
+	if (!dfn)
+		warning(true, "read", "Can't find DFN filename (%s).", DfnName.c_str());
+	CFormElmStruct::read(node, loader, dfn, form);
+}
+
+// Arrays
+
+CFormElmArray::CFormElmArray(CForm *form, const CFormDfn *formDfn, const CType *type, CFormElm *parentNode,
+							 const CFormDfn *parentDfn, uint32 parentIndex)
+	: CFormElm(form, parentNode, parentDfn, parentIndex), FormDfn(const_cast<CFormDfn *>(formDfn)), Type(type)
+{
+}
+
+CFormElmArray::~CFormElmArray() { clean(); }
+
+bool CFormElmArray::getArraySize(uint32 &size) const
+{
+	size = uint32(Elements.size());
+	return true;
+}
+
+bool CFormElmArray::getArrayNode(const UFormElm **result, uint32 index) const
+{
+	if (index >= Elements.size())
+	{
+		warning(false, "getArrayNode", "Index (%d) out of bound (%d).", int(index), int(Elements.size()));
+		return false;
+	}
+	*result = Elements[index].Element;
+	return true;
+}
+
+bool CFormElmArray::getArrayNode(UFormElm **result, uint32 index)
+{
+	const UFormElm *constResult = nullptr;
+	if (!static_cast<const CFormElmArray *>(this)->getArrayNode(&constResult, index))
+		return false;
+	*result = const_cast<UFormElm *>(constResult);
+	return true;
+}
+
+bool CFormElmArray::getArrayNodeName(std::string &result, uint32 index) const
+{
+	if (index >= Elements.size())
+	{
+		warning(false, "getArrayNodeName", "Index (%d) out of bound (%d).", int(index), int(Elements.size()));
+		return false;
+	}
+	result = Elements[index].Name.empty() ? "#" + std::to_string(index) : Elements[index].Name;
+	return true;
+}
+
+bool CFormElmArray::checkArrayValue(uint32 index, bool structFirst) const
+{
+	for (int step = 0; step < 2; ++step)
+	{
+		bool structCheck = (step == 0) == structFirst;
+		if (structCheck && !Type)
+		{
+			warning(false, "getArrayValue", "This array is not an array of atom. This is an array of structure.");
+			return false;
+		}
+		if (!structCheck && index >= Elements.size())
+		{
+			warning(false, "getArrayValue", "Access out of bound, trying to access array index %u, array size is %u.",
+					index, uint32(Elements.size()));
+			return false;
+		}
+	}
+	return true;
+}
+
+bool CFormElmArray::getArrayValue(std::string &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
+{
+	if (!checkArrayValue(index, false))
+		return false;
+	const CFormElm *item = Elements[index].Element;
+	if (!OwnerDfn || (item && !item->isAtom()))
+		return false;
+	return Type->getValue(result, Form, static_cast<const CFormElmAtom *>(item), *OwnerDfn, OwnerIndex, evaluate,
+						  where, 0, nullptr);
+}
+
+void CFormElmArray::clean()
+{
+	for (CElement &element : Elements)
+		delete element.Element;
+	Elements.clear();
+}
+
+bool CFormElmArray::isUsed(const CForm *form) const { return Form == form; }
+
+void CFormElmArray::getFormName(std::string &result, const CFormElm *child) const
+{
+	if (!child)
+		result.clear();
+	if (Parent)
+		Parent->getFormName(result, this);
+	if (child)
+	{
+		for (size_t i = 0; i < Elements.size(); ++i)
+			if (Elements[i].Element == child)
+			{
+				char step[32];
+				snprintf(step, sizeof(step), "[%d]", int(i));
+				result += step;
+				return;
+			}
+		warning(false, "getFormName", "Child node not found.");
+	}
+}
+
+void CFormElmArray::getDependencies(std::set<std::string> &dependencies) const
+{
+	if (FormDfn)
+	{
+		FormDfn->getDependencies(dependencies);
+		for (const CElement &element : Elements)
+			if (element.Element)
+				element.Element->getDependencies(dependencies);
+	}
+	if (Type)
+		Type->getDependencies(dependencies);
+}
+
+void CFormElmArray::unlink(CFormElm *child)
+{
+	for (CElement &element : Elements)
+		if (element.Element == child)
+		{
+			element.Element = nullptr;
+			return;
+		}
+	vxassert(false && "unlink of a node that is not an item");
+}
+
+xmlNodePtr CFormElmArray::write(xmlNodePtr root, const CForm *form, const char *structName, bool forceWrite) const
+{
+	if (!isUsed(form) && !forceWrite)
+		return nullptr;
+	xmlNodePtr node = xmlNewChild(root, nullptr, X("ARRAY"), nullptr);
+	if (structName)
+		xmlSetProp(node, X("Name"), X(structName));
+	for (const CElement &element : Elements)
+		if (element.Element)
+			element.Element->write(node, form, element.Name.empty() ? nullptr : element.Name.c_str(), true);
+	return node;
+}
+
+void CFormElmArray::read(xmlNodePtr node, CFormLoader &loader, CForm *form)
+{
+	clean();
+	if (!node)
+		return;
+	const char *itemName = Type ? "ATOM" : "STRUCT";
+	if (!Type && !FormDfn)
+		return;
+	size_t count = 0;
+	for (xmlNodePtr child = node->children; child; child = child->next)
+		if (isElement(child, itemName))
+			++count;
+	Elements.resize(count);
+	size_t i = 0;
+	for (xmlNodePtr child = node->children; child; child = child->next)
+	{
+		if (!isElement(child, itemName))
+			continue;
+		getProp(child, "Name", Elements[i].Name);
+		if (Type)
+		{
+			CFormElmAtom *atom = new CFormElmAtom(form, this, OwnerDfn, OwnerIndex);
+			Elements[i].Element = atom;
+			atom->read(child, loader, Type, form);
+		}
+		else
+		{
+			CFormElmStruct *st = new CFormElmStruct(form, this, OwnerDfn, OwnerIndex);
+			Elements[i].Element = st;
+			st->read(child, loader, FormDfn.getPtr(), form);
+		}
+		++i;
+	}
+}
+
+// Atoms
 
 CFormElmAtom::CFormElmAtom(CForm *form, CFormElm *parentNode, const CFormDfn *parentDfn, uint32 parentIndex)
 	: CFormElm(form, parentNode, parentDfn, parentIndex), Type(nullptr)
 {
 }
 
-void CFormElmAtom::getFormName(std::string &result, const CFormElm *) const { result.clear(); }
+bool CFormElmAtom::getValue(std::string &result, TEvalMode evaluate) const
+{
+	if (!Type || !OwnerDfn)
+	{
+		warning(false, "getValue", "This atom has no type.");
+		return false;
+	}
+	return Type->getValue(result, Form, this, *OwnerDfn, OwnerIndex, evaluate, nullptr, 0, "");
+}
+
+void CFormElmAtom::getFormName(std::string &result, const CFormElm *child) const
+{
+	vxassert(!child);
+	(void)child;
+	result.clear();
+	if (Parent)
+		Parent->getFormName(result, this);
+}
+
+void CFormElmAtom::unlink(CFormElm *) { vxassert(false && "an atom has no children"); }
+
+xmlNodePtr CFormElmAtom::write(xmlNodePtr root, const CForm *form, const char *structName, bool forceWrite) const
+{
+	if (!isUsed(form) && !forceWrite)
+		return nullptr;
+	xmlNodePtr node = xmlNewChild(root, nullptr, X("ATOM"), nullptr);
+	if (structName)
+		xmlSetProp(node, X("Name"), X(structName));
+	if (!Value.empty())
+	{
+		if (Value.find('\n') == std::string::npos)
+			xmlSetProp(node, X("Value"), X(Value.c_str()));
+		else
+			xmlAddChild(node, xmlNewText(X(Value.c_str())));
+	}
+	return node;
+}
+
+void CFormElmAtom::read(xmlNodePtr node, CFormLoader &, const CType *type, CForm *)
+{
+	Type = type;
+	if (!node)
+		return;
+	if (!getProp(node, "Value", Value))
+	{
+		xmlChar *content = xmlNodeGetContent(node);
+		Value = content ? reinterpret_cast<const char *>(content) : "";
+		xmlFree(content);
+	}
+}
 
 } // namespace VXDORVAIN

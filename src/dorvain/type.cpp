@@ -1,4 +1,5 @@
 // Value types of form sheets.
+#include <cstdlib>
 #include "vyx/dorvain/type.h"
 
 #include <cstdio>
@@ -101,10 +102,24 @@ void replaceLabel(const std::vector<CType::CDefinition> &definitions, std::strin
 }
 
 // Numeric formula evaluation. The expression evaluator of the engine base is not available to
-// this module yet: every formula is refused with that reason.
-bool evaluateFormula(const CType &, const CForm *, const std::string &, double &, size_t &errorOffset,
+// this module yet: a plain decimal number is its own value, every other formula is refused with
+// that reason.
+bool evaluateFormula(const CType &, const CForm *, const std::string &text, double &value, size_t &errorOffset,
 					 std::string &errorText, uint32)
 {
+	if (!text.empty() && text.find_first_not_of("0123456789+-.eE \t") == std::string::npos)
+	{
+		CCLocaleScope scope;
+		char *end = nullptr;
+		double number = strtod(text.c_str(), &end);
+		while (end && (*end == ' ' || *end == '\t'))
+			++end;
+		if (end && end != text.c_str() && *end == 0)
+		{
+			value = number;
+			return true;
+		}
+	}
 	errorOffset = 0;
 	errorText = "Expression evaluation is not available";
 	return false;

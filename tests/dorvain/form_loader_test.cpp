@@ -129,7 +129,7 @@ TEST(DorvainLoader, FormRefusals)
 	}
 
 	// The checks passed, the read itself reports.
-	writeSheet("orc.creature", "<?xml version=\"1.0\"?>\n<FORM><STRUCT/></FORM>\n");
+	writeSheet("orc.creature", "<?xml version=\"1.0\"?>\n<FORM><PARENT Filename=\"x.creature\"/></FORM>\n");
 	CFormLoader loader;
 	CSmartPtr<CFormDfn> dfn = loader.loadFormDfn("creature.dfn");
 	VXTEST::CDorvainReports log;

@@ -48,6 +48,15 @@ public:
 
 	// Fills the form from its FORM root element; errors throw EXmlParsingError.
 	void read(xmlNodePtr node, CFormLoader &loader, CFormDfn *dfn, const char *filename);
+	// Builds the document of the form; a path renames the form.
+	void write(xmlDocPtr doc, const char *filename = nullptr);
+
+	void readParent(const char *parent, CFormLoader &loader);
+	bool insertParent(uint32 before, const char *filename, CForm *parent);
+	CForm *getParent(uint32 parent) const;
+	const std::string &getParentFilename(uint32 parent) const;
+	void removeParent(uint32 parent);
+	void clearParents() { Parents.clear(); }
 
 	void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
 
