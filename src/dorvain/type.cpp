@@ -9,7 +9,10 @@
 #include "vyx/dorvain/form_dfn.h"
 #include "vyx/dorvain/form_elm.h"
 #include "vyx/dorvain/value_conversion.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 
@@ -101,27 +104,17 @@ void replaceLabel(const std::vector<CType::CDefinition> &definitions, std::strin
 		}
 }
 
-// Numeric formula evaluation. The expression evaluator of the engine base is not available to
-// this module yet: a plain decimal number is its own value, every other formula is refused with
-// that reason.
-bool evaluateFormula(const CType &, const CForm *, const std::string &text, double &value, size_t &errorOffset,
-					 std::string &errorText, uint32)
+// Numeric formula evaluation over the type's labels and the form's paths.
+bool evaluateFormula(const CType &type, const CForm *form, const std::string &text, double &value,
+					 size_t &errorOffset, std::string &errorText, uint32 depth)
 {
-	if (!text.empty() && text.find_first_not_of("0123456789+-.eE \t") == std::string::npos)
-	{
-		CCLocaleScope scope;
-		char *end = nullptr;
-		double number = strtod(text.c_str(), &end);
-		while (end && (*end == ' ' || *end == '\t'))
-			++end;
-		if (end && end != text.c_str() && *end == 0)
-		{
-			value = number;
-			return true;
-		}
-	}
-	errorOffset = 0;
-	errorText = "Expression evaluation is not available";
+	CMyEvalNumExpr expr(&type, form);
+	int errorIndex = 0;
+	CEvalNumExpr::TEvalError error = expr.evalExpression(text.c_str(), value, &errorIndex, depth);
+	if (error == CEvalNumExpr::EvalOk)
+		return true;
+	errorOffset = errorIndex > 0 ? size_t(errorIndex) : 0;
+	errorText = CEvalNumExpr::getErrorString(error);
 	return false;
 }
 
@@ -408,6 +401,69 @@ void CType::nodeWarning(bool exception, const char *nodeName, const char *formNa
 	VX_DORVAIN_FORMAT(message, format);
 	VXDORVAIN::warning(exception, "(CType::%s) In form (%s) in node (%s) : %s", function, formName, nodeName,
 					   message);
+}
+
+} // namespace VXDORVAIN
+
+namespace VXDORVAIN
+{
+
+CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char *value, double &result, uint32 depth)
+{
+	if (!Form || !value)
+		return CEvalNumExpr::evalValue(value, result, depth);
+	std::string token = value;
+	if (token == "$filename")
+	{
+		std::string name = CFile::getFilenameWithoutExtension(Form->getFilename());
+		size_t digits = name.size();
+		while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+			--digits;
+		result = 0;
+		if (digits < name.size() && digits > 0 && sscanf(name.c_str() + digits, "%lf", &result) != 1)
+			result = 0;
+		return EvalOk;
+	}
+	for (const CType::CDefinition &definition : Type->Definitions)
+	{
+		if (toLower(definition.Label) == toLower(token))
+		{
+			CMyEvalNumExpr nested(Type, Form);
+			return nested.evalExpression(definition.Value.c_str(), result, nullptr, depth + 1);
+		}
+	}
+	bool test = !token.empty() && token[0] == '#';
+	std::string path = test ? token.substr(1) : token;
+	const CFormDfn *parentDfn = nullptr, *nodeDfn = nullptr;
+	const CType *nodeType = nullptr;
+	CFormElm *node = nullptr;
+	uint32 index = 0;
+	UFormDfn::TEntryType kind;
+	bool array = false;
+	if (Form->Root.getNodeByName(path.c_str(), &parentDfn, index, &nodeDfn, &nodeType, &node, kind, array, false,
+								 depth + 1) &&
+		kind == UFormDfn::EntryType && !array && parentDfn && (!node || node->isAtom()))
+	{
+		vxassert(nodeType);
+		std::string text;
+		if (nodeType && nodeType->getValue(text, Form, static_cast<const CFormElmAtom *>(node), *parentDfn, index,
+										   UFormElm::EvalFull, nullptr, depth + 1, path.c_str()))
+		{
+			if (test)
+			{
+				result = text.empty() ? 0 : 1;
+				return EvalOk;
+			}
+			if (Form->Root.convertValue(result, text.c_str()))
+				return EvalOk;
+		}
+		if (test)
+		{
+			result = 0;
+			return EvalOk;
+		}
+	}
+	return CEvalNumExpr::evalValue(value, result, depth);
 }
 
 } // namespace VXDORVAIN

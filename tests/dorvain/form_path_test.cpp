@@ -271,6 +271,41 @@ TEST_F(DorvainPath, TemplatesThroughPaths)
 	ASSERT_TRUE(root.setValueByName("\"Name\"+\"Sub.Gain\"", "Ref"));
 	EXPECT_TRUE(root.getValueByName(text, "Ref", UFormElm::EvalFull));
 	EXPECT_EQ(text, "7+3.000000"); // a signed integer through its formula, the default 3
+	// Formulas: numbers, paths, '#' tests, widths and the file name's number.
+	struct Case
+	{
+		const char *Path;
+		const char *Value;
+		const char *Result;
+	};
+	const Case cases[] = {
+		{"Sub.Gain", "2+3", "5.000000"},
+		{"Sub.Gain", "\"Name\"*2", "14.000000"},
+		{"Ref", "{\"Name\"*2}", "14"},
+		{"Ref", "{$z3\"Name\"*2}", "014"},
+		{"Ref", "{\"#Name\"}/{\"#Sub.Inner.Deep\"}", "1/1"},
+		{"Sub.Gain", "$filename", "0.000000"},
+	};
+	for (const Case &c : cases)
+	{
+		ASSERT_TRUE(root.setValueByName(c.Value, c.Path));
+		EXPECT_TRUE(root.getValueByName(text, c.Path, UFormElm::EvalFull)) << c.Value;
+		EXPECT_EQ(text, c.Result) << c.Value;
+	}
+	writeSheet("orc_12.creature", std::string(Xml) + "<FORM><STRUCT/></FORM>\n");
+	CSmartPtr<CForm> orc = Loader.loadForm("orc_12.creature");
+	ASSERT_TRUE(orc);
+	ASSERT_TRUE(orc->Root.setValueByName("$filename+1", "Sub.Gain"));
+	EXPECT_TRUE(orc->Root.getValueByName(text, "Sub.Gain", UFormElm::EvalFull));
+	EXPECT_EQ(text, "13.000000");
+	{
+		CDorvainReports log;
+		ASSERT_TRUE(root.setValueByName("2+", "Sub.Gain"));
+		EXPECT_FALSE(root.getValueByName(text, "Sub.Gain", UFormElm::EvalFull));
+		ASSERT_FALSE(log.reports().empty());
+		EXPECT_NE(log.reports()[0].find("Syntax error in expression: "), std::string::npos) << log.reports()[0];
+	}
+
 	CDorvainReports log;
 	ASSERT_TRUE(root.setValueByName("\"Sub\"", "Ref"));
 	EXPECT_FALSE(root.getValueByName(text, "Ref", UFormElm::EvalFull));

@@ -12,6 +12,7 @@
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/dorvain/u_type.h"
 #include "vyx/misc/common.h"
+#include "vyx/misc/eval_num_expr.h"
 
 namespace VXDORVAIN
 {
@@ -76,6 +77,19 @@ public:
 	std::string Max;
 	std::string Increment;
 	std::vector<CDefinition> Definitions;
+};
+
+// The expression evaluator bound to one value of a type in a form: labels of the type, the
+// number ending the form's file name ("$filename"), and node paths ('#' before one tests that
+// its value is not empty).
+class CMyEvalNumExpr : public VXMISC::CEvalNumExpr
+{
+public:
+	CMyEvalNumExpr(const CType *type, const CForm *form) : Form(form), Type(type) {}
+	TEvalError evalValue(const char *value, double &result, uint32 depth) override;
+
+	const CForm *Form;
+	const CType *Type;
 };
 
 } // namespace VXDORVAIN
