@@ -318,3 +318,37 @@ TEST_F(DorvainForm, ParentsOfAnotherDefinitionOrInALoop)
 	EXPECT_NE(all.find("look for loop references or inheritances."), std::string::npos) << all;
 	p->Parents.clear(); // break the loop so both are freed
 }
+
+TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)
+{
+	writeSheet("base.creature", formText("<STRUCT><VSTRUCT DfnName=\"inner.dfn\" Name=\"Any\">"
+										 "<ATOM Name=\"Deep\" Value=\"9\"/></VSTRUCT></STRUCT>\n"));
+	writeSheet("kid.creature", formText("<STRUCT/>\n", " Parent=\"base.creature\""));
+	CSmartPtr<CForm> kid = Loader.loadForm("kid.creature");
+	ASSERT_TRUE(kid);
+	sint32 n = 0;
+	UFormElm::TValueOrigin where = UFormElm::OriginForm;
+	EXPECT_TRUE(kid->getRootNode().getValueByName(n, "Any.Deep", UFormElm::EvalFull, &where));
+	EXPECT_EQ(n, 9);
+	EXPECT_EQ(where, UFormElm::OriginParentForm);
+	ASSERT_TRUE(kid->getRootNode().setValueByName(sint32(4), "Any.Deep"));
+	const UFormElm *any = nullptr;
+	ASSERT_TRUE(kid->getRootNode().getNodeByName(&any, "Any", nullptr, true, 0));
+	ASSERT_TRUE(any && any->isVirtualStruct());
+	std::string dfnName;
+	EXPECT_TRUE(any->getDfnName(dfnName));
+	EXPECT_EQ(dfnName, "inner.dfn");
+	EXPECT_TRUE(kid->getRootNode().getValueByName(n, "Any.Deep", UFormElm::EvalFull, &where));
+	EXPECT_EQ(n, 4);
+	EXPECT_EQ(where, UFormElm::OriginForm);
+	// Without a parent to name it, the virtual struct cannot be opened.
+	writeSheet("lone.creature", formText("<STRUCT/>\n"));
+	CSmartPtr<CForm> lone = Loader.loadForm("lone.creature");
+	CDorvainReports log;
+	EXPECT_FALSE(lone->getRootNode().setValueByName("1", "Any.Deep"));
+	std::string all;
+	for (const std::string &r : log.reports())
+		all += r + "\n";
+	EXPECT_NE(all.find("Empty virtual struct element. Can't look into it while it is not defined."), std::string::npos)
+		<< all;
+}
