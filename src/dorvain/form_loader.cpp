@@ -60,7 +60,34 @@ UFormLoader *UFormLoader::createLoader() { return new CFormLoader; }
 
 void UFormLoader::releaseLoader(UFormLoader *loader) { delete loader; }
 
-CFormLoader::~CFormLoader() {}
+namespace
+{
+// Finds one cached object that nobody holds; null when there is none.
+template <class T> T *findUnheld(std::map<std::string, VXMISC::CRefPtr<T>> &map)
+{
+	for (auto &entry : map)
+		if (T *o = entry.second.get(); o && o->StrongRefs == 0)
+			return o;
+	return nullptr;
+}
+} // namespace
+
+CFormLoader::~CFormLoader()
+{
+	// Objects read but never held (a definition read for a form that then failed) would outlive
+	// the loader unreachable: they go with it. Freeing one can free others, so look again each time.
+	for (;;)
+	{
+		if (CForm *form = findUnheld(_MapForm))
+			VXMISC::CSmartPtr<CForm> last(form);
+		else if (CFormDfn *dfn = findUnheld(_MapFormDfn))
+			VXMISC::CSmartPtr<CFormDfn> last(dfn);
+		else if (CType *type = findUnheld(_MapType))
+			VXMISC::CSmartPtr<CType> last(type);
+		else
+			break;
+	}
+}
 
 UType *CFormLoader::loadFormType(const char *filename) { return loadType(filename); }
 

@@ -143,3 +143,25 @@ TEST(DorvainLoader, FormRefusals)
 	// The shared definition stayed in the cache.
 	EXPECT_EQ(loader.loadFormDfn("CREATURE.DFN"), dfn.getPtr());
 }
+
+TEST(DorvainLoader, NothingReadForAFailedFormOutlivesTheLoader)
+{
+	// The definition is read for the form, nobody holds it, and the form then fails: the loader
+	// frees it when it goes (the leak checker of the test build reports it otherwise).
+	writeSheet("beast.dfn", "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"size.typ\"/></DFN>\n");
+	writeSheet("size.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"3\"/>\n");
+	writeSheet("wolf.beast", "<?xml version=\"1.0\"?>\n<FORM><PARENT Filename=\"missing.beast\"/></FORM>\n");
+	{
+		CFormLoader loader;
+		VXTEST::CDorvainReports log;
+		EXPECT_EQ(loader.loadForm("wolf.beast"), nullptr);
+	}
+	// A held object survives the loader.
+	CSmartPtr<CFormDfn> kept;
+	{
+		CFormLoader loader;
+		kept = loader.loadFormDfn("beast.dfn");
+		ASSERT_NE(kept.getPtr(), nullptr);
+	}
+	EXPECT_EQ(kept->StrongRefs, 1);
+}
