@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "fuzz_graph.h"
+#include "vyx/dorvain/form.h"
 #include "vyx/dorvain/form_dfn.h"
+#include "vyx/dorvain/load_form.h"
 #include "vyx/dorvain/form_loader.h"
 #include "vyx/dorvain/type.h"
 #include "vyx/kest/kest_config.h"
@@ -291,6 +295,78 @@ void fuzzFormDfn(const uint8_t* data, size_t size)
 	CSmartPtr<VXDORVAIN::CFormDfn> dfn = loader.loadFormDfn(file.Path.c_str());
 }
 
+// A form, read with a fixed definition and type beside it in the working folder.
+void fuzzForm(const uint8_t* data, size_t size)
+{
+	static bool written = false;
+	if (!written)
+	{
+		written = true;
+		const char* dfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
+						  "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"fuzzform_size.typ\" Default=\"1\"/>\n"
+						  "<ELEMENT Name=\"Items\" Type=\"dfn\" Filename=\"fuzzform_sub.dfn\" Array=\"TRUE\"/>\n"
+						  "<ELEMENT Name=\"Link\" Type=\"dfnpointer\" Filename=\"fuzzform_sub.dfn\"/>\n</DFN>\n";
+		// No definition refers to itself: held in a loop, it would never be freed.
+		const char* sub = "<?xml version=\"1.0\"?>\n<DFN>\n"
+						  "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"fuzzform_size.typ\"/>\n</DFN>\n";
+		const char* typ = "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"3\" Min=\"0\" Max=\"10\"/>\n";
+		for (auto [name, text] : {std::pair<const char*, const char*>{"fuzzform.dfn", dfn}, {"fuzzform_sub.dfn", sub},
+										  {"fuzzform_size.typ", typ}})
+			if (FILE* f = std::fopen(name, "wb"))
+			{
+				std::fputs(text, f);
+				std::fclose(f);
+			}
+	}
+	const char* name = "fuzzed.fuzzform";
+	if (FILE* f = std::fopen(name, "wb"))
+	{
+		if (size)
+			std::fwrite(data, 1, size, f);
+		std::fclose(f);
+	}
+	VXDORVAIN::CFormLoader loader;
+	CSmartPtr<VXDORVAIN::CForm> form = loader.loadForm(name);
+	if (form)
+	{
+		std::string value;
+		form->getRootNode().getValueByName(value, ".Items[0].Size", VXDORVAIN::UFormElm::EvalFull);
+		std::set<std::string> deps;
+		form->getDependencies(deps);
+	}
+	std::remove(name);
+}
+
+// A packed-sheet file, read without looking at any sheet.
+struct CFuzzRecord
+{
+	sint32 Value = 0;
+	std::string Text;
+	static uint32 packedSheetVersion;
+	void readDorvain(CSmartPtr<VXDORVAIN::UForm>&, const std::string&) {}
+	void serial(IStream& s)
+	{
+		s.serial(Value);
+		s.serial(Text);
+	}
+	void onSheetRemoved() {}
+};
+uint32 CFuzzRecord::packedSheetVersion = 1;
+
+void fuzzPackedSheets(const uint8_t* data, size_t size)
+{
+	const char* name = "fuzzed.packed_sheets";
+	if (FILE* f = std::fopen(name, "wb"))
+	{
+		if (size)
+			std::fwrite(data, 1, size, f);
+		std::fclose(f);
+	}
+	std::map<std::string, CFuzzRecord> records;
+	::loadForm(std::vector<std::string>{"fuzzrecord"}, name, records, false, false);
+	std::remove(name);
+}
+
 // sheet_id.bin, found in the working folder.
 void fuzzSheetId(const uint8_t* data, size_t size)
 {
@@ -364,6 +440,8 @@ const CFuzzReader FuzzReaders[] = {
 	{"string_file", fuzzStringFile},
 	{"form_type", fuzzFormType},
 	{"form_dfn", fuzzFormDfn},
+	{"form", fuzzForm},
+	{"packed_sheets", fuzzPackedSheets},
 	{"sheet_id", fuzzSheetId},
 	{"kest_primitive", fuzzPrimitiveFile},
 	{nullptr, nullptr},

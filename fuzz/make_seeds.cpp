@@ -253,6 +253,17 @@ int main(int argc, char** argv)
 	                    "<ELEMENT Name=\"B\" Type=\"dfn\" Filename=\"fuzzed_sub.dfn\" Array=\"TRUE\"/>\n"
 	                    "<ELEMENT Name=\"C\" Type=\"dfnpointer\" Filename=\"fuzzed.dfn\"/>\n</DFN>\n");
 	save("form_dfn", 1, "<?xml version=\"1.0\"?>\n<DFN/>\n");
+	save("form", 0, "<?xml version=\"1.0\"?>\n<FORM Revision=\"1\" State=\"modified\">\n<STRUCT>\n<ATOM Name=\"Size\" Value=\"4\"/>\n"
+	                "<ARRAY Name=\"Items\">\n<STRUCT>\n<ATOM Name=\"Size\" Value=\"2+3\"/>\n</STRUCT>\n</ARRAY>\n"
+	                "<STRUCT Name=\"Link\" DfnName=\"fuzzform_sub.dfn\"/>\n</STRUCT>\n</FORM>\n");
+	save("form", 1, "<?xml version=\"1.0\"?>\n<FORM><STRUCT/><PARENT Filename=\"fuzzed.fuzzform\"/></FORM>\n");
+	{
+		// A packed-sheet header: its tag and format word, then empty tables.
+		std::string packed("HSKP", 4);
+		for (uint32 word : {5u, 0u, 0u, 0u, 0u})
+			packed.append(reinterpret_cast<const char*>(&word), 4);
+		save("packed_sheets", 0, packed);
+	}
 	// sheet_id.bin: the entry count, then each id and name.
 	for (int n : {0, 1, 4})
 	{
