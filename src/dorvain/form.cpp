@@ -150,7 +150,8 @@ void CForm::readParent(const char *parent, CFormLoader &loader)
 	CSmartPtr<CForm> form = loader.loadForm(parent);
 	if (!form)
 		warning(true, "readParent", "Can't load the parent FORM named (%s).", parent);
-	if (!insertParent(getParentCount(), parent, form.getPtr()))
+	// A form read as its own parent would hold itself for ever.
+	if (form.getPtr() == this || !insertParent(getParentCount(), parent, form.getPtr()))
 		warning(true, "readParent",
 				"Can't set the parent FORM named (%s). Check if it is the same form or if it use a differnt formDfn.",
 				parent);

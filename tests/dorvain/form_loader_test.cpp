@@ -165,3 +165,16 @@ TEST(DorvainLoader, NothingReadForAFailedFormOutlivesTheLoader)
 	}
 	EXPECT_EQ(kept->StrongRefs, 1);
 }
+
+TEST(DorvainLoader, AFormFileNamingItselfAsParentIsRefused)
+{
+	writeSheet("beast.dfn", "<?xml version=\"1.0\"?>\n<DFN/>\n");
+	writeSheet("echo.beast", "<?xml version=\"1.0\"?>\n<FORM><STRUCT/><PARENT Filename=\"echo.beast\"/></FORM>\n");
+	CFormLoader loader;
+	CSmartPtr<CFormDfn> dfn = loader.loadFormDfn("beast.dfn");
+	VXTEST::CDorvainReports log;
+	EXPECT_EQ(loader.loadForm("echo.beast"), nullptr); // and nothing left holding itself
+	ASSERT_FALSE(log.reports().empty());
+	EXPECT_NE(log.reports()[0].find("Can't set the parent FORM named (echo.beast)."), std::string::npos)
+		<< log.reports()[0];
+}
