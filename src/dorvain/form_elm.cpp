@@ -105,335 +105,51 @@ bool CFormElm::getValue(std::string &, TEvalMode) const
 	return false;
 }
 
-bool CFormElm::getArrayValue(sint8 &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(sint8 &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(sint8 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(sint8 value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(sint8 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(sint8 &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
+// The typed accessors: each reads or writes the text form and converts it.
+#define VX_DORVAIN_TYPED_ACCESSORS(T) \
+	bool CFormElm::getArrayValue(T &, uint32, TEvalMode, TValueOrigin *) const \
+	{ \
+		warning(false, "getArrayValue", "This node is not an array."); \
+		return false; \
+	} \
+	bool CFormElm::getValue(T &, TEvalMode) const \
+	{ \
+		warning(false, "getValue", "This node is not an atom."); \
+		return false; \
+	} \
+	bool CFormElm::getValueByName(T &result, const char *name, TEvalMode evaluate, TValueOrigin *where, \
+								  uint32 round) const \
+	{ \
+		std::string text; \
+		return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str()); \
+	} \
+	bool CFormElm::setValueByName(T value, const char *name, bool *created) \
+	{ \
+		return setValueByName(formatValue(value).c_str(), name, created); \
+	} \
+	bool CFormElmArray::getArrayValue(T &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const \
+	{ \
+		if (!checkArrayValue(index, true)) \
+			return false; \
+		std::string text; \
+		return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str()); \
+	} \
+	bool CFormElmAtom::getValue(T &result, TEvalMode evaluate) const \
+	{ \
+		std::string text; \
+		return getValue(text, evaluate) && convertValue(result, text.c_str()); \
+	}
 
-bool CFormElm::getArrayValue(uint8 &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(uint8 &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(uint8 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(uint8 value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(uint8 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(uint8 &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(sint16 &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(sint16 &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(sint16 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(sint16 value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(sint16 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(sint16 &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(uint16 &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(uint16 &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(uint16 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(uint16 value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(uint16 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(uint16 &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(sint32 &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(sint32 &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(sint32 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(sint32 value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(sint32 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(sint32 &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(uint32 &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(uint32 &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(uint32 &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(uint32 value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(uint32 &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(uint32 &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(float &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(float &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(float &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(float value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(float &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(float &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(double &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(double &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(double &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(double value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(double &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(double &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(bool &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(bool &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(bool &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(bool value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(bool &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(bool &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
-
-bool CFormElm::getArrayValue(VXMISC::CRGBA &, uint32, TEvalMode, TValueOrigin *) const
-{
-	warning(false, "getArrayValue", "This node is not an array.");
-	return false;
-}
-bool CFormElm::getValue(VXMISC::CRGBA &, TEvalMode) const
-{
-	warning(false, "getValue", "This node is not an atom.");
-	return false;
-}
-bool CFormElm::getValueByName(VXMISC::CRGBA &result, const char *name, TEvalMode evaluate, TValueOrigin *where,
-							  uint32 round) const
-{
-	std::string text;
-	return getValueByName(text, name, evaluate, where, round) && convertValue(result, text.c_str());
-}
-bool CFormElm::setValueByName(VXMISC::CRGBA value, const char *name, bool *created)
-{
-	return setValueByName(formatValue(value).c_str(), name, created);
-}
-bool CFormElmArray::getArrayValue(VXMISC::CRGBA &result, uint32 index, TEvalMode evaluate, TValueOrigin *where) const
-{
-	if (!checkArrayValue(index, true))
-		return false;
-	std::string text;
-	return getArrayValue(text, index, evaluate, where) && convertValue(result, text.c_str());
-}
-bool CFormElmAtom::getValue(VXMISC::CRGBA &result, TEvalMode evaluate) const
-{
-	std::string text;
-	return getValue(text, evaluate) && convertValue(result, text.c_str());
-}
+VX_DORVAIN_TYPED_ACCESSORS(sint8)
+VX_DORVAIN_TYPED_ACCESSORS(uint8)
+VX_DORVAIN_TYPED_ACCESSORS(sint16)
+VX_DORVAIN_TYPED_ACCESSORS(uint16)
+VX_DORVAIN_TYPED_ACCESSORS(sint32)
+VX_DORVAIN_TYPED_ACCESSORS(uint32)
+VX_DORVAIN_TYPED_ACCESSORS(float)
+VX_DORVAIN_TYPED_ACCESSORS(double)
+VX_DORVAIN_TYPED_ACCESSORS(bool)
+VX_DORVAIN_TYPED_ACCESSORS(VXMISC::CRGBA)
 
 bool CFormElm::getNodeByName(UFormElm **result, const char *name, TValueOrigin *where, bool verbose,
 							 uint32 round)
