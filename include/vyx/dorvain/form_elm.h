@@ -15,6 +15,22 @@
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/smart_ptr.h"
 
+// The typed array reads of every value type, as the element kinds override them.
+#define VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(T)                                                                       \
+	bool getArrayValue(T &result, uint32 index, TEvalMode evaluate = EvalFull, TValueOrigin *where = nullptr)        \
+		const override;
+#define VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES                                                                         \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint8) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint8) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint16) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint16) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(sint32) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(uint32) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(float) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(double) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(bool) \
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUE(VXMISC::CRGBA)
+
 namespace VXDORVAIN
 {
 
@@ -87,26 +103,7 @@ public:
 	bool getArrayNodeName(std::string &result, uint32 index) const override;
 	bool getArrayValue(std::string &result, uint32 index, TEvalMode evaluate = EvalDefinitions,
 					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(sint8 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(uint8 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(sint16 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(uint16 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(sint32 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(uint32 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(float &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(double &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(bool &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(VXMISC::CRGBA &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES
 
 	bool getStructSize(uint32 &size) const override;
 	bool getStructNodeName(uint32 element, std::string &result) const override;
@@ -267,26 +264,7 @@ public:
 	bool getArrayNodeName(std::string &result, uint32 index) const override;
 	bool getArrayValue(std::string &result, uint32 index, TEvalMode evaluate = EvalDefinitions,
 					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(sint8 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(uint8 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(sint16 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(uint16 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(sint32 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(uint32 &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(float &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(double &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(bool &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
-	bool getArrayValue(VXMISC::CRGBA &result, uint32 index, TEvalMode evaluate = EvalFull,
-					   TValueOrigin *where = nullptr) const override;
+	VX_DORVAIN_DECLARE_TYPED_ARRAY_VALUES
 
 	void clean() override;
 	bool isUsed(const CForm *form) const override;
