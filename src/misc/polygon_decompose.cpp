@@ -61,14 +61,13 @@ bool CPolygon::toConvexPolygons(std::list<CPolygon>& outputPolygons, const CMatr
 			return true;
 		}
 
-		// Backward growth; it stops before it would wrap onto the forward piece.
+		// Backward growth (Part 3.143, step c).
 		TIt g = first;
 		TIt h = s;
 		TIt a = Prev(first, vertexList);
-		const TIt afterE = Next(e, vertexList);
 		while (a != first)
 		{
-			if (a != afterE && diagonal(h, a) && diagonal(c, a) && diagonal(e, a))
+			if (diagonal(h, a) && diagonal(c, a) && diagonal(e, a))
 			{
 				grown = true;
 				h = g;
