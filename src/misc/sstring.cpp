@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 
 namespace VXMISC
 {
@@ -530,10 +530,7 @@ uint64 CSString::parseUint64() const
 double CSString::parseDouble() const
 {
 	// The "C" conventions whatever the process locale.
-	static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-	if (!cLocale)
-		return std::atof(c_str());
-	return strtod_l(c_str(), nullptr, cLocale);
+	return VXMISC::scanDouble(c_str());
 }
 
 bool CSString::readFromFile(const CSString& fileName)

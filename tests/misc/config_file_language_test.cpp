@@ -6,6 +6,7 @@
 
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/config_file_parser.h"
+#include "vyx/misc/number_text.h"
 
 using namespace VXMISC;
 using CConfigVar = CConfigFile::CConfigVar;
@@ -42,7 +43,7 @@ std::string describe(const CConfigVar& v)
 		case CConfigVar::TypeReal:
 			s = "R:";
 			for (size_t i = 0; i < v.RealValues.size(); ++i)
-				s += (i ? "," : "") + configFormatReal(v.RealValues[i]);
+				s += (i ? "," : "") + formatFixed(v.RealValues[i]);
 			break;
 		case CConfigVar::TypeString:
 			s = "S:";
@@ -325,9 +326,9 @@ TEST(ConfigLanguage, NumberConversions)
 	EXPECT_EQ(configAtoi("abc"), 0);
 	EXPECT_EQ(configAtoi("99999999999"), 2147483647);
 	EXPECT_EQ(configAtoi("-99999999999"), -2147483647 - 1);
-	EXPECT_DOUBLE_EQ(configAtof(" 2.5x"), 2.5);
-	EXPECT_EQ(configFormatReal(1.5), "1.500000");
-	EXPECT_EQ(configFormatReal(-0.0000004), "-0.000000");
+	EXPECT_DOUBLE_EQ(scanDouble(" 2.5x"), 2.5);
+	EXPECT_EQ(formatFixed(1.5), "1.500000");
+	EXPECT_EQ(formatFixed(-0.0000004), "-0.000000");
 	EXPECT_EQ(configTruncToInt(-2.7), -2);
 	EXPECT_EQ(configTruncToInt(1e300), 2147483647);
 	EXPECT_EQ(configTruncToInt(-1e300), -2147483647 - 1);
