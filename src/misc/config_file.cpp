@@ -268,8 +268,16 @@ void CConfigVar::add(const CConfigVar& other)
 
 // Configuration
 
+std::vector<std::vector<CConfigFile*>*>& configPollsInProgress()
+{
+	static std::vector<std::vector<CConfigFile*>*> polls;
+	return polls;
+}
+
 CConfigFile::~CConfigFile()
 {
+	for (std::vector<CConfigFile*>* poll : configPollsInProgress())
+		std::replace(poll->begin(), poll->end(), this, static_cast<CConfigFile*>(nullptr));
 	if (PolledFiles)
 	{
 		PolledFiles->erase(std::remove(PolledFiles->begin(), PolledFiles->end(), this), PolledFiles->end());

@@ -862,14 +862,7 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 	}
 	if (ev.SetByCurrentFile)
 	{
-		// A variable without type (an empty list, a placeholder) takes the type of what is appended.
-		if (ev.Type == CConfigVar::TypeUnknown && n.Type != CConfigVar::TypeUnknown)
-		{
-			ev.Type = n.Type;
-			ev.IntValues.clear();
-			ev.RealValues.clear();
-			ev.StrValues.clear();
-		}
+		// add() appends nothing to a variable without type (an empty list, a placeholder).
 		ev.add(n);
 		_St.SetInThisRead.insert(name);
 		if (n.size() > 0 && ev.Callback)

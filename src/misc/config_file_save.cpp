@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "vyx/misc/config_file.h"
+#include "vyx/misc/config_file_parser.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/log.h"
@@ -154,11 +155,21 @@ void CConfigFile::checkConfigFiles()
 	if (CheckPeriod != 0 && uint64(CheckPeriod) > uint64(now - LastCheckTime) * 1000)
 		return;
 	LastCheckTime = now;
+	// The objects as they are now; one that a callback destroys during the walk is blanked here.
 	std::vector<CConfigFile*> files = *PolledFiles;
-	for (auto it = files.begin(); it != files.end(); ++it)
+	std::vector<std::vector<CConfigFile*>*>& polls = configPollsInProgress();
+	polls.push_back(&files);
+	struct CPollEnd
 	{
-		CConfigFile* cf = *it;
-		vxassert((*it)->FileNames.size() == (*it)->LastModified.size());
+		std::vector<std::vector<CConfigFile*>*>& Polls;
+		~CPollEnd() { Polls.pop_back(); }
+	} pollEnd{polls};
+	for (size_t index = 0; index < files.size(); ++index)
+	{
+		CConfigFile* cf = files[index];
+		if (!cf)
+			continue;
+		vxassert(cf->FileNames.size() == cf->LastModified.size());
 		bool changed = false;
 		for (size_t i = 0; i < cf->FileNames.size() && i < cf->LastModified.size(); ++i)
 		{
@@ -177,7 +188,9 @@ void CConfigFile::checkConfigFiles()
 		}
 		catch (const EConfigFile& e)
 		{
-			vxwarning("CF: Exception will re-read modified config file '%s': %s", cf->getFilename().c_str(), e.what());
+			if (files[index]) // not destroyed by a callback of its own read
+				vxwarning("CF: Exception will re-read modified config file '%s': %s", cf->getFilename().c_str(),
+						  e.what());
 		}
 	}
 }

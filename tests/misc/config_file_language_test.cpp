@@ -156,7 +156,7 @@ const CCase Cases[] = {
 	{"X += 3;", true, "X", "I:3"},
 	{"X = {1, 2}; X += {3};", true, "X", "[I:1,2,3]"},
 	{"X = {1, 2}; X += {\"a\"};", true, "X", "[I:1,2]"},
-	{"X = {}; X += {1};", true, "X", "[I:1]"},
+	{"X = {}; X += {1};", true, "X", "[U]"},
 	// Block comments are a flag: no nesting, and "//" hides a closing mark on its line.
 	{"/* X = 1; */ Y = 2;", true, "X", nullptr},
 	{"/* a /* b */ X = 1;", true, "X", "I:1"},
@@ -281,6 +281,21 @@ TEST(ConfigLanguage, CallbacksInTheMainFile)
 	CallbackCount = 0;
 	ASSERT_TRUE(parseText("X = {1}; X += {};", vars));
 	EXPECT_EQ(CallbackCount, 1);
+}
+
+TEST(ConfigLanguage, AppendingToAPlaceholderOfTheFileAddsNothing)
+{
+	// Part 4.102: the values are added only when the types are equal, and a placeholder has none.
+	std::vector<CConfigVar> vars;
+	CConfigVar placeholder;
+	placeholder.Name = "P";
+	placeholder.Callback = countCallback;
+	vars.push_back(placeholder);
+	CallbackCount = 0;
+	ASSERT_TRUE(parseText("P += {1, 2}; P += 3;", vars));
+	EXPECT_EQ(describe(vars[0]), "U");
+	EXPECT_TRUE(vars[0].IntValues.empty());
+	EXPECT_EQ(CallbackCount, 2); // called for each append that holds values
 }
 
 TEST(ConfigLanguage, RootFilesDoNotOverrideTheMainFile)

@@ -38,6 +38,12 @@ void onReload()
 void noop(CConfigFile::CConfigVar&)
 {
 }
+CConfigFile* Victim = nullptr;
+void destroyVictim(CConfigFile::CConfigVar&)
+{
+	delete Victim;
+	Victim = nullptr;
+}
 
 struct SaveFixture : testing::Test
 {
@@ -155,6 +161,30 @@ TEST_F(SaveFixture, DisplayAndSaveWriteRealsWithAPointWhateverTheLocale)
 	CConfigFile back;
 	back.load("reals.cfg");
 	EXPECT_EQ(back.getVar("L").asDouble(1), 2.5);
+}
+
+TEST_F(SaveFixture, PollingSkipsAnObjectThatACallbackDestroyed)
+{
+	writeBytes("killer.cfg", "V = 1;\n");
+	writeBytes("victim.cfg", "W = 1;\n");
+	CConfigFile killer;
+	killer.setCallback("V", destroyVictim);
+	killer.load("killer.cfg");
+	Victim = new CConfigFile;
+	Victim->load("victim.cfg");
+	CConfigFile::setCheckPeriod(0);
+	CConfigFile::checkConfigFiles();
+
+	// Both files change; rereading the first destroys the second, which is then left alone.
+	writeBytes("killer.cfg", "V = 2;\n");
+	writeBytes("victim.cfg", "W = 2;\n");
+	CFile::setFileModificationDate("killer.cfg", CFile::getFileModificationDate("killer.cfg") + 10);
+	CFile::setFileModificationDate("victim.cfg", CFile::getFileModificationDate("victim.cfg") + 10);
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(Victim, nullptr);
+	EXPECT_EQ(killer.getVar("V").asInt(), 2);
+	ASSERT_NE(CConfigFile::PolledFiles, nullptr);
+	EXPECT_EQ(*CConfigFile::PolledFiles, (std::vector<CConfigFile*>{&killer}));
 }
 
 TEST_F(SaveFixture, PollingRereadsAChainWhoseRootChanged)

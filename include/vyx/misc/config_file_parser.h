@@ -35,6 +35,10 @@ struct CConfigParseState
 
 CConfigParseState& configParseState();
 
+// The lists of objects that the checkConfigFiles calls in progress walk (a callback may poll
+// again). A destroyed object is blanked in each, so that a poll never touches it afterwards.
+std::vector<std::vector<CConfigFile*>*>& configPollsInProgress();
+
 // Restarts the scanner on a new text and resets the per-file state.
 void resetConfigParse(const std::string& utf8Text, bool mainFile, bool rootFile);
 
