@@ -185,7 +185,7 @@ bool CPolygon2D::contains(const CVector2f& p, bool hintIsConvex) const
 	if (crossings.size() < 2)
 		return false;
 	std::sort(crossings.begin(), crossings.end());
-	// Part 3.146: the first interval that holds p.x decides, inside when its index is even; so a
+	// The first interval that holds p.x decides, inside when its index is even; so a
 	// point on the left end of an inner interval other than the first is outside.
 	for (size_t i = 0; i + 1 < crossings.size(); ++i)
 		if (crossings[i] <= p.x && p.x <= crossings[i + 1])

@@ -285,7 +285,7 @@ TEST(ConfigLanguage, CallbacksInTheMainFile)
 
 TEST(ConfigLanguage, AppendingToAPlaceholderOfTheFileAddsNothing)
 {
-	// Part 4.102: the values are added only when the types are equal, and a placeholder has none.
+	// The values are added only when the types are equal, and a placeholder has none.
 	std::vector<CConfigVar> vars;
 	CConfigVar placeholder;
 	placeholder.Name = "P";

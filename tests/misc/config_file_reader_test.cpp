@@ -214,7 +214,7 @@ TEST_F(ReaderFixture, ReparseCallsTheCallbacksOfChangedVariables)
 	cf.load(main);
 	EXPECT_EQ(Calls["A"] + Calls["B"] + Calls["L"] + Calls["D"], 4);
 	EXPECT_NE(std::find(cf.UnknownNames.begin(), cf.UnknownNames.end(), "RootConfigFilename"), cf.UnknownNames.end());
-	// Appending to the placeholder of the file being read adds nothing (Part 4.102).
+	// Appending to the placeholder of the file being read adds nothing.
 	EXPECT_FALSE(cf.exists("L"));
 
 	Calls.clear();

@@ -58,7 +58,7 @@ TEST(PathMaintenance, RemapExtension)
 	EXPECT_EQ(c.findRemap("dds", "tga"), 0);
 	EXPECT_EQ(c.lookup("x.tga"), "pm_remap/a/x.dds");
 	EXPECT_EQ(c.lookup("X.TGA"), "pm_remap/a/x.dds");
-	// Any case of the extension matches, as for files added after the pair (issue 24).
+	// Any case of the extension matches, as for files added after the pair.
 	EXPECT_EQ(c.lookup("y.tga"), "pm_remap/a/Y.DDS");
 	EXPECT_EQ(c.lookup("y.dds"), "pm_remap/a/Y.DDS");
 

@@ -101,7 +101,7 @@ TEST(Polygon2DQueries, ContainsEvenOdd)
 
 	// A U shape: the gap between the arms is outside, the arms inside. A point on the left edge
 	// of the right arm ends the gap's interval before it starts the arm's: the first interval
-	// decides (Part 3.146), so it is outside.
+	// decides, so it is outside.
 	const CPolygon2D u = poly2({CVector2f(0, 0), CVector2f(3, 0), CVector2f(3, 3), CVector2f(2, 3), CVector2f(2, 1),
 	                            CVector2f(1, 1), CVector2f(1, 3), CVector2f(0, 3)});
 	EXPECT_TRUE(u.contains(CVector2f(0.5f, 2), false));
