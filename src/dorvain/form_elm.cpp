@@ -364,10 +364,11 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 					vs->getFormName(vsPath);
 					for (const CForm::CParentLink &link : form->Parents)
 					{
-						if (!link.Form)
+						CForm *parent = link.getForm();
+						if (!parent)
 							continue;
 						const UFormElm *found = nullptr;
-						if (link.Form->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) &&
+						if (parent->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) &&
 							found)
 						{
 							const CFormElm *foundElm = static_cast<const CFormElm *>(found);
@@ -596,20 +597,21 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 		bool pArray = false, pCreated = false;
 		for (const CForm::CParentLink &link : form->Parents)
 		{
-			if (!link.Form)
+			CForm *parent = link.getForm();
+			if (!parent)
 				continue;
-			if (link.Form->getFilename() == form->getFilename())
+			if (parent->getFilename() == form->getFilename())
 			{
 				vxerror("parent is identical to current sheet %s!", form->getFilename().c_str());
 				return false;
 			}
 			const CFormDfn *qParentDfn = nullptr, *qNodeDfn = nullptr;
 			const CType *qNodeType = nullptr;
-			CFormElm *qNode = &link.Form->Root;
+			CFormElm *qNode = &parent->Root;
 			uint32 qIndex = 0xFFFFFFFF;
 			UFormDfn::TEntryType qType;
 			bool qArray = false, qCreated = false;
-			if (!getInternalNodeByName(link.Form.getPtr(), fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn,
+			if (!getInternalNodeByName(parent, fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn,
 									   &qNodeType, &qNode, qType, qArray, FindNode, qCreated, false, round + 1))
 				continue;
 			if (qNode || !parentOk)
