@@ -18,6 +18,10 @@
 namespace VX3D
 {
 
+using VXMISC::sint32;
+using VXMISC::sint64;
+using VXMISC::uint32;
+
 template <class T>
 class CQuadGrid
 {
