@@ -67,7 +67,7 @@ public:
 	// (OrderS / 2 + 1) x (OrderT / 2 + 1) influences that name no light.
 	void clearTileLightInfluences();
 
-	static const VXMISC::uint32 CurrentVersion = 7;
+	static constexpr VXMISC::uint32 CurrentVersion = 7;
 };
 
 } // namespace VX3D

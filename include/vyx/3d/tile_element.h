@@ -43,8 +43,8 @@ public:
 		return Flags == o.Flags && Tile[0] == o.Tile[0] && Tile[1] == o.Tile[1] && Tile[2] == o.Tile[2];
 	}
 
-	static const uint16 VegetableStateShift = 13;
-	static const uint16 VegetableStateMask = 3 << VegetableStateShift;
+	static constexpr uint16 VegetableStateShift = 13;
+	static constexpr uint16 VegetableStateMask = 3 << VegetableStateShift;
 };
 
 // One tile-corner colour, 5-6-5: red in bits 11..15, green 5..10, blue 0..4.

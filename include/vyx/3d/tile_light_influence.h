@@ -15,7 +15,7 @@ namespace VX3D
 class CTileLightInfluence
 {
 public:
-	static const VXMISC::uint NumLightPerCorner = 2;
+	static constexpr VXMISC::uint NumLightPerCorner = 2;
 
 	// Indices into the zone's point lights, 255 for none; the second is 255 when the first is.
 	VXMISC::uint8 LightIds[NumLightPerCorner] = {0xFF, 0xFF};

@@ -95,9 +95,9 @@ public:
 	const VXMISC::CBitSet &getPatchRenderClipped() const { return PatchRenderClipped; }
 	const VXMISC::CBitSet &getPatchOldRenderClipped() const { return PatchOldRenderClipped; }
 
-	static const VXMISC::uint32 CurrentVersion = 4;
+	static constexpr VXMISC::uint32 CurrentVersion = 4;
 	// "ZONE" in file order.
-	static const VXMISC::uint32 CheckValue = 0x454E4F5A;
+	static constexpr VXMISC::uint32 CheckValue = 0x454E4F5A;
 
 private:
 	void checkStoredIndices(VXMISC::IStream &f) const;
