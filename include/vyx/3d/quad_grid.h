@@ -249,7 +249,6 @@ public:
 			const uint32 row = (uint32(minRow) + uint32(r)) & mask;
 			// Columns wrap: a row wider than the grid still lists each cell once.
 			const sint64 first = borders[r].first, last = borders[r].second;
-			const sint64 span = last - first + 1;
 			for (sint64 c = first; c <= last && c - first < sint64(_Size); ++c)
 			{
 				const uint32 index = (uint32(c) & mask) + (row << _SizePower);
@@ -259,7 +258,6 @@ public:
 					quadsOut.push_back(index);
 				}
 			}
-			(void)span;
 		}
 	}
 
