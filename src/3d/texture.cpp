@@ -181,6 +181,9 @@ CTextureReadGuard::CTextureReadGuard(IStream& f, const ITexture* texture) : _Tex
 {
 	if (f.isReading())
 	{
+		// Each level costs stack when read and again when generated.
+		if (TexturesBeingRead.size() >= MaxTextureNesting)
+			throw EInvalidDataStream(f, "textures nested too deep");
 		_Texture = texture;
 		TexturesBeingRead.push_back(texture);
 	}

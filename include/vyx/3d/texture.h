@@ -150,6 +150,8 @@ public:
 	VXMISC::CRefPtr<CTextureDrvShare> TextureDrvShare;
 
 protected:
+	// Marks the texture for upload without asking for new pixels.
+	void setTouched() { _Touched = true; }
 	// The defaults of a new texture, for the composites' constructors.
 	void setFilterModeNoTouch(TMagFilter magf, TMinFilter minf)
 	{
@@ -186,6 +188,8 @@ void serialTexture(VXMISC::IStream& f, VXMISC::CSmartPtr<ITexture>& texture);
 class CTextureReadGuard
 {
 public:
+	static constexpr uint32 MaxTextureNesting = 64;
+
 	CTextureReadGuard(VXMISC::IStream& f, const ITexture* texture);
 	~CTextureReadGuard();
 	CTextureReadGuard(const CTextureReadGuard&) = delete;
