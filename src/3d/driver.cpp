@@ -315,14 +315,37 @@ void IDriver::unlinkProgramRecord(ItGPUPrgDrvInfoPtrList it)
 	_GPUPrgDrvInfos.erase(it);
 }
 
-// Until the buffers land: no buffer record can exist.
+namespace
+{
+// A buffer gets its content back into its own memory (its record goes with it), so that
+// vertices and indices survive a change of driver; a record without a buffer is deleted.
+template <class TList>
+void releaseBufferList(TList& records)
+{
+	while (!records.empty())
+	{
+		auto* record = records.front();
+		auto* buffer = record->OwnerBuffer.get();
+		if (buffer && buffer->DrvInfos.get() == record)
+			buffer->restoreLocalMemory();
+		if (!records.empty() && records.front() == record)
+			delete record;
+	}
+}
+} // namespace
+
 void IDriver::releaseBufferRecords()
 {
-	vxassert(_VBDrvInfos.empty() && _IBDrvInfos.empty());
+	releaseBufferList(_VBDrvInfos);
+	releaseBufferList(_IBDrvInfos);
 }
 
 void IDriver::clearBufferRecordLinks()
 {
+	for (IVBDrvInfos* record : _VBDrvInfos)
+		record->_Driver = nullptr;
+	for (IIBDrvInfos* record : _IBDrvInfos)
+		record->_Driver = nullptr;
 	_VBDrvInfos.clear();
 	_IBDrvInfos.clear();
 }

@@ -50,6 +50,37 @@ public:
 	VXMISC::CSmartPtr<IProgram::CSource> Source;
 };
 
+// Driver copies of buffers in RAM, grown to the largest range locked.
+template <class TBase, class TBuffer, class TIterator, size_t UnitBytes>
+class CBufferRecordDouble : public TBase
+{
+public:
+	CBufferRecordDouble(IDriver* drv, TIterator it, TBuffer* owner) : TBase(drv, it, owner) {}
+	uint8* lockBytes(uint32 end)
+	{
+		if (Memory.size() < size_t(end) * UnitBytes)
+			Memory.resize(size_t(end) * UnitBytes);
+		return Memory.data();
+	}
+	std::vector<uint8> Memory;
+};
+
+class CVBRecordDouble : public CBufferRecordDouble<IVBDrvInfos, CVertexBuffer, ItVBDrvInfoPtrList, 1>
+{
+public:
+	using CBufferRecordDouble::CBufferRecordDouble;
+	uint8* lock(uint /* begin */, uint end, bool /* readOnly */) override { return lockBytes(end); }
+	void unlock(uint, uint) override {}
+};
+
+class CIBRecordDouble : public CBufferRecordDouble<IIBDrvInfos, CIndexBuffer, ItIBDrvInfoPtrList, 4>
+{
+public:
+	using CBufferRecordDouble::CBufferRecordDouble;
+	void* lock(uint /* first */, uint last, bool /* readOnly */) override { return lockBytes(last); }
+	void unlock(uint, uint) override {}
+};
+
 class CDriverDouble : public IDriver
 {
 public:
@@ -140,6 +171,31 @@ public:
 		return true;
 	}
 
+	// The buffers move into RAM records of this driver.
+	bool activeVertexBuffer(CVertexBuffer& vb) override
+	{
+		if (!vb.DrvInfos.get())
+		{
+			_VBDrvInfos.push_front(nullptr);
+			_VBDrvInfos.front() = new CVBRecordDouble(this, _VBDrvInfos.begin(), &vb);
+			vb.DrvInfos = _VBDrvInfos.front();
+			vb.setLocation(CVertexBuffer::RAMResident);
+		}
+		return true;
+	}
+	bool activeIndexBuffer(CIndexBuffer& ib) override
+	{
+		if (!ib.DrvInfos.get())
+		{
+			_IBDrvInfos.push_front(nullptr);
+			_IBDrvInfos.front() = new CIBRecordDouble(this, _IBDrvInfos.begin(), &ib);
+			ib.DrvInfos = _IBDrvInfos.front();
+			ib.setLocation(CVertexBuffer::RAMResident);
+		}
+		return true;
+	}
+	size_t bufferRecordCount() const { return _VBDrvInfos.size() + _IBDrvInfos.size(); }
+
 	uint32 getNumTextureStages() const override { return NumTextureStages; }
 	bool supportConstantBlendColor() const override { return ConstantBlendColor; }
 	bool supportBumpEnvMap() const override { return BumpEnvMap; }
@@ -224,8 +280,6 @@ public:
 	void reservedSlot77() override {}
 	void beginFrameProfile() override {}
 	void endFrameProfile() override {}
-	bool activeVertexBuffer(CVertexBuffer& /* vb */) override { return true; }
-	bool activeIndexBuffer(CIndexBuffer& /* ib */) override { return true; }
 	bool renderLines(CMaterial& /* mat */, uint32 /* firstIndex */, uint32 /* nlines */) override { return true; }
 	bool renderTriangles(CMaterial& /* mat */, uint32 /* firstIndex */, uint32 /* ntris */) override { return true; }
 	bool renderSimpleTriangles(uint32 /* firstIndex */, uint32 /* ntris */) override { return true; }

@@ -293,3 +293,65 @@ TEST(DriverMessageBox, AnswersOnlyWhatTheTypeOffers)
 	auto [answer, printed] = askWithInput(driver, IDriver::retryCancelType, IDriver::noIcon, "r");
 	EXPECT_EQ(printed, "the title\nthe message\n(R)etry (C)ancel ?");
 }
+
+TEST(DriverRecords, ReleaseGivesBuffersTheirContentBack)
+{
+	CVertexBuffer vb;
+	vb.setVertexFormat(CVertexBuffer::PositionFlag);
+	vb.setNumVertices(2);
+	{
+		CVertexBufferReadWrite vba;
+		vb.lock(vba);
+		vba.setVertexCoord(0, 1, 2, 3);
+		vba.setVertexCoord(1, 4, 5, 6);
+	}
+	CIndexBuffer ib;
+	ib.setFormat(CIndexBuffer::Indices32);
+	ib.setNumIndexes(3);
+	{
+		CIndexBufferReadWrite iba;
+		ib.lock(iba);
+		iba.setTri(0, 7, 8, 9);
+	}
+	CDriverDouble driver;
+	driver.activeVertexBuffer(vb);
+	driver.activeIndexBuffer(ib);
+	EXPECT_TRUE(vb.isResident());
+	EXPECT_EQ(driver.bufferRecordCount(), 2u);
+
+	VXTEST::CAssertCounter asserts;
+	EXPECT_TRUE(driver.release());
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_EQ(driver.bufferRecordCount(), 0u);
+	EXPECT_FALSE(vb.isResident());
+	{
+		CVertexBufferRead vba;
+		vb.lock(vba);
+		const float* p = static_cast<const float*>(vba.getVertexCoordPointer(1));
+		EXPECT_EQ(p[0], 4.f);
+		EXPECT_EQ(p[2], 6.f);
+	}
+	{
+		CIndexBufferRead iba;
+		ib.lock(iba);
+		const uint32* p = static_cast<const uint32*>(iba.getPtr());
+		EXPECT_EQ(p[2], 9u);
+	}
+}
+
+TEST(DriverRecords, BufferRecordsOutliveADriverDestroyedWithoutRelease)
+{
+	CVertexBuffer vb;
+	vb.setVertexFormat(CVertexBuffer::PositionFlag);
+	vb.setNumVertices(1);
+	{
+		VXTEST::CAssertCounter asserts;
+		auto driver = std::make_unique<CDriverDouble>();
+		driver->activeVertexBuffer(vb);
+		driver.reset();
+		EXPECT_EQ(asserts.count(), 1u);
+	}
+	// Its record no longer reaches the freed driver.
+	vb.restoreLocalMemory();
+	EXPECT_EQ(vb.DrvInfos.get(), nullptr);
+}

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "vyx/3d/index_buffer.h"
 #include "vyx/3d/program.h"
 #include "vyx/3d/texture.h"
+#include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/mutex.h"
@@ -39,11 +41,7 @@ using VXMISC::uint8;
 
 class IDriver;
 class CMaterial;
-class CVertexBuffer;
-class CIndexBuffer;
 class CVertexProgram;
-class IVBDrvInfos;
-class IIBDrvInfos;
 class ITextureDrvInfos;
 class IMaterialDrvInfos;
 // Described by the render traversals and the scene and user layers.
@@ -65,10 +63,6 @@ typedef std::list<CTextureDrvShare*> TTexDrvSharePtrList;
 typedef TTexDrvSharePtrList::iterator ItTexDrvSharePtrList;
 typedef std::list<IMaterialDrvInfos*> TMatDrvInfoPtrList;
 typedef TMatDrvInfoPtrList::iterator ItMatDrvInfoPtrList;
-typedef std::list<IVBDrvInfos*> TVBDrvInfoPtrList;
-typedef TVBDrvInfoPtrList::iterator ItVBDrvInfoPtrList;
-typedef std::list<IIBDrvInfos*> TIBDrvInfoPtrList;
-typedef TIBDrvInfoPtrList::iterator ItIBDrvInfoPtrList;
 
 // The driver's copy of a texture, shared by every texture of one share key.
 class ITextureDrvInfos : public VXMISC::CRefCount
