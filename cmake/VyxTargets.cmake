@@ -68,8 +68,13 @@ function(vyx_add_fuzz_regressions target module)
   string(SUBSTRING ${module} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${module} 1 -1 rest)
+  set(suite ${first}${rest})
+  if(first MATCHES "[0-9]")
+    # A suite name cannot start with a digit: the module's namespace name instead (VX3D).
+    string(TOUPPER "VX${module}" suite)
+  endif()
   target_compile_definitions(${target} PRIVATE VYX_FUZZ_REGRESSIONS_DIR="${dir}/regressions"
-    VYX_FUZZ_SUITE=${first}${rest}FuzzRegressionTest)
+    VYX_FUZZ_SUITE=${suite}FuzzRegressionTest)
 endfunction()
 
 # vyx_add_shared(<name> SOURCES ... [LIBS ...] [EXPORTS symbols...] [OUTPUT_NAME n])
