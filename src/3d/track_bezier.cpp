@@ -15,8 +15,9 @@ void CTrackKeyFramerBezier<KeyT, T>::precomputeKeys()
 		auto& keys = this->_MapKey;
 		if (keys.size() < 2)
 			return;
-		// Each key is first brought to the hemisphere of the one before it (already processed);
-		// the one after is taken as stored.
+		// Each key is first brought to the hemisphere of the one before it (already processed).
+		// The one after is not processed yet: the neighbours of the control term are taken on the
+		// key's side too, or a stored sign flip would bend the curve off the short way.
 		for (auto it = keys.begin(); it != keys.end(); ++it)
 		{
 			KeyT& key = it->second;
@@ -25,8 +26,10 @@ void CTrackKeyFramerBezier<KeyT, T>::precomputeKeys()
 			const KeyT* next = nextIt == keys.end() ? nullptr : &nextIt->second;
 			if (prev)
 				key.Value.makeClosest(prev->Value);
-			const CQuat& qp = prev ? prev->Value : next->Value;
-			const CQuat& qn = next ? next->Value : prev->Value;
+			CQuat qp = prev ? prev->Value : next->Value;
+			CQuat qn = next ? next->Value : prev->Value;
+			qp.makeClosest(key.Value);
+			qn.makeClosest(key.Value);
 			const CQuat sum = CQuat::logDifference(key.Value, qp) + CQuat::logDifference(key.Value, qn);
 			key.SquadControl = key.Value * (sum * -0.25f).exp();
 		}

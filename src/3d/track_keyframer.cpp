@@ -62,7 +62,8 @@ void ITrackKeyFramer<KeyT>::serial(IStream& f)
 	f.serialCont(_MapKey);
 	if (f.isReading())
 	{
-		// A NaN time breaks the order of the map: damaged data.
+		// A NaN time read into an empty map stays there and takes every later key: damaged data.
+		// (Read later, it only finds the slot of a key already there.)
 		for (auto& entry : _MapKey)
 			if (!(entry.first == entry.first))
 			{
