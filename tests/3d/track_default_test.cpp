@@ -4,6 +4,7 @@
 
 #include "track_test_util.h"
 #include "vyx/3d/track.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 using namespace VX3D;
 using VX3DTEST::readTrack;
@@ -127,4 +128,23 @@ TEST_F(TrackDefault, TruncatedOrNewerRecordIsRefused)
 	bytes[version] = 0;
 	bytes[12] = 'X';
 	EXPECT_THROW(delete readTrack(bytes), VXMISC::EUnregisteredClass);
+}
+
+TEST_F(TrackDefault, InterpolationsShareOneTimer)
+{
+	using VXMISC::CHTimer;
+	CHTimer::startBench(false, true, true);
+	float f;
+	CVector v;
+	makeDefault<CTrackDefaultFloat>(1.f)->interpolate(0.f, f);
+	makeDefault<CTrackDefaultVector>(CVector())->interpolate(0.f, v);
+	makeDefault<CTrackDefaultVector>(CVector())->interpolate(0.f, f);
+	CHTimer::endBench();
+	std::vector<const CHTimer::CNode*> nodes;
+	for (const CHTimer::CNode* son : CHTimer::getRootNode().Sons)
+		if (std::string(son->Owner->getName()) == "VX3D_UTrack_interpolate")
+			nodes.push_back(son);
+	ASSERT_EQ(nodes.size(), 1u);
+	EXPECT_EQ(nodes[0]->NumVisits, 3u);
+	CHTimer::clear();
 }
