@@ -68,6 +68,10 @@ function(vyx_add_fuzz_regressions target module)
   string(SUBSTRING ${module} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${module} 1 -1 rest)
+  # A suite name cannot start with a digit (the 3d module).
+  if(first MATCHES "^[0-9]$")
+    set(first "Vx${first}")
+  endif()
   target_compile_definitions(${target} PRIVATE VYX_FUZZ_REGRESSIONS_DIR="${dir}/regressions"
     VYX_FUZZ_SUITE=${first}${rest}FuzzRegressionTest)
 endfunction()
