@@ -53,6 +53,11 @@ function(vyx_fuzz_target target module)
   set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_TARGETS_${module} ${target})
 endfunction()
 
+# vyx_fuzz_sources(<module> <sources>...): helpers that the module's fuzz targets share.
+function(vyx_fuzz_sources module)
+  set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_SOURCES_${module} ${ARGN})
+endfunction()
+
 # The fuzz targets of a module, compiled into its test program, which feeds them their seeds and
 # kept inputs (fuzz/fuzz_regression_test.cpp).
 function(vyx_add_fuzz_regressions target module)
@@ -61,19 +66,22 @@ function(vyx_add_fuzz_regressions target module)
     return()
   endif()
   set(dir ${PROJECT_SOURCE_DIR}/fuzz)
-  list(TRANSFORM fuzz_targets PREPEND ${dir}/)
   list(TRANSFORM fuzz_targets APPEND .cpp)
-  target_sources(${target} PRIVATE ${fuzz_targets} ${dir}/fuzz_target.cpp ${dir}/fuzz_regression_test.cpp)
+  get_property(helpers GLOBAL PROPERTY VYX_FUZZ_SOURCES_${module})
+  set(sources ${fuzz_targets} ${helpers})
+  list(TRANSFORM sources PREPEND ${dir}/)
+  target_sources(${target} PRIVATE ${sources} ${dir}/fuzz_target.cpp ${dir}/fuzz_regression_test.cpp)
   target_include_directories(${target} PRIVATE ${dir})
   string(SUBSTRING ${module} 0 1 first)
   string(TOUPPER ${first} first)
   string(SUBSTRING ${module} 1 -1 rest)
-  # A suite name cannot start with a digit (the 3d module).
-  if(first MATCHES "^[0-9]$")
-    set(first "Vx${first}")
+  set(suite ${first}${rest})
+  if(first MATCHES "[0-9]")
+    # A suite name cannot start with a digit: the module's namespace name instead (VX3D).
+    string(TOUPPER "VX${module}" suite)
   endif()
   target_compile_definitions(${target} PRIVATE VYX_FUZZ_REGRESSIONS_DIR="${dir}/regressions"
-    VYX_FUZZ_SUITE=${first}${rest}FuzzRegressionTest)
+    VYX_FUZZ_SUITE=${suite}FuzzRegressionTest)
 endfunction()
 
 # vyx_add_shared(<name> SOURCES ... [LIBS ...] [EXPORTS symbols...] [OUTPUT_NAME n])
