@@ -370,6 +370,53 @@ void CMeshGeom::buildBoneUsageVer3()
 	_BonesSphere.assign(_BonesId.size(), CBSphere(CVector(0, 0, 0), 0));
 }
 
+namespace
+{
+sint32 startPos(const IStream& f)
+{
+	try
+	{
+		return f.isXmlMode() ? -1 : f.getPos();
+	}
+	catch (const ESeekNotSupported&)
+	{
+		return -1;
+	}
+}
+
+// Bytes read since a position, or 0 when the stream cannot tell.
+sint32 readSince(const IStream& f, sint32 start)
+{
+	return start < 0 ? 0 : f.getPos() - start;
+}
+
+// The vertex program of a geometry file. An object this read made (more than its 8-byte id was
+// read), but of another class or half read, is freed; a reference to an earlier object is not.
+IMeshVertexProgram* readVertexProgram(IStream& f)
+{
+	IStreamable* object = nullptr;
+	const sint32 start = startPos(f);
+	try
+	{
+		f.serialIStreamable(object);
+	}
+	catch (...)
+	{
+		// Once stored, only a new object's body runs.
+		delete object;
+		throw;
+	}
+	IMeshVertexProgram* vp = dynamic_cast<IMeshVertexProgram*>(object);
+	if (object && !vp)
+	{
+		if (readSince(f, start) > 8)
+			delete object;
+		throw EInvalidDataStream(f, "The vertex program stored is not one");
+	}
+	return vp;
+}
+} // namespace
+
 void CMeshGeom::serial(IStream& f)
 {
 	if (!f.isReading())
@@ -388,14 +435,12 @@ void CMeshGeom::serial(IStream& f)
 
 	if (version >= 3)
 	{
-		IStreamable* program = _MeshVertexProgram.getPtr();
-		f.serialIStreamable(program);
 		if (f.isReading())
+			_MeshVertexProgram = readVertexProgram(f);
+		else
 		{
-			IMeshVertexProgram* vp = dynamic_cast<IMeshVertexProgram*>(program);
-			if (program && !vp)
-				throw EInvalidDataStream(f, "The vertex program stored is not one");
-			_MeshVertexProgram = vp;
+			IStreamable* program = _MeshVertexProgram.getPtr();
+			f.serialIStreamable(program);
 		}
 	}
 	else if (f.isReading())

@@ -14,7 +14,8 @@ void serialUVs(IStream& f, std::vector<CUV>& uvs)
 	f.serial(count);
 	if (f.isReading())
 	{
-		if (count < 0)
+		// Eight bytes each: the count is checked against what remains before anything is made.
+		if (count < 0 || uint32(count) > 0x1FFFFFFFu)
 			throw EInvalidDataStream("Invalid count %u", uint32(count));
 		f.checkAvailableSize(uint32(count) * 8u);
 		uvs.resize(uint32(count));
