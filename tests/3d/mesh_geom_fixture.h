@@ -60,6 +60,8 @@ struct CSkinnedGeomFile
 	VXMISC::uint32 Block0Bone = 0, Block1Bone = 1;
 	VXMISC::uint32 NumMatrix = 1;
 	VXMISC::uint32 LastIndex = 3;
+	// Empty: no vertex program. Else the class named there, with a body of one version byte.
+	std::string ProgramClass;
 
 	std::vector<VXMISC::uint8> bytes() const
 	{
@@ -73,8 +75,14 @@ struct CSkinnedGeomFile
 		}
 		if (version >= 3)
 		{
-			VXMISC::uint64 nullProgram = 0;
-			f.serial(nullProgram);
+			VXMISC::uint64 programId = ProgramClass.empty() ? 0 : 1;
+			f.serial(programId);
+			if (programId)
+			{
+				std::string name = ProgramClass;
+				f.serial(name);
+				f.serialVersion(0);
+			}
 		}
 		if (version >= 1)
 		{

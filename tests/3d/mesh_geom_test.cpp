@@ -27,6 +27,24 @@ public:
 	int Inits = 0;
 };
 
+int LiveNotPrograms = 0;
+
+class CGeomTestNotProgram : public VXMISC::IStreamable
+{
+public:
+	VXMISC_DECLARE_CLASS(CGeomTestNotProgram)
+	CGeomTestNotProgram() { ++LiveNotPrograms; }
+	~CGeomTestNotProgram() override { --LiveNotPrograms; }
+	void serial(VXMISC::IStream& f) override { f.serialVersion(0); }
+};
+
+VXTEST::StartHook RegisterGeomClasses(
+    []
+    {
+	    VXMISC_REGISTER_CLASS(CBlockVertexProgram);
+	    VXMISC_REGISTER_CLASS(CGeomTestNotProgram);
+    });
+
 void readGeometry(CMeshGeom& g, const std::vector<uint8>& bytes)
 {
 	CVectorStream in(true, bytes);
@@ -96,12 +114,6 @@ TEST(MeshGeom, BuiltGeometryRoundTrips)
 
 TEST(MeshGeom, VertexProgramAndBlendShapesDecideMeshBlocks)
 {
-	static bool registered = false;
-	if (!registered)
-	{
-		VXMISC_REGISTER_CLASS(CBlockVertexProgram);
-		registered = true;
-	}
 	CMesh::CMeshBuild m = VXTEST::makeStrip(1, CVertexBuffer::PositionFlag);
 	m.MeshVertexProgram = new CBlockVertexProgram;
 	CMeshGeom g;
@@ -162,6 +174,7 @@ TEST(MeshGeom, DamagedFilesAreRefused)
 		CVectorStream in(true, c.bytes);
 		CMeshGeom g;
 		EXPECT_THROW(g.serial(in), VXMISC::EStream) << c.what;
+		EXPECT_EQ(LiveNotPrograms, 0) << c.what;
 	}
 }
 
