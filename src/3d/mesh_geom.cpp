@@ -239,24 +239,13 @@ bool CMeshGeom::retrieveTriangles(std::vector<uint32>& indices) const
 	{
 		for (const CRdrPass& pass : mb.RdrPass)
 		{
-			uint32 n = pass.PBlock.getNumIndexes() / 3 * 3;
-			if (n == 0)
-				continue;
-			CIndexBufferRead iba;
-			pass.PBlock.lock(iba);
-			if (pass.PBlock.getFormat() == CIndexBuffer::Indices32)
-				std::memcpy(&indices[pos], iba.getPtr(), 4 * size_t(n));
-			else
-			{
-				const uint8* src = static_cast<const uint8*>(iba.getPtr());
-				for (uint32 k = 0; k < n; ++k)
-				{
-					uint16 v;
-					std::memcpy(&v, src + 2 * k, 2);
-					indices[pos + k] = v;
-				}
-			}
-			pos += n;
+			const size_t end = pos + pass.PBlock.getNumIndexes() / 3 * 3;
+			forEachIndex(pass.PBlock,
+			             [&](uint32 index)
+			             {
+				             if (pos < end)
+					             indices[pos++] = index;
+			             });
 		}
 	}
 	return true;
@@ -329,29 +318,12 @@ void CMeshGeom::checkReadGeometry(IStream& f) const
 	for (const CMatrixBlock& mb : _MatrixBlocks)
 	{
 		for (const CRdrPass& pass : mb.RdrPass)
-		{
-			uint32 n = pass.PBlock.getNumIndexes();
-			if (n == 0)
-				continue;
-			CIndexBufferRead iba;
-			pass.PBlock.lock(iba);
-			const uint8* src = static_cast<const uint8*>(iba.getPtr());
-			bool wide = pass.PBlock.getFormat() == CIndexBuffer::Indices32;
-			for (uint32 k = 0; k < n; ++k)
-			{
-				uint32 index;
-				if (wide)
-					std::memcpy(&index, src + 4 * size_t(k), 4);
-				else
-				{
-					uint16 v;
-					std::memcpy(&v, src + 2 * size_t(k), 2);
-					index = v;
-				}
-				if (index >= numVertices)
-					throw EInvalidDataStream("Invalid vertex index %u", index);
-			}
-		}
+			forEachIndex(pass.PBlock,
+			             [&](uint32 index)
+			             {
+				             if (index >= numVertices)
+					             throw EInvalidDataStream("Invalid vertex index %u", index);
+			             });
 	}
 }
 

@@ -143,29 +143,12 @@ void CMeshGeom::applySkin(CSkeletonModel* skeleton)
 		}
 
 		for (const CRdrPass& pass : mb.RdrPass)
-		{
-			const uint32 count = pass.PBlock.getNumIndexes();
-			if (count == 0)
-				continue;
-			CIndexBufferRead iba;
-			pass.PBlock.lock(iba);
-			const uint8* src = static_cast<const uint8*>(iba.getPtr());
-			const bool wide = pass.PBlock.getFormat() == CIndexBuffer::Indices32;
-			for (uint32 k = 0; k < count; ++k)
-			{
-				uint32 index;
-				if (wide)
-					std::memcpy(&index, src + 4 * size_t(k), 4);
-				else
-				{
-					uint16 v;
-					std::memcpy(&v, src + 2 * size_t(k), 2);
-					index = v;
-				}
-				if (index < n)
-					SkinFlags[index] &= 1;
-			}
-		}
+			forEachIndex(pass.PBlock,
+			             [&](uint32 index)
+			             {
+				             if (index < n)
+					             SkinFlags[index] &= 1;
+			             });
 
 		for (uint32 v = 0; v < n; ++v)
 		{

@@ -3,6 +3,7 @@
 #ifndef VX_3D_MESH_GEOM_H
 #define VX_3D_MESH_GEOM_H
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,31 @@ public:
 	bool isActiveInstanceNeedVBFill() const override { return false; }
 
 private:
+	// Calls f with every index of the pass's triangles, whatever their width.
+	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
+	{
+		const uint32 n = ib.getNumIndexes();
+		if (n == 0)
+			return;
+		CIndexBufferRead iba;
+		ib.lock(iba);
+		const uint8* src = static_cast<const uint8*>(iba.getPtr());
+		if (ib.getFormat() == CIndexBuffer::Indices32)
+			for (uint32 k = 0; k < n; ++k)
+			{
+				uint32 index;
+				std::memcpy(&index, src + 4 * size_t(k), 4);
+				f(index);
+			}
+		else
+			for (uint32 k = 0; k < n; ++k)
+			{
+				VXMISC::uint16 index;
+				std::memcpy(&index, src + 2 * size_t(k), 2);
+				f(uint32(index));
+			}
+	}
+
 	void copyFrom(const CMeshGeom& other);
 	// Versions before 4 store skeleton ids in the blocks: the bones they use.
 	void buildBoneUsageVer3();
