@@ -145,6 +145,7 @@ TEST(VertexBuffer, DamagedStreamsAreRefused)
 	    {"bad value type", 4, 200},
 	    {"huge vertex count", 23, 0x7f},
 	    {"newer version", 0, 3},
+	    {"bad colour order", 24, 2},
 	};
 	for (const Case& c : cases)
 	{
