@@ -36,6 +36,8 @@ public:
 	VXMISC::CRefPtr<CIndexBuffer> OwnerBuffer;
 
 protected:
+	// The driver clears the link of the records it leaves behind.
+	friend class IDriver;
 	IDriver* _Driver;
 	ItIBDrvInfoPtrList _DriverIterator;
 };

@@ -52,6 +52,8 @@ public:
 	VXMISC::CRefPtr<CVertexBuffer> OwnerBuffer;
 
 protected:
+	// The driver clears the link of the records it leaves behind.
+	friend class IDriver;
 	IDriver* _Driver;
 	ItVBDrvInfoPtrList _DriverIterator;
 };
