@@ -646,7 +646,11 @@ void CVertexBuffer::serialHeader(IStream& f)
 	uint32 nbVerts = _NbVerts;
 	f.serial(nbVerts);
 	if (version >= 2)
+	{
 		f.serial(_VertexColorFormat);
+		if (f.isReading() && _VertexColorFormat > VertexColorBGRA)
+			throw EInvalidDataStream("Invalid vertex colour order %u", _VertexColorFormat);
+	}
 	if (version >= 3)
 	{
 		_PreferredMemory = serialPreferredMemory(f, _PreferredMemory);
