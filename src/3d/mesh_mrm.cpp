@@ -7,6 +7,7 @@
 #include "vyx/3d/stripifier.h"
 #include "vyx/misc/bit_set.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXMISC;
 
@@ -500,7 +501,7 @@ void CMeshMRMGeom::serial(IStream& f)
 
 void CMeshMRMGeom::save(IStream& f)
 {
-	vxassertmsg(_BoneIdComputed == false, ("_BoneIdComputed==false"));
+	vxassert(_BoneIdComputed == false);
 	vxassert(_LodInfos.size() == _Lods.size());
 	const uint32 version = f.serialVersion(5);
 	(void)version;
@@ -533,23 +534,25 @@ void CMeshMRMGeom::save(IStream& f)
 	f.serialCont(shadowVertices);
 	f.serialCont(_ShadowSkin.Triangles);
 
-	// The table: each entry is the distance from the table to its LOD.
+	// The table: each entry is the distance from the table to its LOD. The LODs are measured
+	// first rather than the table patched afterwards, so that no stream has to seek back.
 	const uint32 lodCount = uint32(std::min(_LodInfos.size(), _Lods.size()));
-	const sint32 tableStart = f.getPos();
-	std::vector<sint32> placeholders(lodCount);
+	std::vector<sint32> offsets(lodCount);
+	uint64 distance = uint64(lodCount) * 4;
 	for (uint32 i = 0; i < lodCount; ++i)
 	{
-		placeholders[i] = f.getPos();
-		sint32 position = placeholders[i];
-		f.serial(position);
+		if (distance > 0x7FFFFFFF)
+			throw EStream(f, "MRM geometry too large for its LOD table");
+		offsets[i] = sint32(distance);
+		CMemStream scratch;
+		_Lods[i].serial(scratch);
+		serialLodVertexData(scratch, _LodInfos[i].FirstWedge, _LodInfos[i].EndWedge);
+		distance += scratch.length();
 	}
+	for (sint32& offset : offsets)
+		f.serial(offset);
 	for (uint32 i = 0; i < lodCount; ++i)
 	{
-		const sint32 lodStart = f.getPos();
-		f.seek(placeholders[i], IStream::begin);
-		sint32 offset = lodStart - tableStart;
-		f.serial(offset);
-		f.seek(lodStart, IStream::begin);
 		_Lods[i].serial(f);
 		serialLodVertexData(f, _LodInfos[i].FirstWedge, _LodInfos[i].EndWedge);
 	}
@@ -630,7 +633,7 @@ uint32 CMeshMRMGeom::loadHeader(IStream& f)
 		_ShadowSkin.Vertices.reserve(shadowVertices.size());
 		for (const CShadowVertexRecord& r : shadowVertices)
 		{
-			if (!_BoneIdComputed && r.V.MatrixId >= _BonesName.size())
+			if (_Skinned && !_BoneIdComputed && r.V.MatrixId >= _BonesName.size())
 				throw EInvalidDataStream("Invalid shadow vertex bone %u", r.V.MatrixId);
 			_ShadowSkin.Vertices.push_back(r.V);
 		}
@@ -664,7 +667,7 @@ uint32 CMeshMRMGeom::loadHeader(IStream& f)
 void CMeshMRMGeom::checkSkinWeights(IStream& f, uint32 first, uint32 end) const
 {
 	// From version 3 on, ids index the bone names; before, they are skeleton bones.
-	if (_BoneIdComputed)
+	if (!_Skinned || _BoneIdComputed)
 		return;
 	for (uint32 v = first; v < end && v < _SkinWeights.size(); ++v)
 		for (uint j = 0; j < VX3D_MESH_SKINNING_MAX_MATRIX; ++j)
@@ -698,7 +701,7 @@ void CMeshMRMGeom::checkLod(IStream& f, const CLod& lod) const
 	for (const CSkinVertexBlock& block : lod.SkinVertexBlocks)
 		if (block.FirstVertex > numWedges || block.NumVertices > numWedges - block.FirstVertex)
 			throw EInvalidDataStream(f, "MRM skin block out of the LOD");
-	if (!_BoneIdComputed)
+	if (_Skinned && !_BoneIdComputed)
 		for (uint32 id : lod.MatrixInfluences)
 			if (id >= _BonesName.size())
 				throw EInvalidDataStream("Invalid MRM matrix influence %u", id);
