@@ -3,6 +3,8 @@
 
 #include <libxml/xmlmemory.h>
 
+#include "vyx/misc/string_common.h"
+
 namespace VXDORVAIN
 {
 
@@ -22,15 +24,7 @@ CCLocaleScope::~CCLocaleScope() { uselocale(_Previous); }
 void formatMessage(char *buffer, const char *format, va_list args)
 {
 	CCLocaleScope scope;
-	if (!format)
-	{
-		buffer[0] = 0;
-		return;
-	}
-	int n = vsnprintf(buffer, MessageSize, format, args);
-	if (n < 0)
-		buffer[0] = 0;
-	buffer[MessageSize - 1] = 0;
+	VXMISC::formatAndCut(buffer, MessageSize, format, args);
 }
 
 int nodeLine(const xmlNode *node) { return node ? int(xmlGetLineNo(node)) : 0; }

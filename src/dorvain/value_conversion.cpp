@@ -70,7 +70,7 @@ std::string format(const char *fmt, ...)
 	CCLocaleScope scope;
 	va_list args;
 	va_start(args, fmt);
-	vsnprintf(buffer, sizeof(buffer), fmt, args);
+	VXMISC::formatAndCut(buffer, sizeof(buffer), fmt, args);
 	va_end(args);
 	return buffer;
 }

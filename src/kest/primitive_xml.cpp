@@ -9,6 +9,7 @@
 #include "vyx/kest/primitive_file.h"
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 
@@ -101,7 +102,7 @@ void Error(const char *filename, const char *format, ...)
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
 	vxwarning("In File (%s) %s", safeText(filename), buffer);
 }
@@ -111,7 +112,7 @@ void NodeError(xmlNodePtr node, const char *filename, const char *format, ...)
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
 	Error(filename, "node (%s), line (%08X) : %s", node ? reinterpret_cast<const char *>(node->name) : "",
 		  node ? nodeLine(node) : 0u, buffer);

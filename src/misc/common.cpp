@@ -157,10 +157,8 @@ Exception::Exception(const char* format, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(buffer, sizeof(buffer), format, args) : (buffer[0] = 0);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	if (n < 0)
-		buffer[0] = '\0';
 	_ReasonText = buffer;
 	vxinfo("Exception will be launched: %s", _ReasonText.c_str());
 }

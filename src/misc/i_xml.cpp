@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/sstring.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -40,11 +41,8 @@ std::string formatReason(const char *format, ...)
 	char buffer[512];
 	va_list args;
 	va_start(args, format);
-	int n = vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	if (n < 0)
-		buffer[0] = '\0';
-	buffer[sizeof(buffer) - 1] = '\0';
 	return buffer;
 }
 

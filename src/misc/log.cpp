@@ -122,11 +122,8 @@ void CLog::unsetPosition()
 
 void CLog::formatLine(char (&buffer)[256], bool lineFeed, const char* format, va_list args)
 {
-	int n = format ? vsnprintf(buffer, 256, format, args) : (buffer[0] = 0);
-	if (n < 0)
-		buffer[0] = '\0';
 	// A cut text keeps its first 255 characters.
-	buffer[255] = '\0';
+	formatAndCut(buffer, 256, format, args);
 	if (lineFeed)
 	{
 		size_t len = strlen(buffer);

@@ -14,6 +14,7 @@
 #include <libxml/xmlsave.h>
 
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -37,11 +38,8 @@ void collectXmlError(void *ctx, const char *msg, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, msg);
-	int n = vsnprintf(buffer, sizeof(buffer), msg ? msg : "", args);
+	formatAndCut(buffer, sizeof(buffer), msg, args);
 	va_end(args);
-	if (n < 0)
-		buffer[0] = '\0';
-	buffer[sizeof(buffer) - 1] = '\0';
 
 	std::lock_guard<std::mutex> lock(ErrorTextMutex);
 	std::string *text = static_cast<std::string *>(ctx);

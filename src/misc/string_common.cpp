@@ -20,11 +20,9 @@ std::string toString(const char* format, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(buffer, sizeof(buffer), format, args) : (buffer[0] = 0);
+	uint32 n = formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	if (n < 0)
-		return std::string();
-	return std::string(buffer, size_t(n) < sizeof(buffer) ? size_t(n) : sizeof(buffer) - 1);
+	return std::string(buffer, n);
 }
 
 std::string toString(sint32 value)
@@ -54,20 +52,35 @@ sint32 formatToBuffer(char* buffer, uint32 size, const char* format, ...)
 		return -1;
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(buffer, size, format, args) : (buffer[0] = 0);
+	bool cut = false;
+	uint32 n = formatAndCut(buffer, size, format, args, &cut);
 	va_end(args);
+	// The runtime reports the full length; a cut text is -1, as callers expect.
+	return cut ? -1 : sint32(n);
+}
+
+uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args, bool* cut)
+{
+	if (cut != nullptr)
+		*cut = size == 0;
+	if (size == 0)
+		return 0;
+	int n = format ? vsnprintf(buffer, size, format, args) : (buffer[0] = 0);
 	if (n < 0)
 	{
 		buffer[0] = '\0';
-		return -1;
+		if (cut != nullptr)
+			*cut = true;
+		return 0;
 	}
-	// The runtime reports the full length; a cut text is -1, as callers expect.
+	buffer[size - 1] = '\0';
 	if (uint32(n) >= size)
 	{
-		buffer[size - 1] = '\0';
-		return -1;
+		if (cut != nullptr)
+			*cut = true;
+		return size - 1;
 	}
-	return n;
+	return uint32(n);
 }
 
 bool fromString(const std::string& text, uint32& out)

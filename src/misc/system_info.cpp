@@ -10,6 +10,7 @@
 #include "win/system_info_source.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/misc/variable.h"
 
@@ -29,7 +30,7 @@ std::string format(const char* fmt, ...)
 	char buf[256];
 	va_list args;
 	va_start(args, fmt);
-	vsnprintf(buf, sizeof(buf), fmt, args);
+	formatAndCut(buf, sizeof(buf), fmt, args);
 	va_end(args);
 	return buf;
 }
