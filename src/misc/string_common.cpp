@@ -83,6 +83,59 @@ uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args,
 	return uint32(n);
 }
 
+bool isWordBlank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool readWord(const std::string& text, size_t& pos, const CWordRules& rules, std::string& word, std::string& error)
+{
+	word.clear();
+	const size_t n = text.size();
+	const size_t start = pos;
+	bool quoted = false;
+	while (pos < n)
+	{
+		const char c = text[pos];
+		if (c == '"' && rules.Quotes && (quoted || rules.QuotesWithinWord || pos == start))
+		{
+			++pos;
+			if (quoted && !rules.QuotesWithinWord)
+				return true;
+			quoted = !quoted;
+			continue;
+		}
+		if (!quoted && (isWordBlank(c) || (rules.Separator != 0 && c == rules.Separator)))
+			break;
+		if (c == '\\')
+		{
+			const char* escapes = quoted ? rules.QuotedEscapes : rules.PlainEscapes;
+			if (pos + 1 < n && text[pos + 1] != 0 && std::strchr(escapes, text[pos + 1]) != nullptr)
+			{
+				word += text[pos + 1] == 'n' ? '\n' : text[pos + 1];
+				pos += 2;
+				continue;
+			}
+			if (rules.Strict)
+			{
+				if (pos + 1 >= n)
+					error = "Missing character after the backslash \\ character";
+				else
+					error = std::string("Unknown escape code '\\") + text[pos + 1] + "'";
+				return false;
+			}
+		}
+		word += c;
+		++pos;
+	}
+	if (quoted && rules.Strict)
+	{
+		error = "Missing end quote character \"";
+		return false;
+	}
+	return true;
+}
+
 bool fromString(const std::string& text, uint32& out)
 {
 	out = 0;

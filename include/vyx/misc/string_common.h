@@ -57,6 +57,31 @@ std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited);
 void splitStringNonEmpty(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
 void splitStringNonEmpty(const ucstring& text, const ucstring& separator, std::vector<ucstring>& pieces);
 
+// How readWord cuts a text into words. Outside quotes, a blank (space, tab, line feed, carriage
+// return) ends a word.
+struct CWordRules
+{
+	// Double quotes group blanks into one word.
+	bool Quotes;
+	// A quote anywhere opens or closes quoting and the word runs on to a blank; otherwise only the
+	// word's first character opens quoting and the closing quote ends the word.
+	bool QuotesWithinWord;
+	// An unknown or cut escape and a missing closing quote are errors; otherwise such a backslash
+	// is an ordinary character and an open quote runs to the end of the text.
+	bool Strict;
+	// Ends a word outside quotes without being taken; 0 for none.
+	char Separator;
+	// The characters a backslash escapes outside and inside quotes; 'n' gives a line feed.
+	const char* PlainEscapes;
+	const char* QuotedEscapes;
+};
+
+bool isWordBlank(char c);
+
+// Reads the word that starts at text[pos] (not a blank) and leaves pos after it. False, with the
+// message in error, when strict rules are broken.
+bool readWord(const std::string& text, size_t& pos, const CWordRules& rules, std::string& word, std::string& error);
+
 // '*' any run, '?' one character; case-sensitive.
 bool matchWildcard(const char* text, const char* pattern);
 bool matchWildcard(const std::string& text, const std::string& pattern);
