@@ -430,7 +430,7 @@ void CBitMemStream::serial(ucstring& b)
 		{
 			uint8 lohi[2];
 			serialBuffer(lohi, 2);
-			s[i] = ucchar(lohi[0] | (uint16(lohi[1]) << 8));
+			s[i] = ucchar(readLE16(lohi));
 		}
 		uint32 blank = 0;
 		serial(blank, 8);

@@ -10,13 +10,10 @@
 #include "win/system_info_source.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/hierarchical_timer.h"
 #include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/misc/variable.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
 
 namespace VXMISC
 {
@@ -85,18 +82,6 @@ size_t findNoCase(const std::string& s, const std::string& what)
 		if (startsWithNoCase(s.substr(i, what.size()), what))
 			return i;
 	return std::string::npos;
-}
-
-uint64 readTimeStampCounter()
-{
-#if defined(__x86_64__) || defined(__i386__)
-	return __rdtsc();
-#else
-	// No time-stamp counter here: the monotonic clock in nanoseconds stands in for it.
-	struct timespec ts;
-	clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-	return uint64(ts.tv_sec) * 1000000000ull + uint64(ts.tv_nsec);
-#endif
 }
 
 // The feature flags are fixed while the module loads.
@@ -284,10 +269,10 @@ uint64 CSystemInfo::getProcessorFrequency(bool quick)
 	if (quick)
 	{
 		uint64 ticksBefore = CTime::getPerformanceTicks();
-		uint64 tscBefore = readTimeStampCounter();
+		uint64 tscBefore = CHTimer::readTimeStampCounter();
 		sleepMs(100);
 		uint64 ticksAfter = CTime::getPerformanceTicks();
-		uint64 tscAfter = readTimeStampCounter();
+		uint64 tscAfter = CHTimer::readTimeStampCounter();
 		freq = double(tscAfter - tscBefore) / CTime::ticksToSeconds(ticksAfter - ticksBefore);
 	}
 	else
@@ -296,11 +281,11 @@ uint64 CSystemInfo::getProcessorFrequency(bool quick)
 		for (int sample = 0; sample < 5; ++sample)
 		{
 			uint64 ticksBefore = CTime::getPerformanceTicks();
-			uint64 tscBefore = readTimeStampCounter();
+			uint64 tscBefore = CHTimer::readTimeStampCounter();
 			volatile uint32 count = 0;
 			for (uint32 i = 0; i < 50000000; ++i)
 				count = count + 1;
-			uint64 tscAfter = readTimeStampCounter();
+			uint64 tscAfter = CHTimer::readTimeStampCounter();
 			uint64 ticksAfter = CTime::getPerformanceTicks();
 			if (ticksAfter - ticksBefore > bestTicks)
 			{
