@@ -9,6 +9,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -19,11 +20,7 @@ namespace
 // ASCII-only lower-casing, as names are stored.
 std::string lowerName(const std::string& s)
 {
-	std::string r(s);
-	for (char& c : r)
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-	return r;
+	return toLower(s);
 }
 
 bool byteLess(const char* a, const std::string& b)

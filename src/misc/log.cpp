@@ -156,51 +156,39 @@ void CLog::displayLine(const char* format, ...)
 	va_end(args);
 }
 
+// The variadic entries: nothing without displayers, else the message formatted into one line.
+#define VX_LOG_FORMAT_LINE(buffer, lineFeed)                                                                           \
+	if (noDisplayer())                                                                                                 \
+		return;                                                                                                        \
+	char buffer[256];                                                                                                  \
+	{                                                                                                                  \
+		va_list vxArgs;                                                                                                \
+		va_start(vxArgs, format);                                                                                      \
+		formatLine(buffer, lineFeed, format, vxArgs);                                                                  \
+		va_end(vxArgs);                                                                                                \
+	}
+
 void CLog::display(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, false, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, false);
 	displayString(buffer);
 }
 
 void CLog::displayRawLine(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, true, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, true);
 	displayRawString(buffer);
 }
 
 void CLog::displayRaw(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, false, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, false);
 	displayRawString(buffer);
 }
 
 void CLog::displayRawUnfiltered(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, false, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, false);
 	CDisplayRecord record;
 	for (IDisplayer* d : _UnfilteredDisplayers)
 		d->display(record, buffer);

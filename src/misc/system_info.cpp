@@ -21,17 +21,6 @@ namespace VXMISC
 namespace
 {
 
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-	char buf[256];
-	va_list args;
-	va_start(args, fmt);
-	formatAndCut(buf, sizeof(buf), fmt, args);
-	va_end(args);
-	return buf;
-}
-
 const char* editionText(uint32 type)
 {
 	switch (type)
@@ -136,7 +125,7 @@ std::string CSystemInfo::osDescription()
 			if (src.getProductInfo(v.Major, v.Minor, v.ServicePackMajor, v.ServicePackMinor, type))
 			{
 				const char* edition = editionText(type);
-				os += edition ? std::string(edition) : format(" Unknown Edition (0x%04x)", type);
+				os += edition ? std::string(edition) : toString(" Unknown Edition (0x%04x)", type);
 			}
 			if (arch == VXWIN::ArchX64)
 				os += " 64-bit";
@@ -202,7 +191,7 @@ std::string CSystemInfo::osDescription()
 
 		if (!v.ServicePack.empty())
 			os += " " + v.ServicePack;
-		os += format(" (Build %u)", build);
+		os += toString(" (Build %u)", build);
 	}
 	else if (v.PlatformId == 1)
 	{
@@ -226,11 +215,11 @@ std::string CSystemInfo::osDescription()
 			os += " Windows 9x";
 	}
 	else if (v.PlatformId == 0)
-		os = format("Microsoft Windows %u.%u + Win32s", v.Major, v.Minor);
+		os = toString("Microsoft Windows %u.%u + Win32s", v.Major, v.Minor);
 	else
-		os = format("Microsoft Windows %u.%u", v.Major, v.Minor);
+		os = toString("Microsoft Windows %u.%u", v.Major, v.Minor);
 
-	os += format(" (%u.%u %u)", v.Major, v.Minor, build);
+	os += toString(" (%u.%u %u)", v.Major, v.Minor, build);
 	return os;
 }
 
@@ -248,7 +237,7 @@ std::string CSystemInfo::processorDescription()
 		proc = value(key.NameString, "UnknownProc") + " / " + value(key.Identifier, "UnknownIdentifier") + " / " +
 			   value(key.VendorIdentifier, "UnknownVendor") + " / ";
 		if (key.MHz >= 0)
-			proc += format("%uMHz", uint32(key.MHz) / 10 * 10);
+			proc += toString("%uMHz", uint32(key.MHz) / 10 * 10);
 		else
 			proc += "UnknownFreq";
 	}
@@ -256,7 +245,7 @@ std::string CSystemInfo::processorDescription()
 	VXWIN::CProcessorKey other;
 	while (count < 8 && src.getProcessorKey(count, other))
 		++count;
-	proc += format(" / %u Processors found", count);
+	proc += toString(" / %u Processors found", count);
 	size_t first = proc.find_first_not_of(' ');
 	return first == std::string::npos ? std::string() : proc.substr(first);
 }

@@ -334,6 +334,48 @@ TEST(Matrix, QuaternionRoundTrip)
 		}
 }
 
+// Each axis rotation turns its own two columns, on the implied identity and on a stored 3x3,
+// and its projection entries alike; the untouched entries keep positive zeros.
+TEST(Matrix, AxisRotationsElementByElement)
+{
+	const float a = -2.5f;
+	const float c = float(std::cos(double(a))), s = float(std::sin(double(a)));
+	struct Axis
+	{
+		void (CMatrix::*Rotate)(float);
+		int A, B; // column A turns towards column B
+	} axes[] = {{&CMatrix::rotateX, 1, 2}, {&CMatrix::rotateY, 2, 0}, {&CMatrix::rotateZ, 0, 1}};
+	for (const Axis& axis : axes)
+	{
+		CMatrix fromIdentity;
+		(fromIdentity.*axis.Rotate)(a);
+		std::vector<float> expected = elements(CMatrix());
+		expected[axis.A * 4 + axis.A] = c;
+		expected[axis.A * 4 + axis.B] = s;
+		expected[axis.B * 4 + axis.A] = -s;
+		expected[axis.B * 4 + axis.B] = c;
+		const std::vector<float> got = elements(fromIdentity);
+		EXPECT_EQ(got, expected) << axis.A;
+		for (int i = 0; i < 16; ++i)
+			EXPECT_EQ(std::signbit(got[size_t(i)]), std::signbit(expected[size_t(i)])) << axis.A << " " << i;
+
+		CMatrix m;
+		m.rotateX(0.4f);
+		m.rotateY(0.7f);
+		m.setProj(CVector4(0.1f, 0.2f, -0.3f, 1.5f));
+		std::vector<float> before = elements(m);
+		(m.*axis.Rotate)(a);
+		expected = before;
+		for (int r = 0; r < 4; ++r)
+		{
+			const float va = before[size_t(axis.A * 4 + r)], vb = before[size_t(axis.B * 4 + r)];
+			expected[size_t(axis.A * 4 + r)] = c * va + s * vb;
+			expected[size_t(axis.B * 4 + r)] = c * vb - s * va;
+		}
+		EXPECT_EQ(elements(m), expected) << axis.A;
+	}
+}
+
 TEST(Matrix, EulerOrdersAndAxisRotations)
 {
 	const CVector angles(0.3f, -0.8f, 1.4f);
