@@ -454,33 +454,33 @@ void CMatrix::rotateZ(float a)
 	rotateAxis(a, 0, 1);
 }
 
+namespace
+{
+// The axes (0 for X, 1 for Y, 2 for Z) of each rotation order, the first applied first.
+const int OrderAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+bool isRotOrder(CMatrix::TRotOrder order)
+{
+	return uint32(order) < 6;
+}
+
+// XYZ, YZX and ZXY keep the axes' cyclic order; the other three reverse it.
+bool isCyclicOrder(CMatrix::TRotOrder order)
+{
+	return order == CMatrix::XYZ || order == CMatrix::YZX || order == CMatrix::ZXY;
+}
+} // namespace
+
 void CMatrix::rotate(const CVector& angles, TRotOrder order)
 {
+	// The columns each axis turns, as rotateX, rotateY and rotateZ do.
+	static const int columns[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+	const float angle[3] = {angles.x, angles.y, angles.z};
 	CMatrix rot;
 	rot.identity();
-	switch (order)
-	{
-		case XYZ:
-			rot.rotateX(angles.x), rot.rotateY(angles.y), rot.rotateZ(angles.z);
-			break;
-		case XZY:
-			rot.rotateX(angles.x), rot.rotateZ(angles.z), rot.rotateY(angles.y);
-			break;
-		case YXZ:
-			rot.rotateY(angles.y), rot.rotateX(angles.x), rot.rotateZ(angles.z);
-			break;
-		case YZX:
-			rot.rotateY(angles.y), rot.rotateZ(angles.z), rot.rotateX(angles.x);
-			break;
-		case ZXY:
-			rot.rotateZ(angles.z), rot.rotateX(angles.x), rot.rotateY(angles.y);
-			break;
-		case ZYX:
-			rot.rotateZ(angles.z), rot.rotateY(angles.y), rot.rotateX(angles.x);
-			break;
-		default:
-			break;
-	}
+	if (isRotOrder(order))
+		for (int axis : OrderAxes[order])
+			rot.rotateAxis(angle[axis], columns[axis][0], columns[axis][1]);
 	*this *= rot;
 }
 
@@ -877,26 +877,18 @@ bool CMatrix::normalize(TRotOrder order)
 {
 	CVector i = getI(), j = getJ(), k = getK();
 	expandRotIdentity();
-	switch (order)
+	if (isRotOrder(order))
 	{
-		case XYZ:
-			i.normalize(), k = i ^ j, k.normalize(), j = k ^ i;
-			break;
-		case XZY:
-			i.normalize(), j = k ^ i, j.normalize(), k = i ^ j;
-			break;
-		case YXZ:
-			j.normalize(), k = i ^ j, k.normalize(), i = j ^ k;
-			break;
-		case YZX:
-			j.normalize(), i = j ^ k, i.normalize(), k = i ^ j;
-			break;
-		case ZXY:
-			k.normalize(), j = k ^ i, j.normalize(), i = j ^ k;
-			break;
-		case ZYX:
-			k.normalize(), i = j ^ k, i.normalize(), j = k ^ i;
-			break;
+		// The first axis keeps its direction, the second stays in the plane of the first two.
+		CVector* axes[3] = {&i, &j, &k};
+		CVector& first = *axes[OrderAxes[order][0]];
+		CVector& second = *axes[OrderAxes[order][1]];
+		CVector& third = *axes[OrderAxes[order][2]];
+		const bool cyclic = isCyclicOrder(order);
+		first.normalize();
+		third = cyclic ? first ^ second : second ^ first;
+		third.normalize();
+		second = cyclic ? third ^ first : first ^ third;
 	}
 	if (i == CVector::Zero || j == CVector::Zero || k == CVector::Zero)
 		return false;

@@ -169,6 +169,17 @@ void pushBorder(CPolygon2D::TRowBorders& borders, sint64 row, sint32 value, bool
 	else
 		r.second = left == outer ? std::min(r.second, value) : std::max(r.second, value);
 }
+// The start of the outer and inner borders: false, with no first row, for a polygon without
+// vertices or with coordinates the rasterisers cannot take.
+bool startRowBorders(const CPolygon2D& polygon, CPolygon2D::TRowBorders& borders, sint32& minRow)
+{
+	borders.clear();
+	if (!polygon.Vertices.empty() && validCoordinates(polygon.Vertices))
+		return true;
+	polygon.checkValidBorders();
+	minRow = -1;
+	return false;
+}
 } // namespace
 
 void CPolygon2D::checkValidBorders() const
@@ -230,13 +241,8 @@ void CPolygon2D::computeBorders(TRowBorders& borders, sint32& minRow) const
 
 void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 {
-	borders.clear();
-	if (Vertices.empty() || !validCoordinates(Vertices))
-	{
-		checkValidBorders();
-		minRow = -1;
+	if (!startRowBorders(*this, borders, minRow))
 		return;
-	}
 	const CBounds b = scan(Vertices);
 	minRow = floorInt(b.MinY);
 	const sint32 polyHeight = floorInt(b.MaxY) + 1 - minRow;
@@ -284,13 +290,8 @@ void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 
 void CPolygon2D::computeInnerBorders(TRowBorders& borders, sint32& minRow) const
 {
-	borders.clear();
-	if (Vertices.empty() || !validCoordinates(Vertices))
-	{
-		checkValidBorders();
-		minRow = -1;
+	if (!startRowBorders(*this, borders, minRow))
 		return;
-	}
 	const CBounds b = scan(Vertices);
 	if (b.MinY == b.MaxY)
 	{

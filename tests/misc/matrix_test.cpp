@@ -376,6 +376,55 @@ TEST(Matrix, AxisRotationsElementByElement)
 	}
 }
 
+// Each order keeps its first axis's direction and the plane of its first two axes.
+TEST(Matrix, NormalizeInEveryOrder)
+{
+	const CVector i0(1.f, 0.2f, -0.1f), j0(0.3f, 2.f, 0.4f), k0(-0.2f, 0.1f, 3.f);
+	auto unit = [](CVector v) {
+		v.normalize();
+		return v;
+	};
+	struct Case
+	{
+		CMatrix::TRotOrder Order;
+		CVector I, J, K;
+	};
+	std::vector<Case> cases;
+	{
+		CVector i = unit(i0), k = unit(i ^ j0);
+		cases.push_back({CMatrix::XYZ, i, k ^ i, k});
+	}
+	{
+		CVector i = unit(i0), j = unit(k0 ^ i);
+		cases.push_back({CMatrix::XZY, i, j, i ^ j});
+	}
+	{
+		CVector j = unit(j0), k = unit(i0 ^ j);
+		cases.push_back({CMatrix::YXZ, j ^ k, j, k});
+	}
+	{
+		CVector j = unit(j0), i = unit(j ^ k0);
+		cases.push_back({CMatrix::YZX, i, j, i ^ j});
+	}
+	{
+		CVector k = unit(k0), j = unit(k ^ i0);
+		cases.push_back({CMatrix::ZXY, j ^ k, j, k});
+	}
+	{
+		CVector k = unit(k0), i = unit(j0 ^ k);
+		cases.push_back({CMatrix::ZYX, i, k ^ i, k});
+	}
+	for (const Case& c : cases)
+	{
+		CMatrix m;
+		m.setRot(i0, j0, k0);
+		ASSERT_TRUE(m.normalize(c.Order)) << c.Order;
+		EXPECT_EQ(m.getI(), c.I) << c.Order;
+		EXPECT_EQ(m.getJ(), c.J) << c.Order;
+		EXPECT_EQ(m.getK(), c.K) << c.Order;
+	}
+}
+
 TEST(Matrix, EulerOrdersAndAxisRotations)
 {
 	const CVector angles(0.3f, -0.8f, 1.4f);
