@@ -37,19 +37,6 @@ CBitMemStream::CBitMemStream(bool inputStream, uint32 defaultCapacity)
 	resetBufPos();
 }
 
-CBitMemStream::CBitMemStream(const CBitMemStream& other)
-	: CMemStream(other), _FreeBits(other._FreeBits), _WriteFreeBits(other._WriteFreeBits)
-{
-}
-
-CBitMemStream& CBitMemStream::operator=(const CBitMemStream& other)
-{
-	CMemStream::operator=(other);
-	_FreeBits = other._FreeBits;
-	_WriteFreeBits = other._WriteFreeBits;
-	return *this;
-}
-
 CBitMemStream::~CBitMemStream() = default;
 
 void CBitMemStream::swap(CBitMemStream& other)

@@ -247,58 +247,42 @@ void COXml::serialSeparatedBufferOut(const char *value)
 
 void COXml::serial(uint8 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hu", (unsigned short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hu", (unsigned short)b).c_str());
 }
 
 void COXml::serial(sint8 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hd", (short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hd", (short)b).c_str());
 }
 
 void COXml::serial(uint16 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hu", (unsigned short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hu", (unsigned short)b).c_str());
 }
 
 void COXml::serial(sint16 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hd", (short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hd", (short)b).c_str());
 }
 
 void COXml::serial(uint32 &b)
 {
-	char text[16];
-	snprintf(text, sizeof(text), "%u", (unsigned)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%u", (unsigned)b).c_str());
 }
 
 void COXml::serial(sint32 &b)
 {
-	char text[16];
-	snprintf(text, sizeof(text), "%d", (int)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%d", (int)b).c_str());
 }
 
 void COXml::serial(uint64 &b)
 {
-	char text[32];
-	snprintf(text, sizeof(text), "%" PRIu64, b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%" PRIu64, b).c_str());
 }
 
 void COXml::serial(sint64 &b)
 {
-	char text[32];
-	snprintf(text, sizeof(text), "%" PRId64, b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%" PRId64, b).c_str());
 }
 
 void COXml::serial(float &b)
