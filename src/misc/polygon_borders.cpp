@@ -157,6 +157,17 @@ struct CEdgeRows
 	TFixed X = 0;
 };
 
+// The chains' edges that cross at least one row, each with its rows.
+template <class F>
+void walkEdgeRows(const CPolygon2D::TVec2fVect& v, const CBounds& b, sint32 firstRow, F edge)
+{
+	walkChains(v, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
+		const CEdgeRows e(p0, p1, firstRow);
+		if (e.Count > 0)
+			edge(e, p0, p1, left);
+	});
+}
+
 // Moves one border of row `row` to value when that widens it (outer) or narrows it (inner); rows
 // outside the table are ignored.
 void pushBorder(CPolygon2D::TRowBorders& borders, sint64 row, sint32 value, bool left, bool outer)
@@ -260,12 +271,8 @@ void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 	}
 	for (auto& r : borders)
 		r = std::pair<sint32, sint32>(right0, left0);
-	const sint32 firstRow = minRow;
-	walkChains(Vertices, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
-		const CEdgeRows e(p0, p1, firstRow);
+	walkEdgeRows(Vertices, b, minRow, [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left) {
 		const sint32 count = e.Count;
-		if (count <= 0)
-			return;
 		const TFixed step = e.Step;
 		TFixed x = e.X;
 		if (std::floor(p0.y) == p0.y)
@@ -306,12 +313,8 @@ void CPolygon2D::computeInnerBorders(TRowBorders& borders, sint32& minRow) const
 		return;
 	}
 	borders.resize(size_t(rows), std::pair<sint32, sint32>(floorInt(b.MinX) - 1, ceilInt(b.MaxX)));
-	const sint32 firstRow = minRow;
-	walkChains(Vertices, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
-		const CEdgeRows e(p0, p1, firstRow);
+	walkEdgeRows(Vertices, b, minRow, [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left) {
 		const sint32 count = e.Count;
-		if (count <= 0)
-			return;
 		const TFixed step = e.Step;
 		TFixed x = e.X + (left ? 0xFFFF : -0xFFFF);
 		const bool partial = std::floor(p0.y) != p0.y;
