@@ -1,6 +1,6 @@
 // Class identifiers: 64-bit constants naming a class by number. Two families: scene-model classes
-// (created by identifier through a model registry, model_registry.h) and input-event kinds (dispatched by identifier
-// by the event server). Never written to files.
+// (created by identifier through a model registry, model_registry.h) and input-event kinds
+// (dispatched by identifier by the event server). Never written to files.
 #ifndef VX_CLASS_ID_H
 #define VX_CLASS_ID_H
 
