@@ -14,6 +14,7 @@
 #include "vyx/misc/log.h"
 #include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -183,11 +184,8 @@ void fatalError(const char* format, ...)
 	char text[256];
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(text, sizeof(text), format, args) : (text[0] = 0);
+	formatAndCut(text, sizeof(text), format, args);
 	va_end(args);
-	if (n < 0)
-		text[0] = '\0';
-	text[255] = '\0';
 
 	initDebugLogs();
 	IVyxContext& context = IVyxContext::getInstance();

@@ -11,7 +11,6 @@
 #include "vyx/misc/log.h"
 #include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/string_common.h"
-#include "vyx/misc/sound_info.h"
 #include "vyx/misc/variable.h"
 
 namespace VXMISC
@@ -19,10 +18,6 @@ namespace VXMISC
 
 // The module's switch of vxdebug, and the console variable that sets it.
 bool DisableVXDebug = false;
-
-// Links the sound console commands, which must answer even where no sound engine is linked.
-extern VXSOUND::IAudioMixerInfo* (*const SoundCommandsAnchor)();
-VXSOUND::IAudioMixerInfo* (*const SoundCommandsAnchor)() = &VXSOUND::getAudioMixerInfo;
 
 namespace
 {

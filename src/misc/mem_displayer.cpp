@@ -34,24 +34,7 @@ void CMemDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 		line = logStartText();
 		_BannerPending = false;
 	}
-	std::string header;
-	auto add = [&header](const std::string& element) {
-		if (!header.empty())
-			header += ' ';
-		header += element;
-	};
-	if (record.Date != 0)
-		add(dateText(record.Date));
-	if (!record.ProcessName.empty())
-		add(record.ProcessName);
-	if (record.LogType != CLog::LOG_NONE)
-		add(logTypeText(record.LogType));
-	if (record.ThreadId != 0)
-		add(toString("%5x", record.ThreadId));
-	if (record.FileName != nullptr)
-		add(CFile::getFilename(record.FileName));
-	if (record.Line != -1)
-		add(toString(record.Line));
+	const std::string header = headerText(record, {HeaderDate, HeaderProcess, HeaderKind, HeaderThread, HeaderFile, HeaderLine});
 	if (!header.empty())
 		line += header + " : ";
 	line += message;
