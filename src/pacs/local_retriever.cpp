@@ -609,7 +609,7 @@ void CLocalRetriever::replaceChain(uint32 chain, const std::vector<CChainSubstit
 				if (e == removed)
 				{
 					for (uint16 a : added)
-						entries.push_back(uint16(a - 1));
+						entries.push_back(a);
 				}
 				else
 					entries.push_back(uint16(e > removed ? e - 1 : e));
