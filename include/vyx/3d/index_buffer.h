@@ -36,6 +36,8 @@ public:
 	VXMISC::CRefPtr<CIndexBuffer> OwnerBuffer;
 
 protected:
+	// The driver clears the link of the records it leaves behind.
+	friend class IDriver;
 	IDriver* _Driver;
 	ItIBDrvInfoPtrList _DriverIterator;
 };
@@ -113,6 +115,7 @@ private:
 	friend class CIndexBufferRead;
 	friend class CIndexBufferReadWrite;
 	void initDefault();
+	void lockInternal(uint first, uint last, bool readOnly) const;
 
 	TFormat _Format;
 	uint32 _NbIndexes;

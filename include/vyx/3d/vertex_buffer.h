@@ -52,6 +52,8 @@ public:
 	VXMISC::CRefPtr<CVertexBuffer> OwnerBuffer;
 
 protected:
+	// The driver clears the link of the records it leaves behind.
+	friend class IDriver;
 	IDriver* _Driver;
 	ItVBDrvInfoPtrList _DriverIterator;
 };
@@ -244,6 +246,7 @@ private:
 	bool isValuePresent(uint value) const { return (_Flags & (1 << value)) != 0; }
 	// True when the present values lie packed at their offsets, so vertices are one block.
 	bool isLayoutPacked() const;
+	void lockInternal(uint first, uint last, bool readOnly) const;
 	void swapColorBytes();
 	void initDefault();
 
