@@ -17,6 +17,29 @@ namespace
 
 bool isBorder(sint32 right) { return right <= -256; }
 
+// The segment lo, lo + 1 of the x-ordered vertices with x(lo) <= qx < x(hi); true for a vertical
+// piece, then widened over the vertices of the same x.
+bool findSegment(const std::vector<CFixedVector2>& v, sint32 qx, size_t& lo, size_t& hi)
+{
+	lo = 0;
+	hi = v.size() - 1;
+	while (hi - lo > 1)
+	{
+		const size_t mid = (lo + hi) / 2;
+		if (qx < v[mid].x)
+			hi = mid;
+		else
+			lo = mid;
+	}
+	if (v[lo].x != v[hi].x)
+		return false;
+	while (lo > 0 && v[lo - 1].x == v[lo].x)
+		--lo;
+	while (hi + 1 < v.size() && v[hi + 1].x == v[hi].x)
+		++hi;
+	return true;
+}
+
 // Loop and chain indices of a chain are 8-bit.
 const uint32 MaxLoops = 256;
 
@@ -278,7 +301,8 @@ bool CLocalRetriever::cleanVertices(std::vector<CVector>& vertices, bool& outOfR
 	return vertices.size() >= 2 && !(vertices.size() == 2 && packed[0] == packed[1]);
 }
 
-void CLocalRetriever::storeChain(uint32 index, const std::vector<CVector>& vertices, sint32 left, sint32 right, std::vector<uint32>& freeIds)
+void CLocalRetriever::storeChain(uint32 index, const std::vector<CVector>& vertices, sint32 left, sint32 right, std::vector<uint32>& freeIds,
+                                 bool addLinks)
 {
 	if (left >= sint32(_Surfaces.size()))
 		vxpacsfatal("left surface id MUST be id<%d (id=%d)", sint32(_Surfaces.size()), left);
@@ -294,6 +318,8 @@ void CLocalRetriever::storeChain(uint32 index, const std::vector<CVector>& verti
 	if (index >= _Chains.size())
 		_Chains.resize(index + 1);
 	_Chains[index] = std::move(chain);
+	if (!addLinks)
+		return;
 	if (left >= 0)
 		_Surfaces[left].ChainLinks.emplace_back(sint32(index), right);
 	if (right >= 0)
@@ -321,7 +347,7 @@ sint32 CLocalRetriever::addChain(const std::vector<CVector>& vertices, sint32 le
 	}
 	const uint32 c = uint32(_Chains.size());
 	std::vector<uint32> noFreeIds;
-	storeChain(c, v, left, right, noFreeIds);
+	storeChain(c, v, left, right, noFreeIds, true);
 	return sint32(c);
 }
 
@@ -510,13 +536,16 @@ void CLocalRetriever::replaceChain(uint32 chain, const std::vector<CChainSubstit
 {
 	if (chain >= _Chains.size())
 		return;
-	for (uint16 id : _Chains[chain].SubChains)
-	{
-		_FreeSubChainIds.push_back(id);
-		_SubChains[id] = CSubChain();
-		_FullSubChains[id] = CFullSubChain();
-	}
-	_Chains[chain].SubChains.clear();
+	auto release = [this](uint32 c) {
+		for (uint16 id : _Chains[c].SubChains)
+		{
+			_FreeSubChainIds.push_back(id);
+			_SubChains[id] = CSubChain();
+			_FullSubChains[id] = CFullSubChain();
+		}
+		_Chains[c].SubChains.clear();
+	};
+	release(chain);
 
 	std::vector<bool> kept(substitutes.size(), false);
 	for (size_t k = 0; k < substitutes.size(); ++k)
@@ -551,28 +580,9 @@ void CLocalRetriever::replaceChain(uint32 chain, const std::vector<CChainSubstit
 		}
 		// A reused id starts with no subchain.
 		if (sub.Chain < _Chains.size() && sub.Chain != chain)
-		{
-			for (uint16 id : _Chains[sub.Chain].SubChains)
-			{
-				_FreeSubChainIds.push_back(id);
-				_SubChains[id] = CSubChain();
-				_FullSubChains[id] = CFullSubChain();
-			}
-		}
+			release(sub.Chain);
 		// The links are rebuilt below, so store the chain without them.
-		const uint32 index = sub.Chain;
-		if (sub.Left >= sint32(_Surfaces.size()))
-			vxpacsfatal("left surface id MUST be id<%d (id=%d)", sint32(_Surfaces.size()), sub.Left);
-		if (sub.Right >= sint32(_Surfaces.size()))
-			vxpacsfatal("right surface id MUST be id<%d (id=%d)", sint32(_Surfaces.size()), sub.Right);
-		if (index > 65535)
-			vxpacsfatal("in VXPACS::CLocalRetriever::addChain(): reached the maximum number of chains");
-		CChain c;
-		c.StartTip = c.StopTip = 0xFFFF;
-		c.make(v, sub.Left, sub.Right, _SubChains, uint16(index), _FullSubChains, _FreeSubChainIds);
-		if (index >= _Chains.size())
-			_Chains.resize(index + 1);
-		_Chains[index] = std::move(c);
+		storeChain(sub.Chain, v, sub.Left, sub.Right, _FreeSubChainIds, false);
 		kept[k] = true;
 	}
 
@@ -838,31 +848,22 @@ CVector CLocalRetriever::getChainEnd(uint32 chain, sint32 surface) const
 	return getChainStart(chain);
 }
 
-sint32 CLocalRetriever::getLoopPredecessor(uint32 chain, sint32 surface) const
+sint32 CLocalRetriever::loopNeighbour(uint32 chain, sint32 surface, sint32 step) const
 {
 	if (chain >= _Chains.size() || surface < 0 || surface >= sint32(_Surfaces.size()))
 		return -1;
 	sint32 l, p;
 	loopOf(chain, surface, l, p);
-	const CRetrieverSurface& s = _Surfaces[surface];
-	if (l >= sint32(s.Loops.size()) || s.Loops[l].Links.empty())
+	const CRetrieverSurface& s = _Surfaces[size_t(surface)];
+	if (l >= sint32(s.Loops.size()) || s.Loops[size_t(l)].Links.empty())
 		return -1;
-	const sint32 n = sint32(s.Loops[l].Links.size());
-	return s.ChainLinks[s.Loops[l].Links[(p + n - 1) % n]].Chain;
+	const sint32 n = sint32(s.Loops[size_t(l)].Links.size());
+	return s.ChainLinks[s.Loops[size_t(l)].Links[size_t((p + n + step) % n)]].Chain;
 }
 
-sint32 CLocalRetriever::getLoopSuccessor(uint32 chain, sint32 surface) const
-{
-	if (chain >= _Chains.size() || surface < 0 || surface >= sint32(_Surfaces.size()))
-		return -1;
-	sint32 l, p;
-	loopOf(chain, surface, l, p);
-	const CRetrieverSurface& s = _Surfaces[surface];
-	if (l >= sint32(s.Loops.size()) || s.Loops[l].Links.empty())
-		return -1;
-	const sint32 n = sint32(s.Loops[l].Links.size());
-	return s.ChainLinks[s.Loops[l].Links[(p + 1) % n]].Chain;
-}
+sint32 CLocalRetriever::getLoopPredecessor(uint32 chain, sint32 surface) const { return loopNeighbour(chain, surface, -1); }
+
+sint32 CLocalRetriever::getLoopSuccessor(uint32 chain, sint32 surface) const { return loopNeighbour(chain, surface, 1); }
 
 void CLocalRetriever::markSurface(CCollisionScratch& scratch, sint32 surface) const
 {
@@ -919,21 +920,9 @@ void CLocalRetriever::countSurfaceCrossings(const CVector& point, CCollisionScra
 		}
 		else
 		{
-			size_t lo = 0, hi = v.size() - 1;
-			while (hi - lo > 1)
+			size_t lo, hi;
+			if (findSegment(v, qx, lo, hi))
 			{
-				const size_t mid = (lo + hi) / 2;
-				if (qx < v[mid].x)
-					hi = mid;
-				else
-					lo = mid;
-			}
-			if (v[lo].x == v[hi].x)
-			{
-				while (lo > 0 && v[lo - 1].x == v[lo].x)
-					--lo;
-				while (hi + 1 < v.size() && v[hi + 1].x == v[hi].x)
-					++hi;
 				if ((v[lo].y < qy && v[hi].y < qy) || (v[lo].y > qy && v[hi].y > qy))
 					continue;
 				// On a vertical piece: inside both sides, listed so that the caller clears them.
@@ -1003,21 +992,9 @@ void CLocalRetriever::countSurfaceCrossingsExact(const CFixedVector2& point, CCo
 		}
 		else
 		{
-			size_t lo = 0, hi = v.size() - 1;
-			while (hi - lo > 1)
+			size_t lo, hi;
+			if (findSegment(v, qx, lo, hi))
 			{
-				const size_t mid = (lo + hi) / 2;
-				if (qx < v[mid].x)
-					hi = mid;
-				else
-					lo = mid;
-			}
-			if (v[lo].x == v[hi].x)
-			{
-				while (lo > 0 && v[lo - 1].x == v[lo].x)
-					--lo;
-				while (hi + 1 < v.size() && v[hi + 1].x == v[hi].x)
-					++hi;
 				if ((v[lo].y < qy && v[hi].y < qy) || (v[lo].y > qy && v[hi].y > qy))
 					continue;
 				onChain = true;

@@ -251,10 +251,13 @@ private:
 	// given outside tolerance of its edges (negative: none, edges unit-length normals).
 	bool nearestInteriorHeight(const ULocalPos& position, float tolerance, bool unitNormals, float& height, float& distance) const;
 	void loopOf(uint32 chain, sint32 surface, sint32& loop, sint32& index) const;
+	sint32 loopNeighbour(uint32 chain, sint32 surface, sint32 step) const;
 	void setLoopOf(uint32 chain, sint32 surface, uint32 loop, uint32 index);
 	void buildPolygons(uint32 surface, std::vector<VXMISC::CPolygon>& polygons, bool full) const;
-	// Appends the chain to the surfaces' links and splits it; the limits are checked before.
-	void storeChain(uint32 index, const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right, std::vector<uint32>& freeIds);
+	// Splits the chain into slot index (and appends it to its surfaces' links); the limits are
+	// checked before anything changes.
+	void storeChain(uint32 index, const std::vector<VXMISC::CVector>& vertices, sint32 left, sint32 right, std::vector<uint32>& freeIds,
+	                bool addLinks);
 	// Drops repeated quantised points; false when the chain collapses or leaves the 16-bit range.
 	static bool cleanVertices(std::vector<VXMISC::CVector>& vertices, bool& outOfRange);
 };

@@ -6,6 +6,7 @@
 
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXPACS
 {
@@ -17,12 +18,9 @@ public:
 	explicit EPacsError(const std::string& reason) : VXMISC::Exception(reason) {}
 };
 
-// Throws an EPacsError of the formatted text.
-[[noreturn]] void throwPacsError(const char* format, ...) VX_PRINTF(1, 2);
-
 } // namespace VXPACS
 
 // A fatal error: logged with the site's position (vxerror returns), then the operation ends.
-#define vxpacsfatal(...) (vxerror(__VA_ARGS__), VXPACS::throwPacsError(__VA_ARGS__))
+#define vxpacsfatal(...) (vxerror(__VA_ARGS__), throw VXPACS::EPacsError(VXMISC::toString(__VA_ARGS__)))
 
 #endif
