@@ -130,6 +130,7 @@ TEST_F(DebugCommandFixture, MemlogPrintsTheNewestLines)
 TEST_F(DebugCommandFixture, MemlogPrintsThroughALogThatStoresWithoutGrowingTheStore)
 {
 	// Printing on the info log, which the memory displayer listens to, adds nothing to it.
+	ASSERT_NE(DefaultMemDisplayer, nullptr);
 	InfoLog->displayRawLine("first line");
 	InfoLog->displayRawLine("only line");
 	size_t before = DefaultMemDisplayer->lockLines().size();
