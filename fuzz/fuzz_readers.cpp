@@ -34,6 +34,7 @@
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/sheet_id.h"
 #include "vyx/misc/xml_pack.h"
+#include "win/debug_help.h"
 
 using namespace VXMISC;
 
@@ -421,6 +422,15 @@ void fuzzPrimitiveFile(const uint8_t* data, size_t size)
 	VXKEST::CKestContext::instance().CurrentPrimitive = nullptr;
 }
 
+// A module file's symbol tables, asked for addresses in and around the seeds' symbols.
+void fuzzElfSymbols(const uint8_t* data, size_t size)
+{
+	VXWIN::CSymbolMatch match;
+	for (uint64_t address : {uint64_t(0), uint64_t(0x1000), uint64_t(0x103f), uint64_t(0x1050), uint64_t(0x2008),
+	                         uint64_t(0x401000)})
+		VXWIN::findImageSymbol(data, size, address, match);
+}
+
 } // namespace
 
 const CFuzzReader FuzzReaders[] = {
@@ -444,6 +454,7 @@ const CFuzzReader FuzzReaders[] = {
 	{"packed_sheets", fuzzPackedSheets},
 	{"sheet_id", fuzzSheetId},
 	{"kest_primitive", fuzzPrimitiveFile},
+	{"elf_symbols", fuzzElfSymbols},
 	{nullptr, nullptr},
 };
 

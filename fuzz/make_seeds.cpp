@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_elf.h"
 #include "fuzz_graph.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bit_mem_stream.h"
@@ -244,6 +245,8 @@ int main(int argc, char** argv)
 
 	save("string_file", 0, "// labels\nhello\t[Hello]\nbye [Good \\] bye]\n");
 	save("string_file", 1, "\xEF\xBB\xBFone [1]\ntwo [two\nlines]\n");
+	save("elf_symbols", 0, makeSampleElfImage());
+	save("elf_symbols", 1, makeElfImage({}, {{"only_exported", 0x1000, 0x80}}));
 	save("form_type", 0, "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" UI=\"Edit\" Default=\"3\" Min=\"0\" Max=\"10\" Increment=\"1\">\n"
 	                     "<DEFINITION Label=\"three\" Value=\"3\"/>\n<DEFINITION Label=\"four\" Value=\"4\"/>\n</TYPE>\n");
 	save("form_type", 1, "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"$filename {x}\\n\"/>\n");
