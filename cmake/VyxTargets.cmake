@@ -40,7 +40,48 @@ function(vyx_add_module_tests name)
     VYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     VYX_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_link_libraries(${target} PRIVATE vyx_test_main ${ARG_LIBS} GTest::gtest GTest::gmock)
+  vyx_add_fuzz_regressions(${target} ${name})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# vyx_fuzz_target(<target> <module>): a fuzz target of fuzz/targets.cmake.
+function(vyx_fuzz_target target module)
+  get_property(modules GLOBAL PROPERTY VYX_FUZZ_MODULES)
+  if(NOT module IN_LIST modules)
+    set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_MODULES ${module})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_TARGETS_${module} ${target})
+endfunction()
+
+# vyx_fuzz_sources(<module> <sources>...): helpers that the module's fuzz targets share.
+function(vyx_fuzz_sources module)
+  set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_SOURCES_${module} ${ARGN})
+endfunction()
+
+# The fuzz targets of a module, compiled into its test program, which feeds them their seeds and
+# kept inputs (fuzz/fuzz_regression_test.cpp).
+function(vyx_add_fuzz_regressions target module)
+  get_property(fuzz_targets GLOBAL PROPERTY VYX_FUZZ_TARGETS_${module})
+  if(NOT fuzz_targets)
+    return()
+  endif()
+  set(dir ${PROJECT_SOURCE_DIR}/fuzz)
+  list(TRANSFORM fuzz_targets APPEND .cpp)
+  get_property(helpers GLOBAL PROPERTY VYX_FUZZ_SOURCES_${module})
+  set(sources ${fuzz_targets} ${helpers})
+  list(TRANSFORM sources PREPEND ${dir}/)
+  target_sources(${target} PRIVATE ${sources} ${dir}/fuzz_target.cpp ${dir}/fuzz_regression_test.cpp)
+  target_include_directories(${target} PRIVATE ${dir})
+  string(SUBSTRING ${module} 0 1 first)
+  string(TOUPPER ${first} first)
+  string(SUBSTRING ${module} 1 -1 rest)
+  set(suite ${first}${rest})
+  if(first MATCHES "[0-9]")
+    # A suite name cannot start with a digit: the module's namespace name instead (VX3D).
+    string(TOUPPER "VX${module}" suite)
+  endif()
+  target_compile_definitions(${target} PRIVATE VYX_FUZZ_REGRESSIONS_DIR="${dir}/regressions"
+    VYX_FUZZ_SUITE=${suite}FuzzRegressionTest)
 endfunction()
 
 # vyx_add_shared(<name> SOURCES ... [LIBS ...] [EXPORTS symbols...] [OUTPUT_NAME n])

@@ -90,6 +90,65 @@ inline void registerGraphClasses()
 	VXMISC_REGISTER_CLASS(CNode);
 }
 
+// Reads a graph as written by writeGraph, freeing whatever the reader made.
+inline void readGraph(VXMISC::IStream& f)
+{
+	registerGraphClasses();
+	CNode* root = nullptr;
+	VXMISC::IStreamable* any = nullptr;
+	try
+	{
+		f.xmlPush("GRAPH");
+		f.serialPtr(root);
+		f.serialIStreamable(any);
+		f.xmlPop();
+	}
+	catch (...)
+	{
+		CTracked::freeAll();
+		throw;
+	}
+	CTracked::freeAll();
+}
+
+// Writes a graph of n nodes in a chain, each with leaves, containers and a back reference.
+inline void writeGraph(VXMISC::IStream& f, int n)
+{
+	registerGraphClasses();
+	CNode* first = nullptr;
+	CNode* prev = nullptr;
+	for (int i = 0; i < n; ++i)
+	{
+		CNode* node = new CNode;
+		node->Ints = {VXMISC::uint32(i), 7, 0xffffffffu};
+		node->Table["k" + std::to_string(i)] = -i;
+		node->Names = {"a", "bc"};
+		node->Title = VXMISC::ucstring("title");
+		node->Bits.resize(VXMISC::uint32(5 + 9 * i));
+		node->Bits.set(1);
+		node->Leaf = new CLeaf;
+		node->Leaf->Value = i;
+		node->Leaf->Text = "leaf";
+		node->Children.push_back(node->Leaf);
+		node->Children.push_back(new CLeaf);
+		node->Leaves.push_back(node->Leaf);
+		if (prev)
+			prev->Next = node;
+		else
+			first = node;
+		prev = node;
+	}
+	if (prev)
+		prev->Next = first;
+	VXMISC::IStreamable* any = first ? static_cast<VXMISC::IStreamable*>(first->Leaf) : nullptr;
+	// One root element in XML streams; nothing in binary ones.
+	f.xmlPush("GRAPH");
+	f.serialPtr(first);
+	f.serialIStreamable(any);
+	f.xmlPop();
+	CTracked::freeAll();
+}
+
 } // namespace VYXFUZZ
 
 #endif

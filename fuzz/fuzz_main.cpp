@@ -1,15 +1,31 @@
-// A libFuzzer target: VYX_FUZZ_TARGET names its reader in the table.
+// A libFuzzer program: the one target linked in it.
 #include <cstdio>
 #include <cstdlib>
 
-#include "fuzz_readers.h"
+#include "fuzz_target.h"
+
+namespace
+{
+
+const VYXFUZZ::CFuzzTarget& onlyTarget()
+{
+	static const VYXFUZZ::CFuzzTarget* target = nullptr;
+	if (!target)
+	{
+		if (VYXFUZZ::fuzzTargets().size() != 1)
+		{
+			std::fprintf(stderr, "a fuzz program links one target, not %zu\n", VYXFUZZ::fuzzTargets().size());
+			std::abort();
+		}
+		target = VYXFUZZ::fuzzTargets().front();
+	}
+	return *target;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (!VYXFUZZ::runFuzzReader(VYX_FUZZ_TARGET, data, size))
-	{
-		std::fprintf(stderr, "no fuzz reader named %s\n", VYX_FUZZ_TARGET);
-		std::abort();
-	}
+	VYXFUZZ::runFuzzTarget(onlyTarget(), data, size);
 	return 0;
 }

@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
@@ -89,6 +90,18 @@ size_t findUnescaped(const std::string &text, char c, size_t start)
 			return i;
 	}
 	return std::string::npos;
+}
+
+// Nested evaluations stop past this depth: a loop of labels, paths or parents in a damaged
+// sheet ends here with the type's report.
+constexpr uint32 MaxEvalDepth = 100;
+
+bool tooDeep(const CType &type, uint32 depth)
+{
+	if (depth <= MaxEvalDepth)
+		return false;
+	type.warning(false, "getDefinition", "Recurcive call on the same DFN, look for loop inheritances.");
+	return true;
 }
 
 std::string buildErrorMarker(size_t offset) { return offset < 512 ? std::string(offset, '-') + "^" : std::string(); }
@@ -239,11 +252,8 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 					 uint32 parentIndex, UFormElm::TEvalMode evaluate, UFormElm::TValueOrigin *where, uint32 depth,
 					 const char *nodeName) const
 {
-	if (depth > 100)
-	{
-		warning(false, "getDefinition", "Recurcive call on the same DFN, look for loop inheritances.");
+	if (tooDeep(*this, depth))
 		return false;
-	}
 	if (!nodeName)
 		nodeName = "";
 	const char *formName = form ? form->getFilename().c_str() : "";
@@ -376,12 +386,7 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 			}
 			char format[8];
 			snprintf(format, sizeof(format), "%%0%cg", width ? width : '0');
-			char text[200];
-			{
-				CCLocaleScope scope;
-				snprintf(text, sizeof(text), format, value);
-			}
-			output += text;
+			output += formatReal(format, value).substr(0, 199);
 			pos = close + 1;
 		}
 	}
@@ -428,6 +433,9 @@ CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char *value, double &re
 	{
 		if (toLower(definition.Label) == toLower(token))
 		{
+			// A label may name another label, or itself.
+			if (tooDeep(*Type, depth))
+				return EvalUnknownValue;
 			CMyEvalNumExpr nested(Type, Form);
 			return nested.evalExpression(definition.Value.c_str(), result, nullptr, depth + 1);
 		}

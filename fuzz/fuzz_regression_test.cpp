@@ -1,0 +1,70 @@
+// The fuzz targets of a module, run in its test program: every seed is a valid file its reader
+// takes without an exception, and the inputs kept from faults found (fuzz/regressions/<target>/)
+// end cleanly with the sanitizers quiet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fuzz_target.h"
+
+namespace
+{
+
+std::string readAll(const std::filesystem::path& path)
+{
+	std::ifstream f(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+const uint8_t* bytes(const std::string& s)
+{
+	return reinterpret_cast<const uint8_t*>(s.data());
+}
+
+} // namespace
+
+TEST(VYX_FUZZ_SUITE, SeedsAreRead)
+{
+	ASSERT_FALSE(VYXFUZZ::fuzzTargets().empty());
+	for (const VYXFUZZ::CFuzzTarget* target : VYXFUZZ::fuzzTargets())
+	{
+		std::vector<std::string> seeds = VYXFUZZ::fuzzSeeds(*target);
+		EXPECT_FALSE(seeds.empty()) << target->Name;
+		for (size_t i = 0; i < seeds.size(); ++i)
+		{
+			SCOPED_TRACE(std::string(target->Name) + " seed " + std::to_string(i));
+			EXPECT_NO_THROW(target->Entry(bytes(seeds[i]), seeds[i].size()));
+		}
+	}
+}
+
+TEST(VYX_FUZZ_SUITE, KeptInputsEndCleanly)
+{
+	std::filesystem::path root = VYX_FUZZ_REGRESSIONS_DIR;
+	for (const VYXFUZZ::CFuzzTarget* target : VYXFUZZ::fuzzTargets())
+	{
+		std::filesystem::path dir = root / target->Name;
+		if (!std::filesystem::is_directory(dir))
+			continue;
+		for (const auto& file : std::filesystem::directory_iterator(dir))
+		{
+			SCOPED_TRACE(file.path().string());
+			std::string input = readAll(file.path());
+			VYXFUZZ::runFuzzTarget(*target, bytes(input), input.size());
+		}
+	}
+}
+
+// Every reader answers the empty and a one-byte input.
+TEST(VYX_FUZZ_SUITE, TinyInputsEndCleanly)
+{
+	const uint8_t one = 0xff;
+	for (const VYXFUZZ::CFuzzTarget* target : VYXFUZZ::fuzzTargets())
+	{
+		SCOPED_TRACE(target->Name);
+		VYXFUZZ::runFuzzTarget(*target, nullptr, 0);
+		VYXFUZZ::runFuzzTarget(*target, &one, 1);
+	}
+}

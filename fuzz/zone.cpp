@@ -1,0 +1,33 @@
+// A .zone file read into a fresh zone, then written back.
+#include "fuzz_target.h"
+#include "fuzz_zone.h"
+
+using namespace VXMISC;
+using namespace VYXFUZZ;
+
+namespace
+{
+
+void read(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	VX3D::CZone zone;
+	zone.serial(s);
+	CMemStream out;
+	zone.serial(out);
+}
+
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	for (VX3D::CZone& zone : makeFuzzZones())
+	{
+		CMemStream s;
+		zone.serial(s);
+		seeds.add(s);
+	}
+}
+
+const CFuzzTarget target("zone", read, writeSeeds);
+
+} // namespace

@@ -1,0 +1,63 @@
+// A bump map of signed texel offsets derived from a height map.
+#ifndef VX3D_TEXTURE_BUMP_H
+#define VX3D_TEXTURE_BUMP_H
+
+#include <map>
+#include <string>
+
+#include "vyx/3d/texture.h"
+
+namespace VX3D
+{
+
+class CTextureBump : public ITexture
+{
+public:
+	struct CNormalizationInfo
+	{
+		uint32 RefCount = 0;
+		float Factor = 1.f;
+	};
+	// Normalisation factors by share name, held while bump maps use them.
+	static std::map<std::string, CNormalizationInfo> NormalizationMap;
+
+	CTextureBump();
+	~CTextureBump() override;
+	CTextureBump(const CTextureBump&) = delete;
+	CTextureBump& operator=(const CTextureBump&) = delete;
+
+	void setHeightMap(ITexture* heightMap);
+	ITexture* getHeightMap() const { return _HeightMap; }
+	void enableSharing(bool enabled = true) { _DisableSharing = !enabled; }
+	void forceNormalize(bool force = true) { _ForceNormalize = force; }
+	bool isNormalizationForced() const { return _ForceNormalize; }
+
+	// Its filters cannot change.
+	void setFilterMode(TMagFilter magf, TMinFilter minf) override;
+	void release() override;
+	bool supportSharing() const override;
+	std::string getShareName() const override;
+	bool isBumpMap() const override { return true; }
+	void doGenerate(bool async = false) override;
+	// The factor that scales the offsets back to the height map's differences.
+	virtual float getNormalizationFactor();
+	void serial(VXMISC::IStream& f) override;
+	VXMISC_DECLARE_CLASS(CTextureBump)
+
+private:
+	void dropNormalizationEntry();
+	void useNormalizationEntry(std::map<std::string, CNormalizationInfo>::iterator it);
+
+	VXMISC::CSmartPtr<ITexture> _HeightMap;
+	float* _NormalizationFactor;
+	bool _DisableSharing;
+	bool _ForceNormalize;
+	// Where the factor lives: the map entry of this key, or the texture itself when it does not share.
+	std::string _NormalizationKey;
+	bool _FactorInMap;
+	float _OwnFactor;
+};
+
+} // namespace VX3D
+
+#endif

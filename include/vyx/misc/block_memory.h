@@ -1,0 +1,164 @@
+// CBlockMemory: a pool of fixed-size slots for one element type, carved from large blocks and
+// recycled through a free list threaded through the free slots themselves.
+#ifndef VX_BLOCK_MEMORY_H
+#define VX_BLOCK_MEMORY_H
+
+#include <atomic>
+#include <cstring>
+#include <list>
+#include <new>
+
+#include "vyx/misc/debug.h"
+#include "vyx/misc/mutex.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+
+// When set, purge asserts that every element came back.
+inline constinit std::atomic<bool> CheckBlockMemoryOnPurge{true};
+
+// CtorDtor: allocate constructs the element in place and free destroys it.
+template <class T, bool CtorDtor = true>
+class CBlockMemory
+{
+	// A free slot keeps the link to the next free slot in its first word.
+	static_assert(sizeof(T) >= sizeof(void *), "an element must hold the free-list link");
+	static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "blocks come from the global allocator");
+
+public:
+	explicit CBlockMemory(uint32 blockSize) : _BlockSize(blockSize)
+	{
+		vxassert(blockSize);
+		// A pool of zero slots per block could never hand anything out.
+		if (_BlockSize == 0)
+			_BlockSize = 1;
+	}
+	~CBlockMemory() { purge(); }
+
+	CBlockMemory(const CBlockMemory &) = delete;
+	CBlockMemory &operator=(const CBlockMemory &) = delete;
+
+	T *allocate()
+	{
+		CSpinMutexGuard guard(_Mutex);
+		if (_NextFreeElt == nullptr)
+		{
+			// When the global allocator throws, the allocator is left as it was.
+			_Blocks.emplace_front();
+			try
+			{
+				buildFreeList(_Blocks.front());
+			}
+			catch (...)
+			{
+				_Blocks.pop_front();
+				throw;
+			}
+			_NextFreeElt = _Blocks.front().Data;
+		}
+		vxassert(_NextFreeElt);
+		uint8 *slot = _NextFreeElt;
+		_NextFreeElt = nextOf(slot);
+		T *elt;
+		if constexpr (CtorDtor)
+		{
+			try
+			{
+				elt = new (slot) T;
+			}
+			catch (...)
+			{
+				setNext(slot, _NextFreeElt);
+				_NextFreeElt = slot;
+				throw;
+			}
+		}
+		else
+			elt = reinterpret_cast<T *>(slot);
+		++_NAllocatedElts;
+		return elt;
+	}
+
+	void free(T *ptr)
+	{
+		if (ptr == nullptr)
+			return;
+		CSpinMutexGuard guard(_Mutex);
+		vxassert(_NAllocatedElts>0);
+		// Nothing is out: the pointer is not ours to take back.
+		if (_NAllocatedElts <= 0)
+			return;
+		if constexpr (CtorDtor)
+			ptr->~T();
+		uint8 *slot = reinterpret_cast<uint8 *>(ptr);
+		setNext(slot, _NextFreeElt);
+		_NextFreeElt = slot;
+		--_NAllocatedElts;
+	}
+
+	// Releases every block; the allocator is as new.
+	void purge()
+	{
+		CSpinMutexGuard guard(_Mutex);
+		if (CheckBlockMemoryOnPurge.load())
+			vxassert(_NAllocatedElts==0);
+		while (!_Blocks.empty())
+		{
+			::operator delete(_Blocks.front().Data);
+			_Blocks.pop_front();
+		}
+		_NextFreeElt = nullptr;
+		_NAllocatedElts = 0;
+	}
+
+	uint32 getBlockSize() const { return _BlockSize; }
+	// Elements handed out and not freed yet.
+	sint32 getNumAllocatedElements() const
+	{
+		CSpinMutexGuard guard(_Mutex);
+		return _NAllocatedElts;
+	}
+	// Blocks owned, 0 when the allocator holds no memory.
+	uint32 getNumBlocks() const
+	{
+		CSpinMutexGuard guard(_Mutex);
+		return uint32(_Blocks.size());
+	}
+
+private:
+	struct CBlock
+	{
+		uint8 *Data = nullptr;
+	};
+
+	// Slots need not be pointer-aligned (a 12-byte element, say): the link is copied bytewise.
+	static uint8 *nextOf(const uint8 *slot)
+	{
+		uint8 *next;
+		std::memcpy(&next, slot, sizeof(next));
+		return next;
+	}
+	static void setNext(uint8 *slot, uint8 *next) { std::memcpy(slot, &next, sizeof(next)); }
+
+	// One block's storage, its slots chained in increasing address order.
+	void buildFreeList(CBlock &block)
+	{
+		const size_t eltSize = _EltSize;
+		block.Data = static_cast<uint8 *>(::operator new(size_t(_BlockSize) * eltSize));
+		for (size_t i = 0; i + 1 < _BlockSize; ++i)
+			setNext(block.Data + i * eltSize, block.Data + (i + 1) * eltSize);
+		setNext(block.Data + size_t(_BlockSize - 1) * eltSize, nullptr);
+	}
+
+	uint32 _BlockSize;
+	uint32 _EltSize = uint32(sizeof(T));
+	sint32 _NAllocatedElts = 0;
+	uint8 *_NextFreeElt = nullptr;
+	mutable CSpinMutex _Mutex;
+	std::list<CBlock> _Blocks;
+};
+
+} // namespace VXMISC
+
+#endif

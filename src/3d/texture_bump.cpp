@@ -1,0 +1,217 @@
+#include "vyx/3d/texture_bump.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "vyx/misc/debug.h"
+
+namespace VX3D
+{
+
+using namespace VXMISC;
+
+std::map<std::string, CTextureBump::CNormalizationInfo> CTextureBump::NormalizationMap;
+
+CTextureBump::CTextureBump()
+	: _NormalizationFactor(nullptr), _DisableSharing(false), _ForceNormalize(true), _FactorInMap(false), _OwnFactor(1.f)
+{
+	setFilterModeNoTouch(Linear, LinearMipMapOff);
+}
+
+CTextureBump::~CTextureBump()
+{
+	dropNormalizationEntry();
+	_HeightMap = nullptr;
+}
+
+void CTextureBump::dropNormalizationEntry()
+{
+	if (_FactorInMap)
+	{
+		auto it = NormalizationMap.find(_NormalizationKey);
+		if (it != NormalizationMap.end() && --it->second.RefCount == 0)
+			NormalizationMap.erase(it);
+	}
+	_FactorInMap = false;
+	_NormalizationKey.clear();
+	_NormalizationFactor = nullptr;
+}
+
+void CTextureBump::useNormalizationEntry(std::map<std::string, CNormalizationInfo>::iterator it)
+{
+	// One reference per texture: the entry it held before is let go first.
+	if (_FactorInMap && _NormalizationKey == it->first)
+		return;
+	dropNormalizationEntry();
+	++it->second.RefCount;
+	_NormalizationKey = it->first;
+	_FactorInMap = true;
+	_NormalizationFactor = &it->second.Factor;
+}
+
+void CTextureBump::setHeightMap(ITexture* heightMap)
+{
+	if (heightMap == _HeightMap.getPtr())
+		return;
+	_HeightMap = heightMap;
+	touch();
+}
+
+void CTextureBump::setFilterMode(TMagFilter /* magf */, TMinFilter /* minf */)
+{
+	vxstop;
+}
+
+void CTextureBump::release()
+{
+	ITexture::release();
+	releaseSource(_HeightMap);
+}
+
+bool CTextureBump::supportSharing() const
+{
+	return !_DisableSharing && _HeightMap && _HeightMap->supportSharing();
+}
+
+std::string CTextureBump::getShareName() const
+{
+	vxassert(supportSharing());
+	if (!supportSharing())
+		return std::string();
+	return "BumpDsDt:" + _HeightMap->getShareName();
+}
+
+void CTextureBump::doGenerate(bool async)
+{
+	if (!_HeightMap)
+	{
+		makeDummy();
+		return;
+	}
+	_HeightMap->generate(async);
+	if (!_HeightMap->convertToType(CBitmap::RGBA) || _HeightMap->getWidth() == 0 || _HeightMap->getHeight() == 0)
+	{
+		makeDummy();
+		releaseSource(_HeightMap);
+		return;
+	}
+	const sint32 width = sint32(_HeightMap->getWidth());
+	const sint32 height = sint32(_HeightMap->getHeight());
+	const bool rgba = getUploadFormat() == RGBA8888;
+	releaseMipMaps();
+	resize(width, height, rgba ? CBitmap::RGBA : CBitmap::DsDt, true);
+
+	const uint8* src = _HeightMap->getPixels(0).getPtr();
+	uint8* dst = getPixels(0).getPtr();
+	const uint32 texelSize = rgba ? 4 : 2;
+	auto h = [&](sint32 x, sint32 y) { return sint32(src[(y * width + x) * 4 + 1]); };
+
+	// The differences themselves, before they wrap into bytes.
+	std::vector<sint16> diffs(size_t(width) * height * 2);
+	sint32 maxDiff = 0;
+	for (sint32 y = 0; y < height; ++y)
+	{
+		const sint32 yUp = y == 0 ? height - 1 : y - 1;
+		const sint32 yDown = y == height - 1 ? 0 : y + 1;
+		for (sint32 x = 0; x < width; ++x)
+		{
+			const sint32 xLeft = x == 0 ? width - 1 : x - 1;
+			const sint32 xRight = x == width - 1 ? 0 : x + 1;
+			const sint32 du = h(xRight, y) - h(xLeft, y);
+			const sint32 dv = h(x, yDown) - h(x, yUp);
+			const size_t i = size_t(y) * width + x;
+			diffs[i * 2] = sint16(du);
+			diffs[i * 2 + 1] = sint16(dv);
+			maxDiff = std::max(maxDiff, std::max(std::abs(du), std::abs(dv)));
+		}
+	}
+
+	float factor = 1.f;
+	float scale = 1.f;
+	bool normalize = _ForceNormalize && maxDiff != 0;
+	if (normalize)
+	{
+		scale = 127.f / float(maxDiff);
+		factor = 1.f / scale;
+	}
+	const size_t count = size_t(width) * height;
+	for (size_t i = 0; i < count; ++i)
+	{
+		sint32 du = diffs[i * 2], dv = diffs[i * 2 + 1];
+		if (normalize)
+		{
+			du = sint32(std::clamp(scale * float(du), -128.f, 127.f));
+			dv = sint32(std::clamp(scale * float(dv), -128.f, 127.f));
+		}
+		uint8* texel = dst + i * texelSize;
+		if (rgba)
+		{
+			texel[0] = uint8((du + 128) & 0xFF);
+			texel[1] = uint8((dv + 128) & 0xFF);
+			texel[2] = 0;
+			texel[3] = 255;
+		}
+		else
+		{
+			texel[0] = uint8(du & 0xFF);
+			texel[1] = uint8(dv & 0xFF);
+		}
+	}
+
+	if (supportSharing())
+	{
+		auto it = NormalizationMap.find(getShareName());
+		if (it == NormalizationMap.end())
+			it = NormalizationMap.emplace(getShareName(), CNormalizationInfo{0, factor}).first;
+		useNormalizationEntry(it);
+	}
+	else
+	{
+		dropNormalizationEntry();
+		_OwnFactor = factor;
+		_NormalizationFactor = &_OwnFactor;
+	}
+	releaseSource(_HeightMap);
+}
+
+float CTextureBump::getNormalizationFactor()
+{
+	if (!touched() && _NormalizationFactor)
+		return *_NormalizationFactor;
+	if (!_HeightMap)
+		return 1.f;
+	if (supportSharing())
+	{
+		auto it = NormalizationMap.find(getShareName());
+		if (it != NormalizationMap.end())
+		{
+			useNormalizationEntry(it);
+			return *_NormalizationFactor;
+		}
+	}
+	doGenerate(false);
+	if (getReleasable())
+		release();
+	return _NormalizationFactor ? *_NormalizationFactor : 1.f;
+}
+
+void CTextureBump::serial(IStream& f)
+{
+	CTextureReadGuard guard(f, this);
+	uint32 ver = f.serialVersion(3);
+	ITexture::serial(f);
+	serialTexture(f, _HeightMap);
+	f.serial(_DisableSharing);
+	if (ver >= 1)
+	{
+		bool unused = false;
+		f.serial(unused);
+	}
+	if (ver >= 2)
+		f.serial(_ForceNormalize);
+	if (f.isReading())
+		touch();
+}
+
+} // namespace VX3D
