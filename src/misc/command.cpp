@@ -514,6 +514,9 @@ void displayUsage(VXMISC::CLog& log, const std::string& name, const std::string&
 }
 } // namespace
 
+namespace VXMISC
+{
+
 VXMISC_COMMAND(help, "display help on a specific variable/commands or on all variables and commands",
                "[<variable>|<command>]")
 {
@@ -656,3 +659,5 @@ VXMISC_COMMAND(help, "display help on a specific variable/commands or on all var
 	log.displayLine("'%s' is not a command, category or wildcard. Type 'help' for more information", a.c_str());
 	return true;
 }
+
+} // namespace VXMISC

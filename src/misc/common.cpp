@@ -623,8 +623,6 @@ void logBits32(uint32 value, uint32 nbits, sint32 beginpos, bool showMark, CLog*
 	logBits(value, nbits, beginpos, showMark, log);
 }
 
-} // namespace VXMISC
-
 // ---------------------------------------------------------------------------------------------
 // Console commands
 
@@ -712,3 +710,5 @@ VXMISC_COMMAND(killProgram, "kill a program given the pid", "<pid>")
 	VXMISC::killProgram(pid);
 	return true;
 }
+
+} // namespace VXMISC

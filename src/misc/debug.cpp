@@ -197,7 +197,7 @@ void fatalError(const char* format, ...)
 		VX_DEBUG_BREAK;
 }
 
-void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
+void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
 {
 	TAssertObserver observer = AssertObserver.load();
 	if (observer)
@@ -207,7 +207,7 @@ void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const cha
 	context.setAssertBreakRequested(false);
 	initDebugLogs();
 	if (DefaultMsgBoxDisplayer != nullptr)
-		DefaultMsgBoxDisplayer->IgnoreNext = ignoreFlag;
+		DefaultMsgBoxDisplayer->IgnoreNext = ignoreFlag.load();
 	else if (!context.getAssertsDisabled())
 		context.setAssertBreakRequested(true);
 
@@ -221,14 +221,14 @@ void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const cha
 		log->displayLine("STOP");
 }
 
-bool getAssertBreak(bool& ignoreFlag)
+bool getAssertBreak(std::atomic<bool>& ignoreFlag)
 {
 	if (DefaultMsgBoxDisplayer != nullptr)
 		ignoreFlag = DefaultMsgBoxDisplayer->IgnoreNext;
 	return IVyxContext::getInstance().getAssertBreakRequested();
 }
 
-bool assertFailed(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
+bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
 {
 	logAssertFailure(ignoreFlag, line, file, function, expressionText);
 	return getAssertBreak(ignoreFlag);

@@ -39,8 +39,9 @@ void CPolygon::clip(const CPlane* planes, uint32 numPlanes)
 {
 	if (numPlanes == 0 || Vertices.empty())
 		return;
-	// Shared between calls so that the per-frame clip allocates only for a bigger polygon.
-	static std::vector<CVector> scratchA, scratchB;
+	// Kept between the calls of a thread, so that the per-frame clip allocates only for a bigger
+	// polygon; each thread has its own.
+	thread_local std::vector<CVector> scratchA, scratchB;
 	const size_t room = Vertices.size() + numPlanes;
 	scratchA.resize(room);
 	scratchB.resize(room);

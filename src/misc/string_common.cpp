@@ -66,7 +66,7 @@ uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args,
 		*cut = size == 0;
 	if (size == 0)
 		return 0;
-	int n = format ? vsnprintf(buffer, size, format, args) : (buffer[0] = 0);
+	int n = format ? vformatC(buffer, size, format, args) : (buffer[0] = 0);
 	if (n < 0)
 	{
 		buffer[0] = '\0';

@@ -552,9 +552,6 @@ bool CSystemInfo::getVideoInfo(std::string& deviceName, uint64& driverVersion)
 // ---------------------------------------------------------------------------------------------
 // Console variables
 
-namespace
-{
-
 class AvailableHDSpaceClass : public IVariable
 {
 public:
@@ -587,6 +584,9 @@ private:
 	mutable std::string _Path;
 };
 
+namespace
+{
+// A memory figure in the human-readable byte form; writing it changes nothing.
 template <uint64 (*Figure)()>
 class CMemoryFigureVariable : public IVariable
 {
@@ -594,6 +594,28 @@ public:
 	CMemoryFigureVariable(const char* name, const char* help) : IVariable("vyx", name, help, "[<value>]") {}
 	bool fromString(const std::string&, bool) override { return true; }
 	std::string toString(bool) const override { return bytesToReadable(Figure()); }
+};
+} // namespace
+
+class AvailablePhysicalMemoryClass : public CMemoryFigureVariable<&CSystemInfo::availablePhysicalMemory>
+{
+public:
+	AvailablePhysicalMemoryClass()
+	    : CMemoryFigureVariable("AvailablePhysicalMemory", "Physical memory available on this computer in bytes")
+	{
+	}
+};
+
+class TotalPhysicalMemoryClass : public CMemoryFigureVariable<&CSystemInfo::totalPhysicalMemory>
+{
+public:
+	TotalPhysicalMemoryClass() : CMemoryFigureVariable("TotalPhysicalMemory", "Total physical memory on this computer in bytes") {}
+};
+
+class ProcessUsedMemoryClass : public CMemoryFigureVariable<&CSystemInfo::processUsedMemory>
+{
+public:
+	ProcessUsedMemoryClass() : CMemoryFigureVariable("ProcessUsedMemory", "Memory used by this process in bytes") {}
 };
 
 class OSClass : public IVariable
@@ -604,15 +626,13 @@ public:
 	std::string toString(bool) const override { return CSystemInfo::osDescription(); }
 };
 
+namespace
+{
 AvailableHDSpaceClass AvailableHDSpaceInstance;
-CMemoryFigureVariable<&CSystemInfo::availablePhysicalMemory> AvailablePhysicalMemoryInstance(
-	"AvailablePhysicalMemory", "Physical memory available on this computer in bytes");
-CMemoryFigureVariable<&CSystemInfo::totalPhysicalMemory> TotalPhysicalMemoryInstance(
-	"TotalPhysicalMemory", "Total physical memory on this computer in bytes");
-CMemoryFigureVariable<&CSystemInfo::processUsedMemory> ProcessUsedMemoryInstance("ProcessUsedMemory",
-																				  "Memory used by this process in bytes");
+AvailablePhysicalMemoryClass AvailablePhysicalMemoryInstance;
+TotalPhysicalMemoryClass TotalPhysicalMemoryInstance;
+ProcessUsedMemoryClass ProcessUsedMemoryInstance;
 OSClass OSInstance;
-
 } // namespace
 
 } // namespace VXMISC

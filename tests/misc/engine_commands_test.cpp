@@ -1,6 +1,9 @@
 // The engine's console commands and variables as a console user meets them.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,4 +137,31 @@ TEST_F(EngineCommands, HeldVariablesAtLoad)
 	auto* os = dynamic_cast<IVariable*>(ICommand::findCommand("OS"));
 	ASSERT_NE(os, nullptr);
 	EXPECT_FALSE(os->ConfigFileBound);
+}
+
+TEST_F(EngineCommands, EachCommandAndVariableIsItsNamedClass)
+{
+	const std::pair<const char*, const char*> cases[] = {
+	    {"assert", "VXMISC::vyx_assertClass"},
+	    {"stop", "VXMISC::vyx_stopClass"},
+	    {"displayMeasures", "VXMISC::vyx_displayMeasuresClass"},
+	    {"btohr", "VXMISC::vyx_btohrClass"},
+	    {"help", "VXMISC::vyx_helpClass"},
+	    {"DisableVXDebug", "VXMISC::CVariablePtr<bool>"},
+	    {"StdDisplayerColor", "VXMISC::CVariable<bool>"},
+	    {"AvailableHDSpace", "VXMISC::AvailableHDSpaceClass"},
+	    {"AvailablePhysicalMemory", "VXMISC::AvailablePhysicalMemoryClass"},
+	    {"TotalPhysicalMemory", "VXMISC::TotalPhysicalMemoryClass"},
+	    {"ProcessUsedMemory", "VXMISC::ProcessUsedMemoryClass"},
+	    {"OS", "VXMISC::OSClass"},
+	};
+	for (const auto& [name, className] : cases)
+	{
+		ICommand* command = ICommand::findCommand(name);
+		ASSERT_NE(command, nullptr) << name;
+		int status = 0;
+		char* demangled = abi::__cxa_demangle(typeid(*command).name(), nullptr, nullptr, &status);
+		EXPECT_STREQ(demangled, className) << name;
+		std::free(demangled);
+	}
 }
