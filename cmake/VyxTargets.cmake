@@ -53,6 +53,11 @@ function(vyx_fuzz_target target module)
   set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_TARGETS_${module} ${target})
 endfunction()
 
+# vyx_fuzz_sources(<module> <sources>...): helpers that the module's fuzz targets share.
+function(vyx_fuzz_sources module)
+  set_property(GLOBAL APPEND PROPERTY VYX_FUZZ_SOURCES_${module} ${ARGN})
+endfunction()
+
 # The fuzz targets of a module, compiled into its test program, which feeds them their seeds and
 # kept inputs (fuzz/fuzz_regression_test.cpp).
 function(vyx_add_fuzz_regressions target module)
@@ -61,9 +66,11 @@ function(vyx_add_fuzz_regressions target module)
     return()
   endif()
   set(dir ${PROJECT_SOURCE_DIR}/fuzz)
-  list(TRANSFORM fuzz_targets PREPEND ${dir}/)
   list(TRANSFORM fuzz_targets APPEND .cpp)
-  target_sources(${target} PRIVATE ${fuzz_targets} ${dir}/fuzz_target.cpp ${dir}/fuzz_regression_test.cpp)
+  get_property(helpers GLOBAL PROPERTY VYX_FUZZ_SOURCES_${module})
+  set(sources ${fuzz_targets} ${helpers})
+  list(TRANSFORM sources PREPEND ${dir}/)
+  target_sources(${target} PRIVATE ${sources} ${dir}/fuzz_target.cpp ${dir}/fuzz_regression_test.cpp)
   target_include_directories(${target} PRIVATE ${dir})
   string(SUBSTRING ${module} 0 1 first)
   string(TOUPPER ${first} first)

@@ -1,52 +1,107 @@
-// A form, read with a fixed definition and type beside it in the working folder.
-#include <cstdio>
-#include <set>
-
+// Forms with their type and definition, all four from the input (split into parts: fuzz.typ,
+// fuzz.dfn, a.fuzz, b.fuzz): each form loaded and every value of it read, through its parents,
+// formulas, labels and '#' tests.
+#include "fuzz_dorvain.h"
 #include "fuzz_target.h"
-#include "vyx/dorvain/form.h"
-#include "vyx/dorvain/form_loader.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
+using namespace VXDORVAIN;
 using namespace VYXFUZZ;
 
 namespace
 {
 
-void read(const uint8_t* data, size_t size)
+// What the fuzzed definition may name besides the fuzzed type; none of these names it back.
+const char *const TextType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"text\">\n"
+                             "<DEFINITION Label=\"Red\" Value=\"255,0,0\"/>\n</TYPE>\n";
+const char *const SubDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
+                           "<ELEMENT Name=\"Weight\" Type=\"Type\" Filename=\"fuzz.typ\"/>\n"
+                           "<ELEMENT Name=\"Label\" Type=\"Type\" Filename=\"text.typ\"/>\n</DFN>\n";
+
+const char *const PartNames[] = {"fuzz.typ", "fuzz.dfn", "a.fuzz", "b.fuzz"};
+
+void read(const uint8_t *data, size_t size)
 {
-	static bool written = false;
-	if (!written)
-	{
-		written = true;
-		writeFile("fuzzform.dfn", "<?xml version=\"1.0\"?>\n<DFN>\n"
-		          "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"fuzzform_size.typ\" Default=\"1\"/>\n"
-		          "<ELEMENT Name=\"Items\" Type=\"dfn\" Filename=\"fuzzform_sub.dfn\" Array=\"TRUE\"/>\n"
-		          "<ELEMENT Name=\"Link\" Type=\"dfnpointer\" Filename=\"fuzzform_sub.dfn\"/>\n</DFN>\n");
-		// No definition refers to itself: held in a loop, it would never be freed.
-		writeFile("fuzzform_sub.dfn", "<?xml version=\"1.0\"?>\n<DFN>\n"
-		          "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"fuzzform_size.typ\"/>\n</DFN>\n");
-		writeFile("fuzzform_size.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"3\" Min=\"0\" Max=\"10\"/>\n");
-	}
-	const char* name = "fuzzed.fuzzform";
-	writeFile(name, data, size);
-	VXDORVAIN::CFormLoader loader;
-	CSmartPtr<VXDORVAIN::CForm> form = loader.loadForm(name);
-	if (form)
-	{
-		std::string value;
-		form->getRootNode().getValueByName(value, ".Items[0].Size", VXDORVAIN::UFormElm::EvalFull);
-		std::set<std::string> deps;
-		form->getDependencies(deps);
-	}
-	std::remove(name);
+	std::vector<std::string> parts = splitParts(data, size, 4);
+	// A definition naming itself holds itself for good: not an input for this target.
+	if (toLower(parts[1]).find("fuzz.dfn") != std::string::npos)
+		return;
+	CSheetFiles files;
+	files.write("text.typ", TextType);
+	files.write("sub.dfn", SubDfn);
+	for (size_t i = 0; i < parts.size(); ++i)
+		files.write(PartNames[i], parts[i]);
+	CFormLoader loader;
+	for (const char *name : {"a.fuzz", "b.fuzz"})
+		if (CSmartPtr<CForm> form = loader.loadForm(name))
+			readWholeForm(*form);
 }
 
-void writeSeeds(CFuzzSeeds& seeds)
+// A form of the definition with the values given by path.
+CSmartPtr<CForm> makeForm(CFormDfn *dfn, const char *name, const std::vector<std::pair<const char *, const char *>> &values)
 {
-	seeds.add("<?xml version=\"1.0\"?>\n<FORM Revision=\"1\" State=\"modified\">\n<STRUCT>\n<ATOM Name=\"Size\" Value=\"4\"/>\n"
-	          "<ARRAY Name=\"Items\">\n<STRUCT>\n<ATOM Name=\"Size\" Value=\"2+3\"/>\n</STRUCT>\n</ARRAY>\n"
-	          "<STRUCT Name=\"Link\" DfnName=\"fuzzform_sub.dfn\"/>\n</STRUCT>\n</FORM>\n");
-	seeds.add("<?xml version=\"1.0\"?>\n<FORM><STRUCT/><PARENT Filename=\"fuzzed.fuzzform\"/></FORM>\n");
+	CSmartPtr<CForm> form = new CForm;
+	form->Filename = name;
+	form->Root.build(dfn);
+	for (const auto &[path, value] : values)
+		form->getRootNode().setValueByName(value, path);
+	return form;
+}
+
+void writeSeeds(CFuzzSeeds &seeds)
+{
+	CScratchFolder scratch;
+	CSheetFiles files;
+	files.write("text.typ", TextType);
+	files.write("sub.dfn", SubDfn);
+	for (bool numbers : {true, false})
+	{
+		CType type = numbers ? makeType(CType::SignedInt, "1", {{"two", "2"}, {"Big", "two * 50"}, {"Set", "#Name"}})
+		                     : makeType(CType::String, "none", {{"Hello", "hello {\"Size\"}"}});
+		std::string typ = typeText(type);
+		files.write("fuzz.typ", typ);
+		CFormLoader loader;
+		CSmartPtr<CFormDfn> dfnHolder = new CFormDfn;
+		CFormDfn &dfn = *dfnHolder;
+		dfn.addEntry("Size");
+		dfn.getEntry(0).setType(loader, "fuzz.typ");
+		dfn.getEntry(0).setDefault("3");
+		dfn.addEntry("Count");
+		dfn.getEntry(1).setType(loader, "fuzz.typ");
+		dfn.getEntry(1).setArrayFlag(true);
+		dfn.addEntry("Name");
+		dfn.getEntry(2).setType(loader, "text.typ");
+		dfn.addEntry("Items");
+		dfn.getEntry(3).setDfn(loader, "sub.dfn");
+		dfn.getEntry(3).setArrayFlag(true);
+		dfn.addEntry("One");
+		dfn.getEntry(4).setDfn(loader, "sub.dfn");
+		if (!numbers)
+		{
+			dfn.setParentCount(1);
+			dfn.setParent(0, loader, "sub.dfn");
+		}
+		std::string dfnBytes = dfnText(dfn, "fuzz.dfn");
+
+		CSmartPtr<CForm> b = makeForm(&dfn, "b.fuzz", {{"Size", "5"}, {"Name", "Red"}, {"Count[0]", "two"}});
+		CSmartPtr<CForm> a = makeForm(&dfn, "a.fuzz",
+		                              {{"Size", numbers ? "two + 1" : "Hello"},
+		                               {"Count[0]", "\"Size\" * 2"},
+		                               {"Count[1]", "#Name"},
+		                               {"Count[2]", "$filename + Big"},
+		                               {"Name", "{$z3\"Size\"} of $filename \"Items[0].Label\""},
+		                               {"Items[0].Weight", "Big"},
+		                               {"Items[1].Label", "\"Name\""},
+		                               {"One.Weight", "#One.Label"}});
+		a->insertParent(0, "b.fuzz", b);
+		seeds.add(joinParts({typ, dfnBytes, formText(*a), formText(*b)}));
+		// The two forms naming each other as parents; b names an a of its own, so that
+		// nothing here holds itself.
+		CSmartPtr<CForm> otherA = makeForm(&dfn, "a.fuzz", {});
+		b->insertParent(0, "a.fuzz", otherA);
+		seeds.add(joinParts({typ, dfnBytes, formText(*a), formText(*b)}));
+	}
 }
 
 const CFuzzTarget target("form", read, writeSeeds);

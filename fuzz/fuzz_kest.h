@@ -1,22 +1,50 @@
-// What the Kest fuzz targets share.
+// What the Kest fuzz targets share: the primitive classes, a small fixed configuration, a
+// document with every kind of primitive and property, and a walk over a read tree.
 #ifndef VYX_FUZZ_KEST_H
 #define VYX_FUZZ_KEST_H
 
-#include <memory>
+#include <string>
 
+#include "vyx/kest/kest_config.h"
 #include "vyx/kest/primitive.h"
-#include "vyx/misc/class_registry.h"
+#include "vyx/kest/primitive_file.h"
 
 namespace VYXFUZZ
 {
 
 // Registers the primitive classes unless the program has already done so.
-inline void ensurePrimitiveClasses()
+void ensurePrimitiveClasses();
+
+// The text of a class file: classes with defaults of each property kind, children, combo
+// lists and a configuration. The engine only reads class files.
+extern const char *const KestClassFile;
+
+// A configuration read from KestClassFile, with 20 dynamic alias bits and "fuzz.primitive"
+// at static part 3; current while it lives.
+class CFuzzKestConfig
 {
-	std::unique_ptr<VXMISC::IClassable> probe(VXMISC::CClassRegistry::create("CPrimNode"));
-	if (!probe)
-		VXKEST::registerPrimitiveClasses();
-}
+public:
+	CFuzzKestConfig();
+	~CFuzzKestConfig();
+	VXKEST::CKestConfig Config;
+};
+
+// Fills a document with every kind of primitive and property, aliases included.
+void fillDocument(VXKEST::CPrimitives &doc, VXKEST::CKestConfig &config);
+// The document's XML file text, as its writer makes it.
+std::string documentText(const VXKEST::CPrimitives &doc, const char *filename);
+
+// Asks the configuration about every primitive of the tree (classes, colours, links), writes
+// the document back, and copies it.
+void walkDocument(VXKEST::CPrimitives &doc, VXKEST::CKestConfig &config);
+
+// Makes the document current while it lives.
+class CCurrentDocument
+{
+public:
+	explicit CCurrentDocument(VXKEST::CPrimitives &doc);
+	~CCurrentDocument();
+};
 
 } // namespace VYXFUZZ
 

@@ -1,53 +1,38 @@
-// A Kest primitive file: parsed, then read as the current document.
+// A Kest primitive file: parsed, then read as the current document under a small fixed
+// configuration (class defaults, aliases), then walked and written back.
 #include "fuzz_kest.h"
 #include "fuzz_target.h"
-#include "vyx/kest/kest_config.h"
-#include "vyx/kest/primitive.h"
-#include "vyx/kest/primitive_file.h"
 #include "vyx/misc/i_xml.h"
-#include "vyx/misc/o_xml.h"
 
 using namespace VXMISC;
+using namespace VXKEST;
 using namespace VYXFUZZ;
 
 namespace
 {
 
-void read(const uint8_t* data, size_t size)
+void read(const uint8_t *data, size_t size)
 {
-	ensurePrimitiveClasses();
+	CFuzzKestConfig fixed;
 	CMemStream s(true);
 	fillInput(s, data, size);
 	CIXml xml;
 	if (!xml.init(s))
 		return;
-	VXKEST::CKestConfig config;
-	VXKEST::CPrimitives doc;
-	VXKEST::CKestContext::instance().CurrentPrimitive = &doc;
-	try
-	{
-		doc.read(xml.getRootNode(), "fuzzed.primitive", config);
-	}
-	catch (...)
-	{
-		VXKEST::CKestContext::instance().CurrentPrimitive = nullptr;
-		throw;
-	}
-	VXKEST::CKestContext::instance().CurrentPrimitive = nullptr;
+	CPrimitives doc;
+	CCurrentDocument current(doc);
+	if (doc.read(xml.getRootNode(), "fuzz.primitive", fixed.Config))
+		walkDocument(doc, fixed.Config);
 }
 
-void writeSeeds(CFuzzSeeds& seeds)
+void writeSeeds(CFuzzSeeds &seeds)
 {
-	ensurePrimitiveClasses();
-	VXKEST::CPrimitives doc;
-	CMemStream out;
-	{
-		COXml xml;
-		xml.init(&out);
-		doc.write(xml.getXmlDocument(), "seed.primitive");
-		xml.flush();
-	}
-	seeds.add(out);
+	CFuzzKestConfig fixed;
+	CPrimitives empty;
+	seeds.add(documentText(empty, "fuzz.primitive"));
+	CPrimitives doc;
+	fillDocument(doc, fixed.Config);
+	seeds.add(documentText(doc, "fuzz.primitive"));
 }
 
 const CFuzzTarget target("kest_primitive", read, writeSeeds);

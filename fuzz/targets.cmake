@@ -1,7 +1,8 @@
 # The fuzz targets: vyx_fuzz_target(<target> <module>) for fuzz/<target>.cpp, which registers
 # the target's reader entry and seed writer. <module> is the engine module whose reader it feeds:
 # the fuzz program links vyx::<module>, and <module>_tests reads the target's seeds and its kept
-# inputs in fuzz/regressions/<target>/.
+# inputs in fuzz/regressions/<target>/. vyx_fuzz_sources(<module> <sources>...) adds helpers
+# that the module's targets share.
 vyx_fuzz_target(serial_graph misc)
 vyx_fuzz_target(mem_stream misc)
 vyx_fuzz_target(bit_mem_stream misc)
@@ -17,10 +18,15 @@ vyx_fuzz_target(bitmap_jpeg misc)
 vyx_fuzz_target(bitmap_size misc)
 vyx_fuzz_target(string_file misc)
 vyx_fuzz_target(sheet_id misc)
+vyx_fuzz_sources(dorvain fuzz_dorvain.cpp)
 vyx_fuzz_target(form_type dorvain)
 vyx_fuzz_target(form_dfn dorvain)
 vyx_fuzz_target(form dorvain)
 vyx_fuzz_target(packed_sheets dorvain)
+vyx_fuzz_sources(kest fuzz_kest.cpp)
 vyx_fuzz_target(kest_primitive kest)
+vyx_fuzz_target(kest_primitive_stream kest)
+vyx_fuzz_target(kest_class kest)
+vyx_fuzz_target(kest_alias_index kest)
 vyx_fuzz_target(zone 3d)
 vyx_fuzz_target(zone_xml 3d)

@@ -3,6 +3,8 @@
 
 #include "dorvain_private.h"
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "vyx/dorvain/form_dfn.h"
 #include "vyx/dorvain/form_loader.h"
@@ -45,13 +47,13 @@ CForm::~CForm()
 UForm *CForm::getParentForm(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
-	return parent < Parents.size() ? Parents[parent].Form.getPtr() : nullptr;
+	return parent < Parents.size() ? Parents[parent].getForm() : nullptr;
 }
 
 CForm *CForm::getParent(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
-	return parent < Parents.size() ? Parents[parent].Form.getPtr() : nullptr;
+	return parent < Parents.size() ? Parents[parent].getForm() : nullptr;
 }
 
 const std::string &CForm::getParentFilename(uint32 parent) const
@@ -101,8 +103,8 @@ void CForm::getDependencies(std::set<std::string> &dependencies) const
 	if (!dependencies.insert(toLower(CFile::getFilename(Filename))).second)
 		return;
 	for (const CParentLink &link : Parents)
-		if (link.Form)
-			link.Form->getDependencies(dependencies);
+		if (CForm *parent = link.getForm())
+			parent->getDependencies(dependencies);
 	Root.getDependencies(dependencies);
 }
 
@@ -173,6 +175,82 @@ bool CForm::insertParent(uint32 before, const char *filename, CForm *parent)
 	link.Form = parent;
 	Parents.insert(Parents.begin() + before, link);
 	return true;
+}
+
+void CForm::breakParentLoops(const std::vector<CForm *> &forms)
+{
+	// Every form reached through strong links, and how many of its strong counts those links make.
+	std::map<CForm *, uint32> inner;
+	std::vector<CForm *> reached;
+	std::set<CForm *> seen;
+	std::vector<CForm *> pending(forms.begin(), forms.end());
+	while (!pending.empty())
+	{
+		CForm *form = pending.back();
+		pending.pop_back();
+		if (!form || !seen.insert(form).second)
+			continue;
+		reached.push_back(form);
+		for (const CParentLink &link : form->Parents)
+			if (link.Form)
+			{
+				++inner[link.Form.getPtr()];
+				pending.push_back(link.Form.getPtr());
+			}
+	}
+
+	// Depth first from the forms held from outside, then from the rest: a link to a form still
+	// on the walk closes a loop. Walked in this order, the forms held from outside still reach
+	// all they reached through the links that stay strong.
+	std::vector<CForm *> roots;
+	for (CForm *form : reached)
+		if (uint32(form->StrongRefs) > inner[form])
+			roots.push_back(form);
+	for (CForm *form : reached)
+		if (uint32(form->StrongRefs) <= inner[form])
+			roots.push_back(form);
+	enum TState { Walking = 1, Done = 2 };
+	std::map<CForm *, int> state;
+	std::vector<std::pair<CForm *, uint32>> loopLinks;
+	for (CForm *root : roots)
+	{
+		if (state[root])
+			continue;
+		std::vector<std::pair<CForm *, uint32>> walk{{root, 0}};
+		state[root] = Walking;
+		while (!walk.empty())
+		{
+			auto &[form, next] = walk.back();
+			if (next == form->Parents.size())
+			{
+				state[form] = Done;
+				walk.pop_back();
+				continue;
+			}
+			uint32 index = next++;
+			CForm *parent = form->Parents[index].Form.getPtr();
+			if (!parent)
+				continue;
+			if (state[parent] == Walking)
+				loopLinks.emplace_back(form, index);
+			else if (!state[parent])
+			{
+				state[parent] = Walking;
+				walk.emplace_back(parent, 0);
+			}
+		}
+	}
+	if (loopLinks.empty())
+		return;
+
+	// Held while the links change; the loops nothing else holds go when these are released.
+	std::vector<CSmartPtr<CForm>> keep(reached.begin(), reached.end());
+	for (const auto &[form, index] : loopLinks)
+	{
+		CParentLink &link = form->Parents[index];
+		link.LoopForm = link.Form.getPtr();
+		link.Form = nullptr;
+	}
 }
 
 void CForm::warning(bool exception, const char *function, const char *format, ...) const

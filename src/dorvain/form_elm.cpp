@@ -1,6 +1,8 @@
 // Elements of a form's tree.
 #include "vyx/dorvain/form_elm.h"
 
+#include <map>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -276,6 +278,57 @@ TToken nextToken(const char *&cursor, std::string &token)
 
 } // namespace
 
+namespace
+{
+
+// The forms searched for one path during one lookup through parents: those still being
+// searched (on the chain) and those done.
+class CParentSearch
+{
+public:
+	enum TState
+	{
+		New,
+		OnChain,
+		Done
+	};
+
+	CParentSearch(const CForm *form, const std::string &path) : _Key(form, path)
+	{
+		if (!Current)
+		{
+			Current = &_Own;
+			_Outer = true;
+		}
+		(*Current)[_Key] = OnChain;
+	}
+	~CParentSearch()
+	{
+		(*Current)[_Key] = Done;
+		if (_Outer)
+			Current = nullptr;
+	}
+	CParentSearch(const CParentSearch &) = delete;
+	CParentSearch &operator=(const CParentSearch &) = delete;
+
+	TState stateOf(const CForm *form) const
+	{
+		auto it = Current->find(TKey(form, _Key.second));
+		return it == Current->end() ? New : it->second;
+	}
+
+private:
+	typedef std::pair<const CForm *, std::string> TKey;
+	static thread_local std::map<TKey, TState> *Current;
+	std::map<TKey, TState> _Own;
+	TKey _Key;
+	bool _Outer = false;
+};
+
+thread_local std::map<CParentSearch::TKey, CParentSearch::TState> *CParentSearch::Current = nullptr;
+
+} // namespace
+
 bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
 									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
 									 UFormDfn::TEntryType &type, bool &array, TPathAction action, bool &created,
@@ -364,10 +417,11 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 					vs->getFormName(vsPath);
 					for (const CForm::CParentLink &link : form->Parents)
 					{
-						if (!link.Form)
+						CForm *parent = link.getForm();
+						if (!parent)
 							continue;
 						const UFormElm *found = nullptr;
-						if (link.Form->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) &&
+						if (parent->Root.getNodeByName(&found, vsPath.c_str(), nullptr, verbose, round + 1) &&
 							found)
 						{
 							const CFormElm *foundElm = static_cast<const CFormElm *>(found);
@@ -594,22 +648,37 @@ bool CFormElm::getInternalNodeByName(CForm *form, const char *name, const CFormD
 		uint32 pIndex = 0xFFFFFFFF;
 		UFormDfn::TEntryType pType = type;
 		bool pArray = false, pCreated = false;
+		// Each form is searched once for the path in one lookup: a parent listed twice, shared
+		// or in a loop would otherwise make the search grow exponentially with the depth.
+		CParentSearch search(form, fullPath);
 		for (const CForm::CParentLink &link : form->Parents)
 		{
-			if (!link.Form)
+			CForm *parent = link.getForm();
+			if (!parent)
 				continue;
-			if (link.Form->getFilename() == form->getFilename())
+			if (parent->getFilename() == form->getFilename())
 			{
 				vxerror("parent is identical to current sheet %s!", form->getFilename().c_str());
 				return false;
 			}
+			CParentSearch::TState state = search.stateOf(parent);
+			if (state == CParentSearch::OnChain)
+			{
+				VXDORVAIN::warning(false,
+								   "(CFormElm::%s) on node (%s) in form (%s) : Recursive call on the same node (%s), "
+								   "look for loop references or inheritances.",
+								   "getInternalNodeByName", consumed.c_str(), form->getFilename().c_str(), name);
+				continue;
+			}
+			if (state == CParentSearch::Done)
+				continue;
 			const CFormDfn *qParentDfn = nullptr, *qNodeDfn = nullptr;
 			const CType *qNodeType = nullptr;
-			CFormElm *qNode = &link.Form->Root;
+			CFormElm *qNode = &parent->Root;
 			uint32 qIndex = 0xFFFFFFFF;
 			UFormDfn::TEntryType qType;
 			bool qArray = false, qCreated = false;
-			if (!getInternalNodeByName(link.Form.getPtr(), fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn,
+			if (!getInternalNodeByName(parent, fullPath.c_str(), &qParentDfn, qIndex, &qNodeDfn,
 									   &qNodeType, &qNode, qType, qArray, FindNode, qCreated, false, round + 1))
 				continue;
 			if (qNode || !parentOk)

@@ -74,6 +74,13 @@ template <class T> T *findUnheld(std::map<std::string, VXMISC::CRefPtr<T>> &map)
 
 CFormLoader::~CFormLoader()
 {
+	// Forms that name each other as parents hold each other: the links that close such loops
+	// become weak, so the loops nothing else holds go now and the others with their last holder.
+	std::vector<CForm *> forms;
+	for (auto &entry : _MapForm)
+		if (CForm *form = entry.second.get())
+			forms.push_back(form);
+	CForm::breakParentLoops(forms);
 	// Objects read but never held (a definition read for a form that then failed) would outlive
 	// the loader unreachable: they go with it. Freeing one can free others, so look again each time.
 	for (;;)

@@ -91,6 +91,18 @@ size_t findUnescaped(const std::string &text, char c, size_t start)
 	return std::string::npos;
 }
 
+// Nested evaluations stop past this depth: a loop of labels, paths or parents in a damaged
+// sheet ends here with the type's report.
+constexpr uint32 MaxEvalDepth = 100;
+
+bool tooDeep(const CType &type, uint32 depth)
+{
+	if (depth <= MaxEvalDepth)
+		return false;
+	type.warning(false, "getDefinition", "Recurcive call on the same DFN, look for loop inheritances.");
+	return true;
+}
+
 std::string buildErrorMarker(size_t offset) { return offset < 512 ? std::string(offset, '-') + "^" : std::string(); }
 
 // First definition whose label equals the text exactly.
@@ -239,11 +251,8 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 					 uint32 parentIndex, UFormElm::TEvalMode evaluate, UFormElm::TValueOrigin *where, uint32 depth,
 					 const char *nodeName) const
 {
-	if (depth > 100)
-	{
-		warning(false, "getDefinition", "Recurcive call on the same DFN, look for loop inheritances.");
+	if (tooDeep(*this, depth))
 		return false;
-	}
 	if (!nodeName)
 		nodeName = "";
 	const char *formName = form ? form->getFilename().c_str() : "";
@@ -428,6 +437,9 @@ CEvalNumExpr::TEvalError CMyEvalNumExpr::evalValue(const char *value, double &re
 	{
 		if (toLower(definition.Label) == toLower(token))
 		{
+			// A label may name another label, or itself.
+			if (tooDeep(*Type, depth))
+				return EvalUnknownValue;
 			CMyEvalNumExpr nested(Type, Form);
 			return nested.evalExpression(definition.Value.c_str(), result, nullptr, depth + 1);
 		}

@@ -329,5 +329,4 @@ TEST_F(DorvainPath, SelfParentIsAnError)
 	for (const auto &line : log.Lines)
 		seen = seen || line.Text.find("parent is identical to current sheet self.creature!") != std::string::npos;
 	EXPECT_TRUE(seen);
-	self->clearParents();
 }

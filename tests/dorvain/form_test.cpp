@@ -8,6 +8,7 @@
 #include "vyx/misc/file.h"
 
 using namespace VXDORVAIN;
+using VXMISC::CRefPtr;
 using VXMISC::CSmartPtr;
 using VXTEST::CDorvainReports;
 using VXTEST::CXmlDoc;
@@ -316,7 +317,53 @@ TEST_F(DorvainForm, ParentsOfAnotherDefinitionOrInALoop)
 	for (const std::string &r : log.reports())
 		all += r + "\n";
 	EXPECT_NE(all.find("look for loop references or inheritances."), std::string::npos) << all;
-	p->Parents.clear(); // break the loop so both are freed
+	// The fixture's loader frees the loop when it goes.
+}
+
+// A loop of parents lives while it is held; it is freed when its loader and its last holder
+// have both gone, whichever goes last, and an unrelated chain is left strong.
+TEST_F(DorvainForm, ParentLoopsGoWithTheirLoaderOrLastHolder)
+{
+	writeSheet("p.creature", formText("<STRUCT/>\n", " Parent=\"q.creature\""));
+	writeSheet("q.creature", formText("<STRUCT/>\n", " Parent=\"p.creature\""));
+	writeSheet("base.creature", formText("<STRUCT/>\n"));
+	writeSheet("kid.creature", formText("<STRUCT/>\n", " Parent=\"base.creature\""));
+
+	// Released while the loader lives: freed with the loader.
+	CRefPtr<CForm> watchP, watchQ;
+	{
+		CFormLoader loader;
+		{
+			CSmartPtr<CForm> p = loader.loadForm("p.creature");
+			ASSERT_TRUE(p);
+			watchP = p.getPtr();
+			watchQ = p->getParent(0);
+		}
+		EXPECT_TRUE(watchP.get() && watchQ.get());
+	}
+	EXPECT_FALSE(watchP.get());
+	EXPECT_FALSE(watchQ.get());
+
+	// Held past its loader: the loop still reads, and goes with its holder.
+	CSmartPtr<CForm> q, kid;
+	{
+		CFormLoader loader;
+		CSmartPtr<CForm> p = loader.loadForm("p.creature");
+		q = p->getParent(0);
+		kid = loader.loadForm("kid.creature");
+	}
+	ASSERT_TRUE(q);
+	CForm *p = q->getParent(0);
+	ASSERT_TRUE(p);
+	EXPECT_EQ(p->getParent(0), q.getPtr());
+	EXPECT_EQ(p->getFilename(), "p.creature");
+	watchP = p;
+	watchQ = q.getPtr();
+	q = nullptr;
+	EXPECT_FALSE(watchP.get());
+	EXPECT_FALSE(watchQ.get());
+	ASSERT_TRUE(kid && kid->getParent(0));
+	EXPECT_EQ(kid->getParent(0)->getFilename(), "base.creature");
 }
 
 TEST_F(DorvainForm, VirtualStructTakesItsDefinitionFromAParent)

@@ -192,3 +192,36 @@ TEST(DorvainType, StringTemplates)
 			EXPECT_TRUE(log.reports().empty()) << c.Value;
 	}
 }
+
+// Labels that name themselves or each other: the evaluation stops at the depth limit with the
+// type's report, then fails as a syntax error, instead of recursing without end.
+TEST(DorvainType, LabelLoopsStopAtTheDepthLimit)
+{
+	CTypeFixture f("<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"0\">\n"
+				   "  <DEFINITION Label=\"Self\" Value=\"self\"/>\n"
+				   "  <DEFINITION Label=\"A\" Value=\"B + 1\"/>\n"
+				   "  <DEFINITION Label=\"B\" Value=\"a\"/>\n"
+				   "  <DEFINITION Label=\"C\" Value=\"4\"/>\n"
+				   "</TYPE>\n",
+				   nullptr);
+	ASSERT_TRUE(f.Type);
+	CFormElmAtom atom(&f.Form, nullptr, f.Dfn, 0);
+	for (const char *value : {"Self", "A", "2 * b"})
+	{
+		SCOPED_TRACE(value);
+		VXTEST::CDorvainReports log;
+		atom.setValue(value);
+		std::string result;
+		EXPECT_FALSE(f.value(result, &atom, UFormElm::EvalFull));
+		std::vector<std::string> reports = log.reports();
+		ASSERT_EQ(reports.size(), 2u);
+		EXPECT_EQ(reports[0], "Vyx::Dorvain (CType::getDefinition) : Recurcive call on the same DFN, look for loop "
+							  "inheritances.");
+		EXPECT_NE(reports[1].find("Syntax error in expression"), std::string::npos) << reports[1];
+	}
+	// A label that names a finished one still evaluates.
+	atom.setValue("c * 2");
+	std::string result;
+	EXPECT_TRUE(f.value(result, &atom, UFormElm::EvalFull));
+	EXPECT_EQ(result, "8.000000");
+}

@@ -26,6 +26,10 @@ public:
 	public:
 		std::string Filename;
 		VXMISC::CSmartPtr<CForm> Form;
+		// A link that closed a loop of parents: made weak when the loader goes, so that the
+		// loop is freed with its last outside holder.
+		VXMISC::CRefPtr<CForm> LoopForm;
+		CForm *getForm() const { return Form ? Form.getPtr() : LoopForm.get(); }
 	};
 
 	enum
@@ -57,6 +61,9 @@ public:
 	const std::string &getParentFilename(uint32 parent) const;
 	void removeParent(uint32 parent);
 	void clearParents() { Parents.clear(); }
+	// Makes weak the parent links that close loops among the forms and those they reach: the
+	// forms that something else holds keep their parents, and loops nothing else holds are freed.
+	static void breakParentLoops(const std::vector<CForm *> &forms);
 
 	void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
 
