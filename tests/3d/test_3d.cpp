@@ -1,14 +1,6 @@
 #include "test_3d.h"
 
-#include "vyx/3d/texture_blank.h"
-#include "vyx/3d/texture_blend.h"
-#include "vyx/3d/texture_bump.h"
-#include "vyx/3d/texture_cube.h"
-#include "vyx/3d/texture_emboss.h"
-#include "vyx/3d/texture_file.h"
-#include "vyx/3d/texture_grouped.h"
-#include "vyx/3d/texture_multi_file.h"
-#include "vyx/misc/class_registry.h"
+#include "fuzz_textures.h"
 #include "vyx/misc/file.h"
 
 namespace VX3DTEST
@@ -17,31 +9,9 @@ namespace VX3DTEST
 using namespace VXMISC;
 using namespace VX3D;
 
-namespace
-{
-template <class T>
-void registerOnce(const char* name)
-{
-	IClassable* probe = CClassRegistry::create(name);
-	if (probe)
-	{
-		delete probe;
-		return;
-	}
-	CClassRegistry::registerClass(name, T::creator, typeid(T).name());
-}
-} // namespace
-
 void registerTextureClasses()
 {
-	registerOnce<CTextureFile>("CTextureFile");
-	registerOnce<CTextureBlank>("CTextureBlank");
-	registerOnce<CTextureBlend>("CTextureBlend");
-	registerOnce<CTextureGrouped>("CTextureGrouped");
-	registerOnce<CTextureBump>("CTextureBump");
-	registerOnce<CTextureEmboss>("CTextureEmboss");
-	registerOnce<CTextureCube>("CTextureCube");
-	registerOnce<CTextureMultiFile>("CTextureMultiFile");
+	VYXFUZZ::registerTextureClasses();
 }
 
 std::string writeTga(const std::string& name, uint32 width, uint32 height, CRGBA color)
