@@ -3,31 +3,19 @@
 
 #include <libxml/xmlmemory.h>
 
+#include "vyx/misc/number_text.h"
+
 namespace VXDORVAIN
 {
 
-namespace
-{
-locale_t cLocale()
-{
-	static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-	return loc;
-}
-} // namespace
-
-CCLocaleScope::CCLocaleScope() : _Previous(uselocale(cLocale())) {}
-
-CCLocaleScope::~CCLocaleScope() { uselocale(_Previous); }
-
 void formatMessage(char *buffer, const char *format, va_list args)
 {
-	CCLocaleScope scope;
 	if (!format)
 	{
 		buffer[0] = 0;
 		return;
 	}
-	int n = vsnprintf(buffer, MessageSize, format, args);
+	int n = VXMISC::vformatC(buffer, MessageSize, format, args);
 	if (n < 0)
 		buffer[0] = 0;
 	buffer[MessageSize - 1] = 0;

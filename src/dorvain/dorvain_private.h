@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <locale.h>
 #include <string>
 
 #include <libxml/tree.h>
@@ -15,21 +14,8 @@ namespace VXDORVAIN
 // Report texts are cut to this many bytes, terminator included.
 const size_t MessageSize = 1024;
 
-// printf into a report buffer of MessageSize bytes, in the "C" conventions.
+// printf into a report buffer of MessageSize bytes, in the "C" conventions (VXMISC::vformatC).
 void formatMessage(char *buffer, const char *format, va_list args);
-
-// Switches the calling thread to the "C" conventions for numbers while it lives.
-class CCLocaleScope
-{
-public:
-	CCLocaleScope();
-	~CCLocaleScope();
-	CCLocaleScope(const CCLocaleScope &) = delete;
-	CCLocaleScope &operator=(const CCLocaleScope &) = delete;
-
-private:
-	locale_t _Previous;
-};
 
 // Line number of an XML node, for "line %d" in reports.
 int nodeLine(const xmlNode *node);

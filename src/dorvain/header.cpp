@@ -41,7 +41,6 @@ void CFileHeader::read(xmlNodePtr root)
 	if (getProp(root, "Version", value))
 	{
 		int major = 0, minor = 0;
-		CCLocaleScope scope;
 		if (sscanf(value.c_str(), "%d.%d", &major, &minor) != 2)
 			warning(true, "read", "XML Syntax error in TYPE block line %d, the Version argument is invalid.",
 					nodeLine(root));
@@ -92,9 +91,13 @@ void CFileHeader::addLog(const char *text)
 	char date[64] = "";
 	if (localtime_r(&now, &local))
 	{
-		// The "C" names of days and months, the day on two digits.
-		static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-		strftime_l(date, sizeof(date), "%a %b %d %H:%M:%S %Y", &local, loc);
+		// strftime's "%a %b %d %H:%M:%S %Y" with the "C" names of days and months.
+		static const char *const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+		static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+											 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+		if (local.tm_wday >= 0 && local.tm_wday < 7 && local.tm_mon >= 0 && local.tm_mon < 12)
+			snprintf(date, sizeof(date), "%s %s %02d %02d:%02d:%02d %d", days[local.tm_wday], months[local.tm_mon],
+					 local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, local.tm_year + 1900);
 	}
 	Log += date;
 	Log += " (";

@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
@@ -385,12 +386,7 @@ bool CType::getValue(std::string &result, const CForm *form, const CFormElmAtom 
 			}
 			char format[8];
 			snprintf(format, sizeof(format), "%%0%cg", width ? width : '0');
-			char text[200];
-			{
-				CCLocaleScope scope;
-				snprintf(text, sizeof(text), format, value);
-			}
-			output += text;
+			output += formatReal(format, value).substr(0, 199);
 			pos = close + 1;
 		}
 	}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "dorvain_private.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
@@ -29,9 +30,9 @@ void fail(const TConvertSink &sink, const char *text, const char *typeName)
 // One number as a 32-bit float; false for no number or not-a-number.
 bool readFloat(const char *text, float &value)
 {
-	CCLocaleScope scope;
-	float f = 0;
-	if (sscanf(text, "%f", &f) != 1 || std::isnan(f))
+	const char *end = text;
+	const float f = scanFloat(text, &end);
+	if (end == text || std::isnan(f))
 		return false;
 	value = f;
 	return true;
@@ -67,10 +68,9 @@ std::string format(const char *fmt, ...) VX_PRINTF(1, 2);
 std::string format(const char *fmt, ...)
 {
 	char buffer[128];
-	CCLocaleScope scope;
 	va_list args;
 	va_start(args, fmt);
-	vsnprintf(buffer, sizeof(buffer), fmt, args);
+	vformatC(buffer, sizeof(buffer), fmt, args);
 	va_end(args);
 	return buffer;
 }
@@ -165,8 +165,18 @@ bool convertText(CRGBA &result, const char *text, const TConvertSink &sink)
 	bool ok = false;
 	if (text)
 	{
-		CCLocaleScope scope;
-		ok = sscanf(text, "%f,%f,%f", &r, &g, &b) == 3 && !std::isnan(r) && !std::isnan(g) && !std::isnan(b);
+		// "%f,%f,%f": each number after optional blanks, the commas right after the numbers.
+		const char *p = text;
+		float *channels[3] = {&r, &g, &b};
+		ok = true;
+		for (int i = 0; i < 3 && ok; ++i)
+		{
+			const char *end = p;
+			*channels[i] = scanFloat(p, &end);
+			ok = end != p && (i == 2 || *end == ',');
+			p = end + (i < 2 ? 1 : 0);
+		}
+		ok = ok && !std::isnan(r) && !std::isnan(g) && !std::isnan(b);
 	}
 	if (!ok)
 	{

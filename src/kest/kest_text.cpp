@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 namespace VXKEST
 {
@@ -13,13 +12,6 @@ namespace KestText
 
 namespace
 {
-// The "C" locale object, made once; the process locale is never touched.
-locale_t cLocale()
-{
-	static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-	return loc;
-}
-
 bool isBlank(char c)
 {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -61,29 +53,6 @@ VXMISC::uint32 toUInt32(bool negative, VXMISC::uint64 magnitude, bool overflow)
 	return negative ? VXMISC::uint32(0u - v) : v;
 }
 } // namespace
-
-std::string formatFloat(float value)
-{
-	locale_t previous = uselocale(cLocale());
-	char buffer[512];
-	int n = std::snprintf(buffer, sizeof(buffer), "%f", double(value));
-	uselocale(previous);
-	if (n < 0)
-		return std::string();
-	return std::string(buffer, size_t(n) < sizeof(buffer) ? size_t(n) : sizeof(buffer) - 1);
-}
-
-bool scanFloat(const char *text, float &result)
-{
-	if (!text)
-		return false;
-	char *end = nullptr;
-	float v = strtof_l(text, &end, cLocale());
-	if (end == text)
-		return false;
-	result = v;
-	return true;
-}
 
 VXMISC::sint32 toInt(const char *text)
 {

@@ -1,5 +1,5 @@
-// Number texts of the Kest files, in the "C" conventions whatever the process locale, with the
-// 32-bit results the files were made with.
+// Integer texts of the Kest files, with the 32-bit results the files were made with (the reals
+// go through the engine's number texts, vyx/misc/number_text.h).
 #ifndef VX_KEST_KEST_TEXT_H
 #define VX_KEST_KEST_TEXT_H
 
@@ -11,12 +11,6 @@ namespace VXKEST
 {
 namespace KestText
 {
-
-// "%f" of the value.
-std::string formatFloat(float value);
-
-// Scans a float as "%f" does (leading blanks, sign, decimals, exponent); false when nothing scans.
-bool scanFloat(const char *text, float &result);
 
 // atoi: leading blanks, sign, decimal digits; 0 without digits; saturated to 32 bits.
 VXMISC::sint32 toInt(const char *text);

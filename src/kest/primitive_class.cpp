@@ -7,6 +7,7 @@
 #include "kest_xml.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/string_common.h"
 
@@ -40,8 +41,7 @@ bool readFloatAttribute(float &result, xmlNodePtr node, const char *name)
 	std::string value;
 	if (!KestXml::getPropertyString(value, node, name))
 		return false;
-	if (!KestText::scanFloat(value.c_str(), result))
-		result = 0.f;
+	result = VXMISC::scanFloat(value.c_str()); // 0 when nothing reads
 	return true;
 }
 

@@ -9,6 +9,7 @@
 #include "vyx/kest/primitive_file.h"
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 
 using namespace VXMISC;
 
@@ -168,8 +169,7 @@ bool ReadFloatAttribute(float &result, xmlNodePtr node, const char *name, const 
 	std::string value;
 	if (!ReadAttribute(value, node, name, filename))
 		return false;
-	if (!KestText::scanFloat(value.c_str(), result))
-		result = 0.f;
+	result = VXMISC::scanFloat(value.c_str()); // 0 when nothing reads
 	return true;
 }
 
@@ -230,7 +230,7 @@ void WriteUIntAttribute(xmlNodePtr node, const char *name, uint32 value)
 
 void WriteFloatAttribute(xmlNodePtr node, const char *name, float value)
 {
-	xmlSetProp(node, X(name), X(KestText::formatFloat(value).c_str()));
+	xmlSetProp(node, X(name), X(VXMISC::formatFixed(double(value)).c_str()));
 }
 
 void WriteVertex(xmlNodePtr node, const CPrimVertex &vertex)

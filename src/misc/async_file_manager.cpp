@@ -1,7 +1,9 @@
 #include "vyx/misc/async_file_manager.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <new>
 #include <new>
 
 #include "vyx/misc/debug.h"
@@ -86,7 +88,7 @@ void CAsyncFileManager::cancelQueuedSignal(bool *flag)
 
 uint8 *CAsyncFileManager::loadWholeFile(const std::string &fileName)
 {
-	FILE *f = fopen(fileName.c_str(), "rb");
+	FILE *f = fopen(toDiskPath(fileName).c_str(), "rb");
 	if (f == nullptr)
 	{
 		vxwarning("AFM: Couldn't load '%s'", fileName.c_str());
@@ -94,10 +96,13 @@ uint8 *CAsyncFileManager::loadWholeFile(const std::string &fileName)
 	}
 
 	uint8 *result = nullptr;
-	uint32 size = CFile::getFileSize(f);
+	const uint64 size = CFile::getFileSize(f);
 	try
 	{
-		result = new uint8[size];
+		// A file larger than memory can address is no result rather than a wrapped size.
+		if (size > uint64(SIZE_MAX))
+			throw std::bad_alloc();
+		result = new uint8[size_t(size)];
 	}
 	catch (const std::bad_alloc &)
 	{
@@ -111,7 +116,7 @@ uint8 *CAsyncFileManager::loadWholeFile(const std::string &fileName)
 		// Nothing to read: an empty buffer, as for any empty file.
 		vxwarning("AFM: Couldn't read '%s'", fileName.c_str());
 	}
-	else if (fread(result, size, 1, f) != 1 || fgetc(f) != EOF)
+	else if (fread(result, size_t(size), 1, f) != 1 || fgetc(f) != EOF)
 	{
 		// A short read (or a file longer than its reported size) is no result.
 		vxwarning("AFM: Couldn't read '%s'", fileName.c_str());

@@ -249,9 +249,13 @@ namespace
 bool decodeLevels(CBitmap& bitmap, CObjectVector<uint8, false>* data, uint32 mipMapCount, uint32 width,
                   uint32 height, CBitmap::TPixelFormat format)
 {
+	// Every level is decoded aside and swapped in at the end, as the DDS reader does: a failure
+	// on any level (an allocation) leaves the bitmap whole in its old format.
 	const uint32 bb = blockBytes(format);
+	const uint32 count = std::min<uint32>(mipMapCount, CBitmap::MAX_MIPMAP);
+	CObjectVector<uint8, false> decoded[CBitmap::MAX_MIPMAP];
 	uint32 w = width, h = height;
-	for (uint32 i = 0; i < mipMapCount && i < CBitmap::MAX_MIPMAP; ++i, nextLevel(w, h))
+	for (uint32 i = 0; i < count; ++i, nextLevel(w, h))
 	{
 		// Blocks are laid out by ceil4 of the sides, at least one block.
 		const uint32 W = std::max<uint32>(4, ceil4(w)), H = std::max<uint32>(4, ceil4(h));
@@ -273,14 +277,17 @@ bool decodeLevels(CBitmap& bitmap, CObjectVector<uint8, false>* data, uint32 mip
 				std::memcpy(work.getPtr() + (size_t(y0 + y) * W + x0) * 4, pixels + 16 * y, 16);
 		}
 		if (W == w && H == h)
-			data[i].swap(work);
+			decoded[i].swap(work);
 		else
 		{
-			data[i].resize(w * h * 4);
+			decoded[i].resize(w * h * 4);
 			for (uint32 y = 0; y < h; ++y)
-				std::memcpy(data[i].getPtr() + size_t(y) * w * 4, work.getPtr() + size_t(y) * W * 4, size_t(w) * 4);
+				std::memcpy(decoded[i].getPtr() + size_t(y) * w * 4, work.getPtr() + size_t(y) * W * 4,
+							size_t(w) * 4);
 		}
 	}
+	for (uint32 i = 0; i < count; ++i)
+		data[i].swap(decoded[i]);
 	bitmap.PixelFormat = CBitmap::RGBA;
 	return true;
 }

@@ -5,6 +5,7 @@
 
 #include "vyx/misc/config_file_parser.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/string_common.h"
 
 namespace VXMISC
@@ -74,7 +75,7 @@ double CConfigVar::asDouble(sint32 index) const
 			return double(IntValues[size_t(index)]);
 		case TypeString:
 			checkIndex(StrValues.size(), index);
-			return configAtof(StrValues[size_t(index)].c_str());
+			return scanDouble(StrValues[size_t(index)].c_str());
 		default:
 			checkIndex(RealValues.size(), index);
 			return RealValues[size_t(index)];
@@ -95,7 +96,7 @@ std::string CConfigVar::asString(sint32 index) const
 			return toString(IntValues[size_t(index)]);
 		case TypeReal:
 			checkIndex(RealValues.size(), index);
-			return configFormatReal(RealValues[size_t(index)]).substr(0, 2047);
+			return formatFixed(RealValues[size_t(index)]).substr(0, 2047);
 		default:
 			checkIndex(StrValues.size(), index);
 			return StrValues[size_t(index)];
@@ -267,8 +268,16 @@ void CConfigVar::add(const CConfigVar& other)
 
 // Configuration
 
+std::vector<std::vector<CConfigFile*>*>& configPollsInProgress()
+{
+	static std::vector<std::vector<CConfigFile*>*> polls;
+	return polls;
+}
+
 CConfigFile::~CConfigFile()
 {
+	for (std::vector<CConfigFile*>* poll : configPollsInProgress())
+		std::replace(poll->begin(), poll->end(), this, static_cast<CConfigFile*>(nullptr));
 	if (PolledFiles)
 	{
 		PolledFiles->erase(std::remove(PolledFiles->begin(), PolledFiles->end(), this), PolledFiles->end());

@@ -7,14 +7,13 @@
 #include "vyx/misc/config_file_parser.h"
 
 #include <cerrno>
-#include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
+
+#include "vyx/misc/number_text.h"
 
 namespace VXMISC
 {
@@ -30,12 +29,6 @@ constexpr size_t MaxText = 1023;
 constexpr sint32 MaxStackDepth = 10000;
 // Longest text of a number appended to a string.
 constexpr size_t MaxNumberText = 59;
-
-locale_t cLocale()
-{
-	static locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(0));
-	return loc;
-}
 
 enum class TTok
 {
@@ -335,7 +328,7 @@ void CParser::scan(CToken& tok)
 						std::string text(t, p, len);
 						tok.Kind = TTok::Real;
 						tok.Value.Type = CConfigVar::TypeReal;
-						tok.Value.Real = configAtof(text.c_str());
+						tok.Value.Real = scanDouble(text.c_str());
 					}
 					else if (hexEnd > intEnd)
 					{
@@ -694,7 +687,7 @@ bool CParser::add(CParseValue& l, const CParseValue& r)
 			else if (r.Type == CConfigVar::TypeReal)
 				l.Real += r.Real;
 			else
-				l.Real += configAtof(r.Text.c_str());
+				l.Real += scanDouble(r.Text.c_str());
 			return true;
 		case CConfigVar::TypeString:
 		{
@@ -704,7 +697,7 @@ bool CParser::add(CParseValue& l, const CParseValue& r)
 			else if (r.Type == CConfigVar::TypeInt)
 				right = std::to_string(r.Int);
 			else
-				right = configFormatReal(r.Real).substr(0, MaxNumberText);
+				right = formatFixed(r.Real).substr(0, MaxNumberText);
 			if (l.Text.size() + right.size() > MaxText)
 				return false;
 			l.Text += right;
@@ -785,10 +778,10 @@ void CParser::store(CConfigVar& var, const CParseValue& v) const
 			                                                       : configAtoi(v.Text.c_str()));
 			break;
 		case CConfigVar::TypeReal:
-			var.RealValues.push_back(v.Type == CConfigVar::TypeInt ? double(v.Int) : configAtof(v.Text.c_str()));
+			var.RealValues.push_back(v.Type == CConfigVar::TypeInt ? double(v.Int) : scanDouble(v.Text.c_str()));
 			break;
 		case CConfigVar::TypeString:
-			var.StrValues.push_back(v.Type == CConfigVar::TypeInt ? std::to_string(v.Int) : configFormatReal(v.Real));
+			var.StrValues.push_back(v.Type == CConfigVar::TypeInt ? std::to_string(v.Int) : formatFixed(v.Real));
 			break;
 		default:
 			break;
@@ -869,14 +862,7 @@ void CParser::applyStatement(const std::string& name, bool append, const CParseV
 	}
 	if (ev.SetByCurrentFile)
 	{
-		// A variable without type (an empty list, a placeholder) takes the type of what is appended.
-		if (ev.Type == CConfigVar::TypeUnknown && n.Type != CConfigVar::TypeUnknown)
-		{
-			ev.Type = n.Type;
-			ev.IntValues.clear();
-			ev.RealValues.clear();
-			ev.StrValues.clear();
-		}
+		// add() appends nothing to a variable without type (an empty list, a placeholder).
 		ev.add(n);
 		_St.SetInThisRead.insert(name);
 		if (n.size() > 0 && ev.Callback)
@@ -935,20 +921,6 @@ sint32 configAtoi(const char* text)
 	if (v > std::numeric_limits<sint32>::max())
 		v = std::numeric_limits<sint32>::max();
 	return sint32(v);
-}
-
-double configAtof(const char* text)
-{
-	return strtod_l(text, nullptr, cLocale());
-}
-
-std::string configFormatReal(double value)
-{
-	char buf[400];
-	auto res = std::to_chars(buf, buf + sizeof(buf), value, std::chars_format::fixed, 6);
-	if (res.ec != std::errc())
-		return "0.000000";
-	return std::string(buf, res.ptr);
 }
 
 sint32 configTruncToInt(double value)

@@ -59,8 +59,7 @@ void CConfigFile::reparse(bool lookupPaths)
 
 	CConfigParseState& st = configParseState();
 	st.SetInThisRead.clear();
-	st.Rereading = _ReadBefore;
-	_ReadBefore = true;
+	st.Rereading = false;
 
 	while (!name.empty())
 	{
@@ -68,6 +67,13 @@ void CConfigFile::reparse(bool lookupPaths)
 			name = CPath::lookup(name, true, true, true);
 		else
 			name = CPath::makeAbsolutePath(name, false);
+		if (FileNames.empty())
+		{
+			// Only a read of the same main file again replaces what the last read appended;
+			// another file loaded into the object appends to what is there.
+			st.Rereading = !_LastMainFile.empty() && sameFile(name, _LastMainFile);
+			_LastMainFile = name;
+		}
 		vxdebug("CF: Adding config file '%s' in the config file", name.c_str());
 		FileNames.push_back(name);
 		LastModified.push_back(CFile::getFileModificationDate(name));

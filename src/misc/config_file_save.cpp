@@ -1,12 +1,13 @@
 // Saving, display and change polling of configuration files.
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
 #include "vyx/misc/config_file.h"
+#include "vyx/misc/config_file_parser.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/log.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/string_common.h"
 
 namespace VXMISC
@@ -14,16 +15,6 @@ namespace VXMISC
 
 namespace
 {
-// "%.10f" in the "C" conventions, without touching the process locale.
-std::string fixed10(double v)
-{
-	char buf[400];
-	auto r = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 10);
-	if (r.ec != std::errc())
-		return "0.0000000000";
-	return std::string(buf, r.ptr);
-}
-
 std::string padded(const std::string& name)
 {
 	std::string s = name;
@@ -38,7 +29,7 @@ std::string valueText(const CConfigFile::CConfigVar& var, size_t i)
 	{
 		case CConfigFile::CConfigVar::TypeInt: return std::to_string(var.IntValues[i]);
 		case CConfigFile::CConfigVar::TypeString: return "\"" + var.StrValues[i] + "\"";
-		case CConfigFile::CConfigVar::TypeReal: return fixed10(var.RealValues[i]);
+		case CConfigFile::CConfigVar::TypeReal: return formatFixed(var.RealValues[i], 10);
 		default: return std::string();
 	}
 }
@@ -135,7 +126,7 @@ void CConfigFile::display(CLog* log)
 				{
 					case CConfigVar::TypeInt: log->displayRaw("'%d' ", var.IntValues[i]); break;
 					case CConfigVar::TypeString: log->displayRaw("\"%s\" ", var.StrValues[i].c_str()); break;
-					default: log->displayRaw("`%s` ", toString("%f", var.RealValues[i]).c_str()); break;
+					default: log->displayRaw("`%s` ", formatFixed(var.RealValues[i]).c_str()); break;
 				}
 			log->displayRawLine("}");
 			continue;
@@ -145,7 +136,7 @@ void CConfigFile::display(CLog* log)
 		else if (var.Type == CConfigVar::TypeInt)
 			log->displayRawLine("%-20s '%d'", var.Name.c_str(), var.IntValues[0]);
 		else if (var.Type == CConfigVar::TypeReal)
-			log->displayRawLine("%-20s `%s`", var.Name.c_str(), toString("%f", var.RealValues[0]).c_str());
+			log->displayRawLine("%-20s `%s`", var.Name.c_str(), formatFixed(var.RealValues[0]).c_str());
 		else
 			log->displayRawLine("%-20s \"%s\"", var.Name.c_str(), var.StrValues[0].c_str());
 	}
@@ -164,11 +155,21 @@ void CConfigFile::checkConfigFiles()
 	if (CheckPeriod != 0 && uint64(CheckPeriod) > uint64(now - LastCheckTime) * 1000)
 		return;
 	LastCheckTime = now;
+	// The objects as they are now; one that a callback destroys during the walk is blanked here.
 	std::vector<CConfigFile*> files = *PolledFiles;
-	for (auto it = files.begin(); it != files.end(); ++it)
+	std::vector<std::vector<CConfigFile*>*>& polls = configPollsInProgress();
+	polls.push_back(&files);
+	struct CPollEnd
 	{
-		CConfigFile* cf = *it;
-		vxassert((*it)->FileNames.size() == (*it)->LastModified.size());
+		std::vector<std::vector<CConfigFile*>*>& Polls;
+		~CPollEnd() { Polls.pop_back(); }
+	} pollEnd{polls};
+	for (size_t index = 0; index < files.size(); ++index)
+	{
+		CConfigFile* cf = files[index];
+		if (!cf)
+			continue;
+		vxassert(cf->FileNames.size() == cf->LastModified.size());
 		bool changed = false;
 		for (size_t i = 0; i < cf->FileNames.size() && i < cf->LastModified.size(); ++i)
 		{
@@ -187,7 +188,9 @@ void CConfigFile::checkConfigFiles()
 		}
 		catch (const EConfigFile& e)
 		{
-			vxwarning("CF: Exception will re-read modified config file '%s': %s", cf->getFilename().c_str(), e.what());
+			if (files[index]) // not destroyed by a callback of its own read
+				vxwarning("CF: Exception will re-read modified config file '%s': %s", cf->getFilename().c_str(),
+						  e.what());
 		}
 	}
 }

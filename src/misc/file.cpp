@@ -111,12 +111,13 @@ bool CFile::isOpenable(const std::string& path)
 {
 	if (path.empty())
 		return false;
-	FILE* f = std::fopen(toDiskPath(path).c_str(), "rb");
-	if (!f)
+	// Non-blocking: opening a named pipe for reading would otherwise wait for a writer.
+	const int fd = ::open(toDiskPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0)
 		return false;
 	struct stat st;
-	bool ok = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
-	std::fclose(f);
+	bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+	::close(fd);
 	return ok;
 }
 
@@ -163,7 +164,7 @@ void CFile::getTemporaryOutputFilename(const std::string& destination, std::stri
 // =============================================================================================
 // Sizes
 
-uint32 CFile::getFileSize(const std::string& name)
+uint64 CFile::getFileSize(const std::string& name)
 {
 	size_t at = name.find('@');
 	if (at != std::string::npos)
@@ -184,15 +185,15 @@ uint32 CFile::getFileSize(const std::string& name)
 	struct stat st;
 	if (name.empty() || ::stat(toDiskPath(name).c_str(), &st) != 0)
 		return 0;
-	return uint32(st.st_size);
+	return st.st_size > 0 ? uint64(st.st_size) : 0;
 }
 
-uint32 CFile::getFileSize(FILE* file)
+uint64 CFile::getFileSize(FILE* file)
 {
 	struct stat st;
 	if (!file || fstat(fileno(file), &st) != 0)
 		return 0;
-	return uint32(st.st_size);
+	return st.st_size > 0 ? uint64(st.st_size) : 0;
 }
 
 // =============================================================================================
@@ -338,7 +339,7 @@ namespace
 // are failures.
 bool copyContents(const std::string& dest, const std::string& src, bool exclusive, bool sync, IProgressCallback* progress)
 {
-	uint32 total = progress ? CFile::getFileSize(src) : 0;
+	uint64 total = progress ? CFile::getFileSize(src) : 0;
 	FILE* fp1 = std::fopen(src.c_str(), "rb");
 	if (!fp1)
 	{
@@ -353,7 +354,7 @@ bool copyContents(const std::string& dest, const std::string& src, bool exclusiv
 		return false;
 	}
 	uint8 buffer[1000];
-	uint32 done = 0;
+	uint64 done = 0;
 	for (;;)
 	{
 		size_t n = std::fread(buffer, 1, sizeof(buffer), fp1);
@@ -361,7 +362,7 @@ bool copyContents(const std::string& dest, const std::string& src, bool exclusiv
 			break;
 		if (progress)
 		{
-			done += uint32(n);
+			done += n;
 			progress->progress(total ? float(done) / float(total) : 1.f);
 		}
 		if (std::fwrite(buffer, n, 1, fp2) != 1)
@@ -491,7 +492,7 @@ bool CFile::thoroughFileCompare(const std::string& fileName0, const std::string&
 {
 	if (!isOpenable(fileName0) || !isOpenable(fileName1))
 		return false;
-	uint32 size = getFileSize(fileName0);
+	const uint64 size = getFileSize(fileName0);
 	if (size != getFileSize(fileName1))
 		return false;
 	uint32 bufSize = maxBufSize / 2;
@@ -504,10 +505,10 @@ bool CFile::thoroughFileCompare(const std::string& fileName0, const std::string&
 	CIFile file0, file1;
 	if (!file0.open(fileName0) || !file1.open(fileName1))
 		return false;
-	std::vector<uint8> buf0(std::min(bufSize, size)), buf1(buf0.size());
-	for (uint32 done = 0; done < size;)
+	std::vector<uint8> buf0(size_t(std::min<uint64>(bufSize, size))), buf1(buf0.size());
+	for (uint64 done = 0; done < size;)
 	{
-		uint32 n = std::min<uint32>(uint32(buf0.size()), size - done);
+		uint32 n = uint32(std::min<uint64>(buf0.size(), size - done));
 		file0.serialBuffer(buf0.data(), n);
 		file1.serialBuffer(buf1.data(), n);
 		if (std::memcmp(buf0.data(), buf1.data(), n) != 0)

@@ -10,6 +10,7 @@
 
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/sstring.h"
 
@@ -89,14 +90,11 @@ CIXml::CIXml(bool acceptBinary)
 	  _InHeader(false), _HasNextAttribute(false), _ContentIndex(0), _AcceptBinary(acceptBinary),
 	  _BinarySource(nullptr)
 {
-	_NumberLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
 }
 
 CIXml::~CIXml()
 {
 	release();
-	if (_NumberLocale)
-		freelocale(_NumberLocale);
 }
 
 void CIXml::release()
@@ -319,9 +317,7 @@ bool CIXml::readValue(std::string &value, bool checkSeparator)
 
 double CIXml::parseDouble(const std::string &text) const
 {
-	if (_NumberLocale)
-		return strtod_l(text.c_str(), nullptr, _NumberLocale);
-	return CSString(text).parseDouble();
+	return scanDouble(text.c_str());
 }
 
 // A number: the binary source's own, else the next token through parse; untouched when none.

@@ -9,6 +9,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/fast_mem.h"
+#include "vyx/misc/number_text.h"
 
 namespace VXMISC
 {
@@ -384,14 +385,10 @@ void CMemStream::serial(float& b)
 	{
 		char buf[129];
 		readToken(buf, 128);
-		b = float(std::atof(buf));
+		b = float(scanDouble(buf));
 	}
 	else
-	{
-		char buf[400];
-		std::snprintf(buf, sizeof(buf), "%f", double(b));
-		writeToken(buf);
-	}
+		writeToken(formatFixed(double(b)).c_str());
 }
 
 void CMemStream::serial(double& b)
@@ -403,14 +400,10 @@ void CMemStream::serial(double& b)
 		// "%f" writes up to 309 integer digits: read back whatever it can write.
 		char buf[400];
 		readToken(buf, 330);
-		b = std::atof(buf);
+		b = scanDouble(buf);
 	}
 	else
-	{
-		char buf[400];
-		std::snprintf(buf, sizeof(buf), "%f", b);
-		writeToken(buf);
-	}
+		writeToken(formatFixed(b).c_str());
 }
 
 void CMemStream::serial(bool& b)

@@ -1,6 +1,5 @@
 #include "vyx/misc/o_xml.h"
 
-#include <charconv>
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <libxml/xmlsave.h>
 
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 
 namespace VXMISC
 {
@@ -117,16 +117,6 @@ int writeToStream(void *context, const char *buffer, int len)
 int closeNothing(void *)
 {
 	return 0;
-}
-
-// "%f" in the "C" conventions, whatever the process locale.
-std::string fixedText(double value)
-{
-	char buffer[400];
-	std::to_chars_result r = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-	if (r.ec != std::errc())
-		return "0.000000";
-	return std::string(buffer, r.ptr);
 }
 
 } // namespace
@@ -315,12 +305,12 @@ void COXml::serial(sint64 &b)
 
 void COXml::serial(float &b)
 {
-	serialSeparatedBufferOut(fixedText(double(b)).c_str());
+	serialSeparatedBufferOut(formatFixed(double(b)).c_str());
 }
 
 void COXml::serial(double &b)
 {
-	serialSeparatedBufferOut(fixedText(b).c_str());
+	serialSeparatedBufferOut(formatFixed(b).c_str());
 }
 
 void COXml::serial(bool &b)

@@ -90,23 +90,31 @@ void CFileContainer::remapExtension(const std::string& ext1, const std::string& 
 		}
 		_ExtensionRemaps.emplace_back(e, f);
 
-		// Twins of the entries already there; collected first, so the new ones are not walked.
-		std::vector<std::pair<std::string, std::string>> twins; // (name, place)
+		// Twins of the entries already there, the same as those the pair gives files added after
+		// it: any case of the extension matches, and a twin keeps the spelling of the file it
+		// stands for, so that its place names that file. Collected first, so the new ones are
+		// not walked.
+		struct CTwin
+		{
+			std::string Name, Place, Extension;
+		};
+		std::vector<CTwin> twins;
 		for (const TEntries::value_type& entry : _Entries)
 		{
 			const CFileLocation& location = entry.second;
 			if (location.IsRemapped)
 				continue;
 			const char* ext = _ExtMapper.get(location.ExtId);
-			std::string::size_type dot = entry.first.rfind('.');
-			if (!ext || e != ext || dot == std::string::npos)
+			const std::string& fileName = location.FileName;
+			std::string::size_type dot = fileName.rfind('.');
+			if (!ext || e != toLower(ext) || dot == std::string::npos)
 				continue;
-			const std::string name = entry.first.substr(0, dot + 1) + f;
 			const char* path = _PathMapper.get(location.PathId);
-			twins.emplace_back(name, std::string(path ? path : "") + name);
+			twins.push_back({fileName.substr(0, dot + 1) + f, std::string(path ? path : "") + fileName,
+							 fileName.substr(dot + 1)});
 		}
-		for (const std::pair<std::string, std::string>& twin : twins)
-			insertFileInMap(twin.first, twin.second, true, e);
+		for (const CTwin& twin : twins)
+			insertFileInMap(twin.Name, twin.Place, true, twin.Extension);
 		return;
 	}
 
@@ -264,9 +272,11 @@ void CFileContainer::addSearchXmlpackFile(const std::string& sXmlpackFilename, b
 		const std::string place = sXmlpackFilename + "@@" + names[i];
 		const std::string ext = toLower(CFile::getExtension(names[i]));
 		insertFileInMap(names[i], place, false, ext);
+		// A twin records the extension as the pack spells it, so that its place names the entry.
 		for (const std::pair<std::string, std::string>& r : _ExtensionRemaps)
 			if (r.first == ext)
-				insertFileInMap(CFile::getFilenameWithoutExtension(names[i]) + "." + r.second, place, true, r.first);
+				insertFileInMap(CFile::getFilenameWithoutExtension(names[i]) + "." + r.second, place, true,
+								CFile::getExtension(names[i]));
 		if (progress)
 			progress->popCropedValues();
 	}

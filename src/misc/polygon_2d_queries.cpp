@@ -185,10 +185,11 @@ bool CPolygon2D::contains(const CVector2f& p, bool hintIsConvex) const
 	if (crossings.size() < 2)
 		return false;
 	std::sort(crossings.begin(), crossings.end());
-	// Inside intervals are the even ones; a point on a crossing lies on an edge.
-	for (size_t i = 0; i + 1 < crossings.size(); i += 2)
+	// The first interval that holds p.x decides, inside when its index is even; so a
+	// point on the left end of an inner interval other than the first is outside.
+	for (size_t i = 0; i + 1 < crossings.size(); ++i)
 		if (crossings[i] <= p.x && p.x <= crossings[i + 1])
-			return true;
+			return i % 2 == 0;
 	return false;
 }
 

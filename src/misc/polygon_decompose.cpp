@@ -53,6 +53,10 @@ bool CPolygon::toConvexPolygons(std::list<CPolygon>& outputPolygons, const CMatr
 
 		if (e == first)
 		{
+			// A backward growth that took every other vertex leaves only its piece's two ends:
+			// the polygon is covered, and two vertices are no piece.
+			if (vertexList.size() < 3)
+				return true;
 			outputPolygons.push_back(CPolygon());
 			CPolygon& piece = outputPolygons.back();
 			piece.Vertices.reserve(vertexList.size());
@@ -61,14 +65,13 @@ bool CPolygon::toConvexPolygons(std::list<CPolygon>& outputPolygons, const CMatr
 			return true;
 		}
 
-		// Backward growth; it stops before it would wrap onto the forward piece.
+		// Backward growth; it may run on past the forward piece's end.
 		TIt g = first;
 		TIt h = s;
 		TIt a = Prev(first, vertexList);
-		const TIt afterE = Next(e, vertexList);
 		while (a != first)
 		{
-			if (a != afterE && diagonal(h, a) && diagonal(c, a) && diagonal(e, a))
+			if (diagonal(h, a) && diagonal(c, a) && diagonal(e, a))
 			{
 				grown = true;
 				h = g;

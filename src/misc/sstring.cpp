@@ -1,12 +1,13 @@
 #include "vyx/misc/sstring.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 
 namespace VXMISC
 {
@@ -530,29 +531,46 @@ uint64 CSString::parseUint64() const
 double CSString::parseDouble() const
 {
 	// The "C" conventions whatever the process locale.
-	static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-	if (!cLocale)
-		return std::atof(c_str());
-	return strtod_l(c_str(), nullptr, cLocale);
+	return VXMISC::scanDouble(c_str());
 }
 
 bool CSString::readFromFile(const CSString& fileName)
 {
-	FILE* f = std::fopen(fileName.c_str(), "rb");
+	FILE* f = std::fopen(toDiskPath(fileName).c_str(), "rb");
 	if (!f)
 	{
 		clear();
 		return false;
 	}
-	uint32 size = CFile::getFileSize(f);
-	resize(size);
-	std::size_t read = size ? std::fread(data(), 1, size, f) : 0;
+	const uint64 size = CFile::getFileSize(f);
+	// A file larger than a string can hold is a failure, not a prefix.
+	if (size > uint64(max_size()) || size > uint64(SIZE_MAX))
+	{
+		std::fclose(f);
+		clear();
+		vxwarning("Failed to read file contents (requested %llu bytes, more than a string holds) for file:%s",
+				  (unsigned long long)size, fileName.c_str());
+		return false;
+	}
+	try
+	{
+		resize(size_t(size));
+	}
+	catch (const std::exception&)
+	{
+		std::fclose(f);
+		clear();
+		vxwarning("Failed to read file contents (requested %llu bytes, no memory for them) for file:%s",
+				  (unsigned long long)size, fileName.c_str());
+		return false;
+	}
+	std::size_t read = size ? std::fread(data(), 1, size_t(size), f) : 0;
 	std::fclose(f);
 	if (read < size)
 	{
 		resize(read);
-		vxwarning("Failed to read file contents (requested %u bytes but fread returned %u) for file:%s", (unsigned)size,
-				  (unsigned)read, fileName.c_str());
+		vxwarning("Failed to read file contents (requested %llu bytes but fread returned %llu) for file:%s",
+				  (unsigned long long)size, (unsigned long long)read, fileName.c_str());
 		return false;
 	}
 	return true;
@@ -563,7 +581,7 @@ bool CSString::writeToFile(const CSString& fileName) const
 	// The old file stays until the new content is complete next to it.
 	std::string tmpName;
 	CFile::getTemporaryOutputFilename(fileName, tmpName);
-	FILE* f = std::fopen(tmpName.c_str(), "wb");
+	FILE* f = std::fopen(toDiskPath(tmpName).c_str(), "wb");
 	if (!f)
 	{
 		vxwarning("Failed to open file for writing: %s", fileName.c_str());
@@ -573,14 +591,14 @@ bool CSString::writeToFile(const CSString& fileName) const
 	bool closed = std::fclose(f) == 0;
 	if (written < size() || !closed)
 	{
-		std::remove(tmpName.c_str());
+		std::remove(toDiskPath(tmpName).c_str());
 		vxwarning("Failed to write file contents (requested %u bytes but fwrite returned %u) for file:%s",
 				  (unsigned)size(), (unsigned)(closed ? written : 0), fileName.c_str());
 		return false;
 	}
-	if (std::rename(tmpName.c_str(), fileName.c_str()) != 0)
+	if (std::rename(toDiskPath(tmpName).c_str(), toDiskPath(fileName).c_str()) != 0)
 	{
-		std::remove(tmpName.c_str());
+		std::remove(toDiskPath(tmpName).c_str());
 		vxwarning("Failed to open file for writing: %s", fileName.c_str());
 		return false;
 	}
@@ -590,7 +608,7 @@ bool CSString::writeToFile(const CSString& fileName) const
 
 bool CSString::writeToFileIfDifferent(const CSString& fileName) const
 {
-	if (CFile::isOpenable(fileName) && CFile::getFileSize(fileName) == size())
+	if (CFile::isOpenable(fileName) && CFile::getFileSize(fileName) == uint64(size()))
 	{
 		CSString old;
 		if (old.readFromFile(fileName) && old.size() == size() && static_cast<const std::string&>(old) == *this)

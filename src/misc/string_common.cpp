@@ -10,6 +10,7 @@
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/i18n.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/ucstring.h"
 
 namespace VXMISC
@@ -37,11 +38,11 @@ std::string toString(uint32 value)
 }
 std::string toString(float value)
 {
-	return toString("%f", double(value));
+	return formatFixed(double(value));
 }
 std::string toString(double value)
 {
-	return toString("%lf", value);
+	return formatFixed(value);
 }
 std::string toString(bool value)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "comma_locale.h"
 #include "dorvain_fixtures.h"
 #include "vyx/dorvain/form_warning.h"
 #include "vyx/misc/i_xml.h"
@@ -23,4 +24,12 @@ TEST(DorvainWarning, ThrowsOrLogsWithThePrefixAndTheLimit)
 		EXPECT_EQ(reason.size(), 1023u);
 		EXPECT_EQ(reason.rfind("Vyx::Dorvain aaa", 0), 0u);
 	}
+}
+
+TEST(DorvainWarning, RealsInReportsIgnoreTheLocale)
+{
+	VX_WITH_COMMA_LOCALE(comma);
+	VXTEST::CDorvainReports log;
+	VXDORVAIN::warning(false, "value %.1f, %g and %d", 2.5, 0.25, 1234567);
+	EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain value 2.5, 0.25 and 1234567"});
 }

@@ -116,6 +116,9 @@ TEST(DorvainHeader, AddLogDatesAndSigns)
 			<< entry;
 		ASSERT_GT(used, 0);
 		EXPECT_EQ(entry[8] == ' ' ? 0 : 1, 1) << "the day on two digits: " << entry;
+		const std::string days = "Sun Mon Tue Wed Thu Fri Sat", months = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec";
+		EXPECT_NE(days.find(day), std::string::npos) << entry;
+		EXPECT_NE(months.find(month), std::string::npos) << entry;
 		EXPECT_EQ(entry.substr(size_t(used)), user + ") " + (entry == first ? "first" : "second")) << entry;
 	}
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../misc/text_log_capture.h"
+#include "comma_locale.h"
 #include "vyx/dorvain/value_conversion.h"
 
 using namespace VXDORVAIN;
@@ -184,15 +185,13 @@ TEST(DorvainConversion, FormattingInTheCConventions)
 	EXPECT_EQ(formatValue(false), "0");
 
 	// A process locale with a decimal comma changes neither direction.
-	const char *locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "fr_FR"};
-	std::string previous = setlocale(LC_ALL, nullptr);
-	for (const char *locale : locales)
-		if (setlocale(LC_ALL, locale))
-			break;
+	VX_WITH_COMMA_LOCALE(comma);
 	EXPECT_EQ(formatValue(1.5f), "1.500000");
 	EXPECT_EQ(formatValue(0.1234567), "0.123457");
 	float f = 0;
 	EXPECT_TRUE(convertText(f, "2.5", TConvertSink()));
 	EXPECT_EQ(f, 2.5f);
-	setlocale(LC_ALL, previous.c_str());
+	CRGBA colour;
+	EXPECT_TRUE(convertText(colour, "1.5,2.5,300", TConvertSink()));
+	EXPECT_EQ(colour, CRGBA(1, 2, 255, colour.A));
 }

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "comma_locale.h"
 #include "kest_test_support.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/kest/primitive_file.h"
@@ -93,6 +94,26 @@ void fillDocument(CPrimitives &doc, CKestConfig &config)
 	CKestContext::instance().CurrentPrimitive = nullptr;
 }
 } // namespace
+
+TEST(KestFile, RealsIgnoreTheLocale)
+{
+	VX_WITH_COMMA_LOCALE(comma);
+	CConfigFixture fixture;
+	CPrimitives doc;
+	fillDocument(doc, fixture.Config);
+	TBytes bytes = writeDocument(doc, "data/level.primitive");
+	const std::string xml = text(bytes);
+	EXPECT_NE(xml.find("VALUE=\"0.500000\""), std::string::npos) << xml;
+	EXPECT_NE(xml.find("X=\"1.500000\""), std::string::npos) << xml;
+	CPrimitives back;
+	ASSERT_TRUE(readDocument(back, bytes, "data/level.primitive", fixture.Config));
+	const IPrimitive *point;
+	ASSERT_TRUE(back.RootNode->getChild(point, 0));
+	const CPrimPoint *p = dynamic_cast<const CPrimPoint *>(point);
+	ASSERT_NE(p, nullptr);
+	EXPECT_EQ(p->Angle, 0.5f);
+	EXPECT_EQ(p->Point.x, 1.5f);
+}
 
 TEST(KestFile, RoundTripKeepsTreeAndText)
 {

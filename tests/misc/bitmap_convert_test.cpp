@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "allocation_failure.h"
 #include "vyx/misc/bitmap.h"
 
 using namespace VXMISC;
@@ -93,4 +94,33 @@ TEST(BitmapConvert, RoundedLevelsConvertWhole)
 	ASSERT_TRUE(b.convertToRGBA());
 	EXPECT_EQ(b.getPixels().size(), 256u);
 	EXPECT_EQ(b.getPixels()[255], 255);
+}
+
+TEST(BitmapConvert, DXTCDecodingThatFailsOnALaterLevelLeavesTheBitmapWhole)
+{
+	// 8x8 DXT1 with its 4x4 level: both decode aside, and only then replace the blocks.
+	CBitmap b;
+	b.resize(8, 8, CBitmap::DXTC1);
+	b.getPixels(1).resize(8);
+	for (uint32 l = 0; l < 2; ++l)
+		for (uint32 i = 0; i < b.getPixels(l).size(); ++i)
+			b.getPixels(l).getPtr()[i] = uint8(i * 37 + l);
+	b.setMipMapCount(2);
+	const std::vector<uint8> before0 = level(b, 0), before1 = level(b, 1);
+	for (bool toType : {false, true})
+	{
+		VXTEST::CAllocationFailure failure(1); // the first level's buffer, not the second's
+		if (toType)
+			EXPECT_THROW(b.convertToType(CBitmap::RGBA), EReallocationFailed);
+		else
+			EXPECT_THROW(b.convertToRGBA(), EReallocationFailed);
+		EXPECT_TRUE(failure.happened());
+		EXPECT_EQ(b.getPixelFormat(), CBitmap::DXTC1);
+		EXPECT_EQ(level(b, 0), before0);
+		EXPECT_EQ(level(b, 1), before1);
+	}
+	ASSERT_TRUE(b.convertToRGBA());
+	EXPECT_EQ(b.getPixelFormat(), CBitmap::RGBA);
+	EXPECT_EQ(b.getPixels(0).size(), 8u * 8u * 4u);
+	EXPECT_EQ(b.getPixels(1).size(), 4u * 4u * 4u);
 }

@@ -6,6 +6,7 @@
 
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/config_file_parser.h"
+#include "vyx/misc/number_text.h"
 
 using namespace VXMISC;
 using CConfigVar = CConfigFile::CConfigVar;
@@ -42,7 +43,7 @@ std::string describe(const CConfigVar& v)
 		case CConfigVar::TypeReal:
 			s = "R:";
 			for (size_t i = 0; i < v.RealValues.size(); ++i)
-				s += (i ? "," : "") + configFormatReal(v.RealValues[i]);
+				s += (i ? "," : "") + formatFixed(v.RealValues[i]);
 			break;
 		case CConfigVar::TypeString:
 			s = "S:";
@@ -155,7 +156,7 @@ const CCase Cases[] = {
 	{"X += 3;", true, "X", "I:3"},
 	{"X = {1, 2}; X += {3};", true, "X", "[I:1,2,3]"},
 	{"X = {1, 2}; X += {\"a\"};", true, "X", "[I:1,2]"},
-	{"X = {}; X += {1};", true, "X", "[I:1]"},
+	{"X = {}; X += {1};", true, "X", "[U]"},
 	// Block comments are a flag: no nesting, and "//" hides a closing mark on its line.
 	{"/* X = 1; */ Y = 2;", true, "X", nullptr},
 	{"/* a /* b */ X = 1;", true, "X", "I:1"},
@@ -282,6 +283,21 @@ TEST(ConfigLanguage, CallbacksInTheMainFile)
 	EXPECT_EQ(CallbackCount, 1);
 }
 
+TEST(ConfigLanguage, AppendingToAPlaceholderOfTheFileAddsNothing)
+{
+	// The values are added only when the types are equal, and a placeholder has none.
+	std::vector<CConfigVar> vars;
+	CConfigVar placeholder;
+	placeholder.Name = "P";
+	placeholder.Callback = countCallback;
+	vars.push_back(placeholder);
+	CallbackCount = 0;
+	ASSERT_TRUE(parseText("P += {1, 2}; P += 3;", vars));
+	EXPECT_EQ(describe(vars[0]), "U");
+	EXPECT_TRUE(vars[0].IntValues.empty());
+	EXPECT_EQ(CallbackCount, 2); // called for each append that holds values
+}
+
 TEST(ConfigLanguage, RootFilesDoNotOverrideTheMainFile)
 {
 	std::vector<CConfigVar> vars;
@@ -325,9 +341,9 @@ TEST(ConfigLanguage, NumberConversions)
 	EXPECT_EQ(configAtoi("abc"), 0);
 	EXPECT_EQ(configAtoi("99999999999"), 2147483647);
 	EXPECT_EQ(configAtoi("-99999999999"), -2147483647 - 1);
-	EXPECT_DOUBLE_EQ(configAtof(" 2.5x"), 2.5);
-	EXPECT_EQ(configFormatReal(1.5), "1.500000");
-	EXPECT_EQ(configFormatReal(-0.0000004), "-0.000000");
+	EXPECT_DOUBLE_EQ(scanDouble(" 2.5x"), 2.5);
+	EXPECT_EQ(formatFixed(1.5), "1.500000");
+	EXPECT_EQ(formatFixed(-0.0000004), "-0.000000");
 	EXPECT_EQ(configTruncToInt(-2.7), -2);
 	EXPECT_EQ(configTruncToInt(1e300), 2147483647);
 	EXPECT_EQ(configTruncToInt(-1e300), -2147483647 - 1);

@@ -214,14 +214,33 @@ TEST_F(ReaderFixture, ReparseCallsTheCallbacksOfChangedVariables)
 	cf.load(main);
 	EXPECT_EQ(Calls["A"] + Calls["B"] + Calls["L"] + Calls["D"], 4);
 	EXPECT_NE(std::find(cf.UnknownNames.begin(), cf.UnknownNames.end(), "RootConfigFilename"), cf.UnknownNames.end());
+	// Appending to the placeholder of the file being read adds nothing.
+	EXPECT_FALSE(cf.exists("L"));
 
 	Calls.clear();
 	writeBytes(main, "A = 1;\nB = 5;\nL += {3};\n");
 	cf.reparse();
-	EXPECT_EQ(Calls, (std::map<std::string, int>{{"B", 1}, {"<file>", 1}}));
+	// L is a placeholder from an earlier read now: the append gives it its value, and its callback.
+	EXPECT_EQ(Calls, (std::map<std::string, int>{{"B", 1}, {"L", 1}, {"<file>", 1}}));
 	EXPECT_EQ(cf.getVar("L").IntValues, (std::vector<sint32>{3}));
 	// A variable deleted from the file keeps its last value.
 	EXPECT_EQ(cf.getVar("D").asInt(), 4);
+}
+
+TEST_F(ReaderFixture, AnotherFileLoadedIntoTheObjectKeepsItsAppends)
+{
+	writeBytes(Dir + "first.cfg", "L = {1};\nS = \"a\";\n");
+	writeBytes(Dir + "second.cfg", "L += {2};\nS += \"b\";\n");
+	CConfigFile cf;
+	cf.load(Dir + "first.cfg");
+	cf.load(Dir + "second.cfg");
+	EXPECT_EQ(cf.getVar("L").IntValues, (std::vector<sint32>{2, 1}));
+	EXPECT_EQ(cf.getVar("S").StrValues, (std::vector<std::string>{"b", "a"}));
+	// Reading that same file again does not grow them.
+	cf.reparse();
+	cf.load(Dir + "second.cfg");
+	EXPECT_EQ(cf.getVar("L").IntValues, (std::vector<sint32>{2}));
+	EXPECT_EQ(cf.getVar("S").StrValues, (std::vector<std::string>{"b"}));
 }
 
 TEST_F(ReaderFixture, RootChainsEnd)

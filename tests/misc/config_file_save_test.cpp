@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "comma_locale.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/misc/config_file.h"
@@ -36,6 +37,12 @@ void onReload()
 }
 void noop(CConfigFile::CConfigVar&)
 {
+}
+CConfigFile* Victim = nullptr;
+void destroyVictim(CConfigFile::CConfigVar&)
+{
+	delete Victim;
+	Victim = nullptr;
 }
 
 struct SaveFixture : testing::Test
@@ -127,6 +134,57 @@ TEST_F(SaveFixture, DisplayListsRootsAndVariables)
 	EXPECT_NE(all.find("CB      P                    <Unknown>"), std::string::npos) << all;
 	EXPECT_NE(all.find("   Root R                    '2'"), std::string::npos) << all;
 	log.removeDisplayer(&rec);
+}
+
+TEST_F(SaveFixture, DisplayAndSaveWriteRealsWithAPointWhateverTheLocale)
+{
+	VX_WITH_COMMA_LOCALE(comma);
+	writeBytes("reals.cfg", "H = 1.5;\nL = {0.25, 2.5};\n");
+	CConfigFile cf;
+	cf.load("reals.cfg");
+	CLog log;
+	CRecordingDisplayer rec;
+	log.addDisplayer(&rec);
+	cf.display(&log);
+	log.removeDisplayer(&rec);
+	std::string all;
+	for (auto& l : rec.texts())
+		all += l;
+	EXPECT_NE(all.find("H                    `1.500000`"), std::string::npos) << all;
+	EXPECT_NE(all.find("L                    { `0.250000` `2.500000` }"), std::string::npos) << all;
+	EXPECT_EQ(cf.getVar("H").asString(), "1.500000");
+
+	cf.save();
+	const std::string saved = readBytes("reals.cfg");
+	EXPECT_NE(saved.find("H                    = 1.5000000000;\n"), std::string::npos) << saved;
+	EXPECT_NE(saved.find("\t0.2500000000, 2.5000000000 \n"), std::string::npos) << saved;
+	CConfigFile back;
+	back.load("reals.cfg");
+	EXPECT_EQ(back.getVar("L").asDouble(1), 2.5);
+}
+
+TEST_F(SaveFixture, PollingSkipsAnObjectThatACallbackDestroyed)
+{
+	writeBytes("killer.cfg", "V = 1;\n");
+	writeBytes("victim.cfg", "W = 1;\n");
+	CConfigFile killer;
+	killer.setCallback("V", destroyVictim);
+	killer.load("killer.cfg");
+	Victim = new CConfigFile;
+	Victim->load("victim.cfg");
+	CConfigFile::setCheckPeriod(0);
+	CConfigFile::checkConfigFiles();
+
+	// Both files change; rereading the first destroys the second, which is then left alone.
+	writeBytes("killer.cfg", "V = 2;\n");
+	writeBytes("victim.cfg", "W = 2;\n");
+	CFile::setFileModificationDate("killer.cfg", CFile::getFileModificationDate("killer.cfg") + 10);
+	CFile::setFileModificationDate("victim.cfg", CFile::getFileModificationDate("victim.cfg") + 10);
+	CConfigFile::checkConfigFiles();
+	EXPECT_EQ(Victim, nullptr);
+	EXPECT_EQ(killer.getVar("V").asInt(), 2);
+	ASSERT_NE(CConfigFile::PolledFiles, nullptr);
+	EXPECT_EQ(*CConfigFile::PolledFiles, (std::vector<CConfigFile*>{&killer}));
 }
 
 TEST_F(SaveFixture, PollingRereadsAChainWhoseRootChanged)

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "file_fixtures.h"
+#include "vyx/misc/async_file_manager.h"
 #include "vyx/misc/big_file.h"
 #include "vyx/misc/command.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/progress_callback.h"
+#include "vyx/misc/sstring.h"
 
 using namespace VXMISC;
 using VXTEST::readBytes;
@@ -272,6 +277,64 @@ TEST_F(FileTest, Compare)
 	CFile::setFileModificationDate("c3", 5000001u);
 	EXPECT_FALSE(CFile::quickFileCompare("c1", "c3"));
 	EXPECT_FALSE(CFile::quickFileCompare("c1", "c4"));
+}
+
+TEST_F(FileTest, SizesPastFourGigabytesAreNotWrapped)
+{
+	// A sparse file: 4 GiB and 5 bytes long, nothing written but its last bytes.
+	const uint64 size = 0x100000000ull + 5;
+	FILE* f = std::fopen("huge.bin", "wb");
+	ASSERT_NE(f, nullptr);
+	const bool made = ftruncate(fileno(f), off_t(size - 5)) == 0 && std::fseek(f, 0, SEEK_END) == 0 &&
+					  std::fwrite("12345", 5, 1, f) == 1;
+	std::fclose(f);
+	if (!made)
+		GTEST_SKIP() << "no file of more than 4 GiB here";
+	EXPECT_EQ(CFile::getFileSize("huge.bin"), size);
+	FILE* h = std::fopen("huge.bin", "rb");
+	EXPECT_EQ(CFile::getFileSize(h), size);
+	std::fclose(h);
+
+	// The same date and 5 bytes modulo 4 GiB are not the same size.
+	writeBytes("five.bin", "12345");
+	CFile::setFileModificationDate("five.bin", 5000000u);
+	CFile::setFileModificationDate("huge.bin", 5000000u);
+	EXPECT_FALSE(CFile::quickFileCompare("five.bin", "huge.bin"));
+	EXPECT_FALSE(CFile::thoroughFileCompare("five.bin", "huge.bin"));
+	std::remove("huge.bin");
+}
+
+TEST_F(FileTest, WholeFileReadsAndWritesTakeBackslashes)
+{
+	ASSERT_TRUE(CFile::createDirectory("bs"));
+	writeBytes("bs/in.txt", "backslash");
+	CSString text;
+	EXPECT_TRUE(text.readFromFile("bs\\in.txt"));
+	EXPECT_EQ(text, "backslash");
+	EXPECT_TRUE(CSString("written").writeToFile("bs\\out.txt"));
+	EXPECT_EQ(readBytes("bs/out.txt"), "written");
+	EXPECT_FALSE(CFile::fileExists("bs\\out.txt.tmp0"));
+	uint8* data = CAsyncFileManager::loadWholeFile("bs\\in.txt");
+	ASSERT_NE(data, asyncLoadFailed());
+	EXPECT_EQ(std::string(reinterpret_cast<char*>(data), 9), "backslash");
+	delete[] data;
+}
+
+TEST_F(FileTest, IsOpenableDoesNotWaitOnANamedPipe)
+{
+	ASSERT_EQ(mkfifo("pipe", 0600), 0);
+	std::future<bool> probe = std::async(std::launch::async, [] { return CFile::isOpenable("pipe"); });
+	const bool answered = probe.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+	if (!answered)
+	{
+		// Let the blocked open finish, so that the test ends.
+		const int writer = ::open("pipe", O_WRONLY);
+		if (writer >= 0)
+			::close(writer);
+	}
+	EXPECT_TRUE(answered) << "isOpenable blocked on a named pipe";
+	EXPECT_TRUE(probe.get());
+	std::remove("pipe");
 }
 
 // ---------------------------------------------------------------------------------------------

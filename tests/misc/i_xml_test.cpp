@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "test_support.h"
 #include "text_log_capture.h"
 #include "vyx/misc/class_registry.h"
@@ -214,6 +215,21 @@ TEST(IXml, ObjectRoundTripsThroughXmlAndBinary)
 	readXml(xmlBytes, fromXmlToo, true);
 	xmlKeepBlanksDefault(previous);
 	original.expectEqual(fromXmlToo);
+}
+
+TEST(IXml, RealsRoundTripWhateverTheLocale)
+{
+	VX_WITH_COMMA_LOCALE(comma);
+	registerShape();
+	CRecord original;
+	original.fill();
+	std::vector<uint8> xmlBytes = writeXml(original);
+	std::string text(xmlBytes.begin(), xmlBytes.end());
+	EXPECT_NE(text.find("1.500000"), std::string::npos) << text;
+	EXPECT_NE(text.find("-1234.062500"), std::string::npos) << text;
+	CRecord back;
+	readXml(xmlBytes, back);
+	original.expectEqual(back);
 }
 
 TEST(IXml, BinaryFallbackAndDeclarationCase)

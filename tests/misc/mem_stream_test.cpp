@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "comma_locale.h"
 #include "test_support.h"
 #include "vyx/misc/mem_stream.h"
 
@@ -167,6 +168,22 @@ TEST(MemStream, StringModeTokens)
 	double back = 0;
 	d.serial(back);
 	EXPECT_EQ(back, big);
+}
+
+TEST(MemStream, StringModeRealsIgnoreTheLocale)
+{
+	VX_WITH_COMMA_LOCALE(comma);
+	CMemStream s(false, true);
+	float f = 1.5f;
+	double d = -0.25;
+	s.serial(f, d);
+	EXPECT_EQ(textOf(s), "1.500000 -0.250000 ");
+	s.switchMode();
+	float f2 = 0;
+	double d2 = 0;
+	s.serial(f2, d2);
+	EXPECT_EQ(f2, 1.5f);
+	EXPECT_EQ(d2, -0.25);
 }
 
 TEST(MemStream, StringModeDamage)

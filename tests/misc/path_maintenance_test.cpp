@@ -58,8 +58,8 @@ TEST(PathMaintenance, RemapExtension)
 	EXPECT_EQ(c.findRemap("dds", "tga"), 0);
 	EXPECT_EQ(c.lookup("x.tga"), "pm_remap/a/x.dds");
 	EXPECT_EQ(c.lookup("X.TGA"), "pm_remap/a/x.dds");
-	// The recorded extension of Y.DDS is "DDS": no twin for a file already there.
-	EXPECT_EQ(c.lookup("y.tga", false, false), "");
+	// Any case of the extension matches, as for files added after the pair.
+	EXPECT_EQ(c.lookup("y.tga"), "pm_remap/a/Y.DDS");
 	EXPECT_EQ(c.lookup("y.dds"), "pm_remap/a/Y.DDS");
 
 	c.remapExtension("dds", "tga", true);
@@ -87,6 +87,48 @@ TEST(PathMaintenance, RemapExtension)
 	VXTEST::CAssertCounter asserts;
 	c.remapExtension("dds", "tga", false);
 	EXPECT_EQ(asserts.count(), 1u);
+}
+
+TEST(PathMaintenance, RemapKeepsTheSpellingOnDiskInEitherOrder)
+{
+	VXTEST::ensureContext();
+	for (bool remapFirst : {false, true})
+	{
+		// A tree of its own for each order: the pack reader keeps the packs it was given.
+		const std::string root = remapFirst ? "pm_case_before" : "pm_case_after";
+		touch(root + "/tree/Foo.dds", "foo");
+		touch(root + "/tree/Bar.DDS", "bar");
+		touch(root + "/d/p.xml_pack", "<vyx:packed_xml>\n<vyx:xml_file name=\"Leaf.XML\">\n<leaf/>\n</vyx:xml_file>\n"
+									  "</vyx:packed_xml>\n");
+		CFileContainer c;
+		if (remapFirst)
+		{
+			c.remapExtension("DDS", "TGA", true);
+			c.remapExtension("xml", "cfg", true);
+		}
+		c.addSearchPath(root, true, false);
+		if (!remapFirst)
+		{
+			c.remapExtension("DDS", "TGA", true);
+			c.remapExtension("xml", "cfg", true);
+		}
+		EXPECT_EQ(c.lookup("foo.tga"), root + "/tree/Foo.dds") << remapFirst;
+		EXPECT_EQ(c.lookup("FOO.TGA"), root + "/tree/Foo.dds") << remapFirst;
+		EXPECT_EQ(c.lookup("bar.tga"), root + "/tree/Bar.DDS") << remapFirst;
+		EXPECT_EQ(readWhole(c.lookup("foo.tga")), "foo") << remapFirst;
+		EXPECT_EQ(c.lookup("leaf.cfg"), root + "/d/p.xml_pack@@Leaf.XML") << remapFirst;
+		EXPECT_EQ(readWhole(c.lookup("leaf.cfg")), "<leaf/>\n") << remapFirst;
+		std::vector<std::string> names = allNames(c);
+		EXPECT_EQ(names, (std::vector<std::string>{"bar.dds", "bar.tga", "foo.dds", "foo.tga", "leaf.cfg",
+												   "leaf.xml", "p.xml_pack"}))
+			<< remapFirst;
+
+		// Removing the pairs removes those twins whatever the order they came in.
+		c.remapExtension("dds", "tga", false);
+		c.remapExtension("xml", "cfg", false);
+		EXPECT_EQ(allNames(c), (std::vector<std::string>{"bar.dds", "foo.dds", "leaf.xml", "p.xml_pack"}))
+			<< remapFirst;
+	}
 }
 
 TEST(PathMaintenance, BigFileEntriesDiskOverrideCompressAndRemove)

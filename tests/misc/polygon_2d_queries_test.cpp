@@ -99,14 +99,16 @@ TEST(Polygon2DQueries, ContainsEvenOdd)
 	for (const Case& c : cases)
 		EXPECT_EQ(sq.contains(c.p, false), c.inside) << c.p.x << "," << c.p.y;
 
-	// A U shape: the gap between the arms is outside, the arms inside, and a point on the left
-	// edge of the right arm lies on the polygon.
+	// A U shape: the gap between the arms is outside, the arms inside. A point on the left edge
+	// of the right arm ends the gap's interval before it starts the arm's: the first interval
+	// decides, so it is outside.
 	const CPolygon2D u = poly2({CVector2f(0, 0), CVector2f(3, 0), CVector2f(3, 3), CVector2f(2, 3), CVector2f(2, 1),
 	                            CVector2f(1, 1), CVector2f(1, 3), CVector2f(0, 3)});
 	EXPECT_TRUE(u.contains(CVector2f(0.5f, 2), false));
 	EXPECT_FALSE(u.contains(CVector2f(1.5f, 2), false));
 	EXPECT_TRUE(u.contains(CVector2f(2.5f, 2), false));
-	EXPECT_TRUE(u.contains(CVector2f(2, 2), false));
+	EXPECT_FALSE(u.contains(CVector2f(2, 2), false));
+	EXPECT_TRUE(u.contains(CVector2f(1, 2), false)); // the right end of the first interval
 	EXPECT_TRUE(u.contains(CVector2f(1.5f, 0.5f), false));
 	EXPECT_FALSE(CPolygon2D().contains(CVector2f(0, 0), false));
 }

@@ -86,6 +86,23 @@ TEST(PolygonDecompose, ComplexPolygonPiecesCoverItsArea)
 	EXPECT_FLOAT_EQ(area, 5.f * 1.f + 3.f * 2.f);
 }
 
+TEST(PolygonDecompose, BackwardGrowthRunsPastTheForwardEnd)
+{
+	// After two triangles, the piece that starts at (1,-2) keeps only (8,-2) forward, then grows
+	// backward through (-2,-1) and on to (-8,1), the vertex after its end. That piece takes the
+	// whole remaining list; its two ends are left and make no piece of their own.
+	CPolygon p = poly3({CVector(-8, 1, 0), CVector(-8, -1, 0), CVector(-2, -1, 0), CVector(-4, -7, 0),
+						CVector(1, -2, 0), CVector(8, -2, 0)});
+	std::list<CPolygon> out;
+	ASSERT_TRUE(p.toConvexPolygons(out, CMatrix()));
+	const std::vector<CPolygon> got = pieces(out);
+	ASSERT_EQ(got.size(), 3u);
+	EXPECT_EQ(got[0].Vertices, (std::vector<CVector>{CVector(-8, 1, 0), CVector(-8, -1, 0), CVector(-2, -1, 0)}));
+	EXPECT_EQ(got[1].Vertices, (std::vector<CVector>{CVector(-2, -1, 0), CVector(-4, -7, 0), CVector(1, -2, 0)}));
+	EXPECT_EQ(got[2].Vertices, (std::vector<CVector>{CVector(-8, 1, 0), CVector(-2, -1, 0), CVector(1, -2, 0),
+													 CVector(8, -2, 0)}));
+}
+
 TEST(PolygonDecompose, FailuresAppendNothing)
 {
 	std::list<CPolygon> out;

@@ -126,8 +126,9 @@ public:
 	static uint32 CheckPeriod;
 
 private:
-	// A read was already started on this object: its variables may hold that read's values.
-	bool _ReadBefore = false;
+	// The main file of the last read started on this object (resolved), empty before the first:
+	// reading that file again, the variables may hold that read's values.
+	std::string _LastMainFile;
 };
 
 // Configuration errors.

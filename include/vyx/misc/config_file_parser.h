@@ -35,19 +35,19 @@ struct CConfigParseState
 
 CConfigParseState& configParseState();
 
+// The lists of objects that the checkConfigFiles calls in progress walk (a callback may poll
+// again). A destroyed object is blanked in each, so that a poll never touches it afterwards.
+std::vector<std::vector<CConfigFile*>*>& configPollsInProgress();
+
 // Restarts the scanner on a new text and resets the per-file state.
 void resetConfigParse(const std::string& utf8Text, bool mainFile, bool rootFile);
 
 // Parses the whole prepared text into the variables; false at the first syntax error.
 bool parseConfig(std::vector<CConfigFile::CConfigVar>& variables);
 
-// Locale-independent numbers, as the C library's functions read and write them in the "C" locale.
+// Locale-independent numbers (the reals through number_text.h: scanDouble, formatFixed).
 // atoi: leading blanks, a sign and digits; saturates on overflow; 0 without digits.
 sint32 configAtoi(const char* text);
-// atof: leading blanks, then the longest decimal number (exponent, inf and nan included).
-double configAtof(const char* text);
-// "%f" (six decimals).
-std::string configFormatReal(double value);
 // Truncation toward zero, saturated to the 32-bit range (0 for NaN).
 sint32 configTruncToInt(double value);
 

@@ -92,8 +92,9 @@ public:
 	// destination + ".tmp" + the first free number from 0.
 	static void getTemporaryOutputFilename(const std::string& destination, std::string& tempName);
 
-	static uint32 getFileSize(const std::string& name);
-	static uint32 getFileSize(FILE* file);
+	// 64-bit sizes (0 on failure): files past 4 GiB are not wrapped.
+	static uint64 getFileSize(const std::string& name);
+	static uint64 getFileSize(FILE* file);
 
 	// Seconds since 1970-01-01 UTC, 0 on failure.
 	static uint32 getFileModificationDate(const std::string& name);

@@ -5,8 +5,6 @@
 #ifndef VX_I_XML_H
 #define VX_I_XML_H
 
-#include <clocale>
-#include <locale.h>
 #include <string>
 
 #include <libxml/parser.h>
@@ -131,7 +129,6 @@ private:
 	std::string _ErrorText;
 	bool _AcceptBinary;
 	IStream *_BinarySource;
-	locale_t _NumberLocale;
 };
 
 } // namespace VXMISC
