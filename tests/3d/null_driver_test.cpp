@@ -168,6 +168,34 @@ TEST_F(NullDriver, BuffersMoveIntoOneRecordWhereTheirKindAsks)
 	EXPECT_EQ(drv.vertexBufferRecordCount(), 1u);
 }
 
+TEST_F(NullDriver, ResourcesOfAnotherDriverMoveToThisOne)
+{
+	CDriverNull other;
+	makeMesh({0, 1, 2});
+	{
+		CVertexBufferReadWrite vba;
+		vb.lock(vba);
+		vba.setVertexCoord(0, 3, 0, 0);
+	}
+	CSmartPtr<CTextureMem> tex = memTexture("moss", 2, 2);
+	mat.initUnlit();
+	mat.setTexture(0, tex);
+	ASSERT_TRUE(other.activeVertexBuffer(vb));
+	ASSERT_TRUE(other.setupMaterial(mat));
+	ASSERT_TRUE(drv.activeVertexBuffer(vb));
+	ASSERT_TRUE(drv.setupMaterial(mat));
+	EXPECT_NE(drv.recordOf(vb), nullptr);
+	EXPECT_EQ(other.recordOf(vb), nullptr);
+	EXPECT_EQ(other.vertexBufferRecordCount(), 0u);
+	EXPECT_EQ(firstX(vb), 3.f);
+	EXPECT_NE(drv.recordOf(mat), nullptr);
+	EXPECT_EQ(other.materialRecordCount(), 0u);
+	EXPECT_NE(drv.recordOf(*tex), nullptr);
+	EXPECT_EQ(other.textureShareCount(), 0u);
+	EXPECT_EQ(other.textureRecordCount(), 0u);
+	other.release();
+}
+
 TEST_F(NullDriver, LostDeviceRefillsOnlyTheBuffersThatKeptTheirMemory)
 {
 	makeMesh({0, 1, 2});

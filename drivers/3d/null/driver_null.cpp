@@ -467,7 +467,8 @@ CTextureDrvInfosNull* CDriverNull::recordOf(const ITexture& tex) const
 	CTextureDrvShare* share = tex.TextureDrvShare.get();
 	if (!share)
 		return nullptr;
-	return dynamic_cast<CTextureDrvInfosNull*>(share->DrvTexture.getPtr());
+	auto* record = dynamic_cast<CTextureDrvInfosNull*>(share->DrvTexture.getPtr());
+	return record && record->Owner == this ? record : nullptr;
 }
 
 bool CDriverNull::isTexturePresent(ITexture& tex)
@@ -612,7 +613,7 @@ bool CDriverNull::setupTextureRecord(ITexture& tex, bool upload, bool& allUpload
 			if (it == _TexDrvInfos.end())
 			{
 				it = _TexDrvInfos.emplace(key, nullptr).first;
-				it->second = record = new CTextureDrvInfosNull(this, it, _NextTextureHandle++);
+				it->second = record = new CTextureDrvInfosNull(this, this, it, _NextTextureHandle++);
 				made = true;
 			}
 			else
@@ -627,7 +628,7 @@ bool CDriverNull::setupTextureRecord(ITexture& tex, bool upload, bool& allUpload
 		{
 			note("setupTexture (not shared)");
 			// Out of the share map: the record has no driver link to undo.
-			record = new CTextureDrvInfosNull(nullptr, _TexDrvInfos.end(), _NextTextureHandle++);
+			record = new CTextureDrvInfosNull(this, nullptr, _TexDrvInfos.end(), _NextTextureHandle++);
 			share->DrvTexture = record;
 			made = true;
 		}
@@ -864,51 +865,43 @@ CVertexBuffer::TLocation locationOf(CVertexBuffer::TPreferredMemory preferred)
 }
 } // namespace
 
-bool CDriverNull::activeVertexBuffer(CVertexBuffer& vb)
+template <class TRecord, class TBuffer, class TList>
+bool CDriverNull::activeBuffer(TBuffer& buffer, TList& records, const char* kind)
 {
-	note("activeVertexBuffer " + vb.getName());
-	if (vb.isLocked())
+	note(toString("active%sBuffer %s", kind, buffer.getName().c_str()));
+	if (buffer.isLocked())
 	{
-		vxwarning("Null driver: activating the locked vertex buffer '%s'", vb.getName().c_str());
+		vxwarning("Null driver: activating the locked buffer '%s'", buffer.getName().c_str());
 		return false;
 	}
-	if (!recordOf(vb))
+	if (!recordOf(buffer))
 	{
 		// A record of another driver holds the content: back to local memory first.
-		if (vb.DrvInfos.get())
-			vb.restoreLocalMemory();
-		_VBDrvInfos.push_front(nullptr);
-		CVBDrvInfosNull* record = new CVBDrvInfosNull(this, _VBDrvInfos.begin(), &vb);
-		_VBDrvInfos.front() = record;
-		vb.DrvInfos = record;
-		vb.setLocation(locationOf(vb.getPreferredMemory()));
+		if (buffer.DrvInfos.get())
+			buffer.restoreLocalMemory();
+		records.push_front(nullptr);
+		TRecord* record = new TRecord(this, records.begin(), &buffer);
+		records.front() = record;
+		buffer.DrvInfos = record;
+		buffer.setLocation(locationOf(buffer.getPreferredMemory()));
 	}
-	else if (vb.getLocation() == CVertexBuffer::NotResident)
-		vb.setLocation(locationOf(vb.getPreferredMemory()));
+	else if (buffer.getLocation() == CVertexBuffer::NotResident)
+		buffer.setLocation(locationOf(buffer.getPreferredMemory()));
+	return true;
+}
+
+bool CDriverNull::activeVertexBuffer(CVertexBuffer& vb)
+{
+	if (!activeBuffer<CVBDrvInfosNull>(vb, _VBDrvInfos, "Vertex"))
+		return false;
 	_CurrentVB = &vb;
 	return true;
 }
 
 bool CDriverNull::activeIndexBuffer(CIndexBuffer& ib)
 {
-	note("activeIndexBuffer " + ib.getName());
-	if (ib.isLocked())
-	{
-		vxwarning("Null driver: activating the locked index buffer '%s'", ib.getName().c_str());
+	if (!activeBuffer<CIBDrvInfosNull>(ib, _IBDrvInfos, "Index"))
 		return false;
-	}
-	if (!recordOf(ib))
-	{
-		if (ib.DrvInfos.get())
-			ib.restoreLocalMemory();
-		_IBDrvInfos.push_front(nullptr);
-		CIBDrvInfosNull* record = new CIBDrvInfosNull(this, _IBDrvInfos.begin(), &ib);
-		_IBDrvInfos.front() = record;
-		ib.DrvInfos = record;
-		ib.setLocation(locationOf(ib.getPreferredMemory()));
-	}
-	else if (ib.getLocation() == CVertexBuffer::NotResident)
-		ib.setLocation(locationOf(ib.getPreferredMemory()));
 	_CurrentIB = &ib;
 	return true;
 }

@@ -90,7 +90,9 @@ public:
 class CTextureDrvInfosNull : public ITextureDrvInfos
 {
 public:
-	CTextureDrvInfosNull(IDriver* drv, ItTexDrvInfoPtrMap it, uint32 handle) : ITextureDrvInfos(drv, it), Handle(handle)
+	// A record kept out of the share map has no map driver (mapDriver null).
+	CTextureDrvInfosNull(CDriverNull* owner, IDriver* mapDriver, ItTexDrvInfoPtrMap it, uint32 handle)
+		: ITextureDrvInfos(mapDriver, it), Owner(owner), Handle(handle)
 	{
 	}
 	// The bytes uploaded so far.
@@ -99,6 +101,7 @@ public:
 	bool complete() const;
 	uint32 levelIndex(uint32 face, uint32 level) const { return face * Levels + level; }
 
+	CDriverNull* const Owner;
 	const uint32 Handle;
 	uint32 Width = 0;
 	uint32 Height = 0;
@@ -553,6 +556,9 @@ private:
 	bool uploadPart(ITexture& tex, const VXMISC::CIntRect& rect, uint32 level, uint32 face);
 	void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v);
 	void setIntConstant(uint32 kind, uint32 index, const std::array<sint32, 4>& v);
+	// Makes the buffer resident in a record of this driver; false for a locked buffer.
+	template <class TRecord, class TBuffer, class TList>
+	bool activeBuffer(TBuffer& buffer, TList& records, const char* kind);
 
 	std::vector<std::string> _CallLog;
 	std::vector<CDrawRecord> _Draws;
