@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vyx/misc/debug.h"
-
-#if __has_include("vyx/3d/driver.h")
 #include "vyx/3d/driver.h"
-#define VX3D_HAS_DRIVER 1
-#endif
+#include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 
@@ -25,10 +21,8 @@ IIBDrvInfos::IIBDrvInfos(IDriver* drv, ItIBDrvInfoPtrList it, CIndexBuffer* ib)
 
 IIBDrvInfos::~IIBDrvInfos()
 {
-#ifdef VX3D_HAS_DRIVER
 	if (_Driver)
 		_Driver->unlinkIndexBufferRecord(_DriverIterator);
-#endif
 	OwnerBuffer = nullptr;
 }
 
@@ -176,41 +170,31 @@ bool CIndexBuffer::checkLockedBuffer() const
 	return _LockedBuffer || (!isResident() && _NonResidentIndexes.empty());
 }
 
-void CIndexBuffer::lock(CIndexBufferReadWrite& iba, uint first, uint last)
+void CIndexBuffer::lock(CIndexBufferReadWrite& lockObject, uint first, uint last)
 {
-	if (iba._Parent)
-		iba.unlock();
-	iba._Parent = this;
-	iba._First = 0;
-	iba._Last = 0;
-	if (_LockCounter != 0)
-	{
-		vxassert((first == 0) && (last == 0));
-	}
-	else
-	{
-		vxassert(_LockedBuffer == nullptr);
-		if (isResident() && !_KeepLocalMemory)
-		{
-			if (last == 0)
-				last = _NbIndexes;
-			_LockedBuffer = static_cast<uint8*>(DrvInfos->lock(first, last, false));
-		}
-		else
-			_LockedBuffer = _NonResidentIndexes.empty() ? nullptr : _NonResidentIndexes.data();
-	}
-	++_LockCounter;
+	if (lockObject._Parent)
+		lockObject.unlock();
+	lockObject._Parent = this;
+	lockObject._First = 0;
+	lockObject._Last = 0;
+	lockInternal(first, last, false);
 }
 
-void CIndexBuffer::lock(CIndexBufferRead& iba, uint first, uint last) const
+void CIndexBuffer::lock(CIndexBufferRead& lockObject, uint first, uint last) const
 {
-	if (iba._Parent)
-		iba.unlock();
-	iba._Parent = this;
-	iba._First = 0;
-	iba._Last = 0;
+	if (lockObject._Parent)
+		lockObject.unlock();
+	lockObject._Parent = this;
+	lockObject._First = 0;
+	lockObject._Last = 0;
+	lockInternal(first, last, true);
+}
+
+void CIndexBuffer::lockInternal(uint first, uint last, bool readOnly) const
+{
 	if (_LockCounter != 0)
 	{
+		// Nested locks share the memory of the first one.
 		vxassert((first == 0) && (last == 0));
 	}
 	else
@@ -218,10 +202,11 @@ void CIndexBuffer::lock(CIndexBufferRead& iba, uint first, uint last) const
 		vxassert(_LockedBuffer == nullptr);
 		if (isResident() && !_KeepLocalMemory)
 		{
-			vxassertmsg(_Location == CVertexBuffer::RAMResident, ("Try to read a write only index buffer"));
+			if (readOnly)
+				vxassertmsg(_Location == CVertexBuffer::RAMResident, ("Try to read a write only index buffer"));
 			if (last == 0)
 				last = _NbIndexes;
-			_LockedBuffer = static_cast<uint8*>(DrvInfos->lock(first, last, true));
+			_LockedBuffer = static_cast<uint8*>(DrvInfos->lock(first, last, readOnly));
 		}
 		else
 			_LockedBuffer = _NonResidentIndexes.empty() ? nullptr : const_cast<uint8*>(_NonResidentIndexes.data());

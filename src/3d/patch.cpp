@@ -19,7 +19,7 @@ struct CTileColorOldPatchVersion6
 	uint16 Color = 0;
 	uint8 LightX = 0, LightY = 0, LightZ = 0;
 
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
 		vxassert(f.isReading());
 		f.xmlSerial(Color, "COLOR");
@@ -34,7 +34,7 @@ bool isValidOrder(uint8 order)
 	return order == 2 || order == 4 || order == 8 || order == 16;
 }
 
-void refuse(IStream &f, const char *what, size_t count, size_t expected)
+void refuse(IStream& f, const char* what, size_t count, size_t expected)
 {
 	throw EInvalidDataStream(f, toString("Invalid patch record: %s count %u where the orders give %u", what,
 	                                     uint32(count), uint32(expected)));
@@ -42,27 +42,27 @@ void refuse(IStream &f, const char *what, size_t count, size_t expected)
 
 } // namespace
 
-void CVector3s::serial(IStream &f)
+void CVector3s::serial(IStream& f)
 {
 	f.serial(x, y, z);
 }
 
-void CPatch::serial(IStream &f)
+void CPatch::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(CurrentVersion);
 	if (ver < 2)
 		throw EOlderStream(f);
 
 	f.xmlPush("VERTICIES");
-	for (CVector3s &v : Vertices)
+	for (CVector3s& v : Vertices)
 		f.serial(v);
 	f.xmlPop();
 	f.xmlPush("TANGENTS");
-	for (CVector3s &v : Tangents)
+	for (CVector3s& v : Tangents)
 		f.serial(v);
 	f.xmlPop();
 	f.xmlPush("INTERIORS");
-	for (CVector3s &v : Interiors)
+	for (CVector3s& v : Interiors)
 		f.serial(v);
 	f.xmlPop();
 
@@ -125,13 +125,13 @@ void CPatch::serial(IStream &f)
 		clearTileLightInfluences();
 
 	if (ver < 6)
-		for (CTileElement &tile : Tiles)
+		for (CTileElement& tile : Tiles)
 			tile.setVegetableState(CTileElement::AboveWater);
 }
 
 void CPatch::setCornerSmoothFlag(uint corner, bool smooth)
 {
-	vxassert(corner<=3);
+	vxassert(corner <= 3);
 	if (corner > 3)
 		return;
 	const uint8 mask = uint8(1u << corner);
@@ -140,14 +140,14 @@ void CPatch::setCornerSmoothFlag(uint corner, bool smooth)
 
 bool CPatch::getCornerSmoothFlag(uint corner) const
 {
-	vxassert(corner<=3);
+	vxassert(corner <= 3);
 	return corner <= 3 && (_CornerSmoothFlag & (1u << corner)) != 0;
 }
 
 void CPatch::clearTileLightInfluences()
 {
 	TileLightInfluences.assign(size_t(OrderS / 2 + 1) * size_t(OrderT / 2 + 1), CTileLightInfluence());
-	for (CTileLightInfluence &tli : TileLightInfluences)
+	for (CTileLightInfluence& tli : TileLightInfluences)
 		tli.LightIds[0] = tli.LightIds[1] = 0xFF;
 }
 

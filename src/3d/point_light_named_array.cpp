@@ -17,7 +17,7 @@ namespace
 // A stored light or light group: the array cannot hold one yet.
 struct CNoRecord
 {
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
 		if (f.isReading())
 			throw EInvalidDataStream(f, "Named point lights are not supported");
@@ -29,12 +29,12 @@ struct COldGroupRange
 {
 	uint32 StartId = 0;
 	uint32 EndId = 0;
-	void serial(IStream &f) { f.serial(StartId, EndId); }
+	void serial(IStream& f) { f.serial(StartId, EndId); }
 };
 
 } // namespace
 
-void CPointLightNamedArray::serial(IStream &f)
+void CPointLightNamedArray::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(1);
 	std::vector<CNoRecord> lights;

@@ -12,7 +12,7 @@ void CTileElement::setVegetableState(TVegetableInfo state)
 	Flags = uint16((Flags & ~VegetableStateMask) | ((uint16(state) & 3) << VegetableStateShift));
 }
 
-void CTileElement::serial(VXMISC::IStream &f)
+void CTileElement::serial(VXMISC::IStream& f)
 {
 	f.xmlSerial(Flags, "FLAGS");
 	f.xmlPush("TILES_ID");
@@ -20,7 +20,7 @@ void CTileElement::serial(VXMISC::IStream &f)
 	f.xmlPop();
 }
 
-void CTileColor::serial(VXMISC::IStream &f)
+void CTileColor::serial(VXMISC::IStream& f)
 {
 	f.xmlSerial(Color, "COLOR");
 }

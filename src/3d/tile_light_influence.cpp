@@ -5,7 +5,7 @@
 namespace VX3D
 {
 
-void CTileLightInfluence::serial(VXMISC::IStream &f)
+void CTileLightInfluence::serial(VXMISC::IStream& f)
 {
 	f.serial(LightIds[0], LightIds[1], DiffuseFactors);
 }

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vyx/misc/debug.h"
-
-#if __has_include("vyx/3d/driver.h")
 #include "vyx/3d/driver.h"
-#define VX3D_HAS_DRIVER 1
-#endif
+#include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 
@@ -56,10 +52,8 @@ IVBDrvInfos::IVBDrvInfos(IDriver* drv, ItVBDrvInfoPtrList it, CVertexBuffer* vb)
 
 IVBDrvInfos::~IVBDrvInfos()
 {
-#ifdef VX3D_HAS_DRIVER
 	if (_Driver)
 		_Driver->unlinkVertexBufferRecord(_DriverIterator);
-#endif
 	OwnerBuffer = nullptr;
 }
 
@@ -438,41 +432,31 @@ bool CVertexBuffer::checkLockedBuffer() const
 	return _LockedBuffer || (!isResident() && _NonResidentVertices.empty());
 }
 
-void CVertexBuffer::lock(CVertexBufferReadWrite& vba, uint first, uint last)
+void CVertexBuffer::lock(CVertexBufferReadWrite& lockObject, uint first, uint last)
 {
-	if (vba._Parent)
-		vba.unlock();
-	vba._Parent = this;
-	vba._First = 0;
-	vba._Last = 0;
-	if (_LockCounter != 0)
-	{
-		vxassert((first == 0) && (last == 0));
-	}
-	else
-	{
-		vxassert(_LockedBuffer == nullptr);
-		if (isResident() && !_KeepLocalMemory)
-		{
-			if (last == 0)
-				last = _NbVerts;
-			_LockedBuffer = DrvInfos->lock(first * _VertexSize, last * _VertexSize, false);
-		}
-		else
-			_LockedBuffer = _NonResidentVertices.empty() ? nullptr : _NonResidentVertices.data();
-	}
-	++_LockCounter;
+	if (lockObject._Parent)
+		lockObject.unlock();
+	lockObject._Parent = this;
+	lockObject._First = 0;
+	lockObject._Last = 0;
+	lockInternal(first, last, false);
 }
 
-void CVertexBuffer::lock(CVertexBufferRead& vba, uint first, uint last) const
+void CVertexBuffer::lock(CVertexBufferRead& lockObject, uint first, uint last) const
 {
-	if (vba._Parent)
-		vba.unlock();
-	vba._Parent = this;
-	vba._First = 0;
-	vba._Last = 0;
+	if (lockObject._Parent)
+		lockObject.unlock();
+	lockObject._Parent = this;
+	lockObject._First = 0;
+	lockObject._Last = 0;
+	lockInternal(first, last, true);
+}
+
+void CVertexBuffer::lockInternal(uint first, uint last, bool readOnly) const
+{
 	if (_LockCounter != 0)
 	{
+		// Nested locks share the memory of the first one.
 		vxassert((first == 0) && (last == 0));
 	}
 	else
@@ -480,10 +464,11 @@ void CVertexBuffer::lock(CVertexBufferRead& vba, uint first, uint last) const
 		vxassert(_LockedBuffer == nullptr);
 		if (isResident() && !_KeepLocalMemory)
 		{
-			vxassertmsg(_Location == RAMResident, ("Try to read a write only vertex buffer"));
+			if (readOnly)
+				vxassertmsg(_Location == RAMResident, ("Try to read a write only vertex buffer"));
 			if (last == 0)
 				last = _NbVerts;
-			_LockedBuffer = DrvInfos->lock(first * _VertexSize, last * _VertexSize, true);
+			_LockedBuffer = DrvInfos->lock(first * _VertexSize, last * _VertexSize, readOnly);
 		}
 		else
 			_LockedBuffer = _NonResidentVertices.empty() ? nullptr : const_cast<uint8*>(_NonResidentVertices.data());
@@ -655,7 +640,11 @@ void CVertexBuffer::serialHeader(IStream& f)
 	uint32 nbVerts = _NbVerts;
 	f.serial(nbVerts);
 	if (version >= 2)
+	{
 		f.serial(_VertexColorFormat);
+		if (f.isReading() && _VertexColorFormat > VertexColorBGRA)
+			throw EInvalidDataStream("Invalid vertex colour order %u", _VertexColorFormat);
+	}
 	if (version >= 3)
 	{
 		_PreferredMemory = serialPreferredMemory(f, _PreferredMemory);

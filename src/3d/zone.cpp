@@ -15,14 +15,14 @@ namespace
 // Base vertex indices are 16-bit, so a larger table could never be referenced.
 const sint32 MaxNumVertices = 0x10000;
 
-[[noreturn]] void refuse(IStream &f, const std::string &text)
+[[noreturn]] void refuse(IStream& f, const std::string& text)
 {
 	throw EInvalidDataStream(f, "Invalid zone: " + text);
 }
 
 } // namespace
 
-void CBorderVertex::serial(IStream &f)
+void CBorderVertex::serial(IStream& f)
 {
 	(void)f.serialVersion(0);
 	f.xmlSerial(CurrentVertex, "CURRENT_VERTEX");
@@ -30,11 +30,11 @@ void CBorderVertex::serial(IStream &f)
 	f.xmlSerial(NeighborVertex, "NEIGHTBOR_VERTEX");
 }
 
-void CPatchInfo::CBindInfo::serial(IStream &f)
+void CPatchInfo::CBindInfo::serial(IStream& f)
 {
 	(void)f.serialVersion(0);
 	f.xmlSerial(NPatchs, "NPATCH");
-	vxassert((NPatchs==0) | (NPatchs==1) | (NPatchs==2) | (NPatchs==4) | (NPatchs==5));
+	vxassert((NPatchs == 0) | (NPatchs == 1) | (NPatchs == 2) | (NPatchs == 4) | (NPatchs == 5));
 	f.xmlSerial(ZoneId, "ZONE_ID");
 	f.xmlPush("NEXT_PATCH");
 	f.serial(Next[0], Next[1], Next[2], Next[3]);
@@ -44,7 +44,7 @@ void CPatchInfo::CBindInfo::serial(IStream &f)
 	f.xmlPop();
 }
 
-bool CPatchInfo::CBindInfo::operator==(const CBindInfo &o) const
+bool CPatchInfo::CBindInfo::operator==(const CBindInfo& o) const
 {
 	for (int i = 0; i < 4; ++i)
 		if (Next[i] != o.Next[i] || Edge[i] != o.Edge[i])
@@ -52,7 +52,7 @@ bool CPatchInfo::CBindInfo::operator==(const CBindInfo &o) const
 	return NPatchs == o.NPatchs && ZoneId == o.ZoneId;
 }
 
-void CPatchConnect::serial(IStream &f)
+void CPatchConnect::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(1);
 	if (ver < 1)
@@ -66,12 +66,12 @@ void CPatchConnect::serial(IStream &f)
 	f.serial(BaseVertices[0], BaseVertices[1], BaseVertices[2], BaseVertices[3]);
 	f.xmlPop();
 	f.xmlPush("BIND_EDGES");
-	for (CPatchInfo::CBindInfo &bind : BindEdges)
+	for (CPatchInfo::CBindInfo& bind : BindEdges)
 		f.serial(bind);
 	f.xmlPop();
 }
 
-bool CPatchConnect::operator==(const CPatchConnect &o) const
+bool CPatchConnect::operator==(const CPatchConnect& o) const
 {
 	for (int i = 0; i < 4; ++i)
 		if (BaseVertices[i] != o.BaseVertices[i] || !(BindEdges[i] == o.BindEdges[i]))
@@ -79,7 +79,7 @@ bool CPatchConnect::operator==(const CPatchConnect &o) const
 	return TessErrorSize == o.TessErrorSize;
 }
 
-void CZone::serial(IStream &f)
+void CZone::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(CurrentVersion);
 	if (ver < 3)
@@ -110,10 +110,11 @@ void CZone::serial(IStream &f)
 
 // Compile and bind index their tables with these values: a file must not take them out of range.
 // Neighbours in other zones are checked when the zones bind.
-void CZone::checkStoredIndices(IStream &f) const
+void CZone::checkStoredIndices(IStream& f) const
 {
 	if (PatchConnects.size() != Patchs.size())
-		refuse(f, toString("%u connection records for %u patches", uint32(PatchConnects.size()), uint32(Patchs.size())));
+		refuse(f,
+		       toString("%u connection records for %u patches", uint32(PatchConnects.size()), uint32(Patchs.size())));
 	if (NumVertices < 0 || NumVertices > MaxNumVertices)
 		refuse(f, toString("base vertex count %d", NumVertices));
 
@@ -125,7 +126,7 @@ void CZone::checkStoredIndices(IStream &f) const
 	const uint32 numLights = _PointLightArray.getNumPointLights();
 	for (size_t p = 0; p < Patchs.size(); ++p)
 	{
-		const CPatchConnect &pc = PatchConnects[p];
+		const CPatchConnect& pc = PatchConnects[p];
 		for (uint32 c = 0; c < 4; ++c)
 			if (sint32(pc.BaseVertices[c]) >= NumVertices)
 				refuse(f, toString("patch %u corner %u is base vertex %u of %d", uint32(p), c,
@@ -133,7 +134,7 @@ void CZone::checkStoredIndices(IStream &f) const
 
 		for (uint32 e = 0; e < 4; ++e)
 		{
-			const CPatchInfo::CBindInfo &bind = pc.BindEdges[e];
+			const CPatchInfo::CBindInfo& bind = pc.BindEdges[e];
 			const uint8 n = bind.NPatchs;
 			if (n != 0 && n != 1 && n != 2 && n != 4 && n != 5)
 				refuse(f, toString("patch %u edge %u binds %u patches", uint32(p), e, uint32(n)));
@@ -148,7 +149,7 @@ void CZone::checkStoredIndices(IStream &f) const
 			}
 		}
 
-		for (const CTileLightInfluence &tli : Patchs[p].TileLightInfluences)
+		for (const CTileLightInfluence& tli : Patchs[p].TileLightInfluences)
 			for (uint32 l = 0; l < CTileLightInfluence::NumLightPerCorner; ++l)
 			{
 				if (tli.LightIds[l] == 0xFF)
@@ -160,22 +161,22 @@ void CZone::checkStoredIndices(IStream &f) const
 	}
 }
 
-const CPatch *CZone::getPatch(sint patch) const
+const CPatch* CZone::getPatch(sint patch) const
 {
-	vxassert(patch>=0 && patch<(sint)Patchs.size());
+	vxassert(patch >= 0 && patch < (sint)Patchs.size());
 	if (patch < 0 || patch >= sint(Patchs.size()))
 		return nullptr;
 	return &Patchs[size_t(patch)];
 }
 
-CPatch *CZone::getPatch(sint patch)
+CPatch* CZone::getPatch(sint patch)
 {
-	return const_cast<CPatch *>(static_cast<const CZone *>(this)->getPatch(patch));
+	return const_cast<CPatch*>(static_cast<const CZone*>(this)->getPatch(patch));
 }
 
-const CPatchConnect *CZone::getPatchConnect(sint patch) const
+const CPatchConnect* CZone::getPatchConnect(sint patch) const
 {
-	vxassert(patch>=0 && patch<(sint)Patchs.size());
+	vxassert(patch >= 0 && patch < (sint)Patchs.size());
 	if (patch < 0 || patch >= sint(PatchConnects.size()))
 		return nullptr;
 	return &PatchConnects[size_t(patch)];

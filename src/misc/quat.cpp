@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "vyx/misc/stream.h"
+
 namespace VXMISC
 {
 
@@ -97,6 +99,11 @@ CQuat CQuat::logDifference(const CQuat& p, const CQuat& q)
 CQuat CQuat::squad(const CQuat& q0, const CQuat& a, const CQuat& b, const CQuat& q1, float t)
 {
 	return slerp(slerp(q0, q1, t), slerp(a, b, t), 2.f * t * (1.f - t));
+}
+
+void CQuat::serial(IStream& f)
+{
+	f.serial(x, y, z, w);
 }
 
 } // namespace VXMISC

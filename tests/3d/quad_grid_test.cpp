@@ -15,7 +15,7 @@ namespace
 
 typedef CQuadGrid<int> TGrid;
 
-std::vector<int> selection(TGrid &grid)
+std::vector<int> selection(TGrid& grid)
 {
 	std::vector<int> out;
 	for (TGrid::CIterator it = grid.begin(); it != grid.end(); ++it)
@@ -23,7 +23,7 @@ std::vector<int> selection(TGrid &grid)
 	return out;
 }
 
-std::vector<int> selectBox(TGrid &grid, float x0, float y0, float x1, float y1)
+std::vector<int> selectBox(TGrid& grid, float x0, float y0, float x1, float y1)
 {
 	grid.select(CVector(x0, y0, 0.f), CVector(x1, y1, 0.f));
 	return selection(grid);
@@ -52,18 +52,18 @@ TEST_F(QuadGridTest, BoxesCoverTheCellsTheyTouchWrappingAroundTheGrid)
 		CVector Min, Max;
 		size_t Cells;
 	} cases[] = {
-		{CVector(0.2f, 0.2f, 0.f), CVector(0.7f, 0.6f, 0.f), 1},
-		// A point on a cell boundary still covers one cell.
-		{CVector(1.f, 1.f, 5.f), CVector(1.f, 1.f, -5.f), 1},
-		{CVector(0.5f, 0.5f, 0.f), CVector(2.5f, 1.5f, 0.f), 6},
-		// Wider than the grid: each column once.
-		{CVector(-10.f, 0.2f, 0.f), CVector(10.f, 0.4f, 0.f), 4},
-		{CVector(-10.f, -10.f, 0.f), CVector(10.f, 10.f, 0.f), 16},
-		// Across the wrap: cells 3 and 0.
-		{CVector(3.5f, 0.2f, 0.f), CVector(4.5f, 0.4f, 0.f), 2},
-		{CVector(-0.5f, 0.2f, 0.f), CVector(0.5f, 0.4f, 0.f), 2},
+	    {CVector(0.2f, 0.2f, 0.f), CVector(0.7f, 0.6f, 0.f), 1},
+	    // A point on a cell boundary still covers one cell.
+	    {CVector(1.f, 1.f, 5.f), CVector(1.f, 1.f, -5.f), 1},
+	    {CVector(0.5f, 0.5f, 0.f), CVector(2.5f, 1.5f, 0.f), 6},
+	    // Wider than the grid: each column once.
+	    {CVector(-10.f, 0.2f, 0.f), CVector(10.f, 0.4f, 0.f), 4},
+	    {CVector(-10.f, -10.f, 0.f), CVector(10.f, 10.f, 0.f), 16},
+	    // Across the wrap: cells 3 and 0.
+	    {CVector(3.5f, 0.2f, 0.f), CVector(4.5f, 0.4f, 0.f), 2},
+	    {CVector(-0.5f, 0.2f, 0.f), CVector(0.5f, 0.4f, 0.f), 2},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 		EXPECT_EQ(cellsOf(Grid.insert(c.Min, c.Max, 0)), c.Cells) << c.Min.x << " " << c.Max.x;
 
 	Grid.clear();

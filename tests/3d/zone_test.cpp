@@ -24,11 +24,11 @@ CPatch makePatch(uint8 orderS, uint8 orderT)
 	p.OrderS = orderS;
 	p.OrderT = orderT;
 	sint16 k = 1;
-	for (CVector3s &v : p.Vertices)
+	for (CVector3s& v : p.Vertices)
 		v = CVector3s(k, sint16(-k), sint16(k * 100)), ++k;
-	for (CVector3s &v : p.Tangents)
+	for (CVector3s& v : p.Tangents)
 		v = CVector3s(k, sint16(k + 1), sint16(-300 * k)), ++k;
-	for (CVector3s &v : p.Interiors)
+	for (CVector3s& v : p.Interiors)
 		v = CVector3s(sint16(-k), k, 7), ++k;
 	p.Tiles.resize(size_t(orderS) * orderT);
 	for (size_t i = 0; i < p.Tiles.size(); ++i)
@@ -52,7 +52,7 @@ CPatch makePatch(uint8 orderS, uint8 orderT)
 	// No light in either slot, as the zone has none; the second slot and the factors still
 	// tell a stored influence from a reset one.
 	p.TileLightInfluences.resize(size_t(orderS / 2 + 1) * (orderT / 2 + 1));
-	for (CTileLightInfluence &tli : p.TileLightInfluences)
+	for (CTileLightInfluence& tli : p.TileLightInfluences)
 	{
 		tli.LightIds[0] = 0xFF;
 		tli.LightIds[1] = 7;
@@ -67,20 +67,20 @@ struct COldPatch
 	CPatch Patch;
 	uint32 Version;
 
-	void serial(IStream &f)
+	void serial(IStream& f)
 	{
-		CPatch &p = Patch;
+		CPatch& p = Patch;
 		f.serialVersion(Version);
-		for (CVector3s &v : p.Vertices)
+		for (CVector3s& v : p.Vertices)
 			f.serial(v);
-		for (CVector3s &v : p.Tangents)
+		for (CVector3s& v : p.Tangents)
 			f.serial(v);
-		for (CVector3s &v : p.Interiors)
+		for (CVector3s& v : p.Interiors)
 			f.serial(v);
 		f.serialCont(p.Tiles);
 		sint32 n = sint32(p.TileColors.size());
 		f.serial(n);
-		for (CTileColor &c : p.TileColors)
+		for (CTileColor& c : p.TileColors)
 		{
 			uint8 light[3] = {9, 8, 7};
 			f.serial(c.Color, light[0], light[1], light[2]);
@@ -157,7 +157,7 @@ struct CZoneImage
 		else
 		{
 			std::vector<COldPatch> old;
-			for (const CPatch &p : Patchs)
+			for (const CPatch& p : Patchs)
 				old.push_back(COldPatch{p, PatchVersion});
 			f.serialCont(old);
 		}
@@ -173,14 +173,14 @@ struct CZoneImage
 	}
 };
 
-TBytes writeZone(CZone &zone)
+TBytes writeZone(CZone& zone)
 {
 	CMemStream f;
 	zone.serial(f);
 	return TBytes(f.buffer(), f.buffer() + f.length());
 }
 
-void readZone(CZone &zone, const TBytes &bytes)
+void readZone(CZone& zone, const TBytes& bytes)
 {
 	CMemStream f(true);
 	if (!bytes.empty())
@@ -188,7 +188,7 @@ void readZone(CZone &zone, const TBytes &bytes)
 	zone.serial(f);
 }
 
-std::string writeXml(CZone &zone)
+std::string writeXml(CZone& zone)
 {
 	CMemStream out;
 	{
@@ -201,10 +201,10 @@ std::string writeXml(CZone &zone)
 	return std::string(out.buffer(), out.buffer() + out.length());
 }
 
-void readXml(CZone &zone, const std::string &text)
+void readXml(CZone& zone, const std::string& text)
 {
 	CMemStream in(true);
-	in.fillFrom(reinterpret_cast<const uint8 *>(text.data()), uint32(text.size()));
+	in.fillFrom(reinterpret_cast<const uint8*>(text.data()), uint32(text.size()));
 	CIXml xml;
 	ASSERT_TRUE(xml.init(in));
 	xml.xmlPush("ZONE");
@@ -212,26 +212,25 @@ void readXml(CZone &zone, const std::string &text)
 	xml.xmlPop();
 }
 
-template <class E>
-std::string readError(const TBytes &bytes)
+template <class E> std::string readError(const TBytes& bytes)
 {
 	CZone zone;
 	try
 	{
 		readZone(zone, bytes);
 	}
-	catch (const E &e)
+	catch (const E& e)
 	{
 		return e.what();
 	}
-	catch (const std::exception &e)
+	catch (const std::exception& e)
 	{
 		return std::string("other exception: ") + e.what();
 	}
 	return "no exception";
 }
 
-void expectPatchEqual(const CPatch &a, const CPatch &b)
+void expectPatchEqual(const CPatch& a, const CPatch& b)
 {
 	for (int i = 0; i < 4; ++i)
 		EXPECT_EQ(a.Vertices[i], b.Vertices[i]);
@@ -314,7 +313,7 @@ TEST(ZoneFile, OlderPatchRecordsReadWithTheirResets)
 		image.PatchVersion = version;
 		CZone zone;
 		readZone(zone, image.bytes());
-		const CPatch &p = *zone.getPatch(0);
+		const CPatch& p = *zone.getPatch(0);
 
 		EXPECT_EQ(p.TileColors, stored.TileColors);
 		EXPECT_EQ(p.CompressedLumels, stored.CompressedLumels);
@@ -325,14 +324,15 @@ TEST(ZoneFile, OlderPatchRecordsReadWithTheirResets)
 		EXPECT_EQ(p.Flags, version >= 4 ? 0x14 : 0x3C);
 
 		ASSERT_EQ(p.TileLightInfluences.size(), 6u);
-		for (const CTileLightInfluence &tli : p.TileLightInfluences)
+		for (const CTileLightInfluence& tli : p.TileLightInfluences)
 		{
 			EXPECT_EQ(tli.LightIds[0], 0xFF);
 			EXPECT_EQ(tli.LightIds[1], version >= 5 ? 7 : 0xFF);
 		}
 		for (size_t i = 0; i < p.Tiles.size(); ++i)
 		{
-			EXPECT_EQ(p.Tiles[i].getVegetableState(), version >= 6 ? CTileElement::VegetNone : CTileElement::AboveWater);
+			EXPECT_EQ(p.Tiles[i].getVegetableState(),
+			          version >= 6 ? CTileElement::VegetNone : CTileElement::AboveWater);
 			EXPECT_EQ(p.Tiles[i].Flags & 0x1FFF, stored.Tiles[i].Flags & 0x1FFF);
 			EXPECT_EQ(p.Tiles[i].Tile[2], stored.Tiles[i].Tile[2]);
 		}
@@ -383,36 +383,38 @@ TEST(ZoneFile, IndicesOutsideTheZoneAreRefused)
 {
 	struct Case
 	{
-		const char *Name;
-		void (*Break)(CZoneImage &);
+		const char* Name;
+		void (*Break)(CZoneImage&);
 	} cases[] = {
-		{"no connection record", [](CZoneImage &z) { z.Connects.clear(); }},
-		{"two connection records", [](CZoneImage &z) { z.Connects.push_back(z.Connects[0]); }},
-		{"negative vertex count", [](CZoneImage &z) { z.NumVertices = -1; }},
-		{"vertex count beyond 16 bits", [](CZoneImage &z) { z.NumVertices = 0x10001; }},
-		{"corner at the vertex count", [](CZoneImage &z) { z.Connects[0].BaseVertices[2] = 4; }},
-		{"border vertex at the vertex count",
-		 [](CZoneImage &z) {
-			 z = CZoneImage::withBorder();
-			 z.Borders[0].CurrentVertex = 4;
-		 }},
-		{"bind of three patches", [](CZoneImage &z) { z.Connects[0].BindEdges[0].NPatchs = 3; }},
-		{"inner bind past the patches",
-		 [](CZoneImage &z) {
-			 z.Connects[0].BindEdges[2].NPatchs = 2;
-			 z.Connects[0].BindEdges[2].ZoneId = 12;
-			 z.Connects[0].BindEdges[2].Next[1] = 1;
-		 }},
-		{"neighbour edge 4", [](CZoneImage &z) { z.Connects[0].BindEdges[1].Edge[0] = 4; }},
-		{"a light that is not there", [](CZoneImage &z) { z.Patchs[0].TileLightInfluences[3].LightIds[0] = 0; }},
-		{"order 3", [](CZoneImage &z) { z.Patchs[0].OrderT = 3; }},
-		{"order 32", [](CZoneImage &z) { z.Patchs[0].OrderS = 32; }},
-		{"tiles for other orders", [](CZoneImage &z) { z.Patchs[0].Tiles.pop_back(); }},
-		{"colours for other orders", [](CZoneImage &z) { z.Patchs[0].TileColors.push_back(CTileColor()); }},
-		{"lumels for other orders", [](CZoneImage &z) { z.Patchs[0].CompressedLumels.clear(); }},
-		{"influences for other orders", [](CZoneImage &z) { z.Patchs[0].TileLightInfluences.pop_back(); }},
+	    {"no connection record", [](CZoneImage& z) { z.Connects.clear(); }},
+	    {"two connection records", [](CZoneImage& z) { z.Connects.push_back(z.Connects[0]); }},
+	    {"negative vertex count", [](CZoneImage& z) { z.NumVertices = -1; }},
+	    {"vertex count beyond 16 bits", [](CZoneImage& z) { z.NumVertices = 0x10001; }},
+	    {"corner at the vertex count", [](CZoneImage& z) { z.Connects[0].BaseVertices[2] = 4; }},
+	    {"border vertex at the vertex count",
+	     [](CZoneImage& z)
+	     {
+		     z = CZoneImage::withBorder();
+		     z.Borders[0].CurrentVertex = 4;
+	     }},
+	    {"bind of three patches", [](CZoneImage& z) { z.Connects[0].BindEdges[0].NPatchs = 3; }},
+	    {"inner bind past the patches",
+	     [](CZoneImage& z)
+	     {
+		     z.Connects[0].BindEdges[2].NPatchs = 2;
+		     z.Connects[0].BindEdges[2].ZoneId = 12;
+		     z.Connects[0].BindEdges[2].Next[1] = 1;
+	     }},
+	    {"neighbour edge 4", [](CZoneImage& z) { z.Connects[0].BindEdges[1].Edge[0] = 4; }},
+	    {"a light that is not there", [](CZoneImage& z) { z.Patchs[0].TileLightInfluences[3].LightIds[0] = 0; }},
+	    {"order 3", [](CZoneImage& z) { z.Patchs[0].OrderT = 3; }},
+	    {"order 32", [](CZoneImage& z) { z.Patchs[0].OrderS = 32; }},
+	    {"tiles for other orders", [](CZoneImage& z) { z.Patchs[0].Tiles.pop_back(); }},
+	    {"colours for other orders", [](CZoneImage& z) { z.Patchs[0].TileColors.push_back(CTileColor()); }},
+	    {"lumels for other orders", [](CZoneImage& z) { z.Patchs[0].CompressedLumels.clear(); }},
+	    {"influences for other orders", [](CZoneImage& z) { z.Patchs[0].TileLightInfluences.pop_back(); }},
 	};
-	for (const Case &c : cases)
+	for (const Case& c : cases)
 	{
 		CZoneImage image = CZoneImage::onePatch();
 		c.Break(image);
@@ -450,14 +452,40 @@ TEST(ZoneFile, XmlFormRoundTripsWithItsNodeNames)
 	CZone zone;
 	readZone(zone, bytes);
 	const std::string text = writeXml(zone);
-	for (const char *node : {"<VERSION>4</VERSION>", "<CHECK>", "<ZONE_ID>12</ZONE_ID>", "<BB>", "<PATCH_BIAS>",
-	                         "<PATCH_SCALE>", "<NUM_VERTICES>4</NUM_VERTICES>", "<BORDER_VERTICES>",
-	                         "<CURRENT_VERTEX>2</CURRENT_VERTEX>", "<NEIGHTBOR_ZONE_ID>13</NEIGHTBOR_ZONE_ID>",
-	                         "<NEIGHTBOR_VERTEX>77</NEIGHTBOR_VERTEX>", "<PATCHES>", "<VECTOR size=\"1\">", "<VERTICIES>",
-	                         "<TANGENTS>", "<INTERIORS>", "<TILES>", "<FLAGS>", "<TILES_ID>", "<TILE_COLORS>", "<COLOR>",
-	                         "<ORDER_S>2</ORDER_S>", "<ORDER_T>2</ORDER_T>", "<COMPRESSED_LUMELS>", "<NOISE_ROTATION>3",
-	                         "<CORNER_SMOOTH_FLAG>5</CORNER_SMOOTH_FLAG>", "<TILE_LIGHT_INFLUENCES>", "<PATCH_CONNECTS>",
-	                         "<BASE_VERTICES>", "<BIND_EDGES>", "<NPATCH>", "<NEXT_PATCH>", "<NEXT_EDGE>", "<POINT_LIGHTS>"})
+	for (const char* node : {"<VERSION>4</VERSION>",
+	                         "<CHECK>",
+	                         "<ZONE_ID>12</ZONE_ID>",
+	                         "<BB>",
+	                         "<PATCH_BIAS>",
+	                         "<PATCH_SCALE>",
+	                         "<NUM_VERTICES>4</NUM_VERTICES>",
+	                         "<BORDER_VERTICES>",
+	                         "<CURRENT_VERTEX>2</CURRENT_VERTEX>",
+	                         "<NEIGHTBOR_ZONE_ID>13</NEIGHTBOR_ZONE_ID>",
+	                         "<NEIGHTBOR_VERTEX>77</NEIGHTBOR_VERTEX>",
+	                         "<PATCHES>",
+	                         "<VECTOR size=\"1\">",
+	                         "<VERTICIES>",
+	                         "<TANGENTS>",
+	                         "<INTERIORS>",
+	                         "<TILES>",
+	                         "<FLAGS>",
+	                         "<TILES_ID>",
+	                         "<TILE_COLORS>",
+	                         "<COLOR>",
+	                         "<ORDER_S>2</ORDER_S>",
+	                         "<ORDER_T>2</ORDER_T>",
+	                         "<COMPRESSED_LUMELS>",
+	                         "<NOISE_ROTATION>3",
+	                         "<CORNER_SMOOTH_FLAG>5</CORNER_SMOOTH_FLAG>",
+	                         "<TILE_LIGHT_INFLUENCES>",
+	                         "<PATCH_CONNECTS>",
+	                         "<BASE_VERTICES>",
+	                         "<BIND_EDGES>",
+	                         "<NPATCH>",
+	                         "<NEXT_PATCH>",
+	                         "<NEXT_EDGE>",
+	                         "<POINT_LIGHTS>"})
 		EXPECT_NE(text.find(node), std::string::npos) << node;
 
 	CZone back;

@@ -115,6 +115,7 @@ private:
 	friend class CIndexBufferRead;
 	friend class CIndexBufferReadWrite;
 	void initDefault();
+	void lockInternal(uint first, uint last, bool readOnly) const;
 
 	TFormat _Format;
 	uint32 _NbIndexes;

@@ -26,8 +26,8 @@ public:
 	CVector3s() = default;
 	CVector3s(VXMISC::sint16 ix, VXMISC::sint16 iy, VXMISC::sint16 iz) : x(ix), y(iy), z(iz) {}
 
-	void serial(VXMISC::IStream &f);
-	bool operator==(const CVector3s &o) const { return x == o.x && y == o.y && z == o.z; }
+	void serial(VXMISC::IStream& f);
+	bool operator==(const CVector3s& o) const { return x == o.x && y == o.y && z == o.z; }
 };
 
 class CPatch
@@ -59,7 +59,7 @@ public:
 	VXMISC::uint8 Flags = 0;
 
 	// Reading refuses a record whose orders are not 2, 4, 8 or 16 or whose arrays do not fit them.
-	void serial(VXMISC::IStream &f);
+	void serial(VXMISC::IStream& f);
 
 	void setCornerSmoothFlag(VXMISC::uint corner, bool smooth);
 	bool getCornerSmoothFlag(VXMISC::uint corner) const;

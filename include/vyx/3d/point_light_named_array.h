@@ -19,7 +19,7 @@ public:
 	VXMISC::uint32 getNumPointLights() const { return 0; }
 	void clear() {}
 
-	void serial(VXMISC::IStream &f);
+	void serial(VXMISC::IStream& f);
 };
 
 } // namespace VX3D

@@ -22,25 +22,24 @@ using VXMISC::sint32;
 using VXMISC::sint64;
 using VXMISC::uint32;
 
-template <class T>
-class CQuadGrid
+template <class T> class CQuadGrid
 {
 public:
 	struct CNode;
 
 	struct CNodeHead
 	{
-		CNodeHead *Prev = nullptr;
-		CNode *Next = nullptr;
+		CNodeHead* Prev = nullptr;
+		CNode* Next = nullptr;
 		bool Selected = false;
 	};
 
 	// One per covered cell of a node; a cell's head has a null Node.
 	struct CCellLink
 	{
-		CCellLink *Next = nullptr;
-		CCellLink *Prev = nullptr;
-		CNode *Node = nullptr;
+		CCellLink* Next = nullptr;
+		CCellLink* Prev = nullptr;
+		CNode* Node = nullptr;
 	};
 
 	struct CNode : public CNodeHead
@@ -49,19 +48,18 @@ public:
 		std::vector<CCellLink> QuadNodes;
 	};
 
-	template <class TNode, class TElt>
-	class CIteratorBase
+	template <class TNode, class TElt> class CIteratorBase
 	{
 	public:
 		CIteratorBase() = default;
-		explicit CIteratorBase(TNode *node) : _Node(node) {}
-		TElt &operator*() const
+		explicit CIteratorBase(TNode* node) : _Node(node) {}
+		TElt& operator*() const
 		{
 			vxassert(_Node);
 			return _Node->Elt;
 		}
-		TElt *operator->() const { return &operator*(); }
-		CIteratorBase &operator++()
+		TElt* operator->() const { return &operator*(); }
+		CIteratorBase& operator++()
 		{
 			vxassert(_Node);
 			_Node = _Node->Next;
@@ -73,24 +71,21 @@ public:
 			++*this;
 			return old;
 		}
-		bool operator==(const CIteratorBase &o) const { return _Node == o._Node; }
-		bool operator!=(const CIteratorBase &o) const { return _Node != o._Node; }
-		TNode *getNode() const { return _Node; }
+		bool operator==(const CIteratorBase& o) const { return _Node == o._Node; }
+		bool operator!=(const CIteratorBase& o) const { return _Node != o._Node; }
+		TNode* getNode() const { return _Node; }
 
 	private:
-		TNode *_Node = nullptr;
+		TNode* _Node = nullptr;
 	};
 	typedef CIteratorBase<CNode, T> CIterator;
 	typedef CIteratorBase<const CNode, const T> CConstIterator;
 
 	explicit CQuadGrid(uint32 memoryBlockSize = 16) : _NodeAllocator(memoryBlockSize) { create(16, 1.f); }
 
-	CQuadGrid(const CQuadGrid &other) : _NodeAllocator(other._NodeAllocator.getBlockSize())
-	{
-		copyFrom(other);
-	}
+	CQuadGrid(const CQuadGrid& other) : _NodeAllocator(other._NodeAllocator.getBlockSize()) { copyFrom(other); }
 
-	CQuadGrid &operator=(const CQuadGrid &other)
+	CQuadGrid& operator=(const CQuadGrid& other)
 	{
 		if (this != &other)
 			copyFrom(other);
@@ -110,33 +105,33 @@ public:
 		clear();
 		_Grid.clear();
 		vxassert(VXMISC::isPowerOf2(sint32(size)));
-		vxassert(size<=32768);
+		vxassert(size <= 32768);
 		// A size the grid cannot take falls back to the nearest one it can.
 		if (size > 32768)
 			size = 32768;
 		_SizePower = VXMISC::ceilLog2(size);
 		_Size = 1u << _SizePower;
 		_Grid = std::vector<CCellLink>(size_t(_Size) * _Size);
-		for (CCellLink &head : _Grid)
+		for (CCellLink& head : _Grid)
 			head.Next = head.Prev = &head;
-		vxassert(eltSize>0);
+		vxassert(eltSize > 0);
 		_EltSize = eltSize > 0 ? eltSize : 1.f;
 	}
 
 	// The basis applies to boxes inserted or selected from now on.
-	void changeBase(const VXMISC::CMatrix &base) { _Basis = base; }
+	void changeBase(const VXMISC::CMatrix& base) { _Basis = base; }
 
 	uint32 getSize() const { return _Size; }
 	float getEltSize() const { return _EltSize; }
-	const VXMISC::CMatrix &getBasis() const { return _Basis; }
+	const VXMISC::CMatrix& getBasis() const { return _Basis; }
 
 	// The new element is not selected.
-	CIterator insert(const VXMISC::CVector &bboxMin, const VXMISC::CVector &bboxMax, const T &elt)
+	CIterator insert(const VXMISC::CVector& bboxMin, const VXMISC::CVector& bboxMax, const T& elt)
 	{
 		const VXMISC::CVector bmin = _Basis.mulPoint(bboxMin);
 		const VXMISC::CVector bmax = _Basis.mulPoint(bboxMax);
 
-		CNode *node = _NodeAllocator.allocate();
+		CNode* node = _NodeAllocator.allocate();
 		node->Elt = elt;
 		pushFront(_UnSelectedList, node);
 		node->Selected = false;
@@ -144,12 +139,12 @@ public:
 		sint32 x0, x1, y0, y1;
 		selectQuads(bmin, bmax, x0, x1, y0, y1);
 		const sint32 wn = x1 - x0, hn = y1 - y0;
-		vxassert(wn>0 && hn>0);
+		vxassert(wn > 0 && hn > 0);
 		node->QuadNodes.assign(size_t(wn) * size_t(hn), CCellLink());
 		for (sint32 y = y0; y < y1; ++y)
 			for (sint32 x = x0; x < x1; ++x)
 			{
-				CCellLink &link = node->QuadNodes[size_t(x - x0) + size_t(y - y0) * size_t(wn)];
+				CCellLink& link = node->QuadNodes[size_t(x - x0) + size_t(y - y0) * size_t(wn)];
 				link.Node = node;
 				linkAfter(cell(x, y), link);
 			}
@@ -159,13 +154,13 @@ public:
 	// Returns the next selected element when the erased one was selected, else the end.
 	CIterator erase(CIterator it)
 	{
-		CNode *node = it.getNode();
+		CNode* node = it.getNode();
 		if (node == nullptr)
 			return CIterator();
-		for (CCellLink &link : node->QuadNodes)
+		for (CCellLink& link : node->QuadNodes)
 			unlinkCell(link);
 		node->QuadNodes.clear();
-		CNode *next = node->Next;
+		CNode* next = node->Next;
 		const bool selected = node->Selected;
 		unlinkList(node);
 		_NodeAllocator.free(node);
@@ -179,7 +174,7 @@ public:
 			erase(begin());
 	}
 
-	void select(const VXMISC::CVector &bboxMin, const VXMISC::CVector &bboxMax)
+	void select(const VXMISC::CVector& bboxMin, const VXMISC::CVector& bboxMax)
 	{
 		const VXMISC::CVector bmin = _Basis.mulPoint(bboxMin);
 		const VXMISC::CVector bmax = _Basis.mulPoint(bboxMax);
@@ -193,7 +188,7 @@ public:
 
 	void clearSelection()
 	{
-		while (CNode *node = _SelectedList.Next)
+		while (CNode* node = _SelectedList.Next)
 		{
 			unlinkList(node);
 			pushFront(_UnSelectedList, node);
@@ -203,7 +198,7 @@ public:
 
 	void selectAll()
 	{
-		while (CNode *node = _UnSelectedList.Next)
+		while (CNode* node = _UnSelectedList.Next)
 		{
 			unlinkList(node);
 			pushFront(_SelectedList, node);
@@ -218,7 +213,7 @@ public:
 
 	// The cells covered by a polygon (given in world space, mapped by the basis), each once.
 	// The selection is not changed. Uses scratch data shared by every grid of this element type.
-	void buildSelectionShape(std::vector<uint32> &quadsOut, const VXMISC::CPolygon2D &poly) const
+	void buildSelectionShape(std::vector<uint32>& quadsOut, const VXMISC::CPolygon2D& poly) const
 	{
 		quadsOut.clear();
 		_ScratchPoly.Vertices.resize(poly.Vertices.size());
@@ -226,8 +221,7 @@ public:
 		const float oo = 1.f / _EltSize;
 		for (size_t i = 0; i < poly.Vertices.size(); ++i)
 		{
-			const VXMISC::CVector p =
-				_Basis.mulPoint(VXMISC::CVector(poly.Vertices[i].x, poly.Vertices[i].y, 0.f));
+			const VXMISC::CVector p = _Basis.mulPoint(VXMISC::CVector(poly.Vertices[i].x, poly.Vertices[i].y, 0.f));
 			_ScratchPoly.Vertices[i].x = p.x * oo;
 			_ScratchPoly.Vertices[i].y = p.y * oo;
 		}
@@ -262,7 +256,7 @@ public:
 	}
 
 	// Box to cell rectangle [x0, x1) x [y0, y1), the box already in the grid's basis.
-	void selectQuads(VXMISC::CVector bmin, VXMISC::CVector bmax, sint32 &x0, sint32 &x1, sint32 &y0, sint32 &y1) const
+	void selectQuads(VXMISC::CVector bmin, VXMISC::CVector bmax, sint32& x0, sint32& x1, sint32& y0, sint32& y1) const
 	{
 		VXMISC::CVector lo, hi;
 		lo.minOf(bmin, bmax);
@@ -291,7 +285,7 @@ private:
 		return sint32(v);
 	}
 
-	void wrapRange(sint32 &a, sint32 &b) const
+	void wrapRange(sint32& a, sint32& b) const
 	{
 		if (a == b)
 			++b;
@@ -309,20 +303,20 @@ private:
 		}
 	}
 
-	CCellLink &cell(sint32 x, sint32 y)
+	CCellLink& cell(sint32 x, sint32 y)
 	{
 		const uint32 mask = _Size - 1;
 		return _Grid[(uint32(x) & mask) + ((uint32(y) & mask) << _SizePower)];
 	}
 
-	static void linkAfter(CCellLink &head, CCellLink &link)
+	static void linkAfter(CCellLink& head, CCellLink& link)
 	{
 		link.Prev = &head;
 		link.Next = head.Next;
 		head.Next->Prev = &link;
 		head.Next = &link;
 	}
-	static void unlinkCell(CCellLink &link)
+	static void unlinkCell(CCellLink& link)
 	{
 		if (link.Next)
 		{
@@ -332,7 +326,7 @@ private:
 		link.Next = link.Prev = nullptr;
 	}
 
-	static void pushFront(CNodeHead &list, CNode *node)
+	static void pushFront(CNodeHead& list, CNode* node)
 	{
 		node->Prev = &list;
 		node->Next = list.Next;
@@ -340,7 +334,7 @@ private:
 			list.Next->Prev = node;
 		list.Next = node;
 	}
-	static void unlinkList(CNode *node)
+	static void unlinkList(CNode* node)
 	{
 		node->Prev->Next = node->Next;
 		if (node->Next)
@@ -350,10 +344,10 @@ private:
 	}
 
 	// The elements of one cell, oldest first.
-	void addQuadNodeToSelection(CCellLink &quad)
+	void addQuadNodeToSelection(CCellLink& quad)
 	{
-		vxassert(quad.Node==NULL);
-		for (CCellLink *qn = quad.Prev; qn != &quad; qn = qn->Prev)
+		vxassert(quad.Node == NULL);
+		for (CCellLink* qn = quad.Prev; qn != &quad; qn = qn->Prev)
 		{
 			vxassert(qn->Node);
 			if (qn->Node)
@@ -361,7 +355,7 @@ private:
 		}
 	}
 
-	void addToSelection(CNode *node)
+	void addToSelection(CNode* node)
 	{
 		if (node->Selected)
 			return;
@@ -371,20 +365,20 @@ private:
 	}
 
 	// Same cells, basis and links as other (each cell's ring in the same order), nothing selected.
-	void copyFrom(const CQuadGrid &other)
+	void copyFrom(const CQuadGrid& other)
 	{
 		create(other._Size, other._EltSize);
 		_Basis = other._Basis;
 
-		std::unordered_map<const CNode *, CNode *> copies;
-		CNode *tail = nullptr;
-		for (const CNodeHead *list : {&other._UnSelectedList, &other._SelectedList})
-			for (const CNode *n = list->Next; n; n = n->Next)
+		std::unordered_map<const CNode*, CNode*> copies;
+		CNode* tail = nullptr;
+		for (const CNodeHead* list : {&other._UnSelectedList, &other._SelectedList})
+			for (const CNode* n = list->Next; n; n = n->Next)
 			{
-				CNode *node = _NodeAllocator.allocate();
+				CNode* node = _NodeAllocator.allocate();
 				node->Elt = n->Elt;
 				node->QuadNodes.assign(n->QuadNodes.size(), CCellLink());
-				for (CCellLink &link : node->QuadNodes)
+				for (CCellLink& link : node->QuadNodes)
 					link.Node = node;
 				if (tail)
 				{
@@ -399,10 +393,10 @@ private:
 
 		for (size_t i = 0; i < other._Grid.size(); ++i)
 		{
-			const CCellLink &otherHead = other._Grid[i];
-			for (const CCellLink *qn = otherHead.Prev; qn != &otherHead; qn = qn->Prev)
+			const CCellLink& otherHead = other._Grid[i];
+			for (const CCellLink* qn = otherHead.Prev; qn != &otherHead; qn = qn->Prev)
 			{
-				CNode *node = copies[qn->Node];
+				CNode* node = copies[qn->Node];
 				const size_t index = size_t(qn - qn->Node->QuadNodes.data());
 				linkAfter(_Grid[i], node->QuadNodes[index]);
 			}

@@ -36,9 +36,9 @@ public:
 	void setVegetableState(TVegetableInfo state);
 	TVegetableInfo getVegetableState() const { return TVegetableInfo((Flags >> VegetableStateShift) & 3); }
 
-	void serial(VXMISC::IStream &f);
+	void serial(VXMISC::IStream& f);
 
-	bool operator==(const CTileElement &o) const
+	bool operator==(const CTileElement& o) const
 	{
 		return Flags == o.Flags && Tile[0] == o.Tile[0] && Tile[1] == o.Tile[1] && Tile[2] == o.Tile[2];
 	}
@@ -53,8 +53,8 @@ class CTileColor
 public:
 	uint16 Color = 0;
 
-	void serial(VXMISC::IStream &f);
-	bool operator==(const CTileColor &o) const { return Color == o.Color; }
+	void serial(VXMISC::IStream& f);
+	bool operator==(const CTileColor& o) const { return Color == o.Color; }
 };
 
 } // namespace VX3D

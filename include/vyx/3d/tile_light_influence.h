@@ -22,9 +22,9 @@ public:
 	// Diffuse factor of light i in bits 4i..4i+3.
 	VXMISC::uint8 DiffuseFactors = 0;
 
-	void serial(VXMISC::IStream &f);
+	void serial(VXMISC::IStream& f);
 
-	bool operator==(const CTileLightInfluence &o) const
+	bool operator==(const CTileLightInfluence& o) const
 	{
 		return LightIds[0] == o.LightIds[0] && LightIds[1] == o.LightIds[1] && DiffuseFactors == o.DiffuseFactors;
 	}

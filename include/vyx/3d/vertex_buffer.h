@@ -246,6 +246,7 @@ private:
 	bool isValuePresent(uint value) const { return (_Flags & (1 << value)) != 0; }
 	// True when the present values lie packed at their offsets, so vertices are one block.
 	bool isLayoutPacked() const;
+	void lockInternal(uint first, uint last, bool readOnly) const;
 	void swapColorBytes();
 	void initDefault();
 

@@ -26,10 +26,11 @@ public:
 	VXMISC::uint16 NeighborZoneId = 0;
 	VXMISC::uint16 NeighborVertex = 0;
 
-	void serial(VXMISC::IStream &f);
-	bool operator==(const CBorderVertex &o) const
+	void serial(VXMISC::IStream& f);
+	bool operator==(const CBorderVertex& o) const
 	{
-		return CurrentVertex == o.CurrentVertex && NeighborZoneId == o.NeighborZoneId && NeighborVertex == o.NeighborVertex;
+		return CurrentVertex == o.CurrentVertex && NeighborZoneId == o.NeighborZoneId &&
+		       NeighborVertex == o.NeighborVertex;
 	}
 };
 
@@ -50,8 +51,8 @@ public:
 		// Which edge (0..3) of each neighbour touches this edge.
 		VXMISC::uint8 Edge[4] = {0, 0, 0, 0};
 
-		void serial(VXMISC::IStream &f);
-		bool operator==(const CBindInfo &o) const;
+		void serial(VXMISC::IStream& f);
+		bool operator==(const CBindInfo& o) const;
 	};
 };
 
@@ -65,8 +66,8 @@ public:
 	VXMISC::uint16 BaseVertices[4] = {0, 0, 0, 0};
 	CPatchInfo::CBindInfo BindEdges[4];
 
-	void serial(VXMISC::IStream &f);
-	bool operator==(const CPatchConnect &o) const;
+	void serial(VXMISC::IStream& f);
+	bool operator==(const CPatchConnect& o) const;
 };
 
 class CZone
@@ -76,31 +77,31 @@ public:
 
 	// Reading refuses a file whose indices do not fit the zone (counts, corners, border vertices,
 	// binds, light indices); every patch then counts as not visible until its first clip.
-	void serial(VXMISC::IStream &f);
+	void serial(VXMISC::IStream& f);
 
 	VXMISC::uint16 getZoneId() const { return ZoneId; }
-	const VXMISC::CAABBoxExt &getZoneBB() const { return BB; }
-	const VXMISC::CVector &getPatchBias() const { return PatchBias; }
+	const VXMISC::CAABBoxExt& getZoneBB() const { return BB; }
+	const VXMISC::CVector& getPatchBias() const { return PatchBias; }
 	float getPatchScale() const { return PatchScale; }
 	VXMISC::sint32 getNumVertices() const { return NumVertices; }
-	const std::vector<CBorderVertex> &getBorderVertices() const { return BorderVertices; }
+	const std::vector<CBorderVertex>& getBorderVertices() const { return BorderVertices; }
 	VXMISC::sint getNumPatchs() const { return VXMISC::sint(Patchs.size()); }
-	const CPatch *getPatch(VXMISC::sint patch) const;
-	CPatch *getPatch(VXMISC::sint patch);
-	const CPatchConnect *getPatchConnect(VXMISC::sint patch) const;
-	const CPointLightNamedArray &getPointLightArray() const { return _PointLightArray; }
+	const CPatch* getPatch(VXMISC::sint patch) const;
+	CPatch* getPatch(VXMISC::sint patch);
+	const CPatchConnect* getPatchConnect(VXMISC::sint patch) const;
+	const CPointLightNamedArray& getPointLightArray() const { return _PointLightArray; }
 
 	// One bit per patch, set: not visible.
 	bool isPatchRenderClipped(VXMISC::uint patch) const;
-	const VXMISC::CBitSet &getPatchRenderClipped() const { return PatchRenderClipped; }
-	const VXMISC::CBitSet &getPatchOldRenderClipped() const { return PatchOldRenderClipped; }
+	const VXMISC::CBitSet& getPatchRenderClipped() const { return PatchRenderClipped; }
+	const VXMISC::CBitSet& getPatchOldRenderClipped() const { return PatchOldRenderClipped; }
 
 	static constexpr VXMISC::uint32 CurrentVersion = 4;
 	// "ZONE" in file order.
 	static constexpr VXMISC::uint32 CheckValue = 0x454E4F5A;
 
 private:
-	void checkStoredIndices(VXMISC::IStream &f) const;
+	void checkStoredIndices(VXMISC::IStream& f) const;
 
 	VXMISC::uint16 ZoneId = 0;
 	VXMISC::CAABBoxExt BB;

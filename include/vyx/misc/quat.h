@@ -83,6 +83,9 @@ public:
 	// The rotation from p to q in logarithmic form.
 	static CQuat logDifference(const CQuat& p, const CQuat& q);
 	static CQuat squad(const CQuat& q0, const CQuat& a, const CQuat& b, const CQuat& q1, float t);
+
+	// Four floats x, y, z, w.
+	void serial(IStream& f);
 };
 
 inline CQuat operator*(float t, const CQuat& q)

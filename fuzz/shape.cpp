@@ -1,0 +1,132 @@
+// A shape file read through its envelope, then written back. Until the mesh shapes exist, the
+// shape is a stand-in whose body is a plain mesh geometry; the geometry class is registered too,
+// so a file can name it where a shape or a vertex program is expected.
+#include <memory>
+
+#include "fuzz_target.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/shape.h"
+#include "vyx/misc/class_registry.h"
+
+using namespace VXMISC;
+using namespace VYXFUZZ;
+
+namespace
+{
+
+class CFuzzShape : public VX3D::IShape
+{
+public:
+	VXMISC_DECLARE_CLASS(CFuzzShape)
+	void render(VX3D::IDriver*, VX3D::CTransformShape*, bool) override {}
+	void flushTextures(VX3D::IDriver&, uint) override {}
+	float getNumTriangles(float distance) override { return Geom.getNumTriangles(distance); }
+	void serial(IStream& f) override
+	{
+		f.serialVersion(0);
+		f.serial(Geom);
+	}
+	VX3D::CMeshGeom Geom;
+};
+
+void registerClasses()
+{
+	static bool done = false;
+	if (done)
+		return;
+	done = true;
+	// A program may hold the registration already.
+	std::unique_ptr<IClassable> probe(CClassRegistry::create("CMeshGeom"));
+	if (!probe)
+		CClassRegistry::registerClass("CMeshGeom", VX3D::CMeshGeom::creator, typeid(VX3D::CMeshGeom).name());
+	VXMISC_REGISTER_CLASS(CFuzzShape);
+}
+
+void read(const uint8_t* data, size_t size)
+{
+	registerClasses();
+	CMemStream s(true);
+	fillInput(s, data, size);
+	VX3D::CShapeStream envelope;
+	envelope.serial(s);
+	std::unique_ptr<VX3D::IShape> shape(envelope.getShapePointer());
+	if (!shape)
+		return;
+	CMemStream out;
+	VX3D::CShapeStream(shape.get()).serial(out);
+}
+
+// A strip of quads with positions, normals, texture coordinates and colours.
+VX3D::CMesh::CMeshBuild makeStrip(uint32 quads, uint32 flags)
+{
+	VX3D::CMesh::CMeshBuild m;
+	m.VertexFlags = flags;
+	for (uint32 i = 0; i <= quads; ++i)
+	{
+		m.Vertices.push_back(CVector(float(i), 0, 0));
+		m.Vertices.push_back(CVector(float(i), 1, 0));
+	}
+	for (uint32 i = 0; i < quads; ++i)
+	{
+		const sint32 b = sint32(2 * i);
+		const sint32 tris[2][3] = {{b, b + 2, b + 1}, {b + 1, b + 2, b + 3}};
+		for (const auto& t : tris)
+		{
+			VX3D::CMesh::CFace face;
+			for (int c = 0; c < 3; ++c)
+			{
+				face.Corner[c].Vertex = t[c];
+				face.Corner[c].Normal = CVector(0, 0, 1);
+				face.Corner[c].TexCoords[0] = {float(t[c]), 0.5f, 0.f};
+				face.Corner[c].Color = CRGBA(uint8(t[c]), 2, 3, 4);
+			}
+			face.MaterialId = sint32(i & 1);
+			m.Faces.push_back(face);
+		}
+	}
+	return m;
+}
+
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	using VX3D::CVertexBuffer;
+	const uint32 plain = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+	                     CVertexBuffer::PrimaryColorFlag;
+	std::vector<VX3D::CMesh::CMeshBuild> builds;
+	builds.push_back(makeStrip(2, plain));
+	// Skinned over three bones.
+	builds.push_back(makeStrip(3, CVertexBuffer::PositionFlag | CVertexBuffer::PaletteSkinFlag));
+	builds.back().BonesNames = {"root", "arm", "hand"};
+	for (size_t v = 0; v < builds.back().Vertices.size(); ++v)
+	{
+		VX3D::CMesh::CSkinWeight sw;
+		sw.MatrixId[0] = uint32(v % 3);
+		sw.MatrixId[1] = uint32((v + 1) % 3);
+		sw.Weights[0] = 0.75f;
+		sw.Weights[1] = 0.25f;
+		builds.back().SkinWeights.push_back(sw);
+	}
+	// With a blend shape.
+	builds.push_back(makeStrip(1, plain));
+	builds.back().BlendShapes.resize(1);
+	builds.back().BlendShapes[0].Name = "smile";
+	builds.back().BlendShapes[0].deltaPos = {CVector(0, 1, 0)};
+	builds.back().BlendShapes[0].VertRefs = {1};
+
+	for (VX3D::CMesh::CMeshBuild& m : builds)
+	{
+		CFuzzShape shape;
+		shape.Geom.build(m, 2);
+		CMemStream s;
+		VX3D::CShapeStream(&shape).serial(s);
+		seeds.add(s);
+	}
+	// No shape at all.
+	CMemStream s;
+	VX3D::CShapeStream().serial(s);
+	seeds.add(s);
+}
+
+const CFuzzTarget target("shape", read, writeSeeds);
+
+} // namespace

@@ -1,0 +1,120 @@
+// CMesh, the plain mesh, and the build records that exporters fill and the mesh builders read:
+// one shared position list and faces whose corners carry their own normals, texture
+// coordinates and colours.
+#ifndef VX_3D_MESH_H
+#define VX_3D_MESH_H
+
+#include <string>
+#include <vector>
+
+#include "vyx/3d/mesh_morpher.h"
+#include "vyx/3d/mesh_vertex_program.h"
+#include "vyx/3d/vertex_buffer.h"
+#include "vyx/misc/bit_set.h"
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/smart_ptr.h"
+#include "vyx/misc/stream.h"
+#include "vyx/misc/vector.h"
+
+namespace VX3D
+{
+
+using VXMISC::sint32;
+using VXMISC::uint32;
+using VXMISC::uint8;
+
+// Bones per skinned vertex.
+constexpr uint32 VX3D_MESH_SKINNING_MAX_MATRIX = 4;
+
+// A texture coordinate of up to three components.
+struct CUVW
+{
+	float U = 0.f, V = 0.f, W = 0.f;
+};
+
+class CMesh
+{
+public:
+	struct CCorner
+	{
+		sint32 Vertex = 0;
+		VXMISC::CVector Normal{0, 0, 0};
+		CUVW TexCoords[CVertexBuffer::MaxStage];
+		VXMISC::CRGBA Color{255, 255, 255, 255};
+		VXMISC::CRGBA Specular{0, 0, 0, 0};
+
+		// Build records are never stored: reports, then serialises the fields.
+		void serial(VXMISC::IStream& f);
+	};
+
+	struct CFace
+	{
+		CCorner Corner[3];
+		sint32 MaterialId = 0;
+		sint32 SmoothGroup = 0;
+
+		void serial(VXMISC::IStream& f);
+	};
+
+	struct CSkinWeight
+	{
+		uint32 MatrixId[VX3D_MESH_SKINNING_MAX_MATRIX] = {0, 0, 0, 0};
+		float Weights[VX3D_MESH_SKINNING_MAX_MATRIX] = {0, 0, 0, 0};
+
+		// Ids and weights interleaved, no version.
+		void serial(VXMISC::IStream& f);
+	};
+
+	// Which built vertex a face corner became.
+	struct CVertexLink
+	{
+		uint32 Face = 0;
+		uint32 Corner = 0;
+		uint32 VertexId = 0;
+	};
+
+	struct CInterfaceVertex
+	{
+		VXMISC::CVector Pos;
+		VXMISC::CVector Normal;
+	};
+
+	// An ordered loop along a border shared with another mesh.
+	struct CInterface
+	{
+		std::vector<CInterfaceVertex> Vertices;
+	};
+
+	struct CInterfaceLink
+	{
+		sint32 InterfaceId = 0;
+		uint32 InterfaceVertexId = 0;
+	};
+
+	struct CMeshBuild
+	{
+		CMeshBuild();
+
+		// The vertex format wanted, as CVertexBuffer flags; position is always built.
+		uint32 VertexFlags = 0;
+		// Coordinates (2 or 3) of each texture-coordinate set.
+		uint8 NumCoords[CVertexBuffer::MaxStage];
+		// Texture-coordinate set read by each stage.
+		uint8 UVRouting[CVertexBuffer::MaxStage];
+		std::vector<VXMISC::CVector> Vertices;
+		std::vector<CSkinWeight> SkinWeights;
+		std::vector<std::string> BonesNames;
+		std::vector<CFace> Faces;
+		std::vector<CBlendShape> BlendShapes;
+		// Written by the plain build.
+		std::vector<CVertexLink> VertexLinks;
+		VXMISC::CSmartPtr<IMeshVertexProgram> MeshVertexProgram;
+		std::vector<CInterface> Interfaces;
+		std::vector<CInterfaceLink> InterfaceLinks;
+		VXMISC::CBitSet InterfaceVertexFlag;
+	};
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,20 @@
+// The mesh-block manager batches instances of one geometry and keeps small geometries in a
+// shared vertex heap.
+#ifndef VX_3D_MESH_BLOCK_MANAGER_H
+#define VX_3D_MESH_BLOCK_MANAGER_H
+
+namespace VX3D
+{
+
+class IMeshGeom;
+
+class CMeshBlockManager
+{
+public:
+	// Releases the geometry's allocation in the vertex heap.
+	void freeMeshVBHeap(IMeshGeom* mesh);
+};
+
+} // namespace VX3D
+
+#endif

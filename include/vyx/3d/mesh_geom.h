@@ -1,0 +1,271 @@
+// IMeshGeom, the interface of every mesh geometry, and CMeshGeom, the geometry of the plain
+// mesh: its vertex buffer, triangles grouped by bone palette and by material, box and skinning.
+#ifndef VX_3D_MESH_GEOM_H
+#define VX_3D_MESH_GEOM_H
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vyx/3d/index_buffer.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_morpher.h"
+#include "vyx/3d/mesh_vertex_program.h"
+#include "vyx/3d/shadow_skin.h"
+#include "vyx/3d/vertex_buffer.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/bsphere.h"
+#include "vyx/misc/class_registry.h"
+#include "vyx/misc/matrix.h"
+#include "vyx/misc/plane.h"
+#include "vyx/misc/smart_ptr.h"
+
+namespace VX3D
+{
+
+using VXMISC::sint;
+using VXMISC::sint32;
+using VXMISC::uint;
+using VXMISC::uint32;
+using VXMISC::uint8;
+
+class IDriver;
+class CScene;
+class CRenderTrav;
+class CTransformShape;
+class CMeshBaseInstance;
+class CMeshBlockManager;
+class CSkeletonModel;
+
+// What the mesh-block renderer hands to a geometry while it draws batched instances.
+struct CMeshBlockRenderContext
+{
+	IDriver* Driver = nullptr;
+	CScene* Scene = nullptr;
+	CRenderTrav* RenderTrav = nullptr;
+	// Instances are drawn from the shared vertex heap.
+	bool RenderThroughVBHeap = false;
+};
+
+class IMeshGeom : public VXMISC::IStreamable
+{
+public:
+	enum TRenderFlag
+	{
+		RdrFlagOpaqueMaterial = 1,
+		RdrFlagTransparentMaterial = 2,
+		RdrFlagOpaquePass = 4,
+		RdrFlagGlobalAlpha = 8,
+		RdrFlagGlobalAlphaNoZWrite = 0x10
+	};
+
+	IMeshGeom() = default;
+	// A copy starts outside any mesh-block manager.
+	IMeshGeom(const IMeshGeom&) : IStreamable() {}
+	IMeshGeom& operator=(const IMeshGeom&) { return *this; }
+	// Frees the vertex-heap allocation, when there is one.
+	~IMeshGeom() override;
+
+	virtual void initInstance(CMeshBaseInstance* mbi) = 0;
+	virtual bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix);
+	virtual void render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags,
+	                    float globalAlpha) = 0;
+	virtual void renderSkin(CTransformShape* trans, float alphaMRM) = 0;
+	virtual bool hasMeshVertexProgram() const;
+	virtual void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount,
+	                                uint32 rdrFlags) = 0;
+	virtual float getNumTriangles(float distance) = 0;
+	virtual const VXMISC::CAABBoxExt& getBoundingBox() const = 0;
+	virtual bool supportMeshBlockRendering() const = 0;
+	virtual bool sortPerMaterial() const = 0;
+	virtual uint getNumRdrPassesForMesh() const = 0;
+	virtual uint getNumRdrPassesForInstance(CMeshBaseInstance* inst) const = 0;
+	virtual void beginMesh(CMeshBlockRenderContext& rdrCtx) = 0;
+	virtual void activeInstance(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
+	                            void* vbDst) = 0;
+	virtual void renderPass(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
+	                        uint rdrPass) = 0;
+	virtual void endMesh(CMeshBlockRenderContext& rdrCtx) = 0;
+	virtual bool getVBHeapInfo(uint& vertexFormat, uint& numVertices);
+	virtual void computeMeshVBHeap(void* dst, uint indexStart);
+	virtual bool isActiveInstanceNeedVBFill() const;
+
+private:
+	friend class CMeshBlockManager;
+
+protected:
+	sint32 _MeshBlockInstanceHead = -1;
+	CMeshBlockManager* _MeshBlockManager = nullptr;
+	uint32 _MeshVBHeapId = 0;
+	uint32 _MeshVBHeapIndexStart = 0;
+	uint32 _MeshVBHeapNumVertices = 0;
+};
+
+class CMeshGeom : public IMeshGeom
+{
+public:
+	enum
+	{
+		MBROk = 1,
+		MBRSortPerMaterial = 2,
+		MBRCurrentUseVP = 4
+	};
+
+	class CRdrPass
+	{
+	public:
+		CRdrPass();
+		CRdrPass(const CRdrPass& other) : CRdrPass() { *this = other; }
+		CRdrPass& operator=(const CRdrPass&) = default;
+		uint32 MaterialId = 0;
+		// The pass's triangles, three indices into the vertex buffer each.
+		CIndexBuffer PBlock;
+		// The same triangles shifted into the mesh-block vertex heap.
+		CIndexBuffer VBHeapPBlock;
+
+		void serial(VXMISC::IStream& f);
+	};
+
+	class CMatrixBlock
+	{
+	public:
+		// The bones of the palette: local bone ids, or skeleton bone ids once bound.
+		uint32 MatrixId[16] = {};
+		uint32 NumMatrix = 0;
+		std::vector<CRdrPass> RdrPass;
+
+		// The first slot below NumMatrix holding boneId, or -1.
+		sint findMatrixSlot(uint32 boneId) const;
+		void serial(VXMISC::IStream& f);
+	};
+
+	CMeshGeom();
+	CMeshGeom(const CMeshGeom& other);
+	CMeshGeom& operator=(const CMeshGeom& other);
+	~CMeshGeom() override;
+
+	VXMISC_DECLARE_CLASS(CMeshGeom)
+
+	// Geometry from a build record; every face's material must be below numMaxMaterial.
+	void build(CMesh::CMeshBuild& m, uint numMaxMaterial);
+	void setBlendShapes(std::vector<CBlendShape>& bsList);
+	void applyMaterialRemap(const std::vector<sint>& remap);
+
+	const CVertexBuffer& getVertexBuffer() const { return _VBuffer; }
+	uint getNbMatrixBlock() const { return uint(_MatrixBlocks.size()); }
+	const CMatrixBlock& getMatrixBlock(uint mb) const { return _MatrixBlocks[mb]; }
+	uint getNbRdrPass(uint mb) const { return uint(_MatrixBlocks[mb].RdrPass.size()); }
+	const CIndexBuffer& getRdrPassPrimitiveBlock(uint mb, uint pass) const
+	{
+		return _MatrixBlocks[mb].RdrPass[pass].PBlock;
+	}
+	uint32 getRdrPassMaterial(uint mb, uint pass) const { return _MatrixBlocks[mb].RdrPass[pass].MaterialId; }
+	const CMeshMorpher& getMeshMorpher() const { return *_MeshMorpher; }
+	IMeshVertexProgram* getMeshVertexProgram() const { return _MeshVertexProgram; }
+	bool isSkinned() const { return _Skinned; }
+	bool isPreciseClipping() const { return _PreciseClipping; }
+	bool isBoneIdComputed() const { return _BoneIdComputed; }
+	bool isOriginalSkinRestored() const { return _OriginalSkinRestored; }
+	const std::vector<std::string>& getBonesName() const { return _BonesName; }
+	const std::vector<sint32>& getBonesId() const { return _BonesId; }
+	const std::vector<uint32>& getBonesIdExtended() const { return _BonesIdExtended; }
+	const std::vector<VXMISC::CBSphere>& getBonesSphere() const { return _BonesSphere; }
+	const CShadowSkin& getShadowSkin() const { return _ShadowSkin; }
+	const std::vector<VXMISC::CVector>& getOriginalSkinVertices() const { return _OriginalSkinVertices; }
+
+	// Copies for collision and picking; false when the buffers are held by a driver.
+	bool retrieveVertices(std::vector<VXMISC::CVector>& vertices) const;
+	bool retrieveTriangles(std::vector<uint32>& indices) const;
+
+	// Derived data, after every build and every read.
+	void compileRunTime();
+	void optimizeTriangleOrder();
+
+	// Skinning.
+	void computeBonesId(CSkeletonModel* skeleton);
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment);
+	void bkupOriginalSkinVertices();
+	void restoreOriginalSkinVertices();
+	void applySkin(CSkeletonModel* skeleton);
+	void buildShadowSkin();
+	bool intersectSkin(CTransformShape* mi, const VXMISC::CMatrix& toRaySpace, float& dist2D, float& distZ,
+	                   bool computeDist2D);
+
+	// IMeshGeom.
+	void serial(VXMISC::IStream& f) override;
+	void initInstance(CMeshBaseInstance* mbi) override;
+	void render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags, float globalAlpha) override;
+	void renderSkin(CTransformShape* trans, float alphaMRM) override;
+	bool hasMeshVertexProgram() const override { return _MeshVertexProgram != nullptr; }
+	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount, uint32 rdrFlags) override;
+	float getNumTriangles(float distance) override;
+	const VXMISC::CAABBoxExt& getBoundingBox() const override { return _BBox; }
+	bool supportMeshBlockRendering() const override { return _SupportMBRFlags != 0; }
+	bool sortPerMaterial() const override { return (_SupportMBRFlags & MBRSortPerMaterial) != 0; }
+	uint getNumRdrPassesForMesh() const override;
+	uint getNumRdrPassesForInstance(CMeshBaseInstance* inst) const override;
+	void beginMesh(CMeshBlockRenderContext& rdrCtx) override;
+	void activeInstance(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
+	                    void* vbDst) override;
+	void renderPass(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
+	                uint rdrPass) override;
+	void endMesh(CMeshBlockRenderContext& rdrCtx) override;
+	bool isActiveInstanceNeedVBFill() const override { return false; }
+
+private:
+	// Calls f with every index of the pass's triangles, whatever their width.
+	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
+	{
+		const uint32 n = ib.getNumIndexes();
+		if (n == 0)
+			return;
+		CIndexBufferRead iba;
+		ib.lock(iba);
+		const uint8* src = static_cast<const uint8*>(iba.getPtr());
+		if (ib.getFormat() == CIndexBuffer::Indices32)
+			for (uint32 k = 0; k < n; ++k)
+			{
+				uint32 index;
+				std::memcpy(&index, src + 4 * size_t(k), 4);
+				f(index);
+			}
+		else
+			for (uint32 k = 0; k < n; ++k)
+			{
+				VXMISC::uint16 index;
+				std::memcpy(&index, src + 2 * size_t(k), 2);
+				f(uint32(index));
+			}
+	}
+
+	void copyFrom(const CMeshGeom& other);
+	// Versions before 4 store skeleton ids in the blocks: the bones they use.
+	void buildBoneUsageVer3();
+	// Refuses blocks and indices that do not fit the vertex buffer.
+	void checkReadGeometry(VXMISC::IStream& f) const;
+
+	std::vector<VXMISC::CVector> _OriginalSkinVertices;
+	std::vector<VXMISC::CVector> _OriginalSkinNormals;
+	std::vector<VXMISC::CVector> _OriginalTGSpace;
+	CVertexBuffer _VBuffer;
+	CVertexBuffer _VBufferOriginal;
+	std::vector<CMatrixBlock> _MatrixBlocks;
+	VXMISC::CAABBoxExt _BBox;
+	bool _Skinned;
+	bool _OriginalSkinRestored;
+	bool _BoneIdComputed;
+	bool _BoneIdExtended;
+	std::vector<VXMISC::CBSphere> _BonesSphere;
+	std::vector<std::string> _BonesName;
+	std::vector<sint32> _BonesId;
+	std::vector<uint32> _BonesIdExtended;
+	uint8 _SupportMBRFlags;
+	bool _PreciseClipping;
+	CMeshMorpher* _MeshMorpher;
+	VXMISC::CSmartPtr<IMeshVertexProgram> _MeshVertexProgram;
+	CShadowSkin _ShadowSkin;
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,482 @@
+// The plain geometry build: corners welded into vertices, faces grouped into matrix blocks of at
+// most 15 bones, one render pass per material.
+#include <algorithm>
+#include <list>
+#include <map>
+#include <set>
+
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+struct CBuildCorner : public CMesh::CCorner
+{
+	CPaletteSkin Palette;
+	float Weights[4] = {0, 0, 0, 0};
+	sint32 BuiltVertex = 0;
+
+	CBuildCorner& operator=(const CMesh::CCorner& c)
+	{
+		CMesh::CCorner::operator=(c);
+		return *this;
+	}
+};
+
+struct CBuildFace
+{
+	CBuildCorner Corner[3];
+	uint32 MaterialId = 0;
+	sint32 MatrixBlockId = -1;
+};
+
+struct CBuildBone
+{
+	uint32 RefCount = 0;
+	bool Inserted = false;
+	uint32 SlotInBlock = 0;
+};
+
+struct CBlockRemap
+{
+	uint32 Remap[16] = {};
+};
+
+uint32 colorKey(CRGBA c)
+{
+	return (uint32(c.R) << 24) | (uint32(c.G) << 16) | (uint32(c.B) << 8) | uint32(c.A);
+}
+
+// Corner order on the attributes of the build's vertex format only.
+struct CCornerLess
+{
+	uint32 Flags;
+
+	bool operator()(const CBuildCorner* a, const CBuildCorner* b) const
+	{
+		if (a->Vertex != b->Vertex)
+			return a->Vertex < b->Vertex;
+		if (Flags & CVertexBuffer::NormalFlag)
+		{
+			if (a->Normal.x != b->Normal.x)
+				return a->Normal.x < b->Normal.x;
+			if (a->Normal.y != b->Normal.y)
+				return a->Normal.y < b->Normal.y;
+			if (a->Normal.z != b->Normal.z)
+				return a->Normal.z < b->Normal.z;
+		}
+		for (uint k = 0; k < CVertexBuffer::MaxStage; ++k)
+		{
+			if (!(Flags & (CVertexBuffer::TexCoord0Flag << k)))
+				continue;
+			const CUVW &u = a->TexCoords[k], &v = b->TexCoords[k];
+			if (u.U != v.U)
+				return u.U < v.U;
+			if (u.V != v.V)
+				return u.V < v.V;
+			if (u.W != v.W)
+				return u.W < v.W;
+		}
+		if (Flags & CVertexBuffer::PrimaryColorFlag)
+		{
+			uint32 ca = colorKey(a->Color), cb = colorKey(b->Color);
+			if (ca != cb)
+				return ca < cb;
+		}
+		if (Flags & CVertexBuffer::SecondaryColorFlag)
+		{
+			uint32 ca = colorKey(a->Specular), cb = colorKey(b->Specular);
+			if (ca != cb)
+				return ca < cb;
+		}
+		if ((Flags & CVertexBuffer::PaletteSkinFlag) == CVertexBuffer::PaletteSkinFlag)
+		{
+			for (uint i = 0; i < 4; ++i)
+			{
+				if (a->Palette.MatrixId[i] != b->Palette.MatrixId[i])
+					return a->Palette.MatrixId[i] < b->Palette.MatrixId[i];
+				if (a->Weights[i] != b->Weights[i])
+					return a->Weights[i] < b->Weights[i];
+			}
+		}
+		return false;
+	}
+};
+
+// Refuses what would make the build write past its passes or its bone names.
+void checkBuildInput(const CMesh::CMeshBuild& m, uint numMaxMaterial, bool skinned)
+{
+	for (size_t f = 0; f < m.Faces.size(); ++f)
+	{
+		const CMesh::CFace& face = m.Faces[f];
+		if (face.MaterialId < 0 || uint32(face.MaterialId) >= numMaxMaterial)
+			throw Exception("Mesh build: face %u uses material %d of %u", uint32(f), face.MaterialId, numMaxMaterial);
+		for (const CMesh::CCorner& c : face.Corner)
+		{
+			if (c.Vertex < 0 || size_t(c.Vertex) >= m.Vertices.size())
+				throw Exception("Mesh build: face %u uses vertex %d of %u", uint32(f), c.Vertex,
+				                uint32(m.Vertices.size()));
+			if (!skinned)
+				continue;
+			const CMesh::CSkinWeight& sw = m.SkinWeights[size_t(c.Vertex)];
+			for (uint k = 0; k < VX3D_MESH_SKINNING_MAX_MATRIX; ++k)
+			{
+				// A weight of 0 is rewritten to the first bone.
+				if ((k == 0 || sw.Weights[k] != 0) && sw.MatrixId[k] >= m.BonesNames.size())
+					throw Exception("Mesh build: vertex %d uses bone %u of %u", c.Vertex, sw.MatrixId[k],
+					                uint32(m.BonesNames.size()));
+			}
+		}
+	}
+}
+
+} // namespace
+
+// Groups the faces of a skinned mesh into blocks whose palettes hold at most 15 bones.
+static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& faces,
+                              std::vector<CMeshGeom::CMatrixBlock>& blocks)
+{
+	for (CMesh::CSkinWeight& sw : m.SkinWeights)
+	{
+		vxassert(sw.Weights[0] != 0);
+		for (uint j = 1; j < 4; ++j)
+			if (sw.Weights[j] == 0)
+				sw.MatrixId[j] = sw.MatrixId[0];
+	}
+
+	std::map<uint32, CBuildBone> boneMap;
+	for (const CBuildFace& face : faces)
+		for (const CBuildCorner& c : face.Corner)
+			for (uint k = 0; k < 4; ++k)
+				boneMap[m.SkinWeights[size_t(c.Vertex)].MatrixId[k]].RefCount++;
+
+	std::list<uint32> remaining;
+	for (uint32 i = 0; i < faces.size(); ++i)
+		remaining.push_back(i);
+	std::vector<uint32> faceBones;
+	faceBones.reserve(12);
+
+	while (!remaining.empty())
+	{
+		blocks.emplace_back();
+		const sint32 blockId = sint32(blocks.size() - 1);
+		CMeshGeom::CMatrixBlock& mb = blocks.back();
+		for (auto& bone : boneMap)
+			bone.second.Inserted = false;
+
+		while (!boneMap.empty())
+		{
+			auto first = boneMap.begin();
+			if (first->second.RefCount == 0)
+			{
+				boneMap.erase(first);
+				continue;
+			}
+			const uint32 currentBone = first->first;
+			bool placed = false;
+			for (auto it = remaining.begin(); it != remaining.end();)
+			{
+				CBuildFace& face = faces[*it];
+				faceBones.clear();
+				for (const CBuildCorner& c : face.Corner)
+					for (uint k = 0; k < 4; ++k)
+					{
+						uint32 b = m.SkinWeights[size_t(c.Vertex)].MatrixId[k];
+						if (std::find(faceBones.begin(), faceBones.end(), b) == faceBones.end())
+							faceBones.push_back(b);
+					}
+				uint32 toAdd = 0;
+				bool hasCurrent = false;
+				for (uint32 b : faceBones)
+				{
+					if (!boneMap[b].Inserted)
+						++toAdd;
+					hasCurrent |= b == currentBone;
+				}
+				if (toAdd != 0 && (!hasCurrent || mb.NumMatrix + toAdd >= 16))
+				{
+					++it;
+					continue;
+				}
+				for (CBuildCorner& c : face.Corner)
+				{
+					const CMesh::CSkinWeight& sw = m.SkinWeights[size_t(c.Vertex)];
+					for (uint k = 0; k < 4; ++k)
+					{
+						CBuildBone& bone = boneMap[sw.MatrixId[k]];
+						bone.RefCount--;
+						if (!bone.Inserted)
+						{
+							bone.Inserted = true;
+							bone.SlotInBlock = mb.NumMatrix;
+							mb.MatrixId[mb.NumMatrix] = sw.MatrixId[k];
+							mb.NumMatrix++;
+						}
+						c.Palette.MatrixId[k] = uint8(bone.SlotInBlock);
+						c.Weights[k] = sw.Weights[k];
+					}
+				}
+				face.MatrixBlockId = blockId;
+				it = remaining.erase(it);
+				placed = true;
+			}
+			if (!placed)
+				break;
+		}
+	}
+
+	// Mirrors the palettes, so that bones shared with the previous block keep their slots.
+	std::vector<CBlockRemap> remaps(blocks.size());
+	for (size_t i = 1; i < blocks.size(); ++i)
+	{
+		const CMeshGeom::CMatrixBlock& prev = blocks[i - 1];
+		CMeshGeom::CMatrixBlock& mb = blocks[i];
+		CBlockRemap& remap = remaps[i];
+		for (uint j = 0; j < 16; ++j)
+			remap.Remap[j] = mb.MatrixId[j];
+		uint j = 0;
+		while (j < mb.NumMatrix)
+		{
+			sint loc = prev.findMatrixSlot(mb.MatrixId[j]);
+			if (loc == -1 || loc >= sint(mb.NumMatrix) || loc == sint(j))
+				j += 2;
+			else
+			{
+				std::swap(mb.MatrixId[j], mb.MatrixId[loc]);
+				j += 1;
+			}
+		}
+		for (j = 0; j < mb.NumMatrix; ++j)
+			remap.Remap[j] = uint32(mb.findMatrixSlot(remap.Remap[j]));
+	}
+	for (CBuildFace& face : faces)
+	{
+		if (face.MatrixBlockId <= 0)
+			continue;
+		const CBlockRemap& remap = remaps[size_t(face.MatrixBlockId)];
+		for (CBuildCorner& c : face.Corner)
+			for (uint k = 0; k < 4; ++k)
+				c.Palette.MatrixId[k] = uint8(remap.Remap[c.Palette.MatrixId[k] & 15]);
+	}
+}
+
+void CMeshGeom::build(CMesh::CMeshBuild& m, uint numMaxMaterial)
+{
+	// 1. An empty mesh.
+	if (m.Vertices.empty() || m.Faces.empty())
+	{
+		_VBuffer.setNumVertices(0);
+		_VBuffer.setName("CMeshGeom");
+		_VBuffer.reserve(0);
+		_MatrixBlocks.clear();
+		_BBox.setCenter(CVector(0, 0, 0));
+		_BBox.setHalfSize(CVector(0, 0, 0));
+		return;
+	}
+	vxassert(numMaxMaterial > 0);
+
+	const bool skinned = (m.VertexFlags & CVertexBuffer::PaletteSkinFlag) == CVertexBuffer::PaletteSkinFlag &&
+	                     m.SkinWeights.size() == m.Vertices.size();
+	checkBuildInput(m, numMaxMaterial, skinned);
+
+	// 3, 4. Routing and box.
+	for (uint i = 0; i < CVertexBuffer::MaxStage; ++i)
+		_VBuffer.setUVRouting(uint8(i), m.UVRouting[i]);
+	_BBox.setCenter(m.Vertices[0]);
+	_BBox.setHalfSize(CVector(0, 0, 0));
+	for (const CVector& v : m.Vertices)
+		_BBox.extend(v);
+
+	// 5. Working faces.
+	std::vector<CBuildFace> faces(m.Faces.size());
+	for (size_t f = 0; f < m.Faces.size(); ++f)
+	{
+		for (uint c = 0; c < 3; ++c)
+			faces[f].Corner[c] = m.Faces[f].Corner[c];
+		faces[f].MaterialId = uint32(m.Faces[f].MaterialId);
+	}
+
+	// 6, 7. Skinning and matrix blocks.
+	_Skinned = skinned;
+	uint32 flags = m.VertexFlags;
+	if (!_Skinned)
+		flags &= ~uint32(CVertexBuffer::PaletteSkinFlag);
+	flags |= CVertexBuffer::PositionFlag;
+	_MatrixBlocks.clear();
+	if (!_Skinned)
+	{
+		_MatrixBlocks.emplace_back();
+		for (CBuildFace& face : faces)
+			face.MatrixBlockId = 0;
+	}
+	else
+		buildSkinGrouping(m, faces, _MatrixBlocks);
+
+	// 8. Vertex format.
+	_VBuffer.setNumVertices(0);
+	_VBuffer.reserve(0);
+	bool extended = false;
+	for (uint k = 0; k < CVertexBuffer::MaxStage; ++k)
+		if ((flags & (CVertexBuffer::TexCoord0Flag << k)) && m.NumCoords[k] != 2)
+			extended = true;
+	if (extended)
+	{
+		_VBuffer.clearValueEx();
+		_VBuffer.addValueEx(CVertexBuffer::Position, CVertexBuffer::Float3);
+		if (flags & CVertexBuffer::NormalFlag)
+			_VBuffer.addValueEx(CVertexBuffer::Normal, CVertexBuffer::Float3);
+		if (flags & CVertexBuffer::PrimaryColorFlag)
+			_VBuffer.addValueEx(CVertexBuffer::PrimaryColor, CVertexBuffer::UChar4);
+		if (flags & CVertexBuffer::SecondaryColorFlag)
+			_VBuffer.addValueEx(CVertexBuffer::SecondaryColor, CVertexBuffer::UChar4);
+		if (flags & CVertexBuffer::WeightFlag)
+			_VBuffer.addValueEx(CVertexBuffer::Weight, CVertexBuffer::Float4);
+		if (flags & CVertexBuffer::PaletteSkinFlag)
+			_VBuffer.addValueEx(CVertexBuffer::PaletteSkin, CVertexBuffer::UChar4);
+		if (flags & CVertexBuffer::FogFlag)
+			_VBuffer.addValueEx(CVertexBuffer::Fog, CVertexBuffer::Float1);
+		for (uint k = 0; k < CVertexBuffer::MaxStage; ++k)
+		{
+			if (!(flags & (CVertexBuffer::TexCoord0Flag << k)))
+				continue;
+			CVertexBuffer::TValue value = CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + k);
+			if (m.NumCoords[k] == 2)
+				_VBuffer.addValueEx(value, CVertexBuffer::Float2);
+			else if (m.NumCoords[k] == 3)
+				_VBuffer.addValueEx(value, CVertexBuffer::Float3);
+			else
+				vxassert(0);
+		}
+		_VBuffer.initEx();
+	}
+	else
+		_VBuffer.setVertexFormat(flags);
+
+	// 9. Welding.
+	std::set<const CBuildCorner*, CCornerLess> corners(CCornerLess{flags});
+	uint32 numVertices = 0;
+	m.VertexLinks.clear();
+	m.VertexLinks.reserve(3 * faces.size());
+	const bool palette = (flags & CVertexBuffer::PaletteSkinFlag) == CVertexBuffer::PaletteSkinFlag;
+	for (uint32 f = 0; f < faces.size(); ++f)
+	{
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			CBuildCorner& corner = faces[f].Corner[c];
+			auto found = corners.find(&corner);
+			if (found != corners.end())
+				corner.BuiltVertex = (*found)->BuiltVertex;
+			else
+			{
+				corner.BuiltVertex = sint32(numVertices);
+				corners.insert(&corner);
+				++numVertices;
+				_VBuffer.setNumVertices(numVertices);
+				const uint v = uint(corner.BuiltVertex);
+				CVertexBufferReadWrite vba;
+				_VBuffer.lock(vba);
+				vba.setVertexCoord(v, m.Vertices[size_t(corner.Vertex)]);
+				if (flags & CVertexBuffer::NormalFlag)
+					vba.setNormalCoord(v, corner.Normal);
+				for (uint k = 0; k < CVertexBuffer::MaxStage; ++k)
+				{
+					if (!(flags & (CVertexBuffer::TexCoord0Flag << k)))
+						continue;
+					const CUVW& uvw = corner.TexCoords[k];
+					if (m.NumCoords[k] == 2)
+						vba.setTexCoord(v, uint8(k), uvw.U, uvw.V);
+					else if (m.NumCoords[k] == 3)
+						vba.setValueFloat3Ex(CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + k), v, uvw.U, uvw.V,
+						                     uvw.W);
+					else
+						vxassert(0);
+				}
+				if (flags & CVertexBuffer::PrimaryColorFlag)
+					vba.setColor(v, corner.Color);
+				if (flags & CVertexBuffer::SecondaryColorFlag)
+					vba.setSpecular(v, corner.Specular);
+				if (palette)
+				{
+					vba.setPaletteSkin(v, corner.Palette);
+					for (uint8 w = 0; w < 4; ++w)
+						vba.setWeight(v, w, corner.Weights[w]);
+				}
+			}
+			m.VertexLinks.push_back({f, c, uint32(corner.BuiltVertex)});
+		}
+	}
+
+	// 10, 11, 12. One pass per material, then only the passes that draw something.
+	for (CMatrixBlock& mb : _MatrixBlocks)
+	{
+		mb.RdrPass.clear();
+		mb.RdrPass.resize(numMaxMaterial);
+		for (uint j = 0; j < numMaxMaterial; ++j)
+		{
+			mb.RdrPass[j].MaterialId = j;
+			mb.RdrPass[j].PBlock.setFormat(CIndexBuffer::Indices32);
+		}
+	}
+	for (const CBuildFace& face : faces)
+	{
+		vxassert(face.MatrixBlockId >= 0 && face.MatrixBlockId < sint32(_MatrixBlocks.size()));
+		CIndexBuffer& ib = _MatrixBlocks[size_t(face.MatrixBlockId)].RdrPass[face.MaterialId].PBlock;
+		uint32 n = ib.getNumIndexes();
+		ib.setNumIndexes(n + 3);
+		CIndexBufferReadWrite iba;
+		ib.lock(iba);
+		iba.setTri(n, uint32(face.Corner[0].BuiltVertex), uint32(face.Corner[1].BuiltVertex),
+		           uint32(face.Corner[2].BuiltVertex));
+	}
+	for (CMatrixBlock& mb : _MatrixBlocks)
+		mb.RdrPass.erase(std::remove_if(mb.RdrPass.begin(), mb.RdrPass.end(),
+		                                [](const CRdrPass& p) { return p.PBlock.getNumIndexes() == 0; }),
+		                 mb.RdrPass.end());
+
+	// 13, 14, 15.
+	_MeshMorpher->BlendShapes = m.BlendShapes;
+	optimizeTriangleOrder();
+	_MeshVertexProgram = m.MeshVertexProgram;
+
+	// 16. Local bone ids, consecutive over all blocks.
+	if (_Skinned)
+	{
+		_BonesName.clear();
+		_BonesName.reserve(m.BonesNames.size());
+		uint32 counter = 0;
+		for (CMatrixBlock& mb : _MatrixBlocks)
+		{
+			std::map<uint32, uint32> localIds;
+			for (uint32 i = 0; i < mb.NumMatrix; ++i)
+			{
+				auto it = localIds.find(mb.MatrixId[i]);
+				if (it == localIds.end())
+				{
+					localIds.emplace(mb.MatrixId[i], counter);
+					vxassert(mb.MatrixId[i] < m.BonesNames.size());
+					_BonesName.push_back(m.BonesNames[mb.MatrixId[i]]);
+					mb.MatrixId[i] = counter++;
+				}
+				else
+					mb.MatrixId[i] = it->second;
+			}
+		}
+		_BoneIdComputed = false;
+		_BoneIdExtended = false;
+	}
+
+	// 17, 18.
+	if (_Skinned || !_MeshMorpher->BlendShapes.empty())
+		_VBuffer.setPreferredMemory(CVertexBuffer::RAMPreferred, false);
+	else
+		_VBuffer.setPreferredMemory(CVertexBuffer::StaticPreferred, false);
+	compileRunTime();
+}
+
+} // namespace VX3D

@@ -1,0 +1,351 @@
+// Skinning of plain geometries: the bind-pose copies, software skinning, binding to a skeleton's
+// bones and the shadow skin.
+#include <cstring>
+
+#include "vyx/3d/matrix_3x4.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+constexpr uint MaxModelMatrix = 16;
+
+// Kept from one call to the next: skinning runs on the rendering thread only.
+CMatrix3x4 SkinMatrices[MaxModelMatrix];
+std::vector<uint8> SkinFlags;
+
+bool valueFits(const CVertexBuffer& vb, CVertexBuffer::TValue value, uint bytes)
+{
+	return vb.hasValueEx(value) && uint(vb.getValueOffEx(value)) + bytes <= vb.getVertexSize();
+}
+
+// The last texture-coordinate set, when it can hold a tangent (three floats).
+bool tangentSet(const CVertexBuffer& vb, uint& set)
+{
+	uint used = vb.getNumTexCoordUsed();
+	vxassert(used > 0);
+	if (used == 0)
+		return false;
+	set = used - 1;
+	return valueFits(vb, CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + set), 12);
+}
+
+CVector readVector(const void* p)
+{
+	CVector v;
+	std::memcpy(&v.x, p, 4);
+	std::memcpy(&v.y, static_cast<const uint8*>(p) + 4, 4);
+	std::memcpy(&v.z, static_cast<const uint8*>(p) + 8, 4);
+	return v;
+}
+
+void writeVector(void* p, const CVector& v)
+{
+	std::memcpy(p, &v.x, 4);
+	std::memcpy(static_cast<uint8*>(p) + 4, &v.y, 4);
+	std::memcpy(static_cast<uint8*>(p) + 8, &v.z, 4);
+}
+
+} // namespace
+
+void CMeshGeom::bkupOriginalSkinVertices()
+{
+	vxassert(_Skinned);
+	_OriginalSkinVertices.clear();
+	_OriginalSkinNormals.clear();
+	_OriginalTGSpace.clear();
+	const uint32 n = _VBuffer.getNumVertices();
+	if (n == 0)
+		return;
+	CVertexBufferRead vba;
+	_VBuffer.lock(vba);
+	if (valueFits(_VBuffer, CVertexBuffer::Position, 12))
+	{
+		_OriginalSkinVertices.resize(n);
+		for (uint32 i = 0; i < n; ++i)
+			_OriginalSkinVertices[i] = readVector(vba.getVertexCoordPointer(i));
+	}
+	if (valueFits(_VBuffer, CVertexBuffer::Normal, 12))
+	{
+		_OriginalSkinNormals.resize(n);
+		for (uint32 i = 0; i < n; ++i)
+			_OriginalSkinNormals[i] = readVector(vba.getNormalCoordPointer(i));
+	}
+	uint set;
+	if (_MeshVertexProgram && _MeshVertexProgram->needTangentSpace() && tangentSet(_VBuffer, set))
+	{
+		_OriginalTGSpace.resize(n);
+		for (uint32 i = 0; i < n; ++i)
+			_OriginalTGSpace[i] = readVector(vba.getTexCoordPointer(i, set));
+	}
+}
+
+void CMeshGeom::restoreOriginalSkinVertices()
+{
+	vxassert(_Skinned);
+	const uint32 n = _VBuffer.getNumVertices();
+	CVertexBufferReadWrite vba;
+	_VBuffer.lock(vba);
+	if (n && _OriginalSkinVertices.size() == n)
+		for (uint32 i = 0; i < n; ++i)
+			writeVector(vba.getVertexCoordPointer(i), _OriginalSkinVertices[i]);
+	if (n && _OriginalSkinNormals.size() == n)
+		for (uint32 i = 0; i < n; ++i)
+			writeVector(vba.getNormalCoordPointer(i), _OriginalSkinNormals[i]);
+	if (_MeshVertexProgram && _MeshVertexProgram->needTangentSpace())
+	{
+		uint numTexCoords = _VBuffer.getNumTexCoordUsed();
+		vxassert(numTexCoords >= 2);
+		vxassert(_OriginalTGSpace.size() == n);
+		uint set;
+		if (n && _OriginalTGSpace.size() == n && tangentSet(_VBuffer, set))
+			for (uint32 i = 0; i < n; ++i)
+				writeVector(vba.getTexCoordPointer(i, set), _OriginalTGSpace[i]);
+	}
+	_OriginalSkinRestored = true;
+}
+
+void CMeshGeom::applySkin(CSkeletonModel* skeleton)
+{
+	if (_OriginalSkinVertices.empty() || !skeleton)
+		return;
+	const uint32 n = _VBuffer.getNumVertices();
+	if (_OriginalSkinVertices.size() != n)
+		return;
+	const bool withNormals = _OriginalSkinNormals.size() == n;
+	bool withTangents = false;
+	uint tgSet = 0;
+	if (withNormals && !_OriginalTGSpace.empty())
+		withTangents = tangentSet(_VBuffer, tgSet) && _OriginalTGSpace.size() == n;
+
+	SkinFlags.resize(n);
+	std::fill(SkinFlags.begin(), SkinFlags.end(), uint8(3));
+
+	CVertexBufferReadWrite vba;
+	_VBuffer.lock(vba);
+	for (size_t b = 0; b < _MatrixBlocks.size(); ++b)
+	{
+		const CMatrixBlock& mb = _MatrixBlocks[b];
+		const uint32 numMatrix = std::min<uint32>(mb.NumMatrix, MaxModelMatrix);
+		for (uint32 i = 0; i < numMatrix; ++i)
+		{
+			// Mirrored palettes share slots with the previous block.
+			if (b > 0 && _MatrixBlocks[b - 1].NumMatrix > i && _MatrixBlocks[b - 1].MatrixId[i] == mb.MatrixId[i])
+				continue;
+			SkinMatrices[i].set(skeleton->getBoneSkinMatrix(mb.MatrixId[i]));
+		}
+
+		for (const CRdrPass& pass : mb.RdrPass)
+			forEachIndex(pass.PBlock,
+			             [&](uint32 index)
+			             {
+				             if (index < n)
+					             SkinFlags[index] &= 1;
+			             });
+
+		for (uint32 v = 0; v < n; ++v)
+		{
+			if (SkinFlags[v] != 1)
+				continue;
+			SkinFlags[v] = 0;
+			const uint8* palette = static_cast<const uint8*>(vba.getPaletteSkinPointer(v));
+			if (!palette)
+				continue;
+			vxassert(palette[0] < MaxModelMatrix);
+			vxassert(palette[1] < MaxModelMatrix);
+			vxassert(palette[2] < MaxModelMatrix);
+			vxassert(palette[3] < MaxModelMatrix);
+			if (palette[0] >= MaxModelMatrix || palette[1] >= MaxModelMatrix || palette[2] >= MaxModelMatrix ||
+			    palette[3] >= MaxModelMatrix)
+				continue;
+			float w[4];
+			for (uint k = 0; k < 4; ++k)
+				std::memcpy(&w[k], vba.getWeightPointer(v, k), 4);
+
+			CVector pos;
+			SkinMatrices[palette[0]].mulSetPoint(_OriginalSkinVertices[v], w[0], pos);
+			for (uint k = 1; k < 4; ++k)
+				SkinMatrices[palette[k]].mulAddPoint(_OriginalSkinVertices[v], w[k], pos);
+			writeVector(vba.getVertexCoordPointer(v), pos);
+			if (withNormals)
+			{
+				CVector nrm;
+				SkinMatrices[palette[0]].mulSetVector(_OriginalSkinNormals[v], w[0], nrm);
+				for (uint k = 1; k < 4; ++k)
+					SkinMatrices[palette[k]].mulAddVector(_OriginalSkinNormals[v], w[k], nrm);
+				writeVector(vba.getNormalCoordPointer(v), nrm);
+			}
+			if (withTangents)
+			{
+				CVector tg;
+				SkinMatrices[palette[0]].mulSetVector(_OriginalTGSpace[v], w[0], tg);
+				for (uint k = 1; k < 4; ++k)
+					SkinMatrices[palette[k]].mulAddVector(_OriginalTGSpace[v], w[k], tg);
+				writeVector(vba.getTexCoordPointer(v, tgSet), tg);
+			}
+		}
+	}
+	_OriginalSkinRestored = false;
+}
+
+void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
+{
+	if (!_BoneIdComputed)
+	{
+		vxassert(skeleton);
+		if (skeleton)
+		{
+			std::vector<uint32> remap;
+			skeleton->remapSkinBones(_BonesName, _BonesId, remap);
+			for (CMatrixBlock& mb : _MatrixBlocks)
+			{
+				for (uint32 i = 0; i < mb.NumMatrix && i < 16; ++i)
+				{
+					vxassert(mb.MatrixId[i] < remap.size());
+					if (mb.MatrixId[i] < remap.size())
+						mb.MatrixId[i] = remap[mb.MatrixId[i]];
+				}
+			}
+
+			// A box per local bone, of the vertices it moves, in the bone's space.
+			std::vector<CAABBox> boxes(_BonesId.size());
+			std::vector<bool> started(_BonesId.size(), false);
+			for (CShadowVertex& sv : _ShadowSkin.Vertices)
+			{
+				const uint32 srcId = sv.MatrixId;
+				vxassert(srcId < remap.size());
+				if (srcId >= remap.size())
+					continue;
+				sv.MatrixId = remap[srcId];
+				if (_BonesId[srcId] < 0)
+					continue;
+				const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
+				CVector p = bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex);
+				if (!started[srcId])
+				{
+					boxes[srcId].setCenter(p);
+					boxes[srcId].setHalfSize(CVector(0, 0, 0));
+					started[srcId] = true;
+				}
+				else
+					boxes[srcId].extend(p);
+			}
+			_BonesSphere.resize(_BonesId.size());
+			for (size_t i = 0; i < _BonesId.size(); ++i)
+			{
+				if (!started[i])
+					_BonesSphere[i] = CBSphere(CVector(0, 0, 0), -1);
+				else
+					_BonesSphere[i] = CBSphere(boxes[i].getCenter(), boxes[i].getHalfSize().norm());
+			}
+			_BoneIdComputed = true;
+		}
+	}
+	if (!_BoneIdExtended)
+	{
+		vxassert(skeleton);
+		if (skeleton)
+		{
+			std::vector<bool> flags(skeleton->Bones.size(), false);
+			for (sint32 id : _BonesId)
+				if (id >= 0 && size_t(id) < flags.size())
+					skeleton->flagBoneAndParents(uint32(id), flags);
+			_BonesIdExtended.clear();
+			for (uint32 i = 0; i < flags.size(); ++i)
+				if (flags[i])
+					_BonesIdExtended.push_back(i);
+		}
+		_BoneIdExtended = true;
+	}
+}
+
+void CMeshGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
+{
+	if (!skeleton)
+		return;
+	for (uint32 id : _BonesIdExtended)
+	{
+		if (id >= skeleton->Bones.size())
+		{
+			vxerror(" Skin is incompatible with Skeleton: tries to use bone %d", sint32(id));
+			continue;
+		}
+		if (increment)
+			skeleton->incBoneUsage(id, CSkeletonModel::UsageNormal);
+		else
+			skeleton->decBoneUsage(id, CSkeletonModel::UsageNormal);
+	}
+}
+
+void CMeshGeom::buildShadowSkin()
+{
+	_ShadowSkin.Vertices.clear();
+	_ShadowSkin.Triangles.clear();
+	const uint16 format = _VBuffer.getVertexFormat();
+	vxassert(_Skinned && (format & CVertexBuffer::PaletteSkinFlag) && (format & CVertexBuffer::PositionFlag));
+	const uint32 n = _VBuffer.getNumVertices();
+	if (!_Skinned || n == 0 || (format & CVertexBuffer::PaletteSkinFlag) != CVertexBuffer::PaletteSkinFlag ||
+	    !valueFits(_VBuffer, CVertexBuffer::Position, 12))
+		return;
+
+	_ShadowSkin.Vertices.resize(n);
+	{
+		CVertexBufferRead vba;
+		_VBuffer.lock(vba);
+		for (uint32 i = 0; i < n; ++i)
+		{
+			_ShadowSkin.Vertices[i].Vertex = readVector(vba.getVertexCoordPointer(i));
+			_ShadowSkin.Vertices[i].MatrixId = static_cast<const uint8*>(vba.getPaletteSkinPointer(i))[0];
+		}
+	}
+
+	size_t numIndices = 0;
+	for (const CMatrixBlock& mb : _MatrixBlocks)
+		for (const CRdrPass& pass : mb.RdrPass)
+			numIndices += pass.PBlock.getNumIndexes();
+	bool retrieved = retrieveTriangles(_ShadowSkin.Triangles);
+	vxassertmsg(retrieved, ("retrieveTriangles(_ShadowSkin.Triangles)"));
+	vxassert(numIndices == _ShadowSkin.Triangles.size());
+
+	std::vector<bool> met(n, false);
+	size_t iStart = 0;
+	for (const CMatrixBlock& mb : _MatrixBlocks)
+	{
+		size_t iEnd = iStart;
+		for (const CRdrPass& pass : mb.RdrPass)
+			iEnd += pass.PBlock.getNumIndexes();
+		vxassert(iStart <= iEnd && iEnd <= _ShadowSkin.Triangles.size());
+		iEnd = std::min(iEnd, _ShadowSkin.Triangles.size());
+		for (size_t i = iStart; i < iEnd; ++i)
+		{
+			const uint32 v = _ShadowSkin.Triangles[i];
+			if (v >= n || met[v])
+				continue;
+			met[v] = true;
+			const uint32 matId = _ShadowSkin.Vertices[v].MatrixId;
+			vxassert(matId < mb.NumMatrix);
+			if (matId < mb.NumMatrix && matId < 16)
+				_ShadowSkin.Vertices[v].MatrixId = mb.MatrixId[matId];
+		}
+		iStart = std::max(iStart, iEnd);
+	}
+}
+
+bool CMeshGeom::intersectSkin(CTransformShape* mi, const CMatrix& /* toRaySpace */, float& /* dist2D */,
+                              float& /* distZ */, bool /* computeDist2D */)
+{
+	if (!mi || _OriginalSkinVertices.empty())
+		return false;
+	// An instance finds its skeleton through the scene's mesh instances; until they exist no
+	// instance has one.
+	return false;
+}
+
+} // namespace VX3D

@@ -1,0 +1,69 @@
+#include "vyx/3d/shape.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+bool IShape::clip(const std::vector<CPlane>& /* pyramid */, const CMatrix& /* worldMatrix */)
+{
+	return true;
+}
+
+void IShape::getAABBox(CAABBox& bbox) const
+{
+	bbox.setCenter(CVector(0, 0, 0));
+	bbox.setHalfSize(CVector(0, 0, 0));
+}
+
+void IShape::profileSceneRender(CRenderTrav* /* rdrTrav */, CTransformShape* /* trans */, bool /* opaquePass */) {}
+
+bool IShape::useLightingLocalAttenuation() const
+{
+	return false;
+}
+
+IMeshGeom* IShape::supportMeshBlockRendering(CTransformShape* /* trans */, float& /* polygonCount */) const
+{
+	return nullptr;
+}
+
+void IShape::buildCpuGeometry() {}
+
+void IShape::setDistMax(float distMax)
+{
+	_DistMax = distMax < 0 ? -1.f : distMax;
+}
+
+void CShapeStream::serial(IStream& f)
+{
+	f.serialCheckValue(Tag);
+	if (!f.isReading())
+	{
+		IStreamable* object = _Shape;
+		f.serialIStreamable(object);
+		return;
+	}
+
+	_Shape = nullptr;
+	IStreamable* object = nullptr;
+	try
+	{
+		f.serialIStreamable(object);
+	}
+	catch (...)
+	{
+		// The object the registry made is half read: nobody else will free it.
+		delete object;
+		throw;
+	}
+	IShape* shape = dynamic_cast<IShape*>(object);
+	if (object && !shape)
+	{
+		delete object;
+		throw EInvalidDataStream(f, "The object stored is not a shape");
+	}
+	_Shape = shape;
+}
+
+} // namespace VX3D

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "mesh_geom_fixture.h"
+#include "test_support.h"
+#include "vyx/3d/mesh_geom.h"
+
+using namespace VX3D;
+using VXMISC::CVector;
+using VXMISC::sint32;
+using VXMISC::uint32;
+using VXMISC::uint8;
+
+namespace
+{
+
+const uint32 PosNormUV = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+
+CVector positionOf(const CMeshGeom& g, uint32 v)
+{
+	std::vector<CVector> vertices;
+	EXPECT_TRUE(g.retrieveVertices(vertices));
+	return v < vertices.size() ? vertices[v] : CVector(-1, -1, -1);
+}
+
+} // namespace
+
+TEST(MeshGeomBuild, WeldsEqualCornersOnly)
+{
+	CMesh::CMeshBuild m;
+	m.VertexFlags = PosNormUV;
+	for (int i = 0; i < 8; ++i)
+		m.Vertices.push_back(CVector(float(i), 0, 0));
+	m.Faces = {VXTEST::makeFace(7, 1, 2), VXTEST::makeFace(2, 1, 3)};
+	{
+		CMeshGeom g;
+		g.build(m, 1);
+		// Buffer order is the order of first use.
+		EXPECT_EQ(g.getVertexBuffer().getNumVertices(), 4u);
+		EXPECT_EQ(positionOf(g, 0), CVector(7, 0, 0));
+		ASSERT_EQ(m.VertexLinks.size(), 6u);
+		EXPECT_EQ(m.VertexLinks[3].VertexId, m.VertexLinks[2].VertexId);
+		EXPECT_EQ(m.VertexLinks[4].VertexId, m.VertexLinks[1].VertexId);
+		EXPECT_EQ(m.VertexLinks[5].Face, 1u);
+		EXPECT_EQ(m.VertexLinks[5].Corner, 2u);
+	}
+	struct Case
+	{
+		const char* what;
+		void (*change)(CMesh::CCorner&);
+		uint32 flags;
+		uint32 vertices;
+	};
+	const Case cases[] = {
+	    {"other normal", [](CMesh::CCorner& c) { c.Normal = CVector(1, 0, 0); }, PosNormUV, 5},
+	    {"other W of a 2-coordinate set", [](CMesh::CCorner& c) { c.TexCoords[0].W = 1; }, PosNormUV, 5},
+	    {"other colour, colours unused", [](CMesh::CCorner& c) { c.Color = VXMISC::CRGBA(1, 2, 3, 4); }, PosNormUV, 4},
+	    {"other normal, normals unused", [](CMesh::CCorner& c) { c.Normal = CVector(1, 0, 0); },
+	     CVertexBuffer::PositionFlag, 4},
+	};
+	for (const Case& c : cases)
+	{
+		CMesh::CMeshBuild changed = m;
+		changed.VertexFlags = c.flags;
+		c.change(changed.Faces[1].Corner[0]);
+		CMeshGeom g;
+		g.build(changed, 1);
+		EXPECT_EQ(g.getVertexBuffer().getNumVertices(), c.vertices) << c.what;
+	}
+}
+
+TEST(MeshGeomBuild, OnePassPerUsedMaterialInOrder)
+{
+	CMesh::CMeshBuild m = VXTEST::makeStrip(2, PosNormUV);
+	m.Faces[0].MaterialId = 2;
+	m.Faces[1].MaterialId = 0;
+	m.Faces[2].MaterialId = 2;
+	m.Faces[3].MaterialId = 0;
+	CMeshGeom g;
+	g.build(m, 3);
+	ASSERT_EQ(g.getNbMatrixBlock(), 1u);
+	ASSERT_EQ(g.getNbRdrPass(0), 2u);
+	EXPECT_EQ(g.getRdrPassMaterial(0, 0), 0u);
+	EXPECT_EQ(g.getRdrPassMaterial(0, 1), 2u);
+	EXPECT_EQ(g.getRdrPassPrimitiveBlock(0, 1).getNumIndexes(), 6u);
+	EXPECT_EQ(g.getRdrPassPrimitiveBlock(0, 0).getFormat(), CIndexBuffer::Indices32);
+	EXPECT_EQ(g.getNumTriangles(0), 4.f);
+	EXPECT_EQ(g.getNumTriangles(1000), 4.f);
+	std::vector<uint32> triangles;
+	ASSERT_TRUE(g.retrieveTriangles(triangles));
+	EXPECT_EQ(triangles.size(), 12u);
+	EXPECT_FALSE(g.isSkinned());
+	EXPECT_EQ(g.getVertexBuffer().getPreferredMemory(), CVertexBuffer::StaticPreferred);
+	EXPECT_TRUE(g.supportMeshBlockRendering());
+	EXPECT_TRUE(g.sortPerMaterial());
+}
+
+TEST(MeshGeomBuild, ThreeCoordinateSetSelectsTheExtendedDeclaration)
+{
+	const uint32 flags = PosNormUV | CVertexBuffer::TexCoord1Flag | CVertexBuffer::PrimaryColorFlag;
+	CMesh::CMeshBuild m = VXTEST::makeStrip(1, flags);
+	{
+		CMeshGeom g;
+		g.build(m, 1);
+		EXPECT_EQ(g.getVertexBuffer().getVertexSize(), 12u + 12u + 8u + 8u + 4u);
+	}
+	m.NumCoords[1] = 3;
+	m.Faces[0].Corner[0].TexCoords[1] = {1, 2, 3};
+	CMeshGeom g;
+	g.build(m, 1);
+	const CVertexBuffer& vb = g.getVertexBuffer();
+	EXPECT_EQ(vb.getValueType(CVertexBuffer::TexCoord1), CVertexBuffer::Float3);
+	EXPECT_EQ(vb.getValueType(CVertexBuffer::TexCoord0), CVertexBuffer::Float2);
+	EXPECT_EQ(vb.getVertexSize(), 12u + 12u + 8u + 12u + 4u);
+	CVertexBufferRead vba;
+	vb.lock(vba);
+	const float* uvw = static_cast<const float*>(vba.getTexCoordPointer(0, 1));
+	EXPECT_EQ(uvw[2], 3.f);
+}
+
+TEST(MeshGeomBuild, SkinnedFacesFitBlocksOfFifteenBones)
+{
+	// 20 bones, each face moved by 3 of them.
+	CMesh::CMeshBuild m;
+	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::PaletteSkinFlag;
+	for (int b = 0; b < 20; ++b)
+		m.BonesNames.push_back("bone" + std::to_string(b));
+	for (uint32 f = 0; f < 20; ++f)
+	{
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			m.Vertices.push_back(CVector(float(f), float(c), 0));
+			CMesh::CSkinWeight sw;
+			sw.MatrixId[0] = (f + c) % 20;
+			sw.Weights[0] = 1;
+			m.SkinWeights.push_back(sw);
+		}
+		sint32 base = sint32(3 * f);
+		m.Faces.push_back(VXTEST::makeFace(base, base + 1, base + 2));
+	}
+	const CMesh::CMeshBuild source = m;
+	CMeshGeom g;
+	g.build(m, 1);
+	ASSERT_TRUE(g.isSkinned());
+	ASSERT_GE(g.getNbMatrixBlock(), 2u);
+	// Zero weights now name the first bone.
+	EXPECT_EQ(m.SkinWeights[4].MatrixId[3], m.SkinWeights[4].MatrixId[0]);
+
+	// Every vertex's palette slot names, through its block, the bone of its skin weight.
+	CVertexBufferRead vba;
+	g.getVertexBuffer().lock(vba);
+	uint32 faces = 0;
+	for (uint32 b = 0; b < g.getNbMatrixBlock(); ++b)
+	{
+		const CMeshGeom::CMatrixBlock& mb = g.getMatrixBlock(b);
+		EXPECT_LE(mb.NumMatrix, 15u);
+		const CIndexBuffer& ib = g.getRdrPassPrimitiveBlock(b, 0);
+		CIndexBufferRead iba;
+		ib.lock(iba);
+		for (uint32 i = 0; i < ib.getNumIndexes(); ++i)
+		{
+			uint32 v = static_cast<const uint32*>(iba.getPtr())[i];
+			const uint8* palette = static_cast<const uint8*>(vba.getPaletteSkinPointer(v));
+			ASSERT_LT(palette[0], mb.NumMatrix);
+			const std::string& name = g.getBonesName()[mb.MatrixId[palette[0]]];
+			// The built vertex came from some corner: find it through the links.
+			for (const CMesh::CVertexLink& link : m.VertexLinks)
+				if (link.VertexId == v)
+				{
+					sint32 src = source.Faces[link.Face].Corner[link.Corner].Vertex;
+					EXPECT_EQ(name, "bone" + std::to_string(source.SkinWeights[size_t(src)].MatrixId[0]));
+					break;
+				}
+		}
+		faces += ib.getNumIndexes() / 3;
+	}
+	EXPECT_EQ(faces, 20u);
+	EXPECT_EQ(g.getVertexBuffer().getPreferredMemory(), CVertexBuffer::RAMPreferred);
+	EXPECT_FALSE(g.supportMeshBlockRendering());
+	EXPECT_EQ(g.getShadowSkin().Vertices.size(), g.getVertexBuffer().getNumVertices());
+}
+
+TEST(MeshGeomBuild, SkinWeightsOneShortBuildUnskinned)
+{
+	CMesh::CMeshBuild m = VXTEST::makeStrip(1, CVertexBuffer::PositionFlag | CVertexBuffer::PaletteSkinFlag);
+	m.BonesNames = {"root"};
+	m.SkinWeights.resize(m.Vertices.size() - 1);
+	CMeshGeom g;
+	g.build(m, 1);
+	EXPECT_FALSE(g.isSkinned());
+	EXPECT_EQ(g.getVertexBuffer().getVertexFormat(), CVertexBuffer::PositionFlag);
+	EXPECT_EQ(g.getNbMatrixBlock(), 1u);
+}
+
+TEST(MeshGeomBuild, BadInputIsRefusedAndEmptyInputBuildsNothing)
+{
+	CMesh::CMeshBuild skinned = VXTEST::makeStrip(1, CVertexBuffer::PositionFlag | CVertexBuffer::PaletteSkinFlag);
+	skinned.BonesNames = {"root"};
+	for (CVector& v : skinned.Vertices)
+	{
+		(void)v;
+		CMesh::CSkinWeight sw;
+		sw.Weights[0] = 1;
+		skinned.SkinWeights.push_back(sw);
+	}
+	struct Case
+	{
+		const char* what;
+		void (*damage)(CMesh::CMeshBuild&);
+	};
+	const Case cases[] = {
+	    {"material beyond the list", [](CMesh::CMeshBuild& m) { m.Faces[1].MaterialId = 2; }},
+	    {"negative material", [](CMesh::CMeshBuild& m) { m.Faces[0].MaterialId = -1; }},
+	    {"vertex beyond the list", [](CMesh::CMeshBuild& m) { m.Faces[0].Corner[2].Vertex = 99; }},
+	    {"bone beyond the names", [](CMesh::CMeshBuild& m) { m.SkinWeights[3].MatrixId[0] = 1; }},
+	    {"weighted second bone beyond the names",
+	     [](CMesh::CMeshBuild& m)
+	     {
+		     m.SkinWeights[1].MatrixId[1] = 5;
+		     m.SkinWeights[1].Weights[1] = 0.5f;
+	     }},
+	};
+	for (const Case& c : cases)
+	{
+		CMesh::CMeshBuild m = skinned;
+		c.damage(m);
+		CMeshGeom g;
+		EXPECT_THROW(g.build(m, 2), VXMISC::Exception) << c.what;
+	}
+
+	CMesh::CMeshBuild empty;
+	empty.VertexFlags = PosNormUV;
+	empty.Vertices.push_back(CVector(1, 1, 1));
+	CMeshGeom g;
+	g.build(empty, 1);
+	EXPECT_EQ(g.getNbMatrixBlock(), 0u);
+	EXPECT_EQ(g.getVertexBuffer().getName(), "CMeshGeom");
+	EXPECT_EQ(g.getBoundingBox().getHalfSize(), CVector(0, 0, 0));
+}
+
+TEST(MeshGeomBuild, PreciseClippingFromFiveUnits)
+{
+	for (float half : {5.0f, 4.99f})
+	{
+		CMesh::CMeshBuild m;
+		m.VertexFlags = CVertexBuffer::PositionFlag;
+		m.Vertices = {CVector(-half, 0, 0), CVector(half, 0, 0), CVector(0, 0.f, 0)};
+		m.Faces = {VXTEST::makeFace(0, 1, 2)};
+		CMeshGeom g;
+		g.build(m, 1);
+		EXPECT_EQ(g.isPreciseClipping(), half >= 5.0f) << half;
+	}
+}
+
+TEST(MeshBuildRecords, DefaultsAndMaterialRemap)
+{
+	CMesh::CCorner corner;
+	EXPECT_EQ(corner.Vertex, 0);
+	EXPECT_EQ(corner.Normal, CVector(0, 0, 0));
+	EXPECT_EQ(corner.TexCoords[7].W, 0.f);
+	EXPECT_EQ(corner.Color, VXMISC::CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(corner.Specular, VXMISC::CRGBA(0, 0, 0, 0));
+	CMesh::CMeshBuild m;
+	for (uint8 i = 0; i < CVertexBuffer::MaxStage; ++i)
+	{
+		EXPECT_EQ(m.UVRouting[i], i);
+		EXPECT_EQ(m.NumCoords[i], 2u);
+	}
+	// Skin weights store ids and weights interleaved.
+	CMesh::CSkinWeight sw;
+	sw.MatrixId[1] = 7;
+	sw.Weights[1] = 0.5f;
+	VXTEST::CVectorStream out;
+	sw.serial(out);
+	ASSERT_EQ(out.Bytes.size(), 32u);
+	EXPECT_EQ(out.Bytes[8], 7u);
+
+	m = VXTEST::makeStrip(1, CVertexBuffer::PositionFlag);
+	m.Faces[1].MaterialId = 1;
+	CMeshGeom g;
+	g.build(m, 2);
+	g.applyMaterialRemap({1, 0});
+	EXPECT_EQ(g.getRdrPassMaterial(0, 0), 1u);
+	EXPECT_EQ(g.getRdrPassMaterial(0, 1), 0u);
+	VXTEST::CAssertCounter asserts;
+	g.applyMaterialRemap({-1});
+	EXPECT_EQ(asserts.count(), 2u);
+	EXPECT_EQ(g.getRdrPassMaterial(0, 0), 1u);
+}
