@@ -11,6 +11,7 @@
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
 
 using namespace VX3D;
@@ -41,7 +42,11 @@ void loadByPath(CLibrary& lib, const std::string& path)
 class CAssertLogWatch
 {
 public:
-	CAssertLogWatch() { IVyxContext::getInstance().getAssertLog()->addDisplayer(&Displayer); }
+	CAssertLogWatch()
+	{
+		initDebugLogs();
+		IVyxContext::getInstance().getAssertLog()->addDisplayer(&Displayer);
+	}
 	~CAssertLogWatch() { IVyxContext::getInstance().getAssertLog()->removeDisplayer(&Displayer); }
 	VXTEST::CRecordingDisplayer Displayer;
 };
@@ -133,6 +138,16 @@ TEST(NullDriverModule, ALoadedDriverDrawsTheCallersResources)
 	delete drv;
 	EXPECT_EQ(asserts.count(), 0u);
 	EXPECT_TRUE(watch.Displayer.Lines.empty()) << watch.Displayer.Lines.front().Text;
+
+	// The watch does see the module's assertions: a driver deleted with a record still alive.
+	IDriver* careless = create();
+	CVertexBuffer vb;
+	vb.setVertexFormat(CVertexBuffer::PositionFlag);
+	ASSERT_TRUE(careless->activeVertexBuffer(vb));
+	delete careless;
+	ASSERT_FALSE(watch.Displayer.Lines.empty());
+	EXPECT_NE(watch.Displayer.texts().front().find("_VBDrvInfos.size() == 0"), std::string::npos)
+		<< watch.Displayer.texts().front();
 }
 
 TEST(NullDriverModule, FakeModulesCoverEveryLoadingBranch)
