@@ -147,7 +147,7 @@ TEST(NullDriverModule, ALoadedDriverDrawsTheCallersResources)
 	delete careless;
 	ASSERT_FALSE(watch.Displayer.Lines.empty());
 	EXPECT_NE(watch.Displayer.texts().front().find("_VBDrvInfos.size() == 0"), std::string::npos)
-		<< watch.Displayer.texts().front();
+	    << watch.Displayer.texts().front();
 }
 
 TEST(NullDriverModule, FakeModulesCoverEveryLoadingBranch)
@@ -161,9 +161,9 @@ TEST(NullDriverModule, FakeModulesCoverEveryLoadingBranch)
 		bool MakesDriver;
 	};
 	const Case cases[] = {
-		{"good", true, true, 0x6D, true},          {"old", true, true, 0x6C, true},
-		{"new", true, true, 0x6E, true},           {"no_version", true, false, 0, true},
-		{"no_factory", false, true, 0x6D, false},  {"null_factory", true, true, 0x6D, false},
+	    {"good", true, true, 0x6D, true},         {"old", true, true, 0x6C, true},
+	    {"new", true, true, 0x6E, true},          {"no_version", true, false, 0, true},
+	    {"no_factory", false, true, 0x6D, false}, {"null_factory", true, true, 0x6D, false},
 	};
 	for (const Case& c : cases)
 		for (const char* name : DriverNames)

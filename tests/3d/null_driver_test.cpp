@@ -38,7 +38,8 @@ protected:
 	}
 
 	// Four positions (x = vertex number) and indices as given.
-	void makeMesh(const std::vector<uint32>& indices, CVertexBuffer::TPreferredMemory memory = CVertexBuffer::RAMPreferred)
+	void makeMesh(const std::vector<uint32>& indices,
+	              CVertexBuffer::TPreferredMemory memory = CVertexBuffer::RAMPreferred)
 	{
 		vb.setVertexFormat(CVertexBuffer::PositionFlag);
 		vb.setPreferredMemory(memory, false);
@@ -130,11 +131,11 @@ TEST_F(NullDriver, BuffersMoveIntoOneRecordWhereTheirKindAsks)
 		CVertexBuffer::TLocation Location;
 	};
 	const Case cases[] = {
-		{CVertexBuffer::RAMPreferred, CVertexBuffer::RAMResident},
-		{CVertexBuffer::AGPPreferred, CVertexBuffer::AGPResident},
-		{CVertexBuffer::StaticPreferred, CVertexBuffer::VRAMResident},
-		{CVertexBuffer::RAMVolatile, CVertexBuffer::AGPResident},
-		{CVertexBuffer::AGPVolatile, CVertexBuffer::AGPResident},
+	    {CVertexBuffer::RAMPreferred, CVertexBuffer::RAMResident},
+	    {CVertexBuffer::AGPPreferred, CVertexBuffer::AGPResident},
+	    {CVertexBuffer::StaticPreferred, CVertexBuffer::VRAMResident},
+	    {CVertexBuffer::RAMVolatile, CVertexBuffer::AGPResident},
+	    {CVertexBuffer::AGPVolatile, CVertexBuffer::AGPResident},
 	};
 	for (const Case& c : cases)
 	{
@@ -241,13 +242,13 @@ TEST_F(NullDriver, DrawsAreCheckedAgainstTheActiveBuffers)
 		bool Ok;
 	};
 	const Case cases[] = {
-		{CDriverNull::DrawTriangles, 0, 2, true},     {CDriverNull::DrawTriangles, 3, 1, true},
-		{CDriverNull::DrawTriangles, 1, 2, false},    {CDriverNull::DrawTriangles, 0xFFFFFFFF, 0x55555556, false},
-		{CDriverNull::DrawLines, 0, 3, true},         {CDriverNull::DrawLines, 2, 3, false},
-		{CDriverNull::DrawSimpleTriangles, 0, 2, true}, {CDriverNull::DrawSimpleTriangles, 0, 3, false},
-		{CDriverNull::DrawRawPoints, 0, 4, true},     {CDriverNull::DrawRawPoints, 1, 4, false},
-		{CDriverNull::DrawRawTriangles, 1, 1, true},  {CDriverNull::DrawRawTriangles, 0, 2, false},
-		{CDriverNull::DrawRawQuads, 0, 1, true},      {CDriverNull::DrawRawQuads, 1, 1, false},
+	    {CDriverNull::DrawTriangles, 0, 2, true},       {CDriverNull::DrawTriangles, 3, 1, true},
+	    {CDriverNull::DrawTriangles, 1, 2, false},      {CDriverNull::DrawTriangles, 0xFFFFFFFF, 0x55555556, false},
+	    {CDriverNull::DrawLines, 0, 3, true},           {CDriverNull::DrawLines, 2, 3, false},
+	    {CDriverNull::DrawSimpleTriangles, 0, 2, true}, {CDriverNull::DrawSimpleTriangles, 0, 3, false},
+	    {CDriverNull::DrawRawPoints, 0, 4, true},       {CDriverNull::DrawRawPoints, 1, 4, false},
+	    {CDriverNull::DrawRawTriangles, 1, 1, true},    {CDriverNull::DrawRawTriangles, 0, 2, false},
+	    {CDriverNull::DrawRawQuads, 0, 1, true},        {CDriverNull::DrawRawQuads, 1, 1, false},
 	};
 	uint32 errors = 0;
 	for (const Case& c : cases)
@@ -256,12 +257,24 @@ TEST_F(NullDriver, DrawsAreCheckedAgainstTheActiveBuffers)
 		bool ok = false;
 		switch (c.Kind)
 		{
-			case CDriverNull::DrawLines: ok = drv.renderLines(mat, c.First, c.Count); break;
-			case CDriverNull::DrawTriangles: ok = drv.renderTriangles(mat, c.First, c.Count); break;
-			case CDriverNull::DrawSimpleTriangles: ok = drv.renderSimpleTriangles(c.First, c.Count); break;
-			case CDriverNull::DrawRawPoints: ok = drv.renderRawPoints(mat, c.First, c.Count); break;
-			case CDriverNull::DrawRawTriangles: ok = drv.renderRawTriangles(mat, c.First, c.Count); break;
-			default: ok = drv.renderRawQuads(mat, c.First, c.Count); break;
+			case CDriverNull::DrawLines:
+				ok = drv.renderLines(mat, c.First, c.Count);
+				break;
+			case CDriverNull::DrawTriangles:
+				ok = drv.renderTriangles(mat, c.First, c.Count);
+				break;
+			case CDriverNull::DrawSimpleTriangles:
+				ok = drv.renderSimpleTriangles(c.First, c.Count);
+				break;
+			case CDriverNull::DrawRawPoints:
+				ok = drv.renderRawPoints(mat, c.First, c.Count);
+				break;
+			case CDriverNull::DrawRawTriangles:
+				ok = drv.renderRawTriangles(mat, c.First, c.Count);
+				break;
+			default:
+				ok = drv.renderRawQuads(mat, c.First, c.Count);
+				break;
 		}
 		EXPECT_EQ(ok, c.Ok) << CDriverNull::DrawKindNames[c.Kind] << " " << c.First << " " << c.Count;
 		EXPECT_EQ(drv.getDraws().size(), draws + (c.Ok ? 1 : 0));
@@ -434,10 +447,12 @@ TEST_F(NullDriver, TexturePresenceIsAskedFromALoaderThread)
 {
 	CSmartPtr<CTextureMem> tex = memTexture("far", 2, 2);
 	std::atomic<bool> stop{false};
-	std::thread loader([&] {
-		while (!stop)
-			drv.isTexturePresent(*tex);
-	});
+	std::thread loader(
+	    [&]
+	    {
+		    while (!stop)
+			    drv.isTexturePresent(*tex);
+	    });
 	for (int i = 0; i < 50; ++i)
 	{
 		drv.setupTexture(*tex);

@@ -16,7 +16,7 @@ using namespace VXMISC;
 // Records
 
 CVBDrvInfosNull::CVBDrvInfosNull(CDriverNull* drv, ItVBDrvInfoPtrList it, CVertexBuffer* vb)
-	: IVBDrvInfos(drv, it, vb), Owner(drv)
+    : IVBDrvInfos(drv, it, vb), Owner(drv)
 {
 	Memory.resize(size_t(vb->getVertexSize()) * vb->getCapacity());
 }
@@ -36,7 +36,7 @@ void CVBDrvInfosNull::unlock(uint, uint)
 }
 
 CIBDrvInfosNull::CIBDrvInfosNull(CDriverNull* drv, ItIBDrvInfoPtrList it, CIndexBuffer* ib)
-	: IIBDrvInfos(drv, it, ib), Owner(drv), IndexBytes(ib->getIndexNumBytes())
+    : IIBDrvInfos(drv, it, ib), Owner(drv), IndexBytes(ib->getIndexNumBytes())
 {
 	Memory.resize(size_t(IndexBytes) * ib->getCapacity());
 }
@@ -103,12 +103,12 @@ void CMaterialSnapshot::take(const CMaterial& mat)
 }
 
 CMaterialDrvInfosNull::CMaterialDrvInfosNull(CDriverNull* drv, ItMatDrvInfoPtrList it)
-	: IMaterialDrvInfos(drv, it), Owner(drv)
+    : IMaterialDrvInfos(drv, it), Owner(drv)
 {
 }
 
 CProgramDrvInfosNull::CProgramDrvInfosNull(CDriverNull* drv, ItGPUPrgDrvInfoPtrList it, IProgram::CSource* source)
-	: IProgramDrvInfos(drv, it), Owner(drv), Source(source)
+    : IProgramDrvInfos(drv, it), Owner(drv), Source(source)
 {
 }
 
@@ -138,7 +138,8 @@ void COcclusionQueryNull::end()
 // Life and display
 
 const char* const CDriverNull::DrawKindNames[DrawKindCount] = {
-	"renderLines", "renderTriangles", "renderSimpleTriangles", "renderRawPoints", "renderRawTriangles", "renderRawQuads",
+    "renderLines",     "renderTriangles",    "renderSimpleTriangles",
+    "renderRawPoints", "renderRawTriangles", "renderRawQuads",
 };
 
 CDriverNull::CDriverNull() = default;
@@ -532,8 +533,8 @@ void CDriverNull::sizeRecord(CTextureDrvInfosNull& record, ITexture& tex)
 	record.UploadedBytes.assign(record.LevelBytes.size(), 0);
 	for (uint32 face = 0; face < record.Faces; ++face)
 		for (uint32 level = 0; level < record.Levels; ++level)
-			record.LevelBytes[record.levelIndex(face, level)] =
-				rectBytes(std::max(record.Width >> level, 1u), std::max(record.Height >> level, 1u), record.BitsPerPixel);
+			record.LevelBytes[record.levelIndex(face, level)] = rectBytes(
+			    std::max(record.Width >> level, 1u), std::max(record.Height >> level, 1u), record.BitsPerPixel);
 }
 
 void CDriverNull::uploadWhole(CTextureDrvInfosNull& record, ITexture& tex)
@@ -546,7 +547,8 @@ void CDriverNull::uploadWhole(CTextureDrvInfosNull& record, ITexture& tex)
 			record.UploadedBytes[i] = record.LevelBytes[i];
 			CUploadRecord up;
 			up.Texture = &tex;
-			up.Rect = CIntRect(0, 0, sint32(std::max(record.Width >> level, 1u)), sint32(std::max(record.Height >> level, 1u)));
+			up.Rect = CIntRect(0, 0, sint32(std::max(record.Width >> level, 1u)),
+			                   sint32(std::max(record.Height >> level, 1u)));
 			up.Level = level;
 			up.Face = face;
 			up.Bytes = record.LevelBytes[i];
@@ -578,7 +580,8 @@ bool CDriverNull::uploadPart(ITexture& tex, const CIntRect& rect, uint32 level, 
 	}
 	uint32 i = record->levelIndex(face, level);
 	uint32 bytes = rectBytes(cut.Width, cut.Height, record->BitsPerPixel);
-	record->UploadedBytes[i] = uint32(std::min<uint64>(uint64(record->UploadedBytes[i]) + bytes, record->LevelBytes[i]));
+	record->UploadedBytes[i] =
+	    uint32(std::min<uint64>(uint64(record->UploadedBytes[i]) + bytes, record->LevelBytes[i]));
 	CUploadRecord up;
 	up.Texture = &tex;
 	up.Rect = cut;
@@ -953,8 +956,8 @@ bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 	{
 		if (end > vertexCount)
 		{
-			vxwarning("Null driver: %s of vertices %u to %llu past the %llu vertices of '%s'", DrawKindNames[kind], first,
-			          (unsigned long long)end, (unsigned long long)vertexCount, vb->getName().c_str());
+			vxwarning("Null driver: %s of vertices %u to %llu past the %llu vertices of '%s'", DrawKindNames[kind],
+			          first, (unsigned long long)end, (unsigned long long)vertexCount, vb->getName().c_str());
 			return false;
 		}
 		return true;

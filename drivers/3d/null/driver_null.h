@@ -92,7 +92,7 @@ class CTextureDrvInfosNull : public ITextureDrvInfos
 public:
 	// A record kept out of the share map has no map driver (mapDriver null).
 	CTextureDrvInfosNull(CDriverNull* owner, IDriver* mapDriver, ItTexDrvInfoPtrMap it, uint32 handle)
-		: ITextureDrvInfos(mapDriver, it), Owner(owner), Handle(handle)
+	    : ITextureDrvInfos(mapDriver, it), Owner(owner), Handle(handle)
 	{
 	}
 	// The bytes uploaded so far.

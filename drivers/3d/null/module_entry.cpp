@@ -21,24 +21,24 @@ extern "C"
 {
 
 #ifndef NULL_DRIVER_NO_FACTORY
-VX_EXPORT VX3D::IDriver* VX3D_createIDriverInstance()
-{
+	VX_EXPORT VX3D::IDriver* VX3D_createIDriverInstance()
+	{
 #ifdef NULL_DRIVER_NULL_FACTORY
-	return nullptr;
+		return nullptr;
 #else
-	return new VX3D::CDriverNull;
+		return new VX3D::CDriverNull;
 #endif
-}
+	}
 #endif
 
 #ifndef NULL_DRIVER_NO_VERSION
-VX_EXPORT VXMISC::uint32 VX3D_interfaceVersion()
-{
+	VX_EXPORT VXMISC::uint32 VX3D_interfaceVersion()
+	{
 #ifdef NULL_DRIVER_VERSION
-	return NULL_DRIVER_VERSION;
+		return NULL_DRIVER_VERSION;
 #else
-	return VX3D::IDriver::InterfaceVersion;
+		return VX3D::IDriver::InterfaceVersion;
 #endif
-}
+	}
 #endif
 }

@@ -77,10 +77,7 @@ enum TMouseButton : uint32
 class CEventMouse : public CInputEvent
 {
 public:
-	CEventMouse(CClassId classId, float x, float y, uint32 button)
-		: CInputEvent(classId), X(x), Y(y), Button(button)
-	{
-	}
+	CEventMouse(CClassId classId, float x, float y, uint32 button) : CInputEvent(classId), X(x), Y(y), Button(button) {}
 	float X;
 	float Y;
 	uint32 Button;
@@ -109,7 +106,7 @@ class CEventMouseWheel : public CEventMouse
 {
 public:
 	CEventMouseWheel(float x, float y, uint32 button, bool direction)
-		: CEventMouse(MouseWheelEventId, x, y, button), Direction(direction)
+	    : CEventMouse(MouseWheelEventId, x, y, button), Direction(direction)
 	{
 	}
 	bool Direction;
