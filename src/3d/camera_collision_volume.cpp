@@ -66,6 +66,9 @@ void CCameraCollisionVolume::build(const CVector& start, const CVector& end, flo
 	Planes[4].makeFromPoints(h, t, g);
 	Planes[5].makeFromPoints(h, o, m);
 	NumPlanes = cone ? 5 : 6;
+	// Made so, the faces look into the volume: turned to keep the inside on the negative side.
+	for (CPlane& plane : Planes)
+		plane.invert();
 
 	BBox = boxOfSegment(Start, End, EndRadius);
 }
