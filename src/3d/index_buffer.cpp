@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vyx/misc/debug.h"
-
-#if __has_include("vyx/3d/driver.h")
 #include "vyx/3d/driver.h"
-#define VX3D_HAS_DRIVER 1
-#endif
+#include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 
@@ -25,10 +21,8 @@ IIBDrvInfos::IIBDrvInfos(IDriver* drv, ItIBDrvInfoPtrList it, CIndexBuffer* ib)
 
 IIBDrvInfos::~IIBDrvInfos()
 {
-#ifdef VX3D_HAS_DRIVER
 	if (_Driver)
 		_Driver->unlinkIndexBufferRecord(_DriverIterator);
-#endif
 	OwnerBuffer = nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "vyx/3d/mesh_geom.h"
 
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "vyx/3d/mesh_block_manager.h"
@@ -362,6 +363,24 @@ sint32 readSince(const IStream& f, sint32 start)
 	return start < 0 ? 0 : f.getPos() - start;
 }
 
+// Geometries being read on this thread: a file can name a geometry where its vertex program
+// goes, each level costing stack before it is refused.
+thread_local uint32 GeometriesBeingRead = 0;
+constexpr uint32 MaxGeometryNesting = 16;
+
+struct CGeometryReadGuard
+{
+	explicit CGeometryReadGuard(IStream& f)
+	{
+		if (GeometriesBeingRead >= MaxGeometryNesting)
+			throw EInvalidDataStream(f, "mesh geometries nested too deep");
+		++GeometriesBeingRead;
+	}
+	~CGeometryReadGuard() { --GeometriesBeingRead; }
+	CGeometryReadGuard(const CGeometryReadGuard&) = delete;
+	CGeometryReadGuard& operator=(const CGeometryReadGuard&) = delete;
+};
+
 // The vertex program of a geometry file. An object this read made (more than its 8-byte id was
 // read), but of another class or half read, is freed; a reference to an earlier object is not.
 IMeshVertexProgram* readVertexProgram(IStream& f)
@@ -398,6 +417,10 @@ void CMeshGeom::serial(IStream& f)
 			restoreOriginalSkinVertices();
 		vxassert(_BoneIdComputed == false);
 	}
+
+	std::optional<CGeometryReadGuard> guard;
+	if (f.isReading())
+		guard.emplace(f);
 
 	uint32 version = f.serialVersion(4);
 	if (version >= 4)

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "vyx/misc/debug.h"
-
-#if __has_include("vyx/3d/driver.h")
 #include "vyx/3d/driver.h"
-#define VX3D_HAS_DRIVER 1
-#endif
+#include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 
@@ -56,10 +52,8 @@ IVBDrvInfos::IVBDrvInfos(IDriver* drv, ItVBDrvInfoPtrList it, CVertexBuffer* vb)
 
 IVBDrvInfos::~IVBDrvInfos()
 {
-#ifdef VX3D_HAS_DRIVER
 	if (_Driver)
 		_Driver->unlinkVertexBufferRecord(_DriverIterator);
-#endif
 	OwnerBuffer = nullptr;
 }
 
@@ -646,7 +640,11 @@ void CVertexBuffer::serialHeader(IStream& f)
 	uint32 nbVerts = _NbVerts;
 	f.serial(nbVerts);
 	if (version >= 2)
+	{
 		f.serial(_VertexColorFormat);
+		if (f.isReading() && _VertexColorFormat > VertexColorBGRA)
+			throw EInvalidDataStream("Invalid vertex colour order %u", _VertexColorFormat);
+	}
 	if (version >= 3)
 	{
 		_PreferredMemory = serialPreferredMemory(f, _PreferredMemory);

@@ -252,3 +252,39 @@ TEST(MeshGeomBuild, PreciseClippingFromFiveUnits)
 		EXPECT_EQ(g.isPreciseClipping(), half >= 5.0f) << half;
 	}
 }
+
+TEST(MeshBuildRecords, DefaultsAndMaterialRemap)
+{
+	CMesh::CCorner corner;
+	EXPECT_EQ(corner.Vertex, 0);
+	EXPECT_EQ(corner.Normal, CVector(0, 0, 0));
+	EXPECT_EQ(corner.TexCoords[7].W, 0.f);
+	EXPECT_EQ(corner.Color, VXMISC::CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(corner.Specular, VXMISC::CRGBA(0, 0, 0, 0));
+	CMesh::CMeshBuild m;
+	for (uint8 i = 0; i < CVertexBuffer::MaxStage; ++i)
+	{
+		EXPECT_EQ(m.UVRouting[i], i);
+		EXPECT_EQ(m.NumCoords[i], 2u);
+	}
+	// Skin weights store ids and weights interleaved.
+	CMesh::CSkinWeight sw;
+	sw.MatrixId[1] = 7;
+	sw.Weights[1] = 0.5f;
+	VXTEST::CVectorStream out;
+	sw.serial(out);
+	ASSERT_EQ(out.Bytes.size(), 32u);
+	EXPECT_EQ(out.Bytes[8], 7u);
+
+	m = VXTEST::makeStrip(1, CVertexBuffer::PositionFlag);
+	m.Faces[1].MaterialId = 1;
+	CMeshGeom g;
+	g.build(m, 2);
+	g.applyMaterialRemap({1, 0});
+	EXPECT_EQ(g.getRdrPassMaterial(0, 0), 1u);
+	EXPECT_EQ(g.getRdrPassMaterial(0, 1), 0u);
+	VXTEST::CAssertCounter asserts;
+	g.applyMaterialRemap({-1});
+	EXPECT_EQ(asserts.count(), 2u);
+	EXPECT_EQ(g.getRdrPassMaterial(0, 0), 1u);
+}

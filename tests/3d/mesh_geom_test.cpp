@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "../misc/text_log_capture.h"
 #include "mesh_geom_fixture.h"
 #include "test_support.h"
@@ -175,6 +177,33 @@ TEST(MeshGeom, DamagedFilesAreRefused)
 		CMeshGeom g;
 		EXPECT_THROW(g.serial(in), VXMISC::EStream) << c.what;
 		EXPECT_EQ(LiveNotPrograms, 0) << c.what;
+	}
+}
+
+TEST(MeshGeom, GeometriesNestedAsVertexProgramsStopAtADepth)
+{
+	// Each geometry names another where its vertex program goes: refused, and all freed.
+	std::vector<uint8> bytes;
+	const std::string name = "CMeshGeom";
+	for (int level = 0; level < 40; ++level)
+	{
+		bytes.insert(bytes.end(), {4, 0, 0, 0, 0});
+		bytes.insert(bytes.end(), {uint8(level + 1), 0, 0, 0, 0, 0, 0, 0, uint8(name.size()), 0, 0, 0});
+		bytes.insert(bytes.end(), name.begin(), name.end());
+	}
+	std::unique_ptr<VXMISC::IClassable> probe(VXMISC::CClassRegistry::create(name));
+	if (!probe)
+		VXMISC::CClassRegistry::registerClass(name, CMeshGeom::creator, typeid(CMeshGeom).name());
+	CVectorStream in(true, bytes);
+	CMeshGeom g;
+	try
+	{
+		g.serial(in);
+		ADD_FAILURE();
+	}
+	catch (const VXMISC::EStream& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("nested too deep"), std::string::npos) << e.what();
 	}
 }
 

@@ -76,6 +76,12 @@ TEST(VertexBuffer, FormatGivesPackedOffsets)
 	// Any format change leaves no vertex.
 	EXPECT_EQ(vb.getNumVertices(), 0u);
 
+	{
+		VXTEST::CTextLogCapture log;
+		vb.dumpFormat();
+		EXPECT_TRUE(log.contains("Component :PrimaryColor; type :UChar4"));
+	}
+
 	vb.setVertexFormat(CVertexBuffer::WeightFlag);
 	EXPECT_EQ(vb.getValueType(CVertexBuffer::Weight), CVertexBuffer::Float4);
 	EXPECT_EQ(vb.getNumWeight(), 4u);
@@ -145,6 +151,7 @@ TEST(VertexBuffer, DamagedStreamsAreRefused)
 	    {"bad value type", 4, 200},
 	    {"huge vertex count", 23, 0x7f},
 	    {"newer version", 0, 3},
+	    {"bad colour order", 24, 2},
 	};
 	for (const Case& c : cases)
 	{
@@ -195,6 +202,27 @@ TEST(VertexBuffer, OldFormatsReadWithWeightsAndPalette)
 		EXPECT_EQ(palette[0], version == 1 ? 5u : 0u);
 		EXPECT_EQ(palette[3], version == 1 ? 7u : 0u);
 	}
+}
+
+TEST(VertexBuffer, OldHeaderGivesTheWeightTypeItsLayout)
+{
+	std::vector<uint8> bytes = {2, 0};
+	put<uint32>(bytes, 0x1 | 0x4);
+	put<uint32>(bytes, 1);
+	bytes.push_back(1); // subset version 1: identity routing
+	for (float f : {1.f, 2.f, 3.f, 0.5f, 0.5f})
+		put<float>(bytes, f);
+	bytes.insert(bytes.end(), {1, 2, 3, 4});
+	CVectorStream in(true, bytes);
+	CVertexBuffer vb;
+	vb.serial(in);
+	EXPECT_EQ(in.Pos, bytes.size());
+	EXPECT_EQ(vb.getValueType(CVertexBuffer::Weight), CVertexBuffer::Float2);
+	EXPECT_EQ(vb.getVertexSize(), 12u + 8u + 4u);
+	EXPECT_EQ(vb.getVertexColorFormat(), CVertexBuffer::VertexColorRGBA);
+	CVertexBufferRead vba;
+	vb.lock(vba);
+	EXPECT_EQ(static_cast<const uint8*>(vba.getPaletteSkinPointer(0))[3], 4u);
 }
 
 TEST(VertexBuffer, SubsetsOfEmptyAndOldBuffers)
