@@ -176,15 +176,7 @@ public:
 inline void ensureSampledTrackClasses()
 {
 	ensureTrackClasses();
-	using VXMISC::CClassRegistry;
-	auto add = [](const char* name, CClassRegistry::TCreateFunction creator, const char* type) {
-		if (VXMISC::IClassable* existing = CClassRegistry::create(name))
-		{
-			delete existing;
-			return;
-		}
-		CClassRegistry::registerClass(name, creator, type);
-	};
+	auto add = addClassOnce;
 	add("CTrackSampledQuat", CTestTrackSampledQuat::creator, typeid(CTestTrackSampledQuat).name());
 	add("CTrackSampledVector", CTestTrackSampledVector::creator, typeid(CTestTrackSampledVector).name());
 }
