@@ -224,7 +224,8 @@ bool CAnimationSet::loadFromFiles(const std::string& path, bool recurse, const c
 		try
 		{
 			VXMISC::CIFile input;
-			input.open(file);
+			if (!input.open(file))
+				throw VXMISC::EFile(file, "can't open the file");
 			animation = std::make_unique<CAnimation>();
 			animation->serial(input);
 			addAnimation(VXMISC::CFile::getFilenameWithoutExtension(file).c_str(), animation.release());

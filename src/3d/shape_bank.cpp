@@ -296,7 +296,8 @@ void CShapeBank::processWaitingShapes()
 void CShapeBank::processWaitingShapeTextures(CWaitingShape& ws, IShape* shape, uint32& totalUploaded)
 {
 	auto* mesh = dynamic_cast<CMeshBase*>(shape);
-	if (!mesh)
+	// Without a driver there is nowhere to upload to.
+	if (!mesh || !_Driver)
 		return;
 	uint32 slot = 0;
 	auto handle = [&](ITexture* texture) -> bool {

@@ -336,4 +336,10 @@ TEST_F(ShapeBank, TextureUploadFollowsTheByteBudget)
 	bank.processWaitingShapes();
 	EXPECT_EQ(bank.getPresentState("n"), CShapeBank::AsyncLoadReady);
 	EXPECT_TRUE(driver.Log.empty());
+
+	// Without a driver the textures wait for a later setup.
+	bank.loadAsync("o", nullptr, CVector::Zero, nullptr, 0);
+	bank.processWaitingShapes();
+	bank.processWaitingShapes();
+	EXPECT_EQ(bank.getPresentState("o"), CShapeBank::AsyncLoadReady);
 }
