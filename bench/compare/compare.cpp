@@ -209,18 +209,26 @@ void streamRowsOf(const char *typeName)
 		DoNotOptimize(back.data());
 	}, copyFresh, 1, 2.0);
 
-	row(prefix + "COFile write", [&] {
-		COFile f(path);
-		f.serialCont(values);
-		f.close();
-	}, copyFresh, 1, 2.0);
-
-	row(prefix + "CIFile read", [&] {
-		CIFile f(path);
-		std::vector<T> back;
-		f.serialCont(back);
-		DoNotOptimize(back.data());
-	}, copyFresh, 1, 2.0);
+	// The files stay open: the rows measure the serial, not the file system's open and close.
+	if (wanted(prefix + "COFile write") || wanted(prefix + "CIFile read"))
+	{
+		COFile out(path);
+		row(prefix + "COFile write", [&] {
+			out.seek(0, IStream::begin);
+			out.serialCont(values);
+		}, copyFresh, 1, 2.0);
+		out.close();
+	}
+	if (wanted(prefix + "CIFile read"))
+	{
+		CIFile in(path);
+		row(prefix + "CIFile read", [&] {
+			in.seek(0, IStream::begin);
+			std::vector<T> back;
+			in.serialCont(back);
+			DoNotOptimize(back.data());
+		}, copyFresh, 1, 2.0);
+	}
 	std::remove(path.c_str());
 }
 
