@@ -8,7 +8,7 @@
 #define kestassert(cond, text)                                                                                       \
 	do                                                                                                               \
 	{                                                                                                                \
-		static bool vxIgnoreSite = false;                                                                            \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                \
 		if (!vxIgnoreSite && !(cond))                                                                                \
 		{                                                                                                            \
 			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, text))                           \

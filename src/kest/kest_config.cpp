@@ -340,7 +340,7 @@ void CKestConfig::errorMessage(const char *format, ...)
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
 	vxwarning("%s", buffer);
 }
@@ -350,7 +350,7 @@ void CKestConfig::reportSyntaxError(const char *fileName, xmlNodePtr node, const
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
 	// The line in hexadecimal, printed by an integer format.
 	errorMessage("(%s), node (%s), line (%08X) :\n%s", fileName ? fileName : "",

@@ -54,14 +54,21 @@ VXMISC::uint32 toUInt32(bool negative, VXMISC::uint64 magnitude, bool overflow)
 }
 } // namespace
 
+namespace
+{
+// The sign and digits of a whole text; false for a null text or one without digits.
+bool scanText(const char *text, bool &negative, VXMISC::uint64 &magnitude, bool &overflow)
+{
+	const char *p = text;
+	return text && scanDigits(p, negative, magnitude, overflow);
+}
+} // namespace
+
 VXMISC::sint32 toInt(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *p = text;
 	bool negative, overflow;
 	VXMISC::uint64 magnitude;
-	if (!scanDigits(p, negative, magnitude, overflow))
+	if (!scanText(text, negative, magnitude, overflow))
 		return 0;
 	if (negative)
 	{
@@ -76,12 +83,9 @@ VXMISC::sint32 toInt(const char *text)
 
 VXMISC::uint32 toUInt(const char *text)
 {
-	if (!text)
-		return 0;
-	const char *p = text;
 	bool negative, overflow;
 	VXMISC::uint64 magnitude;
-	if (!scanDigits(p, negative, magnitude, overflow))
+	if (!scanText(text, negative, magnitude, overflow))
 		return 0;
 	return toUInt32(negative, magnitude, overflow);
 }

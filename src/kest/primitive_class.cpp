@@ -186,20 +186,23 @@ bool CPrimitiveClass::read(xmlNodePtr primitiveNode, const char *fileName, const
 			return false;
 		}
 
-		parameter.Visible = true;
-		readBoolAttribute(parameter.Visible, paramNode, "VISIBLE", fileName, config);
-		parameter.Filename = false;
-		readBoolAttribute(parameter.Filename, paramNode, "FILENAME", fileName, config);
-		parameter.Lookup = false;
-		readBoolAttribute(parameter.Lookup, paramNode, "LOOKUP", fileName, config);
-		parameter.ReadOnly = false;
-		readBoolAttribute(parameter.ReadOnly, paramNode, "READ_ONLY", fileName, config);
-		parameter.Editable = false;
-		readBoolAttribute(parameter.Editable, paramNode, "EDITABLE", fileName, config);
-		parameter.SortEntries = false;
-		readBoolAttribute(parameter.SortEntries, paramNode, "SORT_ENTRIES", fileName, config);
-		parameter.ShowHS = false;
-		readBoolAttribute(parameter.ShowHS, paramNode, "SHOW_HS", fileName, config);
+		// The flags in the order they are read, with their defaults.
+		static const struct
+		{
+			bool CParameter::*Flag;
+			const char *Name;
+			bool Default;
+		} flags[] = {
+		    {&CParameter::Visible, "VISIBLE", true},        {&CParameter::Filename, "FILENAME", false},
+		    {&CParameter::Lookup, "LOOKUP", false},         {&CParameter::ReadOnly, "READ_ONLY", false},
+		    {&CParameter::Editable, "EDITABLE", false},     {&CParameter::SortEntries, "SORT_ENTRIES", false},
+		    {&CParameter::ShowHS, "SHOW_HS", false},
+		};
+		for (const auto &f : flags)
+		{
+			parameter.*f.Flag = f.Default;
+			readBoolAttribute(parameter.*f.Flag, paramNode, f.Name, fileName, config);
+		}
 
 		parameter.WidgetHeight = 100;
 		std::string height;

@@ -10,6 +10,7 @@
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 
@@ -102,7 +103,7 @@ void Error(const char *filename, const char *format, ...)
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
 	vxwarning("In File (%s) %s", safeText(filename), buffer);
 }
@@ -112,7 +113,7 @@ void NodeError(xmlNodePtr node, const char *filename, const char *format, ...)
 	char buffer[1024];
 	va_list args;
 	va_start(args, format);
-	std::vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
 	Error(filename, "node (%s), line (%08X) : %s", node ? reinterpret_cast<const char *>(node->name) : "",
 		  node ? nodeLine(node) : 0u, buffer);

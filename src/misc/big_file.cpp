@@ -9,6 +9,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -19,16 +20,7 @@ namespace
 // ASCII-only lower-casing, as names are stored.
 std::string lowerName(const std::string& s)
 {
-	std::string r(s);
-	for (char& c : r)
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-	return r;
-}
-
-uint32 readLE32(const uint8* p)
-{
-	return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+	return toLower(s);
 }
 
 bool byteLess(const char* a, const std::string& b)
@@ -86,7 +78,7 @@ bool CBigFile::add(const std::string& path, uint32 flags)
 	if (!handle)
 		return false;
 
-	if (!readTable(handle, archive) || fseeko(handle, 0, SEEK_SET) != 0)
+	if (!readArchiveTable(handle, archive) || fseeko(handle, 0, SEEK_SET) != 0)
 	{
 		std::fclose(handle);
 		handle = nullptr;
@@ -105,12 +97,13 @@ bool CBigFile::add(const std::string& path, uint32 flags)
 	return true;
 }
 
-bool CBigFile::readTable(FILE* file, CArchive& archive)
+bool CBigFile::readTable(FILE* file, const std::string& path, std::vector<CTableRecord>& records)
 {
+	records.clear();
 	struct stat st;
 	if (fstat(fileno(file), &st) != 0 || st.st_size < 8)
 	{
-		vxwarning("CBigFile::add : '%s' is too small to be a big file", archive.Path.c_str());
+		vxwarning("CBigFile::add : '%s' is too small to be a big file", path.c_str());
 		return false;
 	}
 	const uint64 fileSize = uint64(st.st_size);
@@ -122,8 +115,8 @@ bool CBigFile::readTable(FILE* file, CArchive& archive)
 	// The table (count + records) lies between T and the last 4 bytes.
 	if (tablePos + 4 > fileSize - 4)
 	{
-		vxwarning("CBigFile::add : '%s' has a damaged table (position %u beyond the file), refused",
-		          archive.Path.c_str(), uint32(tablePos));
+		vxwarning("CBigFile::add : '%s' has a damaged table (position %u beyond the file), refused", path.c_str(),
+		          uint32(tablePos));
 		return false;
 	}
 	// Records are read one by one through the stream's buffer: a damaged table never makes
@@ -141,12 +134,10 @@ bool CBigFile::readTable(FILE* file, CArchive& archive)
 	// Each record takes at least 9 bytes: refuse a count the table cannot hold.
 	if (uint64(count) * 9 > remaining)
 	{
-		vxwarning("CBigFile::add : '%s' has a damaged table (%u entries announced), refused", archive.Path.c_str(),
-		          count);
+		vxwarning("CBigFile::add : '%s' has a damaged table (%u entries announced), refused", path.c_str(), count);
 		return false;
 	}
-
-	std::map<std::string, std::pair<uint32, uint32>> sorted; // name -> (size, offset)
+	records.reserve(count);
 	for (uint32 i = 0; i < count; ++i)
 	{
 		uint8 len = 0;
@@ -154,26 +145,34 @@ bool CBigFile::readTable(FILE* file, CArchive& archive)
 		uint8 fields[8];
 		if (!take(&len, 1) || !take(nameBytes, len) || !take(fields, 8))
 		{
-			vxwarning("CBigFile::add : '%s' has a damaged table (record %u truncated), refused", archive.Path.c_str(), i);
+			vxwarning("CBigFile::add : '%s' has a damaged table (record %u truncated), refused", path.c_str(), i);
 			return false;
 		}
-		std::string name = lowerName(std::string(nameBytes, len));
-		uint32 size = readLE32(fields);
-		uint32 offset = readLE32(fields + 4);
-		if (uint64(offset) + size > fileSize)
+		CTableRecord record{std::string(nameBytes, len), readLE32(fields), readLE32(fields + 4)};
+		if (uint64(record.Offset) + record.Size > fileSize)
 		{
-			vxwarning("CBigFile::add : '%s' has a damaged table (entry '%s' lies beyond the file), refused",
-			          archive.Path.c_str(), name.c_str());
+			vxwarning("CBigFile::add : '%s' has a damaged table (entry '%s' lies beyond the file), refused", path.c_str(),
+			          lowerName(record.Name).c_str());
 			return false;
 		}
-		if (name.find('\0') != std::string::npos)
+		if (record.Name.find('\0') != std::string::npos)
 		{
-			vxwarning("CBigFile::add : '%s' has a damaged table (entry name with a 0 byte), refused",
-			          archive.Path.c_str());
+			vxwarning("CBigFile::add : '%s' has a damaged table (entry name with a 0 byte), refused", path.c_str());
 			return false;
 		}
-		sorted.emplace(std::move(name), std::make_pair(size, offset)); // the first record wins
+		records.push_back(std::move(record));
 	}
+	return true;
+}
+
+bool CBigFile::readArchiveTable(FILE* file, CArchive& archive)
+{
+	std::vector<CTableRecord> records;
+	if (!readTable(file, archive.Path, records))
+		return false;
+	std::map<std::string, std::pair<uint32, uint32>> sorted; // name -> (size, offset)
+	for (CTableRecord& r : records)
+		sorted.emplace(lowerName(r.Name), std::make_pair(r.Size, r.Offset)); // the first record wins
 
 	if (!sorted.empty())
 	{

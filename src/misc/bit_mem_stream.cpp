@@ -37,19 +37,6 @@ CBitMemStream::CBitMemStream(bool inputStream, uint32 defaultCapacity)
 	resetBufPos();
 }
 
-CBitMemStream::CBitMemStream(const CBitMemStream& other)
-	: CMemStream(other), _FreeBits(other._FreeBits), _WriteFreeBits(other._WriteFreeBits)
-{
-}
-
-CBitMemStream& CBitMemStream::operator=(const CBitMemStream& other)
-{
-	CMemStream::operator=(other);
-	_FreeBits = other._FreeBits;
-	_WriteFreeBits = other._WriteFreeBits;
-	return *this;
-}
-
 CBitMemStream::~CBitMemStream() = default;
 
 void CBitMemStream::swap(CBitMemStream& other)
@@ -430,7 +417,7 @@ void CBitMemStream::serial(ucstring& b)
 		{
 			uint8 lohi[2];
 			serialBuffer(lohi, 2);
-			s[i] = ucchar(lohi[0] | (uint16(lohi[1]) << 8));
+			s[i] = ucchar(readLE16(lohi));
 		}
 		uint32 blank = 0;
 		serial(blank, 8);

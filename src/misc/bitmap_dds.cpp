@@ -22,11 +22,6 @@ const uint32 MinHeaderSize = 88;
 // Far above the standard 124 bytes; a larger size is a damaged file.
 const uint32 MaxHeaderSize = 4096;
 
-inline uint32 readU32(const uint8* p)
-{
-	return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-}
-
 inline uint32 ceil4(uint32 v)
 {
 	return (v + 3) & ~3u;
@@ -54,8 +49,8 @@ inline CRGBA expand565(uint32 c)
 // and threeColourRule is set, four colours otherwise.
 void colourPalette(const uint8* block, bool threeColourRule, CRGBA palette[4])
 {
-	const uint32 c0 = uint32(block[0]) | (uint32(block[1]) << 8);
-	const uint32 c1 = uint32(block[2]) | (uint32(block[3]) << 8);
+	const uint32 c0 = readLE16(block);
+	const uint32 c1 = readLE16(block + 2);
 	palette[0] = expand565(c0);
 	palette[1] = expand565(c1);
 	if (!threeColourRule || c0 > c1)
@@ -72,7 +67,7 @@ void colourPalette(const uint8* block, bool threeColourRule, CRGBA palette[4])
 
 inline uint32 colourIndex(const uint8* block, uint32 p)
 {
-	return (readU32(block + 4) >> (2 * p)) & 3;
+	return (readLE32(block + 4) >> (2 * p)) & 3;
 }
 
 // The eight alpha values of a DXT5 block.
@@ -167,18 +162,18 @@ uint8 CBitmap::readDDS(IStream& f, uint32 mipMapSkip)
 	header[0] = uint8(headerSize), header[1] = uint8(headerSize >> 8), header[2] = uint8(headerSize >> 16),
 	header[3] = uint8(headerSize >> 24);
 
-	const uint32 flags = readU32(&header[4]);
+	const uint32 flags = readLE32(&header[4]);
 	if ((flags & DDSD_LINEARSIZE) == 0)
 		vxwarning("A DDS doesn't have the flag DDSD_LINEARSIZE");
-	uint32 height = readU32(&header[8]);
-	uint32 width = readU32(&header[12]);
+	uint32 height = readLE32(&header[8]);
+	uint32 width = readLE32(&header[12]);
 	uint32 mipMapCount = header[24];
 	if (mipMapCount == 0)
 		mipMapCount = 1;
 	TPixelFormat format;
 	const uint8* fourCC = &header[80];
 	if (std::memcmp(fourCC, "DXT1", 4) == 0)
-		format = readU32(&header[84]) != 0 ? DXTC1Alpha : DXTC1;
+		format = readLE32(&header[84]) != 0 ? DXTC1Alpha : DXTC1;
 	else if (std::memcmp(fourCC, "DXT3", 4) == 0)
 		format = DXTC3;
 	else if (std::memcmp(fourCC, "DXT5", 4) == 0)
@@ -377,7 +372,7 @@ uint64 mirrorFields(uint64 value, uint32 bits, bool vertical, uint32 side, bool 
 
 void flipColourIndices(uint8* colour, bool vertical, uint32 side)
 {
-	uint64 v = readU32(colour + 4);
+	uint64 v = readLE32(colour + 4);
 	v = mirrorFields(v, 2, vertical, side, false);
 	for (uint32 i = 0; i < 4; ++i)
 		colour[4 + i] = uint8(v >> (8 * i));

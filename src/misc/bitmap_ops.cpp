@@ -289,7 +289,10 @@ void CBitmap::rotateCounterClockwise()
 {
 	// Compressed blocks cannot be turned in place: such a bitmap is left as it is.
 	if (isDXTCFormat(PixelFormat) || PixelFormat >= ModeCount)
+	{
+		vxwarning("rotateCounterClockwise: a bitmap of format %u is not rotated", uint32(PixelFormat));
 		return;
+	}
 	const uint32 bpp = bitPerPixels[PixelFormat] / 8;
 	const uint32 count = std::min<uint32>(_MipMapCount, MAX_MIPMAP);
 	// Every level is turned aside first, so that a failure changes nothing.
@@ -314,7 +317,13 @@ void CBitmap::rotateCounterClockwise()
 
 static void rotateRGBA(CBitmap& bm, TLevel* data, uint32& width, uint32& height, bool clockwise)
 {
-	if (bm.PixelFormat != CBitmap::RGBA || !holdsPicture(bm, 4))
+	if (bm.PixelFormat != CBitmap::RGBA)
+	{
+		vxwarning("%s: only an RGBA bitmap is rotated, not format %u",
+		          clockwise ? "rotateQuarterClockwise" : "rotateQuarterCounterClockwise", uint32(bm.PixelFormat));
+		return;
+	}
+	if (!holdsPicture(bm, 4))
 		return;
 	TLevel turned;
 	turned.resize(data[0].size());

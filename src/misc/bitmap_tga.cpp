@@ -18,7 +18,7 @@ inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
 	{
 		case 16:
 		{
-			const uint32 word = uint32(src[0]) | (uint32(src[1]) << 8);
+			const uint32 word = readLE16(src);
 			const uint32 r = (word >> 10) & 0x1f, g = (word >> 5) & 0x1f, b = word & 0x1f;
 			dst[0] = uint8((r << 3) | (r >> 2));
 			dst[1] = uint8((g << 3) | (g >> 2));

@@ -296,33 +296,11 @@ void CCommandRegistry::writeCommandList(IStream& f)
 
 namespace
 {
-bool isBlank(char c)
-{
-	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Adds the escape at line[pos] (a backslash) to word and steps over it; false with the message
-// when it is cut short or unknown. ';' is escaped only outside quotes.
-bool readEscape(const std::string& line, size_t& pos, bool semicolon, std::string& word, std::string& error)
-{
-	if (pos + 1 >= line.size())
-	{
-		error = "Missing character after the backslash \\ character";
-		return false;
-	}
-	const char e = line[pos + 1];
-	if (e == '"' || e == '\\' || (semicolon && e == ';'))
-		word += e;
-	else if (e == 'n')
-		word += '\n';
-	else
-	{
-		error = std::string("Unknown escape code '\\") + e + "'";
-		return false;
-	}
-	pos += 2;
-	return true;
-}
+// A command's words: a leading quote opens a quoted word; backslash escapes; an unescaped
+// semicolon ends the command.
+const CWordRules CommandWords = {true, false, true, ';', "\"\\;n", "\"\\n"};
+// After a command that takes its arguments raw: words split at blanks only.
+const CWordRules RawWords = {false, false, false, 0, "", ""};
 } // namespace
 
 bool CCommandRegistry::splitLine(const std::string& line, std::vector<TCommandLine>& commands, std::string& error) const
@@ -336,59 +314,13 @@ bool CCommandRegistry::splitLine(const std::string& line, std::vector<TCommandLi
 	const size_t n = line.size();
 	while (pos < n)
 	{
-		while (pos < n && isBlank(line[pos]))
+		while (pos < n && isWordBlank(line[pos]))
 			++pos;
 		if (pos >= n)
 			break;
 		std::string word;
-		if (controlChars && line[pos] == '"')
-		{
-			++pos;
-			bool closed = false;
-			while (pos < n)
-			{
-				char c = line[pos];
-				if (c == '"')
-				{
-					++pos;
-					closed = true;
-					break;
-				}
-				if (c == '\\')
-				{
-					if (!readEscape(line, pos, false, word, error))
-						return false;
-					continue;
-				}
-				word += c;
-				++pos;
-			}
-			if (!closed)
-			{
-				error = "Missing end quote character \"";
-				return false;
-			}
-		}
-		else
-		{
-			while (pos < n && !isBlank(line[pos]))
-			{
-				char c = line[pos];
-				if (controlChars)
-				{
-					if (c == ';')
-						break;
-					if (c == '\\')
-					{
-						if (!readEscape(line, pos, true, word, error))
-							return false;
-						continue;
-					}
-				}
-				word += c;
-				++pos;
-			}
-		}
+		if (!readWord(line, pos, controlChars ? CommandWords : RawWords, word, error))
+			return false;
 		if (!word.empty())
 		{
 			if (expectName)
@@ -582,6 +514,9 @@ void displayUsage(VXMISC::CLog& log, const std::string& name, const std::string&
 }
 } // namespace
 
+namespace VXMISC
+{
+
 VXMISC_COMMAND(help, "display help on a specific variable/commands or on all variables and commands",
                "[<variable>|<command>]")
 {
@@ -724,3 +659,5 @@ VXMISC_COMMAND(help, "display help on a specific variable/commands or on all var
 	log.displayLine("'%s' is not a command, category or wildcard. Type 'help' for more information", a.c_str());
 	return true;
 }
+
+} // namespace VXMISC

@@ -157,10 +157,8 @@ Exception::Exception(const char* format, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(buffer, sizeof(buffer), format, args) : (buffer[0] = 0);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	if (n < 0)
-		buffer[0] = '\0';
 	_ReasonText = buffer;
 	vxinfo("Exception will be launched: %s", _ReasonText.c_str());
 }
@@ -450,44 +448,24 @@ sint64 tellFile64(FILE* file)
 
 namespace
 {
-// Words separated by blanks; a double-quoted group is one word (backslash escapes a quote).
+// Words separated by blanks; quotes group blanks anywhere in a word, and inside them a backslash
+// escapes a quote or a backslash. Nothing is refused.
+const CWordRules ArgumentWords = {true, true, false, 0, "", "\"\\"};
+
 std::vector<std::string> splitArguments(const std::string& text)
 {
 	std::vector<std::string> words;
-	std::string cur;
-	bool inWord = false, quoted = false;
-	for (size_t i = 0; i < text.size(); ++i)
+	std::string word, error;
+	size_t pos = 0;
+	while (true)
 	{
-		char c = text[i];
-		if (quoted)
-		{
-			if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\'))
-				cur += text[++i];
-			else if (c == '"')
-				quoted = false;
-			else
-				cur += c;
-		}
-		else if (c == '"')
-		{
-			quoted = true;
-			inWord = true;
-		}
-		else if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-		{
-			if (inWord)
-				words.push_back(cur);
-			cur.clear();
-			inWord = false;
-		}
-		else
-		{
-			cur += c;
-			inWord = true;
-		}
+		while (pos < text.size() && isWordBlank(text[pos]))
+			++pos;
+		if (pos >= text.size())
+			break;
+		readWord(text, pos, ArgumentWords, word, error);
+		words.push_back(word);
 	}
-	if (inWord)
-		words.push_back(cur);
 	return words;
 }
 } // namespace
@@ -645,8 +623,6 @@ void logBits32(uint32 value, uint32 nbits, sint32 beginpos, bool showMark, CLog*
 	logBits(value, nbits, beginpos, showMark, log);
 }
 
-} // namespace VXMISC
-
 // ---------------------------------------------------------------------------------------------
 // Console commands
 
@@ -734,3 +710,5 @@ VXMISC_COMMAND(killProgram, "kill a program given the pid", "<pid>")
 	VXMISC::killProgram(pid);
 	return true;
 }
+
+} // namespace VXMISC

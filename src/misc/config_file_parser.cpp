@@ -903,12 +903,8 @@ bool parseConfig(std::vector<CConfigFile::CConfigVar>& variables)
 
 sint32 configAtoi(const char* text)
 {
-	const char* p = text;
-	while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-		++p;
-	bool negative = false;
-	if (*p == '+' || *p == '-')
-		negative = *p++ == '-';
+	bool negative;
+	const char* p = skipBlanksAndSign(text, negative);
 	sint64 v = 0;
 	while (isDigit(*p))
 	{

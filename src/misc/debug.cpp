@@ -14,6 +14,7 @@
 #include "vyx/misc/log.h"
 #include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -183,11 +184,8 @@ void fatalError(const char* format, ...)
 	char text[256];
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(text, sizeof(text), format, args) : (text[0] = 0);
+	formatAndCut(text, sizeof(text), format, args);
 	va_end(args);
-	if (n < 0)
-		text[0] = '\0';
-	text[255] = '\0';
 
 	initDebugLogs();
 	IVyxContext& context = IVyxContext::getInstance();
@@ -199,7 +197,7 @@ void fatalError(const char* format, ...)
 		VX_DEBUG_BREAK;
 }
 
-void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
+void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
 {
 	TAssertObserver observer = AssertObserver.load();
 	if (observer)
@@ -209,7 +207,7 @@ void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const cha
 	context.setAssertBreakRequested(false);
 	initDebugLogs();
 	if (DefaultMsgBoxDisplayer != nullptr)
-		DefaultMsgBoxDisplayer->IgnoreNext = ignoreFlag;
+		DefaultMsgBoxDisplayer->IgnoreNext = ignoreFlag.load();
 	else if (!context.getAssertsDisabled())
 		context.setAssertBreakRequested(true);
 
@@ -223,14 +221,14 @@ void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const cha
 		log->displayLine("STOP");
 }
 
-bool getAssertBreak(bool& ignoreFlag)
+bool getAssertBreak(std::atomic<bool>& ignoreFlag)
 {
 	if (DefaultMsgBoxDisplayer != nullptr)
 		ignoreFlag = DefaultMsgBoxDisplayer->IgnoreNext;
 	return IVyxContext::getInstance().getAssertBreakRequested();
 }
 
-bool assertFailed(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
+bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText)
 {
 	logAssertFailure(ignoreFlag, line, file, function, expressionText);
 	return getAssertBreak(ignoreFlag);

@@ -69,6 +69,50 @@ std::string IDisplayer::dateText()
 	return dateText(sint64(time(nullptr)));
 }
 
+std::string IDisplayer::headerText(const CDisplayRecord& record, std::initializer_list<THeaderElement> elements,
+                                   const char* threadFormat)
+{
+	std::string text;
+	auto add = [&text](const std::string& element) {
+		if (!text.empty())
+			text += ' ';
+		text += element;
+	};
+	for (THeaderElement e : elements)
+		switch (e)
+		{
+			case HeaderDate:
+				if (record.Date != 0)
+					add(dateText(record.Date));
+				break;
+			case HeaderKind:
+				if (record.LogType != CLog::LOG_NONE)
+					add(logTypeText(record.LogType));
+				break;
+			case HeaderThread:
+				if (record.ThreadId != 0)
+					add(toString(threadFormat, record.ThreadId));
+				break;
+			case HeaderProcess:
+				if (!record.ProcessName.empty())
+					add(record.ProcessName);
+				break;
+			case HeaderFile:
+				if (record.FileName != nullptr)
+					add(CFile::getFilename(record.FileName));
+				break;
+			case HeaderLine:
+				if (record.Line != -1)
+					add(toString(record.Line));
+				break;
+			case HeaderFunction:
+				if (record.FunctionName != nullptr)
+					add(record.FunctionName);
+				break;
+		}
+	return text;
+}
+
 std::string IDisplayer::logStartText()
 {
 	std::string r = "\nLog Starting [" + dateText() + "]\n";
@@ -79,23 +123,6 @@ std::string IDisplayer::logStartText()
 
 namespace
 {
-
-// Header elements separated by one space.
-struct CHeader
-{
-	std::string Text;
-	void add(const std::string& element)
-	{
-		if (!Text.empty())
-			Text += ' ';
-		Text += element;
-	}
-};
-
-std::string baseName(const char* file)
-{
-	return CFile::getFilename(file);
-}
 
 // Set at the first display of the process.
 std::atomic<int> ConsolePresent{-1};
@@ -121,20 +148,9 @@ void toDebugger(const std::string& piece)
 
 void CStdDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 {
-	CHeader h;
-	if (record.LogType != CLog::LOG_NONE)
-		h.add(logTypeText(record.LogType));
-	if (record.ThreadId != 0)
-		h.add(toString("%5x", record.ThreadId));
-	if (record.FileName != nullptr)
-		h.add(baseName(record.FileName));
-	if (record.Line != -1)
-		h.add(toString(record.Line));
-	if (record.FunctionName != nullptr)
-		h.add(record.FunctionName);
-	if (!record.ProcessName.empty())
-		h.add(record.ProcessName);
-	std::string line = h.Text.empty() ? std::string(message) : h.Text + " : " + message;
+	const std::string header =
+	    headerText(record, {HeaderKind, HeaderThread, HeaderFile, HeaderLine, HeaderFunction, HeaderProcess});
+	std::string line = header.empty() ? std::string(message) : header + " : " + message;
 
 	if (consolePresent())
 	{
@@ -233,23 +249,10 @@ void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message
 	std::string line;
 	if (!_Raw)
 	{
-		CHeader h;
-		if (record.Date != 0)
-			h.add(dateText(record.Date));
-		if (record.LogType != CLog::LOG_NONE)
-			h.add(logTypeText(record.LogType));
-		if (record.ThreadId != 0)
-			h.add(toString("%4x", record.ThreadId));
-		if (!record.ProcessName.empty())
-			h.add(record.ProcessName);
-		if (record.FileName != nullptr)
-			h.add(baseName(record.FileName));
-		if (record.Line != -1)
-			h.add(toString(record.Line));
-		if (record.FunctionName != nullptr)
-			h.add(record.FunctionName);
-		if (!h.Text.empty())
-			line = h.Text + " : ";
+		const std::string header = headerText(
+		    record, {HeaderDate, HeaderKind, HeaderThread, HeaderProcess, HeaderFile, HeaderLine, HeaderFunction}, "%4x");
+		if (!header.empty())
+			line = header + " : ";
 	}
 	line += message;
 
@@ -307,20 +310,8 @@ void CFileDisplayer::doDisplay(const CDisplayRecord& record, const char* message
 
 void CMsgBoxDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 {
-	CHeader h;
-	if (record.Date != 0)
-		h.add(dateText(record.Date));
-	if (record.LogType != CLog::LOG_NONE)
-		h.add(logTypeText(record.LogType));
-	if (!record.ProcessName.empty())
-		h.add(record.ProcessName);
-	if (record.FileName != nullptr)
-		h.add(baseName(record.FileName));
-	if (record.Line != -1)
-		h.add(toString(record.Line));
-	if (record.FunctionName != nullptr)
-		h.add(record.FunctionName);
-	std::string line = h.Text.empty() ? std::string(message) : h.Text + ": " + message;
+	const std::string header = headerText(record, {HeaderDate, HeaderKind, HeaderProcess, HeaderFile, HeaderLine, HeaderFunction});
+	std::string line = header.empty() ? std::string(message) : header + ": " + message;
 	CSystemUtils::putClipboardText(ucstring(line));
 
 	static const char* const explanations[] = {"", "A fatal error occurs. The program must quit", "", "", "", "", "A failed assertion occurs", ""};

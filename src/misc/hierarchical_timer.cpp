@@ -613,6 +613,8 @@ void CHTimer::displayHierarchical(CLog *logPtr, bool displayEx, uint labelNumCha
 void CHTimer::displayNodeTree(CLog &log, TSortCriterion criterion, bool displayEx, uint labelNumChar,
                               uint indentationStep, uint maxDepth)
 {
+	log.displayRawLine("%s", Rule);
+	log.displayRawLine("HTIMER: Hierarchical display of bench by execution path");
 	log.displayRawLine("HTIMER: %*s%s", int(labelNumChar), "", Heading);
 	CNodeStats rootStats;
 	CNode *root = &_RootNode;
@@ -658,8 +660,6 @@ void CHTimer::displayHierarchicalByExecutionPathSorted(CLog *logPtr, TSortCriter
 	vxassert(_BenchStartedOnce);
 	if (!_BenchStartedOnce)
 		return;
-	log.displayRawLine("%s", Rule);
-	log.displayRawLine("HTIMER: Hierarchical display of bench by execution path");
 	displayNodeTree(log, criterion, displayEx, labelNumChar, indentationStep, std::numeric_limits<uint>::max());
 }
 
@@ -676,8 +676,6 @@ void CHTimer::displaySummary(CLog *logPtr, TSortCriterion criterion, bool displa
 	vxassert(_BenchStartedOnce);
 	if (!_BenchStartedOnce)
 		return;
-	log.displayRawLine("%s", Rule);
-	log.displayRawLine("HTIMER: Hierarchical display of bench by execution path");
 	displayNodeTree(log, criterion, displayEx, labelNumChar, indentationStep, maxDepth);
 }
 

@@ -13,6 +13,7 @@
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/sstring.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -41,11 +42,8 @@ std::string formatReason(const char *format, ...)
 	char buffer[512];
 	va_list args;
 	va_start(args, format);
-	int n = vsnprintf(buffer, sizeof(buffer), format, args);
+	formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	if (n < 0)
-		buffer[0] = '\0';
-	buffer[sizeof(buffer) - 1] = '\0';
 	return buffer;
 }
 
@@ -660,60 +658,61 @@ bool CIXml::xmlCommentInternal(const char *)
 // ---------------------------------------------------------------------------------------------
 // Node helpers
 
+namespace
+{
+// The first node from node on, along its siblings, that has the name or the type.
+xmlNodePtr firstFrom(xmlNodePtr node, const char *name)
+{
+	while (node && !isNamed(node, name))
+		node = node->next;
+	return node;
+}
+
+xmlNodePtr firstFrom(xmlNodePtr node, xmlElementType type)
+{
+	while (node && node->type != type)
+		node = node->next;
+	return node;
+}
+
+template <class TKey>
+uint32 countFrom(xmlNodePtr node, TKey key)
+{
+	uint32 n = 0;
+	for (node = firstFrom(node, key); node; node = firstFrom(node->next, key))
+		++n;
+	return n;
+}
+} // namespace
+
 xmlNodePtr CIXml::getFirstChildNode(xmlNodePtr parent, const char *childName)
 {
-	if (parent == nullptr)
-		return nullptr;
-	for (xmlNodePtr child = parent->children; child; child = child->next)
-		if (isNamed(child, childName))
-			return child;
-	return nullptr;
+	return parent ? firstFrom(parent->children, childName) : nullptr;
 }
 
 xmlNodePtr CIXml::getNextChildNode(xmlNodePtr last, const char *childName)
 {
-	if (last == nullptr)
-		return nullptr;
-	for (xmlNodePtr node = last->next; node; node = node->next)
-		if (isNamed(node, childName))
-			return node;
-	return nullptr;
+	return last ? firstFrom(last->next, childName) : nullptr;
 }
 
 xmlNodePtr CIXml::getFirstChildNode(xmlNodePtr parent, xmlElementType type)
 {
-	if (parent == nullptr)
-		return nullptr;
-	for (xmlNodePtr child = parent->children; child; child = child->next)
-		if (child->type == type)
-			return child;
-	return nullptr;
+	return parent ? firstFrom(parent->children, type) : nullptr;
 }
 
 xmlNodePtr CIXml::getNextChildNode(xmlNodePtr last, xmlElementType type)
 {
-	if (last == nullptr)
-		return nullptr;
-	for (xmlNodePtr node = last->next; node; node = node->next)
-		if (node->type == type)
-			return node;
-	return nullptr;
+	return last ? firstFrom(last->next, type) : nullptr;
 }
 
 uint32 CIXml::countChildren(xmlNodePtr node, const char *childName)
 {
-	uint32 n = 0;
-	for (xmlNodePtr child = getFirstChildNode(node, childName); child; child = getNextChildNode(child, childName))
-		++n;
-	return n;
+	return node ? countFrom(node->children, childName) : 0;
 }
 
 uint32 CIXml::countChildren(xmlNodePtr node, xmlElementType type)
 {
-	uint32 n = 0;
-	for (xmlNodePtr child = getFirstChildNode(node, type); child; child = getNextChildNode(child, type))
-		++n;
-	return n;
+	return node ? countFrom(node->children, type) : 0;
 }
 
 bool CIXml::getPropertyText(std::string &result, xmlNodePtr node, const char *property)

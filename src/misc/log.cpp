@@ -122,11 +122,8 @@ void CLog::unsetPosition()
 
 void CLog::formatLine(char (&buffer)[256], bool lineFeed, const char* format, va_list args)
 {
-	int n = format ? vsnprintf(buffer, 256, format, args) : (buffer[0] = 0);
-	if (n < 0)
-		buffer[0] = '\0';
 	// A cut text keeps its first 255 characters.
-	buffer[255] = '\0';
+	formatAndCut(buffer, 256, format, args);
 	if (lineFeed)
 	{
 		size_t len = strlen(buffer);
@@ -159,51 +156,39 @@ void CLog::displayLine(const char* format, ...)
 	va_end(args);
 }
 
+// The variadic entries: nothing without displayers, else the message formatted into one line.
+#define VX_LOG_FORMAT_LINE(buffer, lineFeed)                                                                           \
+	if (noDisplayer())                                                                                                 \
+		return;                                                                                                        \
+	char buffer[256];                                                                                                  \
+	{                                                                                                                  \
+		va_list vxArgs;                                                                                                \
+		va_start(vxArgs, format);                                                                                      \
+		formatLine(buffer, lineFeed, format, vxArgs);                                                                  \
+		va_end(vxArgs);                                                                                                \
+	}
+
 void CLog::display(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, false, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, false);
 	displayString(buffer);
 }
 
 void CLog::displayRawLine(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, true, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, true);
 	displayRawString(buffer);
 }
 
 void CLog::displayRaw(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, false, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, false);
 	displayRawString(buffer);
 }
 
 void CLog::displayRawUnfiltered(const char* format, ...)
 {
-	if (noDisplayer())
-		return;
-	char buffer[256];
-	va_list args;
-	va_start(args, format);
-	formatLine(buffer, false, format, args);
-	va_end(args);
+	VX_LOG_FORMAT_LINE(buffer, false);
 	CDisplayRecord record;
 	for (IDisplayer* d : _UnfilteredDisplayers)
 		d->display(record, buffer);

@@ -406,22 +406,7 @@ void CMatrix::translate(const CVector& v)
 	testTranslation();
 }
 
-namespace
-{
-// Column combination used by the axis rotations: a' = c*a + s*b, b' = c*b - s*a.
-inline void rotateColumns(float* e, int ca, int cb, float c, float s)
-{
-	for (int r = 0; r < 3; ++r)
-	{
-		float a = e[ca * 4 + r];
-		float b = e[cb * 4 + r];
-		e[ca * 4 + r] = c * a + s * b;
-		e[cb * 4 + r] = c * b - s * a;
-	}
-}
-} // namespace
-
-void CMatrix::rotateX(float a)
+void CMatrix::rotateAxis(float a, int ca, int cb)
 {
 	if (a == 0.f)
 		return;
@@ -429,98 +414,77 @@ void CMatrix::rotateX(float a)
 	float s = float(std::sin(double(a)));
 	float* e = Elements;
 	if (has3x3())
-		rotateColumns(e, 1, 2, c, s);
+	{
+		// a' = c*a + s*b, b' = c*b - s*a on the two columns.
+		for (int r = 0; r < 3; ++r)
+		{
+			float va = e[ca * 4 + r];
+			float vb = e[cb * 4 + r];
+			e[ca * 4 + r] = c * va + s * vb;
+			e[cb * 4 + r] = c * vb - s * va;
+		}
+	}
 	else
 	{
 		expandRotIdentity();
-		e[4] = 0.f, e[5] = c, e[6] = s;
-		e[8] = 0.f, e[9] = -s, e[10] = c;
+		for (int r = 0; r < 3; ++r)
+		{
+			e[ca * 4 + r] = r == ca ? c : (r == cb ? s : 0.f);
+			e[cb * 4 + r] = r == cb ? c : (r == ca ? -s : 0.f);
+		}
 	}
 	if (StateBits & StateProjection)
 	{
-		float e7 = e[7], e11 = e[11];
-		e[7] = c * e7 + s * e11;
-		e[11] = c * e11 - s * e7;
+		float pa = e[ca * 4 + 3], pb = e[cb * 4 + 3];
+		e[ca * 4 + 3] = c * pa + s * pb;
+		e[cb * 4 + 3] = c * pb - s * pa;
 	}
 	StateBits |= StateRotation;
+}
+
+void CMatrix::rotateX(float a)
+{
+	rotateAxis(a, 1, 2);
 }
 
 void CMatrix::rotateY(float a)
 {
-	if (a == 0.f)
-		return;
-	float c = float(std::cos(double(a)));
-	float s = float(std::sin(double(a)));
-	float* e = Elements;
-	if (has3x3())
-		// I' = cI - sK, K' = cK + sI: the pattern with (K, I).
-		rotateColumns(e, 2, 0, c, s);
-	else
-	{
-		expandRotIdentity();
-		e[0] = c, e[1] = 0.f, e[2] = -s;
-		e[8] = s, e[9] = 0.f, e[10] = c;
-	}
-	if (StateBits & StateProjection)
-	{
-		float e3 = e[3], e11 = e[11];
-		e[3] = c * e3 - s * e11;
-		e[11] = c * e11 + s * e3;
-	}
-	StateBits |= StateRotation;
+	// K' = cK + sI, I' = cI - sK.
+	rotateAxis(a, 2, 0);
 }
 
 void CMatrix::rotateZ(float a)
 {
-	if (a == 0.f)
-		return;
-	float c = float(std::cos(double(a)));
-	float s = float(std::sin(double(a)));
-	float* e = Elements;
-	if (has3x3())
-		rotateColumns(e, 0, 1, c, s);
-	else
-	{
-		expandRotIdentity();
-		e[0] = c, e[1] = s, e[2] = 0.f;
-		e[4] = -s, e[5] = c, e[6] = 0.f;
-	}
-	if (StateBits & StateProjection)
-	{
-		float e3 = e[3], e7 = e[7];
-		e[3] = c * e3 + s * e7;
-		e[7] = c * e7 - s * e3;
-	}
-	StateBits |= StateRotation;
+	rotateAxis(a, 0, 1);
 }
+
+namespace
+{
+// The axes (0 for X, 1 for Y, 2 for Z) of each rotation order, the first applied first.
+const int OrderAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+bool isRotOrder(CMatrix::TRotOrder order)
+{
+	return uint32(order) < 6;
+}
+
+// XYZ, YZX and ZXY keep the axes' cyclic order; the other three reverse it.
+bool isCyclicOrder(CMatrix::TRotOrder order)
+{
+	return order == CMatrix::XYZ || order == CMatrix::YZX || order == CMatrix::ZXY;
+}
+} // namespace
 
 void CMatrix::rotate(const CVector& angles, TRotOrder order)
 {
+	// The columns each axis turns, as rotateX, rotateY and rotateZ do.
+	static const int columns[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+	const float angle[3] = {angles.x, angles.y, angles.z};
 	CMatrix rot;
 	rot.identity();
-	switch (order)
-	{
-		case XYZ:
-			rot.rotateX(angles.x), rot.rotateY(angles.y), rot.rotateZ(angles.z);
-			break;
-		case XZY:
-			rot.rotateX(angles.x), rot.rotateZ(angles.z), rot.rotateY(angles.y);
-			break;
-		case YXZ:
-			rot.rotateY(angles.y), rot.rotateX(angles.x), rot.rotateZ(angles.z);
-			break;
-		case YZX:
-			rot.rotateY(angles.y), rot.rotateZ(angles.z), rot.rotateX(angles.x);
-			break;
-		case ZXY:
-			rot.rotateZ(angles.z), rot.rotateX(angles.x), rot.rotateY(angles.y);
-			break;
-		case ZYX:
-			rot.rotateZ(angles.z), rot.rotateY(angles.y), rot.rotateX(angles.x);
-			break;
-		default:
-			break;
-	}
+	if (isRotOrder(order))
+		for (int axis : OrderAxes[order])
+			rot.rotateAxis(angle[axis], columns[axis][0], columns[axis][1]);
 	*this *= rot;
 }
 
@@ -966,26 +930,18 @@ bool CMatrix::normalize(TRotOrder order)
 {
 	CVector i = getI(), j = getJ(), k = getK();
 	expandRotIdentity();
-	switch (order)
+	if (isRotOrder(order))
 	{
-		case XYZ:
-			i.normalize(), k = i ^ j, k.normalize(), j = k ^ i;
-			break;
-		case XZY:
-			i.normalize(), j = k ^ i, j.normalize(), k = i ^ j;
-			break;
-		case YXZ:
-			j.normalize(), k = i ^ j, k.normalize(), i = j ^ k;
-			break;
-		case YZX:
-			j.normalize(), i = j ^ k, i.normalize(), k = i ^ j;
-			break;
-		case ZXY:
-			k.normalize(), j = k ^ i, j.normalize(), i = j ^ k;
-			break;
-		case ZYX:
-			k.normalize(), i = j ^ k, i.normalize(), j = k ^ i;
-			break;
+		// The first axis keeps its direction, the second stays in the plane of the first two.
+		CVector* axes[3] = {&i, &j, &k};
+		CVector& first = *axes[OrderAxes[order][0]];
+		CVector& second = *axes[OrderAxes[order][1]];
+		CVector& third = *axes[OrderAxes[order][2]];
+		const bool cyclic = isCyclicOrder(order);
+		first.normalize();
+		third = cyclic ? first ^ second : second ^ first;
+		third.normalize();
+		second = cyclic ? third ^ first : first ^ third;
 	}
 	if (i == CVector::Zero || j == CVector::Zero || k == CVector::Zero)
 		return false;

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cxxabi.h>
-#include <dlfcn.h>
 #include <execinfo.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
+#include "win/debug_help.h"
 
 namespace VXMISC
 {
@@ -34,24 +34,7 @@ void CMemDisplayer::doDisplay(const CDisplayRecord& record, const char* message)
 		line = logStartText();
 		_BannerPending = false;
 	}
-	std::string header;
-	auto add = [&header](const std::string& element) {
-		if (!header.empty())
-			header += ' ';
-		header += element;
-	};
-	if (record.Date != 0)
-		add(dateText(record.Date));
-	if (!record.ProcessName.empty())
-		add(record.ProcessName);
-	if (record.LogType != CLog::LOG_NONE)
-		add(logTypeText(record.LogType));
-	if (record.ThreadId != 0)
-		add(toString("%5x", record.ThreadId));
-	if (record.FileName != nullptr)
-		add(CFile::getFilename(record.FileName));
-	if (record.Line != -1)
-		add(toString(record.Line));
+	const std::string header = headerText(record, {HeaderDate, HeaderProcess, HeaderKind, HeaderThread, HeaderFile, HeaderLine});
 	if (!header.empty())
 		line += header + " : ";
 	line += message;
@@ -187,29 +170,21 @@ void displayCallStack(CLog* log)
 	{
 		// A return address points after the call; look up the call itself.
 		uintptr_t address = uintptr_t(frames[i]);
-		uintptr_t lookup = address ? address - 1 : 0;
-		Dl_info info;
-		std::string module, function;
-		if (lookup != 0 && dladdr(reinterpret_cast<void*>(lookup), &info) != 0)
+		VXWIN::CAddressInfo info;
+		bool inModule = address != 0 && VXWIN::findAddress(address - 1, info);
+		std::string file = inModule ? CFile::getFilenameWithoutExtension(info.ModulePath) : std::string();
+		std::string module = callStackModuleText(file.empty() ? nullptr : file.c_str(), address);
+		std::string function;
+		if (!info.Symbol.empty())
 		{
-			std::string file = info.dli_fname ? CFile::getFilenameWithoutExtension(info.dli_fname) : std::string();
-			module = callStackModuleText(file.empty() ? nullptr : file.c_str(), address);
-			if (info.dli_sname)
-			{
-				int status = 0;
-				char* demangled = abi::__cxa_demangle(info.dli_sname, nullptr, nullptr, &status);
-				std::string name = (status == 0 && demangled) ? demangled : info.dli_sname;
-				std::free(demangled);
-				function = callStackFunctionText(name.c_str(), address - uintptr_t(info.dli_saddr), nullptr);
-			}
-			else
-				function = callStackFunctionText(nullptr, 0, nullptr);
+			int status = 0;
+			char* demangled = abi::__cxa_demangle(info.Symbol.c_str(), nullptr, nullptr, &status);
+			std::string name = (status == 0 && demangled) ? demangled : info.Symbol;
+			std::free(demangled);
+			function = callStackFunctionText(name.c_str(), address - info.SymbolStart, nullptr);
 		}
 		else
-		{
-			module = callStackModuleText(nullptr, address);
 			function = callStackFunctionText(nullptr, 0, nullptr);
-		}
 		log->displayLine("   %s : %s", module.c_str(), function.c_str());
 	}
 }

@@ -498,7 +498,7 @@ void CMemStream::serial(ucstring& b)
 		{
 			uint8 lohi[2];
 			readRaw(lohi, 2);
-			s[i] = ucchar(lohi[0] | (uint16(lohi[1]) << 8));
+			s[i] = ucchar(readLE16(lohi));
 		}
 		char blank;
 		readRaw(&blank, 1);

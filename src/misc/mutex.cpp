@@ -1,9 +1,15 @@
 #include "vyx/misc/mutex.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <ctime>
-#include <map>
-#include <mutex>
 
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
@@ -177,22 +183,59 @@ void CUnfairMutex::leave()
 }
 
 // ---------------------------------------------------------------------------------------------
-// CNamedMutex: the names live in this process.
+// CNamedMutex: a process-shared mutex in a shared memory object named after the mutex. Each
+// object holds a shared lock on the memory object's file while it lives; one that leaves and
+// can take the lock exclusively is its last user and removes the name. A process that dies
+// drops its locks, so the name does not outlive its users for long.
 
-struct CNamedMutexEntry
+struct CNamedMutexShared
 {
-	std::string Name;
-	pthread_mutex_t* Mutex = nullptr;
-	uint32 Users = 0;
+	// 0 in a new object, 1 while its first user initialises the mutex, 2 once it is ready.
+	std::atomic<uint32> State;
+	pthread_mutex_t Mutex;
 };
 
 namespace
 {
-std::mutex NamedMutexesLock;
-std::map<std::string, CNamedMutexEntry*>& namedMutexes()
+
+// "/vyx_mutex." and the name, with every byte but letters, digits, '-' and '_' as %XX; empty
+// when the result is too long for a shared memory name.
+std::string sharedObjectName(const char* name)
 {
-	static std::map<std::string, CNamedMutexEntry*> table;
-	return table;
+	static const char hex[] = "0123456789ABCDEF";
+	std::string object = "/vyx_mutex.";
+	for (const char* p = name; *p; ++p)
+	{
+		unsigned char c = static_cast<unsigned char>(*p);
+		if (std::isalnum(c) || c == '-' || c == '_')
+			object += char(c);
+		else
+		{
+			object += '%';
+			object += hex[c >> 4];
+			object += hex[c & 15];
+		}
+	}
+	return object.size() < NAME_MAX ? object : std::string();
+}
+
+bool initSharedMutex(pthread_mutex_t* m)
+{
+	pthread_mutexattr_t attr;
+	bool ok = pthread_mutexattr_init(&attr) == 0;
+	ok = ok && pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0;
+	ok = ok && pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0;
+	ok = ok && pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0;
+	ok = ok && pthread_mutex_init(m, &attr) == 0;
+	pthread_mutexattr_destroy(&attr);
+	return ok;
+}
+
+// False when the memory object behind fd was removed since it was opened.
+bool stillNamed(int fd)
+{
+	struct stat st;
+	return fstat(fd, &st) == 0 && st.st_nlink != 0;
 }
 } // namespace
 
@@ -208,41 +251,75 @@ bool CNamedMutex::createByName(const char* name)
 	if (name == nullptr)
 		return false;
 	destroy();
-	std::lock_guard<std::mutex> guard(NamedMutexesLock);
-	auto& table = namedMutexes();
-	auto it = table.find(name);
-	if (it == table.end())
+	const std::string object = sharedObjectName(name);
+	if (object.empty())
+		return false;
+	// A few rounds: the object opened may be removed by its last user before it is ours.
+	for (int round = 0; round < 16; ++round)
 	{
-		pthread_mutex_t* m = createSystemMutex(false);
-		if (m == nullptr)
+		int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+		if (fd < 0)
 			return false;
-		CNamedMutexEntry* e = new CNamedMutexEntry;
-		e->Name = name;
-		e->Mutex = m;
-		it = table.emplace(e->Name, e).first;
+		if (flock(fd, LOCK_SH) != 0)
+		{
+			close(fd);
+			return false;
+		}
+		if (!stillNamed(fd))
+		{
+			close(fd);
+			continue;
+		}
+		// Growing to the same size twice is harmless; the new bytes are zero.
+		struct stat st;
+		bool ok = fstat(fd, &st) == 0 &&
+		          (st.st_size >= off_t(sizeof(CNamedMutexShared)) || ftruncate(fd, sizeof(CNamedMutexShared)) == 0);
+		void* p = ok ? mmap(nullptr, sizeof(CNamedMutexShared), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+		CNamedMutexShared* shared = p == MAP_FAILED ? nullptr : static_cast<CNamedMutexShared*>(p);
+		if (shared)
+		{
+			uint32 fresh = 0;
+			if (shared->State.compare_exchange_strong(fresh, 1))
+				shared->State.store(initSharedMutex(&shared->Mutex) ? 2 : 0);
+			// Another user initialises it: that takes no time, but give up after a second.
+			for (int wait = 0; wait < 1000 && shared->State.load() == 1; ++wait)
+				sleepMs(1);
+			if (shared->State.load() != 2)
+			{
+				munmap(shared, sizeof(CNamedMutexShared));
+				shared = nullptr;
+			}
+		}
+		if (shared == nullptr)
+		{
+			close(fd);
+			return false;
+		}
+		_Shared = shared;
+		_File = fd;
+		_ObjectName = object;
+		return true;
 	}
-	it->second->Users++;
-	_Handle = it->second;
-	return true;
+	return false;
 }
 
 void CNamedMutex::destroy()
 {
-	if (_Handle == nullptr)
+	if (_Shared == nullptr)
 		return;
-	std::lock_guard<std::mutex> guard(NamedMutexesLock);
-	if (--_Handle->Users == 0)
-	{
-		namedMutexes().erase(_Handle->Name);
-		destroySystemMutex(_Handle->Mutex);
-		delete _Handle;
-	}
-	_Handle = nullptr;
+	munmap(_Shared, sizeof(CNamedMutexShared));
+	// Exclusive at once only when no other object, here or elsewhere, still uses the name.
+	if (flock(_File, LOCK_EX | LOCK_NB) == 0)
+		shm_unlink(_ObjectName.c_str());
+	close(_File);
+	_Shared = nullptr;
+	_File = -1;
+	_ObjectName.clear();
 }
 
 pthread_mutex_t* CNamedMutex::handle() const
 {
-	return _Handle ? _Handle->Mutex : nullptr;
+	return _Shared ? &_Shared->Mutex : nullptr;
 }
 
 void CNamedMutex::enter()

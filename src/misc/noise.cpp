@@ -162,28 +162,20 @@ void CColorNoiseGradient::serial(IStream& f)
 	f.serialCont(Gradients);
 }
 
+namespace
+{
+// The start and length of the span between two coordinates, in either order.
+void setSpan(sint32 a, sint32 b, sint32& start, sint32& length)
+{
+	start = a < b ? a : b;
+	length = a < b ? b - a : a - b;
+}
+} // namespace
+
 void CIntRect::set(sint32 x0, sint32 y0, sint32 x1, sint32 y1)
 {
-	if (x0 < x1)
-	{
-		X = x0;
-		Width = x1 - x0;
-	}
-	else
-	{
-		X = x1;
-		Width = x0 - x1;
-	}
-	if (y0 < y1)
-	{
-		Y = y0;
-		Height = y1 - y0;
-	}
-	else
-	{
-		Y = y1;
-		Height = y0 - y1;
-	}
+	setSpan(x0, x1, X, Width);
+	setSpan(y0, y1, Y, Height);
 }
 
 void CIntRect::extend(sint32 x, sint32 y)

@@ -417,12 +417,8 @@ T scanReal(const char* text, const char** end)
 		*end = text;
 	if (!text)
 		return T(0);
-	const char* p = text;
-	while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-		++p;
-	bool negative = false;
-	if (*p == '+' || *p == '-')
-		negative = *p++ == '-';
+	bool negative;
+	const char* p = skipBlanksAndSign(text, negative);
 	if (*p == '-' || *p == '+')
 		return T(0);
 	const char* limit = p + std::strlen(p);
@@ -548,6 +544,17 @@ int formatC(char* buffer, size_t size, const char* format, ...)
 	const int n = vformatC(buffer, size, format, args);
 	va_end(args);
 	return n;
+}
+
+const char* skipBlanksAndSign(const char* text, bool& negative)
+{
+	const char* p = text;
+	while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+		++p;
+	negative = false;
+	if (*p == '+' || *p == '-')
+		negative = *p++ == '-';
+	return p;
 }
 
 double scanDouble(const char* text, const char** end)

@@ -14,6 +14,7 @@
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -37,11 +38,8 @@ void collectXmlError(void *ctx, const char *msg, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, msg);
-	int n = vsnprintf(buffer, sizeof(buffer), msg ? msg : "", args);
+	formatAndCut(buffer, sizeof(buffer), msg, args);
 	va_end(args);
-	if (n < 0)
-		buffer[0] = '\0';
-	buffer[sizeof(buffer) - 1] = '\0';
 
 	std::lock_guard<std::mutex> lock(ErrorTextMutex);
 	std::string *text = static_cast<std::string *>(ctx);
@@ -249,58 +247,42 @@ void COXml::serialSeparatedBufferOut(const char *value)
 
 void COXml::serial(uint8 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hu", (unsigned short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hu", (unsigned short)b).c_str());
 }
 
 void COXml::serial(sint8 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hd", (short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hd", (short)b).c_str());
 }
 
 void COXml::serial(uint16 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hu", (unsigned short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hu", (unsigned short)b).c_str());
 }
 
 void COXml::serial(sint16 &b)
 {
-	char text[8];
-	snprintf(text, sizeof(text), "%hd", (short)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%hd", (short)b).c_str());
 }
 
 void COXml::serial(uint32 &b)
 {
-	char text[16];
-	snprintf(text, sizeof(text), "%u", (unsigned)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%u", (unsigned)b).c_str());
 }
 
 void COXml::serial(sint32 &b)
 {
-	char text[16];
-	snprintf(text, sizeof(text), "%d", (int)b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%d", (int)b).c_str());
 }
 
 void COXml::serial(uint64 &b)
 {
-	char text[32];
-	snprintf(text, sizeof(text), "%" PRIu64, b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%" PRIu64, b).c_str());
 }
 
 void COXml::serial(sint64 &b)
 {
-	char text[32];
-	snprintf(text, sizeof(text), "%" PRId64, b);
-	serialSeparatedBufferOut(text);
+	serialSeparatedBufferOut(toString("%" PRId64, b).c_str());
 }
 
 void COXml::serial(float &b)

@@ -39,13 +39,6 @@ const char* altText(bool alternative)
 	return alternative ? "alternative" : "not alternative";
 }
 
-// Reports a fraction of the current range, mapped into the whole.
-void reportProgress(IProgressCallback* progress, float value)
-{
-	if (progress)
-		progress->progress(progress->getCropedValue(value));
-}
-
 // The iteration behind an opendir handle.
 struct CDirIteration
 {
@@ -309,14 +302,8 @@ void CFileContainer::listPathContentRec(const std::string& path, bool recurse, b
 	const std::size_t n = subDirs.size();
 	for (std::size_t i = 0; i < n; ++i)
 	{
-		if (progress)
-		{
-			reportProgress(progress, float(i) / float(n));
-			progress->pushCropedValues(float(i) / float(n), float(i + 1) / float(n));
-		}
+		CProgressStep step(progress, float(i) / float(n), float(i + 1) / float(n));
 		listPathContentRec(subDirs[i], recurse, wantDir, wantFile, result, progress, showEverything, ancestors);
-		if (progress)
-			progress->popCropedValues();
 	}
 
 	std::sort(result.begin(), result.end());
@@ -434,7 +421,8 @@ std::string CFileContainer::locationOf(const std::string& place)
 	return p == std::string::npos ? std::string() : place.substr(0, p + 1);
 }
 
-std::string CFileContainer::placeOf(const CFileLocation& location)
+template <class TLocation>
+std::string CFileContainer::placeOf(const TLocation& location)
 {
 	const char* path = _PathMapper.get(location.PathId);
 	std::string result = path ? path : "";
@@ -568,32 +556,17 @@ void CFileContainer::addSearchPath(const std::string& path, bool recurse, bool a
 	}
 
 	std::vector<std::string> files;
-	if (progress)
 	{
-		reportProgress(progress, 0.f);
-		progress->pushCropedValues(0.f, 0.5f);
+		CProgressStep listing(progress, 0.f, 0.5f);
+		listPathContent(newPath, recurse, false, true, files, progress, false);
 	}
-	listPathContent(newPath, recurse, false, true, files, progress, false);
-	if (progress)
-	{
-		progress->popCropedValues();
-		reportProgress(progress, 0.5f);
-		progress->pushCropedValues(0.5f, 1.f);
-	}
+	CProgressStep adding(progress, 0.5f, 1.f);
 	const std::size_t n = files.size();
 	for (std::size_t i = 0; i < n; ++i)
 	{
-		if (progress)
-		{
-			reportProgress(progress, float(i) / float(n));
-			progress->pushCropedValues(float(i) / float(n), float(i + 1) / float(n));
-		}
+		CProgressStep step(progress, float(i) / float(n), float(i + 1) / float(n));
 		addSearchFile(files[i], false, "", progress);
-		if (progress)
-			progress->popCropedValues();
 	}
-	if (progress)
-		progress->popCropedValues();
 }
 
 void CFileContainer::addSearchFile(const std::string& file, bool remap, const std::string& virtual_ext,

@@ -21,20 +21,9 @@ namespace VXMISC
 namespace
 {
 
-void reportProgress(IProgressCallback* progress, float value)
-{
-	if (progress)
-		progress->progress(progress->getCropedValue(value));
-}
-
 bool isBigFileLocation(const char* location)
 {
 	return location && std::strchr(location, '@') && !std::strstr(location, "@@");
-}
-
-uint32 readLE32(const uint8* p)
-{
-	return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
 }
 
 // Case-blind order of the packed search: unsigned bytes through tolower, the shorter first.
@@ -182,30 +171,15 @@ void CFileContainer::addSearchBigFile(const std::string& sBigFilename, bool recu
 	const std::string bigName = CFile::getFilename(sBigFilename);
 	insertFileInMap(bigName, sBigFilename, false, CFile::getExtension(bigName));
 
-	// The table: its position in the last 4 bytes, then the count and the records. The reader
-	// checked it when it took the archive; a short read still ends the walk.
-	uint8 word[4];
-	if (std::fseek(handle, -4, SEEK_END) != 0 || std::fread(word, 4, 1, handle) != 1 ||
-		std::fseek(handle, long(readLE32(word)), SEEK_SET) != 0 || std::fread(word, 4, 1, handle) != 1)
+	// The table in its own order, as the reader read it when it took the archive; should the file
+	// have changed since, the records before the damage still go in.
+	std::vector<CBigFile::CTableRecord> records;
+	CBigFile::readTable(handle, sBigFilename, records);
+	const std::size_t count = records.size();
+	for (std::size_t i = 0; i < count; ++i)
 	{
-		std::fclose(handle);
-		return;
-	}
-	const uint32 count = readLE32(word);
-	for (uint32 i = 0; i < count; ++i)
-	{
-		uint8 length;
-		char entryName[256];
-		uint8 sizes[8];
-		if (std::fread(&length, 1, 1, handle) != 1 || (length && std::fread(entryName, length, 1, handle) != 1) ||
-			std::fread(sizes, 8, 1, handle) != 1)
-			break;
-		if (progress)
-		{
-			reportProgress(progress, float(i) / float(count));
-			progress->pushCropedValues(float(i) / float(count), float(i + 1) / float(count));
-		}
-		const std::string lower = toLower(std::string(entryName, length));
+		CProgressStep step(progress, float(i) / float(count), float(i + 1) / float(count));
+		const std::string lower = toLower(records[i].Name);
 		if (lower.empty())
 			vxwarning("PATH: CPath::addSearchBigFile(%s, %d, %d): can't add empty file, skip it", name, rec, alt);
 		else
@@ -217,8 +191,6 @@ void CFileContainer::addSearchBigFile(const std::string& sBigFilename, bool recu
 				if (r.first == ext)
 					insertFileInMap(CFile::getFilenameWithoutExtension(lower) + "." + r.second, place, true, r.first);
 		}
-		if (progress)
-			progress->popCropedValues();
 	}
 	std::fclose(handle);
 }
@@ -264,11 +236,7 @@ void CFileContainer::addSearchXmlpackFile(const std::string& sXmlpackFilename, b
 	const std::size_t n = names.size();
 	for (std::size_t i = 0; i < n; ++i)
 	{
-		if (progress)
-		{
-			reportProgress(progress, float(i) / float(n));
-			progress->pushCropedValues(float(i) / float(n), float(i + 1) / float(n));
-		}
+		CProgressStep step(progress, float(i) / float(n), float(i + 1) / float(n));
 		const std::string place = sXmlpackFilename + "@@" + names[i];
 		const std::string ext = toLower(CFile::getExtension(names[i]));
 		insertFileInMap(names[i], place, false, ext);
@@ -277,8 +245,6 @@ void CFileContainer::addSearchXmlpackFile(const std::string& sXmlpackFilename, b
 			if (r.first == ext)
 				insertFileInMap(CFile::getFilenameWithoutExtension(names[i]) + "." + r.second, place, true,
 								CFile::getExtension(names[i]));
-		if (progress)
-			progress->popCropedValues();
 	}
 	std::fclose(handle);
 }
@@ -421,20 +387,6 @@ const CFileContainer::CPackedLocation* CFileContainer::MCfind(const std::string&
 	if (it != _PackedEntries.end() && caselessCompare(it->FileName, key.c_str()) == 0)
 		return &*it;
 	return nullptr;
-}
-
-std::string CFileContainer::placeOf(const CPackedLocation& location)
-{
-	const char* path = _PathMapper.get(location.PathId);
-	std::string result = path ? path : "";
-	if (location.IsRemapped)
-	{
-		const char* ext = _ExtMapper.get(location.ExtId);
-		result += CFile::getFilenameWithoutExtension(location.FileName) + "." + (ext ? ext : "");
-	}
-	else
-		result += location.FileName;
-	return result;
 }
 
 void CFileContainer::listPacked(TListKind kind, const std::string& extension, const std::string& part,

@@ -30,36 +30,57 @@ CVector CPlane::intersect(const CVector& p0, const CVector& p1) const
 	return p0 + (p1 - p0) * t;
 }
 
-bool CPlane::clipSegmentBack(CVector& p0, CVector& p1) const
+namespace
 {
-	const float d0 = *this * p0;
-	const float d1 = *this * p1;
-	if (d0 < 0.f && d1 < 0.f)
+// Keeps the part of the segment on the side that keep accepts; false when none of it is.
+template <class TKeep>
+bool clipSegmentTo(const CPlane& plane, CVector& p0, CVector& p1, TKeep keep)
+{
+	const float d0 = plane * p0;
+	const float d1 = plane * p1;
+	const bool keep0 = keep(d0), keep1 = keep(d1);
+	if (keep0 && keep1)
 		return true;
-	if (!(d0 < 0.f) && !(d1 < 0.f))
+	if (!keep0 && !keep1)
 		return false;
 	const CVector cross = p0 + (p1 - p0) * ((0.f - d0) / (d1 - d0));
-	if (!(d0 < 0.f))
+	if (!keep0)
 		p0 = cross;
 	else
 		p1 = cross;
 	return true;
 }
 
+// The walk of the convex polygon clips: each kept vertex, and a crossing wherever the edge from
+// the previous vertex enters or leaves the kept side.
+template <class TKept, class TCross, class TTake>
+void clipPolygonWalk(sint32 nIn, TKept kept, TCross cross, TTake take)
+{
+	sint32 prev = nIn - 1;
+	for (sint32 j = 0; j < nIn; ++j)
+	{
+		const bool prevKept = kept(prev);
+		if (kept(j))
+		{
+			if (!prevKept)
+				cross(prev, j);
+			take(j);
+		}
+		else if (prevKept)
+			cross(prev, j);
+		prev = j;
+	}
+}
+} // namespace
+
+bool CPlane::clipSegmentBack(CVector& p0, CVector& p1) const
+{
+	return clipSegmentTo(*this, p0, p1, [](float d) { return d < 0.f; });
+}
+
 bool CPlane::clipSegmentFront(CVector& p0, CVector& p1) const
 {
-	const float d0 = *this * p0;
-	const float d1 = *this * p1;
-	if (!(d0 < 0.f) && !(d1 < 0.f))
-		return true;
-	if (d0 < 0.f && d1 < 0.f)
-		return false;
-	const CVector cross = p0 + (p1 - p0) * ((0.f - d0) / (d1 - d0));
-	if (d0 < 0.f)
-		p0 = cross;
-	else
-		p1 = cross;
-	return true;
+	return clipSegmentTo(*this, p0, p1, [](float d) { return !(d < 0.f); });
 }
 
 sint32 CPlane::clipPolygonBack(const CVector* in, CVector* out, sint32 nIn) const
@@ -67,20 +88,9 @@ sint32 CPlane::clipPolygonBack(const CVector* in, CVector* out, sint32 nIn) cons
 	if (nIn <= 2)
 		return 0;
 	sint32 count = 0;
-	sint32 prev = nIn - 1;
-	for (sint32 j = 0; j < nIn; ++j)
-	{
-		const bool prevBehind = (*this * in[prev]) < 0.f;
-		if ((*this * in[j]) < 0.f)
-		{
-			if (!prevBehind)
-				out[count++] = intersect(in[prev], in[j]);
-			out[count++] = in[j];
-		}
-		else if (prevBehind)
-			out[count++] = intersect(in[prev], in[j]);
-		prev = j;
-	}
+	clipPolygonWalk(
+	    nIn, [&](sint32 j) { return (*this * in[j]) < 0.f; },
+	    [&](sint32 p, sint32 j) { out[count++] = intersect(in[p], in[j]); }, [&](sint32 j) { out[count++] = in[j]; });
 	return count;
 }
 
@@ -89,20 +99,9 @@ sint32 CPlane::clipPolygonFront(const CVector* in, CVector* out, sint32 nIn) con
 	if (nIn <= 2)
 		return 0;
 	sint32 count = 0;
-	sint32 prev = nIn - 1;
-	for (sint32 j = 0; j < nIn; ++j)
-	{
-		const bool prevFront = (*this * in[prev]) > 0.f;
-		if ((*this * in[j]) > 0.f)
-		{
-			if (!prevFront)
-				out[count++] = intersect(in[prev], in[j]);
-			out[count++] = in[j];
-		}
-		else if (prevFront)
-			out[count++] = intersect(in[prev], in[j]);
-		prev = j;
-	}
+	clipPolygonWalk(
+	    nIn, [&](sint32 j) { return (*this * in[j]) > 0.f; },
+	    [&](sint32 p, sint32 j) { out[count++] = intersect(in[p], in[j]); }, [&](sint32 j) { out[count++] = in[j]; });
 	return count;
 }
 
@@ -111,7 +110,6 @@ sint32 CPlane::clipPolygonBack(const CVector* in, const CUV* inUV, CVector* out,
 	if (nIn <= 2)
 		return 0;
 	sint32 count = 0;
-	sint32 prev = nIn - 1;
 	auto cross = [&](sint32 p, sint32 j) {
 		const float dPrev = *this * in[p];
 		const float dCur = *this * in[j];
@@ -122,21 +120,12 @@ sint32 CPlane::clipPolygonBack(const CVector* in, const CUV* inUV, CVector* out,
 		outUV[count] = inUV[j] * t + inUV[p] * (1.f - t);
 		++count;
 	};
-	for (sint32 j = 0; j < nIn; ++j)
-	{
-		const bool prevBehind = (*this * in[prev]) < 0.f;
-		if ((*this * in[j]) < 0.f)
-		{
-			if (!prevBehind)
-				cross(prev, j);
-			out[count] = in[j];
-			outUV[count] = inUV[j];
-			++count;
-		}
-		else if (prevBehind)
-			cross(prev, j);
-		prev = j;
-	}
+	auto take = [&](sint32 j) {
+		out[count] = in[j];
+		outUV[count] = inUV[j];
+		++count;
+	};
+	clipPolygonWalk(nIn, [&](sint32 j) { return (*this * in[j]) < 0.f; }, cross, take);
 	return count;
 }
 

@@ -39,8 +39,9 @@ void CPolygon::clip(const CPlane* planes, uint32 numPlanes)
 {
 	if (numPlanes == 0 || Vertices.empty())
 		return;
-	// Shared between calls so that the per-frame clip allocates only for a bigger polygon.
-	static std::vector<CVector> scratchA, scratchB;
+	// Kept between the calls of a thread, so that the per-frame clip allocates only for a bigger
+	// polygon; each thread has its own.
+	thread_local std::vector<CVector> scratchA, scratchB;
 	const size_t room = Vertices.size() + numPlanes;
 	scratchA.resize(room);
 	scratchB.resize(room);
@@ -74,10 +75,13 @@ void CPolygon::serial(IStream& f)
 	f.serialCont(Vertices);
 }
 
-void CPolygon::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) const
+namespace
 {
-	vxassert(Vertices.size() >= 3);
-	const uint32 n = uint32(Vertices.size());
+// The three distinct indices of largest measure, the first found among equals; the indices stay
+// as given when no measure is above 0.
+template <class TMeasure>
+void bestTriplet(uint32 n, uint32& index0, uint32& index1, uint32& index2, TMeasure measureOf)
+{
 	float best = 0.f;
 	for (uint32 i = 0; i < n; ++i)
 		for (uint32 j = 0; j < n; ++j)
@@ -88,7 +92,7 @@ void CPolygon::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) co
 			{
 				if (k == i || k == j)
 					continue;
-				const float measure = ((Vertices[j] - Vertices[i]) ^ (Vertices[k] - Vertices[i])).norm();
+				const float measure = measureOf(i, j, k);
 				if (measure > best)
 				{
 					best = measure;
@@ -98,6 +102,15 @@ void CPolygon::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) co
 				}
 			}
 		}
+}
+} // namespace
+
+void CPolygon::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) const
+{
+	vxassert(Vertices.size() >= 3);
+	bestTriplet(uint32(Vertices.size()), index0, index1, index2, [this](uint32 i, uint32 j, uint32 k) {
+		return ((Vertices[j] - Vertices[i]) ^ (Vertices[k] - Vertices[i])).norm();
+	});
 }
 
 void CPolygon::buildBasis(CMatrix& dest) const
@@ -176,30 +189,12 @@ void CPolygon2D::getBoundingRect(CVector2f& minCorner, CVector2f& maxCorner) con
 void CPolygon2D::getBestTriplet(uint32& index0, uint32& index1, uint32& index2) const
 {
 	vxassert(Vertices.size() >= 3);
-	const uint32 n = uint32(Vertices.size());
-	float best = 0.f;
-	for (uint32 i = 0; i < n; ++i)
-		for (uint32 j = 0; j < n; ++j)
-		{
-			if (j == i)
-				continue;
-			for (uint32 k = 0; k < n; ++k)
-			{
-				if (k == i || k == j)
-					continue;
-				const CVector2f& vi = Vertices[i];
-				const CVector2f& vj = Vertices[j];
-				const CVector2f& vk = Vertices[k];
-				const float measure = std::fabs((vj.x - vi.x) * (vk.y - vi.y) - (vj.y - vi.y) * (vk.x - vi.x));
-				if (measure > best)
-				{
-					best = measure;
-					index0 = i;
-					index1 = j;
-					index2 = k;
-				}
-			}
-		}
+	bestTriplet(uint32(Vertices.size()), index0, index1, index2, [this](uint32 i, uint32 j, uint32 k) {
+		const CVector2f& vi = Vertices[i];
+		const CVector2f& vj = Vertices[j];
+		const CVector2f& vk = Vertices[k];
+		return std::fabs((vj.x - vi.x) * (vk.y - vi.y) - (vj.y - vi.y) * (vk.x - vi.x));
+	});
 }
 
 bool CPolygon2D::isCCWOriented() const

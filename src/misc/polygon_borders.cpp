@@ -133,6 +133,64 @@ void walkChains(const CPolygon2D::TVec2fVect& v, const CBounds& b, bool doublePr
 	}
 }
 
+
+// An edge of a chain over the rows of the outer and inner borders: the rows from the one of its top
+// point to the one of its bottom point, and the fixed-point x where it crosses the first row line
+// below its top point.
+struct CEdgeRows
+{
+	CEdgeRows(const CVector2f& p0, const CVector2f& p1, sint32 firstRow)
+	    : Count(truncToInt(double(ceilInt(p1.y)) - double(floorInt(p0.y)))), First(sint64(floorInt(p0.y)) - firstRow),
+	      Dx(p1.x - p0.x)
+	{
+		if (Count <= 0)
+			return;
+		const float dy = p1.y - p0.y;
+		const float slope = dy == 0.f ? 0.f : Dx / dy;
+		Step = toFixed(slope);
+		X = toFixed((std::ceil(p0.y) - p0.y) * slope + p0.x);
+	}
+	sint32 Count;
+	sint64 First;
+	float Dx;
+	TFixed Step = 0;
+	TFixed X = 0;
+};
+
+// The chains' edges that cross at least one row, each with its rows.
+template <class F>
+void walkEdgeRows(const CPolygon2D::TVec2fVect& v, const CBounds& b, sint32 firstRow, F edge)
+{
+	walkChains(v, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
+		const CEdgeRows e(p0, p1, firstRow);
+		if (e.Count > 0)
+			edge(e, p0, p1, left);
+	});
+}
+
+// Moves one border of row `row` to value when that widens it (outer) or narrows it (inner); rows
+// outside the table are ignored.
+void pushBorder(CPolygon2D::TRowBorders& borders, sint64 row, sint32 value, bool left, bool outer)
+{
+	if (row < 0 || row >= sint64(borders.size()))
+		return;
+	auto& r = borders[size_t(row)];
+	if (left)
+		r.first = left == outer ? std::min(r.first, value) : std::max(r.first, value);
+	else
+		r.second = left == outer ? std::min(r.second, value) : std::max(r.second, value);
+}
+// The start of the outer and inner borders: false, with no first row, for a polygon without
+// vertices or with coordinates the rasterisers cannot take.
+bool startRowBorders(const CPolygon2D& polygon, CPolygon2D::TRowBorders& borders, sint32& minRow)
+{
+	borders.clear();
+	if (!polygon.Vertices.empty() && validCoordinates(polygon.Vertices))
+		return true;
+	polygon.checkValidBorders();
+	minRow = -1;
+	return false;
+}
 } // namespace
 
 void CPolygon2D::checkValidBorders() const
@@ -194,13 +252,8 @@ void CPolygon2D::computeBorders(TRowBorders& borders, sint32& minRow) const
 
 void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 {
-	borders.clear();
-	if (Vertices.empty() || !validCoordinates(Vertices))
-	{
-		checkValidBorders();
-		minRow = -1;
+	if (!startRowBorders(*this, borders, minRow))
 		return;
-	}
 	const CBounds b = scan(Vertices);
 	minRow = floorInt(b.MinY);
 	const sint32 polyHeight = floorInt(b.MaxY) + 1 - minRow;
@@ -218,31 +271,15 @@ void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 	}
 	for (auto& r : borders)
 		r = std::pair<sint32, sint32>(right0, left0);
-	const sint32 firstRow = minRow;
-	walkChains(Vertices, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
-		const sint32 count = truncToInt(double(ceilInt(p1.y)) - double(floorInt(p0.y)));
-		if (count <= 0)
-			return;
-		const sint64 first = sint64(floorInt(p0.y)) - firstRow;
-		const float dx = p1.x - p0.x;
-		const float dy = p1.y - p0.y;
-		const float slope = dy == 0.f ? 0.f : dx / dy;
-		const TFixed step = toFixed(slope);
-		TFixed x = toFixed((std::ceil(p0.y) - p0.y) * slope + p0.x);
+	walkEdgeRows(Vertices, b, minRow, [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left) {
+		const sint32 count = e.Count;
+		const TFixed step = e.Step;
+		TFixed x = e.X;
 		if (std::floor(p0.y) == p0.y)
 			x += step;
-		auto take = [&](sint32 i, sint32 value) {
-			const sint64 row = first + i;
-			if (row < 0 || row >= sint64(borders.size()))
-				return;
-			auto& r = borders[size_t(row)];
-			if (left)
-				r.first = std::min(r.first, value);
-			else
-				r.second = std::max(r.second, value);
-		};
+		auto take = [&](sint32 i, sint32 value) { pushBorder(borders, e.First + i, value, left, true); };
 		// Whether the extreme point of the edge within a row lies on the row's bottom line.
-		const bool extremeAtBottom = left ? (dx < 0.f) : (dx >= 0.f);
+		const bool extremeAtBottom = left ? (e.Dx < 0.f) : (e.Dx >= 0.f);
 		if (extremeAtBottom)
 		{
 			for (sint32 i = 0; i < count - 1; ++i, x += step)
@@ -260,13 +297,8 @@ void CPolygon2D::computeOuterBorders(TRowBorders& borders, sint32& minRow) const
 
 void CPolygon2D::computeInnerBorders(TRowBorders& borders, sint32& minRow) const
 {
-	borders.clear();
-	if (Vertices.empty() || !validCoordinates(Vertices))
-	{
-		checkValidBorders();
-		minRow = -1;
+	if (!startRowBorders(*this, borders, minRow))
 		return;
-	}
 	const CBounds b = scan(Vertices);
 	if (b.MinY == b.MaxY)
 	{
@@ -281,31 +313,14 @@ void CPolygon2D::computeInnerBorders(TRowBorders& borders, sint32& minRow) const
 		return;
 	}
 	borders.resize(size_t(rows), std::pair<sint32, sint32>(floorInt(b.MinX) - 1, ceilInt(b.MaxX)));
-	const sint32 firstRow = minRow;
-	walkChains(Vertices, b, true, [&](const CVector2f& p0, const CVector2f& p1, bool left) {
-		const sint32 count = truncToInt(double(ceilInt(p1.y)) - double(floorInt(p0.y)));
-		if (count <= 0)
-			return;
-		const sint64 first = sint64(floorInt(p0.y)) - firstRow;
-		const float dx = p1.x - p0.x;
-		const float dy = p1.y - p0.y;
-		const float slope = dy == 0.f ? 0.f : dx / dy;
-		const TFixed step = toFixed(slope);
-		TFixed x = toFixed((std::ceil(p0.y) - p0.y) * slope + p0.x);
-		x += left ? 0xFFFF : -0xFFFF;
+	walkEdgeRows(Vertices, b, minRow, [&](const CEdgeRows& e, const CVector2f& p0, const CVector2f& p1, bool left) {
+		const sint32 count = e.Count;
+		const TFixed step = e.Step;
+		TFixed x = e.X + (left ? 0xFFFF : -0xFFFF);
 		const bool partial = std::floor(p0.y) != p0.y;
-		auto take = [&](sint32 i, sint32 value) {
-			const sint64 row = first + i;
-			if (row < 0 || row >= sint64(borders.size()))
-				return;
-			auto& r = borders[size_t(row)];
-			if (left)
-				r.first = std::max(r.first, value);
-			else
-				r.second = std::min(r.second, value);
-		};
+		auto take = [&](sint32 i, sint32 value) { pushBorder(borders, e.First + i, value, left, false); };
 		// Whether the inner limit of the edge within a row lies on the row's top line.
-		const bool limitAtTop = left ? (dx < 0.f) : (dx >= 0.f);
+		const bool limitAtTop = left ? (e.Dx < 0.f) : (e.Dx >= 0.f);
 		sint32 i = 0;
 		if (limitAtTop)
 		{

@@ -39,4 +39,18 @@ void IProgressCallback::popCropedValues()
 		_CropedValues.pop_back();
 }
 
+CProgressStep::CProgressStep(IProgressCallback* progress, float begin, float end) : _Progress(progress)
+{
+	if (_Progress == nullptr)
+		return;
+	_Progress->progress(_Progress->getCropedValue(begin));
+	_Progress->pushCropedValues(begin, end);
+}
+
+CProgressStep::~CProgressStep()
+{
+	if (_Progress != nullptr)
+		_Progress->popCropedValues();
+}
+
 } // namespace VXMISC

@@ -339,21 +339,24 @@ CSString CSString::takeWord(bool truncate)
 	return result;
 }
 
-CSString CSString::peekWord() const
-{
-	CSString copy = *this;
-	return copy.takeWord(false);
-}
-
-CSString CSString::afterFirstWord() const
-{
-	CSString copy = *this;
-	copy.takeWord(true);
-	return copy;
-}
-
 namespace
 {
+
+// The first part (word or line) that take cuts, and what follows it, leaving the text as it is.
+using TTake = CSString (CSString::*)(bool);
+
+CSString peekPart(const CSString& text, TTake take)
+{
+	CSString copy = text;
+	return (copy.*take)(false);
+}
+
+CSString afterFirstPart(const CSString& text, TTake take)
+{
+	CSString copy = text;
+	(copy.*take)(true);
+	return copy;
+}
 
 // Walks the parts (words or lines) that afterFirst steps over, blanks trimmed between them.
 using TAfterFirst = CSString (CSString::*)() const;
@@ -376,6 +379,16 @@ CSString fromPart(const CSString& text, uint32 index, TAfterFirst afterFirst)
 }
 
 } // namespace
+
+CSString CSString::peekWord() const
+{
+	return peekPart(*this, &CSString::takeWord);
+}
+
+CSString CSString::afterFirstWord() const
+{
+	return afterFirstPart(*this, &CSString::takeWord);
+}
 
 uint32 CSString::wordCount() const
 {
@@ -403,15 +416,12 @@ CSString CSString::takeLine(bool truncate)
 
 CSString CSString::peekLine() const
 {
-	CSString copy = *this;
-	return copy.takeLine(false);
+	return peekPart(*this, &CSString::takeLine);
 }
 
 CSString CSString::afterFirstLine() const
 {
-	CSString copy = *this;
-	copy.takeLine(true);
-	return copy;
+	return afterFirstPart(*this, &CSString::takeLine);
 }
 
 uint32 CSString::lineCount() const

@@ -21,11 +21,9 @@ std::string toString(const char* format, ...)
 	char buffer[2048];
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(buffer, sizeof(buffer), format, args) : (buffer[0] = 0);
+	uint32 n = formatAndCut(buffer, sizeof(buffer), format, args);
 	va_end(args);
-	if (n < 0)
-		return std::string();
-	return std::string(buffer, size_t(n) < sizeof(buffer) ? size_t(n) : sizeof(buffer) - 1);
+	return std::string(buffer, n);
 }
 
 std::string toString(sint32 value)
@@ -55,20 +53,88 @@ sint32 formatToBuffer(char* buffer, uint32 size, const char* format, ...)
 		return -1;
 	va_list args;
 	va_start(args, format);
-	int n = format ? vsnprintf(buffer, size, format, args) : (buffer[0] = 0);
+	bool cut = false;
+	uint32 n = formatAndCut(buffer, size, format, args, &cut);
 	va_end(args);
+	// The runtime reports the full length; a cut text is -1, as callers expect.
+	return cut ? -1 : sint32(n);
+}
+
+uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args, bool* cut)
+{
+	if (cut != nullptr)
+		*cut = size == 0;
+	if (size == 0)
+		return 0;
+	int n = format ? vformatC(buffer, size, format, args) : (buffer[0] = 0);
 	if (n < 0)
 	{
 		buffer[0] = '\0';
-		return -1;
+		if (cut != nullptr)
+			*cut = true;
+		return 0;
 	}
-	// The runtime reports the full length; a cut text is -1, as callers expect.
+	buffer[size - 1] = '\0';
 	if (uint32(n) >= size)
 	{
-		buffer[size - 1] = '\0';
-		return -1;
+		if (cut != nullptr)
+			*cut = true;
+		return size - 1;
 	}
-	return n;
+	return uint32(n);
+}
+
+bool isWordBlank(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool readWord(const std::string& text, size_t& pos, const CWordRules& rules, std::string& word, std::string& error)
+{
+	word.clear();
+	const size_t n = text.size();
+	const size_t start = pos;
+	bool quoted = false;
+	while (pos < n)
+	{
+		const char c = text[pos];
+		if (c == '"' && rules.Quotes && (quoted || rules.QuotesWithinWord || pos == start))
+		{
+			++pos;
+			if (quoted && !rules.QuotesWithinWord)
+				return true;
+			quoted = !quoted;
+			continue;
+		}
+		if (!quoted && (isWordBlank(c) || (rules.Separator != 0 && c == rules.Separator)))
+			break;
+		if (c == '\\')
+		{
+			const char* escapes = quoted ? rules.QuotedEscapes : rules.PlainEscapes;
+			if (pos + 1 < n && text[pos + 1] != 0 && std::strchr(escapes, text[pos + 1]) != nullptr)
+			{
+				word += text[pos + 1] == 'n' ? '\n' : text[pos + 1];
+				pos += 2;
+				continue;
+			}
+			if (rules.Strict)
+			{
+				if (pos + 1 >= n)
+					error = "Missing character after the backslash \\ character";
+				else
+					error = std::string("Unknown escape code '\\") + text[pos + 1] + "'";
+				return false;
+			}
+		}
+		word += c;
+		++pos;
+	}
+	if (quoted && rules.Strict)
+	{
+		error = "Missing end quote character \"";
+		return false;
+	}
+	return true;
 }
 
 bool fromString(const std::string& text, uint32& out)

@@ -10,29 +10,16 @@
 #include "win/system_info_source.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/hierarchical_timer.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/misc/variable.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <x86intrin.h>
-#endif
 
 namespace VXMISC
 {
 
 namespace
 {
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...)
-{
-	char buf[256];
-	va_list args;
-	va_start(args, fmt);
-	vsnprintf(buf, sizeof(buf), fmt, args);
-	va_end(args);
-	return buf;
-}
 
 const char* editionText(uint32 type)
 {
@@ -84,18 +71,6 @@ size_t findNoCase(const std::string& s, const std::string& what)
 		if (startsWithNoCase(s.substr(i, what.size()), what))
 			return i;
 	return std::string::npos;
-}
-
-uint64 readTimeStampCounter()
-{
-#if defined(__x86_64__) || defined(__i386__)
-	return __rdtsc();
-#else
-	// No time-stamp counter here: the monotonic clock in nanoseconds stands in for it.
-	struct timespec ts;
-	clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
-	return uint64(ts.tv_sec) * 1000000000ull + uint64(ts.tv_nsec);
-#endif
 }
 
 // The feature flags are fixed while the module loads.
@@ -150,7 +125,7 @@ std::string CSystemInfo::osDescription()
 			if (src.getProductInfo(v.Major, v.Minor, v.ServicePackMajor, v.ServicePackMinor, type))
 			{
 				const char* edition = editionText(type);
-				os += edition ? std::string(edition) : format(" Unknown Edition (0x%04x)", type);
+				os += edition ? std::string(edition) : toString(" Unknown Edition (0x%04x)", type);
 			}
 			if (arch == VXWIN::ArchX64)
 				os += " 64-bit";
@@ -216,7 +191,7 @@ std::string CSystemInfo::osDescription()
 
 		if (!v.ServicePack.empty())
 			os += " " + v.ServicePack;
-		os += format(" (Build %u)", build);
+		os += toString(" (Build %u)", build);
 	}
 	else if (v.PlatformId == 1)
 	{
@@ -240,11 +215,11 @@ std::string CSystemInfo::osDescription()
 			os += " Windows 9x";
 	}
 	else if (v.PlatformId == 0)
-		os = format("Microsoft Windows %u.%u + Win32s", v.Major, v.Minor);
+		os = toString("Microsoft Windows %u.%u + Win32s", v.Major, v.Minor);
 	else
-		os = format("Microsoft Windows %u.%u", v.Major, v.Minor);
+		os = toString("Microsoft Windows %u.%u", v.Major, v.Minor);
 
-	os += format(" (%u.%u %u)", v.Major, v.Minor, build);
+	os += toString(" (%u.%u %u)", v.Major, v.Minor, build);
 	return os;
 }
 
@@ -262,7 +237,7 @@ std::string CSystemInfo::processorDescription()
 		proc = value(key.NameString, "UnknownProc") + " / " + value(key.Identifier, "UnknownIdentifier") + " / " +
 			   value(key.VendorIdentifier, "UnknownVendor") + " / ";
 		if (key.MHz >= 0)
-			proc += format("%uMHz", uint32(key.MHz) / 10 * 10);
+			proc += toString("%uMHz", uint32(key.MHz) / 10 * 10);
 		else
 			proc += "UnknownFreq";
 	}
@@ -270,7 +245,7 @@ std::string CSystemInfo::processorDescription()
 	VXWIN::CProcessorKey other;
 	while (count < 8 && src.getProcessorKey(count, other))
 		++count;
-	proc += format(" / %u Processors found", count);
+	proc += toString(" / %u Processors found", count);
 	size_t first = proc.find_first_not_of(' ');
 	return first == std::string::npos ? std::string() : proc.substr(first);
 }
@@ -283,10 +258,10 @@ uint64 CSystemInfo::getProcessorFrequency(bool quick)
 	if (quick)
 	{
 		uint64 ticksBefore = CTime::getPerformanceTicks();
-		uint64 tscBefore = readTimeStampCounter();
+		uint64 tscBefore = CHTimer::readTimeStampCounter();
 		sleepMs(100);
 		uint64 ticksAfter = CTime::getPerformanceTicks();
-		uint64 tscAfter = readTimeStampCounter();
+		uint64 tscAfter = CHTimer::readTimeStampCounter();
 		freq = double(tscAfter - tscBefore) / CTime::ticksToSeconds(ticksAfter - ticksBefore);
 	}
 	else
@@ -295,11 +270,11 @@ uint64 CSystemInfo::getProcessorFrequency(bool quick)
 		for (int sample = 0; sample < 5; ++sample)
 		{
 			uint64 ticksBefore = CTime::getPerformanceTicks();
-			uint64 tscBefore = readTimeStampCounter();
+			uint64 tscBefore = CHTimer::readTimeStampCounter();
 			volatile uint32 count = 0;
 			for (uint32 i = 0; i < 50000000; ++i)
 				count = count + 1;
-			uint64 tscAfter = readTimeStampCounter();
+			uint64 tscAfter = CHTimer::readTimeStampCounter();
 			uint64 ticksAfter = CTime::getPerformanceTicks();
 			if (ticksAfter - ticksBefore > bestTicks)
 			{
@@ -577,9 +552,6 @@ bool CSystemInfo::getVideoInfo(std::string& deviceName, uint64& driverVersion)
 // ---------------------------------------------------------------------------------------------
 // Console variables
 
-namespace
-{
-
 class AvailableHDSpaceClass : public IVariable
 {
 public:
@@ -612,6 +584,9 @@ private:
 	mutable std::string _Path;
 };
 
+namespace
+{
+// A memory figure in the human-readable byte form; writing it changes nothing.
 template <uint64 (*Figure)()>
 class CMemoryFigureVariable : public IVariable
 {
@@ -619,6 +594,28 @@ public:
 	CMemoryFigureVariable(const char* name, const char* help) : IVariable("vyx", name, help, "[<value>]") {}
 	bool fromString(const std::string&, bool) override { return true; }
 	std::string toString(bool) const override { return bytesToReadable(Figure()); }
+};
+} // namespace
+
+class AvailablePhysicalMemoryClass : public CMemoryFigureVariable<&CSystemInfo::availablePhysicalMemory>
+{
+public:
+	AvailablePhysicalMemoryClass()
+	    : CMemoryFigureVariable("AvailablePhysicalMemory", "Physical memory available on this computer in bytes")
+	{
+	}
+};
+
+class TotalPhysicalMemoryClass : public CMemoryFigureVariable<&CSystemInfo::totalPhysicalMemory>
+{
+public:
+	TotalPhysicalMemoryClass() : CMemoryFigureVariable("TotalPhysicalMemory", "Total physical memory on this computer in bytes") {}
+};
+
+class ProcessUsedMemoryClass : public CMemoryFigureVariable<&CSystemInfo::processUsedMemory>
+{
+public:
+	ProcessUsedMemoryClass() : CMemoryFigureVariable("ProcessUsedMemory", "Memory used by this process in bytes") {}
 };
 
 class OSClass : public IVariable
@@ -629,15 +626,13 @@ public:
 	std::string toString(bool) const override { return CSystemInfo::osDescription(); }
 };
 
+namespace
+{
 AvailableHDSpaceClass AvailableHDSpaceInstance;
-CMemoryFigureVariable<&CSystemInfo::availablePhysicalMemory> AvailablePhysicalMemoryInstance(
-	"AvailablePhysicalMemory", "Physical memory available on this computer in bytes");
-CMemoryFigureVariable<&CSystemInfo::totalPhysicalMemory> TotalPhysicalMemoryInstance(
-	"TotalPhysicalMemory", "Total physical memory on this computer in bytes");
-CMemoryFigureVariable<&CSystemInfo::processUsedMemory> ProcessUsedMemoryInstance("ProcessUsedMemory",
-																				  "Memory used by this process in bytes");
+AvailablePhysicalMemoryClass AvailablePhysicalMemoryInstance;
+TotalPhysicalMemoryClass TotalPhysicalMemoryInstance;
+ProcessUsedMemoryClass ProcessUsedMemoryInstance;
 OSClass OSInstance;
-
 } // namespace
 
 } // namespace VXMISC

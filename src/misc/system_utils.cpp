@@ -96,7 +96,7 @@ bool CSystemUtils::getClipboardText(ucstring& text)
 	{
 		for (size_t i = 0; i + 1 < bytes.size(); i += 2)
 		{
-			ucchar c = ucchar(bytes[i] | (bytes[i + 1] << 8));
+			ucchar c = ucchar(readLE16(&bytes[i]));
 			if (c == 0)
 				break;
 			text.push_back(c);

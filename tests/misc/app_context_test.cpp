@@ -17,12 +17,34 @@ namespace
 {
 
 // Runs a test body with the module's context pointer set aside, so that a test can build and
-// destroy contexts of its own; the module's context comes back afterwards.
+// destroy contexts of its own; the module's context comes back afterwards, with the module's
+// commands, which the end of a test context took out of the registry, and with the module's
+// default displayers, which a set-up in a test context would replace.
 struct ContextSwap
 {
 	IVyxContext* Saved;
-	ContextSwap() : Saved(*IVyxContext::_getInstance()) { *IVyxContext::_getInstance() = nullptr; }
-	~ContextSwap() { *IVyxContext::_getInstance() = Saved; }
+	CStdDisplayer* Std = DefaultStdDisplayer;
+	CMsgBoxDisplayer* MsgBox = DefaultMsgBoxDisplayer;
+	CFileDisplayer* File = DefaultFileDisplayer;
+	CMemDisplayer* Mem = DefaultMemDisplayer;
+	ContextSwap() : Saved(*IVyxContext::_getInstance())
+	{
+		*IVyxContext::_getInstance() = nullptr;
+		DefaultStdDisplayer = nullptr;
+		DefaultMsgBoxDisplayer = nullptr;
+		DefaultFileDisplayer = nullptr;
+		DefaultMemDisplayer = nullptr;
+	}
+	~ContextSwap()
+	{
+		*IVyxContext::_getInstance() = Saved;
+		DefaultStdDisplayer = Std;
+		DefaultMsgBoxDisplayer = MsgBox;
+		DefaultFileDisplayer = File;
+		DefaultMemDisplayer = Mem;
+		if (Saved != nullptr)
+			ICommand::registerLocalCommands();
+	}
 };
 
 struct CDummySingleton
@@ -47,6 +69,7 @@ struct CContextLib
 	bool (*initDebugLogs)() = nullptr;
 	void (*info)(const char*) = nullptr;
 	void (*failAssert)(int) = nullptr;
+	void (*release)() = nullptr;
 
 	explicit CContextLib(const char* path)
 	{
@@ -63,6 +86,7 @@ struct CContextLib
 		bind(initDebugLogs, "ctxlibInitDebugLogs");
 		bind(info, "ctxlibInfo");
 		bind(failAssert, "ctxlibAssert");
+		bind(release, "ctxlibRelease");
 	}
 	~CContextLib()
 	{
@@ -73,7 +97,7 @@ struct CContextLib
 	{
 		f = reinterpret_cast<F>(dlsym(Handle, name));
 	}
-	bool complete() const { return Handle && init && hasContext && context && bumpCounter && failAssert; }
+	bool complete() const { return Handle && init && hasContext && context && bumpCounter && failAssert && release; }
 };
 
 } // namespace
@@ -231,4 +255,7 @@ TEST(AppContext, TwoLibrariesKeepTheirStateAndShareOneContextWhenTold)
 	EXPECT_EQ(asserts.texts(), std::vector<std::string>{"\"x == 0\" \n"});
 	EXPECT_EQ(VXTEST::breakCount(), breaks + 1);
 	shared.releaseSingletonPointer("SharedThing", &marker);
+	// The library's commands leave the shared registry; the test module's stay.
+	b.release();
+	EXPECT_FALSE(static_cast<CCommandRegistry*>(shared.getSingletonPointer("CCommandRegistry"))->commandExists("libCommand"));
 }

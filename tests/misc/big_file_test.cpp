@@ -250,3 +250,34 @@ TEST_F(BigFileTest, CacheLoadThatReadsShortFailsTheOpen)
 	uint8 byte;
 	EXPECT_THROW(f.serialBuffer(&byte, 1), EFile);
 }
+
+TEST_F(BigFileTest, TableReadInItsOwnOrderWithNamesAsStored)
+{
+	CBnpImage img = sample();
+	img.addEntry("tex.dds", "again");
+	img.write("order.bnp");
+	FILE* f = std::fopen("order.bnp", "rb");
+	ASSERT_NE(f, nullptr);
+	std::vector<CBigFile::CTableRecord> records;
+	EXPECT_TRUE(CBigFile::readTable(f, "order.bnp", records));
+	std::fclose(f);
+	ASSERT_EQ(records.size(), img.Records.size());
+	for (size_t i = 0; i < records.size(); ++i)
+	{
+		EXPECT_EQ(records[i].Name, img.Records[i].Name);
+		EXPECT_EQ(records[i].Size, img.Records[i].Size);
+		EXPECT_EQ(records[i].Offset, img.Records[i].Offset);
+	}
+
+	// A record cut short: refused, the records before it kept.
+	const std::string good = img.bytes();
+	const uint32 tablePos = uint32(img.Data.size());
+	VXTEST::writeBytes("cut.bnp", good.substr(0, good.size() - 10) + VXTEST::le32(tablePos));
+	f = std::fopen("cut.bnp", "rb");
+	ASSERT_NE(f, nullptr);
+	VXTEST::CCapture warnings(WarningLog);
+	EXPECT_FALSE(CBigFile::readTable(f, "cut.bnp", records));
+	std::fclose(f);
+	EXPECT_EQ(records.size(), 3u);
+	EXPECT_TRUE(warnings.contains("record 3 truncated")) << warnings.all();
+}

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "text_log_capture.h"
 #include "vyx/misc/bitmap.h"
 
 using namespace VXMISC;
@@ -177,6 +178,35 @@ TEST(BitmapOps, FlipsAndTurns)
 	EXPECT_EQ(dxt.getWidth(), 8u);
 	EXPECT_EQ(dxt.getHeight(), 4u);
 	EXPECT_EQ(dxt.getPixels()[0], 42);
+}
+
+TEST(BitmapOps, RefusedRotationsWarn)
+{
+	struct
+	{
+		CBitmap::TPixelFormat Format;
+		void (CBitmap::*Rotate)();
+		const char* Warning;
+	} cases[] = {
+	    {CBitmap::DXTC5, &CBitmap::rotateCounterClockwise, "rotateCounterClockwise: a bitmap of format"},
+	    {CBitmap::DXTC1, &CBitmap::rotateQuarterClockwise, "rotateQuarterClockwise: only an RGBA bitmap is rotated"},
+	    {CBitmap::Luminance, &CBitmap::rotateQuarterCounterClockwise, "rotateQuarterCounterClockwise: only an RGBA bitmap"},
+	};
+	for (const auto& c : cases)
+	{
+		VXTEST::CTextLogCapture logs;
+		CBitmap b;
+		b.resize(8, 4, c.Format, true);
+		(b.*c.Rotate)();
+		EXPECT_EQ(b.getWidth(), 8u) << c.Warning;
+		EXPECT_TRUE(logs.contains(c.Warning)) << c.Warning;
+	}
+	// A rotation that happens says nothing.
+	VXTEST::CTextLogCapture logs;
+	CBitmap rgba = numbered(2, 1);
+	rgba.rotateQuarterClockwise();
+	rgba.rotateCounterClockwise();
+	EXPECT_EQ(logs.lines(), 0u);
 }
 
 TEST(BitmapOps, ColourQueries)

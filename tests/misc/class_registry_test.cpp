@@ -101,12 +101,12 @@ public:
 	VXMISC_DECLARE_CLASS(CNotStreamable)
 };
 
+// Once per registry: a test may have released and refilled it.
 void registerTestClasses()
 {
-	static bool done = false;
-	if (done)
+	std::unique_ptr<IClassable> probe(CClassRegistry::create("CTestShape"));
+	if (probe)
 		return;
-	done = true;
 	VXMISC_REGISTER_CLASS(CTestShape);
 	VXMISC_REGISTER_CLASS(CTestGroup);
 	VXMISC_REGISTER_CLASS(CNotStreamable);

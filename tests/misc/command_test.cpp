@@ -89,6 +89,8 @@ TEST_F(CommandFixture, SplittingQuotesEscapesAndSemicolons)
 	    {"e \"q\"rest \"\" z", {{"e", "e \"q\"rest \"\" z", {"q", "rest", "z"}}}},
 	    {";; a;;b;", {{"a", " a", {}}, {"b", "b", {}}}},
 	    {"e x;y", {{"e", "e x", {"x"}}, {"y", "y", {}}}},
+	    // A quote inside a plain word is an ordinary character.
+	    {"e a\"b c\"", {{"e", "e a\"b c\"", {"a\"b", "c\""}}}},
 	    {"rawArgs \"a b\" c;d\\e; f", {{"rawArgs", "rawArgs \"a b\" c;d\\e; f", {"\"a", "b\"", "c;d\\e;", "f"}}}},
 	};
 	for (const Case& c : cases)

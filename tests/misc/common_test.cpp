@@ -197,6 +197,19 @@ TEST(Processes, LaunchGetsAnArgumentVectorAndNoMarker)
 	EXPECT_EQ(text, "a b;touch injected|'x||");
 	EXPECT_FALSE(std::ifstream("injected").good());
 
+	// Quotes group anywhere in a word; a backslash is plain but before a quote or a backslash
+	// inside quotes; an open quote runs to the end.
+	ASSERT_TRUE(launchProgram("/bin/sh", "-c \"printf '%s|' \\\"$@\\\" > argv.txt\" sh a\"b c\"d C:\\dir \"\" "
+	                                     "\"x\\y\\\\z\" \"open \\\"end"));
+	text.clear();
+	for (int i = 0; i < 200 && text.empty(); ++i)
+	{
+		sleepMs(10);
+		std::ifstream in("argv.txt");
+		std::getline(in, text);
+	}
+	EXPECT_EQ(text, "ab cd|C:\\dir||x\\y\\z|open \"end|");
+
 	initDebugLogs();
 	CRecordingDisplayer warnings;
 	WarningLog->addDisplayer(&warnings);

@@ -53,8 +53,17 @@ struct SaveFixture : testing::Test
 		initDebugLogs();
 		WarningLog->addDisplayer(&Warnings);
 		Reloads = 0;
+		// The files of each test in a directory of its own, so that no other test finds them.
+		const std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+		const std::filesystem::path dir = VXTEST::workDir() / ("save_" + test);
+		std::filesystem::create_directories(dir);
+		std::filesystem::current_path(dir);
 	}
-	void TearDown() override { WarningLog->removeDisplayer(&Warnings); }
+	void TearDown() override
+	{
+		std::filesystem::current_path(VXTEST::workDir());
+		WarningLog->removeDisplayer(&Warnings);
+	}
 	bool warned(const std::string& text) const
 	{
 		for (const auto& l : Warnings.Lines)

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "test_displayer.h"
 #include "test_support.h"
@@ -136,6 +137,17 @@ TEST_F(DefaultSetup, TickedAndIgnoredReportSilencesTheSiteForGood)
 	Script.click(VXWIN::ReportIgnoreButton);
 	quietSite(5);
 	EXPECT_EQ(Script.Shown.size(), 2u);
+}
+
+TEST_F(DefaultSetup, SiteFlagsAreSharedBetweenThreads)
+{
+	// The report runs on another thread than the one that tests the site's flag next.
+	Script.click(VXWIN::ReportIgnoreBox).click(VXWIN::ReportIgnoreButton);
+	static std::atomic<bool> site{false};
+	std::thread reporter([] { assertFailed(site, __LINE__, __FILE__, "reporter", "x"); });
+	reporter.join();
+	EXPECT_TRUE(site.load());
+	EXPECT_EQ(Script.Shown.size(), 1u);
 }
 
 TEST_F(DefaultSetup, IgnoreAssertVariableLogsWithoutAWindow)

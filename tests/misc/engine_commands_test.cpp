@@ -1,6 +1,9 @@
 // The engine's console commands and variables as a console user meets them.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,7 +13,6 @@
 #include "text_log_capture.h"
 #include "vyx/misc/command.h"
 #include "vyx/misc/debug.h"
-#include "vyx/misc/sound_info.h"
 #include "vyx/misc/variable.h"
 
 using namespace VXMISC;
@@ -35,17 +37,6 @@ struct EngineCommands : testing::Test
 	}
 };
 
-class CFakeMixer : public VXSOUND::IAudioMixerInfo
-{
-public:
-	std::vector<VXSOUND::CTrackInfo> Tracks;
-	std::string Profile;
-	uint32 getTrackCount() const override { return uint32(Tracks.size()); }
-	uint32 getMaxTrackCount() const override { return 32; }
-	VXSOUND::CTrackInfo getTrackInfo(uint32 i) const override { return Tracks[i]; }
-	std::string getProfileText() const override { return Profile; }
-};
-
 } // namespace
 
 TEST_F(EngineCommands, RegisteredWithTheirTexts)
@@ -66,8 +57,6 @@ TEST_F(EngineCommands, RegisteredWithTheirTexts)
 	    {"displayFilterInfo", "[d|i|w|e]", "display filter on InfoLog"},
 	    {"abort", "", "generate a abort()"},
 	    {"iFileAccessLogDisplay", "", "Display file access logs"},
-	    {"displaySoundInfo", "", "Display information about the audio mixer"},
-	    {"displaySoundProfile", "", "Display information on sound driver"},
 	    {"verboseAllTraffic", "", "Verbose the all-traffic logs"},
 	    {"DisableVXDebug", "[<value>]",
 	     "Disables generation and output of vxdebug logs (no code associated with the log generation is executed)"},
@@ -118,46 +107,6 @@ TEST_F(EngineCommands, LaunchProgramReportsTheEndOnlyWhenStarted)
 	EXPECT_FALSE(std::filesystem::exists("injected.txt"));
 }
 
-TEST_F(EngineCommands, SoundInformationWithAndWithoutAMixer)
-{
-	VXSOUND::setAudioMixerInfo(nullptr);
-	EXPECT_TRUE(run("displaySoundInfo"));
-	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"No audio mixer available\n"});
-	EXPECT_TRUE(run("displaySoundProfile"));
-	EXPECT_EQ(Lines.texts(), std::vector<std::string>{"No audio mixer available\n"});
-	EXPECT_FALSE(run("displaySoundInfo x", true));
-
-	CFakeMixer mixer;
-	VXSOUND::CTrackInfo empty;
-	VXSOUND::CTrackInfo idle;
-	idle.Exists = idle.Available = true;
-	VXSOUND::CTrackInfo simple;
-	simple.Exists = simple.Playing = simple.HasSource = simple.SimpleSource = true;
-	simple.SoundId = -3;
-	simple.BufferName = "step.wav";
-	simple.Position = CVector(1, 2, 3);
-	VXSOUND::CTrackInfo other = simple;
-	other.SimpleSource = false;
-	other.SoundId = 7;
-	mixer.Tracks = {empty, idle, simple, other};
-	mixer.Profile = "line one\n\nline two\n";
-	VXSOUND::setAudioMixerInfo(&mixer);
-	EXPECT_TRUE(run("displaySoundInfo"));
-	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{
-	                             "4 tracks, MAX_TRACKS = 32, contains:\n",
-	                             "Track 0 is NULL\n",
-	                             "Track 1 is available and is not playing.\n",
-	                             "    CSourceCommon is NULL\n",
-	                             "Track 2 is not available and is playing.\n",
-	                             "    CSourceCommon is CSimpleSource is id -3 buffer name 'step.wav' pos 1.000000 2.000000 3.000000\n",
-	                             "Track 3 is not available and is playing.\n",
-	                             "    CSourceCommon is id 7 pos 1.000000 2.000000 3.000000\n",
-	                         }));
-	EXPECT_TRUE(run("displaySoundProfile ignored"));
-	EXPECT_EQ(Lines.texts(), (std::vector<std::string>{"line one\n", "line two\n"}));
-	VXSOUND::setAudioMixerInfo(nullptr);
-}
-
 TEST_F(EngineCommands, ComputedVariablesAnswer)
 {
 	EXPECT_TRUE(run("TotalPhysicalMemory", true));
@@ -188,4 +137,31 @@ TEST_F(EngineCommands, HeldVariablesAtLoad)
 	auto* os = dynamic_cast<IVariable*>(ICommand::findCommand("OS"));
 	ASSERT_NE(os, nullptr);
 	EXPECT_FALSE(os->ConfigFileBound);
+}
+
+TEST_F(EngineCommands, EachCommandAndVariableIsItsNamedClass)
+{
+	const std::pair<const char*, const char*> cases[] = {
+	    {"assert", "VXMISC::vyx_assertClass"},
+	    {"stop", "VXMISC::vyx_stopClass"},
+	    {"displayMeasures", "VXMISC::vyx_displayMeasuresClass"},
+	    {"btohr", "VXMISC::vyx_btohrClass"},
+	    {"help", "VXMISC::vyx_helpClass"},
+	    {"DisableVXDebug", "VXMISC::CVariablePtr<bool>"},
+	    {"StdDisplayerColor", "VXMISC::CVariable<bool>"},
+	    {"AvailableHDSpace", "VXMISC::AvailableHDSpaceClass"},
+	    {"AvailablePhysicalMemory", "VXMISC::AvailablePhysicalMemoryClass"},
+	    {"TotalPhysicalMemory", "VXMISC::TotalPhysicalMemoryClass"},
+	    {"ProcessUsedMemory", "VXMISC::ProcessUsedMemoryClass"},
+	    {"OS", "VXMISC::OSClass"},
+	};
+	for (const auto& [name, className] : cases)
+	{
+		ICommand* command = ICommand::findCommand(name);
+		ASSERT_NE(command, nullptr) << name;
+		int status = 0;
+		char* demangled = abi::__cxa_demangle(typeid(*command).name(), nullptr, nullptr, &status);
+		EXPECT_STREQ(demangled, className) << name;
+		std::free(demangled);
+	}
 }

@@ -373,6 +373,97 @@ TEST(Matrix, QuaternionRoundTrip)
 		}
 }
 
+// Each axis rotation turns its own two columns, on the implied identity and on a stored 3x3,
+// and its projection entries alike; the untouched entries keep positive zeros.
+TEST(Matrix, AxisRotationsElementByElement)
+{
+	const float a = -2.5f;
+	const float c = float(std::cos(double(a))), s = float(std::sin(double(a)));
+	struct Axis
+	{
+		void (CMatrix::*Rotate)(float);
+		int A, B; // column A turns towards column B
+	} axes[] = {{&CMatrix::rotateX, 1, 2}, {&CMatrix::rotateY, 2, 0}, {&CMatrix::rotateZ, 0, 1}};
+	for (const Axis& axis : axes)
+	{
+		CMatrix fromIdentity;
+		(fromIdentity.*axis.Rotate)(a);
+		std::vector<float> expected = elements(CMatrix());
+		expected[axis.A * 4 + axis.A] = c;
+		expected[axis.A * 4 + axis.B] = s;
+		expected[axis.B * 4 + axis.A] = -s;
+		expected[axis.B * 4 + axis.B] = c;
+		const std::vector<float> got = elements(fromIdentity);
+		EXPECT_EQ(got, expected) << axis.A;
+		for (int i = 0; i < 16; ++i)
+			EXPECT_EQ(std::signbit(got[size_t(i)]), std::signbit(expected[size_t(i)])) << axis.A << " " << i;
+
+		CMatrix m;
+		m.rotateX(0.4f);
+		m.rotateY(0.7f);
+		m.setProj(CVector4(0.1f, 0.2f, -0.3f, 1.5f));
+		std::vector<float> before = elements(m);
+		(m.*axis.Rotate)(a);
+		expected = before;
+		for (int r = 0; r < 4; ++r)
+		{
+			const float va = before[size_t(axis.A * 4 + r)], vb = before[size_t(axis.B * 4 + r)];
+			expected[size_t(axis.A * 4 + r)] = c * va + s * vb;
+			expected[size_t(axis.B * 4 + r)] = c * vb - s * va;
+		}
+		EXPECT_EQ(elements(m), expected) << axis.A;
+	}
+}
+
+// Each order keeps its first axis's direction and the plane of its first two axes.
+TEST(Matrix, NormalizeInEveryOrder)
+{
+	const CVector i0(1.f, 0.2f, -0.1f), j0(0.3f, 2.f, 0.4f), k0(-0.2f, 0.1f, 3.f);
+	auto unit = [](CVector v) {
+		v.normalize();
+		return v;
+	};
+	struct Case
+	{
+		CMatrix::TRotOrder Order;
+		CVector I, J, K;
+	};
+	std::vector<Case> cases;
+	{
+		CVector i = unit(i0), k = unit(i ^ j0);
+		cases.push_back({CMatrix::XYZ, i, k ^ i, k});
+	}
+	{
+		CVector i = unit(i0), j = unit(k0 ^ i);
+		cases.push_back({CMatrix::XZY, i, j, i ^ j});
+	}
+	{
+		CVector j = unit(j0), k = unit(i0 ^ j);
+		cases.push_back({CMatrix::YXZ, j ^ k, j, k});
+	}
+	{
+		CVector j = unit(j0), i = unit(j ^ k0);
+		cases.push_back({CMatrix::YZX, i, j, i ^ j});
+	}
+	{
+		CVector k = unit(k0), j = unit(k ^ i0);
+		cases.push_back({CMatrix::ZXY, j ^ k, j, k});
+	}
+	{
+		CVector k = unit(k0), i = unit(j0 ^ k);
+		cases.push_back({CMatrix::ZYX, i, k ^ i, k});
+	}
+	for (const Case& c : cases)
+	{
+		CMatrix m;
+		m.setRot(i0, j0, k0);
+		ASSERT_TRUE(m.normalize(c.Order)) << c.Order;
+		EXPECT_EQ(m.getI(), c.I) << c.Order;
+		EXPECT_EQ(m.getJ(), c.J) << c.Order;
+		EXPECT_EQ(m.getK(), c.K) << c.Order;
+	}
+}
+
 TEST(Matrix, EulerOrdersAndAxisRotations)
 {
 	const CVector angles(0.3f, -0.8f, 1.4f);

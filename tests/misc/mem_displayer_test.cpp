@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+
+#include "fuzz_elf.h"
 #include "test_displayer.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/string_common.h"
+#include "win/debug_help.h"
 #include "win/report_window.h"
 
 using namespace VXMISC;
@@ -168,4 +176,109 @@ TEST(CallStack, LiveStackNamesModulesAndDemangledSymbols)
 			found = true;
 	}
 	EXPECT_TRUE(found) << testing::PrintToString(t);
+}
+
+TEST(CallStack, LiveStackNamesHiddenFunctionsOfTheEngineAndTheProgram)
+{
+	// The memory displayer's dump is a function of the engine with hidden visibility, linked
+	// into this program, which exports nothing either.
+	CLog log(CLog::LOG_INFO);
+	CRecordingDisplayer out;
+	log.addDisplayer(&out);
+	CMemDisplayer d("CALLSTACK");
+	d.dumpToLog(&log, false);
+	bool engine = false, program = false;
+	for (const std::string& line : out.texts())
+	{
+		if (line.find("misc_tests!0x") == std::string::npos)
+			continue;
+		engine |= line.find(" : VXMISC::CMemDisplayer::dumpToLog(VXMISC::CLog*, bool) + ") != std::string::npos;
+		program |= line.find(" : CallStack_LiveStackNamesHiddenFunctionsOfTheEngineAndTheProgram_Test::TestBody() + ") !=
+		           std::string::npos;
+	}
+	EXPECT_TRUE(engine) << testing::PrintToString(out.texts());
+	EXPECT_TRUE(program) << testing::PrintToString(out.texts());
+
+	VXWIN::CAddressInfo info;
+	EXPECT_FALSE(VXWIN::findAddress(0x10, info));
+	EXPECT_TRUE(info.ModulePath.empty() && info.Symbol.empty());
+}
+
+TEST(CallStack, SymbolTablesOfAModuleImage)
+{
+	const std::string image = VYXFUZZ::makeSampleElfImage();
+	const auto* bytes = reinterpret_cast<const uint8_t*>(image.data());
+	struct
+	{
+		uint64_t Address;
+		const char* Name; // null: nothing found
+		uint64_t Start;
+	} cases[] = {
+	    {0x1000, "_ZN6VXMISC6hiddenEv", 0x1000}, {0x103f, "_ZN6VXMISC6hiddenEv", 0x1000},
+	    {0x1040, "_Z4mainv", 0x1040},             {0x1060, nullptr, 0}, // an object, not a function
+	    {0x2008, "exported_entry", 0x2000},      // only in the dynamic table
+	    {0x2010, nullptr, 0},                    {0, nullptr, 0},
+	};
+	for (const auto& c : cases)
+	{
+		VXWIN::CSymbolMatch match;
+		EXPECT_EQ(VXWIN::findImageSymbol(bytes, image.size(), c.Address, match), c.Name != nullptr) << c.Address;
+		if (c.Name)
+		{
+			EXPECT_EQ(match.Name, c.Name);
+			EXPECT_EQ(match.Start, c.Start);
+		}
+	}
+	// Both tables name the address: the full one wins.
+	const std::string both = VYXFUZZ::makeElfImage({{"full_name", 0x10, 8}}, {{"dynamic_name", 0x10, 8}});
+	VXWIN::CSymbolMatch match;
+	ASSERT_TRUE(VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(both.data()), both.size(), 0x14, match));
+	EXPECT_EQ(match.Name, "full_name");
+}
+
+TEST(CallStack, TruncatedOrDamagedImagesFindNothing)
+{
+	const std::string image = VYXFUZZ::makeSampleElfImage();
+	VXWIN::CSymbolMatch match;
+	EXPECT_FALSE(VXWIN::findImageSymbol(nullptr, 0, 0x1000, match));
+	// The section headers come last: every cut loses them.
+	for (size_t size = 0; size < image.size(); ++size)
+		EXPECT_FALSE(VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(image.data()), size, 0x1000, match)) << size;
+
+	Elf64_Ehdr header;
+	std::memcpy(&header, image.data(), sizeof(header));
+	const size_t symtab = size_t(header.e_shoff + sizeof(Elf64_Shdr));
+	const size_t strtab = size_t(header.e_shoff + 2 * sizeof(Elf64_Shdr));
+	const size_t firstSymbol = size_t(sizeof(Elf64_Ehdr) + sizeof(Elf64_Sym));
+	auto put64 = [](std::string& s, size_t at, uint64_t v) { std::memcpy(&s[at], &v, 8); };
+	auto put32 = [](std::string& s, size_t at, uint32_t v) { std::memcpy(&s[at], &v, 4); };
+	struct
+	{
+		const char* What;
+		std::function<void(std::string&)> Damage;
+	} cases[] = {
+	    {"magic", [](std::string& s) { s[1] = 'X'; }},
+	    {"32-bit class", [](std::string& s) { s[EI_CLASS] = ELFCLASS32; }},
+	    {"section table offset", [&](std::string& s) { put64(s, offsetof(Elf64_Ehdr, e_shoff), ~0ull - 8); }},
+	    {"section count", [&](std::string& s) { s[offsetof(Elf64_Ehdr, e_shnum)] = char(200); }},
+	    {"section entry size", [&](std::string& s) { s[offsetof(Elf64_Ehdr, e_shentsize)] = 32; }},
+	    {"table offset", [&](std::string& s) { put64(s, symtab + offsetof(Elf64_Shdr, sh_offset), ~0ull - 100); }},
+	    {"table size", [&](std::string& s) { put64(s, symtab + offsetof(Elf64_Shdr, sh_size), 1ull << 40); }},
+	    {"table entry size", [&](std::string& s) { put64(s, symtab + offsetof(Elf64_Shdr, sh_entsize), 0); }},
+	    {"string table link", [&](std::string& s) { put32(s, symtab + offsetof(Elf64_Shdr, sh_link), 99); }},
+	    {"string table size", [&](std::string& s) { put64(s, strtab + offsetof(Elf64_Shdr, sh_size), 1ull << 40); }},
+	    {"name offset", [&](std::string& s) { put32(s, firstSymbol + offsetof(Elf64_Sym, st_name), 1u << 30); }},
+	    {"unended names",
+	     [&](std::string& s) {
+		     // The table ends inside the first name.
+		     put64(s, strtab + offsetof(Elf64_Shdr, sh_size), 5);
+	     }},
+	};
+	for (const auto& c : cases)
+	{
+		std::string damaged = image;
+		c.Damage(damaged);
+		EXPECT_FALSE(VXWIN::findImageSymbol(reinterpret_cast<const uint8_t*>(damaged.data()), damaged.size(), 0x1000, match))
+		    << c.What;
+	}
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +38,12 @@ struct MutexFixture : testing::Test
 		setMutexWaitLimitMs(10000);
 	}
 };
+
+// A name of this process only, so that test programs running side by side do not meet.
+std::string uniqueName(const char* base)
+{
+	return std::string(base) + "-" + std::to_string(getpid());
+}
 
 std::mutex SleepsLock;
 std::vector<uint32> Sleeps;
@@ -196,16 +206,18 @@ TEST_F(MutexFixture, ReleaseByANonOwnerIsReported)
 
 TEST_F(MutexFixture, NamedMutexesShareOneMutexByName)
 {
+	const std::string name = uniqueName("vyx-test");
 	CNamedMutex a, b, c;
 	EXPECT_EQ(a.handle(), nullptr);
-	ASSERT_TRUE(a.createByName("vyx-test"));
-	ASSERT_TRUE(b.createByName("vyx-test"));
-	ASSERT_TRUE(c.createByName("other"));
-	EXPECT_EQ(a.handle(), b.handle());
-	EXPECT_NE(a.handle(), c.handle());
+	ASSERT_TRUE(a.createByName(name.c_str()));
+	ASSERT_TRUE(b.createByName(name.c_str()));
+	ASSERT_TRUE(c.createByName((name + "/other").c_str()));
+	EXPECT_NE(a.handle(), nullptr);
 	EXPECT_FALSE(CNamedMutex().createByName(nullptr));
+	EXPECT_FALSE(CNamedMutex().createByName(std::string(300, 'n').c_str()));
 
 	a.enter();
+	c.enter(); // another name, another mutex
 	std::atomic<bool> taken{false};
 	std::thread t([&] {
 		b.enter();
@@ -214,11 +226,90 @@ TEST_F(MutexFixture, NamedMutexesShareOneMutexByName)
 	});
 	sleepMs(20);
 	EXPECT_FALSE(taken);
+	a.enter(); // re-entrant for its owner, whatever the handle
+	b.leave();
+	sleepMs(20);
+	EXPECT_FALSE(taken);
 	a.leave();
 	t.join();
 	EXPECT_TRUE(taken);
+	c.leave();
 	a.destroy();
 	EXPECT_EQ(a.handle(), nullptr);
 	EXPECT_NE(b.handle(), nullptr);
+	// Destroyed by all its users, the name starts a fresh mutex.
+	b.destroy();
+	c.destroy();
+	ASSERT_TRUE(a.createByName(name.c_str()));
+	a.enter();
+	a.leave();
 	EXPECT_TRUE(Errors.Lines.empty());
+}
+
+TEST_F(MutexFixture, NamedMutexIsSharedWithAChildProcess)
+{
+	const std::string name = uniqueName("vyx-shared");
+	CNamedMutex mine;
+	ASSERT_TRUE(mine.createByName(name.c_str()));
+	int toParent[2];
+	ASSERT_EQ(pipe(toParent), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		// Its own object, opened by name: holds the mutex for 300 ms, then leaves.
+		close(toParent[0]);
+		CNamedMutex other;
+		if (!other.createByName(name.c_str()))
+			_exit(2);
+		other.enter();
+		char c = 'T';
+		if (write(toParent[1], &c, 1) != 1)
+			_exit(3);
+		usleep(300000);
+		other.leave();
+		other.destroy();
+		_exit(0);
+	}
+	close(toParent[1]);
+	char c = 0;
+	ASSERT_EQ(read(toParent[0], &c, 1), 1);
+	close(toParent[0]);
+	// The 100 ms limit passes while the child holds it: one report, then the wait goes on.
+	mine.enter();
+	EXPECT_EQ(Errors.texts(), std::vector<std::string>{"Dead lock in a mutex (or more that 10s for the critical section\n"});
+	int status = -1;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	mine.leave();
+}
+
+TEST_F(MutexFixture, NamedMutexLeftHeldByADeadProcessIsHandedOver)
+{
+	const std::string name = uniqueName("vyx-abandoned");
+	CNamedMutex mine;
+	ASSERT_TRUE(mine.createByName(name.c_str()));
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		CNamedMutex other;
+		if (!other.createByName(name.c_str()))
+			_exit(2);
+		other.enter();
+		_exit(0); // ends holding it
+	}
+	int status = -1;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	mine.enter();
+	EXPECT_EQ(Errors.texts(), std::vector<std::string>{"A thread forgot to release the mutex\n"});
+	mine.leave();
+	Errors.clear();
+	mine.enter();
+	mine.leave();
+	EXPECT_TRUE(Errors.Lines.empty());
+	// Its last living user gone, the name is removed.
+	mine.destroy();
+	EXPECT_FALSE(std::filesystem::exists("/dev/shm/vyx_mutex." + name));
 }

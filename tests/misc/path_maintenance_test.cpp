@@ -11,6 +11,7 @@
 #include "vyx/misc/big_file.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/progress_callback.h"
 #include "vyx/misc/xml_pack.h"
 
 using namespace VXMISC;
@@ -204,6 +205,38 @@ TEST(PathMaintenance, BigFileEntriesDiskOverrideCompressAndRemove)
 	EXPECT_EQ(allNames(c), (std::vector<std::string>{"note.txt", "plain.tga"}));
 	EXPECT_EQ(c.lookup("alias.dds", false, false), "");
 	EXPECT_EQ(c.lookup("note.txt"), "pm_tree/sub/note.txt");
+}
+
+TEST(PathMaintenance, BigFileEntriesGoInInTableOrderOneStepEach)
+{
+	VXTEST::ensureContext();
+	VXTEST::CBnpImage bnp;
+	bnp.addEntry("b.txt", "first b");
+	bnp.addEntry("A.txt", "a");
+	bnp.addEntry("b.txt", "second b");
+	fs::create_directories("pm_order");
+	bnp.write("pm_order/order.bnp");
+
+	class CValues : public IProgressCallback
+	{
+	public:
+		void progress(float value) override { Values.push_back(value); }
+		std::vector<float> Values;
+	} progress;
+	CFileContainer c;
+	VXTEST::CTextLogCapture log;
+	c.addSearchBigFile("pm_order/order.bnp", false, false, &progress);
+	// Every record of the table is a step, the repeated name too, and repeats stay silent.
+	ASSERT_EQ(progress.Values.size(), 3u);
+	EXPECT_FLOAT_EQ(progress.Values[0], 0.f);
+	EXPECT_FLOAT_EQ(progress.Values[1], 1.f / 3);
+	EXPECT_FLOAT_EQ(progress.Values[2], 2.f / 3);
+	EXPECT_FLOAT_EQ(progress.getCropedValue(1.f), 1.f);
+	EXPECT_FALSE(log.contains("already inserted"));
+	EXPECT_EQ(c.lookup("a.txt"), "order.bnp@a.txt");
+	EXPECT_EQ(readWhole(c.lookup("b.txt")), "first b");
+	c.removeBigFiles({"order.bnp"});
+	EXPECT_FALSE(CBigFile::getInstance().isArchiveAdded("order.bnp"));
 }
 
 TEST(PathMaintenance, BigFileRefusedAndUnknownWhenPacked)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "maths_test_stream.h"
 #include "test_support.h"
 #include "vyx/misc/aabbox.h"
@@ -79,6 +81,46 @@ TEST(Polygon, ClipByPlanes)
 		EXPECT_LE(std::fabs(v.x), 1.f + 1e-5f);
 		EXPECT_LE(std::fabs(v.y), 1.f + 1e-5f);
 	}
+}
+
+TEST(Polygon, ClipsOnSeveralThreadsAtOnce)
+{
+	// Each thread clips polygons of its own size, so that the scratch of one would be resized
+	// under another if they shared it.
+	CAABBox box;
+	box.setHalfSize(CVector(1, 1, 1));
+	CPlane planes[6];
+	box.makePlanes(planes);
+	auto ring = [](int n) {
+		CPolygon p;
+		for (int i = 0; i < n; ++i)
+		{
+			const float a = float(i) * 6.2831853f / float(n);
+			p.Vertices.push_back(CVector(3 * std::cos(a), 3 * std::sin(a), 0.25f));
+		}
+		return p;
+	};
+	std::vector<std::vector<CVector>> expected;
+	for (int t = 0; t < 6; ++t)
+	{
+		CPolygon p = ring(8 + 40 * t);
+		p.clip(planes, 6);
+		expected.push_back(p.Vertices);
+	}
+	std::vector<int> wrong(6, 0);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 6; ++t)
+		threads.emplace_back([&, t] {
+			for (int i = 0; i < 300; ++i)
+			{
+				CPolygon p = ring(8 + 40 * t);
+				p.clip(planes, 6);
+				wrong[t] += p.Vertices != expected[t];
+			}
+		});
+	for (std::thread& t : threads)
+		t.join();
+	EXPECT_EQ(wrong, std::vector<int>(6, 0));
 }
 
 TEST(Polygon, ClipOfANonConvexPolygonStaysInItsScratch)

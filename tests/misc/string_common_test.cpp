@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cmath>
 #include <map>
 #include <limits>
@@ -35,6 +36,48 @@ TEST(Formatting, ToStringAndFormatToBuffer)
 	EXPECT_EQ(formatToBuffer(buffer, 4, "%s", "abcd"), -1);
 	EXPECT_STREQ(buffer, "abc");
 	EXPECT_EQ(formatToBuffer(nullptr, 4, "x"), -1);
+}
+
+namespace
+{
+uint32 cutInto(char* buffer, uint32 size, bool* cut, const char* format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	uint32 n = formatAndCut(buffer, size, format, args, cut);
+	va_end(args);
+	return n;
+}
+} // namespace
+
+// Exceptions, fatal errors, log lines and toString all cut through this one routine.
+TEST(Formatting, OneCutRuleForEveryFixedBuffer)
+{
+	const struct
+	{
+		uint32 size;
+		const char* text;
+		uint32 kept;
+		bool cut;
+	} cases[] = {
+	    {4, "abc", 3, false}, {4, "abcd", 3, true}, {4, "", 0, false}, {1, "a", 0, true}, {8, "abcdef", 6, false},
+	};
+	for (const auto& c : cases)
+	{
+		char buffer[8];
+		bool cut = !c.cut;
+		EXPECT_EQ(cutInto(buffer, c.size, &cut, "%s", c.text), c.kept) << c.text;
+		EXPECT_EQ(cut, c.cut) << c.text;
+		EXPECT_EQ(std::string(buffer), std::string(c.text).substr(0, c.kept));
+	}
+	char buffer[4] = "xyz";
+	bool cut = true;
+	EXPECT_EQ(cutInto(buffer, 4, &cut, nullptr), 0u);
+	EXPECT_FALSE(cut);
+	EXPECT_STREQ(buffer, "");
+	// The kept length counts an embedded zero, as the runtime's does.
+	EXPECT_EQ(toString("a%cb", 0), std::string("a\0b", 3));
+	EXPECT_EQ(std::string(Exception("%s", std::string(3000, 'e').c_str()).what()), std::string(2047, 'e'));
 }
 
 TEST(Parsing, FromStringChecksThe32BitRange)

@@ -1,15 +1,26 @@
 // The main job on sample data. It grows with the engine: today it runs the base of the engine
 // over sample files it makes (a configuration file and an image), finds them through the
-// search paths, reads them back, and reports what it did.
+// search paths and reads them back; then it brings a real model into the host stand-in's scene,
+// builds the engine's geometry of each of its meshes, writes the geometries to a file, reads
+// them back and checks them; and it reports what it did.
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "host/interface.h"
+#include "host/node.h"
+#include "host/object.h"
+#include "host_import.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/rgba.h"
 
@@ -25,20 +36,147 @@ void writeText(const std::string& path, const std::string& text)
 	f.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(text.data())), uint32(text.size()));
 	f.close();
 }
+// The render normal of a face corner: the one of the vertex's smoothing group that the face is
+// in, else the face's own.
+Point3 cornerNormal(Mesh& mesh, int f, int c)
+{
+	const Face& face = mesh.faces[size_t(f)];
+	RVertex& rv = mesh.getRVert(int(face.v[c]));
+	const DWORD_t count = rv.rFlags & 0xff;
+	if (count == 1 && (rv.rn.getSmGroup() & face.getSmGroup()))
+		return rv.rn.normal;
+	for (RNormal& n : rv.ern)
+		if (n.getSmGroup() & face.getSmGroup())
+			return n.normal;
+	return mesh.FaceNormal(f, true);
+}
+
+// Engine build record of one host triangle mesh: positions in object space, render normals,
+// the first texture-coordinate channel when there is one.
+VX3D::CMesh::CMeshBuild buildRecordOf(Mesh& mesh, VXMISC::uint32& numMaterials)
+{
+	using VX3D::CMesh;
+	using VX3D::CVertexBuffer;
+	CMesh::CMeshBuild build;
+	build.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+	for (const Point3& p : mesh.verts)
+		build.Vertices.push_back(CVector(p.x, p.y, p.z));
+	const bool uv = mesh.mapSupport(1) && mesh.Map(1).tf.size() == mesh.faces.size();
+	numMaterials = 1;
+	mesh.buildRenderNormals();
+	for (int f = 0; f < mesh.getNumFaces(); ++f)
+	{
+		CMesh::CFace face;
+		face.MaterialId = sint32(mesh.faces[size_t(f)].getMatID());
+		numMaterials = std::max(numMaterials, uint32(face.MaterialId) + 1);
+		for (int c = 0; c < 3; ++c)
+		{
+			CMesh::CCorner& corner = face.Corner[c];
+			corner.Vertex = sint32(mesh.faces[size_t(f)].v[c]);
+			const Point3 n = cornerNormal(mesh, f, c);
+			corner.Normal = CVector(n.x, n.y, n.z);
+			if (uv)
+			{
+				const UVVert& t = mesh.Map(1).tv[mesh.Map(1).tf[size_t(f)].t[c]];
+				corner.TexCoords[0].U = t.x;
+				corner.TexCoords[0].V = t.y;
+			}
+		}
+		build.Faces.push_back(face);
+	}
+	return build;
+}
+
+void collectMeshes(INode* node, std::vector<std::pair<std::string, Mesh*>>& meshes)
+{
+	if (auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef()))
+		if (tri->mesh.getNumFaces() > 0)
+			meshes.emplace_back(node->GetName(), &tri->mesh);
+	for (int i = 0; i < node->NumberOfChildren(); ++i)
+		collectMeshes(node->GetChildNode(i), meshes);
+}
+
+// A real model through the host stand-in, then the engine's geometry build and file format.
+bool modelToGeometries(const std::string& model, const std::string& outDir)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	if (!ImportModel(ip, model, &error))
+		throw Exception("cannot import " + model + ": " + error);
+	std::vector<std::pair<std::string, Mesh*>> meshes;
+	collectMeshes(ip->GetRootNode(), meshes);
+	std::printf("vyx_demo: imported %s: %zu meshes\n", model.c_str(), meshes.size());
+
+	std::vector<VX3D::CMeshGeom> built(meshes.size());
+	size_t faces = 0;
+	for (size_t i = 0; i < meshes.size(); ++i)
+	{
+		uint32 numMaterials = 1;
+		VX3D::CMesh::CMeshBuild record = buildRecordOf(*meshes[i].second, numMaterials);
+		faces += record.Faces.size();
+		built[i].build(record, numMaterials);
+	}
+
+	const std::string path = outDir + "/model.geoms";
+	{
+		COFile f;
+		if (!f.open(path, false, false, true))
+			throw Exception("cannot write " + path);
+		uint32 count = uint32(built.size());
+		f.serial(count);
+		for (VX3D::CMeshGeom& g : built)
+			g.serial(f);
+		f.close();
+	}
+	CIFile in;
+	if (!in.open(path))
+		throw Exception("cannot open " + path);
+	uint32 count = 0;
+	in.serial(count);
+	bool same = count == built.size();
+	size_t vertices = 0, passes = 0;
+	for (size_t i = 0; same && i < built.size(); ++i)
+	{
+		VX3D::CMeshGeom back;
+		back.serial(in);
+		std::vector<CVector> v0, v1;
+		std::vector<uint32> t0, t1;
+		same = built[i].retrieveVertices(v0) && back.retrieveVertices(v1) && v0 == v1 &&
+			   built[i].retrieveTriangles(t0) && back.retrieveTriangles(t1) && t0 == t1;
+		vertices += v1.size();
+		for (uint mb = 0; mb < back.getNbMatrixBlock(); ++mb)
+			passes += back.getNbRdrPass(mb);
+		const CVector lo = back.getBoundingBox().getMin(), hi = back.getBoundingBox().getMax();
+		std::printf("vyx_demo:   %-24s %6zu vertices, %6zu triangles, box (%s %s %s) to (%s %s %s)\n",
+					meshes[i].first.c_str(), v1.size(), t1.size() / 3, formatReal("%g", lo.x).c_str(),
+					formatReal("%g", lo.y).c_str(), formatReal("%g", lo.z).c_str(), formatReal("%g", hi.x).c_str(),
+					formatReal("%g", hi.y).c_str(), formatReal("%g", hi.z).c_str());
+	}
+	std::printf("vyx_demo: built %zu faces into %zu vertices and %zu render passes, wrote %s (%u bytes), "
+				"read it back: %s\n",
+				faces, vertices, passes, path.c_str(), uint32(CFile::getFileSize(path)),
+				same ? "identical" : "DIFFERENT");
+	ip->ResetScene();
+	return same;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-	std::string dataDir = "tests/data", outDir = ".";
+	std::string dataDir = "tests/data", outDir = ".", model;
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
 			dataDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
 			outDir = argv[++i];
+		else if (!std::strcmp(argv[i], "--model") && i + 1 < argc)
+			model = argv[++i];
 		else
 		{
-			std::fprintf(stderr, "usage: vyx_demo [--data DIR] [--out DIR]\n");
+			std::fprintf(stderr, "usage: vyx_demo [--data DIR] [--out DIR] [--model FILE]\n");
 			return 1;
 		}
 	}
@@ -87,8 +225,11 @@ int main(int argc, char** argv)
 					std::memcmp(&back.getPixels()[0], &pixels[0], 64 * 32 * 4) == 0;
 		std::printf("vyx_demo: wrote a 64x32 image, looked up \"gradient.tga\" as %s, read it back at %u bits: %s\n",
 					found.c_str(), depth, same ? "identical" : "DIFFERENT");
-		std::printf("vyx_demo: no exporter or viewer is built yet, so no host scene was exported or shown\n");
-		return same ? 0 : 1;
+		bool geometries = true;
+		if (!model.empty())
+			geometries = modelToGeometries(model, outDir);
+		std::printf("vyx_demo: no exporter or viewer is built yet, so no .shape was exported or shown\n");
+		return same && geometries ? 0 : 1;
 	}
 	catch (const Exception& e)
 	{

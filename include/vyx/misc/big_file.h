@@ -44,6 +44,19 @@ public:
 		bool KeepOpen = false;
 	};
 
+	// A record of an archive's table: its name as stored, its size and offset.
+	struct CTableRecord
+	{
+		std::string Name;
+		uint32 Size;
+		uint32 Offset;
+	};
+
+	// Reads the table of an open archive, in table order, checking every count, name and extent
+	// against the file. False, with a warning naming the path, when it is damaged; the records
+	// read before the damage are kept.
+	static bool readTable(FILE* file, const std::string& path, std::vector<CTableRecord>& records);
+
 	// Registers an archive under its lower-cased file name. A damaged table is refused with a
 	// warning; a failed add registers nothing.
 	bool add(const std::string& path, uint32 flags);
@@ -76,7 +89,7 @@ private:
 
 	THandleTable& threadHandles();
 	FILE*& threadHandle(uint32 slot);
-	bool readTable(FILE* file, CArchive& archive);
+	static bool readArchiveTable(FILE* file, CArchive& archive);
 	bool lookup(const std::string& name, CArchive*& archive, CArchiveEntry*& entry);
 	const CArchiveEntry* findEntry(const CArchive& archive, const std::string& lowerName) const;
 

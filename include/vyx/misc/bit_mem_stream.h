@@ -42,8 +42,8 @@ class CBitMemStream : public CMemStream
 {
 public:
 	explicit CBitMemStream(bool inputStream = false, uint32 defaultCapacity = 32);
-	CBitMemStream(const CBitMemStream& other);
-	CBitMemStream& operator=(const CBitMemStream& other);
+	CBitMemStream(const CBitMemStream& other) = default;
+	CBitMemStream& operator=(const CBitMemStream& other) = default;
 	virtual ~CBitMemStream();
 
 	void swap(CBitMemStream& other);

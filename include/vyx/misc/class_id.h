@@ -1,13 +1,9 @@
 // Class identifiers: 64-bit constants naming a class by number. Two families: scene-model classes
-// (created by identifier through a model registry) and input-event kinds (dispatched by identifier
-// by the event server). Never written to files.
+// (created by identifier through a model registry, model_registry.h) and input-event kinds
+// (dispatched by identifier by the event server). Never written to files.
 #ifndef VX_CLASS_ID_H
 #define VX_CLASS_ID_H
 
-#include <cstddef>
-#include <map>
-
-#include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VXMISC
@@ -53,73 +49,6 @@ inline constexpr CClassId OtherEventIds[7] = {
 	CClassId(0x552255fe, 0x75a2373f), CClassId(0x49b5af8f, 0x7f52cd26), CClassId(0x7da66b0a, 0x1ef74519),
 	CClassId(0xb5cb1333, 0xd092e63a), CClassId(0x55a94cb3, 0x3e641517), CClassId(0x01751559, 0x25b52b3c),
 	CClassId(0x261f1ede, 0x1b0a6c3a),
-};
-
-// A registry of model classes keyed by class identifier alone: each entry holds the class's
-// identifier, its registered base and a creation function. One instance per library (the scene's
-// model registry is CModelRegistry<CTransform>::instance()). The bases are kept, never walked.
-template <class TModel>
-class CModelRegistry
-{
-public:
-	typedef TModel* (*TCreator)();
-
-	struct CEntry
-	{
-		CClassId Id;
-		CClassId BaseId;
-		TCreator Creator = nullptr;
-	};
-
-	// The library's registry, empty at load.
-	static CModelRegistry& instance()
-	{
-		static CModelRegistry registry;
-		return registry;
-	}
-
-	// Enters the class, replacing any entry of the same identifier. A null identifier or a
-	// missing creator is refused after the assertion.
-	void registerModel(const CClassId& idModel, const CClassId& idModelBase, TCreator creator)
-	{
-		vxassert(idModel!=CClassId::Null);
-		vxassert(creator);
-		if (idModel == CClassId::Null || !creator)
-			return;
-		_Entries[idModel] = CEntry{idModel, idModelBase, creator};
-	}
-
-	// A new model of the registered class, or null (with a stop report when the identifier was
-	// never registered).
-	TModel* createModel(const CClassId& idModel) const
-	{
-		vxassert(idModel!=CClassId::Null);
-		if (idModel == CClassId::Null)
-			return nullptr;
-		auto it = _Entries.find(idModel);
-		if (it == _Entries.end())
-		{
-			vxstop;
-			return nullptr;
-		}
-		return it->second.Creator();
-	}
-
-	const CEntry* find(const CClassId& idModel) const
-	{
-		auto it = _Entries.find(idModel);
-		return it == _Entries.end() ? nullptr : &it->second;
-	}
-
-	std::size_t size() const { return _Entries.size(); }
-	void clear() { _Entries.clear(); }
-
-	// Entries in identifier order.
-	typename std::map<CClassId, CEntry>::const_iterator begin() const { return _Entries.begin(); }
-	typename std::map<CClassId, CEntry>::const_iterator end() const { return _Entries.end(); }
-
-private:
-	std::map<CClassId, CEntry> _Entries;
 };
 
 } // namespace VXMISC

@@ -43,6 +43,16 @@ uint32 nextPowerOf2(uint32 v);
 uint32 ceilLog2(uint32 v);
 bool isPowerOf2(sint32 v);
 
+// Little-endian fields of file data, whatever the host's byte order.
+inline uint16 readLE16(const uint8* p)
+{
+	return uint16(uint32(p[0]) | (uint32(p[1]) << 8));
+}
+inline uint32 readLE32(const uint8* p)
+{
+	return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+}
+
 template <class T>
 inline T maxof(const T& a, const T& b)
 {

@@ -60,9 +60,10 @@ std::string getLogDirectory();
 
 void fatalError(const char* format, ...) VX_PRINTF(1, 2);
 
-void logAssertFailure(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText);
-bool getAssertBreak(bool& ignoreFlag);
-bool assertFailed(bool& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText);
+// ignoreFlag: the site's own flag, read and set from any thread.
+void logAssertFailure(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText);
+bool getAssertBreak(std::atomic<bool>& ignoreFlag);
+bool assertFailed(std::atomic<bool>& ignoreFlag, sint32 line, const char* file, const char* function, const char* expressionText);
 void setAssertsEnabled(bool enabled);
 
 typedef std::string (*TCrashCallback)();
@@ -118,7 +119,7 @@ public:
 #define vxassert(exp)                                                                                                \
 	do                                                                                                               \
 	{                                                                                                                \
-		static bool vxIgnoreSite = false;                                                                            \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                \
 		if (!vxIgnoreSite && !(exp))                                                                                 \
 		{                                                                                                            \
 			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #exp))                           \
@@ -129,7 +130,7 @@ public:
 #define vxassertmsg(exp, str)                                                                                        \
 	do                                                                                                               \
 	{                                                                                                                \
-		static bool vxIgnoreSite = false;                                                                            \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                \
 		if (!vxIgnoreSite && !(exp))                                                                                 \
 		{                                                                                                            \
 			VXMISC::logAssertFailure(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #exp);                           \
@@ -142,7 +143,7 @@ public:
 #define vxstop                                                                                                       \
 	do                                                                                                               \
 	{                                                                                                                \
-		static bool vxIgnoreSite = false;                                                                            \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                \
 		if (!vxIgnoreSite)                                                                                           \
 		{                                                                                                            \
 			if (VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, nullptr))                        \
@@ -153,7 +154,7 @@ public:
 #define vxstopmsg(str)                                                                                               \
 	do                                                                                                               \
 	{                                                                                                                \
-		static bool vxIgnoreSite = false;                                                                            \
+		static std::atomic<bool> vxIgnoreSite{false};                                                                \
 		if (!vxIgnoreSite)                                                                                           \
 		{                                                                                                            \
 			VXMISC::logAssertFailure(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, nullptr);                        \

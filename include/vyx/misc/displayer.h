@@ -3,6 +3,7 @@
 #define VX_DISPLAYER_H
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "vyx/misc/log.h"
@@ -34,6 +35,22 @@ public:
 
 protected:
 	virtual void doDisplay(const CDisplayRecord& record, const char* message) = 0;
+
+	// The header elements a displayer may show.
+	enum THeaderElement
+	{
+		HeaderDate,
+		HeaderKind,
+		HeaderThread,
+		HeaderProcess,
+		HeaderFile,
+		HeaderLine,
+		HeaderFunction
+	};
+	// The elements the record has, in the order given, separated by one space: the thread id in
+	// threadFormat, the source file by its name alone. Empty when the record has none of them.
+	static std::string headerText(const CDisplayRecord& record, std::initializer_list<THeaderElement> elements,
+	                              const char* threadFormat = "%5x");
 
 	std::string _Name;
 	CFairMutex _Mutex;

@@ -143,6 +143,8 @@ private:
 	bool has3x3() const { return (StateBits & (StateRotation | StateScaleUniform | StateScaleAny)) != 0; }
 	void copyFrom(const CMatrix& m);
 	void testTranslation();
+	// The rotation by a about one axis: columns ca and cb turn, ca towards cb.
+	void rotateAxis(float a, int ca, int cb);
 	bool invertRotFast(CMatrix& ret) const;
 	bool invertRotGeneral(CMatrix& ret) const;
 	bool invertFull(CMatrix& ret) const;

@@ -58,9 +58,10 @@ private:
 	pthread_mutex_t* _Mutex;
 };
 
-struct CNamedMutexEntry;
+struct CNamedMutexShared;
 
-// A mutex found by name: objects created with one name share one mutex.
+// A mutex found by name: objects created with one name, in any process of the user, share one
+// robust mutex, waited for with the time limit.
 class CNamedMutex
 {
 public:
@@ -73,11 +74,13 @@ public:
 	void destroy();
 	void enter();
 	void leave();
-	// The system mutex behind the name (null before createByName).
+	// This object's handle of the mutex behind the name (null before createByName).
 	pthread_mutex_t* handle() const;
 
 private:
-	CNamedMutexEntry* _Handle = nullptr;
+	CNamedMutexShared* _Shared = nullptr;
+	int _File = -1;
+	std::string _ObjectName;
 };
 
 // One word taken by atomic exchange, with a sleeping back-off. Not re-entrant.

@@ -39,6 +39,10 @@ double scanDouble(const char* text, const char** end = nullptr);
 // strtof: the same rounded once to a float.
 float scanFloat(const char* text, const char** end = nullptr);
 
+// The start of a number as the C library reads one: past the leading blanks (space, tab, line
+// feed, vertical tab, form feed, carriage return) and one sign; negative tells which sign it was.
+const char* skipBlanksAndSign(const char* text, bool& negative);
+
 } // namespace VXMISC
 
 #endif

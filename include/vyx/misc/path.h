@@ -132,7 +132,6 @@ public:
 	const CPackedLocation* MCfind(const std::string& key) const;
 
 private:
-	std::string placeOf(const CPackedLocation& location);
 	// The three listings in the packed form: by extension, name part or location part.
 	enum TListKind
 	{
@@ -145,8 +144,9 @@ private:
 
 	// The location string of a place: its directory, archive@ or pack@@ part.
 	static std::string locationOf(const std::string& place);
-	// The place of an entry.
-	std::string placeOf(const CFileLocation& location);
+	// The place of an entry, in either form.
+	template <class TLocation>
+	std::string placeOf(const TLocation& location);
 	// Interns a location and an extension; false when an id field cannot hold them.
 	bool internIds(const std::string& location, const std::string& extension, uint32& pathId, uint32& extId,
 				   const char* context);

@@ -34,6 +34,20 @@ private:
 	std::vector<std::pair<float, float>> _CropedValues;
 };
 
+// One step of a long operation: shows where the step starts, then narrows the callback's range to
+// the step until the scope ends. Nothing happens without a callback.
+class CProgressStep
+{
+public:
+	CProgressStep(IProgressCallback* progress, float begin, float end);
+	~CProgressStep();
+	CProgressStep(const CProgressStep&) = delete;
+	CProgressStep& operator=(const CProgressStep&) = delete;
+
+private:
+	IProgressCallback* _Progress;
+};
+
 } // namespace VXMISC
 
 #endif

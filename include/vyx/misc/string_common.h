@@ -3,6 +3,7 @@
 #ifndef VX_STRING_COMMON_H
 #define VX_STRING_COMMON_H
 
+#include <cstdarg>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,12 @@ std::string toString(bool value);
 
 // Formats into the caller's buffer, always terminated; -1 when the text was cut.
 sint32 formatToBuffer(char* buffer, uint32 size, const char* format, ...) VX_PRINTF(3, 4);
+
+// The one fixed-buffer formatter under all the above: printf-style into size bytes, keeping at most
+// size - 1 characters and always the terminator. A null format or a formatting error gives the
+// empty text. Returns the number of characters kept; cut, when given, tells whether any were lost.
+uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args, bool* cut = nullptr)
+    VX_PRINTF(3, 0);
 
 // Decimal text to a 32-bit number: leading blanks and '+' accepted, trailing text ignored;
 // false (and 0) when there is no digit or the value is out of range (and for uint32 when the
@@ -49,6 +56,31 @@ std::string printableFromBytes(const std::vector<uint8>& bytes, bool limited);
 // The non-empty pieces of the text between occurrences of the separator (pieces is cleared).
 void splitStringNonEmpty(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
 void splitStringNonEmpty(const ucstring& text, const ucstring& separator, std::vector<ucstring>& pieces);
+
+// How readWord cuts a text into words. Outside quotes, a blank (space, tab, line feed, carriage
+// return) ends a word.
+struct CWordRules
+{
+	// Double quotes group blanks into one word.
+	bool Quotes;
+	// A quote anywhere opens or closes quoting and the word runs on to a blank; otherwise only the
+	// word's first character opens quoting and the closing quote ends the word.
+	bool QuotesWithinWord;
+	// An unknown or cut escape and a missing closing quote are errors; otherwise such a backslash
+	// is an ordinary character and an open quote runs to the end of the text.
+	bool Strict;
+	// Ends a word outside quotes without being taken; 0 for none.
+	char Separator;
+	// The characters a backslash escapes outside and inside quotes; 'n' gives a line feed.
+	const char* PlainEscapes;
+	const char* QuotedEscapes;
+};
+
+bool isWordBlank(char c);
+
+// Reads the word that starts at text[pos] (not a blank) and leaves pos after it. False, with the
+// message in error, when strict rules are broken.
+bool readWord(const std::string& text, size_t& pos, const CWordRules& rules, std::string& word, std::string& error);
 
 // '*' any run, '?' one character; case-sensitive.
 bool matchWildcard(const char* text, const char* pattern);

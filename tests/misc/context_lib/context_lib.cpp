@@ -32,6 +32,13 @@ VX_EXPORT void ctxlibInit(IVyxContext* shared)
 		new CLibraryContext(*shared);
 }
 
+// Drops the library's context, taking its commands out of the shared registry.
+VX_EXPORT void ctxlibRelease()
+{
+	if (IVyxContext::isContextInitialised())
+		delete &IVyxContext::getInstance();
+}
+
 VX_EXPORT bool ctxlibHasContext()
 {
 	return IVyxContext::isContextInitialised();

@@ -1,5 +1,5 @@
 // The sound console commands, over whatever audio mixer is installed.
-#include "vyx/misc/sound_info.h"
+#include "vyx/sound/sound_info.h"
 
 #include <atomic>
 
