@@ -472,7 +472,10 @@ void CTransform::update()
 	else if (_FreezeHRCState == FreezeHRCStateReady)
 	{
 		// Out of the hierarchy and the update list; the lighting now finds it in its static grids.
+		// The parent is kept for unfreezing.
+		CTransform* keptParent = _HrcParentUnfreeze;
 		hrcUnlink();
+		_HrcParentUnfreeze = keptParent;
 		unlinkFromUpdateList();
 		if (getStateFlag(IsFinalLightable) && _OwnerScene)
 		{
