@@ -43,17 +43,23 @@ void INode::AttachChild(INode* child, int keepTM)
 		child->SetNodeTM(0, world);
 }
 
-// The node's transform is kept in world space, as the host hands it out.
-Matrix3 INode::GetNodeTM(TimeValue, Interval* valid)
+Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 {
 	if (valid)
 		*valid = FOREVER;
-	return _TM;
+	return _Parent ? _Local * _Parent->GetNodeTM(t, valid) : _Local;
 }
 
-void INode::SetNodeTM(TimeValue, const Matrix3& tm)
+void INode::SetNodeTM(TimeValue t, const Matrix3& tm)
 {
-	_TM = tm;
+	_Local = _Parent ? tm * Inverse(_Parent->GetNodeTM(t)) : tm;
+}
+
+ScaleValue INode::GetObjOffsetScale()
+{
+	AffineParts parts;
+	decomp_affine(_Offset, &parts);
+	return ScaleValue(parts.k * parts.f, parts.u);
 }
 
 Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid)
