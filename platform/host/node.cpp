@@ -8,6 +8,8 @@ INode::~INode()
 {
 	_Children.clear();
 	delete _Object;
+	if (_TMControl)
+		_TMControl->DeleteThis();
 }
 
 INode* INode::GetChildNode(int i)
@@ -45,9 +47,34 @@ void INode::AttachChild(INode* child, int keepTM)
 
 Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 {
+	Interval iv = FOREVER;
+	Matrix3 parent;
+	if (_Parent)
+		parent = _Parent->GetNodeTM(t, &iv);
+	Matrix3 tm = _Local;
+	if (_TMControl)
+	{
+		DWORD_t drop = _TMControl->GetInheritanceFlags();
+		for (int axis = 0; axis < 3; ++axis)
+			if (drop & (INHERIT_SCL_X << axis))
+				parent.SetRow(axis, parent.GetRow(axis).Normalize());
+		tm = parent;
+		_TMControl->GetValue(t, &tm, iv, CTRL_RELATIVE);
+	}
+	else
+		tm = _Local * parent;
 	if (valid)
-		*valid = FOREVER;
-	return _Parent ? _Local * _Parent->GetNodeTM(t, valid) : _Local;
+		*valid = iv;
+	return tm;
+}
+
+void INode::SetTMController(Control* c)
+{
+	if (c == _TMControl)
+		return;
+	if (_TMControl)
+		_TMControl->DeleteThis();
+	_TMControl = c;
 }
 
 void INode::SetNodeTM(TimeValue t, const Matrix3& tm)

@@ -12,6 +12,7 @@
 #define VXHOST_API __attribute__((visibility("default")))
 
 using TimeValue = int;
+using DWORD_t = unsigned int;
 using ULONG = unsigned long;
 using SClass_ID = ULONG;
 using BOOL = int;

@@ -31,6 +31,10 @@ public:
 	// transform and keeps it by changing the local one.
 	Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr);
 	void SetNodeTM(TimeValue t, const Matrix3& tm);
+	// A transform controller gives the local transform at t instead; its inheritance flags drop
+	// the parent's scale on their axes. Owned by the node.
+	Control* GetTMController() { return _TMControl; }
+	void SetTMController(Control* c);
 	Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr);
 	Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
 	Matrix3 GetObjTMBeforeWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
@@ -71,6 +75,7 @@ private:
 	INode* _Parent = nullptr;
 	std::vector<std::unique_ptr<INode>> _Children;
 	Matrix3 _Local, _Offset;
+	Control* _TMControl = nullptr;
 	Object* _Object = nullptr;
 	ObjectState _State;
 	Mtl* _Mtl = nullptr;
