@@ -3,6 +3,7 @@
 #define VX_TEST_CMB_GRID_H
 
 #include <functional>
+#include <ostream>
 
 #include "vyx/pacs/collision_mesh_build.h"
 
@@ -53,6 +54,15 @@ inline void hideEdgesAtY(VXPACS::CCollisionMeshBuild& b, float y, VXMISC::sint32
 			if (b.Vertices[f.V[(k + 1) % 3]].y == y && b.Vertices[f.V[(k + 2) % 3]].y == y)
 				f.Visibility[k] = false;
 	}
+}
+
+// The triangles as OBJ text ("v x y z" lines, then "f a b c" with 1-based indices).
+inline void writeCmbObj(const VXPACS::CCollisionMeshBuild& b, std::ostream& out)
+{
+	for (const VXMISC::CVector& v : b.Vertices)
+		out << "v " << v.x << ' ' << v.y << ' ' << v.z << '\n';
+	for (const VXPACS::CCollisionFace& f : b.Faces)
+		out << "f " << f.V[0] + 1 << ' ' << f.V[1] + 1 << ' ' << f.V[2] + 1 << '\n';
 }
 
 } // namespace VXTEST
