@@ -10,18 +10,21 @@
 namespace VYXFUZZ
 {
 
+// Registers a class unless the registry holds that name already.
+inline void addClassOnce(const char* name, VXMISC::CClassRegistry::TCreateFunction creator, const char* type)
+{
+	if (VXMISC::IClassable* existing = VXMISC::CClassRegistry::create(name))
+	{
+		delete existing;
+		return;
+	}
+	VXMISC::CClassRegistry::registerClass(name, creator, type);
+}
+
 // Registers the track classes that the registry does not hold yet.
 inline void ensureTrackClasses()
 {
-	using VXMISC::CClassRegistry;
-	auto add = [](const char* name, CClassRegistry::TCreateFunction creator, const char* type) {
-		if (VXMISC::IClassable* existing = CClassRegistry::create(name))
-		{
-			delete existing;
-			return;
-		}
-		CClassRegistry::registerClass(name, creator, type);
-	};
+	auto add = addClassOnce;
 #define VYXFUZZ_TRACK(_class_) add(#_class_, VX3D::_class_::creator, typeid(VX3D::_class_).name())
 	VYXFUZZ_TRACK(CTrackKeyFramerTCBFloat);
 	VYXFUZZ_TRACK(CTrackKeyFramerTCBVector);

@@ -408,6 +408,11 @@ IMeshVertexProgram* readVertexProgram(IStream& f)
 }
 } // namespace
 
+IMeshVertexProgram* readMeshVertexProgram(IStream& f)
+{
+	return readVertexProgram(f);
+}
+
 void CMeshGeom::serial(IStream& f)
 {
 	if (!f.isReading())

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "test_support.h"
+#include "vyx/3d/animation_set.h"
 #include "vyx/3d/channel_mixer.h"
 #include "vyx/3d/transformable.h"
 
@@ -175,9 +176,11 @@ TEST(Animatable, TouchMarksFathersUpToTheFirstAlreadyMarked)
 TEST(Animatable, AddValueRegistersThroughTheMixer)
 {
 	CTestTransformable t;
+	CAnimationSet animationSet;
 	CChannelMixer mixer;
+	mixer.setAnimationSet(&animationSet);
 	t.registerToChannelMixer(&mixer, "bone.");
-	// The mixer has no animation set, so no channel of that name.
+	// The animation set has no channel of that name.
 	EXPECT_EQ(t.LastChannel, -1);
 
 	VXTEST::CAssertCounter asserts;

@@ -43,6 +43,19 @@ TEST(RGBA, ChannelArithmetic)
 	EXPECT_EQ(bytes[2], 1);
 }
 
+// The mean rounds down on every channel, alpha too, without wrapping at 8 bits; the result may
+// be written over one of the sources.
+TEST(RGBA, AverageRoundsDown)
+{
+	CRGBA c(1, 2, 3, 4);
+	c.average(CRGBA(255, 0, 10, 255), CRGBA(254, 255, 11, 0));
+	EXPECT_EQ(c, CRGBA(254, 127, 10, 127));
+	c.average(c, CRGBA(0, 1, 255, 255));
+	EXPECT_EQ(c, CRGBA(127, 64, 132, 191));
+	c.average(CRGBA::White, CRGBA::White);
+	EXPECT_EQ(c, CRGBA::White);
+}
+
 TEST(RGBA, ArrayOperationsAgreeOnBothPaths)
 {
 	// Strided sources (8-byte stride) and destinations (12-byte stride), dup 1, 3 and 4.

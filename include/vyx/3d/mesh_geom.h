@@ -47,6 +47,9 @@ struct CMeshBlockRenderContext
 	bool RenderThroughVBHeap = false;
 };
 
+// Reads the vertex program pointer of a geometry file; refuses an object of another class.
+IMeshVertexProgram* readMeshVertexProgram(VXMISC::IStream& f);
+
 class IMeshGeom : public VXMISC::IStreamable
 {
 public:

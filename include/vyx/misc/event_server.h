@@ -31,6 +31,7 @@ enum TKey : uint32
 	KeyShift = 16,
 	KeyControl = 17,
 	KeyMenu = 18,
+	KeyF12 = 123,
 	KeyLShift = 160,
 	KeyRShift = 161,
 	KeyLControl = 162,
@@ -58,6 +59,63 @@ class CEventSetFocus : public CInputEvent
 public:
 	explicit CEventSetFocus(bool gained) : CInputEvent(FocusEventId), Gained(gained) {}
 	bool Gained;
+};
+
+// The bits of a mouse event's button word: the buttons down and the modifiers held.
+enum TMouseButton : uint32
+{
+	noButton = 0,
+	leftButton = 1,
+	middleButton = 2,
+	rightButton = 4,
+	ctrlButton = 8,
+	shiftButton = 16,
+	altButton = 32,
+};
+
+// X and Y are fractions of the window (0 to 1) from its bottom left corner.
+class CEventMouse : public CInputEvent
+{
+public:
+	CEventMouse(CClassId classId, float x, float y, uint32 button) : CInputEvent(classId), X(x), Y(y), Button(button) {}
+	float X;
+	float Y;
+	uint32 Button;
+};
+
+class CEventMouseMove : public CEventMouse
+{
+public:
+	CEventMouseMove(float x, float y, uint32 button) : CEventMouse(MouseMoveEventId, x, y, button) {}
+};
+
+class CEventMouseDown : public CEventMouse
+{
+public:
+	CEventMouseDown(float x, float y, uint32 button) : CEventMouse(MouseDownEventId, x, y, button) {}
+};
+
+class CEventMouseUp : public CEventMouse
+{
+public:
+	CEventMouseUp(float x, float y, uint32 button) : CEventMouse(MouseUpEventId, x, y, button) {}
+};
+
+// Direction is true when the wheel turned forward (away from the user).
+class CEventMouseWheel : public CEventMouse
+{
+public:
+	CEventMouseWheel(float x, float y, uint32 button, bool direction)
+	    : CEventMouse(MouseWheelEventId, x, y, button), Direction(direction)
+	{
+	}
+	bool Direction;
+};
+
+class CEventCloseWindow : public CInputEvent
+{
+public:
+	CEventCloseWindow() : CInputEvent(CloseWindowEventId) {}
 };
 
 class IEventSource

@@ -71,6 +71,14 @@ public:
 		B = uint8((c.B * f) >> 8);
 		A = uint8((c.A * f) >> 8);
 	}
+	// (c0 + c1) >> 1 per channel, alpha included: the mean rounds down.
+	void average(CRGBA c0, CRGBA c1)
+	{
+		R = uint8((uint(c0.R) + uint(c1.R)) >> 1);
+		G = uint8((uint(c0.G) + uint(c1.G)) >> 1);
+		B = uint8((uint(c0.B) + uint(c1.B)) >> 1);
+		A = uint8((uint(c0.A) + uint(c1.A)) >> 1);
+	}
 	void add(const CRGBA& c0, const CRGBA& c1)
 	{
 		R = addSat(c0.R, c1.R);

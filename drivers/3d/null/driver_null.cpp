@@ -1,0 +1,1475 @@
+#include "driver_null.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "vyx/3d/texture_cube.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
+
+namespace VX3D
+{
+
+using namespace VXMISC;
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+CVBDrvInfosNull::CVBDrvInfosNull(CDriverNull* drv, ItVBDrvInfoPtrList it, CVertexBuffer* vb)
+    : IVBDrvInfos(drv, it, vb), Owner(drv)
+{
+	Memory.resize(size_t(vb->getVertexSize()) * vb->getCapacity());
+}
+
+uint8* CVBDrvInfosNull::lock(uint /* begin */, uint end, bool /* readOnly */)
+{
+	// The buffer may lock past its resident size once its vertex count grew within its capacity.
+	if (Memory.size() < end)
+		Memory.resize(end);
+	++Locks;
+	return Memory.data();
+}
+
+void CVBDrvInfosNull::unlock(uint, uint)
+{
+	++Unlocks;
+}
+
+CIBDrvInfosNull::CIBDrvInfosNull(CDriverNull* drv, ItIBDrvInfoPtrList it, CIndexBuffer* ib)
+    : IIBDrvInfos(drv, it, ib), Owner(drv), IndexBytes(ib->getIndexNumBytes())
+{
+	Memory.resize(size_t(IndexBytes) * ib->getCapacity());
+}
+
+void* CIBDrvInfosNull::lock(uint /* first */, uint last, bool /* readOnly */)
+{
+	if (Memory.size() < size_t(last) * IndexBytes)
+		Memory.resize(size_t(last) * IndexBytes);
+	++Locks;
+	return Memory.data();
+}
+
+void CIBDrvInfosNull::unlock(uint, uint)
+{
+	++Unlocks;
+}
+
+bool CIBDrvInfosNull::index(uint32 n, uint32& value) const
+{
+	if ((uint64(n) + 1) * IndexBytes > Memory.size())
+		return false;
+	if (IndexBytes == 2)
+	{
+		uint16 v;
+		std::memcpy(&v, Memory.data() + size_t(n) * 2, 2);
+		value = v;
+	}
+	else
+		std::memcpy(&value, Memory.data() + size_t(n) * 4, 4);
+	return true;
+}
+
+uint32 CTextureDrvInfosNull::getTextureMemoryUsed() const
+{
+	uint64 sum = 0;
+	for (uint32 bytes : UploadedBytes)
+		sum += bytes;
+	return uint32(std::min<uint64>(sum, 0xFFFFFFFFu));
+}
+
+bool CTextureDrvInfosNull::complete() const
+{
+	for (size_t i = 0; i < LevelBytes.size(); ++i)
+		if (UploadedBytes[i] < LevelBytes[i])
+			return false;
+	return true;
+}
+
+void CMaterialSnapshot::take(const CMaterial& mat)
+{
+	Shader = mat.getShader();
+	Flags = mat.getFlags();
+	SrcBlend = mat.getSrcBlend();
+	DstBlend = mat.getDstBlend();
+	ZFunc = mat.getZFunc();
+	ZBias = mat.getZBias();
+	Color = mat.getColor();
+	AlphaTestThreshold = mat.getAlphaTestThreshold();
+	for (uint8 stage = 0; stage < IDRV_MAT_MAXTEXTURES; ++stage)
+	{
+		Textures[stage] = mat.getTexture(stage);
+		TexEnvModes[stage] = mat.getTexEnvMode(stage);
+	}
+}
+
+CMaterialDrvInfosNull::CMaterialDrvInfosNull(CDriverNull* drv, ItMatDrvInfoPtrList it)
+    : IMaterialDrvInfos(drv, it), Owner(drv)
+{
+}
+
+CProgramDrvInfosNull::CProgramDrvInfosNull(CDriverNull* drv, ItGPUPrgDrvInfoPtrList it, IProgram::CSource* source)
+    : IProgramDrvInfos(drv, it), Owner(drv), Source(source)
+{
+}
+
+uint32 CProgramDrvInfosNull::getUniformIndex(const char* name) const
+{
+	if (!name || !Source)
+		return ~0u;
+	auto found = Source->ParamIndices.find(name);
+	return found == Source->ParamIndices.end() ? ~0u : found->second;
+}
+
+void COcclusionQueryNull::begin()
+{
+	Running = true;
+	_State = NotAvailable;
+	_Samples = 0;
+}
+
+void COcclusionQueryNull::end()
+{
+	Running = false;
+	_State = ScriptedState;
+	_Samples = ScriptedSamples;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life and display
+
+const char* const CDriverNull::DrawKindNames[DrawKindCount] = {
+    "renderLines",     "renderTriangles",    "renderSimpleTriangles",
+    "renderRawPoints", "renderRawTriangles", "renderRawQuads",
+};
+
+CDriverNull::CDriverNull() = default;
+
+CDriverNull::~CDriverNull()
+{
+	for (COcclusionQueryNull* query : _Queries)
+		delete query;
+}
+
+void CDriverNull::clearLogs()
+{
+	_CallLog.clear();
+	_Draws.clear();
+	_Uploads.clear();
+}
+
+bool CDriverNull::init(uintptr_t windowIcon, emptyProc /* exitFunc */)
+{
+	note("init");
+	if (!Results.Init)
+		return false;
+	_InitIcon = uint32(windowIcon);
+	return true;
+}
+
+bool CDriverNull::release()
+{
+	note("release");
+	_Active = false;
+	_CurrentVB = nullptr;
+	_CurrentIB = nullptr;
+	_ActiveVertexProgram = nullptr;
+	_UsedTextures.clear();
+	return IDriver::release();
+}
+
+bool CDriverNull::activate()
+{
+	note("activate");
+	if (!Results.Activate)
+		return false;
+	_Active = true;
+	return true;
+}
+
+void CDriverNull::forbidVertexPrograms()
+{
+	note("forbidVertexPrograms");
+	Caps.VertexProgram = false;
+}
+
+void CDriverNull::forbidPixelPrograms()
+{
+	note("forbidPixelPrograms");
+}
+
+void CDriverNull::forbidFastVertexMemory()
+{
+	note("forbidFastVertexMemory");
+}
+
+void CDriverNull::forbidTextureShaders()
+{
+	note("forbidTextureShaders");
+}
+
+void CDriverNull::resizeFrame(uint32 width, uint32 height)
+{
+	_Frame.assign(size_t(width) * height * 4, 0);
+	for (size_t i = 0; i < _Frame.size(); i += 4)
+	{
+		_Frame[i] = _ClearColor.R;
+		_Frame[i + 1] = _ClearColor.G;
+		_Frame[i + 2] = _ClearColor.B;
+		_Frame[i + 3] = _ClearColor.A;
+	}
+	_Depth.assign(size_t(width) * height, _ClearDepth);
+}
+
+bool CDriverNull::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bool /* resizeable */)
+{
+	note(toString("setDisplay %ux%u", uint32(mode.Width), uint32(mode.Height)));
+	if (!Results.SetDisplay)
+		return false;
+	// The handle is only kept: no window is made.
+	_Window = wnd;
+	_Mode = mode;
+	_Shown = show && !mode.OffScreen;
+	resizeFrame(mode.Width, mode.Height);
+	return true;
+}
+
+bool CDriverNull::setMode(const CDisplayMode& mode)
+{
+	note(toString("setMode %ux%u", uint32(mode.Width), uint32(mode.Height)));
+	_Mode = mode;
+	resizeFrame(mode.Width, mode.Height);
+	return true;
+}
+
+bool CDriverNull::getModes(std::vector<CDisplayMode>& modes)
+{
+	modes = {CDisplayMode(640, 480, 32, false), CDisplayMode(800, 600, 32, false), CDisplayMode(1024, 768, 32, false)};
+	return true;
+}
+
+void CDriverNull::setWindowStyle(uint32 style)
+{
+	note(toString("setWindowStyle %u", style));
+}
+
+void CDriverNull::setWindowIcon(uint32 iconId)
+{
+	note(toString("setWindowIcon %u", iconId));
+}
+
+void CDriverNull::setWindowPos(sint32 x, sint32 y)
+{
+	note(toString("setWindowPos %d %d", x, y));
+	_WindowX = x;
+	_WindowY = y;
+}
+
+void CDriverNull::showWindow(bool show)
+{
+	note(show ? "showWindow 1" : "showWindow 0");
+	_Shown = show;
+}
+
+bool CDriverNull::getCurrentScreenMode(CDisplayMode& mode)
+{
+	mode = _Mode;
+	return true;
+}
+
+void CDriverNull::beginDialogMode()
+{
+	note("beginDialogMode");
+}
+
+void CDriverNull::endDialogMode()
+{
+	note("endDialogMode");
+}
+
+void CDriverNull::setCursorMode(uint32 mode)
+{
+	note(toString("setCursorMode %u", mode));
+}
+
+namespace
+{
+// No window, so no message is ever handled.
+intptr_t nullWindowProc(vxWindow, uint32, uintptr_t, intptr_t)
+{
+	return 0;
+}
+} // namespace
+
+TWindowProc CDriverNull::getWindowProcedure()
+{
+	return &nullWindowProc;
+}
+
+void CDriverNull::setMaxAnisotropy(uint32 level)
+{
+	note(toString("setMaxAnisotropy %u", level));
+}
+
+void CDriverNull::setFramePacing(uint32 frames)
+{
+	note(toString("setFramePacing %u", frames));
+}
+
+void CDriverNull::getWindowSize(uint32& width, uint32& height)
+{
+	width = _Mode.Width;
+	height = _Mode.Height;
+}
+
+void CDriverNull::getWindowPos(uint32& x, uint32& y)
+{
+	x = uint32(_WindowX);
+	y = uint32(_WindowY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame buffer
+
+bool CDriverNull::clearRGBABuffer(CRGBA col)
+{
+	note(toString("clearRGBABuffer %u %u %u %u", uint32(col.R), uint32(col.G), uint32(col.B), uint32(col.A)));
+	const uint8 channels[4] = {col.R, col.G, col.B, col.A};
+	for (uint32 c = 0; c < 4; ++c)
+	{
+		if (!_ColorMask[c])
+			continue;
+		for (size_t i = c; i < _Frame.size(); i += 4)
+			_Frame[i] = channels[c];
+	}
+	_ClearColor = col;
+	return true;
+}
+
+bool CDriverNull::clearZBuffer(float zval)
+{
+	note("clearZBuffer");
+	_ClearDepth = zval;
+	std::fill(_Depth.begin(), _Depth.end(), zval);
+	return true;
+}
+
+bool CDriverNull::clearStencilBuffer(float stencilval)
+{
+	note("clearStencilBuffer");
+	_ClearStencil = stencilval;
+	return true;
+}
+
+void CDriverNull::setColorMask(bool red, bool green, bool blue, bool alpha)
+{
+	note(toString("setColorMask %d %d %d %d", red, green, blue, alpha));
+	_ColorMask[0] = red;
+	_ColorMask[1] = green;
+	_ColorMask[2] = blue;
+	_ColorMask[3] = alpha;
+}
+
+bool CDriverNull::getBuffer(CBitmap& bitmap)
+{
+	bitmap.resize(sint32(_Mode.Width), sint32(_Mode.Height), CBitmap::RGBA);
+	if (_Frame.empty())
+		return false;
+	std::memcpy(bitmap.getPixels(0).getPtr(), _Frame.data(), _Frame.size());
+	return true;
+}
+
+void CDriverNull::getZBuffer(std::vector<float>& zbuffer)
+{
+	zbuffer = _Depth;
+}
+
+namespace
+{
+// The rectangle cut to a frame of the size given (empty when outside).
+CIntRect clipToFrame(const CIntRect& rect, uint32 width, uint32 height)
+{
+	sint64 x0 = std::clamp<sint64>(rect.X, 0, width);
+	sint64 y0 = std::clamp<sint64>(rect.Y, 0, height);
+	sint64 x1 = std::clamp<sint64>(sint64(rect.X) + std::max<sint64>(rect.Width, 0), 0, width);
+	sint64 y1 = std::clamp<sint64>(sint64(rect.Y) + std::max<sint64>(rect.Height, 0), 0, height);
+	return CIntRect(sint32(x0), sint32(y0), sint32(x1 - x0), sint32(y1 - y0));
+}
+} // namespace
+
+void CDriverNull::getBufferPart(CBitmap& bitmap, CIntRect& rect)
+{
+	rect = clipToFrame(rect, _Mode.Width, _Mode.Height);
+	bitmap.resize(rect.Width, rect.Height, CBitmap::RGBA);
+	uint8* dest = bitmap.getPixels(0).getPtr();
+	for (sint32 y = 0; y < rect.Height; ++y)
+		std::memcpy(dest + size_t(y) * rect.Width * 4, _Frame.data() + (size_t(rect.Y + y) * _Mode.Width + rect.X) * 4,
+		            size_t(rect.Width) * 4);
+}
+
+void CDriverNull::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
+{
+	rect = clipToFrame(rect, _Mode.Width, _Mode.Height);
+	depths.clear();
+	for (sint32 y = 0; y < rect.Height; ++y)
+		for (sint32 x = 0; x < rect.Width; ++x)
+			depths.push_back(_Depth[size_t(rect.Y + y) * _Mode.Width + rect.X + x]);
+}
+
+bool CDriverNull::fillBuffer(CBitmap& bitmap)
+{
+	note("fillBuffer");
+	if (bitmap.getPixelFormat() != CBitmap::RGBA || bitmap.getWidth() != _Mode.Width ||
+	    bitmap.getHeight() != _Mode.Height || _Frame.empty())
+		return false;
+	std::memcpy(_Frame.data(), bitmap.getPixels(0).getPtr(), _Frame.size());
+	return true;
+}
+
+void CDriverNull::setDepthRange(float znear, float zfar)
+{
+	note("setDepthRange");
+	_DepthNear = znear;
+	_DepthFar = zfar;
+}
+
+void CDriverNull::getDepthRange(float& znear, float& zfar) const
+{
+	znear = _DepthNear;
+	zfar = _DepthFar;
+}
+
+bool CDriverNull::swapBuffers()
+{
+	note("swapBuffers");
+	++_FrameCount;
+	_UsedTextures.clear();
+	return true;
+}
+
+void CDriverNull::setSwapInterval(uint32 interval)
+{
+	note(toString("setSwapInterval %u", interval));
+	_SwapInterval = interval;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures
+
+size_t CDriverNull::textureRecordCount()
+{
+	_SyncTexDrvInfos.enter();
+	size_t n = _TexDrvInfos.size();
+	_SyncTexDrvInfos.leave();
+	return n;
+}
+
+CTextureDrvInfosNull* CDriverNull::recordOf(const ITexture& tex) const
+{
+	CTextureDrvShare* share = tex.TextureDrvShare.get();
+	if (!share)
+		return nullptr;
+	auto* record = dynamic_cast<CTextureDrvInfosNull*>(share->DrvTexture.getPtr());
+	return record && record->Owner == this ? record : nullptr;
+}
+
+bool CDriverNull::isTexturePresent(ITexture& tex)
+{
+	// Asked by loader threads: only the share map is read, under its lock.
+	if (!tex.supportSharing())
+		return false;
+	std::string key = getTextureShareName(tex);
+	_SyncTexDrvInfos.enter();
+	bool present = _TexDrvInfos.count(key) != 0;
+	_SyncTexDrvInfos.leave();
+	return present;
+}
+
+namespace
+{
+// Bits per pixel on the card for an upload format (Auto: the bitmap's own format).
+uint32 uploadBits(const ITexture& tex)
+{
+	static const uint32 Bits[ITexture::UploadFormatCount] = {0, 32, 16, 16, 24, 16, 4, 4, 8, 8, 8, 8, 16, 16};
+	ITexture::TUploadFormat format = tex.getUploadFormat();
+	if (format == ITexture::Auto || uint32(format) >= ITexture::UploadFormatCount)
+	{
+		uint32 pf = uint32(tex.getPixelFormat());
+		return pf < CBitmap::ModeCount && CBitmap::bitPerPixels[pf] ? CBitmap::bitPerPixels[pf] : 32;
+	}
+	return Bits[format];
+}
+
+uint32 levelCount(uint32 width, uint32 height)
+{
+	uint32 levels = 1;
+	while ((width >> levels) || (height >> levels))
+		++levels;
+	return levels;
+}
+
+uint32 rectBytes(sint64 width, sint64 height, uint32 bits)
+{
+	return uint32(std::min<uint64>((uint64(width) * uint64(height) * bits + 7) / 8, 0xFFFFFFFFu));
+}
+
+ITexture& faceTexture(ITexture& tex, uint32 face)
+{
+	if (tex.isTextureCube())
+		if (ITexture* t = static_cast<CTextureCube&>(tex).getTexture(CTextureCube::TFace(face)))
+			return *t;
+	return tex;
+}
+} // namespace
+
+void CDriverNull::sizeRecord(CTextureDrvInfosNull& record, ITexture& tex)
+{
+	record.Faces = tex.isTextureCube() ? 6 : 1;
+	ITexture& first = faceTexture(tex, 0);
+	record.Width = first.getWidth();
+	record.Height = first.getHeight();
+	record.BitsPerPixel = uploadBits(first);
+	record.Levels = tex.mipMapOn() ? levelCount(record.Width, record.Height) : 1;
+	record.LevelBytes.assign(size_t(record.Faces) * record.Levels, 0);
+	record.UploadedBytes.assign(record.LevelBytes.size(), 0);
+	for (uint32 face = 0; face < record.Faces; ++face)
+		for (uint32 level = 0; level < record.Levels; ++level)
+			record.LevelBytes[record.levelIndex(face, level)] = rectBytes(
+			    std::max(record.Width >> level, 1u), std::max(record.Height >> level, 1u), record.BitsPerPixel);
+}
+
+void CDriverNull::uploadWhole(CTextureDrvInfosNull& record, ITexture& tex)
+{
+	sizeRecord(record, tex);
+	for (uint32 face = 0; face < record.Faces; ++face)
+		for (uint32 level = 0; level < record.Levels; ++level)
+		{
+			uint32 i = record.levelIndex(face, level);
+			record.UploadedBytes[i] = record.LevelBytes[i];
+			CUploadRecord up;
+			up.Texture = &tex;
+			up.Rect = CIntRect(0, 0, sint32(std::max(record.Width >> level, 1u)),
+			                   sint32(std::max(record.Height >> level, 1u)));
+			up.Level = level;
+			up.Face = face;
+			up.Bytes = record.LevelBytes[i];
+			_Uploads.push_back(up);
+		}
+}
+
+bool CDriverNull::uploadPart(ITexture& tex, const CIntRect& rect, uint32 level, uint32 face)
+{
+	CTextureDrvInfosNull* record = recordOf(tex);
+	if (!record)
+	{
+		vxwarning("Null driver: upload into a texture that is not set up");
+		return false;
+	}
+	if (level >= record->Levels || face >= record->Faces)
+	{
+		vxwarning("Null driver: upload into level %u face %u of a texture of %u levels and %u faces", level, face,
+		          record->Levels, record->Faces);
+		return false;
+	}
+	uint32 width = std::max(record->Width >> level, 1u);
+	uint32 height = std::max(record->Height >> level, 1u);
+	CIntRect cut = clipToFrame(rect, width, height);
+	if (cut.Width != rect.Width || cut.Height != rect.Height)
+	{
+		vxwarning("Null driver: upload rectangle outside the level");
+		return false;
+	}
+	uint32 i = record->levelIndex(face, level);
+	uint32 bytes = rectBytes(cut.Width, cut.Height, record->BitsPerPixel);
+	record->UploadedBytes[i] =
+	    uint32(std::min<uint64>(uint64(record->UploadedBytes[i]) + bytes, record->LevelBytes[i]));
+	CUploadRecord up;
+	up.Texture = &tex;
+	up.Rect = cut;
+	up.Level = level;
+	up.Face = face;
+	up.Bytes = bytes;
+	_Uploads.push_back(up);
+	return true;
+}
+
+bool CDriverNull::setupTextureRecord(ITexture& tex, bool upload, bool& allUploaded)
+{
+	CTextureDrvInfosNull* record = recordOf(tex);
+	// made: a new copy to fill; joined: a copy of the same key is already there.
+	bool made = false;
+	bool joined = false;
+	if (!record)
+	{
+		// A share of another driver, or one whose copy is gone, is replaced.
+		if (tex.TextureDrvShare.get())
+			tex.releaseDriverSetup();
+		_TexDrvShares.push_front(nullptr);
+		CTextureDrvShare* share = new CTextureDrvShare(this, _TexDrvShares.begin(), &tex);
+		_TexDrvShares.front() = share;
+		tex.TextureDrvShare = share;
+		if (tex.supportSharing())
+		{
+			std::string key = getTextureShareName(tex);
+			note("setupTexture " + key);
+			_SyncTexDrvInfos.enter();
+			ItTexDrvInfoPtrMap it = _TexDrvInfos.find(key);
+			if (it == _TexDrvInfos.end())
+			{
+				it = _TexDrvInfos.emplace(key, nullptr).first;
+				it->second = record = new CTextureDrvInfosNull(this, this, it, _NextTextureHandle++);
+				made = true;
+			}
+			else
+			{
+				record = static_cast<CTextureDrvInfosNull*>(it->second);
+				joined = true;
+			}
+			share->DrvTexture = it->second;
+			_SyncTexDrvInfos.leave();
+		}
+		else
+		{
+			note("setupTexture (not shared)");
+			// Out of the share map: the record has no driver link to undo.
+			record = new CTextureDrvInfosNull(this, nullptr, _TexDrvInfos.end(), _NextTextureHandle++);
+			share->DrvTexture = record;
+			made = true;
+		}
+	}
+
+	if (joined)
+		tex.clearTouched();
+	else if (made || tex.touched())
+	{
+		if (!tex.getRenderTarget())
+			tex.generate();
+		bool sameSize = record->Width == tex.getWidth() && record->Height == tex.getHeight();
+		if (!made && !tex.isAllInvalidated() && sameSize)
+		{
+			if (upload)
+				for (const CIntRect& rect : tex.getListInvalidRect())
+					uploadPart(tex, rect, 0, 0);
+		}
+		else if (upload)
+			uploadWhole(*record, tex);
+		else
+			sizeRecord(*record, tex);
+		tex.clearTouched();
+		if (upload && tex.getReleasable() && !tex.getRenderTarget())
+			tex.release();
+	}
+	if (tex.filterOrWrapModeTouched())
+	{
+		note("textureSampling");
+		tex.clearFilterOrWrapModeTouched();
+	}
+	allUploaded = record->complete();
+	return true;
+}
+
+bool CDriverNull::setupTexture(ITexture& tex)
+{
+	bool allUploaded = false;
+	return setupTextureRecord(tex, true, allUploaded);
+}
+
+bool CDriverNull::setupTextureEx(ITexture& tex, bool bUpload, bool& bAllUploaded, bool bMustRecreateSharedTexture)
+{
+	// A touched texture gets a copy of its own instead of changing the shared one.
+	if (bMustRecreateSharedTexture && tex.touched() && tex.TextureDrvShare.get())
+		tex.releaseDriverSetup();
+	return setupTextureRecord(tex, bUpload, bAllUploaded);
+}
+
+bool CDriverNull::uploadTexture(ITexture& tex, CIntRect& rect, uint8 nNumMipMap)
+{
+	note(toString("uploadTexture %d %d %d %d level %u", rect.X, rect.Y, rect.Width, rect.Height, uint32(nNumMipMap)));
+	return uploadPart(tex, rect, nNumMipMap, 0);
+}
+
+bool CDriverNull::uploadTextureCube(ITexture& tex, CIntRect& rect, uint8 nNumMipMap, uint8 nNumFace)
+{
+	note(toString("uploadTextureCube %d %d %d %d level %u face %u", rect.X, rect.Y, rect.Width, rect.Height,
+	              uint32(nNumMipMap), uint32(nNumFace)));
+	if (!tex.isTextureCube())
+	{
+		vxwarning("Null driver: cube upload into a texture that is not a cube");
+		return false;
+	}
+	return uploadPart(tex, rect, nNumMipMap, nNumFace);
+}
+
+void CDriverNull::forceCompressedUpload(bool force)
+{
+	note(force ? "forceCompressedUpload 1" : "forceCompressedUpload 0");
+}
+
+void CDriverNull::setTextureAnisotropy(sint32 level)
+{
+	note(toString("setTextureAnisotropy %d", level));
+}
+
+void CDriverNull::setTextureSizeDivisor(uint32 divisor)
+{
+	note(toString("setTextureSizeDivisor %u", divisor));
+}
+
+void CDriverNull::getTextureUnitCounts(uint32& textureUnits, uint32& blurStages) const
+{
+	textureUnits = Caps.TextureUnits;
+	blurStages = Caps.BlurStages;
+}
+
+bool CDriverNull::usesTexelCoordinates(ITexture* /* tex */)
+{
+	return Caps.TexelCoordinates;
+}
+
+bool CDriverNull::stretchRect(ITexture*, const CIntRect&, ITexture*, const CIntRect&)
+{
+	note("stretchRect");
+	return Caps.StretchRect;
+}
+
+void CDriverNull::swapTextureHandle(ITexture& tex0, ITexture& tex1)
+{
+	note("swapTextureHandle");
+	setupTexture(tex0);
+	setupTexture(tex1);
+	CTextureDrvShare* a = tex0.TextureDrvShare.get();
+	CTextureDrvShare* b = tex1.TextureDrvShare.get();
+	if (a && b)
+		std::swap(a->DrvTexture, b->DrvTexture);
+}
+
+uint32 CDriverNull::getTextureHandle(const ITexture& tex)
+{
+	CTextureDrvInfosNull* record = recordOf(tex);
+	return record ? record->Handle : 0;
+}
+
+uint32 CDriverNull::profileAllocatedTextureMemory()
+{
+	std::set<const ITextureDrvInfos*> counted;
+	uint64 sum = 0;
+	for (CTextureDrvShare* share : _TexDrvShares)
+		if (ITextureDrvInfos* record = share->DrvTexture.getPtr())
+			if (counted.insert(record).second)
+				sum += record->getTextureMemoryUsed();
+	return uint32(std::min<uint64>(sum, 0xFFFFFFFFu));
+}
+
+void CDriverNull::enableUsedTextureMemorySum(bool enable)
+{
+	note(enable ? "enableUsedTextureMemorySum 1" : "enableUsedTextureMemorySum 0");
+	_UsedTextureMemorySum = enable;
+	_UsedTextures.clear();
+}
+
+uint32 CDriverNull::profileUsedTextureMemory() const
+{
+	uint64 sum = 0;
+	for (const ITextureDrvInfos* record : _UsedTextures)
+		sum += record->getTextureMemoryUsed();
+	return uint32(std::min<uint64>(sum, 0xFFFFFFFFu));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Materials
+
+CMaterialDrvInfosNull* CDriverNull::recordOf(const CMaterial& mat) const
+{
+	auto* record = dynamic_cast<CMaterialDrvInfosNull*>(mat._MatDrvInfo.get());
+	return record && record->Owner == this ? record : nullptr;
+}
+
+void CDriverNull::applyMaterial(CMaterial& mat)
+{
+	CMaterialDrvInfosNull* record = recordOf(mat);
+	if (!record)
+	{
+		if (IMaterialDrvInfos* other = mat._MatDrvInfo.get())
+			delete other;
+		_MatDrvInfos.push_front(nullptr);
+		record = new CMaterialDrvInfosNull(this, _MatDrvInfos.begin());
+		_MatDrvInfos.front() = record;
+		mat._MatDrvInfo = record;
+	}
+	for (uint8 stage = 0; stage < IDRV_MAT_MAXTEXTURES; ++stage)
+		if (ITexture* tex = mat.getTexture(stage))
+		{
+			setupTexture(*tex);
+			if (_UsedTextureMemorySum)
+				if (CTextureDrvShare* share = tex->TextureDrvShare.get())
+					if (share->DrvTexture.getPtr())
+						_UsedTextures.insert(share->DrvTexture.getPtr());
+		}
+	if (mat.getShader() == CMaterial::LightMap)
+		for (uint lm = 0; lm < mat.getNumLightMaps(); ++lm)
+			if (ITexture* tex = mat.getLightMap(lm))
+				setupTexture(*tex);
+	record->LastTouched = mat.getTouched();
+	record->Applied.take(mat);
+	++record->Setups;
+	mat.clearTouched(record->LastTouched);
+	_LastMaterial = record->Applied;
+	_HasMaterial = true;
+	++_MaterialSetups;
+}
+
+bool CDriverNull::setupMaterial(CMaterial& mat)
+{
+	note("setupMaterial");
+	applyMaterial(mat);
+	return true;
+}
+
+void CDriverNull::beginSkinBatch()
+{
+	note("beginSkinBatch");
+	_InSkinBatch = true;
+}
+
+void CDriverNull::endSkinBatch()
+{
+	note("endSkinBatch");
+	_InSkinBatch = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffers and draws
+
+CVBDrvInfosNull* CDriverNull::recordOf(const CVertexBuffer& vb) const
+{
+	auto* record = dynamic_cast<CVBDrvInfosNull*>(vb.DrvInfos.get());
+	return record && record->Owner == this ? record : nullptr;
+}
+
+CIBDrvInfosNull* CDriverNull::recordOf(const CIndexBuffer& ib) const
+{
+	auto* record = dynamic_cast<CIBDrvInfosNull*>(ib.DrvInfos.get());
+	return record && record->Owner == this ? record : nullptr;
+}
+
+namespace
+{
+// RAM for RAMPreferred; the other kinds live where the engine cannot read them back.
+CVertexBuffer::TLocation locationOf(CVertexBuffer::TPreferredMemory preferred)
+{
+	switch (preferred)
+	{
+		case CVertexBuffer::RAMPreferred:
+			return CVertexBuffer::RAMResident;
+		case CVertexBuffer::StaticPreferred:
+			return CVertexBuffer::VRAMResident;
+		default:
+			return CVertexBuffer::AGPResident;
+	}
+}
+} // namespace
+
+template <class TRecord, class TBuffer, class TList>
+bool CDriverNull::activeBuffer(TBuffer& buffer, TList& records, const char* kind)
+{
+	note(toString("active%sBuffer %s", kind, buffer.getName().c_str()));
+	if (buffer.isLocked())
+	{
+		vxwarning("Null driver: activating the locked buffer '%s'", buffer.getName().c_str());
+		return false;
+	}
+	if (!recordOf(buffer))
+	{
+		// A record of another driver holds the content: back to local memory first.
+		if (buffer.DrvInfos.get())
+			buffer.restoreLocalMemory();
+		records.push_front(nullptr);
+		TRecord* record = new TRecord(this, records.begin(), &buffer);
+		records.front() = record;
+		buffer.DrvInfos = record;
+		buffer.setLocation(locationOf(buffer.getPreferredMemory()));
+	}
+	else if (buffer.getLocation() == CVertexBuffer::NotResident)
+		buffer.setLocation(locationOf(buffer.getPreferredMemory()));
+	return true;
+}
+
+bool CDriverNull::activeVertexBuffer(CVertexBuffer& vb)
+{
+	if (!activeBuffer<CVBDrvInfosNull>(vb, _VBDrvInfos, "Vertex"))
+		return false;
+	_CurrentVB = &vb;
+	return true;
+}
+
+bool CDriverNull::activeIndexBuffer(CIndexBuffer& ib)
+{
+	if (!activeBuffer<CIBDrvInfosNull>(ib, _IBDrvInfos, "Index"))
+		return false;
+	_CurrentIB = &ib;
+	return true;
+}
+
+void CDriverNull::loseDevice()
+{
+	note("loseDevice");
+	++_ReservedCounter;
+	std::vector<CVertexBuffer*> vbs;
+	std::vector<CIndexBuffer*> ibs;
+	for (IVBDrvInfos* info : _VBDrvInfos)
+	{
+		auto* record = static_cast<CVBDrvInfosNull*>(info);
+		std::fill(record->Memory.begin(), record->Memory.end(), 0);
+		if (CVertexBuffer* vb = record->OwnerBuffer.get())
+			vbs.push_back(vb);
+	}
+	for (IIBDrvInfos* info : _IBDrvInfos)
+	{
+		auto* record = static_cast<CIBDrvInfosNull*>(info);
+		std::fill(record->Memory.begin(), record->Memory.end(), 0);
+		if (CIndexBuffer* ib = record->OwnerBuffer.get())
+			ibs.push_back(ib);
+	}
+	for (CVertexBuffer* vb : vbs)
+		vb->fillBuffer();
+	for (CIndexBuffer* ib : ibs)
+		ib->fillBuffer();
+}
+
+bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRecord& record)
+{
+	CVertexBuffer* vb = _CurrentVB.get();
+	CVBDrvInfosNull* vbRecord = vb ? recordOf(*vb) : nullptr;
+	if (!vbRecord || !vb->isResident())
+	{
+		vxwarning("Null driver: %s without an active vertex buffer", DrawKindNames[kind]);
+		return false;
+	}
+	uint64 vertexCount = vb->getNumVertices();
+	record.VertexBuffer = vb;
+	record.VertexSize = vb->getVertexSize();
+	size_t usedBytes = std::min<size_t>(size_t(vertexCount) * record.VertexSize, vbRecord->Memory.size());
+	record.Vertices.assign(vbRecord->Memory.begin(), vbRecord->Memory.begin() + usedBytes);
+
+	static const uint32 PerPrimitive[DrawKindCount] = {2, 3, 3, 1, 3, 4};
+	uint64 end = uint64(first) + uint64(count) * PerPrimitive[kind];
+	if (kind == DrawRawPoints || kind == DrawRawTriangles || kind == DrawRawQuads)
+	{
+		if (end > vertexCount)
+		{
+			vxwarning("Null driver: %s of vertices %u to %llu past the %llu vertices of '%s'", DrawKindNames[kind],
+			          first, (unsigned long long)end, (unsigned long long)vertexCount, vb->getName().c_str());
+			return false;
+		}
+		return true;
+	}
+
+	CIndexBuffer* ib = _CurrentIB.get();
+	CIBDrvInfosNull* ibRecord = ib ? recordOf(*ib) : nullptr;
+	if (!ibRecord || !ib->isResident())
+	{
+		vxwarning("Null driver: %s without an active index buffer", DrawKindNames[kind]);
+		return false;
+	}
+	record.IndexBuffer = ib;
+	if (end > ib->getNumIndexes())
+	{
+		vxwarning("Null driver: %s of indices %u to %llu past the %u indices of '%s'", DrawKindNames[kind], first,
+		          (unsigned long long)end, ib->getNumIndexes(), ib->getName().c_str());
+		return false;
+	}
+	record.Indices.reserve(size_t(end - first));
+	for (uint64 n = first; n < end; ++n)
+	{
+		uint32 value = 0;
+		if (!ibRecord->index(uint32(n), value) || value >= vertexCount)
+		{
+			vxwarning("Null driver: %s: index %llu is %u, past the %llu vertices of '%s'", DrawKindNames[kind],
+			          (unsigned long long)n, value, (unsigned long long)vertexCount, vb->getName().c_str());
+			return false;
+		}
+		record.Indices.push_back(value);
+	}
+	return true;
+}
+
+bool CDriverNull::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 count)
+{
+	note(toString("%s %u %u", DrawKindNames[kind], first, count));
+	if (mat)
+		applyMaterial(*mat);
+	CDrawRecord record;
+	record.Kind = kind;
+	record.First = first;
+	record.Count = count;
+	if (!_HasMaterial)
+	{
+		vxwarning("Null driver: %s before any material was set up", DrawKindNames[kind]);
+		++_RangeErrors;
+		return false;
+	}
+	record.Material = _LastMaterial;
+	if (!checkRange(kind, first, count, record))
+	{
+		note(toString("rangeError %s %u %u", DrawKindNames[kind], first, count));
+		++_RangeErrors;
+		return false;
+	}
+	switch (kind)
+	{
+		case DrawLines:
+			_Primitives.NLines += count;
+			break;
+		case DrawRawPoints:
+			_Primitives.NPoints += count;
+			break;
+		case DrawRawQuads:
+			_Primitives.NQuads += count;
+			break;
+		default:
+			_Primitives.NTriangles += count;
+			break;
+	}
+	_Draws.push_back(std::move(record));
+	return true;
+}
+
+bool CDriverNull::renderLines(CMaterial& mat, uint32 firstIndex, uint32 nlines)
+{
+	return draw(DrawLines, &mat, firstIndex, nlines);
+}
+
+bool CDriverNull::renderTriangles(CMaterial& mat, uint32 firstIndex, uint32 ntris)
+{
+	return draw(DrawTriangles, &mat, firstIndex, ntris);
+}
+
+bool CDriverNull::renderSimpleTriangles(uint32 firstIndex, uint32 ntris)
+{
+	return draw(DrawSimpleTriangles, nullptr, firstIndex, ntris);
+}
+
+bool CDriverNull::renderRawPoints(CMaterial& mat, uint32 startVertex, uint32 numPoints)
+{
+	return draw(DrawRawPoints, &mat, startVertex, numPoints);
+}
+
+bool CDriverNull::renderRawTriangles(CMaterial& mat, uint32 startVertex, uint32 numTri)
+{
+	return draw(DrawRawTriangles, &mat, startVertex, numTri);
+}
+
+bool CDriverNull::renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQuads)
+{
+	return draw(DrawRawQuads, &mat, startVertex, numQuads);
+}
+
+void CDriverNull::setStageTexGenMode(uint32 stage, uint32 mode)
+{
+	note(toString("setStageTexGenMode %u %u", stage, mode));
+	if (stage < IDRV_MAT_MAXTEXTURES)
+		_TexGenModes[stage] = mode;
+}
+
+void CDriverNull::profileRenderedPrimitives(CPrimitiveProfile& pIn, CPrimitiveProfile& pOut)
+{
+	pIn = _Primitives;
+	pOut = _Primitives;
+}
+
+void CDriverNull::resetProfileCounters()
+{
+	note("resetProfileCounters");
+	_Primitives.reset();
+	_MaterialSetups = 0;
+	_RangeErrors = 0;
+}
+
+void CDriverNull::beginFrameProfile()
+{
+	note("beginFrameProfile");
+}
+
+void CDriverNull::endFrameProfile()
+{
+	note("endFrameProfile");
+}
+
+void CDriverNull::beginVertexLockProfile()
+{
+	note("beginVertexLockProfile");
+}
+
+void CDriverNull::endVertexLockProfile(std::vector<std::string>& result)
+{
+	result.clear();
+}
+
+void CDriverNull::profileVertexAllocation(std::vector<std::string>& result)
+{
+	result.clear();
+	for (IVBDrvInfos* info : _VBDrvInfos)
+	{
+		auto* record = static_cast<CVBDrvInfosNull*>(info);
+		CVertexBuffer* vb = record->OwnerBuffer.get();
+		result.push_back(toString("%s: %u bytes", vb ? vb->getName().c_str() : "", uint32(record->Memory.size())));
+	}
+}
+
+void CDriverNull::beginIndexLockProfile()
+{
+	note("beginIndexLockProfile");
+}
+
+void CDriverNull::endIndexLockProfile(std::vector<std::string>& result)
+{
+	result.clear();
+}
+
+void CDriverNull::profileIndexAllocation(std::vector<std::string>& result)
+{
+	result.clear();
+	for (IIBDrvInfos* info : _IBDrvInfos)
+	{
+		auto* record = static_cast<CIBDrvInfosNull*>(info);
+		CIndexBuffer* ib = record->OwnerBuffer.get();
+		result.push_back(toString("%s: %u bytes", ib ? ib->getName().c_str() : "", uint32(record->Memory.size())));
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transforms and state
+
+void CDriverNull::setFrustum(float left, float right, float bottom, float top, float znear, float zfar,
+                             bool perspective)
+{
+	note(toString("setFrustum %g %g %g %g %g %g %d", left, right, bottom, top, znear, zfar, perspective));
+	const float f[6] = {left, right, bottom, top, znear, zfar};
+	std::copy(f, f + 6, _Frustum);
+	_Perspective = perspective;
+	// The projection as a column-major matrix; a degenerate box keeps the identity.
+	float m[16] = {};
+	float w = right - left, h = top - bottom, d = zfar - znear;
+	if (w == 0 || h == 0 || d == 0)
+	{
+		_FrustumMatrix.identity();
+		return;
+	}
+	if (perspective)
+	{
+		m[0] = 2 * znear / w;
+		m[5] = 2 * znear / h;
+		m[8] = (right + left) / w;
+		m[9] = (top + bottom) / h;
+		m[10] = -(zfar + znear) / d;
+		m[11] = -1;
+		m[14] = -2 * zfar * znear / d;
+	}
+	else
+	{
+		m[0] = 2 / w;
+		m[5] = 2 / h;
+		m[10] = -2 / d;
+		m[12] = -(right + left) / w;
+		m[13] = -(top + bottom) / h;
+		m[14] = -(zfar + znear) / d;
+		m[15] = 1;
+	}
+	_FrustumMatrix.set(m);
+}
+
+void CDriverNull::getFrustum(float& left, float& right, float& bottom, float& top, float& znear, float& zfar,
+                             bool& perspective) const
+{
+	left = _Frustum[0];
+	right = _Frustum[1];
+	bottom = _Frustum[2];
+	top = _Frustum[3];
+	znear = _Frustum[4];
+	zfar = _Frustum[5];
+	perspective = _Perspective;
+}
+
+void CDriverNull::setFrustumMatrix(const CMatrix& frust)
+{
+	note("setFrustumMatrix");
+	_FrustumMatrix = frust;
+}
+
+void CDriverNull::setProjectionOffset(float offset)
+{
+	note(toString("setProjectionOffset %g", offset));
+}
+
+void CDriverNull::setupViewMatrix(const CMatrix& mtx)
+{
+	note("setupViewMatrix");
+	_ViewMatrix = mtx;
+}
+
+void CDriverNull::setupViewMatrixEx(const CMatrix& mtx, const CVector& cameraPos)
+{
+	note("setupViewMatrixEx");
+	_ViewMatrix = mtx;
+	_CameraPos = cameraPos;
+}
+
+void CDriverNull::setupModelMatrix(const CMatrix& mtx)
+{
+	note("setupModelMatrix");
+	_ModelMatrix = mtx;
+}
+
+void CDriverNull::enableNormalize(bool normalize)
+{
+	note(normalize ? "enableNormalize 1" : "enableNormalize 0");
+	_Normalize = normalize;
+}
+
+void CDriverNull::enableFog(bool enable)
+{
+	note(enable ? "enableFog 1" : "enableFog 0");
+	_FogActive = enable;
+}
+
+void CDriverNull::setupFog(float start, float end, CRGBA color)
+{
+	note(toString("setupFog %g %g", start, end));
+	_FogStart = start;
+	_FogEnd = end;
+	_FogColor = color;
+}
+
+void CDriverNull::setupViewport(const CViewport& viewport)
+{
+	note(toString("setupViewport %g %g %g %g", viewport.getX(), viewport.getY(), viewport.getWidth(),
+	              viewport.getHeight()));
+	_Viewport = viewport;
+}
+
+void CDriverNull::setupScissor(const CScissor& scissor)
+{
+	note(toString("setupScissor %g %g %g %g", scissor.X, scissor.Y, scissor.Width, scissor.Height));
+	_Scissor = scissor;
+}
+
+void CDriverNull::showCursor(bool show)
+{
+	note(show ? "showCursor 1" : "showCursor 0");
+}
+
+void CDriverNull::setMousePos(float x, float y)
+{
+	note(toString("setMousePos %g %g", x, y));
+}
+
+void CDriverNull::setCursorClip(bool horizontal, bool vertical)
+{
+	note(toString("setCursorClip %d %d", horizontal, vertical));
+}
+
+void CDriverNull::setCapture(bool capture)
+{
+	note(capture ? "setCapture 1" : "setCapture 0");
+}
+
+void CDriverNull::setCursorHidden(bool hidden)
+{
+	note(hidden ? "setCursorHidden 1" : "setCursorHidden 0");
+}
+
+void CDriverNull::setLowLatency(bool enable)
+{
+	note(enable ? "setLowLatency 1" : "setLowLatency 0");
+}
+
+void CDriverNull::setCursorHotSpot(uint32 x, uint32 y)
+{
+	note(toString("setCursorHotSpot %u %u", x, y));
+}
+
+void CDriverNull::setCursorShape(uint32 width, uint32 height, bool, uint32, uint32, bool)
+{
+	note(toString("setCursorShape %u %u", width, height));
+}
+
+void CDriverNull::setGamma(float gamma)
+{
+	note(toString("setGamma %g", gamma));
+}
+
+void CDriverNull::resetGamma()
+{
+	note("resetGamma");
+}
+
+bool CDriverNull::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width, uint32 height, uint32 mipmapLevel,
+                                  uint32 cubeFace)
+{
+	note(toString("setRenderTarget %s %u %u %u %u %u %u", tex ? "texture" : "frame", x, y, width, height, mipmapLevel,
+	              cubeFace));
+	if (tex)
+		setupTexture(*tex);
+	_RenderTarget = tex;
+	return true;
+}
+
+bool CDriverNull::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x,
+                                           uint32 y, uint32 width, uint32 height)
+{
+	note(toString("copyFrameBufferToTexture %u %u %u %u %u %u %u", level, offsetx, offsety, x, y, width, height));
+	return tex != nullptr;
+}
+
+void CDriverNull::setPolygonMode(TPolygonMode mode)
+{
+	note(toString("setPolygonMode %d", sint32(mode)));
+	IDriver::setPolygonMode(mode);
+}
+
+void CDriverNull::setLight(uint8 num, const CLight& light)
+{
+	note(toString("setLight %u", uint32(num)));
+	if (num >= MaxLights)
+	{
+		vxwarning("Null driver: light %u past the %u lights", uint32(num), MaxLights);
+		return;
+	}
+	_Lights[num] = light;
+}
+
+void CDriverNull::enableLight(uint8 num, bool enable)
+{
+	note(toString("enableLight %u %d", uint32(num), enable));
+	if (num >= MaxLights)
+	{
+		vxwarning("Null driver: light %u past the %u lights", uint32(num), MaxLights);
+		return;
+	}
+	_LightEnabled[num] = enable;
+}
+
+void CDriverNull::setAmbientColor(CRGBA color)
+{
+	note("setAmbientColor");
+	_AmbientColor = color;
+}
+
+bool CDriverNull::preparePerPixelLighting(CRGBA, CRGBA, float)
+{
+	note("preparePerPixelLighting");
+	return Caps.PerPixelLighting;
+}
+
+void CDriverNull::setAuxiliaryLight(bool enable, const CLight& light)
+{
+	note(enable ? "setAuxiliaryLight 1" : "setAuxiliaryLight 0");
+	_AuxiliaryLightEnabled = enable;
+	_AuxiliaryLight = light;
+}
+
+bool CDriverNull::supportPerPixelLighting(bool specular) const
+{
+	return specular ? Caps.PerPixelLightingSpecular : Caps.PerPixelLighting;
+}
+
+bool CDriverNull::supportTextureAddrMode(uint32 /* mode */) const
+{
+	return Caps.TextureAddrMode;
+}
+
+void CDriverNull::setOffsetAddrModeMatrix(uint32 stage, const float mat[4])
+{
+	note(toString("setOffsetAddrModeMatrix %u %g %g %g %g", stage, mat[0], mat[1], mat[2], mat[3]));
+}
+
+bool CDriverNull::isBumpEnvMapSupportedAtStage(uint32 stage)
+{
+	return Caps.BumpEnvMap && stage >= Caps.FirstBumpEnvStage && stage < Caps.NumTextureStages;
+}
+
+void CDriverNull::setBumpEnvMatrix(uint32 stage, const float mat[4])
+{
+	note(toString("setBumpEnvMatrix %u %g %g %g %g", stage, mat[0], mat[1], mat[2], mat[3]));
+}
+
+void CDriverNull::setConstantBlendColor(CRGBA col)
+{
+	note(toString("setConstantBlendColor %u %u %u %u", uint32(col.R), uint32(col.G), uint32(col.B), uint32(col.A)));
+}
+
+void CDriverNull::enableShadowCasterState(bool enable)
+{
+	note(enable ? "enableShadowCasterState 1" : "enableShadowCasterState 0");
+}
+
+void CDriverNull::setCaptureOptions(bool frames, bool depth, bool stencil)
+{
+	note(toString("setCaptureOptions %d %d %d", frames, depth, stencil));
+}
+
+void CDriverNull::resetCaptureOptions()
+{
+	note("resetCaptureOptions");
+}
+
+void CDriverNull::setCaptureLimit(uint32 frames)
+{
+	note(toString("setCaptureLimit %u", frames));
+}
+
+void CDriverNull::setCullMode(uint32 mode)
+{
+	note(toString("setCullMode %u", mode));
+	_CullMode = mode;
+}
+
+void CDriverNull::enableStencilTest(bool enable)
+{
+	note(enable ? "enableStencilTest 1" : "enableStencilTest 0");
+	_StencilTest = enable;
+}
+
+void CDriverNull::stencilFunc(uint32 function, sint32 ref, uint32 mask)
+{
+	note(toString("stencilFunc %u %d %u", function, ref, mask));
+}
+
+void CDriverNull::stencilOp(uint32 fail, uint32 zfail, uint32 zpass)
+{
+	note(toString("stencilOp %u %u %u", fail, zfail, zpass));
+}
+
+void CDriverNull::stencilMask(uint32 mask)
+{
+	note(toString("stencilMask %u", mask));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Occlusion queries
+
+IOcclusionQuery* CDriverNull::createOcclusionQuery()
+{
+	note("createOcclusionQuery");
+	if (!Caps.OcclusionQuery)
+		return nullptr;
+	COcclusionQueryNull* query = new COcclusionQueryNull;
+	query->ScriptedState = NextQueryState;
+	query->ScriptedSamples = NextQuerySamples;
+	_Queries.insert(query);
+	return query;
+}
+
+void CDriverNull::deleteOcclusionQuery(IOcclusionQuery* oq)
+{
+	note("deleteOcclusionQuery");
+	auto found = _Queries.find(dynamic_cast<COcclusionQueryNull*>(oq));
+	if (found == _Queries.end())
+	{
+		vxwarning("Null driver: deleting an occlusion query it did not make");
+		return;
+	}
+	delete *found;
+	_Queries.erase(found);
+}
+
+} // namespace VX3D

@@ -1,0 +1,237 @@
+// CMeshMRMGeom, the geometry of a multi-resolution mesh: one vertex buffer shared by a chain of
+// levels of detail, each drawing triangle lists over a prefix of the buffer and blending its
+// first vertices (geomorphs) towards the next LOD. Stored with a LOD offset table so that the
+// LODs can be streamed in one by one.
+#ifndef VX_3D_MESH_MRM_H
+#define VX_3D_MESH_MRM_H
+
+#include <string>
+#include <vector>
+
+#include "vyx/3d/index_buffer.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/mesh_morpher.h"
+#include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/mrm_level_detail.h"
+#include "vyx/3d/shadow_skin.h"
+#include "vyx/3d/vertex_buffer.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/bsphere.h"
+#include "vyx/misc/smart_ptr.h"
+
+namespace VX3D
+{
+
+// Geomorph k blends vertex k of the buffer between Start and End.
+struct CMRMGeomorph
+{
+	uint32 Start = 0;
+	uint32 End = 0;
+
+	void serial(VXMISC::IStream& f) { f.serial(Start, End); }
+};
+
+class CMeshMRMGeom : public IMeshGeom
+{
+public:
+	class CRdrPass
+	{
+	public:
+		CRdrPass();
+		CRdrPass(const CRdrPass& other) : CRdrPass() { *this = other; }
+		CRdrPass& operator=(const CRdrPass&) = default;
+
+		uint32 MaterialId = 0;
+		// 16-bit indices into the final vertex buffer.
+		CIndexBuffer PBlock;
+		// The same triangles shifted into a shared vertex heap; never stored.
+		CIndexBuffer VBHeapPBlock;
+
+		void serial(VXMISC::IStream& f);
+	};
+
+	// A run of consecutive skinned vertices.
+	struct CSkinVertexBlock
+	{
+		uint32 FirstVertex = 0;
+		uint32 NumVertices = 0;
+
+		void serial(VXMISC::IStream& f) { f.serial(FirstVertex, NumVertices); }
+	};
+
+	class CLod
+	{
+	public:
+		// The LOD uses vertices 0 to NumWedges-1.
+		uint32 NumWedges = 0;
+		std::vector<CMRMGeomorph> Geomorphs;
+		std::vector<CRdrPass> RdrPasses;
+		// List i: the skinned vertices influenced by i+1 matrices.
+		std::vector<uint32> InfluencedVertices[VX3D_MESH_SKINNING_MAX_MATRIX];
+		std::vector<uint32> MatrixInfluences;
+		// Not stored.
+		bool OriginalSkinRestored = false;
+		std::vector<CSkinVertexBlock> SkinVertexBlocks;
+
+		void serial(VXMISC::IStream& f) { serialVersioned(f); }
+		// The version read or written.
+		uint32 serialVersioned(VXMISC::IStream& f);
+	};
+
+	// The vertices a LOD adds, and where its data lies in the stream it was read from.
+	struct CLodInfo
+	{
+		uint32 FirstWedge = 0;
+		uint32 EndWedge = 0;
+		// Absolute stream position; filled when the header is read, never stored.
+		uint32 LodOffset = 0;
+
+		void serial(VXMISC::IStream& f);
+	};
+
+	CMeshMRMGeom();
+	CMeshMRMGeom(const CMeshMRMGeom& other) : IMeshGeom(other) { copyFrom(other); }
+	CMeshMRMGeom& operator=(const CMeshMRMGeom& other);
+	~CMeshMRMGeom() override;
+
+	VXMISC_DECLARE_CLASS(CMeshMRMGeom)
+
+	// Builds from a mesh build through the MRM builder.
+	void build(CMesh::CMeshBuild& m, std::vector<CMesh::CMeshBuild*>& bsList, uint32 numMaxMaterial,
+	           const CMRMParameters& params = CMRMParameters());
+	// The build from the builder's record; m gives the box, the vertex program and the bone names.
+	void build(const CMesh::CMeshBuild& m, CMeshMRMGeomBuild& record, uint32 numMaxMaterial);
+
+	void applyMaterialRemap(const std::vector<sint32>& remap);
+	// Ignored unless 0 <= finest < middle < coarsest.
+	void changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest);
+
+	// Streaming.
+	void loadFirstLod(VXMISC::IStream& f);
+	void loadNextLod(VXMISC::IStream& f);
+	void unloadNextLod(VXMISC::IStream& f);
+	uint32 getNbLodLoaded() const { return _NumLodLoaded; }
+
+	uint32 getNbLod() const { return uint32(_Lods.size()); }
+	const CLod& getLod(uint32 lodId) const { return _Lods[lodId]; }
+	const std::vector<CLodInfo>& getLodInfos() const { return _LodInfos; }
+	uint32 getNbRdrPass(uint32 lodId) const { return uint32(_Lods[lodId].RdrPasses.size()); }
+	uint32 getRdrPassMaterial(uint32 lodId, uint32 passId) const { return _Lods[lodId].RdrPasses[passId].MaterialId; }
+	const CIndexBuffer& getRdrPassPrimitiveBlock(uint32 lodId, uint32 passId) const
+	{
+		return _Lods[lodId].RdrPasses[passId].PBlock;
+	}
+	const CVertexBuffer& getVertexBuffer() const { return _VBufferFinal; }
+	CVertexBuffer& getVertexBufferForWrite() { return _VBufferFinal; }
+	const CMRMLevelDetail& getLevelDetail() const { return _LevelDetail; }
+	const std::vector<CMesh::CSkinWeight>& getSkinWeights() const { return _SkinWeights; }
+	const std::vector<std::string>& getBonesName() const { return _BonesName; }
+	const std::vector<sint32>& getBonesId() const { return _BonesId; }
+	const std::vector<VXMISC::CVector>& getOriginalSkinVertices() const { return _OriginalSkinVertices; }
+	const std::vector<VXMISC::CVector>& getOriginalSkinNormals() const { return _OriginalSkinNormals; }
+	const CMeshMorpher& getMeshMorpher() const { return _MeshMorpher; }
+	IMeshVertexProgram* getMeshVertexProgram() const { return _MeshVertexProgram; }
+	const CShadowSkin& getShadowSkin() const { return _ShadowSkin; }
+	bool isSkinned() const { return _Skinned; }
+	bool isBoneIdComputed() const { return _BoneIdComputed; }
+	bool isPreciseClipping() const { return _PreciseClipping; }
+	bool supportSkinGrouping() const { return _SupportSkinGrouping; }
+	bool supportShadowSkinGrouping() const { return _SupportShadowSkinGrouping; }
+	uint32 getMeshDataId() const { return _MeshDataId; }
+
+	void setShadowMesh(const std::vector<CShadowVertex>& shadowVertices, const std::vector<uint32>& triangles);
+	uint32 getNumShadowSkinVertices() const { return uint32(_ShadowSkin.Vertices.size()); }
+
+	void compileRunTime();
+	void dirtMeshDataId() { ++_MeshDataId; }
+
+	// Unskinned copies of the vertices.
+	void bkupOriginalSkinVertices();
+	void bkupOriginalSkinVerticesSubset(uint32 wedgeStart, uint32 wedgeEnd);
+	void restoreOriginalSkinVertices();
+	void restoreOriginalSkinPart(CLod& lod);
+	// Streams of version 2 or less hold skeleton bone ids: the ones the weights use.
+	void buildBoneUsageVer2();
+
+	// IMeshGeom.
+	void serial(VXMISC::IStream& f) override;
+	void initInstance(CMeshBaseInstance* mbi) override;
+	void render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags, float globalAlpha) override;
+	void renderSkin(CTransformShape* trans, float alphaMRM) override;
+	bool hasMeshVertexProgram() const override { return _MeshVertexProgram != nullptr; }
+	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount, uint32 rdrFlags) override;
+	float getNumTriangles(float distance) override;
+	const VXMISC::CAABBoxExt& getBoundingBox() const override { return _BBox; }
+	bool supportMeshBlockRendering() const override { return _SupportMeshBlockRendering; }
+	bool sortPerMaterial() const override { return false; }
+	uint getNumRdrPassesForMesh() const override { return 0; }
+	uint getNumRdrPassesForInstance(CMeshBaseInstance* inst) const override;
+	void beginMesh(CMeshBlockRenderContext& rdrCtx) override;
+	void activeInstance(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
+	                    void* vbDst) override;
+	void renderPass(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
+	                uint rdrPass) override;
+	void endMesh(CMeshBlockRenderContext& rdrCtx) override;
+
+private:
+	void copyFrom(const CMeshMRMGeom& other);
+	void save(VXMISC::IStream& f);
+	void load(VXMISC::IStream& f);
+	uint32 loadHeader(VXMISC::IStream& f);
+	void loadLod(VXMISC::IStream& f, uint32 lodId);
+	void serialLodVertexData(VXMISC::IStream& f, uint32 wedgeStart, uint32 wedgeEnd);
+	void buildSkinVertexBlocks(CLod& lod);
+	void optimizeTriangleOrder(CLod& lod);
+	// Refuses a LOD record that indexes past its vertices or bones.
+	void checkLod(VXMISC::IStream& f, const CLod& lod) const;
+	void checkSkinWeights(VXMISC::IStream& f, uint32 first, uint32 end) const;
+
+	bool _Skinned;
+	std::vector<VXMISC::CVector> _OriginalSkinVertices;
+	std::vector<VXMISC::CVector> _OriginalSkinNormals;
+	std::vector<VXMISC::CVector> _OriginalTGSpace;
+	CVertexBuffer _VBufferOriginal;
+	CVertexBuffer _VBufferFinal;
+	std::vector<CMesh::CSkinWeight> _SkinWeights;
+	bool _BoneIdComputed;
+	bool _BoneIdExtended;
+	bool _SupportSkinGrouping;
+	uint8 _LastSkinGroupLod;
+	std::vector<std::string> _BonesName;
+	std::vector<sint32> _BonesId;
+	std::vector<uint32> _BonesIdExtended;
+	std::vector<VXMISC::CBSphere> _BonesSphere;
+	std::vector<CLod> _Lods;
+	VXMISC::CAABBoxExt _BBox;
+	std::vector<CLodInfo> _LodInfos;
+	uint32 _NumLodLoaded;
+	CMRMLevelDetail _LevelDetail;
+	bool _PreciseClipping;
+	CMeshMorpher _MeshMorpher;
+	VXMISC::CSmartPtr<IMeshVertexProgram> _MeshVertexProgram;
+	bool _SupportMeshBlockRendering;
+	bool _MBRBkupNormalize;
+	uint32 _MBRCurrentLodId;
+	CShadowSkin _ShadowSkin;
+	bool _SupportShadowSkinGrouping;
+	uint32 _MeshDataId;
+};
+
+// What the MRM builder produces and the geometry's build copies.
+class CMeshMRMGeomBuild
+{
+public:
+	bool Skinned = false;
+	std::vector<CMesh::CSkinWeight> SkinWeights;
+	CVertexBuffer VBuffer;
+	std::vector<CMeshMRMGeom::CLod> Lods;
+	std::vector<CBlendShape> BlendShapes;
+	float DistanceFinest = 0.f;
+	float DistanceMiddle = 0.f;
+	float DistanceCoarsest = 0.f;
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,30 @@
+// The face counts of an MRM chain and the distance curve that turns a distance into a level of
+// detail.
+#ifndef VX_3D_MRM_LEVEL_DETAIL_H
+#define VX_3D_MRM_LEVEL_DETAIL_H
+
+#include "vyx/misc/types_vx.h"
+
+namespace VX3D
+{
+
+class CMRMLevelDetail
+{
+public:
+	// Triangles of the coarsest and of the finest LOD.
+	VXMISC::uint32 MinFaceUsed = 0;
+	VXMISC::uint32 MaxFaceUsed = 0;
+	float DistanceFinest = 0.f;
+	float DistanceMiddle = 0.f;
+	float DistanceCoarsest = 0.f;
+	// Derived by compileDistanceSetup.
+	float InvDistanceRange = 0.f;
+	float DistanceExponent = 0.f;
+
+	// The curve reaches one half at DistanceMiddle.
+	void compileDistanceSetup();
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,72 @@
+// The far tile bank: per tile of the tile bank, its colours reduced to a few pixels, with which
+// the landscape paints its distant patches.
+#ifndef VX3D_TILE_FAR_BANK_H
+#define VX3D_TILE_FAR_BANK_H
+
+#include <vector>
+
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+class IStream;
+}
+
+namespace VX3D
+{
+
+using VXMISC::sint32;
+using VXMISC::uint32;
+
+// Six pixel vectors: diffuse and additive colours, each in three orders of reduction.
+class CTileFar
+{
+public:
+	enum TPixelType
+	{
+		diffuse = 0,
+		additive = 1,
+		alpha = 2,
+		typeCount = 2
+	};
+	enum TOrder
+	{
+		order0 = 0,
+		order1 = 1,
+		order2 = 2,
+		orderCount = 3
+	};
+
+	// Type 0 or 1 copies the pixels; type 2 sets only the alpha of both types (resized to count,
+	// new pixels of zero colour).
+	void setPixels(TPixelType type, TOrder order, const VXMISC::CRGBA* pixels, uint32 count);
+	const VXMISC::CRGBA* getPixels(TPixelType type, TOrder order) const;
+	sint32 getPixelCount(TPixelType type, TOrder order) const;
+	// Order 0 of the type holds a pixel.
+	bool isFilled(TPixelType type) const;
+	void erasePixels(TPixelType type);
+
+	void serial(VXMISC::IStream& f);
+
+private:
+	std::vector<VXMISC::CRGBA> _Pixels[typeCount][orderCount];
+};
+
+class CTileFarBank
+{
+public:
+	// Reading replaces every far tile.
+	void serial(VXMISC::IStream& f);
+
+	sint32 getTileCount() const { return sint32(_TileVector.size()); }
+	CTileFar* getTile(sint32 index);
+	const CTileFar* getTile(sint32 index) const;
+
+private:
+	std::vector<CTileFar> _TileVector;
+};
+
+} // namespace VX3D
+
+#endif

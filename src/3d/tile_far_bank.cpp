@@ -1,0 +1,93 @@
+#include "vyx/3d/tile_far_bank.h"
+
+#include "vyx/misc/debug.h"
+#include "vyx/misc/stream.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+void CTileFar::setPixels(TPixelType type, TOrder order, const CRGBA* pixels, uint32 count)
+{
+	vxassert(order >= order0 && order < orderCount);
+	vxassert(count == 0 || pixels);
+	if (order < order0 || order >= orderCount || (count != 0 && !pixels))
+		return;
+	if (type == alpha)
+	{
+		for (auto& type : _Pixels)
+		{
+			std::vector<CRGBA>& dest = type[order];
+			dest.resize(count);
+			for (uint32 i = 0; i < count; ++i)
+				dest[i].A = pixels[i].A;
+		}
+		return;
+	}
+	vxassert(type == diffuse || type == additive);
+	if (type != diffuse && type != additive)
+		return;
+	_Pixels[type][order].assign(pixels, pixels + count);
+}
+
+const CRGBA* CTileFar::getPixels(TPixelType type, TOrder order) const
+{
+	vxassert((type == diffuse || type == additive) && order >= order0 && order < orderCount);
+	if ((type != diffuse && type != additive) || order < order0 || order >= orderCount)
+		return nullptr;
+	return _Pixels[type][order].data();
+}
+
+sint32 CTileFar::getPixelCount(TPixelType type, TOrder order) const
+{
+	vxassert((type == diffuse || type == additive) && order >= order0 && order < orderCount);
+	if ((type != diffuse && type != additive) || order < order0 || order >= orderCount)
+		return 0;
+	return sint32(_Pixels[type][order].size());
+}
+
+bool CTileFar::isFilled(TPixelType type) const
+{
+	vxassert(type == diffuse || type == additive);
+	return (type == diffuse || type == additive) && !_Pixels[type][order0].empty();
+}
+
+void CTileFar::erasePixels(TPixelType type)
+{
+	vxassert(type == diffuse || type == additive);
+	if (type != diffuse && type != additive)
+		return;
+	for (std::vector<CRGBA>& pixels : _Pixels[type])
+		pixels.clear();
+}
+
+void CTileFar::serial(IStream& f)
+{
+	f.serialVersion(0);
+	for (auto& type : _Pixels)
+		for (std::vector<CRGBA>& pixels : type)
+			f.serialCont(pixels);
+}
+
+void CTileFarBank::serial(IStream& f)
+{
+	f.serialCheckValue(uint32(0x5F524146)); // "FAR_"
+	f.serialCheckValue(uint32(0x4B4E4142)); // "BANK"
+	f.serialVersion(0);
+	f.serialCont(_TileVector);
+}
+
+CTileFar* CTileFarBank::getTile(sint32 index)
+{
+	vxassert(index >= 0 && index < getTileCount());
+	return index >= 0 && index < getTileCount() ? &_TileVector[size_t(index)] : nullptr;
+}
+
+const CTileFar* CTileFarBank::getTile(sint32 index) const
+{
+	vxassert(index >= 0 && index < getTileCount());
+	return index >= 0 && index < getTileCount() ? &_TileVector[size_t(index)] : nullptr;
+}
+
+} // namespace VX3D
