@@ -72,14 +72,12 @@ void CEdgeQuad::clear()
 
 void CEdgeQuad::getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, const CVector& minP, const CVector& maxP) const
 {
-	x0 = toInt(std::floor(minP.x / CellSize)) - _OriginX;
-	y0 = toInt(std::floor(minP.y / CellSize)) - _OriginY;
-	x1 = toInt(std::ceil(maxP.x / CellSize)) - _OriginX;
-	y1 = toInt(std::ceil(maxP.y / CellSize)) - _OriginY;
-	x0 = std::max(x0, 0);
-	y0 = std::max(y0, 0);
-	x1 = std::min(x1, sint32(_Width));
-	y1 = std::min(y1, sint32(_Height));
+	// In 64 bits: the origin of a read quad may be anywhere in the 32-bit range.
+	auto clampTo = [](sint64 v, sint64 hi) { return sint32(std::min(std::max(v, sint64(0)), hi)); };
+	x0 = clampTo(sint64(toInt(std::floor(minP.x / CellSize))) - _OriginX, _Width);
+	y0 = clampTo(sint64(toInt(std::floor(minP.y / CellSize))) - _OriginY, _Height);
+	x1 = clampTo(sint64(toInt(std::ceil(maxP.x / CellSize))) - _OriginX, _Width);
+	y1 = clampTo(sint64(toInt(std::ceil(maxP.y / CellSize))) - _OriginY, _Height);
 }
 
 void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch, sint32 thisInstance)
@@ -296,8 +294,8 @@ sint32 CEdgeQuad::selectEdges(const CVector& start, const CVector& end, CCollisi
 	CVector s = start, e = end;
 	if (s.x > e.x)
 		std::swap(s, e);
-	const float gx0 = CellSize * float(_OriginX), gx1 = CellSize * float(_OriginX + sint32(_Width));
-	const float gy0 = CellSize * float(_OriginY), gy1 = CellSize * float(_OriginY + sint32(_Height));
+	const float gx0 = CellSize * float(_OriginX), gx1 = CellSize * float(sint64(_OriginX) + _Width);
+	const float gy0 = CellSize * float(_OriginY), gy1 = CellSize * float(sint64(_OriginY) + _Height);
 	if (e.x < gx0 || s.x > gx1 || std::max(s.y, e.y) < gy0 || std::min(s.y, e.y) > gy1)
 		return 0;
 	const bool vertical = s.x == e.x;
@@ -310,13 +308,13 @@ sint32 CEdgeQuad::selectEdges(const CVector& start, const CVector& end, CCollisi
 		if (e.x > gx1)
 			e = CVector(gx1, yAt(gx1), 0);
 	}
-	sint32 c0 = toInt(std::floor(s.x / CellSize)) - _OriginX;
-	sint32 c1 = toInt(std::ceil(e.x / CellSize)) - _OriginX;
+	sint64 c0 = sint64(toInt(std::floor(s.x / CellSize))) - _OriginX;
+	sint64 c1 = sint64(toInt(std::ceil(e.x / CellSize))) - _OriginX;
 	if (c1 == c0)
 		++c1;
-	c0 = std::max(c0, 0);
-	c1 = std::min(c1, sint32(_Width));
-	for (sint32 c = c0; c < c1; ++c)
+	c0 = std::max<sint64>(c0, 0);
+	c1 = std::min<sint64>(c1, _Width);
+	for (sint64 c = c0; c < c1; ++c)
 	{
 		float ylow, yhigh;
 		if (vertical)
@@ -333,14 +331,14 @@ sint32 CEdgeQuad::selectEdges(const CVector& start, const CVector& end, CCollisi
 		}
 		ylow = std::max(ylow, gy0);
 		yhigh = std::min(yhigh, gy1);
-		sint32 r0 = toInt(std::floor(ylow / CellSize)) - _OriginY;
-		sint32 r1 = toInt(std::ceil(yhigh / CellSize)) - _OriginY;
+		sint64 r0 = sint64(toInt(std::floor(ylow / CellSize))) - _OriginY;
+		sint64 r1 = sint64(toInt(std::ceil(yhigh / CellSize))) - _OriginY;
 		if (r1 == r0)
 			++r1;
-		r0 = std::max(r0, 0);
-		r1 = std::min(r1, sint32(_Height));
-		for (sint32 r = r0; r < r1; ++r)
-			collectCell(c, r, scratch, count);
+		r0 = std::max<sint64>(r0, 0);
+		r1 = std::min<sint64>(r1, _Height);
+		for (sint64 r = r0; r < r1; ++r)
+			collectCell(sint32(c), sint32(r), scratch, count);
 	}
 	return restoreLookup(scratch, count);
 }

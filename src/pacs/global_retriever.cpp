@@ -166,6 +166,8 @@ void CGlobalRetriever::makeLinks(uint32 n)
 {
 	if (n >= _Instances.size())
 		return;
+	if (_Bank == nullptr)
+		return;
 	selectInstances(_Instances[n]._Bounds, _Scratch, 0);
 	const std::vector<uint32> selected = _Scratch.SelectedInstances;
 	for (uint32 b : selected)
@@ -186,7 +188,8 @@ void CGlobalRetriever::makeLinks(uint32 n)
 		}
 	}
 	CRetrieverInstance& a = _Instances[n];
-	if (a._RetrieverId >= 0 && getRetriever(a._RetrieverId)._Kind == CLocalRetriever::Interior)
+	// A retriever id outside the bank (read from a file) is a retriever that is not loaded.
+	if (_Bank != nullptr && _Bank->isLoaded(uint32(a._RetrieverId)) && getRetriever(a._RetrieverId)._Kind == CLocalRetriever::Interior)
 		a.linkEdgeQuad(*this);
 }
 

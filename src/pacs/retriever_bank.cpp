@@ -2,6 +2,7 @@
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_common.h"
+#include "vyx/pacs/pacs_error.h"
 
 using namespace VXMISC;
 
@@ -13,6 +14,8 @@ CRetrieverBank::CRetrieverBank(const std::string& bankName, uint32 count) : _Ret
 const CLocalRetriever& CRetrieverBank::getRetriever(uint32 n) const
 {
 	vxassert(n < _Retrievers.size());
+	if (n >= _Retrievers.size())
+		throw EPacsError(toString("retriever %u is not in the bank", n));
 	return _Retrievers[n];
 }
 

@@ -394,3 +394,35 @@ TEST_F(Loading, BankOperationsWarnWhenNotNeeded)
 	memory.unloadRetriever(0);
 	EXPECT_TRUE(memory.isLoaded(0));
 }
+
+TEST_F(Loading, ADamagedFileLeftAtDestructionIsLoggedNotThrown)
+{
+	{
+		COFile f;
+		ASSERT_TRUE(f.open(Bank.getRetrieverFileName(12)));
+		uint32 junk = 0xFFFFFFFF;
+		f.serial(junk);
+	}
+	auto world = std::make_unique<CGlobalRetriever>(&Bank);
+	world->resetWorld();
+	world->makeInstance(12, 0, CVector::Zero);
+	Bank._Retrievers[12].reset();
+	world->refreshLrAround(CVector::Zero, 50.f);
+	waitIdle(*world);
+	EXPECT_NO_THROW(world.reset());
+	EXPECT_TRUE(has(Warnings, "exception while finishing the pending loads"));
+	EXPECT_FALSE(Bank.isLoaded(12));
+}
+
+TEST_F(World, CheckReportsBadReferences)
+{
+	CGlobalRetriever world(&Bank);
+	world.resetWorld();
+	world.makeInstance(0, 0, CVector::Zero);
+	world._Instances.resize(3);
+	world._Instances[2]._InstanceId = 2;
+	world._Instances[2]._RetrieverId = 7;
+	world.check();
+	EXPECT_TRUE(has(Warnings, "Uninitialized instance 1"));
+	EXPECT_TRUE(has(Warnings, "Instance 2 has wrong retriever reference"));
+}
