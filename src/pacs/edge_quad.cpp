@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "vyx/misc/debug.h"
+#include "vyx/pacs/cell_coord.h"
 #include "vyx/pacs/global_retriever.h"
 #include "vyx/pacs/pacs_error.h"
 
@@ -18,15 +19,6 @@ namespace
 
 const float CellSize = 4.0f;
 
-// Far coordinates clamp instead of overflowing the integer conversion.
-sint32 toInt(float v)
-{
-	if (!(v > -1.0e9f))
-		return -1000000000;
-	if (v > 1.0e9f)
-		return 1000000000;
-	return sint32(v);
-}
 
 } // namespace
 
@@ -74,10 +66,10 @@ void CEdgeQuad::getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, co
 {
 	// In 64 bits: the origin of a read quad may be anywhere in the 32-bit range.
 	auto clampTo = [](sint64 v, sint64 hi) { return sint32(std::min(std::max(v, sint64(0)), hi)); };
-	x0 = clampTo(sint64(toInt(std::floor(minP.x / CellSize))) - _OriginX, _Width);
-	y0 = clampTo(sint64(toInt(std::floor(minP.y / CellSize))) - _OriginY, _Height);
-	x1 = clampTo(sint64(toInt(std::ceil(maxP.x / CellSize))) - _OriginX, _Width);
-	y1 = clampTo(sint64(toInt(std::ceil(maxP.y / CellSize))) - _OriginY, _Height);
+	x0 = clampTo(sint64(cellCoord(std::floor(minP.x / CellSize))) - _OriginX, _Width);
+	y0 = clampTo(sint64(cellCoord(std::floor(minP.y / CellSize))) - _OriginY, _Height);
+	x1 = clampTo(sint64(cellCoord(std::ceil(maxP.x / CellSize))) - _OriginX, _Width);
+	y1 = clampTo(sint64(cellCoord(std::ceil(maxP.y / CellSize))) - _OriginY, _Height);
 }
 
 void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch, sint32 thisInstance)
@@ -99,10 +91,10 @@ void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, C
 	for (size_t i = 1; i + 1 < n; ++i)
 		box.extend(edges[i].Start);
 	const CVector bmin = box.getMin(), bmax = box.getMax();
-	_OriginX = toInt(std::floor(bmin.x / CellSize));
-	_OriginY = toInt(std::floor(bmin.y / CellSize));
-	_Width = uint32(std::max(toInt(std::ceil(bmax.x / CellSize)) - _OriginX, 0));
-	_Height = uint32(std::max(toInt(std::ceil(bmax.y / CellSize)) - _OriginY, 0));
+	_OriginX = cellCoord(std::floor(bmin.x / CellSize));
+	_OriginY = cellCoord(std::floor(bmin.y / CellSize));
+	_Width = uint32(std::max(cellCoord(std::ceil(bmax.x / CellSize)) - _OriginX, 0));
+	_Height = uint32(std::max(cellCoord(std::ceil(bmax.y / CellSize)) - _OriginY, 0));
 	if (uint64(_Width) * _Height > (uint64(1) << 24))
 		vxpacsfatal("edge quad of %u x %u cells is too large", _Width, _Height);
 	std::vector<std::vector<uint16>> cells(size_t(_Width) * _Height);
@@ -308,8 +300,8 @@ sint32 CEdgeQuad::selectEdges(const CVector& start, const CVector& end, CCollisi
 		if (e.x > gx1)
 			e = CVector(gx1, yAt(gx1), 0);
 	}
-	sint64 c0 = sint64(toInt(std::floor(s.x / CellSize))) - _OriginX;
-	sint64 c1 = sint64(toInt(std::ceil(e.x / CellSize))) - _OriginX;
+	sint64 c0 = sint64(cellCoord(std::floor(s.x / CellSize))) - _OriginX;
+	sint64 c1 = sint64(cellCoord(std::ceil(e.x / CellSize))) - _OriginX;
 	if (c1 == c0)
 		++c1;
 	c0 = std::max<sint64>(c0, 0);
@@ -331,8 +323,8 @@ sint32 CEdgeQuad::selectEdges(const CVector& start, const CVector& end, CCollisi
 		}
 		ylow = std::max(ylow, gy0);
 		yhigh = std::min(yhigh, gy1);
-		sint64 r0 = sint64(toInt(std::floor(ylow / CellSize))) - _OriginY;
-		sint64 r1 = sint64(toInt(std::ceil(yhigh / CellSize))) - _OriginY;
+		sint64 r0 = sint64(cellCoord(std::floor(ylow / CellSize))) - _OriginY;
+		sint64 r1 = sint64(cellCoord(std::ceil(yhigh / CellSize))) - _OriginY;
 		if (r1 == r0)
 			++r1;
 		r0 = std::max<sint64>(r0, 0);

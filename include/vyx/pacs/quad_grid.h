@@ -11,6 +11,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/vector.h"
+#include "vyx/pacs/cell_coord.h"
 #include "vyx/pacs/fixed_vector_2.h"
 
 namespace VXPACS
@@ -171,10 +172,10 @@ public:
 		const float inv = 1.0f / _EltSize;
 		const float minX = std::min(a.x, b.x) * inv, maxX = std::max(a.x, b.x) * inv;
 		const float minY = std::min(a.y, b.y) * inv, maxY = std::max(a.y, b.y) * inv;
-		x0 = toCell(std::floor(minX));
-		x1 = toCell(std::ceil(maxX));
-		y0 = toCell(std::floor(minY));
-		y1 = toCell(std::ceil(maxY));
+		x0 = cellCoord(std::floor(minX));
+		x1 = cellCoord(std::ceil(maxX));
+		y0 = cellCoord(std::floor(minY));
+		y1 = cellCoord(std::ceil(maxY));
 		wrap(x0, x1);
 		wrap(y0, y1);
 	}
@@ -189,15 +190,6 @@ private:
 
 	size_t cellIndex(sint32 x, sint32 y) const { return size_t(uint32(x) & (_Size - 1)) + (size_t(uint32(y) & (_Size - 1)) << _SizePower); }
 
-	// Far coordinates (and NaN) clamp into the integer range instead of overflowing.
-	static sint32 toCell(float v)
-	{
-		if (!(v > -1.0e9f))
-			return -1000000000;
-		if (v > 1.0e9f)
-			return 1000000000;
-		return sint32(v);
-	}
 
 	void wrap(sint32& v0, sint32& v1) const
 	{
