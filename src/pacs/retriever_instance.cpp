@@ -34,6 +34,16 @@ void CRetrieverInstance::make(sint32 instanceId, sint32 retrieverId, const CLoca
 		_Bounds.setHalfSize(CVector(h.y, h.x, h.z));
 	}
 	initLinks(retriever);
+	// One search record per surface, at the surface's centre in the world.
+	_SurfaceNodes.clear();
+	if (retriever._IsLoaded)
+		for (const CRetrieverSurface& surface : retriever._Surfaces)
+		{
+			CSurfaceNodeInfo node;
+			const CVector c = getGlobalPosition(surface.Center);
+			node.Position = CVector2f(c.x, c.y);
+			_SurfaceNodes.push_back(node);
+		}
 }
 
 void CRetrieverInstance::initLinks(const CLocalRetriever& retriever)

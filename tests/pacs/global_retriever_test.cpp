@@ -218,6 +218,8 @@ TEST_F(World, BuildInstanceLinksAndRemoveInstanceUnlinks)
 	EXPECT_EQ(id, 0);
 	ASSERT_TRUE(world.buildInstance("block", CDoubleVector(4, 0, 0), id));
 	EXPECT_EQ(world._Instances[0]._Neighbors, std::vector<sint32>{1});
+	ASSERT_EQ(world._Instances[1]._SurfaceNodes.size(), 1u);
+	EXPECT_EQ(world._Instances[1]._SurfaceNodes[0].Position.x, 4.f + Bank._Retrievers[0]._Surfaces[0].Center.x);
 	EXPECT_EQ(world.getLocalRetrieverId(UGlobalPos(1, ULocalPos())), 0);
 	EXPECT_EQ(world.getIdentifier(UGlobalPos(1, ULocalPos())), "block");
 	EXPECT_EQ(world.getIdentifier(UGlobalPos(-1, ULocalPos())), "");
