@@ -320,11 +320,11 @@ BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(Para
 	return TRUE;
 }
 
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, float& v, Interval& valid, int tab)
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tab)
 {
 	if (Control* c = GetController(id, tab); c && isFloat(GetParameterType(id)))
 	{
-		v = c->Value;
+		c->GetValue(t, &v, valid);
 		return TRUE;
 	}
 	BOOL ok = getAs(id, tab, v, isFloat);

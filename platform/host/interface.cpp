@@ -192,7 +192,7 @@ BOOL Interface::DoHitByNameDialog(HitByNameDlgCallback* cb)
 		// The dialog never lists what the filter hides.
 		if (!n || (cb->useFilter() && !cb->filter(n)))
 			continue;
-		picked.push_back(n);
+		picked.Append(1, &n);
 		if (cb->singleSelect())
 			break;
 	}
@@ -201,8 +201,8 @@ BOOL Interface::DoHitByNameDialog(HitByNameDlgCallback* cb)
 	else
 	{
 		ClearNodeSelection();
-		for (INode* n : picked)
-			n->SetSelected(true);
+		for (int i = 0; i < picked.Count(); ++i)
+			picked[i]->SetSelected(true);
 	}
 	return TRUE;
 }
@@ -219,4 +219,16 @@ Interface* GetCOREInterface()
 {
 	static Interface* ip = new Interface; // lives with the process, as the host does
 	return ip;
+}
+
+COLORREF IColorManager::GetColor(int id) const
+{
+	auto it = _Colors.find(id);
+	return it == _Colors.end() ? 0 : it->second;
+}
+
+IColorManager* GetColorManager()
+{
+	static IColorManager* m = new IColorManager; // lives with the process, as the interface
+	return m;
 }

@@ -8,6 +8,8 @@ INode::~INode()
 {
 	_Children.clear();
 	delete _Object;
+	if (_TMControl)
+		_TMControl->DeleteThis();
 }
 
 INode* INode::GetChildNode(int i)
@@ -43,17 +45,48 @@ void INode::AttachChild(INode* child, int keepTM)
 		child->SetNodeTM(0, world);
 }
 
-// The node's transform is kept in world space, as the host hands it out.
-Matrix3 INode::GetNodeTM(TimeValue, Interval* valid)
+Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 {
+	Interval iv = FOREVER;
+	Matrix3 parent;
+	if (_Parent)
+		parent = _Parent->GetNodeTM(t, &iv);
+	Matrix3 tm = _Local;
+	if (_TMControl)
+	{
+		DWORD_t drop = _TMControl->GetInheritanceFlags();
+		for (int axis = 0; axis < 3; ++axis)
+			if (drop & (INHERIT_SCL_X << axis))
+				parent.SetRow(axis, parent.GetRow(axis).Normalize());
+		tm = parent;
+		_TMControl->GetValue(t, &tm, iv, CTRL_RELATIVE);
+	}
+	else
+		tm = _Local * parent;
 	if (valid)
-		*valid = FOREVER;
-	return _TM;
+		*valid = iv;
+	return tm;
 }
 
-void INode::SetNodeTM(TimeValue, const Matrix3& tm)
+void INode::SetTMController(Control* c)
 {
-	_TM = tm;
+	if (c == _TMControl)
+		return;
+	if (_TMControl)
+		_TMControl->DeleteThis();
+	_TMControl = c;
+}
+
+void INode::SetNodeTM(TimeValue t, const Matrix3& tm)
+{
+	_Local = _Parent ? tm * Inverse(_Parent->GetNodeTM(t)) : tm;
+}
+
+ScaleValue INode::GetObjOffsetScale()
+{
+	AffineParts parts;
+	decomp_affine(_Offset, &parts);
+	return ScaleValue(parts.k * parts.f, parts.u);
 }
 
 Matrix3 INode::GetObjectTM(TimeValue t, Interval* valid)

@@ -11,6 +11,7 @@
 
 #include "host/scene_file.h"
 #include "host/script.h"
+#include "number_text.h"
 
 namespace
 {
@@ -22,9 +23,7 @@ constexpr size_t BytesPerLine = 32;
 
 std::string num(float v)
 {
-	char b[48];
-	auto r = std::to_chars(b, b + sizeof(b), v); // shortest form that reads back exactly
-	return std::string(b, r.ptr);
+	return realText(v);
 }
 
 std::string num(long long v)
@@ -521,8 +520,7 @@ public:
 	{
 		const std::string& t = token(i, false);
 		float v = 0;
-		auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-		if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+		if (!parseReal(t, v))
 			fail("bad number \"" + t + "\"");
 		return v;
 	}

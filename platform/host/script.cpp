@@ -7,9 +7,23 @@
 
 #include "host/interface.h"
 #include "host/script.h"
+#include "number_text.h"
 
 namespace
 {
+constinit ValueMetaClass UndefinedClass{"UndefinedClass"}, BooleanClass{"BooleanClass"}, IntegerClass{"Integer"},
+	FloatClass{"Float"}, StringClass{"String"}, NameClass{"Name"}, ArrayClass{"Array"}, MAXNodeClass{"node"},
+	MAXTextureClass{"textureMap"}, Point3Class{"Point3"}, SubAnim_class{"SubAnim"};
+} // namespace
+
+ValueMetaClass &Undefined_class = UndefinedClass, &Boolean_class = BooleanClass, &Integer_class = IntegerClass,
+			   &Float_class = FloatClass, &String_class = StringClass, &Name_class = NameClass,
+			   &Array_class = ArrayClass, &MAXNode_class = MAXNodeClass, &MAXTexture_class = MAXTextureClass,
+			   &Point3_class = Point3Class;
+
+namespace
+{
+
 std::vector<Value*>& pool()
 {
 	static std::vector<Value*> p;
@@ -105,12 +119,22 @@ Float* Float::intern(float v)
 
 std::string Float::print()
 {
-	char t[64];
-	std::snprintf(t, sizeof(t), "%g", double(V));
-	std::string s = t;
+	std::string s = realText(V);
 	if (s.find_first_of(".eEn") == std::string::npos)
 		s += ".0";
 	return s;
+}
+
+std::string String::print()
+{
+	std::string s = "\"";
+	for (char c : V)
+	{
+		if (c == '\\' || c == '"')
+			s += '\\';
+		s += c;
+	}
+	return s + "\"";
 }
 
 std::string Array::print()
@@ -133,9 +157,7 @@ std::string MAXTexture::print()
 
 std::string Point3Value::print()
 {
-	char t[128];
-	std::snprintf(t, sizeof(t), "[%g,%g,%g]", double(V.x), double(V.y), double(V.z));
-	return t;
+	return "[" + realText(V.x) + "," + realText(V.y) + "," + realText(V.z) + "]";
 }
 
 // Errors
@@ -147,9 +169,10 @@ ArgCountError::ArgCountError(const char* fn, int expected, int given)
 {
 }
 
-TypeError::TypeError(const char* usage, Value* value, const char* className)
+TypeError::TypeError(const char* usage, Value* value, const ValueMetaClass* expected)
 	: MAXScriptException("Type error: " + std::string(usage ? usage : "") + " got " +
-						 (value ? value->print() : std::string("undefined")) + ", expected " + className)
+						 (value ? value->print() : std::string("undefined")) + ", expected " +
+						 (expected ? expected->name() : "?"))
 {
 }
 
@@ -270,7 +293,7 @@ class SubAnimValue final : public Value
 public:
 	explicit SubAnimValue(Animatable* a) : A(a) {}
 	ValueKind kind() const override { return ValueKind::SubAnim; }
-	const char* className() const override { return "SubAnim"; }
+	ValueMetaClass* tag() const override { return &SubAnim_class; }
 	Animatable* A;
 };
 
@@ -622,11 +645,10 @@ private:
 			}
 			case Token::Real:
 			{
-				char* end = nullptr;
-				double v = std::strtod(t.Text.c_str(), &end); // digits, '.', exponent: no locale part
-				if (*end)
+				float v = 0;
+				if (!parseReal(t.Text, v))
 					fail("bad number " + t.Text);
-				return Float::intern(float(v));
+				return Float::intern(v);
 			}
 			case Token::Str: return new String(t.Text);
 			case Token::NameLit: return new Name(t.Text);

@@ -490,6 +490,7 @@ void ReleaseIColorSwatch(IColorSwatch*)
 
 void InitCustomControls(HINSTANCE)
 {
+	++VXUI::CustomControlInits;
 }
 
 void CenterWindow(HWND window, HWND parent)

@@ -2,6 +2,7 @@
 #ifndef VX_UI_MODEL_INTERNAL_H
 #define VX_UI_MODEL_INTERNAL_H
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,6 +17,9 @@
 
 namespace VXUI
 {
+
+// The start-up counts of controlInits.
+extern std::atomic<int> CustomControlInits, CommonControlInits;
 
 struct CItem
 {

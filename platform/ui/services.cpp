@@ -115,6 +115,12 @@ void reset()
 	m.Pens.clear();
 }
 
+std::atomic<int> CustomControlInits{0}, CommonControlInits{0};
+
+CControlInits controlInits()
+{
+	return {CustomControlInits.load(), CommonControlInits.load()};
+}
 } // namespace VXUI
 
 using namespace VXUI;
@@ -318,6 +324,7 @@ BOOL ImageList_Destroy(HIMAGELIST list)
 
 void InitCommonControls()
 {
+	++VXUI::CommonControlInits;
 }
 
 // Drawing recorder

@@ -35,7 +35,18 @@ void CBlendShape::serial(IStream& f)
 	f.serialCont(deltaCol);
 	if (version >= 1)
 		f.serialCont(deltaTgSpace);
+	else if (f.isReading())
+		deltaTgSpace.clear();
 	f.serialCont(VertRefs);
+	if (f.isReading())
+	{
+		// Each delta list is empty or has one entry per referenced vertex.
+		const size_t n = VertRefs.size();
+		auto bad = [n](size_t size) { return size != 0 && size != n; };
+		if (bad(deltaPos.size()) || bad(deltaNorm.size()) || bad(deltaUV.size()) || bad(deltaCol.size()) ||
+		    bad(deltaTgSpace.size()))
+			throw EInvalidDataStream(f, "Blend shape: a delta list does not match its vertex list");
+	}
 }
 
 void CMeshMorpher::serial(IStream& f)

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "vyx/3d/mrm_builder.h"
 #include "vyx/3d/stripifier.h"
 #include "vyx/misc/bit_set.h"
 #include "vyx/misc/debug.h"

@@ -1,20 +1,1522 @@
 #include "vyx/3d/mrm_builder.h"
 
-#include "vyx/3d/mesh_mrm.h"
+#include <algorithm>
+#include <cfloat>
+
+#include "vyx/3d/mesh_vertex_program.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/mutex.h"
+
+using namespace VXMISC;
 
 namespace VX3D
 {
 
-void CMRMBuilder::compileMRM(const CMesh::CMeshBuild& /* mbuild */, std::vector<CMesh::CMeshBuild*>& /* bsList */,
-                             const CMRMParameters& params, CMeshMRMGeomBuild& mrmMesh, uint32 /* numMaxMaterial */)
+namespace
 {
+
+// One compile at a time in the process: the wedge comparison settings are shared.
+CUnfairMutex& compileMutex()
+{
+	static CUnfairMutex mutex("CMRMBuilder::compileMRM");
+	return mutex;
+}
+
+class CCompileLock
+{
+public:
+	CCompileLock() { compileMutex().enter(); }
+	~CCompileLock() { compileMutex().leave(); }
+	CCompileLock(const CCompileLock&) = delete;
+	CCompileLock& operator=(const CCompileLock&) = delete;
+};
+
+struct CMatrixWeight
+{
+	uint32 MatrixId = 0;
+	float Weight = 0.f;
+};
+
+void sortByDecreasingWeight(CMatrixWeight* first, CMatrixWeight* last)
+{
+	std::stable_sort(first, last, [](const CMatrixWeight& a, const CMatrixWeight& b) { return a.Weight > b.Weight; });
+}
+
+CMRMValue blend(const CMRMValue& a, const CMRMValue& b, float t)
+{
+	return a * (1 - t) + b * t;
+}
+
+} // namespace
+
+CMRMBuilder::CMRMBuilder()
+    : NumAttributes(0), _Skinned(false), _SkinReduction(CMRMParameters::SkinReductionMax), _HasSewing(false),
+      _CurrentLod(0)
+{
+}
+
+// ---------------------------------------------------------------------------------------------
+// Working mesh
+
+void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
+{
+	TmpVertices.clear();
+	for (std::vector<CMRMWedgeBuild>& w : TmpWedges)
+		w.clear();
+	TmpFaces.clear();
+	EdgeQueue.clear();
+	NumAttributes = baseMesh.NumAttributes;
+	const size_t numBS = baseMesh.BlendShapes.size();
+
+	TmpVertices.resize(baseMesh.Vertices.size());
+	for (size_t i = 0; i < TmpVertices.size(); ++i)
+	{
+		CMRMVertexBuild& v = TmpVertices[i];
+		v.Current = baseMesh.Vertices[i];
+		v.BlendShapePositions.resize(numBS);
+		for (size_t k = 0; k < numBS; ++k)
+			v.BlendShapePositions[k] = baseMesh.BlendShapes[k].Vertices[i];
+		if (_Skinned)
+			v.CurrentSkin = baseMesh.SkinWeights[i];
+		if (_HasSewing)
+			v.SewingLink = baseMesh.SewingLinks[i];
+	}
+	for (sint32 a = 0; a < NumAttributes; ++a)
+	{
+		TmpWedges[a].resize(baseMesh.WedgeValues[a].size());
+		for (size_t i = 0; i < TmpWedges[a].size(); ++i)
+		{
+			CMRMWedgeBuild& w = TmpWedges[a][i];
+			w.Current = baseMesh.WedgeValues[a][i];
+			w.BlendShapeValues.resize(numBS);
+			for (size_t k = 0; k < numBS; ++k)
+				w.BlendShapeValues[k] = baseMesh.BlendShapes[k].WedgeValues[a][i];
+		}
+	}
+	TmpFaces.resize(baseMesh.Faces.size());
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
+	{
+		static_cast<CMRMLevelFace&>(TmpFaces[i]) = baseMesh.Faces[i];
+		TmpFaces[i].BlendShapeInterpolated.resize(numBS);
+	}
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
+	{
+		for (const CMRMLevelCorner& c : TmpFaces[i].Corner)
+			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
+	}
+	for (size_t i = 0; i < TmpFaces.size(); ++i)
+	{
+		for (bool& valid : TmpFaces[i].EdgeItValid)
+			valid = true;
+		queueFaceEdges(sint32(i));
+	}
+}
+
+sint32 CMRMBuilder::finalVertexOf(sint32 v) const
+{
+	while (TmpVertices[v].MergedInto >= 0)
+		v = TmpVertices[v].MergedInto;
+	return v;
+}
+
+sint32 CMRMBuilder::finalWedgeOf(sint32 attrib, sint32 w) const
+{
+	while (TmpWedges[attrib][w].MergedInto >= 0)
+		w = TmpWedges[attrib][w].MergedInto;
+	return w;
+}
+
+bool CMRMBuilder::containsIndex(const std::vector<sint32>& list, sint32 value)
+{
+	return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool CMRMBuilder::removeIndex(std::vector<sint32>& list, sint32 value)
+{
+	const size_t before = list.size();
+	list.erase(std::remove(list.begin(), list.end(), value), list.end());
+	return list.size() != before;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex and edge tests
+
+bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
+{
+	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	if (faces.empty())
+		return true;
+	for (sint32 a = 0; a < NumAttributes; ++a)
+	{
+		const sint32 w0 = TmpFaces[faces[0]].getAssociatedWedge(a, v);
+		for (size_t i = 1; i < faces.size(); ++i)
+		{
+			if (TmpFaces[faces[i]].getAssociatedWedge(a, v) != w0)
+				return false;
+		}
+	}
+	return true;
+}
+
+bool CMRMBuilder::isVertexMaterialUniform(sint32 v) const
+{
+	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	for (size_t i = 1; i < faces.size(); ++i)
+	{
+		if (TmpFaces[faces[i]].MaterialId != TmpFaces[faces[0]].MaterialId)
+			return false;
+	}
+	return true;
+}
+
+bool CMRMBuilder::isVertexInterior(sint32 v) const
+{
+	std::vector<sint32> others;
+	for (sint32 f : TmpVertices[v].FaceRefs)
+	{
+		for (sint i = 0; i < 3; ++i)
+		{
+			const CMRMEdgeKey e = TmpFaces[f].getEdge(i);
+			if (e.First == v)
+				others.push_back(e.Second);
+			else if (e.Second == v)
+				others.push_back(e.First);
+		}
+	}
+	for (sint32 o : others)
+	{
+		if (std::count(others.begin(), others.end(), o) < 2)
+			return false;
+	}
+	return true;
+}
+
+float CMRMBuilder::getNormalSpread(sint32 v) const
+{
+	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
+	if (faces.size() < 2)
+		return 0.f;
+	CVector ref;
+	float sum = 0.f;
+	for (size_t i = 0; i < faces.size(); ++i)
+	{
+		const CMRMFaceBuild& f = TmpFaces[faces[i]];
+		const CVector& p0 = TmpVertices[f.Corner[0].Vertex].Current;
+		const CVector& p1 = TmpVertices[f.Corner[1].Vertex].Current;
+		const CVector& p2 = TmpVertices[f.Corner[2].Vertex].Current;
+		CVector n = (p1 - p0) ^ (p2 - p0);
+		n.normalize();
+		if (i == 0)
+			ref = n;
+		else
+			sum += 1.f - ref * n;
+	}
+	return sum / float(faces.size() - 1);
+}
+
+bool CMRMBuilder::isEdgeSmooth(const CMRMEdgeKey& edge) const
+{
+	const sint32 a = edge.First, b = edge.Second;
+	const CMRMFaceBuild* first = nullptr;
+	for (sint32 fi : TmpVertices[a].FaceRefs)
+	{
+		const CMRMFaceBuild& f = TmpFaces[fi];
+		if (!f.hasVertex(b))
+			continue;
+		if (!first)
+		{
+			first = &f;
+			continue;
+		}
+		if (f.MaterialId != first->MaterialId)
+			return false;
+		for (sint32 at = 0; at < NumAttributes; ++at)
+		{
+			if (f.getAssociatedWedge(at, a) != first->getAssociatedWedge(at, a) ||
+			    f.getAssociatedWedge(at, b) != first->getAssociatedWedge(at, b))
+				return false;
+		}
+	}
+	return true;
+}
+
+bool CMRMBuilder::isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const
+{
+	for (sint32 fi : TmpVertices[edge.First].FaceRefs)
+	{
+		const CMRMFaceBuild& f = TmpFaces[fi];
+		if (!f.hasVertex(edge.Second))
+			continue;
+		if (!isEdgeSmooth(f.getEdge(0)) && !isEdgeSmooth(f.getEdge(1)) && !isEdgeSmooth(f.getEdge(2)))
+			return true;
+	}
+	return false;
+}
+
+float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
+{
+	const sint32 a = edge.First, b = edge.Second;
+	const CMRMVertexBuild& va = TmpVertices[a];
+	const CMRMVertexBuild& vb = TmpVertices[b];
+	float cost = (va.Current - vb.Current).norm();
+	float spread = getNormalSpread(a) + getNormalSpread(b);
+	if (spread < 0.01f)
+		spread = 0.01f;
+	cost *= spread;
+	if (!isVertexSmooth(a) && !isVertexSmooth(b))
+	{
+		if (isEdgeSmooth(edge) || isEdgeNearIsolatedFace(edge))
+			cost *= 4;
+	}
+	if (_HasSewing && va.SewingLink.InterfaceId >= 0 && vb.SewingLink.InterfaceId >= 0)
+	{
+		if (va.SewingLink.InterfaceId != vb.SewingLink.InterfaceId)
+			cost *= 10000;
+		else
+		{
+			const CMRMSewingMesh& sewing = _SewingMeshes[va.SewingLink.InterfaceId];
+			uint dummy = 0;
+			const sint pos = sewing.mustCollapseEdge(
+			    uint(_CurrentLod), CMRMEdgeKey(va.SewingLink.InterfaceVertex, vb.SewingLink.InterfaceVertex), dummy);
+			if (pos == -1)
+				cost = FLT_MAX;
+			else
+				cost = float(pos - sint(sewing.getNumCollapseEdge(uint(_CurrentLod))));
+		}
+	}
+	return cost;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collapse
+
+void CMRMBuilder::queueFaceEdges(sint32 face)
+{
+	CMRMFaceBuild& f = TmpFaces[face];
+	for (sint i = 0; i < 3; ++i)
+	{
+		if (!f.EdgeItValid[i])
+			continue;
+		CMRMQueuedEdge entry;
+		entry.Edge = f.getEdge(i);
+		entry.Face = face;
+		f.QueueIt[i] = EdgeQueue.emplace(computeCollapseCost(entry.Edge), entry);
+	}
+}
+
+void CMRMBuilder::unqueueFaceEdges(sint32 face)
+{
+	CMRMFaceBuild& f = TmpFaces[face];
+	for (sint i = 0; i < 3; ++i)
+	{
+		if (f.EdgeItValid[i])
+			EdgeQueue.erase(f.QueueIt[i]);
+	}
+}
+
+void CMRMBuilder::collapseEdges(sint32 wantedFaces)
+{
+	sint32 current = sint32(TmpFaces.size());
+	while (current > wantedFaces)
+	{
+		if (EdgeQueue.empty())
+			break;
+		auto it = EdgeQueue.begin();
+		const CMRMEdgeKey edge = it->second.Edge;
+		CMRMFaceBuild& f = TmpFaces[it->second.Face];
+		if (TmpVertices[edge.First].MergedInto >= 0 || TmpVertices[edge.Second].MergedInto >= 0 ||
+		    edge.First == edge.Second)
+		{
+			vxassertmsg(f.validEdgeIt(edge), ("f.validEdgeIt(EdgeIt->second)"));
+			f.invalidEdgeIt(edge, EdgeQueue);
+			EdgeQueue.erase(it);
+			continue;
+		}
+		current -= collapseEdge(edge);
+		const std::vector<sint32> faces = TmpVertices[edge.First].FaceRefs;
+		for (sint32 fi : faces)
+		{
+			unqueueFaceEdges(fi);
+			queueFaceEdges(fi);
+		}
+	}
+}
+
+bool CMRMBuilder::areFaceWedgesMergeable(const CMRMFaceBuild& face, sint32 attrib, sint32 a, sint32 b) const
+{
+	const sint32 wa = face.getAssociatedWedge(attrib, a);
+	const sint32 wb = face.getAssociatedWedge(attrib, b);
+	if (wa == -1 || wb == -1)
+		return false;
+	const CMRMWedgeBuild& A = TmpWedges[attrib][wa];
+	const CMRMWedgeBuild& B = TmpWedges[attrib][wb];
+	return A.OnRemovedFace && B.OnRemovedFace && A.LiveFaceCount >= 1 && B.LiveFaceCount >= 1;
+}
+
+sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
+{
+	const sint32 a = edge.First, b = edge.Second;
+	CMRMVertexBuild& va = TmpVertices[a];
+	CMRMVertexBuild& vb = TmpVertices[b];
+
+	// Where the survivor goes.
+	float t = 0.5f;
+	const bool aLinked = _HasSewing && va.SewingLink.InterfaceId >= 0;
+	const bool bLinked = _HasSewing && vb.SewingLink.InterfaceId >= 0;
+	if (!aLinked && !bLinked)
+	{
+		const bool ia = isVertexInterior(a), ib = isVertexInterior(b);
+		if (!ia && ib)
+			t = 0;
+		else if (ia && !ib)
+			t = 1;
+		else
+		{
+			const bool sa = isVertexSmooth(a), sb = isVertexSmooth(b);
+			if (!sa && sb)
+				t = 0;
+			if (sa && !sb)
+				t = 1;
+		}
+	}
+	else if (aLinked && bLinked && va.SewingLink.InterfaceId == vb.SewingLink.InterfaceId)
+	{
+		uint toRemove = 0;
+		const sint pos = _SewingMeshes[va.SewingLink.InterfaceId].mustCollapseEdge(
+		    uint(_CurrentLod), CMRMEdgeKey(va.SewingLink.InterfaceVertex, vb.SewingLink.InterfaceVertex), toRemove);
+		t = (pos != -1 && toRemove == uint(va.SewingLink.InterfaceVertex)) ? 1.f : 0.f;
+	}
+	else
+		t = aLinked ? 0.f : 1.f;
+
+	va.Current = va.Current * (1 - t) + vb.Current * t;
+	for (size_t k = 0; k < va.BlendShapePositions.size(); ++k)
+		va.BlendShapePositions[k] = va.BlendShapePositions[k] * (1 - t) + vb.BlendShapePositions[k] * t;
+	vb.MergedInto = a;
+	if (_Skinned)
+		va.CurrentSkin = collapseSkinWeight(va.CurrentSkin, vb.CurrentSkin, t);
+	if (_HasSewing)
+		va.SewingLink = t < 0.5f ? va.SewingLink : vb.SewingLink;
+
+	auto isDeleted = [this](sint32 f) { return TmpFaces[f].Deleted; };
+	va.FaceRefs.erase(std::remove_if(va.FaceRefs.begin(), va.FaceRefs.end(), isDeleted), va.FaceRefs.end());
+	vb.FaceRefs.erase(std::remove_if(vb.FaceRefs.begin(), vb.FaceRefs.end(), isDeleted), vb.FaceRefs.end());
+
+	std::vector<sint32> neighbours = va.FaceRefs;
+	for (sint32 f : vb.FaceRefs)
+	{
+		if (!containsIndex(neighbours, f))
+			neighbours.push_back(f);
+	}
+	std::vector<sint32> removed;
+	for (sint32 f : va.FaceRefs)
+	{
+		if (TmpFaces[f].hasVertex(b))
+		{
+			vxassertmsg(!TmpFaces[f].Deleted, ("!TmpFaces[numFace].Deleted"));
+			removed.push_back(f);
+		}
+	}
+
+	std::vector<sint32> candidates;
+	for (sint32 at = 0; at < NumAttributes; ++at)
+	{
+		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
+		for (sint32 fi : removed)
+		{
+			CMRMFaceBuild& f = TmpFaces[fi];
+			const CMRMWedgeBuild& wa = wedges[f.getAssociatedWedge(at, a)];
+			const CMRMWedgeBuild& wb = wedges[f.getAssociatedWedge(at, b)];
+			f.InterpolatedValue = blend(wa.Current, wb.Current, t);
+			for (size_t k = 0; k < f.BlendShapeInterpolated.size(); ++k)
+				f.BlendShapeInterpolated[k] = blend(wa.BlendShapeValues[k], wb.BlendShapeValues[k], t);
+		}
+		candidates.clear();
+		for (sint32 fi : neighbours)
+		{
+			for (sint32 v : {a, b})
+			{
+				const sint32 w = TmpFaces[fi].getAssociatedWedge(at, v);
+				if (w >= 0 && !containsIndex(candidates, w))
+					candidates.push_back(w);
+			}
+		}
+		for (sint32 w : candidates)
+		{
+			CMRMWedgeBuild& wedge = wedges[w];
+			wedge.LiveFaceCount = 0;
+			for (sint32 fi : neighbours)
+				wedge.LiveFaceCount += TmpFaces[fi].hasWedge(at, w) ? 1 : 0;
+			wedge.OnRemovedFace = false;
+			for (sint32 fi : removed)
+			{
+				if (TmpFaces[fi].hasWedge(at, w))
+				{
+					--wedge.LiveFaceCount;
+					wedge.OnRemovedFace = true;
+					wedge.InterpolatedFace = fi;
+				}
+			}
+		}
+		for (sint32 w : candidates)
+		{
+			CMRMWedgeBuild& wedge = wedges[w];
+			if (!wedge.OnRemovedFace)
+				continue;
+			if (wedge.LiveFaceCount == 0)
+			{
+				wedge.MergedInto = -2;
+				continue;
+			}
+			const CMRMFaceBuild& f = TmpFaces[wedge.InterpolatedFace];
+			wedge.Current = f.InterpolatedValue;
+			wedge.BlendShapeValues = f.BlendShapeInterpolated;
+			if (f.getAssociatedWedge(at, b) == w && areFaceWedgesMergeable(f, at, a, b))
+				wedge.MergedInto = f.getAssociatedWedge(at, a);
+		}
+	}
+
+	for (sint32 fi : removed)
+	{
+		CMRMFaceBuild& f = TmpFaces[fi];
+		f.Deleted = true;
+		unqueueFaceEdges(fi);
+		f.invalidAllEdgeIts(EdgeQueue);
+		removeIndex(va.FaceRefs, fi);
+		removeIndex(vb.FaceRefs, fi);
+	}
+	for (sint32 fi : neighbours)
+	{
+		CMRMFaceBuild& f = TmpFaces[fi];
+		for (CMRMLevelCorner& c : f.Corner)
+		{
+			if (c.Vertex == b)
+				c.Vertex = a;
+			for (sint32 at = 0; at < NumAttributes; ++at)
+			{
+				const sint32 merged = TmpWedges[at][c.Attributes[at]].MergedInto;
+				if (merged >= 0)
+					c.Attributes[at] = merged;
+			}
+		}
+	}
+	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
+	return sint32(removed.size());
+}
+
+CMesh::CSkinWeight CMRMBuilder::collapseSkinWeight(const CMesh::CSkinWeight& sw1, const CMesh::CSkinWeight& sw2,
+                                                   float t) const
+{
+	if (t == 0.f)
+		return sw1;
+	if (t == 1.f)
+		return sw2;
+	CMatrixWeight list[2 * VX3D_MESH_SKINNING_MAX_MATRIX];
+	uint size = 0;
+	uint count1 = 0, count2 = 0;
+	for (uint i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+	{
+		const float w = sw1.Weights[i] * (1 - t);
+		if (w > 0)
+		{
+			list[size].MatrixId = sw1.MatrixId[i];
+			list[size].Weight = w;
+			++size;
+			++count1;
+		}
+	}
+	for (uint i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+	{
+		const float w = sw2.Weights[i] * t;
+		if (!(w > 0))
+			continue;
+		++count2;
+		uint j = 0;
+		while (j < size && list[j].MatrixId != sw2.MatrixId[i])
+			++j;
+		if (j < size)
+			list[j].Weight += w;
+		else
+		{
+			list[size].MatrixId = sw2.MatrixId[i];
+			list[size].Weight = w;
+			++size;
+		}
+	}
+	sortByDecreasingWeight(list, list + size);
+
+	uint kept = 0;
+	switch (_SkinReduction)
+	{
+	case CMRMParameters::SkinReductionMin:
+		kept = std::min(count1, count2);
+		break;
+	case CMRMParameters::SkinReductionMax:
+		kept = std::max(count1, count2);
+		break;
+	case CMRMParameters::SkinReductionBest:
+		kept = std::min(VX3D_MESH_SKINNING_MAX_MATRIX, size);
+		break;
+	default:
+		vxstop;
+		kept = 0;
+		break;
+	}
+	kept = std::min(kept, size);
+	vxassertmsg(kept <= VX3D_MESH_SKINNING_MAX_MATRIX, ("nbMatsOut<=VX3D_MESH_SKINNING_MAX_MATRIX"));
+	kept = std::min(kept, VX3D_MESH_SKINNING_MAX_MATRIX);
+
+	CMesh::CSkinWeight result;
+	float sum = 0.f;
+	for (uint i = 0; i < kept; ++i)
+		sum += list[i].Weight;
+	for (uint i = 0; i < kept; ++i)
+	{
+		result.MatrixId[i] = list[i].MatrixId;
+		result.Weights[i] = list[i].Weight / sum;
+	}
+	return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// LOD chain
+
+void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
+{
+	coarser.Vertices.clear();
+	coarser.SkinWeights.clear();
+	coarser.SewingLinks.clear();
+	for (std::vector<CMRMValue>& w : coarser.WedgeValues)
+		w.clear();
+	coarser.Faces.clear();
+	coarser.NumAttributes = NumAttributes;
+
+	for (CMRMVertexBuild& v : TmpVertices)
+	{
+		if (v.MergedInto != -1)
+		{
+			v.SavedIndex = -1;
+			continue;
+		}
+		v.SavedIndex = sint32(coarser.Vertices.size());
+		coarser.Vertices.push_back(v.Current);
+		if (_Skinned)
+			coarser.SkinWeights.push_back(v.CurrentSkin);
+		if (_HasSewing)
+			coarser.SewingLinks.push_back(v.SewingLink);
+	}
+	for (sint32 at = 0; at < NumAttributes; ++at)
+	{
+		for (CMRMWedgeBuild& w : TmpWedges[at])
+		{
+			if (w.MergedInto == -1 || w.MergedInto == -2)
+			{
+				w.SavedIndex = sint32(coarser.WedgeValues[at].size());
+				coarser.WedgeValues[at].push_back(w.Current);
+			}
+			else
+				w.SavedIndex = -1;
+		}
+	}
+	for (const CMRMFaceBuild& f : TmpFaces)
+	{
+		if (f.Deleted)
+			continue;
+		CMRMLevelFace newFace;
+		for (sint j = 0; j < 3; ++j)
+		{
+			newFace.Corner[j].Vertex = TmpVertices[f.Corner[j].Vertex].SavedIndex;
+			vxassertmsg(newFace.Corner[j].Vertex >= 0, ("newFace.Corner[j].Vertex>=0"));
+			for (sint32 at = 0; at < NumAttributes; ++at)
+			{
+				newFace.Corner[j].Attributes[at] = TmpWedges[at][f.Corner[j].Attributes[at]].SavedIndex;
+				vxassertmsg(newFace.Corner[j].Attributes[at] >= 0, ("newFace.Corner[j].Attributes[attId]>=0"));
+			}
+		}
+		newFace.MaterialId = f.MaterialId;
+		coarser.Faces.push_back(newFace);
+	}
+}
+
+void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coarserBlendShapes)
+{
+	sint32 maxVertex = 0;
+	for (const CMRMVertexBuild& v : TmpVertices)
+		maxVertex = std::max(maxVertex, v.SavedIndex);
+	sint32 maxWedge[VX3D_MRM_MAX_ATTRIB] = {};
+	for (sint32 at = 0; at < NumAttributes; ++at)
+	{
+		for (const CMRMWedgeBuild& w : TmpWedges[at])
+			maxWedge[at] = std::max(maxWedge[at], w.SavedIndex);
+	}
+	for (size_t k = 0; k < coarserBlendShapes.size(); ++k)
+	{
+		CMRMLevelBlendShape& bs = coarserBlendShapes[k];
+		bs.Vertices.resize(size_t(maxVertex) + 1);
+		bs.NumAttributes = NumAttributes;
+		for (const CMRMVertexBuild& v : TmpVertices)
+		{
+			if (v.SavedIndex >= 0)
+				bs.Vertices[v.SavedIndex] = v.BlendShapePositions[k];
+		}
+		for (sint32 at = 0; at < NumAttributes; ++at)
+		{
+			bs.WedgeValues[at].resize(size_t(maxWedge[at]) + 1);
+			for (const CMRMWedgeBuild& w : TmpWedges[at])
+			{
+				if (w.SavedIndex >= 0)
+					bs.WedgeValues[at][w.SavedIndex] = w.BlendShapeValues[k];
+			}
+		}
+	}
+}
+
+void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
+{
+	for (CMRMLevelFace& f : lodMesh.TargetFaces)
+	{
+		for (CMRMLevelCorner& c : f.Corner)
+		{
+			sint32 coidx = TmpVertices[c.Vertex].SavedIndex;
+			if (coidx < 0)
+				coidx = TmpVertices[finalVertexOf(c.Vertex)].SavedIndex;
+			vxassertmsg(coidx >= 0, ("coidx>=0"));
+			c.Vertex = coidx;
+			for (sint32 at = 0; at < NumAttributes; ++at)
+			{
+				const sint32 w = c.Attributes[at];
+				coidx = TmpWedges[at][w].SavedIndex;
+				if (coidx < 0)
+					coidx = TmpWedges[at][finalWedgeOf(at, w)].SavedIndex;
+				vxassertmsg(coidx >= 0, ("coidx>=0"));
+				c.Attributes[at] = coidx;
+			}
+		}
+	}
+}
+
+void CMRMBuilder::buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lod, CMRMLevelMesh& coarser,
+                                    uint32 target)
+{
+	loadWorkMesh(source);
+	collapseEdges(sint32(std::min<uint32>(target, 0x7FFFFFFF)));
+	saveCoarserMesh(coarser);
+	coarser.BlendShapes.resize(source.BlendShapes.size());
+	saveCoarserBlendShapes(coarser.BlendShapes);
+	static_cast<CMRMLevelMesh&>(lod) = source;
+	lod.TargetFaces = lod.Faces;
+	makeLODMesh(lod);
+}
+
+void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
+                               uint32 divisor)
+{
+	const uint32 numFaces = uint32(baseMesh.Faces.size());
+	vxassertmsg(divisor >= 1, ("divisor>=1"));
+	divisor = std::max(divisor, 1u);
+	uint32 coarsest = std::max(numFaces / divisor, 4u);
+	vxassertmsg(nWantedLods >= 1, ("nWantedLods>=1"));
+	nWantedLods = std::max(nWantedLods, 1u);
+	lods.clear();
+	lods.resize(nWantedLods);
+
+	CMRMLevelMesh source;
+	if (nWantedLods == 1)
+	{
+		_CurrentLod = 0;
+		loadWorkMesh(baseMesh);
+	}
+	source = baseMesh;
+	for (uint32 i = nWantedLods - 1; i >= 1; --i)
+	{
+		_CurrentLod = sint32(i);
+		uint32 target = coarsest;
+		if (numFaces > coarsest)
+			target = coarsest + uint32(uint64(numFaces - coarsest) * (i - 1) / (nWantedLods - 1));
+		target = std::max(target, 4u);
+		CMRMLevelMesh coarser;
+		buildCoarserLevel(source, lods[i], coarser, target);
+		source = std::move(coarser);
+	}
+	static_cast<CMRMLevelMesh&>(lods[0]) = source;
+	lods[0].TargetFaces = lods[0].Faces;
+}
+
+void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM)
+{
+	const size_t n = lods.size();
+	finalMRM.Wedges.clear();
+	finalMRM.WedgeIndex.clear();
+	finalMRM.Lods.clear();
+	finalMRM.NumAttributes = NumAttributes;
+	finalMRM.Skinned = _Skinned;
+	CMRMMeshFinal::CWedge::NumAttributesToCompare = uint32(std::max(NumAttributes, 0));
+	CMRMMeshFinal::CWedge::CompareSkinning = _Skinned;
+	finalMRM.Lods.resize(n);
+
+	auto makeWedge = [this](const CMRMLevelMesh& level, const CMRMLevelCorner& c)
+	{
+		CMRMMeshFinal::CWedge w;
+		w.Vertex = level.Vertices[c.Vertex];
+		if (_Skinned)
+			w.Skin = level.SkinWeights[c.Vertex];
+		for (sint32 at = 0; at < NumAttributes; ++at)
+			w.Attributes[at] = level.WedgeValues[at][c.Attributes[at]];
+		return w;
+	};
+
+	for (size_t i = 0; i < n; ++i)
+	{
+		CMRMLodMesh& lod = lods[i];
+		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
+		for (size_t j = 0; j < lod.Faces.size(); ++j)
+		{
+			for (sint k = 0; k < 3; ++k)
+			{
+				CMRMLevelCorner& c = lod.Faces[j].Corner[k];
+				const CMRMMeshFinal::CWedge start = makeWedge(lod, c);
+				const CMRMMeshFinal::CWedge end = i == 0 ? start : makeWedge(prev, lod.TargetFaces[j].Corner[k]);
+				c.WedgeStartId = finalMRM.findInsertWedge(start);
+				c.WedgeEndId = finalMRM.findInsertWedge(end);
+			}
+		}
+		finalMRM.Lods[i].WedgeCount = sint32(finalMRM.Wedges.size());
+	}
+
+	// Geomorph slots.
+	sint32 count = 0;
+	for (size_t i = 1; i < n; ++i)
+	{
+		_GeomorphMap.clear();
+		sint32 next = 0;
+		for (CMRMLevelFace& f : lods[i].Faces)
+		{
+			for (CMRMLevelCorner& c : f.Corner)
+			{
+				if (c.WedgeStartId == c.WedgeEndId)
+					continue;
+				auto ins = _GeomorphMap.emplace(std::make_pair(c.WedgeStartId, c.WedgeEndId), next);
+				if (ins.second)
+					++next;
+				c.WedgeGeomId = ins.first->second;
+			}
+		}
+		count = std::max(count, next);
+	}
+	finalMRM.GeomorphSlotCount = count;
+	finalMRM.Wedges.insert(finalMRM.Wedges.begin(), size_t(count), CMRMMeshFinal::CWedge());
+	for (size_t i = 0; i < n; ++i)
+	{
+		for (CMRMLevelFace& f : lods[i].Faces)
+		{
+			for (CMRMLevelCorner& c : f.Corner)
+			{
+				c.WedgeStartId += count;
+				c.WedgeEndId += count;
+			}
+		}
+		finalMRM.Lods[i].WedgeCount += count;
+	}
+
+	// Final faces.
+	for (size_t i = 0; i < n; ++i)
+	{
+		CMRMMeshFinal::CFinalLod& lodDest = finalMRM.Lods[i];
+		const std::vector<CMRMLevelFace>& faces = lods[i].Faces;
+		lodDest.Faces.resize(faces.size());
+		_GeomorphMap.clear();
+		for (size_t j = 0; j < faces.size(); ++j)
+		{
+			lodDest.Faces[j].MaterialId = faces[j].MaterialId;
+			for (sint k = 0; k < 3; ++k)
+			{
+				const CMRMLevelCorner& c = faces[j].Corner[k];
+				if (c.WedgeStartId == c.WedgeEndId)
+				{
+					lodDest.Faces[j].WedgeId[k] = c.WedgeStartId;
+					continue;
+				}
+				lodDest.Faces[j].WedgeId[k] = c.WedgeGeomId;
+				if (_GeomorphMap.emplace(std::make_pair(c.WedgeStartId, c.WedgeEndId), c.WedgeGeomId).second)
+				{
+					vxassertmsg(c.WedgeGeomId == sint32(lodDest.Geomorphs.size()),
+					            ("corner.WedgeGeomId==(sint)lodDest.Geomorphs.size()"));
+					CMRMWedgeGeomorph gm;
+					gm.Start = c.WedgeStartId;
+					gm.End = c.WedgeEndId;
+					lodDest.Geomorphs.push_back(gm);
+				}
+			}
+		}
+	}
+
+	if (_Skinned)
+	{
+		for (size_t w = size_t(count); w < finalMRM.Wedges.size(); ++w)
+		{
+			CMRMMeshFinal::CWedge& wedge = finalMRM.Wedges[w];
+			sint32 j = 0;
+			while (j < sint32(VX3D_MESH_SKINNING_MAX_MATRIX) && wedge.Skin.Weights[j] != 0)
+				++j;
+			// A wedge without weight is reported when the skin groups are built.
+			wedge.SkinWeightCount = j;
+		}
+	}
+
+	// Blend shapes.
+	finalMRM.BlendShapeFinals.clear();
+	if (n == 0)
+		return;
+	const size_t numBS = lods[0].BlendShapes.size();
+	finalMRM.BlendShapeFinals.resize(numBS);
+	for (CMRMMeshFinal::CBlendShapeFinal& bsf : finalMRM.BlendShapeFinals)
+		bsf.Wedges.resize(finalMRM.Wedges.size());
+	auto makeBSWedge = [this](const CMRMLevelBlendShape& bs, const CMRMLevelCorner& c)
+	{
+		CMRMMeshFinal::CWedge w;
+		w.Vertex = bs.Vertices[c.Vertex];
+		for (sint32 at = 0; at < NumAttributes; ++at)
+			w.Attributes[at] = bs.WedgeValues[at][c.Attributes[at]];
+		return w;
+	};
+	for (size_t i = 0; i < n; ++i)
+	{
+		const CMRMLodMesh& lod = lods[i];
+		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
+		for (size_t j = 0; j < lod.Faces.size(); ++j)
+		{
+			for (sint k = 0; k < 3; ++k)
+			{
+				const CMRMLevelCorner& c = lod.Faces[j].Corner[k];
+				for (size_t b = 0; b < numBS; ++b)
+				{
+					std::vector<CMRMMeshFinal::CWedge>& dest = finalMRM.BlendShapeFinals[b].Wedges;
+					dest[c.WedgeStartId] = makeBSWedge(lod.BlendShapes[b], c);
+					if (i > 0 && c.WedgeStartId != c.WedgeEndId)
+						dest[c.WedgeEndId] = makeBSWedge(prev.BlendShapes[b], lod.TargetFaces[j].Corner[k]);
+				}
+			}
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// From the mesh build
+
+bool CMRMBuilder::buildMRMSewingMeshes(const CMesh::CMeshBuild& mbuild, uint32 nWantedLods, uint32 divisor)
+{
+	vxassertmsg(nWantedLods >= 1, ("nWantedLods>=1"));
+	vxassertmsg(divisor >= 1, ("divisor>=1"));
+	if (mbuild.Interfaces.empty())
+		return false;
+	if (mbuild.InterfaceLinks.size() != mbuild.Vertices.size())
+		return false;
+	// A link to an interface or an interface vertex that does not exist leaves the mesh unsewn.
+	for (const CMesh::CInterfaceLink& link : mbuild.InterfaceLinks)
+	{
+		if (link.InterfaceId >= sint32(mbuild.Interfaces.size()) ||
+		    (link.InterfaceId >= 0 &&
+		     link.InterfaceVertexId >= mbuild.Interfaces[size_t(link.InterfaceId)].Vertices.size()))
+			return false;
+	}
+	_SewingMeshes.clear();
+	_SewingMeshes.resize(mbuild.Interfaces.size());
+	for (size_t i = 0; i < mbuild.Interfaces.size(); ++i)
+		_SewingMeshes[i].build(mbuild.Interfaces[i], std::max(nWantedLods, 1u), std::max(divisor, 1u));
+	return true;
+}
+
+namespace
+{
+
+CMRMValue normalValue(const CVector& n)
+{
+	return CMRMValue(n.x, n.y, n.z, 0.f);
+}
+
+CMRMValue colorValue(const CRGBA& c)
+{
+	return CMRMValue(float(c.R), float(c.G), float(c.B), float(c.A));
+}
+
+CMRMValue texCoordValue(const CUVW& uvw)
+{
+	return CMRMValue(uvw.U, uvw.V, uvw.W, 0.f);
+}
+
+// The attribute values of a corner, in attribute order, for the flags of the base mesh.
+uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
+{
+	uint n = 0;
+	if (flags & CVertexBuffer::NormalFlag)
+		out[n++] = normalValue(c.Normal);
+	if (flags & CVertexBuffer::PrimaryColorFlag)
+		out[n++] = colorValue(c.Color);
+	if (flags & CVertexBuffer::SecondaryColorFlag)
+		out[n++] = colorValue(c.Specular);
+	for (uint s = 0; s < CVertexBuffer::MaxStage; ++s)
+	{
+		if (flags & (CVertexBuffer::TexCoord0Flag << s))
+			out[n++] = texCoordValue(c.TexCoords[s]);
+	}
+	return n;
+}
+
+} // namespace
+
+uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh)
+{
+	baseMesh = CMRMLevelMesh();
+	for (auto& map : _BaseWedgeMaps)
+		map.clear();
+
+	uint32 flags = CVertexBuffer::PositionFlag;
+	sint32 numAttributes = 0;
+	const uint32 candidates[] = {CVertexBuffer::NormalFlag, CVertexBuffer::PrimaryColorFlag,
+	                             CVertexBuffer::SecondaryColorFlag};
+	for (uint32 flag : candidates)
+	{
+		if (mbuild.VertexFlags & flag)
+		{
+			flags |= flag;
+			++numAttributes;
+		}
+	}
+	for (uint s = 0; s < CVertexBuffer::MaxStage; ++s)
+	{
+		const uint32 flag = CVertexBuffer::TexCoord0Flag << s;
+		if (mbuild.VertexFlags & flag)
+		{
+			flags |= flag;
+			++numAttributes;
+		}
+	}
+	baseMesh.NumAttributes = numAttributes;
+	vxassertmsg(baseMesh.NumAttributes <= sint32(VX3D_MRM_MAX_ATTRIB), ("baseMesh.NumAttributes<=VX3D_MRM_MAX_ATTRIB"));
+
+	baseMesh.Vertices = mbuild.Vertices;
+	if (_Skinned)
+		baseMesh.SkinWeights = mbuild.SkinWeights;
+	if (_HasSewing)
+	{
+		baseMesh.SewingLinks.resize(mbuild.InterfaceLinks.size());
+		for (size_t i = 0; i < mbuild.InterfaceLinks.size(); ++i)
+		{
+			baseMesh.SewingLinks[i].InterfaceId = mbuild.InterfaceLinks[i].InterfaceId;
+			baseMesh.SewingLinks[i].InterfaceVertex = sint32(mbuild.InterfaceLinks[i].InterfaceVertexId);
+		}
+	}
+	baseMesh.Faces.resize(mbuild.Faces.size());
+	CMRMValue values[VX3D_MRM_MAX_ATTRIB];
+	for (size_t i = 0; i < mbuild.Faces.size(); ++i)
+	{
+		const CMesh::CFace& src = mbuild.Faces[i];
+		CMRMLevelFace& dst = baseMesh.Faces[i];
+		dst.MaterialId = src.MaterialId;
+		for (sint k = 0; k < 3; ++k)
+		{
+			dst.Corner[k].Vertex = src.Corner[k].Vertex;
+			const uint n = corneValues(src.Corner[k], flags, values);
+			for (uint a = 0; a < n; ++a)
+				dst.Corner[k].Attributes[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
+		}
+	}
+	for (auto& map : _BaseWedgeMaps)
+		map.clear();
+	return flags;
+}
+
+sint32 CMRMBuilder::addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value)
+{
+	auto ins = _BaseWedgeMaps[attrib].emplace(std::make_pair(vertex, value),
+	                                          sint32(baseMesh.WedgeValues[attrib].size()));
+	if (ins.second)
+		baseMesh.WedgeValues[attrib].push_back(value);
+	return ins.first->second;
+}
+
+bool CMRMBuilder::blendShapeMatches(const CMesh::CMeshBuild& mbuild, const CMesh::CMeshBuild& bs) const
+{
+	if (bs.Vertices.size() != mbuild.Vertices.size() || bs.Faces.size() != mbuild.Faces.size())
+		return false;
+	for (size_t i = 0; i < bs.Faces.size(); ++i)
+	{
+		for (sint k = 0; k < 3; ++k)
+		{
+			if (bs.Faces[i].Corner[k].Vertex != mbuild.Faces[i].Corner[k].Vertex)
+				return false;
+		}
+	}
+	return true;
+}
+
+void CMRMBuilder::buildBlendShapes(CMRMLevelMesh& baseMesh, std::vector<CMesh::CMeshBuild*>& bsList, uint32 flags)
+{
+	baseMesh.BlendShapes.resize(bsList.size());
+	CMRMValue values[VX3D_MRM_MAX_ATTRIB];
+	for (size_t i = 0; i < bsList.size(); ++i)
+	{
+		const CMesh::CMeshBuild& bs = *bsList[i];
+		vxassertmsg(baseMesh.Vertices.size() == bs.Vertices.size(),
+		            ("baseMesh.Vertices.size() == bsList[i]->Vertices.size()"));
+		CMRMLevelBlendShape& dst = baseMesh.BlendShapes[i];
+		dst.Vertices = bs.Vertices;
+		dst.Vertices.resize(baseMesh.Vertices.size());
+		dst.NumAttributes = baseMesh.NumAttributes;
+		for (sint32 a = 0; a < baseMesh.NumAttributes; ++a)
+			dst.WedgeValues[a] = baseMesh.WedgeValues[a];
+		for (size_t m = 0; m < baseMesh.Faces.size() && m < bs.Faces.size(); ++m)
+		{
+			for (sint k = 0; k < 3; ++k)
+			{
+				const uint n = corneValues(bs.Faces[m].Corner[k], flags, values);
+				for (uint a = 0; a < n; ++a)
+					dst.WedgeValues[a][baseMesh.Faces[m].Corner[k].Attributes[a]] = values[a];
+			}
+		}
+	}
+}
+
+void CMRMBuilder::normalizeBaseMeshSkin(CMRMLevelMesh& baseMesh) const
+{
+	vxassertmsg(_Skinned, ("_Skinned"));
+	for (CMesh::CSkinWeight& sw : baseMesh.SkinWeights)
+		sw = sortAndNormalizeSkinWeight(sw);
+}
+
+CMesh::CSkinWeight CMRMBuilder::sortAndNormalizeSkinWeight(const CMesh::CSkinWeight& sw)
+{
+	CMatrixWeight list[VX3D_MESH_SKINNING_MAX_MATRIX];
+	uint size = 0;
+	float sum = 0.f;
+	for (uint i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+	{
+		if (sw.Weights[i] > 0)
+		{
+			list[size].MatrixId = sw.MatrixId[i];
+			list[size].Weight = sw.Weights[i];
+			sum += sw.Weights[i];
+			++size;
+		}
+	}
+	sortByDecreasingWeight(list, list + size);
+	CMesh::CSkinWeight result;
+	for (uint i = 0; i < size; ++i)
+	{
+		result.MatrixId[i] = list[i].MatrixId;
+		result.Weights[i] = list[i].Weight / sum;
+	}
+	return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Compile
+
+template <class TRecord>
+void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
+                          const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial)
+{
+	CCompileLock lock;
 	vxassertmsg(params.DistanceFinest >= 0, ("params.DistanceFinest>=0"));
-	vxassert(params.DistanceMiddle > params.DistanceFinest);
-	vxassert(params.DistanceCoarsest > params.DistanceMiddle);
+	vxassertmsg(params.DistanceMiddle > params.DistanceFinest, ("params.DistanceMiddle > params.DistanceFinest"));
+	vxassertmsg(params.DistanceCoarsest > params.DistanceMiddle, ("params.DistanceCoarsest > params.DistanceMiddle"));
+	_SkinReduction = params.SkinReduction;
+	_Skinned = (mbuild.VertexFlags & CVertexBuffer::PaletteSkinFlag) == CVertexBuffer::PaletteSkinFlag &&
+	           mbuild.SkinWeights.size() == mbuild.Vertices.size();
+	const uint32 nWantedLods = uint32(params.StepCount);
+	const uint32 divisor = uint32(params.Divisor);
+	_HasSewing = buildMRMSewingMeshes(mbuild, nWantedLods, divisor);
+
+	CMRMLevelMesh baseMesh;
+	const uint32 flags = buildMrmBaseMesh(mbuild, baseMesh);
+
+	// A blend shape that does not follow the mesh build corner for corner cannot be aligned.
+	std::vector<CMesh::CMeshBuild*> blendShapes;
+	for (size_t i = 0; i < bsList.size(); ++i)
+	{
+		if (bsList[i] && blendShapeMatches(mbuild, *bsList[i]))
+			blendShapes.push_back(bsList[i]);
+		else
+			vxwarning("MRM: blend shape %u does not match the mesh build; left out", uint32(i));
+	}
+	buildBlendShapes(baseMesh, blendShapes, flags);
+	if (_Skinned)
+		normalizeBaseMeshSkin(baseMesh);
+
+	std::vector<CMRMLodMesh> lods;
+	buildAllLods(baseMesh, lods, nWantedLods, divisor);
+	CMRMMeshFinal finalMRM;
+	buildFinalMRM(lods, finalMRM);
+	buildMeshBuildMrm(finalMRM, mrmMesh, flags, numMaxMaterial, mbuild);
 	mrmMesh.DistanceFinest = params.DistanceFinest;
 	mrmMesh.DistanceMiddle = params.DistanceMiddle;
 	mrmMesh.DistanceCoarsest = params.DistanceCoarsest;
+}
+
+void CMRMBuilder::compileMRM(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
+                             const CMRMParameters& params, CMeshMRMGeomBuild& mrmMesh, uint32 numMaxMaterial)
+{
+	compile(mbuild, bsList, params, mrmMesh, numMaxMaterial);
+}
+
+void CMRMBuilder::compileMRM(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
+                             const CMRMParameters& params, CMeshMRMSkinnedGeom::CMeshBuildMRM& mrmMesh,
+                             uint32 numMaxMaterial)
+{
+	compile(mbuild, bsList, params, mrmMesh, numMaxMaterial);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output
+
+CRGBA CMRMBuilder::toColor(const CMRMValue& v)
+{
+	auto channel = [](float f) { return uint8(std::clamp(f, 0.f, 255.f)); };
+	return CRGBA(channel(v.x), channel(v.y), channel(v.z), channel(v.w));
+}
+
+namespace
+{
+
+// The two LOD records name their fields differently.
+std::vector<CMeshMRMGeom::CRdrPass>& passesOf(CMeshMRMGeom::CLod& lod) { return lod.RdrPasses; }
+std::vector<CMeshMRMSkinnedGeom::CRdrPass>& passesOf(CMeshMRMSkinnedGeom::CLod& lod) { return lod.RdrPass; }
+std::vector<uint32>* groupsOf(CMeshMRMGeom::CLod& lod) { return lod.InfluencedVertices; }
+std::vector<uint32>* groupsOf(CMeshMRMSkinnedGeom::CLod& lod) { return lod.SkinnedVertices; }
+
+void preparePass(CMeshMRMGeom::CRdrPass& pass, uint32 numFaces, bool wide)
+{
+	if (wide)
+		pass.PBlock.setFormat(CIndexBuffer::Indices32);
+	pass.PBlock.setNumIndexes(0);
+	pass.PBlock.reserve(numFaces * 3);
+}
+
+void preparePass(CMeshMRMSkinnedGeom::CRdrPass& pass, uint32 numFaces, bool)
+{
+	pass.PBlock.reserve(numFaces * 3);
+}
+
+void addTriangle(CMeshMRMGeom::CRdrPass& pass, const sint32* w)
+{
+	const uint32 at = pass.PBlock.getNumIndexes();
+	pass.PBlock.setNumIndexes(at + 3);
+	CIndexBufferReadWrite iba;
+	pass.PBlock.lock(iba, at, at + 3);
+	iba.setTri(at, uint32(w[0]), uint32(w[1]), uint32(w[2]));
+}
+
+void addTriangle(CMeshMRMSkinnedGeom::CRdrPass& pass, const sint32* w)
+{
+	for (sint k = 0; k < 3; ++k)
+		pass.PBlock.push_back(uint16(w[k]));
+}
+
+} // namespace
+
+template <class TRecord>
+void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, uint32 flags, uint32 numMaxMaterial,
+                              const CMesh::CMeshBuild& mb)
+{
+	mbuild = TRecord();
+	CVertexBuffer& vb = mbuild.VBuffer;
+
+	// Vertex format.
+	bool extended = false;
+	for (uint s = 0; s < CVertexBuffer::MaxStage; ++s)
+	{
+		if ((flags & (CVertexBuffer::TexCoord0Flag << s)) && mb.NumCoords[s] != 2)
+			extended = true;
+	}
+	if (extended)
+	{
+		vb.clearValueEx();
+		if (flags & CVertexBuffer::PositionFlag)
+			vb.addValueEx(CVertexBuffer::Position, CVertexBuffer::Float3);
+		if (flags & CVertexBuffer::NormalFlag)
+			vb.addValueEx(CVertexBuffer::Normal, CVertexBuffer::Float3);
+		if (flags & CVertexBuffer::PrimaryColorFlag)
+			vb.addValueEx(CVertexBuffer::PrimaryColor, CVertexBuffer::UChar4);
+		if (flags & CVertexBuffer::SecondaryColorFlag)
+			vb.addValueEx(CVertexBuffer::SecondaryColor, CVertexBuffer::UChar4);
+		for (uint s = 0; s < CVertexBuffer::MaxStage; ++s)
+		{
+			if (!(flags & (CVertexBuffer::TexCoord0Flag << s)))
+				continue;
+			const CVertexBuffer::TValue value = CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + s);
+			if (mb.NumCoords[s] == 2)
+				vb.addValueEx(value, CVertexBuffer::Float2);
+			else if (mb.NumCoords[s] == 3)
+				vb.addValueEx(value, CVertexBuffer::Float3);
+			else
+				vxassertmsg(0, ("0"));
+		}
+		vb.initEx();
+	}
+	else
+		vb.setVertexFormat(flags);
+	for (uint s = 0; s < CVertexBuffer::MaxStage; ++s)
+		vb.setUVRouting(uint8(s), mb.UVRouting[s]);
+
+	const uint32 numWedges = uint32(finalMRM.Wedges.size());
+	vb.setNumVertices(numWedges);
+	if (_Skinned)
+		mbuild.SkinWeights.resize(numWedges);
+	// 16-bit pass indices cannot reach past 65535: plain passes widen, skinned ones are cut.
+	const bool wide = numWedges > 0x10000;
+	if (wide)
+		vxwarning("MRM: the final wedge table has %u entries, beyond 16-bit pass indices", numWedges);
+
+	{
+		CVertexBufferReadWrite vba;
+		vb.lock(vba);
+		for (uint32 i = 0; i < numWedges; ++i)
+		{
+			const CMRMMeshFinal::CWedge& w = finalMRM.Wedges[i];
+			vba.setVertexCoord(i, w.Vertex);
+			uint a = 0;
+			if (flags & CVertexBuffer::NormalFlag)
+			{
+				const CMRMValue& n = w.Attributes[a++];
+				vba.setNormalCoord(i, CVector(n.x, n.y, n.z));
+			}
+			if (flags & CVertexBuffer::PrimaryColorFlag)
+				vba.setColor(i, toColor(w.Attributes[a++]));
+			if (flags & CVertexBuffer::SecondaryColorFlag)
+				vba.setSpecular(i, toColor(w.Attributes[a++]));
+			for (uint s = 0; s < CVertexBuffer::MaxStage; ++s)
+			{
+				if (!(flags & (CVertexBuffer::TexCoord0Flag << s)))
+					continue;
+				const CMRMValue& uv = w.Attributes[a++];
+				if (mb.NumCoords[s] == 2)
+					vba.setTexCoord(i, uint8(s), uv.x, uv.y);
+				else if (mb.NumCoords[s] == 3)
+					vba.setValueFloat3Ex(CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + s), i, uv.x, uv.y, uv.z);
+				else
+					vxassertmsg(0, ("0"));
+			}
+			if (_Skinned)
+				mbuild.SkinWeights[i] = w.Skin;
+		}
+
+		bool reportedNoWeight = false;
+		mbuild.Lods.resize(finalMRM.Lods.size());
+		for (size_t l = 0; l < finalMRM.Lods.size(); ++l)
+		{
+			const CMRMMeshFinal::CFinalLod& src = finalMRM.Lods[l];
+			auto& lod = mbuild.Lods[l];
+			lod.NumWedges = uint32(src.WedgeCount);
+			lod.Geomorphs.resize(src.Geomorphs.size());
+			for (size_t g = 0; g < src.Geomorphs.size(); ++g)
+			{
+				lod.Geomorphs[g].Start = uint32(src.Geomorphs[g].Start);
+				lod.Geomorphs[g].End = uint32(src.Geomorphs[g].End);
+			}
+
+			std::vector<uint32> faceCount(numMaxMaterial, 0);
+			for (const CMRMMeshFinal::CFace& f : src.Faces)
+			{
+				vxassertmsg(f.MaterialId >= 0, ("matId>=0"));
+				vxassertmsg(f.MaterialId < sint32(numMaxMaterial), ("matId<(sint)nbMats"));
+				if (f.MaterialId >= 0 && uint32(f.MaterialId) < numMaxMaterial)
+					++faceCount[size_t(f.MaterialId)];
+			}
+			auto& passes = passesOf(lod);
+			std::vector<sint32> passOfMaterial(numMaxMaterial, -1);
+			for (uint32 m = 0; m < numMaxMaterial; ++m)
+			{
+				if (faceCount[m] == 0)
+					continue;
+				passOfMaterial[m] = sint32(passes.size());
+				passes.emplace_back();
+				passes.back().MaterialId = m;
+				preparePass(passes.back(), faceCount[m], wide);
+			}
+			for (const CMRMMeshFinal::CFace& f : src.Faces)
+			{
+				if (f.MaterialId >= 0 && uint32(f.MaterialId) < numMaxMaterial)
+					addTriangle(passes[size_t(passOfMaterial[size_t(f.MaterialId)])], f.WedgeId);
+			}
+
+			std::vector<uint32>* groups = groupsOf(lod);
+			for (uint g = 0; g < VX3D_MESH_SKINNING_MAX_MATRIX; ++g)
+				groups[g].clear();
+			lod.MatrixInfluences.clear();
+			if (!_Skinned)
+				continue;
+			std::vector<bool> seen(numWedges, false);
+			auto use = [&](sint32 w)
+			{
+				if (seen[size_t(w)])
+					return;
+				seen[size_t(w)] = true;
+				const sint32 count = finalMRM.Wedges[size_t(w)].SkinWeightCount;
+				if (count <= 0)
+				{
+					// Not filed under any group.
+					if (!reportedNoWeight)
+						vxwarning("MRM: skinned wedge %d has no positive weight; left out of the skin groups", w);
+					reportedNoWeight = true;
+					return;
+				}
+				groups[count - 1].push_back(uint32(w));
+			};
+			for (const CMRMMeshFinal::CFace& f : src.Faces)
+			{
+				for (sint k = 0; k < 3; ++k)
+				{
+					const sint32 w = f.WedgeId[k];
+					if (w >= finalMRM.GeomorphSlotCount)
+						use(w);
+					else
+					{
+						use(src.Geomorphs[size_t(w)].Start);
+						use(src.Geomorphs[size_t(w)].End);
+					}
+				}
+			}
+			for (uint g = 0; g < VX3D_MESH_SKINNING_MAX_MATRIX; ++g)
+			{
+				std::sort(groups[g].begin(), groups[g].end());
+				for (uint32 w : groups[g])
+				{
+					const CMesh::CSkinWeight& sw = finalMRM.Wedges[w].Skin;
+					for (uint j = 0; j < VX3D_MESH_SKINNING_MAX_MATRIX; ++j)
+					{
+						if (j <= g)
+							vxassertmsg(sw.Weights[j] > 0, ("matWeight>0"));
+						else
+							vxassertmsg(sw.Weights[j] == 0, ("matWeight==0"));
+						if (sw.Weights[j] > 0 && std::find(lod.MatrixInfluences.begin(), lod.MatrixInfluences.end(),
+						                                   sw.MatrixId[j]) == lod.MatrixInfluences.end())
+							lod.MatrixInfluences.push_back(sw.MatrixId[j]);
+					}
+				}
+			}
+		}
+	}
+	mbuild.Skinned = _Skinned;
+
+	// Blend shapes as deltas against the final wedges.
+	const bool tangents = mb.MeshVertexProgram && mb.MeshVertexProgram->needTangentSpace();
+	mbuild.BlendShapes.resize(finalMRM.BlendShapeFinals.size());
+	for (size_t b = 0; b < finalMRM.BlendShapeFinals.size(); ++b)
+	{
+		const std::vector<CMRMMeshFinal::CWedge>& target = finalMRM.BlendShapeFinals[b].Wedges;
+		CBlendShape& bs = mbuild.BlendShapes[b];
+		bs.deltaPos.assign(numWedges, CVector(0, 0, 0));
+		bs.deltaNorm.assign(numWedges, CVector(0, 0, 0));
+		bs.deltaUV.assign(numWedges, CUV(0, 0));
+		bs.deltaCol.assign(numWedges, CRGBAF(0, 0, 0, 0));
+		if (tangents)
+			bs.deltaTgSpace.assign(numWedges, CVector(0, 0, 0));
+		bs.VertRefs.assign(numWedges, 0xFFFFFFFFu);
+		bool usedPos = false, usedNorm = false, usedUV = false, usedCol = false, usedTg = false;
+		for (uint32 j = 0; j < numWedges; ++j)
+		{
+			const CMRMMeshFinal::CWedge& ref = finalMRM.Wedges[j];
+			const CMRMMeshFinal::CWedge& tgt = target[j];
+			auto keep = [&](bool& used)
+			{
+				used = true;
+				bs.VertRefs[j] = j;
+			};
+			const CVector dp = tgt.Vertex - ref.Vertex;
+			if (dp.norm() > 0.001f)
+			{
+				bs.deltaPos[j] = dp;
+				keep(usedPos);
+			}
+			uint a = 0;
+			if (flags & CVertexBuffer::NormalFlag)
+			{
+				const CVector dn(tgt.Attributes[a].x - ref.Attributes[a].x, tgt.Attributes[a].y - ref.Attributes[a].y,
+				                 tgt.Attributes[a].z - ref.Attributes[a].z);
+				if (dn.norm() > 0.001f)
+				{
+					bs.deltaNorm[j] = dn;
+					keep(usedNorm);
+				}
+				++a;
+			}
+			if (flags & CVertexBuffer::PrimaryColorFlag)
+			{
+				const CMRMValue& t = tgt.Attributes[a];
+				const CMRMValue& r = ref.Attributes[a];
+				const CRGBAF dc(t.x / 255.f - r.x / 255.f, t.y / 255.f - r.y / 255.f, t.z / 255.f - r.z / 255.f,
+				                t.w / 255.f - r.w / 255.f);
+				if (dc.R * dc.R + dc.G * dc.G + dc.B * dc.B + dc.A * dc.A > 0.0001f)
+				{
+					bs.deltaCol[j] = dc;
+					keep(usedCol);
+				}
+				++a;
+			}
+			if (flags & CVertexBuffer::SecondaryColorFlag)
+				++a;
+			if (flags & CVertexBuffer::TexCoord0Flag)
+			{
+				const CUV du(tgt.Attributes[a].x - ref.Attributes[a].x, tgt.Attributes[a].y - ref.Attributes[a].y);
+				if (du.u * du.u + du.v * du.v > 0.0001f)
+				{
+					bs.deltaUV[j] = du;
+					keep(usedUV);
+				}
+				++a;
+			}
+			if (tangents && a < VX3D_MRM_MAX_ATTRIB)
+			{
+				const CVector dt(tgt.Attributes[a].x - ref.Attributes[a].x, tgt.Attributes[a].y - ref.Attributes[a].y,
+				                 tgt.Attributes[a].z - ref.Attributes[a].z);
+				if (dt.norm() > 0.001f)
+				{
+					bs.deltaTgSpace[j] = dt;
+					keep(usedTg);
+				}
+			}
+		}
+		// Keep only the referenced wedges.
+		uint32 m = 0;
+		for (uint32 j = 0; j < numWedges; ++j)
+		{
+			if (bs.VertRefs[j] == 0xFFFFFFFFu)
+				continue;
+			bs.VertRefs[m] = bs.VertRefs[j];
+			bs.deltaPos[m] = bs.deltaPos[j];
+			bs.deltaNorm[m] = bs.deltaNorm[j];
+			bs.deltaUV[m] = bs.deltaUV[j];
+			bs.deltaCol[m] = bs.deltaCol[j];
+			if (tangents)
+				bs.deltaTgSpace[m] = bs.deltaTgSpace[j];
+			++m;
+		}
+		auto cut = [m](auto& list, bool used)
+		{
+			if (used)
+				list.resize(m);
+			else
+				list.clear();
+		};
+		cut(bs.deltaPos, usedPos);
+		cut(bs.deltaNorm, usedNorm);
+		cut(bs.deltaUV, usedUV);
+		cut(bs.deltaCol, usedCol);
+		cut(bs.deltaTgSpace, usedTg);
+		bs.VertRefs.resize(m);
+	}
+}
+
+void CMRMBuilder::buildMeshBuildMrm(const CMRMMeshFinal& finalMRM, CMeshMRMGeomBuild& mbuild, uint32 flags,
+                                    uint32 numMaxMaterial, const CMesh::CMeshBuild& mb)
+{
+	buildRecord(finalMRM, mbuild, flags, numMaxMaterial, mb);
+}
+
+void CMRMBuilder::buildMeshBuildMrm(const CMRMMeshFinal& finalMRM, CMeshMRMSkinnedGeom::CMeshBuildMRM& mbuild,
+                                    uint32 flags, uint32 numMaxMaterial, const CMesh::CMeshBuild& mb)
+{
+	buildRecord(finalMRM, mbuild, flags, numMaxMaterial, mb);
 }
 
 } // namespace VX3D

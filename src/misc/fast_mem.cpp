@@ -79,7 +79,7 @@ CFastMem::TCopyRoutine CFastMem::copyRoutine()
 
 CFastMem::TCopyRoutine CFastMem::selectCopyRoutine()
 {
-	return CSystemInfo::hasSSE() ? &CFastMem::copyStreaming : &libcCopy;
+	return &libcCopy;
 }
 
 void* CFastMem::copyStreaming(void* dst, const void* src, size_t n)

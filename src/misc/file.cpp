@@ -10,6 +10,7 @@
 #include <sched.h>
 #include <sys/stat.h>
 #include <thread>
+#include <typeinfo>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -921,6 +922,12 @@ void CIFile::serialBuffer(uint8* buf, uint32 len)
 	_ReadPos += sint32(len);
 }
 
+bool CIFile::hasRawArithmetic() const
+{
+	// A derived stream may write its values otherwise.
+	return typeid(*this) == typeid(CIFile);
+}
+
 void CIFile::serialBit(bool& bit)
 {
 	uint8 v = 0;
@@ -1144,6 +1151,11 @@ void COFile::serialBuffer(uint8* buf, uint32 len)
 			throw EDiskFullError(_FileName);
 		throw EWriteError(_FileName);
 	}
+}
+
+bool COFile::hasRawArithmetic() const
+{
+	return typeid(*this) == typeid(COFile);
 }
 
 void COFile::serialBit(bool& bit)

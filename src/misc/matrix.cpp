@@ -1,5 +1,9 @@
 #include "vyx/misc/matrix.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cmath>
 #include <utility>
 
@@ -543,8 +547,57 @@ void CMatrix::scaleByVector(const CVector& v)
 // ---------------------------------------------------------------------------------------------
 // Products
 
+namespace
+{
+#ifdef __SSE2__
+// Column c of A * B over columns 0..k of A, summed in the order of the scalar code, with separate
+// multiplies and adds so that every value is the same to the bit.
+template <int K>
+inline __m128 productColumn(const float* ea, const float* ebc)
+{
+	__m128 s = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(ebc[0]));
+	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(ebc[1])));
+	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(ebc[2])));
+	if constexpr (K == 4)
+		s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 12), _mm_set1_ps(ebc[3])));
+	return s;
+}
+#endif
+
+// The full 4 x 4 product, every term in the order of the general code below.
+inline void fullProduct(float* e, const float* ea, const float* eb)
+{
+#ifdef __SSE2__
+	__m128 c0 = productColumn<4>(ea, eb);
+	__m128 c1 = productColumn<4>(ea, eb + 4);
+	__m128 c2 = productColumn<4>(ea, eb + 8);
+	__m128 c3 = productColumn<4>(ea, eb + 12);
+	_mm_storeu_ps(e, c0);
+	_mm_storeu_ps(e + 4, c1);
+	_mm_storeu_ps(e + 8, c2);
+	_mm_storeu_ps(e + 12, c3);
+#else
+	for (int c = 0; c < 4; ++c)
+		for (int r = 0; r < 4; ++r)
+			e[at(r, c)] = ea[at(r, 0)] * eb[at(0, c)] + ea[at(r, 1)] * eb[at(1, c)] + ea[at(r, 2)] * eb[at(2, c)] +
+			              ea[at(r, 3)] * eb[at(3, c)];
+#endif
+}
+} // namespace
+
 void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 {
+	// Both with rotation, translation and projection: every term of the general code below is
+	// there, so the plain 4 x 4 product gives the same bits.
+	constexpr uint32 Full = StateRotation | StateTranslation | StateProjection;
+	if ((a.StateBits & b.StateBits & Full) == Full)
+	{
+		fullProduct(Elements, a.Elements, b.Elements);
+		StateBits = ((a.StateBits | b.StateBits) & ~StoredBits) | StateRotation | StateScaleAny | StateRotStored |
+		            StateProjStored;
+		UniformScale = 1.f;
+		return;
+	}
 	identity();
 	StateBits = (a.StateBits | b.StateBits) & ~StoredBits;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
@@ -162,7 +163,7 @@ void CMemStream::serialBuffer(uint8* buf, uint32 len)
 	{
 		if (uint64(length()) < uint64(getBytePos()) + len)
 			throw EStreamOverflow("CMemStream serialBuffer overflow: Read past %u bytes", length());
-		CFastMem::memcpy(buf, _Buffer.getBuffer().getPtr() + _Buffer.Pos, len);
+		std::memcpy(buf, _Buffer.getBuffer().getPtr() + _Buffer.Pos, len);
 	}
 	else
 	{
@@ -177,10 +178,16 @@ void CMemStream::serialBuffer(uint8* buf, uint32 len)
 		else
 		{
 			CObjectVector<uint8, false>& bytes = reserveForWrite(len);
-			CFastMem::memcpy(bytes.getPtr() + _Buffer.Pos, buf, len);
+			std::memcpy(bytes.getPtr() + _Buffer.Pos, buf, len);
 		}
 	}
 	_Buffer.Pos += len;
+}
+
+bool CMemStream::hasRawArithmetic() const
+{
+	// A derived stream may write its values otherwise.
+	return !_StringMode && typeid(*this) == typeid(CMemStream);
 }
 
 void CMemStream::serialBit(bool& bit)
@@ -673,7 +680,7 @@ void CMemStream::fillFrom(const uint8* src, uint32 len)
 	{
 		CObjectVector<uint8, false>& bytes = _Buffer.getEmptyBufferForWrite();
 		bytes.resize(len);
-		CFastMem::memcpy(bytes.getPtr(), src, len);
+		std::memcpy(bytes.getPtr(), src, len);
 	}
 	_Buffer.Pos = isReading() ? 0 : len;
 }

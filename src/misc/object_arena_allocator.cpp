@@ -17,14 +17,14 @@ CObjectArenaAllocator::CObjectArenaAllocator(uint32 maxAllocSize, uint32 granula
 	if (maxAllocSize == 0)
 		maxAllocSize = granularity;
 	_MaxAllocSize = granularity * ((maxAllocSize + granularity - 1) / granularity);
-	_ObjectSizeToAllocator.assign(_MaxAllocSize / granularity + 1, nullptr);
+	_ObjectSizeToAllocator = std::vector<std::atomic<CFixedSizeAllocator*>>(_MaxAllocSize / granularity + 1);
 	_Granularity = granularity;
 }
 
 CObjectArenaAllocator::~CObjectArenaAllocator()
 {
-	for (CFixedSizeAllocator* a : _ObjectSizeToAllocator)
-		delete a;
+	for (std::atomic<CFixedSizeAllocator*>& a : _ObjectSizeToAllocator)
+		delete a.load(std::memory_order_acquire);
 }
 
 void* CObjectArenaAllocator::alloc(uint32 size)
@@ -34,15 +34,16 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 	{
 		uint32 entry = (size + _Granularity - 1) / _Granularity;
 		vxassert(entry < _ObjectSizeToAllocator.size());
-		CFixedSizeAllocator* a;
+		CFixedSizeAllocator* a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
+		if (!a)
 		{
 			CSpinMutexGuard guard(_Lock);
-			a = _ObjectSizeToAllocator[entry];
+			a = _ObjectSizeToAllocator[entry].load(std::memory_order_relaxed);
 			if (!a)
 			{
 				uint32 first = size ? size : 1;
 				a = new CFixedSizeAllocator(entry * _Granularity + HeaderSize, _MaxAllocSize / first);
-				_ObjectSizeToAllocator[entry] = a;
+				_ObjectSizeToAllocator[entry].store(a, std::memory_order_release);
 			}
 		}
 		// The size class keeps its own lock; its allocator is never removed while the arena lives.
@@ -74,11 +75,8 @@ void CObjectArenaAllocator::free(void* object)
 	uint32 entry = (size + _Granularity - 1) / _Granularity;
 	vxassert(entry < _ObjectSizeToAllocator.size());
 	CFixedSizeAllocator* a = nullptr;
-	{
-		CSpinMutexGuard guard(_Lock);
-		if (entry < _ObjectSizeToAllocator.size())
-			a = _ObjectSizeToAllocator[entry];
-	}
+	if (entry < _ObjectSizeToAllocator.size())
+		a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
 	vxassert(a != NULL);
 	if (a)
 		a->free(block);
@@ -86,18 +84,16 @@ void CObjectArenaAllocator::free(void* object)
 
 uint32 CObjectArenaAllocator::countAllocatedBlocks() const
 {
-	CSpinMutexGuard guard(_Lock);
 	uint32 n = 0;
-	for (const CFixedSizeAllocator* a : _ObjectSizeToAllocator)
-		if (a)
+	for (const std::atomic<CFixedSizeAllocator*>& entry : _ObjectSizeToAllocator)
+		if (const CFixedSizeAllocator* a = entry.load(std::memory_order_acquire))
 			n += a->getNumAllocatedBlocks();
 	return n;
 }
 
 const CFixedSizeAllocator* CObjectArenaAllocator::getSizeClassAllocator(uint32 entry) const
 {
-	CSpinMutexGuard guard(_Lock);
-	return entry < _ObjectSizeToAllocator.size() ? _ObjectSizeToAllocator[entry] : nullptr;
+	return entry < _ObjectSizeToAllocator.size() ? _ObjectSizeToAllocator[entry].load(std::memory_order_acquire) : nullptr;
 }
 
 CObjectArenaAllocator* CObjectArenaAllocator::getDefaultAllocator()

@@ -335,9 +335,8 @@ void IStream::serialCont(std::vector<sint8> &cont)
 	if (isReading())
 	{
 		uint32 n = readCount();
-		std::vector<uint8> bytes;
-		readBoundedBlock(bytes, n);
-		cont.assign(bytes.begin(), bytes.end());
+		cont.clear();
+		readRawElements(cont, n);
 	}
 	else
 	{
@@ -466,6 +465,24 @@ std::string IStream::getStreamName() const
 uint32 IStream::getStreamSize() const
 {
 	return 0;
+}
+
+bool IStream::hasRawArithmetic() const
+{
+	return false;
+}
+
+void IStream::writeRawElements(const uint8 *data, uint64 bytes)
+{
+	// serialBuffer takes 32-bit lengths.
+	constexpr uint64 MaxStep = uint64(1) << 30;
+	while (bytes)
+	{
+		uint32 step = uint32(std::min(bytes, MaxStep));
+		serialBuffer(const_cast<uint8 *>(data), step);
+		data += step;
+		bytes -= step;
+	}
 }
 
 bool IStream::xmlPushBeginInternal(const char *)

@@ -260,15 +260,17 @@ TEST(MeshMRMGeom, MeshBuildWithoutFacesGivesAnEmptyGeometry)
 	back.loadFirstLod(in);
 	EXPECT_EQ(back.getNbLodLoaded(), 0u);
 
-	// The builder gives the distances and, until it simplifies, no LOD.
+	// The builder gives the distances and the LOD chain.
 	CMRMFixture fx(false);
 	fx.Mesh.Faces.resize(1);
+	fx.Mesh.Faces[0].Corner[1].Vertex = 1;
+	fx.Mesh.Faces[0].Corner[2].Vertex = 2;
 	CMRMParameters params;
 	params.DistanceFinest = 2;
 	params.DistanceMiddle = 3;
 	params.DistanceCoarsest = 4;
 	g.build(fx.Mesh, blendShapes, 1, params);
-	EXPECT_EQ(g.getNbLod(), 0u);
+	EXPECT_EQ(g.getNbLod(), 11u);
 	EXPECT_EQ(g.getLevelDetail().DistanceMiddle, 3.f);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "host/sdk.h"
@@ -232,7 +233,7 @@ TEST(HostScene, InterfaceServices)
 	EXPECT_FALSE(ip->DoHitByNameDialog(&pick)); // unscripted: cancelled
 	ip->ScriptHitByName({"Tree01", "Rock01", "Rock02"});
 	EXPECT_TRUE(ip->DoHitByNameDialog(&pick));
-	ASSERT_EQ(pick.Picked.size(), 2u); // the filter hid the tree
+	ASSERT_EQ(pick.Picked.Count(), 2); // the filter hid the tree
 	EXPECT_STREQ(pick.Picked[0]->GetName(), "Rock01");
 
 	int redraws = ip->RedrawCount();
@@ -240,6 +241,25 @@ TEST(HostScene, InterfaceServices)
 	EXPECT_EQ(ip->RedrawCount(), redraws + 1);
 	ip->BroadcastNotification(NOTIFY_BITMAP_CHANGED, const_cast<char*>("wall.tga"));
 	EXPECT_EQ(ip->Notifications().back().second, "wall.tga");
+
+	EXPECT_EQ(GetColorManager()->GetColor(7), COLORREF(0));
+	GetColorManager()->SetColor(7, 0x123456);
+	EXPECT_EQ(GetColorManager()->GetColor(7), COLORREF(0x123456));
+	GetColorManager()->SetColor(7, 0);
+	// Start-ups are counted: a second one shows.
+	VXUI::CControlInits before = VXUI::controlInits();
+	InitCustomControls(nullptr);
+	InitCommonControls();
+	InitCustomControls(nullptr);
+	EXPECT_EQ(VXUI::controlInits().Custom, before.Custom + 2);
+	EXPECT_EQ(VXUI::controlInits().Common, before.Common + 1);
+
+	Tab<int> tab;
+	int items[] = {1, 2, 3, 4};
+	EXPECT_EQ(tab.Append(4, items), 0);
+	EXPECT_EQ(tab.Delete(1, 2), 2);
+	EXPECT_EQ(tab[1], 4);
+	EXPECT_EQ(tab.Delete(5, 1), 2); // out of range: nothing
 }
 
 TEST(HostScene, RollupPagesAreWindowsOfTheModel)
@@ -315,4 +335,33 @@ TEST(HostScene, ChunkStreamsNestAndRefuseDamage)
 	EXPECT_EQ(l3.OpenChunk(), IO_ERROR);
 	ILoad l4(std::vector<uint8_t>(bytes.begin(), bytes.end() - 1));
 	EXPECT_EQ(l4.OpenChunk(), IO_ERROR);
+}
+
+TEST(HostScene, ChildTransformFollowsItsParent)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* parent = ip->CreateObjectNode(nullptr);
+	INode* kept = ip->CreateObjectNode(nullptr);
+	INode* local = ip->CreateObjectNode(nullptr);
+	parent->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+	kept->SetNodeTM(0, TransMatrix(Point3(0, 5, 0)));
+	local->SetNodeTM(0, TransMatrix(Point3(0, 5, 0)));
+	parent->AttachChild(kept, 1);  // keeps its world place
+	parent->AttachChild(local, 0); // keeps its local transform
+	EXPECT_TRUE(kept->GetNodeTM(0).Equals(TransMatrix(Point3(0, 5, 0))));
+	EXPECT_TRUE(local->GetNodeTM(0).Equals(TransMatrix(Point3(10, 5, 0))));
+	parent->SetNodeTM(0, RotateZMatrix(float(M_PI / 2)) * TransMatrix(Point3(10, 0, 0)));
+	// Local (0 5 0) turned a quarter about z lands on x = -5 or 5, then moves by the parent's 10.
+	Matrix3 world = local->GetNodeTM(0);
+	EXPECT_NEAR(std::abs(world.GetTrans().x - 10), 5, 1e-5);
+	EXPECT_NEAR(world.GetTrans().y, 0, 1e-5);
+	EXPECT_TRUE(world.Equals(TransMatrix(Point3(0, 5, 0)) * parent->GetNodeTM(0), 1e-5f));
+
+	local->SetObjOffset(ScaleMatrix(Point3(2, 3, 4)) * TransMatrix(Point3(1, 0, 0)));
+	ScaleValue s = local->GetObjOffsetScale();
+	EXPECT_NEAR(s.s.x, 2, 1e-5);
+	EXPECT_NEAR(s.s.y, 3, 1e-5);
+	EXPECT_NEAR(s.s.z, 4, 1e-5);
+	ip->ResetScene();
 }

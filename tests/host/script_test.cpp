@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <dlfcn.h>
 
 #include "host/sdk.h"
@@ -73,7 +74,15 @@ TEST_F(HostScript, ErrorsAreExceptionsAPluginCatches)
 		EXPECT_EQ(e.Given, 1);
 		EXPECT_STREQ(e.what(), "Argument count error: testAdd wanted 2, got 1");
 	}
-	EXPECT_THROW(ExecuteScript("testNodeName 3"), TypeError);
+	try
+	{
+		ExecuteScript("testNodeName 3");
+		FAIL();
+	}
+	catch (TypeError& e)
+	{
+		EXPECT_STREQ(e.what(), "Type error: testNodeName <node> got 3, expected node");
+	}
 	EXPECT_THROW(ExecuteScript("testAdd \"a\" 1"), ConversionError);
 	bool caught = false;
 	try
@@ -111,7 +120,7 @@ TEST_F(HostScript, EvaluatorForms)
 	ExecuteScript("print \"a \\\"quoted\\\" \\\\ text\"");
 	ExecuteScript("testSay \"from the plug-in\"");
 	EXPECT_EQ(theListener().Lines(),
-			  (std::vector<std::string>{"\"a \"quoted\" \\ text\"", "from the plug-in"}));
+			  (std::vector<std::string>{"\"a \\\"quoted\\\" \\\\ text\"", "from the plug-in"}));
 
 	for (const char* bad : {"for i in 1 to 3 do print i", "x = 3", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
 		EXPECT_THROW(ExecuteScript(bad), CompileError) << bad;
@@ -187,4 +196,28 @@ TEST(HostShared, TwoPluginsShareOneContext)
 	// Engine plug-ins stay loaded for the process: the shared singletons they made live on.
 	KeptLibraries[0] = a.release();
 	KeptLibraries[1] = b.release();
+}
+
+TEST_F(HostScript, ValueClassesAreObjects)
+{
+	Value* v = ExecuteScript("#(1, 2.5)");
+	EXPECT_TRUE(v->is_kind_of(&Array_class));
+	EXPECT_EQ(v->tag(), &Array_class);
+	EXPECT_FALSE(v->is_kind_of(&String_class));
+	EXPECT_STREQ(TypeError("f <s>", v, &String_class).what(), "Type error: f <s> got #(1, 2.5), expected String");
+	EXPECT_EQ(MAXScript_interface, GetCOREInterface());
+}
+
+// A comma-decimal locale changes neither the parse nor the print of a real.
+TEST_F(HostScript, NumbersIgnoreTheLocale)
+{
+	std::string old = std::setlocale(LC_NUMERIC, nullptr);
+	if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+		GTEST_SKIP() << "no comma-decimal locale installed";
+	Value* f = ExecuteScript("2.5");
+	Value* arr = ExecuteScript("#(0.1, 2.5)");
+	std::string fp = f->print(), ap = arr->print();
+	std::setlocale(LC_NUMERIC, old.c_str());
+	EXPECT_EQ(fp, "2.5");
+	EXPECT_EQ(ap, "#(0.1, 2.5)");
 }

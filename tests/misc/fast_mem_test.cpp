@@ -39,7 +39,7 @@ TEST(FastMem, RoutineChosenOnceByTheProcessor)
 	CFastMem::TCopyRoutine chosen = CFastMem::copyRoutine();
 	EXPECT_EQ(chosen, CFastMem::copyRoutine());
 	EXPECT_EQ(chosen, CFastMem::selectCopyRoutine());
-	EXPECT_EQ(chosen == &CFastMem::copyStreaming, CSystemInfo::hasSSE());
+	EXPECT_NE(chosen, &CFastMem::copyStreaming);
 
 	std::vector<uint8> src = pattern(1000), dst(1000);
 	CFastMem::memcpy(dst.data(), src.data(), 1000);

@@ -133,6 +133,45 @@ TEST(Matrix, ProductsMatchTheFullProductForEveryKindPair)
 		}
 }
 
+TEST(Matrix, FullProductsOfRandomMatricesAreBitExact)
+{
+	// Random elements of every magnitude and sign, zeros and infinities among them: the product
+	// of two full matrices is the plain 4 x 4 sum to the bit, with the state of the general code.
+	uint32 seed = 99;
+	auto next = [&seed] {
+		seed = seed * 214013u + 2531011u;
+		return (seed >> 16) & 0x7fff;
+	};
+	auto randomFloat = [&next] {
+		uint32 pick = next() % 16;
+		if (pick == 0)
+			return 0.f;
+		if (pick == 1)
+			return -0.f;
+		if (pick == 2)
+			return INFINITY;
+		return std::ldexp(float(next()) - 16384.f, int(next() % 40) - 30);
+	};
+	for (int i = 0; i < 2000; ++i)
+	{
+		float va[16], vb[16];
+		for (int k = 0; k < 16; ++k)
+			va[k] = randomFloat(), vb[k] = randomFloat();
+		// Translation and projection present in both.
+		va[12] = vb[12] = 1.f;
+		va[3] = vb[3] = 0.5f;
+		CMatrix a, b, r;
+		a.set(va);
+		b.set(vb);
+		ASSERT_EQ(a.getStateBits() & (Rot | Trans | Proj), Rot | Trans | Proj);
+		r.setMulMatrix(a, b);
+		const std::vector<float> expected = naiveProduct(a, b), got = elements(r);
+		ASSERT_EQ(std::memcmp(got.data(), expected.data(), 16 * sizeof(float)), 0) << i;
+		EXPECT_EQ(r.getStateBits() & ~(RotStored | ProjStored), Rot | ScaleA | Trans | Proj);
+		EXPECT_FALSE(r.hasScaleUniform());
+	}
+}
+
 TEST(Matrix, PointsAndVectorsMatchTheFullProduct)
 {
 	const CVector p(0.5f, -1.5f, 2.f);

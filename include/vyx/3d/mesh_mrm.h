@@ -12,7 +12,7 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_morpher.h"
-#include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/mrm_level_detail.h"
 #include "vyx/3d/shadow_skin.h"
 #include "vyx/3d/vertex_buffer.h"
@@ -31,6 +31,8 @@ struct CMRMGeomorph
 
 	void serial(VXMISC::IStream& f) { f.serial(Start, End); }
 };
+
+class CMeshMRMGeomBuild;
 
 class CMeshMRMGeom : public IMeshGeom
 {

@@ -2,31 +2,105 @@
 #ifndef VX_3D_MRM_BUILDER_H
 #define VX_3D_MRM_BUILDER_H
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/mrm_internal.h"
+#include "vyx/3d/mrm_mesh.h"
+#include "vyx/3d/mrm_parameters.h"
 
 namespace VX3D
 {
 
-class CMeshMRMGeomBuild;
-
-class CMRMParameters
-{
-public:
-	// Distances, in world units, of the finest, the middle and the coarsest LOD.
-	float DistanceFinest = 5.f;
-	float DistanceMiddle = 30.f;
-	float DistanceCoarsest = 200.f;
-};
-
+// One builder serves one compile. Compiles are serialised process-wide: the wedge comparison
+// settings are shared.
 class CMRMBuilder
 {
 public:
-	// Fills the record from the mesh build. Only the distances are produced so far: the
-	// simplification itself comes with the builder proper, and the record is left without LOD.
+	CMRMBuilder();
+
 	void compileMRM(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
 	                const CMRMParameters& params, CMeshMRMGeomBuild& mrmMesh, uint32 numMaxMaterial);
+	void compileMRM(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
+	                const CMRMParameters& params, CMeshMRMSkinnedGeom::CMeshBuildMRM& mrmMesh,
+	                uint32 numMaxMaterial);
+
+	// Working mesh.
+	void loadWorkMesh(const CMRMLevelMesh& baseMesh);
+	sint32 finalVertexOf(sint32 v) const;
+	sint32 finalWedgeOf(sint32 attrib, sint32 w) const;
+	static bool containsIndex(const std::vector<sint32>& list, sint32 value);
+	static bool removeIndex(std::vector<sint32>& list, sint32 value);
+
+	// Edge collapse.
+	bool isVertexWedgeUniform(sint32 v) const;
+	bool isVertexMaterialUniform(sint32 v) const;
+	bool isVertexSmooth(sint32 v) const { return isVertexWedgeUniform(v) && isVertexMaterialUniform(v); }
+	bool isVertexInterior(sint32 v) const;
+	float getNormalSpread(sint32 v) const;
+	bool isEdgeSmooth(const CMRMEdgeKey& edge) const;
+	bool isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const;
+	float computeCollapseCost(const CMRMEdgeKey& edge) const;
+	void queueFaceEdges(sint32 face);
+	void unqueueFaceEdges(sint32 face);
+	void collapseEdges(sint32 wantedFaces);
+	sint32 collapseEdge(const CMRMEdgeKey& edge);
+	bool areFaceWedgesMergeable(const CMRMFaceBuild& face, sint32 attrib, sint32 a, sint32 b) const;
+	CMesh::CSkinWeight collapseSkinWeight(const CMesh::CSkinWeight& sw1, const CMesh::CSkinWeight& sw2,
+	                                      float t) const;
+
+	// LOD chain.
+	void saveCoarserMesh(CMRMLevelMesh& coarser);
+	void saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coarserBlendShapes);
+	void makeLODMesh(CMRMLodMesh& lodMesh);
+	void buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lod, CMRMLevelMesh& coarser, uint32 target);
+	void buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
+	                  uint32 divisor);
+	void buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM);
+
+	// From the mesh build.
+	bool buildMRMSewingMeshes(const CMesh::CMeshBuild& mbuild, uint32 nWantedLods, uint32 divisor);
+	uint32 buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh);
+	sint32 addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value);
+	void buildBlendShapes(CMRMLevelMesh& baseMesh, std::vector<CMesh::CMeshBuild*>& bsList, uint32 flags);
+	void normalizeBaseMeshSkin(CMRMLevelMesh& baseMesh) const;
+	static CMesh::CSkinWeight sortAndNormalizeSkinWeight(const CMesh::CSkinWeight& sw);
+
+	// Output.
+	void buildMeshBuildMrm(const CMRMMeshFinal& finalMRM, CMeshMRMGeomBuild& mbuild, uint32 flags,
+	                       uint32 numMaxMaterial, const CMesh::CMeshBuild& mb);
+	void buildMeshBuildMrm(const CMRMMeshFinal& finalMRM, CMeshMRMSkinnedGeom::CMeshBuildMRM& mbuild, uint32 flags,
+	                       uint32 numMaxMaterial, const CMesh::CMeshBuild& mb);
+	static VXMISC::CRGBA toColor(const CMRMValue& v);
+
+	// Working tables.
+	std::vector<CMRMVertexBuild> TmpVertices;
+	std::vector<CMRMWedgeBuild> TmpWedges[VX3D_MRM_MAX_ATTRIB];
+	sint32 NumAttributes;
+	std::vector<CMRMFaceBuild> TmpFaces;
+	TMRMEdgeQueue EdgeQueue;
+
+	bool _Skinned;
+	sint32 _SkinReduction;
+	bool _HasSewing;
+	std::vector<CMRMSewingMesh> _SewingMeshes;
+	sint32 _CurrentLod;
+	std::map<std::pair<sint32, sint32>, sint32> _GeomorphMap;
+	std::map<std::pair<sint32, CMRMValue>, sint32> _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
+
+private:
+	template <class TRecord>
+	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
+	             const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial);
+	template <class TRecord>
+	void buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, uint32 flags, uint32 numMaxMaterial,
+	                 const CMesh::CMeshBuild& mb);
+	// Faces of a vertex, as read by the tests: deleted faces still listed are included.
+	bool blendShapeMatches(const CMesh::CMeshBuild& mbuild, const CMesh::CMeshBuild& bs) const;
 };
 
 } // namespace VX3D

@@ -10,8 +10,8 @@ namespace VX3D
 class CStripifier
 {
 public:
-	// The triangles of in, reordered for a cache of cacheSize vertices, in the width of in. The
-	// order is kept as it is for now.
+	// The triangles of in, reordered for a FIFO cache of cacheSize vertices, in the width of in;
+	// each triangle once, its corners in order. in and out may be the same buffer.
 	void optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, uint cacheSize = 10);
 };
 

@@ -73,6 +73,8 @@ public:
 	static void addLibrarySearchPath(const std::string &path);
 	static void addLibrarySearchPaths(const std::vector<std::string> &paths);
 	static const std::vector<std::string> &getLibrarySearchPaths() { return _LibSearchPaths; }
+	// Forgets every registered path (tests restore theirs with it).
+	static void clearLibrarySearchPaths() { _LibSearchPaths.clear(); }
 
 private:
 	// Copying would free one library twice: refused.

@@ -3,6 +3,7 @@
 #define VX_FAST_MEM_H
 
 #include <cstddef>
+#include <cstring>
 
 #include "vyx/misc/types_vx.h"
 
@@ -14,14 +15,15 @@ class CFastMem
 public:
 	typedef void* (*TCopyRoutine)(void* dst, const void* src, size_t n);
 
-	// Copies n bytes between non-overlapping buffers with the routine chosen for this processor.
-	static void* memcpy(void* dst, const void* src, size_t n) { return copyRoutine()(dst, src, n); }
+	// Copies n bytes between non-overlapping buffers. The C library's copy picks its own routine by
+	// the processor and beats the streaming copy at every size measured, so it is called directly.
+	static void* memcpy(void* dst, const void* src, size_t n) { return std::memcpy(dst, src, n); }
 
 	// The installed routine: chosen once, at its first use (thread-safe, whatever the order in
 	// which the modules' static objects are built).
 	static TCopyRoutine copyRoutine();
 
-	// The streaming copy when the processor has SSE, otherwise the C library's memcpy.
+	// The C library's memcpy (see memcpy above).
 	static TCopyRoutine selectCopyRoutine();
 
 	// Copy in runs of up to 64 blocks of 64 bytes, the destination written around the cache.

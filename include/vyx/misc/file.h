@@ -153,6 +153,11 @@ public:
 	void serialBuffer(uint8* buf, uint32 len) override;
 	void serialBit(bool& bit) override;
 
+protected:
+	bool hasRawArithmetic() const override;
+
+public:
+
 	void readLine(char* buffer, uint32 bufferSize);
 	bool isAtEnd() const;
 	void flush();
@@ -204,6 +209,11 @@ public:
 
 	void serialBuffer(uint8* buf, uint32 len) override;
 	void serialBit(bool& bit) override;
+
+protected:
+	bool hasRawArithmetic() const override;
+
+public:
 
 	void flush();
 	bool isOpen() const { return _File != nullptr; }

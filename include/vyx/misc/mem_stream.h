@@ -78,6 +78,11 @@ public:
 	void serialBuffer(uint8* buf, uint32 len) override;
 	void serialBit(bool& bit) override;
 
+protected:
+	bool hasRawArithmetic() const override;
+
+public:
+
 	// Empties the stream: an output stream returns to its default capacity, an input stream to 0 bytes.
 	virtual void clear();
 	// Reading: the size of the bytes; writing: the bytes written so far.

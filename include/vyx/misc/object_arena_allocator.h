@@ -2,6 +2,7 @@
 #ifndef VX_OBJECT_ARENA_ALLOCATOR_H
 #define VX_OBJECT_ARENA_ALLOCATOR_H
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -41,9 +42,11 @@ public:
 	static constexpr uint32 HeaderSize = 16;
 
 private:
-	std::vector<CFixedSizeAllocator*> _ObjectSizeToAllocator;
+	// Read without the lock: a size class, once set, stays until the arena goes.
+	std::vector<std::atomic<CFixedSizeAllocator*>> _ObjectSizeToAllocator;
 	uint32 _MaxAllocSize;
 	uint32 _Granularity;
+	// Taken only to create a size class.
 	mutable CSpinMutex _Lock;
 };
 

@@ -11,6 +11,7 @@
 #ifndef VX_STREAM_H
 #define VX_STREAM_H
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -105,6 +106,16 @@ concept SequenceLike = !VectorLike<C> && !MapLike<C> && !SetLike<C> && requires(
 };
 template <class C>
 concept Container = MapLike<C> || SetLike<C> || VectorLike<C> || SequenceLike<C>;
+
+// Vectors whose elements are stored as their raw little-endian bytes, one after the other.
+template <class C>
+struct IsRawVector : std::false_type
+{
+};
+template <class T, class A>
+struct IsRawVector<std::vector<T, A>> : std::bool_constant<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>
+{
+};
 
 // Elements reserved ahead of what is read, for a count that cannot be checked against a size.
 constexpr uint32 UncheckedReserve = 1024;
@@ -257,6 +268,26 @@ public:
 	template <class V>
 	void serialVector(V &cont)
 	{
+		if constexpr (StreamDetail::IsRawVector<V>::value)
+		{
+			// The same bytes as element by element, in one block.
+			if (!_XmlMode && hasRawArithmetic())
+			{
+				if (isReading())
+				{
+					uint32 n = readCount();
+					cont.clear();
+					readRawElements(cont, n);
+				}
+				else
+				{
+					sint32 n = checkedWriteCount(cont.size());
+					serial(n);
+					writeRawElements(reinterpret_cast<const uint8 *>(cont.data()), uint64(cont.size()) * sizeof(cont[0]));
+				}
+				return;
+			}
+		}
 		xmlPushBegin("VECTOR");
 		xmlSetAttrib("size");
 		if (isReading())
@@ -339,6 +370,10 @@ public:
 	bool xmlComment(const char *text) { return _XmlMode ? xmlCommentInternal(text) : true; }
 
 protected:
+	// True when this stream writes and reads each integer and floating-point value as its raw
+	// little-endian bytes through serialBuffer, so that a vector of them can go in one block.
+	virtual bool hasRawArithmetic() const;
+
 	virtual bool xmlPushBeginInternal(const char *name);
 	virtual bool xmlPushEndInternal();
 	virtual bool xmlPopInternal();
@@ -355,6 +390,28 @@ private:
 		const std::type_info *Type;
 		IStreamable *Streamable;
 	};
+
+	// The bulk form of vectors of arithmetic values: n elements checked against what remains.
+	template <class V>
+	void readRawElements(V &cont, uint32 n)
+	{
+		typedef typename V::value_type T;
+		const uint64 bytes = uint64(n) * sizeof(T);
+		if (bytes > 0xffffffffu)
+			throw EStreamOverflow("stream does not contain at least %u bytes for check", 0xffffffffu);
+		checkAvailableSize(uint32(bytes));
+		// Unknown size: grow only with what was actually read.
+		const uint32 step = getStreamSize() != 0 ? n : uint32(std::max<size_t>(1, RawChunk / sizeof(T)));
+		for (uint32 done = 0; done < n;)
+		{
+			uint32 count = std::min(n - done, step);
+			cont.resize(size_t(done) + count);
+			serialBuffer(reinterpret_cast<uint8 *>(cont.data() + done), uint32(uint64(count) * sizeof(T)));
+			done += count;
+		}
+	}
+	void writeRawElements(const uint8 *data, uint64 bytes);
+	static constexpr uint32 RawChunk = 64 * 1024;
 
 	[[noreturn]] void throwInvalidData() const;
 	[[noreturn]] static void throwOutOfMemory();

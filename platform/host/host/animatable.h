@@ -128,15 +128,133 @@ private:
 	std::vector<ReferenceMaker*> _Dependents;
 };
 
-// A controller: a value over time. The plain one holds a constant.
-class VXHOST_API Control : public ReferenceTarget
+// Keys as the key interface hands them out: one record class per controller kind.
+struct VXHOST_API IKey
+{
+	virtual ~IKey() = default;
+	TimeValue time = 0;
+	DWORD_t flags = 0;
+};
+struct ILinFloatKey : IKey
+{
+	float val = 0;
+};
+struct ILinPoint3Key : IKey
+{
+	Point3 val;
+};
+struct ILinRotKey : IKey
+{
+	Quat val;
+};
+struct ILinScaleKey : IKey
+{
+	ScaleValue val;
+};
+
+// The key interface of a keyed controller (0x1060).
+class VXHOST_API IKeyControl
 {
 public:
-	SClass_ID SuperClassID() override { return CTRL_FLOAT_CLASS_ID; }
-	Class_ID ClassID() override { return Class_ID(0x2001, 0); }
-	void* GetInterface(ULONG id) override { return id == 0x1001 ? this : nullptr; }
+	virtual ~IKeyControl() = default;
+	virtual int GetNumKeys() = 0;
+	// Fills the record of key i; a record of another kind, or a bad index, is left alone.
+	virtual void GetKey(int i, IKey* key) = 0;
+};
+constexpr ULONG I_KEYCONTROL = 0x1060;
+
+// Super classes of controllers, by the value they give.
+constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b, CTRL_ROTATION_CLASS_ID = 0x900c,
+					CTRL_SCALE_CLASS_ID = 0x900d, CTRL_MATRIX3_CLASS_ID = 0x9008;
+// Linear key controllers.
+constexpr Class_ID LININTERP_FLOAT_CLASS_ID(0x2001, 0), LININTERP_POSITION_CLASS_ID(0x2002, 0),
+	LININTERP_ROTATION_CLASS_ID(0x2003, 0), LININTERP_SCALE_CLASS_ID(0x2004, 0);
+// The position-rotation-scale transform controller and the look-at one.
+constexpr Class_ID PRS_CONTROL_CLASS_ID(0x2005, 0), LOOKAT_CONTROL_CLASS_ID(0x2006, 0);
+
+// Out-of-range types: before the first key and after the last one.
+constexpr int ORT_BEFORE = 1, ORT_AFTER = 2;
+constexpr int ORT_CONSTANT = 1, ORT_CYCLE = 2, ORT_LOOP = 3;
+// GetValue: set the value, or (transform controllers) multiply it into the one given.
+constexpr int CTRL_ABSOLUTE = 0, CTRL_RELATIVE = 1;
+// Inheritance flags: a set bit is an axis whose parent's scale is not inherited.
+constexpr DWORD_t INHERIT_SCL_X = 0x40, INHERIT_SCL_Y = 0x80, INHERIT_SCL_Z = 0x100, INHERIT_ALL = 0x1c0;
+constexpr DWORD_t TIMERANGE_ALL = 0;
+
+// A controller: a value over time. The plain one (a linear float without keys) holds a
+// constant in Value; keyed ones interpolate their keys linearly; a transform controller combines
+// its position, rotation and scale sub-controllers.
+class VXHOST_API Control : public ReferenceTarget, public IKeyControl
+{
+public:
+	Control() = default;
+	explicit Control(Class_ID cid);
+	~Control() override;
+	SClass_ID SuperClassID() override;
+	Class_ID ClassID() override { return _ClassID; }
+	void* GetInterface(ULONG id) override;
 	void GetClassName(MSTR& s) override { s = "Control"; }
 	float Value = 0.f;
+
+	// Sub-controllers of a transform controller; owned by it once set.
+	Control* GetPositionController() { return _Sub[0]; }
+	Control* GetRotationController() { return _Sub[1]; }
+	Control* GetScaleController() { return _Sub[2]; }
+	Control* GetRollController() { return _Sub[3]; }
+	BOOL SetPositionController(Control* c) { return setSub(0, c); }
+	BOOL SetRotationController(Control* c) { return setSub(1, c); }
+	BOOL SetScaleController(Control* c) { return setSub(2, c); }
+	BOOL SetRollController(Control* c) { return setSub(3, c); }
+
+	DWORD_t GetInheritanceFlags() { return _Inherit; }
+	void SetInheritanceFlags(DWORD_t f) { _Inherit = f & INHERIT_ALL; }
+
+	// The stored range, else the first to the last key; NEVER without keys.
+	Interval GetTimeRange(DWORD_t flags = TIMERANGE_ALL);
+	void SetTimeRange(const Interval& range) { _Range = range; }
+	int GetORT(int type) { return type == ORT_BEFORE ? _Ort[0] : _Ort[1]; }
+	void SetORT(int ort, int type) { (type == ORT_BEFORE ? _Ort[0] : _Ort[1]) = ort; }
+
+	int NumKeys() { return int(_Keys.size()); }
+	TimeValue GetKeyTime(int i);
+	int GetNumKeys() override { return NumKeys(); }
+	void GetKey(int i, IKey* key) override;
+	// Adds or replaces the key at the record's time; false for a record of another kind.
+	bool SetKey(const IKey& key);
+
+	// val: float, Point3, Quat, ScaleValue or (transform controllers) Matrix3, by the kind.
+	virtual void GetValue(TimeValue t, void* val, Interval& valid, int method = CTRL_ABSOLUTE);
+
+	// Stored keys: the value in the kind's slots (float x, point, quaternion, scale and its axis).
+	struct CKey
+	{
+		TimeValue Time = 0;
+		DWORD_t Flags = 0;
+		Point3 P;
+		Quat Q;
+	};
+	const std::vector<CKey>& Keys() const { return _Keys; }
+
+private:
+	enum class EKind
+	{
+		Float,
+		Position,
+		Rotation,
+		Scale,
+		Transform,
+		Other
+	};
+	EKind kind() const;
+	BOOL setSub(int i, Control* c);
+	CKey sample(TimeValue t);
+
+	Class_ID _ClassID = LININTERP_FLOAT_CLASS_ID;
+	Control* _Sub[4] = {};
+	DWORD_t _Inherit = 0;
+	Interval _Range = NEVER;
+	int _Ort[2] = {ORT_CONSTANT, ORT_CONSTANT};
+	std::vector<CKey> _Keys;
 };
 constexpr ULONG I_CONTROL = 0x1001;
 

@@ -3,6 +3,7 @@
 #define VX_HOST_INTERFACE_H
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ constexpr int REDRAW_NORMAL = 1, REDRAW_INTERACTIVE = 2;
 constexpr int NOTIFY_BITMAP_CHANGED = 0x13;
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
-using INodeTab = std::vector<INode*>;
+using INodeTab = Tab<INode*>;
 
 class VXHOST_API HitByNameDlgCallback
 {
@@ -116,5 +117,19 @@ private:
 
 // The process's host interface (created on first use).
 VXHOST_API Interface* GetCOREInterface();
+// The interface script primitives use: always the host's own.
+#define MAXScript_interface (GetCOREInterface())
+
+// The user interface's colours by id; an id never set reads black.
+class VXHOST_API IColorManager
+{
+public:
+	COLORREF GetColor(int id) const;
+	void SetColor(int id, COLORREF c) { _Colors[id] = c; }
+
+private:
+	std::map<int, COLORREF> _Colors;
+};
+VXHOST_API IColorManager* GetColorManager();
 
 #endif

@@ -3,6 +3,7 @@
 #ifndef VX_HOST_MAX_TYPES_H
 #define VX_HOST_MAX_TYPES_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #define VXHOST_API __attribute__((visibility("default")))
 
 using TimeValue = int;
+using DWORD_t = unsigned int;
 using ULONG = unsigned long;
 using SClass_ID = ULONG;
 using BOOL = int;
@@ -300,6 +302,36 @@ private:
 			_Bits[size_t(i)] = v;
 	}
 	std::vector<bool> _Bits;
+};
+
+// The SDK's table: a growable array of plain elements.
+template <class T>
+class Tab
+{
+public:
+	int Count() const { return int(_Items.size()); }
+	// Appends n elements from items; returns the index of the first.
+	int Append(int n, const T* items)
+	{
+		int at = Count();
+		if (n > 0 && items)
+			_Items.insert(_Items.end(), items, items + n);
+		return at;
+	}
+	// Deletes n elements from start; returns the count left.
+	int Delete(int start, int n)
+	{
+		if (start >= 0 && n > 0 && start < Count())
+			_Items.erase(_Items.begin() + start, _Items.begin() + std::min(Count(), start + n));
+		return Count();
+	}
+	void SetCount(int n) { _Items.resize(size_t(n > 0 ? n : 0)); }
+	void ZeroCount() { _Items.clear(); }
+	T& operator[](int i) { return _Items[size_t(i)]; }
+	const T& operator[](int i) const { return _Items[size_t(i)]; }
+
+private:
+	std::vector<T> _Items;
 };
 
 using MSTR = std::string;

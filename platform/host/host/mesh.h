@@ -7,7 +7,6 @@
 
 #include "host/max_types.h"
 
-using DWORD_t = unsigned int;
 
 constexpr int MAX_MESHMAPS = 100;
 constexpr unsigned EDGE_A = 0x1, EDGE_B = 0x2, EDGE_C = 0x4, EDGE_ALL = 0x7, FACE_HIDDEN = 0x8;

@@ -22,18 +22,25 @@ public:
 	INode* GetParentNode() { return _Parent; }
 	int NumberOfChildren() { return int(_Children.size()); }
 	INode* GetChildNode(int i);
-	// Takes the child out of its old parent; the tree owns its nodes.
+	// Takes the child out of its old parent; the tree owns its nodes. With keepTM the child keeps
+	// its world transform, else its local one (it moves with its new parent).
 	void AttachChild(INode* child, int keepTM = 1);
 	BOOL IsRootNode() { return _Parent == nullptr && _IsRoot; }
 
-	// Transforms: the node's own and its object offset, constant over time here.
+	// The node's world transform is its local one times its parent's. SetNodeTM takes a world
+	// transform and keeps it by changing the local one.
 	Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr);
 	void SetNodeTM(TimeValue t, const Matrix3& tm);
+	// A transform controller gives the local transform at t instead; its inheritance flags drop
+	// the parent's scale on their axes. Owned by the node.
+	Control* GetTMController() { return _TMControl; }
+	void SetTMController(Control* c);
 	Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr);
 	Matrix3 GetObjTMAfterWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
 	Matrix3 GetObjTMBeforeWSM(TimeValue t, Interval* valid = nullptr) { return GetObjectTM(t, valid); }
 	void SetObjOffset(const Matrix3& offset) { _Offset = offset; }
 	Matrix3 GetObjOffset() const { return _Offset; }
+	ScaleValue GetObjOffsetScale(); // the offset's scale part
 
 	// The object: owned by the node.
 	Object* GetObjectRef() { return _Object; }
@@ -67,7 +74,8 @@ private:
 	std::string _Name;
 	INode* _Parent = nullptr;
 	std::vector<std::unique_ptr<INode>> _Children;
-	Matrix3 _TM, _Offset;
+	Matrix3 _Local, _Offset;
+	Control* _TMControl = nullptr;
 	Object* _Object = nullptr;
 	ObjectState _State;
 	Mtl* _Mtl = nullptr;

@@ -24,6 +24,22 @@ enum class ValueKind
 	SubAnim
 };
 
+// A script value class, as an object: a value's tag is one of them.
+class VXHOST_API ValueMetaClass
+{
+public:
+	constexpr explicit ValueMetaClass(const char* name) : _Name(name) {}
+	ValueMetaClass(const ValueMetaClass&) = delete;
+	ValueMetaClass& operator=(const ValueMetaClass&) = delete;
+	const char* name() const { return _Name; }
+
+private:
+	const char* _Name;
+};
+// References, so that a module's copy of the data still names the library's object.
+extern VXHOST_API ValueMetaClass &Undefined_class, &Boolean_class, &Integer_class, &Float_class, &String_class,
+	&Name_class, &Array_class, &MAXNode_class, &MAXTexture_class, &Point3_class;
+
 // Values live until the next collection (collectValues), as in a garbage-collected script.
 class VXHOST_API Value
 {
@@ -33,7 +49,9 @@ public:
 	Value(const Value&) = delete;
 	Value& operator=(const Value&) = delete;
 	virtual ValueKind kind() const = 0;
-	virtual const char* className() const = 0;
+	virtual ValueMetaClass* tag() const = 0;
+	const char* className() const { return tag()->name(); }
+	bool is_kind_of(const ValueMetaClass* c) const { return tag() == c; }
 	// Conversions throw a ConversionError when the value has no such form.
 	virtual int to_int();
 	virtual float to_float();
@@ -58,7 +76,7 @@ public:
 	~Undefined() override; // out of line: the class's vtable lives in this library
 	constexpr Undefined() : Value(NotPooled{}) {}
 	ValueKind kind() const override { return ValueKind::Undefined; }
-	const char* className() const override { return "UndefinedClass"; }
+	ValueMetaClass* tag() const override { return &Undefined_class; }
 	std::string print() override { return "undefined"; }
 };
 
@@ -68,7 +86,7 @@ public:
 	~Boolean() override; // out of line: the class's vtable lives in this library
 	constexpr explicit Boolean(bool v) : Value(NotPooled{}), V(v) {}
 	ValueKind kind() const override { return ValueKind::Boolean; }
-	const char* className() const override { return "BooleanClass"; }
+	ValueMetaClass* tag() const override { return &Boolean_class; }
 	BOOL to_bool() override { return V; }
 	std::string print() override { return V ? "true" : "false"; }
 	bool V;
@@ -81,7 +99,7 @@ public:
 	explicit Integer(int v) : V(v) {}
 	static Integer* intern(int v);
 	ValueKind kind() const override { return ValueKind::Integer; }
-	const char* className() const override { return "Integer"; }
+	ValueMetaClass* tag() const override { return &Integer_class; }
 	int to_int() override { return V; }
 	float to_float() override { return float(V); }
 	BOOL to_bool() override;
@@ -96,7 +114,7 @@ public:
 	explicit Float(float v) : V(v) {}
 	static Float* intern(float v);
 	ValueKind kind() const override { return ValueKind::Float; }
-	const char* className() const override { return "Float"; }
+	ValueMetaClass* tag() const override { return &Float_class; }
 	int to_int() override { return int(V); }
 	float to_float() override { return V; }
 	std::string print() override;
@@ -109,9 +127,9 @@ public:
 	~String() override; // out of line: the class's vtable lives in this library
 	explicit String(std::string v) : V(std::move(v)) {}
 	ValueKind kind() const override { return ValueKind::String; }
-	const char* className() const override { return "String"; }
+	ValueMetaClass* tag() const override { return &String_class; }
 	const char* to_string() override { return V.c_str(); }
-	std::string print() override { return "\"" + V + "\""; }
+	std::string print() override; // quoted, with \\ and \" escaped
 	std::string V;
 };
 
@@ -121,7 +139,7 @@ public:
 	~Name() override; // out of line: the class's vtable lives in this library
 	explicit Name(std::string v) : V(std::move(v)) {}
 	ValueKind kind() const override { return ValueKind::Name; }
-	const char* className() const override { return "Name"; }
+	ValueMetaClass* tag() const override { return &Name_class; }
 	const char* to_string() override { return V.c_str(); }
 	std::string print() override { return "#" + V; }
 	std::string V;
@@ -133,7 +151,7 @@ class VXHOST_API Array final : public Value
 public:
 	~Array() override; // out of line: the class's vtable lives in this library
 	ValueKind kind() const override { return ValueKind::Array; }
-	const char* className() const override { return "Array"; }
+	ValueMetaClass* tag() const override { return &Array_class; }
 	Value* get(int index) { return index >= 1 && size_t(index) <= Items.size() ? Items[size_t(index - 1)] : nullptr; }
 	void append(Value* v) { Items.push_back(v); }
 	int size() const { return int(Items.size()); }
@@ -147,7 +165,7 @@ public:
 	~MAXNode() override; // out of line: the class's vtable lives in this library
 	explicit MAXNode(INode* n) : Node(n) {}
 	ValueKind kind() const override { return ValueKind::Node; }
-	const char* className() const override { return "node"; }
+	ValueMetaClass* tag() const override { return &MAXNode_class; }
 	INode* to_node() override { return Node; }
 	std::string print() override;
 	INode* Node;
@@ -159,7 +177,7 @@ public:
 	~MAXTexture() override; // out of line: the class's vtable lives in this library
 	explicit MAXTexture(Texmap* m) : Map(m) {}
 	ValueKind kind() const override { return ValueKind::TextureMap; }
-	const char* className() const override { return "textureMap"; }
+	ValueMetaClass* tag() const override { return &MAXTexture_class; }
 	Texmap* to_texmap() override { return Map; }
 	std::string print() override;
 	Texmap* Map;
@@ -171,7 +189,7 @@ public:
 	~Point3Value() override; // out of line: the class's vtable lives in this library
 	explicit Point3Value(const Point3& p) : V(p) {}
 	ValueKind kind() const override { return ValueKind::Point3Value; }
-	const char* className() const override { return "Point3"; }
+	ValueMetaClass* tag() const override { return &Point3_class; }
 	Point3 to_point3() override { return V; }
 	std::string print() override;
 	Point3 V;
@@ -215,7 +233,7 @@ public:
 class VXHOST_API TypeError : public MAXScriptException
 {
 public:
-	TypeError(const char* usage, Value* value, const char* className);
+	TypeError(const char* usage, Value* value, const ValueMetaClass* expected);
 };
 
 class VXHOST_API ConversionError : public MAXScriptException
@@ -240,8 +258,8 @@ public:
 	if ((w) != (c))                                                                                                    \
 	throw ArgCountError(#fn, w, c)
 #define type_check(val, cl, where)                                                                                     \
-	if (!is_##cl(val))                                                                                                 \
-	throw TypeError(where, val, #cl)
+	if (!(val) || !(val)->is_kind_of(&cl##_class))                                                                     \
+	throw TypeError(where, val, &cl##_class)
 
 // A primitive: a script function a plug-in defines with a static object. It is known from the
 // object's construction (the library's load) to its destruction (the unload).

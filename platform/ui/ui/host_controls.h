@@ -150,7 +150,7 @@ VXUI_API void ReleaseICustToolbar(ICustToolbar* control);
 VXUI_API IColorSwatch* GetIColorSwatch(HWND hwnd, COLORREF initial = 0, const char* name = nullptr);
 VXUI_API void ReleaseIColorSwatch(IColorSwatch* control);
 
-// The host's custom-control start-up; nothing to do here.
+// The host's custom-control start-up: only counted (controlInits).
 VXUI_API void InitCustomControls(HINSTANCE module);
 VXUI_API void CenterWindow(HWND window, HWND parent);
 

@@ -133,6 +133,14 @@ VXUI_API void clearDialogScripts();
 // GetMessage on an empty queue asks this hook; false (or no hook) ends the loop as a quit.
 VXUI_API void setIdleHook(std::function<bool()> hook);
 
+// Start-ups of the custom and of the common controls, counted (a second one shows).
+struct CControlInits
+{
+	int Custom = 0;
+	int Common = 0;
+};
+VXUI_API CControlInits controlInits();
+
 // The manual clock of timers and message times.
 VXUI_API void advanceClock(DWORD ms);
 VXUI_API DWORD clockNow();

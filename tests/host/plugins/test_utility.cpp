@@ -40,14 +40,14 @@ Value* testAdd_cf(Value** args, int count)
 Value* testNodeName_cf(Value** args, int count)
 {
 	check_arg_count(testNodeName, 1, count);
-	type_check(args[0], node, "testNodeName <node>");
+	type_check(args[0], MAXNode, "testNodeName <node>");
 	return new String(args[0]->to_node()->GetName());
 }
 
 Value* testArrayLen_cf(Value** args, int count)
 {
 	check_arg_count(testArrayLen, 1, count);
-	type_check(args[0], array, "testArrayLen <array>");
+	type_check(args[0], Array, "testArrayLen <array>");
 	return Integer::intern(static_cast<Array*>(args[0])->size());
 }
 

@@ -1,0 +1,568 @@
+// Runs each hot path of the base next to what a user could call instead, in one process, and
+// prints the median times and their ratio (engine / reference) per row.
+//
+// The references (libsquish, stb_image, the C library) are linked into this program only.
+// Run with OMP_NUM_THREADS=1 so that libsquish decodes on one thread. Optional argument: a word
+// that row names must contain.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <png.h>
+#include <squish.h>
+#include <stb/stb_image.h>
+
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/fast_mem.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/fixed_size_allocator.h"
+#include "vyx/misc/matrix.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/misc/object_arena_allocator.h"
+
+using namespace VXMISC;
+using benchmark::ClobberMemory;
+using benchmark::DoNotOptimize;
+
+namespace
+{
+
+const char *Filter = nullptr;
+int Failed = 0;
+
+// Median over samples of the time of one call, in ns; each sample runs `inner` calls.
+double medianNs(const std::function<void()> &f, int inner, int samples = 9)
+{
+	std::vector<double> t;
+	f(); // warm up
+	for (int s = 0; s < samples; ++s)
+	{
+		auto a = std::chrono::steady_clock::now();
+		for (int i = 0; i < inner; ++i)
+			f();
+		auto b = std::chrono::steady_clock::now();
+		t.push_back(std::chrono::duration<double, std::nano>(b - a).count() / inner);
+	}
+	std::sort(t.begin(), t.end());
+	return t[t.size() / 2];
+}
+
+bool wanted(const std::string &name)
+{
+	return !Filter || name.find(Filter) != std::string::npos;
+}
+
+// Engine and reference are measured alternately, twice, to spread the machine's load over both.
+void row(const std::string &name, const std::function<void()> &engine, const std::function<void()> &reference,
+         int inner, double limit)
+{
+	if (!wanted(name))
+		return;
+	double e = medianNs(engine, inner), r = medianNs(reference, inner);
+	e = std::min(e, medianNs(engine, inner));
+	r = std::min(r, medianNs(reference, inner));
+	double ratio = e / r;
+	bool ok = ratio <= limit;
+	if (!ok)
+		++Failed;
+	std::printf("%-40s %14.1f %14.1f %8.3f  <= %-5.2f %s\n", name.c_str(), e, r, ratio, limit, ok ? "" : "MISSED");
+	std::fflush(stdout);
+}
+
+uint32 Seed = 12345;
+uint32 nextRand()
+{
+	Seed = Seed * 1103515245u + 12345u;
+	return Seed >> 8;
+}
+
+// ---------------------------------------------------------------------------------------------
+// DXTC
+
+std::vector<uint8> randomBlocks(uint32 side, uint32 blockBytes)
+{
+	std::vector<uint8> b(size_t(side / 4) * (side / 4) * blockBytes);
+	for (auto &x : b)
+		x = uint8(nextRand());
+	return b;
+}
+
+CBitmap ddsBitmap(const char *fourCC, const std::vector<uint8> &blocks, uint32 side)
+{
+	std::vector<uint8> file(4 + 124, 0);
+	std::memcpy(file.data(), "DDS ", 4);
+	auto put = [&file](size_t at, uint32 v) {
+		for (int i = 0; i < 4; ++i)
+			file[at + i] = uint8(v >> (8 * i));
+	};
+	put(4, 124);
+	put(8, 0x81007);
+	put(12, side);
+	put(16, side);
+	put(4 + 24, 1);
+	std::memcpy(&file[4 + 80], fourCC, 4);
+	file.insert(file.end(), blocks.begin(), blocks.end());
+	CMemStream in(true);
+	in.fillFrom(file.data(), uint32(file.size()));
+	CBitmap bitmap;
+	bitmap.load(in);
+	return bitmap;
+}
+
+void dxtcRows()
+{
+	const uint32 side = 2048;
+	struct
+	{
+		const char *Name;
+		uint32 BlockBytes;
+		int Flags;
+	} kinds[] = {{"DXT1", 8, squish::kDxt1}, {"DXT3", 16, squish::kDxt3}, {"DXT5", 16, squish::kDxt5}};
+	for (auto &k : kinds)
+	{
+		std::string name = std::string("dxtc decode ") + k.Name + " 2048";
+		if (!wanted(name))
+			continue;
+		std::vector<uint8> blocks = randomBlocks(side, k.BlockBytes);
+		const CBitmap compressed = ddsBitmap(k.Name, blocks, side);
+		std::vector<CBitmap> copies(24, compressed);
+		size_t next = 0;
+		std::vector<uint8> rgba(size_t(side) * side * 4);
+		row(
+		    name,
+		    [&] {
+			    CBitmap &work = copies[next++ % copies.size()];
+			    if (work.getPixelFormat() != CBitmap::RGBA)
+			    {
+				    if (k.Flags == squish::kDxt1)
+					    work.decodeDXTC1(false);
+				    else if (k.Flags == squish::kDxt3)
+					    work.decodeDXTC3();
+				    else
+					    work.decodeDXTC5();
+			    }
+			    DoNotOptimize(work.getPixels().getPtr());
+			    work = CBitmap();
+		    },
+		    [&] {
+			    squish::DecompressImage(rgba.data(), int(side), int(side), blocks.data(), k.Flags);
+			    DoNotOptimize(rgba.data());
+		    },
+		    1, 1.0);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Streams
+
+const std::string TempDir = [] {
+	const char *shm = "/dev/shm";
+	return std::string(access(shm, W_OK) == 0 ? shm : "/tmp");
+}();
+
+template <class T>
+void streamRowsOf(const char *typeName)
+{
+	const size_t n = size_t(1) << 20;
+	std::vector<T> values(n);
+	for (size_t i = 0; i < n; ++i)
+	{
+		uint64 r = (uint64(nextRand()) << 32) | nextRand();
+		std::memcpy(&values[i], &r, sizeof(T));
+		if constexpr (std::is_floating_point_v<T>)
+			values[i] = T(double(nextRand()) * 0.001);
+	}
+	const size_t bytes = n * sizeof(T);
+	const std::string path = TempDir + "/vyx_compare_" + std::to_string(getpid()) + ".bin";
+	auto copyFresh = [&] {
+		std::unique_ptr<uint8[]> dst(new uint8[bytes]);
+		std::memcpy(dst.get(), values.data(), bytes);
+		DoNotOptimize(dst.get());
+		ClobberMemory();
+	};
+	std::string prefix = std::string("stream ") + typeName + " ";
+
+	row(prefix + "CMemStream write", [&] {
+		CMemStream s;
+		s.serialCont(values);
+		DoNotOptimize(s.buffer());
+	}, copyFresh, 1, 2.0);
+
+	CMemStream full;
+	full.serialCont(values);
+	const std::vector<uint8> image(full.buffer(), full.buffer() + full.length());
+	CMemStream reader(true);
+	reader.fillFrom(image.data(), uint32(image.size()));
+	row(prefix + "CMemStream read", [&] {
+		reader.resetBufPos();
+		std::vector<T> back;
+		reader.serialCont(back);
+		DoNotOptimize(back.data());
+	}, copyFresh, 1, 2.0);
+
+	// The files stay open: the rows measure the serial, not the file system's open and close.
+	if (wanted(prefix + "COFile write") || wanted(prefix + "CIFile read"))
+	{
+		COFile out(path);
+		row(prefix + "COFile write", [&] {
+			out.seek(0, IStream::begin);
+			out.serialCont(values);
+		}, copyFresh, 1, 2.0);
+		out.close();
+	}
+	if (wanted(prefix + "CIFile read"))
+	{
+		CIFile in(path);
+		row(prefix + "CIFile read", [&] {
+			in.seek(0, IStream::begin);
+			std::vector<T> back;
+			in.serialCont(back);
+			DoNotOptimize(back.data());
+		}, copyFresh, 1, 2.0);
+	}
+	std::remove(path.c_str());
+}
+
+void streamRows()
+{
+	streamRowsOf<sint8>("sint8");
+	streamRowsOf<uint8>("uint8");
+	streamRowsOf<sint16>("sint16");
+	streamRowsOf<uint16>("uint16");
+	streamRowsOf<sint32>("sint32");
+	streamRowsOf<uint32>("uint32");
+	streamRowsOf<sint64>("sint64");
+	streamRowsOf<uint64>("uint64");
+	streamRowsOf<float>("float");
+	streamRowsOf<double>("double");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+void *(*volatile LibcMemcpy)(void *, const void *, size_t) = &std::memcpy;
+
+void memcpyRows()
+{
+	for (size_t n : {size_t(64), size_t(4) << 10, size_t(256) << 10, size_t(16) << 20})
+	{
+		std::vector<uint8> src(n, 7), dst(n, 1);
+		volatile size_t size = n;
+		int inner = int(std::max<size_t>(1, (size_t(64) << 20) / n / 4));
+		inner = std::min(inner, 200000);
+		row("CFastMem::memcpy " + std::to_string(n) + " B", [&] {
+			CFastMem::memcpy(dst.data(), src.data(), size);
+			ClobberMemory();
+		}, [&] {
+			LibcMemcpy(dst.data(), src.data(), size);
+			ClobberMemory();
+		}, inner, 1.05);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matrices
+
+CMatrix matrixOfKind(int kind)
+{
+	CMatrix m;
+	switch (kind)
+	{
+		case 0: // identity
+			m.identity();
+			break;
+		case 1:
+			m.setPos(CVector(1, 2, 3));
+			break;
+		case 2:
+			m.rotateZ(0.3f);
+			m.rotateX(-0.7f);
+			break;
+		case 3:
+			m.setScale(2.f);
+			break;
+		case 4:
+			m.rotateZ(0.3f);
+			m.rotateX(-0.7f);
+			m.setPos(CVector(1, 2, 3));
+			break;
+		default:
+		{
+			const float v[16] = {1, 0.5f, -2, 0.25f, 3, 1, 0, -0.5f, 0, 2, 1, 0.75f, 7, -3, 2, 2};
+			m.set(v);
+			break;
+		}
+	}
+	return m;
+}
+
+void plainProduct(float *r, const float *a, const float *b)
+{
+	for (int c = 0; c < 4; ++c)
+		for (int i = 0; i < 4; ++i)
+		{
+			float s = 0.f;
+			for (int k = 0; k < 4; ++k)
+				s += a[k * 4 + i] * b[c * 4 + k];
+			r[c * 4 + i] = s;
+		}
+}
+
+void matrixRows()
+{
+	const int inner = 200000;
+	const CMatrix fa = matrixOfKind(5), fb = matrixOfKind(5);
+	CMatrix r;
+	float pa[16], pb[16], pr[16];
+	fa.get(pa);
+	fb.get(pb);
+	auto general = [&] {
+		DoNotOptimize(&fa);
+		r.setMulMatrix(fa, fb);
+		DoNotOptimize(&r);
+	};
+	row("CMatrix general product", general, [&] {
+		DoNotOptimize(pa);
+		plainProduct(pr, pa, pb);
+		DoNotOptimize(pr);
+	}, inner, 1.0);
+	const char *names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
+	for (int kind = 0; kind < 5; ++kind)
+	{
+		const CMatrix a = matrixOfKind(kind), b = matrixOfKind(kind);
+		row(std::string("CMatrix product ") + names[kind] + " / general", [&] {
+			DoNotOptimize(&a);
+			r.setMulMatrix(a, b);
+			DoNotOptimize(&r);
+		}, general, inner, kind == 4 ? 1.0 : 1.0 / 3.0);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures
+
+const uint32 PicSide = 1024;
+
+// A picture with smooth areas, edges and some noise, as real textures have.
+std::vector<uint8> pictureRGBA()
+{
+	std::vector<uint8> p(size_t(PicSide) * PicSide * 4);
+	for (uint32 y = 0; y < PicSide; ++y)
+		for (uint32 x = 0; x < PicSide; ++x)
+		{
+			uint8 *q = &p[(size_t(y) * PicSide + x) * 4];
+			bool flat = ((x / 64) + (y / 64)) % 3 == 0;
+			uint8 noise = flat ? 0 : uint8(nextRand() & 7);
+			q[0] = flat ? 200 : uint8(x / 4 + noise);
+			q[1] = flat ? 40 : uint8(y / 4 + noise);
+			q[2] = flat ? 90 : uint8((x ^ y) & 0xff);
+			q[3] = flat ? 255 : uint8(128 + ((x * y) >> 12 & 127));
+		}
+	return p;
+}
+
+std::vector<uint8> streamBytes(CMemStream &s)
+{
+	return std::vector<uint8>(s.buffer(), s.buffer() + s.length());
+}
+
+// Run-length TGA (type 10), rows bottom first, BGR(A).
+std::vector<uint8> rleTGA(const std::vector<uint8> &rgba, uint32 depth)
+{
+	const uint32 bpp = depth / 8;
+	std::vector<uint8> out = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+	out.push_back(uint8(PicSide)), out.push_back(uint8(PicSide >> 8));
+	out.push_back(uint8(PicSide)), out.push_back(uint8(PicSide >> 8));
+	out.push_back(uint8(depth)), out.push_back(depth == 32 ? 8 : 0);
+	auto pixel = [&](uint32 x, uint32 y, uint8 *px) {
+		const uint8 *q = &rgba[(size_t(PicSide - 1 - y) * PicSide + x) * 4];
+		px[0] = q[2], px[1] = q[1], px[2] = q[0], px[3] = q[3];
+	};
+	for (uint32 y = 0; y < PicSide; ++y)
+	{
+		uint32 x = 0;
+		while (x < PicSide)
+		{
+			uint8 a[4], b[4];
+			pixel(x, y, a);
+			uint32 run = 1;
+			while (x + run < PicSide && run < 128)
+			{
+				pixel(x + run, y, b);
+				if (std::memcmp(a, b, bpp) != 0)
+					break;
+				++run;
+			}
+			if (run > 1)
+			{
+				out.push_back(uint8(0x80 | (run - 1)));
+				out.insert(out.end(), a, a + bpp);
+				x += run;
+				continue;
+			}
+			uint32 raw = 1;
+			while (x + raw < PicSide && raw < 128)
+			{
+				pixel(x + raw - 1, y, a);
+				pixel(x + raw, y, b);
+				if (std::memcmp(a, b, bpp) == 0)
+				{
+					--raw;
+					break;
+				}
+				++raw;
+			}
+			raw = std::max<uint32>(raw, 1);
+			out.push_back(uint8(raw - 1));
+			for (uint32 i = 0; i < raw; ++i)
+			{
+				pixel(x + i, y, a);
+				out.insert(out.end(), a, a + bpp);
+			}
+			x += raw;
+		}
+	}
+	return out;
+}
+
+void pngWrite(png_structp png, png_bytep data, png_size_t len)
+{
+	auto *out = static_cast<std::vector<uint8> *>(png_get_io_ptr(png));
+	out->insert(out->end(), data, data + len);
+}
+
+// A PNG of the given libpng colour type, written with libpng itself.
+std::vector<uint8> makePNG(const std::vector<uint8> &rgba, int colorType)
+{
+	std::vector<uint8> out;
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	png_set_write_fn(png, &out, pngWrite, nullptr);
+	png_set_IHDR(png, info, PicSide, PicSide, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	             PNG_FILTER_TYPE_DEFAULT);
+	png_color palette[256];
+	if (colorType == PNG_COLOR_TYPE_PALETTE)
+	{
+		for (int i = 0; i < 256; ++i)
+			palette[i] = png_color{uint8(i), uint8(255 - i), uint8(i * 7)};
+		png_set_PLTE(png, info, palette, 256);
+	}
+	png_write_info(png, info);
+	const int channels = colorType == PNG_COLOR_TYPE_RGB ? 3 : colorType == PNG_COLOR_TYPE_RGBA ? 4 : 1;
+	std::vector<uint8> line(size_t(PicSide) * channels);
+	for (uint32 y = 0; y < PicSide; ++y)
+	{
+		for (uint32 x = 0; x < PicSide; ++x)
+		{
+			const uint8 *q = &rgba[(size_t(y) * PicSide + x) * 4];
+			if (channels == 1)
+				line[x] = colorType == PNG_COLOR_TYPE_PALETTE ? uint8(q[0] ^ q[2]) : q[1];
+			else
+				std::memcpy(&line[size_t(x) * channels], q, channels);
+		}
+		png_write_row(png, line.data());
+	}
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return out;
+}
+
+void pictureRow(const std::string &name, const std::vector<uint8> &file, double limit)
+{
+	if (!wanted(name))
+		return;
+	row(
+	    name,
+	    [&] {
+		    CMemStream in(true);
+		    in.fillFrom(file.data(), uint32(file.size()));
+		    CBitmap b;
+		    if (!b.load(in))
+			    std::abort();
+		    DoNotOptimize(b.getPixels().getPtr());
+	    },
+	    [&] {
+		    int w, h, c;
+		    stbi_uc *p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
+		    if (!p)
+			    std::abort();
+		    DoNotOptimize(p);
+		    stbi_image_free(p);
+	    },
+	    3, limit);
+}
+
+void pictureRows()
+{
+	if (!wanted("CBitmap"))
+		return;
+	std::vector<uint8> rgba = pictureRGBA();
+	CBitmap source;
+	source.resize(PicSide, PicSide, CBitmap::RGBA);
+	std::memcpy(source.getPixels().getPtr(), rgba.data(), rgba.size());
+	for (uint32 depth : {24u, 32u})
+	{
+		CMemStream s;
+		source.writeTGA(s, depth);
+		pictureRow("CBitmap::load TGA " + std::to_string(depth), streamBytes(s), 1.0);
+		pictureRow("CBitmap::load TGA " + std::to_string(depth) + " RLE", rleTGA(rgba, depth), 1.0);
+	}
+	pictureRow("CBitmap::load PNG RGB", makePNG(rgba, PNG_COLOR_TYPE_RGB), 1.0);
+	pictureRow("CBitmap::load PNG RGBA", makePNG(rgba, PNG_COLOR_TYPE_RGBA), 1.0);
+	pictureRow("CBitmap::load PNG grey", makePNG(rgba, PNG_COLOR_TYPE_GRAY), 1.0);
+	pictureRow("CBitmap::load PNG palette", makePNG(rgba, PNG_COLOR_TYPE_PALETTE), 1.0);
+	CMemStream jpg;
+	source.writeJPG(jpg, 90);
+	pictureRow("CBitmap::load JPEG", streamBytes(jpg), 1.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Allocators
+
+void allocatorRows()
+{
+	const int inner = 1000000;
+	CFixedSizeAllocator fixed(48, 1024);
+	CObjectArenaAllocator *arena = CObjectArenaAllocator::getDefaultAllocator();
+	auto mallocPair = [] {
+		void *p = std::malloc(48);
+		DoNotOptimize(p);
+		std::free(p);
+	};
+	row("CFixedSizeAllocator alloc+free", [&] {
+		void *p = fixed.alloc();
+		DoNotOptimize(p);
+		fixed.free(p);
+	}, mallocPair, inner, 1.0);
+	row("CObjectArenaAllocator alloc+free", [&] {
+		void *p = arena->alloc(48);
+		DoNotOptimize(p);
+		arena->free(p);
+	}, mallocPair, inner, 1.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+	if (argc > 1)
+		Filter = argv[1];
+	std::printf("%-40s %14s %14s %8s  %s\n", "row", "engine ns", "reference ns", "ratio", "target");
+	dxtcRows();
+	streamRows();
+	memcpyRows();
+	matrixRows();
+	pictureRows();
+	allocatorRows();
+	std::printf("%d row(s) missed their target\n", Failed);
+	return 0;
+}

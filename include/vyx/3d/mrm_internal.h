@@ -1,0 +1,184 @@
+// Working records of the MRM builder: the level meshes passed from one reduction step to the
+// next, the tables one step edits, and the sewing meshes that fix how shared borders reduce.
+#ifndef VX_3D_MRM_INTERNAL_H
+#define VX_3D_MRM_INTERNAL_H
+
+#include <map>
+#include <vector>
+
+#include "vyx/3d/mesh.h"
+#include "vyx/misc/vector.h"
+
+namespace VX3D
+{
+
+constexpr uint32 VX3D_MRM_MAX_ATTRIB = 12;
+
+// One attribute value (normal, colour 0-255, or texture coordinates) as four floats.
+struct CMRMValue
+{
+	float x = 0.f, y = 0.f, z = 0.f, w = 0.f;
+
+	CMRMValue() = default;
+	CMRMValue(float vx, float vy, float vz, float vw) : x(vx), y(vy), z(vz), w(vw) {}
+
+	CMRMValue operator*(float f) const { return CMRMValue(x * f, y * f, z * f, w * f); }
+	CMRMValue operator+(const CMRMValue& o) const { return CMRMValue(x + o.x, y + o.y, z + o.z, w + o.w); }
+	bool operator==(const CMRMValue& o) const { return x == o.x && y == o.y && z == o.z && w == o.w; }
+	bool operator<(const CMRMValue& o) const
+	{
+		if (x != o.x)
+			return x < o.x;
+		if (y != o.y)
+			return y < o.y;
+		if (z != o.z)
+			return z < o.z;
+		return w < o.w;
+	}
+};
+
+struct CMRMSewingLink
+{
+	sint32 InterfaceId = -1;
+	sint32 InterfaceVertex = 0;
+};
+
+struct CMRMLevelCorner
+{
+	sint32 Vertex = 0;
+	sint32 Attributes[VX3D_MRM_MAX_ATTRIB] = {};
+	sint32 WedgeStartId = 0;
+	sint32 WedgeEndId = 0;
+	sint32 WedgeGeomId = 0;
+};
+
+struct CMRMLevelFace
+{
+	CMRMLevelCorner Corner[3];
+	sint32 MaterialId = 0;
+};
+
+struct CMRMLevelBlendShape
+{
+	std::vector<VXMISC::CVector> Vertices;
+	std::vector<CMRMValue> WedgeValues[VX3D_MRM_MAX_ATTRIB];
+	sint32 NumAttributes = 0;
+};
+
+struct CMRMLevelMesh
+{
+	std::vector<VXMISC::CVector> Vertices;
+	std::vector<CMesh::CSkinWeight> SkinWeights;
+	std::vector<CMRMSewingLink> SewingLinks;
+	std::vector<CMRMValue> WedgeValues[VX3D_MRM_MAX_ATTRIB];
+	sint32 NumAttributes = 0;
+	std::vector<CMRMLevelFace> Faces;
+	std::vector<CMRMLevelBlendShape> BlendShapes;
+};
+
+// A level and, per face, what the face becomes in the next coarser level.
+struct CMRMLodMesh : public CMRMLevelMesh
+{
+	std::vector<CMRMLevelFace> TargetFaces;
+};
+
+struct CMRMVertexBuild
+{
+	VXMISC::CVector Current;
+	std::vector<VXMISC::CVector> BlendShapePositions;
+	CMesh::CSkinWeight CurrentSkin;
+	std::vector<sint32> FaceRefs;
+	sint32 MergedInto = -1;
+	sint32 SavedIndex = -1;
+	CMRMSewingLink SewingLink;
+};
+
+struct CMRMWedgeBuild
+{
+	CMRMValue Current;
+	std::vector<CMRMValue> BlendShapeValues;
+	// -1 in use, -2 used by no live face, else the wedge it was merged into.
+	sint32 MergedInto = -1;
+	sint32 SavedIndex = -1;
+	sint32 InterpolatedFace = 0;
+	sint32 LiveFaceCount = 0;
+	bool OnRemovedFace = false;
+};
+
+// An edge between two vertices; equal whatever the orientation.
+struct CMRMEdgeKey
+{
+	sint32 First = -1;
+	sint32 Second = -1;
+
+	CMRMEdgeKey() = default;
+	CMRMEdgeKey(sint32 a, sint32 b) : First(a), Second(b) {}
+	bool operator==(const CMRMEdgeKey& o) const
+	{
+		return (First == o.First && Second == o.Second) || (First == o.Second && Second == o.First);
+	}
+};
+
+struct CMRMQueuedEdge
+{
+	CMRMEdgeKey Edge;
+	sint32 Face = 0;
+};
+
+// Cheapest first; equal costs in insertion order.
+using TMRMEdgeQueue = std::multimap<float, CMRMQueuedEdge>;
+
+struct CMRMFaceBuild : public CMRMLevelFace
+{
+	CMRMValue InterpolatedValue;
+	std::vector<CMRMValue> BlendShapeInterpolated;
+	bool Deleted = false;
+	TMRMEdgeQueue::iterator QueueIt[3];
+	bool EdgeItValid[3] = {false, false, false};
+
+	CMRMEdgeKey getEdge(sint32 edge) const;
+	bool validEdgeIt(const CMRMEdgeKey& edge) const;
+	void invalidEdgeIt(const CMRMEdgeKey& edge, TMRMEdgeQueue& queue);
+	void invalidAllEdgeIts(TMRMEdgeQueue& queue);
+	bool hasVertex(sint32 v) const
+	{
+		return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v;
+	}
+	// The wedge of the attribute at the corner of vertex v, -1 when v is not a corner.
+	sint32 getAssociatedWedge(sint32 attrib, sint32 v) const;
+	bool hasWedge(sint32 attrib, sint32 wedge) const
+	{
+		return Corner[0].Attributes[attrib] == wedge || Corner[1].Attributes[attrib] == wedge ||
+		       Corner[2].Attributes[attrib] == wedge;
+	}
+};
+
+struct CSewingEdge
+{
+	uint32 V0 = 0;
+	uint32 V1 = 0;
+};
+
+// For one mesh interface, the border edges each LOD collapses, so that every mesh sharing the
+// interface reduces it the same way.
+class CMRMSewingMesh
+{
+public:
+	struct CLod
+	{
+		std::vector<CSewingEdge> EdgesToCollapse;
+	};
+
+	void build(const CMesh::CInterface& meshInterface, uint nWantedLods, uint divisor);
+	// The edge's place in the LOD's list, or -1; on a match vertexToRemove is the leaving vertex.
+	sint32 mustCollapseEdge(uint lod, const CMRMEdgeKey& edge, uint& vertexToRemove) const;
+	uint getNumCollapseEdge(uint lod) const;
+	const std::vector<CLod>& getLods() const { return _Lods; }
+
+private:
+	std::vector<CLod> _Lods;
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,202 @@
+#include "vyx/3d/mrm_internal.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "vyx/3d/mrm_mesh.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+// ---------------------------------------------------------------------------------------------
+// Working faces
+
+CMRMEdgeKey CMRMFaceBuild::getEdge(sint32 edge) const
+{
+	switch (edge)
+	{
+	case 0:
+		return CMRMEdgeKey(Corner[0].Vertex, Corner[1].Vertex);
+	case 1:
+		return CMRMEdgeKey(Corner[1].Vertex, Corner[2].Vertex);
+	case 2:
+		return CMRMEdgeKey(Corner[2].Vertex, Corner[0].Vertex);
+	default:
+		vxstop;
+		return CMRMEdgeKey(-1, -1);
+	}
+}
+
+bool CMRMFaceBuild::validEdgeIt(const CMRMEdgeKey& edge) const
+{
+	for (sint i = 0; i < 3; ++i)
+	{
+		if (getEdge(i) == edge)
+			return EdgeItValid[i];
+	}
+	vxstop;
+	return false;
+}
+
+void CMRMFaceBuild::invalidEdgeIt(const CMRMEdgeKey& edge, TMRMEdgeQueue& queue)
+{
+	for (sint i = 0; i < 3; ++i)
+	{
+		if (getEdge(i) == edge)
+		{
+			QueueIt[i] = queue.end();
+			EdgeItValid[i] = false;
+			return;
+		}
+	}
+	vxstop;
+}
+
+void CMRMFaceBuild::invalidAllEdgeIts(TMRMEdgeQueue& queue)
+{
+	for (sint i = 0; i < 3; ++i)
+	{
+		QueueIt[i] = queue.end();
+		EdgeItValid[i] = false;
+	}
+}
+
+sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
+{
+	for (const CMRMLevelCorner& c : Corner)
+	{
+		if (c.Vertex == v)
+			return c.Attributes[attrib];
+	}
+	return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sewing meshes
+
+void CMRMSewingMesh::build(const CMesh::CInterface& meshInterface, uint nWantedLods, uint divisor)
+{
+	_Lods.clear();
+	_Lods.resize(nWantedLods);
+	const std::vector<CMesh::CInterfaceVertex>& verts = meshInterface.Vertices;
+	const uint n = uint(verts.size());
+	if (nWantedLods < 2 || n == 0)
+		return;
+	divisor = std::max(divisor, 1u);
+
+	std::vector<CSewingEdge> ring(n);
+	for (uint i = 0; i < n; ++i)
+	{
+		ring[i].V0 = i;
+		ring[i].V1 = (i + 1) % n;
+	}
+	const uint nMin = std::max(n / divisor, 3u);
+	for (uint lod = nWantedLods - 1; lod > 0; --lod)
+	{
+		const float fTarget = std::floor(float(nMin) + 0.5f + float(lod - 1) * float(sint(n) - sint(nMin)) /
+		                                                          float(nWantedLods - 1));
+		const uint target = uint(std::max(fTarget, 3.f));
+		while (ring.size() > target)
+		{
+			const uint size = uint(ring.size());
+			float bestCost = FLT_MAX;
+			uint best = 0;
+			for (uint j = 0; j < size; ++j)
+			{
+				const uint p = (j + size - 1) % size;
+				CVector d = verts[ring[j].V1].Pos - verts[ring[j].V0].Pos;
+				const float length = d.norm();
+				CVector e = verts[ring[p].V1].Pos - verts[ring[p].V0].Pos;
+				d.normalize();
+				e.normalize();
+				const float cost = (2.f - d * e) * length;
+				if (cost < bestCost)
+				{
+					bestCost = cost;
+					best = j;
+				}
+			}
+			_Lods[lod].EdgesToCollapse.push_back(ring[best]);
+			const uint p = (best + size - 1) % size;
+			ring[p].V1 = ring[best].V1;
+			ring.erase(ring.begin() + best);
+		}
+	}
+}
+
+sint32 CMRMSewingMesh::mustCollapseEdge(uint lod, const CMRMEdgeKey& edge, uint& vertexToRemove) const
+{
+	vxassertmsg(lod < _Lods.size(), ("lod<_Lods.size()"));
+	if (lod >= _Lods.size())
+		return -1;
+	const std::vector<CSewingEdge>& edges = _Lods[lod].EdgesToCollapse;
+	for (size_t i = 0; i < edges.size(); ++i)
+	{
+		const sint32 v0 = sint32(edges[i].V0), v1 = sint32(edges[i].V1);
+		if ((v0 == edge.First && v1 == edge.Second) || (v0 == edge.Second && v1 == edge.First))
+		{
+			vertexToRemove = edges[i].V0;
+			return sint32(i);
+		}
+	}
+	return -1;
+}
+
+uint CMRMSewingMesh::getNumCollapseEdge(uint lod) const
+{
+	vxassertmsg(lod < _Lods.size(), ("lod<_Lods.size()"));
+	if (lod >= _Lods.size())
+		return 0;
+	return uint(_Lods[lod].EdgesToCollapse.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Final mesh
+
+uint32 CMRMMeshFinal::CWedge::NumAttributesToCompare = 0;
+bool CMRMMeshFinal::CWedge::CompareSkinning = false;
+
+bool CMRMMeshFinal::CWedge::operator<(const CWedge& o) const
+{
+	if (Vertex.x != o.Vertex.x)
+		return Vertex.x < o.Vertex.x;
+	if (Vertex.y != o.Vertex.y)
+		return Vertex.y < o.Vertex.y;
+	if (Vertex.z != o.Vertex.z)
+		return Vertex.z < o.Vertex.z;
+	vxassertmsg(NumAttributesToCompare <= VX3D_MRM_MAX_ATTRIB, ("NumAttributesToCompare<=VX3D_MRM_MAX_ATTRIB"));
+	const uint32 n = std::min(NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
+	for (uint32 i = 0; i < n; ++i)
+	{
+		if (!(Attributes[i] == o.Attributes[i]))
+			return Attributes[i] < o.Attributes[i];
+	}
+	if (CompareSkinning)
+	{
+		for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+		{
+			if (Skin.MatrixId[i] != o.Skin.MatrixId[i])
+				return Skin.MatrixId[i] < o.Skin.MatrixId[i];
+			if (Skin.Weights[i] != o.Skin.Weights[i])
+				return Skin.Weights[i] < o.Skin.Weights[i];
+		}
+	}
+	return false;
+}
+
+sint32 CMRMMeshFinal::findInsertWedge(const CWedge& w)
+{
+	auto it = WedgeIndex.find(w);
+	if (it != WedgeIndex.end())
+		return it->second;
+	const sint32 id = sint32(Wedges.size());
+	Wedges.push_back(w);
+	WedgeIndex.emplace(w, id);
+	return id;
+}
+
+} // namespace VX3D

@@ -1,0 +1,74 @@
+// The basic scene models that carry no more than their flags yet.
+#include <cmath>
+
+#include "vyx/3d/camera.h"
+#include "vyx/3d/cluster.h"
+#include "vyx/3d/point_light_model.h"
+#include "vyx/3d/quad_grid_clip_manager.h"
+#include "vyx/3d/root_model.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/transform_shape.h"
+
+namespace VX3D
+{
+
+void CFrustum::initPerspective(float fov, float aspectRatio, float znear, float zfar)
+{
+	float w = float(std::tan(fov / 2)) * 2 * znear;
+	float h = aspectRatio != 0.f ? w / aspectRatio : 0.f;
+	init(w, h, znear, zfar, true);
+}
+
+void CCamera::registerBasic()
+{
+	CScene::registerModel(CameraClassId, TransformClassId, CCamera::creator);
+}
+
+CTransformShape::CTransformShape()
+{
+	setStateFlag(IsTransformShape, true);
+	setIsRenderable(true);
+	setIsLoadbalancable(true);
+}
+
+void CTransformShape::registerBasic()
+{
+	CScene::registerModel(TransformShapeClassId, TransformClassId, CTransformShape::creator);
+}
+
+void CRootModel::registerBasic()
+{
+	CScene::registerModel(RootModelClassId, CClassId::Null, CRootModel::creator);
+}
+
+CCluster::CCluster()
+{
+	setStateFlag(IsCluster, true);
+}
+
+void CCluster::registerBasic()
+{
+	CScene::registerModel(ClusterClassId, CClassId::Null, CCluster::creator);
+}
+
+void CPointLightModel::registerBasic()
+{
+	CScene::registerModel(PointLightModelClassId, TransformClassId, CPointLightModel::creator);
+}
+
+void CQuadGridClipManager::registerBasic()
+{
+	CScene::registerModel(QuadGridClipManagerClassId, TransformClassId, CQuadGridClipManager::creator);
+}
+
+void CQuadGridClipManager::init(float clusterSize, uint numDist, float maxDist, float radiusMax)
+{
+	_ClusterSize = clusterSize;
+	_NumDist = numDist;
+	_MaxDist = maxDist;
+	_RadiusMax = radiusMax;
+}
+
+void CQuadGridClipManager::reset() {}
+
+} // namespace VX3D

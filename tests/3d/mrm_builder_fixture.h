@@ -1,0 +1,60 @@
+// Closed torus grids and small loops for the MRM builder.
+#ifndef VX_TEST_3D_MRM_BUILDER_FIXTURE_H
+#define VX_TEST_3D_MRM_BUILDER_FIXTURE_H
+
+#include <cmath>
+
+#include "vyx/3d/mesh.h"
+
+namespace VXTEST
+{
+
+// A closed torus of 2 * nu * nv faces, with normals and one UV set (UVs seamless per vertex).
+inline VX3D::CMesh::CMeshBuild makeTorus(VXMISC::uint32 nu, VXMISC::uint32 nv)
+{
+	using namespace VX3D;
+	using VXMISC::CVector;
+	CMesh::CMeshBuild mb;
+	mb.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+	const double pi = 3.14159265358979323846;
+	std::vector<CVector> normals;
+	for (VXMISC::uint32 j = 0; j < nv; ++j)
+	{
+		for (VXMISC::uint32 i = 0; i < nu; ++i)
+		{
+			const double a = 2 * pi * i / nu, b = 2 * pi * j / nv;
+			const CVector n(float(std::cos(a) * std::cos(b)), float(std::sin(a) * std::cos(b)), float(std::sin(b)));
+			mb.Vertices.push_back(CVector(float(std::cos(a) * 3), float(std::sin(a) * 3), 0) + n);
+			normals.push_back(n);
+		}
+	}
+	auto corner = [&](VXMISC::uint32 i, VXMISC::uint32 j)
+	{
+		CMesh::CCorner c;
+		c.Vertex = VXMISC::sint32((j % nv) * nu + (i % nu));
+		c.Normal = normals[size_t(c.Vertex)];
+		c.TexCoords[0].U = float(c.Vertex % 7) / 7.f;
+		c.TexCoords[0].V = float(c.Vertex % 5) / 5.f;
+		return c;
+	};
+	for (VXMISC::uint32 j = 0; j < nv; ++j)
+	{
+		for (VXMISC::uint32 i = 0; i < nu; ++i)
+		{
+			CMesh::CFace f0, f1;
+			f0.Corner[0] = corner(i, j);
+			f0.Corner[1] = corner(i + 1, j);
+			f0.Corner[2] = corner(i + 1, j + 1);
+			f1.Corner[0] = corner(i, j);
+			f1.Corner[1] = corner(i + 1, j + 1);
+			f1.Corner[2] = corner(i, j + 1);
+			mb.Faces.push_back(f0);
+			mb.Faces.push_back(f1);
+		}
+	}
+	return mb;
+}
+
+} // namespace VXTEST
+
+#endif

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "mrm_builder_fixture.h"
+#include "vyx/3d/mrm_builder.h"
+#include "vyx/misc/mem_stream.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace
+{
+
+CMesh::CSkinWeight skin(std::initializer_list<std::pair<uint32, float>> entries)
+{
+	CMesh::CSkinWeight sw;
+	uint i = 0;
+	for (const auto& e : entries)
+	{
+		sw.MatrixId[i] = e.first;
+		sw.Weights[i] = e.second;
+		++i;
+	}
+	return sw;
+}
+
+uint32 faceCount(const CMeshMRMGeom::CLod& lod)
+{
+	uint32 n = 0;
+	for (const CMeshMRMGeom::CRdrPass& p : lod.RdrPasses)
+		n += p.PBlock.getNumIndexes() / 3;
+	return n;
+}
+
+CMesh::CInterface loop(uint32 n)
+{
+	CMesh::CInterface itf;
+	for (uint32 i = 0; i < n; ++i)
+	{
+		const float a = 6.2831853f * float(i) / float(n);
+		itf.Vertices.push_back({CVector(std::cos(a), std::sin(a), 0), CVector(0, 0, 1)});
+	}
+	return itf;
+}
+
+// One triangle, one material per face given, with a per-vertex colour.
+CMesh::CMeshBuild triangles(const std::vector<sint32>& materials)
+{
+	CMesh::CMeshBuild mb;
+	mb.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+	for (size_t f = 0; f < materials.size(); ++f)
+	{
+		CMesh::CFace face;
+		face.MaterialId = materials[f];
+		for (sint k = 0; k < 3; ++k)
+		{
+			face.Corner[k].Vertex = sint32(mb.Vertices.size());
+			face.Corner[k].Normal = CVector(0, 0, 1);
+			mb.Vertices.push_back(CVector(float(f * 3 + k), float(k * k), 0));
+		}
+		mb.Faces.push_back(face);
+	}
+	return mb;
+}
+
+} // namespace
+
+TEST(MRMSewingMesh, ListsTheBorderEdgesPerLod)
+{
+	CMRMSewingMesh sewing;
+	sewing.build(loop(12), 3, 4);
+	EXPECT_EQ(sewing.getNumCollapseEdge(2), 4u);
+	EXPECT_EQ(sewing.getNumCollapseEdge(1), 5u);
+	EXPECT_EQ(sewing.getNumCollapseEdge(0), 0u);
+
+	const CSewingEdge first = sewing.getLods()[2].EdgesToCollapse[0];
+	uint removed = 99;
+	EXPECT_EQ(sewing.mustCollapseEdge(2, CMRMEdgeKey(sint32(first.V1), sint32(first.V0)), removed), 0);
+	EXPECT_EQ(removed, first.V0);
+	removed = 99;
+	EXPECT_EQ(sewing.mustCollapseEdge(2, CMRMEdgeKey(0, 6), removed), -1);
+	EXPECT_EQ(removed, 99u);
+
+	// A square with mid-side vertices loses those first.
+	CMesh::CInterface square;
+	const float pts[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+	for (const auto& p : pts)
+		square.Vertices.push_back({CVector(p[0], p[1], 0), CVector(0, 0, 1)});
+	sewing.build(square, 2, 2);
+	ASSERT_EQ(sewing.getNumCollapseEdge(1), 4u);
+	for (const CSewingEdge& e : sewing.getLods()[1].EdgesToCollapse)
+		EXPECT_EQ(e.V0 % 2, 1u);
+
+	sewing.build(loop(12), 1, 4);
+	EXPECT_EQ(sewing.getNumCollapseEdge(0), 0u);
+}
+
+TEST(MRMBuilder, SkinWeights)
+{
+	const CMesh::CSkinWeight n = CMRMBuilder::sortAndNormalizeSkinWeight(skin({{5, 0.2f}, {7, 0.6f}}));
+	EXPECT_EQ(n.MatrixId[0], 7u);
+	EXPECT_FLOAT_EQ(n.Weights[0], 0.75f);
+	EXPECT_EQ(n.MatrixId[1], 5u);
+	EXPECT_FLOAT_EQ(n.Weights[1], 0.25f);
+	EXPECT_EQ(n.Weights[2], 0.f);
+
+	struct Case
+	{
+		sint32 reduction;
+		CMesh::CSkinWeight a, b;
+		float t;
+		std::vector<std::pair<uint32, float>> expected;
+	};
+	const Case cases[] = {
+	    {CMRMParameters::SkinReductionMin, skin({{3, 1}}), skin({{3, 1}}), 0.5f, {{3, 1.f}}},
+	    {CMRMParameters::SkinReductionMin, skin({{1, 1}}), skin({{2, 1}}), 0.5f, {{1, 1.f}}},
+	    {CMRMParameters::SkinReductionBest, skin({{1, 1}}), skin({{2, 1}}), 0.5f, {{1, 0.5f}, {2, 0.5f}}},
+	    {CMRMParameters::SkinReductionMax, skin({{1, 1}}), skin({{2, 0.5f}, {4, 0.5f}}), 0.5f,
+	     {{1, 2.f / 3.f}, {2, 1.f / 3.f}}},
+	    {CMRMParameters::SkinReductionMin, skin({}), skin({{2, 1}}), 0.5f, {}},
+	    {CMRMParameters::SkinReductionMin, skin({{1, 1}}), skin({{2, 1}}), 1.f, {{2, 1.f}}},
+	};
+	for (const Case& c : cases)
+	{
+		CMRMBuilder builder;
+		builder._SkinReduction = c.reduction;
+		const CMesh::CSkinWeight r = builder.collapseSkinWeight(c.a, c.b, c.t);
+		for (uint i = 0; i < 4; ++i)
+		{
+			if (i < c.expected.size())
+			{
+				EXPECT_EQ(r.MatrixId[i], c.expected[i].first);
+				EXPECT_FLOAT_EQ(r.Weights[i], c.expected[i].second);
+			}
+			else
+				EXPECT_EQ(r.Weights[i], 0.f);
+		}
+	}
+}
+
+TEST(MRMBuilder, ClosedMeshChain)
+{
+	const CMesh::CMeshBuild torus = VXTEST::makeTorus(25, 20);
+	ASSERT_EQ(torus.Faces.size(), 1000u);
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMRMParameters params;
+	CMeshMRMGeomBuild out;
+	CMRMBuilder().compileMRM(torus, noShapes, params, out, 1);
+	ASSERT_EQ(out.Lods.size(), 11u);
+	for (uint32 i = 0; i < 10; ++i)
+	{
+		const uint32 target = 50 + 95 * i;
+		EXPECT_LE(faceCount(out.Lods[i]), target) << i;
+		EXPECT_GE(faceCount(out.Lods[i]), target - 2) << i;
+	}
+	EXPECT_EQ(faceCount(out.Lods[10]), 1000u);
+	EXPECT_EQ(out.VBuffer.getNumVertices(), out.Lods.back().NumWedges);
+
+	// Geomorph slots lead the table; a LOD never uses fewer wedges than a coarser one.
+	size_t slots = 0;
+	for (const CMeshMRMGeom::CLod& lod : out.Lods)
+		slots = std::max(slots, lod.Geomorphs.size());
+	EXPECT_GT(slots, 0u);
+	EXPECT_TRUE(out.Lods[0].Geomorphs.empty());
+	for (size_t i = 0; i < out.Lods.size(); ++i)
+	{
+		if (i > 0)
+		{
+			EXPECT_GE(out.Lods[i].NumWedges, out.Lods[i - 1].NumWedges);
+		}
+		for (const CMRMGeomorph& g : out.Lods[i].Geomorphs)
+		{
+			EXPECT_GE(g.Start, slots);
+			EXPECT_LT(g.Start, out.Lods[i].NumWedges);
+			EXPECT_LT(g.End, out.Lods[i - 1].NumWedges);
+		}
+	}
+
+	// One LOD: no reduction, no geomorph.
+	params.StepCount = 1;
+	CMRMBuilder().compileMRM(torus, noShapes, params, out, 1);
+	ASSERT_EQ(out.Lods.size(), 1u);
+	EXPECT_EQ(faceCount(out.Lods[0]), 1000u);
+	EXPECT_TRUE(out.Lods[0].Geomorphs.empty());
+
+	// Four faces are never reduced.
+	const CMesh::CMeshBuild four = triangles({0, 0, 0, 0});
+	params.StepCount = 3;
+	CMRMBuilder().compileMRM(four, noShapes, params, out, 1);
+	for (const CMeshMRMGeom::CLod& lod : out.Lods)
+		EXPECT_EQ(faceCount(lod), 4u);
+}
+
+TEST(MRMBuilder, SharedInterfaceReducesTheSameWay)
+{
+	// Two tori with one shared loop: the ring j = 0. Their other rings differ.
+	auto build = [](float bulge)
+	{
+		CMesh::CMeshBuild mb = VXTEST::makeTorus(16, 10);
+		CMesh::CInterface itf;
+		mb.InterfaceLinks.resize(mb.Vertices.size());
+		for (size_t v = 0; v < mb.Vertices.size(); ++v)
+		{
+			if (v < 16)
+			{
+				mb.InterfaceLinks[v].InterfaceId = 0;
+				mb.InterfaceLinks[v].InterfaceVertexId = uint32(v);
+				itf.Vertices.push_back({mb.Vertices[v], CVector(0, 0, 1)});
+			}
+			else
+			{
+				mb.InterfaceLinks[v].InterfaceId = -1;
+				mb.Vertices[v].z *= bulge;
+			}
+		}
+		mb.Interfaces.push_back(itf);
+		return mb;
+	};
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMRMParameters params;
+	params.StepCount = 4;
+	params.Divisor = 4;
+	std::vector<std::vector<CVector>> border[2];
+	for (int m = 0; m < 2; ++m)
+	{
+		const CMesh::CMeshBuild mb = build(m == 0 ? 1.f : 1.7f);
+		CMeshMRMGeomBuild out;
+		CMRMBuilder().compileMRM(mb, noShapes, params, out, 1);
+		CVertexBufferRead vba;
+		out.VBuffer.lock(vba);
+		for (const CMeshMRMGeom::CLod& lod : out.Lods)
+		{
+			// The border positions used by the LOD, from its triangles.
+			std::vector<CVector> pts;
+			for (const CMeshMRMGeom::CRdrPass& p : lod.RdrPasses)
+			{
+				std::vector<uint32> idx;
+				p.PBlock.toSerialVector(idx);
+				for (uint32 i : idx)
+				{
+					CVector v;
+					std::memcpy(&v, vba.getVertexCoordPointer(i), sizeof(v));
+					if (v.z == 0.f && !(std::find(pts.begin(), pts.end(), v) != pts.end()))
+						pts.push_back(v);
+				}
+			}
+			std::sort(pts.begin(), pts.end(),
+			          [](const CVector& a, const CVector& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+			border[m].push_back(pts);
+		}
+	}
+	ASSERT_EQ(border[0].size(), 4u);
+	EXPECT_EQ(border[0], border[1]);
+	EXPECT_LT(border[0][0].size(), border[0][3].size());
+}
+
+TEST(MRMBuilder, Output)
+{
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMRMParameters params;
+	params.StepCount = 1;
+
+	// Stage 1 with three coordinates takes the extended format; materials 0 and 2 make two passes.
+	CMesh::CMeshBuild mb = triangles({2, 0, 2});
+	mb.VertexFlags |= CVertexBuffer::TexCoord1Flag;
+	mb.NumCoords[1] = 3;
+	CMeshMRMGeomBuild out;
+	CMRMBuilder().compileMRM(mb, noShapes, params, out, 3);
+	EXPECT_EQ(out.VBuffer.getValueType(CVertexBuffer::Position), CVertexBuffer::Float3);
+	EXPECT_EQ(out.VBuffer.getValueType(CVertexBuffer::Normal), CVertexBuffer::Float3);
+	EXPECT_EQ(out.VBuffer.getValueType(CVertexBuffer::TexCoord0), CVertexBuffer::Float2);
+	EXPECT_EQ(out.VBuffer.getValueType(CVertexBuffer::TexCoord1), CVertexBuffer::Float3);
+	ASSERT_EQ(out.Lods[0].RdrPasses.size(), 2u);
+	EXPECT_EQ(out.Lods[0].RdrPasses[0].MaterialId, 0u);
+	EXPECT_EQ(out.Lods[0].RdrPasses[0].PBlock.getNumIndexes(), 3u);
+	EXPECT_EQ(out.Lods[0].RdrPasses[1].MaterialId, 2u);
+	EXPECT_EQ(out.Lods[0].RdrPasses[1].PBlock.getNumIndexes(), 6u);
+	EXPECT_FALSE(out.Skinned);
+	EXPECT_TRUE(out.Lods[0].MatrixInfluences.empty());
+
+	// Colours truncate.
+	EXPECT_EQ(CMRMBuilder::toColor(CMRMValue(127.5f, 300.f, -2.f, 0.f)), CRGBA(127, 255, 0, 0));
+
+	// The skinned record: a one-matrix wedge group comes first.
+	CMesh::CMeshBuild sk = triangles({0});
+	sk.VertexFlags |= CVertexBuffer::PaletteSkinFlag;
+	sk.SkinWeights = {skin({{7, 0.7f}, {3, 0.3f}}), skin({{3, 1}}), skin({{3, 1}})};
+	CMeshMRMSkinnedGeom::CMeshBuildMRM skOut;
+	CMRMBuilder().compileMRM(sk, noShapes, params, skOut, 1);
+	ASSERT_TRUE(skOut.Skinned);
+	ASSERT_EQ(skOut.Lods.size(), 1u);
+	const CMeshMRMSkinnedGeom::CLod& lod = skOut.Lods[0];
+	EXPECT_EQ(lod.MatrixInfluences, (std::vector<uint32>{3, 7}));
+	EXPECT_EQ(lod.SkinnedVertices[0].size(), 2u);
+	EXPECT_EQ(lod.SkinnedVertices[1].size(), 1u);
+	ASSERT_EQ(lod.RdrPass.size(), 1u);
+	EXPECT_EQ(lod.RdrPass[0].PBlock.size(), 3u);
+	EXPECT_EQ(skOut.SkinWeights.size(), skOut.VBuffer.getNumVertices());
+
+	// A vertex without weight is left out of the groups.
+	sk.SkinWeights[1] = skin({});
+	CMRMBuilder().compileMRM(sk, noShapes, params, skOut, 1);
+	EXPECT_EQ(skOut.Lods[0].SkinnedVertices[0].size() + skOut.Lods[0].SkinnedVertices[1].size(), 2u);
+
+	// Skin bits with a skin weight count that does not match compile unskinned.
+	sk.SkinWeights.pop_back();
+	CMRMBuilder().compileMRM(sk, noShapes, params, skOut, 1);
+	EXPECT_FALSE(skOut.Skinned);
+}
+
+TEST(MRMBuilder, BlendShapes)
+{
+	std::vector<CMesh::CMeshBuild*> shapes;
+	CMRMParameters params;
+	params.StepCount = 1;
+	CMesh::CMeshBuild mb = triangles({0, 0});
+	mb.VertexFlags |= CVertexBuffer::PrimaryColorFlag;
+
+	CMesh::CMeshBuild moved = mb;
+	moved.Vertices[1].z = 1.f;
+	CMesh::CMeshBuild recoloured = mb;
+	recoloured.Faces[1].Corner[0].Color = CRGBA(0, 255, 255, 255);
+	CMesh::CMeshBuild still = mb;
+	still.Vertices[2].z = 0.0005f;
+	CMesh::CMeshBuild broken = mb;
+	broken.Faces.pop_back();
+	CMesh::CMeshBuild outside = mb;
+	outside.Faces[0].Corner[2].Vertex = 1000;
+	shapes = {&moved, &broken, &recoloured, &outside, &still};
+
+	CMeshMRMGeomBuild out;
+	CMRMBuilder().compileMRM(mb, shapes, params, out, 1);
+	ASSERT_EQ(out.BlendShapes.size(), 3u);
+	const CBlendShape& m = out.BlendShapes[0];
+	ASSERT_EQ(m.VertRefs.size(), 1u);
+	ASSERT_EQ(m.deltaPos.size(), 1u);
+	EXPECT_EQ(m.deltaPos[0], CVector(0, 0, 1));
+	EXPECT_TRUE(m.deltaCol.empty());
+	EXPECT_TRUE(m.deltaNorm.empty());
+	const CBlendShape& r = out.BlendShapes[1];
+	ASSERT_EQ(r.VertRefs.size(), 1u);
+	EXPECT_TRUE(r.deltaPos.empty());
+	ASSERT_EQ(r.deltaCol.size(), 1u);
+	EXPECT_FLOAT_EQ(r.deltaCol[0].R, -1.f);
+	EXPECT_FLOAT_EQ(r.deltaCol[0].G, 0.f);
+	const CBlendShape& s = out.BlendShapes[2];
+	EXPECT_TRUE(s.VertRefs.empty());
+	EXPECT_TRUE(s.deltaPos.empty());
+}
+
+TEST(BlendShape, Serial)
+{
+	CBlendShape bs;
+	bs.Name = "smile";
+	bs.deltaPos = {CVector(1, 2, 3), CVector(4, 5, 6)};
+	bs.deltaUV = {CUV(0.5f, 0.25f), CUV(1, 0)};
+	bs.deltaCol = {CRGBAF(0.1f, 0.2f, 0.3f, 0.4f), CRGBAF()};
+	bs.deltaTgSpace = {CVector(0, 1, 0), CVector(1, 0, 0)};
+	bs.VertRefs = {3, 9};
+	CMemStream out;
+	bs.serial(out);
+	const std::vector<uint8> bytes(out.buffer(), out.buffer() + out.length());
+
+	auto read = [](const std::vector<uint8>& data, CBlendShape& dst)
+	{
+		CMemStream in(true);
+		in.fillFrom(data.data(), uint32(data.size()));
+		dst.serial(in);
+	};
+	CBlendShape back;
+	read(bytes, back);
+	EXPECT_EQ(back.Name, bs.Name);
+	EXPECT_EQ(back.deltaPos, bs.deltaPos);
+	EXPECT_TRUE(back.deltaNorm.empty());
+	EXPECT_EQ(back.deltaTgSpace, bs.deltaTgSpace);
+	EXPECT_EQ(back.VertRefs, bs.VertRefs);
+	ASSERT_EQ(back.deltaUV.size(), 2u);
+	EXPECT_EQ(back.deltaUV[0].u, 0.5f);
+	EXPECT_EQ(back.deltaCol[0].A, 0.4f);
+
+	// Version 0 has no tangent list.
+	CBlendShape v0 = bs;
+	v0.deltaTgSpace.clear();
+	CMemStream out0;
+	v0.serial(out0);
+	std::vector<uint8> bytes0(out0.buffer(), out0.buffer() + out0.length());
+	// Drop the version to 0 and the (empty) tangent list before the two vertex ids.
+	bytes0[0] = 0;
+	bytes0.erase(bytes0.end() - 16, bytes0.end() - 12);
+	read(bytes0, back);
+	EXPECT_TRUE(back.deltaTgSpace.empty());
+	EXPECT_EQ(back.VertRefs, bs.VertRefs);
+
+	// Truncated, and a delta list longer than the vertex list.
+	std::vector<uint8> cut(bytes.begin(), bytes.end() - 3);
+	EXPECT_THROW(read(cut, back), EStream);
+	CBlendShape bad = bs;
+	bad.deltaPos.push_back(CVector(0, 0, 0));
+	CMemStream outBad;
+	bad.serial(outBad);
+	EXPECT_THROW(read(std::vector<uint8>(outBad.buffer(), outBad.buffer() + outBad.length()), back),
+	             EInvalidDataStream);
+}
