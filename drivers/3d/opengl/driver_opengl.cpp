@@ -251,7 +251,7 @@ void CDriverGL::destroyContext()
 		eglDestroyContext(display, static_cast<EGLContext>(_Context));
 		_Context = nullptr;
 	}
-	eglTerminate(display);
+	// The display stays initialised: EGL shares it with every driver of the process.
 	_Display = nullptr;
 	_Renderer.clear();
 	_Uniforms.clear();
