@@ -374,3 +374,80 @@ TEST(ShadowSkin, FillGrowsBoneTable)
 	fillBoneMatrices3x4(bones, {1}, skel);
 	EXPECT_EQ(bones.size(), 4u);
 }
+
+#include "vyx/3d/mesh_mrm.h"
+
+namespace
+{
+// Three vertices: one influence with weight 0.5, two half influences, one unused by the LOD.
+struct CSkinnedMRM
+{
+	CMeshMRMGeom Geom;
+	CSkeletonModel Skel;
+	CSkinnedMRM()
+	{
+		CMesh::CMeshBuild m;
+		m.Vertices = {CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)};
+		m.BonesNames = {"a", "b"};
+		CMeshMRMGeomBuild rec;
+		rec.Skinned = true;
+		rec.DistanceFinest = 0;
+		rec.DistanceMiddle = 1;
+		rec.DistanceCoarsest = 2;
+		fillVB(rec.VBuffer, 3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag);
+		rec.SkinWeights.resize(3);
+		rec.SkinWeights[0].MatrixId[0] = 0;
+		rec.SkinWeights[0].Weights[0] = 0.5f;
+		rec.SkinWeights[1].MatrixId[0] = 0;
+		rec.SkinWeights[1].MatrixId[1] = 1;
+		rec.SkinWeights[1].Weights[0] = 0.5f;
+		rec.SkinWeights[1].Weights[1] = 0.5f;
+		rec.SkinWeights[2].MatrixId[0] = 1;
+		rec.SkinWeights[2].Weights[0] = 1.f;
+		rec.Lods.resize(1);
+		rec.Lods[0].NumWedges = 3;
+		rec.Lods[0].InfluencedVertices[0] = {0};
+		rec.Lods[0].InfluencedVertices[1] = {1};
+		rec.Lods[0].MatrixInfluences = {0, 1};
+		Geom.build(m, rec, 1);
+		addBones(Skel, 2);
+		CMatrix up;
+		up.identity();
+		up.setPos(CVector(0, 0, 10));
+		Skel.Bones[0].setBoneSkinMatrix(up);
+		CMatrix turn;
+		turn.identity();
+		turn.rotateZ(1.5707964f);
+		Skel.Bones[1].setBoneSkinMatrix(turn);
+	}
+	CVector pos(uint32 i) const { return posOf(Geom.getVertexBuffer(), i); }
+	CVector normal(uint32 i) const
+	{
+		CVertexBufferRead vba;
+		Geom.getVertexBuffer().lock(vba);
+		return *static_cast<const CVector*>(vba.getNormalCoordPointer(i));
+	}
+};
+} // namespace
+
+TEST(MRMSkinning, InfluencesAndUnlistedVertices)
+{
+	CSkinnedMRM s;
+	CMeshMRMGeom::CLod lod = s.Geom.getLod(0);
+	s.Geom.applySkinWithNormal(lod, &s.Skel);
+	// One influence: the full transform, whatever the weight.
+	EXPECT_EQ(s.pos(0), CVector(0, 0, 10));
+	// Two halves: the mean of both; the normal is not renormalised.
+	EXPECT_NEAR(s.pos(1).x, 0.5f, 1e-6f);
+	EXPECT_NEAR(s.pos(1).y, 0.5f, 1e-6f);
+	EXPECT_NEAR(s.pos(1).z, 5.f, 1e-6f);
+	EXPECT_NEAR(s.normal(1).z, 1.f, 1e-6f);
+	// Not listed by the LOD: untouched.
+	EXPECT_EQ(s.pos(2), CVector(2, 0, 0));
+
+	CSkinnedMRM p;
+	CMeshMRMGeom::CLod lod2 = p.Geom.getLod(0);
+	p.Geom.applySkin(lod2, &p.Skel);
+	EXPECT_EQ(p.pos(0), CVector(0, 0, 10));
+	EXPECT_EQ(p.normal(0), CVector(0, 0, 1));
+}
