@@ -108,7 +108,7 @@ bool builtIn(Object* o)
 class CWriter
 {
 public:
-	explicit CWriter(Interface* ip)
+	explicit CWriter(Interface* ip) : _Ip(ip)
 	{
 		collectNodes(ip->GetRootNode());
 		for (auto& m : ip->SceneMaps())
@@ -126,6 +126,9 @@ public:
 	std::string write()
 	{
 		put(std::string(Magic) + " " + num(FormatVersion));
+		Interval valid = FOREVER;
+		put("scene " + num(GetFrameRate()) + " " + point(_Ip->GetAmbient(0, valid)) + " " +
+			point(_Ip->GetBackGround(0, valid)));
 		put("maps " + num(int(_Maps.size())));
 		for (Texmap* m : _Maps)
 			writeMap(m);
@@ -246,6 +249,17 @@ private:
 			}
 			--_Depth;
 		}
+		for (int b = 0; b < a->NumParamBlocks(); ++b)
+		{
+			IParamBlock2* pb = a->GetParamBlock(b);
+			for (const IParamBlock2::CParam& p : pb->Params())
+				for (size_t i = 0; i < p.Controllers.size(); ++i)
+					if (p.Controllers[i])
+					{
+						put("pcontrol " + num(int(pb->ID())) + " " + num(int(p.Def.ID)) + " " + num(int(i)));
+						writeControl(p.Controllers[i]);
+					}
+		}
 		for (const auto& c : a->AppData())
 		{
 			unsigned long length = c->data ? c->length : 0;
@@ -307,8 +321,38 @@ private:
 		put("mtl " + num(indexOf(_Mtls, n->GetMtl())));
 		put("target " + num(indexOf(_Nodes, n->GetTarget())));
 		writeBody(n);
+		if (Control* c = n->GetTMController())
+		{
+			put("tmcontrol");
+			writeControl(c);
+		}
 		if (n->GetObjectRef())
 			writeObject(n->GetObjectRef());
+		--_Depth;
+		put("end");
+	}
+
+	void writeControl(Control* c)
+	{
+		int subs = 0;
+		for (int i = 0; i < 4; ++i)
+			subs += c->GetSub(i) != nullptr;
+		put("control " + num(c->ClassID().PartA()) + " " + num(c->ClassID().PartB()) + " " + num(c->NumKeys()) + " " +
+			num(subs));
+		++_Depth;
+		const Interval& r = c->StoredTimeRange();
+		put("value " + num(c->Value) + " " + num(c->GetInheritanceFlags()));
+		put("range " + num(r.Start()) + " " + num(r.End()) + " " + num(c->GetORT(ORT_BEFORE)) + " " +
+			num(c->GetORT(ORT_AFTER)));
+		for (const Control::CKey& k : c->Keys())
+			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) +
+				" " + num(k.Q.z) + " " + num(k.Q.w));
+		for (int i = 0; i < 4; ++i)
+			if (Control* s = c->GetSub(i))
+			{
+				put("sub " + num(i));
+				writeControl(s);
+			}
 		--_Depth;
 		put("end");
 	}
@@ -418,6 +462,7 @@ private:
 	}
 
 	std::string _Out;
+	Interface* _Ip;
 	int _Depth = 0;
 	std::vector<INode*> _Nodes;
 	std::vector<Mtl*> _Mtls;
@@ -657,7 +702,19 @@ public:
 		_L.need(Magic, 1);
 		if (_L.integer(1, 0, 0x7fffffff) != FormatVersion)
 			_L.fail("unknown scene file version");
-		_L.need("maps", 1);
+		_L.need();
+		if (_L.kw() == "scene") // the frame rate and the colours; without it, a reset's
+		{
+			_L.args(7);
+			int rate = int(_L.integer(1, 1, TIME_TICKSPERSEC));
+			if (TIME_TICKSPERSEC % rate)
+				_L.fail("frame rate " + std::to_string(rate) + " does not divide the ticks of a second");
+			_FrameRate = rate;
+			_Ambient = _L.point(2);
+			_Background = _L.point(5);
+			_L.need();
+		}
+		_L.expect("maps", 1);
 		int maps = _L.count(1, 2);
 		for (int i = 0; i < maps; ++i)
 			readMap();
@@ -678,7 +735,13 @@ public:
 	void commit(Interface* ip, bool merge)
 	{
 		if (!merge)
+		{
 			ip->ResetScene();
+			if (_FrameRate)
+				SetFrameRate(_FrameRate);
+			ip->SetAmbient(0, _Ambient);
+			ip->SetBackGround(0, _Background);
+		}
 		INode* root = ip->GetRootNode();
 		while (_Root.NumberOfChildren())
 			root->AttachChild(_Root.GetChildNode(0), 0);
@@ -747,7 +810,80 @@ private:
 			a->AddAppDataChunk(cid, sid, sub, ULONG(len), data);
 			return true;
 		}
+		if (_L.kw() == "pcontrol")
+		{
+			_L.args(3);
+			IParamBlock2* pb = a->GetParamBlockByID(short(_L.integer(1, -32768, 32767)));
+			ParamID id = ParamID(_L.integer(2, -32768, 32767));
+			int tab = int(_L.integer(3, 0, 0x7fffffff));
+			if (!pb || pb->IDtoIndex(id) < 0)
+				_L.fail("no parameter " + std::to_string(id) + " for the controller");
+			if (tab >= pb->Count(id))
+				_L.fail("controller index " + std::to_string(tab) + " past the parameter's table");
+			if (pb->GetController(id, tab))
+				_L.fail("the parameter already has a controller");
+			_L.need("control", 4);
+			pb->SetController(id, tab, readControl(0).release());
+			return true;
+		}
 		return false;
+	}
+
+	struct CControlDeleter
+	{
+		void operator()(Control* c) const { c->DeleteThis(); }
+	};
+	using ControlPtr = std::unique_ptr<Control, CControlDeleter>;
+
+	// The current record is "control <class> <keys> <subs>".
+	ControlPtr readControl(int depth)
+	{
+		if (depth > 8)
+			_L.fail("controllers nested too deep");
+		ControlPtr c(new Control(classAt(1)));
+		int keys = _L.count(3);
+		int subs = int(_L.integer(4, 0, 4));
+		if (keys && !c->IsKeyed())
+			_L.fail("a controller of this class holds no keys");
+		if (subs && c->SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+			_L.fail("only a transform controller has sub-controllers");
+		_L.need("value", 2);
+		c->Value = _L.real(1);
+		long long inherit = _L.integer(2, 0, 0xffffffff);
+		if (inherit & ~(long long)INHERIT_ALL)
+			_L.fail("unknown inheritance flags");
+		c->SetInheritanceFlags(DWORD_t(inherit));
+		_L.need("range", 4);
+		c->SetTimeRange(Interval(TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity)),
+								 TimeValue(_L.integer(2, TIME_NegInfinity, TIME_PosInfinity))));
+		c->SetORT(int(_L.integer(3, ORT_CONSTANT, ORT_LOOP)), ORT_BEFORE);
+		c->SetORT(int(_L.integer(4, ORT_CONSTANT, ORT_LOOP)), ORT_AFTER);
+		std::vector<Control::CKey> list;
+		list.reserve(size_t(keys));
+		for (int i = 0; i < keys; ++i)
+		{
+			_L.need("k", 9);
+			Control::CKey k;
+			k.Time = TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity));
+			k.Flags = DWORD_t(_L.integer(2, 0, 0xffffffff));
+			k.P = _L.point(3);
+			k.Q = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
+			if (!list.empty() && k.Time <= list.back().Time)
+				_L.fail("keys out of time order");
+			list.push_back(k);
+		}
+		c->SetKeys(std::move(list));
+		for (int i = 0; i < subs; ++i)
+		{
+			_L.need("sub", 1);
+			int at = int(_L.integer(1, 0, 3));
+			if (c->GetSub(at))
+				_L.fail("sub-controller " + std::to_string(at) + " given twice");
+			_L.need("control", 4);
+			c->SetSub(at, readControl(depth + 1).release());
+		}
+		_L.need("end", 0);
+		return c;
 	}
 
 	void readParam(IParamBlock2* pb)
@@ -956,6 +1092,16 @@ private:
 				if (n->GetObjectRef())
 					_L.fail("a node holds one object");
 				n->SetObjectRef(readObject().release());
+			}
+			else if (_L.kw() == "tmcontrol")
+			{
+				_L.args(0);
+				if (n->GetTMController())
+					_L.fail("a node holds one transform controller");
+				_L.need("control", 4);
+				if (Control(classAt(1)).SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+					_L.fail("not a transform controller");
+				n->SetTMController(readControl(0).release());
 			}
 			else if (!body(n))
 				_L.fail("unknown record \"" + _L.kw() + "\"");
@@ -1197,6 +1343,8 @@ private:
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
 	int _ObjectDepth = 0;
+	int _FrameRate = 0; // 0: not given
+	Point3 _Ambient, _Background;
 };
 
 bool readFile(const std::string& path, std::string& text, std::string* error)
