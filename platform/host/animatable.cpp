@@ -338,8 +338,14 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue, int& v, Interval&, int tab)
 	return getAs(id, tab, v, isInt);
 }
 
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Point3& v, Interval&, int tab)
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& valid, int tab)
 {
+	Control* c = GetController(id, tab);
+	if (c && isPoint(GetParameterType(id)) && c->SuperClassID() == CTRL_POSITION_CLASS_ID)
+	{
+		c->GetValue(t, &v, valid);
+		return TRUE;
+	}
 	return getAs(id, tab, v, isPoint);
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "host/light.h"
 #include "host/scene_file.h"
 #include "host/script.h"
 #include "number_text.h"
@@ -102,7 +103,8 @@ bool builtIn(Object* o)
 {
 	const std::type_info& t = typeid(*o);
 	return t == typeid(TriObject) || t == typeid(GenericGeomObject) || t == typeid(ShapeObject) ||
-		   t == typeid(GenericObject) || t == typeid(IDerivedObject);
+		   t == typeid(GenericObject) || t == typeid(IDerivedObject) || t == typeid(GenLight) ||
+		   t == typeid(CameraObject);
 }
 
 class CWriter
@@ -279,7 +281,18 @@ private:
 		put("channel " + num(m->GetMapChannel()));
 		put("tiling " + num(m->GetTextureTiling()));
 		if (auto* b = dynamic_cast<BitmapTex*>(m))
+		{
 			put("file " + quote(b->GetMapName()));
+			if (Bitmap* bm = b->GetBitmap(0))
+			{
+				put("pixels " + num(bm->Width()) + " " + num(bm->Height()));
+				std::vector<uint8_t> bytes;
+				for (const BMM_Color_64& p : bm->Pixels())
+					for (uint16_t c : {p.r, p.g, p.b, p.a})
+						bytes.push_back(uint8_t(c >> 8)), bytes.push_back(uint8_t(c));
+				writeBytes(bytes.data(), bytes.size());
+			}
+		}
 		writeSubMaps(m);
 		writeBody(m);
 		--_Depth;
@@ -450,6 +463,21 @@ private:
 			}
 			if (d->GetObjRef())
 				writeObject(d->GetObjRef());
+		}
+		else if (auto* l = dynamic_cast<GenLight*>(o))
+		{
+			put("object light " + ids);
+			++_Depth;
+			ExclList& ex = l->GetExclusionList();
+			std::string e = "exclude " + num(ex.Flags()) + " " + num(ex.Count());
+			for (int i = 0; i < ex.Count(); ++i)
+				e += " " + num(indexOf(_Nodes, ex[i]));
+			put(e);
+		}
+		else if (typeid(*o) == typeid(CameraObject))
+		{
+			put("object camera " + ids);
+			++_Depth;
 		}
 		else
 		{
@@ -966,6 +994,26 @@ private:
 				_L.fail("only a bitmap map has a file");
 			b->SetMapName(_L.str(1).c_str());
 			_L.need();
+			if (_L.kw() == "pixels")
+			{
+				_L.args(2);
+				int w = int(_L.integer(1, 1, 65535)), h = int(_L.integer(2, 1, 65535));
+				std::vector<uint8_t> bytes = _L.bytes(size_t(w) * size_t(h) * 8);
+				auto bm = std::make_unique<Bitmap>(w, h);
+				std::vector<BMM_Color_64> row(static_cast<size_t>(w));
+				const uint8_t* at = bytes.data();
+				for (int y = 0; y < h; ++y)
+				{
+					for (BMM_Color_64& p : row)
+					{
+						for (uint16_t* c : {&p.r, &p.g, &p.b, &p.a})
+							*c = uint16_t(at[0] << 8 | at[1]), at += 2;
+					}
+					bm->PutPixels(0, y, w, row.data());
+				}
+				b->SetBitmap(std::move(bm));
+				_L.need();
+			}
 		}
 		readSubMaps(m.get());
 		Texmap* raw = m.get();
@@ -1148,6 +1196,39 @@ private:
 		{
 			_L.args(4);
 			o.reset(new GenericObject(classAt(3), SClass_ID(_L.integer(2, 0, 0xffffffff))));
+		}
+		else if (kind == "light" || kind == "camera")
+		{
+			_L.args(4);
+			SClass_ID sid = SClass_ID(_L.integer(2, 0, 0xffffffff));
+			if (sid != (kind == "light" ? LIGHT_CLASS_ID : CAMERA_CLASS_ID))
+				_L.fail("super class " + std::to_string(sid) + " is not a " + kind + "'s");
+			if (kind == "camera")
+				o.reset(new CameraObject(classAt(3)));
+			else
+			{
+				auto* l = new GenLight(classAt(3));
+				o.reset(l);
+				_L.need("exclude", _L.size() - 1);
+				_L.argsAtLeast(2);
+				l->GetExclusionList().SetFlag(DWORD_t(_L.integer(1, 0, 0xffffffff)));
+				int n = int(_L.integer(2, 0, 0x7fffffff));
+				_L.args(size_t(n) + 2);
+				for (int i = 0; i < n; ++i)
+				{
+					int idx = int(_L.integer(3 + size_t(i), -1, 0x7fffffff));
+					l->GetExclusionList().Append(nullptr);
+					if (idx < 0)
+						continue;
+					int line = _L.line();
+					_Links.push_back(CLink{line, idx, [this, l, i, line](int at) {
+											   if (size_t(at) >= _Nodes.size())
+												   throw CParseError{line, "node index " + std::to_string(at) +
+																			   " out of range"};
+											   l->GetExclusionList().Set(i, _Nodes[size_t(at)]);
+										   }});
+				}
+			}
 		}
 		else if (kind == "shape")
 		{

@@ -194,6 +194,20 @@ protected:
 		prs->SetInheritanceFlags(INHERIT_SCL_Y);
 		prs->SetTimeRange(Interval(-96, 960));
 		line->SetTMController(prs);
+		auto* spot = new GenLight(Class_ID(0x77, 0), TDIR_LIGHT);
+		spot->GetExclusionList().Append(box);
+		spot->GetExclusionList().Append(nullptr);
+		spot->GetExclusionList().SetFlag(NT_INCLUDE);
+		spot->GetParamBlock(0)->SetValue(GenLight::PProjMap, 0, bitmap);
+		spot->GetParamBlock(0)->SetController(GenLight::PColor, 0, new Control(LININTERP_POSITION_CLASS_ID));
+		Ip->CreateObjectNode(spot)->SetName("Spot");
+		auto image = std::make_unique<Bitmap>(2, 1);
+		BMM_Color_64 px[2] = {{0xffff, 0x1234, 0, 0x8001}, {1, 2, 3, 4}};
+		image->PutPixels(0, 0, 2, px);
+		bitmap->SetBitmap(std::move(image));
+		auto* lens = new CameraObject;
+		lens->GetParamBlock(0)->SetValue(1, 0, 1.25f);
+		Ip->CreateObjectNode(lens)->SetName("Lens");
 		SetFrameRate(25);
 		Ip->SetAmbient(0, Point3(1.2f, 0.5f, -0.1f));
 		Ip->SetBackGround(0, Point3(0.1f, 0.2f, 0.3f));
@@ -350,6 +364,23 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	Point3 p;
 	prs->GetPositionController()->GetValue(96, &p, valid);
 	EXPECT_EQ(p, Point3(0.5f, -1, 1.0f / 6));
+	// Lights, cameras and images.
+	auto* spot = dynamic_cast<GenLight*>(Ip->GetINodeByName("Spot")->GetObjectRef());
+	ASSERT_NE(spot, nullptr);
+	EXPECT_EQ(spot->Type(), TDIR_LIGHT);
+	ASSERT_EQ(spot->GetExclusionList().Count(), 2);
+	EXPECT_EQ(spot->GetExclusionList()[0], box);
+	EXPECT_TRUE(spot->GetExclusionList().TestFlag(NT_INCLUDE));
+	EXPECT_EQ(spot->GetProjMap(), bitmap);
+	ASSERT_NE(bitmap->GetBitmap(0), nullptr);
+	BMM_Color_64 px[2];
+	ASSERT_EQ(bitmap->GetBitmap(0)->GetPixels(0, 0, 2, px), 2);
+	EXPECT_EQ(px[0].g, 0x1234);
+	EXPECT_EQ(px[0].a, 0x8001);
+	EXPECT_EQ(px[1].r, 1);
+	auto* lens = dynamic_cast<CameraObject*>(Ip->GetINodeByName("Lens")->GetObjectRef());
+	ASSERT_NE(lens, nullptr);
+	EXPECT_EQ(lens->GetFOV(0, valid), 1.25f);
 	EXPECT_EQ(Ip->GetINodeByName("Line01")->GetParentNode(), Ip->GetINodeByName("Child 'quoted'"));
 	auto* d = dynamic_cast<IDerivedObject*>(Ip->GetINodeByName("Skinned")->GetObjectRef());
 	ASSERT_NE(d, nullptr);
@@ -450,6 +481,11 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "value", 1), "value 0 3", "unknown inheritance flags"},
 		{lineOf(text, "pcontrol"), "pcontrol 2 9 0", "no parameter 9"},
 		{lineOf(text, "pcontrol"), "pcontrol 2 1 1", "past the parameter's table"},
+		{lineOf(text, "exclude"), "exclude 1 2 0 99", "node index 99 out of range"},
+		{lineOf(text, "exclude"), "exclude 1 3 0 -1", "takes 5 values"},
+		{lineOf(text, "object light"), "object light 32 119 0", "is not a light's"},
+		{lineOf(text, "pixels"), "pixels 60000 60000", "exceeds what the file holds"},
+		{lineOf(text, "pixels"), "pixels 0 1", "out of range"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -496,11 +532,11 @@ TEST_F(HostSceneFile, ScriptMergesASceneFile)
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"part.vxs\" #noRedraw #mergeDups")->to_bool());
 	EXPECT_NE(Ip->GetINodeByName("Existing"), nullptr);
 	EXPECT_NE(Ip->GetINodeByName("Line01"), nullptr);
-	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 6);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 8);
 	EXPECT_EQ(Ip->SceneMaterials().size(), 2u);
 	// Merging twice keeps both copies; a damaged file adds nothing.
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"part.vxs\" #noRedraw #mergeDups")->to_bool());
-	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 11);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 15);
 	std::ofstream("bad.vxs") << "vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\n";
 	try
 	{
@@ -511,6 +547,6 @@ TEST_F(HostSceneFile, ScriptMergesASceneFile)
 	{
 		EXPECT_NE(std::string(e.what()).find("bad.vxs:4: count 1 exceeds"), std::string::npos) << e.what();
 	}
-	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 11);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 15);
 	SetMergeSceneHandler(nullptr);
 }
