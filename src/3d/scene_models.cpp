@@ -5,7 +5,6 @@
 #include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/root_model.h"
 #include "vyx/3d/scene.h"
-#include "vyx/3d/transform_shape.h"
 
 namespace VX3D
 {
@@ -13,18 +12,6 @@ namespace VX3D
 void CCamera::registerBasic()
 {
 	CScene::registerModel(CameraClassId, TransformClassId, CCamera::creator);
-}
-
-CTransformShape::CTransformShape()
-{
-	setStateFlag(IsTransformShape, true);
-	setIsRenderable(true);
-	setIsLoadbalancable(true);
-}
-
-void CTransformShape::registerBasic()
-{
-	CScene::registerModel(TransformShapeClassId, TransformClassId, CTransformShape::creator);
 }
 
 void CRootModel::registerBasic()

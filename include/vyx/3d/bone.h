@@ -33,10 +33,13 @@ public:
 	// Object space of the bind pose to the bone's current position.
 	const VXMISC::CMatrix& getBoneSkinMatrix() const { return _BoneSkinMatrix; }
 	void setBoneSkinMatrix(const VXMISC::CMatrix& m) { _BoneSkinMatrix = m; }
+	const VXMISC::CMatrix& getWorldMatrix() const { return _WorldMatrix; }
+	void setWorldMatrix(const VXMISC::CMatrix& m) { _WorldMatrix = m; }
 
 private:
 	VXMISC::CSmartPtr<CBoneBase> _BoneBase;
 	VXMISC::CMatrix _BoneSkinMatrix;
+	VXMISC::CMatrix _WorldMatrix;
 };
 
 } // namespace VX3D

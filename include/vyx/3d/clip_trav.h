@@ -21,6 +21,8 @@ public:
 	CCamera* Camera = nullptr;
 	CCluster* RootCluster = nullptr;
 	bool ForceNoFrustumClip = false;
+	// Set while a clip cluster shows models that lie wholly in the view.
+	bool SkipFrustumTest = false;
 	VXMISC::uint64 CurrentDate = 0;
 	// The pyramid in camera space and in world space (outside in front), six planes each.
 	std::vector<VXMISC::CPlane> ViewPlanes = std::vector<VXMISC::CPlane>(6);
