@@ -1,9 +1,11 @@
 // Software skinning of a skinned MRM geometry, for its current LOD only.
+#include <algorithm>
 #include <cstring>
 
 #include "vyx/3d/matrix_3x4.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/skeleton_model.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/fast_mem.h"
 
 using namespace VXMISC;
@@ -28,29 +30,40 @@ inline void writeVector(uint8* dst, const CVector& v)
 
 // k influences; one influence ignores its weight.
 template <uint K>
-void skinPoint(const std::vector<CMatrix3x4>& m, const CMesh::CSkinWeight& sw, const CVector& p, CVector& out)
+void skinPoint(const std::vector<CMatrix3x4>& m, const uint32* ids, const float* weights, const CVector& p,
+               CVector& out)
 {
 	if constexpr (K == 1)
-		m[sw.MatrixId[0]].mulSetPoint(p, out);
+		m[ids[0]].mulSetPoint(p, out);
 	else
 	{
-		m[sw.MatrixId[0]].mulSetPoint(p, sw.Weights[0], out);
+		m[ids[0]].mulSetPoint(p, weights[0], out);
 		for (uint i = 1; i < K; ++i)
-			m[sw.MatrixId[i]].mulAddPoint(p, sw.Weights[i], out);
+			m[ids[i]].mulAddPoint(p, weights[i], out);
 	}
 }
 
 template <uint K>
-void skinVector(const std::vector<CMatrix3x4>& m, const CMesh::CSkinWeight& sw, const CVector& n, CVector& out)
+void skinVector(const std::vector<CMatrix3x4>& m, const uint32* ids, const float* weights, const CVector& n,
+                CVector& out)
 {
 	if constexpr (K == 1)
-		m[sw.MatrixId[0]].mulSetVector(n, out);
+		m[ids[0]].mulSetVector(n, out);
 	else
 	{
-		m[sw.MatrixId[0]].mulSetVector(n, sw.Weights[0], out);
+		m[ids[0]].mulSetVector(n, weights[0], out);
 		for (uint i = 1; i < K; ++i)
-			m[sw.MatrixId[i]].mulAddVector(n, sw.Weights[i], out);
+			m[ids[i]].mulAddVector(n, weights[i], out);
 	}
+}
+
+template <uint K>
+bool bonesKnown(const std::vector<CMatrix3x4>& m, const uint32* ids)
+{
+	for (uint i = 0; i < K; ++i)
+		if (ids[i] >= m.size())
+			return false;
+	return true;
 }
 
 struct CSkinSource
@@ -88,23 +101,20 @@ void skinGroup(const std::vector<uint32>& verts, const CSkinSource& src, const s
 		if (v >= numVerts)
 			continue;
 		const CMesh::CSkinWeight& sw = (*src.Weights)[v];
-		bool bonesOk = true;
-		for (uint i = 0; i < K; ++i)
-			bonesOk = bonesOk && sw.MatrixId[i] < m.size();
-		if (!bonesOk)
+		if (!bonesKnown<K>(m, sw.MatrixId))
 			continue;
 		uint8* dst = vb + size_t(v) * vertexSize;
 		CVector out;
-		skinPoint<K>(m, sw, (*src.Pos)[v], out);
+		skinPoint<K>(m, sw.MatrixId, sw.Weights, (*src.Pos)[v], out);
 		writeVector(dst, out);
 		if (withNormal)
 		{
-			skinVector<K>(m, sw, (*src.Norm)[v], out);
+			skinVector<K>(m, sw.MatrixId, sw.Weights, (*src.Norm)[v], out);
 			writeVector(dst + normalOff, out);
 		}
 		if (withTangent)
 		{
-			skinVector<K>(m, sw, (*src.Tangent)[v], out);
+			skinVector<K>(m, sw.MatrixId, sw.Weights, (*src.Tangent)[v], out);
 			writeVector(dst + tgOff, out);
 		}
 	}
@@ -122,7 +132,139 @@ void skinLod(CMeshMRMGeom::CLod& lod, const CSkinSource& src, std::vector<CMatri
 	skinGroup<4>(lod.InfluencedVertices[3], src, boneMat3x4, attribs, vb, vertexSize, normalOff, tgOff);
 }
 
+// Raw records of one influence count into consecutive 32-byte vertices; a record naming an
+// unknown bone leaves its vertex as it is.
+inline const uint32* recordIds(const CRawSkinVertex1& r) { return &r.MatrixId; }
+inline const float* recordWeights(const CRawSkinVertex1&) { return nullptr; }
+template <uint N>
+const uint32* recordIds(const CRawSkinVertexN<N>& r) { return r.MatrixId; }
+template <uint N>
+const float* recordWeights(const CRawSkinVertexN<N>& r) { return r.Weights; }
+
+template <uint K, class TRecord>
+uint8* skinRawGroup(const TRecord* records, uint32 count, const std::vector<CMatrix3x4>& m, uint8* dst)
+{
+	for (uint32 i = 0; i < count; ++i, dst += VX3D_RAWSKIN_VERTEX_SIZE)
+	{
+		const TRecord& r = records[i];
+		const uint32* ids = recordIds(r);
+		if (!bonesKnown<K>(m, ids))
+			continue;
+		CVector out;
+		skinPoint<K>(m, ids, recordWeights(r), r.Vertex, out);
+		writeVector(dst, out);
+		skinVector<K>(m, ids, recordWeights(r), r.Normal, out);
+		writeVector(dst + VX3D_RAWSKIN_NORMAL_OFF, out);
+		std::memcpy(dst + VX3D_RAWSKIN_UV_OFF, &r.UV, 2 * sizeof(float));
+	}
+	return dst;
+}
+
+// Counts that fit their arrays and add up to the totals.
+bool rawCountsValid(const CRawSkinCache& c)
+{
+	const size_t sizes[4] = {c.Vertices1.size(), c.Vertices2.size(), c.Vertices3.size(), c.Vertices4.size()};
+	uint64 soft = 0, hard = 0;
+	for (uint i = 0; i < 4; ++i)
+	{
+		if (uint64(c.SoftVertices[i]) + c.HardVertices[i] > sizes[i])
+			return false;
+		soft += c.SoftVertices[i];
+		hard += c.HardVertices[i];
+	}
+	return soft == c.TotalSoftVertices && hard == c.TotalHardVertices;
+}
+
 } // namespace
+
+void CRawSkinCache::clearArrays()
+{
+	// Swapped out, so that the memory is freed, not only the sizes cleared.
+	std::vector<CRawSkinVertex1>().swap(Vertices1);
+	std::vector<CRawSkinVertex2>().swap(Vertices2);
+	std::vector<CRawSkinVertex3>().swap(Vertices3);
+	std::vector<CRawSkinVertex4>().swap(Vertices4);
+	std::vector<float*>().swap(VertexRemap);
+	Geomorphs.clear();
+	RdrPasses.clear();
+}
+
+void CMeshMRMGeom::applyGeomorphPosNormalUV0(const std::vector<CMRMGeomorph>& geoms, const uint8* src, uint8* dst,
+                                             uint32 vertexSize, float a, float b)
+{
+	vxassert(vertexSize == 32);
+	for (size_t k = 0; k < geoms.size(); ++k, dst += vertexSize)
+	{
+		float start[8], end[8], out[8];
+		std::memcpy(start, src + size_t(geoms[k].Start) * vertexSize, sizeof(start));
+		std::memcpy(end, src + size_t(geoms[k].End) * vertexSize, sizeof(end));
+		for (uint i = 0; i < 8; ++i)
+			out[i] = a * start[i] + b * end[i];
+		std::memcpy(dst, out, sizeof(out));
+	}
+}
+
+void CMeshMRMGeom::applyRawSkinWithNormal(CLod& lod, CRawSkinCache& raw, const CSkeletonModel* skeleton, uint8* dest,
+                                          float alphaLod)
+{
+	vxassert(_Skinned);
+	if (_SkinWeights.empty())
+		return;
+	vxassert(_VBufferFinal.getVertexFormat() ==
+	         (CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag));
+	vxassert(_VBufferFinal.getValueType(CVertexBuffer::TexCoord0) == CVertexBuffer::Float2);
+	vxassert(_VBufferFinal.getVertexSize() == VX3D_RAWSKIN_VERTEX_SIZE);
+	vxassert(_VBufferFinal.getNormalOff() == VX3D_RAWSKIN_NORMAL_OFF);
+	vxassert(_VBufferFinal.getTexCoordOff() == VX3D_RAWSKIN_UV_OFF);
+	if (dest == nullptr)
+	{
+		vxwarning("applyRawSkinWithNormal: no destination vertices");
+		return;
+	}
+	if (!rawCountsValid(raw))
+	{
+		vxwarning("applyRawSkinWithNormal: raw skin counts do not match their records, nothing skinned");
+		return;
+	}
+
+	static std::vector<CMatrix3x4> boneMat3x4;
+	if (skeleton)
+		fillBoneMatrices3x4(boneMat3x4, lod.MatrixInfluences, *skeleton);
+
+	const size_t numGeoms = raw.Geomorphs.size();
+	if (raw.TotalSoftVertices > 0)
+	{
+		static std::vector<uint8> scratch;
+		const size_t softBytes = size_t(raw.TotalSoftVertices) * VX3D_RAWSKIN_VERTEX_SIZE;
+		if (scratch.size() < softBytes)
+			scratch.resize(softBytes);
+		uint8* out = scratch.data();
+		out = skinRawGroup<1>(raw.Vertices1.data(), raw.SoftVertices[0], boneMat3x4, out);
+		out = skinRawGroup<2>(raw.Vertices2.data(), raw.SoftVertices[1], boneMat3x4, out);
+		out = skinRawGroup<3>(raw.Vertices3.data(), raw.SoftVertices[2], boneMat3x4, out);
+		skinRawGroup<4>(raw.Vertices4.data(), raw.SoftVertices[3], boneMat3x4, out);
+		CFastMem::memcpy(dest + numGeoms * VX3D_RAWSKIN_VERTEX_SIZE, scratch.data(), softBytes);
+
+		bool geomsValid = true;
+		for (const CMRMGeomorph& g : raw.Geomorphs)
+			geomsValid = geomsValid && g.Start < raw.TotalSoftVertices && g.End < raw.TotalSoftVertices;
+		if (!geomsValid)
+			vxwarning("applyRawSkinWithNormal: a geomorph reads beyond the soft vertices, geomorphs skipped");
+		else
+		{
+			const float a = std::clamp(alphaLod, 0.f, 1.f);
+			applyGeomorphPosNormalUV0(raw.Geomorphs, scratch.data(), dest, VX3D_RAWSKIN_VERTEX_SIZE, a, 1.f - a);
+		}
+	}
+	if (raw.TotalHardVertices > 0)
+	{
+		uint8* out = dest + (numGeoms + raw.TotalSoftVertices) * VX3D_RAWSKIN_VERTEX_SIZE;
+		out = skinRawGroup<1>(raw.Vertices1.data() + raw.SoftVertices[0], raw.HardVertices[0], boneMat3x4, out);
+		out = skinRawGroup<2>(raw.Vertices2.data() + raw.SoftVertices[1], raw.HardVertices[1], boneMat3x4, out);
+		out = skinRawGroup<3>(raw.Vertices3.data() + raw.SoftVertices[2], raw.HardVertices[2], boneMat3x4, out);
+		skinRawGroup<4>(raw.Vertices4.data() + raw.SoftVertices[3], raw.HardVertices[3], boneMat3x4, out);
+	}
+}
 
 void CMeshMRMGeom::applySkin(CLod& lod, const CSkeletonModel* skeleton)
 {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
-#include <new>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -13,16 +12,6 @@ namespace VXMISC
 {
 
 VXMISC_SAFE_SINGLETON_IMPL(CAsyncFileManager)
-
-namespace
-{
-// A result is published by one store; the caller polls it from another thread.
-template <class T>
-void publish(T *destination, T value)
-{
-	std::atomic_ref<T>(*destination).store(value, std::memory_order_release);
-}
-} // namespace
 
 void CAsyncFileManager::addLoadTask(IRunnable *task)
 {
@@ -48,7 +37,7 @@ void CAsyncFileManager::queueMultipleFileLoad(const std::vector<std::string> &fi
 
 void CAsyncFileManager::queueSignal(bool *flag)
 {
-	publish(flag, false);
+	publishAsyncResult(flag, false);
 	addTask(new CSignal(flag), 0);
 }
 
@@ -134,7 +123,7 @@ CAsyncFileManager::CFileLoad::CFileLoad(const std::string &fileName, uint8 **des
 
 void CAsyncFileManager::CFileLoad::run()
 {
-	publish(_Destination, loadWholeFile(_FileName));
+	publishAsyncResult(_Destination, loadWholeFile(_FileName));
 	delete this;
 }
 
@@ -152,7 +141,7 @@ CAsyncFileManager::CMultipleFileLoad::CMultipleFileLoad(const std::vector<std::s
 void CAsyncFileManager::CMultipleFileLoad::run()
 {
 	for (size_t i = 0; i < _FileNames.size() && i < _Destinations.size(); ++i)
-		publish(_Destinations[i], loadWholeFile(_FileNames[i]));
+		publishAsyncResult(_Destinations[i], loadWholeFile(_FileNames[i]));
 	delete this;
 }
 
@@ -172,7 +161,7 @@ CAsyncFileManager::CSignal::CSignal(bool *flag) : _Flag(flag) {}
 
 void CAsyncFileManager::CSignal::run()
 {
-	publish(_Flag, true);
+	publishAsyncResult(_Flag, true);
 	delete this;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 
+#include "../misc/text_log_capture.h"
 #include "driver_null.h"
 #include "vyx/3d/animated_material.h"
 #include "vyx/3d/global_alpha_setup.h"
@@ -384,7 +385,7 @@ struct CSkinnedMRM
 {
 	CMeshMRMGeom Geom;
 	CSkeletonModel Skel;
-	CSkinnedMRM()
+	explicit CSkinnedMRM(uint32 format = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag)
 	{
 		CMesh::CMeshBuild m;
 		m.Vertices = {CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)};
@@ -394,7 +395,7 @@ struct CSkinnedMRM
 		rec.DistanceFinest = 0;
 		rec.DistanceMiddle = 1;
 		rec.DistanceCoarsest = 2;
-		fillVB(rec.VBuffer, 3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag);
+		fillVB(rec.VBuffer, 3, format);
 		rec.SkinWeights.resize(3);
 		rec.SkinWeights[0].MatrixId[0] = 0;
 		rec.SkinWeights[0].Weights[0] = 0.5f;
@@ -450,4 +451,166 @@ TEST(MRMSkinning, InfluencesAndUnlistedVertices)
 	p.Geom.applySkin(lod2, &p.Skel);
 	EXPECT_EQ(p.pos(0), CVector(0, 0, 10));
 	EXPECT_EQ(p.normal(0), CVector(0, 0, 1));
+}
+
+namespace
+{
+constexpr uint32 RawFormat = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+
+// 32-byte raw output vertices, filled with a marker so that unwritten ones show.
+struct CRawOut
+{
+	std::vector<float> F;
+	explicit CRawOut(uint32 n) : F(size_t(n) * 8, -7.f) {}
+	uint8* data() { return reinterpret_cast<uint8*>(F.data()); }
+	CVector pos(uint32 i) const { return CVector(F[i * 8], F[i * 8 + 1], F[i * 8 + 2]); }
+	CVector normal(uint32 i) const { return CVector(F[i * 8 + 3], F[i * 8 + 4], F[i * 8 + 5]); }
+	CUV uv(uint32 i) const { return CUV(F[i * 8 + 6], F[i * 8 + 7]); }
+	bool untouched(uint32 i) const
+	{
+		for (uint32 k = 0; k < 8; ++k)
+			if (F[i * 8 + k] != -7.f)
+				return false;
+		return true;
+	}
+};
+
+// Bone 0 lifts by 10 in z, bone 1 turns a quarter about z (the skinned fixture's bones).
+// One-influence records: a soft one on bone 0, a hard one on bone 1; a soft half-and-half one;
+// one geomorph from the first soft vertex to the second.
+CRawSkinCache rawCache()
+{
+	CRawSkinCache c;
+	c.Vertices1.resize(2);
+	c.Vertices1[0].MatrixId = 0;
+	c.Vertices1[0].Vertex = CVector(1, 0, 0);
+	c.Vertices1[0].Normal = CVector(0, 0, 1);
+	c.Vertices1[0].UV = CUV(0.25f, 0.5f);
+	c.Vertices1[1].MatrixId = 1;
+	c.Vertices1[1].Vertex = CVector(1, 0, 0);
+	c.Vertices1[1].Normal = CVector(1, 0, 0);
+	c.Vertices1[1].UV = CUV(1, 1);
+	c.Vertices2.resize(1);
+	c.Vertices2[0].MatrixId[0] = 0;
+	c.Vertices2[0].MatrixId[1] = 1;
+	c.Vertices2[0].Weights[0] = 0.5f;
+	c.Vertices2[0].Weights[1] = 0.5f;
+	c.Vertices2[0].Vertex = CVector(1, 0, 0);
+	c.Vertices2[0].Normal = CVector(1, 0, 0);
+	c.Vertices2[0].UV = CUV(0.75f, 0.f);
+	c.SoftVertices[0] = 1;
+	c.HardVertices[0] = 1;
+	c.SoftVertices[1] = 1;
+	c.TotalSoftVertices = 2;
+	c.TotalHardVertices = 1;
+	c.Geomorphs.resize(1);
+	c.Geomorphs[0].Start = 0;
+	c.Geomorphs[0].End = 1;
+	return c;
+}
+
+void expectNear(const CVector& a, const CVector& b)
+{
+	EXPECT_NEAR(a.x, b.x, 1e-5f);
+	EXPECT_NEAR(a.y, b.y, 1e-5f);
+	EXPECT_NEAR(a.z, b.z, 1e-5f);
+}
+} // namespace
+
+TEST(MRMRawSkinning, GeomorphsThenSoftThenHardWithClampedAlpha)
+{
+	CSkinnedMRM s(RawFormat);
+	CMeshMRMGeom::CLod lod = s.Geom.getLod(0);
+	const CVector soft0(1, 0, 10), soft1(0.5f, 0.5f, 5);
+	const struct
+	{
+		float AlphaLod;
+		CVector Geomorph;
+	} cases[] = {{-0.2f, soft1}, {1.7f, soft0}, {0.5f, (soft0 + soft1) * 0.5f}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.AlphaLod);
+		CRawSkinCache raw = rawCache();
+		CRawOut out(5);
+		s.Geom.applyRawSkinWithNormal(lod, raw, &s.Skel, out.data(), c.AlphaLod);
+		expectNear(out.pos(0), c.Geomorph);
+		// Soft: group 1 then group 2, after the one geomorph.
+		expectNear(out.pos(1), soft0);
+		expectNear(out.normal(1), CVector(0, 0, 1));
+		EXPECT_EQ(out.uv(1).u, 0.25f);
+		EXPECT_EQ(out.uv(1).v, 0.5f);
+		expectNear(out.pos(2), soft1);
+		expectNear(out.normal(2), CVector(0.5f, 0.5f, 0)); // not renormalised
+		EXPECT_EQ(out.uv(2).u, 0.75f);
+		// Hard, after the soft ones; one influence ignores the weight.
+		expectNear(out.pos(3), CVector(0, 1, 0));
+		expectNear(out.normal(3), CVector(0, 1, 0));
+		EXPECT_TRUE(out.untouched(4));
+	}
+}
+
+TEST(MRMRawSkinning, HardOnlyCacheStartsAtVertexZero)
+{
+	CSkinnedMRM s(RawFormat);
+	CMeshMRMGeom::CLod lod = s.Geom.getLod(0);
+	CRawSkinCache raw = rawCache();
+	raw.SoftVertices[0] = 0;
+	raw.HardVertices[0] = 2;
+	raw.SoftVertices[1] = 0;
+	raw.HardVertices[1] = 1;
+	raw.TotalSoftVertices = 0;
+	raw.TotalHardVertices = 3;
+	raw.Geomorphs.clear();
+	CRawOut out(4);
+	s.Geom.applyRawSkinWithNormal(lod, raw, &s.Skel, out.data(), 0.5f);
+	expectNear(out.pos(0), CVector(1, 0, 10));
+	expectNear(out.pos(1), CVector(0, 1, 0));
+	expectNear(out.pos(2), CVector(0.5f, 0.5f, 5));
+	EXPECT_TRUE(out.untouched(3));
+}
+
+TEST(MRMRawSkinning, DamagedCacheIsRefusedWithoutWritingOutside)
+{
+	VXTEST::CTextLogCapture capture;
+	CSkinnedMRM s(RawFormat);
+	CMeshMRMGeom::CLod lod = s.Geom.getLod(0);
+
+	// Counts beyond the records: nothing written.
+	CRawSkinCache tooMany = rawCache();
+	tooMany.HardVertices[1] = 5;
+	tooMany.TotalHardVertices = 6;
+	CRawOut out(4);
+	s.Geom.applyRawSkinWithNormal(lod, tooMany, &s.Skel, out.data(), 0.5f);
+	for (uint32 i = 0; i < 4; ++i)
+		EXPECT_TRUE(out.untouched(i));
+	EXPECT_TRUE(capture.contains("raw skin counts do not match"));
+
+	// A geomorph reading past the soft vertices: the geomorph slot is left, the rest skinned.
+	CRawSkinCache badGeomorph = rawCache();
+	badGeomorph.Geomorphs[0].End = 2;
+	s.Geom.applyRawSkinWithNormal(lod, badGeomorph, &s.Skel, out.data(), 0.5f);
+	EXPECT_TRUE(out.untouched(0));
+	expectNear(out.pos(1), CVector(1, 0, 10));
+	expectNear(out.pos(3), CVector(0, 1, 0));
+	EXPECT_TRUE(capture.contains("geomorph reads beyond the soft vertices"));
+
+	// No destination.
+	s.Geom.applyRawSkinWithNormal(lod, badGeomorph, &s.Skel, nullptr, 0.5f);
+	EXPECT_TRUE(capture.contains("no destination vertices"));
+}
+
+TEST(MRMRawSkinning, ClearArraysFreesRecordsAndEmptiesLists)
+{
+	CRawSkinCache raw = rawCache();
+	raw.Vertices3.resize(2);
+	raw.Vertices4.resize(2);
+	float block[8] = {};
+	raw.VertexRemap = {block, nullptr};
+	raw.RdrPasses.resize(2);
+	raw.clearArrays();
+	EXPECT_EQ(raw.Vertices1.capacity() + raw.Vertices2.capacity() + raw.Vertices3.capacity() +
+	              raw.Vertices4.capacity() + raw.VertexRemap.capacity(),
+	          0u);
+	EXPECT_TRUE(raw.Geomorphs.empty());
+	EXPECT_TRUE(raw.RdrPasses.empty());
 }

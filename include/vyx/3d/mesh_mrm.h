@@ -19,6 +19,7 @@
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bsphere.h"
 #include "vyx/misc/smart_ptr.h"
+#include "vyx/misc/uv.h"
 
 namespace VX3D
 {
@@ -30,6 +31,52 @@ struct CMRMGeomorph
 	uint32 End = 0;
 
 	void serial(VXMISC::IStream& f) { f.serial(Start, End); }
+};
+
+// Raw skin records: their own bone ids and weights, then the position, normal, u, v block that
+// the morpher rebuilds through VertexRemap.
+struct CRawSkinVertex1
+{
+	uint32 MatrixId = 0;
+	VXMISC::CVector Vertex;
+	VXMISC::CVector Normal;
+	VXMISC::CUV UV;
+};
+
+template <uint N>
+struct CRawSkinVertexN
+{
+	uint32 MatrixId[N] = {};
+	float Weights[N] = {};
+	VXMISC::CVector Vertex;
+	VXMISC::CVector Normal;
+	VXMISC::CUV UV;
+};
+using CRawSkinVertex2 = CRawSkinVertexN<2>;
+using CRawSkinVertex3 = CRawSkinVertexN<3>;
+using CRawSkinVertex4 = CRawSkinVertexN<4>;
+
+// The current LOD's skin laid out for grouped skinning: in each array, SoftVertices[i] records
+// read by geomorphs, then HardVertices[i] others.
+class CRawSkinCache
+{
+public:
+	std::vector<CRawSkinVertex1> Vertices1;
+	std::vector<CRawSkinVertex2> Vertices2;
+	std::vector<CRawSkinVertex3> Vertices3;
+	std::vector<CRawSkinVertex4> Vertices4;
+	uint32 SoftVertices[4] = {0, 0, 0, 0};
+	uint32 HardVertices[4] = {0, 0, 0, 0};
+	uint32 TotalSoftVertices = 0;
+	uint32 TotalHardVertices = 0;
+	// Start and End index the soft vertex sequence.
+	std::vector<CMRMGeomorph> Geomorphs;
+	std::vector<CIndexBuffer> RdrPasses;
+	// Per vertex of the final buffer: its record's Vertex field, or null.
+	std::vector<float*> VertexRemap;
+
+	// Frees the records and the remap, and empties the geomorphs and the passes.
+	void clearArrays();
 };
 
 class CMeshMRMGeomBuild;
@@ -158,6 +205,13 @@ public:
 	void applySkin(CLod& lod, const CSkeletonModel* skeleton);
 	void applySkinWithNormal(CLod& lod, const CSkeletonModel* skeleton);
 	void applySkinWithTangentSpace(CLod& lod, const CSkeletonModel* skeleton, uint tangentSpaceTexCoord);
+	// Skins the raw cache into 32-byte position, normal, uv vertices at dest: the geomorphs, then
+	// the soft vertices, then the hard ones. alphaLod is clamped to [0, 1].
+	void applyRawSkinWithNormal(CLod& lod, CRawSkinCache& rawSkinLod, const CSkeletonModel* skeleton, uint8* dest,
+	                            float alphaLod);
+	// One 8-float vertex per geomorph into dst: a x src[Start] + b x src[End].
+	static void applyGeomorphPosNormalUV0(const std::vector<CMRMGeomorph>& geoms, const uint8* src, uint8* dst,
+	                                      uint32 vertexSize, float a, float b);
 
 	// Streams of version 2 or less hold skeleton bone ids: the ones the weights use.
 	void buildBoneUsageVer2();

@@ -2,6 +2,7 @@
 #ifndef VX_ASYNC_FILE_MANAGER_H
 #define VX_ASYNC_FILE_MANAGER_H
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ namespace VXMISC
 inline uint8 *asyncLoadFailed()
 {
 	return reinterpret_cast<uint8 *>(~uintptr_t(0));
+}
+
+// A result slot is written once by the worker (release) and polled by the caller (acquire).
+template <class T>
+void publishAsyncResult(T *destination, T value)
+{
+	std::atomic_ref<T>(*destination).store(value, std::memory_order_release);
+}
+
+template <class T>
+T readAsyncResult(T *source)
+{
+	return std::atomic_ref<T>(*source).load(std::memory_order_acquire);
 }
 
 class CAsyncFileManager : public CTaskManager

@@ -1,0 +1,66 @@
+#include "vyx/3d/instance_group_user.h"
+
+#include "vyx/3d/async_file_manager_3d.h"
+#include "vyx/misc/async_file_manager.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+
+namespace VX3D
+{
+
+bool CInstanceGroupUser::init(const std::string& fileName, bool async)
+{
+	if (fileName.empty())
+		return false;
+	const std::string path = VXMISC::CPath::lookup(fileName, false);
+	if (path.empty())
+		return false;
+	VXMISC::CIFile file;
+	file.setAsyncLoading(async);
+	if (!file.open(path))
+		return false;
+	// The group's contents are read here once instance groups serialise; an opened file is a
+	// loaded (empty) group until then.
+	file.close();
+	return true;
+}
+
+CInstanceGroupUser* createInstanceGroupUser(const std::string& name)
+{
+	CInstanceGroupUser* group = new CInstanceGroupUser;
+	// Synchronous: the file keeps its own loading options.
+	if (!group->init(name, false))
+	{
+		delete group;
+		return nullptr;
+	}
+	return group;
+}
+
+void createInstanceGroupUserAsync(const std::string& name, CInstanceGroupUser** slot)
+{
+	if (slot == nullptr)
+	{
+		vxwarning("createInstanceGroupUserAsync: no result slot for '%s', nothing queued", name.c_str());
+		return;
+	}
+	VXMISC::CAsyncFileManager::getInstance().addLoadTask(new CAsyncFileManager3D::CIGLoadUser(name, slot));
+}
+
+void stopCreatingInstanceGroupUser(CInstanceGroupUser** slot)
+{
+	if (slot == nullptr)
+	{
+		vxwarning("stopCreatingInstanceGroupUser: no result slot");
+		return;
+	}
+	CInstanceGroupUser* group;
+	while ((group = VXMISC::readAsyncResult(slot)) == nullptr)
+		VXMISC::sleepMs(2);
+	if (group != instanceGroupUserFailed())
+		delete group;
+}
+
+} // namespace VX3D
