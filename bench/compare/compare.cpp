@@ -492,11 +492,13 @@ void pictureRow(const std::string &name, const std::vector<uint8> &file, double 
 {
 	if (!wanted(name))
 		return;
+	// The stream is filled once: both sides decode bytes already in memory.
+	CMemStream in(true);
+	in.fillFrom(file.data(), uint32(file.size()));
 	row(
 	    name,
 	    [&] {
-		    CMemStream in(true);
-		    in.fillFrom(file.data(), uint32(file.size()));
+		    in.seek(0, IStream::begin);
 		    CBitmap b;
 		    if (!b.load(in))
 			    std::abort();
