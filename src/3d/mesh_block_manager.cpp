@@ -16,4 +16,6 @@ void CMeshBlockManager::freeMeshVBHeap(IMeshGeom* mesh)
 	mesh->_MeshBlockManager = nullptr;
 }
 
+void CMeshBlockManager::flush(IDriver*, CScene*, CRenderTrav*) {}
+
 } // namespace VX3D

@@ -309,7 +309,7 @@ void CScene::endPartRender()
 
 	_SSSModelRequests.clear();
 
-	_ParticleSystemManager.refreshModels(ClipTrav.WorldFrustumPyramid, ClipTrav.CamPos);
+	_ParticleSystemManager.refreshModels(ClipTrav.WorldPlanes, ClipTrav.CamPos);
 
 	updateWaitingInstances(std::clamp(_DeltaSystemTimeBetweenRender, 0.01, 0.1));
 

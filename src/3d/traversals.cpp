@@ -22,11 +22,36 @@ void CHrcTrav::traverse()
 	++CurrentDate;
 }
 
-void CClipTrav::setCamMatrix(const VXMISC::CMatrix& camMatrix)
+void CClipTrav::buildPyramid()
 {
-	CamMatrix = camMatrix;
-	CamPos = camMatrix.getPos();
-	CamLook = camMatrix.getJ();
+	using VXMISC::CVector;
+	const CFrustum& f = ViewFrustum;
+	const CVector o(0, 0, 0);
+	const CVector lb(f.Left, f.Near, f.Bottom), lt(f.Left, f.Near, f.Top);
+	const CVector rb(f.Right, f.Near, f.Bottom), rt(f.Right, f.Near, f.Top);
+	const CVector lbF(f.Left, f.Far, f.Bottom), ltF(f.Left, f.Far, f.Top);
+	const CVector rbF(f.Right, f.Far, f.Bottom), rtF(f.Right, f.Far, f.Top);
+	ViewPlanes.resize(6);
+	ViewPlanes[0].makeFromPoints(lt, lb, rt);
+	ViewPlanes[1].makeFromPoints(lbF, ltF, rtF);
+	if (f.Perspective)
+	{
+		ViewPlanes[2].makeFromPoints(o, lt, lb);
+		ViewPlanes[3].makeFromPoints(o, rt, lt);
+		ViewPlanes[4].makeFromPoints(o, rb, rt);
+		ViewPlanes[5].makeFromPoints(o, lb, rb);
+	}
+	else
+	{
+		ViewPlanes[2].makeFromPoints(lt, ltF, lbF);
+		ViewPlanes[3].makeFromPoints(lt, rtF, ltF);
+		ViewPlanes[4].makeFromPoints(rt, rbF, rtF);
+		ViewPlanes[5].makeFromPoints(lb, lbF, rbF);
+	}
+	WorldPlanes.resize(6);
+	for (size_t i = 0; i < 6; ++i)
+		WorldPlanes[i] = ViewPlanes[i] * ViewMatrix;
+	FrustumWorldPlanes = WorldPlanes;
 }
 
 void CClipTrav::reserveVisibleList(VXMISC::uint32 numModels)
@@ -46,6 +71,8 @@ void CClipTrav::addVisibleModel(CTransform* model)
 void CClipTrav::traverse()
 {
 	++CurrentDate;
+	update();
+	buildPyramid();
 	// Indices of the last frame are forgotten.
 	for (VXMISC::uint32 i = 0; i < _CurrentNumVisibleModels; ++i)
 		if (_VisibleList[i])
@@ -70,52 +97,6 @@ void CAnimDetailTrav::traverse()
 		model->traverseAnimDetail();
 }
 
-CLoadBalancingTrav::CLoadBalancingTrav()
-{
-	_DefaultGroup = getLoadBalancingGroup("Default");
-}
-
-CLoadBalancingGroup* CLoadBalancingTrav::getLoadBalancingGroup(const std::string& group)
-{
-	auto it = _Groups.find(group);
-	if (it == _Groups.end())
-	{
-		it = _Groups.emplace(group, CLoadBalancingGroup()).first;
-		it->second.Name = group;
-	}
-	return &it->second;
-}
-
-float CLoadBalancingTrav::getNbFaceAsked() const
-{
-	float n = 0;
-	for (const auto& g : _Groups)
-		n += g.second.NbFaceAsked;
-	return n;
-}
-
-void CLoadBalancingTrav::setGroupLoadMaxPolygon(const std::string& group, VXMISC::uint nFaces)
-{
-	getLoadBalancingGroup(group)->NbFaceWanted = float(nFaces);
-}
-
-VXMISC::uint CLoadBalancingTrav::getGroupLoadMaxPolygon(const std::string& group)
-{
-	return VXMISC::uint(getLoadBalancingGroup(group)->NbFaceWanted);
-}
-
-float CLoadBalancingTrav::getGroupNbFaceAsked(const std::string& group) const
-{
-	auto it = _Groups.find(group);
-	return it == _Groups.end() ? 0.f : it->second.NbFaceAsked;
-}
-
-void CLoadBalancingTrav::traverse()
-{
-	for (CTransform* model : _VisibleList)
-		model->traverseLoadBalancing();
-}
-
 CLightingManager::CLightingManager(bool bSmallScene) : _QuadGridSize(bSmallScene ? 4 : 128) {}
 
 void CLightingManager::eraseStaticLightedModel(CTransform*) {}
@@ -138,43 +119,6 @@ void CLightTrav::traverse()
 {
 	for (CTransform* model : _LightedList)
 		model->traverseLight();
-}
-
-void CRenderTrav::setSunDirection(const VXMISC::CVector& dir)
-{
-	_SunDirection = dir.normed();
-}
-
-void CRenderTrav::addRenderModel(CTransform* model)
-{
-	model->setIndexInRenderList(VXMISC::uint8(_RenderList.size()));
-	_RenderList.push_back(model);
-}
-
-void CRenderTrav::removeRenderModel(CTransform* model)
-{
-	auto it = std::find(_RenderList.begin(), _RenderList.end(), model);
-	if (it != _RenderList.end())
-		_RenderList.erase(it);
-}
-
-void CRenderTrav::traverse(VXMISC::uint32 renderPart, bool /* firstRenderPart */)
-{
-	if (renderPart & CScene::RenderOpaque)
-	{
-		_CurrentPassOpaque = true;
-		for (CTransform* model : _RenderList)
-			if (model->getStateFlag(CTransform::IsOpaque))
-				model->traverseRender();
-	}
-	if (renderPart & CScene::RenderTransparent)
-	{
-		_CurrentPassOpaque = false;
-		for (CTransform* model : _RenderList)
-			if (model->getStateFlag(CTransform::IsTransparent))
-				model->traverseRender();
-	}
-	_CurrentPassOpaque = true;
 }
 
 } // namespace VX3D

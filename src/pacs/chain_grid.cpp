@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vyx/pacs/chain.h"
+#include "vyx/pacs/cell_coord.h"
 #include "vyx/pacs/local_retriever.h"
 
 using namespace VXMISC;
@@ -15,15 +16,6 @@ namespace
 
 const float CellSize = 4.f;
 
-// A cell coordinate; far values are clamped where a grid of 16-bit points never reaches.
-sint32 cellCoord(double v)
-{
-	if (!(v > -1.0e9))
-		return -1000000000;
-	if (!(v < 1.0e9))
-		return 1000000000;
-	return sint32(v);
-}
 sint32 floorCell(float v) { return cellCoord(std::floor(double(v) / CellSize)); }
 sint32 ceilCell(float v) { return cellCoord(std::ceil(double(v) / CellSize)); }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "comma_locale.h"
+
 #include <clocale>
 #include <dlfcn.h>
 
@@ -211,13 +213,14 @@ TEST_F(HostScript, ValueClassesAreObjects)
 // A comma-decimal locale changes neither the parse nor the print of a real.
 TEST_F(HostScript, NumbersIgnoreTheLocale)
 {
-	std::string old = std::setlocale(LC_NUMERIC, nullptr);
-	if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-		GTEST_SKIP() << "no comma-decimal locale installed";
-	Value* f = ExecuteScript("2.5");
-	Value* arr = ExecuteScript("#(0.1, 2.5)");
-	std::string fp = f->print(), ap = arr->print();
-	std::setlocale(LC_NUMERIC, old.c_str());
+	std::string fp, ap;
+	{
+		VX_WITH_COMMA_LOCALE(comma);
+		Value* f = ExecuteScript("2.5");
+		Value* arr = ExecuteScript("#(0.1, 2.5)");
+		fp = f->print();
+		ap = arr->print();
+	}
 	EXPECT_EQ(fp, "2.5");
 	EXPECT_EQ(ap, "#(0.1, 2.5)");
 }

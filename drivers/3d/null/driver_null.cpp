@@ -553,6 +553,7 @@ void CDriverNull::uploadWhole(CTextureDrvInfosNull& record, ITexture& tex)
 			up.Face = face;
 			up.Bytes = record.LevelBytes[i];
 			_Uploads.push_back(up);
+			textureUploaded(record, tex, up.Rect, level, face);
 		}
 }
 
@@ -589,6 +590,7 @@ bool CDriverNull::uploadPart(ITexture& tex, const CIntRect& rect, uint32 level, 
 	up.Face = face;
 	up.Bytes = bytes;
 	_Uploads.push_back(up);
+	textureUploaded(*record, tex, cut, level, face);
 	return true;
 }
 
@@ -1014,6 +1016,8 @@ bool CDriverNull::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 coun
 		++_RangeErrors;
 		return false;
 	}
+	if (!renderDraw(record))
+		return false;
 	switch (kind)
 	{
 		case DrawLines:
@@ -1029,7 +1033,8 @@ bool CDriverNull::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 coun
 			_Primitives.NTriangles += count;
 			break;
 	}
-	_Draws.push_back(std::move(record));
+	if (_KeepDraws)
+		_Draws.push_back(std::move(record));
 	return true;
 }
 

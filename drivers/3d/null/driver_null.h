@@ -541,7 +541,17 @@ public:
 	void stencilOp(uint32 fail, uint32 zfail, uint32 zpass) override;
 	void stencilMask(uint32 mask) override;
 
-private:
+protected:
+	// Hooks of a driver that renders for real: a draw that passed its range check (false: the draw
+	// failed), and an upload into a texture copy while the texture's pixels are still there.
+	virtual bool renderDraw(const CDrawRecord& /* record */) { return true; }
+	virtual void textureUploaded(CTextureDrvInfosNull& /* record */, ITexture& /* tex */,
+	                             const VXMISC::CIntRect& /* rect */, uint32 /* level */, uint32 /* face */)
+	{
+	}
+	// False: draws are checked and counted but not kept in the draw log.
+	bool _KeepDraws = true;
+
 	void note(const std::string& line) { _CallLog.push_back(line); }
 	void resizeFrame(uint32 width, uint32 height);
 	// Applies the material (a record made once, its stage textures set up, its touched bits cleared).

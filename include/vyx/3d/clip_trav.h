@@ -2,7 +2,7 @@
 #ifndef VX3D_CLIP_TRAV_H
 #define VX3D_CLIP_TRAV_H
 
-#include "vyx/3d/frustum.h"
+#include "vyx/3d/camera_trav.h"
 #include "vyx/3d/trav_scene.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/plane.h"
@@ -15,25 +15,21 @@ class CCamera;
 class CCluster;
 class CQuadGridClipManager;
 
-class CClipTrav : public CTravScene
+class CClipTrav : public CTravScene, public CCameraTrav
 {
 public:
-	CFrustum ViewFrustum;
 	CCamera* Camera = nullptr;
-	VXMISC::CMatrix CamMatrix;
-	VXMISC::CVector CamPos = VXMISC::CVector::Zero;
 	CCluster* RootCluster = nullptr;
 	bool ForceNoFrustumClip = false;
 	VXMISC::uint64 CurrentDate = 0;
-	// The world-space pyramid (outside in front), six planes.
-	std::vector<VXMISC::CPlane> WorldFrustumPyramid;
-	VXMISC::CVector CamLook = VXMISC::CVector::AxisJ;
+	// The pyramid in camera space and in world space (outside in front), six planes each.
+	std::vector<VXMISC::CPlane> ViewPlanes = std::vector<VXMISC::CPlane>(6);
+	std::vector<VXMISC::CPlane> WorldPlanes = std::vector<VXMISC::CPlane>(6);
+	std::vector<VXMISC::CPlane> FrustumWorldPlanes = std::vector<VXMISC::CPlane>(6);
 
 	std::vector<CTransform*> _VisibleList;
 	VXMISC::uint32 _CurrentNumVisibleModels = 0;
 
-	void setFrustum(const CFrustum& frustum) { ViewFrustum = frustum; }
-	void setCamMatrix(const VXMISC::CMatrix& camMatrix);
 	void setQuadGridClipManager(CQuadGridClipManager* manager) { _QuadGridClipManager = manager; }
 	CQuadGridClipManager* getQuadGridClipManager() const { return _QuadGridClipManager; }
 	void setRootCluster(CCluster* cluster) { RootCluster = cluster; }
@@ -41,6 +37,8 @@ public:
 	void unregisterCluster(CCluster*) {}
 
 	void traverse();
+	// The view planes of the frustum, and their world form through the view matrix.
+	void buildPyramid();
 	void reserveVisibleList(VXMISC::uint32 numModels);
 	// Stores the model's index in it.
 	void addVisibleModel(CTransform* model);

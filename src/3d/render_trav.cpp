@@ -1,0 +1,215 @@
+#include "vyx/3d/render_trav.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vyx/3d/driver.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/transform.h"
+
+namespace VX3D
+{
+
+using VXMISC::CRGBA;
+using VXMISC::uint32;
+using VXMISC::uint8;
+
+CRenderTrav::CRenderTrav() : _RenderList(1024, nullptr)
+{
+	_OrderOpaqueList.init(1024);
+	setupTransparencySorting(0, 1024);
+}
+
+void CRenderTrav::setSunDirection(const VXMISC::CVector& dir)
+{
+	_SunDirection = dir.normed();
+}
+
+void CRenderTrav::reserveRenderList(uint32 numModels)
+{
+	if (_RenderList.size() < numModels)
+		_RenderList.resize(numModels, nullptr);
+}
+
+void CRenderTrav::addRenderModel(CTransform* model)
+{
+	if (_CurrentNumVisibleModels >= _RenderList.size())
+		_RenderList.resize(_CurrentNumVisibleModels + 1, nullptr);
+	model->setIndexInRenderList(uint8(_CurrentNumVisibleModels & 0xff));
+	_RenderList[_CurrentNumVisibleModels++] = model;
+}
+
+void CRenderTrav::removeRenderModel(CTransform* model)
+{
+	for (uint32 i = model->getIndexInRenderList(); i < _CurrentNumVisibleModels; i += 256)
+		if (_RenderList[i] == model)
+		{
+			_RenderList[i] = nullptr;
+			return;
+		}
+}
+
+void CRenderTrav::setupTransparencySorting(uint8 maxPriority, uint32 numDistanceEntries)
+{
+	_OrderTransparentListByPriority.assign(size_t(maxPriority) + 1, CLayeredOrderingTable<CTransform>());
+	for (auto& table : _OrderTransparentListByPriority)
+		table.init(numDistanceEntries);
+	for (size_t i = 1; i < _OrderTransparentListByPriority.size(); ++i)
+		_OrderTransparentListByPriority[i].shareAllocator(_OrderTransparentListByPriority[0]);
+	_MaxTransparencyPriority = maxPriority;
+}
+
+void CRenderTrav::setupDriverCamera()
+{
+	const CFrustum& f = ViewFrustum;
+	_Driver->setFrustum(f.Left, f.Right, f.Bottom, f.Top, f.Near, f.Far, f.Perspective);
+	_Driver->setupViewMatrixEx(ViewMatrix, CamPos);
+}
+
+void CRenderTrav::traverse(uint32 renderPart, bool newRender)
+{
+	if (!_Driver || _Driver->isLost())
+		return;
+	update();
+	setupDriverCamera();
+	_Driver->setupViewport(Viewport);
+	resetLightSetup();
+
+	if (newRender)
+	{
+		_OrderOpaqueList.reset(_CurrentNumVisibleModels);
+		for (auto& table : _OrderTransparentListByPriority)
+			table.reset(_CurrentNumVisibleModels);
+		const float farDist = ViewFrustum.Far;
+		const uint32 opaqueSize = _OrderOpaqueList.getSize();
+		const uint32 transSize = _OrderTransparentListByPriority[0].getSize();
+		for (uint32 i = 0; i < _CurrentNumVisibleModels; ++i)
+		{
+			CTransform* model = _RenderList[i];
+			if (!model)
+				continue;
+			const float z = std::sqrt((model->getWorldMatrix().getPos() - CamPos).norm() / farDist);
+			// Clamped into the table; also catches a null far distance.
+			auto entryOf = [z](uint32 size) {
+				if (size == 0)
+					return uint32(0);
+				const float e = std::floor(z * float(size));
+				return e >= float(size) || !(e >= 0.f) ? size - 1 : uint32(e);
+			};
+			if (model->getStateFlag(CTransform::IsOpaque) && opaqueSize)
+				_OrderOpaqueList.insert(entryOf(opaqueSize), model);
+			if (model->getStateFlag(CTransform::IsTransparent) && transSize)
+			{
+				const uint8 priority = std::min(model->getTransparencyPriority(), _MaxTransparencyPriority);
+				_OrderTransparentListByPriority[priority].insert(model->getOrderingLayer(), model,
+				                                                 transSize - 1 - entryOf(transSize));
+			}
+		}
+	}
+
+	const bool profile = Scene && Scene->isNextRenderProfile();
+	if (renderPart & CScene::RenderOpaque)
+	{
+		_CurrentPassOpaque = true;
+		for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
+			_OrderOpaqueList.get()->traverseRender();
+		MeshBlockManager.flush(_Driver, Scene, this);
+		if (profile)
+			for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
+				_OrderOpaqueList.get()->profileRender();
+	}
+
+	if (renderPart & (CScene::RenderTransparent | CScene::RenderFlare))
+	{
+		_CurrentPassOpaque = false;
+		renderTransparent(renderPart, false);
+		if (profile)
+			renderTransparent(renderPart, true);
+	}
+	_CurrentPassOpaque = true;
+	resetLightSetup();
+}
+
+void CRenderTrav::renderTransparent(uint32 renderPart, bool profile)
+{
+	const bool trans = (renderPart & CScene::RenderTransparent) != 0;
+	const bool flares = (renderPart & CScene::RenderFlare) != 0;
+	const bool forward = profile || LayersRenderingOrder;
+	for (auto& table : _OrderTransparentListByPriority)
+		for (table.begin(forward); table.get(); table.next())
+		{
+			CTransform* model = table.get();
+			const bool isFlare = model->isFlare();
+			if (!(trans && flares) && (isFlare ? !flares : !trans))
+				continue;
+			if (profile)
+				model->profileRender();
+			else
+				model->traverseRender();
+		}
+}
+
+void CRenderTrav::resetLightSetup()
+{
+	if (!LightingSystemEnabled)
+	{
+		_NumLightEnabled = 1;
+		_DriverLight[0].setupDirectional(CRGBA(130, 105, 119, 255), CRGBA(238, 225, 204, 255),
+		                                 CRGBA(238, 225, 204, 255), VXMISC::CVector(-0.5f, 0.f, -0.85f).normed());
+		return;
+	}
+	const uint32 maxLights = _Driver->getMaxLight();
+	for (uint32 i = 0; i < maxLights; ++i)
+		_Driver->enableLight(uint8(i), false);
+	_LastSunFactor = 0;
+	_LastFinalAmbient = CRGBA(0, 0, 0, 255);
+	const CRGBA black(0, 0, 0, 255);
+	_DriverLight[0].setupDirectional(black, black, black, _SunDirection);
+	_Driver->setLight(0, _DriverLight[0]);
+	_Driver->setAmbientColor(AmbientGlobal);
+	_CacheLightContribution = nullptr;
+	_NumLightEnabled = 0;
+}
+
+void CRenderTrav::changeLightSetup(CLightContribution* lightContribution, bool useLocalAttenuation)
+{
+	if (!LightingSystemEnabled || !_Driver)
+		return;
+	if (lightContribution == _CacheLightContribution &&
+	    (!lightContribution || useLocalAttenuation == _LastLocalAttenuation))
+		return;
+	if (!lightContribution)
+	{
+		for (uint32 i = 0; i < _NumLightEnabled; ++i)
+			_Driver->enableLight(uint8(i), false);
+		_CacheLightContribution = nullptr;
+		_NumLightEnabled = 0;
+		return;
+	}
+
+	// The sun's ambient until the point lights bring their local and merged colours.
+	const CRGBA finalAmbient(SunAmbient.R, SunAmbient.G, SunAmbient.B, 255);
+	const uint8 sunFactor = lightContribution->SunContribution;
+	if (sunFactor != _LastSunFactor || finalAmbient != _LastFinalAmbient)
+	{
+		_LastSunFactor = sunFactor;
+		_LastFinalAmbient = finalAmbient;
+		const uint32 g = uint32(sunFactor) + (sunFactor >> 7);
+		auto scale = [g](CRGBA c) {
+			return CRGBA(uint8((c.R * g) >> 8), uint8((c.G * g) >> 8), uint8((c.B * g) >> 8), c.A);
+		};
+		_DriverLight[0].setupDirectional(finalAmbient, scale(SunDiffuse), scale(SunSpecular), _SunDirection);
+		_Driver->setLight(0, _DriverLight[0]);
+	}
+
+	const uint32 newCount = 1;
+	for (uint32 i = _NumLightEnabled; i < newCount; ++i)
+		_Driver->enableLight(uint8(i), true);
+	for (uint32 i = newCount; i < _NumLightEnabled; ++i)
+		_Driver->enableLight(uint8(i), false);
+	_CacheLightContribution = lightContribution;
+	_NumLightEnabled = newCount;
+	_LastLocalAttenuation = useLocalAttenuation;
+}
+
+} // namespace VX3D
