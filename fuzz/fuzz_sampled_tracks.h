@@ -175,7 +175,7 @@ public:
 // The key-framer, default and sampled track classes.
 inline void ensureSampledTrackClasses()
 {
-	ensureTrackClasses();
+	VX3D::registerSerial3d();
 	auto add = addClassOnce;
 	add("CTrackSampledQuat", CTestTrackSampledQuat::creator, typeid(CTestTrackSampledQuat).name());
 	add("CTrackSampledVector", CTestTrackSampledVector::creator, typeid(CTestTrackSampledVector).name());

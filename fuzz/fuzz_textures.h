@@ -1,11 +1,12 @@
-// What the texture and material fuzz targets share: the texture classes registered once, and
-// textures of every serialisable kind for their seeds.
+// What the texture and material fuzz targets share: textures of every serialisable kind for
+// their seeds.
 #ifndef VYX_FUZZ_TEXTURES_H
 #define VYX_FUZZ_TEXTURES_H
 
 #include <typeinfo>
 #include <vector>
 
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_bump.h"
@@ -14,35 +15,9 @@
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/texture_grouped.h"
 #include "vyx/3d/texture_multi_file.h"
-#include "vyx/misc/class_registry.h"
 
 namespace VYXFUZZ
 {
-
-template <class T>
-void registerTextureClassOnce(const char* name)
-{
-	VXMISC::IClassable* probe = VXMISC::CClassRegistry::create(name);
-	if (probe)
-	{
-		delete probe;
-		return;
-	}
-	VXMISC::CClassRegistry::registerClass(name, T::creator, typeid(T).name());
-}
-
-// The serialisable texture classes, unless the registry knows them already.
-inline void registerTextureClasses()
-{
-	registerTextureClassOnce<VX3D::CTextureFile>("CTextureFile");
-	registerTextureClassOnce<VX3D::CTextureBlank>("CTextureBlank");
-	registerTextureClassOnce<VX3D::CTextureBlend>("CTextureBlend");
-	registerTextureClassOnce<VX3D::CTextureGrouped>("CTextureGrouped");
-	registerTextureClassOnce<VX3D::CTextureBump>("CTextureBump");
-	registerTextureClassOnce<VX3D::CTextureEmboss>("CTextureEmboss");
-	registerTextureClassOnce<VX3D::CTextureCube>("CTextureCube");
-	registerTextureClassOnce<VX3D::CTextureMultiFile>("CTextureMultiFile");
-}
 
 // One texture of each serialisable class, the composites over file textures.
 inline std::vector<VXMISC::CSmartPtr<VX3D::ITexture>> makeFuzzTextures()

@@ -4,6 +4,7 @@
 
 #include <typeinfo>
 
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/track_keyframer.h"
 #include "vyx/misc/class_registry.h"
 
@@ -21,42 +22,6 @@ inline void addClassOnce(const char* name, VXMISC::CClassRegistry::TCreateFuncti
 	VXMISC::CClassRegistry::registerClass(name, creator, type);
 }
 
-// Registers the track classes that the registry does not hold yet.
-inline void ensureTrackClasses()
-{
-	auto add = addClassOnce;
-#define VYXFUZZ_TRACK(_class_) add(#_class_, VX3D::_class_::creator, typeid(VX3D::_class_).name())
-	VYXFUZZ_TRACK(CTrackKeyFramerTCBFloat);
-	VYXFUZZ_TRACK(CTrackKeyFramerTCBVector);
-	VYXFUZZ_TRACK(CTrackKeyFramerTCBQuat);
-	VYXFUZZ_TRACK(CTrackKeyFramerTCBInt);
-	VYXFUZZ_TRACK(CTrackKeyFramerTCBRGBA);
-	VYXFUZZ_TRACK(CTrackKeyFramerBezierFloat);
-	VYXFUZZ_TRACK(CTrackKeyFramerBezierVector);
-	VYXFUZZ_TRACK(CTrackKeyFramerBezierQuat);
-	VYXFUZZ_TRACK(CTrackKeyFramerBezierInt);
-	VYXFUZZ_TRACK(CTrackKeyFramerBezierRGBA);
-	VYXFUZZ_TRACK(CTrackKeyFramerLinearFloat);
-	VYXFUZZ_TRACK(CTrackKeyFramerLinearVector);
-	VYXFUZZ_TRACK(CTrackKeyFramerLinearQuat);
-	VYXFUZZ_TRACK(CTrackKeyFramerLinearInt);
-	VYXFUZZ_TRACK(CTrackKeyFramerLinearRGBA);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstFloat);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstVector);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstQuat);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstInt);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstString);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstBool);
-	VYXFUZZ_TRACK(CTrackKeyFramerConstRGBA);
-	VYXFUZZ_TRACK(CTrackDefaultFloat);
-	VYXFUZZ_TRACK(CTrackDefaultVector);
-	VYXFUZZ_TRACK(CTrackDefaultQuat);
-	VYXFUZZ_TRACK(CTrackDefaultInt);
-	VYXFUZZ_TRACK(CTrackDefaultString);
-	VYXFUZZ_TRACK(CTrackDefaultBool);
-	VYXFUZZ_TRACK(CTrackDefaultRGBA);
-#undef VYXFUZZ_TRACK
-}
 
 } // namespace VYXFUZZ
 

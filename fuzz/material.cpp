@@ -11,7 +11,7 @@ namespace
 
 void read(const uint8_t* data, size_t size)
 {
-	registerTextureClasses();
+	VX3D::registerSerial3d();
 	CMemStream s(true);
 	fillInput(s, data, size);
 	VX3D::CMaterial material;
@@ -23,7 +23,7 @@ void read(const uint8_t* data, size_t size)
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	using namespace VX3D;
-	registerTextureClasses();
+	VX3D::registerSerial3d();
 	std::vector<CSmartPtr<ITexture>> textures = makeFuzzTextures();
 
 	CMaterial plain;

@@ -5,6 +5,7 @@
 
 #include "fuzz_target.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/class_registry.h"
 
@@ -35,10 +36,7 @@ void registerClasses()
 	if (done)
 		return;
 	done = true;
-	// A program may hold the registration already.
-	std::unique_ptr<IClassable> probe(CClassRegistry::create("CMeshGeom"));
-	if (!probe)
-		CClassRegistry::registerClass("CMeshGeom", VX3D::CMeshGeom::creator, typeid(VX3D::CMeshGeom).name());
+	VX3D::registerSerial3d();
 	VXMISC_REGISTER_CLASS(CFuzzShape);
 }
 

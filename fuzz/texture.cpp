@@ -11,7 +11,7 @@ namespace
 
 void read(const uint8_t* data, size_t size)
 {
-	registerTextureClasses();
+	VX3D::registerSerial3d();
 	CMemStream s(true);
 	fillInput(s, data, size);
 	CSmartPtr<VX3D::ITexture> texture;
@@ -25,7 +25,7 @@ void read(const uint8_t* data, size_t size)
 
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	registerTextureClasses();
+	VX3D::registerSerial3d();
 	for (CSmartPtr<VX3D::ITexture>& texture : makeFuzzTextures())
 	{
 		CMemStream s;

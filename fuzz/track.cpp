@@ -40,7 +40,7 @@ void evalEverywhere(ITrack& track)
 
 void read(const uint8_t* data, size_t size)
 {
-	ensureTrackClasses();
+	VX3D::registerSerial3d();
 	CMemStream s(true);
 	fillInput(s, data, size);
 	IStreamable* object = nullptr;

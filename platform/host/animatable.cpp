@@ -338,8 +338,14 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue, int& v, Interval&, int tab)
 	return getAs(id, tab, v, isInt);
 }
 
-BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Point3& v, Interval&, int tab)
+BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Point3& v, Interval& valid, int tab)
 {
+	Control* c = GetController(id, tab);
+	if (c && isPoint(GetParameterType(id)) && c->SuperClassID() == CTRL_POSITION_CLASS_ID)
+	{
+		c->GetValue(t, &v, valid);
+		return TRUE;
+	}
 	return getAs(id, tab, v, isPoint);
 }
 
@@ -445,6 +451,9 @@ void IParamBlock2::SetCount(ParamID id, int n)
 		return;
 	p->Values.resize(size_t(n), defaultOf(p->Def.type));
 	p->Set.resize(size_t(n), false);
+	for (size_t i = size_t(n); i < p->Controllers.size(); ++i)
+		if (p->Controllers[i])
+			p->Controllers[i]->DeleteThis();
 	p->Controllers.resize(size_t(n), nullptr);
 }
 
@@ -459,6 +468,18 @@ Control* IParamBlock2::GetController(ParamID id, int tab)
 void IParamBlock2::SetController(ParamID id, int tab, Control* c)
 {
 	CParam* p = find(id);
-	if (p && tab >= 0 && size_t(tab) < p->Controllers.size())
-		p->Controllers[size_t(tab)] = c;
+	if (!p || tab < 0 || size_t(tab) >= p->Controllers.size())
+		return;
+	Control*& slot = p->Controllers[size_t(tab)];
+	if (slot && slot != c)
+		slot->DeleteThis();
+	slot = c;
+}
+
+IParamBlock2::~IParamBlock2()
+{
+	for (CParam& p : _Params)
+		for (Control* c : p.Controllers)
+			if (c)
+				c->DeleteThis();
 }

@@ -63,7 +63,7 @@ void* Control::GetInterface(ULONG id)
 {
 	if (id == I_CONTROL)
 		return this;
-	if (id == I_KEYCONTROL && kind() != EKind::Transform && kind() != EKind::Other)
+	if (id == I_KEYCONTROL && IsKeyed())
 		return static_cast<IKeyControl*>(this);
 	return nullptr;
 }
@@ -143,6 +143,17 @@ bool Control::SetKey(const IKey& key)
 		*it = k;
 	else
 		_Keys.insert(it, k);
+	return true;
+}
+
+bool Control::SetKeys(std::vector<CKey> keys)
+{
+	if (!IsKeyed())
+		return keys.empty();
+	for (size_t i = 1; i < keys.size(); ++i)
+		if (keys[i].Time <= keys[i - 1].Time)
+			return false;
+	_Keys = std::move(keys);
 	return true;
 }
 

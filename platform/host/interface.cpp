@@ -70,6 +70,19 @@ void Interface::ResetScene()
 	_Library = MtlBaseLib();
 	_FileName.clear();
 	_FilePath.clear();
+	_Ambient = _Background = Point3();
+}
+
+Point3 Interface::GetAmbient(TimeValue, Interval& valid)
+{
+	valid &= FOREVER;
+	return _Ambient;
+}
+
+Point3 Interface::GetBackGround(TimeValue, Interval& valid)
+{
+	valid &= FOREVER;
+	return _Background;
 }
 
 static void collectSelected(INode* n, std::vector<INode*>& out)

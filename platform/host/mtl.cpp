@@ -52,3 +52,21 @@ void MtlBaseLib::Remove(MtlBase* m)
 {
 	_Items.erase(std::remove(_Items.begin(), _Items.end(), m), _Items.end());
 }
+
+int Bitmap::GetPixels(int x, int y, int n, BMM_Color_64* out)
+{
+	if (!out || x < 0 || y < 0 || x >= _W || y >= _H || n <= 0)
+		return 0;
+	n = std::min(n, _W - x);
+	std::copy_n(_Pixels.begin() + (ptrdiff_t(y) * _W + x), n, out);
+	return n;
+}
+
+int Bitmap::PutPixels(int x, int y, int n, const BMM_Color_64* in)
+{
+	if (!in || x < 0 || y < 0 || x >= _W || y >= _H || n <= 0)
+		return 0;
+	n = std::min(n, _W - x);
+	std::copy_n(in, n, _Pixels.begin() + (ptrdiff_t(y) * _W + x));
+	return n;
+}

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include "host/light.h"
 #include "host/scene_file.h"
 #include "host/script.h"
 #include "number_text.h"
@@ -102,13 +103,14 @@ bool builtIn(Object* o)
 {
 	const std::type_info& t = typeid(*o);
 	return t == typeid(TriObject) || t == typeid(GenericGeomObject) || t == typeid(ShapeObject) ||
-		   t == typeid(GenericObject) || t == typeid(IDerivedObject);
+		   t == typeid(GenericObject) || t == typeid(IDerivedObject) || t == typeid(GenLight) ||
+		   t == typeid(CameraObject);
 }
 
 class CWriter
 {
 public:
-	explicit CWriter(Interface* ip)
+	explicit CWriter(Interface* ip) : _Ip(ip)
 	{
 		collectNodes(ip->GetRootNode());
 		for (auto& m : ip->SceneMaps())
@@ -126,6 +128,9 @@ public:
 	std::string write()
 	{
 		put(std::string(Magic) + " " + num(FormatVersion));
+		Interval valid = FOREVER;
+		put("scene " + num(GetFrameRate()) + " " + point(_Ip->GetAmbient(0, valid)) + " " +
+			point(_Ip->GetBackGround(0, valid)));
 		put("maps " + num(int(_Maps.size())));
 		for (Texmap* m : _Maps)
 			writeMap(m);
@@ -246,6 +251,17 @@ private:
 			}
 			--_Depth;
 		}
+		for (int b = 0; b < a->NumParamBlocks(); ++b)
+		{
+			IParamBlock2* pb = a->GetParamBlock(b);
+			for (const IParamBlock2::CParam& p : pb->Params())
+				for (size_t i = 0; i < p.Controllers.size(); ++i)
+					if (p.Controllers[i])
+					{
+						put("pcontrol " + num(int(pb->ID())) + " " + num(int(p.Def.ID)) + " " + num(int(i)));
+						writeControl(p.Controllers[i]);
+					}
+		}
 		for (const auto& c : a->AppData())
 		{
 			unsigned long length = c->data ? c->length : 0;
@@ -265,7 +281,18 @@ private:
 		put("channel " + num(m->GetMapChannel()));
 		put("tiling " + num(m->GetTextureTiling()));
 		if (auto* b = dynamic_cast<BitmapTex*>(m))
+		{
 			put("file " + quote(b->GetMapName()));
+			if (Bitmap* bm = b->GetBitmap(0))
+			{
+				put("pixels " + num(bm->Width()) + " " + num(bm->Height()));
+				std::vector<uint8_t> bytes;
+				for (const BMM_Color_64& p : bm->Pixels())
+					for (uint16_t c : {p.r, p.g, p.b, p.a})
+						bytes.push_back(uint8_t(c >> 8)), bytes.push_back(uint8_t(c));
+				writeBytes(bytes.data(), bytes.size());
+			}
+		}
 		writeSubMaps(m);
 		writeBody(m);
 		--_Depth;
@@ -307,8 +334,38 @@ private:
 		put("mtl " + num(indexOf(_Mtls, n->GetMtl())));
 		put("target " + num(indexOf(_Nodes, n->GetTarget())));
 		writeBody(n);
+		if (Control* c = n->GetTMController())
+		{
+			put("tmcontrol");
+			writeControl(c);
+		}
 		if (n->GetObjectRef())
 			writeObject(n->GetObjectRef());
+		--_Depth;
+		put("end");
+	}
+
+	void writeControl(Control* c)
+	{
+		int subs = 0;
+		for (int i = 0; i < 4; ++i)
+			subs += c->GetSub(i) != nullptr;
+		put("control " + num(c->ClassID().PartA()) + " " + num(c->ClassID().PartB()) + " " + num(c->NumKeys()) + " " +
+			num(subs));
+		++_Depth;
+		const Interval& r = c->StoredTimeRange();
+		put("value " + num(c->Value) + " " + num(c->GetInheritanceFlags()));
+		put("range " + num(r.Start()) + " " + num(r.End()) + " " + num(c->GetORT(ORT_BEFORE)) + " " +
+			num(c->GetORT(ORT_AFTER)));
+		for (const Control::CKey& k : c->Keys())
+			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) +
+				" " + num(k.Q.z) + " " + num(k.Q.w));
+		for (int i = 0; i < 4; ++i)
+			if (Control* s = c->GetSub(i))
+			{
+				put("sub " + num(i));
+				writeControl(s);
+			}
 		--_Depth;
 		put("end");
 	}
@@ -407,6 +464,21 @@ private:
 			if (d->GetObjRef())
 				writeObject(d->GetObjRef());
 		}
+		else if (auto* l = dynamic_cast<GenLight*>(o))
+		{
+			put("object light " + ids);
+			++_Depth;
+			ExclList& ex = l->GetExclusionList();
+			std::string e = "exclude " + num(ex.Flags()) + " " + num(ex.Count());
+			for (int i = 0; i < ex.Count(); ++i)
+				e += " " + num(indexOf(_Nodes, ex[i]));
+			put(e);
+		}
+		else if (typeid(*o) == typeid(CameraObject))
+		{
+			put("object camera " + ids);
+			++_Depth;
+		}
 		else
 		{
 			put("object generic " + ids);
@@ -418,6 +490,7 @@ private:
 	}
 
 	std::string _Out;
+	Interface* _Ip;
 	int _Depth = 0;
 	std::vector<INode*> _Nodes;
 	std::vector<Mtl*> _Mtls;
@@ -657,7 +730,19 @@ public:
 		_L.need(Magic, 1);
 		if (_L.integer(1, 0, 0x7fffffff) != FormatVersion)
 			_L.fail("unknown scene file version");
-		_L.need("maps", 1);
+		_L.need();
+		if (_L.kw() == "scene") // the frame rate and the colours; without it, a reset's
+		{
+			_L.args(7);
+			int rate = int(_L.integer(1, 1, TIME_TICKSPERSEC));
+			if (TIME_TICKSPERSEC % rate)
+				_L.fail("frame rate " + std::to_string(rate) + " does not divide the ticks of a second");
+			_FrameRate = rate;
+			_Ambient = _L.point(2);
+			_Background = _L.point(5);
+			_L.need();
+		}
+		_L.expect("maps", 1);
 		int maps = _L.count(1, 2);
 		for (int i = 0; i < maps; ++i)
 			readMap();
@@ -678,7 +763,13 @@ public:
 	void commit(Interface* ip, bool merge)
 	{
 		if (!merge)
+		{
 			ip->ResetScene();
+			if (_FrameRate)
+				SetFrameRate(_FrameRate);
+			ip->SetAmbient(0, _Ambient);
+			ip->SetBackGround(0, _Background);
+		}
 		INode* root = ip->GetRootNode();
 		while (_Root.NumberOfChildren())
 			root->AttachChild(_Root.GetChildNode(0), 0);
@@ -747,7 +838,80 @@ private:
 			a->AddAppDataChunk(cid, sid, sub, ULONG(len), data);
 			return true;
 		}
+		if (_L.kw() == "pcontrol")
+		{
+			_L.args(3);
+			IParamBlock2* pb = a->GetParamBlockByID(short(_L.integer(1, -32768, 32767)));
+			ParamID id = ParamID(_L.integer(2, -32768, 32767));
+			int tab = int(_L.integer(3, 0, 0x7fffffff));
+			if (!pb || pb->IDtoIndex(id) < 0)
+				_L.fail("no parameter " + std::to_string(id) + " for the controller");
+			if (tab >= pb->Count(id))
+				_L.fail("controller index " + std::to_string(tab) + " past the parameter's table");
+			if (pb->GetController(id, tab))
+				_L.fail("the parameter already has a controller");
+			_L.need("control", 4);
+			pb->SetController(id, tab, readControl(0).release());
+			return true;
+		}
 		return false;
+	}
+
+	struct CControlDeleter
+	{
+		void operator()(Control* c) const { c->DeleteThis(); }
+	};
+	using ControlPtr = std::unique_ptr<Control, CControlDeleter>;
+
+	// The current record is "control <class> <keys> <subs>".
+	ControlPtr readControl(int depth)
+	{
+		if (depth > 8)
+			_L.fail("controllers nested too deep");
+		ControlPtr c(new Control(classAt(1)));
+		int keys = _L.count(3);
+		int subs = int(_L.integer(4, 0, 4));
+		if (keys && !c->IsKeyed())
+			_L.fail("a controller of this class holds no keys");
+		if (subs && c->SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+			_L.fail("only a transform controller has sub-controllers");
+		_L.need("value", 2);
+		c->Value = _L.real(1);
+		long long inherit = _L.integer(2, 0, 0xffffffff);
+		if (inherit & ~(long long)INHERIT_ALL)
+			_L.fail("unknown inheritance flags");
+		c->SetInheritanceFlags(DWORD_t(inherit));
+		_L.need("range", 4);
+		c->SetTimeRange(Interval(TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity)),
+								 TimeValue(_L.integer(2, TIME_NegInfinity, TIME_PosInfinity))));
+		c->SetORT(int(_L.integer(3, ORT_CONSTANT, ORT_LOOP)), ORT_BEFORE);
+		c->SetORT(int(_L.integer(4, ORT_CONSTANT, ORT_LOOP)), ORT_AFTER);
+		std::vector<Control::CKey> list;
+		list.reserve(size_t(keys));
+		for (int i = 0; i < keys; ++i)
+		{
+			_L.need("k", 9);
+			Control::CKey k;
+			k.Time = TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity));
+			k.Flags = DWORD_t(_L.integer(2, 0, 0xffffffff));
+			k.P = _L.point(3);
+			k.Q = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
+			if (!list.empty() && k.Time <= list.back().Time)
+				_L.fail("keys out of time order");
+			list.push_back(k);
+		}
+		c->SetKeys(std::move(list));
+		for (int i = 0; i < subs; ++i)
+		{
+			_L.need("sub", 1);
+			int at = int(_L.integer(1, 0, 3));
+			if (c->GetSub(at))
+				_L.fail("sub-controller " + std::to_string(at) + " given twice");
+			_L.need("control", 4);
+			c->SetSub(at, readControl(depth + 1).release());
+		}
+		_L.need("end", 0);
+		return c;
 	}
 
 	void readParam(IParamBlock2* pb)
@@ -830,6 +994,26 @@ private:
 				_L.fail("only a bitmap map has a file");
 			b->SetMapName(_L.str(1).c_str());
 			_L.need();
+			if (_L.kw() == "pixels")
+			{
+				_L.args(2);
+				int w = int(_L.integer(1, 1, 65535)), h = int(_L.integer(2, 1, 65535));
+				std::vector<uint8_t> bytes = _L.bytes(size_t(w) * size_t(h) * 8);
+				auto bm = std::make_unique<Bitmap>(w, h);
+				std::vector<BMM_Color_64> row(static_cast<size_t>(w));
+				const uint8_t* at = bytes.data();
+				for (int y = 0; y < h; ++y)
+				{
+					for (BMM_Color_64& p : row)
+					{
+						for (uint16_t* c : {&p.r, &p.g, &p.b, &p.a})
+							*c = uint16_t(at[0] << 8 | at[1]), at += 2;
+					}
+					bm->PutPixels(0, y, w, row.data());
+				}
+				b->SetBitmap(std::move(bm));
+				_L.need();
+			}
 		}
 		readSubMaps(m.get());
 		Texmap* raw = m.get();
@@ -957,6 +1141,16 @@ private:
 					_L.fail("a node holds one object");
 				n->SetObjectRef(readObject().release());
 			}
+			else if (_L.kw() == "tmcontrol")
+			{
+				_L.args(0);
+				if (n->GetTMController())
+					_L.fail("a node holds one transform controller");
+				_L.need("control", 4);
+				if (Control(classAt(1)).SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+					_L.fail("not a transform controller");
+				n->SetTMController(readControl(0).release());
+			}
 			else if (!body(n))
 				_L.fail("unknown record \"" + _L.kw() + "\"");
 		}
@@ -1002,6 +1196,39 @@ private:
 		{
 			_L.args(4);
 			o.reset(new GenericObject(classAt(3), SClass_ID(_L.integer(2, 0, 0xffffffff))));
+		}
+		else if (kind == "light" || kind == "camera")
+		{
+			_L.args(4);
+			SClass_ID sid = SClass_ID(_L.integer(2, 0, 0xffffffff));
+			if (sid != (kind == "light" ? LIGHT_CLASS_ID : CAMERA_CLASS_ID))
+				_L.fail("super class " + std::to_string(sid) + " is not a " + kind + "'s");
+			if (kind == "camera")
+				o.reset(new CameraObject(classAt(3)));
+			else
+			{
+				auto* l = new GenLight(classAt(3));
+				o.reset(l);
+				_L.need("exclude", _L.size() - 1);
+				_L.argsAtLeast(2);
+				l->GetExclusionList().SetFlag(DWORD_t(_L.integer(1, 0, 0xffffffff)));
+				int n = int(_L.integer(2, 0, 0x7fffffff));
+				_L.args(size_t(n) + 2);
+				for (int i = 0; i < n; ++i)
+				{
+					int idx = int(_L.integer(3 + size_t(i), -1, 0x7fffffff));
+					l->GetExclusionList().Append(nullptr);
+					if (idx < 0)
+						continue;
+					int line = _L.line();
+					_Links.push_back(CLink{line, idx, [this, l, i, line](int at) {
+											   if (size_t(at) >= _Nodes.size())
+												   throw CParseError{line, "node index " + std::to_string(at) +
+																			   " out of range"};
+											   l->GetExclusionList().Set(i, _Nodes[size_t(at)]);
+										   }});
+				}
+			}
 		}
 		else if (kind == "shape")
 		{
@@ -1197,6 +1424,8 @@ private:
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
 	int _ObjectDepth = 0;
+	int _FrameRate = 0; // 0: not given
+	Point3 _Ambient, _Background;
 };
 
 bool readFile(const std::string& path, std::string& text, std::string* error)

@@ -1,6 +1,4 @@
 // The basic scene models that carry no more than their flags yet.
-#include <cmath>
-
 #include "vyx/3d/camera.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/point_light_model.h"
@@ -11,13 +9,6 @@
 
 namespace VX3D
 {
-
-void CFrustum::initPerspective(float fov, float aspectRatio, float znear, float zfar)
-{
-	float w = float(std::tan(fov / 2)) * 2 * znear;
-	float h = aspectRatio != 0.f ? w / aspectRatio : 0.f;
-	init(w, h, znear, zfar, true);
-}
 
 void CCamera::registerBasic()
 {

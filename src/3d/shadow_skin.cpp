@@ -1,13 +1,74 @@
 #include "vyx/3d/shadow_skin.h"
 
+#include <algorithm>
+
+#include "vyx/3d/ray_mesh.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/misc/fast_mem.h"
+
+using namespace VXMISC;
+
 namespace VX3D
 {
 
-bool CShadowSkin::getRayIntersection(const VXMISC::CMatrix& /* toRaySpace */, CSkeletonModel& /* skeleton */,
-                                     const std::vector<uint32>& /* matrixInfs */, float& /* dist2D */,
-                                     float& /* distZ */, bool /* computeDist2D */)
+namespace
 {
-	return false;
+constexpr uint32 ShadowSkinBlock = 256;
+
+void growTo(std::vector<CMatrix3x4>& boneMat3x4, uint32 b)
+{
+	if (boneMat3x4.size() <= b)
+		boneMat3x4.resize(size_t(b) + 1, CMatrix3x4{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+}
+} // namespace
+
+void fillBoneMatrices3x4(std::vector<CMatrix3x4>& boneMat3x4, const std::vector<uint32>& matrixInfs,
+                         const CSkeletonModel& skeleton)
+{
+	for (uint32 b : matrixInfs)
+	{
+		growTo(boneMat3x4, b);
+		boneMat3x4[b].set(skeleton.getBoneSkinMatrix(b));
+	}
+}
+
+void CShadowSkin::applySkin(CVector* dst, const std::vector<CMatrix3x4>& boneMat3x4) const
+{
+	const uint32 numVerts = uint32(Vertices.size());
+	const CShadowVertex* src = Vertices.data();
+	for (uint32 start = 0; start < numVerts; start += ShadowSkinBlock)
+	{
+		const uint32 n = std::min(ShadowSkinBlock, numVerts - start);
+		CFastMem::prefetchRange(src + start, n * uint32(sizeof(CShadowVertex)));
+		for (uint32 i = start; i < start + n; ++i)
+		{
+			// A bone the table does not hold leaves the vertex unskinned.
+			if (src[i].MatrixId < boneMat3x4.size())
+				boneMat3x4[src[i].MatrixId].mulSetPoint(src[i].Vertex, dst[i]);
+			else
+				dst[i] = src[i].Vertex;
+		}
+	}
+}
+
+bool CShadowSkin::getRayIntersection(const CMatrix& toRaySpace, CSkeletonModel& skeleton,
+                                     const std::vector<uint32>& matrixInfs, float& dist2D, float& distZ,
+                                     bool computeDist2D)
+{
+	// Shared scratch: the query runs on the render thread only, and only grows these.
+	static std::vector<CVector> skinned;
+	static std::vector<CMatrix3x4> boneMat3x4;
+	// Exactly this skin's vertices; the capacity only grows, so a warm query allocates nothing.
+	skinned.resize(Vertices.size());
+	for (uint32 b : matrixInfs)
+	{
+		growTo(boneMat3x4, b);
+		CMatrix m;
+		m.setMulMatrix(toRaySpace, skeleton.getBoneSkinMatrix(b));
+		boneMat3x4[b].set(m);
+	}
+	applySkin(skinned.data(), boneMat3x4);
+	return intersectRayWithTriangles(skinned, Triangles, dist2D, distZ, computeDist2D);
 }
 
 } // namespace VX3D

@@ -3,6 +3,7 @@
 // libjpeg reports errors by calling a routine that must not return; ours long-jumps back to the
 // decode or encode frame that armed it. Those frames and every callback between them hold only
 // plain C data, so no C++ object is ever skipped, and no C++ exception ever crosses the library.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -193,13 +194,15 @@ struct TJpegRead
 	const char* Failure;
 };
 
-bool growPixels(TJpegRead* r, size_t& capacity, size_t needed)
+// Doubles the pixel block as rows arrive, never past the whole image.
+bool growPixels(TJpegRead* r, size_t& capacity, size_t needed, size_t whole)
 {
 	if (needed <= capacity)
 		return true;
 	size_t next = capacity ? capacity : 65536;
 	while (next < needed)
 		next *= 2;
+	next = std::max(needed, std::min(next, whole));
 	uint8* grown = static_cast<uint8*>(std::realloc(r->Pixels, next));
 	if (grown == nullptr)
 		return false;
@@ -287,7 +290,7 @@ bool decodeJpeg(TJpegRead* r)
 			r->Pixels = nullptr;
 			return false;
 		}
-		if (!growPixels(r, capacity, rowBytes * (y + 1)))
+		if (!growPixels(r, capacity, rowBytes * (y + 1), rowBytes * r->Info.output_height))
 		{
 			r->Failure = "not enough memory for the JPEG image";
 			jpeg_destroy_decompress(&r->Info);

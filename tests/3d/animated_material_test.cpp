@@ -150,7 +150,7 @@ TEST_F(AnimatedMaterial, NamesDefaultsAndRegistration)
 
 TEST(MaterialBase, RoundTripsWithoutTheRotationTrack)
 {
-	VX3DTEST::registerTextureClasses();
+	VX3D::registerSerial3d();
 	CMeshBase::CMaterialBase base;
 	base.Name = "m";
 	base.DefaultTexMatTracks[2].DefaultUTrans.setDefaultValue(0.5f);

@@ -29,7 +29,7 @@ namespace
 class GeneratedTextureTest : public testing::Test
 {
 protected:
-	void SetUp() override { registerTextureClasses(); }
+	void SetUp() override { VX3D::registerSerial3d(); }
 };
 
 // A shared raw-pixel texture of one colour per texel function.

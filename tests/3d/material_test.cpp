@@ -24,7 +24,7 @@ namespace
 class MaterialTest : public testing::Test
 {
 protected:
-	void SetUp() override { registerTextureClasses(); }
+	void SetUp() override { VX3D::registerSerial3d(); }
 };
 
 // Byte offset of stage 0's environment in a version-9 material without textures.

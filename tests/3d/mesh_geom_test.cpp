@@ -6,6 +6,7 @@
 #include "mesh_geom_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_model.h"
 
 using namespace VX3D;
@@ -191,9 +192,7 @@ TEST(MeshGeom, GeometriesNestedAsVertexProgramsStopAtADepth)
 		bytes.insert(bytes.end(), {uint8(level + 1), 0, 0, 0, 0, 0, 0, 0, uint8(name.size()), 0, 0, 0});
 		bytes.insert(bytes.end(), name.begin(), name.end());
 	}
-	std::unique_ptr<VXMISC::IClassable> probe(VXMISC::CClassRegistry::create(name));
-	if (!probe)
-		VXMISC::CClassRegistry::registerClass(name, CMeshGeom::creator, typeid(CMeshGeom).name());
+	registerSerial3d();
 	CVectorStream in(true, bytes);
 	CMeshGeom g;
 	try

@@ -1,6 +1,5 @@
 #include "test_3d.h"
 
-#include "fuzz_textures.h"
 #include "vyx/misc/file.h"
 
 namespace VX3DTEST
@@ -8,11 +7,6 @@ namespace VX3DTEST
 
 using namespace VXMISC;
 using namespace VX3D;
-
-void registerTextureClasses()
-{
-	VYXFUZZ::registerTextureClasses();
-}
 
 std::string writeTga(const std::string& name, uint32 width, uint32 height, CRGBA color)
 {

@@ -1,11 +1,12 @@
-// Helpers of the 3D tests: the texture classes registered once, image files written into
-// the working directory, and stream round trips.
+// Helpers of the 3D tests: image files written into the working directory, and stream round
+// trips.
 #ifndef VX3D_TEST_3D_H
 #define VX3D_TEST_3D_H
 
 #include <string>
 #include <vector>
 
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/texture.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/mem_stream.h"
@@ -13,9 +14,6 @@
 
 namespace VX3DTEST
 {
-
-// Registers the serialisable texture classes unless already known to the registry.
-void registerTextureClasses();
 
 // A 32-bit TGA of one colour; returns the name.
 std::string writeTga(const std::string& name, VXMISC::uint32 width, VXMISC::uint32 height, VXMISC::CRGBA color);

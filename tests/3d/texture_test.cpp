@@ -23,7 +23,7 @@ class TextureFileTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		registerTextureClasses();
+		VX3D::registerSerial3d();
 		_SupportNonPow2 = CTextureFile::SupportNonPowerOfTwoTextures;
 	}
 	void TearDown() override { CTextureFile::SupportNonPowerOfTwoTextures = _SupportNonPow2; }

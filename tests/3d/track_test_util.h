@@ -13,7 +13,7 @@ namespace VX3DTEST
 
 inline void registerTrackClasses()
 {
-	VYXFUZZ::ensureTrackClasses();
+	VX3D::registerSerial3d();
 }
 
 inline std::vector<VXMISC::uint8> bytesOf(const VXMISC::CMemStream& s)

@@ -82,7 +82,8 @@ TEST(HostController, ParameterReadsItsControllerAtTime)
 	Interval valid = FOREVER;
 	EXPECT_TRUE(pb.GetValue(1, 50, v, valid));
 	EXPECT_NEAR(v, 15.f, 1e-5);
-	c->DeleteThis();
+	pb.SetController(1, 0, c); // setting it again keeps it
+	EXPECT_EQ(pb.GetController(1), c);
 }
 
 TEST(HostController, TransformControllerGivesLocalTimesParent)

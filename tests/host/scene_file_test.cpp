@@ -24,9 +24,11 @@ protected:
 		ASSERT_TRUE(Lib) << error;
 		Ip = GetCOREInterface();
 		Ip->ResetScene();
+		OldRate = GetFrameRate();
 	}
 	void TearDown() override
 	{
+		SetFrameRate(OldRate);
 		Ip->ResetScene(); // the plug-in's objects go before the plug-in
 		collectValues();
 		Lib.reset();
@@ -162,6 +164,54 @@ protected:
 		cam->SetName("Camera01");
 		cam->SetTarget(line);
 
+		// Animation: a keyed parameter, a keyed transform, the scene's rate and colours.
+		auto* fov = new Control(LININTERP_FLOAT_CLASS_ID);
+		for (auto [t, v] : {std::pair{0, 0.5f}, {480, 1.5f}})
+		{
+			ILinFloatKey k;
+			k.time = t, k.val = v, k.flags = 0x400;
+			fov->SetKey(k);
+		}
+		fov->SetORT(ORT_LOOP, ORT_AFTER);
+		camera->GetParamBlock(0)->SetController(1, 0, fov);
+		auto* prs = new Control(PRS_CONTROL_CLASS_ID);
+		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+		ILinPoint3Key p0, p1;
+		p1.time = 192, p1.val = Point3(1, -2, 1.0f / 3);
+		pos->SetKey(p0);
+		pos->SetKey(p1);
+		auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
+		ILinRotKey r;
+		r.time = -96, r.val = QFromAngAxis(0.7f, Point3(0, 0.6f, 0.8f));
+		rot->SetKey(r);
+		auto* scale = new Control(LININTERP_SCALE_CLASS_ID);
+		ILinScaleKey sk;
+		sk.val = ScaleValue(Point3(2, 1, 0.5f), QFromAngAxis(0.2f, Point3(1, 0, 0)));
+		scale->SetKey(sk);
+		prs->SetPositionController(pos);
+		prs->SetRotationController(rot);
+		prs->SetScaleController(scale);
+		prs->SetInheritanceFlags(INHERIT_SCL_Y);
+		prs->SetTimeRange(Interval(-96, 960));
+		line->SetTMController(prs);
+		auto* spot = new GenLight(Class_ID(0x77, 0), TDIR_LIGHT);
+		spot->GetExclusionList().Append(box);
+		spot->GetExclusionList().Append(nullptr);
+		spot->GetExclusionList().SetFlag(NT_INCLUDE);
+		spot->GetParamBlock(0)->SetValue(GenLight::PProjMap, 0, bitmap);
+		spot->GetParamBlock(0)->SetController(GenLight::PColor, 0, new Control(LININTERP_POSITION_CLASS_ID));
+		Ip->CreateObjectNode(spot)->SetName("Spot");
+		auto image = std::make_unique<Bitmap>(2, 1);
+		BMM_Color_64 px[2] = {{0xffff, 0x1234, 0, 0x8001}, {1, 2, 3, 4}};
+		image->PutPixels(0, 0, 2, px);
+		bitmap->SetBitmap(std::move(image));
+		auto* lens = new CameraObject;
+		lens->GetParamBlock(0)->SetValue(1, 0, 1.25f);
+		Ip->CreateObjectNode(lens)->SetName("Lens");
+		SetFrameRate(25);
+		Ip->SetAmbient(0, Point3(1.2f, 0.5f, -0.1f));
+		Ip->SetBackGround(0, Point3(0.1f, 0.2f, 0.3f));
+
 		auto* skinned = CreateDerivedObject(CreateNewTriObject());
 		skinned->AddModifier(new Modifier(Class_ID(0x95c723, 0x15666), "Skin"));
 		auto* bend = new Modifier(Class_ID(0x11, 0), "Bend");
@@ -189,6 +239,7 @@ protected:
 
 	std::unique_ptr<CPluginLibrary> Lib;
 	Interface* Ip = nullptr;
+	int OldRate = 30;
 };
 
 std::string withLine(const std::string& text, int line, const std::string& replacement)
@@ -292,6 +343,44 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	EXPECT_EQ(pb->GetTexmap(17, 0, 1), bitmap);
 
 	EXPECT_EQ(Ip->GetINodeByName("Camera01")->GetTarget(), Ip->GetINodeByName("Line01"));
+	// Controllers, the frame rate and the colours.
+	EXPECT_EQ(GetFrameRate(), 25);
+	Interval valid = FOREVER;
+	EXPECT_EQ(Ip->GetAmbient(0, valid), Point3(1.2f, 0.5f, -0.1f));
+	EXPECT_EQ(Ip->GetBackGround(0, valid), Point3(0.1f, 0.2f, 0.3f));
+	IParamBlock2* cpb = Ip->GetINodeByName("Camera01")->GetObjectRef()->GetParamBlock(0);
+	Control* fov = cpb->GetController(1);
+	ASSERT_NE(fov, nullptr);
+	EXPECT_EQ(fov->GetORT(ORT_AFTER), ORT_LOOP);
+	EXPECT_EQ(fov->Keys()[1].Flags, 0x400u);
+	EXPECT_NEAR(cpb->GetFloat(1, 720), 1.f, 1e-6); // looped back to the middle
+	Control* prs = Ip->GetINodeByName("Line01")->GetTMController();
+	ASSERT_NE(prs, nullptr);
+	EXPECT_EQ(prs->ClassID(), PRS_CONTROL_CLASS_ID);
+	EXPECT_EQ(prs->GetInheritanceFlags(), INHERIT_SCL_Y);
+	EXPECT_EQ(prs->GetTimeRange(), Interval(-96, 960));
+	ASSERT_NE(prs->GetScaleController(), nullptr);
+	EXPECT_EQ(prs->GetRollController(), nullptr);
+	Point3 p;
+	prs->GetPositionController()->GetValue(96, &p, valid);
+	EXPECT_EQ(p, Point3(0.5f, -1, 1.0f / 6));
+	// Lights, cameras and images.
+	auto* spot = dynamic_cast<GenLight*>(Ip->GetINodeByName("Spot")->GetObjectRef());
+	ASSERT_NE(spot, nullptr);
+	EXPECT_EQ(spot->Type(), TDIR_LIGHT);
+	ASSERT_EQ(spot->GetExclusionList().Count(), 2);
+	EXPECT_EQ(spot->GetExclusionList()[0], box);
+	EXPECT_TRUE(spot->GetExclusionList().TestFlag(NT_INCLUDE));
+	EXPECT_EQ(spot->GetProjMap(), bitmap);
+	ASSERT_NE(bitmap->GetBitmap(0), nullptr);
+	BMM_Color_64 px[2];
+	ASSERT_EQ(bitmap->GetBitmap(0)->GetPixels(0, 0, 2, px), 2);
+	EXPECT_EQ(px[0].g, 0x1234);
+	EXPECT_EQ(px[0].a, 0x8001);
+	EXPECT_EQ(px[1].r, 1);
+	auto* lens = dynamic_cast<CameraObject*>(Ip->GetINodeByName("Lens")->GetObjectRef());
+	ASSERT_NE(lens, nullptr);
+	EXPECT_EQ(lens->GetFOV(0, valid), 1.25f);
 	EXPECT_EQ(Ip->GetINodeByName("Line01")->GetParentNode(), Ip->GetINodeByName("Child 'quoted'"));
 	auto* d = dynamic_cast<IDerivedObject*>(Ip->GetINodeByName("Skinned")->GetObjectRef());
 	ASSERT_NE(d, nullptr);
@@ -380,6 +469,23 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "tm"), "tm 1 0 0 0 1 0 0 0 1 0 0 1,5", "bad number"},
 		{lineOf(text, "object tri"), "object cube", "unknown object kind"},
 		{lineOf(text, "end", 0), "fin", "unknown record"},
+		{lineOf(text, "scene"), "scene 7 0 0 0 0 0 0", "does not divide"},
+		{lineOf(text, "scene"), "scene 0 0 0 0 0 0 0", "out of range"},
+		{lineOf(text, "k 480"), "k 0 0 1.5 0 0 0 0 0 1", "keys out of time order"},
+		{lineOf(text, "control 8194 0 2 0"), "control 8194 0 2 1", "only a transform controller"},
+		{lineOf(text, "control 8197 0 0 3"), "control 8193 0 0 0", "not a transform controller"},
+		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 1 3", "holds no keys"},
+		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 0 3 1", "takes 4 values"},
+		{lineOf(text, "sub 2"), "sub 0", "given twice"},
+		{lineOf(text, "range -96"), "range -96 960 4 1", "out of range"},
+		{lineOf(text, "value", 1), "value 0 3", "unknown inheritance flags"},
+		{lineOf(text, "pcontrol"), "pcontrol 2 9 0", "no parameter 9"},
+		{lineOf(text, "pcontrol"), "pcontrol 2 1 1", "past the parameter's table"},
+		{lineOf(text, "exclude"), "exclude 1 2 0 99", "node index 99 out of range"},
+		{lineOf(text, "exclude"), "exclude 1 3 0 -1", "takes 5 values"},
+		{lineOf(text, "object light"), "object light 32 119 0", "is not a light's"},
+		{lineOf(text, "pixels"), "pixels 60000 60000", "exceeds what the file holds"},
+		{lineOf(text, "pixels"), "pixels 0 1", "out of range"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -402,13 +508,13 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	}
 	EXPECT_EQ(WriteSceneText(Ip), text);
 	std::string error;
-	std::string deep = "vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"Deep\"\n"
+	std::string deep = "vyx-scene 1\nscene 30 0 0 0 0 0 0\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"Deep\"\n"
 					   "tm 1 0 0 0 1 0 0 0 1 0 0 0\noffset 1 0 0 0 1 0 0 0 1 0 0 0\nflags 0 0 0 1 1\nwire 0\n"
 					   "mtl -1\ntarget -1\n";
 	for (int i = 0; i < 100000; ++i)
 		deep += "object derived\n";
 	EXPECT_FALSE(read(deep, false, &error));
-	EXPECT_NE(error.find("scene.vxs:76: objects nested too deep"), std::string::npos) << error;
+	EXPECT_NE(error.find("scene.vxs:77: objects nested too deep"), std::string::npos) << error;
 	EXPECT_FALSE(read(text + "nodes 0\n", false, &error));
 	EXPECT_NE(error.find("after the end"), std::string::npos) << error;
 	EXPECT_FALSE(LoadSceneFile(Ip, "missing.vxs", &error));
@@ -426,11 +532,11 @@ TEST_F(HostSceneFile, ScriptMergesASceneFile)
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"part.vxs\" #noRedraw #mergeDups")->to_bool());
 	EXPECT_NE(Ip->GetINodeByName("Existing"), nullptr);
 	EXPECT_NE(Ip->GetINodeByName("Line01"), nullptr);
-	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 6);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 8);
 	EXPECT_EQ(Ip->SceneMaterials().size(), 2u);
 	// Merging twice keeps both copies; a damaged file adds nothing.
 	EXPECT_TRUE(ExecuteScript("mergeMAXFile \"part.vxs\" #noRedraw #mergeDups")->to_bool());
-	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 11);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 15);
 	std::ofstream("bad.vxs") << "vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\n";
 	try
 	{
@@ -441,6 +547,6 @@ TEST_F(HostSceneFile, ScriptMergesASceneFile)
 	{
 		EXPECT_NE(std::string(e.what()).find("bad.vxs:4: count 1 exceeds"), std::string::npos) << e.what();
 	}
-	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 11);
+	EXPECT_EQ(Ip->GetRootNode()->NumberOfChildren(), 15);
 	SetMergeSceneHandler(nullptr);
 }

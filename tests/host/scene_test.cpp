@@ -89,11 +89,11 @@ TEST(HostScene, ParamBlocks)
 	EXPECT_STREQ(pb->GetStr(5, 0, 1), "x");
 	EXPECT_EQ(pb->GetTexmap(6), nullptr);
 
-	Control ctrl;
-	EXPECT_EQ(ctrl.GetInterface(I_CONTROL), &ctrl);
-	pb->SetController(1, 0, &ctrl);
-	EXPECT_EQ(pb->GetController(1), &ctrl);
-	ctrl.Value = 0.75f;
+	auto* ctrl = new Control; // the block owns it
+	EXPECT_EQ(ctrl->GetInterface(I_CONTROL), ctrl);
+	pb->SetController(1, 0, ctrl);
+	EXPECT_EQ(pb->GetController(1), ctrl);
+	ctrl->Value = 0.75f;
 	EXPECT_EQ(pb->GetFloat(1), 0.75f);
 	EXPECT_EQ(pb->GetController(2), nullptr);
 }

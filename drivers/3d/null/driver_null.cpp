@@ -897,6 +897,13 @@ bool CDriverNull::activeBuffer(TBuffer& buffer, TList& records, const char* kind
 
 bool CDriverNull::activeVertexBuffer(CVertexBuffer& vb)
 {
+	// A buffer entering this driver takes its colour order.
+	if (!recordOf(vb) && !vb.isLocked())
+	{
+		if (vb.DrvInfos.get())
+			vb.restoreLocalMemory();
+		vb.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(Caps.VertexColorFormat));
+	}
 	if (!activeBuffer<CVBDrvInfosNull>(vb, _VBDrvInfos, "Vertex"))
 		return false;
 	_CurrentVB = &vb;

@@ -2,6 +2,8 @@
 #ifndef VX3D_FRUSTUM_H
 #define VX3D_FRUSTUM_H
 
+#include "vyx/misc/vector.h"
+
 namespace VX3D
 {
 
@@ -42,6 +44,18 @@ public:
 		znear = Near;
 		zfar = Far;
 	}
+	// Width over height; 1 for a window without height.
+	float getAspectRatio() const;
+
+	// Camera space (x right, y forward, z up) to screen space (0 to 1, y up), z 0. Unguarded.
+	VXMISC::CVector project(const VXMISC::CVector& v) const;
+	// As project, guarded against an empty window, with the z of the result -v.y.
+	VXMISC::CVector projectZ(const VXMISC::CVector& v) const;
+	// A screen position with a depth-buffer value in z (0 near, 1 far) back to camera space.
+	// Perspective frustums only.
+	VXMISC::CVector unProject(const VXMISC::CVector& v) const;
+	// A screen position with a camera distance in z back to camera space.
+	VXMISC::CVector unProjectZ(const VXMISC::CVector& v) const;
 };
 
 } // namespace VX3D

@@ -32,6 +32,20 @@ public:
 		a34 = m[14];
 	}
 
+	// Unweighted: o = M·v + t and o = M·v.
+	void mulSetPoint(const VXMISC::CVector& v, VXMISC::CVector& o) const
+	{
+		o.x = a11 * v.x + a12 * v.y + a13 * v.z + a14;
+		o.y = a21 * v.x + a22 * v.y + a23 * v.z + a24;
+		o.z = a31 * v.x + a32 * v.y + a33 * v.z + a34;
+	}
+	void mulSetVector(const VXMISC::CVector& v, VXMISC::CVector& o) const
+	{
+		o.x = a11 * v.x + a12 * v.y + a13 * v.z;
+		o.y = a21 * v.x + a22 * v.y + a23 * v.z;
+		o.z = a31 * v.x + a32 * v.y + a33 * v.z;
+	}
+
 	void mulSetPoint(const VXMISC::CVector& v, float w, VXMISC::CVector& o) const
 	{
 		o.x = w * (a11 * v.x + a12 * v.y + a13 * v.z + a14);

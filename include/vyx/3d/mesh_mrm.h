@@ -153,6 +153,12 @@ public:
 	void bkupOriginalSkinVerticesSubset(uint32 wedgeStart, uint32 wedgeEnd);
 	void restoreOriginalSkinVertices();
 	void restoreOriginalSkinPart(CLod& lod);
+	// Software skinning of the LOD's vertices into _VBufferFinal: positions; positions and normals;
+	// and also the tangent vector held in texture-coordinate set tangentSpaceTexCoord.
+	void applySkin(CLod& lod, const CSkeletonModel* skeleton);
+	void applySkinWithNormal(CLod& lod, const CSkeletonModel* skeleton);
+	void applySkinWithTangentSpace(CLod& lod, const CSkeletonModel* skeleton, uint tangentSpaceTexCoord);
+
 	// Streams of version 2 or less hold skeleton bone ids: the ones the weights use.
 	void buildBoneUsageVer2();
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "vyx/3d/matrix_3x4.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/vector.h"
 
@@ -28,10 +29,17 @@ public:
 	// Three indices into Vertices per triangle.
 	std::vector<uint32> Triangles;
 
-	// Ray test against the skinned triangles; no hit until the shadow code lands.
+	// One skinned position per vertex into dst, which holds at least Vertices.size() entries.
+	void applySkin(VXMISC::CVector* dst, const std::vector<CMatrix3x4>& boneMat3x4) const;
+
+	// Skins the vertices into ray space (the ray is +Z from the origin) and tests the triangles.
 	bool getRayIntersection(const VXMISC::CMatrix& toRaySpace, CSkeletonModel& skeleton,
 	                        const std::vector<uint32>& matrixInfs, float& dist2D, float& distZ, bool computeDist2D);
 };
+
+// Entry b of boneMat3x4 becomes the skin matrix of bone b, for each b of matrixInfs; grows only.
+void fillBoneMatrices3x4(std::vector<CMatrix3x4>& boneMat3x4, const std::vector<uint32>& matrixInfs,
+                         const CSkeletonModel& skeleton);
 
 } // namespace VX3D
 

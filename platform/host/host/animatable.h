@@ -212,6 +212,7 @@ public:
 	// The stored range, else the first to the last key; NEVER without keys.
 	Interval GetTimeRange(DWORD_t flags = TIMERANGE_ALL);
 	void SetTimeRange(const Interval& range) { _Range = range; }
+	const Interval& StoredTimeRange() const { return _Range; }
 	int GetORT(int type) { return type == ORT_BEFORE ? _Ort[0] : _Ort[1]; }
 	void SetORT(int ort, int type) { (type == ORT_BEFORE ? _Ort[0] : _Ort[1]) = ort; }
 
@@ -234,6 +235,12 @@ public:
 		Quat Q;
 	};
 	const std::vector<CKey>& Keys() const { return _Keys; }
+	// Replaces the keys; they must be in strictly increasing time (false and unchanged if not, or
+	// if the controller holds no keys).
+	bool SetKeys(std::vector<CKey> keys);
+	bool IsKeyed() const { return kind() != EKind::Transform && kind() != EKind::Other; }
+	Control* GetSub(int i) { return i >= 0 && i < 4 ? _Sub[i] : nullptr; }
+	BOOL SetSub(int i, Control* c) { return i >= 0 && i < 4 ? setSub(i, c) : FALSE; }
 
 private:
 	enum class EKind
@@ -297,6 +304,9 @@ class VXHOST_API IParamBlock2
 {
 public:
 	IParamBlock2(short id, std::string name) : _Id(id), _Name(std::move(name)) {}
+	~IParamBlock2();
+	IParamBlock2(const IParamBlock2&) = delete;
+	IParamBlock2& operator=(const IParamBlock2&) = delete;
 	short ID() const { return _Id; }
 	const std::string& GetLocalName() const { return _Name; }
 
@@ -328,7 +338,7 @@ public:
 	int Count(ParamID id) const;
 	void SetCount(ParamID id, int n);
 	Control* GetController(ParamID id, int tabIndex = 0);
-	void SetController(ParamID id, int tabIndex, Control* c); // not owned
+	void SetController(ParamID id, int tabIndex, Control* c); // owned by the block once set
 
 	struct CParam
 	{

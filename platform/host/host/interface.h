@@ -71,6 +71,12 @@ public:
 	void SetTime(TimeValue t, BOOL = TRUE) { _Time = t; }
 	int GetFrameRate() { return ::GetFrameRate(); }
 
+	// The scene's ambient and background colours, unclamped; a reset makes them black.
+	Point3 GetAmbient(TimeValue t, Interval& valid);
+	void SetAmbient(TimeValue, const Point3& c) { _Ambient = c; }
+	Point3 GetBackGround(TimeValue t, Interval& valid);
+	void SetBackGround(TimeValue, const Point3& c) { _Background = c; }
+
 	// Windows, panels, redraws
 	HWND GetMAXHWnd() { return _MainWindow; }
 	HWND AddRollupPage(HINSTANCE module, const char* templateName, DLGPROC proc, const char* title,
@@ -104,6 +110,7 @@ private:
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	MtlBaseLib _Library;
 	TimeValue _Time = 0;
+	Point3 _Ambient, _Background;
 	HWND _MainWindow = nullptr;
 	HWND _Panel = nullptr;
 	std::vector<CRollupPage> _Pages;

@@ -2,6 +2,7 @@
 #ifndef VX_HOST_MTL_H
 #define VX_HOST_MTL_H
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,29 @@ private:
 	Class_ID _Cid{0, 0};
 };
 
+// A pixel of 16 bits per channel.
+struct BMM_Color_64
+{
+	std::uint16_t r = 0, g = 0, b = 0, a = 0;
+};
+
+// An image held in memory.
+class VXHOST_API Bitmap
+{
+public:
+	Bitmap(int w, int h) : _W(std::max(w, 0)), _H(std::max(h, 0)), _Pixels(size_t(_W) * size_t(_H)) {}
+	int Width() { return _W; }
+	int Height() { return _H; }
+	// Copies n pixels of row y from column x (a run past the row is cut); the count copied.
+	int GetPixels(int x, int y, int n, BMM_Color_64* out);
+	int PutPixels(int x, int y, int n, const BMM_Color_64* in);
+	const std::vector<BMM_Color_64>& Pixels() const { return _Pixels; }
+
+private:
+	int _W, _H;
+	std::vector<BMM_Color_64> _Pixels;
+};
+
 // The bitmap texture (class 0x240).
 class VXHOST_API BitmapTex : public Texmap
 {
@@ -82,9 +106,13 @@ public:
 	void SetMapName(const char* name) { _MapName = name ? name : ""; }
 	void ReloadBitmapAndUpdate();
 	int ReloadCount() const { return _Reloads; }
+	// The image at t, or null when none was given.
+	Bitmap* GetBitmap(TimeValue) { return _Bitmap.get(); }
+	void SetBitmap(std::unique_ptr<Bitmap> b) { _Bitmap = std::move(b); }
 
 private:
 	std::string _MapName;
+	std::unique_ptr<Bitmap> _Bitmap;
 	int _Reloads = 0;
 };
 VXHOST_API BitmapTex* NewDefaultBitmapTex();

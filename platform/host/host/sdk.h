@@ -6,6 +6,7 @@
 #include "host/chunk_io.h"
 #include "host/class_desc.h"
 #include "host/interface.h"
+#include "host/light.h"
 #include "host/max_types.h"
 #include "host/mesh.h"
 #include "host/mtl.h"

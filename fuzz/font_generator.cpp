@@ -1,0 +1,49 @@
+// A font file opened by a font generator, then a few characters rendered and kerned.
+#include <fstream>
+#include <iterator>
+
+#include "fuzz_target.h"
+#include "vyx/3d/font_generator.h"
+
+using namespace VYXFUZZ;
+
+namespace
+{
+
+void read(const uint8_t* data, size_t size)
+{
+	CTempFile file(".ttf", data, size);
+	VX3D::CFontGenerator gen(file.Path);
+	for (VX3D::ucchar c : {u'A', u'.', u'\xE000'})
+		for (VX3D::uint32 fontSize : {0u, 12u, 63u})
+		{
+			VX3D::uint32 w, h, pitch, index;
+			VX3D::sint32 left, top, advx;
+			const VX3D::uint8* bits = gen.getBitmap(c, fontSize, w, h, pitch, left, top, advx, index);
+			// Touch the whole bitmap as a reader of it would.
+			unsigned sum = 0;
+			if (bits)
+				for (VX3D::uint32 y = 0; y < h; ++y)
+					for (VX3D::uint32 x = 0; x < w; ++x)
+						sum += bits[y * pitch + x];
+			(void)sum;
+			gen.getSizes(c, fontSize, w, h);
+		}
+	VX3D::sint32 kern;
+	gen.getKerning(u'A', u'V', kern);
+}
+
+// The test font of the machine, whole and cut short.
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	std::ifstream f("/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Oblique.ttf", std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+	if (bytes.empty())
+		return;
+	seeds.add(bytes);
+	seeds.add(bytes.substr(0, 4096));
+}
+
+const CFuzzTarget target("font_generator", read, writeSeeds);
+
+} // namespace
