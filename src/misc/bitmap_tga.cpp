@@ -47,7 +47,8 @@ inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
 }
 
 // A row of 24-bit BGR or 32-bit BGRA pixels to RGBA, the same bytes as decodeTrueColour per pixel.
-// src and dst may be the same row at 32 bits.
+// At 32 bits src may be dst; at 24 bits src may be dst + width (each pixel is read before the
+// bytes it overwrites).
 void decodeRowBGR(const uint8* src, uint32 width, uint8* dst)
 {
 	uint32 x = 0;
@@ -210,15 +211,16 @@ uint8 CBitmap::readTGA(IStream& f)
 	}
 	else if (!runLength)
 	{
-		// Grey and 32-bit rows are read straight into place, other depths through one row buffer.
+		// Grey, 24- and 32-bit rows are read into their place in the picture (24-bit ones into the
+		// row's last three quarters, expanded front to back), 16-bit ones through a row buffer.
 		const uint32 rowBytes = inBytes * width;
-		const bool inPlace = grey || depth == 32;
+		const bool inPlace = depth != 16;
 		std::vector<uint8> row(inPlace ? 0 : rowBytes);
 		for (uint32 k = 0; k < height; ++k)
 		{
 			const uint32 y = bottomUp ? height - 1 - k : k;
 			uint8* dst = out + size_t(y) * width * outBytes;
-			uint8* src = inPlace ? dst : row.data();
+			uint8* src = !inPlace ? row.data() : depth == 24 ? dst + width : dst;
 			if (rowBytes)
 				f.serialBuffer(src, rowBytes);
 			if (depth == 32)
