@@ -6,6 +6,8 @@
 #include "vyx/3d/driver.h"
 #include "vyx/misc/debug.h"
 
+#include "buffer_memory.h"
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -101,60 +103,27 @@ void CIndexBuffer::setFormat(TFormat format)
 
 void CIndexBuffer::reserve(uint32 n)
 {
-	vxassert(!isLocked());
-	if (_Capacity != n)
-	{
-		_Capacity = n;
-		_NbIndexes = std::min(_NbIndexes, _Capacity);
-		restoreLocalMemory();
-	}
+	CBufferMemory::reserve(*this, n);
 }
 
 void CIndexBuffer::setNumIndexes(uint32 n)
 {
-	if (_Capacity < n)
-		reserve(n);
-	if (_NbIndexes != n)
-	{
-		_InternalFlags |= TouchedNumIndexes;
-		_NbIndexes = n;
-	}
+	CBufferMemory::setCount(*this, n);
 }
 
 void CIndexBuffer::deleteAllIndexes()
 {
-	if (_Capacity == 0)
-		return;
-	vxassert(!isLocked());
-	std::vector<uint8>().swap(_NonResidentIndexes);
-	_Capacity = 0;
-	if (_NbIndexes != 0)
-	{
-		_NbIndexes = 0;
-		_InternalFlags |= TouchedNumIndexes;
-	}
-	restoreLocalMemory();
-	vxassert(DrvInfos == 0);
+	CBufferMemory::deleteAll(*this);
 }
 
 void CIndexBuffer::setPreferredMemory(TPreferredMemory preferredMemory, bool keepLocalMemory)
 {
-	if (_PreferredMemory != preferredMemory || _KeepLocalMemory != keepLocalMemory)
-	{
-		_PreferredMemory = preferredMemory;
-		_KeepLocalMemory = keepLocalMemory;
-		restoreLocalMemory();
-	}
+	CBufferMemory::setPreferredMemory(*this, preferredMemory, keepLocalMemory);
 }
 
 void CIndexBuffer::restoreLocalMemory()
 {
-	setLocation(CVertexBuffer::NotResident);
-	if (DrvInfos)
-	{
-		DrvInfos->OwnerBuffer = nullptr;
-		DrvInfos.kill();
-	}
+	CBufferMemory::restoreLocalMemory(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,56 +131,29 @@ void CIndexBuffer::restoreLocalMemory()
 
 bool CIndexBuffer::isResident() const
 {
-	return _Location != CVertexBuffer::NotResident && DrvInfos != 0;
+	return CBufferMemory::isResident(*this);
 }
 
 bool CIndexBuffer::checkLockedBuffer() const
 {
-	return _LockedBuffer || (!isResident() && _NonResidentIndexes.empty());
+	return CBufferMemory::checkLockedBuffer(*this);
 }
 
 void CIndexBuffer::lock(CIndexBufferReadWrite& lockObject, uint first, uint last)
 {
-	if (lockObject._Parent)
-		lockObject.unlock();
-	lockObject._Parent = this;
-	lockObject._First = 0;
-	lockObject._Last = 0;
+	CBufferMemory::attach(lockObject, this);
 	lockInternal(first, last, false);
 }
 
 void CIndexBuffer::lock(CIndexBufferRead& lockObject, uint first, uint last) const
 {
-	if (lockObject._Parent)
-		lockObject.unlock();
-	lockObject._Parent = this;
-	lockObject._First = 0;
-	lockObject._Last = 0;
+	CBufferMemory::attach(lockObject, this);
 	lockInternal(first, last, true);
 }
 
 void CIndexBuffer::lockInternal(uint first, uint last, bool readOnly) const
 {
-	if (_LockCounter != 0)
-	{
-		// Nested locks share the memory of the first one.
-		vxassert((first == 0) && (last == 0));
-	}
-	else
-	{
-		vxassert(_LockedBuffer == nullptr);
-		if (isResident() && !_KeepLocalMemory)
-		{
-			if (readOnly)
-				vxassertmsg(_Location == CVertexBuffer::RAMResident, ("Try to read a write only index buffer"));
-			if (last == 0)
-				last = _NbIndexes;
-			_LockedBuffer = static_cast<uint8*>(DrvInfos->lock(first, last, readOnly));
-		}
-		else
-			_LockedBuffer = _NonResidentIndexes.empty() ? nullptr : const_cast<uint8*>(_NonResidentIndexes.data());
-	}
-	++_LockCounter;
+	CBufferMemory::lockInternal(*this, first, last, readOnly);
 }
 
 void CIndexBuffer::unlock(uint /* first */, uint /* last */)
@@ -221,16 +163,7 @@ void CIndexBuffer::unlock(uint /* first */, uint /* last */)
 
 void CIndexBuffer::unlock() const
 {
-	vxassertmsg(_LockCounter != 0, ("Index buffer not locked"));
-	vxassert(_LockedBuffer || (!isResident() && _NonResidentIndexes.empty()));
-	if (_LockCounter)
-		--_LockCounter;
-	if (_LockCounter == 0)
-	{
-		if (isResident() && !_KeepLocalMemory)
-			DrvInfos->unlock(0, 0);
-		_LockedBuffer = nullptr;
-	}
+	CBufferMemory::unlock(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,63 +171,12 @@ void CIndexBuffer::unlock() const
 
 void CIndexBuffer::setLocation(TLocation newLocation)
 {
-	const size_t b = getIndexNumBytes();
-	if (newLocation == CVertexBuffer::NotResident)
-	{
-		_NonResidentIndexes.resize(b * _Capacity);
-		if (_Location == CVertexBuffer::RAMResident && _PreferredMemory != CVertexBuffer::RAMVolatile &&
-		    _PreferredMemory != CVertexBuffer::AGPVolatile && !_KeepLocalMemory)
-		{
-			vxassert(DrvInfos);
-			if (DrvInfos)
-			{
-				const void* src = DrvInfos->lock(0, _ResidentSize, true);
-				size_t bytes = std::min(b * _ResidentSize, b * _Capacity);
-				if (src && bytes)
-					std::memcpy(_NonResidentIndexes.data(), src, bytes);
-				DrvInfos->unlock(0, 0);
-			}
-		}
-		_Location = CVertexBuffer::NotResident;
-		_ResidentSize = 0;
-		_InternalFlags = TouchedAll;
-	}
-	else
-	{
-		vxassert(DrvInfos);
-		if (!DrvInfos)
-			return;
-		bool isVolatile =
-		    _PreferredMemory == CVertexBuffer::RAMVolatile || _PreferredMemory == CVertexBuffer::AGPVolatile;
-		uint32 count = isVolatile ? _NbIndexes : _Capacity;
-		if (_Location != CVertexBuffer::NotResident)
-			setLocation(CVertexBuffer::NotResident);
-		void* dst = DrvInfos->lock(0, count, false);
-		vxassert(_NonResidentIndexes.size() / b == _Capacity);
-		size_t bytes = std::min(b * count, _NonResidentIndexes.size());
-		if (_Capacity != 0 && dst && bytes)
-			std::memcpy(dst, _NonResidentIndexes.data(), bytes);
-		DrvInfos->unlock(0, 0);
-		if (_PreferredMemory != CVertexBuffer::StaticPreferred && !_KeepLocalMemory)
-			std::vector<uint8>().swap(_NonResidentIndexes);
-		_InternalFlags = 0;
-		_Location = newLocation;
-		_ResidentSize = _Capacity;
-	}
+	CBufferMemory::setLocation(*this, newLocation);
 }
 
 void CIndexBuffer::fillBuffer()
 {
-	if (DrvInfos && _KeepLocalMemory)
-	{
-		size_t bytes = size_t(_NbIndexes) * getIndexNumBytes();
-		vxassert(bytes <= _NonResidentIndexes.size());
-		bytes = std::min(bytes, _NonResidentIndexes.size());
-		void* dst = DrvInfos->lock(0, _NbIndexes, false);
-		if (dst && bytes)
-			std::memcpy(dst, _NonResidentIndexes.data(), bytes);
-		DrvInfos->unlock(0, _NbIndexes);
-	}
+	CBufferMemory::fillBuffer(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include "vyx/misc/debug.h"
 
+#include "height_map.h"
+
 namespace VX3D
 {
 
@@ -89,8 +91,7 @@ void CTextureBump::doGenerate(bool async)
 		makeDummy();
 		return;
 	}
-	_HeightMap->generate(async);
-	if (!_HeightMap->convertToType(CBitmap::RGBA) || _HeightMap->getWidth() == 0 || _HeightMap->getHeight() == 0)
+	if (!generateHeightMap(*_HeightMap, async))
 	{
 		makeDummy();
 		releaseSource(_HeightMap);
@@ -110,22 +111,14 @@ void CTextureBump::doGenerate(bool async)
 	// The differences themselves, before they wrap into bytes.
 	std::vector<sint16> diffs(size_t(width) * height * 2);
 	sint32 maxDiff = 0;
-	for (sint32 y = 0; y < height; ++y)
-	{
-		const sint32 yUp = y == 0 ? height - 1 : y - 1;
-		const sint32 yDown = y == height - 1 ? 0 : y + 1;
-		for (sint32 x = 0; x < width; ++x)
-		{
-			const sint32 xLeft = x == 0 ? width - 1 : x - 1;
-			const sint32 xRight = x == width - 1 ? 0 : x + 1;
-			const sint32 du = h(xRight, y) - h(xLeft, y);
-			const sint32 dv = h(x, yDown) - h(x, yUp);
-			const size_t i = size_t(y) * width + x;
-			diffs[i * 2] = sint16(du);
-			diffs[i * 2 + 1] = sint16(dv);
-			maxDiff = std::max(maxDiff, std::max(std::abs(du), std::abs(dv)));
-		}
-	}
+	forEachWrappedTexel(width, height, [&](sint32 x, sint32 y, sint32 xLeft, sint32 xRight, sint32 yUp, sint32 yDown) {
+		const sint32 du = h(xRight, y) - h(xLeft, y);
+		const sint32 dv = h(x, yDown) - h(x, yUp);
+		const size_t i = size_t(y) * width + x;
+		diffs[i * 2] = sint16(du);
+		diffs[i * 2 + 1] = sint16(dv);
+		maxDiff = std::max(maxDiff, std::max(std::abs(du), std::abs(dv)));
+	});
 
 	float factor = 1.f;
 	float scale = 1.f;

@@ -4,6 +4,8 @@
 
 #include "vyx/misc/debug.h"
 
+#include "height_map.h"
+
 namespace VX3D
 {
 
@@ -49,8 +51,7 @@ void CTextureEmboss::doGenerate(bool async)
 		makeDummy();
 		return;
 	}
-	_HeightMap->generate(async);
-	if (!_HeightMap->convertToType(CBitmap::RGBA) || _HeightMap->getWidth() == 0 || _HeightMap->getHeight() == 0)
+	if (!generateHeightMap(*_HeightMap, async))
 	{
 		makeDummy();
 		releaseSource(_HeightMap);
@@ -64,33 +65,25 @@ void CTextureEmboss::doGenerate(bool async)
 	const uint8* src = _HeightMap->getPixels(0).getPtr();
 	uint8* dst = getPixels(0).getPtr();
 	auto h = [&](sint32 x, sint32 y) { return float(src[(y * width + x) * 4]); };
-	for (sint32 y = 0; y < height; ++y)
-	{
-		const sint32 yUp = y == 0 ? height - 1 : y - 1;
-		const sint32 yDown = y == height - 1 ? 0 : y + 1;
-		for (sint32 x = 0; x < width; ++x)
-		{
-			const sint32 xLeft = x == 0 ? width - 1 : x - 1;
-			const sint32 xRight = x == width - 1 ? 0 : x + 1;
-			float dx = (h(xRight, y) - h(xLeft, y)) / 256.f * _BumpFactor;
-			float dy = (h(x, yUp) - h(x, yDown)) / 256.f * _BumpFactor;
-			dx = std::clamp(dx, -1.f, 1.f);
-			dy = std::clamp(dy, -1.f, 1.f);
-			CVector n(dx, dy, 1.f);
-			n.normalize();
-			float l = _LightDir * n;
-			// NaN counts as no light; a light vector read from a file may be longer than 1.
-			if (!(l > 0.f))
-				l = 0.f;
-			const float kf = l * 255.f;
-			const uint32 k = kf >= 65535.f ? 65535u : uint32(kf);
-			uint8* texel = dst + (size_t(y) * width + x) * 4;
-			texel[0] = uint8(std::min<uint32>(255, _Ambient.R + ((_Diffuse.R * k) >> 8)));
-			texel[1] = uint8(std::min<uint32>(255, _Ambient.G + ((_Diffuse.G * k) >> 8)));
-			texel[2] = uint8(std::min<uint32>(255, _Ambient.B + ((_Diffuse.B * k) >> 8)));
-			texel[3] = 255;
-		}
-	}
+	forEachWrappedTexel(width, height, [&](sint32 x, sint32 y, sint32 xLeft, sint32 xRight, sint32 yUp, sint32 yDown) {
+		float dx = (h(xRight, y) - h(xLeft, y)) / 256.f * _BumpFactor;
+		float dy = (h(x, yUp) - h(x, yDown)) / 256.f * _BumpFactor;
+		dx = std::clamp(dx, -1.f, 1.f);
+		dy = std::clamp(dy, -1.f, 1.f);
+		CVector n(dx, dy, 1.f);
+		n.normalize();
+		float l = _LightDir * n;
+		// NaN counts as no light; a light vector read from a file may be longer than 1.
+		if (!(l > 0.f))
+			l = 0.f;
+		const float kf = l * 255.f;
+		const uint32 k = kf >= 65535.f ? 65535u : uint32(kf);
+		uint8* texel = dst + (size_t(y) * width + x) * 4;
+		texel[0] = uint8(std::min<uint32>(255, _Ambient.R + ((_Diffuse.R * k) >> 8)));
+		texel[1] = uint8(std::min<uint32>(255, _Ambient.G + ((_Diffuse.G * k) >> 8)));
+		texel[2] = uint8(std::min<uint32>(255, _Ambient.B + ((_Diffuse.B * k) >> 8)));
+		texel[3] = 255;
+	});
 	releaseSource(_HeightMap);
 }
 

@@ -6,6 +6,8 @@
 #include "vyx/3d/driver.h"
 #include "vyx/misc/debug.h"
 
+#include "buffer_memory.h"
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -319,50 +321,22 @@ void CVertexBuffer::dumpFormat() const
 
 void CVertexBuffer::reserve(uint32 n)
 {
-	vxassert(!isLocked());
-	if (_Capacity != n)
-	{
-		_Capacity = n;
-		_NbVerts = std::min(_NbVerts, _Capacity);
-		restoreLocalMemory();
-	}
+	CBufferMemory::reserve(*this, n);
 }
 
 void CVertexBuffer::setNumVertices(uint32 n)
 {
-	if (_Capacity < n)
-		reserve(n);
-	if (_NbVerts != n)
-	{
-		_InternalFlags |= TouchedNumVertices;
-		_NbVerts = n;
-	}
+	CBufferMemory::setCount(*this, n);
 }
 
 void CVertexBuffer::deleteAllVertices()
 {
-	if (_Capacity == 0)
-		return;
-	vxassert(!isLocked());
-	std::vector<uint8>().swap(_NonResidentVertices);
-	_Capacity = 0;
-	if (_NbVerts != 0)
-	{
-		_NbVerts = 0;
-		_InternalFlags |= TouchedNumVertices;
-	}
-	restoreLocalMemory();
-	vxassert(DrvInfos == 0);
+	CBufferMemory::deleteAll(*this);
 }
 
 void CVertexBuffer::setPreferredMemory(TPreferredMemory preferredMemory, bool keepLocalMemory)
 {
-	if (_PreferredMemory != preferredMemory || _KeepLocalMemory != keepLocalMemory)
-	{
-		_PreferredMemory = preferredMemory;
-		_KeepLocalMemory = keepLocalMemory;
-		restoreLocalMemory();
-	}
+	CBufferMemory::setPreferredMemory(*this, preferredMemory, keepLocalMemory);
 }
 
 void CVertexBuffer::swapColorBytes()
@@ -411,12 +385,7 @@ void CVertexBuffer::copyVertices(CVertexBuffer& dest) const
 
 void CVertexBuffer::restoreLocalMemory()
 {
-	setLocation(NotResident);
-	if (DrvInfos)
-	{
-		DrvInfos->OwnerBuffer = nullptr;
-		DrvInfos.kill();
-	}
+	CBufferMemory::restoreLocalMemory(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,56 +393,29 @@ void CVertexBuffer::restoreLocalMemory()
 
 bool CVertexBuffer::isResident() const
 {
-	return _Location != NotResident && DrvInfos != 0;
+	return CBufferMemory::isResident(*this);
 }
 
 bool CVertexBuffer::checkLockedBuffer() const
 {
-	return _LockedBuffer || (!isResident() && _NonResidentVertices.empty());
+	return CBufferMemory::checkLockedBuffer(*this);
 }
 
 void CVertexBuffer::lock(CVertexBufferReadWrite& lockObject, uint first, uint last)
 {
-	if (lockObject._Parent)
-		lockObject.unlock();
-	lockObject._Parent = this;
-	lockObject._First = 0;
-	lockObject._Last = 0;
+	CBufferMemory::attach(lockObject, this);
 	lockInternal(first, last, false);
 }
 
 void CVertexBuffer::lock(CVertexBufferRead& lockObject, uint first, uint last) const
 {
-	if (lockObject._Parent)
-		lockObject.unlock();
-	lockObject._Parent = this;
-	lockObject._First = 0;
-	lockObject._Last = 0;
+	CBufferMemory::attach(lockObject, this);
 	lockInternal(first, last, true);
 }
 
 void CVertexBuffer::lockInternal(uint first, uint last, bool readOnly) const
 {
-	if (_LockCounter != 0)
-	{
-		// Nested locks share the memory of the first one.
-		vxassert((first == 0) && (last == 0));
-	}
-	else
-	{
-		vxassert(_LockedBuffer == nullptr);
-		if (isResident() && !_KeepLocalMemory)
-		{
-			if (readOnly)
-				vxassertmsg(_Location == RAMResident, ("Try to read a write only vertex buffer"));
-			if (last == 0)
-				last = _NbVerts;
-			_LockedBuffer = DrvInfos->lock(first * _VertexSize, last * _VertexSize, readOnly);
-		}
-		else
-			_LockedBuffer = _NonResidentVertices.empty() ? nullptr : const_cast<uint8*>(_NonResidentVertices.data());
-	}
-	++_LockCounter;
+	CBufferMemory::lockInternal(*this, first, last, readOnly);
 }
 
 void CVertexBuffer::unlock(uint /* first */, uint /* last */)
@@ -483,17 +425,7 @@ void CVertexBuffer::unlock(uint /* first */, uint /* last */)
 
 void CVertexBuffer::unlock() const
 {
-	vxassertmsg(_LockCounter != 0, ("Vertex buffer not locked"));
-	vxassert(_LockedBuffer || (!isResident() && _NonResidentVertices.empty()));
-	if (_LockCounter)
-		--_LockCounter;
-	if (_LockCounter == 0)
-	{
-		// The touched range is not passed on: the driver flushes the whole buffer.
-		if (isResident() && !_KeepLocalMemory)
-			DrvInfos->unlock(0, 0);
-		_LockedBuffer = nullptr;
-	}
+	CBufferMemory::unlock(*this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,63 +433,12 @@ void CVertexBuffer::unlock() const
 
 void CVertexBuffer::setLocation(TLocation newLocation)
 {
-	if (newLocation == NotResident)
-	{
-		size_t size = size_t(_VertexSize) * _Capacity;
-		_NonResidentVertices.resize(size);
-		if (_Location == RAMResident && _PreferredMemory != RAMVolatile && _PreferredMemory != AGPVolatile &&
-		    !_KeepLocalMemory)
-		{
-			vxassert(DrvInfos);
-			// A record that died with its driver has nothing left to read back.
-			if (DrvInfos)
-			{
-				const uint8* src = DrvInfos->lock(0, _ResidentSize, true);
-				size_t bytes = std::min<size_t>(_ResidentSize, size);
-				if (src && bytes)
-					std::memcpy(_NonResidentVertices.data(), src, bytes);
-				DrvInfos->unlock(0, 0);
-			}
-		}
-		_Location = NotResident;
-		_ResidentSize = 0;
-		_InternalFlags = TouchedAll;
-	}
-	else
-	{
-		vxassert(DrvInfos);
-		if (!DrvInfos)
-			return;
-		bool isVolatile = _PreferredMemory == RAMVolatile || _PreferredMemory == AGPVolatile;
-		size_t size = size_t(_VertexSize) * (isVolatile ? _NbVerts : _Capacity);
-		if (_Location != NotResident)
-			setLocation(NotResident);
-		uint8* dst = DrvInfos->lock(0, uint(size), false);
-		vxassert(size <= _NonResidentVertices.size());
-		size_t bytes = std::min(size, _NonResidentVertices.size());
-		if (dst && bytes)
-			std::memcpy(dst, _NonResidentVertices.data(), bytes);
-		DrvInfos->unlock(0, 0);
-		if (_PreferredMemory != StaticPreferred && !_KeepLocalMemory)
-			std::vector<uint8>().swap(_NonResidentVertices);
-		_InternalFlags = 0;
-		_Location = newLocation;
-		_ResidentSize = uint32(size);
-	}
+	CBufferMemory::setLocation(*this, newLocation);
 }
 
 void CVertexBuffer::fillBuffer()
 {
-	if (DrvInfos && _KeepLocalMemory)
-	{
-		size_t size = size_t(_NbVerts) * _VertexSize;
-		vxassert(size <= _NonResidentVertices.size());
-		size = std::min(size, _NonResidentVertices.size());
-		uint8* dst = DrvInfos->lock(0, uint(size), false);
-		if (dst && size)
-			std::memcpy(dst, _NonResidentVertices.data(), size);
-		DrvInfos->unlock(0, uint(size));
-	}
+	CBufferMemory::fillBuffer(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

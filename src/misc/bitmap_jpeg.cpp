@@ -282,7 +282,13 @@ bool decodeJpeg(TJpegRead* r)
 		}
 		// Past a marker or damaged data the library makes up rows without reading: a few bytes
 		// would then size a huge image.
-		if (r->Error.Pub.num_warnings > headerWarnings)
+		// The arithmetic decoder stops at a marker silently: one met with more than a row of
+		// blocks still to come (a restart marker aside) means the rest would be made up too.
+		const int marker = r->Info.unread_marker;
+		const bool stoppedEarly = marker != 0 && (marker < 0xD0 || marker > 0xD7) &&
+								  r->Info.output_scanline + uint32(r->Info.max_v_samp_factor) * DCTSIZE <
+									  r->Info.output_height;
+		if (r->Error.Pub.num_warnings > headerWarnings || stoppedEarly)
 		{
 			r->Failure = "corrupt JPEG data";
 			jpeg_destroy_decompress(&r->Info);

@@ -114,6 +114,7 @@ public:
 private:
 	friend class CIndexBufferRead;
 	friend class CIndexBufferReadWrite;
+	friend struct CBufferMemory;
 	void initDefault();
 	void lockInternal(uint first, uint last, bool readOnly) const;
 
@@ -151,6 +152,7 @@ public:
 
 private:
 	friend class CIndexBuffer;
+	friend struct CBufferMemory;
 	const CIndexBuffer* _Parent = nullptr;
 	uint _First = 0;
 	uint _Last = 0;
@@ -179,6 +181,7 @@ public:
 
 private:
 	friend class CIndexBuffer;
+	friend struct CBufferMemory;
 	CIndexBuffer* _Parent = nullptr;
 	uint _First = 0;
 	uint _Last = 0;

@@ -29,6 +29,7 @@ class CVertexBuffer;
 class IVBDrvInfos;
 class CVertexBufferRead;
 class CVertexBufferReadWrite;
+struct CBufferMemory;
 
 typedef std::list<IVBDrvInfos*> TVBDrvInfoPtrList;
 typedef TVBDrvInfoPtrList::iterator ItVBDrvInfoPtrList;
@@ -241,6 +242,7 @@ public:
 private:
 	friend class CVertexBufferRead;
 	friend class CVertexBufferReadWrite;
+	friend struct CBufferMemory;
 
 	// The bytes of value i of vertex n inside a locked memory block.
 	bool isValuePresent(uint value) const { return (_Flags & (1 << value)) != 0; }
@@ -302,6 +304,7 @@ public:
 
 private:
 	friend class CVertexBuffer;
+	friend struct CBufferMemory;
 	const CVertexBuffer* _Parent = nullptr;
 	uint _First = 0;
 	uint _Last = 0;
@@ -345,6 +348,7 @@ public:
 
 private:
 	friend class CVertexBuffer;
+	friend struct CBufferMemory;
 	void writeColor(uint idx, uint16 flag, CVertexBuffer::TValue value, VXMISC::CRGBA rgba);
 	CVertexBuffer* _Parent = nullptr;
 	uint _First = 0;
