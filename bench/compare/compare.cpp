@@ -319,20 +319,29 @@ void plainProduct(float *r, const float *a, const float *b)
 
 void matrixRows()
 {
-	const int inner = 200000;
+	// Batches of products per call, so that the call through std::function does not hide the
+	// product's own time.
+	constexpr int Batch = 16;
+	const int inner = 200000 / Batch;
 	const CMatrix fa = matrixOfKind(5), fb = matrixOfKind(5);
-	CMatrix r;
-	float pa[16], pb[16], pr[16];
+	CMatrix r[Batch];
+	float pa[16], pb[16], pr[Batch][16];
 	fa.get(pa);
 	fb.get(pb);
 	auto general = [&] {
-		DoNotOptimize(&fa);
-		r.setMulMatrix(fa, fb);
-		DoNotOptimize(&r);
+		for (int i = 0; i < Batch; ++i)
+		{
+			DoNotOptimize(&fa);
+			r[i].setMulMatrix(fa, fb);
+		}
+		DoNotOptimize(r);
 	};
 	row("CMatrix general product", general, [&] {
-		DoNotOptimize(pa);
-		plainProduct(pr, pa, pb);
+		for (int i = 0; i < Batch; ++i)
+		{
+			DoNotOptimize(pa);
+			plainProduct(pr[i], pa, pb);
+		}
 		DoNotOptimize(pr);
 	}, inner, 1.0);
 	const char *names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
@@ -340,9 +349,12 @@ void matrixRows()
 	{
 		const CMatrix a = matrixOfKind(kind), b = matrixOfKind(kind);
 		row(std::string("CMatrix product ") + names[kind] + " / general", [&] {
-			DoNotOptimize(&a);
-			r.setMulMatrix(a, b);
-			DoNotOptimize(&r);
+			for (int i = 0; i < Batch; ++i)
+			{
+				DoNotOptimize(&a);
+				r[i].setMulMatrix(a, b);
+			}
+			DoNotOptimize(r);
 		}, general, inner, kind == 4 ? 1.0 : 1.0 / 3.0);
 	}
 }
@@ -480,11 +492,13 @@ void pictureRow(const std::string &name, const std::vector<uint8> &file, double 
 {
 	if (!wanted(name))
 		return;
+	// The stream is filled once: both sides decode bytes already in memory.
+	CMemStream in(true);
+	in.fillFrom(file.data(), uint32(file.size()));
 	row(
 	    name,
 	    [&] {
-		    CMemStream in(true);
-		    in.fillFrom(file.data(), uint32(file.size()));
+		    in.seek(0, IStream::begin);
 		    CBitmap b;
 		    if (!b.load(in))
 			    std::abort();

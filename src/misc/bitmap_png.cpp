@@ -74,7 +74,8 @@ struct TPngRead
 	png_structp Png;
 	png_infop Info;
 	png_bytepp Rows;
-	uint32 RowCount;
+	png_bytep Block; // the decoded rows when they do not go straight to the bitmap
+	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
 	uint32 Channels;
@@ -85,16 +86,23 @@ struct TPngRead
 
 void freeRows(TPngRead* r)
 {
-	if (r->Rows == nullptr)
-		return;
-	for (uint32 i = 0; i < r->RowCount; ++i)
-		png_free(r->Png, r->Rows[i]);
 	png_free(r->Png, r->Rows);
+	png_free(r->Png, r->Block);
 	r->Rows = nullptr;
-	r->RowCount = 0;
+	r->Block = nullptr;
 }
 
-bool decodePng(TPngRead* r, TPngIo* io)
+bool failedPng(TPngRead* r)
+{
+	freeRows(r);
+	png_destroy_read_struct(&r->Png, &r->Info, nullptr);
+	if (r->Failure == nullptr)
+		r->Failure = "failed to setjump";
+	return false;
+}
+
+// The header and the transforms to 8-bit samples; the pixels are read by decodePngImage.
+bool decodePngHeader(TPngRead* r, TPngIo* io)
 {
 	r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, setPNGError, setPNGWarning);
 	if (r->Png == nullptr)
@@ -110,13 +118,7 @@ bool decodePng(TPngRead* r, TPngIo* io)
 		return false;
 	}
 	if (setjmp(*png_set_longjmp_fn(r->Png, longjmp, sizeof(jmp_buf))))
-	{
-		freeRows(r);
-		png_destroy_read_struct(&r->Png, &r->Info, nullptr);
-		if (r->Failure == nullptr)
-			r->Failure = "failed to setjump";
-		return false;
-	}
+		return failedPng(r);
 	png_set_read_fn(r->Png, io, readPNGData);
 	png_set_sig_bytes(r->Png, 4);
 	png_read_info(r->Png, r->Info);
@@ -124,37 +126,48 @@ bool decodePng(TPngRead* r, TPngIo* io)
 	png_uint_32 width = 0, height = 0;
 	int bitDepth = 0, colorType = 0;
 	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+	const bool transparency = png_get_valid(r->Png, r->Info, PNG_INFO_tRNS) != 0;
 	if (bitDepth == 16)
 		png_set_strip_16(r->Png);
 	if (bitDepth < 8)
 		png_set_packing(r->Png);
-	if (bitDepth < 8 || colorType == PNG_COLOR_TYPE_PALETTE || png_get_valid(r->Png, r->Info, PNG_INFO_tRNS))
+	if (bitDepth < 8 || colorType == PNG_COLOR_TYPE_PALETTE || transparency)
 		png_set_expand(r->Png);
 	double gamma = 0;
 	if (png_get_gAMA(r->Png, r->Info, &gamma))
 		png_set_gamma(r->Png, 2.2, gamma);
-	if ((colorType & PNG_COLOR_MASK_ALPHA) == 0)
+	// Colour without alpha gets an opaque alpha; plain grey stays one sample a pixel.
+	if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && (colorType != PNG_COLOR_TYPE_GRAY || transparency))
 		png_set_filler(r->Png, 0xff, PNG_FILLER_AFTER);
 	png_set_interlace_handling(r->Png);
 	png_read_update_info(r->Png, r->Info);
 	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-	const png_size_t rowBytes = png_get_rowbytes(r->Png, r->Info);
+	r->RowBytes = png_get_rowbytes(r->Png, r->Info);
 	r->Channels = png_get_channels(r->Png, r->Info);
 	r->Width = width;
 	r->Height = height;
 	r->ColorType = colorType;
 	// Deflate cannot expand data by much more than a thousand times, and expansion to 8-bit RGBA
 	// at most 32 times more: a header that announces more pixels than the stream can hold is damaged.
-	if (r->DecodedLimit != 0 && uint64(rowBytes) * height > r->DecodedLimit)
+	if (r->DecodedLimit != 0 && uint64(r->RowBytes) * height > r->DecodedLimit)
 	{
 		r->Failure = "PNG image larger than its data";
 		png_error(r->Png, "image larger than its data");
 	}
-	r->Rows = static_cast<png_bytepp>(png_malloc(r->Png, sizeof(png_bytep) * height));
-	for (r->RowCount = 0; r->RowCount < height; ++r->RowCount)
-		r->Rows[r->RowCount] = nullptr;
-	for (uint32 i = 0; i < height; ++i)
-		r->Rows[i] = static_cast<png_bytep>(png_malloc(r->Png, rowBytes));
+	return true;
+}
+
+// The pixels, into target (rows of RowBytes, top first) or, for null, into Block.
+bool decodePngImage(TPngRead* r, png_bytep target)
+{
+	if (setjmp(*png_set_longjmp_fn(r->Png, longjmp, sizeof(jmp_buf))))
+		return failedPng(r);
+	r->Rows = static_cast<png_bytepp>(png_malloc(r->Png, sizeof(png_bytep) * (r->Height ? r->Height : 1)));
+	if (target == nullptr)
+		r->Block = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes * (r->Height ? r->Height : 1)));
+	png_bytep const base = target ? target : r->Block;
+	for (uint32 i = 0; i < r->Height; ++i)
+		r->Rows[i] = base + size_t(i) * r->RowBytes;
 	png_read_image(r->Png, r->Rows);
 	png_read_end(r->Png, nullptr);
 	return true;
@@ -293,7 +306,54 @@ uint8 CBitmap::readPNG(IStream& f)
 		const uint64 left = pos >= 0 && uint32(pos) <= size ? size - uint32(pos) : 0;
 		r.DecodedLimit = left * 1032 * 32 + (1u << 20);
 	}
-	const bool ok = decodePng(&r, &io);
+	bool ok = decodePngHeader(&r, &io);
+	TPixelFormat format = RGBA;
+	uint32 bpp = 0;
+	CObjectVector<uint8, false> level;
+	bool allocated = false;
+	if (ok)
+	{
+		switch (r.ColorType)
+		{
+			case PNG_COLOR_TYPE_RGB_ALPHA:
+			case PNG_COLOR_TYPE_RGB:
+			case PNG_COLOR_TYPE_PALETTE: format = RGBA, bpp = 4; break;
+			case PNG_COLOR_TYPE_GRAY: format = _GreyAsAlpha ? Alpha : Luminance, bpp = 1; break;
+			case PNG_COLOR_TYPE_GRAY_ALPHA: format = AlphaLuminance, bpp = 2; break;
+			default: break;
+		}
+		// The filler makes every colour type at least as wide as the bytes taken from it.
+		const bool usable = bpp != 0 && r.Channels >= bpp && uint64(r.Width) * r.Height * bpp <= 0xffffffffu;
+		if (usable)
+		{
+			try
+			{
+				level.resize(r.Width * r.Height * bpp);
+				allocated = true;
+			}
+			catch (...)
+			{
+			}
+		}
+		if (!allocated)
+		{
+			png_destroy_read_struct(&r.Png, &r.Info, nullptr);
+			vxwarning("%s", usable ? "not enough memory for the PNG image" : "unknown iColorType");
+			return 0;
+		}
+		// Rows of exactly the bitmap's pixels are decoded in place, others taken apart after.
+		const bool direct = r.Channels == bpp && r.RowBytes == size_t(r.Width) * bpp;
+		ok = decodePngImage(&r, direct ? level.getPtr() : nullptr);
+		if (ok && !direct)
+			for (uint32 y = 0; y < r.Height; ++y)
+			{
+				const uint8* src = r.Block + size_t(y) * r.RowBytes;
+				uint8* dst = level.getPtr() + size_t(y) * r.Width * bpp;
+				for (uint32 x = 0; x < r.Width; ++x)
+					for (uint32 k = 0; k < bpp; ++k)
+						dst[size_t(x) * bpp + k] = src[size_t(x) * r.Channels + k];
+			}
+	}
 	if (!ok)
 	{
 		if (io.Error)
@@ -301,44 +361,8 @@ uint8 CBitmap::readPNG(IStream& f)
 		vxwarning("%s", r.Failure);
 		return 0;
 	}
-	TPixelFormat format;
-	uint32 bpp;
-	switch (r.ColorType)
-	{
-		case PNG_COLOR_TYPE_RGB_ALPHA:
-		case PNG_COLOR_TYPE_RGB:
-		case PNG_COLOR_TYPE_PALETTE: format = RGBA, bpp = 4; break;
-		case PNG_COLOR_TYPE_GRAY: format = _GreyAsAlpha ? Alpha : Luminance, bpp = 1; break;
-		case PNG_COLOR_TYPE_GRAY_ALPHA: format = AlphaLuminance, bpp = 2; break;
-		default: format = RGBA, bpp = 0; break;
-	}
-	// The filler makes every colour type at least as wide as the bytes taken from it.
-	const bool usable = bpp != 0 && r.Channels >= bpp && uint64(r.Width) * r.Height * bpp <= 0xffffffffu;
-	CObjectVector<uint8, false> level;
-	bool allocated = false;
-	if (usable)
-	{
-		try
-		{
-			level.resize(r.Width * r.Height * bpp);
-			allocated = true;
-		}
-		catch (...)
-		{
-		}
-	}
-	if (allocated)
-		for (uint32 y = 0; y < r.Height; ++y)
-			for (uint32 x = 0; x < r.Width; ++x)
-				for (uint32 k = 0; k < bpp; ++k)
-					level[(y * r.Width + x) * bpp + k] = r.Rows[y][x * r.Channels + k];
 	freeRows(&r);
 	png_destroy_read_struct(&r.Png, &r.Info, nullptr);
-	if (!allocated)
-	{
-		vxwarning("%s", usable ? "not enough memory for the PNG image" : "unknown iColorType");
-		return 0;
-	}
 	releaseMipMaps();
 	PixelFormat = format;
 	_Width = r.Width;

@@ -1,7 +1,12 @@
 // TGA reading (true colour and grey, plain and run-length) and writing (uncompressed) of CBitmap.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
@@ -38,6 +43,58 @@ inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
 			dst[2] = src[0];
 			dst[3] = src[3];
 			break;
+	}
+}
+
+// A row of 24-bit BGR or 32-bit BGRA pixels to RGBA, the same bytes as decodeTrueColour per pixel.
+// At 32 bits src may be dst; at 24 bits src may be dst + width (each pixel is read before the
+// bytes it overwrites).
+void decodeRowBGR(const uint8* src, uint32 width, uint8* dst)
+{
+	uint32 x = 0;
+	// Four bytes loaded for each pixel but the last: B G R x turned to R G B 255 in one word.
+	for (; x + 1 < width; ++x, src += 3, dst += 4)
+	{
+		uint32 v;
+		std::memcpy(&v, src, 4);
+		v = (__builtin_bswap32(v) >> 8) | 0xff000000u;
+		if constexpr (std::endian::native == std::endian::big)
+			v = __builtin_bswap32(v);
+		std::memcpy(dst, &v, 4);
+	}
+	for (; x < width; ++x, src += 3, dst += 4)
+	{
+		const uint8 b = src[0], g = src[1], r = src[2];
+		dst[0] = r;
+		dst[1] = g;
+		dst[2] = b;
+		dst[3] = 255;
+	}
+}
+
+void decodeRowBGRA(const uint8* src, uint32 width, uint8* dst)
+{
+	uint32 x = 0;
+#ifdef __SSE2__
+	const __m128i keep = _mm_set1_epi32(int(0xff00ff00u)), low = _mm_set1_epi32(0xff);
+	for (; x + 4 <= width; x += 4)
+	{
+		const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x) * 4));
+		const __m128i swapped = _mm_or_si128(_mm_and_si128(v, keep),
+		                                     _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+		                                                  _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x) * 4), swapped);
+	}
+#endif
+	for (; x < width; ++x)
+	{
+		const uint8* p = src + size_t(x) * 4;
+		const uint8 b = p[0], g = p[1], r = p[2], a = p[3];
+		uint8* q = dst + size_t(x) * 4;
+		q[0] = r;
+		q[1] = g;
+		q[2] = b;
+		q[3] = a;
 	}
 }
 
@@ -154,19 +211,25 @@ uint8 CBitmap::readTGA(IStream& f)
 	}
 	else if (!runLength)
 	{
+		// Grey, 24- and 32-bit rows are read into their place in the picture (24-bit ones into the
+		// row's last three quarters, expanded front to back), 16-bit ones through a row buffer.
 		const uint32 rowBytes = inBytes * width;
-		std::vector<uint8> row(rowBytes);
+		const bool inPlace = depth != 16;
+		std::vector<uint8> row(inPlace ? 0 : rowBytes);
 		for (uint32 k = 0; k < height; ++k)
 		{
-			if (rowBytes)
-				f.serialBuffer(row.data(), rowBytes);
 			const uint32 y = bottomUp ? height - 1 - k : k;
 			uint8* dst = out + size_t(y) * width * outBytes;
-			if (grey)
-				std::memcpy(dst, row.data(), width);
-			else
+			uint8* src = !inPlace ? row.data() : depth == 24 ? dst + width : dst;
+			if (rowBytes)
+				f.serialBuffer(src, rowBytes);
+			if (depth == 32)
+				decodeRowBGRA(src, width, dst);
+			else if (depth == 24)
+				decodeRowBGR(src, width, dst);
+			else if (!grey)
 				for (uint32 x = 0; x < width; ++x)
-					decodeTrueColour(&row[size_t(x) * inBytes], depth, dst + size_t(x) * 4);
+					decodeTrueColour(&src[size_t(x) * inBytes], depth, dst + size_t(x) * 4);
 		}
 	}
 	else

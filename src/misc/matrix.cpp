@@ -550,17 +550,14 @@ void CMatrix::scaleByVector(const CVector& v)
 namespace
 {
 #ifdef __SSE2__
-// Column c of A * B over columns 0..k of A, summed in the order of the scalar code, with separate
-// multiplies and adds so that every value is the same to the bit.
-template <int K>
+// Column c of A * B, summed in the order of the scalar code, with separate multiplies and adds
+// so that every value is the same to the bit.
 inline __m128 productColumn(const float* ea, const float* ebc)
 {
 	__m128 s = _mm_mul_ps(_mm_loadu_ps(ea), _mm_set1_ps(ebc[0]));
 	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 4), _mm_set1_ps(ebc[1])));
 	s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 8), _mm_set1_ps(ebc[2])));
-	if constexpr (K == 4)
-		s = _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 12), _mm_set1_ps(ebc[3])));
-	return s;
+	return _mm_add_ps(s, _mm_mul_ps(_mm_loadu_ps(ea + 12), _mm_set1_ps(ebc[3])));
 }
 #endif
 
@@ -568,10 +565,10 @@ inline __m128 productColumn(const float* ea, const float* ebc)
 inline void fullProduct(float* e, const float* ea, const float* eb)
 {
 #ifdef __SSE2__
-	__m128 c0 = productColumn<4>(ea, eb);
-	__m128 c1 = productColumn<4>(ea, eb + 4);
-	__m128 c2 = productColumn<4>(ea, eb + 8);
-	__m128 c3 = productColumn<4>(ea, eb + 12);
+	__m128 c0 = productColumn(ea, eb);
+	__m128 c1 = productColumn(ea, eb + 4);
+	__m128 c2 = productColumn(ea, eb + 8);
+	__m128 c3 = productColumn(ea, eb + 12);
 	_mm_storeu_ps(e, c0);
 	_mm_storeu_ps(e + 4, c1);
 	_mm_storeu_ps(e + 8, c2);
@@ -587,17 +584,131 @@ inline void fullProduct(float* e, const float* ea, const float* eb)
 
 void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 {
-	// Both with rotation, translation and projection: every term of the general code below is
-	// there, so the plain 4 x 4 product gives the same bits.
+	// Both with rotation, translation and projection: every term of the general code is there,
+	// so the plain 4 x 4 product gives the same bits.
 	constexpr uint32 Full = StateRotation | StateTranslation | StateProjection;
-	if ((a.StateBits & b.StateBits & Full) == Full)
+	const uint32 sa = a.StateBits, sb = b.StateBits;
+	if ((sa & sb & Full) == Full)
 	{
 		fullProduct(Elements, a.Elements, b.Elements);
-		StateBits = ((a.StateBits | b.StateBits) & ~StoredBits) | StateRotation | StateScaleAny | StateRotStored |
-		            StateProjStored;
+		StateBits = ((sa | sb) & ~StoredBits) | StateRotation | StateScaleAny | StateRotStored | StateProjStored;
 		UniformScale = 1.f;
 		return;
 	}
+#ifdef __SSE2__
+	if (!((sa | sb) & StateProjection))
+	{
+		setMulMatrixAffine(a, b);
+		return;
+	}
+#endif
+	setMulMatrixGeneral(a, b);
+}
+
+#ifdef __SSE2__
+namespace
+{
+// Rows 0 to 2 of a column; row 3 (projection, maybe never written) is read as 0.
+inline __m128 load3(const float* p)
+{
+	return _mm_and_ps(_mm_loadu_ps(p), _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1)));
+}
+
+// Column c of the 3x3 product A * B, summed in the order of the general code.
+inline __m128 column3(const float* ea, const float* ebc)
+{
+	__m128 s = _mm_mul_ps(load3(ea), _mm_set1_ps(ebc[0]));
+	s = _mm_add_ps(s, _mm_mul_ps(load3(ea + 4), _mm_set1_ps(ebc[1])));
+	return _mm_add_ps(s, _mm_mul_ps(load3(ea + 8), _mm_set1_ps(ebc[2])));
+}
+} // namespace
+
+// Neither operand has a projection: the cases and sums of the general code, each 3x3 column and
+// the translation in one register, written once. Row 3 is written as 0: the result does not
+// store its projection.
+void CMatrix::setMulMatrixAffine(const CMatrix& a, const CMatrix& b)
+{
+	const uint32 sa = a.StateBits, sb = b.StateBits;
+	const bool a3 = !(sa & Rot3x3Bits), b3 = !(sb & Rot3x3Bits);
+	const bool aS = !(sa & StateRotation), bS = !(sb & StateRotation);
+	const float* ea = a.Elements;
+	const float* eb = b.Elements;
+	const __m128 zero = _mm_setzero_ps();
+	__m128 c0, c1, c2;
+	if (!a3 && !b3 && !aS && !bS)
+	{
+		c0 = column3(ea, eb);
+		c1 = column3(ea, eb + 4);
+		c2 = column3(ea, eb + 8);
+	}
+	else if (a3 && b3)
+	{
+		c0 = _mm_set_ps(0.f, 0.f, 0.f, 1.f);
+		c1 = _mm_set_ps(0.f, 0.f, 1.f, 0.f);
+		c2 = _mm_set_ps(0.f, 1.f, 0.f, 0.f);
+	}
+	else if (a3 || b3)
+	{
+		const float* src = a3 ? eb : ea;
+		c0 = load3(src);
+		c1 = load3(src + 4);
+		c2 = load3(src + 8);
+	}
+	else if (aS && bS)
+	{
+		c0 = _mm_set_ps(0.f, 0.f, 0.f, ea[0] * eb[0]);
+		c1 = _mm_set_ps(0.f, 0.f, ea[5] * eb[5], 0.f);
+		c2 = _mm_set_ps(0.f, ea[10] * eb[10], 0.f, 0.f);
+	}
+	else if (aS)
+	{
+		const __m128 d = _mm_set_ps(0.f, ea[10], ea[5], ea[0]);
+		c0 = _mm_mul_ps(d, load3(eb));
+		c1 = _mm_mul_ps(d, load3(eb + 4));
+		c2 = _mm_mul_ps(d, load3(eb + 8));
+	}
+	else
+	{
+		c0 = _mm_mul_ps(load3(ea), _mm_set1_ps(eb[0]));
+		c1 = _mm_mul_ps(load3(ea + 4), _mm_set1_ps(eb[5]));
+		c2 = _mm_mul_ps(load3(ea + 8), _mm_set1_ps(eb[10]));
+	}
+
+	__m128 t = zero;
+	if ((sa | sb) & StateTranslation)
+	{
+		if (a3)
+			t = load3(eb + 12);
+		else if (aS)
+			t = _mm_mul_ps(_mm_set_ps(0.f, ea[10], ea[5], ea[0]), load3(eb + 12));
+		else
+			t = column3(ea, eb + 12);
+		if (sa & StateTranslation)
+			t = _mm_add_ps(t, load3(ea + 12));
+	}
+
+	float* e = Elements;
+	_mm_storeu_ps(e, c0);
+	_mm_storeu_ps(e + 4, c1);
+	_mm_storeu_ps(e + 8, c2);
+	_mm_storeu_ps(e + 12, t);
+	const uint32 bits = ((sa | sb) & ~StoredBits) | StateRotStored;
+	StateBits = bits;
+	if ((bits & ScaleBits) == StateScaleUniform)
+	{
+		if (a3)
+			a.expandRotIdentity();
+		if (b3)
+			b.expandRotIdentity();
+		UniformScale = a.UniformScale * b.UniformScale;
+	}
+	else
+		UniformScale = 1.f;
+}
+#endif
+
+void CMatrix::setMulMatrixGeneral(const CMatrix& a, const CMatrix& b)
+{
 	identity();
 	StateBits = (a.StateBits | b.StateBits) & ~StoredBits;
 

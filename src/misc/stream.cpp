@@ -85,6 +85,7 @@ void IStream::swap(IStream &other)
 	std::swap(_NextPtrId, other._NextPtrId);
 	_PtrTable.swap(other._PtrTable);
 	_ReadPtrTable.swap(other._ReadPtrTable);
+	_ReadPtrList.swap(other._ReadPtrList);
 	std::swap(_XmlMode, other._XmlMode);
 }
 
@@ -105,6 +106,7 @@ void IStream::resetPointerTable()
 	// Fresh tables release the memory of a large graph.
 	std::unordered_map<uintptr_t, uint64>(8).swap(_PtrTable);
 	std::unordered_map<uint64, CReadEntry>(8).swap(_ReadPtrTable);
+	std::vector<CReadEntry>().swap(_ReadPtrList);
 	_NextPtrId = 1;
 }
 
@@ -533,13 +535,22 @@ bool IStream::writePtrId(uintptr_t address, uint64 &id)
 
 const IStream::CReadEntry *IStream::findReadEntry(uint64 id) const
 {
+	if (id - 1 < _ReadPtrList.size())
+		return &_ReadPtrList[size_t(id - 1)];
+	if (_ReadPtrTable.empty())
+		return nullptr;
 	auto it = _ReadPtrTable.find(id);
 	return it == _ReadPtrTable.end() ? nullptr : &it->second;
 }
 
+// Only called for an id that findReadEntry does not know.
 void IStream::addReadEntry(uint64 id, void *object, const std::type_info &type, IStreamable *streamable)
 {
-	_ReadPtrTable[id] = CReadEntry{object, &type, streamable};
+	const CReadEntry entry{object, &type, streamable};
+	if (id == _ReadPtrList.size() + 1)
+		_ReadPtrList.push_back(entry);
+	else
+		_ReadPtrTable[id] = entry;
 }
 
 void IStream::serialIStreamable(IStreamable *&ptr)

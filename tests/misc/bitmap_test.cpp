@@ -297,6 +297,35 @@ TEST(TGA, RunLength)
 	EXPECT_EQ(rgbaPixels(overRaw), (std::vector<CRGBA>{CRGBA(1, 1, 1, 255), CRGBA(2, 2, 2, 255)}));
 }
 
+TEST(TGA, PlainRowsMatchPixelByPixelDecoding)
+{
+	// Random pixels stored plain and as one-pixel raw packets (decoded pixel by pixel): same bytes
+	// at each width around the vector step, both row orders.
+	uint32 seed = 5;
+	for (uint8 depth : {24, 32})
+		for (uint16 w : {1, 3, 4, 5, 8, 17, 67})
+			for (uint8 descriptor : {0x00, 0x20})
+			{
+				const uint16 h = 3;
+				std::vector<uint8> pixels(size_t(w) * h * (depth / 8)), packets;
+				for (uint8& v : pixels)
+					v = uint8((seed = seed * 1103515245u + 12345u) >> 16);
+				for (size_t p = 0; p < pixels.size(); p += depth / 8)
+				{
+					packets.push_back(0);
+					packets.insert(packets.end(), pixels.begin() + long(p), pixels.begin() + long(p + depth / 8));
+				}
+				CBitmap plain, perPixel;
+				ASSERT_EQ(readTGA(plain, concat(tgaHeader(2, w, h, depth, descriptor), pixels)), depth);
+				ASSERT_EQ(readTGA(perPixel, concat(tgaHeader(10, w, h, depth, descriptor), packets)), depth);
+				const auto& a = plain.getPixels();
+				const auto& b = perPixel.getPixels();
+				ASSERT_EQ(a.size(), b.size());
+				EXPECT_EQ(std::memcmp(a.getPtr(), b.getPtr(), a.size()), 0)
+				    << int(depth) << " bits, width " << w << ", descriptor " << int(descriptor);
+			}
+}
+
 TEST(TGA, Grey)
 {
 	// 3 x 2 grey picture, rows top (1 2 3) and bottom (4 5 6), stored bottom first.

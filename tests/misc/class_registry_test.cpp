@@ -196,6 +196,34 @@ TEST(StreamPointers, NullAndSharedPlainPointers)
 	EXPECT_EQ(Bytes(again.Bytes.begin() + 20, again.Bytes.begin() + 28), idBytes(1));
 }
 
+TEST(StreamPointers, IdsInAnyOrderResolve)
+{
+	// Ids not in the order a writer hands them out (7, 2, then 1), each referenced back after.
+	CVectorStream s;
+	s.Bytes = cat({idBytes(7), {1, 0, 0, 0}, idBytes(0), idBytes(2), {2, 0, 0, 0}, idBytes(7), idBytes(1),
+	               {3, 0, 0, 0}, idBytes(2), idBytes(7), idBytes(2), idBytes(1)});
+	s.rewindForReading();
+	CNode *read[3] = {};
+	for (CNode *&p : read)
+		s.serialPtr(p);
+	CNode *seven = read[0], *two = read[1], *one = read[2];
+	ASSERT_TRUE(seven && two && one);
+	EXPECT_EQ(seven->Value, 1u);
+	EXPECT_EQ(two->Value, 2u);
+	EXPECT_EQ(two->Other, seven);
+	EXPECT_EQ(one->Value, 3u);
+	EXPECT_EQ(one->Other, two);
+	for (CNode *expected : {seven, two, one})
+	{
+		CNode *back = nullptr;
+		s.serialPtr(back);
+		EXPECT_EQ(back, expected);
+	}
+	delete seven;
+	delete two;
+	delete one;
+}
+
 TEST(StreamPointers, SelfReferenceRoundTrips)
 {
 	CNode loop;

@@ -133,6 +133,77 @@ TEST(Matrix, ProductsMatchTheFullProductForEveryKindPair)
 		}
 }
 
+namespace
+{
+// The product by setMulMatrix and by the general code, compared to the bit with their states.
+void expectSameAsGeneral(const CMatrix& a, const CMatrix& b, const std::string& what)
+{
+	CMatrix fastA = a, fastB = b, generalA = a, generalB = b, fast, general;
+	fast.setMulMatrix(fastA, fastB);
+	general.setMulMatrixGeneral(generalA, generalB);
+	ASSERT_EQ(fast.getStateBits(), general.getStateBits()) << what;
+	const float fs = fast.getScaleUniform(), gs = general.getScaleUniform();
+	ASSERT_EQ(std::memcmp(&fs, &gs, sizeof(float)), 0) << what;
+	const std::vector<float> f = elements(fast), g = elements(general);
+	ASSERT_EQ(std::memcmp(f.data(), g.data(), 16 * sizeof(float)), 0) << what;
+	ASSERT_EQ(fastA.getStateBits(), generalA.getStateBits()) << what;
+	ASSERT_EQ(fastB.getStateBits(), generalB.getStateBits()) << what;
+}
+} // namespace
+
+TEST(Matrix, FastProductsMatchTheGeneralCodeToTheBit)
+{
+	for (const CKind& a : kinds())
+		for (const CKind& b : kinds())
+			expectSameAsGeneral(a.Make(), b.Make(), std::string(a.Name) + " * " + b.Name);
+
+	// Random matrices of every state, with zeros of both signs among the elements.
+	uint32 seed = 7;
+	auto next = [&seed] {
+		seed = seed * 214013u + 2531011u;
+		return (seed >> 16) & 0x7fff;
+	};
+	auto value = [&next] {
+		switch (next() % 6)
+		{
+			case 0: return 0.f;
+			case 1: return -0.f;
+			default: return std::ldexp(float(next()) - 16384.f, int(next() % 20) - 14);
+		}
+	};
+	auto randomMatrix = [&] {
+		CMatrix m;
+		const uint32 parts = next();
+		if (parts & 1)
+			m.setPos(CVector(value(), value(), value()));
+		if (parts & 2)
+		{
+			float r[9];
+			for (float& x : r)
+				x = value();
+			m.setRot(r);
+		}
+		if (parts & 4)
+			m.setScale(value() + 1.5f);
+		if (parts & 8)
+			m.setScale(CVector(value(), value(), value()));
+		if (parts & 16)
+			m.scale(-2.f);
+		if ((parts & 0x60) == 0x60)
+			m.setProj(CVector4(value(), value(), value(), value()));
+		if (parts & 0x80)
+			m.setPos(CVector(-0.f, 0.f, -0.f));
+		return m;
+	};
+	for (int i = 0; i < 20000; ++i)
+	{
+		const CMatrix a = randomMatrix(), b = randomMatrix();
+		expectSameAsGeneral(a, b, "random pair " + std::to_string(i));
+		if (HasFatalFailure())
+			return;
+	}
+}
+
 TEST(Matrix, FullProductsOfRandomMatricesAreBitExact)
 {
 	// Random elements of every magnitude and sign, zeros and infinities among them: the product

@@ -113,6 +113,8 @@ public:
 
 	// Products. The result must be neither operand.
 	void setMulMatrix(const CMatrix& a, const CMatrix& b);
+	// The same product by the general case analysis alone (the reference of the faster paths).
+	void setMulMatrixGeneral(const CMatrix& a, const CMatrix& b);
 	void setMulMatrixNoProj(const CMatrix& a, const CMatrix& b);
 	CMatrix& operator*=(const CMatrix& b);
 	CVector mulVector(const CVector& v) const;
@@ -142,6 +144,7 @@ private:
 
 	bool has3x3() const { return (StateBits & (StateRotation | StateScaleUniform | StateScaleAny)) != 0; }
 	void copyFrom(const CMatrix& m);
+	void setMulMatrixAffine(const CMatrix& a, const CMatrix& b);
 	void testTranslation();
 	// The rotation by a about one axis: columns ca and cb turn, ca towards cb.
 	void rotateAxis(float a, int ca, int cb);

@@ -566,7 +566,9 @@ private:
 	uint32 _NextPtrId;
 	// Writing: object address -> id.
 	std::unordered_map<uintptr_t, uint64> _PtrTable;
-	// Reading: object id -> object.
+	// Reading: object id -> object. Ids are handed out 1, 2, 3... as objects are first written, so
+	// those read in that order sit in a vector (id - 1); any other id goes to the map.
+	std::vector<CReadEntry> _ReadPtrList;
 	std::unordered_map<uint64, CReadEntry> _ReadPtrTable;
 
 	static bool _OlderVersionThrows;
