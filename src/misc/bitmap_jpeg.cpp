@@ -259,7 +259,10 @@ bool decodeJpeg(TJpegRead* r)
 	const uint32 components = uint32(r->Info.output_components);
 	r->BytesPerPixel = grey ? 1 : 4;
 	const size_t rowBytes = size_t(r->Width) * r->BytesPerPixel;
-	if (uint64(rowBytes) * r->Height > 0xffffffffu)
+	// No coding reaches a ratio of 4096 pixel bytes per stored byte on a real picture: past it
+	// (with room for any small image) a few bytes would size a huge one.
+	const uint64 imageBytes = uint64(rowBytes) * r->Height;
+	if (imageBytes > 0xffffffffu || imageBytes > (uint64(64) << 20) + uint64(r->Source.StreamSize) * 4096)
 	{
 		r->Failure = "JPEG image too large";
 		jpeg_destroy_decompress(&r->Info);
