@@ -95,10 +95,16 @@ size_t findUnescaped(const std::string &text, char c, size_t start)
 // Nested evaluations stop past this depth: a loop of labels, paths or parents in a damaged
 // sheet ends here with the type's report.
 constexpr uint32 MaxEvalDepth = 100;
+// References that branch (a formula naming several paths, each naming several more) stay under
+// the depth and still grow without bound: one evaluation and all it asks for share a budget.
+constexpr uint32 MaxEvalSteps = 2000;
+thread_local uint32 EvalSteps = 0;
 
 bool tooDeep(const CType &type, uint32 depth)
 {
-	if (depth <= MaxEvalDepth)
+	if (depth == 0)
+		EvalSteps = 0;
+	if (depth <= MaxEvalDepth && ++EvalSteps <= MaxEvalSteps)
 		return false;
 	type.warning(false, "getDefinition", "Recurcive call on the same DFN, look for loop inheritances.");
 	return true;
