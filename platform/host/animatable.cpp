@@ -37,7 +37,40 @@ Animatable::Animatable()
 
 Animatable::~Animatable()
 {
+	for (NoteTrack* n : _Notes)
+		n->DeleteThis();
 	--Live;
+}
+
+NoteTrack* Animatable::GetNoteTrack(int i)
+{
+	return i >= 0 && size_t(i) < _Notes.size() ? _Notes[size_t(i)] : nullptr;
+}
+
+void Animatable::AddNoteTrack(NoteTrack* track)
+{
+	if (track && std::find(_Notes.begin(), _Notes.end(), track) == _Notes.end())
+		_Notes.push_back(track);
+}
+
+void Animatable::DeleteNoteTrack(NoteTrack* track)
+{
+	auto it = std::find(_Notes.begin(), _Notes.end(), track);
+	if (it == _Notes.end())
+		return;
+	_Notes.erase(it);
+	track->DeleteThis();
+}
+
+DefNoteTrack::~DefNoteTrack()
+{
+	for (int i = 0; i < keys.Count(); ++i)
+		delete keys[i];
+}
+
+void DefNoteTrack::AddNote(NoteKey* key)
+{
+	keys.Append(1, &key);
 }
 
 int Animatable::LiveCount()
@@ -180,6 +213,7 @@ ReferenceTarget::~ReferenceTarget()
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID,
 											BOOL propagate)
 {
+	_NotifyLog.push_back(message);
 	std::vector<ReferenceMaker*> deps = _Dependents;
 	for (ReferenceMaker* m : deps)
 	{

@@ -104,6 +104,9 @@ void INode::SetObjectRef(Object* o)
 
 const ObjectState& INode::EvalWorldState(TimeValue t, BOOL)
 {
-	_State = _Object ? _Object->Eval(t) : ObjectState();
+	if (auto* d = dynamic_cast<IDerivedObject*>(_Object))
+		_State = d->Eval(t, this);
+	else
+		_State = _Object ? _Object->Eval(t) : ObjectState();
 	return _State;
 }

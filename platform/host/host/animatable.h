@@ -13,6 +13,7 @@
 
 class ReferenceTarget;
 class IParamBlock2;
+class NoteTrack;
 class Texmap;
 class Control;
 
@@ -65,6 +66,8 @@ public:
 	virtual void DeleteThis() { delete this; }
 	// Interfaces by id; a controller answers 0x1001 with itself.
 	virtual void* GetInterface(ULONG) { return nullptr; }
+	// Gives back an interface GetInterface handed out.
+	virtual void ReleaseInterface(ULONG, void*) {}
 
 	// Sub-animatables by index, with their names.
 	virtual int NumSubs() { return int(_Subs.size()); }
@@ -85,6 +88,12 @@ public:
 	void ClearAllAppData();
 	const std::vector<std::unique_ptr<AppDataChunk>>& AppData() const { return _AppData; }
 
+	// Note tracks, owned by this animatable.
+	int NumNoteTracks() { return int(_Notes.size()); }
+	NoteTrack* GetNoteTrack(int i);
+	void AddNoteTrack(NoteTrack* track);
+	void DeleteNoteTrack(NoteTrack* track);
+
 	// Live objects, so that tests catch leaked temporaries.
 	static int LiveCount();
 
@@ -92,6 +101,7 @@ private:
 	std::vector<std::unique_ptr<AppDataChunk>> _AppData;
 	std::vector<std::unique_ptr<IParamBlock2>> _Blocks;
 	std::vector<std::pair<std::string, Animatable*>> _Subs;
+	std::vector<NoteTrack*> _Notes;
 };
 
 class VXHOST_API ReferenceMaker : public Animatable
@@ -122,10 +132,51 @@ public:
 							   SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
 	virtual RefTargetHandle Clone(RemapDir&) { return nullptr; }
 	const std::vector<ReferenceMaker*>& Dependents() const { return _Dependents; }
+	// Every NotifyDependents call made on this target, by its message.
+	const std::vector<RefMessage>& NotifyLog() const { return _NotifyLog; }
 
 private:
 	friend class ReferenceMaker;
 	std::vector<ReferenceMaker*> _Dependents;
+	std::vector<RefMessage> _NotifyLog;
+};
+
+// A note track: keys of text at tick times. The default one is of class (0xFF, 0); a slot of its
+// key table may be empty.
+constexpr Class_ID NOTETRACK_CLASS_ID(0xff, 0);
+struct NoteKey
+{
+	TimeValue time = 0;
+	MSTR note;
+	DWORD_t flags = 0;
+	NoteKey() = default;
+	NoteKey(TimeValue t, MSTR n, DWORD_t f = 0) : time(t), note(std::move(n)), flags(f) {}
+};
+using NoteKeyTab = Tab<NoteKey*>;
+
+class VXHOST_API NoteTrack : public ReferenceTarget
+{
+public:
+	SClass_ID SuperClassID() override { return 0x9300; }
+	Class_ID ClassID() override { return NOTETRACK_CLASS_ID; }
+	void GetClassName(MSTR& s) override { s = "Note Track"; }
+};
+
+class VXHOST_API DefNoteTrack : public NoteTrack
+{
+public:
+	DefNoteTrack() = default;
+	// Another class id stands for a note track of another kind.
+	explicit DefNoteTrack(Class_ID cid) : _Cid(cid) {}
+	~DefNoteTrack() override;
+	Class_ID ClassID() override { return _Cid; }
+	// Takes the key (null for an empty slot); keys stay in the order added.
+	void AddNote(NoteKey* key);
+	int NumKeys() { return keys.Count(); }
+	NoteKeyTab keys; // owned
+
+private:
+	Class_ID _Cid = NOTETRACK_CLASS_ID;
 };
 
 // Keys as the key interface hands them out: one record class per controller kind.
@@ -300,13 +351,13 @@ struct ParamDef
 // One parameter's elements: a plain parameter has one, a table parameter any number.
 using ParamValue = std::variant<float, int, Point3, std::string, Texmap*>;
 
-class VXHOST_API IParamBlock2
+// A parameter block: a reference target, so that it can stand as a sub-animatable.
+class VXHOST_API IParamBlock2 : public ReferenceTarget
 {
 public:
 	IParamBlock2(short id, std::string name) : _Id(id), _Name(std::move(name)) {}
-	~IParamBlock2();
-	IParamBlock2(const IParamBlock2&) = delete;
-	IParamBlock2& operator=(const IParamBlock2&) = delete;
+	~IParamBlock2() override;
+	void GetClassName(MSTR& s) override { s = "ParamBlock2"; }
 	short ID() const { return _Id; }
 	const std::string& GetLocalName() const { return _Name; }
 
