@@ -81,6 +81,13 @@ void ISkinModifier::ReleaseInterface(ULONG id, void* p)
 		--_Out;
 }
 
+int ISkinModifier::AddBoneSlot(const Matrix3& initTM)
+{
+	_InitTMs.push_back(initTM);
+	SetReference(GetNumBones() - 1, nullptr);
+	return GetNumBones() - 1;
+}
+
 int ISkinModifier::AddBone(INode* bone, const Matrix3& initTM)
 {
 	if (!bone)
@@ -347,6 +354,13 @@ void IPhysiqueModifier::ReleaseInterface(ULONG id, void* p)
 	if ((id == I_PHYEXPORT && p == static_cast<IPhysiqueExport*>(this)) ||
 		(id == I_PHYIMPORT && _Import && p == static_cast<IPhysiqueImport*>(_Import.get())))
 		take(p);
+}
+
+int IPhysiqueModifier::AddBoneSlot(const Matrix3& initTM)
+{
+	_InitTMs.push_back(initTM);
+	SetReference(NumBones() - 1, nullptr);
+	return NumBones() - 1;
 }
 
 int IPhysiqueModifier::AddBone(INode* bone, const Matrix3& initTM)

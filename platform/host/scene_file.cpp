@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <sstream>
 #include <string_view>
 #include <typeinfo>
 
+#include "host/deformer.h"
 #include "host/light.h"
 #include "host/scene_file.h"
 #include "host/script.h"
@@ -262,6 +265,18 @@ private:
 						writeControl(p.Controllers[i]);
 					}
 		}
+		for (int i = 0; i < a->NumNoteTracks(); ++i)
+			if (auto* n = dynamic_cast<DefNoteTrack*>(a->GetNoteTrack(i)))
+			{
+				put("notes " + num(n->ClassID().PartA()) + " " + num(n->ClassID().PartB()) + " " + num(n->NumKeys()));
+				++_Depth;
+				for (int k = 0; k < n->NumKeys(); ++k)
+				{
+					const NoteKey* key = n->keys[k];
+					put(key ? "note 1 " + num(key->time) + " " + num(key->flags) + " " + quote(key->note) : "note 0 0 0 \"\"");
+				}
+				--_Depth;
+			}
 		for (const auto& c : a->AppData())
 		{
 			unsigned long length = c->data ? c->length : 0;
@@ -370,6 +385,57 @@ private:
 		put("end");
 	}
 
+	static std::string links(const std::vector<std::pair<int, float>>& l)
+	{
+		std::string s = num(int(l.size()));
+		for (const auto& [bone, weight] : l)
+			s += " " + num(bone) + " " + num(weight);
+		return s;
+	}
+
+	// The deforming modifiers' bones, per-node data and morph targets.
+	void writeDeformer(Modifier* m)
+	{
+		if (auto* skin = dynamic_cast<ISkinModifier*>(m))
+		{
+			for (int i = 0; i < skin->GetNumBones(); ++i)
+				put("skinbone " + num(indexOf(_Nodes, dynamic_cast<INode*>(skin->GetReference(i)))) + " " +
+					matrix(skin->BoneInitTM(i)));
+			for (const auto& [node, c] : skin->Contexts())
+			{
+				if (indexOf(_Nodes, node) < 0)
+					continue;
+				put("skin " + num(indexOf(_Nodes, node)) + " " + num(int(c->Points.size())) + " " + matrix(c->InitTM));
+				++_Depth;
+				for (const ISkinModifier::CPoint& p : c->Points)
+					put("pt " + links(p.Bones));
+				--_Depth;
+			}
+		}
+		else if (auto* phy = dynamic_cast<IPhysiqueModifier*>(m))
+		{
+			for (int i = 0; i < phy->NumBones(); ++i)
+				put("phybone " + num(indexOf(_Nodes, phy->Bone(i))) + " " + matrix(phy->BoneInitTM(i)));
+			for (const auto& [node, d] : phy->AllNodeData())
+			{
+				if (indexOf(_Nodes, node) < 0)
+					continue;
+				put("physique " + num(indexOf(_Nodes, node)) + " " + num(int(d->Vertices.size())) + " " +
+					matrix(d->InitTM));
+				++_Depth;
+				for (const IPhysiqueModifier::CVertex& v : d->Vertices)
+					put("pv " + num(int(v.Blended)) + " " + num(int(v.Locked)) + " " + links(v.Links));
+				--_Depth;
+			}
+		}
+		else if (auto* morph = dynamic_cast<MorphR3*>(m))
+		{
+			for (int i = 0; i < MR3_NUM_CHANNELS; ++i)
+				if (int at = indexOf(_Nodes, morph->GetChannelTarget(i)); at >= 0)
+					put("morph " + num(i) + " " + num(at));
+		}
+	}
+
 	void writeMesh(Mesh& m)
 	{
 		put("mesh " + num(m.getNumVerts()) + " " + num(m.getNumFaces()));
@@ -458,6 +524,7 @@ private:
 					num(m->IsEnabled()) + " " + quote(m->Name()));
 				++_Depth;
 				writeBody(m);
+				writeDeformer(m);
 				--_Depth;
 				put("end");
 			}
@@ -838,6 +905,23 @@ private:
 			a->AddAppDataChunk(cid, sid, sub, ULONG(len), data);
 			return true;
 		}
+		if (_L.kw() == "notes")
+		{
+			_L.args(3);
+			auto* n = new DefNoteTrack(classAt(1));
+			a->AddNoteTrack(n);
+			int keys = _L.count(3);
+			for (int i = 0; i < keys; ++i)
+			{
+				_L.need("note", 4);
+				bool present = _L.integer(1, 0, 1) != 0;
+				TimeValue t = TimeValue(_L.integer(2, TIME_NegInfinity, TIME_PosInfinity));
+				DWORD_t flags = DWORD_t(_L.integer(3, 0, 0xffffffff));
+				std::string text = _L.str(4);
+				n->AddNote(present ? new NoteKey(t, std::move(text), flags) : nullptr);
+			}
+			return true;
+		}
 		if (_L.kw() == "pcontrol")
 		{
 			_L.args(3);
@@ -1045,6 +1129,127 @@ private:
 			}
 			if (!body(a))
 				_L.fail("unknown record \"" + _L.kw() + "\"");
+		}
+	}
+
+	// A node link resolved once every node is read.
+	void nodeLink(size_t tok, std::function<void(INode*)> set)
+	{
+		int idx = int(_L.integer(tok, -1, 0x7fffffff));
+		if (idx < 0)
+			return;
+		int line = _L.line();
+		_Links.push_back(CLink{line, idx, [this, line, set](int at) {
+								   if (size_t(at) >= _Nodes.size())
+									   throw CParseError{line, "node index " + std::to_string(at) + " out of range"};
+								   set(_Nodes[size_t(at)]);
+							   }});
+	}
+
+	// "<count> (<bone> <weight>)..." from token 'at', each bone below 'bones'.
+	std::vector<std::pair<int, float>> readLinks(size_t at, int bones)
+	{
+		long long n = _L.integer(at, 0, 0x7fffffff);
+		if (size_t(n) > (_L.size() - at - 1) / 2)
+			_L.fail("fewer links than counted");
+		_L.args(at + 2 * size_t(n));
+		std::vector<std::pair<int, float>> l;
+		for (size_t i = 0; i < size_t(n); ++i)
+		{
+			int bone = int(_L.integer(at + 1 + 2 * i, 0, 0x7fffffff));
+			if (bone >= bones)
+				_L.fail("bone " + std::to_string(bone) + " out of range");
+			l.emplace_back(bone, _L.real(at + 2 + 2 * i));
+		}
+		return l;
+	}
+
+	// A node's deformer data may come once; checked when the links resolve.
+	template <class T> void once(T* owner, INode* n, int line)
+	{
+		if (!_Bound.insert({owner, n}).second)
+			throw CParseError{line, "a node's deformer data given twice"};
+	}
+
+	// A modifier's body and the records of the deforming ones, up to its end.
+	void readModifier(Modifier* m)
+	{
+		auto* skin = dynamic_cast<ISkinModifier*>(m);
+		auto* phy = dynamic_cast<IPhysiqueModifier*>(m);
+		auto* morph = dynamic_cast<MorphR3*>(m);
+		std::set<int> channels;
+		for (;;)
+		{
+			_L.need();
+			const std::string& kw = _L.kw();
+			if (kw == "end")
+			{
+				_L.args(0);
+				return;
+			}
+			if (body(m))
+				continue;
+			if ((kw == "skinbone" && skin) || (kw == "phybone" && phy))
+			{
+				_L.args(13);
+				int at = skin ? skin->AddBoneSlot(_L.matrix(2)) : phy->AddBoneSlot(_L.matrix(2));
+				nodeLink(1, [m, at](INode* n) { m->ReplaceReference(at, n); });
+			}
+			else if (kw == "skin" && skin)
+			{
+				_L.args(14);
+				auto c = std::make_shared<ISkinModifier::CContext>();
+				int points = _L.count(2);
+				c->InitTM = _L.matrix(3);
+				int line = _L.line();
+				_L.integer(1, 0, 0x7fffffff); // a node, not none
+				nodeLink(1, [this, skin, c, line](INode* n) {
+					once(skin, n, line);
+					skin->NodeContext(n) = *c;
+				});
+				c->Points.resize(size_t(points));
+				for (ISkinModifier::CPoint& p : c->Points)
+				{
+					_L.need();
+					_L.expect("pt", _L.size() - 1);
+					p.Bones = readLinks(1, skin->GetNumBones());
+				}
+			}
+			else if (kw == "physique" && phy)
+			{
+				_L.args(14);
+				auto d = std::make_shared<IPhysiqueModifier::CNodeData>();
+				int verts = _L.count(2);
+				d->InitTM = _L.matrix(3);
+				int line = _L.line();
+				_L.integer(1, 0, 0x7fffffff);
+				nodeLink(1, [this, phy, d, line](INode* n) {
+					once(phy, n, line);
+					phy->NodeData(n) = *d;
+				});
+				d->Vertices.resize(size_t(verts));
+				for (IPhysiqueModifier::CVertex& v : d->Vertices)
+				{
+					_L.need();
+					_L.expect("pv", _L.size() - 1);
+					v.Blended = _L.integer(1, 0, 1) != 0;
+					v.Locked = _L.integer(2, 0, 1) != 0;
+					v.Links = readLinks(3, phy->NumBones());
+					if (!v.Blended && v.Links.size() > 1)
+						_L.fail("a rigid vertex has one node");
+				}
+			}
+			else if (kw == "morph" && morph)
+			{
+				_L.args(2);
+				int ch = int(_L.integer(1, 0, MR3_NUM_CHANNELS - 1));
+				if (!channels.insert(ch).second)
+					_L.fail("channel " + std::to_string(ch) + " given twice");
+				morph->ChannelBlock(ch);
+				nodeLink(2, [morph, ch](INode* n) { morph->SetChannelTarget(ch, n); });
+			}
+			else
+				_L.fail("unknown record \"" + kw + "\"");
 		}
 	}
 
@@ -1261,11 +1466,16 @@ private:
 				if (_L.kw() != "modifier")
 					break;
 				_L.args(4);
-				auto* m = new Modifier(classAt(1), _L.str(4));
+				const Class_ID cid = classAt(1);
+				Modifier* m = cid == SKIN_CLASSID		? new ISkinModifier
+							  : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
+							  : cid == MR3_CLASS_ID		? static_cast<Modifier*>(new MorphR3)
+														: new Modifier(cid, "");
+				m->SetName(_L.str(4));
 				d->AddModifier(m, d->NumModifiers());
 				if (_L.integer(3, 0, 1) == 0)
 					m->DisableMod();
-				bodyToEnd(m);
+				readModifier(m);
 			}
 			return endObject(std::move(o), true);
 		}
@@ -1423,6 +1633,7 @@ private:
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
+	std::set<std::pair<void*, INode*>> _Bound;
 	int _ObjectDepth = 0;
 	int _FrameRate = 0; // 0: not given
 	Point3 _Ambient, _Background;

@@ -66,6 +66,8 @@ public:
 
 	// The bone's index; a new bone is added with its bind-time world matrix.
 	int AddBone(INode* bone, const Matrix3& initTM);
+	// A new bone without its node yet (a scene being read); its reference gets the node.
+	int AddBoneSlot(const Matrix3& initTM);
 	// The node's skin, made on first use bound at its object matrix at time 0.
 	CContext& NodeContext(INode* node);
 	const std::vector<std::pair<INode*, std::unique_ptr<CContext>>>& Contexts() const { return _Contexts; }
@@ -188,6 +190,7 @@ public:
 	};
 	// The bone's index; a new bone is added with its bind-time world matrix.
 	int AddBone(INode* bone, const Matrix3& initTM);
+	int AddBoneSlot(const Matrix3& initTM);
 	int NumBones() const { return int(_InitTMs.size()); }
 	INode* Bone(int index);
 	Matrix3 BoneInitTM(int index) const;

@@ -86,6 +86,7 @@ public:
 	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
 	void GetClassName(MSTR& s) override { s = _Name; }
 	const std::string& Name() const { return _Name; }
+	void SetName(std::string name) { _Name = std::move(name); }
 	BOOL IsEnabled() const { return _Enabled; }
 	void EnableMod() { _Enabled = true; }
 	void DisableMod() { _Enabled = false; }
