@@ -42,6 +42,7 @@ using RefMessage = unsigned int;
 using PartID = unsigned long;
 constexpr RefResult REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3;
 constexpr RefMessage REFMSG_CHANGE = 0x50, REFMSG_TARGET_DELETED = 0x20;
+constexpr PartID PART_ALL = 0x7fffffff;
 using RefTargetHandle = ReferenceTarget*;
 using Interface_ID = Class_ID;
 
