@@ -1414,7 +1414,8 @@ private:
 			{
 				auto* l = new GenLight(classAt(3));
 				o.reset(l);
-				_L.need("exclude", _L.size() - 1);
+				_L.need();
+				_L.expect("exclude", _L.size() - 1);
 				_L.argsAtLeast(2);
 				l->GetExclusionList().SetFlag(DWORD_t(_L.integer(1, 0, 0xffffffff)));
 				int n = int(_L.integer(2, 0, 0x7fffffff));
