@@ -373,8 +373,13 @@ private:
 		put("range " + num(r.Start()) + " " + num(r.End()) + " " + num(c->GetORT(ORT_BEFORE)) + " " +
 			num(c->GetORT(ORT_AFTER)));
 		for (const Control::CKey& k : c->Keys())
+		{
 			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) +
 				" " + num(k.Q.z) + " " + num(k.Q.w));
+			if (c->HasCurveKeys())
+				put("kx " + point(k.In) + " " + point(k.Out) + " " + num(k.Tension) + " " + num(k.Continuity) + " " +
+					num(k.Bias) + " " + num(k.EaseIn) + " " + num(k.EaseOut) + " " + num(k.Angle));
+		}
 		for (int i = 0; i < 4; ++i)
 			if (Control* s = c->GetSub(i))
 			{
@@ -982,6 +987,13 @@ private:
 			k.Q = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
 			if (!list.empty() && k.Time <= list.back().Time)
 				_L.fail("keys out of time order");
+			if (c->HasCurveKeys())
+			{
+				_L.need("kx", 12);
+				k.In = _L.point(1), k.Out = _L.point(4);
+				k.Tension = _L.real(7), k.Continuity = _L.real(8), k.Bias = _L.real(9);
+				k.EaseIn = _L.real(10), k.EaseOut = _L.real(11), k.Angle = _L.real(12);
+			}
 			list.push_back(k);
 		}
 		c->SetKeys(std::move(list));

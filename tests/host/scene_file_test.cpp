@@ -247,8 +247,18 @@ protected:
 		pd.Vertices[2].Blended = true;
 		morph->SetChannelTarget(0, child);
 		morph->SetChannelTarget(99, box);
-		morph->ChannelBlock(99)->SetController(0, 0, new Control(LININTERP_FLOAT_CLASS_ID));
-		morph->ChannelBlock(5); // a channel with a block and no target
+		auto* weight = new Control(HYBRIDINTERP_FLOAT_CLASS_ID);
+		IBezFloatKey w0, w1;
+		w0.val = 10, w0.intan = -0.5f, w0.outtan = 1.f / 3, w0.flags = BEZKEY_STEP << BEZKEY_OUTTYPESHIFT;
+		w1.time = 960, w1.val = 100;
+		weight->SetKey(w0), weight->SetKey(w1);
+		morph->ChannelBlock(99)->SetController(0, 0, weight);
+		auto* turn = new Control(TCBINTERP_ROTATION_CLASS_ID);
+		ITCBRotKey t0;
+		t0.val = AngAxis(Point3(0, 1, 0), -2.5f), t0.tens = 0.25f, t0.cont = -1, t0.bias = 0.5f, t0.easeIn = 1e-3f,
+		t0.easeOut = 0.75f;
+		turn->SetKey(t0);
+		morph->ChannelBlock(5)->SetController(0, 0, turn); // any controller class is kept
 		auto* notes = new DefNoteTrack;
 		notes->AddNote(new NoteKey(-160, "lspawn sword \"Bip01 R Hand\"\nwkill fx", 3));
 		notes->AddNote(nullptr);
@@ -450,6 +460,10 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	ASSERT_NE(weights, nullptr);
 	EXPECT_NE(weights->GetController(0), nullptr);
 	EXPECT_NE(morph->SubAnim(6), nullptr);
+	IBezFloatKey wk;
+	static_cast<IKeyControl*>(weights->GetController(0)->GetInterface(I_KEYCONTROL))->GetKey(0, &wk);
+	EXPECT_EQ(wk.outtan, 1.f / 3);
+	EXPECT_EQ(wk.flags, BEZKEY_STEP << BEZKEY_OUTTYPESHIFT);
 	auto* notes = dynamic_cast<DefNoteTrack*>(skinNode->GetNoteTrack(0));
 	ASSERT_NE(notes, nullptr);
 	ASSERT_EQ(notes->NumKeys(), 3);
@@ -569,6 +583,8 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "morph"), "morph 100 1", "out of range"},
 		{lineOf(text, "morph", 1), "morph 0 1", "channel 0 given twice"},
 		{lineOf(text, "morph"), "skin 0 0 1 0 0 0 1 0 0 0 1 0 0 0", "unknown record \"skin\""},
+		{lineOf(text, "kx"), "k 960 0 100 0 0 0 0 0 1", "\"kx\" expected"},
+		{lineOf(text, "kx"), "kx 0 0 0 0 0 0 0 0 0 0 0", "takes 12 values"},
 		{lineOf(text, "notes"), "notes 255 0 9999999", "exceeds what the file holds"},
 		{lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},
 		{lineOf(text, "note "), "note 1 0 0 7", "quoted text expected"},

@@ -203,6 +203,47 @@ struct ILinScaleKey : IKey
 {
 	ScaleValue val;
 };
+// Bezier keys: the out-tangent type sits in flags bits 10 to 12 (BEZKEY_STEP holds the value).
+constexpr int BEZKEY_OUTTYPESHIFT = 10;
+constexpr DWORD_t BEZKEY_TYPEMASK = 7, BEZKEY_SMOOTH = 0, BEZKEY_LINEAR = 1, BEZKEY_STEP = 2;
+struct IBezFloatKey : IKey
+{
+	float intan = 0, outtan = 0, val = 0;
+};
+struct IBezPoint3Key : IKey
+{
+	Point3 intan, outtan, val;
+};
+struct IBezQuatKey : IKey
+{
+	Quat val;
+};
+struct IBezScaleKey : IKey
+{
+	Point3 intan, outtan;
+	ScaleValue val;
+};
+// TCB keys: tension, continuity, bias, ease in and ease out, then the value.
+struct ITCBKey : IKey
+{
+	float tens = 0, cont = 0, bias = 0, easeIn = 0, easeOut = 0;
+};
+struct ITCBFloatKey : ITCBKey
+{
+	float val = 0;
+};
+struct ITCBPoint3Key : ITCBKey
+{
+	Point3 val;
+};
+struct ITCBRotKey : ITCBKey
+{
+	AngAxis val;
+};
+struct ITCBScaleKey : ITCBKey
+{
+	ScaleValue val;
+};
 
 // The key interface of a keyed controller (0x1060).
 class VXHOST_API IKeyControl
@@ -217,10 +258,17 @@ constexpr ULONG I_KEYCONTROL = 0x1060;
 
 // Super classes of controllers, by the value they give.
 constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b, CTRL_ROTATION_CLASS_ID = 0x900c,
-					CTRL_SCALE_CLASS_ID = 0x900d, CTRL_MATRIX3_CLASS_ID = 0x9008;
+					CTRL_SCALE_CLASS_ID = 0x900d, CTRL_MATRIX3_CLASS_ID = 0x9008, CTRL_POINT3_CLASS_ID = 0x9005;
 // Linear key controllers.
 constexpr Class_ID LININTERP_FLOAT_CLASS_ID(0x2001, 0), LININTERP_POSITION_CLASS_ID(0x2002, 0),
 	LININTERP_ROTATION_CLASS_ID(0x2003, 0), LININTERP_SCALE_CLASS_ID(0x2004, 0);
+// Bezier and TCB key controllers.
+constexpr Class_ID HYBRIDINTERP_FLOAT_CLASS_ID(0x2007, 0), HYBRIDINTERP_POSITION_CLASS_ID(0x2008, 0),
+	HYBRIDINTERP_ROTATION_CLASS_ID(0x2009, 0), HYBRIDINTERP_POINT3_CLASS_ID(0x200a, 0),
+	HYBRIDINTERP_SCALE_CLASS_ID(0x2010, 0);
+constexpr Class_ID TCBINTERP_FLOAT_CLASS_ID(0x442311, 0), TCBINTERP_POSITION_CLASS_ID(0x442312, 0),
+	TCBINTERP_ROTATION_CLASS_ID(0x442313, 0), TCBINTERP_POINT3_CLASS_ID(0x442314, 0),
+	TCBINTERP_SCALE_CLASS_ID(0x442315, 0);
 // The position-rotation-scale transform controller and the look-at one.
 constexpr Class_ID PRS_CONTROL_CLASS_ID(0x2005, 0), LOOKAT_CONTROL_CLASS_ID(0x2006, 0);
 
@@ -278,14 +326,19 @@ public:
 	// val: float, Point3, Quat, ScaleValue or (transform controllers) Matrix3, by the kind.
 	virtual void GetValue(TimeValue t, void* val, Interval& valid, int method = CTRL_ABSOLUTE);
 
-	// Stored keys: the value in the kind's slots (float x, point, quaternion, scale and its axis).
+	// Stored keys: the value in the kind's slots (float x, point, quaternion, scale and its axis;
+	// a TCB rotation's axis in P, its angle in Angle); Bezier tangents (a float's in x), TCB terms.
 	struct CKey
 	{
 		TimeValue Time = 0;
 		DWORD_t Flags = 0;
 		Point3 P;
 		Quat Q;
+		Point3 In, Out;
+		float Tension = 0, Continuity = 0, Bias = 0, EaseIn = 0, EaseOut = 0, Angle = 0;
 	};
+	// Bezier or TCB keys: a record of tangents or terms besides the value.
+	bool HasCurveKeys() const { return scheme() != EScheme::Linear && IsKeyed(); }
 	const std::vector<CKey>& Keys() const { return _Keys; }
 	// Replaces the keys; they must be in strictly increasing time (false and unchanged if not, or
 	// if the controller holds no keys).
@@ -304,9 +357,20 @@ private:
 		Transform,
 		Other
 	};
+	enum class EScheme
+	{
+		Linear,
+		Bezier,
+		TCB
+	};
 	EKind kind() const;
+	EScheme scheme() const;
 	BOOL setSub(int i, Control* c);
+	TimeValue wrap(TimeValue t) const;
 	CKey sample(TimeValue t);
+	void curveValue(TimeValue t, void* val);
+	class CCurve; // the engine track of Bezier and TCB keys, made on first evaluation
+	CCurve* _Curve = nullptr;
 
 	Class_ID _ClassID = LININTERP_FLOAT_CLASS_ID;
 	Control* _Sub[4] = {};
