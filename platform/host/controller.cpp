@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "host/animatable.h"
+#include "host/node.h"
 #include "vyx/3d/track_keyframer.h"
 
 namespace
@@ -457,4 +458,96 @@ void Control::curveValue(TimeValue t, void* val)
 			break;
 		}
 	}
+}
+
+// Biped
+
+const char* const BipedControl::LimbNames[4] = {"larm", "rarm", "spine", "tail"};
+
+void* BipedControl::GetInterface(ULONG id)
+{
+	if (id == I_BIPINTERFACE)
+		return static_cast<IBipedExport*>(this);
+	if (id == I_KEYCONTROL)
+		return static_cast<IKeyControl*>(this);
+	return Control::GetInterface(id);
+}
+
+void BipedControl::GetKey(int i, IKey* key)
+{
+	if (!key || i < 0 || size_t(i) >= BipKeys.size())
+		return;
+	if (auto* b = dynamic_cast<IBipedKey*>(key))
+		*b = BipKeys[size_t(i)];
+	else
+		key->time = BipKeys[size_t(i)].time, key->flags = BipKeys[size_t(i)].flags;
+}
+
+bool BipedControl::SetBipedKey(const IBipedKey& key)
+{
+	auto it = std::lower_bound(BipKeys.begin(), BipKeys.end(), key.time,
+							   [](const IBipedKey& a, TimeValue t) { return a.time < t; });
+	if (it != BipKeys.end() && it->time == key.time)
+		*it = key;
+	else
+		BipKeys.insert(it, key);
+	return true;
+}
+
+void BipedControl::GetValue(TimeValue t, void* val, Interval& valid, int method)
+{
+	if (!val)
+		return;
+	Point3 pos, scale(1, 1, 1);
+	Quat rot;
+	if (!BipKeys.empty())
+	{
+		valid.SetInstant(t);
+		const IBipedKey &first = BipKeys.front(), &last = BipKeys.back();
+		if (t <= first.time || BipKeys.size() == 1)
+			pos = first.pos, rot = first.rot, scale = first.scale;
+		else if (t >= last.time)
+			pos = last.pos, rot = last.rot, scale = last.scale;
+		else
+		{
+			auto next = std::upper_bound(BipKeys.begin(), BipKeys.end(), t,
+										 [](TimeValue v, const IBipedKey& a) { return v < a.time; });
+			const IBipedKey &b = *next, &a = *(next - 1);
+			float u = float(t - a.time) / float(b.time - a.time);
+			pos = a.pos + (b.pos - a.pos) * u;
+			scale = a.scale + (b.scale - a.scale) * u;
+			rot = slerp(a.rot, b.rot, u);
+		}
+		if (IsBody() && (InPlace || InPlaceX))
+			pos.x = first.pos.x;
+		if (IsBody() && (InPlace || InPlaceY))
+			pos.y = first.pos.y;
+	}
+	if (_NoScale)
+		scale = Point3(1, 1, 1);
+	Matrix3 r;
+	rot.MakeMatrix(r);
+	Matrix3 local = ScaleMatrix(scale) * r;
+	local.SetTrans(pos);
+	auto* m = static_cast<Matrix3*>(val);
+	*m = method == CTRL_RELATIVE ? local * *m : local;
+}
+
+bool BipedControl::SetLimbNode(const std::string& limb, INode* node)
+{
+	for (int i = 0; i < 4; ++i)
+		if (limb == LimbNames[i])
+		{
+			ReplaceReference(i, node);
+			return true;
+		}
+	return false;
+}
+
+INode* BipedControl::GetLimbNode(const std::string& limb)
+{
+	for (int i = 0; i < 4; ++i)
+		if (limb == LimbNames[i])
+			return dynamic_cast<INode*>(GetReference(i));
+	return nullptr;
 }

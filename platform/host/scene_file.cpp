@@ -380,6 +380,20 @@ private:
 				put("kx " + point(k.In) + " " + point(k.Out) + " " + num(k.Tension) + " " + num(k.Continuity) + " " +
 					num(k.Bias) + " " + num(k.EaseIn) + " " + num(k.EaseOut) + " " + num(k.Angle));
 		}
+		if (auto* b = dynamic_cast<BipedControl*>(c))
+		{
+			int limbs = 0;
+			for (const char* l : BipedControl::LimbNames)
+				limbs += indexOf(_Nodes, b->GetLimbNode(l)) >= 0;
+			put("biped " + num(int(b->InPlace)) + " " + num(int(b->InPlaceX)) + " " + num(int(b->InPlaceY)) + " " +
+				num(int(b->BipKeys.size())) + " " + num(limbs));
+			for (const IBipedKey& k : b->BipKeys)
+				put("bk " + num(k.time) + " " + num(k.flags) + " " + point(k.pos) + " " + num(k.rot.x) + " " +
+					num(k.rot.y) + " " + num(k.rot.z) + " " + num(k.rot.w) + " " + point(k.scale));
+			for (const char* l : BipedControl::LimbNames)
+				if (int at = indexOf(_Nodes, b->GetLimbNode(l)); at >= 0)
+					put("limb " + quote(l) + " " + num(at));
+		}
 		for (int i = 0; i < 4; ++i)
 			if (Control* s = c->GetSub(i))
 			{
@@ -957,12 +971,15 @@ private:
 	{
 		if (depth > 8)
 			_L.fail("controllers nested too deep");
-		ControlPtr c(new Control(classAt(1)));
+		const Class_ID cid = classAt(1);
+		ControlPtr c(cid == BIPBODY_CONTROL_CLASS_ID || cid == BIPSLAVE_CONTROL_CLASS_ID
+						 ? new BipedControl(cid == BIPBODY_CONTROL_CLASS_ID)
+						 : new Control(cid));
 		int keys = _L.count(3);
 		int subs = int(_L.integer(4, 0, 4));
 		if (keys && !c->IsKeyed())
 			_L.fail("a controller of this class holds no keys");
-		if (subs && c->SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+		if (subs && (c->SuperClassID() != CTRL_MATRIX3_CLASS_ID || dynamic_cast<BipedControl*>(c.get())))
 			_L.fail("only a transform controller has sub-controllers");
 		_L.need("value", 2);
 		c->Value = _L.real(1);
@@ -997,6 +1014,36 @@ private:
 			list.push_back(k);
 		}
 		c->SetKeys(std::move(list));
+		if (auto* b = dynamic_cast<BipedControl*>(c.get()))
+		{
+			_L.need("biped", 5);
+			b->InPlace = _L.integer(1, 0, 1) != 0;
+			b->InPlaceX = _L.integer(2, 0, 1) != 0;
+			b->InPlaceY = _L.integer(3, 0, 1) != 0;
+			int n = _L.count(4);
+			int limbs = int(_L.integer(5, 0, 4));
+			for (int i = 0; i < n; ++i)
+			{
+				_L.need("bk", 12);
+				IBipedKey k;
+				k.time = TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity));
+				k.flags = DWORD_t(_L.integer(2, 0, 0xffffffff));
+				k.pos = _L.point(3);
+				k.rot = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
+				k.scale = _L.point(10);
+				if (!b->BipKeys.empty() && k.time <= b->BipKeys.back().time)
+					_L.fail("keys out of time order");
+				b->BipKeys.push_back(k);
+			}
+			for (int i = 0; i < limbs; ++i)
+			{
+				_L.need("limb", 2);
+				std::string limb = _L.str(1);
+				if (!b->SetLimbNode(limb, nullptr))
+					_L.fail("unknown limb \"" + limb + "\"");
+				nodeLink(2, [b, limb](INode* n) { b->SetLimbNode(limb, n); });
+			}
+		}
 		for (int i = 0; i < subs; ++i)
 		{
 			_L.need("sub", 1);
@@ -1364,7 +1411,9 @@ private:
 				if (n->GetTMController())
 					_L.fail("a node holds one transform controller");
 				_L.need("control", 4);
-				if (Control(classAt(1)).SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+				const Class_ID tcid = classAt(1);
+				if (Control(tcid).SuperClassID() != CTRL_MATRIX3_CLASS_ID && tcid != BIPBODY_CONTROL_CLASS_ID &&
+					tcid != BIPSLAVE_CONTROL_CLASS_ID)
 					_L.fail("not a transform controller");
 				n->SetTMController(readControl(0).release());
 			}

@@ -14,6 +14,7 @@
 class ReferenceTarget;
 class IParamBlock2;
 class NoteTrack;
+class INode;
 class Texmap;
 class Control;
 
@@ -297,10 +298,10 @@ public:
 	float Value = 0.f;
 
 	// Sub-controllers of a transform controller; owned by it once set.
-	Control* GetPositionController() { return _Sub[0]; }
-	Control* GetRotationController() { return _Sub[1]; }
-	Control* GetScaleController() { return _Sub[2]; }
-	Control* GetRollController() { return _Sub[3]; }
+	virtual Control* GetPositionController() { return _Sub[0]; }
+	virtual Control* GetRotationController() { return _Sub[1]; }
+	virtual Control* GetScaleController() { return _Sub[2]; }
+	virtual Control* GetRollController() { return _Sub[3]; }
 	BOOL SetPositionController(Control* c) { return setSub(0, c); }
 	BOOL SetRotationController(Control* c) { return setSub(1, c); }
 	BOOL SetScaleController(Control* c) { return setSub(2, c); }
@@ -363,6 +364,7 @@ private:
 		Bezier,
 		TCB
 	};
+	friend class BipedControl;
 	EKind kind() const;
 	EScheme scheme() const;
 	BOOL setSub(int i, Control* c);
@@ -380,6 +382,66 @@ private:
 	std::vector<CKey> _Keys;
 };
 constexpr ULONG I_CONTROL = 0x1001;
+
+// Biped: a body controller at the skeleton's root and slave controllers on its other bones. Their
+// keys hold local transforms; a biped controller is its own rotation sub-controller and has no
+// position or scale one.
+constexpr Class_ID BIPBODY_CONTROL_CLASS_ID(0x9156, 0), BIPSLAVE_CONTROL_CLASS_ID(0x9154, 0);
+constexpr ULONG I_BIPINTERFACE = 0x100101;
+
+struct IBipedKey : IKey
+{
+	Point3 pos;
+	Quat rot;
+	Point3 scale{1, 1, 1};
+};
+
+// The biped's export interface.
+class VXHOST_API IBipedExport
+{
+public:
+	virtual ~IBipedExport() = default;
+	// While on, key scales are dropped.
+	virtual void RemoveNonUniformScale(BOOL on) = 0;
+};
+
+class VXHOST_API BipedControl : public Control, public IBipedExport
+{
+public:
+	explicit BipedControl(bool body) : Control(body ? BIPBODY_CONTROL_CLASS_ID : BIPSLAVE_CONTROL_CLASS_ID) {}
+	SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
+	void* GetInterface(ULONG id) override;
+	void GetClassName(MSTR& s) override { s = IsBody() ? "Biped Body" : "Biped Slave"; }
+	bool IsBody() const { return ClassIDConst() == BIPBODY_CONTROL_CLASS_ID; }
+
+	Control* GetPositionController() override { return nullptr; }
+	Control* GetRotationController() override { return this; }
+	Control* GetScaleController() override { return nullptr; }
+	Control* GetRollController() override { return nullptr; }
+
+	// Any record takes the time; a biped record the transform too.
+	int GetNumKeys() override { return int(BipKeys.size()); }
+	void GetKey(int i, IKey* key) override;
+	// Adds or replaces the key at the record's time.
+	bool SetBipedKey(const IBipedKey& key);
+	// The local transform at t (times the given matrix with CTRL_RELATIVE).
+	void GetValue(TimeValue t, void* val, Interval& valid, int method = CTRL_ABSOLUTE) override;
+	void RemoveNonUniformScale(BOOL on) override { _NoScale = on != 0; }
+	bool RemovesNonUniformScale() const { return _NoScale; }
+
+	// The body's in-place modes: while on, its x and y (or one of them) stay at the first key's.
+	bool InPlace = false, InPlaceX = false, InPlaceY = false;
+	// The body's limb table, by limb name ("larm", "rarm", "spine", "tail").
+	static const char* const LimbNames[4];
+	bool SetLimbNode(const std::string& limb, INode* node);
+	INode* GetLimbNode(const std::string& limb);
+
+	std::vector<IBipedKey> BipKeys; // in time order
+
+private:
+	Class_ID ClassIDConst() const { return _ClassID; }
+	bool _NoScale = false;
+};
 
 // Parameter types, as the host numbers them.
 enum ParamType2
