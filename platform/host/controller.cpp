@@ -109,7 +109,8 @@ Control::EKind Control::kind() const
 		case 0x2004:
 		case 0x2010:
 		case 0x442315: return EKind::Scale;
-		case 0x2005: return EKind::Transform;
+		case 0x2005:
+		case 0x2006: return EKind::Transform;
 		default: return EKind::Other;
 	}
 }

@@ -296,3 +296,48 @@ TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
 	tp.GetValue(5000, &p, valid);
 	EXPECT_EQ(p, points[2]);
 }
+
+TEST(HostController, LookAtTurnsMinusZTowardTheTarget)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* target = ip->CreateObjectNode(nullptr);
+	target->SetNodeTM(0, TransMatrix(Point3(0, 10, 5)));
+	INode* parent = ip->CreateObjectNode(nullptr);
+	parent->SetNodeTM(0, TransMatrix(Point3(0, 0, 4)));
+	INode* cam = ip->CreateObjectNode(nullptr);
+	parent->AttachChild(cam, 0);
+	cam->SetTarget(target);
+	auto* look = new Control(LOOKAT_CONTROL_CLASS_ID);
+	EXPECT_EQ(look->SuperClassID(), CTRL_MATRIX3_CLASS_ID);
+	auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key p;
+	p.val = Point3(0, 0, 1); // in the parent's space: (0, 0, 5) in the world
+	pos->SetKey(p);
+	ASSERT_TRUE(look->SetPositionController(pos));
+	auto* roll = floatTrack({{0, 0.f}, {100, float(M_PI / 2)}});
+	ASSERT_TRUE(look->SetRollController(roll));
+	cam->SetTMController(look);
+
+	auto near = [](const Point3& a, const Point3& b) { return Length(a - b) < 1e-5f; };
+	Matrix3 tm = cam->GetNodeTM(0);
+	EXPECT_TRUE(near(tm.GetTrans(), Point3(0, 0, 5)));
+	EXPECT_TRUE(near(tm.GetRow(2), Point3(0, -1, 0))); // -Z toward the target
+	EXPECT_TRUE(near(tm.GetRow(0), Point3(1, 0, 0)));
+	EXPECT_TRUE(near(tm.GetRow(1), Point3(0, 0, 1)));
+	tm = cam->GetNodeTM(100); // rolled a quarter about the view axis
+	EXPECT_TRUE(near(tm.GetRow(0), Point3(0, 0, 1)));
+	EXPECT_TRUE(near(tm.GetRow(2), Point3(0, -1, 0)));
+
+	// Straight up or down, another up axis; aiming at each other ends.
+	target->SetNodeTM(0, TransMatrix(Point3(0, 0, -3)));
+	tm = cam->GetNodeTM(0);
+	EXPECT_TRUE(near(tm.GetRow(2), Point3(0, 0, 1)));
+	EXPECT_NEAR(Length(tm.GetRow(0)), 1.f, 1e-6f);
+	auto* back = new Control(LOOKAT_CONTROL_CLASS_ID);
+	target->SetTMController(back);
+	target->SetTarget(cam);
+	tm = cam->GetNodeTM(0);
+	EXPECT_TRUE(near(tm.GetTrans(), Point3(0, 0, 5)));
+	ip->ResetScene();
+}
