@@ -687,8 +687,8 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	height = image.getHeight(level);
 	bool whole = rect.X == 0 && rect.Y == 0 && uint32(rect.Width) == width && uint32(rect.Height) == height;
 
-	// DXTC goes as it is when GL takes it and nothing asks GL to make the mipmaps.
-	GLenum compressed = _S3TC && !generated && !asksUncompressed(tex.getUploadFormat())
+	// DXTC goes as it is when GL takes it (GL makes no mipmaps of it: the file's levels are all).
+	GLenum compressed = _S3TC && !asksUncompressed(tex.getUploadFormat())
 	                        ? compressedFormatOf(image.getPixelFormat())
 	                        : 0;
 	if (compressed && image.getPixels(level).size() < compressedBytes(compressed, width, height))
@@ -734,9 +734,10 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	}
 	// GL makes the levels the bitmap lacks from level 0, once the last face is in.
 	bool lastFace = gl.Target != GL_TEXTURE_CUBE_MAP || face == CTextureCube::NumFaces - 1;
+	generated = generated && !gl.Compressed;
 	if (level == 0 && generated && lastFace)
 		glGenerateMipmap(gl.Target);
-	GLint maxLevel = !tex.mipMapOn() ? 0 : generated ? 1000 : GLint(mipMaps) - 1;
+	GLint maxLevel = !tex.mipMapOn() ? 0 : generated ? 1000 : GLint(std::max(mipMaps, 1u)) - 1;
 	glTexParameteri(gl.Target, GL_TEXTURE_MAX_LEVEL, maxLevel);
 }
 

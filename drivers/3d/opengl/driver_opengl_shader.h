@@ -48,7 +48,8 @@ void main()
 {
 	vec4 world = uModel * vec4(aPosition, 1.0);
 	gl_Position = uViewProj * world;
-	vEyeDist = length((uView * world).xyz);
+	// Fog goes by depth along the view axis.
+	vEyeDist = abs((uView * world).y);
 	vec4 given[4] = vec4[4](aTex0, aTex1, aTex2, aTex3);
 	vec3 worldNormal = normalize(mat3(uModel) * aNormal);
 	vec3 reflected = reflect(normalize(world.xyz - uEye), worldNormal);
