@@ -342,6 +342,9 @@ void CDriverGL::destroyContext()
 
 bool CDriverGL::release()
 {
+	if (_Context)
+		endRenderTarget();
+	_RenderTarget = nullptr;
 	bool ok = CDriverNull::release();
 	destroyContext();
 	return ok;
@@ -1219,9 +1222,10 @@ bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width,
 		return false;
 	}
 	endRenderTarget();
-	CDriverNull::setRenderTarget(nullptr, x, y, width, height, mipmapLevel, cubeFace);
+	_RenderTarget = nullptr;
 	if (!tex)
-		return !glFailed("setRenderTarget");
+		return CDriverNull::setRenderTarget(nullptr, x, y, width, height, mipmapLevel, cubeFace) &&
+		       !glFailed("setRenderTarget");
 	if (!tex->getRenderTarget())
 		vxwarning("OpenGL driver: rendering into a texture not made as a render target");
 	setupTexture(*tex);
@@ -1264,7 +1268,7 @@ bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width,
 		endRenderTarget();
 		return false;
 	}
-	_RenderTarget = tex;
+	CDriverNull::setRenderTarget(tex, x, y, width, height, mipmapLevel, cubeFace);
 	// Clears keep to the target's rectangle.
 	glEnable(GL_SCISSOR_TEST);
 	glScissor(GLint(_TargetX), GLint(_TargetY), GLsizei(_TargetWidth), GLsizei(_TargetHeight));
