@@ -709,12 +709,20 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 	}
 	else
 	{
-		CBitmap rgba = image;
-		if (rgba.getPixelFormat() != CBitmap::RGBA && !rgba.convertToType(CBitmap::RGBA))
+		// Only a picture of another format is copied, to be converted.
+		const CBitmap* source = &image;
+		CBitmap converted;
+		if (image.getPixelFormat() != CBitmap::RGBA)
 		{
-			vxwarning("OpenGL driver: a texture of pixel format %u cannot be read", uint32(image.getPixelFormat()));
-			return;
+			converted = image;
+			if (!converted.convertToType(CBitmap::RGBA))
+			{
+				vxwarning("OpenGL driver: a texture of pixel format %u cannot be read", uint32(image.getPixelFormat()));
+				return;
+			}
+			source = &converted;
 		}
+		const CBitmap& rgba = *source;
 		if (rgba.getPixels(level).size() < size_t(width) * height * 4)
 		{
 			vxwarning("OpenGL driver: level %u of a texture holds fewer bytes than its %ux%u pixels need", level,
