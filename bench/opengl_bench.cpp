@@ -140,5 +140,6 @@ void BM_OpenGLLitTexturedMesh(benchmark::State& state)
 	state.counters["null_frame_ms"] = nullFrame * 1000;
 	state.counters["x_null_frame"] = nullFrame > 0 ? glFrame / nullFrame : 0;
 }
-BENCHMARK(BM_OpenGLLitTexturedMesh)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Wall time: the rasteriser works on threads of its own.
+BENCHMARK(BM_OpenGLLitTexturedMesh)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 } // namespace
