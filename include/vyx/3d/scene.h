@@ -133,6 +133,8 @@ public:
 	void setFilterRenderFlags(uint32 flags) { _FilterRenderFlags = flags; }
 	CRGBA getSunAmbient() const { return RenderTrav.SunAmbient; }
 	uint32 getMaxSkeletonsInNotCLodForm() const { return _MaxSkeletonsInNotCLodForm; }
+	void setMaxSkeletonsInNotCLodForm(uint32 m) { _MaxSkeletonsInNotCLodForm = m; }
+	const TSkeletonModelList& getSkeletonModelList() const { return _SkeletonModelList; }
 	float getGlobalWindPower() const { return _GlobalWindPower; }
 	const CVector& getGlobalWindDirection() const { return _GlobalWindDirection; }
 
