@@ -1,6 +1,5 @@
 // The basic scene models that carry no more than their flags yet.
 #include "vyx/3d/camera.h"
-#include "vyx/3d/point_light_model.h"
 #include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/scene.h"
 
@@ -10,11 +9,6 @@ namespace VX3D
 void CCamera::registerBasic()
 {
 	CScene::registerModel(CameraClassId, TransformClassId, CCamera::creator);
-}
-
-void CPointLightModel::registerBasic()
-{
-	CScene::registerModel(PointLightModelClassId, TransformClassId, CPointLightModel::creator);
 }
 
 void CQuadGridClipManager::registerBasic()

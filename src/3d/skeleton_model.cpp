@@ -111,7 +111,7 @@ float CSkeletonModel::getLodCharacterPriority(const CVector& cameraPos) const
 	const CSkeletonModel* ref = _AncestorSkeleton ? _AncestorSkeleton : this;
 	if (!ref->_ClipVisible)
 		return 0.f;
-	return (ref->_WorldPosition - cameraPos).norm() * _OOLodCharacterDistance;
+	return (ref->_WorldMatrix.getPos() - cameraPos).norm() * _OOLodCharacterDistance;
 }
 
 } // namespace VX3D

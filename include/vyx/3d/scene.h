@@ -132,6 +132,14 @@ public:
 	uint32 getFilterRenderFlags() const { return _FilterRenderFlags; }
 	void setFilterRenderFlags(uint32 flags) { _FilterRenderFlags = flags; }
 	CRGBA getSunAmbient() const { return RenderTrav.SunAmbient; }
+	// The render and light traversals light with the point lights, or with the default sun.
+	void enableLightingSystem(bool enable)
+	{
+		_LightingSystemEnabled = enable;
+		RenderTrav.LightingSystemEnabled = enable;
+		LightTrav.LightingSystemEnabled = enable;
+	}
+	bool isLightingSystemEnabled() const { return _LightingSystemEnabled; }
 	uint32 getMaxSkeletonsInNotCLodForm() const { return _MaxSkeletonsInNotCLodForm; }
 	void setMaxSkeletonsInNotCLodForm(uint32 m) { _MaxSkeletonsInNotCLodForm = m; }
 	const TSkeletonModelList& getSkeletonModelList() const { return _SkeletonModelList; }

@@ -48,8 +48,10 @@ public:
 	bool hasLodCharacterShape() const { return _HasLodCharacterShape; }
 	void setClipVisible(bool visible) { _ClipVisible = visible; }
 	bool isClipVisible() const { return _ClipVisible; }
-	void setWorldPosition(const VXMISC::CVector& pos) { _WorldPosition = pos; }
-	const VXMISC::CVector& getWorldPosition() const { return _WorldPosition; }
+	void setWorldMatrix(const VXMISC::CMatrix& m) { _WorldMatrix = m; }
+	const VXMISC::CMatrix& getWorldMatrix() const { return _WorldMatrix; }
+	void setWorldPosition(const VXMISC::CVector& pos) { _WorldMatrix.setPos(pos); }
+	VXMISC::CVector getWorldPosition() const { return _WorldMatrix.getPos(); }
 	void setAncestorSkeleton(CSkeletonModel* skel) { _AncestorSkeleton = skel; }
 	CSkeletonModel* getAncestorSkeleton() const { return _AncestorSkeleton; }
 	// 0 without a distance or a LOD character shape, or when not clip-visible (the ancestor's
@@ -79,7 +81,7 @@ private:
 	bool _HasLodCharacterShape = false;
 	bool _ClipVisible = false;
 	bool _DisplayLodCharacter = false;
-	VXMISC::CVector _WorldPosition = VXMISC::CVector::Zero;
+	VXMISC::CMatrix _WorldMatrix;
 	CSkeletonModel* _AncestorSkeleton = nullptr;
 	uint32 _SkinRenderListsUpdates = 0;
 };
