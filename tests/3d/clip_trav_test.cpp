@@ -288,8 +288,12 @@ TEST_F(ClipWalkTest, TheFarthestSkeletonsShowTheirLodCharacters)
 	}
 	Trav().balanceSkeletonLodCharacters();
 	for (const CSkeletonModel& s : skels)
+	{
 		if (s.getWorldPosition().y <= 20.f)
+		{
 			EXPECT_FALSE(s.isDisplayedAsLodCharacter());
+		}
+	}
 
 	// A skeleton without a LOD character, or not clip-visible, keeps its display.
 	CSkeletonModel none;
