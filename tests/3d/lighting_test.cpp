@@ -8,6 +8,7 @@
 
 #include "driver_null.h"
 #include "test_3d.h"
+#include "vyx/3d/animated_lightmap.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/lighting_manager.h"
@@ -550,4 +551,25 @@ TEST(RenderTravLights, PointLightSlotsRebuildOnlyWhatChanged)
 	frozen.FrozenAmbientLight = &amb;
 	trav.changeLightSetup(&frozen, false);
 	EXPECT_EQ(drv.getLight(0).AmbientColor, CRGBA(6, 7, 8, 255));
+}
+
+TEST(AnimatedLightmap, FactorModulatesTheSceneGroups)
+{
+	CAnimatedLightmap lm(2);
+	lm.setName("torch");
+	EXPECT_EQ(lm.getNumGroupColors(), 2u);
+	EXPECT_EQ(lm.getGroupColor(1), CRGBA(255, 255, 255, 255));
+	auto* factor = static_cast<CAnimatedValueRGBA*>(lm.getValue(CAnimatedLightmap::FactorValue));
+	ASSERT_NE(factor, nullptr);
+	EXPECT_EQ(factor->Value, CRGBA(255, 0, 255, 255));
+	EXPECT_NE(lm.getDefaultTrack(CAnimatedLightmap::FactorValue), nullptr);
+	EXPECT_EQ(lm.getValue(7), nullptr);
+	EXPECT_STREQ(lm.getValueName(CAnimatedLightmap::FactorValue), "???");
+
+	CScene scene(true);
+	scene.setLightGroupColor(2, CRGBA(200, 100, 50, 255));
+	lm.updateGroupColors(scene);
+	ASSERT_EQ(lm.getNumGroupColors(), 3u);
+	EXPECT_EQ(lm.getGroupColor(0), CRGBA(254, 0, 254, 254));
+	EXPECT_EQ(lm.getGroupColor(2), CRGBA(199, 0, 49, 254));
 }

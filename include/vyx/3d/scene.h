@@ -140,6 +140,18 @@ public:
 		LightTrav.LightingSystemEnabled = enable;
 	}
 	bool isLightingSystemEnabled() const { return _LightingSystemEnabled; }
+	// The colours of the lightmaps' light groups; white beyond the last.
+	uint getNumLightGroups() const { return uint(_LightGroupColor.size()); }
+	void setLightGroupColor(uint lightGroup, CRGBA color)
+	{
+		if (lightGroup >= _LightGroupColor.size())
+			_LightGroupColor.resize(lightGroup + 1, CRGBA(255, 255, 255, 255));
+		_LightGroupColor[lightGroup] = color;
+	}
+	CRGBA getLightmapGroupColor(uint lightGroup) const
+	{
+		return lightGroup < _LightGroupColor.size() ? _LightGroupColor[lightGroup] : CRGBA(255, 255, 255, 255);
+	}
 	uint32 getMaxSkeletonsInNotCLodForm() const { return _MaxSkeletonsInNotCLodForm; }
 	void setMaxSkeletonsInNotCLodForm(uint32 m) { _MaxSkeletonsInNotCLodForm = m; }
 	const TSkeletonModelList& getSkeletonModelList() const { return _SkeletonModelList; }
