@@ -9,6 +9,8 @@
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/render_trav.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/vertex_stream_manager.h"
 #include "vyx/3d/vertex_program_lighted.h"
 
 using namespace VX3D;
@@ -281,4 +283,51 @@ TEST_F(CoarseMeshTest, MeshesJoinOneDrawWithOffsetIndices)
 	EXPECT_EQ(Drv.getDraws()[1].Vertices.size(), 3u * vs);
 	EXPECT_EQ(std::memcmp(Drv.getDraws()[1].Vertices.data(), Vertices.data() + 20 * vs, 3 * vs), 0);
 	EXPECT_EQ(Drv.getDraws()[2].Vertices.size(), size_t(CCoarseMeshManager::MaxVertices) * vs);
+}
+
+TEST(RenderTravDeferred, CoarseMeshesAndSkinStreamsInTheOpaquePart)
+{
+	CSceneModelRegistry::instance().clear();
+	CScene::registerBasics();
+	{
+		CSmartPtr<CDriverNull> first = new CDriverNull, drv = new CDriverNull;
+		for (CDriverNull* d : {first.getPtr(), drv.getPtr()})
+		{
+			ASSERT_TRUE(d->init(0, nullptr));
+			ASSERT_TRUE(d->setDisplay(0, CDisplayMode(800, 600, 32, true, false, 0, -1), true, true));
+		}
+		CScene scene(true);
+		scene.initDefaultRoots();
+		scene.setDriver(drv);
+		CRenderTrav& trav = scene.getRenderTrav();
+		CVertexStreamManager skin, shadowSkin;
+		skin.init(first, CVertexBuffer::PositionFlag, 10, 2, "old", false);
+		trav.setMeshSkinManager(&skin);
+		trav.setShadowMeshSkinManager(&shadowSkin);
+
+		CCoarseMeshManager* coarse = scene.getCoarseMeshManager();
+		ASSERT_NE(coarse, nullptr);
+		std::vector<uint8> vertices(3 * coarse->getVertexSize(), 1);
+		const uint16 indices[3] = {0, 1, 2};
+		ASSERT_TRUE(coarse->addMesh(3, vertices.data(), 1, indices));
+		// The transparent part leaves them for the opaque one.
+		trav.traverse(CScene::RenderTransparent, true);
+		EXPECT_TRUE(drv->getDraws().empty());
+		EXPECT_EQ(skin.getDriver(), drv.getPtr());
+		EXPECT_EQ(skin.getVertexFormat(), 7u);
+		EXPECT_EQ(skin.getMaxVertices(), 5000u);
+		EXPECT_EQ(shadowSkin.getDriver(), drv.getPtr());
+		EXPECT_EQ(shadowSkin.getVertexFormat(), 1u);
+		trav.traverse(CScene::RenderOpaque, false);
+		ASSERT_EQ(drv->getDraws().size(), 1u);
+		EXPECT_EQ(drv->getDraws()[0].Indices, (std::vector<uint32>{0, 1, 2}));
+		EXPECT_EQ(coarse->getNumVertices(), 0u);
+		skin.release();
+		shadowSkin.release();
+		scene.release();
+		EXPECT_TRUE(first->release());
+		EXPECT_TRUE(drv->release());
+	}
+	CSceneModelRegistry::instance().clear();
+	CScene::registerBasics();
 }
