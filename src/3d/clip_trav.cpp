@@ -1,5 +1,5 @@
 // The clip traversal: view pyramid, camera clusters, moving models re-filed, the clip walk, LOD
-// characters and the models under skeletons (Part 19.101).
+// characters and the models under skeletons.
 #include "vyx/3d/clip_trav.h"
 
 #include <algorithm>

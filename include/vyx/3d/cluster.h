@@ -42,7 +42,7 @@ public:
 	// Set by the clip traversal while the camera stands in it.
 	bool CameraInside = false;
 
-	// A plane of the hull from a triangle in the local frame (Part 19.102's makeVolume).
+	// A plane of the hull from a triangle in the local frame.
 	bool makeVolume(const CVector& p1, const CVector& p2, const CVector& p3);
 	// Plane by plane within 0.005.
 	bool isIn(const CVector& p) const;
