@@ -112,7 +112,9 @@ VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
 {
 	if (reason == DLL_PROCESS_DETACH)
 	{
-		// The library context goes with the library (the host may unload it).
+		// The library goes with its context and with the displayers it gave the shared logs.
+		if (DefaultMemDisplayer)
+			releaseDebugLogs();
 		if (IVyxContext::isContextInitialised())
 			delete &IVyxContext::getInstance();
 		return TRUE;

@@ -173,9 +173,11 @@ void loadExportOptions()
 		return;
 	try
 	{
+		// The file is there: one that does not open is as unreadable as a short one.
 		CIFile file;
-		if (file.open(path))
-			theExportOptions.serial(file);
+		if (!file.open(path))
+			throw EFileNotOpened(path);
+		theExportOptions.serial(file);
 	}
 	catch (...)
 	{
