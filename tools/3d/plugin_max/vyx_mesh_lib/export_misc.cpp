@@ -113,8 +113,9 @@ bool readParam(IParamBlock2& block, ParamID id, ParamType2 type, void* value, Ti
 	}
 }
 
-bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string& name, ParamType2 type, void* value,
-											TimeValue time)
+// Calls found(block, id) for each parameter of that internal name (case matters), blocks and
+// parameters in index order, until it answers true.
+template <class TFound> bool findParamsNamed(Animatable& node, const std::string& name, TFound found)
 {
 	for (int b = 0; b < node.NumParamBlocks(); ++b)
 	{
@@ -125,19 +126,28 @@ bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string&
 		{
 			const ParamID id = block->IndextoID(p);
 			const ParamDef& def = block->GetParamDef(id);
-			if (name != (def.int_name ? def.int_name : ""))
-				continue;
-			const ParamType2 actual = block->GetParameterType(id);
-			if (!compatibleTypes(type, actual))
-			{
-				vxwarning("Invalid type specified for pblock2 value with name '%s', given type '%u', found '%u'",
-						  name.c_str(), unsigned(type), unsigned(actual));
-				continue;
-			}
-			if (readParam(*block, id, type, value, time))
+			if (name == (def.int_name ? def.int_name : "") && found(*block, id))
 				return true;
 		}
 	}
+	return false;
+}
+
+bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string& name, ParamType2 type, void* value,
+											TimeValue time)
+{
+	const bool read = findParamsNamed(node, name, [&](IParamBlock2& block, ParamID id) {
+		const ParamType2 actual = block.GetParameterType(id);
+		if (!compatibleTypes(type, actual))
+		{
+			vxwarning("Invalid type specified for pblock2 value with name '%s', given type '%u', found '%u'",
+					  name.c_str(), unsigned(type), unsigned(actual));
+			return false;
+		}
+		return readParam(block, id, type, value, time);
+	});
+	if (read)
+		return true;
 	for (int i = 0; i < node.NumSubs(); ++i)
 		if (Animatable* sub = node.SubAnim(i))
 			if (getValueByNameUsingParamBlock2Internal(*sub, name, type, value, time))
@@ -155,19 +165,13 @@ bool CExportVyx::getValueByNameUsingParamBlock2(Animatable& node, const std::str
 
 Control* CExportVyx::getControllerByName(Animatable& node, const std::string& name)
 {
-	for (int b = 0; b < node.NumParamBlocks(); ++b)
-	{
-		IParamBlock2* block = node.GetParamBlock(b);
-		if (!block)
-			continue;
-		for (int p = 0; p < block->NumParams(); ++p)
-		{
-			const ParamID id = block->IndextoID(p);
-			const ParamDef& def = block->GetParamDef(id);
-			if (name == (def.int_name ? def.int_name : ""))
-				return block->GetController(id, 0);
-		}
-	}
+	// The first parameter of the name answers, even without a controller.
+	Control* control = nullptr;
+	if (findParamsNamed(node, name, [&](IParamBlock2& block, ParamID id) {
+			control = block.GetController(id, 0);
+			return true;
+		}))
+		return control;
 	for (int i = 0; i < node.NumSubs(); ++i)
 	{
 		Animatable* sub = node.SubAnim(i);
