@@ -41,7 +41,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 {
 	Animatable node;
 	const uint32_t key = VYX3D_APPDATA_LOD_DIST_MAX;
-	auto add = [&] {
+	auto add = [&]
+	{
 		AppDataChunk* c = node.GetAppDataChunk(VYX3D_APPDATA_CLASS_ID, VYX3D_APPDATA_SUPER_CLASS_ID, key);
 		seeds.add(std::string(static_cast<const char*>(c->data), c->length));
 	};

@@ -16,7 +16,10 @@ namespace
 class ExporterTest : public CExportTest
 {
 protected:
-	CExportVyx exporter(bool inDialog = false) { return CExportVyx(inDialog, false, false, &Ip, "Vyx Export", nullptr); }
+	CExportVyx exporter(bool inDialog = false)
+	{
+		return CExportVyx(inDialog, false, false, &Ip, "Vyx Export", nullptr);
+	}
 };
 
 bool near(const CVector& a, const CVector& b, float eps = 1e-5f)
@@ -87,7 +90,8 @@ TEST_F(ExporterTest, ParametersByName)
 	int i = 0;
 	EXPECT_TRUE(CExportVyx::getValueByNameUsingParamBlock2(material, "fOpacity", TYPE_INT, &i, 0));
 	EXPECT_EQ(i, 3);
-	EXPECT_TRUE(log.contains("Invalid type specified for pblock2 value with name 'fOpacity', given type '1', found '0'"));
+	EXPECT_TRUE(
+	    log.contains("Invalid type specified for pblock2 value with name 'fOpacity', given type '1', found '0'"));
 	// A file name asked of a string; unset reads as empty and counts as found.
 	std::string s = "x";
 	EXPECT_TRUE(CExportVyx::getValueByNameUsingParamBlock2(material, "sName", TYPE_FILENAME, &s, 0));
@@ -185,8 +189,8 @@ TEST_F(ExporterTest, Conversions)
 
 	CVector scale, pos;
 	CQuat rot;
-	CExportVyx::decompMatrix(scale, rot, pos, ScaleMatrix(Point3(2, 3, 4)) * RotateZMatrix(0.5f) *
-												  TransMatrix(Point3(5, 6, 7)));
+	CExportVyx::decompMatrix(scale, rot, pos,
+	                         ScaleMatrix(Point3(2, 3, 4)) * RotateZMatrix(0.5f) * TransMatrix(Point3(5, 6, 7)));
 	EXPECT_TRUE(near(scale, CVector(2, 3, 4), 1e-4f));
 	EXPECT_TRUE(near(pos, CVector(5, 6, 7)));
 	AffineParts parts;
@@ -315,7 +319,8 @@ TEST_F(ExporterTest, Cameras)
 	CExportVyx e = exporter();
 	VX3D::CCameraInfo untouched;
 	untouched.Fov = 9.f;
-	auto refused = [&](INode* n) {
+	auto refused = [&](INode* n)
+	{
 		VX3D::CCameraInfo info = untouched;
 		e.buildCamera(info, *n, 0);
 		return info.Fov == 9.f && !info.TargetMode && !info.UseFov;

@@ -88,8 +88,8 @@ TEST(ExportOptions, DefaultsAndCopy)
 TEST(ExportOptions, DefaultsWriteTheFortyBytes)
 {
 	const std::string expected = std::string("\x06\x00\x00", 3) + f32(0.8f) + std::string("\x01", 1) + f32(1.5f) +
-								 std::string("\x01\x00\x00\x00", 4) + i32(7) + "c:\\temp" + i32(0) + f32(0.25f) +
-								 i32(1) + std::string("\x00", 1);
+	                             std::string("\x01\x00\x00\x00", 4) + i32(7) + "c:\\temp" + i32(0) + f32(0.25f) +
+	                             i32(1) + std::string("\x00", 1);
 	ASSERT_EQ(expected.size(), 40u);
 	EXPECT_EQ(bytesOf(CExportOptions()), expected);
 }
@@ -122,15 +122,15 @@ TEST(ExportOptions, OlderVersionsSetTheirFieldsOnly)
 		bool OutputLog, ExportBg, TestSurface;
 		float CellSize, DeltaZ;
 	} cases[] = {
-		{1, "", true, false, false, 9.f, 9.f},
-		{2, std::string("\x01", 1), true, true, false, 9.f, 9.f},
-		{3, std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), true, true, true, 2.f, 9.f},
-		{4, f32(0.5f) + std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), true, true, true, 2.f, 0.5f},
-		// version 5: the reserved byte, not the log switch
-		{5, std::string("\x07", 1) + f32(0.5f) + std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), true, true,
-		 true, 2.f, 0.5f},
-		{6, std::string("\x00\x00", 2) + f32(0.5f) + std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), false,
-		 true, true, 2.f, 0.5f},
+	    {1, "", true, false, false, 9.f, 9.f},
+	    {2, std::string("\x01", 1), true, true, false, 9.f, 9.f},
+	    {3, std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), true, true, true, 2.f, 9.f},
+	    {4, f32(0.5f) + std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), true, true, true, 2.f, 0.5f},
+	    // version 5: the reserved byte, not the log switch
+	    {5, std::string("\x07", 1) + f32(0.5f) + std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), true, true,
+	     true, 2.f, 0.5f},
+	    {6, std::string("\x00\x00", 2) + f32(0.5f) + std::string("\x01", 1) + f32(2.f) + std::string("\x01", 1), false,
+	     true, true, 2.f, 0.5f},
 	};
 	for (const auto& c : cases)
 	{
@@ -193,11 +193,11 @@ TEST_F(ExportOptionsTest, BadFilesShowTheMessageAndKeepWhatWasNotRead)
 		std::string Bytes;
 		bool PathRead;
 	} cases[] = {
-		{"newer version", std::string("\x07", 1) + good.substr(1), false},
-		{"truncated in the path", good.substr(0, 20), false},
-		{"truncated after the path", good.substr(0, 34), true},
-		{"hostile path length", good.substr(0, 16) + i32(0x7fffffff) + "c:\\temp", false},
-		{"empty", "", false},
+	    {"newer version", std::string("\x07", 1) + good.substr(1), false},
+	    {"truncated in the path", good.substr(0, 20), false},
+	    {"truncated after the path", good.substr(0, 34), true},
+	    {"hostile path length", good.substr(0, 16) + i32(0x7fffffff) + "c:\\temp", false},
+	    {"empty", "", false},
 	};
 	for (const auto& c : cases)
 	{
@@ -240,7 +240,7 @@ INT_PTR runOptions(Interface& ip, VXUI::DialogScript script)
 {
 	VXUI::scriptDialog(IDD_OPTIONS, std::move(script));
 	return DialogBoxParamA(VXUI::findModule("vyx_export"), MAKEINTRESOURCE(IDD_OPTIONS), ip.GetMAXHWnd(),
-						   OptionsDialogProc, 0);
+	                       OptionsDialogProc, 0);
 }
 
 std::string text(HWND dialog, int id)
@@ -258,16 +258,18 @@ TEST_F(ExportOptionsTest, DialogShowsTheOptions)
 	theExportOptions.Shadow = true;
 	std::string lumel, path;
 	bool soft = false, ss16 = false, ss1 = true, shadow = false, bg = false;
-	runOptions(Ip, [&](HWND d) {
-		lumel = text(d, IDC_EDITLUMELSIZE);
-		path = text(d, IDC_EDITEXPORTLIGHTING);
-		soft = IsDlgButtonChecked(d, IDC_RADIOSOFTSHADOW) == BST_CHECKED;
-		ss16 = IsDlgButtonChecked(d, IDC_RADIOSS3) == BST_CHECKED;
-		ss1 = IsDlgButtonChecked(d, IDC_RADIOSS1) == BST_CHECKED;
-		shadow = IsDlgButtonChecked(d, IDC_SHADOW) == BST_CHECKED;
-		bg = IsDlgButtonChecked(d, IDC_EXPORT_BG_COLOR) == BST_CHECKED;
-		VXUI::click(GetDlgItem(d, IDCANCEL));
-	});
+	runOptions(Ip,
+	           [&](HWND d)
+	           {
+		           lumel = text(d, IDC_EDITLUMELSIZE);
+		           path = text(d, IDC_EDITEXPORTLIGHTING);
+		           soft = IsDlgButtonChecked(d, IDC_RADIOSOFTSHADOW) == BST_CHECKED;
+		           ss16 = IsDlgButtonChecked(d, IDC_RADIOSS3) == BST_CHECKED;
+		           ss1 = IsDlgButtonChecked(d, IDC_RADIOSS1) == BST_CHECKED;
+		           shadow = IsDlgButtonChecked(d, IDC_SHADOW) == BST_CHECKED;
+		           bg = IsDlgButtonChecked(d, IDC_EXPORT_BG_COLOR) == BST_CHECKED;
+		           VXUI::click(GetDlgItem(d, IDCANCEL));
+	           });
 	EXPECT_EQ(lumel, "0.250000");
 	EXPECT_EQ(path, "c:\\temp");
 	EXPECT_TRUE(soft && ss16 && shadow && bg);
@@ -279,30 +281,33 @@ TEST_F(ExportOptionsTest, DialogAnswers)
 	theCVyxExport._Ip = &Ip;
 	// Cancel changes nothing and answers 0.
 	EXPECT_EQ(runOptions(Ip,
-						 [](HWND d) {
-							 VXUI::typeText(GetDlgItem(d, IDC_EDITLUMELSIZE), "2");
-							 VXUI::click(GetDlgItem(d, IDCANCEL));
-						 }),
-			  0);
+	                     [](HWND d)
+	                     {
+		                     VXUI::typeText(GetDlgItem(d, IDC_EDITLUMELSIZE), "2");
+		                     VXUI::click(GetDlgItem(d, IDCANCEL));
+	                     }),
+	          0);
 	EXPECT_EQ(theExportOptions.LumelSize, 0.25f);
 	// The close box answers 1 without reading the controls.
 	EXPECT_EQ(runOptions(Ip,
-						 [](HWND d) {
-							 VXUI::typeText(GetDlgItem(d, IDC_EDITLUMELSIZE), "2");
-							 VXUI::closeBox(d);
-						 }),
-			  1);
+	                     [](HWND d)
+	                     {
+		                     VXUI::typeText(GetDlgItem(d, IDC_EDITLUMELSIZE), "2");
+		                     VXUI::closeBox(d);
+	                     }),
+	          1);
 	EXPECT_EQ(theExportOptions.LumelSize, 0.25f);
 	// OK reads them: an oversampling no radio shows stays, a lumel size that is no number is 0.
 	theExportOptions.OverSampling = 3;
 	EXPECT_EQ(runOptions(Ip,
-						 [](HWND d) {
-							 VXUI::typeText(GetDlgItem(d, IDC_EDITLUMELSIZE), "big");
-							 VXUI::typeText(GetDlgItem(d, IDC_EDITCELLSIZE), "2.5");
-							 VXUI::click(GetDlgItem(d, IDC_SHADOW));
-							 VXUI::click(GetDlgItem(d, IDOK));
-						 }),
-			  1);
+	                     [](HWND d)
+	                     {
+		                     VXUI::typeText(GetDlgItem(d, IDC_EDITLUMELSIZE), "big");
+		                     VXUI::typeText(GetDlgItem(d, IDC_EDITCELLSIZE), "2.5");
+		                     VXUI::click(GetDlgItem(d, IDC_SHADOW));
+		                     VXUI::click(GetDlgItem(d, IDOK));
+	                     }),
+	          1);
 	EXPECT_EQ(theExportOptions.OverSampling, 3);
 	EXPECT_EQ(theExportOptions.LumelSize, 0.f);
 	EXPECT_EQ(theExportOptions.SurfaceCellSize, 2.5f);
@@ -315,12 +320,14 @@ TEST_F(ExportOptionsTest, DialogFolderButton)
 	VXUI::scriptFolderDialog(std::string("/lightmaps/out"));
 	VXUI::scriptFolderDialog(std::nullopt);
 	std::string shown;
-	runOptions(Ip, [&](HWND d) {
-		VXUI::click(GetDlgItem(d, IDC_BUTTONEXPORTLIGHTING));
-		shown = text(d, IDC_EDITEXPORTLIGHTING);
-		VXUI::click(GetDlgItem(d, IDC_BUTTONEXPORTLIGHTING)); // cancelled: nothing changes
-		VXUI::click(GetDlgItem(d, IDCANCEL));
-	});
+	runOptions(Ip,
+	           [&](HWND d)
+	           {
+		           VXUI::click(GetDlgItem(d, IDC_BUTTONEXPORTLIGHTING));
+		           shown = text(d, IDC_EDITEXPORTLIGHTING);
+		           VXUI::click(GetDlgItem(d, IDC_BUTTONEXPORTLIGHTING)); // cancelled: nothing changes
+		           VXUI::click(GetDlgItem(d, IDCANCEL));
+	           });
 	EXPECT_EQ(shown, "/lightmaps/out");
 	EXPECT_EQ(theExportOptions.LightmapPath, "/lightmaps/out");
 }

@@ -22,10 +22,12 @@ class PluginTest : public CExportTest
 
 // The host never unloads a plug-in: pinned here too, so that its data for the life of the
 // process (class registry, sheet table) stays reachable however often the tests unload it.
-VXTEST::StartHook PinPlugins([] {
-	(void)dlopen(VYX_EXPORT_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-	(void)dlopen(VYX_TEST_SHARER_A, RTLD_NOW | RTLD_LOCAL);
-});
+VXTEST::StartHook PinPlugins(
+    []
+    {
+	    (void)dlopen(VYX_EXPORT_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+	    (void)dlopen(VYX_TEST_SHARER_A, RTLD_NOW | RTLD_LOCAL);
+    });
 
 std::unique_ptr<CPluginLibrary> loadPlugin(const char* path)
 {

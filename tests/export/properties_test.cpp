@@ -100,15 +100,18 @@ TEST(ExportProperties, ReadingTexts)
 		int Int;
 		float Float;
 	} cases[] = {
-		{std::string("12,5\0", 5), 12, 12.5f},
-		{std::string("7abc\0", 5), 7, 7.f},
-		{std::string("  +3\0", 5), 3, 3.f},
-		{std::string("abc\0", 4), -1, -1.f},
-		{std::string("\0", 1), -1, -1.f},
-		{std::string("2147483648\0", 11), -1, 2147483648.f}, // out of a 32-bit integer
-		{std::string("-2147483648\0", 12), int(-2147483647 - 1), -2147483648.f},
-		{std::string("99", 2), 99, 99.f}, // no terminator: numbers read what the chunk holds
-		{std::string("5\0" "6", 3), 5, 5.f},
+	    {std::string("12,5\0", 5), 12, 12.5f},
+	    {std::string("7abc\0", 5), 7, 7.f},
+	    {std::string("  +3\0", 5), 3, 3.f},
+	    {std::string("abc\0", 4), -1, -1.f},
+	    {std::string("\0", 1), -1, -1.f},
+	    {std::string("2147483648\0", 11), -1, 2147483648.f}, // out of a 32-bit integer
+	    {std::string("-2147483648\0", 12), int(-2147483647 - 1), -2147483648.f},
+	    {std::string("99", 2), 99, 99.f}, // no terminator: numbers read what the chunk holds
+	    {std::string("5\0"
+	                 "6",
+	                 3),
+	     5, 5.f},
 	};
 	for (const auto& c : cases)
 	{
@@ -138,12 +141,9 @@ TEST(ExportProperties, StringsAndColoursNeedTheirTerminator)
 		const char* Text;
 		CRGBA Colour;
 	} colours[] = {
-		{"10 20", CRGBA(10, 20, 255, 255)},
-		{"300 -5 0 0", CRGBA(255, 0, 0, 0)},
-		{"", CRGBA(255, 255, 255, 255)},
-		{"1 2 3 4 5", CRGBA(1, 2, 3, 4)},
-		{"7,8", CRGBA(7, 255, 255, 255)},
-		{"99999999999999999999 1", CRGBA(255, 1, 255, 255)},
+	    {"10 20", CRGBA(10, 20, 255, 255)}, {"300 -5 0 0", CRGBA(255, 0, 0, 0)},
+	    {"", CRGBA(255, 255, 255, 255)},    {"1 2 3 4 5", CRGBA(1, 2, 3, 4)},
+	    {"7,8", CRGBA(7, 255, 255, 255)},   {"99999999999999999999 1", CRGBA(255, 1, 255, 255)},
 	};
 	for (const auto& c : colours)
 	{

@@ -11,8 +11,8 @@ struct CCameraInfo
 {
 	VXMISC::CVector Pos;
 	VXMISC::CVector TargetPos; // with TargetMode
-	float Roll = 0.f; // with TargetMode
-	float Fov = 0.f; // with UseFov
+	float Roll = 0.f;          // with TargetMode
+	float Fov = 0.f;           // with UseFov
 	bool TargetMode = false;
 	bool UseFov = false;
 

@@ -44,7 +44,7 @@ void CVyxExport::BeginEditParams(Interface* ip, IUtil*)
 	_ExportVyx = nullptr;
 	if (ip)
 		PanelPage = ip->AddRollupPage(getVyxExportModule(), MAKEINTRESOURCE(IDD_PANEL), CVyxExportDlgProc,
-									  GetString(IDS_PARAMS), 0, 0, ROLLUP_CAT_STANDARD);
+		                              GetString(IDS_PARAMS), 0, 0, ROLLUP_CAT_STANDARD);
 }
 
 void CVyxExport::EndEditParams(Interface* ip, IUtil*)
@@ -183,7 +183,7 @@ void loadExportOptions()
 	{
 		Interface* ip = theCVyxExport._Ip;
 		MessageBoxA(ip ? ip->GetMAXHWnd() : nullptr, "VyxExportScene.cfg corrupted or old version", "Error",
-					MB_OK | MB_ICONWARNING);
+		            MB_OK | MB_ICONWARNING);
 	}
 }
 
@@ -292,46 +292,46 @@ INT_PTR OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
 	switch (message)
 	{
-	case WM_INITDIALOG:
-	{
-		Interface* ip = theCVyxExport._Ip ? theCVyxExport._Ip : theIP;
-		CenterWindow(dialog, ip ? ip->GetMAXHWnd() : nullptr);
-		ShowWindow(dialog, SW_SHOWNORMAL);
-		fillOptions(dialog);
-		return TRUE;
-	}
-	case WM_COMMAND:
-		switch (LOWORD(wParam))
+		case WM_INITDIALOG:
 		{
-		case IDOK:
-			readOptions(dialog);
+			Interface* ip = theCVyxExport._Ip ? theCVyxExport._Ip : theIP;
+			CenterWindow(dialog, ip ? ip->GetMAXHWnd() : nullptr);
+			ShowWindow(dialog, SW_SHOWNORMAL);
+			fillOptions(dialog);
+			return TRUE;
+		}
+		case WM_COMMAND:
+			switch (LOWORD(wParam))
+			{
+				case IDOK:
+					readOptions(dialog);
+					EndDialog(dialog, 1);
+					return TRUE;
+				case IDCANCEL:
+					EndDialog(dialog, 0);
+					return TRUE;
+				case IDC_BUTTONEXPORTLIGHTING:
+				{
+					// The browser needs MAX_PATH; a longer path set by a script is cut to the buffer.
+					char folder[OptionsTextSize];
+					copyText(folder, sizeof(folder), theExportOptions.LightmapPath);
+					if (CVyxExport::SelectDir(dialog, "LightMaps Directory", folder))
+					{
+						theExportOptions.LightmapPath = folder;
+						SetDlgItemTextA(dialog, IDC_EDITEXPORTLIGHTING, folder);
+					}
+					return TRUE;
+				}
+				default:
+					return FALSE;
+			}
+		case WM_CLOSE:
 			EndDialog(dialog, 1);
 			return TRUE;
-		case IDCANCEL:
-			EndDialog(dialog, 0);
+		case WM_DESTROY:
 			return TRUE;
-		case IDC_BUTTONEXPORTLIGHTING:
-		{
-			// The browser needs MAX_PATH; a longer path set by a script is cut to the buffer.
-			char folder[OptionsTextSize];
-			copyText(folder, sizeof(folder), theExportOptions.LightmapPath);
-			if (CVyxExport::SelectDir(dialog, "LightMaps Directory", folder))
-			{
-				theExportOptions.LightmapPath = folder;
-				SetDlgItemTextA(dialog, IDC_EDITEXPORTLIGHTING, folder);
-			}
-			return TRUE;
-		}
 		default:
 			return FALSE;
-		}
-	case WM_CLOSE:
-		EndDialog(dialog, 1);
-		return TRUE;
-	case WM_DESTROY:
-		return TRUE;
-	default:
-		return FALSE;
 	}
 }
 

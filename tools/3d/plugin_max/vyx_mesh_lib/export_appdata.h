@@ -14,7 +14,7 @@ constexpr SClass_ID VYX3D_APPDATA_SUPER_CLASS_ID = 0x1020;
 // LOD and multi-resolution mesh
 constexpr uint32_t VYX3D_APPDATA_LOD_NAME_COUNT = 0x54d23609;
 constexpr uint32_t VYX3D_APPDATA_LOD_NAME_COUNT_MAX = 10; // names reserved
-constexpr uint32_t VYX3D_APPDATA_LOD_NAME = 0x54d2360a; // + i, i < 10
+constexpr uint32_t VYX3D_APPDATA_LOD_NAME = 0x54d2360a;   // + i, i < 10
 constexpr uint32_t VYX3D_APPDATA_LOD_BLEND_IN = 0x54d23614;
 constexpr uint32_t VYX3D_APPDATA_LOD_BLEND_OUT = 0x54d23615;
 constexpr uint32_t VYX3D_APPDATA_LOD_COARSE_MESH = 0x54d23616;
@@ -81,11 +81,11 @@ constexpr uint32_t VYX3D_APPDATA_BEND_FACTOR = 0x54d2363a;
 // Vertex program
 constexpr uint32_t VYX3D_APPDATA_VERTEX_PROGRAM_ID = 0x54d23640;
 constexpr uint32_t VYX3D_APPDATA_VPWT_LEVELMAX = 3;
-constexpr uint32_t VYX3D_APPDATA_VPWT_FREQ = 0x54d23641; // + level
+constexpr uint32_t VYX3D_APPDATA_VPWT_FREQ = 0x54d23641;          // + level
 constexpr uint32_t VYX3D_APPDATA_VPWT_FREQ_WIND_DEP = 0x54d23644; // + level
-constexpr uint32_t VYX3D_APPDATA_VPWT_DIST_XY = 0x54d23647; // + level
-constexpr uint32_t VYX3D_APPDATA_VPWT_DIST_Z = 0x54d2364a; // + level
-constexpr uint32_t VYX3D_APPDATA_VPWT_BIAS = 0x54d2364d; // + level
+constexpr uint32_t VYX3D_APPDATA_VPWT_DIST_XY = 0x54d23647;       // + level
+constexpr uint32_t VYX3D_APPDATA_VPWT_DIST_Z = 0x54d2364a;        // + level
+constexpr uint32_t VYX3D_APPDATA_VPWT_BIAS = 0x54d2364d;          // + level
 constexpr uint32_t VYX3D_APPDATA_VPWT_SPEC_LIGHTING = 0x54d23650;
 constexpr uint32_t VYX3D_APPDATA_VPWT_FREQ_SCALE = 0x54d23651;
 constexpr uint32_t VYX3D_APPDATA_VPWT_DIST_SCALE = 0x54d23652;

@@ -18,9 +18,9 @@ constexpr ULONG DummyClassPartA = 0x876234;
 } // namespace
 
 CExportVyx::CExportVyx(bool errorInDialog, bool view, bool absolutePath, Interface* ip, std::string errorTitle,
-					   const CExportOptions* options)
-	: _Ip(ip), _AbsolutePath(absolutePath), _View(view), _ErrorInDialog(errorInDialog),
-	  _ErrorTitle(std::move(errorTitle))
+                       const CExportOptions* options)
+    : _Ip(ip), _AbsolutePath(absolutePath), _View(view), _ErrorInDialog(errorInDialog),
+      _ErrorTitle(std::move(errorTitle))
 {
 	if (options)
 		_Options = *options;
@@ -68,48 +68,48 @@ bool readParam(IParamBlock2& block, ParamID id, ParamType2 type, void* value, Ti
 	Interval valid = FOREVER;
 	switch (int(type))
 	{
-	case TYPE_FLOAT:
-	case TYPE_PCNT_FRAC:
-		return block.GetValue(id, time, *static_cast<float*>(value), valid) != 0;
-	case TYPE_INT:
-	case TYPE_BOOL:
-		return block.GetValue(id, time, *static_cast<int*>(value), valid) != 0;
-	case TYPE_RGBA:
-	case TYPE_POINT3:
-		return block.GetValue(id, time, *static_cast<Point3*>(value), valid) != 0;
-	case TYPE_STRING:
-	case TYPE_FILENAME:
-	{
-		const char* s = block.GetStr(id, time);
-		*static_cast<std::string*>(value) = s ? s : "";
-		return true;
-	}
-	case TYPE_TEXMAP:
-		return block.GetValue(id, time, *static_cast<Texmap**>(value), valid) != 0;
-	case TYPE_BOOL_TAB:
-	{
-		auto& list = *static_cast<std::vector<bool>*>(value);
-		const int count = block.Count(id);
-		list.resize(size_t(std::max(count, 0)), false);
-		for (int l = 0; l < count; ++l)
-			list[size_t(l)] = block.GetInt(id, time, l) != 0;
-		return true;
-	}
-	case TYPE_STRING_TAB:
-	case TYPE_FILENAME_TAB:
-	{
-		auto& list = *static_cast<std::vector<std::string>*>(value);
-		const int count = block.Count(id);
-		list.resize(size_t(std::max(count, 0)));
-		for (int k = 0; k < count; ++k)
+		case TYPE_FLOAT:
+		case TYPE_PCNT_FRAC:
+			return block.GetValue(id, time, *static_cast<float*>(value), valid) != 0;
+		case TYPE_INT:
+		case TYPE_BOOL:
+			return block.GetValue(id, time, *static_cast<int*>(value), valid) != 0;
+		case TYPE_RGBA:
+		case TYPE_POINT3:
+			return block.GetValue(id, time, *static_cast<Point3*>(value), valid) != 0;
+		case TYPE_STRING:
+		case TYPE_FILENAME:
 		{
-			const char* s = block.GetStr(id, time, k);
-			list[size_t(k)] = s ? s : "";
+			const char* s = block.GetStr(id, time);
+			*static_cast<std::string*>(value) = s ? s : "";
+			return true;
 		}
-		return true;
-	}
-	default:
-		return false;
+		case TYPE_TEXMAP:
+			return block.GetValue(id, time, *static_cast<Texmap**>(value), valid) != 0;
+		case TYPE_BOOL_TAB:
+		{
+			auto& list = *static_cast<std::vector<bool>*>(value);
+			const int count = block.Count(id);
+			list.resize(size_t(std::max(count, 0)), false);
+			for (int l = 0; l < count; ++l)
+				list[size_t(l)] = block.GetInt(id, time, l) != 0;
+			return true;
+		}
+		case TYPE_STRING_TAB:
+		case TYPE_FILENAME_TAB:
+		{
+			auto& list = *static_cast<std::vector<std::string>*>(value);
+			const int count = block.Count(id);
+			list.resize(size_t(std::max(count, 0)));
+			for (int k = 0; k < count; ++k)
+			{
+				const char* s = block.GetStr(id, time, k);
+				list[size_t(k)] = s ? s : "";
+			}
+			return true;
+		}
+		default:
+			return false;
 	}
 }
 
@@ -134,18 +134,21 @@ template <class TFound> bool findParamsNamed(Animatable& node, const std::string
 }
 
 bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string& name, ParamType2 type, void* value,
-											TimeValue time)
+                                            TimeValue time)
 {
-	const bool read = findParamsNamed(node, name, [&](IParamBlock2& block, ParamID id) {
-		const ParamType2 actual = block.GetParameterType(id);
-		if (!compatibleTypes(type, actual))
-		{
-			vxwarning("Invalid type specified for pblock2 value with name '%s', given type '%u', found '%u'",
-					  name.c_str(), unsigned(type), unsigned(actual));
-			return false;
-		}
-		return readParam(block, id, type, value, time);
-	});
+	const bool read = findParamsNamed(
+	    node, name,
+	    [&](IParamBlock2& block, ParamID id)
+	    {
+		    const ParamType2 actual = block.GetParameterType(id);
+		    if (!compatibleTypes(type, actual))
+		    {
+			    vxwarning("Invalid type specified for pblock2 value with name '%s', given type '%u', found '%u'",
+			              name.c_str(), unsigned(type), unsigned(actual));
+			    return false;
+		    }
+		    return readParam(block, id, type, value, time);
+	    });
 	if (read)
 		return true;
 	for (int i = 0; i < node.NumSubs(); ++i)
@@ -157,8 +160,8 @@ bool getValueByNameUsingParamBlock2Internal(Animatable& node, const std::string&
 
 } // namespace
 
-bool CExportVyx::getValueByNameUsingParamBlock2(Animatable& node, const std::string& name, ParamType2 type,
-												void* value, TimeValue time)
+bool CExportVyx::getValueByNameUsingParamBlock2(Animatable& node, const std::string& name, ParamType2 type, void* value,
+                                                TimeValue time)
 {
 	return getValueByNameUsingParamBlock2Internal(node, name, type, value, time);
 }
@@ -167,10 +170,12 @@ Control* CExportVyx::getControllerByName(Animatable& node, const std::string& na
 {
 	// The first parameter of the name answers, even without a controller.
 	Control* control = nullptr;
-	if (findParamsNamed(node, name, [&](IParamBlock2& block, ParamID id) {
-			control = block.GetController(id, 0);
-			return true;
-		}))
+	if (findParamsNamed(node, name,
+	                    [&](IParamBlock2& block, ParamID id)
+	                    {
+		                    control = block.GetController(id, 0);
+		                    return true;
+	                    }))
 		return control;
 	for (int i = 0; i < node.NumSubs(); ++i)
 	{
@@ -222,20 +227,20 @@ bool CExportVyx::scriptEvaluate(const std::string& script, void* result, int res
 		{
 			switch (resultType)
 			{
-			case ScriptFloat:
-				*static_cast<float*>(result) = v->to_float();
-				break;
-			case ScriptBool:
-				*static_cast<bool*>(result) = v->to_bool() != 0;
-				break;
-			case ScriptInt:
-				*static_cast<int*>(result) = v->to_int();
-				break;
-			case ScriptNode:
-				*static_cast<INode**>(result) = v->to_node();
-				break;
-			default:
-				break;
+				case ScriptFloat:
+					*static_cast<float*>(result) = v->to_float();
+					break;
+				case ScriptBool:
+					*static_cast<bool*>(result) = v->to_bool() != 0;
+					break;
+				case ScriptInt:
+					*static_cast<int*>(result) = v->to_int();
+					break;
+				case ScriptNode:
+					*static_cast<INode**>(result) = v->to_node();
+					break;
+				default:
+					break;
 			}
 		}
 	}
@@ -343,9 +348,10 @@ std::string CExportVyx::getVyxObjectName(INode& node)
 		if (getValueByNameUsingParamBlock2(node, "ps_file_name", TYPE_STRING, &fileName, 0))
 			return CFile::getFilename(fileName);
 	}
-	auto hasData = [](Animatable& a) {
-		AppDataChunk* c = a.GetAppDataChunk(VYX3D_APPDATA_CLASS_ID, VYX3D_APPDATA_SUPER_CLASS_ID,
-											VYX3D_APPDATA_INSTANCE_SHAPE);
+	auto hasData = [](Animatable& a)
+	{
+		AppDataChunk* c =
+		    a.GetAppDataChunk(VYX3D_APPDATA_CLASS_ID, VYX3D_APPDATA_SUPER_CLASS_ID, VYX3D_APPDATA_INSTANCE_SHAPE);
 		return c && c->data;
 	};
 	if (hasData(node))
@@ -398,7 +404,8 @@ bool CExportVyx::hasLightMap(INode& node, TimeValue time)
 	Mtl* mtl = node.GetMtl();
 	if (!mtl)
 		return false;
-	auto lightMapped = [](Mtl& m) {
+	auto lightMapped = [](Mtl& m)
+	{
 		int on = 0;
 		return getValueByNameUsingParamBlock2(m, "bLightMap", TYPE_BOOL, &on, 0) && on != 0;
 	};
@@ -426,8 +433,8 @@ void CExportVyx::getObjectNodes(std::vector<INode*>& nodes, TimeValue time, INod
 std::vector<std::string> CExportVyx::getLodNames(Animatable& node)
 {
 	std::vector<std::string> names;
-	const int count = std::clamp(getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0), 0,
-								 int(VYX3D_APPDATA_LOD_NAME_COUNT_MAX));
+	const int count =
+	    std::clamp(getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0), 0, int(VYX3D_APPDATA_LOD_NAME_COUNT_MAX));
 	for (int i = 0; i < count; ++i)
 	{
 		std::string name = getScriptAppData(node, VYX3D_APPDATA_LOD_NAME + uint32_t(i), std::string());
@@ -536,10 +543,6 @@ std::string toStringEnglish(int value)
 	return std::to_string(value);
 }
 
-void setEnglishNumericLocale()
-{
-}
+void setEnglishNumericLocale() {}
 
-void restoreNumericLocale()
-{
-}
+void restoreNumericLocale() {}

@@ -83,7 +83,7 @@ int CExportVyx::getScriptAppData(Animatable& node, uint32_t id, int def)
 	const char* p = text.c_str();
 	long long value = 0;
 	if (!readInteger(p, value, false) || value < std::numeric_limits<int32_t>::min() ||
-		value > std::numeric_limits<int32_t>::max())
+	    value > std::numeric_limits<int32_t>::max())
 		return def;
 	return int(value);
 }

@@ -43,9 +43,9 @@ enum TScriptResult
 {
 	ScriptNoResult = 0,
 	ScriptFloat = 1, // float
-	ScriptBool = 2, // bool
-	ScriptInt = 3, // int
-	ScriptNode = 4 // INode*
+	ScriptBool = 2,  // bool
+	ScriptInt = 3,   // int
+	ScriptNode = 4   // INode*
 };
 
 // A bone node and its skeleton index; a bone node and its bind pose.
@@ -57,7 +57,7 @@ class CExportVyx
 public:
 	// The options are copied (the defaults with null); the caller keeps its record.
 	CExportVyx(bool errorInDialog, bool view, bool absolutePath, Interface* ip, std::string errorTitle,
-			   const CExportOptions* options);
+	           const CExportOptions* options);
 
 	Interface* getInterface() const { return _Ip; }
 	const CExportOptions& getOptions() const { return _Options; }
@@ -72,8 +72,8 @@ public:
 
 	// Reads the parameter of that internal name and a compatible type into value (see the
 	// table of types in export_misc.cpp); false, value unchanged, when none reads.
-	static bool getValueByNameUsingParamBlock2(Animatable& node, const std::string& name, ParamType2 type,
-											   void* value, TimeValue time);
+	static bool getValueByNameUsingParamBlock2(Animatable& node, const std::string& name, ParamType2 type, void* value,
+	                                           TimeValue time);
 	static Control* getControllerByName(Animatable& node, const std::string& name);
 	static Modifier* getModifier(INode& node, Class_ID modifierClass);
 	static bool isClassIdCompatible(Animatable& anim, Class_ID classId);
@@ -90,7 +90,7 @@ public:
 	static void convertColor(VXMISC::CRGBA& dst, const Color& src);
 	static void convertUVMatrix(const Matrix3& uvTransform, VXMISC::CMatrix& textureMatrix);
 	static void decompMatrix(VXMISC::CVector& scale, VXMISC::CQuat& rotation, VXMISC::CVector& position,
-							 const Matrix3& src);
+	                         const Matrix3& src);
 	static void getLocalMatrix(Matrix3& dst, INode& node, TimeValue time);
 
 	// Nodes and materials ----------------------------------------------------------------------
@@ -132,11 +132,11 @@ public:
 	void addAnimation(VX3D::CAnimation& animation, INode& node, const char* prefix, bool root);
 	void addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses);
 	VX3D::CInstanceGroup* buildInstanceGroup(const std::vector<INode*>& nodes, std::vector<INode*>& instanceNodes,
-											 TimeValue time);
+	                                         TimeValue time);
 	bool buildLodCharacter(VX3D::CLodCharacterShapeBuild& build, INode& node, TimeValue time,
-						   const TInodePtrInt* nodeMap);
+	                       const TInodePtrInt* nodeMap);
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
-						   TInodePtrInt& nodeMap, TimeValue time);
+	                       TInodePtrInt& nodeMap, TimeValue time);
 	static bool hasSkinModifier(INode& node);
 	static void setSkinModifierEnabled(INode& node, bool enable);
 	static INode* getSkeletonRootBone(INode& node);
@@ -147,10 +147,10 @@ public:
 	void deleteLM(INode& node);
 	bool buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, VXPACS::CPrimitiveBlock& block);
 	void computeCollisionRetrieverFromScene(TimeValue time, VXPACS::CRetrieverBank*& retrieverBank,
-											VXPACS::CGlobalRetriever*& globalRetriever, const char* igNamePrefix,
-											const char* igNameSuffix, std::string& retrieverBankFileName);
+	                                        VXPACS::CGlobalRetriever*& globalRetriever, const char* igNamePrefix,
+	                                        const char* igNameSuffix, std::string& retrieverBankFileName);
 	bool createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
-									  std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>>& list);
+	                                  std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>>& list);
 
 private:
 	Interface* _Ip;
