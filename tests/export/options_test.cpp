@@ -156,6 +156,16 @@ TEST(ExportOptions, OlderVersionsSetTheirFieldsOnly)
 	}
 }
 
+TEST(ExportOptions, VersionZeroReadsNothingFurther)
+{
+	CMemStream s(true);
+	const std::string bytes = std::string(1, '\0') + version1Tail();
+	s.fillFrom(reinterpret_cast<const uint8*>(bytes.data()), uint32(bytes.size()));
+	CExportOptions o;
+	o.serial(s);
+	EXPECT_EQ(bytesOf(o), bytesOf(CExportOptions()));
+}
+
 TEST_F(ExportOptionsTest, SaveWritesTheFileAndLoadReadsIt)
 {
 	theCVyxExport._Ip = &Ip;

@@ -12,6 +12,7 @@
 #include "export_appdata.h"
 #include "export_options.h"
 #include "host/sdk.h"
+#include "vyx/3d/mesh.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/quat.h"
 #include "vyx/misc/rgba.h"
@@ -28,7 +29,6 @@ class CAnimation;
 class CInstanceGroup;
 class CSkeletonShape;
 class CLodCharacterShapeBuild;
-class CMesh;
 } // namespace VX3D
 namespace VXPACS
 {
@@ -137,6 +137,8 @@ public:
 	                       const TInodePtrInt* nodeMap);
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
 	                       TInodePtrInt& nodeMap, TimeValue time);
+	// 0 when done, 1 when some vertices are not assigned, 2 when the skeleton differs.
+	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonShape, INode& node);
 	static bool hasSkinModifier(INode& node);
 	static void setSkinModifierEnabled(INode& node, bool enable);
 	static INode* getSkeletonRootBone(INode& node);
