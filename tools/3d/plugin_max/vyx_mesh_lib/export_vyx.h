@@ -126,7 +126,7 @@ public:
 	// The node's LOD names as stored (at most the ten reserved ones), empty names skipped.
 	static std::vector<std::string> getLodNames(Animatable& node);
 
-	// Built by the shape, skeleton, animation, lighting and collision export --------------------
+	// The shape, skeleton, animation, lighting and collision export, defined with each ----------
 
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
 	void addAnimation(VX3D::CAnimation& animation, INode& node, const char* prefix, bool root);
@@ -138,7 +138,7 @@ public:
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
 	                       TInodePtrInt& nodeMap, TimeValue time);
 	// 0 when done, 1 when some vertices are not assigned, 2 when the skeleton differs.
-	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonShape, INode& node);
+	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonMap, INode& node);
 	static bool hasSkinModifier(INode& node);
 	static void setSkinModifierEnabled(INode& node, bool enable);
 	static INode* getSkeletonRootBone(INode& node);
