@@ -192,8 +192,13 @@ void CGlobalRetriever::makeLinks(uint32 n)
 	}
 	CRetrieverInstance& a = _Instances[n];
 	// A retriever id outside the bank (read from a file) is a retriever that is not loaded.
+	// Unlinking forgot what lies beyond the doors of an interior: the edge quad is built again
+	// against the world as it is now, then linked.
 	if (_Bank != nullptr && _Bank->isLoaded(uint32(a._RetrieverId)) && getRetriever(a._RetrieverId)._Kind == CLocalRetriever::Interior)
+	{
+		a.initEdgeQuad(*this);
 		a.linkEdgeQuad(*this);
+	}
 }
 
 void CGlobalRetriever::resetAllLinks()
