@@ -852,6 +852,9 @@ void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAA
 					if (cj.LeftSurface.RetrieverInstanceId == cj.RightSurface.RetrieverInstanceId || cj.LeftSurface != ck.RightSurface ||
 					    cj.RightSurface != ck.LeftSurface)
 						continue;
+					// A pair whose instance id is -1 is not joined.
+					if (cj.LeftSurface.RetrieverInstanceId < 0 || ck.LeftSurface.RetrieverInstanceId < 0)
+						continue;
 					const CLocalRetriever* rj = loadedRetriever(cj.LeftSurface.RetrieverInstanceId);
 					const CLocalRetriever* rk = loadedRetriever(ck.LeftSurface.RetrieverInstanceId);
 					if (rj == nullptr || rk == nullptr)

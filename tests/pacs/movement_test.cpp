@@ -207,18 +207,18 @@ TEST_F(Movement, ADoorLeadsOutOfTheRoomOntoTheLandscape)
 	EXPECT_EQ(door.Instance, land);
 	EXPECT_EQ(door.SurfaceId, 0);
 
-	const UGlobalPos in = World.retrievePosition(CVector(1, 1, 1));
+	const UGlobalPos in = World.retrievePosition(CVector(1, 1.5f, 1));
 	ASSERT_EQ(in.InstanceId, room);
-	const UGlobalPos out = World.doMove(in, CVector(0, -1.5f, 0), 1.f, World._Scratch, true);
+	const UGlobalPos out = World.doMove(in, CVector(0, -2.f, 0), 1.f, World._Scratch, true);
 	EXPECT_EQ(out.InstanceId, land);
 	EXPECT_EQ(out.LocalPosition.Surface, 0);
 	EXPECT_NEAR(World.getGlobalPosition(out).y, -0.5f, 1e-3);
 	EXPECT_TRUE(World._ExcludedInstances.empty());
 
 	// And back in again.
-	const UGlobalPos back = World.doMove(out, CVector(0, 1.5f, 0), 1.f, World._Scratch, true);
+	const UGlobalPos back = World.doMove(out, CVector(0, 2.f, 0), 1.f, World._Scratch, true);
 	EXPECT_EQ(back.InstanceId, room);
-	EXPECT_NEAR(World.getGlobalPosition(back).y, 1.f, 1e-3);
+	EXPECT_NEAR(World.getGlobalPosition(back).y, 1.5f, 1e-3);
 
 	// A wall of the room stops the move.
 	const UGlobalPos wall = World.doMove(in, CVector(2, 0, 0), 1.f, World._Scratch, true);
@@ -231,7 +231,7 @@ TEST_F(Movement, TheExteriorEdgeMemoryBelongsToItsThread)
 	place(VXTEST::blocks(1, 1), CVector(-1, -3, 0));
 	const sint32 room = place(VXTEST::roomWithDoor(1.f), CVector::Zero);
 	World.makeAllLinks();
-	const UGlobalPos in = World.retrievePosition(CVector(1, 1, 1));
+	const UGlobalPos in = World.retrievePosition(CVector(1, 1.5f, 1));
 	ASSERT_EQ(in.InstanceId, room);
 	// Two worlds moving out through their doors at once, each on its own thread.
 	CRetrieverBank bank2 = Bank;
@@ -243,10 +243,10 @@ TEST_F(Movement, TheExteriorEdgeMemoryBelongsToItsThread)
 	sint32 results[2] = {-2, -2};
 	std::thread t([&] {
 		for (int i = 0; i < 20; ++i)
-			results[1] = world2.doMove(in, CVector(0, -1.5f, 0), 1.f, world2._Scratch, true).InstanceId;
+			results[1] = world2.doMove(in, CVector(0, -2.f, 0), 1.f, world2._Scratch, true).InstanceId;
 	});
 	for (int i = 0; i < 20; ++i)
-		results[0] = World.doMove(in, CVector(0, -1.5f, 0), 1.f, World._Scratch, true).InstanceId;
+		results[0] = World.doMove(in, CVector(0, -2.f, 0), 1.f, World._Scratch, true).InstanceId;
 	t.join();
 	EXPECT_EQ(results[0], 0);
 	EXPECT_EQ(results[1], 0);
