@@ -424,23 +424,19 @@ bool CGlobalRetriever::reservedQuery(uint32, uint32) const
 	return false;
 }
 
-UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, double, sint32 kind) const
+sint32 CGlobalRetriever::gatherCandidates(const CDoubleVector& point, sint32 kind, bool sortByDistance) const
 {
-	HTIMER_SCOPE("VXPACS_Retrieve_Position");
 	const CVector p = point.asVector();
-	UGlobalPos result;
-	result.LocalPosition.Estimate = p;
 	if (!_WorldBox.include(p))
 	{
 		_ExcludedInstances.clear();
-		return result;
+		return -1;
 	}
 	CAABBox box;
 	box.setCenter(p);
 	box.setHalfSize(CVector(0.5f, 0.5f, 0.5f));
 	if (!selectInstances(box, _Scratch, kind))
-		return result;
-
+		return -2;
 	std::vector<CSurfaceCandidate>& candidates = _Scratch.Candidates;
 	candidates.clear();
 	for (uint32 id : _Scratch.SelectedInstances)
@@ -448,19 +444,30 @@ UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, double
 		if (isExcluded(_ExcludedInstances, id))
 			continue;
 		const CLocalRetriever* lr = loadedRetriever(sint32(id));
-		if (lr == nullptr)
-			continue;
-		_Instances[id].retrievePosition(point, *lr, _Scratch, true);
+		if (lr != nullptr)
+			_Instances[id].retrievePosition(point, *lr, _Scratch, sortByDistance);
 	}
 	_ExcludedInstances.clear();
+	// Without the distance, the surfaces sort by height from the lowest up.
+	std::sort(candidates.begin(), candidates.end(),
+	          [](const CSurfaceCandidate& a, const CSurfaceCandidate& b) { return a.Distance < b.Distance; });
+	return 0;
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, double, sint32 kind) const
+{
+	HTIMER_SCOPE("VXPACS_Retrieve_Position");
+	UGlobalPos result;
+	result.LocalPosition.Estimate = point.asVector();
+	if (gatherCandidates(point, kind, true) != 0)
+		return result;
+	const std::vector<CSurfaceCandidate>& candidates = _Scratch.Candidates;
 	if (candidates.empty())
 	{
 		if (PacsRetrieveVerbose)
 			vxwarning("PACS: unable to retrieve correct position (%f,%f,%f)", point.x, point.y, point.z);
 		return result;
 	}
-	std::sort(candidates.begin(), candidates.end(),
-	          [](const CSurfaceCandidate& a, const CSurfaceCandidate& b) { return a.Distance < b.Distance; });
 
 	// An interior surface within 6 units of the closest candidate wins over landscape.
 	size_t chosen = 0;
@@ -518,44 +525,17 @@ void CGlobalRetriever::placeCandidate(const CSurfaceCandidate& c, const CDoubleV
 
 UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, uint32 index, sint32& status) const
 {
-	const CVector p = point.asVector();
 	UGlobalPos result;
-	result.LocalPosition.Estimate = p;
-	if (!_WorldBox.include(p))
-	{
-		_ExcludedInstances.clear();
-		status = -1;
+	result.LocalPosition.Estimate = point.asVector();
+	status = gatherCandidates(point, 0, false);
+	if (status != 0)
 		return result;
-	}
-	CAABBox box;
-	box.setCenter(p);
-	box.setHalfSize(CVector(0.5f, 0.5f, 0.5f));
-	if (!selectInstances(box, _Scratch, 0))
-	{
-		status = -2;
-		return result;
-	}
-	std::vector<CSurfaceCandidate>& candidates = _Scratch.Candidates;
-	candidates.clear();
-	for (uint32 id : _Scratch.SelectedInstances)
-	{
-		if (isExcluded(_ExcludedInstances, id))
-			continue;
-		const CLocalRetriever* lr = loadedRetriever(sint32(id));
-		if (lr != nullptr)
-			_Instances[id].retrievePosition(point, *lr, _Scratch, false);
-	}
-	_ExcludedInstances.clear();
-	if (index >= candidates.size())
+	if (index >= _Scratch.Candidates.size())
 	{
 		status = -1;
 		return result;
 	}
-	// Without the distance, the surfaces sort by height from the lowest up.
-	std::sort(candidates.begin(), candidates.end(),
-	          [](const CSurfaceCandidate& a, const CSurfaceCandidate& b) { return a.Distance < b.Distance; });
-	placeCandidate(candidates[index], point, result);
-	status = 0;
+	placeCandidate(_Scratch.Candidates[index], point, result);
 	return result;
 }
 
@@ -780,12 +760,21 @@ const char* const PointMoveIssues[] = {"ParallelEdges", "StartOnEdge", "StopOnEd
 // remembered, so only damaged data goes round for long.
 const uint32 MaxMoveRestarts = 64;
 
-void boxCorners(const CVector2f& s, const CVector2f& locI, const CVector2f& locJ, CVector2f corners[4])
+// The corners of a box at s, and the gathering box of the four at z 0 and moved by delta.
+CAABBox boxCorners(const CVector2f& s, const CVector2f& locI, const CVector2f& locJ, const CVector& delta, CVector2f corners[4])
 {
 	corners[0] = s - locI - locJ;
 	corners[1] = s + locI - locJ;
 	corners[2] = s + locI + locJ;
 	corners[3] = s - locI + locJ;
+	CAABBox box;
+	box.setMinMax(CVector(corners[0].x, corners[0].y, 0.f), CVector(corners[0].x, corners[0].y, 0.f));
+	for (int k = 0; k < 4; ++k)
+	{
+		box.extend(CVector(corners[k].x, corners[k].y, 0.f));
+		box.extend(CVector(corners[k].x, corners[k].y, 0.f) + delta);
+	}
+	return box;
 }
 
 } // namespace
@@ -1087,15 +1076,22 @@ std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCol
 	return {current.RetrieverInstanceId, current.SurfaceIndex};
 }
 
-const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(const UGlobalPos& start, const CVector& delta, float radius,
-                                                                             CCollisionScratch& scratch) const
+bool CGlobalRetriever::beginMove(const UGlobalPos& start, const CVector& delta, CCollisionScratch& scratch) const
 {
 	scratch.CollisionContacts.clear();
 	if (!validInstance(start))
-		return nullptr;
+		return false;
 	scratch.MoveStart = start;
 	scratch.MoveDelta = delta;
 	scratch.MoveValid = true;
+	return true;
+}
+
+const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(const UGlobalPos& start, const CVector& delta, float radius,
+                                                                             CCollisionScratch& scratch) const
+{
+	if (!beginMove(start, delta, scratch))
+		return nullptr;
 	if (!(delta == CVector::Zero))
 	{
 		const CVector e = start.LocalPosition.Estimate, f = e + delta, r(radius, radius, 0.f);
@@ -1114,24 +1110,13 @@ const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(con
 const std::vector<CCollisionContact>* CGlobalRetriever::testBoxMovement(const UGlobalPos& start, const CVector& delta, const CVector2f& locI,
                                                                         const CVector2f& locJ, CCollisionScratch& scratch) const
 {
-	scratch.CollisionContacts.clear();
-	if (!validInstance(start))
+	if (!beginMove(start, delta, scratch))
 		return nullptr;
-	scratch.MoveStart = start;
-	scratch.MoveDelta = delta;
-	scratch.MoveValid = true;
 	if (!(delta == CVector::Zero))
 	{
 		const CVector e = start.LocalPosition.Estimate;
 		CVector2f corners[4];
-		boxCorners(CVector2f(e.x, e.y), locI, locJ, corners);
-		CAABBox box;
-		box.setMinMax(CVector(corners[0].x, corners[0].y, 0.f), CVector(corners[0].x, corners[0].y, 0.f));
-		for (const CVector2f& c : corners)
-		{
-			box.extend(CVector(c.x, c.y, 0.f));
-			box.extend(CVector(c.x, c.y, 0.f) + delta);
-		}
+		const CAABBox box = boxCorners(CVector2f(e.x, e.y), locI, locJ, delta, corners);
 		findCollisionChains(scratch, box, _Instances[size_t(start.InstanceId)]._Origin);
 		testCollisionWithCollisionChains(scratch, CVector2f(e.x, e.y), CVector2f(delta.x, delta.y), start.InstanceId,
 		                                 start.LocalPosition.Surface, 0.f, corners, 1);
@@ -1148,11 +1133,7 @@ const std::vector<CCollisionContact>* CGlobalRetriever::testBoxRotation(const UG
 		return nullptr;
 	const CVector e = start.LocalPosition.Estimate;
 	CVector2f corners[4];
-	boxCorners(CVector2f(e.x, e.y), locI, locJ, corners);
-	CAABBox box;
-	box.setMinMax(CVector(corners[0].x, corners[0].y, 0.f), CVector(corners[0].x, corners[0].y, 0.f));
-	for (const CVector2f& c : corners)
-		box.extend(CVector(c.x, c.y, 0.f));
+	const CAABBox box = boxCorners(CVector2f(e.x, e.y), locI, locJ, CVector::Zero, corners);
 	findCollisionChains(scratch, box, _Instances[size_t(start.InstanceId)]._Origin);
 	testRotationWithCollisionChains(scratch, CSurfaceRef(start.InstanceId, start.LocalPosition.Surface), corners);
 	return &scratch.CollisionContacts;

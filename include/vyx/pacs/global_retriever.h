@@ -156,7 +156,12 @@ private:
 	bool validInstance(sint32 id) const;
 	// The loaded local retriever of an instance, or null.
 	const CLocalRetriever* loadedRetriever(sint32 instanceId) const;
+	// Selects the instances at the point and lists their surfaces under it, sorted: 0, or -1
+	// outside the world, -2 when a retriever there is not loaded.
+	sint32 gatherCandidates(const VXMISC::CDoubleVector& point, sint32 kind, bool sortByDistance) const;
 	void placeCandidate(const CSurfaceCandidate& c, const VXMISC::CDoubleVector& point, UGlobalPos& result) const;
+	// Clears the contacts and records the movement; false when start is on no instance.
+	bool beginMove(const UGlobalPos& start, const VXMISC::CVector& delta, CCollisionScratch& scratch) const;
 	void initSurfaceNodes();
 	CSurfaceNodeInfo* surfaceNode(sint32 instance, uint32 surface);
 	void checkRead(VXMISC::IStream& f) const;
