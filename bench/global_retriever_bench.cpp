@@ -143,6 +143,7 @@ BENCHMARK(BM_CylinderMove)->Arg(5)->Arg(50);
 
 void BM_GlobalRetrievePosition(benchmark::State& state)
 {
+	CQuietLogs quiet;
 	CBenchWorld& w = benchWorld();
 	uint32 k = 0;
 	for (auto _ : state)
