@@ -66,9 +66,18 @@ inline std::vector<VX3D::CZone> makeFuzzZones()
 			borders[0].NeighborZoneId = 6;
 		}
 		f.serial(check, zoneId, box, bias, scale, numVertices, borders, patchs, connects);
-		uint8 lightsVersion = 1;
-		sint32 none = 0;
-		f.serial(lightsVersion, none, none);
+		// The two-patch zone carries named point lights in two groups.
+		VX3D::CPointLightNamedArray lights;
+		if (numPatchs == 2)
+		{
+			std::vector<VX3D::CPointLightNamed> named(3);
+			named[0].AnimatedLight = "flicker";
+			named[1].LightGroup = 2;
+			named[2].setType(VX3D::CPointLight::SpotLight);
+			std::vector<uint32> remap;
+			lights.build(named, remap);
+		}
+		lights.serial(f);
 
 		f.switchMode();
 		zones.emplace_back();

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/transform.h"
+#include "vyx/3d/vertex_stream_manager.h"
 
 namespace VX3D
 {
@@ -77,6 +79,20 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 
 	if (newRender)
 	{
+		// The skin streams follow the driver.
+		if (_MeshSkinManager && _MeshSkinManager->getDriver() != _Driver)
+		{
+			_MeshSkinManager->release();
+			_MeshSkinManager->init(_Driver, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag |
+			                                    CVertexBuffer::TexCoord0Flag,
+			                       5000, 8, "MRMSkinVB", true);
+		}
+		if (_ShadowMeshSkinManager && _ShadowMeshSkinManager->getDriver() != _Driver)
+		{
+			_ShadowMeshSkinManager->release();
+			_ShadowMeshSkinManager->init(_Driver, CVertexBuffer::PositionFlag, 3000, 8, "ShadowSkinVB", true);
+		}
+
 		_OrderOpaqueList.reset(_CurrentNumVisibleModels);
 		for (auto& table : _OrderTransparentListByPriority)
 			table.reset(_CurrentNumVisibleModels);
@@ -114,6 +130,11 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 		for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
 			_OrderOpaqueList.get()->traverseRender();
 		MeshBlockManager.flush(_Driver, Scene, this);
+		// The coarse meshes that the opaque models added while they rendered.
+		if (CCoarseMeshManager* coarse = Scene ? Scene->getCoarseMeshManager() : nullptr)
+			coarse->flushRender(_Driver);
+		ShadowMapManager.generateShadowMaps(Scene);
+		ShadowMapManager.renderProject(Scene);
 		if (profile)
 			for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
 				_OrderOpaqueList.get()->profileRender();
@@ -166,6 +187,8 @@ void CRenderTrav::resetLightSetup()
 	const CRGBA black(0, 0, 0, 255);
 	_DriverLight[0].setupDirectional(black, black, black, _SunDirection);
 	_Driver->setLight(0, _DriverLight[0]);
+	for (CPointLight*& last : _LastPointLight)
+		last = nullptr;
 	_Driver->setAmbientColor(AmbientGlobal);
 	_CacheLightContribution = nullptr;
 	_NumLightEnabled = 0;
@@ -187,8 +210,24 @@ void CRenderTrav::changeLightSetup(CLightContribution* lightContribution, bool u
 		return;
 	}
 
-	// The sun's ambient until the point lights bring their local and merged colours.
-	const CRGBA finalAmbient(SunAmbient.R, SunAmbient.G, SunAmbient.B, 255);
+	CRGBA finalAmbient;
+	if (lightContribution->FrozenStaticLightSetup)
+	{
+		if (const CPointLight* amb = lightContribution->FrozenAmbientLight)
+		{
+			finalAmbient = amb->getAmbient();
+			if (amb->getAddAmbientWithSun())
+				finalAmbient.add(finalAmbient, SunAmbient);
+		}
+		else
+			finalAmbient = SunAmbient;
+	}
+	else
+		finalAmbient = lightContribution->LocalAmbient;
+	if (lightContribution->UseMergedPointLight)
+		finalAmbient.add(finalAmbient, lightContribution->MergedPointLight);
+	finalAmbient.A = 255;
+
 	const uint8 sunFactor = lightContribution->SunContribution;
 	if (sunFactor != _LastSunFactor || finalAmbient != _LastFinalAmbient)
 	{
@@ -202,7 +241,28 @@ void CRenderTrav::changeLightSetup(CLightContribution* lightContribution, bool u
 		_Driver->setLight(0, _DriverLight[0]);
 	}
 
-	const uint32 newCount = 1;
+	uint32 numPointLights = 0;
+	for (uint32 i = 0; i < VX3D_MAX_LIGHT_CONTRIBUTION; ++i)
+	{
+		CPointLight* pl = lightContribution->PointLight[i];
+		if (!pl)
+			break;
+		++numPointLights;
+		const uint8 factor = useLocalAttenuation ? lightContribution->Factor[i] : lightContribution->AttFactor[i];
+		if (pl == _LastPointLight[i] && factor == _LastPointLightFactor[i] &&
+		    useLocalAttenuation == _LastPointLightLocalAttenuation[i])
+			continue;
+		_LastPointLight[i] = pl;
+		_LastPointLightFactor[i] = factor;
+		_LastPointLightLocalAttenuation[i] = useLocalAttenuation;
+		if (useLocalAttenuation)
+			pl->setupDriverLight(_DriverLight[i + 1], factor);
+		else
+			pl->setupDriverLightUserAttenuation(_DriverLight[i + 1], factor);
+		_Driver->setLight(uint8(i + 1), _DriverLight[i + 1]);
+	}
+
+	const uint32 newCount = 1 + numPointLights;
 	for (uint32 i = _NumLightEnabled; i < newCount; ++i)
 		_Driver->enableLight(uint8(i), true);
 	for (uint32 i = newCount; i < _NumLightEnabled; ++i)

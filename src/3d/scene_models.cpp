@@ -1,9 +1,6 @@
 // The basic scene models that carry no more than their flags yet.
 #include "vyx/3d/camera.h"
-#include "vyx/3d/cluster.h"
-#include "vyx/3d/point_light_model.h"
 #include "vyx/3d/quad_grid_clip_manager.h"
-#include "vyx/3d/root_model.h"
 #include "vyx/3d/scene.h"
 
 namespace VX3D
@@ -12,26 +9,6 @@ namespace VX3D
 void CCamera::registerBasic()
 {
 	CScene::registerModel(CameraClassId, TransformClassId, CCamera::creator);
-}
-
-void CRootModel::registerBasic()
-{
-	CScene::registerModel(RootModelClassId, CClassId::Null, CRootModel::creator);
-}
-
-CCluster::CCluster()
-{
-	setStateFlag(IsCluster, true);
-}
-
-void CCluster::registerBasic()
-{
-	CScene::registerModel(ClusterClassId, CClassId::Null, CCluster::creator);
-}
-
-void CPointLightModel::registerBasic()
-{
-	CScene::registerModel(PointLightModelClassId, TransformClassId, CPointLightModel::creator);
 }
 
 void CQuadGridClipManager::registerBasic()

@@ -94,3 +94,24 @@ uint16 CSkeletonModel::getBoneUsage(uint i, TBoneUsageType usageType) const
 }
 
 } // namespace VX3D
+
+namespace VX3D
+{
+
+void CSkeletonModel::setLodCharacterDistance(float dist)
+{
+	_LodCharacterDistance = dist;
+	_OOLodCharacterDistance = dist > 0.f ? 1.f / dist : 0.f;
+}
+
+float CSkeletonModel::getLodCharacterPriority(const CVector& cameraPos) const
+{
+	if (!(_LodCharacterDistance > 0.f) || !_HasLodCharacterShape)
+		return 0.f;
+	const CSkeletonModel* ref = _AncestorSkeleton ? _AncestorSkeleton : this;
+	if (!ref->_ClipVisible)
+		return 0.f;
+	return (ref->_WorldMatrix.getPos() - cameraPos).norm() * _OOLodCharacterDistance;
+}
+
+} // namespace VX3D

@@ -5,6 +5,7 @@
 #include "vyx/3d/channel_mixer.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/track.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/misc/debug.h"
@@ -589,8 +590,12 @@ void CTransform::traverseClip()
 	{
 		if (_AncestorSkeletonModel)
 		{
-			// The skeleton's own visibility decides, once skeletons are scene models.
-			_Visible = true;
+			// The skeleton's clip visibility, but hidden with a father shown as a LOD character
+			// unless sticked to stay shown with it.
+			_Visible = _AncestorSkeletonModel->isClipVisible();
+			if (_Visible && _FatherSkeletonModel && _FatherSkeletonModel->isDisplayedAsLodCharacter() &&
+			    !_ForceCLodSticked)
+				_Visible = false;
 		}
 		else if (_OwnerScene->getFilterRenderFlags() & _RenderFilterType)
 			_Visible = getStateFlag(UserClipping) ? true : clip();

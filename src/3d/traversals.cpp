@@ -1,124 +1,96 @@
-// The scene's traversals in their plainest form: each walks its list or its roots.
+// The short traversals of a frame: hierarchy, animation detail and light.
 #include <algorithm>
 
 #include "vyx/3d/anim_detail_trav.h"
-#include "vyx/3d/clip_trav.h"
+#include "vyx/3d/driver.h"
 #include "vyx/3d/hrc_trav.h"
+#include "vyx/3d/light.h"
 #include "vyx/3d/light_trav.h"
-#include "vyx/3d/load_balancing_trav.h"
-#include "vyx/3d/render_trav.h"
-#include "vyx/3d/root_model.h"
+#include "vyx/3d/point_light_model.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/transform.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 namespace VX3D
 {
 
 void CHrcTrav::traverse()
 {
+	HTIMER_SCOPE("VX3D_TravHRC");
 	_MovingObjects.clear();
 	if (Scene && Scene->getRoot())
 		Scene->getRoot()->updateWorldMatrixRecurs();
 	++CurrentDate;
 }
 
-void CClipTrav::buildPyramid()
+void CAnimDetailTrav::traverseHrcRecurs(CTransform* model)
 {
-	using VXMISC::CVector;
-	const CFrustum& f = ViewFrustum;
-	const CVector o(0, 0, 0);
-	const CVector lb(f.Left, f.Near, f.Bottom), lt(f.Left, f.Near, f.Top);
-	const CVector rb(f.Right, f.Near, f.Bottom), rt(f.Right, f.Near, f.Top);
-	const CVector lbF(f.Left, f.Far, f.Bottom), ltF(f.Left, f.Far, f.Top);
-	const CVector rbF(f.Right, f.Far, f.Bottom), rtF(f.Right, f.Far, f.Top);
-	ViewPlanes.resize(6);
-	ViewPlanes[0].makeFromPoints(lt, lb, rt);
-	ViewPlanes[1].makeFromPoints(lbF, ltF, rtF);
-	if (f.Perspective)
-	{
-		ViewPlanes[2].makeFromPoints(o, lt, lb);
-		ViewPlanes[3].makeFromPoints(o, rt, lt);
-		ViewPlanes[4].makeFromPoints(o, rb, rt);
-		ViewPlanes[5].makeFromPoints(o, lb, rb);
-	}
-	else
-	{
-		ViewPlanes[2].makeFromPoints(lt, ltF, lbF);
-		ViewPlanes[3].makeFromPoints(lt, rtF, ltF);
-		ViewPlanes[4].makeFromPoints(rt, rbF, rtF);
-		ViewPlanes[5].makeFromPoints(lb, lbF, rbF);
-	}
-	WorldPlanes.resize(6);
-	for (size_t i = 0; i < 6; ++i)
-		WorldPlanes[i] = ViewPlanes[i] * ViewMatrix;
-	FrustumWorldPlanes = WorldPlanes;
-}
-
-void CClipTrav::reserveVisibleList(VXMISC::uint32 numModels)
-{
-	if (_VisibleList.size() < numModels)
-		_VisibleList.resize(numModels, nullptr);
-}
-
-void CClipTrav::addVisibleModel(CTransform* model)
-{
-	if (_CurrentNumVisibleModels >= _VisibleList.size())
-		_VisibleList.resize(_CurrentNumVisibleModels + 1, nullptr);
-	model->_IndexInVisibleList = VXMISC::sint32(_CurrentNumVisibleModels);
-	_VisibleList[_CurrentNumVisibleModels++] = model;
-}
-
-void CClipTrav::traverse()
-{
-	++CurrentDate;
-	update();
-	buildPyramid();
-	// Indices of the last frame are forgotten.
-	for (VXMISC::uint32 i = 0; i < _CurrentNumVisibleModels; ++i)
-		if (_VisibleList[i])
-			_VisibleList[i]->_IndexInVisibleList = -1;
-	_CurrentNumVisibleModels = 0;
-	if (!Scene)
-		return;
-	Scene->getAnimDetailTrav().clearVisibleList();
-	Scene->getLoadBalancingTrav().clearVisibleList();
-	Scene->getLightTrav().clearLightedList();
-	Scene->getRenderTrav().clearRenderList();
-	if (Scene->getRoot())
-		Scene->getRoot()->traverseClip();
-	if (Scene->getSonsOfAncestorSkeletonModelGroup())
-		Scene->getSonsOfAncestorSkeletonModelGroup()->traverseClip();
+	model->traverseAnimDetail();
+	const uint32 n = model->hrcGetNumChildren();
+	for (uint32 i = 0; i < n; ++i)
+		traverseHrcRecurs(model->hrcGetChild(i));
 }
 
 void CAnimDetailTrav::traverse()
 {
+	HTIMER_SCOPE("VX3D_TravAnimDetail");
 	++CurrentDate;
-	for (CTransform* model : _VisibleList)
-		model->traverseAnimDetail();
+	for (uint32 i = 0; i < _CurrentNumVisibleModels; ++i)
+	{
+		CTransform* model = _VisibleList[i];
+		if (!model || model->getAncestorSkeletonModel())
+			continue;
+		if (model->getStateFlag(CTransform::IsSkeleton))
+			traverseHrcRecurs(model);
+		else
+			model->traverseAnimDetail();
+	}
 }
 
-CLightingManager::CLightingManager(bool bSmallScene) : _QuadGridSize(bSmallScene ? 4 : 128) {}
+CLightTrav::CLightTrav(bool bSmallScene) : LightingManager(bSmallScene), _LightedList(1024, nullptr) {}
 
-void CLightingManager::eraseStaticLightedModel(CTransform*) {}
-
-void CLightingManager::insertStaticLightedModel(CTransform*) {}
-
-void CLightingManager::computeModelLightContributions(VXMISC::CRGBA, CTransform*, CLightContribution&, ILogicInfo*) {}
-
-void CLightingManager::setMaxLightContribution(VXMISC::uint nlights)
+void CLightTrav::reserveLightedList(uint32 numModels)
 {
-	_MaxLightContribution = std::min(nlights, VXMISC::uint(VX3D_MAX_LIGHT_CONTRIBUTION));
+	if (_LightedList.size() < numModels)
+		_LightedList.resize(numModels, nullptr);
 }
 
-void CLightingManager::setLightTransitionThreshold(float lightTransitionThreshold)
+void CLightTrav::addLightedModel(CTransform* model)
 {
-	_LightTransitionThreshold = std::clamp(lightTransitionThreshold, 0.f, 1.f);
+	if (_CurrentNumVisibleModels >= _LightedList.size())
+		_LightedList.resize(_CurrentNumVisibleModels + 1, nullptr);
+	_LightedList[_CurrentNumVisibleModels++] = model;
 }
 
 void CLightTrav::traverse()
 {
-	for (CTransform* model : _LightedList)
-		model->traverseLight();
+	HTIMER_SCOPE("VX3D_TravLight");
+	if (!LightingSystemEnabled)
+		return;
+
+	// The merged lights change with the dynamic lights: those models choose again.
+	for (uint32 i = 0; i < _CurrentNumVisibleModels; ++i)
+		if (CTransform* model = _LightedList[i])
+			if (model->getLightContribution().UseMergedPointLight)
+				model->resetLighting();
+
+	// The dynamic-lightmap light is off until a point-light model takes it.
+	if (IDriver* drv = Scene ? Scene->getDriver() : nullptr)
+	{
+		CLight off;
+		const VXMISC::CRGBA black(0, 0, 0, 255);
+		off.setupDirectional(black, black, black, VXMISC::CVector(1, 0, 0));
+		drv->setAuxiliaryLight(false, off);
+	}
+
+	LightingManager.clearDynamicLights();
+	CPointLightModel** lights = _LightModelList.begin();
+	for (uint32 i = 0; i < _LightModelList.size(); ++i)
+		lights[i]->traverseLight();
+
+	for (uint32 i = 0; i < _CurrentNumVisibleModels; ++i)
+		if (CTransform* model = _LightedList[i])
+			model->traverseLight();
 }
 
 } // namespace VX3D

@@ -433,17 +433,47 @@ TEST(ZoneFile, IndicesOutsideTheZoneAreRefused)
 	EXPECT_EQ(writeZone(zone), image.bytes());
 }
 
-TEST(ZoneFile, PointLightArrayWithLightsIsRefused)
+TEST(ZoneFile, PointLightArrayRoundTripsAndBadOnesAreRefused)
 {
+	// The empty array closes the file: its version and two counts.
 	TBytes bytes = CZoneImage::onePatch().bytes();
-	// The light count, then one byte that would start a light.
-	bytes[354] = 1;
-	bytes.push_back(1);
-	EXPECT_NE(readError<EInvalidDataStream>(bytes).find("point lights"), std::string::npos);
-	bytes = CZoneImage::onePatch().bytes();
-	bytes[358] = 1;
-	bytes.push_back(0);
-	EXPECT_NE(readError<EInvalidDataStream>(bytes).find("point lights"), std::string::npos);
+	ASSERT_EQ(bytes[bytes.size() - 9], 1);
+	bytes.resize(bytes.size() - 9);
+
+	std::vector<CPointLightNamed> lights(2);
+	lights[0].AnimatedLight = "b";
+	lights[1].AnimatedLight = "a";
+	lights[1].setupAttenuation(2, 7);
+	lights[1].setDefaultDiffuse(CRGBA(1, 2, 3, 4));
+	CPointLightNamedArray array;
+	std::vector<uint32> remap;
+	array.build(lights, remap);
+	CMemStream out(false);
+	array.serial(out);
+	const TBytes withLights = [&] {
+		TBytes b = bytes;
+		b.insert(b.end(), out.buffer(), out.buffer() + out.length());
+		return b;
+	}();
+	CZone zone;
+	readZone(zone, withLights);
+	const CPointLightNamedArray& read = zone.getPointLightArray();
+	ASSERT_EQ(read.getNumPointLights(), 2u);
+	EXPECT_EQ(read.getPointLights()[0].AnimatedLight, "a");
+	EXPECT_EQ(read.getPointLights()[0].getAttenuationEnd(), 7.f);
+	EXPECT_EQ(read.getPointLights()[0].getDefaultDiffuse(), CRGBA(1, 2, 3, 4));
+	ASSERT_EQ(read.getPointLightGroups().size(), 2u);
+	EXPECT_EQ(read.getPointLightGroups()[1].EndId, 2u);
+	EXPECT_EQ(writeZone(zone), withLights);
+
+	// A light cut short, and a group past the lights.
+	TBytes cut = withLights;
+	cut.resize(cut.size() - 20);
+	EXPECT_NE(readError<EStreamOverflow>(cut), "no exception");
+	TBytes badGroup = withLights;
+	// The last group's end is the file's last four bytes.
+	badGroup[badGroup.size() - 4] = 3;
+	EXPECT_NE(readError<EInvalidDataStream>(badGroup).find("Named point lights"), std::string::npos);
 }
 
 TEST(ZoneFile, XmlFormRoundTripsWithItsNodeNames)

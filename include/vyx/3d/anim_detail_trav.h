@@ -10,16 +10,33 @@ namespace VX3D
 class CAnimDetailTrav : public CTravScene
 {
 public:
+	CAnimDetailTrav() : _VisibleList(1024, nullptr) {}
+
 	VXMISC::uint64 CurrentDate = 0;
 
+	// Skeletons take their bone-sticked sons with them; models under a skeleton are skipped.
 	void traverse();
-	void reserveVisibleList(VXMISC::uint32 numModels) { _VisibleList.reserve(numModels); }
-	void addVisibleModel(CTransform* model) { _VisibleList.push_back(model); }
-	void clearVisibleList() { _VisibleList.clear(); }
+	// Grows the list to at least that many entries; never shrinks it.
+	void reserveVisibleList(VXMISC::uint32 numModels)
+	{
+		if (_VisibleList.size() < numModels)
+			_VisibleList.resize(numModels, nullptr);
+	}
+	void addVisibleModel(CTransform* model)
+	{
+		if (_CurrentNumVisibleModels >= _VisibleList.size())
+			_VisibleList.resize(_CurrentNumVisibleModels + 1, nullptr);
+		_VisibleList[_CurrentNumVisibleModels++] = model;
+	}
+	void clearVisibleList() { _CurrentNumVisibleModels = 0; }
+	VXMISC::uint32 getNumVisibleModels() const { return _CurrentNumVisibleModels; }
 	const std::vector<CTransform*>& getVisibleList() const { return _VisibleList; }
 
 private:
+	void traverseHrcRecurs(CTransform* model);
+
 	std::vector<CTransform*> _VisibleList;
+	VXMISC::uint32 _CurrentNumVisibleModels = 0;
 };
 
 } // namespace VX3D

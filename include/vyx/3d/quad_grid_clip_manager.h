@@ -17,6 +17,11 @@ public:
 	// Deletes the clip cases and their clusters.
 	void reset();
 
+	// What the clip traversal asks each frame, until the manager's cells come: the cells around the
+	// camera follow it (nothing yet), and a moving model asks to be filed in them (refused yet).
+	virtual void updateClustersFromCamera(const CVector& /* camPos */) {}
+	virtual bool linkModel(CTransform* /* model */) { return false; }
+
 	float getClusterSize() const { return _ClusterSize; }
 	uint getNumDist() const { return _NumDist; }
 	float getMaxDist() const { return _MaxDist; }

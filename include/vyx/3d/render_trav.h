@@ -1,6 +1,9 @@
-// The render pass: sorts the frame's visible models into ordering tables and draws them.
+// The render pass: sorts the frame's visible models into ordering tables and draws them; holds
+// the lighting of the model being drawn, for the driver's lights and for vertex programs.
 #ifndef VX3D_RENDER_TRAV_H
 #define VX3D_RENDER_TRAV_H
+
+#include <string>
 
 #include "vyx/3d/camera_trav.h"
 #include "vyx/3d/light.h"
@@ -9,19 +12,28 @@
 #include "vyx/3d/ordering_table.h"
 #include "vyx/3d/shadow_map_manager.h"
 #include "vyx/3d/trav_scene.h"
+#include "vyx/3d/vertex_program_lighted.h"
 #include "vyx/3d/viewport.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/rgba.h"
+#include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
 {
 
 class IDriver;
+class CMaterial;
+class CVertexStreamManager;
 
 class CRenderTrav : public CTravScene, public CCameraTrav
 {
 public:
+	// The sun and three point lights in a vertex program.
+	static constexpr VXMISC::uint32 MaxVPLight = 4;
+	// The driver's constant bank of vertex programs.
+	static constexpr VXMISC::uint32 VertexProgramConstants = 0;
+
 	CRenderTrav();
 
 	CViewport Viewport;
@@ -59,12 +71,34 @@ public:
 	VXMISC::uint8 getMaxTransparencyPriority() const { return _MaxTransparencyPriority; }
 	void setupDriverCamera();
 
+	// The vertex stream managers of skinned meshes and of their shadows; not owned. A new render
+	// builds them again on a driver other than theirs.
+	void setMeshSkinManager(CVertexStreamManager* manager) { _MeshSkinManager = manager; }
+	CVertexStreamManager* getMeshSkinManager() const { return _MeshSkinManager; }
+	void setShadowMeshSkinManager(CVertexStreamManager* manager) { _ShadowMeshSkinManager = manager; }
+	CVertexStreamManager* getShadowMeshSkinManager() const { return _ShadowMeshSkinManager; }
+
 	// The driver lights of the current model.
 	void resetLightSetup();
 	void changeLightSetup(CLightContribution* lightContribution, bool useLocalAttenuation);
 	// Driver light 0 when the lighting system is off: the default sun.
 	const CLight& getDriverLight(VXMISC::uint index) const { return _DriverLight[index < 7 ? index : 0]; }
 	VXMISC::uint32 getNumDriverLightEnabled() const { return _NumLightEnabled; }
+
+	// Vertex-program lighting. The program text lighting R5 (position) and R6 (normal), both in
+	// object space, with the sun and numActivePointLights point lights (at most three).
+	static std::string getLightVPFragmentVyxVP(VXMISC::uint32 numActivePointLights, VXMISC::uint32 ctStart,
+	                                           bool supportSpecular, bool normalize);
+	// Once per model, before its programs begin.
+	void prepareVPLightSetup();
+	// Once per model and program: the lights' colours, directions and positions in object space.
+	void beginVPLightSetup(CVertexProgramLighted* program, const VXMISC::CMatrix& invObjectWM);
+	// Once per material, cached; excludeStrongest leaves out the strongest light's constants.
+	void changeVPLightSetupMaterial(const CMaterial& mat, bool excludeStrongest);
+	// -1 without light, else 0 (the sun) or 1 (the first point light).
+	VXMISC::sint getStrongestLightIndex() const;
+	void getStrongestLightColors(VXMISC::CRGBA& diffuse, VXMISC::CRGBA& specular);
+	VXMISC::uint32 getNumVPLights() const { return _VPNumLights; }
 
 private:
 	void renderTransparent(VXMISC::uint32 renderPart, bool profile);
@@ -84,7 +118,29 @@ private:
 	VXMISC::uint32 _NumLightEnabled = 0;
 	VXMISC::uint8 _LastSunFactor = 0;
 	VXMISC::CRGBA _LastFinalAmbient = VXMISC::CRGBA(0, 0, 0, 255);
+	CPointLight* _LastPointLight[VX3D_MAX_LIGHT_CONTRIBUTION] = {};
+	VXMISC::uint8 _LastPointLightFactor[VX3D_MAX_LIGHT_CONTRIBUTION] = {};
+	bool _LastPointLightLocalAttenuation[VX3D_MAX_LIGHT_CONTRIBUTION] = {};
 	CLight _DriverLight[VX3D_MAX_LIGHT_CONTRIBUTION + 1];
+
+	// The vertex-program lighting.
+	VXMISC::CRefPtr<CVertexProgramLighted> _VPCurrent;
+	CVertexProgramLighted* _VPCurrentPtr = nullptr;
+	VXMISC::uint32 _VPNumLights = 0;
+	VXMISC::CRGBAF _VPFinalAmbient;
+	VXMISC::CRGBAF _VPLightDiffuse[MaxVPLight];
+	VXMISC::CRGBAF _VPLightSpecular[MaxVPLight];
+	VXMISC::CRGBA _StrongestLightDiffuse = VXMISC::CRGBA(0, 0, 0, 255);
+	VXMISC::CRGBA _StrongestLightSpecular = VXMISC::CRGBA(0, 0, 0, 255);
+	bool _VPMaterialCacheDirty = true;
+	VXMISC::CRGBA _VPMaterialCacheEmissive;
+	VXMISC::CRGBA _VPMaterialCacheAmbient;
+	VXMISC::CRGBA _VPMaterialCacheDiffuse;
+	VXMISC::CRGBA _VPMaterialCacheSpecular;
+	float _VPMaterialCacheShininess = 0.f;
+
+	CVertexStreamManager* _MeshSkinManager = nullptr;
+	CVertexStreamManager* _ShadowMeshSkinManager = nullptr;
 };
 
 } // namespace VX3D

@@ -132,7 +132,29 @@ public:
 	uint32 getFilterRenderFlags() const { return _FilterRenderFlags; }
 	void setFilterRenderFlags(uint32 flags) { _FilterRenderFlags = flags; }
 	CRGBA getSunAmbient() const { return RenderTrav.SunAmbient; }
+	// The render and light traversals light with the point lights, or with the default sun.
+	void enableLightingSystem(bool enable)
+	{
+		_LightingSystemEnabled = enable;
+		RenderTrav.LightingSystemEnabled = enable;
+		LightTrav.LightingSystemEnabled = enable;
+	}
+	bool isLightingSystemEnabled() const { return _LightingSystemEnabled; }
+	// The colours of the lightmaps' light groups; white beyond the last.
+	uint getNumLightGroups() const { return uint(_LightGroupColor.size()); }
+	void setLightGroupColor(uint lightGroup, CRGBA color)
+	{
+		if (lightGroup >= _LightGroupColor.size())
+			_LightGroupColor.resize(lightGroup + 1, CRGBA(255, 255, 255, 255));
+		_LightGroupColor[lightGroup] = color;
+	}
+	CRGBA getLightmapGroupColor(uint lightGroup) const
+	{
+		return lightGroup < _LightGroupColor.size() ? _LightGroupColor[lightGroup] : CRGBA(255, 255, 255, 255);
+	}
 	uint32 getMaxSkeletonsInNotCLodForm() const { return _MaxSkeletonsInNotCLodForm; }
+	void setMaxSkeletonsInNotCLodForm(uint32 m) { _MaxSkeletonsInNotCLodForm = m; }
+	const TSkeletonModelList& getSkeletonModelList() const { return _SkeletonModelList; }
 	float getGlobalWindPower() const { return _GlobalWindPower; }
 	const CVector& getGlobalWindDirection() const { return _GlobalWindDirection; }
 

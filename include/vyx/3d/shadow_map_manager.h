@@ -8,6 +8,7 @@ namespace VX3D
 {
 
 class CTransform;
+class CScene;
 
 class CShadowMapManager
 {
@@ -17,6 +18,10 @@ public:
 	void clearAllShadowCasters() { _ShadowCasters.clear(); }
 	const std::vector<CTransform*>& getShadowCasters() const { return _ShadowCasters; }
 	bool GenerateShadowMaps = true;
+
+	// The opaque part's two shadow steps: nothing is drawn until the maps exist.
+	void generateShadowMaps(CScene* /* scene */) {}
+	void renderProject(CScene* /* scene */) {}
 
 private:
 	std::vector<CTransform*> _ShadowCasters;

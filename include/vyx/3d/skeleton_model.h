@@ -38,6 +38,32 @@ public:
 	// Sets the flag of the bone and of all its parents.
 	void flagBoneAndParents(uint32 boneId, std::vector<bool>& boneUsage) const;
 
+	// The scene side that the clip traversal reads, until skeletons are scene models: the LOD
+	// character switch and priority, the clip visibility and world position that the clip and
+	// hierarchy passes will set, and the ancestor skeleton.
+	// The distance beyond which the skeleton would rather show its LOD character; 0 or less: never.
+	void setLodCharacterDistance(float dist);
+	float getLodCharacterDistance() const { return _LodCharacterDistance; }
+	void setHasLodCharacterShape(bool has) { _HasLodCharacterShape = has; }
+	bool hasLodCharacterShape() const { return _HasLodCharacterShape; }
+	void setClipVisible(bool visible) { _ClipVisible = visible; }
+	bool isClipVisible() const { return _ClipVisible; }
+	void setWorldMatrix(const VXMISC::CMatrix& m) { _WorldMatrix = m; }
+	const VXMISC::CMatrix& getWorldMatrix() const { return _WorldMatrix; }
+	void setWorldPosition(const VXMISC::CVector& pos) { _WorldMatrix.setPos(pos); }
+	VXMISC::CVector getWorldPosition() const { return _WorldMatrix.getPos(); }
+	void setAncestorSkeleton(CSkeletonModel* skel) { _AncestorSkeleton = skel; }
+	CSkeletonModel* getAncestorSkeleton() const { return _AncestorSkeleton; }
+	// 0 without a distance or a LOD character shape, or when not clip-visible (the ancestor's
+	// flag for a skeleton under another); else the distance from the camera to the skeleton (its
+	// ancestor's) divided by its LOD-character distance.
+	float getLodCharacterPriority(const VXMISC::CVector& cameraPos) const;
+	void setDisplayLodCharacterFlag(bool displayCLod) { _DisplayLodCharacter = displayCLod; }
+	bool isDisplayedAsLodCharacter() const { return _DisplayLodCharacter; }
+	// The skins' render lists follow the display; the count is what the clip traversal asked.
+	void updateSkinRenderLists() { ++_SkinRenderListsUpdates; }
+	uint32 getSkinRenderListsUpdates() const { return _SkinRenderListsUpdates; }
+
 	void incBoneUsage(uint i, TBoneUsageType usageType);
 	void decBoneUsage(uint i, TBoneUsageType usageType);
 	uint16 getBoneUsage(uint i, TBoneUsageType usageType) const;
@@ -50,6 +76,14 @@ private:
 	};
 	std::vector<CBoneUsage> _BoneUsage;
 	bool _BoneUsageDirty = false;
+	float _LodCharacterDistance = 0.f;
+	float _OOLodCharacterDistance = 0.f;
+	bool _HasLodCharacterShape = false;
+	bool _ClipVisible = false;
+	bool _DisplayLodCharacter = false;
+	VXMISC::CMatrix _WorldMatrix;
+	CSkeletonModel* _AncestorSkeleton = nullptr;
+	uint32 _SkinRenderListsUpdates = 0;
 };
 
 } // namespace VX3D

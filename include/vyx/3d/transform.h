@@ -37,6 +37,7 @@ class IDriver;
 class CLoadBalancingGroup;
 class CTransform;
 class CPointLight;
+struct CPointLightInfluence;
 struct CShadowSkinVertex;
 
 // The owner of a model seen by the lighting: fills the model's static light set-up.
@@ -44,7 +45,8 @@ class ILogicInfo
 {
 public:
 	virtual ~ILogicInfo() {}
-	virtual void getStaticLightSetup(CRGBA sunAmbient, std::vector<CPointLight*>& pointLightList,
+	// Appends the static lights at the model with their influences.
+	virtual void getStaticLightSetup(CRGBA sunAmbient, std::vector<CPointLightInfluence>& pointLightList,
 	                                 uint8& sunContribution, CRGBA& localAmbient) = 0;
 };
 
@@ -356,6 +358,7 @@ protected:
 private:
 	friend class CScene;
 	friend class CClipTrav;
+	friend class CLightingManager;
 
 	void setWorldDate(sint64 date) { _WorldDate = date; }
 
@@ -370,8 +373,8 @@ protected:
 	CSkeletonModel* _FatherSkeletonModel = nullptr;
 	uint32 _FatherBoneId = 0;
 	CLightContribution _LightContribution;
-	// Place in the lighting manager's static grids (one per level; -1 when out).
-	sint32 _LightedModelIt[4] = {-1, -1, -1, -1};
+	// Place in the lighting manager's four static grids (their nodes; null when out).
+	void* _LightedModelIt[4] = {nullptr, nullptr, nullptr, nullptr};
 
 	CScene* _OwnerScene = nullptr;
 

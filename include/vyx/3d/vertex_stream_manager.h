@@ -36,6 +36,8 @@ public:
 	bool isBRGA() const;
 
 	bool isInitOk() const { return _InitOk; }
+	// The driver of the last init; null before.
+	IDriver* getDriver() const { return _Driver; }
 	bool supportVolatileVB() const { return _SupportVolatileVB; }
 	uint32 getVertexFormat() const { return _VertexFormat; }
 	uint32 getVertexSize() const { return _VertexSize; }
