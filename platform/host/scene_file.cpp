@@ -1529,13 +1529,15 @@ private:
 					break;
 				_L.args(4);
 				const Class_ID cid = classAt(1);
+				const std::string name = _L.str(4);
+				const bool enabled = _L.integer(3, 0, 1) != 0; // both read before the modifier is made
 				Modifier* m = cid == SKIN_CLASSID		? new ISkinModifier
 							  : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
 							  : cid == MR3_CLASS_ID		? static_cast<Modifier*>(new MorphR3)
 														: new Modifier(cid, "");
-				m->SetName(_L.str(4));
+				m->SetName(name);
 				d->AddModifier(m, d->NumModifiers());
-				if (_L.integer(3, 0, 1) == 0)
+				if (!enabled)
 					m->DisableMod();
 				readModifier(m);
 			}
