@@ -39,6 +39,8 @@ Animatable::~Animatable()
 {
 	for (NoteTrack* n : _Notes)
 		n->DeleteThis();
+	for (Animatable* a : _OwnedSubs)
+		a->DeleteThis();
 	--Live;
 }
 
@@ -91,6 +93,13 @@ MSTR Animatable::SubAnimName(int i)
 void Animatable::AddSubAnim(const std::string& name, Animatable* sub)
 {
 	_Subs.emplace_back(name, sub);
+}
+
+void Animatable::AdoptSubAnim(const std::string& name, Animatable* sub)
+{
+	_Subs.emplace_back(name, sub);
+	if (sub)
+		_OwnedSubs.push_back(sub);
 }
 
 IParamBlock2* Animatable::GetParamBlock(int i)

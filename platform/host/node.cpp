@@ -146,3 +146,20 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL)
 		_State = _Object ? _Object->Eval(t) : ObjectState();
 	return _State;
 }
+
+Animatable* INode::SubAnim(int i)
+{
+	switch (i)
+	{
+		case 0: return _TMControl;
+		case 1: return _Object;
+		case 2: return _Mtl;
+		default: return Animatable::SubAnim(i - 3);
+	}
+}
+
+MSTR INode::SubAnimName(int i)
+{
+	static const char* const names[] = {"Transform", "Object", "Material"};
+	return i >= 0 && i < 3 ? MSTR(names[i]) : Animatable::SubAnimName(i - 3);
+}

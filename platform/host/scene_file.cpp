@@ -120,6 +120,14 @@ public:
 			addMap(m.get());
 		for (auto& m : ip->SceneMaterials())
 			addMtl(m.get());
+		MtlBaseLib& lib = ip->GetMaterialLibrary();
+		for (int i = 0; i < lib.Count(); ++i)
+		{
+			if (auto* m = dynamic_cast<Mtl*>(lib[i]))
+				addMtl(m);
+			else if (auto* t = dynamic_cast<Texmap*>(lib[i]))
+				addMap(t);
+		}
 		for (INode* n : _Nodes)
 		{
 			addMtl(n->GetMtl());
@@ -140,6 +148,18 @@ public:
 		put("materials " + num(int(_Mtls.size())));
 		for (Mtl* m : _Mtls)
 			writeMtl(m);
+		MtlBaseLib& lib = _Ip->GetMaterialLibrary();
+		if (lib.Count())
+		{
+			// The material library: materials (0) and maps (1) by index.
+			std::string l = "library " + num(lib.Count());
+			for (int i = 0; i < lib.Count(); ++i)
+			{
+				auto* m = dynamic_cast<Mtl*>(lib[i]);
+				l += m ? " 0 " + num(indexOf(_Mtls, m)) : " 1 " + num(indexOf(_Maps, dynamic_cast<Texmap*>(lib[i])));
+			}
+			put(l);
+		}
 		put("nodes " + num(int(_Nodes.size())));
 		for (INode* n : _Nodes)
 			writeNode(n);
@@ -284,6 +304,41 @@ private:
 				" " + num(c->subID) + " " + num(length));
 			writeBytes(static_cast<const uint8_t*>(c->data), length);
 		}
+		writeSubAnims(a);
+	}
+
+	// Named sub-animatables: nodes, materials and maps of the scene by index; a controller or a
+	// plain animatable with its content; anything else (or one that contains its owner) as none.
+	void writeSubAnims(Animatable* a)
+	{
+		_Writing.push_back(a);
+		for (const auto& [name, sub] : a->AddedSubAnims())
+		{
+			const std::string head = "subanim " + quote(name) + " ";
+			bool cycle = std::find(_Writing.begin(), _Writing.end(), sub) != _Writing.end();
+			if (int n = indexOf(_Nodes, dynamic_cast<INode*>(sub)); n >= 0)
+				put(head + "node " + num(n));
+			else if (int m = indexOf(_Mtls, dynamic_cast<Mtl*>(sub)); m >= 0)
+				put(head + "material " + num(m));
+			else if (int t = indexOf(_Maps, dynamic_cast<Texmap*>(sub)); t >= 0)
+				put(head + "map " + num(t));
+			else if (sub && !cycle && typeid(*sub) == typeid(Control))
+			{
+				put(head + "control");
+				writeControl(static_cast<Control*>(sub));
+			}
+			else if (sub && !cycle && typeid(*sub) == typeid(Animatable))
+			{
+				put(head + "body");
+				++_Depth;
+				writeBody(sub);
+				--_Depth;
+				put("end");
+			}
+			else
+				put(head + "none");
+		}
+		_Writing.pop_back();
 	}
 
 	void writeMap(Texmap* m)
@@ -468,6 +523,9 @@ private:
 		writeBits("vertsel", m.vertSel);
 		writeBits("facesel", m.faceSel);
 		writeBits("edgesel", m.edgeSel);
+		for (const auto& [v, n] : m.SpecifiedNormals())
+			if (v >= 0 && v < m.getNumVerts())
+				put("normal " + num(v) + " " + point(n));
 		for (int ch = 0; ch < m.getNumMaps(); ++ch)
 		{
 			if (!m.mapSupport(ch))
@@ -578,6 +636,7 @@ private:
 	std::string _Out;
 	Interface* _Ip;
 	int _Depth = 0;
+	std::vector<Animatable*> _Writing; // bodies being written, outermost first
 	std::vector<INode*> _Nodes;
 	std::vector<Mtl*> _Mtls;
 	std::vector<Texmap*> _Maps;
@@ -836,7 +895,25 @@ public:
 		int mtls = _L.count(1, 2);
 		for (int i = 0; i < mtls; ++i)
 			readMtl();
-		_L.need("nodes", 1);
+		_L.need();
+		if (_L.kw() == "library")
+		{
+			_L.argsAtLeast(1);
+			int n = int(_L.integer(1, 0, 0x7fffffff));
+			if (size_t(n) > (_L.size() - 2) / 2)
+				_L.fail("fewer entries than counted");
+			_L.args(1 + 2 * size_t(n));
+			for (int i = 0; i < n; ++i)
+			{
+				int kind = int(_L.integer(2 + 2 * size_t(i), 0, 1));
+				int at = int(_L.integer(3 + 2 * size_t(i), 0, 0x7fffffff));
+				if (size_t(at) >= (kind ? _Maps.size() : _Mtls.size()))
+					_L.fail(std::string(kind ? "map" : "material") + " index " + std::to_string(at) + " out of range");
+				_Library.push_back(kind ? static_cast<MtlBase*>(_Maps[size_t(at)].get()) : _Mtls[size_t(at)].get());
+			}
+			_L.need();
+		}
+		_L.expect("nodes", 1);
 		int nodes = _L.count(1, 2);
 		for (int i = 0; i < nodes; ++i)
 			readNode();
@@ -863,6 +940,8 @@ public:
 			ip->SceneMaps().push_back(std::move(m));
 		for (auto& m : _Mtls)
 			ip->SceneMaterials().push_back(std::move(m));
+		for (MtlBase* m : _Library)
+			ip->GetMaterialLibrary().Add(m);
 	}
 
 private:
@@ -939,6 +1018,57 @@ private:
 				std::string text = _L.str(4);
 				n->AddNote(present ? new NoteKey(t, std::move(text), flags) : nullptr);
 			}
+			return true;
+		}
+		if (_L.kw() == "subanim")
+		{
+			_L.argsAtLeast(2);
+			std::string name = _L.str(1);
+			const std::string& kind = _L.token(2, false);
+			if (kind == "node" || kind == "material" || kind == "map")
+			{
+				_L.args(3);
+				int at = int(_L.integer(3, 0, 0x7fffffff));
+				int line = _L.line();
+				a->AddSubAnim(name, nullptr);
+				size_t slot = a->AddedSubAnims().size() - 1;
+				const std::string k = kind;
+				_Links.push_back(CLink{line, at, [this, a, slot, k, line](int i) {
+										   Animatable* target = nullptr;
+										   if (k == "node" && size_t(i) < _Nodes.size())
+											   target = _Nodes[size_t(i)];
+										   else if (k == "material" && size_t(i) < _Mtls.size())
+											   target = _Mtls[size_t(i)].get();
+										   else if (k == "map" && size_t(i) < _Maps.size())
+											   target = _Maps[size_t(i)].get();
+										   if (!target)
+											   throw CParseError{line, k + " index " + std::to_string(i) + " out of range"};
+										   a->SetAddedSubAnim(slot, target);
+									   }});
+			}
+			else if (kind == "control")
+			{
+				_L.args(2);
+				_L.need("control", 4);
+				a->AdoptSubAnim(name, readControl(0).release());
+			}
+			else if (kind == "body")
+			{
+				_L.args(2);
+				if (++_SubDepth > 32)
+					_L.fail("sub-animatables nested too deep");
+				auto* sub = new Animatable;
+				a->AdoptSubAnim(name, sub);
+				bodyToEnd(sub);
+				--_SubDepth;
+			}
+			else if (kind == "none")
+			{
+				_L.args(2);
+				a->AddSubAnim(name, nullptr);
+			}
+			else
+				_L.fail("unknown sub-animatable kind \"" + kind + "\"");
 			return true;
 		}
 		if (_L.kw() == "pcontrol")
@@ -1664,6 +1794,14 @@ private:
 				_L.args(0);
 				return;
 			}
+			if (_L.kw() == "normal")
+			{
+				if (last >= 0)
+					_L.fail("normals come before the channels");
+				_L.args(4);
+				m.setSpecifiedNormal(int(_L.integer(1, 0, nv - 1LL)), _L.point(2));
+				continue;
+			}
 			_L.expect("channel", 3);
 			int ch = int(_L.integer(1, 0, MAX_MESHMAPS - 1));
 			if (ch <= last)
@@ -1698,6 +1836,8 @@ private:
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
 	std::set<std::pair<void*, INode*>> _Bound;
+	std::vector<MtlBase*> _Library;
+	int _SubDepth = 0;
 	int _ObjectDepth = 0;
 	int _FrameRate = 0; // 0: not given
 	Point3 _Ambient, _Background;

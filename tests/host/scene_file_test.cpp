@@ -266,6 +266,21 @@ protected:
 		skinNode->AddNoteTrack(notes);
 		box->AddNoteTrack(new DefNoteTrack(Class_ID(0x123, 4)));
 
+		// Named sub-animatables of every kind the file can name, hand-set normals, the library.
+		auto* holder = new Animatable;
+		holder->AddParamBlock(3, "held")->AddParam(1, "fHeld", TYPE_FLOAT);
+		holder->AdoptSubAnim("Roll", new Control(LININTERP_FLOAT_CLASS_ID));
+		holder->AddSubAnim("back", holder); // a cycle is written as none
+		box->AdoptSubAnim("holder", holder);
+		box->AddSubAnim("stone", stone);
+		box->AddSubAnim("wall", bitmap);
+		box->AddSubAnim("line", line);
+		box->AddSubAnim("gone", nullptr);
+		tri->mesh.setSpecifiedNormal(2, Point3(0, 0.6f, -0.8f));
+		tri->mesh.setSpecifiedNormal(0, Point3(1, 0, 0));
+		Ip->GetMaterialLibrary().Add(multi);
+		Ip->GetMaterialLibrary().Add(bitmap);
+
 		auto* saved = static_cast<Object*>(static_cast<Animatable*>(CreateInstance(GEOMOBJECT_CLASS_ID, SavedClass)));
 		ASSERT_NE(saved, nullptr);
 		const int values[] = {1, -2, 0x7fffffff};
@@ -471,6 +486,26 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	EXPECT_EQ(notes->keys[1], nullptr);
 	EXPECT_EQ(notes->keys[2]->time, 4800);
 	EXPECT_EQ(box->GetNoteTrack(0)->ClassID(), Class_ID(0x123, 4));
+	// Sub-animatables after the node's own three, by name.
+	ASSERT_EQ(box->NumSubs(), 8);
+	EXPECT_EQ(box->SubAnimName(1), "Object");
+	EXPECT_EQ(box->SubAnim(1), box->GetObjectRef());
+	EXPECT_EQ(box->SubAnimName(3), "holder");
+	Animatable* holder = box->SubAnim(3);
+	ASSERT_NE(holder, nullptr);
+	EXPECT_NE(holder->GetParamBlockByID(3), nullptr);
+	ASSERT_EQ(holder->NumSubs(), 2);
+	EXPECT_EQ(holder->SubAnim(0)->GetInterface(I_CONTROL), holder->SubAnim(0));
+	EXPECT_EQ(holder->SubAnim(1), nullptr);
+	EXPECT_EQ(box->SubAnim(4), box->GetMtl()->GetSubMtl(0));
+	EXPECT_EQ(box->SubAnim(6), Ip->GetINodeByName("Line01"));
+	EXPECT_EQ(box->SubAnim(7), nullptr);
+	auto* childTri = static_cast<TriObject*>(Ip->GetINodeByName("Child 'quoted'")->GetObjectRef());
+	ASSERT_EQ(childTri->mesh.SpecifiedNormals().size(), 2u);
+	EXPECT_EQ(childTri->mesh.SpecifiedNormals()[0].second, Point3(0, 0.6f, -0.8f));
+	ASSERT_EQ(Ip->GetMaterialLibrary().Count(), 2);
+	EXPECT_EQ(Ip->GetMaterialLibrary()[0], box->GetMtl());
+	EXPECT_NE(dynamic_cast<BitmapTex*>(Ip->GetMaterialLibrary()[1]), nullptr);
 
 	// The plug-in object was made again by its class and read its own chunks.
 	Object* saved = Ip->GetINodeByName("Saved")->GetObjectRef();
@@ -586,6 +621,13 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "kx"), "k 960 0 100 0 0 0 0 0 1", "\"kx\" expected"},
 		{lineOf(text, "kx"), "kx 0 0 0 0 0 0 0 0 0 0 0", "takes 12 values"},
 		{lineOf(text, "notes"), "notes 255 0 9999999", "exceeds what the file holds"},
+		{lineOf(text, "subanim \"line\""), "subanim \"line\" node 99", "node index 99 out of range"},
+		{lineOf(text, "subanim \"line\""), "subanim \"line\" object 1", "unknown sub-animatable kind"},
+		{lineOf(text, "subanim \"line\""), "subanim line node 1", "quoted text expected"},
+		{lineOf(text, "subanim \"gone\""), "subanim \"gone\" none 1", "takes 2 values"},
+		{lineOf(text, "normal"), "normal 4 0 0 1", "value 4 out of range"},
+		{lineOf(text, "library"), "library 2 0 0 1 9", "map index 9 out of range"},
+		{lineOf(text, "library"), "library 3 0 0 1 1", "fewer entries than counted"},
 		{lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},
 		{lineOf(text, "note "), "note 1 0 0 7", "quoted text expected"},
 	};

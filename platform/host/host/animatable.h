@@ -76,6 +76,13 @@ public:
 	virtual Animatable* SubAnim(int i);
 	virtual MSTR SubAnimName(int i);
 	void AddSubAnim(const std::string& name, Animatable* sub); // not owned
+	void AdoptSubAnim(const std::string& name, Animatable* sub); // owned from then on
+	const std::vector<std::pair<std::string, Animatable*>>& AddedSubAnims() const { return _Subs; }
+	void SetAddedSubAnim(size_t i, Animatable* sub) // not owned
+	{
+		if (i < _Subs.size())
+			_Subs[i].second = sub;
+	}
 
 	// Parameter blocks owned by this animatable.
 	virtual int NumParamBlocks() { return int(_Blocks.size()); }
@@ -103,6 +110,7 @@ private:
 	std::vector<std::unique_ptr<AppDataChunk>> _AppData;
 	std::vector<std::unique_ptr<IParamBlock2>> _Blocks;
 	std::vector<std::pair<std::string, Animatable*>> _Subs;
+	std::vector<Animatable*> _OwnedSubs;
 	std::vector<NoteTrack*> _Notes;
 };
 

@@ -17,6 +17,12 @@ public:
 	SClass_ID SuperClassID() override { return 0x1; }
 	Class_ID ClassID() override { return Class_ID(1, 0); }
 
+	// Sub-animatables: the transform controller, the object and the material (each may be null),
+	// then those added.
+	int NumSubs() override { return 3 + Animatable::NumSubs(); }
+	Animatable* SubAnim(int i) override;
+	MSTR SubAnimName(int i) override;
+
 	const char* GetName() { return _Name.c_str(); }
 	void SetName(const char* n) { _Name = n ? n : ""; }
 	INode* GetParentNode() { return _Parent; }
