@@ -11,6 +11,7 @@
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_emboss.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_font.h"
 #include "vyx/3d/texture_grouped.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/texture_multi_file.h"
@@ -38,7 +39,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CTextureFile),
 		VX3D_CLASS(CTextureBlank),
 		VX3D_CLASS(CTextureMem),
-		VX3D_ABSENT("CTextureFont"),
+		VX3D_CLASS(CTextureFont),
 		VX3D_CLASS(CTextureGrouped),
 		VX3D_CLASS(CTextureCube),
 		VX3D_CLASS(CTextureBump),
