@@ -17,6 +17,8 @@
 #include "vyx/3d/texture_multi_file.h"
 #include "vyx/3d/track.h"
 #include "vyx/3d/track_keyframer.h"
+#include "vyx/3d/track_sampled_quat.h"
+#include "vyx/3d/track_sampled_vector.h"
 
 namespace VX3D
 {
@@ -81,8 +83,8 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CTrackDefaultBool),
 		VX3D_CLASS(CTrackDefaultRGBA),
 
-		VX3D_ABSENT("CTrackSampledQuat"),
-		VX3D_ABSENT("CTrackSampledVector"),
+		VX3D_CLASS(CTrackSampledQuat),
+		VX3D_CLASS(CTrackSampledVector),
 
 		VX3D_ABSENT("CMesh"),
 		VX3D_CLASS(CMeshGeom),

@@ -71,6 +71,10 @@ protected:
 	void serialCommon(IStream& f, bool withVersion = true);
 	// The number of keys the blocks hold.
 	uint32 getNumKeysInBlocks() const;
+	// The key vector after the timing: a count, then each key; reading refuses keys that the
+	// time blocks do not describe one for one.
+	template <class TKey>
+	void serialKeys(IStream& f, VXMISC::CObjectVector<TKey, false>& keys, uint32 keyBytes);
 
 	bool _LoopMode = true;
 	float _BeginTime = 0.f;
@@ -81,6 +85,25 @@ protected:
 	float _OODeltaTime = 0.f;
 	VXMISC::CObjectVector<CTimeBlock> _TimeBlocks;
 };
+
+template <class TKey>
+void CTrackSampledCommon::serialKeys(IStream& f, VXMISC::CObjectVector<TKey, false>& keys, uint32 keyBytes)
+{
+	uint32 n = keys.size();
+	f.serial(n);
+	if (f.isReading())
+	{
+		keys.clear();
+		if (n > 0x7fffffff / keyBytes)
+			throw VXMISC::EInvalidDataStream(f, "Invalid sampled track key count");
+		f.checkAvailableSize(n * keyBytes);
+		if (n != getNumKeysInBlocks())
+			throw VXMISC::EInvalidDataStream(f, "Sampled track keys differ from its time blocks");
+		keys.resize(n);
+	}
+	for (uint32 i = 0; i < n; ++i)
+		f.serial(keys[i]);
+}
 
 // Local time of a track: wrapped into its range in loop mode.
 float sampledLocalTime(float date, bool loop, float beginTime, float totalRange, float ooTotalRange);
