@@ -23,7 +23,8 @@ ucstring benchText()
 	return s;
 }
 
-void BM_ComputeStringWarm(benchmark::State& state)
+// The string computed as often as the state asks; cold, each time into a new cache (made untimed).
+void runComputeString(benchmark::State& state, bool cold)
 {
 	VXMISC::IVyxContext::getInstance();
 	CFontGenerator gen(BenchFont);
@@ -33,29 +34,27 @@ void BM_ComputeStringWarm(benchmark::State& state)
 	fm.computeString(text, &gen, VXMISC::CRGBA(255, 255, 255, 255), 14, nullptr, out, false);
 	for (auto _ : state)
 	{
+		if (cold)
+		{
+			state.PauseTiming();
+			fm.invalidate();
+			state.ResumeTiming();
+		}
 		fm.computeString(text, &gen, VXMISC::CRGBA(255, 255, 255, 255), 14, nullptr, out, false);
 		benchmark::DoNotOptimize(out.StringWidth);
 	}
 	state.SetItemsProcessed(state.iterations() * int64_t(text.size()));
 }
+
+void BM_ComputeStringWarm(benchmark::State& state)
+{
+	runComputeString(state, false);
+}
 BENCHMARK(BM_ComputeStringWarm);
 
 void BM_ComputeStringCold(benchmark::State& state)
 {
-	VXMISC::IVyxContext::getInstance();
-	CFontGenerator gen(BenchFont);
-	CFontManager fm;
-	CComputedString out;
-	const ucstring text = benchText();
-	for (auto _ : state)
-	{
-		state.PauseTiming();
-		fm.invalidate();
-		state.ResumeTiming();
-		fm.computeString(text, &gen, VXMISC::CRGBA(255, 255, 255, 255), 14, nullptr, out, false);
-		benchmark::DoNotOptimize(out.StringWidth);
-	}
-	state.SetItemsProcessed(state.iterations() * int64_t(text.size()));
+	runComputeString(state, true);
 }
 BENCHMARK(BM_ComputeStringCold);
 

@@ -60,17 +60,7 @@ void CQuatPack::unpack(CQuat& q) const
 void CTrackSampledQuat::build(const std::vector<uint16>& timeList, const std::vector<CQuat>& keyList,
                               float beginTime, float endTime)
 {
-	// clang-format off
-	vxassert(endTime>beginTime || (beginTime==endTime && keyList.size()<=1));
-	vxassert(keyList.size()==timeList.size());
-	// clang-format on
-	_Keys.clear();
-	_TimeBlocks.clear();
-	buildCommon(timeList, beginTime, endTime);
-	const uint32 n = uint32(std::min(keyList.size(), timeList.size()));
-	_Keys.resize(n);
-	for (uint32 i = 0; i < n; ++i)
-		_Keys[i].pack(keyList[i]);
+	buildKeys(timeList, keyList, beginTime, endTime, _Keys, [](CQuatPack& k, const CQuat& q) { k.pack(q); });
 }
 
 void CTrackSampledQuat::serial(IStream& f)
@@ -107,16 +97,7 @@ const IAnimatedValue& CTrackSampledQuat::eval(const float& date, CAnimatedValueS
 
 void CTrackSampledQuat::applySampleDivisor(uint32 sampleDivisor)
 {
-	if (sampleDivisor < 2)
-		return;
-	// Kept between calls so that thinning allocates once: one thread only.
-	static std::vector<uint32> keyToKeep;
-	applySampleDivisorCommon(sampleDivisor, keyToKeep);
-	VXMISC::CObjectVector<CQuatPack, false> keys;
-	keys.resize(uint32(keyToKeep.size()));
-	for (uint32 i = 0; i < keyToKeep.size(); ++i)
-		keys[i] = _Keys[keyToKeep[i]];
-	_Keys.swap(keys);
+	applySampleDivisorKeys(sampleDivisor, _Keys);
 }
 
 bool CTrackSampledQuat::compressible(uint32 keysBefore) const

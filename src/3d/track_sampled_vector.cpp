@@ -1,7 +1,5 @@
 #include "vyx/3d/track_sampled_vector.h"
 
-#include <algorithm>
-
 #include "vyx/misc/debug.h"
 
 namespace VX3D
@@ -10,17 +8,7 @@ namespace VX3D
 void CTrackSampledVector::build(const std::vector<uint16>& timeList, const std::vector<CVector>& keyList,
                                 float beginTime, float endTime)
 {
-	// clang-format off
-	vxassert(endTime>beginTime || (beginTime==endTime && keyList.size()<=1));
-	vxassert(keyList.size()==timeList.size());
-	// clang-format on
-	_Keys.clear();
-	_TimeBlocks.clear();
-	buildCommon(timeList, beginTime, endTime);
-	const uint32 n = uint32(std::min(keyList.size(), timeList.size()));
-	_Keys.resize(n);
-	for (uint32 i = 0; i < n; ++i)
-		_Keys[i] = keyList[i];
+	buildKeys(timeList, keyList, beginTime, endTime, _Keys, [](CVector& k, const CVector& v) { k = v; });
 }
 
 void CTrackSampledVector::serial(IStream& f)
@@ -46,16 +34,7 @@ const IAnimatedValue& CTrackSampledVector::eval(const float& date, CAnimatedValu
 
 void CTrackSampledVector::applySampleDivisor(uint32 sampleDivisor)
 {
-	if (sampleDivisor < 2)
-		return;
-	// Kept between calls so that thinning allocates once: one thread only.
-	static std::vector<uint32> keyToKeep;
-	applySampleDivisorCommon(sampleDivisor, keyToKeep);
-	VXMISC::CObjectVector<CVector, false> keys;
-	keys.resize(uint32(keyToKeep.size()));
-	for (uint32 i = 0; i < keyToKeep.size(); ++i)
-		keys[i] = _Keys[keyToKeep[i]];
-	_Keys.swap(keys);
+	applySampleDivisorKeys(sampleDivisor, _Keys);
 }
 
 } // namespace VX3D
