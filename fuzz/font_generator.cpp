@@ -1,9 +1,10 @@
-// A font file opened by a font generator, then a few characters rendered and kerned.
+// A font file opened by a font generator, then a few characters rendered, kerned and cached.
 #include <fstream>
 #include <iterator>
 
 #include "fuzz_target.h"
 #include "vyx/3d/font_generator.h"
+#include "vyx/3d/texture_font.h"
 
 using namespace VYXFUZZ;
 
@@ -31,6 +32,18 @@ void read(const uint8_t* data, size_t size)
 		}
 	VX3D::sint32 kern;
 	gen.getKerning(u'A', u'V', kern);
+	// The glyph cache copies what the font renders into its cells.
+	VXMISC::CSmartPtr<VX3D::CTextureFont> cache = new VX3D::CTextureFont;
+	cache->clearTouched();
+	for (VX3D::ucchar c : {u'A', u'.', u'\xE000'})
+	{
+		VX3D::CTextureFont::SLetterKey key;
+		key.Char = c;
+		key.FontGenerator = &gen;
+		key.Size = 12;
+		cache->getLetterInfo(key);
+	}
+	cache->doGenerate();
 }
 
 // The test font of the machine, whole and cut short, and a bitmap font of one bit per pixel.

@@ -203,6 +203,12 @@ uint8* CFontGenerator::getBitmap(ucchar c, uint32 size, uint32& width, uint32& h
 	left = slot->bitmap_left;
 	top = slot->bitmap_top;
 	advx = sint32(slot->advance.x >> 6);
+	// A damaged bitmap font may give a glyph its size but no pixels: nothing to draw.
+	if (!slot->bitmap.buffer || width == 0 || height == 0)
+	{
+		width = height = 0;
+		return nullptr;
+	}
 	if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.num_grays == 256)
 	{
 		// Coverage rows run top down here; a bottom-up bitmap would have a negative pitch.
