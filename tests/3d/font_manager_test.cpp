@@ -132,6 +132,18 @@ TEST_F(FontManager, StringBecomesOneQuadPerLetter)
 	EXPECT_EQ(narrow.StringWidth, wide.StringWidth);
 }
 
+TEST_F(FontManager, FontThatFailedToOpenDrawsNothing)
+{
+	CFontGenerator broken("no_such_font.ttf");
+	ASSERT_FALSE(broken.isOk());
+	CComputedString s;
+	fm.computeString(ucstring(u"AB"), &broken, CRGBA(255, 255, 255, 255), BitmapFontSize, &drv, s, false);
+	EXPECT_EQ(s.Vertices.getNumVertices(), 0u);
+	EXPECT_EQ(s.StringWidth, 0.f);
+	s.render2D(drv, 0, 0);
+	EXPECT_TRUE(drv.getDraws().empty());
+}
+
 TEST_F(FontManager, ScalableFontAdvancesAddUp)
 {
 	CFontGenerator dejavu(VX3DTEST::ScalableTestFont);
