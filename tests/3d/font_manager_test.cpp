@@ -285,6 +285,14 @@ TEST_F(FontManager, ScreenAndSceneDrawing)
 	EXPECT_EQ(lastDraw().Material.ZFunc, CMaterial::ZLessEqual);
 	EXPECT_NE(lastDraw().Material.Flags & IDRV_MAT_Z_WRITE, 0u);
 	EXPECT_EQ(lastDraw().Count, 2u);
+
+	// Computed again, the string draws its new quads.
+	compute(u"gA", s);
+	s.render2D(drv, 0, 0);
+	float firstZ;
+	ASSERT_GE(lastDraw().Vertices.size(), 3 * sizeof(float));
+	std::memcpy(&firstZ, lastDraw().Vertices.data() + 2 * sizeof(float), sizeof(float));
+	EXPECT_EQ(firstZ, -3.f);
 }
 
 // Vertex i of the buffer: position, texture coordinate and colour as the bytes lie.
@@ -368,6 +376,13 @@ TEST_F(FontManager, ClippedStringsGoToTheBuffer)
 	const size_t draws = drv.getDraws().size();
 	rb.flush(drv, fm.getFontMaterial());
 	EXPECT_EQ(drv.getDraws().size(), draws);
+	// The next frame's quads reach the driver through the same buffer.
+	s.render2DClip(drv, rb, 0.5f, 0);
+	rb.flush(drv, fm.getFontMaterial());
+	ASSERT_GE(lastDraw().Vertices.size(), sizeof(float));
+	float firstX;
+	std::memcpy(&firstX, lastDraw().Vertices.data(), sizeof(float));
+	EXPECT_EQ(firstX, 400.f);
 	EXPECT_EQ(drv.getRangeErrors(), 0u);
 }
 
