@@ -360,7 +360,25 @@ BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(Para
 		return FALSE;
 	p->Values[size_t(tab)] = std::move(v);
 	p->Set[size_t(tab)] = true;
+	changed();
 	return TRUE;
+}
+
+void IParamBlock2::changed()
+{
+	// The owner (holding the block as a reference) hears of it, with the block as sender.
+	NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+RefTargetHandle IParamBlock2::Clone(RemapDir& remap)
+{
+	auto* b = new IParamBlock2(_Id, _Name);
+	b->_Desc = _Desc;
+	b->_Params = _Params;
+	for (CParam& p : b->_Params)
+		for (Control*& c : p.Controllers)
+			c = c ? dynamic_cast<Control*>(remap.CloneRef(c)) : nullptr;
+	return b;
 }
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tab)
@@ -439,6 +457,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab)
 			return FALSE;
 		p->Values[size_t(tab)] = std::string();
 		p->Set[size_t(tab)] = false;
+		changed();
 		return TRUE;
 	}
 	return setRaw(id, tab, std::string(v), isString);

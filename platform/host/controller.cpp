@@ -140,6 +140,20 @@ SClass_ID Control::SuperClassID()
 	}
 }
 
+RefTargetHandle Control::Clone(RemapDir& remap)
+{
+	auto* c = new Control(_ClassID);
+	c->Value = Value;
+	c->_Inherit = _Inherit;
+	c->_Range = _Range;
+	c->_Ort[0] = _Ort[0], c->_Ort[1] = _Ort[1];
+	c->_Keys = _Keys;
+	for (int i = 0; i < 4; ++i)
+		if (_Sub[i])
+			c->_Sub[i] = dynamic_cast<Control*>(remap.CloneRef(_Sub[i]));
+	return c;
+}
+
 void* Control::GetInterface(ULONG id)
 {
 	if (id == I_CONTROL)
@@ -532,6 +546,17 @@ void BipedControl::GetValue(TimeValue t, void* val, Interval& valid, int method)
 	local.SetTrans(pos);
 	auto* m = static_cast<Matrix3*>(val);
 	*m = method == CTRL_RELATIVE ? local * *m : local;
+}
+
+RefTargetHandle BipedControl::Clone(RemapDir&)
+{
+	auto* b = new BipedControl(IsBody());
+	b->BipKeys = BipKeys;
+	b->InPlace = InPlace, b->InPlaceX = InPlaceX, b->InPlaceY = InPlaceY;
+	b->_NoScale = _NoScale;
+	for (const char* l : LimbNames)
+		b->SetLimbNode(l, GetLimbNode(l));
+	return b;
 }
 
 bool BipedControl::SetLimbNode(const std::string& limb, INode* node)

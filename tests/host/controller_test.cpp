@@ -341,3 +341,71 @@ TEST(HostController, LookAtTurnsMinusZTowardTheTarget)
 	EXPECT_TRUE(near(tm.GetTrans(), Point3(0, 0, 5)));
 	ip->ResetScene();
 }
+
+namespace
+{
+class CTestDesc : public ClassDesc2
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override { return nullptr; }
+	const char* ClassName() override { return "Test"; }
+	SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x7e57, 1); }
+	const char* Category() override { return ""; }
+};
+
+class COwner : public ReferenceTarget
+{
+public:
+	RefResult NotifyRefChanged(const Interval&, RefTargetHandle target, PartID&, RefMessage message, BOOL) override
+	{
+		Heard.emplace_back(target, message);
+		return REF_SUCCEED;
+	}
+	std::vector<std::pair<RefTargetHandle, RefMessage>> Heard;
+};
+} // namespace
+
+TEST(HostController, BlockDescriptionsMakeBlocksTheOwnerHearsAndClones)
+{
+	CTestDesc desc;
+	ParamBlockDesc2 params(0, "params", P_AUTO_CONSTRUCT, 2, &desc,
+						   {{1, "fSize", TYPE_FLOAT}, {2, "tNames", TYPE_STRING_TAB, 2}});
+	ParamBlockDesc2 manual(1, "manual", 0, 3, &desc, {{1, "iCount", TYPE_INT}});
+	ASSERT_EQ(desc.NumParamBlockDescs(), 2);
+	EXPECT_EQ(desc.GetParamBlockDescByID(1), &manual);
+	EXPECT_EQ(desc.GetParamBlockDescByID(7), nullptr);
+
+	COwner owner;
+	desc.MakeAutoParamBlocks(&owner);
+	desc.MakeAutoParamBlocks(&owner); // once
+	ASSERT_EQ(owner.NumParamBlocks(), 1);
+	IParamBlock2* pb = owner.GetParamBlockByID(0);
+	ASSERT_NE(pb, nullptr);
+	EXPECT_EQ(pb->GetDesc(), &params);
+	EXPECT_EQ(pb->Count(2), 2);
+	EXPECT_EQ(pb->GetParameterType(1), TYPE_FLOAT);
+	EXPECT_EQ(owner.GetReference(2), pb);
+	ASSERT_EQ(owner.NumSubs(), 1);
+	EXPECT_EQ(owner.SubAnim(0), pb);
+	EXPECT_EQ(owner.SubAnimName(0), "params");
+
+	// A changed parameter reaches the owner, the block as sender.
+	EXPECT_TRUE(pb->SetValue(1, 0, 2.5f));
+	EXPECT_FALSE(pb->SetValue(9, 0, 1.f));
+	ASSERT_EQ(owner.Heard.size(), 1u);
+	EXPECT_EQ(owner.Heard[0].first, pb);
+	EXPECT_EQ(owner.Heard[0].second, REFMSG_CHANGE);
+
+	// A clone has the values and a controller of its own.
+	pb->SetController(1, 0, floatTrack({{0, 1.f}, {100, 3.f}}));
+	RemapDir remap;
+	std::unique_ptr<IParamBlock2> copy(static_cast<IParamBlock2*>(remap.CloneRef(pb)));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(std::get<float>(copy->Params()[0].Values[0]), 2.5f); // the value under the controller
+	ASSERT_NE(copy->GetController(1), nullptr);
+	EXPECT_NE(copy->GetController(1), pb->GetController(1));
+	EXPECT_EQ(at(copy->GetController(1), 50), 2.f);
+	EXPECT_EQ(copy->GetDesc(), &params);
+}

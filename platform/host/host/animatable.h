@@ -15,6 +15,7 @@ class ReferenceTarget;
 class IParamBlock2;
 class NoteTrack;
 class INode;
+class ParamBlockDesc2;
 class Texmap;
 class Control;
 
@@ -303,6 +304,8 @@ public:
 	Class_ID ClassID() override { return _ClassID; }
 	void* GetInterface(ULONG id) override;
 	void GetClassName(MSTR& s) override { s = "Control"; }
+	// A copy: keys, range, out-of-range types, flags; sub-controllers cloned through the map.
+	RefTargetHandle Clone(RemapDir& remap) override;
 	float Value = 0.f;
 
 	// Sub-controllers of a transform controller; owned by it once set.
@@ -420,6 +423,7 @@ public:
 	SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
 	void* GetInterface(ULONG id) override;
 	void GetClassName(MSTR& s) override { s = IsBody() ? "Biped Body" : "Biped Slave"; }
+	RefTargetHandle Clone(RemapDir& remap) override;
 	bool IsBody() const { return ClassIDConst() == BIPBODY_CONTROL_CLASS_ID; }
 
 	Control* GetPositionController() override { return nullptr; }
@@ -493,6 +497,11 @@ public:
 	IParamBlock2(short id, std::string name) : _Id(id), _Name(std::move(name)) {}
 	~IParamBlock2() override;
 	void GetClassName(MSTR& s) override { s = "ParamBlock2"; }
+	// A copy of the values; controllers are cloned through the map.
+	RefTargetHandle Clone(RemapDir& remap) override;
+	// The description it was made from, if any.
+	ParamBlockDesc2* GetDesc() { return _Desc; }
+	void SetDesc(ParamBlockDesc2* d) { _Desc = d; }
 	short ID() const { return _Id; }
 	const std::string& GetLocalName() const { return _Name; }
 
@@ -541,6 +550,8 @@ private:
 	const CParam* find(ParamID id) const;
 	template <class T> BOOL getAs(ParamID id, int tab, T& out, bool (*accept)(ParamType2));
 	BOOL setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(ParamType2));
+	void changed();
+	ParamBlockDesc2* _Desc = nullptr;
 	short _Id;
 	std::string _Name;
 	std::vector<CParam> _Params;
