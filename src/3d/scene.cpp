@@ -192,6 +192,19 @@ void CScene::release()
 	// The light-animation play lists are deleted by their manager once it exists.
 }
 
+void CScene::registerShadowCasterToList(CTransform* sc)
+{
+	if (sc && std::find(_ShadowCasterList.begin(), _ShadowCasterList.end(), sc) == _ShadowCasterList.end())
+		_ShadowCasterList.push_back(sc);
+}
+
+void CScene::unregisterShadowCasterToList(CTransform* sc)
+{
+	auto it = std::find(_ShadowCasterList.begin(), _ShadowCasterList.end(), sc);
+	if (it != _ShadowCasterList.end())
+		_ShadowCasterList.erase(it);
+}
+
 CScene::ItSkeletonModelList CScene::appendSkeletonModelToList(CSkeletonModel* skel)
 {
 	return _SkeletonModelList.insert(_SkeletonModelList.end(), skel);
@@ -292,7 +305,7 @@ void CScene::renderPart(uint32 rp, bool doHrcPass)
 	}
 
 	RenderTrav.traverse(rp, firstPart);
-	RenderTrav.ShadowMapManager.clearAllShadowCasters();
+	RenderTrav.ShadowMapManager.clearFrameLists();
 	// The flares' occlusion queries join with the flare models.
 	_RenderedPart |= rp;
 }
