@@ -172,6 +172,8 @@ void CClipTrav::refileMovingObjects()
 			cluster->clipDelChild(model);
 		if (root)
 			root->clipDelChild(model);
+		// Out of its clip manager cell too: it is filed again below.
+		model->unlinkFromQuadCluster();
 	}
 	for (CTransformShape* model : moving)
 	{
@@ -187,7 +189,7 @@ void CClipTrav::refileMovingObjects()
 		for (auto it = ClusterGrid.begin(); it != ClusterGrid.end(); ++it)
 		{
 			CCluster* cluster = *it;
-			if (cluster->Group == system && cluster->isIn(c, r))
+			if (cluster->OwnerGroup == system && cluster->isIn(c, r))
 			{
 				cluster->clipAddChild(model);
 				taken = true;
@@ -249,7 +251,7 @@ void CClipTrav::traverse()
 		{
 			ClusterGrid.select(CamPos, CamPos);
 			for (auto it = ClusterGrid.begin(); it != ClusterGrid.end(); ++it)
-				if ((*it)->Group == camSystem && (*it)->isIn(CamPos))
+				if ((*it)->OwnerGroup == camSystem && (*it)->isIn(CamPos))
 					camClusters.push_back(*it);
 			if (camClusters.empty())
 				camClusters.push_back(RootCluster);

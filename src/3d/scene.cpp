@@ -64,8 +64,8 @@ void CScene::initDefaultRoots()
 	if (RootCluster)
 	{
 		RootCluster->hrcUnlink();
-		RootCluster->Name = "ClusterRoot";
-		RootCluster->Group = _GlobalInstanceGroup;
+		RootCluster->ClusterName = "ClusterRoot";
+		RootCluster->OwnerGroup = _GlobalInstanceGroup;
 		_GlobalInstanceGroup->_ClusterInstances.push_back(RootCluster);
 	}
 	ClipTrav.setRootCluster(RootCluster);
