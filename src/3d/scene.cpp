@@ -153,6 +153,8 @@ void CScene::release()
 
 	if (_QuadGridClipManager)
 		_QuadGridClipManager->reset();
+	// The shadow lists name models that are deleted below.
+	RenderTrav.ShadowMapManager.clearFrameLists();
 
 	CTransform* roots[3] = {Root, RootCluster, SonsOfAncestorSkeletonModelGroup};
 	while (!_Models.empty())
