@@ -8,6 +8,7 @@
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 using namespace VXMISC;
 
@@ -69,6 +70,7 @@ void CQuadGridClipCluster::resetSons(CClipTrav& clipTrav)
 
 void CQuadGridClipCluster::clip(CClipTrav& /* clipTrav */)
 {
+	HTIMER_SCOPE("VX3D_QuadClip_ClusterClip");
 	// A model may leave the list while it clips: read it by index each time.
 	for (auto* level : _Levels)
 		for (uint32 i = 0; i < level->size(); ++i)

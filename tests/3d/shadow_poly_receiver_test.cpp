@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "driver_null.h"
@@ -55,7 +56,9 @@ TEST(ShadowPolyReceiverTest, VerticesAreSharedAndCounted)
 	EXPECT_EQ(r.getVertices()[0].RefCount, 0);
 	EXPECT_EQ(r.getNumUsedVertices(), 3u);
 	EXPECT_EQ(r.allocateVertex(CVector(5, 5, 5)), 0u);
+	r.incVertexRefCount(0);
 	r.releaseVertex(0);
+	EXPECT_EQ(r.getNumUsedVertices(), 3u);
 
 	// The same triangle twice: two ids, every vertex at 2 more.
 	const uint32 c = r.insertTriangle(tri(1, 0, 1, 1, 0, 1));
@@ -115,11 +118,15 @@ TEST(ShadowPolyReceiverTest, DrawsOnlyTheTrianglesUnderTheShadow)
 	ASSERT_EQ(draw.Indices.size(), 6u);
 	// Four distinct vertices, each written once.
 	EXPECT_EQ(*std::max_element(draw.Indices.begin(), draw.Indices.end()), 3u);
-	CVertexBufferRead vba;
-	r.getVertexBuffer().lock(vba);
-	for (uint i = 0; i < 4; ++i)
-		EXPECT_FLOAT_EQ(static_cast<const CVector*>(vba.getVertexCoordPointer(i))->z, 0.25f);
-	vba.unlock();
+	// Each written vertex moved by the delta.
+	ASSERT_EQ(draw.VertexSize, 12u);
+	ASSERT_GE(draw.Vertices.size(), 4u * 12u);
+	for (size_t i = 0; i < 4; ++i)
+	{
+		float z;
+		std::memcpy(&z, draw.Vertices.data() + i * 12 + 8, 4);
+		EXPECT_FLOAT_EQ(z, 0.25f);
+	}
 
 	// A shadow over no triangle: nothing drawn.
 	drv.clearLogs();
@@ -132,6 +139,29 @@ TEST(ShadowPolyReceiverTest, DrawsOnlyTheTrianglesUnderTheShadow)
 	r.renderShadow(&drv, mat, &map, CVector(0.5f, 0.5f, 0), CVector::Zero);
 	ASSERT_EQ(drv.getDraws().size(), 1u);
 	EXPECT_EQ(drv.getDraws()[0].Count, 2u);
+}
+
+TEST(ShadowPolyReceiverTest, ADrawOfMoreThan32767VerticesGoesInBatches)
+{
+	CDriverNull drv;
+	CShadowMapManager manager;
+	CShadowMap map(&manager);
+	boxVolume(map, CVector(-100, -100, -2), CVector(100, 100, 2));
+	CMaterial mat;
+	mat.initUnlit();
+	CShadowPolyReceiver r(32, 4.f);
+	// 11000 triangles of three vertices of their own: 33000 vertices.
+	for (int i = 0; i < 11000; ++i)
+	{
+		const float x = float(i % 100) * 1.5f - 75.f, y = float(i / 100) * 1.2f - 66.f;
+		r.insertTriangle(tri(x, y, x + 1.f, y, x, y + 1.f));
+	}
+	ASSERT_EQ(r.getNumUsedVertices(), 33000u);
+	r.renderShadow(&drv, mat, &map, CVector::Zero, CVector::Zero);
+	ASSERT_EQ(drv.getDraws().size(), 2u);
+	EXPECT_EQ(drv.getDraws()[0].Count + drv.getDraws()[1].Count, 11000u);
+	EXPECT_EQ(drv.getDraws()[0].Count, 32766u / 3u);
+	EXPECT_EQ(drv.getRangeErrors(), 0u);
 }
 
 TEST(ShadowPolyReceiverTest, ClippedTrianglesUnderAPolygon)
