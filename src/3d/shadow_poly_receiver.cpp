@@ -72,6 +72,14 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 {
 	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
 
+	// Positions are map keys: a NaN would break their order.
+	for (int c = 0; c < 3; ++c)
+		if (!isValidDouble(corners[c]->x) || !isValidDouble(corners[c]->y) || !isValidDouble(corners[c]->z))
+		{
+			vxassert(isValidDouble(corners[c]->x) && isValidDouble(corners[c]->y) && isValidDouble(corners[c]->z));
+			return NoTriangle;
+		}
+
 	// A vertex never reaches a 256th use: such a triangle is refused before anything changes.
 	for (int c = 0; c < 3; ++c)
 	{
@@ -88,12 +96,6 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 			return NoTriangle;
 		}
 	}
-	for (int c = 0; c < 3; ++c)
-		if (!isValidDouble(corners[c]->x) || !isValidDouble(corners[c]->y) || !isValidDouble(corners[c]->z))
-		{
-			vxassert(isValidDouble(corners[c]->x) && isValidDouble(corners[c]->y) && isValidDouble(corners[c]->z));
-			return NoTriangle;
-		}
 
 	uint32 id;
 	if (!_FreeTriangleIds.empty())
