@@ -47,16 +47,6 @@ float smoothStep(float x)
 	return 3.f * x * x - 2.f * x * x * x;
 }
 
-CRGBA addRGBSaturated(CRGBA a, CRGBA b)
-{
-	CRGBA r;
-	r.R = uint8(std::min(255, int(a.R) + int(b.R)));
-	r.G = uint8(std::min(255, int(a.G) + int(b.G)));
-	r.B = uint8(std::min(255, int(a.B) + int(b.B)));
-	r.A = a.A;
-	return r;
-}
-
 } // namespace
 
 CShadowMapManager::CShadowMapManager()
@@ -614,7 +604,11 @@ void CShadowMapManager::computeShadowLighting(CScene* scene, CTransform* caster,
 		{
 			ambient = amb->getAmbient();
 			if (amb->getAddAmbientWithSun())
-				ambient = addRGBSaturated(ambient, sunAmbient);
+			{
+				const uint8 alpha = ambient.A;
+				ambient.add(ambient, sunAmbient);
+				ambient.A = alpha;
+			}
 		}
 		else
 			ambient = sunAmbient;

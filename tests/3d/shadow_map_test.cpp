@@ -11,6 +11,7 @@
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/point_light.h"
 #include "vyx/3d/render_trav.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shadow_map.h"
@@ -603,4 +604,39 @@ TEST_F(ShadowSceneTest, ProjectionOntoOtherReceiversOnly)
 	Manager().renderProject(&Scene);
 	EXPECT_EQ(asserts.count(), 1u);
 	EXPECT_EQ(receiver->Received.size(), 1u);
+}
+
+TEST_F(ShadowSceneTest, ShadowLightingFromTheCastersContribution)
+{
+	CShadowProbe* c = caster(CVector(0, 0, 0));
+	CLightContribution& lc = c->getLightContribution();
+	Scene.getRenderTrav().SunAmbient = CRGBA(100, 100, 100, 255);
+	Scene.getRenderTrav().SunDiffuse = CRGBA(200, 100, 0, 255);
+	CPointLight light, amb;
+	light.setDiffuse(CRGBA(255, 0, 128, 255));
+	amb.setAmbient(CRGBA(200, 20, 0, 7));
+	amb.setAddAmbientWithSun(true);
+	lc.SunContribution = 128;
+	lc.PointLight[0] = &light;
+	lc.AttFactor[0] = 255;
+	lc.PointLight[1] = nullptr;
+	lc.LocalAmbient = CRGBA(1, 2, 3, 255);
+
+	CRGBA ambient, diffuse;
+	Manager().computeShadowLighting(&Scene, c, ambient, diffuse);
+	EXPECT_EQ(ambient, CRGBA(1, 2, 3, 255));
+	// (200 x 128 + 255 x 255) >> 8, (100 x 128) >> 8, (128 x 255) >> 8.
+	EXPECT_EQ(diffuse.R, 255);
+	EXPECT_EQ(diffuse.G, 50);
+	EXPECT_EQ(diffuse.B, 127);
+
+	lc.FrozenStaticLightSetup = true;
+	Manager().computeShadowLighting(&Scene, c, ambient, diffuse);
+	EXPECT_EQ(ambient, CRGBA(100, 100, 100, 255));
+	lc.FrozenAmbientLight = &amb;
+	Manager().computeShadowLighting(&Scene, c, ambient, diffuse);
+	EXPECT_EQ(ambient, CRGBA(255, 120, 100, 7));
+	lc.PointLight[0] = nullptr;
+	lc.FrozenAmbientLight = nullptr;
+	lc.FrozenStaticLightSetup = false;
 }
