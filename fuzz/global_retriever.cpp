@@ -4,6 +4,7 @@
 #include "fuzz_target.h"
 #include "vyx/pacs/build_indoor.h"
 #include "vyx/pacs/global_retriever.h"
+#include "vyx/pacs/pacs_error.h"
 
 using namespace VXMISC;
 using namespace VYXFUZZ;
@@ -64,6 +65,33 @@ void read(const uint8_t* data, size_t size)
 		inst._EdgeQuad.selectEdges(box, world._Scratch);
 		inst._EdgeQuad.selectEdges(CVector(-10, -10, 0), CVector(10, 10, 0), world._Scratch);
 		inst._EdgeQuad.selectEdges(CVector(1, -10, 0), CVector(1, 10, 0), world._Scratch);
+	}
+	// Retrieval, moves and paths over what was read: they must end, whatever the links say.
+	for (const CVector& point : {CVector(1, 1, 0), CVector(5, 2, 1), CVector(1, -1, 0)})
+	{
+		const VXPACS::UGlobalPos p = world.retrievePosition(point);
+		world.getGroundHeight(p);
+		world.getMaterial(p);
+		float water;
+		world.isWaterPosition(p, water);
+		world.testCylinderMovement(p, CVector(3, 1, 0), 0.5f, world._Scratch);
+		world.doMove(p, CVector(3, 1, 0), 1.f, world._Scratch, false);
+		world.doMove(p, CVector(-2, -3, 0), 1.f, world._Scratch, true);
+		world.testBoxRotation(p, CVector2f(0.5f, 0), CVector2f(0, 0.5f), world._Scratch);
+		std::vector<VXPACS::CBorderSegment> borders;
+		world.getBorders(p, borders);
+	}
+	for (size_t i = 0; i + 1 < world._Instances.size() && i < 3; ++i)
+	{
+		std::vector<VXPACS::CPathStep> path;
+		try
+		{
+			world.findPath(VXPACS::UGlobalPos(sint32(i), VXPACS::ULocalPos(0, CVector(1, 1, 0))),
+			               VXPACS::UGlobalPos(sint32(i + 1), VXPACS::ULocalPos(0, CVector(1, 1, 0))), path, 0);
+		}
+		catch (const VXPACS::EPacsError&)
+		{
+		}
 	}
 	world.makeAllLinks();
 	CMemStream out;

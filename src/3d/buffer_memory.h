@@ -148,9 +148,11 @@ struct CBufferMemory
 	{
 		if (b._PreferredMemory != preferredMemory || b._KeepLocalMemory != keepLocalMemory)
 		{
+			// Back to local memory under the old preference first: a buffer that kept no local
+			// copy must read its content back before the new one says a copy exists.
+			b.restoreLocalMemory();
 			b._PreferredMemory = preferredMemory;
 			b._KeepLocalMemory = keepLocalMemory;
-			b.restoreLocalMemory();
 		}
 	}
 

@@ -75,6 +75,7 @@ void CEdgeQuad::getGridBounds(sint32& x0, sint32& y0, sint32& x1, sint32& y1, co
 void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, CCollisionScratch& scratch, sint32 thisInstance)
 {
 	const std::vector<CExteriorEdge>& edges = mesh.Edges;
+	_EdgeEntries.clear();
 	_Quad.clear();
 	_QuadData.reset();
 	_QuadDataLen = 0;
@@ -127,8 +128,11 @@ void CEdgeQuad::build(const CExteriorEdgeMesh& mesh, CGlobalRetriever& global, C
 			CVector l0 = edge.Start * (1 - t0) + edges[i + 1].Start * t0;
 			CVector l1 = edge.Start * (1 - t1) + edges[i + 1].Start * t1;
 			CVector w0 = l0 + origin, w1 = l1 + origin;
+			// The interior itself may already be in the world (relinking): it is not beyond its edges.
+			global._ExcludedInstances.assign(1, uint32(thisInstance));
 			UGlobalPos g0 = global.retrievePosition(w0);
 			g0.LocalPosition.Estimate.z = global.getGroundHeight(g0);
+			global._ExcludedInstances.assign(1, uint32(thisInstance));
 			UGlobalPos g1 = global.retrievePosition(w1);
 			g1.LocalPosition.Estimate.z = global.getGroundHeight(g1);
 			if (!oriented)

@@ -1,5 +1,7 @@
 #include "vyx/pacs/global_retriever.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -9,6 +11,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/hierarchical_timer.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/variable.h"
 #include "vyx/pacs/pacs_error.h"
 
 using namespace VXMISC;
@@ -166,7 +169,8 @@ void CGlobalRetriever::makeLinks(uint32 n)
 {
 	if (n >= _Instances.size())
 		return;
-	if (_Bank == nullptr)
+	// A slot never made into an instance (a file may hold one) links nothing.
+	if (_Bank == nullptr || _Instances[n]._InstanceId != sint32(n))
 		return;
 	selectInstances(_Instances[n]._Bounds, _Scratch, 0);
 	const std::vector<uint32> selected = _Scratch.SelectedInstances;
@@ -189,8 +193,13 @@ void CGlobalRetriever::makeLinks(uint32 n)
 	}
 	CRetrieverInstance& a = _Instances[n];
 	// A retriever id outside the bank (read from a file) is a retriever that is not loaded.
+	// Unlinking forgot what lies beyond the doors of an interior: the edge quad is built again
+	// against the world as it is now, then linked.
 	if (_Bank != nullptr && _Bank->isLoaded(uint32(a._RetrieverId)) && getRetriever(a._RetrieverId)._Kind == CLocalRetriever::Interior)
+	{
+		a.initEdgeQuad(*this);
 		a.linkEdgeQuad(*this);
+	}
 }
 
 void CGlobalRetriever::resetAllLinks()
@@ -351,11 +360,67 @@ void CGlobalRetriever::check() const
 	}
 }
 
-// Queries (position retrieval and movement come with the world's collision tests) -------------
+// Position retrieval and position queries -------------------------------------------------------
+
+namespace
+{
+
+uint32 PacsRetrieveVerbose = 0;
+CVariablePtr<uint32> PacsRetrieveVerboseVariable("vyx", "PacsRetrieveVerbose", "Allow retrieve position to dump info (uint)",
+                                                 &PacsRetrieveVerbose);
+
+// x and y down to the 1/1024 grid; z kept.
+void snapEstimate(CVector& v)
+{
+	v.x = std::floor(float(v.x * 1024.f)) / 1024.f;
+	v.y = std::floor(float(v.y * 1024.f)) / 1024.f;
+}
+
+bool isExcluded(const std::vector<uint32>& excluded, uint32 id)
+{
+	return std::find(excluded.begin(), excluded.end(), id) != excluded.end();
+}
+
+} // namespace
 
 bool CGlobalRetriever::validInstance(const UGlobalPos& pos) const
 {
-	return pos.InstanceId >= 0 && size_t(pos.InstanceId) < _Instances.size() && _Instances[size_t(pos.InstanceId)]._InstanceId != -1;
+	return validInstance(pos.InstanceId);
+}
+
+bool CGlobalRetriever::validInstance(sint32 id) const
+{
+	return id >= 0 && size_t(id) < _Instances.size() && _Instances[size_t(id)]._InstanceId != -1;
+}
+
+const CLocalRetriever* CGlobalRetriever::loadedRetriever(sint32 instanceId) const
+{
+	if (instanceId < 0 || size_t(instanceId) >= _Instances.size() || _Bank == nullptr)
+		return nullptr;
+	// A slot never made into an instance (a file may hold one) has no retriever in use.
+	if (_Instances[size_t(instanceId)]._InstanceId != instanceId)
+		return nullptr;
+	const sint32 r = _Instances[size_t(instanceId)]._RetrieverId;
+	if (r < 0 || !_Bank->isLoaded(uint32(r)))
+		return nullptr;
+	return &_Bank->_Retrievers[size_t(r)];
+}
+
+const CRetrieverSurface* CGlobalRetriever::getSurfaceRecord(const CSurfaceRef& ref) const
+{
+	if (ref.RetrieverInstanceId < 0 || ref.SurfaceIndex < 0)
+		return nullptr;
+	const CLocalRetriever* lr = loadedRetriever(ref.RetrieverInstanceId);
+	if (lr == nullptr || size_t(ref.SurfaceIndex) >= lr->_Surfaces.size())
+		return nullptr;
+	return &lr->_Surfaces[size_t(ref.SurfaceIndex)];
+}
+
+bool CGlobalRetriever::isWallChain(const CCollidingChain& chain) const
+{
+	const CRetrieverSurface* left = getSurfaceRecord(chain.LeftSurface);
+	const CRetrieverSurface* right = getSurfaceRecord(chain.RightSurface);
+	return (left == nullptr || (!left->IsFloor && !left->IsCeiling)) && (right == nullptr || (!right->IsFloor && !right->IsCeiling));
 }
 
 bool CGlobalRetriever::reservedQuery(uint32, uint32) const
@@ -363,9 +428,155 @@ bool CGlobalRetriever::reservedQuery(uint32, uint32) const
 	return false;
 }
 
+sint32 CGlobalRetriever::gatherCandidates(const CDoubleVector& point, sint32 kind, bool sortByDistance) const
+{
+	const CVector p = point.asVector();
+	if (!_WorldBox.include(p))
+	{
+		_ExcludedInstances.clear();
+		return -1;
+	}
+	CAABBox box;
+	box.setCenter(p);
+	box.setHalfSize(CVector(0.5f, 0.5f, 0.5f));
+	if (!selectInstances(box, _Scratch, kind))
+		return -2;
+	std::vector<CSurfaceCandidate>& candidates = _Scratch.Candidates;
+	candidates.clear();
+	for (uint32 id : _Scratch.SelectedInstances)
+	{
+		if (isExcluded(_ExcludedInstances, id))
+			continue;
+		const CLocalRetriever* lr = loadedRetriever(sint32(id));
+		if (lr != nullptr)
+			_Instances[id].retrievePosition(point, *lr, _Scratch, sortByDistance);
+	}
+	_ExcludedInstances.clear();
+	// Without the distance, the surfaces sort by height from the lowest up.
+	std::sort(candidates.begin(), candidates.end(),
+	          [](const CSurfaceCandidate& a, const CSurfaceCandidate& b) { return a.Distance < b.Distance; });
+	return 0;
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, double, sint32 kind) const
+{
+	HTIMER_SCOPE("VXPACS_Retrieve_Position");
+	UGlobalPos result;
+	result.LocalPosition.Estimate = point.asVector();
+	if (gatherCandidates(point, kind, true) != 0)
+		return result;
+	const std::vector<CSurfaceCandidate>& candidates = _Scratch.Candidates;
+	if (candidates.empty())
+	{
+		if (PacsRetrieveVerbose)
+			vxwarning("PACS: unable to retrieve correct position (%f,%f,%f)", point.x, point.y, point.z);
+		return result;
+	}
+
+	// An interior surface within 6 units of the closest candidate wins over landscape.
+	size_t chosen = 0;
+	float best = 1.0e10f;
+	for (size_t w = 0; w < candidates.size(); ++w)
+	{
+		if (_Instances[candidates[w].Instance]._Kind == CRetrieverInstance::Interior && candidates[w].Distance < best + 6.f)
+		{
+			chosen = w;
+			break;
+		}
+		if (w == 0)
+			best = candidates[0].Distance;
+	}
+	const CSurfaceCandidate c = candidates[chosen];
+	placeCandidate(c, point, result);
+
+	if (PacsRetrieveVerbose)
+	{
+		const CLocalRetriever& lr = *loadedRetriever(c.Instance);
+		const CVector& e = result.LocalPosition.Estimate;
+		vxinfo("retrievePosition(%f,%f,%f) -> %d/%d/(%f,%f,%f) - %s/%s", point.x, point.y, point.z, result.InstanceId,
+		       result.LocalPosition.Surface, e.x, e.y, e.z, lr._Identifier.c_str(),
+		       lr._Kind == CLocalRetriever::Interior ? "Interior" : "Landscape");
+	}
+	return result;
+}
+
+void CGlobalRetriever::placeCandidate(const CSurfaceCandidate& c, const CDoubleVector& point, UGlobalPos& result) const
+{
+	const CRetrieverInstance& inst = _Instances[c.Instance];
+	const CLocalRetriever& lr = *loadedRetriever(c.Instance);
+	result.InstanceId = c.Instance;
+	result.LocalPosition.Surface = c.Surface;
+	result.LocalPosition.Estimate = inst.getLocalPosition(point);
+	snapEstimate(result.LocalPosition.Estimate);
+	if (c.NearEdge)
+	{
+		uint32 calls = 0;
+		bool moved;
+		do
+		{
+			moved = lr.insurePosition(result.LocalPosition);
+			++calls;
+		} while (moved && calls < 100);
+		if (calls > 1)
+			vxdebug("PACS: insured position inside surface (%d,%d)-(%f,%f,%f), %d moves needed", result.InstanceId,
+			        result.LocalPosition.Surface, point.x, point.y, point.z, sint32(calls - 1));
+		if (moved)
+			vxwarning("PACS: couldn't insure position (%.f,%.f) within the surface (surf=%d,inst=%d) after 100 retries",
+			          result.LocalPosition.Estimate.x, result.LocalPosition.Estimate.y, result.LocalPosition.Surface, result.InstanceId);
+	}
+	inst.snap(result.LocalPosition, lr);
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& point, uint32 index, sint32& status) const
+{
+	UGlobalPos result;
+	result.LocalPosition.Estimate = point.asVector();
+	status = gatherCandidates(point, 0, false);
+	if (status != 0)
+		return result;
+	if (index >= _Scratch.Candidates.size())
+	{
+		status = -1;
+		return result;
+	}
+	placeCandidate(_Scratch.Candidates[index], point, result);
+	return result;
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& estimated, double threshold) const
+{
+	return retrievePosition(estimated, threshold, 0);
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CVector& estimated, float threshold) const
+{
+	return retrievePosition(CDoubleVector(estimated), double(threshold), 0);
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& estimated) const
+{
+	return retrievePosition(estimated, 1.0e10, 0);
+}
+
+UGlobalPos CGlobalRetriever::retrievePosition(const CVector& estimated) const
+{
+	return retrievePosition(CDoubleVector(estimated), 1.0e10, 0);
+}
+
 float CGlobalRetriever::getGroundHeight(const UGlobalPos& pos) const
 {
-	return pos.LocalPosition.Estimate.z;
+	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
+	if (lr == nullptr || !validInstance(pos) || pos.LocalPosition.Surface < 0 || size_t(pos.LocalPosition.Surface) >= lr->_Surfaces.size())
+		return pos.LocalPosition.Estimate.z;
+	return lr->getGroundHeight(pos.LocalPosition);
+}
+
+float CGlobalRetriever::getInteriorGroundHeight(const UGlobalPos& pos, float tolerance) const
+{
+	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
+	if (lr == nullptr || !validInstance(pos) || pos.LocalPosition.Surface < 0 || size_t(pos.LocalPosition.Surface) >= lr->_Surfaces.size())
+		return pos.LocalPosition.Estimate.z;
+	return lr->getInteriorGroundHeight(pos.LocalPosition, tolerance);
 }
 
 const std::string& CGlobalRetriever::getIdentifier(const UGlobalPos& pos) const
@@ -382,49 +593,29 @@ sint32 CGlobalRetriever::getLocalRetrieverId(const UGlobalPos& pos) const
 	return validInstance(pos) ? _Instances[size_t(pos.InstanceId)]._RetrieverId : -1;
 }
 
-uint32 CGlobalRetriever::getMaterial(const UGlobalPos&) const
+uint32 CGlobalRetriever::getMaterial(const UGlobalPos& pos) const
 {
-	return 0xFFFFFFFF;
-}
-
-UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector&, double) const
-{
-	_ExcludedInstances.clear();
-	return UGlobalPos();
-}
-
-UGlobalPos CGlobalRetriever::retrievePosition(const CVector& estimated, float threshold) const
-{
-	return retrievePosition(CDoubleVector(estimated), double(threshold));
-}
-
-UGlobalPos CGlobalRetriever::retrievePosition(const CDoubleVector& estimated) const
-{
-	return retrievePosition(estimated, 1.0e10);
-}
-
-UGlobalPos CGlobalRetriever::retrievePosition(const CVector& estimated) const
-{
-	return retrievePosition(CDoubleVector(estimated), 1.0e10);
-}
-
-const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(const UGlobalPos& start, const CVector&, float,
-                                                                             CCollisionScratch& scratch) const
-{
-	if (!validInstance(start))
-		return nullptr;
-	scratch.CollisionContacts.clear();
-	return &scratch.CollisionContacts;
+	const CRetrieverSurface* s = getSurfaceRecord(CSurfaceRef(pos.InstanceId, pos.LocalPosition.Surface));
+	return s != nullptr ? uint32(s->Material) : 0xFFFFFFFF;
 }
 
 bool CGlobalRetriever::testPosition(UGlobalPos& pos) const
 {
-	return validInstance(pos);
+	if (!validInstance(pos))
+		return false;
+	const CRetrieverInstance& inst = _Instances[size_t(pos.InstanceId)];
+	if (!inst._Bounds.include(pos.LocalPosition.Estimate + inst._Origin))
+		return false;
+	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
+	return lr != nullptr && lr->testPosition(pos.LocalPosition, _Scratch);
 }
 
 bool CGlobalRetriever::insurePosition(UGlobalPos& pos) const
 {
-	return validInstance(pos);
+	if (!validInstance(pos))
+		return false;
+	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
+	return lr != nullptr && lr->insurePosition(pos.LocalPosition);
 }
 
 bool CGlobalRetriever::isInterior(const UGlobalPos& pos) const
@@ -432,25 +623,102 @@ bool CGlobalRetriever::isInterior(const UGlobalPos& pos) const
 	return validInstance(pos) && _Instances[size_t(pos.InstanceId)]._Kind == CRetrieverInstance::Interior;
 }
 
-bool CGlobalRetriever::isWaterPosition(const UGlobalPos&, float& waterHeight) const
+bool CGlobalRetriever::isWaterPosition(const UGlobalPos& pos, float& waterHeight) const
 {
-	waterHeight = 0.f;
-	return false;
+	const CRetrieverSurface* s = validInstance(pos) ? getSurfaceRecord(CSurfaceRef(pos.InstanceId, pos.LocalPosition.Surface)) : nullptr;
+	if (s == nullptr)
+		return false;
+	waterHeight = s->WaterHeight;
+	return (s->Flags & CRetrieverSurface::IsWaterBit) != 0;
 }
 
-float CGlobalRetriever::distanceToSurfaceBorder(const UGlobalPos&) const
+float CGlobalRetriever::distanceToSurfaceBorder(const UGlobalPos& pos) const
 {
-	return 0.f;
+	if (pos.InstanceId < 0 || size_t(pos.InstanceId) >= _Instances.size())
+		return 0.f;
+	const CLocalRetriever* lr = loadedRetriever(pos.InstanceId);
+	return lr != nullptr ? lr->distanceToSurfaceBorder(pos.LocalPosition) : 0.f;
 }
 
-void CGlobalRetriever::getBorders(const CAABBox&, std::vector<CBorderSegment>& edges) const
+void CGlobalRetriever::getBorders(const CAABBox& box, std::vector<CBorderSegment>& edges) const
 {
 	edges.clear();
+	selectInstances(box, _Scratch, 0);
+	const float centreZ = box.getCenter().z;
+	for (uint32 id : _Scratch.SelectedInstances)
+	{
+		const CLocalRetriever* lr = loadedRetriever(sint32(id));
+		if (lr == nullptr)
+			continue;
+		const CVector origin = _Instances[id]._Origin;
+		CAABBox local = box;
+		local.setCenter(box.getCenter() - origin);
+		lr->_ChainGrid.selectEdges(local, _Scratch);
+		for (const CEdgeRange& range : _Scratch.EdgeRanges)
+		{
+			if (range.SubChain >= lr->_SubChains.size())
+				continue;
+			const CSubChain& sub = lr->_SubChains[range.SubChain];
+			if (sub.ParentId >= lr->_Chains.size())
+				continue;
+			const CChain& chain = lr->_Chains[sub.ParentId];
+			uint8 kind = 0;
+			if (chain.Right >= 0)
+			{
+				kind = 1;
+				const size_t l = size_t(chain.Left), r = size_t(chain.Right);
+				if (l < lr->_Surfaces.size() && r < lr->_Surfaces.size() &&
+				    ((lr->_Surfaces[l].Flags ^ lr->_Surfaces[r].Flags) & CRetrieverSurface::IsWaterBit) != 0)
+					kind = 3;
+			}
+			else if (chain.Right <= -256)
+				kind = 2;
+			const bool full = !lr->_FullSubChains.empty() && range.SubChain < lr->_FullSubChains.size() &&
+			                  lr->_FullSubChains[range.SubChain].Vertices.size() == sub.Vertices.size();
+			for (uint32 k = range.FirstEdge; k < range.EndEdge && size_t(k) + 1 < sub.Vertices.size(); ++k)
+			{
+				CBorderSegment seg;
+				seg.Kind = kind;
+				if (full)
+				{
+					seg.Start = lr->_FullSubChains[range.SubChain].Vertices[k] + origin;
+					seg.End = lr->_FullSubChains[range.SubChain].Vertices[k + 1] + origin;
+				}
+				else
+				{
+					seg.Start = sub.Vertices[k].unpack3f() + origin;
+					seg.End = sub.Vertices[k + 1].unpack3f() + origin;
+					seg.Start.z = seg.End.z = centreZ;
+				}
+				edges.push_back(seg);
+			}
+		}
+		// Every exterior edge, whatever the box: the polylines end at a Link of -2.
+		const CExteriorEdge* previous = nullptr;
+		for (const CExteriorEdge& e : lr->_ExteriorEdgeMesh.Edges)
+		{
+			if (previous != nullptr)
+			{
+				CBorderSegment seg;
+				seg.Start = previous->Start + origin;
+				seg.End = e.Start + origin;
+				seg.Kind = previous->Link >= 0 ? 5 : 4;
+				edges.push_back(seg);
+			}
+			previous = e.Link == -2 ? nullptr : &e;
+		}
+	}
 }
 
-void CGlobalRetriever::getBorders(const UGlobalPos&, std::vector<CBorderSegment>& edges) const
+void CGlobalRetriever::getBorders(const UGlobalPos& pos, std::vector<CBorderSegment>& edges) const
 {
 	edges.clear();
+	if (pos.InstanceId < 0)
+		return;
+	CAABBox box;
+	box.setCenter(getDoubleGlobalPosition(pos).asVector());
+	box.setHalfSize(CVector(50.f, 50.f, 100.f));
+	getBorders(box, edges);
 }
 
 CVector CGlobalRetriever::getGlobalPosition(const UGlobalPos& pos) const
@@ -465,6 +733,777 @@ CDoubleVector CGlobalRetriever::getDoubleGlobalPosition(const UGlobalPos& pos) c
 	if (!validInstance(pos))
 		return CDoubleVector(pos.LocalPosition.Estimate);
 	return _Instances[size_t(pos.InstanceId)].getDoubleGlobalPosition(pos.LocalPosition.Estimate);
+}
+
+// Collision tests and movement ------------------------------------------------------------------
+
+namespace
+{
+
+// The exterior edges a movement crossed, with their direction, kept across the restarts of one
+// move. One list per thread: moves on two threads never share it.
+thread_local std::vector<std::pair<uint32, bool>> MoveExteriorEdges;
+
+// Index of the key in the memory, or -1.
+sint32 findEdgeKey(const std::vector<std::pair<uint32, bool>>& memory, uint32 key)
+{
+	for (size_t i = 0; i < memory.size(); ++i)
+		if (memory[i].first == key)
+			return sint32(i);
+	return -1;
+}
+
+uint32 edgeKey(const CCollidingChain& c)
+{
+	return uint32(c.LeftSurface.RetrieverInstanceId) * 65536u + c.ChainId;
+}
+
+const char* const PointMoveIssues[] = {"ParallelEdges", "StartOnEdge", "StopOnEdge", "TraverseEndPoint", "EdgeNull"};
+
+// A restart leaving an interior that exceeds this is taken as blocked: the crossings are
+// remembered, so only damaged data goes round for long.
+const uint32 MaxMoveRestarts = 64;
+
+// The corners of a box at s, and the gathering box of the four at z 0 and moved by delta.
+CAABBox boxCorners(const CVector2f& s, const CVector2f& locI, const CVector2f& locJ, const CVector& delta, CVector2f corners[4])
+{
+	corners[0] = s - locI - locJ;
+	corners[1] = s + locI - locJ;
+	corners[2] = s + locI + locJ;
+	corners[3] = s - locI + locJ;
+	CAABBox box;
+	box.setMinMax(CVector(corners[0].x, corners[0].y, 0.f), CVector(corners[0].x, corners[0].y, 0.f));
+	for (int k = 0; k < 4; ++k)
+	{
+		box.extend(CVector(corners[k].x, corners[k].y, 0.f));
+		box.extend(CVector(corners[k].x, corners[k].y, 0.f) + delta);
+	}
+	return box;
+}
+
+} // namespace
+
+void CGlobalRetriever::findCollisionChains(CCollisionScratch& scratch, const CAABBox& box, const CVector& origin) const
+{
+	scratch.CollidingChains.clear();
+	scratch.resetEdgeNodes();
+	CAABBox world = box;
+	world.setCenter(box.getCenter() + origin);
+	selectInstances(world, scratch, 0);
+	const sint32 count = sint32(_Instances.size());
+	for (uint32 i : scratch.SelectedInstances)
+	{
+		const CRetrieverInstance& inst = _Instances[i];
+		if (inst._RetrieverId < 0)
+			continue;
+		const CLocalRetriever* lr = loadedRetriever(sint32(i));
+		if (lr == nullptr)
+		{
+			vxwarning("local retriever %d in %s not loaded, findCollisionChains in this retriever aborted", inst._RetrieverId,
+			          _Bank != nullptr ? _Bank->_BankName.c_str() : "");
+			continue;
+		}
+		const CVector d = origin - inst._Origin;
+		CAABBox local = box;
+		local.setCenter(box.getCenter() + d);
+		const CVector2f offset(-d.x, -d.y);
+		const size_t first = scratch.CollidingChains.size();
+		lr->gatherCollisionChains(scratch, local, offset);
+		if (inst._Kind == CRetrieverInstance::Interior)
+			inst.collideExteriorEdges(scratch, local, offset, *lr);
+		size_t last = scratch.CollidingChains.size();
+
+		for (size_t j = first; j < last; ++j)
+		{
+			CCollidingChain& cc = scratch.CollidingChains[j];
+			if (cc.IsExteriorEdge)
+				continue;
+			cc.LeftSurface.RetrieverInstanceId = sint32(i);
+			if (cc.RightSurface.SurfaceIndex <= -256)
+			{
+				const size_t b = size_t(-256 - cc.RightSurface.SurfaceIndex);
+				// A link table shorter than the border chains (read from a file) links nothing.
+				const CBorderChainLink l = b < inst._BorderChainLinks.size() ? inst._BorderChainLinks[b] : CBorderChainLink();
+				cc.RightSurface.RetrieverInstanceId = sint16(l.Instance);
+				cc.RightSurface.SurfaceIndex = sint16(l.Instance) < 0 ? -1 : sint16(l.SurfaceId);
+			}
+			else
+				cc.RightSurface.RetrieverInstanceId = sint32(i);
+			vxassert(cc.LeftSurface.RetrieverInstanceId < (sint)_Instances.size());
+			vxassert(cc.RightSurface.RetrieverInstanceId < (sint)_Instances.size());
+		}
+
+		// A border chain seen from both of its instances is kept once.
+		for (size_t j = first; j < last;)
+		{
+			CCollidingChain& cj = scratch.CollidingChains[j];
+			bool joined = false;
+			if (!cj.IsExteriorEdge || cj.LeftSurface.RetrieverInstanceId == -1)
+				for (size_t k = 0; k < first; ++k)
+				{
+					const CCollidingChain& ck = scratch.CollidingChains[k];
+					if (cj.LeftSurface.RetrieverInstanceId == cj.RightSurface.RetrieverInstanceId || cj.LeftSurface != ck.RightSurface ||
+					    cj.RightSurface != ck.LeftSurface)
+						continue;
+					// A pair whose instance id is -1 is not joined.
+					if (cj.LeftSurface.RetrieverInstanceId < 0 || ck.LeftSurface.RetrieverInstanceId < 0)
+						continue;
+					const CLocalRetriever* rj = loadedRetriever(cj.LeftSurface.RetrieverInstanceId);
+					const CLocalRetriever* rk = loadedRetriever(ck.LeftSurface.RetrieverInstanceId);
+					if (rj == nullptr || rk == nullptr)
+					{
+						auto rid = [&](sint32 n) { return n >= 0 && n < count ? _Instances[size_t(n)]._RetrieverId : -1; };
+						vxwarning("using not loaded retriever %d or %d in bank '%s', aborted", rid(cj.LeftSurface.RetrieverInstanceId),
+						          rid(ck.LeftSurface.RetrieverInstanceId), _Bank != nullptr ? _Bank->_BankName.c_str() : "");
+						continue;
+					}
+					const bool borders = !cj.IsExteriorEdge && !ck.IsExteriorEdge && cj.ChainId < rj->_Chains.size() &&
+					                     ck.ChainId < rk->_Chains.size() && rj->_Chains[cj.ChainId].Right <= -256 &&
+					                     rk->_Chains[ck.ChainId].Right <= -256;
+					vxassert(borders);
+					if (!borders)
+						continue;
+					const std::vector<CBorderChainLink>& lj = _Instances[size_t(cj.LeftSurface.RetrieverInstanceId)]._BorderChainLinks;
+					const std::vector<CBorderChainLink>& lk = _Instances[size_t(ck.LeftSurface.RetrieverInstanceId)]._BorderChainLinks;
+					const size_t bj = size_t(-256 - rj->_Chains[cj.ChainId].Right), bk = size_t(-256 - rk->_Chains[ck.ChainId].Right);
+					if (bj < lj.size() && bk < lk.size() && lj[bj].ChainId == ck.ChainId && lk[bk].ChainId == cj.ChainId)
+					{
+						if (j != last - 1)
+							std::swap(scratch.CollidingChains[j], scratch.CollidingChains[last - 1]);
+						--last;
+						scratch.CollidingChains.resize(last);
+						joined = true;
+						break;
+					}
+				}
+			if (!joined)
+				++j;
+		}
+	}
+}
+
+void CGlobalRetriever::testCollisionWithCollisionChains(CCollisionScratch& scratch, const CVector2f& start, const CVector2f& delta,
+                                                        sint32 startInstance, sint32 startSurface, float radius,
+                                                        const CVector2f corners[4], int kind) const
+{
+	std::vector<CCollisionContact>& contacts = scratch.CollisionContacts;
+	contacts.clear();
+	for (CCollidingChain& c : scratch.CollidingChains)
+		c.Visited = false;
+	std::vector<std::pair<uint32, bool>> memory;
+	const CVector startOrigin = validInstance(startInstance) ? _Instances[size_t(startInstance)]._Origin : CVector::Zero;
+	CSurfaceRef current(startInstance, startSurface);
+	size_t l = 0;
+	// Each pass visits chains not yet visited, so the passes end with the chains.
+	for (;;)
+	{
+		for (CCollidingChain& c : scratch.CollidingChains)
+		{
+			if ((c.LeftSurface != current && c.RightSurface != current) || c.Visited)
+				continue;
+			vxassert(c.LeftSurface.RetrieverInstanceId < (sint)_Instances.size());
+			vxassert(c.RightSurface.RetrieverInstanceId < (sint)_Instances.size());
+			c.Visited = true;
+			if (c.IsExteriorEdge && c.LeftSurface.RetrieverInstanceId != -1)
+			{
+				const bool entering = current.RetrieverInstanceId == c.RightSurface.RetrieverInstanceId;
+				const sint32 at = findEdgeKey(memory, edgeKey(c));
+				if (at >= 0 && memory[size_t(at)].second != entering)
+					continue;
+				if (at < 0)
+					memory.emplace_back(edgeKey(c), entering);
+			}
+			float t = 1.f;
+			CVector2f normal(0.f, 0.f);
+			for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size(); n = scratch.EdgeNodes[size_t(n)].Next)
+			{
+				const CEdgeCollide& edge = scratch.EdgeNodes[size_t(n)].Edge;
+				CVector2f nn;
+				const float tn = kind == 0 ? edge.testCircleMove(start, delta, radius, nn) : edge.testBBoxMove(start, delta, corners, nn);
+				if (tn < t)
+					t = tn, normal = nn;
+			}
+			if (!(t < 1.f))
+				continue;
+			CSurfaceRef collided = c.RightSurface == current ? c.LeftSurface : c.RightSurface;
+			if (c.IsExteriorEdge && current == c.LeftSurface)
+			{
+				// Leaving the interior: the surface beyond is the one under the point of contact.
+				const CVector2f p = start + delta * t;
+				const float h = getGroundHeight(UGlobalPos(current.RetrieverInstanceId, ULocalPos(current.SurfaceIndex, CVector(p.x, p.y, 0.f))));
+				const CDoubleVector world(double(startOrigin.x) + double(p.x), double(startOrigin.y) + double(p.y), double(h));
+				_ExcludedInstances.assign(1, uint32(current.RetrieverInstanceId));
+				const UGlobalPos beyond = retrievePosition(world);
+				collided = CSurfaceRef(beyond.InstanceId, beyond.LocalPosition.Surface);
+				vxassert(collided.RetrieverInstanceId < (sint)_Instances.size());
+			}
+			// Time order; a surface already listed keeps its earlier contact.
+			const size_t n = contacts.size();
+			size_t ins = n;
+			sint32 found = -1;
+			bool insSet = false;
+			for (size_t i = l; i < n; ++i)
+			{
+				if (!insSet && contacts[i].Time > double(t))
+					ins = i, insSet = true;
+				if (contacts[i].Surface == collided)
+				{
+					found = sint32(i);
+					break;
+				}
+			}
+			if (found >= 0 && !insSet)
+				continue;
+			CCollisionContact contact;
+			contact.Normal = CDoubleVector(normal.x, normal.y, 0.0);
+			contact.Time = double(t);
+			contact.Surface = collided;
+			if (found >= 0 && size_t(found) == ins)
+				contacts[ins] = contact;
+			else
+			{
+				if (found >= 0)
+					contacts.erase(contacts.begin() + found);
+				contacts.insert(contacts.begin() + sint64(ins), contact);
+			}
+		}
+		if (l >= contacts.size())
+			break;
+		current = contacts[l].Surface;
+		bool blocks = current.SurfaceIndex < 0 || !validInstance(current.RetrieverInstanceId);
+		if (!blocks)
+		{
+			const CLocalRetriever* lr = loadedRetriever(current.RetrieverInstanceId);
+			if (lr != nullptr)
+			{
+				const CRetrieverSurface* s = getSurfaceRecord(current);
+				blocks = s == nullptr || (!s->IsFloor && !s->IsCeiling);
+			}
+		}
+		if (blocks)
+		{
+			contacts.resize(l + 1);
+			break;
+		}
+		++l;
+	}
+}
+
+std::pair<sint32, sint32> CGlobalRetriever::testMovementWithCollisionChains(CCollisionScratch& scratch, const CVector2f& start,
+                                                                            const CVector2f& end, sint32 startInstance, sint32 startSurface,
+                                                                            UGlobalPos& restart) const
+{
+	std::vector<std::pair<uint32, bool>>& memory = MoveExteriorEdges;
+	std::vector<CMoveCrossing>& crossings = scratch.MoveCrossings;
+	crossings.clear();
+	const CVector2f move = end - start;
+	for (const CCollidingChain& c : scratch.CollidingChains)
+	{
+		if (c.IsExteriorEdge && findEdgeKey(memory, edgeKey(c)) >= 0)
+			continue;
+		for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size(); n = scratch.EdgeNodes[size_t(n)].Next)
+		{
+			const CEdgeCollide& edge = scratch.EdgeNodes[size_t(n)].Edge;
+			TPointMoveIssue issue = CEdgeCollide::ParallelEdges;
+			CRational64 t = edge.testPointMove(start, end, issue);
+			if (t.Numerator == -1 && t.Denominator == 1)
+			{
+				if (issue == CEdgeCollide::StartOnEdge)
+				{
+					vxinfo("COL: Precision Problem: %s", PointMoveIssues[issue]);
+					memory.clear();
+					return {-1, -1};
+				}
+				if (issue != CEdgeCollide::EdgeNull)
+					return {-2, -2};
+				t = CRational64(1, 1);
+			}
+			if (t < CRational64(1, 1))
+			{
+				CMoveCrossing x;
+				x.Time = t;
+				x.LeftSurface = c.LeftSurface;
+				x.RightSurface = c.RightSurface;
+				x.IsExteriorEdge = c.IsExteriorEdge;
+				x.ChainId = c.ChainId;
+				x.MovesRight = move * edge.Normal >= 0.f;
+				crossings.push_back(x);
+			}
+		}
+	}
+	std::sort(crossings.begin(), crossings.end());
+
+	const CVector startOrigin = validInstance(startInstance) ? _Instances[size_t(startInstance)]._Origin : CVector::Zero;
+	CSurfaceRef current(startInstance, startSurface);
+	for (const CMoveCrossing& x : crossings)
+	{
+		if (x.LeftSurface != current && x.RightSurface != current)
+			continue;
+		if (x.IsExteriorEdge && x.LeftSurface.RetrieverInstanceId != -1)
+		{
+			const bool entering = current.RetrieverInstanceId == x.RightSurface.RetrieverInstanceId;
+			if (entering == x.MovesRight)
+				continue;
+			const uint32 key = uint32(x.LeftSurface.RetrieverInstanceId) * 65536u + x.ChainId;
+			const sint32 at = findEdgeKey(memory, key);
+			if (at >= 0 && memory[size_t(at)].second != entering)
+				continue;
+			if (at < 0)
+				memory.emplace_back(key, entering);
+			if (!entering)
+			{
+				// Out of the interior: start again from the surface under the door.
+				const float u = float(double(x.Time.Numerator) / double(x.Time.Denominator));
+				const CVector2f p = end * u + start * (1.f - u);
+				const float h = getInteriorGroundHeight(
+				    UGlobalPos(current.RetrieverInstanceId, ULocalPos(current.SurfaceIndex, CVector(p.x, p.y, 0.f))), 0.1f);
+				const CDoubleVector world(double(startOrigin.x) + double(p.x), double(startOrigin.y) + double(p.y), double(h));
+				_ExcludedInstances.assign(1, uint32(current.RetrieverInstanceId));
+				restart = retrievePosition(world);
+				return {-3, -3};
+			}
+		}
+		current = x.RightSurface == current ? x.LeftSurface : x.RightSurface;
+		bool blocks = current.SurfaceIndex < 0 || !validInstance(current.RetrieverInstanceId);
+		if (!blocks && loadedRetriever(current.RetrieverInstanceId) != nullptr)
+		{
+			const CRetrieverSurface* s = getSurfaceRecord(current);
+			blocks = s == nullptr || (!s->IsFloor && !s->IsCeiling);
+		}
+		if (blocks)
+		{
+			memory.clear();
+			return {-1, -1};
+		}
+	}
+	memory.clear();
+	return {current.RetrieverInstanceId, current.SurfaceIndex};
+}
+
+bool CGlobalRetriever::beginMove(const UGlobalPos& start, const CVector& delta, CCollisionScratch& scratch) const
+{
+	scratch.CollisionContacts.clear();
+	if (!validInstance(start))
+		return false;
+	scratch.MoveStart = start;
+	scratch.MoveDelta = delta;
+	scratch.MoveValid = true;
+	return true;
+}
+
+const std::vector<CCollisionContact>* CGlobalRetriever::testCylinderMovement(const UGlobalPos& start, const CVector& delta, float radius,
+                                                                             CCollisionScratch& scratch) const
+{
+	if (!beginMove(start, delta, scratch))
+		return nullptr;
+	if (!(delta == CVector::Zero))
+	{
+		const CVector e = start.LocalPosition.Estimate, f = e + delta, r(radius, radius, 0.f);
+		CAABBox box;
+		box.setMinMax(e - r, e + r);
+		box.extend(f - r);
+		box.extend(f + r);
+		findCollisionChains(scratch, box, _Instances[size_t(start.InstanceId)]._Origin);
+		const CVector2f corners[4] = {CVector2f(0.f, 0.f), CVector2f(0.f, 0.f), CVector2f(0.f, 0.f), CVector2f(0.f, 0.f)};
+		testCollisionWithCollisionChains(scratch, CVector2f(e.x, e.y), CVector2f(delta.x, delta.y), start.InstanceId,
+		                                 start.LocalPosition.Surface, radius, corners, 0);
+	}
+	return &scratch.CollisionContacts;
+}
+
+const std::vector<CCollisionContact>* CGlobalRetriever::testBoxMovement(const UGlobalPos& start, const CVector& delta, const CVector2f& locI,
+                                                                        const CVector2f& locJ, CCollisionScratch& scratch) const
+{
+	if (!beginMove(start, delta, scratch))
+		return nullptr;
+	if (!(delta == CVector::Zero))
+	{
+		const CVector e = start.LocalPosition.Estimate;
+		CVector2f corners[4];
+		const CAABBox box = boxCorners(CVector2f(e.x, e.y), locI, locJ, delta, corners);
+		findCollisionChains(scratch, box, _Instances[size_t(start.InstanceId)]._Origin);
+		testCollisionWithCollisionChains(scratch, CVector2f(e.x, e.y), CVector2f(delta.x, delta.y), start.InstanceId,
+		                                 start.LocalPosition.Surface, 0.f, corners, 1);
+	}
+	return &scratch.CollisionContacts;
+}
+
+const std::vector<CCollisionContact>* CGlobalRetriever::testBoxRotation(const UGlobalPos& start, const CVector2f& locI,
+                                                                        const CVector2f& locJ, CCollisionScratch& scratch) const
+{
+	scratch.CollisionContacts.clear();
+	scratch.MoveValid = false;
+	if (!validInstance(start))
+		return nullptr;
+	const CVector e = start.LocalPosition.Estimate;
+	CVector2f corners[4];
+	const CAABBox box = boxCorners(CVector2f(e.x, e.y), locI, locJ, CVector::Zero, corners);
+	findCollisionChains(scratch, box, _Instances[size_t(start.InstanceId)]._Origin);
+	testRotationWithCollisionChains(scratch, CSurfaceRef(start.InstanceId, start.LocalPosition.Surface), corners);
+	return &scratch.CollisionContacts;
+}
+
+void CGlobalRetriever::testRotationWithCollisionChains(CCollisionScratch& scratch, const CSurfaceRef& startSurface,
+                                                       const CVector2f corners[4]) const
+{
+	scratch.RotationContacts.clear();
+	std::vector<CCollisionContact>& contacts = scratch.CollisionContacts;
+	contacts.clear();
+	for (const CCollidingChain& c : scratch.CollidingChains)
+		for (sint32 n = c.FirstEdgeNode; n >= 0 && size_t(n) < scratch.EdgeNodes.size(); n = scratch.EdgeNodes[size_t(n)].Next)
+			if (scratch.EdgeNodes[size_t(n)].Edge.testBBoxCollide(corners))
+			{
+				CRotationContact r;
+				r.Visited = false;
+				r.LeftSurface = c.LeftSurface;
+				r.RightSurface = c.RightSurface;
+				scratch.RotationContacts.push_back(r);
+				break;
+			}
+	CSurfaceRef current = startSurface;
+	size_t j = 0;
+	for (;;)
+	{
+		for (CRotationContact& r : scratch.RotationContacts)
+		{
+			if (r.Visited || (r.LeftSurface != current && r.RightSurface != current))
+				continue;
+			r.Visited = true;
+			CCollisionContact c;
+			c.Normal = CDoubleVector(0.0, 0.0, 0.0);
+			c.Time = 0.0;
+			c.Surface = r.LeftSurface == current ? r.RightSurface : r.LeftSurface;
+			contacts.push_back(c);
+		}
+		if (j >= contacts.size())
+			break;
+		current = contacts[j].Surface;
+		++j;
+	}
+}
+
+UGlobalPos CGlobalRetriever::doMove(const UGlobalPos& start, const CVector& delta, float t, CCollisionScratch& scratch,
+                                    bool rebuildChains) const
+{
+	t = std::min(std::max(t, 0.f), 1.f);
+	scratch.CollisionContacts.clear();
+	if (!validInstance(start))
+		return start;
+	if (rebuildChains)
+		scratch.MoveValid = false;
+	else
+	{
+		const UGlobalPos& m = scratch.MoveStart;
+		const bool same = scratch.MoveValid && m.InstanceId == start.InstanceId && m.LocalPosition.Surface == start.LocalPosition.Surface &&
+		                  m.LocalPosition.Estimate == start.LocalPosition.Estimate && scratch.MoveDelta == delta;
+		if (!same)
+			return start;
+	}
+	const CVector o = _Instances[size_t(start.InstanceId)]._Origin;
+	CVector s = start.LocalPosition.Estimate;
+	CVector e = s + delta * t;
+	if (rebuildChains)
+	{
+		const CVector m(4.f / 128.f, 4.f / 128.f, 0.f);
+		CAABBox box;
+		box.setMinMax(s - m, s + m);
+		box.extend(e - m);
+		box.extend(e + m);
+		findCollisionChains(scratch, box, o);
+	}
+	snapEstimate(e);
+	const CVector e0 = e;
+	{
+		CVector startTest = s;
+		snapEstimate(startTest);
+		vxassert(s == startTest);
+	}
+	static const CVector2f Directions[8] = {CVector2f(1, 0),  CVector2f(1, 1),   CVector2f(0, 1),  CVector2f(-1, 1),
+	                                        CVector2f(-1, 0), CVector2f(-1, -1), CVector2f(0, -1), CVector2f(1, -1)};
+	uint32 tries = 0, restarts = 0;
+	sint32 curInstance = start.InstanceId, curSurface = start.LocalPosition.Surface;
+	std::pair<sint32, sint32> r(-1, -1);
+	for (;;)
+	{
+		snapEstimate(e);
+		if (s.x == e.x && s.y == e.y)
+		{
+			UGlobalPos same = start;
+			same.LocalPosition.Estimate.z = e.z;
+			return same;
+		}
+		UGlobalPos restart;
+		r = testMovementWithCollisionChains(scratch, CVector2f(s.x, s.y), CVector2f(e.x, e.y), curInstance, curSurface, restart);
+		if (r.first == -3)
+		{
+			// Nothing under the door, or a door crossed too often: blocked.
+			if (!validInstance(restart) || ++restarts > MaxMoveRestarts)
+			{
+				MoveExteriorEdges.clear();
+				r = {-1, -1};
+				break;
+			}
+			const CDoubleVector w = getDoubleGlobalPosition(restart);
+			s = CDoubleVector(w.x - double(o.x), w.y - double(o.y), w.z - double(o.z)).asVector();
+			curInstance = restart.InstanceId;
+			curSurface = restart.LocalPosition.Surface;
+			CVector startTest = s;
+			snapEstimate(startTest);
+			vxassert(s == startTest);
+			continue;
+		}
+		if (r.first == -2)
+		{
+			if (tries > 31)
+			{
+				MoveExteriorEdges.clear();
+				r = {-1, -1};
+				break;
+			}
+			const CVector2f d = Directions[tries % 8] * (float(tries / 8 + 1) / 1024.f);
+			e = CVector(e0.x + d.x, e0.y + d.y, e0.z);
+			++tries;
+			continue;
+		}
+		break;
+	}
+	if (r.second != -1 && validInstance(r.first))
+		return UGlobalPos(r.first, ULocalPos(r.second, e + o - _Instances[size_t(r.first)]._Origin));
+	return start;
+}
+
+// Path search -----------------------------------------------------------------------------------
+
+void CGlobalRetriever::initSurfaceNodes()
+{
+	for (size_t i = 0; i < _Instances.size(); ++i)
+	{
+		CRetrieverInstance& inst = _Instances[i];
+		const CLocalRetriever* lr = inst._InstanceId == -1 ? nullptr : loadedRetriever(sint32(i));
+		if (lr == nullptr)
+			continue;
+		inst._SurfaceNodes.resize(lr->_Surfaces.size());
+		for (size_t s = 0; s < lr->_Surfaces.size(); ++s)
+		{
+			const CVector c = inst.getGlobalPosition(lr->_Surfaces[s].Center);
+			inst._SurfaceNodes[s].Position = CVector2f(c.x, c.y);
+		}
+	}
+}
+
+CSurfaceNodeInfo* CGlobalRetriever::surfaceNode(sint32 instance, uint32 surface)
+{
+	if (instance < 0 || size_t(instance) >= _Instances.size() || loadedRetriever(instance) == nullptr)
+		return nullptr;
+	std::vector<CSurfaceNodeInfo>& nodes = _Instances[size_t(instance)]._SurfaceNodes;
+	return surface < nodes.size() ? &nodes[surface] : nullptr;
+}
+
+void CGlobalRetriever::findAStarPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CSurfaceNodeRef>& path, uint32 forbidFlags)
+{
+	path.clear();
+	initSurfaceNodes();
+	if (begin.LocalPosition.Surface < 0 || end.LocalPosition.Surface < 0)
+		return;
+	CSurfaceNodeInfo* beginNode = surfaceNode(begin.InstanceId, uint32(begin.LocalPosition.Surface));
+	const CSurfaceNodeInfo* endNode = surfaceNode(end.InstanceId, uint32(end.LocalPosition.Surface));
+	if (beginNode == nullptr || endNode == nullptr)
+		return;
+
+	CSurfaceNodeRef b, e;
+	b.Instance = begin.InstanceId, b.Node = uint16(begin.LocalPosition.Surface), b.Through = 0xFFFF;
+	e.Instance = end.InstanceId, e.Node = uint16(end.LocalPosition.Surface), e.Through = 0xFFFF;
+	beginNode->Parent = CSurfaceNodeRef();
+	beginNode->Parent.Instance = -1, beginNode->Parent.Node = 0, beginNode->Parent.Through = 0;
+	beginNode->Cost = 0.f;
+	beginNode->F = (endNode->Position - beginNode->Position).norm();
+
+	std::multimap<float, CSurfaceNodeRef> open;
+	std::vector<CSurfaceNodeRef> close;
+	open.emplace(beginNode->F, b);
+	const CVector gw = getGlobalPosition(end);
+	const CVector2f goal(gw.x, gw.y);
+
+	// Equal costs re-add a node, so zero-length links could cycle: the examinations are bounded.
+	size_t total = 0;
+	for (const CRetrieverInstance& inst : _Instances)
+		total += inst._SurfaceNodes.size();
+	const size_t maxExaminations = 16 * total + 64;
+	size_t examinations = 0;
+
+	auto sameNode = [](const CSurfaceNodeRef& a, const CSurfaceNodeRef& o) { return a.Instance == o.Instance && a.Node == o.Node; };
+	for (;;)
+	{
+		if (open.empty())
+			return;
+		if (++examinations > maxExaminations)
+		{
+			vxwarning("PACS: path search from (%d,%d) to (%d,%d) stopped after %u examinations", b.Instance, sint32(b.Node), e.Instance,
+			          sint32(e.Node), uint32(maxExaminations));
+			return;
+		}
+		const CSurfaceNodeRef node = open.begin()->second;
+		open.erase(open.begin());
+		if (sameNode(node, e))
+			break;
+		CSurfaceNodeInfo& info = *surfaceNode(node.Instance, node.Node);
+		vxinfo("examine node (instance=%d,surf=%d,cost=%g)", node.Instance, sint32(node.Node), double(info.Cost));
+
+		const CRetrieverInstance& inst = _Instances[size_t(node.Instance)];
+		const CLocalRetriever& lr = *loadedRetriever(node.Instance);
+		const std::vector<CSurfaceChainLink>& links = lr._Surfaces[node.Node].ChainLinks;
+		for (size_t i = 0; i < links.size(); ++i)
+		{
+			const sint32 chain = links[i].Chain, other = links[i].OtherSurface;
+			CSurfaceNodeRef m;
+			m.Through = 0xFFFF;
+			if (other <= -256)
+			{
+				const size_t bi = size_t(-256 - other);
+				if (bi >= inst._BorderChainLinks.size() || inst._BorderChainLinks[bi].Instance == 0xFFFF)
+					continue;
+				m.Instance = inst._BorderChainLinks[bi].Instance;
+				m.Node = inst._BorderChainLinks[bi].SurfaceId;
+			}
+			else if (other < 0)
+				continue;
+			else
+			{
+				m.Instance = node.Instance;
+				m.Node = uint16(other);
+			}
+			CSurfaceNodeInfo* mi = surfaceNode(m.Instance, m.Node);
+			if (mi == nullptr)
+				continue;
+			if ((loadedRetriever(m.Instance)->_Surfaces[m.Node].Flags & forbidFlags) != 0)
+				continue;
+			const float cost = info.Cost + (mi->Position - info.Position).norm();
+			const float f = cost + (mi->Position - goal).norm();
+
+			auto inClose = std::find_if(close.begin(), close.end(), [&](const CSurfaceNodeRef& c) { return sameNode(c, m); });
+			auto inOpen = open.end();
+			for (auto it = open.begin(); it != open.end(); ++it)
+				if (sameNode(it->second, m))
+				{
+					inOpen = it;
+					break;
+				}
+			if ((inClose != close.end() && f > mi->F) || (inOpen != open.end() && f > mi->F))
+				continue;
+			if (inOpen != open.end())
+				open.erase(inOpen);
+			if (inClose != close.end())
+				close.erase(inClose);
+			mi->Parent.Instance = node.Instance;
+			mi->Parent.Node = node.Node;
+			mi->Parent.Through = uint16(chain);
+			mi->Cost = cost;
+			mi->F = f;
+			vxinfo("  adding node (instance=%d,surf=%d) f=%g, through=%d", m.Instance, sint32(m.Node), double(f), sint32(i));
+			open.emplace(f, m);
+		}
+		close.push_back(node);
+	}
+
+	// Back from the end; a parent walk longer than the nodes is a cycle, and no route.
+	std::vector<CSurfaceNodeRef> route;
+	CSurfaceNodeRef at = e;
+	at.Through = 0xFFFF;
+	while (at.Instance != -1)
+	{
+		if (route.size() > total)
+		{
+			vxwarning("PACS: path search found a cycle of parents, no route");
+			return;
+		}
+		route.push_back(at);
+		const CSurfaceNodeInfo* info = surfaceNode(at.Instance, at.Node);
+		if (info == nullptr)
+			return;
+		at = info->Parent;
+	}
+	path.assign(route.rbegin(), route.rend());
+
+	vxinfo("found a path");
+	for (size_t k = 0; k < path.size(); ++k)
+	{
+		const CSurfaceNodeRef& p = path[k];
+		vxinfo("pathNode %d = (Inst=%d, Node=%d, Through=%d)", sint32(k), p.Instance, sint32(p.Node), sint32(p.Through));
+		if (p.Through == 0xFFFF)
+			continue;
+		const CLocalRetriever& lr = *loadedRetriever(p.Instance);
+		if (p.Through >= lr._Chains.size())
+			continue;
+		const CChain& c = lr._Chains[p.Through];
+		vxinfo("   chain: left=%d right=%d", c.Left, c.Right);
+		if (c.Right <= -256)
+		{
+			const std::vector<CBorderChainLink>& links = _Instances[size_t(p.Instance)]._BorderChainLinks;
+			const size_t bi = size_t(-256 - c.Right);
+			if (bi < links.size())
+				vxinfo("      right: instance=%d surf=%d", sint32(links[bi].Instance), sint32(links[bi].SurfaceId));
+		}
+	}
+	vxinfo("open.size()=%d", sint32(open.size()));
+	vxinfo("close.size()=%d", sint32(close.size()));
+}
+
+void CGlobalRetriever::findPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CPathStep>& path, uint32 forbidFlags)
+{
+	std::vector<CSurfaceNodeRef> route;
+	findAStarPath(begin, end, route, forbidFlags);
+	path.clear();
+	path.resize(route.size());
+	for (size_t k = 0; k < route.size(); ++k)
+	{
+		CPathStep& step = path[k];
+		const CSurfaceNodeRef& entry = route[k];
+		step.InstanceId = entry.Instance;
+		const CRetrieverInstance& inst = _Instances[size_t(entry.Instance)];
+		const CLocalRetriever& lr = *loadedRetriever(entry.Instance);
+		if (k == 0)
+			step.Start = begin.LocalPosition;
+		else
+		{
+			const CPathStep& prev = path[k - 1];
+			const CVector world = _Instances[size_t(prev.InstanceId)].getGlobalPosition(prev.End.Estimate);
+			step.Start.Estimate = inst.getLocalPosition(world);
+			step.Start.Surface = entry.Node;
+		}
+		if (k + 1 == route.size())
+			step.End = end.LocalPosition;
+		else
+		{
+			step.End.Surface = entry.Node;
+			// The middle of the chain the route leaves by.
+			if (entry.Through < lr._Chains.size() && !lr._Chains[entry.Through].SubChains.empty())
+			{
+				const CChain& c = lr._Chains[entry.Through];
+				const float half = c.Length * 0.5f;
+				float sum = 0.f;
+				uint16 middle = c.SubChains.front();
+				for (uint16 sub : c.SubChains)
+				{
+					if (sub >= lr._SubChains.size())
+						break;
+					middle = sub;
+					sum += lr._SubChains[sub].Length;
+					if (sum > half)
+						break;
+				}
+				if (middle < lr._SubChains.size())
+				{
+					const std::vector<CFixedVector2>& v = lr._SubChains[middle].Vertices;
+					const size_t n = v.size();
+					if (n % 2 == 1)
+						step.End.Estimate = v[n / 2].unpack3f();
+					else if (n >= 2)
+						step.End.Estimate = (v[n / 2 - 1].unpack3f() + v[n / 2].unpack3f()) * 0.5f;
+				}
+			}
+		}
+		lr.findPath(step.Start, step.End, step.Path, _Scratch);
+	}
 }
 
 // Loading around a position ---------------------------------------------------------------------

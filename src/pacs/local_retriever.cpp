@@ -1,5 +1,6 @@
 #include "vyx/pacs/local_retriever.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "vyx/misc/debug.h"
@@ -1247,6 +1248,169 @@ void CLocalRetriever::gatherCollisionChains(CCollisionScratch& scratch, const CA
 	}
 	for (size_t i = firstChain; i < scratch.CollidingChains.size(); ++i)
 		scratch.ChainLookup[scratch.CollidingChains[i].ChainId] = 0xFFFF;
+}
+
+// Path inside a surface -------------------------------------------------------------------------
+
+void CLocalRetriever::findPath(const ULocalPos& A, const ULocalPos& B, std::vector<CFixedVector2>& path, CCollisionScratch& scratch) const
+{
+	if (A.Surface != B.Surface)
+	{
+		vxwarning("in VXPACS::CLocalRetriever::findPath()");
+		vxpacsfatal("Try to find a path between 2 points that are not in the same surface (A=%d, B=%d)", A.Surface, B.Surface);
+	}
+	const sint32 s = A.Surface;
+	if (s < 0 || size_t(s) >= _Surfaces.size())
+	{
+		vxwarning("in VXPACS::CLocalRetriever::findPath()");
+		vxpacsfatal("Try to find a path in the missing surface %d", s);
+	}
+	const CRetrieverSurface& surface = _Surfaces[size_t(s)];
+	const CVector2f a(A.Estimate.x, A.Estimate.y), b(B.Estimate.x, B.Estimate.y);
+	auto packed = [](const CVector2f& p) { return CFixedVector2(CVector(p.x, p.y, 0.f)); };
+
+	_ChainGrid.selectEdges(CVector(a.x, a.y, 0.f), CVector(b.x, b.y, 0.f), scratch);
+	std::vector<CPathIntersection> crossings;
+	const CVector2f n(a.y - b.y, b.x - a.x);
+	for (const CEdgeRange& range : scratch.EdgeRanges)
+	{
+		if (range.SubChain >= _SubChains.size())
+			continue;
+		const CSubChain& sub = _SubChains[range.SubChain];
+		const CChain& chain = _Chains[sub.ParentId];
+		if (chain.Left != s && chain.Right != s)
+			continue;
+		for (uint32 e = range.FirstEdge; e < range.EndEdge && size_t(e) + 1 < sub.Vertices.size(); ++e)
+		{
+			const CVector2f p0 = sub.Vertices[e].unpack(), p1 = sub.Vertices[e + 1].unpack();
+			const float s0 = (p0 - a) * n, s1 = (p1 - a) * n;
+			if (s0 * s1 > 0.f)
+				continue;
+			const CVector2f w(p0.y - p1.y, p1.x - p0.x);
+			const float t0 = (a - p0) * w, t1 = (b - p0) * w;
+			if (t0 * t1 > 0.f || t0 == t1)
+				continue;
+			CPathIntersection x;
+			x.Distance = t0 / (t0 - t1);
+			x.SubChain = range.SubChain;
+			x.Edge = uint16(e);
+			x.Entering = ((chain.Left == s) != (t0 < t1)) != sub.Forward;
+			crossings.push_back(x);
+		}
+	}
+	std::sort(crossings.begin(), crossings.end(),
+	          [](const CPathIntersection& x, const CPathIntersection& y) { return x.Distance < y.Distance; });
+
+	// A segment starting on the border going in, or ending on it going out, crosses nothing.
+	size_t first = 0, last = crossings.size();
+	while (first < last && crossings[first].Entering && crossings[first].Distance < 0.0001f)
+		++first;
+	while (first < last && !crossings[last - 1].Entering && crossings[last - 1].Distance > 0.9999f)
+		--last;
+
+	auto loopOfChain = [&](const CChain& c, sint32& loop, sint32& index) {
+		loop = c.Left == s ? c.LeftLoop : c.RightLoop;
+		index = c.Left == s ? c.LeftLoopIndex : c.RightLoopIndex;
+	};
+	if ((last - first) % 2 != 0)
+	{
+		vxwarning("in VXPACS::CLocalRetriever::findPath()");
+		vxpacsfatal("Found an odd (%d) number of intersections", sint32(crossings.size()));
+	}
+	for (size_t i = first; i < last; i += 2)
+	{
+		sint32 l0, l1, i0, i1;
+		loopOfChain(_Chains[_SubChains[crossings[i].SubChain].ParentId], l0, i0);
+		loopOfChain(_Chains[_SubChains[crossings[i + 1].SubChain].ParentId], l1, i1);
+		const char* fault = crossings[i].Entering       ? "Entered the surface before exited"
+		                    : !crossings[i + 1].Entering ? "Exited twice the surface"
+		                    : l0 != l1                   ? "Exited and rentered by a different loop"
+		                                                 : nullptr;
+		if (fault == nullptr && (size_t(l0) >= surface.Loops.size() || size_t(i0) >= surface.Loops[size_t(l0)].Links.size() ||
+		                         size_t(i1) >= surface.Loops[size_t(l0)].Links.size()))
+			fault = "Crossed a chain outside the loops of the surface";
+		if (fault != nullptr)
+		{
+			vxwarning("in VXPACS::CLocalRetriever::findPath()");
+			vxpacsfatal("%s", fault);
+		}
+	}
+
+	path.push_back(packed(a));
+	for (size_t i = first; i < last; i += 2)
+	{
+		const CPathIntersection& out = crossings[i];
+		const CPathIntersection& in = crossings[i + 1];
+		const CSubChain& subOut = _SubChains[out.SubChain];
+		const CSubChain& subIn = _SubChains[in.SubChain];
+		const uint16 X = subOut.ParentId, Y = subIn.ParentId;
+		sint32 loopIndex, xi, yi;
+		loopOfChain(_Chains[X], loopIndex, xi);
+		loopOfChain(_Chains[Y], loopIndex, yi);
+		const CSurfaceLoop& loop = surface.Loops[size_t(loopIndex)];
+		const sint32 entries = sint32(loop.Links.size());
+		if (entries == 0)
+		{
+			vxwarning("in VXPACS::CLocalRetriever::findPath()");
+			vxpacsfatal("Exited and rentered by a different loop");
+		}
+
+		bool forward;
+		if (X == Y)
+			forward = (_Chains[X].Left != s) != (subOut.IndexInParent < subIn.IndexInParent);
+		else
+		{
+			float sum = (_Chains[X].Length + _Chains[Y].Length) / 2.f;
+			for (sint32 j = (xi + 1) % entries, steps = 0; j != yi && steps < entries; j = (j + 1) % entries, ++steps)
+				sum += _Chains[size_t(surface.ChainLinks[loop.Links[size_t(j)]].Chain)].Length;
+			forward = sum <= loop.Length - sum;
+		}
+		path.push_back(packed(a + (b - a) * out.Distance));
+
+		sint32 K = X, J = xi;
+		bool f = _Chains[size_t(K)].Left == s;
+		uint16 L = out.SubChain;
+		sint32 M = subOut.IndexInParent;
+		// Around the whole loop at most: damaged loops end with an error, not for ever.
+		const size_t maxSteps = _SubChains.size() + 2;
+		for (size_t step = 0;; ++step)
+		{
+			if (step > maxSteps)
+			{
+				vxwarning("in VXPACS::CLocalRetriever::findPath()");
+				vxpacsfatal("The loop of surface %d does not lead back into it", s);
+			}
+			const CSubChain& sub = _SubChains[L];
+			const sint32 startEdge = L == out.SubChain ? out.Edge : -1;
+			const sint32 endEdge = L == in.SubChain ? in.Edge : -1;
+			bool stored = (f != forward) != sub.Forward;
+			if (startEdge != -1 && endEdge != -1)
+				stored = startEdge < endEdge;
+			sub.traverse(startEdge, endEdge, stored, path);
+			if (L == in.SubChain)
+				break;
+			M += f == forward ? 1 : -1;
+			const CChain& k = _Chains[size_t(K)];
+			if (M >= 0 && M < sint32(k.SubChains.size()))
+			{
+				L = k.SubChains[size_t(M)];
+				continue;
+			}
+			J = forward ? (J + 1) % entries : (J + entries - 1) % entries;
+			K = surface.ChainLinks[loop.Links[size_t(J)]].Chain;
+			const CChain& next = _Chains[size_t(K)];
+			if (next.SubChains.empty())
+			{
+				vxwarning("in VXPACS::CLocalRetriever::findPath()");
+				vxpacsfatal("The loop of surface %d holds an empty chain", s);
+			}
+			f = next.Left == s;
+			M = f == forward ? 0 : sint32(next.SubChains.size()) - 1;
+			L = next.SubChains[size_t(M)];
+		}
+		path.push_back(packed(a + (b - a) * in.Distance));
+	}
+	path.push_back(packed(b));
 }
 
 } // namespace VXPACS

@@ -166,7 +166,12 @@ void CRetrieverInstance::initEdgeQuad(CGlobalRetriever& global)
 	const CLocalRetriever& lr = global.getRetriever(_RetrieverId);
 	if (lr._Kind != CLocalRetriever::Interior)
 		vxpacsfatal("Attempt to init the edgequad of instance %d whereas local retriever %d is not interior", _InstanceId, _RetrieverId);
-	_EdgeQuad.build(lr._ExteriorEdgeMesh, global, global._Scratch, _InstanceId);
+	// Built apart: the instance may already be in the world, and its collisions must not see a
+	// half-built quad of its own.
+	_EdgeQuad.clear();
+	CEdgeQuad quad;
+	quad.build(lr._ExteriorEdgeMesh, global, global._Scratch, _InstanceId);
+	_EdgeQuad = quad;
 }
 
 void CRetrieverInstance::linkEdgeQuad(CGlobalRetriever& global)

@@ -229,6 +229,23 @@ TEST_F(NullDriver, LostDeviceRefillsOnlyTheBuffersThatKeptTheirMemory)
 	EXPECT_EQ(drv.getResetCounter(), 40u);
 }
 
+TEST_F(NullDriver, ANewMemoryPreferenceKeepsTheContentOfAResidentBuffer)
+{
+	for (bool keep : {true, false})
+	{
+		makeMesh({0, 1, 2});
+		ASSERT_TRUE(drv.activeVertexBuffer(vb));
+		ASSERT_TRUE(vb.isResident());
+		vb.setPreferredMemory(CVertexBuffer::StaticPreferred, keep);
+		EXPECT_FALSE(vb.isResident());
+		CVertexBufferRead vba;
+		vb.lock(vba);
+		const float* p = static_cast<const float*>(vba.getVertexCoordPointer(3));
+		ASSERT_NE(p, nullptr);
+		EXPECT_EQ(p[0], 3.f) << keep;
+	}
+}
+
 TEST_F(NullDriver, DrawsAreCheckedAgainstTheActiveBuffers)
 {
 	makeMesh({0, 1, 2, 2, 3, 0});

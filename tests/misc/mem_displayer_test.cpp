@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <regex>
 
 #include "fuzz_elf.h"
 #include "test_displayer.h"
@@ -47,6 +48,14 @@ std::vector<std::string> lines(CMemDisplayer& d)
 	return r;
 }
 
+// The log banner carries the time it was made, which may be a second before the test's own
+// reading: both sides put a fixed banner in its place.
+std::string fixedBanner(const std::string& text)
+{
+	static const std::regex banner("\nLog Starting \\[[^\\]\n]*\\]\n");
+	return std::regex_replace(text, banner, "<banner>");
+}
+
 } // namespace
 
 TEST(MemDisplayer, HeaderHoldsDateProcessKindThreadFileAndLine)
@@ -59,7 +68,8 @@ TEST(MemDisplayer, HeaderHoldsDateProcessKindThreadFileAndLine)
 	show(d, "t\n", onlyThread);
 	std::vector<std::string> l = lines(d);
 	ASSERT_EQ(l.size(), 3u);
-	EXPECT_EQ(l[0], IDisplayer::logStartText() + "first\n");
+	EXPECT_EQ(fixedBanner(IDisplayer::logStartText()), "<banner>");
+	EXPECT_EQ(fixedBanner(l[0]), "<banner>first\n");
 	EXPECT_EQ(l[1], IDisplayer::dateText(1000000000) + " tool WRN  1a2b thing.cpp 12 : text\n");
 	EXPECT_EQ(l[2], " 1a2b : t\n");
 }
@@ -93,10 +103,9 @@ TEST(MemDisplayer, LockedStoreDropsLinesAndDumpsConvertLineEnds)
 	std::string plain, crlf = "x";
 	d.dumpToString(plain, false);
 	d.dumpToString(crlf, true);
-	std::string banner = IDisplayer::logStartText();
-	EXPECT_EQ(plain, banner + "a\nbc\n");
+	EXPECT_EQ(fixedBanner(plain), "<banner>a\nbc\n");
 	// Only each line's final line feed changes, so the banner's own line feeds stay.
-	EXPECT_EQ(crlf, "x" + banner + "a\r\nbc\r\n");
+	EXPECT_EQ(fixedBanner(crlf), "x<banner>a\r\nbc\r\n");
 }
 
 TEST(MemDisplayer, DumpToLogPrintsLinesLiterallyAndTheFramesWhenNotQuiet)
@@ -107,7 +116,8 @@ TEST(MemDisplayer, DumpToLogPrintsLinesLiterallyAndTheFramesWhenNotQuiet)
 	CRecordingDisplayer out;
 	log.addDisplayer(&out);
 	d.dumpToLog(&log, true);
-	EXPECT_EQ(out.texts(), std::vector<std::string>{IDisplayer::logStartText() + "100% sure %s\n"});
+	ASSERT_EQ(out.texts().size(), 1u);
+	EXPECT_EQ(fixedBanner(out.texts()[0]), "<banner>100% sure %s\n");
 	EXPECT_EQ(out.Lines[0].Record.LogType, CLog::LOG_NONE);
 
 	out.clear();

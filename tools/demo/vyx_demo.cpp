@@ -2,14 +2,19 @@
 // over sample files it makes (a configuration file and an image), finds them through the
 // search paths and reads them back; then it brings a real model into the host stand-in's scene,
 // builds the engine's geometry of each of its meshes, writes the geometries to a file, reads
-// them back and checks them; and it reports what it did.
+// them back and checks them; then it loads the export plug-in as the host does, opens its panel,
+// tags the model's nodes with export properties through the exporter, keeps them through a
+// scene file and reads them back; and it reports what it did.
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "export_vyx.h"
 #include "host/interface.h"
+#include "host/scene_file.h"
 #include "host/node.h"
 #include "host/object.h"
 #include "host_import.h"
@@ -96,6 +101,67 @@ void collectMeshes(INode* node, std::vector<std::pair<std::string, Mesh*>>& mesh
 		collectMeshes(node->GetChildNode(i), meshes);
 }
 
+// The export plug-in as the host loads it, then the exporter's node queries and properties over
+// the imported model, kept through the host's scene file.
+bool exporterOnModel(Interface* ip, const std::string& outDir)
+{
+	std::string error;
+	std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(VYX_DEMO_EXPORT_PLUGIN, &error);
+	if (!lib || lib->NumClasses() != 1)
+		throw Exception("cannot load the export plug-in: " + error);
+	ClassDesc* desc = lib->Class(0);
+	auto* utility = static_cast<UtilityObj*>(desc->Create(FALSE));
+	IUtil iu;
+	utility->BeginEditParams(ip, &iu);
+	const std::string page = ip->RollupPages().empty() ? "none" : ip->RollupPages().back().Title;
+	utility->EndEditParams(ip, &iu);
+	std::printf("vyx_demo: loaded the plug-in \"%s\": utility \"%s\" in \"%s\", panel page \"%s\" opened and closed\n",
+				lib->Description().c_str(), desc->ClassName(), desc->Category(), page.c_str());
+
+	// Every mesh node gets a shape name, an MRM switch and a LOD distance from its transform.
+	CExportVyx exporter(false, false, false, ip, "Vyx Export", nullptr);
+	std::vector<INode*> nodes;
+	exporter.getObjectNodes(nodes, 0);
+	std::vector<std::pair<std::string, float>> tagged;
+	for (INode* node : nodes)
+	{
+		if (!CExportVyx::isMesh(*node, 0))
+			continue;
+		CVector scale, pos;
+		CQuat rot;
+		CExportVyx::decompMatrix(scale, rot, pos, node->GetNodeTM(0));
+		const float distance = 100.f * std::max({scale.x, scale.y, scale.z}) + pos.norm();
+		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_INSTANCE_NAME, CExportVyx::getVyxObjectName(*node));
+		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 1);
+		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_LOD_DIST_MAX, distance);
+		tagged.emplace_back(node->GetName(), CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LOD_DIST_MAX, 0.f));
+	}
+	const std::string scene = outDir + "/model.vxs";
+	if (!SaveSceneFile(ip, scene, &error))
+		throw Exception("cannot save " + scene + ": " + error);
+	ip->ResetScene();
+	if (!LoadSceneFile(ip, scene, &error))
+		throw Exception("cannot load " + scene + ": " + error);
+	// The loaded scene lists its nodes in the saved order.
+	nodes.clear();
+	exporter.getObjectNodes(nodes, 0);
+	size_t same = 0, next = 0;
+	for (INode* node : nodes)
+	{
+		if (!CExportVyx::isMesh(*node, 0) || next == tagged.size())
+			continue;
+		const auto& [name, distance] = tagged[next++];
+		same += node->GetName() == name && CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 0) == 1 &&
+				CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LOD_DIST_MAX, 0.f) == distance &&
+				CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_INSTANCE_NAME, std::string()) == name;
+	}
+	std::printf("vyx_demo: tagged %zu mesh nodes with export properties (first LOD distance %s), saved %s, "
+				"read %zu of them back: %s\n",
+				tagged.size(), tagged.empty() ? "none" : toStringEnglish(tagged[0].second).c_str(), scene.c_str(), same,
+				same == tagged.size() ? "identical" : "DIFFERENT");
+	return same == tagged.size();
+}
+
 // A real model through the host stand-in, then the engine's geometry build and file format.
 bool modelToGeometries(const std::string& model, const std::string& outDir)
 {
@@ -157,8 +223,9 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 				"read it back: %s\n",
 				faces, vertices, passes, path.c_str(), uint32(CFile::getFileSize(path)),
 				same ? "identical" : "DIFFERENT");
+	const bool properties = exporterOnModel(ip, outDir);
 	ip->ResetScene();
-	return same;
+	return same && properties;
 }
 
 } // namespace
@@ -228,7 +295,7 @@ int main(int argc, char** argv)
 		bool geometries = true;
 		if (!model.empty())
 			geometries = modelToGeometries(model, outDir);
-		std::printf("vyx_demo: no exporter or viewer is built yet, so no .shape was exported or shown\n");
+		std::printf("vyx_demo: the shape export and the viewer are not built yet, so no .shape was exported or shown\n");
 		return same && geometries ? 0 : 1;
 	}
 	catch (const Exception& e)

@@ -21,12 +21,13 @@ CVBDrvInfosNull::CVBDrvInfosNull(CDriverNull* drv, ItVBDrvInfoPtrList it, CVerte
 	Memory.resize(size_t(vb->getVertexSize()) * vb->getCapacity());
 }
 
-uint8* CVBDrvInfosNull::lock(uint /* begin */, uint end, bool /* readOnly */)
+uint8* CVBDrvInfosNull::lock(uint /* begin */, uint end, bool readOnly)
 {
 	// The buffer may lock past its resident size once its vertex count grew within its capacity.
 	if (Memory.size() < end)
 		Memory.resize(end);
 	++Locks;
+	Writes += readOnly ? 0 : 1;
 	return Memory.data();
 }
 
@@ -41,11 +42,12 @@ CIBDrvInfosNull::CIBDrvInfosNull(CDriverNull* drv, ItIBDrvInfoPtrList it, CIndex
 	Memory.resize(size_t(IndexBytes) * ib->getCapacity());
 }
 
-void* CIBDrvInfosNull::lock(uint /* first */, uint last, bool /* readOnly */)
+void* CIBDrvInfosNull::lock(uint /* first */, uint last, bool readOnly)
 {
 	if (Memory.size() < size_t(last) * IndexBytes)
 		Memory.resize(size_t(last) * IndexBytes);
 	++Locks;
+	Writes += readOnly ? 0 : 1;
 	return Memory.data();
 }
 
@@ -512,14 +514,15 @@ uint32 rectBytes(sint64 width, sint64 height, uint32 bits)
 	return uint32(std::min<uint64>((uint64(width) * uint64(height) * bits + 7) / 8, 0xFFFFFFFFu));
 }
 
-ITexture& faceTexture(ITexture& tex, uint32 face)
+} // namespace
+
+ITexture& CDriverNull::faceTexture(ITexture& tex, uint32 face)
 {
 	if (tex.isTextureCube())
 		if (ITexture* t = static_cast<CTextureCube&>(tex).getTexture(CTextureCube::TFace(face)))
 			return *t;
 	return tex;
 }
-} // namespace
 
 void CDriverNull::sizeRecord(CTextureDrvInfosNull& record, ITexture& tex)
 {
@@ -886,6 +889,7 @@ bool CDriverNull::activeBuffer(TBuffer& buffer, TList& records, const char* kind
 			buffer.restoreLocalMemory();
 		records.push_front(nullptr);
 		TRecord* record = new TRecord(this, records.begin(), &buffer);
+		record->Serial = _NextBufferSerial++;
 		records.front() = record;
 		buffer.DrvInfos = record;
 		buffer.setLocation(locationOf(buffer.getPreferredMemory()));
@@ -904,8 +908,12 @@ bool CDriverNull::activeVertexBuffer(CVertexBuffer& vb)
 			vb.restoreLocalMemory();
 		vb.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(Caps.VertexColorFormat));
 	}
+	const bool known = recordOf(vb) && vb.isResident();
 	if (!activeBuffer<CVBDrvInfosNull>(vb, _VBDrvInfos, "Vertex"))
 		return false;
+	// A buffer that keeps its local memory is written there: the copy here follows it.
+	if (known && vb.getKeepLocalMemory())
+		vb.fillBuffer();
 	_CurrentVB = &vb;
 	return true;
 }
@@ -928,6 +936,7 @@ void CDriverNull::loseDevice()
 	{
 		auto* record = static_cast<CVBDrvInfosNull*>(info);
 		std::fill(record->Memory.begin(), record->Memory.end(), 0);
+		++record->Writes;
 		if (CVertexBuffer* vb = record->OwnerBuffer.get())
 			vbs.push_back(vb);
 	}
@@ -935,6 +944,7 @@ void CDriverNull::loseDevice()
 	{
 		auto* record = static_cast<CIBDrvInfosNull*>(info);
 		std::fill(record->Memory.begin(), record->Memory.end(), 0);
+		++record->Writes;
 		if (CIndexBuffer* ib = record->OwnerBuffer.get())
 			ibs.push_back(ib);
 	}
@@ -957,7 +967,8 @@ bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 	record.VertexBuffer = vb;
 	record.VertexSize = vb->getVertexSize();
 	size_t usedBytes = std::min<size_t>(size_t(vertexCount) * record.VertexSize, vbRecord->Memory.size());
-	record.Vertices.assign(vbRecord->Memory.begin(), vbRecord->Memory.begin() + usedBytes);
+	if (_KeepDraws)
+		record.Vertices.assign(vbRecord->Memory.begin(), vbRecord->Memory.begin() + usedBytes);
 
 	static const uint32 PerPrimitive[DrawKindCount] = {2, 3, 3, 1, 3, 4};
 	uint64 end = uint64(first) + uint64(count) * PerPrimitive[kind];
@@ -986,7 +997,8 @@ bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 		          (unsigned long long)end, ib->getNumIndexes(), ib->getName().c_str());
 		return false;
 	}
-	record.Indices.reserve(size_t(end - first));
+	if (_KeepDraws)
+		record.Indices.reserve(size_t(end - first));
 	for (uint64 n = first; n < end; ++n)
 	{
 		uint32 value = 0;
@@ -996,7 +1008,8 @@ bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 			          (unsigned long long)n, value, (unsigned long long)vertexCount, vb->getName().c_str());
 			return false;
 		}
-		record.Indices.push_back(value);
+		if (_KeepDraws)
+			record.Indices.push_back(value);
 	}
 	return true;
 }

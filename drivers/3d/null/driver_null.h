@@ -67,6 +67,10 @@ public:
 	std::vector<uint8> Memory;
 	uint32 Locks = 0;
 	uint32 Unlocks = 0;
+	// Locks that may write, and the loss of the content: a renderer's copy follows this count.
+	uint32 Writes = 0;
+	// Unique within the driver for its life (addresses of dead records come back).
+	uint32 Serial = 0;
 };
 
 // The driver copy of an index buffer: a RAM block of 16- or 32-bit indices.
@@ -84,6 +88,8 @@ public:
 	std::vector<uint8> Memory;
 	uint32 Locks = 0;
 	uint32 Unlocks = 0;
+	uint32 Writes = 0;
+	uint32 Serial = 0;
 };
 
 // The driver copy of a texture: its size, and the bytes uploaded into each face and level.
@@ -549,8 +555,10 @@ protected:
 	                             const VXMISC::CIntRect& /* rect */, uint32 /* level */, uint32 /* face */)
 	{
 	}
-	// False: draws are checked and counted but not kept in the draw log.
+	// False: draws are checked and counted but not kept in the draw log (nor their bytes copied).
 	bool _KeepDraws = true;
+	// The face texture of a cube (the texture itself otherwise).
+	static ITexture& faceTexture(ITexture& tex, uint32 face);
 
 	void note(const std::string& line) { _CallLog.push_back(line); }
 	void resizeFrame(uint32 width, uint32 height);
@@ -578,6 +586,7 @@ protected:
 	uint32 _MaterialSetups = 0;
 	uint64 _FrameCount = 0;
 	uint32 _NextTextureHandle = 1;
+	uint32 _NextBufferSerial = 1;
 
 	bool _Active = false;
 	bool _Shown = false;

@@ -13,6 +13,7 @@
 
 #include "driver_opengl_shader.h"
 #include "vyx/3d/light.h"
+#include "vyx/3d/texture_cube.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_common.h"
 
@@ -76,6 +77,59 @@ GLenum zFuncOf(CMaterial::TZFunc f)
 	                                                    GL_LESS,   GL_LEQUAL,  GL_GREATER, GL_GEQUAL};
 	return uint32(f) < CMaterial::zfuncCount ? Funcs[f] : GL_LEQUAL;
 }
+
+// A query counting the samples that pass between begin and end.
+class COcclusionQueryGL : public COcclusionQueryNull
+{
+public:
+	COcclusionQueryGL() { glGenQueries(1, &_Name); }
+	~COcclusionQueryGL() override
+	{
+		if (_Name)
+			glDeleteQueries(1, &_Name);
+	}
+	void begin() override
+	{
+		Running = true;
+		_Ended = false;
+		if (_Name)
+			glBeginQuery(GL_SAMPLES_PASSED, _Name);
+	}
+	void end() override
+	{
+		if (!Running)
+			return;
+		Running = false;
+		if (_Name)
+		{
+			glEndQuery(GL_SAMPLES_PASSED);
+			_Ended = true;
+		}
+	}
+	TOcclusionType getResultState() override
+	{
+		if (!_Ended || !_Name)
+			return NotAvailable;
+		GLuint available = 0;
+		glGetQueryObjectuiv(_Name, GL_QUERY_RESULT_AVAILABLE, &available);
+		if (!available)
+			return NotAvailable;
+		glGetQueryObjectuiv(_Name, GL_QUERY_RESULT, &_Samples);
+		return _Samples ? NotOccluded : Occluded;
+	}
+	uint32 getPassedSampleCount() override { return getResultState() == NotAvailable ? 0 : _Samples; }
+	// The context is gone: the name with it.
+	void forget()
+	{
+		_Name = 0;
+		_Ended = false;
+	}
+
+private:
+	GLuint _Name = 0;
+	GLuint _Samples = 0;
+	bool _Ended = false;
+};
 
 uint32 compileShader(GLenum kind, const char* source)
 {
@@ -174,16 +228,24 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 	Caps.BlurStages = Caps.NumTextureStages;
 	Caps.NonPowerOfTwoTextures = true;
 	Caps.MaxLight = MaxLights;
+	// Core 3.3 has frame-buffer objects, packed depth-stencil and sample-counting queries.
+	Caps.FrameBufferObjects = true;
+	Caps.PackedDepthStencil = true;
+	GLint bits = 0;
+	glGetQueryiv(GL_SAMPLES_PASSED, GL_QUERY_COUNTER_BITS, &bits);
+	Caps.OcclusionQuery = bits > 0;
 	GLint extensions = 0;
 	glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
 	for (GLint i = 0; i < extensions; ++i)
-		if (std::strcmp(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i))),
-		                "GL_EXT_texture_filter_anisotropic") == 0)
+	{
+		const char* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+		if (std::strcmp(name, "GL_EXT_texture_filter_anisotropic") == 0)
 			Caps.AnisotropicFilter = true;
+		else if (std::strcmp(name, "GL_EXT_texture_compression_s3tc") == 0)
+			_S3TC = true;
+	}
 	glGenVertexArrays(1, &_Vao);
 	glBindVertexArray(_Vao);
-	glGenBuffers(1, &_VertexBuffer);
-	glGenBuffers(1, &_IndexBuffer);
 	return !glFailed("init");
 }
 
@@ -220,10 +282,18 @@ bool CDriverGL::buildProgram()
 		_Uniforms[n] = glGetUniformLocation(_Program, name);
 	}
 	glUseProgram(_Program);
+	// Units 0-3: the stages' 2D textures; 4-7: their cube maps; 8 on: the lightmaps.
 	const char* samplers[4] = {"uTex0", "uTex1", "uTex2", "uTex3"};
+	const char* cubes[4] = {"uCube0", "uCube1", "uCube2", "uCube3"};
 	for (int s = 0; s < 4; ++s)
-		if (_Uniforms.count(samplers[s]))
-			glUniform1i(_Uniforms[samplers[s]], s);
+	{
+		glUniform1i(uniform(samplers[s]), s);
+		glUniform1i(uniform(cubes[s]), 4 + s);
+	}
+	GLint lightMapUnits[MaxLightMaps];
+	for (uint32 i = 0; i < MaxLightMaps; ++i)
+		lightMapUnits[i] = GLint(8 + i);
+	glUniform1iv(uniform("uLightMap"), MaxLightMaps, lightMapUnits);
 	return true;
 }
 
@@ -234,19 +304,31 @@ void CDriverGL::destroyContext()
 	EGLDisplay display = eglDisplayOf(_Display);
 	if (_Context)
 	{
+		endRenderTarget();
+		_RenderTarget = nullptr;
 		deleteFrameBuffer();
-		for (auto& [handle, name] : _Textures)
-			glDeleteTextures(1, &name);
+		for (auto& [handle, gl] : _Textures)
+			glDeleteTextures(1, &gl.Name);
 		_Textures.clear();
+		for (auto* buffers : {&_VertexBuffers, &_IndexBuffers})
+		{
+			for (auto& [serial, gl] : *buffers)
+				glDeleteBuffers(1, &gl.Name);
+			buffers->clear();
+		}
+		// Queries outlive the context in the books; their GL names go with it.
+		for (COcclusionQueryNull* query : _Queries)
+			if (auto* gl = dynamic_cast<COcclusionQueryGL*>(query))
+				gl->forget();
 		if (_Program)
 			glDeleteProgram(_Program);
 		if (_Vao)
 			glDeleteVertexArrays(1, &_Vao);
-		if (_VertexBuffer)
-			glDeleteBuffers(1, &_VertexBuffer);
-		if (_IndexBuffer)
-			glDeleteBuffers(1, &_IndexBuffer);
-		_Program = _Vao = _VertexBuffer = _IndexBuffer = 0;
+		if (_QuadIndices)
+			glDeleteBuffers(1, &_QuadIndices);
+		if (_CopyFbo)
+			glDeleteFramebuffers(1, &_CopyFbo);
+		_Program = _Vao = _QuadIndices = _QuadCapacity = _CopyFbo = 0;
 		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 		eglDestroyContext(display, static_cast<EGLContext>(_Context));
 		_Context = nullptr;
@@ -255,10 +337,14 @@ void CDriverGL::destroyContext()
 	_Display = nullptr;
 	_Renderer.clear();
 	_Uniforms.clear();
+	_S3TC = false;
 }
 
 bool CDriverGL::release()
 {
+	if (_Context)
+		endRenderTarget();
+	_RenderTarget = nullptr;
 	bool ok = CDriverNull::release();
 	destroyContext();
 	return ok;
@@ -409,9 +495,12 @@ void CDriverGL::setColorMask(bool red, bool green, bool blue, bool alpha)
 void CDriverGL::readRect(const CIntRect& rect, uint8* dest)
 {
 	std::vector<uint8> rows(size_t(rect.Width) * rect.Height * 4);
+	// Reads come from the frame, whatever target draws go to.
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, _Fbo);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glReadPixels(rect.X, GLint(_Mode.Height) - rect.Y - rect.Height, rect.Width, rect.Height, GL_RGBA,
 	             GL_UNSIGNED_BYTE, rows.data());
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
 	size_t stride = size_t(rect.Width) * 4;
 	for (sint32 y = 0; y < rect.Height; ++y)
 		std::memcpy(dest + size_t(y) * stride, rows.data() + size_t(rect.Height - 1 - y) * stride, stride);
@@ -442,9 +531,11 @@ void CDriverGL::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
 	if (!_Fbo || rect.Width <= 0 || rect.Height <= 0)
 		return;
 	std::vector<float> rows(size_t(rect.Width) * rect.Height);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, _Fbo);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
 	glReadPixels(rect.X, GLint(_Mode.Height) - rect.Y - rect.Height, rect.Width, rect.Height, GL_DEPTH_COMPONENT,
 	             GL_FLOAT, rows.data());
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
 	for (sint32 y = 0; y < rect.Height; ++y)
 		std::copy_n(rows.data() + size_t(rect.Height - 1 - y) * rect.Width, rect.Width,
 		            depths.data() + size_t(y) * rect.Width);
@@ -464,6 +555,7 @@ bool CDriverGL::swapBuffers()
 		return false;
 	glFlush();
 	collectTextures();
+	collectBuffers();
 	return !glFailed("swapBuffers");
 }
 
@@ -476,83 +568,260 @@ void CDriverGL::collectTextures()
 	for (auto it = _Textures.begin(); it != _Textures.end();)
 		if (!live.count(it->first))
 		{
-			glDeleteTextures(1, &it->second);
+			glDeleteTextures(1, &it->second.Name);
 			it = _Textures.erase(it);
 		}
 		else
 			++it;
 }
 
+void CDriverGL::collectBuffers()
+{
+	auto sweep = [](const std::set<uint32>& live, std::map<uint32, CGLBuffer>& buffers) {
+		for (auto it = buffers.begin(); it != buffers.end();)
+			if (!live.count(it->first))
+			{
+				glDeleteBuffers(1, &it->second.Name);
+				it = buffers.erase(it);
+			}
+			else
+				++it;
+	};
+	std::set<uint32> live;
+	for (IVBDrvInfos* info : _VBDrvInfos)
+		live.insert(static_cast<CVBDrvInfosNull*>(info)->Serial);
+	sweep(live, _VertexBuffers);
+	live.clear();
+	for (IIBDrvInfos* info : _IBDrvInfos)
+		live.insert(static_cast<CIBDrvInfosNull*>(info)->Serial);
+	sweep(live, _IndexBuffers);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Textures
+
+namespace
+{
+// The GL compressed format of a DXTC bitmap, 0 for the other formats.
+GLenum compressedFormatOf(CBitmap::TPixelFormat format)
+{
+	switch (format)
+	{
+		case CBitmap::DXTC1:
+			return GL_COMPRESSED_RGB_S3TC_DXT1_EXT;
+		case CBitmap::DXTC1Alpha:
+			return GL_COMPRESSED_RGBA_S3TC_DXT1_EXT;
+		case CBitmap::DXTC3:
+			return GL_COMPRESSED_RGBA_S3TC_DXT3_EXT;
+		case CBitmap::DXTC5:
+			return GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+		default:
+			return 0;
+	}
+}
+
+size_t compressedBytes(GLenum format, uint32 width, uint32 height)
+{
+	size_t block = format == GL_COMPRESSED_RGB_S3TC_DXT1_EXT || format == GL_COMPRESSED_RGBA_S3TC_DXT1_EXT ? 8 : 16;
+	return size_t((std::max(width, 1u) + 3) / 4) * ((std::max(height, 1u) + 3) / 4) * block;
+}
+
+// A card format the texture asks for that is not compressed.
+bool asksUncompressed(ITexture::TUploadFormat format)
+{
+	return format != ITexture::Auto && format != ITexture::DXTC1 && format != ITexture::DXTC1Alpha &&
+	       format != ITexture::DXTC3 && format != ITexture::DXTC5;
+}
+} // namespace
+
+uint32 CDriverGL::getGLTexture(const ITexture& tex, bool* compressed) const
+{
+	CTextureDrvInfosNull* record = recordOf(tex);
+	auto it = record ? _Textures.find(record->Handle) : _Textures.end();
+	if (compressed)
+		*compressed = it != _Textures.end() && it->second.Compressed;
+	return it == _Textures.end() ? 0 : it->second.Name;
+}
 
 void CDriverGL::textureUploaded(CTextureDrvInfosNull& record, ITexture& tex, const CIntRect& rect, uint32 level,
                                 uint32 face)
 {
-	if (!_Context || face != 0 || tex.isTextureCube())
+	if (!_Context)
 		return;
 	// A level the bitmap lacks is made by GL from level 0.
-	if (level >= tex.getMipMapCount())
+	if (level > 0 && level >= faceTexture(tex, face).getMipMapCount())
 		return;
-	GLuint& name = _Textures[record.Handle];
-	bool whole = rect.X == 0 && rect.Y == 0 && uint32(rect.Width) == tex.getWidth(level) &&
-	             uint32(rect.Height) == tex.getHeight(level);
-	if (!name)
-		glGenTextures(1, &name);
-	CBitmap rgba = tex;
-	if (rgba.getPixelFormat() != CBitmap::RGBA && !rgba.convertToType(CBitmap::RGBA))
+	CGLTexture& gl = _Textures[record.Handle];
+	GLenum target = tex.isTextureCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+	if (gl.Name && gl.Target != target)
 	{
-		vxwarning("OpenGL driver: a texture of pixel format %u cannot be read", uint32(tex.getPixelFormat()));
+		glDeleteTextures(1, &gl.Name);
+		gl = CGLTexture();
+	}
+	if (!gl.Name)
+	{
+		glGenTextures(1, &gl.Name);
+		gl.Target = target;
+	}
+	uploadLevel(gl, tex, faceTexture(tex, face), rect, level, face);
+	glFailed("setupTexture");
+}
+
+void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, const CIntRect& rect, uint32 level,
+                            uint32 face)
+{
+	glBindTexture(gl.Target, gl.Name);
+	GLenum imageTarget = gl.Target == GL_TEXTURE_CUBE_MAP ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face) : gl.Target;
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	uint32 mipMaps = image.getMipMapCount();
+	// A render target, or an image without pixels: GL storage of the level's size, undefined content.
+	uint32 width = std::max(image.getWidth() >> level, 1u), height = std::max(image.getHeight() >> level, 1u);
+	bool hasPixels = level < mipMaps && image.getPixels(level).size() > 0;
+	bool generated = mipMaps <= 1 && tex.mipMapOn();
+	if (!hasPixels)
+	{
+		if (level == 0 || level < mipMaps)
+			glTexImage2D(imageTarget, GLint(level), GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
+			             GL_UNSIGNED_BYTE, nullptr);
+		glTexParameteri(gl.Target, GL_TEXTURE_MAX_LEVEL, 0);
 		return;
 	}
-	glBindTexture(GL_TEXTURE_2D, name);
-	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	uint32 width = rgba.getWidth(level);
-	const uint8* pixels = rgba.getPixels(level).getPtr();
-	if (whole)
-		glTexImage2D(GL_TEXTURE_2D, GLint(level), GL_RGBA8, GLsizei(width), GLsizei(rgba.getHeight(level)), 0, GL_RGBA,
-		             GL_UNSIGNED_BYTE, pixels);
+	width = image.getWidth(level);
+	height = image.getHeight(level);
+	bool whole = rect.X == 0 && rect.Y == 0 && uint32(rect.Width) == width && uint32(rect.Height) == height;
+
+	// DXTC goes as it is when GL takes it (GL makes no mipmaps of it: the file's levels are all).
+	GLenum compressed = _S3TC && !asksUncompressed(tex.getUploadFormat())
+	                        ? compressedFormatOf(image.getPixelFormat())
+	                        : 0;
+	if (compressed && image.getPixels(level).size() < compressedBytes(compressed, width, height))
+	{
+		vxwarning("OpenGL driver: level %u of a DXTC texture holds %u bytes, fewer than its %ux%u pixels need", level,
+		          uint32(image.getPixels(level).size()), width, height);
+		compressed = 0;
+	}
+	if (compressed)
+	{
+		// A rectangle of a compressed level sends the whole level again.
+		glCompressedTexImage2D(imageTarget, GLint(level), compressed, GLsizei(width), GLsizei(height), 0,
+		                       GLsizei(compressedBytes(compressed, width, height)), image.getPixels(level).getPtr());
+		gl.Compressed = true;
+	}
 	else
 	{
-		glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));
-		glTexSubImage2D(GL_TEXTURE_2D, GLint(level), rect.X, rect.Y, rect.Width, rect.Height, GL_RGBA,
-		                GL_UNSIGNED_BYTE, pixels + (size_t(rect.Y) * width + rect.X) * 4);
-		glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		// Only a picture of another format is copied, to be converted.
+		const CBitmap* source = &image;
+		CBitmap converted;
+		if (image.getPixelFormat() != CBitmap::RGBA)
+		{
+			converted = image;
+			if (!converted.convertToType(CBitmap::RGBA))
+			{
+				vxwarning("OpenGL driver: a texture of pixel format %u cannot be read", uint32(image.getPixelFormat()));
+				return;
+			}
+			source = &converted;
+		}
+		const CBitmap& rgba = *source;
+		if (rgba.getPixels(level).size() < size_t(width) * height * 4)
+		{
+			vxwarning("OpenGL driver: level %u of a texture holds fewer bytes than its %ux%u pixels need", level,
+			          width, height);
+			return;
+		}
+		const uint8* pixels = rgba.getPixels(level).getPtr();
+		// A rectangle of a level GL does not hold yet is sent as the whole level.
+		if (whole || gl.Compressed)
+			glTexImage2D(imageTarget, GLint(level), GL_RGBA8, GLsizei(width), GLsizei(height), 0, GL_RGBA,
+			             GL_UNSIGNED_BYTE, pixels);
+		else
+		{
+			glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));
+			glTexSubImage2D(imageTarget, GLint(level), rect.X, rect.Y, rect.Width, rect.Height, GL_RGBA,
+			                GL_UNSIGNED_BYTE, pixels + (size_t(rect.Y) * width + rect.X) * 4);
+			glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		}
+		gl.Compressed = false;
 	}
-	if (level == 0 && tex.mipMapOn() && tex.getMipMapCount() <= 1)
-		glGenerateMipmap(GL_TEXTURE_2D);
-	glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, tex.mipMapOn() ? 1000 : 0);
-	glFailed("setupTexture");
+	// GL makes the levels the bitmap lacks from level 0, once the last face is in.
+	bool lastFace = gl.Target != GL_TEXTURE_CUBE_MAP || face == CTextureCube::NumFaces - 1;
+	generated = generated && !gl.Compressed;
+	if (level == 0 && generated && lastFace)
+		glGenerateMipmap(gl.Target);
+	GLint maxLevel = !tex.mipMapOn() ? 0 : generated ? 1000 : GLint(std::max(mipMaps, 1u)) - 1;
+	glTexParameteri(gl.Target, GL_TEXTURE_MAX_LEVEL, maxLevel);
+}
+
+uint32 CDriverGL::bindTexture(ITexture* tex, uint32 unit, uint32 cubeUnit)
+{
+	CTextureDrvInfosNull* record = tex ? recordOf(*tex) : nullptr;
+	auto it = record ? _Textures.find(record->Handle) : _Textures.end();
+	if (it == _Textures.end())
+		return 0;
+	GLenum target = it->second.Target;
+	glActiveTexture(GL_TEXTURE0 + (target == GL_TEXTURE_CUBE_MAP ? cubeUnit : unit));
+	glBindTexture(target, it->second.Name);
+	GLint wrapS = tex->getWrapS() == ITexture::Clamp || target == GL_TEXTURE_CUBE_MAP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+	GLint wrapT = tex->getWrapT() == ITexture::Clamp || target == GL_TEXTURE_CUBE_MAP ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+	glTexParameteri(target, GL_TEXTURE_WRAP_S, wrapS);
+	glTexParameteri(target, GL_TEXTURE_WRAP_T, wrapT);
+	glTexParameteri(target, GL_TEXTURE_MAG_FILTER, tex->getMagFilter() == ITexture::Nearest ? GL_NEAREST : GL_LINEAR);
+	static const GLint MinFilters[] = {GL_NEAREST,
+	                                   GL_NEAREST_MIPMAP_NEAREST,
+	                                   GL_NEAREST_MIPMAP_LINEAR,
+	                                   GL_LINEAR,
+	                                   GL_LINEAR_MIPMAP_NEAREST,
+	                                   GL_LINEAR_MIPMAP_LINEAR};
+	uint32 minFilter = uint32(tex->getMinFilter());
+	glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minFilter < 6 ? MinFilters[minFilter] : GL_LINEAR);
+	return target;
 }
 
 void CDriverGL::bindTextures(const CMaterial& mat, int& stageCount)
 {
 	stageCount = 0;
+	GLint cube[4] = {};
 	for (uint8 s = 0; s < Caps.NumTextureStages && s < 4; ++s)
 	{
-		ITexture* tex = mat.getTexture(s);
-		CTextureDrvInfosNull* record = tex ? recordOf(*tex) : nullptr;
-		auto it = record ? _Textures.find(record->Handle) : _Textures.end();
-		if (it == _Textures.end())
+		uint32 target = bindTexture(mat.getTexture(s), s, 4 + s);
+		if (!target)
 			break;
-		glActiveTexture(GL_TEXTURE0 + s);
-		glBindTexture(GL_TEXTURE_2D, it->second);
-		GLint wrapS = tex->getWrapS() == ITexture::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-		GLint wrapT = tex->getWrapT() == ITexture::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT;
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
-		                tex->getMagFilter() == ITexture::Nearest ? GL_NEAREST : GL_LINEAR);
-		static const GLint MinFilters[] = {GL_NEAREST,
-		                                   GL_NEAREST_MIPMAP_NEAREST,
-		                                   GL_NEAREST_MIPMAP_LINEAR,
-		                                   GL_LINEAR,
-		                                   GL_LINEAR_MIPMAP_NEAREST,
-		                                   GL_LINEAR_MIPMAP_LINEAR};
-		uint32 minFilter = uint32(tex->getMinFilter());
-		glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter < 6 ? MinFilters[minFilter] : GL_LINEAR);
+		cube[s] = target == GL_TEXTURE_CUBE_MAP;
 		++stageCount;
 	}
+	glUniform1iv(uniform("uIsCube"), 4, cube);
+	int lightMaps = 0;
+	float factors[MaxLightMaps * 4] = {};
+	float ambient[3] = {};
+	if (mat.getShader() == CMaterial::LightMap)
+		for (const CMaterial::CLightMap& lm : mat.getLightMaps())
+		{
+			if (uint32(lightMaps) == MaxLightMaps)
+			{
+				if (!_LightMapWarned)
+					vxwarning("OpenGL driver: a material of %u lightmaps is drawn with the first %u",
+					          mat.getNumLightMaps(), MaxLightMaps);
+				_LightMapWarned = true;
+				break;
+			}
+			if (!bindTexture(lm.Texture.getPtr(), 8 + lightMaps, 8 + lightMaps))
+				continue;
+			// The lightmap's light: its factor on its diffuse colour; its ambient colour lights everywhere.
+			float f[4], d[4], a[4];
+			colorOf(lm.Factor, f);
+			colorOf(lm.DiffuseColor, d);
+			colorOf(lm.AmbientColor, a);
+			for (int c = 0; c < 3; ++c)
+			{
+				factors[lightMaps * 4 + c] = f[c] * d[c];
+				ambient[c] += a[c];
+			}
+			++lightMaps;
+		}
+	glUniform1i(uniform("uLightMapCount"), lightMaps);
+	glUniform4fv(uniform("uLightMapFactor"), MaxLightMaps, factors);
+	glUniform3fv(uniform("uLightMapAmbient"), 1, ambient);
+	glUniform1i(uniform("uLightMapsDouble"), mat.getLightMapsDoubled());
 	glActiveTexture(GL_TEXTURE0);
 }
 
@@ -569,37 +838,49 @@ bool CDriverGL::setupMaterial(CMaterial& mat)
 
 bool CDriverGL::renderLines(CMaterial& mat, uint32 firstIndex, uint32 nlines)
 {
-	_Material = mat;
-	_HasGLMaterial = true;
-	return CDriverNull::renderLines(mat, firstIndex, nlines);
+	_DrawMaterial = &mat;
+	bool ok = CDriverNull::renderLines(mat, firstIndex, nlines);
+	_DrawMaterial = nullptr;
+	return ok;
 }
 
 bool CDriverGL::renderTriangles(CMaterial& mat, uint32 firstIndex, uint32 ntris)
 {
-	_Material = mat;
-	_HasGLMaterial = true;
-	return CDriverNull::renderTriangles(mat, firstIndex, ntris);
+	_DrawMaterial = &mat;
+	bool ok = CDriverNull::renderTriangles(mat, firstIndex, ntris);
+	_DrawMaterial = nullptr;
+	return ok;
 }
 
 bool CDriverGL::renderRawPoints(CMaterial& mat, uint32 startVertex, uint32 numPoints)
 {
-	_Material = mat;
-	_HasGLMaterial = true;
-	return CDriverNull::renderRawPoints(mat, startVertex, numPoints);
+	_DrawMaterial = &mat;
+	bool ok = CDriverNull::renderRawPoints(mat, startVertex, numPoints);
+	_DrawMaterial = nullptr;
+	return ok;
 }
 
 bool CDriverGL::renderRawTriangles(CMaterial& mat, uint32 startVertex, uint32 numTri)
 {
-	_Material = mat;
-	_HasGLMaterial = true;
-	return CDriverNull::renderRawTriangles(mat, startVertex, numTri);
+	_DrawMaterial = &mat;
+	bool ok = CDriverNull::renderRawTriangles(mat, startVertex, numTri);
+	_DrawMaterial = nullptr;
+	return ok;
 }
 
 bool CDriverGL::renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQuads)
 {
-	_Material = mat;
-	_HasGLMaterial = true;
-	return CDriverNull::renderRawQuads(mat, startVertex, numQuads);
+	_DrawMaterial = &mat;
+	bool ok = CDriverNull::renderRawQuads(mat, startVertex, numQuads);
+	_DrawMaterial = nullptr;
+	return ok;
+}
+
+
+int CDriverGL::uniform(const char* name) const
+{
+	auto it = _Uniforms.find(name);
+	return it == _Uniforms.end() ? -1 : it->second;
 }
 
 void CDriverGL::applyState(const CMaterial& mat)
@@ -629,52 +910,71 @@ void CDriverGL::applyState(const CMaterial& mat)
 		glEnable(GL_CULL_FACE);
 		glCullFace(GL_BACK);
 	}
+	// A render target is drawn upside down (its rows from the top): the winding turns with it.
+	glFrontFace(_RenderTarget ? GL_CW : GL_CCW);
 	static const GLenum Modes[] = {GL_FILL, GL_LINE, GL_POINT};
 	glPolygonMode(GL_FRONT_AND_BACK, Modes[uint32(getPolygonMode()) < 3 ? getPolygonMode() : 0]);
-	sint32 w = _Mode.Width, h = _Mode.Height;
-	glViewport(GLint(_Viewport.getX() * w), GLint(_Viewport.getY() * h), GLsizei(_Viewport.getWidth() * w),
-	           GLsizei(_Viewport.getHeight() * h));
-	if (_Scissor.X <= 0 && _Scissor.Y <= 0 && _Scissor.Width >= 1 && _Scissor.Height >= 1)
+	float w = float(targetWidth()), h = float(targetHeight());
+	sint32 x0 = _RenderTarget ? sint32(_TargetX) : 0, y0 = _RenderTarget ? sint32(_TargetY) : 0;
+	// Viewport and scissor count from the bottom of the view; a target's rows count from its top.
+	auto place = [&](float x, float y, float width, float height, GLint out[4]) {
+		out[0] = x0 + GLint(x * w);
+		out[2] = GLsizei(width * w);
+		out[3] = GLsizei(height * h);
+		out[1] = _RenderTarget ? y0 + GLint(h) - GLint(y * h) - out[3] : GLint(y * h);
+	};
+	GLint vp[4];
+	place(_Viewport.getX(), _Viewport.getY(), _Viewport.getWidth(), _Viewport.getHeight(), vp);
+	glViewport(vp[0], vp[1], vp[2], vp[3]);
+	bool fullScissor = _Scissor.X <= 0 && _Scissor.Y <= 0 && _Scissor.Width >= 1 && _Scissor.Height >= 1;
+	if (fullScissor && !_RenderTarget)
 		glDisable(GL_SCISSOR_TEST);
 	else
 	{
+		GLint sc[4];
+		place(_Scissor.X, _Scissor.Y, _Scissor.Width, _Scissor.Height, sc);
 		glEnable(GL_SCISSOR_TEST);
-		glScissor(GLint(_Scissor.X * w), GLint(_Scissor.Y * h), GLsizei(_Scissor.Width * w),
-		          GLsizei(_Scissor.Height * h));
+		glScissor(sc[0], sc[1], sc[2], sc[3]);
 	}
 }
 
 void CDriverGL::setUniforms(const CMaterial& mat)
 {
-	auto loc = [this](const char* name) {
-		auto it = _Uniforms.find(name);
-		return it == _Uniforms.end() ? -1 : it->second;
-	};
 	auto color = [&](const char* name, CRGBA c) {
 		float f[4];
 		colorOf(c, f);
-		glUniform4fv(loc(name), 1, f);
+		glUniform4fv(uniform(name), 1, f);
 	};
-	// View space looks down +Y with Z up; GL's eye looks down -Z with Y up.
+	// View space looks down +Y with Z up; GL's eye looks down -Z with Y up. A render target's rows
+	// run from the top, so its picture is turned upside down.
 	static const float Basis[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-	float eyeView[16], viewProj[16];
+	static const float FlipY[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	float eyeView[16], viewProj[16], projection[16];
 	multiply(Basis, _ViewMatrix.get(), eyeView);
-	multiply(_FrustumMatrix.get(), eyeView, viewProj);
-	glUniformMatrix4fv(loc("uViewProj"), 1, GL_FALSE, viewProj);
-	glUniformMatrix4fv(loc("uView"), 1, GL_FALSE, _ViewMatrix.get());
-	glUniformMatrix4fv(loc("uModel"), 1, GL_FALSE, _ModelMatrix.get());
+	if (_RenderTarget)
+		multiply(FlipY, _FrustumMatrix.get(), projection);
+	else
+		std::copy_n(_FrustumMatrix.get(), 16, projection);
+	multiply(projection, eyeView, viewProj);
+	glUniformMatrix4fv(uniform("uViewProj"), 1, GL_FALSE, viewProj);
+	glUniformMatrix4fv(uniform("uView"), 1, GL_FALSE, _ViewMatrix.get());
+	glUniformMatrix4fv(uniform("uModel"), 1, GL_FALSE, _ModelMatrix.get());
 	CVector eye = _ViewMatrix.inverted().getPos();
-	glUniform3f(loc("uEye"), eye.x, eye.y, eye.z);
-	glUniform1i(loc("uLit"), mat.isLighted());
-	glUniform1i(loc("uVertexColorLit"), mat.getLightedVertexColor());
+	glUniform3f(uniform("uEye"), eye.x, eye.y, eye.z);
+	CMaterial::TShader shader = mat.getShader();
+	glUniform1i(uniform("uShader"), int(shader));
+	// The lightmap shader is not lit: its light is in the lightmaps.
+	bool lit = mat.isLighted() && shader != CMaterial::LightMap;
+	glUniform1i(uniform("uLit"), lit);
+	glUniform1i(uniform("uVertexColorLit"), mat.getLightedVertexColor());
 	color("uMatColor", mat.getColor());
 	color("uEmissive", mat.getEmissive());
 	color("uAmbient", mat.getAmbient());
 	color("uDiffuse", mat.getDiffuse());
 	color("uSpecular", mat.getSpecular());
-	glUniform1f(loc("uShininess"), mat.getShininess());
+	glUniform1f(uniform("uShininess"), mat.getShininess());
 	color("uSceneAmbient", _AmbientColor);
-	if (mat.isLighted())
+	if (lit)
 	{
 		int count = 0;
 		int types[MaxLights] = {};
@@ -698,40 +998,73 @@ void CDriverGL::setUniforms(const CMaterial& mat)
 			colorOf(l.SpecularColor, spe + count * 4);
 			++count;
 		}
-		glUniform1i(loc("uLightCount"), count);
+		glUniform1i(uniform("uLightCount"), count);
 		if (count)
 		{
-			glUniform1iv(loc("uLightType"), count, types);
-			glUniform3fv(loc("uLightPos"), count, pos);
-			glUniform3fv(loc("uLightDir"), count, dir);
-			glUniform3fv(loc("uLightAtt"), count, att);
-			glUniform2fv(loc("uLightSpot"), count, spot);
-			glUniform4fv(loc("uLightAmbient"), count, amb);
-			glUniform4fv(loc("uLightDiffuse"), count, dif);
-			glUniform4fv(loc("uLightSpecular"), count, spe);
+			glUniform1iv(uniform("uLightType"), count, types);
+			glUniform3fv(uniform("uLightPos"), count, pos);
+			glUniform3fv(uniform("uLightDir"), count, dir);
+			glUniform3fv(uniform("uLightAtt"), count, att);
+			glUniform2fv(uniform("uLightSpot"), count, spot);
+			glUniform4fv(uniform("uLightAmbient"), count, amb);
+			glUniform4fv(uniform("uLightDiffuse"), count, dif);
+			glUniform4fv(uniform("uLightSpecular"), count, spe);
 		}
 	}
-	int envs[4];
-	float constants[16];
+	int envs[4], texGen[4];
+	float constants[16], texMats[64];
 	for (uint s = 0; s < 4; ++s)
 	{
 		envs[s] = int(mat.getTexEnv(s).Env);
 		colorOf(mat.getTexEnv(s).ConstantColor, constants + s * 4);
+		// The driver's stage mode (1 reflection, 2 object space, 3 view space) holds over the
+		// material's generation; the specular shader reflects on stage 1.
+		texGen[s] = -1;
+		if (_StageTexGen[s])
+			texGen[s] = int(_StageTexGen[s]) - 1;
+		else if (mat.getTexCoordGen(s))
+			texGen[s] = int(mat.getTexCoordGenMode(s));
+		else if (shader == CMaterial::Specular && s == 1)
+			texGen[s] = 0;
+		const CMatrix identity;
+		const CMatrix& m = mat.isUserTexMatEnabled(s) ? mat.getUserTexMat(s) : identity;
+		std::copy_n(m.get(), 16, texMats + s * 16);
 	}
-	glUniform1iv(loc("uEnv"), 4, envs);
-	glUniform4fv(loc("uConstant"), 4, constants);
-	glUniform1i(loc("uAlphaTest"), mat.getAlphaTest());
-	glUniform1f(loc("uAlphaThreshold"), mat.getAlphaTestThreshold());
-	glUniform1i(loc("uFog"), _FogActive);
-	glUniform2f(loc("uFogRange"), _FogStart, _FogEnd);
+	glUniform1iv(uniform("uEnv"), 4, envs);
+	glUniform4fv(uniform("uConstant"), 4, constants);
+	glUniform1iv(uniform("uTexGen"), 4, texGen);
+	glUniformMatrix4fv(uniform("uTexMat"), 4, GL_FALSE, texMats);
+	glUniform1i(uniform("uAlphaTest"), mat.getAlphaTest());
+	glUniform1f(uniform("uAlphaThreshold"), mat.getAlphaTestThreshold());
+	glUniform1i(uniform("uFog"), _FogActive);
+	glUniform2f(uniform("uFogRange"), _FogStart, _FogEnd);
 	color("uFogColor", _FogColor);
 }
 
-void CDriverGL::setupAttributes(const CDrawRecord& record)
+template <class TRecord>
+uint32 CDriverGL::bufferOf(std::map<uint32, CGLBuffer>& buffers, TRecord& record, uint32 target)
+{
+	CGLBuffer& gl = buffers[record.Serial];
+	if (!gl.Name)
+		glGenBuffers(1, &gl.Name);
+	glBindBuffer(target, gl.Name);
+	if (gl.Writes != record.Writes || gl.Bytes != record.Memory.size())
+	{
+		glBufferData(target, GLsizeiptr(record.Memory.size()), record.Memory.data(), GL_STATIC_DRAW);
+		gl.Writes = record.Writes;
+		gl.Bytes = record.Memory.size();
+		++_BufferUploads;
+	}
+	return gl.Name;
+}
+
+bool CDriverGL::setupAttributes(const CDrawRecord& record)
 {
 	const CVertexBuffer& vb = *record.VertexBuffer;
-	glBindBuffer(GL_ARRAY_BUFFER, _VertexBuffer);
-	glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(record.Vertices.size()), record.Vertices.data(), GL_STREAM_DRAW);
+	CVBDrvInfosNull* vbRecord = recordOf(vb);
+	if (!vbRecord)
+		return false;
+	bufferOf(_VertexBuffers, *vbRecord, GL_ARRAY_BUFFER);
 	// Engine value -> shader location.
 	static const CVertexBuffer::TValue Values[8] = {
 	    CVertexBuffer::Position,  CVertexBuffer::Normal,    CVertexBuffer::TexCoord0,    CVertexBuffer::TexCoord1,
@@ -777,57 +1110,246 @@ void CDriverGL::setupAttributes(const CDrawRecord& record)
 		glVertexAttribPointer(loc, size, glType, normalized, GLsizei(vb.getVertexSize()),
 		                      reinterpret_cast<const void*>(uintptr_t(vb.getValueOffEx(value))));
 	}
-	glUniform1i(_Uniforms.count("uHasColor") ? _Uniforms["uHasColor"] : -1,
-	            vb.hasValueEx(CVertexBuffer::PrimaryColor));
+	glUniform1i(uniform("uHasColor"), vb.hasValueEx(CVertexBuffer::PrimaryColor));
+	return true;
+}
+
+bool CDriverGL::bindIndices(const CDrawRecord& record)
+{
+	CIBDrvInfosNull* ibRecord = record.IndexBuffer ? recordOf(*record.IndexBuffer) : nullptr;
+	if (!ibRecord)
+		return false;
+	bufferOf(_IndexBuffers, *ibRecord, GL_ELEMENT_ARRAY_BUFFER);
+	return true;
+}
+
+void CDriverGL::bindQuadIndices(uint32 quads)
+{
+	if (!_QuadIndices)
+		glGenBuffers(1, &_QuadIndices);
+	glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _QuadIndices);
+	if (quads <= _QuadCapacity)
+		return;
+	uint32 capacity = std::max(quads, std::min(_QuadCapacity * 2, 0x3FFFFFFFu / 6));
+	std::vector<uint32> indices;
+	indices.reserve(size_t(capacity) * 6);
+	for (uint32 q = 0; q < capacity; ++q)
+		for (uint32 k : {0u, 1u, 2u, 0u, 2u, 3u})
+			indices.push_back(q * 4 + k);
+	glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STATIC_DRAW);
+	_QuadCapacity = capacity;
 }
 
 bool CDriverGL::renderDraw(const CDrawRecord& record)
 {
-	if (!_Fbo || !_HasGLMaterial)
+	const CMaterial* mat = _DrawMaterial ? _DrawMaterial : _HasGLMaterial ? &_Material : nullptr;
+	if (!_Fbo || !mat)
 	{
 		vxwarning("OpenGL driver: %s with no display set", DrawKindNames[record.Kind]);
 		return false;
 	}
-	const CMaterial& mat = _Material;
 	glUseProgram(_Program);
-	applyState(mat);
-	setUniforms(mat);
+	applyState(*mat);
+	setUniforms(*mat);
 	int stages = 0;
-	bindTextures(mat, stages);
-	glUniform1i(_Uniforms.count("uStageCount") ? _Uniforms["uStageCount"] : -1, stages);
-	setupAttributes(record);
+	bindTextures(*mat, stages);
+	glUniform1i(uniform("uStageCount"), stages);
+	if (!setupAttributes(record))
+		return false;
 	switch (record.Kind)
 	{
 		case DrawRawPoints:
 			glDrawArrays(GL_POINTS, GLint(record.First), GLsizei(record.Count));
 			break;
 		case DrawRawTriangles:
-			glDrawArrays(GL_TRIANGLES, GLint(record.First), GLsizei(record.Count * 3));
+			glDrawArrays(GL_TRIANGLES, GLint(record.First), GLsizei(record.Count) * 3);
 			break;
 		case DrawRawQuads:
+			bindQuadIndices(record.Count);
+			glDrawElementsBaseVertex(GL_TRIANGLES, GLsizei(record.Count) * 6, GL_UNSIGNED_INT, nullptr,
+			                         GLint(record.First));
+			break;
+		default:
 		{
-			std::vector<uint32> indices;
-			indices.reserve(size_t(record.Count) * 6);
-			for (uint32 q = 0; q < record.Count; ++q)
-			{
-				uint32 b = record.First + q * 4;
-				for (uint32 k : {0u, 1u, 2u, 0u, 2u, 3u})
-					indices.push_back(b + k);
-			}
-			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _IndexBuffer);
-			glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 4), indices.data(), GL_STREAM_DRAW);
-			glDrawElements(GL_TRIANGLES, GLsizei(indices.size()), GL_UNSIGNED_INT, nullptr);
+			if (!bindIndices(record))
+				return false;
+			uint32 bytes = record.IndexBuffer->getIndexNumBytes();
+			GLsizei count = GLsizei(record.Count) * (record.Kind == DrawLines ? 2 : 3);
+			glDrawElements(record.Kind == DrawLines ? GL_LINES : GL_TRIANGLES, count,
+			               bytes == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
+			               reinterpret_cast<const void*>(uintptr_t(record.First) * bytes));
 			break;
 		}
-		default:
-			glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _IndexBuffer);
-			glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(record.Indices.size() * 4), record.Indices.data(),
-			             GL_STREAM_DRAW);
-			glDrawElements(record.Kind == DrawLines ? GL_LINES : GL_TRIANGLES, GLsizei(record.Indices.size()),
-			               GL_UNSIGNED_INT, nullptr);
-			break;
 	}
 	return !glFailed(DrawKindNames[record.Kind]);
+}
+
+void CDriverGL::setStageTexGenMode(uint32 stage, uint32 mode)
+{
+	CDriverNull::setStageTexGenMode(stage, mode);
+	if (stage < 4)
+		_StageTexGen[stage] = mode <= 3 ? mode : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render targets, copies and queries
+
+void CDriverGL::endRenderTarget()
+{
+	if (_TargetFbo)
+	{
+		// The mipmaps of a target follow what was drawn into its top level.
+		if (_RenderTarget && _TargetLevel == 0 && _RenderTarget->mipMapOn())
+		{
+			bool compressed = false;
+			if (uint32 name = getGLTexture(*_RenderTarget, &compressed))
+			{
+				GLenum target = _RenderTarget->isTextureCube() ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
+				glBindTexture(target, name);
+				glTexParameteri(target, GL_TEXTURE_MAX_LEVEL, 1000);
+				glGenerateMipmap(target);
+			}
+		}
+		glDeleteFramebuffers(1, &_TargetFbo);
+		_TargetFbo = 0;
+	}
+	if (_TargetDepth)
+		glDeleteRenderbuffers(1, &_TargetDepth);
+	_TargetDepth = 0;
+	glDisable(GL_SCISSOR_TEST);
+	if (_Fbo)
+		glBindFramebuffer(GL_FRAMEBUFFER, _Fbo);
+}
+
+bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width, uint32 height, uint32 mipmapLevel,
+                                uint32 cubeFace)
+{
+	if (!_Fbo)
+	{
+		vxwarning("OpenGL driver: setRenderTarget with no display set");
+		return false;
+	}
+	endRenderTarget();
+	_RenderTarget = nullptr;
+	if (!tex)
+		return CDriverNull::setRenderTarget(nullptr, x, y, width, height, mipmapLevel, cubeFace) &&
+		       !glFailed("setRenderTarget");
+	if (!tex->getRenderTarget())
+		vxwarning("OpenGL driver: rendering into a texture not made as a render target");
+	setupTexture(*tex);
+	bool compressed = false;
+	uint32 name = getGLTexture(*tex, &compressed);
+	CTextureDrvInfosNull* record = recordOf(*tex);
+	uint32 levelWidth = record ? std::max(record->Width >> mipmapLevel, 1u) : 0;
+	uint32 levelHeight = record ? std::max(record->Height >> mipmapLevel, 1u) : 0;
+	if (!name || compressed || (tex->isTextureCube() && cubeFace >= CTextureCube::NumFaces) ||
+	    mipmapLevel >= record->Levels)
+	{
+		vxwarning("OpenGL driver: level %u face %u of this texture cannot be drawn into", mipmapLevel, cubeFace);
+		return false;
+	}
+	// No width means the whole level; a rectangle past the level is cut to it.
+	width = width ? width : levelWidth;
+	height = height ? height : levelHeight;
+	if (x >= levelWidth || y >= levelHeight)
+	{
+		vxwarning("OpenGL driver: a render target rectangle at %u,%u outside its %ux%u level", x, y, levelWidth,
+		          levelHeight);
+		return false;
+	}
+	_TargetX = x;
+	_TargetY = y;
+	_TargetWidth = std::min(width, levelWidth - x);
+	_TargetHeight = std::min(height, levelHeight - y);
+	_TargetLevel = mipmapLevel;
+	glGenFramebuffers(1, &_TargetFbo);
+	glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo);
+	GLenum attach = tex->isTextureCube() ? GLenum(GL_TEXTURE_CUBE_MAP_POSITIVE_X + cubeFace) : GLenum(GL_TEXTURE_2D);
+	glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, attach, name, GLint(mipmapLevel));
+	glGenRenderbuffers(1, &_TargetDepth);
+	glBindRenderbuffer(GL_RENDERBUFFER, _TargetDepth);
+	glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, GLsizei(levelWidth), GLsizei(levelHeight));
+	glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _TargetDepth);
+	if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE || glFailed("setRenderTarget"))
+	{
+		vxwarning("OpenGL driver: the render target of %ux%u pixels is incomplete", levelWidth, levelHeight);
+		endRenderTarget();
+		return false;
+	}
+	CDriverNull::setRenderTarget(tex, x, y, width, height, mipmapLevel, cubeFace);
+	// Clears keep to the target's rectangle.
+	glEnable(GL_SCISSOR_TEST);
+	glScissor(GLint(_TargetX), GLint(_TargetY), GLsizei(_TargetWidth), GLsizei(_TargetHeight));
+	return true;
+}
+
+bool CDriverGL::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x,
+                                         uint32 y, uint32 width, uint32 height)
+{
+	CDriverNull::copyFrameBufferToTexture(tex, level, offsetx, offsety, x, y, width, height);
+	if (!tex || !_Fbo)
+	{
+		vxwarning("OpenGL driver: copyFrameBufferToTexture %s", tex ? "with no display set" : "into no texture");
+		return false;
+	}
+	if (!recordOf(*tex))
+		setupTexture(*tex);
+	bool compressed = false;
+	uint32 name = getGLTexture(*tex, &compressed);
+	CTextureDrvInfosNull* record = recordOf(*tex);
+	if (!name || compressed || tex->isTextureCube() || !record || level >= record->Levels)
+	{
+		vxwarning("OpenGL driver: level %u of this texture cannot be copied into", level);
+		return false;
+	}
+	uint32 levelWidth = std::max(record->Width >> level, 1u), levelHeight = std::max(record->Height >> level, 1u);
+	uint32 frameWidth = targetWidth(), frameHeight = targetHeight();
+	if (offsetx >= levelWidth || offsety >= levelHeight || x >= frameWidth || y >= frameHeight)
+	{
+		vxwarning("OpenGL driver: copyFrameBufferToTexture outside the texture or the frame");
+		return false;
+	}
+	// No size means as much as fits from the offset; rows count from the top of both pictures.
+	width = std::min({width ? width : levelWidth, levelWidth - offsetx, frameWidth - x});
+	height = std::min({height ? height : levelHeight, levelHeight - offsety, frameHeight - y});
+	GLint sx0 = GLint(x), sx1 = GLint(x + width), sy0, sy1;
+	if (_RenderTarget)
+	{
+		sy0 = GLint(_TargetY + y);
+		sy1 = sy0 + GLint(height);
+		sx0 += GLint(_TargetX);
+		sx1 += GLint(_TargetX);
+	}
+	else
+	{
+		// The frame's rows run from the bottom: read them turned over.
+		sy0 = GLint(frameHeight - y);
+		sy1 = sy0 - GLint(height);
+	}
+	if (!_CopyFbo)
+		glGenFramebuffers(1, &_CopyFbo);
+	glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _CopyFbo);
+	glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, GLint(level));
+	bool ok = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+	if (ok)
+	{
+		glDisable(GL_SCISSOR_TEST);
+		glBlitFramebuffer(sx0, sy0, sx1, sy1, GLint(offsetx), GLint(offsety), GLint(offsetx + width),
+		                  GLint(offsety + height), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	}
+	glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
+	return !glFailed("copyFrameBufferToTexture") && ok;
+}
+
+IOcclusionQuery* CDriverGL::createOcclusionQuery()
+{
+	note("createOcclusionQuery");
+	if (!_Context || !Caps.OcclusionQuery)
+		return nullptr;
+	auto* query = new COcclusionQueryGL;
+	_Queries.insert(query);
+	return query;
 }
 
 } // namespace VX3D

@@ -38,6 +38,8 @@ uniform vec4 uLightDiffuse[8];
 uniform vec4 uLightSpecular[8];
 uniform vec3 uLightAtt[8];
 uniform vec2 uLightSpot[8];
+uniform int uTexGen[4];
+uniform mat4 uTexMat[4];
 out vec4 vDiffuse;
 out vec4 vSpecular;
 out vec4 vTex[4];
@@ -46,8 +48,32 @@ void main()
 {
 	vec4 world = uModel * vec4(aPosition, 1.0);
 	gl_Position = uViewProj * world;
-	vEyeDist = length((uView * world).xyz);
-	vTex[0] = aTex0; vTex[1] = aTex1; vTex[2] = aTex2; vTex[3] = aTex3;
+	// Fog goes by depth along the view axis.
+	vEyeDist = abs((uView * world).y);
+	vec4 given[4] = vec4[4](aTex0, aTex1, aTex2, aTex3);
+	vec3 worldNormal = normalize(mat3(uModel) * aNormal);
+	vec3 reflected = reflect(normalize(world.xyz - uEye), worldNormal);
+	for (int s = 0; s < 4; ++s)
+	{
+		// -1: the vertex's coordinates; 0: the world reflection vector; 1: object position;
+		// 2: view-space position; 3: sphere map.
+		vec4 c = given[s];
+		if (uTexGen[s] == 0)
+			c = vec4(reflected, 1.0);
+		else if (uTexGen[s] == 1)
+			c = vec4(aPosition, 1.0);
+		else if (uTexGen[s] == 2)
+			c = vec4((uView * world).xyz, 1.0);
+		else if (uTexGen[s] == 3)
+		{
+			// In GL eye space (x right, y up, z towards the viewer).
+			vec3 r = (uView * vec4(reflected, 0.0)).xyz;
+			r = vec3(r.x, r.z, -r.y);
+			float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+			c = vec4(r.x / m + 0.5, 0.5 - r.y / m, 0.0, 1.0);
+		}
+		vTex[s] = uTexMat[s] * c;
+	}
 	vSpecular = vec4(0.0);
 	if (!uLit)
 	{
@@ -55,7 +81,7 @@ void main()
 		return;
 	}
 	vec4 diffuse = (uVertexColorLit && uHasColor) ? aColor : uDiffuse;
-	vec3 n = normalize(mat3(uModel) * aNormal);
+	vec3 n = worldNormal;
 	vec3 v = normalize(uEye - world.xyz);
 	vec3 sum = uEmissive.rgb + uAmbient.rgb * uSceneAmbient.rgb;
 	vec3 spec = vec3(0.0);
@@ -92,11 +118,22 @@ in vec4 vDiffuse;
 in vec4 vSpecular;
 in vec4 vTex[4];
 in float vEyeDist;
+uniform int uShader;
 uniform int uStageCount;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
 uniform sampler2D uTex2;
 uniform sampler2D uTex3;
+uniform samplerCube uCube0;
+uniform samplerCube uCube1;
+uniform samplerCube uCube2;
+uniform samplerCube uCube3;
+uniform bool uIsCube[4];
+uniform int uLightMapCount;
+uniform sampler2D uLightMap[8];
+uniform vec4 uLightMapFactor[8];
+uniform vec3 uLightMapAmbient;
+uniform bool uLightMapsDouble;
 uniform int uEnv[4];
 uniform vec4 uConstant[4];
 uniform bool uAlphaTest;
@@ -155,13 +192,62 @@ vec4 stage(int s, vec4 tex, vec4 prev)
 	return clamp(vec4(rgb, a), 0.0, 1.0);
 }
 
+vec2 flat2(vec4 t) { return t.w != 0.0 ? t.xy / t.w : t.xy; }
+
+vec4 texel(int s)
+{
+	if (s == 0) return uIsCube[0] ? texture(uCube0, vTex[0].xyz) : texture(uTex0, flat2(vTex[0]));
+	if (s == 1) return uIsCube[1] ? texture(uCube1, vTex[1].xyz) : texture(uTex1, flat2(vTex[1]));
+	if (s == 2) return uIsCube[2] ? texture(uCube2, vTex[2].xyz) : texture(uTex2, flat2(vTex[2]));
+	return uIsCube[3] ? texture(uCube3, vTex[3].xyz) : texture(uTex3, flat2(vTex[3]));
+}
+
+// Lightmaps on the second coordinates, each by its factor, plus their ambient colours.
+vec3 lightMapSum()
+{
+	vec3 sum = uLightMapAmbient;
+	vec2 uv = flat2(vTex[1]);
+	// Sampler arrays take constant indices only.
+	if (uLightMapCount > 0) sum += texture(uLightMap[0], uv).rgb * uLightMapFactor[0].rgb;
+	if (uLightMapCount > 1) sum += texture(uLightMap[1], uv).rgb * uLightMapFactor[1].rgb;
+	if (uLightMapCount > 2) sum += texture(uLightMap[2], uv).rgb * uLightMapFactor[2].rgb;
+	if (uLightMapCount > 3) sum += texture(uLightMap[3], uv).rgb * uLightMapFactor[3].rgb;
+	if (uLightMapCount > 4) sum += texture(uLightMap[4], uv).rgb * uLightMapFactor[4].rgb;
+	if (uLightMapCount > 5) sum += texture(uLightMap[5], uv).rgb * uLightMapFactor[5].rgb;
+	if (uLightMapCount > 6) sum += texture(uLightMap[6], uv).rgb * uLightMapFactor[6].rgb;
+	if (uLightMapCount > 7) sum += texture(uLightMap[7], uv).rgb * uLightMapFactor[7].rgb;
+	return min(sum, vec3(1.0));
+}
+
 void main()
 {
 	vec4 c = vDiffuse;
-	if (uStageCount > 0) c = stage(0, texture(uTex0, vTex[0].xy), c);
-	if (uStageCount > 1) c = stage(1, texture(uTex1, vTex[1].xy), c);
-	if (uStageCount > 2) c = stage(2, texture(uTex2, vTex[2].xy), c);
-	if (uStageCount > 3) c = stage(3, texture(uTex3, vTex[3].xy), c);
+	if (uShader == 2)
+	{
+		// UserColor: the texture over the user colour by the texture's alpha, then by the diffuse.
+		vec4 t = uStageCount > 0 ? texel(0) : vec4(1.0);
+		c = vec4(mix(uConstant[0].rgb, t.rgb, t.a) * vDiffuse.rgb, vDiffuse.a);
+	}
+	else if (uShader == 3)
+	{
+		vec4 t = uStageCount > 0 ? texel(0) : vec4(1.0);
+		c = vec4(t.rgb * lightMapSum() * (uLightMapsDouble ? 2.0 : 1.0), t.a);
+	}
+	else if (uShader == 4)
+	{
+		// Specular: the lit texture plus the reflection map of stage 1 masked by the texture alpha.
+		vec4 t = uStageCount > 0 ? texel(0) : vec4(1.0);
+		vec3 s = uStageCount > 1 ? texel(1).rgb : vec3(0.0);
+		c = vec4(t.rgb * vDiffuse.rgb + s * t.a, vDiffuse.a);
+	}
+	else
+	{
+		if (uStageCount > 0) c = stage(0, texel(0), c);
+		if (uStageCount > 1) c = stage(1, texel(1), c);
+		if (uStageCount > 2) c = stage(2, texel(2), c);
+		if (uStageCount > 3) c = stage(3, texel(3), c);
+	}
+	c = clamp(c, 0.0, 1.0);
 	c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
 	if (uAlphaTest && c.a <= uAlphaThreshold)
 		discard;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vyx/misc/mem_stream.h"
@@ -18,6 +19,17 @@
 
 namespace VXPACS
 {
+
+// One surface of a route: where it is entered and left, in its instance's frame, and the walk
+// between.
+class CPathStep
+{
+public:
+	sint32 InstanceId = -1;
+	ULocalPos Start;
+	ULocalPos End;
+	std::vector<CFixedVector2> Path;
+};
 
 class CGlobalRetriever : public UGlobalRetriever
 {
@@ -72,10 +84,46 @@ public:
 
 	void finishPendingLoads();
 
-	// The movement test of a cylinder from start by delta: its contacts in time order, or null
-	// when start is on no instance.
+	// Retrieval: instance kind 0 any, 1 landscape only, 2 interiors only; the threshold is unused.
+	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& point, double threshold, sint32 kind) const;
+	// The index-th surface under the point from the lowest up; status 0, -1 (none, or outside the
+	// world) or -2 (a retriever there is not loaded).
+	UGlobalPos retrievePosition(const VXMISC::CDoubleVector& point, uint32 index, sint32& status) const;
+	float getInteriorGroundHeight(const UGlobalPos& pos, float tolerance) const;
+	// Null for a negative or unknown instance or surface, or a retriever not loaded.
+	const CRetrieverSurface* getSurfaceRecord(const CSurfaceRef& ref) const;
+	bool isWallChain(const CCollidingChain& chain) const;
+
+	// Collision and movement. The box is in the frame whose world place is origin.
+	void findCollisionChains(CCollisionScratch& scratch, const VXMISC::CAABBox& box, const VXMISC::CVector& origin) const;
+	// Kind 0 sweeps a circle of the radius, kind 1 the quadrilateral of the corners.
+	void testCollisionWithCollisionChains(CCollisionScratch& scratch, const VXMISC::CVector2f& start, const VXMISC::CVector2f& delta,
+	                                      sint32 startInstance, sint32 startSurface, float radius, const VXMISC::CVector2f corners[4],
+	                                      int kind) const;
+	// The surface reached, or (-1, -1) blocked, (-2, -2) a precision problem, (-3, -3) out of an
+	// interior with restart set.
+	std::pair<sint32, sint32> testMovementWithCollisionChains(CCollisionScratch& scratch, const VXMISC::CVector2f& start,
+	                                                          const VXMISC::CVector2f& end, sint32 startInstance, sint32 startSurface,
+	                                                          UGlobalPos& restart) const;
+	// The contacts in time order, or null when start is on no instance.
 	const std::vector<CCollisionContact>* testCylinderMovement(const UGlobalPos& start, const VXMISC::CVector& delta, float radius,
 	                                                          CCollisionScratch& scratch) const;
+	const std::vector<CCollisionContact>* testBoxMovement(const UGlobalPos& start, const VXMISC::CVector& delta,
+	                                                      const VXMISC::CVector2f& locI, const VXMISC::CVector2f& locJ,
+	                                                      CCollisionScratch& scratch) const;
+	const std::vector<CCollisionContact>* testBoxRotation(const UGlobalPos& start, const VXMISC::CVector2f& locI,
+	                                                      const VXMISC::CVector2f& locJ, CCollisionScratch& scratch) const;
+	void testRotationWithCollisionChains(CCollisionScratch& scratch, const CSurfaceRef& startSurface,
+	                                     const VXMISC::CVector2f corners[4]) const;
+	// Moves start by delta x t through the surfaces; a blocked move answers start.
+	UGlobalPos doMove(const UGlobalPos& start, const VXMISC::CVector& delta, float t, CCollisionScratch& scratch,
+	                  bool rebuildChains = false) const;
+
+	// Path search over the surfaces of the instances; an empty route when there is none. The
+	// search records of loaded instances are made first.
+	void findAStarPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CSurfaceNodeRef>& path, uint32 forbidFlags);
+	// The route walked inside each surface; the surfaces' own faults throw EPacsError.
+	void findPath(const UGlobalPos& begin, const UGlobalPos& end, std::vector<CPathStep>& path, uint32 forbidFlags);
 
 	// UGlobalRetriever ----------------------------------------------------------------------
 	bool reservedQuery(uint32 a, uint32 b) const override;
@@ -105,6 +153,17 @@ public:
 
 private:
 	bool validInstance(const UGlobalPos& pos) const;
+	bool validInstance(sint32 id) const;
+	// The loaded local retriever of an instance, or null.
+	const CLocalRetriever* loadedRetriever(sint32 instanceId) const;
+	// Selects the instances at the point and lists their surfaces under it, sorted: 0, or -1
+	// outside the world, -2 when a retriever there is not loaded.
+	sint32 gatherCandidates(const VXMISC::CDoubleVector& point, sint32 kind, bool sortByDistance) const;
+	void placeCandidate(const CSurfaceCandidate& c, const VXMISC::CDoubleVector& point, UGlobalPos& result) const;
+	// Clears the contacts and records the movement; false when start is on no instance.
+	bool beginMove(const UGlobalPos& start, const VXMISC::CVector& delta, CCollisionScratch& scratch) const;
+	void initSurfaceNodes();
+	CSurfaceNodeInfo* surfaceNode(sint32 instance, uint32 surface);
 	void checkRead(VXMISC::IStream& f) const;
 	// Steps shared by both refreshes: the wanted retrievers around the position, unloading
 	// those no longer wanted at once.

@@ -146,6 +146,17 @@ public:
 	void serial(VXMISC::IStream& f);
 };
 
+// A crossing of a straight walk with a chain edge of its surface (path inside a surface).
+class CPathIntersection
+{
+public:
+	// Along the walk, 0 at its start and 1 at its end.
+	float Distance = 0.f;
+	uint16 SubChain = 0;
+	uint16 Edge = 0;
+	bool Entering = false;
+};
+
 // A chain that replaces another (replaceChain).
 class CChainSubstitute
 {
@@ -241,6 +252,10 @@ public:
 	float getInteriorGroundHeight(const ULocalPos& position, float outsideTolerance) const;
 	float distanceToSurfaceBorder(const ULocalPos& position) const;
 	void gatherCollisionChains(CCollisionScratch& scratch, const VXMISC::CAABBox& box, const VXMISC::CVector2f& offset) const;
+	// Appends the walk from A to B inside their surface, around the holes and bays the straight
+	// segment leaves through; throws EPacsError (after the error log) on two surfaces or a
+	// surface whose loops are inconsistent.
+	void findPath(const ULocalPos& A, const ULocalPos& B, std::vector<CFixedVector2>& path, CCollisionScratch& scratch) const;
 
 private:
 	// Throws EInvalidDataStream when a stored index does not fit its table.

@@ -17,7 +17,7 @@ namespace VXPACS
 class CRetrieverBank;
 
 // A border edge near a position: 0 wall, 1 between surfaces, 2 towards another instance, 3
-// between surfaces of different water flags.
+// between surfaces of different water flags, 4 an interior's exterior edge, 5 one of its doors.
 class CBorderSegment
 {
 public:

@@ -2,7 +2,9 @@
 // materials and lights, checked on real pixels. Without an EGL context the rendering tests skip.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <cstdlib>
 
 #include "driver_opengl.h"
@@ -10,6 +12,8 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/texture_blank.h"
+#include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/dynloadlib.h"
@@ -73,6 +77,28 @@ protected:
 		}
 	}
 
+	// A quad across the view from height zBottom to zTop at depth y, texture v 0 at its top.
+	static void quad(CVertexBuffer& vb, float zBottom, float zTop, float y = 2)
+	{
+		vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag);
+		vb.setNumVertices(4);
+		CVertexBufferReadWrite rw;
+		vb.lock(rw);
+		const float corners[4][4] = {{-1, zBottom, 0, 1}, {1, zBottom, 1, 1}, {1, zTop, 1, 0}, {-1, zTop, 0, 0}};
+		for (uint i = 0; i < 4; ++i)
+		{
+			rw.setVertexCoord(i, corners[i][0], y, corners[i][1]);
+			rw.setTexCoord(i, 0, corners[i][2], corners[i][3]);
+			rw.setTexCoord(i, 1, corners[i][2], corners[i][3]);
+		}
+	}
+
+	void drawQuad(CVertexBuffer& vb, CMaterial& mat)
+	{
+		ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+		ASSERT_TRUE(Driver->renderRawQuads(mat, 0, 1));
+	}
+
 	void draw(CVertexBuffer& vb, CMaterial& mat)
 	{
 		ASSERT_TRUE(Driver->activeVertexBuffer(vb));
@@ -96,6 +122,37 @@ void expectNear(CRGBA got, CRGBA want)
 	EXPECT_NEAR(got.G, want.G, 2);
 	EXPECT_NEAR(got.B, want.B, 2);
 	EXPECT_NEAR(got.A, want.A, 2);
+}
+
+// A texture of RGBA pixels, given row by row from the top.
+CSmartPtr<CTextureMem> texture(uint32 width, uint32 height, std::initializer_list<CRGBA> pixels)
+{
+	uint8* data = new uint8[width * height * 4];
+	uint32 i = 0;
+	for (CRGBA c : pixels)
+		data[i] = c.R, data[i + 1] = c.G, data[i + 2] = c.B, data[i + 3] = c.A, i += 4;
+	CSmartPtr<CTextureMem> tex = new CTextureMem(data, width * height * 4, true, false, width, height, CBitmap::RGBA);
+	tex->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
+	tex->setWrapS(ITexture::Clamp);
+	tex->setWrapT(ITexture::Clamp);
+	return tex;
+}
+
+// The result of a query once the GL has it (it renders on threads of its own).
+IOcclusionQuery::TOcclusionType resultOf(IOcclusionQuery& query)
+{
+	IOcclusionQuery::TOcclusionType state = query.getResultState();
+	for (int i = 0; i < 2000 && state == IOcclusionQuery::NotAvailable; ++i)
+	{
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		state = query.getResultState();
+	}
+	return state;
+}
+
+uint8 scaled(uint32 a, uint32 b)
+{
+	return uint8(std::min<uint32>(255, uint32(std::lround(a * b / 255.0))));
 }
 
 } // namespace
@@ -291,6 +348,340 @@ TEST_F(OpenGLDriver, WritesTheFrameAsPNG)
 	COFile out;
 	ASSERT_TRUE(out.open("triangle.png"));
 	EXPECT_TRUE(frame.writePNG(out, 32));
+}
+
+TEST_F(OpenGLDriver, KeepsBuffersInGLAndSendsThemWhenWritten)
+{
+	CVertexBuffer vb("quad");
+	quad(vb, -1, 1);
+	CMaterial mat = flat(CRGBA(0, 0, 255, 255));
+	uint32 before = Driver->getBufferUploads();
+	drawQuad(vb, mat);
+	drawQuad(vb, mat);
+	EXPECT_EQ(Driver->getBufferUploads(), before + 1);
+	expectNear(pixel(2, 2), CRGBA(0, 0, 255, 255));
+
+	// A write sends the buffer again; drawn from vertex 4 on, only the upper half is covered.
+	vb.setNumVertices(8);
+	{
+		CVertexBufferReadWrite rw;
+		vb.lock(rw);
+		const float corners[4][2] = {{-1, 0}, {1, 0}, {1, 1}, {-1, 1}};
+		for (uint i = 0; i < 4; ++i)
+			rw.setVertexCoord(4 + i, corners[i][0], 2, corners[i][1]);
+	}
+	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+	CMaterial red = flat(CRGBA(255, 0, 0, 255));
+	ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+	ASSERT_TRUE(Driver->renderRawQuads(red, 4, 1));
+	EXPECT_EQ(Driver->getBufferUploads(), before + 2);
+	expectNear(pixel(Size / 2, 4), CRGBA(255, 0, 0, 255));
+	expectNear(pixel(Size / 2, Size - 4), CRGBA(0, 0, 0, 255));
+	EXPECT_FALSE(Driver->renderRawQuads(red, 5, 1));
+
+	// Both index sizes, drawn from an offset into the index buffer.
+	for (CIndexBuffer::TFormat format : {CIndexBuffer::Indices16, CIndexBuffer::Indices32})
+	{
+		CIndexBuffer ib("quad");
+		ib.setFormat(format);
+		ib.setNumIndexes(9);
+		{
+			CIndexBufferReadWrite rw;
+			ib.lock(rw);
+			rw.setTri(0, 0, 1, 2);
+			rw.setTri(3, 4, 5, 6);
+			rw.setTri(6, 4, 6, 7);
+		}
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+		ASSERT_TRUE(Driver->activeIndexBuffer(ib));
+		ASSERT_TRUE(Driver->renderTriangles(red, 3, 2));
+		expectNear(pixel(Size / 2, 4), CRGBA(255, 0, 0, 255));
+		expectNear(pixel(Size / 2, Size - 4), CRGBA(0, 0, 0, 255));
+	}
+
+	// A lost device empties the buffers; the engine's refill reaches GL again.
+	CVertexBuffer kept("kept");
+	kept.setPreferredMemory(CVertexBuffer::StaticPreferred, true);
+	quad(kept, -1, 1);
+	drawQuad(kept, mat);
+	uint32 sent = Driver->getBufferUploads();
+	Driver->loseDevice();
+	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+	drawQuad(kept, mat);
+	EXPECT_GT(Driver->getBufferUploads(), sent);
+	expectNear(pixel(2, Size - 2), CRGBA(0, 0, 255, 255));
+}
+
+TEST_F(OpenGLDriver, CombinesStageZeroByEveryOperator)
+{
+	// Texture (200, 100, 40, 153), diffuse (100, 200, 255, 102), constant (50, 0, 250, 204).
+	CSmartPtr<CTextureMem> tex = texture(1, 1, {CRGBA(200, 100, 40, 153)});
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	struct Case
+	{
+		CMaterial::TTexOperator Op;
+		CRGBA Want;
+	};
+	auto lerp = [](uint8 a, uint8 b, uint8 t) { return uint8(std::lround((a * t + b * (255 - t)) / 255.0)); };
+	const Case cases[] = {
+	    {CMaterial::Replace, CRGBA(200, 100, 40, 153)},
+	    {CMaterial::Modulate, CRGBA(scaled(200, 100), scaled(100, 200), scaled(40, 255), scaled(153, 102))},
+	    {CMaterial::Add, CRGBA(255, 255, 255, 255)},
+	    {CMaterial::AddSigned, CRGBA(172, 172, 167, 127)},
+	    {CMaterial::InterpolateTexture, CRGBA(lerp(200, 100, 153), lerp(100, 200, 153), lerp(40, 255, 153), 133)},
+	    // On stage 0 the previous colour is the diffuse one.
+	    {CMaterial::InterpolatePrevious, CRGBA(lerp(200, 100, 102), lerp(100, 200, 102), lerp(40, 255, 102), 122)},
+	    {CMaterial::InterpolateDiffuse, CRGBA(lerp(200, 100, 102), lerp(100, 200, 102), lerp(40, 255, 102), 122)},
+	    {CMaterial::InterpolateConstant, CRGBA(lerp(200, 100, 204), lerp(100, 200, 204), lerp(40, 255, 204), 143)},
+	    {CMaterial::MultiplyAdd, CRGBA(128, 78, 255, 255)},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(int(c.Op));
+		CMaterial mat = flat(CRGBA(100, 200, 255, 102));
+		mat.setTexture(0, tex);
+		mat.texConstantColor(0, CRGBA(50, 0, 250, 204));
+		mat.texEnvOpRGB(0, c.Op);
+		mat.texEnvOpAlpha(0, c.Op);
+		mat.texEnvArg1RGB(0, CMaterial::Diffuse, CMaterial::SrcColor);
+		mat.texEnvArg1Alpha(0, CMaterial::Diffuse, CMaterial::SrcAlpha);
+		// MultiplyAdd: texture x diffuse + constant.
+		mat.texEnvArg2RGB(0, CMaterial::Constant, CMaterial::SrcColor);
+		mat.texEnvArg2Alpha(0, CMaterial::Constant, CMaterial::SrcAlpha);
+		ASSERT_TRUE(Driver->setupTexture(*tex));
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, mat);
+		expectNear(pixel(Size / 2, Size / 2), c.Want);
+	}
+	// Operands: the inverted texture colour, and the texture alpha as a colour.
+	CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+	mat.setTexture(0, tex);
+	mat.texEnvOpRGB(0, CMaterial::Replace);
+	mat.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::InvSrcColor);
+	mat.texEnvOpAlpha(0, CMaterial::Replace);
+	mat.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::InvSrcAlpha);
+	draw(vb, mat);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(55, 155, 215, 102));
+	mat.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	draw(vb, mat);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(153, 153, 153, 102));
+}
+
+TEST_F(OpenGLDriver, FogsByEyeDistance)
+{
+	CVertexBuffer vb("tri");
+	triangle(vb, 4);
+	CMaterial mat = flat(CRGBA(200, 0, 0, 255));
+	Driver->setupFog(2, 6, CRGBA(0, 0, 200, 255));
+	Driver->enableFog(true);
+	draw(vb, mat);
+	Driver->enableFog(false);
+	// At distance 4 of a fog from 2 to 6: half fog.
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(100, 0, 100, 255));
+	EXPECT_FALSE(Driver->isFogActive());
+}
+
+TEST_F(OpenGLDriver, SendsDXTCCompressedWhenTheContextTakesIt)
+{
+	// One DXT1 block: colour 0 pure red (565), every texel index 0.
+	const uint8 block[8] = {0x00, 0xF8, 0x00, 0x00, 0, 0, 0, 0};
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	for (ITexture::TUploadFormat format : {ITexture::Auto, ITexture::RGBA8888})
+	{
+		SCOPED_TRACE(int(format));
+		uint8* data = new uint8[8];
+		std::copy_n(block, 8, data);
+		CSmartPtr<CTextureMem> tex = new CTextureMem(data, 8, true, false, 4, 4, CBitmap::DXTC1);
+		tex->setUploadFormat(format);
+		ASSERT_TRUE(Driver->setupTexture(*tex));
+		bool compressed = false;
+		EXPECT_NE(Driver->getGLTexture(*tex, &compressed), 0u);
+		EXPECT_EQ(compressed, Driver->compressesDXTC() && format == ITexture::Auto);
+		CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+		mat.setTexture(0, tex);
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, mat);
+		expectNear(pixel(Size / 2, Size / 2), CRGBA(255, 0, 0, 255));
+	}
+}
+
+TEST_F(OpenGLDriver, ReflectsIntoCubeMapsAndMapsCoordinatesByUserMatrices)
+{
+	const CRGBA faces[6] = {CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 255),   CRGBA(0, 0, 255, 255),
+	                        CRGBA(255, 255, 0, 255), CRGBA(0, 255, 255, 255), CRGBA(255, 0, 255, 255)};
+	CSmartPtr<CTextureCube> cube = new CTextureCube;
+	for (uint32 f = 0; f < 6; ++f)
+		cube->setTexture(CTextureCube::TFace(f), texture(1, 1, {faces[f]}));
+	ASSERT_TRUE(Driver->setupTexture(*cube));
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	// Seen along +Y, a face turned to the eye reflects the -Y direction.
+	CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+	mat.setTexture(0, cube);
+	mat.setTexCoordGen(0, true);
+	mat.setTexCoordGenMode(0, 0);
+	draw(vb, mat);
+	expectNear(pixel(Size / 2, Size / 2), faces[CTextureCube::negative_y]);
+
+	// Object-space coordinates through a user matrix: x from -1 to 1 becomes u from 0 to 1.
+	CSmartPtr<CTextureMem> halves = texture(2, 1, {CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 255)});
+	ASSERT_TRUE(Driver->setupTexture(*halves));
+	CMatrix toUV;
+	toUV.setRot(CVector(0.5f, 0, 0), CVector(0, 0, 0), CVector(0, 0, 0));
+	toUV.setPos(CVector(0.5f, 0.5f, 0));
+	CVertexBuffer full("quad");
+	quad(full, -1, 1);
+	for (bool byDriver : {false, true})
+	{
+		SCOPED_TRACE(byDriver);
+		CMaterial planar = flat(CRGBA(255, 255, 255, 255));
+		planar.setTexture(0, halves);
+		planar.enableUserTexMat(0, true);
+		planar.setUserTexMat(0, toUV);
+		if (byDriver)
+			Driver->setStageTexGenMode(0, 2);
+		else
+		{
+			planar.setTexCoordGen(0, true);
+			planar.setTexCoordGenMode(0, 1);
+		}
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		drawQuad(full, planar);
+		Driver->setStageTexGenMode(0, 0);
+		expectNear(pixel(8, Size / 2), CRGBA(255, 0, 0, 255));
+		expectNear(pixel(Size - 8, Size / 2), CRGBA(0, 255, 0, 255));
+	}
+}
+
+TEST_F(OpenGLDriver, DrawsTheUserColourLightmapAndSpecularShaders)
+{
+	CVertexBuffer vb("quad");
+	quad(vb, -1, 1);
+	// User colour: the texture over the user colour by half, times the diffuse colour.
+	CSmartPtr<CTextureMem> half = texture(1, 1, {CRGBA(200, 0, 0, 128)});
+	CMaterial user = flat(CRGBA(255, 255, 255, 255));
+	user.setShader(CMaterial::UserColor);
+	user.setTexture(0, half);
+	user.setUserColor(CRGBA(0, 0, 200, 255));
+	ASSERT_TRUE(Driver->setupTexture(*half));
+	drawQuad(vb, user);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(scaled(200, 128), 0, scaled(200, 127), 255));
+
+	// Lightmaps: the base texture times the sum of each lightmap by its factor, doubled on demand.
+	CSmartPtr<CTextureMem> base = texture(1, 1, {CRGBA(200, 100, 50, 255)});
+	CSmartPtr<CTextureMem> lm0 = texture(1, 1, {CRGBA(64, 64, 64, 255)});
+	CSmartPtr<CTextureMem> lm1 = texture(1, 1, {CRGBA(128, 128, 128, 255)});
+	CMaterial lightMapped = flat(CRGBA(255, 255, 255, 255));
+	lightMapped.setShader(CMaterial::LightMap);
+	lightMapped.setTexture(0, base);
+	lightMapped.setLightMap(0, lm0);
+	lightMapped.setLightMap(1, lm1);
+	lightMapped.setLightMapFactor(1, CRGBA(255, 0, 128, 255));
+	lightMapped.flushTextures(*Driver, 0);
+	for (bool doubled : {false, true})
+	{
+		SCOPED_TRACE(doubled);
+		CMaterial mat = lightMapped;
+		mat.setLMCColors(doubled);
+		float k = doubled ? 2.f : 1.f;
+		float r = (64 + 128) / 255.f, g = 64 / 255.f, b = (64 + 128 * 128 / 255.f) / 255.f;
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		drawQuad(vb, mat);
+		expectNear(pixel(Size / 2, Size / 2),
+		           CRGBA(uint8(std::min(255.f, std::round(200 * r * k))), uint8(std::round(100 * g * k)),
+		                 uint8(std::round(50 * b * k)), 255));
+	}
+
+	// Specular: the texture by the diffuse, plus the reflection map masked by the texture alpha.
+	CSmartPtr<CTextureMem> masked = texture(1, 1, {CRGBA(100, 100, 100, 128)});
+	CSmartPtr<CTextureCube> env = new CTextureCube;
+	for (uint32 f = 0; f < 6; ++f)
+		env->setTexture(CTextureCube::TFace(f), texture(1, 1, {CRGBA(200, 100, 0, 255)}));
+	CMaterial shiny = flat(CRGBA(255, 255, 255, 255));
+	shiny.setShader(CMaterial::Specular);
+	shiny.setTexture(0, masked);
+	shiny.setTexture(1, env);
+	shiny.flushTextures(*Driver, 0);
+	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+	drawQuad(vb, shiny);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(100 + scaled(200, 128), 100 + scaled(100, 128), 100, 255));
+}
+
+TEST_F(OpenGLDriver, RendersIntoTexturesAndCopiesTheFrame)
+{
+	// The top half green over red, drawn into a texture, then shown across the frame.
+	CVertexBuffer top("top"), full("full");
+	quad(top, 0, 1);
+	quad(full, -1, 1);
+	CMaterial green = flat(CRGBA(0, 255, 0, 255));
+	CSmartPtr<CTextureBlank> target = new CTextureBlank;
+	target->resize(32, 32);
+	target->setRenderTarget(true);
+	target->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
+	ASSERT_TRUE(Driver->setRenderTarget(target, 0, 0, 32, 32, 0, 0));
+	EXPECT_EQ(Driver->getRenderTarget(), target);
+	Driver->clearRGBABuffer(CRGBA(255, 0, 0, 255));
+	Driver->clearZBuffer(1);
+	drawQuad(top, green);
+	ASSERT_TRUE(Driver->setRenderTarget(nullptr, 0, 0, 0, 0, 0, 0));
+	// The frame did not change meanwhile.
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(0, 0, 0, 255));
+	CMaterial shown = flat(CRGBA(255, 255, 255, 255));
+	shown.setTexture(0, target);
+	drawQuad(full, shown);
+	expectNear(pixel(Size / 2, 4), CRGBA(0, 255, 0, 255));
+	expectNear(pixel(Size / 2, Size - 4), CRGBA(255, 0, 0, 255));
+
+	// The frame copied into a texture keeps its top at the top.
+	CSmartPtr<CTextureBlank> copy = new CTextureBlank;
+	copy->resize(Size, Size);
+	copy->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
+	ASSERT_TRUE(Driver->setupTexture(*copy));
+	ASSERT_TRUE(Driver->copyFrameBufferToTexture(copy, 0, 0, 0, 0, 0, 0, 0));
+	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+	CMaterial copied = flat(CRGBA(255, 255, 255, 255));
+	copied.setTexture(0, copy);
+	drawQuad(full, copied);
+	expectNear(pixel(Size / 2, 4), CRGBA(0, 255, 0, 255));
+	expectNear(pixel(Size / 2, Size - 4), CRGBA(255, 0, 0, 255));
+
+	// Refused: no texture, a level the texture lacks, a rectangle outside the target.
+	EXPECT_FALSE(Driver->copyFrameBufferToTexture(nullptr, 0, 0, 0, 0, 0, 0, 0));
+	EXPECT_FALSE(Driver->copyFrameBufferToTexture(copy, 3, 0, 0, 0, 0, 0, 0));
+	EXPECT_FALSE(Driver->setRenderTarget(target, 40, 0, 8, 8, 0, 0));
+	EXPECT_EQ(Driver->getRenderTarget(), nullptr);
+}
+
+TEST_F(OpenGLDriver, CountsSamplesOfOcclusionQueries)
+{
+	ASSERT_TRUE(Driver->supportOcclusionQuery());
+	CVertexBuffer nearVb("near"), farVb("far");
+	quad(nearVb, -1, 1, 2);
+	quad(farVb, -0.5f, 0.5f, 5);
+	CMaterial mat = flat(CRGBA(255, 255, 255, 255));
+	IOcclusionQuery* query = Driver->createOcclusionQuery();
+	ASSERT_NE(query, nullptr);
+	EXPECT_EQ(query->getResultState(), IOcclusionQuery::NotAvailable);
+	query->begin();
+	drawQuad(nearVb, mat);
+	query->end();
+	Driver->swapBuffers();
+	EXPECT_EQ(resultOf(*query), IOcclusionQuery::NotOccluded);
+	EXPECT_EQ(query->getPassedSampleCount(), uint32(Size) * Size);
+	// Behind what is drawn: no sample passes.
+	query->begin();
+	drawQuad(farVb, mat);
+	query->end();
+	Driver->swapBuffers();
+	EXPECT_EQ(resultOf(*query), IOcclusionQuery::Occluded);
+	EXPECT_EQ(query->getPassedSampleCount(), 0u);
+	Driver->deleteOcclusionQuery(query);
+	EXPECT_EQ(Driver->liveOcclusionQueries(), 0u);
+	// One left to the driver goes with its release.
+	Driver->createOcclusionQuery()->begin();
 }
 
 TEST(OpenGLDriverModule, LoadsAndCreatesAWorkingDriver)

@@ -1,0 +1,70 @@
+// What the export tests share: a host interface over a fresh scene, recorded message boxes and
+// a clean utility object, all put back when a test ends.
+#ifndef VX_EXPORT_FIXTURE_H
+#define VX_EXPORT_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/sdk.h"
+#include "test_support.h"
+#include "ui/model.h"
+#include "vyx_export.h"
+#include "win/message_box.h"
+
+namespace VXEXPORTTEST
+{
+
+class CExportTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		_PreviousHandler = VXWIN::setMessageBoxHandler(&Boxes);
+		theListener().Clear();
+		static int counter = 0;
+		CfgDir = VXTEST::workDir() / ("plugcfg_" + std::to_string(++counter));
+		std::filesystem::create_directories(CfgDir);
+		Ip.SetDir(APP_PLUGCFG_DIR, CfgDir.string());
+	}
+	void TearDown() override
+	{
+		delete theCVyxExport._ExportVyx;
+		theCVyxExport._ExportVyx = nullptr;
+		theCVyxExport._Ip = nullptr;
+		theCVyxExport._ErrorInDialog = true;
+		theCVyxExport._TerminateOnError = false;
+		theExportOptions = CExportOptions();
+		theIP = nullptr;
+		VXUI::reset();
+		VXWIN::setMessageBoxHandler(_PreviousHandler);
+		theListener().Clear();
+		collectValues();
+	}
+
+	// A node of the scene with an object (owned by the node) and a name.
+	INode* addNode(const char* name, Object* object, INode* parent = nullptr)
+	{
+		INode* n = Ip.CreateObjectNode(object);
+		n->SetName(name);
+		if (parent)
+			parent->AttachChild(n);
+		return n;
+	}
+	static TriObject* mesh() { return CreateNewTriObject(); }
+
+	std::string cfgPath() const { return (CfgDir / "VyxExportScene.cfg").string(); }
+
+	Interface Ip;
+	VXWIN::CScriptedMessageBoxes Boxes;
+	std::filesystem::path CfgDir;
+
+private:
+	VXWIN::IMessageBoxHandler* _PreviousHandler = nullptr;
+};
+
+} // namespace VXEXPORTTEST
+
+#endif

@@ -1,0 +1,168 @@
+// The plug-in's entry points, its class descriptor and its resources.
+#include "resource.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/sheet_id.h"
+#include "vyx_3dsmax_shared.h"
+#include "vyx_export.h"
+#include "ui/model.h"
+
+using namespace VXMISC;
+
+namespace
+{
+
+HINSTANCE ModuleHandle = nullptr;
+bool ControlsInit = false;
+char StringBuffer[256];
+
+// Dialog templates and strings, registered under the library's name when it loads.
+VXUI::CModuleResources resources()
+{
+	using VXUI::CControlTemplate;
+	const char* button = VXUI::KindButton;
+	const char* edit = VXUI::KindEdit;
+	const char* label = VXUI::KindStatic;
+	const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP, radio = BS_AUTORADIOBUTTON, group = BS_GROUPBOX,
+	            editStyle = ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, push = BS_PUSHBUTTON | WS_TABSTOP;
+	VXUI::CModuleResources r;
+	r.Name = "vyx_export";
+	r.Strings = {{IDS_LIBDESCRIPTION, "Geometry Export/View"}, {IDS_PARAMS, "Parameters"}};
+	r.Dialogs.push_back({IDD_PANEL, "", WS_CHILD, 108, 251, "MS Sans Serif", 8, {}});
+	r.Dialogs.push_back(
+	    {IDD_OPTIONS,
+	     "Options",
+	     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+	     171,
+	     255,
+	     "MS Sans Serif",
+	     8,
+	     {
+	         CControlTemplate{IDC_EXCLUDE, button, "Exclude non selected nodes from lighting", check, 7, 7, 145, 10},
+	         CControlTemplate{IDC_EXPORT_LIGHTING, button, "Export Lighting", check, 7, 18, 63, 10},
+	         CControlTemplate{IDC_SHADOW, button, "Shadow", check, 81, 18, 42, 10},
+	         CControlTemplate{IDC_OUTPUT_LIGHTMAP_LOG, button, "Output lightmap log", check, 7, 29, 77, 10},
+	         CControlTemplate{IDC_EDITEXPORTLIGHTING, edit, "", editStyle, 7, 42, 137, 14},
+	         CControlTemplate{IDC_BUTTONEXPORTLIGHTING, button, "...", push, 151, 42, 13, 14},
+	         CControlTemplate{-1, button, "Light Method", group, 7, 60, 74, 39},
+	         CControlTemplate{IDC_RADIORAYTRACE, button, "Raytrace", radio | WS_GROUP, 15, 74, 45, 10},
+	         CControlTemplate{IDC_RADIOSOFTSHADOW, button, "Soft Shadow", radio, 15, 84, 57, 10},
+	         CControlTemplate{-1, label, "Lumel Size in meter", SS_LEFT, 90, 63, 62, 8},
+	         CControlTemplate{IDC_EDITLUMELSIZE, edit, "", editStyle, 90, 73, 40, 14},
+	         CControlTemplate{IDC_SHOWLUMEL, button, "Show Lumel", check, 91, 100, 55, 10},
+	         CControlTemplate{-1, button, "OverSampling", group, 7, 104, 60, 54},
+	         CControlTemplate{IDC_RADIOSS1, button, "None", radio | WS_GROUP, 15, 113, 33, 10},
+	         CControlTemplate{IDC_RADIOSS2, button, "4x", radio, 15, 124, 23, 10},
+	         CControlTemplate{IDC_RADIOSS3, button, "16x", radio, 15, 135, 27, 10},
+	         CControlTemplate{IDC_RADIOSS4, button, "64x", radio, 15, 146, 27, 10},
+	         CControlTemplate{IDC_EXPORT_BG_COLOR, button, "Export bg color", check, 91, 115, 63, 10},
+	         CControlTemplate{-1, button, "Surface Lighting", group, 7, 163, 98, 85},
+	         CControlTemplate{IDC_TEST_SURFACE_LIGHTING, button, "Test Surface Lighting", check, 15, 173, 84, 10},
+	         CControlTemplate{-1, label, "Surface CellSize (in meter)", SS_LEFT, 15, 188, 85, 10},
+	         CControlTemplate{IDC_EDITCELLSIZE, edit, "", editStyle, 15, 198, 65, 15},
+	         CControlTemplate{IDC_STATICDELTAZ, label, "Surface DeltaZ (in meter)", SS_LEFT, 15, 218, 85, 10},
+	         CControlTemplate{IDC_EDITDELTAZ, edit, "", editStyle, 15, 228, 65, 15},
+	         CControlTemplate{IDOK, button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 115, 173, 50, 14},
+	         CControlTemplate{IDCANCEL, button, "Cancel", push, 115, 190, 50, 14},
+	     }});
+	return r;
+}
+
+// Registered at load, before the host attaches the library to its module.
+const HINSTANCE RegisteredModule = VXUI::registerModule(resources());
+
+class CVyxExportClassDesc : public ClassDesc2
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override { return &theCVyxExport; }
+	const char* ClassName() override { return "Vyx Export"; }
+	SClass_ID SuperClassID() override { return UTILITY_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x08c02158, 0x5a9e252b); }
+	const char* Category() override { return "Vyx Tools"; }
+	const char* InternalName() override { return "Vyx export and view"; }
+	HINSTANCE HInstance() override { return ModuleHandle; }
+};
+CVyxExportClassDesc VyxExportDesc;
+
+} // namespace
+
+HINSTANCE getVyxExportModule()
+{
+	return ModuleHandle;
+}
+
+const char* GetString(int id)
+{
+	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
+		return nullptr;
+	return StringBuffer;
+}
+
+ClassDesc* GetVyxExportDesc()
+{
+	return &VyxExportDesc;
+}
+
+extern "C"
+{
+
+	VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
+	{
+		if (reason == DLL_PROCESS_DETACH)
+		{
+			// The library goes with its context and with the displayers it gave the shared logs.
+			if (DefaultMemDisplayer)
+				releaseDebugLogs();
+			if (IVyxContext::isContextInitialised())
+				delete &IVyxContext::getInstance();
+			return TRUE;
+		}
+		if (!IVyxContext::isContextInitialised())
+		{
+			// One engine context for every plug-in of the process.
+			new CLibraryContext(*GetSharedVyxContext());
+			if (!isVXDebugDisabled())
+			{
+				initDebugLogs(nullptr, true, false);
+				vxdebug("Vyx Export: DllMain");
+			}
+			CSheetId::initWithoutSheet();
+		}
+		ModuleHandle = instance;
+		VX3D::registerSerial3d();
+		if (!ControlsInit)
+		{
+			ControlsInit = true;
+			InitCustomControls(ModuleHandle);
+			InitCommonControls();
+		}
+		return TRUE;
+	}
+
+	VXHOST_API const char* LibDescription()
+	{
+		return GetString(IDS_LIBDESCRIPTION);
+	}
+
+	VXHOST_API int LibNumberClasses()
+	{
+		return 1;
+	}
+
+	VXHOST_API ClassDesc* LibClassDesc(int i)
+	{
+		return i == 0 ? GetVyxExportDesc() : nullptr;
+	}
+
+	VXHOST_API ULONG LibVersion()
+	{
+		return VERSION_3DSMAX;
+	}
+
+	VXHOST_API int LibInit()
+	{
+		return TRUE;
+	}
+}

@@ -1,0 +1,66 @@
+// The export utility as the host sees it: the utility object that owns the current exporter,
+// its options file and dialog, and the file and folder choosers of the panel.
+#ifndef VX_VYX_EXPORT_H
+#define VX_VYX_EXPORT_H
+
+#include <string>
+#include <vector>
+
+#include "export_vyx.h"
+#include "host/sdk.h"
+
+class CVyxExport : public UtilityObj
+{
+public:
+	~CVyxExport() override;
+
+	void BeginEditParams(Interface* ip, IUtil* iu) override;
+	void EndEditParams(Interface* ip, IUtil* iu) override;
+	void SelectionSetChanged(Interface*, IUtil*) override {}
+	void DeleteThis() override {} // the object is static
+
+	// Replaces the exporter by a new one over a copy of the options (reloaded first when asked).
+	void init(bool view, bool errorInDialog, Interface* ip, bool loadOptions);
+	// Appends the host's selection, in selection order.
+	void getSelectedNode(std::vector<INode*>& nodes);
+
+	// The save dialog over a caller's buffer of at least 260 characters: the initial folder and
+	// file come from path; after OK it holds the chosen path, after Cancel it is unchanged.
+	static bool SelectFileForSave(HWND owner, const char* title, const char* filter, char* path);
+	// The folder browser; on success the chosen folder's full path goes into path (260 or more).
+	static bool SelectDir(HWND owner, const char* title, char* path);
+
+	CExportVyx* _ExportVyx = nullptr; // owned
+	Interface* _Ip = nullptr;
+	bool _ErrorInDialog = true;
+	bool _TerminateOnError = false;
+};
+
+extern CVyxExport theCVyxExport;
+// The interface of the last BeginEditParams; never cleared.
+extern Interface* theIP;
+extern CExportOptions theExportOptions;
+
+// The library's module handle (null before the entry routine ran) and its strings (null when
+// missing); GetString's buffer is overwritten by each call.
+HINSTANCE getVyxExportModule();
+const char* GetString(int id);
+ClassDesc* GetVyxExportDesc();
+
+// The options file, VyxExportScene.cfg in the host's plug-in configuration directory ("" when the
+// utility has no interface).
+std::string exportOptionsPath();
+// Reloads theExportOptions; a missing file changes nothing, a bad one shows a message.
+void loadExportOptions();
+// Writes theExportOptions through a temporary file, so a failure keeps the old file.
+bool saveExportOptions();
+INT_PTR OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The panel page's procedure.
+INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// True when the file opens for reading (an empty path touches nothing).
+bool fileExist(const char* path);
+// Ends the host process at once with a failure code (batch runs).
+void terminateHostProcess();
+
+#endif
