@@ -288,6 +288,7 @@ TEST_F(ClusterTest, ClipManagerWindowFollowsTheCamera)
 
 	// Empty: the statistics say so.
 	{
+		VXMISC::initDebugLogs();
 		VXTEST::CRecordingDisplayer rd;
 		InfoLog->addDisplayer(&rd);
 		qm->profile();
@@ -332,6 +333,7 @@ TEST_F(ClusterTest, ClipManagerWindowFollowsTheCamera)
 	EXPECT_FALSE(qm->linkModel(far));
 
 	{
+		VXMISC::initDebugLogs();
 		VXTEST::CRecordingDisplayer rd;
 		InfoLog->addDisplayer(&rd);
 		qm->profile();
