@@ -30,6 +30,19 @@ struct CPlaneRecord
 	void serial(IStream& f) { f.serial(Plane.a, Plane.b, Plane.c, Plane.d); }
 };
 
+// The planes saved around each portal, one entry per depth of the walk, kept between frames.
+struct CSavedPlanes
+{
+	std::vector<std::vector<CPlane>> Levels;
+	size_t Depth = 0;
+};
+
+CSavedPlanes& savedPlanes()
+{
+	static CSavedPlanes saved;
+	return saved;
+}
+
 } // namespace
 
 CCluster::CCluster()
@@ -216,11 +229,16 @@ void CCluster::traverseClipFrom(CCluster* caller)
 		if (clipTrav.isTrackingVisibleClusters())
 			clipTrav.recordVisibleCluster(this);
 
+		CSavedPlanes& stack = savedPlanes();
+		const size_t level = stack.Depth++;
+		if (stack.Levels.size() <= level)
+			stack.Levels.resize(level + 1);
+		// By index: deeper walks may grow the levels.
 		for (CPortal* portal : Portals)
 		{
 			if (!portal)
 				continue;
-			const std::vector<CPlane> saved = clipTrav.WorldPlanes;
+			stack.Levels[level] = clipTrav.WorldPlanes;
 			CCluster* other = portal->getCluster(0) == this ? portal->getCluster(1) : portal->getCluster(0);
 			// Entered from the father, a cluster does not look back out through portals facing away.
 			const bool skip =
@@ -232,8 +250,9 @@ void CCluster::traverseClipFrom(CCluster* caller)
 				else if (portal->narrowPyramid(clipTrav.CamPos, clipTrav.WorldPlanes))
 					other->traverseClipFrom(this);
 			}
-			clipTrav.WorldPlanes = saved;
+			clipTrav.WorldPlanes = stack.Levels[level];
 		}
+		--stack.Depth;
 	}
 
 	if (SeesFather && FatherCluster)
