@@ -22,6 +22,17 @@ using namespace VXPACS;
 namespace
 {
 
+// Runs the call even where its assertion site is ignored; its failure clears ok.
+#define vxassertcall(ok, call)                                                                               \
+	do                                                                                                       \
+	{                                                                                                        \
+		const bool vxDone = (call);                                                                          \
+		ok = ok && vxDone;                                                                                   \
+		static std::atomic<bool> vxIgnoreSite{false};                                                        \
+		if (!vxDone && !vxIgnoreSite && VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #call)) \
+			VX_DEBUG_BREAK;                                                                                  \
+	} while (0)
+
 constexpr float WeldThreshold = 0.005f;
 const char* const ClipboardNote = "\n\n(This message was copied in the clipboard)";
 
@@ -226,7 +237,7 @@ CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& n
 
 bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time, TCollisionMeshBuildList& meshBuildList)
 {
-	vxassert(meshBuildList.size() == 0);
+	vxassert(meshBuildList.size()==0);
 	for (INode* node : nodes)
 		if (!node->EvalWorldState(time).obj)
 			return false;
@@ -335,22 +346,17 @@ bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes,
 		float height = 0.f, length0 = 0.f, length1 = 0.f, orientation = 0.f;
 		// A size that does not evaluate counts as a missing property.
 		bool sized = true;
-		auto evaluated = [&sized](bool done)
-		{
-			sized = sized && done;
-			return done;
-		};
 		if (isBox)
 		{
-			vxassert(evaluated(scriptEvaluate ("$.box.height", &height, scriptFloat)));
-			vxassert(evaluated(scriptEvaluate ("$.box.width", &length0, scriptFloat)));
-			vxassert(evaluated(scriptEvaluate ("$.box.length", &length1, scriptFloat)));
+			vxassertcall(sized, scriptEvaluate ("$.box.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.width", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.length", &length1, scriptFloat));
 			orientation = planarAngle(tm.getI());
 		}
 		else
 		{
-			vxassert(evaluated(scriptEvaluate ("$.cylinder.height", &height, scriptFloat)));
-			vxassert(evaluated(scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat)));
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat));
 		}
 		if (!found || !sized)
 		{
