@@ -147,12 +147,19 @@ public:
 	bool hasWaterMaterial(INode& node, TimeValue time);
 	bool findPerPixelLightingShader(INode& node, TimeValue time, VXMISC::uint32& shader);
 	void deleteLM(INode& node);
+	// One primitive per node, in node order; false, the block empty, when a node gives none.
 	bool buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, VXPACS::CPrimitiveBlock& block);
-	void computeCollisionRetrieverFromScene(TimeValue time, VXPACS::CRetrieverBank*& retrieverBank,
-	                                        VXPACS::CGlobalRetriever*& globalRetriever, const char* igNamePrefix,
-	                                        const char* igNameSuffix, std::string& retrieverBankFileName);
+	// The collision world of the scene's collision nodes; both null when there is none. The
+	// caller owns the bank and the global retriever.
+	void computeCollisionRetriever(TimeValue time, VXPACS::CRetrieverBank*& bank, VXPACS::CGlobalRetriever*& globalRetriever,
+	                               const std::string& prefix, const std::string& suffix, std::string& igName);
+	// One build per instance group of the collision nodes (the list must be empty); true when one
+	// was made. The caller deletes the builds.
 	bool createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time,
-	                                  std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>>& list);
+	                                  std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>>& meshBuildList);
+	// The nodes merged into one welded, linked build; null when its edges do not link. The caller
+	// owns the build.
+	VXPACS::CCollisionMeshBuild* createCollisionMeshBuild(std::vector<INode*>& nodes, TimeValue time);
 
 private:
 	Interface* _Ip;
