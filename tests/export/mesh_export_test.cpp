@@ -1,0 +1,677 @@
+// Textures, materials, tangent space, radial normals, particle systems, mesh interfaces and the
+// mesh build of a node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "export_fixture.h"
+#include "export_mesh_interface.h"
+#include "export_radial_normal.h"
+#include "host/scene_file.h"
+#include "text_log_capture.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/tangent_space_build.h"
+#include "vyx/3d/texture_cube.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_multi_file.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VXEXPORTTEST;
+
+namespace
+{
+
+bool near(const CVector& a, const CVector& b, float eps = 1e-4f)
+{
+	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
+}
+
+CVector uvw(const CUVW& t)
+{
+	return CVector(t.U, t.V, t.W);
+}
+
+class MeshExportTest : public CExportTest
+{
+protected:
+	void TearDown() override
+	{
+		for (auto& m : Maps)
+			m.reset();
+		CExportTest::TearDown();
+	}
+
+	CExportVyx exporter(bool absolute = false, Interface* ip = nullptr)
+	{
+		return CExportVyx(false, false, absolute, ip ? ip : &Ip, "Vyx Export", nullptr);
+	}
+
+	// A texture map of a class with parameters; owned by the test.
+	template <class T = Texmap> T* map(Class_ID cid)
+	{
+		auto m = std::make_unique<T>();
+		if constexpr (std::is_same_v<T, Texmap>)
+			m = std::make_unique<T>(cid);
+		T* raw = m.get();
+		Maps.push_back(std::move(m));
+		raw->AddParamBlock(0, "map");
+		return raw;
+	}
+
+	// A material of the scene with one block of parameters.
+	Mtl* material(Class_ID cid, const char* name)
+	{
+		Ip.SceneMaterials().push_back(std::make_unique<Mtl>(cid));
+		Mtl* m = Ip.SceneMaterials().back().get();
+		m->SetName(name);
+		m->AddParamBlock(0, "mtl");
+		return m;
+	}
+
+	static void param(Animatable& a, const char* name, ParamType2 type, int value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, type);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, ParamType2 type, float value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, type);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, const Point3& value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, TYPE_RGBA);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, const char* value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, TYPE_STRING);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, Texmap* value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, TYPE_TEXMAP);
+		b->SetValue(id, 0, value);
+	}
+	// The parameters a bitmap map always has.
+	static void bitmapParams(Texmap& m)
+	{
+		param(m, "apply", TYPE_BOOL, 0);
+		for (const char* clip : {"clipu", "clipv", "clipw", "cliph"})
+			param(m, clip, TYPE_FLOAT, 0.5f);
+	}
+
+	std::vector<std::unique_ptr<Texmap>> Maps;
+};
+
+// A flat quad of two triangles in z = 0, U along +X.
+CMesh::CMeshBuild flatQuad(bool withUV0)
+{
+	CMesh::CMeshBuild m;
+	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag |
+	                (withUV0 ? uint32(CVertexBuffer::TexCoord0Flag) : 0u);
+	m.Vertices = {CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 1, 0), CVector(0, 1, 0)};
+	const sint32 tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+	for (const auto& t : tris)
+	{
+		CMesh::CFace f;
+		for (int c = 0; c < 3; ++c)
+		{
+			f.Corner[c].Vertex = t[c];
+			f.Corner[c].Normal = CVector(0, 0, 1);
+			f.Corner[c].TexCoords[0] = {m.Vertices[size_t(t[c])].x, m.Vertices[size_t(t[c])].y, 0};
+		}
+		m.Faces.push_back(f);
+	}
+	return m;
+}
+
+} // namespace
+
+// Textures ---------------------------------------------------------------------------------------
+
+TEST_F(MeshExportTest, BitmapNamesWrapsAndCrop)
+{
+	BitmapTex* bitmap = map<BitmapTex>(Class_ID_BITMAP);
+	bitmapParams(*bitmap);
+	bitmap->SetMapName("C:\\maps\\wall.tga");
+	bitmap->Tiling = V_WRAP;
+	bitmap->MapChannel = 3;
+	CTextureUVSource uv;
+	CSmartPtr<ITexture> t = exporter().buildATexture(*bitmap, uv, 0, false);
+	auto* file = dynamic_cast<CTextureFile*>(t.getPtr());
+	ASSERT_TRUE(file);
+	EXPECT_EQ(file->getFileName(), "wall.tga");
+	EXPECT_EQ(file->getWrapS(), ITexture::Clamp);
+	EXPECT_EQ(file->getWrapT(), ITexture::Repeat);
+	EXPECT_EQ(uv.MapChannel, 3);
+	EXPECT_EQ(uv.ClipU, 0.f); // "apply" off keeps the crop
+	EXPECT_EQ(uv.ClipW, 1.f);
+
+	CSmartPtr<ITexture> absolute = exporter(true).buildATexture(*bitmap, uv, 0, false);
+	EXPECT_EQ(static_cast<CTextureFile*>(absolute.getPtr())->getFileName(), "C:\\maps\\wall.tga");
+	EXPECT_EQ(convertTexturePath("textures/floor.dds", false), "floor.dds");
+
+	// A cube of six distinct copies.
+	CSmartPtr<ITexture> cube = exporter().buildATexture(*bitmap, uv, 0, true);
+	auto* c = dynamic_cast<CTextureCube*>(cube.getPtr());
+	ASSERT_TRUE(c);
+	std::set<ITexture*> faces;
+	for (int f = 0; f < 6; ++f)
+	{
+		auto* face = dynamic_cast<CTextureFile*>(c->getTexture(CTextureCube::TFace(f)));
+		ASSERT_TRUE(face);
+		EXPECT_EQ(face->getFileName(), "wall.tga");
+		faces.insert(face);
+	}
+	EXPECT_EQ(faces.size(), 6u);
+}
+
+TEST_F(MeshExportTest, CropIsReadWhenApplied)
+{
+	BitmapTex* bitmap = map<BitmapTex>(Class_ID_BITMAP);
+	param(*bitmap, "apply", TYPE_BOOL, 1);
+	param(*bitmap, "clipu", TYPE_FLOAT, 0.25f);
+	param(*bitmap, "clipv", TYPE_FLOAT, 0.5f);
+	param(*bitmap, "clipw", TYPE_FLOAT, 0.5f);
+	param(*bitmap, "cliph", TYPE_FLOAT, 0.25f);
+	CTextureUVSource uv;
+	CSmartPtr<ITexture> t = exporter().buildATexture(*bitmap, uv, 0, false);
+	EXPECT_EQ(uv.ClipU, 0.25f);
+	EXPECT_EQ(uv.ClipV, 0.5f);
+	EXPECT_EQ(uv.ClipW, 0.5f);
+	EXPECT_EQ(uv.ClipH, 0.25f);
+}
+
+TEST_F(MeshExportTest, MultiFileBitmaps)
+{
+	struct Case
+	{
+		std::vector<int> named; // 1-based names set
+		bool multi;
+		uint sets;
+	};
+	for (const Case& k : {Case{{1}, false, 1}, Case{{1, 3}, true, 3}, Case{{}, true, 0}})
+	{
+		Texmap* m = map(VYX_MULTI_FILE_BITMAP_CLASS_ID);
+		bitmapParams(*m);
+		for (int i = 1; i <= 8; ++i)
+		{
+			const bool set = std::find(k.named.begin(), k.named.end(), i) != k.named.end();
+			param(*m, ("bitmap" + std::to_string(i) + "FileName").c_str(),
+			      set ? ("d:\\t\\set" + std::to_string(i) + ".tga").c_str() : "");
+		}
+		CTextureUVSource uv;
+		CSmartPtr<ITexture> t = exporter().buildATexture(*m, uv, 0, false);
+		auto* files = dynamic_cast<CTextureMultiFile*>(t.getPtr());
+		ASSERT_EQ(files != nullptr, k.multi);
+		if (!k.multi)
+		{
+			EXPECT_EQ(static_cast<CTextureFile*>(t.getPtr())->getFileName(), "set1.tga");
+			continue;
+		}
+		ASSERT_EQ(files->getNumFileName(), k.sets);
+		if (k.sets == 3)
+		{
+			EXPECT_EQ(files->getFileName(0), "set1.tga");
+			EXPECT_EQ(files->getFileName(1), "set1.tga"); // an empty set reads as the first
+			EXPECT_EQ(files->getFileName(2), "set3.tga");
+		}
+	}
+}
+
+TEST_F(MeshExportTest, CubeMapsFromNamesAndSubMaps)
+{
+	Texmap* names = map(VYX_CUBE_MAP_CLASS_ID);
+	IParamBlock2* b = names->GetParamBlock(0);
+	b->AddParam(1, "bitmapName", TYPE_STRING_TAB, 4);
+	for (int i = 0; i < 4; ++i)
+		b->SetValue(1, 0, ("f" + std::to_string(i) + ".tga").c_str(), i);
+	CTextureUVSource uv;
+	CSmartPtr<ITexture> t = exporter().buildATexture(*names, uv, 0, false);
+	auto* cube = dynamic_cast<CTextureCube*>(t.getPtr());
+	ASSERT_TRUE(cube);
+	EXPECT_EQ(cube->getWrapS(), ITexture::Clamp);
+	EXPECT_EQ(cube->getMinFilter(), ITexture::LinearMipMapOff);
+	const int faceOf[4] = {4, 5, 1, 0};
+	for (int i = 0; i < 4; ++i)
+	{
+		auto* f = dynamic_cast<CTextureFile*>(cube->getTexture(CTextureCube::TFace(faceOf[i])));
+		ASSERT_TRUE(f);
+		EXPECT_EQ(f->getFileName(), "f" + std::to_string(i) + ".tga");
+	}
+	EXPECT_FALSE(cube->getTexture(CTextureCube::TFace(2)));
+	EXPECT_FALSE(cube->getTexture(CTextureCube::TFace(3)));
+
+	// Sub-maps: only the bitmap ones give faces.
+	Texmap* subs = map(VYX_SUB_MAPS_CLASS_ID);
+	BitmapTex* bitmap = map<BitmapTex>(Class_ID_BITMAP);
+	bitmapParams(*bitmap);
+	bitmap->SetMapName("sky.tga");
+	subs->SetSubTexmap(0, map(Class_ID(0x999, 0)));
+	subs->SetSubTexmap(1, bitmap);
+	CSmartPtr<ITexture> fromSubs = exporter().buildATexture(*subs, uv, 0, false);
+	auto* subCube = static_cast<CTextureCube*>(fromSubs.getPtr());
+	EXPECT_FALSE(subCube->getTexture(CTextureCube::TFace(0)));
+	ASSERT_TRUE(subCube->getTexture(CTextureCube::TFace(1)));
+
+	// Another class: no texture, but the UV source is still filled.
+	Texmap* other = map(Class_ID(0x999, 0));
+	other->MapChannel = 7;
+	EXPECT_EQ(exporter().buildATexture(*other, uv, 0, false), nullptr);
+	EXPECT_EQ(uv.MapChannel, 7);
+}
+
+// Tangent space ----------------------------------------------------------------------------------
+
+TEST(TangentSpace, FlatQuadSeamsAndMissingUVs)
+{
+	CMesh::CMeshBuild out;
+	ASSERT_TRUE(BuildTangentSpace(out, flatQuad(true)));
+	EXPECT_TRUE(out.VertexFlags & (CVertexBuffer::TexCoord0Flag << 1));
+	EXPECT_EQ(out.NumCoords[1], 3);
+	for (const CMesh::CFace& f : out.Faces)
+		for (const CMesh::CCorner& c : f.Corner)
+			EXPECT_TRUE(near(uvw(c.TexCoords[1]), CVector(1, 0, 0)));
+
+	// Without UV set 0 the tangents take its place and are all null.
+	ASSERT_TRUE(BuildTangentSpace(out, flatQuad(false)));
+	EXPECT_EQ(out.NumCoords[0], 3);
+	for (const CMesh::CFace& f : out.Faces)
+		for (const CMesh::CCorner& c : f.Corner)
+			EXPECT_TRUE(near(uvw(c.TexCoords[0]), CVector(0, 0, 0)));
+
+	// A seam: the second face is mapped with U along -X; each side keeps its own tangent.
+	CMesh::CMeshBuild seam = flatQuad(true);
+	for (CMesh::CCorner& c : seam.Faces[1].Corner)
+		c.TexCoords[0].U = 1.f - seam.Vertices[size_t(c.Vertex)].x;
+	ASSERT_TRUE(BuildTangentSpace(out, seam));
+	for (const CMesh::CCorner& c : out.Faces[0].Corner)
+		EXPECT_TRUE(near(uvw(c.TexCoords[1]), CVector(1, 0, 0)));
+	for (const CMesh::CCorner& c : out.Faces[1].Corner)
+		EXPECT_TRUE(near(uvw(c.TexCoords[1]), CVector(-1, 0, 0)));
+
+	// Degenerate UVs give null tangents.
+	CMesh::CMeshBuild flat = flatQuad(true);
+	for (CMesh::CFace& f : flat.Faces)
+		for (CMesh::CCorner& c : f.Corner)
+			c.TexCoords[0].U = 0.5f;
+	ASSERT_TRUE(BuildTangentSpace(out, flat));
+	for (const CMesh::CFace& f : out.Faces)
+		for (const CMesh::CCorner& c : f.Corner)
+			EXPECT_TRUE(near(uvw(c.TexCoords[1]), CVector(0, 0, 0)));
+}
+
+// Materials --------------------------------------------------------------------------------------
+
+TEST_F(MeshExportTest, NodeWithoutMaterialGetsDefault)
+{
+	INode* node = addNode("box", mesh());
+	std::vector<CMaterial> materials(2);
+	CMaxBaseBuild base;
+	exporter().buildMaterials(materials, base, *node, 0);
+	ASSERT_EQ(materials.size(), 3u);
+	EXPECT_EQ(base.FirstMaterial, 2);
+	EXPECT_EQ(base.NumMaterials, 1);
+	ASSERT_EQ(base.MaterialInfo.size(), 1u);
+	EXPECT_EQ(base.MaterialInfo[0].Name, "Default");
+	EXPECT_TRUE(base.MaterialInfo[0].UVSources.empty());
+	const CMaterial& m = materials[2];
+	EXPECT_TRUE(m.isLighted());
+	EXPECT_EQ(m.getAmbient(), CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(m.getDiffuse(), CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(m.getEmissive(), CRGBA(0, 0, 0, 255));
+	EXPECT_EQ(m.getShininess(), 10.f);
+}
+
+TEST_F(MeshExportTest, StageRoutingMergesOverSubMaterials)
+{
+	// Stage 0 on channel 1; stage 1 on channel 1 (set 0), on channel 2 (set 1) or absent.
+	auto sub = [&](int stage1Channel) {
+		Mtl* m = material(VYX_MATERIAL_CLASS_ID, "sub");
+		param(*m, "iShaderType", TYPE_INT, 1);
+		for (int stage = 1; stage <= 2; ++stage)
+		{
+			const int channel = stage == 1 ? 1 : stage1Channel;
+			if (!channel)
+				continue;
+			BitmapTex* b = map<BitmapTex>(Class_ID_BITMAP);
+			bitmapParams(*b);
+			b->MapChannel = channel;
+			param(*m, ("bEnableSlot_" + std::to_string(stage)).c_str(), TYPE_BOOL, 1);
+			param(*m, ("tTexture_" + std::to_string(stage)).c_str(), b);
+		}
+		return m;
+	};
+	struct Case
+	{
+		int channels[3];
+		uint8 merged;
+	};
+	// Agreeing sets stay; a disagreeing one falls back to the stage's own set; no preference joins.
+	for (const Case& k : {Case{{1, 1, 1}, 0}, Case{{0, 1, 1}, 0}, Case{{1, 1, 2}, 1}, Case{{2, 2, 0}, 1}})
+	{
+		Mtl* multi = material(MULTI_CLASS_ID, "multi");
+		for (int i = 0; i < 3; ++i)
+			multi->SetSubMtl(i, sub(k.channels[i]));
+		INode* node = addNode("n", mesh());
+		node->SetMtl(multi);
+		std::vector<CMaterial> materials;
+		CMaxBaseBuild base;
+		exporter().buildMaterials(materials, base, *node, 0);
+		ASSERT_EQ(base.NumMaterials, 3);
+		EXPECT_EQ(base.StageUVSet[0], 0);
+		EXPECT_EQ(base.StageUVSet[1], k.merged);
+		EXPECT_EQ(base.StageUVSet[2], 0xff);
+	}
+}
+
+TEST_F(MeshExportTest, EngineMaterialShaders)
+{
+	// 4 without lighting export: the normal shader, lit, no forced blend, no lightmap source.
+	Mtl* lm = material(VYX_MATERIAL_CLASS_ID, "lm");
+	param(*lm, "iShaderType", TYPE_INT, 4);
+	param(*lm, "iBlendSrcFunc", TYPE_INT, 1);
+	CMaterial m;
+	CMaterialExportInfo info;
+	exporter().buildAMaterial(m, info, *lm, 0);
+	EXPECT_EQ(m.getShader(), CMaterial::Normal);
+	EXPECT_TRUE(m.isLighted());
+	EXPECT_EQ(m.getSrcBlend(), CMaterial::BlendOne);
+	EXPECT_TRUE(info.UVSources.empty());
+	EXPECT_EQ(info.Name, "lm");
+
+	// 6: shader 0, blends 2 and 3, no vertex alpha.
+	Mtl* six = material(VYX_MATERIAL_CLASS_ID, "six");
+	param(*six, "iShaderType", TYPE_INT, 6);
+	param(*six, "bAlphaBlend", TYPE_BOOL, 1);
+	param(*six, "bAlphaVertex", TYPE_BOOL, 1);
+	param(*six, "pGlossiness", TYPE_PCNT_FRAC, 0.5f);
+	CMaterial m6;
+	CMaterialExportInfo info6;
+	exporter().buildAMaterial(m6, info6, *six, 0);
+	EXPECT_EQ(m6.getShader(), CMaterial::Normal);
+	EXPECT_EQ(m6.getSrcBlend(), CMaterial::BlendSrcAlpha);
+	EXPECT_EQ(m6.getDstBlend(), CMaterial::BlendInvSrcAlpha);
+	EXPECT_FALSE(info6.AlphaVertex);
+	EXPECT_FLOAT_EQ(m6.getShininess(), 128.f);
+
+	// 5: stage 1 is a cube with generated coordinates.
+	Mtl* five = material(VYX_MATERIAL_CLASS_ID, "five");
+	param(*five, "iShaderType", TYPE_INT, 5);
+	for (int stage = 1; stage <= 2; ++stage)
+	{
+		BitmapTex* b = map<BitmapTex>(Class_ID_BITMAP);
+		bitmapParams(*b);
+		b->SetMapName("env.tga");
+		param(*five, ("bEnableSlot_" + std::to_string(stage)).c_str(), TYPE_BOOL, 1);
+		param(*five, ("tTexture_" + std::to_string(stage)).c_str(), b);
+	}
+	CMaterial m5;
+	CMaterialExportInfo info5;
+	exporter().buildAMaterial(m5, info5, *five, 0);
+	EXPECT_EQ(m5.getShader(), CMaterial::Specular);
+	ASSERT_EQ(info5.UVSources.size(), 2u);
+	EXPECT_EQ(info5.UVSources[1].MapChannel, -2);
+	EXPECT_EQ(info5.StageUVSet[1], 0xff);
+	EXPECT_TRUE(dynamic_cast<CTextureCube*>(m5.getTexture(1)));
+	EXPECT_TRUE(m5.getTexCoordGen(1));
+	EXPECT_FALSE(m5.getTexCoordGen(0));
+
+	// Out of range: an assertion, the shader of the initialisation.
+	Mtl* bad = material(VYX_MATERIAL_CLASS_ID, "bad");
+	param(*bad, "iShaderType", TYPE_INT, 9);
+	VXTEST::CAssertCounter asserts;
+	CMaterial m9;
+	CMaterialExportInfo info9;
+	exporter().buildAMaterial(m9, info9, *bad, 0);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(m9.getShader(), CMaterial::Normal);
+}
+
+TEST_F(MeshExportTest, StandardMaterialTransparency)
+{
+	struct Case
+	{
+		float opacity;
+		bool alphaTest;
+	};
+	for (const Case& k : {Case{1.f, false}, Case{0.98f, true}})
+	{
+		Mtl* std = material(DMTL_CLASS_ID, "std");
+		param(*std, "diffuse", Point3(1, 0.5f, 0));
+		param(*std, "opacity", TYPE_PCNT_FRAC, k.opacity);
+		param(*std, "specularLevel", TYPE_PCNT_FRAC, 2.f);
+		param(*std, "specular", Point3(1, 1, 1));
+		CMaterial m;
+		CMaterialExportInfo info;
+		exporter().buildAMaterial(m, info, *std, 0);
+		EXPECT_EQ(m.getAlphaTest(), k.alphaTest);
+		EXPECT_FALSE(m.getBlend());
+		EXPECT_TRUE(m.getZWrite());
+		EXPECT_EQ(m.getDiffuse().R, 255);
+		EXPECT_EQ(m.getDiffuse().G, 128);
+		EXPECT_EQ(m.getSpecular(), CRGBA(255, 255, 255, 255)); // level 2 used as 1
+	}
+	// Another class without "mapEnables": no texture, normal shader, the black colours kept.
+	Mtl* other = material(Class_ID(0x777, 0), "other");
+	CMaterial m;
+	CMaterialExportInfo info;
+	exporter().buildAMaterial(m, info, *other, 0);
+	EXPECT_FALSE(m.getTexture(0));
+	EXPECT_EQ(m.getShader(), CMaterial::Normal);
+	EXPECT_EQ(m.getDiffuse(), CRGBA(0, 0, 0, 255));
+}
+
+// Radial normals ---------------------------------------------------------------------------------
+
+namespace
+{
+
+// An octahedron around the origin, every face in the given smoothing groups.
+TriObject* octahedron(DWORD_t groups, float radius = 1.f)
+{
+	TriObject* tri = CreateNewTriObject();
+	Mesh& m = tri->GetMesh();
+	m.setNumVerts(6);
+	const Point3 v[6] = {{radius, 0, 0}, {-radius, 0, 0}, {0, radius, 0}, {0, -radius, 0}, {0, 0, radius}, {0, 0, -radius}};
+	for (int i = 0; i < 6; ++i)
+		m.setVert(i, v[i]);
+	const int f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+	m.setNumFaces(8);
+	for (int i = 0; i < 8; ++i)
+	{
+		m.faces[size_t(i)].setVerts(f[i][0], f[i][1], f[i][2]);
+		m.faces[size_t(i)].setSmGroup(groups);
+	}
+	return tri;
+}
+
+} // namespace
+
+TEST_F(MeshExportTest, RadialNormalsPointFromThePivot)
+{
+	TriObject* tri = octahedron(1u << 29);
+	INode* node = addNode("ball", tri);
+	// Node pivot away from the ball's centre: the object is offset from it.
+	node->SetNodeTM(0, TransMatrix(Point3(5, 0, 0)));
+	node->SetObjOffset(TransMatrix(Point3(-2, 0, 0)));
+	INode* pivot = addNode("centre", nullptr);
+	pivot->SetNodeTM(0, TransMatrix(Point3(3, 0, 0)));
+	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_RADIAL_NORMAL_SM + 29, std::string("centre"));
+	CExportVyx e = exporter();
+	CRadialVertices radial;
+	radial.init(node, &tri->GetMesh(), 0, Ip, e);
+	for (int f = 0; f < 8; ++f)
+	{
+		ASSERT_TRUE(radial.isUsingRadialNormals(uint(f)));
+		for (int c = 0; c < 3; ++c)
+		{
+			const DWORD_t v = tri->GetMesh().faces[size_t(f)].v[c];
+			const Point3 n = radial.getLocalNormal(v, uint(f));
+			const Point3 p = tri->GetMesh().verts[v];
+			EXPECT_TRUE(near(CVector(n.x, n.y, n.z), CVector(p.x, p.y, p.z)));
+		}
+	}
+
+	// A vertex on the pivot: a warning and a null normal.
+	VXTEST::CTextLogCapture log;
+	tri->GetMesh().setVert(0, Point3(0, 0, 0));
+	const Point3 n = radial.getLocalNormal(0, 0);
+	EXPECT_EQ(n, Point3(0, 0, 0));
+	EXPECT_TRUE(log.contains("No radial normal found for this vertex"));
+
+	// Groups up to 28 never use radial normals; a missing pivot node is reported.
+	TriObject* plain = octahedron(1u << 3);
+	INode* other = addNode("plain", plain);
+	CExportVyx::setScriptAppData(*other, VYX3D_APPDATA_RADIAL_NORMAL_SM + 3, std::string("centre"));
+	CExportVyx::setScriptAppData(*other, VYX3D_APPDATA_RADIAL_NORMAL_SM + 30, std::string("nowhere"));
+	CRadialVertices r2;
+	r2.init(other, &plain->GetMesh(), 0, Ip, e);
+	EXPECT_FALSE(r2.isUsingRadialNormals(0));
+	EXPECT_TRUE(log.contains("Can't find pivot node named nowhere"));
+
+	CRadialVertices uninit;
+	EXPECT_FALSE(uninit.isUsingRadialNormals(0));
+	EXPECT_TRUE(log.contains("CRadialVertices not initialized"));
+}
+
+// Particle systems -------------------------------------------------------------------------------
+
+namespace
+{
+
+// A shape that is no particle system.
+class CTestOtherShape : public IShape
+{
+public:
+	VXMISC_DECLARE_CLASS(CTestOtherShape)
+	void render(IDriver*, CTransformShape*, bool) override {}
+	void flushTextures(IDriver&, uint) override {}
+	float getNumTriangles(float) override { return 0; }
+	void serial(IStream& f) override { f.serialVersion(0); }
+};
+
+void writeShape(const std::string& path, IShape* shape)
+{
+	COFile out;
+	ASSERT_TRUE(out.open(path));
+	CShapeStream(shape).serial(out);
+	out.close();
+}
+
+} // namespace
+
+TEST_F(MeshExportTest, ParticleSystemFiles)
+{
+	registerSerial3d();
+	static bool registered = false;
+	if (!registered)
+		VXMISC_REGISTER_CLASS(CTestOtherShape);
+	registered = true;
+
+	const std::filesystem::path dir = VXTEST::workDir() / "ps";
+	std::filesystem::create_directories(dir);
+	CParticleSystemShape saved;
+	writeShape((dir / "fire.ps").string(), &saved);
+	CTestOtherShape other;
+	writeShape((dir / "rock.shape").string(), &other);
+
+	auto helper = [&](const char* name, const char* file) {
+		GenericObject* obj = new GenericObject(VYX_PARTICLE_SYSTEM_CLASS_ID, HELPER_CLASS_ID);
+		if (file)
+		{
+			obj->AddParamBlock(0, "ps");
+			param(*obj, "ps_file_name", file);
+		}
+		INode* n = addNode(name, obj);
+		return n;
+	};
+	CExportVyx e = exporter();
+
+	// A full path is opened where it is; the node's placement becomes the default tracks.
+	INode* full = helper("a", (dir / "fire.ps").string().c_str());
+	full->SetNodeTM(0, RotateZMatrix(float(M_PI / 2)) * TransMatrix(Point3(1, 2, 3)));
+	std::unique_ptr<CParticleSystemShape> ps(e.buildParticleSystem(*full, 0));
+	ASSERT_TRUE(ps);
+	EXPECT_TRUE(near(ps->getDefaultPos()->getDefaultValue(), CVector(1, 2, 3)));
+	EXPECT_TRUE(near(ps->getDefaultScale()->getDefaultValue(), CVector(1, 1, 1)));
+	const CQuat q = ps->getDefaultRotQuat()->getDefaultValue();
+	EXPECT_NEAR(std::fabs(q.z), std::sqrt(0.5f), 1e-4f);
+
+	// Without a name: the node's shape name is looked up in the search paths.
+	CPath::addSearchPath(dir.string(), false, false);
+	INode* byName = helper("fire.ps", nullptr);
+	ps.reset(e.buildParticleSystem(*byName, 0));
+	EXPECT_TRUE(ps);
+	CPath::clearMap();
+
+	// A shape of another kind.
+	theListener().Clear();
+	INode* rock = helper("b", (dir / "rock.shape").string().c_str());
+	EXPECT_EQ(e.buildParticleSystem(*rock, 0), nullptr);
+	EXPECT_EQ(theListener().Text(), "Error : Object shape " + (dir / "rock.shape").string() + " isn't a particle system");
+
+	// A missing file.
+	theListener().Clear();
+	INode* missing = helper("c", (dir / "none.ps").string().c_str());
+	EXPECT_EQ(e.buildParticleSystem(*missing, 0), nullptr);
+	EXPECT_EQ(theListener().Text(),
+	          "Error : Can't find " + (dir / "none.ps").string() + " while exporting a particle system \n");
+
+	// A damaged file throws the stream's exception.
+	{
+		std::string bytes;
+		std::ifstream in(dir / "fire.ps", std::ios::binary);
+		bytes.assign(std::istreambuf_iterator<char>(in), {});
+		std::ofstream cut(dir / "cut.ps", std::ios::binary);
+		cut.write(bytes.data(), std::streamsize(bytes.size() / 2));
+	}
+	INode* cut = helper("d", (dir / "cut.ps").string().c_str());
+	EXPECT_THROW(e.buildParticleSystem(*cut, 0), EStream);
+}
+
+TEST(ParticleSystemShape, RoundTripsThroughTheShapeStream)
+{
+	registerSerial3d();
+	CParticleSystemShape saved;
+	saved.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
+	saved.getDefaultRotQuat()->setDefaultValue(CQuat(0, 0, 1, 0));
+	saved.getDefaultScale()->setDefaultValue(CVector(2, 2, 2));
+	CMemStream out;
+	CShapeStream(&saved).serial(out);
+	CMemStream in(true);
+	in.fillFrom(out.buffer(), out.length());
+	CShapeStream read;
+	read.serial(in);
+	std::unique_ptr<IShape> shape(read.getShapePointer());
+	auto* ps = dynamic_cast<CParticleSystemShape*>(shape.get());
+	ASSERT_TRUE(ps);
+	EXPECT_EQ(ps->getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
+	EXPECT_EQ(ps->getDefaultScale()->getDefaultValue(), CVector(2, 2, 2));
+
+	// Truncated.
+	CMemStream cut(true);
+	cut.fillFrom(out.buffer(), out.length() - 3);
+	CShapeStream none;
+	EXPECT_THROW(none.serial(cut), EStream);
+}
