@@ -675,3 +675,197 @@ TEST(ParticleSystemShape, RoundTripsThroughTheShapeStream)
 	CShapeStream none;
 	EXPECT_THROW(none.serial(cut), EStream);
 }
+
+// Mesh build -------------------------------------------------------------------------------------
+
+namespace
+{
+
+// A unit quad of two faces in z = 0; channel 1 maps x, y to u, v; channel 0 holds one colour.
+TriObject* quadObject(const Point3& colour = Point3(1, 1, 1))
+{
+	TriObject* tri = CreateNewTriObject();
+	Mesh& m = tri->GetMesh();
+	m.setNumVerts(4);
+	const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+	for (int i = 0; i < 4; ++i)
+		m.setVert(i, v[i]);
+	m.setNumFaces(2);
+	m.faces[0].setVerts(0, 1, 2);
+	m.faces[1].setVerts(0, 2, 3);
+	for (Face& f : m.faces)
+		f.setSmGroup(1);
+	for (int ch = 0; ch < 2; ++ch)
+	{
+		m.setMapSupport(ch);
+		m.setNumMapVerts(ch, 4);
+		m.setNumMapFaces(ch, 2);
+		for (int i = 0; i < 4; ++i)
+			m.mapVerts(ch)[i] = ch == 1 ? v[i] : colour;
+		m.mapFaces(ch)[0].setTVerts(0, 1, 2);
+		m.mapFaces(ch)[1].setTVerts(0, 2, 3);
+	}
+	return tri;
+}
+
+struct CBuildInput
+{
+	std::vector<CMaterial> Materials;
+	CMaxBaseBuild Base;
+	// n lit materials of that diffuse, from first on, each with one UV source on channel 1.
+	CBuildInput(int first, int n, CRGBA diffuse = CRGBA(255, 255, 255, 255))
+	{
+		Materials.resize(size_t(first + n));
+		for (CMaterial& m : Materials)
+		{
+			m.initLit();
+			m.setDiffuse(diffuse);
+			m.setOpacity(diffuse.A);
+		}
+		Base.FirstMaterial = first;
+		Base.NumMaterials = n;
+		Base.MaterialInfo.resize(size_t(n));
+		for (CMaterialExportInfo& info : Base.MaterialInfo)
+		{
+			info.UVSources.resize(1);
+			info.UVSources[0].MapChannel = 1;
+		}
+		Base.StageUVSet[0] = 0;
+	}
+};
+
+} // namespace
+
+TEST_F(MeshExportTest, MeshBuildFormatIdsAndUVs)
+{
+	TriObject* tri = quadObject();
+	tri->GetMesh().faces[1].setMatID(5);
+	INode* node = addNode("quad", tri);
+	CBuildInput in(2, 3);
+	in.Base.StageUVSet[1] = 0; // stage 1 reads set 0: no set 1 in the format
+	CTextureUVSource& src = in.Base.MaterialInfo[2].UVSources[0];
+	src.ClipU = 0.5f;
+	src.ClipW = 0.5f;
+	src.UVMatrix = ScaleMatrix(Point3(2, 2, 1));
+	CMesh::CMeshBuild build;
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+	                              CMatrix(), false);
+	EXPECT_EQ(build.VertexFlags, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
+	EXPECT_EQ(build.UVRouting[0], 0);
+	EXPECT_EQ(build.UVRouting[1], 0);
+	EXPECT_EQ(build.UVRouting[2], 2);
+	EXPECT_EQ(build.NumCoords[0], 2);
+	ASSERT_EQ(build.Vertices.size(), 4u);
+	ASSERT_EQ(build.Faces.size(), 2u);
+	EXPECT_EQ(build.Faces[0].MaterialId, 2);
+	EXPECT_EQ(build.Faces[1].MaterialId, 4); // 5 mod 3 from 2
+	// Face 0: plain UVs with V flipped; face 1: its material's matrix and crop.
+	const CMesh::CCorner& c = build.Faces[0].Corner[1]; // vertex (1, 0)
+	EXPECT_EQ(c.Vertex, 1);
+	EXPECT_TRUE(near(uvw(c.TexCoords[0]), CVector(1, 1, 0)));
+	const CMesh::CCorner& d = build.Faces[1].Corner[1]; // vertex (1, 1), scaled to (2, 2)
+	EXPECT_TRUE(near(uvw(d.TexCoords[0]), CVector(2 * 0.5f + 0.5f, -1, 0)));
+	EXPECT_TRUE(near(c.Normal, CVector(0, 0, 1)));
+	EXPECT_TRUE(build.Interfaces.empty());
+	EXPECT_FALSE(build.MeshVertexProgram);
+
+	// With the texture matrix exported the UV matrix goes, the crop and the flip stay.
+	in.Base.MaterialInfo[2].ExportTextureMatrix = true;
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+	                              CMatrix(), false);
+	EXPECT_TRUE(near(uvw(build.Faces[1].Corner[1].TexCoords[0]), CVector(1 * 0.5f + 0.5f, 0, 0)));
+
+	// A UV source on channel 0 (the colours) is allowed.
+	VXTEST::CAssertCounter asserts;
+	in.Base.MaterialInfo[0].UVSources[0].MapChannel = 0;
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+	                              CMatrix(), false);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_TRUE(near(uvw(build.Faces[0].Corner[0].TexCoords[0]), CVector(1, 0, 0)));
+}
+
+TEST_F(MeshExportTest, MeshBuildColoursAndAlpha)
+{
+	struct Case
+	{
+		Point3 vertexColour;
+		CRGBA diffuse;
+		bool colorVertex, alphaVertex, windTree;
+		CRGBA expected;
+	};
+	const Case cases[] = {
+	    // White on (200, 100, 50): the modulation shifts by 8 bits.
+	    {{1, 1, 1}, CRGBA(200, 100, 50, 255), true, false, false, CRGBA(199, 99, 49, 255)},
+	    // Alpha from (1, 0, 0) is 85, then 42 at diffuse alpha 128; RGB white modulated.
+	    {{1, 0, 0}, CRGBA(255, 255, 255, 128), false, true, false, CRGBA(254, 254, 254, 42)},
+	    // A wind tree keeps its raw colour.
+	    {{0.5f, 0.5f, 0.5f}, CRGBA(10, 20, 30, 255), false, false, true, CRGBA(128, 128, 128, 255)},
+	    // No vertex colour: white modulated by the diffuse.
+	    {{0, 0, 0}, CRGBA(255, 0, 128, 255), false, false, false, CRGBA(254, 0, 127, 255)},
+	};
+	for (const Case& k : cases)
+	{
+		TriObject* tri = quadObject(k.vertexColour);
+		INode* node = addNode("quad", tri);
+		if (k.windTree)
+			CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 1);
+		CBuildInput in(0, 1, k.diffuse);
+		in.Base.MaterialInfo[0].ColorVertex = k.colorVertex;
+		in.Base.MaterialInfo[0].AlphaVertex = k.alphaVertex;
+		in.Base.MaterialInfo[0].AlphaVertexChannel = 0;
+		in.Base.UsesVertexColor = k.colorVertex || k.alphaVertex;
+		CMesh::CMeshBuild build;
+		exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+		                              CMatrix(), false);
+		EXPECT_EQ(bool(build.VertexFlags & CVertexBuffer::PrimaryColorFlag), k.colorVertex || k.alphaVertex);
+		EXPECT_EQ(build.Faces[1].Corner[2].Color, k.expected) << int(build.Faces[1].Corner[2].Color.R) << " "
+		                                                       << int(build.Faces[1].Corner[2].Color.A);
+	}
+}
+
+TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
+{
+	// A folded pair of faces: smoothed across the fold in group 1, flat in group 0.
+	TriObject* tri = quadObject();
+	Mesh& m = tri->GetMesh();
+	m.setVert(3, Point3(0, 1, 1));
+	INode* node = addNode("fold", tri);
+	node->SetNodeTM(0, TransMatrix(Point3(10, 0, 0)));
+	node->SetObjOffset(TransMatrix(Point3(0, 0, 2)));
+	CBuildInput in(0, 1);
+	CMesh::CMeshBuild build;
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+	                              CMatrix(), false);
+	// The object's offset from the pivot is kept, the node's own placement is not.
+	EXPECT_TRUE(near(build.Vertices[1], CVector(1, 0, 2)));
+	const CVector smooth = build.Faces[0].Corner[0].Normal;
+	EXPECT_FALSE(near(smooth, CVector(0, 0, 1)));
+	EXPECT_NEAR(smooth.norm(), 1.f, 1e-5f);
+
+	for (Face& f : m.faces)
+		f.setSmGroup(0);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+	                              CMatrix(), false);
+	for (const CMesh::CCorner& c : build.Faces[0].Corner)
+		EXPECT_TRUE(near(c.Normal, CVector(0, 0, 1)));
+
+	// A skinned node is built in world space whatever the basis; the skin stub reports.
+	CMatrix basis;
+	basis.setPos(CVector(100, 0, 0));
+	TInodePtrInt bones;
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, &bones, basis, CMatrix(),
+	                              false);
+	EXPECT_TRUE(near(build.Vertices[1], CVector(11, 0, 2)));
+	EXPECT_FALSE(build.VertexFlags & CVertexBuffer::PaletteSkinFlag);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "fold skin: Some vertices of the skin are not assigned.");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx export");
+
+	// An unknown vertex program is a stop and leaves none.
+	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 7);
+	VXTEST::CAssertCounter asserts;
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
+	                              CMatrix(), false);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_FALSE(build.MeshVertexProgram);
+}
