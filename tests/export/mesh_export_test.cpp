@@ -869,3 +869,295 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	EXPECT_EQ(asserts.count(), 1u);
 	EXPECT_FALSE(build.MeshVertexProgram);
 }
+
+// Mesh interfaces --------------------------------------------------------------------------------
+
+namespace
+{
+
+// Interfaces merge into the host's own scene: the fixture empties it again.
+class MeshInterfaceTest : public MeshExportTest
+{
+protected:
+	void SetUp() override
+	{
+		MeshExportTest::SetUp();
+		Core = GetCOREInterface();
+		Core->ResetScene();
+		InstallSceneMerge();
+		Dir = VXTEST::workDir() / ("iface_" + std::to_string(++Counter));
+		std::filesystem::create_directories(Dir);
+	}
+	void TearDown() override
+	{
+		SetMergeSceneHandler(nullptr);
+		Core->ResetScene();
+		MeshExportTest::TearDown();
+	}
+
+	// A scene file holding an open unit square at z = 0, moved by offset, with a material.
+	std::string interfaceFile(const std::string& name, const Point3& offset = Point3(0, 0, 0))
+	{
+		Interface side;
+		TriObject* tri = CreateNewTriObject();
+		Mesh& m = tri->GetMesh();
+		m.setNumVerts(4);
+		const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+		for (int i = 0; i < 4; ++i)
+			m.setVert(i, v[i] + offset);
+		m.setNumFaces(2);
+		m.faces[0].setVerts(0, 1, 2);
+		m.faces[1].setVerts(0, 2, 3);
+		INode* n = side.CreateObjectNode(tri);
+		n->SetName("seam");
+		side.SceneMaterials().push_back(std::make_unique<Mtl>());
+		side.SceneMaterials().back()->SetName("brick");
+		n->SetMtl(side.SceneMaterials().back().get());
+		const std::string path = (Dir / name).string();
+		std::string error;
+		EXPECT_TRUE(SaveSceneFile(&side, path, &error)) << error;
+		return path;
+	}
+
+	// The node to export: a quad near the square, in the host's scene.
+	INode* exportedNode(const std::string& file, float threshold, const Point3 (&v)[4])
+	{
+		TriObject* tri = CreateNewTriObject();
+		Mesh& m = tri->GetMesh();
+		m.setNumVerts(4);
+		for (int i = 0; i < 4; ++i)
+			m.setVert(i, v[i]);
+		m.setNumFaces(2);
+		m.faces[0].setVerts(0, 1, 2);
+		m.faces[1].setVerts(0, 2, 3);
+		for (Face& f : m.faces)
+			f.setSmGroup(1);
+		INode* n = Core->CreateObjectNode(tri);
+		n->SetName("ground");
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INTERFACE_FILE, file);
+		if (threshold >= 0)
+			CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INTERFACE_THRESHOLD, threshold);
+		return n;
+	}
+
+	CMesh::CMeshBuild buildOf(INode& node)
+	{
+		CMesh::CMeshBuild build;
+		for (int i = 0; i < 4; ++i)
+		{
+			Point3 p = static_cast<TriObject*>(node.GetObjectRef())->GetMesh().verts[size_t(i)];
+			build.Vertices.push_back(CVector(p.x, p.y, p.z));
+		}
+		const sint32 tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+		for (const auto& t : tris)
+		{
+			CMesh::CFace f;
+			f.SmoothGroup = 1;
+			for (int c = 0; c < 3; ++c)
+			{
+				f.Corner[c].Vertex = t[c];
+				f.Corner[c].Normal = CVector(0, 0, 1);
+			}
+			build.Faces.push_back(f);
+		}
+		return build;
+	}
+
+	Interface* Core = nullptr;
+	std::filesystem::path Dir;
+	static inline int Counter = 0;
+};
+
+float rounded(float c)
+{
+	const float s = VYX_INTERFACE_ROUNDING_STEP;
+	return s * std::clamp(std::floor(c * (1.f / s) + 0.5f), -32768.f, 32767.f);
+}
+
+} // namespace
+
+TEST_F(MeshInterfaceTest, BorderLoopAndItsNormals)
+{
+	TriObject* tri = CreateNewTriObject();
+	Mesh& m = tri->GetMesh();
+	m.setNumVerts(4);
+	const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+	for (int i = 0; i < 4; ++i)
+		m.setVert(i, v[i]);
+	m.setNumFaces(2);
+	m.faces[0].setVerts(0, 1, 2);
+	m.faces[1].setVerts(0, 2, 3);
+	INode* n = addNode("cap", tri);
+	CMeshInterface e;
+	ASSERT_TRUE(e.buildFromMaxMesh(*n, 0));
+	ASSERT_EQ(e.Verts.size(), 4u);
+	const float h = std::sqrt(0.5f);
+	const CVector normals[4] = {{-h, -h, 0}, {h, -h, 0}, {h, h, 0}, {-h, h, 0}};
+	for (size_t i = 0; i < 4; ++i)
+	{
+		EXPECT_TRUE(near(e.Verts[i].Pos, CVector(v[i].x, v[i].y, v[i].z)));
+		EXPECT_TRUE(near(e.Verts[i].Normal, normals[i]));
+	}
+	uint k = 0;
+	EXPECT_TRUE(e.findVertex(CVector(0.9f, 0, 0), 0.2f, k));
+	EXPECT_EQ(k, 1u);
+	EXPECT_FALSE(e.findVertex(CVector(1.5f, 0, 0), 0.5f, k)); // strict
+
+	// A closed mesh has no border.
+	TriObject* closed = octahedron(1);
+	CMeshInterface none;
+	EXPECT_TRUE(none.buildFromMaxMesh(*addNode("ball", closed), 0));
+	EXPECT_TRUE(none.Verts.empty());
+}
+
+TEST_F(MeshInterfaceTest, LinksRoundsAndSnapsToTheInterface)
+{
+	const std::string file = interfaceFile("seam.vxs");
+	const Point3 v[4] = {{0.25f, 0, 0}, {1.5f, 0, 0}, {1, 1, 0.25f}, {0, 3, 0}};
+	INode* node = exportedNode(file, 0.5f, v);
+	Core->SceneMaterials().push_back(std::make_unique<Mtl>());
+	Mtl* own = Core->SceneMaterials().back().get();
+	own->SetName("brick");
+	Core->GetMaterialLibrary().Add(own);
+
+	CExportVyx e(false, false, false, Core, "Vyx Export", nullptr);
+	CMesh::CMeshBuild build = buildOf(*node);
+	e.applyInterfaceToMeshBuild(*node, build, CMatrix(), 0);
+
+	ASSERT_EQ(build.Interfaces.size(), 1u);
+	EXPECT_EQ(build.Interfaces[0].Vertices.size(), 4u);
+	ASSERT_EQ(build.InterfaceLinks.size(), 4u);
+	const sint32 linked[4] = {0, -1, 0, -1};
+	const uint32 vertexOf[4] = {0, 0, 2, 0};
+	for (size_t i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(build.InterfaceLinks[i].InterfaceId, linked[i]) << i;
+		EXPECT_EQ(build.InterfaceVertexFlag.get(sint32(i)), linked[i] == 0) << i;
+		if (linked[i] == 0)
+		{
+			EXPECT_EQ(build.InterfaceLinks[i].InterfaceVertexId, vertexOf[i]);
+		}
+	}
+	// Linked vertices sit on the interface with its normals; the others are untouched.
+	EXPECT_TRUE(near(build.Vertices[0], CVector(0, 0, 0)));
+	EXPECT_TRUE(near(build.Vertices[2], CVector(1, 1, 0)));
+	EXPECT_EQ(build.Vertices[1], CVector(1.5f, 0, 0));
+	const float h = std::sqrt(0.5f);
+	EXPECT_TRUE(near(build.Faces[0].Corner[0].Normal, CVector(-h, -h, 0)));
+	EXPECT_TRUE(near(build.Faces[0].Corner[1].Normal, CVector(0, 0, 1)));
+
+	// The merged node went, the scene's material kept its name.
+	EXPECT_EQ(Core->GetINodeByName("seam"), nullptr);
+	EXPECT_EQ(own->GetName(), "brick");
+	EXPECT_EQ(Core->GetRootNode()->NumberOfChildren(), 1);
+
+	// Selection test: the linked vertices of the node's own mesh.
+	ASSERT_TRUE(e.selectInterfaceVertices(*node, 0));
+	Mesh& m = static_cast<TriObject*>(node->GetObjectRef())->GetMesh();
+	EXPECT_TRUE(m.vertSel[0] && !m.vertSel[1] && m.vertSel[2] && !m.vertSel[3]);
+	EXPECT_TRUE(m.dispFlags & DISP_SELVERTS);
+	EXPECT_EQ(Core->GetINodeByName("seam"), nullptr);
+}
+
+TEST_F(MeshInterfaceTest, SceneNormalsAndRounding)
+{
+	const std::string file = interfaceFile("seam.vxs");
+	const Point3 v[4] = {{0.25f, 0, 0}, {1.5f, 0, 0}, {1, 1, 0.25f}, {0, 3, 0}};
+	INode* node = exportedNode(file, 0.5f, v);
+	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_GET_INTERFACE_NORMAL_FROM_SCENE_OBJECTS, 1);
+	// A wall sharing the smoothing group, a little below the square (inside the grown box), and a
+	// face of another group.
+	auto face = [&](const char* name, const Point3 (&p)[3], DWORD_t group) {
+		TriObject* tri = CreateNewTriObject();
+		Mesh& m = tri->GetMesh();
+		m.setNumVerts(3);
+		for (int i = 0; i < 3; ++i)
+			m.setVert(i, p[i]);
+		m.setNumFaces(1);
+		m.faces[0].setVerts(0, 1, 2);
+		m.faces[0].setSmGroup(group);
+		Core->CreateObjectNode(tri)->SetName(name);
+	};
+	const Point3 wall[3] = {{0, -0.1f, 0}, {0, -0.1f, 1}, {0, -1, 0}};
+	face("wall", wall, 1);
+	const Point3 other[3] = {{0.3f, 0, 0}, {0.3f, 0, 1}, {0.3f, 1, 0}};
+	face("other", other, 2);
+
+	CExportVyx e(false, false, false, Core, "Vyx Export", nullptr);
+	CMesh::CMeshBuild build = buildOf(*node);
+	e.applyInterfaceToMeshBuild(*node, build, CMatrix(), 0);
+
+	// Linked vertices are rounded to the packed step, not moved onto the interface.
+	EXPECT_EQ(build.Vertices[0].x, rounded(0.25f));
+	EXPECT_NE(build.Vertices[0].x, 0.25f);
+	EXPECT_EQ(build.Vertices[1].x, 1.5f);
+
+	// The corner at vertex 0 averages the near faces of its group, by area: its own two faces
+	// and the wall (whose vertex is 0.27 away, inside the threshold and below the box's minimum).
+	std::vector<CNodeFace> near0(3);
+	const Point3* own[2][3] = {{&v[0], &v[1], &v[2]}, {&v[0], &v[2], &v[3]}};
+	for (int f = 0; f < 2; ++f)
+		for (int c = 0; c < 3; ++c)
+			near0[size_t(f)].Vertices[c] = CVector(own[f][c]->x, own[f][c]->y, own[f][c]->z);
+	for (int c = 0; c < 3; ++c)
+		near0[2].Vertices[c] = CVector(wall[c].x, wall[c].y, wall[c].z);
+	CVector expected(0, 0, 0);
+	for (const CNodeFace& f : near0)
+		expected += f.getArea() * f.getNormal();
+	expected.normalize();
+	EXPECT_TRUE(near(build.Faces[0].Corner[0].Normal, expected));
+	// A corner far from the interface keeps its normal.
+	EXPECT_TRUE(near(build.Faces[1].Corner[2].Normal, CVector(0, 0, 1)));
+}
+
+TEST_F(MeshInterfaceTest, FarVerticesClampAndFileNamesEscape)
+{
+	// A directory whose name holds a quote and a backslash reaches the merge as one string.
+	Dir /= "a\"b\\c";
+	std::filesystem::create_directories(Dir);
+	const std::string file = interfaceFile("far.vxs", Point3(9, 0, 0));
+	const Point3 v[4] = {{9.1f, 0, 0}, {20, 0, 0}, {20, 1, 0}, {20, 2, 0}};
+	INode* node = exportedNode(file, 0.5f, v);
+	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_GET_INTERFACE_NORMAL_FROM_SCENE_OBJECTS, 1);
+	CExportVyx e(false, false, false, Core, "Vyx Export", nullptr);
+	CMesh::CMeshBuild build = buildOf(*node);
+	e.applyInterfaceToMeshBuild(*node, build, CMatrix(), 0);
+	ASSERT_EQ(build.Interfaces.size(), 1u);
+	EXPECT_EQ(build.InterfaceLinks[0].InterfaceId, 0);
+	EXPECT_EQ(build.Vertices[0].x, rounded(9.1f));
+	EXPECT_NEAR(build.Vertices[0].x, 8.f, 1e-3f);
+}
+
+TEST_F(MeshInterfaceTest, FailuresLeaveTheBuildAndNames)
+{
+	VXTEST::CTextLogCapture log;
+	const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+	Core->SceneMaterials().push_back(std::make_unique<Mtl>());
+	Mtl* own = Core->SceneMaterials().back().get();
+	own->SetName("stone");
+	Core->GetMaterialLibrary().Add(own);
+	CExportVyx e(false, false, false, Core, "Vyx Export", nullptr);
+
+	// No threshold set: a warning, nothing linked.
+	INode* unset = exportedNode(interfaceFile("seam.vxs"), -1.f, v);
+	CMesh::CMeshBuild build = buildOf(*unset);
+	e.applyInterfaceToMeshBuild(*unset, build, CMatrix(), 0);
+	EXPECT_TRUE(log.contains("Invalid threshold used for interface merging, in node ground"));
+	EXPECT_TRUE(build.InterfaceLinks.empty());
+	EXPECT_FALSE(e.selectInterfaceVertices(*unset, 0));
+
+	// A file that does not merge: the names come back, the build stays, the listener says so.
+	theListener().Clear();
+	const std::string missing = (Dir / "missing").string();
+	INode* bad = exportedNode(missing, 0.5f, v);
+	e.applyInterfaceToMeshBuild(*bad, build, CMatrix(), 0);
+	EXPECT_TRUE(log.contains("Unable to merge " + missing + ".max"));
+	EXPECT_NE(theListener().Text().find("Failed to load mesh interfaces " + missing + ".max"), std::string::npos);
+	EXPECT_TRUE(build.InterfaceLinks.empty());
+	EXPECT_EQ(own->GetName(), "stone");
+
+	// No interface file: the selection test says so.
+	INode* plain = exportedNode("", 0.5f, v);
+	EXPECT_FALSE(e.selectInterfaceVertices(*plain, 0));
+	EXPECT_TRUE(log.contains("SelectInterfaceVertices : This node has no mesh interface : ground"));
+}
