@@ -400,6 +400,28 @@ TEST_F(MeshExportTest, EngineMaterialShaders)
 	EXPECT_TRUE(info.UVSources.empty());
 	EXPECT_EQ(info.Name, "lm");
 
+	// With lighting export: the lightmap shader, unlit, blends 2 and 3, and a lightmap UV source
+	// after the stage-0 one, falling back to its channel.
+	BitmapTex* base = map<BitmapTex>(Class_ID_BITMAP);
+	bitmapParams(*base);
+	base->MapChannel = 1;
+	param(*lm, "bEnableSlot_1", TYPE_BOOL, 1);
+	param(*lm, "tTexture_1", base);
+	param(*lm, "iLightMapChannel", TYPE_INT, 3);
+	CExportOptions lighting;
+	lighting.ExportLighting = true;
+	CMaterial ml;
+	CMaterialExportInfo infol;
+	CExportVyx(false, false, false, &Ip, "Vyx Export", &lighting).buildAMaterial(ml, infol, *lm, 0);
+	EXPECT_EQ(ml.getShader(), CMaterial::LightMap);
+	EXPECT_FALSE(ml.isLighted());
+	EXPECT_EQ(ml.getDstBlend(), CMaterial::BlendInvSrcAlpha);
+	ASSERT_EQ(infol.UVSources.size(), 2u);
+	EXPECT_EQ(infol.UVSources[1].MapChannel, 3);
+	EXPECT_EQ(infol.UVSources[1].AltMapChannel, 1);
+	EXPECT_EQ(infol.StageUVSet[0], 0);
+	EXPECT_EQ(infol.StageUVSet[1], 0xff);
+
 	// 6: shader 0, blends 2 and 3, no vertex alpha.
 	Mtl* six = material(VYX_MATERIAL_CLASS_ID, "six");
 	param(*six, "iShaderType", TYPE_INT, 6);
@@ -681,20 +703,29 @@ TEST(ParticleSystemShape, RoundTripsThroughTheShapeStream)
 namespace
 {
 
-// A unit quad of two faces in z = 0; channel 1 maps x, y to u, v; channel 0 holds one colour.
-TriObject* quadObject(const Point3& colour = Point3(1, 1, 1))
+// A quad of two faces (0, 1, 2) and (0, 2, 3) in the given smoothing groups; the unit square by default.
+const Point3 UnitSquare[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+TriObject* quad(const Point3 (&v)[4] = UnitSquare, DWORD_t groups = 0, const Point3& offset = Point3(0, 0, 0))
 {
 	TriObject* tri = CreateNewTriObject();
 	Mesh& m = tri->GetMesh();
 	m.setNumVerts(4);
-	const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
 	for (int i = 0; i < 4; ++i)
-		m.setVert(i, v[i]);
+		m.setVert(i, v[i] + offset);
 	m.setNumFaces(2);
 	m.faces[0].setVerts(0, 1, 2);
 	m.faces[1].setVerts(0, 2, 3);
 	for (Face& f : m.faces)
-		f.setSmGroup(1);
+		f.setSmGroup(groups);
+	return tri;
+}
+
+// The unit square in group 1; channel 1 maps x, y to u, v; channel 0 holds one colour.
+TriObject* quadObject(const Point3& colour = Point3(1, 1, 1))
+{
+	TriObject* tri = quad(UnitSquare, 1);
+	Mesh& m = tri->GetMesh();
+	const Point3(&v)[4] = UnitSquare;
 	for (int ch = 0; ch < 2; ++ch)
 	{
 		m.setMapSupport(ch);
@@ -899,16 +930,7 @@ protected:
 	std::string interfaceFile(const std::string& name, const Point3& offset = Point3(0, 0, 0))
 	{
 		Interface side;
-		TriObject* tri = CreateNewTriObject();
-		Mesh& m = tri->GetMesh();
-		m.setNumVerts(4);
-		const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-		for (int i = 0; i < 4; ++i)
-			m.setVert(i, v[i] + offset);
-		m.setNumFaces(2);
-		m.faces[0].setVerts(0, 1, 2);
-		m.faces[1].setVerts(0, 2, 3);
-		INode* n = side.CreateObjectNode(tri);
+		INode* n = side.CreateObjectNode(quad(UnitSquare, 0, offset));
 		n->SetName("seam");
 		side.SceneMaterials().push_back(std::make_unique<Mtl>());
 		side.SceneMaterials().back()->SetName("brick");
@@ -922,17 +944,7 @@ protected:
 	// The node to export: a quad near the square, in the host's scene.
 	INode* exportedNode(const std::string& file, float threshold, const Point3 (&v)[4])
 	{
-		TriObject* tri = CreateNewTriObject();
-		Mesh& m = tri->GetMesh();
-		m.setNumVerts(4);
-		for (int i = 0; i < 4; ++i)
-			m.setVert(i, v[i]);
-		m.setNumFaces(2);
-		m.faces[0].setVerts(0, 1, 2);
-		m.faces[1].setVerts(0, 2, 3);
-		for (Face& f : m.faces)
-			f.setSmGroup(1);
-		INode* n = Core->CreateObjectNode(tri);
+		INode* n = Core->CreateObjectNode(quad(v, 1));
 		n->SetName("ground");
 		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INTERFACE_FILE, file);
 		if (threshold >= 0)
@@ -978,16 +990,8 @@ float rounded(float c)
 
 TEST_F(MeshInterfaceTest, BorderLoopAndItsNormals)
 {
-	TriObject* tri = CreateNewTriObject();
-	Mesh& m = tri->GetMesh();
-	m.setNumVerts(4);
-	const Point3 v[4] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-	for (int i = 0; i < 4; ++i)
-		m.setVert(i, v[i]);
-	m.setNumFaces(2);
-	m.faces[0].setVerts(0, 1, 2);
-	m.faces[1].setVerts(0, 2, 3);
-	INode* n = addNode("cap", tri);
+	const Point3(&v)[4] = UnitSquare;
+	INode* n = addNode("cap", quad());
 	CMeshInterface e;
 	ASSERT_TRUE(e.buildFromMaxMesh(*n, 0));
 	ASSERT_EQ(e.Verts.size(), 4u);
