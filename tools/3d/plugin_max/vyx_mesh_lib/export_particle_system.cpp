@@ -18,7 +18,7 @@ CParticleSystemShape* CExportVyx::buildParticleSystem(INode& node, TimeValue tim
 		return nullptr;
 
 	std::string fileName;
-	if (!getValueByNameUsingParamBlock2(*obj, "ps_file_name", TYPE_STRING, &fileName, 0))
+	if (!getValueByNameUsingParamBlock2(*obj, "ps_file_name", TYPE_STRING, &fileName, time))
 	{
 		const std::string shapeName = getVyxObjectName(node);
 		if (shapeName.empty())
