@@ -61,7 +61,8 @@ bool BuildTangentSpace(CMesh::CMeshBuild& outMeshBuild, const CMesh::CMeshBuild&
 			{
 				const CMesh::CCorner* found = nullptr;
 				for (const CMesh::CCorner& o : outMeshBuild.Faces[g].Corner)
-					if (o.Vertex == c.Vertex && !isNull(o.TexCoords[set]) && o.Normal == n && sameUVW(o.TexCoords[0], uv0))
+					if (o.Vertex == c.Vertex && !isNull(o.TexCoords[set]) && o.Normal == n &&
+					    sameUVW(o.TexCoords[0], uv0))
 						found = &o;
 				if (found)
 				{

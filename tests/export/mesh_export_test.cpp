@@ -127,8 +127,8 @@ protected:
 CMesh::CMeshBuild flatQuad(bool withUV0)
 {
 	CMesh::CMeshBuild m;
-	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag |
-	                (withUV0 ? uint32(CVertexBuffer::TexCoord0Flag) : 0u);
+	m.VertexFlags =
+	    CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | (withUV0 ? uint32(CVertexBuffer::TexCoord0Flag) : 0u);
 	m.Vertices = {CVector(0, 0, 0), CVector(1, 0, 0), CVector(1, 1, 0), CVector(0, 1, 0)};
 	const sint32 tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
 	for (const auto& t : tris)
@@ -346,7 +346,8 @@ TEST_F(MeshExportTest, NodeWithoutMaterialGetsDefault)
 TEST_F(MeshExportTest, StageRoutingMergesOverSubMaterials)
 {
 	// Stage 0 on channel 1; stage 1 on channel 1 (set 0), on channel 2 (set 1) or absent.
-	auto sub = [&](int stage1Channel) {
+	auto sub = [&](int stage1Channel)
+	{
 		Mtl* m = material(VYX_MATERIAL_CLASS_ID, "sub");
 		param(*m, "iShaderType", TYPE_INT, 1);
 		for (int stage = 1; stage <= 2; ++stage)
@@ -515,7 +516,8 @@ TriObject* octahedron(DWORD_t groups, float radius = 1.f)
 	TriObject* tri = CreateNewTriObject();
 	Mesh& m = tri->GetMesh();
 	m.setNumVerts(6);
-	const Point3 v[6] = {{radius, 0, 0}, {-radius, 0, 0}, {0, radius, 0}, {0, -radius, 0}, {0, 0, radius}, {0, 0, -radius}};
+	const Point3 v[6] = {{radius, 0, 0},  {-radius, 0, 0}, {0, radius, 0},
+	                     {0, -radius, 0}, {0, 0, radius},  {0, 0, -radius}};
 	for (int i = 0; i < 6; ++i)
 		m.setVert(i, v[i]);
 	const int f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
@@ -618,7 +620,8 @@ TEST_F(MeshExportTest, ParticleSystemFiles)
 	CTestOtherShape other;
 	writeShape((dir / "rock.shape").string(), &other);
 
-	auto helper = [&](const char* name, const char* file) {
+	auto helper = [&](const char* name, const char* file)
+	{
 		GenericObject* obj = new GenericObject(VYX_PARTICLE_SYSTEM_CLASS_ID, HELPER_CLASS_ID);
 		if (file)
 		{
@@ -651,7 +654,8 @@ TEST_F(MeshExportTest, ParticleSystemFiles)
 	theListener().Clear();
 	INode* rock = helper("b", (dir / "rock.shape").string().c_str());
 	EXPECT_EQ(e.buildParticleSystem(*rock, 0), nullptr);
-	EXPECT_EQ(theListener().Text(), "Error : Object shape " + (dir / "rock.shape").string() + " isn't a particle system");
+	EXPECT_EQ(theListener().Text(),
+	          "Error : Object shape " + (dir / "rock.shape").string() + " isn't a particle system");
 
 	// A missing file.
 	theListener().Clear();
@@ -779,9 +783,9 @@ TEST_F(MeshExportTest, MeshBuildFormatIdsAndUVs)
 	src.ClipW = 0.5f;
 	src.UVMatrix = ScaleMatrix(Point3(2, 2, 1));
 	CMesh::CMeshBuild build;
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-	                              CMatrix(), false);
-	EXPECT_EQ(build.VertexFlags, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
+	EXPECT_EQ(build.VertexFlags,
+	          CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
 	EXPECT_EQ(build.UVRouting[0], 0);
 	EXPECT_EQ(build.UVRouting[1], 0);
 	EXPECT_EQ(build.UVRouting[2], 2);
@@ -802,15 +806,13 @@ TEST_F(MeshExportTest, MeshBuildFormatIdsAndUVs)
 
 	// With the texture matrix exported the UV matrix goes, the crop and the flip stay.
 	in.Base.MaterialInfo[2].ExportTextureMatrix = true;
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-	                              CMatrix(), false);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
 	EXPECT_TRUE(near(uvw(build.Faces[1].Corner[1].TexCoords[0]), CVector(1 * 0.5f + 0.5f, 0, 0)));
 
 	// A UV source on channel 0 (the colours) is allowed.
 	VXTEST::CAssertCounter asserts;
 	in.Base.MaterialInfo[0].UVSources[0].MapChannel = 0;
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-	                              CMatrix(), false);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
 	EXPECT_EQ(asserts.count(), 0u);
 	EXPECT_TRUE(near(uvw(build.Faces[0].Corner[0].TexCoords[0]), CVector(1, 0, 0)));
 }
@@ -846,11 +848,11 @@ TEST_F(MeshExportTest, MeshBuildColoursAndAlpha)
 		in.Base.MaterialInfo[0].AlphaVertexChannel = 0;
 		in.Base.UsesVertexColor = k.colorVertex || k.alphaVertex;
 		CMesh::CMeshBuild build;
-		exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-		                              CMatrix(), false);
+		exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(),
+		                              false);
 		EXPECT_EQ(bool(build.VertexFlags & CVertexBuffer::PrimaryColorFlag), k.colorVertex || k.alphaVertex);
-		EXPECT_EQ(build.Faces[1].Corner[2].Color, k.expected) << int(build.Faces[1].Corner[2].Color.R) << " "
-		                                                       << int(build.Faces[1].Corner[2].Color.A);
+		EXPECT_EQ(build.Faces[1].Corner[2].Color, k.expected)
+		    << int(build.Faces[1].Corner[2].Color.R) << " " << int(build.Faces[1].Corner[2].Color.A);
 	}
 }
 
@@ -865,8 +867,7 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	node->SetObjOffset(TransMatrix(Point3(0, 0, 2)));
 	CBuildInput in(0, 1);
 	CMesh::CMeshBuild build;
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-	                              CMatrix(), false);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
 	// The object's offset from the pivot is kept, the node's own placement is not.
 	EXPECT_TRUE(near(build.Vertices[1], CVector(1, 0, 2)));
 	const CVector smooth = build.Faces[0].Corner[0].Normal;
@@ -875,8 +876,7 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 
 	for (Face& f : m.faces)
 		f.setSmGroup(0);
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-	                              CMatrix(), false);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
 	for (const CMesh::CCorner& c : build.Faces[0].Corner)
 		EXPECT_TRUE(near(c.Normal, CVector(0, 0, 1)));
 
@@ -884,8 +884,7 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	CMatrix basis;
 	basis.setPos(CVector(100, 0, 0));
 	TInodePtrInt bones;
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, &bones, basis, CMatrix(),
-	                              false);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, &bones, basis, CMatrix(), false);
 	EXPECT_TRUE(near(build.Vertices[1], CVector(11, 0, 2)));
 	EXPECT_FALSE(build.VertexFlags & CVertexBuffer::PaletteSkinFlag);
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
@@ -895,8 +894,7 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	// An unknown vertex program is a stop and leaves none.
 	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 7);
 	VXTEST::CAssertCounter asserts;
-	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(),
-	                              CMatrix(), false);
+	exporter().buildMeshInterface(*tri, build, in.Materials, in.Base, *node, 0, nullptr, CMatrix(), CMatrix(), false);
 	EXPECT_EQ(asserts.count(), 1u);
 	EXPECT_FALSE(build.MeshVertexProgram);
 }
@@ -1071,7 +1069,8 @@ TEST_F(MeshInterfaceTest, SceneNormalsAndRounding)
 	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_GET_INTERFACE_NORMAL_FROM_SCENE_OBJECTS, 1);
 	// A wall sharing the smoothing group, a little below the square (inside the grown box), and a
 	// face of another group.
-	auto face = [&](const char* name, const Point3 (&p)[3], DWORD_t group) {
+	auto face = [&](const char* name, const Point3(&p)[3], DWORD_t group)
+	{
 		TriObject* tri = CreateNewTriObject();
 		Mesh& m = tri->GetMesh();
 		m.setNumVerts(3);

@@ -57,7 +57,6 @@ CRGBA scaledSpecular(const Point3& specular, float level)
 	return CRGBA(scale(s.R), scale(s.G), scale(s.B), scale(s.A));
 }
 
-
 } // namespace
 
 std::string convertTexturePath(const std::string& path, bool absolutePath)
@@ -427,7 +426,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		if (shaderType == 1)
 			for (int i = 0; i < 4; ++i)
 			{
-				auto get = [&](const char* name) {
+				auto get = [&](const char* name)
+				{
 					int value = 0;
 					readParam(mtl, numbered(name, i + 1).c_str(), TYPE_INT, value, time);
 					return value;
@@ -435,7 +435,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 				auto op = [](int o, int blendSource) { return o <= 4 ? o - 1 : o == 6 ? 9 : blendSource + 3; };
 				auto source = [](int v) { return v == 4 ? 0 : v; };
 				const uint stage = uint(i);
-				material.texEnvOpRGB(stage, CMaterial::TTexOperator(op(get("iRgbOperation_"), get("iRgbBlendSource_"))));
+				material.texEnvOpRGB(stage,
+				                     CMaterial::TTexOperator(op(get("iRgbOperation_"), get("iRgbBlendSource_"))));
 				material.texEnvArg0RGB(stage, CMaterial::TTexSource(get("iRgbArg0_") - 1),
 				                       CMaterial::TTexOperand(get("iRgbArg0Operand_") - 1));
 				material.texEnvArg1RGB(stage, CMaterial::TTexSource(source(get("iRgbArg1_"))),
@@ -472,9 +473,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 	material.initLit();
 	std::vector<bool> mapEnables;
 	readParam(mtl, "mapEnables", TYPE_BOOL_TAB, mapEnables, time);
-	auto slotMap = [&](int slot) -> Texmap* {
-		return size_t(slot) < mapEnables.size() && mapEnables[size_t(slot)] ? mtl.GetSubTexmap(slot) : nullptr;
-	};
+	auto slotMap = [&](int slot) -> Texmap*
+	{ return size_t(slot) < mapEnables.size() && mapEnables[size_t(slot)] ? mtl.GetSubTexmap(slot) : nullptr; };
 	Texmap* diffuseMap = slotMap(ID_DI);
 	Texmap* opacityMap = slotMap(ID_OP);
 	Texmap* specularMap = slotMap(ID_SP);
@@ -490,7 +490,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 	material.setAlphaTest(false);
 	material.setBlend(false);
 
-	auto transparency = [&] {
+	auto transparency = [&]
+	{
 		if (alphaTest)
 		{
 			material.setAlphaTest(true);
@@ -503,8 +504,8 @@ void CExportVyx::buildAMaterial(CMaterial& material, CMaterialExportInfo& info, 
 		}
 	};
 
-	if (diffuseMap &&
-	    (isClassIdCompatible(*diffuseMap, Class_ID_BITMAP) || isClassIdCompatible(*diffuseMap, VYX_MULTI_FILE_BITMAP_CLASS_ID)))
+	if (diffuseMap && (isClassIdCompatible(*diffuseMap, Class_ID_BITMAP) ||
+	                   isClassIdCompatible(*diffuseMap, VYX_MULTI_FILE_BITMAP_CLASS_ID)))
 	{
 		CTextureUVSource u;
 		ITexture* texture = buildATexture(*diffuseMap, u, time, false);

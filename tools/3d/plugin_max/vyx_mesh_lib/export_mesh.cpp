@@ -138,7 +138,7 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 			corner.Vertex = sint32(hostFace.v[c]);
 
 			const Point3 n = _Ip && radial.isUsingRadialNormals(uint(f)) ? radial.getLocalNormal(hostFace.v[c], uint(f))
-			                                                      : getSmoothedVertexNormal(mesh, f, c);
+			                                                             : getSmoothedVertexNormal(mesh, f, c);
 			corner.Normal = transformNormal(normalMatrix, n);
 
 			for (size_t l = 0; l < info.UVSources.size() && l < 8; ++l)
@@ -203,8 +203,7 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 		{
 			static const char* const texts[] = {"", "Some vertices of the skin are not assigned.",
 			                                    "The skin doesn't use the same skeleton."};
-			const std::string text =
-			    getName(node) + " skin: " + (error < 3 ? texts[error] : "");
+			const std::string text = getName(node) + " skin: " + (error < 3 ? texts[error] : "");
 			MessageBoxA(nullptr, text.c_str(), "Vyx export", MB_OK | MB_ICONEXCLAMATION);
 		}
 		else

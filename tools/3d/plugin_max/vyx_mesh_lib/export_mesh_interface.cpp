@@ -110,8 +110,8 @@ void AddInterfacesToMeshBuild(const std::vector<CMeshInterface>& interfaces, CMe
 	}
 }
 
-void ApplyMeshInterfacesUsingInterfaceNormals(const std::vector<CMeshInterface>& interfaces,
-                                              CMesh::CMeshBuild& build, const CMatrix& toWorld, float threshold)
+void ApplyMeshInterfacesUsingInterfaceNormals(const std::vector<CMeshInterface>& interfaces, CMesh::CMeshBuild& build,
+                                              const CMatrix& toWorld, float threshold)
 {
 	for (CMesh::CFace& face : build.Faces)
 		for (CMesh::CCorner& corner : face.Corner)
@@ -173,8 +173,7 @@ void AddNodeToQuadGrid(const CAABBox& box, TNodeFaceGrid& grid, INode& node, Tim
 			AddNodeToQuadGrid(box, grid, *child, time, exporter);
 }
 
-void BuildNodeFaceQuadGrid(const CAABBox& box, TNodeFaceGrid& grid, INode& root, TimeValue time,
-                           CExportVyx& exporter)
+void BuildNodeFaceQuadGrid(const CAABBox& box, TNodeFaceGrid& grid, INode& root, TimeValue time, CExportVyx& exporter)
 {
 	CMatrix base;
 	base.setRot(CVector(1, 0, 0), CVector(0, 0, 1), CVector(0, -1, 0), true);
@@ -395,7 +394,8 @@ void buildMeshBorder(Mesh& mesh, std::vector<CVector>& border, const CMatrix& to
 	if (open.empty())
 		return;
 
-	auto point = [&](uint32 index) {
+	auto point = [&](uint32 index)
+	{
 		CVector p(0, 0, 0);
 		if (index < mesh.verts.size())
 			CExportVyx::convertVector(p, mesh.verts[index]);
@@ -406,8 +406,8 @@ void buildMeshBorder(Mesh& mesh, std::vector<CVector>& border, const CMatrix& to
 	open.erase(open.begin());
 	for (;;)
 	{
-		auto it = std::find_if(open.begin(), open.end(),
-		                       [&](const CEdgeKey& k) { return k.A == current || k.B == current; });
+		auto it =
+		    std::find_if(open.begin(), open.end(), [&](const CEdgeKey& k) { return k.A == current || k.B == current; });
 		if (it == open.end())
 			break;
 		border.push_back(point(current));
@@ -418,8 +418,8 @@ void buildMeshBorder(Mesh& mesh, std::vector<CVector>& border, const CMatrix& to
 
 // Loading and applying ---------------------------------------------------------------------------
 
-bool BuildMeshInterfaces(const std::string& fileNameIn, std::vector<CMeshInterface>& interfaces,
-                         CExportVyx& exporter, TimeValue time)
+bool BuildMeshInterfaces(const std::string& fileNameIn, std::vector<CMeshInterface>& interfaces, CExportVyx& exporter,
+                         TimeValue time)
 {
 	std::vector<INode*> before;
 	exporter.getObjectNodes(before, time);
@@ -452,8 +452,7 @@ bool BuildMeshInterfaces(const std::string& fileNameIn, std::vector<CMeshInterfa
 	if (!merged)
 	{
 		vxwarning("Unable to merge %s", fileName.c_str());
-		CExportVyx::scriptEvaluate("print \"Failed to load mesh interfaces " + escaped + "\"", nullptr,
-		                           ScriptNoResult);
+		CExportVyx::scriptEvaluate("print \"Failed to load mesh interfaces " + escaped + "\"", nullptr, ScriptNoResult);
 	}
 
 	// Every material gets back the name it had, the merged ones theirs.

@@ -31,8 +31,8 @@ CParticleSystemShape* CExportVyx::buildParticleSystem(INode& node, TimeValue tim
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		mxs_thread_local(current_stdout)->printf("Error : Can't find %s while exporting a particle system \n",
-		                                         fileName.c_str());
+		mxs_thread_local(current_stdout)
+		    ->printf("Error : Can't find %s while exporting a particle system \n", fileName.c_str());
 		return nullptr;
 	}
 	CShapeStream stream;
