@@ -700,6 +700,16 @@ TEST(ParticleSystemShape, RoundTripsThroughTheShapeStream)
 	cut.fillFrom(out.buffer(), out.length() - 3);
 	CShapeStream none;
 	EXPECT_THROW(none.serial(cut), EStream);
+
+	// A damaged byte after the class name.
+	std::vector<uint8> bytes(out.buffer(), out.buffer() + out.length());
+	const std::string name = "CParticleSystemShape";
+	auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+	ASSERT_NE(at, bytes.end());
+	at[sint32(name.size())] = 0xfe;
+	CMemStream damaged(true);
+	damaged.fillFrom(bytes.data(), uint32(bytes.size()));
+	EXPECT_THROW(none.serial(damaged), EStream);
 }
 
 // Mesh build -------------------------------------------------------------------------------------
@@ -925,9 +935,16 @@ protected:
 	}
 
 	// A scene file holding an open unit square at z = 0, moved by offset, with a material.
-	std::string interfaceFile(const std::string& name, const Point3& offset = Point3(0, 0, 0))
+	// A second square at secondOffset, and a closed mesh that gives no interface, when asked.
+	std::string interfaceFile(const std::string& name, const Point3& offset = Point3(0, 0, 0),
+	                          const Point3* secondOffset = nullptr)
 	{
 		Interface side;
+		if (secondOffset)
+		{
+			side.CreateObjectNode(octahedron(1))->SetName("closed");
+			side.CreateObjectNode(quad(UnitSquare, 0, *secondOffset))->SetName("seam2");
+		}
 		INode* n = side.CreateObjectNode(quad(UnitSquare, 0, offset));
 		n->SetName("seam");
 		side.SceneMaterials().push_back(std::make_unique<Mtl>());
@@ -1129,6 +1146,22 @@ TEST_F(MeshInterfaceTest, FarVerticesClampAndFileNamesEscape)
 	EXPECT_EQ(build.InterfaceLinks[0].InterfaceId, 0);
 	EXPECT_EQ(build.Vertices[0].x, rounded(9.1f));
 	EXPECT_NEAR(build.Vertices[0].x, 8.f, 1e-3f);
+}
+
+TEST_F(MeshInterfaceTest, InterfacesFollowTheSceneOrder)
+{
+	const Point3 second(5, 0, 0);
+	const std::string file = interfaceFile("two.vxs", Point3(0, 0, 0), &second);
+	const Point3 v[4] = {{5.1f, 0, 0}, {0.1f, 0, 0}, {20, 0, 0}, {20, 1, 0}};
+	INode* node = exportedNode(file, 0.5f, v);
+	CExportVyx e(false, false, false, Core, "Vyx Export", nullptr);
+	CMesh::CMeshBuild build = buildOf(*node);
+	e.applyInterfaceToMeshBuild(*node, build, CMatrix(), 0);
+	ASSERT_EQ(build.Interfaces.size(), 2u);
+	EXPECT_EQ(build.InterfaceLinks[0].InterfaceId, 0); // "seam2" comes first in the file
+	EXPECT_EQ(build.InterfaceLinks[1].InterfaceId, 1);
+	EXPECT_EQ(Core->GetINodeByName("closed"), nullptr);
+	EXPECT_EQ(Core->GetRootNode()->NumberOfChildren(), 1);
 }
 
 TEST_F(MeshInterfaceTest, FailuresLeaveTheBuildAndNames)
