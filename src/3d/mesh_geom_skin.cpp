@@ -252,25 +252,34 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 	{
 		vxassert(skeleton);
 		if (skeleton)
-		{
-			std::vector<bool> flags(skeleton->Bones.size(), false);
-			for (sint32 id : _BonesId)
-				if (id >= 0 && size_t(id) < flags.size())
-					skeleton->flagBoneAndParents(uint32(id), flags);
-			_BonesIdExtended.clear();
-			for (uint32 i = 0; i < flags.size(); ++i)
-				if (flags[i])
-					_BonesIdExtended.push_back(i);
-		}
+			computeBonesIdExtended(skeleton, _BonesId, _BonesIdExtended);
 		_BoneIdExtended = true;
 	}
 }
 
 void CMeshGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
 {
+	updateBonesUsage(skeleton, _BonesIdExtended, increment);
+}
+
+void IMeshGeom::computeBonesIdExtended(const CSkeletonModel* skeleton, const std::vector<sint32>& bonesId,
+                                       std::vector<uint32>& bonesIdExtended)
+{
+	std::vector<bool> flags(skeleton->Bones.size(), false);
+	for (sint32 id : bonesId)
+		if (id >= 0 && size_t(id) < flags.size())
+			skeleton->flagBoneAndParents(uint32(id), flags);
+	bonesIdExtended.clear();
+	for (uint32 i = 0; i < flags.size(); ++i)
+		if (flags[i])
+			bonesIdExtended.push_back(i);
+}
+
+void IMeshGeom::updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended, bool increment)
+{
 	if (!skeleton)
 		return;
-	for (uint32 id : _BonesIdExtended)
+	for (uint32 id : bonesIdExtended)
 	{
 		if (id >= skeleton->Bones.size())
 		{

@@ -779,28 +779,12 @@ void CMeshMRMGeom::unloadNextLod(IStream& /* f */)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Rendering: filled in by the MRM renderer.
+// Instances
 
 void CMeshMRMGeom::initInstance(CMeshBaseInstance* mbi)
 {
 	if (_MeshVertexProgram)
 		_MeshVertexProgram->initInstance(mbi);
 }
-
-void CMeshMRMGeom::render(IDriver*, CTransformShape*, float, uint32, float) {}
-void CMeshMRMGeom::renderSkin(CTransformShape*, float) {}
-void CMeshMRMGeom::profileSceneRender(CRenderTrav*, CTransformShape*, float, uint32) {}
-float CMeshMRMGeom::getNumTriangles(float)
-{
-	return 0.f;
-}
-uint CMeshMRMGeom::getNumRdrPassesForInstance(CMeshBaseInstance*) const
-{
-	return 0;
-}
-void CMeshMRMGeom::beginMesh(CMeshBlockRenderContext&) {}
-void CMeshMRMGeom::activeInstance(CMeshBlockRenderContext&, CMeshBaseInstance*, float, void*) {}
-void CMeshMRMGeom::renderPass(CMeshBlockRenderContext&, CMeshBaseInstance*, float, uint) {}
-void CMeshMRMGeom::endMesh(CMeshBlockRenderContext&) {}
 
 } // namespace VX3D

@@ -83,7 +83,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_ABSENT("CTrackSampledQuat"),
 		VX3D_ABSENT("CTrackSampledVector"),
 
-		VX3D_ABSENT("CMesh"),
+		VX3D_CLASS(CMesh),
 		VX3D_CLASS(CMeshGeom),
 		VX3D_ABSENT("CSkeletonShape"),
 		VX3D_ABSENT("CMeshMRM"),

@@ -216,16 +216,36 @@ public:
 	// Streams of version 2 or less hold skeleton bone ids: the ones the weights use.
 	void buildBoneUsageVer2();
 
+	// LOD choice and geomorphs.
+	uint32 chooseLod(float levelDetail, float& alphaLod) const;
+	void applyGeomorph(std::vector<CMRMGeomorph>& geoms, float alphaLod);
+	// Into vbDst (one vertex per geomorph, the buffer's layout), or into the buffer itself.
+	void applyGeomorphWithVBHardPtr(std::vector<CMRMGeomorph>& geoms, float alphaLod, uint8* vbDst);
+	// The LOD's positions and triangles as drawn at alphaLod 0; false when it cannot be read.
+	bool buildGeometryForLod(uint32 lodId, std::vector<VXMISC::CVector>& vertices, std::vector<uint32>& triangles);
+
+	// Bones.
+	void computeBonesId(CSkeletonModel* skeleton);
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment);
+	bool getSkinBoneBBox(CSkeletonModel* skeleton, VXMISC::CAABBox& bbox, uint32 boneId) const;
+	const std::vector<uint32>& getBonesIdExtended() const { return _BonesIdExtended; }
+	const std::vector<VXMISC::CBSphere>& getBonesSphere() const { return _BonesSphere; }
+	bool isBoneIdExtended() const { return _BoneIdExtended; }
+	// Drops the instance's grouped skin cache (grouping is built with skin groups).
+	void updateRawSkinNormal(bool enabled, CMeshBaseInstance* mi, sint curLodId);
+
 	// IMeshGeom.
 	void serial(VXMISC::IStream& f) override;
 	void initInstance(CMeshBaseInstance* mbi) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
 	void render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags, float globalAlpha) override;
 	void renderSkin(CTransformShape* trans, float alphaMRM) override;
 	bool hasMeshVertexProgram() const override { return _MeshVertexProgram != nullptr; }
 	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount, uint32 rdrFlags) override;
 	float getNumTriangles(float distance) override;
 	const VXMISC::CAABBoxExt& getBoundingBox() const override { return _BBox; }
-	bool supportMeshBlockRendering() const override { return _SupportMeshBlockRendering; }
+	// Never drawn by the mesh-block renderer.
+	bool supportMeshBlockRendering() const override { return false; }
 	bool sortPerMaterial() const override { return false; }
 	uint getNumRdrPassesForMesh() const override { return 0; }
 	uint getNumRdrPassesForInstance(CMeshBaseInstance* inst) const override;
@@ -235,6 +255,9 @@ public:
 	void renderPass(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
 	                uint rdrPass) override;
 	void endMesh(CMeshBlockRenderContext& rdrCtx) override;
+	bool getVBHeapInfo(uint& vertexFormat, uint& numVertices) override;
+	void computeMeshVBHeap(void* dst, uint indexStart) override;
+	bool isActiveInstanceNeedVBFill() const override { return true; }
 
 private:
 	void copyFrom(const CMeshMRMGeom& other);
