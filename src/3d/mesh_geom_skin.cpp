@@ -259,7 +259,7 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 
 void CMeshGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
 {
-	updateBonesUsage(skeleton, _BonesIdExtended, increment);
+	updateBonesUsage(skeleton, _BonesIdExtended, increment, false);
 }
 
 void IMeshGeom::computeBonesIdExtended(const CSkeletonModel* skeleton, const std::vector<sint32>& bonesId,
@@ -275,10 +275,18 @@ void IMeshGeom::computeBonesIdExtended(const CSkeletonModel* skeleton, const std
 			bonesIdExtended.push_back(i);
 }
 
-void IMeshGeom::updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended, bool increment)
+void IMeshGeom::updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended, bool increment,
+                                 bool allOrNothing)
 {
 	if (!skeleton)
 		return;
+	if (allOrNothing)
+		for (uint32 id : bonesIdExtended)
+			if (id >= skeleton->Bones.size())
+			{
+				vxerror(" Skin is incompatible with Skeleton: tries to use bone %d", sint32(id));
+				return;
+			}
 	for (uint32 id : bonesIdExtended)
 	{
 		if (id >= skeleton->Bones.size())

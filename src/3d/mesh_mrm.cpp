@@ -511,9 +511,15 @@ void CMeshMRMGeom::save(IStream& f)
 	f.serialIStreamable(program);
 	_MeshMorpher.serial(f);
 
-	// Files always hold the unskinned vertices.
+	// Files always hold the unskinned vertices, from local memory.
 	if (_Skinned)
 		restoreOriginalSkinVertices();
+	if (_VBufferFinal.isResident())
+		_VBufferFinal.restoreLocalMemory();
+	for (CLod& lod : _Lods)
+		for (CRdrPass& pass : lod.RdrPasses)
+			if (pass.PBlock.isResident())
+				pass.PBlock.restoreLocalMemory();
 
 	f.serial(_Skinned);
 	f.serial(_BBox);

@@ -432,7 +432,8 @@ void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
 
 void CMeshMRMGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
 {
-	updateBonesUsage(skeleton, _BonesIdExtended, increment);
+	// The skin does not fit this skeleton: no count at all changes, so binding and unbinding stay even.
+	updateBonesUsage(skeleton, _BonesIdExtended, increment, true);
 }
 
 bool CMeshMRMGeom::getSkinBoneBBox(CSkeletonModel* skeleton, CAABBox& bbox, uint32 boneId) const

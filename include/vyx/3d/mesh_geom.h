@@ -111,9 +111,9 @@ protected:
 	// The bones used and all their parents, in increasing order.
 	static void computeBonesIdExtended(const CSkeletonModel* skeleton, const std::vector<sint32>& bonesId,
 	                                   std::vector<uint32>& bonesIdExtended);
-	// A bone past the skeleton is reported and skipped.
+	// A bone past the skeleton is reported, then skipped, or, allOrNothing, ends the call before any change.
 	static void updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended,
-	                             bool increment);
+	                             bool increment, bool allOrNothing);
 	void addProfile(CMeshRenderProfile& profile, const CVertexBuffer& vb, uint32 triCount, uint32 rdrFlags);
 	// Calls f with every index of the pass's triangles, whatever their width.
 	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
