@@ -17,6 +17,8 @@
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/3d/texture_multi_file.h"
+#include "vyx/3d/render_trav.h"
 #include "vyx/3d/track_keyframer.h"
 #include "vyx/misc/file.h"
 
@@ -38,12 +40,13 @@ CMesh::CMeshBuild twoMaterialStrip()
 	return m;
 }
 
-CMeshBase::CMeshBaseBuild twoMaterials()
+CMeshBase::CMeshBaseBuild twoMaterials(bool withTexture = false)
 {
 	CMeshBase::CMeshBaseBuild b;
 	b.Materials.resize(2);
 	b.Materials[1].setBlend(true);
-	b.Materials[0].setTexture(0, new CTextureFile("wood.tga"));
+	if (withTexture)
+		b.Materials[0].setTexture(0, new CTextureFile("wood.tga"));
 	return b;
 }
 
@@ -94,7 +97,7 @@ using MeshShapeTest = VXTEST::MeshRenderTest;
 TEST_F(MeshShapeTest, SavedInAShapeFileReloadedByTheBankAndInstanced)
 {
 	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
+	CMeshBase::CMeshBaseBuild b = twoMaterials(true);
 	b.DefaultPos = CVector(1, 2, 3);
 	CSmartPtr<CMesh> meshRef(new CMesh);
 	CMesh& mesh = *meshRef;
@@ -507,7 +510,7 @@ TEST_F(MeshInstanceTest, LightmapFactorsFollowTheirGroup)
 TEST_F(MeshInstanceTest, AsyncModeShowsBlankCopiesOfFileTexturesOnly)
 {
 	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
+	CMeshBase::CMeshBaseBuild b = twoMaterials(true);
 	b.Materials[1].setTexture(1, new CTextureMem);
 	CSmartPtr<CMesh> meshRef(new CMesh);
 	CMesh& mesh = *meshRef;
@@ -577,5 +580,110 @@ TEST_F(MeshInstanceTest, AutomaticAnimationLoopsTheSceneTime)
 		}
 	}
 	mi->registerToChannelMixer(nullptr, "");
+	Scene.deleteModel(mi);
+}
+
+TEST_F(MeshInstanceTest, TextureSetsInTheAsyncModeChangeOnlyTheWantedNames)
+{
+	CMesh::CMeshBuild m = twoMaterialStrip();
+	CMeshBase::CMeshBaseBuild b = twoMaterials();
+	auto* sets = new CTextureMultiFile(2);
+	sets->setFileName(0, "day.tga");
+	sets->setFileName(1, "night.tga");
+	b.Materials[1].setTexture(0, sets);
+	CSmartPtr<CMesh> meshRef(new CMesh);
+	CMesh& mesh = *meshRef;
+	mesh.build(b, m);
+	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
+	auto fileOf = [mi](uint32 mat) { return static_cast<CTextureFile*>(mi->Materials[mat].getTexture(0))->getFileName(); };
+	EXPECT_EQ(fileOf(1), "day.tga");
+	mi->selectTextureSet(1);
+	EXPECT_EQ(fileOf(1), "night.tga");
+
+	mi->enableAsyncTextureMode(true);
+	EXPECT_EQ(fileOf(1), "blank.tga");
+	mi->setAsyncTextureDirty(false);
+	mi->selectTextureSet(0);
+	EXPECT_EQ(fileOf(1), "blank.tga");
+	EXPECT_EQ(mi->AsyncTextures[1].TextureNames[0], "day.tga");
+	EXPECT_TRUE(mi->isAsyncTextureDirty());
+	// Back out of the mode, the stage shows the set chosen meanwhile.
+	mi->enableAsyncTextureMode(false);
+	EXPECT_EQ(fileOf(1), "day.tga");
+	Scene.deleteModel(mi);
+}
+
+TEST_F(PlainRenderTest, ClipProfileAndDriverSwitches)
+{
+	CMesh::CMeshBuild m = twoMaterialStrip();
+	CMeshBase::CMeshBaseBuild b = twoMaterials();
+	CSmartPtr<CMesh> meshRef(new CMesh);
+	CMesh& mesh = *meshRef;
+	mesh.build(b, m);
+	CMeshGeom& g = mesh.getMeshGeom();
+	ASSERT_FALSE(g.isPreciseClipping());
+	// The box (0..2, 0..1) lies wholly behind x > 2.5, but its sphere reaches over: a small box
+	// is clipped by its sphere alone.
+	const std::vector<CPlane> pyramid = {CPlane(-1, 0, 0, 2.05f)};
+	EXPECT_TRUE(g.clip(pyramid, CMatrix()));
+	CMatrix far;
+	far.setPos(CVector(-10, 0, 0));
+	EXPECT_FALSE(g.clip(pyramid, far));
+
+	CThinMeshInstance* mi = newInstance(&mesh, 2);
+	mi->Materials[1].setBlend(true);
+	CRenderTrav& trav = Scene.getRenderTrav();
+	trav.MeshProfile = CMeshRenderProfile();
+	mesh.profileSceneRender(&trav, mi, true);
+	mesh.profileSceneRender(&trav, mi, false);
+	EXPECT_EQ(trav.MeshProfile.TrianglesPerFormat[g.getVertexBuffer().getVertexFormat()], 4u);
+	EXPECT_EQ(trav.MeshProfile.NumMeshRdrBlock, 1u);
+	EXPECT_EQ(trav.MeshProfile.NumFaceRdrBlock, 2u);
+	EXPECT_EQ(trav.MeshProfile.NumMeshRdrNormal, 1u);
+	EXPECT_EQ(trav.MeshProfile.NumFaceRdrNormal, 2u);
+
+	// A driver slow to unlock hardware buffers gets the mesh in RAM.
+	Drv.Caps.SlowVBHardUnlock = true;
+	g.render(&Drv, mi, 0.f, 5, 1.f);
+	EXPECT_EQ(g.getVertexBuffer().getPreferredMemory(), CVertexBuffer::RAMPreferred);
+	Scene.deleteModel(mi);
+}
+
+namespace
+{
+
+// A wind program that never runs.
+class CWindTreeStandIn : public IMeshVertexProgram
+{
+public:
+	std::string getClassName() override { return "CMeshVPWindTree"; }
+	void serial(IStream&) override {}
+	void initInstance(CMeshBaseInstance*) override {}
+	bool needTangentSpace() const override { return false; }
+	bool supportMeshBlockRendering() const override { return false; }
+};
+
+} // namespace
+
+TEST_F(PlainRenderTest, AWindTreeWithoutItsProgramIsLitOncePerInstance)
+{
+	CMesh::CMeshBuild m = twoMaterialStrip();
+	m.MeshVertexProgram = new CWindTreeStandIn;
+	CMeshBase::CMeshBaseBuild b = twoMaterials();
+	CSmartPtr<CMesh> meshRef(new CMesh);
+	CMesh& mesh = *meshRef;
+	mesh.build(b, m);
+	ASSERT_TRUE(mesh.getMeshGeom().hasMeshVertexProgram());
+	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
+	EXPECT_EQ(mi->getRenderFilterType(), 8u);
+	mi->Materials[0].setShininess(3.f);
+	mesh.render(&Drv, mi, true);
+	EXPECT_TRUE(mi->_WindTreeFallbackDone);
+	EXPECT_TRUE(mi->Materials[0].getFlags() & IDRV_MAT_LIT);
+	EXPECT_EQ(mi->Materials[0].getShininess(), 10.f);
+	// Converted once: a later change stays.
+	mi->Materials[0].setShininess(3.f);
+	mesh.render(&Drv, mi, true);
+	EXPECT_EQ(mi->Materials[0].getShininess(), 3.f);
 	Scene.deleteModel(mi);
 }
