@@ -319,6 +319,8 @@ void CMeshGeom::renderPass(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* i
 	// Transparent passes go through the normal path.
 	if (!m || m->getBlend())
 		return;
+	if ((_SupportMBRFlags & MBRCurrentUseVP) && rdrCtx.RenderTrav)
+		rdrCtx.RenderTrav->changeVPLightSetupMaterial(*m, false);
 	CIndexBuffer& ib = rdrCtx.RenderThroughVBHeap ? pass.VBHeapPBlock : pass.PBlock;
 	rdrCtx.Driver->activeIndexBuffer(ib);
 	rdrCtx.Driver->renderTriangles(*m, 0, ib.getNumIndexes() / 3);
