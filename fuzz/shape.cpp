@@ -1,11 +1,13 @@
 // A shape file read through its envelope, its main-memory geometry built, then written back.
-// The seeds are plain meshes; the geometry class is registered too, so a file can name it where
-// a shape or a vertex program is expected.
+// The seeds are plain and MRM meshes; the geometry class is registered too, so a file can name
+// it where a shape or a vertex program is expected.
 #include <memory>
 
+#include "../tests/3d/mesh_mrm_fixture.h"
 #include "fuzz_target.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/texture_file.h"
@@ -118,6 +120,18 @@ void writeSeeds(CFuzzSeeds& seeds)
 		mesh.setAnimatedMaterial(1, "glass");
 		CMemStream s;
 		VX3D::CShapeStream(&mesh).serial(s);
+		seeds.add(s);
+	}
+	// MRM shapes, plain and skinned.
+	for (bool skinned : {false, true})
+	{
+		VXTEST::CMRMFixture fx(skinned);
+		VX3D::CMeshMRMGeom geom;
+		fx.build(geom);
+		VX3D::CMeshMRM mrm;
+		mrm.build(base, geom);
+		CMemStream s;
+		VX3D::CShapeStream(&mrm).serial(s);
 		seeds.add(s);
 	}
 	// No shape at all.

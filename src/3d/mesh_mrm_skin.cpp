@@ -6,6 +6,7 @@
 #include "vyx/3d/matrix_3x4.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/debug.h"
@@ -470,11 +471,6 @@ bool CMeshMRMGeom::getSkinBoneBBox(CSkeletonModel* skeleton, CAABBox& bbox, uint
 	return found;
 }
 
-void CMeshMRMGeom::updateRawSkinNormal(bool /* enabled */, CMeshBaseInstance* /* mi */, sint /* curLodId */)
-{
-	// The grouped-skin cache is held by MRM instances, which are built with skin groups.
-}
-
 void CMeshMRMGeom::renderSkin(CTransformShape* trans, float levelDetail)
 {
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_renderSkin");
@@ -504,7 +500,7 @@ void CMeshMRMGeom::renderSkin(CTransformShape* trans, float levelDetail)
 		                               &_OriginalSkinNormals, useTangentSpace ? &_OriginalTGSpace : nullptr, true);
 		_MeshMorpher.updateSkinned(&mi->_AnimatedMorphFactors);
 	}
-	updateRawSkinNormal(false, mi, sint(lodId));
+	updateRawSkinNormal(false, dynamic_cast<CMeshMRMInstance*>(mi), sint(lodId));
 
 	if (_VBufferFinal.getVertexFormat() & CVertexBuffer::NormalFlag)
 	{

@@ -86,7 +86,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CMesh),
 		VX3D_CLASS(CMeshGeom),
 		VX3D_ABSENT("CSkeletonShape"),
-		VX3D_ABSENT("CMeshMRM"),
+		VX3D_CLASS(CMeshMRM),
 		VX3D_CLASS(CMeshMRMGeom),
 		VX3D_ABSENT("CMeshMRMSkinned"),
 		VX3D_ABSENT("CMeshMRMSkinnedGeom"),

@@ -13,6 +13,7 @@
 #include "vyx/3d/root_model.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
 
@@ -25,6 +26,7 @@ void CScene::registerBasics()
 	CTransform::registerBasic();
 	CCamera::registerBasic();
 	CMeshBaseInstance::registerBasic();
+	CMeshMRMInstance::registerBasic();
 	CTransformShape::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();

@@ -9,6 +9,8 @@
 #include "mesh_render_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_instance.h"
+#include "vyx/3d/texture_mem.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -345,4 +347,289 @@ TEST_F(MRMDrawTest, RenderSkinDrawsSkinnedAndSaveWritesTheBindPose)
 	std::memcpy(&drawn, plain.Vertices.data() + 2 * size_t(plain.VertexSize), sizeof(drawn));
 	EXPECT_EQ(drawn, VXTEST::mrmPosition(2));
 	Scene.deleteModel(mi);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The MRM shape
+
+namespace
+{
+
+CSmartPtr<CMeshMRM> makeMRMShape(bool skinned, uint32 numMaterials = 2)
+{
+	CMRMFixture fx(skinned);
+	CMeshMRMGeom g;
+	fx.build(g);
+	CMeshBase::CMeshBaseBuild b;
+	b.Materials.resize(numMaterials);
+	if (numMaterials > 1)
+		b.Materials[1].setBlend(true);
+	CSmartPtr<CMeshMRM> shape(new CMeshMRM);
+	shape->build(b, g);
+	return shape;
+}
+
+} // namespace
+
+using MRMShapeTest = VXTEST::MeshRenderTest;
+
+TEST_F(MRMShapeTest, ShapeFileRoundTripAndInstance)
+{
+	CSmartPtr<CMeshMRM> shape = makeMRMShape(false);
+	CVectorStream out;
+	CShapeStream(shape).serial(out);
+	CVectorStream in(true, out.Bytes);
+	CShapeStream envelope;
+	envelope.serial(in);
+	CSmartPtr<IShape> read(envelope.getShapePointer());
+	auto* mrm = dynamic_cast<CMeshMRM*>(static_cast<IShape*>(read));
+	ASSERT_NE(mrm, nullptr);
+	EXPECT_EQ(mrm->getNbMaterial(), 2u);
+	EXPECT_EQ(mrm->getMeshGeom().getNbLod(), 3u);
+	CVectorStream again;
+	CShapeStream(mrm).serial(again);
+	EXPECT_EQ(again.Bytes, out.Bytes);
+	for (size_t cut : {out.Bytes.size() / 2, out.Bytes.size() - 1})
+	{
+		CVectorStream part(true, std::vector<uint8>(out.Bytes.begin(), out.Bytes.begin() + long(cut)));
+		CShapeStream e;
+		EXPECT_THROW(e.serial(part), EStream) << cut;
+	}
+
+	CTransformShape* model = mrm->createInstance(Scene);
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->getRenderFilterType(), 16u);
+	float polygonCount = 3.f;
+	EXPECT_EQ(mrm->supportMeshBlockRendering(model, polygonCount), nullptr);
+	EXPECT_EQ(polygonCount, 3.f);
+	// The instance's budget picks the LOD: the opaque pass of the finest one.
+	model->LoadBalancedFaceCount = 1000.f;
+	Drv.clearLogs();
+	mrm->render(&Drv, model, true);
+	ASSERT_EQ(Drv.getDraws().size(), 1u);
+	EXPECT_EQ(Drv.getDraws()[0].IndexBuffer, &mrm->getMeshGeom().getRdrPassPrimitiveBlock(2, 0));
+	Scene.deleteModel(model);
+}
+
+TEST_F(MRMShapeTest, ReadingRefusesAPassBeyondTheMaterials)
+{
+	CSmartPtr<CMeshMRM> shape = makeMRMShape(false, 1);
+	CVectorStream out;
+	shape->serial(out);
+	CVectorStream in(true, out.Bytes);
+	CSmartPtr<CMeshMRM> read(new CMeshMRM);
+	EXPECT_THROW(read->serial(in), EInvalidDataStream);
+}
+
+TEST_F(MRMShapeTest, CpuGeometryAndMaterialUsage)
+{
+	CSmartPtr<CMeshMRM> plain = makeMRMShape(false);
+	plain->buildCpuGeometry();
+	std::vector<CVector> vertices;
+	std::vector<uint32> triangles;
+	ASSERT_TRUE(plain->getMeshGeom().buildGeometryForLod(2, vertices, triangles));
+	EXPECT_EQ(plain->getCpuGeometry().Vertices, vertices);
+	EXPECT_EQ(plain->getCpuGeometry().Triangles, triangles);
+	CSmartPtr<CMeshMRM> skinned = makeMRMShape(true);
+	skinned->buildCpuGeometry();
+	EXPECT_TRUE(skinned->getCpuGeometry().Vertices.empty());
+	EXPECT_TRUE(skinned->getCpuGeometry().Triangles.empty());
+
+	// Passes use materials 0 and 1 of 3, with 1 renamed 2: material 1 goes, 2 becomes 1.
+	CMRMFixture fx(false);
+	for (CMeshMRMGeom::CLod& lod : fx.Record.Lods)
+		for (CMeshMRMGeom::CRdrPass& pass : lod.RdrPasses)
+			if (pass.MaterialId == 1)
+				pass.MaterialId = 2;
+	CMeshMRMGeom g;
+	g.build(fx.Mesh, fx.Record, 3);
+	CMeshBase::CMeshBaseBuild b;
+	b.Materials.resize(3);
+	b.Materials[2].setBlend(true);
+	CSmartPtr<CMeshMRM> three(new CMeshMRM);
+	three->build(b, g);
+	std::vector<sint32> remap;
+	three->optimizeMaterialUsage(remap);
+	EXPECT_EQ(remap, (std::vector<sint32>{0, -1, 1}));
+	EXPECT_EQ(three->getNbMaterial(), 2u);
+	EXPECT_TRUE(three->getMaterial(1).getBlend());
+	EXPECT_EQ(three->getMeshGeom().getRdrPassMaterial(2, 1), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Skin groups and the shadow skin
+
+namespace
+{
+
+// An MRM instance bound to a skeleton of a scene, as the skeleton leaves it.
+class CBoundMRMInstance : public CMeshMRMInstance
+{
+public:
+	// Not the scene's model: it leaves on its own.
+	~CBoundMRMInstance() override { bind(nullptr, nullptr); }
+	void bind(CSkeletonModel* skeleton, CScene* scene)
+	{
+		_FatherSkeletonModel = skeleton;
+		_OwnerScene = scene;
+		setStateFlag(IsSkinned, skeleton != nullptr);
+	}
+};
+
+// One LOD over 8 vertices: slots 0 and 1 geomorph (2, 3) and (4, 5); vertex 2 has two matrices,
+// 3 three, 4 four, 5 to 7 one.
+void buildGroupSkin(CMeshMRMGeom& g)
+{
+	CMRMFixture fx(true, 8);
+	fx.Record.Lods.resize(1);
+	CMeshMRMGeom::CLod& lod = fx.Record.Lods[0];
+	lod = CMeshMRMGeom::CLod();
+	lod.NumWedges = 8;
+	lod.RdrPasses.resize(2);
+	VXTEST::setPass(lod.RdrPasses[0], 0, {0, 2, 3, 1, 4, 5});
+	VXTEST::setPass(lod.RdrPasses[1], 1, {5, 6, 7});
+	lod.Geomorphs = {{2, 3}, {4, 5}};
+	lod.InfluencedVertices[0] = {5, 6, 7};
+	lod.InfluencedVertices[1] = {2};
+	lod.InfluencedVertices[2] = {3};
+	lod.InfluencedVertices[3] = {4};
+	lod.MatrixInfluences = {5, 3, 4};
+	auto& w = fx.Record.SkinWeights;
+	for (auto& sw : w)
+		sw = CMesh::CSkinWeight{{3, 0, 0, 0}, {1, 0, 0, 0}};
+	w[2] = CMesh::CSkinWeight{{5, 3, 0, 0}, {0.5f, 0.5f, 0, 0}};
+	w[3] = CMesh::CSkinWeight{{5, 3, 4, 0}, {0.5f, 0.25f, 0.25f, 0}};
+	w[4] = CMesh::CSkinWeight{{5, 3, 4, 3}, {0.25f, 0.25f, 0.25f, 0.25f}};
+	fx.build(g);
+}
+
+CVector outputPosition(const std::vector<uint8>& dest, uint32 v)
+{
+	CVector p;
+	std::memcpy(&p, dest.data() + size_t(v) * VX3D_RAWSKIN_VERTEX_SIZE, sizeof(p));
+	return p;
+}
+
+} // namespace
+
+using SkinGroupTest = VXTEST::MeshRenderTest;
+
+TEST_F(SkinGroupTest, GeometryGoesSlotsThenSoftThenHard)
+{
+	CMeshMRMGeom g;
+	buildGroupSkin(g);
+	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 100.f);
+	g.computeBonesId(&skeleton);
+	CBoundMRMInstance mi;
+	mi.Materials.resize(2);
+	mi.bind(&skeleton, &Scene);
+
+	std::vector<uint8> dest(8 * VX3D_RAWSKIN_VERTEX_SIZE);
+	EXPECT_EQ(g.renderSkinGroupGeom(&mi, 1.f, 7, dest.data()), -1);
+	EXPECT_EQ(mi._RawSkinCache, nullptr);
+	ASSERT_EQ(g.renderSkinGroupGeom(&mi, 1.f, 8, dest.data()), 8);
+	ASSERT_NE(mi._RawSkinCache, nullptr);
+	const CRawSkinCache& raw = *mi._RawSkinCache;
+	EXPECT_EQ(raw.TotalSoftVertices, 4u);
+	EXPECT_EQ(raw.TotalHardVertices, 2u);
+	EXPECT_EQ(raw.SoftVertices[0], 1u);
+	EXPECT_EQ(raw.HardVertices[0], 2u);
+	// Soft: 5 (one matrix), 2, 3, 4; hard: 6, 7. Every bone moves by 100 along x.
+	const CVector shift(100, 0, 0);
+	const uint32 order[6] = {5, 2, 3, 4, 6, 7};
+	for (uint32 k = 0; k < 6; ++k)
+		EXPECT_EQ(outputPosition(dest, 2 + k), VXTEST::mrmPosition(order[k]) + shift) << k;
+	// The one LOD has alpha 0: the slots take their End.
+	EXPECT_EQ(outputPosition(dest, 0), VXTEST::mrmPosition(3) + shift);
+	EXPECT_EQ(outputPosition(dest, 1), VXTEST::mrmPosition(5) + shift);
+
+	// Same level, same data: the cache stays; new geometry data rebuilds it.
+	const CRawSkinCache* before = mi._RawSkinCache;
+	g.renderSkinGroupGeom(&mi, 1.f, 8, dest.data());
+	EXPECT_EQ(mi._RawSkinCache, before);
+	g.dirtMeshDataId();
+	g.renderSkinGroupGeom(&mi, 1.f, 8, dest.data());
+	EXPECT_EQ(mi._RawSkinCache->MeshDataId, g.getMeshDataId());
+
+	// Drawn alone, the skin drops its grouped cache.
+	mi.Materials.resize(2);
+	g.renderSkin(&mi, 1.f);
+	EXPECT_EQ(mi._RawSkinCache, nullptr);
+}
+
+TEST_F(SkinGroupTest, PrimitivesAreShiftedAndSpecularPassesListed)
+{
+	CMeshMRMGeom g;
+	buildGroupSkin(g);
+	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"});
+	g.computeBonesId(&skeleton);
+	CBoundMRMInstance mi;
+	mi.Materials.resize(2);
+	mi.Materials[1].setShader(CMaterial::Specular);
+	CSmartPtr<ITexture> envMap = new CTextureMem;
+	mi.Materials[1].setTexture(1, envMap);
+	mi.bind(&skeleton, &Scene);
+	std::vector<uint8> dest(8 * VX3D_RAWSKIN_VERTEX_SIZE);
+	ASSERT_EQ(g.renderSkinGroupGeom(&mi, 1.f, 8, dest.data()), 8);
+
+	CVertexBuffer stream;
+	stream.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag);
+	stream.setNumVertices(64);
+	Drv.activeVertexBuffer(stream);
+	Drv.clearLogs();
+	std::vector<CSkinSpecularRdrPass> specular;
+	g.renderSkinGroupPrimitives(&mi, 10, specular, 7);
+	ASSERT_EQ(Drv.getDraws().size(), 1u);
+	// Slots stay, the others follow the output order: 2 -> 1 + 2, 3 -> 2 + 2, 4 -> 3 + 2, 5 -> 0 + 2.
+	EXPECT_EQ(Drv.getDraws()[0].Indices, (std::vector<uint32>{10, 13, 14, 11, 15, 12}));
+	ASSERT_EQ(specular.size(), 1u);
+	EXPECT_EQ(specular[0].SkinIndex, 7u);
+	EXPECT_EQ(specular[0].RdrPassIndex, 1u);
+	EXPECT_EQ(specular[0].SpecId, Drv.getTextureHandle(*envMap));
+
+	Drv.clearLogs();
+	g.renderSkinGroupSpecularRdrPass(&mi, 1);
+	ASSERT_EQ(Drv.getDraws().size(), 1u);
+	EXPECT_EQ(Drv.getDraws()[0].Indices, (std::vector<uint32>{12, 16, 17}));
+
+	// Another base vertex rebuilds the shifted triangles.
+	Drv.clearLogs();
+	g.renderSkinGroupPrimitives(&mi, 20, specular, 7);
+	ASSERT_EQ(Drv.getDraws().size(), 1u);
+	EXPECT_EQ(Drv.getDraws()[0].Indices.front(), 20u);
+	EXPECT_EQ(mi._ShiftedTriangleCache->BaseVertex, 20u);
+	EXPECT_EQ(Drv.getRangeErrors(), 0u);
+}
+
+TEST_F(SkinGroupTest, ShadowSkinOfThreeVerticesAndOneTriangle)
+{
+	CMeshMRMGeom g;
+	buildGroupSkin(g);
+	g.setShadowMesh({{CVector(0, 0, 0), 0}, {CVector(1, 0, 0), 0}, {CVector(0, 1, 0), 1}}, {0, 1, 2});
+	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 5.f);
+	g.computeBonesId(&skeleton);
+	CBoundMRMInstance mi;
+	mi.bind(&skeleton, &Scene);
+	std::vector<CVector> dest(3);
+	EXPECT_EQ(g.renderShadowSkinGeom(&mi, 2, reinterpret_cast<uint8*>(dest.data())), -1);
+	ASSERT_EQ(g.renderShadowSkinGeom(&mi, 3, reinterpret_cast<uint8*>(dest.data())), 3);
+	EXPECT_EQ(dest[1], CVector(6, 0, 0));
+
+	CVertexBuffer stream;
+	stream.setVertexFormat(CVertexBuffer::PositionFlag);
+	stream.setNumVertices(16);
+	Drv.activeVertexBuffer(stream);
+	Drv.clearLogs();
+	CMaterial cast;
+	g.renderShadowSkinPrimitives(&mi, cast, &Drv, 4);
+	ASSERT_EQ(Drv.getDraws().size(), 1u);
+	EXPECT_EQ(Drv.getDraws()[0].Count, 1u);
+	EXPECT_EQ(Drv.getDraws()[0].Indices, (std::vector<uint32>{4, 5, 6}));
+
+	// No triangle: nothing drawn.
+	CMeshMRMGeom bare;
+	buildGroupSkin(bare);
+	Drv.clearLogs();
+	bare.renderShadowSkinPrimitives(&mi, cast, &Drv, 0);
+	EXPECT_TRUE(Drv.getDraws().empty());
 }

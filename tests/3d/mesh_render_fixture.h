@@ -21,6 +21,7 @@ class CThinMeshInstance : public VX3D::CMeshBaseInstance
 {
 public:
 	static VX3D::CTransform* creator() { return new CThinMeshInstance; }
+	~CThinMeshInstance() override { bindTo(nullptr); }
 	void bindTo(VX3D::CSkeletonModel* skeleton)
 	{
 		_FatherSkeletonModel = skeleton;
@@ -38,14 +39,14 @@ protected:
 		VX3D::CScene::registerBasics();
 		VX3D::CScene::registerModel(VX3D::MeshInstanceClassId, VX3D::MeshBaseInstanceClassId,
 		                            CThinMeshInstance::creator);
-		VX3D::CScene::registerModel(VX3D::MeshMRMInstanceClassId, VX3D::MeshBaseInstanceClassId,
-		                            CThinMeshInstance::creator);
 		Scene.initDefaultRoots();
 		Scene.setDriver(&Drv);
 	}
 	void TearDown() override
 	{
 		Scene.release();
+		// Buffers shared by every geometry outlive the test's driver.
+		Drv.release();
 		VX3D::CSceneModelRegistry::instance().clear();
 		VX3D::CScene::registerBasics();
 	}
