@@ -208,9 +208,9 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 			{
 				for (uint32 i = 0; i < mb.NumMatrix && i < 16; ++i)
 				{
+					// An id past the table binds to bone 0, like a missing bone.
 					vxassert(mb.MatrixId[i] < remap.size());
-					if (mb.MatrixId[i] < remap.size())
-						mb.MatrixId[i] = remap[mb.MatrixId[i]];
+					mb.MatrixId[i] = mb.MatrixId[i] < remap.size() ? remap[mb.MatrixId[i]] : 0;
 				}
 			}
 
@@ -222,7 +222,10 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 				const uint32 srcId = sv.MatrixId;
 				vxassert(srcId < remap.size());
 				if (srcId >= remap.size())
+				{
+					sv.MatrixId = 0;
 					continue;
+				}
 				sv.MatrixId = remap[srcId];
 				if (_BonesId[srcId] < 0)
 					continue;

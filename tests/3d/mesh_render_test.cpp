@@ -687,3 +687,86 @@ TEST_F(PlainRenderTest, AWindTreeWithoutItsProgramIsLitOncePerInstance)
 	EXPECT_EQ(mi->Materials[0].getShininess(), 3.f);
 	Scene.deleteModel(mi);
 }
+
+TEST(MeshBaseFile, RoundTripOfEveryStoredField)
+{
+	registerSerial3d();
+	CMesh::CMeshBuild m = twoMaterialStrip();
+	CMeshBase::CMeshBaseBuild b = twoMaterials(true);
+	b.UseLightingLocalAttenuation = true;
+	b.DefaultPos = CVector(1, 2, 3);
+	b.DefaultScale = CVector(2, 2, 2);
+	CMeshBase::CLightmapInfo info;
+	info.LightGroup = 3;
+	info.AnimatedLight = "torch";
+	info.Stages = {{0, 1}, {1, 0}};
+	b.LightInfos = {info};
+	b.DefaultMorphFactors = {0.5f};
+	b.MorphNames = {"smile"};
+	b.CollisionMeshGeneration = CMeshBase::CollisionMeshNever;
+	CMesh mesh;
+	mesh.build(b, m);
+	mesh.setAnimatedMaterial(0, "wood");
+	mesh.setAutoAnim(true);
+	mesh.setDistMax(40.f);
+	const std::vector<uint8> bytes = writeMesh(mesh);
+
+	CMesh read;
+	CVectorStream in(true, bytes);
+	read.serial(in);
+	EXPECT_EQ(in.Pos, bytes.size());
+	EXPECT_EQ(writeMesh(read), bytes);
+	EXPECT_TRUE(read.getAutoAnim());
+	EXPECT_EQ(read.getDistMax(), 40.f);
+	EXPECT_TRUE(read.useLightingLocalAttenuation());
+	EXPECT_EQ(read.getCollisionMeshGeneration(), CMeshBase::CollisionMeshNever);
+	ASSERT_EQ(read.getLightInfos().size(), 1u);
+	EXPECT_EQ(read.getLightInfos()[0].AnimatedLight, "torch");
+	EXPECT_EQ(read.getLightInfos()[0].Stages.size(), 2u);
+	ASSERT_EQ(read.getAnimatedMorphs().size(), 1u);
+	EXPECT_EQ(read.getAnimatedMorphs()[0].Name, "smile");
+	// The default factor is not stored.
+	EXPECT_EQ(read.getAnimatedMorphs()[0].DefaultFactor.getDefaultValue(), 0.f);
+	ASSERT_NE(read.getAnimatedMaterial(0), nullptr);
+	EXPECT_EQ(read.getAnimatedMaterial(0)->Name, "wood");
+	EXPECT_EQ(read.getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
+	EXPECT_TRUE(read.hasOpaqueMaterial());
+	EXPECT_TRUE(read.hasTransparentMaterial());
+
+	// The mesh-base version follows the mesh's own: 0 is refused.
+	std::vector<uint8> old = bytes;
+	old[1] = 0;
+	CVectorStream oldIn(true, old);
+	CMesh tooOld;
+	try
+	{
+		tooOld.serial(oldIn);
+		FAIL() << "mesh base version 0 read";
+	}
+	catch (const EStream& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("Mesh in Stream is too old (MeshBase version < 1)"), std::string::npos);
+	}
+}
+
+TEST(MeshBaseFile, MaterialUsageDropsAndRenames)
+{
+	CMeshBase::CMeshBaseBuild b;
+	b.Materials.resize(3);
+	CMeshBase::CLightmapInfo info;
+	info.Stages = {{0, 0}, {1, 0}, {2, 1}};
+	b.LightInfos = {info};
+	CMesh::CMeshBuild m = twoMaterialStrip();
+	m.Faces[2].MaterialId = m.Faces[3].MaterialId = 2;
+	CMesh mesh;
+	mesh.build(b, m);
+	std::vector<sint> remap;
+	mesh.removeUnusedMaterials(remap);
+	EXPECT_EQ(remap, (std::vector<sint>{0, -1, 1}));
+	EXPECT_EQ(mesh.getNbMaterial(), 2u);
+	ASSERT_EQ(mesh.getLightInfos()[0].Stages.size(), 2u);
+	EXPECT_EQ(mesh.getLightInfos()[0].Stages[1].MaterialId, 1u);
+	EXPECT_EQ(mesh.getLightInfos()[0].Stages[1].StageId, 1u);
+	for (uint32 p = 0; p < mesh.getNbRdrPass(0); ++p)
+		EXPECT_LT(mesh.getRdrPassMaterial(0, p), 2u);
+}
