@@ -181,19 +181,7 @@ void CMesh::serial(IStream& f)
 
 CTransformShape* CMesh::createInstance(CScene& scene)
 {
-	CTransform* model = scene.createModel(MeshInstanceClassId);
-	auto* mi = dynamic_cast<CMeshBaseInstance*>(model);
-	if (!mi)
-	{
-		if (model)
-			scene.deleteModel(model);
-		return nullptr;
-	}
-	mi->Shape = this;
-	instanciateMeshBase(mi, &scene);
-	_MeshGeom->initInstance(mi);
-	mi->setRenderFilterType(_MeshGeom->hasMeshVertexProgram() ? 8 : 4);
-	return mi;
+	return createMeshInstance(scene, MeshInstanceClassId, *_MeshGeom, 4, 8);
 }
 
 bool CMesh::clip(const std::vector<CPlane>& pyramid, const CMatrix& worldMatrix)

@@ -1,6 +1,8 @@
 #include "vyx/3d/mesh_base.h"
 
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/scene.h"
 #include "vyx/3d/texture.h"
 #include "vyx/3d/visual_collision_mesh.h"
 #include "vyx/misc/debug.h"
@@ -414,6 +416,24 @@ void CMeshBase::instanciateMeshBase(CMeshBaseInstance* mi, CScene* /* ownerScene
 	mi->setIsLightable(_IsLightable);
 	mi->setIsBigLightable(useLightingLocalAttenuation());
 	mi->enableFastIntersect(!_CpuGeometry.empty());
+}
+
+CMeshBaseInstance* CMeshBase::createMeshInstance(CScene& scene, const VXMISC::CClassId& classId, IMeshGeom& geom,
+                                                 uint32 renderFilter, uint32 renderFilterWithProgram)
+{
+	CTransform* model = scene.createModel(classId);
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(model);
+	if (!mi)
+	{
+		if (model)
+			scene.deleteModel(model);
+		return nullptr;
+	}
+	mi->Shape = this;
+	instanciateMeshBase(mi, &scene);
+	geom.initInstance(mi);
+	mi->setRenderFilterType(geom.hasMeshVertexProgram() ? renderFilterWithProgram : renderFilter);
+	return mi;
 }
 
 void CMeshBase::applyMaterialUsageOptim(const std::vector<bool>& materialUsed, std::vector<VXMISC::sint>& remap)

@@ -63,6 +63,34 @@ CMaterial* IMeshGeom::instanceMaterial(CMeshBaseInstance* mi, uint32 materialId)
 	return &mi->Materials[materialId];
 }
 
+IMeshGeom::CPassDraw IMeshGeom::passDraw(IDriver* drv, CScene* scene, CVertexBuffer* vb, IMeshVertexProgram* program,
+                                         uint32 rdrFlags, float globalAlpha)
+{
+	CPassDraw d;
+	d.Driver = drv;
+	d.Scene = scene;
+	d.VB = vb;
+	d.Program = program;
+	d.GlobalAlpha = (rdrFlags & RdrFlagGlobalAlpha) != 0;
+	d.NoZWrite = (rdrFlags & RdrFlagGlobalAlphaNoZWrite) != 0;
+	d.Alpha = globalAlpha;
+	d.AlphaInt = uint8(sint(std::floor(globalAlpha * 255.0)));
+	return d;
+}
+
+void IMeshGeom::drawPass(const CPassDraw& d, CMaterial& m, CIndexBuffer& ib)
+{
+	CGlobalAlphaSetup alphaSetup;
+	if (d.GlobalAlpha)
+		alphaSetup.prepareMaterial(m, d.Driver, d.Alpha, d.AlphaInt, d.NoZWrite);
+	if (d.Program)
+		d.Program->setupForMaterial(m, d.Driver, d.Scene, d.VB);
+	d.Driver->activeIndexBuffer(ib);
+	d.Driver->renderTriangles(m, 0, ib.getNumIndexes() / 3);
+	if (d.GlobalAlpha)
+		alphaSetup.restoreMaterial(m, d.Driver, d.NoZWrite);
+}
+
 void IMeshGeom::addProfile(CMeshRenderProfile& profile, const CVertexBuffer& vb, uint32 triCount, uint32 rdrFlags)
 {
 	profile.TrianglesPerFormat[vb.getVertexFormat()] += triCount;
@@ -181,24 +209,14 @@ void CMeshGeom::render(IDriver* drv, CTransformShape* trans, float /* polygonCou
 	}
 
 	drv->activeVertexBuffer(_VBuffer);
-	const uint8 globalAlphaInt = uint8(sint(std::floor(globalAlpha * 255.0)));
-	const bool withGlobalAlpha = (rdrFlags & RdrFlagGlobalAlpha) != 0;
-	const bool noZWrite = (rdrFlags & RdrFlagGlobalAlphaNoZWrite) != 0;
+	const CPassDraw draw =
+	    passDraw(drv, scene, &_VBuffer, useVP ? _MeshVertexProgram.getPtr() : nullptr, rdrFlags, globalAlpha);
 	for (CMatrixBlock& mb : _MatrixBlocks)
 		for (CRdrPass& pass : mb.RdrPass)
 		{
 			CMaterial* m = instanceMaterial(mi, pass.MaterialId);
-			if (!m || !passSelected(*m, rdrFlags))
-				continue;
-			CGlobalAlphaSetup alphaSetup;
-			if (withGlobalAlpha)
-				alphaSetup.prepareMaterial(*m, drv, globalAlpha, globalAlphaInt, noZWrite);
-			if (useVP)
-				_MeshVertexProgram->setupForMaterial(*m, drv, scene, &_VBuffer);
-			drv->activeIndexBuffer(pass.PBlock);
-			drv->renderTriangles(*m, 0, pass.PBlock.getNumIndexes() / 3);
-			if (withGlobalAlpha)
-				alphaSetup.restoreMaterial(*m, drv, noZWrite);
+			if (m && passSelected(*m, rdrFlags))
+				drawPass(draw, *m, pass.PBlock);
 		}
 	if (useVP)
 		_MeshVertexProgram->end(drv);
@@ -234,17 +252,11 @@ void CMeshGeom::renderSkin(CTransformShape* trans, float /* alphaMRM */)
 		                                  scene->getRenderTrav().CamPos);
 
 	drv->activeVertexBuffer(_VBuffer);
+	const CPassDraw draw = passDraw(drv, scene, &_VBuffer, useVP ? _MeshVertexProgram.getPtr() : nullptr, 0, 1.f);
 	for (CMatrixBlock& mb : _MatrixBlocks)
 		for (CRdrPass& pass : mb.RdrPass)
-		{
-			CMaterial* m = instanceMaterial(mi, pass.MaterialId);
-			if (!m)
-				continue;
-			if (useVP)
-				_MeshVertexProgram->setupForMaterial(*m, drv, scene, &_VBuffer);
-			drv->activeIndexBuffer(pass.PBlock);
-			drv->renderTriangles(*m, 0, pass.PBlock.getNumIndexes() / 3);
-		}
+			if (CMaterial* m = instanceMaterial(mi, pass.MaterialId))
+				drawPass(draw, *m, pass.PBlock);
 	if (useVP)
 		_MeshVertexProgram->end(drv);
 }

@@ -215,8 +215,7 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 			}
 
 			// A box per local bone, of the vertices it moves, in the bone's space.
-			std::vector<CAABBox> boxes(_BonesId.size());
-			std::vector<bool> started(_BonesId.size(), false);
+			CBoneBoxes boxes(_BonesId.size());
 			for (CShadowVertex& sv : _ShadowSkin.Vertices)
 			{
 				const uint32 srcId = sv.MatrixId;
@@ -230,24 +229,9 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 				if (_BonesId[srcId] < 0)
 					continue;
 				const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
-				CVector p = bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex);
-				if (!started[srcId])
-				{
-					boxes[srcId].setCenter(p);
-					boxes[srcId].setHalfSize(CVector(0, 0, 0));
-					started[srcId] = true;
-				}
-				else
-					boxes[srcId].extend(p);
+				boxes.add(srcId, bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex));
 			}
-			_BonesSphere.resize(_BonesId.size());
-			for (size_t i = 0; i < _BonesId.size(); ++i)
-			{
-				if (!started[i])
-					_BonesSphere[i] = CBSphere(CVector(0, 0, 0), -1);
-				else
-					_BonesSphere[i] = CBSphere(boxes[i].getCenter(), boxes[i].getHalfSize().norm());
-			}
+			boxes.getSpheres(_BonesSphere);
 			_BoneIdComputed = true;
 		}
 	}
@@ -258,6 +242,28 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 			computeBonesIdExtended(skeleton, _BonesId, _BonesIdExtended);
 		_BoneIdExtended = true;
 	}
+}
+
+void IMeshGeom::CBoneBoxes::add(size_t bone, const CVector& p)
+{
+	if (bone >= _Boxes.size())
+		return;
+	if (!_Set[bone])
+	{
+		_Boxes[bone].setCenter(p);
+		_Boxes[bone].setHalfSize(CVector(0, 0, 0));
+		_Set[bone] = true;
+	}
+	else
+		_Boxes[bone].extend(p);
+}
+
+void IMeshGeom::CBoneBoxes::getSpheres(std::vector<CBSphere>& spheres) const
+{
+	spheres.resize(_Boxes.size());
+	for (size_t i = 0; i < _Boxes.size(); ++i)
+		spheres[i] = _Set[i] ? CBSphere(_Boxes[i].getCenter(), _Boxes[i].getHalfSize().norm())
+		                     : CBSphere(CVector(0, 0, 0), -1);
 }
 
 void CMeshGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "vyx/3d/driver.h"
-#include "vyx/3d/global_alpha_setup.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/render_trav.h"
@@ -199,23 +198,13 @@ void CMeshMRMGeom::render(IDriver* drv, CTransformShape* trans, float polygonCou
 		                                  scene ? scene->getRenderTrav().CamPos : CVector::Zero);
 
 	drv->activeVertexBuffer(_VBufferFinal);
-	const bool withGlobalAlpha = (rdrFlags & RdrFlagGlobalAlpha) != 0;
-	const bool noZWrite = (rdrFlags & RdrFlagGlobalAlphaNoZWrite) != 0;
-	const uint8 globalAlphaInt = uint8(sint(std::floor(globalAlpha * 255.0)));
+	const CPassDraw draw =
+	    passDraw(drv, scene, &_VBufferFinal, useVP ? _MeshVertexProgram.getPtr() : nullptr, rdrFlags, globalAlpha);
 	for (CRdrPass& pass : lod.RdrPasses)
 	{
 		CMaterial* m = instanceMaterial(mi, pass.MaterialId);
-		if (!m || !passSelected(*m, rdrFlags))
-			continue;
-		CGlobalAlphaSetup alphaSetup;
-		if (withGlobalAlpha)
-			alphaSetup.prepareMaterial(*m, drv, globalAlpha, globalAlphaInt, noZWrite);
-		if (useVP)
-			_MeshVertexProgram->setupForMaterial(*m, drv, scene, &_VBufferFinal);
-		drv->activeIndexBuffer(pass.PBlock);
-		drv->renderTriangles(*m, 0, pass.PBlock.getNumIndexes() / 3);
-		if (withGlobalAlpha)
-			alphaSetup.restoreMaterial(*m, drv, noZWrite);
+		if (m && passSelected(*m, rdrFlags))
+			drawPass(draw, *m, pass.PBlock);
 	}
 	if (useVP)
 		_MeshVertexProgram->end(drv);

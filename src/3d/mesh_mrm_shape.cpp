@@ -52,19 +52,7 @@ void CMeshMRM::serial(IStream& f)
 
 CTransformShape* CMeshMRM::createInstance(CScene& scene)
 {
-	CTransform* model = scene.createModel(MeshMRMInstanceClassId);
-	auto* mi = dynamic_cast<CMeshBaseInstance*>(model);
-	if (!mi)
-	{
-		if (model)
-			scene.deleteModel(model);
-		return nullptr;
-	}
-	mi->Shape = this;
-	instanciateMeshBase(mi, &scene);
-	_MeshMRMGeom.initInstance(mi);
-	mi->setRenderFilterType(_MeshMRMGeom.hasMeshVertexProgram() ? 32 : 16);
-	return mi;
+	return createMeshInstance(scene, MeshMRMInstanceClassId, _MeshMRMGeom, 16, 32);
 }
 
 bool CMeshMRM::clip(const std::vector<CPlane>& pyramid, const CMatrix& worldMatrix)

@@ -375,8 +375,7 @@ void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
 			skeleton->remapSkinBones(_BonesName, _BonesId, remap);
 			vxassert(_OriginalSkinVertices.size() == _SkinWeights.size());
 
-			std::vector<CAABBox> boxes(_BonesId.size());
-			std::vector<bool> boxSet(_BonesId.size(), false);
+			CBoneBoxes boxes(_BonesId.size());
 			const size_t numVerts = std::min(_OriginalSkinVertices.size(), _SkinWeights.size());
 			for (size_t v = maxGeomorphCount(_Lods); v < numVerts; ++v)
 			{
@@ -390,21 +389,10 @@ void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
 					if (srcId >= remap.size() || _BonesId[srcId] < 0)
 						continue;
 					const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
-					const CVector p = bone.getBoneBase().InvBindPos.mulPoint(_OriginalSkinVertices[v]);
-					if (!boxSet[srcId])
-					{
-						boxes[srcId].setCenter(p);
-						boxes[srcId].setHalfSize(CVector(0, 0, 0));
-						boxSet[srcId] = true;
-					}
-					else
-						boxes[srcId].extend(p);
+					boxes.add(srcId, bone.getBoneBase().InvBindPos.mulPoint(_OriginalSkinVertices[v]));
 				}
 			}
-			_BonesSphere.resize(_BonesId.size());
-			for (size_t i = 0; i < _BonesId.size(); ++i)
-				_BonesSphere[i] = boxSet[i] ? CBSphere(boxes[i].getCenter(), boxes[i].getHalfSize().norm())
-				                            : CBSphere(CVector(0, 0, 0), -1);
+			boxes.getSpheres(_BonesSphere);
 
 			for (CLod& lod : _Lods)
 				for (uint32& id : lod.MatrixInfluences)
@@ -521,16 +509,10 @@ void CMeshMRMGeom::renderSkin(CTransformShape* trans, float levelDetail)
 		useVP = _MeshVertexProgram->begin(drv, scene, mi, skeleton->getWorldMatrix().inverted(),
 		                                  scene->getRenderTrav().CamPos);
 	drv->activeVertexBuffer(_VBufferFinal);
+	const CPassDraw draw = passDraw(drv, scene, &_VBufferFinal, useVP ? _MeshVertexProgram.getPtr() : nullptr, 0, 1.f);
 	for (CRdrPass& pass : lod.RdrPasses)
-	{
-		CMaterial* m = instanceMaterial(mi, pass.MaterialId);
-		if (!m)
-			continue;
-		if (useVP)
-			_MeshVertexProgram->setupForMaterial(*m, drv, scene, &_VBufferFinal);
-		drv->activeIndexBuffer(pass.PBlock);
-		drv->renderTriangles(*m, 0, pass.PBlock.getNumIndexes() / 3);
-	}
+		if (CMaterial* m = instanceMaterial(mi, pass.MaterialId))
+			drawPass(draw, *m, pass.PBlock);
 	if (useVP)
 		_MeshVertexProgram->end(drv);
 }

@@ -11,6 +11,7 @@
 #include "vyx/3d/ray_mesh.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/track.h"
+#include "vyx/misc/class_id.h"
 #include "vyx/misc/quat.h"
 
 namespace VX3D
@@ -133,6 +134,10 @@ public:
 	void buildMeshBase(CMeshBaseBuild& m);
 	void serialMeshBase(VXMISC::IStream& f);
 	void instanciateMeshBase(CMeshBaseInstance* mi, CScene* ownerScene);
+	// A new scene model of the class showing this shape and its geometry; null when the class
+	// makes no mesh instance. Its render filter depends on the geometry's vertex program.
+	CMeshBaseInstance* createMeshInstance(CScene& scene, const VXMISC::CClassId& classId, IMeshGeom& geom,
+	                                      uint32 renderFilter, uint32 renderFilterWithProgram);
 	// Drops the unused materials; remap gets each old material's new index, or -1.
 	void applyMaterialUsageOptim(const std::vector<bool>& materialUsed, std::vector<VXMISC::sint>& remap);
 	void setAnimatedMaterial(uint32 id, const std::string& matName);

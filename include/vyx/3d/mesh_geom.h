@@ -114,6 +114,38 @@ protected:
 	// A bone past the skeleton is reported, then skipped, or, allOrNothing, ends the call before any change.
 	static void updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended,
 	                             bool increment, bool allOrNothing);
+	// What every pass of one draw shares.
+	struct CPassDraw
+	{
+		IDriver* Driver = nullptr;
+		CScene* Scene = nullptr;
+		CVertexBuffer* VB = nullptr;
+		// Set when the vertex program runs.
+		IMeshVertexProgram* Program = nullptr;
+		bool GlobalAlpha = false;
+		bool NoZWrite = false;
+		float Alpha = 1.f;
+		uint8 AlphaInt = 255;
+	};
+	static CPassDraw passDraw(IDriver* drv, CScene* scene, CVertexBuffer* vb, IMeshVertexProgram* program,
+	                          uint32 rdrFlags, float globalAlpha);
+	// The pass's triangles with the material, faded around the draw under a global alpha.
+	static void drawPass(const CPassDraw& draw, CMaterial& material, CIndexBuffer& ib);
+
+	// The boxes of the vertices each bone moves, in the bone's space.
+	class CBoneBoxes
+	{
+	public:
+		explicit CBoneBoxes(size_t numBones) : _Boxes(numBones), _Set(numBones, false) {}
+		void add(size_t bone, const VXMISC::CVector& p);
+		// One sphere per bone round its box; radius -1 for a bone that moves nothing.
+		void getSpheres(std::vector<VXMISC::CBSphere>& spheres) const;
+
+	private:
+		std::vector<VXMISC::CAABBox> _Boxes;
+		std::vector<bool> _Set;
+	};
+
 	void addProfile(CMeshRenderProfile& profile, const CVertexBuffer& vb, uint32 triCount, uint32 rdrFlags);
 	// Calls f with every index of the pass's triangles, whatever their width.
 	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
