@@ -1,5 +1,5 @@
 // A shape file read through its envelope, its main-memory geometry built, then written back.
-// The seeds are plain and MRM meshes; the geometry class is registered too, so a file can name
+// The seeds are plain and MRM meshes and a particle system; the geometry class is registered too, so a file can name
 // it where a shape or a vertex program is expected.
 #include <memory>
 
@@ -8,6 +8,7 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/texture_file.h"
@@ -133,6 +134,15 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream s;
 		VX3D::CShapeStream(&mrm).serial(s);
 		seeds.add(s);
+	}
+	// A particle system placed by its default tracks.
+	{
+		VX3D::CParticleSystemShape system;
+		system.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
+		system.getDefaultScale()->setDefaultValue(CVector(1, 1, 2));
+		CMemStream ps;
+		VX3D::CShapeStream(&system).serial(ps);
+		seeds.add(ps);
 	}
 	// No shape at all.
 	CMemStream s;
