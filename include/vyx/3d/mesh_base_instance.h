@@ -9,6 +9,9 @@ namespace VX3D
 
 class CMeshBaseInstance : public CTransformShape
 {
+public:
+	// Set by the wind-tree program's initInstance.
+	float _WindTreePhase = 0.f;
 };
 
 } // namespace VX3D
