@@ -155,6 +155,34 @@ void drawScreenQuad(CVertexBuffer& vb, CMaterial& mat, const float (&corners)[4]
 	driver.renderRawQuads(mat, 0, 1);
 }
 
+// One segment (2 corners) or triangle (3 corners) of the screen plane, by its indices.
+void drawScreenPrimitive(CVertexBuffer& vb, CIndexBuffer& ib, CMaterial& mat, const char* name,
+                         const float (*corners)[2], uint numCorners, IDriver& driver)
+{
+	prepareVertices(vb, name, CVertexBuffer::PositionFlag, numCorners);
+	{
+		CVertexBufferReadWrite vba;
+		vb.lock(vba);
+		for (uint i = 0; i < numCorners; ++i)
+			vba.setVertexCoord(i, corners[i][0], 0, corners[i][1]);
+	}
+	driver.activeVertexBuffer(vb);
+	prepareIndices(ib, name, numCorners);
+	{
+		CIndexBufferReadWrite iba;
+		ib.lock(iba);
+		if (numCorners == 2)
+			iba.setLine(0, 0, 1);
+		else
+			iba.setTri(0, 0, 1, 2);
+	}
+	driver.activeIndexBuffer(ib);
+	if (numCorners == 2)
+		driver.renderLines(mat, 0, 1);
+	else
+		driver.renderTriangles(mat, 0, 1);
+}
+
 } // namespace
 
 void CDRU::drawBitmap(float x, float y, float width, float height, ITexture& texture, IDriver& driver,
@@ -200,26 +228,10 @@ void CDRU::drawLine(float x0, float y0, float x1, float y1, IDriver& driver, CRG
 	setupScreenSpace(driver, viewport);
 	static CMaterial mat;
 	setupScreenMaterial(mat, &col);
-
 	static CVertexBuffer vb;
-	prepareVertices(vb, "CDRU::drawLine", CVertexBuffer::PositionFlag, 2);
-	{
-		CVertexBufferReadWrite vba;
-		vb.lock(vba);
-		vba.setVertexCoord(0, x0, 0, y0);
-		vba.setVertexCoord(1, x1, 0, y1);
-	}
-	driver.activeVertexBuffer(vb);
-
 	static CIndexBuffer ib;
-	prepareIndices(ib, "CDRU::drawLine", 2);
-	{
-		CIndexBufferReadWrite iba;
-		ib.lock(iba);
-		iba.setLine(0, 0, 1);
-	}
-	driver.activeIndexBuffer(ib);
-	driver.renderLines(mat, 0, 1);
+	const float corners[2][2] = {{x0, y0}, {x1, y1}};
+	drawScreenPrimitive(vb, ib, mat, "CDRU::drawLine", corners, 2, driver);
 }
 
 void CDRU::drawTriangle(float x0, float y0, float x1, float y1, float x2, float y2, IDriver& driver, CRGBA col,
@@ -228,27 +240,10 @@ void CDRU::drawTriangle(float x0, float y0, float x1, float y1, float x2, float 
 	setupScreenSpace(driver, viewport);
 	static CMaterial mat;
 	setupScreenMaterial(mat, &col);
-
 	static CVertexBuffer vb;
-	prepareVertices(vb, "CDRU::drawTriangle", CVertexBuffer::PositionFlag, 3);
-	{
-		CVertexBufferReadWrite vba;
-		vb.lock(vba);
-		vba.setVertexCoord(0, x0, 0, y0);
-		vba.setVertexCoord(1, x1, 0, y1);
-		vba.setVertexCoord(2, x2, 0, y2);
-	}
-	driver.activeVertexBuffer(vb);
-
 	static CIndexBuffer ib;
-	prepareIndices(ib, "CDRU::drawTriangle", 3);
-	{
-		CIndexBufferReadWrite iba;
-		ib.lock(iba);
-		iba.setTri(0, 0, 1, 2);
-	}
-	driver.activeIndexBuffer(ib);
-	driver.renderTriangles(mat, 0, 1);
+	const float corners[3][2] = {{x0, y0}, {x1, y1}, {x2, y2}};
+	drawScreenPrimitive(vb, ib, mat, "CDRU::drawTriangle", corners, 3, driver);
 }
 
 void CDRU::drawQuad(float x0, float y0, float x1, float y1, IDriver& driver, CRGBA col, CViewport viewport)
