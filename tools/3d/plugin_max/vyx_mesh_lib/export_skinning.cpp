@@ -378,3 +378,103 @@ void CExportVyx::setSkinModifierEnabled(INode& node, bool enable)
 		mod->DisableMod();
 	mod->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 }
+
+// Skeleton --------------------------------------------------------------------------------------
+
+bool CExportVyx::isBipedControlled(INode& node)
+{
+	Control* c = node.GetTMController();
+	return c && (c->ClassID() == BIPSLAVE_CONTROL_CLASS_ID || c->ClassID() == BIPBODY_CONTROL_CLASS_ID);
+}
+
+bool CExportVyx::ignoresParentScale(INode& node)
+{
+	if (node.GetParentNode() && isBipedControlled(node))
+		return true;
+	Control* c = node.GetTMController();
+	return c && (c->GetInheritanceFlags() & INHERIT_ALL) != 0;
+}
+
+INode* CExportVyx::findScaleReferenceNode(INode& node)
+{
+	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_BONE_SCALE, 0) != 1)
+		return nullptr;
+	const std::string suffix = getScriptAppData(node, VYX3D_APPDATA_EXPORT_BONE_SCALE_NAME_EXT, std::string());
+	if (suffix.empty() || !_Ip)
+		return nullptr;
+	return _Ip->GetINodeByName((getName(node) + suffix).c_str());
+}
+
+CVector CExportVyx::computeBoneScale(INode& node, TimeValue time)
+{
+	CVector scale, position;
+	CQuat rotation;
+	if (isBipedControlled(node))
+	{
+		INode* reference = findScaleReferenceNode(node);
+		if (!reference)
+			return CVector(1, 1, 1);
+		const Point3 own = node.GetObjOffsetScale().s, ref = reference->GetObjOffsetScale().s;
+		return CVector(own.x / ref.x, own.y / ref.y, own.z / ref.z);
+	}
+	if (ignoresParentScale(node))
+		decompMatrix(scale, rotation, position, node.GetNodeTM(time));
+	else
+	{
+		Matrix3 local;
+		getLocalMatrix(local, node, time);
+		decompMatrix(scale, rotation, position, local);
+	}
+	return scale;
+}
+
+void CExportVyx::computeBoneTransform(INode& node, TimeValue time, CVector& scale, CQuat& rotation, CVector& position)
+{
+	Matrix3 local;
+	getLocalMatrix(local, node, time);
+	CVector localScale;
+	decompMatrix(localScale, rotation, position, local);
+	if (rotation.x == 0.f && rotation.y == 0.f && rotation.z == 0.f && rotation.w == 0.f)
+		rotation = CQuat::Identity;
+	else
+		rotation.normalize();
+	scale = computeBoneScale(node, time);
+	INode* parent = node.GetParentNode();
+	if (parent && isBipedControlled(*parent))
+	{
+		const CVector fatherScale = computeBoneScale(*parent, time);
+		position = CVector(position.x / fatherScale.x, position.y / fatherScale.y, position.z / fatherScale.z);
+	}
+}
+
+void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
+                                      TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
+                                      sint32& counter, sint32 father)
+{
+	const sint32 index = counter;
+	CBoneBase bone;
+	const std::string name = getName(node);
+	bone.Name = names.insert(name).second ? name : name + "_Second";
+	bone.FatherId = father;
+	nodeMap.insert(std::make_pair(&node, index));
+
+	// The bind pose: the map's, else the world matrix of the scale reference or the node.
+	CMatrix bindPose;
+	const auto pose = bindPoses ? bindPoses->find(&node) : TBoneBindPoseMap::const_iterator();
+	if (bindPoses && pose != bindPoses->end())
+		bindPose = pose->second;
+	else
+	{
+		INode* reference = findScaleReferenceNode(node);
+		convertMatrix(bindPose, (reference ? reference : &node)->GetNodeTM(time));
+	}
+	bone.InvBindPos = bindPose.inverted();
+	bones.push_back(bone);
+
+	for (int c = 0; c < node.NumberOfChildren(); ++c)
+		if (INode* child = node.GetChildNode(c))
+		{
+			++counter;
+			collectSkeletonBones(bones, *child, bindPoses, nodeMap, names, time, counter, index);
+		}
+}

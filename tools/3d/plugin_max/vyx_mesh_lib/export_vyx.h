@@ -14,6 +14,7 @@
 #include "export_appdata.h"
 #include "export_options.h"
 #include "host/sdk.h"
+#include "vyx/3d/bone.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/quat.h"
@@ -311,6 +312,18 @@ public:
 	                       const TInodePtrInt* nodeMap);
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
 	                       TInodePtrInt& nodeMap, TimeValue time);
+	// The bones below node in pre-order; counter numbers them, father is node's father bone.
+	void collectSkeletonBones(std::vector<VX3D::CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
+	                          TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
+	                          VXMISC::sint32& counter, VXMISC::sint32 father);
+	static bool isBipedControlled(INode& node);
+	static bool ignoresParentScale(INode& node);
+	// The node named by the node's name and its scale-reference suffix; null without one.
+	INode* findScaleReferenceNode(INode& node);
+	VXMISC::CVector computeBoneScale(INode& node, TimeValue time);
+	// The bone's local transform; a biped father's scale is taken out of the position.
+	void computeBoneTransform(INode& node, TimeValue time, VXMISC::CVector& scale, VXMISC::CQuat& rotation,
+	                          VXMISC::CVector& position);
 	// 0 when done, 1 when some vertices are not assigned, 2 when the skeleton differs.
 	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonMap, INode& node);
 	static bool hasSkinModifier(INode& node);
