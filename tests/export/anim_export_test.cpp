@@ -15,11 +15,6 @@ using namespace VXEXPORTTEST;
 namespace
 {
 
-bool near(const CVector& a, const CVector& b, float eps = 1e-4f)
-{
-	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
-}
-
 template <class TKey> Control* keyed(Class_ID cid, std::initializer_list<TKey> keys)
 {
 	auto* c = new Control(cid);

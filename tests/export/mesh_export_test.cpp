@@ -30,11 +30,6 @@ using namespace VXEXPORTTEST;
 namespace
 {
 
-bool near(const CVector& a, const CVector& b, float eps = 1e-4f)
-{
-	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
-}
-
 CVector uvw(const CUVW& t)
 {
 	return CVector(t.U, t.V, t.W);

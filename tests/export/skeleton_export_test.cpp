@@ -18,11 +18,6 @@ using namespace VXEXPORTTEST;
 namespace
 {
 
-bool near(const CVector& a, const CVector& b, float eps = 1e-4f)
-{
-	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
-}
-
 bool nearUpToSign(const CQuat& a, const CQuat& b, float eps = 1e-4f)
 {
 	const bool same = std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps &&
