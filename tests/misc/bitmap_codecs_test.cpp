@@ -468,6 +468,21 @@ TEST(JPEGCodec, ColourAndGreyRoundTrips)
 		EXPECT_NEAR(g.getPixels()[9], grey.getPixels()[9], 16);
 	}
 
+	// Images of several row groups: the decoder reads the end marker while rows are still to
+	// be output.
+	for (uint32 h : {200u, 256u})
+	{
+		CBitmap tall = smooth(h, h, CBitmap::RGBA);
+		uint32 seed = h;
+		for (uint32 i = 0; i < tall.getPixels().size(); ++i)
+			tall.getPixels()[i] = uint8(tall.getPixels()[i] + ((seed = seed * 1103515245u + 12345u) >> 27));
+		CByteStream tout;
+		ASSERT_TRUE(tall.writeJPG(tout, 90));
+		CBitmap t;
+		ASSERT_EQ(loadBytes(t, tout.bytes()), 24) << h;
+		EXPECT_EQ(t.getHeight(), h);
+	}
+
 	CBitmap dxt;
 	loadBytes(dxt, makeDDS("DXT5", 4, 4, 1, TBytes(16, 0)));
 	CByteStream none;
