@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fixed_size_allocator_inline.h"
 #include "vyx/misc/debug.h"
 
 namespace VXMISC
@@ -19,6 +20,8 @@ CObjectArenaAllocator::CObjectArenaAllocator(uint32 maxAllocSize, uint32 granula
 	_MaxAllocSize = granularity * ((maxAllocSize + granularity - 1) / granularity);
 	_ObjectSizeToAllocator = std::vector<std::atomic<CFixedSizeAllocator*>>(_MaxAllocSize / granularity + 1);
 	_Granularity = granularity;
+	if ((granularity & (granularity - 1)) == 0)
+		_GranularityShift = uint32(__builtin_ctz(granularity));
 }
 
 CObjectArenaAllocator::~CObjectArenaAllocator()
@@ -32,8 +35,8 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 	uint8* block;
 	if (size < _MaxAllocSize)
 	{
-		uint32 entry = (size + _Granularity - 1) / _Granularity;
-		vxassert(entry < _ObjectSizeToAllocator.size());
+		// Below the maximum size the entry is always in the table.
+		uint32 entry = entryOf(size);
 		CFixedSizeAllocator* a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
 		if (!a)
 		{
@@ -47,8 +50,7 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 			}
 		}
 		// The size class keeps its own lock; its allocator is never removed while the arena lives.
-		block = static_cast<uint8*>(a->alloc());
-		vxassert(((uintptr_t)block % VX_DEFAULT_MEMORY_ALIGNMENT) == 0);
+		block = static_cast<uint8*>(a->allocInline());
 	}
 	else
 	{
@@ -72,14 +74,12 @@ void CObjectArenaAllocator::free(void* object)
 		std::free(block);
 		return;
 	}
-	uint32 entry = (size + _Granularity - 1) / _Granularity;
-	vxassert(entry < _ObjectSizeToAllocator.size());
-	CFixedSizeAllocator* a = nullptr;
-	if (entry < _ObjectSizeToAllocator.size())
-		a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
-	vxassert(a != NULL);
-	if (a)
-		a->free(block);
+	// Below the maximum size the entry is always in the table.
+	CFixedSizeAllocator* a = _ObjectSizeToAllocator[entryOf(size)].load(std::memory_order_acquire);
+	if (a) [[likely]]
+		a->freeInline(block);
+	else
+		vxassert(a != NULL);
 }
 
 uint32 CObjectArenaAllocator::countAllocatedBlocks() const

@@ -46,8 +46,16 @@ private:
 	std::vector<std::atomic<CFixedSizeAllocator*>> _ObjectSizeToAllocator;
 	uint32 _MaxAllocSize;
 	uint32 _Granularity;
+	// log2 of the granularity when it is a power of two (a shift for the division), else 32.
+	uint32 _GranularityShift = 32;
 	// Taken only to create a size class.
 	mutable CSpinMutex _Lock;
+
+	uint32 entryOf(uint32 size) const
+	{
+		const uint32 rounded = size + _Granularity - 1;
+		return _GranularityShift < 32 ? rounded >> _GranularityShift : rounded / _Granularity;
+	}
 };
 
 } // namespace VXMISC
