@@ -121,6 +121,11 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 		return failedPng(r);
 	png_set_read_fn(r->Png, io, readPNGData);
 	png_set_sig_bytes(r->Png, 4);
+#ifdef PNG_IGNORE_ADLER32
+	// Every chunk's CRC is still checked, which covers the compressed data; the checksum of the
+	// inflated data only repeats it.
+	png_set_option(r->Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
 	png_read_info(r->Png, r->Info);
 
 	png_uint_32 width = 0, height = 0;
