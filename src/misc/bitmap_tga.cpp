@@ -7,11 +7,8 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define VX_TGA_SSSE3 1
-#endif
 
+#include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 
@@ -50,63 +47,8 @@ inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
 	}
 }
 
-// A row of 24-bit BGR or 32-bit BGRA pixels to RGBA, the same bytes as decodeTrueColour per pixel.
-// At 32 bits src may be dst; at 24 bits src may be dst + width (each pixel is read before the
-// bytes it overwrites).
-#ifdef VX_TGA_SSSE3
-// Four pixels per shuffle; 16 bytes read for 12, so it stops two pixels before the row's end.
-// In place (src = dst + width) each store lands on bytes already read.
-__attribute__((target("ssse3"))) uint32 decodeRowBGRSsse3(const uint8* src, uint32 width, uint8* dst)
-{
-	const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-	const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
-	uint32 x = 0;
-	for (; x + 6 <= width; x += 4)
-	{
-		const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x) * 3));
-		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x) * 4),
-		                 _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
-	}
-	return x;
-}
-
-const bool HasSsse3 = [] {
-	__builtin_cpu_init();
-	return __builtin_cpu_supports("ssse3") != 0;
-}();
-#endif
-
-void decodeRowBGR(const uint8* src, uint32 width, uint8* dst)
-{
-	uint32 x = 0;
-#ifdef VX_TGA_SSSE3
-	if (HasSsse3)
-	{
-		x = decodeRowBGRSsse3(src, width, dst);
-		src += size_t(x) * 3;
-		dst += size_t(x) * 4;
-	}
-#endif
-	// Four bytes loaded for each pixel but the last: B G R x turned to R G B 255 in one word.
-	for (; x + 1 < width; ++x, src += 3, dst += 4)
-	{
-		uint32 v;
-		std::memcpy(&v, src, 4);
-		v = (__builtin_bswap32(v) >> 8) | 0xff000000u;
-		if constexpr (std::endian::native == std::endian::big)
-			v = __builtin_bswap32(v);
-		std::memcpy(dst, &v, 4);
-	}
-	for (; x < width; ++x, src += 3, dst += 4)
-	{
-		const uint8 b = src[0], g = src[1], r = src[2];
-		dst[0] = r;
-		dst[1] = g;
-		dst[2] = b;
-		dst[3] = 255;
-	}
-}
-
+// A row of 32-bit BGRA pixels to RGBA, the same bytes as decodeTrueColour per pixel; src may be
+// dst.
 void decodeRowBGRA(const uint8* src, uint32 width, uint8* dst)
 {
 	uint32 x = 0;
@@ -261,7 +203,7 @@ uint8 CBitmap::readTGA(IStream& f)
 			if (depth == 32)
 				decodeRowBGRA(src, width, dst);
 			else if (depth == 24)
-				decodeRowBGR(src, width, dst);
+				expandRow3To4(src, width, dst, true);
 			else if (!grey)
 				for (uint32 x = 0; x < width; ++x)
 					decodeTrueColour(&src[size_t(x) * inBytes], depth, dst + size_t(x) * 4);
