@@ -30,25 +30,30 @@ CObjectArenaAllocator::~CObjectArenaAllocator()
 		delete a.load(std::memory_order_acquire);
 }
 
+CFixedSizeAllocator* CObjectArenaAllocator::createSizeClass(uint32 entry, uint32 size)
+{
+	CSpinMutexGuard guard(_Lock);
+	CFixedSizeAllocator* a = _ObjectSizeToAllocator[entry].load(std::memory_order_relaxed);
+	if (!a)
+	{
+		uint32 first = size ? size : 1;
+		a = new CFixedSizeAllocator(entry * _Granularity + HeaderSize, _MaxAllocSize / first);
+		_ObjectSizeToAllocator[entry].store(a, std::memory_order_release);
+	}
+	return a;
+}
+
 void* CObjectArenaAllocator::alloc(uint32 size)
 {
 	uint8* block;
+	CFixedSizeAllocator* a = nullptr;
 	if (size < _MaxAllocSize)
 	{
 		// Below the maximum size the entry is always in the table.
-		uint32 entry = entryOf(size);
-		CFixedSizeAllocator* a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
-		if (!a)
-		{
-			CSpinMutexGuard guard(_Lock);
-			a = _ObjectSizeToAllocator[entry].load(std::memory_order_relaxed);
-			if (!a)
-			{
-				uint32 first = size ? size : 1;
-				a = new CFixedSizeAllocator(entry * _Granularity + HeaderSize, _MaxAllocSize / first);
-				_ObjectSizeToAllocator[entry].store(a, std::memory_order_release);
-			}
-		}
+		const uint32 entry = entryOf(size);
+		a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
+		if (!a) [[unlikely]]
+			a = createSizeClass(entry, size);
 		// The size class keeps its own lock; its allocator is never removed while the arena lives.
 		block = static_cast<uint8*>(a->allocInline());
 	}
@@ -60,6 +65,8 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 		block = static_cast<uint8*>(p);
 	}
 	*reinterpret_cast<uint32*>(block) = size;
+	// The size class beside the size, so that free needs no lookup.
+	*reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*)) = a;
 	return block + HeaderSize;
 }
 
@@ -68,14 +75,13 @@ void CObjectArenaAllocator::free(void* object)
 	if (!object)
 		return;
 	uint8* block = static_cast<uint8*>(object) - HeaderSize;
-	uint32 size = *reinterpret_cast<uint32*>(block);
+	const uint32 size = *reinterpret_cast<uint32*>(block);
 	if (size >= _MaxAllocSize)
 	{
 		std::free(block);
 		return;
 	}
-	// Below the maximum size the entry is always in the table.
-	CFixedSizeAllocator* a = _ObjectSizeToAllocator[entryOf(size)].load(std::memory_order_acquire);
+	CFixedSizeAllocator* a = *reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
 	if (a) [[likely]]
 		a->freeInline(block);
 	else
