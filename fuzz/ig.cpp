@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "fuzz_target.h"
+#include "vyx/3d/cluster.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/point_light.h"
 
@@ -61,8 +62,15 @@ void writeSeeds(CFuzzSeeds& seeds)
 	plain.serial(a);
 	seeds.add(a);
 
+	// Two clusters either side of the portal's plane y = 0.
+	CCluster below, above;
+	below._LocalVolume = {CPlane(0.f, 1.f, 0.f, 0.f), CPlane(0.f, -1.f, 0.f, -1.f)};
+	above._LocalVolume = {CPlane(0.f, -1.f, 0.f, 0.f), CPlane(0.f, 1.f, 0.f, -1.f)};
+	below._Volume = below._LocalVolume;
+	above._Volume = above._LocalVolume;
+	above.ClusterName = "above";
 	CInstanceGroup full;
-	full.build(CVector(), instances, {}, portals, lights, &grids, 2.f);
+	full.build(CVector(), instances, {&below, &above}, portals, lights, &grids, 2.f);
 	CMemStream b;
 	full.serial(b);
 	seeds.add(b);

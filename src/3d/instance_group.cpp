@@ -16,24 +16,40 @@ namespace
 // 'G' 'R' 'P' 'T' read as a little-endian uint32.
 constexpr uint32 IgTag = 0x54505247;
 
-// Cluster records are not stored until clusters serialise: a group with clusters is refused.
 void serialClusterRecords(IStream& f, std::vector<std::unique_ptr<CCluster>>& clusters)
 {
 	uint32 n = uint32(clusters.size());
 	f.serial(n);
-	if (n != 0)
-		throw EInvalidDataStream(f, "CInstanceGroup: cluster records are not stored by this version");
 	if (f.isReading())
+	{
+		// A cluster record takes more than one byte.
+		f.checkAvailableSize(n);
 		clusters.clear();
+		for (uint32 i = 0; i < n; ++i)
+		{
+			clusters.push_back(std::make_unique<CCluster>());
+			clusters.back()->serial(f);
+		}
+	}
+	else
+		for (std::unique_ptr<CCluster>& c : clusters)
+			c->serial(f);
 }
 
+// The record's fields; the portal list is left to the caller.
 void copyClusterRecord(const CCluster& src, CCluster& dst)
 {
-	dst.Name = src.Name;
-	dst._LocalVolume = src._LocalVolume;
-	dst._Volume = src._Volume;
+	dst.ClusterName = src.ClusterName;
+	dst.SeesFather = src.SeesFather;
+	dst.SeenFromFather = src.SeenFromFather;
+	dst.HearsFather = src.HearsFather;
+	dst.HeardFromFather = src.HeardFromFather;
 	dst.LocalBox = src.LocalBox;
+	dst._LocalVolume = src._LocalVolume;
 	dst.WorldBox = src.WorldBox;
+	dst._Volume = src._Volume;
+	dst.setSoundGroup(src.getSoundGroupId());
+	dst.setEnvironmentFx(src.getEnvironmentFxId());
 }
 
 } // namespace
@@ -117,7 +133,10 @@ void CInstanceGroup::build(const CVector& globalPos, const TInstanceArray& insta
 			for (const CVector& v : poly)
 				inside = inside && cluster->isIn(v);
 			if (inside)
+			{
 				portal.attachCluster(cluster.get());
+				cluster->linkPortal(&portal);
+			}
 		}
 	}
 
@@ -173,6 +192,7 @@ void CInstanceGroup::extractContents(CVector& globalPos, TInstanceArray& instanc
 	{
 		clusters.push_back(new CCluster);
 		copyClusterRecord(*c, *clusters.back());
+		clusters.back()->resetPortalLinks();
 	}
 	pointLights = _PointLightArray.getPointLights();
 }
@@ -213,6 +233,7 @@ void CInstanceGroup::serial(IStream& f)
 	{
 		serialClusterRecords(f, _ClusterRecords);
 		f.serialCont(_PortalRecords);
+		serialPortalLinks(f);
 	}
 	else if (f.isReading())
 	{
@@ -224,6 +245,41 @@ void CInstanceGroup::serial(IStream& f)
 
 	if (f.isReading())
 		checkLightIds(f);
+}
+
+void CInstanceGroup::serialPortalLinks(IStream& f)
+{
+	const uint32 numPortals = uint32(_PortalRecords.size());
+	for (std::unique_ptr<CCluster>& cluster : _ClusterRecords)
+	{
+		uint32 n = uint32(cluster->Portals.size());
+		f.serial(n);
+		if (f.isReading())
+		{
+			if (n > 0x3fffffff)
+				throw EInvalidDataStream(f, "CInstanceGroup: too many portal links");
+			f.checkAvailableSize(n * 4);
+			cluster->Portals.assign(n, nullptr);
+			for (uint32 j = 0; j < n; ++j)
+			{
+				uint32 index;
+				f.serial(index);
+				if (index >= numPortals)
+					throw EInvalidDataStream(f, toString("CInstanceGroup: a cluster links portal %u of %u", index, numPortals));
+				cluster->Portals[j] = &_PortalRecords[index];
+				_PortalRecords[index].attachCluster(cluster.get());
+			}
+		}
+		else
+			for (CPortal* portal : cluster->Portals)
+			{
+				uint32 index = 0;
+				while (index < numPortals && &_PortalRecords[index] != portal)
+					++index;
+				vxassert(index < numPortals);
+				f.serial(index);
+			}
+	}
 }
 
 void CInstanceGroup::checkLightIds(IStream& f) const

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vyx/3d/cluster.h"
 #include "vyx/3d/point_light.h"
 #include "vyx/misc/mem_stream.h"
 
@@ -47,6 +48,22 @@ CSurfaceLightGrid grid(CSurfaceLightGrid::CCellCorner corner)
 	return g;
 }
 
+// A box cluster, planes facing outwards.
+std::unique_ptr<CCluster> boxCluster(const char* name, const CVector& lo, const CVector& hi)
+{
+	auto c = std::make_unique<CCluster>();
+	c->ClusterName = name;
+	c->_LocalVolume = {CPlane(1, 0, 0, -hi.x), CPlane(-1, 0, 0, lo.x), CPlane(0, 1, 0, -hi.y),
+	                   CPlane(0, -1, 0, lo.y), CPlane(0, 0, 1, -hi.z), CPlane(0, 0, -1, lo.z)};
+	c->_Volume = c->_LocalVolume;
+	c->LocalBox.setMinMax(lo, hi);
+	c->WorldBox = c->LocalBox;
+	c->SeesFather = true;
+	c->HeardFromFather = true;
+	c->setSoundGroup("cave");
+	return c;
+}
+
 // Two instances, one lit by lights 0 and 2 of the input order, three lights and one grid.
 struct CGroupFixture
 {
@@ -55,9 +72,23 @@ struct CGroupFixture
 	std::vector<CPortal> Portals;
 	std::vector<CPointLightNamed> Lights{light("b", 0), light("a", 1), light("b", 2)};
 	CIGSurfaceLight::TRetrieverGridMap Grids;
+	// Below the door, above it, and around both.
+	std::vector<std::unique_ptr<CCluster>> Clusters;
+
+	std::vector<CCluster*> clusters() const
+	{
+		std::vector<CCluster*> v;
+		for (const auto& c : Clusters)
+			v.push_back(c.get());
+		return v;
+	}
 
 	CGroupFixture()
 	{
+		Clusters.push_back(boxCluster("below", CVector(-1, -1, -1), CVector(2, 0, 2)));
+		Clusters.push_back(boxCluster("above", CVector(-1, 0, -1), CVector(2, 1, 2)));
+		Clusters.push_back(boxCluster("around", CVector(-5, -5, -5), CVector(5, 5, 5)));
+		Clusters.push_back(boxCluster("away", CVector(10, 10, 10), CVector(11, 11, 11)));
 		Instances.resize(2);
 		Instances[0].ShapeName = "tree.shape";
 		Instances[0].NodeName = "tree01";
@@ -90,7 +121,7 @@ struct CGroupFixture
 		c.LightIds[0] = 2;
 		c.AmbientLightId = 0;
 		Grids[7].PerSurface.push_back(grid(c));
-		Group.build(CVector(10, 20, 30), Instances, {}, Portals, Lights, &Grids, 4.f);
+		Group.build(CVector(10, 20, 30), Instances, clusters(), Portals, Lights, &Grids, 4.f);
 	}
 };
 
@@ -121,6 +152,23 @@ TEST(InstanceGroup, BuildRegroupsTheLightsAndRemapsEveryLightId)
 	EXPECT_TRUE(m.mulPoint(CVector(0, 0, 0)) == CVector(1, 2, 3));
 }
 
+TEST(InstanceGroup, PortalJoinsTheFirstTwoOfTheClustersHoldingIt)
+{
+	CGroupFixture fx;
+	const CInstanceGroup& g = fx.Group;
+	ASSERT_EQ(g.getNumClusterRecords(), 4u);
+	const CPortal& door = g.getPortalRecords()[0];
+	EXPECT_EQ(door.getCluster(0), g.getClusterRecord(0));
+	EXPECT_EQ(door.getCluster(1), g.getClusterRecord(1));
+	for (uint32 i = 0; i < 3; ++i)
+		EXPECT_EQ(g.getClusterRecord(i)->Portals, std::vector<CPortal*>{const_cast<CPortal*>(&door)}) << i;
+	EXPECT_TRUE(g.getClusterRecord(3)->Portals.empty());
+	EXPECT_EQ(g.getClusterRecord(2)->ClusterName, "around");
+	EXPECT_EQ(g.getClusterRecord(2)->getSoundGroup(), "cave");
+	// The caller's clusters are copied, not taken.
+	EXPECT_TRUE(fx.Clusters[0]->Portals.empty());
+}
+
 TEST(InstanceGroup, FileRoundTripsEveryRecord)
 {
 	CGroupFixture fx;
@@ -140,6 +188,26 @@ TEST(InstanceGroup, FileRoundTripsEveryRecord)
 	EXPECT_EQ(door.getName(), "door");
 	EXPECT_EQ(door.getOcclusionModel(), "stone");
 	EXPECT_TRUE(door.isOpened()); // not stored
+	ASSERT_EQ(back.getNumClusterRecords(), 4u);
+	for (uint32 i = 0; i < 4; ++i)
+	{
+		const CCluster& a = *fx.Group.getClusterRecord(i);
+		const CCluster& b = *back.getClusterRecord(i);
+		EXPECT_EQ(b.ClusterName, a.ClusterName);
+		EXPECT_EQ(b._LocalVolume, a._LocalVolume);
+		EXPECT_EQ(b._Volume, a._LocalVolume);
+		EXPECT_EQ(b.SeesFather, a.SeesFather);
+		EXPECT_EQ(b.HeardFromFather, a.HeardFromFather);
+		EXPECT_EQ(b.getSoundGroup(), a.getSoundGroup());
+		EXPECT_EQ(b.getEnvironmentFx(), "no fx");
+		ASSERT_EQ(b.Portals.size(), i < 3 ? 1u : 0u);
+		if (i < 3)
+		{
+			EXPECT_EQ(b.Portals[0], &door);
+		}
+	}
+	EXPECT_EQ(door.getCluster(0), back.getClusterRecord(0));
+	EXPECT_EQ(door.getCluster(1), back.getClusterRecord(1));
 	EXPECT_EQ(back.getPointLightArray().getNumPointLights(), 3u);
 	EXPECT_EQ(back.getPointLightArray().getPointLights()[2].getPosition().x, 2.f);
 	EXPECT_EQ(back.getSurfaceLight().getGrids().at(7).PerSurface[0].Cells,
@@ -257,6 +325,19 @@ TEST(InstanceGroup, DamagedFilesAreRefused)
 	badTag[0] = 'X';
 	CInstanceGroup g;
 	EXPECT_THROW(load(g, badTag), EStream);
+
+	// A link to a portal that is not there. The links (1 + 1, 1 + 1, 1 + 1, 0 words) come just
+	// before the instances.
+	{
+		CMemStream tail;
+		tail.serialCont(fx.Group._InstanceRecords);
+		std::vector<uint8> bytes = good;
+		const size_t link0 = bytes.size() - tail.length() - 28 + 4;
+		ASSERT_EQ(bytes[link0], 0);
+		bytes[link0] = 1;
+		CInstanceGroup back;
+		EXPECT_THROW(load(back, bytes), EInvalidDataStream);
+	}
 
 	// Light ids past the three point lights, on an instance or on a corner.
 	{

@@ -147,6 +147,8 @@ public:
 private:
 	// Stores the lights in their new order and remaps the instances' static light ids.
 	void buildPointLightList(const std::vector<CPointLightNamed>& pointLights, std::vector<VXMISC::uint32>& remap);
+	// Item after the portals: per cluster, its portals as indices into the portal records.
+	void serialPortalLinks(VXMISC::IStream& f);
 	// Reading: every light id of a record or a corner names a point light.
 	void checkLightIds(VXMISC::IStream& f) const;
 };
