@@ -1,7 +1,15 @@
 #include "vyx/3d/instance_group.h"
 
+#include <set>
+
 #include "vyx/3d/cluster.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/shape_bank.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/misc/async_file_manager.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/stream.h"
 #include "vyx/misc/string_common.h"
 
@@ -298,6 +306,452 @@ void CInstanceGroup::checkLightIds(IStream& f) const
 				if (bad(c.LightIds[0]) || bad(c.LightIds[1]) || bad(c.AmbientLightId))
 					throw EInvalidDataStream(f, toString("CInstanceGroup: a surface light corner of retriever %u names a light past the %u point lights",
 					                                     entry.first, numLights));
+}
+
+} // namespace VX3D
+
+namespace VX3D
+{
+
+namespace
+{
+
+// The scene's instancing and light-animation registry, where the scene has them; until then a
+// group in a scene creates no instance and registers nothing.
+template <class S>
+CTransformShape* createInstanceIn(S& scene, const std::string& shapeName)
+{
+	if constexpr (requires { scene.createInstance(shapeName); })
+		return scene.createInstance(shapeName);
+	else
+		return nullptr;
+}
+
+template <class S>
+void deleteInstanceIn(S& scene, CTransformShape* model)
+{
+	if constexpr (requires { scene.deleteInstance(model); })
+		scene.deleteInstance(model);
+	else
+		scene.deleteModel(model);
+}
+
+template <class S>
+void registerForLightAnimation(S& scene, CInstanceGroup* group, bool add)
+{
+	if constexpr (requires { scene.addInstanceGroupForLightAnimation(group); })
+	{
+		if (add)
+			scene.addInstanceGroupForLightAnimation(group);
+		else
+			scene.removeInstanceGroupForLightAnimation(group);
+	}
+}
+
+} // namespace
+
+void CInstanceGroup::resolveShapeName(uint32 instanceIndex, std::string& shapeName) const
+{
+	const CInstance& rec = _InstanceRecords.at(instanceIndex);
+	shapeName = rec.ShapeName;
+	if (_ShapeNamer && !rec.NodeName.empty())
+		shapeName = _ShapeNamer->nameShape(instanceIndex, rec.NodeName, shapeName);
+	if (!shapeName.empty() && shapeName.find('.') == std::string::npos)
+		shapeName += ".shape";
+}
+
+bool CInstanceGroup::addToScene(CScene& scene, IDriver* driver, uint32 selectedTexture)
+{
+	_PointLightArray.resolveAnimatedLightIndices(scene);
+
+	bool linked = true;
+	for (uint32 i = 0; i < uint32(_PortalRecords.size()); ++i)
+		for (int side = 0; side < 2; ++side)
+			if (!_PortalRecords[i].getCluster(side))
+			{
+				vxwarning("Portal %d (name:%s) is not linked to 2 clusters. Instance Group Not Added To Scene.", int(i),
+				          _PortalRecords[i].getName().c_str());
+				linked = false;
+			}
+	if (!linked)
+	{
+		_AddState = NotInScene;
+		return false;
+	}
+
+	_InstanceModels.assign(_InstanceRecords.size(), nullptr);
+	if (_AddStartListener)
+		_AddStartListener->onAddStarting(uint32(_InstanceRecords.size()));
+
+	for (uint32 i = 0; i < uint32(_InstanceRecords.size()); ++i)
+	{
+		std::string shapeName;
+		resolveShapeName(i, shapeName);
+		if (shapeName.empty() || _InstanceRecords[i].ExcludedFromScene)
+			continue;
+		if (toLower(CFile::getExtension(shapeName)) == "pacs_prim")
+			vxwarning("Can't read %s (not a shape)", shapeName.c_str());
+		else
+			_InstanceModels[i] = createInstanceIn(scene, shapeName);
+		if (!_InstanceModels[i])
+			vxwarning("Not found '%s' file", shapeName.c_str());
+	}
+	return addToSceneWhenAllShapesLoaded(scene, driver, selectedTexture);
+}
+
+bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* driver, uint32 selectedTexture)
+{
+	const uint32 numRecords = uint32(_InstanceRecords.size());
+	_InstanceModels.resize(numRecords, nullptr);
+	for (uint32 i = 0; i < numRecords; ++i)
+	{
+		const CInstance& rec = _InstanceRecords[i];
+		if (rec.ExcludedFromScene)
+		{
+			_InstanceModels[i] = nullptr;
+			continue;
+		}
+		CTransformShape* model = _InstanceModels[i];
+		if (!model)
+			continue;
+		model->setPos(rec.Position);
+		model->setRotQuat(rec.Rotation);
+		model->setScale(rec.Scale);
+		model->setPivot(CVector(0, 0, 0));
+		if (rec.StartVisible)
+			model->show();
+		else
+			model->hide();
+		if (rec.HasStaticLight)
+		{
+			CPointLight* lights[VX3D_MAX_LIGHT_CONTRIBUTION] = {};
+			std::vector<CPointLightNamed>& pls = _PointLightArray.getPointLights();
+			uint numLights = 0;
+			for (uint8 id : rec.Light)
+			{
+				if (id == 0xFF || numLights >= VX3D_MAX_LIGHT_CONTRIBUTION)
+					break;
+				if (id < pls.size())
+					lights[numLights++] = &pls[id];
+			}
+			CPointLight* ambient = rec.LocalAmbientId < pls.size() ? &pls[rec.LocalAmbientId] : nullptr;
+			model->freezeStaticLightSetup(lights, numLights, rec.SunVisibility, ambient);
+		}
+		if (driver && model->Shape)
+			model->Shape->flushTextures(*driver, selectedTexture);
+	}
+
+	if (!_RootModel)
+	{
+		_RootModel = scene.createModel(TransformClassId);
+		_RootModel->setDontUnfreezeChildren(true);
+		setGroupPosition(CVector(0, 0, 0));
+	}
+
+	// A parent without a model, out of range or closing a loop leaves the model under the root.
+	for (uint32 i = 0; i < numRecords; ++i)
+	{
+		CTransformShape* model = _InstanceModels[i];
+		if (!model)
+			continue;
+		CTransform* father = _RootModel;
+		const sint32 parent = _InstanceRecords[i].ParentIndex;
+		if (parent >= 0 && uint32(parent) < numRecords && _InstanceModels[uint32(parent)])
+		{
+			bool loop = false;
+			for (sint32 p = parent, steps = 0; p >= 0 && uint32(p) < numRecords && !loop; p = _InstanceRecords[uint32(p)].ParentIndex)
+				loop = uint32(p) == i || ++steps > sint32(numRecords);
+			if (!loop)
+				father = _InstanceModels[uint32(parent)];
+		}
+		father->hrcLinkSon(model);
+	}
+	scene.getRoot()->hrcLinkSon(_RootModel);
+	_ClipTraversal = &scene.getClipTrav();
+
+	_ClusterInstances.assign(_ClusterRecords.size(), nullptr);
+	for (uint32 i = 0; i < uint32(_ClusterRecords.size()); ++i)
+	{
+		CCluster* cluster = static_cast<CCluster*>(scene.createModel(ClusterClassId));
+		const CCluster& rec = *_ClusterRecords[i];
+		cluster->OwnerGroup = this;
+		cluster->Portals = rec.Portals;
+		copyClusterRecord(rec, *cluster);
+		_ClipTraversal->registerCluster(cluster);
+		cluster->clipUnlinkFromAll();
+		_ClusterInstances[i] = cluster;
+	}
+	for (CPortal& portal : _PortalRecords)
+	{
+		CCluster* sides[2] = {portal.getCluster(0), portal.getCluster(1)};
+		portal.clearClusters();
+		for (CCluster* side : sides)
+			for (uint32 j = 0; j < uint32(_ClusterRecords.size()); ++j)
+				if (side == _ClusterRecords[j].get())
+					portal.attachCluster(_ClusterInstances[j]);
+	}
+
+	for (uint32 i = 0; i < numRecords; ++i)
+	{
+		CTransformShape* model = _InstanceModels[i];
+		if (!model)
+			continue;
+		const CInstance& rec = _InstanceRecords[i];
+		if (rec.ClusterIndices.empty())
+		{
+			model->setClusterSystem(_InstancesClusterSystem);
+			continue;
+		}
+		model->clipUnlinkFromAll();
+		for (sint32 index : rec.ClusterIndices)
+		{
+			if (index < 0 || uint32(index) >= _ClusterInstances.size())
+			{
+				vxwarning("IG: BUG: Cluster infos size %u, indexing %u", uint32(_ClusterInstances.size()), uint32(index));
+				continue;
+			}
+			_ClusterInstances[uint32(index)]->clipAddChild(model);
+		}
+		model->freeze();
+		model->setClusterSystem(this);
+	}
+	_RootModel->freeze();
+
+	const CMatrix& rootMatrix = _RootModel->getWorldMatrix();
+	for (CCluster* cluster : _ClusterInstances)
+	{
+		cluster->applyMatrix(rootMatrix);
+		for (CPortal* portal : cluster->Portals)
+			portal->applyMatrix(rootMatrix);
+		if (!cluster->_LocalVolume.empty())
+		{
+			_ClipTraversal->unregisterCluster(cluster);
+			_ClipTraversal->registerCluster(cluster);
+		}
+	}
+
+	if (scene.getGlobalInstanceGroup())
+		linkToParentCluster(scene.getGlobalInstanceGroup());
+	for (CCluster* cluster : _ClusterInstances)
+		_RootModel->hrcLinkSon(cluster);
+	freezeHRC();
+
+	if (_PointLightArray.getNumPointLights() > 0)
+		registerForLightAnimation(scene, this, true);
+
+	_AddState = InScene;
+	if (_SceneObserver)
+		_SceneObserver->onGroupAdded();
+	return true;
+}
+
+bool CInstanceGroup::beginAsyncAdd(CScene& scene, IDriver* driver, uint32 selectedTexture)
+{
+	_PointLightArray.resolveAnimatedLightIndices(scene);
+	_AddState = Adding;
+	_PendingScene = &scene;
+	_PendingDriver = driver;
+	_PendingTextureSet = selectedTexture;
+	_InstanceModels.assign(_InstanceRecords.size(), nullptr);
+	if (_AddStartListener)
+		_AddStartListener->onAddStarting(uint32(_InstanceRecords.size()));
+
+	_ShapesReady = false;
+	bool started = false;
+	std::set<std::string> seen;
+	CShapeBank* bank = scene.getShapeBank();
+	for (uint32 i = 0; i < uint32(_InstanceRecords.size()); ++i)
+	{
+		if (_InstanceRecords[i].ExcludedFromScene)
+			continue;
+		std::string shapeName;
+		resolveShapeName(i, shapeName);
+		if (shapeName.empty() || !seen.insert(toLower(shapeName)).second || !bank)
+			continue;
+		if (bank->getPresentState(shapeName) != CShapeBank::Present)
+		{
+			bank->loadAsync(shapeName, scene.getDriver(), _InstanceRecords[i].Position, &_ShapesReady, selectedTexture);
+			started = true;
+		}
+	}
+	if (!started)
+		_ShapesReady = true;
+	return true;
+}
+
+CInstanceGroup::TState CInstanceGroup::pollAsyncAdd()
+{
+	if (_AddState == Adding && _ShapesReady && _PendingScene)
+		addToScene(*_PendingScene, _PendingDriver, _PendingTextureSet);
+	return _AddState;
+}
+
+void CInstanceGroup::cancelAsyncAdd()
+{
+	if (_AddState != Adding)
+		return;
+	CAsyncFileManager::getInstance().cancelQueuedSignal(&_ShapesReady);
+	CShapeBank* bank = _PendingScene ? _PendingScene->getShapeBank() : nullptr;
+	// Each name was asked for once.
+	std::set<std::string> seen;
+	for (uint32 i = 0; i < uint32(_InstanceRecords.size()) && bank; ++i)
+	{
+		if (_InstanceRecords[i].ExcludedFromScene)
+			continue;
+		std::string shapeName;
+		resolveShapeName(i, shapeName);
+		if (!shapeName.empty() && seen.insert(toLower(shapeName)).second)
+			bank->cancelLoadAsync(shapeName);
+	}
+	_AddState = NotInScene;
+}
+
+bool CInstanceGroup::removeFromScene(CScene& scene)
+{
+	for (CTransformShape*& model : _InstanceModels)
+		if (model)
+		{
+			model->unfreezeStaticLightSetup();
+			deleteInstanceIn(scene, model);
+			model = nullptr;
+		}
+
+	for (CPortal& portal : _PortalRecords)
+	{
+		CCluster* sides[2] = {portal.getCluster(0), portal.getCluster(1)};
+		portal.clearClusters();
+		for (CCluster* side : sides)
+		{
+			if (!side)
+				continue;
+			uint32 j = 0;
+			while (j < _ClusterInstances.size() && _ClusterInstances[j] != side)
+				++j;
+			vxassert(j != _ClusterInstances.size());
+			if (j < _ClusterInstances.size() && j < _ClusterRecords.size())
+				portal.attachCluster(_ClusterRecords[j].get());
+		}
+	}
+
+	for (CCluster* cluster : _ClusterInstances)
+	{
+		scene.getClipTrav().unregisterCluster(cluster);
+		scene.deleteModel(cluster);
+	}
+	_ClusterInstances.clear();
+
+	if (_RootModel)
+		scene.deleteModel(_RootModel);
+	_RootModel = nullptr;
+
+	if (_PointLightArray.getNumPointLights() > 0)
+		registerForLightAnimation(scene, this, false);
+	if (_SceneObserver)
+		_SceneObserver->onGroupRemoved();
+	return true;
+}
+
+bool CInstanceGroup::linkToParentCluster(CInstanceGroup* parent)
+{
+	if (!parent || parent == this)
+		return false;
+	bool found = false;
+	for (CCluster* child : _ClusterInstances)
+	{
+		if (!child->SeesFather && !child->SeenFromFather)
+			continue;
+		for (CCluster* father : parent->_ClusterInstances)
+		{
+			if (!father->isIn(child->WorldBox))
+				continue;
+			if (child->FatherCluster != father)
+			{
+				child->unlinkFromParent();
+				father->ChildClusters.push_back(child);
+				child->FatherCluster = father;
+			}
+			found = true;
+		}
+	}
+	if (found)
+		_ParentGroup = parent;
+	return found;
+}
+
+void CInstanceGroup::setInstancesClusterSystem(CInstanceGroup* clusterSystem)
+{
+	_InstancesClusterSystem = clusterSystem;
+	for (uint32 i = 0; i < uint32(_InstanceModels.size()) && i < _InstanceRecords.size(); ++i)
+		if (_InstanceModels[i] && _InstanceRecords[i].ClusterIndices.empty())
+			_InstanceModels[i]->setClusterSystem(clusterSystem);
+}
+
+void CInstanceGroup::setGroupPosition(const CVector& pos)
+{
+	if (_RootModel)
+		_RootModel->setPos(pos);
+}
+
+void CInstanceGroup::setGroupRotation(const CQuat& rot)
+{
+	if (_RootModel)
+		_RootModel->setRotQuat(rot);
+}
+
+CVector CInstanceGroup::getGroupPosition() const
+{
+	return _RootModel ? _RootModel->getPos() : CVector(0, 0, 0);
+}
+
+CQuat CInstanceGroup::getGroupRotation() const
+{
+	return _RootModel ? _RootModel->getRotQuat() : CQuat(0, 0, 0, 1);
+}
+
+void CInstanceGroup::attachRootTo(CScene&, CTransform* father)
+{
+	if (_RootModel && father)
+		father->hrcLinkSon(_RootModel);
+}
+
+void CInstanceGroup::freezeHRC()
+{
+	for (CTransformShape* model : _InstanceModels)
+		if (model)
+			model->freezeHRC();
+	if (_RootModel)
+		_RootModel->freezeHRC();
+}
+
+void CInstanceGroup::unfreezeHRC()
+{
+	for (CTransformShape* model : _InstanceModels)
+		if (model)
+			model->unfreezeHRC();
+	if (_RootModel)
+		_RootModel->unfreezeHRC();
+}
+
+void CInstanceGroup::getNamedPortals(std::vector<std::string>& names) const
+{
+	for (const CPortal& portal : _PortalRecords)
+		if (!portal.getName().empty())
+			names.push_back(portal.getName());
+}
+
+void CInstanceGroup::setPortalOpen(const std::string& name, bool opened)
+{
+	for (CPortal& portal : _PortalRecords)
+		if (portal.getName() == name)
+			portal.open(opened);
+}
+
+bool CInstanceGroup::isPortalOpen(const std::string& name) const
+{
+	for (const CPortal& portal : _PortalRecords)
+		if (portal.getName() == name)
+			return portal.isOpened();
+	return false;
 }
 
 } // namespace VX3D

@@ -31,6 +31,29 @@ class CTransform;
 class CTransformShape;
 class IDriver;
 
+// Gives the shape of a named instance, in place of the one the record holds.
+class IInstanceShapeNamer
+{
+public:
+	virtual ~IInstanceShapeNamer() = default;
+	virtual std::string nameShape(VXMISC::uint32 instanceIndex, const std::string& nodeName, const std::string& shapeName) = 0;
+};
+
+class IGroupSceneObserver
+{
+public:
+	virtual ~IGroupSceneObserver() = default;
+	virtual void onGroupAdded() = 0;
+	virtual void onGroupRemoved() = 0;
+};
+
+class IGroupAddStartListener
+{
+public:
+	virtual ~IGroupAddStartListener() = default;
+	virtual void onAddStarting(VXMISC::uint32 numInstances) = 0;
+};
+
 class CInstanceGroup : public VXMISC::CRefCount
 {
 public:
@@ -124,6 +147,40 @@ public:
 	std::vector<CPortal>& getPortalRecords() { return _PortalRecords; }
 	TState getAddState() const { return _AddState; }
 
+	// In a scene. The records become models under a new root; false, nothing created, when a
+	// portal lacks one of its two clusters.
+	bool addToScene(CScene& scene, IDriver* driver = nullptr, VXMISC::uint32 selectedTexture = 0);
+	// The second half of the add, once every shape is in the bank.
+	bool addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* driver, VXMISC::uint32 selectedTexture);
+	// Loads the missing shapes in the background; pollAsyncAdd adds the group once they are in.
+	bool beginAsyncAdd(CScene& scene, IDriver* driver = nullptr, VXMISC::uint32 selectedTexture = 0);
+	TState pollAsyncAdd();
+	void cancelAsyncAdd();
+	bool removeFromScene(CScene& scene);
+	// The record's shape, through the namer; ".shape" added to a name without a dot.
+	void resolveShapeName(VXMISC::uint32 instanceIndex, std::string& shapeName) const;
+	bool linkToParentCluster(CInstanceGroup* parent);
+	void setInstancesClusterSystem(CInstanceGroup* clusterSystem);
+	void addClusterModel(CCluster* cluster) { _ClusterInstances.push_back(cluster); }
+
+	void setGroupPosition(const VXMISC::CVector& pos);
+	void setGroupRotation(const VXMISC::CQuat& rot);
+	VXMISC::CVector getGroupPosition() const;
+	VXMISC::CQuat getGroupRotation() const;
+	void attachRootTo(CScene& scene, CTransform* father);
+	void freezeHRC();
+	void unfreezeHRC();
+	void setPointLightFactor(const CScene& scene) { _PointLightArray.setPointLightFactor(scene); }
+
+	void getNamedPortals(std::vector<std::string>& names) const;
+	void setPortalOpen(const std::string& name, bool opened);
+	bool isPortalOpen(const std::string& name) const;
+
+	void setShapeNamer(IInstanceShapeNamer* namer) { _ShapeNamer = namer; }
+	void setSceneObserver(IGroupSceneObserver* observer) { _SceneObserver = observer; }
+	void setAddStartListener(IGroupAddStartListener* listener) { _AddStartListener = listener; }
+	CTransform* getRootModel() const { return _RootModel; }
+
 	std::vector<CInstance> _InstanceRecords;
 	std::vector<CTransformShape*> _InstanceModels;
 	std::vector<CPortal> _PortalRecords;
@@ -143,6 +200,9 @@ public:
 	CScene* _PendingScene = nullptr;
 	IDriver* _PendingDriver = nullptr;
 	VXMISC::uint32 _PendingTextureSet = 0;
+	IInstanceShapeNamer* _ShapeNamer = nullptr;
+	IGroupSceneObserver* _SceneObserver = nullptr;
+	IGroupAddStartListener* _AddStartListener = nullptr;
 
 private:
 	// Stores the lights in their new order and remaps the instances' static light ids.
