@@ -458,9 +458,14 @@ bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* drive
 		const sint32 parent = _InstanceRecords[i].ParentIndex;
 		if (parent >= 0 && uint32(parent) < numRecords && _InstanceModels[uint32(parent)])
 		{
+			// Only a chain that comes back to this record is a loop.
 			bool loop = false;
-			for (sint32 p = parent, steps = 0; p >= 0 && uint32(p) < numRecords && !loop; p = _InstanceRecords[uint32(p)].ParentIndex)
-				loop = uint32(p) == i || ++steps > sint32(numRecords);
+			uint32 steps = 0;
+			for (sint32 p = parent; p >= 0 && uint32(p) < numRecords && !loop && steps <= numRecords; ++steps)
+			{
+				loop = uint32(p) == i;
+				p = _InstanceRecords[uint32(p)].ParentIndex;
+			}
 			if (!loop)
 				father = _InstanceModels[uint32(parent)];
 		}

@@ -6,6 +6,7 @@
 #include "../misc/text_log_capture.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/light_contribution.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
@@ -148,6 +149,36 @@ TEST_F(InstanceGroupSceneTest, AddThenRemove)
 	EXPECT_EQ(door.getCluster(0), g.getClusterRecord(0));
 	EXPECT_EQ(door.getCluster(1), g.getClusterRecord(1));
 	EXPECT_EQ(Scene.getModels().size(), modelsBefore);
+}
+
+TEST_F(InstanceGroupSceneTest, StaticLightsAreFrozenOnTheModels)
+{
+	if (!instancesShapes<CScene>())
+		GTEST_SKIP() << "the scene makes no shape instance yet";
+	CInstanceGroup::TInstanceArray records = {record("box.shape"), record("box.shape"), record("box.shape")};
+	records[0].HasStaticLight = true;
+	records[0].Light[0] = 0;
+	records[0].Light[1] = 1;
+	records[0].SunVisibility = 40;
+	records[1].HasStaticLight = true;
+	records[1].Light[1] = 1; // the list ends at the first 0xFF
+	records[1].LocalAmbientId = 1;
+	std::vector<CPointLightNamed> lights(2);
+	lights[0].AnimatedLight = "a";
+	lights[1].AnimatedLight = "b";
+	CInstanceGroup g;
+	g.build(CVector(), records, {}, {}, lights);
+	ASSERT_TRUE(g.addToScene(Scene));
+	const CLightContribution& two = g.getInstanceModel(0)->getLightContribution();
+	EXPECT_TRUE(two.FrozenStaticLightSetup);
+	EXPECT_EQ(two.NumFrozenStaticLight, 2);
+	EXPECT_EQ(two.SunContribution, 40);
+	EXPECT_EQ(two.FrozenAmbientLight, nullptr);
+	const CLightContribution& none = g.getInstanceModel(1)->getLightContribution();
+	EXPECT_EQ(none.NumFrozenStaticLight, 0);
+	EXPECT_EQ(none.FrozenAmbientLight, &g.getPointLightArray().getPointLights()[1]);
+	EXPECT_FALSE(g.getInstanceModel(2)->getLightContribution().FrozenStaticLightSetup);
+	g.removeFromScene(Scene);
 }
 
 TEST_F(InstanceGroupSceneTest, PortalWithOneClusterRefusesTheGroup)
