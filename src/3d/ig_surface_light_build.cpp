@@ -24,7 +24,8 @@ void beginDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& bas
 }
 
 // Adds the grid's cell centres as vertices; returns the first one.
-uint32 addGridVertices(CMesh::CMeshBuild& meshBuild, const CIGSurfaceLightBuild::CSampleGrid& grid, const CVector& deltaPos)
+uint32 addGridVertices(CMesh::CMeshBuild& meshBuild, const CIGSurfaceLightBuild::CSampleGrid& grid,
+                       const CVector& deltaPos)
 {
 	const uint32 first = uint32(meshBuild.Vertices.size());
 	const size_t n = size_t(grid.Width) * grid.Height;
@@ -36,7 +37,8 @@ uint32 addGridVertices(CMesh::CMeshBuild& meshBuild, const CIGSurfaceLightBuild:
 
 } // namespace
 
-void CIGSurfaceLightBuild::addGridFaces(CMesh::CMeshBuild& meshBuild, const CSampleGrid& grid, uint32 firstVertex, const std::vector<CRGBA>& colours)
+void CIGSurfaceLightBuild::addGridFaces(CMesh::CMeshBuild& meshBuild, const CSampleGrid& grid, uint32 firstVertex,
+                                        const std::vector<CRGBA>& colours)
 {
 	const uint32 w = grid.Width, h = grid.Height;
 	const size_t n = size_t(w) * h;
@@ -46,7 +48,8 @@ void CIGSurfaceLightBuild::addGridFaces(CMesh::CMeshBuild& meshBuild, const CSam
 		return;
 	meshBuild.Faces.reserve(meshBuild.Faces.size() + 2 * size_t(w - 1) * (h - 1));
 	auto lit = [&](size_t i) { return grid.Cells[i].OnSurface || grid.Cells[i].Dilated; };
-	auto addFace = [&](size_t i0, size_t i1, size_t i2) {
+	auto addFace = [&](size_t i0, size_t i1, size_t i2)
+	{
 		CMesh::CFace face;
 		face.MaterialId = 0;
 		const size_t ids[3] = {i0, i1, i2};
@@ -69,7 +72,9 @@ void CIGSurfaceLightBuild::addGridFaces(CMesh::CMeshBuild& meshBuild, const CSam
 		}
 }
 
-void CIGSurfaceLightBuild::buildSunContributionDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild, const CVector& deltaPos) const
+void CIGSurfaceLightBuild::buildSunContributionDebugMesh(CMesh::CMeshBuild& meshBuild,
+                                                         CMeshBase::CMeshBaseBuild& baseBuild,
+                                                         const CVector& deltaPos) const
 {
 	beginDebugMesh(meshBuild, baseBuild);
 	CMaterial& material = baseBuild.Materials[0];

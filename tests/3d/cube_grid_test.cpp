@@ -83,11 +83,10 @@ TEST(CubeGrid, FaceCellsOfSize4AreAQuarterOfTheFaceSquare)
 		CVector Point;
 		bool Found;
 	} cases[] = {
-	    {CVector(0.01f, 0.01f, 1.f), true},
-	    {CVector(0.48f, 0.48f, 1.f), true},  // (0.24, 0.24) on the face
-	    {CVector(0.52f, 0.1f, 1.f), false},  // x 0.26: cell (1, 0)
-	    {CVector(0.1f, 0.52f, 1.f), false},  // y 0.26: cell (0, 1)
-	    {CVector(-0.1f, 0.1f, 1.f), false},  // cell (3, 0)
+	    {CVector(0.01f, 0.01f, 1.f), true}, {CVector(0.48f, 0.48f, 1.f), true}, // (0.24, 0.24) on the face
+	    {CVector(0.52f, 0.1f, 1.f), false},                                     // x 0.26: cell (1, 0)
+	    {CVector(0.1f, 0.52f, 1.f), false},                                     // y 0.26: cell (0, 1)
+	    {CVector(-0.1f, 0.1f, 1.f), false},                                     // cell (3, 0)
 	};
 	for (const auto& c : cases)
 		EXPECT_EQ(query(grid, c.Point).size(), c.Found ? 1u : 0u) << c.Point.x << " " << c.Point.y;
@@ -98,7 +97,8 @@ TEST(CubeGrid, EmptyGridSelectsNothingAndRepeatsTheSameRun)
 	TCube empty;
 	empty.create(CVector(1.f, 2.f, 3.f), 16);
 	empty.compile();
-	for (const CVector& p : {CVector(0.f, 0.f, 0.f), CVector(1.f, 2.f, 3.f), CVector(100.f, -50.f, 7.f), CVector(1.f, 2.f, -9.f)})
+	for (const CVector& p :
+	     {CVector(0.f, 0.f, 0.f), CVector(1.f, 2.f, 3.f), CVector(100.f, -50.f, 7.f), CVector(1.f, 2.f, -9.f)})
 	{
 		empty.select(p);
 		EXPECT_TRUE(empty.isEndSel());
@@ -177,7 +177,9 @@ TEST(CubeGrid, CopiesOwnTheirArrays)
 	for (size_t i = 0; i < lights.size(); ++i)
 	{
 		const CVector c(float(i) * 10.f, 0.f, 0.f);
-		lights[i].insert(CTriangle(c + CVector(-0.1f, -0.1f, 1.f), c + CVector(0.1f, -0.1f, 1.f), c + CVector(0.f, 0.1f, 1.f)), int(i));
+		lights[i].insert(
+		    CTriangle(c + CVector(-0.1f, -0.1f, 1.f), c + CVector(0.1f, -0.1f, 1.f), c + CVector(0.f, 0.1f, 1.f)),
+		    int(i));
 		lights[i].compile();
 	}
 	const std::vector<TCube> copies = lights;

@@ -51,8 +51,10 @@ public:
 		_Cells.assign(size_t(_Size) * _Size, CCell());
 		const VXMISC::CMatrix inv = _Basis.inverted();
 
-		auto selectCell = [&](uint32 x, uint32 y) {
-			const VXMISC::CVector p = inv.mulPoint(VXMISC::CVector((x + 0.5f) * _CellSize, (y + 0.5f) * _CellSize, 0.f));
+		auto selectCell = [&](uint32 x, uint32 y)
+		{
+			const VXMISC::CVector p =
+			    inv.mulPoint(VXMISC::CVector((x + 0.5f) * _CellSize, (y + 0.5f) * _CellSize, 0.f));
 			quadGrid.select(p, p);
 		};
 		size_t total = 0;
@@ -258,12 +260,36 @@ private:
 	{
 		using VXMISC::CVector;
 		static const CFace faces[6] = {
-		    {CVector(0, 0, 1), CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1), {CVector(-1, -1, 1), CVector(1, -1, 1), CVector(1, 1, 1), CVector(-1, 1, 1)}},
-		    {CVector(0, 0, -1), CVector(1, 0, 0), CVector(0, -1, 0), CVector(0, 0, -1), {CVector(1, -1, -1), CVector(-1, -1, -1), CVector(-1, 1, -1), CVector(1, 1, -1)}},
-		    {CVector(-1, 0, 0), CVector(0, 0, 1), CVector(0, 1, 0), CVector(-1, 0, 0), {CVector(-1, -1, -1), CVector(-1, -1, 1), CVector(-1, 1, 1), CVector(-1, 1, -1)}},
-		    {CVector(1, 0, 0), CVector(0, 0, -1), CVector(0, 1, 0), CVector(1, 0, 0), {CVector(1, -1, 1), CVector(1, -1, -1), CVector(1, 1, -1), CVector(1, 1, 1)}},
-		    {CVector(0, -1, 0), CVector(1, 0, 0), CVector(0, 0, 1), CVector(0, -1, 0), {CVector(-1, -1, -1), CVector(1, -1, -1), CVector(1, -1, 1), CVector(-1, -1, 1)}},
-		    {CVector(0, 1, 0), CVector(1, 0, 0), CVector(0, 0, -1), CVector(0, 1, 0), {CVector(1, 1, 1), CVector(1, 1, -1), CVector(-1, 1, -1), CVector(-1, 1, 1)}},
+		    {CVector(0, 0, 1),
+		     CVector(1, 0, 0),
+		     CVector(0, 1, 0),
+		     CVector(0, 0, 1),
+		     {CVector(-1, -1, 1), CVector(1, -1, 1), CVector(1, 1, 1), CVector(-1, 1, 1)}},
+		    {CVector(0, 0, -1),
+		     CVector(1, 0, 0),
+		     CVector(0, -1, 0),
+		     CVector(0, 0, -1),
+		     {CVector(1, -1, -1), CVector(-1, -1, -1), CVector(-1, 1, -1), CVector(1, 1, -1)}},
+		    {CVector(-1, 0, 0),
+		     CVector(0, 0, 1),
+		     CVector(0, 1, 0),
+		     CVector(-1, 0, 0),
+		     {CVector(-1, -1, -1), CVector(-1, -1, 1), CVector(-1, 1, 1), CVector(-1, 1, -1)}},
+		    {CVector(1, 0, 0),
+		     CVector(0, 0, -1),
+		     CVector(0, 1, 0),
+		     CVector(1, 0, 0),
+		     {CVector(1, -1, 1), CVector(1, -1, -1), CVector(1, 1, -1), CVector(1, 1, 1)}},
+		    {CVector(0, -1, 0),
+		     CVector(1, 0, 0),
+		     CVector(0, 0, 1),
+		     CVector(0, -1, 0),
+		     {CVector(-1, -1, -1), CVector(1, -1, -1), CVector(1, -1, 1), CVector(-1, -1, 1)}},
+		    {CVector(0, 1, 0),
+		     CVector(1, 0, 0),
+		     CVector(0, 0, -1),
+		     CVector(0, 1, 0),
+		     {CVector(1, 1, 1), CVector(1, 1, -1), CVector(-1, 1, -1), CVector(-1, 1, 1)}},
 		};
 		return faces[f];
 	}

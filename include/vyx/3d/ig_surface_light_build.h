@@ -53,10 +53,12 @@ public:
 	std::map<VXMISC::sint32, CRetrieverSamples> RetrieverGridMap;
 
 	// Empties both builds and leaves a mesh of every grid, coloured by sun contribution.
-	void buildSunContributionDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild, const VXMISC::CVector& deltaPos) const;
+	void buildSunContributionDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild,
+	                                   const VXMISC::CVector& deltaPos) const;
 
 	// Two faces per block of four cells that are all on the surface or dilated.
-	static void addGridFaces(CMesh::CMeshBuild& meshBuild, const CSampleGrid& grid, VXMISC::uint32 firstVertex, const std::vector<VXMISC::CRGBA>& colours);
+	static void addGridFaces(CMesh::CMeshBuild& meshBuild, const CSampleGrid& grid, VXMISC::uint32 firstVertex,
+	                         const std::vector<VXMISC::CRGBA>& colours);
 };
 
 } // namespace VX3D
