@@ -227,7 +227,7 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 				if (_BonesId[srcId] < 0)
 					continue;
 				const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
-				CVector p = bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex);
+				CVector p = bone.getBoneBase().InverseBindMatrix.mulPoint(sv.Vertex);
 				if (!started[srcId])
 				{
 					boxes[srcId].setCenter(p);

@@ -5,6 +5,7 @@
 
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_bump.h"
@@ -85,7 +86,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 
 		VX3D_ABSENT("CMesh"),
 		VX3D_CLASS(CMeshGeom),
-		VX3D_ABSENT("CSkeletonShape"),
+		VX3D_CLASS(CSkeletonShape),
 		VX3D_ABSENT("CMeshMRM"),
 		VX3D_CLASS(CMeshMRMGeom),
 		VX3D_ABSENT("CMeshMRMSkinned"),

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
+#include "vyx/3d/animated_lightmap.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/animation_playlist.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/play_list_manager.h"
 #include "vyx/3d/point_light_model.h"
 #include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/root_model.h"
+#include "vyx/3d/shape_bank.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 
 namespace VX3D
@@ -24,6 +31,7 @@ void CScene::registerBasics()
 	CTransform::registerBasic();
 	CCamera::registerBasic();
 	CTransformShape::registerBasic();
+	CSkeletonModel::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
@@ -45,11 +53,14 @@ CScene::CScene(bool bSmallScene) : LightTrav(bSmallScene)
 	RenderTrav.Scene = this;
 	_CoarseMeshManager = new CCoarseMeshManager;
 	_CoarseMeshManager->setTextureFile("vyx_coarse_texture.tga");
+	_LMAnimsAuto = new CPlayListManager;
 }
 
 CScene::~CScene()
 {
 	release();
+	delete _LMAnimsAuto;
+	_LMAnimsAuto = nullptr;
 }
 
 void CScene::initDefaultRoots()
@@ -189,7 +200,9 @@ void CScene::release()
 	_CoarseMeshManager = nullptr;
 	delete _GlobalInstanceGroup;
 	_GlobalInstanceGroup = nullptr;
-	// The light-animation play lists are deleted by their manager once it exists.
+	clearLightAnimations();
+	_AutomaticAnimationSet = nullptr;
+	_WaitingInstances.clear();
 }
 
 CScene::ItSkeletonModelList CScene::appendSkeletonModelToList(CSkeletonModel* skel)
@@ -220,7 +233,10 @@ void CScene::animate(double atTime)
 		_RealTime = atTime;
 		_CurrentTime += _EllapsedTime;
 	}
-	// Light animations, their group colours and the animated groups follow with their classes.
+	// The light factors take their animated colours, then the groups' colours follow.
+	_LMAnimsAuto->setup(_CurrentTime);
+	for (CAnimatedLightmap* light : _AnimatedLightPtr)
+		light->updateGroupColors(*this);
 	_RenderedPart = 0;
 	_RequestParticlesAnimate = true;
 }
@@ -345,9 +361,163 @@ void CScene::resetRenderStats()
 	std::fill(std::begin(_BenchCounters), std::end(_BenchCounters), 0u);
 }
 
-void CScene::updateWaitingInstances(double /* systemTimeEllapsed */)
+void CScene::updateWaitingInstances(double systemTimeEllapsed)
 {
-	// Background instances join with the shape bank's asynchronous loads.
+	if (!_ShapeBank)
+		return;
+	_ShapeBank->setMaxBytesToUpload(uploadBudget(systemTimeEllapsed));
+	_ShapeBank->processWaitingShapes();
+
+	for (auto it = _WaitingInstances.begin(); it != _WaitingInstances.end();)
+	{
+		CShapeBank::TShapeState state = _ShapeBank->getPresentState(it->first);
+		if (state == CShapeBank::AsyncLoadError)
+		{
+			vxwarning("Can't load the shape %s: its instance is dropped", it->first.c_str());
+			it = _WaitingInstances.erase(it);
+		}
+		else if (state == CShapeBank::Present)
+		{
+			IShape* shape = _ShapeBank->addRef(it->first);
+			*it->second = shape ? shape->createInstance(*this) : nullptr;
+			it = _WaitingInstances.erase(it);
+		}
+		else
+			++it;
+	}
+}
+
+CTransformShape* CScene::createInstance(const std::string& shapeName)
+{
+	vxassert(_ShapeBank != NULL);
+	if (!_ShapeBank)
+		return nullptr;
+	if (_ShapeBank->getPresentState(shapeName) != CShapeBank::Present)
+	{
+		_ShapeBank->load(shapeName);
+		if (_ShapeBank->getPresentState(shapeName) != CShapeBank::Present)
+			return nullptr;
+	}
+	IShape* shape = _ShapeBank->addRef(shapeName);
+	if (!shape)
+		return nullptr;
+	CTransformShape* model = shape->createInstance(*this);
+	if (model)
+		model->setDistMax(shape->getDistMax());
+	return model;
+}
+
+void CScene::createInstanceAsync(const std::string& shapeName, CTransformShape** pInstance, const CVector& position,
+                                 uint selectedTexture)
+{
+	vxassert(_ShapeBank != NULL);
+	if (!pInstance)
+		return;
+	*pInstance = nullptr;
+	if (!_ShapeBank)
+		return;
+	_WaitingInstances.insert(std::make_pair(shapeName, pInstance));
+	if (_ShapeBank->getPresentState(shapeName) == CShapeBank::Present)
+		return;
+	_ShapeBank->loadAsync(VXMISC::toLower(shapeName), getDriver(), position, nullptr, selectedTexture);
+}
+
+void CScene::deleteInstance(CTransformShape* model)
+{
+	if (!model)
+		return;
+	VXMISC::CSmartPtr<IShape> shape = model->Shape;
+	deleteModel(model);
+	if (shape && _ShapeBank)
+	{
+		IShape* s = shape;
+		shape = nullptr;
+		_ShapeBank->release(s);
+	}
+}
+
+void CScene::clearLightAnimations()
+{
+	if (_LMAnimsAuto)
+		_LMAnimsAuto->deleteAll();
+	_AnimatedLightNameToIndex.clear();
+	for (CAnimatedLightmap* light : _AnimatedLight)
+		delete light;
+	_AnimatedLight.clear();
+	_AnimatedLightPtr.clear();
+	_LightGroupColor.clear();
+}
+
+void CScene::setAutomaticAnimationSet(CAnimationSet* as)
+{
+	// The set may be the one held already: hold the new one before letting the old one go.
+	VXMISC::CSmartPtr<CAnimationSet> keep = as;
+	_AutomaticAnimationSet = keep;
+	clearLightAnimations();
+	if (!as)
+		return;
+
+	static const std::string prefix = "LightmapController.";
+	for (uint32 i = 0; i < as->getNumAnimation(); ++i)
+	{
+		CAnimation* anim = as->getAnimation(i);
+		if (!anim)
+			continue;
+		std::set<std::string> trackNames;
+		anim->getTrackNames(trackNames);
+		for (const std::string& trackName : trackNames)
+		{
+			if (trackName.compare(0, prefix.size(), prefix) != 0)
+				continue;
+			std::string lightName = trackName.substr(trackName.rfind('.') + 1);
+			if (_AnimatedLightNameToIndex.count(lightName))
+				continue;
+
+			auto* mixer = new CChannelMixer;
+			mixer->setAnimationSet(as);
+			auto* light = new CAnimatedLightmap(uint(_LightGroupColor.size()));
+			_AnimatedLight.push_back(light);
+			_AnimatedLightPtr.push_back(light);
+			_AnimatedLightNameToIndex[lightName] = uint(_AnimatedLightPtr.size() - 1);
+			light->setName(trackName);
+			mixer->addChannel(trackName, light, light->getValue(CAnimatedLightmap::FactorValue),
+			                  light->getDefaultTrack(CAnimatedLightmap::FactorValue), CAnimatedLightmap::FactorValue,
+			                  CAnimatedLightmap::OwnerBit, false);
+
+			auto* playList = new CAnimationPlaylist;
+			playList->setAnimation(0, i);
+			playList->setWrapMode(0, CAnimationPlaylist::Repeat);
+			_LMAnimsAuto->addPlaylist(playList, mixer);
+		}
+	}
+}
+
+void CScene::addInstanceGroupForLightAnimation(CInstanceGroup* ig)
+{
+	vxassert(ig);
+	vxassert(_AnimatedIgSet.find(ig) == _AnimatedIgSet.end());
+	if (ig)
+		_AnimatedIgSet.insert(ig);
+}
+
+void CScene::removeInstanceGroupForLightAnimation(CInstanceGroup* ig)
+{
+	vxassert(ig);
+	_AnimatedIgSet.erase(ig);
+}
+
+void CScene::setGlobalWindDirection(const CVector& dir)
+{
+	_GlobalWindDirection = CVector(dir.x, dir.y, 0.f).normed();
+}
+
+void CScene::setShadowMapTextureSize(uint32 size)
+{
+	size = std::max(size, uint32(2));
+	uint32 p = 2;
+	while (p < size && p < 0x80000000u)
+		p <<= 1;
+	_ShadowMapTextureSize = p;
 }
 
 } // namespace VX3D
