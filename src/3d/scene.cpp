@@ -234,7 +234,7 @@ void CScene::animate(double atTime)
 		_CurrentTime += _EllapsedTime;
 	}
 	// The light factors take their animated colours, then the groups' colours follow.
-	_LMAnimsAuto->setup(_CurrentTime);
+	_LMAnimsAuto->animate(_CurrentTime);
 	for (CAnimatedLightmap* light : _AnimatedLightPtr)
 		light->updateGroupColors(*this);
 	_RenderedPart = 0;
