@@ -445,7 +445,6 @@ void CScene::clearLightAnimations()
 		delete light;
 	_AnimatedLight.clear();
 	_AnimatedLightPtr.clear();
-	_LightGroupColor.clear();
 }
 
 void CScene::setAutomaticAnimationSet(CAnimationSet* as)
@@ -456,6 +455,7 @@ void CScene::setAutomaticAnimationSet(CAnimationSet* as)
 	clearLightAnimations();
 	if (!as)
 		return;
+	_LightGroupColor.clear();
 
 	static const std::string prefix = "LightmapController.";
 	for (uint32 i = 0; i < as->getNumAnimation(); ++i)

@@ -173,7 +173,9 @@ TEST_F(SceneFeatures, LightAnimationsFollowTheFirstAnimationOfEachLight)
 	Scene.setAutomaticAnimationSet(Scene.getAutomaticAnimationSet());
 	EXPECT_EQ(Scene.getNumAnimatedLight(), 3u);
 	EXPECT_EQ(Scene.getNumLightGroups(), 0u);
+	Scene.setLightGroupColor(2, CRGBA(1, 2, 3, 4));
 	Scene.setAutomaticAnimationSet(nullptr);
+	EXPECT_EQ(Scene.getLightmapGroupColor(2), CRGBA(1, 2, 3, 4));
 	EXPECT_EQ(Scene.getNumAnimatedLight(), 0u);
 	EXPECT_EQ(Scene.getLightAnimationPlayListManager()->size(), 0u);
 	EXPECT_EQ(Scene.getAnimatedLightNameToIndex("b"), -1);
