@@ -47,12 +47,12 @@ void writeSeeds(CFuzzSeeds& seeds)
 {
 	CAnimation a;
 	a.setName("walk");
-	auto* q = new CTestTrackSampledQuat;
+	auto* q = new CTrackSampledQuat;
 	CQuat turn;
 	turn.setAngleAxis(CVector(0, 0, 1), 1.f);
 	q->build({0, 1, 3}, {CQuat::Identity, turn, -turn}, 0.f, 1.f);
 	a.addTrack("bone.rotquat", q);
-	auto* v = new CTestTrackSampledVector;
+	auto* v = new CTrackSampledVector;
 	v->build({0, 100, 300}, {CVector(0, 0, 0), CVector(1, 2, 3), CVector(4, 5, 6)}, -1.f, 2.f);
 	a.addTrack("bone.pos", v);
 	auto* f = new CTrackDefaultFloat;

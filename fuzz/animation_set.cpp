@@ -30,7 +30,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 	for (const char* name : {"idle", "run"})
 	{
 		auto* a = new CAnimation;
-		auto* v = new CTestTrackSampledVector;
+		auto* v = new CTrackSampledVector;
 		v->build({0, 1, 2}, {CVector(0, 0, 0), CVector(1, 0, 0), CVector(2, 0, 0)}, 0.f, 1.f);
 		a->addTrack(std::string(name) + ".pos", v);
 		auto* t = new CTrackDefaultQuat;

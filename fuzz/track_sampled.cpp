@@ -58,7 +58,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 {
 	for (bool loop : {true, false})
 	{
-		CTestTrackSampledQuat q;
+		CTrackSampledQuat q;
 		CQuat turn;
 		turn.setAngleAxis(CVector(1, 0, 0), 2.f);
 		q.build({0, 2, 3, 300}, {CQuat::Identity, turn, turn, -turn}, 0.f, 3.f);
@@ -68,7 +68,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 		s.serialIStreamable(p);
 		seeds.add(s);
 
-		CTestTrackSampledVector v;
+		CTrackSampledVector v;
 		v.build({0, 1, 5}, {CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)}, 1.f, 2.f);
 		v.setLoopMode(loop);
 		CMemStream t;

@@ -2,10 +2,13 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <unordered_map>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -44,6 +47,12 @@ std::mutex LibraryMutex;
 FT_Library Library = nullptr;
 uint32 LibraryInit = 0;
 std::atomic<uint32> NextUniqueId{0};
+// The live generators by number, under LibraryMutex.
+std::unordered_map<uint32, const CFontGenerator*>& liveById()
+{
+	static std::unordered_map<uint32, const CFontGenerator*> live;
+	return live;
+}
 
 FT_Face face(void* f)
 {
@@ -56,6 +65,7 @@ CFontGenerator::CFontGenerator(const std::string& fontFileName, const std::strin
     : _UniqueId(NextUniqueId.fetch_add(1)), _FontFileName(fontFileName)
 {
 	std::lock_guard<std::mutex> lock(LibraryMutex);
+	liveById()[_UniqueId] = this;
 	if (LibraryInit == 0)
 	{
 		FT_Error error = FT_Init_FreeType(&Library);
@@ -97,6 +107,7 @@ CFontGenerator::CFontGenerator(const std::string& fontFileName, const std::strin
 CFontGenerator::~CFontGenerator()
 {
 	std::lock_guard<std::mutex> lock(LibraryMutex);
+	liveById().erase(_UniqueId);
 	// Each generator frees its own face, so faces do not pile up while the library lives.
 	if (_Face)
 		FT_Done_Face(face(_Face));
@@ -116,6 +127,13 @@ uint32 CFontGenerator::liveGenerators()
 {
 	std::lock_guard<std::mutex> lock(LibraryMutex);
 	return LibraryInit;
+}
+
+bool CFontGenerator::isLive(const CFontGenerator* gen, uint32 uniqueId)
+{
+	std::lock_guard<std::mutex> lock(LibraryMutex);
+	auto it = liveById().find(uniqueId);
+	return it != liveById().end() && it->second == gen;
 }
 
 bool CFontGenerator::libraryLoaded()
@@ -182,12 +200,43 @@ uint8* CFontGenerator::getBitmap(ucchar c, uint32 size, uint32& width, uint32& h
 	}
 	width = slot->bitmap.width;
 	height = slot->bitmap.rows;
-	// Coverage rows run top down here; a bottom-up bitmap would have a negative pitch.
-	pitch = uint32(slot->bitmap.pitch < 0 ? -slot->bitmap.pitch : slot->bitmap.pitch);
 	left = slot->bitmap_left;
 	top = slot->bitmap_top;
 	advx = sint32(slot->advance.x >> 6);
-	return slot->bitmap.buffer;
+	// A damaged bitmap font may give a glyph its size but no pixels: nothing to draw.
+	if (!slot->bitmap.buffer || width == 0 || height == 0)
+	{
+		width = height = 0;
+		return nullptr;
+	}
+	if (slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY && slot->bitmap.num_grays == 256)
+	{
+		// Coverage rows run top down here; a bottom-up bitmap would have a negative pitch.
+		pitch = uint32(slot->bitmap.pitch < 0 ? -slot->bitmap.pitch : slot->bitmap.pitch);
+		return slot->bitmap.buffer;
+	}
+	// Bitmap fonts give one bit or a few grey levels per pixel: callers read one byte each.
+	FT_Bitmap converted;
+	FT_Bitmap_Init(&converted);
+	error = FT_Bitmap_Convert(Library, &slot->bitmap, &converted, 1);
+	if (error || converted.width != width || converted.rows != height)
+	{
+		if (error)
+			vxerror("FT_Bitmap_Convert() failed: %s", errorText(error));
+		FT_Bitmap_Done(Library, &converted);
+		width = height = 0;
+		return nullptr;
+	}
+	const uint32 levels = converted.num_grays > 1 ? converted.num_grays - 1 : 1;
+	const uint32 srcPitch = uint32(converted.pitch < 0 ? -converted.pitch : converted.pitch);
+	_Coverage.assign(size_t(width) * height, 0);
+	for (uint32 y = 0; y < height; ++y)
+		for (uint32 x = 0; x < width; ++x)
+			_Coverage[size_t(y) * width + x] =
+			    uint8(std::min<uint32>(255, uint32(converted.buffer[size_t(y) * srcPitch + x]) * 255 / levels));
+	FT_Bitmap_Done(Library, &converted);
+	pitch = width;
+	return _Coverage.empty() ? nullptr : _Coverage.data();
 }
 
 void CFontGenerator::getKerning(ucchar left, ucchar right, sint32& kernx)

@@ -12,11 +12,14 @@
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_emboss.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_font.h"
 #include "vyx/3d/texture_grouped.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/texture_multi_file.h"
 #include "vyx/3d/track.h"
 #include "vyx/3d/track_keyframer.h"
+#include "vyx/3d/track_sampled_quat.h"
+#include "vyx/3d/track_sampled_vector.h"
 
 namespace VX3D
 {
@@ -39,7 +42,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CTextureFile),
 		VX3D_CLASS(CTextureBlank),
 		VX3D_CLASS(CTextureMem),
-		VX3D_ABSENT("CTextureFont"),
+		VX3D_CLASS(CTextureFont),
 		VX3D_CLASS(CTextureGrouped),
 		VX3D_CLASS(CTextureCube),
 		VX3D_CLASS(CTextureBump),
@@ -81,8 +84,8 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CTrackDefaultBool),
 		VX3D_CLASS(CTrackDefaultRGBA),
 
-		VX3D_ABSENT("CTrackSampledQuat"),
-		VX3D_ABSENT("CTrackSampledVector"),
+		VX3D_CLASS(CTrackSampledQuat),
+		VX3D_CLASS(CTrackSampledVector),
 
 		VX3D_ABSENT("CMesh"),
 		VX3D_CLASS(CMeshGeom),

@@ -169,7 +169,8 @@ void CGlobalRetriever::makeLinks(uint32 n)
 {
 	if (n >= _Instances.size())
 		return;
-	if (_Bank == nullptr)
+	// A slot never made into an instance (a file may hold one) links nothing.
+	if (_Bank == nullptr || _Instances[n]._InstanceId != sint32(n))
 		return;
 	selectInstances(_Instances[n]._Bounds, _Scratch, 0);
 	const std::vector<uint32> selected = _Scratch.SelectedInstances;
@@ -395,6 +396,9 @@ bool CGlobalRetriever::validInstance(sint32 id) const
 const CLocalRetriever* CGlobalRetriever::loadedRetriever(sint32 instanceId) const
 {
 	if (instanceId < 0 || size_t(instanceId) >= _Instances.size() || _Bank == nullptr)
+		return nullptr;
+	// A slot never made into an instance (a file may hold one) has no retriever in use.
+	if (_Instances[size_t(instanceId)]._InstanceId != instanceId)
 		return nullptr;
 	const sint32 r = _Instances[size_t(instanceId)]._RetrieverId;
 	if (r < 0 || !_Bank->isLoaded(uint32(r)))

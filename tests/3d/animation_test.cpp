@@ -14,8 +14,6 @@
 
 using namespace VXMISC;
 using namespace VX3D;
-using VYXFUZZ::CTestTrackSampledQuat;
-using VYXFUZZ::CTestTrackSampledVector;
 
 namespace
 {
@@ -32,9 +30,9 @@ CTrackKeyFramerLinearFloat* floatTrack(float begin, float end, bool loop = false
 	return t;
 }
 
-CTestTrackSampledQuat* quatTrack(float begin, float end, uint32 numKeys = 3)
+CTrackSampledQuat* quatTrack(float begin, float end, uint32 numKeys = 3)
 {
-	auto* t = new CTestTrackSampledQuat;
+	auto* t = new CTrackSampledQuat;
 	std::vector<uint16> frames;
 	std::vector<CQuat> keys;
 	for (uint32 i = 0; i < numKeys; ++i)
@@ -75,7 +73,7 @@ TEST_F(AnimationFile, RoundTripsWithTagsAndVersion)
 	EXPECT_EQ(b.getIdTrackByName("bone.rotquat"), 1u);
 	EXPECT_EQ(b.getEndTime(), 3.f);
 	EXPECT_EQ(b.getSSSShapes(), std::vector<std::string>{"spark.shape"});
-	EXPECT_NE(dynamic_cast<CTestTrackSampledQuat*>(b.getTrack(1)), nullptr);
+	EXPECT_NE(dynamic_cast<CTrackSampledQuat*>(b.getTrack(1)), nullptr);
 
 	// Older versions lack the trailing fields.
 	CAnimation empty;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../misc/text_log_capture.h"
+#include "test_font.h"
 #include "vyx/3d/font_generator.h"
 #include "vyx/misc/file.h"
 
@@ -109,6 +110,25 @@ TEST(FontGenerator, MissingOrDamagedFontDrawsNothing)
 		gen.getKerning(u'A', u'V', kern);
 		EXPECT_EQ(kern, 0);
 	}
+}
+
+TEST(FontGenerator, BitmapFontsGiveOneBytePerPixel)
+{
+	// 11 pixels wide: two bytes a row in the font, one coverage byte a pixel out of the generator.
+	VX3DTEST::writeBitmapFont("mono.bdf", {{'A', 11, 3, 0, 12}});
+	CFontGenerator gen("mono.bdf");
+	ASSERT_TRUE(gen.isOk());
+	uint32 w, h, pitch, index;
+	sint32 left, top, advx;
+	const uint8* bits = gen.getBitmap(u'A', VX3DTEST::BitmapFontSize, w, h, pitch, left, top, advx, index);
+	ASSERT_NE(bits, nullptr);
+	EXPECT_EQ(w, 11u);
+	EXPECT_EQ(h, 3u);
+	EXPECT_EQ(pitch, 11u);
+	EXPECT_EQ(advx, 12);
+	EXPECT_EQ(top, 3);
+	for (uint32 i = 0; i < w * h; ++i)
+		EXPECT_EQ(bits[i], 255) << i;
 }
 
 } // namespace

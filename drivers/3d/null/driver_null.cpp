@@ -908,8 +908,12 @@ bool CDriverNull::activeVertexBuffer(CVertexBuffer& vb)
 			vb.restoreLocalMemory();
 		vb.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(Caps.VertexColorFormat));
 	}
+	const bool known = recordOf(vb) && vb.isResident();
 	if (!activeBuffer<CVBDrvInfosNull>(vb, _VBDrvInfos, "Vertex"))
 		return false;
+	// A buffer that keeps its local memory is written there: the copy here follows it.
+	if (known && vb.getKeepLocalMemory())
+		vb.fillBuffer();
 	_CurrentVB = &vb;
 	return true;
 }

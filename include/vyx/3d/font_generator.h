@@ -4,6 +4,7 @@
 #define VX3D_FONT_GENERATOR_H
 
 #include <string>
+#include <vector>
 
 #include "vyx/misc/types_vx.h"
 
@@ -43,6 +44,8 @@ public:
 	// The number of live generators, and whether the font library exists.
 	static uint32 liveGenerators();
 	static bool libraryLoaded();
+	// Whether gen is a live generator numbered uniqueId (a later one may reuse the address).
+	static bool isLive(const CFontGenerator* gen, uint32 uniqueId);
 
 private:
 	bool setSizeAndLoad(ucchar c, uint32 size, uint32& glyphIndex);
@@ -50,6 +53,8 @@ private:
 	uint32 _UniqueId;
 	std::string _FontFileName;
 	void* _Face = nullptr; // the font library's face handle
+	// A glyph of fewer grey levels, spread to 0..255.
+	std::vector<uint8> _Coverage;
 };
 
 } // namespace VX3D

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vyx/3d/track.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/object_vector.h"
 
 namespace VX3D
@@ -71,6 +72,17 @@ protected:
 	void serialCommon(IStream& f, bool withVersion = true);
 	// The number of keys the blocks hold.
 	uint32 getNumKeysInBlocks() const;
+	// The key vector after the timing: a count, then each key; reading refuses keys that the
+	// time blocks do not describe one for one.
+	template <class TKey>
+	void serialKeys(IStream& f, VXMISC::CObjectVector<TKey, false>& keys, uint32 keyBytes);
+	// The build of a concrete track: the timing, then store(key, source) for each key.
+	template <class TKey, class TSource, class TStore>
+	void buildKeys(const std::vector<uint16>& timeList, const std::vector<TSource>& keyList, float beginTime,
+	               float endTime, VXMISC::CObjectVector<TKey, false>& keys, TStore store);
+	// Thins the timing and keeps the keys it keeps.
+	template <class TKey>
+	void applySampleDivisorKeys(uint32 sampleDivisor, VXMISC::CObjectVector<TKey, false>& keys);
 
 	bool _LoopMode = true;
 	float _BeginTime = 0.f;
@@ -81,6 +93,58 @@ protected:
 	float _OODeltaTime = 0.f;
 	VXMISC::CObjectVector<CTimeBlock> _TimeBlocks;
 };
+
+template <class TKey>
+void CTrackSampledCommon::serialKeys(IStream& f, VXMISC::CObjectVector<TKey, false>& keys, uint32 keyBytes)
+{
+	uint32 n = keys.size();
+	f.serial(n);
+	if (f.isReading())
+	{
+		keys.clear();
+		if (n > 0x7fffffff / keyBytes)
+			throw VXMISC::EInvalidDataStream(f, "Invalid sampled track key count");
+		f.checkAvailableSize(n * keyBytes);
+		if (n != getNumKeysInBlocks())
+			throw VXMISC::EInvalidDataStream(f, "Sampled track keys differ from its time blocks");
+		keys.resize(n);
+	}
+	for (uint32 i = 0; i < n; ++i)
+		f.serial(keys[i]);
+}
+
+template <class TKey, class TSource, class TStore>
+void CTrackSampledCommon::buildKeys(const std::vector<uint16>& timeList, const std::vector<TSource>& keyList,
+                                   float beginTime, float endTime, VXMISC::CObjectVector<TKey, false>& keys,
+                                   TStore store)
+{
+	// clang-format off
+	vxassert(endTime>beginTime || (beginTime==endTime && keyList.size()<=1));
+	vxassert(keyList.size()==timeList.size());
+	// clang-format on
+	keys.clear();
+	_TimeBlocks.clear();
+	buildCommon(timeList, beginTime, endTime);
+	const uint32 n = uint32(keyList.size() < timeList.size() ? keyList.size() : timeList.size());
+	keys.resize(n);
+	for (uint32 i = 0; i < n; ++i)
+		store(keys[i], keyList[i]);
+}
+
+template <class TKey>
+void CTrackSampledCommon::applySampleDivisorKeys(uint32 sampleDivisor, VXMISC::CObjectVector<TKey, false>& keys)
+{
+	if (sampleDivisor < 2)
+		return;
+	// One list per track class, kept between calls so that thinning allocates once: one thread only.
+	static std::vector<uint32> keyToKeep;
+	applySampleDivisorCommon(sampleDivisor, keyToKeep);
+	VXMISC::CObjectVector<TKey, false> kept;
+	kept.resize(uint32(keyToKeep.size()));
+	for (uint32 i = 0; i < keyToKeep.size(); ++i)
+		kept[i] = keys[keyToKeep[i]];
+	keys.swap(kept);
+}
 
 // Local time of a track: wrapped into its range in loop mode.
 float sampledLocalTime(float date, bool loop, float beginTime, float totalRange, float ooTotalRange);
