@@ -11,7 +11,9 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/skeleton_shape.h"
+#include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
+#include "vyx/misc/o_xml.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -328,4 +330,34 @@ TEST(SkeletonShape, InstancesHaveOneBonePerDescription)
 	}
 	CSceneModelRegistry::instance().clear();
 	CScene::registerBasics();
+}
+
+TEST(SkeletonShape, XmlFormRoundTrips)
+{
+	CSkeletonShape s;
+	s.build({bone("a", -1, 0), bone("b", 0, 5)});
+	CMemStream out;
+	{
+		COXml xml;
+		ASSERT_TRUE(xml.init(&out));
+		xml.xmlPush("SKELETON");
+		s.serial(xml);
+		xml.xmlPop();
+	}
+	const std::string text(out.buffer(), out.buffer() + out.length());
+	EXPECT_NE(text.find("<VECTOR size=\"2\""), std::string::npos) << text.substr(0, 400);
+	EXPECT_NE(text.find("<KEY"), std::string::npos);
+
+	CMemStream in(true);
+	in.fillFrom(reinterpret_cast<const uint8*>(text.data()), uint32(text.size()));
+	CIXml xml;
+	ASSERT_TRUE(xml.init(in));
+	xml.xmlPush("SKELETON");
+	CSkeletonShape back;
+	back.serial(xml);
+	xml.xmlPop();
+	ASSERT_EQ(back.getBones().size(), 2u);
+	EXPECT_EQ(back.getBoneIdByName("b"), 1);
+	EXPECT_EQ(back.getBoneLodLevels().size(), 2u);
+	EXPECT_EQ(back.getBones()[1].BoneLodDistance, 5.f);
 }
