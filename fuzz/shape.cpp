@@ -5,6 +5,7 @@
 
 #include "fuzz_target.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/class_registry.h"
@@ -118,6 +119,15 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream s;
 		VX3D::CShapeStream(&shape).serial(s);
 		seeds.add(s);
+	}
+	// A particle system placed by its default tracks.
+	{
+		VX3D::CParticleSystemShape system;
+		system.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
+		system.getDefaultScale()->setDefaultValue(CVector(1, 1, 2));
+		CMemStream ps;
+		VX3D::CShapeStream(&system).serial(ps);
+		seeds.add(ps);
 	}
 	// No shape at all.
 	CMemStream s;

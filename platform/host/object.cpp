@@ -118,3 +118,86 @@ RefTargetHandle GenericObject::Clone(RemapDir&)
 {
 	return new GenericObject(_Cid, _Sid);
 }
+
+namespace
+{
+
+// The size as a sub-animatable: the owner's size block as its one block.
+class CPacsSizeView : public Animatable
+{
+public:
+	explicit CPacsSizeView(Animatable& owner) : _Owner(owner) {}
+	int NumParamBlocks() override { return _Owner.GetParamBlockByID(1) ? 1 : 0; }
+	IParamBlock2* GetParamBlock(int i) override { return i == 0 ? _Owner.GetParamBlockByID(1) : nullptr; }
+	IParamBlock2* GetParamBlockByID(short id) override { return id == 1 ? _Owner.GetParamBlockByID(1) : nullptr; }
+
+private:
+	Animatable& _Owner;
+};
+
+} // namespace
+
+PacsPrimitiveObject::PacsPrimitiveObject(Class_ID cid) : GenericObject(cid, GEOMOBJECT_CLASS_ID)
+{
+	IParamBlock2* pacs = AddParamBlock(0, "pacs");
+	ParamID id = 0;
+	auto add = [&](IParamBlock2* pb, const char* name, ParamType2 type, auto value)
+	{
+		pb->AddParam(++id, name, type);
+		pb->SetValue(id, 0, value);
+	};
+	add(pacs, "Reaction", TYPE_INT, 1);
+	add(pacs, "Obstacle", TYPE_BOOL, 1);
+	add(pacs, "EnterTrigger", TYPE_BOOL, 0);
+	add(pacs, "ExitTrigger", TYPE_BOOL, 0);
+	add(pacs, "OverlapTrigger", TYPE_BOOL, 0);
+	add(pacs, "CollisionMask", TYPE_INT, -1);
+	add(pacs, "OcclusionMask", TYPE_INT, -1);
+	for (const char* user : {"UserData0", "UserData1", "UserData2", "UserData3"})
+		add(pacs, user, TYPE_INT, 0);
+	add(pacs, "Absorbtion", TYPE_FLOAT, 1.f);
+	IParamBlock2* size = AddParamBlock(1, IsBox() ? "box" : "cylinder");
+	id = 0;
+	add(size, "height", TYPE_FLOAT, 1.f);
+	if (IsBox())
+	{
+		add(size, "width", TYPE_FLOAT, 1.f);
+		add(size, "length", TYPE_FLOAT, 1.f);
+	}
+	else
+		add(size, "radius", TYPE_FLOAT, 0.5f);
+	_Size = std::make_unique<CPacsSizeView>(*this);
+}
+
+PacsPrimitiveObject::~PacsPrimitiveObject() = default;
+
+Animatable* PacsPrimitiveObject::SubAnim(int i)
+{
+	return i == GenericObject::NumSubs() ? _Size.get() : GenericObject::SubAnim(i);
+}
+
+MSTR PacsPrimitiveObject::SubAnimName(int i)
+{
+	if (i == GenericObject::NumSubs())
+		return IsBox() ? "box" : "cylinder";
+	return GenericObject::SubAnimName(i);
+}
+
+RefTargetHandle PacsPrimitiveObject::Clone(RemapDir&)
+{
+	auto* o = new PacsPrimitiveObject(ClassID());
+	for (short b = 0; b < 2; ++b)
+	{
+		IParamBlock2* from = GetParamBlockByID(b);
+		IParamBlock2* to = o->GetParamBlockByID(b);
+		for (int p = 0; from && to && p < from->NumParams(); ++p)
+		{
+			const ParamID id = from->IndextoID(p);
+			if (from->GetParameterType(id) == TYPE_FLOAT)
+				to->SetValue(id, 0, from->GetFloat(id));
+			else
+				to->SetValue(id, 0, from->GetInt(id));
+		}
+	}
+	return o;
+}

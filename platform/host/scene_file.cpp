@@ -103,7 +103,7 @@ bool builtIn(Object* o)
 {
 	const std::type_info& t = typeid(*o);
 	return t == typeid(TriObject) || t == typeid(GenericGeomObject) || t == typeid(ShapeObject) ||
-		   t == typeid(GenericObject) || t == typeid(IDerivedObject) || t == typeid(GenLight) ||
+		   t == typeid(GenericObject) || t == typeid(PacsPrimitiveObject) || t == typeid(IDerivedObject) || t == typeid(GenLight) ||
 		   t == typeid(CameraObject);
 }
 
@@ -1195,7 +1195,12 @@ private:
 		else if (kind == "generic")
 		{
 			_L.args(4);
-			o.reset(new GenericObject(classAt(3), SClass_ID(_L.integer(2, 0, 0xffffffff))));
+			const Class_ID cid = classAt(3);
+			const SClass_ID sid = SClass_ID(_L.integer(2, 0, 0xffffffff));
+			if (PacsPrimitiveObject::IsPacsClass(cid) && sid == GEOMOBJECT_CLASS_ID)
+				o.reset(new PacsPrimitiveObject(cid));
+			else
+				o.reset(new GenericObject(cid, sid));
 		}
 		else if (kind == "light" || kind == "camera")
 		{

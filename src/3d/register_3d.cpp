@@ -5,6 +5,7 @@
 
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_blend.h"
@@ -99,6 +100,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_ABSENT("CWaterShape"),
 		VX3D_ABSENT("CWaveMakerShape"),
 		VX3D_ABSENT("CSegRemanenceShape"),
+		VX3D_CLASS(CParticleSystemShape),
 
 		VX3D_ABSENT("CMeshVPWindTree"),
 		VX3D_ABSENT("CMeshVPPerPixelLight"),
@@ -106,7 +108,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_ABSENT("CPackedZone16"),
 		VX3D_ABSENT("CPackedZone32"),
 	};
-	static_assert(std::size(Classes) == 57);
+	static_assert(std::size(Classes) == 58);
 	return Classes;
 }
 

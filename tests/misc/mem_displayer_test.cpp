@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
-#include <regex>
 
 #include "fuzz_elf.h"
 #include "test_displayer.h"
@@ -50,10 +49,17 @@ std::vector<std::string> lines(CMemDisplayer& d)
 
 // The log banner carries the time it was made, which may be a second before the test's own
 // reading: both sides put a fixed banner in its place.
-std::string fixedBanner(const std::string& text)
+std::string fixedBanner(std::string text)
 {
-	static const std::regex banner("\nLog Starting \\[[^\\]\n]*\\]\n");
-	return std::regex_replace(text, banner, "<banner>");
+	const std::string start = "\nLog Starting [";
+	for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1))
+	{
+		size_t end = text.find("]\n", at + start.size());
+		if (end == std::string::npos || text.find('\n', at + 1) < end)
+			continue;
+		text.replace(at, end + 2 - at, "<banner>");
+	}
+	return text;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The main job on sample data. It grows with the engine: today it runs the base of the engine
 // over sample files it makes (a configuration file and an image), finds them through the
 // search paths and reads them back; then it brings a real model into the host stand-in's scene,
-// builds the engine's geometry of each of its meshes, writes the geometries to a file, reads
+// builds each mesh node's materials and mesh build through the exporter and from it the engine's
+// geometry, writes the geometries to a file, reads
 // them back and checks them; then it loads the export plug-in as the host does, opens its panel,
 // tags the model's nodes with export properties through the exporter, keeps them through a
 // scene file and reads them back; and it reports what it did.
@@ -19,6 +20,7 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/common.h"
@@ -41,62 +43,43 @@ void writeText(const std::string& path, const std::string& text)
 	f.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(text.data())), uint32(text.size()));
 	f.close();
 }
-// The render normal of a face corner: the one of the vertex's smoothing group that the face is
-// in, else the face's own.
-Point3 cornerNormal(Mesh& mesh, int f, int c)
+// A standard material whose diffuse map reads the mesh's first map channel, for every mesh of
+// the model (the importer brings no materials).
+Mtl* demoMaterial(Interface* ip, const std::string& textureName)
 {
-	const Face& face = mesh.faces[size_t(f)];
-	RVertex& rv = mesh.getRVert(int(face.v[c]));
-	const DWORD_t count = rv.rFlags & 0xff;
-	if (count == 1 && (rv.rn.getSmGroup() & face.getSmGroup()))
-		return rv.rn.normal;
-	for (RNormal& n : rv.ern)
-		if (n.getSmGroup() & face.getSmGroup())
-			return n.normal;
-	return mesh.FaceNormal(f, true);
-}
-
-// Engine build record of one host triangle mesh: positions in object space, render normals,
-// the first texture-coordinate channel when there is one.
-VX3D::CMesh::CMeshBuild buildRecordOf(Mesh& mesh, VXMISC::uint32& numMaterials)
-{
-	using VX3D::CMesh;
-	using VX3D::CVertexBuffer;
-	CMesh::CMeshBuild build;
-	build.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
-	for (const Point3& p : mesh.verts)
-		build.Vertices.push_back(CVector(p.x, p.y, p.z));
-	const bool uv = mesh.mapSupport(1) && mesh.Map(1).tf.size() == mesh.faces.size();
-	numMaterials = 1;
-	mesh.buildRenderNormals();
-	for (int f = 0; f < mesh.getNumFaces(); ++f)
+	ip->SceneMaps().push_back(std::make_unique<BitmapTex>());
+	auto* bitmap = static_cast<BitmapTex*>(ip->SceneMaps().back().get());
+	bitmap->SetName("skin map");
+	bitmap->SetMapName(textureName.c_str());
+	IParamBlock2* mb = bitmap->AddParamBlock(0, "bitmap");
+	mb->AddParam(1, "apply", TYPE_BOOL);
+	mb->SetValue(1, 0, 0);
+	const char* clips[4] = {"clipu", "clipv", "clipw", "cliph"};
+	for (int i = 0; i < 4; ++i)
 	{
-		CMesh::CFace face;
-		face.MaterialId = sint32(mesh.faces[size_t(f)].getMatID());
-		numMaterials = std::max(numMaterials, uint32(face.MaterialId) + 1);
-		for (int c = 0; c < 3; ++c)
-		{
-			CMesh::CCorner& corner = face.Corner[c];
-			corner.Vertex = sint32(mesh.faces[size_t(f)].v[c]);
-			const Point3 n = cornerNormal(mesh, f, c);
-			corner.Normal = CVector(n.x, n.y, n.z);
-			if (uv)
-			{
-				const UVVert& t = mesh.Map(1).tv[mesh.Map(1).tf[size_t(f)].t[c]];
-				corner.TexCoords[0].U = t.x;
-				corner.TexCoords[0].V = t.y;
-			}
-		}
-		build.Faces.push_back(face);
+		mb->AddParam(ParamID(2 + i), clips[i], TYPE_FLOAT);
+		mb->SetValue(ParamID(2 + i), 0, i < 2 ? 0.f : 1.f);
 	}
-	return build;
+	ip->SceneMaterials().push_back(std::make_unique<Mtl>(DMTL_CLASS_ID));
+	Mtl* mtl = ip->SceneMaterials().back().get();
+	mtl->SetName("skin");
+	IParamBlock2* pb = mtl->AddParamBlock(0, "standard");
+	pb->AddParam(1, "mapEnables", TYPE_BOOL_TAB, ID_DI + 1);
+	pb->SetValue(1, 0, 1, ID_DI);
+	pb->AddParam(2, "diffuse", TYPE_RGBA);
+	pb->SetValue(2, 0, Point3(0.8f, 0.7f, 0.6f));
+	pb->AddParam(3, "opacity", TYPE_PCNT_FRAC);
+	pb->SetValue(3, 0, 1.f);
+	mtl->SetSubTexmap(ID_DI, bitmap);
+	ip->GetMaterialLibrary().Add(mtl);
+	return mtl;
 }
 
-void collectMeshes(INode* node, std::vector<std::pair<std::string, Mesh*>>& meshes)
+void collectMeshes(INode* node, std::vector<std::pair<INode*, TriObject*>>& meshes)
 {
 	if (auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef()))
 		if (tri->mesh.getNumFaces() > 0)
-			meshes.emplace_back(node->GetName(), &tri->mesh);
+			meshes.emplace_back(node, tri);
 	for (int i = 0; i < node->NumberOfChildren(); ++i)
 		collectMeshes(node->GetChildNode(i), meshes);
 }
@@ -170,19 +153,33 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 	std::string error;
 	if (!ImportModel(ip, model, &error))
 		throw Exception("cannot import " + model + ": " + error);
-	std::vector<std::pair<std::string, Mesh*>> meshes;
+	std::vector<std::pair<INode*, TriObject*>> meshes;
 	collectMeshes(ip->GetRootNode(), meshes);
 	std::printf("vyx_demo: imported %s: %zu meshes\n", model.c_str(), meshes.size());
 
+	// Each node's materials, then its mesh build, through the exporter.
+	Mtl* material = demoMaterial(ip, CFile::getFilenameWithoutExtension(model) + ".tga");
+	CExportVyx exporter(false, false, false, ip, "Vyx Export", nullptr);
 	std::vector<VX3D::CMeshGeom> built(meshes.size());
-	size_t faces = 0;
+	size_t faces = 0, uvSets = 0, textured = 0;
 	for (size_t i = 0; i < meshes.size(); ++i)
 	{
-		uint32 numMaterials = 1;
-		VX3D::CMesh::CMeshBuild record = buildRecordOf(*meshes[i].second, numMaterials);
+		INode& node = *meshes[i].first;
+		node.SetMtl(material);
+		std::vector<VX3D::CMaterial> materials;
+		CMaxBaseBuild base;
+		exporter.buildMaterials(materials, base, node, 0);
+		VX3D::CMesh::CMeshBuild record;
+		exporter.buildMeshInterface(*meshes[i].second, record, materials, base, node, 0, nullptr, CMatrix(), CMatrix(),
+									false);
 		faces += record.Faces.size();
-		built[i].build(record, numMaterials);
+		for (uint s = 0; s < VX3D::CVertexBuffer::MaxStage; ++s)
+			uvSets += (record.VertexFlags & (VX3D::CVertexBuffer::TexCoord0Flag << s)) != 0;
+		textured += materials[0].getTexture(0) != nullptr;
+		built[i].build(record, uint32(materials.size()));
 	}
+	std::printf("vyx_demo: exported the materials and mesh builds of %zu nodes: %zu textured, %zu UV sets\n",
+				meshes.size(), textured, uvSets);
 
 	const std::string path = outDir + "/model.geoms";
 	{
@@ -215,7 +212,7 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 			passes += back.getNbRdrPass(mb);
 		const CVector lo = back.getBoundingBox().getMin(), hi = back.getBoundingBox().getMax();
 		std::printf("vyx_demo:   %-24s %6zu vertices, %6zu triangles, box (%s %s %s) to (%s %s %s)\n",
-					meshes[i].first.c_str(), v1.size(), t1.size() / 3, formatReal("%g", lo.x).c_str(),
+					meshes[i].first->GetName(), v1.size(), t1.size() / 3, formatReal("%g", lo.x).c_str(),
 					formatReal("%g", lo.y).c_str(), formatReal("%g", lo.z).c_str(), formatReal("%g", hi.x).c_str(),
 					formatReal("%g", hi.y).c_str(), formatReal("%g", hi.z).c_str());
 	}

@@ -150,4 +150,26 @@ private:
 	SClass_ID _Sid;
 };
 
+// The collision primitives of a scene: an oriented box and a vertical cylinder. Block 0 holds
+// their collision parameters, block 1 their size, which scripts reach as $.box (or $.cylinder).
+constexpr Class_ID PACS_BOX_CLASS_ID(0x7f374277, 0x5d3971df), PACS_CYLINDER_CLASS_ID(0x62a56810, 0x4b3d601c);
+
+class VXHOST_API PacsPrimitiveObject : public GenericObject
+{
+public:
+	// Both blocks with their defaults.
+	explicit PacsPrimitiveObject(Class_ID cid);
+	~PacsPrimitiveObject() override;
+	static bool IsPacsClass(Class_ID cid) { return cid == PACS_BOX_CLASS_ID || cid == PACS_CYLINDER_CLASS_ID; }
+	bool IsBox() { return ClassID() == PACS_BOX_CLASS_ID; }
+	// The size block, after the animatable's own sub-animatables.
+	int NumSubs() override { return GenericObject::NumSubs() + 1; }
+	Animatable* SubAnim(int i) override;
+	MSTR SubAnimName(int i) override;
+	RefTargetHandle Clone(RemapDir&) override;
+
+private:
+	std::unique_ptr<Animatable> _Size;
+};
+
 #endif

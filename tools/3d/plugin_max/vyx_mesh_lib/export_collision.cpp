@@ -1,0 +1,401 @@
+// The collision export: collision mesh builds of the scene's collision nodes, primitive blocks
+// of its collision boxes and cylinders, and the collision world of the whole scene.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "export_vyx.h"
+#include "vyx/3d/quad_grid.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/vector_2f.h"
+#include "vyx/pacs/collision_mesh_build.h"
+#include "vyx/pacs/collision_world.h"
+#include "vyx/pacs/pacs_error.h"
+#include "vyx/pacs/primitive_block.h"
+#include "win/clipboard.h"
+
+using namespace VXMISC;
+using namespace VXPACS;
+
+namespace
+{
+
+// Runs the call even where its assertion site is ignored; its failure clears ok.
+#define vxassertcall(ok, call)                                                                               \
+	do                                                                                                       \
+	{                                                                                                        \
+		const bool vxDone = (call);                                                                          \
+		ok = ok && vxDone;                                                                                   \
+		static std::atomic<bool> vxIgnoreSite{false};                                                        \
+		if (!vxDone && !vxIgnoreSite && VXMISC::assertFailed(vxIgnoreSite, __LINE__, __FILE__, VX_FUNCTION, #call)) \
+			VX_DEBUG_BREAK;                                                                                  \
+	} while (0)
+
+constexpr float WeldThreshold = 0.005f;
+const char* const ClipboardNote = "\n\n(This message was copied in the clipboard)";
+
+// Replaces the clipboard's text; nothing when another program holds the clipboard.
+void copyToClipboard(const std::string& text)
+{
+	VXWIN::CClipboard& clipboard = VXWIN::CClipboard::instance();
+	if (!clipboard.open())
+		return;
+	std::vector<uint8> bytes(text.begin(), text.end());
+	bytes.push_back(0);
+	clipboard.empty();
+	clipboard.setData(VXWIN::CfText, std::move(bytes));
+	clipboard.close();
+}
+
+// The triangle mesh of a node at a time, with the temporary object to delete (or null).
+struct CNodeMesh
+{
+	Object* Evaluated = nullptr;
+	Object* Converted = nullptr;
+	TriObject* Tri = nullptr;
+	~CNodeMesh()
+	{
+		if (Converted && Converted != Evaluated)
+			Converted->DeleteThis();
+	}
+	bool make(INode& node, TimeValue time)
+	{
+		Evaluated = node.EvalWorldState(time).obj;
+		if (!Evaluated || !Evaluated->CanConvertToType(triObjectClassID))
+			return false;
+		Converted = Evaluated->ConvertToType(time, triObjectClassID);
+		Tri = dynamic_cast<TriObject*>(Converted);
+		return Tri != nullptr;
+	}
+};
+
+// Merges the vertices of different nodes closer than the threshold; faces take the new indices.
+void weldVertices(CCollisionMeshBuild& build, const std::vector<uint32>& vertexNode)
+{
+	const uint32 count = uint32(build.Vertices.size());
+	VX3D::CQuadGrid<uint32> grid(16);
+	grid.create(64, 1.f);
+	const CVector half(WeldThreshold, WeldThreshold, 0.f);
+	for (uint32 u = 0; u < count; ++u)
+		grid.insert(build.Vertices[u] - half, build.Vertices[u] + half, u);
+
+	std::vector<uint32> remap(count);
+	for (uint32 u = 0; u < count; ++u)
+		remap[u] = u;
+	for (uint32 u = 0; u < count; ++u)
+	{
+		if (remap[u] != u)
+			continue;
+		const CVector& p = build.Vertices[u];
+		grid.select(p, p);
+		for (auto it = grid.begin(); it != grid.end(); ++it)
+		{
+			const uint32 k = *it;
+			if (k > u && vertexNode[k] != vertexNode[u] && remap[k] == k && (build.Vertices[k] - p).norm() <= WeldThreshold)
+				remap[k] = u;
+		}
+	}
+
+	std::vector<uint32> newIndex(count);
+	std::vector<CVector> vertices;
+	for (uint32 v = 0; v < count; ++v)
+	{
+		if (remap[v] == v)
+		{
+			newIndex[v] = uint32(vertices.size());
+			vertices.push_back(build.Vertices[v]);
+		}
+		else if (remap[v] > v)
+			vxpacsfatal("found a greater remap id");
+		else
+			newIndex[v] = newIndex[remap[v]];
+	}
+	for (CCollisionFace& face : build.Faces)
+		for (uint32& v : face.V)
+			v = newIndex[v];
+	build.Vertices = std::move(vertices);
+}
+
+// The angle of a direction around the vertical axis, in (0, 2 pi].
+float planarAngle(const CVector& direction)
+{
+	CVector2f d(direction.x, direction.y);
+	d.normalize();
+	const float a = std::acos(std::fmax(-1.f, std::fmin(1.f, d.x)));
+	return d.y > 0.f ? a : 2.f * std::numbers::pi_v<float> - a;
+}
+
+} // namespace
+
+CCollisionMeshBuild* CExportVyx::createCollisionMeshBuild(std::vector<INode*>& nodes, TimeValue time)
+{
+	auto build = std::make_unique<CCollisionMeshBuild>();
+	uint32 vertexOffset = 0;
+	sint32 surfaceOffset = 0;
+	std::vector<std::string> nodeNames;
+	std::vector<uint32> vertexNode;
+	std::vector<std::pair<uint32, uint32>> faceSource; // (name index, face index in its mesh)
+
+	for (uint32 i = 0; i < nodes.size(); ++i)
+	{
+		INode& node = *nodes[i];
+		CNodeMesh nodeMesh;
+		if (!nodeMesh.make(node, time))
+			continue;
+		const uint32 nameIndex = uint32(nodeNames.size());
+		nodeNames.push_back(getName(node));
+		const int collision = getScriptAppData(node, VYX3D_APPDATA_COLLISION, 0);
+		const bool exterior = getScriptAppData(node, VYX3D_APPDATA_COLLISION_EXTERIOR, 0) != 0;
+		if (collision == 0)
+			continue;
+
+		CMatrix toWorld;
+		convertMatrix(toWorld, node.GetObjectTM(time));
+		Mesh& mesh = nodeMesh.Tri->GetMesh();
+		for (int v = 0; v < mesh.getNumVerts(); ++v)
+		{
+			CVector local;
+			convertVector(local, mesh.getVert(v));
+			build->Vertices.push_back(toWorld.mulPoint(local));
+			vertexNode.push_back(i);
+		}
+		sint32 maxMaterial = 0;
+		for (int j = 0; j < mesh.getNumFaces(); ++j)
+		{
+			const Face& hostFace = mesh.faces[size_t(j)];
+			faceSource.emplace_back(nameIndex, uint32(j));
+			CCollisionFace& face = build->Faces.emplace_back();
+			for (int k = 0; k < 3; ++k)
+				face.V[k] = uint32(hostFace.v[k]) + vertexOffset;
+			// Edge k of a face is the edge opposite its vertex k.
+			face.Visibility[0] = (hostFace.flags & EDGE_B) != 0;
+			face.Visibility[1] = (hostFace.flags & EDGE_C) != 0;
+			face.Visibility[2] = (hostFace.flags & EDGE_A) != 0;
+			face.Material = sint32(hostFace.flags >> FACE_MATID_SHIFT);
+			if (exterior)
+				face.Surface = -1;
+			else
+			{
+				face.Surface = surfaceOffset + face.Material;
+				maxMaterial = std::max(maxMaterial, face.Material);
+			}
+		}
+		vertexOffset = uint32(build->Vertices.size());
+		surfaceOffset += maxMaterial + 1;
+	}
+
+	weldVertices(*build, vertexNode);
+
+	std::vector<std::string> warnings;
+	std::vector<CCollisionFace> kept;
+	kept.reserve(build->Faces.size());
+	for (size_t f = 0; f < build->Faces.size(); ++f)
+	{
+		const CCollisionFace& face = build->Faces[f];
+		if (face.V[0] == face.V[1] || face.V[1] == face.V[2] || face.V[2] == face.V[0])
+			warnings.push_back("mesh:" + nodeNames[faceSource[f].first] + " face:" + std::to_string(faceSource[f].second));
+		else
+			kept.push_back(face);
+	}
+	build->Faces = std::move(kept);
+
+	if (!build->Vertices.empty())
+	{
+		CAABBox box;
+		box.setCenter(build->Vertices[0]);
+		for (const CVector& v : build->Vertices)
+			box.extend(v);
+		if (box.getHalfSize().x > 255.f || box.getHalfSize().y > 255.f)
+			outputErrorMessage("The bounding box of the selection exceeds 512 meters large!");
+	}
+
+	if (!warnings.empty())
+	{
+		std::string report = "Warning(s) occured during collision export\n(defective links may result) error";
+		for (const std::string& w : warnings)
+			report += "\n" + w;
+		outputWarningMessage(report + ClipboardNote);
+		copyToClipboard(report);
+	}
+
+	std::vector<std::string> errors;
+	build->link(false, errors);
+	build->link(true, errors);
+	if (!errors.empty())
+	{
+		std::string report = "Error(s) occured during collision export\n(edge issues)";
+		for (const std::string& e : errors)
+			report += "\nERROR: " + e;
+		outputErrorMessage(report + ClipboardNote);
+		copyToClipboard(report);
+		return nullptr;
+	}
+	return build.release();
+}
+
+bool CExportVyx::createCollisionMeshBuildList(std::vector<INode*>& nodes, TimeValue time, TCollisionMeshBuildList& meshBuildList)
+{
+	vxassert(meshBuildList.size()==0);
+	for (INode* node : nodes)
+		if (!node->EvalWorldState(time).obj)
+			return false;
+
+	// Groups in the order their names first appear.
+	std::vector<std::pair<std::string, std::vector<INode*>>> groups;
+	for (INode* node : nodes)
+	{
+		if (getScriptAppData(*node, VYX3D_APPDATA_COLLISION, 0) != 1)
+			continue;
+		std::string name = getScriptAppData(*node, VYX3D_APPDATA_INSTANCE_GROUP_NAME, std::string());
+		if (name.empty())
+			name = "unknown_ig";
+		auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == name; });
+		if (it == groups.end())
+		{
+			groups.emplace_back(name, std::vector<INode*>());
+			it = groups.end() - 1;
+		}
+		it->second.push_back(node);
+	}
+
+	bool built = false;
+	for (auto& [name, groupNodes] : groups)
+		if (CCollisionMeshBuild* build = createCollisionMeshBuild(groupNodes, time))
+		{
+			meshBuildList.emplace_back(name, build);
+			built = true;
+		}
+	return built;
+}
+
+void CExportVyx::computeCollisionRetriever(TimeValue time, CRetrieverBank*& bank, CGlobalRetriever*& globalRetriever,
+                                           const std::string& prefix, const std::string& suffix, std::string& igName)
+{
+	bank = nullptr;
+	globalRetriever = nullptr;
+	igName.clear();
+	std::vector<INode*> nodes;
+	getObjectNodes(nodes, time, nullptr);
+	TCollisionMeshBuildList list;
+	// Builds still listed when something throws are freed here.
+	struct CListGuard
+	{
+		TCollisionMeshBuildList& List;
+		~CListGuard()
+		{
+			for (auto& entry : List)
+				delete entry.second;
+		}
+	} guard{list};
+	if (!createCollisionMeshBuildList(nodes, time, list) || list.empty())
+		return;
+	buildCollisionWorld(list, bank, globalRetriever, prefix, suffix, igName);
+}
+
+bool CExportVyx::buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, CPrimitiveBlock& block)
+{
+	block.Primitives.clear();
+	block.Primitives.resize(nodes.size());
+	bool ok = true;
+	// The name the assertions below give.
+	constexpr int scriptFloat = ScriptFloat;
+
+	for (size_t i = 0; i < nodes.size(); ++i)
+	{
+		INode& node = *nodes[i];
+		const std::string name = getName(node);
+		// "$" in the size expressions is this node.
+		if (_Ip)
+			_Ip->SelectNode(&node);
+		Object* object = node.GetObjectRef();
+		if (!object)
+		{
+			vxwarning("Can't evaluate object \"%s\"", name.c_str());
+			ok = false;
+			continue;
+		}
+		const Class_ID cid = object->ClassID();
+		const bool isBox = cid == PACS_BOX_CLASS_ID;
+		if (!isBox && cid != PACS_CYLINDER_CLASS_ID)
+		{
+			vxwarning("\"%s\" is not a PACS primitive", name.c_str());
+			ok = false;
+			continue;
+		}
+
+		int reaction = 0, obstacle = 0, enter = 0, exit = 0, overlap = 0, collisionMask = 0, occlusionMask = 0;
+		int user[4] = {0, 0, 0, 0};
+		float absorbtion = 0.f;
+		bool found = getValueByNameUsingParamBlock2(*object, "Reaction", TYPE_INT, &reaction, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "Obstacle", TYPE_BOOL, &obstacle, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "EnterTrigger", TYPE_BOOL, &enter, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "ExitTrigger", TYPE_BOOL, &exit, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "OverlapTrigger", TYPE_BOOL, &overlap, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "CollisionMask", TYPE_INT, &collisionMask, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "OcclusionMask", TYPE_INT, &occlusionMask, 0) &&
+		             getValueByNameUsingParamBlock2(*object, "UserData0", TYPE_INT, &user[0], 0) &&
+		             getValueByNameUsingParamBlock2(*object, "UserData1", TYPE_INT, &user[1], 0) &&
+		             getValueByNameUsingParamBlock2(*object, "UserData2", TYPE_INT, &user[2], 0) &&
+		             getValueByNameUsingParamBlock2(*object, "UserData3", TYPE_INT, &user[3], 0) &&
+		             getValueByNameUsingParamBlock2(*object, "Absorbtion", TYPE_FLOAT, &absorbtion, 0);
+
+		CMatrix tm;
+		convertMatrix(tm, node.GetNodeTM(time));
+		float height = 0.f, length0 = 0.f, length1 = 0.f, orientation = 0.f;
+		// A size that does not evaluate counts as a missing property.
+		bool sized = true;
+		if (isBox)
+		{
+			vxassertcall(sized, scriptEvaluate ("$.box.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.width", &length0, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.box.length", &length1, scriptFloat));
+			orientation = planarAngle(tm.getI());
+		}
+		else
+		{
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.height", &height, scriptFloat));
+			vxassertcall(sized, scriptEvaluate ("$.cylinder.radius", &length0, scriptFloat));
+		}
+		if (!found || !sized)
+		{
+			vxwarning("Some properties are missing in objects \"%s\"", name.c_str());
+			ok = false;
+			continue;
+		}
+
+		CPrimitiveDesc& desc = block.Primitives[i];
+		desc.Length[0] = length0;
+		desc.Length[1] = length1;
+		desc.Height = height;
+		desc.Attenuation = absorbtion;
+		desc.Type = isBox ? CPrimitiveDesc::OrientedBox : CPrimitiveDesc::Cylinder;
+		desc.Reaction = CPrimitiveDesc::TReaction((reaction - 1) * 16);
+		desc.Trigger = CPrimitiveDesc::TTrigger((enter ? CPrimitiveDesc::EnterTrigger : 0) | (exit ? CPrimitiveDesc::ExitTrigger : 0) |
+		                                        (overlap ? CPrimitiveDesc::OverlapTrigger : 0));
+		desc.Obstacle = obstacle != 0;
+		desc.CollisionMask = uint32(collisionMask);
+		desc.OcclusionMask = uint32(occlusionMask);
+		desc.Position = tm.getPos();
+		desc.Orientation = orientation;
+		desc.UserData = 0;
+		for (int u = 0; u < 4; ++u)
+		{
+			// Each value keeps its own 16 bits.
+			if (user[u] < 0 || user[u] > 0xFFFF)
+				vxwarning("The user value %d of \"%s\" is %d, outside 0 to 65535: only its low 16 bits are kept", u, name.c_str(),
+				          user[u]);
+			desc.UserData |= uint64(uint32(user[u]) & 0xFFFF) << (16 * u);
+		}
+	}
+
+	if (ok)
+	{
+		if (_Ip)
+			_Ip->ForceCompleteRedraw();
+	}
+	else
+		block.Primitives.clear();
+	return ok;
+}

@@ -1,0 +1,282 @@
+// The triangle mesh of a host node as the engine's mesh build: vertex format, spaces, material
+// ids, corner normals, texture coordinates and colours, skinning, interfaces, vertex program.
+#include <algorithm>
+
+#include "export_radial_normal.h"
+#include "export_vyx.h"
+#include "vyx/3d/material.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+// The host render normal of one face corner.
+Point3 getSmoothedVertexNormal(Mesh& mesh, int face, int corner)
+{
+	const Face& f = mesh.faces[size_t(face)];
+	const Point3 faceNormal = mesh.getFaceNormal(face);
+	const int vertex = int(f.v[corner]);
+	if (f.smGroup == 0 || vertex < 0 || vertex >= mesh.numRVerts())
+		return faceNormal;
+	RVertex& rv = mesh.getRVert(vertex);
+	if ((rv.rFlags & SPECIFIED_NORMAL) || (rv.rFlags & NORCT_MASK) == 1)
+		return rv.rn.normal;
+	if ((rv.rFlags & NORCT_MASK) > 1)
+		for (const RNormal& n : rv.ern)
+			if (n.smGroup & f.smGroup)
+				return n.normal;
+	return faceNormal;
+}
+
+// The map vertex of one face corner in a channel the mesh supports; false when the channel's
+// faces or vertices do not hold it.
+bool mapVertex(Mesh& mesh, int channel, int face, int corner, Point3& out)
+{
+	if (channel < 0 || channel >= MAX_MESHMAPS || !mesh.mapSupport(channel))
+		return false;
+	const MeshMap& map = mesh.Map(channel);
+	if (size_t(face) >= map.tf.size())
+		return false;
+	const DWORD_t index = map.tf[size_t(face)].t[corner];
+	if (index >= map.tv.size())
+		return false;
+	out = map.tv[index];
+	return true;
+}
+
+uint8 unitToByte(float c)
+{
+	return uint8(std::clamp(c * 255.f + 0.5f, 0.f, 255.f));
+}
+
+CVector transformNormal(const CMatrix& normalMatrix, const Point3& n)
+{
+	CVector v = normalMatrix.mulVector(CVector(n.x, n.y, n.z));
+	v.normalize();
+	return v;
+}
+
+} // namespace
+
+void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild& buildMesh,
+                                    const std::vector<CMaterial>& materials, const CMaxBaseBuild& maxBaseBuild,
+                                    INode& node, TimeValue time, const TInodePtrInt* nodeMap, const CMatrix& newBasis,
+                                    const CMatrix& finalSpace, bool isMorphTarget)
+{
+	Mesh& mesh = triangleObject.GetMesh();
+	mesh.buildRenderNormals();
+	buildMesh.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag;
+
+	const bool skinned = nodeMap != nullptr;
+	CMatrix vertexMatrix;
+	if (skinned)
+		convertMatrix(vertexMatrix, node.GetObjectTM(time));
+	else
+	{
+		// The object's offset from the node's pivot, then the caller's spaces.
+		CMatrix offset;
+		convertMatrix(offset, node.GetObjectTM(time) * Inverse(node.GetNodeTM(time)));
+		CMatrix tmp;
+		tmp.setMulMatrix(newBasis, offset);
+		vertexMatrix.setMulMatrix(tmp, finalSpace);
+	}
+	// Normals go by the inverse transpose.
+	CMatrix normalMatrix = vertexMatrix.inverted();
+	normalMatrix.setPos(CVector(0, 0, 0));
+	normalMatrix.transpose3x3();
+
+	if (mesh.mapSupport(0) && maxBaseBuild.UsesVertexColor)
+		buildMesh.VertexFlags |= CVertexBuffer::PrimaryColorFlag;
+	for (uint i = 0; i < 8; ++i)
+	{
+		if (maxBaseBuild.StageUVSet[i] == i)
+			buildMesh.VertexFlags |= CVertexBuffer::TexCoord0Flag << i;
+		buildMesh.UVRouting[i] = maxBaseBuild.StageUVSet[i] == 0xff ? uint8(i) : maxBaseBuild.StageUVSet[i];
+	}
+
+	const int numVerts = mesh.getNumVerts(), numFaces = mesh.getNumFaces();
+	buildMesh.Vertices.resize(size_t(numVerts));
+	for (int v = 0; v < numVerts; ++v)
+	{
+		CVector p;
+		convertVector(p, mesh.verts[size_t(v)]);
+		buildMesh.Vertices[size_t(v)] = vertexMatrix.mulPoint(p);
+	}
+	buildMesh.Faces.assign(size_t(numFaces), CMesh::CFace());
+
+	CRadialVertices radial;
+	if (_Ip)
+		radial.init(&node, &mesh, time, *_Ip, *this);
+
+	const bool windTree = getScriptAppData(node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0) == 1;
+	for (int f = 0; f < numFaces; ++f)
+	{
+		const Face& hostFace = mesh.faces[size_t(f)];
+		CMesh::CFace& face = buildMesh.Faces[size_t(f)];
+		const uint32 matId = hostFace.flags >> FACE_MATID_SHIFT;
+		face.MaterialId = maxBaseBuild.FirstMaterial +
+		                  (maxBaseBuild.NumMaterials > 0 ? sint32(matId % uint32(maxBaseBuild.NumMaterials)) : 0);
+		vxassert(face.MaterialId >= 0);
+		vxassert(face.MaterialId < sint32(maxBaseBuild.FirstMaterial + maxBaseBuild.NumMaterials));
+		face.SmoothGroup = sint32(hostFace.smGroup);
+
+		// A record or material out of reach leaves the default corners.
+		const size_t infoIndex = size_t(face.MaterialId - maxBaseBuild.FirstMaterial);
+		if (face.MaterialId < 0 || infoIndex >= maxBaseBuild.MaterialInfo.size() ||
+		    size_t(face.MaterialId) >= materials.size())
+			continue;
+		const CMaterialExportInfo& info = maxBaseBuild.MaterialInfo[infoIndex];
+		const CMaterial& material = materials[size_t(face.MaterialId)];
+
+		for (int c = 0; c < 3; ++c)
+		{
+			CMesh::CCorner& corner = face.Corner[c];
+			corner.Vertex = sint32(hostFace.v[c]);
+
+			const Point3 n = _Ip && radial.isUsingRadialNormals(uint(f)) ? radial.getLocalNormal(hostFace.v[c], uint(f))
+			                                                             : getSmoothedVertexNormal(mesh, f, c);
+			corner.Normal = transformNormal(normalMatrix, n);
+
+			for (size_t l = 0; l < info.UVSources.size() && l < 8; ++l)
+			{
+				const CTextureUVSource& src = info.UVSources[l];
+				corner.TexCoords[l] = CUVW();
+				int channel = src.MapChannel;
+				if (channel < 0)
+					continue;
+				if (!mesh.mapSupport(channel))
+					channel = src.AltMapChannel;
+				// Channel 0 (vertex colours) is a valid UV source too.
+				vxassert(channel >= 0);
+				vxassert(channel < MAX_MESHMAPS);
+				Point3 p;
+				if (!mapVertex(mesh, channel, f, c, p))
+					continue;
+				if (!info.ExportTextureMatrix)
+					p = p * src.UVMatrix;
+				corner.TexCoords[l].U = p.x * src.ClipW + src.ClipU;
+				corner.TexCoords[l].V = (1.f - p.y) * src.ClipH + src.ClipV;
+			}
+
+			sint32 alpha = 255;
+			if (info.AlphaVertex)
+			{
+				vxassert(buildMesh.VertexFlags & CVertexBuffer::PrimaryColorFlag);
+				Point3 a;
+				if ((buildMesh.VertexFlags & CVertexBuffer::PrimaryColorFlag) &&
+				    mapVertex(mesh, info.AlphaVertexChannel, f, c, a))
+				{
+					const float sum = (a.x * 255.f + 0.5f) + (a.y * 255.f + 0.5f) + (a.z * 255.f + 0.5f);
+					alpha = sint32(std::clamp(sum / 3.f, 0.f, 255.f));
+				}
+			}
+			corner.Color.A = uint8(alpha * sint32(material.getDiffuse().A) / 255);
+			corner.Color.R = corner.Color.G = corner.Color.B = 255;
+
+			Point3 color;
+			if (((info.ColorVertex && (buildMesh.VertexFlags & CVertexBuffer::PrimaryColorFlag)) || windTree) &&
+			    mapVertex(mesh, 0, f, c, color))
+			{
+				corner.Color.R = unitToByte(color.x);
+				corner.Color.G = unitToByte(color.y);
+				corner.Color.B = unitToByte(color.z);
+			}
+			// A wind tree's colours carry its program's data: no modulation.
+			if (!windTree)
+			{
+				const CRGBA m = material.isLighted() ? material.getDiffuse() : material.getColor();
+				corner.Color.R = uint8((uint32(corner.Color.R) * m.R) >> 8);
+				corner.Color.G = uint8((uint32(corner.Color.G) * m.G) >> 8);
+				corner.Color.B = uint8((uint32(corner.Color.B) * m.B) >> 8);
+			}
+		}
+	}
+
+	if (skinned)
+	{
+		const uint32 error = buildSkinning(buildMesh, *nodeMap, node);
+		if (error)
+		{
+			static const char* const texts[] = {"", "Some vertices of the skin are not assigned.",
+			                                    "The skin doesn't use the same skeleton."};
+			const std::string text = getName(node) + " skin: " + (error < 3 ? texts[error] : "");
+			MessageBoxA(nullptr, text.c_str(), "Vyx export", MB_OK | MB_ICONEXCLAMATION);
+		}
+		else
+			buildMesh.VertexFlags |= CVertexBuffer::PaletteSkinFlag;
+	}
+
+	buildMesh.Interfaces.clear();
+	buildMesh.InterfaceLinks.clear();
+	if (!isMorphTarget)
+	{
+		CMatrix toWorld;
+		if (!skinned)
+		{
+			CMatrix objectToWorld;
+			convertMatrix(objectToWorld, node.GetObjectTM(time));
+			toWorld.setMulMatrix(objectToWorld, vertexMatrix.inverted());
+		}
+		applyInterfaceToMeshBuild(node, buildMesh, toWorld, time);
+	}
+
+	uint32 shader = 0;
+	if (findPerPixelLightingShader(node, time, shader))
+		buildMesh.MeshVertexProgram = buildMeshMaterialShaderVP(sint32(shader), buildMesh);
+	else
+		switch (getScriptAppData(node, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0))
+		{
+			case 0:
+				buildMesh.MeshVertexProgram = nullptr;
+				break;
+			case 1:
+			{
+				// The settings are read, but the engine has no wind-tree program yet: the build
+				// stays without one and keeps the raw vertex colours the program would read.
+				CVPWindTreeAppData windTreeData;
+				getScriptAppDataVPWT(node, windTreeData);
+				buildMesh.MeshVertexProgram = nullptr;
+				break;
+			}
+			default:
+				vxstop;
+				break;
+		}
+}
+
+bool CExportVyx::getNodeMeshBBox(INode& node, CAABBox& box, TimeValue time)
+{
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj || !obj->CanConvertToType(triObjectClassID))
+		return false;
+	TriObject* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
+	if (!tri)
+		return false;
+	Matrix3 tm = node.GetObjectTM(time);
+	tri->GetMesh().buildBoundingBox();
+	const Box3 b = tri->GetMesh().getBoundingBox(&tm);
+	CVector bmin, bmax;
+	convertVector(bmin, b.pmin);
+	convertVector(bmax, b.pmax);
+	box.setMinMax(bmin, bmax);
+	if (tri != obj)
+		tri->DeleteThis();
+	return true;
+}
+
+// The skinning and the per-pixel shader query belong to the skeleton and lighting export; until
+// they are built, a skin is reported as not assigned and no material asks for per-pixel lighting.
+uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& /* buildMesh */, const TInodePtrInt& /* skeletonMap */,
+                                 INode& /* node */)
+{
+	return 1;
+}
+
+bool CExportVyx::findPerPixelLightingShader(INode& /* node */, TimeValue /* time */, uint32& /* shader */)
+{
+	return false;
+}
