@@ -132,6 +132,29 @@ public:
 
 	uint32 getFilterRenderFlags() const { return _FilterRenderFlags; }
 	void setFilterRenderFlags(uint32 flags) { _FilterRenderFlags = flags; }
+	// Sets or clears filter bits (0x100 allows shadow maps).
+	void enableElementRender(uint32 elt, bool state)
+	{
+		if (state)
+			_FilterRenderFlags |= elt;
+		else
+			_FilterRenderFlags &= ~elt;
+	}
+	// The frame number, raised by the first part of each frame.
+	uint64 getFrameCount() const { return _NumRender; }
+	const CVector& getSunDirection() const { return RenderTrav.getSunDirection(); }
+	CRGBA getSunDiffuse() const { return RenderTrav.SunDiffuse; }
+
+	// Shadow casters and the settings of the shadow passes.
+	void registerShadowCasterToList(CTransform* sc);
+	void unregisterShadowCasterToList(CTransform* sc);
+	const std::vector<CTransform*>& getShadowCasterList() const { return _ShadowCasterList; }
+	// Both at least 0.
+	void setShadowMapDistFade(float start, float end)
+	{
+		setShadowMapDistFadeStart(start);
+		setShadowMapDistFadeEnd(end);
+	}
 	CRGBA getSunAmbient() const { return RenderTrav.SunAmbient; }
 	// The render and light traversals light with the point lights, or with the default sun.
 	void enableLightingSystem(bool enable)
@@ -313,7 +336,7 @@ private:
 	void* _WaterCallback = nullptr;
 	void* _PolyDrawingCallback = nullptr;
 	CFlareModel* _FirstFlare = nullptr;
-	std::list<CTransform*> _ShadowCasterList;
+	std::vector<CTransform*> _ShadowCasterList;
 	std::set<CTransform*> _Models;
 	CTransform* _UpdateModelList = nullptr;
 	uint32 _FlareContext = 0;
