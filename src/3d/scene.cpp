@@ -535,4 +535,67 @@ void CScene::setShadowMapTextureSize(uint32 size)
 	_ShadowMapTextureSize = p;
 }
 
+CInstanceGroup* CScene::findCameraClusterSystemFromRay(CInstanceGroup* clusterSystem, const CVector& startPos,
+                                                       CVector& endPos)
+{
+	_RayStartClusters.clear();
+	_RayVisitedClusters.clear();
+	_RayCandidates.clear();
+
+	ClipTrav.ClusterGrid.select(startPos, startPos);
+	for (auto it = ClipTrav.ClusterGrid.begin(); it != ClipTrav.ClusterGrid.end(); ++it)
+	{
+		CCluster* c = *it;
+		if (c && c->OwnerGroup == clusterSystem && c->isIn(startPos))
+			_RayStartClusters.push_back(c);
+	}
+	ClipTrav.ClusterGrid.clearSelection();
+	if (_RayStartClusters.empty() && RootCluster)
+		_RayStartClusters.push_back(RootCluster);
+
+	for (CCluster* c : _RayStartClusters)
+		c->walkRay(startPos, endPos, _RayVisitedClusters);
+
+	for (CCluster* c : _RayVisitedClusters)
+		if (c->isIn(endPos) &&
+		    std::find(_RayCandidates.begin(), _RayCandidates.end(), c->OwnerGroup) == _RayCandidates.end())
+			_RayCandidates.push_back(c->OwnerGroup);
+
+	if (_RayCandidates.empty())
+	{
+		// The nearest cluster that the segment crosses takes the end just inside it.
+		CCluster* best = nullptr;
+		float bestDist = 0.f;
+		for (CCluster* c : _RayVisitedClusters)
+		{
+			CVector p1 = startPos, p2 = endPos;
+			if (!c->isIn(p1, p2))
+				continue;
+			float d = (endPos - p2).norm();
+			if (!best || d < bestDist)
+			{
+				best = c;
+				bestDist = d;
+			}
+		}
+		if (best)
+		{
+			_RayCandidates.push_back(best->OwnerGroup);
+			CVector back = startPos - endPos;
+			float length = back.norm();
+			back.normalize();
+			endPos += back * std::min(bestDist + 0.05f, length);
+		}
+	}
+
+	if (_RayCandidates.empty())
+		return nullptr;
+	CInstanceGroup* rootSystem = RootCluster ? RootCluster->OwnerGroup : nullptr;
+	if (_RayCandidates.size() == 1)
+		return _RayCandidates[0] == rootSystem ? nullptr : _RayCandidates[0];
+	// Groups carry no parent cluster system yet: each chain is the group alone, so the later
+	// candidate wins.
+	return _RayCandidates.back();
+}
+
 } // namespace VX3D

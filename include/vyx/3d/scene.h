@@ -221,6 +221,11 @@ public:
 	void addInstanceGroupForLightAnimation(CInstanceGroup* ig);
 	void removeInstanceGroupForLightAnimation(CInstanceGroup* ig);
 
+	// The cluster system a ray from a point of clusterSystem ends in; null for the root one. When
+	// the end lies in no cluster the ray crosses, it is moved just inside the nearest one.
+	CInstanceGroup* findCameraClusterSystemFromRay(CInstanceGroup* clusterSystem, const CVector& startPos,
+	                                               CVector& endPos);
+
 	// Settings, clamped where the traversals need it.
 	void setAmbientGlobal(CRGBA ambient) { RenderTrav.AmbientGlobal = ambient; }
 	CRGBA getAmbientGlobal() const { return RenderTrav.AmbientGlobal; }
@@ -282,6 +287,11 @@ private:
 	friend class CTransform;
 
 	void clearLightAnimations();
+
+	// Work lists of findCameraClusterSystemFromRay, kept between calls.
+	std::vector<CCluster*> _RayStartClusters;
+	std::vector<CCluster*> _RayVisitedClusters;
+	std::vector<CInstanceGroup*> _RayCandidates;
 
 	// Render statistics of the next profiled frame.
 	std::map<uint32, uint32> _BenchRenderMRM;
