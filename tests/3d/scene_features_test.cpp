@@ -122,6 +122,9 @@ TEST_F(SceneFeatures, SettingsAreClampedWhereTheTraversalsNeedIt)
 	EXPECT_EQ(Scene.getRenderTrav().getSunDirection(), CVector(0, 0, -1));
 	Scene.setGroupLoadMaxPolygon("Skin", 0);
 	EXPECT_EQ(Scene.getGroupLoadMaxPolygon("Skin"), 1u);
+	EXPECT_TRUE(Scene.getEnableShadowPolySmooth());
+	Scene.enableShadowPolySmooth(false);
+	EXPECT_FALSE(Scene.getEnableShadowPolySmooth());
 	Scene.setLayersRenderingOrder(false);
 	EXPECT_FALSE(Scene.getLayersRenderingOrder());
 }

@@ -149,6 +149,9 @@ public:
 	void registerShadowCasterToList(CTransform* sc);
 	void unregisterShadowCasterToList(CTransform* sc);
 	const std::vector<CTransform*>& getShadowCasterList() const { return _ShadowCasterList; }
+	// The shadow-map manager smooths the casters' polygons.
+	void enableShadowPolySmooth(bool enable) { RenderTrav.ShadowMapManager.setSmoothCasters(enable); }
+	bool getEnableShadowPolySmooth() const { return RenderTrav.ShadowMapManager.getSmoothCasters(); }
 	// Both at least 0.
 	void setShadowMapDistFade(float start, float end)
 	{
