@@ -11,6 +11,7 @@
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/mesh_base.h"
 #include "vyx/3d/play_list_manager.h"
 #include "vyx/3d/point_light_model.h"
 #include "vyx/3d/quad_grid_clip_manager.h"
@@ -18,7 +19,10 @@
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 
@@ -30,6 +34,8 @@ void CScene::registerBasics()
 	// In the order of BasicModelClasses; the classes not built yet register themselves later.
 	CTransform::registerBasic();
 	CCamera::registerBasic();
+	CMeshBaseInstance::registerBasic();
+	CMeshMRMInstance::registerBasic();
 	CTransformShape::registerBasic();
 	CSkeletonModel::registerBasic();
 	CCluster::registerBasic();
@@ -417,8 +423,30 @@ CTransformShape* CScene::createInstance(const std::string& shapeName)
 	if (!shape)
 		return nullptr;
 	CTransformShape* model = shape->createInstance(*this);
-	if (model)
-		model->setDistMax(shape->getDistMax());
+	if (!model)
+		return nullptr;
+	model->setDistMax(shape->getDistMax());
+
+	// Mesh instances find their animated lights, and may play the animation named as their file.
+	auto* mb = dynamic_cast<CMeshBase*>(shape);
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(model);
+	if (mb && mi)
+	{
+		mi->initAnimatedLightIndex(*this);
+		if (_AutomaticAnimationSet && mb->getAutoAnim())
+		{
+			std::string animName = VXMISC::toLower(VXMISC::CFile::getFilenameWithoutExtension(shapeName));
+			uint32 animId = _AutomaticAnimationSet->getAnimationIdByName(animName);
+			if (animId != CAnimationSet::NotFound)
+			{
+				auto* mixer = new CChannelMixer;
+				mixer->setAnimationSet(_AutomaticAnimationSet);
+				mixer->setSlotAnimation(0, animId);
+				mi->registerToChannelMixer(mixer, "");
+				mi->setStateFlag(CTransform::IsDeleteChannelMixer, true);
+			}
+		}
+	}
 	return model;
 }
 

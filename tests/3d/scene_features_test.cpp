@@ -10,6 +10,8 @@
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/camera.h"
+#include "vyx/3d/mesh_base.h"
+#include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/play_list_manager.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
@@ -38,6 +40,26 @@ public:
 	void render(IDriver*, CTransformShape*, bool) override {}
 	void flushTextures(IDriver&, uint) override {}
 	float getNumTriangles(float) override { return 0; }
+};
+
+// A mesh base that plays its own animation.
+class CAutoAnimShape : public CMeshBase
+{
+public:
+	VXMISC_DECLARE_CLASS(CAutoAnimShape)
+	CAutoAnimShape() { setAutoAnim(true); }
+	void serial(IStream& f) override { f.serialVersion(0); }
+	void render(IDriver*, CTransformShape*, bool) override {}
+	float getNumTriangles(float) override { return 0; }
+	CTransformShape* createInstance(CScene& scene) override
+	{
+		auto* mi = dynamic_cast<CMeshBaseInstance*>(scene.createModel(MeshBaseInstanceClassId));
+		if (!mi)
+			return nullptr;
+		mi->Shape = this;
+		instanciateMeshBase(mi, &scene);
+		return mi;
+	}
 };
 
 // Publishes at once, a shape or a failure.
@@ -287,4 +309,30 @@ TEST_F(SceneFeatures, AsyncRequestsGetAModelEachAtTheEndOfAFrame)
 		frame(2 + i * 0.1);
 	EXPECT_EQ(Scene.getNumWaitingInstances(), 0u);
 	EXPECT_EQ(d, nullptr);
+}
+
+TEST_F(SceneFeatures, AutomaticAnimationsByFileName)
+{
+	auto* set = new CAnimationSet;
+	auto* tree = new CAnimation;
+	tree->addTrack("pos", constant<CTrackDefaultVector>(CVector(1, 2, 3)));
+	set->addAnimation("tree", tree);
+	set->build();
+	Scene.setAutomaticAnimationSet(set);
+
+	Bank.add("dir/tree.shape", new CAutoAnimShape);
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(Scene.createInstance("Dir/Tree.SHAPE"));
+	ASSERT_NE(mi, nullptr);
+	CChannelMixer* mixer = mi->getChannelMixer();
+	ASSERT_NE(mixer, nullptr);
+	EXPECT_EQ(mixer->getSlotAnimation(0), tree);
+	EXPECT_TRUE(mi->getStateFlag(CTransform::IsDeleteChannelMixer));
+
+	// No animation of that name: no mixer.
+	Bank.add("bush.shape", new CAutoAnimShape);
+	auto* bush = dynamic_cast<CMeshBaseInstance*>(Scene.createInstance("bush.shape"));
+	ASSERT_NE(bush, nullptr);
+	EXPECT_EQ(bush->getChannelMixer(), nullptr);
+	Scene.deleteInstance(mi);
+	Scene.deleteInstance(bush);
 }
