@@ -80,7 +80,7 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	const sint32 fathers[] = {-1, 0, 1, 0, 0};
 	for (size_t i = 0; i < 5; ++i)
 	{
-		EXPECT_EQ(bones[i].Name, names[i]) << i;
+		EXPECT_EQ(bones[i].BoneName, names[i]) << i;
 		EXPECT_EQ(bones[i].FatherId, fathers[i]) << i;
 	}
 	EXPECT_EQ(Map, (TInodePtrInt{{root, 0}, {arm, 1}, {hand, 2}, {arm2, 3}, {arm3, 4}}));
@@ -88,15 +88,15 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	EXPECT_TRUE(near(position, CVector(1, 0, 0)));
 
 	// Without bind poses: the inverse world matrix; a map entry wins.
-	EXPECT_TRUE(near(bones[2].InvBindPos.getPos(), CVector(-2, 0, -1)));
+	EXPECT_TRUE(near(bones[2].InverseBindMatrix.getPos(), CVector(-2, 0, -1)));
 	TBoneBindPoseMap poses;
 	CMatrix pose;
 	pose.setPos(CVector(9, 0, 0));
 	poses[hand] = pose;
 	Map.clear();
 	bones = skeleton(*root, &poses);
-	EXPECT_TRUE(near(bones[2].InvBindPos.getPos(), CVector(-9, 0, 0)));
-	EXPECT_TRUE(near(bones[1].InvBindPos.getPos(), CVector(-1, 0, -1)));
+	EXPECT_TRUE(near(bones[2].InverseBindMatrix.getPos(), CVector(-9, 0, 0)));
+	EXPECT_TRUE(near(bones[1].InverseBindMatrix.getPos(), CVector(-1, 0, -1)));
 }
 
 TEST_F(SkeletonExportTest, BipedScalesAndScaleInheritance)
@@ -188,7 +188,7 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 	EXPECT_NE(build.VertexFlags & CVertexBuffer::PaletteSkinFlag, 0u);
 	ASSERT_EQ(build.BonesNames.size(), bones.size());
 	for (size_t i = 0; i < bones.size(); ++i)
-		EXPECT_EQ(build.BonesNames[i], bones[i].Name) << i;
+		EXPECT_EQ(build.BonesNames[i], bones[i].BoneName) << i;
 	EXPECT_EQ(build.SkinWeights.size(), build.Vertices.size());
 
 	// Every bone's keys are its local transform at their times.
@@ -206,7 +206,7 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 				CVector scale, position;
 				CQuat rotation;
 				e.computeBoneTransform(*node, TimeValue(std::lround(time * 4800.f)), scale, rotation, position);
-				EXPECT_TRUE(near(key.Value, position, 1e-4f)) << bones[size_t(index)].Name << " at " << time;
+				EXPECT_TRUE(near(key.Value, position, 1e-4f)) << bones[size_t(index)].BoneName << " at " << time;
 				++checked;
 			}
 		if (rotId != CAnimation::NotFound)
@@ -217,7 +217,7 @@ TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAni
 				e.computeBoneTransform(*node, TimeValue(std::lround(time * 4800.f)), scale, rotation, position);
 				CQuat q = key.Value;
 				q.normalize();
-				EXPECT_TRUE(nearUpToSign(q, rotation)) << bones[size_t(index)].Name << " at " << time;
+				EXPECT_TRUE(nearUpToSign(q, rotation)) << bones[size_t(index)].BoneName << " at " << time;
 				++checked;
 			}
 	}

@@ -454,7 +454,7 @@ void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node
 	const sint32 index = counter;
 	CBoneBase bone;
 	const std::string name = getName(node);
-	bone.Name = names.insert(name).second ? name : name + "_Second";
+	bone.BoneName = names.insert(name).second ? name : name + "_Second";
 	bone.FatherId = father;
 	nodeMap.insert(std::make_pair(&node, index));
 
@@ -468,7 +468,7 @@ void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node
 		INode* reference = findScaleReferenceNode(node);
 		convertMatrix(bindPose, (reference ? reference : &node)->GetNodeTM(time));
 	}
-	bone.InvBindPos = bindPose.inverted();
+	bone.InverseBindMatrix = bindPose.inverted();
 	bones.push_back(bone);
 
 	for (int c = 0; c < node.NumberOfChildren(); ++c)
