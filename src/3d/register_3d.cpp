@@ -87,10 +87,10 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CTrackSampledQuat),
 		VX3D_CLASS(CTrackSampledVector),
 
-		VX3D_ABSENT("CMesh"),
+		VX3D_CLASS(CMesh),
 		VX3D_CLASS(CMeshGeom),
 		VX3D_ABSENT("CSkeletonShape"),
-		VX3D_ABSENT("CMeshMRM"),
+		VX3D_CLASS(CMeshMRM),
 		VX3D_CLASS(CMeshMRMGeom),
 		VX3D_ABSENT("CMeshMRMSkinned"),
 		VX3D_ABSENT("CMeshMRMSkinnedGeom"),
