@@ -124,6 +124,7 @@ void CCloudScape::appendEntry(sint32 cloud)
 
 void CCloudScape::init(const SCloudScapeSetup* setup, CCamera* camera)
 {
+	_ResetCounter = _Driver ? _Driver->getResetCounter() : 0;
 	_ViewerCam = camera;
 	_Noise.init(64, 64, 32);
 	_AllClouds.assign(MaxClouds, CCloud(this));
@@ -305,6 +306,9 @@ void CCloudScape::anim(double dt, CCamera* camera)
 
 	if (_Driver)
 		_Driver->enableFog(fog);
+	// The billboards live only in the clouds' memory so far: nothing to rebuild after a reset.
+	if (_Driver && _Driver->getResetCounter() != _ResetCounter)
+		_ResetCounter = _Driver->getResetCounter();
 	_LastAnimRenderTime = double(CTime::getLocalTime()) / 1000. - start;
 }
 

@@ -110,6 +110,7 @@ public:
 	double getLastStep() const { return _DeltaTime; }
 	double getStepLimit() const { return _MaxDeltaTime; }
 	double getGlobalTime() const { return _GlobalTime; }
+	uint32 getResetCounter() const { return _ResetCounter; }
 
 private:
 	void makeHalfCloud();
@@ -144,6 +145,7 @@ private:
 	CCamera* _ViewerCam = nullptr;
 	CCloudSliceTextures _TexVolumes;
 	CCloudMaskTexture _TexClamp;
+	uint32 _ResetCounter = 0;
 	double _LastAnimRenderTime = 0.;
 	double _MaxDeltaTime = 0.1;
 };
