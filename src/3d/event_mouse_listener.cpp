@@ -201,13 +201,8 @@ void CEvent3dMouseListener::orbit(float x, float y)
 
 CVector CEvent3dMouseListener::pointOnPlane(const CMatrix& camera, const CPlane& plane, float x, float y) const
 {
-	const float u = _Viewport.getWidth() > 0.f ? (x - _Viewport.getX()) / _Viewport.getWidth() : 0.f;
-	const float v = _Viewport.getHeight() > 0.f ? (y - _Viewport.getY()) / _Viewport.getHeight() : 0.f;
-	CMatrix rot = camera;
-	rot.setPos(CVector(0.f, 0.f, 0.f));
-	const CVector start = camera.getPos();
-	const CVector dir = rot.mulPoint(CVector(_Frustum.Left + (_Frustum.Right - _Frustum.Left) * u, _Frustum.Near,
-	                                         _Frustum.Bottom + (_Frustum.Top - _Frustum.Bottom) * v));
+	CVector start, dir;
+	_Viewport.getRayFromPoint(x, y, start, dir, camera, _Frustum);
 	return plane.intersect(start, start + dir);
 }
 

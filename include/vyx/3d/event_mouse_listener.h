@@ -63,7 +63,7 @@ private:
 	TAction chooseAction(VXMISC::uint32 button) const;
 	void orbit(float x, float y);
 	void translate(TAction action, float x, float y);
-	// The ray of the camera matrix through a point of the window.
+	// Where the camera's ray through a point of the window meets the plane.
 	VXMISC::CVector pointOnPlane(const VXMISC::CMatrix& camera, const VXMISC::CPlane& plane, float x, float y) const;
 
 	TAxis _ModelMatrixAxis = zAxis;
