@@ -71,7 +71,7 @@ bool CTransformShape::clip()
 		if (dist2 > DistMax * DistMax)
 			return false;
 	}
-	if (clipTrav.SkipFrustumTest)
+	if (clipTrav.SkipFrustumTest || clipTrav.ForceNoFrustumClip)
 		return true;
 	return Shape->clip(clipTrav.WorldPlanes, getWorldMatrix());
 }

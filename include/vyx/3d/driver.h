@@ -476,6 +476,9 @@ public:
 	TPolygonMode getPolygonMode() const { return _PolygonMode; }
 	void setReservedFlag(bool flag) { _ReservedFlag = flag; }
 
+	// Changed by the driver library when it lost its resources.
+	uint32 getResetCounter() const { return _ReservedCounter; }
+
 protected:
 	VXMISC::CFairMutex _SyncTexDrvInfos;
 	// Under _SyncTexDrvInfos.
@@ -486,7 +489,7 @@ protected:
 	TIBDrvInfoPtrList _IBDrvInfos;
 	TGPUPrgDrvInfoPtrList _GPUPrgDrvInfos;
 	TPolygonMode _PolygonMode;
-	// Held for drivers; the engine reads neither.
+	// Held for drivers; the engine only reads the reset counter.
 	uint32 _ReservedCounter;
 	bool _ReservedFlag;
 

@@ -1,0 +1,46 @@
+// A .wpf water pool bank read into the pool manager, then written back.
+#include "fuzz_target.h"
+#include "vyx/3d/water_pool_manager.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VYXFUZZ;
+
+namespace
+{
+
+void read(const uint8_t* data, size_t size)
+{
+	CWaterPoolManager& mgr = CWaterPoolManager::getInstance();
+	mgr.reset();
+	CMemStream s(true);
+	fillInput(s, data, size);
+	mgr.serial(s);
+	CMemStream out;
+	mgr.serial(out);
+	mgr.reset();
+}
+
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	CWaterPoolManager& mgr = CWaterPoolManager::getInstance();
+	mgr.reset();
+	CWaterPoolSettings s;
+	s.GridSize = 16;
+	s.PoolId = 7;
+	s.PoolName = "lake";
+	s.WavesEnabled = true;
+	mgr.createWaterPool(s);
+	s.PoolId = 3;
+	s.PoolName = "pond";
+	s.WavesEnabled = false;
+	mgr.createWaterPool(s);
+	CMemStream bank;
+	mgr.serial(bank);
+	seeds.add(bank);
+	mgr.reset();
+}
+
+const CFuzzTarget target("water_pool_bank", read, writeSeeds);
+
+} // namespace

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver_double.h"
+#include "test_3d.h"
+#include "vyx/3d/texture_blend.h"
+#include "vyx/3d/texture_mem.h"
+#include "vyx/3d/water_height_map.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "vyx/3d/water_shape.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/misc/o_xml.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace
+{
+
+// The manager is process-wide: each test starts and ends with no pool.
+class WaterPoolTest : public ::testing::Test
+{
+protected:
+	CWaterPoolManager& mgr = CWaterPoolManager::getInstance();
+	void SetUp() override { mgr.reset(); }
+	void TearDown() override { mgr.reset(); }
+
+	static CWaterPoolSettings settings(uint32 id, const char* name, bool waves)
+	{
+		CWaterPoolSettings s;
+		s.PoolId = id;
+		s.PoolName = name;
+		s.GridSize = 32;
+		s.Damping = 0.5f + float(id) / 100.f;
+		s.FilterWeight = float(id);
+		s.UnitSize = 1.f + float(id);
+		s.WavesEnabled = waves;
+		s.WaveIntensity = 2.5f;
+		s.WavePeriod = 0.25f;
+		s.WaveImpulsionRadius = 5;
+		s.BorderWaves = false;
+		return s;
+	}
+
+	std::vector<uint8> writeBank()
+	{
+		CMemStream out(false);
+		mgr.serial(out);
+		return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+	}
+	void readBank(const std::vector<uint8>& bytes)
+	{
+		CMemStream in(true);
+		in.fillFrom(bytes.data(), uint32(bytes.size()));
+		mgr.serial(in);
+	}
+};
+
+class CSetupCounter : public VX3DTEST::CDriverDouble
+{
+public:
+	std::vector<ITexture*> Setups;
+	bool setupTexture(ITexture& tex) override
+	{
+		Setups.push_back(&tex);
+		return true;
+	}
+};
+
+void expectPool(const CWaterHeightMap& hm, const CWaterPoolSettings& s)
+{
+	EXPECT_EQ(hm.getName(), s.PoolName);
+	EXPECT_EQ(hm.getSize(), s.GridSize);
+	EXPECT_FLOAT_EQ(hm.getDamping(), s.Damping);
+	EXPECT_FLOAT_EQ(hm.getFilterWeight(), s.FilterWeight);
+	EXPECT_FLOAT_EQ(hm.getUnitSize(), s.UnitSize);
+	EXPECT_EQ(hm.areWavesEnabled(), s.WavesEnabled);
+	if (s.WavesEnabled)
+	{
+		EXPECT_FLOAT_EQ(hm.getWaveIntensity(), s.WaveIntensity);
+		EXPECT_FLOAT_EQ(hm.getWavePeriod(), s.WavePeriod);
+		EXPECT_EQ(hm.getWaveImpulsionRadius(), s.WaveImpulsionRadius);
+		EXPECT_EQ(hm.getBorderWaves(), s.BorderWaves);
+	}
+	else
+	{
+		// The height map's own defaults.
+		EXPECT_FLOAT_EQ(hm.getWaveIntensity(), 0.f);
+		EXPECT_FLOAT_EQ(hm.getWavePeriod(), 0.f);
+		EXPECT_EQ(hm.getWaveImpulsionRadius(), 3u);
+		EXPECT_TRUE(hm.getBorderWaves());
+	}
+}
+
+} // namespace
+
+TEST_F(WaterPoolTest, BankRoundTripsInIdOrderAndSkipsWavesWhenOff)
+{
+	CWaterPoolSettings s7 = settings(7, "lake", true), s3 = settings(3, "pond", false);
+	mgr.createWaterPool(s7);
+	mgr.createWaterPool(s3);
+	std::vector<uint8> bytes = writeBank();
+	// version byte, count, then the first pool's id: 3.
+	ASSERT_GE(bytes.size(), 9u);
+	EXPECT_EQ(bytes[5], 3u);
+
+	// The pond without waves writes 5 fewer fields (4 + 4 + 4 + 1 + 4 bytes).
+	mgr.reset();
+	mgr.createWaterPool(settings(3, "pond", true));
+	mgr.createWaterPool(s7);
+	EXPECT_EQ(writeBank().size(), bytes.size() + 17);
+
+	mgr.reset();
+	readBank(bytes);
+	ASSERT_EQ(mgr.getNumPools(), 2u);
+	EXPECT_EQ(mgr.getPoolID(0), 3u);
+	EXPECT_EQ(mgr.getPoolID(1), 7u);
+	expectPool(mgr.getPoolByID(3), s3);
+	expectPool(mgr.getPoolByID(7), s7);
+	EXPECT_EQ(writeBank(), bytes);
+}
+
+TEST_F(WaterPoolTest, XmlBankRoundTrips)
+{
+	CWaterPoolSettings s7 = settings(7, "lake", true), s3 = settings(3, "pond", false);
+	mgr.createWaterPool(s7);
+	mgr.createWaterPool(s3);
+	CMemStream xmlBytes(false);
+	{
+		COXml xml;
+		ASSERT_TRUE(xml.init(&xmlBytes));
+		mgr.serial(xml);
+	}
+	std::string text(reinterpret_cast<const char*>(xmlBytes.buffer()), xmlBytes.length());
+	EXPECT_NE(text.find("WaterPoolManager"), std::string::npos);
+	EXPECT_NE(text.find("NAME=\"lake\""), std::string::npos);
+	EXPECT_NE(text.find("WAVE_IMPULSION_RADIUS"), std::string::npos);
+
+	mgr.reset();
+	CMemStream in(true);
+	in.fillFrom(xmlBytes.buffer(), xmlBytes.length());
+	CIXml xml;
+	ASSERT_TRUE(xml.init(in));
+	mgr.serial(xml);
+	ASSERT_EQ(mgr.getNumPools(), 2u);
+	expectPool(mgr.getPoolByID(3), s3);
+	expectPool(mgr.getPoolByID(7), s7);
+}
+
+TEST_F(WaterPoolTest, DamagedBankLeavesThePoolsInPlace)
+{
+	mgr.createWaterPool(settings(7, "lake", true));
+	mgr.createWaterPool(settings(3, "pond", false));
+	std::vector<uint8> good = writeBank();
+	mgr.reset();
+	mgr.createWaterPool(settings(9, "kept", false));
+
+	std::vector<std::vector<uint8>> bad;
+	for (size_t cut : {size_t(1), size_t(7), good.size() / 2, good.size() - 1})
+		bad.emplace_back(good.begin(), good.begin() + long(cut));
+	// Grid size 4 and a huge grid size of the first map (after its name "pond").
+	size_t sizeAt = 1 + 4 + 4 + 8 + 4 + 4 + 1;
+	for (uint32 size : {4u, 0x40000000u})
+	{
+		std::vector<uint8> b = good;
+		std::memcpy(&b[sizeAt], &size, 4);
+		bad.push_back(b);
+	}
+	// A newer version.
+	bad.push_back(good);
+	bad.back()[0] = 1;
+	for (const std::vector<uint8>& b : bad)
+	{
+		EXPECT_THROW(readBank(b), EStream);
+		ASSERT_EQ(mgr.getNumPools(), 1u);
+		EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
+	}
+}
+
+TEST_F(WaterPoolTest, UnknownIdGivesPoolZeroUntouched)
+{
+	CWaterHeightMap& made = mgr.getPoolByID(42);
+	EXPECT_FALSE(mgr.hasPool(42));
+	ASSERT_TRUE(mgr.hasPool(0));
+	EXPECT_EQ(made.getSize(), 256u);
+	EXPECT_FLOAT_EQ(made.getDamping(), 0.99f);
+
+	CWaterPoolSettings s = settings(0, "zero", true);
+	mgr.createWaterPool(s);
+	CWaterHeightMap& again = mgr.getPoolByID(43);
+	EXPECT_EQ(&again, &made);
+	expectPool(again, s);
+	EXPECT_FALSE(mgr.hasPool(43));
+	EXPECT_EQ(mgr.getNumPools(), 1u);
+
+	mgr.removePool(0);
+	EXPECT_EQ(mgr.getNumPools(), 0u);
+}
+
+TEST_F(WaterPoolTest, BlendFactorSetsUpOnlyChangedMaps)
+{
+	VXMISC::CSmartPtr<CTextureBlend> b0 = new CTextureBlend, b1 = new CTextureBlend, b2 = new CTextureBlend;
+	VXMISC::CSmartPtr<ITexture> plain = new CTextureMem;
+	b1->setBlendFactor(128);
+	{
+		CWaterShape a, b, none;
+		a.setEnvMap(0, b0);
+		a.setEnvMap(1, b1);
+		b.setEnvMap(1, b2);
+		none.setEnvMap(0, plain);
+		EXPECT_TRUE(mgr.isWaterShapeObserver(&a));
+		EXPECT_TRUE(mgr.isWaterShapeObserver(&b));
+		EXPECT_FALSE(mgr.isWaterShapeObserver(&none));
+		mgr.unregisterWaterShape(&none);
+		EXPECT_EQ(mgr.getNumWaterShapes(), 2u);
+
+		CSetupCounter drv;
+		mgr.setBlendFactor(&drv, 0.5f);
+		EXPECT_EQ(b0->getBlendFactor(), 128u);
+		EXPECT_EQ(b1->getBlendFactor(), 128u);
+		EXPECT_EQ(b2->getBlendFactor(), 128u);
+		EXPECT_EQ(drv.Setups, (std::vector<ITexture*>{b0.getPtr(), b2.getPtr()}));
+		EXPECT_FALSE(b0->getReleasable());
+
+		// Plain maps end the registration.
+		b.setEnvMap(1, plain);
+		EXPECT_FALSE(mgr.isWaterShapeObserver(&b));
+	}
+	EXPECT_EQ(mgr.getNumWaterShapes(), 0u);
+}
