@@ -42,6 +42,8 @@ public:
 	{
 	}
 	virtual void endMBRMesh(IDriver* /* drv */) {}
+	// How far the program may move a vertex from its place in the geometry.
+	virtual float getMaxVertexDeformation() const { return 0.f; }
 };
 
 } // namespace VX3D
