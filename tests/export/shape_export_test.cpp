@@ -8,6 +8,7 @@
 #include <set>
 
 #include "export_fixture.h"
+#include "host_import.h"
 #include "text_log_capture.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -343,5 +344,27 @@ TEST_F(ShapeExportTest, ExportShapeScriptFunction)
 	EXPECT_EQ(fn->Fn()(args, 2), true_value);
 	EXPECT_TRUE(log.contains("ret"));
 	EXPECT_NE(dynamic_cast<CMesh*>(readShape(dest).get()), nullptr);
+	ip->ResetScene();
+}
+
+TEST_F(ShapeExportTest, SkinnedModelOfTheTestModelsExportsAndReadsBack)
+{
+	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
+	INode* body = ip->GetINodeByName("nodes[0]");
+	ASSERT_NE(body, nullptr);
+	theCVyxExport.init(false, false, ip, false);
+	const fs::path dest = Dir / "simple_skin.shape";
+	ASSERT_TRUE(theCVyxExport.exportMesh(dest.string().c_str(), *body, ip->GetTime()));
+	std::unique_ptr<IShape> back = readShape(dest);
+	auto* mesh = dynamic_cast<CMesh*>(back.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_GT(mesh->getVertexBuffer().getNumVertices(), 0u);
+	EXPECT_GE(mesh->getNbMaterial(), 1u);
 	ip->ResetScene();
 }
