@@ -13,6 +13,7 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mrm_parameters.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_weight.h"
 #include "vyx/misc/file.h"
@@ -367,4 +368,27 @@ TEST_F(ShapeExportTest, SkinnedModelOfTheTestModelsExportsAndReadsBack)
 	EXPECT_GT(mesh->getVertexBuffer().getNumVertices(), 0u);
 	EXPECT_GE(mesh->getNbMaterial(), 1u);
 	ip->ResetScene();
+}
+
+TEST_F(ShapeExportTest, ParticleHelperStaysAParticleSystemWithRemanenceSet)
+{
+	const fs::path ps = Dir / "fire.ps";
+	{
+		CParticleSystemShape saved;
+		COFile f;
+		ASSERT_TRUE(f.open(ps.string()));
+		CShapeStream stream(&saved);
+		stream.serial(f);
+		f.close();
+	}
+	GenericObject* obj = new GenericObject(VYX_PARTICLE_SYSTEM_CLASS_ID, HELPER_CLASS_ID);
+	obj->AddParamBlock(0, "ps");
+	IParamBlock2* b = obj->GetParamBlock(0);
+	b->AddParam(ParamID(1), "ps_file_name", TYPE_STRING);
+	b->SetValue(ParamID(1), 0, ps.string().c_str());
+	INode* helper = addNode("fire", obj);
+	CExportVyx::setScriptAppData(*helper, VYX3D_APPDATA_USE_REMANENCE, 1);
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*helper, 0, nullptr, true));
+	EXPECT_NE(dynamic_cast<CParticleSystemShape*>(shape.get()), nullptr);
 }
