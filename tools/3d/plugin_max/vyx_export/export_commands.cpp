@@ -86,7 +86,11 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		{
 			COFile output;
 			if (!output.open(tempName, false, false, false))
+			{
 				vxwarning("Failed to create file %s", tempName.c_str());
+				if (_TerminateOnError)
+					terminateHostProcess();
+			}
 			else
 			{
 				try
@@ -127,7 +131,11 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 				success = written;
 			}
 			else
+			{
 				vxwarning("Failed to open file: %s", tempName.c_str());
+				if (_TerminateOnError)
+					terminateHostProcess();
+			}
 		}
 		catch (...)
 		{
