@@ -313,43 +313,6 @@ void CInstanceGroup::checkLightIds(IStream& f) const
 namespace VX3D
 {
 
-namespace
-{
-
-// The scene's instancing and light-animation registry, where the scene has them; until then a
-// group in a scene creates no instance and registers nothing.
-template <class S>
-CTransformShape* createInstanceIn(S& scene, const std::string& shapeName)
-{
-	if constexpr (requires { scene.createInstance(shapeName); })
-		return scene.createInstance(shapeName);
-	else
-		return nullptr;
-}
-
-template <class S>
-void deleteInstanceIn(S& scene, CTransformShape* model)
-{
-	if constexpr (requires { scene.deleteInstance(model); })
-		scene.deleteInstance(model);
-	else
-		scene.deleteModel(model);
-}
-
-template <class S>
-void registerForLightAnimation(S& scene, CInstanceGroup* group, bool add)
-{
-	if constexpr (requires { scene.addInstanceGroupForLightAnimation(group); })
-	{
-		if (add)
-			scene.addInstanceGroupForLightAnimation(group);
-		else
-			scene.removeInstanceGroupForLightAnimation(group);
-	}
-}
-
-} // namespace
-
 void CInstanceGroup::resolveShapeName(uint32 instanceIndex, std::string& shapeName) const
 {
 	const CInstance& rec = _InstanceRecords.at(instanceIndex);
@@ -392,7 +355,7 @@ bool CInstanceGroup::addToScene(CScene& scene, IDriver* driver, uint32 selectedT
 		if (toLower(CFile::getExtension(shapeName)) == "pacs_prim")
 			vxwarning("Can't read %s (not a shape)", shapeName.c_str());
 		else
-			_InstanceModels[i] = createInstanceIn(scene, shapeName);
+			_InstanceModels[i] = scene.createInstance(shapeName);
 		if (!_InstanceModels[i])
 			vxwarning("Not found '%s' file", shapeName.c_str());
 	}
@@ -542,7 +505,7 @@ bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* drive
 	freezeHRC();
 
 	if (_PointLightArray.getNumPointLights() > 0)
-		registerForLightAnimation(scene, this, true);
+		scene.addInstanceGroupForLightAnimation(this);
 
 	_AddState = InScene;
 	if (_SceneObserver)
@@ -617,7 +580,7 @@ bool CInstanceGroup::removeFromScene(CScene& scene)
 		if (model)
 		{
 			model->unfreezeStaticLightSetup();
-			deleteInstanceIn(scene, model);
+			scene.deleteInstance(model);
 			model = nullptr;
 		}
 
@@ -650,7 +613,7 @@ bool CInstanceGroup::removeFromScene(CScene& scene)
 	_RootModel = nullptr;
 
 	if (_PointLightArray.getNumPointLights() > 0)
-		registerForLightAnimation(scene, this, false);
+		scene.removeInstanceGroupForLightAnimation(this);
 	if (_SceneObserver)
 		_SceneObserver->onGroupRemoved();
 	return true;

@@ -300,6 +300,9 @@ void CMeshBase::serialMeshBase(IStream& f)
 		{
 			uint32 key = 0;
 			f.serial(key);
+			// An instance binds each animated material to the material of its key.
+			if (key >= _Materials.size())
+				throw EStream(f, "Mesh in Stream has an animated material beyond its materials");
 			_AnimatedMaterials[key].serial(f);
 		}
 	}

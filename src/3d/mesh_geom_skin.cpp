@@ -229,7 +229,7 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 				if (_BonesId[srcId] < 0)
 					continue;
 				const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
-				boxes.add(srcId, bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex));
+				boxes.add(srcId, bone.getBoneBase().InverseBindMatrix.mulPoint(sv.Vertex));
 			}
 			boxes.getSpheres(_BonesSphere);
 			_BoneIdComputed = true;

@@ -389,7 +389,7 @@ void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
 					if (srcId >= remap.size() || _BonesId[srcId] < 0)
 						continue;
 					const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
-					boxes.add(srcId, bone.getBoneBase().InvBindPos.mulPoint(_OriginalSkinVertices[v]));
+					boxes.add(srcId, bone.getBoneBase().InverseBindMatrix.mulPoint(_OriginalSkinVertices[v]));
 				}
 			}
 			boxes.getSpheres(_BonesSphere);
@@ -435,7 +435,7 @@ bool CMeshMRMGeom::getSkinBoneBBox(CSkeletonModel* skeleton, CAABBox& bbox, uint
 	vxassert(_OriginalSkinVertices.size() == _SkinWeights.size());
 	if (boneId >= skeleton->Bones.size())
 		return false;
-	const CMatrix& invBindPos = skeleton->Bones[boneId].getBoneBase().InvBindPos;
+	const CMatrix& invBindPos = skeleton->Bones[boneId].getBoneBase().InverseBindMatrix;
 	bool found = false;
 	const size_t numVerts = std::min(_OriginalSkinVertices.size(), _SkinWeights.size());
 	for (size_t v = maxGeomorphCount(_Lods); v < numVerts; ++v)

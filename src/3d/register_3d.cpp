@@ -8,6 +8,7 @@
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_bump.h"
@@ -91,7 +92,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 
 		VX3D_CLASS(CMesh),
 		VX3D_CLASS(CMeshGeom),
-		VX3D_ABSENT("CSkeletonShape"),
+		VX3D_CLASS(CSkeletonShape),
 		VX3D_CLASS(CMeshMRM),
 		VX3D_CLASS(CMeshMRMGeom),
 		VX3D_ABSENT("CMeshMRMSkinned"),

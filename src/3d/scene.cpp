@@ -2,19 +2,28 @@
 
 #include <algorithm>
 
+#include "vyx/3d/animated_lightmap.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/animation_playlist.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/mesh_base.h"
+#include "vyx/3d/play_list_manager.h"
 #include "vyx/3d/point_light_model.h"
 #include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/root_model.h"
+#include "vyx/3d/shape_bank.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 
 namespace VX3D
@@ -28,6 +37,7 @@ void CScene::registerBasics()
 	CMeshBaseInstance::registerBasic();
 	CMeshMRMInstance::registerBasic();
 	CTransformShape::registerBasic();
+	CSkeletonModel::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
@@ -49,11 +59,14 @@ CScene::CScene(bool bSmallScene) : LightTrav(bSmallScene)
 	RenderTrav.Scene = this;
 	_CoarseMeshManager = new CCoarseMeshManager;
 	_CoarseMeshManager->setTextureFile("vyx_coarse_texture.tga");
+	_LMAnimsAuto = new CPlayListManager;
 }
 
 CScene::~CScene()
 {
 	release();
+	delete _LMAnimsAuto;
+	_LMAnimsAuto = nullptr;
 }
 
 void CScene::initDefaultRoots()
@@ -195,7 +208,9 @@ void CScene::release()
 	_CoarseMeshManager = nullptr;
 	delete _GlobalInstanceGroup;
 	_GlobalInstanceGroup = nullptr;
-	// The light-animation play lists are deleted by their manager once it exists.
+	clearLightAnimations();
+	_AutomaticAnimationSet = nullptr;
+	_WaitingInstances.clear();
 }
 
 void CScene::registerShadowCasterToList(CTransform* sc)
@@ -239,7 +254,10 @@ void CScene::animate(double atTime)
 		_RealTime = atTime;
 		_CurrentTime += _EllapsedTime;
 	}
-	// Light animations, their group colours and the animated groups follow with their classes.
+	// The light factors take their animated colours, then the groups' colours follow.
+	_LMAnimsAuto->animate(_CurrentTime);
+	for (CAnimatedLightmap* light : _AnimatedLightPtr)
+		light->updateGroupColors(*this);
 	_RenderedPart = 0;
 	_RequestParticlesAnimate = true;
 }
@@ -364,9 +382,248 @@ void CScene::resetRenderStats()
 	std::fill(std::begin(_BenchCounters), std::end(_BenchCounters), 0u);
 }
 
-void CScene::updateWaitingInstances(double /* systemTimeEllapsed */)
+void CScene::updateWaitingInstances(double systemTimeEllapsed)
 {
-	// Background instances join with the shape bank's asynchronous loads.
+	if (!_ShapeBank)
+		return;
+	_ShapeBank->setMaxBytesToUpload(uploadBudget(systemTimeEllapsed));
+	_ShapeBank->processWaitingShapes();
+
+	for (auto it = _WaitingInstances.begin(); it != _WaitingInstances.end();)
+	{
+		CShapeBank::TShapeState state = _ShapeBank->getPresentState(it->first);
+		if (state == CShapeBank::AsyncLoadError)
+		{
+			vxwarning("Can't load the shape %s: its instance is dropped", it->first.c_str());
+			it = _WaitingInstances.erase(it);
+		}
+		else if (state == CShapeBank::Present)
+		{
+			IShape* shape = _ShapeBank->addRef(it->first);
+			*it->second = shape ? shape->createInstance(*this) : nullptr;
+			it = _WaitingInstances.erase(it);
+		}
+		else
+			++it;
+	}
+}
+
+CTransformShape* CScene::createInstance(const std::string& shapeName)
+{
+	vxassert(_ShapeBank != NULL);
+	if (!_ShapeBank)
+		return nullptr;
+	if (_ShapeBank->getPresentState(shapeName) != CShapeBank::Present)
+	{
+		_ShapeBank->load(shapeName);
+		if (_ShapeBank->getPresentState(shapeName) != CShapeBank::Present)
+			return nullptr;
+	}
+	IShape* shape = _ShapeBank->addRef(shapeName);
+	if (!shape)
+		return nullptr;
+	CTransformShape* model = shape->createInstance(*this);
+	if (!model)
+		return nullptr;
+	model->setDistMax(shape->getDistMax());
+
+	// Mesh instances find their animated lights, and may play the animation named as their file.
+	auto* mb = dynamic_cast<CMeshBase*>(shape);
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(model);
+	if (mb && mi)
+	{
+		mi->initAnimatedLightIndex(*this);
+		if (_AutomaticAnimationSet && mb->getAutoAnim())
+		{
+			std::string animName = VXMISC::toLower(VXMISC::CFile::getFilenameWithoutExtension(shapeName));
+			uint32 animId = _AutomaticAnimationSet->getAnimationIdByName(animName);
+			if (animId != CAnimationSet::NotFound)
+			{
+				auto* mixer = new CChannelMixer;
+				mixer->setAnimationSet(_AutomaticAnimationSet);
+				mixer->setSlotAnimation(0, animId);
+				mi->registerToChannelMixer(mixer, "");
+				mi->setStateFlag(CTransform::IsDeleteChannelMixer, true);
+			}
+		}
+	}
+	return model;
+}
+
+void CScene::createInstanceAsync(const std::string& shapeName, CTransformShape** pInstance, const CVector& position,
+                                 uint selectedTexture)
+{
+	vxassert(_ShapeBank != NULL);
+	if (!pInstance)
+		return;
+	*pInstance = nullptr;
+	if (!_ShapeBank)
+		return;
+	_WaitingInstances.insert(std::make_pair(shapeName, pInstance));
+	if (_ShapeBank->getPresentState(shapeName) == CShapeBank::Present)
+		return;
+	_ShapeBank->loadAsync(VXMISC::toLower(shapeName), getDriver(), position, nullptr, selectedTexture);
+}
+
+void CScene::deleteInstance(CTransformShape* model)
+{
+	if (!model)
+		return;
+	VXMISC::CSmartPtr<IShape> shape = model->Shape;
+	deleteModel(model);
+	if (shape && _ShapeBank)
+	{
+		IShape* s = shape;
+		shape = nullptr;
+		_ShapeBank->release(s);
+	}
+}
+
+void CScene::clearLightAnimations()
+{
+	if (_LMAnimsAuto)
+		_LMAnimsAuto->deleteAll();
+	_AnimatedLightNameToIndex.clear();
+	for (CAnimatedLightmap* light : _AnimatedLight)
+		delete light;
+	_AnimatedLight.clear();
+	_AnimatedLightPtr.clear();
+}
+
+void CScene::setAutomaticAnimationSet(CAnimationSet* as)
+{
+	// The set may be the one held already: hold the new one before letting the old one go.
+	VXMISC::CSmartPtr<CAnimationSet> keep = as;
+	_AutomaticAnimationSet = keep;
+	clearLightAnimations();
+	if (!as)
+		return;
+	_LightGroupColor.clear();
+
+	static const std::string prefix = "LightmapController.";
+	for (uint32 i = 0; i < as->getNumAnimation(); ++i)
+	{
+		CAnimation* anim = as->getAnimation(i);
+		if (!anim)
+			continue;
+		std::set<std::string> trackNames;
+		anim->getTrackNames(trackNames);
+		for (const std::string& trackName : trackNames)
+		{
+			if (trackName.compare(0, prefix.size(), prefix) != 0)
+				continue;
+			std::string lightName = trackName.substr(trackName.rfind('.') + 1);
+			if (_AnimatedLightNameToIndex.count(lightName))
+				continue;
+
+			auto* mixer = new CChannelMixer;
+			mixer->setAnimationSet(as);
+			auto* light = new CAnimatedLightmap(uint(_LightGroupColor.size()));
+			_AnimatedLight.push_back(light);
+			_AnimatedLightPtr.push_back(light);
+			_AnimatedLightNameToIndex[lightName] = uint(_AnimatedLightPtr.size() - 1);
+			light->setName(trackName);
+			mixer->addChannel(trackName, light, light->getValue(CAnimatedLightmap::FactorValue),
+			                  light->getDefaultTrack(CAnimatedLightmap::FactorValue), CAnimatedLightmap::FactorValue,
+			                  CAnimatedLightmap::OwnerBit, false);
+
+			auto* playList = new CAnimationPlaylist;
+			playList->setAnimation(0, i);
+			playList->setWrapMode(0, CAnimationPlaylist::Repeat);
+			_LMAnimsAuto->addPlaylist(playList, mixer);
+		}
+	}
+}
+
+void CScene::addInstanceGroupForLightAnimation(CInstanceGroup* ig)
+{
+	vxassert(ig);
+	vxassert(_AnimatedIgSet.find(ig) == _AnimatedIgSet.end());
+	if (ig)
+		_AnimatedIgSet.insert(ig);
+}
+
+void CScene::removeInstanceGroupForLightAnimation(CInstanceGroup* ig)
+{
+	vxassert(ig);
+	_AnimatedIgSet.erase(ig);
+}
+
+void CScene::setGlobalWindDirection(const CVector& dir)
+{
+	_GlobalWindDirection = CVector(dir.x, dir.y, 0.f).normed();
+}
+
+void CScene::setShadowMapTextureSize(uint32 size)
+{
+	size = std::max(size, uint32(2));
+	uint32 p = 2;
+	while (p < size && p < 0x80000000u)
+		p <<= 1;
+	_ShadowMapTextureSize = p;
+}
+
+CInstanceGroup* CScene::findCameraClusterSystemFromRay(CInstanceGroup* clusterSystem, const CVector& startPos,
+                                                       CVector& endPos)
+{
+	_RayStartClusters.clear();
+	_RayVisitedClusters.clear();
+	_RayCandidates.clear();
+
+	ClipTrav.ClusterGrid.select(startPos, startPos);
+	for (auto it = ClipTrav.ClusterGrid.begin(); it != ClipTrav.ClusterGrid.end(); ++it)
+	{
+		CCluster* c = *it;
+		if (c && c->OwnerGroup == clusterSystem && c->isIn(startPos))
+			_RayStartClusters.push_back(c);
+	}
+	ClipTrav.ClusterGrid.clearSelection();
+	if (_RayStartClusters.empty() && RootCluster)
+		_RayStartClusters.push_back(RootCluster);
+
+	for (CCluster* c : _RayStartClusters)
+		c->walkRay(startPos, endPos, _RayVisitedClusters);
+
+	for (CCluster* c : _RayVisitedClusters)
+		if (c->isIn(endPos) &&
+		    std::find(_RayCandidates.begin(), _RayCandidates.end(), c->OwnerGroup) == _RayCandidates.end())
+			_RayCandidates.push_back(c->OwnerGroup);
+
+	if (_RayCandidates.empty())
+	{
+		// The nearest cluster that the segment crosses takes the end just inside it.
+		CCluster* best = nullptr;
+		float bestDist = 0.f;
+		for (CCluster* c : _RayVisitedClusters)
+		{
+			CVector p1 = startPos, p2 = endPos;
+			if (!c->isIn(p1, p2))
+				continue;
+			float d = (endPos - p2).norm();
+			if (!best || d < bestDist)
+			{
+				best = c;
+				bestDist = d;
+			}
+		}
+		if (best)
+		{
+			_RayCandidates.push_back(best->OwnerGroup);
+			CVector back = startPos - endPos;
+			float length = back.norm();
+			back.normalize();
+			endPos += back * std::min(bestDist + 0.05f, length);
+		}
+	}
+
+	if (_RayCandidates.empty())
+		return nullptr;
+	CInstanceGroup* rootSystem = RootCluster ? RootCluster->OwnerGroup : nullptr;
+	if (_RayCandidates.size() == 1)
+		return _RayCandidates[0] == rootSystem ? nullptr : _RayCandidates[0];
+	// Groups carry no parent cluster system yet: each chain is the group alone, so the later
+	// candidate wins.
+	return _RayCandidates.back();
 }
 
 } // namespace VX3D

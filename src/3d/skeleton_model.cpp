@@ -2,12 +2,18 @@
 
 #include <map>
 
+#include "vyx/3d/scene.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 
 namespace VX3D
 {
+
+void CSkeletonModel::registerBasic()
+{
+	CScene::registerModel(SkeletonModelClassId, TransformShapeClassId, CSkeletonModel::creator);
+}
 
 void CSkeletonModel::initBoneUsages()
 {
@@ -27,7 +33,7 @@ void CSkeletonModel::remapSkinBones(const std::vector<std::string>& bonesName, s
 {
 	std::map<std::string, uint32> byName;
 	for (uint32 i = 0; i < Bones.size(); ++i)
-		byName.emplace(Bones[i].getBoneBase().Name, i);
+		byName.emplace(Bones[i].getBoneBase().BoneName, i);
 	bonesId.resize(bonesName.size());
 	remap.resize(bonesName.size());
 	for (size_t i = 0; i < bonesName.size(); ++i)

@@ -411,3 +411,43 @@ TEST_F(ClusterTest, ClipManagerFilesByDistanceLevelAndResets)
 		EXPECT_FALSE(model->_QuadClusterListNode.isLinked());
 	EXPECT_EQ(Scene.getRootCluster()->clipGetNumChildren() >= models.size(), true);
 }
+
+TEST_F(ClusterTest, CameraClusterSystemFromARay)
+{
+	// A 10 m cube of one group's cluster system, filed in the grid.
+	CInstanceGroup group;
+	CCluster* room = cluster();
+	room->OwnerGroup = &group;
+	room->_LocalVolume = {CPlane(-1, 0, 0, 0), CPlane(1, 0, 0, -10), CPlane(0, -1, 0, 0),
+	                      CPlane(0, 1, 0, -10), CPlane(0, 0, -1, 0), CPlane(0, 0, 1, -10)};
+	room->LocalBox.setMinMax(CVector(0, 0, 0), CVector(10, 10, 10));
+	CMatrix id;
+	id.identity();
+	room->setWorldMatrix(id);
+	Trav().insertClusterInGrid(room);
+
+	struct Case
+	{
+		CVector Start, End, Moved;
+		CInstanceGroup* From;
+		CInstanceGroup* Found;
+	};
+	const Case cases[] = {
+	    // Ending inside: the room's group, the end kept.
+	    {CVector(5, 5, 5), CVector(8, 5, 5), CVector(8, 5, 5), &group, &group},
+	    // Ending outside: pulled 0.05 inside the wall it crossed.
+	    {CVector(5, 5, 5), CVector(20, 5, 5), CVector(9.95f, 5, 5), &group, &group},
+	    // Shorter than the pull: the end goes back to the start.
+	    {CVector(9.99f, 5, 5), CVector(10.03f, 5, 5), CVector(9.99f, 5, 5), &group, &group},
+	    // From the root system: the root cluster holds everything, which is no cluster system.
+	    {CVector(5, 5, 5), CVector(8, 5, 5), CVector(8, 5, 5), nullptr, nullptr},
+	};
+	for (const Case& c : cases)
+	{
+		CVector end = c.End;
+		EXPECT_EQ(Scene.findCameraClusterSystemFromRay(c.From, c.Start, end), c.Found) << c.End.x;
+		EXPECT_NEAR(end.x, c.Moved.x, 1e-4f) << c.End.x;
+		EXPECT_EQ(end.y, c.Moved.y);
+	}
+	Trav().eraseClusterFromGrid(room);
+}

@@ -59,13 +59,6 @@ CInstanceGroup::CInstance record(const char* shape, sint32 parent = -1)
 	return r;
 }
 
-// Scenes make shape instances once they instance shapes by name.
-template <class S>
-constexpr bool instancesShapes()
-{
-	return requires(S& s) { s.createInstance(std::string()); };
-}
-
 class InstanceGroupSceneTest : public ::testing::Test
 {
 protected:
@@ -102,8 +95,6 @@ protected:
 
 TEST_F(InstanceGroupSceneTest, AddThenRemove)
 {
-	if (!instancesShapes<CScene>())
-		GTEST_SKIP() << "the scene makes no shape instance yet";
 	VXTEST::CTextLogCapture capture;
 	CInstanceGroup::TInstanceArray records = {record("box"),        record("tree.shape", 0), record("x.PACS_PRIM"),
 	                                          record("missing.shape"), record("box.shape", 9), record("box.shape", 5),
@@ -153,8 +144,6 @@ TEST_F(InstanceGroupSceneTest, AddThenRemove)
 
 TEST_F(InstanceGroupSceneTest, StaticLightsAreFrozenOnTheModels)
 {
-	if (!instancesShapes<CScene>())
-		GTEST_SKIP() << "the scene makes no shape instance yet";
 	CInstanceGroup::TInstanceArray records = {record("box.shape"), record("box.shape"), record("box.shape")};
 	records[0].HasStaticLight = true;
 	records[0].Light[0] = 0;
@@ -196,8 +185,6 @@ TEST_F(InstanceGroupSceneTest, PortalWithOneClusterRefusesTheGroup)
 
 TEST_F(InstanceGroupSceneTest, AsyncAddLoadsEachMissingShapeOnce)
 {
-	if (!instancesShapes<CScene>())
-		GTEST_SKIP() << "the scene makes no shape instance yet";
 	CCountingLoader loader;
 	CShapeBank::setAsyncLoader(&loader);
 	CInstanceGroup::TInstanceArray records = {record("rock"), record("rock.shape"), record("box"), record("far.shape")};

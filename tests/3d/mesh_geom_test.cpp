@@ -1,3 +1,4 @@
+#include <deque>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,22 +64,22 @@ std::vector<uint8> writeGeometry(CMeshGeom& g)
 }
 
 // Bones "b0", "b1" and "b2" (child of b1), each skin matrix a translation.
-CSkeletonModel makeSkeleton(const std::vector<std::string>& names)
+// Bones only point to their descriptions: these outlive every skeleton of the tests.
+void makeSkeleton(CSkeletonModel& skeleton, const std::vector<std::string>& names)
 {
-	CSkeletonModel skeleton;
+	static std::deque<CBoneBase> descs;
 	for (size_t i = 0; i < names.size(); ++i)
 	{
-		auto* base = new CBoneBase;
-		base->Name = names[i];
+		CBoneBase* base = &descs.emplace_back();
+		base->BoneName = names[i];
 		base->FatherId = names[i] == "b2" ? 1 : -1;
-		base->InvBindPos.setPos(CVector(0, 0, -float(i)));
+		base->InverseBindMatrix.setPos(CVector(0, 0, -float(i)));
 		skeleton.Bones.emplace_back(base);
 		CMatrix skin;
 		skin.setPos(CVector(10.f * float(i + 1), 0, 0));
 		skeleton.Bones.back().setBoneSkinMatrix(skin);
 	}
 	skeleton.initBoneUsages();
-	return skeleton;
 }
 
 CVector vertexAt(const CMeshGeom& g, uint32 v)
@@ -249,7 +250,8 @@ TEST(MeshGeomSkin, SharedVerticesAreSkinnedOnceByTheFirstBlock)
 {
 	CMeshGeom g;
 	readGeometry(g, VXTEST::CSkinnedGeomFile().bytes());
-	CSkeletonModel skeleton = makeSkeleton({"b0", "b1"});
+	CSkeletonModel skeleton;
+	makeSkeleton(skeleton, {"b0", "b1"});
 	g.computeBonesId(&skeleton);
 	g.applySkin(&skeleton);
 	EXPECT_FALSE(g.isOriginalSkinRestored());
@@ -268,7 +270,8 @@ TEST(MeshGeomSkin, WritingAfterSkinningWritesTheBindPose)
 	CMeshGeom g;
 	readGeometry(g, bytes);
 	// Local ids equal the skeleton's ids here, so skinning needs no binding.
-	CSkeletonModel skeleton = makeSkeleton({"b0", "b1"});
+	CSkeletonModel skeleton;
+	makeSkeleton(skeleton, {"b0", "b1"});
 	g.applySkin(&skeleton);
 	ASSERT_EQ(vertexAt(g, 1), CVector(11, 0, 0));
 	EXPECT_EQ(writeGeometry(g), bytes);
@@ -281,7 +284,8 @@ TEST(MeshGeomSkin, BindingMapsNamesAndCountsBones)
 	file.BonesNames = {"b2", "ghost"};
 	CMeshGeom g;
 	readGeometry(g, file.bytes());
-	CSkeletonModel skeleton = makeSkeleton({"b0", "b1", "b2"});
+	CSkeletonModel skeleton;
+	makeSkeleton(skeleton, {"b0", "b1", "b2"});
 	{
 		VXTEST::CTextLogCapture log;
 		g.computeBonesId(&skeleton);
@@ -308,7 +312,8 @@ TEST(MeshGeomSkin, BindingMapsNamesAndCountsBones)
 	EXPECT_EQ(skeleton.getBoneUsage(2, CSkeletonModel::UsageNormal), 0u);
 
 	// A smaller skeleton lacks bone 2: reported and not counted.
-	CSkeletonModel small = makeSkeleton({"b0", "b1"});
+	CSkeletonModel small;
+	makeSkeleton(small, {"b0", "b1"});
 	VXTEST::CTextLogCapture log;
 	g.updateSkeletonUsage(&small, true);
 	EXPECT_TRUE(log.contains("Skin is incompatible with Skeleton: tries to use bone 2"));

@@ -1,4 +1,5 @@
 // MRM drawing: LOD choice, geomorphs, draw sequences, LOD extraction, and skinning.
+#include <deque>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -236,20 +237,20 @@ TEST_F(MRMDrawTest, PassesOfTheChosenLodUnderNormalisation)
 namespace
 {
 
-CSkeletonModel skeletonOf(const std::vector<std::string>& names, float shift = 0.f)
+// Bones only point to their descriptions: these outlive every skeleton of the tests.
+void skeletonOf(CSkeletonModel& skeleton, const std::vector<std::string>& names, float shift = 0.f)
 {
-	CSkeletonModel skeleton;
+	static std::deque<CBoneBase> descs;
 	for (const std::string& name : names)
 	{
-		auto* base = new CBoneBase;
-		base->Name = name;
+		CBoneBase* base = &descs.emplace_back();
+		base->BoneName = name;
 		skeleton.Bones.emplace_back(base);
 		CMatrix skin;
 		skin.setPos(CVector(shift, 0, 0));
 		skeleton.Bones.back().setBoneSkinMatrix(skin);
 	}
 	skeleton.initBoneUsages();
-	return skeleton;
 }
 
 } // namespace
@@ -262,7 +263,8 @@ TEST(MRMSkin, BindingToBonesRunsOnce)
 	fx.Record.SkinWeights[4].MatrixId[0] = 5;
 	CMeshMRMGeom g;
 	fx.build(g);
-	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4"});
+	CSkeletonModel skeleton;
+	skeletonOf(skeleton, {"bone0", "bone1", "bone2", "bone3", "bone4"});
 	VXTEST::CTextLogCapture log;
 	g.computeBonesId(&skeleton);
 	EXPECT_TRUE(log.contains("Bone bone5 not found in the skeleton."));
@@ -283,7 +285,8 @@ TEST(MRMSkin, BindingToBonesRunsOnce)
 
 	// Another skeleton, other bone order: nothing moves.
 	const std::vector<CMesh::CSkinWeight> weights = g.getSkinWeights();
-	CSkeletonModel other = skeletonOf({"bone5", "bone4", "bone3", "bone2", "bone1", "bone0"});
+	CSkeletonModel other;
+	skeletonOf(other, {"bone5", "bone4", "bone3", "bone2", "bone1", "bone0"});
 	g.computeBonesId(&other);
 	EXPECT_EQ(g.getBonesId(), (std::vector<sint32>{-1, 3}));
 	EXPECT_EQ(g.getLod(2).MatrixInfluences, (std::vector<uint32>{0, 3}));
@@ -296,11 +299,13 @@ TEST(MRMSkin, BoneUsageRefusesASkeletonTooSmall)
 	CMRMFixture fx(true);
 	CMeshMRMGeom g;
 	fx.build(g);
-	CSkeletonModel full = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"});
+	CSkeletonModel full;
+	skeletonOf(full, {"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"});
 	g.computeBonesId(&full);
 	ASSERT_EQ(g.getBonesIdExtended(), (std::vector<uint32>{3, 5}));
 
-	CSkeletonModel small = skeletonOf({"bone0", "bone1", "bone2", "bone3"});
+	CSkeletonModel small;
+	skeletonOf(small, {"bone0", "bone1", "bone2", "bone3"});
 	VXTEST::CTextLogCapture log;
 	g.updateSkeletonUsage(&small, true);
 	EXPECT_TRUE(log.contains(" Skin is incompatible with Skeleton: tries to use bone 5"));
@@ -318,7 +323,8 @@ TEST_F(MRMDrawTest, RenderSkinDrawsSkinnedAndSaveWritesTheBindPose)
 	CMRMFixture fx(true);
 	CMeshMRMGeom g;
 	fx.build(g);
-	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 100.f);
+	CSkeletonModel skeleton;
+	skeletonOf(skeleton, {"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 100.f);
 	CThinMeshInstance* mi = newInstance(nullptr, 2);
 	mi->bindTo(&skeleton);
 
@@ -518,7 +524,8 @@ TEST_F(SkinGroupTest, GeometryGoesSlotsThenSoftThenHard)
 {
 	CMeshMRMGeom g;
 	buildGroupSkin(g);
-	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 100.f);
+	CSkeletonModel skeleton;
+	skeletonOf(skeleton, {"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 100.f);
 	g.computeBonesId(&skeleton);
 	CBoundMRMInstance mi;
 	mi.Materials.resize(2);
@@ -561,7 +568,8 @@ TEST_F(SkinGroupTest, PrimitivesAreShiftedAndSpecularPassesListed)
 {
 	CMeshMRMGeom g;
 	buildGroupSkin(g);
-	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"});
+	CSkeletonModel skeleton;
+	skeletonOf(skeleton, {"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"});
 	g.computeBonesId(&skeleton);
 	CBoundMRMInstance mi;
 	mi.Materials.resize(2);
@@ -606,7 +614,8 @@ TEST_F(SkinGroupTest, ShadowSkinOfThreeVerticesAndOneTriangle)
 	CMeshMRMGeom g;
 	buildGroupSkin(g);
 	g.setShadowMesh({{CVector(0, 0, 0), 0}, {CVector(1, 0, 0), 0}, {CVector(0, 1, 0), 1}}, {0, 1, 2});
-	CSkeletonModel skeleton = skeletonOf({"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 5.f);
+	CSkeletonModel skeleton;
+	skeletonOf(skeleton, {"bone0", "bone1", "bone2", "bone3", "bone4", "bone5"}, 5.f);
 	g.computeBonesId(&skeleton);
 	CBoundMRMInstance mi;
 	mi.bind(&skeleton, &Scene);

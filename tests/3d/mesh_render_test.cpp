@@ -1,4 +1,5 @@
 // The plain mesh shape, its drawing on the recording driver, and the mesh instance base.
+#include <deque>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -327,10 +328,11 @@ TEST_F(PlainRenderTest, AnUnboundSkinShowsTheBindPose)
 	ASSERT_TRUE(geom.retrieveVertices(bindPose));
 
 	CSkeletonModel skeleton;
+	static std::deque<CBoneBase> descs;
 	for (const char* name : {"b0", "b1"})
 	{
-		auto* base = new CBoneBase;
-		base->Name = name;
+		CBoneBase* base = &descs.emplace_back();
+		base->BoneName = name;
 		skeleton.Bones.emplace_back(base);
 		CMatrix skin;
 		skin.setPos(CVector(10, 0, 0));

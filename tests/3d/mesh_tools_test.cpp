@@ -1,4 +1,5 @@
 // The render-time mesh tools: the morpher, global alpha and the shadow skin.
+#include <deque>
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -298,10 +299,12 @@ INSTANTIATE_TEST_SUITE_P(ConstantBlendColor, GlobalAlpha, ::testing::Bool());
 
 namespace
 {
+// Bones only point to their descriptions: these outlive every skeleton of the tests.
 void addBones(CSkeletonModel& skel, uint32 n)
 {
+	static std::deque<CBoneBase> descs;
 	for (uint32 i = 0; i < n; ++i)
-		skel.Bones.emplace_back(new CBoneBase);
+		skel.Bones.emplace_back(&descs.emplace_back());
 }
 
 CMatrix3x4 translation(float x, float y, float z)

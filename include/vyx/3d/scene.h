@@ -3,6 +3,7 @@
 #ifndef VX3D_SCENE_H
 #define VX3D_SCENE_H
 
+#include <algorithm>
 #include <list>
 #include <map>
 #include <set>
@@ -148,21 +149,15 @@ public:
 	void registerShadowCasterToList(CTransform* sc);
 	void unregisterShadowCasterToList(CTransform* sc);
 	const std::vector<CTransform*>& getShadowCasterList() const { return _ShadowCasterList; }
-	uint32 getShadowMapTextureSize() const { return _ShadowMapTextureSize; }
-	void setShadowMapTextureSize(uint32 size) { _ShadowMapTextureSize = size; }
-	uint32 getShadowMapBlurSize() const { return _ShadowMapBlurSize; }
-	void setShadowMapBlurSize(uint32 size) { _ShadowMapBlurSize = size; }
-	float getShadowMapDistFadeStart() const { return _ShadowMapDistFadeStart; }
-	float getShadowMapDistFadeEnd() const { return _ShadowMapDistFadeEnd; }
+	// The shadow-map manager smooths the casters' polygons.
+	void enableShadowPolySmooth(bool enable) { RenderTrav.ShadowMapManager.setSmoothCasters(enable); }
+	bool getEnableShadowPolySmooth() const { return RenderTrav.ShadowMapManager.getSmoothCasters(); }
+	// Both at least 0.
 	void setShadowMapDistFade(float start, float end)
 	{
-		_ShadowMapDistFadeStart = start;
-		_ShadowMapDistFadeEnd = end;
+		setShadowMapDistFadeStart(start);
+		setShadowMapDistFadeEnd(end);
 	}
-	uint32 getShadowMapMaxCasterInScreen() const { return _ShadowMapMaxCasterInScreen; }
-	void setShadowMapMaxCasterInScreen(uint32 n) { _ShadowMapMaxCasterInScreen = n; }
-	uint32 getShadowMapMaxCasterAround() const { return _ShadowMapMaxCasterAround; }
-	void setShadowMapMaxCasterAround(uint32 n) { _ShadowMapMaxCasterAround = n; }
 	CRGBA getSunAmbient() const { return RenderTrav.SunAmbient; }
 	// The render and light traversals light with the point lights, or with the default sun.
 	void enableLightingSystem(bool enable)
@@ -202,8 +197,104 @@ public:
 	// Clamped to [0.01, 0.1] s by the caller; creates the instances loaded in the background.
 	void updateWaitingInstances(double systemTimeEllapsed);
 
+	// Instances of shapes by file name. The synchronous one loads the shape when missing and
+	// gives null when it cannot; the asynchronous one sets *pInstance to null now and to the
+	// instance at the end of a rendered frame once the shape is loaded.
+	CTransformShape* createInstance(const std::string& shapeName);
+	void createInstanceAsync(const std::string& shapeName, CTransformShape** pInstance, const CVector& position,
+	                         uint selectedTexture);
+	void deleteInstance(CTransformShape* model);
+	size_t getNumWaitingInstances() const { return _WaitingInstances.size(); }
+	// Texture bytes uploaded per second of frame time for shapes loaded in the background.
+	static constexpr uint32 UploadBytesPerSecond = 100 * 256 * 256;
+	static uint32 uploadBudget(double systemTimeEllapsed)
+	{
+		return uint32(systemTimeEllapsed * UploadBytesPerSecond);
+	}
+
+	// Light animations: the tracks "LightmapController.<light>" of the set's animations drive one
+	// animated lightmap per light name. A null set only clears them.
+	void setAutomaticAnimationSet(CAnimationSet* as);
+	CAnimationSet* getAutomaticAnimationSet() const { return _AutomaticAnimationSet; }
+	CAnimatedLightmap* getAnimatedLight(uint index) const
+	{
+		return index < _AnimatedLightPtr.size() ? _AnimatedLightPtr[index] : nullptr;
+	}
+	CPlayListManager* getLightAnimationPlayListManager() const { return _LMAnimsAuto; }
+	void addInstanceGroupForLightAnimation(CInstanceGroup* ig);
+	void removeInstanceGroupForLightAnimation(CInstanceGroup* ig);
+
+	// The cluster system a ray from a point of clusterSystem ends in; null for the root one. When
+	// the end lies in no cluster the ray crosses, it is moved just inside the nearest one.
+	CInstanceGroup* findCameraClusterSystemFromRay(CInstanceGroup* clusterSystem, const CVector& startPos,
+	                                               CVector& endPos);
+
+	// Settings, clamped where the traversals need it.
+	void setAmbientGlobal(CRGBA ambient) { RenderTrav.AmbientGlobal = ambient; }
+	CRGBA getAmbientGlobal() const { return RenderTrav.AmbientGlobal; }
+	void setSunAmbient(CRGBA ambient) { RenderTrav.SunAmbient = ambient; }
+	void setSunDiffuse(CRGBA diffuse) { RenderTrav.SunDiffuse = diffuse; }
+	void setSunSpecular(CRGBA specular) { RenderTrav.SunSpecular = specular; }
+	CRGBA getSunSpecular() const { return RenderTrav.SunSpecular; }
+	// Normalised; a null vector stays null.
+	void setSunDirection(const CVector& direction) { RenderTrav.setSunDirection(direction); }
+	// At most 6.
+	void setMaxLightContribution(uint nlights) { LightTrav.LightingManager.setMaxLightContribution(nlights); }
+	uint getMaxLightContribution() const { return LightTrav.LightingManager.getMaxLightContribution(); }
+	// Clamped to [0, 1].
+	void setLightTransitionThreshold(float lightTransitionThreshold)
+	{
+		LightTrav.LightingManager.setLightTransitionThreshold(lightTransitionThreshold);
+	}
+	float getLightTransitionThreshold() const { return LightTrav.LightingManager.getLightTransitionThreshold(); }
+	// At least 1.
+	void setCoarseMeshLightingUpdate(uint8 period) { _CoarseMeshLightingUpdate = std::max(period, uint8(1)); }
+	uint8 getCoarseMeshLightingUpdate() const { return _CoarseMeshLightingUpdate; }
+	void setGlobalWindPower(float power) { _GlobalWindPower = power; }
+	// Horizontal: z is dropped before the normalisation.
+	void setGlobalWindDirection(const CVector& dir);
+	void setLayersRenderingOrder(bool directOrder = true) { RenderTrav.LayersRenderingOrder = directOrder; }
+	bool getLayersRenderingOrder() const { return RenderTrav.LayersRenderingOrder; }
+	float getNbFaceAsked() const { return LoadBalancingTrav.getNbFaceAsked(); }
+	// At least 1.
+	void setGroupLoadMaxPolygon(const std::string& group, uint nFaces)
+	{
+		LoadBalancingTrav.setGroupLoadMaxPolygon(group, std::max(nFaces, uint(1)));
+	}
+	uint getGroupLoadMaxPolygon(const std::string& group) { return LoadBalancingTrav.getGroupLoadMaxPolygon(group); }
+	float getGroupNbFaceAsked(const std::string& group) const { return LoadBalancingTrav.getGroupNbFaceAsked(group); }
+	void setPolygonBalancingMode(CLoadBalancingGroup::TPolygonBalancingMode polBalMode)
+	{
+		LoadBalancingTrav.setPolygonBalancingMode(polBalMode);
+	}
+	CLoadBalancingGroup::TPolygonBalancingMode getPolygonBalancingMode() const
+	{
+		return LoadBalancingTrav.getPolygonBalancingMode();
+	}
+	// At least 2, raised to a power of two.
+	void setShadowMapTextureSize(uint32 size);
+	uint32 getShadowMapTextureSize() const { return _ShadowMapTextureSize; }
+	void setShadowMapBlurSize(uint32 bs) { _ShadowMapBlurSize = bs; }
+	uint32 getShadowMapBlurSize() const { return _ShadowMapBlurSize; }
+	// At least 0.
+	void setShadowMapDistFadeStart(float dist) { _ShadowMapDistFadeStart = std::max(dist, 0.f); }
+	float getShadowMapDistFadeStart() const { return _ShadowMapDistFadeStart; }
+	void setShadowMapDistFadeEnd(float dist) { _ShadowMapDistFadeEnd = std::max(dist, 0.f); }
+	float getShadowMapDistFadeEnd() const { return _ShadowMapDistFadeEnd; }
+	void setShadowMapMaxCasterInScreen(uint32 num) { _ShadowMapMaxCasterInScreen = num; }
+	uint32 getShadowMapMaxCasterInScreen() const { return _ShadowMapMaxCasterInScreen; }
+	void setShadowMapMaxCasterAround(uint32 num) { _ShadowMapMaxCasterAround = num; }
+	uint32 getShadowMapMaxCasterAround() const { return _ShadowMapMaxCasterAround; }
+
 private:
 	friend class CTransform;
+
+	void clearLightAnimations();
+
+	// Work lists of findCameraClusterSystemFromRay, kept between calls.
+	std::vector<CCluster*> _RayStartClusters;
+	std::vector<CCluster*> _RayVisitedClusters;
+	std::vector<CInstanceGroup*> _RayCandidates;
 
 	// Render statistics of the next profiled frame.
 	std::map<uint32, uint32> _BenchRenderMRM;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vyx/3d/bone.h"
+#include "vyx/3d/transform_shape.h"
 
 namespace VX3D
 {
@@ -14,9 +15,24 @@ using VXMISC::uint;
 using VXMISC::uint16;
 using VXMISC::uint32;
 
-class CSkeletonModel
+class CSkeletonModel : public CTransformShape
 {
 public:
+	enum TAnimValues
+	{
+		// Set by any bone whose value changed.
+		OwnerBit = TransformValueCount,
+		AnimValueLast
+	};
+
+	static void registerBasic();
+	static CTransform* creator() { return new CSkeletonModel; }
+	CSkeletonModel() { resize(AnimValueLast); }
+	CSkeletonModel(const CSkeletonModel&) = delete;
+	CSkeletonModel& operator=(const CSkeletonModel&) = delete;
+	// Usage counters for every bone, all zero.
+	void resetBoneUsage() { initBoneUsages(); }
+
 	enum TBoneUsageType
 	{
 		UsageNormal = 0,
@@ -49,6 +65,7 @@ public:
 	void setClipVisible(bool visible) { _ClipVisible = visible; }
 	bool isClipVisible() const { return _ClipVisible; }
 	void setWorldMatrix(const VXMISC::CMatrix& m) { _WorldMatrix = m; }
+	// The shell's own matrix, until the hierarchy computes the skeleton's.
 	const VXMISC::CMatrix& getWorldMatrix() const { return _WorldMatrix; }
 	void setWorldPosition(const VXMISC::CVector& pos) { _WorldMatrix.setPos(pos); }
 	VXMISC::CVector getWorldPosition() const { return _WorldMatrix.getPos(); }

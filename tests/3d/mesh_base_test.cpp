@@ -1,0 +1,126 @@
+// Mesh-base bodies of older writers, and the damage a reader refuses.
+#include <gtest/gtest.h>
+
+#include "../misc/vector_stream.h"
+#include "test_support.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/mesh_base.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+using VXTEST::CVectorStream;
+
+namespace
+{
+
+class CBareMeshBase : public CMeshBase
+{
+public:
+	VXMISC_DECLARE_CLASS(CBareMeshBase)
+	void serial(IStream& f) override { serialMeshBase(f); }
+	void render(IDriver*, CTransformShape*, bool) override {}
+	float getNumTriangles(float) override { return 0; }
+};
+
+// A body of the given version up to its lightmap part: no blend shape, default tracks, the
+// materials, the animated materials by key, and an old lightmap table of one light.
+std::vector<uint8> oldBody(uint32 version, std::vector<CMaterial> materials, std::vector<uint32> animatedKeys)
+{
+	CVectorStream f;
+	f.serialVersion(version);
+	if (version >= 2)
+	{
+		sint32 none = 0;
+		f.serial(none);
+	}
+	CBareMeshBase defaults;
+	defaults.getDefaultPos()->serial(f);
+	defaults.getDefaultPivot()->serial(f);
+	defaults.getDefaultRotEuler()->serial(f);
+	defaults.getDefaultRotQuat()->serial(f);
+	defaults.getDefaultScale()->serial(f);
+	f.serialCont(materials);
+	sint32 n = sint32(animatedKeys.size());
+	f.serial(n);
+	for (uint32 key : animatedKeys)
+	{
+		f.serial(key);
+		CMeshBase::CMaterialBase mb;
+		mb.serial(f);
+	}
+	if (version < 8)
+	{
+		sint32 lights = 1, pairs = 2;
+		std::string name = "lamp";
+		f.serial(lights);
+		f.serial(name);
+		f.serial(pairs);
+		uint8 ids[4] = {0, 1, 0, 2};
+		f.serialBuffer(ids, 4);
+	}
+	return f.Bytes;
+}
+
+} // namespace
+
+TEST(MeshBaseOld, VersionOneTakesLightingFromTheShaders)
+{
+	CMaterial lightmap, normal;
+	lightmap.setShader(CMaterial::LightMap);
+	for (auto [mats, lightable] : {std::pair{std::vector<CMaterial>{lightmap}, false},
+	                               std::pair{std::vector<CMaterial>{lightmap, normal}, true}})
+	{
+		CVectorStream in(true, oldBody(1, mats, {}));
+		CBareMeshBase mb;
+		mb.serial(in);
+		EXPECT_EQ(mb.isLightable(), lightable);
+		EXPECT_FALSE(mb.useLightingLocalAttenuation());
+		EXPECT_FALSE(mb.getAutoAnim());
+		EXPECT_EQ(mb.getDistMax(), -1.f);
+		EXPECT_EQ(mb.getCollisionMeshGeneration(), CMeshBase::CollisionMeshAuto);
+		EXPECT_TRUE(mb.getLightInfos().empty());
+		EXPECT_EQ(mb.getLodCharacterTexture(), nullptr);
+		EXPECT_EQ(in.Pos, in.Bytes.size());
+	}
+}
+
+TEST(MeshBaseOld, VersionSevenDropsTheOldLightmapTable)
+{
+	std::vector<uint8> body = oldBody(7, {CMaterial()}, {});
+	CVectorStream tail;
+	bool lightable = true, localAtt = true, autoAnim = true;
+	float distMax = 25.f;
+	uint64 noTexture = 0;
+	tail.serial(lightable, localAtt, autoAnim, distMax, noTexture);
+	body.insert(body.end(), tail.Bytes.begin(), tail.Bytes.end());
+	CVectorStream in(true, body);
+	CBareMeshBase mb;
+	mb.serial(in);
+	EXPECT_TRUE(mb.getLightInfos().empty());
+	EXPECT_TRUE(mb.getAutoAnim());
+	EXPECT_EQ(mb.getDistMax(), 25.f);
+	EXPECT_EQ(in.Pos, in.Bytes.size());
+}
+
+TEST(MeshBaseOld, DamageIsRefused)
+{
+	CVectorStream zero(true, {0});
+	CBareMeshBase a;
+	try
+	{
+		a.serial(zero);
+		ADD_FAILURE();
+	}
+	catch (const EStream& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("Mesh in Stream is too old (MeshBase version < 1)"), std::string::npos);
+	}
+	// An animated material keyed past the materials.
+	CVectorStream badKey(true, oldBody(1, {CMaterial()}, {1}));
+	CBareMeshBase b;
+	EXPECT_THROW(b.serial(badKey), EStream);
+	CVectorStream goodKey(true, oldBody(1, {CMaterial()}, {0}));
+	CBareMeshBase c;
+	c.serial(goodKey);
+	EXPECT_NE(c.getAnimatedMaterial(0), nullptr);
+}
