@@ -74,7 +74,7 @@ void BM_GroupedRawSkinning(benchmark::State& state)
 	for (uint32 b = 0; b < NumBones; ++b)
 	{
 		auto* base = new CBoneBase;
-		base->Name = "bone" + std::to_string(b);
+		base->BoneName = "bone" + std::to_string(b);
 		skeleton.Bones.emplace_back(base);
 		CMatrix skin;
 		skin.setRotFromEuler(CVector(0, 0, 0.01f * float(b)), CMatrix::XYZ);

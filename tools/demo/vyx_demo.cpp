@@ -20,6 +20,9 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/shape.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/misc/bitmap.h"
@@ -225,11 +228,36 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 	return same && properties;
 }
 
+// Reads an exported file with the engine and prints what it holds; false when it does not read.
+bool showExportedFile(const std::string& path)
+{
+	CIFile in;
+	if (!in.open(path))
+	{
+		std::fprintf(stderr, "vyx_demo: cannot open %s\n", path.c_str());
+		return false;
+	}
+	VX3D::CShapeStream stream;
+	stream.serial(in);
+	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+	const VX3D::CMeshBase* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
+	uint32 vertices = 0;
+	if (auto* mesh = dynamic_cast<const VX3D::CMesh*>(shape.get()))
+		vertices = mesh->getVertexBuffer().getNumVertices();
+	else if (auto* mrm = dynamic_cast<const VX3D::CMeshMRM*>(shape.get()))
+		vertices = mrm->getMeshGeom().getVertexBuffer().getNumVertices();
+	std::printf("vyx_demo: read %s (%u bytes) with the engine: a %s, %u mesh, %u vertices, %u materials\n",
+				path.c_str(), uint32(CFile::getFileSize(path)), base ? "mesh shape" : "shape", base ? 1u : 0u,
+				vertices, base ? base->getNbMaterial() : 0u);
+	return base && vertices > 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
 	std::string dataDir = "tests/data", outDir = ".", model;
+	std::vector<std::string> shown; // exported files to read back
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
@@ -238,9 +266,11 @@ int main(int argc, char** argv)
 			outDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--model") && i + 1 < argc)
 			model = argv[++i];
+		else if (!std::strcmp(argv[i], "--show") && i + 1 < argc)
+			shown.push_back(argv[++i]);
 		else
 		{
-			std::fprintf(stderr, "usage: vyx_demo [--data DIR] [--out DIR] [--model FILE]\n");
+			std::fprintf(stderr, "usage: vyx_demo [--data DIR] [--out DIR] [--model FILE] [--show EXPORTED_FILE]...\n");
 			return 1;
 		}
 	}
@@ -248,6 +278,14 @@ int main(int argc, char** argv)
 	initDebugLogs(outDir.c_str());
 	try
 	{
+		if (!shown.empty())
+		{
+			VX3D::registerSerial3d();
+			bool read = true;
+			for (const std::string& file : shown)
+				read = showExportedFile(file) && read;
+			return read ? 0 : 1;
+		}
 		std::printf("vyx_demo: sample data in %s, output in %s\n", dataDir.c_str(), outDir.c_str());
 
 		// A configuration file in the engine's language.
@@ -292,7 +330,6 @@ int main(int argc, char** argv)
 		bool geometries = true;
 		if (!model.empty())
 			geometries = modelToGeometries(model, outDir);
-		std::printf("vyx_demo: the shape export and the viewer are not built yet, so no .shape was exported or shown\n");
 		return same && geometries ? 0 : 1;
 	}
 	catch (const Exception& e)

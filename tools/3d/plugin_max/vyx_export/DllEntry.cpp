@@ -66,6 +66,20 @@ VXUI::CModuleResources resources()
 	         CControlTemplate{IDOK, button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 115, 173, 50, 14},
 	         CControlTemplate{IDCANCEL, button, "Cancel", push, 115, 190, 50, 14},
 	     }});
+	r.Dialogs.push_back({IDD_CALCULATING,
+	                     "Calculating...",
+	                     DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
+	                     186,
+	                     181,
+	                     "MS Sans Serif",
+	                     8,
+	                     {
+	                         CControlTemplate{IDC_STATICTIMELEFT, label, "Please wait intializing...", SS_LEFT, 7, 7, 172, 8},
+	                         CControlTemplate{IDC_BUTTONCANCEL, button, "Interrupt", push, 129, 23, 50, 14},
+	                         CControlTemplate{-1, label, "Object progression", SS_LEFT, 7, 28, 79, 8},
+	                         CControlTemplate{IDC_PROGRESS1, VXUI::KindProgress, "", 0, 7, 41, 172, 14},
+	                         CControlTemplate{IDC_STATICINFO, label, "Lightmaps Information...", SS_LEFT, 7, 60, 172, 114},
+	                     }});
 	return r;
 }
 

@@ -9,6 +9,13 @@ constexpr int IDS_PARAMS = 4;
 // Dialogs
 constexpr int IDD_PANEL = 101;
 constexpr int IDD_OPTIONS = 104;
+constexpr int IDD_CALCULATING = 106;
+
+// Progress dialog controls
+constexpr int IDC_PROGRESS1 = 1025;
+constexpr int IDC_STATICTIMELEFT = 1026;
+constexpr int IDC_BUTTONCANCEL = 1027;
+constexpr int IDC_STATICINFO = 1055;
 
 // Options dialog controls
 constexpr int IDC_EXPORT_LIGHTING = 1011;

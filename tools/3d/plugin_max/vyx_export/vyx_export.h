@@ -30,6 +30,11 @@ public:
 	// The folder browser; on success the chosen folder's full path goes into path (260 or more).
 	static bool SelectDir(HWND owner, const char* title, char* path);
 
+	// The commands write one file each and return true when it was written. A shape goes
+	// through a checked temporary file, so a failure keeps the old destination.
+	bool exportMesh(const char* path, INode& node, TimeValue time);
+	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
+
 	CExportVyx* _ExportVyx = nullptr; // owned
 	Interface* _Ip = nullptr;
 	bool _ErrorInDialog = true;
@@ -60,6 +65,9 @@ INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 
 // True when the file opens for reading (an empty path touches nothing).
 bool fileExist(const char* path);
+// Moves a checked file onto the destination in one rename (copied beside it first across file
+// systems); false keeps both the old destination and the checked file.
+bool replaceWithCheckedFile(const std::string& destination, const std::string& checked);
 // Ends the host process at once with a failure code (batch runs).
 void terminateHostProcess();
 

@@ -39,6 +39,8 @@ class CSkeletonShape;
 class CBoneBase;
 class ITrack;
 class CLodCharacterShapeBuild;
+class IShape;
+class CMRMParameters;
 } // namespace VX3D
 namespace VXPACS
 {
@@ -246,6 +248,14 @@ public:
 
 	// The shape, skeleton, animation, lighting and collision export, defined with each ----------
 
+	// A new shape for the node (the caller owns it), or null when it gives none. A non-null
+	// nodeMap asks for a skinned export; buildLods allows the multi-LOD form.
+	VX3D::IShape* buildShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap, bool buildLods);
+	// Everything of a mesh shape but its geometry; nodeMatrix gives the default transform.
+	void buildBaseMeshInterface(VX3D::CMeshBase::CMeshBaseBuild& buildMesh, CMaxBaseBuild& maxBaseBuild, INode& node,
+	                            TimeValue time, const VXMISC::CMatrix& nodeMatrix);
+	// Reads the node's MRM properties over the record's values.
+	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
 
 	// Animation ------------------------------------------------------------------------------
@@ -360,6 +370,12 @@ private:
 
 	void outputMessage(const char* kind, const std::string& message);
 };
+
+// out = T(position) x R(rotation) x S(scale).
+void composeDefaultTransform(VXMISC::CMatrix& out, const VXMISC::CVector& scale, const VXMISC::CQuat& rotation,
+                             const VXMISC::CVector& position);
+// Copies the default scale, rotation and position and the camera collision mode.
+void copyDefaultTransform(VX3D::CMeshBase::CMeshBaseBuild& dst, const VX3D::CMeshBase::CMeshBaseBuild& src);
 
 // Numbers as text, whatever the locale: "%g" for floats, "%d" for integers, a decimal comma
 // reading as a point.

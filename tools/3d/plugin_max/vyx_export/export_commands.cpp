@@ -1,0 +1,198 @@
+// The export commands: each builds one engine object and writes it to one file. Shapes go
+// through a checked temporary file that replaces the destination in one rename.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_weight.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/time_vx.h"
+#include "vyx_export.h"
+
+using namespace VXMISC;
+
+namespace
+{
+
+// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
+bool makeTempFile(std::string& name)
+{
+	std::string pattern = CPath::tempDirectory() + "_vyx_export_mesh_XXXXXX";
+	const int fd = ::mkstemp(pattern.data());
+	if (fd < 0)
+		return false;
+	// The file ends as the destination: the usual permissions, not mkstemp's private ones.
+	const mode_t mask = ::umask(0);
+	::umask(mask);
+	::fchmod(fd, 0666 & ~mask);
+	::close(fd);
+	name = pattern;
+	return true;
+}
+
+} // namespace
+
+bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
+{
+	if (std::rename(checked.c_str(), destination.c_str()) == 0)
+		return true;
+	if (errno != EXDEV)
+	{
+		vxwarning("Cannot move '%s' onto '%s': %s", checked.c_str(), destination.c_str(), std::strerror(errno));
+		return false;
+	}
+	// Another file system: a copy beside the destination, then the one rename.
+	std::string beside;
+	CFile::getTemporaryOutputFilename(destination, beside);
+	if (!CFile::copyFile(beside, checked) || std::rename(beside.c_str(), destination.c_str()) != 0)
+	{
+		vxwarning("Cannot move '%s' onto '%s'", checked.c_str(), destination.c_str());
+		CFile::deleteFile(beside);
+		return false;
+	}
+	CFile::deleteFile(checked);
+	return true;
+}
+
+bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
+{
+	std::string tempName;
+	if (!makeTempFile(tempName))
+	{
+		// The host process stays: its unsaved scene would be lost.
+		vxwarning("GetTempFileName failed");
+		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
+		return false;
+	}
+	bool success = false;
+	try
+	{
+		if (!node.EvalWorldState(time).obj)
+			return false;
+		// Skinned nodes get their bone map with the skeleton export.
+		const sint64 begin = CTime::getLocalTime();
+		vxinfo("Beg buildShape %s \n", node.GetName());
+		VX3D::IShape* shape = _ExportVyx->buildShape(node, time, nullptr, true);
+		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
+		if (!shape)
+			return false;
+		bool serialFailed = false;
+		{
+			COFile output;
+			if (!output.open(tempName, false, false, false))
+			{
+				vxwarning("Failed to create file %s", tempName.c_str());
+				if (_TerminateOnError)
+					terminateHostProcess();
+			}
+			else
+			{
+				try
+				{
+					VX3D::CShapeStream stream(shape);
+					stream.serial(output);
+					output.close();
+					success = true;
+				}
+				catch (...)
+				{
+					vxwarning("Shape serialization failed!");
+					serialFailed = true;
+				}
+			}
+		}
+		if (serialFailed)
+			CFile::deleteFile(tempName);
+		vxdebug("Delete the pointer");
+		delete shape;
+
+		vxdebug("Verify exported shape file");
+		const bool written = success;
+		success = false;
+		try
+		{
+			CIFile input;
+			if (input.open(tempName))
+			{
+				vxdebug("File opened, size: %u", input.getStreamSize());
+				VX3D::CShapeStream back;
+				back.serial(input);
+				vxdebug("Shape serialized");
+				input.close();
+				vxdebug("File closed");
+				delete back.getShapePointer();
+				vxdebug("Shape deleted");
+				success = written;
+			}
+			else
+			{
+				vxwarning("Failed to open file: %s", tempName.c_str());
+				if (_TerminateOnError)
+					terminateHostProcess();
+			}
+		}
+		catch (...)
+		{
+			vxwarning("Failed to verify shape. Must crash now.");
+			CFile::deleteFile(tempName);
+			success = false;
+		}
+	}
+	catch (...)
+	{
+		vxwarning("Fatal exception at CVyxExport::exportMesh.");
+		success = false;
+	}
+	if (success)
+	{
+		success = replaceWithCheckedFile(path, tempName);
+		if (success)
+			vxinfo("MOVE %s -> %s", tempName.c_str(), path);
+	}
+	return success;
+}
+
+bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)
+{
+	std::vector<VX3D::CSkeletonWeight::CNode> elements;
+	for (INode* node : nodes)
+	{
+		if (CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_SKELETON_WEIGHT, 0) == 0)
+			continue;
+		const float weight = CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_SKELETON_WEIGHT_VALUE, 0.f);
+		for (const char* value : {"rotquat", "pos", "scale"})
+		{
+			VX3D::CSkeletonWeight::CNode element;
+			element.Name = std::string(node->GetName()) + "." + value;
+			element.Weight = weight;
+			elements.push_back(element);
+		}
+	}
+	if (elements.empty())
+	{
+		vxwarning("No node found with a SWT Modifier");
+		return false;
+	}
+	VX3D::CSkeletonWeight weights;
+	weights.build(elements);
+	COFile output;
+	if (!output.open(path, false, false, true))
+		return false;
+	try
+	{
+		weights.serial(output);
+		output.close();
+		return true;
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("%s", e.what());
+		return false;
+	}
+}
