@@ -9,6 +9,15 @@ namespace VX3D
 
 class CMeshBaseInstance : public CTransformShape
 {
+public:
+	float getAsyncTextureDistance() const { return _AsyncTextureDistance; }
+	void setAsyncTextureDistance(float dist) { _AsyncTextureDistance = dist; }
+
+	// Streamed textures asked by this instance and not loaded yet; the texture manager counts.
+	sint32 _AsyncTextureToLoadRefCount = 0;
+
+private:
+	float _AsyncTextureDistance = 0.f;
 };
 
 } // namespace VX3D
