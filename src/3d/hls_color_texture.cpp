@@ -137,10 +137,11 @@ void CHLSColorTexture::addMask(const CBitmap& bmpIn, uint threshold)
 	for (uint32 m = 0, w = _Width, h = _Height; m < _NumMipMap; ++m, w = (w + 1) >> 1, h = (h + 1) >> 1)
 	{
 		const uint8* pix = bmp.getPixels(m).getPtr();
-		const uint32 bw = std::min(w, 4u), bh = std::min(h, 4u);
 		for (uint32 by = 0; by < (h + 3) >> 2; ++by)
 			for (uint32 bx = 0; bx < (w + 3) >> 2; ++bx)
 			{
+				// The pixels of the level the block covers.
+				const uint32 bw = std::min(w - bx * 4, 4u), bh = std::min(h - by * 4, 4u);
 				uint32 sum = 0;
 				for (uint32 y = 0; y < bh; ++y)
 					for (uint32 x = 0; x < bw; ++x)
@@ -167,10 +168,10 @@ void CHLSColorTexture::addMask(const CBitmap& bmpIn, uint threshold)
 	for (uint32 m = 0, w = _Width, h = _Height; m < _NumMipMap; ++m, w = (w + 1) >> 1, h = (h + 1) >> 1)
 	{
 		const uint8* pix = bmp.getPixels(m).getPtr();
-		const uint32 bw = std::min(w, 4u), bh = std::min(h, 4u);
 		for (uint32 by = 0; by < (h + 3) >> 2; ++by)
 			for (uint32 bx = 0; bx < (w + 3) >> 2; ++bx, ++bitId)
 			{
+				const uint32 bw = std::min(w - bx * 4, 4u), bh = std::min(h - by * 4, 4u);
 				vxassert(bitId < numTotalBlock);
 				if (kinds[bitId] == 1)
 					setBit(&mask.Data[mask.FullBlockIndex], bitId);

@@ -50,22 +50,6 @@ std::string writeDds(const std::string& name, uint32 side, bool chain = true)
 	return name;
 }
 
-// Holds the worker until the gate opens.
-class CHoldTask : public IRunnable
-{
-public:
-	CHoldTask(VXTEST::CGate& gate, std::atomic<bool>& started) : _Gate(gate), _Started(started) {}
-	void run() override
-	{
-		_Started = true;
-		_Gate.wait();
-		delete this;
-	}
-
-private:
-	VXTEST::CGate& _Gate;
-	std::atomic<bool>& _Started;
-};
 
 class AsyncTextureManager : public testing::Test
 {
@@ -101,7 +85,7 @@ protected:
 	}
 	void holdWorker()
 	{
-		loader->addLoadTask(new CHoldTask(gate, started));
+		loader->addLoadTask(new VXTEST::CHoldTask(gate, started));
 		while (!started)
 			std::this_thread::yield();
 	}
