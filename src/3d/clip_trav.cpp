@@ -11,6 +11,7 @@
 #include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/root_model.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/shadow_map.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform.h"
 #include "vyx/3d/transform_shape.h"
@@ -35,6 +36,26 @@ std::vector<CCluster*>& cameraClusters()
 std::vector<CCluster*>& movingParents()
 {
 	static std::vector<CCluster*> list;
+	return list;
+}
+
+struct CShadowCasterDist
+{
+	CTransform* Caster;
+	float Dist;
+	bool operator<(const CShadowCasterDist& o) const { return Dist < o.Dist; }
+};
+
+// The casters around the camera and those seen on screen.
+std::vector<CShadowCasterDist>& casterAroundList()
+{
+	static std::vector<CShadowCasterDist> list;
+	return list;
+}
+
+std::vector<CShadowCasterDist>& casterScreenList()
+{
+	static std::vector<CShadowCasterDist> list;
 	return list;
 }
 
@@ -151,6 +172,8 @@ void CClipTrav::refileMovingObjects()
 			cluster->clipDelChild(model);
 		if (root)
 			root->clipDelChild(model);
+		// Out of its clip manager cell too: it is filed again below.
+		model->unlinkFromQuadCluster();
 	}
 	for (CTransformShape* model : moving)
 	{
@@ -166,7 +189,7 @@ void CClipTrav::refileMovingObjects()
 		for (auto it = ClusterGrid.begin(); it != ClusterGrid.end(); ++it)
 		{
 			CCluster* cluster = *it;
-			if (cluster->Group == system && cluster->isIn(c, r))
+			if (cluster->OwnerGroup == system && cluster->isIn(c, r))
 			{
 				cluster->clipAddChild(model);
 				taken = true;
@@ -228,7 +251,7 @@ void CClipTrav::traverse()
 		{
 			ClusterGrid.select(CamPos, CamPos);
 			for (auto it = ClusterGrid.begin(); it != ClusterGrid.end(); ++it)
-				if ((*it)->Group == camSystem && (*it)->isIn(CamPos))
+				if ((*it)->OwnerGroup == camSystem && (*it)->isIn(CamPos))
 					camClusters.push_back(*it);
 			if (camClusters.empty())
 				camClusters.push_back(RootCluster);
@@ -270,6 +293,98 @@ void CClipTrav::traverse()
 		for (CSkeletonModel* skel : Scene->getSkeletonModelList())
 			skel->updateSkinRenderLists();
 	}
+}
+
+void CClipTrav::clipShadowCasters()
+{
+	HTIMER_SCOPE("VX3D_TravClip_ShadowCasters");
+	if (!Scene)
+		return;
+	const float deltaFade = Scene->getEllapsedTime() * 0.5f;
+	const float fadeStart = Scene->getShadowMapDistFadeStart();
+	const float fadeEnd = Scene->getShadowMapDistFadeEnd();
+	const float invDelta = fadeEnd - fadeStart > 0.f ? 1.f / (fadeEnd - fadeStart) : 1000000.f;
+	CShadowMapManager& smm = Scene->getRenderTrav().ShadowMapManager;
+
+	std::vector<CShadowCasterDist>& around = casterAroundList();
+	std::vector<CShadowCasterDist>& screen = casterScreenList();
+	around.clear();
+	screen.clear();
+	const std::vector<CTransform*>& casters = Scene->getShadowCasterList();
+	for (CTransform* sc : casters)
+	{
+		vxassert(sc->canCastShadowMap());
+		CShadowMap* shadowMap = sc->getShadowMap();
+		vxassert(shadowMap);
+		// Such a caster is left alone.
+		if (!sc->canCastShadowMap() || !shadowMap)
+			continue;
+		if (sc->_AncestorSkeletonModel || !sc->isHrcVisible())
+		{
+			shadowMap->AroundFade += deltaFade;
+			shadowMap->ScreenFadeStep += deltaFade;
+			continue;
+		}
+		const CVector pos = sc->getWorldMatrix().getPos();
+		bool seen = sc->isClipVisible();
+		if (!seen)
+		{
+			const float margin = sc->getShadowMapMaxDepth() + 3.f;
+			seen = true;
+			for (const VXMISC::CPlane& plane : FrustumWorldPlanes)
+				if (plane * pos > margin)
+				{
+					seen = false;
+					break;
+				}
+		}
+		if (seen)
+			smm.addCaster(sc);
+		const float d = (pos - CamPos).norm();
+		around.push_back({sc, d});
+		if (seen)
+			screen.push_back({sc, d});
+		shadowMap->DistanceFade = (d - fadeStart) * invDelta;
+		shadowMap->AroundFade += deltaFade;
+		if (!seen)
+			shadowMap->ScreenFadeStep += deltaFade;
+	}
+	std::sort(around.begin(), around.end());
+	std::sort(screen.begin(), screen.end());
+
+	const size_t maxAround = std::min<size_t>(Scene->getShadowMapMaxCasterAround(), around.size());
+	for (size_t i = 0; i < maxAround; ++i)
+		around[i].Caster->getShadowMap()->AroundFade -= 2.f * deltaFade;
+	const size_t maxScreen = std::min<size_t>(Scene->getShadowMapMaxCasterInScreen(), screen.size());
+	for (size_t i = 0; i < screen.size(); ++i)
+	{
+		CShadowMap* sm = screen[i].Caster->getShadowMap();
+		if (i < maxScreen)
+			sm->ScreenFade -= deltaFade + sm->ScreenFadeStep;
+		else
+			sm->ScreenFade += deltaFade + sm->ScreenFadeStep;
+		sm->ScreenFadeStep = 0.f;
+	}
+
+	for (CTransform* sc : casters)
+	{
+		vxassert(sc->canCastShadowMap());
+		if (CShadowMap* sm = sc->getShadowMap())
+			sm->updateFades();
+	}
+
+	smm.selectCastersToGenerate(Scene);
+
+	// A caster drawn into its map but not on screen still needs its lighting and animation.
+	for (CTransform* sc : casters)
+		if (sc->isGeneratingShadowMap() && !sc->isClipVisible())
+		{
+			vxassert(sc->_AncestorSkeletonModel==NULL);
+			if (sc->getStateFlag(CTransform::IsFinalLightable))
+				Scene->getLightTrav().addLightedModel(sc);
+			if (sc->getStateFlag(CTransform::IsSkeleton) && sc->getStateFlag(CTransform::IsAnimDetailable))
+				Scene->getAnimDetailTrav().addVisibleModel(sc);
+		}
 }
 
 void CClipTrav::balanceSkeletonLodCharacters()

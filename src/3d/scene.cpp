@@ -64,8 +64,8 @@ void CScene::initDefaultRoots()
 	if (RootCluster)
 	{
 		RootCluster->hrcUnlink();
-		RootCluster->Name = "ClusterRoot";
-		RootCluster->Group = _GlobalInstanceGroup;
+		RootCluster->ClusterName = "ClusterRoot";
+		RootCluster->OwnerGroup = _GlobalInstanceGroup;
 		_GlobalInstanceGroup->_ClusterInstances.push_back(RootCluster);
 	}
 	ClipTrav.setRootCluster(RootCluster);
@@ -153,6 +153,8 @@ void CScene::release()
 
 	if (_QuadGridClipManager)
 		_QuadGridClipManager->reset();
+	// The shadow lists name models that are deleted below.
+	RenderTrav.ShadowMapManager.clearFrameLists();
 
 	CTransform* roots[3] = {Root, RootCluster, SonsOfAncestorSkeletonModelGroup};
 	while (!_Models.empty())
@@ -190,6 +192,19 @@ void CScene::release()
 	delete _GlobalInstanceGroup;
 	_GlobalInstanceGroup = nullptr;
 	// The light-animation play lists are deleted by their manager once it exists.
+}
+
+void CScene::registerShadowCasterToList(CTransform* sc)
+{
+	if (sc && std::find(_ShadowCasterList.begin(), _ShadowCasterList.end(), sc) == _ShadowCasterList.end())
+		_ShadowCasterList.push_back(sc);
+}
+
+void CScene::unregisterShadowCasterToList(CTransform* sc)
+{
+	auto it = std::find(_ShadowCasterList.begin(), _ShadowCasterList.end(), sc);
+	if (it != _ShadowCasterList.end())
+		_ShadowCasterList.erase(it);
 }
 
 CScene::ItSkeletonModelList CScene::appendSkeletonModelToList(CSkeletonModel* skel)
@@ -292,7 +307,7 @@ void CScene::renderPart(uint32 rp, bool doHrcPass)
 	}
 
 	RenderTrav.traverse(rp, firstPart);
-	RenderTrav.ShadowMapManager.clearAllShadowCasters();
+	RenderTrav.ShadowMapManager.clearFrameLists();
 	// The flares' occlusion queries join with the flare models.
 	_RenderedPart |= rp;
 }

@@ -1,6 +1,5 @@
 // The basic scene models that carry no more than their flags yet.
 #include "vyx/3d/camera.h"
-#include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/scene.h"
 
 namespace VX3D
@@ -10,20 +9,5 @@ void CCamera::registerBasic()
 {
 	CScene::registerModel(CameraClassId, TransformClassId, CCamera::creator);
 }
-
-void CQuadGridClipManager::registerBasic()
-{
-	CScene::registerModel(QuadGridClipManagerClassId, TransformClassId, CQuadGridClipManager::creator);
-}
-
-void CQuadGridClipManager::init(float clusterSize, uint numDist, float maxDist, float radiusMax)
-{
-	_ClusterSize = clusterSize;
-	_NumDist = numDist;
-	_MaxDist = maxDist;
-	_RadiusMax = radiusMax;
-}
-
-void CQuadGridClipManager::reset() {}
 
 } // namespace VX3D

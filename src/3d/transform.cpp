@@ -65,6 +65,9 @@ CTransform::~CTransform()
 
 	unlinkFromUpdateList();
 
+	if (_OwnerScene && canCastShadowMap())
+		_OwnerScene->unregisterShadowCasterToList(this);
+
 	if (_IndexInVisibleList >= 0 && _OwnerScene)
 	{
 		CClipTrav& clipTrav = _OwnerScene->getClipTrav();
@@ -386,9 +389,15 @@ void CTransform::enableCastShadowMap(bool state)
 	{
 		createShadowMap();
 		vxassert(getShadowMap());
+		if (_OwnerScene)
+			_OwnerScene->registerShadowCasterToList(this);
 	}
 	else if (wasOn && !on)
+	{
+		if (_OwnerScene)
+			_OwnerScene->unregisterShadowCasterToList(this);
 		deleteShadowMap();
+	}
 }
 
 void CTransform::setShadowMapDirectionZThreshold(float zthre)

@@ -65,8 +65,10 @@ protected:
 		auto* c = static_cast<CCluster*>(Scene.createModel(ClusterClassId));
 		c->hrcUnlink();
 		Scene.getRoot()->clipDelChild(c);
-		c->Group = group;
+		c->OwnerGroup = group;
 		c->FatherCluster = father;
+		if (father)
+			father->ChildClusters.push_back(c);
 		setBoxVolume(c, bmin, bmax);
 		Trav().insertClusterInGrid(c);
 		Clusters.push_back(c);

@@ -145,7 +145,7 @@ TEST_F(SceneTest, NewModelsHangUnderTheRootExceptTheSpecialRoots)
 	EXPECT_TRUE(onUpdateList(Camera));
 	EXPECT_EQ(root->hrcGetParent(), nullptr);
 	EXPECT_EQ(root->clipGetNumParents(), 0u);
-	EXPECT_EQ(Scene.getRootCluster()->Name, "ClusterRoot");
+	EXPECT_EQ(Scene.getRootCluster()->ClusterName, "ClusterRoot");
 	EXPECT_EQ(Scene.getRootCluster()->hrcGetParent(), nullptr);
 	EXPECT_TRUE(Scene.getRootCluster()->clipHasParent(root));
 	CRootModel* skelRoot = Scene.getSonsOfAncestorSkeletonModelGroup();

@@ -8,6 +8,7 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/shadow_map.h"
+#include "vyx/3d/shadow_map_manager.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/visual_collision_mesh.h"
 #include "vyx/misc/aabbox.h"
@@ -267,7 +268,8 @@ TEST(VisualCollisionMesh, ReceiveShadowMap)
 	CMaterial material;
 	material.enableUserTexMat(0);
 	material.enableUserTexMat(1);
-	CShadowMap map;
+	CShadowMapManager manager;
+	CShadowMap map(&manager);
 	CShadowTexMatrices projector;
 	projector.setProjection(translation(CVector(0.f, 0.f, -7.f)));
 

@@ -72,8 +72,9 @@ public:
 	void addVisibleModel(CTransform* model);
 	// The skeletons beyond the scene's full-form count show their LOD characters.
 	void balanceSkeletonLodCharacters();
-	// The shadow casters of the screen; empty until shadows come.
-	void clipShadowCasters() {}
+	// Lists the casters seen this frame with the shadow map manager, moves every caster's fades
+	// and lets the manager choose the maps to regenerate.
+	void clipShadowCasters();
 
 private:
 	// The moving models re-filed into the clusters that now hold them.

@@ -4,6 +4,7 @@
 #define VX3D_QUAD_GRID_H
 
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -251,6 +252,55 @@ public:
 					_Marks[index] = _Stamp;
 					quadsOut.push_back(index);
 				}
+			}
+		}
+	}
+
+	// Selects the elements of the cells (indices from buildSelectionShape), each once.
+	void selectFromCells(const std::vector<uint32>& cells)
+	{
+		clearSelection();
+		for (uint32 index : cells)
+			if (index < _Grid.size())
+				addQuadNodeToSelection(_Grid[index]);
+	}
+
+	// Selects the elements of the cells that the segment crosses in the grid plane.
+	void selectRay(const VXMISC::CVector& start, const VXMISC::CVector& end)
+	{
+		clearSelection();
+		const float oo = 1.f / _EltSize;
+		VXMISC::CVector a = _Basis.mulPoint(start) * oo;
+		VXMISC::CVector b = _Basis.mulPoint(end) * oo;
+		// Far beyond the grid the cells repeat: one wrap of each axis is enough.
+		sint32 x = toCell(std::floor(a.x)), y = toCell(std::floor(a.y));
+		const sint32 xEnd = toCell(std::floor(b.x)), yEnd = toCell(std::floor(b.y));
+		const float dx = b.x - a.x, dy = b.y - a.y;
+		const sint32 stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
+		const float inf = std::numeric_limits<float>::infinity();
+		const float tDeltaX = dx != 0.f ? std::fabs(1.f / dx) : inf;
+		const float tDeltaY = dy != 0.f ? std::fabs(1.f / dy) : inf;
+		float tMaxX = dx != 0.f ? ((dx > 0 ? std::floor(a.x) + 1.f - a.x : a.x - std::floor(a.x)) * tDeltaX) : inf;
+		float tMaxY = dy != 0.f ? ((dy > 0 ? std::floor(a.y) + 1.f - a.y : a.y - std::floor(a.y)) * tDeltaY) : inf;
+		const sint64 maxSteps = 4 * sint64(_Size) + 2;
+		for (sint64 n = 0; n < maxSteps; ++n)
+		{
+			addQuadNodeToSelection(cell(x, y));
+			if (x == xEnd && y == yEnd)
+				break;
+			if (tMaxX < tMaxY)
+			{
+				if (tMaxX > 1.f)
+					break;
+				tMaxX += tDeltaX;
+				x += stepX;
+			}
+			else
+			{
+				if (tMaxY > 1.f)
+					break;
+				tMaxY += tDeltaY;
+				y += stepY;
 			}
 		}
 	}

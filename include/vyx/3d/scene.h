@@ -131,6 +131,38 @@ public:
 
 	uint32 getFilterRenderFlags() const { return _FilterRenderFlags; }
 	void setFilterRenderFlags(uint32 flags) { _FilterRenderFlags = flags; }
+	// Sets or clears filter bits (0x100 allows shadow maps).
+	void enableElementRender(uint32 elt, bool state)
+	{
+		if (state)
+			_FilterRenderFlags |= elt;
+		else
+			_FilterRenderFlags &= ~elt;
+	}
+	// The frame number, raised by the first part of each frame.
+	uint64 getFrameCount() const { return _NumRender; }
+	const CVector& getSunDirection() const { return RenderTrav.getSunDirection(); }
+	CRGBA getSunDiffuse() const { return RenderTrav.SunDiffuse; }
+
+	// Shadow casters and the settings of the shadow passes.
+	void registerShadowCasterToList(CTransform* sc);
+	void unregisterShadowCasterToList(CTransform* sc);
+	const std::vector<CTransform*>& getShadowCasterList() const { return _ShadowCasterList; }
+	uint32 getShadowMapTextureSize() const { return _ShadowMapTextureSize; }
+	void setShadowMapTextureSize(uint32 size) { _ShadowMapTextureSize = size; }
+	uint32 getShadowMapBlurSize() const { return _ShadowMapBlurSize; }
+	void setShadowMapBlurSize(uint32 size) { _ShadowMapBlurSize = size; }
+	float getShadowMapDistFadeStart() const { return _ShadowMapDistFadeStart; }
+	float getShadowMapDistFadeEnd() const { return _ShadowMapDistFadeEnd; }
+	void setShadowMapDistFade(float start, float end)
+	{
+		_ShadowMapDistFadeStart = start;
+		_ShadowMapDistFadeEnd = end;
+	}
+	uint32 getShadowMapMaxCasterInScreen() const { return _ShadowMapMaxCasterInScreen; }
+	void setShadowMapMaxCasterInScreen(uint32 n) { _ShadowMapMaxCasterInScreen = n; }
+	uint32 getShadowMapMaxCasterAround() const { return _ShadowMapMaxCasterAround; }
+	void setShadowMapMaxCasterAround(uint32 n) { _ShadowMapMaxCasterAround = n; }
 	CRGBA getSunAmbient() const { return RenderTrav.SunAmbient; }
 	// The render and light traversals light with the point lights, or with the default sun.
 	void enableLightingSystem(bool enable)
@@ -217,7 +249,7 @@ private:
 	void* _WaterCallback = nullptr;
 	void* _PolyDrawingCallback = nullptr;
 	CFlareModel* _FirstFlare = nullptr;
-	std::list<CTransform*> _ShadowCasterList;
+	std::vector<CTransform*> _ShadowCasterList;
 	std::set<CTransform*> _Models;
 	CTransform* _UpdateModelList = nullptr;
 	uint32 _FlareContext = 0;

@@ -296,6 +296,13 @@ public:
 	// Shadows.
 	void enableCastShadowMap(bool state);
 	bool canCastShadowMap() const { return getStateFlag(IsFinalShadowMapCaster) != 0; }
+	// The generating flag, changed only on a model that can cast shadow maps.
+	void markShadowMapGeneration(bool state)
+	{
+		if (canCastShadowMap())
+			setStateFlag(IsGeneratingShadowMap, state);
+	}
+	bool isGeneratingShadowMap() const { return getStateFlag(IsGeneratingShadowMap) != 0; }
 	void setShadowMapDirectionZThreshold(float zthre);
 	float getShadowMapDirectionZThreshold() const { return _ShadowMapDirectionZThreshold; }
 	void setShadowMapMaxDepth(float depth);

@@ -1,0 +1,105 @@
+// A shadow receiver made of loose triangles whose vertices are shared by exact position and
+// counted by reference, kept in a quad grid; it draws the triangles under a shadow, clips them
+// under a polygon, and answers camera collisions.
+#ifndef VX3D_SHADOW_POLY_RECEIVER_H
+#define VX3D_SHADOW_POLY_RECEIVER_H
+
+#include <map>
+#include <vector>
+
+#include "vyx/3d/index_buffer.h"
+#include "vyx/3d/quad_grid.h"
+#include "vyx/3d/vertex_buffer.h"
+#include "vyx/misc/polygon.h"
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/vector.h"
+
+// A vertex is shared by at most this many triangles.
+#define VX3D_SPR_MAX_REF_COUNT 255
+
+namespace VX3D
+{
+
+class IDriver;
+class CMaterial;
+class CShadowMap;
+
+struct CColoredVertex
+{
+	VXMISC::CVector Pos;
+	VXMISC::CRGBA Color;
+};
+
+class CShadowPolyReceiver
+{
+public:
+	struct CReceiverVertex
+	{
+		VXMISC::CVector Pos;
+		VXMISC::uint8 RefCount = 0;
+		// Bit j: outside clip plane j; 0x80 once computed.
+		VXMISC::uint8 ClipFlags = 0;
+		// Index in the vertex buffer during a draw, -1 when not written yet.
+		VXMISC::sint16 VBIdx = -1;
+	};
+
+	struct CTriangleId
+	{
+		VXMISC::uint32 Vertex[3];
+	};
+
+	// The landscape's "no triangle".
+	static constexpr VXMISC::uint32 NoTriangle = 0xffffffffu;
+
+	CShadowPolyReceiver(VXMISC::uint32 quadGridSize = 32, float quadGridCellSize = 4.f);
+
+	// The triangle's id; NoTriangle when a vertex would reach its 256th use.
+	VXMISC::uint32 insertTriangle(const VXMISC::CTriangle& tri);
+	// An id out of range or not in use is ignored after its assertion.
+	void removeTriangle(VXMISC::uint32 id);
+
+	void renderShadow(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap, const VXMISC::CVector& casterPos,
+	                  const VXMISC::CVector& vertDelta);
+	void renderShadowInPolygon(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap,
+	                           const VXMISC::CVector& casterPos, const VXMISC::CVector& vertDelta,
+	                           const VXMISC::CPolygon2D& poly);
+	void computeClippedTrisWithPolyClip(const CShadowMap* shadowMap, const VXMISC::CVector& casterPos,
+	                                    const VXMISC::CVector& vertDelta, const VXMISC::CPolygon2D& poly,
+	                                    std::vector<CColoredVertex>& destTris, bool colorUpfacingVertices);
+	// 0 ray, 1 cylinder, 2 cone; the part of the segment before the first hit, in [0, 1].
+	float computeCameraCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, VXMISC::uint mode,
+	                             float radius);
+	void selectByPolygon(const VXMISC::CPolygon2D& poly);
+
+	VXMISC::uint32 allocateVertex(const VXMISC::CVector& v);
+	void releaseVertex(VXMISC::uint32 id);
+	void incVertexRefCount(VXMISC::uint32 id);
+
+	const std::vector<CReceiverVertex>& getVertices() const { return _Vertices; }
+	size_t getNumUsedVertices() const { return _VertexMap.size(); }
+	size_t getNumTriangleIds() const { return _Triangles.size(); }
+	CVertexBuffer& getVertexBuffer() { return _VB; }
+	CIndexBuffer& getIndexBuffer() { return _IB; }
+
+private:
+	typedef CQuadGrid<CTriangleId> TTriangleGrid;
+
+	void renderSelectedTriangles(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap,
+	                             const VXMISC::CVector& casterPos, const VXMISC::CVector& vertDelta);
+	// The map's first 7 planes in world space.
+	void buildWorldPlanes(const CShadowMap* shadowMap, const VXMISC::CVector& casterPos);
+	VXMISC::uint8 clipFlags(CReceiverVertex& v) const;
+
+	std::vector<CReceiverVertex> _Vertices;
+	std::vector<VXMISC::uint32> _FreeVertexIds;
+	std::map<VXMISC::CVector, VXMISC::uint32> _VertexMap;
+	TTriangleGrid _TriangleGrid;
+	std::vector<TTriangleGrid::CIterator> _Triangles;
+	std::vector<VXMISC::uint32> _FreeTriangleIds;
+	CVertexBuffer _VB;
+	CIndexBuffer _IB;
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,469 @@
+// The polygon shadow receiver: shared vertices, triangles in a quad grid, shadow draws, clipped
+// triangles under a polygon and camera collision.
+#include "vyx/3d/shadow_poly_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vyx/3d/camera_collision_volume.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/shadow_map.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/plane.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+const uint32 MaxClipPlanes = 7;
+// VBIdx is 16-bit signed: a batch writes at most this many vertices.
+const uint32 MaxBatchVertices = 32767;
+
+// Scratch lists shared by every receiver (rendering thread only).
+std::vector<CPlane>& worldPlanes()
+{
+	static std::vector<CPlane> list;
+	return list;
+}
+
+std::vector<uint32>& selectionShape()
+{
+	static std::vector<uint32> list;
+	return list;
+}
+
+std::vector<uint32>& writtenVertices()
+{
+	static std::vector<uint32> list;
+	return list;
+}
+
+bool isValidDouble(float v)
+{
+	return std::isfinite(v);
+}
+
+} // namespace
+
+CShadowPolyReceiver::CShadowPolyReceiver(uint32 quadGridSize, float quadGridCellSize) : _TriangleGrid(16)
+{
+	_Vertices.reserve(64);
+	_FreeVertexIds.reserve(64);
+	_Triangles.reserve(64);
+	_FreeTriangleIds.reserve(64);
+	_TriangleGrid.create(quadGridSize, quadGridCellSize);
+
+	_VB.setVertexFormat(CVertexBuffer::PositionFlag);
+	_VB.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
+	_VB.setName("CShadowPolyReceiver");
+	_IB.setFormat(CIndexBuffer::Indices16);
+	_IB.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
+	if (_IB.getName().empty())
+		_IB.setName("CShadowPolyReceiver");
+}
+
+uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
+{
+	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
+
+	// Positions are map keys: a NaN would break their order.
+	for (int c = 0; c < 3; ++c)
+		if (!isValidDouble(corners[c]->x) || !isValidDouble(corners[c]->y) || !isValidDouble(corners[c]->z))
+		{
+			vxassert(isValidDouble(corners[c]->x) && isValidDouble(corners[c]->y) && isValidDouble(corners[c]->z));
+			return NoTriangle;
+		}
+
+	// A vertex never reaches a 256th use: such a triangle is refused before anything changes.
+	for (int c = 0; c < 3; ++c)
+	{
+		auto found = _VertexMap.find(*corners[c]);
+		if (found == _VertexMap.end())
+			continue;
+		uint32 uses = 0;
+		for (int o = 0; o < 3; ++o)
+			if (!(*corners[o] < *corners[c]) && !(*corners[c] < *corners[o]))
+				++uses;
+		if (uint32(_Vertices[found->second].RefCount) + uses > VX3D_SPR_MAX_REF_COUNT)
+		{
+			vxassert(_Vertices[found->second].RefCount < VX3D_SPR_MAX_REF_COUNT);
+			return NoTriangle;
+		}
+	}
+
+	uint32 id;
+	if (!_FreeTriangleIds.empty())
+	{
+		id = _FreeTriangleIds.back();
+		_FreeTriangleIds.pop_back();
+	}
+	else
+	{
+		_Triangles.push_back(_TriangleGrid.end());
+		id = uint32(_Triangles.size() - 1);
+		_IB.setNumIndexes(uint32(3 * _Triangles.size()));
+	}
+
+	CTriangleId triId;
+	for (int c = 0; c < 3; ++c)
+	{
+		auto found = _VertexMap.find(*corners[c]);
+		const uint32 vid = found != _VertexMap.end() ? found->second : allocateVertex(*corners[c]);
+		incVertexRefCount(vid);
+		triId.Vertex[c] = vid;
+	}
+
+	CAABBox box;
+	box.setCenter(tri.V0);
+	box.setHalfSize(CVector::Zero);
+	box.extend(tri.V1);
+	box.extend(tri.V2);
+	_Triangles[id] = _TriangleGrid.insert(box.getMin(), box.getMax(), triId);
+	return id;
+}
+
+void CShadowPolyReceiver::removeTriangle(uint32 id)
+{
+	vxassert(id<_Triangles.size());
+	if (id >= _Triangles.size())
+		return;
+	vxassert(_Triangles[id]!=_TriangleGrid.end());
+	if (_Triangles[id] == _TriangleGrid.end())
+		return;
+	const CTriangleId tri = *_Triangles[id];
+	for (uint32 v : tri.Vertex)
+		releaseVertex(v);
+	_TriangleGrid.erase(_Triangles[id]);
+	_Triangles[id] = _TriangleGrid.end();
+	_FreeTriangleIds.push_back(id);
+}
+
+uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
+{
+	vxassert(isValidDouble(v.x) && isValidDouble(v.y) && isValidDouble(v.z));
+	uint32 id;
+	CReceiverVertex vert;
+	vert.Pos = v;
+	if (!_FreeVertexIds.empty())
+	{
+		id = _FreeVertexIds.back();
+		_FreeVertexIds.pop_back();
+		_Vertices[id] = vert;
+	}
+	else
+	{
+		_Vertices.push_back(vert);
+		id = uint32(_Vertices.size() - 1);
+		_VB.setNumVertices(uint32(_Vertices.size()));
+	}
+	_VertexMap.insert(std::make_pair(v, id));
+	return id;
+}
+
+void CShadowPolyReceiver::releaseVertex(uint32 id)
+{
+	vxassert(id<_Vertices.size());
+	if (id >= _Vertices.size())
+		return;
+	vxassert(_Vertices[id].RefCount>0);
+	if (_Vertices[id].RefCount == 0)
+		return;
+	if (--_Vertices[id].RefCount > 0)
+		return;
+	_FreeVertexIds.push_back(id);
+	auto it = _VertexMap.find(_Vertices[id].Pos);
+	if (it != _VertexMap.end())
+		_VertexMap.erase(it);
+	else
+		vxwarning("vertex %u doesn't exist in _VertexMap, this should not happen", id);
+}
+
+void CShadowPolyReceiver::incVertexRefCount(uint32 id)
+{
+	vxassert(id<_Vertices.size());
+	vxassert(_Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT);
+	if (id < _Vertices.size() && _Vertices[id].RefCount < VX3D_SPR_MAX_REF_COUNT)
+		++_Vertices[id].RefCount;
+}
+
+void CShadowPolyReceiver::buildWorldPlanes(const CShadowMap* shadowMap, const CVector& casterPos)
+{
+	std::vector<CPlane>& planes = worldPlanes();
+	const size_t n = std::min<size_t>(MaxClipPlanes, shadowMap->ClipPlanes.size());
+	planes.resize(n);
+	CMatrix toCaster;
+	toCaster.identity();
+	toCaster.setPos(-casterPos);
+	for (size_t i = 0; i < n; ++i)
+		planes[i] = shadowMap->ClipPlanes[i] * toCaster;
+}
+
+uint8 CShadowPolyReceiver::clipFlags(CReceiverVertex& v) const
+{
+	if (v.ClipFlags == 0)
+	{
+		const std::vector<CPlane>& planes = worldPlanes();
+		uint8 flags = 0;
+		for (size_t j = 0; j < planes.size(); ++j)
+			if (planes[j] * v.Pos > 0.f)
+				flags |= uint8(1u << j);
+		v.ClipFlags = flags | 0x80;
+	}
+	return v.ClipFlags;
+}
+
+void CShadowPolyReceiver::renderShadow(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap,
+                                       const CVector& casterPos, const CVector& vertDelta)
+{
+	if (!shadowMap)
+		return;
+	CAABBox box = shadowMap->ReceiverBox;
+	box.setCenter(box.getCenter() + casterPos);
+	_TriangleGrid.select(box.getMin(), box.getMax());
+	if (_TriangleGrid.begin() == _TriangleGrid.end())
+		return;
+	renderSelectedTriangles(drv, shadowMat, shadowMap, casterPos, vertDelta);
+}
+
+void CShadowPolyReceiver::renderShadowInPolygon(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap,
+                                                const CVector& casterPos, const CVector& vertDelta,
+                                                const CPolygon2D& poly)
+{
+	if (!shadowMap)
+		return;
+	selectByPolygon(poly);
+	renderSelectedTriangles(drv, shadowMat, shadowMap, casterPos, vertDelta);
+}
+
+void CShadowPolyReceiver::selectByPolygon(const CPolygon2D& poly)
+{
+	std::vector<uint32>& cells = selectionShape();
+	_TriangleGrid.buildSelectionShape(cells, poly);
+	_TriangleGrid.selectFromCells(cells);
+}
+
+void CShadowPolyReceiver::renderSelectedTriangles(IDriver* drv, CMaterial& shadowMat, const CShadowMap* shadowMap,
+                                                  const CVector& casterPos, const CVector& vertDelta)
+{
+	for (auto it = _TriangleGrid.begin(); it != _TriangleGrid.end(); ++it)
+		for (uint32 v : it->Vertex)
+		{
+			_Vertices[v].ClipFlags = 0;
+			_Vertices[v].VBIdx = -1;
+		}
+	buildWorldPlanes(shadowMap, casterPos);
+
+	_VB.setNumVertices(uint32(_Vertices.size()));
+	_IB.setNumIndexes(uint32(3 * _Triangles.size()));
+	std::vector<uint32>& written = writtenVertices();
+	written.clear();
+	uint32 numIndices = 0;
+
+	CVertexBufferReadWrite vba;
+	CIndexBufferReadWrite iba;
+	_VB.lock(vba);
+	_IB.lock(iba);
+	auto flush = [&]() {
+		vba.unlock();
+		iba.unlock();
+		if (drv && numIndices > 0)
+		{
+			drv->activeVertexBuffer(_VB);
+			drv->activeIndexBuffer(_IB);
+			drv->renderTriangles(shadowMat, 0, numIndices / 3);
+		}
+	};
+
+	for (auto it = _TriangleGrid.begin(); it != _TriangleGrid.end(); ++it)
+	{
+		uint8 all = 0x7F;
+		for (uint32 v : it->Vertex)
+			all &= clipFlags(_Vertices[v]);
+		// Wholly outside one plane; a straddling triangle is drawn whole.
+		if ((all & 0x7F) != 0)
+			continue;
+
+		uint32 needed = 0;
+		for (uint32 v : it->Vertex)
+			if (_Vertices[v].VBIdx < 0)
+				++needed;
+		// A full batch is drawn and the next one starts.
+		if (written.size() + needed > MaxBatchVertices)
+		{
+			flush();
+			for (uint32 v : written)
+				_Vertices[v].VBIdx = -1;
+			written.clear();
+			numIndices = 0;
+			_VB.lock(vba);
+			_IB.lock(iba);
+		}
+		uint16* indices = static_cast<uint16*>(iba.getPtr());
+		for (uint32 v : it->Vertex)
+		{
+			CReceiverVertex& rv = _Vertices[v];
+			if (rv.VBIdx < 0)
+			{
+				rv.VBIdx = sint16(written.size());
+				written.push_back(v);
+				vba.setVertexCoord(uint(rv.VBIdx), rv.Pos + vertDelta);
+			}
+			indices[numIndices++] = uint16(rv.VBIdx);
+		}
+	}
+	flush();
+}
+
+void CShadowPolyReceiver::computeClippedTrisWithPolyClip(const CShadowMap* shadowMap, const CVector& casterPos,
+                                                         const CVector& vertDelta, const CPolygon2D& poly,
+                                                         std::vector<CColoredVertex>& destTris,
+                                                         bool colorUpfacingVertices)
+{
+	destTris.clear();
+	if (!shadowMap)
+		return;
+	selectByPolygon(poly);
+	if (_TriangleGrid.begin() == _TriangleGrid.end())
+		return;
+
+	static std::vector<CVector> vertexNormals;
+	static std::vector<uint8> firstNormal;
+	static std::vector<CTriangleId> kept;
+	vertexNormals.resize(_Vertices.size());
+	firstNormal.resize(_Vertices.size(), 1);
+	kept.clear();
+
+	for (auto it = _TriangleGrid.begin(); it != _TriangleGrid.end(); ++it)
+		for (uint32 v : it->Vertex)
+			_Vertices[v].ClipFlags = 0;
+	buildWorldPlanes(shadowMap, casterPos);
+	const std::vector<CPlane>& planes = worldPlanes();
+
+	for (auto it = _TriangleGrid.begin(); it != _TriangleGrid.end(); ++it)
+	{
+		uint8 all = 0x7F;
+		for (uint32 v : it->Vertex)
+		{
+			all &= clipFlags(_Vertices[v]);
+			firstNormal[v] = 1;
+		}
+		if ((all & 0x7F) == 0)
+			kept.push_back(*it);
+	}
+
+	if (colorUpfacingVertices)
+	{
+		for (const CTriangleId& tri : kept)
+		{
+			const CVector& a = _Vertices[tri.Vertex[0]].Pos;
+			const CVector& b = _Vertices[tri.Vertex[1]].Pos;
+			const CVector& c = _Vertices[tri.Vertex[2]].Pos;
+			const CVector n = ((b - a) ^ (c - a)).normed();
+			for (uint32 v : tri.Vertex)
+			{
+				if (firstNormal[v])
+				{
+					vertexNormals[v] = n;
+					firstNormal[v] = 0;
+				}
+				else
+					vertexNormals[v] += n;
+			}
+		}
+		// Weights ride in the u of the clipped UVs.
+		static std::vector<CVector> corner0, corner1;
+		static std::vector<CUV> weight0, weight1;
+		const size_t room = planes.size() + 3;
+		corner0.resize(room);
+		corner1.resize(room);
+		weight0.resize(room);
+		weight1.resize(room);
+		for (const CTriangleId& tri : kept)
+		{
+			for (int k = 0; k < 3; ++k)
+			{
+				corner0[k] = _Vertices[tri.Vertex[k]].Pos;
+				weight0[k] = CUV(vertexNormals[tri.Vertex[k]].z >= 0.f ? 1.f : 0.f, 0.f);
+			}
+			sint32 count = 3;
+			CVector* pIn = corner0.data();
+			CVector* pOut = corner1.data();
+			CUV* wIn = weight0.data();
+			CUV* wOut = weight1.data();
+			for (const CPlane& plane : planes)
+			{
+				count = plane.clipPolygonBack(pIn, wIn, pOut, wOut, count);
+				vxassert(count <= (sint) corner1.size());
+				if (count < 3)
+				{
+					count = 0;
+					break;
+				}
+				std::swap(pIn, pOut);
+				std::swap(wIn, wOut);
+			}
+			for (sint32 k = 0; k + 2 < count; ++k)
+			{
+				const uint8 a0 = uint8(wIn[0].u * 255.f);
+				const uint8 a1 = uint8(wIn[k + 1].u * 255.f);
+				const uint8 a2 = uint8(wIn[k + 2].u * 255.f);
+				if (a0 == 0 && a1 == 0 && a2 == 0)
+					continue;
+				destTris.push_back({pIn[0] + vertDelta, CRGBA(255, 255, 255, a0)});
+				destTris.push_back({pIn[k + 1] + vertDelta, CRGBA(255, 255, 255, a1)});
+				destTris.push_back({pIn[k + 2] + vertDelta, CRGBA(255, 255, 255, a2)});
+			}
+		}
+	}
+	else
+	{
+		for (const CTriangleId& tri : kept)
+		{
+			CPolygon clipped;
+			clipped.Vertices = {_Vertices[tri.Vertex[0]].Pos, _Vertices[tri.Vertex[1]].Pos, _Vertices[tri.Vertex[2]].Pos};
+			clipped.clipByPlanes(planes);
+			const size_t count = clipped.Vertices.size();
+			for (size_t k = 0; k + 2 < count; ++k)
+			{
+				const CRGBA white(255, 255, 255, 255);
+				destTris.push_back({clipped.Vertices[0] + vertDelta, white});
+				destTris.push_back({clipped.Vertices[k + 1] + vertDelta, white});
+				destTris.push_back({clipped.Vertices[k + 2] + vertDelta, white});
+			}
+		}
+	}
+}
+
+float CShadowPolyReceiver::computeCameraCollision(const CVector& start, const CVector& end, uint mode, float radius)
+{
+	CCameraCollisionVolume shape;
+	if (mode == 0)
+	{
+		shape.buildRay(start, end);
+		_TriangleGrid.selectRay(start, end);
+	}
+	else
+	{
+		shape.build(start, end, radius, mode == 2);
+		_TriangleGrid.select(shape.BBox.getMin(), shape.BBox.getMax());
+	}
+	const float maxFloat = std::numeric_limits<float>::max();
+	float d = maxFloat;
+	for (auto it = _TriangleGrid.begin(); it != _TriangleGrid.end(); ++it)
+		shape.minimizeSqrDistance(_Vertices[it->Vertex[0]].Pos, _Vertices[it->Vertex[1]].Pos,
+		                          _Vertices[it->Vertex[2]].Pos, d);
+	if (d == maxFloat)
+		return 1.f;
+	float result = 1.f;
+	if (shape.Length > 0.f)
+		result = std::min(std::sqrt(d) / shape.Length, 1.f);
+	return result;
+}
+
+} // namespace VX3D

@@ -1,0 +1,209 @@
+// The polygon shadow receiver: shared vertices, limits, draws under a shadow, clipped triangles
+// and camera collision.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "driver_null.h"
+#include "test_support.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/shadow_map.h"
+#include "vyx/3d/shadow_map_manager.h"
+#include "vyx/3d/shadow_poly_receiver.h"
+#include "vyx/misc/triangle.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace
+{
+
+// A map whose volume is the box [lo, hi] relative to the caster.
+void boxVolume(CShadowMap& map, const CVector& lo, const CVector& hi)
+{
+	map.ProjectionMatrix.identity();
+	map.ProjectionMatrix.setRot(CVector(hi.x - lo.x, 0, 0), CVector(0, hi.y - lo.y, 0), CVector(0, 0, hi.z - lo.z));
+	map.ProjectionMatrix.setPos(lo);
+	map.buildClipVolume();
+}
+
+CTriangle tri(float x0, float y0, float x1, float y1, float x2, float y2)
+{
+	return CTriangle(CVector(x0, y0, 0), CVector(x1, y1, 0), CVector(x2, y2, 0));
+}
+
+} // namespace
+
+TEST(ShadowPolyReceiverTest, VerticesAreSharedAndCounted)
+{
+	CShadowPolyReceiver r(32, 4.f);
+	const uint32 a = r.insertTriangle(tri(0, 0, 1, 0, 0, 1));
+	const uint32 b = r.insertTriangle(tri(1, 0, 1, 1, 0, 1));
+	EXPECT_EQ(r.getNumUsedVertices(), 4u);
+	const auto& v = r.getVertices();
+	ASSERT_EQ(v.size(), 4u);
+	EXPECT_EQ(v[0].RefCount, 1);
+	EXPECT_EQ(v[1].RefCount, 2);
+	EXPECT_EQ(v[2].RefCount, 2);
+	EXPECT_EQ(v[3].RefCount, 1);
+
+	// Removing one leaves the shared ones at 1 and frees the other, reused next.
+	r.removeTriangle(a);
+	EXPECT_EQ(r.getVertices()[1].RefCount, 1);
+	EXPECT_EQ(r.getVertices()[0].RefCount, 0);
+	EXPECT_EQ(r.getNumUsedVertices(), 3u);
+	EXPECT_EQ(r.allocateVertex(CVector(5, 5, 5)), 0u);
+	r.incVertexRefCount(0);
+	r.releaseVertex(0);
+	EXPECT_EQ(r.getNumUsedVertices(), 3u);
+
+	// The same triangle twice: two ids, every vertex at 2 more.
+	const uint32 c = r.insertTriangle(tri(1, 0, 1, 1, 0, 1));
+	EXPECT_EQ(c, a);
+	EXPECT_NE(c, b);
+	EXPECT_EQ(r.getVertices()[1].RefCount, 2);
+	EXPECT_EQ(r.getVertices()[3].RefCount, 2);
+
+	// Out of range or free ids are ignored after their assertion.
+	VXTEST::CAssertCounter asserts;
+	r.removeTriangle(99);
+	r.removeTriangle(c);
+	r.removeTriangle(c);
+	EXPECT_EQ(asserts.count(), 2u);
+	EXPECT_EQ(r.getVertices()[1].RefCount, 1);
+}
+
+TEST(ShadowPolyReceiverTest, AVertexNeverReachesA256thUse)
+{
+	CShadowPolyReceiver r(32, 4.f);
+	for (int i = 0; i < 255; ++i)
+		ASSERT_NE(r.insertTriangle(tri(0, 0, 1, float(i), 2, float(i))), CShadowPolyReceiver::NoTriangle);
+	EXPECT_EQ(r.getVertices()[0].RefCount, 255);
+	const size_t ids = r.getNumTriangleIds();
+	VXTEST::CAssertCounter asserts;
+	EXPECT_EQ(r.insertTriangle(tri(0, 0, 5, 5, 6, 5)), CShadowPolyReceiver::NoTriangle);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(r.getNumTriangleIds(), ids);
+	EXPECT_EQ(r.getVertices()[0].RefCount, 255);
+	// A position with a NaN is refused as well.
+	EXPECT_EQ(r.insertTriangle(CTriangle(CVector(NAN, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0))),
+	          CShadowPolyReceiver::NoTriangle);
+}
+
+TEST(ShadowPolyReceiverTest, DrawsOnlyTheTrianglesUnderTheShadow)
+{
+	CDriverNull drv;
+	CShadowMapManager manager;
+	CShadowMap map(&manager);
+	boxVolume(map, CVector(-2, -2, -2), CVector(2, 2, 2));
+	CMaterial mat;
+	mat.initUnlit();
+
+	CShadowPolyReceiver r(32, 4.f);
+	r.insertTriangle(tri(0, 0, 1, 0, 0, 1));
+	r.insertTriangle(tri(1, 0, 1, 1, 0, 1));
+	// Within the cells of the box but outside the volume's x range.
+	r.insertTriangle(tri(3, 0, 3.5f, 0, 3, 1));
+	// Far away.
+	r.insertTriangle(tri(40, 40, 41, 40, 40, 41));
+
+	drv.clearLogs();
+	r.renderShadow(&drv, mat, &map, CVector(0.5f, 0.5f, 0), CVector(0, 0, 0.25f));
+	ASSERT_EQ(drv.getDraws().size(), 1u);
+	const auto& draw = drv.getDraws()[0];
+	EXPECT_EQ(draw.Count, 2u);
+	ASSERT_EQ(draw.Indices.size(), 6u);
+	// Four distinct vertices, each written once.
+	EXPECT_EQ(*std::max_element(draw.Indices.begin(), draw.Indices.end()), 3u);
+	// Each written vertex moved by the delta.
+	ASSERT_EQ(draw.VertexSize, 12u);
+	ASSERT_GE(draw.Vertices.size(), 4u * 12u);
+	for (size_t i = 0; i < 4; ++i)
+	{
+		float z;
+		std::memcpy(&z, draw.Vertices.data() + i * 12 + 8, 4);
+		EXPECT_FLOAT_EQ(z, 0.25f);
+	}
+
+	// A shadow over no triangle: nothing drawn.
+	drv.clearLogs();
+	r.renderShadow(&drv, mat, &map, CVector(-60, -61, 0), CVector::Zero);
+	EXPECT_TRUE(drv.getDraws().empty());
+
+	// Only the first 7 planes are used: an eighth that excludes everything changes nothing.
+	map.ClipPlanes.push_back(map.ClipPlanes[0]);
+	map.ClipPlanes.push_back(CPlane(0, 0, 1, 1000));
+	r.renderShadow(&drv, mat, &map, CVector(0.5f, 0.5f, 0), CVector::Zero);
+	ASSERT_EQ(drv.getDraws().size(), 1u);
+	EXPECT_EQ(drv.getDraws()[0].Count, 2u);
+}
+
+TEST(ShadowPolyReceiverTest, ADrawOfMoreThan32767VerticesGoesInBatches)
+{
+	CDriverNull drv;
+	CShadowMapManager manager;
+	CShadowMap map(&manager);
+	boxVolume(map, CVector(-100, -100, -2), CVector(100, 100, 2));
+	CMaterial mat;
+	mat.initUnlit();
+	CShadowPolyReceiver r(32, 4.f);
+	// 11000 triangles of three vertices of their own: 33000 vertices.
+	for (int i = 0; i < 11000; ++i)
+	{
+		const float x = float(i % 100) * 1.5f - 75.f, y = float(i / 100) * 1.2f - 66.f;
+		r.insertTriangle(tri(x, y, x + 1.f, y, x, y + 1.f));
+	}
+	ASSERT_EQ(r.getNumUsedVertices(), 33000u);
+	r.renderShadow(&drv, mat, &map, CVector::Zero, CVector::Zero);
+	ASSERT_EQ(drv.getDraws().size(), 2u);
+	EXPECT_EQ(drv.getDraws()[0].Count + drv.getDraws()[1].Count, 11000u);
+	EXPECT_EQ(drv.getDraws()[0].Count, 32766u / 3u);
+	EXPECT_EQ(drv.getRangeErrors(), 0u);
+}
+
+TEST(ShadowPolyReceiverTest, ClippedTrianglesUnderAPolygon)
+{
+	CShadowMapManager manager;
+	CShadowMap map(&manager);
+	boxVolume(map, CVector(-1, -1, -1), CVector(0.5f, 10, 1));
+	CShadowPolyReceiver r(32, 4.f);
+	r.insertTriangle(tri(0, 0, 1, 0, 0, 1));
+	CPolygon2D poly;
+	poly.Vertices = {CVector2f(-1, -1), CVector2f(3, -1), CVector2f(3, 3), CVector2f(-1, 3)};
+
+	std::vector<CColoredVertex> out;
+	r.computeClippedTrisWithPolyClip(&map, CVector::Zero, CVector(0, 0, 1), poly, out, false);
+	ASSERT_FALSE(out.empty());
+	ASSERT_EQ(out.size() % 3, 0u);
+	for (const CColoredVertex& v : out)
+	{
+		EXPECT_LE(v.Pos.x, 0.5f + 1e-5f);
+		EXPECT_FLOAT_EQ(v.Pos.z, 1.f);
+		EXPECT_EQ(v.Color, CRGBA(255, 255, 255, 255));
+	}
+
+	// Up-facing: a triangle facing up keeps full alpha, one facing down gives nothing.
+	r.computeClippedTrisWithPolyClip(&map, CVector::Zero, CVector::Zero, poly, out, true);
+	ASSERT_FALSE(out.empty());
+	EXPECT_EQ(out[0].Color.A, 255);
+	CShadowPolyReceiver down(32, 4.f);
+	down.insertTriangle(tri(0, 0, 0, 1, 1, 0));
+	down.computeClippedTrisWithPolyClip(&map, CVector::Zero, CVector::Zero, poly, out, true);
+	EXPECT_TRUE(out.empty());
+}
+
+TEST(ShadowPolyReceiverTest, CameraCollisionAlongTheSegment)
+{
+	CShadowPolyReceiver r(32, 4.f);
+	// A wall across x = 5.
+	r.insertTriangle(CTriangle(CVector(5, -5, -5), CVector(5, 5, -5), CVector(5, 0, 5)));
+	EXPECT_NEAR(r.computeCameraCollision(CVector(0, 0, 0), CVector(10, 0, 0), 0, 0.f), 0.5f, 1e-4f);
+	EXPECT_NEAR(r.computeCameraCollision(CVector(0, 0, 0), CVector(10, 0, 0), 1, 0.5f), 0.5f, 1e-3f);
+	EXPECT_NEAR(r.computeCameraCollision(CVector(0, 0, 0), CVector(10, 0, 0), 2, 0.2f), 0.5f, 1e-3f);
+	// Nothing hit.
+	EXPECT_EQ(r.computeCameraCollision(CVector(0, 0, 0), CVector(4, 0, 0), 0, 0.f), 1.f);
+	EXPECT_EQ(r.computeCameraCollision(CVector(0, 20, 0), CVector(10, 20, 0), 1, 0.5f), 1.f);
+}
