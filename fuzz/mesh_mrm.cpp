@@ -30,6 +30,14 @@ void read(const uint8_t* data, size_t size)
 	}
 	VX3D::CShapeTriangleList triangles;
 	triangles.build(whole, std::vector<VX3D::CMaterial>(2));
+	for (uint32 l = 0; l < whole.getNbLod(); ++l)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32> indices;
+		whole.buildGeometryForLod(l, vertices, indices);
+		std::vector<VX3D::CMRMGeomorph> geoms = whole.getLod(l).Geomorphs;
+		whole.applyGeomorph(geoms, 0.5f);
+	}
 	// A geometry of skeleton bone ids is not saved.
 	if (whole.isBoneIdComputed())
 		return;

@@ -1,13 +1,17 @@
-// A shape file read through its envelope, then written back. Until the mesh shapes exist, the
-// shape is a stand-in whose body is a plain mesh geometry; the geometry class is registered too,
-// so a file can name it where a shape or a vertex program is expected.
+// A shape file read through its envelope, its main-memory geometry built, then written back.
+// The seeds are plain and MRM meshes and a particle system; the geometry class is registered too, so a file can name
+// it where a shape or a vertex program is expected.
 #include <memory>
 
+#include "../tests/3d/mesh_mrm_fixture.h"
 #include "fuzz_target.h"
+#include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/misc/class_registry.h"
 
 using namespace VXMISC;
@@ -16,21 +20,6 @@ using namespace VYXFUZZ;
 namespace
 {
 
-class CFuzzShape : public VX3D::IShape
-{
-public:
-	VXMISC_DECLARE_CLASS(CFuzzShape)
-	void render(VX3D::IDriver*, VX3D::CTransformShape*, bool) override {}
-	void flushTextures(VX3D::IDriver&, uint) override {}
-	float getNumTriangles(float distance) override { return Geom.getNumTriangles(distance); }
-	void serial(IStream& f) override
-	{
-		f.serialVersion(0);
-		f.serial(Geom);
-	}
-	VX3D::CMeshGeom Geom;
-};
-
 void registerClasses()
 {
 	static bool done = false;
@@ -38,7 +27,6 @@ void registerClasses()
 		return;
 	done = true;
 	VX3D::registerSerial3d();
-	VXMISC_REGISTER_CLASS(CFuzzShape);
 }
 
 void read(const uint8_t* data, size_t size)
@@ -51,6 +39,9 @@ void read(const uint8_t* data, size_t size)
 	std::unique_ptr<VX3D::IShape> shape(envelope.getShapePointer());
 	if (!shape)
 		return;
+	shape->buildCpuGeometry();
+	VXMISC::CAABBox box;
+	shape->getAABBox(box);
 	CMemStream out;
 	VX3D::CShapeStream(shape.get()).serial(out);
 }
@@ -112,12 +103,36 @@ void writeSeeds(CFuzzSeeds& seeds)
 	builds.back().BlendShapes[0].deltaPos = {CVector(0, 1, 0)};
 	builds.back().BlendShapes[0].VertRefs = {1};
 
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(2);
+	base.Materials[0].setTexture(0, new VX3D::CTextureFile("wood.tga"));
+	base.Materials[1].setBlend(true);
+	VX3D::CMeshBase::CLightmapInfo info;
+	info.LightGroup = 1;
+	info.AnimatedLight = "torch";
+	info.Stages = {{0, 1}};
+	base.LightInfos = {info};
+	base.DefaultMorphFactors = {0.5f};
+	base.MorphNames = {"smile"};
 	for (VX3D::CMesh::CMeshBuild& m : builds)
 	{
-		CFuzzShape shape;
-		shape.Geom.build(m, 2);
+		VX3D::CMesh mesh;
+		mesh.build(base, m);
+		mesh.setAnimatedMaterial(1, "glass");
 		CMemStream s;
-		VX3D::CShapeStream(&shape).serial(s);
+		VX3D::CShapeStream(&mesh).serial(s);
+		seeds.add(s);
+	}
+	// MRM shapes, plain and skinned.
+	for (bool skinned : {false, true})
+	{
+		VXTEST::CMRMFixture fx(skinned);
+		VX3D::CMeshMRMGeom geom;
+		fx.build(geom);
+		VX3D::CMeshMRM mrm;
+		mrm.build(base, geom);
+		CMemStream s;
+		VX3D::CShapeStream(&mrm).serial(s);
 		seeds.add(s);
 	}
 	// A particle system placed by its default tracks.

@@ -37,7 +37,42 @@ Animatable::Animatable()
 
 Animatable::~Animatable()
 {
+	for (NoteTrack* n : _Notes)
+		n->DeleteThis();
+	for (Animatable* a : _OwnedSubs)
+		a->DeleteThis();
 	--Live;
+}
+
+NoteTrack* Animatable::GetNoteTrack(int i)
+{
+	return i >= 0 && size_t(i) < _Notes.size() ? _Notes[size_t(i)] : nullptr;
+}
+
+void Animatable::AddNoteTrack(NoteTrack* track)
+{
+	if (track && std::find(_Notes.begin(), _Notes.end(), track) == _Notes.end())
+		_Notes.push_back(track);
+}
+
+void Animatable::DeleteNoteTrack(NoteTrack* track)
+{
+	auto it = std::find(_Notes.begin(), _Notes.end(), track);
+	if (it == _Notes.end())
+		return;
+	_Notes.erase(it);
+	track->DeleteThis();
+}
+
+DefNoteTrack::~DefNoteTrack()
+{
+	for (int i = 0; i < keys.Count(); ++i)
+		delete keys[i];
+}
+
+void DefNoteTrack::AddNote(NoteKey* key)
+{
+	keys.Append(1, &key);
 }
 
 int Animatable::LiveCount()
@@ -58,6 +93,13 @@ MSTR Animatable::SubAnimName(int i)
 void Animatable::AddSubAnim(const std::string& name, Animatable* sub)
 {
 	_Subs.emplace_back(name, sub);
+}
+
+void Animatable::AdoptSubAnim(const std::string& name, Animatable* sub)
+{
+	_Subs.emplace_back(name, sub);
+	if (sub)
+		_OwnedSubs.push_back(sub);
 }
 
 IParamBlock2* Animatable::GetParamBlock(int i)
@@ -180,6 +222,7 @@ ReferenceTarget::~ReferenceTarget()
 RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID partID, RefMessage message, SClass_ID,
 											BOOL propagate)
 {
+	_NotifyLog.push_back(message);
 	std::vector<ReferenceMaker*> deps = _Dependents;
 	for (ReferenceMaker* m : deps)
 	{
@@ -317,7 +360,25 @@ BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(Para
 		return FALSE;
 	p->Values[size_t(tab)] = std::move(v);
 	p->Set[size_t(tab)] = true;
+	changed();
 	return TRUE;
+}
+
+void IParamBlock2::changed()
+{
+	// The owner (holding the block as a reference) hears of it, with the block as sender.
+	NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+RefTargetHandle IParamBlock2::Clone(RemapDir& remap)
+{
+	auto* b = new IParamBlock2(_Id, _Name);
+	b->_Desc = _Desc;
+	b->_Params = _Params;
+	for (CParam& p : b->_Params)
+		for (Control*& c : p.Controllers)
+			c = c ? dynamic_cast<Control*>(remap.CloneRef(c)) : nullptr;
+	return b;
 }
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, float& v, Interval& valid, int tab)
@@ -396,6 +457,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab)
 			return FALSE;
 		p->Values[size_t(tab)] = std::string();
 		p->Set[size_t(tab)] = false;
+		changed();
 		return TRUE;
 	}
 	return setRaw(id, tab, std::string(v), isString);

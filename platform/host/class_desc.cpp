@@ -125,3 +125,43 @@ std::unique_ptr<CPluginLibrary> CPluginLibrary::Load(const std::string& path, st
 		ClassDirectory::Get().AddClass(cd, path);
 	return lib;
 }
+
+ParamBlockDesc2::ParamBlockDesc2(short id, const char* intName, DWORD_t f, int refNo, ClassDesc2* desc,
+								 std::vector<ParamSpec> params)
+	: ID(id), int_name(intName ? intName : ""), flags(f), ref_no(refNo), cd(desc), Params(std::move(params))
+{
+	if (cd)
+		cd->AddParamBlockDesc(this);
+}
+
+void ClassDesc2::AddParamBlockDesc(ParamBlockDesc2* d)
+{
+	if (d && std::find(_Descs.begin(), _Descs.end(), d) == _Descs.end())
+		_Descs.push_back(d);
+}
+
+ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(short id)
+{
+	for (ParamBlockDesc2* d : _Descs)
+		if (d->ID == id)
+			return d;
+	return nullptr;
+}
+
+void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner)
+{
+	if (!owner)
+		return;
+	for (ParamBlockDesc2* d : _Descs)
+	{
+		if (!(d->flags & P_AUTO_CONSTRUCT) || owner->GetParamBlockByID(d->ID))
+			continue;
+		IParamBlock2* pb = owner->AddParamBlock(d->ID, d->int_name);
+		pb->SetDesc(d);
+		for (const ParamSpec& p : d->Params)
+			pb->AddParam(p.ID, p.IntName, p.Type, p.Count);
+		if (d->ref_no >= 0)
+			owner->ReplaceReference(d->ref_no, pb);
+		owner->AddSubAnim(d->int_name, pb);
+	}
+}

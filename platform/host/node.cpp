@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "host/node.h"
 
@@ -52,7 +53,42 @@ Matrix3 INode::GetNodeTM(TimeValue t, Interval* valid)
 	if (_Parent)
 		parent = _Parent->GetNodeTM(t, &iv);
 	Matrix3 tm = _Local;
-	if (_TMControl)
+	if (_TMControl && _TMControl->ClassID() == LOOKAT_CONTROL_CLASS_ID)
+	{
+		Point3 pos;
+		ScaleValue scale;
+		float roll = 0;
+		if (Control* c = _TMControl->GetPositionController())
+			c->GetValue(t, &pos, iv);
+		if (Control* c = _TMControl->GetScaleController())
+			c->GetValue(t, &scale, iv);
+		if (Control* c = _TMControl->GetRollController())
+			c->GetValue(t, &roll, iv);
+		const Point3 at = pos * parent;
+		Point3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
+		if (_Target && !_InLookAt)
+		{
+			_InLookAt = true;
+			Interval tv = FOREVER;
+			Point3 dir = _Target->GetNodeTM(t, &tv).GetTrans() - at;
+			_InLookAt = false;
+			iv &= tv;
+			if (dir.Length() > 0)
+			{
+				z = -dir.Normalize();
+				Point3 up(0, 0, 1);
+				if (CrossProd(up, z).Length() < 1e-6f)
+					up = Point3(0, 1, 0);
+				x = CrossProd(up, z).Normalize();
+				y = CrossProd(z, x);
+			}
+		}
+		const float c = std::cos(roll), s = std::sin(roll);
+		const Point3 rx = x * c + y * s, ry = y * c - x * s;
+		tm = ScaleMatrix(scale.s) * Matrix3(rx, ry, z, Point3());
+		tm.SetTrans(at);
+	}
+	else if (_TMControl)
 	{
 		DWORD_t drop = _TMControl->GetInheritanceFlags();
 		for (int axis = 0; axis < 3; ++axis)
@@ -104,6 +140,26 @@ void INode::SetObjectRef(Object* o)
 
 const ObjectState& INode::EvalWorldState(TimeValue t, BOOL)
 {
-	_State = _Object ? _Object->Eval(t) : ObjectState();
+	if (auto* d = dynamic_cast<IDerivedObject*>(_Object))
+		_State = d->Eval(t, this);
+	else
+		_State = _Object ? _Object->Eval(t) : ObjectState();
 	return _State;
+}
+
+Animatable* INode::SubAnim(int i)
+{
+	switch (i)
+	{
+		case 0: return _TMControl;
+		case 1: return _Object;
+		case 2: return _Mtl;
+		default: return Animatable::SubAnim(i - 3);
+	}
+}
+
+MSTR INode::SubAnimName(int i)
+{
+	static const char* const names[] = {"Transform", "Object", "Material"};
+	return i >= 0 && i < 3 ? MSTR(names[i]) : Animatable::SubAnimName(i - 3);
 }

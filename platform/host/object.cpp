@@ -75,6 +75,43 @@ ObjectState IDerivedObject::Eval(TimeValue t)
 	return _Base ? _Base->Eval(t) : ObjectState();
 }
 
+ObjectState IDerivedObject::Eval(TimeValue t, INode* node)
+{
+	ObjectState base = Eval(t);
+	if (!base.obj || !node)
+		return base;
+	std::unique_ptr<TriObject> result;
+	bool changed = false;
+	// From the bottom of the stack up.
+	for (size_t i = _Mods.size(); i-- > 0;)
+	{
+		if (!_Mods[i]->IsEnabled())
+			continue;
+		if (!result)
+		{
+			if (!base.obj->CanConvertToType(triObjectClassID))
+				return base;
+			Object* o = base.obj->ConvertToType(t, triObjectClassID);
+			auto* tri = dynamic_cast<TriObject*>(o);
+			if (!tri)
+			{
+				if (o && o != base.obj)
+					o->DeleteThis();
+				return base;
+			}
+			result.reset(new TriObject);
+			result->mesh = tri->mesh;
+			if (o != base.obj)
+				o->DeleteThis();
+		}
+		changed |= _Mods[i]->Deform(node, t, result->mesh);
+	}
+	if (!changed)
+		return base;
+	_Result.reset(result.release());
+	return ObjectState(_Result.get());
+}
+
 Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID cid)
 {
 	return _Base ? _Base->ConvertToType(t, cid) : nullptr;

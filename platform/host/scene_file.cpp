@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <set>
 #include <stdexcept>
 #include <sstream>
 #include <string_view>
 #include <typeinfo>
 
+#include "host/deformer.h"
 #include "host/light.h"
 #include "host/scene_file.h"
 #include "host/script.h"
@@ -117,6 +120,14 @@ public:
 			addMap(m.get());
 		for (auto& m : ip->SceneMaterials())
 			addMtl(m.get());
+		MtlBaseLib& lib = ip->GetMaterialLibrary();
+		for (int i = 0; i < lib.Count(); ++i)
+		{
+			if (auto* m = dynamic_cast<Mtl*>(lib[i]))
+				addMtl(m);
+			else if (auto* t = dynamic_cast<Texmap*>(lib[i]))
+				addMap(t);
+		}
 		for (INode* n : _Nodes)
 		{
 			addMtl(n->GetMtl());
@@ -137,6 +148,18 @@ public:
 		put("materials " + num(int(_Mtls.size())));
 		for (Mtl* m : _Mtls)
 			writeMtl(m);
+		MtlBaseLib& lib = _Ip->GetMaterialLibrary();
+		if (lib.Count())
+		{
+			// The material library: materials (0) and maps (1) by index.
+			std::string l = "library " + num(lib.Count());
+			for (int i = 0; i < lib.Count(); ++i)
+			{
+				auto* m = dynamic_cast<Mtl*>(lib[i]);
+				l += m ? " 0 " + num(indexOf(_Mtls, m)) : " 1 " + num(indexOf(_Maps, dynamic_cast<Texmap*>(lib[i])));
+			}
+			put(l);
+		}
 		put("nodes " + num(int(_Nodes.size())));
 		for (INode* n : _Nodes)
 			writeNode(n);
@@ -262,6 +285,18 @@ private:
 						writeControl(p.Controllers[i]);
 					}
 		}
+		for (int i = 0; i < a->NumNoteTracks(); ++i)
+			if (auto* n = dynamic_cast<DefNoteTrack*>(a->GetNoteTrack(i)))
+			{
+				put("notes " + num(n->ClassID().PartA()) + " " + num(n->ClassID().PartB()) + " " + num(n->NumKeys()));
+				++_Depth;
+				for (int k = 0; k < n->NumKeys(); ++k)
+				{
+					const NoteKey* key = n->keys[k];
+					put(key ? "note 1 " + num(key->time) + " " + num(key->flags) + " " + quote(key->note) : "note 0 0 0 \"\"");
+				}
+				--_Depth;
+			}
 		for (const auto& c : a->AppData())
 		{
 			unsigned long length = c->data ? c->length : 0;
@@ -269,6 +304,41 @@ private:
 				" " + num(c->subID) + " " + num(length));
 			writeBytes(static_cast<const uint8_t*>(c->data), length);
 		}
+		writeSubAnims(a);
+	}
+
+	// Named sub-animatables: nodes, materials and maps of the scene by index; a controller or a
+	// plain animatable with its content; anything else (or one that contains its owner) as none.
+	void writeSubAnims(Animatable* a)
+	{
+		_Writing.push_back(a);
+		for (const auto& [name, sub] : a->AddedSubAnims())
+		{
+			const std::string head = "subanim " + quote(name) + " ";
+			bool cycle = std::find(_Writing.begin(), _Writing.end(), sub) != _Writing.end();
+			if (int n = indexOf(_Nodes, dynamic_cast<INode*>(sub)); n >= 0)
+				put(head + "node " + num(n));
+			else if (int m = indexOf(_Mtls, dynamic_cast<Mtl*>(sub)); m >= 0)
+				put(head + "material " + num(m));
+			else if (int t = indexOf(_Maps, dynamic_cast<Texmap*>(sub)); t >= 0)
+				put(head + "map " + num(t));
+			else if (sub && !cycle && typeid(*sub) == typeid(Control))
+			{
+				put(head + "control");
+				writeControl(static_cast<Control*>(sub));
+			}
+			else if (sub && !cycle && typeid(*sub) == typeid(Animatable))
+			{
+				put(head + "body");
+				++_Depth;
+				writeBody(sub);
+				--_Depth;
+				put("end");
+			}
+			else
+				put(head + "none");
+		}
+		_Writing.pop_back();
 	}
 
 	void writeMap(Texmap* m)
@@ -358,8 +428,27 @@ private:
 		put("range " + num(r.Start()) + " " + num(r.End()) + " " + num(c->GetORT(ORT_BEFORE)) + " " +
 			num(c->GetORT(ORT_AFTER)));
 		for (const Control::CKey& k : c->Keys())
+		{
 			put("k " + num(k.Time) + " " + num(k.Flags) + " " + point(k.P) + " " + num(k.Q.x) + " " + num(k.Q.y) +
 				" " + num(k.Q.z) + " " + num(k.Q.w));
+			if (c->HasCurveKeys())
+				put("kx " + point(k.In) + " " + point(k.Out) + " " + num(k.Tension) + " " + num(k.Continuity) + " " +
+					num(k.Bias) + " " + num(k.EaseIn) + " " + num(k.EaseOut) + " " + num(k.Angle));
+		}
+		if (auto* b = dynamic_cast<BipedControl*>(c))
+		{
+			int limbs = 0;
+			for (const char* l : BipedControl::LimbNames)
+				limbs += indexOf(_Nodes, b->GetLimbNode(l)) >= 0;
+			put("biped " + num(int(b->InPlace)) + " " + num(int(b->InPlaceX)) + " " + num(int(b->InPlaceY)) + " " +
+				num(int(b->BipKeys.size())) + " " + num(limbs));
+			for (const IBipedKey& k : b->BipKeys)
+				put("bk " + num(k.time) + " " + num(k.flags) + " " + point(k.pos) + " " + num(k.rot.x) + " " +
+					num(k.rot.y) + " " + num(k.rot.z) + " " + num(k.rot.w) + " " + point(k.scale));
+			for (const char* l : BipedControl::LimbNames)
+				if (int at = indexOf(_Nodes, b->GetLimbNode(l)); at >= 0)
+					put("limb " + quote(l) + " " + num(at));
+		}
 		for (int i = 0; i < 4; ++i)
 			if (Control* s = c->GetSub(i))
 			{
@@ -368,6 +457,57 @@ private:
 			}
 		--_Depth;
 		put("end");
+	}
+
+	static std::string links(const std::vector<std::pair<int, float>>& l)
+	{
+		std::string s = num(int(l.size()));
+		for (const auto& [bone, weight] : l)
+			s += " " + num(bone) + " " + num(weight);
+		return s;
+	}
+
+	// The deforming modifiers' bones, per-node data and morph targets.
+	void writeDeformer(Modifier* m)
+	{
+		if (auto* skin = dynamic_cast<ISkinModifier*>(m))
+		{
+			for (int i = 0; i < skin->GetNumBones(); ++i)
+				put("skinbone " + num(indexOf(_Nodes, dynamic_cast<INode*>(skin->GetReference(i)))) + " " +
+					matrix(skin->BoneInitTM(i)));
+			for (const auto& [node, c] : skin->Contexts())
+			{
+				if (indexOf(_Nodes, node) < 0)
+					continue;
+				put("skin " + num(indexOf(_Nodes, node)) + " " + num(int(c->Points.size())) + " " + matrix(c->InitTM));
+				++_Depth;
+				for (const ISkinModifier::CPoint& p : c->Points)
+					put("pt " + links(p.Bones));
+				--_Depth;
+			}
+		}
+		else if (auto* phy = dynamic_cast<IPhysiqueModifier*>(m))
+		{
+			for (int i = 0; i < phy->NumBones(); ++i)
+				put("phybone " + num(indexOf(_Nodes, phy->Bone(i))) + " " + matrix(phy->BoneInitTM(i)));
+			for (const auto& [node, d] : phy->AllNodeData())
+			{
+				if (indexOf(_Nodes, node) < 0)
+					continue;
+				put("physique " + num(indexOf(_Nodes, node)) + " " + num(int(d->Vertices.size())) + " " +
+					matrix(d->InitTM));
+				++_Depth;
+				for (const IPhysiqueModifier::CVertex& v : d->Vertices)
+					put("pv " + num(int(v.Blended)) + " " + num(int(v.Locked)) + " " + links(v.Links));
+				--_Depth;
+			}
+		}
+		else if (auto* morph = dynamic_cast<MorphR3*>(m))
+		{
+			for (int i = 0; i < MR3_NUM_CHANNELS; ++i)
+				if (int at = indexOf(_Nodes, morph->GetChannelTarget(i)); at >= 0)
+					put("morph " + num(i) + " " + num(at));
+		}
 	}
 
 	void writeMesh(Mesh& m)
@@ -383,6 +523,9 @@ private:
 		writeBits("vertsel", m.vertSel);
 		writeBits("facesel", m.faceSel);
 		writeBits("edgesel", m.edgeSel);
+		for (const auto& [v, n] : m.SpecifiedNormals())
+			if (v >= 0 && v < m.getNumVerts())
+				put("normal " + num(v) + " " + point(n));
 		for (int ch = 0; ch < m.getNumMaps(); ++ch)
 		{
 			if (!m.mapSupport(ch))
@@ -458,6 +601,7 @@ private:
 					num(m->IsEnabled()) + " " + quote(m->Name()));
 				++_Depth;
 				writeBody(m);
+				writeDeformer(m);
 				--_Depth;
 				put("end");
 			}
@@ -492,6 +636,7 @@ private:
 	std::string _Out;
 	Interface* _Ip;
 	int _Depth = 0;
+	std::vector<Animatable*> _Writing; // bodies being written, outermost first
 	std::vector<INode*> _Nodes;
 	std::vector<Mtl*> _Mtls;
 	std::vector<Texmap*> _Maps;
@@ -750,7 +895,25 @@ public:
 		int mtls = _L.count(1, 2);
 		for (int i = 0; i < mtls; ++i)
 			readMtl();
-		_L.need("nodes", 1);
+		_L.need();
+		if (_L.kw() == "library")
+		{
+			_L.argsAtLeast(1);
+			int n = int(_L.integer(1, 0, 0x7fffffff));
+			if (size_t(n) > (_L.size() - 2) / 2)
+				_L.fail("fewer entries than counted");
+			_L.args(1 + 2 * size_t(n));
+			for (int i = 0; i < n; ++i)
+			{
+				int kind = int(_L.integer(2 + 2 * size_t(i), 0, 1));
+				int at = int(_L.integer(3 + 2 * size_t(i), 0, 0x7fffffff));
+				if (size_t(at) >= (kind ? _Maps.size() : _Mtls.size()))
+					_L.fail(std::string(kind ? "map" : "material") + " index " + std::to_string(at) + " out of range");
+				_Library.push_back(kind ? static_cast<MtlBase*>(_Maps[size_t(at)].get()) : _Mtls[size_t(at)].get());
+			}
+			_L.need();
+		}
+		_L.expect("nodes", 1);
 		int nodes = _L.count(1, 2);
 		for (int i = 0; i < nodes; ++i)
 			readNode();
@@ -777,6 +940,8 @@ public:
 			ip->SceneMaps().push_back(std::move(m));
 		for (auto& m : _Mtls)
 			ip->SceneMaterials().push_back(std::move(m));
+		for (MtlBase* m : _Library)
+			ip->GetMaterialLibrary().Add(m);
 	}
 
 private:
@@ -838,6 +1003,74 @@ private:
 			a->AddAppDataChunk(cid, sid, sub, ULONG(len), data);
 			return true;
 		}
+		if (_L.kw() == "notes")
+		{
+			_L.args(3);
+			auto* n = new DefNoteTrack(classAt(1));
+			a->AddNoteTrack(n);
+			int keys = _L.count(3);
+			for (int i = 0; i < keys; ++i)
+			{
+				_L.need("note", 4);
+				bool present = _L.integer(1, 0, 1) != 0;
+				TimeValue t = TimeValue(_L.integer(2, TIME_NegInfinity, TIME_PosInfinity));
+				DWORD_t flags = DWORD_t(_L.integer(3, 0, 0xffffffff));
+				std::string text = _L.str(4);
+				n->AddNote(present ? new NoteKey(t, std::move(text), flags) : nullptr);
+			}
+			return true;
+		}
+		if (_L.kw() == "subanim")
+		{
+			_L.argsAtLeast(2);
+			std::string name = _L.str(1);
+			const std::string& kind = _L.token(2, false);
+			if (kind == "node" || kind == "material" || kind == "map")
+			{
+				_L.args(3);
+				int at = int(_L.integer(3, 0, 0x7fffffff));
+				int line = _L.line();
+				a->AddSubAnim(name, nullptr);
+				size_t slot = a->AddedSubAnims().size() - 1;
+				const std::string k = kind;
+				_Links.push_back(CLink{line, at, [this, a, slot, k, line](int i) {
+										   Animatable* target = nullptr;
+										   if (k == "node" && size_t(i) < _Nodes.size())
+											   target = _Nodes[size_t(i)];
+										   else if (k == "material" && size_t(i) < _Mtls.size())
+											   target = _Mtls[size_t(i)].get();
+										   else if (k == "map" && size_t(i) < _Maps.size())
+											   target = _Maps[size_t(i)].get();
+										   if (!target)
+											   throw CParseError{line, k + " index " + std::to_string(i) + " out of range"};
+										   a->SetAddedSubAnim(slot, target);
+									   }});
+			}
+			else if (kind == "control")
+			{
+				_L.args(2);
+				_L.need("control", 4);
+				a->AdoptSubAnim(name, readControl(0).release());
+			}
+			else if (kind == "body")
+			{
+				_L.args(2);
+				if (++_SubDepth > 32)
+					_L.fail("sub-animatables nested too deep");
+				auto* sub = new Animatable;
+				a->AdoptSubAnim(name, sub);
+				bodyToEnd(sub);
+				--_SubDepth;
+			}
+			else if (kind == "none")
+			{
+				_L.args(2);
+				a->AddSubAnim(name, nullptr);
+			}
+			else
+				_L.fail("unknown sub-animatable kind \"" + kind + "\"");
+			return true;
+		}
 		if (_L.kw() == "pcontrol")
 		{
 			_L.args(3);
@@ -868,12 +1101,15 @@ private:
 	{
 		if (depth > 8)
 			_L.fail("controllers nested too deep");
-		ControlPtr c(new Control(classAt(1)));
+		const Class_ID cid = classAt(1);
+		ControlPtr c(cid == BIPBODY_CONTROL_CLASS_ID || cid == BIPSLAVE_CONTROL_CLASS_ID
+						 ? new BipedControl(cid == BIPBODY_CONTROL_CLASS_ID)
+						 : new Control(cid));
 		int keys = _L.count(3);
 		int subs = int(_L.integer(4, 0, 4));
 		if (keys && !c->IsKeyed())
 			_L.fail("a controller of this class holds no keys");
-		if (subs && c->SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+		if (subs && (c->SuperClassID() != CTRL_MATRIX3_CLASS_ID || dynamic_cast<BipedControl*>(c.get())))
 			_L.fail("only a transform controller has sub-controllers");
 		_L.need("value", 2);
 		c->Value = _L.real(1);
@@ -898,9 +1134,46 @@ private:
 			k.Q = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
 			if (!list.empty() && k.Time <= list.back().Time)
 				_L.fail("keys out of time order");
+			if (c->HasCurveKeys())
+			{
+				_L.need("kx", 12);
+				k.In = _L.point(1), k.Out = _L.point(4);
+				k.Tension = _L.real(7), k.Continuity = _L.real(8), k.Bias = _L.real(9);
+				k.EaseIn = _L.real(10), k.EaseOut = _L.real(11), k.Angle = _L.real(12);
+			}
 			list.push_back(k);
 		}
 		c->SetKeys(std::move(list));
+		if (auto* b = dynamic_cast<BipedControl*>(c.get()))
+		{
+			_L.need("biped", 5);
+			b->InPlace = _L.integer(1, 0, 1) != 0;
+			b->InPlaceX = _L.integer(2, 0, 1) != 0;
+			b->InPlaceY = _L.integer(3, 0, 1) != 0;
+			int n = _L.count(4);
+			int limbs = int(_L.integer(5, 0, 4));
+			for (int i = 0; i < n; ++i)
+			{
+				_L.need("bk", 12);
+				IBipedKey k;
+				k.time = TimeValue(_L.integer(1, TIME_NegInfinity, TIME_PosInfinity));
+				k.flags = DWORD_t(_L.integer(2, 0, 0xffffffff));
+				k.pos = _L.point(3);
+				k.rot = Quat(_L.real(6), _L.real(7), _L.real(8), _L.real(9));
+				k.scale = _L.point(10);
+				if (!b->BipKeys.empty() && k.time <= b->BipKeys.back().time)
+					_L.fail("keys out of time order");
+				b->BipKeys.push_back(k);
+			}
+			for (int i = 0; i < limbs; ++i)
+			{
+				_L.need("limb", 2);
+				std::string limb = _L.str(1);
+				if (!b->SetLimbNode(limb, nullptr))
+					_L.fail("unknown limb \"" + limb + "\"");
+				nodeLink(2, [b, limb](INode* n) { b->SetLimbNode(limb, n); });
+			}
+		}
 		for (int i = 0; i < subs; ++i)
 		{
 			_L.need("sub", 1);
@@ -1048,6 +1321,127 @@ private:
 		}
 	}
 
+	// A node link resolved once every node is read.
+	void nodeLink(size_t tok, std::function<void(INode*)> set)
+	{
+		int idx = int(_L.integer(tok, -1, 0x7fffffff));
+		if (idx < 0)
+			return;
+		int line = _L.line();
+		_Links.push_back(CLink{line, idx, [this, line, set](int at) {
+								   if (size_t(at) >= _Nodes.size())
+									   throw CParseError{line, "node index " + std::to_string(at) + " out of range"};
+								   set(_Nodes[size_t(at)]);
+							   }});
+	}
+
+	// "<count> (<bone> <weight>)..." from token 'at', each bone below 'bones'.
+	std::vector<std::pair<int, float>> readLinks(size_t at, int bones)
+	{
+		long long n = _L.integer(at, 0, 0x7fffffff);
+		if (size_t(n) > (_L.size() - at - 1) / 2)
+			_L.fail("fewer links than counted");
+		_L.args(at + 2 * size_t(n));
+		std::vector<std::pair<int, float>> l;
+		for (size_t i = 0; i < size_t(n); ++i)
+		{
+			int bone = int(_L.integer(at + 1 + 2 * i, 0, 0x7fffffff));
+			if (bone >= bones)
+				_L.fail("bone " + std::to_string(bone) + " out of range");
+			l.emplace_back(bone, _L.real(at + 2 + 2 * i));
+		}
+		return l;
+	}
+
+	// A node's deformer data may come once; checked when the links resolve.
+	template <class T> void once(T* owner, INode* n, int line)
+	{
+		if (!_Bound.insert({owner, n}).second)
+			throw CParseError{line, "a node's deformer data given twice"};
+	}
+
+	// A modifier's body and the records of the deforming ones, up to its end.
+	void readModifier(Modifier* m)
+	{
+		auto* skin = dynamic_cast<ISkinModifier*>(m);
+		auto* phy = dynamic_cast<IPhysiqueModifier*>(m);
+		auto* morph = dynamic_cast<MorphR3*>(m);
+		std::set<int> channels;
+		for (;;)
+		{
+			_L.need();
+			const std::string& kw = _L.kw();
+			if (kw == "end")
+			{
+				_L.args(0);
+				return;
+			}
+			if (body(m))
+				continue;
+			if ((kw == "skinbone" && skin) || (kw == "phybone" && phy))
+			{
+				_L.args(13);
+				int at = skin ? skin->AddBoneSlot(_L.matrix(2)) : phy->AddBoneSlot(_L.matrix(2));
+				nodeLink(1, [m, at](INode* n) { m->ReplaceReference(at, n); });
+			}
+			else if (kw == "skin" && skin)
+			{
+				_L.args(14);
+				auto c = std::make_shared<ISkinModifier::CContext>();
+				int points = _L.count(2);
+				c->InitTM = _L.matrix(3);
+				int line = _L.line();
+				_L.integer(1, 0, 0x7fffffff); // a node, not none
+				nodeLink(1, [this, skin, c, line](INode* n) {
+					once(skin, n, line);
+					skin->NodeContext(n) = *c;
+				});
+				c->Points.resize(size_t(points));
+				for (ISkinModifier::CPoint& p : c->Points)
+				{
+					_L.need();
+					_L.expect("pt", _L.size() - 1);
+					p.Bones = readLinks(1, skin->GetNumBones());
+				}
+			}
+			else if (kw == "physique" && phy)
+			{
+				_L.args(14);
+				auto d = std::make_shared<IPhysiqueModifier::CNodeData>();
+				int verts = _L.count(2);
+				d->InitTM = _L.matrix(3);
+				int line = _L.line();
+				_L.integer(1, 0, 0x7fffffff);
+				nodeLink(1, [this, phy, d, line](INode* n) {
+					once(phy, n, line);
+					phy->NodeData(n) = *d;
+				});
+				d->Vertices.resize(size_t(verts));
+				for (IPhysiqueModifier::CVertex& v : d->Vertices)
+				{
+					_L.need();
+					_L.expect("pv", _L.size() - 1);
+					v.Blended = _L.integer(1, 0, 1) != 0;
+					v.Locked = _L.integer(2, 0, 1) != 0;
+					v.Links = readLinks(3, phy->NumBones());
+					if (!v.Blended && v.Links.size() > 1)
+						_L.fail("a rigid vertex has one node");
+				}
+			}
+			else if (kw == "morph" && morph)
+			{
+				_L.args(2);
+				int ch = int(_L.integer(1, 0, MR3_NUM_CHANNELS - 1));
+				if (!channels.insert(ch).second)
+					_L.fail("channel " + std::to_string(ch) + " given twice");
+				morph->ChannelBlock(ch);
+				nodeLink(2, [morph, ch](INode* n) { morph->SetChannelTarget(ch, n); });
+			}
+			else
+				_L.fail("unknown record \"" + kw + "\"");
+		}
+	}
+
 	void readMtl()
 	{
 		_L.need("material", 3);
@@ -1147,7 +1541,9 @@ private:
 				if (n->GetTMController())
 					_L.fail("a node holds one transform controller");
 				_L.need("control", 4);
-				if (Control(classAt(1)).SuperClassID() != CTRL_MATRIX3_CLASS_ID)
+				const Class_ID tcid = classAt(1);
+				if (Control(tcid).SuperClassID() != CTRL_MATRIX3_CLASS_ID && tcid != BIPBODY_CONTROL_CLASS_ID &&
+					tcid != BIPSLAVE_CONTROL_CLASS_ID)
 					_L.fail("not a transform controller");
 				n->SetTMController(readControl(0).release());
 			}
@@ -1214,7 +1610,8 @@ private:
 			{
 				auto* l = new GenLight(classAt(3));
 				o.reset(l);
-				_L.need("exclude", _L.size() - 1);
+				_L.need();
+				_L.expect("exclude", _L.size() - 1);
 				_L.argsAtLeast(2);
 				l->GetExclusionList().SetFlag(DWORD_t(_L.integer(1, 0, 0xffffffff)));
 				int n = int(_L.integer(2, 0, 0x7fffffff));
@@ -1266,11 +1663,18 @@ private:
 				if (_L.kw() != "modifier")
 					break;
 				_L.args(4);
-				auto* m = new Modifier(classAt(1), _L.str(4));
+				const Class_ID cid = classAt(1);
+				const std::string name = _L.str(4);
+				const bool enabled = _L.integer(3, 0, 1) != 0; // both read before the modifier is made
+				Modifier* m = cid == SKIN_CLASSID		? new ISkinModifier
+							  : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
+							  : cid == MR3_CLASS_ID		? static_cast<Modifier*>(new MorphR3)
+														: new Modifier(cid, "");
+				m->SetName(name);
 				d->AddModifier(m, d->NumModifiers());
-				if (_L.integer(3, 0, 1) == 0)
+				if (!enabled)
 					m->DisableMod();
-				bodyToEnd(m);
+				readModifier(m);
 			}
 			return endObject(std::move(o), true);
 		}
@@ -1395,6 +1799,14 @@ private:
 				_L.args(0);
 				return;
 			}
+			if (_L.kw() == "normal")
+			{
+				if (last >= 0)
+					_L.fail("normals come before the channels");
+				_L.args(4);
+				m.setSpecifiedNormal(int(_L.integer(1, 0, nv - 1LL)), _L.point(2));
+				continue;
+			}
 			_L.expect("channel", 3);
 			int ch = int(_L.integer(1, 0, MAX_MESHMAPS - 1));
 			if (ch <= last)
@@ -1428,6 +1840,9 @@ private:
 	std::vector<std::unique_ptr<Texmap>> _Maps;
 	std::vector<std::unique_ptr<Mtl>> _Mtls;
 	std::vector<CLink> _Links;
+	std::set<std::pair<void*, INode*>> _Bound;
+	std::vector<MtlBase*> _Library;
+	int _SubDepth = 0;
 	int _ObjectDepth = 0;
 	int _FrameRate = 0; // 0: not given
 	Point3 _Ambient, _Background;

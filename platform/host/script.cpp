@@ -313,7 +313,8 @@ struct Token
 		RParen,
 		Comma,
 		Dollar,
-		Dot
+		Dot,
+		Assign
 	} K;
 	std::string Text;
 	int Line;
@@ -420,11 +421,20 @@ std::vector<Token> tokenize(const std::string& s)
 			++i;
 			if (i < s.size() && s[i] == '\'')
 			{
-				size_t end = s.find('\'', i + 1);
-				if (end == std::string::npos)
-					err("quoted node name not closed");
-				t.back().Text = "'" + s.substr(i + 1, end - i - 1);
-				i = end + 1;
+				// A quoted node name; \' and \\ stand for a quote and a backslash.
+				std::string name = "'";
+				for (++i;; ++i)
+				{
+					if (i >= s.size())
+						err("quoted node name not closed");
+					if (s[i] == '\'')
+						break;
+					if (s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '\'' || s[i + 1] == '\\'))
+						++i;
+					name += s[i];
+				}
+				t.back().Text = name;
+				++i;
 			}
 			else
 			{
@@ -443,6 +453,8 @@ std::vector<Token> tokenize(const std::string& s)
 			t.push_back({Token::Comma, "", line}), ++i;
 		else if (c == '.')
 			t.push_back({Token::Dot, "", line}), ++i;
+		else if (c == '=')
+			t.push_back({Token::Assign, "", line}), ++i;
 		else
 			err(std::string("unexpected '") + c + "'");
 	}
@@ -553,6 +565,12 @@ private:
 		{
 			std::string fn = peek().Text;
 			++_P;
+			// A struct's function: biped.getNode.
+			if (peek().K == Token::Dot && _T[_P + 1].K == Token::Ident)
+			{
+				fn += "." + _T[_P + 1].Text;
+				_P += 2;
+			}
 			std::vector<Value*> args;
 			if (peek().K == Token::LParen && _T[_P + 1].K == Token::RParen)
 				_P += 2; // fn ()
@@ -561,7 +579,44 @@ private:
 					args.push_back(operand());
 			return call(fn, args);
 		}
-		return operand();
+		Value* v = operand();
+		if (peek().K != Token::Assign)
+			return v;
+		++_P;
+		Value* target = _LastOwner;
+		std::string prop = _LastProp;
+		if (!target)
+			fail("a property to set expected before '='");
+		Value* r = operand();
+		assign(target, prop, r);
+		return r;
+	}
+
+	// The biped body's in-place modes, by property name.
+	static bool* inPlaceFlag(Value* owner, const std::string& prop)
+	{
+		if (!owner || owner->kind() != ValueKind::SubAnim)
+			return nullptr;
+		auto* b = dynamic_cast<BipedControl*>(static_cast<SubAnimValue*>(owner)->A);
+		if (!b || !b->IsBody())
+			return nullptr;
+		if (strcasecmp(prop.c_str(), "inPlaceMode") == 0)
+			return &b->InPlace;
+		if (strcasecmp(prop.c_str(), "inPlaceXMode") == 0)
+			return &b->InPlaceX;
+		if (strcasecmp(prop.c_str(), "inPlaceYMode") == 0)
+			return &b->InPlaceY;
+		return nullptr;
+	}
+
+	void assign(Value* owner, const std::string& prop, Value* v)
+	{
+		bool* flag = inPlaceFlag(owner, prop);
+		if (!flag)
+			throw RuntimeError("Cannot set property: \"" + prop + "\" in " + owner->print());
+		if (!is_bool(v))
+			throw TypeError(prop.c_str(), v, &Boolean_class);
+		*flag = v->to_bool() != 0;
 	}
 
 	Value* call(const std::string& fn, std::vector<Value*>& args)
@@ -586,6 +641,15 @@ private:
 				throw RuntimeError("mergeMAXFile: " + (error.empty() ? std::string("cannot merge ") + args[0]->to_string() : error));
 			return true_value;
 		}
+		if (strcasecmp(fn.c_str(), "biped.getNode") == 0)
+		{
+			check_arg_count(biped.getNode, 2, int(args.size()));
+			type_check(args[0], MAXNode, "biped.getNode");
+			type_check(args[1], Name, "biped.getNode");
+			auto* body = dynamic_cast<BipedControl*>(args[0]->to_node()->GetTMController());
+			INode* limb = body && body->IsBody() ? body->GetLimbNode(args[1]->to_string()) : nullptr;
+			return limb ? static_cast<Value*>(new MAXNode(limb)) : undefined;
+		}
 		Primitive* p = Primitive::Find(fn);
 		if (!p)
 			throw CompileError("Syntax error: unknown function " + fn);
@@ -593,29 +657,39 @@ private:
 		return r ? r : undefined;
 	}
 
+	// Sets _LastOwner and _LastProp to the operand's last property access (none: null).
 	Value* operand()
 	{
 		Value* v = primary();
+		Value* owner = nullptr;
+		std::string last;
 		while (peek().K == Token::Dot)
 		{
 			++_P;
 			if (peek().K != Token::Ident)
 				fail("property name expected");
-			std::string prop = peek().Text;
+			last = peek().Text;
 			++_P;
-			v = property(v, prop);
+			owner = v;
+			v = property(v, last);
 		}
+		_LastOwner = owner;
+		_LastProp = last;
 		return v;
 	}
 
 	Value* property(Value* v, const std::string& prop)
 	{
 		Value* r = nullptr;
+		if (bool* flag = inPlaceFlag(v, prop))
+			return bool_result(*flag);
 		if (is_node(v))
 		{
 			INode* n = v->to_node();
 			if (strcasecmp(prop.c_str(), "name") == 0)
 				return new String(n->GetName());
+			if (strcasecmp(prop.c_str(), "controller") == 0 && n->GetTMController())
+				return new SubAnimValue(n->GetTMController());
 			r = propertyOf(n->GetObjectRef(), prop);
 			if (!r)
 				r = propertyOf(n, prop);
@@ -710,6 +784,8 @@ private:
 
 	std::vector<Token> _T;
 	size_t _P = 0;
+	Value* _LastOwner = nullptr;
+	std::string _LastProp;
 };
 } // namespace
 

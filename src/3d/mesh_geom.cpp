@@ -185,14 +185,6 @@ void CMeshGeom::initInstance(CMeshBaseInstance* mbi)
 		_MeshVertexProgram->initInstance(mbi);
 }
 
-// Drawing belongs to the mesh renderer, which fills these slots in.
-void CMeshGeom::render(IDriver*, CTransformShape*, float, uint32, float) {}
-void CMeshGeom::renderSkin(CTransformShape*, float) {}
-void CMeshGeom::profileSceneRender(CRenderTrav*, CTransformShape*, float, uint32) {}
-void CMeshGeom::beginMesh(CMeshBlockRenderContext&) {}
-void CMeshGeom::activeInstance(CMeshBlockRenderContext&, CMeshBaseInstance*, float, void*) {}
-void CMeshGeom::renderPass(CMeshBlockRenderContext&, CMeshBaseInstance*, float, uint) {}
-void CMeshGeom::endMesh(CMeshBlockRenderContext&) {}
 
 void CMeshGeom::optimizeTriangleOrder()
 {

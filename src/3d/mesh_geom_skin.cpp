@@ -208,43 +208,30 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 			{
 				for (uint32 i = 0; i < mb.NumMatrix && i < 16; ++i)
 				{
+					// An id past the table binds to bone 0, like a missing bone.
 					vxassert(mb.MatrixId[i] < remap.size());
-					if (mb.MatrixId[i] < remap.size())
-						mb.MatrixId[i] = remap[mb.MatrixId[i]];
+					mb.MatrixId[i] = mb.MatrixId[i] < remap.size() ? remap[mb.MatrixId[i]] : 0;
 				}
 			}
 
 			// A box per local bone, of the vertices it moves, in the bone's space.
-			std::vector<CAABBox> boxes(_BonesId.size());
-			std::vector<bool> started(_BonesId.size(), false);
+			CBoneBoxes boxes(_BonesId.size());
 			for (CShadowVertex& sv : _ShadowSkin.Vertices)
 			{
 				const uint32 srcId = sv.MatrixId;
 				vxassert(srcId < remap.size());
 				if (srcId >= remap.size())
+				{
+					sv.MatrixId = 0;
 					continue;
+				}
 				sv.MatrixId = remap[srcId];
 				if (_BonesId[srcId] < 0)
 					continue;
 				const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
-				CVector p = bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex);
-				if (!started[srcId])
-				{
-					boxes[srcId].setCenter(p);
-					boxes[srcId].setHalfSize(CVector(0, 0, 0));
-					started[srcId] = true;
-				}
-				else
-					boxes[srcId].extend(p);
+				boxes.add(srcId, bone.getBoneBase().InvBindPos.mulPoint(sv.Vertex));
 			}
-			_BonesSphere.resize(_BonesId.size());
-			for (size_t i = 0; i < _BonesId.size(); ++i)
-			{
-				if (!started[i])
-					_BonesSphere[i] = CBSphere(CVector(0, 0, 0), -1);
-				else
-					_BonesSphere[i] = CBSphere(boxes[i].getCenter(), boxes[i].getHalfSize().norm());
-			}
+			boxes.getSpheres(_BonesSphere);
 			_BoneIdComputed = true;
 		}
 	}
@@ -252,25 +239,64 @@ void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)
 	{
 		vxassert(skeleton);
 		if (skeleton)
-		{
-			std::vector<bool> flags(skeleton->Bones.size(), false);
-			for (sint32 id : _BonesId)
-				if (id >= 0 && size_t(id) < flags.size())
-					skeleton->flagBoneAndParents(uint32(id), flags);
-			_BonesIdExtended.clear();
-			for (uint32 i = 0; i < flags.size(); ++i)
-				if (flags[i])
-					_BonesIdExtended.push_back(i);
-		}
+			computeBonesIdExtended(skeleton, _BonesId, _BonesIdExtended);
 		_BoneIdExtended = true;
 	}
 }
 
+void IMeshGeom::CBoneBoxes::add(size_t bone, const CVector& p)
+{
+	if (bone >= _Boxes.size())
+		return;
+	if (!_Set[bone])
+	{
+		_Boxes[bone].setCenter(p);
+		_Boxes[bone].setHalfSize(CVector(0, 0, 0));
+		_Set[bone] = true;
+	}
+	else
+		_Boxes[bone].extend(p);
+}
+
+void IMeshGeom::CBoneBoxes::getSpheres(std::vector<CBSphere>& spheres) const
+{
+	spheres.resize(_Boxes.size());
+	for (size_t i = 0; i < _Boxes.size(); ++i)
+		spheres[i] = _Set[i] ? CBSphere(_Boxes[i].getCenter(), _Boxes[i].getHalfSize().norm())
+		                     : CBSphere(CVector(0, 0, 0), -1);
+}
+
 void CMeshGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
+{
+	updateBonesUsage(skeleton, _BonesIdExtended, increment, false);
+}
+
+void IMeshGeom::computeBonesIdExtended(const CSkeletonModel* skeleton, const std::vector<sint32>& bonesId,
+                                       std::vector<uint32>& bonesIdExtended)
+{
+	std::vector<bool> flags(skeleton->Bones.size(), false);
+	for (sint32 id : bonesId)
+		if (id >= 0 && size_t(id) < flags.size())
+			skeleton->flagBoneAndParents(uint32(id), flags);
+	bonesIdExtended.clear();
+	for (uint32 i = 0; i < flags.size(); ++i)
+		if (flags[i])
+			bonesIdExtended.push_back(i);
+}
+
+void IMeshGeom::updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended, bool increment,
+                                 bool allOrNothing)
 {
 	if (!skeleton)
 		return;
-	for (uint32 id : _BonesIdExtended)
+	if (allOrNothing)
+		for (uint32 id : bonesIdExtended)
+			if (id >= skeleton->Bones.size())
+			{
+				vxerror(" Skin is incompatible with Skeleton: tries to use bone %d", sint32(id));
+				return;
+			}
+	for (uint32 id : bonesIdExtended)
 	{
 		if (id >= skeleton->Bones.size())
 		{

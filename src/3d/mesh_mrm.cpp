@@ -511,9 +511,15 @@ void CMeshMRMGeom::save(IStream& f)
 	f.serialIStreamable(program);
 	_MeshMorpher.serial(f);
 
-	// Files always hold the unskinned vertices.
+	// Files always hold the unskinned vertices, from local memory.
 	if (_Skinned)
 		restoreOriginalSkinVertices();
+	if (_VBufferFinal.isResident())
+		_VBufferFinal.restoreLocalMemory();
+	for (CLod& lod : _Lods)
+		for (CRdrPass& pass : lod.RdrPasses)
+			if (pass.PBlock.isResident())
+				pass.PBlock.restoreLocalMemory();
 
 	f.serial(_Skinned);
 	f.serial(_BBox);
@@ -779,28 +785,12 @@ void CMeshMRMGeom::unloadNextLod(IStream& /* f */)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Rendering: filled in by the MRM renderer.
+// Instances
 
 void CMeshMRMGeom::initInstance(CMeshBaseInstance* mbi)
 {
 	if (_MeshVertexProgram)
 		_MeshVertexProgram->initInstance(mbi);
 }
-
-void CMeshMRMGeom::render(IDriver*, CTransformShape*, float, uint32, float) {}
-void CMeshMRMGeom::renderSkin(CTransformShape*, float) {}
-void CMeshMRMGeom::profileSceneRender(CRenderTrav*, CTransformShape*, float, uint32) {}
-float CMeshMRMGeom::getNumTriangles(float)
-{
-	return 0.f;
-}
-uint CMeshMRMGeom::getNumRdrPassesForInstance(CMeshBaseInstance*) const
-{
-	return 0;
-}
-void CMeshMRMGeom::beginMesh(CMeshBlockRenderContext&) {}
-void CMeshMRMGeom::activeInstance(CMeshBlockRenderContext&, CMeshBaseInstance*, float, void*) {}
-void CMeshMRMGeom::renderPass(CMeshBlockRenderContext&, CMeshBaseInstance*, float, uint) {}
-void CMeshMRMGeom::endMesh(CMeshBlockRenderContext&) {}
 
 } // namespace VX3D

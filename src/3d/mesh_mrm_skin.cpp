@@ -2,11 +2,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vyx/3d/driver.h"
 #include "vyx/3d/matrix_3x4.h"
+#include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_instance.h"
+#include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/fast_mem.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 using namespace VXMISC;
 
@@ -324,6 +329,192 @@ void CMeshMRMGeom::applySkinWithTangentSpace(CLod& lod, const CSkeletonModel* sk
 	skinLod(lod, src, boneMat3x4, skeleton, SkinPosition | SkinNormal | SkinTangent,
 	        static_cast<uint8*>(vba.getVertexCoordPointer(0)), _VBufferFinal.getVertexSize(),
 	        _VBufferFinal.getNormalOff(), _VBufferFinal.getTexCoordOff(uint8(tangentSpaceTexCoord)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding to a skeleton
+
+namespace
+{
+
+// Vertices below the largest geomorph count are geomorph targets.
+uint32 maxGeomorphCount(const std::vector<CMeshMRMGeom::CLod>& lods)
+{
+	size_t n = 0;
+	for (const CMeshMRMGeom::CLod& lod : lods)
+		n = std::max(n, lod.Geomorphs.size());
+	return uint32(n);
+}
+
+// Entry j of a weight is used when it is the first or weighs more than 0; the first unused
+// entry after the first ends the list.
+uint usedInfluences(const CMesh::CSkinWeight& w)
+{
+	uint n = 1;
+	while (n < VX3D_MESH_SKINNING_MAX_MATRIX && w.Weights[n] > 0)
+		++n;
+	return n;
+}
+
+// An id past the remap table binds to bone 0, like a missing bone.
+uint32 remapped(const std::vector<uint32>& remap, uint32 srcId)
+{
+	return srcId < remap.size() ? remap[srcId] : 0;
+}
+
+} // namespace
+
+void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
+{
+	if (!_BoneIdComputed)
+	{
+		vxassert(skeleton);
+		if (skeleton)
+		{
+			std::vector<uint32> remap;
+			skeleton->remapSkinBones(_BonesName, _BonesId, remap);
+			vxassert(_OriginalSkinVertices.size() == _SkinWeights.size());
+
+			CBoneBoxes boxes(_BonesId.size());
+			const size_t numVerts = std::min(_OriginalSkinVertices.size(), _SkinWeights.size());
+			for (size_t v = maxGeomorphCount(_Lods); v < numVerts; ++v)
+			{
+				CMesh::CSkinWeight& w = _SkinWeights[v];
+				const uint n = usedInfluences(w);
+				for (uint j = 0; j < n; ++j)
+				{
+					const uint32 srcId = w.MatrixId[j];
+					vxassert(srcId < remap.size());
+					w.MatrixId[j] = remapped(remap, srcId);
+					if (srcId >= remap.size() || _BonesId[srcId] < 0)
+						continue;
+					const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
+					boxes.add(srcId, bone.getBoneBase().InvBindPos.mulPoint(_OriginalSkinVertices[v]));
+				}
+			}
+			boxes.getSpheres(_BonesSphere);
+
+			for (CLod& lod : _Lods)
+				for (uint32& id : lod.MatrixInfluences)
+				{
+					vxassertmsg(id < remap.size(), ("_Lods[lod].MatrixInfluences[matrix]<remap.size()"));
+					id = remapped(remap, id);
+				}
+			for (CShadowVertex& sv : _ShadowSkin.Vertices)
+			{
+				vxassertmsg(sv.MatrixId < remap.size(), ("v.MatrixId < remap.size()"));
+				sv.MatrixId = remapped(remap, sv.MatrixId);
+			}
+			_BoneIdComputed = true;
+		}
+	}
+	if (!_BoneIdExtended)
+	{
+		vxassert(skeleton);
+		if (skeleton)
+		{
+			computeBonesIdExtended(skeleton, _BonesId, _BonesIdExtended);
+			_BoneIdExtended = true;
+		}
+	}
+}
+
+void CMeshMRMGeom::updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
+{
+	// The skin does not fit this skeleton: no count at all changes, so binding and unbinding stay even.
+	updateBonesUsage(skeleton, _BonesIdExtended, increment, true);
+}
+
+bool CMeshMRMGeom::getSkinBoneBBox(CSkeletonModel* skeleton, CAABBox& bbox, uint32 boneId) const
+{
+	bbox.setCenter(CVector(0, 0, 0));
+	bbox.setHalfSize(CVector(0, 0, 0));
+	if (!skeleton)
+		return false;
+	vxassert(boneId < skeleton->Bones.size());
+	vxassert(_OriginalSkinVertices.size() == _SkinWeights.size());
+	if (boneId >= skeleton->Bones.size())
+		return false;
+	const CMatrix& invBindPos = skeleton->Bones[boneId].getBoneBase().InvBindPos;
+	bool found = false;
+	const size_t numVerts = std::min(_OriginalSkinVertices.size(), _SkinWeights.size());
+	for (size_t v = maxGeomorphCount(_Lods); v < numVerts; ++v)
+	{
+		const CMesh::CSkinWeight& w = _SkinWeights[v];
+		const uint n = usedInfluences(w);
+		for (uint j = 0; j < n; ++j)
+		{
+			if (w.MatrixId[j] != boneId)
+				continue;
+			const CVector p = invBindPos.mulPoint(_OriginalSkinVertices[v]);
+			if (!found)
+			{
+				bbox.setCenter(p);
+				found = true;
+			}
+			else
+				bbox.extend(p);
+		}
+	}
+	return found;
+}
+
+void CMeshMRMGeom::renderSkin(CTransformShape* trans, float levelDetail)
+{
+	HTIMER_SCOPE("VX3D_MeshMRMGeom_renderSkin");
+	if (_Lods.empty() || _NumLodLoaded == 0)
+		return;
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(trans);
+	CScene* scene = mi ? mi->getOwnerScene() : nullptr;
+	IDriver* drv = scene ? scene->getRenderTrav().getDriver() : nullptr;
+	vxassert(drv);
+	if (!drv)
+		return;
+	float alphaLod;
+	const uint32 lodId = chooseLod(levelDetail, alphaLod);
+	CLod& lod = _Lods[lodId];
+	if (lod.RdrPasses.empty())
+		return;
+	CSkeletonModel* skeleton = mi->getFatherSkeletonModel();
+	vxassert(_Skinned && mi->getStateFlag(CTransform::IsSkinned) && skeleton);
+	if (!_Skinned || !skeleton)
+		return;
+	HTIMER_SCOPE("VX3D_MeshMRMGeom_renderSkin_go");
+
+	const bool useTangentSpace = _MeshVertexProgram && _MeshVertexProgram->needTangentSpace();
+	if (!_MeshMorpher.BlendShapes.empty())
+	{
+		_MeshMorpher.setSkinnedBuffers(&_VBufferOriginal, &_VBufferFinal, useTangentSpace, &_OriginalSkinVertices,
+		                               &_OriginalSkinNormals, useTangentSpace ? &_OriginalTGSpace : nullptr, true);
+		_MeshMorpher.updateSkinned(&mi->_AnimatedMorphFactors);
+	}
+	updateRawSkinNormal(false, dynamic_cast<CMeshMRMInstance*>(mi), sint(lodId));
+
+	if (_VBufferFinal.getVertexFormat() & CVertexBuffer::NormalFlag)
+	{
+		if (useTangentSpace && _VBufferFinal.getNumTexCoordUsed() > 0)
+			applySkinWithTangentSpace(lod, skeleton, _VBufferFinal.getNumTexCoordUsed() - 1);
+		else
+			applySkinWithNormal(lod, skeleton);
+	}
+	else
+		applySkin(lod, skeleton);
+	lod.OriginalSkinRestored = false;
+
+	if (lodId > 0)
+		applyGeomorph(lod.Geomorphs, alphaLod);
+
+	bool useVP = false;
+	if (_MeshVertexProgram)
+		useVP = _MeshVertexProgram->begin(drv, scene, mi, skeleton->getWorldMatrix().inverted(),
+		                                  scene->getRenderTrav().CamPos);
+	drv->activeVertexBuffer(_VBufferFinal);
+	const CPassDraw draw = passDraw(drv, scene, &_VBufferFinal, useVP ? _MeshVertexProgram.getPtr() : nullptr, 0, 1.f);
+	for (CRdrPass& pass : lod.RdrPasses)
+		if (CMaterial* m = instanceMaterial(mi, pass.MaterialId))
+			drawPass(draw, *m, pass.PBlock);
+	if (useVP)
+		_MeshVertexProgram->end(drv);
 }
 
 } // namespace VX3D

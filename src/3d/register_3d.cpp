@@ -5,6 +5,8 @@
 
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_vp_per_pixel_light.h"
+#include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_blend.h"
@@ -87,10 +89,10 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CTrackSampledQuat),
 		VX3D_CLASS(CTrackSampledVector),
 
-		VX3D_ABSENT("CMesh"),
+		VX3D_CLASS(CMesh),
 		VX3D_CLASS(CMeshGeom),
 		VX3D_ABSENT("CSkeletonShape"),
-		VX3D_ABSENT("CMeshMRM"),
+		VX3D_CLASS(CMeshMRM),
 		VX3D_CLASS(CMeshMRMGeom),
 		VX3D_ABSENT("CMeshMRMSkinned"),
 		VX3D_ABSENT("CMeshMRMSkinnedGeom"),
@@ -101,8 +103,8 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_ABSENT("CSegRemanenceShape"),
 		VX3D_CLASS(CParticleSystemShape),
 
-		VX3D_ABSENT("CMeshVPWindTree"),
-		VX3D_ABSENT("CMeshVPPerPixelLight"),
+		VX3D_CLASS(CMeshVPWindTree),
+		VX3D_CLASS(CMeshVPPerPixelLight),
 
 		VX3D_ABSENT("CPackedZone16"),
 		VX3D_ABSENT("CPackedZone32"),

@@ -12,6 +12,8 @@
 #include "vyx/3d/quad_grid_clip_manager.h"
 #include "vyx/3d/root_model.h"
 #include "vyx/3d/transform_shape.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
 
@@ -23,6 +25,8 @@ void CScene::registerBasics()
 	// In the order of BasicModelClasses; the classes not built yet register themselves later.
 	CTransform::registerBasic();
 	CCamera::registerBasic();
+	CMeshBaseInstance::registerBasic();
+	CMeshMRMInstance::registerBasic();
 	CTransformShape::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();

@@ -1,9 +1,20 @@
 #include "vyx/3d/shape.h"
 
+#include "vyx/3d/scene.h"
+#include "vyx/3d/transform_shape.h"
+
 using namespace VXMISC;
 
 namespace VX3D
 {
+
+CTransformShape* IShape::createInstance(CScene& scene)
+{
+	auto* model = dynamic_cast<CTransformShape*>(scene.createModel(TransformShapeClassId));
+	if (model)
+		model->Shape = this;
+	return model;
+}
 
 bool IShape::clip(const std::vector<CPlane>& /* pyramid */, const CMatrix& /* worldMatrix */)
 {

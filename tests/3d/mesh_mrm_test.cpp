@@ -454,7 +454,8 @@ TEST(MeshMRMGeom, SkinAndShadowGroupingLimits)
 	CMeshMRMGeom plain;
 	unskinned.build(plain);
 	EXPECT_FALSE(plain.supportSkinGrouping());
-	EXPECT_TRUE(plain.supportMeshBlockRendering());
+	uint heapFormat = 0, heapVertices = 0;
+	EXPECT_TRUE(plain.getVBHeapInfo(heapFormat, heapVertices));
 
 	CMRMFixture fx(true);
 	CMeshMRMGeom g;

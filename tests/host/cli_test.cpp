@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
@@ -197,5 +200,202 @@ TEST(HostImport, JoinsANodesMeshesWithChannels)
 	EXPECT_FALSE(ImportModel(ip, "bad.obj", &error));
 	EXPECT_FALSE(error.empty());
 	EXPECT_EQ(countNodes(ip->GetRootNode()), before);
+	ip->ResetScene();
+}
+
+namespace
+{
+Matrix3 rowMatrix(const aiMatrix4x4& m)
+{
+	return Matrix3(Point3(m.a1, m.b1, m.c1), Point3(m.a2, m.b2, m.c2), Point3(m.a3, m.b3, m.c3),
+				   Point3(m.a4, m.b4, m.c4));
+}
+
+// A node's world transform with its channel's keys at time 'time' (in the file's ticks) in place of
+// its own; false when a key of a channel on the way is not at that time.
+bool worldAt(const aiScene* s, const aiNode* n, double time, aiMatrix4x4& out)
+{
+	out = aiMatrix4x4();
+	for (; n; n = n->mParent)
+	{
+		aiMatrix4x4 local = n->mTransformation;
+		for (unsigned c = 0; c < s->mAnimations[0]->mNumChannels; ++c)
+		{
+			const aiNodeAnim* ch = s->mAnimations[0]->mChannels[c];
+			if (ch->mNodeName != n->mName)
+				continue;
+			aiVector3D scale, pos;
+			aiQuaternion rot;
+			local.Decompose(scale, rot, pos);
+			auto at = [&](auto* keys, unsigned count, auto& value) {
+				if (count == 1) // one key holds for all times
+					value = keys[0].mValue;
+				if (count <= 1)
+					return true;
+				for (unsigned k = 0; k < count; ++k)
+					if (keys[k].mTime == time)
+						return value = keys[k].mValue, true;
+				return false;
+			};
+			if (!at(ch->mPositionKeys, ch->mNumPositionKeys, pos) || !at(ch->mRotationKeys, ch->mNumRotationKeys, rot) ||
+				!at(ch->mScalingKeys, ch->mNumScalingKeys, scale))
+				return false;
+			local = aiMatrix4x4(scale, rot.Normalize(), pos); // the file's keys are not all of unit length
+		}
+		out = local * out;
+	}
+	return true;
+}
+} // namespace
+
+TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
+{
+	const std::string model = TestModels + "/glTF2/simple_skin/simple_skin.gltf";
+	if (!std::filesystem::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, CImportOptions(), &error)) << error;
+	Assimp::Importer importer;
+	const aiScene* s = importer.ReadFile(model, 0);
+	ASSERT_TRUE(s && s->mNumAnimations && s->mNumMeshes);
+
+	INode* body = ip->GetINodeByName("nodes[0]");
+	ASSERT_NE(body, nullptr);
+	auto* d = dynamic_cast<IDerivedObject*>(body->GetObjectRef());
+	ASSERT_NE(d, nullptr);
+	auto* skin = static_cast<ISkin*>(d->GetModifier(0)->GetInterface(I_SKIN));
+	ASSERT_NE(skin, nullptr);
+	ISkinContextData* c = skin->GetContextInterface(body);
+	ASSERT_NE(c, nullptr);
+	// A point per vertex; every weight of the file, by bone name.
+	const aiMesh* mesh = s->mMeshes[0];
+	ASSERT_EQ(c->GetNumPoints(), int(mesh->mNumVertices));
+	ASSERT_EQ(skin->GetNumBones(), int(mesh->mNumBones));
+	size_t weights = 0;
+	for (unsigned b = 0; b < mesh->mNumBones; ++b)
+	{
+		const aiBone* bone = mesh->mBones[b];
+		INode* n = ip->GetINodeByName(bone->mName.C_Str());
+		ASSERT_NE(n, nullptr);
+		Matrix3 init;
+		ASSERT_EQ(skin->GetBoneInitTM(n, init), 1);
+		Matrix3 back = rowMatrix(bone->mOffsetMatrix) * init; // the mesh's world transform
+		for (int r = 0; r < 4; ++r)
+			EXPECT_LT(Length(back.GetRow(r) - body->GetObjectTM(0).GetRow(r)), 1e-5f);
+		for (unsigned w = 0; w < bone->mNumWeights; ++w)
+		{
+			const aiVertexWeight& vw = bone->mWeights[w];
+			bool found = false;
+			for (int k = 0; k < c->GetNumAssignedBones(int(vw.mVertexId)); ++k)
+				found |= skin->GetBone(c->GetAssignedBone(int(vw.mVertexId), k)) == n &&
+						 c->GetBoneWeight(int(vw.mVertexId), k) == vw.mWeight;
+			EXPECT_TRUE(found) << bone->mName.C_Str() << " " << vw.mVertexId;
+			++weights;
+		}
+	}
+	size_t assigned = 0;
+	for (int p = 0; p < c->GetNumPoints(); ++p)
+		assigned += size_t(c->GetNumAssignedBones(p));
+	EXPECT_EQ(assigned, weights);
+	d->GetModifier(0)->ReleaseInterface(I_SKIN, skin);
+
+	// Every channel's node, at every key, is where the file puts it.
+	const aiAnimation* a = s->mAnimations[0];
+	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25;
+	int checked = 0;
+	for (unsigned ch = 0; ch < a->mNumChannels; ++ch)
+	{
+		const aiNodeAnim* na = a->mChannels[ch];
+		INode* n = ip->GetINodeByName(na->mNodeName.C_Str());
+		ASSERT_NE(n, nullptr);
+		ASSERT_NE(n->GetTMController(), nullptr);
+		for (unsigned k = 0; k < na->mNumRotationKeys; ++k)
+		{
+			aiMatrix4x4 expected;
+			if (!worldAt(s, s->mRootNode->FindNode(na->mNodeName), na->mRotationKeys[k].mTime, expected))
+				continue;
+			Matrix3 want = rowMatrix(expected),
+					got = n->GetNodeTM(TimeValue(std::lround(na->mRotationKeys[k].mTime * 4800 / rate)));
+			for (int r = 0; r < 4; ++r)
+				EXPECT_LT(Length(got.GetRow(r) - want.GetRow(r)), 1e-4f) << na->mNodeName.C_Str() << " key " << k;
+			++checked;
+		}
+	}
+	EXPECT_GT(checked, 5);
+	ip->ResetScene();
+}
+
+TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
+{
+	// A triangle skinned to one bone; its weights written as Physique.
+	const std::string x = "xof 0303txt 0032\n"
+						  "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
+						  " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; }\n }\n"
+						  " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+						  "  SkinWeights {\n   \"Bone\";\n   2;\n   0,\n   1;\n   WEIGHT,\n   0.5;\n"
+						  "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
+	auto write = [&](const char* path, const std::string& weight, const std::string& bone) {
+		std::string t = x;
+		t.replace(t.find("WEIGHT"), 6, weight);
+		t.replace(t.find("\"Bone\";"), 7, "\"" + bone + "\";");
+		std::ofstream(path) << t;
+	};
+	write("skinned.x", "1.0", "Bone");
+	CRun r = runHost({"--import", "skinned.x", "--skin-as", "physique", "--save", "skinned.vxs"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	Interface* ip = GetCOREInterface();
+	std::string error;
+	ASSERT_TRUE(LoadSceneFile(ip, "skinned.vxs", &error)) << error;
+	INode* bone = ip->GetINodeByName("Bone");
+	INode* tri = nullptr;
+	for (INode* n : {ip->GetINodeByName("Tri"), ip->GetINodeByName("Root")})
+		if (n && dynamic_cast<IDerivedObject*>(n->GetObjectRef()))
+			tri = n;
+	ASSERT_TRUE(bone && tri);
+	auto* d = static_cast<IDerivedObject*>(tri->GetObjectRef());
+	auto* phy = dynamic_cast<IPhysiqueModifier*>(d->GetModifier(0));
+	ASSERT_NE(phy, nullptr);
+	Matrix3 init;
+	EXPECT_EQ(phy->GetInitNodeTM(bone, init), MATRIX_RETURNED);
+	EXPECT_LT(Length(init.GetTrans() - Point3(0, 2, 0)), 1e-6f) << init.GetTrans().y; // the offset's inverse
+	auto* ex = static_cast<IPhysiqueExport*>(phy->GetInterface(I_PHYEXPORT));
+	IPhyContextExport* c = ex->GetContextInterface(tri);
+	ASSERT_NE(c, nullptr);
+	c->ConvertToRigid(TRUE);
+	c->AllowBlending(TRUE);
+	int rigid = 0, none = 0;
+	for (int i = 0; i < c->GetNumberVertices(); ++i)
+	{
+		IPhyVertexExport* v = c->GetVertexInterface(i);
+		ASSERT_NE(v, nullptr);
+		if (v->GetVertexType() == RIGID_TYPE)
+			rigid += static_cast<IPhyRigidVertex*>(v)->GetNode() == bone;
+		else
+			none += static_cast<IPhyBlendedRigidVertex*>(v)->GetNumberNodes() == 0;
+		c->ReleaseVertexInterface(v);
+	}
+	EXPECT_EQ(rigid, 2);
+	EXPECT_EQ(none, c->GetNumberVertices() - 2);
+	ex->ReleaseContextInterface(c);
+	phy->ReleaseInterface(I_PHYEXPORT, ex);
+	EXPECT_EQ(phy->Outstanding(), 0);
+
+	// A weight past 1 or a bone that is no node refuses the import; the scene stays.
+	ip->ResetScene();
+	ip->CreateObjectNode(nullptr)->SetName("Before");
+	for (auto [weight, name, why] : {std::tuple{"7.0", "Bone", "\"Bone\": bad weight"},
+									 {"1.0", "Elsewhere", "\"Elsewhere\" is no node of the model"}})
+	{
+		write("bad.x", weight, name);
+		EXPECT_FALSE(ImportModel(ip, "bad.x", CImportOptions(), &error));
+		EXPECT_NE(error.find(std::string("bad.x: bone ") + (why[0] == '"' ? "" : "\"Bone\": ") + why), std::string::npos)
+			<< error;
+		EXPECT_EQ(countNodes(ip->GetRootNode()), 1);
+	}
+	r = runHost({"--scene", "skinned.vxs", "--skin-as", "skin"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_NE(r.Err.find("--skin-as goes with --import"), std::string::npos);
 	ip->ResetScene();
 }

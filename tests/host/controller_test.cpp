@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/sdk.h"
+#include "vyx/3d/track_keyframer.h"
 
 namespace
 {
@@ -128,4 +129,283 @@ TEST(HostController, TransformControllerGivesLocalTimesParent)
 	EXPECT_NEAR(parts.k.x, 1.f, 1e-5);
 	EXPECT_NEAR(child->GetNodeTM(100).GetTrans().x, 4.f, 1e-5);
 	ip->ResetScene();
+}
+
+namespace
+{
+// The engine track the exporter makes of the same keys.
+template <class Track, class Key, class Fill>
+VX3D::CAnimatedValueSet engineAt(const std::vector<TimeValue>& times, float seconds, Fill fill)
+{
+	Track track;
+	for (size_t i = 0; i < times.size(); ++i)
+	{
+		Key k;
+		fill(k, i);
+		track.insertKey(k, float(times[i] / 4800.0));
+	}
+	VX3D::CAnimatedValueSet values;
+	track.eval(seconds, values);
+	return values;
+}
+} // namespace
+
+TEST(HostController, BezierAndTcbKeysReadBackAndMatchTheEngineTracks)
+{
+	const std::vector<TimeValue> times{0, 960, 2400};
+	const float tens[] = {0.5f, -0.25f, 0.f}, ease[] = {0.f, 0.5f, 1.f};
+	const Point3 points[] = {Point3(0, 0, 0), Point3(1, 2, 3), Point3(-1, 0, 4)};
+	const Quat quats[] = {Quat(), QFromAngAxis(1.f, Point3(0, 0, 1)), QFromAngAxis(2.f, Point3(1, 1, 0))};
+
+	// Bezier float: tangents as stored; a step key holds its value.
+	Control bf(HYBRIDINTERP_FLOAT_CLASS_ID);
+	for (size_t i = 0; i < 3; ++i)
+	{
+		IBezFloatKey k;
+		k.time = times[i], k.val = points[i].y, k.intan = -0.25f, k.outtan = 0.25f * float(i);
+		k.flags = i == 1 ? BEZKEY_STEP << BEZKEY_OUTTYPESHIFT : 0;
+		ASSERT_TRUE(bf.SetKey(k));
+	}
+	EXPECT_EQ(bf.SuperClassID(), CTRL_FLOAT_CLASS_ID);
+	for (TimeValue t : {0, 480, 960, 1500, 2400, 3000})
+	{
+		auto v = engineAt<VX3D::CTrackKeyFramerBezierFloat, VX3D::CKeyBezier<float>>(
+			times, std::min(t, 2400) / 4800.f, [&](VX3D::CKeyBezier<float>& k, size_t i) {
+				k.Value = points[i].y, k.InTangent = -0.25f, k.OutTangent = 0.25f * float(i), k.Hold = i == 1;
+			});
+		EXPECT_NEAR(at(&bf, t), v.ValueFloat.Value, 1e-5f) << t;
+	}
+	EXPECT_EQ(at(&bf, 1500), 2.f); // held
+	auto* keys = static_cast<IKeyControl*>(bf.GetInterface(I_KEYCONTROL));
+	ASSERT_NE(keys, nullptr);
+	IBezFloatKey back;
+	keys->GetKey(2, &back);
+	EXPECT_EQ(back.time, 2400);
+	EXPECT_EQ(back.outtan, 0.5f);
+	ILinFloatKey wrong;
+	wrong.val = 7;
+	keys->GetKey(2, &wrong); // a record of another kind is left alone
+	EXPECT_EQ(wrong.val, 7.f);
+	EXPECT_FALSE(bf.SetKey(wrong));
+
+	// Bezier position: tangents are per tick, the engine's per second.
+	Control bp(HYBRIDINTERP_POSITION_CLASS_ID);
+	for (size_t i = 0; i < 3; ++i)
+	{
+		IBezPoint3Key k;
+		k.time = times[i], k.val = points[i], k.intan = Point3(1e-4f, 0, 0), k.outtan = Point3(0, 2e-4f, 0);
+		ASSERT_TRUE(bp.SetKey(k));
+	}
+	Point3 p;
+	Interval valid = FOREVER;
+	bp.GetValue(1700, &p, valid);
+	auto v = engineAt<VX3D::CTrackKeyFramerBezierVector, VX3D::CKeyBezier<VXMISC::CVector>>(
+		times, 1700 / 4800.f, [&](VX3D::CKeyBezier<VXMISC::CVector>& k, size_t i) {
+			k.Value = VXMISC::CVector(points[i].x, points[i].y, points[i].z);
+			k.InTangent = VXMISC::CVector(0.48f, 0, 0), k.OutTangent = VXMISC::CVector(0, 0.96f, 0);
+		});
+	EXPECT_NEAR(p.x, v.ValueVector.Value.x, 1e-5f);
+	EXPECT_NEAR(p.y, v.ValueVector.Value.y, 1e-5f);
+	EXPECT_NEAR(p.z, v.ValueVector.Value.z, 1e-5f);
+	bp.GetValue(960, &p, valid);
+	EXPECT_EQ(p, points[1]); // the key's own value at its time
+	EXPECT_EQ(Control(HYBRIDINTERP_POINT3_CLASS_ID).SuperClassID(), CTRL_POINT3_CLASS_ID);
+
+	// TCB rotation: angle-axis records; the engine's angle is negated, its quaternion (x, y, z, -w).
+	Control tr(TCBINTERP_ROTATION_CLASS_ID);
+	for (size_t i = 0; i < 3; ++i)
+	{
+		ITCBRotKey k;
+		k.time = times[i], k.val = AngAxis(Point3(0, 0, 1), 0.5f * float(i + 1));
+		k.tens = tens[i], k.easeIn = ease[i], k.easeOut = ease[2 - i];
+		ASSERT_TRUE(tr.SetKey(k));
+	}
+	ITCBRotKey rk;
+	static_cast<IKeyControl*>(tr.GetInterface(I_KEYCONTROL))->GetKey(1, &rk);
+	EXPECT_EQ(rk.val.angle, 1.f);
+	EXPECT_EQ(rk.tens, -0.25f);
+	EXPECT_EQ(rk.easeIn, 0.5f);
+	for (TimeValue t : {0, 700, 2000})
+	{
+		Quat q;
+		tr.GetValue(t, &q, valid);
+		auto e = engineAt<VX3D::CTrackKeyFramerTCBQuat, VX3D::CKeyTCB<VXMISC::CAngleAxis>>(
+			times, t / 4800.f, [&](VX3D::CKeyTCB<VXMISC::CAngleAxis>& k, size_t i) {
+				k.Value = VXMISC::CAngleAxis(VXMISC::CVector(0, 0, 1), -0.5f * float(i + 1));
+				k.Tension = tens[i], k.ArriveEase = ease[i], k.LeaveEase = ease[2 - i];
+			});
+		const VXMISC::CQuat& eq = e.ValueQuat.Value;
+		float dot = q.x * eq.x + q.y * eq.y + q.z * eq.z - q.w * eq.w;
+		EXPECT_NEAR(std::fabs(dot), 1.f, 1e-5f) << t;
+	}
+
+	// TCB and Bezier scale: the diagonal of R^-1 S R between keys; a key keeps its axis.
+	for (Class_ID cid : {TCBINTERP_SCALE_CLASS_ID, HYBRIDINTERP_SCALE_CLASS_ID})
+	{
+		Control sc(cid);
+		for (size_t i = 0; i < 2; ++i)
+		{
+			ITCBScaleKey tk;
+			IBezScaleKey bk;
+			IKey& k = cid == TCBINTERP_SCALE_CLASS_ID ? static_cast<IKey&>(tk) : bk;
+			tk.val = bk.val = ScaleValue(Point3(2, 1, 1), i ? quats[1] : Quat());
+			tk.time = bk.time = times[i];
+			ASSERT_TRUE(sc.SetKey(k));
+		}
+		ScaleValue s;
+		sc.GetValue(960, &s, valid);
+		EXPECT_EQ(s.s, Point3(2, 1, 1));
+		EXPECT_EQ(s.q.z, quats[1].z);
+		sc.GetValue(480, &s, valid);
+		const float c2 = std::cos(1.f) * std::cos(1.f), s2 = 1 - c2;
+		const VXMISC::CVector ends[] = {VXMISC::CVector(2, 1, 1), VXMISC::CVector(2 * c2 + s2, 2 * s2 + c2, 1)};
+		VXMISC::CVector want;
+		if (cid == TCBINTERP_SCALE_CLASS_ID)
+			want = engineAt<VX3D::CTrackKeyFramerTCBVector, VX3D::CKeyTCB<VXMISC::CVector>>(
+					   {0, 960}, 0.1f, [&](VX3D::CKeyTCB<VXMISC::CVector>& k, size_t i) { k.Value = ends[i]; })
+					   .ValueVector.Value;
+		else
+			want = engineAt<VX3D::CTrackKeyFramerBezierVector, VX3D::CKeyBezier<VXMISC::CVector>>(
+					   {0, 960}, 0.1f, [&](VX3D::CKeyBezier<VXMISC::CVector>& k, size_t i) { k.Value = ends[i]; })
+					   .ValueVector.Value;
+		EXPECT_NEAR(s.s.x, want.x, 1e-5f);
+		EXPECT_NEAR(s.s.y, want.y, 1e-5f);
+		EXPECT_NE(s.s.y, 1.f);
+	}
+
+	// TCB float and Point3 out of range: repeated under loop, held under constant.
+	Control tf(TCBINTERP_FLOAT_CLASS_ID), tp(TCBINTERP_POINT3_CLASS_ID);
+	for (size_t i = 0; i < 3; ++i)
+	{
+		ITCBFloatKey f;
+		f.time = times[i], f.val = points[i].z, f.cont = tens[i];
+		ASSERT_TRUE(tf.SetKey(f));
+		ITCBPoint3Key q;
+		q.time = times[i], q.val = points[i], q.bias = tens[i];
+		ASSERT_TRUE(tp.SetKey(q));
+	}
+	EXPECT_FALSE(tp.SetKey(ITCBFloatKey()));
+	tf.SetORT(ORT_LOOP, ORT_AFTER);
+	EXPECT_NEAR(at(&tf, 2400 + 500), at(&tf, 500), 1e-6f);
+	EXPECT_EQ(at(&tf, -100), 0.f);
+	auto e = engineAt<VX3D::CTrackKeyFramerTCBFloat, VX3D::CKeyTCB<float>>(times, 500 / 4800.f,
+																		   [&](VX3D::CKeyTCB<float>& k, size_t i) {
+																			   k.Value = points[i].z, k.Continuity = tens[i];
+																		   });
+	EXPECT_NEAR(at(&tf, 500), e.ValueFloat.Value, 1e-5f);
+	tp.GetValue(5000, &p, valid);
+	EXPECT_EQ(p, points[2]);
+}
+
+TEST(HostController, LookAtTurnsMinusZTowardTheTarget)
+{
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* target = ip->CreateObjectNode(nullptr);
+	target->SetNodeTM(0, TransMatrix(Point3(0, 10, 5)));
+	INode* parent = ip->CreateObjectNode(nullptr);
+	parent->SetNodeTM(0, TransMatrix(Point3(0, 0, 4)));
+	INode* cam = ip->CreateObjectNode(nullptr);
+	parent->AttachChild(cam, 0);
+	cam->SetTarget(target);
+	auto* look = new Control(LOOKAT_CONTROL_CLASS_ID);
+	EXPECT_EQ(look->SuperClassID(), CTRL_MATRIX3_CLASS_ID);
+	auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+	ILinPoint3Key p;
+	p.val = Point3(0, 0, 1); // in the parent's space: (0, 0, 5) in the world
+	pos->SetKey(p);
+	ASSERT_TRUE(look->SetPositionController(pos));
+	auto* roll = floatTrack({{0, 0.f}, {100, float(M_PI / 2)}});
+	ASSERT_TRUE(look->SetRollController(roll));
+	cam->SetTMController(look);
+
+	auto near = [](const Point3& a, const Point3& b) { return Length(a - b) < 1e-5f; };
+	Matrix3 tm = cam->GetNodeTM(0);
+	EXPECT_TRUE(near(tm.GetTrans(), Point3(0, 0, 5)));
+	EXPECT_TRUE(near(tm.GetRow(2), Point3(0, -1, 0))); // -Z toward the target
+	EXPECT_TRUE(near(tm.GetRow(0), Point3(1, 0, 0)));
+	EXPECT_TRUE(near(tm.GetRow(1), Point3(0, 0, 1)));
+	tm = cam->GetNodeTM(100); // rolled a quarter about the view axis
+	EXPECT_TRUE(near(tm.GetRow(0), Point3(0, 0, 1)));
+	EXPECT_TRUE(near(tm.GetRow(2), Point3(0, -1, 0)));
+
+	// Straight up or down, another up axis; aiming at each other ends.
+	target->SetNodeTM(0, TransMatrix(Point3(0, 0, -3)));
+	tm = cam->GetNodeTM(0);
+	EXPECT_TRUE(near(tm.GetRow(2), Point3(0, 0, 1)));
+	EXPECT_NEAR(Length(tm.GetRow(0)), 1.f, 1e-6f);
+	auto* back = new Control(LOOKAT_CONTROL_CLASS_ID);
+	target->SetTMController(back);
+	target->SetTarget(cam);
+	tm = cam->GetNodeTM(0);
+	EXPECT_TRUE(near(tm.GetTrans(), Point3(0, 0, 5)));
+	ip->ResetScene();
+}
+
+namespace
+{
+class CTestDesc : public ClassDesc2
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override { return nullptr; }
+	const char* ClassName() override { return "Test"; }
+	SClass_ID SuperClassID() override { return GEOMOBJECT_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x7e57, 1); }
+	const char* Category() override { return ""; }
+};
+
+class COwner : public ReferenceTarget
+{
+public:
+	RefResult NotifyRefChanged(const Interval&, RefTargetHandle target, PartID&, RefMessage message, BOOL) override
+	{
+		Heard.emplace_back(target, message);
+		return REF_SUCCEED;
+	}
+	std::vector<std::pair<RefTargetHandle, RefMessage>> Heard;
+};
+} // namespace
+
+TEST(HostController, BlockDescriptionsMakeBlocksTheOwnerHearsAndClones)
+{
+	CTestDesc desc;
+	ParamBlockDesc2 params(0, "params", P_AUTO_CONSTRUCT, 2, &desc,
+						   {{1, "fSize", TYPE_FLOAT}, {2, "tNames", TYPE_STRING_TAB, 2}});
+	ParamBlockDesc2 manual(1, "manual", 0, 3, &desc, {{1, "iCount", TYPE_INT}});
+	ASSERT_EQ(desc.NumParamBlockDescs(), 2);
+	EXPECT_EQ(desc.GetParamBlockDescByID(1), &manual);
+	EXPECT_EQ(desc.GetParamBlockDescByID(7), nullptr);
+
+	COwner owner;
+	desc.MakeAutoParamBlocks(&owner);
+	desc.MakeAutoParamBlocks(&owner); // once
+	ASSERT_EQ(owner.NumParamBlocks(), 1);
+	IParamBlock2* pb = owner.GetParamBlockByID(0);
+	ASSERT_NE(pb, nullptr);
+	EXPECT_EQ(pb->GetDesc(), &params);
+	EXPECT_EQ(pb->Count(2), 2);
+	EXPECT_EQ(pb->GetParameterType(1), TYPE_FLOAT);
+	EXPECT_EQ(owner.GetReference(2), pb);
+	ASSERT_EQ(owner.NumSubs(), 1);
+	EXPECT_EQ(owner.SubAnim(0), pb);
+	EXPECT_EQ(owner.SubAnimName(0), "params");
+
+	// A changed parameter reaches the owner, the block as sender.
+	EXPECT_TRUE(pb->SetValue(1, 0, 2.5f));
+	EXPECT_FALSE(pb->SetValue(9, 0, 1.f));
+	ASSERT_EQ(owner.Heard.size(), 1u);
+	EXPECT_EQ(owner.Heard[0].first, pb);
+	EXPECT_EQ(owner.Heard[0].second, REFMSG_CHANGE);
+
+	// A clone has the values and a controller of its own.
+	pb->SetController(1, 0, floatTrack({{0, 1.f}, {100, 3.f}}));
+	RemapDir remap;
+	std::unique_ptr<IParamBlock2> copy(static_cast<IParamBlock2*>(remap.CloneRef(pb)));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(std::get<float>(copy->Params()[0].Values[0]), 2.5f); // the value under the controller
+	ASSERT_NE(copy->GetController(1), nullptr);
+	EXPECT_NE(copy->GetController(1), pb->GetController(1));
+	EXPECT_EQ(at(copy->GetController(1), 50), 2.f);
+	EXPECT_EQ(copy->GetDesc(), &params);
 }

@@ -212,13 +212,74 @@ protected:
 		Ip->SetAmbient(0, Point3(1.2f, 0.5f, -0.1f));
 		Ip->SetBackGround(0, Point3(0.1f, 0.2f, 0.3f));
 
-		auto* skinned = CreateDerivedObject(CreateNewTriObject());
-		skinned->AddModifier(new Modifier(Class_ID(0x95c723, 0x15666), "Skin"));
+		auto* base = CreateNewTriObject();
+		base->mesh = triangleMesh();
+		auto* skinned = CreateDerivedObject(base);
+		auto* skin = new ISkinModifier;
+		skin->SetName("Skin \"main\"");
+		skinned->AddModifier(skin);
 		auto* bend = new Modifier(Class_ID(0x11, 0), "Bend");
 		bend->DisableMod();
 		bend->AddParamBlock(0, "bend")->AddParam(1, "angle", TYPE_FLOAT);
 		skinned->AddModifier(bend, 1);
-		Ip->CreateObjectNode(skinned)->SetName("Skinned");
+		auto* phy = new IPhysiqueModifier;
+		skinned->AddModifier(phy, 2);
+		auto* morph = new MorphR3;
+		skinned->AddModifier(morph, 3);
+		INode* skinNode = Ip->CreateObjectNode(skinned);
+		skinNode->SetName("Skinned");
+		skin->AddBone(line, RotateZMatrix(0.5f));
+		skin->AddBoneSlot(TransMatrix(Point3(1, 2, 3))); // a bone deleted since
+		skin->AddBone(box, Matrix3());
+		ISkinModifier::CContext& sc = skin->NodeContext(skinNode);
+		sc.Points.resize(3);
+		sc.Points[0].Bones = {{0, 0.25f}, {2, 0.75f}};
+		sc.Points[2].Bones = {{2, 1.f / 3}};
+		phy->AddBone(child, ScaleMatrix(Point3(2, 2, 2)));
+		phy->AddBone(box, TransMatrix(Point3(0, 0, -1)));
+		IPhysiqueModifier::CNodeData& pd = phy->NodeData(skinNode);
+		pd.InitTM = TransMatrix(Point3(5, 0, 0));
+		pd.Vertices.resize(3);
+		pd.Vertices[0].Links = {{1, 1.f}};
+		pd.Vertices[1].Blended = true;
+		pd.Vertices[1].Locked = true;
+		pd.Vertices[1].Links = {{0, 0.5f}, {1, 0.5f}};
+		pd.Vertices[2].Blended = true;
+		morph->SetChannelTarget(0, child);
+		morph->SetChannelTarget(99, box);
+		auto* weight = new Control(HYBRIDINTERP_FLOAT_CLASS_ID);
+		IBezFloatKey w0, w1;
+		w0.val = 10, w0.intan = -0.5f, w0.outtan = 1.f / 3, w0.flags = BEZKEY_STEP << BEZKEY_OUTTYPESHIFT;
+		w1.time = 960, w1.val = 100;
+		weight->SetKey(w0), weight->SetKey(w1);
+		morph->ChannelBlock(99)->SetController(0, 0, weight);
+		auto* turn = new Control(TCBINTERP_ROTATION_CLASS_ID);
+		ITCBRotKey t0;
+		t0.val = AngAxis(Point3(0, 1, 0), -2.5f), t0.tens = 0.25f, t0.cont = -1, t0.bias = 0.5f, t0.easeIn = 1e-3f,
+		t0.easeOut = 0.75f;
+		turn->SetKey(t0);
+		morph->ChannelBlock(5)->SetController(0, 0, turn); // any controller class is kept
+		auto* notes = new DefNoteTrack;
+		notes->AddNote(new NoteKey(-160, "lspawn sword \"Bip01 R Hand\"\nwkill fx", 3));
+		notes->AddNote(nullptr);
+		notes->AddNote(new NoteKey(4800, ""));
+		skinNode->AddNoteTrack(notes);
+		box->AddNoteTrack(new DefNoteTrack(Class_ID(0x123, 4)));
+
+		// Named sub-animatables of every kind the file can name, hand-set normals, the library.
+		auto* holder = new Animatable;
+		holder->AddParamBlock(3, "held")->AddParam(1, "fHeld", TYPE_FLOAT);
+		holder->AdoptSubAnim("Roll", new Control(LININTERP_FLOAT_CLASS_ID));
+		holder->AddSubAnim("back", holder); // a cycle is written as none
+		box->AdoptSubAnim("holder", holder);
+		box->AddSubAnim("stone", stone);
+		box->AddSubAnim("wall", bitmap);
+		box->AddSubAnim("line", line);
+		box->AddSubAnim("gone", nullptr);
+		tri->mesh.setSpecifiedNormal(2, Point3(0, 0.6f, -0.8f));
+		tri->mesh.setSpecifiedNormal(0, Point3(1, 0, 0));
+		Ip->GetMaterialLibrary().Add(multi);
+		Ip->GetMaterialLibrary().Add(bitmap);
 
 		auto* saved = static_cast<Object*>(static_cast<Animatable*>(CreateInstance(GEOMOBJECT_CLASS_ID, SavedClass)));
 		ASSERT_NE(saved, nullptr);
@@ -382,12 +443,69 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	ASSERT_NE(lens, nullptr);
 	EXPECT_EQ(lens->GetFOV(0, valid), 1.25f);
 	EXPECT_EQ(Ip->GetINodeByName("Line01")->GetParentNode(), Ip->GetINodeByName("Child 'quoted'"));
-	auto* d = dynamic_cast<IDerivedObject*>(Ip->GetINodeByName("Skinned")->GetObjectRef());
+	INode* skinNode = Ip->GetINodeByName("Skinned");
+	auto* d = dynamic_cast<IDerivedObject*>(skinNode->GetObjectRef());
 	ASSERT_NE(d, nullptr);
-	ASSERT_EQ(d->NumModifiers(), 2);
-	EXPECT_EQ(d->GetModifier(0)->Name(), "Skin");
+	ASSERT_EQ(d->NumModifiers(), 4);
+	EXPECT_EQ(d->GetModifier(0)->Name(), "Skin \"main\"");
 	EXPECT_FALSE(d->GetModifier(1)->IsEnabled());
 	EXPECT_NE(dynamic_cast<TriObject*>(d->GetObjRef()), nullptr);
+	// The deformers came back as their own classes, their nodes linked.
+	auto* skin = dynamic_cast<ISkinModifier*>(d->GetModifier(0));
+	ASSERT_NE(skin, nullptr);
+	EXPECT_EQ(skin->GetBone(0), Ip->GetINodeByName("Line01"));
+	EXPECT_EQ(skin->GetBone(1), nullptr);
+	EXPECT_EQ(skin->GetBone(2), box);
+	ISkinContextData* sc = skin->GetContextInterface(skinNode);
+	ASSERT_NE(sc, nullptr);
+	EXPECT_EQ(sc->GetNumPoints(), 3);
+	EXPECT_EQ(sc->GetAssignedBone(0, 1), 2);
+	EXPECT_EQ(sc->GetBoneWeight(2, 0), 1.f / 3);
+	auto* phy = dynamic_cast<IPhysiqueModifier*>(d->GetModifier(2));
+	ASSERT_NE(phy, nullptr);
+	Matrix3 init;
+	EXPECT_EQ(phy->GetInitNodeTM(box, init), MATRIX_RETURNED);
+	EXPECT_EQ(init.GetTrans(), Point3(0, 0, -1));
+	EXPECT_TRUE(phy->NodeData(skinNode).Vertices[1].Locked);
+	auto* morph = dynamic_cast<MorphR3*>(d->GetModifier(3));
+	ASSERT_NE(morph, nullptr);
+	EXPECT_EQ(morph->GetReference(MR3_TARGET_REF), Ip->GetINodeByName("Child 'quoted'"));
+	EXPECT_EQ(morph->GetReference(MR3_TARGET_REF + 99), box);
+	auto* weights = dynamic_cast<IParamBlock2*>(morph->SubAnim(100));
+	ASSERT_NE(weights, nullptr);
+	EXPECT_NE(weights->GetController(0), nullptr);
+	EXPECT_NE(morph->SubAnim(6), nullptr);
+	IBezFloatKey wk;
+	static_cast<IKeyControl*>(weights->GetController(0)->GetInterface(I_KEYCONTROL))->GetKey(0, &wk);
+	EXPECT_EQ(wk.outtan, 1.f / 3);
+	EXPECT_EQ(wk.flags, BEZKEY_STEP << BEZKEY_OUTTYPESHIFT);
+	auto* notes = dynamic_cast<DefNoteTrack*>(skinNode->GetNoteTrack(0));
+	ASSERT_NE(notes, nullptr);
+	ASSERT_EQ(notes->NumKeys(), 3);
+	EXPECT_EQ(notes->keys[0]->note, "lspawn sword \"Bip01 R Hand\"\nwkill fx");
+	EXPECT_EQ(notes->keys[1], nullptr);
+	EXPECT_EQ(notes->keys[2]->time, 4800);
+	EXPECT_EQ(box->GetNoteTrack(0)->ClassID(), Class_ID(0x123, 4));
+	// Sub-animatables after the node's own three, by name.
+	ASSERT_EQ(box->NumSubs(), 8);
+	EXPECT_EQ(box->SubAnimName(1), "Object");
+	EXPECT_EQ(box->SubAnim(1), box->GetObjectRef());
+	EXPECT_EQ(box->SubAnimName(3), "holder");
+	Animatable* holder = box->SubAnim(3);
+	ASSERT_NE(holder, nullptr);
+	EXPECT_NE(holder->GetParamBlockByID(3), nullptr);
+	ASSERT_EQ(holder->NumSubs(), 2);
+	EXPECT_EQ(holder->SubAnim(0)->GetInterface(I_CONTROL), holder->SubAnim(0));
+	EXPECT_EQ(holder->SubAnim(1), nullptr);
+	EXPECT_EQ(box->SubAnim(4), box->GetMtl()->GetSubMtl(0));
+	EXPECT_EQ(box->SubAnim(6), Ip->GetINodeByName("Line01"));
+	EXPECT_EQ(box->SubAnim(7), nullptr);
+	auto* childTri = static_cast<TriObject*>(Ip->GetINodeByName("Child 'quoted'")->GetObjectRef());
+	ASSERT_EQ(childTri->mesh.SpecifiedNormals().size(), 2u);
+	EXPECT_EQ(childTri->mesh.SpecifiedNormals()[0].second, Point3(0, 0.6f, -0.8f));
+	ASSERT_EQ(Ip->GetMaterialLibrary().Count(), 2);
+	EXPECT_EQ(Ip->GetMaterialLibrary()[0], box->GetMtl());
+	EXPECT_NE(dynamic_cast<BitmapTex*>(Ip->GetMaterialLibrary()[1]), nullptr);
 
 	// The plug-in object was made again by its class and read its own chunks.
 	Object* saved = Ip->GetINodeByName("Saved")->GetObjectRef();
@@ -486,6 +604,32 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "object light"), "object light 32 119 0", "is not a light's"},
 		{lineOf(text, "pixels"), "pixels 60000 60000", "exceeds what the file holds"},
 		{lineOf(text, "pixels"), "pixels 0 1", "out of range"},
+		{lineOf(text, "skinbone"), "skinbone 99 1 0 0 0 1 0 0 0 1 0 0 0", "node index 99 out of range"},
+		{lineOf(text, "skinbone"), "skinbone 0 1 0 0 0 1 0 0 0 1 0 0", "takes 13 values"},
+		{lineOf(text, "skin "), "skin -1 3 1 0 0 0 1 0 0 0 1 0 0 0", "out of range"},
+		{lineOf(text, "skin "), "skin 0 999999 1 0 0 0 1 0 0 0 1 0 0 0", "exceeds what the file holds"},
+		{lineOf(text, "pt 2"), "pt 2 0 0.25 3 0.75", "bone 3 out of range"},
+		{lineOf(text, "pt 2"), "pt 3 0 0.25 2 0.75", "fewer links than counted"},
+		{lineOf(text, "pt 2"), "pt 2 0 0.25 2 0.75 1", "takes 5 values"},
+		{lineOf(text, "pt 2"), "pt 2 0 0.25 2 x", "bad number"},
+		{lineOf(text, "pt 2"), "pv 2 0 0.25 2 0.75", "\"pt\" expected"},
+		{lineOf(text, "pv 0"), "pv 0 0 2 0 0.5 1 0.5", "a rigid vertex has one node"},
+		{lineOf(text, "pv 0"), "pv 2 0 1 1 1", "out of range"},
+		{lineOf(text, "morph"), "morph 100 1", "out of range"},
+		{lineOf(text, "morph", 1), "morph 0 1", "channel 0 given twice"},
+		{lineOf(text, "morph"), "skin 0 0 1 0 0 0 1 0 0 0 1 0 0 0", "unknown record \"skin\""},
+		{lineOf(text, "kx"), "k 960 0 100 0 0 0 0 0 1", "\"kx\" expected"},
+		{lineOf(text, "kx"), "kx 0 0 0 0 0 0 0 0 0 0 0", "takes 12 values"},
+		{lineOf(text, "notes"), "notes 255 0 9999999", "exceeds what the file holds"},
+		{lineOf(text, "subanim \"line\""), "subanim \"line\" node 99", "node index 99 out of range"},
+		{lineOf(text, "subanim \"line\""), "subanim \"line\" object 1", "unknown sub-animatable kind"},
+		{lineOf(text, "subanim \"line\""), "subanim line node 1", "quoted text expected"},
+		{lineOf(text, "subanim \"gone\""), "subanim \"gone\" none 1", "takes 2 values"},
+		{lineOf(text, "normal"), "normal 4 0 0 1", "value 4 out of range"},
+		{lineOf(text, "library"), "library 2 0 0 1 9", "map index 9 out of range"},
+		{lineOf(text, "library"), "library 3 0 0 1 1", "fewer entries than counted"},
+		{lineOf(text, "note "), "note 2 0 0 \"\"", "out of range"},
+		{lineOf(text, "note "), "note 1 0 0 7", "quoted text expected"},
 	};
 	for (const CCase& c : cases)
 	{

@@ -1,7 +1,8 @@
 // The entry points of a driver module: the driver factory, the interface version and the
 // library interface that receives the loader's context. Variants for the loading tests leave an
 // export out or change what it answers (NULL_DRIVER_VERSION, NULL_DRIVER_NO_VERSION,
-// NULL_DRIVER_NO_FACTORY, NULL_DRIVER_NULL_FACTORY).
+// NULL_DRIVER_NO_FACTORY, NULL_DRIVER_NULL_FACTORY), or make a driver whose display cannot be
+// set (NULL_DRIVER_NO_DISPLAY).
 #include "driver_null.h"
 #include "vyx/misc/dynloadlib.h"
 
@@ -23,8 +24,12 @@ extern "C"
 #ifndef NULL_DRIVER_NO_FACTORY
 	VX_EXPORT VX3D::IDriver* VX3D_createIDriverInstance()
 	{
-#ifdef NULL_DRIVER_NULL_FACTORY
+#if defined(NULL_DRIVER_NULL_FACTORY)
 		return nullptr;
+#elif defined(NULL_DRIVER_NO_DISPLAY)
+		auto* drv = new VX3D::CDriverNull;
+		drv->Results.SetDisplay = false;
+		return drv;
 #else
 		return new VX3D::CDriverNull;
 #endif

@@ -79,6 +79,9 @@ public:
 	~CAnimatedMorph() override = default;
 
 	float getFactor() const { return _Morph.Value; }
+	// Sets the value without touching it.
+	void setFactor(float factor) { _Morph.Value = factor; }
+	std::string getName() const { return _MorphBase ? _MorphBase->Name : std::string(); }
 
 	IAnimatedValue* getValue(uint32 valueId) override;
 	const char* getValueName(uint32 valueId) const override;

@@ -160,6 +160,23 @@ public:
 	// Size of the skinning matrix palette.
 	static constexpr uint32 MaxModelMatrix = 16;
 
+	// The matrices a program constant can track, and what is applied to them.
+	enum TMatrix
+	{
+		ModelView = 0,
+		Projection,
+		ModelViewProjection,
+		NumMatrix
+	};
+	enum TTransform
+	{
+		Identity = 0,
+		Inverse,
+		Transpose,
+		InverseTranspose,
+		NumTransform
+	};
+
 	enum TMessageBoxId
 	{
 		okId = 0,
@@ -400,7 +417,7 @@ public:
 	virtual void setProgramConstantVectors(uint32 kind, uint32 index, uint32 num, const float* src) = 0;
 	virtual void setProgramConstantInts(uint32 kind, uint32 index, uint32 num, const sint32* src) = 0;
 	virtual void setProgramConstantUints(uint32 kind, uint32 index, uint32 num, const uint32* src) = 0;
-	// Slot 171.
+	// Slot 171: four registers of a driver-tracked matrix (TMatrix) with a transform (TTransform).
 	virtual void setProgramConstantMatrix(uint32 kind, uint32 index, uint32 matrix, uint32 transform) = 0;
 	virtual void setProgramConstantFog(uint32 kind, uint32 index) = 0;
 	virtual bool hasPerProgramConstants() const = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_morpher.h"
 #include "vyx/3d/mesh_vertex_program.h"
 #include "vyx/3d/vertex_buffer.h"
@@ -32,7 +33,12 @@ struct CUVW
 	float U = 0.f, V = 0.f, W = 0.f;
 };
 
-class CMesh
+class CMeshGeom;
+class CSkeletonModel;
+class CIndexBuffer;
+
+// The plain mesh shape: the mesh-base part and one plain geometry, which it owns.
+class CMesh : public CMeshBase
 {
 public:
 	struct CCorner
@@ -113,6 +119,50 @@ public:
 		std::vector<CInterfaceLink> InterfaceLinks;
 		VXMISC::CBitSet InterfaceVertexFlag;
 	};
+
+	CMesh();
+	// The copy gets its own geometry.
+	CMesh(const CMesh& other);
+	CMesh& operator=(const CMesh& other);
+	~CMesh() override;
+
+	VXMISC_DECLARE_CLASS(CMesh)
+
+	void build(CMeshBase::CMeshBaseBuild& mbase, CMeshBuild& m);
+	void build(CMeshBase::CMeshBaseBuild& mbase, const CMeshGeom& meshGeom);
+	void setBlendShapes(std::vector<CBlendShape>& bsList);
+	// Drops the materials no pass uses; remap gets each old material's new index, or -1.
+	void removeUnusedMaterials(std::vector<VXMISC::sint>& remap);
+	void computeBonesId(CSkeletonModel* skeleton);
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment);
+	// Derived data, after every build and every read: the visual collision mesh.
+	void compileRunTime();
+
+	CMeshGeom& getMeshGeom() const { return *_MeshGeom; }
+	const VXMISC::CAABBoxExt& getBoundingBox() const;
+	const CVertexBuffer& getVertexBuffer() const;
+	uint32 getNbMatrixBlock() const;
+	uint32 getNbRdrPass(uint32 matrixBlockIndex) const;
+	const CIndexBuffer& getRdrPassPrimitiveBlock(uint32 matrixBlockIndex, uint32 renderingPassIndex) const;
+	uint32 getRdrPassMaterial(uint32 matrixBlockIndex, uint32 renderingPassIndex) const;
+
+	// IShape.
+	void serial(VXMISC::IStream& f) override;
+	CTransformShape* createInstance(CScene& scene) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
+	void render(IDriver* drv, CTransformShape* trans, bool opaquePass) override;
+	void getAABBox(VXMISC::CAABBox& bbox) const override;
+	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, bool opaquePass) override;
+	// A plain mesh has no levels of detail to trade.
+	float getNumTriangles(float /* distance */) override { return 0.f; }
+	IMeshGeom* supportMeshBlockRendering(CTransformShape* trans, float& polygonCount) const override;
+	void buildCpuGeometry() override;
+
+private:
+	// Refuses passes naming a material the mesh lacks.
+	void checkPassMaterials(VXMISC::IStream& f) const;
+
+	CMeshGeom* _MeshGeom;
 };
 
 } // namespace VX3D

@@ -36,6 +36,8 @@ class CTransformShape;
 class CMeshBaseInstance;
 class CMeshBlockManager;
 class CSkeletonModel;
+class CMaterial;
+struct CMeshRenderProfile;
 
 // What the mesh-block renderer hands to a geometry while it draws batched instances.
 struct CMeshBlockRenderContext
@@ -97,6 +99,80 @@ private:
 	friend class CMeshBlockManager;
 
 protected:
+	// Sphere test of the box placed by the world matrix, then, when precise, the box itself.
+	static bool clipMeshBox(const VXMISC::CAABBoxExt& box, bool preciseClipping,
+	                        const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix);
+	// A non-blending material goes with the opaque flag, a blending one with the transparent flag.
+	static bool passSelected(const CMaterial& material, uint32 rdrFlags);
+	// Null when the instance has no material of that index.
+	static CMaterial* instanceMaterial(CMeshBaseInstance* mi, uint32 materialId);
+	// dst gets src's indices plus indexStart, as 32-bit indices.
+	static void copyHeapIndices(const CIndexBuffer& src, CIndexBuffer& dst, uint indexStart);
+	// The bones used and all their parents, in increasing order.
+	static void computeBonesIdExtended(const CSkeletonModel* skeleton, const std::vector<sint32>& bonesId,
+	                                   std::vector<uint32>& bonesIdExtended);
+	// A bone past the skeleton is reported, then skipped, or, allOrNothing, ends the call before any change.
+	static void updateBonesUsage(CSkeletonModel* skeleton, const std::vector<uint32>& bonesIdExtended,
+	                             bool increment, bool allOrNothing);
+	// What every pass of one draw shares.
+	struct CPassDraw
+	{
+		IDriver* Driver = nullptr;
+		CScene* Scene = nullptr;
+		CVertexBuffer* VB = nullptr;
+		// Set when the vertex program runs.
+		IMeshVertexProgram* Program = nullptr;
+		bool GlobalAlpha = false;
+		bool NoZWrite = false;
+		float Alpha = 1.f;
+		uint8 AlphaInt = 255;
+	};
+	static CPassDraw passDraw(IDriver* drv, CScene* scene, CVertexBuffer* vb, IMeshVertexProgram* program,
+	                          uint32 rdrFlags, float globalAlpha);
+	// The pass's triangles with the material, faded around the draw under a global alpha.
+	static void drawPass(const CPassDraw& draw, CMaterial& material, CIndexBuffer& ib);
+
+	// The boxes of the vertices each bone moves, in the bone's space.
+	class CBoneBoxes
+	{
+	public:
+		explicit CBoneBoxes(size_t numBones) : _Boxes(numBones), _Set(numBones, false) {}
+		void add(size_t bone, const VXMISC::CVector& p);
+		// One sphere per bone round its box; radius -1 for a bone that moves nothing.
+		void getSpheres(std::vector<VXMISC::CBSphere>& spheres) const;
+
+	private:
+		std::vector<VXMISC::CAABBox> _Boxes;
+		std::vector<bool> _Set;
+	};
+
+	void addProfile(CMeshRenderProfile& profile, const CVertexBuffer& vb, uint32 triCount, uint32 rdrFlags);
+	// Calls f with every index of the pass's triangles, whatever their width.
+	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
+	{
+		const uint32 n = ib.getNumIndexes();
+		if (n == 0)
+			return;
+		CIndexBufferRead iba;
+		ib.lock(iba);
+		const uint8* src = static_cast<const uint8*>(iba.getPtr());
+		if (ib.getFormat() == CIndexBuffer::Indices32)
+			for (uint32 k = 0; k < n; ++k)
+			{
+				uint32 index;
+				std::memcpy(&index, src + 4 * size_t(k), 4);
+				f(index);
+			}
+		else
+			for (uint32 k = 0; k < n; ++k)
+			{
+				VXMISC::uint16 index;
+				std::memcpy(&index, src + 2 * size_t(k), 2);
+				f(uint32(index));
+			}
+	}
+
+
 	sint32 _MeshBlockInstanceHead = -1;
 	CMeshBlockManager* _MeshBlockManager = nullptr;
 	uint32 _MeshVBHeapId = 0;
@@ -155,6 +231,7 @@ public:
 	void applyMaterialRemap(const std::vector<sint>& remap);
 
 	const CVertexBuffer& getVertexBuffer() const { return _VBuffer; }
+	CVertexBuffer& getVertexBufferForWrite() { return _VBuffer; }
 	uint getNbMatrixBlock() const { return uint(_MatrixBlocks.size()); }
 	const CMatrixBlock& getMatrixBlock(uint mb) const { return _MatrixBlocks[mb]; }
 	uint getNbRdrPass(uint mb) const { return uint(_MatrixBlocks[mb].RdrPass.size()); }
@@ -194,9 +271,13 @@ public:
 	bool intersectSkin(CTransformShape* mi, const VXMISC::CMatrix& toRaySpace, float& dist2D, float& distZ,
 	                   bool computeDist2D);
 
+	// Draws every pass with one material: no skinning, morphing or vertex program.
+	void renderSimpleWithMaterial(IDriver* drv, const VXMISC::CMatrix& worldMatrix, CMaterial& mat);
+
 	// IMeshGeom.
 	void serial(VXMISC::IStream& f) override;
 	void initInstance(CMeshBaseInstance* mbi) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
 	void render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags, float globalAlpha) override;
 	void renderSkin(CTransformShape* trans, float alphaMRM) override;
 	bool hasMeshVertexProgram() const override { return _MeshVertexProgram != nullptr; }
@@ -214,33 +295,10 @@ public:
 	                uint rdrPass) override;
 	void endMesh(CMeshBlockRenderContext& rdrCtx) override;
 	bool isActiveInstanceNeedVBFill() const override { return false; }
+	bool getVBHeapInfo(uint& vertexFormat, uint& numVertices) override;
+	void computeMeshVBHeap(void* dst, uint indexStart) override;
 
 private:
-	// Calls f with every index of the pass's triangles, whatever their width.
-	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
-	{
-		const uint32 n = ib.getNumIndexes();
-		if (n == 0)
-			return;
-		CIndexBufferRead iba;
-		ib.lock(iba);
-		const uint8* src = static_cast<const uint8*>(iba.getPtr());
-		if (ib.getFormat() == CIndexBuffer::Indices32)
-			for (uint32 k = 0; k < n; ++k)
-			{
-				uint32 index;
-				std::memcpy(&index, src + 4 * size_t(k), 4);
-				f(index);
-			}
-		else
-			for (uint32 k = 0; k < n; ++k)
-			{
-				VXMISC::uint16 index;
-				std::memcpy(&index, src + 2 * size_t(k), 2);
-				f(uint32(index));
-			}
-	}
-
 	void copyFrom(const CMeshGeom& other);
 	// Versions before 4 store skeleton ids in the blocks: the bones they use.
 	void buildBoneUsageVer3();

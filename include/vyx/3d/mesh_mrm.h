@@ -74,12 +74,42 @@ public:
 	std::vector<CIndexBuffer> RdrPasses;
 	// Per vertex of the final buffer: its record's Vertex field, or null.
 	std::vector<float*> VertexRemap;
+	// The LOD held, -1 for none, and the geometry data it was made from.
+	sint32 LodId = -1;
+	uint32 MeshDataId = 0;
 
 	// Frees the records and the remap, and empties the geomorphs and the passes.
 	void clearArrays();
 };
 
+// A LOD's triangles shifted into the skeleton's shared skin vertex stream.
+class CShiftedTriangleCache
+{
+public:
+	struct CRdrPass
+	{
+		uint32 Triangles = 0;
+		uint32 NumTriangles = 0;
+	};
+	CShiftedTriangleCache() { RawIndices.setName("CShiftedTriangleCache"); }
+
+	CIndexBuffer RawIndices;
+	std::vector<CRdrPass> RdrPasses;
+	sint32 LodId = -1;
+	uint32 MeshDataId = 0;
+	uint32 BaseVertex = 0;
+};
+
+// A pass left for the skeleton to draw in its specular order.
+struct CSkinSpecularRdrPass
+{
+	uint16 SkinIndex = 0;
+	uint16 RdrPassIndex = 0;
+	uint32 SpecId = 0;
+};
+
 class CMeshMRMGeomBuild;
+class CMeshMRMInstance;
 
 class CMeshMRMGeom : public IMeshGeom
 {
@@ -216,16 +246,47 @@ public:
 	// Streams of version 2 or less hold skeleton bone ids: the ones the weights use.
 	void buildBoneUsageVer2();
 
+	// LOD choice and geomorphs.
+	uint32 chooseLod(float levelDetail, float& alphaLod) const;
+	void applyGeomorph(std::vector<CMRMGeomorph>& geoms, float alphaLod);
+	// Into vbDst (one vertex per geomorph, the buffer's layout), or into the buffer itself.
+	void applyGeomorphWithVBHardPtr(std::vector<CMRMGeomorph>& geoms, float alphaLod, uint8* vbDst);
+	// The LOD's positions and triangles as drawn at alphaLod 0; false when it cannot be read.
+	bool buildGeometryForLod(uint32 lodId, std::vector<VXMISC::CVector>& vertices, std::vector<uint32>& triangles);
+
+	// Bones.
+	void computeBonesId(CSkeletonModel* skeleton);
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment);
+	bool getSkinBoneBBox(CSkeletonModel* skeleton, VXMISC::CAABBox& bbox, uint32 boneId) const;
+	const std::vector<uint32>& getBonesIdExtended() const { return _BonesIdExtended; }
+	const std::vector<VXMISC::CBSphere>& getBonesSphere() const { return _BonesSphere; }
+	bool isBoneIdExtended() const { return _BoneIdExtended; }
+	// Skin groups: the skin skinned into the skeleton's shared stream and drawn from it.
+	// Disabled, drops the instance's raw cache; enabled, (re)builds it for the LOD.
+	void updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint curLodId);
+	// Vertices written, -1 when the destination is too small, 0 when nothing is drawn.
+	sint renderSkinGroupGeom(CMeshMRMInstance* mi, float alphaMRM, uint32 remainingVertices, uint8* vbDest);
+	void renderSkinGroupPrimitives(CMeshMRMInstance* mi, uint32 baseVertex,
+	                               std::vector<CSkinSpecularRdrPass>& specularRdrPasses, uint32 skinIndex);
+	void renderSkinGroupSpecularRdrPass(CMeshMRMInstance* mi, uint32 rdrPassId);
+	void updateShiftedTriangleCache(CMeshMRMInstance* mi, sint curLodId, uint32 baseVertex);
+	sint renderShadowSkinGeom(CMeshMRMInstance* mi, uint32 remainingVertices, uint8* vbDest);
+	void renderShadowSkinPrimitives(CMeshMRMInstance* mi, CMaterial& castMat, IDriver* drv, uint32 baseVertex);
+	bool intersectSkin(CMeshMRMInstance* mi, const VXMISC::CMatrix& toRaySpace, float& dist2D, float& distZ,
+	                   bool computeDist2D);
+
 	// IMeshGeom.
 	void serial(VXMISC::IStream& f) override;
 	void initInstance(CMeshBaseInstance* mbi) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
 	void render(IDriver* drv, CTransformShape* trans, float polygonCount, uint32 rdrFlags, float globalAlpha) override;
 	void renderSkin(CTransformShape* trans, float alphaMRM) override;
 	bool hasMeshVertexProgram() const override { return _MeshVertexProgram != nullptr; }
 	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, float polygonCount, uint32 rdrFlags) override;
 	float getNumTriangles(float distance) override;
 	const VXMISC::CAABBoxExt& getBoundingBox() const override { return _BBox; }
-	bool supportMeshBlockRendering() const override { return _SupportMeshBlockRendering; }
+	// Never drawn by the mesh-block renderer.
+	bool supportMeshBlockRendering() const override { return false; }
 	bool sortPerMaterial() const override { return false; }
 	uint getNumRdrPassesForMesh() const override { return 0; }
 	uint getNumRdrPassesForInstance(CMeshBaseInstance* inst) const override;
@@ -235,6 +296,9 @@ public:
 	void renderPass(CMeshBlockRenderContext& rdrCtx, CMeshBaseInstance* inst, float polygonCount,
 	                uint rdrPass) override;
 	void endMesh(CMeshBlockRenderContext& rdrCtx) override;
+	bool getVBHeapInfo(uint& vertexFormat, uint& numVertices) override;
+	void computeMeshVBHeap(void* dst, uint indexStart) override;
+	bool isActiveInstanceNeedVBFill() const override { return true; }
 
 private:
 	void copyFrom(const CMeshMRMGeom& other);
@@ -278,6 +342,47 @@ private:
 	CShadowSkin _ShadowSkin;
 	bool _SupportShadowSkinGrouping;
 	uint32 _MeshDataId;
+};
+
+// The shape of a multi-resolution mesh: the mesh-base part and one MRM geometry, drawn at the
+// instance's triangle budget.
+class CMeshMRM : public CMeshBase
+{
+public:
+	CMeshMRM() = default;
+
+	VXMISC_DECLARE_CLASS(CMeshMRM)
+
+	void build(CMeshBase::CMeshBaseBuild& mbase, CMesh::CMeshBuild& m, std::vector<CMesh::CMeshBuild*>& listBS,
+	           const CMRMParameters& params = CMRMParameters());
+	void build(CMeshBase::CMeshBaseBuild& mbase, const CMeshMRMGeom& mgeom);
+	// Drops the materials no pass uses; remap gets each old material's new index, or -1.
+	void optimizeMaterialUsage(std::vector<sint32>& remap);
+	CMeshMRMGeom& getMeshGeom() { return _MeshMRMGeom; }
+	const CMeshMRMGeom& getMeshGeom() const { return _MeshMRMGeom; }
+	void computeBonesId(CSkeletonModel* skeleton) { _MeshMRMGeom.computeBonesId(skeleton); }
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
+	{
+		_MeshMRMGeom.updateSkeletonUsage(skeleton, increment);
+	}
+	void changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
+	{
+		_MeshMRMGeom.changeMRMDistanceSetup(distanceFinest, distanceMiddle, distanceCoarsest);
+	}
+
+	// IShape.
+	void serial(VXMISC::IStream& f) override;
+	CTransformShape* createInstance(CScene& scene) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
+	void render(IDriver* drv, CTransformShape* trans, bool opaquePass) override;
+	void getAABBox(VXMISC::CAABBox& bbox) const override;
+	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, bool opaquePass) override;
+	float getNumTriangles(float distance) override { return _MeshMRMGeom.getNumTriangles(distance); }
+	IMeshGeom* supportMeshBlockRendering(CTransformShape* trans, float& polygonCount) const override;
+	void buildCpuGeometry() override;
+
+private:
+	CMeshMRMGeom _MeshMRMGeom;
 };
 
 // What the MRM builder produces and the geometry's build copies.

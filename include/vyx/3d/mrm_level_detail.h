@@ -23,6 +23,12 @@ public:
 
 	// The curve reaches one half at DistanceMiddle.
 	void compileDistanceSetup();
+	// 1 up to DistanceFinest, 0 from DistanceCoarsest.
+	float getLevelDetailFromDist(float dist) const;
+	// The level of detail a triangle budget affords, in [0, 1].
+	float getLevelDetailFromPolyCount(float polygonCount) const;
+	// The triangle budget asked for at a distance.
+	float getNumTriangles(float dist) const;
 };
 
 } // namespace VX3D

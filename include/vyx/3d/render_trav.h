@@ -3,6 +3,7 @@
 #ifndef VX3D_RENDER_TRAV_H
 #define VX3D_RENDER_TRAV_H
 
+#include <map>
 #include <string>
 
 #include "vyx/3d/camera_trav.h"
@@ -26,6 +27,18 @@ class IDriver;
 class CMaterial;
 class CVertexStreamManager;
 
+// Mesh counts of a profiled frame.
+struct CMeshRenderProfile
+{
+	// Triangles per vertex format.
+	std::map<VXMISC::uint32, VXMISC::uint32> TrianglesPerFormat;
+	// Meshes whose buffer prefers driver memory, and those that keep it in RAM.
+	VXMISC::uint32 NumMeshRdrHard = 0, NumMeshRdrStd = 0;
+	VXMISC::uint32 NumMeshRdrNormal = 0, NumFaceRdrNormal = 0;
+	VXMISC::uint32 NumMeshRdrBlock = 0, NumFaceRdrBlock = 0;
+	VXMISC::uint32 NumMeshRdrBlockWithVBHeap = 0, NumFaceRdrBlockWithVBHeap = 0;
+};
+
 class CRenderTrav : public CTravScene, public CCameraTrav
 {
 public:
@@ -45,6 +58,7 @@ public:
 	VXMISC::CRGBA SunSpecular = VXMISC::CRGBA(255, 255, 255, 255);
 	CMeshBlockManager MeshBlockManager;
 	CShadowMapManager ShadowMapManager;
+	CMeshRenderProfile MeshProfile;
 
 	void setDriver(IDriver* drv) { _Driver = drv; }
 	IDriver* getDriver() const { return _Driver; }

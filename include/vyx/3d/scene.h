@@ -190,6 +190,15 @@ public:
 	float getGlobalWindPower() const { return _GlobalWindPower; }
 	const CVector& getGlobalWindDirection() const { return _GlobalWindDirection; }
 
+	// Index of the animated lightmap of that name; -1 when unknown.
+	sint getAnimatedLightNameToIndex(const std::string& name) const
+	{
+		auto it = _AnimatedLightNameToIndex.find(name);
+		return it == _AnimatedLightNameToIndex.end() ? -1 : sint(it->second);
+	}
+	uint32 getNumAnimatedLight() const { return uint32(_AnimatedLightPtr.size()); }
+	CAsyncTextureManager* getAsyncTextureManager() const { return _AsyncTextureManager; }
+
 	// Clamped to [0.01, 0.1] s by the caller; creates the instances loaded in the background.
 	void updateWaitingInstances(double systemTimeEllapsed);
 

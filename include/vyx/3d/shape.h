@@ -21,6 +21,7 @@ using VXMISC::uint32;
 
 class IDriver;
 class IMeshGeom;
+class CScene;
 class CRenderTrav;
 class CTransformShape;
 
@@ -30,6 +31,8 @@ public:
 	IShape() = default;
 	~IShape() override = default;
 
+	// A new model of the scene showing this shape; the scene owns it.
+	virtual CTransformShape* createInstance(CScene& scene);
 	// True when the shape may be visible through the pyramid.
 	virtual bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix);
 	virtual void render(IDriver* drv, CTransformShape* trans, bool opaquePass) = 0;

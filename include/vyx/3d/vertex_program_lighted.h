@@ -19,6 +19,9 @@ public:
 		// The first driver constant of the lighting block.
 		uint32 CtStartVyxVP = 0;
 		bool SupportSpecular = false;
+		// The point lights the text lights, and whether it normalises the normal first.
+		uint32 NumActivePointLights = 0;
+		bool Normalize = false;
 	};
 
 	// Driver constant indices; ~0 when absent.

@@ -5,8 +5,13 @@
 
 #include <algorithm>
 
+#include "vyx/misc/matrix.h"
+#include "vyx/misc/vector.h"
+
 namespace VX3D
 {
+
+class CFrustum;
 
 class CViewport
 {
@@ -28,6 +33,19 @@ public:
 		_Width = std::clamp(width, 0.f, 1.f - _X);
 		_Height = std::clamp(height, 0.f, 1.f - _Y);
 	}
+	// A centred band three quarters of the window high.
+	void initLetterbox()
+	{
+		_X = 0;
+		_Y = 0.125f;
+		_Width = 1;
+		_Height = 0.75f;
+	}
+
+	// The camera ray through a point of the window (fractions from the bottom left): it starts at
+	// the camera position, and its direction, not normalised, reaches the near plane.
+	void getRayFromPoint(float x, float y, VXMISC::CVector& start, VXMISC::CVector& dir,
+	                     const VXMISC::CMatrix& camMatrix, const CFrustum& camFrust) const;
 
 	float getX() const { return _X; }
 	float getY() const { return _Y; }

@@ -13,6 +13,9 @@
 
 class ReferenceTarget;
 class IParamBlock2;
+class NoteTrack;
+class INode;
+class ParamBlockDesc2;
 class Texmap;
 class Control;
 
@@ -41,6 +44,7 @@ using RefMessage = unsigned int;
 using PartID = unsigned long;
 constexpr RefResult REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3;
 constexpr RefMessage REFMSG_CHANGE = 0x50, REFMSG_TARGET_DELETED = 0x20;
+constexpr PartID PART_ALL = 0x7fffffff;
 using RefTargetHandle = ReferenceTarget*;
 using Interface_ID = Class_ID;
 
@@ -65,12 +69,21 @@ public:
 	virtual void DeleteThis() { delete this; }
 	// Interfaces by id; a controller answers 0x1001 with itself.
 	virtual void* GetInterface(ULONG) { return nullptr; }
+	// Gives back an interface GetInterface handed out.
+	virtual void ReleaseInterface(ULONG, void*) {}
 
 	// Sub-animatables by index, with their names.
 	virtual int NumSubs() { return int(_Subs.size()); }
 	virtual Animatable* SubAnim(int i);
 	virtual MSTR SubAnimName(int i);
 	void AddSubAnim(const std::string& name, Animatable* sub); // not owned
+	void AdoptSubAnim(const std::string& name, Animatable* sub); // owned from then on
+	const std::vector<std::pair<std::string, Animatable*>>& AddedSubAnims() const { return _Subs; }
+	void SetAddedSubAnim(size_t i, Animatable* sub) // not owned
+	{
+		if (i < _Subs.size())
+			_Subs[i].second = sub;
+	}
 
 	// Parameter blocks owned by this animatable.
 	virtual int NumParamBlocks() { return int(_Blocks.size()); }
@@ -85,6 +98,12 @@ public:
 	void ClearAllAppData();
 	const std::vector<std::unique_ptr<AppDataChunk>>& AppData() const { return _AppData; }
 
+	// Note tracks, owned by this animatable.
+	int NumNoteTracks() { return int(_Notes.size()); }
+	NoteTrack* GetNoteTrack(int i);
+	void AddNoteTrack(NoteTrack* track);
+	void DeleteNoteTrack(NoteTrack* track);
+
 	// Live objects, so that tests catch leaked temporaries.
 	static int LiveCount();
 
@@ -92,6 +111,8 @@ private:
 	std::vector<std::unique_ptr<AppDataChunk>> _AppData;
 	std::vector<std::unique_ptr<IParamBlock2>> _Blocks;
 	std::vector<std::pair<std::string, Animatable*>> _Subs;
+	std::vector<Animatable*> _OwnedSubs;
+	std::vector<NoteTrack*> _Notes;
 };
 
 class VXHOST_API ReferenceMaker : public Animatable
@@ -122,10 +143,51 @@ public:
 							   SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
 	virtual RefTargetHandle Clone(RemapDir&) { return nullptr; }
 	const std::vector<ReferenceMaker*>& Dependents() const { return _Dependents; }
+	// Every NotifyDependents call made on this target, by its message.
+	const std::vector<RefMessage>& NotifyLog() const { return _NotifyLog; }
 
 private:
 	friend class ReferenceMaker;
 	std::vector<ReferenceMaker*> _Dependents;
+	std::vector<RefMessage> _NotifyLog;
+};
+
+// A note track: keys of text at tick times. The default one is of class (0xFF, 0); a slot of its
+// key table may be empty.
+constexpr Class_ID NOTETRACK_CLASS_ID(0xff, 0);
+struct NoteKey
+{
+	TimeValue time = 0;
+	MSTR note;
+	DWORD_t flags = 0;
+	NoteKey() = default;
+	NoteKey(TimeValue t, MSTR n, DWORD_t f = 0) : time(t), note(std::move(n)), flags(f) {}
+};
+using NoteKeyTab = Tab<NoteKey*>;
+
+class VXHOST_API NoteTrack : public ReferenceTarget
+{
+public:
+	SClass_ID SuperClassID() override { return 0x9300; }
+	Class_ID ClassID() override { return NOTETRACK_CLASS_ID; }
+	void GetClassName(MSTR& s) override { s = "Note Track"; }
+};
+
+class VXHOST_API DefNoteTrack : public NoteTrack
+{
+public:
+	DefNoteTrack() = default;
+	// Another class id stands for a note track of another kind.
+	explicit DefNoteTrack(Class_ID cid) : _Cid(cid) {}
+	~DefNoteTrack() override;
+	Class_ID ClassID() override { return _Cid; }
+	// Takes the key (null for an empty slot); keys stay in the order added.
+	void AddNote(NoteKey* key);
+	int NumKeys() { return keys.Count(); }
+	NoteKeyTab keys; // owned
+
+private:
+	Class_ID _Cid = NOTETRACK_CLASS_ID;
 };
 
 // Keys as the key interface hands them out: one record class per controller kind.
@@ -151,6 +213,47 @@ struct ILinScaleKey : IKey
 {
 	ScaleValue val;
 };
+// Bezier keys: the out-tangent type sits in flags bits 10 to 12 (BEZKEY_STEP holds the value).
+constexpr int BEZKEY_OUTTYPESHIFT = 10;
+constexpr DWORD_t BEZKEY_TYPEMASK = 7, BEZKEY_SMOOTH = 0, BEZKEY_LINEAR = 1, BEZKEY_STEP = 2;
+struct IBezFloatKey : IKey
+{
+	float intan = 0, outtan = 0, val = 0;
+};
+struct IBezPoint3Key : IKey
+{
+	Point3 intan, outtan, val;
+};
+struct IBezQuatKey : IKey
+{
+	Quat val;
+};
+struct IBezScaleKey : IKey
+{
+	Point3 intan, outtan;
+	ScaleValue val;
+};
+// TCB keys: tension, continuity, bias, ease in and ease out, then the value.
+struct ITCBKey : IKey
+{
+	float tens = 0, cont = 0, bias = 0, easeIn = 0, easeOut = 0;
+};
+struct ITCBFloatKey : ITCBKey
+{
+	float val = 0;
+};
+struct ITCBPoint3Key : ITCBKey
+{
+	Point3 val;
+};
+struct ITCBRotKey : ITCBKey
+{
+	AngAxis val;
+};
+struct ITCBScaleKey : ITCBKey
+{
+	ScaleValue val;
+};
 
 // The key interface of a keyed controller (0x1060).
 class VXHOST_API IKeyControl
@@ -165,10 +268,17 @@ constexpr ULONG I_KEYCONTROL = 0x1060;
 
 // Super classes of controllers, by the value they give.
 constexpr SClass_ID CTRL_POSITION_CLASS_ID = 0x900b, CTRL_ROTATION_CLASS_ID = 0x900c,
-					CTRL_SCALE_CLASS_ID = 0x900d, CTRL_MATRIX3_CLASS_ID = 0x9008;
+					CTRL_SCALE_CLASS_ID = 0x900d, CTRL_MATRIX3_CLASS_ID = 0x9008, CTRL_POINT3_CLASS_ID = 0x9005;
 // Linear key controllers.
 constexpr Class_ID LININTERP_FLOAT_CLASS_ID(0x2001, 0), LININTERP_POSITION_CLASS_ID(0x2002, 0),
 	LININTERP_ROTATION_CLASS_ID(0x2003, 0), LININTERP_SCALE_CLASS_ID(0x2004, 0);
+// Bezier and TCB key controllers.
+constexpr Class_ID HYBRIDINTERP_FLOAT_CLASS_ID(0x2007, 0), HYBRIDINTERP_POSITION_CLASS_ID(0x2008, 0),
+	HYBRIDINTERP_ROTATION_CLASS_ID(0x2009, 0), HYBRIDINTERP_POINT3_CLASS_ID(0x200a, 0),
+	HYBRIDINTERP_SCALE_CLASS_ID(0x2010, 0);
+constexpr Class_ID TCBINTERP_FLOAT_CLASS_ID(0x442311, 0), TCBINTERP_POSITION_CLASS_ID(0x442312, 0),
+	TCBINTERP_ROTATION_CLASS_ID(0x442313, 0), TCBINTERP_POINT3_CLASS_ID(0x442314, 0),
+	TCBINTERP_SCALE_CLASS_ID(0x442315, 0);
 // The position-rotation-scale transform controller and the look-at one.
 constexpr Class_ID PRS_CONTROL_CLASS_ID(0x2005, 0), LOOKAT_CONTROL_CLASS_ID(0x2006, 0);
 
@@ -194,13 +304,15 @@ public:
 	Class_ID ClassID() override { return _ClassID; }
 	void* GetInterface(ULONG id) override;
 	void GetClassName(MSTR& s) override { s = "Control"; }
+	// A copy: keys, range, out-of-range types, flags; sub-controllers cloned through the map.
+	RefTargetHandle Clone(RemapDir& remap) override;
 	float Value = 0.f;
 
 	// Sub-controllers of a transform controller; owned by it once set.
-	Control* GetPositionController() { return _Sub[0]; }
-	Control* GetRotationController() { return _Sub[1]; }
-	Control* GetScaleController() { return _Sub[2]; }
-	Control* GetRollController() { return _Sub[3]; }
+	virtual Control* GetPositionController() { return _Sub[0]; }
+	virtual Control* GetRotationController() { return _Sub[1]; }
+	virtual Control* GetScaleController() { return _Sub[2]; }
+	virtual Control* GetRollController() { return _Sub[3]; }
 	BOOL SetPositionController(Control* c) { return setSub(0, c); }
 	BOOL SetRotationController(Control* c) { return setSub(1, c); }
 	BOOL SetScaleController(Control* c) { return setSub(2, c); }
@@ -226,14 +338,19 @@ public:
 	// val: float, Point3, Quat, ScaleValue or (transform controllers) Matrix3, by the kind.
 	virtual void GetValue(TimeValue t, void* val, Interval& valid, int method = CTRL_ABSOLUTE);
 
-	// Stored keys: the value in the kind's slots (float x, point, quaternion, scale and its axis).
+	// Stored keys: the value in the kind's slots (float x, point, quaternion, scale and its axis;
+	// a TCB rotation's axis in P, its angle in Angle); Bezier tangents (a float's in x), TCB terms.
 	struct CKey
 	{
 		TimeValue Time = 0;
 		DWORD_t Flags = 0;
 		Point3 P;
 		Quat Q;
+		Point3 In, Out;
+		float Tension = 0, Continuity = 0, Bias = 0, EaseIn = 0, EaseOut = 0, Angle = 0;
 	};
+	// Bezier or TCB keys: a record of tangents or terms besides the value.
+	bool HasCurveKeys() const { return scheme() != EScheme::Linear && IsKeyed(); }
 	const std::vector<CKey>& Keys() const { return _Keys; }
 	// Replaces the keys; they must be in strictly increasing time (false and unchanged if not, or
 	// if the controller holds no keys).
@@ -252,9 +369,21 @@ private:
 		Transform,
 		Other
 	};
+	enum class EScheme
+	{
+		Linear,
+		Bezier,
+		TCB
+	};
+	friend class BipedControl;
 	EKind kind() const;
+	EScheme scheme() const;
 	BOOL setSub(int i, Control* c);
+	TimeValue wrap(TimeValue t) const;
 	CKey sample(TimeValue t);
+	void curveValue(TimeValue t, void* val);
+	class CCurve; // the engine track of Bezier and TCB keys, made on first evaluation
+	CCurve* _Curve = nullptr;
 
 	Class_ID _ClassID = LININTERP_FLOAT_CLASS_ID;
 	Control* _Sub[4] = {};
@@ -264,6 +393,67 @@ private:
 	std::vector<CKey> _Keys;
 };
 constexpr ULONG I_CONTROL = 0x1001;
+
+// Biped: a body controller at the skeleton's root and slave controllers on its other bones. Their
+// keys hold local transforms; a biped controller is its own rotation sub-controller and has no
+// position or scale one.
+constexpr Class_ID BIPBODY_CONTROL_CLASS_ID(0x9156, 0), BIPSLAVE_CONTROL_CLASS_ID(0x9154, 0);
+constexpr ULONG I_BIPINTERFACE = 0x100101;
+
+struct IBipedKey : IKey
+{
+	Point3 pos;
+	Quat rot;
+	Point3 scale{1, 1, 1};
+};
+
+// The biped's export interface.
+class VXHOST_API IBipedExport
+{
+public:
+	virtual ~IBipedExport() = default;
+	// While on, key scales are dropped.
+	virtual void RemoveNonUniformScale(BOOL on) = 0;
+};
+
+class VXHOST_API BipedControl : public Control, public IBipedExport
+{
+public:
+	explicit BipedControl(bool body) : Control(body ? BIPBODY_CONTROL_CLASS_ID : BIPSLAVE_CONTROL_CLASS_ID) {}
+	SClass_ID SuperClassID() override { return CTRL_MATRIX3_CLASS_ID; }
+	void* GetInterface(ULONG id) override;
+	void GetClassName(MSTR& s) override { s = IsBody() ? "Biped Body" : "Biped Slave"; }
+	RefTargetHandle Clone(RemapDir& remap) override;
+	bool IsBody() const { return ClassIDConst() == BIPBODY_CONTROL_CLASS_ID; }
+
+	Control* GetPositionController() override { return nullptr; }
+	Control* GetRotationController() override { return this; }
+	Control* GetScaleController() override { return nullptr; }
+	Control* GetRollController() override { return nullptr; }
+
+	// Any record takes the time; a biped record the transform too.
+	int GetNumKeys() override { return int(BipKeys.size()); }
+	void GetKey(int i, IKey* key) override;
+	// Adds or replaces the key at the record's time.
+	bool SetBipedKey(const IBipedKey& key);
+	// The local transform at t (times the given matrix with CTRL_RELATIVE).
+	void GetValue(TimeValue t, void* val, Interval& valid, int method = CTRL_ABSOLUTE) override;
+	void RemoveNonUniformScale(BOOL on) override { _NoScale = on != 0; }
+	bool RemovesNonUniformScale() const { return _NoScale; }
+
+	// The body's in-place modes: while on, its x and y (or one of them) stay at the first key's.
+	bool InPlace = false, InPlaceX = false, InPlaceY = false;
+	// The body's limb table, by limb name ("larm", "rarm", "spine", "tail").
+	static const char* const LimbNames[4];
+	bool SetLimbNode(const std::string& limb, INode* node);
+	INode* GetLimbNode(const std::string& limb);
+
+	std::vector<IBipedKey> BipKeys; // in time order
+
+private:
+	Class_ID ClassIDConst() const { return _ClassID; }
+	bool _NoScale = false;
+};
 
 // Parameter types, as the host numbers them.
 enum ParamType2
@@ -300,13 +490,18 @@ struct ParamDef
 // One parameter's elements: a plain parameter has one, a table parameter any number.
 using ParamValue = std::variant<float, int, Point3, std::string, Texmap*>;
 
-class VXHOST_API IParamBlock2
+// A parameter block: a reference target, so that it can stand as a sub-animatable.
+class VXHOST_API IParamBlock2 : public ReferenceTarget
 {
 public:
 	IParamBlock2(short id, std::string name) : _Id(id), _Name(std::move(name)) {}
-	~IParamBlock2();
-	IParamBlock2(const IParamBlock2&) = delete;
-	IParamBlock2& operator=(const IParamBlock2&) = delete;
+	~IParamBlock2() override;
+	void GetClassName(MSTR& s) override { s = "ParamBlock2"; }
+	// A copy of the values; controllers are cloned through the map.
+	RefTargetHandle Clone(RemapDir& remap) override;
+	// The description it was made from, if any.
+	ParamBlockDesc2* GetDesc() { return _Desc; }
+	void SetDesc(ParamBlockDesc2* d) { _Desc = d; }
 	short ID() const { return _Id; }
 	const std::string& GetLocalName() const { return _Name; }
 
@@ -355,6 +550,8 @@ private:
 	const CParam* find(ParamID id) const;
 	template <class T> BOOL getAs(ParamID id, int tab, T& out, bool (*accept)(ParamType2));
 	BOOL setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(ParamType2));
+	void changed();
+	ParamBlockDesc2* _Desc = nullptr;
 	short _Id;
 	std::string _Name;
 	std::vector<CParam> _Params;

@@ -26,8 +26,46 @@ public:
 	virtual HINSTANCE HInstance() { return nullptr; }
 };
 
+class ClassDesc2;
+
+// A parameter of a block description: id, internal name, type and (tables) count.
+struct ParamSpec
+{
+	ParamID ID;
+	std::string IntName;
+	ParamType2 Type;
+	int Count = 1;
+};
+
+constexpr DWORD_t P_AUTO_CONSTRUCT = 0x1;
+
+// A parameter block's description, made with its class's descriptor: with P_AUTO_CONSTRUCT the
+// descriptor's MakeAutoParamBlocks makes the block for a new object, held as its reference ref_no.
+class VXHOST_API ParamBlockDesc2
+{
+public:
+	ParamBlockDesc2(short id, const char* intName, DWORD_t flags, int refNo, ClassDesc2* cd, std::vector<ParamSpec> params);
+	short ID;
+	std::string int_name;
+	DWORD_t flags;
+	int ref_no;
+	ClassDesc2* cd;
+	std::vector<ParamSpec> Params;
+};
+
 class VXHOST_API ClassDesc2 : public ClassDesc
 {
+public:
+	void AddParamBlockDesc(ParamBlockDesc2* d);
+	int NumParamBlockDescs() const { return int(_Descs.size()); }
+	ParamBlockDesc2* GetParamBlockDesc(int i) { return i >= 0 && size_t(i) < _Descs.size() ? _Descs[size_t(i)] : nullptr; }
+	ParamBlockDesc2* GetParamBlockDescByID(short id);
+	// Makes the auto-constructed blocks of the owner: owned by it, its references by their
+	// numbers and sub-animatables by their names.
+	void MakeAutoParamBlocks(ReferenceMaker* owner);
+
+private:
+	std::vector<ParamBlockDesc2*> _Descs; // not owned: the plug-in's
 };
 
 // A utility plug-in's object, opened from the utility panel.

@@ -122,6 +122,8 @@ public:
 	RVertex& getRVert(int i) { return _RVerts[size_t(i)]; }
 	int numRVerts() const { return int(_RVerts.size()); }
 	void setSpecifiedNormal(int vertex, const Point3& n);
+	// The normals set by hand, in the order set (a later one for a vertex wins).
+	const std::vector<std::pair<int, Point3>>& SpecifiedNormals() const { return _Specified; }
 	Point3 getFaceNormal(int f) const;
 	Point3 FaceNormal(int f, bool normalize = false) const;
 

@@ -17,6 +17,12 @@ public:
 	SClass_ID SuperClassID() override { return 0x1; }
 	Class_ID ClassID() override { return Class_ID(1, 0); }
 
+	// Sub-animatables: the transform controller, the object and the material (each may be null),
+	// then those added.
+	int NumSubs() override { return 3 + Animatable::NumSubs(); }
+	Animatable* SubAnim(int i) override;
+	MSTR SubAnimName(int i) override;
+
 	const char* GetName() { return _Name.c_str(); }
 	void SetName(const char* n) { _Name = n ? n : ""; }
 	INode* GetParentNode() { return _Parent; }
@@ -32,7 +38,9 @@ public:
 	Matrix3 GetNodeTM(TimeValue t, Interval* valid = nullptr);
 	void SetNodeTM(TimeValue t, const Matrix3& tm);
 	// A transform controller gives the local transform at t instead; its inheritance flags drop
-	// the parent's scale on their axes. Owned by the node.
+	// the parent's scale on their axes. A look-at controller places the node by its position
+	// (in the parent's space), turns its -Z toward the target, rolls it about that axis by its roll
+	// (radians) and scales it. Owned by the node.
 	Control* GetTMController() { return _TMControl; }
 	void SetTMController(Control* c);
 	Matrix3 GetObjectTM(TimeValue t, Interval* valid = nullptr);
@@ -80,6 +88,7 @@ private:
 	ObjectState _State;
 	Mtl* _Mtl = nullptr;
 	INode* _Target = nullptr;
+	bool _InLookAt = false; // a look-at being evaluated (targets aiming at each other)
 	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true,
 		 _IsRoot = false;
 	DWORD_t _Wire = 0;

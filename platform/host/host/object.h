@@ -86,9 +86,12 @@ public:
 	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
 	void GetClassName(MSTR& s) override { s = _Name; }
 	const std::string& Name() const { return _Name; }
+	void SetName(std::string name) { _Name = std::move(name); }
 	BOOL IsEnabled() const { return _Enabled; }
 	void EnableMod() { _Enabled = true; }
 	void DisableMod() { _Enabled = false; }
+	// Deforms the node's mesh at t (object space); false when this modifier changes nothing.
+	virtual bool Deform(INode*, TimeValue, Mesh&) { return false; }
 
 private:
 	Class_ID _Cid{0, 0};
@@ -110,6 +113,9 @@ public:
 	Object* GetObjRef() { return _Base; }
 	void ReferenceObject(Object* base); // takes ownership
 	ObjectState Eval(TimeValue t) override;
+	// The node's result: the base object, or a mesh the enabled deforming modifiers changed
+	// (held by this object until the next evaluation).
+	ObjectState Eval(TimeValue t, INode* node);
 	Object* FindBaseObject() override { return _Base ? _Base->FindBaseObject() : nullptr; }
 	int CanConvertToType(Class_ID cid) override { return _Base && _Base->CanConvertToType(cid); }
 	Object* ConvertToType(TimeValue t, Class_ID cid) override;
@@ -117,6 +123,7 @@ public:
 private:
 	Object* _Base = nullptr;
 	std::vector<Modifier*> _Mods;
+	std::unique_ptr<Object, void (*)(Object*)> _Result{nullptr, [](Object* o) { o->DeleteThis(); }};
 };
 VXHOST_API IDerivedObject* CreateDerivedObject(Object* base = nullptr);
 

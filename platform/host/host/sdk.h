@@ -5,6 +5,7 @@
 #include "host/animatable.h"
 #include "host/chunk_io.h"
 #include "host/class_desc.h"
+#include "host/deformer.h"
 #include "host/interface.h"
 #include "host/light.h"
 #include "host/max_types.h"

@@ -2,8 +2,12 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cmath>
+#include <map>
 #include <memory>
+#include <stdexcept>
 
+#include "host/deformer.h"
 #include "host_import.h"
 
 namespace
@@ -91,22 +95,202 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node)
 	return tri;
 }
 
-void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth)
+struct CBuilt
+{
+	std::map<std::string, INode*> ByName; // the first node of a name
+	std::vector<std::pair<const aiNode*, INode*>> MeshNodes;
+};
+
+void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
 	parent->AttachChild(n, 0);
 	n->SetName(from->mName.C_Str());
+	built.ByName.emplace(n->GetName(), n);
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM;
 	n->SetNodeTM(0, world);
 	if (from->mNumMeshes)
+	{
 		n->SetObjectRef(joinMeshes(scene, from));
+		built.MeshNodes.emplace_back(from, n);
+	}
 	if (depth < 1000) // a tree deeper than that is damage
 		for (unsigned i = 0; i < from->mNumChildren; ++i)
-			addNode(scene, from->mChildren[i], n, world, depth + 1);
+			addNode(scene, from->mChildren[i], n, world, depth + 1, built);
+}
+
+[[noreturn]] void refuse(const std::string& why)
+{
+	throw std::runtime_error(why);
+}
+
+// The node's meshes' bones as a Skin or Physique modifier over its mesh.
+void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt& built, bool physique)
+{
+	std::vector<const aiMesh*> meshes;
+	bool bones = false;
+	for (unsigned i = 0; i < from->mNumMeshes; ++i)
+		if (from->mMeshes[i] < scene->mNumMeshes)
+		{
+			meshes.push_back(scene->mMeshes[from->mMeshes[i]]);
+			bones |= meshes.back()->HasBones();
+		}
+	if (!bones)
+		return;
+	const Matrix3 meshWorld = node->GetObjectTM(0);
+	size_t points = 0;
+	for (const aiMesh* m : meshes)
+		points += m->mNumVertices;
+	// Per joined vertex: bone nodes and weights, checked against the mesh.
+	std::vector<std::vector<std::pair<INode*, float>>> links(points);
+	std::vector<std::pair<INode*, Matrix3>> boneList;
+	size_t v0 = 0;
+	for (const aiMesh* m : meshes)
+	{
+		for (unsigned b = 0; b < m->mNumBones; ++b)
+		{
+			const aiBone* bone = m->mBones[b];
+			auto it = built.ByName.find(bone->mName.C_Str());
+			if (it == built.ByName.end())
+				refuse(std::string("bone \"") + bone->mName.C_Str() + "\" is no node of the model");
+			// The offset takes the mesh's space to the bone's at binding.
+			Matrix3 offset = toMatrix(bone->mOffsetMatrix);
+			boneList.emplace_back(it->second, Inverse(offset) * meshWorld);
+			for (unsigned w = 0; w < bone->mNumWeights; ++w)
+			{
+				const aiVertexWeight& vw = bone->mWeights[w];
+				if (vw.mVertexId >= m->mNumVertices)
+					refuse(std::string("bone \"") + bone->mName.C_Str() + "\": vertex " + std::to_string(vw.mVertexId) +
+						   " is past the mesh's " + std::to_string(m->mNumVertices));
+				if (!std::isfinite(vw.mWeight) || vw.mWeight < 0 || vw.mWeight > 1.001f)
+					refuse(std::string("bone \"") + bone->mName.C_Str() + "\": bad weight " + std::to_string(vw.mWeight));
+				links[v0 + vw.mVertexId].emplace_back(it->second, vw.mWeight);
+			}
+		}
+		v0 += m->mNumVertices;
+	}
+	auto* base = CreateNewTriObject();
+	base->mesh = static_cast<TriObject*>(node->GetObjectRef())->mesh;
+	auto* derived = CreateDerivedObject(base);
+	node->SetObjectRef(derived);
+	if (physique)
+	{
+		auto* phy = new IPhysiqueModifier;
+		derived->AddModifier(phy);
+		for (const auto& [n, tm] : boneList)
+			phy->AddBone(n, tm);
+		IPhysiqueModifier::CNodeData& d = phy->NodeData(node);
+		d.Vertices.resize(points);
+		for (size_t i = 0; i < points; ++i)
+		{
+			IPhysiqueModifier::CVertex& v = d.Vertices[i];
+			v.Blended = links[i].size() != 1;
+			for (const auto& [n, w] : links[i])
+				v.Links.emplace_back(phy->AddBone(n, n->GetNodeTM(0)), v.Blended ? w : 1.f);
+		}
+	}
+	else
+	{
+		auto* skin = new ISkinModifier;
+		derived->AddModifier(skin);
+		for (const auto& [n, tm] : boneList)
+			skin->AddBone(n, tm);
+		ISkinModifier::CContext& c = skin->NodeContext(node);
+		c.Points.resize(points);
+		for (size_t i = 0; i < points; ++i)
+			for (const auto& [n, w] : links[i])
+				c.Points[i].Bones.emplace_back(skin->AddBone(n, n->GetNodeTM(0)), w);
+	}
+}
+
+TimeValue ticks(double time, double rate)
+{
+	double t = std::round(time * TIME_TICKSPERSEC / rate);
+	if (!std::isfinite(t) || t < TIME_NegInfinity + 1.0 || t > TIME_PosInfinity - 1.0)
+		refuse("key time " + std::to_string(time) + " out of range");
+	return TimeValue(t);
+}
+
+// The first animation's channels as linear controllers; a kind without keys keeps the node's own.
+void addAnimation(const aiScene* scene, const CBuilt& built)
+{
+	if (!scene->mNumAnimations || !scene->mAnimations[0])
+		return;
+	const aiAnimation* a = scene->mAnimations[0];
+	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+	for (unsigned c = 0; c < a->mNumChannels; ++c)
+	{
+		const aiNodeAnim* ch = a->mChannels[c];
+		auto it = built.ByName.find(ch->mNodeName.C_Str());
+		if (it == built.ByName.end())
+			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
+		INode* n = it->second;
+		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
+		Matrix3 local = from ? toMatrix(from->mTransformation) : Matrix3();
+		AffineParts parts;
+		decomp_affine(local, &parts);
+		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+		auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
+		auto* scl = new Control(LININTERP_SCALE_CLASS_ID);
+		ILinPoint3Key pk;
+		pk.val = parts.t;
+		pos->SetKey(pk);
+		ILinRotKey rk;
+		rk.val = parts.q;
+		rot->SetKey(rk);
+		ILinScaleKey sk;
+		sk.val = ScaleValue(parts.k * parts.f, parts.u);
+		scl->SetKey(sk);
+		if (ch->mNumPositionKeys)
+			pos->SetKeys({});
+		for (unsigned k = 0; k < ch->mNumPositionKeys; ++k)
+		{
+			const aiVectorKey& v = ch->mPositionKeys[k];
+			pk.time = ticks(v.mTime, rate);
+			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z);
+			pos->SetKey(pk);
+		}
+		if (ch->mNumRotationKeys)
+			rot->SetKeys({});
+		for (unsigned k = 0; k < ch->mNumRotationKeys; ++k)
+		{
+			const aiQuatKey& v = ch->mRotationKeys[k];
+			rk.time = ticks(v.mTime, rate);
+			// Ours turns row vectors: the conjugate.
+			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
+			rot->SetKey(rk);
+		}
+		if (ch->mNumScalingKeys)
+			scl->SetKeys({});
+		for (unsigned k = 0; k < ch->mNumScalingKeys; ++k)
+		{
+			const aiVectorKey& v = ch->mScalingKeys[k];
+			sk.time = ticks(v.mTime, rate);
+			sk.val = ScaleValue(Point3(v.mValue.x, v.mValue.y, v.mValue.z));
+			scl->SetKey(sk);
+		}
+		auto* prs = new Control(PRS_CONTROL_CLASS_ID);
+		for (Control* sub : {pos, rot, scl})
+		{
+			if (ch->mPreState == aiAnimBehaviour_REPEAT)
+				sub->SetORT(ORT_LOOP, ORT_BEFORE);
+			if (ch->mPostState == aiAnimBehaviour_REPEAT)
+				sub->SetORT(ORT_LOOP, ORT_AFTER);
+		}
+		prs->SetPositionController(pos);
+		prs->SetRotationController(rot);
+		prs->SetScaleController(scl);
+		n->SetTMController(prs);
+	}
 }
 } // namespace
 
 bool ImportModel(Interface* ip, const std::string& path, std::string* error)
+{
+	return ImportModel(ip, path, CImportOptions(), error);
+}
+
+bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error)
 {
 	Assimp::Importer importer;
 	const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_ValidateDataStructure);
@@ -117,7 +301,20 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error)
 		return false;
 	}
 	INode holder; // built aside, handed over whole
-	addNode(scene, scene->mRootNode, &holder, Matrix3(), 0);
+	CBuilt built;
+	addNode(scene, scene->mRootNode, &holder, Matrix3(), 0, built);
+	try
+	{
+		for (const auto& [from, node] : built.MeshNodes)
+			addSkin(scene, from, node, built, options.SkinAsPhysique);
+		addAnimation(scene, built);
+	}
+	catch (const std::exception& e)
+	{
+		if (error)
+			*error = path + ": " + e.what();
+		return false;
+	}
 	while (holder.NumberOfChildren())
 		ip->GetRootNode()->AttachChild(holder.GetChildNode(0), 0);
 	return true;

@@ -12,4 +12,15 @@
 // the model cannot be read; the scene is then as it was.
 bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 
+// Skins and animations come too: a node whose meshes have bones gets a Skin modifier (or a
+// Physique one) over its mesh, a point per joined vertex, the bones found by name, their initial
+// matrices from the bone offsets; the first animation's channels give linear position, rotation
+// and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
+// repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
+struct CImportOptions
+{
+	bool SkinAsPhysique = false;
+};
+bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error);
+
 #endif

@@ -15,8 +15,8 @@
 namespace
 {
 const char* Usage =
-	"usage: vyx_host [--plugin lib.so]... [--scene file.vxs | --import model] [--script text | --script-file file]...\n"
-	"                [--save out.vxs]\n";
+	"usage: vyx_host [--plugin lib.so]... [--scene file.vxs | --import model [--skin-as skin|physique]]\n"
+	"                [--script text | --script-file file]... [--save out.vxs]\n";
 
 int fail(const std::string& why)
 {
@@ -35,6 +35,8 @@ int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& lib
 	std::vector<std::string> plugins;
 	std::vector<CScript> scripts;
 	std::string scene, model, save;
+	CImportOptions import;
+	bool skinAs = false;
 	for (int i = 1; i < argc; ++i)
 	{
 		std::string a = argv[i];
@@ -56,6 +58,8 @@ int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& lib
 			scripts.push_back(CScript{false, v});
 		else if (a == "--script-file")
 			scripts.push_back(CScript{true, v});
+		else if (a == "--skin-as" && !skinAs && (v == "skin" || v == "physique"))
+			import.SkinAsPhysique = v == "physique", skinAs = true;
 		else if (a == "--save" && save.empty())
 			save = v;
 		else
@@ -75,7 +79,9 @@ int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& lib
 	}
 	if (!scene.empty() && !LoadSceneFile(ip, scene, &error))
 		return fail(error);
-	if (!model.empty() && !ImportModel(ip, model, &error))
+	if (skinAs && model.empty())
+		return fail("--skin-as goes with --import\n" + std::string(Usage));
+	if (!model.empty() && !ImportModel(ip, model, import, &error))
 		return fail(error);
 	for (const CScript& s : scripts)
 	{

@@ -1,0 +1,111 @@
+// The MRM mesh shape: the mesh-base part and its MRM geometry.
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/scene.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+void CMeshMRM::build(CMeshBase::CMeshBaseBuild& mbase, CMesh::CMeshBuild& m, std::vector<CMesh::CMeshBuild*>& listBS,
+                     const CMRMParameters& params)
+{
+	buildMeshBase(mbase);
+	_MeshMRMGeom.build(m, listBS, uint32(mbase.Materials.size()), params);
+}
+
+void CMeshMRM::build(CMeshBase::CMeshBaseBuild& mbase, const CMeshMRMGeom& mgeom)
+{
+	buildMeshBase(mbase);
+	_MeshMRMGeom = mgeom;
+}
+
+void CMeshMRM::optimizeMaterialUsage(std::vector<sint32>& remap)
+{
+	std::vector<bool> used(_Materials.size(), false);
+	for (uint32 lod = 0; lod < _MeshMRMGeom.getNbLod(); ++lod)
+		for (uint32 pass = 0; pass < _MeshMRMGeom.getNbRdrPass(lod); ++pass)
+		{
+			const uint32 matId = _MeshMRMGeom.getRdrPassMaterial(lod, pass);
+			if (matId < used.size())
+				used[matId] = true;
+		}
+	applyMaterialUsageOptim(used, remap);
+	_MeshMRMGeom.applyMaterialRemap(remap);
+}
+
+void CMeshMRM::serial(IStream& f)
+{
+	f.serialVersion(0);
+	serialMeshBase(f);
+	_MeshMRMGeom.serial(f);
+	if (!f.isReading())
+		return;
+	// A pass may only name a material of the mesh.
+	for (uint32 lod = 0; lod < _MeshMRMGeom.getNbLod(); ++lod)
+		for (uint32 pass = 0; pass < _MeshMRMGeom.getNbRdrPass(lod); ++pass)
+			if (_MeshMRMGeom.getRdrPassMaterial(lod, pass) >= _Materials.size())
+				throw EInvalidDataStream(f, "MRM pass uses a material the mesh lacks");
+}
+
+CTransformShape* CMeshMRM::createInstance(CScene& scene)
+{
+	return createMeshInstance(scene, MeshMRMInstanceClassId, _MeshMRMGeom, 16, 32);
+}
+
+bool CMeshMRM::clip(const std::vector<CPlane>& pyramid, const CMatrix& worldMatrix)
+{
+	return _MeshMRMGeom.clip(pyramid, worldMatrix);
+}
+
+void CMeshMRM::render(IDriver* drv, CTransformShape* trans, bool opaquePass)
+{
+	if (!trans)
+		return;
+	_MeshMRMGeom.render(drv, trans, trans->LoadBalancedFaceCount,
+	                    opaquePass ? IMeshGeom::RdrFlagOpaqueMaterial | IMeshGeom::RdrFlagOpaquePass
+	                               : IMeshGeom::RdrFlagTransparentMaterial,
+	                    1.f);
+}
+
+void CMeshMRM::getAABBox(CAABBox& bbox) const
+{
+	const CAABBoxExt& box = _MeshMRMGeom.getBoundingBox();
+	bbox.setCenter(box.getCenter());
+	bbox.setHalfSize(box.getHalfSize());
+}
+
+void CMeshMRM::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, bool opaquePass)
+{
+	if (!trans)
+		return;
+	_MeshMRMGeom.profileSceneRender(rdrTrav, trans, trans->LoadBalancedFaceCount,
+	                                opaquePass ? IMeshGeom::RdrFlagOpaqueMaterial | IMeshGeom::RdrFlagOpaquePass
+	                                           : IMeshGeom::RdrFlagTransparentMaterial);
+}
+
+IMeshGeom* CMeshMRM::supportMeshBlockRendering(CTransformShape* trans, float& polygonCount) const
+{
+	if (!trans || !_MeshMRMGeom.supportMeshBlockRendering())
+		return nullptr;
+	polygonCount = trans->LoadBalancedFaceCount;
+	return const_cast<CMeshMRMGeom*>(&_MeshMRMGeom);
+}
+
+void CMeshMRM::buildCpuGeometry()
+{
+	_CpuGeometry.Vertices.clear();
+	_CpuGeometry.Triangles.clear();
+	if (_MeshMRMGeom.isSkinned() || _MeshMRMGeom.getNbLodLoaded() == 0)
+		return;
+	if (!_MeshMRMGeom.buildGeometryForLod(_MeshMRMGeom.getNbLodLoaded() - 1, _CpuGeometry.Vertices,
+	                                      _CpuGeometry.Triangles))
+	{
+		_CpuGeometry.Vertices.clear();
+		_CpuGeometry.Triangles.clear();
+	}
+}
+
+} // namespace VX3D

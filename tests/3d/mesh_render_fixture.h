@@ -1,0 +1,96 @@
+// A scene on the recording driver with thin mesh instance models, for the mesh drawing tests.
+#ifndef VX_TEST_3D_MESH_RENDER_FIXTURE_H
+#define VX_TEST_3D_MESH_RENDER_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver_null.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_model.h"
+
+namespace VXTEST
+{
+
+// Stands for the plain and MRM instance models; lets a test bind it to a skeleton.
+class CThinMeshInstance : public VX3D::CMeshBaseInstance
+{
+public:
+	static VX3D::CTransform* creator() { return new CThinMeshInstance; }
+	~CThinMeshInstance() override { bindTo(nullptr); }
+	void bindTo(VX3D::CSkeletonModel* skeleton)
+	{
+		_FatherSkeletonModel = skeleton;
+		setStateFlag(IsSkinned, skeleton != nullptr);
+	}
+};
+
+class MeshRenderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		VX3D::registerSerial3d();
+		VX3D::CSceneModelRegistry::instance().clear();
+		VX3D::CScene::registerBasics();
+		VX3D::CScene::registerModel(VX3D::MeshInstanceClassId, VX3D::MeshBaseInstanceClassId,
+		                            CThinMeshInstance::creator);
+		Scene.initDefaultRoots();
+		Scene.setDriver(&Drv);
+	}
+	void TearDown() override
+	{
+		Scene.release();
+		// Buffers shared by every geometry outlive the test's driver.
+		Drv.release();
+		VX3D::CSceneModelRegistry::instance().clear();
+		VX3D::CScene::registerBasics();
+	}
+
+	CThinMeshInstance* newInstance(VX3D::IShape* shape, size_t numMaterials)
+	{
+		auto* mi = static_cast<CThinMeshInstance*>(Scene.createModel(VX3D::MeshInstanceClassId));
+		mi->Shape = shape;
+		mi->Materials.resize(numMaterials);
+		return mi;
+	}
+
+	// The draws since the last clear: (index buffer, first, count).
+	struct CDraw
+	{
+		const VX3D::CIndexBuffer* IB;
+		VXMISC::uint32 First, Count;
+		bool operator==(const CDraw& o) const { return IB == o.IB && First == o.First && Count == o.Count; }
+	};
+	std::vector<CDraw> draws() const
+	{
+		std::vector<CDraw> out;
+		for (const auto& d : Drv.getDraws())
+			out.push_back({d.IndexBuffer, d.First, d.Count});
+		return out;
+	}
+	// The log lines that start with one of the prefixes, in order.
+	std::vector<std::string> calls(const std::vector<std::string>& prefixes) const
+	{
+		std::vector<std::string> out;
+		for (const std::string& line : Drv.getCallLog())
+			for (const std::string& p : prefixes)
+				if (line.rfind(p, 0) == 0)
+				{
+					out.push_back(line.substr(0, line.find(' ')));
+					break;
+				}
+		return out;
+	}
+
+	VX3D::CDriverNull Drv;
+	VX3D::CScene Scene{false};
+};
+
+} // namespace VXTEST
+
+#endif
