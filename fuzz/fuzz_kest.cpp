@@ -57,7 +57,9 @@ const char *const KestClassFile = R"XML(<?xml version="1.0"?>
     <DYNAMIC_CHILD CLASS_NAME="thing"/>
     <DYNAMIC_CHILD CLASS_NAME="road"/>
     <DYNAMIC_CHILD CLASS_NAME="area"/>
-    <STATIC_CHILD CLASS_NAME="group" NAME="main"/>
+    <STATIC_CHILD CLASS_NAME="group" NAME="main">
+      <PARAMETER NAME="kind"><DEFAULT_VALUE VALUE="top"/></PARAMETER>
+    </STATIC_CHILD>
   </PRIMITIVE>
   <PRIMITIVE CLASS_NAME="group" TYPE="node" DELETABLE="false"/>
   <PRIMITIVE CLASS_NAME="thing" TYPE="point" R="200" G="20" B="2" AUTO_INIT="true">
@@ -66,6 +68,10 @@ const char *const KestClassFile = R"XML(<?xml version="1.0"?>
     <PARAMETER NAME="name" TYPE="string" AUTONAME="$kind$_$index$"/>
     <PARAMETER NAME="index" TYPE="string"><DEFAULT_VALUE GEN_ID="true"/></PARAMETER>
     <PARAMETER NAME="shown" TYPE="boolean"><DEFAULT_VALUE VALUE="true"/></PARAMETER>
+    <PARAMETER NAME="look" TYPE="string" FOLDER="Looks">
+      <COMBO_VALUES CONTEXT_NAME="day"><CONTEXT_VALUE VALUE="sun"/><CONTEXT_VALUE VALUE="rain"/></COMBO_VALUES>
+      <COMBO_FILES CONTEXT_NAME="night" PATH="looks"/>
+    </PARAMETER>
   </PRIMITIVE>
   <PRIMITIVE CLASS_NAME="road" TYPE="path" LINK_BROTHERS="true">
     <PARAMETER NAME="lanes" TYPE="string"><DEFAULT_VALUE VALUE="2"/></PARAMETER>

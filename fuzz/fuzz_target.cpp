@@ -113,6 +113,9 @@ CTempFile::CTempFile(const char* ext, const uint8_t* data, size_t size)
 CTempFile::~CTempFile()
 {
 	std::remove(Path.c_str());
+	// The configuration reader keeps a copy of a file it cannot parse in the working folder, under
+	// the file's name: one a rejected input would fill the disk on a long run.
+	std::remove(("debug_" + std::filesystem::path(Path).filename().string()).c_str());
 }
 
 void writeFile(const std::string& path, const void* data, size_t size)

@@ -217,6 +217,8 @@ void streamRowsOf(const char *typeName)
 			out.seek(0, IStream::begin);
 			out.serialCont(values);
 		}, copyFresh, 1, 2.0);
+		if (!wanted(prefix + "COFile write"))
+			out.serialCont(values); // the file the read row reads
 		out.close();
 	}
 	if (wanted(prefix + "CIFile read"))

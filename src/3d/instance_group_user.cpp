@@ -6,6 +6,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/stream.h"
 
 namespace VX3D
 {
@@ -21,8 +22,15 @@ bool CInstanceGroupUser::init(const std::string& fileName, bool async)
 	file.setAsyncLoading(async);
 	if (!file.open(path))
 		return false;
-	// The group's contents are read here once instance groups serialise; an opened file is a
-	// loaded (empty) group until then.
+	try
+	{
+		_InstanceGroup.serial(file);
+	}
+	catch (const VXMISC::EStream& e)
+	{
+		vxwarning("Can't load instance group '%s': %s", path.c_str(), e.what());
+		return false;
+	}
 	file.close();
 	return true;
 }

@@ -239,8 +239,8 @@ void CMeshMRMGeom::build(const CMesh::CMeshBuild& m, CMeshMRMGeomBuild& record, 
 				n += pass.PBlock.getNumIndexes() / 3;
 			return n;
 		};
-		_LevelDetail.MinFaceUsed = faces(_Lods.front());
-		_LevelDetail.MaxFaceUsed = faces(_Lods.back());
+		_LevelDetail.MinFaceCount = faces(_Lods.front());
+		_LevelDetail.MaxFaceCount = faces(_Lods.back());
 	}
 
 	if (_Skinned)
@@ -523,8 +523,8 @@ void CMeshMRMGeom::save(IStream& f)
 
 	f.serial(_Skinned);
 	f.serial(_BBox);
-	f.serial(_LevelDetail.MaxFaceUsed);
-	f.serial(_LevelDetail.MinFaceUsed);
+	f.serial(_LevelDetail.MaxFaceCount);
+	f.serial(_LevelDetail.MinFaceCount);
 	f.serial(_LevelDetail.DistanceFinest);
 	f.serial(_LevelDetail.DistanceMiddle);
 	f.serial(_LevelDetail.DistanceCoarsest);
@@ -588,8 +588,8 @@ uint32 CMeshMRMGeom::loadHeader(IStream& f)
 
 	f.serial(_Skinned);
 	f.serial(_BBox);
-	f.serial(_LevelDetail.MaxFaceUsed);
-	f.serial(_LevelDetail.MinFaceUsed);
+	f.serial(_LevelDetail.MaxFaceCount);
+	f.serial(_LevelDetail.MinFaceCount);
 	f.serial(_LevelDetail.DistanceFinest);
 	f.serial(_LevelDetail.DistanceMiddle);
 	f.serial(_LevelDetail.DistanceCoarsest);

@@ -1,5 +1,6 @@
 #include "vyx/3d/mrm_level_detail.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VX3D
@@ -8,7 +9,8 @@ namespace VX3D
 void CMRMLevelDetail::compileDistanceSetup()
 {
 	InvDistanceRange = 1.f / (DistanceCoarsest - DistanceFinest);
-	DistanceExponent = std::log(0.5f) / std::log((DistanceCoarsest - DistanceMiddle) * InvDistanceRange);
+	const float ratio = (DistanceCoarsest - DistanceMiddle) * InvDistanceRange;
+	DistanceExponent = float(std::log(0.5) / std::log(double(ratio)));
 }
 
 float CMRMLevelDetail::getLevelDetailFromDist(float dist) const
@@ -20,25 +22,20 @@ float CMRMLevelDetail::getLevelDetailFromDist(float dist) const
 	return std::pow((DistanceCoarsest - dist) * InvDistanceRange, DistanceExponent);
 }
 
-float CMRMLevelDetail::getLevelDetailFromPolyCount(float polygonCount) const
+float CMRMLevelDetail::getLevelDetailFromPolyCount(float faceCount) const
 {
-	if (MinFaceUsed >= MaxFaceUsed)
+	if (MaxFaceCount <= MinFaceCount)
 		return 1.f;
-	// The 0.05 given by getNumTriangles is taken back.
-	float ld = (polygonCount - float(MinFaceUsed)) / float(MaxFaceUsed - MinFaceUsed) - 0.05f;
-	if (ld < 0.f)
-		ld = 0.f;
-	if (ld > 1.f)
-		ld = 1.f;
-	return ld;
+	const float level = (faceCount - float(MinFaceCount)) / float(MaxFaceCount - MinFaceCount) - 0.05f;
+	return std::clamp(level, 0.f, 1.f);
 }
 
 float CMRMLevelDetail::getNumTriangles(float dist) const
 {
-	const float ld = getLevelDetailFromDist(dist);
-	if (ld <= 0.f)
-		return float(MinFaceUsed);
-	return float(MinFaceUsed) + float(MaxFaceUsed - MinFaceUsed) * (ld + 0.05f);
+	const float level = getLevelDetailFromDist(dist);
+	if (level <= 0.f)
+		return float(MinFaceCount);
+	return float(MinFaceCount) + (float(MaxFaceCount) - float(MinFaceCount)) * (level + 0.05f);
 }
 
 } // namespace VX3D

@@ -1,4 +1,13 @@
 // Pixel-format conversion between the uncompressed formats, and decompression to RGBA.
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define VX_PIXEL_ROWS_SSSE3 1
+#endif
+
+#include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 
 namespace VXMISC
@@ -6,6 +15,31 @@ namespace VXMISC
 
 namespace
 {
+
+#ifdef VX_PIXEL_ROWS_SSSE3
+// Four pixels per shuffle; 16 bytes read for 12, so it stops two pixels before the row's end.
+// In place (src = dst + width) each store lands on bytes already read.
+__attribute__((target("ssse3"))) uint32 expandRow3To4Ssse3(const uint8* src, uint32 width, uint8* dst,
+                                                          bool swapRedBlue)
+{
+	const __m128i order = swapRedBlue ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+	                                  : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+	const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+	uint32 x = 0;
+	for (; x + 6 <= width; x += 4)
+	{
+		const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(x) * 3));
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + size_t(x) * 4),
+		                 _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+	}
+	return x;
+}
+
+const bool HasSsse3 = [] {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
 
 typedef CObjectVector<uint8, false> TLevel;
 
@@ -156,6 +190,40 @@ bool CBitmap::convertToDXTC5()
 {
 	// Nothing compresses here.
 	return false;
+}
+
+void expandRow3To4(const uint8* src, uint32 width, uint8* dst, bool swapRedBlue)
+{
+	uint32 x = 0;
+#ifdef VX_PIXEL_ROWS_SSSE3
+	if (HasSsse3)
+	{
+		x = expandRow3To4Ssse3(src, width, dst, swapRedBlue);
+		src += size_t(x) * 3;
+		dst += size_t(x) * 4;
+	}
+#endif
+	// Four bytes loaded for each pixel but the last, turned to R G B 255 in one word.
+	for (; x + 1 < width; ++x, src += 3, dst += 4)
+	{
+		uint32 v;
+		std::memcpy(&v, src, 4);
+		if constexpr (std::endian::native == std::endian::big)
+			v = __builtin_bswap32(v);
+		v = swapRedBlue ? (__builtin_bswap32(v) >> 8) : (v & 0xffffffu);
+		v |= 0xff000000u;
+		if constexpr (std::endian::native == std::endian::big)
+			v = __builtin_bswap32(v);
+		std::memcpy(dst, &v, 4);
+	}
+	for (; x < width; ++x, src += 3, dst += 4)
+	{
+		const uint8 a = src[0], g = src[1], c = src[2];
+		dst[0] = swapRedBlue ? c : a;
+		dst[1] = g;
+		dst[2] = swapRedBlue ? a : c;
+		dst[3] = 255;
+	}
 }
 
 } // namespace VXMISC

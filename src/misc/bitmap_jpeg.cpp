@@ -285,12 +285,14 @@ bool decodeJpeg(TJpegRead* r)
 		}
 		// Past a marker or damaged data the library makes up rows without reading: a few bytes
 		// would then size a huge image.
-		// The arithmetic decoder stops at a marker silently: one met with more than a row of
-		// blocks still to come (a restart marker aside) means the rest would be made up too.
+		// The arithmetic decoder stops at a marker silently: one met with more rows still to come
+		// than the two row groups the decoder runs ahead of the output (the group being output and
+		// the one below it that smooth upsampling reads; a restart marker aside) means the rest
+		// would be made up too. The Huffman decoder warns instead.
 		const int marker = r->Info.unread_marker;
-		const bool stoppedEarly = marker != 0 && (marker < 0xD0 || marker > 0xD7) &&
-								  r->Info.output_scanline + uint32(r->Info.max_v_samp_factor) * DCTSIZE <
-									  r->Info.output_height;
+		const uint32 groupRows = uint32(r->Info.max_v_samp_factor) * DCTSIZE;
+		const bool stoppedEarly = r->Info.arith_code && marker != 0 && (marker < 0xD0 || marker > 0xD7) &&
+		                          r->Info.output_scanline + 2 * groupRows < r->Info.output_height;
 		if (r->Error.Pub.num_warnings > headerWarnings || stoppedEarly)
 		{
 			r->Failure = "corrupt JPEG data";

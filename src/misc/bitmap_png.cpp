@@ -9,6 +9,7 @@
 
 #include <png.h>
 
+#include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 
@@ -80,6 +81,7 @@ struct TPngRead
 	uint32 Height;
 	uint32 Channels;
 	int ColorType;
+	bool ExpandRGB; // 8-bit RGB rows made RGBA here rather than by libpng's filler
 	uint64 DecodedLimit; // 0: not bounded
 	const char* Failure;
 };
@@ -121,6 +123,11 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 		return failedPng(r);
 	png_set_read_fn(r->Png, io, readPNGData);
 	png_set_sig_bytes(r->Png, 4);
+#ifdef PNG_IGNORE_ADLER32
+	// Every chunk's CRC is still checked, which covers the compressed data; the checksum of the
+	// inflated data only repeats it.
+	png_set_option(r->Png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
 	png_read_info(r->Png, r->Info);
 
 	png_uint_32 width = 0, height = 0;
@@ -134,16 +141,26 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 	if (bitDepth < 8 || colorType == PNG_COLOR_TYPE_PALETTE || transparency)
 		png_set_expand(r->Png);
 	double gamma = 0;
-	if (png_get_gAMA(r->Png, r->Info, &gamma))
+	const bool gammaSet = png_get_gAMA(r->Png, r->Info, &gamma) != 0;
+	if (gammaSet)
 		png_set_gamma(r->Png, 2.2, gamma);
+	r->ExpandRGB = colorType == PNG_COLOR_TYPE_RGB && bitDepth == 8 && !transparency && !gammaSet &&
+	               png_get_interlace_type(r->Png, r->Info) == PNG_INTERLACE_NONE;
 	// Colour without alpha gets an opaque alpha; plain grey stays one sample a pixel.
-	if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && (colorType != PNG_COLOR_TYPE_GRAY || transparency))
+	if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && (colorType != PNG_COLOR_TYPE_GRAY || transparency) &&
+	    !r->ExpandRGB)
 		png_set_filler(r->Png, 0xff, PNG_FILLER_AFTER);
 	png_set_interlace_handling(r->Png);
 	png_read_update_info(r->Png, r->Info);
 	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 	r->RowBytes = png_get_rowbytes(r->Png, r->Info);
 	r->Channels = png_get_channels(r->Png, r->Info);
+	if (r->ExpandRGB)
+	{
+		// The rows as the filler would have made them.
+		r->RowBytes = size_t(width) * 4;
+		r->Channels = 4;
+	}
 	r->Width = width;
 	r->Height = height;
 	r->ColorType = colorType;
@@ -162,13 +179,26 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 {
 	if (setjmp(*png_set_longjmp_fn(r->Png, longjmp, sizeof(jmp_buf))))
 		return failedPng(r);
-	r->Rows = static_cast<png_bytepp>(png_malloc(r->Png, sizeof(png_bytep) * (r->Height ? r->Height : 1)));
 	if (target == nullptr)
 		r->Block = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes * (r->Height ? r->Height : 1)));
 	png_bytep const base = target ? target : r->Block;
-	for (uint32 i = 0; i < r->Height; ++i)
-		r->Rows[i] = base + size_t(i) * r->RowBytes;
-	png_read_image(r->Png, r->Rows);
+	if (r->ExpandRGB)
+	{
+		// Each RGB row read into its last three quarters and widened in place.
+		for (uint32 y = 0; y < r->Height; ++y)
+		{
+			png_bytep row = base + size_t(y) * r->RowBytes;
+			png_read_row(r->Png, row + r->Width, nullptr);
+			expandRow3To4(row + r->Width, r->Width, row, false);
+		}
+	}
+	else
+	{
+		r->Rows = static_cast<png_bytepp>(png_malloc(r->Png, sizeof(png_bytep) * (r->Height ? r->Height : 1)));
+		for (uint32 i = 0; i < r->Height; ++i)
+			r->Rows[i] = base + size_t(i) * r->RowBytes;
+		png_read_image(r->Png, r->Rows);
+	}
 	png_read_end(r->Png, nullptr);
 	return true;
 }

@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 
@@ -46,32 +47,8 @@ inline void decodeTrueColour(const uint8* src, uint32 depth, uint8* dst)
 	}
 }
 
-// A row of 24-bit BGR or 32-bit BGRA pixels to RGBA, the same bytes as decodeTrueColour per pixel.
-// At 32 bits src may be dst; at 24 bits src may be dst + width (each pixel is read before the
-// bytes it overwrites).
-void decodeRowBGR(const uint8* src, uint32 width, uint8* dst)
-{
-	uint32 x = 0;
-	// Four bytes loaded for each pixel but the last: B G R x turned to R G B 255 in one word.
-	for (; x + 1 < width; ++x, src += 3, dst += 4)
-	{
-		uint32 v;
-		std::memcpy(&v, src, 4);
-		v = (__builtin_bswap32(v) >> 8) | 0xff000000u;
-		if constexpr (std::endian::native == std::endian::big)
-			v = __builtin_bswap32(v);
-		std::memcpy(dst, &v, 4);
-	}
-	for (; x < width; ++x, src += 3, dst += 4)
-	{
-		const uint8 b = src[0], g = src[1], r = src[2];
-		dst[0] = r;
-		dst[1] = g;
-		dst[2] = b;
-		dst[3] = 255;
-	}
-}
-
+// A row of 32-bit BGRA pixels to RGBA, the same bytes as decodeTrueColour per pixel; src may be
+// dst.
 void decodeRowBGRA(const uint8* src, uint32 width, uint8* dst)
 {
 	uint32 x = 0;
@@ -226,7 +203,7 @@ uint8 CBitmap::readTGA(IStream& f)
 			if (depth == 32)
 				decodeRowBGRA(src, width, dst);
 			else if (depth == 24)
-				decodeRowBGR(src, width, dst);
+				expandRow3To4(src, width, dst, true);
 			else if (!grey)
 				for (uint32 x = 0; x < width; ++x)
 					decodeTrueColour(&src[size_t(x) * inBytes], depth, dst + size_t(x) * 4);

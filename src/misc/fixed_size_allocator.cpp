@@ -1,12 +1,69 @@
 #include "vyx/misc/fixed_size_allocator.h"
 
+#include "fixed_size_allocator_inline.h"
+
 #include <cstdlib>
 #include <new>
+
+#include <linux/membarrier.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "vyx/misc/debug.h"
 
 namespace VXMISC
 {
+
+using namespace FixedSizeAllocatorDetail;
+
+namespace
+{
+// The process-wide barrier that lets a thread end another's lock-free use (registered once);
+// without it every allocator locks on every call.
+bool ownerBarrierReady()
+{
+	static const bool ready = syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+	return ready;
+}
+} // namespace
+
+uintptr_t CFixedSizeAllocator::settleOwner(uintptr_t me) const
+{
+	uintptr_t owner = _Owner.load(std::memory_order_relaxed);
+	if (owner == NoOwner)
+	{
+		const uintptr_t claim = ownerBarrierReady() ? me : SharedUse;
+		if (_Owner.compare_exchange_strong(owner, claim))
+			return claim;
+	}
+	if (owner == me || owner == SharedUse)
+		return owner;
+	CSpinMutexGuard guard(_Lock);
+	if (_Owner.load(std::memory_order_relaxed) == SharedUse)
+		return SharedUse;
+	_Owner.store(SharedUse, std::memory_order_seq_cst);
+	// Every running thread of the process passes a full barrier: the owner either sees the
+	// change at its check or its busy flag is visible below.
+	const long done = syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+	vxassert(done == 0);
+	(void)done;
+	while (_OwnerBusy.load(std::memory_order_acquire) != 0)
+		sched_yield();
+	return SharedUse;
+}
+
+uint32 CFixedSizeAllocator::getNumAllocatedBlocks() const
+{
+	CExclusive alone(*this);
+	return _NumAlloc;
+}
+
+uint32 CFixedSizeAllocator::getNumChunks() const
+{
+	CExclusive alone(*this);
+	return _NumChunks;
+}
 
 CFixedSizeAllocator::CFixedSizeAllocator(uint32 numBytesPerBlock, uint32 numBlockPerChunk)
 {
@@ -32,36 +89,12 @@ CFixedSizeAllocator::~CFixedSizeAllocator()
 
 void* CFixedSizeAllocator::alloc()
 {
-	CSpinMutexGuard guard(_Lock);
-	if (!_FreeList)
-	{
-		CChunk* chunk = new CChunk;
-		try
-		{
-			chunk->init(this);
-		}
-		catch (...)
-		{
-			delete chunk;
-			throw;
-		}
-	}
-	++_NumAlloc;
-	return _FreeList->unlink();
+	return allocInline();
 }
 
 void CFixedSizeAllocator::free(void* block)
 {
-	if (!block)
-		return;
-	CSpinMutexGuard guard(_Lock);
-	CNode* node = reinterpret_cast<CNode*>(static_cast<uint8*>(block) - NodeSize);
-	vxassert(node->Chunk != NULL);
-	vxassert(node->Chunk->Allocator == this);
-	if (!node->Chunk || node->Chunk->Allocator != this)
-		return;
-	--_NumAlloc;
-	node->link();
+	freeInline(block);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,28 +136,6 @@ CFixedSizeAllocator::CChunk::~CChunk()
 	std::free(Mem);
 }
 
-CFixedSizeAllocator::CNode* CFixedSizeAllocator::CChunk::getNode(uint32 index)
-{
-	vxassert(Allocator != NULL);
-	vxassert(index < Allocator->getNumBlockPerChunk());
-	return reinterpret_cast<CNode*>(Mem + index * Allocator->getNodeStride());
-}
-
-void CFixedSizeAllocator::CChunk::grab()
-{
-	vxassert(NumFreeObjs > 0);
-	--NumFreeObjs;
-}
-
-void CFixedSizeAllocator::CChunk::add()
-{
-	vxassert(Allocator);
-	vxassert(NumFreeObjs < Allocator->getNumBlockPerChunk());
-	++NumFreeObjs;
-	if (NumFreeObjs == Allocator->getNumBlockPerChunk() && Allocator->_NumChunks > 1)
-		delete this;
-}
-
 void* CFixedSizeAllocator::CNode::unlink()
 {
 	CNode** back = prev();
@@ -133,21 +144,15 @@ void* CFixedSizeAllocator::CNode::unlink()
 		Next->prev() = back;
 	*back = Next;
 	vxassert(Chunk->NumFreeObjs > 0);
-	Chunk->grab();
+	--Chunk->NumFreeObjs;
 	return block();
 }
 
-void CFixedSizeAllocator::CNode::link()
+CFixedSizeAllocator::CNode* CFixedSizeAllocator::CChunk::getNode(uint32 index)
 {
-	vxassert(Chunk);
-	vxassert(Chunk->Allocator);
-	CFixedSizeAllocator* alloc = Chunk->Allocator;
-	Next = alloc->_FreeList;
-	prev() = &alloc->_FreeList;
-	if (Next)
-		Next->prev() = &Next;
-	alloc->_FreeList = this;
-	Chunk->add();
+	vxassert(Allocator != NULL);
+	vxassert(index < Allocator->getNumBlockPerChunk());
+	return reinterpret_cast<CNode*>(Mem + index * Allocator->getNodeStride());
 }
 
 } // namespace VXMISC

@@ -582,7 +582,7 @@ inline void fullProduct(float* e, const float* ea, const float* eb)
 }
 } // namespace
 
-void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
+void CMatrix::setMulMatrixOther(const CMatrix& a, const CMatrix& b)
 {
 	// Both with rotation, translation and projection: every term of the general code is there,
 	// so the plain 4 x 4 product gives the same bits.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fixed_size_allocator_inline.h"
 #include "vyx/misc/debug.h"
 
 namespace VXMISC
@@ -19,6 +20,8 @@ CObjectArenaAllocator::CObjectArenaAllocator(uint32 maxAllocSize, uint32 granula
 	_MaxAllocSize = granularity * ((maxAllocSize + granularity - 1) / granularity);
 	_ObjectSizeToAllocator = std::vector<std::atomic<CFixedSizeAllocator*>>(_MaxAllocSize / granularity + 1);
 	_Granularity = granularity;
+	if ((granularity & (granularity - 1)) == 0)
+		_GranularityShift = uint32(__builtin_ctz(granularity));
 }
 
 CObjectArenaAllocator::~CObjectArenaAllocator()
@@ -27,28 +30,32 @@ CObjectArenaAllocator::~CObjectArenaAllocator()
 		delete a.load(std::memory_order_acquire);
 }
 
+CFixedSizeAllocator* CObjectArenaAllocator::createSizeClass(uint32 entry, uint32 size)
+{
+	CSpinMutexGuard guard(_Lock);
+	CFixedSizeAllocator* a = _ObjectSizeToAllocator[entry].load(std::memory_order_relaxed);
+	if (!a)
+	{
+		uint32 first = size ? size : 1;
+		a = new CFixedSizeAllocator(entry * _Granularity + HeaderSize, _MaxAllocSize / first);
+		_ObjectSizeToAllocator[entry].store(a, std::memory_order_release);
+	}
+	return a;
+}
+
 void* CObjectArenaAllocator::alloc(uint32 size)
 {
 	uint8* block;
+	CFixedSizeAllocator* a = nullptr;
 	if (size < _MaxAllocSize)
 	{
-		uint32 entry = (size + _Granularity - 1) / _Granularity;
-		vxassert(entry < _ObjectSizeToAllocator.size());
-		CFixedSizeAllocator* a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
-		if (!a)
-		{
-			CSpinMutexGuard guard(_Lock);
-			a = _ObjectSizeToAllocator[entry].load(std::memory_order_relaxed);
-			if (!a)
-			{
-				uint32 first = size ? size : 1;
-				a = new CFixedSizeAllocator(entry * _Granularity + HeaderSize, _MaxAllocSize / first);
-				_ObjectSizeToAllocator[entry].store(a, std::memory_order_release);
-			}
-		}
+		// Below the maximum size the entry is always in the table.
+		const uint32 entry = entryOf(size);
+		a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
+		if (!a) [[unlikely]]
+			a = createSizeClass(entry, size);
 		// The size class keeps its own lock; its allocator is never removed while the arena lives.
-		block = static_cast<uint8*>(a->alloc());
-		vxassert(((uintptr_t)block % VX_DEFAULT_MEMORY_ALIGNMENT) == 0);
+		block = static_cast<uint8*>(a->allocInline());
 	}
 	else
 	{
@@ -58,6 +65,8 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 		block = static_cast<uint8*>(p);
 	}
 	*reinterpret_cast<uint32*>(block) = size;
+	// The size class beside the size, so that free needs no lookup.
+	*reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*)) = a;
 	return block + HeaderSize;
 }
 
@@ -66,20 +75,17 @@ void CObjectArenaAllocator::free(void* object)
 	if (!object)
 		return;
 	uint8* block = static_cast<uint8*>(object) - HeaderSize;
-	uint32 size = *reinterpret_cast<uint32*>(block);
+	const uint32 size = *reinterpret_cast<uint32*>(block);
 	if (size >= _MaxAllocSize)
 	{
 		std::free(block);
 		return;
 	}
-	uint32 entry = (size + _Granularity - 1) / _Granularity;
-	vxassert(entry < _ObjectSizeToAllocator.size());
-	CFixedSizeAllocator* a = nullptr;
-	if (entry < _ObjectSizeToAllocator.size())
-		a = _ObjectSizeToAllocator[entry].load(std::memory_order_acquire);
-	vxassert(a != NULL);
-	if (a)
-		a->free(block);
+	CFixedSizeAllocator* a = *reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
+	if (a) [[likely]]
+		a->freeInline(block);
+	else
+		vxassert(a != NULL);
 }
 
 uint32 CObjectArenaAllocator::countAllocatedBlocks() const

@@ -11,12 +11,26 @@
 #include "../misc/text_log_capture.h"
 #include "vyx/3d/async_file_manager_3d.h"
 #include "vyx/misc/async_file_manager.h"
+#include "vyx/misc/file.h"
 
 using namespace VX3D;
 using namespace VXMISC;
 
 namespace
 {
+
+// An instance group file with one instance.
+void writeGroup(const char* name)
+{
+	CInstanceGroup group;
+	CInstanceGroup::TInstanceArray instances(1);
+	instances[0].ShapeName = "box.shape";
+	group.build(CVector(), instances, {}, {});
+	COFile file;
+	ASSERT_TRUE(file.open(name));
+	group.serial(file);
+	file.close();
+}
 
 TEST(AsyncFileManager3D, ReleaseUnregistersAndTwiceIsHarmless)
 {
@@ -32,18 +46,23 @@ TEST(AsyncFileManager3D, ReleaseUnregistersAndTwiceIsHarmless)
 
 TEST(InstanceGroupUser, SynchronousCreationGivesNullForWhatCannotLoad)
 {
-	std::ofstream("present.ig", std::ios::binary) << "ig";
+	writeGroup("present.ig");
+	std::ofstream("damaged.ig", std::ios::binary) << "ig";
 	std::filesystem::create_directory("a_directory.ig");
 	const struct
 	{
 		const char* Name;
 		bool Loads;
-	} cases[] = {{"present.ig", true}, {"", false}, {"missing.ig", false}, {"a_directory.ig", false}};
+	} cases[] = {{"present.ig", true}, {"", false}, {"missing.ig", false}, {"a_directory.ig", false}, {"damaged.ig", false}};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
 		CInstanceGroupUser* group = createInstanceGroupUser(c.Name);
 		EXPECT_EQ(group != nullptr, c.Loads);
+		if (group)
+		{
+			EXPECT_EQ(group->getInternalIG().getNumInstance(), 1u);
+		}
 		delete group; // the sanitizer's leak check covers the failures
 	}
 }
@@ -96,7 +115,7 @@ protected:
 TEST_F(InstanceGroupUserAsync, LoadsOnTheWorkerAndStopWaitsForIt)
 {
 	VXTEST::CTextLogCapture capture;
-	std::ofstream("present.ig", std::ios::binary) << "ig";
+	writeGroup("present.ig");
 	CInstanceGroupUser* present = nullptr;
 	CInstanceGroupUser* missing = nullptr;
 

@@ -82,8 +82,8 @@ void buildWithColors(CMeshMRMGeom& g)
 TEST(MRMLevelDetail, BudgetsAndLevels)
 {
 	CMRMLevelDetail ld;
-	ld.MinFaceUsed = 10;
-	ld.MaxFaceUsed = 110;
+	ld.MinFaceCount = 10;
+	ld.MaxFaceCount = 110;
 	ld.DistanceFinest = 1;
 	ld.DistanceMiddle = 10;
 	ld.DistanceCoarsest = 50;
@@ -94,7 +94,7 @@ TEST(MRMLevelDetail, BudgetsAndLevels)
 	EXPECT_FLOAT_EQ(ld.getNumTriangles(0.f), 10.f + 100.f * 1.05f);
 	// The budget of a distance maps back to that distance's level.
 	EXPECT_NEAR(ld.getLevelDetailFromPolyCount(ld.getNumTriangles(10.f)), 0.5f, 1e-5f);
-	ld.MinFaceUsed = ld.MaxFaceUsed;
+	ld.MinFaceCount = ld.MaxFaceCount;
 	EXPECT_EQ(ld.getLevelDetailFromPolyCount(0.f), 1.f);
 }
 

@@ -98,8 +98,8 @@ void expectSame(const CMeshMRMGeom& a, const CMeshMRMGeom& b)
 			EXPECT_EQ(a.getSkinWeights()[v].Weights[j], b.getSkinWeights()[v].Weights[j]);
 		}
 	const CMRMLevelDetail &la = a.getLevelDetail(), &lb = b.getLevelDetail();
-	EXPECT_EQ(la.MinFaceUsed, lb.MinFaceUsed);
-	EXPECT_EQ(la.MaxFaceUsed, lb.MaxFaceUsed);
+	EXPECT_EQ(la.MinFaceCount, lb.MinFaceCount);
+	EXPECT_EQ(la.MaxFaceCount, lb.MaxFaceCount);
 	EXPECT_EQ(la.DistanceFinest, lb.DistanceFinest);
 	EXPECT_EQ(la.DistanceMiddle, lb.DistanceMiddle);
 	EXPECT_EQ(la.DistanceCoarsest, lb.DistanceCoarsest);
@@ -147,8 +147,8 @@ TEST(MeshMRMGeom, BuildCopiesTheRecordAndCompactsTheBones)
 		EXPECT_EQ(g.getLodInfos()[l].FirstWedge, wedges[l][0]);
 		EXPECT_EQ(g.getLodInfos()[l].EndWedge, wedges[l][1]);
 	}
-	EXPECT_EQ(g.getLevelDetail().MinFaceUsed, 1u);
-	EXPECT_EQ(g.getLevelDetail().MaxFaceUsed, 4u);
+	EXPECT_EQ(g.getLevelDetail().MinFaceCount, 1u);
+	EXPECT_EQ(g.getLevelDetail().MaxFaceCount, 4u);
 	EXPECT_FLOAT_EQ(g.getLevelDetail().InvDistanceRange, 1.f / 49.f);
 	EXPECT_EQ(g.getMeshDataId(), 1u);
 	EXPECT_EQ(g.getBoundingBox().getMin(), CVector(0, 0, 1));

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "host/sdk.h"
+#include "vyx/misc/vector.h"
 #include "test_support.h"
 #include "ui/model.h"
 #include "vyx_export.h"
@@ -16,6 +18,11 @@
 
 namespace VXEXPORTTEST
 {
+
+inline bool near(const VXMISC::CVector& a, const VXMISC::CVector& b, float eps = 1e-4f)
+{
+	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
+}
 
 class CExportTest : public testing::Test
 {

@@ -22,9 +22,9 @@ protected:
 	}
 };
 
-bool near(const CVector& a, const CVector& b, float eps = 1e-5f)
+bool near5(const CVector& a, const CVector& b, float eps = 1e-5f)
 {
-	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
+	return near(a, b, eps);
 }
 
 } // namespace
@@ -168,8 +168,8 @@ TEST_F(ExporterTest, Conversions)
 	Matrix3 m = RotateZMatrix(0.3f) * TransMatrix(Point3(1, 2, 3));
 	CMatrix e;
 	CExportVyx::convertMatrix(e, m);
-	EXPECT_TRUE(near(e.getPos(), CVector(1, 2, 3)));
-	EXPECT_TRUE(near(e.getI(), CVector(m.GetRow(0).x, m.GetRow(0).y, m.GetRow(0).z)));
+	EXPECT_TRUE(near5(e.getPos(), CVector(1, 2, 3)));
+	EXPECT_TRUE(near5(e.getI(), CVector(m.GetRow(0).x, m.GetRow(0).y, m.GetRow(0).z)));
 	Matrix3 back;
 	CExportVyx::convertMatrix(back, e);
 	EXPECT_TRUE(back.Equals(m));
@@ -185,14 +185,14 @@ TEST_F(ExporterTest, Conversions)
 	Matrix3 shift;
 	shift.SetTrans(Point3(0.25, 0.5, 0));
 	CExportVyx::convertUVMatrix(shift, uv);
-	EXPECT_TRUE(near(uv.mulPoint(CVector(0, 0, 0)), CVector(0.25f, -0.5f, 0)));
+	EXPECT_TRUE(near5(uv.mulPoint(CVector(0, 0, 0)), CVector(0.25f, -0.5f, 0)));
 
 	CVector scale, pos;
 	CQuat rot;
 	CExportVyx::decompMatrix(scale, rot, pos,
 	                         ScaleMatrix(Point3(2, 3, 4)) * RotateZMatrix(0.5f) * TransMatrix(Point3(5, 6, 7)));
-	EXPECT_TRUE(near(scale, CVector(2, 3, 4), 1e-4f));
-	EXPECT_TRUE(near(pos, CVector(5, 6, 7)));
+	EXPECT_TRUE(near5(scale, CVector(2, 3, 4), 1e-4f));
+	EXPECT_TRUE(near5(pos, CVector(5, 6, 7)));
 	AffineParts parts;
 	decomp_affine(RotateZMatrix(0.5f), &parts);
 	EXPECT_NEAR(rot.w, -parts.q.w, 1e-6f);
@@ -341,8 +341,8 @@ TEST_F(ExporterTest, Cameras)
 	e.buildCamera(info, *camera, 0);
 	EXPECT_EQ(Animatable::LiveCount(), live); // no temporary left
 	EXPECT_TRUE(info.TargetMode && info.UseFov);
-	EXPECT_TRUE(near(info.Pos, CVector(1, 2, 3)));
-	EXPECT_TRUE(near(info.TargetPos, CVector(4, 5, 6)));
+	EXPECT_TRUE(near5(info.Pos, CVector(1, 2, 3)));
+	EXPECT_TRUE(near5(info.TargetPos, CVector(4, 5, 6)));
 	EXPECT_EQ(info.Roll, 0.f);
 	EXPECT_NEAR(info.Fov, 0.785398f, 1e-6f);
 }

@@ -30,11 +30,6 @@ using namespace VXEXPORTTEST;
 namespace
 {
 
-bool near(const CVector& a, const CVector& b, float eps = 1e-4f)
-{
-	return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
-}
-
 CVector uvw(const CUVW& t)
 {
 	return CVector(t.U, t.V, t.W);
@@ -890,7 +885,7 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	for (const CMesh::CCorner& c : build.Faces[0].Corner)
 		EXPECT_TRUE(near(c.Normal, CVector(0, 0, 1)));
 
-	// A skinned node is built in world space whatever the basis; the skin stub reports.
+	// A skinned node is built in world space whatever the basis; a node without deformer reports.
 	CMatrix basis;
 	basis.setPos(CVector(100, 0, 0));
 	TInodePtrInt bones;
@@ -898,7 +893,7 @@ TEST_F(MeshExportTest, MeshBuildNormalsAndSpaces)
 	EXPECT_TRUE(near(build.Vertices[1], CVector(11, 0, 2)));
 	EXPECT_FALSE(build.VertexFlags & CVertexBuffer::PaletteSkinFlag);
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Text, "fold skin: Some vertices of the skin are not assigned.");
+	EXPECT_EQ(Boxes.Calls[0].Text, "fold skin: The skin doesn't use the same skeleton.");
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx export");
 
 	// An unknown vertex program is a stop and leaves none.

@@ -384,6 +384,24 @@ TEST(PNGCodec, RoundTripsAndDepths)
 			EXPECT_EQ(CRGBA(rp[0], rp[1], rp[2], rp[3]), CRGBA(sp[0], sp[0], sp[0], 255));
 	}
 
+	// 24-bit rows are widened after decoding: every pixel at widths around the vector step.
+	uint32 seed = 3;
+	for (uint32 w : {1u, 5u, 6u, 7u, 9u, 33u})
+	{
+		CBitmap s = gradient(w, 3, CBitmap::RGBA);
+		const uint32 bytes = w * 3 * 4;
+		for (uint32 i = 0; i < bytes; ++i)
+			s.getPixels()[i] = uint8((seed = seed * 1103515245u + 12345u) >> 16);
+		const std::vector<uint8> pixels(s.getPixels().getPtr(), s.getPixels().getPtr() + bytes);
+		CByteStream rgb;
+		ASSERT_TRUE(s.writePNG(rgb, 24));
+		CBitmap read;
+		ASSERT_EQ(loadBytes(read, rgb.bytes()), 32) << w;
+		ASSERT_EQ(read.getPixels().size(), pixels.size());
+		for (uint32 i = 0; i < pixels.size(); ++i)
+			ASSERT_EQ(read.getPixels()[i], i % 4 == 3 ? 255 : pixels[i]) << w << " " << i;
+	}
+
 	CBitmap b = colour;
 	CByteStream out;
 	EXPECT_FALSE(b.writePNG(out, 12));
@@ -466,6 +484,21 @@ TEST(JPEGCodec, ColourAndGreyRoundTrips)
 		EXPECT_EQ(g.getPixelFormat(), greyAsAlpha ? CBitmap::Alpha : CBitmap::Luminance);
 		ASSERT_EQ(g.getPixels().size(), 16u * 8u);
 		EXPECT_NEAR(g.getPixels()[9], grey.getPixels()[9], 16);
+	}
+
+	// Images of several row groups: the decoder reads the end marker while rows are still to
+	// be output.
+	for (uint32 h : {200u, 256u})
+	{
+		CBitmap tall = smooth(h, h, CBitmap::RGBA);
+		uint32 seed = h;
+		for (uint32 i = 0; i < tall.getPixels().size(); ++i)
+			tall.getPixels()[i] = uint8(tall.getPixels()[i] + ((seed = seed * 1103515245u + 12345u) >> 27));
+		CByteStream tout;
+		ASSERT_TRUE(tall.writeJPG(tout, 90));
+		CBitmap t;
+		ASSERT_EQ(loadBytes(t, tout.bytes()), 24) << h;
+		EXPECT_EQ(t.getHeight(), h);
 	}
 
 	CBitmap dxt;

@@ -303,7 +303,7 @@ TEST(TGA, PlainRowsMatchPixelByPixelDecoding)
 	// at each width around the vector step, both row orders.
 	uint32 seed = 5;
 	for (uint8 depth : {24, 32})
-		for (uint16 w : {1, 3, 4, 5, 8, 17, 67})
+		for (uint16 w : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 17, 67})
 			for (uint8 descriptor : {0x00, 0x20})
 			{
 				const uint16 h = 3;

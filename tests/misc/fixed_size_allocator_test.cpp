@@ -121,6 +121,28 @@ TEST(FixedSizeAllocator, ConcurrentUseKeepsTheListsSound)
 	t3.join();
 	EXPECT_EQ(a.getNumAllocatedBlocks(), 0u);
 	EXPECT_EQ(a.getNumChunks(), 1u);
+
+	// One thread works alone (without the lock) until others arrive while it is busy.
+	CFixedSizeAllocator b(40, 8);
+	std::vector<void*> kept;
+	for (int i = 0; i < 100; ++i)
+		kept.push_back(b.alloc());
+	auto churn = [&b] {
+		for (int round = 0; round < 3000; ++round)
+		{
+			void* p = b.alloc();
+			std::memset(p, round & 0xff, 40);
+			b.free(p);
+		}
+	};
+	std::thread u1(churn), u2(churn);
+	churn();
+	u1.join();
+	u2.join();
+	for (void* p : kept)
+		b.free(p);
+	EXPECT_EQ(b.getNumAllocatedBlocks(), 0u);
+	EXPECT_EQ(b.getNumChunks(), 1u);
 }
 
 TEST(ObjectArenaAllocator, SizeClassesAndLargeRequests)

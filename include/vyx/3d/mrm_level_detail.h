@@ -12,8 +12,8 @@ class CMRMLevelDetail
 {
 public:
 	// Triangles of the coarsest and of the finest LOD.
-	VXMISC::uint32 MinFaceUsed = 0;
-	VXMISC::uint32 MaxFaceUsed = 0;
+	VXMISC::uint32 MinFaceCount = 0;
+	VXMISC::uint32 MaxFaceCount = 0;
 	float DistanceFinest = 0.f;
 	float DistanceMiddle = 0.f;
 	float DistanceCoarsest = 0.f;
@@ -23,11 +23,11 @@ public:
 
 	// The curve reaches one half at DistanceMiddle.
 	void compileDistanceSetup();
-	// 1 up to DistanceFinest, 0 from DistanceCoarsest.
+	// 1 up to DistanceFinest, 0 from DistanceCoarsest on.
 	float getLevelDetailFromDist(float dist) const;
-	// The level of detail a triangle budget affords, in [0, 1].
-	float getLevelDetailFromPolyCount(float polygonCount) const;
-	// The triangle budget asked for at a distance.
+	// The level that draws faceCount faces, in [0, 1].
+	float getLevelDetailFromPolyCount(float faceCount) const;
+	// Up to 5% above MaxFaceCount near the camera; getLevelDetailFromPolyCount takes it back.
 	float getNumTriangles(float dist) const;
 };
 

@@ -18,6 +18,8 @@ class IStream;
 namespace VX3D
 {
 
+class CScene;
+
 // A static point light with the name of the light animation that drives it, its light group and
 // the colours it has before any factor.
 class CPointLightNamed : public CPointLight
@@ -69,6 +71,11 @@ public:
 	std::vector<CPointLightNamed>& getPointLights() { return _PointLights; }
 	const std::vector<CPointLightGroup>& getPointLightGroups() const { return _PointLightGroups; }
 	VXMISC::uint32 getNumPointLights() const { return VXMISC::uint32(_PointLights.size()); }
+
+	// The groups' animated lights in the scene, and the light factors they set: nothing until the
+	// scene animates lights by name.
+	void resolveAnimatedLightIndices(const CScene&) {}
+	void setPointLightFactor(const CScene&) {}
 
 	// Version 1; version 0's map of group names is read and dropped. Groups that reach past the
 	// lights are refused.

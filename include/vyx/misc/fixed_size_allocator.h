@@ -2,6 +2,9 @@
 #ifndef VX_FIXED_SIZE_ALLOCATOR_H
 #define VX_FIXED_SIZE_ALLOCATOR_H
 
+#include <atomic>
+#include <cstdint>
+
 #include "vyx/misc/mutex.h"
 #include "vyx/misc/types_vx.h"
 
@@ -13,7 +16,8 @@ namespace VXMISC
 {
 
 // Every block is preceded by a 16-byte node header and is 16-byte aligned. Safe to use from
-// several threads: alloc and free hold the allocator's spin lock.
+// several threads: the first thread to use the allocator works without the lock until another
+// thread arrives; from then on every call holds the allocator's spin lock.
 class CFixedSizeAllocator
 {
 public:
@@ -28,16 +32,8 @@ public:
 
 	uint32 getNumBytesPerBlock() const { return _NumBytesPerBlock; }
 	uint32 getNumBlockPerChunk() const { return _NumBlockPerChunk; }
-	uint32 getNumAllocatedBlocks() const
-	{
-		CSpinMutexGuard guard(_Lock);
-		return _NumAlloc;
-	}
-	uint32 getNumChunks() const
-	{
-		CSpinMutexGuard guard(_Lock);
-		return _NumChunks;
-	}
+	uint32 getNumAllocatedBlocks() const;
+	uint32 getNumChunks() const;
 
 	// Bytes from one block's header to the next in a chunk.
 	size_t getNodeStride() const { return size_t(_NumBytesPerBlock) + NodeSize; }
@@ -45,7 +41,12 @@ public:
 	static constexpr uint32 NodeSize = 16;
 
 private:
+	friend class CObjectArenaAllocator;
 	class CChunk;
+
+	// alloc and free, inlined where the arena calls them.
+	void* allocInline();
+	void freeInline(void* block);
 
 	// The header in front of each block. It holds the chunk and the next free node; the back link
 	// of a free node (the address of the pointer that points at it) lives in the first bytes of
@@ -58,7 +59,6 @@ private:
 		void* block() { return reinterpret_cast<uint8*>(this) + NodeSize; }
 		CNode**& prev() { return *reinterpret_cast<CNode***>(block()); }
 		void* unlink();
-		void link();
 	};
 	static_assert(sizeof(CNode) <= NodeSize, "node header must fit in 16 bytes");
 
@@ -69,8 +69,6 @@ private:
 		~CChunk();
 		void init(CFixedSizeAllocator* alloc);
 		CNode* getNode(uint32 index);
-		void grab();
-		void add();
 
 		uint32 NumFreeObjs = 0;
 		CFixedSizeAllocator* Allocator = nullptr;
@@ -83,6 +81,16 @@ private:
 	uint32 _NumBlockPerChunk;
 	uint32 _NumAlloc = 0;
 	mutable CSpinMutex _Lock;
+	// The thread allowed to work without the lock, none yet, or shared (every call locks).
+	mutable std::atomic<uintptr_t> _Owner{0};
+	// Set by the owner while it works without the lock.
+	mutable std::atomic<uint32> _OwnerBusy{0};
+
+	// Held around each call: on the owning thread it takes no lock, on any other the spin lock.
+	class CExclusive;
+	// Claims the allocator for thread me if no thread has, else ends the owner's lock-free use
+	// once it has left any call in progress; returns the owner (me, or shared use).
+	uintptr_t settleOwner(uintptr_t me) const;
 };
 
 } // namespace VXMISC

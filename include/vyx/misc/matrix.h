@@ -3,6 +3,10 @@
 #ifndef VX_MATRIX_H
 #define VX_MATRIX_H
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "vyx/misc/plane.h"
 #include "vyx/misc/quat.h"
 #include "vyx/misc/types_vx.h"
@@ -112,7 +116,7 @@ public:
 	void scaleByVector(const CVector& v);
 
 	// Products. The result must be neither operand.
-	void setMulMatrix(const CMatrix& a, const CMatrix& b);
+	inline void setMulMatrix(const CMatrix& a, const CMatrix& b);
 	// The same product by the general case analysis alone (the reference of the faster paths).
 	void setMulMatrixGeneral(const CMatrix& a, const CMatrix& b);
 	void setMulMatrixNoProj(const CMatrix& a, const CMatrix& b);
@@ -145,6 +149,8 @@ private:
 	bool has3x3() const { return (StateBits & (StateRotation | StateScaleUniform | StateScaleAny)) != 0; }
 	void copyFrom(const CMatrix& m);
 	void setMulMatrixAffine(const CMatrix& a, const CMatrix& b);
+	// The products that setMulMatrix does not do in line.
+	void setMulMatrixOther(const CMatrix& a, const CMatrix& b);
 	void testTranslation();
 	// The rotation by a about one axis: columns ca and cb turn, ca towards cb.
 	void rotateAxis(float a, int ca, int cb);
@@ -152,6 +158,45 @@ private:
 	bool invertRotGeneral(CMatrix& ret) const;
 	bool invertFull(CMatrix& ret) const;
 };
+
+// Products of translations (or identities) alone and of uniform scales alone are done in line:
+// the cases and sums of the general code, without a call. Every input is read before the first
+// store, as the compiler cannot know that the result is neither operand.
+inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
+{
+	const uint32 sa = a.StateBits & ~(StateRotStored | StateProjStored);
+	const uint32 sb = b.StateBits & ~(StateRotStored | StateProjStored);
+	const float* ea = a.Elements;
+	const float* eb = b.Elements;
+	float* e = Elements;
+	const bool moves = ((sa | sb) & ~StateTranslation) == 0;
+	if (!moves && !(sa == StateScaleUniform && sb == StateScaleUniform))
+	{
+		setMulMatrixOther(a, b);
+		return;
+	}
+	float d0 = 1.f, d1 = 1.f, d2 = 1.f, t0 = 0.f, t1 = 0.f, t2 = 0.f, scale = 1.f;
+	if (!moves)
+		d0 = ea[0] * eb[0], d1 = ea[5] * eb[5], d2 = ea[10] * eb[10], scale = a.UniformScale * b.UniformScale;
+	else if (sa & StateTranslation)
+		t0 = eb[12] + ea[12], t1 = eb[13] + ea[13], t2 = eb[14] + ea[14];
+	else if (sb & StateTranslation)
+		t0 = eb[12], t1 = eb[13], t2 = eb[14];
+#ifdef __SSE2__
+	// The projection row is not stored: its slots are free to write.
+	_mm_storeu_ps(e, _mm_setr_ps(d0, 0.f, 0.f, 0.f));
+	_mm_storeu_ps(e + 4, _mm_setr_ps(0.f, d1, 0.f, 0.f));
+	_mm_storeu_ps(e + 8, _mm_setr_ps(0.f, 0.f, d2, 0.f));
+	_mm_storeu_ps(e + 12, _mm_setr_ps(t0, t1, t2, 0.f));
+#else
+	e[0] = d0, e[1] = 0.f, e[2] = 0.f;
+	e[4] = 0.f, e[5] = d1, e[6] = 0.f;
+	e[8] = 0.f, e[9] = 0.f, e[10] = d2;
+	e[12] = t0, e[13] = t1, e[14] = t2;
+#endif
+	StateBits = sa | sb | StateRotStored;
+	UniformScale = scale;
+}
 
 // The plane as a row vector times the matrix. To move a plane by a placement M, pass M's inverse.
 CPlane operator*(const CPlane& p, const CMatrix& m);

@@ -13,7 +13,8 @@
 namespace VXMISC
 {
 
-// Each object is preceded by a 16-byte header holding the size asked for. Requests of at least
+// Each object is preceded by a 16-byte header holding the size asked for (and, for the size
+// classes, the class's allocator). Requests of at least
 // the maximum size go to the system's aligned allocation. Safe to use from several threads.
 class CObjectArenaAllocator
 {
@@ -46,8 +47,17 @@ private:
 	std::vector<std::atomic<CFixedSizeAllocator*>> _ObjectSizeToAllocator;
 	uint32 _MaxAllocSize;
 	uint32 _Granularity;
+	// log2 of the granularity when it is a power of two (a shift for the division), else 32.
+	uint32 _GranularityShift = 32;
 	// Taken only to create a size class.
 	mutable CSpinMutex _Lock;
+
+	CFixedSizeAllocator* createSizeClass(uint32 entry, uint32 size);
+	uint32 entryOf(uint32 size) const
+	{
+		const uint32 rounded = size + _Granularity - 1;
+		return _GranularityShift < 32 ? rounded >> _GranularityShift : rounded / _Granularity;
+	}
 };
 
 } // namespace VXMISC

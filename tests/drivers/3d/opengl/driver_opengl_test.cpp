@@ -12,6 +12,11 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/scene.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/texture_mem.h"
@@ -705,4 +710,51 @@ TEST(OpenGLDriverModule, LoadsAndCreatesAWorkingDriver)
 	EXPECT_FALSE(driver->supportVertexProgram(0));
 	EXPECT_FALSE(driver->supportPerPixelLighting(true));
 	EXPECT_TRUE(driver->release());
+}
+
+// A mesh shape of two quads, left red and right green, drawn through its instance in a scene:
+// both passes reach the frame where the build put them.
+TEST_F(OpenGLDriver, DrawsAMeshShapeThroughItsInstance)
+{
+	registerSerial3d();
+	CScene::registerBasics();
+	CMesh::CMeshBuild m;
+	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag;
+	const float corners[4][2] = {{0, -0.5f}, {0.8f, -0.5f}, {0.8f, 0.5f}, {0, 0.5f}};
+	for (float x0 : {-0.9f, 0.1f})
+		for (const auto& c : corners)
+			m.Vertices.push_back(CVector(x0 + c[0], 2, c[1]));
+	const sint32 tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+	for (sint32 q = 0; q < 2; ++q)
+		for (const auto& t : tris)
+		{
+			CMesh::CFace f;
+			for (int i = 0; i < 3; ++i)
+			{
+				f.Corner[i].Vertex = 4 * q + t[i];
+				f.Corner[i].Normal = CVector(0, -1, 0);
+			}
+			f.MaterialId = q;
+			m.Faces.push_back(f);
+		}
+	CMeshBase::CMeshBaseBuild b;
+	b.Materials = {flat(CRGBA(255, 0, 0, 255)), flat(CRGBA(0, 255, 0, 255))};
+	CSmartPtr<CMesh> mesh = new CMesh;
+	mesh->build(b, m);
+
+	CScene scene(false);
+	scene.initDefaultRoots();
+	scene.setDriver(Driver);
+	auto* mi = static_cast<CMeshBaseInstance*>(scene.createModel(MeshBaseInstanceClassId));
+	ASSERT_NE(mi, nullptr);
+	mi->Shape = mesh;
+	mi->Materials = b.Materials;
+	mesh->render(Driver, mi, true);
+	expectNear(pixel(Size / 4, Size / 2), CRGBA(255, 0, 0, 255));
+	expectNear(pixel(3 * Size / 4, Size / 2), CRGBA(0, 255, 0, 255));
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(0, 0, 0, 255));
+	expectNear(pixel(Size / 4, 2), CRGBA(0, 0, 0, 255));
+	EXPECT_EQ(Driver->getRangeErrors(), 0u);
+	scene.deleteModel(mi);
+	scene.release();
 }

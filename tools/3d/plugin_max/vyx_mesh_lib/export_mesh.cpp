@@ -268,14 +268,8 @@ bool CExportVyx::getNodeMeshBBox(INode& node, CAABBox& box, TimeValue time)
 	return true;
 }
 
-// The skinning and the per-pixel shader query belong to the skeleton and lighting export; until
-// they are built, a skin is reported as not assigned and no material asks for per-pixel lighting.
-uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& /* buildMesh */, const TInodePtrInt& /* skeletonMap */,
-                                 INode& /* node */)
-{
-	return 1;
-}
-
+// The per-pixel shader query belongs to the lighting export; until it is built, no material asks
+// for per-pixel lighting.
 bool CExportVyx::findPerPixelLightingShader(INode& /* node */, TimeValue /* time */, uint32& /* shader */)
 {
 	return false;

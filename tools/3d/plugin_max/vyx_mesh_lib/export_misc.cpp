@@ -312,12 +312,17 @@ void CExportVyx::decompMatrix(CVector& scale, CQuat& rotation, CVector& position
 	decomp_affine(src, &parts);
 	convertVector(position, parts.t);
 	rotation = CQuat(parts.q.x, parts.q.y, parts.q.z, -parts.q.w);
+	scale = parts.f * convertScale(ScaleValue(parts.k, parts.u));
+}
+
+CVector CExportVyx::convertScale(const ScaleValue& value)
+{
 	Matrix3 u;
-	parts.u.MakeMatrix(u);
-	const Matrix3 stretch = Inverse(u) * ScaleMatrix(parts.k) * u;
+	value.q.MakeMatrix(u);
+	const Matrix3 stretch = Inverse(u) * ScaleMatrix(value.s) * u;
 	CMatrix s;
 	convertMatrix(s, stretch);
-	scale = CVector(parts.f * s.getI().x, parts.f * s.getJ().y, parts.f * s.getK().z);
+	return CVector(s.getI().x, s.getJ().y, s.getK().z);
 }
 
 void CExportVyx::getLocalMatrix(Matrix3& dst, INode& node, TimeValue time)

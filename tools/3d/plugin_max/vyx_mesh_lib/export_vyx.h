@@ -14,6 +14,7 @@
 #include "export_appdata.h"
 #include "export_options.h"
 #include "host/sdk.h"
+#include "vyx/3d/bone.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/quat.h"
@@ -35,6 +36,8 @@ class CParticleSystemShape;
 class CAnimation;
 class CInstanceGroup;
 class CSkeletonShape;
+class CBoneBase;
+class ITrack;
 class CLodCharacterShapeBuild;
 } // namespace VX3D
 namespace VXPACS
@@ -100,6 +103,40 @@ constexpr Class_ID VYX_CUBE_MAP_CLASS_ID(0x250, 0);
 constexpr Class_ID VYX_SUB_MAPS_CLASS_ID(0x280, 0);
 constexpr Class_ID VYX_PARTICLE_SYSTEM_CLASS_ID(0x58ce2893, 0);
 
+// What a controller's track animates: positions and scales give vector tracks.
+enum TTrackValueKind
+{
+	TrackFloat,
+	TrackPosition,
+	TrackScale,
+	TrackRotation,
+	TrackColor
+};
+
+// Goes with every track request: when Specular is set, colour and vector keys are scaled by
+// Material's specular level at the key's time.
+struct CTrackBuildDesc
+{
+	bool Specular = false;
+	Mtl* Material = nullptr;
+};
+
+// The notes of the nodes that ask for a skeleton spawn-script track.
+class CSpawnScriptBuild
+{
+public:
+	static void addNodeNotes(CSpawnScriptBuild& build, INode& node);
+	// Adds the spawn-script track and its shapes to the animation.
+	void compile(VX3D::CAnimation& animation, const char* prefix);
+};
+
+// Host ticks to seconds at the scene's frame rate.
+float ticksToSeconds(TimeValue ticks);
+// The default note track of the node as a string track; null without one.
+VX3D::ITrack* buildNoteTrack(INode& node);
+// The note track goes in as "NoteTrack", unchecked.
+void addNoteTrack(VX3D::CAnimation& animation, INode& node);
+
 // The file name of a texture as exported: unchanged with absolute paths, else its last part.
 std::string convertTexturePath(const std::string& path, bool absolutePath);
 
@@ -143,6 +180,8 @@ public:
 	static void decompMatrix(VXMISC::CVector& scale, VXMISC::CQuat& rotation, VXMISC::CVector& position,
 	                         const Matrix3& src);
 	static void getLocalMatrix(Matrix3& dst, INode& node, TimeValue time);
+	// The diagonal of the scale along the value's axes (an off-axis part is dropped).
+	static VXMISC::CVector convertScale(const ScaleValue& value);
 
 	// Nodes and materials ----------------------------------------------------------------------
 
@@ -208,7 +247,64 @@ public:
 	// The shape, skeleton, animation, lighting and collision export, defined with each ----------
 
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
+
+	// Animation ------------------------------------------------------------------------------
+
+	// The samples of the biped nodes of one animation export.
+	class CAnimationBuildCtx
+	{
+	public:
+		struct CBipedKey
+		{
+			TimeValue Time = 0;
+			VXMISC::CVector Pos;
+			VXMISC::CQuat Rot;
+			VXMISC::CVector Scale;
+		};
+		struct CBipedNode
+		{
+			INode* Node = nullptr;
+			std::vector<CBipedKey> Keys;
+		};
+		TimeValue Start = TIME_PosInfinity;
+		TimeValue End = 0;
+		std::vector<CBipedNode> Nodes;
+		std::map<INode*, VXMISC::uint32> Index;
+		std::set<INode*> PosNodes;
+
+		void compileBiped();
+		const CBipedNode* getBipedNodeInfo(INode* node) const;
+		bool exportsBipedPos(INode* node) const { return PosNodes.count(node) != 0; }
+	};
+
+	// Appends the tracks of node and of everything below it; prefix starts every name.
 	void addAnimation(VX3D::CAnimation& animation, INode& node, const char* prefix, bool root);
+	void addDescendantTracks(VX3D::CAnimation& animation, INode& node, const char* parentPrefix,
+	                         CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild);
+	void addNodeTracks(VX3D::CAnimation& animation, INode& node, const char* prefix, CAnimationBuildCtx* context,
+	                   CSpawnScriptBuild& spawnBuild, bool bodyBiped);
+	// A new track of the controller's keys (the caller owns it), or null.
+	VX3D::ITrack* buildControllerTrack(Control& controller, TTrackValueKind kind, INode& node,
+	                                   const CTrackBuildDesc& desc, CAnimationBuildCtx* context, bool bodyBiped);
+	// The animation takes the track unless it has one of that name (then it is deleted); null: nothing.
+	static void addTrackOnce(VX3D::CAnimation& animation, const std::string& name, VX3D::ITrack* track);
+	void collectBipedNodes(CAnimationBuildCtx& context, INode& node);
+	void overSampleBipedAnimation(CAnimationBuildCtx& context, VXMISC::uint32 overSampleValue);
+	void createBipedKeyFramer(VX3D::ITrack*& rotationTrack, VX3D::ITrack*& positionTrack, bool wantRotation,
+	                          bool wantPosition, const Interval& range, int outOfRange, INode& node,
+	                          const CAnimationBuildCtx* context);
+	void addBipedNodeTracks(VX3D::CAnimation& animation, INode& node, const char* parentPrefix,
+	                        CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild);
+	void addObjectTracks(VX3D::CAnimation& animation, Object& object, const char* prefix);
+	void addMaterialTracks(VX3D::CAnimation& animation, Mtl& material, const char* prefix);
+	void addTextureTracks(VX3D::CAnimation& animation, Texmap& texture, VXMISC::uint32 stage,
+	                      const char* materialPrefix);
+	void addLightTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
+	void addParticleSystemTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
+	void addMorphTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
+
+	// Skeleton and skinning -------------------------------------------------------------------
+
 	void addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses);
 	VX3D::CInstanceGroup* buildInstanceGroup(const std::vector<INode*>& nodes, std::vector<INode*>& instanceNodes,
 	                                         TimeValue time);
@@ -216,11 +312,25 @@ public:
 	                       const TInodePtrInt* nodeMap);
 	void makeSkeletonShape(VX3D::CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
 	                       TInodePtrInt& nodeMap, TimeValue time);
+	// The bones below node in pre-order; counter numbers them, father is node's father bone.
+	void collectSkeletonBones(std::vector<VX3D::CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
+	                          TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
+	                          VXMISC::sint32& counter, VXMISC::sint32 father);
+	static bool isBipedControlled(INode& node);
+	static bool ignoresParentScale(INode& node);
+	// The node named by the node's name and its scale-reference suffix; null without one.
+	INode* findScaleReferenceNode(INode& node);
+	VXMISC::CVector computeBoneScale(INode& node, TimeValue time);
+	// The bone's local transform; a biped father's scale is taken out of the position.
+	void computeBoneTransform(INode& node, TimeValue time, VXMISC::CVector& scale, VXMISC::CQuat& rotation,
+	                          VXMISC::CVector& position);
 	// 0 when done, 1 when some vertices are not assigned, 2 when the skeleton differs.
 	VXMISC::uint32 buildSkinning(VX3D::CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonMap, INode& node);
 	static bool hasSkinModifier(INode& node);
 	static void setSkinModifierEnabled(INode& node, bool enable);
 	static INode* getSkeletonRootBone(INode& node);
+	// The ancestor right below the scene root; null for a node without parent.
+	static INode* getTopAncestor(INode& node);
 	VXMISC::CRGBA getSceneAmbientColor(TimeValue time);
 	VXMISC::CRGBA getSceneBackgroundColor(TimeValue time);
 	bool hasWaterMaterial(INode& node, TimeValue time);

@@ -1,0 +1,480 @@
+// Skinning from the Skin and Physique deformers: the skin test, the skeleton root, the bind poses,
+// the per-vertex weights of a mesh build and switching the deformer around an export.
+#include <algorithm>
+#include <vector>
+
+#include "export_vyx.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+// The deformer's export interface and the node's context, given back when it goes.
+class CSkinAccess
+{
+public:
+	CSkinAccess(Modifier& modifier, INode& node) : _Mod(modifier)
+	{
+		_Skin = static_cast<ISkin*>(modifier.GetInterface(I_SKIN));
+		if (_Skin)
+			_Context = _Skin->GetContextInterface(&node);
+	}
+	~CSkinAccess()
+	{
+		if (_Skin)
+			_Mod.ReleaseInterface(I_SKIN, _Skin);
+	}
+	CSkinAccess(const CSkinAccess&) = delete;
+	CSkinAccess& operator=(const CSkinAccess&) = delete;
+	ISkin* skin() const { return _Skin; }
+	ISkinContextData* context() const { return _Context; }
+
+private:
+	Modifier& _Mod;
+	ISkin* _Skin = nullptr;
+	ISkinContextData* _Context = nullptr;
+};
+
+class CPhysiqueAccess
+{
+public:
+	CPhysiqueAccess(Modifier& modifier, INode& node) : _Mod(modifier)
+	{
+		_Export = static_cast<IPhysiqueExport*>(modifier.GetInterface(I_PHYEXPORT));
+		if (_Export)
+			_Context = _Export->GetContextInterface(&node);
+		if (_Context)
+		{
+			_Context->ConvertToRigid(TRUE);
+			_Context->AllowBlending(TRUE);
+		}
+	}
+	~CPhysiqueAccess()
+	{
+		if (_Context)
+			_Export->ReleaseContextInterface(_Context);
+		if (_Export)
+			_Mod.ReleaseInterface(I_PHYEXPORT, _Export);
+	}
+	CPhysiqueAccess(const CPhysiqueAccess&) = delete;
+	CPhysiqueAccess& operator=(const CPhysiqueAccess&) = delete;
+	IPhysiqueExport* exporter() const { return _Export; }
+	IPhyContextExport* context() const { return _Context; }
+
+private:
+	Modifier& _Mod;
+	IPhysiqueExport* _Export = nullptr;
+	IPhyContextExport* _Context = nullptr;
+};
+
+// One vertex interface, given back when it goes.
+class CPhyVertex
+{
+public:
+	CPhyVertex(IPhyContextExport& context, int index) : _Context(context), _Vertex(context.GetVertexInterface(index)) {}
+	~CPhyVertex()
+	{
+		if (_Vertex)
+			_Context.ReleaseVertexInterface(_Vertex);
+	}
+	CPhyVertex(const CPhyVertex&) = delete;
+	CPhyVertex& operator=(const CPhyVertex&) = delete;
+	IPhyVertexExport* get() const { return _Vertex; }
+	int type() const { return _Vertex->GetVertexType(); }
+	IPhyRigidVertex* rigid() const { return type() == RIGID_TYPE ? dynamic_cast<IPhyRigidVertex*>(_Vertex) : nullptr; }
+	IPhyBlendedRigidVertex* blended() const
+	{
+		return type() == RIGID_BLENDED_TYPE ? dynamic_cast<IPhyBlendedRigidVertex*>(_Vertex) : nullptr;
+	}
+
+private:
+	IPhyContextExport& _Context;
+	IPhyVertexExport* _Vertex;
+};
+
+void addBindPose(TBoneBindPoseMap& bindPoses, INode* bone, const Matrix3& tm)
+{
+	if (!bone || bindPoses.count(bone))
+		return;
+	CExportVyx::convertMatrix(bindPoses[bone], tm);
+}
+
+} // namespace
+
+bool CExportVyx::hasSkinModifier(INode& node)
+{
+	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
+	{
+		CSkinAccess skin(*mod, node);
+		if (skin.context())
+			return true;
+	}
+	if (Modifier* mod = getModifier(node, PHYSIQUE_CLASS_ID))
+	{
+		auto* phy = mod->GetInterface(I_PHYEXPORT);
+		if (phy)
+		{
+			mod->ReleaseInterface(I_PHYEXPORT, phy);
+			return true;
+		}
+	}
+	return false;
+}
+
+INode* CExportVyx::getTopAncestor(INode& node)
+{
+	if (!node.GetParentNode())
+		return nullptr;
+	INode* current = &node;
+	while (current->GetParentNode() && !current->GetParentNode()->IsRootNode())
+		current = current->GetParentNode();
+	return current;
+}
+
+INode* CExportVyx::getSkeletonRootBone(INode& node)
+{
+	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
+	{
+		CSkinAccess skin(*mod, node);
+		vxassert(skin.skin());
+		if (!skin.context())
+			return nullptr;
+		ISkinContextData& data = *skin.context();
+		for (int p = 0; p < data.GetNumPoints(); ++p)
+			if (data.GetNumAssignedBones(p) > 0)
+			{
+				INode* bone = skin.skin()->GetBone(data.GetAssignedBone(p, 0));
+				return bone ? getTopAncestor(*bone) : nullptr;
+			}
+		return nullptr;
+	}
+	if (Modifier* mod = getModifier(node, PHYSIQUE_CLASS_ID))
+	{
+		CPhysiqueAccess phy(*mod, node);
+		vxassert(phy.exporter());
+		if (!phy.context())
+			return nullptr;
+		IPhyContextExport& context = *phy.context();
+		for (int v = 0; v < context.GetNumberVertices(); ++v)
+		{
+			CPhyVertex vertex(context, v);
+			if (!vertex.get())
+			{
+				vxwarning("Physique vertex interface NULL");
+				continue;
+			}
+			INode* bone = nullptr;
+			if (IPhyRigidVertex* rigid = vertex.rigid())
+				bone = rigid->GetNode();
+			else if (IPhyBlendedRigidVertex* blended = vertex.blended())
+				bone = blended->GetNumberNodes() > 0 ? blended->GetNode(0) : nullptr;
+			if (bone)
+				return getTopAncestor(*bone);
+		}
+	}
+	return nullptr;
+}
+
+void CExportVyx::addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses)
+{
+	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
+	{
+		CSkinAccess skin(*mod, node);
+		vxassertmsg(skin.skin(), ("comSkinInterface"));
+		vxassertmsg(skin.context(), ("localData"));
+		if (!skin.context())
+			return;
+		ISkinContextData& data = *skin.context();
+		for (int p = 0; p < data.GetNumPoints(); ++p)
+			for (int k = 0; k < data.GetNumAssignedBones(p); ++k)
+			{
+				INode* bone = skin.skin()->GetBone(data.GetAssignedBone(p, k));
+				if (!bone || bindPoses.count(bone))
+					continue;
+				Matrix3 tm;
+				skin.skin()->GetBoneInitTM(bone, tm, false);
+				addBindPose(bindPoses, bone, tm);
+			}
+		return;
+	}
+	Modifier* mod = getModifier(node, PHYSIQUE_CLASS_ID);
+	vxassertmsg(mod, ("skin"));
+	if (!mod)
+		return;
+	CPhysiqueAccess phy(*mod, node);
+	vxassertmsg(phy.exporter(), ("physiqueInterface"));
+	vxassertmsg(phy.context(), ("localData"));
+	if (!phy.context())
+		return;
+	IPhyContextExport& context = *phy.context();
+	for (int v = 0; v < context.GetNumberVertices(); ++v)
+	{
+		CPhyVertex vertex(context, v);
+		if (!vertex.get())
+			continue;
+		if (IPhyRigidVertex* rigid = vertex.rigid())
+		{
+			INode* bone = rigid->GetNode();
+			if (!bone)
+				continue;
+			Matrix3 tm;
+			const int res = phy.exporter()->GetInitNodeTM(bone, tm);
+			vxassert(res == MATRIX_RETURNED);
+			addBindPose(bindPoses, bone, tm);
+		}
+		else if (IPhyBlendedRigidVertex* blended = vertex.blended())
+		{
+			const int count = blended->GetNumberNodes();
+			for (int b = 0; b < count; ++b)
+			{
+				INode* bone = blended->GetNode(b);
+				if (!bone)
+				{
+					vxwarning("bone == NULL; boneIndex = %i / %i", b, count);
+					continue;
+				}
+				Matrix3 tm;
+				const int res = phy.exporter()->GetInitNodeTM(bone, tm);
+				if (res != MATRIX_RETURNED)
+				{
+					vxwarning("res != MATRIX_RETURNED; res = %i; boneIndex = %i / %i", res, b, count);
+					vxwarning("bone = %i", int(reinterpret_cast<uintptr_t>(bone)));
+					vxwarning("boneName = %s", bone->GetName());
+					vxassert(res == MATRIX_RETURNED);
+				}
+				addBindPose(bindPoses, bone, tm);
+			}
+		}
+	}
+}
+
+uint32 CExportVyx::buildSkinning(CMesh::CMeshBuild& buildMesh, const TInodePtrInt& skeletonMap, INode& node)
+{
+	buildMesh.BonesNames.clear();
+	buildMesh.BonesNames.resize(skeletonMap.size());
+	for (const auto& entry : skeletonMap)
+	{
+		const bool inRange = entry.second >= 0 && size_t(entry.second) < buildMesh.BonesNames.size();
+		vxassert(inRange);
+		if (inRange && entry.first)
+			buildMesh.BonesNames[size_t(entry.second)] = getName(*entry.first);
+	}
+
+	// Each vertex's influences as (weight, bone); false when the vertex cannot be read.
+	typedef std::vector<std::pair<float, INode*>> TInfluences;
+	const size_t vertexCount = buildMesh.Vertices.size();
+
+	// Writes one vertex: 0, or the result that ends the operation.
+	auto writeVertex = [&](size_t v, TInfluences& influences) -> uint32 {
+		if (influences.empty())
+			return 1;
+		std::stable_sort(influences.begin(), influences.end(),
+		                 [](const auto& a, const auto& b) { return a.first < b.first; });
+		if (influences.size() > VX3D_MESH_SKINNING_MAX_MATRIX)
+			influences.erase(influences.begin(), influences.end() - VX3D_MESH_SKINNING_MAX_MATRIX);
+		float sum = 0.f;
+		for (const auto& i : influences)
+			sum += i.first;
+		CMesh::CSkinWeight& weight = buildMesh.SkinWeights[v];
+		weight = CMesh::CSkinWeight();
+		// Nothing to share out: the vertex counts as not assigned.
+		if (sum == 0.f)
+			return 1;
+		uint32 slot = 0;
+		for (auto it = influences.rbegin(); it != influences.rend(); ++it, ++slot)
+		{
+			const auto found = skeletonMap.find(it->second);
+			if (found == skeletonMap.end())
+				return 2;
+			weight.MatrixId[slot] = uint32(found->second);
+			weight.Weights[slot] = it->first / sum;
+		}
+		return 0;
+	};
+
+	if (Modifier* mod = getModifier(node, SKIN_CLASSID))
+	{
+		CSkinAccess skin(*mod, node);
+		vxassertmsg(skin.skin(), ("comSkinInterface"));
+		vxassertmsg(skin.context(), ("localData"));
+		if (!skin.context())
+			return 2;
+		ISkinContextData& data = *skin.context();
+		if (data.GetNumPoints() < 0 || size_t(data.GetNumPoints()) != vertexCount)
+			return 2;
+		buildMesh.SkinWeights.resize(vertexCount);
+		for (size_t v = 0; v < vertexCount; ++v)
+		{
+			TInfluences influences;
+			const int count = data.GetNumAssignedBones(int(v));
+			for (int k = 0; k < count; ++k)
+				influences.emplace_back(data.GetBoneWeight(int(v), k), skin.skin()->GetBone(data.GetAssignedBone(int(v), k)));
+			if (const uint32 result = writeVertex(v, influences))
+				return result;
+		}
+		return 0;
+	}
+
+	Modifier* mod = getModifier(node, PHYSIQUE_CLASS_ID);
+	vxassertmsg(mod, ("skin"));
+	if (!mod)
+		return 2;
+	CPhysiqueAccess phy(*mod, node);
+	vxassertmsg(phy.exporter(), ("physiqueInterface"));
+	vxassertmsg(phy.context(), ("localData"));
+	if (!phy.context())
+		return 2;
+	IPhyContextExport& context = *phy.context();
+	if (context.GetNumberVertices() < 0 || size_t(context.GetNumberVertices()) != vertexCount)
+		return 2;
+	buildMesh.SkinWeights.resize(vertexCount);
+	for (size_t v = 0; v < vertexCount; ++v)
+	{
+		CPhyVertex vertex(context, int(v));
+		TInfluences influences;
+		if (!vertex.get())
+			vxwarning("Physique vertex interface NULL");
+		else if (IPhyRigidVertex* rigid = vertex.rigid())
+		{
+			INode* bone = rigid->GetNode();
+			vxassertmsg(bone, ("node"));
+			influences.emplace_back(1.f, bone);
+		}
+		else if (IPhyBlendedRigidVertex* blended = vertex.blended())
+		{
+			const int count = blended->GetNumberNodes();
+			for (int b = 0; b < count; ++b)
+			{
+				INode* bone = blended->GetNode(b);
+				if (!bone)
+				{
+					vxwarning("node == NULL; bone = %i / %i", b, count);
+					continue;
+				}
+				influences.emplace_back(blended->GetWeight(b), bone);
+			}
+		}
+		else
+			vxassertmsg(false, ("type==RIGID_BLENDED_TYPE"));
+		if (const uint32 result = writeVertex(v, influences))
+			return result;
+	}
+	return 0;
+}
+
+void CExportVyx::setSkinModifierEnabled(INode& node, bool enable)
+{
+	Modifier* mod = getModifier(node, SKIN_CLASSID);
+	if (!mod)
+		mod = getModifier(node, PHYSIQUE_CLASS_ID);
+	if (!mod)
+		return;
+	if (enable)
+		mod->EnableMod();
+	else
+		mod->DisableMod();
+	mod->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+}
+
+// Skeleton --------------------------------------------------------------------------------------
+
+bool CExportVyx::isBipedControlled(INode& node)
+{
+	Control* c = node.GetTMController();
+	return c && (c->ClassID() == BIPSLAVE_CONTROL_CLASS_ID || c->ClassID() == BIPBODY_CONTROL_CLASS_ID);
+}
+
+bool CExportVyx::ignoresParentScale(INode& node)
+{
+	if (node.GetParentNode() && isBipedControlled(node))
+		return true;
+	Control* c = node.GetTMController();
+	return c && (c->GetInheritanceFlags() & INHERIT_ALL) != 0;
+}
+
+INode* CExportVyx::findScaleReferenceNode(INode& node)
+{
+	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_BONE_SCALE, 0) != 1)
+		return nullptr;
+	const std::string suffix = getScriptAppData(node, VYX3D_APPDATA_EXPORT_BONE_SCALE_NAME_EXT, std::string());
+	if (suffix.empty() || !_Ip)
+		return nullptr;
+	return _Ip->GetINodeByName((getName(node) + suffix).c_str());
+}
+
+CVector CExportVyx::computeBoneScale(INode& node, TimeValue time)
+{
+	CVector scale, position;
+	CQuat rotation;
+	if (isBipedControlled(node))
+	{
+		INode* reference = findScaleReferenceNode(node);
+		if (!reference)
+			return CVector(1, 1, 1);
+		const Point3 own = node.GetObjOffsetScale().s, ref = reference->GetObjOffsetScale().s;
+		return CVector(own.x / ref.x, own.y / ref.y, own.z / ref.z);
+	}
+	if (ignoresParentScale(node))
+		decompMatrix(scale, rotation, position, node.GetNodeTM(time));
+	else
+	{
+		Matrix3 local;
+		getLocalMatrix(local, node, time);
+		decompMatrix(scale, rotation, position, local);
+	}
+	return scale;
+}
+
+void CExportVyx::computeBoneTransform(INode& node, TimeValue time, CVector& scale, CQuat& rotation, CVector& position)
+{
+	Matrix3 local;
+	getLocalMatrix(local, node, time);
+	CVector localScale;
+	decompMatrix(localScale, rotation, position, local);
+	if (rotation.x == 0.f && rotation.y == 0.f && rotation.z == 0.f && rotation.w == 0.f)
+		rotation = CQuat::Identity;
+	else
+		rotation.normalize();
+	scale = computeBoneScale(node, time);
+	INode* parent = node.GetParentNode();
+	if (parent && isBipedControlled(*parent))
+	{
+		const CVector fatherScale = computeBoneScale(*parent, time);
+		position = CVector(position.x / fatherScale.x, position.y / fatherScale.y, position.z / fatherScale.z);
+	}
+}
+
+void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node, const TBoneBindPoseMap* bindPoses,
+                                      TInodePtrInt& nodeMap, std::set<std::string>& names, TimeValue time,
+                                      sint32& counter, sint32 father)
+{
+	const sint32 index = counter;
+	CBoneBase bone;
+	const std::string name = getName(node);
+	bone.Name = names.insert(name).second ? name : name + "_Second";
+	bone.FatherId = father;
+	nodeMap.insert(std::make_pair(&node, index));
+
+	// The bind pose: the map's, else the world matrix of the scale reference or the node.
+	CMatrix bindPose;
+	const auto pose = bindPoses ? bindPoses->find(&node) : TBoneBindPoseMap::const_iterator();
+	if (bindPoses && pose != bindPoses->end())
+		bindPose = pose->second;
+	else
+	{
+		INode* reference = findScaleReferenceNode(node);
+		convertMatrix(bindPose, (reference ? reference : &node)->GetNodeTM(time));
+	}
+	bone.InvBindPos = bindPose.inverted();
+	bones.push_back(bone);
+
+	for (int c = 0; c < node.NumberOfChildren(); ++c)
+		if (INode* child = node.GetChildNode(c))
+		{
+			++counter;
+			collectSkeletonBones(bones, *child, bindPoses, nodeMap, names, time, counter, index);
+		}
+}
