@@ -41,8 +41,9 @@ inline uint32 blockBytes(CBitmap::TPixelFormat format)
 
 inline CRGBA expand565(uint32 c)
 {
-	const uint32 r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
-	return CRGBA(uint8((r << 3) | (r >> 2)), uint8((g << 2) | (g >> 4)), uint8((b << 3) | (b >> 2)), 255);
+	CRGBA colour(0, 0, 0, 255);
+	colour.fromRGB565(uint16(c));
+	return colour;
 }
 
 // Palette of a colour block; the three-colour rule (transparent black at 3) when color0 <= color1

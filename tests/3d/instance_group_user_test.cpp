@@ -78,22 +78,6 @@ private:
 	bool& _Deleted;
 };
 
-// Holds the worker until the gate opens; deletes itself like every loader task.
-class CHoldTask : public IRunnable
-{
-public:
-	CHoldTask(VXTEST::CGate& gate, std::atomic<bool>& started) : _Gate(gate), _Started(started) {}
-	void run() override
-	{
-		_Started = true;
-		_Gate.wait();
-		delete this;
-	}
-
-private:
-	VXTEST::CGate& _Gate;
-	std::atomic<bool>& _Started;
-};
 
 class InstanceGroupUserAsync : public testing::Test
 {
@@ -118,7 +102,7 @@ protected:
 	}
 	void holdWorker()
 	{
-		loader->addLoadTask(new CHoldTask(gate, started));
+		loader->addLoadTask(new VXTEST::CHoldTask(gate, started));
 		while (!started)
 			std::this_thread::yield();
 	}

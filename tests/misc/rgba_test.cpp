@@ -199,3 +199,32 @@ TEST(RGBA, Constants)
 	std::memcpy(&word, &CRGBA::Red, 4);
 	EXPECT_EQ(word & 0xff, 255u); // red in the lowest byte
 }
+
+TEST(RGBA, RGB565AndBlendRGB)
+{
+	// Packing truncates; widening replicates the top bits; alpha is never touched.
+	struct Case
+	{
+		CRGBA Colour;
+		uint16 Packed;
+		CRGBA Widened;
+	} cases[] = {
+	    {CRGBA(255, 255, 255, 7), 0xffff, CRGBA(255, 255, 255, 7)},
+	    {CRGBA(0, 0, 0, 7), 0x0000, CRGBA(0, 0, 0, 7)},
+	    {CRGBA(0x87, 0x43, 0x0f, 7), uint16((0x10 << 11) | (0x10 << 5) | 0x01), CRGBA(0x84, 0x41, 0x08, 7)},
+	    {CRGBA(255, 0, 0, 7), 0xf800, CRGBA(255, 0, 0, 7)},
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ(c.Colour.toRGB565(), c.Packed);
+		CRGBA w(1, 2, 3, 7);
+		w.fromRGB565(c.Packed);
+		EXPECT_EQ(w, c.Widened);
+	}
+
+	CRGBA b(0, 0, 0, 9);
+	b.blendRGB(CRGBA(0, 100, 200, 0), CRGBA(255, 200, 0, 255), 128);
+	EXPECT_EQ(b, CRGBA(127, 150, 100, 9));
+	b.blendRGB(CRGBA(10, 20, 30, 0), CRGBA(255, 255, 255, 0), 0);
+	EXPECT_EQ(b, CRGBA(10, 20, 30, 9));
+}

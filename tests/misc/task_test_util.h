@@ -51,6 +51,23 @@ private:
 	bool _Open = false;
 };
 
+// Holds the worker until the gate opens; deletes itself like every loader task.
+class CHoldTask : public VXMISC::IRunnable
+{
+public:
+	CHoldTask(CGate& gate, std::atomic<bool>& started) : _Gate(gate), _Started(started) {}
+	void run() override
+	{
+		_Started = true;
+		_Gate.wait();
+		delete this;
+	}
+
+private:
+	CGate& _Gate;
+	std::atomic<bool>& _Started;
+};
+
 // Records its id in a shared order; optionally blocks on a gate first.
 class CRecordTask : public VXMISC::IRunnable
 {

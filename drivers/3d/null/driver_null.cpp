@@ -157,6 +157,7 @@ void CDriverNull::clearLogs()
 	_CallLog.clear();
 	_Draws.clear();
 	_Uploads.clear();
+	_TextureSwaps.clear();
 }
 
 bool CDriverNull::init(uintptr_t windowIcon, emptyProc /* exitFunc */)
@@ -680,6 +681,7 @@ bool CDriverNull::setupTexture(ITexture& tex)
 
 bool CDriverNull::setupTextureEx(ITexture& tex, bool bUpload, bool& bAllUploaded, bool bMustRecreateSharedTexture)
 {
+	note(toString("setupTextureEx upload %d recreate %d", int(bUpload), int(bMustRecreateSharedTexture)));
 	// A touched texture gets a copy of its own instead of changing the shared one.
 	if (bMustRecreateSharedTexture && tex.touched() && tex.TextureDrvShare.get())
 		tex.releaseDriverSetup();
@@ -739,6 +741,7 @@ bool CDriverNull::stretchRect(ITexture*, const CIntRect&, ITexture*, const CIntR
 void CDriverNull::swapTextureHandle(ITexture& tex0, ITexture& tex1)
 {
 	note("swapTextureHandle");
+	_TextureSwaps.emplace_back(&tex0, &tex1);
 	setupTexture(tex0);
 	setupTexture(tex1);
 	CTextureDrvShare* a = tex0.TextureDrvShare.get();

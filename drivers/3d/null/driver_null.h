@@ -278,6 +278,8 @@ public:
 	const std::vector<std::string>& getCallLog() const { return _CallLog; }
 	const std::vector<CDrawRecord>& getDraws() const { return _Draws; }
 	const std::vector<CUploadRecord>& getUploads() const { return _Uploads; }
+	// The texture pairs given to swapTextureHandle, in order.
+	const std::vector<std::pair<const ITexture*, const ITexture*>>& getTextureSwaps() const { return _TextureSwaps; }
 	void clearLogs();
 	uint32 getRangeErrors() const { return _RangeErrors; }
 	const CPrimitiveProfile& getPrimitiveCounts() const { return _Primitives; }
@@ -581,6 +583,7 @@ protected:
 	std::vector<std::string> _CallLog;
 	std::vector<CDrawRecord> _Draws;
 	std::vector<CUploadRecord> _Uploads;
+	std::vector<std::pair<const ITexture*, const ITexture*>> _TextureSwaps;
 	uint32 _RangeErrors = 0;
 	CPrimitiveProfile _Primitives;
 	uint32 _MaterialSetups = 0;

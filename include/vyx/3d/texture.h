@@ -124,6 +124,8 @@ public:
 	// Generates the pixels unless they are already there.
 	void generate(bool async = false);
 	bool goodGenerate() const { return _GoodGenerate; }
+	// The pixels were filled by their owner: generate() keeps them.
+	void validateGenerateFlag() { _GoodGenerate = true; }
 
 	// Settings.
 	void setUploadFormat(TUploadFormat format);

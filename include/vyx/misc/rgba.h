@@ -55,6 +55,23 @@ public:
 		B = uint8((c0.B * (256 - f) + c1.B * f) >> 8);
 		A = uint8((c0.A * (256 - f) + c1.A * f) >> 8);
 	}
+	// The same for R, G, B only; alpha is left unchanged.
+	void blendRGB(const CRGBA& c0, const CRGBA& c1, uint f)
+	{
+		R = uint8((c0.R * (256 - f) + c1.R * f) >> 8);
+		G = uint8((c0.G * (256 - f) + c1.G * f) >> 8);
+		B = uint8((c0.B * (256 - f) + c1.B * f) >> 8);
+	}
+	// 5-6-5 packing by truncation: R >> 3, G >> 2, B >> 3.
+	uint16 toRGB565() const { return uint16(((R >> 3) << 11) | ((G >> 2) << 5) | (B >> 3)); }
+	// R, G, B from a 5-6-5 colour, widened by bit replication; alpha is left unchanged.
+	void fromRGB565(uint16 c)
+	{
+		const uint r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+		R = uint8((r << 3) | (r >> 2));
+		G = uint8((g << 2) | (g >> 4));
+		B = uint8((b << 3) | (b >> 2));
+	}
 	// (c0 * c1) >> 8 per channel: 255 * 255 gives 254.
 	void modulate(const CRGBA& c0, const CRGBA& c1)
 	{
