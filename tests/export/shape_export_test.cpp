@@ -82,26 +82,23 @@ protected:
 		static int counter = 0;
 		Dir = VXTEST::workDir() / ("shape_export_" + std::to_string(++counter));
 		fs::create_directories(Dir);
-		KeptBefore = keptTempFiles();
 	}
-	void TearDown() override
+	// The checked file a failed move kept, named by its warning. Tests run in parallel share
+	// the temporary folder, so a test removes only the files its own log names.
+	static fs::path keptCheckedFile(const VXTEST::CTextLogCapture& log)
 	{
-		// Failed exports keep their temporary files by design; a test removes its own.
-		for (const fs::path& p : keptTempFiles())
-			if (!KeptBefore.count(p))
-				fs::remove(p);
-		CExportTest::TearDown();
+		const std::string start = "Cannot move '";
+		for (const auto& line : log.Lines)
+		{
+			const size_t at = line.Text.find(start);
+			if (at == std::string::npos)
+				continue;
+			const size_t from = at + start.size(), end = line.Text.find('\'', from);
+			if (end != std::string::npos)
+				return line.Text.substr(from, end - from);
+		}
+		return {};
 	}
-	static std::set<fs::path> keptTempFiles()
-	{
-		std::set<fs::path> kept;
-		std::error_code ec;
-		for (const auto& entry : fs::directory_iterator(CPath::tempDirectory(), ec))
-			if (entry.path().filename().string().rfind("_vyx_export_mesh_", 0) == 0)
-				kept.insert(entry.path());
-		return kept;
-	}
-	std::set<fs::path> KeptBefore;
 	CExportVyx exporter(bool view = false) { return CExportVyx(false, view, false, &Ip, "Vyx Export", nullptr); }
 	void useExporter()
 	{
@@ -260,6 +257,10 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	EXPECT_FALSE(theCVyxExport.exportMesh(blocked.string().c_str(), *box, 0));
 	EXPECT_FALSE(log.contains("MOVE "));
 	EXPECT_TRUE(fs::is_directory(blocked / "inside"));
+	const fs::path kept = keptCheckedFile(log);
+	ASSERT_FALSE(kept.empty());
+	EXPECT_TRUE(fs::exists(kept));
+	fs::remove(kept);
 }
 
 TEST_F(ShapeExportTest, CheckedFileReplacesAcrossFileSystems)

@@ -74,14 +74,20 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 	try
 	{
 		if (!node.EvalWorldState(time).obj)
+		{
+			CFile::deleteFile(tempName);
 			return false;
+		}
 		// Skinned nodes get their bone map with the skeleton export.
 		const sint64 begin = CTime::getLocalTime();
 		vxinfo("Beg buildShape %s \n", node.GetName());
 		VX3D::IShape* shape = _ExportVyx->buildShape(node, time, nullptr, true);
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape)
+		{
+			CFile::deleteFile(tempName);
 			return false;
+		}
 		bool serialFailed = false;
 		{
 			COFile output;
