@@ -9,6 +9,7 @@
 #include "host_import.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/track_keyframer.h"
 
 using namespace VXMISC;
@@ -97,6 +98,39 @@ TEST_F(SkeletonExportTest, RootChainNamesAndDistances)
 	bones = skeleton(*root, &poses);
 	EXPECT_TRUE(near(bones[2].InverseBindMatrix.getPos(), CVector(-9, 0, 0)));
 	EXPECT_TRUE(near(bones[1].InverseBindMatrix.getPos(), CVector(-1, 0, -1)));
+}
+
+TEST_F(SkeletonExportTest, SkeletonShapeHoldsThePoseWithTheRootAtTheOrigin)
+{
+	INode* root = bone("Root", nullptr, TransMatrix(Point3(3, 0, 0)));
+	INode* arm = bone("Arm", root, TransMatrix(Point3(4, 0, 0)));
+	INode* hand = bone("Hand", arm, TransMatrix(Point3(4, 2, 0)));
+	struct
+	{
+		INode* Node;
+		float Key;
+		float Distance;
+	} lods[] = {{root, -5.f, 0.f}, {arm, 12.5f, 12.5f}};
+	for (const auto& l : lods)
+		CExportVyx::setScriptAppData(*l.Node, VYX3D_APPDATA_BONE_LOD_DISTANCE, l.Key);
+
+	CSkeletonShape shape;
+	exporter().makeSkeletonShape(shape, *root, nullptr, Map, 0);
+	const std::vector<CBoneBase>& bones = shape.getBones();
+	ASSERT_EQ(bones.size(), 3u);
+	EXPECT_EQ(Map, (TInodePtrInt{{root, 0}, {arm, 1}, {hand, 2}}));
+	EXPECT_TRUE(near(bones[0].DefaultPosTrack.getDefaultValue(), CVector(0, 0, 0)));
+	EXPECT_TRUE(nearUpToSign(bones[0].DefaultRotQuatTrack.getDefaultValue(), CQuat(0, 0, 0, 1)));
+	EXPECT_TRUE(near(bones[1].DefaultPosTrack.getDefaultValue(), CVector(1, 0, 0)));
+	EXPECT_TRUE(near(bones[2].DefaultPosTrack.getDefaultValue(), CVector(0, 2, 0)));
+	EXPECT_TRUE(near(bones[2].DefaultRotEulerTrack.getDefaultValue(), CVector(0, 0, 0)));
+	EXPECT_TRUE(near(bones[2].DefaultScaleTrack.getDefaultValue(), CVector(1, 1, 1)));
+	EXPECT_EQ(bones[0].BoneLodDistance, 0.f);
+	EXPECT_EQ(bones[1].BoneLodDistance, 12.5f);
+	// A son switches off no later than its father.
+	EXPECT_EQ(bones[2].BoneLodDistance, 12.5f);
+	for (const CBoneBase& b : bones)
+		EXPECT_EQ(b.ScaleNotInherited, CExportVyx::ignoresParentScale(b.BoneName == "Root" ? *root : b.BoneName == "Arm" ? *arm : *hand));
 }
 
 TEST_F(SkeletonExportTest, BipedScalesAndScaleInheritance)

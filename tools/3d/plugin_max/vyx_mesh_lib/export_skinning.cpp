@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "export_appdata.h"
 #include "export_vyx.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
@@ -457,6 +459,21 @@ void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node
 	bone.BoneName = names.insert(name).second ? name : name + "_Second";
 	bone.FatherId = father;
 	nodeMap.insert(std::make_pair(&node, index));
+	bone.ScaleNotInherited = ignoresParentScale(node);
+
+	// The default tracks hold the pose at the export time; the root stands at the origin.
+	CVector scale, position;
+	CQuat rotation;
+	computeBoneTransform(node, time, scale, rotation, position);
+	if (index == 0)
+	{
+		position = CVector(0, 0, 0);
+		rotation = CQuat(0, 0, 0, 1);
+	}
+	bone.DefaultPosTrack.setDefaultValue(position);
+	bone.DefaultRotEulerTrack.setDefaultValue(CVector(0, 0, 0));
+	bone.DefaultRotQuatTrack.setDefaultValue(rotation);
+	bone.DefaultScaleTrack.setDefaultValue(scale);
 
 	// The bind pose: the map's, else the world matrix of the scale reference or the node.
 	CMatrix bindPose;
@@ -469,6 +486,7 @@ void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node
 		convertMatrix(bindPose, (reference ? reference : &node)->GetNodeTM(time));
 	}
 	bone.InverseBindMatrix = bindPose.inverted();
+	bone.BoneLodDistance = std::max(0.f, getScriptAppData(node, VYX3D_APPDATA_BONE_LOD_DISTANCE, 0.f));
 	bones.push_back(bone);
 
 	for (int c = 0; c < node.NumberOfChildren(); ++c)
@@ -477,4 +495,14 @@ void CExportVyx::collectSkeletonBones(std::vector<CBoneBase>& bones, INode& node
 			++counter;
 			collectSkeletonBones(bones, *child, bindPoses, nodeMap, names, time, counter, index);
 		}
+}
+
+void CExportVyx::makeSkeletonShape(CSkeletonShape& skeletonShape, INode& node, TBoneBindPoseMap* bindPoses,
+                                   TInodePtrInt& nodeMap, TimeValue time)
+{
+	std::vector<CBoneBase> bones;
+	std::set<std::string> names;
+	sint32 counter = 0;
+	collectSkeletonBones(bones, node, bindPoses, nodeMap, names, time, counter, -1);
+	skeletonShape.build(bones);
 }
