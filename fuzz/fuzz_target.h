@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "vyx/misc/class_registry.h"
 #include "vyx/misc/mem_stream.h"
 
 namespace VYXFUZZ
@@ -68,6 +70,23 @@ inline void writeFile(const std::string& path, const std::string& bytes) { write
 
 // The input as a memory stream to read.
 void fillInput(VXMISC::CMemStream& s, const uint8_t* data, size_t size);
+
+// A polymorphic record read from the stream and owned by the caller; a record whose body throws
+// is freed before the exception goes on.
+inline std::unique_ptr<VXMISC::IStreamable> readStreamable(VXMISC::IStream& s)
+{
+	VXMISC::IStreamable* object = nullptr;
+	try
+	{
+		s.serialIStreamable(object);
+	}
+	catch (...)
+	{
+		delete object;
+		throw;
+	}
+	return std::unique_ptr<VXMISC::IStreamable>(object);
+}
 
 // Reads a whole entry through the engine's file stream.
 void readWholeEntry(const std::string& name);

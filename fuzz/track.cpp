@@ -43,17 +43,8 @@ void read(const uint8_t* data, size_t size)
 	VX3D::registerSerial3d();
 	CMemStream s(true);
 	fillInput(s, data, size);
-	IStreamable* object = nullptr;
-	try
-	{
-		s.serialIStreamable(object);
-	}
-	catch (...)
-	{
-		delete object;
-		throw;
-	}
-	std::unique_ptr<IStreamable> owner(object);
+	std::unique_ptr<IStreamable> owner = readStreamable(s);
+	IStreamable* object = owner.get();
 	auto* track = dynamic_cast<ITrack*>(object);
 	if (!track)
 		return;

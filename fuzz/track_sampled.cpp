@@ -17,17 +17,8 @@ void read(const uint8_t* data, size_t size)
 	ensureSampledTrackClasses();
 	CMemStream s(true);
 	fillInput(s, data, size);
-	IStreamable* object = nullptr;
-	try
-	{
-		s.serialIStreamable(object);
-	}
-	catch (...)
-	{
-		delete object;
-		throw;
-	}
-	std::unique_ptr<IStreamable> owner(object);
+	std::unique_ptr<IStreamable> owner = readStreamable(s);
+	IStreamable* object = owner.get();
 	auto* track = dynamic_cast<CTrackSampledCommon*>(object);
 	if (!track)
 		return;
