@@ -138,6 +138,7 @@ public:
 	uint32 getNumBones() const { return uint32(_Bones.size()); }
 	const CLodBoneInfluence* getBone(uint32 boneId) const { return boneId < _Bones.size() ? &_Bones[boneId] : nullptr; }
 	const TLodCharacterIndexType* getTriangleArray() const;
+	const std::vector<TLodCharacterIndexType>& getTriangleIndices() const { return _TriangleIndices; }
 	const CTexCoord* getUVs() const;
 	const CVector* getNormals() const;
 
