@@ -365,3 +365,27 @@ TEST(LodCharacterTmpBitmap, LookupStaysInside)
 	odd.reset();
 	EXPECT_EQ(odd.getPixel(255, 255), CRGBA(0, 0, 0, 255));
 }
+
+TEST_F(LodCharacterManager, DiffuseFactorRoundsWithPackedIntegersAndFloorsWithout)
+{
+	auto inst = makeInstance();
+	// Restored however the test ends.
+	struct CRestore
+	{
+		bool Mmx = MMXAvailable.load();
+		~CRestore() { MMXAvailable.store(Mmx); }
+	} restore;
+	// The light makes a factor of about 127.75 on every vertex.
+	for (bool packed : {true, false})
+	{
+		SCOPED_TRACE(packed);
+		MMXAvailable.store(packed);
+		drv->clearLogs();
+		manager->beginRender(drv, CVector(0, 0, 0));
+		ASSERT_TRUE(manager->addRenderCharacterKey(*inst, CMatrix(), CRGBA(0, 0, 0), CRGBA(255, 0, 0),
+		                                           CVector(0, -0.8654f, -0.5010f)));
+		manager->endRender();
+		ASSERT_EQ(drv->getDraws().size(), 1u);
+		EXPECT_EQ(drawnVertices(1)[0].Color[0], packed ? 127 : 126);
+	}
+}
