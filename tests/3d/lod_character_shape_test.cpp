@@ -49,6 +49,14 @@ CLodCharacterShapeBuild makeCornerBuild(float u0 = 0.f)
 	return b;
 }
 
+// The tags and version of a record written by hand.
+void writeHeader(CMemStream& s, const char* kind, uint32 version)
+{
+	for (const char* tag : {"VYX_", "CLOD", kind})
+		s.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(tag)), 4);
+	s.serialVersion(version);
+}
+
 const CLodTexelInfo& texel(const CLodCharacterShapeBuild& b, uint32 x, uint32 y)
 {
 	return b.getTexelInfos()[y * b.getTexelGridWidth() + x];
@@ -135,9 +143,7 @@ TEST(LodCharacterShapeBuild, ClodRoundTripsAndReadsVersionZero)
 
 	// Version 0: no UVs, normals or grid in the file.
 	CMemStream v0(false);
-	for (const char* tag : {"VYX_", "CLOD", "BULD"})
-		v0.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(tag)), 4);
-	v0.serialVersion(0);
+	writeHeader(v0, "BULD", 0);
 	v0.serialCont(b.Vertices);
 	v0.serialCont(b.SkinWeights);
 	v0.serialCont(b.BoneNames);
@@ -186,9 +192,7 @@ TEST(LodCharacterShapeBuild, ClodReaderRefusesDamage)
 	}
 	// A grid whose size is not its texel count.
 	CMemStream s(false);
-	for (const char* tag : {"VYX_", "CLOD", "BULD"})
-		s.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(tag)), 4);
-	s.serialVersion(1);
+	writeHeader(s, "BULD", 1);
 	CLodCharacterShapeBuild e;
 	s.serialCont(e.Vertices);
 	s.serialCont(e.SkinWeights);
@@ -224,9 +228,7 @@ struct CShapeRecord
 	std::vector<uint8> bytes()
 	{
 		CMemStream s(false);
-		for (const char* tag : {"VYX_", "CLOD", "SHAP"})
-			s.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(tag)), 4);
-		s.serialVersion(Version);
+		writeHeader(s, "SHAP", Version);
 		s.serial(Name, NumVertices, NumTriangles);
 		s.serialCont(Bones);
 		s.serialCont(BoneMap);
