@@ -121,6 +121,14 @@ TEST(LodCharacterShapeBuild, SelectionDilationAndUncoveredTexels)
 	for (uint32 y = 0; y < 3; ++y)
 		for (uint32 x = 0; x < 3; ++x)
 			EXPECT_EQ(texel(wrapped, x, y).isEmpty(), texel(corner, x, y).isEmpty());
+
+	// Negative columns wrap as unsigned values: -5..-1 land on columns 91..95 of the 160, so
+	// texels 18 and 19, not 31.
+	CLodCharacterShapeBuild negative = makeCornerBuild(-1.f / 32);
+	negative.compile({}, 25);
+	EXPECT_FALSE(texel(negative, 18, 0).isEmpty());
+	EXPECT_FALSE(texel(negative, 19, 0).isEmpty());
+	EXPECT_TRUE(texel(negative, 31, 0).isEmpty());
 }
 
 TEST(LodCharacterShapeBuild, ClodRoundTripsAndReadsVersionZero)
