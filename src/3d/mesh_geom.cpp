@@ -373,9 +373,10 @@ struct CGeometryReadGuard
 	CGeometryReadGuard& operator=(const CGeometryReadGuard&) = delete;
 };
 
-// The vertex program of a geometry file. An object this read made (more than its 8-byte id was
-// read), but of another class or half read, is freed; a reference to an earlier object is not.
-IMeshVertexProgram* readVertexProgram(IStream& f)
+// A polymorphic pointer of class T. An object this read made (more than its 8-byte id was read),
+// but of another class or half read, is freed; a reference to an earlier object is not. made
+// tells which it was; false also when the stream cannot tell.
+template <class T> T* readTypedStreamable(IStream& f, const char* notOne, bool& made)
 {
 	IStreamable* object = nullptr;
 	const sint32 start = startPos(f);
@@ -389,20 +390,37 @@ IMeshVertexProgram* readVertexProgram(IStream& f)
 		delete object;
 		throw;
 	}
-	IMeshVertexProgram* vp = dynamic_cast<IMeshVertexProgram*>(object);
-	if (object && !vp)
+	made = object && readSince(f, start) > 8;
+	T* typed = dynamic_cast<T*>(object);
+	if (object && !typed)
 	{
-		if (readSince(f, start) > 8)
+		if (made)
 			delete object;
-		throw EInvalidDataStream(f, "The vertex program stored is not one");
+		throw EInvalidDataStream(f, notOne);
 	}
-	return vp;
+	return typed;
+}
+
+// The vertex program of a geometry file.
+IMeshVertexProgram* readVertexProgram(IStream& f)
+{
+	bool made = false;
+	return readTypedStreamable<IMeshVertexProgram>(f, "The vertex program stored is not one", made);
 }
 } // namespace
 
 IMeshVertexProgram* readMeshVertexProgram(IStream& f)
 {
 	return readVertexProgram(f);
+}
+
+IMeshGeom* readOwnedMeshGeom(IStream& f)
+{
+	bool made = false;
+	IMeshGeom* geom = readTypedStreamable<IMeshGeom>(f, "The mesh geometry stored is not one", made);
+	if (geom && !made && startPos(f) >= 0)
+		throw EInvalidDataStream(f, "A mesh geometry is stored twice");
+	return geom;
 }
 
 void CMeshGeom::serial(IStream& f)

@@ -21,6 +21,7 @@
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm_instance.h"
+#include "vyx/3d/mesh_multi_lod_instance.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
@@ -38,6 +39,7 @@ void CScene::registerBasics()
 	CMeshMRMInstance::registerBasic();
 	CTransformShape::registerBasic();
 	CSkeletonModel::registerBasic();
+	CMeshMultiLodInstance::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
