@@ -6,12 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "../misc/text_log_capture.h"
 #include "../misc/vector_stream.h"
 #include "mesh_geom_fixture.h"
 #include "mesh_mrm_fixture.h"
 #include "mesh_render_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/coarse_mesh_manager.h"
+#include "vyx/3d/instance_group_user.h"
 #include "vyx/3d/instance_lighter.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -797,4 +799,25 @@ TEST_F(MultiLodTest, TriangleCapturesTakeTheFirstSlot)
 	obstacles.clear();
 	CInstanceLighter::addShapeTriangles(Shape, CMatrix(), obstacles, 0);
 	EXPECT_TRUE(obstacles.empty());
+}
+
+TEST_F(MultiLodTest, TheInstanceGroupSetsTheCoarseDistance)
+{
+	buildThree();
+	CMeshMultiLodInstance* mi = instanceAt(25);
+	CInstanceGroupUser group;
+	CInstanceGroup& ig = group.getInternalIG();
+	ig._InstanceRecords.resize(3);
+	ig._InstanceModels = {nullptr, mi, static_cast<CTransformShape*>(Scene.createModel(TransformShapeClassId))};
+	group.setCoarseMeshDist(1, 50);
+	EXPECT_EQ(mi->_CoarseMeshDist, 50.f);
+	group.setCoarseMeshDist(0, 10);
+	group.setCoarseMeshDist(2, 10);
+	VXTEST::CTextLogCapture capture;
+	group.setCoarseMeshDist(3, 10);
+	EXPECT_TRUE(capture.contains("CInstanceGroupUser::setCoarseMeshDist : instance index 3 is invalid"));
+	EXPECT_EQ(mi->_CoarseMeshDist, 50.f);
+	Scene.deleteModel(ig._InstanceModels[2]);
+	Scene.deleteModel(mi);
+	ig._InstanceModels.clear();
 }
