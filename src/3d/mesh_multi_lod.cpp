@@ -365,7 +365,7 @@ void CMeshMultiLod::serial(IStream& f)
 
 CTransformShape* CMeshMultiLod::createInstance(CScene& scene)
 {
-	CTransform* model = scene.createModel(MeshMultiLodInstanceClassId);
+	CMeshBaseInstance* model = newMeshInstance(scene, MeshMultiLodInstanceClassId);
 	auto* mi = dynamic_cast<CMeshMultiLodInstance*>(model);
 	if (!mi)
 	{
@@ -373,9 +373,7 @@ CTransformShape* CMeshMultiLod::createInstance(CScene& scene)
 			scene.deleteModel(model);
 		return nullptr;
 	}
-	mi->Shape = this;
 	mi->_LastLodMatrixDate = 0;
-	instanciateMeshBase(mi, &scene);
 
 	if (CCoarseMeshManager* manager = scene.getCoarseMeshManager())
 	{
