@@ -46,6 +46,16 @@ class CVisualCollisionManager;
 class CWaterEnvMap;
 class CFlareModel;
 
+// Told when water surfaces come into the scene or leave it.
+class IWaterInstanceListener
+{
+public:
+	virtual ~IWaterInstanceListener() {}
+	virtual void onWaterAdded(const std::vector<VXMISC::CVector>& polygon, const VXMISC::CMatrix& modelMatrix, bool splash,
+	                          bool usesSceneEnvMap) = 0;
+	virtual void onWaterRemoved(bool usesSceneEnvMap) = 0;
+};
+
 // The scene's model registry, shared by every scene of the library.
 typedef VXMISC::CModelRegistry<CTransform> CSceneModelRegistry;
 
@@ -207,6 +217,8 @@ public:
 	// Spawn-script creations asked while rendering; they run when the render ends.
 	void addSpawnScriptModelRequest(const CSkeletonSpawnScript::CModelRequest& req);
 	void flushSpawnScriptModelRequests();
+	void setWaterCallback(IWaterInstanceListener* wcb) { _WaterCallback = wcb; }
+	IWaterInstanceListener* getWaterCallback() const { return _WaterCallback; }
 	size_t getNumSpawnScriptModelRequests() const { return _SSSModelRequests.size(); }
 	size_t getNumWaitingInstances() const { return _WaitingInstances.size(); }
 	// Texture bytes uploaded per second of frame time for shapes loaded in the background.
@@ -350,7 +362,7 @@ private:
 	uint32 _MaxSkeletonsInNotCLodForm = 20;
 	uint32 _FilterRenderFlags = 0xffffffff;
 	bool _NextRenderProfile = false;
-	void* _WaterCallback = nullptr;
+	IWaterInstanceListener* _WaterCallback = nullptr;
 	void* _PolyDrawingCallback = nullptr;
 	CFlareModel* _FirstFlare = nullptr;
 	std::vector<CTransform*> _ShadowCasterList;
