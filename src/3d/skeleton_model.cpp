@@ -47,10 +47,6 @@ CSkeletonModel::CSkeletonModel()
 	setIsRenderable(true);
 	setRenderFilterType(0x100);
 	setStateFlag(IsShadowMapCaster, true);
-	_SkinsLevelDetail.DistanceFinest = 1.f;
-	_SkinsLevelDetail.DistanceMiddle = 2.f;
-	_SkinsLevelDetail.DistanceCoarsest = 3.f;
-	_SkinsLevelDetail.compileDistanceSetup();
 }
 
 CSkeletonModel::~CSkeletonModel()
@@ -496,11 +492,7 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		if (k > 0 && chain[k - 1].Transform->getStateFlag(IsStickedToSpawnOrigin))
 		{
 			// The son follows the spawn origin, not a bone.
-			CMatrix spawn;
-			spawn.setRot(CVector(1, 0, 0), skel->_SpawnOriginDir, CVector(0, 0, 1));
-			spawn.normalize(CMatrix::YZX);
-			spawn.setPos(skel->_SpawnOriginPos);
-			fatherMatrix = spawn;
+			fatherMatrix = skel->getSpawnOriginMatrix();
 			continue;
 		}
 		uint32 bones[MaxNumBones];
@@ -522,6 +514,15 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		fatherMatrix = skel->Bones[stick].getWorldMatrix();
 	}
 	return true;
+}
+
+CMatrix CSkeletonModel::getSpawnOriginMatrix() const
+{
+	CMatrix m;
+	m.setRot(CVector(1, 0, 0), _SpawnOriginDir, CVector(0, 0, 1));
+	m.normalize(CMatrix::YZX);
+	m.setPos(_SpawnOriginPos);
+	return m;
 }
 
 // Sons.

@@ -48,15 +48,6 @@ std::string restFromWord(const std::string& line, size_t wordIndex)
 	}
 }
 
-CMatrix spawnMatrix(const CSkeletonModel& skel)
-{
-	CMatrix m;
-	m.setRot(CVector(1, 0, 0), skel.getSpawnOriginDir(), CVector(0, 0, 1));
-	m.normalize(CMatrix::YZX);
-	m.setPos(skel.getSpawnOriginPos());
-	return m;
-}
-
 } // namespace
 
 CSkeletonSpawnScript::~CSkeletonSpawnScript()
@@ -75,7 +66,7 @@ void CSkeletonSpawnScript::update(CSkeletonModel* skeleton)
 	}
 	for (CInstance& inst : _Instances)
 		if (inst.Model && inst.PS)
-			inst.PS->setUserMatrix(spawnMatrix(*skeleton));
+			inst.PS->setUserMatrix(skeleton->getSpawnOriginMatrix());
 }
 
 void CSkeletonSpawnScript::reset(CScene* scene)

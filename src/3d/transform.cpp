@@ -656,13 +656,7 @@ void CTransform::updateWorldMatrixFromFather()
 	{
 		const CSkeletonModel* skel = _FatherSkeletonModel;
 		if (getStateFlag(IsStickedToSpawnOrigin))
-		{
-			CMatrix spawn;
-			spawn.setRot(CVector(1, 0, 0), skel->getSpawnOriginDir(), CVector(0, 0, 1));
-			spawn.normalize(CMatrix::YZX);
-			spawn.setPos(skel->getSpawnOriginPos());
-			_WorldMatrix.setMulMatrix(spawn, _LocalMatrix);
-		}
+			_WorldMatrix.setMulMatrix(skel->getSpawnOriginMatrix(), _LocalMatrix);
 		else if (_FatherBoneId < skel->Bones.size())
 			_WorldMatrix.setMulMatrix(skel->Bones[_FatherBoneId].getWorldMatrix(), _LocalMatrix);
 		else

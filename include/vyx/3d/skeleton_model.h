@@ -9,7 +9,6 @@
 
 #include "vyx/3d/animated_value.h"
 #include "vyx/3d/bone.h"
-#include "vyx/3d/mrm_level_detail.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_spawn_script.h"
 #include "vyx/3d/transform_shape.h"
@@ -133,6 +132,9 @@ public:
 	CSkeletonSpawnScript& getSpawnScriptState() { return _SpawnScript; }
 	const VXMISC::CVector& getSpawnOriginPos() const { return _SpawnOriginPos; }
 	const VXMISC::CVector& getSpawnOriginDir() const { return _SpawnOriginDir; }
+	// Axes (1, 0, 0), the spawn direction and (0, 0, 1) made orthonormal with the direction kept,
+	// at the spawn position.
+	VXMISC::CMatrix getSpawnOriginMatrix() const;
 	sint32 getSpawnScriptChannelId() const { return _SpawnScriptChannelId; }
 
 	// The LOD character side that the clip traversal reads: the distance, whether a LOD character
@@ -182,8 +184,6 @@ private:
 	std::set<CTransform*> _SkinnedSons;
 	std::set<CTransform*> _StickedSons;
 	bool _SkinRenderListsDirty = false;
-	bool _SkinMRMDistances = true;
-	CMRMLevelDetail _SkinsLevelDetail;
 	std::vector<CBoneUsageRecord> _BoneUsage;
 	std::vector<CComputedBone> _ComputedBones;
 	bool _ComputedBonesDirty = false;
