@@ -58,6 +58,16 @@ void initWorkMaterial(CMaterial& mat)
 	mat.setZWrite(false);
 }
 
+// Stage 0 replaces colour and alpha by the given arguments.
+void replaceStage0(CMaterial& mat, CMaterial::TTexSource rgb, CMaterial::TTexOperand rgbOperand,
+                   CMaterial::TTexSource alpha, CMaterial::TTexOperand alphaOperand)
+{
+	mat.texEnvOpRGB(0, CMaterial::Replace);
+	mat.texEnvArg0RGB(0, rgb, rgbOperand);
+	mat.texEnvOpAlpha(0, CMaterial::Replace);
+	mat.texEnvArg0Alpha(0, alpha, alphaOperand);
+}
+
 } // namespace
 
 void CCloudSliceTextures::init(uint32 width, uint32 height, uint32 depth)
@@ -75,20 +85,14 @@ void CCloudSliceTextures::init(uint32 width, uint32 height, uint32 depth)
 
 	initWorkMaterial(LightingMaterial);
 	LightingMaterial.setTexture(0, SliceAtlas);
-	LightingMaterial.texEnvOpRGB(0, CMaterial::Replace);
-	LightingMaterial.texEnvArg0RGB(0, CMaterial::Diffuse, CMaterial::SrcColor);
-	LightingMaterial.texEnvOpAlpha(0, CMaterial::Replace);
-	LightingMaterial.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	replaceStage0(LightingMaterial, CMaterial::Diffuse, CMaterial::SrcColor, CMaterial::Texture, CMaterial::SrcAlpha);
 	LightingMaterial.setColor(CRGBA(0, 0, 0, 255));
 	LightingMaterial.setBlend(true);
 	LightingMaterial.setBlendFunc(CMaterial::BlendInvSrcAlpha, CMaterial::BlendSrcAlpha);
 
 	initWorkMaterial(BillboardMaterial);
 	BillboardMaterial.setTexture(0, SliceAtlas);
-	BillboardMaterial.texEnvOpRGB(0, CMaterial::Replace);
-	BillboardMaterial.texEnvArg0RGB(0, CMaterial::Diffuse, CMaterial::SrcColor);
-	BillboardMaterial.texEnvOpAlpha(0, CMaterial::Replace);
-	BillboardMaterial.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::InvSrcAlpha);
+	replaceStage0(BillboardMaterial, CMaterial::Diffuse, CMaterial::SrcColor, CMaterial::Texture, CMaterial::InvSrcAlpha);
 	BillboardMaterial.setColor(CRGBA(0, 0, 0, 255));
 	BillboardMaterial.setBlend(false);
 
@@ -112,10 +116,7 @@ void CCloudSliceTextures::init(uint32 width, uint32 height, uint32 depth)
 
 	initWorkMaterial(ClearMaterial);
 	ClearMaterial.setTexture(0, SliceBuffer);
-	ClearMaterial.texEnvOpRGB(0, CMaterial::Replace);
-	ClearMaterial.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
-	ClearMaterial.texEnvOpAlpha(0, CMaterial::Replace);
-	ClearMaterial.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	replaceStage0(ClearMaterial, CMaterial::Texture, CMaterial::SrcColor, CMaterial::Texture, CMaterial::SrcAlpha);
 	ClearMaterial.setColor(CRGBA(255, 255, 255, 255));
 	ClearMaterial.setBlend(false);
 	Init = true;
@@ -203,10 +204,7 @@ CCloudScape::CCloudScape(IDriver* driver) : _Noise(driver), _Driver(driver), _Ve
 
 	// Stage 0 the old billboard, stage 1 the new one, blended by the colour's alpha.
 	_MatBill.initUnlit();
-	_MatBill.texEnvOpRGB(0, CMaterial::Replace);
-	_MatBill.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
-	_MatBill.texEnvOpAlpha(0, CMaterial::Replace);
-	_MatBill.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	replaceStage0(_MatBill, CMaterial::Texture, CMaterial::SrcColor, CMaterial::Texture, CMaterial::SrcAlpha);
 	_MatBill.texEnvOpRGB(1, CMaterial::InterpolateDiffuse);
 	_MatBill.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
 	_MatBill.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
