@@ -140,7 +140,9 @@ void CSkeletonModel::resetBoneUsage()
 
 uint16* CSkeletonModel::usageCounter(uint i, TBoneUsageType usageType)
 {
-	vxassert(i < _BoneUsage.size());
+	// clang-format off
+	vxassert(i<_BoneUsage.size());
+	// clang-format on
 	if (i >= _BoneUsage.size())
 		return nullptr;
 	CBoneUsageRecord& r = _BoneUsage[i];
@@ -156,7 +158,9 @@ void CSkeletonModel::incBoneUsage(uint i, TBoneUsageType usageType)
 	uint16* usagePtr = usageCounter(i, usageType);
 	if (!usagePtr)
 		return;
-	vxassert(*usagePtr < 65535);
+	// clang-format off
+	vxassert(*usagePtr<65535);
+	// clang-format on
 	if (*usagePtr == 65535)
 		return;
 	if ((*usagePtr)++ == 0)
@@ -168,7 +172,9 @@ void CSkeletonModel::decBoneUsage(uint i, TBoneUsageType usageType)
 	uint16* usagePtr = usageCounter(i, usageType);
 	if (!usagePtr)
 		return;
-	vxassert(*usagePtr > 0);
+	// clang-format off
+	vxassert(*usagePtr>0);
+	// clang-format on
 	if (*usagePtr == 0)
 		return;
 	if (--(*usagePtr) == 0)
@@ -220,8 +226,10 @@ uint16 CSkeletonModel::getBoneUsage(uint i, TBoneUsageType usageType) const
 
 void CSkeletonModel::flagBoneAndParents(uint32 boneId, std::vector<bool>& boneUsage) const
 {
-	vxassert(boneUsage.size() == Bones.size());
-	vxassert(boneId < Bones.size());
+	// clang-format off
+	vxassert(boneUsage.size()==Bones.size());
+	vxassert(boneId<Bones.size());
+	// clang-format on
 	// Walks up at most once per bone, whatever the parent links say.
 	for (size_t steps = 0; boneId < Bones.size() && boneId < boneUsage.size() && steps < Bones.size(); ++steps)
 	{
@@ -450,12 +458,16 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		CChannelMixer* mixer = skel->getChannelMixer();
 		if (!followsBone || !mixer)
 			continue;
-		vxassert(chain[k].StickBoneID < skel->_BoneUsage.size());
+		const uint32 boneId = chain[k].StickBoneID;
+		const uint32 currStickBone = boneId;
+		vxassert(boneId < skel->_BoneUsage.size());
+		vxassert(currStickBone < skel->Bones.size());
 		std::vector<sint32> channels;
-		sint32 currBoneIndex = sint32(chain[k].StickBoneID);
+		sint32 currBoneIndex = sint32(currStickBone);
 		for (uint32 steps = 0; currBoneIndex >= 0 && uint32(currBoneIndex) < skel->Bones.size() && steps < MaxNumBones;
 		     ++steps)
 		{
+			vxassert((uint) currBoneIndex < skel->Bones.size());
 			const CBone& bone = skel->Bones[uint32(currBoneIndex)];
 			for (uint32 v = PosValueId; v <= PivotValueId; ++v)
 				if (bone.getChannelId(v) >= 0)
@@ -482,8 +494,9 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 			fatherMatrix = model->_WorldMatrix;
 			continue;
 		}
-		const uint32 stick = chain[k].StickBoneID;
-		vxassert(stick < skel->Bones.size());
+		const CForceComputeEntry* it = &chain[k];
+		const uint32 stick = it->StickBoneID;
+		vxassert(it->StickBoneID < skel->Bones.size());
 		if (stick >= skel->Bones.size())
 		{
 			fatherMatrix = model->_WorldMatrix;
@@ -497,12 +510,15 @@ bool CSkeletonModel::forceComputeBone(uint boneId)
 		}
 		uint32 bones[MaxNumBones];
 		uint32 numBones = 0;
-		for (sint32 b = sint32(stick); b >= 0 && uint32(b) < skel->Bones.size(); b = skel->Bones[uint32(b)].getFatherId())
+		sint32 currBoneIndex = sint32(stick);
+		vxassert(currBoneIndex != -1);
+		for (; currBoneIndex >= 0 && uint32(currBoneIndex) < skel->Bones.size();
+		     currBoneIndex = skel->Bones[uint32(currBoneIndex)].getFatherId())
 		{
 			vxassert(numBones < MaxNumBones);
 			if (numBones >= MaxNumBones)
 				break;
-			bones[numBones++] = uint32(b);
+			bones[numBones++] = uint32(currBoneIndex);
 		}
 		for (uint32 n = numBones; n-- > 0;)
 		{
@@ -552,10 +568,13 @@ void CSkeletonModel::stickObjectEx(CTransform* mi, uint boneId, bool forceCLod)
 	vxassert(mi);
 	if (!mi)
 		return;
-	// A bone out of range would stick the model to nothing.
-	vxassert(boneId < _BoneUsage.size());
-	if (boneId >= _BoneUsage.size() || boneId >= Bones.size())
+	// A bone out of range would stick the model to nothing: the usage change reports it, and
+	// nothing is sticked.
+	if (boneId >= _BoneUsage.size())
+	{
+		incBoneUsage(boneId, forceCLod ? UsedByCLodSticked : UsedBySticked);
 		return;
+	}
 	if (mi->getStateFlag(IsSkeleton))
 		forceCLod = true;
 	if (CSkeletonModel* old = mi->getFatherSkeletonModel())

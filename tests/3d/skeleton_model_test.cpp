@@ -27,10 +27,12 @@ public:
 	static CTransform* creator() { return new CThinSkin; }
 	std::vector<uint32> UsedBones;
 	bool Skinnable = true;
+	// A faulty class that forgets to leave its skeleton.
+	bool DetachOnDelete = true;
 
 	~CThinSkin() override
 	{
-		if (CSkeletonModel* skel = getFatherSkeletonModel())
+		if (CSkeletonModel* skel = getFatherSkeletonModel(); skel && DetachOnDelete)
 			skel->detachSkeletonSon(this);
 	}
 	bool isSkinnable() const override { return Skinnable; }
@@ -233,6 +235,19 @@ TEST_F(SkeletonModelTest, BindingOrStickingElsewhereDetachesFirst)
 	EXPECT_EQ(hat->getFatherSkeletonModel(), nullptr);
 	EXPECT_EQ(hat->hrcGetParent(), Scene.getRoot());
 	EXPECT_TRUE(other->clipHasParent(Scene.getRoot()));
+}
+
+TEST_F(SkeletonModelTest, ASkinDeletedStillBoundLeavesTheSkeletonsLists)
+{
+	CSkeletonModel* skel = skeleton();
+	CThinSkin* s = skin({1});
+	ASSERT_TRUE(skel->bindSkin(s));
+	s->DetachOnDelete = false;
+	Scene.deleteModel(s);
+	ExpectedAsserts = 1;
+	EXPECT_TRUE(skel->getSkinnedSons().empty());
+	// Deleting the skeleton now touches no freed son.
+	Scene.deleteModel(skel);
 }
 
 TEST_F(SkeletonModelTest, ShownAsLodCharacterComputesOnlyTheForcedBones)
@@ -447,4 +462,16 @@ TEST_F(SkeletonModelTest, ForceComputeBoneWorksThroughStickedSkeletons)
 
 	skel->registerToChannelMixer(nullptr, "");
 	rider->registerToChannelMixer(nullptr, "");
+}
+
+TEST_F(SkeletonModelTest, ForceComputeBoneEndsOnALoopOfStickedSkeletons)
+{
+	CSkeletonModel* a = skeleton();
+	CSkeletonModel* b = skeleton();
+	a->stickObject(b, 1);
+	// Each now hangs under the other.
+	b->stickObject(a, 1);
+	EXPECT_TRUE(a->forceComputeBone(3));
+	EXPECT_TRUE(b->forceComputeBone(3));
+	b->detachSkeletonSon(a);
 }
