@@ -66,12 +66,12 @@ TEST(LightAccelDir, FrameSelectionAndWrap)
 	CRTLightAccelDir x;
 	x.create(64, 1.f / 64, CVector(1, 0, 0));
 	// Auxiliary axis (0, 1, 0): light space I, J, K are world Y, Z, X.
-	EXPECT_TRUE(near(x.getToLightSpace().mulPoint(CVector(1, 0, 0)), CVector(0, 0, 1)));
-	EXPECT_TRUE(near(x.getToLightSpace().mulPoint(CVector(0, 1, 0)), CVector(1, 0, 0)));
+	EXPECT_TRUE(near(x.ToLightSpace.mulPoint(CVector(1, 0, 0)), CVector(0, 0, 1)));
+	EXPECT_TRUE(near(x.ToLightSpace.mulPoint(CVector(0, 1, 0)), CVector(1, 0, 0)));
 	CRTLightAccelDir z;
 	z.create(64, 1.f / 64, CVector(0, 0, 1));
 	// Auxiliary axis (1, 0, 0): the identity.
-	EXPECT_TRUE(near(z.getToLightSpace().mulPoint(CVector(0.3f, 0.2f, 0.1f)), CVector(0.3f, 0.2f, 0.1f)));
+	EXPECT_TRUE(near(z.ToLightSpace.mulPoint(CVector(0.3f, 0.2f, 0.1f)), CVector(0.3f, 0.2f, 0.1f)));
 	EXPECT_EQ(x.MinDistance, 100000.f);
 	EXPECT_EQ(x.MaxDistance, -100000.f);
 
@@ -123,13 +123,13 @@ TEST(LightAccelPoint, InsertAcrossFacesAndSelect)
 	accel.insert(CTriangle(m.Build.Vertices[0], m.Build.Vertices[1], m.Build.Vertices[2]), m.cell(edge));
 	const size_t expected[6] = {1, 0, 0, 1, 0, 0};
 	for (uint32 f = 0; f < 6; ++f)
-		EXPECT_EQ(countOf(accel.getGrid(f)), expected[f]) << f;
+		EXPECT_EQ(countOf(accel.Grids[f]), expected[f]) << f;
 
 	// Wholly behind face 0 (z < 0): not in it.
 	CMesh::CFace* below = m.add(CVector(0.2f, 0.1f, -2), CVector(-0.2f, 0.1f, -2), CVector(0, -0.2f, -2));
 	accel.insert(CTriangle(m.Build.Vertices[3], m.Build.Vertices[4], m.Build.Vertices[5]), m.cell(below));
-	EXPECT_EQ(countOf(accel.getGrid(0)), 1u);
-	EXPECT_EQ(countOf(accel.getGrid(1)), 1u);
+	EXPECT_EQ(countOf(accel.Grids[0]), 1u);
+	EXPECT_EQ(countOf(accel.Grids[1]), 1u);
 
 	accel.select(CVector(2, 0, 2.1f));
 	EXPECT_EQ(selected(accel), std::vector<const CMesh::CFace*>{edge});

@@ -91,60 +91,60 @@ bool SGridCell::getTriangle(CTriangle& tri) const
 
 // Directional light -------------------------------------------------------------------------------
 
-CRTLightAccelDir::CRTLightAccelDir() : _Grid(16) {}
+CRTLightAccelDir::CRTLightAccelDir() : Grid(16) {}
 
 void CRTLightAccelDir::create(uint32 size, float halfCell, const CVector& dir)
 {
 	// A light of no radius (a mesh of one point) still gets cells of some size.
 	const float cell = 2.f * halfCell;
-	_Grid.create(size, cell > 0.f ? cell : 1.f);
-	_ToLightSpace = frameAlong(dir).inverted();
+	Grid.create(size, cell > 0.f ? cell : 1.f);
+	ToLightSpace = frameAlong(dir).inverted();
 	CMatrix identity;
 	identity.identity();
-	_Grid.changeBase(identity);
+	Grid.changeBase(identity);
 }
 
 void CRTLightAccelDir::insert(const CTriangle& tri, const SGridCell& elt)
 {
-	const CVector a = _ToLightSpace.mulPoint(tri.V0), b = _ToLightSpace.mulPoint(tri.V1),
-	              c = _ToLightSpace.mulPoint(tri.V2);
+	const CVector a = ToLightSpace.mulPoint(tri.V0), b = ToLightSpace.mulPoint(tri.V1),
+	              c = ToLightSpace.mulPoint(tri.V2);
 	CVector bmin, bmax;
 	bmin.minOf(a, b);
 	bmin.minOf(bmin, c);
 	bmax.maxOf(a, b);
 	bmax.maxOf(bmax, c);
-	_Grid.insert(bmin, bmax, elt);
+	Grid.insert(bmin, bmax, elt);
 }
 
 void CRTLightAccelDir::selectInRadius(const CVector& p, float radius)
 {
-	const CVector q = _ToLightSpace.mulPoint(p);
+	const CVector q = ToLightSpace.mulPoint(p);
 	const float d = radius * float(std::sqrt(2.0));
-	_Grid.select(CVector(q.x - d, q.y - d, q.z), CVector(q.x + d, q.y + d, q.z));
-	_Cursor = _Grid.begin();
+	Grid.select(CVector(q.x - d, q.y - d, q.z), CVector(q.x + d, q.y + d, q.z));
+	Cursor = Grid.begin();
 }
 
 void CRTLightAccelDir::select(const CVector& p)
 {
-	const CVector q = _ToLightSpace.mulPoint(p);
-	_Grid.select(q, q);
-	_Cursor = _Grid.begin();
+	const CVector q = ToLightSpace.mulPoint(p);
+	Grid.select(q, q);
+	Cursor = Grid.begin();
 }
 
 const SGridCell& CRTLightAccelDir::getSel()
 {
-	return isEndSel() ? theNoCell : *_Cursor;
+	return isEndSel() ? theNoCell : *Cursor;
 }
 
 void CRTLightAccelDir::nextSel()
 {
 	if (!isEndSel())
-		++_Cursor;
+		++Cursor;
 }
 
 bool CRTLightAccelDir::isEndSel()
 {
-	return _Cursor == _Grid.end();
+	return Cursor == Grid.end();
 }
 
 // Point light -------------------------------------------------------------------------------------
@@ -152,12 +152,12 @@ bool CRTLightAccelDir::isEndSel()
 CRTLightAccelPoint::CRTLightAccelPoint()
 {
 	for (uint32 f = 0; f < FaceCount; ++f)
-		_Grids[f].changeBase(cubeFaces().Faces[f].Basis);
+		Grids[f].changeBase(cubeFaces().Faces[f].Basis);
 }
 
 void CRTLightAccelPoint::create(uint32 size)
 {
-	for (TRTGrid& grid : _Grids)
+	for (TRTGrid& grid : Grids)
 		grid.create(size, 1.f / float(size ? size : 1));
 }
 
@@ -184,7 +184,7 @@ void CRTLightAccelPoint::insert(const CTriangle& tri, const SGridCell& elt)
 			bmin.minOf(bmin, q);
 			bmax.maxOf(bmax, q);
 		}
-		_Grids[f].insert(bmin, bmax, elt);
+		Grids[f].insert(bmin, bmax, elt);
 	}
 }
 
@@ -216,45 +216,45 @@ void CRTLightAccelPoint::select(const CVector& v)
 	// clang-format off
 	vxassert(sel.nSelGrid!=-1);
 	// clang-format on
-	_Selection.clear();
-	_SelectionCursor = 0;
+	Selection.clear();
+	SelectionCursor = 0;
 	// A direction that fits no face (not a number) selects nothing.
 	if (sel.nSelGrid < 0)
 		return;
 	const uint32 f = uint32(sel.nSelGrid);
 	const CVector q = cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v);
-	_Grids[f].select(q, q);
-	_Selection.emplace_back(f, _Grids[f].begin());
+	Grids[f].select(q, q);
+	Selection.emplace_back(f, Grids[f].begin());
 	skipEmpty();
 }
 
 void CRTLightAccelPoint::skipEmpty()
 {
-	while (_SelectionCursor < _Selection.size() &&
-	       _Selection[_SelectionCursor].second == _Grids[_Selection[_SelectionCursor].first].end())
-		++_SelectionCursor;
+	while (SelectionCursor < Selection.size() &&
+	       Selection[SelectionCursor].second == Grids[Selection[SelectionCursor].first].end())
+		++SelectionCursor;
 }
 
 void CRTLightAccelPoint::selectInRadius(const CVector&, float)
 {
-	_SelectionCursor = 0;
+	SelectionCursor = 0;
 	skipEmpty();
 }
 
 const SGridCell& CRTLightAccelPoint::getSel()
 {
-	return isEndSel() ? theNoCell : *_Selection[_SelectionCursor].second;
+	return isEndSel() ? theNoCell : *Selection[SelectionCursor].second;
 }
 
 void CRTLightAccelPoint::nextSel()
 {
 	if (isEndSel())
 		return;
-	++_Selection[_SelectionCursor].second;
+	++Selection[SelectionCursor].second;
 	skipEmpty();
 }
 
 bool CRTLightAccelPoint::isEndSel()
 {
-	return _SelectionCursor >= _Selection.size();
+	return SelectionCursor >= Selection.size();
 }

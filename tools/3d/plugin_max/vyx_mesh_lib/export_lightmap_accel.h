@@ -64,12 +64,9 @@ public:
 	void nextSel() override;
 	bool isEndSel() override;
 
-	const VXMISC::CMatrix& getToLightSpace() const { return _ToLightSpace; }
-
-private:
-	TRTGrid _Grid;
-	VXMISC::CMatrix _ToLightSpace; // rotation only, K along the light
-	TRTGrid::CIterator _Cursor;
+	TRTGrid Grid;
+	VXMISC::CMatrix ToLightSpace; // rotation only, K along the light
+	TRTGrid::CIterator Cursor;
 };
 
 // A point or spot light: the directions from the light, one grid per face of a cube around it.
@@ -93,13 +90,12 @@ public:
 
 	// The cube face a direction falls in (the highest-numbered on an edge); -1 for none.
 	static VXMISC::sint32 getFace(const VXMISC::CVector& v);
-	const TRTGrid& getGrid(VXMISC::uint32 face) const { return _Grids[face]; }
+
+	TRTGrid Grids[FaceCount];
+	VXMISC::uint32 SelectionCursor = 0;
+	std::vector<std::pair<VXMISC::uint32, TRTGrid::CIterator>> Selection;
 
 private:
-	TRTGrid _Grids[FaceCount];
-	VXMISC::uint32 _SelectionCursor = 0;
-	std::vector<std::pair<VXMISC::uint32, TRTGrid::CIterator>> _Selection;
-
 	void skipEmpty();
 };
 
