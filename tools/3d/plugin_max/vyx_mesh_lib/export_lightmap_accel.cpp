@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vyx/3d/cube_grid.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
@@ -13,8 +14,9 @@ namespace
 // What getSel gives once the selection is over.
 const SGridCell theNoCell;
 
-// The frame whose K axis is k: I and J from an auxiliary axis away from k.
-CMatrix frameAlong(const CVector& k)
+} // namespace
+
+CMatrix lightFrameAlong(const CVector& k)
 {
 	const CVector h = std::fabs(k * CVector(1, 0, 0)) > 0.99f ? CVector(0, 1, 0) : CVector(1, 0, 0);
 	const CVector a = (k ^ h).normed();
@@ -25,8 +27,12 @@ CMatrix frameAlong(const CVector& k)
 	return m;
 }
 
-// A cube face of the point accelerator: the basis of its grid, its projection plane and the four
-// planes through the light and its edges, the inside of its pyramid in front of them.
+namespace
+{
+
+// A cube face of the point accelerator (the cube grid's faces): the basis of its grid, its
+// projection plane and the four planes through the light and its edges, the inside of its
+// pyramid in front of them.
 struct SCubeFace
 {
 	CMatrix Basis;
@@ -40,24 +46,20 @@ struct SCubeFaces
 
 	SCubeFaces()
 	{
-		static const CVector basis[CRTLightAccelPoint::FaceCount][3] = {
-		    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
-		    {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},  {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
 		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 		{
-			const CVector &i = basis[f][0], &j = basis[f][1], &k = basis[f][2];
+			const CCubeGridFace& d = cubeGridFace(f);
 			SCubeFace& face = Faces[f];
 			face.Basis.identity();
 			// The first face keeps the grid's own identity basis.
 			if (f != 0)
-				face.Basis.setRot(i, j, k, true);
-			face.Projection.make(k, k * 0.5f);
-			const CVector corners[4] = {k - i - j, k + i - j, k + i + j, k - i + j};
+				face.Basis.setRot(d.I, d.J, d.K, true);
+			face.Projection = cubeGridFacePlane(f);
 			for (uint32 e = 0; e < 4; ++e)
 			{
 				CPlane& side = face.Sides[e];
-				side.makeFromPoints(CVector(0, 0, 0), corners[e], corners[(e + 1) % 4]);
-				if (side * k < 0.f)
+				side.makeFromPoints(CVector(0, 0, 0), d.Corners[e], d.Corners[(e + 1) % 4]);
+				if (side * d.N < 0.f)
 					side.invert();
 			}
 		}
@@ -98,7 +100,7 @@ void CRTLightAccelDir::create(uint32 size, float halfCell, const CVector& dir)
 	// A light of no radius (a mesh of one point) still gets cells of some size.
 	const float cell = 2.f * halfCell;
 	Grid.create(size, cell > 0.f ? cell : 1.f);
-	ToLightSpace = frameAlong(dir).inverted();
+	ToLightSpace = lightFrameAlong(dir).inverted();
 	CMatrix identity;
 	identity.identity();
 	Grid.changeBase(identity);
@@ -190,21 +192,7 @@ void CRTLightAccelPoint::insert(const CTriangle& tri, const SGridCell& elt)
 
 sint32 CRTLightAccelPoint::getFace(const CVector& v)
 {
-	const float x = v.x, y = v.y, z = v.z;
-	sint32 face = -1;
-	if (-z <= x && x <= z && -z <= y && y <= z && z >= 0)
-		face = 0;
-	if (z <= x && x <= -z && z <= y && y <= -z && z <= 0)
-		face = 1;
-	if (x <= 0 && x <= y && y <= -x && x <= z && z <= -x)
-		face = 2;
-	if (x >= 0 && -x <= y && y <= x && -x <= z && z <= x)
-		face = 3;
-	if (y <= 0 && y <= x && x <= -y && y <= z && z <= -y)
-		face = 4;
-	if (y >= 0 && -y <= x && x <= y && -y <= z && z <= y)
-		face = 5;
-	return face;
+	return cubeGridSelectFace(v);
 }
 
 void CRTLightAccelPoint::select(const CVector& v)

@@ -44,6 +44,9 @@ public:
 
 typedef VX3D::CQuadGrid<SGridCell> TRTGrid;
 
+// The rotation whose K axis is k, its I and J made from an auxiliary axis away from k.
+VXMISC::CMatrix lightFrameAlong(const VXMISC::CVector& k);
+
 // A directional light: the triangles projected along the light into one grid.
 class CRTLightAccelDir : public IRTLightAccel
 {

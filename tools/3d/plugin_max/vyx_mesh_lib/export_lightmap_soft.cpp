@@ -19,13 +19,7 @@ float cross(const CVector2f& a, const CVector2f& b)
 void CSoftShadowArea::init(uint32 pointCount, const CVector& lumel, const CVector& lightDirection, float radius,
                            float coneLength)
 {
-	const CVector k = (-lightDirection).normed();
-	const CVector h = std::fabs(k * CVector(1, 0, 0)) > 0.99f ? CVector(0, 1, 0) : CVector(1, 0, 0);
-	const CVector a = (k ^ h).normed();
-	const CVector b = (a ^ k).normed();
-	CMatrix m;
-	m.identity();
-	m.setRot(b, a, k, true);
+	CMatrix m = lightFrameAlong((-lightDirection).normed());
 	m.setPos(lumel);
 	ToLightSpace = m.inverted();
 
