@@ -97,6 +97,22 @@ TEST(LightmapPlane, NewPlaneBuildAndRasterise)
 	EXPECT_EQ(q.Height, 4u);
 }
 
+TEST(LightmapPlane, OversizedPlaneIsCut)
+{
+	// Stray coordinates far apart: the plane stops one lumel beyond the largest lightmap.
+	std::vector<CFace> faces = {face(0, 1, 2, {0.5, 0.5}, {100000.5, 0.5}, {0.5, 3.5})};
+	TLMFaceList list = listOf(faces);
+	SLightmapPlane p;
+	p.buildFromFaces(list.begin(), 1);
+	EXPECT_EQ(p.Width, SLightmapPlane::MaxSide + 1);
+	EXPECT_EQ(p.Height, 5u);
+	EXPECT_EQ(p.Mask.size(), size_t(p.Width) * 5);
+	EXPECT_EQ(p.Mask[p.lumel(p.Width - 1, 0)], 1);
+	SLightmapPlane big;
+	big.resize(SLightmapPlane::MaxSide, SLightmapPlane::MaxSide);
+	EXPECT_FALSE(p.findPlace(big));
+}
+
 TEST(LightmapPlane, ResizeKeepsTheTopLeft)
 {
 	SLightmapPlane p = filled(3, 2);

@@ -75,7 +75,8 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count)
 		minU = maxU = minV = maxV = 0.5;
 	const sint32 x0 = floorInt(minU - 0.5), y0 = floorInt(minV - 0.5);
 	const sint32 x1 = floorInt(maxU + 0.5), y1 = floorInt(maxV + 0.5);
-	resize(uint32(sint64(x1) - x0 + 1), uint32(sint64(y1) - y0 + 1));
+	const sint64 w = sint64(x1) - x0 + 1, h = sint64(y1) - y0 + 1;
+	resize(uint32(std::min<sint64>(w, MaxSide + 1)), uint32(std::min<sint64>(h, MaxSide + 1)));
 	X = x0;
 	Y = y0;
 	std::fill(Mask.begin(), Mask.end(), uint8(0));

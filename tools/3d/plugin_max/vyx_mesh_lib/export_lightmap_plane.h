@@ -29,6 +29,10 @@ struct SLMPoint
 // at index c + r * Width, its colour in layer k at c + Width * (r + Height * k).
 struct SLightmapPlane
 {
+	// The largest lightmap side. A plane built wider or higher is cut to one lumel more: it is
+	// never placed, and a scene's stray lightmap coordinates cannot ask for a huge grid.
+	static constexpr VXMISC::uint32 MaxSide = 1024;
+
 	VXMISC::sint32 X = 0;
 	VXMISC::sint32 Y = 0;
 	VXMISC::uint32 Width = 1;
