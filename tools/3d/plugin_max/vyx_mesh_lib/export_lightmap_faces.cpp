@@ -246,6 +246,12 @@ bool doFacesOverlapUV2(const CMesh::CFace& a, const CMesh::CFace& b)
 {
 	const SLMPoint pa[3] = {uv2(a, 0), uv2(a, 1), uv2(a, 2)};
 	const SLMPoint pb[3] = {uv2(b, 0), uv2(b, 1), uv2(b, 2)};
+	// Boxes that do not overlap strictly leave no room for a strict crossing or inner corner.
+	auto lo = [](const SLMPoint* p, double SLMPoint::*c) { return std::min({p[0].*c, p[1].*c, p[2].*c}); };
+	auto hi = [](const SLMPoint* p, double SLMPoint::*c) { return std::max({p[0].*c, p[1].*c, p[2].*c}); };
+	if (hi(pa, &SLMPoint::x) <= lo(pb, &SLMPoint::x) || hi(pb, &SLMPoint::x) <= lo(pa, &SLMPoint::x) ||
+	    hi(pa, &SLMPoint::y) <= lo(pb, &SLMPoint::y) || hi(pb, &SLMPoint::y) <= lo(pa, &SLMPoint::y))
+		return false;
 	for (uint32 i = 0; i < 3; ++i)
 		for (uint32 j = 0; j < 3; ++j)
 			if (doSegmentsCross(pa[i], pa[(i + 1) % 3], pb[j], pb[(j + 1) % 3]))
