@@ -226,7 +226,7 @@ TEST(SoftShadow, PolygonHelpers)
 
 	const CVector2f r(0, -1), e(0, 1);
 	EXPECT_EQ(CSoftShadowArea::intersectSegmentLine({-1, 0}, {1, 0}, r, e), CVector2f(0, 0));
-	EXPECT_EQ(CSoftShadowArea::intersectSegmentLine({1, 0}, {2, 0}, r, e), CVector2f(1, 0));   // t <= 0
+	EXPECT_EQ(CSoftShadowArea::intersectSegmentLine({1, 0}, {2, 0}, r, e), CVector2f(1, 0));    // t <= 0
 	EXPECT_EQ(CSoftShadowArea::intersectSegmentLine({-2, 0}, {-1, 0}, r, e), CVector2f(-1, 0)); // t >= 1
 	EXPECT_EQ(CSoftShadowArea::intersectSegmentLine({-1, 0}, {-1, 1}, r, e), CVector2f(-1, 0)); // parallel
 

@@ -117,8 +117,8 @@ public:
 	// Convex, counter-clockwise pieces of at least three points; empty when all is hidden.
 	std::vector<TPolygon> Polygons;
 
-	void init(VXMISC::uint32 pointCount, const VXMISC::CVector& lumel, const VXMISC::CVector& lightDirection, float radius,
-	          float coneLength);
+	void init(VXMISC::uint32 pointCount, const VXMISC::CVector& lumel, const VXMISC::CVector& lightDirection,
+	          float radius, float coneLength);
 	void addOccluder(const VXMISC::CVector& t0, const VXMISC::CVector& t1, const VXMISC::CVector& t2);
 	void subtractTriangle(const VXMISC::CVector2f& a, const VXMISC::CVector2f& b, const VXMISC::CVector2f& c);
 	float area() const;

@@ -59,7 +59,8 @@ void CSoftShadowArea::addOccluder(const CVector& t0, const CVector& t1, const CV
 	// Beyond the disc: with its own size.
 	count = BeyondPlane.clipPolygonBack(tri, b, 3);
 	for (sint32 k = 0; k + 2 < count; ++k)
-		subtractTriangle(CVector2f(b[0].x, b[0].y), CVector2f(b[k + 1].x, b[k + 1].y), CVector2f(b[k + 2].x, b[k + 2].y));
+		subtractTriangle(CVector2f(b[0].x, b[0].y), CVector2f(b[k + 1].x, b[k + 1].y),
+		                 CVector2f(b[k + 2].x, b[k + 2].y));
 }
 
 void CSoftShadowArea::subtractTriangle(const CVector2f& a, const CVector2f& b, const CVector2f& c)
