@@ -591,6 +591,33 @@ void referenceSplit(TLMRunList& runs, TLMFaceList& f)
 	runs.resize(planes);
 }
 
+TEST(LightmapFaces, MaterialSortMatchesThePairwiseSwaps)
+{
+	uint32 seed = 4321;
+	auto rnd = [&seed](uint32 n)
+	{
+		seed = seed * 214013u + 2531011u;
+		return ((seed >> 16) & 0x7fff) % n;
+	};
+	// Few materials (found by position), then more than the positions serve.
+	for (uint32 materials : {1u, 2u, 6u, 100u})
+	{
+		std::vector<CFace> faces(300);
+		for (CFace& f : faces)
+			f.MaterialId = sint32(rnd(materials));
+		TLMFaceList fast = listOf(faces), slow = fast;
+		TLMRunList runs;
+		sortFacesByMaterial(runs, fast.begin(), uint32(fast.size()));
+		for (size_t i = 0; i + 1 < slow.size(); ++i)
+			for (size_t j = i + 1; j < slow.size(); ++j)
+				if (slow[i]->MaterialId < slow[j]->MaterialId)
+					std::swap(slow[i], slow[j]);
+		EXPECT_EQ(fast, slow) << materials;
+		EXPECT_LE(runs.size(), materials);
+		EXPECT_EQ(std::accumulate(runs.begin(), runs.end(), 0u), 300u);
+	}
+}
+
 TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 {
 	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some

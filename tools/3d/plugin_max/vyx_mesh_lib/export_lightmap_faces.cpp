@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 #include "export_lightmap_light.h"
@@ -52,10 +54,50 @@ void keepLightmappedFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBu
 
 void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, uint32 count)
 {
-	for (uint32 i = 0; i + 1 < count; ++i)
-		for (uint32 j = i + 1; j < count; ++j)
-			if (first[i]->MaterialId < first[j]->MaterialId)
-				std::swap(first[i], first[j]);
+	// The order of a pairwise swap sort: for each i, every later j, swap when i's material is
+	// smaller. A pass carries the face at i forward through the later faces of greater
+	// materials, each taking the face carried before it. With few materials those faces are
+	// found through the positions of each material instead of a scan.
+	std::map<sint32, std::set<uint32>> positions;
+	for (uint32 i = 0; i < count; ++i)
+		positions[first[i]->MaterialId].insert(i);
+	if (positions.size() > 64)
+	{
+		for (uint32 i = 0; i + 1 < count; ++i)
+			for (uint32 j = i + 1; j < count; ++j)
+				if (first[i]->MaterialId < first[j]->MaterialId)
+					std::swap(first[i], first[j]);
+	}
+	else
+		for (uint32 i = 0; i + 1 < count; ++i)
+		{
+			CMesh::CFace* carried = first[i];
+			sint32 material = carried->MaterialId;
+			positions[material].erase(i);
+			uint32 at = i;
+			for (;;)
+			{
+				uint32 next = ~uint32(0);
+				sint32 nextMaterial = material;
+				for (auto m = positions.upper_bound(material); m != positions.end(); ++m)
+				{
+					const auto p = m->second.upper_bound(at);
+					if (p != m->second.end() && *p < next)
+					{
+						next = *p;
+						nextMaterial = m->first;
+					}
+				}
+				if (next == ~uint32(0))
+					break;
+				positions[nextMaterial].erase(next);
+				positions[material].insert(next);
+				std::swap(carried, first[next]);
+				material = nextMaterial;
+				at = next;
+			}
+			first[i] = carried;
+		}
 	runs.clear();
 	for (uint32 i = 0; i < count; ++i)
 		if (i > 0 && first[i]->MaterialId == first[i - 1]->MaterialId)
