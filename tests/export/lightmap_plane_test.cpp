@@ -5,6 +5,7 @@
 #include <deque>
 #include <numeric>
 
+#include "export_lightmap_light.h"
 #include "export_lightmap_plane.h"
 #include "vyx/3d/material.h"
 
@@ -446,6 +447,20 @@ TEST(LightmapFaces, SmoothGroups)
 
 	buildSmoothGroups(runs, round.begin(), 0);
 	EXPECT_TRUE(runs.empty());
+
+	// With a progress sink, line 4 tells the two steps.
+	struct CLines : IProgress
+	{
+		std::vector<std::pair<sint32, std::string>> Lines;
+		VXMISC::uint32 Updates = 0;
+		void setLine(sint32 line, const std::string& text) override { Lines.emplace_back(line, text); }
+		void update() override { ++Updates; }
+	} sink;
+	theLightmapOptions.Progress = &sink;
+	buildSmoothGroups(runs, round.begin(), uint32(round.size()));
+	theLightmapOptions = CExportOptions();
+	EXPECT_EQ(sink.Lines, (std::vector<std::pair<sint32, std::string>>{{4, "Grouping (1/2)"}, {4, "Grouping (2/2)"}}));
+	EXPECT_EQ(sink.Updates, 2u);
 }
 
 TEST(LightmapFaces, MappingChecksAndNormalisation)
