@@ -184,6 +184,10 @@ inline const CCubeGridFace& cubeGridFace(uint32 f)
 	return faces[f];
 }
 
+// Room for a triangle clipped by a face's four side planes. A clipping of k points gives at most
+// k + 1 points when they stay convex, but 2 k when rounding lets every edge cross the plane.
+constexpr uint32 CubeGridClipPoints = 3 << 4;
+
 // Plane of normal N through 0.5 N: where a face projects its directions.
 inline VXMISC::CPlane cubeGridFacePlane(uint32 f)
 {
@@ -317,8 +321,7 @@ private:
 	void insertInFace(uint32 f, const VXMISC::CTriangle& tri, T elt)
 	{
 		const CCubeGridFace& d = cubeGridFace(f);
-		// Three vertices plus at most one per clipping plane.
-		VXMISC::CVector bufA[8], bufB[8];
+		VXMISC::CVector bufA[CubeGridClipPoints], bufB[CubeGridClipPoints];
 		VXMISC::CVector* in = bufA;
 		VXMISC::CVector* out = bufB;
 		in[0] = tri.V0;

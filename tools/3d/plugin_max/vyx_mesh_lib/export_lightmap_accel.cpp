@@ -168,8 +168,7 @@ void CRTLightAccelPoint::insert(const CTriangle& tri, const SGridCell& elt)
 	for (uint32 f = 0; f < FaceCount; ++f)
 	{
 		const SCubeFace& face = cubeFaces().Faces[f];
-		// Three points gain at most one per clipping plane.
-		CVector poly[2][8] = {{tri.V0, tri.V1, tri.V2}};
+		CVector poly[2][CubeGridClipPoints] = {{tri.V0, tri.V1, tri.V2}};
 		sint32 count = 3;
 		uint32 cur = 0;
 		for (uint32 s = 0; s < 4 && count >= 3; ++s)

@@ -41,7 +41,8 @@ void CSoftShadowArea::addOccluder(const CVector& t0, const CVector& t1, const CV
 	const CVector tri[3] = {ToLightSpace.mulPoint(t0), ToLightSpace.mulPoint(t1), ToLightSpace.mulPoint(t2)};
 
 	// Between the lumel and the disc: seen from the lumel, so enlarged onto the disc's plane.
-	CVector a[8] = {tri[0], tri[1], tri[2]}, b[8];
+	// Each clipping of k points gives at most 2 k (k + 1 while rounding keeps them convex).
+	CVector a[12] = {tri[0], tri[1], tri[2]}, b[12];
 	sint32 count = NearPlane.clipPolygonBack(a, b, 3);
 	if (count >= 3)
 		count = FarPlane.clipPolygonBack(b, a, count);
