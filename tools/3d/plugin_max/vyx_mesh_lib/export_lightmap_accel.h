@@ -22,6 +22,9 @@ struct SGridCell
 	VX3D::CMesh::CFace* Face = nullptr;
 	VX3D::CMesh::CMeshBuild* MeshBuild = nullptr;
 	VX3D::CMeshBase::CMeshBaseBuild* MeshBaseBuild = nullptr;
+
+	// The face's three vertex positions in corner order; false when a corner names no vertex.
+	bool getTriangle(VXMISC::CTriangle& tri) const;
 };
 
 // A query is select or selectInRadius, then getSel and nextSel until isEndSel. The selection is
