@@ -34,6 +34,14 @@ uint32 transformMeshBuildToWorld(CMesh::CMeshBuild& mesh, const CMeshBase::CMesh
 	return uint32(mesh.Faces.size());
 }
 
+CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time)
+{
+	CMeshBase::CMeshBaseBuild placement;
+	CExportVyx::decompMatrix(placement.DefaultScale, placement.DefaultRotQuat, placement.DefaultPos,
+	                         node.GetNodeTM(time));
+	return placement;
+}
+
 void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize)
 {
 	plane.scale(factor);
@@ -208,13 +216,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	                false);
 
 	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
-	const CVector origin = getMeshWorldMatrix(mesh, base).getPos();
+	// The build is placed relative to the node's parent: light it where it stands in the world.
+	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
+	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
 	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
 	setProgressLine(2, "Initializing");
 
 	std::vector<SExportLight> lights;
 	gatherLights(lights, time, _Ip, false);
-	selectLightsForMesh(lights, mesh, base, node);
+	selectLightsForMesh(lights, mesh, placement, node);
 
 	// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
 	CRayTraceWorld::TNodeSet lodRelated;
@@ -224,10 +234,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	world.build(lights, CVector(0, 0, 0) - theExportOrigin, theLightmapOptions.ExcludeNonSelected, lodRelated,
 	            CRayTraceWorld::TNodeSet{&node});
 
-	CMatrix worldMatrix = getMeshWorldMatrix(mesh, base);
+	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
 	TLightGroups groups;
-	buildLightGroups(mesh, base, lights, groups);
+	buildLightGroups(mesh, placement, lights, groups);
 	TLMFaceList faces;
 	for (CMesh::CFace& face : mesh.Faces)
 		faces.push_back(&face);

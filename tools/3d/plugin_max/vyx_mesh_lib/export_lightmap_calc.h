@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export_lightmap_plane.h"
+#include "host/sdk.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/misc/vector.h"
@@ -18,6 +19,9 @@ constexpr VXMISC::uint32 LightmapMaxSize = 1024;
 // the inverse transpose, not renormalised. Returns the face count.
 VXMISC::uint32 transformMeshBuildToWorld(VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBase::CMeshBaseBuild& base,
                                          const VXMISC::CVector& offset);
+// The placement of the node's mesh in world space: the transform fields of a mesh-base build
+// (whose own placement is relative to the node's parent) at that time.
+VX3D::CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time);
 // Scales the plane and its faces' lightmap coordinates; rasterize marks the faces again.
 void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize);
 // Largest first; equal areas keep their order.

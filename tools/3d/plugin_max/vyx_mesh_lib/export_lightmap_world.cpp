@@ -197,6 +197,12 @@ void CRayTraceWorld::addNode(INode& node, const std::vector<SExportLight>& light
 	std::unique_ptr<CMeshBase::CMeshBaseBuild> baseOwner(base);
 	if (!base->bCastShadows)
 		return;
+	// Placed where the node stands in the world, not relative to its parent.
+	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
+	base->DefaultPos = placement.DefaultPos;
+	base->DefaultRotQuat = placement.DefaultRotQuat;
+	base->DefaultScale = placement.DefaultScale;
+	base->DefaultPivot = placement.DefaultPivot;
 	MeshBuilds.push_back(mesh.release());
 	MeshBaseBuilds.push_back(baseOwner.release());
 	Nodes.push_back(&node);

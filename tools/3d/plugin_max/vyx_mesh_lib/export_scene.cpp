@@ -67,7 +67,8 @@ std::unique_ptr<CMesh::CMeshBuild> worldMeshBuild(CExportVyx& exporter, INode& n
 	CMeshBase::CMeshBaseBuild* base = nullptr;
 	std::unique_ptr<CMesh::CMeshBuild> build(exporter.buildNodeMeshBuild(node, time, base, CMatrix()));
 	std::unique_ptr<CMeshBase::CMeshBaseBuild> baseOwner(base);
-	transformMeshBuildToWorld(*build, *base, CVector(0, 0, 0));
+	// The build is placed relative to the node's parent; the volumes need the world.
+	transformMeshBuildToWorld(*build, getWorldPlacement(node, time), CVector(0, 0, 0));
 	return build;
 }
 
