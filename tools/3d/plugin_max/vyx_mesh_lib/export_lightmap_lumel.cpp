@@ -91,6 +91,15 @@ CRGBAF lumelColor(const CRGBAF& vertexColor, const CRGBAF& light, CRGBA matColor
 	              vertexColor.B / 255.f * light.B * float(matColor.B) / 255.f, 1.f);
 }
 
+// A border sample adds its colour; the alpha counts the samples.
+void accumulate(CRGBAF& dst, const CRGBAF& sample)
+{
+	dst.R += sample.R;
+	dst.G += sample.G;
+	dst.B += sample.B;
+	dst.A += 1.f;
+}
+
 } // namespace
 
 // Interpolator ----------------------------------------------------------------------------------
@@ -411,12 +420,8 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 								}
 								else if (q.Mask[iq] == MaskToCompute)
 								{
-									const CRGBAF add = sample(l[0], l[1], x, y, q.ShadowCodes[iq]);
-									CRGBAF& dst = q.LumelColors[layerIndex(q, iq)];
-									dst.R += add.R;
-									dst.G += add.G;
-									dst.B += add.B;
-									dst.A += 1.f;
+									accumulate(q.LumelColors[layerIndex(q, iq)],
+									           sample(l[0], l[1], x, y, q.ShadowCodes[iq]));
 								}
 							}
 						}
@@ -427,12 +432,7 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 						size_t ip;
 						if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute)
 							continue;
-						const CRGBAF add = sample(l[0], l[1], x, y, p.ShadowCodes[ip]);
-						CRGBAF& dst = p.LumelColors[layerIndex(p, ip)];
-						dst.R += add.R;
-						dst.G += add.G;
-						dst.B += add.B;
-						dst.A += 1.f;
+						accumulate(p.LumelColors[layerIndex(p, ip)], sample(l[0], l[1], x, y, p.ShadowCodes[ip]));
 					}
 				}
 		}

@@ -80,6 +80,21 @@ void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVecto
 	buildAccelerators(lights);
 }
 
+template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
+{
+	for (size_t m = 0; m < MeshBuilds.size(); ++m)
+	{
+		if (light.ExcludedNodes.count(Nodes[m]->GetName()))
+			continue;
+		for (CMesh::CFace& face : MeshBuilds[m]->Faces)
+		{
+			CVector t[3];
+			if (getTriangle(*MeshBuilds[m], face, t))
+				func(t, SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
+		}
+	}
+}
+
 void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 {
 	for (IRTLightAccel* a : Accelerators)
@@ -100,25 +115,21 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 			auto accel = std::make_unique<CRTLightAccelDir>();
 			accel->create(AccelGridSize, light.DirectionalRadius / float(AccelGridSize), light.Direction);
 			const float dd = light.Direction * light.Direction;
-			for (size_t m = 0; m < MeshBuilds.size(); ++m)
-			{
-				if (light.ExcludedNodes.count(Nodes[m]->GetName()))
-					continue;
-				for (CMesh::CFace& face : MeshBuilds[m]->Faces)
-				{
-					CVector t[3];
-					if (!getTriangle(*MeshBuilds[m], face, t))
-						continue;
-					const CVector c = (t[0] + t[1] + t[2]) * 0.33333334f;
-					const float r = std::max({(c - t[0]).norm(), (c - t[1]).norm(), (c - t[2]).norm()});
-					if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction, light.DirectionalRadius))
-						continue;
-					const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
-					accel->MinDistance = std::min(accel->MinDistance, along - r);
-					accel->MaxDistance = std::max(accel->MaxDistance, along + r);
-					accel->insert(CTriangle(t[0], t[1], t[2]), SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
-				}
-			}
+			forEachCasterTriangle(light,
+			                      [&](const CVector t[3], const SGridCell& cell)
+			                      {
+				                      const CVector c = (t[0] + t[1] + t[2]) * 0.33333334f;
+				                      const float r =
+				                          std::max({(c - t[0]).norm(), (c - t[1]).norm(), (c - t[2]).norm()});
+				                      if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction,
+				                                                   light.DirectionalRadius))
+					                      return;
+				                      const float along =
+				                          dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
+				                      accel->MinDistance = std::min(accel->MinDistance, along - r);
+				                      accel->MaxDistance = std::max(accel->MaxDistance, along + r);
+				                      accel->insert(CTriangle(t[0], t[1], t[2]), cell);
+			                      });
 			Accelerators[i] = accel.release();
 		}
 		else if (light.Type == SExportLight::PointLight || light.Type == SExportLight::SpotLight)
@@ -127,20 +138,15 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 			info.Kind = 1;
 			auto accel = std::make_unique<CRTLightAccelPoint>();
 			accel->create(AccelGridSize);
-			for (size_t m = 0; m < MeshBuilds.size(); ++m)
-			{
-				if (light.ExcludedNodes.count(Nodes[m]->GetName()))
-					continue;
-				for (CMesh::CFace& face : MeshBuilds[m]->Faces)
-				{
-					CVector t[3];
-					if (!getTriangle(*MeshBuilds[m], face, t))
-						continue;
-					const CTriangle tri(t[0] - light.Position, t[1] - light.Position, t[2] - light.Position);
-					if (doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0), light.AttenuationEnd))
-						accel->insert(tri, SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
-				}
-			}
+			forEachCasterTriangle(light,
+			                      [&](const CVector t[3], const SGridCell& cell)
+			                      {
+				                      const CTriangle tri(t[0] - light.Position, t[1] - light.Position,
+				                                          t[2] - light.Position);
+				                      if (doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0),
+				                                                  light.AttenuationEnd))
+					                      accel->insert(tri, cell);
+			                      });
 			Accelerators[i] = accel.release();
 		}
 		else

@@ -90,6 +90,8 @@ private:
 	VXMISC::uint64 _TraceCount = 0;
 
 	void buildAccelerators(const std::vector<SExportLight>& lights);
+	// Calls func(corners, cell) for each triangle of the casters the light does not exclude.
+	template <class TFunc> void forEachCasterTriangle(const SExportLight& light, TFunc func);
 	// The face's three corner positions; false when a corner's vertex is outside the mesh.
 	static bool getTriangle(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMesh::CFace& face, VXMISC::CVector t[3]);
 };
