@@ -287,7 +287,6 @@ bool CRayTraceWorld::doesTriangleTouchSphere(const CVector& t0, const CVector& t
 
 CRGBAF CRayTraceWorld::traceShadow(const CVector& p, uint32 light, uint8& code, bool soft)
 {
-	++_TraceCount;
 	CRGBAF factor(1, 1, 1, 1);
 	if (light >= LightInfos.size() || !Accelerators[light])
 		return factor;

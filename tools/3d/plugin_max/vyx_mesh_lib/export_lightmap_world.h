@@ -82,12 +82,8 @@ public:
 	static bool doesTriangleTouchSphere(const VXMISC::CVector& t0, const VXMISC::CVector& t1, const VXMISC::CVector& t2,
 	                                    const VXMISC::CVector& centre, float radius);
 
-	// The number of traceShadow calls so far.
-	VXMISC::uint64 getTraceCount() const { return _TraceCount; }
-
 private:
 	std::set<VX3D::ITexture*> _GeneratedTextures;
-	VXMISC::uint64 _TraceCount = 0;
 
 	void buildAccelerators(const std::vector<SExportLight>& lights);
 	// Calls func(corners, cell) for each triangle of the casters the light does not exclude.
