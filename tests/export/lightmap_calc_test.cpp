@@ -641,3 +641,63 @@ TEST_F(LightmapCalcTest, ChildCastersAndClustersStandWhereTheNodeIsInTheWorld)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(LightmapPlacementTest, BigPlaneGrowsUntilThePlaneFitsAndRefusesPastTheLargestLightmap)
+{
+	SLightmapPlane big, plane;
+	plane.resize(3, 2);
+	std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(1));
+	ASSERT_TRUE(placePlane(big, plane));
+	// 1 x 1, then 1 x 2, 2 x 2, 2 x 4, 4 x 4: the first that holds 3 x 2.
+	EXPECT_EQ(big.Width, 4u);
+	EXPECT_EQ(big.Height, 4u);
+	EXPECT_EQ(plane.X, 0);
+	EXPECT_EQ(plane.Y, 0);
+
+	SLightmapPlane wide;
+	wide.resize(LightmapMaxSize + 1, 1);
+	std::fill(wide.Mask.begin(), wide.Mask.end(), uint8(1));
+	EXPECT_FALSE(placePlane(big, wide));
+	EXPECT_EQ(big.Width, LightmapMaxSize);
+	EXPECT_EQ(big.Height, LightmapMaxSize);
+
+	std::vector<SLightmapPlane*> planes = {&plane, &wide, &big};
+	sortPlanesByArea(planes);
+	EXPECT_EQ(planes, (std::vector<SLightmapPlane*>{&big, &wide, &plane}));
+}
+
+TEST(LightmapPlacementTest, LightmapLightsShareARecordPerGroupAndAnimation)
+{
+	CMeshBase::CMeshBaseBuild base;
+	registerLightmapLight(base, "", 0, 0, 0);
+	registerLightmapLight(base, "flicker", 0, 1, 0);
+	registerLightmapLight(base, "", 0, 2, 1);
+	registerLightmapLight(base, "", 1, 2, 2);
+	ASSERT_EQ(base.LightInfos.size(), 3u);
+	EXPECT_EQ(base.LightInfos[0].Stages.size(), 2u);
+	EXPECT_EQ(base.LightInfos[0].Stages[1].MaterialId, 2u);
+	EXPECT_EQ(base.LightInfos[0].Stages[1].StageId, 1u);
+	EXPECT_EQ(base.LightInfos[1].AnimatedLight, "flicker");
+	EXPECT_EQ(base.LightInfos[2].LightGroup, 1u);
+}
+
+TEST(LightmapPlacementTest, MeshBuildMovesToWorldWithItsNormals)
+{
+	CMesh::CMeshBuild mesh;
+	mesh.Vertices = {CVector(1, 0, 0)};
+	CMesh::CFace face;
+	face.Corner[0].Normal = CVector(1, 0, 0);
+	mesh.Faces.push_back(face);
+	CMeshBase::CMeshBaseBuild base;
+	base.DefaultPos = CVector(0, 0, 5);
+	base.DefaultScale = CVector(2, 1, 1);
+	EXPECT_EQ(transformMeshBuildToWorld(mesh, base, CVector(1, 1, 1)), 1u);
+	EXPECT_TRUE(near(mesh.Vertices[0], CVector(3, 1, 6)));
+	// The inverse transpose, not renormalised.
+	EXPECT_TRUE(near(mesh.Faces[0].Corner[0].Normal, CVector(0.5f, 0, 0)));
+}
+
+} // namespace
