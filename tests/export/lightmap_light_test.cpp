@@ -193,7 +193,8 @@ TEST_F(LightmapLightTest, GathersLightmapLightsDepthFirst)
 	INode* on = light("On", OMNI_LIGHT);
 	CExportVyx::setScriptAppData(*on, VYX3D_APPDATA_LIGHTMAP_LIGHT, 1);
 
-	auto names = [](const std::vector<SExportLight>& lights) {
+	auto names = [](const std::vector<SExportLight>& lights)
+	{
 		std::vector<std::string> n;
 		for (const SExportLight& l : lights)
 			n.push_back(l.Name);
@@ -282,9 +283,16 @@ TEST_F(LightmapLightTest, DistanceAttenuation)
 	{
 		float Start, End, D, Att;
 	} cases[] = {
-	    {2, 10, 5, 0.625f}, {2, 10, 1, 1}, {2, 10, 11, 0}, {2, 10, 10, 0},
+	    {2, 10, 5, 0.625f},
+	    {2, 10, 1, 1},
+	    {2, 10, 11, 0},
+	    {2, 10, 10, 0},
 	    // An end not above the start: full up to the start, nothing beyond.
-	    {10, 10, 10, 1}, {10, 10, 9, 1}, {10, 10, 10.5f, 0}, {10, 5, 7, 1}, {10, 5, 11, 0},
+	    {10, 10, 10, 1},
+	    {10, 10, 9, 1},
+	    {10, 10, 10.5f, 0},
+	    {10, 5, 7, 1},
+	    {10, 5, 11, 0},
 	};
 	for (const auto& c : cases)
 	{

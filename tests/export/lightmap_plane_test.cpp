@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
+#include <numeric>
 
+#include "export_lightmap_light.h"
 #include "export_lightmap_plane.h"
 #include "vyx/3d/material.h"
 
@@ -95,6 +98,22 @@ TEST(LightmapPlane, NewPlaneBuildAndRasterise)
 	EXPECT_EQ(q.Y, -2);
 	EXPECT_EQ(q.Width, 4u);
 	EXPECT_EQ(q.Height, 4u);
+}
+
+TEST(LightmapPlane, OversizedPlaneIsCut)
+{
+	// Stray coordinates far apart: the plane stops one lumel beyond the largest lightmap.
+	std::vector<CFace> faces = {face(0, 1, 2, {0.5, 0.5}, {100000.5, 0.5}, {0.5, 3.5})};
+	TLMFaceList list = listOf(faces);
+	SLightmapPlane p;
+	p.buildFromFaces(list.begin(), 1);
+	EXPECT_EQ(p.Width, SLightmapPlane::MaxSide + 1);
+	EXPECT_EQ(p.Height, 5u);
+	EXPECT_EQ(p.Mask.size(), size_t(p.Width) * 5);
+	EXPECT_EQ(p.Mask[p.lumel(p.Width - 1, 0)], 1);
+	SLightmapPlane big;
+	big.resize(SLightmapPlane::MaxSide, SLightmapPlane::MaxSide);
+	EXPECT_FALSE(p.findPlace(big));
 }
 
 TEST(LightmapPlane, ResizeKeepsTheTopLeft)
@@ -287,7 +306,8 @@ TEST(LightmapPlane, WriteLayers)
 	p.LumelColors[2] = CRGBAF(2, 2, 2, 1);
 	p.writeLayerProjected(b, 0, CRGBAF(0.25f, 0.25f, 0.25f, 1), CRGBAF(0.5f, 0.5f, 0.5f, 1));
 	px = b.getPixels(0).getPtr();
-	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{127, 127, 127, 255, 0, 0, 0, 255, 255, 255, 255, 0}));
+	EXPECT_EQ(std::vector<uint8>(px, px + 12),
+	          (std::vector<uint8>{127, 127, 127, 255, 0, 0, 0, 255, 255, 255, 255, 0}));
 	p.writeLayerProjected(b, 0, CRGBAF(0.2f, 0.2f, 0.2f, 1), CRGBAF(0, 0, 0, 1));
 	px = b.getPixels(0).getPtr();
 	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
@@ -427,11 +447,26 @@ TEST(LightmapFaces, SmoothGroups)
 
 	buildSmoothGroups(runs, round.begin(), 0);
 	EXPECT_TRUE(runs.empty());
+
+	// With a progress sink, line 4 tells the two steps.
+	struct CLines : IProgress
+	{
+		std::vector<std::pair<sint32, std::string>> Lines;
+		VXMISC::uint32 Updates = 0;
+		void setLine(sint32 line, const std::string& text) override { Lines.emplace_back(line, text); }
+		void update() override { ++Updates; }
+	} sink;
+	theLightmapOptions.Progress = &sink;
+	buildSmoothGroups(runs, round.begin(), uint32(round.size()));
+	theLightmapOptions = CExportOptions();
+	EXPECT_EQ(sink.Lines, (std::vector<std::pair<sint32, std::string>>{{4, "Grouping (1/2)"}, {4, "Grouping (2/2)"}}));
+	EXPECT_EQ(sink.Updates, 2u);
 }
 
 TEST(LightmapFaces, MappingChecksAndNormalisation)
 {
-	std::vector<CFace> quad = {face(0, 1, 2, {0, 0}, {0.5, 0}, {0.5, 0.5}), face(0, 2, 3, {0, 0}, {0.5, 0.5}, {0, 0.5})};
+	std::vector<CFace> quad = {face(0, 1, 2, {0, 0}, {0.5, 0}, {0.5, 0.5}),
+	                           face(0, 2, 3, {0, 0}, {0.5, 0.5}, {0, 0.5})};
 	TLMFaceList list = listOf(quad);
 	EXPECT_TRUE(isMappedUV2(list.begin(), 2));
 	std::vector<CFace> far = quad;
@@ -466,7 +501,7 @@ TEST(LightmapFaces, MappingChecksAndNormalisation)
 TEST(LightmapFaces, OverlapAndPlanes)
 {
 	const CFace a = face(0, 1, 2, {0, 0}, {2, 0}, {0, 2});
-	EXPECT_FALSE(doFacesOverlapUV2(a, a)); // identical
+	EXPECT_FALSE(doFacesOverlapUV2(a, a));                                     // identical
 	EXPECT_FALSE(doFacesOverlapUV2(a, face(1, 2, 3, {2, 0}, {0, 2}, {2, 2}))); // touching
 	EXPECT_TRUE(doFacesOverlapUV2(a, face(1, 2, 3, {2, 0}, {0, 2}, {0.5, 0.5})));
 	EXPECT_TRUE(doFacesOverlapUV2(a, face(3, 4, 5, {0.2, 0.2}, {0.6, 0.2}, {0.2, 0.6}))); // inside
@@ -496,6 +531,156 @@ TEST(LightmapFaces, OverlapAndPlanes)
 	EXPECT_EQ(s, (TLMFaceList{&strip[0], &strip[2], &strip[3], &strip[1]}));
 	splitGroupIntoPlanes(runs, s.begin(), 0);
 	EXPECT_TRUE(runs.empty());
+}
+
+// The grouping and the split, as plain scans of every pair and every later position: the fast
+// forms must order the faces the same way.
+void referenceSmoothGroups(TLMRunList& runs, TLMFaceList& faces)
+{
+	const uint32 n = uint32(faces.size());
+	std::vector<std::vector<uint32>> next(n);
+	for (uint32 j = 0; j < n; ++j)
+		for (uint32 i = j + 1; i < n; ++i)
+			if (areFacesContinuous(*faces[i], *faces[j], false, true))
+			{
+				next[j].push_back(i);
+				next[i].push_back(j);
+			}
+	std::vector<bool> seen(n, false);
+	std::vector<uint32> order;
+	runs.clear();
+	for (uint32 j = 0; j < n; ++j)
+	{
+		if (seen[j])
+			continue;
+		seen[j] = true;
+		size_t take = order.size();
+		order.push_back(j);
+		for (; take < order.size(); ++take)
+			for (uint32 m : next[order[take]])
+				if (!seen[m])
+				{
+					seen[m] = true;
+					order.push_back(m);
+				}
+		runs.push_back(uint32(order.size()) - (runs.empty() ? 0 : std::accumulate(runs.begin(), runs.end(), 0u)));
+	}
+	TLMFaceList out;
+	for (uint32 i : order)
+		out.push_back(faces[i]);
+	faces = out;
+}
+
+void referenceSplit(TLMRunList& runs, TLMFaceList& f)
+{
+	const uint32 n = uint32(f.size());
+	runs.assign(n, 1);
+	uint32 planes = 0, planeFirst = 0, planeLast = 0, k = 1;
+	std::deque<CFace*> queue;
+	while (k <= n)
+	{
+		queue.push_back(f[planeFirst]);
+		while (!queue.empty())
+		{
+			CFace* a = queue.front();
+			queue.pop_front();
+			for (uint32 g = k; g < n; ++g)
+			{
+				if (!areFacesContinuous(*a, *f[g], true, true))
+					continue;
+				bool overlaps = false;
+				for (uint32 p = planeFirst; p <= planeLast; ++p)
+					overlaps = overlaps || doFacesOverlapUV2(*f[g], *f[p]);
+				if (overlaps)
+					continue;
+				queue.push_back(f[g]);
+				std::swap(f[g], f[++planeLast]);
+				++k;
+				++runs[planes];
+			}
+		}
+		++planes;
+		planeFirst = planeLast = planeLast + 1;
+		++k;
+	}
+	runs.resize(planes);
+}
+
+TEST(LightmapFaces, MaterialSortMatchesThePairwiseSwaps)
+{
+	uint32 seed = 4321;
+	auto rnd = [&seed](uint32 n)
+	{
+		seed = seed * 214013u + 2531011u;
+		return ((seed >> 16) & 0x7fff) % n;
+	};
+	// Few materials (found by position), then more than the positions serve.
+	for (uint32 materials : {1u, 2u, 6u, 100u})
+	{
+		std::vector<CFace> faces(300);
+		for (CFace& f : faces)
+			f.MaterialId = sint32(rnd(materials));
+		TLMFaceList fast = listOf(faces), slow = fast;
+		TLMRunList runs;
+		sortFacesByMaterial(runs, fast.begin(), uint32(fast.size()));
+		for (size_t i = 0; i + 1 < slow.size(); ++i)
+			for (size_t j = i + 1; j < slow.size(); ++j)
+				if (slow[i]->MaterialId < slow[j]->MaterialId)
+					std::swap(slow[i], slow[j]);
+		EXPECT_EQ(fast, slow) << materials;
+		EXPECT_LE(runs.size(), materials);
+		EXPECT_EQ(std::accumulate(runs.begin(), runs.end(), 0u), 300u);
+	}
+}
+
+TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
+{
+	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
+	// quads folded over their neighbours, some seams in the coordinates.
+	const int n = 12;
+	for (uint32 start : {12345u, 7u, 99u})
+	{
+		uint32 seed = start;
+		auto rnd = [&seed]()
+		{
+			seed = seed * 214013u + 2531011u;
+			return double((seed >> 16) & 0x7fff) / 32767.0;
+		};
+		std::vector<CFace> faces;
+		faces.reserve(n * n * 2);
+		for (int y = 0; y < n; ++y)
+			for (int x = 0; x < n; ++x)
+			{
+				auto v = [&](int i, int j) { return (y + j) * (n + 1) + (x + i); };
+				auto uv = [&](int i, int j)
+				{
+					const int gx = x + i, gy = y + j;
+					SLMPoint p{gx + 0.3 * std::sin(gx * 1.7 + gy), gy + 0.3 * std::cos(gx + gy * 2.3)};
+					return p;
+				};
+				const CVector normal = (x < 5 && y < 7) ? CVector(0, 0, 1) : CVector(0, 1, 0);
+				SLMPoint a = uv(0, 0), b = uv(1, 0), c = uv(1, 1), d = uv(0, 1);
+				if (rnd() < 0.15) // folded: the far corner lands inside the quad's own other half
+					c = SLMPoint{a.x + 0.2, a.y + 0.7};
+				if (rnd() < 0.1) // a seam
+					a.x += 0.01;
+				faces.push_back(face(v(0, 0), v(1, 0), v(1, 1), a, b, c, normal));
+				faces.push_back(face(v(0, 0), v(1, 1), v(0, 1), a, c, d, normal));
+			}
+		TLMFaceList fast = listOf(faces), slow = fast;
+		TLMRunList fastRuns, slowRuns;
+		buildSmoothGroups(fastRuns, fast.begin(), uint32(fast.size()));
+		referenceSmoothGroups(slowRuns, slow);
+		EXPECT_EQ(fastRuns, slowRuns);
+		EXPECT_EQ(fast, slow);
+		EXPECT_EQ(fastRuns.size(), 2u);
+
+		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
+		referenceSplit(slowRuns, slow);
+		EXPECT_EQ(fastRuns, slowRuns);
+		EXPECT_EQ(fast, slow);
+		EXPECT_GT(fastRuns.size(), 2u);
+	}
 }
 
 } // namespace

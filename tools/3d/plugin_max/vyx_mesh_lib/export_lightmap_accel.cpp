@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vyx/3d/cube_grid.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
@@ -13,8 +14,9 @@ namespace
 // What getSel gives once the selection is over.
 const SGridCell theNoCell;
 
-// The frame whose K axis is k: I and J from an auxiliary axis away from k.
-CMatrix frameAlong(const CVector& k)
+} // namespace
+
+CMatrix lightFrameAlong(const CVector& k)
 {
 	const CVector h = std::fabs(k * CVector(1, 0, 0)) > 0.99f ? CVector(0, 1, 0) : CVector(1, 0, 0);
 	const CVector a = (k ^ h).normed();
@@ -25,8 +27,12 @@ CMatrix frameAlong(const CVector& k)
 	return m;
 }
 
-// A cube face of the point accelerator: the basis of its grid, its projection plane and the four
-// planes through the light and its edges, the inside of its pyramid in front of them.
+namespace
+{
+
+// A cube face of the point accelerator (the cube grid's faces): the basis of its grid, its
+// projection plane and the four planes through the light and its edges, the inside of its
+// pyramid in front of them.
 struct SCubeFace
 {
 	CMatrix Basis;
@@ -40,24 +46,20 @@ struct SCubeFaces
 
 	SCubeFaces()
 	{
-		static const CVector basis[CRTLightAccelPoint::FaceCount][3] = {
-		    {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}}, {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
-		    {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}}, {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}},  {{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
 		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 		{
-			const CVector &i = basis[f][0], &j = basis[f][1], &k = basis[f][2];
+			const CCubeGridFace& d = cubeGridFace(f);
 			SCubeFace& face = Faces[f];
 			face.Basis.identity();
 			// The first face keeps the grid's own identity basis.
 			if (f != 0)
-				face.Basis.setRot(i, j, k, true);
-			face.Projection.make(k, k * 0.5f);
-			const CVector corners[4] = {k - i - j, k + i - j, k + i + j, k - i + j};
+				face.Basis.setRot(d.I, d.J, d.K, true);
+			face.Projection = cubeGridFacePlane(f);
 			for (uint32 e = 0; e < 4; ++e)
 			{
 				CPlane& side = face.Sides[e];
-				side.makeFromPoints(CVector(0, 0, 0), corners[e], corners[(e + 1) % 4]);
-				if (side * k < 0.f)
+				side.makeFromPoints(CVector(0, 0, 0), d.Corners[e], d.Corners[(e + 1) % 4]);
+				if (side * d.N < 0.f)
 					side.invert();
 			}
 		}
@@ -91,60 +93,60 @@ bool SGridCell::getTriangle(CTriangle& tri) const
 
 // Directional light -------------------------------------------------------------------------------
 
-CRTLightAccelDir::CRTLightAccelDir() : _Grid(16) {}
+CRTLightAccelDir::CRTLightAccelDir() : Grid(16) {}
 
 void CRTLightAccelDir::create(uint32 size, float halfCell, const CVector& dir)
 {
 	// A light of no radius (a mesh of one point) still gets cells of some size.
 	const float cell = 2.f * halfCell;
-	_Grid.create(size, cell > 0.f ? cell : 1.f);
-	_ToLightSpace = frameAlong(dir).inverted();
+	Grid.create(size, cell > 0.f ? cell : 1.f);
+	ToLightSpace = lightFrameAlong(dir).inverted();
 	CMatrix identity;
 	identity.identity();
-	_Grid.changeBase(identity);
+	Grid.changeBase(identity);
 }
 
 void CRTLightAccelDir::insert(const CTriangle& tri, const SGridCell& elt)
 {
-	const CVector a = _ToLightSpace.mulPoint(tri.V0), b = _ToLightSpace.mulPoint(tri.V1),
-	              c = _ToLightSpace.mulPoint(tri.V2);
+	const CVector a = ToLightSpace.mulPoint(tri.V0), b = ToLightSpace.mulPoint(tri.V1),
+	              c = ToLightSpace.mulPoint(tri.V2);
 	CVector bmin, bmax;
 	bmin.minOf(a, b);
 	bmin.minOf(bmin, c);
 	bmax.maxOf(a, b);
 	bmax.maxOf(bmax, c);
-	_Grid.insert(bmin, bmax, elt);
+	Grid.insert(bmin, bmax, elt);
 }
 
 void CRTLightAccelDir::selectInRadius(const CVector& p, float radius)
 {
-	const CVector q = _ToLightSpace.mulPoint(p);
+	const CVector q = ToLightSpace.mulPoint(p);
 	const float d = radius * float(std::sqrt(2.0));
-	_Grid.select(CVector(q.x - d, q.y - d, q.z), CVector(q.x + d, q.y + d, q.z));
-	_Cursor = _Grid.begin();
+	Grid.select(CVector(q.x - d, q.y - d, q.z), CVector(q.x + d, q.y + d, q.z));
+	Cursor = Grid.begin();
 }
 
 void CRTLightAccelDir::select(const CVector& p)
 {
-	const CVector q = _ToLightSpace.mulPoint(p);
-	_Grid.select(q, q);
-	_Cursor = _Grid.begin();
+	const CVector q = ToLightSpace.mulPoint(p);
+	Grid.select(q, q);
+	Cursor = Grid.begin();
 }
 
 const SGridCell& CRTLightAccelDir::getSel()
 {
-	return isEndSel() ? theNoCell : *_Cursor;
+	return isEndSel() ? theNoCell : *Cursor;
 }
 
 void CRTLightAccelDir::nextSel()
 {
 	if (!isEndSel())
-		++_Cursor;
+		++Cursor;
 }
 
 bool CRTLightAccelDir::isEndSel()
 {
-	return _Cursor == _Grid.end();
+	return Cursor == Grid.end();
 }
 
 // Point light -------------------------------------------------------------------------------------
@@ -152,12 +154,12 @@ bool CRTLightAccelDir::isEndSel()
 CRTLightAccelPoint::CRTLightAccelPoint()
 {
 	for (uint32 f = 0; f < FaceCount; ++f)
-		_Grids[f].changeBase(cubeFaces().Faces[f].Basis);
+		Grids[f].changeBase(cubeFaces().Faces[f].Basis);
 }
 
 void CRTLightAccelPoint::create(uint32 size)
 {
-	for (TRTGrid& grid : _Grids)
+	for (TRTGrid& grid : Grids)
 		grid.create(size, 1.f / float(size ? size : 1));
 }
 
@@ -166,8 +168,7 @@ void CRTLightAccelPoint::insert(const CTriangle& tri, const SGridCell& elt)
 	for (uint32 f = 0; f < FaceCount; ++f)
 	{
 		const SCubeFace& face = cubeFaces().Faces[f];
-		// Three points gain at most one per clipping plane.
-		CVector poly[2][8] = {{tri.V0, tri.V1, tri.V2}};
+		CVector poly[2][CubeGridClipPoints] = {{tri.V0, tri.V1, tri.V2}};
 		sint32 count = 3;
 		uint32 cur = 0;
 		for (uint32 s = 0; s < 4 && count >= 3; ++s)
@@ -184,27 +185,13 @@ void CRTLightAccelPoint::insert(const CTriangle& tri, const SGridCell& elt)
 			bmin.minOf(bmin, q);
 			bmax.maxOf(bmax, q);
 		}
-		_Grids[f].insert(bmin, bmax, elt);
+		Grids[f].insert(bmin, bmax, elt);
 	}
 }
 
 sint32 CRTLightAccelPoint::getFace(const CVector& v)
 {
-	const float x = v.x, y = v.y, z = v.z;
-	sint32 face = -1;
-	if (-z <= x && x <= z && -z <= y && y <= z && z >= 0)
-		face = 0;
-	if (z <= x && x <= -z && z <= y && y <= -z && z <= 0)
-		face = 1;
-	if (x <= 0 && x <= y && y <= -x && x <= z && z <= -x)
-		face = 2;
-	if (x >= 0 && -x <= y && y <= x && -x <= z && z <= x)
-		face = 3;
-	if (y <= 0 && y <= x && x <= -y && y <= z && z <= -y)
-		face = 4;
-	if (y >= 0 && -y <= x && x <= y && -y <= z && z <= y)
-		face = 5;
-	return face;
+	return cubeGridSelectFace(v);
 }
 
 void CRTLightAccelPoint::select(const CVector& v)
@@ -216,45 +203,45 @@ void CRTLightAccelPoint::select(const CVector& v)
 	// clang-format off
 	vxassert(sel.nSelGrid!=-1);
 	// clang-format on
-	_Selection.clear();
-	_SelectionCursor = 0;
+	Selection.clear();
+	SelectionCursor = 0;
 	// A direction that fits no face (not a number) selects nothing.
 	if (sel.nSelGrid < 0)
 		return;
 	const uint32 f = uint32(sel.nSelGrid);
 	const CVector q = cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v);
-	_Grids[f].select(q, q);
-	_Selection.emplace_back(f, _Grids[f].begin());
+	Grids[f].select(q, q);
+	Selection.emplace_back(f, Grids[f].begin());
 	skipEmpty();
 }
 
 void CRTLightAccelPoint::skipEmpty()
 {
-	while (_SelectionCursor < _Selection.size() &&
-	       _Selection[_SelectionCursor].second == _Grids[_Selection[_SelectionCursor].first].end())
-		++_SelectionCursor;
+	while (SelectionCursor < Selection.size() &&
+	       Selection[SelectionCursor].second == Grids[Selection[SelectionCursor].first].end())
+		++SelectionCursor;
 }
 
 void CRTLightAccelPoint::selectInRadius(const CVector&, float)
 {
-	_SelectionCursor = 0;
+	SelectionCursor = 0;
 	skipEmpty();
 }
 
 const SGridCell& CRTLightAccelPoint::getSel()
 {
-	return isEndSel() ? theNoCell : *_Selection[_SelectionCursor].second;
+	return isEndSel() ? theNoCell : *Selection[SelectionCursor].second;
 }
 
 void CRTLightAccelPoint::nextSel()
 {
 	if (isEndSel())
 		return;
-	++_Selection[_SelectionCursor].second;
+	++Selection[SelectionCursor].second;
 	skipEmpty();
 }
 
 bool CRTLightAccelPoint::isEndSel()
 {
-	return _SelectionCursor >= _Selection.size();
+	return SelectionCursor >= Selection.size();
 }

@@ -44,6 +44,9 @@ public:
 
 typedef VX3D::CQuadGrid<SGridCell> TRTGrid;
 
+// The rotation whose K axis is k, its I and J made from an auxiliary axis away from k.
+VXMISC::CMatrix lightFrameAlong(const VXMISC::CVector& k);
+
 // A directional light: the triangles projected along the light into one grid.
 class CRTLightAccelDir : public IRTLightAccel
 {
@@ -64,12 +67,9 @@ public:
 	void nextSel() override;
 	bool isEndSel() override;
 
-	const VXMISC::CMatrix& getToLightSpace() const { return _ToLightSpace; }
-
-private:
-	TRTGrid _Grid;
-	VXMISC::CMatrix _ToLightSpace; // rotation only, K along the light
-	TRTGrid::CIterator _Cursor;
+	TRTGrid Grid;
+	VXMISC::CMatrix ToLightSpace; // rotation only, K along the light
+	TRTGrid::CIterator Cursor;
 };
 
 // A point or spot light: the directions from the light, one grid per face of a cube around it.
@@ -93,13 +93,12 @@ public:
 
 	// The cube face a direction falls in (the highest-numbered on an edge); -1 for none.
 	static VXMISC::sint32 getFace(const VXMISC::CVector& v);
-	const TRTGrid& getGrid(VXMISC::uint32 face) const { return _Grids[face]; }
+
+	TRTGrid Grids[FaceCount];
+	VXMISC::uint32 SelectionCursor = 0;
+	std::vector<std::pair<VXMISC::uint32, TRTGrid::CIterator>> Selection;
 
 private:
-	TRTGrid _Grids[FaceCount];
-	VXMISC::uint32 _SelectionCursor = 0;
-	std::vector<std::pair<VXMISC::uint32, TRTGrid::CIterator>> _Selection;
-
 	void skipEmpty();
 };
 
@@ -118,8 +117,8 @@ public:
 	// Convex, counter-clockwise pieces of at least three points; empty when all is hidden.
 	std::vector<TPolygon> Polygons;
 
-	void init(VXMISC::uint32 pointCount, const VXMISC::CVector& lumel, const VXMISC::CVector& lightDirection, float radius,
-	          float coneLength);
+	void init(VXMISC::uint32 pointCount, const VXMISC::CVector& lumel, const VXMISC::CVector& lightDirection,
+	          float radius, float coneLength);
 	void addOccluder(const VXMISC::CVector& t0, const VXMISC::CVector& t1, const VXMISC::CVector& t2);
 	void subtractTriangle(const VXMISC::CVector2f& a, const VXMISC::CVector2f& b, const VXMISC::CVector2f& c);
 	float area() const;

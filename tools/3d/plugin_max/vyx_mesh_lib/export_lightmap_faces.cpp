@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 #include "export_lightmap_light.h"
@@ -41,7 +43,8 @@ void keepLightmappedFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBu
 {
 	// A face naming no material of the base build is no lightmapped face.
 	faces.erase(std::remove_if(faces.begin(), faces.end(),
-	                           [&](const CMesh::CFace* face) {
+	                           [&](const CMesh::CFace* face)
+	                           {
 		                           const sint32 m = face->MaterialId;
 		                           return m < 0 || size_t(m) >= base.Materials.size() ||
 		                                  base.Materials[size_t(m)].getShader() != CMaterial::LightMap;
@@ -51,10 +54,50 @@ void keepLightmappedFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBu
 
 void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, uint32 count)
 {
-	for (uint32 i = 0; i + 1 < count; ++i)
-		for (uint32 j = i + 1; j < count; ++j)
-			if (first[i]->MaterialId < first[j]->MaterialId)
-				std::swap(first[i], first[j]);
+	// The order of a pairwise swap sort: for each i, every later j, swap when i's material is
+	// smaller. A pass carries the face at i forward through the later faces of greater
+	// materials, each taking the face carried before it. With few materials those faces are
+	// found through the positions of each material instead of a scan.
+	std::map<sint32, std::set<uint32>> positions;
+	for (uint32 i = 0; i < count; ++i)
+		positions[first[i]->MaterialId].insert(i);
+	if (positions.size() > 64)
+	{
+		for (uint32 i = 0; i + 1 < count; ++i)
+			for (uint32 j = i + 1; j < count; ++j)
+				if (first[i]->MaterialId < first[j]->MaterialId)
+					std::swap(first[i], first[j]);
+	}
+	else
+		for (uint32 i = 0; i + 1 < count; ++i)
+		{
+			CMesh::CFace* carried = first[i];
+			sint32 material = carried->MaterialId;
+			positions[material].erase(i);
+			uint32 at = i;
+			for (;;)
+			{
+				uint32 next = ~uint32(0);
+				sint32 nextMaterial = material;
+				for (auto m = positions.upper_bound(material); m != positions.end(); ++m)
+				{
+					const auto p = m->second.upper_bound(at);
+					if (p != m->second.end() && *p < next)
+					{
+						next = *p;
+						nextMaterial = m->first;
+					}
+				}
+				if (next == ~uint32(0))
+					break;
+				positions[nextMaterial].erase(next);
+				positions[material].insert(next);
+				std::swap(carried, first[next]);
+				material = nextMaterial;
+				at = next;
+			}
+			first[i] = carried;
+		}
 	runs.clear();
 	for (uint32 i = 0; i < count; ++i)
 		if (i > 0 && first[i]->MaterialId == first[i - 1]->MaterialId)
@@ -190,7 +233,8 @@ bool isMappedUV2(TLMFaceIt first, uint32 count)
 
 bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, TLMFaceIt first, uint32 count)
 {
-	auto vertex = [&](const CMesh::CCorner& corner) {
+	auto vertex = [&](const CMesh::CCorner& corner)
+	{
 		const sint32 v = corner.Vertex;
 		return v >= 0 && size_t(v) < vertices.size() ? vertices[size_t(v)] : CVector(0, 0, 0);
 	};
@@ -207,30 +251,177 @@ bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, T
 	return true;
 }
 
+namespace
+{
+
+// The lightmap boxes of the faces of the plane being made, in a hash of square cells, so that a
+// face meets only the plane faces whose boxes may overlap its own. Faces over many cells are
+// kept aside and always met.
+class CPlaneFaceCells
+{
+public:
+	CPlaneFaceCells(const std::vector<CMesh::CFace*>& faces) : _Faces(faces)
+	{
+		double extent = 0;
+		uint32 n = 0;
+		for (const CMesh::CFace* f : faces)
+		{
+			const SBox b = box(*f);
+			const double e = std::max(b.X1 - b.X0, b.Y1 - b.Y0);
+			if (e >= 0 && e < 1e30)
+			{
+				extent += e;
+				++n;
+			}
+		}
+		_CellSize = n && extent > 0 ? extent / n : 1.0;
+	}
+
+	void clear()
+	{
+		_Cells.clear();
+		_Large.clear();
+	}
+
+	void add(uint32 face)
+	{
+		SRange r;
+		if (!range(*_Faces[face], r))
+		{
+			_Large.push_back(face);
+			return;
+		}
+		for (sint64 y = r.Y0; y <= r.Y1; ++y)
+			for (sint64 x = r.X0; x <= r.X1; ++x)
+				_Cells[key(x, y)].push_back(face);
+	}
+
+	// True when the face overlaps one of the faces added.
+	bool overlaps(uint32 face) const
+	{
+		const CMesh::CFace& f = *_Faces[face];
+		for (uint32 other : _Large)
+			if (doFacesOverlapUV2(f, *_Faces[other]))
+				return true;
+		SRange r;
+		if (!range(f, r))
+		{
+			for (const auto& cell : _Cells)
+				for (uint32 other : cell.second)
+					if (doFacesOverlapUV2(f, *_Faces[other]))
+						return true;
+			return false;
+		}
+		for (sint64 y = r.Y0; y <= r.Y1; ++y)
+			for (sint64 x = r.X0; x <= r.X1; ++x)
+			{
+				const auto cell = _Cells.find(key(x, y));
+				if (cell != _Cells.end())
+					for (uint32 other : cell->second)
+						if (doFacesOverlapUV2(f, *_Faces[other]))
+							return true;
+			}
+		return false;
+	}
+
+private:
+	struct SBox
+	{
+		double X0, Y0, X1, Y1;
+	};
+	struct SRange
+	{
+		sint64 X0, Y0, X1, Y1;
+	};
+
+	static SBox box(const CMesh::CFace& f)
+	{
+		SBox b{1e300, 1e300, -1e300, -1e300};
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			const SLMPoint p = uv2(f, c);
+			b.X0 = std::min(b.X0, p.x);
+			b.Y0 = std::min(b.Y0, p.y);
+			b.X1 = std::max(b.X1, p.x);
+			b.Y1 = std::max(b.Y1, p.y);
+		}
+		return b;
+	}
+
+	// The cells of the face's box; false for a box over too many cells (or not a number).
+	bool range(const CMesh::CFace& f, SRange& r) const
+	{
+		const SBox b = box(f);
+		const double x0 = std::floor(b.X0 / _CellSize), x1 = std::floor(b.X1 / _CellSize);
+		const double y0 = std::floor(b.Y0 / _CellSize), y1 = std::floor(b.Y1 / _CellSize);
+		if (!(x1 - x0 <= 16 && y1 - y0 <= 16 && std::fabs(x0) < 1e15 && std::fabs(y0) < 1e15))
+			return false;
+		r = SRange{sint64(x0), sint64(y0), sint64(x1), sint64(y1)};
+		return true;
+	}
+
+	static uint64 key(sint64 x, sint64 y) { return (uint64(x) * 0x9E3779B97F4A7C15ull) ^ uint64(y); }
+
+	const std::vector<CMesh::CFace*>& _Faces;
+	double _CellSize = 1.0;
+	std::unordered_map<uint64, std::vector<uint32>> _Cells;
+	std::vector<uint32> _Large;
+};
+
+} // namespace
+
 void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
 {
+	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
+	// continuous only with faces that share a vertex, so only those are tested, in the order of
+	// their positions: the order a scan of every later position would test them in.
+	std::vector<CMesh::CFace*> faces(first, first + count);
+	std::vector<uint32> at(count), pos(count);
+	for (uint32 i = 0; i < count; ++i)
+		at[i] = pos[i] = i;
+	std::unordered_map<sint32, std::vector<uint32>> byVertex;
+	for (uint32 i = 0; i < count; ++i)
+		for (const CMesh::CCorner& corner : faces[i]->Corner)
+		{
+			std::vector<uint32>& list = byVertex[corner.Vertex];
+			if (list.empty() || list.back() != i)
+				list.push_back(i);
+		}
+
 	runs.assign(count, 1);
 	uint32 planes = 0, planeFirst = 0, planeLast = 0, k = 1;
-	std::deque<CMesh::CFace*> queue;
+	std::deque<uint32> queue;
+	std::vector<uint32> candidates;
+	CPlaneFaceCells planeFaces(faces);
 	while (k <= count)
 	{
-		queue.push_back(first[planeFirst]);
+		queue.push_back(at[planeFirst]);
+		planeFaces.clear();
+		planeFaces.add(at[planeFirst]);
 		while (!queue.empty())
 		{
-			const CMesh::CFace* f = queue.front();
+			const uint32 f = queue.front();
 			queue.pop_front();
-			for (uint32 g = k; g < count; ++g)
+			candidates.clear();
+			for (const CMesh::CCorner& corner : faces[f]->Corner)
+				for (uint32 j : byVertex[corner.Vertex])
+					if (pos[j] >= k)
+						candidates.push_back(pos[j]);
+			std::sort(candidates.begin(), candidates.end());
+			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+			for (uint32 g : candidates)
 			{
-				if (!areFacesContinuous(*f, *first[g], true, true))
+				const uint32 j = at[g];
+				if (!areFacesContinuous(*faces[f], *faces[j], true, true))
 					continue;
-				bool overlaps = false;
-				for (uint32 p = planeFirst; p <= planeLast && !overlaps; ++p)
-					overlaps = doFacesOverlapUV2(*first[g], *first[p]);
-				if (overlaps)
+				if (planeFaces.overlaps(j))
 					continue;
-				queue.push_back(first[g]);
+				queue.push_back(j);
+				planeFaces.add(j);
 				++planeLast;
-				std::swap(first[g], first[planeLast]);
+				std::swap(at[g], at[planeLast]);
+				pos[at[g]] = g;
+				pos[at[planeLast]] = planeLast;
 				++k;
 				++runs[planes];
 			}
@@ -240,18 +431,27 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
 		++k;
 	}
 	runs.resize(planes);
+	for (uint32 p = 0; p < count; ++p)
+		first[p] = faces[at[p]];
 }
 
 bool doFacesOverlapUV2(const CMesh::CFace& a, const CMesh::CFace& b)
 {
 	const SLMPoint pa[3] = {uv2(a, 0), uv2(a, 1), uv2(a, 2)};
 	const SLMPoint pb[3] = {uv2(b, 0), uv2(b, 1), uv2(b, 2)};
+	// Boxes that do not overlap strictly leave no room for a strict crossing or inner corner.
+	auto lo = [](const SLMPoint* p, double SLMPoint::*c) { return std::min({p[0].*c, p[1].*c, p[2].*c}); };
+	auto hi = [](const SLMPoint* p, double SLMPoint::*c) { return std::max({p[0].*c, p[1].*c, p[2].*c}); };
+	if (hi(pa, &SLMPoint::x) <= lo(pb, &SLMPoint::x) || hi(pb, &SLMPoint::x) <= lo(pa, &SLMPoint::x) ||
+	    hi(pa, &SLMPoint::y) <= lo(pb, &SLMPoint::y) || hi(pb, &SLMPoint::y) <= lo(pa, &SLMPoint::y))
+		return false;
 	for (uint32 i = 0; i < 3; ++i)
 		for (uint32 j = 0; j < 3; ++j)
 			if (doSegmentsCross(pa[i], pa[(i + 1) % 3], pb[j], pb[(j + 1) % 3]))
 				return true;
 	for (uint32 i = 0; i < 3; ++i)
-		if (isStrictlyInsideTriangle(pa[i], pb[0], pb[1], pb[2]) || isStrictlyInsideTriangle(pb[i], pa[0], pa[1], pa[2]))
+		if (isStrictlyInsideTriangle(pa[i], pb[0], pb[1], pb[2]) ||
+		    isStrictlyInsideTriangle(pb[i], pa[0], pa[1], pa[2]))
 			return true;
 	return false;
 }
@@ -298,9 +498,8 @@ bool isInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, c
 
 bool isStrictlyInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c)
 {
-	auto cross = [](const SLMPoint& o, const SLMPoint& e, const SLMPoint& q) {
-		return (e.x - o.x) * (q.y - o.y) - (e.y - o.y) * (q.x - o.x);
-	};
+	auto cross = [](const SLMPoint& o, const SLMPoint& e, const SLMPoint& q)
+	{ return (e.x - o.x) * (q.y - o.y) - (e.y - o.y) * (q.x - o.x); };
 	const double e1 = cross(a, b, p), e2 = cross(b, c, p), e3 = cross(c, a, p);
 	return (e1 < 0 && e2 < 0 && e3 < 0) || (e1 > 0 && e2 > 0 && e3 > 0);
 }

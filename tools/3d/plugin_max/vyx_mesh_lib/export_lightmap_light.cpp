@@ -65,19 +65,19 @@ void SExportLight::convertFromMaxLight(INode& node, TimeValue time)
 
 	switch (light->Type())
 	{
-	case OMNI_LIGHT:
-		Type = PointLight;
-		break;
-	case DIR_LIGHT:
-	case TDIR_LIGHT:
-		Type = DirectionalLight;
-		break;
-	case TSPOT_LIGHT:
-	case FSPOT_LIGHT:
-		Type = SpotLight;
-		break;
-	default:
-		break;
+		case OMNI_LIGHT:
+			Type = PointLight;
+			break;
+		case DIR_LIGHT:
+		case TDIR_LIGHT:
+			Type = DirectionalLight;
+			break;
+		case TSPOT_LIGHT:
+		case FSPOT_LIGHT:
+			Type = SpotLight;
+			break;
+		default:
+			break;
 	}
 
 	const Point3 rgb = light->GetRGBColor(time, valid);
@@ -237,29 +237,29 @@ bool doesLightAffectBox(SExportLight& light, const CAABBox& box)
 {
 	switch (light.Type)
 	{
-	case SExportLight::AmbientLight:
-		return true;
-	case SExportLight::DirectionalLight:
-		light.DirectionalRadius = box.getHalfSize().norm();
-		light.Position = box.getCenter();
-		return true;
-	case SExportLight::PointLight:
-	case SExportLight::SpotLight:
-	{
-		CAABBox lightBox;
-		lightBox.setCenter(light.Position);
-		lightBox.setHalfSize(CVector(0, 0, 0));
-		const float r = light.AttenuationEnd;
-		lightBox.extend(light.Position + CVector(r, 0, 0));
-		lightBox.extend(light.Position - CVector(r, 0, 0));
-		lightBox.extend(light.Position + CVector(0, r, 0));
-		lightBox.extend(light.Position - CVector(0, r, 0));
-		lightBox.extend(light.Position + CVector(0, 0, r));
-		lightBox.extend(light.Position - CVector(0, 0, r));
-		return lightBox.intersect(box) || box.include(lightBox.getMin()) || lightBox.include(box.getMin());
-	}
-	default:
-		return false;
+		case SExportLight::AmbientLight:
+			return true;
+		case SExportLight::DirectionalLight:
+			light.DirectionalRadius = box.getHalfSize().norm();
+			light.Position = box.getCenter();
+			return true;
+		case SExportLight::PointLight:
+		case SExportLight::SpotLight:
+		{
+			CAABBox lightBox;
+			lightBox.setCenter(light.Position);
+			lightBox.setHalfSize(CVector(0, 0, 0));
+			const float r = light.AttenuationEnd;
+			lightBox.extend(light.Position + CVector(r, 0, 0));
+			lightBox.extend(light.Position - CVector(r, 0, 0));
+			lightBox.extend(light.Position + CVector(0, r, 0));
+			lightBox.extend(light.Position - CVector(0, r, 0));
+			lightBox.extend(light.Position + CVector(0, 0, r));
+			lightBox.extend(light.Position - CVector(0, 0, r));
+			return lightBox.intersect(box) || box.include(lightBox.getMin()) || lightBox.include(box.getMin());
+		}
+		default:
+			return false;
 	}
 }
 
@@ -286,10 +286,13 @@ void buildLightGroups(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 	{
 		if (!doesLightAffectMesh(lights[i], mesh, base))
 			continue;
-		auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<uint32>& g) {
-			return !g.empty() && g[0] < lights.size() && lights[g[0]].AnimationName == lights[i].AnimationName &&
-			       lights[g[0]].LightGroup == lights[i].LightGroup;
-		});
+		auto group = std::find_if(groups.begin(), groups.end(),
+		                          [&](const std::vector<uint32>& g)
+		                          {
+			                          return !g.empty() && g[0] < lights.size() &&
+			                                 lights[g[0]].AnimationName == lights[i].AnimationName &&
+			                                 lights[g[0]].LightGroup == lights[i].LightGroup;
+		                          });
 		if (group != groups.end())
 			group->push_back(i);
 		else

@@ -75,7 +75,8 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count)
 		minU = maxU = minV = maxV = 0.5;
 	const sint32 x0 = floorInt(minU - 0.5), y0 = floorInt(minV - 0.5);
 	const sint32 x1 = floorInt(maxU + 0.5), y1 = floorInt(maxV + 0.5);
-	resize(uint32(sint64(x1) - x0 + 1), uint32(sint64(y1) - y0 + 1));
+	const sint64 w = sint64(x1) - x0 + 1, h = sint64(y1) - y0 + 1;
+	resize(uint32(std::min<sint64>(w, MaxSide + 1)), uint32(std::min<sint64>(h, MaxSide + 1)));
 	X = x0;
 	Y = y0;
 	std::fill(Mask.begin(), Mask.end(), uint8(0));
@@ -96,7 +97,8 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
 		maxV = std::max(maxV, p[c].y);
 	}
 	// Lumels outside the plane are never written.
-	auto mark = [this](sint64 c, sint64 r) {
+	auto mark = [this](sint64 c, sint64 r)
+	{
 		if (c >= 0 && r >= 0 && c < sint64(Width) && r < sint64(Height))
 			Mask[lumel(uint32(c), uint32(r))] = 1;
 	};
@@ -163,12 +165,14 @@ void SLightmapPlane::scale(double factor)
 {
 	if (!(factor > 0))
 		factor = 0;
-	const uint32 nw = uint32(std::min(double(Width) * factor, 1e9)), nh = uint32(std::min(double(Height) * factor, 1e9));
+	const uint32 nw = uint32(std::min(double(Width) * factor, 1e9)),
+	             nh = uint32(std::min(double(Height) * factor, 1e9));
 	const size_t nSize = size_t(nw) * nh, oSize = size_t(Width) * Height;
 	std::vector<uint8> mask(nSize, 0), codes(nSize, 0);
 	std::vector<CRGBAF> colors(nSize * LayerCount, CRGBAF(0, 0, 0, 0));
 
-	auto add = [&](size_t to, size_t from) {
+	auto add = [&](size_t to, size_t from)
+	{
 		if (Mask[from] != 0)
 			mask[to] = 1;
 		codes[to] = ShadowCodes[from];
@@ -308,7 +312,8 @@ void SLightmapPlane::copyLayerTo(SLightmapPlane& dst, uint8 layer) const
 	while (layer >= dst.LayerCount)
 		dst.addLayer();
 	const size_t size = size_t(Width) * Height;
-	std::copy(LumelColors.begin(), LumelColors.begin() + ptrdiff_t(size), dst.LumelColors.begin() + ptrdiff_t(size * layer));
+	std::copy(LumelColors.begin(), LumelColors.begin() + ptrdiff_t(size),
+	          dst.LumelColors.begin() + ptrdiff_t(size * layer));
 }
 
 void SLightmapPlane::markShadowBorders()

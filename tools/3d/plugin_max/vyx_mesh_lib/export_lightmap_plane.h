@@ -29,11 +29,15 @@ struct SLMPoint
 // at index c + r * Width, its colour in layer k at c + Width * (r + Height * k).
 struct SLightmapPlane
 {
+	// The largest lightmap side. A plane built wider or higher is cut to one lumel more: it is
+	// never placed, and a scene's stray lightmap coordinates cannot ask for a huge grid.
+	static constexpr VXMISC::uint32 MaxSide = 1024;
+
 	VXMISC::sint32 X = 0;
 	VXMISC::sint32 Y = 0;
 	VXMISC::uint32 Width = 1;
 	VXMISC::uint32 Height = 1;
-	std::vector<VXMISC::uint8> Mask;        // 0 empty
+	std::vector<VXMISC::uint8> Mask;         // 0 empty
 	std::vector<VXMISC::CRGBAF> LumelColors; // Width * Height * LayerCount
 	std::vector<VXMISC::uint8> ShadowCodes;
 	VXMISC::uint32 LayerCount = 1;
@@ -71,10 +75,8 @@ struct SLightmapPlane
 	                         const VXMISC::CRGBAF& axis) const;
 
 	// 2D tests on x and y: inside or on an edge, either winding; strict crossing.
-	static bool isPointInTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b,
-	                              const SLMPoint& c);
-	static bool segmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a,
-	                          const SLMPoint& b);
+	static bool isPointInTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
+	static bool segmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a, const SLMPoint& b);
 
 	// Index of lumel (c, r) and of its colour in layer k.
 	size_t lumel(VXMISC::uint32 c, VXMISC::uint32 r) const { return size_t(c) + size_t(r) * Width; }
@@ -110,12 +112,9 @@ void divideFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double width, double 
 
 // 2D tests on x and y (doubles): inside or on an edge; strictly inside; strict crossing; within
 // dx and dy on each axis.
-bool isInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b,
-                      const SLMPoint& c);
-bool isStrictlyInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b,
-                              const SLMPoint& c);
-bool doSegmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a,
-                     const SLMPoint& b);
+bool isInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
+bool isStrictlyInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
+bool doSegmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a, const SLMPoint& b);
 bool isNear(const SLMPoint& p, const SLMPoint& q, double dx, double dy);
 
 #endif

@@ -19,13 +19,7 @@ float cross(const CVector2f& a, const CVector2f& b)
 void CSoftShadowArea::init(uint32 pointCount, const CVector& lumel, const CVector& lightDirection, float radius,
                            float coneLength)
 {
-	const CVector k = (-lightDirection).normed();
-	const CVector h = std::fabs(k * CVector(1, 0, 0)) > 0.99f ? CVector(0, 1, 0) : CVector(1, 0, 0);
-	const CVector a = (k ^ h).normed();
-	const CVector b = (a ^ k).normed();
-	CMatrix m;
-	m.identity();
-	m.setRot(b, a, k, true);
+	CMatrix m = lightFrameAlong((-lightDirection).normed());
 	m.setPos(lumel);
 	ToLightSpace = m.inverted();
 
@@ -47,7 +41,8 @@ void CSoftShadowArea::addOccluder(const CVector& t0, const CVector& t1, const CV
 	const CVector tri[3] = {ToLightSpace.mulPoint(t0), ToLightSpace.mulPoint(t1), ToLightSpace.mulPoint(t2)};
 
 	// Between the lumel and the disc: seen from the lumel, so enlarged onto the disc's plane.
-	CVector a[8] = {tri[0], tri[1], tri[2]}, b[8];
+	// Each clipping of k points gives at most 2 k (k + 1 while rounding keeps them convex).
+	CVector a[12] = {tri[0], tri[1], tri[2]}, b[12];
 	sint32 count = NearPlane.clipPolygonBack(a, b, 3);
 	if (count >= 3)
 		count = FarPlane.clipPolygonBack(b, a, count);
@@ -65,7 +60,8 @@ void CSoftShadowArea::addOccluder(const CVector& t0, const CVector& t1, const CV
 	// Beyond the disc: with its own size.
 	count = BeyondPlane.clipPolygonBack(tri, b, 3);
 	for (sint32 k = 0; k + 2 < count; ++k)
-		subtractTriangle(CVector2f(b[0].x, b[0].y), CVector2f(b[k + 1].x, b[k + 1].y), CVector2f(b[k + 2].x, b[k + 2].y));
+		subtractTriangle(CVector2f(b[0].x, b[0].y), CVector2f(b[k + 1].x, b[k + 1].y),
+		                 CVector2f(b[k + 2].x, b[k + 2].y));
 }
 
 void CSoftShadowArea::subtractTriangle(const CVector2f& a, const CVector2f& b, const CVector2f& c)
