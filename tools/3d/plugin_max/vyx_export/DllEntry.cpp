@@ -1,4 +1,5 @@
 // The plug-in's entry points, its class descriptor and its resources.
+#include "node_properties.h"
 #include "resource.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/app_context.h"
@@ -80,6 +81,7 @@ VXUI::CModuleResources resources()
 	                         CControlTemplate{IDC_PROGRESS1, VXUI::KindProgress, "", 0, 7, 41, 172, 14},
 	                         CControlTemplate{IDC_STATICINFO, label, "Lightmaps Information...", SS_LEFT, 7, 60, 172, 114},
 	                     }});
+	addNodePropertiesDialogs(r);
 	return r;
 }
 

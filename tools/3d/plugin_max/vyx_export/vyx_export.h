@@ -35,6 +35,9 @@ public:
 	bool exportMesh(const char* path, INode& node, TimeValue time);
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
 
+	// The Node properties dialog over the nodes (each once, in scene order); OK writes back.
+	void OnNodeProperties(const std::vector<INode*>& nodes);
+
 	CExportVyx* _ExportVyx = nullptr; // owned
 	Interface* _Ip = nullptr;
 	bool _ErrorInDialog = true;
