@@ -71,6 +71,15 @@ bool CVyxExport::exportPACSPrimitives(const std::string& path, std::vector<INode
 		block.serial(xml);
 		xml.flush();
 	}
-	file.close();
+	try
+	{
+		file.close();
+	}
+	catch (const Exception& e)
+	{
+		// The file stays as it was.
+		vxwarning("Can't write the file %s: %s", path.c_str(), e.what());
+		return false;
+	}
 	return true;
 }
