@@ -136,6 +136,16 @@ const char* GetString(int id)
 	return StringBuffer;
 }
 
+HINSTANCE exportModule()
+{
+	return ModuleHandle ? ModuleHandle : RegisteredModule;
+}
+
+Interface* exportInterface()
+{
+	return theCVyxExport._Ip ? theCVyxExport._Ip : theIP;
+}
+
 ClassDesc* GetVyxExportDesc()
 {
 	return &VyxExportDesc;

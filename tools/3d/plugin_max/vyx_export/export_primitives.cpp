@@ -197,10 +197,10 @@ Value* test_file_date_cf(Value** args, int count)
 	return bool_result(!newer);
 }
 
-Value* export_vegetable_cf(Value** args, int count)
+// The node exports whose third argument chooses message boxes for the exporter's errors.
+using TNodeExport = bool (CVyxExport::*)(const char*, INode&, TimeValue);
+Value* exportNodeWithDialogChoice(Value** args, const char* usage, const char* name, TNodeExport run)
 {
-	check_arg_count(export_shape, 3, count);
-	const char* usage = "VyxExportVegetable [node] [filename] [dialog error]";
 	type_check(args[0], MAXNode, usage);
 	type_check(args[1], String, usage);
 	type_check(args[2], Boolean, usage);
@@ -211,8 +211,14 @@ Value* export_vegetable_cf(Value** args, int count)
 	const std::string path = args[1]->to_string();
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, args[2]->to_bool() != 0, ip, true);
-	return bool_result(guarded("VyxExportVegetable",
-	                           [&] { return theCVyxExport.exportVegetable(path.c_str(), *node, ip->GetTime()); }));
+	return bool_result(guarded(name, [&] { return (theCVyxExport.*run)(path.c_str(), *node, ip->GetTime()); }));
+}
+
+Value* export_vegetable_cf(Value** args, int count)
+{
+	check_arg_count(export_shape, 3, count);
+	return exportNodeWithDialogChoice(args, "VyxExportVegetable [node] [filename] [dialog error]", "VyxExportVegetable",
+	                                  &CVyxExport::exportVegetable);
 }
 
 Value* reload_texture_cf(Value** args, int count)
@@ -260,19 +266,8 @@ Value* export_pacs_primitives_cf(Value** args, int count)
 Value* export_lod_character_cf(Value** args, int count)
 {
 	check_arg_count(export_lod_character, 3, count);
-	const char* usage = "VyxExportLodCharacter [node] [filename] [dialog error]";
-	type_check(args[0], MAXNode, usage);
-	type_check(args[1], String, usage);
-	type_check(args[2], Boolean, usage);
-	INode* node = args[0]->to_node();
-	vxassert(node);
-	if (!node)
-		return false_value;
-	const std::string path = args[1]->to_string();
-	Interface* ip = MAXScript_interface;
-	theCVyxExport.init(false, args[2]->to_bool() != 0, ip, true);
-	return bool_result(guarded("VyxExportLodCharacter",
-	                           [&] { return theCVyxExport.exportLodCharacter(path.c_str(), *node, ip->GetTime()); }));
+	return exportNodeWithDialogChoice(args, "VyxExportLodCharacter [node] [filename] [dialog error]",
+	                                  "VyxExportLodCharacter", &CVyxExport::exportLodCharacter);
 }
 
 Value* node_properties_cf(Value** args, int count)

@@ -31,16 +31,7 @@ void setRGB(CRGBA& c, COLORREF ref)
 	c.B = GetBValue(ref);
 }
 
-Interface* hostInterface()
-{
-	return theCVyxExport._Ip ? theCVyxExport._Ip : theIP;
-}
 
-HINSTANCE module()
-{
-	HINSTANCE m = getVyxExportModule();
-	return m ? m : VXUI::findModule("vyx_export");
-}
 
 void bind(HWND page, int id, CLmcColourEntry& entry)
 {
@@ -72,7 +63,7 @@ void enableColours(HWND page)
 
 void autoSetup(HWND, P& p, bool visibleOnly)
 {
-	Interface* ip = hostInterface();
+	Interface* ip = exportInterface();
 	if (!ip)
 		return;
 	std::vector<CLmcLight> lights;
@@ -150,7 +141,7 @@ INT_PTR LMCCopyFromDialogCallback(HWND dialog, UINT message, WPARAM wParam, LPAR
 					if (len <= 0 || len >= int(sizeof(name)))
 						return TRUE;
 					SendDlgItemMessageA(dialog, IDC_LMC_COPY_LIST, LB_GETTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(name));
-					Interface* ip = hostInterface();
+					Interface* ip = exportInterface();
 					if (INode* node = ip ? ip->GetINodeByName(name) : nullptr)
 						for (uint32 g = 0; g < Groups; ++g)
 						{
@@ -201,7 +192,7 @@ INT_PTR LMCCopyFromDialogCallback(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 void copyFrom(HWND page, P& p)
 {
-	Interface* ip = hostInterface();
+	Interface* ip = exportInterface();
 	if (!lmcParam)
 		lmcParam = std::make_unique<CLmcCopyParam>();
 	CLmcCopyParam& c = *lmcParam;
@@ -220,7 +211,7 @@ void copyFrom(HWND page, P& p)
 		c.AmbValue[g].Colour = c.DiffValue[g].Colour = Marker;
 		c.AmbValue[g].Different = c.DiffValue[g].Different = true;
 	}
-	if (DialogBoxParamA(module(), MAKEINTRESOURCE(IDD_LMC_COPY_FROM), page, LMCCopyFromDialogCallback,
+	if (DialogBoxParamA(exportModule(), MAKEINTRESOURCE(IDD_LMC_COPY_FROM), page, LMCCopyFromDialogCallback,
 	                    reinterpret_cast<LPARAM>(&c)) != IDOK ||
 	    !c.ObjectChosen)
 		return;

@@ -21,16 +21,7 @@ constexpr int TextSize = 512;
 int LastPage = 0;
 std::set<std::string> SoundGroups;
 
-HINSTANCE module()
-{
-	HINSTANCE m = getVyxExportModule();
-	return m ? m : VXUI::findModule("vyx_export");
-}
 
-Interface* hostInterface()
-{
-	return theCVyxExport._Ip ? theCVyxExport._Ip : theIP;
-}
 
 std::string itemText(HWND page, int id, int size = TextSize)
 {
@@ -225,7 +216,7 @@ bool lodCommand(HWND page, P& p, int id, int code)
 		{
 			const int sel = int(SendDlgItemMessageA(page, IDC_LIST1, LB_GETCURSEL, 0, 0));
 			const std::vector<std::string> items = listItems(page, IDC_LIST1);
-			Interface* ip = hostInterface();
+			Interface* ip = exportInterface();
 			if (ip && sel >= 0 && size_t(sel) < items.size())
 				if (INode* node = ip->GetINodeByName(items[size_t(sel)].c_str()))
 					theCVyxExport.OnNodeProperties({node});
@@ -239,7 +230,7 @@ bool lodCommand(HWND page, P& p, int id, int code)
 	const int n = int(items.size());
 	if (id == IDC_ADD)
 	{
-		if (Interface* ip = hostInterface())
+		if (Interface* ip = exportInterface())
 		{
 			CAddLodCallback callback(p.ListNode);
 			if (ip->DoHitByNameDialog(&callback))
@@ -331,7 +322,7 @@ void fillCombo(HWND page, int id, const std::vector<std::string>& items, const s
 
 void accelInit(HWND page, P& p)
 {
-	if (Interface* ip = hostInterface())
+	if (Interface* ip = exportInterface())
 		if (INode* root = ip->GetRootNode())
 			addSoundGroups(*root);
 	if (isName(p.SoundGroup))
@@ -617,7 +608,7 @@ INT_PTR NodePropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 					LPSTR pszText;
 				} item{1 /* text */, 0, 0, const_cast<LPSTR>(Tabs[i].Label)};
 				SendMessageA(tab, TCM_INSERTITEM, WPARAM(i), reinterpret_cast<LPARAM>(&item));
-				p.SubDlg[i] = CreateDialogParamA(module(), MAKEINTRESOURCE(Tabs[i].Dialog), dialog, Tabs[i].Proc, lParam);
+				p.SubDlg[i] = CreateDialogParamA(exportModule(), MAKEINTRESOURCE(Tabs[i].Dialog), dialog, Tabs[i].Proc, lParam);
 				MoveWindow(p.SubDlg[i], area.left + 5, area.top + 30, area.right - area.left - 10,
 				           area.bottom - area.top - 35, FALSE);
 			}
@@ -655,13 +646,13 @@ INT_PTR NodePropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void CVyxExport::OnNodeProperties(const std::vector<INode*>& nodes)
 {
-	Interface* ip = hostInterface();
+	Interface* ip = exportInterface();
 	const std::vector<INode*> ordered = sceneOrder(nodes, ip ? ip->GetRootNode() : nullptr);
 	if (ordered.empty())
 		return;
 	CNodePropertiesParam param;
 	readNodeProperties(param, ordered, ip ? ip->GetTime() : 0);
-	const INT_PTR result = DialogBoxParamA(module(), MAKEINTRESOURCE(IDD_NODE_PROPERTIES), ip ? ip->GetMAXHWnd() : nullptr,
+	const INT_PTR result = DialogBoxParamA(exportModule(), MAKEINTRESOURCE(IDD_NODE_PROPERTIES), ip ? ip->GetMAXHWnd() : nullptr,
 	                                       NodePropertiesDialogProc, reinterpret_cast<LPARAM>(&param));
 	if (result == IDOK)
 		writeNodeProperties(param, ordered);

@@ -245,7 +245,7 @@ void command(HWND panel, int id)
 		case IDC_EXPORT_COLLISION: exportCollision(panel, time); break;
 		case IDC_TEST_INTERFACE_MESH: testInterfaces(panel, time); break;
 		case IDC_OPTIONS:
-			if (DialogBoxParamA(getVyxExportModule() ? getVyxExportModule() : VXUI::findModule("vyx_export"),
+			if (DialogBoxParamA(exportModule(),
 			                    MAKEINTRESOURCE(IDD_OPTIONS), theIP->GetMAXHWnd(), OptionsDialogProc, 0) != 0)
 				saveExportOptions();
 			break;

@@ -19,11 +19,6 @@ using TLevels = int (CVPWindTreeAppData::*)[CVPWindTreeAppData::HrcDepth];
 const TLevels RowFields[5] = {&CVPWindTreeAppData::Frequency, &CVPWindTreeAppData::FrequencyWindDep,
                               &CVPWindTreeAppData::DistXY, &CVPWindTreeAppData::DistZ, &CVPWindTreeAppData::Bias};
 
-HINSTANCE module()
-{
-	HINSTANCE m = getVyxExportModule();
-	return m ? m : VXUI::findModule("vyx_export");
-}
 
 float shownValue(const CVPWindTreeAppData& wt, int row, int position)
 {
@@ -216,7 +211,7 @@ INT_PTR VertexProgramDialogCallback(HWND page, UINT message, WPARAM wParam, LPAR
 				else
 					EnableWindow(list, FALSE);
 			}
-			p->SubVPDlg = CreateDialogParamA(module(), MAKEINTRESOURCE(IDD_VP_WIND_TREE), page, VPWindTreeCallback, lParam);
+			p->SubVPDlg = CreateDialogParamA(exportModule(), MAKEINTRESOURCE(IDD_VP_WIND_TREE), page, VPWindTreeCallback, lParam);
 			RECT client{};
 			GetClientRect(page, &client);
 			MoveWindow(p->SubVPDlg, client.left + 2, client.top + 25, client.right - client.left - 4,

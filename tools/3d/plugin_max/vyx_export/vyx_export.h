@@ -68,6 +68,11 @@ extern CExportOptions theExportOptions;
 // missing); GetString's buffer is overwritten by each call.
 HINSTANCE getVyxExportModule();
 const char* GetString(int id);
+// The module whose templates the dialogs use: the library's, or its registered resources when the
+// entry routine has not run (objects linked into another program).
+HINSTANCE exportModule();
+// The host interface of the last command, else of the panel.
+Interface* exportInterface();
 ClassDesc* GetVyxExportDesc();
 
 // The options file, VyxExportScene.cfg in the host's plug-in configuration directory ("" when the
