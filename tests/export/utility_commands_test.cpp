@@ -333,6 +333,31 @@ TEST_F(UtilityTest, ArgumentErrors)
 	EXPECT_THROW(call("VyxMirrorPhysique", {new MAXNode(nullptr), array({new Float(1.f)}), new Float(0.1f)}), TypeError);
 }
 
+TEST_F(UtilityTest, OptionsTexturesAndViewer)
+{
+	// The options come from the arguments, not from the file; a collision node then exports nothing.
+	INode* wall = collisionNode("Wall", nullptr, 0);
+	std::vector<Value*> args = {new MAXNode(wall), new String((Dir / "w.shape").string()), true_value, true_value,
+	                            new String("/lm"), new Integer(1), new Float(0.5f), new Integer(4), true_value,
+	                            true_value, true_value};
+	EXPECT_EQ(call("VyxExportShapeEx", args), false_value);
+	EXPECT_TRUE(theExportOptions.Shadow && theExportOptions.ExportLighting && theExportOptions.OutputLightmapLog);
+	EXPECT_EQ(theExportOptions.LightmapPath, "/lm");
+	EXPECT_EQ(theExportOptions.LightMethod, 1);
+	EXPECT_EQ(theExportOptions.LumelSize, 0.5f);
+	EXPECT_EQ(theExportOptions.OverSampling, 4);
+	EXPECT_FALSE(fs::exists(Dir / "w.shape"));
+
+	BitmapTex* bitmap = NewDefaultBitmapTex();
+	bitmap->SetMapName("wall.tga");
+	EXPECT_EQ(call("VyxReloadTexture", {new MAXTexture(bitmap)}), true_value);
+	EXPECT_EQ(bitmap->ReloadCount(), 1);
+	EXPECT_THROW(call("VyxReloadTexture", {new Integer(1)}), ConversionError);
+	delete bitmap;
+
+	EXPECT_EQ(call("VyxViewShape", {}), true_value);
+}
+
 TEST_F(UtilityTest, CollisionAndPropertiesFunctions)
 {
 	INode* wall = collisionNode("Wall", "keep", 0);
