@@ -412,6 +412,7 @@ TEST_F(UtilityTest, FileDates)
 	EXPECT_EQ(st.st_mtim.tv_nsec, 123456700);
 	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
 	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(missing.string())}), undefined);
+	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(Dir.string())}), undefined);
 	for (const char* bad : {"", "zz", "01da1bd7"})
 		EXPECT_EQ(call("VyxSetFileModificationDate", {new String(dst.string()), new String(bad)}), false_value) << bad;
 	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(missing.string()), new String(text)}), false_value);

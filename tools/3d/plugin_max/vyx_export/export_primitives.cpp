@@ -174,7 +174,8 @@ bool modificationTime(const char* path, timespec& time)
 	if (fd < 0)
 		return false;
 	struct stat st;
-	const bool ok = ::fstat(fd, &st) == 0;
+	// A folder is no file here.
+	const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
 	::close(fd);
 	if (ok)
 		time = st.st_mtim;
