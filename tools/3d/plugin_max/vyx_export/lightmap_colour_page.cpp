@@ -2,7 +2,7 @@
 // colour of each light group, their automatic setup from the scene's lights, and Copy From.
 #include <memory>
 
-#include "host/light.h"
+#include "export_lightmap_light.h"
 #include "node_properties.h"
 #include "node_properties_resource.h"
 #include "vyx/misc/debug.h"
@@ -323,41 +323,18 @@ void averageLmcLights(const std::vector<CLmcLight>& lights, CRGBA ambient[3], CR
 	}
 }
 
-// The lightmap lights as the lightmap export gathers them: depth first from the root, every
-// light node whose lightmap-light switch is 1 (and, for visibleOnly, that is not hidden).
 void gatherLmcLights(std::vector<CLmcLight>& lights, TimeValue time, Interface& ip, bool visibleOnly)
 {
-	std::vector<INode*> stack;
-	if (INode* root = ip.GetRootNode())
-		stack.push_back(root);
-	while (!stack.empty())
+	std::vector<SExportLight> gathered;
+	gatherLights(gathered, time, &ip, visibleOnly);
+	for (const SExportLight& g : gathered)
 	{
-		INode* node = stack.back();
-		stack.pop_back();
-		for (int i = node->NumberOfChildren() - 1; i >= 0; --i)
-			if (INode* child = node->GetChildNode(i))
-				stack.push_back(child);
-		Object* object = node->EvalWorldState(time).obj;
-		if (!object || object->SuperClassID() != LIGHT_CLASS_ID)
-			continue;
-		if ((visibleOnly && node->IsHidden()) ||
-		    CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LIGHTMAP_LIGHT, 1) != 1)
-			continue;
-		LightState state;
-		Interval valid = FOREVER;
-		if (static_cast<LightObject*>(object)->EvalLightState(time, valid, &state) != 1)
-			continue;
-		auto channel = [](float v) { return uint8(std::clamp(v, 0.f, 1.f) * 255.f); };
-		const CRGBA colour(channel(state.color.r), channel(state.color.g), channel(state.color.b), 255);
 		CLmcLight light;
-		light.LightGroup = uint32(CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LM_LIGHT_GROUP, 0));
-		light.AmbientKind = state.ambientOnly != 0;
-		light.Ambient = light.Diffuse = CRGBA(0, 0, 0, 255);
-		if (light.AmbientKind)
-			light.Ambient = colour;
-		else if (state.affectDiffuse)
-			light.Diffuse = colour;
-		light.Multiplier = state.intens;
+		light.LightGroup = g.LightGroup;
+		light.AmbientKind = g.Type == SExportLight::AmbientLight || g.AmbientOnly;
+		light.Ambient = g.Ambient;
+		light.Diffuse = g.Diffuse;
+		light.Multiplier = g.Multiplier;
 		lights.push_back(light);
 	}
 }

@@ -125,7 +125,7 @@ struct CLmcLight
 	VXMISC::CRGBA Ambient = VXMISC::CRGBA(0, 0, 0, 0), Diffuse = VXMISC::CRGBA(0, 0, 0, 0);
 	float Multiplier = 1.f;
 };
-// The scene's lightmap lights (hidden ones too unless visibleOnly), depth first.
+// The scene's lightmap lights as the lightmap export gathers them (hidden ones too unless visibleOnly).
 void gatherLmcLights(std::vector<CLmcLight>& lights, TimeValue time, Interface& ip, bool visibleOnly);
 // The six colours of an auto setup: per group the averaged ambient and diffuse.
 void averageLmcLights(const std::vector<CLmcLight>& lights, VXMISC::CRGBA ambient[3], VXMISC::CRGBA diffuse[3]);
