@@ -380,3 +380,42 @@ TEST_F(NodePropertiesTest, LmcCopyFromTakesTheColoursAsked)
 	EXPECT_EQ(chunk(target, VYX3D_APPDATA_EXPORT_LMC_AMBIENT), "9 8 7 255");
 	EXPECT_EQ(chunk(target, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE), "255 255 255 255");
 }
+
+TEST_F(NodePropertiesTest, AcceleratorPageSoundGroupsAndEnabling)
+{
+	INode* a = node("A");
+	INode* b = node("B");
+	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_SOUND_GROUP, std::string("wind"));
+	CExportVyx::setScriptAppData(*b, VYX3D_APPDATA_SOUND_GROUP, std::string("rain"));
+	CExportVyx::setScriptAppData(*a, VYX3D_APPDATA_ACCEL, 2); // a cluster
+	run({a, b}, [](HWND dlg) {
+		HWND accel = page(dlg, IDD_ACCEL);
+		const VXUI::CWindowState combo = VXUI::state(GetDlgItem(accel, IDC_SOUND_GROUP));
+		EXPECT_NE(std::find(combo.Items.begin(), combo.Items.end(), "rain"), combo.Items.end());
+		EXPECT_TRUE(std::is_sorted(combo.Items.begin(), combo.Items.end()));
+		EXPECT_EQ(combo.CurSel, -1); // mixed
+		// Mixed types: everything can be reached.
+		EXPECT_TRUE(VXUI::state(GetDlgItem(accel, IDC_CLUSTERIZE)).Enabled);
+		VXUI::click(GetDlgItem(accel, IDC_RADIOACCELCLUSTER));
+		EXPECT_FALSE(VXUI::state(GetDlgItem(accel, IDC_CLUSTERIZE)).Enabled);
+		EXPECT_FALSE(VXUI::state(GetDlgItem(accel, IDC_OCC_MODEL)).Enabled);
+		EXPECT_TRUE(VXUI::state(GetDlgItem(accel, IDC_SOUND_GROUP)).Enabled);
+		ok(dlg);
+	});
+	EXPECT_EQ(chunk(a, VYX3D_APPDATA_SOUND_GROUP), "wind");
+	EXPECT_EQ(chunk(b, VYX3D_APPDATA_SOUND_GROUP), "rain");
+	EXPECT_EQ(chunk(b, VYX3D_APPDATA_ACCEL), "34"); // cluster, clusterize kept
+
+	// A typed group is stored and offered from then on.
+	run({a}, [](HWND dlg) {
+		VXUI::typeText(GetDlgItem(page(dlg, IDD_ACCEL), IDC_SOUND_GROUP), "thunder");
+		ok(dlg);
+	});
+	EXPECT_EQ(chunk(a, VYX3D_APPDATA_SOUND_GROUP), "thunder");
+	run({b}, [](HWND dlg) {
+		const VXUI::CWindowState combo = VXUI::state(GetDlgItem(page(dlg, IDD_ACCEL), IDC_SOUND_GROUP));
+		EXPECT_NE(std::find(combo.Items.begin(), combo.Items.end(), "thunder"), combo.Items.end());
+		EXPECT_EQ(combo.Text, "rain");
+		ok(dlg);
+	});
+}
