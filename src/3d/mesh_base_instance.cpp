@@ -29,6 +29,15 @@ CMeshBaseInstance::~CMeshBaseInstance()
 	enableAsyncTextureMode(false);
 }
 
+void CMeshBaseInstance::detachFromSkeleton()
+{
+	if (!_FatherSkeletonModel)
+		return;
+	// Switching the skin off gives the skeleton's bone usage back and drops the skin caches.
+	setApplySkin(false);
+	_FatherSkeletonModel = nullptr;
+}
+
 CMeshBase* CMeshBaseInstance::getMeshBase() const
 {
 	return dynamic_cast<CMeshBase*>(static_cast<IShape*>(Shape));

@@ -38,4 +38,23 @@ float CMRMLevelDetail::getNumTriangles(float dist) const
 	return float(MinFaceCount) + (float(MaxFaceCount) - float(MinFaceCount)) * (level + 0.05f);
 }
 
+VXMISC::uint32 chooseMRMLod(VXMISC::uint32 numLods, VXMISC::uint32 numLoaded, float levelDetail, float& alphaLod)
+{
+	const float f = float(VXMISC::sint(numLods) - 1) * levelDetail;
+	VXMISC::sint lodId = VXMISC::sint(std::ceil(f));
+	if (lodId <= 0)
+	{
+		lodId = 0;
+		alphaLod = 0;
+	}
+	else
+		alphaLod = f - float(lodId - 1);
+	if (lodId >= VXMISC::sint(numLoaded))
+	{
+		lodId = VXMISC::sint(numLoaded) - 1;
+		alphaLod = 1;
+	}
+	return lodId < 0 ? 0 : VXMISC::uint32(lodId);
+}
+
 } // namespace VX3D

@@ -55,6 +55,12 @@ public:
 	const CMaterial* getShapeMaterial(uint materialId) const override { return &Materials[materialId]; }
 	CMaterial* getShapeMaterial(uint materialId) override { return &Materials[materialId]; }
 
+	// The MRM instances hand the three distances to their shape's distance curve.
+	virtual void changeMRMDistanceSetup(float /* distanceFinest */, float /* distanceMiddle */,
+	                                    float /* distanceCoarsest */)
+	{
+	}
+
 	void initAnimatedLightIndex(const CScene& scene);
 	void selectTextureSet(uint32 id);
 
@@ -84,6 +90,11 @@ public:
 	float _WindTreePhase = 0.f;
 	// The plain renderer adapted the materials to draw a wind tree without its program.
 	bool _WindTreeFallbackDone = false;
+
+protected:
+	// The skeleton this instance skins to lets it go; called by the skinnable instances'
+	// destructors while they are still themselves.
+	void detachFromSkeleton();
 
 private:
 	friend class CMeshBase;

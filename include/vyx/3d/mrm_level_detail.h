@@ -31,6 +31,10 @@ public:
 	float getNumTriangles(float dist) const;
 };
 
+// The LOD of a chain of numLods (coarsest first) for a level of detail, and alphaLod, the blend
+// towards it; capped to the numLoaded first LODs.
+VXMISC::uint32 chooseMRMLod(VXMISC::uint32 numLods, VXMISC::uint32 numLoaded, float levelDetail, float& alphaLod);
+
 } // namespace VX3D
 
 #endif
