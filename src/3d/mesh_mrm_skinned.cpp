@@ -37,19 +37,6 @@ bool usedSlot(const CMeshMRMSkinnedGeom::CPackedVertex& v, uint j)
 	return j == 0 || v.Weights[j] != 0;
 }
 
-// The stored form of a shadow vertex.
-struct CShadowVertexRecord
-{
-	CShadowVertex V;
-
-	void serial(IStream& f)
-	{
-		f.serialVersion(0);
-		f.serial(V.Vertex);
-		f.serial(V.MatrixId);
-	}
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -238,30 +225,13 @@ void CMeshMRMSkinnedGeom::build(CMesh::CMeshBuild& m, uint32 numMaxMaterial, con
 void CMeshMRMSkinnedGeom::build(const CMesh::CMeshBuild& m, CMeshBuildMRM& record, uint32 numMaxMaterial)
 {
 	vxassertmsg(numMaxMaterial > 0, ("numMaxMaterial>0"));
-	vxassertmsg(!m.Vertices.empty(), ("Vertices.size()"));
-	CAABBox box;
-	if (!m.Vertices.empty())
-	{
-		box.setCenter(m.Vertices[0]);
-		box.setHalfSize(CVector::Zero);
-		for (const CVector& v : m.Vertices)
-			box.extend(v);
-	}
-	_BoundingBox = box;
+	_BoundingBox = makeBBox(m.Vertices);
 
 	vxassertmsg(record.Skinned, ("meshBuildMRM.Skinned"));
 	_VBufferFinal.build(record.VBuffer, record.SkinWeights);
 	_Lods = record.Lods;
 
-	_LevelDetail.DistanceFinest = record.DistanceFinest;
-	_LevelDetail.DistanceMiddle = record.DistanceMiddle;
-	_LevelDetail.DistanceCoarsest = record.DistanceCoarsest;
-	vxassertmsg(_LevelDetail.DistanceFinest >= 0, ("_LevelDetail.DistanceFinest>=0"));
-	vxassertmsg(_LevelDetail.DistanceMiddle > _LevelDetail.DistanceFinest,
-	            ("_LevelDetail.DistanceMiddle > _LevelDetail.DistanceFinest"));
-	vxassertmsg(_LevelDetail.DistanceCoarsest > _LevelDetail.DistanceMiddle,
-	            ("_LevelDetail.DistanceCoarsest > _LevelDetail.DistanceMiddle"));
-	_LevelDetail.compileDistanceSetup();
+	_LevelDetail.buildDistanceSetup(record.DistanceFinest, record.DistanceMiddle, record.DistanceCoarsest);
 
 	auto faces = [](const CLod& lod)
 	{
@@ -343,8 +313,7 @@ void CMeshMRMSkinnedGeom::compileRunTime()
 	_PreciseClip = _BoundingBox.RadiusMax >= 5.0f;
 	vxassertmsg(_VBufferFinal.getNumVertices() < VX3D_MESH_SKIN_MANAGER_MAXVERTICES,
 	            ("_VBufferFinal.getNumVertices() < VX3D_MESH_SKIN_MANAGER_MAXVERTICES"));
-	_ShadowSkinGroupable =
-	    !_ShadowSkin.Vertices.empty() && _ShadowSkin.Vertices.size() <= VX3D_MESH_SHADOW_SKIN_MAXVERTICES;
+	_ShadowSkinGroupable = _ShadowSkin.isGroupable();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,22 +323,12 @@ void CMeshMRMSkinnedGeom::applyMaterialRemap(const std::vector<sint32>& remap)
 {
 	for (CLod& lod : _Lods)
 		for (CRdrPass& pass : lod.RdrPass)
-		{
-			const bool known = pass.MaterialId < remap.size() && remap[pass.MaterialId] >= 0;
-			vxassertmsg(known, ("remap[matId]>=0"));
-			if (known)
-				pass.MaterialId = uint32(remap[pass.MaterialId]);
-		}
+			remapMaterialId(pass.MaterialId, remap);
 }
 
 void CMeshMRMSkinnedGeom::changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
 {
-	if (!(distanceFinest >= 0 && distanceFinest < distanceMiddle && distanceMiddle < distanceCoarsest))
-		return;
-	_LevelDetail.DistanceFinest = distanceFinest;
-	_LevelDetail.DistanceMiddle = distanceMiddle;
-	_LevelDetail.DistanceCoarsest = distanceCoarsest;
-	_LevelDetail.compileDistanceSetup();
+	_LevelDetail.changeDistanceSetup(distanceFinest, distanceMiddle, distanceCoarsest);
 }
 
 void CMeshMRMSkinnedGeom::setShadowMesh(const std::vector<CShadowVertex>& shadowVertices,
@@ -377,8 +336,7 @@ void CMeshMRMSkinnedGeom::setShadowMesh(const std::vector<CShadowVertex>& shadow
 {
 	_ShadowSkin.Vertices = shadowVertices;
 	_ShadowSkin.Triangles = triangles;
-	_ShadowSkinGroupable =
-	    !_ShadowSkin.Vertices.empty() && _ShadowSkin.Vertices.size() <= VX3D_MESH_SHADOW_SKIN_MAXVERTICES;
+	_ShadowSkinGroupable = _ShadowSkin.isGroupable();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -406,21 +364,7 @@ void CMeshMRMSkinnedGeom::serial(IStream& f)
 	f.serial(_LevelDetail.DistanceExponent);
 	f.serial(_VBufferFinal);
 
-	std::vector<CShadowVertexRecord> shadowVertices;
-	if (!f.isReading())
-	{
-		shadowVertices.resize(_ShadowSkin.Vertices.size());
-		for (size_t i = 0; i < shadowVertices.size(); ++i)
-			shadowVertices[i].V = _ShadowSkin.Vertices[i];
-	}
-	f.serialCont(shadowVertices);
-	if (f.isReading())
-	{
-		_ShadowSkin.Vertices.clear();
-		_ShadowSkin.Vertices.reserve(shadowVertices.size());
-		for (const CShadowVertexRecord& r : shadowVertices)
-			_ShadowSkin.Vertices.push_back(r.V);
-	}
+	f.serialCont(_ShadowSkin.Vertices);
 	f.serialCont(_ShadowSkin.Triangles);
 
 	if (f.isReading())
@@ -462,16 +406,7 @@ void CMeshMRMSkinnedGeom::checkRead(IStream& f) const
 			for (uint16 index : pass.PBlock)
 				if (index >= numWedges)
 					throw EInvalidDataStream("Invalid skinned MRM vertex index %u", uint32(index));
-		// Geomorph k writes vertex k.
-		if (lod.Geomorphs.size() > numWedges)
-			throw EInvalidDataStream(f, "More skinned MRM geomorphs than vertices");
-		for (const CMRMGeomorph& g : lod.Geomorphs)
-			if (g.Start >= numWedges || g.End >= numWedges)
-				throw EInvalidDataStream(f, "Skinned MRM geomorph out of the LOD");
-		for (const std::vector<uint32>& list : lod.SkinnedVertices)
-			for (uint32 v : list)
-				if (v >= numWedges)
-					throw EInvalidDataStream("Invalid skinned MRM vertex %u", v);
+		checkMRMLodVertices(f, numWedges, lod.Geomorphs, lod.SkinnedVertices);
 		for (uint32 id : lod.MatrixInfluences)
 			if (id >= numBones)
 				throw EInvalidDataStream("Invalid skinned MRM matrix influence %u", id);

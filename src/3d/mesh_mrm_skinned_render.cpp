@@ -112,15 +112,11 @@ void CMeshMRMSkinnedGeom::profileSceneRender(CRenderTrav* rdrTrav, CTransformSha
 		if (m && passSelected(*m, rdrFlags))
 			triCount += uint32(pass.PBlock.size() / 3);
 	}
-	if (triCount == 0)
-		return;
 	// Drawn normally, from a main-memory buffer of position, normal and first uv.
-	CMeshRenderProfile& profile = rdrTrav->MeshProfile;
-	profile.TrianglesPerFormat[CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag] +=
-	    triCount;
-	++profile.NumMeshRdrStd;
-	++profile.NumMeshRdrNormal;
-	profile.NumFaceRdrNormal += triCount;
+	if (triCount)
+		addProfile(rdrTrav->MeshProfile,
+		           CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag, false,
+		           triCount, rdrFlags);
 }
 
 } // namespace VX3D

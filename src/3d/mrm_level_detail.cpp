@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyx/misc/debug.h"
+
 namespace VX3D
 {
 
@@ -11,6 +13,27 @@ void CMRMLevelDetail::compileDistanceSetup()
 	InvDistanceRange = 1.f / (DistanceCoarsest - DistanceFinest);
 	const float ratio = (DistanceCoarsest - DistanceMiddle) * InvDistanceRange;
 	DistanceExponent = float(std::log(0.5) / std::log(double(ratio)));
+}
+
+void CMRMLevelDetail::buildDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
+{
+	DistanceFinest = distanceFinest;
+	DistanceMiddle = distanceMiddle;
+	DistanceCoarsest = distanceCoarsest;
+	vxassertmsg(DistanceFinest >= 0, ("_LevelDetail.DistanceFinest>=0"));
+	vxassertmsg(DistanceMiddle > DistanceFinest, ("_LevelDetail.DistanceMiddle > _LevelDetail.DistanceFinest"));
+	vxassertmsg(DistanceCoarsest > DistanceMiddle, ("_LevelDetail.DistanceCoarsest > _LevelDetail.DistanceMiddle"));
+	compileDistanceSetup();
+}
+
+void CMRMLevelDetail::changeDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
+{
+	if (!(distanceFinest >= 0 && distanceFinest < distanceMiddle && distanceMiddle < distanceCoarsest))
+		return;
+	DistanceFinest = distanceFinest;
+	DistanceMiddle = distanceMiddle;
+	DistanceCoarsest = distanceCoarsest;
+	compileDistanceSetup();
 }
 
 float CMRMLevelDetail::getLevelDetailFromDist(float dist) const

@@ -102,6 +102,10 @@ protected:
 	// Sphere test of the box placed by the world matrix, then, when precise, the box itself.
 	static bool clipMeshBox(const VXMISC::CAABBoxExt& box, bool preciseClipping,
 	                        const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix);
+	// The box of the vertices, from the first one; asserts there is one.
+	static VXMISC::CAABBoxExt makeBBox(const std::vector<VXMISC::CVector>& vertices);
+	// materialId becomes remap[materialId]; asserts the remap knows it, else leaves it.
+	static void remapMaterialId(uint32& materialId, const std::vector<sint32>& remap);
 	// A non-blending material goes with the opaque flag, a blending one with the transparent flag.
 	static bool passSelected(const CMaterial& material, uint32 rdrFlags);
 	// Null when the instance has no material of that index.
@@ -147,6 +151,9 @@ protected:
 	};
 
 	void addProfile(CMeshRenderProfile& profile, const CVertexBuffer& vb, uint32 triCount, uint32 rdrFlags);
+	// The same for a draw from a buffer of that format, in driver memory or not.
+	void addProfile(CMeshRenderProfile& profile, uint32 vertexFormat, bool hardBuffer, uint32 triCount,
+	                uint32 rdrFlags);
 	// Calls f with every index of the pass's triangles, whatever their width.
 	template <class F> static void forEachIndex(const CIndexBuffer& ib, F f)
 	{

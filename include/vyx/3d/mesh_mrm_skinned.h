@@ -29,8 +29,6 @@ using VXMISC::uint16;
 constexpr uint32 VX3D_MESH_MRM_SKINNED_MAX_MATRIX = VX3D_MESH_SKINNING_MAX_MATRIX;
 // The skeleton's shared skin stream holds fewer vertices than this.
 constexpr uint32 VX3D_MESH_SKIN_MANAGER_MAXVERTICES = 5000;
-// The skeleton's shared shadow stream holds this many positions.
-constexpr uint32 VX3D_MESH_SHADOW_SKIN_MAXVERTICES = 3000;
 
 class CMeshMRMSkinnedGeom : public IMeshGeom
 {

@@ -23,6 +23,10 @@ public:
 
 	// The curve reaches one half at DistanceMiddle.
 	void compileDistanceSetup();
+	// The distances of a build, which must grow from a finest at 0 or more; then compiled.
+	void buildDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest);
+	// Ignored unless 0 <= finest < middle < coarsest; then compiled.
+	void changeDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest);
 	// 1 up to DistanceFinest, 0 from DistanceCoarsest on.
 	float getLevelDetailFromDist(float dist) const;
 	// The level that draws faceCount faces, in [0, 1].
