@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vyx/3d/animation.h"
+#include "vyx/3d/async_texture_manager.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture_file.h"
@@ -198,6 +199,55 @@ void CMeshBaseInstance::getLightMapName(uint32 n, std::string& name) const
 		name = mb->getLightInfos()[n].AnimatedLight;
 }
 
+void CMeshBaseInstance::listAnimatedLightmaps() const
+{
+	if (_AnimatedLightmapsListed)
+		return;
+	CMeshBase* mb = getMeshBase();
+	if (!mb)
+		return;
+	_AnimatedLightmapsListed = true;
+	for (const CMeshBase::CLightmapInfo& info : mb->getLightInfos())
+	{
+		if (info.AnimatedLight.empty())
+			continue;
+		bool known = false;
+		for (const CAnimatedLightmapFactor& a : _AnimatedLightmaps)
+			known = known || a.Name == info.AnimatedLight;
+		if (!known)
+			_AnimatedLightmaps.push_back({info.AnimatedLight, 1.f});
+	}
+}
+
+uint32 CMeshBaseInstance::getNbAnimatedLightmap() const
+{
+	listAnimatedLightmaps();
+	return uint32(_AnimatedLightmaps.size());
+}
+
+std::string CMeshBaseInstance::getAnimatedLightmapName(uint32 n) const
+{
+	listAnimatedLightmaps();
+	return n < _AnimatedLightmaps.size() ? _AnimatedLightmaps[n].Name : std::string();
+}
+
+void CMeshBaseInstance::setAnimatedLightmapFactor(const std::string& name, float factor)
+{
+	listAnimatedLightmaps();
+	for (CAnimatedLightmapFactor& a : _AnimatedLightmaps)
+		if (a.Name == name)
+			a.Factor = factor;
+}
+
+float CMeshBaseInstance::getAnimatedLightmapFactor(const std::string& name) const
+{
+	listAnimatedLightmaps();
+	for (const CAnimatedLightmapFactor& a : _AnimatedLightmaps)
+		if (a.Name == name)
+			return a.Factor;
+	return 1.f;
+}
+
 void CMeshBaseInstance::getBlendShapeName(uint32 n, std::string& name) const
 {
 	if (n < _AnimatedMorphFactors.size())
@@ -256,12 +306,24 @@ void CMeshBaseInstance::enableAsyncTextureMode(bool enable)
 	}
 }
 
-void CMeshBaseInstance::startAsyncTextureLoading(const CVector& /* position */)
+void CMeshBaseInstance::startAsyncTextureLoading(const CVector& position)
 {
-	// The streamed textures are requested from the scene's texture manager; a scene without
-	// one (every scene until that manager exists) requests nothing.
-	if (!_AsyncTextureMode || !_OwnerScene || !_OwnerScene->getAsyncTextureManager())
+	if (!_AsyncTextureMode || !_OwnerScene)
 		return;
+	CAsyncTextureManager* manager = _OwnerScene->getAsyncTextureManager();
+	if (!manager)
+		return;
+	// The new references first, so that textures common to both sets stay loaded.
+	for (size_t i = 0; i < AsyncTextures.size(); ++i)
+		for (uint8 stage = 0; stage < IDRV_MAT_MAXTEXTURES; ++stage)
+		{
+			CAsyncTextureBlock& block = AsyncTextures[i];
+			if (block.IsTextureFile[stage])
+				block.TextIds[stage] = manager->addTextureRef(block.TextureNames[stage], this, position);
+		}
+	releaseCurrentAsyncTextures();
+	_CurrentAsyncTextures = AsyncTextures;
+	_AsyncTextureReady = false;
 }
 
 bool CMeshBaseInstance::isAsyncTextureReady()
@@ -289,7 +351,13 @@ bool CMeshBaseInstance::isAsyncTextureReady()
 
 void CMeshBaseInstance::releaseCurrentAsyncTextures()
 {
-	// Ids are released to the scene's texture manager; without one there is nothing held.
+	CAsyncTextureManager* manager = _OwnerScene ? _OwnerScene->getAsyncTextureManager() : nullptr;
+	if (!manager)
+		return;
+	for (const CAsyncTextureBlock& block : _CurrentAsyncTextures)
+		for (uint8 stage = 0; stage < IDRV_MAT_MAXTEXTURES; ++stage)
+			if (block.IsTextureFile[stage])
+				manager->releaseTexture(block.TextIds[stage], this);
 }
 
 sint32 CMeshBaseInstance::getAsyncTextureId(uint32 materialId, uint32 stage) const

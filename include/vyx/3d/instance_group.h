@@ -4,6 +4,7 @@
 #define VX3D_INSTANCE_GROUP_H
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class CClipTrav;
 class CScene;
 class CTransform;
 class CTransformShape;
+class CTextContext;
 class IDriver;
 
 // Gives the shape of a named instance, in place of the one the record holds.
@@ -162,6 +164,8 @@ public:
 	bool linkToParentCluster(CInstanceGroup* parent);
 	void setInstancesClusterSystem(CInstanceGroup* clusterSystem);
 	void addClusterModel(CCluster* cluster) { _ClusterInstances.push_back(cluster); }
+	// Debug: the clusters' faces and portals over the frame, their names when a text context is given.
+	void drawClusterDebug(IDriver* drv, CTextContext* txtCtx);
 
 	void setGroupPosition(const VXMISC::CVector& pos);
 	void setGroupRotation(const VXMISC::CQuat& rot);
@@ -175,6 +179,12 @@ public:
 	void getNamedPortals(std::vector<std::string>& names) const;
 	void setPortalOpen(const std::string& name, bool opened);
 	bool isPortalOpen(const std::string& name) const;
+
+	// The lightmap names of the plain meshes' shapes; the animated lightmaps of every mesh
+	// instance, and their factor.
+	void getLightmapGroupNames(std::set<std::string>& names) const;
+	void getAnimatedLightmapNames(std::set<std::string>& names) const;
+	void setAnimatedLightmapFactor(const std::string& name, float factor);
 
 	void setShapeNamer(IInstanceShapeNamer* namer) { _ShapeNamer = namer; }
 	void setSceneObserver(IGroupSceneObserver* observer) { _SceneObserver = observer; }
