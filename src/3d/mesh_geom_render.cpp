@@ -49,6 +49,46 @@ bool IMeshGeom::clipMeshBox(const CAABBoxExt& box, bool preciseClipping, const s
 	return true;
 }
 
+CAABBoxExt IMeshGeom::makeBBox(const std::vector<CVector>& vertices)
+{
+	vxassertmsg(!vertices.empty(), ("Vertices.size()"));
+	CAABBox box;
+	if (!vertices.empty())
+	{
+		box.setCenter(vertices[0]);
+		box.setHalfSize(CVector::Zero);
+		for (const CVector& v : vertices)
+			box.extend(v);
+	}
+	return CAABBoxExt(box);
+}
+
+void IMeshGeom::remapMaterialId(uint32& materialId, const std::vector<sint32>& remap)
+{
+	const bool known = materialId < remap.size() && remap[materialId] >= 0;
+	vxassertmsg(known, ("remap[matId]>=0"));
+	if (known)
+		materialId = uint32(remap[materialId]);
+}
+
+uint32 IMeshGeom::CBoneCompaction::compact(uint32 buildId)
+{
+	auto it = _Remap.find(buildId);
+	if (it != _Remap.end())
+		return it->second;
+	vxassertmsg(buildId < _BuildNames.size(), ("vertices[vert].Matrices[weight]<m.BonesNames.size()"));
+	const uint32 index = uint32(_Names.size());
+	_Remap.emplace(buildId, index);
+	_Names.push_back(buildId < _BuildNames.size() ? _BuildNames[buildId] : std::string());
+	return index;
+}
+
+sint32 IMeshGeom::CBoneCompaction::find(uint32 buildId) const
+{
+	auto it = _Remap.find(buildId);
+	return it == _Remap.end() ? -1 : sint32(it->second);
+}
+
 bool IMeshGeom::passSelected(const CMaterial& material, uint32 rdrFlags)
 {
 	return material.getBlend() ? (rdrFlags & RdrFlagTransparentMaterial) != 0
@@ -93,8 +133,15 @@ void IMeshGeom::drawPass(const CPassDraw& d, CMaterial& m, CIndexBuffer& ib)
 
 void IMeshGeom::addProfile(CMeshRenderProfile& profile, const CVertexBuffer& vb, uint32 triCount, uint32 rdrFlags)
 {
-	profile.TrianglesPerFormat[vb.getVertexFormat()] += triCount;
-	if (vb.getPreferredMemory() != CVertexBuffer::RAMPreferred)
+	addProfile(profile, vb.getVertexFormat(), vb.getPreferredMemory() != CVertexBuffer::RAMPreferred, triCount,
+	           rdrFlags);
+}
+
+void IMeshGeom::addProfile(CMeshRenderProfile& profile, uint32 vertexFormat, bool hardBuffer, uint32 triCount,
+                           uint32 rdrFlags)
+{
+	profile.TrianglesPerFormat[vertexFormat] += triCount;
+	if (hardBuffer)
 		++profile.NumMeshRdrHard;
 	else
 		++profile.NumMeshRdrStd;

@@ -20,7 +20,6 @@ namespace
 
 // Skin grouping shares buffers of these sizes.
 constexpr uint32 SkinGroupMaxVertices = 5000;
-constexpr uint32 ShadowSkinGroupMaxVertices = 3000;
 constexpr uint32 SkinWeightBytes = 32;
 
 bool valueFits(const CVertexBuffer& vb, CVertexBuffer::TValue value, uint bytes)
@@ -54,19 +53,6 @@ bool usedEntry(const CMesh::CSkinWeight& sw, uint j)
 {
 	return j == 0 || sw.Weights[j] > 0;
 }
-
-// The stored form of a shadow vertex.
-struct CShadowVertexRecord
-{
-	CShadowVertex V;
-
-	void serial(IStream& f)
-	{
-		f.serialVersion(0);
-		f.serial(V.Vertex);
-		f.serial(V.MatrixId);
-	}
-};
 
 } // namespace
 
@@ -195,30 +181,13 @@ void CMeshMRMGeom::build(const CMesh::CMeshBuild& m, CMeshMRMGeomBuild& record, 
 	_MeshVertexProgram = m.MeshVertexProgram;
 
 	// The box of every vertex of the build.
-	vxassertmsg(!m.Vertices.empty(), ("Vertices.size()"));
-	CAABBox box;
-	if (!m.Vertices.empty())
-	{
-		box.setCenter(m.Vertices[0]);
-		box.setHalfSize(CVector::Zero);
-		for (const CVector& v : m.Vertices)
-			box.extend(v);
-	}
-	_BBox = box;
+	_BBox = makeBBox(m.Vertices);
 
 	_VBufferFinal = record.VBuffer;
 	_Lods = record.Lods;
 	_Skinned = record.Skinned;
 	_SkinWeights = record.SkinWeights;
-	_LevelDetail.DistanceFinest = record.DistanceFinest;
-	_LevelDetail.DistanceMiddle = record.DistanceMiddle;
-	_LevelDetail.DistanceCoarsest = record.DistanceCoarsest;
-	vxassertmsg(_LevelDetail.DistanceFinest >= 0, ("_LevelDetail.DistanceFinest>=0"));
-	vxassertmsg(_LevelDetail.DistanceMiddle > _LevelDetail.DistanceFinest,
-	            ("_LevelDetail.DistanceMiddle > _LevelDetail.DistanceFinest"));
-	vxassertmsg(_LevelDetail.DistanceCoarsest > _LevelDetail.DistanceMiddle,
-	            ("_LevelDetail.DistanceCoarsest > _LevelDetail.DistanceMiddle"));
-	_LevelDetail.compileDistanceSetup();
+	_LevelDetail.buildDistanceSetup(record.DistanceFinest, record.DistanceMiddle, record.DistanceCoarsest);
 
 	_LodInfos.resize(_Lods.size());
 	uint32 precNumWedges = 0;
@@ -258,37 +227,19 @@ void CMeshMRMGeom::build(const CMesh::CMeshBuild& m, CMeshMRMGeomBuild& record, 
 	if (_Skinned)
 	{
 		// Matrix ids of the build index its bone names: make them compact, in order of first use.
-		std::map<uint32, uint32> remap;
-		_BonesName.clear();
-		for (size_t vert = 0; vert < _SkinWeights.size(); ++vert)
-		{
-			CMesh::CSkinWeight& sw = _SkinWeights[vert];
-			bool found = false;
+		CBoneCompaction bones(m.BonesNames, _BonesName);
+		for (CMesh::CSkinWeight& sw : _SkinWeights)
 			for (uint j = 0; j < VX3D_MESH_SKINNING_MAX_MATRIX; ++j)
-			{
-				if (!usedEntry(sw, j))
-					continue;
-				const uint32 srcId = sw.MatrixId[j];
-				auto it = remap.find(srcId);
-				if (it == remap.end())
-				{
-					vxassertmsg(srcId < m.BonesNames.size(), ("_SkinWeights[vert].MatrixId[weight]<m.BonesNames.size()"));
-					it = remap.emplace(srcId, uint32(_BonesName.size())).first;
-					_BonesName.push_back(srcId < m.BonesNames.size() ? m.BonesNames[srcId] : std::string());
-				}
-				sw.MatrixId[j] = it->second;
-				found = true;
-			}
-			vxassert(found);
-		}
+				if (usedEntry(sw, j))
+					sw.MatrixId[j] = bones.compact(sw.MatrixId[j]);
 		for (CLod& lod : _Lods)
 		{
 			for (uint32& id : lod.MatrixInfluences)
 			{
-				auto ite = remap.find(id);
-				vxassertmsg(ite != remap.end(), ("ite != remap.end()"));
-				if (ite != remap.end())
-					id = ite->second;
+				const sint32 index = bones.find(id);
+				vxassertmsg(index >= 0, ("ite != remap.end()"));
+				if (index >= 0)
+					id = uint32(index);
 			}
 		}
 	}
@@ -335,30 +286,20 @@ void CMeshMRMGeom::applyMaterialRemap(const std::vector<sint32>& remap)
 	for (CLod& lod : _Lods)
 	{
 		for (CRdrPass& pass : lod.RdrPasses)
-		{
-			const bool known = pass.MaterialId < remap.size() && remap[pass.MaterialId] >= 0;
-			vxassertmsg(known, ("remap[matId]>=0"));
-			if (known)
-				pass.MaterialId = uint32(remap[pass.MaterialId]);
-		}
+			remapMaterialId(pass.MaterialId, remap);
 	}
 }
 
 void CMeshMRMGeom::changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
 {
-	if (!(distanceFinest >= 0 && distanceFinest < distanceMiddle && distanceMiddle < distanceCoarsest))
-		return;
-	_LevelDetail.DistanceFinest = distanceFinest;
-	_LevelDetail.DistanceMiddle = distanceMiddle;
-	_LevelDetail.DistanceCoarsest = distanceCoarsest;
-	_LevelDetail.compileDistanceSetup();
+	_LevelDetail.changeDistanceSetup(distanceFinest, distanceMiddle, distanceCoarsest);
 }
 
 void CMeshMRMGeom::setShadowMesh(const std::vector<CShadowVertex>& shadowVertices, const std::vector<uint32>& triangles)
 {
 	_ShadowSkin.Vertices = shadowVertices;
 	_ShadowSkin.Triangles = triangles;
-	_SupportShadowSkinGrouping = !_ShadowSkin.Vertices.empty() && _ShadowSkin.Vertices.size() <= ShadowSkinGroupMaxVertices;
+	_SupportShadowSkinGrouping = _ShadowSkin.isGroupable();
 }
 
 void CMeshMRMGeom::compileRunTime()
@@ -369,8 +310,7 @@ void CMeshMRMGeom::compileRunTime()
 		const uint32 format = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
 		_SupportSkinGrouping = _VBufferFinal.getVertexFormat() == format &&
 		                       _VBufferFinal.getNumVertices() < SkinGroupMaxVertices && !_MeshVertexProgram;
-		_SupportShadowSkinGrouping =
-		    !_ShadowSkin.Vertices.empty() && _ShadowSkin.Vertices.size() <= ShadowSkinGroupMaxVertices;
+		_SupportShadowSkinGrouping = _ShadowSkin.isGroupable();
 	}
 	else
 	{
@@ -535,10 +475,7 @@ void CMeshMRMGeom::save(IStream& f)
 	f.serial(numVertices);
 	_VBufferFinal.serialHeader(f);
 	f.serialCont(_SkinWeights);
-	std::vector<CShadowVertexRecord> shadowVertices(_ShadowSkin.Vertices.size());
-	for (size_t i = 0; i < shadowVertices.size(); ++i)
-		shadowVertices[i].V = _ShadowSkin.Vertices[i];
-	f.serialCont(shadowVertices);
+	f.serialCont(_ShadowSkin.Vertices);
 	f.serialCont(_ShadowSkin.Triangles);
 
 	// The table: each entry is the distance from the table to its LOD. The LODs are measured
@@ -634,16 +571,11 @@ uint32 CMeshMRMGeom::loadHeader(IStream& f)
 	_ShadowSkin.Triangles.clear();
 	if (version >= 5)
 	{
-		std::vector<CShadowVertexRecord> shadowVertices;
-		f.serialCont(shadowVertices);
+		f.serialCont(_ShadowSkin.Vertices);
 		f.serialCont(_ShadowSkin.Triangles);
-		_ShadowSkin.Vertices.reserve(shadowVertices.size());
-		for (const CShadowVertexRecord& r : shadowVertices)
-		{
-			if (_Skinned && !_BoneIdComputed && r.V.MatrixId >= _BonesName.size())
-				throw EInvalidDataStream("Invalid shadow vertex bone %u", r.V.MatrixId);
-			_ShadowSkin.Vertices.push_back(r.V);
-		}
+		for (const CShadowVertex& v : _ShadowSkin.Vertices)
+			if (_Skinned && !_BoneIdComputed && v.MatrixId >= _BonesName.size())
+				throw EInvalidDataStream("Invalid shadow vertex bone %u", v.MatrixId);
 		for (uint32 index : _ShadowSkin.Triangles)
 			if (index >= _ShadowSkin.Vertices.size())
 				throw EInvalidDataStream("Invalid shadow vertex index %u", index);
@@ -682,6 +614,21 @@ void CMeshMRMGeom::checkSkinWeights(IStream& f, uint32 first, uint32 end) const
 				throw EInvalidDataStream(f, "MRM skin weight of an unknown bone");
 }
 
+void checkMRMLodVertices(IStream& f, uint32 numWedges, const std::vector<CMRMGeomorph>& geomorphs,
+                         const std::vector<uint32> (&vertexLists)[VX3D_MESH_SKINNING_MAX_MATRIX])
+{
+	// Geomorph k writes vertex k.
+	if (geomorphs.size() > numWedges)
+		throw EInvalidDataStream(f, "More MRM geomorphs than vertices");
+	for (const CMRMGeomorph& g : geomorphs)
+		if (g.Start >= numWedges || g.End >= numWedges)
+			throw EInvalidDataStream(f, "MRM geomorph out of the LOD");
+	for (const std::vector<uint32>& list : vertexLists)
+		for (uint32 v : list)
+			if (v >= numWedges)
+				throw EInvalidDataStream("Invalid MRM influenced vertex %u", v);
+}
+
 void CMeshMRMGeom::checkLod(IStream& f, const CLod& lod) const
 {
 	const uint32 numWedges = lod.NumWedges;
@@ -695,16 +642,7 @@ void CMeshMRMGeom::checkLod(IStream& f, const CLod& lod) const
 			if (index >= numWedges)
 				throw EInvalidDataStream("Invalid MRM vertex index %u", index);
 	}
-	// Geomorph k writes vertex k.
-	if (lod.Geomorphs.size() > numWedges)
-		throw EInvalidDataStream(f, "More MRM geomorphs than vertices");
-	for (const CMRMGeomorph& g : lod.Geomorphs)
-		if (g.Start >= numWedges || g.End >= numWedges)
-			throw EInvalidDataStream(f, "MRM geomorph out of the LOD");
-	for (const std::vector<uint32>& list : lod.InfluencedVertices)
-		for (uint32 v : list)
-			if (v >= numWedges)
-				throw EInvalidDataStream("Invalid MRM influenced vertex %u", v);
+	checkMRMLodVertices(f, numWedges, lod.Geomorphs, lod.InfluencedVertices);
 	for (const CSkinVertexBlock& block : lod.SkinVertexBlocks)
 		if (block.FirstVertex > numWedges || block.NumVertices > numWedges - block.FirstVertex)
 			throw EInvalidDataStream(f, "MRM skin block out of the LOD");

@@ -43,21 +43,7 @@ void blendColor(const uint8* start, const uint8* end, uint8* dst, uint a256)
 
 uint32 CMeshMRMGeom::chooseLod(float levelDetail, float& alphaLod) const
 {
-	const float f = float(sint(_Lods.size()) - 1) * levelDetail;
-	sint lodId = sint(std::ceil(f));
-	if (lodId <= 0)
-	{
-		lodId = 0;
-		alphaLod = 0;
-	}
-	else
-		alphaLod = f - float(lodId - 1);
-	if (lodId >= sint(_NumLodLoaded))
-	{
-		lodId = sint(_NumLodLoaded) - 1;
-		alphaLod = 1;
-	}
-	return lodId < 0 ? 0 : uint32(lodId);
+	return chooseMRMLod(uint32(_Lods.size()), _NumLodLoaded, levelDetail, alphaLod);
 }
 
 void CMeshMRMGeom::applyGeomorph(std::vector<CMRMGeomorph>& geoms, float alphaLod)

@@ -21,7 +21,9 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_instance.h"
 #include "vyx/3d/mesh_mrm_instance.h"
+#include "vyx/3d/mesh_mrm_skinned_instance.h"
 #include "vyx/3d/mesh_multi_lod_instance.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -37,7 +39,9 @@ void CScene::registerBasics()
 	CTransform::registerBasic();
 	CCamera::registerBasic();
 	CMeshBaseInstance::registerBasic();
+	CMeshInstance::registerBasic();
 	CMeshMRMInstance::registerBasic();
+	CMeshMRMSkinnedInstance::registerBasic();
 	CTransformShape::registerBasic();
 	CSkeletonModel::registerBasic();
 	CParticleSystemModel::registerBasic();

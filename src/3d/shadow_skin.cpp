@@ -22,6 +22,13 @@ void growTo(std::vector<CMatrix3x4>& boneMat3x4, uint32 b)
 }
 } // namespace
 
+void CShadowVertex::serial(IStream& f)
+{
+	f.serialVersion(0);
+	f.serial(Vertex);
+	f.serial(MatrixId);
+}
+
 void fillBoneMatrices3x4(std::vector<CMatrix3x4>& boneMat3x4, const std::vector<uint32>& matrixInfs,
                          const CSkeletonModel& skeleton)
 {

@@ -476,6 +476,12 @@ public:
 	~CBoundMRMInstance() override { bind(nullptr, nullptr); }
 	void bind(CSkeletonModel* skeleton, CScene* scene)
 	{
+		// Leaving a skeleton drops the skin caches, as switching the skin off does.
+		if (!skeleton)
+		{
+			clearRawSkinCache();
+			clearShiftedTriangleCache();
+		}
 		_FatherSkeletonModel = skeleton;
 		_OwnerScene = scene;
 		setStateFlag(IsSkinned, skeleton != nullptr);

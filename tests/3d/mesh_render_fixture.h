@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "driver_null.h"
-#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_instance.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_model.h"
@@ -16,8 +16,9 @@
 namespace VXTEST
 {
 
-// Stands for the plain and MRM instance models; lets a test bind it to a skeleton.
-class CThinMeshInstance : public VX3D::CMeshBaseInstance
+// The plain instance model, which a test binds to a skeleton itself (without bone usage); it
+// also carries the MRM geometries drawn directly.
+class CThinMeshInstance : public VX3D::CMeshInstance
 {
 public:
 	static VX3D::CTransform* creator() { return new CThinMeshInstance; }

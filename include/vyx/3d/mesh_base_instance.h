@@ -97,6 +97,11 @@ public:
 	// The plain renderer adapted the materials to draw a wind tree without its program.
 	bool _WindTreeFallbackDone = false;
 
+protected:
+	// The skeleton this instance skins to lets it go; called by the skinnable instances'
+	// destructors while they are still themselves.
+	void detachFromSkeleton();
+
 private:
 	friend class CMeshBase;
 

@@ -108,6 +108,10 @@ struct CSkinSpecularRdrPass
 	uint32 SpecId = 0;
 };
 
+// Refuses geomorphs and per-bone-count vertex lists that index past the LOD's numWedges vertices.
+void checkMRMLodVertices(VXMISC::IStream& f, uint32 numWedges, const std::vector<CMRMGeomorph>& geomorphs,
+                         const std::vector<uint32> (&vertexLists)[VX3D_MESH_SKINNING_MAX_MATRIX]);
+
 class CMeshMRMGeomBuild;
 class CMeshMRMInstance;
 

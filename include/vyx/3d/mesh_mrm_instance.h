@@ -1,12 +1,17 @@
-// CMeshMRMInstance, the scene model of an MRM mesh: the per-instance caches of grouped skinning.
+// CMeshMRMInstance, the scene model of an MRM mesh: skinnable by a skeleton, drawn in its skin
+// groups and shadow, with the per-instance caches of grouped skinning.
 #ifndef VX_3D_MESH_MRM_INSTANCE_H
 #define VX_3D_MESH_MRM_INSTANCE_H
+
+#include <vector>
 
 #include "vyx/3d/mesh_base_instance.h"
 
 namespace VX3D
 {
 
+class CMeshMRM;
+class CMeshMRMGeom;
 class CRawSkinCache;
 class CShiftedTriangleCache;
 
@@ -23,8 +28,34 @@ public:
 	void clearRawSkinCache();
 	void clearShiftedTriangleCache();
 
+	// Skin.
+	bool getSkinBoneBBox(CAABBox& bbox, uint32 boneId) override;
+	bool isSkinnable() const override;
+	void setApplySkin(bool state) override;
+	const std::vector<sint32>* getSkinBoneUsage() const override;
+	const std::vector<VXMISC::CBSphere>* getSkinBoneSphere() const override;
+	void renderSkin(float alphaMRM) override;
+	bool supportSkinGrouping() const override;
+	sint renderSkinGroupGeom(float alphaMRM, uint32 remainingVertices, uint8* dest) override;
+	void renderSkinGroupPrimitives(uint32 baseVertex, std::vector<CSkinSpecularRdrPass>& specularRdrPasses,
+	                               uint32 skinIndex) override;
+	void renderSkinGroupSpecularRdrPass(uint32 rdrPass) override;
+	bool supportShadowSkinGrouping() const override;
+	sint renderShadowSkinGeom(uint32 remainingVertices, uint8* dest) override;
+	void renderShadowSkinPrimitives(CMaterial& castMat, IDriver* drv, uint32 baseVertex) override;
+	bool supportIntersectSkin() const override;
+	bool intersectSkin(const CMatrix& toRaySpace, float& dist2D, float& distZ, bool computeDist2D) override;
+
+	const CMRMLevelDetail* getLevelDetail() const override;
+	void changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest) override;
+
 	CRawSkinCache* _RawSkinCache = nullptr;
 	CShiftedTriangleCache* _ShiftedTriangleCache = nullptr;
+
+private:
+	// Null without a shape, or with a shape that is not an MRM mesh.
+	CMeshMRM* getMesh() const;
+	CMeshMRMGeom* getMeshGeom() const;
 };
 
 } // namespace VX3D

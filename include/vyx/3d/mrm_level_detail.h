@@ -23,6 +23,10 @@ public:
 
 	// The curve reaches one half at DistanceMiddle.
 	void compileDistanceSetup();
+	// The distances of a build, which must grow from a finest at 0 or more; then compiled.
+	void buildDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest);
+	// Ignored unless 0 <= finest < middle < coarsest; then compiled.
+	void changeDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest);
 	// 1 up to DistanceFinest, 0 from DistanceCoarsest on.
 	float getLevelDetailFromDist(float dist) const;
 	// The level that draws faceCount faces, in [0, 1].
@@ -30,6 +34,10 @@ public:
 	// Up to 5% above MaxFaceCount near the camera; getLevelDetailFromPolyCount takes it back.
 	float getNumTriangles(float dist) const;
 };
+
+// The LOD of a chain of numLods (coarsest first) for a level of detail, and alphaLod, the blend
+// towards it; capped to the numLoaded first LODs.
+VXMISC::uint32 chooseMRMLod(VXMISC::uint32 numLods, VXMISC::uint32 numLoaded, float levelDetail, float& alphaLod);
 
 } // namespace VX3D
 

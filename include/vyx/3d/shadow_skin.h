@@ -6,6 +6,7 @@
 
 #include "vyx/3d/matrix_3x4.h"
 #include "vyx/misc/matrix.h"
+#include "vyx/misc/stream.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
@@ -20,14 +21,23 @@ struct CShadowVertex
 	VXMISC::CVector Vertex;
 	// The bone that moves the vertex.
 	uint32 MatrixId = 0;
+
+	// Version 0, the position, the bone.
+	void serial(VXMISC::IStream& f);
 };
 
 class CShadowSkin
 {
 public:
+	// The skeleton's shared shadow stream holds this many positions.
+	static constexpr uint32 MaxGroupVertices = 3000;
+
 	std::vector<CShadowVertex> Vertices;
 	// Three indices into Vertices per triangle.
 	std::vector<uint32> Triangles;
+
+	// The skeleton may skin it with others in its shared stream.
+	bool isGroupable() const { return !Vertices.empty() && Vertices.size() <= MaxGroupVertices; }
 
 	// One skinned position per vertex into dst, which holds at least Vertices.size() entries.
 	void applySkin(VXMISC::CVector* dst, const std::vector<CMatrix3x4>& boneMat3x4) const;
