@@ -64,6 +64,8 @@ CShadowMapManager::CShadowMapManager()
 	_FillMaterial.setZFunc(CMaterial::ZAlways);
 	_FillMaterial.setDoubleSided(true);
 
+	_CasterShadowMaterial.initUnlit();
+
 	// Stage k keeps its own sample with weight constant / 255: four samples nearly averaged.
 	const uint8 blurConstants[4] = {0, 128, 85, 64};
 	for (CMaterial& mat : _BlurMaterials)

@@ -65,6 +65,8 @@ public:
 	CMaterial& getCopyMaterial() { return _CopyMaterial; }
 	CMaterial& getBlurMaterial(VXMISC::uint i) { return _BlurMaterials[i & 1]; }
 	CMaterial& getFillMaterial() { return _FillMaterial; }
+	// What casters draw their silhouettes with.
+	CMaterial& getCasterShadowMaterial() { return _CasterShadowMaterial; }
 	CVertexBuffer& getFillQuads() { return _FillQuads; }
 	CVertexBuffer& getBlurQuads() { return _BlurQuads; }
 	CVertexBuffer& getCopyQuads() { return _CopyQuads; }
@@ -108,6 +110,7 @@ private:
 	CVertexBuffer _CopyQuads;
 	CMaterial _CopyMaterial;
 	CMaterial _ProjectMaterial;
+	CMaterial _CasterShadowMaterial;
 	VXMISC::CSmartPtr<ITexture> _FadeTexture;
 	CShadowTexMatrices _TexMatrices;
 	TShadowTextureMap _ShadowTextureMap;

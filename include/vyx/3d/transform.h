@@ -39,6 +39,7 @@ class CTransform;
 class CPointLight;
 struct CPointLightInfluence;
 struct CShadowSkinVertex;
+struct CSkinSpecularRdrPass;
 
 // The owner of a model seen by the lighting: fills the model's static light set-up.
 class ILogicInfo
@@ -202,7 +203,8 @@ public:
 		return 0;
 	}
 	// 37.
-	virtual void renderSkinGroupPrimitives(uint32 /* baseVertex */, std::vector<void*>& /* specularRdrPasses */,
+	virtual void renderSkinGroupPrimitives(uint32 /* baseVertex */,
+	                                       std::vector<CSkinSpecularRdrPass>& /* specularRdrPasses */,
 	                                       uint32 /* skinIndex */)
 	{
 	}
