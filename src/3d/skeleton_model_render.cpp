@@ -335,6 +335,7 @@ void CSkeletonModel::drawSkinList(const std::vector<CTransform*>& list, float le
 		if (next == first)
 		{
 			// Too big for an empty stream: drawn alone, and the loop goes on.
+			stream->swapVBHard();
 			skins[next]->renderSkin(levelDetail);
 			++next;
 			continue;

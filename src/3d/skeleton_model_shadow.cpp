@@ -201,6 +201,7 @@ void CSkeletonModel::renderSkinsIntoShadowMap(CMaterial& castMat)
 		if (next == first)
 		{
 			// Too big for an empty stream: it casts nothing, and the loop goes on.
+			stream->swapVBHard();
 			++next;
 			continue;
 		}
