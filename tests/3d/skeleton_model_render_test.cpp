@@ -12,6 +12,7 @@
 #include "test_support.h"
 #include "vyx/3d/lod_character_manager.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/point_light.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shadow_map.h"
 #include "vyx/3d/skeleton_model.h"
@@ -612,4 +613,43 @@ TEST_F(SkeletonRenderTest, BoxesAndLightHotSpotFollowTheComputedBones)
 	EXPECT_EQ(spheres.size(), 4u);
 	// No skin: no sphere box.
 	EXPECT_FALSE(skel->computeBoneSpheresBox(box, true));
+}
+
+TEST_F(SkeletonRenderTest, LodCharacterLightingTakesTheStrongerPointLightOnly)
+{
+	const sint32 orc = useLodCharacters();
+	CSkeletonModel* skel = skeleton();
+	skel->setCLodShapeId(orc);
+	skel->setCLodRange(10.f);
+	skel->setShownAsCLod(true);
+	Scene.setSunAmbient(CRGBA(10, 20, 30, 255));
+	Scene.setSunDiffuse(CRGBA(200, 100, 0, 255));
+	Scene.setSunDirection(CVector(0, 0, -1));
+	skel->setCLodEmissive(CRGBA(250, 0, 0, 255));
+	skel->getLightContribution().SunContribution = 128;
+	CPointLight light;
+	light.setPosition(CVector(0, 0, 10));
+	skel->getLightContribution().PointLight[0] = &light;
+	skel->getLightContribution().Factor[0] = 255;
+
+	// The first vertex's colour (the quad faces +Z, lit fully from above).
+	auto colourWith = [&](CRGBA plDiffuse) {
+		light.setDiffuse(plDiffuse);
+		Drv->clearLogs();
+		Clod->beginRender(Drv, CVector::Zero);
+		skel->traverseRender();
+		Clod->endRender();
+		std::vector<uint8> c(3, 0);
+		if (!Drv->getDraws().empty() && Drv->getDraws().back().Vertices.size() >= VX3D_CLOD_VERTEX_SIZE)
+			std::copy_n(&Drv->getDraws().back().Vertices[VX3D_CLOD_COLOR_OFF], 3, c.begin());
+		return c;
+	};
+	// Sun diffuse halved to (100, 50, 0); ambient plus emissive clamps red at 255.
+	const std::vector<uint8> sun = {255, 20 + (50 * 255 >> 8), 30};
+	EXPECT_EQ(colourWith(CRGBA(149, 0, 0, 0)), sun);
+	// (151 * 255) >> 8 = 150, the sun's sum: no change either.
+	EXPECT_EQ(colourWith(CRGBA(151, 0, 0, 0)), sun);
+	// Stronger: its colour, from above.
+	EXPECT_EQ(colourWith(CRGBA(0, 201, 0, 0)), (std::vector<uint8>{255, 20 + (200 * 255 >> 8), 30}));
+	skel->getLightContribution().PointLight[0] = nullptr;
 }
