@@ -5,6 +5,7 @@
 
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/lod_character_manager.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/transform.h"
 #include "vyx/3d/vertex_stream_manager.h"
@@ -126,10 +127,16 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 	const bool profile = Scene && Scene->isNextRenderProfile();
 	if (renderPart & CScene::RenderOpaque)
 	{
+		// The skeletons shown as LOD characters add their keys to one batch.
+		CLodCharacterManager* clodManager = Scene ? Scene->getLodCharacterManager() : nullptr;
+		if (clodManager)
+			clodManager->beginRender(_Driver, CamPos);
 		_CurrentPassOpaque = true;
 		for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
 			_OrderOpaqueList.get()->traverseRender();
 		MeshBlockManager.flush(_Driver, Scene, this);
+		if (clodManager)
+			clodManager->endRender();
 		// The coarse meshes that the opaque models added while they rendered.
 		if (CCoarseMeshManager* coarse = Scene ? Scene->getCoarseMeshManager() : nullptr)
 			coarse->flushRender(_Driver);

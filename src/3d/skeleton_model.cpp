@@ -47,6 +47,7 @@ CSkeletonModel::CSkeletonModel()
 	setIsRenderable(true);
 	setRenderFilterType(0x100);
 	setStateFlag(IsShadowMapCaster, true);
+	setDefaultLevelDetail();
 }
 
 CSkeletonModel::~CSkeletonModel()
@@ -65,6 +66,7 @@ CSkeletonModel::~CSkeletonModel()
 		detachSkeletonSon(*_SkinnedSons.begin());
 	while (!_StickedSons.empty())
 		detachSkeletonSon(*_StickedSons.begin());
+	setCLodShapeId(-1);
 	deleteShadowMap();
 }
 
@@ -417,6 +419,8 @@ void CSkeletonModel::traverseAnimDetail()
 	if (restoreCLod)
 		setShownAsCLod(true);
 
+	for (CTransform* skin : _AnimDetailSkinList)
+		skin->traverseAnimDetail();
 }
 
 bool CSkeletonModel::forceComputeBone(uint boneId)
@@ -614,7 +618,10 @@ void CSkeletonModel::detachSkeletonSon(CTransform* tr)
 		tr->linkToUpdateList();
 	_CLodVertexAlphaDirty = true;
 	if (wasSkin)
+	{
 		_SkinRenderListsDirty = true;
+		dropFromSkinLists(tr);
+	}
 }
 
 void CSkeletonModel::forgetSon(CTransform* son)
@@ -623,33 +630,7 @@ void CSkeletonModel::forgetSon(CTransform* son)
 	_StickedSons.erase(son);
 	_SkinRenderListsDirty = true;
 	_CLodVertexAlphaDirty = true;
-}
-
-// LOD character side.
-
-void CSkeletonModel::setLodCharacterDistance(float dist)
-{
-	_CLodRange = dist > 0.f ? dist : 0.f;
-	_CLodRangeInv = _CLodRange > 0.f ? 1.f / _CLodRange : 0.f;
-}
-
-float CSkeletonModel::getLodCharacterPriority(const CVector& cameraPos) const
-{
-	if (!(_CLodRange > 0.f) || !_HasLodCharacterShape)
-		return 0.f;
-	const CTransform* ref = getAncestorSkeletonModel() ? static_cast<const CTransform*>(getAncestorSkeletonModel()) : this;
-	if (!ref->isClipVisible())
-		return 0.f;
-	return (ref->getWorldMatrix().getPos() - cameraPos).norm() * _CLodRangeInv;
-}
-
-void CSkeletonModel::setShownAsCLod(bool shown)
-{
-	if (!(_CLodRange > 0.f) || !_HasLodCharacterShape)
-		return;
-	if (shown != _ShownAsCLod)
-		_ComputedBonesDirty = true;
-	_ShownAsCLod = shown;
+	dropFromSkinLists(son);
 }
 
 } // namespace VX3D

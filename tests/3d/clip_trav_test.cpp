@@ -265,9 +265,10 @@ TEST_F(ClipWalkTest, TheFarthestSkeletonsShowTheirLodCharacters)
 	for (CSkeletonModel& s : skels)
 	{
 		s.setLodCharacterDistance(100.f);
-		s.setHasLodCharacterShape(true);
+		s.getCLodInstance().ShapeId = 0;
 		s.setClipVisible(true);
 		s.setWorldPosition(CVector(0, d, 0));
+		s.dirtSkinRenderListsOfSkeleton();
 		d += 1.f;
 		its.push_back(Scene.appendSkeletonModelToList(&s));
 	}
@@ -277,7 +278,7 @@ TEST_F(ClipWalkTest, TheFarthestSkeletonsShowTheirLodCharacters)
 	for (const CSkeletonModel& s : skels)
 	{
 		EXPECT_EQ(s.isDisplayedAsLodCharacter(), index >= 20) << index;
-		EXPECT_EQ(s.getSkinRenderListsUpdates(), 1u);
+		EXPECT_FALSE(s.areSkinRenderListsDirty());
 		++index;
 	}
 	EXPECT_FLOAT_EQ(skels.front().getLodCharacterPriority(CVector::Zero), 0.01f);
@@ -302,7 +303,7 @@ TEST_F(ClipWalkTest, TheFarthestSkeletonsShowTheirLodCharacters)
 	none.setLodCharacterDistance(1.f);
 	none.setClipVisible(true);
 	EXPECT_EQ(none.getLodCharacterPriority(CVector(0, 100, 0)), 0.f);
-	none.setHasLodCharacterShape(true);
+	none.getCLodInstance().ShapeId = 0;
 	none.setClipVisible(false);
 	EXPECT_EQ(none.getLodCharacterPriority(CVector(0, 100, 0)), 0.f);
 	for (auto& it : its)
@@ -315,7 +316,7 @@ TEST_F(ClipWalkTest, LodCharacterKeysAboveOneSaturate)
 	for (CSkeletonModel* s : {&nearer, &beyond})
 	{
 		s->setLodCharacterDistance(10.f);
-		s->setHasLodCharacterShape(true);
+		s->getCLodInstance().ShapeId = 0;
 		s->setClipVisible(true);
 	}
 	// Priorities 0.5 and 3: the second's key would overflow 32 bits.

@@ -275,7 +275,7 @@ TEST_F(SkeletonModelTest, ShownAsLodCharacterComputesOnlyTheForcedBones)
 	skel->setShownAsCLod(true);
 	EXPECT_FALSE(skel->isShownAsCLod());
 	skel->setLodCharacterDistance(10.f);
-	skel->setHasLodCharacterShape(true);
+	skel->getCLodInstance().ShapeId = 0;
 	skel->setShownAsCLod(true);
 	ASSERT_TRUE(skel->isShownAsCLod());
 	skel->traverseAnimDetail();

@@ -205,6 +205,9 @@ public:
 	// Not owned; the public driver gives its own.
 	void setAsyncTextureManager(CAsyncTextureManager* manager) { _AsyncTextureManager = manager; }
 	CAsyncTextureManager* getAsyncTextureManager() const { return _AsyncTextureManager; }
+	// Not owned; the public driver gives its own. Skeletons far away draw through it.
+	void setLodCharacterManager(CLodCharacterManager* manager) { _LodCharacterManager = manager; }
+	CLodCharacterManager* getLodCharacterManager() const { return _LodCharacterManager; }
 
 	// Clamped to [0.01, 0.1] s by the caller; creates the instances loaded in the background.
 	void updateWaitingInstances(double systemTimeEllapsed);

@@ -9,6 +9,8 @@
 
 #include "vyx/3d/animated_value.h"
 #include "vyx/3d/bone.h"
+#include "vyx/3d/lod_character_instance.h"
+#include "vyx/3d/mrm_level_detail.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/skeleton_spawn_script.h"
 #include "vyx/3d/transform_shape.h"
@@ -19,6 +21,9 @@ namespace VX3D
 using VXMISC::uint;
 using VXMISC::uint16;
 using VXMISC::uint32;
+
+class CLodCharacterManager;
+class CShadowMap;
 
 class CSkeletonModel : public CTransformShape
 {
@@ -75,6 +80,18 @@ public:
 	void registerToChannelMixer(CChannelMixer* chanMixer, const std::string& prefix) override;
 	void initModel() override;
 	void traverseAnimDetail() override;
+	void traverseRender() override;
+	void getLightHotSpotInWorld(CVector& modelPos, float& modelRadius) const override;
+	bool fastIntersect(const CVector& p0, const CVector& dir, float& dist2D, float& distZ,
+	                   bool computeDist2D) override;
+	void generateShadowMap(const CVector& lightDir) override;
+	CShadowMap* getShadowMap() override { return _ShadowMap; }
+	bool computeWorldBBoxForShadow(CAABBox& worldBB) override;
+	void renderIntoSkeletonShadowMap(CSkeletonModel* rootSkeleton, CMaterial& castMat) override;
+	void createShadowMap() override;
+	void deleteShadowMap() override;
+	// 0 when shown as LOD character, else the summed skins' faces at that distance.
+	float getNumTriangles(float distance) override;
 
 	std::vector<CBone> Bones;
 
@@ -137,34 +154,72 @@ public:
 	VXMISC::CMatrix getSpawnOriginMatrix() const;
 	sint32 getSpawnScriptChannelId() const { return _SpawnScriptChannelId; }
 
-	// The LOD character side that the clip traversal reads: the distance, whether a LOD character
-	// shape is bound, and the display switch.
-	// The distance beyond which the skeleton would rather show its LOD character; 0 or less: never.
-	void setLodCharacterDistance(float dist);
+	// Skin rendering.
+	// Rebuilds the three skin lists, the bones' skin spheres and the summed level detail when a
+	// skin changed.
+	void updateSkinRenderLists();
+	bool areSkinRenderListsDirty() const { return _SkinRenderListsDirty; }
+	void dirtSkinRenderListsOfSkeleton() { _SkinRenderListsDirty = true; }
+	const std::vector<CTransform*>& getOpaqueSkinList() const { return _OpaqueSkinList; }
+	const std::vector<CTransform*>& getTransparentSkinList() const { return _TransparentSkinList; }
+	const std::vector<CTransform*>& getAnimDetailSkinList() const { return _AnimDetailSkinList; }
+	const CMRMLevelDetail& getSkinsLevelDetail() const { return _SkinsLevelDetail; }
+	// Draws the skin list of the current pass.
+	void renderSkins();
+	// Ignored unless 0 <= finest < middle < coarsest; the skins' own distances are no longer taken.
+	void setMRMDistances(float distanceFinest, float distanceMiddle, float distanceCoarsest);
+	void restoreSkinMRMDistances();
+
+	// LOD character.
+	// The distance that scales the LOD character priority; 0 or less: never shown as one.
+	void setCLodRange(float dist);
+	float getCLodRange() const { return _CLodRange; }
+	void setLodCharacterDistance(float dist) { setCLodRange(dist); }
 	float getLodCharacterDistance() const { return _CLodRange; }
-	void setHasLodCharacterShape(bool has) { _HasLodCharacterShape = has; }
-	bool hasLodCharacterShape() const { return _HasLodCharacterShape; }
+	// Binds the instance to that shape of the scene's LOD character manager; negative: none.
+	void setCLodShapeId(sint32 shapeId);
+	void setCLodAnimId(uint32 animId) { _CLodInstance.AnimId = animId; }
+	void setCLodAnimTime(double animTime) { _CLodInstance.AnimTime = animTime; }
+	void setCLodWrapMode(bool wrapMode) { _CLodInstance.WrapMode = wrapMode; }
+	void setCLodEmissive(VXMISC::CRGBA emissive) { _CLodEmissive = emissive; }
+	VXMISC::CRGBA getCLodEmissive() const { return _CLodEmissive; }
+	bool hasLodCharacterShape() const { return _CLodInstance.ShapeId != 0xFFFFFFFF; }
+	CLodCharacterInstance& getCLodInstance() { return _CLodInstance; }
+	const CLodCharacterInstance& getCLodInstance() const { return _CLodInstance; }
+	// 0 without a range or a LOD character shape, or when not clip-visible (the ancestor's flag
+	// for a skeleton under another); else the distance from the camera to the skeleton (its
+	// ancestor's) divided by its range.
+	float computeCLodPriority() const;
+	float getLodCharacterPriority(const VXMISC::CVector& cameraPos) const;
+	// Only with a range and a LOD character shape; a change rebuilds the computed bones.
+	void setShownAsCLod(bool shown);
+	bool isShownAsCLod() const { return _ShownAsCLod; }
+	void setDisplayLodCharacterFlag(bool displayCLod) { setShownAsCLod(displayCLod); }
+	bool isDisplayedAsLodCharacter() const { return _ShownAsCLod; }
+	bool isCLodVertexAlphaDirty() const { return _CLodVertexAlphaDirty; }
+	// The instance's texture slot from the skins' LOD textures.
+	void computeLodTexture();
+	// The instance's vertex alphas: 255 on the vertices of bones that skins or sticked models use.
+	void updateCLodVertexAlpha(CLodCharacterManager* manager);
+	void renderCLod();
+
 	// The clip pass's visibility and the world matrix, for a skeleton outside the traversals.
 	void setClipVisible(bool visible) { _Visible = visible; }
 	void setWorldMatrix(const VXMISC::CMatrix& m) { _WorldMatrix = m; }
 	void setWorldPosition(const VXMISC::CVector& pos) { _WorldMatrix.setPos(pos); }
 	VXMISC::CVector getWorldPosition() const { return getWorldMatrix().getPos(); }
 	CSkeletonModel* getAncestorSkeleton() const { return getAncestorSkeletonModel(); }
-	// 0 without a distance or a LOD character shape, or when not clip-visible (the ancestor's
-	// flag for a skeleton under another); else the distance from the camera to the skeleton (its
-	// ancestor's) divided by its LOD-character distance.
-	float getLodCharacterPriority(const VXMISC::CVector& cameraPos) const;
-	// Only with a distance and a LOD character shape; a change rebuilds the computed bones.
-	void setShownAsCLod(bool shown);
-	bool isShownAsCLod() const { return _ShownAsCLod; }
-	void setDisplayLodCharacterFlag(bool displayCLod) { setShownAsCLod(displayCLod); }
-	bool isDisplayedAsLodCharacter() const { return _ShownAsCLod; }
-	// The skins' render lists follow the display; the count is what the clip traversal asked.
-	void updateSkinRenderLists() { ++_SkinRenderListsUpdates; }
-	uint32 getSkinRenderListsUpdates() const { return _SkinRenderListsUpdates; }
-	bool areSkinRenderListsDirty() const { return _SkinRenderListsDirty; }
-	void dirtSkinRenderListsOfSkeleton() { _SkinRenderListsDirty = true; }
-	bool isCLodVertexAlphaDirty() const { return _CLodVertexAlphaDirty; }
+
+	// Shadows, boxes, spheres.
+	// Reallocates the map's texture when the scene's shadow-map size changed.
+	void updateShadowMap(IDriver* driver);
+	void renderSkinsIntoShadowMap(CMaterial& castMat);
+	// The positions of the bones computed now; false when culled or none.
+	bool computeComputedBonesBox(CAABBox& bbox, bool world) const;
+	void getWorldBoneSpheres(std::vector<VXMISC::CBSphere>& spheres) const;
+	bool computeBoneSpheresBox(CAABBox& bbox, bool world);
+	// Evaluates the animation now; the positions of every bone, or of the used ones.
+	bool computeAnimatedBonesBox(CAABBox& bbox, bool allBones, bool world);
 
 private:
 	friend class CSkeletonSpawnScript;
@@ -180,10 +235,20 @@ private:
 	uint16* usageCounter(uint i, TBoneUsageType usageType);
 	// Leaves the sets without touching the son (it is being destroyed).
 	void forgetSon(CTransform* son);
+	void setDefaultLevelDetail();
+	// Until the next rebuild, the lists keep no pointer to a son that left.
+	void dropFromSkinLists(CTransform* son);
+	void drawSkinList(const std::vector<CTransform*>& list, float levelDetail);
 
 	std::set<CTransform*> _SkinnedSons;
 	std::set<CTransform*> _StickedSons;
 	bool _SkinRenderListsDirty = false;
+	bool _SkinMRMDistances = true;
+	std::vector<CTransform*> _OpaqueSkinList;
+	std::vector<CTransform*> _TransparentSkinList;
+	std::vector<CTransform*> _AnimDetailSkinList;
+	CMRMLevelDetail _SkinsLevelDetail;
+	CShadowMap* _ShadowMap = nullptr;
 	std::vector<CBoneUsageRecord> _BoneUsage;
 	std::vector<CComputedBone> _ComputedBones;
 	bool _ComputedBonesDirty = false;
@@ -194,8 +259,9 @@ private:
 	bool _BoneLodEnabled = true;
 	float _CLodRange = 0.f;
 	float _CLodRangeInv = 0.f;
-	bool _HasLodCharacterShape = false;
+	CLodCharacterInstance _CLodInstance;
 	bool _CLodVertexAlphaDirty = true;
+	VXMISC::CRGBA _CLodEmissive = VXMISC::CRGBA(0, 0, 0, 255);
 	CAnimatedValueString _SpawnScriptValue;
 	CSkeletonSpawnScript _SpawnScript;
 	VXMISC::CVector _SpawnOriginPos = VXMISC::CVector(0, 0, 0);
@@ -203,7 +269,6 @@ private:
 	sint32 _SpawnScriptChannelId = -1;
 	CScene::ItSkeletonModelList _SceneListPos;
 	bool _InSceneList = false;
-	uint32 _SkinRenderListsUpdates = 0;
 };
 
 } // namespace VX3D
