@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -62,6 +64,7 @@ bool wanted(const std::string &name)
 }
 
 // Engine and reference are measured alternately, twice, to spread the machine's load over both.
+// A limit of 0 makes an informational row, with no target.
 void row(const std::string &name, const std::function<void()> &engine, const std::function<void()> &reference,
          int inner, double limit)
 {
@@ -71,6 +74,12 @@ void row(const std::string &name, const std::function<void()> &engine, const std
 	e = std::min(e, medianNs(engine, inner));
 	r = std::min(r, medianNs(reference, inner));
 	double ratio = e / r;
+	if (limit == 0)
+	{
+		std::printf("%-40s %14.1f %14.1f %8.3f  (floor)\n", name.c_str(), e, r, ratio);
+		std::fflush(stdout);
+		return;
+	}
 	bool ok = ratio <= limit;
 	if (!ok)
 		++Failed;
@@ -164,9 +173,15 @@ void dxtcRows()
 // ---------------------------------------------------------------------------------------------
 // Streams
 
+// The file rows write where the tool chain's files live, on a disk file system (through its page
+// cache). On a tmpfs (/dev/shm) of 4 KiB pages a bare pwrite or pread of 4 MiB can cost 3 to 12
+// times a memcpy of the same bytes, before any stream code runs. VYX_COMPARE_DIR names another
+// directory; the floor rows give the bare system calls' cost on the directory used.
 const std::string TempDir = [] {
-	const char *shm = "/dev/shm";
-	return std::string(access(shm, W_OK) == 0 ? shm : "/tmp");
+	const char *dir = std::getenv("VYX_COMPARE_DIR");
+	if (dir && *dir)
+		return std::string(dir);
+	return std::string(access("/var/tmp", W_OK) == 0 ? "/var/tmp" : "/tmp");
 }();
 
 template <class T>
@@ -230,6 +245,30 @@ void streamRowsOf(const char *typeName)
 			in.serialCont(back);
 			DoNotOptimize(back.data());
 		}, copyFresh, 1, 2.0);
+	}
+	// The bare system calls on the same file and bytes: the count then the elements at offset 0,
+	// the elements read back into fresh memory.
+	if (wanted(prefix + "pwrite") || wanted(prefix + "pread"))
+	{
+		int fd = open(path.c_str(), O_RDWR | O_CREAT, 0600);
+		if (fd < 0)
+			std::abort();
+		const uint32 count = uint32(n);
+		auto writeAll = [&] {
+			iovec parts[2] = {{const_cast<uint32 *>(&count), 4}, {values.data(), bytes}};
+			if (pwritev(fd, parts, 2, 0) != ssize_t(4 + bytes))
+				std::abort();
+		};
+		writeAll();
+		row(prefix + "pwrite (system call alone)", writeAll, copyFresh, 1, 0);
+		row(prefix + "pread (system call alone)", [&] {
+			std::unique_ptr<uint8[]> dst(new uint8[bytes]);
+			if (pread(fd, dst.get(), bytes, 4) != ssize_t(bytes))
+				std::abort();
+			DoNotOptimize(dst.get());
+			ClobberMemory();
+		}, copyFresh, 1, 0);
+		close(fd);
 	}
 	std::remove(path.c_str());
 }
@@ -572,6 +611,7 @@ int main(int argc, char **argv)
 {
 	if (argc > 1)
 		Filter = argv[1];
+	std::printf("file rows in %s\n", TempDir.c_str());
 	std::printf("%-40s %14s %14s %8s  %s\n", "row", "engine ns", "reference ns", "ratio", "target");
 	dxtcRows();
 	streamRows();

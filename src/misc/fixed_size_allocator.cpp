@@ -3,6 +3,7 @@
 #include "fixed_size_allocator_inline.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <linux/membarrier.h>
@@ -108,6 +109,8 @@ void CFixedSizeAllocator::CChunk::init(CFixedSizeAllocator* alloc)
 	void* mem = nullptr;
 	if (posix_memalign(&mem, VX_DEFAULT_MEMORY_ALIGNMENT, n * stride) != 0)
 		throw std::bad_alloc();
+	// Fresh blocks read as zeros: the arena keeps a field of its header across uses of a block.
+	std::memset(mem, 0, n * stride);
 	Mem = static_cast<uint8*>(mem);
 	Allocator = alloc;
 	for (uint32 i = 0; i < n; ++i)

@@ -65,8 +65,11 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 		block = static_cast<uint8*>(p);
 	}
 	*reinterpret_cast<uint32*>(block) = size;
-	// The size class beside the size, so that free needs no lookup.
-	*reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*)) = a;
+	// The size class beside the size, so that free needs no lookup. A block of a size class keeps
+	// it from its last use (the free list overwrites only the size): no store for free to wait on.
+	CFixedSizeAllocator** slot = reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
+	if (!a || *slot != a)
+		*slot = a;
 	return block + HeaderSize;
 }
 

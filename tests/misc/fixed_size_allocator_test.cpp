@@ -172,6 +172,31 @@ TEST(ObjectArenaAllocator, SizeClassesAndLargeRequests)
 	EXPECT_EQ(arena.countAllocatedBlocks(), 0u);
 }
 
+TEST(ObjectArenaAllocator, BlocksReusedAcrossSizeClassesFreeIntoTheirOwn)
+{
+	// The memory of released chunks of one class comes back as chunks of others: each block must
+	// still be freed into the class that handed it out.
+	CObjectArenaAllocator arena(256, 4);
+	for (uint32 round = 0; round < 4; ++round)
+	{
+		const uint32 size = 24 + 40 * round;
+		std::vector<void*> blocks;
+		for (int i = 0; i < 300; ++i)
+		{
+			blocks.push_back(arena.alloc(size));
+			std::memset(blocks.back(), 0xa5, size);
+		}
+		const CFixedSizeAllocator* cls = arena.getSizeClassAllocator((size + 3) / 4);
+		ASSERT_NE(cls, nullptr);
+		EXPECT_EQ(cls->getNumAllocatedBlocks(), 300u);
+		for (void* p : blocks)
+			arena.free(p);
+		EXPECT_EQ(cls->getNumAllocatedBlocks(), 0u);
+		EXPECT_EQ(cls->getNumChunks(), 1u);
+	}
+	EXPECT_EQ(arena.countAllocatedBlocks(), 0u);
+}
+
 TEST(ObjectArenaAllocator, DefaultArenaServesClassNewAndIsShared)
 {
 	struct CPooled

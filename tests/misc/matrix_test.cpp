@@ -113,6 +113,13 @@ std::vector<CKind> kinds()
 			 m.set(v);
 			 return m;
 		 }},
+		{"rotation, translation",
+		 [] {
+			 CMatrix m;
+			 m.setPos(CVector(-3, 0.5f, 8));
+			 m.rotateY(0.9f);
+			 return m;
+		 }},
 	};
 }
 } // namespace
@@ -181,7 +188,8 @@ TEST(Matrix, FastProductsMatchTheGeneralCodeToTheBit)
 			float r[9];
 			for (float& x : r)
 				x = value();
-			m.setRot(r);
+			// Half of them flagged as pure rotations, the kind that has its own product.
+			m.setRot(r, (parts & 0x100) != 0);
 		}
 		if (parts & 4)
 			m.setScale(value() + 1.5f);

@@ -159,17 +159,79 @@ private:
 	bool invertFull(CMatrix& ret) const;
 };
 
-// Products of translations (or identities) alone and of uniform scales alone are done in line:
-// the cases and sums of the general code, without a call. Every input is read before the first
-// store, as the compiler cannot know that the result is neither operand.
+// Products of translations (or identities) alone, of uniform scales alone and of rotations with or
+// without translation are done in line: the cases and sums of the general code, without a call.
+// Every input is read before the first store, as the compiler cannot know that the result is
+// neither operand.
 inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 {
 	const uint32 sa = a.StateBits & ~(StateRotStored | StateProjStored);
 	const uint32 sb = b.StateBits & ~(StateRotStored | StateProjStored);
+	const uint32 both = sa | sb;
 	const float* ea = a.Elements;
 	const float* eb = b.Elements;
 	float* e = Elements;
-	const bool moves = ((sa | sb) & ~StateTranslation) == 0;
+#ifdef __SSE2__
+	// Rows 0 to 2 of a column; row 3 (the projection, maybe never written) is read as 0.
+	const __m128 rows3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+	auto load3 = [rows3](const float* p) { return _mm_and_ps(_mm_loadu_ps(p), rows3); };
+	__m128 c0, c1, c2, t;
+	float scale = 1.f;
+	if ((both & ~StateTranslation) == 0)
+	{
+		c0 = _mm_setr_ps(1.f, 0.f, 0.f, 0.f);
+		c1 = _mm_setr_ps(0.f, 1.f, 0.f, 0.f);
+		c2 = _mm_setr_ps(0.f, 0.f, 1.f, 0.f);
+		if (sa & StateTranslation)
+			t = _mm_add_ps(load3(eb + 12), load3(ea + 12));
+		else if (sb & StateTranslation)
+			t = load3(eb + 12);
+		else
+			t = _mm_setzero_ps();
+	}
+	else if (sa == StateScaleUniform && sb == StateScaleUniform)
+	{
+		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
+		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
+		const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
+		c0 = d0;
+		c1 = _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1));
+		c2 = _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1));
+		t = _mm_setzero_ps();
+		scale = a.UniformScale * b.UniformScale;
+	}
+	else if ((sa & sb & StateRotation) && !(both & (StateScaleUniform | StateScaleAny | StateProjection)))
+	{
+		// Column c of the 3x3 product, summed in the order of the general code.
+		const __m128 a0 = load3(ea), a1 = load3(ea + 4), a2 = load3(ea + 8);
+		auto column = [&](const float* bc) {
+			__m128 s = _mm_mul_ps(a0, _mm_set1_ps(bc[0]));
+			s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
+			return _mm_add_ps(s, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
+		};
+		c0 = column(eb);
+		c1 = column(eb + 4);
+		c2 = column(eb + 8);
+		t = _mm_setzero_ps();
+		if (both & StateTranslation)
+		{
+			t = column(eb + 12);
+			if (sa & StateTranslation)
+				t = _mm_add_ps(t, load3(ea + 12));
+		}
+	}
+	else
+	{
+		setMulMatrixOther(a, b);
+		return;
+	}
+	// The projection row is not stored: its slots are written as 0.
+	_mm_storeu_ps(e, c0);
+	_mm_storeu_ps(e + 4, c1);
+	_mm_storeu_ps(e + 8, c2);
+	_mm_storeu_ps(e + 12, t);
+#else
+	const bool moves = (both & ~StateTranslation) == 0;
 	if (!moves && !(sa == StateScaleUniform && sb == StateScaleUniform))
 	{
 		setMulMatrixOther(a, b);
@@ -182,19 +244,12 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		t0 = eb[12] + ea[12], t1 = eb[13] + ea[13], t2 = eb[14] + ea[14];
 	else if (sb & StateTranslation)
 		t0 = eb[12], t1 = eb[13], t2 = eb[14];
-#ifdef __SSE2__
-	// The projection row is not stored: its slots are free to write.
-	_mm_storeu_ps(e, _mm_setr_ps(d0, 0.f, 0.f, 0.f));
-	_mm_storeu_ps(e + 4, _mm_setr_ps(0.f, d1, 0.f, 0.f));
-	_mm_storeu_ps(e + 8, _mm_setr_ps(0.f, 0.f, d2, 0.f));
-	_mm_storeu_ps(e + 12, _mm_setr_ps(t0, t1, t2, 0.f));
-#else
 	e[0] = d0, e[1] = 0.f, e[2] = 0.f;
 	e[4] = 0.f, e[5] = d1, e[6] = 0.f;
 	e[8] = 0.f, e[9] = 0.f, e[10] = d2;
 	e[12] = t0, e[13] = t1, e[14] = t2;
 #endif
-	StateBits = sa | sb | StateRotStored;
+	StateBits = both | StateRotStored;
 	UniformScale = scale;
 }
 
