@@ -257,6 +257,14 @@ public:
 	// Reads the node's MRM properties over the record's values.
 	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
+	// The node's mesh build with its local matrix as basis; both builds are new and the caller's.
+	// They stay empty when the node gives no triangle mesh.
+	VX3D::CMesh::CMeshBuild* buildNodeMeshBuild(INode& node, TimeValue time, VX3D::CMeshBase::CMeshBaseBuild*& baseBuild,
+	                                            const VXMISC::CMatrix& finalSpace, bool isMorphTarget = false);
+	// Lights the node's lightmapped faces and binds the lightmaps written to its materials from
+	// firstMaterial on; false when the mesh has no usable lightmapped face.
+	bool calculateLM(VX3D::CMesh::CMeshBuild* meshBuild, VX3D::CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
+	                 TimeValue time, VXMISC::uint32 firstMaterial, bool outputLog);
 
 	// Animation ------------------------------------------------------------------------------
 
