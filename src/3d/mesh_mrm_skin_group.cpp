@@ -81,19 +81,10 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 		mi->clearRawSkinCache();
 		return;
 	}
-	if (!mi->_RawSkinCache || mi->_RawSkinCache->MeshDataId != _MeshDataId)
-	{
-		mi->clearRawSkinCache();
-		mi->_RawSkinCache = new CRawSkinCache;
-		mi->_RawSkinCache->MeshDataId = _MeshDataId;
-		mi->_RawSkinCache->LodId = -1;
-	}
-	CRawSkinCache& raw = *mi->_RawSkinCache;
-	if (raw.LodId == curLodId)
+	if (!prepareRawSkinCache(mi, _MeshDataId, sint32(curLodId)))
 		return;
 	HTIMER_SCOPE("VX3D_CMeshMRMGeom_updateRawSkinNormal");
-	raw.clearArrays();
-	raw.LodId = curLodId;
+	CRawSkinCache& raw = *mi->_RawSkinCache;
 	if (curLodId < 0 || uint32(curLodId) >= _Lods.size())
 		return;
 	CLod& lod = _Lods[uint32(curLodId)];
@@ -264,20 +255,11 @@ void CMeshMRMGeom::updateShiftedTriangleCache(CMeshMRMInstance* mi, sint curLodI
 {
 	if (!mi)
 		return;
-	CShiftedTriangleCache* cache = mi->_ShiftedTriangleCache;
-	if (cache && (cache->MeshDataId != _MeshDataId || cache->LodId != curLodId || cache->BaseVertex != baseVertex))
-	{
-		mi->clearShiftedTriangleCache();
-		cache = nullptr;
-	}
-	if (cache || curLodId < 0 || uint32(curLodId) >= _Lods.size())
+	if (curLodId < 0 || uint32(curLodId) >= _Lods.size())
 		return;
-	cache = new CShiftedTriangleCache;
-	mi->_ShiftedTriangleCache = cache;
-	cache->MeshDataId = _MeshDataId;
-	cache->LodId = curLodId;
-	cache->BaseVertex = baseVertex;
-
+	CShiftedTriangleCache* cache = newShiftedTriangleCache(mi, _MeshDataId, sint32(curLodId), baseVertex);
+	if (!cache)
+		return;
 	CLod& lod = _Lods[uint32(curLodId)];
 	std::vector<const CIndexBuffer*> sources;
 	if (mi->_RawSkinCache && mi->_RawSkinCache->RdrPasses.size() == lod.RdrPasses.size())
@@ -329,20 +311,9 @@ void CMeshMRMGeom::renderSkinGroupSpecularRdrPass(CMeshMRMInstance* mi, uint32 r
 
 sint CMeshMRMGeom::renderShadowSkinGeom(CMeshMRMInstance* mi, uint32 remainingVertices, uint8* vbDest)
 {
-	const uint32 numVerts = uint32(_ShadowSkin.Vertices.size());
-	if (numVerts == 0 || _Lods.empty())
-		return 0;
-	if (remainingVertices < numVerts)
-		return -1;
-	CSkeletonModel* skeleton = mi ? mi->getFatherSkeletonModel() : nullptr;
-	vxassert(skeleton);
-	if (!skeleton || !vbDest)
-		return 0;
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_RenderShadow");
 	static std::vector<CMatrix3x4> boneMat3x4;
-	fillBoneMatrices3x4(boneMat3x4, _Lods.back().MatrixInfluences, *skeleton);
-	_ShadowSkin.applySkin(reinterpret_cast<CVector*>(vbDest), boneMat3x4);
-	return sint(numVerts);
+	return renderShadowSkinGeomOf(_ShadowSkin, _Lods, mi, remainingVertices, vbDest, boneMat3x4);
 }
 
 void CMeshMRMGeom::renderShadowSkinPrimitives(CMeshMRMInstance* /* mi */, CMaterial& castMat, IDriver* drv,
@@ -354,21 +325,14 @@ void CMeshMRMGeom::renderShadowSkinPrimitives(CMeshMRMInstance* /* mi */, CMater
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_RenderShadow");
 	// Shared by every plain MRM geometry, refilled for each skin.
 	static CIndexBuffer shiftedTris;
-	_ShadowSkin.fillShiftedTriangles(shiftedTris, "CMeshMRMGeom::renderShadowSkinPrimitives::shiftedTris", baseVertex);
-	drv->activeIndexBuffer(shiftedTris);
-	drv->renderTriangles(castMat, 0, uint32(_ShadowSkin.Triangles.size() / 3));
+	renderShadowSkinTriangles(_ShadowSkin, shiftedTris, "CMeshMRMGeom::renderShadowSkinPrimitives::shiftedTris",
+	                          castMat, drv, baseVertex);
 }
 
 bool CMeshMRMGeom::intersectSkin(CMeshMRMInstance* mi, const CMatrix& toRaySpace, float& dist2D, float& distZ,
                                  bool computeDist2D)
 {
-	if (!mi || _ShadowSkin.Vertices.empty() || _Lods.empty())
-		return false;
-	CSkeletonModel* skeleton = mi->getFatherSkeletonModel();
-	if (!skeleton)
-		return false;
-	return _ShadowSkin.getRayIntersection(toRaySpace, *skeleton, _Lods.back().MatrixInfluences, dist2D, distZ,
-	                                      computeDist2D);
+	return intersectShadowSkin(_ShadowSkin, _Lods, mi, toRaySpace, dist2D, distZ, computeDist2D);
 }
 
 } // namespace VX3D

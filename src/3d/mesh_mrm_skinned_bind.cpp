@@ -142,22 +142,10 @@ void CMeshMRMSkinnedGeom::updateRawSkinNormal(bool enabled, CMeshMRMSkinnedInsta
 		mi->clearRawSkinCache();
 		return;
 	}
-	if (!mi->_RawSkinCache || mi->_RawSkinCache->MeshDataId != _MeshDataVersion)
-	{
-		mi->clearRawSkinCache();
-		mi->_RawSkinCache = new CRawSkinCache;
-		mi->_RawSkinCache->MeshDataId = _MeshDataVersion;
-		mi->_RawSkinCache->LodId = -1;
-	}
-	CRawSkinCache& raw = *mi->_RawSkinCache;
-	if (raw.LodId == lodId)
+	if (!prepareRawSkinCache(mi, _MeshDataVersion, lodId))
 		return;
 	HTIMER_SCOPE("VX3D_CMeshMRMGeom_updateRawSkinNormal");
-	raw.clearArrays();
-	raw.LodId = lodId;
-	for (uint i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
-		raw.SoftVertices[i] = raw.HardVertices[i] = 0;
-	raw.TotalSoftVertices = raw.TotalHardVertices = 0;
+	CRawSkinCache& raw = *mi->_RawSkinCache;
 	if (lodId < 0 || uint32(lodId) >= _Lods.size())
 		return;
 	const CLod& lod = _Lods[uint32(lodId)];

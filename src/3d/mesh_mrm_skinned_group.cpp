@@ -56,24 +56,12 @@ sint32 CMeshMRMSkinnedGeom::renderSkinGroupGeom(CMeshMRMSkinnedInstance* mi, flo
 
 void CMeshMRMSkinnedGeom::updateShiftedTriangleCache(CMeshMRMSkinnedInstance* mi, sint32 lodId, uint32 baseVertex)
 {
-	if (!mi)
+	vxassertmsg(mi && mi->_RawSkinCache, ("mi->_RawSkinCache"));
+	if (!mi || !mi->_RawSkinCache)
 		return;
-	CShiftedTriangleCache* cache = mi->_ShiftedTriangleCache;
-	if (cache && (cache->MeshDataId != _MeshDataVersion || cache->LodId != lodId || cache->BaseVertex != baseVertex))
-	{
-		mi->clearShiftedTriangleCache();
-		cache = nullptr;
-	}
-	if (cache)
+	CShiftedTriangleCache* cache = newShiftedTriangleCache(mi, _MeshDataVersion, lodId, baseVertex);
+	if (!cache)
 		return;
-	vxassertmsg(mi->_RawSkinCache, ("mi->_RawSkinCache"));
-	if (!mi->_RawSkinCache)
-		return;
-	cache = new CShiftedTriangleCache;
-	mi->_ShiftedTriangleCache = cache;
-	cache->MeshDataId = _MeshDataVersion;
-	cache->LodId = lodId;
-	cache->BaseVertex = baseVertex;
 	std::vector<const CIndexBuffer*> sources;
 	for (const CIndexBuffer& ib : mi->_RawSkinCache->RdrPasses)
 		sources.push_back(&ib);
@@ -118,21 +106,10 @@ void CMeshMRMSkinnedGeom::renderSkinGroupSpecularRdrPass(CMeshMRMSkinnedInstance
 
 sint32 CMeshMRMSkinnedGeom::renderShadowSkinGeom(CMeshMRMSkinnedInstance* mi, uint32 remainingVertices, uint8* vbDest)
 {
-	const uint32 numVerts = uint32(_ShadowSkin.Vertices.size());
-	if (numVerts == 0 || _Lods.empty())
-		return 0;
-	if (remainingVertices < numVerts)
-		return -1;
-	CSkeletonModel* skeleton = mi ? mi->getFatherSkeletonModel() : nullptr;
-	vxassert(skeleton);
-	if (!skeleton || !vbDest)
-		return 0;
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_RenderShadow");
 	// Apart from the table of the raw skinning.
 	static std::vector<CMatrix3x4> boneMat3x4;
-	fillBoneMatrices3x4(boneMat3x4, _Lods.back().MatrixInfluences, *skeleton);
-	_ShadowSkin.applySkin(reinterpret_cast<CVector*>(vbDest), boneMat3x4);
-	return sint32(numVerts);
+	return renderShadowSkinGeomOf(_ShadowSkin, _Lods, mi, remainingVertices, vbDest, boneMat3x4);
 }
 
 void CMeshMRMSkinnedGeom::renderShadowSkinPrimitives(CMeshMRMSkinnedInstance* /* mi */, CMaterial& castMat,
@@ -144,22 +121,14 @@ void CMeshMRMSkinnedGeom::renderShadowSkinPrimitives(CMeshMRMSkinnedInstance* /*
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_RenderShadow");
 	// Shared by every skinned MRM geometry, refilled for each skin.
 	static CIndexBuffer shiftedTris;
-	_ShadowSkin.fillShiftedTriangles(shiftedTris, "CMeshMRMSkinnedGeom::renderShadowSkinPrimitives::shiftedTris",
-	                                 baseVertex);
-	drv->activeIndexBuffer(shiftedTris);
-	drv->renderTriangles(castMat, 0, uint32(_ShadowSkin.Triangles.size() / 3));
+	renderShadowSkinTriangles(_ShadowSkin, shiftedTris, "CMeshMRMSkinnedGeom::renderShadowSkinPrimitives::shiftedTris",
+	                          castMat, drv, baseVertex);
 }
 
 bool CMeshMRMSkinnedGeom::intersectSkin(CMeshMRMSkinnedInstance* mi, const CMatrix& toRaySpace, float& dist2D,
                                         float& distZ, bool computeDist2D)
 {
-	if (!mi || _ShadowSkin.Vertices.empty() || _Lods.empty())
-		return false;
-	CSkeletonModel* skeleton = mi->getFatherSkeletonModel();
-	if (!skeleton)
-		return false;
-	return _ShadowSkin.getRayIntersection(toRaySpace, *skeleton, _Lods.back().MatrixInfluences, dist2D, distZ,
-	                                      computeDist2D);
+	return intersectShadowSkin(_ShadowSkin, _Lods, mi, toRaySpace, dist2D, distZ, computeDist2D);
 }
 
 } // namespace VX3D
