@@ -148,7 +148,7 @@ TEST(SkinnedMRMBind, BonesOfTheSkeletonOnceMissingOnesOnBoneZero)
 	ASSERT_EQ(g.getBoneSpheres().size(), 2u);
 	EXPECT_EQ(g.getBoneSpheres()[0].Radius, -1.f);
 	// Bone 3 moves v1 to v5.
-	const CVector centre = (VXTEST::skinnedPosition(1) + VXTEST::skinnedPosition(5)) / 2.f;
+	const CVector centre = (VXTEST::skinnedPosition(1) + VXTEST::skinnedPosition(5)) * 0.5f;
 	expectNear(g.getBoneSpheres()[1].Center, centre, 1e-3f, "sphere centre");
 	EXPECT_NEAR(g.getBoneSpheres()[1].Radius, (VXTEST::skinnedPosition(5) - centre).norm(), 1e-3f);
 	const CPackedVertex* pv = g.getPackedVertexBuffer().getPackedVertices();
@@ -348,6 +348,27 @@ TEST_F(SkinnedMRMGroupTest, SlotsSoftHardAndShiftedPasses)
 	// Switched off, the instance drops its raw cache.
 	g.updateRawSkinNormal(false, &mi, 0);
 	EXPECT_EQ(mi._RawSkinCache, nullptr);
+}
+
+TEST_F(SkinnedMRMGroupTest, LodSwitchRebuildsTheCacheFromEmpty)
+{
+	CMeshMRMSkinnedGeom g;
+	VXTEST::CSkinnedMRMFixture().build(g);
+	CBoundSkinnedInstance mi;
+	auto counts = [&]
+	{
+		const CRawSkinCache& raw = *mi._RawSkinCache;
+		return std::vector<uint32>{uint32(raw.LodId), raw.HardVertices[0], raw.HardVertices[1], raw.SoftVertices[0],
+		                           raw.TotalSoftVertices, raw.TotalHardVertices, uint32(raw.Geomorphs.size()),
+		                           uint32(raw.RdrPasses.size())};
+	};
+	g.updateRawSkinNormal(true, &mi, 2);
+	const std::vector<uint32> finest = counts();
+	EXPECT_EQ(finest, (std::vector<uint32>{2, 2, 1, 3, 3, 3, 2, 2}));
+	g.updateRawSkinNormal(true, &mi, 0);
+	EXPECT_EQ(counts(), (std::vector<uint32>{0, 2, 1, 0, 0, 3, 0, 1}));
+	g.updateRawSkinNormal(true, &mi, 2);
+	EXPECT_EQ(counts(), finest);
 }
 
 TEST_F(SkinnedMRMGroupTest, NothingToDrawAndVertexListsTooLong)
