@@ -6,6 +6,7 @@
 #include "vyx/3d/async_texture_manager.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/debug.h"
 
@@ -32,11 +33,9 @@ CMeshBaseInstance::~CMeshBaseInstance()
 
 void CMeshBaseInstance::detachFromSkeleton()
 {
-	if (!_FatherSkeletonModel)
-		return;
-	// Switching the skin off gives the skeleton's bone usage back and drops the skin caches.
-	setApplySkin(false);
-	_FatherSkeletonModel = nullptr;
+	// The skeleton switches the skin off: the bone usage goes back and the skin caches go.
+	if (_FatherSkeletonModel)
+		_FatherSkeletonModel->detachSkeletonSon(this);
 }
 
 CMeshBase* CMeshBaseInstance::getMeshBase() const

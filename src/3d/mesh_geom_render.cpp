@@ -71,6 +71,24 @@ void IMeshGeom::remapMaterialId(uint32& materialId, const std::vector<sint32>& r
 		materialId = uint32(remap[materialId]);
 }
 
+uint32 IMeshGeom::CBoneCompaction::compact(uint32 buildId)
+{
+	auto it = _Remap.find(buildId);
+	if (it != _Remap.end())
+		return it->second;
+	vxassertmsg(buildId < _BuildNames.size(), ("vertices[vert].Matrices[weight]<m.BonesNames.size()"));
+	const uint32 index = uint32(_Names.size());
+	_Remap.emplace(buildId, index);
+	_Names.push_back(buildId < _BuildNames.size() ? _BuildNames[buildId] : std::string());
+	return index;
+}
+
+sint32 IMeshGeom::CBoneCompaction::find(uint32 buildId) const
+{
+	auto it = _Remap.find(buildId);
+	return it == _Remap.end() ? -1 : sint32(it->second);
+}
+
 bool IMeshGeom::passSelected(const CMaterial& material, uint32 rdrFlags)
 {
 	return material.getBlend() ? (rdrFlags & RdrFlagTransparentMaterial) != 0

@@ -227,37 +227,19 @@ void CMeshMRMGeom::build(const CMesh::CMeshBuild& m, CMeshMRMGeomBuild& record, 
 	if (_Skinned)
 	{
 		// Matrix ids of the build index its bone names: make them compact, in order of first use.
-		std::map<uint32, uint32> remap;
-		_BonesName.clear();
-		for (size_t vert = 0; vert < _SkinWeights.size(); ++vert)
-		{
-			CMesh::CSkinWeight& sw = _SkinWeights[vert];
-			bool found = false;
+		CBoneCompaction bones(m.BonesNames, _BonesName);
+		for (CMesh::CSkinWeight& sw : _SkinWeights)
 			for (uint j = 0; j < VX3D_MESH_SKINNING_MAX_MATRIX; ++j)
-			{
-				if (!usedEntry(sw, j))
-					continue;
-				const uint32 srcId = sw.MatrixId[j];
-				auto it = remap.find(srcId);
-				if (it == remap.end())
-				{
-					vxassertmsg(srcId < m.BonesNames.size(), ("_SkinWeights[vert].MatrixId[weight]<m.BonesNames.size()"));
-					it = remap.emplace(srcId, uint32(_BonesName.size())).first;
-					_BonesName.push_back(srcId < m.BonesNames.size() ? m.BonesNames[srcId] : std::string());
-				}
-				sw.MatrixId[j] = it->second;
-				found = true;
-			}
-			vxassert(found);
-		}
+				if (usedEntry(sw, j))
+					sw.MatrixId[j] = bones.compact(sw.MatrixId[j]);
 		for (CLod& lod : _Lods)
 		{
 			for (uint32& id : lod.MatrixInfluences)
 			{
-				auto ite = remap.find(id);
-				vxassertmsg(ite != remap.end(), ("ite != remap.end()"));
-				if (ite != remap.end())
-					id = ite->second;
+				const sint32 index = bones.find(id);
+				vxassertmsg(index >= 0, ("ite != remap.end()"));
+				if (index >= 0)
+					id = uint32(index);
 			}
 		}
 	}

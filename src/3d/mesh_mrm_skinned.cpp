@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 
 #include "vyx/3d/mrm_builder.h"
 #include "vyx/3d/stripifier.h"
@@ -270,40 +269,23 @@ void CMeshMRMSkinnedGeom::optimizeTriangleOrder()
 
 void CMeshMRMSkinnedGeom::compactBones(const CMesh::CMeshBuild& m)
 {
-	std::map<uint32, uint32> remap;
-	uint32 counter = 0;
-	_BoneNames.clear();
+	CBoneCompaction bones(m.BonesNames, _BoneNames);
 	_BoneNames.reserve(m.BonesNames.size());
+	// Slot 0 always counts, so every vertex has a bone.
 	for (CPackedVertex& vertex : _VBufferFinal._Vertices)
-	{
-		bool found = false;
 		for (uint j = 0; j < VX3D_MESH_MRM_SKINNED_MAX_MATRIX; ++j)
-		{
-			if (!usedSlot(vertex, j))
-				continue;
-			const uint32 id = vertex.Matrices[j];
-			auto it = remap.find(id);
-			if (it == remap.end())
-			{
-				vxassertmsg(id < m.BonesNames.size(), ("vertices[vert].Matrices[weight]<m.BonesNames.size()"));
-				it = remap.emplace(id, counter++).first;
-				_BoneNames.push_back(id < m.BonesNames.size() ? m.BonesNames[id] : std::string());
-			}
-			vertex.Matrices[j] = uint8(it->second);
-			found = true;
-		}
-		vxassert(found);
-	}
+			if (usedSlot(vertex, j))
+				vertex.Matrices[j] = uint8(bones.compact(vertex.Matrices[j]));
 	for (CLod& lod : _Lods)
 	{
 		std::vector<uint32>& influences = lod.MatrixInfluences;
 		for (size_t i = 0; i < influences.size();)
 		{
-			auto it = remap.find(influences[i]);
-			if (it == remap.end())
+			const sint32 index = bones.find(influences[i]);
+			if (index < 0)
 				influences.erase(influences.begin() + std::ptrdiff_t(i));
 			else
-				influences[i++] = it->second;
+				influences[i++] = uint32(index);
 		}
 	}
 }

@@ -208,9 +208,10 @@ void serialTexture(IStream& f, CSmartPtr<ITexture>& texture)
 		return;
 	}
 	IStreamable* read = nullptr;
+	bool created = false;
 	try
 	{
-		f.serialIStreamable(read);
+		f.serialIStreamable(read, created);
 	}
 	catch (...)
 	{
@@ -225,7 +226,12 @@ void serialTexture(IStream& f, CSmartPtr<ITexture>& texture)
 	}
 	ITexture* tex = dynamic_cast<ITexture*>(read);
 	if (!tex)
+	{
+		// Another object this read made is nobody else's.
+		if (created)
+			delete read;
 		throw EInvalidDataStream(f, "texture expected");
+	}
 	if (std::find(TexturesBeingRead.begin(), TexturesBeingRead.end(), tex) != TexturesBeingRead.end())
 		throw EInvalidDataStream(f, "texture refers to itself");
 	texture = tex;

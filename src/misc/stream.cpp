@@ -555,6 +555,13 @@ void IStream::addReadEntry(uint64 id, void *object, const std::type_info &type, 
 
 void IStream::serialIStreamable(IStreamable *&ptr)
 {
+	bool created = false;
+	serialIStreamable(ptr, created);
+}
+
+void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
+{
+	created = false;
 	xmlPushBegin("POLYPTR");
 	if (isReading())
 	{
@@ -589,6 +596,7 @@ void IStream::serialIStreamable(IStreamable *&ptr)
 			}
 			addReadEntry(id, streamable, typeid(IStreamable), streamable);
 			ptr = streamable;
+			created = true;
 			streamable->serial(*this);
 		}
 	}

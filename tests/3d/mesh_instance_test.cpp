@@ -89,24 +89,6 @@ void skeletonOf(CSkeletonModel& skeleton, const std::vector<std::string>& names)
 	skeleton.initBoneUsages();
 }
 
-// The instances with the skeleton side of a binding, which the skeleton model does for them.
-template <class T>
-class CBindable : public T
-{
-public:
-	void bind(CSkeletonModel* skeleton)
-	{
-		this->_FatherSkeletonModel = skeleton;
-		this->setApplySkin(true);
-	}
-	void unbind()
-	{
-		this->setApplySkin(false);
-		this->_FatherSkeletonModel = nullptr;
-	}
-	void setFather(CSkeletonModel* skeleton) { this->_FatherSkeletonModel = skeleton; }
-};
-
 class MeshInstanceModelTest : public ::testing::Test
 {
 protected:
@@ -126,13 +108,12 @@ protected:
 		CScene::registerBasics();
 	}
 
-	// A model of the class, made by the scene under the bindable face of the instance.
-	template <class T>
-	CBindable<T>* bindable(const CClassId& id)
+	// A scene skeleton of bones of these names.
+	CSkeletonModel* newSkeleton(const std::vector<std::string>& names)
 	{
-		CSceneModelRegistry::instance().registerModel(id, MeshBaseInstanceClassId,
-		                                              []() -> CTransform* { return new CBindable<T>; });
-		return static_cast<CBindable<T>*>(Scene.createModel(id));
+		auto* skeleton = static_cast<CSkeletonModel*>(Scene.createModel(SkeletonModelClassId));
+		skeletonOf(*skeleton, names);
+		return skeleton;
 	}
 
 	std::vector<uint16> usage(const CSkeletonModel& skeleton) const
@@ -270,8 +251,7 @@ TEST_F(MeshInstanceModelTest, PlainShadowMapIsCreatedOnceAndFollowsTheSceneSize)
 
 TEST_F(MeshInstanceModelTest, BindingAndDetachingRestoreTheBoneUsage)
 {
-	CSkeletonModel skeleton;
-	skeletonOf(skeleton, {"bone3", "other", "bone5"});
+	CSkeletonModel& skeleton = *newSkeleton({"bone3", "other", "bone5"});
 	const std::vector<uint16> before = usage(skeleton);
 
 	// A plain skinned mesh.
@@ -280,20 +260,22 @@ TEST_F(MeshInstanceModelTest, BindingAndDetachingRestoreTheBoneUsage)
 		CMeshBase::CMeshBaseBuild b = twoMaterials();
 		CSmartPtr<CMesh> mesh(new CMesh);
 		mesh->build(b, m);
-		auto* mi = bindable<CMeshInstance>(MeshInstanceClassId);
-		mi->Shape = mesh.getPtr();
+		CTransformShape* mi = mesh->createInstance(Scene);
 		EXPECT_TRUE(mi->isSkinnable());
 		EXPECT_TRUE(mi->supportIntersectSkin());
-		mi->bind(&skeleton);
+		ASSERT_TRUE(skeleton.bindSkin(mi));
 		EXPECT_EQ(usage(skeleton), (std::vector<uint16>{1, 0, 0}));
 		ASSERT_NE(mi->getSkinBoneUsage(), nullptr);
 		EXPECT_EQ(*mi->getSkinBoneUsage(), std::vector<sint32>{0});
-		mi->unbind();
+		skeleton.detachSkeletonSon(mi);
 		EXPECT_EQ(usage(skeleton), before);
-		// Destroyed while bound: the instance lets the skeleton go.
-		mi->bind(&skeleton);
+		// Destroyed while bound: the instance has the skeleton detach it.
+		ASSERT_TRUE(skeleton.bindSkin(mi));
+		VXTEST::CAssertCounter asserts;
 		Scene.deleteModel(mi);
+		EXPECT_EQ(asserts.count(), 0u);
 		EXPECT_EQ(usage(skeleton), before);
+		EXPECT_TRUE(skeleton.getSkinnedSons().empty());
 	}
 
 	// An MRM skinned mesh, whose caches go with the skin.
@@ -304,10 +286,9 @@ TEST_F(MeshInstanceModelTest, BindingAndDetachingRestoreTheBoneUsage)
 		CMeshBase::CMeshBaseBuild b = twoMaterials();
 		CSmartPtr<CMeshMRM> mesh(new CMeshMRM);
 		mesh->build(b, geom);
-		auto* mi = bindable<CMeshMRMInstance>(MeshMRMInstanceClassId);
-		mi->Shape = mesh.getPtr();
+		auto* mi = static_cast<CMeshMRMInstance*>(mesh->createInstance(Scene));
 		EXPECT_TRUE(mi->isSkinnable());
-		mi->bind(&skeleton);
+		ASSERT_TRUE(skeleton.bindSkin(mi));
 		EXPECT_EQ(usage(skeleton), (std::vector<uint16>{1, 0, 1}));
 		CAABBox box;
 		EXPECT_TRUE(mi->getSkinBoneBBox(box, 0));
@@ -316,11 +297,12 @@ TEST_F(MeshInstanceModelTest, BindingAndDetachingRestoreTheBoneUsage)
 		EXPECT_EQ(mi->getLevelDetail(), &mesh->getMeshGeom().getLevelDetail());
 		mi->_RawSkinCache = new CRawSkinCache;
 		mi->_ShiftedTriangleCache = new CShiftedTriangleCache;
-		mi->unbind();
+		mi->setApplySkin(false);
 		EXPECT_EQ(mi->_RawSkinCache, nullptr);
 		EXPECT_EQ(mi->_ShiftedTriangleCache, nullptr);
 		EXPECT_EQ(usage(skeleton), before);
-		mi->bind(&skeleton);
+		mi->setApplySkin(true);
+		mi->_RawSkinCache = new CRawSkinCache;
 		VXTEST::CAssertCounter asserts;
 		Scene.deleteModel(mi);
 		EXPECT_EQ(asserts.count(), 0u);
@@ -329,15 +311,16 @@ TEST_F(MeshInstanceModelTest, BindingAndDetachingRestoreTheBoneUsage)
 
 	// A skinned MRM instance has no bones to count yet; its caches still go with the skin.
 	{
-		auto* mi = bindable<CMeshMRMSkinnedInstance>(MeshMRMSkinnedInstanceClassId);
+		auto* mi = static_cast<CMeshMRMSkinnedInstance*>(Scene.createModel(MeshMRMSkinnedInstanceClassId));
 		EXPECT_TRUE(mi->isSkinnable());
-		mi->bind(&skeleton);
+		ASSERT_TRUE(skeleton.bindSkin(mi));
 		EXPECT_TRUE(mi->getStateFlag(CTransform::IsSkinned));
 		mi->_RawSkinCache = new CRawSkinCache;
 		mi->_ShiftedTriangleCache = new CShiftedTriangleCache;
-		mi->unbind();
+		skeleton.detachSkeletonSon(mi);
 		EXPECT_EQ(mi->_RawSkinCache, nullptr);
 		EXPECT_EQ(mi->_ShiftedTriangleCache, nullptr);
+		EXPECT_EQ(mi->getFatherSkeletonModel(), nullptr);
 		EXPECT_EQ(usage(skeleton), before);
 		Scene.deleteModel(mi);
 	}
@@ -374,12 +357,9 @@ TEST_F(MeshInstanceModelTest, MissingShapesAndHiddenInstances)
 	CMeshBase::CMeshBaseBuild b = twoMaterials();
 	CSmartPtr<CMeshMRM> mesh(new CMeshMRM);
 	mesh->build(b, geom);
-	CSkeletonModel skeleton;
-	skeletonOf(skeleton, {"bone3", "bone5"});
-	auto* mi = bindable<CMeshMRMInstance>(MeshMRMInstanceClassId);
-	mi->Shape = mesh.getPtr();
-	mi->Materials.resize(2);
-	mi->bind(&skeleton);
+	CSkeletonModel& skeleton = *newSkeleton({"bone3", "bone5"});
+	auto* mi = static_cast<CMeshMRMInstance*>(mesh->createInstance(Scene));
+	ASSERT_TRUE(skeleton.bindSkin(mi));
 	mi->hide();
 	Drv.clearLogs();
 	mi->renderSkin(1.f);
@@ -388,7 +368,6 @@ TEST_F(MeshInstanceModelTest, MissingShapesAndHiddenInstances)
 	mi->show();
 	mi->renderSkin(1.f);
 	EXPECT_FALSE(Drv.getDraws().empty());
-	mi->unbind();
 	Scene.deleteModel(mi);
 }
 

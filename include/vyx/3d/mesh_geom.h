@@ -4,6 +4,7 @@
 #define VX_3D_MESH_GEOM_H
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,25 @@ protected:
 	static VXMISC::CAABBoxExt makeBBox(const std::vector<VXMISC::CVector>& vertices);
 	// materialId becomes remap[materialId]; asserts the remap knows it, else leaves it.
 	static void remapMaterialId(uint32& materialId, const std::vector<sint32>& remap);
+	// Bone ids of a build become indices of names, in order of first use.
+	class CBoneCompaction
+	{
+	public:
+		CBoneCompaction(const std::vector<std::string>& buildNames, std::vector<std::string>& names)
+		    : _BuildNames(buildNames), _Names(names)
+		{
+			_Names.clear();
+		}
+		// The compact index of the build's bone; a new bone appends its name (asserting it has one).
+		uint32 compact(uint32 buildId);
+		// The compact index of a bone already met, or -1.
+		sint32 find(uint32 buildId) const;
+
+	private:
+		const std::vector<std::string>& _BuildNames;
+		std::vector<std::string>& _Names;
+		std::map<uint32, uint32> _Remap;
+	};
 	// A non-blending material goes with the opaque flag, a blending one with the transparent flag.
 	static bool passSelected(const CMaterial& material, uint32 rdrFlags);
 	// Null when the instance has no material of that index.

@@ -325,6 +325,9 @@ public:
 	template <class T>
 	void serialPtr(T *&ptr);
 	void serialIStreamable(IStreamable *&ptr);
+	// The same; created tells whether this call made the object rather than found an earlier
+	// one, so that a reader refusing it knows whether it is its own to free.
+	void serialIStreamable(IStreamable *&ptr, bool &created);
 
 	// Vectors of plain or polymorphic pointers.
 	template <class C>
