@@ -33,7 +33,25 @@ public:
 	// The commands write one file each and return true when it was written. A shape goes
 	// through a checked temporary file, so a failure keeps the old destination.
 	bool exportMesh(const char* path, INode& node, TimeValue time);
+	// scene: every node's tracks get its name (or instance name) as prefix.
+	bool exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene);
+	bool exportSkeleton(const char* path, INode& root, TimeValue time);
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
+	bool exportVegetable(const char* path, INode& node, TimeValue time);
+	bool exportLodCharacter(const char* path, INode& node, TimeValue time);
+	bool exportZone(const char* path, INode& node, TimeValue time);
+	// True also when no group is built or the file does not open; false when writing fails.
+	bool exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes);
+	// The selection (or the scene) built in memory and shown in the viewer.
+	void viewMesh(TimeValue time);
+
+	// One .cmb file per instance group of the collision nodes into the folder; true when one was
+	// written. The primitives of the nodes as one XML file.
+	bool exportCollision(const std::string& folder, std::vector<INode*>& nodes, TimeValue time);
+	bool exportPACSPrimitives(const std::string& path, std::vector<INode*> nodes, TimeValue time);
+
+	// The Node properties dialog over the nodes (each once, in scene order); OK writes back.
+	void OnNodeProperties(const std::vector<INode*>& nodes);
 
 	CExportVyx* _ExportVyx = nullptr; // owned
 	Interface* _Ip = nullptr;
@@ -50,6 +68,11 @@ extern CExportOptions theExportOptions;
 // missing); GetString's buffer is overwritten by each call.
 HINSTANCE getVyxExportModule();
 const char* GetString(int id);
+// The module whose templates the dialogs use: the library's, or its registered resources when the
+// entry routine has not run (objects linked into another program).
+HINSTANCE exportModule();
+// The host interface of the last command, else of the panel.
+Interface* exportInterface();
 ClassDesc* GetVyxExportDesc();
 
 // The options file, VyxExportScene.cfg in the host's plug-in configuration directory ("" when the
@@ -68,6 +91,9 @@ bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file
 // systems); false keeps both the old destination and the checked file.
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked);
+// The .cmb file of a collision group in a folder (a slash added unless it ends in one); the group
+// name's separators become "_".
+std::string collisionFileName(const std::string& folder, const std::string& group);
 // Ends the host process at once with a failure code (batch runs).
 void terminateHostProcess();
 
