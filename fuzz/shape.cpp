@@ -1,13 +1,15 @@
 // A shape file read through its envelope, its main-memory geometry built, then written back.
-// The seeds are plain, MRM and multi-LOD meshes and a particle system; the geometry class is registered too, so a file can name
+// The seeds are plain, MRM, skinned MRM and multi-LOD meshes and a particle system; the geometry class is registered too, so a file can name
 // it where a shape or a vertex program is expected.
 #include <memory>
 
 #include "../tests/3d/mesh_mrm_fixture.h"
+#include "../tests/3d/mesh_mrm_skinned_fixture.h"
 #include "fuzz_target.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ray_mesh.h"
@@ -170,6 +172,18 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream c;
 		VX3D::CShapeStream(&coarseOnly).serial(c);
 		seeds.add(c);
+	}
+	// A skinned MRM shape with a shadow skin.
+	{
+		VXTEST::CSkinnedMRMFixture fx;
+		VX3D::CMeshMRMSkinnedGeom geom;
+		fx.build(geom);
+		geom.setShadowMesh({{CVector(0, 0, 1), 0}, {CVector(1, 0, 1), 1}, {CVector(0, 1, 1), 1}}, {0, 1, 2});
+		VX3D::CMeshMRMSkinned skinned;
+		skinned.build(base, geom);
+		CMemStream s;
+		VX3D::CShapeStream(&skinned).serial(s);
+		seeds.add(s);
 	}
 	// A particle system placed by its default tracks.
 	{

@@ -1,4 +1,5 @@
 // The MRM mesh shape: the mesh-base part and its MRM geometry.
+#include "mesh_mrm_shape_shared.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/scene.h"
@@ -24,14 +25,7 @@ void CMeshMRM::build(CMeshBase::CMeshBaseBuild& mbase, const CMeshMRMGeom& mgeom
 
 void CMeshMRM::optimizeMaterialUsage(std::vector<sint32>& remap)
 {
-	std::vector<bool> used(_Materials.size(), false);
-	for (uint32 lod = 0; lod < _MeshMRMGeom.getNbLod(); ++lod)
-		for (uint32 pass = 0; pass < _MeshMRMGeom.getNbRdrPass(lod); ++pass)
-		{
-			const uint32 matId = _MeshMRMGeom.getRdrPassMaterial(lod, pass);
-			if (matId < used.size())
-				used[matId] = true;
-		}
+	const std::vector<bool> used = materialsUsed(_MeshMRMGeom, _Materials.size());
 	applyMaterialUsageOptim(used, remap);
 	_MeshMRMGeom.applyMaterialRemap(remap);
 }
@@ -43,11 +37,7 @@ void CMeshMRM::serial(IStream& f)
 	_MeshMRMGeom.serial(f);
 	if (!f.isReading())
 		return;
-	// A pass may only name a material of the mesh.
-	for (uint32 lod = 0; lod < _MeshMRMGeom.getNbLod(); ++lod)
-		for (uint32 pass = 0; pass < _MeshMRMGeom.getNbRdrPass(lod); ++pass)
-			if (_MeshMRMGeom.getRdrPassMaterial(lod, pass) >= _Materials.size())
-				throw EInvalidDataStream(f, "MRM pass uses a material the mesh lacks");
+	checkPassMaterials(f, _MeshMRMGeom, _Materials.size(), "MRM pass uses a material the mesh lacks");
 }
 
 CTransformShape* CMeshMRM::createInstance(CScene& scene)
@@ -65,16 +55,12 @@ void CMeshMRM::render(IDriver* drv, CTransformShape* trans, bool opaquePass)
 	if (!trans)
 		return;
 	_MeshMRMGeom.render(drv, trans, trans->LoadBalancedFaceCount,
-	                    opaquePass ? IMeshGeom::RdrFlagOpaqueMaterial | IMeshGeom::RdrFlagOpaquePass
-	                               : IMeshGeom::RdrFlagTransparentMaterial,
-	                    1.f);
+	                    shapeRdrFlags(opaquePass), 1.f);
 }
 
 void CMeshMRM::getAABBox(CAABBox& bbox) const
 {
-	const CAABBoxExt& box = _MeshMRMGeom.getBoundingBox();
-	bbox.setCenter(box.getCenter());
-	bbox.setHalfSize(box.getHalfSize());
+	shapeBox(_MeshMRMGeom.getBoundingBox(), bbox);
 }
 
 void CMeshMRM::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, bool opaquePass)
@@ -82,8 +68,7 @@ void CMeshMRM::profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, 
 	if (!trans)
 		return;
 	_MeshMRMGeom.profileSceneRender(rdrTrav, trans, trans->LoadBalancedFaceCount,
-	                                opaquePass ? IMeshGeom::RdrFlagOpaqueMaterial | IMeshGeom::RdrFlagOpaquePass
-	                                           : IMeshGeom::RdrFlagTransparentMaterial);
+	                                shapeRdrFlags(opaquePass));
 }
 
 IMeshGeom* CMeshMRM::supportMeshBlockRendering(CTransformShape* trans, float& polygonCount) const

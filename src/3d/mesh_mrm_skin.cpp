@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/fast_mem.h"
 #include "vyx/misc/hierarchical_timer.h"
+#include "mesh_skin_group.h"
 
 using namespace VXMISC;
 
@@ -221,6 +222,12 @@ void CMeshMRMGeom::applyRawSkinWithNormal(CLod& lod, CRawSkinCache& raw, const C
 	vxassert(_VBufferFinal.getVertexSize() == VX3D_RAWSKIN_VERTEX_SIZE);
 	vxassert(_VBufferFinal.getNormalOff() == VX3D_RAWSKIN_NORMAL_OFF);
 	vxassert(_VBufferFinal.getTexCoordOff() == VX3D_RAWSKIN_UV_OFF);
+	applyRawSkinCache(lod.MatrixInfluences, raw, skeleton, dest, alphaLod);
+}
+
+void applyRawSkinCache(const std::vector<uint32>& matrixInfluences, CRawSkinCache& raw, const CSkeletonModel* skeleton,
+                       uint8* dest, float alphaLod)
+{
 	if (dest == nullptr)
 	{
 		vxwarning("applyRawSkinWithNormal: no destination vertices");
@@ -234,7 +241,7 @@ void CMeshMRMGeom::applyRawSkinWithNormal(CLod& lod, CRawSkinCache& raw, const C
 
 	static std::vector<CMatrix3x4> boneMat3x4;
 	if (skeleton)
-		fillBoneMatrices3x4(boneMat3x4, lod.MatrixInfluences, *skeleton);
+		fillBoneMatrices3x4(boneMat3x4, matrixInfluences, *skeleton);
 
 	const size_t numGeoms = raw.Geomorphs.size();
 	if (raw.TotalSoftVertices > 0)
@@ -258,7 +265,7 @@ void CMeshMRMGeom::applyRawSkinWithNormal(CLod& lod, CRawSkinCache& raw, const C
 		else
 		{
 			const float a = std::clamp(alphaLod, 0.f, 1.f);
-			applyGeomorphPosNormalUV0(raw.Geomorphs, scratch.data(), dest, VX3D_RAWSKIN_VERTEX_SIZE, a, 1.f - a);
+			CMeshMRMGeom::applyGeomorphPosNormalUV0(raw.Geomorphs, scratch.data(), dest, VX3D_RAWSKIN_VERTEX_SIZE, a, 1.f - a);
 		}
 	}
 	if (raw.TotalHardVertices > 0)
@@ -337,15 +344,6 @@ void CMeshMRMGeom::applySkinWithTangentSpace(CLod& lod, const CSkeletonModel* sk
 namespace
 {
 
-// Vertices below the largest geomorph count are geomorph targets.
-uint32 maxGeomorphCount(const std::vector<CMeshMRMGeom::CLod>& lods)
-{
-	size_t n = 0;
-	for (const CMeshMRMGeom::CLod& lod : lods)
-		n = std::max(n, lod.Geomorphs.size());
-	return uint32(n);
-}
-
 // Entry j of a weight is used when it is the first or weighs more than 0; the first unused
 // entry after the first ends the list.
 uint usedInfluences(const CMesh::CSkinWeight& w)
@@ -354,12 +352,6 @@ uint usedInfluences(const CMesh::CSkinWeight& w)
 	while (n < VX3D_MESH_SKINNING_MAX_MATRIX && w.Weights[n] > 0)
 		++n;
 	return n;
-}
-
-// An id past the remap table binds to bone 0, like a missing bone.
-uint32 remapped(const std::vector<uint32>& remap, uint32 srcId)
-{
-	return srcId < remap.size() ? remap[srcId] : 0;
 }
 
 } // namespace
@@ -385,7 +377,7 @@ void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
 				{
 					const uint32 srcId = w.MatrixId[j];
 					vxassert(srcId < remap.size());
-					w.MatrixId[j] = remapped(remap, srcId);
+					w.MatrixId[j] = remappedBone(remap, srcId);
 					if (srcId >= remap.size() || _BonesId[srcId] < 0)
 						continue;
 					const CBone& bone = skeleton->Bones[size_t(_BonesId[srcId])];
@@ -394,17 +386,7 @@ void CMeshMRMGeom::computeBonesId(CSkeletonModel* skeleton)
 			}
 			boxes.getSpheres(_BonesSphere);
 
-			for (CLod& lod : _Lods)
-				for (uint32& id : lod.MatrixInfluences)
-				{
-					vxassertmsg(id < remap.size(), ("_Lods[lod].MatrixInfluences[matrix]<remap.size()"));
-					id = remapped(remap, id);
-				}
-			for (CShadowVertex& sv : _ShadowSkin.Vertices)
-			{
-				vxassertmsg(sv.MatrixId < remap.size(), ("v.MatrixId < remap.size()"));
-				sv.MatrixId = remapped(remap, sv.MatrixId);
-			}
+			remapBoneLists(_Lods, _ShadowSkin.Vertices, remap);
 			_BoneIdComputed = true;
 		}
 	}

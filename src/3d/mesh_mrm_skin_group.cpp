@@ -10,6 +10,7 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
+#include "mesh_skin_group.h"
 
 using namespace VXMISC;
 
@@ -18,12 +19,6 @@ namespace VX3D
 
 namespace
 {
-
-IDriver* sceneDriver(CMeshBaseInstance* mi)
-{
-	CScene* scene = mi ? mi->getOwnerScene() : nullptr;
-	return scene ? scene->getRenderTrav().getDriver() : nullptr;
-}
 
 template <class TRecord>
 void fillRecord(TRecord& r, const CMesh::CSkinWeight& w, uint numMatrix)
@@ -42,6 +37,41 @@ void fillRecord(CRawSkinVertex1& r, const CMesh::CSkinWeight& w, uint /* numMatr
 
 } // namespace
 
+void CShiftedTriangleCache::build(const std::vector<const CIndexBuffer*>& sources, uint32 baseVertex)
+{
+	RdrPasses.resize(sources.size());
+	uint32 totalTris = 0;
+	for (size_t k = 0; k < sources.size(); ++k)
+	{
+		RdrPasses[k].Triangles = 3 * totalTris;
+		RdrPasses[k].NumTriangles = sources[k]->getNumIndexes() / 3;
+		totalTris += RdrPasses[k].NumTriangles;
+	}
+	std::vector<uint32> all, indices;
+	all.reserve(size_t(totalTris) * 3);
+	for (size_t k = 0; k < sources.size(); ++k)
+	{
+		sources[k]->toSerialVector(indices);
+		indices.resize(size_t(RdrPasses[k].NumTriangles) * 3);
+		for (uint32 idx : indices)
+			all.push_back(idx + baseVertex);
+	}
+	// The shared stream is addressed with 16-bit indices: a skin past it is not drawn.
+	bool fits = true;
+	for (uint32 idx : all)
+		fits = fits && idx <= 0xffff;
+	RawIndices.setFormat(CIndexBuffer::Indices16);
+	if (!fits)
+	{
+		vxwarning("updateShiftedTriangleCache: skin beyond 16-bit indices at base vertex %u", baseVertex);
+		all.clear();
+		for (CRdrPass& pass : RdrPasses)
+			pass.Triangles = pass.NumTriangles = 0;
+	}
+	RawIndices.setNumIndexes(uint32(all.size()));
+	RawIndices.restoreFromSerialVector(all);
+}
+
 void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint curLodId)
 {
 	if (!mi)
@@ -51,19 +81,10 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 		mi->clearRawSkinCache();
 		return;
 	}
-	if (!mi->_RawSkinCache || mi->_RawSkinCache->MeshDataId != _MeshDataId)
-	{
-		mi->clearRawSkinCache();
-		mi->_RawSkinCache = new CRawSkinCache;
-		mi->_RawSkinCache->MeshDataId = _MeshDataId;
-		mi->_RawSkinCache->LodId = -1;
-	}
-	CRawSkinCache& raw = *mi->_RawSkinCache;
-	if (raw.LodId == curLodId)
+	if (!prepareRawSkinCache(mi, _MeshDataId, sint32(curLodId)))
 		return;
 	HTIMER_SCOPE("VX3D_CMeshMRMGeom_updateRawSkinNormal");
-	raw.clearArrays();
-	raw.LodId = curLodId;
+	CRawSkinCache& raw = *mi->_RawSkinCache;
 	if (curLodId < 0 || uint32(curLodId) >= _Lods.size())
 		return;
 	CLod& lod = _Lods[uint32(curLodId)];
@@ -198,7 +219,7 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 sint CMeshMRMGeom::renderSkinGroupGeom(CMeshMRMInstance* mi, float alphaMRM, uint32 remainingVertices, uint8* vbDest)
 {
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_rdrSkinGrpGeom");
-	IDriver* drv = sceneDriver(mi);
+	IDriver* drv = skinSceneDriver(mi);
 	vxassert(drv);
 	if (!drv || _Lods.empty() || _NumLodLoaded == 0)
 		return 0;
@@ -234,20 +255,11 @@ void CMeshMRMGeom::updateShiftedTriangleCache(CMeshMRMInstance* mi, sint curLodI
 {
 	if (!mi)
 		return;
-	CShiftedTriangleCache* cache = mi->_ShiftedTriangleCache;
-	if (cache && (cache->MeshDataId != _MeshDataId || cache->LodId != curLodId || cache->BaseVertex != baseVertex))
-	{
-		mi->clearShiftedTriangleCache();
-		cache = nullptr;
-	}
-	if (cache || curLodId < 0 || uint32(curLodId) >= _Lods.size())
+	if (curLodId < 0 || uint32(curLodId) >= _Lods.size())
 		return;
-	cache = new CShiftedTriangleCache;
-	mi->_ShiftedTriangleCache = cache;
-	cache->MeshDataId = _MeshDataId;
-	cache->LodId = curLodId;
-	cache->BaseVertex = baseVertex;
-
+	CShiftedTriangleCache* cache = newShiftedTriangleCache(mi, _MeshDataId, sint32(curLodId), baseVertex);
+	if (!cache)
+		return;
 	CLod& lod = _Lods[uint32(curLodId)];
 	std::vector<const CIndexBuffer*> sources;
 	if (mi->_RawSkinCache && mi->_RawSkinCache->RdrPasses.size() == lod.RdrPasses.size())
@@ -257,46 +269,14 @@ void CMeshMRMGeom::updateShiftedTriangleCache(CMeshMRMInstance* mi, sint curLodI
 		for (const CRdrPass& pass : lod.RdrPasses)
 			sources.push_back(&pass.PBlock);
 
-	cache->RdrPasses.resize(sources.size());
-	uint32 totalTris = 0;
-	for (size_t k = 0; k < sources.size(); ++k)
-	{
-		cache->RdrPasses[k].Triangles = 3 * totalTris;
-		cache->RdrPasses[k].NumTriangles = sources[k]->getNumIndexes() / 3;
-		totalTris += cache->RdrPasses[k].NumTriangles;
-	}
-	std::vector<uint32> all;
-	all.reserve(size_t(totalTris) * 3);
-	for (size_t k = 0; k < sources.size(); ++k)
-	{
-		const size_t used = size_t(cache->RdrPasses[k].NumTriangles) * 3;
-		size_t n = 0;
-		forEachIndex(*sources[k], [&](uint32 idx) {
-			if (n++ < used)
-				all.push_back(idx + baseVertex);
-		});
-	}
-	// The shared stream is addressed with 16-bit indices: a skin past it is not drawn.
-	bool fits = true;
-	for (uint32 idx : all)
-		fits = fits && idx <= 0xffff;
-	cache->RawIndices.setFormat(CIndexBuffer::Indices16);
-	if (!fits)
-	{
-		vxwarning("updateShiftedTriangleCache: skin beyond 16-bit indices at base vertex %u", baseVertex);
-		all.clear();
-		for (CShiftedTriangleCache::CRdrPass& pass : cache->RdrPasses)
-			pass.Triangles = pass.NumTriangles = 0;
-	}
-	cache->RawIndices.setNumIndexes(uint32(all.size()));
-	cache->RawIndices.restoreFromSerialVector(all);
+	cache->build(sources, baseVertex);
 }
 
 void CMeshMRMGeom::renderSkinGroupPrimitives(CMeshMRMInstance* mi, uint32 baseVertex,
                                              std::vector<CSkinSpecularRdrPass>& specularRdrPasses, uint32 skinIndex)
 {
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_rdrSkinGrpPrimitives");
-	IDriver* drv = sceneDriver(mi);
+	IDriver* drv = skinSceneDriver(mi);
 	vxassert(drv);
 	if (!drv || _LastSkinGroupLod >= _Lods.size())
 		return;
@@ -306,30 +286,15 @@ void CMeshMRMGeom::renderSkinGroupPrimitives(CMeshMRMInstance* mi, uint32 baseVe
 	if (!cache)
 		return;
 	CLod& lod = _Lods[_LastSkinGroupLod];
-	for (size_t i = 0; i < lod.RdrPasses.size() && i < cache->RdrPasses.size(); ++i)
-	{
-		CMaterial* m = instanceMaterial(mi, lod.RdrPasses[i].MaterialId);
-		if (!m)
-			continue;
-		if (m->getShader() == CMaterial::Specular)
-		{
-			CSkinSpecularRdrPass spec;
-			spec.SkinIndex = uint16(skinIndex);
-			spec.RdrPassIndex = uint16(i);
-			ITexture* tex = m->getTexture(1);
-			spec.SpecId = tex ? drv->getTextureHandle(*tex) : 0;
-			specularRdrPasses.push_back(spec);
-			continue;
-		}
-		drv->activeIndexBuffer(cache->RawIndices);
-		drv->renderTriangles(*m, cache->RdrPasses[i].Triangles, cache->RdrPasses[i].NumTriangles);
-	}
+	renderShiftedPasses(
+	    drv, *cache, lod.RdrPasses.size(), [&](size_t i) { return instanceMaterial(mi, lod.RdrPasses[i].MaterialId); },
+	    specularRdrPasses, skinIndex);
 }
 
 void CMeshMRMGeom::renderSkinGroupSpecularRdrPass(CMeshMRMInstance* mi, uint32 rdrPassId)
 {
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_rdrSkinGrpSpecularRdrPass");
-	IDriver* drv = sceneDriver(mi);
+	IDriver* drv = skinSceneDriver(mi);
 	vxassert(drv);
 	vxassert(mi && mi->_ShiftedTriangleCache);
 	if (!drv || !mi || !mi->_ShiftedTriangleCache || _LastSkinGroupLod >= _Lods.size())
@@ -341,26 +306,14 @@ void CMeshMRMGeom::renderSkinGroupSpecularRdrPass(CMeshMRMInstance* mi, uint32 r
 	CMaterial* m = instanceMaterial(mi, lod.RdrPasses[rdrPassId].MaterialId);
 	if (!m)
 		return;
-	drv->activeIndexBuffer(cache.RawIndices);
-	drv->renderTriangles(*m, cache.RdrPasses[rdrPassId].Triangles, cache.RdrPasses[rdrPassId].NumTriangles);
+	renderShiftedPass(drv, cache, rdrPassId, *m);
 }
 
 sint CMeshMRMGeom::renderShadowSkinGeom(CMeshMRMInstance* mi, uint32 remainingVertices, uint8* vbDest)
 {
-	const uint32 numVerts = uint32(_ShadowSkin.Vertices.size());
-	if (numVerts == 0 || _Lods.empty())
-		return 0;
-	if (remainingVertices < numVerts)
-		return -1;
-	CSkeletonModel* skeleton = mi ? mi->getFatherSkeletonModel() : nullptr;
-	vxassert(skeleton);
-	if (!skeleton || !vbDest)
-		return 0;
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_RenderShadow");
 	static std::vector<CMatrix3x4> boneMat3x4;
-	fillBoneMatrices3x4(boneMat3x4, _Lods.back().MatrixInfluences, *skeleton);
-	_ShadowSkin.applySkin(reinterpret_cast<CVector*>(vbDest), boneMat3x4);
-	return sint(numVerts);
+	return renderShadowSkinGeomOf(_ShadowSkin, _Lods, mi, remainingVertices, vbDest, boneMat3x4);
 }
 
 void CMeshMRMGeom::renderShadowSkinPrimitives(CMeshMRMInstance* /* mi */, CMaterial& castMat, IDriver* drv,
@@ -370,41 +323,16 @@ void CMeshMRMGeom::renderShadowSkinPrimitives(CMeshMRMInstance* /* mi */, CMater
 	if (!drv || _ShadowSkin.Triangles.empty())
 		return;
 	HTIMER_SCOPE("VX3D_MeshMRMGeom_RenderShadow");
-	// Shared by every geometry, drawn from at once: grown, never shrunk.
+	// Shared by every plain MRM geometry, refilled for each skin.
 	static CIndexBuffer shiftedTris;
-	if (shiftedTris.getName().empty())
-	{
-		shiftedTris.setName("CMeshMRMGeom::renderShadowSkinPrimitives::shiftedTris");
-		shiftedTris.setFormat(CIndexBuffer::Indices16);
-	}
-	const uint32 n = uint32(_ShadowSkin.Triangles.size());
-	if (shiftedTris.getNumIndexes() < n)
-		shiftedTris.setNumIndexes(n);
-	shiftedTris.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
-	{
-		CIndexBufferReadWrite iba;
-		shiftedTris.lock(iba);
-		uint8* out = static_cast<uint8*>(iba.getPtr());
-		for (uint32 i = 0; i < n; ++i)
-		{
-			const uint16 idx = uint16(_ShadowSkin.Triangles[i] + baseVertex);
-			std::memcpy(out + 2 * size_t(i), &idx, 2);
-		}
-	}
-	drv->activeIndexBuffer(shiftedTris);
-	drv->renderTriangles(castMat, 0, n / 3);
+	renderShadowSkinTriangles(_ShadowSkin, shiftedTris, "CMeshMRMGeom::renderShadowSkinPrimitives::shiftedTris",
+	                          castMat, drv, baseVertex);
 }
 
 bool CMeshMRMGeom::intersectSkin(CMeshMRMInstance* mi, const CMatrix& toRaySpace, float& dist2D, float& distZ,
                                  bool computeDist2D)
 {
-	if (!mi || _ShadowSkin.Vertices.empty() || _Lods.empty())
-		return false;
-	CSkeletonModel* skeleton = mi->getFatherSkeletonModel();
-	if (!skeleton)
-		return false;
-	return _ShadowSkin.getRayIntersection(toRaySpace, *skeleton, _Lods.back().MatrixInfluences, dist2D, distZ,
-	                                      computeDist2D);
+	return intersectShadowSkin(_ShadowSkin, _Lods, mi, toRaySpace, dist2D, distZ, computeDist2D);
 }
 
 } // namespace VX3D

@@ -40,14 +40,24 @@ CMeshMRMSkinnedGeom* CMeshMRMSkinnedInstance::getMeshGeom() const
 	return shape ? &shape->getMeshGeom() : nullptr;
 }
 
-bool CMeshMRMSkinnedInstance::getSkinBoneBBox(CAABBox& /* bbox */, uint32 /* boneId */)
+bool CMeshMRMSkinnedInstance::getSkinBoneBBox(CAABBox& bbox, uint32 boneId)
 {
-	return false;
+	CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	if (!geom)
+		return false;
+	geom->computeBonesId(_FatherSkeletonModel);
+	return geom->getSkinBoneBBox(_FatherSkeletonModel, bbox, boneId);
 }
 
 void CMeshMRMSkinnedInstance::setApplySkin(bool state)
 {
 	CMeshBaseInstance::setApplySkin(state);
+	if (CMeshMRMSkinnedGeom* geom = getMeshGeom())
+	{
+		if (state)
+			geom->computeBonesId(_FatherSkeletonModel);
+		geom->updateSkeletonUsage(_FatherSkeletonModel, state);
+	}
 	if (!state)
 	{
 		clearRawSkinCache();
@@ -57,12 +67,20 @@ void CMeshMRMSkinnedInstance::setApplySkin(bool state)
 
 const std::vector<sint32>* CMeshMRMSkinnedInstance::getSkinBoneUsage() const
 {
-	return nullptr;
+	CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	if (!geom)
+		return nullptr;
+	geom->computeBonesId(_FatherSkeletonModel);
+	return &geom->getBoneIds();
 }
 
 const std::vector<VXMISC::CBSphere>* CMeshMRMSkinnedInstance::getSkinBoneSphere() const
 {
-	return nullptr;
+	CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	if (!geom)
+		return nullptr;
+	geom->computeBonesId(_FatherSkeletonModel);
+	return &geom->getBoneSpheres();
 }
 
 void CMeshMRMSkinnedInstance::renderSkin(float alphaMRM)
@@ -74,36 +92,46 @@ void CMeshMRMSkinnedInstance::renderSkin(float alphaMRM)
 
 bool CMeshMRMSkinnedInstance::supportSkinGrouping() const
 {
-	return false;
+	const CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	return geom && geom->supportSkinGrouping();
 }
 
-sint CMeshMRMSkinnedInstance::renderSkinGroupGeom(float /* alphaMRM */, uint32 /* remainingVertices */,
-                                                  uint8* /* dest */)
+sint CMeshMRMSkinnedInstance::renderSkinGroupGeom(float alphaMRM, uint32 remainingVertices, uint8* dest)
 {
-	return 0;
+	CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	return geom ? geom->renderSkinGroupGeom(this, alphaMRM, remainingVertices, dest) : 0;
 }
 
-void CMeshMRMSkinnedInstance::renderSkinGroupPrimitives(uint32 /* baseVertex */,
-                                                        std::vector<CSkinSpecularRdrPass>& /* specularRdrPasses */,
-                                                        uint32 /* skinIndex */)
+void CMeshMRMSkinnedInstance::renderSkinGroupPrimitives(uint32 baseVertex,
+                                                        std::vector<CSkinSpecularRdrPass>& specularRdrPasses,
+                                                        uint32 skinIndex)
 {
+	if (CMeshMRMSkinnedGeom* geom = getMeshGeom())
+		geom->renderSkinGroupPrimitives(this, baseVertex, specularRdrPasses, skinIndex);
 }
 
-void CMeshMRMSkinnedInstance::renderSkinGroupSpecularRdrPass(uint32 /* rdrPass */) {}
+void CMeshMRMSkinnedInstance::renderSkinGroupSpecularRdrPass(uint32 rdrPass)
+{
+	if (CMeshMRMSkinnedGeom* geom = getMeshGeom())
+		geom->renderSkinGroupSpecularRdrPass(this, rdrPass);
+}
 
 bool CMeshMRMSkinnedInstance::supportShadowSkinGrouping() const
 {
-	return false;
+	const CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	return geom && geom->supportShadowSkinGrouping();
 }
 
-sint CMeshMRMSkinnedInstance::renderShadowSkinGeom(uint32 /* remainingVertices */, uint8* /* dest */)
+sint CMeshMRMSkinnedInstance::renderShadowSkinGeom(uint32 remainingVertices, uint8* dest)
 {
-	return 0;
+	CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	return geom ? geom->renderShadowSkinGeom(this, remainingVertices, dest) : 0;
 }
 
-void CMeshMRMSkinnedInstance::renderShadowSkinPrimitives(CMaterial& /* castMat */, IDriver* /* drv */,
-                                                         uint32 /* baseVertex */)
+void CMeshMRMSkinnedInstance::renderShadowSkinPrimitives(CMaterial& castMat, IDriver* drv, uint32 baseVertex)
 {
+	if (CMeshMRMSkinnedGeom* geom = getMeshGeom())
+		geom->renderShadowSkinPrimitives(this, castMat, drv, baseVertex);
 }
 
 bool CMeshMRMSkinnedInstance::supportIntersectSkin() const
@@ -111,10 +139,11 @@ bool CMeshMRMSkinnedInstance::supportIntersectSkin() const
 	return supportShadowSkinGrouping();
 }
 
-bool CMeshMRMSkinnedInstance::intersectSkin(const CMatrix& /* toRaySpace */, float& /* dist2D */,
-                                            float& /* distZ */, bool /* computeDist2D */)
+bool CMeshMRMSkinnedInstance::intersectSkin(const CMatrix& toRaySpace, float& dist2D, float& distZ,
+                                            bool computeDist2D)
 {
-	return false;
+	CMeshMRMSkinnedGeom* geom = getMeshGeom();
+	return geom && geom->intersectSkin(this, toRaySpace, dist2D, distZ, computeDist2D);
 }
 
 const CMRMLevelDetail* CMeshMRMSkinnedInstance::getLevelDetail() const

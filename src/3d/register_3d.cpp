@@ -97,7 +97,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CSkeletonShape),
 		VX3D_CLASS(CMeshMRM),
 		VX3D_CLASS(CMeshMRMGeom),
-		VX3D_ABSENT("CMeshMRMSkinned"),
+		VX3D_CLASS(CMeshMRMSkinned),
 		VX3D_CLASS(CMeshMRMSkinnedGeom),
 		VX3D_CLASS(CMeshMultiLod),
 		VX3D_ABSENT("CFlareShape"),

@@ -1,8 +1,11 @@
 #include "vyx/3d/shadow_skin.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "vyx/3d/index_buffer.h"
 #include "vyx/3d/ray_mesh.h"
+#include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/fast_mem.h"
 
@@ -55,6 +58,26 @@ void CShadowSkin::applySkin(CVector* dst, const std::vector<CMatrix3x4>& boneMat
 			else
 				dst[i] = src[i].Vertex;
 		}
+	}
+}
+
+void CShadowSkin::fillShiftedTriangles(CIndexBuffer& ib, const char* name, uint32 baseVertex) const
+{
+	ib.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
+	if (ib.getName().empty())
+		ib.setName(name);
+	ib.setFormat(CIndexBuffer::Indices16);
+	const uint32 n = uint32(Triangles.size());
+	ib.setNumIndexes(n);
+	if (n == 0)
+		return;
+	CIndexBufferReadWrite iba;
+	ib.lock(iba);
+	uint8* out = static_cast<uint8*>(iba.getPtr());
+	for (uint32 i = 0; i < n; ++i)
+	{
+		const VXMISC::uint16 idx = VXMISC::uint16(Triangles[i] + baseVertex);
+		std::memcpy(out + 2 * size_t(i), &idx, 2);
 	}
 }
 

@@ -237,20 +237,13 @@ TEST_F(MRMDrawTest, PassesOfTheChosenLodUnderNormalisation)
 namespace
 {
 
-// Bones only point to their descriptions: these outlive every skeleton of the tests.
 void skeletonOf(CSkeletonModel& skeleton, const std::vector<std::string>& names, float shift = 0.f)
 {
-	static std::deque<CBoneBase> descs;
-	for (const std::string& name : names)
-	{
-		CBoneBase* base = &descs.emplace_back();
-		base->BoneName = name;
-		skeleton.Bones.emplace_back(base);
+	VXTEST::skeletonWith(skeleton, names, [shift](uint32) {
 		CMatrix skin;
 		skin.setPos(CVector(shift, 0, 0));
-		skeleton.Bones.back().setBoneSkinMatrix(skin);
-	}
-	skeleton.initBoneUsages();
+		return skin;
+	});
 }
 
 } // namespace
@@ -468,25 +461,7 @@ TEST_F(MRMShapeTest, CpuGeometryAndMaterialUsage)
 namespace
 {
 
-// An MRM instance bound to a skeleton of a scene, as the skeleton leaves it.
-class CBoundMRMInstance : public CMeshMRMInstance
-{
-public:
-	// Not the scene's model: it leaves on its own.
-	~CBoundMRMInstance() override { bind(nullptr, nullptr); }
-	void bind(CSkeletonModel* skeleton, CScene* scene)
-	{
-		// Leaving a skeleton drops the skin caches, as switching the skin off does.
-		if (!skeleton)
-		{
-			clearRawSkinCache();
-			clearShiftedTriangleCache();
-		}
-		_FatherSkeletonModel = skeleton;
-		_OwnerScene = scene;
-		setStateFlag(IsSkinned, skeleton != nullptr);
-	}
-};
+using CBoundMRMInstance = VXTEST::CBoundInstance<CMeshMRMInstance>;
 
 // One LOD over 8 vertices: slots 0 and 1 geomorph (2, 3) and (4, 5); vertex 2 has two matrices,
 // 3 three, 4 four, 5 to 7 one.

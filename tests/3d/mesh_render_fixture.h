@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,43 @@ public:
 		setStateFlag(IsSkinned, skeleton != nullptr);
 	}
 };
+
+// An MRM instance bound to a skeleton of a scene, as the skeleton leaves it. Not the scene's
+// model: it leaves on its own.
+template <class TInstance>
+class CBoundInstance : public TInstance
+{
+public:
+	~CBoundInstance() override { bind(nullptr, nullptr); }
+	void bind(VX3D::CSkeletonModel* skeleton, VX3D::CScene* scene)
+	{
+		// Leaving a skeleton drops the skin caches, as switching the skin off does.
+		if (!skeleton)
+		{
+			this->clearRawSkinCache();
+			this->clearShiftedTriangleCache();
+		}
+		this->_FatherSkeletonModel = skeleton;
+		this->_OwnerScene = scene;
+		this->setStateFlag(VX3D::CTransform::IsSkinned, skeleton != nullptr);
+	}
+};
+
+// A skeleton of the named bones, bone i with skin matrix skin(i). Bones only point to their
+// descriptions: these outlive every skeleton of the tests.
+template <class F>
+void skeletonWith(VX3D::CSkeletonModel& skeleton, const std::vector<std::string>& names, F skin)
+{
+	static std::deque<VX3D::CBoneBase> descs;
+	for (size_t i = 0; i < names.size(); ++i)
+	{
+		VX3D::CBoneBase* base = &descs.emplace_back();
+		base->BoneName = names[i];
+		skeleton.Bones.emplace_back(base);
+		skeleton.Bones.back().setBoneSkinMatrix(skin(VXMISC::uint32(i)));
+	}
+	skeleton.initBoneUsages();
+}
 
 class MeshRenderTest : public ::testing::Test
 {

@@ -82,6 +82,14 @@ public:
 	void clearArrays();
 };
 
+class CSkeletonModel;
+
+// Skins the cache into 32-byte position, normal, uv vertices at dest: the geomorph slots, then the
+// soft vertices, then the hard ones, with the bones of matrixInfluences. alphaLod is clamped to
+// [0, 1]. Counts that do not match the records skin nothing.
+void applyRawSkinCache(const std::vector<uint32>& matrixInfluences, CRawSkinCache& raw,
+                       const CSkeletonModel* skeleton, uint8* dest, float alphaLod);
+
 // A LOD's triangles shifted into the skeleton's shared skin vertex stream.
 class CShiftedTriangleCache
 {
@@ -92,6 +100,10 @@ public:
 		uint32 NumTriangles = 0;
 	};
 	CShiftedTriangleCache() { RawIndices.setName("CShiftedTriangleCache"); }
+
+	// One range per source pass, its indices raised by baseVertex. Past 16-bit indices, nothing
+	// is drawn.
+	void build(const std::vector<const CIndexBuffer*>& sources, uint32 baseVertex);
 
 	CIndexBuffer RawIndices;
 	std::vector<CRdrPass> RdrPasses;

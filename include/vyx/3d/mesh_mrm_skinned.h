@@ -23,6 +23,9 @@
 namespace VX3D
 {
 
+class CMeshMRMSkinnedInstance;
+class CSkeletonModel;
+
 using VXMISC::sint16;
 using VXMISC::uint16;
 
@@ -159,6 +162,33 @@ public:
 		CMeshMRMGeom::applyGeomorphPosNormalUV0(geoms, src, dst, vertexSize, a, b);
 	}
 
+	// Binding to a skeleton, once per geometry: bone names become skeleton bone ids in the
+	// vertices, the LODs' bone lists and the shadow vertices.
+	void computeBonesId(CSkeletonModel* skeleton);
+	// A bone past the skeleton is reported and no count at all changes.
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment);
+	// The box, in the bone's space, of the vertices the bone moves; false when there are none.
+	bool getSkinBoneBBox(CSkeletonModel* skeleton, VXMISC::CAABBox& bbox, uint32 boneId) const;
+
+	// Skin groups: the skin skinned into the skeleton's shared stream and drawn from it.
+	// Disabled, drops the instance's raw cache; enabled, (re)builds it for the LOD.
+	void updateRawSkinNormal(bool enabled, CMeshMRMSkinnedInstance* mi, sint32 lodId);
+	void applyRawSkinWithNormal(CLod& lod, CRawSkinCache& rawSkinLod, const CSkeletonModel* skeleton, uint8* dest,
+	                            float alphaLod);
+	bool supportSkinGrouping() const { return true; }
+	// Vertices written, -1 when they do not fit, 0 when nothing is drawn.
+	sint32 renderSkinGroupGeom(CMeshMRMSkinnedInstance* mi, float alphaMRM, uint32 remainingVertices, uint8* vbDest);
+	void renderSkinGroupPrimitives(CMeshMRMSkinnedInstance* mi, uint32 baseVertex,
+	                               std::vector<CSkinSpecularRdrPass>& specularRdrPasses, uint32 skinIndex);
+	void renderSkinGroupSpecularRdrPass(CMeshMRMSkinnedInstance* mi, uint32 rdrPassId);
+	void updateShiftedTriangleCache(CMeshMRMSkinnedInstance* mi, sint32 lodId, uint32 baseVertex);
+
+	// Shadow skin, in the skeleton's shadow groups and ray tests.
+	sint32 renderShadowSkinGeom(CMeshMRMSkinnedInstance* mi, uint32 remainingVertices, uint8* vbDest);
+	void renderShadowSkinPrimitives(CMeshMRMSkinnedInstance* mi, CMaterial& castMat, IDriver* drv, uint32 baseVertex);
+	bool intersectSkin(CMeshMRMSkinnedInstance* mi, const VXMISC::CMatrix& toRaySpace, float& dist2D, float& distZ,
+	                   bool computeDist2D);
+
 	// IMeshGeom.
 	void serial(VXMISC::IStream& f) override;
 	void initInstance(CMeshBaseInstance* /* mbi */) override {}
@@ -219,6 +249,52 @@ class IMeshMRMSkinnedShape
 public:
 	virtual ~IMeshMRMSkinnedShape() = default;
 	virtual CMeshMRMSkinnedGeom& getMeshGeom() = 0;
+};
+
+// The shape of a skinned multi-resolution mesh: the mesh-base part and one skinned MRM geometry.
+class CMeshMRMSkinned : public CMeshBase, public IMeshMRMSkinnedShape
+{
+public:
+	CMeshMRMSkinned() = default;
+
+	VXMISC_DECLARE_CLASS(CMeshMRMSkinned)
+
+	// Position, normal, one 2-component uv set and bones, no blend shape, and few enough vertices
+	// for the skeleton's shared skin stream.
+	static bool isCompatible(const CMesh::CMeshBuild& m);
+	void build(CMeshBase::CMeshBaseBuild& mbase, CMesh::CMeshBuild& m,
+	           const CMRMParameters& params = CMRMParameters());
+	void build(CMeshBase::CMeshBaseBuild& mbase, const CMeshMRMSkinnedGeom& mgeom);
+	// Drops the materials no pass uses; remap gets each old material's new index, or -1.
+	void optimizeMaterialUsage(std::vector<sint32>& remap);
+	void changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest)
+	{
+		_MeshMRMGeom.changeMRMDistanceSetup(distanceFinest, distanceMiddle, distanceCoarsest);
+	}
+	CMeshMRMSkinnedGeom& getMeshGeom() override { return _MeshMRMGeom; }
+	const CMeshMRMSkinnedGeom& getMeshGeom() const { return _MeshMRMGeom; }
+	void computeBonesId(CSkeletonModel* skeleton) { _MeshMRMGeom.computeBonesId(skeleton); }
+	void updateSkeletonUsage(CSkeletonModel* skeleton, bool increment)
+	{
+		_MeshMRMGeom.updateSkeletonUsage(skeleton, increment);
+	}
+
+	// IShape.
+	void serial(VXMISC::IStream& f) override;
+	CTransformShape* createInstance(CScene& scene) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
+	void render(IDriver* drv, CTransformShape* trans, bool opaquePass) override;
+	void getAABBox(VXMISC::CAABBox& bbox) const override;
+	void profileSceneRender(CRenderTrav* rdrTrav, CTransformShape* trans, bool opaquePass) override;
+	float getNumTriangles(float distance) override { return _MeshMRMGeom.getNumTriangles(distance); }
+	// Never drawn through mesh blocks.
+	IMeshGeom* supportMeshBlockRendering(CTransformShape* /* trans */, float& /* polygonCount */) const override
+	{
+		return nullptr;
+	}
+
+private:
+	CMeshMRMSkinnedGeom _MeshMRMGeom;
 };
 
 } // namespace VX3D

@@ -27,8 +27,7 @@ public:
 	void clearRawSkinCache();
 	void clearShiftedTriangleCache();
 
-	// Skin. The skeleton binding, skin groups and shadow skin of the geometry are not there yet:
-	// what reaches them answers no and draws nothing.
+	// Skin, forwarded to the geometry of the shape; without a shape, no and nothing.
 	bool getSkinBoneBBox(CAABBox& bbox, uint32 boneId) override;
 	bool isSkinnable() const override { return true; }
 	void setApplySkin(bool state) override;

@@ -14,6 +14,7 @@ namespace VX3D
 
 using VXMISC::uint32;
 
+class CIndexBuffer;
 class CSkeletonModel;
 
 struct CShadowVertex
@@ -41,6 +42,10 @@ public:
 
 	// One skinned position per vertex into dst, which holds at least Vertices.size() entries.
 	void applySkin(VXMISC::CVector* dst, const std::vector<CMatrix3x4>& boneMat3x4) const;
+
+	// ib gets Triangles raised by baseVertex, 16 bits, in volatile system memory, named name
+	// when it has no name.
+	void fillShiftedTriangles(CIndexBuffer& ib, const char* name, uint32 baseVertex) const;
 
 	// Skins the vertices into ray space (the ray is +Z from the origin) and tests the triangles.
 	bool getRayIntersection(const VXMISC::CMatrix& toRaySpace, CSkeletonModel& skeleton,
