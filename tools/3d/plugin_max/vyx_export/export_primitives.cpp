@@ -1,5 +1,6 @@
 // The script functions of the export: each initialises the utility's exporter, then runs one
 // export command at the host's current time.
+#include "skeleton_primitives.h"
 #include "vyx/misc/debug.h"
 #include "vyx_export.h"
 
@@ -40,6 +41,9 @@ Value* export_shape_cf(Value** args, int count)
 	return bool_result(ret);
 }
 
+// Registered in this order when the library loads.
 def_visible_primitive(export_shape, "VyxExportShape");
+def_visible_primitive(export_skeleton, "VyxExportSkeleton");
+def_visible_primitive(export_animation, "VyxExportAnimation");
 
 } // namespace

@@ -3,11 +3,13 @@
 #ifndef VX_VYX_EXPORT_H
 #define VX_VYX_EXPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "export_vyx.h"
 #include "host/sdk.h"
+#include "vyx/misc/stream.h"
 
 class CVyxExport : public UtilityObj
 {
@@ -33,7 +35,18 @@ public:
 	// The commands write one file each and return true when it was written. A shape goes
 	// through a checked temporary file, so a failure keeps the old destination.
 	bool exportMesh(const char* path, INode& node, TimeValue time);
+	// scene: every node's tracks get its name (or instance name) as prefix.
+	bool exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene);
+	bool exportSkeleton(const char* path, INode& root, TimeValue time);
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
+
+	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
+	// skin or skeleton root.
+	bool makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map);
+	// Reads a written temporary file back with read; false (the file deleted when it did not
+	// read) when it fails.
+	bool verifyExportedFile(const std::string& tempName, const char* kind,
+	                        const std::function<void(VXMISC::IStream&)>& read);
 
 	CExportVyx* _ExportVyx = nullptr; // owned
 	Interface* _Ip = nullptr;
@@ -63,6 +76,8 @@ INT_PTR OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // The panel page's procedure.
 INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
+bool makeExportTempFile(std::string& name);
 // True when the file opens for reading (an empty path touches nothing).
 bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file

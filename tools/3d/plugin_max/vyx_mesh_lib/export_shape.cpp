@@ -71,8 +71,30 @@ void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters
 	    getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_COARSEST, parameters.DistanceCoarsest);
 }
 
+namespace
+{
+
+// Keeps a skinned node's skinning modifier off while its rest mesh is read, on every return.
+struct CSkinOff
+{
+	CSkinOff(INode& node, bool skinned) : Node(skinned ? &node : nullptr)
+	{
+		if (Node)
+			CExportVyx::setSkinModifierEnabled(*Node, false);
+	}
+	~CSkinOff()
+	{
+		if (Node)
+			CExportVyx::setSkinModifierEnabled(*Node, true);
+	}
+	INode* Node;
+};
+
+} // namespace
+
 IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap, bool buildLods)
 {
+	const CSkinOff skinOff(node, nodeMap != nullptr);
 	Object* obj = node.EvalWorldState(time).obj;
 	if (!obj)
 		return nullptr;
