@@ -54,6 +54,11 @@ void CExportVyx::buildBaseMeshInterface(CMeshBase::CMeshBaseBuild& buildMesh, CM
 	decompMatrix(buildMesh.DefaultScale, buildMesh.DefaultRotQuat, buildMesh.DefaultPos, hostMatrix);
 	buildMesh.DefaultPivot = CVector(0, 0, 0);
 	buildMesh.DefaultRotEuler = CVector(0, 0, 0);
+	for (const auto& target : getMorphTargets(node))
+	{
+		buildMesh.DefaultMorphFactors.push_back(0.f);
+		buildMesh.MorphNames.push_back(target.second->GetName());
+	}
 }
 
 void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters)
@@ -131,8 +136,11 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 		CMRMParameters parameters;
 		buildMRMParameters(node, parameters);
 		std::vector<CMesh::CMeshBuild*> morphBuilds;
+		buildBlendShapeMeshBuilds(morphBuilds, node, time, nodeMap != nullptr);
 		auto* mrm = new CMeshMRM;
 		mrm->build(meshBaseBuild, meshBuild, morphBuilds, parameters);
+		for (CMesh::CMeshBuild* morph : morphBuilds)
+			delete morph;
 		mrm->optimizeMaterialUsage(remap);
 		mesh = mrm;
 	}
@@ -140,6 +148,8 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 	{
 		auto* plain = new CMesh;
 		plain->build(meshBaseBuild, meshBuild);
+		// The blend shapes need the vertex links the geometry build recorded.
+		buildMeshMorph(meshBuild, node, time, nodeMap != nullptr);
 		plain->setBlendShapes(meshBuild.BlendShapes);
 		for (sint32 i = 0; i < sint32(plain->getNbMaterial()); ++i)
 			remap.push_back(i);

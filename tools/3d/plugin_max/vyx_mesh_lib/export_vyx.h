@@ -254,6 +254,18 @@ public:
 	// Everything of a mesh shape but its geometry; nodeMatrix gives the default transform.
 	void buildBaseMeshInterface(VX3D::CMeshBase::CMeshBaseBuild& buildMesh, CMaxBaseBuild& maxBaseBuild, INode& node,
 	                            TimeValue time, const VXMISC::CMatrix& nodeMatrix);
+	// The (channel, target node) of each morpher channel with a target, in channel order.
+	static std::vector<std::pair<int, INode*>> getMorphTargets(INode& node);
+	// A new mesh build and a new mesh-base build (both the caller's) of the node alone; both
+	// empty when it has no triangle mesh.
+	VX3D::CMesh::CMeshBuild* buildNodeMeshBuild(INode& node, TimeValue time, VX3D::CMeshBase::CMeshBaseBuild*& baseBuild,
+	                                            const VXMISC::CMatrix& finalSpace, bool isMorphTarget);
+	// Appends one new build (the caller's) per morph target, in channel order.
+	void buildBlendShapeMeshBuilds(std::vector<VX3D::CMesh::CMeshBuild*>& builds, INode& node, TimeValue time,
+	                               bool skinned);
+	// Appends a blend shape per morph target of the same topology to a build whose plain
+	// geometry is built (its vertex links are set).
+	void buildMeshMorph(VX3D::CMesh::CMeshBuild& buildMesh, INode& node, TimeValue time, bool skinned);
 	// Reads the node's MRM properties over the record's values.
 	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
