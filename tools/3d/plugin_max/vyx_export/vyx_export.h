@@ -39,6 +39,9 @@ public:
 	bool exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene);
 	bool exportSkeleton(const char* path, INode& root, TimeValue time);
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
+	bool exportVegetable(const char* path, INode& node, TimeValue time);
+	// Always false: the zone builder is not there yet.
+	bool exportZone(const char* path, INode& node, TimeValue time);
 
 	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
 	// skin or skeleton root.

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "export_vyx.h"
+#include "vyx/3d/flare_shape.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/particle_system_shape.h"
@@ -106,15 +109,26 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 	const ULONG kind = obj->ClassID().PartA();
 	if (kind == VYX_PARTICLE_SYSTEM_CLASS_ID.PartA())
 		return buildParticleSystem(node, time);
-	// Wave makers, remanence segments and flares have no shape of their own yet.
-	if (kind == WaveMakerClassPartA || getScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 0) != 0 ||
-	    kind == FlareClassPartA)
-		return nullptr;
+	if (kind == WaveMakerClassPartA)
+		return buildWaveMakerShape(node, time);
+	if (getScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 0) != 0)
+		return buildRemanence(node, time);
+	if (kind == FlareClassPartA)
+		return buildFlare(node, time);
 	if (!obj->CanConvertToType(triObjectClassID))
 		return nullptr;
 	TriObject* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
 	if (!tri)
 		return nullptr;
+	if (hasWaterMaterial(node, time))
+	{
+		IShape* water = buildWaterShape(node, time);
+		if (tri != obj)
+			tri->DeleteThis();
+		if (water && buildLods)
+			water->setDistMax(getScriptAppData(node, VYX3D_APPDATA_LOD_DIST_MAX, 1000.f));
+		return water;
+	}
 
 	Matrix3 local;
 	getLocalMatrix(local, node, time);

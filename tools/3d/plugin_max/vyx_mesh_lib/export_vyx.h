@@ -41,6 +41,11 @@ class ITrack;
 class CLodCharacterShapeBuild;
 class IShape;
 class CMRMParameters;
+class CWaterShape;
+class CWaveMakerShape;
+class CFlareShape;
+class CSegRemanenceShape;
+class CVegetableShape;
 } // namespace VX3D
 namespace VXPACS
 {
@@ -269,6 +274,17 @@ public:
 	// Reads the node's MRM properties over the record's values.
 	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
+
+	// The builders of the other shapes; each returns a new shape (the caller's), or null after
+	// reporting why.
+	VX3D::CWaterShape* buildWaterShape(INode& node, TimeValue time);
+	VX3D::CWaveMakerShape* buildWaveMakerShape(INode& node, TimeValue time);
+	VX3D::CFlareShape* buildFlare(INode& node, TimeValue time);
+	VX3D::CSegRemanenceShape* buildRemanence(INode& node, TimeValue time);
+	// False, the shape unbuilt, when the node's mesh cannot be a vegetable.
+	bool buildVegetableShape(VX3D::CVegetableShape& shape, INode& node, TimeValue time);
+	// The error with the node's name for its %s (at most 512 characters).
+	void reportNodeError(const char* format, INode& node);
 
 	// Animation ------------------------------------------------------------------------------
 
