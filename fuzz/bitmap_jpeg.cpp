@@ -1,6 +1,10 @@
-// The JPEG reader, called past the signature word as the image loader calls it.
+// The JPEG reader, called past the signature word as the image loader calls it. Inputs whose
+// header declares more than a few megapixels are only sized: the reader accepts them (its
+// allowance is 64 MiB), but decoding them takes seconds each and starves the search.
 #include "fuzz_target.h"
 #include "vyx/misc/bitmap.h"
+
+#include <string>
 
 using namespace VXMISC;
 using namespace VYXFUZZ;
@@ -8,8 +12,28 @@ using namespace VYXFUZZ;
 namespace
 {
 
+const uint64 MaxSearchedPixels = uint64(1) << 20;
+
 void read(const uint8_t* data, size_t size)
 {
+	if (size >= 4)
+	{
+		// The reader skips the signature word: size the image as if it were the JPEG one.
+		std::string probe(reinterpret_cast<const char*>(data), size);
+		probe.replace(0, 4, "\xff\xd8\xff\xe0", 4);
+		CMemStream p(true);
+		fillInput(p, reinterpret_cast<const uint8_t*>(probe.data()), probe.size());
+		uint32 width = 0, height = 0;
+		try
+		{
+			CBitmap::loadSize(p, width, height);
+		}
+		catch (const Exception&)
+		{
+		}
+		if (uint64(width) * height > MaxSearchedPixels)
+			return;
+	}
 	CMemStream s(true);
 	fillInput(s, data, size);
 	uint32 signature = 0;

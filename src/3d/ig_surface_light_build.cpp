@@ -1,7 +1,10 @@
 #include "vyx/3d/ig_surface_light_build.h"
 
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/material.h"
 #include "vyx/misc/debug.h"
+
+#include <algorithm>
 
 namespace VX3D
 {
@@ -95,6 +98,55 @@ void CIGSurfaceLightBuild::buildSunContributionDebugMesh(CMesh::CMeshBuild& mesh
 			}
 			addGridFaces(meshBuild, grid, first, colours);
 		}
+}
+
+void CIGSurfaceLightBuild::buildPLDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild,
+                                            const CVector& deltaPos, const CInstanceGroup& igOut) const
+{
+	beginDebugMesh(meshBuild, baseBuild);
+
+	const size_t numLights = igOut.getPointLightArray().getPointLights().size();
+	uint32 n = 1;
+	while (n < numLights)
+		n <<= 1;
+	const uint32 step = 256 / n;
+	auto level = [&](uint8 light) { return uint8(std::min<uint32>((uint32(light) + 1) * step, 255)); };
+
+	const CIGSurfaceLight::TRetrieverGridMap& outGrids = igOut.getSurfaceLight().getGrids();
+	std::vector<CRGBA> colours;
+	for (const auto& entry : RetrieverGridMap)
+	{
+		const auto out = outGrids.find(uint32(entry.first));
+		if (out == outGrids.end())
+		{
+			vxwarning("buildPLDebugMesh fails to find retriever '%d' in igOut", entry.first);
+			continue;
+		}
+		if (out->second.PerSurface.size() != entry.second.Grids.size())
+		{
+			vxwarning("buildPLDebugMesh find retriever '%d' in igOut, but with bad size: excepting: %d, get: %d",
+			          entry.first, int(entry.second.Grids.size()), int(out->second.PerSurface.size()));
+			continue;
+		}
+		for (size_t g = 0; g < entry.second.Grids.size(); ++g)
+		{
+			const CSampleGrid& grid = entry.second.Grids[g];
+			const std::vector<CSurfaceLightGrid::CCellCorner>& corners = out->second.PerSurface[g].Cells;
+			const uint32 first = addGridVertices(meshBuild, grid, deltaPos);
+			colours.assign(grid.Cells.size(), CRGBA(0, 0, uint8(step), 255));
+			for (size_t i = 0; i < colours.size() && i < corners.size(); ++i)
+			{
+				const uint8 l0 = corners[i].LightIds[0], l1 = corners[i].LightIds[1];
+				if (l0 < 255)
+				{
+					colours[i].R = level(l0);
+					if (l1 < 255)
+						colours[i].G = level(l1);
+				}
+			}
+			addGridFaces(meshBuild, grid, first, colours);
+		}
+	}
 }
 
 } // namespace VX3D

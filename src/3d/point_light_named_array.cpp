@@ -59,7 +59,7 @@ void CPointLightNamedArray::build(const std::vector<CPointLightNamed>& pointLigh
 	order.reserve(pointLights.size());
 	for (uint32 i = 0; i < uint32(pointLights.size()); ++i)
 		order.emplace_back(&pointLights[i], i);
-	std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+	std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
 		if (a.first->AnimatedLight != b.first->AnimatedLight)
 			return a.first->AnimatedLight < b.first->AnimatedLight;
 		return a.first->LightGroup < b.first->LightGroup;

@@ -221,6 +221,23 @@ void addPass(const CVertexBuffer& vb, const CIndexBuffer& ib, std::vector<CTrian
 
 } // namespace
 
+void appendGeomTriangles(const CMeshGeom& geom, std::vector<CTriangle>& triangles)
+{
+	const CVertexBuffer& vb = geom.getVertexBuffer();
+	for (uint mb = 0; mb < geom.getNbMatrixBlock(); ++mb)
+		for (uint pass = 0; pass < geom.getNbRdrPass(mb); ++pass)
+			addPass(vb, geom.getRdrPassPrimitiveBlock(mb, pass), triangles);
+}
+
+void appendGeomTriangles(const CMeshMRMGeom& geom, std::vector<CTriangle>& triangles)
+{
+	if (geom.getNbLod() == 0)
+		return;
+	const CVertexBuffer& vb = geom.getVertexBuffer();
+	for (uint32 pass = 0; pass < geom.getNbRdrPass(0); ++pass)
+		addPass(vb, geom.getRdrPassPrimitiveBlock(0, pass), triangles);
+}
+
 void CShapeTriangleList::addGeom(const CMeshGeom& geom, const std::vector<CMaterial>& materials)
 {
 	const CVertexBuffer& vb = geom.getVertexBuffer();

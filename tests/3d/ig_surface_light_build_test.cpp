@@ -4,7 +4,12 @@
 
 #include "test_support.h"
 #include "vyx/3d/ig_surface_light_build.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/material.h"
+#include "test_displayer.h"
+#include "vyx/misc/debug.h"
+#include <algorithm>
+#include <string>
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -118,6 +123,54 @@ TEST_F(SurfaceLightBuildTest, GridWhoseCellsDoNotMatchItsSizeGetsNoFace)
 	std::vector<CRGBA> tooFew(2);
 	CIGSurfaceLightBuild::addGridFaces(Mesh, makeGrid(2, 2, 0.f), 0, tooFew);
 	EXPECT_TRUE(Mesh.Faces.empty());
+}
+
+TEST_F(SurfaceLightBuildTest, PointLightColoursFollowTheLightCount)
+{
+	Build.CellSize = 1.f;
+	Build.RetrieverGridMap[3].Grids.push_back(makeGrid(2, 2, 0.f));
+	// Retriever 5 is not in the group, retriever 6 has another grid count there.
+	Build.RetrieverGridMap[5].Grids.push_back(makeGrid(2, 2, 0.f));
+	Build.RetrieverGridMap[6].Grids.push_back(makeGrid(2, 2, 0.f));
+	CIGSurfaceLight::TRetrieverGridMap grids;
+	for (uint32 id : {3u, 6u})
+	{
+		CSurfaceLightGrid g;
+		g.Width = g.Height = 2;
+		g.Cells.resize(4);
+		grids[id].PerSurface.assign(id == 3 ? 1 : 2, g);
+	}
+	grids[3].PerSurface[0].Cells[0].LightIds[0] = 0;
+	grids[3].PerSurface[0].Cells[0].LightIds[1] = 2;
+	grids[3].PerSurface[0].Cells[1].LightIds[0] = 1;
+	VXTEST::CRecordingDisplayer warnings("PL_DEBUG_WARNINGS");
+	initDebugLogs();
+	WarningLog->addDisplayer(&warnings);
+	struct Case
+	{
+		uint32 Lights;
+		CRGBA Corner0, Corner1, Corner2;
+	};
+	for (const Case& c : {Case{3, CRGBA(64, 192, 64, 255), CRGBA(128, 0, 64, 255), CRGBA(0, 0, 64, 255)},
+	                      Case{300, CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)},
+	                      Case{0, CRGBA(255, 255, 0, 255), CRGBA(255, 0, 0, 255), CRGBA(0, 0, 0, 255)}})
+	{
+		CInstanceGroup ig;
+		ig.build(CVector::Zero, {}, {}, {}, std::vector<CPointLightNamed>(c.Lights), &grids, 1.f);
+		Build.buildPLDebugMesh(Mesh, Base, CVector::Zero, ig);
+		ASSERT_EQ(Mesh.Vertices.size(), 4u) << "only retriever 3 passes";
+		ASSERT_EQ(Mesh.Faces.size(), 2u);
+		EXPECT_FALSE(Base.Materials[0].getBlend());
+		EXPECT_EQ(Mesh.Faces[0].Corner[0].Color, c.Corner0) << c.Lights;
+		EXPECT_EQ(Mesh.Faces[0].Corner[1].Color, c.Corner1) << c.Lights;
+		EXPECT_EQ(Mesh.Faces[0].Corner[2].Color, c.Corner2) << c.Lights;
+	}
+	WarningLog->removeDisplayer(&warnings);
+	const std::vector<std::string> texts = warnings.texts();
+	auto has = [&](const std::string& t)
+	{ return std::any_of(texts.begin(), texts.end(), [&](const std::string& s) { return s.find(t) != std::string::npos; }); };
+	EXPECT_TRUE(has("buildPLDebugMesh fails to find retriever '5' in igOut"));
+	EXPECT_TRUE(has("buildPLDebugMesh find retriever '6' in igOut, but with bad size: excepting: 1, get: 2"));
 }
 
 } // namespace

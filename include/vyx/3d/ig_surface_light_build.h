@@ -16,22 +16,27 @@
 namespace VX3D
 {
 
+class CInstanceGroup;
+
+// A sample cell of a surface grid (CIGSurfaceLightBuild::CSampleCell).
+struct CIGSurfaceSampleCell
+{
+	bool OnSurface = false;
+	// Off the surface, lit from its on-surface neighbours.
+	bool Dilated = false;
+	VXMISC::uint8 SunContribution = 0;
+	VXMISC::uint8 SampleCount = 0;
+	VXMISC::CVector Centre{0, 0, 0};
+	VXMISC::CVector Samples[CInstanceLighter::MaxOverSamples];
+	// Into the lighter that lit the cell; null for none.
+	CInstanceLighter::CPointLightRT* Lights[2] = {nullptr, nullptr};
+	CInstanceLighter::CPointLightRT* AmbientLight = nullptr;
+};
+
 class CIGSurfaceLightBuild
 {
 public:
-	struct CSampleCell
-	{
-		bool OnSurface = false;
-		// Off the surface, lit from its on-surface neighbours.
-		bool Dilated = false;
-		VXMISC::uint8 SunContribution = 0;
-		VXMISC::uint8 SampleCount = 0;
-		VXMISC::CVector Centre{0, 0, 0};
-		VXMISC::CVector Samples[CInstanceLighter::MaxOverSamples];
-		// Into the lighter that lit the cell; null for none.
-		const CInstanceLighter::CPointLightRT* Lights[2] = {nullptr, nullptr};
-		const CInstanceLighter::CPointLightRT* AmbientLight = nullptr;
-	};
+	typedef CIGSurfaceSampleCell CSampleCell;
 
 	// Cell (x, y) at index y * Width + x, at Origin + (x, y) * CellSize.
 	struct CSampleGrid
@@ -55,6 +60,10 @@ public:
 	// Empties both builds and leaves a mesh of every grid, coloured by sun contribution.
 	void buildSunContributionDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild,
 	                                   const VXMISC::CVector& deltaPos) const;
+
+	// The same grids coloured by the point lights igOut's corners name.
+	void buildPLDebugMesh(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& baseBuild,
+	                      const VXMISC::CVector& deltaPos, const CInstanceGroup& igOut) const;
 
 	// Two faces per block of four cells that are all on the surface or dilated.
 	static void addGridFaces(CMesh::CMeshBuild& meshBuild, const CSampleGrid& grid, VXMISC::uint32 firstVertex,

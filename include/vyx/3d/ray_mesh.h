@@ -45,6 +45,11 @@ public:
 	                   float& dist2D, float& distZ, bool computeDist2D) const;
 };
 
+// Appends every triangle of a geometry's render passes (an MRM geometry's first LOD), in its
+// local space.
+void appendGeomTriangles(const CMeshGeom& geom, std::vector<VXMISC::CTriangle>& triangles);
+void appendGeomTriangles(const CMeshMRMGeom& geom, std::vector<VXMISC::CTriangle>& triangles);
+
 // The opaque triangles of a shape, in its local space.
 class CShapeTriangleList
 {
