@@ -40,8 +40,13 @@ public:
 	bool exportSkeleton(const char* path, INode& root, TimeValue time);
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
 	bool exportVegetable(const char* path, INode& node, TimeValue time);
+	bool exportLodCharacter(const char* path, INode& node, TimeValue time);
 	// Always false: the zone builder is not there yet.
 	bool exportZone(const char* path, INode& node, TimeValue time);
+
+	// Builds the selection in memory and shows it in the viewer library, whose loop runs until
+	// its window closes; nothing without the library.
+	void viewMesh(TimeValue time);
 
 	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
 	// skin or skeleton root.
@@ -79,6 +84,9 @@ INT_PTR OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // The panel page's procedure.
 INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Adds the search paths and extension remappings of model_inspector.cfg, beside the viewer
+// library; a missing library is reported in a box, a bad file throws.
+void regsiterMIPath();
 // A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
 bool makeExportTempFile(std::string& name);
 // True when the file opens for reading (an empty path touches nothing).

@@ -158,6 +158,8 @@ public:
 	const CExportOptions& getOptions() const { return _Options; }
 	bool isView() const { return _View; }
 	bool isAbsolutePath() const { return _AbsolutePath; }
+	// The progress window the long steps report to (null: none); not owned.
+	void setProgress(IProgress* progress) { _Options.Progress = progress; }
 
 	// A message box when reporting in dialogs; always a listener line and two warning lines.
 	void outputErrorMessage(const std::string& message);
