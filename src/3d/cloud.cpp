@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vyx/3d/cloud_scape.h"
+#include "vyx/3d/driver.h"
 #include "vyx/3d/noise_3d.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/crt_rand.h"
@@ -37,11 +38,35 @@ void CCloud::init(uint32 w, uint32 h, uint32 d, float noiseScale, uint32 nbOctav
 	computeSliceGrid(_Depth, _NbW, _NbH);
 }
 
+namespace
+{
+
+// A transparent square billboard, set up on the driver as the drawing into it would.
+CTextureMem* makeBillboard(IDriver* driver, uint32 size)
+{
+	const uint32 bytes = 4 * size * size;
+	uint8* mem = new uint8[bytes]();
+	auto* tex = new CTextureMem(mem, bytes, true, false, size, size, CBitmap::RGBA);
+	tex->setWrapS(ITexture::Clamp);
+	tex->setWrapT(ITexture::Clamp);
+	tex->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
+	tex->setReleasable(false);
+	tex->setRenderTarget(true);
+	tex->generate();
+	if (driver)
+		driver->setupTexture(*tex);
+	return tex;
+}
+
+} // namespace
+
 void CCloud::reset(CCamera*)
 {
 	++NumResets;
 	_BillSize = 4;
 	_OldBillSize = 4;
+	_TexBill = makeBillboard(_Driver, _BillSize);
+	_TexOldBill = makeBillboard(_Driver, _OldBillSize);
 }
 
 void CCloud::anim(double noiseDelta, double /* windDelta */)
@@ -70,7 +95,9 @@ void CCloud::genBill(CCamera*, uint32 billSize)
 {
 	++NumGenBills;
 	_OldBillSize = _BillSize;
+	_TexOldBill = _TexBill;
 	_BillSize = billSize > 128 ? 128 : billSize;
+	_TexBill = makeBillboard(_Driver, _BillSize);
 }
 
 void CCloud::dispBill(CCamera*)

@@ -31,6 +31,45 @@ float randUnit()
 
 // ---------------------------------------------------------------------------------------------
 
+namespace
+{
+
+// A memory texture over a new zeroed block of w x h texels, owning it.
+CTextureMem* makeWorkTexture(uint32 w, uint32 h, CBitmap::TPixelFormat format, ITexture::TWrapMode wrap, bool target,
+                             uint8*& block)
+{
+	const uint32 bytes = w * h * (format == CBitmap::Alpha ? 1 : 4);
+	block = new uint8[bytes]();
+	auto* tex = new CTextureMem(block, bytes, true, false, w, h, format);
+	tex->setWrapS(wrap);
+	tex->setWrapT(wrap);
+	tex->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
+	tex->setReleasable(false);
+	tex->setRenderTarget(target);
+	tex->generate();
+	return tex;
+}
+
+// The unlit default, testing nothing against depth and writing no depth.
+void initWorkMaterial(CMaterial& mat)
+{
+	mat.initUnlit();
+	mat.setZFunc(CMaterial::ZAlways);
+	mat.setZWrite(false);
+}
+
+// Stage 0 replaces colour and alpha by the given arguments.
+void replaceStage0(CMaterial& mat, CMaterial::TTexSource rgb, CMaterial::TTexOperand rgbOperand,
+                   CMaterial::TTexSource alpha, CMaterial::TTexOperand alphaOperand)
+{
+	mat.texEnvOpRGB(0, CMaterial::Replace);
+	mat.texEnvArg0RGB(0, rgb, rgbOperand);
+	mat.texEnvOpAlpha(0, CMaterial::Replace);
+	mat.texEnvArg0Alpha(0, alpha, alphaOperand);
+}
+
+} // namespace
+
 void CCloudSliceTextures::init(uint32 width, uint32 height, uint32 depth)
 {
 	if (Init)
@@ -39,31 +78,93 @@ void CCloudSliceTextures::init(uint32 width, uint32 height, uint32 depth)
 	Height = nextPowerOf2(height);
 	Depth = nextPowerOf2(depth);
 	computeSliceGrid(Depth, NbW, NbH);
+	uint8* block = nullptr;
+	SliceAtlas = makeWorkTexture(NbW * Width, NbH * Height, CBitmap::RGBA, ITexture::Clamp, true, block);
+	SecondAtlas = makeWorkTexture(NbW * Width, NbH * Height, CBitmap::RGBA, ITexture::Clamp, true, block);
+	SliceBuffer = makeWorkTexture(Width, Height, CBitmap::RGBA, ITexture::Clamp, true, block);
+
+	initWorkMaterial(LightingMaterial);
+	LightingMaterial.setTexture(0, SliceAtlas);
+	replaceStage0(LightingMaterial, CMaterial::Diffuse, CMaterial::SrcColor, CMaterial::Texture, CMaterial::SrcAlpha);
+	LightingMaterial.setColor(CRGBA(0, 0, 0, 255));
+	LightingMaterial.setBlend(true);
+	LightingMaterial.setBlendFunc(CMaterial::BlendInvSrcAlpha, CMaterial::BlendSrcAlpha);
+
+	initWorkMaterial(BillboardMaterial);
+	BillboardMaterial.setTexture(0, SliceAtlas);
+	replaceStage0(BillboardMaterial, CMaterial::Diffuse, CMaterial::SrcColor, CMaterial::Texture, CMaterial::InvSrcAlpha);
+	BillboardMaterial.setColor(CRGBA(0, 0, 0, 255));
+	BillboardMaterial.setBlend(false);
+
+	initWorkMaterial(MultiplyMaterial);
+	MultiplyMaterial.setTexture(0, SecondAtlas);
+	MultiplyMaterial.setTexture(1, SecondAtlas);
+	MultiplyMaterial.setDoubleSided(true);
+	MultiplyMaterial.texEnvOpRGB(0, CMaterial::Add);
+	MultiplyMaterial.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
+	MultiplyMaterial.texEnvArg1RGB(0, CMaterial::Diffuse, CMaterial::SrcColor);
+	MultiplyMaterial.texEnvOpAlpha(0, CMaterial::Replace);
+	MultiplyMaterial.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	MultiplyMaterial.texEnvOpRGB(1, CMaterial::Modulate);
+	MultiplyMaterial.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+	MultiplyMaterial.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcAlpha);
+	MultiplyMaterial.texEnvOpAlpha(1, CMaterial::Replace);
+	MultiplyMaterial.texEnvArg0Alpha(1, CMaterial::Previous, CMaterial::SrcAlpha);
+	MultiplyMaterial.setColor(CRGBA(80, 80, 80, 255));
+	MultiplyMaterial.setBlend(true);
+	MultiplyMaterial.setBlendFunc(CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha);
+
+	initWorkMaterial(ClearMaterial);
+	ClearMaterial.setTexture(0, SliceBuffer);
+	replaceStage0(ClearMaterial, CMaterial::Texture, CMaterial::SrcColor, CMaterial::Texture, CMaterial::SrcAlpha);
+	ClearMaterial.setColor(CRGBA(255, 255, 255, 255));
+	ClearMaterial.setBlend(false);
 	Init = true;
 }
 
-void CCloudMaskTexture::init(uint32 width, uint32 height, uint32 depth)
+void CCloudMaskTexture::init(uint32 width, uint32 height, uint32 depth, const std::string& fileName)
 {
-	if (!Mem.empty())
+	if (Texture)
 		return;
 	Width = nextPowerOf2(width);
 	Height = nextPowerOf2(height);
 	Depth = nextPowerOf2(depth);
 	computeSliceGrid(Depth, NbW, NbH);
-	Mem.assign(size_t(NbW) * Width * NbH * Height, 0);
-	const float w = float(Width), h = float(Height), d = float(Depth);
-	for (uint32 j = 0; j < NbH; ++j)
-		for (uint32 i = 0; i < NbW; ++i)
-		{
-			const uint32 s = i + j * NbW;
-			for (uint32 l = 0; l < Height; ++l)
-				for (uint32 k = 0; k < Width; ++k)
-				{
-					const float dz = float(s) + 0.5f - d / 2, dx = float(k) + 0.5f - w / 2, dy = float(l) + 0.5f - h / 2;
-					const float g = dz * dz / (d * d / 4) + dx * dx / (w * w / 4) + dy * dy / (h * h / 4);
-					Mem[k + Width * (i + (l + j * Height) * NbW)] = g < 1.f ? uint8(g * 223 + 32) : 255;
-				}
-		}
+	MemSize = NbW * Width * NbH * Height;
+	Mem = new uint8[MemSize]();
+	if (fileName.empty())
+	{
+		const float w = float(Width), h = float(Height), d = float(Depth);
+		for (uint32 j = 0; j < NbH; ++j)
+			for (uint32 i = 0; i < NbW; ++i)
+			{
+				const uint32 s = i + j * NbW;
+				for (uint32 l = 0; l < Height; ++l)
+					for (uint32 k = 0; k < Width; ++k)
+					{
+						const float dz = float(s) + 0.5f - d / 2, dx = float(k) + 0.5f - w / 2, dy = float(l) + 0.5f - h / 2;
+						const float g = dz * dz / (d * d / 4) + dx * dx / (w * w / 4) + dy * dy / (h * h / 4);
+						Mem[k + Width * (i + (l + j * Height) * NbW)] = g < 1.f ? uint8(g * 223 + 32) : 255;
+					}
+			}
+	}
+	Texture = new CTextureMem(Mem, MemSize, true, false, NbW * Width, NbH * Height, CBitmap::Alpha);
+	Texture->setWrapS(ITexture::Repeat);
+	Texture->setWrapT(ITexture::Repeat);
+	Texture->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
+	Texture->setReleasable(false);
+	Texture->generate();
+
+	Material.initUnlit();
+	Material.setTexture(0, Texture);
+	Material.texEnvOpAlpha(0, CMaterial::Add);
+	Material.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	Material.texEnvArg1Alpha(0, CMaterial::Diffuse, CMaterial::SrcAlpha);
+	Material.setColor(CRGBA(255, 255, 255, 255));
+	Material.setBlend(true);
+	Material.setBlendFunc(CMaterial::BlendOne, CMaterial::BlendOne);
+	Material.setZFunc(CMaterial::ZAlways);
+	Material.setZWrite(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -92,8 +193,36 @@ void CRunningAverage::addValue(float value)
 
 // ---------------------------------------------------------------------------------------------
 
-CCloudScape::CCloudScape(IDriver* driver) : _Noise(driver), _Driver(driver)
+CCloudScape::CCloudScape(IDriver* driver) : _Noise(driver), _Driver(driver), _VertexBuffer("CloudScape")
 {
+	_VertexBuffer.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag | CVertexBuffer::TexCoord1Flag);
+	_VertexBuffer.setNumVertices(4);
+
+	initWorkMaterial(_MatClear);
+	_MatClear.setDoubleSided(true);
+	_MatClear.setBlend(false);
+
+	// Stage 0 the old billboard, stage 1 the new one, blended by the colour's alpha.
+	_MatBill.initUnlit();
+	replaceStage0(_MatBill, CMaterial::Texture, CMaterial::SrcColor, CMaterial::Texture, CMaterial::SrcAlpha);
+	_MatBill.texEnvOpRGB(1, CMaterial::InterpolateDiffuse);
+	_MatBill.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
+	_MatBill.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+	_MatBill.texEnvOpAlpha(1, CMaterial::InterpolateDiffuse);
+	_MatBill.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
+	_MatBill.texEnvArg1Alpha(1, CMaterial::Previous, CMaterial::SrcAlpha);
+	_MatBill.setBlend(true);
+	_MatBill.setBlendFunc(CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha);
+	_MatBill.setZFunc(CMaterial::ZAlways);
+	_MatBill.setZWrite(false);
+	_MatBill.setDoubleSided(true);
+	_MatBill.setAlphaTest(true);
+	_MatBill.setAlphaTestThreshold(1.f / 128.f);
+}
+
+bool CCloudScape::billboardLost(const CCloud& c)
+{
+	return (c._TexBill && !c._TexBill->TextureDrvShare.get()) || (c._TexOldBill && !c._TexOldBill->TextureDrvShare.get());
 }
 
 float CCloudScape::centreDistance(const CCloud& c)
@@ -306,9 +435,18 @@ void CCloudScape::anim(double dt, CCamera* camera)
 
 	if (_Driver)
 		_Driver->enableFog(fog);
-	// The billboards live only in the clouds' memory so far: nothing to rebuild after a reset.
+	// After a driver reset, active clouds are computed again until both their billboards are
+	// back on the driver; a cloud the schedule does not reach in that time is left.
 	if (_Driver && _Driver->getResetCounter() != _ResetCounter)
+	{
 		_ResetCounter = _Driver->getResetCounter();
+		for (uint i = 0; i < MaxClouds; ++i)
+		{
+			const uint32 start = _FrameCounter;
+			while (_ShouldProcessCloud[i] && billboardLost(_AllClouds[i]) && _FrameCounter - start < MaxResetSteps)
+				anim(0.041, camera);
+		}
+	}
 	_LastAnimRenderTime = double(CTime::getLocalTime()) / 1000. - start;
 }
 

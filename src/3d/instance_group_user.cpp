@@ -54,7 +54,7 @@ void createInstanceGroupUserAsync(const std::string& name, CInstanceGroupUser** 
 		vxwarning("createInstanceGroupUserAsync: no result slot for '%s', nothing queued", name.c_str());
 		return;
 	}
-	VXMISC::CAsyncFileManager::getInstance().addLoadTask(new CAsyncFileManager3D::CIGLoadUser(name, slot));
+	CAsyncFileManager3D::getInstance().loadIGUser(name, *slot);
 }
 
 void stopCreatingInstanceGroupUser(CInstanceGroupUser** slot)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vyx/3d/animation.h"
+#include "vyx/3d/async_texture_manager.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture_file.h"
@@ -247,12 +248,24 @@ void CMeshBaseInstance::enableAsyncTextureMode(bool enable)
 	}
 }
 
-void CMeshBaseInstance::startAsyncTextureLoading(const CVector& /* position */)
+void CMeshBaseInstance::startAsyncTextureLoading(const CVector& position)
 {
-	// The streamed textures are requested from the scene's texture manager; a scene without
-	// one (every scene until that manager exists) requests nothing.
-	if (!_AsyncTextureMode || !_OwnerScene || !_OwnerScene->getAsyncTextureManager())
+	if (!_AsyncTextureMode || !_OwnerScene)
 		return;
+	CAsyncTextureManager* manager = _OwnerScene->getAsyncTextureManager();
+	if (!manager)
+		return;
+	// The new references first, so that textures common to both sets stay loaded.
+	for (size_t i = 0; i < AsyncTextures.size(); ++i)
+		for (uint8 stage = 0; stage < IDRV_MAT_MAXTEXTURES; ++stage)
+		{
+			CAsyncTextureBlock& block = AsyncTextures[i];
+			if (block.IsTextureFile[stage])
+				block.TextIds[stage] = manager->addTextureRef(block.TextureNames[stage], this, position);
+		}
+	releaseCurrentAsyncTextures();
+	_CurrentAsyncTextures = AsyncTextures;
+	_AsyncTextureReady = false;
 }
 
 bool CMeshBaseInstance::isAsyncTextureReady()
@@ -280,7 +293,13 @@ bool CMeshBaseInstance::isAsyncTextureReady()
 
 void CMeshBaseInstance::releaseCurrentAsyncTextures()
 {
-	// Ids are released to the scene's texture manager; without one there is nothing held.
+	CAsyncTextureManager* manager = _OwnerScene ? _OwnerScene->getAsyncTextureManager() : nullptr;
+	if (!manager)
+		return;
+	for (const CAsyncTextureBlock& block : _CurrentAsyncTextures)
+		for (uint8 stage = 0; stage < IDRV_MAT_MAXTEXTURES; ++stage)
+			if (block.IsTextureFile[stage])
+				manager->releaseTexture(block.TextIds[stage], this);
 }
 
 sint32 CMeshBaseInstance::getAsyncTextureId(uint32 materialId, uint32 stage) const

@@ -1,5 +1,6 @@
 #include "vyx/3d/shape_bank.h"
 
+#include "vyx/3d/async_file_manager_3d.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/texture.h"
@@ -39,17 +40,23 @@ void CAsyncShapeSlot::publish(IShape* shape)
 }
 
 void CShapeBank::setAsyncLoader(IAsyncShapeLoader* loader) { AsyncLoader.store(loader); }
-IAsyncShapeLoader* CShapeBank::getAsyncLoader() { return AsyncLoader.load(); }
+IAsyncShapeLoader* CShapeBank::getAsyncLoader()
+{
+	IAsyncShapeLoader* loader = AsyncLoader.load();
+	return loader ? loader : &CAsyncFileManager3D::getInstance();
+}
 
 CShapeBank::CShapeBank() { addShapeCache("default"); }
 
 CShapeBank::~CShapeBank()
 {
 	// Pending loads keep their slots: a shape published later is freed with its slot.
-	IAsyncShapeLoader* loader = getAsyncLoader();
-	for (auto& entry : WaitingShapes)
-		if (loader)
+	if (!WaitingShapes.empty())
+	{
+		IAsyncShapeLoader* loader = getAsyncLoader();
+		for (auto& entry : WaitingShapes)
 			loader->cancelLoadMesh(entry.first);
+	}
 	WaitingShapes.clear();
 }
 
@@ -197,13 +204,7 @@ void CShapeBank::loadAsync(const std::string& shapeNameNotLwr, IDriver* driver, 
 	if (!inserted.second)
 		return;
 	ws.Slot = std::make_shared<CAsyncShapeSlot>();
-	if (IAsyncShapeLoader* loader = getAsyncLoader())
-		loader->loadMesh(shapeName, ws.Slot, driver, position, selectedTexture);
-	else
-	{
-		vxwarning("CShapeBank::loadAsync() : no background loader for %s", shapeName.c_str());
-		ws.Slot->publish(nullptr);
-	}
+	getAsyncLoader()->loadMesh(shapeName, ws.Slot, driver, position, selectedTexture);
 }
 
 void CShapeBank::cancelLoadAsync(const std::string& shapeNameNotLwr)
@@ -215,8 +216,7 @@ void CShapeBank::cancelLoadAsync(const std::string& shapeNameNotLwr)
 	CWaitingShape& ws = it->second;
 	if (--ws.RefCounter != 0)
 		return;
-	if (IAsyncShapeLoader* loader = getAsyncLoader())
-		loader->cancelLoadMesh(shapeName);
+	getAsyncLoader()->cancelLoadMesh(shapeName);
 	if (ws.State != AsyncLoadDone && ws.State != AsyncLoadError)
 	{
 		IShape* shape = ws.Slot->take();

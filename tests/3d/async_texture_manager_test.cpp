@@ -14,6 +14,7 @@
 #include "vyx/3d/async_file_manager_3d.h"
 #include "vyx/3d/async_texture_manager.h"
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/scene.h"
 #include "vyx/misc/async_file_manager.h"
 
 using namespace VX3D;
@@ -366,4 +367,52 @@ TEST_F(AsyncTextureManager, TextureTasksOfTheLoader)
 	EXPECT_TRUE(secondDone);
 	EXPECT_EQ(second->getPixelFormat(), CBitmap::DXTC5);
 	EXPECT_FALSE(files.cancelLoadTexture(second));
+}
+
+TEST_F(AsyncTextureManager, MeshInstancesStreamTheirTexturesThroughTheScenesManager)
+{
+	CSceneModelRegistry::instance().clear();
+	CScene::registerBasics();
+	CScene scene(true);
+	scene.initDefaultRoots();
+	scene.setAsyncTextureManager(manager.get());
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(scene.createModel(MeshBaseInstanceClassId));
+	ASSERT_NE(mi, nullptr);
+	writeDds("one.dds", 8);
+	writeDds("two.dds", 8);
+	mi->Materials.resize(2);
+	mi->Materials[0].setTexture(0, new CTextureFile("one.dds"));
+	mi->Materials[1].setTexture(0, new CTextureFile("two.dds"));
+	mi->Materials[1].setTexture(1, new CTextureFile("one.dds"));
+	mi->enableAsyncTextureMode(true);
+	EXPECT_EQ(mi->getAsyncTextureId(0, 0), -1); // nothing asked yet
+
+	mi->startAsyncTextureLoading(CVector::Zero);
+	EXPECT_EQ(mi->_AsyncTextureToLoadRefCount, 3);
+	const sint32 one = mi->getAsyncTextureId(0, 0), two = mi->getAsyncTextureId(1, 0);
+	EXPECT_EQ(mi->getAsyncTextureId(1, 1), one);
+	EXPECT_NE(two, one);
+	EXPECT_EQ(mi->getAsyncTextureId(0, 1), -1);
+	EXPECT_EQ(mi->getAsyncTextureId(2, 0), -1);
+	EXPECT_FALSE(mi->isAsyncTextureReady());
+	waitWorker();
+	for (int frame = 0; frame < 4 && mi->_AsyncTextureToLoadRefCount != 0; ++frame)
+		manager->update(&drv);
+	EXPECT_EQ(mi->_AsyncTextureToLoadRefCount, 0);
+	EXPECT_TRUE(mi->isAsyncTextureReady());
+	EXPECT_EQ(static_cast<CTextureFile*>(mi->Materials[1].getTexture(0))->getFileName(), "two.dds");
+
+	// A new set takes its references before dropping the old: the shared texture stays loaded.
+	mi->AsyncTextures[1].TextureNames[0] = "one.dds";
+	mi->startAsyncTextureLoading(CVector::Zero);
+	EXPECT_EQ(mi->getAsyncTextureId(1, 0), one);
+	EXPECT_EQ(mi->_AsyncTextureToLoadRefCount, 0);
+	EXPECT_TRUE(manager->isTextureUpLoaded(uint32(one)));
+	EXPECT_EQ(manager->getCoarseBitmap(uint32(two)), nullptr); // its entry went with its last user
+
+	// Leaving the mode gives every reference back.
+	mi->enableAsyncTextureMode(false);
+	EXPECT_EQ(manager->getCoarseBitmap(uint32(one)), nullptr);
+	scene.deleteModel(mi);
+	scene.release();
 }

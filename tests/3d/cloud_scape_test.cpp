@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "driver_double.h"
+#include "driver_null.h"
 #include "vyx/3d/cloud_scape.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/time_vx.h"
@@ -172,4 +173,114 @@ TEST_F(CloudScapeTest, CloudsWrapAroundTheSky)
 	}
 	EXPECT_TRUE(wrapped);
 	Scape->render();
+}
+
+TEST_F(CloudScapeTest, SharedTexturesAndMaterialsAreMadeOnce)
+{
+	Scape->init(nullptr, nullptr);
+	const CCloudSliceTextures& slices = Scape->getSliceTextures();
+	const CTextureMem* const targets[] = {slices.SliceAtlas, slices.SecondAtlas, slices.SliceBuffer};
+	const uint32 sizes[][2] = {{256, 256}, {256, 256}, {64, 32}};
+	for (int t = 0; t < 3; ++t)
+	{
+		SCOPED_TRACE(t);
+		ASSERT_NE(targets[t], nullptr);
+		EXPECT_EQ(targets[t]->getWidth(), sizes[t][0]);
+		EXPECT_EQ(targets[t]->getHeight(), sizes[t][1]);
+		EXPECT_EQ(targets[t]->getPixelFormat(), CBitmap::RGBA);
+		EXPECT_TRUE(targets[t]->getRenderTarget());
+		EXPECT_FALSE(targets[t]->getReleasable());
+		EXPECT_EQ(targets[t]->getWrapS(), ITexture::Clamp);
+		EXPECT_EQ(targets[t]->getMinFilter(), ITexture::LinearMipMapOff);
+		EXPECT_TRUE(targets[t]->isDeletable());
+	}
+	const struct
+	{
+		const CMaterial* Mat;
+		CRGBA Color;
+		bool Blend;
+		CMaterial::TBlend Src, Dst;
+		const ITexture* Stage0;
+	} materials[] = {
+		{&slices.LightingMaterial, CRGBA(0, 0, 0, 255), true, CMaterial::BlendInvSrcAlpha, CMaterial::BlendSrcAlpha, slices.SliceAtlas},
+		{&slices.BillboardMaterial, CRGBA(0, 0, 0, 255), false, CMaterial::BlendOne, CMaterial::BlendZero, slices.SliceAtlas},
+		{&slices.MultiplyMaterial, CRGBA(80, 80, 80, 255), true, CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha, slices.SecondAtlas},
+		{&slices.ClearMaterial, CRGBA(255, 255, 255, 255), false, CMaterial::BlendOne, CMaterial::BlendZero, slices.SliceBuffer},
+	};
+	for (const auto& m : materials)
+	{
+		EXPECT_EQ(m.Mat->getColor(), m.Color);
+		EXPECT_EQ(m.Mat->getBlend(), m.Blend);
+		if (m.Blend)
+		{
+			EXPECT_EQ(m.Mat->getSrcBlend(), m.Src);
+			EXPECT_EQ(m.Mat->getDstBlend(), m.Dst);
+		}
+		EXPECT_EQ(m.Mat->getTexture(0), m.Stage0);
+		EXPECT_EQ(m.Mat->getZFunc(), CMaterial::ZAlways);
+		EXPECT_FALSE(m.Mat->getZWrite());
+	}
+	EXPECT_EQ(slices.MultiplyMaterial.getTexture(1), slices.SecondAtlas);
+	EXPECT_EQ(slices.MultiplyMaterial.getTexEnvOpRGB(0), CMaterial::Add);
+	EXPECT_EQ(slices.MultiplyMaterial.getTexEnvOpRGB(1), CMaterial::Modulate);
+
+	// The mask: an alpha atlas, 32 at the volume's centre, 255 in its corners.
+	const CCloudMaskTexture& mask = Scape->getMaskTexture();
+	ASSERT_NE(mask.Texture, nullptr);
+	EXPECT_EQ(mask.Texture->getPixelFormat(), CBitmap::Alpha);
+	EXPECT_EQ(mask.Texture->getWidth(), 256u);
+	EXPECT_EQ(mask.Texture->getWrapS(), ITexture::Repeat);
+	EXPECT_EQ(mask.Material.getTexture(0), mask.Texture);
+	EXPECT_EQ(mask.Material.getTexEnvOpAlpha(0), CMaterial::Add);
+	ASSERT_EQ(mask.MemSize, 256u * 256u);
+	EXPECT_EQ(mask.Mem[0], 255);
+	const uint32 centreSlice = 16, i = centreSlice % mask.NbW, j = centreSlice / mask.NbW;
+	EXPECT_LT(mask.Mem[32 + 64 * (i + (16 + j * 32) * mask.NbW)], 40);
+
+	EXPECT_EQ(Scape->getQuadVertexBuffer().getNumVertices(), 4u);
+	EXPECT_EQ(Scape->getQuadVertexBuffer().getName(), "CloudScape");
+	const CMaterial& bill = Scape->getBillboardMaterial();
+	EXPECT_TRUE(bill.getAlphaTest());
+	EXPECT_EQ(bill.getAlphaTestThreshold(), 1.f / 128.f);
+	EXPECT_EQ(bill.getTexEnvOpRGB(1), CMaterial::InterpolateDiffuse);
+	EXPECT_TRUE(Scape->getQuadMaterial().getDoubleSided());
+
+	// A second init keeps them.
+	Scape->init(nullptr, nullptr);
+	EXPECT_EQ(Scape->getSliceTextures().SliceAtlas, targets[0]);
+	EXPECT_EQ(Scape->getMaskTexture().Texture, mask.Texture);
+}
+
+TEST_F(CloudScapeTest, ADriverResetRebuildsTheBillboardsOfActiveClouds)
+{
+	CDriverNull drv;
+	ASSERT_TRUE(drv.init(0, nullptr));
+	CCloudScape scape(&drv);
+	scape.init(nullptr, nullptr);
+	auto lost = [&](uint i) {
+		const CCloud& c = scape.getCloud(i);
+		return (c._TexBill && !c._TexBill->TextureDrvShare.get()) || (c._TexOldBill && !c._TexOldBill->TextureDrvShare.get());
+	};
+	for (uint i = 0; i < 25; ++i)
+	{
+		ASSERT_NE(scape.getCloud(i)._TexBill, nullptr) << i;
+		EXPECT_FALSE(lost(i)) << i;
+	}
+	drv.loseDevice();
+	uint32 before[25];
+	for (uint i = 0; i < 25; ++i)
+	{
+		EXPECT_TRUE(lost(i)) << i;
+		before[i] = scape.getCloud(i).NumGenBills;
+	}
+	EXPECT_EQ(scape.getCloud(30)._TexBill, nullptr); // never shown: nothing to rebuild
+
+	scape.anim(0.04, nullptr);
+	EXPECT_EQ(scape.getResetCounter(), drv.getResetCounter());
+	for (uint i = 0; i < 25; ++i)
+	{
+		EXPECT_FALSE(lost(i)) << i;
+		EXPECT_GE(scape.getCloud(i).NumGenBills, before[i] + 2) << i;
+	}
+	EXPECT_TRUE(drv.release());
 }

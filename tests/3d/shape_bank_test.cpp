@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "driver_double.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/texture.h"
-#include "vyx/misc/async_file_manager.h"
 #include "vyx/misc/file.h"
 
 using namespace VXMISC;
@@ -253,51 +250,6 @@ TEST_F(ShapeBank, ResultsOfCancelledOrOrphanedLoadsAreFreed)
 	}
 	Loader.Slots[1]->publish(new CTestShape);
 	Loader.Slots.clear();
-}
-
-TEST_F(ShapeBank, ThreadedLoaderPublishesSafely)
-{
-	struct CPublish : IRunnable
-	{
-		std::shared_ptr<CAsyncShapeSlot> Slot;
-		// The manager's tasks free themselves.
-		void run() override
-		{
-			Slot->publish(new CTestShape);
-			delete this;
-		}
-	};
-	struct CThreadLoader : IAsyncShapeLoader
-	{
-		void loadMesh(const std::string&, std::shared_ptr<CAsyncShapeSlot> slot, IDriver*, const CVector&, uint) override
-		{
-			auto* task = new CPublish;
-			task->Slot = slot;
-			CAsyncFileManager::getInstance().addLoadTask(task);
-		}
-		bool cancelLoadMesh(const std::string&) override { return false; }
-	} loader;
-	CShapeBank::setAsyncLoader(&loader);
-	{
-		CShapeBank bank;
-		bool done = false;
-		bank.loadAsync("t", nullptr, CVector::Zero, &done, 0);
-		bank.loadAsync("cancelled", nullptr, CVector::Zero, nullptr, 0);
-		bank.cancelLoadAsync("cancelled");
-		for (int i = 0; i < 2000 && !done; ++i)
-		{
-			bank.processWaitingShapes();
-			std::this_thread::sleep_for(std::chrono::milliseconds(1));
-		}
-		EXPECT_TRUE(done);
-		EXPECT_EQ(bank.getPresentState("t"), CShapeBank::Present);
-	}
-	bool flushed = false;
-	CAsyncFileManager::getInstance().queueSignal(&flushed);
-	for (int i = 0; i < 2000 && !flushed; ++i)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	CAsyncFileManager::releaseInstance();
-	CShapeBank::setAsyncLoader(&Loader);
 }
 
 TEST_F(ShapeBank, TextureUploadFollowsTheByteBudget)

@@ -955,6 +955,13 @@ void CDriverNull::loseDevice()
 		vb->fillBuffer();
 	for (CIndexBuffer* ib : ibs)
 		ib->fillBuffer();
+	// Render targets live on the card only: their copies are gone.
+	std::vector<ITexture*> targets;
+	for (CTextureDrvShare* share : _TexDrvShares)
+		if (share && share->TheTexture && share->TheTexture->getRenderTarget())
+			targets.push_back(share->TheTexture);
+	for (ITexture* tex : targets)
+		tex->releaseDriverSetup();
 }
 
 bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRecord& record)

@@ -285,8 +285,9 @@ public:
 	const CPrimitiveProfile& getPrimitiveCounts() const { return _Primitives; }
 	uint32 getResetCounter() const { return _ReservedCounter; }
 	void setResetCounter(uint32 value) { _ReservedCounter = value; }
-	// The device is lost: every buffer copy loses its content, the reset counter steps, and each
-	// buffer that keeps its local memory is filled again.
+	// The device is lost: every buffer copy loses its content, the reset counter steps, each
+	// buffer that keeps its local memory is filled again, and render-target textures lose their
+	// driver copy.
 	void loseDevice();
 
 	VXMISC::CRGBA getClearColor() const { return _ClearColor; }

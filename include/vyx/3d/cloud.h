@@ -1,12 +1,14 @@
 // One cloud of the cloud layer: an ellipsoid of noise drawn as a billboard. The scheduling state
-// the layer keeps on it lives here; the generation, lighting and billboard steps only count their
-// calls so far.
+// the layer keeps on it lives here, with its two billboard textures; the generation, lighting and
+// billboard drawing steps only count their calls so far.
 #ifndef VX3D_CLOUD_H
 #define VX3D_CLOUD_H
 
 #include <vector>
 
+#include "vyx/3d/texture_mem.h"
 #include "vyx/misc/rgba.h"
+#include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
@@ -29,12 +31,14 @@ public:
 
 	// Sizes rounded to powers of two, octave offsets and a size drawn from the 15-bit generator.
 	void init(uint32 w, uint32 h, uint32 d, float noiseScale, uint32 nbOctaves);
-	// Billboards back to 4 x 4 texels.
+	// Two transparent 4 x 4 billboards.
 	void reset(CCamera* camera);
 	// Each octave's offsets advance by 2^octave x noiseDelta / 5000.
 	void anim(double noiseDelta, double windDelta);
 	void generate(CCloudNoise3D& noise);
 	void light();
+	// The current billboard becomes the old one; a new one of billSize texels (at most 128) is
+	// made on the driver.
 	void genBill(CCamera* camera, uint32 billSize = 128);
 	void dispBill(CCamera* camera);
 
@@ -58,6 +62,9 @@ public:
 	CCloudMaskTexture* _ClampTexture = nullptr;
 	uint32 _BillSize = 0;
 	uint32 _OldBillSize = 0;
+	// RGBA render targets; each owns its memory.
+	VXMISC::CSmartPtr<CTextureMem> _TexBill;
+	VXMISC::CSmartPtr<CTextureMem> _TexOldBill;
 	// 2 after the cloud wrapped to the other side of the sky.
 	uint8 _WaitCount = 0;
 	IDriver* _Driver;

@@ -4,11 +4,15 @@
 #define VX3D_CLOUD_SCAPE_H
 
 #include <list>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "vyx/3d/cloud.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/noise_3d.h"
+#include "vyx/3d/texture_mem.h"
+#include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/rgba.h"
 
 namespace VX3D
@@ -43,11 +47,19 @@ struct SCloudSchedulerAccel
 	std::list<SCloudSchedulerEntry>::iterator Pos;
 };
 
-// The sizes of the volume shared by the clouds, as a 2D atlas of slices.
+// The work textures shared by the clouds: a volume as a 2D atlas of slices, a second atlas and
+// one slice, with the four materials that draw with them.
 struct CCloudSliceTextures
 {
 	uint32 Width = 0, Height = 0, Depth = 0, NbW = 0, NbH = 0;
 	bool Init = false;
+	// RGBA render targets, each owning its block: NbW x Width by NbH x Height texels for the
+	// atlases, Width x Height for the slice buffer.
+	VXMISC::CSmartPtr<CTextureMem> SliceAtlas, SecondAtlas, SliceBuffer;
+	// Lights a slice (the target is dimmed by the atlas's transparency), writes the billboard's
+	// opacity, composites the lit slices, copies the slice buffer back.
+	CMaterial LightingMaterial, BillboardMaterial, MultiplyMaterial, ClearMaterial;
+	// Nothing when already done.
 	void init(uint32 width, uint32 height, uint32 depth);
 };
 
@@ -55,8 +67,13 @@ struct CCloudSliceTextures
 struct CCloudMaskTexture
 {
 	uint32 Width = 0, Height = 0, Depth = 0, NbW = 0, NbH = 0;
-	std::vector<uint8> Mem;
-	void init(uint32 width, uint32 height, uint32 depth);
+	// The mask's bytes, owned by the texture.
+	uint8* Mem = nullptr;
+	uint32 MemSize = 0;
+	VXMISC::CSmartPtr<CTextureMem> Texture;
+	CMaterial Material;
+	// Nothing when already done. An empty name computes the ellipsoid.
+	void init(uint32 width, uint32 height, uint32 depth, const std::string& fileName = std::string());
 };
 
 class CRunningAverage
@@ -82,6 +99,8 @@ class CCloudScape
 public:
 	static constexpr uint MaxClouds = 256;
 	static constexpr uint ScheduleSize = 512;
+	// Schedule steps one cloud may take to be rebuilt after a driver reset: two rounds and more.
+	static constexpr uint MaxResetSteps = 4 * ScheduleSize;
 
 	explicit CCloudScape(IDriver* driver);
 	CCloudScape(const CCloudScape&) = delete;
@@ -103,6 +122,12 @@ public:
 	IDriver* getDriver() const { return _Driver; }
 
 	const CCloud& getCloud(uint i) const { return _AllClouds[i]; }
+	const CCloudSliceTextures& getSliceTextures() const { return _TexVolumes; }
+	const CCloudMaskTexture& getMaskTexture() const { return _TexClamp; }
+	// Shared with the clouds' drawing.
+	CVertexBuffer& getQuadVertexBuffer() { return _VertexBuffer; }
+	CMaterial& getQuadMaterial() { return _MatClear; }
+	CMaterial& getBillboardMaterial() { return _MatBill; }
 	uint8 getCloudPower(uint i) const { return _CloudPower[i]; }
 	bool isCloudActive(uint i) const { return _ShouldProcessCloud[i]; }
 	const SCloudScapeSetup& getCurrentSetup() const { return _CurrentCS; }
@@ -115,6 +140,8 @@ public:
 private:
 	void makeHalfCloud();
 	void appendEntry(sint32 cloud);
+	// One of its billboards lost its driver copy.
+	static bool billboardLost(const CCloud& c);
 	// Distance from the camera (the origin) to the cloud's centre.
 	static float centreDistance(const CCloud& c);
 
@@ -142,6 +169,9 @@ private:
 	float _Quality = 160.f;
 	bool _DebugDisplay = false;
 	IDriver* _Driver;
+	CVertexBuffer _VertexBuffer;
+	CMaterial _MatClear;
+	CMaterial _MatBill;
 	CCamera* _ViewerCam = nullptr;
 	CCloudSliceTextures _TexVolumes;
 	CCloudMaskTexture _TexClamp;

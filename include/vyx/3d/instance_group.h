@@ -29,6 +29,7 @@ class CClipTrav;
 class CScene;
 class CTransform;
 class CTransformShape;
+class CTextContext;
 class IDriver;
 
 // Gives the shape of a named instance, in place of the one the record holds.
@@ -162,6 +163,8 @@ public:
 	bool linkToParentCluster(CInstanceGroup* parent);
 	void setInstancesClusterSystem(CInstanceGroup* clusterSystem);
 	void addClusterModel(CCluster* cluster) { _ClusterInstances.push_back(cluster); }
+	// Debug: the clusters' faces and portals over the frame, their names when a text context is given.
+	void drawClusterDebug(IDriver* drv, CTextContext* txtCtx);
 
 	void setGroupPosition(const VXMISC::CVector& pos);
 	void setGroupRotation(const VXMISC::CQuat& rot);

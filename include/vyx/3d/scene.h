@@ -192,6 +192,8 @@ public:
 		return it == _AnimatedLightNameToIndex.end() ? -1 : sint(it->second);
 	}
 	uint32 getNumAnimatedLight() const { return uint32(_AnimatedLightPtr.size()); }
+	// Not owned; the public driver gives its own.
+	void setAsyncTextureManager(CAsyncTextureManager* manager) { _AsyncTextureManager = manager; }
 	CAsyncTextureManager* getAsyncTextureManager() const { return _AsyncTextureManager; }
 
 	// Clamped to [0.01, 0.1] s by the caller; creates the instances loaded in the background.

@@ -76,7 +76,7 @@ public:
 	CShapeBank(const CShapeBank&) = delete;
 	CShapeBank& operator=(const CShapeBank&) = delete;
 
-	// The process's background loader (none by default: background loads then fail at once).
+	// The process's background loader; null puts back the default, the 3D file manager.
 	static void setAsyncLoader(IAsyncShapeLoader* loader);
 	static IAsyncShapeLoader* getAsyncLoader();
 
