@@ -11,6 +11,7 @@
 #include "export_fixture.h"
 #include "host_import.h"
 #include "text_log_capture.h"
+#include "viewer_lighting.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/path.h"
 
@@ -183,4 +184,21 @@ TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)
 	EXPECT_EQ(*Calls, want);
 	EXPECT_TRUE(Boxes.Calls.empty());
 	ip->ResetScene();
+}
+
+TEST(ViewerLighting, OverSamplingIsAPowerOfTwoUpTo32AndOneIsNone)
+{
+	const std::pair<int, uint32> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {16, 16}, {17, 32}, {64, 32}, {-5, 0}};
+	for (const auto& [option, samples] : cases)
+		EXPECT_EQ(lighterOverSampling(option), samples) << option;
+}
+
+TEST_F(ViewerLaunchTest, LighterReportsToItsProgressWindow)
+{
+	CMaxInstanceLighter lighter;
+	lighter.Progress.initProgressBar(100, Ip);
+	static_cast<VX3D::CInstanceLighter&>(lighter).progress("Lighting instances", 0.425f);
+	EXPECT_EQ(lighter.Progress._Lines[0], "Lighting instances");
+	EXPECT_FLOAT_EQ(lighter.Progress._Progress, 0.42f);
+	lighter.Progress.uninitProgressBar();
 }
