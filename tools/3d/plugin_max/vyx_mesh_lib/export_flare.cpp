@@ -13,10 +13,16 @@ using namespace VX3D;
 namespace
 {
 
-// Each channel times 255, truncated; opaque.
+// Each channel times 255, truncated to an integer and kept to its low byte; opaque.
+uint8 channel(float c)
+{
+	const float v = c * 255.f;
+	return v > -2147483648.f && v < 2147483648.f ? uint8(sint32(v)) : 0;
+}
+
 CRGBA flareColor(const Point3& c)
 {
-	return CRGBA(uint8(c.x * 255.f), uint8(c.y * 255.f), uint8(c.z * 255.f), 255);
+	return CRGBA(channel(c.x), channel(c.y), channel(c.z), 255);
 }
 
 } // namespace
