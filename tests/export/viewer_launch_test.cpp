@@ -186,6 +186,48 @@ TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)
 	ip->ResetScene();
 }
 
+TEST_F(ViewerLaunchTest, TwoMeshesOfOneSkeletonShareOneSkeletonInstance)
+{
+	INode* hips = addNode("Hips", nullptr);
+	INode* arm = addNode("Arm", nullptr, hips);
+	arm->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
+	// Each box is skinned whole to one bone of the skeleton.
+	auto skinned = [&](const char* name, INode* bone) {
+		IDerivedObject* stack = CreateDerivedObject(boxObject());
+		auto* skin = new ISkinModifier;
+		stack->AddModifier(skin);
+		INode* n = addNode(name, stack);
+		ISkinModifier::CContext& c = skin->NodeContext(n);
+		c.Points.resize(8);
+		for (auto& point : c.Points)
+			point.Bones.emplace_back(skin->AddBone(bone, bone->GetNodeTM(0)), 1.f);
+		Ip.SelectNode(n, 0);
+		return n;
+	};
+	skinned("Left", hips);
+	skinned("Right", arm);
+	loadViewer("");
+	view(&Ip);
+	const std::vector<std::string> want = {"getInterface 4",
+	                                       "isInstanceRunning",
+	                                       "setWaterPoolManager",
+	                                       "initUI",
+	                                       "addSkel Hips",
+	                                       "addAnimation 3dsmax current animation 0",
+	                                       "setAutomaticAnimationSet 1",
+	                                       "addMesh Left 0 instance",
+	                                       "addAnimation 3dsmax current animation 1",
+	                                       "addMesh Right 0 instance",
+	                                       "addAnimation 3dsmax current animation 2",
+	                                       "setBackGroundColor 0,0,0,255",
+	                                       "resetCamera",
+	                                       "go",
+	                                       "closeUI",
+	                                       "releaseInterface"};
+	EXPECT_EQ(*Calls, want);
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
 TEST(ViewerLighting, OverSamplingIsAPowerOfTwoUpTo32AndOneIsNone)
 {
 	const std::pair<int, uint32> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {16, 16}, {17, 32}, {64, 32}, {-5, 0}};
