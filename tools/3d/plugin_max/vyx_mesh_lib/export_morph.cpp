@@ -49,30 +49,6 @@ std::vector<std::pair<int, INode*>> CExportVyx::getMorphTargets(INode& node)
 	return targets;
 }
 
-CMesh::CMeshBuild* CExportVyx::buildNodeMeshBuild(INode& node, TimeValue time, CMeshBase::CMeshBaseBuild*& baseBuild,
-                                                  const CMatrix& finalSpace, bool isMorphTarget)
-{
-	auto build = std::make_unique<CMesh::CMeshBuild>();
-	auto base = std::make_unique<CMeshBase::CMeshBaseBuild>();
-	Object* obj = node.EvalWorldState(time).obj;
-	if (obj && obj->CanConvertToType(triObjectClassID))
-		if (auto* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID)))
-		{
-			Matrix3 local;
-			getLocalMatrix(local, node, time);
-			CMatrix nodeMatrix;
-			convertMatrix(nodeMatrix, local);
-			CMaxBaseBuild maxBaseBuild;
-			buildBaseMeshInterface(*base, maxBaseBuild, node, time, nodeMatrix);
-			buildMeshInterface(*tri, *build, base->Materials, maxBaseBuild, node, time, nullptr, CMatrix(), finalSpace,
-			                   isMorphTarget);
-			if (tri != obj)
-				tri->DeleteThis();
-		}
-	baseBuild = base.release();
-	return build.release();
-}
-
 void CExportVyx::buildBlendShapeMeshBuilds(std::vector<CMesh::CMeshBuild*>& builds, INode& node, TimeValue time,
                                            bool skinned)
 {

@@ -252,6 +252,16 @@ public:
 	bool selectInterfaceVertices(INode& node, TimeValue time);
 	// The .ps file the node names, placed where the node is; null when it cannot be had.
 	VX3D::CParticleSystemShape* buildParticleSystem(INode& node, TimeValue time);
+	// The builders of the other shapes; each returns a new shape (the caller's), or null after
+	// reporting why.
+	VX3D::CWaterShape* buildWaterShape(INode& node, TimeValue time);
+	VX3D::CWaveMakerShape* buildWaveMakerShape(INode& node, TimeValue time);
+	VX3D::CFlareShape* buildFlare(INode& node, TimeValue time);
+	VX3D::CSegRemanenceShape* buildRemanence(INode& node, TimeValue time);
+	// False, the shape unbuilt, when the node's mesh cannot be a vegetable.
+	bool buildVegetableShape(VX3D::CVegetableShape& shape, INode& node, TimeValue time);
+	// The error with the node's name for its %s (at most 512 characters).
+	void reportNodeError(const char* format, INode& node);
 
 	// The shape, skeleton, animation, lighting and collision export, defined with each ----------
 
@@ -263,10 +273,6 @@ public:
 	                            TimeValue time, const VXMISC::CMatrix& nodeMatrix);
 	// The (channel, target node) of each morpher channel with a target, in channel order.
 	static std::vector<std::pair<int, INode*>> getMorphTargets(INode& node);
-	// A new mesh build and a new mesh-base build (both the caller's) of the node alone; both
-	// empty when it has no triangle mesh.
-	VX3D::CMesh::CMeshBuild* buildNodeMeshBuild(INode& node, TimeValue time, VX3D::CMeshBase::CMeshBaseBuild*& baseBuild,
-	                                            const VXMISC::CMatrix& finalSpace, bool isMorphTarget);
 	// Appends one new build (the caller's) per morph target, in channel order.
 	void buildBlendShapeMeshBuilds(std::vector<VX3D::CMesh::CMeshBuild*>& builds, INode& node, TimeValue time,
 	                               bool skinned);
@@ -276,17 +282,14 @@ public:
 	// Reads the node's MRM properties over the record's values.
 	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);
-
-	// The builders of the other shapes; each returns a new shape (the caller's), or null after
-	// reporting why.
-	VX3D::CWaterShape* buildWaterShape(INode& node, TimeValue time);
-	VX3D::CWaveMakerShape* buildWaveMakerShape(INode& node, TimeValue time);
-	VX3D::CFlareShape* buildFlare(INode& node, TimeValue time);
-	VX3D::CSegRemanenceShape* buildRemanence(INode& node, TimeValue time);
-	// False, the shape unbuilt, when the node's mesh cannot be a vegetable.
-	bool buildVegetableShape(VX3D::CVegetableShape& shape, INode& node, TimeValue time);
-	// The error with the node's name for its %s (at most 512 characters).
-	void reportNodeError(const char* format, INode& node);
+	// The node's mesh build with its local matrix as basis; both builds are new and the caller's.
+	// They stay empty when the node gives no triangle mesh.
+	VX3D::CMesh::CMeshBuild* buildNodeMeshBuild(INode& node, TimeValue time, VX3D::CMeshBase::CMeshBaseBuild*& baseBuild,
+	                                            const VXMISC::CMatrix& finalSpace, bool isMorphTarget = false);
+	// Lights the node's lightmapped faces and binds the lightmaps written to its materials from
+	// firstMaterial on; false when the mesh has no usable lightmapped face.
+	bool calculateLM(VX3D::CMesh::CMeshBuild* meshBuild, VX3D::CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
+	                 TimeValue time, VXMISC::uint32 firstMaterial, bool outputLog);
 
 	// Animation ------------------------------------------------------------------------------
 
