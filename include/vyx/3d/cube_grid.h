@@ -138,6 +138,85 @@ private:
 	VXMISC::CMatrix _Basis;
 };
 
+// The faces of a cube around the origin: 0 +Z, 1 -Z, 2 -X, 3 +X, 4 -Y, 5 +Y. N is the outward
+// normal, I, J, K the basis given to the face's grid and Corners the face's square, in order.
+struct CCubeGridFace
+{
+	VXMISC::CVector N, I, J, K;
+	VXMISC::CVector Corners[4];
+};
+
+inline const CCubeGridFace& cubeGridFace(uint32 f)
+{
+	using VXMISC::CVector;
+	static const CCubeGridFace faces[6] = {
+	    {CVector(0, 0, 1),
+	     CVector(1, 0, 0),
+	     CVector(0, 1, 0),
+	     CVector(0, 0, 1),
+	     {CVector(-1, -1, 1), CVector(1, -1, 1), CVector(1, 1, 1), CVector(-1, 1, 1)}},
+	    {CVector(0, 0, -1),
+	     CVector(1, 0, 0),
+	     CVector(0, -1, 0),
+	     CVector(0, 0, -1),
+	     {CVector(1, -1, -1), CVector(-1, -1, -1), CVector(-1, 1, -1), CVector(1, 1, -1)}},
+	    {CVector(-1, 0, 0),
+	     CVector(0, 0, 1),
+	     CVector(0, 1, 0),
+	     CVector(-1, 0, 0),
+	     {CVector(-1, -1, -1), CVector(-1, -1, 1), CVector(-1, 1, 1), CVector(-1, 1, -1)}},
+	    {CVector(1, 0, 0),
+	     CVector(0, 0, -1),
+	     CVector(0, 1, 0),
+	     CVector(1, 0, 0),
+	     {CVector(1, -1, 1), CVector(1, -1, -1), CVector(1, 1, -1), CVector(1, 1, 1)}},
+	    {CVector(0, -1, 0),
+	     CVector(1, 0, 0),
+	     CVector(0, 0, 1),
+	     CVector(0, -1, 0),
+	     {CVector(-1, -1, -1), CVector(1, -1, -1), CVector(1, -1, 1), CVector(-1, -1, 1)}},
+	    {CVector(0, 1, 0),
+	     CVector(1, 0, 0),
+	     CVector(0, 0, -1),
+	     CVector(0, 1, 0),
+	     {CVector(1, 1, 1), CVector(1, 1, -1), CVector(-1, 1, -1), CVector(-1, 1, 1)}},
+	};
+	return faces[f];
+}
+
+// Room for a triangle clipped by a face's four side planes. A clipping of k points gives at most
+// k + 1 points when they stay convex, but 2 k when rounding lets every edge cross the plane.
+constexpr uint32 CubeGridClipPoints = 3 << 4;
+
+// Plane of normal N through 0.5 N: where a face projects its directions.
+inline VXMISC::CPlane cubeGridFacePlane(uint32 f)
+{
+	VXMISC::CPlane p;
+	p.make(cubeGridFace(f).N, cubeGridFace(f).N * 0.5f);
+	return p;
+}
+
+// The face a direction from the origin falls in; on an edge or a corner the highest-numbered
+// face, -1 for none (a component that is not a number).
+inline sint32 cubeGridSelectFace(const VXMISC::CVector& v)
+{
+	const float x = v.x, y = v.y, z = v.z;
+	sint32 face = -1;
+	if (-z <= x && x <= z && -z <= y && y <= z && z >= 0)
+		face = 0;
+	if (z <= x && x <= -z && z <= y && y <= -z && z <= 0)
+		face = 1;
+	if (x <= 0 && x <= y && y <= -x && x <= z && z <= -x)
+		face = 2;
+	if (x >= 0 && -x <= y && y <= x && -x <= z && z <= x)
+		face = 3;
+	if (y <= x && x <= -y && y <= 0 && y <= z && z <= -y)
+		face = 4;
+	if (-y <= x && x <= y && y >= 0 && -y <= z && z <= y)
+		face = 5;
+	return face;
+}
+
 template <class T> class CCubeGrid
 {
 public:
@@ -145,7 +224,7 @@ public:
 	{
 		for (uint32 f = 0; f < 6; ++f)
 		{
-			const CFace& d = faceData(f);
+			const CCubeGridFace& d = cubeGridFace(f);
 			VXMISC::CMatrix basis;
 			basis.setRot(d.I, d.J, d.K);
 			_Grids[f].changeBase(basis);
@@ -209,24 +288,11 @@ public:
 		if (!_Compiled)
 			return;
 		const VXMISC::CVector v = point - _Centre;
-		const float x = v.x, y = v.y, z = v.z;
-		sint32 nSelGrid = -1;
-		if (-z <= x && x <= z && -z <= y && y <= z && z >= 0)
-			nSelGrid = 0;
-		if (z <= x && x <= -z && z <= y && y <= -z && z <= 0)
-			nSelGrid = 1;
-		if (x <= 0 && x <= y && y <= -x && x <= z && z <= -x)
-			nSelGrid = 2;
-		if (x >= 0 && -x <= y && y <= x && -x <= z && z <= x)
-			nSelGrid = 3;
-		if (y <= x && x <= -y && y <= 0 && y <= z && z <= -y)
-			nSelGrid = 4;
-		if (-y <= x && x <= y && y >= 0 && -y <= z && z <= y)
-			nSelGrid = 5;
+		const sint32 nSelGrid = cubeGridSelectFace(v);
 		vxassert(nSelGrid != -1);
 		if (nSelGrid == -1)
 			return;
-		const VXMISC::CVector hit = facePlane(uint32(nSelGrid)).intersect(VXMISC::CVector(0.f, 0.f, 0.f), v);
+		const VXMISC::CVector hit = cubeGridFacePlane(uint32(nSelGrid)).intersect(VXMISC::CVector(0.f, 0.f, 0.f), v);
 		_SelFirst = _CompiledGrids[nSelGrid].select(hit, _SelCount);
 	}
 
@@ -250,65 +316,12 @@ public:
 	bool isCompiled() const { return _Compiled; }
 
 private:
-	struct CFace
-	{
-		VXMISC::CVector N, I, J, K;
-		VXMISC::CVector Corners[4];
-	};
-
-	static const CFace& faceData(uint32 f)
-	{
-		using VXMISC::CVector;
-		static const CFace faces[6] = {
-		    {CVector(0, 0, 1),
-		     CVector(1, 0, 0),
-		     CVector(0, 1, 0),
-		     CVector(0, 0, 1),
-		     {CVector(-1, -1, 1), CVector(1, -1, 1), CVector(1, 1, 1), CVector(-1, 1, 1)}},
-		    {CVector(0, 0, -1),
-		     CVector(1, 0, 0),
-		     CVector(0, -1, 0),
-		     CVector(0, 0, -1),
-		     {CVector(1, -1, -1), CVector(-1, -1, -1), CVector(-1, 1, -1), CVector(1, 1, -1)}},
-		    {CVector(-1, 0, 0),
-		     CVector(0, 0, 1),
-		     CVector(0, 1, 0),
-		     CVector(-1, 0, 0),
-		     {CVector(-1, -1, -1), CVector(-1, -1, 1), CVector(-1, 1, 1), CVector(-1, 1, -1)}},
-		    {CVector(1, 0, 0),
-		     CVector(0, 0, -1),
-		     CVector(0, 1, 0),
-		     CVector(1, 0, 0),
-		     {CVector(1, -1, 1), CVector(1, -1, -1), CVector(1, 1, -1), CVector(1, 1, 1)}},
-		    {CVector(0, -1, 0),
-		     CVector(1, 0, 0),
-		     CVector(0, 0, 1),
-		     CVector(0, -1, 0),
-		     {CVector(-1, -1, -1), CVector(1, -1, -1), CVector(1, -1, 1), CVector(-1, -1, 1)}},
-		    {CVector(0, 1, 0),
-		     CVector(1, 0, 0),
-		     CVector(0, 0, -1),
-		     CVector(0, 1, 0),
-		     {CVector(1, 1, 1), CVector(1, 1, -1), CVector(-1, 1, -1), CVector(-1, 1, 1)}},
-		};
-		return faces[f];
-	}
-
-	// Plane of normal n through 0.5 n.
-	static VXMISC::CPlane facePlane(uint32 f)
-	{
-		VXMISC::CPlane p;
-		p.make(faceData(f).N, faceData(f).N * 0.5f);
-		return p;
-	}
-
 	// The triangle (relative to the centre) clipped to the face's pyramid and projected onto
 	// the face square; registered over the projection's box.
 	void insertInFace(uint32 f, const VXMISC::CTriangle& tri, T elt)
 	{
-		const CFace& d = faceData(f);
-		// Three vertices plus at most one per clipping plane.
-		VXMISC::CVector bufA[8], bufB[8];
+		const CCubeGridFace& d = cubeGridFace(f);
+		VXMISC::CVector bufA[CubeGridClipPoints], bufB[CubeGridClipPoints];
 		VXMISC::CVector* in = bufA;
 		VXMISC::CVector* out = bufB;
 		in[0] = tri.V0;
@@ -326,7 +339,7 @@ private:
 		}
 		if (n < 3)
 			return;
-		const VXMISC::CPlane plane = facePlane(f);
+		const VXMISC::CPlane plane = cubeGridFacePlane(f);
 		VXMISC::CVector bmin(1.f, 1.f, 1.f), bmax(-1.f, -1.f, -1.f);
 		for (sint32 i = 0; i < n; ++i)
 		{

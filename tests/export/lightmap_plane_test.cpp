@@ -1,0 +1,686 @@
+// Lumel planes and the face groups of a lightmapped mesh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+#include <numeric>
+
+#include "export_lightmap_light.h"
+#include "export_lightmap_plane.h"
+#include "vyx/3d/material.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+typedef CMesh::CFace CFace;
+
+bool near(const CVector& a, const CVector& b)
+{
+	return (a - b).norm() < 1e-5f;
+}
+
+// A face of three vertex indices, their lightmap coordinates and one normal for every corner.
+CFace face(sint32 v0, sint32 v1, sint32 v2, SLMPoint a, SLMPoint b, SLMPoint c, CVector n = CVector(0, 0, 1),
+           sint32 material = 0)
+{
+	CFace f;
+	const sint32 v[3] = {v0, v1, v2};
+	const SLMPoint uv[3] = {a, b, c};
+	for (uint32 i = 0; i < 3; ++i)
+	{
+		f.Corner[i].Vertex = v[i];
+		f.Corner[i].Normal = n;
+		f.Corner[i].TexCoords[1].U = float(uv[i].x);
+		f.Corner[i].TexCoords[1].V = float(uv[i].y);
+	}
+	f.MaterialId = material;
+	return f;
+}
+
+TLMFaceList listOf(std::vector<CFace>& faces)
+{
+	TLMFaceList list;
+	for (CFace& f : faces)
+		list.push_back(&f);
+	return list;
+}
+
+// A plane of w x h lumels, every lumel used, layer 0 of colour c.
+SLightmapPlane filled(uint32 w, uint32 h, const CRGBAF& c = CRGBAF(0, 0, 0, 0))
+{
+	SLightmapPlane p;
+	p.resize(w, h);
+	std::fill(p.Mask.begin(), p.Mask.end(), uint8(1));
+	std::fill(p.LumelColors.begin(), p.LumelColors.end(), c);
+	return p;
+}
+
+// Plane -------------------------------------------------------------------------------------------
+
+TEST(LightmapPlane, NewPlaneBuildAndRasterise)
+{
+	const SLightmapPlane empty;
+	EXPECT_EQ(empty.Width, 1u);
+	EXPECT_EQ(empty.Height, 1u);
+	EXPECT_EQ(empty.LayerCount, 1u);
+	EXPECT_EQ(empty.Mask, std::vector<uint8>{0});
+	EXPECT_EQ(empty.ShadowCodes, std::vector<uint8>{0});
+	ASSERT_EQ(empty.LumelColors.size(), 1u);
+	EXPECT_EQ(empty.LumelColors[0], CRGBAF(0, 0, 0, 0));
+
+	std::vector<CFace> faces = {face(0, 1, 2, {0.5, 0.5}, {2.5, 0.5}, {0.5, 2.5})};
+	TLMFaceList list = listOf(faces);
+	SLightmapPlane p;
+	p.addLayer();
+	p.buildFromFaces(list.begin(), 1);
+	EXPECT_EQ(p.X, 0);
+	EXPECT_EQ(p.Y, 0);
+	EXPECT_EQ(p.Width, 4u);
+	EXPECT_EQ(p.Height, 4u);
+	EXPECT_EQ(p.LumelColors.size(), 32u);
+	EXPECT_EQ(p.Faces, list);
+	// The lumels the triangle needs: all but the far corner beyond its long edge.
+	const std::vector<uint8> expected = {1, 1, 1, 1, //
+	                                     1, 1, 1, 1, //
+	                                     1, 1, 1, 0, //
+	                                     1, 1, 0, 0};
+	EXPECT_EQ(p.Mask, expected);
+
+	// Negative coordinates place the plane below zero.
+	std::vector<CFace> shifted = {face(0, 1, 2, {-3.2, -1.5}, {-1.2, -1.5}, {-3.2, 0.7})};
+	TLMFaceList l2 = listOf(shifted);
+	SLightmapPlane q;
+	q.buildFromFaces(l2.begin(), 1);
+	EXPECT_EQ(q.X, -4);
+	EXPECT_EQ(q.Y, -2);
+	EXPECT_EQ(q.Width, 4u);
+	EXPECT_EQ(q.Height, 4u);
+}
+
+TEST(LightmapPlane, OversizedPlaneIsCut)
+{
+	// Stray coordinates far apart: the plane stops one lumel beyond the largest lightmap.
+	std::vector<CFace> faces = {face(0, 1, 2, {0.5, 0.5}, {100000.5, 0.5}, {0.5, 3.5})};
+	TLMFaceList list = listOf(faces);
+	SLightmapPlane p;
+	p.buildFromFaces(list.begin(), 1);
+	EXPECT_EQ(p.Width, SLightmapPlane::MaxSide + 1);
+	EXPECT_EQ(p.Height, 5u);
+	EXPECT_EQ(p.Mask.size(), size_t(p.Width) * 5);
+	EXPECT_EQ(p.Mask[p.lumel(p.Width - 1, 0)], 1);
+	SLightmapPlane big;
+	big.resize(SLightmapPlane::MaxSide, SLightmapPlane::MaxSide);
+	EXPECT_FALSE(p.findPlace(big));
+}
+
+TEST(LightmapPlane, ResizeKeepsTheTopLeft)
+{
+	SLightmapPlane p = filled(3, 2);
+	for (uint32 i = 0; i < 6; ++i)
+	{
+		p.LumelColors[i] = CRGBAF(float(i), 0, 0, 1);
+		p.ShadowCodes[i] = uint8(i);
+	}
+	p.addLayer();
+	p.LumelColors[6 + 4] = CRGBAF(9, 9, 9, 9); // layer 1 at (1, 1)
+	p.X = 5;
+	p.resize(2, 3);
+	EXPECT_EQ(p.X, 5);
+	EXPECT_EQ(p.Mask, (std::vector<uint8>{1, 1, 1, 1, 0, 0}));
+	EXPECT_EQ(p.ShadowCodes, (std::vector<uint8>{0, 1, 3, 4, 0, 0}));
+	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 0)].R, 4.f);
+	EXPECT_EQ(p.LumelColors[p.colorIndex(1, 1, 1)], CRGBAF(9, 9, 9, 9));
+	EXPECT_EQ(p.LumelColors[p.colorIndex(0, 2, 1)], CRGBAF(0, 0, 0, 0));
+	EXPECT_EQ(p.LumelColors.size(), 12u);
+}
+
+TEST(LightmapPlane, ScaleUpAndBackDown)
+{
+	SLightmapPlane p = filled(2, 3, CRGBAF(0.5f, 0.25f, 1, 1));
+	p.X = 3;
+	p.Y = -2;
+	p.Mask[p.lumel(1, 2)] = 0;
+	p.ShadowCodes[p.lumel(0, 1)] = 7;
+	p.scale(2);
+	EXPECT_EQ(p.Width, 4u);
+	EXPECT_EQ(p.Height, 6u);
+	EXPECT_EQ(p.X, 6);
+	EXPECT_EQ(p.Y, -4);
+	EXPECT_EQ(p.Mask[p.lumel(3, 5)], 0);
+	EXPECT_EQ(p.Mask[p.lumel(2, 4)], 0);
+	EXPECT_EQ(p.Mask[p.lumel(1, 5)], 1);
+	EXPECT_EQ(p.ShadowCodes[p.lumel(1, 3)], 7);
+	EXPECT_EQ(p.LumelColors[p.lumel(3, 3)], CRGBAF(0.5f, 0.25f, 1, 1));
+	// One of the four copies of lumel (0, 0) changes: back down, the mean of the four.
+	p.LumelColors[p.lumel(1, 1)] = CRGBAF(1.5f, 0.25f, 1, 1);
+	p.scale(0.5);
+	EXPECT_EQ(p.Width, 2u);
+	EXPECT_EQ(p.Height, 3u);
+	EXPECT_EQ(p.X, 3);
+	EXPECT_EQ(p.Y, -2);
+	EXPECT_EQ(p.LumelColors[0], CRGBAF(0.75f, 0.25f, 1, 1));
+	EXPECT_EQ(p.LumelColors[p.lumel(1, 2)], CRGBAF(0.5f, 0.25f, 1, 1)); // colour kept, mask empty
+	EXPECT_EQ(p.Mask[p.lumel(1, 2)], 0);
+	EXPECT_EQ(p.ShadowCodes[p.lumel(0, 1)], 7);
+
+	// A negative factor counts as 0.
+	p.scale(-1);
+	EXPECT_EQ(p.Width, 0u);
+	EXPECT_TRUE(p.Mask.empty());
+}
+
+TEST(LightmapPlane, FindPlaceAndPutIn)
+{
+	SLightmapPlane big = filled(4, 4);
+	std::fill(big.Mask.begin(), big.Mask.end(), uint8(0));
+	SLightmapPlane same = filled(4, 4, CRGBAF(1, 0, 0, 1));
+	EXPECT_TRUE(same.findPlace(big));
+	EXPECT_EQ(same.X, 0);
+	EXPECT_EQ(same.Y, 0);
+	SLightmapPlane wide = filled(5, 1);
+	EXPECT_FALSE(wide.findPlace(big));
+
+	// Interleaved used lumels: both fit in the same rectangle.
+	SLightmapPlane even = filled(4, 4, CRGBAF(1, 0, 0, 1)), odd = filled(4, 4, CRGBAF(0, 1, 0, 1));
+	for (uint32 i = 0; i < 16; ++i)
+		(((i + i / 4) % 2) ? even : odd).Mask[i] = 0;
+	odd.addLayer();
+	ASSERT_TRUE(even.findPlace(big));
+	even.putIn(big, false);
+	ASSERT_TRUE(odd.findPlace(big));
+	EXPECT_EQ(odd.X, 0);
+	odd.putIn(big, false);
+	EXPECT_EQ(big.LayerCount, 2u);
+	EXPECT_EQ(big.Mask, std::vector<uint8>(16, 1));
+	EXPECT_EQ(big.LumelColors[big.lumel(0, 0)], CRGBAF(1, 0, 0, 1));
+	EXPECT_EQ(big.LumelColors[big.lumel(1, 0)], CRGBAF(0, 1, 0, 1));
+	EXPECT_FALSE(same.fitsAt(big));
+
+	// A full big plane: the first free place in row order wins.
+	SLightmapPlane big2 = filled(4, 3);
+	big2.Mask[big2.lumel(2, 1)] = big2.Mask[big2.lumel(3, 1)] = 0;
+	big2.Mask[big2.lumel(1, 2)] = big2.Mask[big2.lumel(2, 2)] = 0;
+	SLightmapPlane one = filled(2, 1, CRGBAF(0, 0, 1, 1));
+	ASSERT_TRUE(one.findPlace(big2));
+	EXPECT_EQ(one.X, 2);
+	EXPECT_EQ(one.Y, 1);
+	one.putIn(big2, true);
+	EXPECT_EQ(big2.LumelColors[big2.lumel(2, 1)], CRGBAF(0, 0, 0, 0)); // mask only
+	EXPECT_FALSE(filled(2, 2).findPlace(big2));
+}
+
+TEST(LightmapPlane, CopyGeometryAndLayer)
+{
+	SLightmapPlane src = filled(3, 2, CRGBAF(0.25f, 0.5f, 0.75f, 1));
+	src.X = -1;
+	src.Y = 4;
+	src.Mask[2] = 0;
+	CFace f;
+	src.Faces = {&f};
+	SLightmapPlane work;
+	work.addLayer();
+	work.copyGeometry(src);
+	EXPECT_EQ(work.Width, 3u);
+	EXPECT_EQ(work.X, -1);
+	EXPECT_EQ(work.Y, 4);
+	EXPECT_EQ(work.Mask, src.Mask);
+	EXPECT_EQ(work.Faces, src.Faces);
+	EXPECT_EQ(work.LayerCount, 2u);
+
+	SLightmapPlane dst;
+	src.copyLayerTo(dst, 2);
+	EXPECT_EQ(dst.Width, 3u);
+	EXPECT_EQ(dst.Height, 2u);
+	EXPECT_EQ(dst.LayerCount, 3u);
+	EXPECT_EQ(dst.LumelColors[dst.colorIndex(2, 1, 2)], CRGBAF(0.25f, 0.5f, 0.75f, 1));
+	EXPECT_EQ(dst.LumelColors[dst.colorIndex(2, 1, 1)], CRGBAF(0, 0, 0, 0));
+}
+
+TEST(LightmapPlane, ShadowBordersAndMarks)
+{
+	SLightmapPlane p = filled(4, 3);
+	std::fill(p.ShadowCodes.begin(), p.ShadowCodes.end(), uint8(2));
+	SLightmapPlane uniform = p;
+	uniform.markShadowBorders();
+	EXPECT_EQ(uniform.ShadowCodes, std::vector<uint8>(12, 0));
+
+	p.ShadowCodes[p.lumel(1, 1)] = 255;
+	p.markShadowBorders();
+	const std::vector<uint8> expected = {0, 1, 0, 0, //
+	                                     1, 1, 1, 0, //
+	                                     0, 1, 0, 0};
+	EXPECT_EQ(p.ShadowCodes, expected);
+	p.restrictMaskToMarks();
+	EXPECT_EQ(p.Mask, expected);
+}
+
+TEST(LightmapPlane, LayerTests)
+{
+	SLightmapPlane p = filled(2, 2, CRGBAF(0.5f, 0.5f, 0.5f, 1));
+	p.Mask[3] = 0;
+	p.LumelColors[3] = CRGBAF(5, 5, 5, 1); // unused: ignored by the average and the uniform test
+	p.LumelColors[1].A = 7;                // alpha is not compared
+	const CRGBAF avg = p.averageLayerColor(0);
+	EXPECT_FLOAT_EQ(avg.R, 0.5f);
+	EXPECT_FLOAT_EQ(avg.A, 3.f);
+	EXPECT_TRUE(p.isLayerUniform(0, avg, 1.f / 256));
+	p.LumelColors[0].G = 0.51f;
+	EXPECT_FALSE(p.isLayerUniform(0, avg, 1.f / 256));
+	EXPECT_FALSE(p.isLayerUniform(1, avg, 1.f / 256));
+	EXPECT_EQ(p.averageLayerColor(1), CRGBAF(0, 0, 0, 0));
+	SLightmapPlane unused = filled(2, 1, CRGBAF(1, 1, 1, 1));
+	std::fill(unused.Mask.begin(), unused.Mask.end(), uint8(0));
+	EXPECT_EQ(unused.averageLayerColor(0), CRGBAF(0, 0, 0, 0));
+
+	// Black looks at every lumel, used or not; not-a-number counts as dark.
+	SLightmapPlane dark = filled(2, 1, CRGBAF(0.06f, 0.06f, 0.06f, 1));
+	dark.LumelColors[1].R = std::nanf("");
+	EXPECT_TRUE(dark.isLayerBlack(0));
+	dark.Mask[0] = 0;
+	dark.LumelColors[0].B = 0.0601f;
+	EXPECT_FALSE(dark.isLayerBlack(0));
+}
+
+TEST(LightmapPlane, WriteLayers)
+{
+	SLightmapPlane p = filled(3, 1);
+	p.LumelColors[0] = CRGBAF(1.5f, 0.999f, 0, 1);
+	p.LumelColors[1] = CRGBAF(0.5f, -1, 1, 1);
+	p.Mask[2] = 0;
+	CBitmap b;
+	p.writeLayer(b, 0);
+	ASSERT_EQ(b.getWidth(), 3u);
+	ASSERT_EQ(b.getHeight(), 1u);
+	const uint8* px = b.getPixels(0).getPtr();
+	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{255, 254, 0, 255, 127, 0, 255, 255, 0, 0, 0, 0}));
+	CBitmap untouched;
+	p.writeLayer(untouched, 1);
+	EXPECT_EQ(untouched.getWidth(), 0u);
+
+	// Along an axis: 127 stands for origin + axis.
+	p.LumelColors[0] = CRGBAF(0.75f, 0.75f, 0.75f, 1);
+	p.LumelColors[1] = CRGBAF(0, 0, 0, 1);
+	p.LumelColors[2] = CRGBAF(2, 2, 2, 1);
+	p.writeLayerProjected(b, 0, CRGBAF(0.25f, 0.25f, 0.25f, 1), CRGBAF(0.5f, 0.5f, 0.5f, 1));
+	px = b.getPixels(0).getPtr();
+	EXPECT_EQ(std::vector<uint8>(px, px + 12),
+	          (std::vector<uint8>{127, 127, 127, 255, 0, 0, 0, 255, 255, 255, 255, 0}));
+	p.writeLayerProjected(b, 0, CRGBAF(0.2f, 0.2f, 0.2f, 1), CRGBAF(0, 0, 0, 1));
+	px = b.getPixels(0).getPtr();
+	EXPECT_EQ(std::vector<uint8>(px, px + 12), (std::vector<uint8>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0}));
+}
+
+TEST(LightmapPlane, PointAndSegmentTests)
+{
+	const SLMPoint a{0, 0}, b{2, 0}, c{0, 2};
+	struct
+	{
+		SLMPoint P;
+		bool Inside, Strict;
+	} points[] = {{{0.5, 0.5}, true, true}, {{1, 1}, true, false}, {{0, 0}, true, false}, {{1.5, 1.5}, false, false}};
+	for (const auto& t : points)
+	{
+		EXPECT_EQ(SLightmapPlane::isPointInTriangle(t.P, a, b, c), t.Inside);
+		EXPECT_EQ(SLightmapPlane::isPointInTriangle(t.P, a, c, b), t.Inside); // either winding
+		EXPECT_EQ(isInsideTriangle(t.P, a, b, c), t.Inside);
+		EXPECT_EQ(isStrictlyInsideTriangle(t.P, a, c, b), t.Strict);
+	}
+	struct
+	{
+		SLMPoint P, Q, A, B;
+		bool Cross;
+	} segments[] = {
+	    {{0, 0}, {2, 2}, {0, 2}, {2, 0}, true},
+	    {{0, 0}, {1, 1}, {1, 1}, {2, 0}, false}, // touching at an end
+	    {{0, 0}, {2, 0}, {1, 0}, {3, 0}, false}, // collinear
+	    {{0, 0}, {1, 0}, {0, 1}, {1, 1}, false}, // parallel
+	};
+	for (const auto& s : segments)
+	{
+		EXPECT_EQ(SLightmapPlane::segmentsCross(s.P, s.Q, s.A, s.B), s.Cross);
+		EXPECT_EQ(doSegmentsCross(s.P, s.Q, s.A, s.B), s.Cross);
+	}
+	EXPECT_TRUE(isNear({0, 0}, {0.9, -0.9}, 1, 1));
+	EXPECT_FALSE(isNear({0, 0}, {1, 0}, 1, 1));
+}
+
+// Face groups -------------------------------------------------------------------------------------
+
+TEST(LightmapFaces, KeepSortAndRuns)
+{
+	CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(3);
+	base.Materials[2].setShader(CMaterial::LightMap);
+	base.Materials[0].setShader(CMaterial::LightMap);
+	std::vector<CFace> faces(5);
+	const sint32 materials[5] = {0, 2, 1, 2, 9};
+	for (uint32 i = 0; i < 5; ++i)
+		faces[i].MaterialId = materials[i];
+	CMesh::CMeshBuild mesh;
+	TLMFaceList list = listOf(faces);
+	keepLightmappedFaces(mesh, base, list);
+	EXPECT_EQ(list, (TLMFaceList{&faces[0], &faces[1], &faces[3]}));
+	base.Materials[0].setShader(CMaterial::Normal);
+	base.Materials[2].setShader(CMaterial::Normal);
+	TLMFaceList none = listOf(faces);
+	keepLightmappedFaces(mesh, base, none);
+	EXPECT_TRUE(none.empty());
+
+	TLMFaceList sorted = {&faces[0], &faces[1], &faces[2], &faces[3]};
+	TLMRunList runs;
+	sortFacesByMaterial(runs, sorted.begin(), 4);
+	std::vector<sint32> order;
+	for (CFace* f : sorted)
+		order.push_back(f->MaterialId);
+	EXPECT_EQ(order, (std::vector<sint32>{2, 2, 1, 0}));
+	EXPECT_EQ(runs, (TLMRunList{2, 1, 1}));
+}
+
+TEST(LightmapFaces, Continuity)
+{
+	const CFace a = face(0, 1, 2, {0, 0}, {1, 0}, {0, 1});
+	const CFace b = face(2, 1, 3, {0, 1}, {1, 0}, {1, 1}); // shares 1-2, opposite winding
+	EXPECT_TRUE(areFacesContinuous(a, b, true, true));
+	EXPECT_TRUE(areFacesContinuous(b, a, true, true));
+	EXPECT_FALSE(areFacesContinuous(a, face(3, 4, 5, {0, 0}, {1, 0}, {0, 1}), false, false));
+	EXPECT_FALSE(areFacesContinuous(a, face(0, 3, 4, {0, 0}, {1, 0}, {0, 1}), false, false)); // one vertex only
+
+	CFace bent = b;
+	bent.Corner[0].Normal = CVector(0, std::sin(0.05f), std::cos(0.05f)); // 1 - cos > 0.001
+	EXPECT_FALSE(areFacesContinuous(a, bent, false, true));
+	EXPECT_TRUE(areFacesContinuous(a, bent, false, false));
+
+	CFace moved = b;
+	moved.Corner[0].TexCoords[1].U += 0.002f;
+	EXPECT_FALSE(areFacesContinuous(a, moved, true, false));
+	EXPECT_TRUE(areFacesContinuous(a, moved, false, true));
+}
+
+// A cube of 8 vertices and 12 triangles, with the face normal at every corner (hard) or the
+// normalised position (smooth).
+std::vector<CFace> cube(bool smooth)
+{
+	const CVector v[8] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+	                      {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+	const sint32 quads[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {3, 0, 4, 7}};
+	std::vector<CFace> faces;
+	for (const auto& q : quads)
+	{
+		const CVector n = ((v[q[1]] - v[q[0]]) ^ (v[q[2]] - v[q[0]])).normed();
+		const sint32 tris[2][3] = {{q[0], q[1], q[2]}, {q[0], q[2], q[3]}};
+		for (const auto& t : tris)
+		{
+			CFace f = face(t[0], t[1], t[2], {0, 0}, {1, 0}, {0, 1}, n);
+			if (smooth)
+				for (CMesh::CCorner& c : f.Corner)
+					c.Normal = v[c.Vertex].normed();
+			faces.push_back(f);
+		}
+	}
+	return faces;
+}
+
+TEST(LightmapFaces, SmoothGroups)
+{
+	std::vector<CFace> hard = cube(false);
+	TLMFaceList list = listOf(hard);
+	// Interleave the cube's sides so that grouping must reorder.
+	std::swap(list[1], list[10]);
+	TLMRunList runs;
+	buildSmoothGroups(runs, list.begin(), uint32(list.size()));
+	EXPECT_EQ(runs, TLMRunList(6, 2));
+	for (uint32 g = 0; g < 6; ++g)
+		EXPECT_TRUE(near(list[2 * g]->Corner[0].Normal, list[2 * g + 1]->Corner[0].Normal)) << g;
+	EXPECT_EQ(list[0], &hard[0]);
+	EXPECT_EQ(list[1], &hard[1]);
+
+	std::vector<CFace> smooth = cube(true);
+	TLMFaceList round = listOf(smooth);
+	buildSmoothGroups(runs, round.begin(), uint32(round.size()));
+	EXPECT_EQ(runs, TLMRunList{12});
+	// Breadth first from face 0: its neighbours in increasing order come next.
+	EXPECT_EQ(round[0], &smooth[0]);
+	EXPECT_EQ(round[1], &smooth[1]);
+
+	buildSmoothGroups(runs, round.begin(), 0);
+	EXPECT_TRUE(runs.empty());
+
+	// With a progress sink, line 4 tells the two steps.
+	struct CLines : IProgress
+	{
+		std::vector<std::pair<sint32, std::string>> Lines;
+		VXMISC::uint32 Updates = 0;
+		void setLine(sint32 line, const std::string& text) override { Lines.emplace_back(line, text); }
+		void update() override { ++Updates; }
+	} sink;
+	theLightmapOptions.Progress = &sink;
+	buildSmoothGroups(runs, round.begin(), uint32(round.size()));
+	theLightmapOptions = CExportOptions();
+	EXPECT_EQ(sink.Lines, (std::vector<std::pair<sint32, std::string>>{{4, "Grouping (1/2)"}, {4, "Grouping (2/2)"}}));
+	EXPECT_EQ(sink.Updates, 2u);
+}
+
+TEST(LightmapFaces, MappingChecksAndNormalisation)
+{
+	std::vector<CFace> quad = {face(0, 1, 2, {0, 0}, {0.5, 0}, {0.5, 0.5}),
+	                           face(0, 2, 3, {0, 0}, {0.5, 0.5}, {0, 0.5})};
+	TLMFaceList list = listOf(quad);
+	EXPECT_TRUE(isMappedUV2(list.begin(), 2));
+	std::vector<CFace> far = quad;
+	far[1].Corner[2].TexCoords[1].V = 64.5f;
+	TLMFaceList farList = listOf(far);
+	EXPECT_FALSE(isMappedUV2(farList.begin(), 2));
+	std::vector<CFace> zero = {face(0, 1, 2, {0, 0}, {0, 0}, {0, 0})};
+	TLMFaceList zeroList = listOf(zero);
+	EXPECT_FALSE(isMappedUV2(zeroList.begin(), 1));
+	std::vector<CFace> nan = quad;
+	nan[0].Corner[0].TexCoords[1].U = std::nanf("");
+	TLMFaceList nanList = listOf(nan);
+	EXPECT_FALSE(isMappedUV2(nanList.begin(), 2));
+
+	const std::vector<CVector> world = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+	EXPECT_NEAR(getTriangleArea(world[0], world[1], world[2]), 0.5f, 1e-6f);
+	ASSERT_TRUE(normalizeGroupUV2(0.25, world, list.begin(), 2));
+	EXPECT_NEAR(quad[0].Corner[2].TexCoords[1].U, 4.f, 1e-5f);
+	EXPECT_NEAR(quad[0].Corner[2].TexCoords[1].V, 4.f, 1e-5f);
+	EXPECT_NEAR(quad[1].Corner[2].TexCoords[1].V, 4.f, 1e-5f);
+	EXPECT_FALSE(normalizeGroupUV2(0.25, world, zeroList.begin(), 1));
+
+	offsetFacesUV2(list.begin(), 2, -1, 2);
+	EXPECT_NEAR(quad[0].Corner[2].TexCoords[1].U, 3.f, 1e-5f);
+	EXPECT_NEAR(quad[0].Corner[2].TexCoords[1].V, 6.f, 1e-5f);
+	scaleFacesUV2(list.begin(), 2, 2);
+	divideFacesUV2(list.begin(), 2, 4, 8);
+	EXPECT_NEAR(quad[0].Corner[2].TexCoords[1].U, 1.5f, 1e-5f);
+	EXPECT_NEAR(quad[0].Corner[2].TexCoords[1].V, 1.5f, 1e-5f);
+}
+
+TEST(LightmapFaces, OverlapAndPlanes)
+{
+	const CFace a = face(0, 1, 2, {0, 0}, {2, 0}, {0, 2});
+	EXPECT_FALSE(doFacesOverlapUV2(a, a));                                     // identical
+	EXPECT_FALSE(doFacesOverlapUV2(a, face(1, 2, 3, {2, 0}, {0, 2}, {2, 2}))); // touching
+	EXPECT_TRUE(doFacesOverlapUV2(a, face(1, 2, 3, {2, 0}, {0, 2}, {0.5, 0.5})));
+	EXPECT_TRUE(doFacesOverlapUV2(a, face(3, 4, 5, {0.2, 0.2}, {0.6, 0.2}, {0.2, 0.6}))); // inside
+
+	// A quad mapped flat: one plane. Two continuous faces folded onto overlapping coordinates: two.
+	std::vector<CFace> quad = {face(0, 1, 2, {0, 0}, {2, 0}, {2, 2}), face(0, 2, 3, {0, 0}, {2, 2}, {0, 2})};
+	TLMFaceList list = listOf(quad);
+	TLMRunList runs;
+	splitGroupIntoPlanes(runs, list.begin(), 2);
+	EXPECT_EQ(runs, TLMRunList{2});
+	std::vector<CFace> folded = {face(0, 1, 2, {0, 0}, {2, 0}, {2, 2}), face(0, 2, 3, {0, 0}, {2, 2}, {1.5, 0.5})};
+	TLMFaceList f = listOf(folded);
+	splitGroupIntoPlanes(runs, f.begin(), 2);
+	EXPECT_EQ(runs, (TLMRunList{1, 1}));
+	// Mirrored onto the same triangle: no strict overlap, one plane.
+	std::vector<CFace> mirrored = {face(0, 1, 2, {0, 0}, {2, 0}, {2, 2}), face(0, 2, 3, {0, 0}, {2, 2}, {2, 0})};
+	TLMFaceList m = listOf(mirrored);
+	splitGroupIntoPlanes(runs, m.begin(), 2);
+	EXPECT_EQ(runs, TLMRunList{2});
+
+	// Faces reached through the queue are gathered next to the plane's first face.
+	std::vector<CFace> strip = {face(0, 1, 2, {0, 0}, {1, 0}, {0, 1}), face(7, 8, 9, {5, 5}, {6, 5}, {5, 6}),
+	                            face(2, 1, 3, {0, 1}, {1, 0}, {1, 1}), face(3, 1, 4, {1, 1}, {1, 0}, {2, 0})};
+	TLMFaceList s = listOf(strip);
+	splitGroupIntoPlanes(runs, s.begin(), 4);
+	EXPECT_EQ(runs, (TLMRunList{3, 1}));
+	EXPECT_EQ(s, (TLMFaceList{&strip[0], &strip[2], &strip[3], &strip[1]}));
+	splitGroupIntoPlanes(runs, s.begin(), 0);
+	EXPECT_TRUE(runs.empty());
+}
+
+// The grouping and the split, as plain scans of every pair and every later position: the fast
+// forms must order the faces the same way.
+void referenceSmoothGroups(TLMRunList& runs, TLMFaceList& faces)
+{
+	const uint32 n = uint32(faces.size());
+	std::vector<std::vector<uint32>> next(n);
+	for (uint32 j = 0; j < n; ++j)
+		for (uint32 i = j + 1; i < n; ++i)
+			if (areFacesContinuous(*faces[i], *faces[j], false, true))
+			{
+				next[j].push_back(i);
+				next[i].push_back(j);
+			}
+	std::vector<bool> seen(n, false);
+	std::vector<uint32> order;
+	runs.clear();
+	for (uint32 j = 0; j < n; ++j)
+	{
+		if (seen[j])
+			continue;
+		seen[j] = true;
+		size_t take = order.size();
+		order.push_back(j);
+		for (; take < order.size(); ++take)
+			for (uint32 m : next[order[take]])
+				if (!seen[m])
+				{
+					seen[m] = true;
+					order.push_back(m);
+				}
+		runs.push_back(uint32(order.size()) - (runs.empty() ? 0 : std::accumulate(runs.begin(), runs.end(), 0u)));
+	}
+	TLMFaceList out;
+	for (uint32 i : order)
+		out.push_back(faces[i]);
+	faces = out;
+}
+
+void referenceSplit(TLMRunList& runs, TLMFaceList& f)
+{
+	const uint32 n = uint32(f.size());
+	runs.assign(n, 1);
+	uint32 planes = 0, planeFirst = 0, planeLast = 0, k = 1;
+	std::deque<CFace*> queue;
+	while (k <= n)
+	{
+		queue.push_back(f[planeFirst]);
+		while (!queue.empty())
+		{
+			CFace* a = queue.front();
+			queue.pop_front();
+			for (uint32 g = k; g < n; ++g)
+			{
+				if (!areFacesContinuous(*a, *f[g], true, true))
+					continue;
+				bool overlaps = false;
+				for (uint32 p = planeFirst; p <= planeLast; ++p)
+					overlaps = overlaps || doFacesOverlapUV2(*f[g], *f[p]);
+				if (overlaps)
+					continue;
+				queue.push_back(f[g]);
+				std::swap(f[g], f[++planeLast]);
+				++k;
+				++runs[planes];
+			}
+		}
+		++planes;
+		planeFirst = planeLast = planeLast + 1;
+		++k;
+	}
+	runs.resize(planes);
+}
+
+TEST(LightmapFaces, MaterialSortMatchesThePairwiseSwaps)
+{
+	uint32 seed = 4321;
+	auto rnd = [&seed](uint32 n)
+	{
+		seed = seed * 214013u + 2531011u;
+		return ((seed >> 16) & 0x7fff) % n;
+	};
+	// Few materials (found by position), then more than the positions serve.
+	for (uint32 materials : {1u, 2u, 6u, 100u})
+	{
+		std::vector<CFace> faces(300);
+		for (CFace& f : faces)
+			f.MaterialId = sint32(rnd(materials));
+		TLMFaceList fast = listOf(faces), slow = fast;
+		TLMRunList runs;
+		sortFacesByMaterial(runs, fast.begin(), uint32(fast.size()));
+		for (size_t i = 0; i + 1 < slow.size(); ++i)
+			for (size_t j = i + 1; j < slow.size(); ++j)
+				if (slow[i]->MaterialId < slow[j]->MaterialId)
+					std::swap(slow[i], slow[j]);
+		EXPECT_EQ(fast, slow) << materials;
+		EXPECT_LE(runs.size(), materials);
+		EXPECT_EQ(std::accumulate(runs.begin(), runs.end(), 0u), 300u);
+	}
+}
+
+TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
+{
+	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
+	// quads folded over their neighbours, some seams in the coordinates.
+	const int n = 12;
+	for (uint32 start : {12345u, 7u, 99u})
+	{
+		uint32 seed = start;
+		auto rnd = [&seed]()
+		{
+			seed = seed * 214013u + 2531011u;
+			return double((seed >> 16) & 0x7fff) / 32767.0;
+		};
+		std::vector<CFace> faces;
+		faces.reserve(n * n * 2);
+		for (int y = 0; y < n; ++y)
+			for (int x = 0; x < n; ++x)
+			{
+				auto v = [&](int i, int j) { return (y + j) * (n + 1) + (x + i); };
+				auto uv = [&](int i, int j)
+				{
+					const int gx = x + i, gy = y + j;
+					SLMPoint p{gx + 0.3 * std::sin(gx * 1.7 + gy), gy + 0.3 * std::cos(gx + gy * 2.3)};
+					return p;
+				};
+				const CVector normal = (x < 5 && y < 7) ? CVector(0, 0, 1) : CVector(0, 1, 0);
+				SLMPoint a = uv(0, 0), b = uv(1, 0), c = uv(1, 1), d = uv(0, 1);
+				if (rnd() < 0.15) // folded: the far corner lands inside the quad's own other half
+					c = SLMPoint{a.x + 0.2, a.y + 0.7};
+				if (rnd() < 0.1) // a seam
+					a.x += 0.01;
+				faces.push_back(face(v(0, 0), v(1, 0), v(1, 1), a, b, c, normal));
+				faces.push_back(face(v(0, 0), v(1, 1), v(0, 1), a, c, d, normal));
+			}
+		TLMFaceList fast = listOf(faces), slow = fast;
+		TLMRunList fastRuns, slowRuns;
+		buildSmoothGroups(fastRuns, fast.begin(), uint32(fast.size()));
+		referenceSmoothGroups(slowRuns, slow);
+		EXPECT_EQ(fastRuns, slowRuns);
+		EXPECT_EQ(fast, slow);
+		EXPECT_EQ(fastRuns.size(), 2u);
+
+		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));
+		referenceSplit(slowRuns, slow);
+		EXPECT_EQ(fastRuns, slowRuns);
+		EXPECT_EQ(fast, slow);
+		EXPECT_GT(fastRuns.size(), 2u);
+	}
+}
+
+} // namespace

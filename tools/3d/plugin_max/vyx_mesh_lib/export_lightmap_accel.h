@@ -1,0 +1,143 @@
+// Per-light acceleration grids of the shadow tests (the scene triangles that may lie between a
+// lumel and a light), and the soft-shadow estimate of directional lights.
+#ifndef VX_EXPORT_LIGHTMAP_ACCEL_H
+#define VX_EXPORT_LIGHTMAP_ACCEL_H
+
+#include <utility>
+#include <vector>
+
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base.h"
+#include "vyx/3d/quad_grid.h"
+#include "vyx/misc/matrix.h"
+#include "vyx/misc/plane.h"
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/triangle.h"
+#include "vyx/misc/vector.h"
+#include "vyx/misc/vector_2f.h"
+
+// A triangle stored in the grids: the face and its mesh (none owned).
+struct SGridCell
+{
+	VX3D::CMesh::CFace* Face = nullptr;
+	VX3D::CMesh::CMeshBuild* MeshBuild = nullptr;
+	VX3D::CMeshBase::CMeshBaseBuild* MeshBaseBuild = nullptr;
+
+	// The face's three vertex positions in corner order; false when a corner names no vertex.
+	bool getTriangle(VXMISC::CTriangle& tri) const;
+};
+
+// A query is select or selectInRadius, then getSel and nextSel until isEndSel. The selection is
+// conservative: the caller makes the exact test.
+class IRTLightAccel
+{
+public:
+	virtual ~IRTLightAccel() = default;
+	// Stores the element in the cells the triangle's projection covers.
+	virtual void insert(const VXMISC::CTriangle& tri, const SGridCell& elt) = 0;
+	virtual void selectInRadius(const VXMISC::CVector& p, float radius) = 0;
+	virtual void select(const VXMISC::CVector& p) = 0;
+	virtual const SGridCell& getSel() = 0;
+	virtual void nextSel() = 0;
+	virtual bool isEndSel() = 0;
+};
+
+typedef VX3D::CQuadGrid<SGridCell> TRTGrid;
+
+// The rotation whose K axis is k, its I and J made from an auxiliary axis away from k.
+VXMISC::CMatrix lightFrameAlong(const VXMISC::CVector& k);
+
+// A directional light: the triangles projected along the light into one grid.
+class CRTLightAccelDir : public IRTLightAccel
+{
+public:
+	// Along the direction, of the inserted triangles, less and plus their radius; kept by the
+	// shadow world's build.
+	float MinDistance = 100000.f;
+	float MaxDistance = -100000.f;
+
+	CRTLightAccelDir();
+	// Before any insertion: size x size cells of 2 * halfCell, along dir.
+	void create(VXMISC::uint32 size, float halfCell, const VXMISC::CVector& dir);
+
+	void insert(const VXMISC::CTriangle& tri, const SGridCell& elt) override;
+	void selectInRadius(const VXMISC::CVector& p, float radius) override;
+	void select(const VXMISC::CVector& p) override;
+	const SGridCell& getSel() override;
+	void nextSel() override;
+	bool isEndSel() override;
+
+	TRTGrid Grid;
+	VXMISC::CMatrix ToLightSpace; // rotation only, K along the light
+	TRTGrid::CIterator Cursor;
+};
+
+// A point or spot light: the directions from the light, one grid per face of a cube around it.
+// Triangles and queried positions are relative to the light.
+class CRTLightAccelPoint : public IRTLightAccel
+{
+public:
+	static constexpr VXMISC::uint32 FaceCount = 6;
+
+	CRTLightAccelPoint();
+	// Before any insertion: size x size cells of 1 / size per face.
+	void create(VXMISC::uint32 size);
+
+	void insert(const VXMISC::CTriangle& tri, const SGridCell& elt) override;
+	// Selects nothing new: it only rewinds the current selection.
+	void selectInRadius(const VXMISC::CVector& p, float radius) override;
+	void select(const VXMISC::CVector& v) override;
+	const SGridCell& getSel() override;
+	void nextSel() override;
+	bool isEndSel() override;
+
+	// The cube face a direction falls in (the highest-numbered on an edge); -1 for none.
+	static VXMISC::sint32 getFace(const VXMISC::CVector& v);
+
+	TRTGrid Grids[FaceCount];
+	VXMISC::uint32 SelectionCursor = 0;
+	std::vector<std::pair<VXMISC::uint32, TRTGrid::CIterator>> Selection;
+
+private:
+	void skipEmpty();
+};
+
+// The part of a directional light's disc, seen from a lumel, that no occluder hides. The lumel
+// is the origin of a frame whose K axis points at the light; the disc stands at ConeLength.
+class CSoftShadowArea
+{
+public:
+	typedef std::vector<VXMISC::CVector2f> TPolygon;
+
+	VXMISC::CMatrix ToLightSpace;
+	float ConeLength = 0.f;
+	VXMISC::CPlane NearPlane;
+	VXMISC::CPlane FarPlane;
+	VXMISC::CPlane BeyondPlane;
+	// Convex, counter-clockwise pieces of at least three points; empty when all is hidden.
+	std::vector<TPolygon> Polygons;
+
+	void init(VXMISC::uint32 pointCount, const VXMISC::CVector& lumel, const VXMISC::CVector& lightDirection,
+	          float radius, float coneLength);
+	void addOccluder(const VXMISC::CVector& t0, const VXMISC::CVector& t1, const VXMISC::CVector& t2);
+	void subtractTriangle(const VXMISC::CVector2f& a, const VXMISC::CVector2f& b, const VXMISC::CVector2f& c);
+	float area() const;
+
+	// T counter-clockwise.
+	static bool touchesTriangle(const TPolygon& s, const VXMISC::CVector2f T[3]);
+	// Appends the pieces of s outside T.
+	static void splitByTriangle(const TPolygon& s, const VXMISC::CVector2f T[3], std::vector<TPolygon>& out);
+	static void removeShortEdges(TPolygon& poly);
+	static VXMISC::CVector2f intersectSegmentLine(const VXMISC::CVector2f& p0, const VXMISC::CVector2f& p1,
+	                                              const VXMISC::CVector2f& r, const VXMISC::CVector2f& e);
+
+	// The soft shadow factor of a directional light at lumel position p, e the end of its hard
+	// segment, through the light's accelerator: (f, f, f, 255) for the visible fraction f of the
+	// disc, (0, 0, 0, 0) when all is hidden. False, result untouched, when the disc has no area
+	// (a radius of 0): the caller then takes the hard test.
+	static bool computeShadowFactor(VXMISC::CRGBAF& result, const VXMISC::CVector& p, const VXMISC::CVector& e,
+	                                IRTLightAccel& accel, const VXMISC::CVector& direction, float radius,
+	                                float coneLength);
+};
+
+#endif

@@ -1,0 +1,515 @@
+// The lightmapped faces of a mesh: material sort, smoothing groups, lightmap coordinate checks and
+// scaling, and the split of a group into planes.
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "export_lightmap_light.h"
+#include "export_lightmap_plane.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+SLMPoint uv2(const CMesh::CFace& face, uint32 corner)
+{
+	const CUVW& t = face.Corner[corner].TexCoords[1];
+	return SLMPoint{t.U, t.V};
+}
+
+CVector uv2Point(const CMesh::CFace& face, uint32 corner)
+{
+	const CUVW& t = face.Corner[corner].TexCoords[1];
+	return CVector(t.U, t.V, 0);
+}
+
+void progressLine(sint32 line, const std::string& text)
+{
+	if (IProgress* progress = theLightmapOptions.Progress)
+	{
+		progress->setLine(line, text);
+		progress->update();
+	}
+}
+
+} // namespace
+
+void keepLightmappedFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& base, TLMFaceList& faces)
+{
+	// A face naming no material of the base build is no lightmapped face.
+	faces.erase(std::remove_if(faces.begin(), faces.end(),
+	                           [&](const CMesh::CFace* face)
+	                           {
+		                           const sint32 m = face->MaterialId;
+		                           return m < 0 || size_t(m) >= base.Materials.size() ||
+		                                  base.Materials[size_t(m)].getShader() != CMaterial::LightMap;
+	                           }),
+	            faces.end());
+}
+
+void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, uint32 count)
+{
+	// The order of a pairwise swap sort: for each i, every later j, swap when i's material is
+	// smaller. A pass carries the face at i forward through the later faces of greater
+	// materials, each taking the face carried before it. With few materials those faces are
+	// found through the positions of each material instead of a scan.
+	std::map<sint32, std::set<uint32>> positions;
+	for (uint32 i = 0; i < count; ++i)
+		positions[first[i]->MaterialId].insert(i);
+	if (positions.size() > 64)
+	{
+		for (uint32 i = 0; i + 1 < count; ++i)
+			for (uint32 j = i + 1; j < count; ++j)
+				if (first[i]->MaterialId < first[j]->MaterialId)
+					std::swap(first[i], first[j]);
+	}
+	else
+		for (uint32 i = 0; i + 1 < count; ++i)
+		{
+			CMesh::CFace* carried = first[i];
+			sint32 material = carried->MaterialId;
+			positions[material].erase(i);
+			uint32 at = i;
+			for (;;)
+			{
+				uint32 next = ~uint32(0);
+				sint32 nextMaterial = material;
+				for (auto m = positions.upper_bound(material); m != positions.end(); ++m)
+				{
+					const auto p = m->second.upper_bound(at);
+					if (p != m->second.end() && *p < next)
+					{
+						next = *p;
+						nextMaterial = m->first;
+					}
+				}
+				if (next == ~uint32(0))
+					break;
+				positions[nextMaterial].erase(next);
+				positions[material].insert(next);
+				std::swap(carried, first[next]);
+				material = nextMaterial;
+				at = next;
+			}
+			first[i] = carried;
+		}
+	runs.clear();
+	for (uint32 i = 0; i < count; ++i)
+		if (i > 0 && first[i]->MaterialId == first[i - 1]->MaterialId)
+			++runs.back();
+		else
+			runs.push_back(1);
+}
+
+bool areFacesContinuous(const CMesh::CFace& a, const CMesh::CFace& b, bool checkUV2, bool checkNormals)
+{
+	// The shared edge as two pairs of corners (of a, of b).
+	sint32 pair[2][2] = {{-1, -1}, {-1, -1}};
+	for (uint32 i = 0; i < 3; ++i)
+	{
+		const uint32 i1 = (i + 1) % 3;
+		for (uint32 j = 0; j < 3; ++j)
+		{
+			const uint32 j1 = (j + 1) % 3;
+			const sint32 ai = a.Corner[i].Vertex, ai1 = a.Corner[i1].Vertex;
+			const sint32 bj = b.Corner[j].Vertex, bj1 = b.Corner[j1].Vertex;
+			if (ai == bj && ai1 == bj1)
+			{
+				pair[0][0] = sint32(i), pair[0][1] = sint32(j);
+				pair[1][0] = sint32(i1), pair[1][1] = sint32(j1);
+				break;
+			}
+			if (ai == bj1 && ai1 == bj)
+			{
+				pair[0][0] = sint32(i1), pair[0][1] = sint32(j);
+				pair[1][0] = sint32(i), pair[1][1] = sint32(j1);
+				break;
+			}
+		}
+	}
+	if (pair[0][0] < 0)
+		return false;
+	for (const auto& p : pair)
+	{
+		const CMesh::CCorner& ca = a.Corner[p[0]];
+		const CMesh::CCorner& cb = b.Corner[p[1]];
+		if (checkNormals && 1.f - ca.Normal * cb.Normal > 0.001f)
+			return false;
+		if (checkUV2 && (std::fabs(ca.TexCoords[1].U - cb.TexCoords[1].U) > 0.001f ||
+		                 std::fabs(ca.TexCoords[1].V - cb.TexCoords[1].V) > 0.001f))
+			return false;
+	}
+	return true;
+}
+
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count)
+{
+	struct SFaceGraphNode
+	{
+		CMesh::CFace* Face = nullptr;
+		std::vector<uint32> Neighbours;
+		bool Visited = false;
+	};
+	std::vector<SFaceGraphNode> nodes(count);
+	for (uint32 i = 0; i < count; ++i)
+		nodes[i].Face = first[i];
+	progressLine(4, "Grouping (1/2)");
+
+	// Faces that share an edge share a vertex: only those pairs are tested. Each neighbour list
+	// comes out increasing, as a test of every pair (later face first) would make it.
+	std::unordered_map<sint32, std::vector<uint32>> byVertex;
+	for (uint32 i = 0; i < count; ++i)
+		for (const CMesh::CCorner& corner : first[i]->Corner)
+		{
+			std::vector<uint32>& list = byVertex[corner.Vertex];
+			if (list.empty() || list.back() != i)
+				list.push_back(i);
+		}
+	std::vector<uint32> candidates;
+	for (uint32 j = 0; j < count; ++j)
+	{
+		candidates.clear();
+		for (const CMesh::CCorner& corner : first[j]->Corner)
+			for (uint32 i : byVertex[corner.Vertex])
+				if (i > j)
+					candidates.push_back(i);
+		std::sort(candidates.begin(), candidates.end());
+		candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+		for (uint32 i : candidates)
+			if (areFacesContinuous(*first[i], *first[j], false, true))
+			{
+				nodes[j].Neighbours.push_back(i);
+				nodes[i].Neighbours.push_back(j);
+			}
+	}
+	progressLine(4, "Grouping (2/2)");
+	// The lists of earlier faces were filled first: sort each into increasing order.
+	for (SFaceGraphNode& node : nodes)
+		std::sort(node.Neighbours.begin(), node.Neighbours.end());
+
+	runs.clear();
+	std::vector<uint32> order;
+	order.reserve(count);
+	for (uint32 j = 0; j < count; ++j)
+	{
+		if (nodes[j].Visited)
+			continue;
+		nodes[j].Visited = true;
+		size_t take = order.size();
+		order.push_back(j);
+		uint32 size = 1;
+		for (; take < order.size(); ++take)
+			for (uint32 n : nodes[order[take]].Neighbours)
+				if (!nodes[n].Visited)
+				{
+					nodes[n].Visited = true;
+					order.push_back(n);
+					++size;
+				}
+		runs.push_back(size);
+	}
+	for (uint32 i = 0; i < count; ++i)
+		first[i] = nodes[order[i]].Face;
+}
+
+bool isMappedUV2(TLMFaceIt first, uint32 count)
+{
+	double area = 0;
+	for (uint32 i = 0; i < count; ++i)
+	{
+		const CMesh::CFace& face = *first[i];
+		for (const CMesh::CCorner& corner : face.Corner)
+			if (std::fabs(corner.TexCoords[1].U) > 64.f || std::fabs(corner.TexCoords[1].V) > 64.f)
+				return false;
+		area += getTriangleArea(uv2Point(face, 0), uv2Point(face, 1), uv2Point(face, 2));
+	}
+	return std::fabs(area) >= 0.000001;
+}
+
+bool normalizeGroupUV2(double lumelSize, const std::vector<CVector>& vertices, TLMFaceIt first, uint32 count)
+{
+	auto vertex = [&](const CMesh::CCorner& corner)
+	{
+		const sint32 v = corner.Vertex;
+		return v >= 0 && size_t(v) < vertices.size() ? vertices[size_t(v)] : CVector(0, 0, 0);
+	};
+	double worldArea = 0, mapArea = 0;
+	for (uint32 i = 0; i < count; ++i)
+	{
+		const CMesh::CFace& face = *first[i];
+		worldArea += getTriangleArea(vertex(face.Corner[0]), vertex(face.Corner[1]), vertex(face.Corner[2]));
+		mapArea += getTriangleArea(uv2Point(face, 0), uv2Point(face, 1), uv2Point(face, 2));
+	}
+	if (mapArea < 0.00001)
+		return false;
+	scaleFacesUV2(first, count, std::sqrt(worldArea / mapArea) * (1.0 / lumelSize));
+	return true;
+}
+
+namespace
+{
+
+// The lightmap boxes of the faces of the plane being made, in a hash of square cells, so that a
+// face meets only the plane faces whose boxes may overlap its own. Faces over many cells are
+// kept aside and always met.
+class CPlaneFaceCells
+{
+public:
+	CPlaneFaceCells(const std::vector<CMesh::CFace*>& faces) : _Faces(faces)
+	{
+		double extent = 0;
+		uint32 n = 0;
+		for (const CMesh::CFace* f : faces)
+		{
+			const SBox b = box(*f);
+			const double e = std::max(b.X1 - b.X0, b.Y1 - b.Y0);
+			if (e >= 0 && e < 1e30)
+			{
+				extent += e;
+				++n;
+			}
+		}
+		_CellSize = n && extent > 0 ? extent / n : 1.0;
+	}
+
+	void clear()
+	{
+		_Cells.clear();
+		_Large.clear();
+	}
+
+	void add(uint32 face)
+	{
+		SRange r;
+		if (!range(*_Faces[face], r))
+		{
+			_Large.push_back(face);
+			return;
+		}
+		for (sint64 y = r.Y0; y <= r.Y1; ++y)
+			for (sint64 x = r.X0; x <= r.X1; ++x)
+				_Cells[key(x, y)].push_back(face);
+	}
+
+	// True when the face overlaps one of the faces added.
+	bool overlaps(uint32 face) const
+	{
+		const CMesh::CFace& f = *_Faces[face];
+		for (uint32 other : _Large)
+			if (doFacesOverlapUV2(f, *_Faces[other]))
+				return true;
+		SRange r;
+		if (!range(f, r))
+		{
+			for (const auto& cell : _Cells)
+				for (uint32 other : cell.second)
+					if (doFacesOverlapUV2(f, *_Faces[other]))
+						return true;
+			return false;
+		}
+		for (sint64 y = r.Y0; y <= r.Y1; ++y)
+			for (sint64 x = r.X0; x <= r.X1; ++x)
+			{
+				const auto cell = _Cells.find(key(x, y));
+				if (cell != _Cells.end())
+					for (uint32 other : cell->second)
+						if (doFacesOverlapUV2(f, *_Faces[other]))
+							return true;
+			}
+		return false;
+	}
+
+private:
+	struct SBox
+	{
+		double X0, Y0, X1, Y1;
+	};
+	struct SRange
+	{
+		sint64 X0, Y0, X1, Y1;
+	};
+
+	static SBox box(const CMesh::CFace& f)
+	{
+		SBox b{1e300, 1e300, -1e300, -1e300};
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			const SLMPoint p = uv2(f, c);
+			b.X0 = std::min(b.X0, p.x);
+			b.Y0 = std::min(b.Y0, p.y);
+			b.X1 = std::max(b.X1, p.x);
+			b.Y1 = std::max(b.Y1, p.y);
+		}
+		return b;
+	}
+
+	// The cells of the face's box; false for a box over too many cells (or not a number).
+	bool range(const CMesh::CFace& f, SRange& r) const
+	{
+		const SBox b = box(f);
+		const double x0 = std::floor(b.X0 / _CellSize), x1 = std::floor(b.X1 / _CellSize);
+		const double y0 = std::floor(b.Y0 / _CellSize), y1 = std::floor(b.Y1 / _CellSize);
+		if (!(x1 - x0 <= 16 && y1 - y0 <= 16 && std::fabs(x0) < 1e15 && std::fabs(y0) < 1e15))
+			return false;
+		r = SRange{sint64(x0), sint64(y0), sint64(x1), sint64(y1)};
+		return true;
+	}
+
+	static uint64 key(sint64 x, sint64 y) { return (uint64(x) * 0x9E3779B97F4A7C15ull) ^ uint64(y); }
+
+	const std::vector<CMesh::CFace*>& _Faces;
+	double _CellSize = 1.0;
+	std::unordered_map<uint64, std::vector<uint32>> _Cells;
+	std::vector<uint32> _Large;
+};
+
+} // namespace
+
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
+{
+	// Faces are known by their index at the start; at[] and pos[] follow the swaps. A face is
+	// continuous only with faces that share a vertex, so only those are tested, in the order of
+	// their positions: the order a scan of every later position would test them in.
+	std::vector<CMesh::CFace*> faces(first, first + count);
+	std::vector<uint32> at(count), pos(count);
+	for (uint32 i = 0; i < count; ++i)
+		at[i] = pos[i] = i;
+	std::unordered_map<sint32, std::vector<uint32>> byVertex;
+	for (uint32 i = 0; i < count; ++i)
+		for (const CMesh::CCorner& corner : faces[i]->Corner)
+		{
+			std::vector<uint32>& list = byVertex[corner.Vertex];
+			if (list.empty() || list.back() != i)
+				list.push_back(i);
+		}
+
+	runs.assign(count, 1);
+	uint32 planes = 0, planeFirst = 0, planeLast = 0, k = 1;
+	std::deque<uint32> queue;
+	std::vector<uint32> candidates;
+	CPlaneFaceCells planeFaces(faces);
+	while (k <= count)
+	{
+		queue.push_back(at[planeFirst]);
+		planeFaces.clear();
+		planeFaces.add(at[planeFirst]);
+		while (!queue.empty())
+		{
+			const uint32 f = queue.front();
+			queue.pop_front();
+			candidates.clear();
+			for (const CMesh::CCorner& corner : faces[f]->Corner)
+				for (uint32 j : byVertex[corner.Vertex])
+					if (pos[j] >= k)
+						candidates.push_back(pos[j]);
+			std::sort(candidates.begin(), candidates.end());
+			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+			for (uint32 g : candidates)
+			{
+				const uint32 j = at[g];
+				if (!areFacesContinuous(*faces[f], *faces[j], true, true))
+					continue;
+				if (planeFaces.overlaps(j))
+					continue;
+				queue.push_back(j);
+				planeFaces.add(j);
+				++planeLast;
+				std::swap(at[g], at[planeLast]);
+				pos[at[g]] = g;
+				pos[at[planeLast]] = planeLast;
+				++k;
+				++runs[planes];
+			}
+		}
+		++planes;
+		planeFirst = planeLast = planeLast + 1;
+		++k;
+	}
+	runs.resize(planes);
+	for (uint32 p = 0; p < count; ++p)
+		first[p] = faces[at[p]];
+}
+
+bool doFacesOverlapUV2(const CMesh::CFace& a, const CMesh::CFace& b)
+{
+	const SLMPoint pa[3] = {uv2(a, 0), uv2(a, 1), uv2(a, 2)};
+	const SLMPoint pb[3] = {uv2(b, 0), uv2(b, 1), uv2(b, 2)};
+	// Boxes that do not overlap strictly leave no room for a strict crossing or inner corner.
+	auto lo = [](const SLMPoint* p, double SLMPoint::*c) { return std::min({p[0].*c, p[1].*c, p[2].*c}); };
+	auto hi = [](const SLMPoint* p, double SLMPoint::*c) { return std::max({p[0].*c, p[1].*c, p[2].*c}); };
+	if (hi(pa, &SLMPoint::x) <= lo(pb, &SLMPoint::x) || hi(pb, &SLMPoint::x) <= lo(pa, &SLMPoint::x) ||
+	    hi(pa, &SLMPoint::y) <= lo(pb, &SLMPoint::y) || hi(pb, &SLMPoint::y) <= lo(pa, &SLMPoint::y))
+		return false;
+	for (uint32 i = 0; i < 3; ++i)
+		for (uint32 j = 0; j < 3; ++j)
+			if (doSegmentsCross(pa[i], pa[(i + 1) % 3], pb[j], pb[(j + 1) % 3]))
+				return true;
+	for (uint32 i = 0; i < 3; ++i)
+		if (isStrictlyInsideTriangle(pa[i], pb[0], pb[1], pb[2]) ||
+		    isStrictlyInsideTriangle(pb[i], pa[0], pa[1], pa[2]))
+			return true;
+	return false;
+}
+
+float getTriangleArea(const CVector& a, const CVector& b, const CVector& c)
+{
+	return 0.5f * ((b - a) ^ (c - a)).norm();
+}
+
+void offsetFacesUV2(TLMFaceIt first, uint32 count, double du, double dv)
+{
+	for (uint32 i = 0; i < count; ++i)
+		for (CMesh::CCorner& corner : first[i]->Corner)
+		{
+			corner.TexCoords[1].U = float(corner.TexCoords[1].U + du);
+			corner.TexCoords[1].V = float(corner.TexCoords[1].V + dv);
+		}
+}
+
+void scaleFacesUV2(TLMFaceIt first, uint32 count, double factor)
+{
+	for (uint32 i = 0; i < count; ++i)
+		for (CMesh::CCorner& corner : first[i]->Corner)
+		{
+			corner.TexCoords[1].U = float(corner.TexCoords[1].U * factor);
+			corner.TexCoords[1].V = float(corner.TexCoords[1].V * factor);
+		}
+}
+
+void divideFacesUV2(TLMFaceIt first, uint32 count, double width, double height)
+{
+	for (uint32 i = 0; i < count; ++i)
+		for (CMesh::CCorner& corner : first[i]->Corner)
+		{
+			corner.TexCoords[1].U = float(corner.TexCoords[1].U / width);
+			corner.TexCoords[1].V = float(corner.TexCoords[1].V / height);
+		}
+}
+
+bool isInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c)
+{
+	return SLightmapPlane::isPointInTriangle(p, a, b, c);
+}
+
+bool isStrictlyInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c)
+{
+	auto cross = [](const SLMPoint& o, const SLMPoint& e, const SLMPoint& q)
+	{ return (e.x - o.x) * (q.y - o.y) - (e.y - o.y) * (q.x - o.x); };
+	const double e1 = cross(a, b, p), e2 = cross(b, c, p), e3 = cross(c, a, p);
+	return (e1 < 0 && e2 < 0 && e3 < 0) || (e1 > 0 && e2 > 0 && e3 > 0);
+}
+
+bool doSegmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a, const SLMPoint& b)
+{
+	return SLightmapPlane::segmentsCross(p, q, a, b);
+}
+
+bool isNear(const SLMPoint& p, const SLMPoint& q, double dx, double dy)
+{
+	return std::fabs(q.x - p.x) < dx && std::fabs(q.y - p.y) < dy;
+}

@@ -1,0 +1,459 @@
+#include "export_lightmap_plane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+// floor or truncation of a lightmap coordinate as an integer; out of range (or not a number)
+// values are pinned so that no conversion is undefined.
+sint32 toInt(double v)
+{
+	if (!(v > -1e9))
+		return v > 0 ? 1000000000 : -1000000000;
+	if (v > 1e9)
+		return 1000000000;
+	return sint32(v);
+}
+sint32 floorInt(double v)
+{
+	return toInt(std::floor(v));
+}
+
+SLMPoint uv2(const CMesh::CFace& face, uint32 corner)
+{
+	const CUVW& t = face.Corner[corner].TexCoords[1];
+	return SLMPoint{t.U, t.V};
+}
+
+double cross(const SLMPoint& o, const SLMPoint& a, const SLMPoint& b)
+{
+	return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+uint8 toByte(float channel)
+{
+	const float v = channel * 255.f;
+	if (v > 255.f)
+		return 255;
+	return v > 0.f ? uint8(v) : 0;
+}
+
+} // namespace
+
+SLightmapPlane::SLightmapPlane() : Mask(1, 0), LumelColors(1), ShadowCodes(1, 0) {}
+
+void SLightmapPlane::addLayer()
+{
+	LumelColors.resize(size_t(Width) * Height * (size_t(LayerCount) + 1));
+	++LayerCount;
+}
+
+void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count)
+{
+	double minU = 1000000.0, minV = 1000000.0, maxU = -1000000.0, maxV = -1000000.0;
+	Faces.assign(count, nullptr);
+	TLMFaceIt it = first;
+	for (uint32 i = 0; i < count; ++i, ++it)
+	{
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			const SLMPoint p = uv2(**it, c);
+			minU = std::min(minU, p.x);
+			maxU = std::max(maxU, p.x);
+			minV = std::min(minV, p.y);
+			maxV = std::max(maxV, p.y);
+		}
+		Faces[i] = *it;
+	}
+	if (count == 0)
+		minU = maxU = minV = maxV = 0.5;
+	const sint32 x0 = floorInt(minU - 0.5), y0 = floorInt(minV - 0.5);
+	const sint32 x1 = floorInt(maxU + 0.5), y1 = floorInt(maxV + 0.5);
+	const sint64 w = sint64(x1) - x0 + 1, h = sint64(y1) - y0 + 1;
+	resize(uint32(std::min<sint64>(w, MaxSide + 1)), uint32(std::min<sint64>(h, MaxSide + 1)));
+	X = x0;
+	Y = y0;
+	std::fill(Mask.begin(), Mask.end(), uint8(0));
+	for (CMesh::CFace* face : Faces)
+		rasterizeFace(*face);
+}
+
+void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
+{
+	SLMPoint p[3];
+	double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+	for (uint32 c = 0; c < 3; ++c)
+	{
+		p[c] = uv2(face, c);
+		minU = std::min(minU, p[c].x);
+		maxU = std::max(maxU, p[c].x);
+		minV = std::min(minV, p[c].y);
+		maxV = std::max(maxV, p[c].y);
+	}
+	// Lumels outside the plane are never written.
+	auto mark = [this](sint64 c, sint64 r)
+	{
+		if (c >= 0 && r >= 0 && c < sint64(Width) && r < sint64(Height))
+			Mask[lumel(uint32(c), uint32(r))] = 1;
+	};
+	const sint64 c0 = sint64(floorInt(minU - 0.5)) - X, r0 = sint64(floorInt(minV - 0.5)) - Y;
+	const sint64 c1 = sint64(floorInt(maxU + 0.5)) - X, r1 = sint64(floorInt(maxV + 0.5)) - Y;
+	for (SLMPoint& q : p)
+	{
+		q.x -= X;
+		q.y -= Y;
+	}
+	for (sint64 r = std::max<sint64>(r0, -1); r < r1 && r < sint64(Height); ++r)
+		for (sint64 c = std::max<sint64>(c0, -1); c < c1 && c < sint64(Width); ++c)
+		{
+			const double cx = double(c) + 0.5, cy = double(r) + 0.5;
+			const SLMPoint s[4] = {{cx, cy}, {cx + 1, cy}, {cx, cy + 1}, {cx + 1, cy + 1}};
+			bool touches = false;
+			for (uint32 i = 0; i < 4 && !touches; ++i)
+				touches = isPointInTriangle(s[i], p[0], p[1], p[2]);
+			// The square's sides: bottom, right, top, left.
+			static const uint32 side[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
+			for (uint32 i = 0; i < 4 && !touches; ++i)
+				for (uint32 e = 0; e < 3 && !touches; ++e)
+					touches = segmentsCross(s[side[i][0]], s[side[i][1]], p[e], p[(e + 1) % 3]);
+			if (touches)
+			{
+				mark(c, r);
+				mark(c + 1, r);
+				mark(c, r + 1);
+				mark(c + 1, r + 1);
+			}
+		}
+	for (const SLMPoint& q : p)
+	{
+		const sint64 cc = toInt(q.x - 0.5), rc = toInt(q.y - 0.5);
+		mark(cc, rc);
+		mark(cc + 1, rc);
+		mark(cc, rc + 1);
+		mark(cc + 1, rc + 1);
+	}
+}
+
+void SLightmapPlane::resize(uint32 w, uint32 h)
+{
+	std::vector<uint8> mask(size_t(w) * h, 0), codes(size_t(w) * h, 0);
+	std::vector<CRGBAF> colors(size_t(w) * h * LayerCount);
+	const uint32 cw = std::min(w, Width), ch = std::min(h, Height);
+	for (uint32 r = 0; r < ch; ++r)
+		for (uint32 c = 0; c < cw; ++c)
+		{
+			const size_t from = lumel(c, r), to = size_t(c) + size_t(r) * w;
+			mask[to] = Mask[from];
+			codes[to] = ShadowCodes[from];
+			for (uint32 k = 0; k < LayerCount; ++k)
+				colors[to + size_t(w) * h * k] = LumelColors[colorIndex(c, r, k)];
+		}
+	Mask.swap(mask);
+	ShadowCodes.swap(codes);
+	LumelColors.swap(colors);
+	Width = w;
+	Height = h;
+}
+
+void SLightmapPlane::scale(double factor)
+{
+	if (!(factor > 0))
+		factor = 0;
+	const uint32 nw = uint32(std::min(double(Width) * factor, 1e9)),
+	             nh = uint32(std::min(double(Height) * factor, 1e9));
+	const size_t nSize = size_t(nw) * nh, oSize = size_t(Width) * Height;
+	std::vector<uint8> mask(nSize, 0), codes(nSize, 0);
+	std::vector<CRGBAF> colors(nSize * LayerCount, CRGBAF(0, 0, 0, 0));
+
+	auto add = [&](size_t to, size_t from)
+	{
+		if (Mask[from] != 0)
+			mask[to] = 1;
+		codes[to] = ShadowCodes[from];
+		for (uint32 k = 0; k < LayerCount; ++k)
+		{
+			CRGBAF& dst = colors[to + nSize * k];
+			const CRGBAF& src = LumelColors[from + oSize * k];
+			dst.R += src.R;
+			dst.G += src.G;
+			dst.B += src.B;
+			dst.A += 1.f;
+		}
+	};
+
+	if (factor > 1)
+	{
+		const double step = 1.0 / factor;
+		double y = 0;
+		for (uint32 r = 0; r < nh; ++r, y += step)
+		{
+			double x = 0;
+			const uint32 sr = std::min(uint32(y), Height - 1);
+			for (uint32 c = 0; c < nw; ++c, x += step)
+				add(size_t(c) + size_t(r) * nw, lumel(std::min(uint32(x), Width - 1), sr));
+		}
+	}
+	else
+	{
+		double y = 0;
+		for (uint32 r = 0; r < Height; ++r, y += factor)
+		{
+			double x = 0;
+			const uint32 tr = uint32(y);
+			for (uint32 c = 0; c < Width; ++c, x += factor)
+			{
+				const uint32 tc = uint32(x);
+				if (tc < nw && tr < nh)
+					add(size_t(tc) + size_t(tr) * nw, lumel(c, r));
+			}
+		}
+	}
+	for (CRGBAF& c : colors)
+		if (c.A > 1.f)
+		{
+			c.R /= c.A;
+			c.G /= c.A;
+			c.B /= c.A;
+			c.A = 1.f;
+		}
+	Mask.swap(mask);
+	ShadowCodes.swap(codes);
+	LumelColors.swap(colors);
+	Width = nw;
+	Height = nh;
+	X = toInt(double(X) * factor);
+	Y = toInt(double(Y) * factor);
+}
+
+bool SLightmapPlane::fitsAt(const SLightmapPlane& big) const
+{
+	for (uint32 r = 0; r < Height; ++r)
+		for (uint32 c = 0; c < Width; ++c)
+		{
+			if (Mask[lumel(c, r)] == 0)
+				continue;
+			const sint64 bx = sint64(X) + c, by = sint64(Y) + r;
+			// A used lumel outside the big plane has no room there.
+			if (bx < 0 || by < 0 || bx >= sint64(big.Width) || by >= sint64(big.Height))
+				return false;
+			if (big.Mask[big.lumel(uint32(bx), uint32(by))] != 0)
+				return false;
+		}
+	return true;
+}
+
+bool SLightmapPlane::findPlace(const SLightmapPlane& big)
+{
+	if (Width > big.Width || Height > big.Height)
+		return false;
+	// The used lumels once, so that each position reads only those.
+	std::vector<std::pair<uint32, uint32>> used;
+	for (uint32 r = 0; r < Height; ++r)
+		for (uint32 c = 0; c < Width; ++c)
+			if (Mask[lumel(c, r)] != 0)
+				used.emplace_back(c, r);
+	for (uint32 y = 0; y <= big.Height - Height; ++y)
+		for (uint32 x = 0; x <= big.Width - Width; ++x)
+		{
+			X = sint32(x);
+			Y = sint32(y);
+			bool fits = true;
+			for (const auto& [c, r] : used)
+				if (big.Mask[big.lumel(x + c, y + r)] != 0)
+				{
+					fits = false;
+					break;
+				}
+			if (fits)
+				return true;
+		}
+	return false;
+}
+
+void SLightmapPlane::putIn(SLightmapPlane& big, bool maskOnly) const
+{
+	while (big.LayerCount < LayerCount)
+		big.addLayer();
+	for (uint32 r = 0; r < Height; ++r)
+		for (uint32 c = 0; c < Width; ++c)
+		{
+			const size_t from = lumel(c, r);
+			if (Mask[from] == 0)
+				continue;
+			const sint64 bx = sint64(X) + c, by = sint64(Y) + r;
+			if (bx < 0 || by < 0 || bx >= sint64(big.Width) || by >= sint64(big.Height))
+				continue;
+			big.Mask[big.lumel(uint32(bx), uint32(by))] = Mask[from];
+			if (!maskOnly)
+				for (uint32 k = 0; k < LayerCount; ++k)
+					big.LumelColors[big.colorIndex(uint32(bx), uint32(by), k)] = LumelColors[colorIndex(c, r, k)];
+		}
+}
+
+void SLightmapPlane::copyGeometry(const SLightmapPlane& src)
+{
+	resize(src.Width, src.Height);
+	X = src.X;
+	Y = src.Y;
+	Mask = src.Mask;
+	Faces = src.Faces;
+}
+
+void SLightmapPlane::copyLayerTo(SLightmapPlane& dst, uint8 layer) const
+{
+	if (dst.Width != Width || dst.Height != Height)
+		dst.resize(Width, Height);
+	while (layer >= dst.LayerCount)
+		dst.addLayer();
+	const size_t size = size_t(Width) * Height;
+	std::copy(LumelColors.begin(), LumelColors.begin() + ptrdiff_t(size),
+	          dst.LumelColors.begin() + ptrdiff_t(size * layer));
+}
+
+void SLightmapPlane::markShadowBorders()
+{
+	std::vector<uint8> marks(size_t(Width) * Height, 0);
+	for (uint32 r = 0; r < Height; ++r)
+		for (uint32 c = 0; c < Width; ++c)
+		{
+			const uint8 code = ShadowCodes[lumel(c, r)];
+			const bool border = code == 255 || (c > 0 && ShadowCodes[lumel(c - 1, r)] != code) ||
+			                    (c + 1 < Width && ShadowCodes[lumel(c + 1, r)] != code) ||
+			                    (r > 0 && ShadowCodes[lumel(c, r - 1)] != code) ||
+			                    (r + 1 < Height && ShadowCodes[lumel(c, r + 1)] != code);
+			marks[lumel(c, r)] = border ? 1 : 0;
+		}
+	ShadowCodes.swap(marks);
+}
+
+void SLightmapPlane::restrictMaskToMarks()
+{
+	for (size_t i = 0; i < Mask.size(); ++i)
+		if (ShadowCodes[i] == 0)
+			Mask[i] = 0;
+}
+
+CRGBAF SLightmapPlane::averageLayerColor(uint8 layer) const
+{
+	if (layer >= LayerCount)
+		return CRGBAF(0, 0, 0, 0);
+	CRGBAF sum(0, 0, 0, 0);
+	uint32 used = 0;
+	const size_t size = size_t(Width) * Height;
+	for (size_t i = 0; i < size; ++i)
+		if (Mask[i] != 0)
+		{
+			sum += LumelColors[i + size * layer];
+			++used;
+		}
+	if (used == 0)
+		return CRGBAF(0, 0, 0, 0);
+	const float n = float(used);
+	return CRGBAF(sum.R / n, sum.G / n, sum.B / n, sum.A / n);
+}
+
+bool SLightmapPlane::isLayerUniform(uint8 layer, const CRGBAF& color, float epsilon) const
+{
+	if (layer >= LayerCount)
+		return false;
+	const size_t size = size_t(Width) * Height;
+	for (size_t i = 0; i < size; ++i)
+	{
+		if (Mask[i] == 0)
+			continue;
+		const CRGBAF& c = LumelColors[i + size * layer];
+		if (std::fabs(c.R - color.R) > epsilon || std::fabs(c.G - color.G) > epsilon ||
+		    std::fabs(c.B - color.B) > epsilon)
+			return false;
+	}
+	return true;
+}
+
+bool SLightmapPlane::isLayerBlack(uint8 layer) const
+{
+	if (layer >= LayerCount)
+		return true;
+	const size_t size = size_t(Width) * Height;
+	for (size_t i = 0; i < size; ++i)
+	{
+		const CRGBAF& c = LumelColors[i + size * layer];
+		if (c.R > 0.06f || c.G > 0.06f || c.B > 0.06f)
+			return false;
+	}
+	return true;
+}
+
+namespace
+{
+
+// Level 0 of the bitmap sized to the plane, 4 bytes a pixel.
+uint8* preparePixels(CBitmap& bitmap, uint32 w, uint32 h)
+{
+	if (bitmap.getWidth(0) != w || bitmap.getHeight(0) != h || bitmap.getPixelFormat() != CBitmap::RGBA)
+		bitmap.resize(sint32(w), sint32(h), CBitmap::RGBA, true);
+	return bitmap.getPixels(0).getPtr();
+}
+
+} // namespace
+
+void SLightmapPlane::writeLayer(CBitmap& bitmap, uint32 layer) const
+{
+	if (layer >= LayerCount)
+		return;
+	uint8* pixels = preparePixels(bitmap, Width, Height);
+	const size_t size = size_t(Width) * Height;
+	for (size_t i = 0; i < size; ++i)
+	{
+		const CRGBAF& c = LumelColors[i + size * layer];
+		pixels[i * 4 + 0] = toByte(c.R);
+		pixels[i * 4 + 1] = toByte(c.G);
+		pixels[i * 4 + 2] = toByte(c.B);
+		pixels[i * 4 + 3] = Mask[i] != 0 ? 255 : 0;
+	}
+}
+
+void SLightmapPlane::writeLayerProjected(CBitmap& bitmap, uint32 layer, const CRGBAF& origin, const CRGBAF& axis) const
+{
+	if (layer >= LayerCount)
+		return;
+	uint8* pixels = preparePixels(bitmap, Width, Height);
+	const float norm = axis.R * axis.R + axis.G * axis.G + axis.B * axis.B;
+	const float k = (axis.R == 0 && axis.G == 0 && axis.B == 0) ? 0.f : 1.f / norm;
+	const size_t size = size_t(Width) * Height;
+	for (size_t i = 0; i < size; ++i)
+	{
+		const CRGBAF& c = LumelColors[i + size * layer];
+		float t = ((c.R - origin.R) * axis.R + (c.G - origin.G) * axis.G + (c.B - origin.B) * axis.B) * k * 127.f;
+		if (!(t > 0.f))
+			t = 0.f;
+		if (t > 255.f)
+			t = 255.f;
+		const uint8 grey = uint8(t);
+		pixels[i * 4 + 0] = pixels[i * 4 + 1] = pixels[i * 4 + 2] = grey;
+		pixels[i * 4 + 3] = Mask[i] != 0 ? 255 : 0;
+	}
+}
+
+bool SLightmapPlane::isPointInTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c)
+{
+	const double e1 = cross(a, b, p), e2 = cross(b, c, p), e3 = cross(c, a, p);
+	return (e1 <= 0 && e2 <= 0 && e3 <= 0) || (e1 >= 0 && e2 >= 0 && e3 >= 0);
+}
+
+bool SLightmapPlane::segmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a, const SLMPoint& b)
+{
+	const double d = (b.y - a.y) * (q.x - p.x) - (b.x - a.x) * (q.y - p.y);
+	if (d == 0)
+		return false;
+	const double t = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / d;
+	if (!(t > 0 && t < 1))
+		return false;
+	const double s = ((q.x - p.x) * (p.y - a.y) - (q.y - p.y) * (p.x - a.x)) / d;
+	return s > 0 && s < 1;
+}

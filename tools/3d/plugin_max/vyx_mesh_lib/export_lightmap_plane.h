@@ -1,0 +1,120 @@
+// Lumel planes of the lightmap calculation and the grouping of a mesh's lightmapped faces into
+// them. Lightmap coordinates are a corner's second texture-coordinate pair (UV2), in lumels
+// while the lightmaps are computed.
+#ifndef VX_EXPORT_LIGHTMAP_PLANE_H
+#define VX_EXPORT_LIGHTMAP_PLANE_H
+
+#include <vector>
+
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/types_vx.h"
+#include "vyx/misc/vector.h"
+
+// An ordered list of faces of a mesh build (not owned); a range is a position and a count.
+typedef std::vector<VX3D::CMesh::CFace*> TLMFaceList;
+typedef TLMFaceList::iterator TLMFaceIt;
+// Consecutive runs cutting a face list from its start.
+typedef std::vector<VXMISC::uint32> TLMRunList;
+
+// A point of lightmap space, in doubles.
+struct SLMPoint
+{
+	double x = 0.0, y = 0.0;
+};
+
+// A rectangular lumel grid over [X, X + Width) x [Y, Y + Height) of lightmap space; lumel (c, r)
+// at index c + r * Width, its colour in layer k at c + Width * (r + Height * k).
+struct SLightmapPlane
+{
+	// The largest lightmap side. A plane built wider or higher is cut to one lumel more: it is
+	// never placed, and a scene's stray lightmap coordinates cannot ask for a huge grid.
+	static constexpr VXMISC::uint32 MaxSide = 1024;
+
+	VXMISC::sint32 X = 0;
+	VXMISC::sint32 Y = 0;
+	VXMISC::uint32 Width = 1;
+	VXMISC::uint32 Height = 1;
+	std::vector<VXMISC::uint8> Mask;         // 0 empty
+	std::vector<VXMISC::CRGBAF> LumelColors; // Width * Height * LayerCount
+	std::vector<VXMISC::uint8> ShadowCodes;
+	VXMISC::uint32 LayerCount = 1;
+	TLMFaceList Faces;
+
+	// 1 x 1 at (0, 0), one layer, empty.
+	SLightmapPlane();
+
+	void addLayer();
+	// Sizes and places the plane around the faces and rasterises them into a cleared mask.
+	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count);
+	// Marks the lumels the face needs.
+	void rasterizeFace(const VX3D::CMesh::CFace& face);
+	// Keeps the common top-left rectangle; new lumels are zero.
+	void resize(VXMISC::uint32 w, VXMISC::uint32 h);
+	// Resamples by the factor (up by an integer n, or back down by 1 / n).
+	void scale(double factor);
+	bool fitsAt(const SLightmapPlane& big) const;
+	// The first position, row by row, where the plane fits; left in X, Y.
+	bool findPlace(const SLightmapPlane& big);
+	// Copies the used lumels into big at (X, Y); the plane must lie inside big.
+	void putIn(SLightmapPlane& big, bool maskOnly) const;
+	void copyGeometry(const SLightmapPlane& src);
+	// This plane's layer 0 into the destination's layer.
+	void copyLayerTo(SLightmapPlane& dst, VXMISC::uint8 layer) const;
+	// 1 on shadow boundaries and under translucent occluders (code 255), 0 elsewhere.
+	void markShadowBorders();
+	void restrictMaskToMarks();
+	VXMISC::CRGBAF averageLayerColor(VXMISC::uint8 layer) const;
+	bool isLayerUniform(VXMISC::uint8 layer, const VXMISC::CRGBAF& color, float epsilon) const;
+	bool isLayerBlack(VXMISC::uint8 layer) const;
+	void writeLayer(VXMISC::CBitmap& bitmap, VXMISC::uint32 layer) const;
+	// Grey levels: the position of each colour along axis from origin (127 for origin + axis).
+	void writeLayerProjected(VXMISC::CBitmap& bitmap, VXMISC::uint32 layer, const VXMISC::CRGBAF& origin,
+	                         const VXMISC::CRGBAF& axis) const;
+
+	// 2D tests on x and y: inside or on an edge, either winding; strict crossing.
+	static bool isPointInTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
+	static bool segmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a, const SLMPoint& b);
+
+	// Index of lumel (c, r) and of its colour in layer k.
+	size_t lumel(VXMISC::uint32 c, VXMISC::uint32 r) const { return size_t(c) + size_t(r) * Width; }
+	size_t colorIndex(VXMISC::uint32 c, VXMISC::uint32 r, VXMISC::uint32 k) const
+	{
+		return size_t(c) + size_t(Width) * (size_t(r) + size_t(Height) * k);
+	}
+};
+
+// Face groups -------------------------------------------------------------------------------------
+
+// Drops the faces whose material does not use the lightmap shader; order kept.
+void keepLightmappedFaces(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBase::CMeshBaseBuild& base,
+                          TLMFaceList& faces);
+// Decreasing material index; one run per material.
+void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+// True when the faces share an edge that passes the checks asked for.
+bool areFacesContinuous(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b, bool checkUV2, bool checkNormals);
+// Makes each edge-connected group of faces with matching normals contiguous; one run per group.
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+// False when the lightmap coordinates are out of range or have no area.
+bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
+// Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.
+bool normalizeGroupUV2(double lumelSize, const std::vector<VXMISC::CVector>& vertices, TLMFaceIt first,
+                       VXMISC::uint32 count);
+// Reorders the group into planes of continuous faces that do not overlap; one run per plane.
+void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+bool doFacesOverlapUV2(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b);
+float getTriangleArea(const VXMISC::CVector& a, const VXMISC::CVector& b, const VXMISC::CVector& c);
+void offsetFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double du, double dv);
+void scaleFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double factor);
+void divideFacesUV2(TLMFaceIt first, VXMISC::uint32 count, double width, double height);
+
+// 2D tests on x and y (doubles): inside or on an edge; strictly inside; strict crossing; within
+// dx and dy on each axis.
+bool isInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
+bool isStrictlyInsideTriangle(const SLMPoint& p, const SLMPoint& a, const SLMPoint& b, const SLMPoint& c);
+bool doSegmentsCross(const SLMPoint& p, const SLMPoint& q, const SLMPoint& a, const SLMPoint& b);
+bool isNear(const SLMPoint& p, const SLMPoint& q, double dx, double dy);
+
+#endif
