@@ -228,6 +228,32 @@ TEST_F(ViewerLaunchTest, TwoMeshesOfOneSkeletonShareOneSkeletonInstance)
 	EXPECT_TRUE(Boxes.Calls.empty());
 }
 
+TEST_F(ViewerLaunchTest, FlaggedDirectionalLightIsTheSun)
+{
+	auto* sun = new GenLight(Class_ID(0x77, 0), DIR_LIGHT);
+	sun->GetParamBlock(0)->SetValue(GenLight::PColor, 0, Point3(1.f, 0.8f, 0.4f));
+	INode* sunNode = addNode("Sun", sun);
+	CExportVyx::setScriptAppData(*sunNode, VYX3D_APPDATA_REALTIME_SUN_LIGHT, 1);
+	addNode("Moon", new GenLight(Class_ID(0x77, 0), DIR_LIGHT)); // directional, not the sun
+	Ip.SetAmbient(0, Point3(0.2f, 0.2f, 0.2f));
+	theExportOptions.ExportLighting = true;
+	theExportOptions.ExportBgColor = false;
+	loadViewer("");
+	view(&Ip);
+	const std::vector<std::string> want = {"getInterface 4",
+	                                       "isInstanceRunning",
+	                                       "setWaterPoolManager",
+	                                       "initUI",
+	                                       "setAutomaticAnimationSet 1",
+	                                       "setAmbientColor 0,0,0,255",
+	                                       "setupSceneLightingSystem on 51,51,51,255 255,204,102,255",
+	                                       "resetCamera",
+	                                       "go",
+	                                       "closeUI",
+	                                       "releaseInterface"};
+	EXPECT_EQ(*Calls, want);
+}
+
 TEST(ViewerLighting, OverSamplingIsAPowerOfTwoUpTo32AndOneIsNone)
 {
 	const std::pair<int, uint32> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {16, 16}, {17, 32}, {64, 32}, {-5, 0}};

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "export_lightmap_light.h"
 #include "model_inspector.h"
 #include "progress.h"
 #include "vyx/3d/animation.h"
@@ -151,8 +152,8 @@ void CVyxExport::viewMesh(TimeValue time)
 	std::vector<INode*> selection;
 	getSelectedNode(selection);
 	// The sun, unless a directional light flagged as the real-time sun replaces it.
-	const CVector sunDirection(0, 1, -1);
-	const CRGBA sunColor(255, 255, 255, 255);
+	CVector sunDirection(0, 1, -1);
+	CRGBA sunColor(255, 255, 255, 255);
 	auto* automaticAnimation = new VX3D::CAnimation;
 
 	// Pass 1: the bind poses of every skinned mesh, merged per skeleton.
@@ -254,6 +255,30 @@ void CVyxExport::viewMesh(TimeValue time)
 		if (progress.isInterrupted())
 			break;
 	}
+
+	// The scene's lights join the group: every light but the directional ones, and the
+	// directional ones flagged as the real-time sun, the last of which is the sun.
+	const CExportOptions& options = _ExportVyx->getOptions();
+	if (options.ExportLighting)
+	{
+		std::vector<INode*> objectNodes;
+		_ExportVyx->getObjectNodes(objectNodes, time);
+		SExportLight light;
+		for (INode* node : objectNodes)
+		{
+			if (!SExportLight::canConvertFromMaxLight(*node, time))
+				continue;
+			light.convertFromMaxLight(*node, time);
+			if (light.Type != SExportLight::DirectionalLight)
+				igNodes.push_back(node);
+			else if (CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_REALTIME_SUN_LIGHT, 0) == 1)
+			{
+				igNodes.push_back(node);
+				sunDirection = light.Direction;
+				sunColor = light.Diffuse;
+			}
+		}
+	}
 	progress.uninitProgressBar();
 	_ExportVyx->setProgress(nullptr);
 
@@ -272,7 +297,6 @@ void CVyxExport::viewMesh(TimeValue time)
 		delete entry.second;
 	igAnimations.clear();
 
-	const CExportOptions& options = _ExportVyx->getOptions();
 	if (options.ExportBgColor)
 		viewer->setBackGroundColor(_ExportVyx->getSceneBackgroundColor(time));
 	if (options.ExportLighting)
