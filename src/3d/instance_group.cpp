@@ -3,6 +3,8 @@
 #include <set>
 
 #include "vyx/3d/cluster.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
@@ -24,10 +26,14 @@ namespace
 // 'G' 'R' 'P' 'T' read as a little-endian uint32.
 constexpr uint32 IgTag = 0x54505247;
 
+// A container of cluster records, in the form of every other container of the stream.
 void serialClusterRecords(IStream& f, std::vector<std::unique_ptr<CCluster>>& clusters)
 {
+	f.xmlPushBegin("VECTOR");
+	f.xmlSetAttrib("size");
 	uint32 n = uint32(clusters.size());
 	f.serial(n);
+	f.xmlPushEnd();
 	if (f.isReading())
 	{
 		// A cluster record takes more than one byte.
@@ -36,12 +42,19 @@ void serialClusterRecords(IStream& f, std::vector<std::unique_ptr<CCluster>>& cl
 		for (uint32 i = 0; i < n; ++i)
 		{
 			clusters.push_back(std::make_unique<CCluster>());
+			f.xmlPush("ELM");
 			clusters.back()->serial(f);
+			f.xmlPop();
 		}
 	}
 	else
 		for (std::unique_ptr<CCluster>& c : clusters)
+		{
+			f.xmlPush("ELM");
 			c->serial(f);
+			f.xmlPop();
+		}
+	f.xmlPop();
 }
 
 // The record's fields; the portal list is left to the caller.
@@ -260,33 +273,29 @@ void CInstanceGroup::serialPortalLinks(IStream& f)
 	const uint32 numPortals = uint32(_PortalRecords.size());
 	for (std::unique_ptr<CCluster>& cluster : _ClusterRecords)
 	{
-		uint32 n = uint32(cluster->Portals.size());
-		f.serial(n);
-		if (f.isReading())
-		{
-			if (n > 0x3fffffff)
-				throw EInvalidDataStream(f, "CInstanceGroup: too many portal links");
-			f.checkAvailableSize(n * 4);
-			cluster->Portals.assign(n, nullptr);
-			for (uint32 j = 0; j < n; ++j)
-			{
-				uint32 index;
-				f.serial(index);
-				if (index >= numPortals)
-					throw EInvalidDataStream(f, toString("CInstanceGroup: a cluster links portal %u of %u", index, numPortals));
-				cluster->Portals[j] = &_PortalRecords[index];
-				_PortalRecords[index].attachCluster(cluster.get());
-			}
-		}
-		else
+		// The portals of a cluster as indices in the portal records.
+		std::vector<uint32> indices;
+		if (!f.isReading())
 			for (CPortal* portal : cluster->Portals)
 			{
 				uint32 index = 0;
 				while (index < numPortals && &_PortalRecords[index] != portal)
 					++index;
 				vxassert(index < numPortals);
-				f.serial(index);
+				indices.push_back(index);
 			}
+		f.serialCont(indices);
+		if (!f.isReading())
+			continue;
+		cluster->Portals.assign(indices.size(), nullptr);
+		for (size_t j = 0; j < indices.size(); ++j)
+		{
+			const uint32 index = indices[j];
+			if (index >= numPortals)
+				throw EInvalidDataStream(f, toString("CInstanceGroup: a cluster links portal %u of %u", index, numPortals));
+			cluster->Portals[j] = &_PortalRecords[index];
+			_PortalRecords[index].attachCluster(cluster.get());
+		}
 	}
 }
 
@@ -346,6 +355,9 @@ bool CInstanceGroup::addToScene(CScene& scene, IDriver* driver, uint32 selectedT
 	if (_AddStartListener)
 		_AddStartListener->onAddStarting(uint32(_InstanceRecords.size()));
 
+	// Water created here reports itself later, with its final place.
+	IWaterInstanceListener* waterCallback = scene.getWaterCallback();
+	scene.setWaterCallback(nullptr);
 	for (uint32 i = 0; i < uint32(_InstanceRecords.size()); ++i)
 	{
 		std::string shapeName;
@@ -359,6 +371,7 @@ bool CInstanceGroup::addToScene(CScene& scene, IDriver* driver, uint32 selectedT
 		if (!_InstanceModels[i])
 			vxwarning("Not found '%s' file", shapeName.c_str());
 	}
+	scene.setWaterCallback(waterCallback);
 	return addToSceneWhenAllShapesLoaded(scene, driver, selectedTexture);
 }
 
@@ -720,6 +733,36 @@ bool CInstanceGroup::isPortalOpen(const std::string& name) const
 		if (portal.getName() == name)
 			return portal.isOpened();
 	return false;
+}
+
+void CInstanceGroup::getLightmapGroupNames(std::set<std::string>& names) const
+{
+	names.clear();
+	for (CTransformShape* model : _InstanceModels)
+	{
+		const auto* mesh = model ? dynamic_cast<const CMesh*>(static_cast<const IShape*>(model->Shape)) : nullptr;
+		if (!mesh)
+			continue;
+		for (const CMeshBase::CLightmapInfo& info : mesh->getLightInfos())
+			if (!info.AnimatedLight.empty())
+				names.insert(info.AnimatedLight);
+	}
+}
+
+void CInstanceGroup::getAnimatedLightmapNames(std::set<std::string>& names) const
+{
+	names.clear();
+	for (CTransformShape* model : _InstanceModels)
+		if (auto* mi = dynamic_cast<CMeshBaseInstance*>(model))
+			for (uint32 i = 0; i < mi->getNbAnimatedLightmap(); ++i)
+				names.insert(mi->getAnimatedLightmapName(i));
+}
+
+void CInstanceGroup::setAnimatedLightmapFactor(const std::string& name, float factor)
+{
+	for (CTransformShape* model : _InstanceModels)
+		if (auto* mi = dynamic_cast<CMeshBaseInstance*>(model))
+			mi->setAnimatedLightmapFactor(name, factor);
 }
 
 } // namespace VX3D

@@ -190,6 +190,55 @@ void CMeshBaseInstance::getLightMapName(uint32 n, std::string& name) const
 		name = mb->getLightInfos()[n].AnimatedLight;
 }
 
+void CMeshBaseInstance::listAnimatedLightmaps() const
+{
+	if (_AnimatedLightmapsListed)
+		return;
+	CMeshBase* mb = getMeshBase();
+	if (!mb)
+		return;
+	_AnimatedLightmapsListed = true;
+	for (const CMeshBase::CLightmapInfo& info : mb->getLightInfos())
+	{
+		if (info.AnimatedLight.empty())
+			continue;
+		bool known = false;
+		for (const CAnimatedLightmapFactor& a : _AnimatedLightmaps)
+			known = known || a.Name == info.AnimatedLight;
+		if (!known)
+			_AnimatedLightmaps.push_back({info.AnimatedLight, 1.f});
+	}
+}
+
+uint32 CMeshBaseInstance::getNbAnimatedLightmap() const
+{
+	listAnimatedLightmaps();
+	return uint32(_AnimatedLightmaps.size());
+}
+
+std::string CMeshBaseInstance::getAnimatedLightmapName(uint32 n) const
+{
+	listAnimatedLightmaps();
+	return n < _AnimatedLightmaps.size() ? _AnimatedLightmaps[n].Name : std::string();
+}
+
+void CMeshBaseInstance::setAnimatedLightmapFactor(const std::string& name, float factor)
+{
+	listAnimatedLightmaps();
+	for (CAnimatedLightmapFactor& a : _AnimatedLightmaps)
+		if (a.Name == name)
+			a.Factor = factor;
+}
+
+float CMeshBaseInstance::getAnimatedLightmapFactor(const std::string& name) const
+{
+	listAnimatedLightmaps();
+	for (const CAnimatedLightmapFactor& a : _AnimatedLightmaps)
+		if (a.Name == name)
+			return a.Factor;
+	return 1.f;
+}
+
 void CMeshBaseInstance::getBlendShapeName(uint32 n, std::string& name) const
 {
 	if (n < _AnimatedMorphFactors.size())

@@ -12,6 +12,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh_base.h"
+#include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/play_list_manager.h"
 #include "vyx/3d/point_light_model.h"
 #include "vyx/3d/quad_grid_clip_manager.h"
@@ -38,6 +39,7 @@ void CScene::registerBasics()
 	CMeshMRMInstance::registerBasic();
 	CTransformShape::registerBasic();
 	CSkeletonModel::registerBasic();
+	CParticleSystemModel::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
@@ -211,6 +213,7 @@ void CScene::release()
 	clearLightAnimations();
 	_AutomaticAnimationSet = nullptr;
 	_WaitingInstances.clear();
+	_SSSModelRequests.clear();
 }
 
 void CScene::registerShadowCasterToList(CTransform* sc)
@@ -344,7 +347,7 @@ void CScene::endPartRender()
 	for (CTransform* m : toDelete)
 		deleteModel(m);
 
-	_SSSModelRequests.clear();
+	flushSpawnScriptModelRequests();
 
 	_ParticleSystemManager.refreshModels(ClipTrav.WorldPlanes, ClipTrav.CamPos);
 
@@ -463,6 +466,20 @@ void CScene::createInstanceAsync(const std::string& shapeName, CTransformShape**
 	if (_ShapeBank->getPresentState(shapeName) == CShapeBank::Present)
 		return;
 	_ShapeBank->loadAsync(VXMISC::toLower(shapeName), getDriver(), position, nullptr, selectedTexture);
+}
+
+void CScene::addSpawnScriptModelRequest(const CSkeletonSpawnScript::CModelRequest& req)
+{
+	_SSSModelRequests.push_back(req);
+}
+
+void CScene::flushSpawnScriptModelRequests()
+{
+	// A creation may ask for another: run what was asked until now.
+	std::vector<CSkeletonSpawnScript::CModelRequest> requests;
+	requests.swap(_SSSModelRequests);
+	for (CSkeletonSpawnScript::CModelRequest& req : requests)
+		req.execute();
 }
 
 void CScene::deleteInstance(CTransformShape* model)

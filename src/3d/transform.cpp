@@ -50,9 +50,18 @@ CTransform::CTransform() : _ForceCLodSticked(false), _TransformDirty(true), _Sup
 
 CTransform::~CTransform()
 {
-	// Skinned classes detach themselves from their skeleton before this runs.
-	if (_FatherSkeletonModel && getStateFlag(IsSkinned))
-		vxstop;
+	if (_FatherSkeletonModel)
+	{
+		// Skinned classes detach themselves from their skeleton before this runs; one that did not
+		// still leaves the skeleton's lists.
+		if (getStateFlag(IsSkinned))
+		{
+			vxstop;
+			_FatherSkeletonModel->forgetSon(this);
+		}
+		else
+			_FatherSkeletonModel->detachSkeletonSon(this);
+	}
 	_FatherSkeletonModel = nullptr;
 
 	resetLighting();
@@ -112,7 +121,8 @@ void CTransform::dirtSkinRenderLists()
 	if (!getStateFlag(IsSkinned))
 		return;
 	vxassert(_FatherSkeletonModel);
-	// The skeleton's skin lists are rebuilt by the skeleton itself.
+	if (_FatherSkeletonModel)
+		_FatherSkeletonModel->dirtSkinRenderListsOfSkeleton();
 }
 
 void CTransform::registerToChannelMixer(CChannelMixer* chanMixer, const std::string& prefix)
@@ -469,14 +479,6 @@ void CTransform::setMeanColor(CRGBA color)
 
 void CTransform::update()
 {
-	if (_LastTransformableMatrixDate < getMatrixDate() ||
-	    (getTransformMode() != DirectMatrix && isTouched(SelfTouchedBit)))
-	{
-		updateMatrix();
-		_LastTransformableMatrixDate = getMatrixDate();
-		_TransformDirty = true;
-	}
-
 	if (_FreezeHRCState == FreezeHRCStateRequest)
 		_FreezeHRCState = FreezeHRCStateReady;
 	else if (_FreezeHRCState == FreezeHRCStateReady)
@@ -494,6 +496,19 @@ void CTransform::update()
 			lm.insertStaticLightedModel(this);
 		}
 		_FreezeHRCState = FreezeHRCStateEnabled;
+	}
+
+	updateLocalMatrix();
+}
+
+void CTransform::updateLocalMatrix()
+{
+	if (_LastTransformableMatrixDate < getMatrixDate() ||
+	    (getTransformMode() != DirectMatrix && isTouched(SelfTouchedBit)))
+	{
+		updateMatrix();
+		_LastTransformableMatrixDate = getMatrixDate();
+		_TransformDirty = true;
 	}
 
 	if (_TransformDirty)
@@ -634,24 +649,36 @@ void CTransform::traverseClip()
 
 void CTransform::updateWorldMatrixFromFather()
 {
-	if (getStateFlag(IsSkinned) || !_AncestorSkeletonModel)
+	// A sticked model follows its skeleton even before a hierarchy pass found its ancestor.
+	if (getStateFlag(IsSkinned) || (!_AncestorSkeletonModel && !_FatherSkeletonModel))
 		return;
-	// Sticked models follow their bone once skeletons are scene models; here the parent leads.
-	if (_HrcParent)
-		{
-		_WorldMatrix = _HrcParent->_WorldMatrix;
-		_WorldMatrix *= _LocalMatrix;
+	if (_FatherSkeletonModel)
+	{
+		const CSkeletonModel* skel = _FatherSkeletonModel;
+		if (getStateFlag(IsStickedToSpawnOrigin))
+			_WorldMatrix.setMulMatrix(skel->getSpawnOriginMatrix(), _LocalMatrix);
+		else if (_FatherBoneId < skel->Bones.size())
+			_WorldMatrix.setMulMatrix(skel->Bones[_FatherBoneId].getWorldMatrix(), _LocalMatrix);
+		else
+			_WorldMatrix.setMulMatrix(skel->getWorldMatrix(), _LocalMatrix);
 	}
+	else if (_HrcParent)
+		_WorldMatrix.setMulMatrix(_HrcParent->_WorldMatrix, _LocalMatrix);
 	else
 		_WorldMatrix = _LocalMatrix;
+}
+
+void CTransform::animDetailChannelMixer()
+{
+	CChannelMixer* mixer = _ChannelMixer;
+	if (mixer && _OwnerScene)
+		mixer->eval(true, _OwnerScene->getAnimDetailTrav().CurrentDate);
 }
 
 void CTransform::traverseAnimDetail()
 {
 	updateWorldMatrixFromFather();
-	CChannelMixer* mixer = _ChannelMixer;
-	if (mixer && _OwnerScene)
-		mixer->eval(true, _OwnerScene->getAnimDetailTrav().CurrentDate);
+	animDetailChannelMixer();
 }
 
 void CTransform::traverseLight()
@@ -730,7 +757,9 @@ void CTransform::unfreezeStaticLightSetup()
 
 void CTransform::forceCompute()
 {
-	if (!_FatherSkeletonModel && _HrcParent)
+	if (_FatherSkeletonModel)
+		_FatherSkeletonModel->forceComputeBone(_FatherBoneId);
+	else if (_HrcParent)
 		_HrcParent->forceCompute();
 	update();
 	updateWorldMatrixFromFather();

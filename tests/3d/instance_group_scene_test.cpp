@@ -7,6 +7,8 @@
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/light_contribution.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
@@ -26,6 +28,31 @@ public:
 	void render(IDriver*, CTransformShape*, bool) override {}
 	void flushTextures(IDriver&, uint) override {}
 	float getNumTriangles(float) override { return 0; }
+};
+
+// Notes whether the scene's water listener was set while it made its instance.
+class CWaterProbeShape : public CBoxShape
+{
+public:
+	IWaterInstanceListener* Seen = reinterpret_cast<IWaterInstanceListener*>(1);
+	CTransformShape* createInstance(CScene& scene) override
+	{
+		Seen = scene.getWaterCallback();
+		return CBoxShape::createInstance(scene);
+	}
+};
+
+class CPlainMeshInstance : public CMeshBaseInstance
+{
+public:
+	static CTransform* creator() { return new CPlainMeshInstance; }
+};
+
+class CNoWater : public IWaterInstanceListener
+{
+public:
+	void onWaterAdded(const std::vector<CVector>&, const CMatrix&, bool, bool) override {}
+	void onWaterRemoved(bool) override {}
 };
 
 // Counts the background loads the bank starts.
@@ -245,3 +272,48 @@ TEST_F(InstanceGroupSceneTest, NamedPortalsAndShapeNames)
 }
 
 } // namespace
+
+TEST_F(InstanceGroupSceneTest, LightmapNamesAndFactors)
+{
+	CMeshBase::CMeshBaseBuild b;
+	for (const char* name : {"torch", "sun", "torch", ""})
+	{
+		CMeshBase::CLightmapInfo info;
+		info.AnimatedLight = name;
+		b.LightInfos.push_back(info);
+	}
+	CScene::registerModel(MeshInstanceClassId, MeshBaseInstanceClassId, CPlainMeshInstance::creator);
+	CMesh::CMeshBuild m;
+	auto* lamp = new CMesh;
+	lamp->build(b, m);
+	Bank.add("lamp.shape", lamp);
+	auto* probe = new CWaterProbeShape;
+	Bank.add("probe.shape", probe);
+	CNoWater water;
+	Scene.setWaterCallback(&water);
+
+	CInstanceGroup g;
+	build(g, {record("lamp.shape"), record("box.shape"), record("probe.shape")});
+	ASSERT_TRUE(g.addToScene(Scene, nullptr, 0));
+	// Water made by the group does not report itself; the listener is back afterwards.
+	EXPECT_EQ(probe->Seen, nullptr);
+	EXPECT_EQ(Scene.getWaterCallback(), &water);
+
+	std::set<std::string> names = {"stale"};
+	g.getLightmapGroupNames(names);
+	EXPECT_EQ(names, (std::set<std::string>{"sun", "torch"}));
+	names = {"stale"};
+	g.getAnimatedLightmapNames(names);
+	EXPECT_EQ(names, (std::set<std::string>{"sun", "torch"}));
+
+	auto* mi = dynamic_cast<CMeshBaseInstance*>(g.getInstanceModel(0));
+	ASSERT_NE(mi, nullptr);
+	EXPECT_EQ(mi->getNbAnimatedLightmap(), 2u);
+	g.setAnimatedLightmapFactor("torch", 0.25f);
+	g.setAnimatedLightmapFactor("nobody", 0.5f);
+	EXPECT_EQ(mi->getAnimatedLightmapFactor("torch"), 0.25f);
+	EXPECT_EQ(mi->getAnimatedLightmapFactor("sun"), 1.f);
+	EXPECT_EQ(mi->getNbAnimatedLightmap(), 2u);
+	g.removeFromScene(Scene);
+	Scene.setWaterCallback(nullptr);
+}

@@ -5,7 +5,9 @@
 
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/point_light.h"
+#include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
+#include "vyx/misc/o_xml.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -214,6 +216,48 @@ TEST(InstanceGroup, FileRoundTripsEveryRecord)
 	          fx.Group.getSurfaceLight().getGrids().at(7).PerSurface[0].Cells);
 	EXPECT_FLOAT_EQ(back.getSurfaceLight().getGridCellSize(), 4.f);
 	EXPECT_EQ(save(back), bytes);
+}
+
+TEST(InstanceGroup, XmlFormRoundTripsTheClustersAndTheirLinks)
+{
+	CGroupFixture fx;
+	CMemStream out;
+	{
+		COXml xml;
+		ASSERT_TRUE(xml.init(&out));
+		xml.xmlPush("IG");
+		fx.Group.serial(xml);
+		xml.xmlPop();
+	}
+	const std::string text(out.buffer(), out.buffer() + out.length());
+	// The four clusters, and the one-portal link list of each of the first three.
+	EXPECT_NE(text.find("<VECTOR size=\"4\""), std::string::npos) << text.substr(0, 400);
+	size_t links = 0;
+	for (size_t at = text.find("<VECTOR size=\"1\""); at != std::string::npos; at = text.find("<VECTOR size=\"1\"", at + 1))
+		++links;
+	EXPECT_GE(links, 3u);
+
+	CMemStream in(true);
+	in.fillFrom(reinterpret_cast<const uint8*>(text.data()), uint32(text.size()));
+	CIXml xml;
+	ASSERT_TRUE(xml.init(in));
+	xml.xmlPush("IG");
+	CInstanceGroup back;
+	back.serial(xml);
+	xml.xmlPop();
+	EXPECT_EQ(back._InstanceRecords, fx.Group._InstanceRecords);
+	ASSERT_EQ(back.getNumClusterRecords(), 4u);
+	ASSERT_EQ(back.getPortalRecords().size(), 1u);
+	const CPortal& door = back.getPortalRecords()[0];
+	for (uint32 i = 0; i < 4; ++i)
+	{
+		EXPECT_EQ(back.getClusterRecord(i)->ClusterName, fx.Group.getClusterRecord(i)->ClusterName);
+		EXPECT_EQ(back.getClusterRecord(i)->Portals.size(), i < 3 ? 1u : 0u);
+	}
+	EXPECT_EQ(door.getCluster(1), back.getClusterRecord(1));
+	EXPECT_EQ(back.getPointLightArray().getNumPointLights(), 3u);
+	EXPECT_EQ(back.getSurfaceLight().getGrids().at(7).PerSurface[0].Cells,
+	          fx.Group.getSurfaceLight().getGrids().at(7).PerSurface[0].Cells);
 }
 
 TEST(InstanceGroup, OldVersionsFillTheirDefaults)

@@ -4,6 +4,7 @@
 #define VX3D_INSTANCE_GROUP_H
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,12 @@ public:
 	void getNamedPortals(std::vector<std::string>& names) const;
 	void setPortalOpen(const std::string& name, bool opened);
 	bool isPortalOpen(const std::string& name) const;
+
+	// The lightmap names of the plain meshes' shapes; the animated lightmaps of every mesh
+	// instance, and their factor.
+	void getLightmapGroupNames(std::set<std::string>& names) const;
+	void getAnimatedLightmapNames(std::set<std::string>& names) const;
+	void setAnimatedLightmapFactor(const std::string& name, float factor);
 
 	void setShapeNamer(IInstanceShapeNamer* namer) { _ShapeNamer = namer; }
 	void setSceneObserver(IGroupSceneObserver* observer) { _SceneObserver = observer; }

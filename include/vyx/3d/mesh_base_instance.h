@@ -60,6 +60,12 @@ public:
 
 	uint32 getNbLightMap() const;
 	void getLightMapName(uint32 n, std::string& name) const;
+	// The animated lights its lightmaps name, each once, with a factor the user sets (1 at first).
+	uint32 getNbAnimatedLightmap() const;
+	std::string getAnimatedLightmapName(uint32 n) const;
+	// Nothing when no lightmap of the instance names that light.
+	void setAnimatedLightmapFactor(const std::string& name, float factor);
+	float getAnimatedLightmapFactor(const std::string& name) const;
 	uint32 getNbBlendShape() const { return uint32(_AnimatedMorphFactors.size()); }
 	void getBlendShapeName(uint32 n, std::string& name) const;
 	void setBlendShapeFactor(const std::string& name, float factor);
@@ -90,6 +96,16 @@ private:
 
 	CMeshBase* getMeshBase() const;
 	void enableFastIntersect(bool on) { setSupportFastIntersect(on); }
+
+	// The animated lightmaps, listed from the shape on first use.
+	void listAnimatedLightmaps() const;
+	struct CAnimatedLightmapFactor
+	{
+		std::string Name;
+		float Factor = 1.f;
+	};
+	mutable std::vector<CAnimatedLightmapFactor> _AnimatedLightmaps;
+	mutable bool _AnimatedLightmapsListed = false;
 
 	bool _AsyncTextureDirty = false;
 	bool _AsyncTextureMode = false;

@@ -18,6 +18,7 @@
 #include "vyx/3d/load_balancing_trav.h"
 #include "vyx/3d/particle_system_manager.h"
 #include "vyx/3d/render_trav.h"
+#include "vyx/3d/skeleton_spawn_script.h"
 #include "vyx/3d/transform.h"
 #include "vyx/3d/viewport.h"
 #include "vyx/misc/class_id.h"
@@ -44,7 +45,16 @@ class CAsyncTextureManager;
 class CVisualCollisionManager;
 class CWaterEnvMap;
 class CFlareModel;
-class CSkeletonSpawnRequest;
+
+// Told when water surfaces come into the scene or leave it.
+class IWaterInstanceListener
+{
+public:
+	virtual ~IWaterInstanceListener() {}
+	virtual void onWaterAdded(const std::vector<VXMISC::CVector>& polygon, const VXMISC::CMatrix& modelMatrix, bool splash,
+	                          bool usesSceneEnvMap) = 0;
+	virtual void onWaterRemoved(bool usesSceneEnvMap) = 0;
+};
 
 // The scene's model registry, shared by every scene of the library.
 typedef VXMISC::CModelRegistry<CTransform> CSceneModelRegistry;
@@ -206,6 +216,12 @@ public:
 	void createInstanceAsync(const std::string& shapeName, CTransformShape** pInstance, const CVector& position,
 	                         uint selectedTexture);
 	void deleteInstance(CTransformShape* model);
+	// Spawn-script creations asked while rendering; they run when the render ends.
+	void addSpawnScriptModelRequest(const CSkeletonSpawnScript::CModelRequest& req);
+	void flushSpawnScriptModelRequests();
+	void setWaterCallback(IWaterInstanceListener* wcb) { _WaterCallback = wcb; }
+	IWaterInstanceListener* getWaterCallback() const { return _WaterCallback; }
+	size_t getNumSpawnScriptModelRequests() const { return _SSSModelRequests.size(); }
 	size_t getNumWaitingInstances() const { return _WaitingInstances.size(); }
 	// Texture bytes uploaded per second of frame time for shapes loaded in the background.
 	static constexpr uint32 UploadBytesPerSecond = 100 * 256 * 256;
@@ -348,7 +364,7 @@ private:
 	uint32 _MaxSkeletonsInNotCLodForm = 20;
 	uint32 _FilterRenderFlags = 0xffffffff;
 	bool _NextRenderProfile = false;
-	void* _WaterCallback = nullptr;
+	IWaterInstanceListener* _WaterCallback = nullptr;
 	void* _PolyDrawingCallback = nullptr;
 	CFlareModel* _FirstFlare = nullptr;
 	std::vector<CTransform*> _ShadowCasterList;
@@ -366,7 +382,7 @@ private:
 	std::vector<CTransform*> _ToDelete;
 	uint32 _RenderedPart = 0;
 	CWaterEnvMap* _WaterEnvMap = nullptr;
-	std::vector<CSkeletonSpawnRequest*> _SSSModelRequests;
+	std::vector<CSkeletonSpawnScript::CModelRequest> _SSSModelRequests;
 	bool _RequestParticlesAnimate = false;
 };
 

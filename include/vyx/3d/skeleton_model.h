@@ -1,11 +1,16 @@
-// The skeleton a skinned mesh is bound to: its bones, their skin matrices and usage counts.
+// The scene model of an animated skeleton: its bones, which of them to compute, the skins bound to
+// it and the models sticked to its bones.
 #ifndef VX_3D_SKELETON_MODEL_H
 #define VX_3D_SKELETON_MODEL_H
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "vyx/3d/animated_value.h"
 #include "vyx/3d/bone.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_spawn_script.h"
 #include "vyx/3d/transform_shape.h"
 
 namespace VX3D
@@ -20,86 +25,184 @@ class CSkeletonModel : public CTransformShape
 public:
 	enum TAnimValues
 	{
-		// Set by any bone whose value changed.
+		// Set by any bone, and by the spawn script value, whose value changed.
 		OwnerBit = TransformValueCount,
+		SpawnScriptValue,
 		AnimValueLast
+	};
+
+	// Which counter of a bone a usage change acts on.
+	enum TBoneUsageType
+	{
+		UsedBySkin = 0,
+		UsedBySticked,
+		UsedByCLodSticked,
+		// Former names.
+		UsageNormal = UsedBySkin,
+		UsageForced = UsedBySticked,
+		UsageCLodForced = UsedByCLodSticked
+	};
+
+	struct CBoneUsageRecord
+	{
+		uint16 SkinUsage = 0;
+		uint16 StickUsage = 0;
+		uint16 CLodStickUsage = 0;
+		uint16 ComputeNow = 0;
+		// The bone whose skin matrix stands for this one: itself when computed, else its nearest
+		// computed father.
+		uint32 SkinMatrixBone = 0;
+	};
+
+	struct CComputedBone
+	{
+		CBone* Bone = nullptr;
+		CBone* FatherBone = nullptr;
+		bool BlendWithFather = false;
 	};
 
 	static void registerBasic();
 	static CTransform* creator() { return new CSkeletonModel; }
-	CSkeletonModel() { resize(AnimValueLast); }
+	CSkeletonModel();
 	CSkeletonModel(const CSkeletonModel&) = delete;
 	CSkeletonModel& operator=(const CSkeletonModel&) = delete;
-	// Usage counters for every bone, all zero.
-	void resetBoneUsage() { initBoneUsages(); }
+	~CSkeletonModel() override;
 
-	enum TBoneUsageType
-	{
-		UsageNormal = 0,
-		UsageForced,
-		UsageCLodForced,
-		UsageTypeCount
-	};
+	// Animation.
+	IAnimatedValue* getValue(uint32 valueId) override;
+	const char* getValueName(uint32 valueId) const override;
+	ITrack* getDefaultTrack(uint32 valueId) override;
+	void registerToChannelMixer(CChannelMixer* chanMixer, const std::string& prefix) override;
+	void initModel() override;
+	void traverseAnimDetail() override;
 
 	std::vector<CBone> Bones;
 
-	// One set of usage counters per bone; run after the bones are set.
-	void initBoneUsages();
+	// Bones.
+	// -1 when the shape has no such bone (or there is no skeleton shape).
+	sint32 getBoneIdByName(const std::string& name) const;
+	// One zeroed usage record per bone; run after the bones are set.
+	void resetBoneUsage();
+	void initBoneUsages() { resetBoneUsage(); }
+	void incBoneUsage(uint i, TBoneUsageType usageType);
+	void decBoneUsage(uint i, TBoneUsageType usageType);
+	// The sticked kind (or the LOD-character one) on the bone and every father up to the root.
+	void incBoneUsageAndFathers(uint i, bool forceCLod);
+	void decBoneUsageAndFathers(uint i, bool forceCLod);
+	uint16 getBoneUsage(uint i, TBoneUsageType usageType) const;
+	const std::vector<CBoneUsageRecord>& getBoneUsageRecords() const { return _BoneUsage; }
+	bool isBoneUsageDirty() const { return _ComputedBonesDirty; }
+	const std::vector<CComputedBone>& getComputedBones() const { return _ComputedBones; }
+	uint32 getCurrentBoneLod() const { return _CurrentBoneLod; }
+	float getBoneLodBlend() const { return _BoneLodBlend; }
 
-	const VXMISC::CMatrix& getBoneSkinMatrix(uint boneId) const;
-
+	// Sets the flag of the bone and of all its parents.
+	void flagBoneAndParents(uint32 boneId, std::vector<bool>& boneUsage) const;
 	// Per name, the bone of that name (or -1) in bonesId and that bone (or 0) in remap.
 	void remapSkinBones(const std::vector<std::string>& bonesName, std::vector<sint32>& bonesId,
 	                    std::vector<uint32>& remap) const;
-	// Sets the flag of the bone and of all its parents.
-	void flagBoneAndParents(uint32 boneId, std::vector<bool>& boneUsage) const;
+	// The skin matrix of the bone, or of its nearest computed father when it is not computed.
+	const VXMISC::CMatrix& getBoneSkinMatrix(uint boneId) const;
+	// Computed this frame and the skeleton was seen by the last clip pass.
+	bool isBoneComputedNow(uint boneId) const;
+	void setBoneController(uint boneId, IBoneController* ctrl);
+	IBoneController* getBoneController(uint boneId) const;
+	void enableBoneLod(bool enable) { _BoneLodEnabled = enable; }
+	bool isBoneLodEnabled() const { return _BoneLodEnabled; }
+	// Below 0 counts as 0, which blends nothing.
+	void setBoneLodBlendDistance(float d);
+	float getBoneLodBlendDistance() const;
+	void computeEveryBone(const VXMISC::CMatrix& rootMatrix);
+	// Brings the bone's world matrix up to date now, through every skeleton it hangs under; false
+	// for a bone out of range.
+	bool forceComputeBone(uint boneId);
+	void rebuildComputedBoneList();
 
-	// The scene side that the clip traversal reads, until skeletons are scene models: the LOD
-	// character switch and priority, the clip visibility and world position that the clip and
-	// hierarchy passes will set, and the ancestor skeleton.
+	// Sons.
+	// False when the model cannot be skinned.
+	bool bindSkin(CTransform* mi);
+	void stickObject(CTransform* mi, uint boneId) { stickObjectEx(mi, boneId, false); }
+	void stickObjectEx(CTransform* mi, uint boneId, bool forceCLod);
+	void detachSkeletonSon(CTransform* tr);
+	const std::set<CTransform*>& getSkinnedSons() const { return _SkinnedSons; }
+	const std::set<CTransform*>& getStickedSons() const { return _StickedSons; }
+
+	// Spawn script.
+	const std::string& getSpawnScript() const { return _SpawnScriptValue.Value; }
+	CSkeletonSpawnScript& getSpawnScriptState() { return _SpawnScript; }
+	const VXMISC::CVector& getSpawnOriginPos() const { return _SpawnOriginPos; }
+	const VXMISC::CVector& getSpawnOriginDir() const { return _SpawnOriginDir; }
+	// Axes (1, 0, 0), the spawn direction and (0, 0, 1) made orthonormal with the direction kept,
+	// at the spawn position.
+	VXMISC::CMatrix getSpawnOriginMatrix() const;
+	sint32 getSpawnScriptChannelId() const { return _SpawnScriptChannelId; }
+
+	// The LOD character side that the clip traversal reads: the distance, whether a LOD character
+	// shape is bound, and the display switch.
 	// The distance beyond which the skeleton would rather show its LOD character; 0 or less: never.
 	void setLodCharacterDistance(float dist);
-	float getLodCharacterDistance() const { return _LodCharacterDistance; }
+	float getLodCharacterDistance() const { return _CLodRange; }
 	void setHasLodCharacterShape(bool has) { _HasLodCharacterShape = has; }
 	bool hasLodCharacterShape() const { return _HasLodCharacterShape; }
-	void setClipVisible(bool visible) { _ClipVisible = visible; }
-	bool isClipVisible() const { return _ClipVisible; }
+	// The clip pass's visibility and the world matrix, for a skeleton outside the traversals.
+	void setClipVisible(bool visible) { _Visible = visible; }
 	void setWorldMatrix(const VXMISC::CMatrix& m) { _WorldMatrix = m; }
-	// The shell's own matrix, until the hierarchy computes the skeleton's.
-	const VXMISC::CMatrix& getWorldMatrix() const { return _WorldMatrix; }
 	void setWorldPosition(const VXMISC::CVector& pos) { _WorldMatrix.setPos(pos); }
-	VXMISC::CVector getWorldPosition() const { return _WorldMatrix.getPos(); }
-	void setAncestorSkeleton(CSkeletonModel* skel) { _AncestorSkeleton = skel; }
-	CSkeletonModel* getAncestorSkeleton() const { return _AncestorSkeleton; }
+	VXMISC::CVector getWorldPosition() const { return getWorldMatrix().getPos(); }
+	CSkeletonModel* getAncestorSkeleton() const { return getAncestorSkeletonModel(); }
 	// 0 without a distance or a LOD character shape, or when not clip-visible (the ancestor's
 	// flag for a skeleton under another); else the distance from the camera to the skeleton (its
 	// ancestor's) divided by its LOD-character distance.
 	float getLodCharacterPriority(const VXMISC::CVector& cameraPos) const;
-	void setDisplayLodCharacterFlag(bool displayCLod) { _DisplayLodCharacter = displayCLod; }
-	bool isDisplayedAsLodCharacter() const { return _DisplayLodCharacter; }
+	// Only with a distance and a LOD character shape; a change rebuilds the computed bones.
+	void setShownAsCLod(bool shown);
+	bool isShownAsCLod() const { return _ShownAsCLod; }
+	void setDisplayLodCharacterFlag(bool displayCLod) { setShownAsCLod(displayCLod); }
+	bool isDisplayedAsLodCharacter() const { return _ShownAsCLod; }
 	// The skins' render lists follow the display; the count is what the clip traversal asked.
 	void updateSkinRenderLists() { ++_SkinRenderListsUpdates; }
 	uint32 getSkinRenderListsUpdates() const { return _SkinRenderListsUpdates; }
-
-	void incBoneUsage(uint i, TBoneUsageType usageType);
-	void decBoneUsage(uint i, TBoneUsageType usageType);
-	uint16 getBoneUsage(uint i, TBoneUsageType usageType) const;
-	bool isBoneUsageDirty() const { return _BoneUsageDirty; }
+	bool areSkinRenderListsDirty() const { return _SkinRenderListsDirty; }
+	void dirtSkinRenderListsOfSkeleton() { _SkinRenderListsDirty = true; }
+	bool isCLodVertexAlphaDirty() const { return _CLodVertexAlphaDirty; }
 
 private:
-	struct CBoneUsage
+	friend class CSkeletonSpawnScript;
+	friend class CTransform;
+
+	struct CForceComputeEntry
 	{
-		uint16 Usage[UsageTypeCount] = {0, 0, 0};
+		CTransform* Transform = nullptr;
+		uint32 StickBoneID = 0;
 	};
-	std::vector<CBoneUsage> _BoneUsage;
-	bool _BoneUsageDirty = false;
-	float _LodCharacterDistance = 0.f;
-	float _OOLodCharacterDistance = 0.f;
+
+	// The counter of the kind, or null after the range assertion.
+	uint16* usageCounter(uint i, TBoneUsageType usageType);
+	// Leaves the sets without touching the son (it is being destroyed).
+	void forgetSon(CTransform* son);
+
+	std::set<CTransform*> _SkinnedSons;
+	std::set<CTransform*> _StickedSons;
+	bool _SkinRenderListsDirty = false;
+	std::vector<CBoneUsageRecord> _BoneUsage;
+	std::vector<CComputedBone> _ComputedBones;
+	bool _ComputedBonesDirty = false;
+	uint32 _CurrentBoneLod = 0;
+	float _BoneLodBlend = 1.f;
+	float _BoneLodBlendMultiplier = 2.f;
+	bool _ShownAsCLod = false;
+	bool _BoneLodEnabled = true;
+	float _CLodRange = 0.f;
+	float _CLodRangeInv = 0.f;
 	bool _HasLodCharacterShape = false;
-	bool _ClipVisible = false;
-	bool _DisplayLodCharacter = false;
-	VXMISC::CMatrix _WorldMatrix;
-	CSkeletonModel* _AncestorSkeleton = nullptr;
+	bool _CLodVertexAlphaDirty = true;
+	CAnimatedValueString _SpawnScriptValue;
+	CSkeletonSpawnScript _SpawnScript;
+	VXMISC::CVector _SpawnOriginPos = VXMISC::CVector(0, 0, 0);
+	VXMISC::CVector _SpawnOriginDir = VXMISC::CVector(0, 1, 0);
+	sint32 _SpawnScriptChannelId = -1;
+	CScene::ItSkeletonModelList _SceneListPos;
+	bool _InSceneList = false;
 	uint32 _SkinRenderListsUpdates = 0;
 };
 

@@ -361,11 +361,17 @@ protected:
 	}
 	void setSupportFastIntersect(bool v) { _SupportFastIntersect = v; }
 	void dirtSkinRenderLists();
+	// The local matrix and visibility from the transformable, when they changed.
+	void updateLocalMatrix();
+	// The detail channels of the bound mixer, at the anim-detail traversal's date.
+	void animDetailChannelMixer();
 
 private:
 	friend class CScene;
 	friend class CClipTrav;
 	friend class CLightingManager;
+	friend class CSkeletonModel;
+	friend class CSkeletonSpawnScript;
 
 	void setWorldDate(sint64 date) { _WorldDate = date; }
 
