@@ -12,6 +12,7 @@
 #include "host_import.h"
 #include "text_log_capture.h"
 #include "viewer_lighting.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/path.h"
 
@@ -269,4 +270,21 @@ TEST_F(ViewerLaunchTest, LighterReportsToItsProgressWindow)
 	EXPECT_EQ(lighter.Progress._Lines[0], "Lighting instances");
 	EXPECT_FLOAT_EQ(lighter.Progress._Progress, 0.42f);
 	lighter.Progress.uninitProgressBar();
+}
+
+TEST_F(ViewerLaunchTest, EmptyGroupLightsIntoAnEmptyGroup)
+{
+	theExportOptions.TestSurfaceLighting = true;
+	theExportOptions.OverSampling = 3;
+	theCVyxExport.init(true, true, &Ip, false);
+	VX3D::CInstanceGroup group;
+	VXPACS::CRetrieverBank* bank = nullptr;
+	VXPACS::CGlobalRetriever* world = nullptr;
+	std::unique_ptr<VX3D::CInstanceGroup> lit(
+	    lightViewerGroup(*theCVyxExport._ExportVyx, Ip, group, {}, CVector(0, 1, -1), 0, bank, world));
+	ASSERT_NE(lit, nullptr);
+	EXPECT_EQ(lit->getNumInstance(), 0u);
+	// No collision node: no collision world to light the surfaces with.
+	EXPECT_EQ(bank, nullptr);
+	EXPECT_EQ(world, nullptr);
 }
