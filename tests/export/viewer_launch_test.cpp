@@ -288,3 +288,14 @@ TEST_F(ViewerLaunchTest, EmptyGroupLightsIntoAnEmptyGroup)
 	EXPECT_EQ(bank, nullptr);
 	EXPECT_EQ(world, nullptr);
 }
+
+TEST_F(ViewerLaunchTest, WithoutTheViewerLibraryNothingIsShown)
+{
+	addNode("Rock", boxObject());
+	Ip.SelectNode(Ip.GetINodeByName("Rock"));
+	VXTEST::CTextLogCapture log;
+	view(&Ip);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("'hModule'"), std::string::npos);
+	EXPECT_TRUE(log.contains("The viewer library is not loaded"));
+}

@@ -128,7 +128,10 @@ void CVyxExport::viewMesh(TimeValue time)
 	if (module)
 		::dlclose(module);
 	if (!getInterface || !releaseInterface)
+	{
+		vxwarning("The viewer library is not loaded: nothing to show");
 		return;
+	}
 	IModelInspector* viewer = getInterface(IModelInspector::InterfaceVersion);
 	if (!viewer)
 		return;
