@@ -14,9 +14,6 @@ using namespace VXMISC;
 namespace
 {
 
-// Point-light types other than these light as points.
-const sint32 AmbientLightType = 2;
-
 // The byte naming a light: 255 for none, and for every light from the 256th on.
 uint8 lightByte(const CInstanceLighter::CPointLightRT* light)
 {
@@ -37,7 +34,7 @@ CInstanceLighter::CPointLightRT::CPointLightRT(const CPointLightNamed& light) : 
 
 bool CInstanceLighter::CPointLightRT::isAmbient() const
 {
-	return sint32(PointLight.getType()) == AmbientLightType;
+	return PointLight.getType() == CPointLight::AmbientLight;
 }
 
 bool CInstanceLighter::CPointLightRT::isLitAt(const CVector& point, sint32 instanceIndex)

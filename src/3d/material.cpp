@@ -93,6 +93,7 @@ CMaterial& CMaterial::operator=(const CMaterial& other)
 	_Shininess = other._Shininess;
 	_AlphaTestThreshold = other._AlphaTestThreshold;
 	_TexCoordGenMode = other._TexCoordGenMode;
+	_StainedGlassWindow = other._StainedGlassWindow;
 	for (uint i = 0; i < IDRV_MAT_MAXTEXTURES; ++i)
 	{
 		_Textures[i] = other._Textures[i];

@@ -132,7 +132,7 @@ TEST_F(InstanceLighterTest, IsLitAtSphereConeAndOccluders)
 	spot.setupSpotDirection(CVector(1, 0, 0));
 	spot.setupSpotAngle(0.2f, 0.4f);
 	CInstanceLighter::CPointLightRT point(makePointLight(CVector::Zero, 10)), ambient(makePointLight(CVector::Zero, 10, 0,
-	                                                                                                 CPointLight::TType(2))),
+	                                                                                                 CPointLight::AmbientLight)),
 	    cone(spot);
 	// A wall owned by instance 3 between the light and x = 5.
 	const TObstacle wall(VXMISC::CTriangle(CVector(3, -5, -5), CVector(3, 5, -5), CVector(3, 0, 5)), 3);
@@ -210,7 +210,7 @@ TEST_F(InstanceLighterTest, AmbientLightsCountAsUsedButAreNoPointLight)
 {
 	Desc.PreloadedShapes[""] = nullptr;
 	buildGroup(In, {makeInstance("", CVector(0, 0, 1))});
-	const CPointLight::TType ambient = CPointLight::TType(2);
+	const CPointLight::TType ambient = CPointLight::AmbientLight;
 	light({}, {makePointLight(CVector::Zero, 5), makePointLight(CVector::Zero, 3, 0, ambient),
 	           makePointLight(CVector::Zero, 5, 0, ambient), makePointLight(CVector(100, 0, 0), 5)});
 	// The deepest ambient light is chosen; the light nobody reaches is not output.

@@ -296,6 +296,9 @@ TEST_F(MaterialTest, LightMapsGrowAndOtherShadersIgnoreTheirSetters)
 	CMaterial copy(m);
 	EXPECT_EQ(copy.getLightMap(5), t.getPtr());
 	EXPECT_EQ(t->getRefCount(), 3);
+	// The stained-glass flag travels with copies (the shadow tests read it from copies).
+	m.setStainedGlassWindow(true);
+	EXPECT_TRUE(CMaterial(m).getStainedGlassWindow());
 }
 
 TEST_F(MaterialTest, UserMatricesAndTheirDecomposition)

@@ -27,7 +27,8 @@ public:
 	enum TType : VXMISC::sint32
 	{
 		PointLight = 0,
-		SpotLight = 1
+		SpotLight = 1,
+		AmbientLight = 2
 	};
 
 	typedef std::list<CTransform*> TTransformList;

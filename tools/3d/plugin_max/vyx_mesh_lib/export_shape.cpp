@@ -142,6 +142,8 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 	CMesh::CMeshBuild meshBuild;
 	buildMeshInterface(*tri, meshBuild, meshBaseBuild.Materials, maxBaseBuild, node, time, nodeMap, CMatrix(),
 	                   CMatrix(), false);
+	if (_Options.ExportLighting && hasLightMap(node, time))
+		calculateLM(&meshBuild, &meshBaseBuild, node, time, uint32(maxBaseBuild.FirstMaterial), _Options.OutputLightmapLog);
 
 	CMeshBase* mesh = nullptr;
 	std::vector<sint32> remap;

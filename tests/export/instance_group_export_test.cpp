@@ -1,0 +1,221 @@
+// Instance groups from host nodes: instances, clusters, portals, point lights and the sun flag.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "export_fixture.h"
+#include "export_patch_object.h"
+#include "host/light.h"
+#include "text_log_capture.h"
+#include "vyx/3d/cluster.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/point_light_named_array.h"
+#include "vyx/3d/portal.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VXEXPORTTEST;
+
+namespace
+{
+
+class InstanceGroupExportTest : public CExportTest
+{
+protected:
+	static TriObject* triangles(const std::vector<Point3>& verts, const std::vector<std::array<int, 3>>& faces)
+	{
+		TriObject* t = CreateNewTriObject();
+		Mesh& m = t->GetMesh();
+		m.setNumVerts(int(verts.size()));
+		for (size_t i = 0; i < verts.size(); ++i)
+			m.setVert(int(i), verts[i]);
+		m.setNumFaces(int(faces.size()));
+		for (size_t f = 0; f < faces.size(); ++f)
+			m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
+		return t;
+	}
+	// A closed box, faces counter-clockwise seen from outside.
+	static TriObject* box(const Point3& a, const Point3& b)
+	{
+		std::vector<Point3> v;
+		for (int i = 0; i < 8; ++i)
+			v.push_back(Point3((i & 1) ? b.x : a.x, (i & 2) ? b.y : a.y, (i & 4) ? b.z : a.z));
+		return triangles(v, {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+		                     {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}});
+	}
+	INode* node(const char* name, Object* object, const Point3& pos, INode* parent = nullptr, int accel = 32)
+	{
+		INode* n = addNode(name, object, parent);
+		n->SetNodeTM(0, TransMatrix(pos));
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_ACCEL, accel);
+		return n;
+	}
+	INode* light(const char* name, int type, const Point3& pos)
+	{
+		auto* l = new GenLight(Class_ID(0x77, 0), type);
+		l->GetParamBlock(0)->SetValue(GenLight::PColor, 0, Point3(1, 0.5f, 0.25f));
+		return node(name, l, pos);
+	}
+	CExportVyx exporter() { return CExportVyx(false, false, false, &Ip, "Vyx Export", nullptr); }
+};
+
+TEST_F(InstanceGroupExportTest, EmptyListGivesAnEmptyGroup)
+{
+	std::vector<INode*> instanceNodes;
+	std::unique_ptr<CInstanceGroup> group(exporter().buildInstanceGroup({}, instanceNodes, 0));
+	ASSERT_NE(group, nullptr);
+	EXPECT_EQ(group->getNumInstance(), 0u);
+	EXPECT_EQ(group->getNumClusterRecords(), 0u);
+	EXPECT_TRUE(group->getPortalRecords().empty());
+	EXPECT_EQ(group->getPointLightArray().getNumPointLights(), 0u);
+	EXPECT_EQ(group->getGlobalPos(), CVector(0, 0, 0));
+	EXPECT_FALSE(group->getRealtimeSunLit());
+}
+
+TEST_F(InstanceGroupExportTest, InstancesClustersPortalsAndLights)
+{
+	INode* parent = node("Parent", box(Point3(-1, -1, -1), Point3(1, 1, 1)), Point3(2, 2, 2));
+	INode* child = node("Child", box(Point3(-1, -1, -1), Point3(1, 1, 1)), Point3(2, 5, 2), parent);
+	CExportVyx::setScriptAppData(*child, VYX3D_APPDATA_INSTANCE_NAME, std::string("Chair"));
+	CExportVyx::setScriptAppData(*child, VYX3D_APPDATA_CAMERA_COLLISION_MESH_GENERATION, 3);
+	CExportVyx::setScriptAppData(*child, VYX3D_APPDATA_DONT_CAST_SHADOW_INTERIOR, 1);
+	child->SetCastShadows(FALSE);
+	INode* outside = node("Outside", box(Point3(0, 0, 0), Point3(1, 1, 1)), Point3(100, 0, 0));
+	INode* orphan = node("Orphan", box(Point3(-1, -1, -1), Point3(1, 1, 1)), Point3(103, 0, 0), outside);
+	// A patch object converts to triangles but is never an instance.
+	auto* patchObject = new GenericGeomObject(VYX_PATCH_OBJECT_CLASS_ID, GEOMOBJECT_CLASS_ID);
+	std::unique_ptr<TriObject> patchMesh(box(Point3(-1, -1, -1), Point3(1, 1, 1)));
+	patchObject->SetMesh(patchMesh->GetMesh());
+	INode* patch = node("Patch", patchObject, Point3(5, 5, 5));
+	ASSERT_TRUE(CExportVyx::isMesh(*patch, 0));
+	EXPECT_TRUE(FPO::isPatchObjectNode(*patch, 0));
+	INode* clusterA = node("RoomA", box(Point3(0, 0, 0), Point3(10, 10, 10)), Point3(0, 0, 0), nullptr, 2);
+	CExportVyx::setScriptAppData(*clusterA, VYX3D_APPDATA_SOUND_GROUP, std::string("no sound"));
+	CExportVyx::setScriptAppData(*clusterA, VYX3D_APPDATA_ENV_FX, std::string("cave"));
+	// Father visible, audible given apart: father audible only.
+	INode* clusterB = node("RoomB", box(Point3(10, 0, 0), Point3(20, 10, 10)), Point3(0, 0, 0), nullptr,
+	                       2 | (1 << 2) | (1 << 6) | (1 << 7));
+	INode* portal = node("Door",
+	                     triangles({Point3(10, 2, 2), Point3(10, 8, 2), Point3(10, 8, 8), Point3(10, 2, 8)},
+	                               {{0, 1, 2}, {0, 2, 3}}),
+	                     Point3(0, 0, 0), nullptr, 1 | (1 << 4));
+	CExportVyx::setScriptAppData(*portal, VYX3D_APPDATA_INSTANCE_NAME, std::string("door"));
+	INode* lamp = light("Lamp", OMNI_LIGHT, Point3(5, 5, 8));
+	INode* spot = light("Spot", FSPOT_LIGHT, Point3(15, 5, 8));
+	INode* off = light("Off", OMNI_LIGHT, Point3(1, 1, 1));
+	CExportVyx::setScriptAppData(*off, VYX3D_APPDATA_REALTIME_LIGHT, 0);
+	INode* sun = light("Sun", DIR_LIGHT, Point3(0, 0, 50));
+	CExportVyx::setScriptAppData(*sun, VYX3D_APPDATA_REALTIME_SUN_LIGHT, 1);
+
+	VXTEST::CTextLogCapture log;
+	std::vector<INode*> instanceNodes;
+	const std::vector<INode*> list = {parent, child, orphan, patch, clusterA, clusterB, portal, lamp, spot, off, sun};
+	std::unique_ptr<CInstanceGroup> group(exporter().buildInstanceGroup(list, instanceNodes, 0));
+	ASSERT_NE(group, nullptr);
+
+	// Instances in list order; patches, accelerators and lights are none.
+	ASSERT_EQ(group->getNumInstance(), 3u);
+	EXPECT_EQ(instanceNodes, (std::vector<INode*>{parent, child, orphan}));
+	const CInstanceGroup::CInstance& p = group->getInstance(0);
+	const CInstanceGroup::CInstance& c = group->getInstance(1);
+	const CInstanceGroup::CInstance& o = group->getInstance(2);
+	EXPECT_EQ(p.ParentIndex, -1);
+	EXPECT_EQ(c.ParentIndex, 0);
+	EXPECT_EQ(o.ParentIndex, -1); // its parent is not in the list
+	EXPECT_TRUE(near(p.Position, CVector(2, 2, 2)));
+	EXPECT_TRUE(near(c.Position, CVector(0, 3, 0))); // local to the host parent
+	EXPECT_TRUE(near(o.Position, CVector(3, 0, 0)));
+	EXPECT_EQ(p.ShapeName, "Parent");
+	EXPECT_EQ(p.NodeName, "Parent");
+	EXPECT_EQ(c.NodeName, "Chair");
+	EXPECT_TRUE(p.StartVisible);
+	EXPECT_FALSE(c.StartVisible);
+	EXPECT_TRUE(c.NoShadowCasting);
+	EXPECT_TRUE(c.NoShadowForInterior);
+	EXPECT_FALSE(c.NoShadowForExterior);
+	// Clusterized by default: inside room A, or nowhere.
+	EXPECT_EQ(p.ClusterIndices, std::vector<sint32>{0});
+	EXPECT_TRUE(o.ClusterIndices.empty());
+	EXPECT_TRUE(log.contains("ERROR: Object Orphan is not attached to any cluster"));
+	EXPECT_FALSE(log.contains("ERROR: Object Parent"));
+
+	// Two convex clusters with their flags and names.
+	ASSERT_EQ(group->getNumClusterRecords(), 2u);
+	const CCluster& a = *group->getClusterRecord(0);
+	const CCluster& b = *group->getClusterRecord(1);
+	EXPECT_EQ(a.ClusterName, "RoomA");
+	EXPECT_EQ(a.getSoundGroup(), "");
+	EXPECT_EQ(a.getEnvironmentFx(), "cave");
+	EXPECT_TRUE(a.isIn(CVector(5, 5, 5)));
+	EXPECT_FALSE(a.isIn(CVector(15, 5, 5)));
+	EXPECT_TRUE(b.isIn(CVector(15, 5, 5)));
+	EXPECT_FALSE(a.SeesFather);
+	EXPECT_TRUE(a.HearsFather == a.SeesFather && a.HeardFromFather == a.SeenFromFather);
+	EXPECT_TRUE(b.SeesFather);
+	EXPECT_FALSE(b.SeenFromFather);
+	EXPECT_TRUE(b.HearsFather);
+	EXPECT_FALSE(b.HeardFromFather);
+	EXPECT_FALSE(log.contains("is not convex"));
+
+	// The two-triangle door: a four-point polygon linking both rooms.
+	ASSERT_EQ(group->getPortalRecords().size(), 1u);
+	const CPortal& door = group->getPortalRecords()[0];
+	std::vector<CVector> poly;
+	door.getPolygon(poly);
+	EXPECT_EQ(poly.size(), 4u);
+	EXPECT_EQ(door.getName(), "door");
+	EXPECT_NE(door.getCluster(0), nullptr);
+	EXPECT_NE(door.getCluster(1), nullptr);
+	EXPECT_FALSE(log.contains("has not 2 clusters"));
+
+	// Named point lights; the real-time sun only sets the flag.
+	const std::vector<CPointLightNamed>& lights = group->getPointLightArray().getPointLights();
+	ASSERT_EQ(lights.size(), 2u);
+	bool sawPoint = false, sawSpot = false;
+	for (const CPointLightNamed& l : lights)
+	{
+		EXPECT_EQ(l.getDiffuse(), CRGBA(255, 127, 63, 255));
+		EXPECT_EQ(l.getAmbient().A, 255);
+		if (l.getType() == CPointLight::PointLight)
+		{
+			sawPoint = true;
+			EXPECT_TRUE(near(l.getPosition(), CVector(5, 5, 8)));
+		}
+		sawSpot = sawSpot || l.getType() == CPointLight::SpotLight;
+	}
+	EXPECT_TRUE(sawPoint);
+	EXPECT_TRUE(sawSpot);
+	EXPECT_TRUE(group->getRealtimeSunLit());
+}
+
+TEST_F(InstanceGroupExportTest, ConcaveClusterAndAPortalInThreeClustersAreWarnings)
+{
+	node("RoomA", box(Point3(0, 0, 0), Point3(10, 10, 10)), Point3(0, 0, 0), nullptr, 2);
+	node("RoomB", box(Point3(10, 0, 0), Point3(20, 10, 10)), Point3(0, 0, 0), nullptr, 2);
+	// The second triangle lies wholly in front of the first one's plane.
+	node("Bent",
+	     triangles({Point3(0, 0, 0), Point3(0, 10, 0), Point3(10, 10, 0), Point3(0, 0, -1), Point3(10, 0, -1),
+	                Point3(10, 10, -1)},
+	               {{0, 1, 2}, {3, 4, 5}}),
+	     Point3(0, 0, 0), nullptr, 2);
+	node("Door",
+	     triangles({Point3(10, 2, 2), Point3(10, 8, 2), Point3(10, 8, 8), Point3(10, 2, 8)}, {{0, 1, 2}, {0, 2, 3}}),
+	     Point3(0, 0, 0), nullptr, 1);
+	node("Flat", triangles({Point3(0, 0, 0), Point3(1, 0, 0)}, {}), Point3(0, 0, 0), nullptr, 1);
+	std::vector<INode*> all, instanceNodes;
+	for (int i = 0; i < Ip.GetRootNode()->NumberOfChildren(); ++i)
+		all.push_back(Ip.GetRootNode()->GetChildNode(i));
+
+	VXTEST::CTextLogCapture log;
+	std::unique_ptr<CInstanceGroup> group(exporter().buildInstanceGroup(all, instanceNodes, 0));
+	EXPECT_EQ(group->getNumClusterRecords(), 3u);
+	EXPECT_EQ(group->getPortalRecords().size(), 2u);
+	EXPECT_TRUE(log.contains("ERROR: The cluster Bent is not convex."));
+	EXPECT_TRUE(log.contains("ERROR: The portal Door has not 2 clusters but 3"));
+	// A portal mesh without faces has no polygon: not convex, and in every cluster vacuously.
+	EXPECT_TRUE(log.contains("ERROR: The portal Flat is not convex."));
+	EXPECT_TRUE(instanceNodes.empty());
+}
+
+} // namespace

@@ -1,0 +1,703 @@
+// The shadow world, lumel lighting, lightmap files and the lightmap calculation of a node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "export_fixture.h"
+#include "export_lightmap_calc.h"
+#include "export_lightmap_file.h"
+#include "export_lightmap_light.h"
+#include "export_lightmap_lumel.h"
+#include "export_lightmap_world.h"
+#include "host/light.h"
+#include "text_log_capture.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VXEXPORTTEST;
+
+namespace
+{
+
+// A lightmapped square of side size on z = 0, its UV2 the xy position over twice the side.
+struct SLitQuad
+{
+	CMesh::CMeshBuild Mesh;
+	CMeshBase::CMeshBaseBuild Base;
+
+	explicit SLitQuad(float size = 4.f, CMaterial::TShader shader = CMaterial::LightMap)
+	{
+		Mesh.Vertices = {CVector(0, 0, 0), CVector(size, 0, 0), CVector(size, size, 0), CVector(0, size, 0)};
+		const int faces[2][3] = {{0, 1, 2}, {0, 2, 3}};
+		for (const auto& f : faces)
+		{
+			CMesh::CFace face;
+			for (int k = 0; k < 3; ++k)
+			{
+				CMesh::CCorner& c = face.Corner[k];
+				c.Vertex = f[k];
+				c.Normal = CVector(0, 0, 1);
+				c.TexCoords[1].U = Mesh.Vertices[size_t(f[k])].x / (2 * size);
+				c.TexCoords[1].V = Mesh.Vertices[size_t(f[k])].y / (2 * size);
+			}
+			Mesh.Faces.push_back(face);
+		}
+		CMaterial m;
+		m.initLit();
+		m.setShader(shader);
+		m.setDiffuse(CRGBA(255, 255, 255, 255));
+		Base.Materials.push_back(m);
+		Base.bRcvShadows = true;
+		Base.bCastShadows = true;
+	}
+
+	// The lightmap pixel under the world point (x, y) of the square.
+	CRGBA pixel(const ITexture& t, float x, float y, float size = 4.f) const
+	{
+		const CUVW& c0 = Mesh.Faces[0].Corner[0].TexCoords[1]; // vertex (0, 0)
+		const CUVW& c2 = Mesh.Faces[0].Corner[2].TexCoords[1]; // vertex (size, size)
+		const float u = c0.U + (c2.U - c0.U) * x / size, v = c0.V + (c2.V - c0.V) * y / size;
+		const uint32 col = uint32(u * float(t.getWidth())), row = uint32(v * float(t.getHeight()));
+		return t.getPixelColor(sint32(col), sint32(row));
+	}
+};
+
+class LightmapCalcTest : public CExportTest
+{
+protected:
+	void SetUp() override
+	{
+		CExportTest::SetUp();
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("lightmaps_" + std::to_string(++counter));
+		std::filesystem::create_directories(Dir);
+		Options.LightmapPath = Dir.string();
+		Options.Shadow = true;
+		Options.LumelSize = 0.25f;
+		Ip.SetCurFile((Dir / "Castle.max").string());
+	}
+	void TearDown() override
+	{
+		theExportOrigin = CVector(0, 0, 0);
+		theLightmapOptions = CExportOptions();
+		CExportTest::TearDown();
+	}
+
+	static TriObject* quadObject(const Point3& a, const Point3& b, const Point3& c, const Point3& d)
+	{
+		TriObject* t = CreateNewTriObject();
+		Mesh& m = t->GetMesh();
+		m.setNumVerts(4);
+		m.setVert(0, a);
+		m.setVert(1, b);
+		m.setVert(2, c);
+		m.setVert(3, d);
+		m.setNumFaces(2);
+		m.faces[0].setVerts(0, 1, 2);
+		m.faces[1].setVerts(0, 2, 3);
+		return t;
+	}
+	// A horizontal square at height z over [x0, x1] x [y0, y1].
+	INode* occluder(const char* name, float x0, float y0, float x1, float y1, float z)
+	{
+		return addNode(name, quadObject(Point3(x0, y0, z), Point3(x1, y0, z), Point3(x1, y1, z), Point3(x0, y1, z)));
+	}
+	INode* omni(const char* name, const Point3& pos, bool shadows = true)
+	{
+		auto* l = new GenLight(Class_ID(0x77, 0), OMNI_LIGHT);
+		INode* n = addNode(name, l);
+		n->SetNodeTM(0, TransMatrix(pos));
+		IParamBlock2* b = l->GetParamBlock(0);
+		b->SetValue(GenLight::PUseAtten, 0, 1);
+		b->SetValue(GenLight::PAttenFarStart, 0, 100.f);
+		b->SetValue(GenLight::PAttenFarEnd, 0, 200.f);
+		b->SetValue(GenLight::PCastShadows, 0, shadows ? 1 : 0);
+		b->SetValue(GenLight::PColor, 0, Point3(1, 1, 1));
+		return n;
+	}
+	static SExportLight pointLight(const CVector& pos, float end = 200.f)
+	{
+		SExportLight l;
+		l.Type = SExportLight::PointLight;
+		l.Position = pos;
+		l.AttenuationStart = 100.f;
+		l.AttenuationEnd = end;
+		l.Diffuse = CRGBA(255, 255, 255, 255);
+		l.Ambient = CRGBA(0, 0, 0, 0);
+		l.CastShadows = true;
+		return l;
+	}
+	CRayTraceWorld world() { return CRayTraceWorld(false, false, false, &Ip, "Vyx Export", nullptr); }
+	CExportVyx exporter() { return CExportVyx(false, false, false, &Ip, "Vyx Export", &Options); }
+	std::string path(const std::string& name) const { return (Dir / name).string(); }
+	static std::string read(const std::string& file)
+	{
+		std::ifstream in(file, std::ios::binary);
+		std::stringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+
+	std::filesystem::path Dir;
+	CExportOptions Options;
+};
+
+// Shadow world ----------------------------------------------------------------------------------
+
+TEST_F(LightmapCalcTest, OpaqueOccluderBlocksAndCountsFromBothLightKinds)
+{
+	occluder("Roof", -1, -1, 1, 1, 2.5f);
+	SExportLight point = pointLight(CVector(0, 0, 5));
+	SExportLight sun;
+	sun.Type = SExportLight::DirectionalLight;
+	sun.Direction = CVector(0, 0, -1);
+	sun.DirectionalRadius = 10.f;
+	sun.CastShadows = true;
+	SExportLight ambient;
+	ambient.Type = SExportLight::AmbientLight;
+	CRayTraceWorld w = world();
+	w.build({point, sun, ambient}, CVector(0, 0, 0), false, {}, {});
+	ASSERT_EQ(w.Nodes.size(), 1u);
+	ASSERT_EQ(w.LightInfos.size(), 3u);
+	EXPECT_EQ(w.LightInfos[0].Kind, 1u);
+	EXPECT_EQ(w.LightInfos[1].Kind, 2u);
+	EXPECT_EQ(w.LightInfos[2].Kind, 0u);
+	EXPECT_EQ(w.Accelerators[2], nullptr);
+
+	for (uint32 light : {0u, 1u})
+	{
+		SCOPED_TRACE(light);
+		uint8 code = 0;
+		EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), light, code, false), CRGBAF(0, 0, 0, 0));
+		EXPECT_EQ(code, 1);
+		code = 255;
+		w.traceShadow(CVector(0.2f, 0.1f, 0), light, code, false);
+		EXPECT_EQ(code, 255);
+		// Beside the occluder: nothing hit, the code stays.
+		code = 0;
+		EXPECT_EQ(w.traceShadow(CVector(3, 0, 0), light, code, false), CRGBAF(1, 1, 1, 1));
+		EXPECT_EQ(code, 0);
+	}
+	uint8 code = 0;
+	EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), 2, code, false), CRGBAF(1, 1, 1, 1));
+	// A soft-shadow disc of radius 0 takes the hard test instead of dividing by a zero area.
+	EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), 1, code, true), CRGBAF(0, 0, 0, 0));
+}
+
+TEST_F(LightmapCalcTest, PortalsClustersAndNonCastingNodesCastNothing)
+{
+	struct SCase
+	{
+		const char* What;
+		int Accel;
+		bool CastShadows;
+		bool Excluded;
+		bool ExcludedByLight;
+	};
+	const SCase cases[] = {{"portal", 1, true, false, false},
+	                       {"cluster", 2, true, false, false},
+	                       {"no shadow cast", 32, false, false, false},
+	                       {"excluded node", 32, true, true, false},
+	                       {"excluded by the light", 32, true, false, true}};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		Ip.ResetScene();
+		INode* roof = occluder("Roof", -1, -1, 1, 1, 2.5f);
+		CExportVyx::setScriptAppData(*roof, VYX3D_APPDATA_ACCEL, c.Accel);
+		roof->SetCastShadows(c.CastShadows);
+		SExportLight light = pointLight(CVector(0, 0, 5));
+		SExportLight other = light;
+		if (c.ExcludedByLight)
+			light.ExcludedNodes.insert("Roof");
+		CRayTraceWorld w = world();
+		CRayTraceWorld::TNodeSet excluded;
+		if (c.Excluded)
+			excluded.insert(roof);
+		w.build({light, other}, CVector(0, 0, 0), false, excluded, {});
+		uint8 code = 0;
+		EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), 0, code, false), CRGBAF(1, 1, 1, 1));
+		EXPECT_EQ(code, 0);
+		// The other light still sees the roof when only the first excludes it.
+		EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), 1, code, false).R, c.ExcludedByLight ? 0.f : 1.f);
+	}
+}
+
+TEST_F(LightmapCalcTest, SelectedWorldHoldsForcedMeshesAndTheRayStopsShortOfTheLumel)
+{
+	INode* forced = occluder("Forced", -1, -1, 1, 1, 2.5f);
+	occluder("Unselected", 4, 4, 6, 6, 2.5f);
+	INode* empty = addNode("Empty", nullptr);
+	INode* far = occluder("Far", 1000, 1000, 1001, 1001, 0);
+	CRayTraceWorld w = world();
+	w.build({pointLight(CVector(0, 0, 5), 10.f)}, CVector(0, 0, 0), true, {}, {forced, empty, far});
+	EXPECT_EQ(w.Nodes, std::vector<INode*>{forced});
+
+	// A floor through the lumel, facing the light, does not shadow it.
+	Ip.ResetScene();
+	occluder("Floor", -1, -1, 1, 1, 0);
+	CRayTraceWorld floor = world();
+	floor.build({pointLight(CVector(0, 0, 5))}, CVector(0, 0, 0), false, {}, {});
+	ASSERT_EQ(floor.Nodes.size(), 1u);
+	uint8 code = 0;
+	EXPECT_EQ(floor.traceShadow(CVector(0.2f, 0.3f, 0), 0, code, false), CRGBAF(1, 1, 1, 1));
+}
+
+TEST_F(LightmapCalcTest, TranslucentFacesAttenuateAndTint)
+{
+	// One triangle over the origin, hit by the segment from (0, 0, 5) down to the origin.
+	CMesh::CMeshBuild mesh;
+	mesh.Vertices = {CVector(-1, -1, 1), CVector(1, -1, 1), CVector(0, 2, 1)};
+	CMesh::CFace face;
+	for (int k = 0; k < 3; ++k)
+		face.Corner[k].Vertex = k;
+	mesh.Faces.push_back(face);
+	auto redTexture = [](uint8 alpha)
+	{
+		auto* t = new CTextureFile;
+		t->resize(1, 1, CBitmap::RGBA);
+		uint8* p = &t->getPixels(0)[0];
+		p[0] = 255, p[1] = 0, p[2] = 0, p[3] = alpha;
+		return t;
+	};
+	struct SCase
+	{
+		const char* What;
+		bool Blend, Stained;
+		uint8 Opacity;
+		int TextureAlpha; // -1: no texture
+		CRGBAF Factor;
+		uint8 Code;
+	};
+	const float k = 1.f - 128.f / 255.f;
+	const float half = 128.f / 255.f;
+	const SCase cases[] = {
+	    {"opaque", false, false, 255, -1, CRGBAF(0, 0, 0, 0), 4},
+	    {"blended", true, false, 128, -1, CRGBAF(k, k, k, k), 255},
+	    {"stained glass", true, true, 255, 128,
+	     CRGBAF(1 - half, (1 - half) * (1 - half), (1 - half) * (1 - half), (1 - half) * (1 - half * (1 - half))), 255},
+	    {"stained glass, opaque texel", true, true, 255, 255, CRGBAF(0, 0, 0, 0), 255},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		CMeshBase::CMeshBaseBuild base;
+		CMaterial m;
+		m.initLit();
+		m.setDiffuse(CRGBA(255, 255, 255, 255));
+		m.setOpacity(c.Opacity);
+		m.setBlend(c.Blend);
+		m.setStainedGlassWindow(c.Stained);
+		if (c.TextureAlpha >= 0)
+			m.setTexture(0, redTexture(uint8(c.TextureAlpha)));
+		base.Materials.push_back(m);
+		CRayTraceWorld w = world();
+		CRGBAF factor(1, 1, 1, 1);
+		uint8 code = 3;
+		w.attenuateByFace(factor, SGridCell{&mesh.Faces[0], &mesh, &base}, CVector(0, 0, 5), CVector(0, 0, 0), code);
+		EXPECT_NEAR(factor.R, c.Factor.R, 1e-5f);
+		EXPECT_NEAR(factor.G, c.Factor.G, 1e-5f);
+		EXPECT_NEAR(factor.B, c.Factor.B, 1e-5f);
+		EXPECT_NEAR(factor.A, c.Factor.A, 1e-5f);
+		EXPECT_EQ(code, c.Code);
+		// A segment that misses the triangle changes nothing.
+		CRGBAF missed(1, 1, 1, 1);
+		w.attenuateByFace(missed, SGridCell{&mesh.Faces[0], &mesh, &base}, CVector(5, 5, 5), CVector(5, 5, 0), code);
+		EXPECT_EQ(missed, CRGBAF(1, 1, 1, 1));
+	}
+	// Half-transparent red at alpha 0.5 turns white into (0.5, 0.25, 0.25, 0.375) (to 8-bit precision).
+	EXPECT_NEAR(cases[2].Factor.R, 0.5f, 0.01f);
+	EXPECT_NEAR(cases[2].Factor.G, 0.25f, 0.01f);
+	EXPECT_NEAR(cases[2].Factor.A, 0.375f, 0.01f);
+}
+
+// Lumel lighting ----------------------------------------------------------------------------------
+
+TEST_F(LightmapCalcTest, LumelLightOfPointDirectionalSpotAndAmbientLights)
+{
+	CRayTraceWorld w = world();
+	auto light = [](uint32 type, const CVector& pos, float start, float end)
+	{
+		SExportLight l;
+		l.Type = type;
+		l.Position = pos;
+		l.Direction = CVector(0, 0, -1);
+		l.AttenuationStart = start;
+		l.AttenuationEnd = end;
+		l.Diffuse = CRGBA(255, 255, 255, 255);
+		l.Ambient = CRGBA(51, 51, 51, 255);
+		return l;
+	};
+	struct SCase
+	{
+		const char* What;
+		SExportLight Light;
+		CVector Normal;
+		bool TwoSided;
+		float Expected; // red channel
+	};
+	SExportLight spot = light(SExportLight::SpotLight, CVector(0, 0, 5), 100, 200);
+	spot.Hotspot = 0.1f;
+	spot.Falloff = 0.3f;
+	const float spotAngle = std::atan(1.f / 5.f);
+	const float spotAtt = 1.f - (spotAngle - 0.1f) / 0.2f;
+	const CVector toSpot = CVector(-1, 0, 5).normed();
+	SExportLight narrow = spot;
+	narrow.Falloff = 0.15f;
+	SExportLight flat = light(SExportLight::PointLight, CVector(0, 0, 10), 10, 10);
+	const SCase cases[] = {
+	    {"point at 5, attenuation 2 to 10", light(SExportLight::PointLight, CVector(0, 0, 5), 2, 10), CVector(0, 0, 1),
+	     false, 0.625f + 0.625f * 0.2f},
+	    {"point at 1", light(SExportLight::PointLight, CVector(0, 0, 1), 2, 10), CVector(0, 0, 1), false, 1.2f},
+	    {"point at 11", light(SExportLight::PointLight, CVector(0, 0, 11), 2, 10), CVector(0, 0, 1), false, 0.f},
+	    {"behind a single-sided face", light(SExportLight::PointLight, CVector(0, 0, -1), 2, 10), CVector(0, 0, 1),
+	     false, 0.2f},
+	    {"behind a double-sided face", light(SExportLight::PointLight, CVector(0, 0, -1), 2, 10), CVector(0, 0, 1), true,
+	     1.2f},
+	    {"directional", light(SExportLight::DirectionalLight, CVector(0, 0, 0), 0, 0), CVector(0, 0, 1), false, 1.2f},
+	    {"spot between hotspot and falloff", spot, CVector(0, 0, 1), false, spotAtt * (0.2f + toSpot.z)},
+	    {"spot beyond the falloff", narrow, CVector(0, 0, 1), false, 0.f},
+	    {"ambient light", light(SExportLight::AmbientLight, CVector(0, 0, 0), 0, 0), CVector(0, 0, -1), false, 0.2f},
+	    // An end not above the start: full up to the start, nothing beyond, never 0 / 0.
+	    {"end equal to start, at the end", flat, CVector(0, 0, 1), false, 1.2f},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		uint8 code = 0;
+		const CVector at = std::string(c.What).find("spot") == 0 ? CVector(1, 0, 0) : CVector(0, 0, 0);
+		const CRGBAF r = computeLumelLight(at, at, c.Normal, {0}, {c.Light}, w, c.TwoSided, true, code);
+		EXPECT_NEAR(r.R, c.Expected, 1e-4f);
+		EXPECT_TRUE(std::isfinite(r.G));
+	}
+
+	// Two white lights at multiplier 1.5 saturate each channel at 2.0.
+	SExportLight strong = light(SExportLight::PointLight, CVector(0, 0, 1), 2, 10);
+	strong.Multiplier = 1.5f;
+	uint8 code = 0;
+	const CRGBAF sum = computeLumelLight(CVector(0, 0, 0), CVector(0, 0, 0), CVector(0, 0, 1), {0, 1},
+	                                     {strong, strong}, w, false, true, code);
+	EXPECT_EQ(sum.R, 2.f);
+	EXPECT_EQ(sum.G, 2.f);
+	EXPECT_EQ(sum.B, 2.f);
+}
+
+TEST_F(LightmapCalcTest, FacePassKeepsTheFirstFaceAndBorderPassFillsAroundTheFaces)
+{
+	SLitQuad quad;
+	TLMFaceList faces = {&quad.Mesh.Faces[0], &quad.Mesh.Faces[1]};
+	ASSERT_TRUE(normalizeGroupUV2(0.25, quad.Mesh.Vertices, faces.begin(), 2)); // 16 x 16 lumels
+	SLightmapPlane plane;
+	plane.buildFromFaces(faces.begin(), 2);
+	SExportLight sun;
+	sun.Type = SExportLight::DirectionalLight;
+	sun.Direction = CVector(0, 0, -1);
+	sun.Diffuse = CRGBA(255, 255, 255, 255);
+	CRayTraceWorld w = world();
+	lightPlaneFaces(quad.Mesh, quad.Base, plane, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	std::vector<SLightmapPlane*> planes = {&plane};
+	lightPlaneBorders(quad.Mesh, quad.Base, planes, 1, quad.Mesh.Vertices, CMatrix(), {0}, {sun}, 0, w);
+	uint32 faceLit = 0, border = 0;
+	for (size_t i = 0; i < plane.Mask.size(); ++i)
+	{
+		EXPECT_NE(plane.Mask[i], 1) << i; // nothing left to compute
+		if (plane.Mask[i] == 2)
+		{
+			++faceLit;
+			EXPECT_FLOAT_EQ(plane.LumelColors[i].R, 1.f);
+		}
+		if (plane.Mask[i] == 4)
+		{
+			++border;
+			EXPECT_EQ(plane.LumelColors[i].A, 1.f);
+		}
+	}
+	EXPECT_EQ(faceLit, 16u * 16u);
+	EXPECT_GT(border, 0u);
+}
+
+// Files -------------------------------------------------------------------------------------------
+
+TEST_F(LightmapCalcTest, LightmapNamesAreOnePathComponent)
+{
+	EXPECT_EQ(getLightmapTextureName("Castle", "Wall 01", 0), "castle_wall_01_0.tga");
+	EXPECT_EQ(getLightmapTextureName("Castle", "Wall 01", 12), "castle_wall_01_12.tga");
+	EXPECT_EQ(getLightmapTextureName("Castle", "../up\\Wall/x", 1), "castle_.._up_wall_x_1.tga");
+	EXPECT_EQ(getLightmapSceneBaseName(&Ip), "Castle");
+	EXPECT_EQ(lightmapDirectory("c:\\temp"), lightmapDirectory("c:\\temp\\"));
+	EXPECT_EQ(lightmapDirectory("/tmp/lm"), "/tmp/lm/");
+
+	COFile log;
+	createLightmapLog(log, Dir.string(), "Castle", "Wall/01");
+	ASSERT_TRUE(log.isOpen());
+	SExportLight a, b;
+	a.Name = "Lamp";
+	a.LightGroup = 1;
+	a.AnimationName = "flicker";
+	b.Name = "Sun";
+	appendLightmapLog(log, "/lm/castle_wall_01_0.tga", {0, 1, 7}, {a, b});
+	log.close();
+	EXPECT_EQ(read(path("Castle_Wall_01.txt")), "/lm/castle_wall_01_0.tga :\n"
+	                                             "\tLamp (group 1, animation \"flicker\")\n"
+	                                             "\tSun (group 0, animation \"\")\n");
+
+	// A log that cannot open is a warning; the writes to it are warnings too.
+	VXTEST::CTextLogCapture capture;
+	COFile closed;
+	createLightmapLog(closed, path("missing/dir"), "Castle", "Wall");
+	EXPECT_FALSE(closed.isOpen());
+	EXPECT_TRUE(capture.contains("for writing."));
+	appendLightmapLog(closed, "x.tga", {}, {});
+	EXPECT_TRUE(capture.contains("Error writing the file : "));
+}
+
+TEST_F(LightmapCalcTest, DeleteLMRemovesExactlyTheNodesLightmaps)
+{
+	const std::vector<std::string> ours = {"castle_wall_01_0.tga", "castle_wall_01_7.tga"};
+	const std::vector<std::string> others = {"castle_wall_01_8.tga", "Wall 010.tga", "castle_wall_02_0.tga",
+	                                         "castle_wall_01_0.txt"};
+	for (const std::string& n : ours)
+		std::ofstream(path(n)) << "x";
+	for (const std::string& n : others)
+		std::ofstream(path(n)) << "x";
+	INode* wall = addNode("Wall 01", mesh());
+	exporter().deleteLM(*wall);
+	for (const std::string& n : ours)
+		EXPECT_FALSE(std::filesystem::exists(path(n))) << n;
+	for (const std::string& n : others)
+		EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
+
+	// An older export's lightmaps of the same prefix go before a new layer 0 is written.
+	std::ofstream(path("castle_wall_01_200.tga")) << "x";
+	deleteOlderLightmaps(path("castle_wall_01_0.tga"));
+	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_8.tga")));
+	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_200.tga")));
+	EXPECT_TRUE(std::filesystem::exists(path("castle_wall_02_0.tga")));
+}
+
+TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
+{
+	CTextureFile texture;
+	SLightmapPlane plane;
+	plane.resize(3, 2);
+	plane.Mask = {1, 1, 0, 1, 0, 1};
+	for (size_t i = 0; i < plane.LumelColors.size(); ++i)
+		plane.LumelColors[i] = CRGBAF(float(i) / 5.f, 1.5f, 0.999f, 1.f);
+	plane.writeLayer(texture, 0);
+	ASSERT_TRUE(writeLightmapTexture(texture, path("t_0.tga"), false));
+	CIFile in;
+	ASSERT_TRUE(in.open(path("t_0.tga")));
+	CBitmap back;
+	EXPECT_EQ(back.load(in), 32);
+	ASSERT_EQ(back.getWidth(), 3u);
+	ASSERT_EQ(back.getHeight(), 2u);
+	for (sint32 y = 0; y < 2; ++y)
+		for (sint32 x = 0; x < 3; ++x)
+			EXPECT_EQ(back.getPixelColor(x, y), texture.getPixelColor(x, y)) << x << "," << y;
+	EXPECT_EQ(texture.getPixelColor(0, 0), CRGBA(0, 255, 254, 255));
+	EXPECT_EQ(texture.getPixelColor(2, 0).A, 0);
+
+	// Truncated or corrupted, the file does not read as a lightmap.
+	const std::string bytes = read(path("t_0.tga"));
+	std::ofstream(path("cut.tga"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+	CIFile cut;
+	ASSERT_TRUE(cut.open(path("cut.tga")));
+	CBitmap partial;
+	EXPECT_ANY_THROW(partial.load(cut));
+
+	VXTEST::CTextLogCapture capture;
+	EXPECT_FALSE(writeLightmapTexture(texture, path("no/such/dir/t_0.tga"), false));
+	EXPECT_TRUE(capture.contains("Can't write the file "));
+}
+
+// The calculation -----------------------------------------------------------------------------
+
+TEST_F(LightmapCalcTest, CalculateLMShadowsWritesBindsAndUnlights)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5));
+	occluder("Roof", -1, -1, 2, 5, 2.5f);
+	SLitQuad quad;
+	CExportVyx e = exporter();
+	ASSERT_TRUE(e.calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, true));
+
+	const CMaterial& m = quad.Base.Materials[0];
+	ASSERT_EQ(m.getNumLightMaps(), 1u);
+	const ITexture* texture = m.getLightMap(0);
+	ASSERT_NE(texture, nullptr);
+	EXPECT_EQ(static_cast<const CTextureFile*>(texture)->getFileName(), "castle_wall_01_0.tga");
+	EXPECT_TRUE(CFile::fileExists(path("castle_wall_01_0.tga")));
+	EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_1.tga")));
+	EXPECT_EQ(read(path("Castle_Wall 01.txt")),
+	          lightmapDirectory(Dir.string()) + "castle_wall_01_0.tga :\n\tLamp (group 0, animation \"\")\n");
+
+	// Under the roof black, beside it lit.
+	for (float y : {0.6f, 2.f, 3.4f})
+	{
+		const CRGBA dark = quad.pixel(*texture, 0.6f, y), lit = quad.pixel(*texture, 3.4f, y);
+		EXPECT_EQ(dark, CRGBA(0, 0, 0, 255)) << y;
+		EXPECT_GT(lit.R, 150) << y;
+		EXPECT_EQ(lit.A, 255);
+	}
+	for (const CMesh::CFace& f : quad.Mesh.Faces)
+		for (const CMesh::CCorner& c : f.Corner)
+		{
+			EXPECT_GE(c.TexCoords[1].U, 0.f);
+			EXPECT_LE(c.TexCoords[1].U, 1.f);
+		}
+	EXPECT_FALSE(m.isLighted());
+	EXPECT_EQ(m.getShininess(), 10.f);
+	EXPECT_EQ(m.getDiffuse(), CRGBA(0, 0, 0, 255));
+	EXPECT_EQ(m.getColor(), CRGBA(255, 255, 255, 255));
+	EXPECT_TRUE(quad.Mesh.VertexFlags & 0x8);
+	ASSERT_EQ(quad.Base.LightInfos.size(), 1u);
+	EXPECT_EQ(quad.Base.LightInfos[0].LightGroup, 0u);
+	ASSERT_EQ(quad.Base.LightInfos[0].Stages.size(), 1u);
+	EXPECT_EQ(quad.Base.LightInfos[0].Stages[0].StageId, 0u);
+}
+
+TEST_F(LightmapCalcTest, CalculateLMWithoutLightOrWithABlackFirstLayer)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	{
+		SLitQuad quad;
+		ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		EXPECT_EQ(quad.Base.Materials[0].getNumLightMaps(), 0u);
+		EXPECT_FALSE(quad.Base.Materials[0].isLighted());
+		EXPECT_TRUE(quad.Mesh.VertexFlags & 0x8);
+		EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga")));
+	}
+	// The first group's light is under the single-sided square: its layer is black and the sun
+	// group's layer becomes texture 0.
+	omni("Below", Point3(2, 2, -3));
+	INode* sun = omni("Above", Point3(2, 2, 5));
+	CExportVyx::setScriptAppData(*sun, VYX3D_APPDATA_LM_LIGHT_GROUP, 1);
+	SLitQuad quad;
+	ASSERT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+	EXPECT_TRUE(CFile::fileExists(path("castle_wall_01_0.tga")));
+	EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_1.tga")));
+	ASSERT_EQ(quad.Base.Materials[0].getNumLightMaps(), 1u);
+	ASSERT_EQ(quad.Base.LightInfos.size(), 1u);
+	EXPECT_EQ(quad.Base.LightInfos[0].LightGroup, 1u);
+	EXPECT_EQ(quad.Base.LightInfos[0].Stages[0].StageId, 0u);
+}
+
+TEST_F(LightmapCalcTest, CalculateLMRefusesUnusableMeshesAndOversamplingWithoutShadowsChangesNothing)
+{
+	INode* wall = addNode("Wall 01", nullptr);
+	omni("Lamp", Point3(2, 2, 5));
+	occluder("Roof", -1, -1, 2, 5, 2.5f);
+	{
+		SLitQuad plain(4.f, CMaterial::Normal);
+		EXPECT_FALSE(exporter().calculateLM(&plain.Mesh, &plain.Base, *wall, 0, 0, false));
+		SLitQuad unmapped;
+		for (CMesh::CFace& f : unmapped.Mesh.Faces)
+			for (CMesh::CCorner& c : f.Corner)
+				c.TexCoords[1] = CUVW();
+		EXPECT_FALSE(exporter().calculateLM(&unmapped.Mesh, &unmapped.Base, *wall, 0, 0, false));
+		EXPECT_FALSE(unmapped.Mesh.VertexFlags & 0x8);
+	}
+	Options.Shadow = false;
+	auto pixels = [&](sint32 overSampling)
+	{
+		Options.OverSampling = overSampling;
+		SLitQuad quad;
+		EXPECT_TRUE(exporter().calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, false));
+		const ITexture* t = quad.Base.Materials[0].getLightMap(0);
+		if (!t)
+			return std::vector<uint8>();
+		const uint8* p = t->getPixels(0).getPtr();
+		return std::vector<uint8>(p, p + t->getPixels(0).size());
+	};
+	const std::vector<uint8> one = pixels(1);
+	ASSERT_FALSE(one.empty());
+	EXPECT_EQ(pixels(4), one);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(LightmapCalcTest, ChildCastersAndClustersStandWhereTheNodeIsInTheWorld)
+{
+	// The child's mesh build is placed relative to its parent; its shadow falls where it stands.
+	INode* beam = occluder("Beam", 100, 100, 101, 101, 0);
+	beam->SetNodeTM(0, TransMatrix(Point3(50, 0, 0)));
+	INode* roof = occluder("Roof", -1, -1, 1, 1, 0);
+	beam->AttachChild(roof);
+	roof->SetNodeTM(0, TransMatrix(Point3(0, 0, 2.5f)));
+	CRayTraceWorld w = world();
+	w.build({pointLight(CVector(0, 0, 5))}, CVector(0, 0, 0), false, {}, {});
+	uint8 code = 0;
+	EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), 0, code, false), CRGBAF(0, 0, 0, 0));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(LightmapPlacementTest, BigPlaneGrowsUntilThePlaneFitsAndRefusesPastTheLargestLightmap)
+{
+	SLightmapPlane big, plane;
+	plane.resize(3, 2);
+	std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(1));
+	ASSERT_TRUE(placePlane(big, plane));
+	// 1 x 1, then 1 x 2, 2 x 2, 2 x 4, 4 x 4: the first that holds 3 x 2.
+	EXPECT_EQ(big.Width, 4u);
+	EXPECT_EQ(big.Height, 4u);
+	EXPECT_EQ(plane.X, 0);
+	EXPECT_EQ(plane.Y, 0);
+
+	SLightmapPlane wide;
+	wide.resize(LightmapMaxSize + 1, 1);
+	std::fill(wide.Mask.begin(), wide.Mask.end(), uint8(1));
+	EXPECT_FALSE(placePlane(big, wide));
+	EXPECT_EQ(big.Width, LightmapMaxSize);
+	EXPECT_EQ(big.Height, LightmapMaxSize);
+
+	std::vector<SLightmapPlane*> planes = {&plane, &wide, &big};
+	sortPlanesByArea(planes);
+	EXPECT_EQ(planes, (std::vector<SLightmapPlane*>{&big, &wide, &plane}));
+}
+
+TEST(LightmapPlacementTest, LightmapLightsShareARecordPerGroupAndAnimation)
+{
+	CMeshBase::CMeshBaseBuild base;
+	registerLightmapLight(base, "", 0, 0, 0);
+	registerLightmapLight(base, "flicker", 0, 1, 0);
+	registerLightmapLight(base, "", 0, 2, 1);
+	registerLightmapLight(base, "", 1, 2, 2);
+	ASSERT_EQ(base.LightInfos.size(), 3u);
+	EXPECT_EQ(base.LightInfos[0].Stages.size(), 2u);
+	EXPECT_EQ(base.LightInfos[0].Stages[1].MaterialId, 2u);
+	EXPECT_EQ(base.LightInfos[0].Stages[1].StageId, 1u);
+	EXPECT_EQ(base.LightInfos[1].AnimatedLight, "flicker");
+	EXPECT_EQ(base.LightInfos[2].LightGroup, 1u);
+}
+
+TEST(LightmapPlacementTest, MeshBuildMovesToWorldWithItsNormals)
+{
+	CMesh::CMeshBuild mesh;
+	mesh.Vertices = {CVector(1, 0, 0)};
+	CMesh::CFace face;
+	face.Corner[0].Normal = CVector(1, 0, 0);
+	mesh.Faces.push_back(face);
+	CMeshBase::CMeshBaseBuild base;
+	base.DefaultPos = CVector(0, 0, 5);
+	base.DefaultScale = CVector(2, 1, 1);
+	EXPECT_EQ(transformMeshBuildToWorld(mesh, base, CVector(1, 1, 1)), 1u);
+	EXPECT_TRUE(near(mesh.Vertices[0], CVector(3, 1, 6)));
+	// The inverse transpose, not renormalised.
+	EXPECT_TRUE(near(mesh.Faces[0].Corner[0].Normal, CVector(0.5f, 0, 0)));
+}
+
+} // namespace

@@ -1,0 +1,432 @@
+// The lightmap calculation of one node: lights and layers, faces cut into planes, lumels lit with
+// shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "export_lightmap_calc.h"
+#include "export_lightmap_file.h"
+#include "export_lightmap_light.h"
+#include "export_lightmap_lumel.h"
+#include "export_lightmap_world.h"
+#include "export_vyx.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
+#include "vyx/misc/smart_ptr.h"
+#include "vyx/misc/time_vx.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+uint32 transformMeshBuildToWorld(CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseBuild& base, const CVector& offset)
+{
+	CMatrix m = getMeshWorldMatrix(mesh, base);
+	m.setPos(m.getPos() + offset);
+	CMatrix normals = m.inverted();
+	normals.transpose();
+	for (CVector& v : mesh.Vertices)
+		v = m.mulPoint(v);
+	for (CMesh::CFace& face : mesh.Faces)
+		for (CMesh::CCorner& corner : face.Corner)
+			corner.Normal = normals.mulVector(corner.Normal);
+	return uint32(mesh.Faces.size());
+}
+
+CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time)
+{
+	CMeshBase::CMeshBaseBuild placement;
+	CExportVyx::decompMatrix(placement.DefaultScale, placement.DefaultRotQuat, placement.DefaultPos,
+	                         node.GetNodeTM(time));
+	return placement;
+}
+
+void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize)
+{
+	plane.scale(factor);
+	if (!plane.Faces.empty())
+		scaleFacesUV2(plane.Faces.begin(), uint32(plane.Faces.size()), factor);
+	if (rasterize)
+	{
+		std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(0));
+		for (const CMesh::CFace* face : plane.Faces)
+			if (face)
+				plane.rasterizeFace(*face);
+	}
+}
+
+void sortPlanesByArea(std::vector<SLightmapPlane*>& planes)
+{
+	auto area = [](const SLightmapPlane* p) { return uint64(p->Width) * p->Height; };
+	for (size_t i = 0; i + 1 < planes.size(); ++i)
+		for (size_t j = i + 1; j < planes.size(); ++j)
+			if (area(planes[i]) < area(planes[j]))
+				std::swap(planes[i], planes[j]);
+}
+
+bool placePlane(SLightmapPlane& big, SLightmapPlane& plane)
+{
+	while (!plane.findPlace(big))
+	{
+		if (big.Width >= LightmapMaxSize && big.Height >= LightmapMaxSize)
+			return false;
+		if (big.Width < big.Height)
+			big.resize(big.Width * 2, big.Height);
+		else
+			big.resize(big.Width, big.Height * 2);
+	}
+	plane.putIn(big, false);
+	return true;
+}
+
+void registerLightmapLight(CMeshBase::CMeshBaseBuild& base, const std::string& animationName, uint32 lightGroup,
+                           uint32 material, uint32 stage)
+{
+	CMeshBase::CLightmapStage pair;
+	pair.MaterialId = uint8(material);
+	pair.StageId = uint8(stage);
+	for (CMeshBase::CLightmapInfo& info : base.LightInfos)
+		if (info.LightGroup == lightGroup && info.AnimatedLight == animationName)
+		{
+			info.Stages.push_back(pair);
+			return;
+		}
+	CMeshBase::CLightmapInfo info;
+	info.LightGroup = lightGroup;
+	info.AnimatedLight = animationName;
+	info.Stages.push_back(pair);
+	base.LightInfos.push_back(info);
+}
+
+namespace
+{
+
+void setProgressLine(sint32 line, const std::string& text, bool update = true)
+{
+	if (!theLightmapOptions.Progress)
+		return;
+	theLightmapOptions.Progress->setLine(line, text);
+	if (update)
+		theLightmapOptions.Progress->update();
+}
+
+CRGBAF toFloatColor(CRGBA c)
+{
+	return CRGBAF(float(c.R) / 255.f, float(c.G) / 255.f, float(c.B) / 255.f, float(c.A) / 255.f);
+}
+
+// Lights one smoothing group's planes for every light group, with oversampling at shadow borders.
+void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseBuild& base,
+                      const std::vector<SLightmapPlane*>& planes, const std::vector<CVector>& vertices,
+                      const CMatrix& normalMatrix, const TLightGroups& groups, const std::vector<SExportLight>& lights,
+                      CRayTraceWorld& world)
+{
+	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
+	for (size_t g = 0; g < groups.size(); ++g)
+	{
+		std::vector<std::unique_ptr<SLightmapPlane>> owners;
+		std::vector<SLightmapPlane*> working;
+		for (const SLightmapPlane* plane : planes)
+		{
+			owners.push_back(std::make_unique<SLightmapPlane>());
+			owners.back()->copyGeometry(*plane);
+			working.push_back(owners.back().get());
+		}
+		auto lightAll = [&]
+		{
+			for (SLightmapPlane* w : working)
+				lightPlaneFaces(mesh, base, *w, vertices, normalMatrix, groups[g], lights, 0, world);
+			lightPlaneBorders(mesh, base, working, uint32(working.size()), vertices, normalMatrix, groups[g], lights, 0,
+			                  world);
+		};
+		lightAll();
+		if (n >= 2)
+		{
+			for (SLightmapPlane* w : working)
+			{
+				w->markShadowBorders();
+				scalePlaneForOversampling(*w, double(n), true);
+				w->restrictMaskToMarks();
+			}
+			lightAll();
+			for (SLightmapPlane* w : working)
+				scalePlaneForOversampling(*w, 1.0 / double(n), false);
+		}
+		for (size_t p = 0; p < planes.size(); ++p)
+			working[p]->copyLayerTo(*planes[p], uint8(g));
+	}
+}
+
+// A plane whose every layer is uniform becomes 2 x 2 lumels of the averages.
+void shrinkUniformPlane(SLightmapPlane& plane)
+{
+	std::vector<CRGBAF> averages;
+	for (uint32 l = 0; l < plane.LayerCount; ++l)
+	{
+		averages.push_back(plane.averageLayerColor(uint8(l)));
+		if (!plane.isLayerUniform(uint8(l), averages.back(), 1.f / 256.f))
+			return;
+	}
+	for (CMesh::CFace* face : plane.Faces)
+		if (face)
+			for (CMesh::CCorner& corner : face->Corner)
+			{
+				CUVW& uv = corner.TexCoords[1];
+				uv.U = float(plane.X + std::clamp((uv.U - plane.X - 0.5) / plane.Width, 0.0, 1.0) + 0.5);
+				uv.V = float(plane.Y + std::clamp((uv.V - plane.Y - 0.5) / plane.Height, 0.0, 1.0) + 0.5);
+			}
+	plane.resize(2, 2);
+	for (uint32 l = 0; l < plane.LayerCount; ++l)
+		for (uint32 i = 0; i < 4; ++i)
+			plane.LumelColors[i + 4 * l] = averages[l];
+	std::fill(plane.Mask.begin(), plane.Mask.end(), uint8(1));
+}
+
+} // namespace
+
+bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseBuild* baseBuild, INode& node,
+                             TimeValue time, uint32 firstMaterial, bool outputLog)
+{
+	if (!meshBuild || !baseBuild)
+		return false;
+	CMesh::CMeshBuild& mesh = *meshBuild;
+	CMeshBase::CMeshBaseBuild& base = *baseBuild;
+	const sint64 start = CTime::getLocalTime();
+	auto logTime = [&] { vxinfo("CalculateLM : %d ms", int(CTime::getLocalTime() - start)); };
+	const std::string nodeName = getName(node);
+
+	// Settings of the node and of the export.
+	const float lumelMultiplier =
+	    toFloatEnglish(getScriptAppData(node, VYX3D_APPDATA_LUMEL_SIZE_MUL, std::string(VYX3D_APPDATA_LUMEL_SIZE_MUL_DEFAULT)));
+	const bool eightBits = getScriptAppData(node, VYX3D_APPDATA_EXPORT_LMC_ENABLED, 0) == 1;
+	CRGBA lmcAmbient[VYX3D_APPDATA_LIGHT_GROUP_COUNT], lmcDiffuse[VYX3D_APPDATA_LIGHT_GROUP_COUNT];
+	for (uint32 g = 0; g < VYX3D_APPDATA_LIGHT_GROUP_COUNT; ++g)
+	{
+		lmcAmbient[g] = getScriptAppData(node, VYX3D_APPDATA_EXPORT_LMC_AMBIENT + g, CRGBA(0, 0, 0, 255));
+		lmcDiffuse[g] = getScriptAppData(node, VYX3D_APPDATA_EXPORT_LMC_DIFFUSE + g, CRGBA(255, 255, 255, 255));
+	}
+	theLightmapOptions = _Options;
+	if (lumelMultiplier > 0.f)
+		theLightmapOptions.LumelSize *= lumelMultiplier;
+	const sint32 overSampling = std::max(theLightmapOptions.OverSampling, sint32(1));
+	setProgressLine(1, "LumelSize = " + formatReal("%f", theLightmapOptions.LumelSize) +
+	                       (theLightmapOptions.Shadow ? ",Shadow On" : ",Shadow Off") +
+	                       ",OverSampling = " + std::to_string(overSampling * overSampling),
+	                false);
+
+	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
+	// The build is placed relative to the node's parent: light it where it stands in the world.
+	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
+	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
+	theExportOrigin = CVector(std::trunc(origin.x), std::trunc(origin.y), std::trunc(origin.z));
+	setProgressLine(2, "Initializing");
+
+	std::vector<SExportLight> lights;
+	gatherLights(lights, time, _Ip, false);
+	selectLightsForMesh(lights, mesh, placement, node);
+
+	// The node's LOD objects and the nodes whose LODs it is cast no shadow on it.
+	CRayTraceWorld::TNodeSet lodRelated;
+	getLodNodes(lodRelated);
+	getLodOwners(&node, lodRelated);
+	lodRelated.erase(&node);
+	world.build(lights, CVector(0, 0, 0) - theExportOrigin, theLightmapOptions.ExcludeNonSelected, lodRelated,
+	            CRayTraceWorld::TNodeSet{&node});
+
+	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
+	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
+	TLightGroups groups;
+	buildLightGroups(mesh, placement, lights, groups);
+	TLMFaceList faces;
+	for (CMesh::CFace& face : mesh.Faces)
+		faces.push_back(&face);
+	std::vector<CVector> vertices;
+	vertices.reserve(mesh.Vertices.size());
+	for (const CVector& v : mesh.Vertices)
+		vertices.push_back(worldMatrix.mulPoint(v));
+	CMatrix normalMatrix = worldMatrix.inverted();
+	normalMatrix.transpose();
+
+	keepLightmappedFaces(mesh, base, faces);
+	if (faces.empty())
+	{
+		logTime();
+		return false;
+	}
+	setProgressLine(2, "Calculating");
+	TLMRunList runs;
+	sortFacesByMaterial(runs, faces.begin(), uint32(faces.size()));
+	if (!isMappedUV2(faces.begin(), uint32(faces.size())))
+	{
+		setProgressLine(11, "Warning " + nodeName + "have all faces NOT mapped (UV2)");
+		logTime();
+		return false;
+	}
+
+	// Every plane of the node; owned here until placed.
+	std::vector<std::unique_ptr<SLightmapPlane>> planeOwners;
+	runs.assign(1, uint32(faces.size()));
+	uint32 runStart = 0;
+	for (size_t r = 0; r < runs.size(); ++r)
+	{
+		setProgressLine(3, "Material (" + std::to_string(r + 1) + "/" + std::to_string(runs.size()) + ")");
+		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
+		TLMRunList smoothGroups;
+		buildSmoothGroups(smoothGroups, runBegin, runs[r]);
+		uint32 groupStart = 0;
+		for (size_t s = 0; s < smoothGroups.size(); ++s)
+		{
+			setProgressLine(4,
+			                "SmoothGroup (" + std::to_string(s + 1) + "/" + std::to_string(smoothGroups.size()) + ")");
+			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStart);
+			const uint32 groupCount = smoothGroups[s];
+			groupStart += groupCount;
+			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+			{
+				mxs_thread_local(current_stdout)->printf("Warning : %s has mapping problem\n", nodeName.c_str());
+				if (theLightmapOptions.Progress)
+				{
+					setProgressLine(11, "Warning : " + nodeName + " has mapping problem", false);
+					setProgressLine(12, "Mat(" + std::to_string(r + 1) + ") at least one group with texture", false);
+					setProgressLine(13, "surface equal to zero");
+				}
+				continue;
+			}
+			TLMRunList planeRuns;
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
+			std::vector<SLightmapPlane*> groupPlanes;
+			uint32 planeStart = 0;
+			for (uint32 count : planeRuns)
+			{
+				auto plane = std::make_unique<SLightmapPlane>();
+				for (size_t l = 1; l < groups.size(); ++l)
+					plane->addLayer();
+				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
+				planeStart += count;
+				groupPlanes.push_back(plane.get());
+				planeOwners.push_back(std::move(plane));
+			}
+			lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
+		}
+		runStart += runs[r];
+	}
+
+	setProgressLine(3, "Placement", false);
+	for (sint32 line = 4; line <= 9; ++line)
+		setProgressLine(line, "", false);
+	if (theLightmapOptions.Progress)
+		theLightmapOptions.Progress->update();
+
+	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
+		shrinkUniformPlane(*plane);
+
+	SLightmapPlane big;
+	std::vector<SLightmapPlane*> planes;
+	for (const std::unique_ptr<SLightmapPlane>& plane : planeOwners)
+		planes.push_back(plane.get());
+	sortPlanesByArea(planes);
+	for (size_t i = 0; i < planes.size(); ++i)
+	{
+		SLightmapPlane& plane = *planes[i];
+		setProgressLine(4, "Plane (" + std::to_string(i) + "/" + std::to_string(planes.size()) + ")");
+		const uint32 count = uint32(plane.Faces.size());
+		if (count)
+			offsetFacesUV2(plane.Faces.begin(), count, -plane.X, -plane.Y);
+		if (!placePlane(big, plane))
+			vxwarning("The lightmap of %s does not fit in %ux%u lumels: a part of it is left out", nodeName.c_str(),
+			          LightmapMaxSize, LightmapMaxSize);
+		while (big.LayerCount < plane.LayerCount)
+			big.addLayer();
+		if (count)
+			offsetFacesUV2(plane.Faces.begin(), count, plane.X, plane.Y);
+	}
+	planes.clear();
+	planeOwners.clear();
+
+	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	COFile log;
+	if (outputLog)
+		createLightmapLog(log, theLightmapOptions.LightmapPath, sceneBaseName, nodeName);
+	divideFacesUV2(faces.begin(), uint32(faces.size()), big.Width, big.Height);
+
+	const std::string directory = lightmapDirectory(theLightmapOptions.LightmapPath);
+	uint32 k = 0;
+	for (uint32 l = 0; l < big.LayerCount; ++l)
+	{
+		const bool hasGroup = l < groups.size() && !groups[l].empty() && groups[l][0] < lights.size();
+		CRGBA ambient(0, 0, 0, 255), diffuse(255, 255, 255, 255);
+		if (eightBits && hasGroup && lights[groups[l][0]].LightGroup < VYX3D_APPDATA_LIGHT_GROUP_COUNT)
+		{
+			ambient = lmcAmbient[lights[groups[l][0]].LightGroup];
+			diffuse = lmcDiffuse[lights[groups[l][0]].LightGroup];
+		}
+		if (big.isLayerBlack(uint8(l)) && ambient == CRGBA(0, 0, 0, 255))
+			continue;
+
+		CSmartPtr<ITexture> texture = new CTextureFile;
+		auto* file = static_cast<CTextureFile*>(texture.getPtr());
+		const std::string name = getLightmapTextureName(sceneBaseName, nodeName, k);
+		const std::string path = directory + name;
+		file->setFileName(_AbsolutePath ? path : name);
+		if (l == 0)
+			deleteOlderLightmaps(path);
+		if (eightBits)
+			big.writeLayerProjected(*texture, l, toFloatColor(ambient), toFloatColor(diffuse));
+		else
+			big.writeLayer(*texture, l);
+		writeLightmapTexture(*texture, path, eightBits);
+		if (outputLog)
+			appendLightmapLog(log, path, hasGroup ? groups[l] : std::vector<uint32>(), lights);
+		texture->setUploadFormat(eightBits ? ITexture::Luminance : ITexture::RGB565);
+		if (theLightmapOptions.ShowLumel)
+			texture->setFilterMode(ITexture::Nearest, ITexture::NearestMipMapOff);
+		else
+			texture->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
+		file->setAllowDegradation(false);
+
+		for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
+		{
+			CMaterial& material = base.Materials[m];
+			if (material.getShader() != CMaterial::LightMap)
+				continue;
+			material.setLightMap(k, texture);
+			if (!hasGroup)
+				continue;
+			if (eightBits)
+			{
+				auto compress = [](uint8 c) { return uint8((uint32(c) * 127) >> 8); };
+				material.setLightMapColors(
+				    k, CRGBA(compress(ambient.R), compress(ambient.G), compress(ambient.B), compress(ambient.A)), diffuse);
+				material.setLMCColors(true);
+			}
+			const SExportLight& first = lights[groups[l][0]];
+			registerLightmapLight(base, first.AnimationName, first.LightGroup, m, k);
+		}
+		++k;
+	}
+	if (outputLog && log.isOpen())
+	{
+		try
+		{
+			log.close();
+		}
+		catch (const Exception& e)
+		{
+			vxwarning("Error writing the file : %s", e.what());
+		}
+	}
+
+	mesh.VertexFlags |= CVertexBuffer::TexCoord1Flag;
+	for (uint32 m = firstMaterial; m < base.Materials.size(); ++m)
+	{
+		CMaterial& material = base.Materials[m];
+		if (material.getShader() != CMaterial::LightMap)
+			continue;
+		const CRGBA black(0, 0, 0, 255);
+		material.setLighting(false, black, black, black, black, 10.f);
+		material.setColor(CRGBA(255, 255, 255, 255));
+	}
+	logTime();
+	return true;
+}

@@ -1,0 +1,141 @@
+// Lightmap files: names, removal of older lightmaps, the texture write and the lightmap log.
+#include <algorithm>
+
+#include "export_lightmap_file.h"
+#include "export_vyx.h"
+#include "vyx/3d/texture.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/string_common.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+std::string lightmapPathComponent(const std::string& name)
+{
+	std::string component = name;
+	std::replace(component.begin(), component.end(), '/', '_');
+	std::replace(component.begin(), component.end(), '\\', '_');
+	return component;
+}
+
+std::string lightmapDirectory(const std::string& directory)
+{
+	return CPath::normalizePath(directory, true);
+}
+
+std::string getLightmapTextureName(const std::string& sceneBaseName, const std::string& nodeName, uint32 k)
+{
+	std::string name = lightmapPathComponent(sceneBaseName) + "_" + lightmapPathComponent(nodeName) + "_" +
+	                   std::to_string(k) + ".tga";
+	for (char& c : name)
+	{
+		if (c >= 'A' && c <= 'Z')
+			c = char(c - 'A' + 'a');
+		else if (c == ' ')
+			c = '_';
+	}
+	return name;
+}
+
+std::string getLightmapSceneBaseName(Interface* ip)
+{
+	if (!ip)
+		return std::string();
+	return CFile::getFilenameWithoutExtension(CFile::getFilename(ip->GetCurFileName()));
+}
+
+void createLightmapLog(COFile& log, const std::string& directory, const std::string& sceneBaseName,
+                       const std::string& nodeName)
+{
+	const std::string path = lightmapDirectory(directory) + lightmapPathComponent(sceneBaseName) + "_" +
+	                         lightmapPathComponent(nodeName) + ".txt";
+	if (!log.open(path, false, true, true))
+		vxwarning("Can't open the file %s for writing.", path.c_str());
+}
+
+void appendLightmapLog(COFile& log, const std::string& texturePath, std::vector<uint32> group,
+                       const std::vector<SExportLight>& lights)
+{
+	std::string text = texturePath + " :\n";
+	for (uint32 index : group)
+	{
+		if (index >= lights.size())
+			continue;
+		const SExportLight& light = lights[index];
+		text += "\t" + light.Name + " (group " + std::to_string(sint32(light.LightGroup)) + ", animation \"" +
+		        light.AnimationName + "\")\n";
+	}
+	try
+	{
+		log.serialBuffer(reinterpret_cast<uint8*>(text.data()), uint32(text.size()));
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("Error writing the file : %s", e.what());
+	}
+}
+
+void deleteOlderLightmaps(const std::string& texturePath)
+{
+	const std::string::size_type underscore = texturePath.rfind('_');
+	if (underscore == std::string::npos)
+		return;
+	const std::string prefix = texturePath.substr(0, underscore + 1);
+	for (int i = 0; i < 256; ++i)
+	{
+		const std::string path = prefix + std::to_string(i) + ".tga";
+		if (!CFile::isOpenable(path))
+			continue;
+		vxinfo("DELETE %s", path.c_str());
+		if (!CFile::deleteFile(path))
+			vxwarning("Failed to delete file %s", path.c_str());
+	}
+}
+
+bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits)
+{
+	std::string error;
+	try
+	{
+		// Through a temporary file: a failed write keeps the lightmap of the last export.
+		COFile file;
+		if (!file.open(path, false, false, true))
+			error = "cannot open the file";
+		else
+		{
+			vxinfo("SAVE %s", path.c_str());
+			if (eightBits)
+				texture.setGreyAsAlpha(false);
+			if (!texture.writeTGA(file, 32, false))
+				error = "the image cannot be written as a 32-bit TGA";
+			else
+				file.close();
+		}
+	}
+	catch (const Exception& e)
+	{
+		error = e.what();
+	}
+	if (error.empty())
+		return true;
+	// Always a warning: a missing lightmap must not pass unseen when no progress window shows.
+	vxwarning("Can't write the file %s : %s", path.c_str(), error.c_str());
+	if (theLightmapOptions.Progress)
+		mxs_thread_local(current_stdout)->printf("Can't write the file %s : %s\n", path.c_str(), error.c_str());
+	return false;
+}
+
+void CExportVyx::deleteLM(INode& node)
+{
+	// The names the lightmap calculation writes for this node, and nothing else.
+	const std::string directory = lightmapDirectory(_Options.LightmapPath);
+	const std::string sceneBaseName = getLightmapSceneBaseName(_Ip);
+	for (uint32 k = 0; k < 8; ++k)
+	{
+		const std::string path = directory + getLightmapTextureName(sceneBaseName, getName(node), k);
+		if (CFile::isOpenable(path) && !CFile::deleteFile(path))
+			vxwarning("Failed to delete file %s.", path.c_str());
+	}
+}

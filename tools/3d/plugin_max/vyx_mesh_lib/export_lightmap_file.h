@@ -1,0 +1,37 @@
+// The files of the lightmap calculation: lightmap names, the removal of older lightmaps, the
+// texture write and the text log that lists the lights of each lightmap.
+#ifndef VX_EXPORT_LIGHTMAP_FILE_H
+#define VX_EXPORT_LIGHTMAP_FILE_H
+
+#include <string>
+#include <vector>
+
+#include "export_lightmap_light.h"
+#include "vyx/misc/file.h"
+
+namespace VX3D
+{
+class ITexture;
+}
+
+// A node or scene name as one path component: both separators become "_".
+std::string lightmapPathComponent(const std::string& name);
+// The lightmap directory with a final "/" (empty stays empty: the current directory).
+std::string lightmapDirectory(const std::string& directory);
+// Scene base name + "_" + node name + "_" + k + ".tga", lower-cased, spaces as "_".
+std::string getLightmapTextureName(const std::string& sceneBaseName, const std::string& nodeName, VXMISC::uint32 k);
+// The host scene file's name without directory and extension.
+std::string getLightmapSceneBaseName(Interface* ip);
+
+// Opens the log (directory + scene + "_" + node + ".txt"); a warning and a closed file on failure.
+void createLightmapLog(VXMISC::COFile& log, const std::string& directory, const std::string& sceneBaseName,
+                       const std::string& nodeName);
+// The texture path, " :", then a line per light of the group; a write error is a warning.
+void appendLightmapLog(VXMISC::COFile& log, const std::string& texturePath, std::vector<VXMISC::uint32> group,
+                       const std::vector<SExportLight>& lights);
+// Removes prefix + i + ".tga" for i from 0 to 255, prefix being the path up to its last "_".
+void deleteOlderLightmaps(const std::string& texturePath);
+// Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot.
+bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits);
+
+#endif

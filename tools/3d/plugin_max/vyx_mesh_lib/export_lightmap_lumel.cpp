@@ -1,0 +1,462 @@
+// Lumel lighting: the light at a point, the face pass and the border pass.
+#include <algorithm>
+#include <cmath>
+
+#include "export_lightmap_lumel.h"
+#include "export_lightmap_world.h"
+#include "vyx/3d/material.h"
+#include "vyx/misc/plane.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+// Mask values while the passes run.
+constexpr uint8 MaskToCompute = 1;
+constexpr uint8 MaskLitByFace = 2;
+constexpr uint8 MaskCopied = 3;
+constexpr uint8 MaskAveraged = 4;
+
+SLMPoint uv2(const CMesh::CFace& face, int corner)
+{
+	return SLMPoint{face.Corner[corner].TexCoords[1].U, face.Corner[corner].TexCoords[1].V};
+}
+
+CRGBAF scaled(CRGBA c, float f)
+{
+	return CRGBAF(float(c.R) * f, float(c.G) * f, float(c.B) * f, float(c.A) * f);
+}
+
+// The lumel of the plane at lightmap lumel (x, y); false when outside the plane.
+bool planeLumel(const SLightmapPlane& plane, sint32 x, sint32 y, size_t& index)
+{
+	const sint64 c = sint64(x) - plane.X, r = sint64(y) - plane.Y;
+	if (c < 0 || r < 0 || c >= sint64(plane.Width) || r >= sint64(plane.Height))
+		return false;
+	index = plane.lumel(uint32(c), uint32(r));
+	return true;
+}
+
+// Lightmap-space bounds of a face, rounded out to lumels.
+void faceBounds(const CMesh::CFace& face, sint32& x0, sint32& x1, sint32& y0, sint32& y1)
+{
+	double minU = 1e30, maxU = -1e30, minV = 1e30, maxV = -1e30;
+	for (int k = 0; k < 3; ++k)
+	{
+		const SLMPoint p = uv2(face, k);
+		minU = std::min(minU, p.x);
+		maxU = std::max(maxU, p.x);
+		minV = std::min(minV, p.y);
+		maxV = std::max(maxV, p.y);
+	}
+	x0 = sint32(std::floor(minU - 0.5));
+	x1 = sint32(std::floor(maxU + 0.5));
+	y0 = sint32(std::floor(minV - 0.5));
+	y1 = sint32(std::floor(maxV + 0.5));
+}
+
+// What the passes need of one face.
+struct SFaceSetup
+{
+	bool TwoSided = false;
+	CRGBA MatColor = CRGBA(255, 255, 255, 255);
+	CFaceInterpolator Interpolator;
+};
+
+bool setupFace(SFaceSetup& setup, const CMesh::CFace& face, const CMeshBase::CMeshBaseBuild& base,
+               const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
+{
+	for (int k = 0; k < 3; ++k)
+		if (face.Corner[k].Vertex < 0 || size_t(face.Corner[k].Vertex) >= vertices.size())
+			return false;
+	if (face.MaterialId >= 0 && size_t(face.MaterialId) < base.Materials.size())
+	{
+		const CMaterial& m = base.Materials[size_t(face.MaterialId)];
+		setup.TwoSided = m.getDoubleSided();
+		setup.MatColor = m.getDiffuse();
+	}
+	CVector normals[3];
+	for (int k = 0; k < 3; ++k)
+		normals[k] = normalMatrix.mulVector(face.Corner[k].Normal);
+	setup.Interpolator.setup(face, vertices, normals);
+	return true;
+}
+
+CRGBAF lumelColor(const CRGBAF& vertexColor, const CRGBAF& light, CRGBA matColor)
+{
+	return CRGBAF(vertexColor.R / 255.f * light.R * float(matColor.R) / 255.f,
+	              vertexColor.G / 255.f * light.G * float(matColor.G) / 255.f,
+	              vertexColor.B / 255.f * light.B * float(matColor.B) / 255.f, 1.f);
+}
+
+// A border sample adds its colour; the alpha counts the samples.
+void accumulate(CRGBAF& dst, const CRGBAF& sample)
+{
+	dst.R += sample.R;
+	dst.G += sample.G;
+	dst.B += sample.B;
+	dst.A += 1.f;
+}
+
+} // namespace
+
+// Interpolator ----------------------------------------------------------------------------------
+
+void CFaceInterpolator::setup(const CMesh::CFace& face, const std::vector<CVector>& vertices, const CVector normals[3])
+{
+	const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);
+	_U = a.x;
+	_V = a.y;
+	const double du1 = b.x - a.x, dv1 = b.y - a.y, du2 = c.x - a.x, dv2 = c.y - a.y;
+	const double d = du2 * dv1 - du1 * dv2;
+	const double f = std::fabs(d) > 0.000001 ? 1.0 / d : d;
+	auto linear = [&](double qa, double qb, double qc)
+	{
+		SLinear q;
+		q.Value = qa;
+		q.DU = (dv1 * (qc - qa) - dv2 * (qb - qa)) * f;
+		q.DV = (du2 * (qb - qa) - du1 * (qc - qa)) * f;
+		return q;
+	};
+	const CVector& pa = vertices[size_t(face.Corner[0].Vertex)];
+	const CVector& pb = vertices[size_t(face.Corner[1].Vertex)];
+	const CVector& pc = vertices[size_t(face.Corner[2].Vertex)];
+	_Position[0] = linear(pa.x, pb.x, pc.x);
+	_Position[1] = linear(pa.y, pb.y, pc.y);
+	_Position[2] = linear(pa.z, pb.z, pc.z);
+	_Normal[0] = linear(normals[0].x, normals[1].x, normals[2].x);
+	_Normal[1] = linear(normals[0].y, normals[1].y, normals[2].y);
+	_Normal[2] = linear(normals[0].z, normals[1].z, normals[2].z);
+	const CRGBA &ca = face.Corner[0].Color, &cb = face.Corner[1].Color, &cc = face.Corner[2].Color;
+	_Color[0] = linear(ca.R, cb.R, cc.R);
+	_Color[1] = linear(ca.G, cb.G, cc.G);
+	_Color[2] = linear(ca.B, cb.B, cc.B);
+}
+
+CVector CFaceInterpolator::getPosition(double u, double v) const
+{
+	return CVector(float(at(_Position[0], u, v)), float(at(_Position[1], u, v)), float(at(_Position[2], u, v)));
+}
+
+CVector CFaceInterpolator::getNormal(double u, double v) const
+{
+	CVector n(float(at(_Normal[0], u, v)), float(at(_Normal[1], u, v)), float(at(_Normal[2], u, v)));
+	n.normalize();
+	return n;
+}
+
+CRGBAF CFaceInterpolator::getColor(double u, double v) const
+{
+	auto channel = [&](const SLinear& q) { return float(std::clamp(at(q, u, v), 0.0, 255.0)); };
+	return CRGBAF(channel(_Color[0]), channel(_Color[1]), channel(_Color[2]), 0.f);
+}
+
+CVector CFaceInterpolator::getClampedPosition(double u, double v, const CMesh::CFace& face) const
+{
+	const SLMPoint p{u, v};
+	double best = 10000000.0;
+	SLMPoint chosen = p;
+	auto offer = [&](const SLMPoint& q)
+	{
+		const double d = std::hypot(q.x - p.x, q.y - p.y);
+		if (d < best)
+		{
+			best = d;
+			chosen = q;
+		}
+	};
+	const SLMPoint corners[3] = {uv2(face, 0), uv2(face, 1), uv2(face, 2)};
+	for (const SLMPoint& c : corners)
+		offer(c);
+	for (int e = 0; e < 3; ++e)
+	{
+		const SLMPoint& a = corners[e];
+		const SLMPoint& b = corners[(e + 1) % 3];
+		const double ex = b.x - a.x, ey = b.y - a.y;
+		const double len2 = ex * ex + ey * ey;
+		if (len2 <= 0.0)
+			continue;
+		const double t = ((p.x - a.x) * ex + (p.y - a.y) * ey) / len2;
+		if (t >= 0.0 && t <= 1.0)
+			offer(SLMPoint{a.x + t * ex, a.y + t * ey});
+	}
+	return getPosition(chosen.x, chosen.y);
+}
+
+// Light at a point --------------------------------------------------------------------------------
+
+CRGBAF computeLumelLight(const CVector& shadowPoint, const CVector& lightPoint, const CVector& normal,
+                         const std::vector<uint32>& group, const std::vector<SExportLight>& lights,
+                         CRayTraceWorld& world, bool twoSided, bool receiveShadows, uint8& code)
+{
+	CRGBAF result(0, 0, 0, 0);
+	for (uint32 index : group)
+	{
+		if (index >= lights.size())
+			continue;
+		const SExportLight& light = lights[index];
+		CRGBAF ambient(0, 0, 0, 0), diffuse(0, 0, 0, 0);
+		float att = 0.f;
+		auto facing = [&](CVector l)
+		{
+			if (twoSided && normal * l < 0.f)
+				l = -l;
+			return l;
+		};
+		switch (light.Type)
+		{
+			case SExportLight::AmbientLight:
+				ambient = scaled(light.Ambient, 1.f / 255.f);
+				att = 1.f;
+				break;
+			case SExportLight::PointLight:
+			{
+				att = light.getDistanceAttenuation((light.Position - lightPoint).norm());
+				const CVector l = facing((light.Position - lightPoint).normed());
+				att *= light.Multiplier;
+				ambient = scaled(light.Ambient, att / 255.f);
+				att *= std::max(normal * l, 0.f);
+				diffuse = scaled(light.Diffuse, att / 255.f);
+				break;
+			}
+			case SExportLight::DirectionalLight:
+			{
+				const CVector l = facing((-light.Direction).normed());
+				att = light.Multiplier;
+				ambient = scaled(light.Ambient, att / 255.f);
+				att *= std::max(normal * l, 0.f);
+				diffuse = scaled(light.Diffuse, att / 255.f);
+				break;
+			}
+			case SExportLight::SpotLight:
+			{
+				att = light.getDistanceAttenuation((light.Position - lightPoint).norm());
+				CVector l = (light.Position - lightPoint).normed();
+				const float angle = std::acos(std::clamp(l * (-light.Direction), -1.f, 1.f));
+				if (angle > light.Falloff)
+					att = 0.f;
+				else if (angle > light.Hotspot)
+					att *= 1.f - (angle - light.Hotspot) / (light.Falloff - light.Hotspot);
+				att *= light.Multiplier;
+				l = facing(l);
+				ambient = scaled(light.Ambient, att / 255.f);
+				att *= std::max(normal * l, 0.f);
+				diffuse = scaled(light.Diffuse, att / 255.f);
+				if (light.ProjectorBitmap.getHeight(0) != 0 && att > 0.f)
+				{
+					const CVector k = light.ProjectorMatrix.getK();
+					const CVector i = light.ProjectorMatrix.getI();
+					const CVector j = light.ProjectorMatrix.getJ();
+					const CVector o = light.Position + k;
+					CVector q = light.Position;
+					const CVector seg = lightPoint - light.Position;
+					if (seg * k != 0.f)
+					{
+						CPlane plane;
+						plane.make(k, o);
+						q = plane.intersect(light.Position, lightPoint);
+					}
+					const float x = -((q - o) * i), y = (q - o) * j;
+					const float tanFalloff = std::tan(light.Falloff);
+					const float s = (x / tanFalloff + 1.f) / 2.f, t = (y / tanFalloff + 1.f) / 2.f;
+					const CRGBAF texel = light.ProjectorBitmap.getColor(s, t);
+					diffuse = CRGBAF(diffuse.R * texel.R, diffuse.G * texel.G, diffuse.B * texel.B,
+					                 diffuse.A * texel.A);
+				}
+				break;
+			}
+			default:
+				continue;
+		}
+		CRGBAF factor(0, 0, 0, 0);
+		if (att > 0.f)
+		{
+			if (receiveShadows && light.CastShadows && theLightmapOptions.Shadow)
+				factor = world.traceShadow(shadowPoint, index, code, theLightmapOptions.LightMethod == 1);
+			else
+				factor = CRGBAF(1, 1, 1, 1);
+		}
+		result.R = std::min(result.R + diffuse.R * factor.R + ambient.R, 2.f);
+		result.G = std::min(result.G + diffuse.G * factor.G + ambient.G, 2.f);
+		result.B = std::min(result.B + diffuse.B * factor.B + ambient.B, 2.f);
+		result.A = std::min(result.A + diffuse.A * factor.A + ambient.A, 2.f);
+	}
+	return result;
+}
+
+// Face pass ---------------------------------------------------------------------------------------
+
+void lightPlaneFaces(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& base, SLightmapPlane& plane,
+                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
+                     const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world)
+{
+	if (layer >= plane.LayerCount)
+		return;
+	for (uint8& m : plane.Mask)
+		if (m != 0)
+			m = MaskToCompute;
+	for (const CMesh::CFace* face : plane.Faces)
+	{
+		SFaceSetup setup;
+		if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
+			continue;
+		sint32 x0, x1, y0, y1;
+		faceBounds(*face, x0, x1, y0, y1);
+		const SLMPoint a = uv2(*face, 0), b = uv2(*face, 1), c = uv2(*face, 2);
+		for (sint32 y = y0; y <= y1; ++y)
+			for (sint32 x = x0; x <= x1; ++x)
+			{
+				size_t i;
+				if (!planeLumel(plane, x, y, i) || plane.Mask[i] != MaskToCompute)
+					continue;
+				const double u = x + 0.5, v = y + 0.5;
+				if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
+					continue;
+				const CVector p = setup.Interpolator.getPosition(u, v);
+				const CVector n = setup.Interpolator.getNormal(u, v);
+				const CRGBAF color = setup.Interpolator.getColor(u, v);
+				const CRGBAF light = computeLumelLight(p, p, n, group, lights, world, setup.TwoSided,
+				                                       base.bRcvShadows, plane.ShadowCodes[i]);
+				plane.LumelColors[i + size_t(plane.Width) * plane.Height * layer] =
+				    lumelColor(color, light, setup.MatColor);
+				plane.Mask[i] = MaskLitByFace;
+			}
+	}
+}
+
+// Border pass -------------------------------------------------------------------------------------
+
+void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild& base,
+                       std::vector<SLightmapPlane*>& planes, uint32 planeCount, const std::vector<CVector>& vertices,
+                       const CMatrix& normalMatrix, const std::vector<uint32>& group,
+                       const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world)
+{
+	planeCount = std::min(planeCount, uint32(planes.size()));
+	auto layerIndex = [layer](const SLightmapPlane& plane, size_t i)
+	{ return i + size_t(plane.Width) * plane.Height * layer; };
+
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+	{
+		SLightmapPlane& p = *planes[pi];
+		if (layer >= p.LayerCount)
+			continue;
+		for (const CMesh::CFace* face : p.Faces)
+		{
+			SFaceSetup setup;
+			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
+				continue;
+			const CMesh::CFace& f = *face;
+			sint32 x0, x1, y0, y1;
+			faceBounds(f, x0, x1, y0, y1);
+			const SLMPoint corners[3] = {uv2(f, 0), uv2(f, 1), uv2(f, 2)};
+
+			// The lights of face f at lumel (bx, by), with the block's first lumel's colour.
+			auto sample = [&](sint32 bx, sint32 by, sint32 x, sint32 y, uint8& code)
+			{
+				const double u = bx + 0.5, v = by + 0.5;
+				const CVector pos = setup.Interpolator.getPosition(u, v);
+				const CVector n = setup.Interpolator.getNormal(u, v);
+				const CRGBAF color = setup.Interpolator.getColor(x + 0.5, y + 0.5);
+				const CVector clamped = setup.Interpolator.getClampedPosition(u, v, f);
+				const CRGBAF light = computeLumelLight(clamped, pos, n, group, lights, world, setup.TwoSided,
+				                                       base.bRcvShadows, code);
+				return lumelColor(color, light, setup.MatColor);
+			};
+
+			for (sint32 y = y0; y < y1; ++y)
+				for (sint32 x = x0; x < x1; ++x)
+				{
+					const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
+					bool toCompute = false;
+					for (const auto& l : block)
+					{
+						size_t i;
+						toCompute = toCompute || (planeLumel(p, l[0], l[1], i) && p.Mask[i] == MaskToCompute);
+					}
+					if (!toCompute)
+						continue;
+
+					const SLMPoint s[4] = {{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
+					bool touches = false;
+					for (int side = 0; side < 4 && !touches; ++side)
+						for (int e = 0; e < 3 && !touches; ++e)
+							touches = doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]);
+					for (int k = 0; k < 3 && !touches; ++k)
+						touches = isNear(s[0], corners[k], 1.0, 1.0);
+					if (!touches)
+						continue;
+
+					uint32 neighbours = 0;
+					for (const CMesh::CFace* g : p.Faces)
+						if (g && g != face && areFacesContinuous(f, *g, true, true))
+							++neighbours;
+					if (neighbours > 2)
+						continue;
+
+					for (uint32 qi = 0; qi < planeCount; ++qi)
+					{
+						if (qi == pi)
+							continue;
+						SLightmapPlane& q = *planes[qi];
+						if (layer >= q.LayerCount)
+							continue;
+						for (const CMesh::CFace* g : q.Faces)
+						{
+							if (!g || !areFacesContinuous(f, *g, true, true))
+								continue;
+							for (const auto& l : block)
+							{
+								size_t ip, iq;
+								if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute ||
+								    !planeLumel(q, l[0], l[1], iq))
+									continue;
+								if (q.Mask[iq] == MaskLitByFace)
+								{
+									p.LumelColors[layerIndex(p, ip)] = q.LumelColors[layerIndex(q, iq)];
+									p.Mask[ip] = MaskCopied;
+									p.ShadowCodes[ip] = q.ShadowCodes[iq];
+								}
+								else if (q.Mask[iq] == MaskToCompute)
+								{
+									accumulate(q.LumelColors[layerIndex(q, iq)],
+									           sample(l[0], l[1], x, y, q.ShadowCodes[iq]));
+								}
+							}
+						}
+					}
+
+					for (const auto& l : block)
+					{
+						size_t ip;
+						if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute)
+							continue;
+						accumulate(p.LumelColors[layerIndex(p, ip)], sample(l[0], l[1], x, y, p.ShadowCodes[ip]));
+					}
+				}
+		}
+	}
+
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+	{
+		SLightmapPlane& p = *planes[pi];
+		if (layer >= p.LayerCount)
+			continue;
+		for (size_t i = 0; i < p.Mask.size(); ++i)
+		{
+			if (p.Mask[i] != MaskToCompute)
+				continue;
+			CRGBAF& c = p.LumelColors[layerIndex(p, i)];
+			const int n = int(c.A);
+			if (n != 0)
+			{
+				c.R /= float(n);
+				c.G /= float(n);
+				c.B /= float(n);
+			}
+			c.A = 1.f;
+			p.Mask[i] = MaskAveraged;
+		}
+	}
+}

@@ -1,0 +1,61 @@
+// The colour of lumels: the light of a light group at a point, the face pass that lights the
+// lumels a face covers, and the border pass that lights the lumels around the faces.
+#ifndef VX_EXPORT_LIGHTMAP_LUMEL_H
+#define VX_EXPORT_LIGHTMAP_LUMEL_H
+
+#include <vector>
+
+#include "export_lightmap_light.h"
+#include "export_lightmap_plane.h"
+#include "vyx/misc/matrix.h"
+#include "vyx/misc/rgba.h"
+
+class CRayTraceWorld;
+
+// Position, normal and vertex colour across one face, linear in its lightmap coordinates.
+class CFaceInterpolator
+{
+public:
+	// normals: the three corners' world normals.
+	void setup(const VX3D::CMesh::CFace& face, const std::vector<VXMISC::CVector>& vertices,
+	           const VXMISC::CVector normals[3]);
+	VXMISC::CVector getPosition(double u, double v) const;
+	// Normalised.
+	VXMISC::CVector getNormal(double u, double v) const;
+	// Red, green and blue in [0, 255]; alpha 0.
+	VXMISC::CRGBAF getColor(double u, double v) const;
+	// The position at the point of the face's lightmap triangle boundary nearest to (u, v).
+	VXMISC::CVector getClampedPosition(double u, double v, const VX3D::CMesh::CFace& face) const;
+
+private:
+	struct SLinear
+	{
+		double Value = 0, DU = 0, DV = 0;
+	};
+	double _U = 0, _V = 0;
+	SLinear _Position[3], _Normal[3], _Color[3];
+
+	double at(const SLinear& q, double u, double v) const { return q.Value + (u - _U) * q.DU + (v - _V) * q.DV; }
+};
+
+// The light of the group's lights at lightPoint, shadows traced from shadowPoint; each channel at
+// most 2.0. code is the lumel's shadow code.
+VXMISC::CRGBAF computeLumelLight(const VXMISC::CVector& shadowPoint, const VXMISC::CVector& lightPoint,
+                                 const VXMISC::CVector& normal, const std::vector<VXMISC::uint32>& group,
+                                 const std::vector<SExportLight>& lights, CRayTraceWorld& world, bool twoSided,
+                                 bool receiveShadows, VXMISC::uint8& code);
+
+// Lights the lumels of the plane that its faces cover, into layer.
+void lightPlaneFaces(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBase::CMeshBaseBuild& base,
+                     SLightmapPlane& plane, const std::vector<VXMISC::CVector>& vertices,
+                     const VXMISC::CMatrix& normalMatrix, const std::vector<VXMISC::uint32>& group,
+                     const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world);
+// Lights the lumels still to compute around the faces of the planes of one face group, sharing
+// values across planes.
+void lightPlaneBorders(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBase::CMeshBaseBuild& base,
+                       std::vector<SLightmapPlane*>& planes, VXMISC::uint32 planeCount,
+                       const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
+                       const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
+                       VXMISC::uint32 layer, CRayTraceWorld& world);
+
+#endif

@@ -1,0 +1,391 @@
+// The shadow world: gathering of the shadow casters, the per-light accelerators and the shadow
+// test through opaque and translucent triangles.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "export_lightmap_calc.h"
+#include "export_lightmap_world.h"
+#include "export_patch_object.h"
+#include "export_vyx.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/texture.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/plane.h"
+#include "vyx/misc/time_vx.h"
+#include "vyx/misc/triangle.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+// The segment of a shadow ray stops short of the lumel by 0.05 % of its length plus 0.01.
+constexpr float ShortenRatio = 0.05f;
+constexpr float ShortenConstant = 0.01f;
+constexpr uint32 AccelGridSize = 64;
+
+float wrapUnit(float v)
+{
+	v = std::fmod(v, 1.f);
+	return v < 0.f ? v + 1.f : v;
+}
+
+} // namespace
+
+CRayTraceWorld::CRayTraceWorld(bool errorInDialog, bool view, bool absolutePath, Interface* ip, std::string errorTitle,
+                               CExportVyx* exporter)
+    : HostInterface(ip), AbsolutePath(absolutePath), View(view), ErrorInDialog(errorInDialog),
+      ErrorTitle(std::move(errorTitle)), Exporter(exporter)
+{
+}
+
+CRayTraceWorld::~CRayTraceWorld()
+{
+	for (CMesh::CMeshBuild* m : MeshBuilds)
+		delete m;
+	for (CMeshBase::CMeshBaseBuild* b : MeshBaseBuilds)
+		delete b;
+	for (IRTLightAccel* a : Accelerators)
+		delete a;
+}
+
+bool CRayTraceWorld::getTriangle(const CMesh::CMeshBuild& mesh, const CMesh::CFace& face, CVector t[3])
+{
+	for (int k = 0; k < 3; ++k)
+	{
+		const sint32 v = face.Corner[k].Vertex;
+		if (v < 0 || size_t(v) >= mesh.Vertices.size())
+			return false;
+		t[k] = mesh.Vertices[size_t(v)];
+	}
+	return true;
+}
+
+void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
+                           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes)
+{
+	const sint64 start = CTime::getLocalTime();
+	Offset = offset;
+	const TimeValue time = HostInterface ? HostInterface->GetTime() : 0;
+	const size_t first = MeshBuilds.size();
+	if (onlySelected)
+		addSelectedNodes(lights, excludedNodes, forcedNodes, time);
+	else
+		addNodeTree(lights, excludedNodes, time);
+	for (size_t m = first; m < MeshBuilds.size(); ++m)
+		transformMeshBuildToWorld(*MeshBuilds[m], *MeshBaseBuilds[m], Offset);
+	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
+	buildAccelerators(lights);
+}
+
+template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
+{
+	for (size_t m = 0; m < MeshBuilds.size(); ++m)
+	{
+		if (light.ExcludedNodes.count(Nodes[m]->GetName()))
+			continue;
+		for (CMesh::CFace& face : MeshBuilds[m]->Faces)
+		{
+			CVector t[3];
+			if (getTriangle(*MeshBuilds[m], face, t))
+				func(t, SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
+		}
+	}
+}
+
+void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
+{
+	for (IRTLightAccel* a : Accelerators)
+		delete a;
+	Accelerators.assign(lights.size(), nullptr);
+	LightInfos.assign(lights.size(), SShadowLightInfo());
+	for (size_t i = 0; i < lights.size(); ++i)
+	{
+		const SExportLight& light = lights[i];
+		SShadowLightInfo& info = LightInfos[i];
+		info.Position = light.Position;
+		info.Direction = light.Direction;
+		info.SoftShadowRadius = light.SoftShadowRadius;
+		info.SoftShadowConeLength = light.SoftShadowConeLength;
+		if (light.Type == SExportLight::DirectionalLight)
+		{
+			info.Kind = 2;
+			auto accel = std::make_unique<CRTLightAccelDir>();
+			accel->create(AccelGridSize, light.DirectionalRadius / float(AccelGridSize), light.Direction);
+			const float dd = light.Direction * light.Direction;
+			forEachCasterTriangle(light,
+			                      [&](const CVector t[3], const SGridCell& cell)
+			                      {
+				                      const CVector c = (t[0] + t[1] + t[2]) * 0.33333334f;
+				                      const float r =
+				                          std::max({(c - t[0]).norm(), (c - t[1]).norm(), (c - t[2]).norm()});
+				                      if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction,
+				                                                   light.DirectionalRadius))
+					                      return;
+				                      const float along =
+				                          dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
+				                      accel->MinDistance = std::min(accel->MinDistance, along - r);
+				                      accel->MaxDistance = std::max(accel->MaxDistance, along + r);
+				                      accel->insert(CTriangle(t[0], t[1], t[2]), cell);
+			                      });
+			Accelerators[i] = accel.release();
+		}
+		else if (light.Type == SExportLight::PointLight || light.Type == SExportLight::SpotLight)
+		{
+			// Spot lights are traced as point lights.
+			info.Kind = 1;
+			auto accel = std::make_unique<CRTLightAccelPoint>();
+			accel->create(AccelGridSize);
+			forEachCasterTriangle(light,
+			                      [&](const CVector t[3], const SGridCell& cell)
+			                      {
+				                      const CTriangle tri(t[0] - light.Position, t[1] - light.Position,
+				                                          t[2] - light.Position);
+				                      if (doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0),
+				                                                  light.AttenuationEnd))
+					                      accel->insert(tri, cell);
+			                      });
+			Accelerators[i] = accel.release();
+		}
+		else
+			info.Kind = 0;
+	}
+}
+
+void CRayTraceWorld::addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,
+                                 INode* start)
+{
+	if (!start)
+		start = HostInterface ? HostInterface->GetRootNode() : nullptr;
+	if (!start)
+		return;
+	addNode(*start, lights, excludedNodes, time);
+	for (int i = 0; i < start->NumberOfChildren(); ++i)
+		if (INode* child = start->GetChildNode(i))
+			addNodeTree(lights, excludedNodes, time, child);
+}
+
+void CRayTraceWorld::addSelectedNodes(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes,
+                                      const TNodeSet& forcedNodes, TimeValue time)
+{
+	if (HostInterface)
+		for (int i = 0; i < HostInterface->GetSelNodeCount(); ++i)
+			if (INode* node = HostInterface->GetSelNode(i); node && !forcedNodes.count(node))
+				addNode(*node, lights, excludedNodes, time);
+	for (INode* node : forcedNodes)
+		if (node)
+			addNode(*node, lights, excludedNodes, time);
+}
+
+void CRayTraceWorld::addNode(INode& node, const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes,
+                             TimeValue time)
+{
+	if (FPO::isPatchObjectNode(node, time) || !CExportVyx::isMesh(node, time, true))
+		return;
+	if (excludedNodes.count(&node))
+		return;
+	CExportVyx exporter(ErrorInDialog, View, true, HostInterface, ErrorTitle, nullptr);
+	CAABBox box;
+	if (!exporter.getNodeMeshBBox(node, box, time))
+		box = CAABBox();
+	box.setCenter(box.getCenter() + Offset);
+	const bool reached = std::any_of(lights.begin(), lights.end(),
+	                                 [&](const SExportLight& light) { return doesLightReachBox(light, box); });
+	if (!reached)
+		return;
+	// Portals and clusters are not drawn: they cast nothing.
+	if ((CExportVyx::getScriptAppData(node, VYX3D_APPDATA_ACCEL, VYX3D_APPDATA_ACCEL_DEFAULT) & 3) != 0)
+		return;
+	CMeshBase::CMeshBaseBuild* base = nullptr;
+	std::unique_ptr<CMesh::CMeshBuild> mesh(exporter.buildNodeMeshBuild(node, time, base, CMatrix()));
+	std::unique_ptr<CMeshBase::CMeshBaseBuild> baseOwner(base);
+	if (!base->bCastShadows)
+		return;
+	// Placed where the node stands in the world, not relative to its parent.
+	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
+	base->DefaultPos = placement.DefaultPos;
+	base->DefaultRotQuat = placement.DefaultRotQuat;
+	base->DefaultScale = placement.DefaultScale;
+	base->DefaultPivot = placement.DefaultPivot;
+	MeshBuilds.push_back(mesh.release());
+	MeshBaseBuilds.push_back(baseOwner.release());
+	Nodes.push_back(&node);
+}
+
+bool CRayTraceWorld::doesLightReachBox(const SExportLight& light, const CAABBox& box)
+{
+	switch (light.Type)
+	{
+		case SExportLight::PointLight:
+		case SExportLight::SpotLight:
+		{
+			const float r = light.AttenuationEnd;
+			CAABBox lightBox;
+			lightBox.setMinMax(light.Position - CVector(r, r, r), light.Position + CVector(r, r, r));
+			return lightBox.intersect(box) || box.include(lightBox.getMin()) || lightBox.include(box.getMin());
+		}
+		case SExportLight::DirectionalLight:
+			return doesSphereTouchCylinder(box.getCenter(), box.getHalfSize().norm(), light.Position, light.Direction,
+			                               light.DirectionalRadius);
+		default:
+			return false;
+	}
+}
+
+bool CRayTraceWorld::doesLightReachMesh(const SExportLight& light, const CMesh::CMeshBuild& mesh,
+                                        const CMeshBase::CMeshBaseBuild& base, const CVector& offset)
+{
+	if (light.Type == SExportLight::AmbientLight || mesh.Vertices.empty())
+		return false;
+	CMatrix m = getMeshWorldMatrix(mesh, base);
+	m.setPos(m.getPos() + offset);
+	CAABBox box;
+	box.setCenter(m.mulPoint(mesh.Vertices[0]));
+	box.setHalfSize(CVector(0, 0, 0));
+	for (const CVector& v : mesh.Vertices)
+		box.extend(m.mulPoint(v));
+	return doesLightReachBox(light, box);
+}
+
+bool CRayTraceWorld::doesSphereTouchCylinder(const CVector& centre, float radius, const CVector& axisPoint,
+                                             const CVector& axisDirection, float cylinderRadius)
+{
+	const float dd = axisDirection * axisDirection;
+	const float t = dd != 0.f ? ((centre - axisPoint) * axisDirection) / dd : 0.f;
+	const CVector foot = axisPoint + axisDirection * t;
+	return (centre - foot).norm() <= cylinderRadius + radius;
+}
+
+bool CRayTraceWorld::doesTriangleTouchSphere(const CVector& t0, const CVector& t1, const CVector& t2,
+                                             const CVector& centre, float radius)
+{
+	if (radius > (t0 - centre).norm() || radius > (t1 - centre).norm() || radius > (t2 - centre).norm())
+		return true;
+	auto normalized = [](CPlane p)
+	{
+		const float len = std::sqrt(p.a * p.a + p.b * p.b + p.c * p.c);
+		return len > 0.f ? CPlane(p.a / len, p.b / len, p.c / len, p.d / len) : p;
+	};
+	CPlane plane;
+	plane.makeFromPoints(t0, t1, t2);
+	plane = normalized(plane);
+	const CVector n(plane.a, plane.b, plane.c);
+	const CVector foot = plane.intersect(centre, centre + n);
+	const float k = radius > 0.f ? std::min((foot - centre).norm() / radius, 1.f) : 1.f;
+	const float g = std::cos(k * 3.1415927f / 2.f);
+	CPlane e0, e1, e2;
+	e0.makeFromPoints(t0, t1, t0 + n);
+	e1.makeFromPoints(t1, t2, t1 + n);
+	e2.makeFromPoints(t2, t0, t2 + n);
+	const float d0 = normalized(e0) * foot, d1 = normalized(e1) * foot, d2 = normalized(e2) * foot;
+	if ((d0 <= 0.f && d1 <= 0.f && d2 <= 0.f) || (d0 >= 0.f && d1 >= 0.f && d2 >= 0.f))
+		return true;
+	return g > std::fabs(d0) || g > std::fabs(d1) || g > std::fabs(d2);
+}
+
+CRGBAF CRayTraceWorld::traceShadow(const CVector& p, uint32 light, uint8& code, bool soft)
+{
+	CRGBAF factor(1, 1, 1, 1);
+	if (light >= LightInfos.size() || !Accelerators[light])
+		return factor;
+	const SShadowLightInfo& info = LightInfos[light];
+	IRTLightAccel& accel = *Accelerators[light];
+	CVector start, end, key;
+	if (info.Kind == 1)
+	{
+		const CVector s = p - info.Position;
+		const float d = s.norm();
+		const float shortened = d - (d * ShortenRatio / 100.f + ShortenConstant);
+		start = info.Position;
+		end = info.Position + s.normed() * shortened;
+		key = end - start;
+	}
+	else if (info.Kind == 2)
+	{
+		const float len = info.Direction.norm();
+		const float t = (len != 0.f ? ((p - info.Position) * info.Direction) / len : 0.f) -
+		                static_cast<CRTLightAccelDir&>(accel).MinDistance;
+		start = p - info.Direction * t;
+		const float e = t * ShortenRatio / 100.f + ShortenConstant;
+		end = p - info.Direction * e;
+		key = end;
+		// A soft-shadow disc of no area takes the hard test.
+		if (soft && CSoftShadowArea::computeShadowFactor(factor, p, end, accel, info.Direction, info.SoftShadowRadius,
+		                                                 info.SoftShadowConeLength))
+			return factor;
+	}
+	else
+		return factor;
+	for (accel.select(key); !accel.isEndSel(); accel.nextSel())
+	{
+		attenuateByFace(factor, accel.getSel(), start, end, code);
+		if (factor.R == 0.f && factor.G == 0.f && factor.B == 0.f)
+			return factor;
+	}
+	return factor;
+}
+
+void CRayTraceWorld::attenuateByFace(CRGBAF& factor, const SGridCell& cell, const CVector& start, const CVector& end,
+                                     uint8& code)
+{
+	if (!cell.Face || !cell.MeshBuild || !cell.MeshBaseBuild)
+		return;
+	const CMesh::CFace& face = *cell.Face;
+	CVector t[3];
+	if (!getTriangle(*cell.MeshBuild, face, t))
+		return;
+	const CTriangle tri(t[0], t[1], t[2]);
+	CPlane plane;
+	plane.makeFromPoints(t[0], t[1], t[2]);
+	CVector hit;
+	if (!tri.intersect(start, end, hit, plane))
+		return;
+
+	const std::vector<CMaterial>& materials = cell.MeshBaseBuild->Materials;
+	const CMaterial* m = face.MaterialId >= 0 && size_t(face.MaterialId) < materials.size()
+	                         ? &materials[size_t(face.MaterialId)]
+	                         : nullptr;
+	if (!m || (!m->getBlend() && !m->getAlphaTest()))
+	{
+		if (code != 255)
+			++code;
+		factor = CRGBAF(0, 0, 0, 0);
+		return;
+	}
+
+	const float opacity = float(m->getOpacity()) / 255.f;
+	CRGBAF c;
+	if (ITexture* texture = m->getTexture(0))
+	{
+		CVector gradU, gradV;
+		tri.computeGradient(face.Corner[0].TexCoords[0].U, face.Corner[1].TexCoords[0].U,
+		                    face.Corner[2].TexCoords[0].U, gradU);
+		tri.computeGradient(face.Corner[0].TexCoords[0].V, face.Corner[1].TexCoords[0].V,
+		                    face.Corner[2].TexCoords[0].V, gradV);
+		const float u = wrapUnit(gradU * (hit - t[0]) + face.Corner[0].TexCoords[0].U);
+		const float v = wrapUnit(gradV * (hit - t[0]) + face.Corner[0].TexCoords[0].V);
+		if (texture->getWidth(0) == 0 && _GeneratedTextures.insert(texture).second)
+			texture->generate();
+		c = texture->getColor(u, v);
+	}
+	else
+	{
+		factor *= 1.f - opacity;
+		c = CRGBAF(1, 1, 1, 0);
+	}
+	const float a = c.A * opacity;
+	const CRGBA diffuse = m->getDiffuse();
+	c.R *= float(diffuse.R) / 255.f;
+	c.G *= float(diffuse.G) / 255.f;
+	c.B *= float(diffuse.B) / 255.f;
+	if (m->getStainedGlassWindow())
+	{
+		const CRGBAF tinted(factor.R * c.R, factor.G * c.G, factor.B * c.B, factor.A * c.A);
+		factor = (factor * (1.f - a) + tinted * a) * (1.f - a);
+	}
+	else
+		factor *= 1.f - a;
+	code = 255;
+}

@@ -1,0 +1,95 @@
+// The shadow world of one lightmap calculation: the scene meshes that can cast shadows on the
+// node being lit, in world space relative to the export origin, one accelerator per light, and
+// the shadow test of a lumel towards a light.
+#ifndef VX_EXPORT_LIGHTMAP_WORLD_H
+#define VX_EXPORT_LIGHTMAP_WORLD_H
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "export_lightmap_accel.h"
+#include "export_lightmap_light.h"
+#include "host/sdk.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/rgba.h"
+
+class CExportVyx;
+namespace VX3D
+{
+class ITexture;
+}
+
+// What the shadow test keeps of one light.
+struct SShadowLightInfo
+{
+	VXMISC::uint32 Kind = 0; // 0 no shadow (ambient), 1 point and spot, 2 directional
+	VXMISC::CVector Position;
+	VXMISC::CVector Direction;
+	float SoftShadowRadius = 0.f;
+	float SoftShadowConeLength = 0.f;
+};
+
+class CRayTraceWorld
+{
+public:
+	typedef std::set<INode*> TNodeSet;
+
+	std::vector<VX3D::CMesh::CMeshBuild*> MeshBuilds;         // owned
+	std::vector<VX3D::CMeshBase::CMeshBaseBuild*> MeshBaseBuilds; // owned
+	std::vector<INode*> Nodes;
+	std::vector<IRTLightAccel*> Accelerators; // owned; null for lights of kind 0
+	std::vector<SShadowLightInfo> LightInfos;
+	VXMISC::CVector Offset;
+	Interface* HostInterface = nullptr;
+	bool AbsolutePath = false;
+	bool View = false;
+	bool ErrorInDialog = false;
+	std::string ErrorTitle;
+	CExportVyx* Exporter = nullptr;
+
+	CRayTraceWorld(bool errorInDialog, bool view, bool absolutePath, Interface* ip, std::string errorTitle,
+	               CExportVyx* exporter);
+	~CRayTraceWorld();
+	CRayTraceWorld(const CRayTraceWorld&) = delete;
+	CRayTraceWorld& operator=(const CRayTraceWorld&) = delete;
+
+	// Gathers the shadow meshes (the selected and forced nodes with onlySelected, else the whole
+	// scene) and builds one accelerator per light. Excluded nodes never cast shadows.
+	void build(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
+	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes);
+
+	// The part of light i that reaches p; code counts the opaque occluders met, 255 once a
+	// translucent one was met.
+	VXMISC::CRGBAF traceShadow(const VXMISC::CVector& p, VXMISC::uint32 light, VXMISC::uint8& code, bool soft);
+	// Applies one triangle between start and end to the factor.
+	void attenuateByFace(VXMISC::CRGBAF& factor, const SGridCell& cell, const VXMISC::CVector& start,
+	                     const VXMISC::CVector& end, VXMISC::uint8& code);
+
+	void addNode(INode& node, const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time);
+	void addSelectedNodes(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes,
+	                      const TNodeSet& forcedNodes, TimeValue time);
+	// The node (the scene root when null) and its descendants, parent first.
+	void addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,
+	                 INode* start = nullptr);
+
+	// Coarse reach tests of the world build.
+	static bool doesLightReachBox(const SExportLight& light, const VXMISC::CAABBox& box);
+	static bool doesLightReachMesh(const SExportLight& light, const VX3D::CMesh::CMeshBuild& mesh,
+	                               const VX3D::CMeshBase::CMeshBaseBuild& base, const VXMISC::CVector& offset);
+	static bool doesSphereTouchCylinder(const VXMISC::CVector& centre, float radius, const VXMISC::CVector& axisPoint,
+	                                    const VXMISC::CVector& axisDirection, float cylinderRadius);
+	static bool doesTriangleTouchSphere(const VXMISC::CVector& t0, const VXMISC::CVector& t1, const VXMISC::CVector& t2,
+	                                    const VXMISC::CVector& centre, float radius);
+
+private:
+	std::set<VX3D::ITexture*> _GeneratedTextures;
+
+	void buildAccelerators(const std::vector<SExportLight>& lights);
+	// Calls func(corners, cell) for each triangle of the casters the light does not exclude.
+	template <class TFunc> void forEachCasterTriangle(const SExportLight& light, TFunc func);
+	// The face's three corner positions; false when a corner's vertex is outside the mesh.
+	static bool getTriangle(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMesh::CFace& face, VXMISC::CVector t[3]);
+};
+
+#endif
