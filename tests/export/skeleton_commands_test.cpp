@@ -12,6 +12,7 @@
 #include "host_import.h"
 #include "text_log_capture.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/register_3d.h"
@@ -308,4 +309,23 @@ TEST_F(SkeletonCommandsTest, SkinnedTestModelExportsShapeSkeletonAndAnimation)
 		EXPECT_GE(skeleton->getBoneIdByName(bone), 0) << name;
 	}
 	ip->ResetScene();
+}
+
+TEST_F(SkeletonCommandsTest, InstanceGroupIsWrittenWholeOrNotAtAll)
+{
+	INode* rock = moving("Rock");
+	INode* tree = moving("Tree");
+	const fs::path dest = Dir / "forest.ig";
+	writeAll(dest, "old");
+	ASSERT_TRUE(theCVyxExport.exportInstanceGroup(dest.string(), {rock, tree}));
+	CIFile in;
+	ASSERT_TRUE(in.open(dest.string()));
+	CInstanceGroup group;
+	group.serial(in);
+	ASSERT_EQ(group.getNumInstance(), 2u);
+	EXPECT_EQ(group.getInstance(1).NodeName, "Tree");
+
+	// A destination that cannot be made is a failure, and leaves nothing behind.
+	EXPECT_FALSE(theCVyxExport.exportInstanceGroup((Dir / "missing" / "forest.ig").string(), {rock}));
+	EXPECT_FALSE(fs::exists(Dir / "missing"));
 }

@@ -1,6 +1,6 @@
 // The viewer launch against a recording viewer library loaded under the viewer's name: the
-// calls in their order, one skeleton for the meshes it skins, the shape names, and the paths
-// of the viewer's configuration file.
+// calls in their order, one skeleton for the meshes it skins, the shape names, the instance
+// group with its animations, the sun, and the paths of the viewer's configuration file.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -104,6 +104,9 @@ TEST_F(ViewerLaunchTest, SelectionGoesToTheViewerInOrder)
 	                                       "setAutomaticAnimationSet 1",
 	                                       "addMesh rock.shape 4294967295",
 	                                       "addMesh stone.shape 4294967295",
+	                                       "addInstanceGroup 2",
+	                                       "addAnimation 3dsmax current animation 0",
+	                                       "addAnimation 3dsmax current animation 1",
 	                                       "setBackGroundColor 255,127,0,255",
 	                                       "resetCamera",
 	                                       "go",
@@ -177,6 +180,7 @@ TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)
 	                                       "setAutomaticAnimationSet 1",
 	                                       "addMesh nodes[0] 0 instance",
 	                                       "addAnimation 3dsmax current animation 1",
+	                                       "addInstanceGroup 0",
 	                                       "setBackGroundColor 0,0,0,255",
 	                                       "resetCamera",
 	                                       "go",
@@ -220,6 +224,7 @@ TEST_F(ViewerLaunchTest, TwoMeshesOfOneSkeletonShareOneSkeletonInstance)
 	                                       "addAnimation 3dsmax current animation 1",
 	                                       "addMesh Right 0 instance",
 	                                       "addAnimation 3dsmax current animation 2",
+	                                       "addInstanceGroup 0",
 	                                       "setBackGroundColor 0,0,0,255",
 	                                       "resetCamera",
 	                                       "go",
@@ -246,6 +251,7 @@ TEST_F(ViewerLaunchTest, FlaggedDirectionalLightIsTheSun)
 	                                       "setWaterPoolManager",
 	                                       "initUI",
 	                                       "setAutomaticAnimationSet 1",
+	                                       "addInstanceGroup 0", // lights are no instances
 	                                       "setAmbientColor 0,0,0,255",
 	                                       "setupSceneLightingSystem on 51,51,51,255 255,204,102,255",
 	                                       "resetCamera",

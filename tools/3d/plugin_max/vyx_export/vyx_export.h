@@ -41,6 +41,8 @@ public:
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
 	bool exportVegetable(const char* path, INode& node, TimeValue time);
 	bool exportLodCharacter(const char* path, INode& node, TimeValue time);
+	// True also when no group is built; false when the destination cannot be written.
+	bool exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes);
 	// Always false: the zone builder is not there yet.
 	bool exportZone(const char* path, INode& node, TimeValue time);
 

@@ -6,10 +6,13 @@
 #include <memory>
 
 #include "export_lightmap_light.h"
+#include "export_patch_object.h"
 #include "model_inspector.h"
 #include "progress.h"
+#include "viewer_lighting.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/camera_info.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
@@ -22,6 +25,8 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/string_common.h"
+#include "vyx/pacs/global_retriever.h"
+#include "vyx/pacs/retriever_bank.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -29,7 +34,6 @@ using namespace VXMISC;
 namespace
 {
 
-constexpr Class_ID PATCH_OBJECT_CLASS_ID(0x368c679f, 0x711c22ee);
 const char* const CurrentAnimation = "3dsmax current animation";
 
 // The viewer library when it is loaded in the process (never loaded here); null otherwise.
@@ -64,10 +68,7 @@ std::vector<std::string> configValues(CConfigFile& config, const char* name)
 
 bool isMeshNode(INode& node, TimeValue time)
 {
-	Object* obj = node.EvalWorldState(time).obj;
-	if (obj && obj->CanConvertToType(PATCH_OBJECT_CLASS_ID))
-		return false;
-	return CExportVyx::isMesh(node, time, true);
+	return !FPO::isPatchObjectNode(node, time) && CExportVyx::isMesh(node, time, true);
 }
 
 // The skeleton of one root in the viewer: its instance and its bones' indices.
@@ -285,6 +286,32 @@ void CVyxExport::viewMesh(TimeValue time)
 	progress.uninitProgressBar();
 	_ExportVyx->setProgress(nullptr);
 
+	// One instance group of the shapes shown alone and the lights, lit when asked, each
+	// instance with its node's animation.
+	VXPACS::CRetrieverBank* bank = nullptr;
+	VXPACS::CGlobalRetriever* world = nullptr;
+	std::vector<INode*> instanceNodes;
+	VX3D::CInstanceGroup* group = _ExportVyx->buildInstanceGroup(igNodes, instanceNodes, time);
+	if (group)
+	{
+		if (options.ExportLighting)
+		{
+			VX3D::CInstanceGroup* lit = lightViewerGroup(*_ExportVyx, *_Ip, *group, igShapeMap, sunDirection, time, bank,
+			                                             world);
+			delete group;
+			group = lit;
+		}
+		const uint32 first = viewer->addInstanceGroup(group);
+		for (uint32 i = 0; i < group->getNumInstance() && i < instanceNodes.size(); ++i)
+		{
+			const auto animation = igAnimations.find(instanceNodes[i]);
+			if (animation == igAnimations.end())
+				continue;
+			viewer->addAnimation(animation->second, CurrentAnimation, first + i);
+			igAnimations.erase(animation);
+		}
+	}
+
 	// Cameras, with their animation.
 	for (INode* node : selection)
 		if (CExportVyx::isCamera(*node, time))
@@ -307,10 +334,14 @@ void CVyxExport::viewMesh(TimeValue time)
 		viewer->setAmbientColor(CRGBA(0, 0, 0, 255));
 		viewer->setupSceneLightingSystem(true, sunDirection, _ExportVyx->getSceneAmbientColor(time), sunColor,
 		                                 sunColor);
+		if (world && group)
+			viewer->enableDynamicObjectLightingTest(world, group);
 	}
 
 	viewer->resetCamera();
 	viewer->go();
 	viewer->closeUI();
 	releaseInterface(viewer);
+	delete bank;
+	delete world;
 }
