@@ -142,8 +142,7 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 	{
 		case WM_SETTEXT:
 			w->Text = text ? text : "";
-			if (w->Kind == KindCustEdit || w->Kind == KindEdit)
-				return TRUE;
+			w->SelStart = w->SelEnd = 0;
 			return TRUE;
 		case WM_GETTEXT:
 			if (combo && (w->Style & 3) == CBS_DROPDOWNLIST)
@@ -151,6 +150,31 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 								int(wParam));
 			return copyText(w->Text, out, int(wParam));
 		case WM_GETTEXTLENGTH: return LRESULT(w->Text.size());
+
+		case EM_SETSEL:
+		{
+			// A start of -1 drops the selection (the caret stays); an end of -1 is the text's end.
+			const int size = int(w->Text.size());
+			if (int(LONG_PTR(wParam)) == -1)
+			{
+				w->SelStart = w->SelEnd;
+				return 0;
+			}
+			auto at = [size](LONG_PTR v) { return v < 0 ? size : int(std::min<LONG_PTR>(v, size)); };
+			w->SelStart = at(LONG_PTR(wParam));
+			w->SelEnd = at(lParam);
+			return 0;
+		}
+		case EM_GETSEL:
+		{
+			const int from = std::min(w->SelStart, w->SelEnd), to = std::max(w->SelStart, w->SelEnd);
+			if (wParam)
+				*reinterpret_cast<DWORD*>(wParam) = DWORD(from);
+			if (lParam)
+				*reinterpret_cast<DWORD*>(lParam) = DWORD(to);
+			return MAKELONG(UINT(from), UINT(to));
+		}
+		case EM_GETLINECOUNT: return LRESULT(std::count(w->Text.begin(), w->Text.end(), '\n') + 1);
 
 		case BM_GETCHECK: return w->Check;
 		case BM_SETCHECK: w->Check = int(wParam) & 3; return 0;
@@ -189,7 +213,10 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 		case CB_SETCURSEL:
 			if (LONG_PTR(wParam) == -1)
 			{
+				// An editable combo loses its text with its selection.
 				w->CurSel = -1;
+				if (combo)
+					w->Text.clear();
 				return combo ? -1 : 0;
 			}
 			if (!validIndex(w, wParam))
@@ -441,8 +468,46 @@ bool typeText(HWND hwnd, const std::string& text)
 		if (!w)
 			return false;
 		w->Text = text;
+		w->SelStart = w->SelEnd = int(text.size());
 	}
 	notifyCommand(w, w->Kind == KindComboBox ? UINT(CBN_EDITCHANGE) : UINT(EN_CHANGE));
+	return true;
+}
+
+bool pressEnter(HWND hwnd)
+{
+	HWND dialog = nullptr;
+	int defaultId = IDOK;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(hwnd);
+		if (!userCanAct(w) || w->Kind != KindEdit)
+			return false;
+		if ((w->Style & ES_MULTILINE) && (w->Style & ES_WANTRETURN) && !(w->Style & ES_READONLY))
+		{
+			const size_t size = w->Text.size();
+			const size_t from = std::min<size_t>(size_t(std::min(w->SelStart, w->SelEnd)), size);
+			const size_t to = std::min<size_t>(size_t(std::max(w->SelStart, w->SelEnd)), size);
+			w->Text.replace(from, to - from, "\r\n");
+			w->SelStart = w->SelEnd = int(from + 2);
+			l.unlock();
+			notifyCommand(w, EN_CHANGE);
+			return true;
+		}
+		// The dialog that owns the edit, the outermost one, and its default button.
+		for (CWindow* p = find(w->Parent); p; p = find(p->Parent))
+			if (p->IsDialog)
+				dialog = hwndOf(p->Handle);
+		if (CWindow* d = find(dialog))
+			for (UINT_PTR c : d->Children)
+				if (CWindow* b = find(c); b && b->Kind == KindButton && (b->Style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+				{
+					defaultId = b->Id;
+					break;
+				}
+	}
+	if (dialog)
+		SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(UINT(defaultId), BN_CLICKED), 0);
 	return true;
 }
 

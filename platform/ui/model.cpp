@@ -778,6 +778,8 @@ CWindowState state(HWND hwnd)
 	s.Kind = w->Kind;
 	s.Id = w->Id;
 	s.Text = w->Text;
+	s.SelStart = w->SelStart;
+	s.SelEnd = w->SelEnd;
 	s.Style = w->Style;
 	s.Rect = w->Rect;
 	s.Visible = w->Visible;

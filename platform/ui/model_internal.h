@@ -44,6 +44,7 @@ struct CWindow
 	std::string Kind;
 	int Id = 0;
 	std::string Text;
+	int SelStart = 0, SelEnd = 0; // an edit's selection, the caret at SelEnd
 	DWORD Style = 0;
 	RECT Rect{};
 	bool Visible = false;

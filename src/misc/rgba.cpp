@@ -1,5 +1,6 @@
 #include "vyx/misc/rgba.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -145,6 +146,12 @@ void CBGRA::serial(IStream& f)
 	f.serial(G);
 	f.serial(R);
 	f.serial(A);
+}
+
+CRGBAF::operator CRGBA() const
+{
+	auto channel = [](float v) { return uint8(std::clamp(v * 255.f, 0.f, 255.f)); };
+	return CRGBA(channel(R), channel(G), channel(B), channel(A));
 }
 
 void CRGBAF::serial(IStream& f)

@@ -223,3 +223,58 @@ TEST_F(ControlsTest, KeyStateIsWhatTheTestSets)
 	setKeyState(VK_LSHIFT, true);
 	EXPECT_LT(GetKeyState(VK_SHIFT), 0);
 }
+
+TEST_F(ControlsTest, EditSelectionAndEnter)
+{
+	SetDlgItemTextA(Dlg, 36, "12.5");
+	EXPECT_EQ(state(item(36)).SelEnd, 0);
+	SendDlgItemMessageA(Dlg, 36, EM_SETSEL, 0, -1);
+	DWORD from = 9, to = 9;
+	SendDlgItemMessageA(Dlg, 36, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+	EXPECT_EQ(from, 0u);
+	EXPECT_EQ(to, 4u);
+	SendDlgItemMessageA(Dlg, 36, EM_SETSEL, 2, 40); // cut to the text
+	EXPECT_EQ(state(item(36)).SelStart, 2);
+	EXPECT_EQ(state(item(36)).SelEnd, 4);
+	SendDlgItemMessageA(Dlg, 36, EM_SETSEL, WPARAM(-1), 0); // no selection, the caret stays
+	EXPECT_EQ(state(item(36)).SelStart, 4);
+
+	// Enter in a multi-line edit that wants it: a line break over the selection, then EN_CHANGE.
+	SendDlgItemMessageA(Dlg, 36, EM_SETSEL, 2, 4);
+	received().clear();
+	EXPECT_TRUE(pressEnter(item(36)));
+	EXPECT_EQ(state(item(36)).Text, "12\r\n");
+	EXPECT_EQ(state(item(36)).SelEnd, 4);
+	EXPECT_EQ(commandCodes(), std::vector<WORD>{WORD(EN_CHANGE)});
+	EXPECT_EQ(SendDlgItemMessageA(Dlg, 36, EM_GETLINECOUNT, 0, 0), 2);
+	typeText(item(36), "abc");
+	EXPECT_EQ(state(item(36)).SelStart, 3);
+
+	// Elsewhere Enter is the dialog's default button, here IDOK.
+	received().clear();
+	EXPECT_TRUE(pressEnter(item(24)));
+	auto cmds = receivedOf(WM_COMMAND);
+	ASSERT_EQ(cmds.size(), 1u);
+	EXPECT_EQ(LOWORD(cmds[0].W), IDOK);
+	EXPECT_FALSE(pressEnter(item(10)));
+}
+
+TEST_F(ControlsTest, EditableSortedCombo)
+{
+	for (const char* t : {"rain", "Birds", "", "wind"})
+		SendDlgItemMessageA(Dlg, 39, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+	EXPECT_EQ(state(item(39)).Items, (std::vector<std::string>{"", "Birds", "rain", "wind"}));
+	EXPECT_EQ(SendDlgItemMessageA(Dlg, 39, CB_SELECTSTRING, WPARAM(-1), reinterpret_cast<LPARAM>("ra")), 2);
+	char text[16];
+	GetDlgItemTextA(Dlg, 39, text, sizeof(text));
+	EXPECT_STREQ(text, "rain");
+	// Typed text is the combo's text, whatever the list holds.
+	received().clear();
+	EXPECT_TRUE(typeText(item(39), "thunder"));
+	EXPECT_EQ(commandCodes(), std::vector<WORD>{WORD(CBN_EDITCHANGE)});
+	GetDlgItemTextA(Dlg, 39, text, sizeof(text));
+	EXPECT_STREQ(text, "thunder");
+	SendDlgItemMessageA(Dlg, 39, CB_SETCURSEL, WPARAM(-1), 0);
+	GetDlgItemTextA(Dlg, 39, text, sizeof(text));
+	EXPECT_STREQ(text, "");
+}

@@ -64,7 +64,9 @@ inline VXUI::CModuleResources testResources()
 		 {35, KindProgress, "", 0, 0, 0, 10, 10},
 		 {36, KindEdit, "", ES_MULTILINE | ES_WANTRETURN, 0, 0, 10, 10},
 		 {37, KindButton, "Hidden", BS_PUSHBUTTON, 0, 0, 10, 10, true},
-		 {38, KindButton, "Disabled", BS_PUSHBUTTON | WS_DISABLED, 0, 0, 10, 10}}});
+		 {38, KindButton, "Disabled", BS_PUSHBUTTON | WS_DISABLED, 0, 0, 10, 10},
+		 {39, KindComboBox, "", CBS_DROPDOWN | CBS_SORT, 0, 0, 10, 10},
+		 {24, KindEdit, "", ES_AUTOHSCROLL, 0, 0, 10, 10}}});
 	r.Dialogs.push_back(CDialogTemplate{HostDialog,
 										"Host controls",
 										WS_CHILD,

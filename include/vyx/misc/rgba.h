@@ -181,6 +181,10 @@ public:
 
 	constexpr CRGBAF() = default;
 	constexpr CRGBAF(float r, float g, float b, float a = 1.f) : R(r), G(g), B(b), A(a) {}
+	// From 8-bit channels, each divided by 255.
+	explicit constexpr CRGBAF(const CRGBA& c) : R(c.R / 255.f), G(c.G / 255.f), B(c.B / 255.f), A(c.A / 255.f) {}
+	// To 8-bit channels: each times 255, truncated, kept within 0..255.
+	explicit operator CRGBA() const;
 
 	void set(float r, float g, float b, float a = 1.f)
 	{

@@ -83,6 +83,7 @@ struct CWindowState
 	std::string Kind;
 	int Id = 0;
 	std::string Text;
+	int SelStart = 0, SelEnd = 0; // edits: the selection, the caret at its end
 	DWORD Style = 0;
 	RECT Rect{};
 	bool Visible = false;
@@ -114,6 +115,9 @@ VXUI_API HWND findWindow(const std::string& kind, const std::string& text = std:
 // What a user does. Each returns false (and does nothing) on a hidden or disabled control.
 VXUI_API bool click(HWND control);
 VXUI_API bool typeText(HWND edit, const std::string& text);
+// Enter in an edit: a multi-line edit that wants it replaces its selection by a line break (and
+// says EN_CHANGE); elsewhere the dialog it sits in hears its default button (IDOK without one).
+VXUI_API bool pressEnter(HWND edit);
 VXUI_API bool selectItem(HWND listOrCombo, int index);
 VXUI_API bool doubleClickItem(HWND list, int index);
 VXUI_API bool selectTab(HWND tab, int index);

@@ -11,6 +11,20 @@ constexpr int IDD_PANEL = 101;
 constexpr int IDD_OPTIONS = 104;
 constexpr int IDD_CALCULATING = 106;
 
+// Panel controls
+constexpr int IDC_EXPORT_MODEL = 1001;
+constexpr int IDC_EXPORT_MODEL_ANIMATION = 1002;
+constexpr int IDC_EXPORT_SCENE_ANIMATION = 1003;
+constexpr int IDC_EXPORT_SKELETON = 1004;
+constexpr int IDC_VIEW = 1005;
+constexpr int IDC_EXPORT_SWT = 1006;
+constexpr int IDC_EXPORT_INSTANCE_GROUP = 1007;
+constexpr int IDC_NODE_PROPERTIES = 1009;
+constexpr int IDC_EXPORT_COLLISION = 1010;
+constexpr int IDC_TEST_INTERFACE_MESH = 1011;
+constexpr int IDC_OPTIONS = 1503;
+constexpr int IDC_VERSION = 1054;
+
 // Progress dialog controls
 constexpr int IDC_PROGRESS1 = 1025;
 constexpr int IDC_STATICTIMELEFT = 1026;

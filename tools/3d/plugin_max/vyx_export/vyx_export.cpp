@@ -334,8 +334,3 @@ INT_PTR OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 			return FALSE;
 	}
 }
-
-INT_PTR CVyxExportDlgProc(HWND, UINT message, WPARAM, LPARAM)
-{
-	return message == WM_INITDIALOG ? TRUE : FALSE;
-}

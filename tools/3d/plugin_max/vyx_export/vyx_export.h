@@ -50,6 +50,14 @@ public:
 	// its window closes; nothing without the library.
 	void viewMesh(TimeValue time);
 
+	// One .cmb file per instance group of the collision nodes into the folder; true when one was
+	// written. The primitives of the nodes as one XML file.
+	bool exportCollision(const std::string& folder, std::vector<INode*>& nodes, TimeValue time);
+	bool exportPACSPrimitives(const std::string& path, std::vector<INode*> nodes, TimeValue time);
+
+	// The Node properties dialog over the nodes (each once, in scene order); OK writes back.
+	void OnNodeProperties(const std::vector<INode*>& nodes);
+
 	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
 	// skin or skeleton root.
 	bool makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map);
@@ -73,6 +81,11 @@ extern CExportOptions theExportOptions;
 // missing); GetString's buffer is overwritten by each call.
 HINSTANCE getVyxExportModule();
 const char* GetString(int id);
+// The module whose templates the dialogs use: the library's, or its registered resources when the
+// entry routine has not run (objects linked into another program).
+HINSTANCE exportModule();
+// The host interface of the last command, else of the panel.
+Interface* exportInterface();
 ClassDesc* GetVyxExportDesc();
 
 // The options file, VyxExportScene.cfg in the host's plug-in configuration directory ("" when the
@@ -96,6 +109,9 @@ bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file
 // systems); false keeps both the old destination and the checked file.
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked);
+// The .cmb file of a collision group in a folder (a slash added unless it ends in one); the group
+// name's separators become "_".
+std::string collisionFileName(const std::string& folder, const std::string& group);
 // Ends the host process at once with a failure code (batch runs).
 void terminateHostProcess();
 

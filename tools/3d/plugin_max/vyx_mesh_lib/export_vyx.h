@@ -379,6 +379,10 @@ public:
 	bool hasWaterMaterial(INode& node, TimeValue time);
 	bool findPerPixelLightingShader(INode& node, TimeValue time, VXMISC::uint32& shader);
 	void deleteLM(INode& node);
+	// Mirrors the Physique weights of the selected vertices onto their mirror vertices (within
+	// the threshold); false when it cannot.
+	bool mirrorPhysiqueSelection(INode& node, TimeValue time, const std::vector<VXMISC::uint32>& vertices,
+	                             float threshold);
 	// One primitive per node, in node order; false, the block empty, when a node gives none.
 	bool buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, VXPACS::CPrimitiveBlock& block);
 	// The collision world of the scene's collision nodes; both null when there is none. The

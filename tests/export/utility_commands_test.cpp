@@ -1,0 +1,454 @@
+// The utility's collision commands, its panel and its script functions.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "export_fixture.h"
+#include "pending_exports.h"
+#include "resource.h"
+#include "test_support.h"
+#include "text_log_capture.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/displayer.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/log.h"
+#include "vyx/pacs/collision_mesh_build.h"
+#include "vyx/pacs/primitive_block.h"
+#include "win/process_end.h"
+
+using namespace VXMISC;
+using namespace VXEXPORTTEST;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A unit quad of two triangles at height z.
+TriObject* quad(float z)
+{
+	TriObject* t = CreateNewTriObject();
+	Mesh& m = t->GetMesh();
+	m.setNumVerts(4);
+	m.setVert(0, Point3(0, 0, z));
+	m.setVert(1, Point3(1, 0, z));
+	m.setVert(2, Point3(1, 1, z));
+	m.setVert(3, Point3(0, 1, z));
+	m.setNumFaces(2);
+	m.faces[0].setVerts(0, 1, 2);
+	m.faces[1].setVerts(0, 2, 3);
+	return t;
+}
+
+class UtilityTest : public CExportTest
+{
+protected:
+	void SetUp() override
+	{
+		CExportTest::SetUp();
+		Core = GetCOREInterface();
+		Core->ResetScene();
+		Core->SetDir(APP_PLUGCFG_DIR, CfgDir.string());
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("utility_" + std::to_string(++counter));
+		fs::create_directories(Dir);
+	}
+	void TearDown() override
+	{
+		Core->ClearNodeSelection();
+		Core->ResetScene();
+		CExportTest::TearDown();
+	}
+	INode* collisionNode(const char* name, const char* group, float z)
+	{
+		INode* n = Core->CreateObjectNode(quad(z));
+		n->SetName(name);
+		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_COLLISION, 1);
+		if (group)
+			CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INSTANCE_GROUP_NAME, std::string(group));
+		return n;
+	}
+	static VXPACS::CCollisionMeshBuild readBuild(const fs::path& path)
+	{
+		VXPACS::CCollisionMeshBuild b;
+		CIFile in;
+		EXPECT_TRUE(in.open(path.string()));
+		b.serial(in);
+		return b;
+	}
+	Interface* Core = nullptr;
+	fs::path Dir;
+};
+
+} // namespace
+
+// Collision commands -----------------------------------------------------------------------------
+
+TEST(CollisionFileName, OneComponentInTheFolder)
+{
+	const struct
+	{
+		const char *Folder, *Group, *File;
+	} cases[] = {
+	    {"C:\\out", "groupname", "C:\\out/groupname.cmb"},
+	    {"C:\\out\\", "groupname", "C:\\out\\groupname.cmb"},
+	    {"C:\\out/", "groupname", "C:\\out/groupname.cmb"},
+	    {"", "g", "/g.cmb"},
+	    {"out", "../up\\x", "out/.._up_x.cmb"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(collisionFileName(c.Folder, c.Group), c.File) << c.Folder << " " << c.Group;
+}
+
+TEST_F(UtilityTest, CollisionExportWritesOneFilePerGroup)
+{
+	std::vector<INode*> nodes = {collisionNode("a", "house", 0), collisionNode("b", "house", 1),
+	                             collisionNode("c", "", 2), collisionNode("d", "tower/top", 3)};
+	theCVyxExport.init(false, false, Core, false);
+	// One group cannot be written: the others still are, and the export succeeds.
+	fs::create_directories(Dir / "unknown_ig.cmb");
+	EXPECT_TRUE(theCVyxExport.exportCollision(Dir.string(), nodes, 0));
+	const VXPACS::CCollisionMeshBuild house = readBuild(Dir / "house.cmb");
+	EXPECT_EQ(house.Faces.size(), 4u);
+	EXPECT_EQ(house.Vertices.size(), 8u);
+	EXPECT_EQ(readBuild(Dir / "tower_top.cmb").Faces.size(), 2u);
+
+	// What was written reads back as it was built.
+	std::vector<INode*> house2 = {nodes[0], nodes[1]};
+	std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>> list;
+	ASSERT_TRUE(theCVyxExport._ExportVyx->createCollisionMeshBuildList(house2, 0, list));
+	ASSERT_EQ(list.size(), 1u);
+	EXPECT_EQ(list[0].second->Vertices, house.Vertices);
+	delete list[0].second;
+
+	// A truncated file is refused with the stream's exception.
+	const std::string bytes = [&] {
+		std::ifstream in(Dir / "house.cmb", std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), {});
+	}();
+	std::ofstream(Dir / "short.cmb", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+	EXPECT_THROW(readBuild(Dir / "short.cmb"), Exception);
+
+	// No collision mesh: nothing to write, false.
+	INode* plain = Core->CreateObjectNode(quad(0));
+	std::vector<INode*> none = {plain};
+	EXPECT_FALSE(theCVyxExport.exportCollision(Dir.string(), none, 0));
+	std::vector<INode*> empty;
+	EXPECT_FALSE(theCVyxExport.exportCollision(Dir.string(), empty, 0));
+}
+
+TEST_F(UtilityTest, PrimitiveFileIsAnXmlBlock)
+{
+	INode* box = Core->CreateObjectNode(new PacsPrimitiveObject(PACS_BOX_CLASS_ID));
+	box->SetName("box");
+	std::vector<INode*> nodes = {box};
+	theCVyxExport.init(false, false, Core, false);
+	const std::string path = (Dir / "prims.pacs_prim").string();
+	ASSERT_TRUE(theCVyxExport.exportPACSPrimitives(path, nodes, 0));
+	VXPACS::CPrimitiveBlock back;
+	CIFile in;
+	ASSERT_TRUE(in.open(path));
+	CIXml xml;
+	ASSERT_TRUE(xml.init(in));
+	back.serial(xml);
+	EXPECT_EQ(back.Primitives.size(), 1u);
+
+	// A folder where the file should be: a warning and false.
+	VXTEST::CTextLogCapture log;
+	EXPECT_FALSE(theCVyxExport.exportPACSPrimitives(Dir.string(), nodes, 0));
+	EXPECT_TRUE(log.contains("Can't write the file"));
+}
+
+// Panel ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+class PanelTest : public UtilityTest
+{
+protected:
+	void SetUp() override
+	{
+		UtilityTest::SetUp();
+		theIP = Core;
+		Panel = CreateDialogParamA(VXUI::findModule("vyx_export"), MAKEINTRESOURCE(IDD_PANEL), Core->GetMAXHWnd(),
+		                           CVyxExportDlgProc, 0);
+		ASSERT_NE(Panel, nullptr);
+		ShowWindow(Panel, SW_SHOW);
+	}
+	void TearDown() override
+	{
+		DestroyWindow(Panel);
+		UtilityTest::TearDown();
+	}
+	void press(int id) { ASSERT_TRUE(VXUI::click(GetDlgItem(Panel, id))); }
+	std::vector<std::string> boxTexts() const
+	{
+		std::vector<std::string> texts;
+		for (const VXWIN::CMessageBoxCall& c : Boxes.Calls)
+			texts.push_back(c.Text);
+		return texts;
+	}
+	HWND Panel = nullptr;
+};
+
+} // namespace
+
+TEST_F(PanelTest, NothingSelected)
+{
+	const std::string locale = std::setlocale(LC_NUMERIC, nullptr);
+	EXPECT_EQ(VXUI::state(GetDlgItem(Panel, IDC_VERSION)).Text, "hInstance NULL");
+	for (int id : {IDC_EXPORT_MODEL, IDC_EXPORT_MODEL_ANIMATION, IDC_EXPORT_SCENE_ANIMATION, IDC_EXPORT_SWT,
+	               IDC_EXPORT_INSTANCE_GROUP, IDC_TEST_INTERFACE_MESH, IDC_NODE_PROPERTIES})
+		press(id);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_TRUE(VXUI::fileDialogCalls().empty());
+
+	press(IDC_EXPORT_SKELETON);
+	VXUI::scriptFolderDialog(Dir.string());
+	press(IDC_EXPORT_COLLISION);
+	EXPECT_EQ(boxTexts(), (std::vector<std::string>{"Select the root node of the skeleton.", "Error during export collision"}));
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx export");
+	EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), locale);
+
+	// Two nodes are no skeleton root either.
+	Core->SelectNode(Core->CreateObjectNode(quad(0)), 0);
+	Core->SelectNode(Core->CreateObjectNode(quad(1)), 0);
+	press(IDC_EXPORT_SKELETON);
+	EXPECT_EQ(Boxes.Calls.back().Text, "Select the root node of the skeleton.");
+}
+
+TEST_F(PanelTest, ModelKindsAndCollisionMeshes)
+{
+	// A patch object that is also a vegetable goes out as a zone.
+	INode* patch = Core->CreateObjectNode(new GenericGeomObject(FPO_CLASS_ID, GEOMOBJECT_CLASS_ID));
+	patch->SetName("Land");
+	CExportVyx::setScriptAppData(*patch, VYX3D_APPDATA_VEGETABLE, 1);
+	INode* wall = collisionNode("Wall", "castle", 0);
+	Core->SelectNode(patch, 0);
+	Core->SelectNode(wall, 0);
+	const std::string zone = (Dir / "land.zone").string();
+	VXUI::scriptFileDialog(zone);
+	press(IDC_EXPORT_MODEL);
+	// The collision mesh got no dialog of its own.
+	ASSERT_EQ(VXUI::fileDialogCalls().size(), 1u);
+	const VXUI::CFileDialogCall& call = VXUI::fileDialogCalls()[0];
+	EXPECT_EQ(call.Title, "Save Land model...");
+	EXPECT_EQ(call.Filters.front(), (std::pair<std::string, std::string>{"Vyx zone file (*.zone)", "*.zone"}));
+	EXPECT_EQ(boxTexts(), std::vector<std::string>{"Error exporting the zone Land in the file\n" + zone});
+
+	VXUI::scriptFolderDialog(Dir.string());
+	press(IDC_EXPORT_COLLISION);
+	EXPECT_TRUE(fs::exists(Dir / "castle.cmb"));
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
+}
+
+TEST_F(PanelTest, NodePropertiesOfTheSelection)
+{
+	INode* n = Core->CreateObjectNode(quad(0));
+	n->SetName("Rock");
+	Core->SelectNode(n, 0);
+	press(IDC_NODE_PROPERTIES); // closed with its close box: the values as read go back
+	EXPECT_EQ(CExportVyx::getScriptAppData(*n, VYX3D_APPDATA_MRM_STEPS, 0), 11);
+}
+
+// Script functions ----------------------------------------------------------------------------
+
+namespace
+{
+
+Value* call(const char* name, std::vector<Value*> args)
+{
+	Primitive* fn = Primitive::Find(name);
+	EXPECT_NE(fn, nullptr) << name;
+	return fn ? fn->Fn()(args.data(), int(args.size())) : nullptr;
+}
+
+Array* array(std::vector<Value*> items)
+{
+	Array* a = new Array;
+	for (Value* v : items)
+		a->append(v);
+	return a;
+}
+
+void setMtime(const fs::path& path, time_t seconds, long nanoseconds)
+{
+	const timespec times[2] = {{0, UTIME_OMIT}, {seconds, nanoseconds}};
+	ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+} // namespace
+
+TEST(ScriptFunctions, RegisterInOrder)
+{
+	const std::vector<std::string> order = {
+	    "VyxExportShape",          "VyxExportShapeEx",           "VyxExportSkeleton",
+	    "VyxExportAnimation",      "VyxExportInstanceGroup",     "VyxExportSkeletonWeight",
+	    "VyxViewShape",            "VyxTestFileDate",            "VyxExportVegetable",
+	    "VyxReloadTexture",        "VyxExportCollision",         "VyxExportPACSPrimitives",
+	    "VyxExportLodCharacter",   "VyxNodeProperties",          "VyxMirrorPhysique",
+	    "VyxGetFileModificationDate", "VyxSetFileModificationDate", "VyxForceQuitOnMsgDisplayer",
+	    "VyxForceQuitRightNow"};
+	std::vector<std::string> ours;
+	for (const std::string& name : Primitive::Names())
+		// The plug-in library may be loaded beside these objects: each name counts once.
+		if (std::find(order.begin(), order.end(), name) != order.end() &&
+		    std::find(ours.begin(), ours.end(), name) == ours.end())
+			ours.push_back(name);
+	std::vector<std::string> expected;
+	for (const std::string& name : order)
+		if (Primitive::Find(name) || (name != "VyxExportSkeleton" && name != "VyxExportAnimation"))
+			expected.push_back(name);
+	EXPECT_EQ(ours, expected);
+}
+
+TEST_F(UtilityTest, ArgumentErrors)
+{
+	try
+	{
+		call("VyxNodeProperties", {array({})});
+		ADD_FAILURE() << "no argument-count error";
+	}
+	catch (const ArgCountError& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("export_lod_character"), std::string::npos);
+	}
+	// An element that is no node: a warning and false here, a type error there.
+	{
+		VXTEST::CTextLogCapture log;
+		EXPECT_EQ(call("VyxExportInstanceGroup", {array({new Integer(3)}), new String("x.ig")}), false_value);
+		EXPECT_TRUE(log.contains("ERROR (VyxExportInstanceGroup) catch (...)"));
+		EXPECT_EQ(call("VyxExportSkeletonWeight", {array({new Float(1.f)}), new String("x.swt")}), false_value);
+		EXPECT_TRUE(log.contains("ERROR (VyxExportSkeletonWeight) catch (...)"));
+	}
+	EXPECT_THROW(call("VyxExportCollision", {array({new Integer(3)}), new String("out")}), TypeError);
+	EXPECT_EQ(call("VyxExportInstanceGroup", {array({}), new String("x.ig")}), false_value);
+	EXPECT_EQ(call("VyxExportCollision", {array({}), new String(Dir.string())}), false_value);
+	EXPECT_THROW(call("VyxMirrorPhysique", {new MAXNode(nullptr), array({new Float(1.f)}), new Float(0.1f)}), TypeError);
+}
+
+TEST_F(UtilityTest, OptionsTexturesAndViewer)
+{
+	// The options come from the arguments, not from the file; a collision node then exports nothing.
+	INode* wall = collisionNode("Wall", nullptr, 0);
+	std::vector<Value*> args = {new MAXNode(wall), new String((Dir / "w.shape").string()), true_value, true_value,
+	                            new String("/lm"), new Integer(1), new Float(0.5f), new Integer(4), true_value,
+	                            true_value, true_value};
+	EXPECT_EQ(call("VyxExportShapeEx", args), false_value);
+	EXPECT_TRUE(theExportOptions.Shadow && theExportOptions.ExportLighting && theExportOptions.OutputLightmapLog);
+	EXPECT_EQ(theExportOptions.LightmapPath, "/lm");
+	EXPECT_EQ(theExportOptions.LightMethod, 1);
+	EXPECT_EQ(theExportOptions.LumelSize, 0.5f);
+	EXPECT_EQ(theExportOptions.OverSampling, 4);
+	EXPECT_FALSE(fs::exists(Dir / "w.shape"));
+
+	BitmapTex* bitmap = NewDefaultBitmapTex();
+	bitmap->SetMapName("wall.tga");
+	EXPECT_EQ(call("VyxReloadTexture", {new MAXTexture(bitmap)}), true_value);
+	EXPECT_EQ(bitmap->ReloadCount(), 1);
+	EXPECT_THROW(call("VyxReloadTexture", {new Integer(1)}), ConversionError);
+	delete bitmap;
+
+	EXPECT_EQ(call("VyxViewShape", {}), true_value);
+}
+
+TEST_F(UtilityTest, CollisionAndPropertiesFunctions)
+{
+	INode* wall = collisionNode("Wall", "keep", 0);
+	EXPECT_EQ(call("VyxExportCollision", {array({new MAXNode(wall)}), new String(Dir.string())}), true_value);
+	EXPECT_TRUE(fs::exists(Dir / "keep.cmb"));
+	EXPECT_EQ(call("VyxNodeProperties", {array({new MAXNode(wall)}), false_value}), true_value);
+	EXPECT_EQ(CExportVyx::getScriptAppData(*wall, VYX3D_APPDATA_MRM_STEPS, 0), 11);
+}
+
+TEST_F(UtilityTest, MirrorPhysique)
+{
+	INode* n = Core->CreateObjectNode(quad(0));
+	ASSERT_EQ(theCVyxExport._ExportVyx, nullptr);
+	// No exporter yet: one is made; the mirror's own result comes back.
+	EXPECT_EQ(call("VyxMirrorPhysique", {new MAXNode(n), array({new Integer(1), new Integer(2)}), new Float(0.1f)}),
+	          false_value);
+	EXPECT_NE(theCVyxExport._ExportVyx, nullptr);
+	VXTEST::CTextLogCapture log;
+	EXPECT_EQ(call("VyxMirrorPhysique", {new MAXNode(n), array({new Integer(0)}), new Float(0.1f)}), false_value);
+	EXPECT_TRUE(log.contains("below 1"));
+	const int asserts = VXTEST::assertCount();
+	EXPECT_EQ(call("VyxMirrorPhysique", {new MAXNode(nullptr), array({}), new Float(0.1f)}), false_value);
+	EXPECT_EQ(VXTEST::assertCount(), asserts + 1);
+}
+
+TEST_F(UtilityTest, FileDates)
+{
+	const fs::path src = Dir / "src.max", dst = Dir / "dst.shape", missing = Dir / "missing";
+	std::ofstream(src) << "s";
+	std::ofstream(dst) << "d";
+	auto test = [&](const fs::path& d, const fs::path& s) {
+		return call("VyxTestFileDate", {new String(d.string()), new String(s.string())});
+	};
+	EXPECT_EQ(test(missing, src), true_value);
+	setMtime(src, 1000000, 500);
+	setMtime(dst, 1000000, 500);
+	EXPECT_EQ(test(dst, src), true_value);
+	setMtime(dst, 1000000, 600);
+	EXPECT_EQ(test(dst, src), false_value);
+	EXPECT_EQ(test(dst, missing), undefined);
+
+	// 100 ns units since 1601, 16 lowercase digits, written back unchanged.
+	setMtime(src, 1700000000, 123456700);
+	Value* date = call("VyxGetFileModificationDate", {new String(src.string())});
+	ASSERT_TRUE(is_string(date));
+	const std::string text = date->to_string();
+	EXPECT_EQ(text, "01da1747c67fd687");
+	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(dst.string()), new String(text)}), true_value);
+	struct stat st;
+	ASSERT_EQ(::stat(dst.c_str(), &st), 0);
+	EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
+	EXPECT_EQ(st.st_mtim.tv_nsec, 123456700);
+	EXPECT_EQ(std::string(call("VyxGetFileModificationDate", {new String(dst.string())})->to_string()), text);
+	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(missing.string())}), undefined);
+	EXPECT_EQ(call("VyxGetFileModificationDate", {new String(Dir.string())}), undefined);
+	for (const char* bad : {"", "zz", "01da1bd7"})
+		EXPECT_EQ(call("VyxSetFileModificationDate", {new String(dst.string()), new String(bad)}), false_value) << bad;
+	EXPECT_EQ(call("VyxSetFileModificationDate", {new String(missing.string()), new String(text)}), false_value);
+	EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(UtilityTest, BatchModeEndsTheHost)
+{
+	VXWIN::CRecordedProcessEnds ends;
+	IVyxContext& context = IVyxContext::getInstance();
+	CMsgBoxDisplayer* const previous = DefaultMsgBoxDisplayer;
+	CMsgBoxDisplayer* const contextPrevious = context.getDefaultMsgBoxDisplayer();
+	EXPECT_EQ(call("VyxForceQuitOnMsgDisplayer", {}), true_value);
+	EXPECT_STREQ(std::getenv("VYX_IGNORE_ASSERT"), "1");
+	EXPECT_TRUE(theCVyxExport._TerminateOnError);
+	EXPECT_FALSE(theCVyxExport._ErrorInDialog);
+	CMsgBoxDisplayer* suicide = DefaultMsgBoxDisplayer;
+	ASSERT_NE(suicide, previous);
+	EXPECT_EQ(suicide->getName(), "FORCEQUIT_MDB");
+	// An error that reaches the displayer ends the host.
+	context.getErrorLog()->displayLine("lost");
+	EXPECT_EQ(ends.Codes, std::vector<int>{1});
+
+	call("VyxForceQuitRightNow", {});
+	EXPECT_EQ(ends.Codes, (std::vector<int>{1, 1}));
+
+	// Batch mode lasts for the process: put the test's world back by hand.
+	context.getAssertLog()->removeDisplayer(suicide);
+	context.getErrorLog()->removeDisplayer(suicide);
+	DefaultMsgBoxDisplayer = previous;
+	context.setDefaultMsgBoxDisplayer(contextPrevious);
+	if (previous)
+	{
+		context.getAssertLog()->addDisplayer(previous);
+		context.getErrorLog()->addDisplayer(previous);
+	}
+	delete suicide;
+	::unsetenv("VYX_IGNORE_ASSERT");
+}

@@ -1,0 +1,85 @@
+// The collision export commands: one collision mesh build file per instance group, and the
+// navigation primitives of a node set as one XML file. Both write through a temporary file, so
+// a failure keeps the old file.
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/o_xml.h"
+#include "vyx/pacs/collision_mesh_build.h"
+#include "vyx/pacs/primitive_block.h"
+#include "vyx_export.h"
+
+using namespace VXMISC;
+
+std::string collisionFileName(const std::string& folder, const std::string& group)
+{
+	std::string path = folder;
+	if (path.empty() || (path.back() != '\\' && path.back() != '/'))
+		path += '/';
+	// A group name is one path component: it cannot lead the file out of the folder.
+	std::string name = group;
+	for (char& c : name)
+		if (c == '/' || c == '\\')
+			c = '_';
+	return path + name + ".cmb";
+}
+
+bool CVyxExport::exportCollision(const std::string& folder, std::vector<INode*>& nodes, TimeValue time)
+{
+	std::vector<std::pair<std::string, VXPACS::CCollisionMeshBuild*>> list;
+	const bool built = _ExportVyx->createCollisionMeshBuildList(nodes, time, list);
+	bool written = false;
+	for (auto& [group, build] : list)
+	{
+		try
+		{
+			COFile file;
+			if (file.open(collisionFileName(folder, group), false, false, true))
+			{
+				build->serial(file);
+				file.close();
+				written = true;
+			}
+		}
+		catch (const Exception& e)
+		{
+			// The next groups still go out.
+			vxdebug("%s", e.what());
+		}
+		delete build;
+	}
+	return built && written;
+}
+
+bool CVyxExport::exportPACSPrimitives(const std::string& path, std::vector<INode*> nodes, TimeValue time)
+{
+	VXPACS::CPrimitiveBlock block;
+	if (!_ExportVyx->buildPrimitiveBlock(time, nodes, block))
+		return false;
+	COFile file;
+	if (!file.open(path, false, false, true))
+	{
+		vxwarning("Can't open the file %s for writing", path.c_str());
+		return false;
+	}
+	{
+		COXml xml;
+		if (!xml.init(&file, "1.0"))
+		{
+			vxwarning("Can't init XML stream with file %s", path.c_str());
+			return false;
+		}
+		block.serial(xml);
+		xml.flush();
+	}
+	try
+	{
+		file.close();
+	}
+	catch (const Exception& e)
+	{
+		// The file stays as it was.
+		vxwarning("Can't write the file %s: %s", path.c_str(), e.what());
+		return false;
+	}
+	return true;
+}
