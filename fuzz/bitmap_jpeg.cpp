@@ -5,6 +5,7 @@
 #include "vyx/misc/bitmap.h"
 
 #include <string>
+#include <utility>
 
 using namespace VXMISC;
 using namespace VYXFUZZ;
@@ -44,12 +45,15 @@ void read(const uint8_t* data, size_t size)
 
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	for (uint8 quality : {20, 80})
+	// Colour at two qualities, and one grey image.
+	const std::pair<CBitmap::TPixelFormat, uint8> kinds[] = {
+	    {CBitmap::RGBA, 20}, {CBitmap::RGBA, 80}, {CBitmap::Luminance, 50}};
+	for (const auto& kind : kinds)
 	{
 		CBitmap bitmap;
-		bitmap.resize(5, 3, CBitmap::RGBA);
+		bitmap.resize(5, 3, kind.first);
 		CMemStream s;
-		bitmap.writeJPG(s, quality);
+		bitmap.writeJPG(s, kind.second);
 		seeds.add(s);
 	}
 }

@@ -1,7 +1,7 @@
 // A shape file read through its envelope, its main-memory geometry built, then written back.
-// The seeds are plain and MRM meshes, a particle system and the water, wave-maker, flare and remanence
-// shapes; the geometry class is registered too, so a file can name it where a shape or a vertex program
-// is expected.
+// The seeds are plain, MRM and multi-LOD meshes, a particle system and the water, wave-maker, flare
+// and remanence shapes; the geometry class is registered too, so a file can name it where a shape or
+// a vertex program is expected.
 #include <memory>
 
 #include "../tests/3d/mesh_mrm_fixture.h"
@@ -10,7 +10,9 @@
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/flare_shape.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ray_mesh.h"
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/water_shape.h"
@@ -45,6 +47,9 @@ void read(const uint8_t* data, size_t size)
 	if (!shape)
 		return;
 	shape->buildCpuGeometry();
+	shape->getNumTriangles(75.f);
+	VX3D::CShapeTriangleList triangles;
+	triangles.build(*shape);
 	VXMISC::CAABBox box;
 	shape->getAABBox(box);
 	CMemStream out;
@@ -139,6 +144,37 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream s;
 		VX3D::CShapeStream(&mrm).serial(s);
 		seeds.add(s);
+	}
+	// Multi-LOD shapes: plain, MRM and coarse slots, then a coarse slot alone.
+	{
+		VX3D::CMeshMultiLod::CMultiLodBuild b;
+		b.BaseMesh = base;
+		b.StaticLod = true;
+		VX3D::CMeshGeom* near = new VX3D::CMeshGeom;
+		near->build(builds[0], 2);
+		VXTEST::CMRMFixture fx(false);
+		VX3D::CMeshMRMGeom* middle = new VX3D::CMeshMRMGeom;
+		fx.build(*middle);
+		VX3D::CMeshGeom* coarse = new VX3D::CMeshGeom;
+		coarse->build(builds[2], 2);
+		using CSlot = VX3D::CMeshMultiLod::CMeshSlot;
+		b.LodMeshes = {{near, 50, 5, CSlot::BlendOut | CSlot::IsOpaque},
+		               {middle, 100, 10, CSlot::BlendIn | CSlot::IsTransparent},
+		               {coarse, 300, 20, CSlot::CoarseMesh}};
+		VX3D::CMeshMultiLod multiLod;
+		multiLod.build(b);
+		CMemStream s;
+		VX3D::CShapeStream(&multiLod).serial(s);
+		seeds.add(s);
+
+		VX3D::CMeshGeom* alone = new VX3D::CMeshGeom;
+		alone->build(builds[0], 2);
+		b.LodMeshes = {{alone, 1000, 0, CSlot::CoarseMesh}};
+		VX3D::CMeshMultiLod coarseOnly;
+		coarseOnly.build(b);
+		CMemStream c;
+		VX3D::CShapeStream(&coarseOnly).serial(c);
+		seeds.add(c);
 	}
 	// A particle system placed by its default tracks.
 	{

@@ -1,6 +1,7 @@
 #include "vyx/3d/instance_group_user.h"
 
 #include "vyx/3d/async_file_manager_3d.h"
+#include "vyx/3d/mesh_multi_lod_instance.h"
 #include "vyx/misc/async_file_manager.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
@@ -33,6 +34,17 @@ bool CInstanceGroupUser::init(const std::string& fileName, bool async)
 	}
 	file.close();
 	return true;
+}
+
+void CInstanceGroupUser::setCoarseMeshDist(uint32_t instanceIndex, float dist)
+{
+	if (instanceIndex >= _InstanceGroup.getNumInstance())
+	{
+		vxwarning("CInstanceGroupUser::setCoarseMeshDist : instance index %d is invalid", int(instanceIndex));
+		return;
+	}
+	if (auto* multiLod = dynamic_cast<CMeshMultiLodInstance*>(_InstanceGroup.getInstanceModel(instanceIndex)))
+		multiLod->_CoarseMeshDist = dist;
 }
 
 CInstanceGroupUser* createInstanceGroupUser(const std::string& name)

@@ -8,6 +8,7 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/ray_mesh.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/aabbox.h"
@@ -113,6 +114,14 @@ void CInstanceLighter::addShapeTriangles(const IShape* shape, const CMatrix& wor
 		appendGeomTriangles(mesh->getMeshGeom(), local);
 	else if (const CMeshMRM* mrm = dynamic_cast<const CMeshMRM*>(shape))
 		appendGeomTriangles(mrm->getMeshGeom(), local);
+	else if (const CMeshMultiLod* multiLod = dynamic_cast<const CMeshMultiLod*>(shape))
+	{
+		const IMeshGeom* geom = multiLod->getNumSlotMesh() != 0 ? multiLod->getMeshGeom(0) : nullptr;
+		if (const CMeshGeom* plain = dynamic_cast<const CMeshGeom*>(geom))
+			appendGeomTriangles(*plain, local);
+		else if (const CMeshMRMGeom* mrmGeom = dynamic_cast<const CMeshMRMGeom*>(geom))
+			appendGeomTriangles(*mrmGeom, local);
+	}
 	triangles.reserve(triangles.size() + local.size());
 	for (const VXMISC::CTriangle& t : local)
 		triangles.emplace_back(VXMISC::CTriangle(worldMatrix.mulPoint(t.V0), worldMatrix.mulPoint(t.V1),

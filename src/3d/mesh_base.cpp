@@ -421,8 +421,7 @@ void CMeshBase::instanciateMeshBase(CMeshBaseInstance* mi, CScene* /* ownerScene
 	mi->enableFastIntersect(!_CpuGeometry.empty());
 }
 
-CMeshBaseInstance* CMeshBase::createMeshInstance(CScene& scene, const VXMISC::CClassId& classId, IMeshGeom& geom,
-                                                 uint32 renderFilter, uint32 renderFilterWithProgram)
+CMeshBaseInstance* CMeshBase::newMeshInstance(CScene& scene, const VXMISC::CClassId& classId)
 {
 	CTransform* model = scene.createModel(classId);
 	auto* mi = dynamic_cast<CMeshBaseInstance*>(model);
@@ -434,6 +433,15 @@ CMeshBaseInstance* CMeshBase::createMeshInstance(CScene& scene, const VXMISC::CC
 	}
 	mi->Shape = this;
 	instanciateMeshBase(mi, &scene);
+	return mi;
+}
+
+CMeshBaseInstance* CMeshBase::createMeshInstance(CScene& scene, const VXMISC::CClassId& classId, IMeshGeom& geom,
+                                                 uint32 renderFilter, uint32 renderFilterWithProgram)
+{
+	CMeshBaseInstance* mi = newMeshInstance(scene, classId);
+	if (!mi)
+		return nullptr;
 	geom.initInstance(mi);
 	mi->setRenderFilterType(geom.hasMeshVertexProgram() ? renderFilterWithProgram : renderFilter);
 	return mi;

@@ -6,6 +6,7 @@
 
 #include "vyx/3d/mesh_block_manager.h"
 #include "vyx/3d/stripifier.h"
+#include "typed_streamable.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
@@ -337,23 +338,6 @@ void CMeshGeom::buildBoneUsageVer3()
 
 namespace
 {
-sint32 startPos(const IStream& f)
-{
-	try
-	{
-		return f.isXmlMode() ? -1 : f.getPos();
-	}
-	catch (const ESeekNotSupported&)
-	{
-		return -1;
-	}
-}
-
-// Bytes read since a position, or 0 when the stream cannot tell.
-sint32 readSince(const IStream& f, sint32 start)
-{
-	return start < 0 ? 0 : f.getPos() - start;
-}
 
 // Geometries being read on this thread: a file can name a geometry where its vertex program
 // goes, each level costing stack before it is refused.
@@ -373,36 +357,26 @@ struct CGeometryReadGuard
 	CGeometryReadGuard& operator=(const CGeometryReadGuard&) = delete;
 };
 
-// The vertex program of a geometry file. An object this read made (more than its 8-byte id was
-// read), but of another class or half read, is freed; a reference to an earlier object is not.
+// The vertex program of a geometry file.
 IMeshVertexProgram* readVertexProgram(IStream& f)
 {
-	IStreamable* object = nullptr;
-	const sint32 start = startPos(f);
-	try
-	{
-		f.serialIStreamable(object);
-	}
-	catch (...)
-	{
-		// Once stored, only a new object's body runs.
-		delete object;
-		throw;
-	}
-	IMeshVertexProgram* vp = dynamic_cast<IMeshVertexProgram*>(object);
-	if (object && !vp)
-	{
-		if (readSince(f, start) > 8)
-			delete object;
-		throw EInvalidDataStream(f, "The vertex program stored is not one");
-	}
-	return vp;
+	bool made = false;
+	return readTypedStreamable<IMeshVertexProgram>(f, "The vertex program stored is not one", made);
 }
 } // namespace
 
 IMeshVertexProgram* readMeshVertexProgram(IStream& f)
 {
 	return readVertexProgram(f);
+}
+
+IMeshGeom* readOwnedMeshGeom(IStream& f)
+{
+	bool made = false;
+	IMeshGeom* geom = readTypedStreamable<IMeshGeom>(f, "The mesh geometry stored is not one", made);
+	if (geom && !made && streamPosOrNone(f) >= 0)
+		throw EInvalidDataStream(f, "A mesh geometry is stored twice");
+	return geom;
 }
 
 void CMeshGeom::serial(IStream& f)

@@ -7,7 +7,9 @@
 #include "vyx/3d/material.h"
 #include "vyx/3d/matrix_3x4.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/fast_mem.h"
 #include "vyx/misc/plane.h"
@@ -163,11 +165,29 @@ bool CShapeCpuGeometry::fastIntersect(const CMatrix& worldMatrix, const CVector&
 // ---------------------------------------------------------------------------------------------
 // CShapeTriangleList
 
-void CShapeTriangleList::build(const IShape& /* shape */)
+void CShapeTriangleList::build(const IShape& shape)
 {
-	// The mesh shapes hand their geometry over here as they join.
 	BBox.setCenter(CVector::Zero);
 	BBox.setHalfSize(CVector::Zero);
+	const IMeshGeom* geom = nullptr;
+	if (auto* mesh = dynamic_cast<const CMesh*>(&shape))
+		geom = &mesh->getMeshGeom();
+	else if (auto* mrm = dynamic_cast<const CMeshMRM*>(&shape))
+		geom = &mrm->getMeshGeom();
+	else if (auto* multiLod = dynamic_cast<const CMeshMultiLod*>(&shape))
+		geom = multiLod->getNumSlotMesh() != 0 ? multiLod->getMeshGeom(0) : nullptr;
+	if (geom)
+	{
+		const auto& base = dynamic_cast<const CMeshBase&>(shape);
+		std::vector<CMaterial> materials;
+		materials.reserve(base.getNbMaterial());
+		for (uint32 i = 0; i < base.getNbMaterial(); ++i)
+			materials.push_back(base.getMaterial(i));
+		if (auto* plain = dynamic_cast<const CMeshGeom*>(geom))
+			addGeom(*plain, materials);
+		else if (auto* mrmGeom = dynamic_cast<const CMeshMRMGeom*>(geom))
+			addGeom(*mrmGeom, materials);
+	}
 	computeBBox();
 }
 

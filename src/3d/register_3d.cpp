@@ -6,6 +6,7 @@
 #include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system_shape.h"
@@ -100,7 +101,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CMeshMRMGeom),
 		VX3D_ABSENT("CMeshMRMSkinned"),
 		VX3D_ABSENT("CMeshMRMSkinnedGeom"),
-		VX3D_ABSENT("CMeshMultiLod"),
+		VX3D_CLASS(CMeshMultiLod),
 		VX3D_CLASS(CFlareShape),
 		VX3D_CLASS(CWaterShape),
 		VX3D_CLASS(CWaveMakerShape),

@@ -22,6 +22,7 @@
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm_instance.h"
+#include "vyx/3d/mesh_multi_lod_instance.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
@@ -40,6 +41,7 @@ void CScene::registerBasics()
 	CTransformShape::registerBasic();
 	CSkeletonModel::registerBasic();
 	CParticleSystemModel::registerBasic();
+	CMeshMultiLodInstance::registerBasic();
 	CCluster::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();

@@ -5,6 +5,7 @@
 
 #include "vyx/3d/driver.h"
 #include "vyx/misc/debug.h"
+#include "typed_streamable.h"
 
 namespace VX3D
 {
@@ -207,25 +208,13 @@ void serialTexture(IStream& f, CSmartPtr<ITexture>& texture)
 		f.serialIStreamable(p);
 		return;
 	}
-	IStreamable* read = nullptr;
-	try
-	{
-		f.serialIStreamable(read);
-	}
-	catch (...)
-	{
-		// The object whose own record failed is new: nothing else holds it.
-		delete read;
-		throw;
-	}
-	if (!read)
+	bool made = false;
+	ITexture* tex = readTypedStreamable<ITexture>(f, "texture expected", made);
+	if (!tex)
 	{
 		texture = nullptr;
 		return;
 	}
-	ITexture* tex = dynamic_cast<ITexture*>(read);
-	if (!tex)
-		throw EInvalidDataStream(f, "texture expected");
 	if (std::find(TexturesBeingRead.begin(), TexturesBeingRead.end(), tex) != TexturesBeingRead.end())
 		throw EInvalidDataStream(f, "texture refers to itself");
 	texture = tex;

@@ -5,9 +5,12 @@
 #include "../misc/text_log_capture.h"
 #include "test_3d.h"
 #include "test_support.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VX3D;
 using namespace VX3DTEST;
@@ -235,4 +238,19 @@ TEST_F(TextureFileTest, UserColorCompanion)
 	other.generate();
 	EXPECT_EQ(pixel(other, 0, 0), CRGBA(255, 255, 255, 255));
 	EXPECT_TRUE(log.contains("User color texture is not the same size than the texture."));
+}
+
+TEST(TextureRead, AnObjectOfAnotherClassIsRefusedAndFreed)
+{
+	VX3D::registerSerial3d();
+	// A geometry written where a texture goes; the reader made it, so it frees it.
+	VXMISC::CMemStream out;
+	VXMISC::IStreamable* geom = new VX3D::CMeshGeom;
+	out.serialIStreamable(geom);
+	delete geom;
+	VXMISC::CMemStream in(true);
+	in.fillFrom(out.buffer(), out.length());
+	VXMISC::CSmartPtr<VX3D::ITexture> texture;
+	EXPECT_THROW(VX3D::serialTexture(in, texture), VXMISC::EInvalidDataStream);
+	EXPECT_EQ(texture, nullptr);
 }

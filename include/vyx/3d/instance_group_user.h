@@ -24,6 +24,9 @@ public:
 
 	CInstanceGroup& getInternalIG() { return _InstanceGroup; }
 
+	// Where a multi-LOD instance of the group reaches its last slot; other instances ignore it.
+	void setCoarseMeshDist(uint32_t instanceIndex, float dist);
+
 private:
 	CInstanceGroup _InstanceGroup;
 };

@@ -134,6 +134,9 @@ public:
 	void buildMeshBase(CMeshBaseBuild& m);
 	void serialMeshBase(VXMISC::IStream& f);
 	void instanciateMeshBase(CMeshBaseInstance* mi, CScene* ownerScene);
+	// A new scene model of the class showing this shape, its mesh base instanced; null when the
+	// class makes no mesh instance.
+	CMeshBaseInstance* newMeshInstance(CScene& scene, const VXMISC::CClassId& classId);
 	// A new scene model of the class showing this shape and its geometry; null when the class
 	// makes no mesh instance. Its render filter depends on the geometry's vertex program.
 	CMeshBaseInstance* createMeshInstance(CScene& scene, const VXMISC::CClassId& classId, IMeshGeom& geom,

@@ -55,6 +55,12 @@ public:
 	const CMaterial* getShapeMaterial(uint materialId) const override { return &Materials[materialId]; }
 	CMaterial* getShapeMaterial(uint materialId) override { return &Materials[materialId]; }
 
+	// The MRM instances hand the three distances to their shape's distance curve.
+	virtual void changeMRMDistanceSetup(float /* distanceFinest */, float /* distanceMiddle */,
+	                                    float /* distanceCoarsest */)
+	{
+	}
+
 	void initAnimatedLightIndex(const CScene& scene);
 	void selectTextureSet(uint32 id);
 

@@ -37,6 +37,7 @@ class CMeshBaseInstance;
 class CMeshBlockManager;
 class CSkeletonModel;
 class CMaterial;
+class IMeshGeom;
 struct CMeshRenderProfile;
 
 // What the mesh-block renderer hands to a geometry while it draws batched instances.
@@ -51,6 +52,9 @@ struct CMeshBlockRenderContext
 
 // Reads the vertex program pointer of a geometry file; refuses an object of another class.
 IMeshVertexProgram* readMeshVertexProgram(VXMISC::IStream& f);
+// Reads a geometry pointer whose object the caller will own: refuses an object of another class
+// and, where the stream can tell, a reference to an object read before.
+IMeshGeom* readOwnedMeshGeom(VXMISC::IStream& f);
 
 class IMeshGeom : public VXMISC::IStreamable
 {

@@ -93,7 +93,7 @@ public:
 private:
 	float _MaxDist;
 	VXMISC::uint32 _NumDist;
-	VXMISC::uint32 _NumLists;
+	[[maybe_unused]] VXMISC::uint32 _NumLists;
 	CQuadGridClipClusterQTreeNode _Root;
 };
 
