@@ -1,6 +1,7 @@
 // A shape file read through its envelope, its main-memory geometry built, then written back.
-// The seeds are plain, MRM, skinned MRM and multi-LOD meshes and a particle system; the geometry class is registered too, so a file can name
-// it where a shape or a vertex program is expected.
+// The seeds are plain, MRM, skinned MRM and multi-LOD meshes, a particle system and the water,
+// wave-maker, flare and remanence shapes; the geometry class is registered too, so a file can name it
+// where a shape or a vertex program is expected.
 #include <memory>
 
 #include "../tests/3d/mesh_mrm_fixture.h"
@@ -9,10 +10,14 @@
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ray_mesh.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/texture_blend.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/texture_file.h"
@@ -193,6 +198,41 @@ void writeSeeds(CFuzzSeeds& seeds)
 		CMemStream ps;
 		VX3D::CShapeStream(&system).serial(ps);
 		seeds.add(ps);
+	}
+	// Water with its maps and outline, a wave maker, a flare and a remanence trail.
+	std::vector<std::unique_ptr<VX3D::IShape>> effects;
+	{
+		auto water = std::make_unique<VX3D::CWaterShape>();
+		CPolygon2D outline;
+		outline.Vertices = {CVector2f(0, 0), CVector2f(4, 0), CVector2f(0, 4)};
+		water->setShape(outline);
+		water->setHeightMap(0, new VX3D::CTextureFile("displace.tga"));
+		water->setHeightMap(1, new VX3D::CTextureFile("bump.tga"));
+		auto* blend = new VX3D::CTextureBlend;
+		blend->setBlendTexture(0, new VX3D::CTextureFile("sky.tga"));
+		blend->setBlendTexture(1, new VX3D::CTextureFile("night.tga"));
+		water->setEnvMap(0, blend);
+		water->setDiffuseMap(new VX3D::CTextureFile("sand.tga"));
+		water->setWaterPoolID(7);
+		effects.push_back(std::move(water));
+		auto wave = std::make_unique<VX3D::CWaveMakerShape>();
+		wave->PoolID = 7;
+		effects.push_back(std::move(wave));
+		auto flare = std::make_unique<VX3D::CFlareShape>();
+		flare->setTexture(0, new VX3D::CTextureFile("flare0.tga"));
+		flare->setOcclusionTestMeshName("occluder.shape");
+		effects.push_back(std::move(flare));
+		auto trail = std::make_unique<VX3D::CSegRemanenceShape>();
+		trail->setNumCorners(3);
+		trail->setCorner(2, CVector(0, 0, 2));
+		trail->setAnimatedMaterial("glow");
+		effects.push_back(std::move(trail));
+	}
+	for (const auto& effect : effects)
+	{
+		CMemStream es;
+		VX3D::CShapeStream(effect.get()).serial(es);
+		seeds.add(es);
 	}
 	// No shape at all.
 	CMemStream s;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <typeinfo>
 
+#include "vyx/3d/flare_shape.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
@@ -10,6 +11,7 @@
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/texture_blank.h"
 #include "vyx/3d/texture_blend.h"
@@ -25,6 +27,7 @@
 #include "vyx/3d/track_keyframer.h"
 #include "vyx/3d/track_sampled_quat.h"
 #include "vyx/3d/track_sampled_vector.h"
+#include "vyx/3d/water_shape.h"
 
 namespace VX3D
 {
@@ -100,10 +103,10 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CMeshMRMSkinned),
 		VX3D_CLASS(CMeshMRMSkinnedGeom),
 		VX3D_CLASS(CMeshMultiLod),
-		VX3D_ABSENT("CFlareShape"),
-		VX3D_ABSENT("CWaterShape"),
-		VX3D_ABSENT("CWaveMakerShape"),
-		VX3D_ABSENT("CSegRemanenceShape"),
+		VX3D_CLASS(CFlareShape),
+		VX3D_CLASS(CWaterShape),
+		VX3D_CLASS(CWaveMakerShape),
+		VX3D_CLASS(CSegRemanenceShape),
 		VX3D_CLASS(CParticleSystemShape),
 
 		VX3D_CLASS(CMeshVPWindTree),

@@ -62,6 +62,43 @@ protected:
 	}
 	static TriObject* mesh() { return CreateNewTriObject(); }
 
+	// A new parameter in the first block of a, set at time 0.
+	static void param(Animatable& a, const char* name, ParamType2 type, int value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, type);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, ParamType2 type, float value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, type);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, const Point3& value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, TYPE_RGBA);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, const char* value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, TYPE_STRING);
+		b->SetValue(id, 0, value);
+	}
+	static void param(Animatable& a, const char* name, Texmap* value)
+	{
+		IParamBlock2* b = a.GetParamBlock(0);
+		const ParamID id = ParamID(b->NumParams() + 1);
+		b->AddParam(id, name, TYPE_TEXMAP);
+		b->SetValue(id, 0, value);
+	}
+
 	std::string cfgPath() const { return (CfgDir / "VyxExportScene.cfg").string(); }
 
 	Interface Ip;

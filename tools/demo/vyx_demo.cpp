@@ -19,10 +19,12 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host_import.h"
+#include "vyx/3d/animation.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/misc/bitmap.h"
@@ -228,7 +230,8 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 	return same && properties;
 }
 
-// Reads an exported file with the engine and prints what it holds; false when it does not read.
+// Reads an exported file with the engine and prints what it holds; false when it does not read
+// or holds nothing.
 bool showExportedFile(const std::string& path)
 {
 	CIFile in;
@@ -237,9 +240,25 @@ bool showExportedFile(const std::string& path)
 		std::fprintf(stderr, "vyx_demo: cannot open %s\n", path.c_str());
 		return false;
 	}
+	const uint32 size = uint32(CFile::getFileSize(path));
+	if (CFile::getExtension(path) == "anim")
+	{
+		VX3D::CAnimation animation;
+		animation.serial(in);
+		const float length = animation.getEndTime() - animation.getBeginTime();
+		std::printf("vyx_demo: read %s (%u bytes) with the engine: an animation, %u tracks, %g s long\n", path.c_str(),
+					size, animation.getNumTrack(), double(length));
+		return animation.getNumTrack() > 0;
+	}
 	VX3D::CShapeStream stream;
 	stream.serial(in);
 	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+	if (auto* skeleton = dynamic_cast<const VX3D::CSkeletonShape*>(shape.get()))
+	{
+		std::printf("vyx_demo: read %s (%u bytes) with the engine: a skeleton, %u bones\n", path.c_str(), size,
+					uint32(skeleton->getBones().size()));
+		return !skeleton->getBones().empty();
+	}
 	const VX3D::CMeshBase* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
 	uint32 vertices = 0;
 	if (auto* mesh = dynamic_cast<const VX3D::CMesh*>(shape.get()))
@@ -247,8 +266,8 @@ bool showExportedFile(const std::string& path)
 	else if (auto* mrm = dynamic_cast<const VX3D::CMeshMRM*>(shape.get()))
 		vertices = mrm->getMeshGeom().getVertexBuffer().getNumVertices();
 	std::printf("vyx_demo: read %s (%u bytes) with the engine: a %s, %u mesh, %u vertices, %u materials\n",
-				path.c_str(), uint32(CFile::getFileSize(path)), base ? "mesh shape" : "shape", base ? 1u : 0u,
-				vertices, base ? base->getNbMaterial() : 0u);
+				path.c_str(), size, base ? "mesh shape" : "shape", base ? 1u : 0u, vertices,
+				base ? base->getNbMaterial() : 0u);
 	return base && vertices > 0;
 }
 

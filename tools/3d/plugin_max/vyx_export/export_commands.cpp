@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/skeleton_weight.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -17,11 +19,7 @@
 
 using namespace VXMISC;
 
-namespace
-{
-
-// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
-bool makeTempFile(std::string& name)
+bool makeExportTempFile(std::string& name)
 {
 	std::string pattern = CPath::tempDirectory() + "_vyx_export_mesh_XXXXXX";
 	const int fd = ::mkstemp(pattern.data());
@@ -36,7 +34,47 @@ bool makeTempFile(std::string& name)
 	return true;
 }
 
-} // namespace
+bool CVyxExport::verifyExportedFile(const std::string& tempName, const char* kind,
+                                    const std::function<void(VXMISC::IStream&)>& read)
+{
+	vxdebug("Verify exported %s file", kind);
+	try
+	{
+		CIFile input;
+		if (!input.open(tempName))
+		{
+			vxwarning("Failed to open file: %s", tempName.c_str());
+			if (_TerminateOnError)
+				terminateHostProcess();
+			return false;
+		}
+		vxdebug("File opened, size: %u", input.getStreamSize());
+		read(input);
+		input.close();
+		vxdebug("File closed");
+		return true;
+	}
+	catch (...)
+	{
+		vxwarning("Failed to verify shape. Must crash now.");
+		CFile::deleteFile(tempName);
+		return false;
+	}
+}
+
+bool CVyxExport::makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map)
+{
+	if (!CExportVyx::hasSkinModifier(node))
+		return false;
+	INode* root = CExportVyx::getSkeletonRootBone(node);
+	if (!root)
+		return false;
+	TBoneBindPoseMap bindPoses;
+	_ExportVyx->addSkeletonBindPos(node, bindPoses);
+	VX3D::CSkeletonShape skeleton;
+	_ExportVyx->makeSkeletonShape(skeleton, *root, &bindPoses, map, time);
+	return true;
+}
 
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
 {
@@ -63,7 +101,7 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 {
 	std::string tempName;
-	if (!makeTempFile(tempName))
+	if (!makeExportTempFile(tempName))
 	{
 		// The host process stays: its unsaved scene would be lost.
 		vxwarning("GetTempFileName failed");
@@ -78,10 +116,11 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 			CFile::deleteFile(tempName);
 			return false;
 		}
-		// Skinned nodes get their bone map with the skeleton export.
+		TInodePtrInt boneMap;
+		const bool skinned = makeBoneIndexMap(node, time, boneMap);
 		const sint64 begin = CTime::getLocalTime();
 		vxinfo("Beg buildShape %s \n", node.GetName());
-		VX3D::IShape* shape = _ExportVyx->buildShape(node, time, nullptr, true);
+		VX3D::IShape* shape = _ExportVyx->buildShape(node, time, skinned ? &boneMap : nullptr, true);
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape)
 		{
@@ -118,37 +157,19 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxdebug("Delete the pointer");
 		delete shape;
 
-		vxdebug("Verify exported shape file");
-		const bool written = success;
-		success = false;
-		try
+		VX3D::IShape* back = nullptr;
+		const bool checked = verifyExportedFile(tempName, "shape", [&back](VXMISC::IStream& input) {
+			VX3D::CShapeStream stream;
+			stream.serial(input);
+			back = stream.getShapePointer();
+			vxdebug("Shape serialized");
+		});
+		if (back)
 		{
-			CIFile input;
-			if (input.open(tempName))
-			{
-				vxdebug("File opened, size: %u", input.getStreamSize());
-				VX3D::CShapeStream back;
-				back.serial(input);
-				vxdebug("Shape serialized");
-				input.close();
-				vxdebug("File closed");
-				delete back.getShapePointer();
-				vxdebug("Shape deleted");
-				success = written;
-			}
-			else
-			{
-				vxwarning("Failed to open file: %s", tempName.c_str());
-				if (_TerminateOnError)
-					terminateHostProcess();
-			}
+			delete back;
+			vxdebug("Shape deleted");
 		}
-		catch (...)
-		{
-			vxwarning("Failed to verify shape. Must crash now.");
-			CFile::deleteFile(tempName);
-			success = false;
-		}
+		success = success && checked;
 	}
 	catch (...)
 	{

@@ -13,6 +13,7 @@
 #include "vyx/misc/log.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/time_vx.h"
+#include "skeleton_primitives.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -421,7 +422,8 @@ Value* force_quit_right_now_cf(Value**, int)
 // Registration, in this order.
 def_visible_primitive(export_shape, "VyxExportShape");
 def_visible_primitive(export_shape_ex, "VyxExportShapeEx");
-// VyxExportSkeleton and VyxExportAnimation register here, third and fourth.
+def_visible_primitive(export_skeleton, "VyxExportSkeleton");
+def_visible_primitive(export_animation, "VyxExportAnimation");
 def_visible_primitive(export_ig, "VyxExportInstanceGroup");
 def_visible_primitive(export_skeleton_weight, "VyxExportSkeletonWeight");
 def_visible_primitive(view_shape, "VyxViewShape");

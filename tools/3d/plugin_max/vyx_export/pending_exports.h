@@ -1,17 +1,10 @@
-// Services the panel and the script functions call that other parts of the tool chain provide;
-// until they land, the stand-ins in pending_exports.cpp answer.
+// Services the panel and the script functions call that the patch library provides: the patch
+// object test, from the export library.
 #ifndef VX_PENDING_EXPORTS_H
 #define VX_PENDING_EXPORTS_H
 
-#include "host/sdk.h"
+#include "export_patch_object.h"
 
-// The landscape patch object class.
-class FPO
-{
-public:
-	// True when the node's object at the time converts to the patch object class.
-	static bool isPatchObjectNode(INode& node, TimeValue time);
-};
-constexpr Class_ID FPO_CLASS_ID(0x368c679f, 0x711c22ee);
+constexpr Class_ID FPO_CLASS_ID = VYX_PATCH_OBJECT_CLASS_ID;
 
 #endif

@@ -3,11 +3,13 @@
 #ifndef VX_VYX_EXPORT_H
 #define VX_VYX_EXPORT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "export_vyx.h"
 #include "host/sdk.h"
+#include "vyx/misc/stream.h"
 
 class CVyxExport : public UtilityObj
 {
@@ -39,10 +41,13 @@ public:
 	bool exportSWT(const char* path, const std::vector<INode*>& nodes);
 	bool exportVegetable(const char* path, INode& node, TimeValue time);
 	bool exportLodCharacter(const char* path, INode& node, TimeValue time);
-	bool exportZone(const char* path, INode& node, TimeValue time);
-	// True also when no group is built or the file does not open; false when writing fails.
+	// True also when no group is built; false when the destination cannot be written.
 	bool exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes);
-	// The selection (or the scene) built in memory and shown in the viewer.
+	// Always false: the zone builder is not there yet.
+	bool exportZone(const char* path, INode& node, TimeValue time);
+
+	// Builds the selection in memory and shows it in the viewer library, whose loop runs until
+	// its window closes; nothing without the library.
 	void viewMesh(TimeValue time);
 
 	// One .cmb file per instance group of the collision nodes into the folder; true when one was
@@ -52,6 +57,14 @@ public:
 
 	// The Node properties dialog over the nodes (each once, in scene order); OK writes back.
 	void OnNodeProperties(const std::vector<INode*>& nodes);
+
+	// The bone indices of a skinned node's skeleton; false, map untouched, for a node without
+	// skin or skeleton root.
+	bool makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map);
+	// Reads a written temporary file back with read; false (the file deleted when it did not
+	// read) when it fails.
+	bool verifyExportedFile(const std::string& tempName, const char* kind,
+	                        const std::function<void(VXMISC::IStream&)>& read);
 
 	CExportVyx* _ExportVyx = nullptr; // owned
 	Interface* _Ip = nullptr;
@@ -86,6 +99,11 @@ INT_PTR OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
 // The panel page's procedure.
 INT_PTR CVyxExportDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Adds the search paths and extension remappings of model_inspector.cfg, beside the viewer
+// library; a missing library is reported in a box, a bad file throws.
+void regsiterMIPath();
+// A new empty file "_vyx_export_mesh_XXXXXX" in the temporary directory; false when none can be made.
+bool makeExportTempFile(std::string& name);
 // True when the file opens for reading (an empty path touches nothing).
 bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "export_vyx.h"
+#include "vyx/3d/flare_shape.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/particle_system_shape.h"
@@ -54,6 +57,11 @@ void CExportVyx::buildBaseMeshInterface(CMeshBase::CMeshBaseBuild& buildMesh, CM
 	decompMatrix(buildMesh.DefaultScale, buildMesh.DefaultRotQuat, buildMesh.DefaultPos, hostMatrix);
 	buildMesh.DefaultPivot = CVector(0, 0, 0);
 	buildMesh.DefaultRotEuler = CVector(0, 0, 0);
+	for (const auto& target : getMorphTargets(node))
+	{
+		buildMesh.DefaultMorphFactors.push_back(0.f);
+		buildMesh.MorphNames.push_back(target.second->GetName());
+	}
 }
 
 void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters)
@@ -71,23 +79,56 @@ void CExportVyx::buildMRMParameters(Animatable& node, CMRMParameters& parameters
 	    getScriptAppData(node, VYX3D_APPDATA_MRM_DIST_COARSEST, parameters.DistanceCoarsest);
 }
 
+namespace
+{
+
+// Keeps a skinned node's skinning modifier off while its rest mesh is read, on every return.
+struct CSkinOff
+{
+	CSkinOff(INode& node, bool skinned) : Node(skinned ? &node : nullptr)
+	{
+		if (Node)
+			CExportVyx::setSkinModifierEnabled(*Node, false);
+	}
+	~CSkinOff()
+	{
+		if (Node)
+			CExportVyx::setSkinModifierEnabled(*Node, true);
+	}
+	INode* Node;
+};
+
+} // namespace
+
 IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap, bool buildLods)
 {
+	const CSkinOff skinOff(node, nodeMap != nullptr);
 	Object* obj = node.EvalWorldState(time).obj;
 	if (!obj)
 		return nullptr;
 	const ULONG kind = obj->ClassID().PartA();
 	if (kind == VYX_PARTICLE_SYSTEM_CLASS_ID.PartA())
 		return buildParticleSystem(node, time);
-	// Wave makers, remanence segments and flares have no shape of their own yet.
-	if (kind == WaveMakerClassPartA || getScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 0) != 0 ||
-	    kind == FlareClassPartA)
-		return nullptr;
+	if (kind == WaveMakerClassPartA)
+		return buildWaveMakerShape(node, time);
+	if (getScriptAppData(node, VYX3D_APPDATA_USE_REMANENCE, 0) != 0)
+		return buildRemanence(node, time);
+	if (kind == FlareClassPartA)
+		return buildFlare(node, time);
 	if (!obj->CanConvertToType(triObjectClassID))
 		return nullptr;
 	TriObject* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
 	if (!tri)
 		return nullptr;
+	if (hasWaterMaterial(node, time))
+	{
+		IShape* water = buildWaterShape(node, time);
+		if (tri != obj)
+			tri->DeleteThis();
+		if (water && buildLods)
+			water->setDistMax(getScriptAppData(node, VYX3D_APPDATA_LOD_DIST_MAX, 1000.f));
+		return water;
+	}
 
 	Matrix3 local;
 	getLocalMatrix(local, node, time);
@@ -111,8 +152,11 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 		CMRMParameters parameters;
 		buildMRMParameters(node, parameters);
 		std::vector<CMesh::CMeshBuild*> morphBuilds;
+		buildBlendShapeMeshBuilds(morphBuilds, node, time, nodeMap != nullptr);
 		auto* mrm = new CMeshMRM;
 		mrm->build(meshBaseBuild, meshBuild, morphBuilds, parameters);
+		for (CMesh::CMeshBuild* morph : morphBuilds)
+			delete morph;
 		mrm->optimizeMaterialUsage(remap);
 		mesh = mrm;
 	}
@@ -120,6 +164,8 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 	{
 		auto* plain = new CMesh;
 		plain->build(meshBaseBuild, meshBuild);
+		// The blend shapes need the vertex links the geometry build recorded.
+		buildMeshMorph(meshBuild, node, time, nodeMap != nullptr);
 		plain->setBlendShapes(meshBuild.BlendShapes);
 		for (sint32 i = 0; i < sint32(plain->getNbMaterial()); ++i)
 			remap.push_back(i);

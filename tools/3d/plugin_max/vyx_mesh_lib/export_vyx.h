@@ -41,6 +41,11 @@ class ITrack;
 class CLodCharacterShapeBuild;
 class IShape;
 class CMRMParameters;
+class CWaterShape;
+class CWaveMakerShape;
+class CFlareShape;
+class CSegRemanenceShape;
+class CVegetableShape;
 } // namespace VX3D
 namespace VXPACS
 {
@@ -153,6 +158,8 @@ public:
 	const CExportOptions& getOptions() const { return _Options; }
 	bool isView() const { return _View; }
 	bool isAbsolutePath() const { return _AbsolutePath; }
+	// The progress window the long steps report to (null: none); not owned.
+	void setProgress(IProgress* progress) { _Options.Progress = progress; }
 
 	// A message box when reporting in dialogs; always a listener line and two warning lines.
 	void outputErrorMessage(const std::string& message);
@@ -245,6 +252,16 @@ public:
 	bool selectInterfaceVertices(INode& node, TimeValue time);
 	// The .ps file the node names, placed where the node is; null when it cannot be had.
 	VX3D::CParticleSystemShape* buildParticleSystem(INode& node, TimeValue time);
+	// The builders of the other shapes; each returns a new shape (the caller's), or null after
+	// reporting why.
+	VX3D::CWaterShape* buildWaterShape(INode& node, TimeValue time);
+	VX3D::CWaveMakerShape* buildWaveMakerShape(INode& node, TimeValue time);
+	VX3D::CFlareShape* buildFlare(INode& node, TimeValue time);
+	VX3D::CSegRemanenceShape* buildRemanence(INode& node, TimeValue time);
+	// False, the shape unbuilt, when the node's mesh cannot be a vegetable.
+	bool buildVegetableShape(VX3D::CVegetableShape& shape, INode& node, TimeValue time);
+	// The error with the node's name for its %s (at most 512 characters).
+	void reportNodeError(const char* format, INode& node);
 
 	// The shape, skeleton, animation, lighting and collision export, defined with each ----------
 
@@ -254,6 +271,14 @@ public:
 	// Everything of a mesh shape but its geometry; nodeMatrix gives the default transform.
 	void buildBaseMeshInterface(VX3D::CMeshBase::CMeshBaseBuild& buildMesh, CMaxBaseBuild& maxBaseBuild, INode& node,
 	                            TimeValue time, const VXMISC::CMatrix& nodeMatrix);
+	// The (channel, target node) of each morpher channel with a target, in channel order.
+	static std::vector<std::pair<int, INode*>> getMorphTargets(INode& node);
+	// Appends one new build (the caller's) per morph target, in channel order.
+	void buildBlendShapeMeshBuilds(std::vector<VX3D::CMesh::CMeshBuild*>& builds, INode& node, TimeValue time,
+	                               bool skinned);
+	// Appends a blend shape per morph target of the same topology to a build whose plain
+	// geometry is built (its vertex links are set).
+	void buildMeshMorph(VX3D::CMesh::CMeshBuild& buildMesh, INode& node, TimeValue time, bool skinned);
 	// Reads the node's MRM properties over the record's values.
 	static void buildMRMParameters(Animatable& node, VX3D::CMRMParameters& parameters);
 	bool getNodeMeshBBox(INode& node, VXMISC::CAABBox& box, TimeValue time);

@@ -1,0 +1,250 @@
+// The water, wave-maker, flare, remanence and vegetable records: their defaults, the bounds their
+// setters keep, and their files, which round-trip and refuse truncated or damaged bytes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "test_support.h"
+#include "vyx/3d/flare_shape.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/seg_remanence_shape.h"
+#include "vyx/3d/texture_blend.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/3d/vegetable_shape.h"
+#include "vyx/3d/water_shape.h"
+#include "vyx/misc/mem_stream.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+std::vector<uint8> shapeBytes(IShape* shape)
+{
+	CMemStream out;
+	CShapeStream(shape).serial(out);
+	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+}
+
+std::unique_ptr<IShape> readShape(const std::vector<uint8>& bytes)
+{
+	CMemStream in(true);
+	in.fillFrom(bytes.data(), uint32(bytes.size()));
+	CShapeStream stream;
+	stream.serial(in);
+	return std::unique_ptr<IShape>(stream.getShapePointer());
+}
+
+// Every cut of the file is refused with a stream exception; damaged bytes give an engine exception or a
+// record, never a crash.
+void expectRefusesDamage(const std::vector<uint8>& bytes, const std::function<void(const std::vector<uint8>&)>& read)
+{
+	for (size_t cut : {size_t(0), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1})
+		EXPECT_THROW(read(std::vector<uint8>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut))), EStream) << cut;
+	std::vector<uint8> damaged = bytes;
+	for (size_t i = 6; i < damaged.size(); i += 5)
+		damaged[i] = 0xff;
+	try
+	{
+		read(damaged);
+	}
+	catch (const Exception&)
+	{
+	}
+}
+
+class EffectShapesTest : public testing::Test
+{
+protected:
+	void SetUp() override { registerSerial3d(); }
+};
+
+} // namespace
+
+TEST_F(EffectShapesTest, WaterShapeRoundTrips)
+{
+	CWaterShape water;
+	EXPECT_EQ(water.getWaveHeightFactor(), 1.f);
+	EXPECT_TRUE(water.isSplashEnabled());
+	CPolygon2D outline;
+	outline.Vertices = {CVector2f(0, 0), CVector2f(4, 0), CVector2f(2, 3)};
+	water.setShape(outline);
+	water.setHeightMap(0, new CTextureFile("displace.tga"));
+	water.setHeightMap(1, new CTextureFile("bump.tga"));
+	water.setHeightMapScale(1, CVector2f(2, 3));
+	water.setHeightMapSpeed(0, CVector2f(0.5f, 0.25f));
+	auto* blend = new CTextureBlend;
+	blend->setBlendTexture(0, new CTextureFile("day.tga"));
+	blend->setBlendTexture(1, new CTextureFile("night.tga"));
+	water.setEnvMap(0, blend);
+	water.setUseSceneWaterEnvMap(1, true);
+	water.setDiffuseMap(new CTextureFile("sand.tga"));
+	water.setDiffuseMapTransform(CVector2f(1, 2), CVector2f(3, 4), CVector2f(5, 6));
+	water.setWaterPoolID(9);
+	water.setWaveHeightFactor(2.5f);
+	water.enableSplash(false);
+	water.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
+
+	const std::vector<uint8> bytes = shapeBytes(&water);
+	std::unique_ptr<IShape> back = readShape(bytes);
+	auto* w = dynamic_cast<CWaterShape*>(back.get());
+	ASSERT_NE(w, nullptr);
+	EXPECT_EQ(w->getShape(), outline);
+	auto* bump = dynamic_cast<CTextureFile*>(w->getHeightMap(1));
+	ASSERT_NE(bump, nullptr);
+	EXPECT_EQ(bump->getFileName(), "bump.tga");
+	EXPECT_EQ(w->getHeightMapScale(1), CVector2f(2, 3));
+	EXPECT_EQ(w->getHeightMapSpeed(0), CVector2f(0.5f, 0.25f));
+	EXPECT_NE(dynamic_cast<CTextureBlend*>(w->getEnvMap(0)), nullptr);
+	EXPECT_EQ(w->getEnvMap(1), nullptr);
+	EXPECT_FALSE(w->getUseSceneWaterEnvMap(0));
+	EXPECT_TRUE(w->getUseSceneWaterEnvMap(1));
+	CVector2f c0, c1, offset;
+	w->getDiffuseMapTransform(c0, c1, offset);
+	EXPECT_EQ(c1, CVector2f(3, 4));
+	EXPECT_EQ(offset, CVector2f(5, 6));
+	EXPECT_EQ(w->getWaterPoolID(), 9u);
+	EXPECT_EQ(w->getWaveHeightFactor(), 2.5f);
+	EXPECT_FALSE(w->isSplashEnabled());
+	EXPECT_EQ(w->getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
+	EXPECT_EQ(shapeBytes(w), bytes);
+	expectRefusesDamage(bytes, [](const std::vector<uint8>& b) { readShape(b); });
+
+	VXTEST::CAssertCounter asserts;
+	water.setUseSceneWaterEnvMap(2, true);
+	EXPECT_EQ(asserts.count(), 1u);
+}
+
+TEST_F(EffectShapesTest, WaveMakerFlareAndRemanenceRoundTrip)
+{
+	CWaveMakerShape wave;
+	EXPECT_EQ(wave.Period, 1.f);
+	EXPECT_EQ(wave.Radius, 3.f);
+	EXPECT_EQ(wave.Intensity, 1.f);
+	EXPECT_TRUE(wave.ImpulsionMode);
+	wave.PoolID = 4;
+	wave.ImpulsionMode = false;
+	std::unique_ptr<IShape> back = readShape(shapeBytes(&wave));
+	auto* w = dynamic_cast<CWaveMakerShape*>(back.get());
+	ASSERT_NE(w, nullptr);
+	EXPECT_EQ(w->PoolID, 4u);
+	EXPECT_FALSE(w->ImpulsionMode);
+
+	CFlareShape flare;
+	EXPECT_EQ(flare.getColor(), CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(flare.getDazzleColor(), CRGBA(0, 0, 0, 255));
+	EXPECT_FLOAT_EQ(flare.getRelativePos(3), 0.3f);
+	EXPECT_EQ(flare.getSize(9), 1.f);
+	EXPECT_EQ(flare.getMaxViewDist(), 1000.f);
+	EXPECT_FLOAT_EQ(flare.getMaxViewDistRatio(), 0.9f);
+	EXPECT_TRUE(flare.getLookAtMode());
+	auto* texture = new CTextureFile("flare2.tga");
+	flare.setTexture(2, texture);
+	EXPECT_EQ(texture->getWrapS(), ITexture::Clamp);
+	EXPECT_EQ(texture->getWrapT(), ITexture::Clamp);
+	flare.setSize(2, 4.f);
+	flare.enableDazzle();
+	flare.setOcclusionTestMeshName("rock.shape");
+	{
+		VXTEST::CAssertCounter asserts;
+		flare.setSize(CFlareShape::MaxFlareNum, 2.f);
+		flare.setTexture(CFlareShape::MaxFlareNum, nullptr);
+		EXPECT_EQ(asserts.count(), 2u);
+	}
+	const std::vector<uint8> flareBytes = shapeBytes(&flare);
+	back = readShape(flareBytes);
+	auto* f = dynamic_cast<CFlareShape*>(back.get());
+	ASSERT_NE(f, nullptr);
+	EXPECT_NE(dynamic_cast<CTextureFile*>(f->getTexture(2)), nullptr);
+	EXPECT_EQ(f->getTexture(1), nullptr);
+	EXPECT_EQ(f->getSize(2), 4.f);
+	EXPECT_TRUE(f->hasDazzle());
+	EXPECT_EQ(f->getOcclusionTestMeshName(), "rock.shape");
+	EXPECT_EQ(shapeBytes(f), flareBytes);
+	expectRefusesDamage(flareBytes, [](const std::vector<uint8>& b) { readShape(b); });
+
+	CSegRemanenceShape trail;
+	EXPECT_EQ(trail.getNumSlices(), 8u);
+	EXPECT_FLOAT_EQ(trail.getSliceTime(), 0.05f);
+	EXPECT_EQ(trail.getRollupRatio(), 1.f);
+	{
+		// Out of bounds: asserted, the old value kept.
+		VXTEST::CAssertCounter asserts;
+		trail.setNumSlices(1);
+		trail.setSliceTime(0.f);
+		trail.setRollupRatio(-1.f);
+		trail.setNumCorners(1);
+		EXPECT_EQ(asserts.count(), 4u);
+		EXPECT_EQ(trail.getNumSlices(), 8u);
+		EXPECT_EQ(trail.getNumCorners(), 2u);
+	}
+	trail.setNumSlices(2);
+	trail.setNumCorners(4);
+	trail.setCorner(3, CVector(0, 0, 3));
+	trail.setTextureShifting();
+	trail.setAnimatedMaterial("glow");
+	{
+		VXTEST::CAssertCounter asserts;
+		trail.setAnimatedMaterial("again");
+		EXPECT_EQ(asserts.count(), 1u);
+	}
+	const std::vector<uint8> trailBytes = shapeBytes(&trail);
+	back = readShape(trailBytes);
+	auto* t = dynamic_cast<CSegRemanenceShape*>(back.get());
+	ASSERT_NE(t, nullptr);
+	EXPECT_EQ(t->getNumSlices(), 2u);
+	ASSERT_EQ(t->getNumCorners(), 4u);
+	EXPECT_EQ(t->getCorner(3), CVector(0, 0, 3));
+	EXPECT_TRUE(t->getTextureShifting());
+	EXPECT_EQ(t->getAnimatedMaterialName(), "glow");
+	EXPECT_EQ(shapeBytes(t), trailBytes);
+	expectRefusesDamage(trailBytes, [](const std::vector<uint8>& b) { readShape(b); });
+}
+
+TEST_F(EffectShapesTest, VegetableShapeRoundTrips)
+{
+	CMesh::CMeshBuild m;
+	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag;
+	m.Vertices = {CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 0, 1)};
+	CMesh::CFace face;
+	for (int c = 0; c < 3; ++c)
+		face.Corner[c].Vertex = c;
+	m.Faces.push_back(face);
+	CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(1);
+	CMesh mesh;
+	mesh.build(base, m);
+	CVegetableShapeBuild build;
+	build.VB = mesh.getVertexBuffer();
+	build.PB = mesh.getMeshGeom().getRdrPassPrimitiveBlock(0, 0);
+	build.AlphaBlend = true;
+	build.DoubleSided = true;
+	build.BendFactor = 0.75f;
+	build.BendCenter = CVegetableShapeBuild::BendCenterZ;
+	CVegetableShape shape;
+	shape.build(build);
+
+	CMemStream out;
+	shape.serial(out);
+	const std::vector<uint8> bytes(out.buffer(), out.buffer() + out.length());
+	auto read = [](const std::vector<uint8>& b) {
+		CMemStream in(true);
+		in.fillFrom(b.data(), uint32(b.size()));
+		auto back = std::make_unique<CVegetableShape>();
+		back->serial(in);
+		return back;
+	};
+	std::unique_ptr<CVegetableShape> back = read(bytes);
+	EXPECT_TRUE(back->AlphaBlend);
+	EXPECT_TRUE(back->DoubleSided);
+	EXPECT_FALSE(back->Lighted);
+	EXPECT_EQ(back->BendFactor, 0.75f);
+	EXPECT_EQ(back->BendCenter, CVegetableShapeBuild::BendCenterZ);
+	EXPECT_EQ(back->getVertexBuffer().getNumVertices(), 3u);
+	EXPECT_EQ(back->getIndexBuffer().getNumIndexes(), 3u);
+	expectRefusesDamage(bytes, [&read](const std::vector<uint8>& b) { read(b); });
+}

@@ -1,0 +1,331 @@
+// The skeleton and animation commands and their script functions: a skeleton shape written
+// directly, an animation through a checked temporary file, and the skinned, animated test model
+// exported as shape, skeleton and animation that the engine reads back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "export_fixture.h"
+#include "host_import.h"
+#include "text_log_capture.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/skeleton_shape.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VXEXPORTTEST;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+std::string readAll(const fs::path& p)
+{
+	std::ifstream in(p, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const fs::path& p, const std::string& text)
+{
+	std::ofstream(p, std::ios::binary) << text;
+}
+
+std::unique_ptr<IShape> readShape(const fs::path& p)
+{
+	CIFile in;
+	if (!in.open(p.string()))
+		return nullptr;
+	CShapeStream stream;
+	try
+	{
+		stream.serial(in);
+	}
+	catch (const Exception&)
+	{
+		return nullptr;
+	}
+	return std::unique_ptr<IShape>(stream.getShapePointer());
+}
+
+std::unique_ptr<CAnimation> readAnimation(const fs::path& p)
+{
+	CIFile in;
+	if (!in.open(p.string()))
+		return nullptr;
+	auto animation = std::make_unique<CAnimation>();
+	try
+	{
+		animation->serial(in);
+	}
+	catch (const Exception&)
+	{
+		return nullptr;
+	}
+	return animation;
+}
+
+std::set<std::string> trackNames(const CAnimation& a)
+{
+	std::set<std::string> s;
+	a.getTrackNames(s);
+	return s;
+}
+
+// A transform controller with two position keys.
+Control* movingTransform()
+{
+	auto* t = new Control(PRS_CONTROL_CLASS_ID);
+	auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+	for (TimeValue time : {0, 160})
+	{
+		ILinPoint3Key k;
+		k.time = time;
+		k.val = Point3(float(time), 0, 0);
+		EXPECT_TRUE(pos->SetKey(k));
+	}
+	t->SetPositionController(pos);
+	return t;
+}
+
+class SkeletonCommandsTest : public CExportTest
+{
+protected:
+	void SetUp() override
+	{
+		CExportTest::SetUp();
+		registerSerial3d();
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("skeleton_commands_" + std::to_string(++counter));
+		fs::create_directories(Dir);
+		theCVyxExport.init(false, false, &Ip, false);
+	}
+	INode* moving(const char* name, INode* parent = nullptr)
+	{
+		INode* n = addNode(name, mesh(), parent);
+		n->SetTMController(movingTransform());
+		return n;
+	}
+	fs::path Dir;
+};
+
+} // namespace
+
+TEST_F(SkeletonCommandsTest, AnimationPrefixesFollowTheSceneFlagAndTheNodeProperties)
+{
+	INode* door = moving("Door");
+	INode* lid = moving("Lid");
+	INode* knob = moving("Knob", door);
+	CExportVyx::setScriptAppData(*door, VYX3D_APPDATA_INSTANCE_NAME, std::string("door"));
+	struct
+	{
+		bool Scene;
+		bool LidFlagged;
+		std::set<std::string> Want;
+	} cases[] = {
+	    {false, false, {"pos", "Knob.pos"}},
+	    {false, true, {"pos", "Knob.pos", "Lid.pos"}},
+	    {true, false, {"door.pos", "door.Knob.pos", "Lid.pos"}},
+	};
+	for (const auto& c : cases)
+	{
+		CExportVyx::setScriptAppData(*lid, VYX3D_APPDATA_EXPORT_ANIMATION_PREFIXE_NAME, c.LidFlagged ? 1 : 0);
+		const fs::path dest = Dir / "doors.anim";
+		VXTEST::CTextLogCapture log;
+		ASSERT_TRUE(theCVyxExport.exportAnim(dest.string().c_str(), {door, lid}, 0, c.Scene));
+		EXPECT_TRUE(log.contains("MOVE " + CPath::tempDirectory() + "_vyx_export_mesh_"));
+		std::unique_ptr<CAnimation> back = readAnimation(dest);
+		ASSERT_NE(back, nullptr);
+		EXPECT_EQ(trackNames(*back), c.Want) << c.Scene << c.LidFlagged;
+		EXPECT_FLOAT_EQ(back->getEndTime(), 160.f / 4800.f);
+	}
+	(void)knob;
+
+	// A truncated and a damaged copy of the file are refused by the reader.
+	const std::string bytes = readAll(Dir / "doors.anim");
+	writeAll(Dir / "cut.anim", bytes.substr(0, bytes.size() / 2));
+	EXPECT_EQ(readAnimation(Dir / "cut.anim"), nullptr);
+	std::string damaged = bytes;
+	for (size_t i = 4; i < damaged.size(); i += 5)
+		damaged[i] = char(0xff);
+	writeAll(Dir / "bad.anim", damaged);
+	readAnimation(Dir / "bad.anim"); // an exception or an animation, never a crash
+}
+
+TEST_F(SkeletonCommandsTest, FailedAnimationExportsKeepTheOldFile)
+{
+	const fs::path dest = Dir / "keep.anim";
+	writeAll(dest, "old");
+	EXPECT_FALSE(theCVyxExport.exportAnim(dest.string().c_str(), {}, 0, false));
+	EXPECT_EQ(readAll(dest), "old");
+
+	// A node list whose nodes have no tracks still gives a file: an empty animation.
+	INode* still = addNode("Still", mesh());
+	ASSERT_TRUE(theCVyxExport.exportAnim(dest.string().c_str(), {still}, 0, false));
+	std::unique_ptr<CAnimation> back = readAnimation(dest);
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->getNumTrack(), 0u);
+}
+
+TEST_F(SkeletonCommandsTest, SkeletonIsWrittenWholeOrNotAtAll)
+{
+	INode* root = addNode("Root", nullptr);
+	root->SetNodeTM(0, TransMatrix(Point3(3, 0, 0)));
+	INode* arm = addNode("Arm", nullptr, root);
+	arm->SetNodeTM(0, TransMatrix(Point3(4, 0, 0)));
+	const fs::path dest = Dir / "body.skel";
+	writeAll(dest, "old");
+	ASSERT_TRUE(theCVyxExport.exportSkeleton(dest.string().c_str(), *root, 0));
+	std::unique_ptr<IShape> back = readShape(dest);
+	auto* skeleton = dynamic_cast<CSkeletonShape*>(back.get());
+	ASSERT_NE(skeleton, nullptr);
+	ASSERT_EQ(skeleton->getBones().size(), 2u);
+	EXPECT_EQ(skeleton->getBones()[1].BoneName, "Arm");
+	EXPECT_EQ(skeleton->getBones()[1].FatherId, 0);
+
+	VXTEST::CTextLogCapture log;
+	EXPECT_FALSE(theCVyxExport.exportSkeleton((Dir / "missing" / "body.skel").string().c_str(), *root, 0));
+	EXPECT_TRUE(Boxes.Calls.empty());
+	for (const auto& entry : fs::directory_iterator(Dir))
+		EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(SkeletonCommandsTest, ScriptFunctionsCheckTheirArguments)
+{
+	Primitive* skeleton = Primitive::Find("VyxExportSkeleton");
+	Primitive* animation = Primitive::Find("VyxExportAnimation");
+	ASSERT_NE(skeleton, nullptr);
+	ASSERT_NE(animation, nullptr);
+	// The script functions work on the script interface's scene.
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	INode* door = ip->CreateObjectNode(mesh());
+	door->SetName("Door");
+	door->SetTMController(movingTransform());
+	const fs::path dest = Dir / "script.anim";
+	auto* nodes = new Array;
+	nodes->append(new MAXNode(door));
+	Value* args[] = {nodes, new String(dest.string()), true_value};
+	try
+	{
+		animation->Fn()(args, 2);
+		ADD_FAILURE() << "no argument-count error";
+	}
+	catch (const ArgCountError& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("export_shape"), std::string::npos);
+	}
+	EXPECT_THROW(skeleton->Fn()(args, 3), ArgCountError);
+	EXPECT_THROW(skeleton->Fn()(args, 2), TypeError); // an array is no root node
+
+	// An element that is no node is refused before anything is exported.
+	auto* mixed = new Array;
+	mixed->append(new MAXNode(door));
+	mixed->append(new Integer(3));
+	Value* bad[] = {mixed, new String(dest.string()), true_value};
+	EXPECT_THROW(animation->Fn()(bad, 3), TypeError);
+	EXPECT_FALSE(fs::exists(dest));
+	Value* none[] = {new Array, new String(dest.string()), true_value};
+	EXPECT_EQ(animation->Fn()(none, 3), false_value);
+
+	EXPECT_EQ(animation->Fn()(args, 3), true_value);
+	std::unique_ptr<CAnimation> back = readAnimation(dest);
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(trackNames(*back), (std::set<std::string>{"Door.pos"}));
+
+	// A failed export says so in the listener.
+	const std::string blocked = (Dir / "blocked.anim").string();
+	fs::create_directories(fs::path(blocked) / "inside");
+	Value* into[] = {nodes, new String(blocked), false_value};
+	VXTEST::CTextLogCapture log;
+	EXPECT_EQ(animation->Fn()(into, 3), false_value);
+	EXPECT_NE(theListener().Text().find("Error exporting animation Door in the file\n" + blocked + "\n"),
+	          std::string::npos);
+	for (const auto& line : log.Lines)
+		if (line.Text.rfind("Cannot move '", 0) == 0)
+			fs::remove(line.Text.substr(13, line.Text.find('\'', 13) - 13));
+	ip->ResetScene();
+}
+
+TEST_F(SkeletonCommandsTest, SkinnedTestModelExportsShapeSkeletonAndAnimation)
+{
+	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
+	INode* body = ip->GetINodeByName("nodes[0]");
+	ASSERT_NE(body, nullptr);
+	const fs::path shapePath = Dir / "simple_skin.shape", skelPath = Dir / "simple_skin.skel",
+	               animPath = Dir / "simple_skin.anim";
+	auto* nodes = new Array;
+	nodes->append(new MAXNode(body));
+	Value* shapeArgs[] = {new MAXNode(body), new String(shapePath.string())};
+	Value* skelArgs[] = {new MAXNode(body), new String(skelPath.string())};
+	Value* animArgs[] = {nodes, new String(animPath.string()), false_value};
+	EXPECT_EQ(Primitive::Find("VyxExportShape")->Fn()(shapeArgs, 2), true_value);
+	EXPECT_EQ(Primitive::Find("VyxExportSkeleton")->Fn()(skelArgs, 2), true_value);
+	EXPECT_EQ(Primitive::Find("VyxExportAnimation")->Fn()(animArgs, 3), true_value);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	// The export switched the skin off only while it read the mesh.
+	Modifier* skin = CExportVyx::getModifier(*body, SKIN_CLASSID);
+	ASSERT_NE(skin, nullptr);
+	EXPECT_TRUE(skin->IsEnabled());
+
+	std::unique_ptr<IShape> skelShape = readShape(skelPath);
+	auto* skeleton = dynamic_cast<CSkeletonShape*>(skelShape.get());
+	ASSERT_NE(skeleton, nullptr);
+	EXPECT_EQ(skeleton->getBones().size(), 3u);
+
+	// The mesh is skinned by bones of that skeleton.
+	std::unique_ptr<IShape> meshShape = readShape(shapePath);
+	auto* mesh = dynamic_cast<CMesh*>(meshShape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->getVertexBuffer().getNumVertices(), 10u);
+	EXPECT_TRUE(mesh->getMeshGeom().isSkinned());
+	ASSERT_FALSE(mesh->getMeshGeom().getBonesName().empty());
+	for (const std::string& name : mesh->getMeshGeom().getBonesName())
+		EXPECT_GE(skeleton->getBoneIdByName(name), 0) << name;
+
+	// The animation's tracks drive bones of the skeleton.
+	std::unique_ptr<CAnimation> animation = readAnimation(animPath);
+	ASSERT_NE(animation, nullptr);
+	EXPECT_GT(animation->getNumTrack(), 0u);
+	EXPECT_GT(animation->getEndTime(), animation->getBeginTime());
+	for (const std::string& name : trackNames(*animation))
+	{
+		const size_t dot = name.rfind('.');
+		const std::string bone = dot == std::string::npos ? skeleton->getBones()[0].BoneName : name.substr(0, dot);
+		EXPECT_GE(skeleton->getBoneIdByName(bone), 0) << name;
+	}
+	ip->ResetScene();
+}
+
+TEST_F(SkeletonCommandsTest, InstanceGroupIsWrittenWholeOrNotAtAll)
+{
+	INode* rock = moving("Rock");
+	INode* tree = moving("Tree");
+	const fs::path dest = Dir / "forest.ig";
+	writeAll(dest, "old");
+	ASSERT_TRUE(theCVyxExport.exportInstanceGroup(dest.string(), {rock, tree}));
+	CIFile in;
+	ASSERT_TRUE(in.open(dest.string()));
+	CInstanceGroup group;
+	group.serial(in);
+	ASSERT_EQ(group.getNumInstance(), 2u);
+	EXPECT_EQ(group.getInstance(1).NodeName, "Tree");
+
+	// A destination that cannot be made is a failure, and leaves nothing behind.
+	EXPECT_FALSE(theCVyxExport.exportInstanceGroup((Dir / "missing" / "forest.ig").string(), {rock}));
+	EXPECT_FALSE(fs::exists(Dir / "missing"));
+}

@@ -1,0 +1,307 @@
+// The viewer launch against a recording viewer library loaded under the viewer's name: the
+// calls in their order, one skeleton for the meshes it skins, the shape names, the instance
+// group with its animations, the sun, and the paths of the viewer's configuration file.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "export_fixture.h"
+#include "host_import.h"
+#include "text_log_capture.h"
+#include "viewer_lighting.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+using namespace VXEXPORTTEST;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+using TCalls = std::vector<std::string>* (*)(bool running, bool initOk);
+
+// A closed box of 8 corners and 12 triangles.
+TriObject* boxObject()
+{
+	TriObject* t = CreateNewTriObject();
+	Mesh& m = t->GetMesh();
+	m.setNumVerts(8);
+	for (int i = 0; i < 8; ++i)
+		m.verts[i] = Point3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
+	const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+	                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+	m.setNumFaces(12);
+	for (int f = 0; f < 12; ++f)
+		m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
+	return t;
+}
+
+class ViewerLaunchTest : public CExportTest
+{
+protected:
+	void SetUp() override
+	{
+		CExportTest::SetUp();
+		VX3D::registerSerial3d();
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("viewer_" + std::to_string(++counter));
+		fs::create_directories(Dir);
+	}
+	void TearDown() override
+	{
+		if (Module)
+			::dlclose(Module);
+		CPath::clearMap();
+		CPath::clearAltPaths();
+		CExportTest::TearDown();
+	}
+	// Loads a copy of the recording viewer with that configuration file beside it.
+	void loadViewer(const std::string& cfg, bool running = false, bool initOk = true)
+	{
+		const fs::path copy = Dir / fs::path(VYX_TEST_VIEWER).filename();
+		fs::copy_file(VYX_TEST_VIEWER, copy, fs::copy_options::overwrite_existing);
+		std::ofstream(Dir / "model_inspector.cfg") << cfg;
+		Module = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+		ASSERT_NE(Module, nullptr) << ::dlerror();
+		auto calls = reinterpret_cast<TCalls>(::dlsym(Module, "recordingViewerCalls"));
+		ASSERT_NE(calls, nullptr);
+		Calls = calls(running, initOk);
+		Calls->clear();
+	}
+	void view(Interface* ip)
+	{
+		theCVyxExport.init(true, true, ip, false);
+		theCVyxExport.viewMesh(ip->GetTime());
+	}
+	fs::path Dir;
+	void* Module = nullptr;
+	std::vector<std::string>* Calls = nullptr;
+};
+
+} // namespace
+
+TEST_F(ViewerLaunchTest, SelectionGoesToTheViewerInOrder)
+{
+	loadViewer("search_pathes = { \"" + (Dir / "maps").string() + "\" };\n");
+	fs::create_directories(Dir / "maps");
+	std::ofstream(Dir / "maps" / "viewer_only_map.tga") << "x";
+	INode* rock = addNode("Rock", boxObject());
+	INode* stone = addNode("Stone", boxObject());
+	CExportVyx::setScriptAppData(*stone, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("stone.shape"));
+	Ip.SetBackGround(0, Point3(1.f, 0.5f, 0.f));
+	Ip.SelectNode(rock);
+	Ip.SelectNode(stone, 0);
+	view(&Ip);
+	const std::vector<std::string> want = {"getInterface 4",
+	                                       "isInstanceRunning",
+	                                       "setWaterPoolManager",
+	                                       "initUI",
+	                                       "setAutomaticAnimationSet 1",
+	                                       "addMesh rock.shape 4294967295",
+	                                       "addMesh stone.shape 4294967295",
+	                                       "addInstanceGroup 2",
+	                                       "addAnimation 3dsmax current animation 0",
+	                                       "addAnimation 3dsmax current animation 1",
+	                                       "setBackGroundColor 255,127,0,255",
+	                                       "resetCamera",
+	                                       "go",
+	                                       "closeUI",
+	                                       "releaseInterface"};
+	EXPECT_EQ(*Calls, want);
+	// The configuration's search path was added.
+	EXPECT_NE(CPath::lookup("viewer_only_map.tga", false, false), "");
+}
+
+TEST_F(ViewerLaunchTest, RunningViewerOrFailedInitStopsTheLaunch)
+{
+	addNode("Rock", boxObject());
+	Ip.SelectNode(Ip.GetINodeByName("Rock"));
+	loadViewer("", true);
+	view(&Ip);
+	EXPECT_EQ(*Calls, (std::vector<std::string>{"getInterface 4", "isInstanceRunning", "releaseInterface"}));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "An instance of the viewer is currently running, please close it :)");
+	::dlclose(Module);
+	Module = nullptr;
+
+	loadViewer("", false, false);
+	view(&Ip);
+	EXPECT_EQ(*Calls, (std::vector<std::string>{"getInterface 4", "isInstanceRunning", "setWaterPoolManager", "initUI",
+	                                            "releaseInterface"}));
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_NE(Boxes.Calls[1].Text.find("Failed to initialize model inspector ui"), std::string::npos);
+}
+
+TEST_F(ViewerLaunchTest, ConfigurationVariablesAreReadApart)
+{
+	// Three remapping values: warned, nothing remapped; the search path still counts.
+	loadViewer("extensions_remapping = { \"dds\", \"tga\", \"png\" };\nrecursive_search_pathes = { \"" +
+	           (Dir / "deep").string() + "\" };\n");
+	fs::create_directories(Dir / "deep" / "below");
+	std::ofstream(Dir / "deep" / "below" / "deep_only.tga") << "x";
+	VXTEST::CTextLogCapture log;
+	regsiterMIPath();
+	EXPECT_TRUE(log.contains("extensions_remapping must have a multiple of 2 entries"));
+	EXPECT_NE(CPath::lookup("deep_only.tga", false, false), "");
+	EXPECT_EQ(CPath::lookup("deep_only.dds", false, false), "");
+
+	// A damaged configuration file leaves the launch before any viewer is made.
+	std::ofstream(Dir / "model_inspector.cfg") << "search_pathes = {";
+	Calls->clear();
+	EXPECT_THROW(view(&Ip), Exception);
+	EXPECT_TRUE(Calls->empty());
+}
+
+TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)
+{
+	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+	if (!fs::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
+	INode* body = ip->GetINodeByName("nodes[0]");
+	ASSERT_NE(body, nullptr);
+	ip->SelectNode(body);
+	loadViewer("");
+	view(ip);
+	const std::vector<std::string> want = {"getInterface 4",
+	                                       "isInstanceRunning",
+	                                       "setWaterPoolManager",
+	                                       "initUI",
+	                                       "addSkel nodes[0]",
+	                                       "addAnimation 3dsmax current animation 0",
+	                                       "setAutomaticAnimationSet 1",
+	                                       "addMesh nodes[0] 0 instance",
+	                                       "addAnimation 3dsmax current animation 1",
+	                                       "addInstanceGroup 0",
+	                                       "setBackGroundColor 0,0,0,255",
+	                                       "resetCamera",
+	                                       "go",
+	                                       "closeUI",
+	                                       "releaseInterface"};
+	EXPECT_EQ(*Calls, want);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	ip->ResetScene();
+}
+
+TEST_F(ViewerLaunchTest, TwoMeshesOfOneSkeletonShareOneSkeletonInstance)
+{
+	INode* hips = addNode("Hips", nullptr);
+	INode* arm = addNode("Arm", nullptr, hips);
+	arm->SetNodeTM(0, TransMatrix(Point3(1, 0, 0)));
+	// Each box is skinned whole to one bone of the skeleton.
+	auto skinned = [&](const char* name, INode* bone) {
+		IDerivedObject* stack = CreateDerivedObject(boxObject());
+		auto* skin = new ISkinModifier;
+		stack->AddModifier(skin);
+		INode* n = addNode(name, stack);
+		ISkinModifier::CContext& c = skin->NodeContext(n);
+		c.Points.resize(8);
+		for (auto& point : c.Points)
+			point.Bones.emplace_back(skin->AddBone(bone, bone->GetNodeTM(0)), 1.f);
+		Ip.SelectNode(n, 0);
+		return n;
+	};
+	skinned("Left", hips);
+	skinned("Right", arm);
+	loadViewer("");
+	view(&Ip);
+	const std::vector<std::string> want = {"getInterface 4",
+	                                       "isInstanceRunning",
+	                                       "setWaterPoolManager",
+	                                       "initUI",
+	                                       "addSkel Hips",
+	                                       "addAnimation 3dsmax current animation 0",
+	                                       "setAutomaticAnimationSet 1",
+	                                       "addMesh Left 0 instance",
+	                                       "addAnimation 3dsmax current animation 1",
+	                                       "addMesh Right 0 instance",
+	                                       "addAnimation 3dsmax current animation 2",
+	                                       "addInstanceGroup 0",
+	                                       "setBackGroundColor 0,0,0,255",
+	                                       "resetCamera",
+	                                       "go",
+	                                       "closeUI",
+	                                       "releaseInterface"};
+	EXPECT_EQ(*Calls, want);
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+TEST_F(ViewerLaunchTest, FlaggedDirectionalLightIsTheSun)
+{
+	auto* sun = new GenLight(Class_ID(0x77, 0), DIR_LIGHT);
+	sun->GetParamBlock(0)->SetValue(GenLight::PColor, 0, Point3(1.f, 0.8f, 0.4f));
+	INode* sunNode = addNode("Sun", sun);
+	CExportVyx::setScriptAppData(*sunNode, VYX3D_APPDATA_REALTIME_SUN_LIGHT, 1);
+	addNode("Moon", new GenLight(Class_ID(0x77, 0), DIR_LIGHT)); // directional, not the sun
+	Ip.SetAmbient(0, Point3(0.2f, 0.2f, 0.2f));
+	theExportOptions.ExportLighting = true;
+	theExportOptions.ExportBgColor = false;
+	loadViewer("");
+	view(&Ip);
+	const std::vector<std::string> want = {"getInterface 4",
+	                                       "isInstanceRunning",
+	                                       "setWaterPoolManager",
+	                                       "initUI",
+	                                       "setAutomaticAnimationSet 1",
+	                                       "addInstanceGroup 0", // lights are no instances
+	                                       "setAmbientColor 0,0,0,255",
+	                                       "setupSceneLightingSystem on 51,51,51,255 255,204,102,255",
+	                                       "resetCamera",
+	                                       "go",
+	                                       "closeUI",
+	                                       "releaseInterface"};
+	EXPECT_EQ(*Calls, want);
+}
+
+TEST(ViewerLighting, OverSamplingIsAPowerOfTwoUpTo32AndOneIsNone)
+{
+	const std::pair<int, uint32> cases[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {16, 16}, {17, 32}, {64, 32}, {-5, 0}};
+	for (const auto& [option, samples] : cases)
+		EXPECT_EQ(lighterOverSampling(option), samples) << option;
+}
+
+TEST_F(ViewerLaunchTest, LighterReportsToItsProgressWindow)
+{
+	CMaxInstanceLighter lighter;
+	lighter.Progress.initProgressBar(100, Ip);
+	static_cast<VX3D::CInstanceLighter&>(lighter).progress("Lighting instances", 0.425f);
+	EXPECT_EQ(lighter.Progress._Lines[0], "Lighting instances");
+	EXPECT_FLOAT_EQ(lighter.Progress._Progress, 0.42f);
+	lighter.Progress.uninitProgressBar();
+}
+
+TEST_F(ViewerLaunchTest, EmptyGroupLightsIntoAnEmptyGroup)
+{
+	theExportOptions.TestSurfaceLighting = true;
+	theExportOptions.OverSampling = 3;
+	theCVyxExport.init(true, true, &Ip, false);
+	VX3D::CInstanceGroup group;
+	VXPACS::CRetrieverBank* bank = nullptr;
+	VXPACS::CGlobalRetriever* world = nullptr;
+	std::unique_ptr<VX3D::CInstanceGroup> lit(
+	    lightViewerGroup(*theCVyxExport._ExportVyx, Ip, group, {}, CVector(0, 1, -1), 0, bank, world));
+	ASSERT_NE(lit, nullptr);
+	EXPECT_EQ(lit->getNumInstance(), 0u);
+	// No collision node: no collision world to light the surfaces with.
+	EXPECT_EQ(bank, nullptr);
+	EXPECT_EQ(world, nullptr);
+}
+
+TEST_F(ViewerLaunchTest, WithoutTheViewerLibraryNothingIsShown)
+{
+	addNode("Rock", boxObject());
+	Ip.SelectNode(Ip.GetINodeByName("Rock"));
+	VXTEST::CTextLogCapture log;
+	view(&Ip);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("'hModule'"), std::string::npos);
+	EXPECT_TRUE(log.contains("The viewer library is not loaded"));
+}

@@ -1,0 +1,115 @@
+// The skeleton and animation commands: a skeleton shape written directly, an animation through
+// a checked temporary file that replaces the destination in one rename.
+#include <memory>
+
+#include "vyx/3d/animation.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx_export.h"
+
+using namespace VXMISC;
+
+bool CVyxExport::exportSkeleton(const char* path, INode& root, TimeValue time)
+{
+	auto skeleton = std::make_unique<VX3D::CSkeletonShape>();
+	TInodePtrInt boneMap;
+	_ExportVyx->makeSkeletonShape(*skeleton, root, nullptr, boneMap, time);
+	// The stream's own temporary file: a failure keeps the old destination.
+	COFile output;
+	if (!output.open(path, false, false, true))
+		return false;
+	try
+	{
+		VX3D::CShapeStream stream(skeleton.get());
+		stream.serial(output);
+		output.close();
+		return true;
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("%s", e.what());
+		return false;
+	}
+}
+
+bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, TimeValue time, bool scene)
+{
+	(void)time; // the tracks hold every key, whatever the current time
+	std::string tempName;
+	if (!makeExportTempFile(tempName))
+	{
+		// The host process stays: its unsaved scene would be lost.
+		vxwarning("GetTempFileName failed");
+		mxs_thread_local(current_stdout)->printf("GetTempFileName failed\n");
+		return false;
+	}
+	bool success = false;
+	try
+	{
+		auto animation = std::make_unique<VX3D::CAnimation>();
+		INode* sceneRoot = _Ip ? _Ip->GetRootNode() : nullptr;
+		for (INode* node : nodes)
+		{
+			std::string prefix;
+			if (scene || CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_EXPORT_ANIMATION_PREFIXE_NAME, 0) != 0)
+			{
+				prefix = CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_INSTANCE_NAME, std::string());
+				if (prefix.empty())
+					prefix = CExportVyx::getName(*node);
+				prefix += ".";
+			}
+			const bool root = node->GetParentNode() == sceneRoot;
+			_ExportVyx->addAnimation(*animation, *node, prefix.c_str(), root);
+		}
+		if (nodes.empty())
+		{
+			CFile::deleteFile(tempName);
+			return false;
+		}
+		COFile output;
+		if (!output.open(tempName, false, false, false))
+		{
+			if (_ErrorInDialog)
+				MessageBoxA(nullptr, "Can't open the file for writing.", "Vyx export", MB_OK | MB_ICONEXCLAMATION);
+			else
+				vxwarning("ERROR : Can't open the file (%s) for writing", tempName.c_str());
+			if (_TerminateOnError)
+				terminateHostProcess();
+			return false;
+		}
+		try
+		{
+			vxdebug("Serialize the animation");
+			animation->serial(output);
+			output.close();
+			success = verifyExportedFile(tempName, "anim", [](IStream& input) {
+				VX3D::CAnimation back;
+				back.serial(input);
+				vxdebug("Anim serialized");
+			});
+		}
+		catch (const Exception& e)
+		{
+			CFile::deleteFile(tempName);
+			if (_ErrorInDialog)
+				MessageBoxA(nullptr, e.what(), "Vyx export", MB_OK | MB_ICONEXCLAMATION);
+			else
+				vxwarning("ERROR : %s", e.what());
+			success = false;
+		}
+	}
+	catch (...)
+	{
+		vxwarning("Fatal exception at CVyxExport::exportAnim.");
+		success = false;
+	}
+	if (success)
+	{
+		success = replaceWithCheckedFile(path, tempName);
+		if (success)
+			vxinfo("MOVE %s -> %s", tempName.c_str(), path);
+	}
+	return success;
+}

@@ -1,0 +1,347 @@
+// The viewer launch: the selection is built in memory (skeletons, shapes, animations, cameras)
+// and handed to the viewer library, whose loop runs here until its window closes.
+#include <dlfcn.h>
+
+#include <map>
+#include <memory>
+
+#include "export_lightmap_light.h"
+#include "export_patch_object.h"
+#include "model_inspector.h"
+#include "progress.h"
+#include "viewer_lighting.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/animation_set.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/camera_info.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/smart_ptr.h"
+#include "vyx/misc/string_common.h"
+#include "vyx/pacs/global_retriever.h"
+#include "vyx/pacs/retriever_bank.h"
+#include "vyx_export.h"
+
+using namespace VXMISC;
+
+namespace
+{
+
+const char* const CurrentAnimation = "3dsmax current animation";
+
+// The viewer library when it is loaded in the process (never loaded here); null otherwise.
+void* viewerModule()
+{
+	return ::dlopen(CLibrary::decorateLibName("model_inspector_dll").c_str(), RTLD_NOLOAD | RTLD_LAZY);
+}
+
+// The failed check of regsiterMIPath, as the engine's assertion report words it.
+void reportFailedCheck(const char* check, int line)
+{
+	const std::string text = std::string("Failed check '") + check + "' in regsiterMIPath (" + __FILE__ + ", line " +
+	                         std::to_string(line) + ")";
+	MessageBoxA(nullptr, text.c_str(), "Vyx Export", MB_OK | MB_ICONERROR);
+}
+
+// Each value of a variable of the configuration file; an absent variable gives nothing.
+std::vector<std::string> configValues(CConfigFile& config, const char* name)
+{
+	std::vector<std::string> values;
+	try
+	{
+		CConfigFile::CConfigVar& var = config.getVar(name);
+		for (uint32 i = 0; i < var.size(); ++i)
+			values.push_back(var.asString(sint32(i)));
+	}
+	catch (const EUnknownVar&)
+	{
+	}
+	return values;
+}
+
+bool isMeshNode(INode& node, TimeValue time)
+{
+	return !FPO::isPatchObjectNode(node, time) && CExportVyx::isMesh(node, time, true);
+}
+
+// The skeleton of one root in the viewer: its instance and its bones' indices.
+struct CSkeletonDesc
+{
+	uint32 SkeletonInstance = IModelInspector::NoInstance;
+	TInodePtrInt BoneMap;
+};
+
+} // namespace
+
+void regsiterMIPath()
+{
+	void* module = viewerModule();
+	if (!module)
+	{
+		reportFailedCheck("hModule", 111);
+		return;
+	}
+	Dl_info info{};
+	void* symbol = ::dlsym(module, VYX_MODEL_INSPECTOR_GET_INTERFACE);
+	const bool named = symbol && ::dladdr(symbol, &info) && info.dli_fname;
+	::dlclose(module);
+	if (!named)
+	{
+		reportFailedCheck("res", 114);
+		return;
+	}
+	// model_inspector.cfg beside the library; a bad file leaves the launch by its exception.
+	const std::string cfg = CFile::getPath(info.dli_fname) + "model_inspector.cfg";
+	CConfigFile config;
+	config.load(cfg);
+	for (const std::string& path : configValues(config, "search_pathes"))
+		CPath::addSearchPath(path, false, true);
+	for (const std::string& path : configValues(config, "recursive_search_pathes"))
+		CPath::addSearchPath(path, true, false);
+	const std::vector<std::string> remap = configValues(config, "extensions_remapping");
+	if (remap.size() % 2 != 0)
+		vxwarning("extensions_remapping must have a multiple of 2 entries (ex: extensions_remapping={\"dds\",\"tga\"};)");
+	else
+		for (size_t i = 0; i < remap.size(); i += 2)
+			CPath::remapExtension(remap[i], remap[i + 1], true);
+}
+
+void CVyxExport::viewMesh(TimeValue time)
+{
+	VX3D::CScene::registerBasics();
+	regsiterMIPath();
+
+	// The library's two exports, from the loaded module.
+	void* module = viewerModule();
+	auto getInterface = module ? reinterpret_cast<TModelInspectorGetInterface>(
+	                                 ::dlsym(module, VYX_MODEL_INSPECTOR_GET_INTERFACE))
+	                           : nullptr;
+	auto releaseInterface = module ? reinterpret_cast<TModelInspectorReleaseInterface>(
+	                                     ::dlsym(module, VYX_MODEL_INSPECTOR_RELEASE_INTERFACE))
+	                               : nullptr;
+	if (module)
+		::dlclose(module);
+	if (!getInterface || !releaseInterface)
+	{
+		vxwarning("The viewer library is not loaded: nothing to show");
+		return;
+	}
+	IModelInspector* viewer = getInterface(IModelInspector::InterfaceVersion);
+	if (!viewer)
+		return;
+	if (viewer->isInstanceRunning())
+	{
+		MessageBoxA(nullptr, "An instance of the viewer is currently running, please close it :)", "Vyx Export",
+		            MB_OK | MB_ICONEXCLAMATION);
+		releaseInterface(viewer);
+		return;
+	}
+	viewer->setWaterPoolManager(VX3D::CWaterPoolManager::getInstance());
+	if (!viewer->initUI(nullptr))
+	{
+		MessageBoxA(nullptr,
+		            "Failed to initialize model inspector ui, this may be a driver init issue, check your log.log files",
+		            "Vyx Export", MB_OK | MB_ICONEXCLAMATION);
+		releaseInterface(viewer);
+		return;
+	}
+
+	std::vector<INode*> selection;
+	getSelectedNode(selection);
+	// The sun, unless a directional light flagged as the real-time sun replaces it.
+	CVector sunDirection(0, 1, -1);
+	CRGBA sunColor(255, 255, 255, 255);
+	auto* automaticAnimation = new VX3D::CAnimation;
+
+	// Pass 1: the bind poses of every skinned mesh, merged per skeleton.
+	std::map<INode*, TBoneBindPoseMap> skeletonMap;
+	for (INode* node : selection)
+		if (isMeshNode(*node, time) && CExportVyx::hasSkinModifier(*node))
+			if (INode* root = CExportVyx::getSkeletonRootBone(*node))
+				_ExportVyx->addSkeletonBindPos(*node, skeletonMap[root]);
+
+	// Pass 2: one skeleton per root, with its animation.
+	std::map<INode*, CSkeletonDesc> mapSkeletonShape;
+	uint32 meshCount = 0;
+	for (INode* node : selection)
+	{
+		if (!isMeshNode(*node, time))
+			continue;
+		++meshCount;
+		if (!CExportVyx::hasSkinModifier(*node))
+			continue;
+		INode* root = CExportVyx::getSkeletonRootBone(*node);
+		if (!root || mapSkeletonShape.count(root))
+			continue;
+		CSkeletonDesc desc;
+		auto* skeleton = new VX3D::CSkeletonShape;
+		_ExportVyx->makeSkeletonShape(*skeleton, *root, &skeletonMap[root], desc.BoneMap, time);
+		desc.SkeletonInstance = viewer->addSkel(skeleton, root->GetName());
+		auto* animation = new VX3D::CAnimation;
+		_ExportVyx->addAnimation(*animation, *root, "", true);
+		viewer->addAnimation(animation, CurrentAnimation, desc.SkeletonInstance);
+		mapSkeletonShape[root] = std::move(desc);
+	}
+
+	// The automatic animations of the nodes that ask for one.
+	auto* automaticSet = new VX3D::CAnimationSet(false);
+	for (INode* node : selection)
+		if (CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LM_ANIMATED_LIGHT_DYNAMIC, 0) != 0)
+			_ExportVyx->addAnimation(*automaticAnimation, *node, "", true);
+	automaticSet->addAnimation("Automatic", automaticAnimation);
+	automaticSet->build();
+	viewer->setAutomaticAnimationSet(automaticSet);
+
+	// Pass 3: the shapes, under the progress window.
+	CProgressBar progress;
+	progress.initProgressBar(meshCount, *_Ip);
+	_ExportVyx->setProgress(&progress);
+	meshCount = 0;
+	std::vector<INode*> igNodes;
+	std::map<std::string, CRefPtr<VX3D::IShape>> igShapeMap;
+	std::map<INode*, VX3D::CAnimation*> igAnimations;
+	for (INode* node : selection)
+	{
+		progress.setLine(0, std::string("Object Name: ") + node->GetName());
+		for (sint32 line = 1; line < 10; ++line)
+			progress.setLine(line, "");
+		progress.setLine(10, "Last Error");
+		progress.update();
+		if (isMeshNode(*node, time))
+		{
+			++meshCount;
+			bool shown = false;
+			INode* root = CExportVyx::hasSkinModifier(*node) ? CExportVyx::getSkeletonRootBone(*node) : nullptr;
+			if (root)
+			{
+				const auto skeleton = mapSkeletonShape.find(root);
+				vxassertmsg(skeletonMap.count(root) != 0, ("iteSkel!=skeletonMap.end()"));
+				vxassertmsg(skeleton != mapSkeletonShape.end(), ("iteSkelShape!=mapSkeletonShape.end()"));
+				if (skeleton != mapSkeletonShape.end())
+					if (VX3D::IShape* shape = _ExportVyx->buildShape(*node, time, &skeleton->second.BoneMap, true))
+					{
+						const uint32 instance = viewer->addMesh(shape, node->GetName(),
+						                                        skeleton->second.SkeletonInstance, nullptr, true);
+						auto* animation = new VX3D::CAnimation;
+						_ExportVyx->addAnimation(*animation, *node, "", true);
+						viewer->addAnimation(animation, CurrentAnimation, instance);
+						shown = true;
+					}
+			}
+			if (!shown)
+				if (VX3D::IShape* shape = _ExportVyx->buildShape(*node, time, nullptr, true))
+				{
+					std::string name = CExportVyx::getVyxObjectName(*node), baseName = name;
+					if (name.find(".shape") != std::string::npos || name.find(".ps") != std::string::npos)
+						baseName = name.substr(0, name.find('.'));
+					else
+						name += ".shape";
+					// The viewer deletes a shape whose name its bank already holds.
+					CRefPtr<VX3D::IShape> weak = shape;
+					viewer->addMesh(shape, toLower(name).c_str(), IModelInspector::NoInstance, nullptr, false);
+					if (weak)
+						igShapeMap[baseName] = weak;
+					igNodes.push_back(node);
+				}
+			auto* animation = new VX3D::CAnimation;
+			_ExportVyx->addAnimation(*animation, *node, "", true);
+			delete igAnimations[node];
+			igAnimations[node] = animation;
+		}
+		progress.updateProgressBar(sint32(meshCount));
+		if (progress.isInterrupted())
+			break;
+	}
+
+	// The scene's lights join the group: every light but the directional ones, and the
+	// directional ones flagged as the real-time sun, the last of which is the sun.
+	const CExportOptions& options = _ExportVyx->getOptions();
+	if (options.ExportLighting)
+	{
+		std::vector<INode*> objectNodes;
+		_ExportVyx->getObjectNodes(objectNodes, time);
+		SExportLight light;
+		for (INode* node : objectNodes)
+		{
+			if (!SExportLight::canConvertFromMaxLight(*node, time))
+				continue;
+			light.convertFromMaxLight(*node, time);
+			if (light.Type != SExportLight::DirectionalLight)
+				igNodes.push_back(node);
+			else if (CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_REALTIME_SUN_LIGHT, 0) == 1)
+			{
+				igNodes.push_back(node);
+				sunDirection = light.Direction;
+				sunColor = light.Diffuse;
+			}
+		}
+	}
+	progress.uninitProgressBar();
+	_ExportVyx->setProgress(nullptr);
+
+	// One instance group of the shapes shown alone and the lights, lit when asked, each
+	// instance with its node's animation.
+	VXPACS::CRetrieverBank* bank = nullptr;
+	VXPACS::CGlobalRetriever* world = nullptr;
+	std::vector<INode*> instanceNodes;
+	VX3D::CInstanceGroup* group = _ExportVyx->buildInstanceGroup(igNodes, instanceNodes, time);
+	if (group)
+	{
+		if (options.ExportLighting)
+		{
+			VX3D::CInstanceGroup* lit = lightViewerGroup(*_ExportVyx, *_Ip, *group, igShapeMap, sunDirection, time, bank,
+			                                             world);
+			delete group;
+			group = lit;
+		}
+		const uint32 first = viewer->addInstanceGroup(group);
+		for (uint32 i = 0; i < group->getNumInstance() && i < instanceNodes.size(); ++i)
+		{
+			const auto animation = igAnimations.find(instanceNodes[i]);
+			if (animation == igAnimations.end())
+				continue;
+			viewer->addAnimation(animation->second, CurrentAnimation, first + i);
+			igAnimations.erase(animation);
+		}
+	}
+
+	// Cameras, with their animation.
+	for (INode* node : selection)
+		if (CExportVyx::isCamera(*node, time))
+		{
+			VX3D::CCameraInfo info;
+			_ExportVyx->buildCamera(info, *node, time);
+			const uint32 instance = viewer->addCamera(info, toLower(CExportVyx::getVyxObjectName(*node)).c_str());
+			auto* animation = new VX3D::CAnimation;
+			_ExportVyx->addAnimation(*animation, *node, "", true);
+			viewer->addAnimation(animation, CurrentAnimation, instance);
+		}
+	for (auto& entry : igAnimations)
+		delete entry.second;
+	igAnimations.clear();
+
+	if (options.ExportBgColor)
+		viewer->setBackGroundColor(_ExportVyx->getSceneBackgroundColor(time));
+	if (options.ExportLighting)
+	{
+		viewer->setAmbientColor(CRGBA(0, 0, 0, 255));
+		viewer->setupSceneLightingSystem(true, sunDirection, _ExportVyx->getSceneAmbientColor(time), sunColor,
+		                                 sunColor);
+		if (world && group)
+			viewer->enableDynamicObjectLightingTest(world, group);
+	}
+
+	viewer->resetCamera();
+	viewer->go();
+	viewer->closeUI();
+	releaseInterface(viewer);
+	delete bank;
+	delete world;
+}

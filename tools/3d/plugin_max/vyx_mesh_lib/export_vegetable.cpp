@@ -1,0 +1,71 @@
+// The vegetable shape of a node: its mesh as one plain render pass, with its lighting,
+// sidedness, blending and bending settings.
+#include "export_vyx.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/vegetable_shape.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+bool CExportVyx::buildVegetableShape(CVegetableShape& shape, INode& node, TimeValue time)
+{
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj || !obj->CanConvertToType(triObjectClassID))
+		return false;
+	auto* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
+	if (!tri)
+		return false;
+	Matrix3 local;
+	getLocalMatrix(local, node, time);
+	CMatrix nodeMatrix;
+	convertMatrix(nodeMatrix, local);
+	CMeshBase::CMeshBaseBuild baseBuild;
+	CMaxBaseBuild maxBaseBuild;
+	buildBaseMeshInterface(baseBuild, maxBaseBuild, node, time, nodeMatrix);
+	CMesh::CMeshBuild meshBuild;
+	buildMeshInterface(*tri, meshBuild, baseBuild.Materials, maxBaseBuild, node, time, nullptr, CMatrix(), CMatrix(),
+	                   false);
+	if (tri != obj)
+		tri->DeleteThis();
+	if (!(meshBuild.VertexFlags & CVertexBuffer::TexCoord0Flag))
+	{
+		outputErrorMessage("Can't build vegetable mesh: need UV1 coordinates");
+		return false;
+	}
+	CMesh mesh;
+	mesh.build(baseBuild, meshBuild);
+	if (mesh.getNbMatrixBlock() != 1)
+	{
+		outputErrorMessage("The object can't be skinned");
+		return false;
+	}
+	if (mesh.getNbRdrPass(0) != 1)
+	{
+		outputErrorMessage("The object must have less than one material!");
+		return false;
+	}
+
+	CVegetableShapeBuild build;
+	build.VB = mesh.getVertexBuffer();
+	build.PB = mesh.getRdrPassPrimitiveBlock(0, 0);
+	build.AlphaBlend = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_ALPHA_BLEND, 0) == 0;
+	if (build.AlphaBlend)
+	{
+		build.PrecomputedLighting = true;
+		build.DoubleSided = true;
+		build.Lighted = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_ALPHA_BLEND_ON_LIGHTED, 0) == 0;
+	}
+	else
+	{
+		const int lighting = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_ALPHA_BLEND_OFF_LIGHTED, 0);
+		build.Lighted = lighting != 2;
+		build.PrecomputedLighting = lighting == 0;
+		build.DoubleSided = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_DOUBLE_SIDED, 0) != 0;
+	}
+	if (build.PrecomputedLighting)
+		build.ForceBestSidedLighting = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_FORCE_BEST_SIDED_LIGHTING, 0) != 0;
+	build.BendFactor = getScriptAppData(node, VYX3D_APPDATA_BEND_FACTOR, 1.f);
+	build.BendCenter = getScriptAppData(node, VYX3D_APPDATA_BEND_CENTER, 0);
+	shape.build(build);
+	return true;
+}
