@@ -7,9 +7,15 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "host/sdk.h"
+#include "vyx/3d/shape.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/vector.h"
 #include "test_support.h"
 #include "ui/model.h"
@@ -108,6 +114,35 @@ protected:
 private:
 	VXWIN::IMessageBoxHandler* _PreviousHandler = nullptr;
 };
+
+inline std::string readAll(const std::filesystem::path& p)
+{
+	std::ifstream in(p, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writeAll(const std::filesystem::path& p, const std::string& text)
+{
+	std::ofstream(p, std::ios::binary) << text;
+}
+
+// The shape a file holds, or null when it does not read.
+inline std::unique_ptr<VX3D::IShape> readShape(const std::filesystem::path& p)
+{
+	VXMISC::CIFile in;
+	if (!in.open(p.string()))
+		return nullptr;
+	VX3D::CShapeStream stream;
+	try
+	{
+		stream.serial(in);
+	}
+	catch (const VXMISC::Exception&)
+	{
+		return nullptr;
+	}
+	return std::unique_ptr<VX3D::IShape>(stream.getShapePointer());
+}
 
 } // namespace VXEXPORTTEST
 

@@ -43,34 +43,6 @@ TriObject* boxObject()
 	return t;
 }
 
-std::string readAll(const fs::path& p)
-{
-	std::ifstream in(p, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& p, const std::string& text)
-{
-	std::ofstream(p, std::ios::binary) << text;
-}
-
-// The shape a file holds, or null when it does not read.
-std::unique_ptr<IShape> readShape(const fs::path& p)
-{
-	CIFile in;
-	if (!in.open(p.string()))
-		return nullptr;
-	CShapeStream stream;
-	try
-	{
-		stream.serial(in);
-	}
-	catch (const Exception&)
-	{
-		return nullptr;
-	}
-	return std::unique_ptr<IShape>(stream.getShapePointer());
-}
 
 class ShapeExportTest : public CExportTest
 {

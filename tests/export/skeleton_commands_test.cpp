@@ -28,33 +28,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-std::string readAll(const fs::path& p)
-{
-	std::ifstream in(p, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& p, const std::string& text)
-{
-	std::ofstream(p, std::ios::binary) << text;
-}
-
-std::unique_ptr<IShape> readShape(const fs::path& p)
-{
-	CIFile in;
-	if (!in.open(p.string()))
-		return nullptr;
-	CShapeStream stream;
-	try
-	{
-		stream.serial(in);
-	}
-	catch (const Exception&)
-	{
-		return nullptr;
-	}
-	return std::unique_ptr<IShape>(stream.getShapePointer());
-}
 
 std::unique_ptr<CAnimation> readAnimation(const fs::path& p)
 {
