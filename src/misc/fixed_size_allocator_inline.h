@@ -65,22 +65,66 @@ private:
 	bool _Owned = false;
 };
 
+// The owner's lock-free steps with no call in them, for callers that make the rest a tail call:
+// each gives up (null, false), having changed nothing, whenever the full step has more to do
+// (another thread, an empty list, a chunk to add or release, a fault to report).
+[[gnu::always_inline]] inline void* CFixedSizeAllocator::allocOwned(uintptr_t me)
+{
+	if (_Owner.load(std::memory_order_relaxed) != me)
+		return nullptr;
+	_OwnerBusy.store(1, std::memory_order_relaxed);
+	std::atomic_signal_fence(std::memory_order_seq_cst); // as in CExclusive
+	void* block = nullptr;
+	CNode* node = _FreeList;
+	if (_Owner.load(std::memory_order_relaxed) == me && node && node->Chunk->NumFreeObjs != 0) [[likely]]
+	{
+		CNode* next = node->Next;
+		if (next)
+			next->prev() = &_FreeList;
+		_FreeList = next;
+		--node->Chunk->NumFreeObjs;
+		++_NumAlloc;
+		block = node->block();
+	}
+	_OwnerBusy.store(0, std::memory_order_release);
+	return block;
+}
+
+[[gnu::always_inline]] inline bool CFixedSizeAllocator::freeOwned(void* block, uintptr_t me)
+{
+	if (_Owner.load(std::memory_order_relaxed) != me)
+		return false;
+	_OwnerBusy.store(1, std::memory_order_relaxed);
+	std::atomic_signal_fence(std::memory_order_seq_cst);
+	CNode* node = reinterpret_cast<CNode*>(static_cast<uint8*>(block) - NodeSize);
+	CChunk* chunk = node->Chunk;
+	bool done = _Owner.load(std::memory_order_relaxed) == me && chunk && chunk->Allocator == this;
+	if (done)
+	{
+		// Not over the count, and no chunk to give back.
+		const uint32 freed = chunk->NumFreeObjs + 1;
+		done = freed < _NumBlockPerChunk || (freed == _NumBlockPerChunk && _NumChunks <= 1);
+	}
+	if (done) [[likely]]
+	{
+		--_NumAlloc;
+		CNode* next = _FreeList;
+		node->Next = next;
+		node->prev() = &_FreeList;
+		if (next)
+			next->prev() = &node->Next;
+		_FreeList = node;
+		++chunk->NumFreeObjs;
+	}
+	_OwnerBusy.store(0, std::memory_order_release);
+	return done;
+}
+
 [[gnu::always_inline]] inline void* CFixedSizeAllocator::allocInline()
 {
 	CExclusive alone(*this);
-	if (!_FreeList)
-	{
-		CChunk* chunk = new CChunk;
-		try
-		{
-			chunk->init(this);
-		}
-		catch (...)
-		{
-			delete chunk;
-			throw;
-		}
-	}
+	if (!_FreeList) [[unlikely]]
+		addChunk();
 	// The head's back link is the list itself.
 	CNode* node = _FreeList;
 	CNode* next = node->Next;
@@ -89,7 +133,7 @@ private:
 	_FreeList = next;
 	CChunk* chunk = node->Chunk;
 	if (chunk->NumFreeObjs == 0) [[unlikely]]
-		vxassert(chunk->NumFreeObjs > 0);
+		reportCount(chunk);
 	--chunk->NumFreeObjs;
 	++_NumAlloc;
 	return node->block();
@@ -105,8 +149,7 @@ private:
 	// The assertions stay off the path of a sound call.
 	if (!chunk || chunk->Allocator != this) [[unlikely]]
 	{
-		vxassert(node->Chunk != NULL);
-		vxassert(node->Chunk->Allocator == this);
+		reportForeign(node);
 		return;
 	}
 	--_NumAlloc;
@@ -117,10 +160,10 @@ private:
 		next->prev() = &node->Next;
 	_FreeList = node;
 	if (chunk->NumFreeObjs >= _NumBlockPerChunk) [[unlikely]]
-		vxassert(chunk->NumFreeObjs < _NumBlockPerChunk);
+		reportCount(chunk);
 	// A chunk wholly free goes back to the system, unless it is the last one.
-	if (++chunk->NumFreeObjs == _NumBlockPerChunk && _NumChunks > 1)
-		delete chunk;
+	if (++chunk->NumFreeObjs == _NumBlockPerChunk && _NumChunks > 1) [[unlikely]]
+		releaseChunk(chunk);
 }
 
 } // namespace VXMISC

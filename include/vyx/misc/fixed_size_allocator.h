@@ -47,6 +47,13 @@ private:
 	// alloc and free, inlined where the arena calls them.
 	void* allocInline();
 	void freeInline(void* block);
+	void* allocOwned(uintptr_t me);
+	bool freeOwned(void* block, uintptr_t me);
+	// The rare steps, out of line so that the inlined ones stay small.
+	[[gnu::noinline]] void addChunk();
+	[[gnu::noinline]] void releaseChunk(CChunk* chunk);
+	[[gnu::noinline, gnu::cold]] void reportCount(const CChunk* chunk) const;
+	[[gnu::noinline, gnu::cold]] void reportForeign(const void* node) const; // node: its CNode
 
 	// The header in front of each block. It holds the chunk and the next free node; the back link
 	// of a free node (the address of the pointer that points at it) lives in the first bytes of

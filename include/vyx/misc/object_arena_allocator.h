@@ -53,6 +53,9 @@ private:
 	mutable CSpinMutex _Lock;
 
 	CFixedSizeAllocator* createSizeClass(uint32 entry, uint32 size);
+	// alloc and free through the size class's locking steps, or the system for large blocks.
+	[[gnu::noinline]] void* allocSlow(uint32 size);
+	[[gnu::noinline]] void freeSlow(void* object);
 	uint32 entryOf(uint32 size) const
 	{
 		const uint32 rounded = size + _Granularity - 1;
