@@ -708,3 +708,47 @@ TEST_F(LodShapeExportTest, ExportedMultiLodShapeReadsBack)
 	EXPECT_EQ(far->getVertexBuffer().getVertexFormat(), CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag);
 	EXPECT_EQ(back->getDistMax(), 200.f);
 }
+
+TEST_F(LodShapeExportTest, UnusedMaterialsOfASingleMeshAreDropped)
+{
+	// Faces use materials 0 and 2 of three: material 1 is dropped, material 2 becomes 1, and
+	// only the used ones are animated.
+	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(MULTI_CLASS_ID));
+	Mtl* multi = Ip.SceneMaterials().back().get();
+	multi->SetSubMtl(0, material("First", false));
+	multi->SetSubMtl(1, material("Unused", false));
+	multi->SetSubMtl(2, material("Third", false));
+	TriObject* tri = boxObject();
+	for (int f = 0; f < tri->GetMesh().getNumFaces(); ++f)
+		tri->GetMesh().faces[size_t(f)].setMatID(f % 2 ? 2 : 0);
+	INode* node = addNode("Box", tri);
+	node->SetMtl(multi);
+	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 1);
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*node, 0, nullptr, true));
+	auto* mesh = dynamic_cast<CMesh*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->getNbMaterial(), 2u);
+	const auto& animated = mesh->getAnimatedMaterials();
+	ASSERT_EQ(animated.size(), 2u);
+	EXPECT_EQ(animated.at(0).Name, "First");
+	EXPECT_EQ(animated.at(1).Name, "Third");
+	const CMeshGeom& geom = mesh->getMeshGeom();
+	for (uint32 pass = 0; pass < geom.getNbRdrPass(0); ++pass)
+		EXPECT_LT(geom.getRdrPassMaterial(0, pass), 2u);
+}
+
+TEST_F(LodShapeExportTest, SkinnedNodeWithoutABoneMapKeepsItsEvaluatedMesh)
+{
+	// The skin stays on, so the node's mesh is the pipeline's result; the modifier look-ups in
+	// between evaluate the node again and must not free the mesh being read.
+	INode* body = skinnedMRMGrid("Body", 4);
+	CExportVyx::setScriptAppData(*body, VYX3D_APPDATA_MRM_ACTIVE, 0);
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*body, 0, nullptr, true));
+	auto* mesh = dynamic_cast<CMesh*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_FALSE(mesh->getMeshGeom().isSkinned());
+	EXPECT_GT(mesh->getMeshGeom().getVertexBuffer().getNumVertices(), 0u);
+	EXPECT_TRUE(skinsEnabled());
+}

@@ -252,8 +252,7 @@ CMeshBase* CExportVyx::buildSingleMeshShape(TriObject& triangleObject, INode& no
 		// The blend shapes need the vertex links the geometry build recorded.
 		buildMeshMorph(meshBuild, node, time, nodeMap != nullptr);
 		plain->setBlendShapes(meshBuild.BlendShapes);
-		for (sint32 i = 0; i < sint32(plain->getNbMaterial()); ++i)
-			remap.push_back(i);
+		plain->removeUnusedMaterials(remap);
 		mesh = plain;
 	}
 	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 0) != 0)
