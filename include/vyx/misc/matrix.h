@@ -199,7 +199,8 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 		      _mm_set_ss(1.f));
 		return;
 	}
-	if (sa == StateScaleUniform && sb == StateScaleUniform)
+	// Each a uniform scale: together nothing else, and neither the identity.
+	if (both == StateScaleUniform && (sa & sb))
 	{
 		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
 		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
