@@ -75,8 +75,8 @@ private:
 	_OwnerBusy.store(1, std::memory_order_relaxed);
 	std::atomic_signal_fence(std::memory_order_seq_cst); // as in CExclusive
 	void* block = nullptr;
-	CNode* node = _FreeList;
-	if (_Owner.load(std::memory_order_relaxed) == me && node && node->Chunk->NumFreeObjs != 0) [[likely]]
+	CNode* node = _Owner.load(std::memory_order_relaxed) == me ? _FreeList : nullptr;
+	if (node && node->Chunk->NumFreeObjs != 0) [[likely]]
 	{
 		CNode* next = node->Next;
 		if (next)
