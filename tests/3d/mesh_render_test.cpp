@@ -125,20 +125,7 @@ TEST(MeshGeomBase, HeapBookkeepingFromConstructionToDestruction)
 	EXPECT_EQ(VXTEST::lastAssertExpression(), "_MeshBlockManager");
 }
 
-// The drawing scene, with instances of the two-material strip.
-class StripMeshTest : public VXTEST::MeshRenderTest
-{
-protected:
-	// An instance whose second material blends, as the strip's does.
-	CThinMeshInstance* newStripInstance(CMesh& mesh)
-	{
-		CThinMeshInstance* mi = newInstance(&mesh, 2);
-		mi->Materials[1].setBlend(true);
-		return mi;
-	}
-};
-
-using MeshShapeTest = StripMeshTest;
+using MeshShapeTest = VXTEST::MeshRenderTest;
 
 TEST_F(MeshShapeTest, SavedInAShapeFileReloadedByTheBankAndInstanced)
 {
@@ -271,7 +258,7 @@ TEST_F(MeshShapeTest, MeshBlockSupportGivesTheGeometry)
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
-using PlainRenderTest = StripMeshTest;
+using PlainRenderTest = VXTEST::MeshRenderTest;
 
 TEST_F(PlainRenderTest, OpaqueAndTransparentPassesDrawTheirMaterialsOnly)
 {
@@ -281,7 +268,7 @@ TEST_F(PlainRenderTest, OpaqueAndTransparentPassesDrawTheirMaterialsOnly)
 	ASSERT_EQ(g.getNbMatrixBlock(), 1u);
 	ASSERT_EQ(g.getNbRdrPass(0), 2u);
 	const uint32 opaquePass = g.getRdrPassMaterial(0, 0) == 0 ? 0 : 1;
-	CThinMeshInstance* mi = newStripInstance(mesh);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 
 	struct
 	{
@@ -316,7 +303,7 @@ TEST_F(PlainRenderTest, GlobalAlphaFloorsToEightBits)
 {
 	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	CThinMeshInstance* mi = newStripInstance(mesh);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 	for (auto [alpha, expected] : {std::pair{1.f, "255"}, {0.5f, "127"}})
 	{
 		Drv.clearLogs();
@@ -398,7 +385,7 @@ TEST_F(PlainRenderTest, VertexHeapIndicesAreShifted)
 	vba.unlock();
 
 	// The heap copy of each pass, read through the block renderer.
-	CThinMeshInstance* mi = newStripInstance(mesh);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 	CMeshBlockRenderContext ctx{&Drv, &Scene, &Scene.getRenderTrav(), true};
 	CVertexBuffer heapVB;
 	heapVB.setVertexFormat(format);
@@ -426,7 +413,7 @@ TEST_F(PlainRenderTest, VertexHeapIndicesAreShifted)
 // ---------------------------------------------------------------------------------------------
 // Mesh instances
 
-using MeshInstanceTest = StripMeshTest;
+using MeshInstanceTest = VXTEST::MeshRenderTest;
 
 TEST_F(MeshInstanceTest, ChannelsOfMaterialsAndBlendShapes)
 {
@@ -627,7 +614,7 @@ TEST_F(PlainRenderTest, ClipProfileAndDriverSwitches)
 	far.setPos(CVector(-10, 0, 0));
 	EXPECT_FALSE(g.clip(pyramid, far));
 
-	CThinMeshInstance* mi = newStripInstance(mesh);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 	CRenderTrav& trav = Scene.getRenderTrav();
 	trav.MeshProfile = CMeshRenderProfile();
 	mesh.profileSceneRender(&trav, mi, true);
