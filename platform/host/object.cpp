@@ -108,8 +108,13 @@ ObjectState IDerivedObject::Eval(TimeValue t, INode* node)
 	}
 	if (!changed)
 		return base;
-	_Result.reset(result.release());
-	return ObjectState(_Result.get());
+	for (CResult& held : _Results)
+		if (held.Time == t && held.Tri->mesh == result->mesh)
+			return ObjectState(held.Tri.get());
+	if (_Results.size() >= MaxResults)
+		_Results.erase(_Results.begin());
+	_Results.push_back({t, std::move(result)});
+	return ObjectState(_Results.back().Tri.get());
 }
 
 Object* IDerivedObject::ConvertToType(TimeValue t, Class_ID cid)

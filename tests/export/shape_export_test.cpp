@@ -1,7 +1,9 @@
-// Shapes built from nodes, and the commands that write them: a checked temporary file replaces
-// the destination in one rename, and a failure keeps the old file.
+// Shapes built from nodes (plain, MRM, skinned MRM and multi-LOD meshes), and the commands that
+// write them: a checked temporary file replaces the destination in one rename, and a failure
+// keeps the old file.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -10,8 +12,12 @@
 #include "export_fixture.h"
 #include "host_import.h"
 #include "text_log_capture.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
@@ -364,4 +370,385 @@ TEST_F(ShapeExportTest, ParticleHelperStaysAParticleSystemWithRemanenceSet)
 	CExportVyx e = exporter();
 	std::unique_ptr<IShape> shape(e.buildShape(*helper, 0, nullptr, true));
 	EXPECT_NE(dynamic_cast<CParticleSystemShape*>(shape.get()), nullptr);
+}
+
+// Skinned MRM and multi-LOD shapes -----------------------------------------------------------------
+
+namespace
+{
+
+// A flat grid of n x n vertices in z = 0 with 1 unit steps, its UVs on map channel 1.
+TriObject* gridObject(int n)
+{
+	TriObject* t = CreateNewTriObject();
+	Mesh& m = t->GetMesh();
+	m.setNumVerts(n * n);
+	for (int y = 0; y < n; ++y)
+		for (int x = 0; x < n; ++x)
+			m.verts[size_t(y * n + x)] = Point3(float(x), float(y), 0);
+	const int cells = (n - 1) * (n - 1);
+	m.setNumFaces(2 * cells);
+	m.setMapSupport(1);
+	m.setNumMapVerts(1, n * n);
+	m.setNumMapFaces(1, 2 * cells);
+	for (int i = 0; i < n * n; ++i)
+		m.mapVerts(1)[i] = m.verts[size_t(i)] / float(n);
+	int f = 0;
+	for (int y = 0; y + 1 < n; ++y)
+		for (int x = 0; x + 1 < n; ++x)
+		{
+			const int a = y * n + x, b = a + 1, c = a + n, d = c + 1;
+			for (const auto& tri : {std::array<int, 3>{a, b, d}, std::array<int, 3>{a, d, c}})
+			{
+				m.faces[size_t(f)].setVerts(tri[0], tri[1], tri[2]);
+				m.faces[size_t(f)].setSmGroup(1);
+				m.mapFaces(1)[size_t(f)].setTVerts(tri[0], tri[1], tri[2]);
+				++f;
+			}
+		}
+	return t;
+}
+
+class LodShapeExportTest : public ShapeExportTest
+{
+protected:
+	void SetUp() override
+	{
+		ShapeExportTest::SetUp();
+		Bone = addNode("Bone", nullptr);
+		Skeleton = {{Bone, 0}};
+	}
+	void TearDown() override
+	{
+		Maps.clear();
+		ShapeExportTest::TearDown();
+	}
+
+	// An engine material of the scene; textured on stage 0 from map channel 1, or blended.
+	Mtl* material(const char* name, bool textured, bool blended = false)
+	{
+		Ip.SceneMaterials().push_back(std::make_unique<Mtl>(VYX_MATERIAL_CLASS_ID));
+		Mtl* m = Ip.SceneMaterials().back().get();
+		m->SetName(name);
+		m->AddParamBlock(0, "mtl");
+		param(*m, "iShaderType", TYPE_INT, 1);
+		param(*m, "bAlphaBlend", TYPE_BOOL, blended ? 1 : 0);
+		// The alpha arguments of the stages read the source alpha.
+		for (int stage = 1; stage <= 4; ++stage)
+			for (int arg = 0; arg < 3; ++arg)
+				param(*m, ("iAlphaArg" + std::to_string(arg) + "Operand_" + std::to_string(stage)).c_str(), TYPE_INT,
+				      int(CMaterial::SrcAlpha) + 1);
+		if (textured)
+		{
+			Maps.push_back(std::make_unique<BitmapTex>());
+			BitmapTex* map = Maps.back().get();
+			map->AddParamBlock(0, "map");
+			param(*map, "apply", TYPE_BOOL, 0);
+			map->SetMapName("skin.tga");
+			map->MapChannel = 1;
+			param(*m, "bEnableSlot_1", TYPE_BOOL, 1);
+			param(*m, "tTexture_1", map);
+		}
+		return m;
+	}
+
+	// A node whose every vertex is skinned to Bone, under the modifiers given first.
+	INode* skinned(const char* name, TriObject* tri, std::initializer_list<Modifier*> below = {})
+	{
+		IDerivedObject* stack = CreateDerivedObject(tri);
+		for (Modifier* m : below)
+			stack->AddModifier(m);
+		auto* skin = new ISkinModifier;
+		stack->AddModifier(skin);
+		INode* n = addNode(name, stack);
+		ISkinModifier::CContext& c = skin->NodeContext(n);
+		c.Points.resize(size_t(tri->GetMesh().getNumVerts()));
+		for (auto& point : c.Points)
+			point.Bones.emplace_back(skin->AddBone(Bone, Bone->GetNodeTM(0)), 1.f);
+		Skins.push_back(skin);
+		return n;
+	}
+	// A textured, skinned, MRM-active grid.
+	INode* skinnedMRMGrid(const char* name, int n, std::initializer_list<Modifier*> below = {})
+	{
+		INode* node = skinned(name, gridObject(n), below);
+		node->SetMtl(material("skin", true));
+		CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_MRM_ACTIVE, 1);
+		return node;
+	}
+	static void lodNames(INode& node, std::initializer_list<const char*> names)
+	{
+		CExportVyx::setScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, int(names.size()));
+		uint32 i = 0;
+		for (const char* name : names)
+			CExportVyx::setScriptAppData(node, VYX3D_APPDATA_LOD_NAME + i++, std::string(name));
+	}
+	bool skinsEnabled() const
+	{
+		for (const ISkinModifier* skin : Skins)
+			if (!skin->IsEnabled())
+				return false;
+		return true;
+	}
+
+	INode* Bone = nullptr;
+	TInodePtrInt Skeleton;
+	std::vector<ISkinModifier*> Skins;
+	std::vector<std::unique_ptr<BitmapTex>> Maps;
+};
+
+} // namespace
+
+TEST_F(LodShapeExportTest, SkinnedMRMShapeOnlyForCompatibleMeshesWithoutMorphTargets)
+{
+	CExportVyx e = exporter();
+	// Position, normal, UV set 0 and skinning, no morph target: the skinned MRM shape.
+	INode* body = skinnedMRMGrid("Body", 6);
+	std::unique_ptr<IShape> shape(e.buildShape(*body, 0, &Skeleton, true));
+	auto* skinnedShape = dynamic_cast<CMeshMRMSkinned*>(shape.get());
+	ASSERT_NE(skinnedShape, nullptr);
+	EXPECT_GT(skinnedShape->getMeshGeom().getNbLod(), 0u);
+	EXPECT_EQ(skinnedShape->getNbMaterial(), 1u);
+	EXPECT_EQ(shape->getDistMax(), 1000.f);
+	EXPECT_TRUE(skinsEnabled());
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// A morpher with a target: the MRM shape, skinned.
+	INode* target = addNode("Target", gridObject(6));
+	auto* morpher = new MorphR3;
+	ASSERT_TRUE(morpher->SetChannelTarget(0, target));
+	INode* morphed = skinnedMRMGrid("Morphed", 6, {morpher});
+	shape.reset(e.buildShape(*morphed, 0, &Skeleton, true));
+	auto* mrm = dynamic_cast<CMeshMRM*>(shape.get());
+	ASSERT_NE(mrm, nullptr);
+	EXPECT_TRUE(mrm->getMeshGeom().isSkinned());
+	EXPECT_TRUE(skinsEnabled());
+
+	// Over 5000 vertices: the MRM shape.
+	INode* big = skinnedMRMGrid("Big", 71);
+	shape.reset(e.buildShape(*big, 0, &Skeleton, true));
+	mrm = dynamic_cast<CMeshMRM*>(shape.get());
+	ASSERT_NE(mrm, nullptr);
+	EXPECT_TRUE(mrm->getMeshGeom().isSkinned());
+
+	// Without UV set 0 the format differs: the MRM shape.
+	INode* bare = skinned("Bare", gridObject(6));
+	CExportVyx::setScriptAppData(*bare, VYX3D_APPDATA_MRM_ACTIVE, 1);
+	shape.reset(e.buildShape(*bare, 0, &Skeleton, true));
+	EXPECT_NE(dynamic_cast<CMeshMRM*>(shape.get()), nullptr);
+	EXPECT_TRUE(skinsEnabled());
+}
+
+TEST_F(LodShapeExportTest, MultiLodShapeHasASlotPerLodNodeFound)
+{
+	INode* main = addNode("Main", boxObject());
+	main->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
+	INode* lod = addNode("Lod1", boxObject());
+	lod->SetNodeTM(0, TransMatrix(Point3(5, 0, 0)));
+	lod->SetMtl(material("Glass", false, true));
+	lodNames(*main, {"Lod1", "Missing"});
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_DIST_MAX, 10.f);
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_BLENDLENGTH, 2.f);
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_BLEND_OUT, 0);
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 1);
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_AUTOMATIC_ANIMATION, 1);
+	CExportVyx::setScriptAppData(*lod, VYX3D_APPDATA_LOD_DIST_MAX, 50.f);
+
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*main, 0, nullptr, true));
+	auto* multi = dynamic_cast<CMeshMultiLod*>(shape.get());
+	ASSERT_NE(multi, nullptr);
+	ASSERT_EQ(multi->getNumSlotMesh(), 2u);
+	EXPECT_TRUE(multi->getStaticLod());
+	const CMeshMultiLod::CMeshSlot& first = multi->getSlot(0);
+	EXPECT_EQ(first.DistMax, 10.f);
+	EXPECT_EQ(first.BlendLength, 2.f);
+	EXPECT_EQ(first.Flags, CMeshMultiLod::CMeshSlot::BlendIn | CMeshMultiLod::CMeshSlot::IsOpaque);
+	const CMeshMultiLod::CMeshSlot& second = multi->getSlot(1);
+	EXPECT_EQ(second.DistMax, 50.f);
+	EXPECT_EQ(second.BlendLength, 5.f);
+	EXPECT_EQ(second.Flags, CMeshMultiLod::CMeshSlot::BlendIn | CMeshMultiLod::CMeshSlot::BlendOut |
+	                            CMeshMultiLod::CMeshSlot::IsTransparent);
+	ASSERT_NE(dynamic_cast<const CMeshGeom*>(multi->getMeshGeom(0)), nullptr);
+	ASSERT_NE(dynamic_cast<const CMeshGeom*>(multi->getMeshGeom(1)), nullptr);
+	// The LOD is placed in the main node's space; the shape stands where the main node does.
+	EXPECT_TRUE(near(multi->getMeshGeom(0)->getBoundingBox().getMin(), CVector(0, 0, 0)));
+	EXPECT_TRUE(near(multi->getMeshGeom(1)->getBoundingBox().getMin(), CVector(4, -2, -3)));
+	EXPECT_TRUE(near(multi->getDefaultPos()->getDefaultValue(), CVector(1, 2, 3)));
+	// Both LODs' materials, animated under their names; no shape distance; automatic animation.
+	ASSERT_EQ(multi->getNbMaterial(), 2u);
+	ASSERT_EQ(multi->getAnimatedMaterials().size(), 2u);
+	EXPECT_EQ(multi->getAnimatedMaterials().at(0).Name, "Default");
+	EXPECT_EQ(multi->getAnimatedMaterials().at(1).Name, "Glass");
+	// The shape's own distance is the last slot's, not the main node's.
+	EXPECT_EQ(shape->getDistMax(), 50.f);
+	EXPECT_TRUE(multi->getAutoAnim());
+
+	// Dynamic LODs; without LODs allowed, the main node alone.
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_DYNAMIC_MESH, 1);
+	shape.reset(e.buildShape(*main, 0, nullptr, true));
+	multi = dynamic_cast<CMeshMultiLod*>(shape.get());
+	ASSERT_NE(multi, nullptr);
+	EXPECT_FALSE(multi->getStaticLod());
+	shape.reset(e.buildShape(*main, 0, nullptr, false));
+	auto* single = dynamic_cast<CMesh*>(shape.get());
+	ASSERT_NE(single, nullptr);
+	EXPECT_EQ(single->getNbMaterial(), 1u);
+
+	// A LOD node without a triangle mesh gives no slot either.
+	addNode("Missing", nullptr);
+	shape.reset(e.buildShape(*main, 0, nullptr, true));
+	multi = dynamic_cast<CMeshMultiLod*>(shape.get());
+	ASSERT_NE(multi, nullptr);
+	EXPECT_EQ(multi->getNumSlotMesh(), 2u);
+}
+
+TEST_F(LodShapeExportTest, CoarseLodOfASkinnedMRMNodeIsAPlainGeometry)
+{
+	INode* main = skinnedMRMGrid("Main", 6);
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_DIST_MAX, 20.f);
+	INode* coarse = skinnedMRMGrid("Coarse", 4);
+	CExportVyx::setScriptAppData(*coarse, VYX3D_APPDATA_LOD_COARSE_MESH, 1);
+	CExportVyx::setScriptAppData(*coarse, VYX3D_APPDATA_LOD_DIST_MAX, 100.f);
+	lodNames(*main, {"Coarse"});
+
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*main, 0, &Skeleton, true));
+	auto* multi = dynamic_cast<CMeshMultiLod*>(shape.get());
+	ASSERT_NE(multi, nullptr);
+	ASSERT_EQ(multi->getNumSlotMesh(), 2u);
+	auto* fine = dynamic_cast<const CMeshMRMGeom*>(multi->getMeshGeom(0));
+	ASSERT_NE(fine, nullptr);
+	EXPECT_TRUE(fine->isSkinned());
+	auto* plain = dynamic_cast<const CMeshGeom*>(multi->getMeshGeom(1));
+	ASSERT_NE(plain, nullptr);
+	EXPECT_FALSE(plain->isSkinned());
+	EXPECT_EQ(plain->getVertexBuffer().getVertexFormat(), CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag);
+	EXPECT_TRUE(multi->getSlot(1).Flags & CMeshMultiLod::CMeshSlot::CoarseMesh);
+	EXPECT_FALSE(multi->getSlot(0).Flags & CMeshMultiLod::CMeshSlot::CoarseMesh);
+	EXPECT_TRUE(skinsEnabled());
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// For the viewer no LOD is coarse: the second LOD is a skinned MRM geometry too.
+	CExportVyx viewer = exporter(true);
+	shape.reset(viewer.buildShape(*main, 0, &Skeleton, true));
+	multi = dynamic_cast<CMeshMultiLod*>(shape.get());
+	ASSERT_NE(multi, nullptr);
+	auto* second = dynamic_cast<const CMeshMRMGeom*>(multi->getMeshGeom(1));
+	ASSERT_NE(second, nullptr);
+	EXPECT_TRUE(second->isSkinned());
+	EXPECT_FALSE(multi->getSlot(1).Flags & CMeshMultiLod::CMeshSlot::CoarseMesh);
+	EXPECT_TRUE(skinsEnabled());
+}
+
+TEST_F(LodShapeExportTest, MeshGeomOfOneLod)
+{
+	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(MULTI_CLASS_ID));
+	Mtl* multi = Ip.SceneMaterials().back().get();
+	multi->SetSubMtl(0, material("Solid", false));
+	multi->SetSubMtl(1, material("Glass", false, true));
+	INode* node = skinned("Body", boxObject());
+	node->SetMtl(multi);
+	CExportVyx e = exporter();
+	CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(1); // a LOD before this one
+	std::vector<std::string> names{"First"};
+	bool transparent = false, opaque = false;
+	VXTEST::CTextLogCapture log;
+	std::unique_ptr<IMeshGeom> geom(e.buildMeshGeom(*node, 0, &Skeleton, base, names, transparent, opaque, CMatrix()));
+	auto* plain = dynamic_cast<CMeshGeom*>(geom.get());
+	ASSERT_NE(plain, nullptr);
+	EXPECT_TRUE(plain->isSkinned());
+	EXPECT_TRUE(transparent);
+	EXPECT_TRUE(opaque);
+	EXPECT_EQ(names, (std::vector<std::string>{"First", "Solid", "Glass"}));
+	EXPECT_EQ(base.Materials.size(), 3u);
+	EXPECT_TRUE(skinsEnabled());
+	EXPECT_TRUE(log.contains("buildMeshGeom : "));
+	EXPECT_TRUE(log.contains("End of Body \n"));
+
+	// A node that gives no triangle mesh: none, and nothing appended.
+	INode* empty = addNode("Empty", nullptr);
+	geom.reset(e.buildMeshGeom(*empty, 0, nullptr, base, names, transparent, opaque, CMatrix()));
+	EXPECT_EQ(geom, nullptr);
+	EXPECT_FALSE(transparent);
+	EXPECT_FALSE(opaque);
+	EXPECT_EQ(names.size(), 3u);
+	EXPECT_TRUE(log.contains("End of Empty \n"));
+}
+
+TEST_F(LodShapeExportTest, ExportedMultiLodShapeReadsBack)
+{
+	INode* main = addNode("Main", boxObject());
+	INode* coarse = addNode("Far", boxObject());
+	lodNames(*main, {"Far"});
+	CExportVyx::setScriptAppData(*main, VYX3D_APPDATA_LOD_DIST_MAX, 20.f);
+	CExportVyx::setScriptAppData(*coarse, VYX3D_APPDATA_LOD_DIST_MAX, 200.f);
+	CExportVyx::setScriptAppData(*coarse, VYX3D_APPDATA_LOD_BLENDLENGTH, 8.f);
+	CExportVyx::setScriptAppData(*coarse, VYX3D_APPDATA_LOD_BLEND_IN, 0);
+	CExportVyx::setScriptAppData(*coarse, VYX3D_APPDATA_LOD_COARSE_MESH, 1);
+	useExporter();
+	const fs::path dest = Dir / "lods.shape";
+	ASSERT_TRUE(theCVyxExport.exportMesh(dest.string().c_str(), *main, 0));
+	std::unique_ptr<IShape> back = readShape(dest);
+	auto* multi = dynamic_cast<CMeshMultiLod*>(back.get());
+	ASSERT_NE(multi, nullptr);
+	ASSERT_EQ(multi->getNumSlotMesh(), 2u);
+	EXPECT_TRUE(multi->getStaticLod());
+	EXPECT_EQ(multi->getSlot(0).DistMax, 20.f);
+	EXPECT_EQ(multi->getSlot(0).BlendLength, 5.f);
+	EXPECT_EQ(multi->getSlot(0).Flags, CMeshMultiLod::CMeshSlot::BlendIn | CMeshMultiLod::CMeshSlot::BlendOut |
+	                                       CMeshMultiLod::CMeshSlot::IsOpaque);
+	EXPECT_EQ(multi->getSlot(1).DistMax, 200.f);
+	EXPECT_EQ(multi->getSlot(1).BlendLength, 8.f);
+	EXPECT_EQ(multi->getSlot(1).Flags, CMeshMultiLod::CMeshSlot::BlendOut | CMeshMultiLod::CMeshSlot::CoarseMesh |
+	                                       CMeshMultiLod::CMeshSlot::IsOpaque);
+	auto* far = dynamic_cast<const CMeshGeom*>(multi->getMeshGeom(1));
+	ASSERT_NE(far, nullptr);
+	EXPECT_EQ(far->getVertexBuffer().getVertexFormat(), CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag);
+	EXPECT_EQ(back->getDistMax(), 200.f);
+}
+
+TEST_F(LodShapeExportTest, UnusedMaterialsOfASingleMeshAreDropped)
+{
+	// Faces use materials 0 and 2 of three: material 1 is dropped, material 2 becomes 1, and
+	// only the used ones are animated.
+	Ip.SceneMaterials().push_back(std::make_unique<Mtl>(MULTI_CLASS_ID));
+	Mtl* multi = Ip.SceneMaterials().back().get();
+	multi->SetSubMtl(0, material("First", false));
+	multi->SetSubMtl(1, material("Unused", false));
+	multi->SetSubMtl(2, material("Third", false));
+	TriObject* tri = boxObject();
+	for (int f = 0; f < tri->GetMesh().getNumFaces(); ++f)
+		tri->GetMesh().faces[size_t(f)].setMatID(f % 2 ? 2 : 0);
+	INode* node = addNode("Box", tri);
+	node->SetMtl(multi);
+	CExportVyx::setScriptAppData(*node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 1);
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*node, 0, nullptr, true));
+	auto* mesh = dynamic_cast<CMesh*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_EQ(mesh->getNbMaterial(), 2u);
+	const auto& animated = mesh->getAnimatedMaterials();
+	ASSERT_EQ(animated.size(), 2u);
+	EXPECT_EQ(animated.at(0).Name, "First");
+	EXPECT_EQ(animated.at(1).Name, "Third");
+	const CMeshGeom& geom = mesh->getMeshGeom();
+	for (uint32 pass = 0; pass < geom.getNbRdrPass(0); ++pass)
+		EXPECT_LT(geom.getRdrPassMaterial(0, pass), 2u);
+}
+
+TEST_F(LodShapeExportTest, SkinnedNodeWithoutABoneMapKeepsItsEvaluatedMesh)
+{
+	// The skin stays on, so the node's mesh is the pipeline's result; the modifier look-ups in
+	// between evaluate the node again and must not free the mesh being read.
+	INode* body = skinnedMRMGrid("Body", 4);
+	CExportVyx::setScriptAppData(*body, VYX3D_APPDATA_MRM_ACTIVE, 0);
+	CExportVyx e = exporter();
+	std::unique_ptr<IShape> shape(e.buildShape(*body, 0, nullptr, true));
+	auto* mesh = dynamic_cast<CMesh*>(shape.get());
+	ASSERT_NE(mesh, nullptr);
+	EXPECT_FALSE(mesh->getMeshGeom().isSkinned());
+	EXPECT_GT(mesh->getMeshGeom().getVertexBuffer().getNumVertices(), 0u);
+	EXPECT_TRUE(skinsEnabled());
 }

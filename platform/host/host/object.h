@@ -113,8 +113,10 @@ public:
 	Object* GetObjRef() { return _Base; }
 	void ReferenceObject(Object* base); // takes ownership
 	ObjectState Eval(TimeValue t) override;
-	// The node's result: the base object, or a mesh the enabled deforming modifiers changed
-	// (held by this object until the next evaluation).
+	// The node's result: the base object, or a mesh the enabled deforming modifiers changed.
+	// Like a pipeline cache, an evaluation giving a mesh held already returns that one, and the
+	// last few results stay valid across evaluations in between (a caller may hold one while it
+	// evaluates the node again).
 	ObjectState Eval(TimeValue t, INode* node);
 	Object* FindBaseObject() override { return _Base ? _Base->FindBaseObject() : nullptr; }
 	int CanConvertToType(Class_ID cid) override { return _Base && _Base->CanConvertToType(cid); }
@@ -123,7 +125,13 @@ public:
 private:
 	Object* _Base = nullptr;
 	std::vector<Modifier*> _Mods;
-	std::unique_ptr<Object, void (*)(Object*)> _Result{nullptr, [](Object* o) { o->DeleteThis(); }};
+	struct CResult
+	{
+		TimeValue Time;
+		std::unique_ptr<TriObject> Tri;
+	};
+	static constexpr size_t MaxResults = 4;
+	std::vector<CResult> _Results; // oldest first
 };
 VXHOST_API IDerivedObject* CreateDerivedObject(Object* base = nullptr);
 

@@ -1,14 +1,22 @@
 // The shape of a node: which kind of shape it becomes, and the mesh shapes assembled from the
-// mesh base, the mesh build and the MRM parameters.
+// mesh base, the mesh build and the MRM parameters: one plain, MRM or skinned MRM mesh, or a
+// multi-LOD shape of the node and its LOD nodes.
 #include <algorithm>
+#include <utility>
 
 #include "export_vyx.h"
 #include "vyx/3d/flare_shape.h"
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/water_shape.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/log.h"
+#include "vyx/misc/time_vx.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -85,6 +93,8 @@ namespace
 // Keeps a skinned node's skinning modifier off while its rest mesh is read, on every return.
 struct CSkinOff
 {
+	CSkinOff(const CSkinOff&) = delete;
+	CSkinOff& operator=(const CSkinOff&) = delete;
 	CSkinOff(INode& node, bool skinned) : Node(skinned ? &node : nullptr)
 	{
 		if (Node)
@@ -98,7 +108,226 @@ struct CSkinOff
 	INode* Node;
 };
 
+// Deletes the geometries a multi-LOD build still holds (all of them when the shape was not
+// built, none after: the build hands them over).
+struct CLodGeomsGuard
+{
+	explicit CLodGeomsGuard(CMeshMultiLod::CMultiLodBuild& build) : Build(build) {}
+	CLodGeomsGuard(const CLodGeomsGuard&) = delete;
+	CLodGeomsGuard& operator=(const CLodGeomsGuard&) = delete;
+	~CLodGeomsGuard()
+	{
+		for (CMeshMultiLod::CMultiLodSlot& slot : Build.LodMeshes)
+			delete std::exchange(slot.MeshGeom, nullptr);
+	}
+	CMeshMultiLod::CMultiLodBuild& Build;
+};
+
 } // namespace
+
+IMeshGeom* CExportVyx::buildMeshGeom(INode& node, TimeValue time, const TInodePtrInt* nodeMap,
+                                     CMeshBase::CMeshBaseBuild& buildBaseMesh, std::vector<std::string>& materialNames,
+                                     bool& isTransparent, bool& isOpaque, const CMatrix& parentMatrix)
+{
+	const sint64 start = CTime::getLocalTime();
+	isTransparent = isOpaque = false;
+	if (nodeMap && !hasSkinModifier(node))
+		nodeMap = nullptr;
+	IMeshGeom* geom = nullptr;
+	{
+		// The skin is off while the rest mesh is read, and on again on every return.
+		const CSkinOff skinOff(node, nodeMap != nullptr);
+		Object* obj = node.EvalWorldState(time).obj;
+		TriObject* tri = obj && obj->CanConvertToType(triObjectClassID)
+		                     ? static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID))
+		                     : nullptr;
+		if (tri)
+		{
+			// A coarse mesh is never skinned.
+			const bool coarse = getScriptAppData(node, VYX3D_APPDATA_LOD_COARSE_MESH, 0) != 0 && !_View;
+			const TInodePtrInt* skeleton = coarse ? nullptr : nodeMap;
+
+			CMaxBaseBuild maxBaseBuild;
+			buildBaseMeshInterface(buildBaseMesh, maxBaseBuild, node, time, parentMatrix);
+			// The LOD's vertices in the space of parentMatrix (the first LOD's).
+			Matrix3 local;
+			getLocalMatrix(local, node, time);
+			CMatrix localMatrix, newBasis;
+			convertMatrix(localMatrix, local);
+			newBasis.setMulMatrix(parentMatrix.inverted(), localMatrix);
+			CMesh::CMeshBuild meshBuild;
+			buildMeshInterface(*tri, meshBuild, buildBaseMesh.Materials, maxBaseBuild, node, time, skeleton, newBasis,
+			                   CMatrix(), false);
+
+			for (size_t i = 0; i < maxBaseBuild.MaterialInfo.size(); ++i)
+			{
+				const size_t index = size_t(maxBaseBuild.FirstMaterial) + i;
+				if (index < buildBaseMesh.Materials.size() && buildBaseMesh.Materials[index].getBlend())
+					isTransparent = true;
+				else
+					isOpaque = true;
+				materialNames.push_back(maxBaseBuild.MaterialInfo[i].Name);
+			}
+
+			if (_Options.ExportLighting && hasLightMap(node, time))
+				calculateLM(&meshBuild, &buildBaseMesh, node, time, uint32(maxBaseBuild.FirstMaterial),
+				            _Options.OutputLightmapLog);
+
+			const uint32 numMaterials = uint32(buildBaseMesh.Materials.size());
+			if (getScriptAppData(node, VYX3D_APPDATA_MRM_ACTIVE, 0) == 0 || coarse)
+			{
+				// Coarse meshes carry no normals, colours or skinning.
+				if (coarse)
+					meshBuild.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag;
+				auto* plain = new CMeshGeom;
+				plain->build(meshBuild, numMaterials);
+				geom = plain;
+			}
+			else
+			{
+				CMRMParameters parameters;
+				buildMRMParameters(node, parameters);
+				std::vector<CMesh::CMeshBuild*> morphBuilds;
+				buildBlendShapeMeshBuilds(morphBuilds, node, time, skeleton != nullptr);
+				auto* mrm = new CMeshMRMGeom;
+				mrm->build(meshBuild, morphBuilds, numMaterials, parameters);
+				for (CMesh::CMeshBuild* morph : morphBuilds)
+					delete morph;
+				geom = mrm;
+			}
+			if (tri != obj)
+				tri->DeleteThis();
+		}
+	}
+	if (CLog* log = DebugLog)
+	{
+		log->displayRaw("buildMeshGeom : %d ms\n", int(CTime::getLocalTime() - start));
+		log->displayRaw("End of %s \n", getName(node).c_str());
+	}
+	return geom;
+}
+
+CMeshBase* CExportVyx::buildSingleMeshShape(TriObject& triangleObject, INode& node, TimeValue time,
+                                            const TInodePtrInt* nodeMap, const CMatrix& finalSpace)
+{
+	CMaxBaseBuild maxBaseBuild;
+	CMeshBase::CMeshBaseBuild meshBaseBuild;
+	buildBaseMeshInterface(meshBaseBuild, maxBaseBuild, node, time, finalSpace);
+	CMesh::CMeshBuild meshBuild;
+	buildMeshInterface(triangleObject, meshBuild, meshBaseBuild.Materials, maxBaseBuild, node, time, nodeMap, CMatrix(),
+	                   CMatrix(), false);
+	if (_Options.ExportLighting && hasLightMap(node, time))
+		calculateLM(&meshBuild, &meshBaseBuild, node, time, uint32(maxBaseBuild.FirstMaterial),
+		            _Options.OutputLightmapLog);
+
+	CMeshBase* mesh = nullptr;
+	std::vector<sint32> remap;
+	if (getScriptAppData(node, VYX3D_APPDATA_MRM_ACTIVE, 0) != 0)
+	{
+		CMRMParameters parameters;
+		buildMRMParameters(node, parameters);
+		std::vector<CMesh::CMeshBuild*> morphBuilds;
+		buildBlendShapeMeshBuilds(morphBuilds, node, time, nodeMap != nullptr);
+		if (CMeshMRMSkinned::isCompatible(meshBuild) && morphBuilds.empty())
+		{
+			auto* skinned = new CMeshMRMSkinned;
+			skinned->build(meshBaseBuild, meshBuild, parameters);
+			skinned->optimizeMaterialUsage(remap);
+			mesh = skinned;
+		}
+		else
+		{
+			auto* mrm = new CMeshMRM;
+			mrm->build(meshBaseBuild, meshBuild, morphBuilds, parameters);
+			mrm->optimizeMaterialUsage(remap);
+			mesh = mrm;
+		}
+		for (CMesh::CMeshBuild* morph : morphBuilds)
+			delete morph;
+	}
+	else
+	{
+		auto* plain = new CMesh;
+		plain->build(meshBaseBuild, meshBuild);
+		// The blend shapes need the vertex links the geometry build recorded.
+		buildMeshMorph(meshBuild, node, time, nodeMap != nullptr);
+		plain->setBlendShapes(meshBuild.BlendShapes);
+		plain->removeUnusedMaterials(remap);
+		mesh = plain;
+	}
+	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 0) != 0)
+		for (sint32 i = 0; i < maxBaseBuild.NumMaterials && size_t(i) < remap.size(); ++i)
+			if (remap[i] >= 0)
+				mesh->setAnimatedMaterial(uint32(remap[i]), maxBaseBuild.MaterialInfo[i].Name);
+	return mesh;
+}
+
+CMeshBase* CExportVyx::buildMultiLodShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap,
+                                          const CMatrix& finalSpace)
+{
+	CMeshMultiLod::CMultiLodBuild multiLodBuild;
+	const CLodGeomsGuard guard(multiLodBuild);
+	multiLodBuild.StaticLod = getScriptAppData(node, VYX3D_APPDATA_LOD_DYNAMIC_MESH, 0) == 0;
+	const std::vector<std::string> lodNames = getLodNames(node);
+	multiLodBuild.LodMeshes.reserve(lodNames.size() + 1);
+	std::vector<std::string> materialNames;
+
+	// A slot of the node's geometry in that space, with the node's own LOD properties; none
+	// when the node gives no geometry.
+	auto addSlot = [&](INode& lodNode, const CMatrix& space)
+	{
+		bool isTransparent = false, isOpaque = false;
+		IMeshGeom* geom = buildMeshGeom(lodNode, time, nodeMap, multiLodBuild.BaseMesh, materialNames, isTransparent,
+		                                isOpaque, space);
+		if (!geom)
+			return;
+		CMeshMultiLod::CMultiLodSlot slot;
+		slot.MeshGeom = geom;
+		slot.DistMax = getScriptAppData(lodNode, VYX3D_APPDATA_LOD_DIST_MAX, 1000.f);
+		slot.BlendLength = getScriptAppData(lodNode, VYX3D_APPDATA_LOD_BLENDLENGTH, 5.f);
+		uint8 flags = 0;
+		if (getScriptAppData(lodNode, VYX3D_APPDATA_LOD_BLEND_IN, 1) != 0)
+			flags |= CMeshMultiLod::CMeshSlot::BlendIn;
+		if (getScriptAppData(lodNode, VYX3D_APPDATA_LOD_BLEND_OUT, 1) != 0)
+			flags |= CMeshMultiLod::CMeshSlot::BlendOut;
+		if (getScriptAppData(lodNode, VYX3D_APPDATA_LOD_COARSE_MESH, 0) != 0 && !_View)
+			flags |= CMeshMultiLod::CMeshSlot::CoarseMesh;
+		if (isTransparent)
+			flags |= CMeshMultiLod::CMeshSlot::IsTransparent;
+		if (isOpaque)
+			flags |= CMeshMultiLod::CMeshSlot::IsOpaque;
+		slot.Flags = flags;
+		multiLodBuild.LodMeshes.push_back(slot);
+	};
+
+	addSlot(node, finalSpace);
+	// The shape's default transform is the main node's, whatever the LOD nodes write.
+	CMeshBase::CMeshBaseBuild mainTransform;
+	copyDefaultTransform(mainTransform, multiLodBuild.BaseMesh);
+	CMatrix defaultSpace;
+	composeDefaultTransform(defaultSpace, mainTransform.DefaultScale, mainTransform.DefaultRotQuat,
+	                        mainTransform.DefaultPos);
+	INode* rootBone = getSkeletonRootBone(node);
+	for (const std::string& name : lodNames)
+	{
+		INode* lodNode = _Ip ? _Ip->GetINodeByName(name.c_str()) : nullptr;
+		if (!lodNode)
+			continue;
+		CMatrix space = defaultSpace;
+		if (rootBone)
+			convertMatrix(space, lodNode->GetNodeTM(time));
+		addSlot(*lodNode, space);
+	}
+	copyDefaultTransform(multiLodBuild.BaseMesh, mainTransform);
+
+	auto* multiLod = new CMeshMultiLod;
+	multiLod->build(multiLodBuild);
+	// The LODs appended their materials in this order: name j is the shape's material j.
+	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 0) != 0)
+		for (size_t j = 0; j < materialNames.size(); ++j)
+			multiLod->setAnimatedMaterial(uint32(j), materialNames[j]);
+	return multiLod;
+}
 
 IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap, bool buildLods)
 {
@@ -135,51 +364,16 @@ IShape* CExportVyx::buildShape(INode& node, TimeValue time, const TInodePtrInt* 
 	CMatrix finalSpace;
 	convertMatrix(finalSpace, local);
 
-	// A single mesh of the main node; the multi-LOD form is not built yet.
-	CMaxBaseBuild maxBaseBuild;
-	CMeshBase::CMeshBaseBuild meshBaseBuild;
-	buildBaseMeshInterface(meshBaseBuild, maxBaseBuild, node, time, finalSpace);
-	CMesh::CMeshBuild meshBuild;
-	buildMeshInterface(*tri, meshBuild, meshBaseBuild.Materials, maxBaseBuild, node, time, nodeMap, CMatrix(),
-	                   CMatrix(), false);
-	if (_Options.ExportLighting && hasLightMap(node, time))
-		calculateLM(&meshBuild, &meshBaseBuild, node, time, uint32(maxBaseBuild.FirstMaterial), _Options.OutputLightmapLog);
-
-	CMeshBase* mesh = nullptr;
-	std::vector<sint32> remap;
-	if (getScriptAppData(node, VYX3D_APPDATA_MRM_ACTIVE, 0) != 0)
-	{
-		CMRMParameters parameters;
-		buildMRMParameters(node, parameters);
-		std::vector<CMesh::CMeshBuild*> morphBuilds;
-		buildBlendShapeMeshBuilds(morphBuilds, node, time, nodeMap != nullptr);
-		auto* mrm = new CMeshMRM;
-		mrm->build(meshBaseBuild, meshBuild, morphBuilds, parameters);
-		for (CMesh::CMeshBuild* morph : morphBuilds)
-			delete morph;
-		mrm->optimizeMaterialUsage(remap);
-		mesh = mrm;
-	}
-	else
-	{
-		auto* plain = new CMesh;
-		plain->build(meshBaseBuild, meshBuild);
-		// The blend shapes need the vertex links the geometry build recorded.
-		buildMeshMorph(meshBuild, node, time, nodeMap != nullptr);
-		plain->setBlendShapes(meshBuild.BlendShapes);
-		for (sint32 i = 0; i < sint32(plain->getNbMaterial()); ++i)
-			remap.push_back(i);
-		mesh = plain;
-	}
-	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 0) != 0)
-		for (sint32 i = 0; i < maxBaseBuild.NumMaterials && size_t(i) < remap.size(); ++i)
-			if (remap[i] >= 0)
-				mesh->setAnimatedMaterial(uint32(remap[i]), maxBaseBuild.MaterialInfo[i].Name);
+	// A count that is not positive names no LOD: the single mesh.
+	const bool multiLod = buildLods && getScriptAppData(node, VYX3D_APPDATA_LOD_NAME_COUNT, 0) > 0;
+	CMeshBase* mesh = multiLod ? buildMultiLodShape(node, time, nodeMap, finalSpace)
+	                           : buildSingleMeshShape(*tri, node, time, nodeMap, finalSpace);
 	if (!_View && getScriptAppData(node, VYX3D_APPDATA_AUTOMATIC_ANIMATION, 0) != 0)
 		mesh->setAutoAnim(true);
 	if (tri != obj)
 		tri->DeleteThis();
-	if (buildLods)
+	// Each slot of a multi-LOD shape carries its own distance.
+	if (buildLods && !multiLod)
 		mesh->setDistMax(getScriptAppData(node, VYX3D_APPDATA_LOD_DIST_MAX, 1000.f));
 	return mesh;
 }

@@ -40,6 +40,7 @@ class CBoneBase;
 class ITrack;
 class CLodCharacterShapeBuild;
 class IShape;
+class IMeshGeom;
 class CMRMParameters;
 class CWaterShape;
 class CWaveMakerShape;
@@ -268,6 +269,14 @@ public:
 	// A new shape for the node (the caller owns it), or null when it gives none. A non-null
 	// nodeMap asks for a skinned export; buildLods allows the multi-LOD form.
 	VX3D::IShape* buildShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap, bool buildLods);
+	// The geometry of one LOD of a multi-LOD shape (the caller owns it), a plain or an MRM one,
+	// in the space of parentMatrix; appends the LOD's materials to buildBaseMesh and their names
+	// to materialNames, and tells whether some of them blend (isTransparent) or not (isOpaque).
+	// Null when the node gives no triangle mesh.
+	VX3D::IMeshGeom* buildMeshGeom(INode& node, TimeValue time, const TInodePtrInt* nodeMap,
+	                               VX3D::CMeshBase::CMeshBaseBuild& buildBaseMesh,
+	                               std::vector<std::string>& materialNames, bool& isTransparent, bool& isOpaque,
+	                               const VXMISC::CMatrix& parentMatrix);
 	// Everything of a mesh shape but its geometry; nodeMatrix gives the default transform.
 	void buildBaseMeshInterface(VX3D::CMeshBase::CMeshBaseBuild& buildMesh, CMaxBaseBuild& maxBaseBuild, INode& node,
 	                            TimeValue time, const VXMISC::CMatrix& nodeMatrix);
@@ -406,6 +415,12 @@ private:
 	CExportOptions _Options;
 
 	void outputMessage(const char* kind, const std::string& message);
+	// The two mesh forms of buildShape: one mesh of the node (plain, MRM or skinned MRM), or a
+	// multi-LOD shape of the node and its LOD nodes. Both return a new shape.
+	VX3D::CMeshBase* buildSingleMeshShape(TriObject& triangleObject, INode& node, TimeValue time,
+	                                      const TInodePtrInt* nodeMap, const VXMISC::CMatrix& finalSpace);
+	VX3D::CMeshBase* buildMultiLodShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap,
+	                                    const VXMISC::CMatrix& finalSpace);
 };
 
 // out = T(position) x R(rotation) x S(scale).
