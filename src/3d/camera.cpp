@@ -191,29 +191,7 @@ const CMatrix& CCamera::pyramidMatrix(bool world)
 
 void CCamera::computePyramidPlanes(std::vector<VXMISC::CPlane>& planes, bool world)
 {
-	const CFrustum& f = _Frustum;
-	planes.resize(6);
-	CVector lb(f.Left, f.Near, f.Bottom), lt(f.Left, f.Near, f.Top);
-	CVector rb(f.Right, f.Near, f.Bottom), rt(f.Right, f.Near, f.Top);
-	CVector LB(f.Left, f.Far, f.Bottom), LT(f.Left, f.Far, f.Top);
-	CVector RB(f.Right, f.Far, f.Bottom), RT(f.Right, f.Far, f.Top);
-	CVector o(0, 0, 0);
-	planes[0].makeFromPoints(lt, lb, rt);
-	planes[1].makeFromPoints(LB, LT, RT);
-	if (f.Perspective)
-	{
-		planes[2].makeFromPoints(o, lt, lb);
-		planes[3].makeFromPoints(o, rt, lt);
-		planes[4].makeFromPoints(o, rb, rt);
-		planes[5].makeFromPoints(o, lb, rb);
-	}
-	else
-	{
-		planes[2].makeFromPoints(lt, LT, LB);
-		planes[3].makeFromPoints(lt, RT, LT);
-		planes[4].makeFromPoints(rt, RB, RT);
-		planes[5].makeFromPoints(lb, LB, RB);
-	}
+	_Frustum.getPlanes(planes);
 	CMatrix inv = pyramidMatrix(world).inverted();
 	for (VXMISC::CPlane& p : planes)
 		p = p * inv;

@@ -68,29 +68,7 @@ CClipTrav::CClipTrav() : ClusterGrid(16), _VisibleList(1024, nullptr)
 
 void CClipTrav::buildPyramid()
 {
-	const CFrustum& f = ViewFrustum;
-	const CVector o(0, 0, 0);
-	const CVector lb(f.Left, f.Near, f.Bottom), lt(f.Left, f.Near, f.Top);
-	const CVector rb(f.Right, f.Near, f.Bottom), rt(f.Right, f.Near, f.Top);
-	const CVector lbF(f.Left, f.Far, f.Bottom), ltF(f.Left, f.Far, f.Top);
-	const CVector rbF(f.Right, f.Far, f.Bottom), rtF(f.Right, f.Far, f.Top);
-	ViewPlanes.resize(6);
-	ViewPlanes[0].makeFromPoints(lt, lb, rt);
-	ViewPlanes[1].makeFromPoints(lbF, ltF, rtF);
-	if (f.Perspective)
-	{
-		ViewPlanes[2].makeFromPoints(o, lt, lb);
-		ViewPlanes[3].makeFromPoints(o, rt, lt);
-		ViewPlanes[4].makeFromPoints(o, rb, rt);
-		ViewPlanes[5].makeFromPoints(o, lb, rb);
-	}
-	else
-	{
-		ViewPlanes[2].makeFromPoints(lt, ltF, lbF);
-		ViewPlanes[3].makeFromPoints(lt, rtF, ltF);
-		ViewPlanes[4].makeFromPoints(rt, rbF, rtF);
-		ViewPlanes[5].makeFromPoints(lb, lbF, rbF);
-	}
+	ViewFrustum.getPlanes(ViewPlanes);
 	WorldPlanes.resize(6);
 	for (size_t i = 0; i < 6; ++i)
 		WorldPlanes[i] = ViewPlanes[i] * ViewMatrix;

@@ -16,6 +16,32 @@ void CFrustum::initPerspective(float fov, float aspectRatio, float znear, float 
 	init(w, h, znear, zfar, true);
 }
 
+void CFrustum::getPlanes(std::vector<VXMISC::CPlane>& planes) const
+{
+	const CVector o(0, 0, 0);
+	const CVector lb(Left, Near, Bottom), lt(Left, Near, Top);
+	const CVector rb(Right, Near, Bottom), rt(Right, Near, Top);
+	const CVector lbF(Left, Far, Bottom), ltF(Left, Far, Top);
+	const CVector rbF(Right, Far, Bottom), rtF(Right, Far, Top);
+	planes.resize(6);
+	planes[0].makeFromPoints(lt, lb, rt);
+	planes[1].makeFromPoints(lbF, ltF, rtF);
+	if (Perspective)
+	{
+		planes[2].makeFromPoints(o, lt, lb);
+		planes[3].makeFromPoints(o, rt, lt);
+		planes[4].makeFromPoints(o, rb, rt);
+		planes[5].makeFromPoints(o, lb, rb);
+	}
+	else
+	{
+		planes[2].makeFromPoints(lt, ltF, lbF);
+		planes[3].makeFromPoints(lt, rtF, ltF);
+		planes[4].makeFromPoints(rt, rbF, rtF);
+		planes[5].makeFromPoints(lb, lbF, rbF);
+	}
+}
+
 float CFrustum::getAspectRatio() const
 {
 	if (Top == Bottom)

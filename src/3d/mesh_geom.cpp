@@ -52,16 +52,16 @@ bool IMeshGeom::isActiveInstanceNeedVBFill() const
 // ---------------------------------------------------------------------------------------------
 // Blocks and passes
 
-CMeshGeom::CRdrPass::CRdrPass()
+CMeshRdrPass::CMeshRdrPass(const char* pBlockName, const char* vbHeapPBlockName)
 {
 	if (PBlock.getName().empty())
-		PBlock.setName("CMesh::CRdrPass::PBlock");
+		PBlock.setName(pBlockName);
 	if (VBHeapPBlock.getName().empty())
-		VBHeapPBlock.setName("CMesh::CRdrPass::VBHeapPBlock");
+		VBHeapPBlock.setName(vbHeapPBlockName);
 	PBlock.setFormat(CIndexBuffer::Indices16);
 }
 
-void CMeshGeom::CRdrPass::serial(IStream& f)
+void CMeshRdrPass::serial(IStream& f)
 {
 	f.serialVersion(0);
 	f.serial(MaterialId);

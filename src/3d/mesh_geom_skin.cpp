@@ -174,22 +174,19 @@ void CMeshGeom::applySkin(CSkeletonModel* skeleton)
 			for (uint k = 1; k < 4; ++k)
 				SkinMatrices[palette[k]].mulAddPoint(_OriginalSkinVertices[v], w[k], pos);
 			writeVector(vba.getVertexCoordPointer(v), pos);
+			// A direction, skinned by the same weighted matrices.
+			auto skinVector = [&](const CVector& src)
+			{
+				CVector out;
+				SkinMatrices[palette[0]].mulSetVector(src, w[0], out);
+				for (uint k = 1; k < 4; ++k)
+					SkinMatrices[palette[k]].mulAddVector(src, w[k], out);
+				return out;
+			};
 			if (withNormals)
-			{
-				CVector nrm;
-				SkinMatrices[palette[0]].mulSetVector(_OriginalSkinNormals[v], w[0], nrm);
-				for (uint k = 1; k < 4; ++k)
-					SkinMatrices[palette[k]].mulAddVector(_OriginalSkinNormals[v], w[k], nrm);
-				writeVector(vba.getNormalCoordPointer(v), nrm);
-			}
+				writeVector(vba.getNormalCoordPointer(v), skinVector(_OriginalSkinNormals[v]));
 			if (withTangents)
-			{
-				CVector tg;
-				SkinMatrices[palette[0]].mulSetVector(_OriginalTGSpace[v], w[0], tg);
-				for (uint k = 1; k < 4; ++k)
-					SkinMatrices[palette[k]].mulAddVector(_OriginalTGSpace[v], w[k], tg);
-				writeVector(vba.getTexCoordPointer(v, tgSet), tg);
-			}
+				writeVector(vba.getTexCoordPointer(v, tgSet), skinVector(_OriginalTGSpace[v]));
 		}
 	}
 	_OriginalSkinRestored = false;

@@ -59,22 +59,6 @@ bool usedEntry(const CMesh::CSkinWeight& sw, uint j)
 // ---------------------------------------------------------------------------------------------
 // Records
 
-CMeshMRMGeom::CRdrPass::CRdrPass()
-{
-	if (PBlock.getName().empty())
-		PBlock.setName("CMeshMRM::CRdrPass::PBlock");
-	if (VBHeapPBlock.getName().empty())
-		VBHeapPBlock.setName("CMeshMRM::CRdrPass::VBHeapPBlock");
-	PBlock.setFormat(CIndexBuffer::Indices16);
-}
-
-void CMeshMRMGeom::CRdrPass::serial(IStream& f)
-{
-	f.serialVersion(0);
-	f.serial(MaterialId);
-	f.serial(PBlock);
-}
-
 uint32 CMeshMRMGeom::CLod::serialVersioned(IStream& f)
 {
 	// Version 2 only tells that the passes are already in cache order.
@@ -463,13 +447,7 @@ void CMeshMRMGeom::save(IStream& f)
 
 	f.serial(_Skinned);
 	f.serial(_BBox);
-	f.serial(_LevelDetail.MaxFaceCount);
-	f.serial(_LevelDetail.MinFaceCount);
-	f.serial(_LevelDetail.DistanceFinest);
-	f.serial(_LevelDetail.DistanceMiddle);
-	f.serial(_LevelDetail.DistanceCoarsest);
-	f.serial(_LevelDetail.InvDistanceRange);
-	f.serial(_LevelDetail.DistanceExponent);
+	_LevelDetail.serial(f);
 	f.serialCont(_LodInfos);
 	uint32 numVertices = _VBufferFinal.getNumVertices();
 	f.serial(numVertices);
@@ -525,13 +503,7 @@ uint32 CMeshMRMGeom::loadHeader(IStream& f)
 
 	f.serial(_Skinned);
 	f.serial(_BBox);
-	f.serial(_LevelDetail.MaxFaceCount);
-	f.serial(_LevelDetail.MinFaceCount);
-	f.serial(_LevelDetail.DistanceFinest);
-	f.serial(_LevelDetail.DistanceMiddle);
-	f.serial(_LevelDetail.DistanceCoarsest);
-	f.serial(_LevelDetail.InvDistanceRange);
-	f.serial(_LevelDetail.DistanceExponent);
+	_LevelDetail.serial(f);
 	f.serialCont(_LodInfos);
 	uint32 numVertices = 0;
 	f.serial(numVertices);

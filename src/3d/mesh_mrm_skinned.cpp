@@ -337,13 +337,7 @@ void CMeshMRMSkinnedGeom::serial(IStream& f)
 		_BoneSpheres.clear();
 	}
 	f.serial(_BoundingBox);
-	f.serial(_LevelDetail.MaxFaceCount);
-	f.serial(_LevelDetail.MinFaceCount);
-	f.serial(_LevelDetail.DistanceFinest);
-	f.serial(_LevelDetail.DistanceMiddle);
-	f.serial(_LevelDetail.DistanceCoarsest);
-	f.serial(_LevelDetail.InvDistanceRange);
-	f.serial(_LevelDetail.DistanceExponent);
+	_LevelDetail.serial(f);
 	f.serial(_VBufferFinal);
 
 	f.serialCont(_ShadowSkin.Vertices);

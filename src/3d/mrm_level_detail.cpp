@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vyx/misc/debug.h"
+#include "vyx/misc/stream.h"
 
 namespace VX3D
 {
@@ -78,6 +79,13 @@ VXMISC::uint32 chooseMRMLod(VXMISC::uint32 numLods, VXMISC::uint32 numLoaded, fl
 		alphaLod = 1;
 	}
 	return lodId < 0 ? 0 : VXMISC::uint32(lodId);
+}
+
+void CMRMLevelDetail::serial(VXMISC::IStream& f)
+{
+	f.serial(MaxFaceCount, MinFaceCount);
+	f.serial(DistanceFinest, DistanceMiddle, DistanceCoarsest);
+	f.serial(InvDistanceRange, DistanceExponent);
 }
 
 } // namespace VX3D

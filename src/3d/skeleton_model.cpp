@@ -28,6 +28,23 @@ CTrackDefaultString& emptyStringTrack()
 
 constexpr uint32 MaxNumBones = 256;
 
+// Calls f on bone i, then on each father up to the root. Fathers come first in the list, so the
+// walk ends; the step count guards a bad list.
+template <class F>
+void forBoneAndFathers(const std::vector<CBone>& bones, uint i, F&& f)
+{
+	for (size_t steps = 0; steps <= bones.size(); ++steps)
+	{
+		f(i);
+		if (i >= bones.size())
+			return;
+		const sint32 father = bones[i].getFatherId();
+		if (father < 0)
+			return;
+		i = uint(father);
+	}
+}
+
 } // namespace
 
 void CSkeletonModel::registerBasic()
@@ -186,32 +203,13 @@ void CSkeletonModel::decBoneUsage(uint i, TBoneUsageType usageType)
 void CSkeletonModel::incBoneUsageAndFathers(uint i, bool forceCLod)
 {
 	const TBoneUsageType kind = forceCLod ? UsedByCLodSticked : UsedBySticked;
-	// Fathers come first in the list, so the walk ends; the step count guards a bad list.
-	for (size_t steps = 0; steps <= Bones.size(); ++steps)
-	{
-		incBoneUsage(i, kind);
-		if (i >= Bones.size())
-			return;
-		const sint32 father = Bones[i].getFatherId();
-		if (father < 0)
-			return;
-		i = uint(father);
-	}
+	forBoneAndFathers(Bones, i, [&](uint bone) { incBoneUsage(bone, kind); });
 }
 
 void CSkeletonModel::decBoneUsageAndFathers(uint i, bool forceCLod)
 {
 	const TBoneUsageType kind = forceCLod ? UsedByCLodSticked : UsedBySticked;
-	for (size_t steps = 0; steps <= Bones.size(); ++steps)
-	{
-		decBoneUsage(i, kind);
-		if (i >= Bones.size())
-			return;
-		const sint32 father = Bones[i].getFatherId();
-		if (father < 0)
-			return;
-		i = uint(father);
-	}
+	forBoneAndFathers(Bones, i, [&](uint bone) { decBoneUsage(bone, kind); });
 }
 
 uint16 CSkeletonModel::getBoneUsage(uint i, TBoneUsageType usageType) const

@@ -16,6 +16,8 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
 
+#include "skin_stream_batches.h"
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -310,41 +312,14 @@ void CSkeletonModel::drawSkinList(const std::vector<CTransform*>& list, float le
 	HTIMER_SCOPE("VX3D_Skin_Grouped");
 	IDriver* drv = rdrTrav.getDriver();
 	std::vector<uint32>& baseVertices = scratch.BaseVertices;
-	baseVertices.assign(skins.size(), 0);
-	const uint32 vertexSize = stream->getVertexSize();
-	size_t next = 0;
-	while (next < skins.size())
+	auto writeGeom = [&](CTransform* skin, uint32 room, uint8* dest)
+	{ return skin->renderSkinGroupGeom(levelDetail, room, dest); };
+	auto drawAlone = [&](CTransform* skin) { skin->renderSkin(levelDetail); };
+	auto drawBatch = [&](size_t first, size_t end)
 	{
-		const size_t first = next;
-		auto* dest = static_cast<uint8*>(stream->lock());
-		uint32 written = 0;
-		uint32 room = stream->getMaxVertices();
-		while (next < skins.size())
-		{
-			const sint n = dest ? skins[next]->renderSkinGroupGeom(levelDetail, room, dest + size_t(vertexSize) * written)
-			                    : -1;
-			if (n < 0 || uint32(n) > room)
-				break;
-			baseVertices[next] = written;
-			written += uint32(n);
-			room -= uint32(n);
-			++next;
-		}
-		stream->unlock(written);
-
-		if (next == first)
-		{
-			// Too big for an empty stream: drawn alone, and the loop goes on.
-			stream->swapVBHard();
-			skins[next]->renderSkin(levelDetail);
-			++next;
-			continue;
-		}
-
-		stream->activate();
 		std::vector<CSkinSpecularRdrPass>& specular = scratch.SpecularPasses;
 		specular.clear();
-		for (size_t i = first; i < next; ++i)
+		for (size_t i = first; i < end; ++i)
 			skins[i]->renderSkinGroupPrimitives(baseVertices[i], specular, uint32(i));
 
 		if (!specular.empty())
@@ -357,9 +332,8 @@ void CSkeletonModel::drawSkinList(const std::vector<CTransform*>& list, float le
 					skins[pass.SkinIndex]->renderSkinGroupSpecularRdrPass(pass.RdrPassIndex);
 			drv->endSkinBatch();
 		}
-
-		stream->swapVBHard();
-	}
+	};
+	renderSkinStreamBatches(*stream, skins, baseVertices, writeGeom, drawAlone, drawBatch);
 }
 
 // LOD character.

@@ -15,6 +15,8 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
 
+#include "skin_stream_batches.h"
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -49,6 +51,29 @@ void extendByCube(bool& any, CVector& bmin, CVector& bmax, const CBSphere& s)
 	}
 	bmin.minOf(bmin, s.Center - r);
 	bmax.maxOf(bmax, s.Center + r);
+}
+
+// The box of the positions of the bones that counts(i) keeps, in world or skeleton space;
+// false when it keeps none.
+template <class TCounts>
+bool boxOfBonePositions(const std::vector<CBone>& bones, CAABBox& bbox, bool world, TCounts&& counts)
+{
+	bool any = false;
+	for (uint32 i = 0; i < bones.size(); ++i)
+	{
+		if (!counts(i))
+			continue;
+		const CVector p = world ? bones[i].getWorldMatrix().getPos() : bones[i].getLocalSkeletonMatrix().getPos();
+		if (!any)
+		{
+			bbox.setCenter(p);
+			bbox.setHalfSize(CVector::Zero);
+			any = true;
+		}
+		else
+			bbox.extend(p);
+	}
+	return any;
 }
 
 } // namespace
@@ -178,38 +203,15 @@ void CSkeletonModel::renderSkinsIntoShadowMap(CMaterial& castMat)
 				skins.push_back(skin);
 
 	std::vector<uint32>& baseVertices = scratch.BaseVertices;
-	baseVertices.assign(skins.size(), 0);
-	const uint32 vertexSize = stream->getVertexSize();
-	size_t next = 0;
-	while (next < skins.size())
+	auto writeGeom = [&](CTransform* skin, uint32 room, uint8* dest) { return skin->renderShadowSkinGeom(room, dest); };
+	// A skin too big for the stream casts nothing.
+	auto skipAlone = [](CTransform* /* skin */) {};
+	auto drawBatch = [&](size_t first, size_t end)
 	{
-		const size_t first = next;
-		auto* dest = static_cast<uint8*>(stream->lock());
-		uint32 written = 0;
-		uint32 room = stream->getMaxVertices();
-		while (next < skins.size())
-		{
-			const sint n = dest ? skins[next]->renderShadowSkinGeom(room, dest + size_t(vertexSize) * written) : -1;
-			if (n < 0 || uint32(n) > room)
-				break;
-			baseVertices[next] = written;
-			written += uint32(n);
-			room -= uint32(n);
-			++next;
-		}
-		stream->unlock(written);
-		if (next == first)
-		{
-			// Too big for an empty stream: it casts nothing, and the loop goes on.
-			stream->swapVBHard();
-			++next;
-			continue;
-		}
-		stream->activate();
-		for (size_t i = first; i < next; ++i)
+		for (size_t i = first; i < end; ++i)
 			skins[i]->renderShadowSkinPrimitives(castMat, driver, baseVertices[i]);
-		stream->swapVBHard();
-	}
+	};
+	renderSkinStreamBatches(*stream, skins, baseVertices, writeGeom, skipAlone, drawBatch);
 }
 
 // Boxes, spheres, lights.
@@ -218,22 +220,7 @@ bool CSkeletonModel::computeComputedBonesBox(CAABBox& bbox, bool world) const
 {
 	if (!isClipVisible())
 		return false;
-	bool any = false;
-	for (uint32 i = 0; i < Bones.size(); ++i)
-	{
-		if (!isBoneComputedNow(i))
-			continue;
-		const CVector p = world ? Bones[i].getWorldMatrix().getPos() : Bones[i].getLocalSkeletonMatrix().getPos();
-		if (!any)
-		{
-			bbox.setCenter(p);
-			bbox.setHalfSize(CVector::Zero);
-			any = true;
-		}
-		else
-			bbox.extend(p);
-	}
-	return any;
+	return boxOfBonePositions(Bones, bbox, world, [&](uint32 i) { return isBoneComputedNow(i); });
 }
 
 void CSkeletonModel::getWorldBoneSpheres(std::vector<CBSphere>& spheres) const
@@ -280,24 +267,12 @@ bool CSkeletonModel::computeAnimatedBonesBox(CAABBox& bbox, bool allBones, bool 
 	identity.identity();
 	computeEveryBone(identity);
 
-	bool any = false;
-	for (uint32 i = 0; i < Bones.size(); ++i)
+	auto used = [&](uint32 i)
 	{
 		const CBoneUsageRecord* r = i < _BoneUsage.size() ? &_BoneUsage[i] : nullptr;
-		const bool counts = allBones || (r && (r->SkinUsage || r->StickUsage || r->CLodStickUsage));
-		if (!counts)
-			continue;
-		const CVector p = world ? Bones[i].getWorldMatrix().getPos() : Bones[i].getLocalSkeletonMatrix().getPos();
-		if (!any)
-		{
-			bbox.setCenter(p);
-			bbox.setHalfSize(CVector::Zero);
-			any = true;
-		}
-		else
-			bbox.extend(p);
-	}
-	return any;
+		return allBones || (r && (r->SkinUsage || r->StickUsage || r->CLodStickUsage));
+	};
+	return boxOfBonePositions(Bones, bbox, world, used);
 }
 
 void CSkeletonModel::getLightHotSpotInWorld(CVector& modelPos, float& modelRadius) const

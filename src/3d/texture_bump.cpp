@@ -16,7 +16,7 @@ using namespace VXMISC;
 std::map<std::string, CTextureBump::CNormalizationInfo> CTextureBump::NormalizationMap;
 
 CTextureBump::CTextureBump()
-	: _NormalizationFactor(nullptr), _DisableSharing(false), _ForceNormalize(true), _FactorInMap(false), _OwnFactor(1.f)
+	: _NormalizationFactor(nullptr), _ForceNormalize(true), _FactorInMap(false), _OwnFactor(1.f)
 {
 	setFilterModeNoTouch(Linear, LinearMipMapOff);
 }
@@ -52,51 +52,20 @@ void CTextureBump::useNormalizationEntry(std::map<std::string, CNormalizationInf
 	_NormalizationFactor = &it->second.Factor;
 }
 
-void CTextureBump::setHeightMap(ITexture* heightMap)
-{
-	if (heightMap == _HeightMap.getPtr())
-		return;
-	_HeightMap = heightMap;
-	touch();
-}
-
 void CTextureBump::setFilterMode(TMagFilter /* magf */, TMinFilter /* minf */)
 {
 	vxstop;
 }
 
-void CTextureBump::release()
-{
-	ITexture::release();
-	releaseSource(_HeightMap);
-}
-
-bool CTextureBump::supportSharing() const
-{
-	return !_DisableSharing && _HeightMap && _HeightMap->supportSharing();
-}
-
 std::string CTextureBump::getShareName() const
 {
-	vxassert(supportSharing());
-	if (!supportSharing())
-		return std::string();
-	return "BumpDsDt:" + _HeightMap->getShareName();
+	return heightMapShareName("BumpDsDt:");
 }
 
 void CTextureBump::doGenerate(bool async)
 {
-	if (!_HeightMap)
-	{
-		makeDummy();
+	if (!prepareHeightMap(async))
 		return;
-	}
-	if (!generateHeightMap(*_HeightMap, async))
-	{
-		makeDummy();
-		releaseSource(_HeightMap);
-		return;
-	}
 	const sint32 width = sint32(_HeightMap->getWidth());
 	const sint32 height = sint32(_HeightMap->getHeight());
 	const bool rgba = getUploadFormat() == RGBA8888;

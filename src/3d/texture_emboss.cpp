@@ -13,50 +13,19 @@ using namespace VXMISC;
 
 CTextureEmboss::CTextureEmboss()
 	: _Ambient(0, 0, 0, 255), _Diffuse(255, 255, 255, 255), _LightDir(CVector(1, 1, 1).normed()),
-	  _DisableSharing(false), _BumpFactor(1.f)
+	  _BumpFactor(1.f)
 {
-}
-
-void CTextureEmboss::setHeightMap(ITexture* heightMap)
-{
-	if (heightMap == _HeightMap.getPtr())
-		return;
-	_HeightMap = heightMap;
-	touch();
-}
-
-void CTextureEmboss::release()
-{
-	ITexture::release();
-	releaseSource(_HeightMap);
-}
-
-bool CTextureEmboss::supportSharing() const
-{
-	return !_DisableSharing && _HeightMap && _HeightMap->supportSharing();
 }
 
 std::string CTextureEmboss::getShareName() const
 {
-	vxassert(supportSharing());
-	if (!supportSharing())
-		return std::string();
-	return "Emboss:" + _HeightMap->getShareName();
+	return heightMapShareName("Emboss:");
 }
 
 void CTextureEmboss::doGenerate(bool async)
 {
-	if (!_HeightMap)
-	{
-		makeDummy();
+	if (!prepareHeightMap(async))
 		return;
-	}
-	if (!generateHeightMap(*_HeightMap, async))
-	{
-		makeDummy();
-		releaseSource(_HeightMap);
-		return;
-	}
 	const sint32 width = sint32(_HeightMap->getWidth());
 	const sint32 height = sint32(_HeightMap->getHeight());
 	releaseMipMaps();

@@ -785,23 +785,41 @@ bool CFormElm::setValueByName(const char *value, const char *name, bool *created
 	return true;
 }
 
+namespace
+{
+
+// Walks from elm to the node of name, creating the path, and gives the array that holds that
+// node when arrayIndex lies inside it; null otherwise. sameForm also asks for a node of elm's form.
+CFormElmArray *holdingArray(CFormElm &elm, const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
+							const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
+							UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex, bool sameForm)
+{
+	*parentDfn = elm.OwnerDfn;
+	indexDfn = elm.OwnerIndex;
+	*nodeDfn = nullptr;
+	*nodeType = nullptr;
+	*node = &elm;
+	bool created;
+	if (!CFormElm::getInternalNodeByName(elm.Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array,
+										 CFormElm::CreateNode, created, verbose, 0))
+		return nullptr;
+	if (!*node || (sameForm && (*node)->Form != elm.Form) || !(*node)->Parent || !(*node)->Parent->isArray())
+		return nullptr;
+	CFormElmArray *arr = static_cast<CFormElmArray *>((*node)->Parent);
+	if (arrayIndex >= arr->Elements.size())
+		return nullptr;
+	return arr;
+}
+
+} // namespace
+
 bool CFormElm::arrayInsertNodeByName(const char *name, const CFormDfn **parentDfn, uint32 &indexDfn,
 									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
 									 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex)
 {
-	*parentDfn = OwnerDfn;
-	indexDfn = OwnerIndex;
-	*nodeDfn = nullptr;
-	*nodeType = nullptr;
-	*node = this;
-	bool created;
-	if (!getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, CreateNode,
-							   created, verbose, 0))
-		return false;
-	if (!*node || (*node)->Form != Form || !(*node)->Parent || !(*node)->Parent->isArray())
-		return false;
-	CFormElmArray *arr = static_cast<CFormElmArray *>((*node)->Parent);
-	if (arrayIndex >= arr->Elements.size())
+	CFormElmArray *arr = holdingArray(*this, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, verbose,
+									  arrayIndex, true);
+	if (!arr)
 		return false;
 	CFormElm *item = newItem(Form, arr, *parentDfn, indexDfn, type, *nodeDfn);
 	if (!item)
@@ -818,19 +836,9 @@ bool CFormElm::arrayDeleteNodeByName(const char *name, const CFormDfn **parentDf
 									 const CFormDfn **nodeDfn, const CType **nodeType, CFormElm **node,
 									 UFormDfn::TEntryType &type, bool &array, bool verbose, uint32 arrayIndex)
 {
-	*parentDfn = OwnerDfn;
-	indexDfn = OwnerIndex;
-	*nodeDfn = nullptr;
-	*nodeType = nullptr;
-	*node = this;
-	bool created;
-	if (!getInternalNodeByName(Form, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, CreateNode,
-							   created, verbose, 0))
-		return false;
-	if (!*node || !(*node)->Parent || !(*node)->Parent->isArray())
-		return false;
-	CFormElmArray *arr = static_cast<CFormElmArray *>((*node)->Parent);
-	if (arrayIndex >= arr->Elements.size())
+	CFormElmArray *arr = holdingArray(*this, name, parentDfn, indexDfn, nodeDfn, nodeType, node, type, array, verbose,
+									  arrayIndex, false);
+	if (!arr)
 		return false;
 	if (arr->Elements[arrayIndex].Element == *node)
 		*node = nullptr;

@@ -104,18 +104,7 @@ TEST(MRMRender, ChooseLodOverFiveLods)
 	CMeshMRMGeom g;
 	buildFiveLods(g);
 	ASSERT_EQ(g.getNbLod(), 5u);
-	struct
-	{
-		float Level;
-		uint32 Lod;
-		float Alpha;
-	} all[] = {{0.f, 0, 0.f}, {0.6f, 3, 0.4f}, {1.f, 4, 1.f}, {0.1f, 1, 0.4f}};
-	for (const auto& c : all)
-	{
-		float alpha = -1;
-		EXPECT_EQ(g.chooseLod(c.Level, alpha), c.Lod) << c.Level;
-		EXPECT_NEAR(alpha, c.Alpha, 1e-6f) << c.Level;
-	}
+	VXTEST::expectLodChoices(g, {{0.f, 0, 0.f}, {0.6f, 3, 0.4f}, {1.f, 4, 1.f}, {0.1f, 1, 0.4f}});
 	// Two of five loaded: every level above 0.25 draws LOD 1 entirely.
 	CVectorStream unused(true);
 	for (int i = 0; i < 3; ++i)
@@ -198,17 +187,10 @@ TEST_F(MRMDrawTest, PassesOfTheChosenLodUnderNormalisation)
 	CMeshMRMGeom g;
 	CMRMFixture fx(false);
 	fx.build(g);
-	CThinMeshInstance* mi = newInstance(nullptr, 2);
-	mi->Materials[1].setBlend(true);
+	CThinMeshInstance* mi = newBlendingInstance(nullptr);
 	Drv.enableNormalize(false);
 
-	struct
-	{
-		float Budget;
-		uint32 Flags;
-		uint32 Lod;
-		std::vector<uint32> Passes;
-	} cases[] = {{1000.f, 5, 2, {0}}, {1000.f, 2, 2, {1}}, {0.f, 5, 0, {0}}, {0.f, 2, 0, {}}};
+	const VXTEST::CLodDrawCase cases[] = {{1000.f, 5, 2, {0}}, {1000.f, 2, 2, {1}}, {0.f, 5, 0, {0}}, {0.f, 2, 0, {}}};
 	for (const auto& c : cases)
 	{
 		Drv.clearLogs();
@@ -220,11 +202,8 @@ TEST_F(MRMDrawTest, PassesOfTheChosenLodUnderNormalisation)
 			expected.push_back({&ib, 0, ib.getNumIndexes() / 3});
 		}
 		EXPECT_EQ(draws(), expected) << c.Budget << " " << c.Flags;
-		std::vector<std::string> seq = {"setupModelMatrix", "enableNormalize", "activeVertexBuffer"};
-		for (size_t i = 0; i < c.Passes.size(); ++i)
-			seq.push_back("activeIndexBuffer");
-		seq.push_back("enableNormalize");
-		EXPECT_EQ(calls({"setupModelMatrix", "enableNormalize", "activeVertexBuffer", "activeIndexBuffer"}), seq);
+		EXPECT_EQ(calls({"setupModelMatrix", "enableNormalize", "activeVertexBuffer", "activeIndexBuffer"}),
+		          normalizedDrawCalls(c.Passes.size()));
 		EXPECT_EQ(Drv.getCallLog().back(), "enableNormalize 0");
 	}
 	EXPECT_EQ(Drv.getRangeErrors(), 0u);
@@ -375,25 +354,14 @@ using MRMShapeTest = VXTEST::MeshRenderTest;
 TEST_F(MRMShapeTest, ShapeFileRoundTripAndInstance)
 {
 	CSmartPtr<CMeshMRM> shape = makeMRMShape(false);
-	CVectorStream out;
-	CShapeStream(shape).serial(out);
-	CVectorStream in(true, out.Bytes);
-	CShapeStream envelope;
-	envelope.serial(in);
-	CSmartPtr<IShape> read(envelope.getShapePointer());
+	const std::vector<uint8> bytes = VXTEST::shapeFileBytes(shape);
+	CSmartPtr<IShape> read = VXTEST::readShapeFile(bytes);
 	auto* mrm = dynamic_cast<CMeshMRM*>(static_cast<IShape*>(read));
 	ASSERT_NE(mrm, nullptr);
 	EXPECT_EQ(mrm->getNbMaterial(), 2u);
 	EXPECT_EQ(mrm->getMeshGeom().getNbLod(), 3u);
-	CVectorStream again;
-	CShapeStream(mrm).serial(again);
-	EXPECT_EQ(again.Bytes, out.Bytes);
-	for (size_t cut : {out.Bytes.size() / 2, out.Bytes.size() - 1})
-	{
-		CVectorStream part(true, std::vector<uint8>(out.Bytes.begin(), out.Bytes.begin() + long(cut)));
-		CShapeStream e;
-		EXPECT_THROW(e.serial(part), EStream) << cut;
-	}
+	EXPECT_EQ(VXTEST::shapeFileBytes(mrm), bytes);
+	VXTEST::expectCutShapeFilesRefused(bytes, {bytes.size() / 2, bytes.size() - 1});
 
 	CTransformShape* model = mrm->createInstance(Scene);
 	ASSERT_NE(model, nullptr);

@@ -534,12 +534,8 @@ TEST_F(SkinnedMRMShapeTest, FileRoundTripInstanceAndRender)
 	shape->computeBonesId(&skeleton);
 	ASSERT_TRUE(shape->getMeshGeom().isBoneIdComputed());
 
-	CVectorStream out;
-	CShapeStream(shape).serial(out);
-	CVectorStream in(true, out.Bytes);
-	CShapeStream envelope;
-	envelope.serial(in);
-	CSmartPtr<IShape> read(envelope.getShapePointer());
+	const std::vector<uint8> bytes = VXTEST::shapeFileBytes(shape);
+	CSmartPtr<IShape> read = VXTEST::readShapeFile(bytes);
 	auto* skinned = dynamic_cast<CMeshMRMSkinned*>(static_cast<IShape*>(read));
 	ASSERT_NE(skinned, nullptr);
 	EXPECT_EQ(skinned->getClassName(), "CMeshMRMSkinned");
@@ -547,15 +543,8 @@ TEST_F(SkinnedMRMShapeTest, FileRoundTripInstanceAndRender)
 	EXPECT_EQ(skinned->getMeshGeom().getNbLod(), 3u);
 	EXPECT_FALSE(skinned->getMeshGeom().isBoneIdComputed());
 	EXPECT_FALSE(skinned->getMeshGeom().isBoneIdExtComputed());
-	CVectorStream again;
-	CShapeStream(skinned).serial(again);
-	EXPECT_EQ(again.Bytes, out.Bytes);
-	for (size_t cut : {size_t(0), out.Bytes.size() / 2, out.Bytes.size() - 1})
-	{
-		CVectorStream part(true, std::vector<uint8>(out.Bytes.begin(), out.Bytes.begin() + long(cut)));
-		CShapeStream e;
-		EXPECT_THROW(e.serial(part), EStream) << cut;
-	}
+	EXPECT_EQ(VXTEST::shapeFileBytes(skinned), bytes);
+	VXTEST::expectCutShapeFilesRefused(bytes, {size_t(0), bytes.size() / 2, bytes.size() - 1});
 	// Damaged: a pass names a material the mesh lacks.
 	CSmartPtr<CMeshMRMSkinned> bad = makeSkinnedShape(2, 2);
 	CVectorStream badOut;

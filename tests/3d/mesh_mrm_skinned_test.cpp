@@ -451,18 +451,7 @@ TEST(SkinnedMRMGeom, ChoosesTheLodAndItsBlend)
 	CMeshMRMSkinnedGeom g;
 	CSkinnedMRMFixture fx;
 	fx.build(g);
-	struct
-	{
-		float Level;
-		uint32 Lod;
-		float Alpha;
-	} cases[] = {{0.f, 0, 0.f}, {0.3f, 1, 0.6f}, {0.5f, 1, 1.f}, {1.f, 2, 1.f}};
-	for (const auto& c : cases)
-	{
-		float alpha = -1;
-		EXPECT_EQ(g.chooseLod(c.Level, alpha), c.Lod) << c.Level;
-		EXPECT_NEAR(alpha, c.Alpha, 1e-6f) << c.Level;
-	}
+	VXTEST::expectLodChoices(g, {{0.f, 0, 0.f}, {0.3f, 1, 0.6f}, {0.5f, 1, 1.f}, {1.f, 2, 1.f}});
 
 	fx.Record.Lods.resize(1);
 	CMeshMRMSkinnedGeom one;
@@ -551,17 +540,11 @@ TEST_F(SkinnedMRMDrawTest, DrawsTheChosenLodDecompressedUnderNormalisation)
 	CMeshMRMSkinnedGeom g;
 	CSkinnedMRMFixture fx;
 	fx.build(g);
-	VXTEST::CThinMeshInstance* mi = newInstance(nullptr, 2);
-	mi->Materials[1].setBlend(true);
+	VXTEST::CThinMeshInstance* mi = newBlendingInstance(nullptr);
 	Drv.enableNormalize(false);
 
-	struct
-	{
-		float Budget;
-		uint32 Flags;
-		uint32 Lod;
-		std::vector<uint32> Passes;
-	} cases[] = {{1000.f, 5, 2, {0}}, {1000.f, 2, 2, {1}}, {1000.f, 3, 2, {0, 1}}, {0.f, 5, 0, {0}}, {0.f, 2, 0, {}}};
+	const VXTEST::CLodDrawCase cases[] = {
+	    {1000.f, 5, 2, {0}}, {1000.f, 2, 2, {1}}, {1000.f, 3, 2, {0, 1}}, {0.f, 5, 0, {0}}, {0.f, 2, 0, {}}};
 	for (const auto& c : cases)
 	{
 		Drv.clearLogs();
@@ -576,11 +559,8 @@ TEST_F(SkinnedMRMDrawTest, DrawsTheChosenLodDecompressedUnderNormalisation)
 			EXPECT_EQ(draws[i].Indices, std::vector<uint32>(pblock.begin(), pblock.end()));
 			ASSERT_NE(draws[i].VertexBuffer, nullptr);
 		}
-		std::vector<std::string> seq = {"setupModelMatrix", "enableNormalize", "activeVertexBuffer"};
-		for (size_t i = 0; i < c.Passes.size(); ++i)
-			seq.push_back("activeIndexBuffer");
-		seq.push_back("enableNormalize");
-		EXPECT_EQ(calls({"setupModelMatrix", "enableNormalize", "activeVertexBuffer", "activeIndexBuffer"}), seq);
+		EXPECT_EQ(calls({"setupModelMatrix", "enableNormalize", "activeVertexBuffer", "activeIndexBuffer"}),
+		          normalizedDrawCalls(c.Passes.size()));
 		EXPECT_EQ(Drv.getCallLog().back(), "enableNormalize 0");
 	}
 	EXPECT_FALSE(Drv.isNormalizeEnabled());
@@ -608,8 +588,7 @@ TEST_F(SkinnedMRMDrawTest, DrawsTheChosenLodDecompressedUnderNormalisation)
 TEST_F(SkinnedMRMDrawTest, DrawsNothingWithoutLodOrPassAndCountsTheProfile)
 {
 	CMeshMRMSkinnedGeom empty;
-	VXTEST::CThinMeshInstance* mi = newInstance(nullptr, 2);
-	mi->Materials[1].setBlend(true);
+	VXTEST::CThinMeshInstance* mi = newBlendingInstance(nullptr);
 	Drv.clearLogs();
 	empty.render(&Drv, mi, 1000.f, 5, 1.f);
 	EXPECT_TRUE(Drv.getCallLog().empty());

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "../misc/vector_stream.h"
 #include "driver_null.h"
 #include "vyx/3d/mesh_instance.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_model.h"
 
 namespace VXTEST
@@ -97,6 +99,13 @@ protected:
 		mi->Materials.resize(numMaterials);
 		return mi;
 	}
+	// Two materials, the second blending: one opaque and one transparent pass.
+	CThinMeshInstance* newBlendingInstance(VX3D::IShape* shape)
+	{
+		CThinMeshInstance* mi = newInstance(shape, 2);
+		mi->Materials[1].setBlend(true);
+		return mi;
+	}
 
 	// The draws since the last clear: (index buffer, first, count).
 	struct CDraw
@@ -126,9 +135,74 @@ protected:
 		return out;
 	}
 
+	// The calls of a draw of numPasses passes that switches normalisation on and back off.
+	static std::vector<std::string> normalizedDrawCalls(size_t numPasses)
+	{
+		std::vector<std::string> seq = {"setupModelMatrix", "enableNormalize", "activeVertexBuffer"};
+		seq.insert(seq.end(), numPasses, "activeIndexBuffer");
+		seq.push_back("enableNormalize");
+		return seq;
+	}
+
 	VX3D::CDriverNull Drv;
 	VX3D::CScene Scene{false};
 };
+
+// A level of detail, the LOD an MRM geometry chooses for it and the blend towards that LOD.
+struct CLodChoice
+{
+	float Level;
+	VXMISC::uint32 Lod;
+	float Alpha;
+};
+
+// A draw of an MRM geometry at a triangle budget with render flags, and the passes of the LOD
+// it should draw.
+struct CLodDrawCase
+{
+	float Budget;
+	VXMISC::uint32 Flags;
+	VXMISC::uint32 Lod;
+	std::vector<VXMISC::uint32> Passes;
+};
+
+template <class TGeom>
+void expectLodChoices(const TGeom& g, const std::vector<CLodChoice>& choices)
+{
+	for (const CLodChoice& c : choices)
+	{
+		float alpha = -1;
+		EXPECT_EQ(g.chooseLod(c.Level, alpha), c.Lod) << c.Level;
+		EXPECT_NEAR(alpha, c.Alpha, 1e-6f) << c.Level;
+	}
+}
+
+// A shape as a shape file holds it, and the shape read back from such bytes.
+inline std::vector<VXMISC::uint8> shapeFileBytes(VX3D::IShape* shape)
+{
+	CVectorStream out;
+	VX3D::CShapeStream(shape).serial(out);
+	return out.Bytes;
+}
+
+inline VXMISC::CSmartPtr<VX3D::IShape> readShapeFile(const std::vector<VXMISC::uint8>& bytes)
+{
+	CVectorStream in(true, bytes);
+	VX3D::CShapeStream envelope;
+	envelope.serial(in);
+	return envelope.getShapePointer();
+}
+
+// Each cut of the bytes is refused.
+inline void expectCutShapeFilesRefused(const std::vector<VXMISC::uint8>& bytes, const std::vector<size_t>& cuts)
+{
+	for (size_t cut : cuts)
+	{
+		CVectorStream part(true, std::vector<VXMISC::uint8>(bytes.begin(), bytes.begin() + long(cut)));
+		VX3D::CShapeStream e;
+		EXPECT_THROW(e.serial(part), VXMISC::EStream) << cut;
+	}
+}
 
 } // namespace VXTEST
 

@@ -51,6 +51,38 @@ CMeshBase::CMeshBaseBuild twoMaterials(bool withTexture = false)
 	return b;
 }
 
+// The two-material strip built with b into a new mesh.
+CSmartPtr<CMesh> stripMesh(CMeshBase::CMeshBaseBuild b = twoMaterials(), CMesh::CMeshBuild m = twoMaterialStrip())
+{
+	CSmartPtr<CMesh> mesh(new CMesh);
+	mesh->build(b, m);
+	return mesh;
+}
+
+// The geometry of the skinned-geometry file, and a mesh base of one material for it.
+CMeshGeom skinnedGeom()
+{
+	CMeshGeom g;
+	VXTEST::CSkinnedGeomFile file;
+	CVectorStream in(true, file.bytes());
+	g.serial(in);
+	return g;
+}
+
+CMeshBase::CMeshBaseBuild oneMaterialBase()
+{
+	CMeshBase::CMeshBaseBuild b;
+	b.Materials.resize(1);
+	return b;
+}
+
+// The mixer plays the set's first animation in slot 0.
+void playFirstAnimation(CChannelMixer& mixer, CAnimationSet& set)
+{
+	mixer.setAnimationSet(&set);
+	mixer.setSlotAnimation(0, 0);
+}
+
 std::vector<uint8> writeMesh(CMesh& mesh)
 {
 	CVectorStream out;
@@ -97,12 +129,10 @@ using MeshShapeTest = VXTEST::MeshRenderTest;
 
 TEST_F(MeshShapeTest, SavedInAShapeFileReloadedByTheBankAndInstanced)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
 	CMeshBase::CMeshBaseBuild b = twoMaterials(true);
 	b.DefaultPos = CVector(1, 2, 3);
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh(b);
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	EXPECT_EQ(mesh.getNumTriangles(0.f), 0.f);
 	EXPECT_EQ(mesh.getNumTriangles(1000.f), 0.f);
 	{
@@ -142,11 +172,8 @@ TEST_F(MeshShapeTest, SavedInAShapeFileReloadedByTheBankAndInstanced)
 
 TEST_F(MeshShapeTest, DamagedFilesAreRefused)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	const std::vector<uint8> bytes = writeMesh(mesh);
 
 	std::vector<uint8> old = bytes;
@@ -172,8 +199,7 @@ TEST_F(MeshShapeTest, DamagedFilesAreRefused)
 
 	// A pass naming a third material of a two-material mesh.
 	CMesh oneMaterial;
-	CMeshBase::CMeshBaseBuild single;
-	single.Materials.resize(1);
+	CMeshBase::CMeshBaseBuild single = oneMaterialBase();
 	CMesh::CMeshBuild allZero = VXTEST::makeStrip(1, CVertexBuffer::PositionFlag);
 	oneMaterial.build(single, allZero);
 	std::vector<uint8> good = writeMesh(oneMaterial);
@@ -211,14 +237,9 @@ TEST_F(MeshShapeTest, CollisionMeshAndCpuGeometry)
 	EXPECT_EQ(mesh.getCpuGeometry().Vertices.size(), 6u);
 	EXPECT_EQ(mesh.getCpuGeometry().Triangles.size(), 12u);
 
-	CMeshGeom skinned;
-	VXTEST::CSkinnedGeomFile file;
-	CVectorStream in(true, file.bytes());
-	skinned.serial(in);
-	CMeshBase::CMeshBaseBuild one;
-	one.Materials.resize(1);
+	CMeshBase::CMeshBaseBuild one = oneMaterialBase();
 	CMesh skin;
-	skin.build(one, skinned);
+	skin.build(one, skinnedGeom());
 	skin.buildCpuGeometry();
 	EXPECT_TRUE(skin.getCpuGeometry().Vertices.empty());
 	EXPECT_TRUE(skin.getCpuGeometry().Triangles.empty());
@@ -226,11 +247,8 @@ TEST_F(MeshShapeTest, CollisionMeshAndCpuGeometry)
 
 TEST_F(MeshShapeTest, MeshBlockSupportGivesTheGeometry)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	float polygonCount = 7.f;
 	ASSERT_TRUE(mesh.getMeshGeom().supportMeshBlockRendering());
 	EXPECT_EQ(mesh.supportMeshBlockRendering(nullptr, polygonCount), &mesh.getMeshGeom());
@@ -244,17 +262,13 @@ using PlainRenderTest = VXTEST::MeshRenderTest;
 
 TEST_F(PlainRenderTest, OpaqueAndTransparentPassesDrawTheirMaterialsOnly)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	CMeshGeom& g = mesh.getMeshGeom();
 	ASSERT_EQ(g.getNbMatrixBlock(), 1u);
 	ASSERT_EQ(g.getNbRdrPass(0), 2u);
 	const uint32 opaquePass = g.getRdrPassMaterial(0, 0) == 0 ? 0 : 1;
-	CThinMeshInstance* mi = newInstance(&mesh, 2);
-	mi->Materials[1].setBlend(true);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 
 	struct
 	{
@@ -287,13 +301,9 @@ TEST_F(PlainRenderTest, OpaqueAndTransparentPassesDrawTheirMaterialsOnly)
 
 TEST_F(PlainRenderTest, GlobalAlphaFloorsToEightBits)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
-	CThinMeshInstance* mi = newInstance(&mesh, 2);
-	mi->Materials[1].setBlend(true);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 	for (auto [alpha, expected] : {std::pair{1.f, "255"}, {0.5f, "127"}})
 	{
 		Drv.clearLogs();
@@ -314,15 +324,10 @@ TEST_F(PlainRenderTest, GlobalAlphaFloorsToEightBits)
 
 TEST_F(PlainRenderTest, AnUnboundSkinShowsTheBindPose)
 {
-	CMeshGeom g;
-	VXTEST::CSkinnedGeomFile file;
-	CVectorStream in(true, file.bytes());
-	g.serial(in);
-	CMeshBase::CMeshBaseBuild one;
-	one.Materials.resize(1);
+	CMeshBase::CMeshBaseBuild one = oneMaterialBase();
 	CSmartPtr<CMesh> meshRef(new CMesh);
 	CMesh& mesh = *meshRef;
-	mesh.build(one, g);
+	mesh.build(one, skinnedGeom());
 	CMeshGeom& geom = mesh.getMeshGeom();
 	std::vector<CVector> bindPose;
 	ASSERT_TRUE(geom.retrieveVertices(bindPose));
@@ -365,11 +370,8 @@ TEST_F(PlainRenderTest, AnUnboundSkinShowsTheBindPose)
 
 TEST_F(PlainRenderTest, VertexHeapIndicesAreShifted)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	CMeshGeom& g = mesh.getMeshGeom();
 	uint format = 0, numVertices = 0;
 	ASSERT_TRUE(g.getVBHeapInfo(format, numVertices));
@@ -383,8 +385,7 @@ TEST_F(PlainRenderTest, VertexHeapIndicesAreShifted)
 	vba.unlock();
 
 	// The heap copy of each pass, read through the block renderer.
-	CThinMeshInstance* mi = newInstance(&mesh, 2);
-	mi->Materials[1].setBlend(true);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 	CMeshBlockRenderContext ctx{&Drv, &Scene, &Scene.getRenderTrav(), true};
 	CVertexBuffer heapVB;
 	heapVB.setVertexFormat(format);
@@ -416,13 +417,11 @@ using MeshInstanceTest = VXTEST::MeshRenderTest;
 
 TEST_F(MeshInstanceTest, ChannelsOfMaterialsAndBlendShapes)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
 	CMeshBase::CMeshBaseBuild b = twoMaterials();
 	b.DefaultMorphFactors = {0.25f};
 	b.MorphNames = {"smile"};
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh(b);
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	mesh.setAnimatedMaterial(1, "glass");
 
 	CAnimationSet set;
@@ -436,8 +435,7 @@ TEST_F(MeshInstanceTest, ChannelsOfMaterialsAndBlendShapes)
 	set.addAnimation("a", anim);
 	set.build();
 	CChannelMixer mixer;
-	mixer.setAnimationSet(&set);
-	mixer.setSlotAnimation(0, 0);
+	playFirstAnimation(mixer, set);
 
 	CTransformShape* model = mesh.createInstance(Scene);
 	auto* mi = static_cast<CMeshBaseInstance*>(model);
@@ -465,17 +463,14 @@ TEST_F(MeshInstanceTest, ChannelsOfMaterialsAndBlendShapes)
 	Scene.deleteModel(model);
 
 	// Nothing animated: the transform's channels alone, and no forced detail pass.
-	CSmartPtr<CMesh> plainRef(new CMesh);
+	CSmartPtr<CMesh> plainRef = stripMesh();
 	CMesh& plain = *plainRef;
-	CMeshBase::CMeshBaseBuild pb = twoMaterials();
-	plain.build(pb, m);
 	model = plain.createInstance(Scene);
 	mi = static_cast<CMeshBaseInstance*>(model);
 	mi->initAnimatedLightIndex(Scene);
 	EXPECT_FALSE(mi->getStateFlag(CTransform::IsForceAnimDetail));
 	CChannelMixer other;
-	other.setAnimationSet(&set);
-	other.setSlotAnimation(0, 0);
+	playFirstAnimation(other, set);
 	mi->registerToChannelMixer(&other, "p.");
 	other.eval(true, 1);
 	mi->traverseAnimDetail();
@@ -486,7 +481,6 @@ TEST_F(MeshInstanceTest, ChannelsOfMaterialsAndBlendShapes)
 
 TEST_F(MeshInstanceTest, LightmapFactorsFollowTheirGroup)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
 	CMeshBase::CMeshBaseBuild b = twoMaterials();
 	CMeshBase::CLightmapInfo info;
 	info.LightGroup = 2;
@@ -495,9 +489,8 @@ TEST_F(MeshInstanceTest, LightmapFactorsFollowTheirGroup)
 	info.Stages = {{1, 0}, {9, 0}};
 	b.LightInfos = {info};
 	b.Materials[1].setShader(CMaterial::LightMap);
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh(b);
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
 	mi->initAnimatedLightIndex(Scene);
 	EXPECT_TRUE(mi->getStateFlag(CTransform::IsForceAnimDetail));
@@ -511,12 +504,10 @@ TEST_F(MeshInstanceTest, LightmapFactorsFollowTheirGroup)
 
 TEST_F(MeshInstanceTest, AsyncModeShowsBlankCopiesOfFileTexturesOnly)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
 	CMeshBase::CMeshBaseBuild b = twoMaterials(true);
 	b.Materials[1].setTexture(1, new CTextureMem);
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh(b);
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
 	ITexture* memTex = mi->Materials[1].getTexture(1);
 	mi->enableAsyncTextureMode(true);
@@ -542,11 +533,8 @@ TEST_F(MeshInstanceTest, AsyncModeShowsBlankCopiesOfFileTexturesOnly)
 
 TEST_F(MeshInstanceTest, AutomaticAnimationLoopsTheSceneTime)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	mesh.setAutoAnim(true);
 
 	// pos.x follows the animation time from 10 to 12.
@@ -562,8 +550,7 @@ TEST_F(MeshInstanceTest, AutomaticAnimationLoopsTheSceneTime)
 	set.addAnimation("walk", anim);
 	set.build();
 	CChannelMixer mixer;
-	mixer.setAnimationSet(&set);
-	mixer.setSlotAnimation(0, 0);
+	playFirstAnimation(mixer, set);
 
 	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
 	mi->registerToChannelMixer(&mixer, "");
@@ -587,15 +574,13 @@ TEST_F(MeshInstanceTest, AutomaticAnimationLoopsTheSceneTime)
 
 TEST_F(MeshInstanceTest, TextureSetsInTheAsyncModeChangeOnlyTheWantedNames)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
 	CMeshBase::CMeshBaseBuild b = twoMaterials();
 	auto* sets = new CTextureMultiFile(2);
 	sets->setFileName(0, "day.tga");
 	sets->setFileName(1, "night.tga");
 	b.Materials[1].setTexture(0, sets);
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh(b);
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
 	auto fileOf = [mi](uint32 mat) { return static_cast<CTextureFile*>(mi->Materials[mat].getTexture(0))->getFileName(); };
 	EXPECT_EQ(fileOf(1), "day.tga");
@@ -617,11 +602,8 @@ TEST_F(MeshInstanceTest, TextureSetsInTheAsyncModeChangeOnlyTheWantedNames)
 
 TEST_F(PlainRenderTest, ClipProfileAndDriverSwitches)
 {
-	CMesh::CMeshBuild m = twoMaterialStrip();
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh();
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	CMeshGeom& g = mesh.getMeshGeom();
 	ASSERT_FALSE(g.isPreciseClipping());
 	// The box (0..2, 0..1) lies wholly behind x > 2.5, but its sphere reaches over: a small box
@@ -632,8 +614,7 @@ TEST_F(PlainRenderTest, ClipProfileAndDriverSwitches)
 	far.setPos(CVector(-10, 0, 0));
 	EXPECT_FALSE(g.clip(pyramid, far));
 
-	CThinMeshInstance* mi = newInstance(&mesh, 2);
-	mi->Materials[1].setBlend(true);
+	CThinMeshInstance* mi = newBlendingInstance(&mesh);
 	CRenderTrav& trav = Scene.getRenderTrav();
 	trav.MeshProfile = CMeshRenderProfile();
 	mesh.profileSceneRender(&trav, mi, true);
@@ -671,10 +652,8 @@ TEST_F(PlainRenderTest, AWindTreeWithoutItsProgramIsLitOncePerInstance)
 {
 	CMesh::CMeshBuild m = twoMaterialStrip();
 	m.MeshVertexProgram = new CWindTreeStandIn;
-	CMeshBase::CMeshBaseBuild b = twoMaterials();
-	CSmartPtr<CMesh> meshRef(new CMesh);
+	CSmartPtr<CMesh> meshRef = stripMesh(twoMaterials(), m);
 	CMesh& mesh = *meshRef;
-	mesh.build(b, m);
 	ASSERT_TRUE(mesh.getMeshGeom().hasMeshVertexProgram());
 	auto* mi = static_cast<CMeshBaseInstance*>(mesh.createInstance(Scene));
 	EXPECT_EQ(mi->getRenderFilterType(), 8u);

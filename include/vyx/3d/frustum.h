@@ -2,6 +2,9 @@
 #ifndef VX3D_FRUSTUM_H
 #define VX3D_FRUSTUM_H
 
+#include <vector>
+
+#include "vyx/misc/plane.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
@@ -56,6 +59,8 @@ public:
 	VXMISC::CVector unProject(const VXMISC::CVector& v) const;
 	// A screen position with a camera distance in z back to camera space.
 	VXMISC::CVector unProjectZ(const VXMISC::CVector& v) const;
+	// The six planes of the volume in camera space: near, far, left, top, right, bottom.
+	void getPlanes(std::vector<VXMISC::CPlane>& planes) const;
 };
 
 } // namespace VX3D

@@ -211,6 +211,22 @@ protected:
 	uint32 _MeshVBHeapNumVertices = 0;
 };
 
+// The pass of one material in the plain and the MRM geometries: its triangles, three 16-bit
+// indices each, and the same triangles shifted into the mesh-block vertex heap (never stored).
+class CMeshRdrPass
+{
+public:
+	uint32 MaterialId = 0;
+	CIndexBuffer PBlock;
+	CIndexBuffer VBHeapPBlock;
+
+	void serial(VXMISC::IStream& f);
+
+protected:
+	// The owner's names for the two buffers.
+	CMeshRdrPass(const char* pBlockName, const char* vbHeapPBlockName);
+};
+
 class CMeshGeom : public IMeshGeom
 {
 public:
@@ -221,19 +237,12 @@ public:
 		MBRCurrentUseVP = 4
 	};
 
-	class CRdrPass
+	class CRdrPass : public CMeshRdrPass
 	{
 	public:
-		CRdrPass();
+		CRdrPass() : CMeshRdrPass("CMesh::CRdrPass::PBlock", "CMesh::CRdrPass::VBHeapPBlock") {}
 		CRdrPass(const CRdrPass& other) : CRdrPass() { *this = other; }
 		CRdrPass& operator=(const CRdrPass&) = default;
-		uint32 MaterialId = 0;
-		// The pass's triangles, three indices into the vertex buffer each.
-		CIndexBuffer PBlock;
-		// The same triangles shifted into the mesh-block vertex heap.
-		CIndexBuffer VBHeapPBlock;
-
-		void serial(VXMISC::IStream& f);
 	};
 
 	class CMatrixBlock

@@ -130,20 +130,12 @@ class CMeshMRMInstance;
 class CMeshMRMGeom : public IMeshGeom
 {
 public:
-	class CRdrPass
+	class CRdrPass : public CMeshRdrPass
 	{
 	public:
-		CRdrPass();
+		CRdrPass() : CMeshRdrPass("CMeshMRM::CRdrPass::PBlock", "CMeshMRM::CRdrPass::VBHeapPBlock") {}
 		CRdrPass(const CRdrPass& other) : CRdrPass() { *this = other; }
 		CRdrPass& operator=(const CRdrPass&) = default;
-
-		uint32 MaterialId = 0;
-		// 16-bit indices into the final vertex buffer.
-		CIndexBuffer PBlock;
-		// The same triangles shifted into a shared vertex heap; never stored.
-		CIndexBuffer VBHeapPBlock;
-
-		void serial(VXMISC::IStream& f);
 	};
 
 	// A run of consecutive skinned vertices.

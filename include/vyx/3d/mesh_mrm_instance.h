@@ -3,19 +3,12 @@
 #ifndef VX_3D_MESH_MRM_INSTANCE_H
 #define VX_3D_MESH_MRM_INSTANCE_H
 
-#include <vector>
-
-#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_mrm_skin_instance_base.h"
 
 namespace VX3D
 {
 
-class CMeshMRM;
-class CMeshMRMGeom;
-class CRawSkinCache;
-class CShiftedTriangleCache;
-
-class CMeshMRMInstance : public CMeshBaseInstance
+class CMeshMRMInstance : public CMeshMRMSkinInstanceBase<CMeshMRMInstance, CMeshMRM, CMeshMRMGeom>
 {
 public:
 	static void registerBasic();
@@ -24,38 +17,8 @@ public:
 	CMeshMRMInstance() = default;
 	~CMeshMRMInstance() override;
 
-	// Both caches are made by the geometry and deleted here, their index data with them.
-	void clearRawSkinCache();
-	void clearShiftedTriangleCache();
-
-	// Skin.
-	bool getSkinBoneBBox(CAABBox& bbox, uint32 boneId) override;
+	// Skin, forwarded to the geometry of the shape; skinnable when the geometry has bones.
 	bool isSkinnable() const override;
-	void setApplySkin(bool state) override;
-	const std::vector<sint32>* getSkinBoneUsage() const override;
-	const std::vector<VXMISC::CBSphere>* getSkinBoneSphere() const override;
-	void renderSkin(float alphaMRM) override;
-	bool supportSkinGrouping() const override;
-	sint renderSkinGroupGeom(float alphaMRM, uint32 remainingVertices, uint8* dest) override;
-	void renderSkinGroupPrimitives(uint32 baseVertex, std::vector<CSkinSpecularRdrPass>& specularRdrPasses,
-	                               uint32 skinIndex) override;
-	void renderSkinGroupSpecularRdrPass(uint32 rdrPass) override;
-	bool supportShadowSkinGrouping() const override;
-	sint renderShadowSkinGeom(uint32 remainingVertices, uint8* dest) override;
-	void renderShadowSkinPrimitives(CMaterial& castMat, IDriver* drv, uint32 baseVertex) override;
-	bool supportIntersectSkin() const override;
-	bool intersectSkin(const CMatrix& toRaySpace, float& dist2D, float& distZ, bool computeDist2D) override;
-
-	const CMRMLevelDetail* getLevelDetail() const override;
-	void changeMRMDistanceSetup(float distanceFinest, float distanceMiddle, float distanceCoarsest) override;
-
-	CRawSkinCache* _RawSkinCache = nullptr;
-	CShiftedTriangleCache* _ShiftedTriangleCache = nullptr;
-
-private:
-	// Null without a shape, or with a shape that is not an MRM mesh.
-	CMeshMRM* getMesh() const;
-	CMeshMRMGeom* getMeshGeom() const;
 };
 
 } // namespace VX3D

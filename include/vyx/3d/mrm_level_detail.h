@@ -5,6 +5,11 @@
 
 #include "vyx/misc/types_vx.h"
 
+namespace VXMISC
+{
+class IStream;
+}
+
 namespace VX3D
 {
 
@@ -33,6 +38,9 @@ public:
 	float getLevelDetailFromPolyCount(float faceCount) const;
 	// Up to 5% above MaxFaceCount near the camera; getLevelDetailFromPolyCount takes it back.
 	float getNumTriangles(float dist) const;
+
+	// The seven fields in the order the MRM geometries store them, with no version of their own.
+	void serial(VXMISC::IStream& f);
 };
 
 // The LOD of a chain of numLods (coarsest first) for a level of detail, and alphaLod, the blend

@@ -5,12 +5,12 @@
 #include <map>
 #include <string>
 
-#include "vyx/3d/texture.h"
+#include "vyx/3d/height_map_texture.h"
 
 namespace VX3D
 {
 
-class CTextureBump : public ITexture
+class CTextureBump : public IHeightMapTexture
 {
 public:
 	struct CNormalizationInfo
@@ -26,16 +26,11 @@ public:
 	CTextureBump(const CTextureBump&) = delete;
 	CTextureBump& operator=(const CTextureBump&) = delete;
 
-	void setHeightMap(ITexture* heightMap);
-	ITexture* getHeightMap() const { return _HeightMap; }
-	void enableSharing(bool enabled = true) { _DisableSharing = !enabled; }
 	void forceNormalize(bool force = true) { _ForceNormalize = force; }
 	bool isNormalizationForced() const { return _ForceNormalize; }
 
 	// Its filters cannot change.
 	void setFilterMode(TMagFilter magf, TMinFilter minf) override;
-	void release() override;
-	bool supportSharing() const override;
 	std::string getShareName() const override;
 	bool isBumpMap() const override { return true; }
 	void doGenerate(bool async = false) override;
@@ -48,9 +43,7 @@ private:
 	void dropNormalizationEntry();
 	void useNormalizationEntry(std::map<std::string, CNormalizationInfo>::iterator it);
 
-	VXMISC::CSmartPtr<ITexture> _HeightMap;
 	float* _NormalizationFactor;
-	bool _DisableSharing;
 	bool _ForceNormalize;
 	// Where the factor lives: the map entry of this key, or the texture itself when it does not share.
 	std::string _NormalizationKey;

@@ -244,28 +244,24 @@ CDialogTemplate lmcPage()
 {
 	CDialogTemplate d = page(IDD_LIGHTMAP2);
 	const char* swatch = VXUI::KindColorSwatch;
-	d.Controls = {
-	    CControlTemplate{-1, VXUI::KindButton, "LMC: 8Bits Lightmap compression", Group, 5, 5, 300, 150},
-	    CControlTemplate{IDC_LMC_ENABLED, VXUI::KindButton, "Use 8Bits lightmaps", Three, 12, 17, 100, 10},
-	    CControlTemplate{1545, VXUI::KindStatic, "Always Group", SS_LEFT, 12, 35, 60, 8},
-	    CControlTemplate{1546, VXUI::KindStatic, "Ambient:", SS_LEFT, 80, 35, 35, 8},
-	    CControlTemplate{IDC_LMC_AMB0, swatch, "", 0, 120, 33, 30, 12},
-	    CControlTemplate{1547, VXUI::KindStatic, "Diffuse:", SS_LEFT, 160, 35, 35, 8},
-	    CControlTemplate{IDC_LMC_DIFF0, swatch, "", 0, 200, 33, 30, 12},
-	    CControlTemplate{1548, VXUI::KindStatic, "Sun Group", SS_LEFT, 12, 55, 60, 8},
-	    CControlTemplate{1549, VXUI::KindStatic, "Ambient:", SS_LEFT, 80, 55, 35, 8},
-	    CControlTemplate{IDC_LMC_AMB1, swatch, "", 0, 120, 53, 30, 12},
-	    CControlTemplate{1550, VXUI::KindStatic, "Diffuse:", SS_LEFT, 160, 55, 35, 8},
-	    CControlTemplate{IDC_LMC_DIFF1, swatch, "", 0, 200, 53, 30, 12},
-	    CControlTemplate{1551, VXUI::KindStatic, "Night Group", SS_LEFT, 12, 75, 60, 8},
-	    CControlTemplate{1552, VXUI::KindStatic, "Ambient:", SS_LEFT, 80, 75, 35, 8},
-	    CControlTemplate{IDC_LMC_AMB2, swatch, "", 0, 120, 73, 30, 12},
-	    CControlTemplate{1553, VXUI::KindStatic, "Diffuse:", SS_LEFT, 160, 75, 35, 8},
-	    CControlTemplate{IDC_LMC_DIFF2, swatch, "", 0, 200, 73, 30, 12},
-	    CControlTemplate{IDC_LMC_AUTO_SETUP, VXUI::KindButton, "Auto Setup All", Push, 12, 100, 80, 14},
-	    CControlTemplate{IDC_LMC_AUTO_SETUP_VISIBLE, VXUI::KindButton, "Auto Setup Visible", Push, 100, 100, 80, 14},
-	    CControlTemplate{IDC_LMC_COPY_FROM, VXUI::KindButton, "Copy From", Push, 190, 100, 80, 14},
-	};
+	d.Controls.push_back({-1, VXUI::KindButton, "LMC: 8Bits Lightmap compression", Group, 5, 5, 300, 150});
+	d.Controls.push_back({IDC_LMC_ENABLED, VXUI::KindButton, "Use 8Bits lightmaps", Three, 12, 17, 100, 10});
+	// One row per light group: its name, then its ambient and diffuse swatches, each labelled.
+	const char* groups[3] = {"Always Group", "Sun Group", "Night Group"};
+	const int ambients[3] = {IDC_LMC_AMB0, IDC_LMC_AMB1, IDC_LMC_AMB2};
+	const int diffuses[3] = {IDC_LMC_DIFF0, IDC_LMC_DIFF1, IDC_LMC_DIFF2};
+	for (int g = 0; g < 3; ++g)
+	{
+		const int y = 35 + g * 20, label = IDC_LMC_LABEL_FIRST + g * 3;
+		d.Controls.push_back({label, VXUI::KindStatic, groups[g], SS_LEFT, 12, y, 60, 8});
+		d.Controls.push_back({label + 1, VXUI::KindStatic, "Ambient:", SS_LEFT, 80, y, 35, 8});
+		d.Controls.push_back({ambients[g], swatch, "", 0, 120, y - 2, 30, 12});
+		d.Controls.push_back({label + 2, VXUI::KindStatic, "Diffuse:", SS_LEFT, 160, y, 35, 8});
+		d.Controls.push_back({diffuses[g], swatch, "", 0, 200, y - 2, 30, 12});
+	}
+	d.Controls.push_back({IDC_LMC_AUTO_SETUP, VXUI::KindButton, "Auto Setup All", Push, 12, 100, 80, 14});
+	d.Controls.push_back({IDC_LMC_AUTO_SETUP_VISIBLE, VXUI::KindButton, "Auto Setup Visible", Push, 100, 100, 80, 14});
+	d.Controls.push_back({IDC_LMC_COPY_FROM, VXUI::KindButton, "Copy From", Push, 190, 100, 80, 14});
 	return d;
 }
 
@@ -274,27 +270,26 @@ CDialogTemplate lmcCopyFrom()
 	const char* swatch = VXUI::KindColorSwatch;
 	CDialogTemplate d{IDD_LMC_COPY_FROM, "Choose LMC setup from object", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
 	                  300, 200, "MS Sans Serif", 8, {}};
-	d.Controls = {
-	    CControlTemplate{-1, VXUI::KindStatic, "List of objects in LMC mode.", SS_LEFT, 7, 7, 120, 8},
-	    CControlTemplate{IDC_LMC_COPY_LIST, VXUI::KindListBox, "", LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-	                     7, 18, 120, 150},
-	    CControlTemplate{IDC_LMC_COPY_AMB0, swatch, "", 0, 140, 18, 30, 12},
-	    CControlTemplate{IDC_LMC_COPY_GET_AMB0, VXUI::KindButton, "Get", Two, 140, 32, 30, 10},
-	    CControlTemplate{IDC_LMC_COPY_DIFF0, swatch, "", 0, 180, 18, 30, 12},
-	    CControlTemplate{IDC_LMC_COPY_GET_DIFF0, VXUI::KindButton, "Get", Two, 180, 32, 30, 10},
-	    CControlTemplate{IDC_LMC_COPY_AMB1, swatch, "", 0, 140, 50, 30, 12},
-	    CControlTemplate{IDC_LMC_COPY_GET_AMB1, VXUI::KindButton, "Get", Two, 140, 64, 30, 10},
-	    CControlTemplate{IDC_LMC_COPY_DIFF1, swatch, "", 0, 180, 50, 30, 12},
-	    CControlTemplate{IDC_LMC_COPY_GET_DIFF1, VXUI::KindButton, "Get", Two, 180, 64, 30, 10},
-	    CControlTemplate{IDC_LMC_COPY_AMB2, swatch, "", 0, 140, 82, 30, 12},
-	    CControlTemplate{IDC_LMC_COPY_GET_AMB2, VXUI::KindButton, "Get", Two, 140, 96, 30, 10},
-	    CControlTemplate{IDC_LMC_COPY_DIFF2, swatch, "", 0, 180, 82, 30, 12},
-	    CControlTemplate{IDC_LMC_COPY_GET_DIFF2, VXUI::KindButton, "Get", Two, 180, 96, 30, 10},
-	    CControlTemplate{IDC_LMC_COPY_CLEAR_ALL, VXUI::KindButton, "Clear All", Push, 140, 115, 50, 14},
-	    CControlTemplate{IDC_LMC_COPY_GET_ALL, VXUI::KindButton, "Get All", Push, 200, 115, 50, 14},
-	    CControlTemplate{IDOK, VXUI::KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_DISABLED, 140, 175, 50, 14},
-	    CControlTemplate{IDCANCEL, VXUI::KindButton, "Cancel", Push, 200, 175, 50, 14},
-	};
+	d.Controls.push_back({-1, VXUI::KindStatic, "List of objects in LMC mode.", SS_LEFT, 7, 7, 120, 8});
+	d.Controls.push_back({IDC_LMC_COPY_LIST, VXUI::KindListBox, "", LBS_SORT | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
+	                      7, 18, 120, 150});
+	// One row per light group: the ambient and diffuse swatches, each with its Get box below.
+	const int swatches[3][2] = {
+	    {IDC_LMC_COPY_AMB0, IDC_LMC_COPY_DIFF0}, {IDC_LMC_COPY_AMB1, IDC_LMC_COPY_DIFF1}, {IDC_LMC_COPY_AMB2, IDC_LMC_COPY_DIFF2}};
+	const int gets[3][2] = {{IDC_LMC_COPY_GET_AMB0, IDC_LMC_COPY_GET_DIFF0},
+	                        {IDC_LMC_COPY_GET_AMB1, IDC_LMC_COPY_GET_DIFF1},
+	                        {IDC_LMC_COPY_GET_AMB2, IDC_LMC_COPY_GET_DIFF2}};
+	for (int g = 0; g < 3; ++g)
+		for (int c = 0; c < 2; ++c)
+		{
+			const int x = 140 + c * 40, y = 18 + g * 32;
+			d.Controls.push_back({swatches[g][c], swatch, "", 0, x, y, 30, 12});
+			d.Controls.push_back({gets[g][c], VXUI::KindButton, "Get", Two, x, y + 14, 30, 10});
+		}
+	d.Controls.push_back({IDC_LMC_COPY_CLEAR_ALL, VXUI::KindButton, "Clear All", Push, 140, 115, 50, 14});
+	d.Controls.push_back({IDC_LMC_COPY_GET_ALL, VXUI::KindButton, "Get All", Push, 200, 115, 50, 14});
+	d.Controls.push_back({IDOK, VXUI::KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_DISABLED, 140, 175, 50, 14});
+	d.Controls.push_back({IDCANCEL, VXUI::KindButton, "Cancel", Push, 200, 175, 50, 14});
 	return d;
 }
 
