@@ -43,45 +43,6 @@ CFixedSizeAllocator* CObjectArenaAllocator::createSizeClass(uint32 entry, uint32
 	return a;
 }
 
-// The header: the size asked for, and beside it the size class (null for a large block), so
-// that free needs no lookup. A block of a size class keeps it from its last use (the free list
-// overwrites only the size): no store for free to wait on.
-static inline void* finishBlock(uint8* block, uint32 size, CFixedSizeAllocator* a)
-{
-	*reinterpret_cast<uint32*>(block) = size;
-	CFixedSizeAllocator** slot = reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
-	if (!a || *slot != a)
-		*slot = a;
-	return block + CObjectArenaAllocator::HeaderSize;
-}
-
-// The owner thread's common case is a call-free leaf; everything else is the tail call.
-void* CObjectArenaAllocator::alloc(uint32 size)
-{
-	if (size < _MaxAllocSize) [[likely]]
-	{
-		CFixedSizeAllocator* a = _ObjectSizeToAllocator[entryOf(size)].load(std::memory_order_acquire);
-		if (a) [[likely]]
-			if (void* block = a->allocOwned(FixedSizeAllocatorDetail::thisThread())) [[likely]]
-				return finishBlock(static_cast<uint8*>(block), size, a);
-	}
-	return allocSlow(size);
-}
-
-void CObjectArenaAllocator::free(void* object)
-{
-	if (!object)
-		return;
-	uint8* block = static_cast<uint8*>(object) - HeaderSize;
-	if (*reinterpret_cast<uint32*>(block) < _MaxAllocSize) [[likely]]
-	{
-		CFixedSizeAllocator* a = *reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
-		if (a && a->freeOwned(block, FixedSizeAllocatorDetail::thisThread())) [[likely]]
-			return;
-	}
-	freeSlow(object);
-}
-
 void* CObjectArenaAllocator::allocSlow(uint32 size)
 {
 	uint8* block;
