@@ -52,12 +52,7 @@ private:
 	CExclusive alone(*this);
 	if (!_FreeList) [[unlikely]]
 		addChunk();
-	// The head's back link is the list itself.
-	CNode* node = _FreeList;
-	CNode* next = node->Next;
-	if (next)
-		next->prev() = &_FreeList;
-	_FreeList = next;
+	CNode* node = unlinkHead();
 	CChunk* chunk = node->Chunk;
 	if (chunk->NumFreeObjs == 0) [[unlikely]]
 		reportCount(chunk);
@@ -80,12 +75,7 @@ private:
 		return;
 	}
 	--_NumAlloc;
-	CNode* next = _FreeList;
-	node->Next = next;
-	node->prev() = &_FreeList;
-	if (next)
-		next->prev() = &node->Next;
-	_FreeList = node;
+	linkHead(node);
 	if (chunk->NumFreeObjs >= _NumBlockPerChunk) [[unlikely]]
 		reportCount(chunk);
 	// A chunk wholly free goes back to the system, unless it is the last one.

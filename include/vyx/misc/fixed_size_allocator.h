@@ -52,6 +52,10 @@ private:
 	// The owner thread's steps that need no call, inlined in the arena's alloc and free.
 	void* allocOwned(uintptr_t me);
 	bool freeOwned(void* block, uintptr_t me);
+	// The free list's head taken (the list not empty), a node put at the head; no count changes.
+	struct CNode;
+	CNode* unlinkHead();
+	void linkHead(CNode* node);
 	// The rare steps, out of line so that the inlined ones stay small.
 	[[gnu::noinline]] void addChunk();
 	[[gnu::noinline]] void releaseChunk(CChunk* chunk);
@@ -120,6 +124,27 @@ inline uintptr_t thisThread()
 }
 } // namespace FixedSizeAllocatorDetail
 
+inline CFixedSizeAllocator::CNode* CFixedSizeAllocator::unlinkHead()
+{
+	// The head's back link is the list itself.
+	CNode* node = _FreeList;
+	CNode* next = node->Next;
+	if (next)
+		next->prev() = &_FreeList;
+	_FreeList = next;
+	return node;
+}
+
+inline void CFixedSizeAllocator::linkHead(CNode* node)
+{
+	CNode* next = _FreeList;
+	node->Next = next;
+	node->prev() = &_FreeList;
+	if (next)
+		next->prev() = &node->Next;
+	_FreeList = node;
+}
+
 // The owner's lock-free steps with no call in them, for callers that make the rest a tail call:
 // each gives up (null, false), having changed nothing, whenever the full step has more to do
 // (another thread, an empty list, a chunk to add or release, a fault to report).
@@ -133,10 +158,7 @@ inline uintptr_t thisThread()
 	CNode* node = _Owner.load(std::memory_order_relaxed) == me ? _FreeList : nullptr;
 	if (node && node->Chunk->NumFreeObjs != 0) [[likely]]
 	{
-		CNode* next = node->Next;
-		if (next)
-			next->prev() = &_FreeList;
-		_FreeList = next;
+		unlinkHead();
 		--node->Chunk->NumFreeObjs;
 		++_NumAlloc;
 		block = node->block();
@@ -163,12 +185,7 @@ inline uintptr_t thisThread()
 	if (done) [[likely]]
 	{
 		--_NumAlloc;
-		CNode* next = _FreeList;
-		node->Next = next;
-		node->prev() = &_FreeList;
-		if (next)
-			next->prev() = &node->Next;
-		_FreeList = node;
+		linkHead(node);
 		++chunk->NumFreeObjs;
 	}
 	_OwnerBusy.store(0, std::memory_order_release);
