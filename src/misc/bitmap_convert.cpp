@@ -192,6 +192,21 @@ bool CBitmap::convertToDXTC5()
 	return false;
 }
 
+void expandRowIndexed(const uint8* src, uint32 width, const uint32* table, uint8* dst)
+{
+	// Eight indices read before their 32 bytes are written.
+	uint32 x = 0;
+	for (; x + 8 <= width; x += 8)
+	{
+		uint32 v[8];
+		for (int i = 0; i < 8; ++i)
+			v[i] = table[src[x + i]];
+		std::memcpy(dst + size_t(x) * 4, v, sizeof(v));
+	}
+	for (; x < width; ++x)
+		std::memcpy(dst + size_t(x) * 4, &table[src[x]], 4);
+}
+
 void expandRow3To4(const uint8* src, uint32 width, uint8* dst, bool swapRedBlue)
 {
 	uint32 x = 0;

@@ -82,6 +82,8 @@ struct TPngRead
 	uint32 Channels;
 	int ColorType;
 	bool ExpandRGB; // 8-bit RGB rows made RGBA here rather than by libpng's filler
+	bool ExpandPalette; // 8-bit palette rows made RGBA here rather than by libpng's expansion
+	uint32 Palette[256]; // for ExpandPalette: R G B A of each index, in memory order
 	uint64 DecodedLimit; // 0: not bounded
 	const char* Failure;
 };
@@ -138,28 +140,51 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 		png_set_strip_16(r->Png);
 	if (bitDepth < 8)
 		png_set_packing(r->Png);
-	if (bitDepth < 8 || colorType == PNG_COLOR_TYPE_PALETTE || transparency)
-		png_set_expand(r->Png);
 	double gamma = 0;
 	const bool gammaSet = png_get_gAMA(r->Png, r->Info, &gamma) != 0;
 	if (gammaSet)
 		png_set_gamma(r->Png, 2.2, gamma);
-	r->ExpandRGB = colorType == PNG_COLOR_TYPE_RGB && bitDepth == 8 && !transparency && !gammaSet &&
-	               png_get_interlace_type(r->Png, r->Info) == PNG_INTERLACE_NONE;
+	const bool progressive = png_get_interlace_type(r->Png, r->Info) == PNG_INTERLACE_NONE;
+	r->ExpandRGB = colorType == PNG_COLOR_TYPE_RGB && bitDepth == 8 && !transparency && !gammaSet && progressive;
+	r->ExpandPalette = colorType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 && !gammaSet && progressive;
+	if (r->ExpandPalette)
+	{
+		// What libpng's expansion gives: the colour of the entry (black past the palette's end),
+		// the alpha of tRNS (opaque past its end).
+		png_colorp palette = nullptr;
+		int numPalette = 0;
+		png_get_PLTE(r->Png, r->Info, &palette, &numPalette);
+		png_bytep trans = nullptr;
+		int numTrans = 0;
+		if (transparency)
+			png_get_tRNS(r->Png, r->Info, &trans, &numTrans, nullptr);
+		for (int i = 0; i < 256; ++i)
+		{
+			uint8 rgba[4] = {0, 0, 0, 255};
+			if (palette && i < numPalette)
+				rgba[0] = palette[i].red, rgba[1] = palette[i].green, rgba[2] = palette[i].blue;
+			if (trans && i < numTrans)
+				rgba[3] = trans[i];
+			std::memcpy(&r->Palette[i], rgba, 4);
+		}
+	}
+	else if (bitDepth < 8 || colorType == PNG_COLOR_TYPE_PALETTE || transparency)
+		png_set_expand(r->Png);
 	// Colour without alpha gets an opaque alpha; plain grey stays one sample a pixel.
 	if ((colorType & PNG_COLOR_MASK_ALPHA) == 0 && (colorType != PNG_COLOR_TYPE_GRAY || transparency) &&
-	    !r->ExpandRGB)
+	    !r->ExpandRGB && !r->ExpandPalette)
 		png_set_filler(r->Png, 0xff, PNG_FILLER_AFTER);
 	png_set_interlace_handling(r->Png);
 	png_read_update_info(r->Png, r->Info);
 	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 	r->RowBytes = png_get_rowbytes(r->Png, r->Info);
 	r->Channels = png_get_channels(r->Png, r->Info);
-	if (r->ExpandRGB)
+	if (r->ExpandRGB || r->ExpandPalette)
 	{
-		// The rows as the filler would have made them.
+		// The rows as the filler or the expansion would have made them.
 		r->RowBytes = size_t(width) * 4;
 		r->Channels = 4;
+		colorType = PNG_COLOR_TYPE_RGB_ALPHA;
 	}
 	r->Width = width;
 	r->Height = height;
@@ -190,6 +215,16 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 			png_bytep row = base + size_t(y) * r->RowBytes;
 			png_read_row(r->Png, row + r->Width, nullptr);
 			expandRow3To4(row + r->Width, r->Width, row, false);
+		}
+	}
+	else if (r->ExpandPalette)
+	{
+		// Each row of indices read into its last quarter and widened in place.
+		for (uint32 y = 0; y < r->Height; ++y)
+		{
+			png_bytep row = base + size_t(y) * r->RowBytes;
+			png_read_row(r->Png, row + size_t(r->Width) * 3, nullptr);
+			expandRowIndexed(row + size_t(r->Width) * 3, r->Width, r->Palette, row);
 		}
 	}
 	else

@@ -98,6 +98,38 @@ void CFixedSizeAllocator::free(void* block)
 	freeInline(block);
 }
 
+void CFixedSizeAllocator::addChunk()
+{
+	CChunk* chunk = new CChunk;
+	try
+	{
+		chunk->init(this);
+	}
+	catch (...)
+	{
+		delete chunk;
+		throw;
+	}
+}
+
+void CFixedSizeAllocator::releaseChunk(CChunk* chunk)
+{
+	delete chunk;
+}
+
+void CFixedSizeAllocator::reportCount(const CChunk* chunk) const
+{
+	vxassert(chunk->NumFreeObjs > 0);
+	vxassert(chunk->NumFreeObjs < _NumBlockPerChunk);
+}
+
+void CFixedSizeAllocator::reportForeign(const void* block) const
+{
+	const CNode* node = static_cast<const CNode*>(block);
+	vxassert(node->Chunk != NULL);
+	vxassert(node->Chunk->Allocator == this);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void CFixedSizeAllocator::CChunk::init(CFixedSizeAllocator* alloc)

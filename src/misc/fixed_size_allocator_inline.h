@@ -3,30 +3,12 @@
 #ifndef VX_FIXED_SIZE_ALLOCATOR_INLINE_H
 #define VX_FIXED_SIZE_ALLOCATOR_INLINE_H
 
-#include <pthread.h>
-
 #include "vyx/misc/debug.h"
 #include "vyx/misc/fixed_size_allocator.h"
 
 namespace VXMISC
 {
 
-namespace FixedSizeAllocatorDetail
-{
-inline constexpr uintptr_t NoOwner = 0;
-inline constexpr uintptr_t SharedUse = ~uintptr_t(0);
-
-// A thread's descriptor is reused only after the thread has gone, so a later thread that
-// inherits an ownership never runs beside the one that had it.
-inline uintptr_t thisThread()
-{
-#if defined(__x86_64__)
-	return uintptr_t(__builtin_thread_pointer()); // what pthread_self returns, without the call
-#else
-	return uintptr_t(pthread_self());
-#endif
-}
-} // namespace FixedSizeAllocatorDetail
 
 class CFixedSizeAllocator::CExclusive
 {
@@ -68,28 +50,12 @@ private:
 [[gnu::always_inline]] inline void* CFixedSizeAllocator::allocInline()
 {
 	CExclusive alone(*this);
-	if (!_FreeList)
-	{
-		CChunk* chunk = new CChunk;
-		try
-		{
-			chunk->init(this);
-		}
-		catch (...)
-		{
-			delete chunk;
-			throw;
-		}
-	}
-	// The head's back link is the list itself.
-	CNode* node = _FreeList;
-	CNode* next = node->Next;
-	if (next)
-		next->prev() = &_FreeList;
-	_FreeList = next;
+	if (!_FreeList) [[unlikely]]
+		addChunk();
+	CNode* node = unlinkHead();
 	CChunk* chunk = node->Chunk;
 	if (chunk->NumFreeObjs == 0) [[unlikely]]
-		vxassert(chunk->NumFreeObjs > 0);
+		reportCount(chunk);
 	--chunk->NumFreeObjs;
 	++_NumAlloc;
 	return node->block();
@@ -105,22 +71,16 @@ private:
 	// The assertions stay off the path of a sound call.
 	if (!chunk || chunk->Allocator != this) [[unlikely]]
 	{
-		vxassert(node->Chunk != NULL);
-		vxassert(node->Chunk->Allocator == this);
+		reportForeign(node);
 		return;
 	}
 	--_NumAlloc;
-	CNode* next = _FreeList;
-	node->Next = next;
-	node->prev() = &_FreeList;
-	if (next)
-		next->prev() = &node->Next;
-	_FreeList = node;
+	linkHead(node);
 	if (chunk->NumFreeObjs >= _NumBlockPerChunk) [[unlikely]]
-		vxassert(chunk->NumFreeObjs < _NumBlockPerChunk);
+		reportCount(chunk);
 	// A chunk wholly free goes back to the system, unless it is the last one.
-	if (++chunk->NumFreeObjs == _NumBlockPerChunk && _NumChunks > 1)
-		delete chunk;
+	if (++chunk->NumFreeObjs == _NumBlockPerChunk && _NumChunks > 1) [[unlikely]]
+		releaseChunk(chunk);
 }
 
 } // namespace VXMISC

@@ -43,7 +43,7 @@ CFixedSizeAllocator* CObjectArenaAllocator::createSizeClass(uint32 entry, uint32
 	return a;
 }
 
-void* CObjectArenaAllocator::alloc(uint32 size)
+void* CObjectArenaAllocator::allocSlow(uint32 size)
 {
 	uint8* block;
 	CFixedSizeAllocator* a = nullptr;
@@ -64,16 +64,10 @@ void* CObjectArenaAllocator::alloc(uint32 size)
 			return nullptr;
 		block = static_cast<uint8*>(p);
 	}
-	*reinterpret_cast<uint32*>(block) = size;
-	// The size class beside the size, so that free needs no lookup. A block of a size class keeps
-	// it from its last use (the free list overwrites only the size): no store for free to wait on.
-	CFixedSizeAllocator** slot = reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
-	if (!a || *slot != a)
-		*slot = a;
-	return block + HeaderSize;
+	return finishBlock(block, size, a);
 }
 
-void CObjectArenaAllocator::free(void* object)
+void CObjectArenaAllocator::freeSlow(void* object)
 {
 	if (!object)
 		return;

@@ -12,6 +12,11 @@ namespace VXMISC
 // read before the bytes it overwrites.
 void expandRow3To4(const uint8* src, uint32 width, uint8* dst, bool swapRedBlue);
 
+// A row of 8-bit palette indices to the 4-byte pixels of table (each entry's bytes in memory
+// order). src may be dst + 3 * width (the row read into its last quarter): each index is read
+// before the bytes it overwrites.
+void expandRowIndexed(const uint8* src, uint32 width, const uint32* table, uint8* dst);
+
 } // namespace VXMISC
 
 #endif

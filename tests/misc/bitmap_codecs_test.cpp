@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "maths_test_stream.h"
 #include "vyx/misc/bitmap.h"
@@ -660,6 +662,8 @@ TBytes buildPNG(uint32 w, uint32 h, int bitDepth, int colorType, const std::vect
 		png_set_PLTE(png, info, palette.data(), int(palette.size()));
 	if (!trans.empty())
 		png_set_tRNS(png, info, trans.data(), int(trans.size()), nullptr);
+	// Indices past the palette's end are written as given (readers must cope with them).
+	png_set_check_for_invalid_index(png, 0);
 	png_write_info(png, info);
 	std::vector<png_bytep> pointers;
 	std::vector<TBytes> copy = rows;
@@ -670,7 +674,106 @@ TBytes buildPNG(uint32 w, uint32 h, int bitDepth, int colorType, const std::vect
 	png_destroy_write_struct(&png, &info);
 	return out;
 }
+
+struct TReadSource
+{
+	const TBytes* Bytes;
+	size_t At;
+};
+
+void readSource(png_structp png, png_bytep data, png_size_t length)
+{
+	TReadSource* src = static_cast<TReadSource*>(png_get_io_ptr(png));
+	if (length > src->Bytes->size() - src->At)
+		png_error(png, "truncated");
+	std::memcpy(data, src->Bytes->data() + src->At, length);
+	src->At += length;
+}
+
+// The file decoded to RGBA by libpng's own expansion and filler: the plain path.
+TBytes libpngRGBA(const TBytes& file)
+{
+	TBytes pixels;
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	TReadSource src{&file, 0};
+	if (setjmp(png_jmpbuf(png)) == 0)
+	{
+		png_set_read_fn(png, &src, readSource);
+		png_read_info(png, info);
+		png_set_expand(png);
+		png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+		png_set_interlace_handling(png);
+		double gamma = 0;
+		if (png_get_gAMA(png, info, &gamma))
+			png_set_gamma(png, 2.2, gamma);
+		png_read_update_info(png, info);
+		const uint32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+		pixels.resize(size_t(w) * h * 4);
+		std::vector<png_bytep> rows;
+		for (uint32 y = 0; y < h; ++y)
+			rows.push_back(pixels.data() + size_t(y) * w * 4);
+		png_read_image(png, rows.data());
+		png_read_end(png, nullptr);
+	}
+	else
+		pixels.clear();
+	png_destroy_read_struct(&png, &info, nullptr);
+	return pixels;
+}
 } // namespace
+
+TEST(PNGCodec, PaletteImagesMatchLibpngsOwnExpansion)
+{
+	// Random palettes, transparency tables and indices (also past the palette's end), in the
+	// widths around the eight-pixel steps, plain and interlaced, with and without gamma.
+	uint32 seed = 5;
+	auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+	struct
+	{
+		uint32 Colours, Alphas, Width, Height;
+		bool Interlaced, Gamma;
+	} cases[] = {{256, 0, 64, 9, false, false}, {256, 256, 33, 5, false, false}, {3, 2, 9, 4, false, false},
+	             {1, 1, 1, 1, false, false},    {200, 17, 8, 3, false, false},    {16, 0, 7, 7, false, false},
+	             {40, 40, 17, 6, true, false},  {40, 10, 12, 5, false, true}};
+	for (const auto& c : cases)
+	{
+		std::vector<png_color> palette(c.Colours);
+		for (png_color& col : palette)
+			col = png_color{uint8(next()), uint8(next()), uint8(next())};
+		TBytes trans(c.Alphas);
+		for (uint8& a : trans)
+			a = uint8(next());
+		std::vector<TBytes> rows(c.Height, TBytes(c.Width));
+		for (TBytes& row : rows)
+			for (uint8& i : row)
+				i = uint8(next() % (c.Colours + 8 <= 256 ? c.Colours + 8 : 256));
+		TBytes file = buildPNG(c.Width, c.Height, 8, PNG_COLOR_TYPE_PALETTE, rows, palette, trans,
+		                       c.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE);
+		if (c.Gamma)
+		{
+			// A gAMA chunk (1/1.5) after the header.
+			const TBytes gama = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 1, 0x04, 0x6b};
+			TBytes chunk = gama;
+			const uint32 crc = uint32(crc32(crc32(0, nullptr, 0), chunk.data() + 4, 8));
+			for (int i = 3; i >= 0; --i)
+				chunk.push_back(uint8(crc >> (8 * i)));
+			file.insert(file.begin() + 33, chunk.begin(), chunk.end());
+		}
+		const TBytes expected = libpngRGBA(file);
+		ASSERT_EQ(expected.size(), size_t(c.Width) * c.Height * 4) << c.Colours << " " << c.Width;
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, file), 32) << c.Colours << " " << c.Width;
+		ASSERT_EQ(b.getPixelFormat(), CBitmap::RGBA);
+		ASSERT_EQ(b.getWidth(), c.Width);
+		ASSERT_EQ(std::memcmp(b.getPixels().getPtr(), expected.data(), expected.size()), 0)
+		    << c.Colours << " colours, " << c.Alphas << " alphas, width " << c.Width;
+		// Cut short, the file is refused and the bitmap kept.
+		CBitmap cut = marker();
+		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
+		expectMarker(cut);
+	}
+}
 
 TEST(PNGCodec, PaletteTransparencyDeepAndPackedGreyInterlaced)
 {

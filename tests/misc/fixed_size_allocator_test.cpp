@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -195,6 +196,65 @@ TEST(ObjectArenaAllocator, BlocksReusedAcrossSizeClassesFreeIntoTheirOwn)
 		EXPECT_EQ(cls->getNumChunks(), 1u);
 	}
 	EXPECT_EQ(arena.countAllocatedBlocks(), 0u);
+}
+
+TEST(ObjectArenaAllocator, OwnerAndLockedPathsHandOutTheSameBlocks)
+{
+	// The same random calls on an arena used by this thread alone (its lock-free steps) and on one
+	// whose size classes another thread has touched (every call locked): the blocks come back in
+	// the same order, with the same counts, across chunks added and released and large blocks.
+	const uint32 sizes[] = {1, 24, 24, 60, 100, 255, 256, 1000};
+	CObjectArenaAllocator owned(256, 4), shared(256, 4);
+	std::thread([&shared, &sizes] {
+		for (uint32 size : sizes)
+			shared.free(shared.alloc(size));
+	}).join();
+	struct CRun
+	{
+		CObjectArenaAllocator* Arena;
+		std::vector<void*> Live;
+		std::vector<void*> Seen; // every block handed out, in first-seen order
+		std::vector<size_t> Trace; // of the step
+	} runs[] = {{&owned, {}, {}, {}}, {&shared, {}, {}, {}}};
+	uint32 seed = 77;
+	auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+	for (int step = 0; step < 20000; ++step)
+	{
+		const uint32 r = next();
+		const bool doAlloc = runs[0].Live.empty() || (r & 3) != 0 || (step / 2000) % 2 == 1;
+		const uint32 size = sizes[(r >> 2) % 8];
+		const size_t victim = (r >> 5) % std::max<size_t>(runs[0].Live.size(), 1);
+		for (CRun& run : runs)
+		{
+			run.Trace.clear();
+			if (doAlloc && run.Live.size() < 400)
+			{
+				void* p = run.Arena->alloc(size);
+				ASSERT_NE(p, nullptr);
+				std::memset(p, int(step & 0xff), size);
+				auto at = std::find(run.Seen.begin(), run.Seen.end(), p);
+				run.Trace.push_back(size_t(at - run.Seen.begin()));
+				if (at == run.Seen.end())
+					run.Seen.push_back(p);
+				run.Live.push_back(p);
+			}
+			else if (!run.Live.empty())
+			{
+				run.Arena->free(run.Live[victim]);
+				run.Live.erase(run.Live.begin() + std::ptrdiff_t(victim));
+			}
+			run.Trace.push_back(run.Arena->countAllocatedBlocks());
+			const CFixedSizeAllocator* cls = run.Arena->getSizeClassAllocator(6);
+			run.Trace.push_back(cls ? cls->getNumChunks() : 0);
+		}
+		ASSERT_EQ(runs[0].Trace, runs[1].Trace) << step;
+	}
+	for (CRun& run : runs)
+	{
+		for (void* p : run.Live)
+			run.Arena->free(p);
+		EXPECT_EQ(run.Arena->countAllocatedBlocks(), 0u);
+	}
 }
 
 TEST(ObjectArenaAllocator, DefaultArenaServesClassNewAndIsShared)

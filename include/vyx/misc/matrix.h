@@ -3,6 +3,8 @@
 #ifndef VX_MATRIX_H
 #define VX_MATRIX_H
 
+#include <cstddef>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -175,32 +177,39 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	// Rows 0 to 2 of a column; row 3 (the projection, maybe never written) is read as 0.
 	const __m128 rows3 = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
 	auto load3 = [rows3](const float* p) { return _mm_and_ps(_mm_loadu_ps(p), rows3); };
-	__m128 c0, c1, c2, t;
-	float scale = 1.f;
+	// Each case stores its own result: the 3x3 columns and the translation (the projection row,
+	// not stored, written as 0), then the scale and the state beside it in one store.
+	static_assert(offsetof(CMatrix, StateBits) == offsetof(CMatrix, UniformScale) + 4, "scale and state adjacent");
+	auto store = [this, e, both](__m128 c0, __m128 c1, __m128 c2, __m128 t, __m128 scale) {
+		_mm_storeu_ps(e, c0);
+		_mm_storeu_ps(e + 4, c1);
+		_mm_storeu_ps(e + 8, c2);
+		_mm_storeu_ps(e + 12, t);
+		_mm_storel_epi64(reinterpret_cast<__m128i*>(&UniformScale),
+		                 _mm_unpacklo_epi32(_mm_castps_si128(scale), _mm_cvtsi32_si128(int(both | StateRotStored))));
+	};
 	if ((both & ~StateTranslation) == 0)
 	{
-		c0 = _mm_setr_ps(1.f, 0.f, 0.f, 0.f);
-		c1 = _mm_setr_ps(0.f, 1.f, 0.f, 0.f);
-		c2 = _mm_setr_ps(0.f, 0.f, 1.f, 0.f);
+		__m128 t = _mm_setzero_ps();
 		if (sa & StateTranslation)
 			t = _mm_add_ps(load3(eb + 12), load3(ea + 12));
 		else if (sb & StateTranslation)
 			t = load3(eb + 12);
-		else
-			t = _mm_setzero_ps();
+		store(_mm_setr_ps(1.f, 0.f, 0.f, 0.f), _mm_setr_ps(0.f, 1.f, 0.f, 0.f), _mm_setr_ps(0.f, 0.f, 1.f, 0.f), t,
+		      _mm_set_ss(1.f));
+		return;
 	}
-	else if (sa == StateScaleUniform && sb == StateScaleUniform)
+	// Each a uniform scale: together nothing else, and neither the identity.
+	if (both == StateScaleUniform && (sa & sb))
 	{
 		const __m128 d0 = _mm_mul_ss(_mm_load_ss(ea), _mm_load_ss(eb));
 		const __m128 d1 = _mm_mul_ss(_mm_load_ss(ea + 5), _mm_load_ss(eb + 5));
 		const __m128 d2 = _mm_mul_ss(_mm_load_ss(ea + 10), _mm_load_ss(eb + 10));
-		c0 = d0;
-		c1 = _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1));
-		c2 = _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1));
-		t = _mm_setzero_ps();
-		scale = a.UniformScale * b.UniformScale;
+		store(d0, _mm_shuffle_ps(d1, d1, _MM_SHUFFLE(1, 1, 0, 1)), _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(1, 0, 1, 1)),
+		      _mm_setzero_ps(), _mm_mul_ss(_mm_load_ss(&a.UniformScale), _mm_load_ss(&b.UniformScale)));
+		return;
 	}
-	else if ((sa & sb & StateRotation) && !(both & (StateScaleUniform | StateScaleAny | StateProjection)))
+	if ((sa & sb & StateRotation) && !(both & (StateScaleUniform | StateScaleAny | StateProjection)))
 	{
 		// Column c of the 3x3 product, summed in the order of the general code.
 		const __m128 a0 = load3(ea), a1 = load3(ea + 4), a2 = load3(ea + 8);
@@ -209,27 +218,18 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 			s = _mm_add_ps(s, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
 			return _mm_add_ps(s, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
 		};
-		c0 = column(eb);
-		c1 = column(eb + 4);
-		c2 = column(eb + 8);
-		t = _mm_setzero_ps();
+		const __m128 c0 = column(eb), c1 = column(eb + 4), c2 = column(eb + 8);
+		__m128 t = _mm_setzero_ps();
 		if (both & StateTranslation)
 		{
 			t = column(eb + 12);
 			if (sa & StateTranslation)
 				t = _mm_add_ps(t, load3(ea + 12));
 		}
-	}
-	else
-	{
-		setMulMatrixOther(a, b);
+		store(c0, c1, c2, t, _mm_set_ss(1.f));
 		return;
 	}
-	// The projection row is not stored: its slots are written as 0.
-	_mm_storeu_ps(e, c0);
-	_mm_storeu_ps(e + 4, c1);
-	_mm_storeu_ps(e + 8, c2);
-	_mm_storeu_ps(e + 12, t);
+	setMulMatrixOther(a, b);
 #else
 	const bool moves = (both & ~StateTranslation) == 0;
 	if (!moves && !(sa == StateScaleUniform && sb == StateScaleUniform))
@@ -248,9 +248,9 @@ inline void CMatrix::setMulMatrix(const CMatrix& a, const CMatrix& b)
 	e[4] = 0.f, e[5] = d1, e[6] = 0.f;
 	e[8] = 0.f, e[9] = 0.f, e[10] = d2;
 	e[12] = t0, e[13] = t1, e[14] = t2;
-#endif
 	StateBits = both | StateRotStored;
 	UniformScale = scale;
+#endif
 }
 
 // The plane as a row vector times the matrix. To move a plane by a placement M, pass M's inverse.

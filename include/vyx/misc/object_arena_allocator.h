@@ -25,6 +25,7 @@ public:
 	CObjectArenaAllocator(const CObjectArenaAllocator&) = delete;
 	CObjectArenaAllocator& operator=(const CObjectArenaAllocator&) = delete;
 
+	// In line: the owner thread's common case, with the rest as a call.
 	void* alloc(uint32 size);
 	void free(void* object);
 
@@ -53,12 +54,52 @@ private:
 	mutable CSpinMutex _Lock;
 
 	CFixedSizeAllocator* createSizeClass(uint32 entry, uint32 size);
+	// alloc and free through the size class's locking steps, or the system for large blocks.
+	void* allocSlow(uint32 size);
+	void freeSlow(void* object);
+	// The header: the size asked for, and beside it the size class (null for a large block), so
+	// that free needs no lookup. A block of a size class keeps it from its last use (the free
+	// list overwrites only the size): no store for free to wait on.
+	static void* finishBlock(uint8* block, uint32 size, CFixedSizeAllocator* a)
+	{
+		*reinterpret_cast<uint32*>(block) = size;
+		CFixedSizeAllocator** slot = reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
+		if (!a || *slot != a)
+			*slot = a;
+		return block + HeaderSize;
+	}
 	uint32 entryOf(uint32 size) const
 	{
 		const uint32 rounded = size + _Granularity - 1;
 		return _GranularityShift < 32 ? rounded >> _GranularityShift : rounded / _Granularity;
 	}
 };
+
+inline void* CObjectArenaAllocator::alloc(uint32 size)
+{
+	if (size < _MaxAllocSize) [[likely]]
+	{
+		CFixedSizeAllocator* a = _ObjectSizeToAllocator[entryOf(size)].load(std::memory_order_acquire);
+		if (a) [[likely]]
+			if (void* block = a->allocOwned(FixedSizeAllocatorDetail::thisThread())) [[likely]]
+				return finishBlock(static_cast<uint8*>(block), size, a);
+	}
+	return allocSlow(size);
+}
+
+inline void CObjectArenaAllocator::free(void* object)
+{
+	if (!object)
+		return;
+	uint8* block = static_cast<uint8*>(object) - HeaderSize;
+	if (*reinterpret_cast<uint32*>(block) < _MaxAllocSize) [[likely]]
+	{
+		CFixedSizeAllocator* a = *reinterpret_cast<CFixedSizeAllocator**>(block + sizeof(void*));
+		if (a && a->freeOwned(block, FixedSizeAllocatorDetail::thisThread())) [[likely]]
+			return;
+	}
+	freeSlow(object);
+}
 
 } // namespace VXMISC
 
