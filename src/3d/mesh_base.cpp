@@ -5,6 +5,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture.h"
 #include "vyx/3d/visual_collision_mesh.h"
+#include "typed_streamable.h"
 #include "vyx/misc/debug.h"
 
 namespace VX3D
@@ -60,22 +61,8 @@ void CMeshBase::CMaterialBase::serial(VXMISC::IStream& f)
 		{
 			uint32 id = 0;
 			f.serial(id);
-			VXMISC::IStreamable* object = nullptr;
-			try
-			{
-				f.serialIStreamable(object);
-			}
-			catch (...)
-			{
-				// A fresh texture that failed half-way: hold it so that it is freed.
-				if (auto* texture = dynamic_cast<ITexture*>(object))
-					_AnimatedTextures[id] = texture;
-				throw;
-			}
-			auto* texture = dynamic_cast<ITexture*>(object);
-			if (object && !texture)
-				throw EInvalidDataStream(f, "An animated texture that is not a texture");
-			_AnimatedTextures[id] = texture;
+			bool made = false;
+			_AnimatedTextures[id] = readTypedStreamable<ITexture>(f, "An animated texture that is not a texture", made);
 		}
 	}
 	else
