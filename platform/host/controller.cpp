@@ -165,7 +165,10 @@ void* Control::GetInterface(ULONG id)
 
 BOOL Control::setSub(int i, Control* c)
 {
-	if (kind() != EKind::Transform || c == this)
+	// Each slot holds a controller of its own value, which readers take by that type: position,
+	// rotation, scale, roll (a float).
+	static constexpr EKind SlotKinds[4] = {EKind::Position, EKind::Rotation, EKind::Scale, EKind::Float};
+	if (kind() != EKind::Transform || c == this || (c && c->kind() != SlotKinds[i]))
 		return FALSE;
 	if (_Sub[i] && _Sub[i] != c)
 		_Sub[i]->DeleteThis();

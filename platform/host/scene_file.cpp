@@ -1177,11 +1177,15 @@ private:
 		for (int i = 0; i < subs; ++i)
 		{
 			_L.need("sub", 1);
+			const int subLine = _L.line();
 			int at = int(_L.integer(1, 0, 3));
 			if (c->GetSub(at))
 				_L.fail("sub-controller " + std::to_string(at) + " given twice");
 			_L.need("control", 4);
-			c->SetSub(at, readControl(depth + 1).release());
+			ControlPtr sub = readControl(depth + 1);
+			if (!c->SetSub(at, sub.get()))
+				throw CParseError{subLine, "sub-controller " + std::to_string(at) + " does not fit its slot"};
+			sub.release();
 		}
 		_L.need("end", 0);
 		return c;

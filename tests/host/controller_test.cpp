@@ -110,6 +110,10 @@ TEST(HostController, TransformControllerGivesLocalTimesParent)
 	EXPECT_TRUE(prs->SetPositionController(pos));
 	EXPECT_TRUE(prs->SetRotationController(rot));
 	EXPECT_FALSE(pos->SetPositionController(rot)); // only a transform controller has them
+	// A slot takes only its own kind: its readers write that type.
+	EXPECT_FALSE(prs->SetScaleController(rot));
+	EXPECT_FALSE(prs->SetRollController(pos));
+	EXPECT_EQ(prs->GetScaleController(), nullptr);
 	EXPECT_EQ(rot->SuperClassID(), CTRL_ROTATION_CLASS_ID);
 	child->SetTMController(prs);
 

@@ -595,6 +595,7 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 1 3", "holds no keys"},
 		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 0 3 1", "takes 4 values"},
 		{lineOf(text, "sub 2"), "sub 0", "given twice"},
+		{lineOf(text, "sub 2"), "sub 3", "does not fit its slot"},
 		{lineOf(text, "range -96"), "range -96 960 4 1", "out of range"},
 		{lineOf(text, "value", 1), "value 0 3", "unknown inheritance flags"},
 		{lineOf(text, "pcontrol"), "pcontrol 2 9 0", "no parameter 9"},
