@@ -289,6 +289,11 @@ void CChainGrid::serial(IStream& f)
 		{
 			if (_DataSize & 1)
 				throw EInvalidDataStream(f, "Chain grid: odd buffer size");
+			// Cells are numbered within what cellCoord gives, so that cell arithmetic cannot overflow.
+			const sint64 limit = cellCoord(1.0e10);
+			if (_OriginX < -limit || _OriginY < -limit || _OriginX + sint64(_Width) > limit ||
+			    _OriginY + sint64(_Height) > limit)
+				throw EInvalidDataStream(f, "Chain grid: origin or size out of range");
 			f.checkAvailableSize(_DataSize);
 			std::vector<uint8> data;
 			data.reserve(_DataSize < (1u << 20) ? _DataSize : (1u << 20));

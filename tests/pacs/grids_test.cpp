@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 #include "vyx/misc/mem_stream.h"
+#include <limits>
+
 #include "vyx/pacs/chain_grid.h"
 #include "vyx/pacs/face_grid.h"
 #include "vyx/pacs/local_retriever.h"
@@ -172,6 +174,14 @@ TEST(ChainGrid, RoundTripAndDamage)
 	bad[17] = 0x7F; // data size
 	EXPECT_THROW(readFrom(back, bad), EStream);
 	EXPECT_THROW(readFrom(back, bytes.substr(0, bytes.size() - 1)), EStream);
+
+	// Origins whose cell arithmetic would overflow.
+	for (const sint32 origin : {std::numeric_limits<sint32>::min(), std::numeric_limits<sint32>::max() - 1})
+	{
+		CChainGrid far = g;
+		far._OriginX = origin;
+		EXPECT_THROW(readFrom(back, bytesOf(far)), EInvalidDataStream) << origin;
+	}
 }
 
 TEST(FaceGrid, CellsWrapAndTruncate)
