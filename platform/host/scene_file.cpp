@@ -1,3 +1,4 @@
+#include <cmath>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -1492,6 +1493,14 @@ private:
 		_Nodes.push_back(n);
 		n->SetName(_L.str(2).c_str());
 		_L.need("tm", 12);
+		// The file holds world transforms: a child's is kept relative to its parent's, which must
+		// therefore be invertible.
+		if (parent >= 0)
+		{
+			const float det = _Nodes[size_t(parent)]->GetNodeTM(0).Determinant3();
+			if (!std::isfinite(det) || std::fabs(det) < 1e-30f)
+				_L.fail("the parent's transform cannot be inverted");
+		}
 		n->SetNodeTM(0, _L.matrix(1));
 		_L.need("offset", 12);
 		n->SetObjOffset(_L.matrix(1));

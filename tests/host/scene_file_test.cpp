@@ -596,6 +596,7 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{lineOf(text, "control 8197 0 0 3"), "control 8197 0 0 3 1", "takes 4 values"},
 		{lineOf(text, "sub 2"), "sub 0", "given twice"},
 		{lineOf(text, "sub 2"), "sub 3", "does not fit its slot"},
+		{lineOf(text, "tm"), "tm 0 0 0 0 1 0 0 0 1 0 0 0", "cannot be inverted"},
 		{lineOf(text, "range -96"), "range -96 960 4 1", "out of range"},
 		{lineOf(text, "value", 1), "value 0 3", "unknown inheritance flags"},
 		{lineOf(text, "pcontrol"), "pcontrol 2 9 0", "no parameter 9"},
@@ -637,8 +638,11 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		SCOPED_TRACE(c.Replacement);
 		std::string error;
 		EXPECT_FALSE(read(withLine(text, c.Line, c.Replacement), false, &error));
-		// Chunks a plug-in refuses are reported at their object.
-		int line = c.Why == "refused its chunks" ? plugin : c.Line;
+		// Chunks a plug-in refuses are reported at their object, a parent that cannot be inverted
+		// at its child's transform.
+		int line = c.Why == "refused its chunks"   ? plugin
+		           : c.Why == "cannot be inverted" ? lineOf(text, "tm", 1)
+		                                           : c.Line;
 		EXPECT_NE(error.find("scene.vxs:" + std::to_string(line) + ": "), std::string::npos) << error;
 		EXPECT_NE(error.find(c.Why), std::string::npos) << error;
 		EXPECT_EQ(WriteSceneText(Ip), text); // the scene is as it was
