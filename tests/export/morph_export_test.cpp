@@ -17,22 +17,6 @@ using namespace VXEXPORTTEST;
 namespace
 {
 
-// A closed box of 8 corners and 12 flat triangles; moved shifts corner 0.
-TriObject* boxObject(Point3 moved = Point3(0, 0, 0), int extraVertices = 0)
-{
-	TriObject* t = CreateNewTriObject();
-	Mesh& m = t->GetMesh();
-	m.setNumVerts(8 + extraVertices);
-	for (int i = 0; i < 8 + extraVertices; ++i)
-		m.verts[i] = Point3(float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
-	m.verts[0] = m.verts[0] + moved;
-	const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-	                          {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-	m.setNumFaces(12);
-	for (int f = 0; f < 12; ++f)
-		m.faces[f].setVerts(faces[f][0], faces[f][1], faces[f][2]);
-	return t;
-}
 
 class MorphExportTest : public CExportTest
 {

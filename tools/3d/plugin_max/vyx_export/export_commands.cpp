@@ -76,7 +76,10 @@ bool CVyxExport::makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map
 	return true;
 }
 
-bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
+namespace
+{
+
+bool moveCheckedFile(const std::string& destination, const std::string& checked)
 {
 	if (std::rename(checked.c_str(), destination.c_str()) == 0)
 		return true;
@@ -95,6 +98,16 @@ bool replaceWithCheckedFile(const std::string& destination, const std::string& c
 		return false;
 	}
 	CFile::deleteFile(checked);
+	return true;
+}
+
+} // namespace
+
+bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
+{
+	if (!moveCheckedFile(destination, checked))
+		return false;
+	vxinfo("MOVE %s -> %s", checked.c_str(), destination.c_str());
 	return true;
 }
 
@@ -176,13 +189,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxwarning("Fatal exception at CVyxExport::exportMesh.");
 		success = false;
 	}
-	if (success)
-	{
-		success = replaceWithCheckedFile(path, tempName);
-		if (success)
-			vxinfo("MOVE %s -> %s", tempName.c_str(), path);
-	}
-	return success;
+	return success && replaceWithCheckedFile(path, tempName);
 }
 
 bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)

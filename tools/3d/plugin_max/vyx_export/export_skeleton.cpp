@@ -105,11 +105,5 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		vxwarning("Fatal exception at CVyxExport::exportAnim.");
 		success = false;
 	}
-	if (success)
-	{
-		success = replaceWithCheckedFile(path, tempName);
-		if (success)
-			vxinfo("MOVE %s -> %s", tempName.c_str(), path);
-	}
-	return success;
+	return success && replaceWithCheckedFile(path, tempName);
 }

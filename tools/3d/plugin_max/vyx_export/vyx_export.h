@@ -107,7 +107,7 @@ bool makeExportTempFile(std::string& name);
 // True when the file opens for reading (an empty path touches nothing).
 bool fileExist(const char* path);
 // Moves a checked file onto the destination in one rename (copied beside it first across file
-// systems); false keeps both the old destination and the checked file.
+// systems) and logs the move; false keeps both the old destination and the checked file.
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked);
 // The .cmb file of a collision group in a folder (a slash added unless it ends in one); the group
 // name's separators become "_".
