@@ -2,11 +2,17 @@
 
 set(VYX_ENGINE_MODULES "" CACHE INTERNAL "engine module targets")
 
-# vyx_add_engine_module(<module> [DEPENDS targets...] [LIBS libs...])
-# A static library from src/<module>/*.cpp with its headers in include/vyx/<module>.
+# vyx_add_engine_module(<module> [SUBDIRS dirs...] [DEPENDS targets...] [LIBS libs...])
+# A static library from src/<module>/*.cpp and src/<module>/<subdir>/*.cpp, with its headers in
+# include/vyx/<module>. Headers private to the module sit beside its sources.
 function(vyx_add_engine_module module)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${module}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "SUBDIRS;DEPENDS;LIBS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/src/${module})
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(sub ${ARG_SUBDIRS})
+    file(GLOB sub_sources CONFIGURE_DEPENDS ${dir}/${sub}/*.cpp)
+    list(APPEND sources ${sub_sources})
+  endforeach()
   file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/vyx/${module}/*.h)
   if(NOT sources)
     # A module whose first sources have not landed yet.
@@ -16,25 +22,37 @@ function(vyx_add_engine_module module)
   add_library(${target} STATIC ${sources} ${headers})
   add_library(vyx::${module} ALIAS ${target})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/include)
+  if(ARG_SUBDIRS)
+    # Private headers that several of the module's folders share.
+    target_include_directories(${target} PRIVATE ${dir})
+  endif()
   target_compile_options(${target} PRIVATE ${VYX_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS} ${ARG_LIBS} Threads::Threads ${CMAKE_DL_LIBS})
   set(VYX_ENGINE_MODULES ${VYX_ENGINE_MODULES} ${target} CACHE INTERNAL "engine module targets")
 endfunction()
 
-# vyx_add_module_tests(<name> SOURCES_DIR dir [LIBS libs...])
-# One GoogleTest executable <name>_tests over dir/*.cpp; each run gets a fresh temporary
-# working directory from the shared test main.
+# vyx_add_module_tests(<name> SOURCES_DIR dir [SUBDIRS dirs...] [LIBS libs...])
+# One GoogleTest executable <name>_tests over dir/*.cpp and dir/<subdir>/*.cpp; each run gets a
+# fresh temporary working directory from the shared test main.
 function(vyx_add_module_tests name)
-  cmake_parse_arguments(ARG "" "SOURCES_DIR" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCES_DIR" "SUBDIRS;LIBS;SOURCES" ${ARGN})
   if(NOT ARG_SOURCES_DIR)
     set(ARG_SOURCES_DIR ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/*.cpp)
+  foreach(sub ${ARG_SUBDIRS})
+    file(GLOB sub_sources CONFIGURE_DEPENDS ${ARG_SOURCES_DIR}/${sub}/*.cpp)
+    list(APPEND sources ${sub_sources})
+  endforeach()
   if(NOT sources AND NOT ARG_SOURCES)
     return()
   endif()
   set(target ${name}_tests)
   add_executable(${target} ${sources} ${ARG_SOURCES})
+  if(ARG_SUBDIRS)
+    # Fixtures that several of the folders share sit in dir itself.
+    target_include_directories(${target} PRIVATE ${ARG_SOURCES_DIR})
+  endif()
   target_compile_options(${target} PRIVATE ${VYX_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     VYX_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"

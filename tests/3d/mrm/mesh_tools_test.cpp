@@ -4,7 +4,7 @@
 
 #include <cfloat>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "driver_null.h"
 #include "vyx/3d/animated_material.h"
 #include "vyx/3d/global_alpha_setup.h"

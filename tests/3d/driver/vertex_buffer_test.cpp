@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "../misc/text_log_capture.h"
-#include "../misc/vector_stream.h"
+#include "../../misc/text_log_capture.h"
+#include "../../misc/vector_stream.h"
 #include "buffer_records.h"
 #include "test_support.h"
 #include "vyx/3d/vertex_buffer.h"

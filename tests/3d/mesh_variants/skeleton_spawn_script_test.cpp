@@ -1,7 +1,7 @@
 // Objects spawned by a skeleton's spawn-script text, sticked to a bone or at the spawn origin.
 #include <gtest/gtest.h>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "test_support.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/scene.h"

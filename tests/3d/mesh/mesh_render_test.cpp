@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "../misc/vector_stream.h"
+#include "../../misc/vector_stream.h"
 #include "mesh_geom_fixture.h"
 #include "mesh_render_fixture.h"
 #include "test_support.h"

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "../misc/text_log_capture.h"
-#include "../misc/vector_stream.h"
+#include "../../misc/text_log_capture.h"
+#include "../../misc/vector_stream.h"
 #include "mesh_mrm_fixture.h"
 #include "mesh_render_fixture.h"
 #include "test_support.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "test_font.h"
 #include "vyx/3d/font_generator.h"
 #include "vyx/misc/file.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "../misc/task_test_util.h"
-#include "../misc/text_log_capture.h"
+#include "../../misc/task_test_util.h"
+#include "../../misc/text_log_capture.h"
 #include "vyx/3d/async_file_manager_3d.h"
 #include "vyx/misc/async_file_manager.h"
 #include "vyx/misc/file.h"

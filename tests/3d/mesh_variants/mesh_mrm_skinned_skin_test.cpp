@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../misc/text_log_capture.h"
-#include "../misc/vector_stream.h"
+#include "../../misc/text_log_capture.h"
+#include "../../misc/vector_stream.h"
 #include "mesh_mrm_skinned_fixture.h"
 #include "mesh_render_fixture.h"
 #include "test_support.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/light_contribution.h"

@@ -1,7 +1,7 @@
 // The skeleton model: bone usage, the bones it computes, its skins and sticked sons.
 #include <gtest/gtest.h>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "test_support.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"

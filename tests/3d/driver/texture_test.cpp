@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "test_3d.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_geom.h"

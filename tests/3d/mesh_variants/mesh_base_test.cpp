@@ -1,7 +1,7 @@
 // Mesh-base bodies of older writers, and the damage a reader refuses.
 #include <gtest/gtest.h>
 
-#include "../misc/vector_stream.h"
+#include "../../misc/vector_stream.h"
 #include "test_support.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base.h"

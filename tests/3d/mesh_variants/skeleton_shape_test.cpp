@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "../misc/vector_stream.h"
+#include "../../misc/vector_stream.h"
 #include "test_support.h"
 #include "vyx/3d/bone.h"
 #include "vyx/3d/channel_mixer.h"

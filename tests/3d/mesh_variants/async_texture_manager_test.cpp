@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "../misc/task_test_util.h"
+#include "../../misc/task_test_util.h"
 #include "driver_null.h"
 #include "test_3d.h"
 #include "test_support.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../misc/vector_stream.h"
+#include "../../misc/vector_stream.h"
 #include "test_support.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/class_registry.h"

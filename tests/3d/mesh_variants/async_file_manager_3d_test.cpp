@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "../misc/task_test_util.h"
-#include "../misc/text_log_capture.h"
+#include "../../misc/task_test_util.h"
+#include "../../misc/text_log_capture.h"
 #include "driver_null.h"
 #include "test_support.h"
 #include "vyx/3d/instance_group.h"

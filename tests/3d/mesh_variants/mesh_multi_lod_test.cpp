@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "../misc/text_log_capture.h"
-#include "../misc/vector_stream.h"
+#include "../../misc/text_log_capture.h"
+#include "../../misc/vector_stream.h"
 #include "mesh_geom_fixture.h"
 #include "mesh_mrm_fixture.h"
 #include "mesh_render_fixture.h"

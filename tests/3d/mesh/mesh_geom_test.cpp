@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "../misc/text_log_capture.h"
+#include "../../misc/text_log_capture.h"
 #include "mesh_geom_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_geom.h"

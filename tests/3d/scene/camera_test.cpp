@@ -7,7 +7,7 @@
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/scene.h"
-#include "../misc/vector_stream.h"
+#include "../../misc/vector_stream.h"
 
 using namespace VX3D;
 using namespace VXMISC;
