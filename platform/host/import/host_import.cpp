@@ -148,7 +148,10 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
 	if (!texture.empty() && diffuse == Point3(0, 0, 0))
 		diffuse = Point3(1, 1, 1);
-	const Point3 ambient = colourOf(from, AI_MATKEY_COLOR_AMBIENT, Point3(0, 0, 0));
+	// No ambient colour (or a black one) is the host's default: ambient locked to diffuse.
+	Point3 ambient = colourOf(from, AI_MATKEY_COLOR_AMBIENT, Point3(0, 0, 0));
+	if (ambient == Point3(0, 0, 0))
+		ambient = diffuse;
 	const Point3 specular = colourOf(from, AI_MATKEY_COLOR_SPECULAR, Point3(0, 0, 0));
 	float opacity = 1, shininess = 0;
 	from.Get(AI_MATKEY_OPACITY, opacity);
