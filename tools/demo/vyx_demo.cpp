@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -61,6 +62,40 @@ void writeText(const std::string& path, const std::string& text)
 	f.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(text.data())), uint32(text.size()));
 	f.close();
 }
+bool Verbose = false;
+
+// Standard output into a file for the life of the object, unless verbose.
+class CQuietOutput
+{
+public:
+	explicit CQuietOutput(const std::string& file)
+	{
+		if (Verbose)
+			return;
+		std::fflush(stdout);
+		const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+		if (fd < 0)
+			return;
+		_Saved = ::dup(1);
+		if (_Saved >= 0)
+			::dup2(fd, 1);
+		::close(fd);
+	}
+	~CQuietOutput()
+	{
+		if (_Saved < 0)
+			return;
+		std::fflush(stdout);
+		::dup2(_Saved, 1);
+		::close(_Saved);
+	}
+	CQuietOutput(const CQuietOutput&) = delete;
+	CQuietOutput& operator=(const CQuietOutput&) = delete;
+
+private:
+	int _Saved = -1;
+};
+
 void collectMeshes(INode* node, std::vector<std::pair<INode*, TriObject*>>& meshes)
 {
 	// A skinned node's mesh is the base of its modifiers.
@@ -76,7 +111,12 @@ void collectMeshes(INode* node, std::vector<std::pair<INode*, TriObject*>>& mesh
 bool exporterOnModel(Interface* ip, const std::string& outDir)
 {
 	std::string error;
-	std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(VYX_DEMO_EXPORT_PLUGIN, &error);
+	std::unique_ptr<CPluginLibrary> lib;
+	{
+		// The plug-in's own logs start on standard output: into the log file unless verbose.
+		CQuietOutput quiet(outDir + "/plugin.log");
+		lib = CPluginLibrary::Load(VYX_DEMO_EXPORT_PLUGIN, &error);
+	}
 	if (!lib || lib->NumClasses() != 1)
 		throw Exception("cannot load the export plug-in: " + error);
 	ClassDesc* desc = lib->Class(0);
@@ -225,6 +265,12 @@ struct CReport
 std::string counted(size_t n, const char* what)
 {
 	return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// A path under the output folder, as the report shows it.
+std::string inOut(const std::string& path, const std::string& outDir)
+{
+	return path.compare(0, outDir.size() + 1, outDir + "/") == 0 ? path.substr(outDir.size() + 1) : path;
 }
 
 std::string sizeText(const std::string& path)
@@ -539,7 +585,7 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		}
 		std::printf("demo:   %s: %s", c.Shown.c_str(), results[i] ? "true" : "false");
 		if (results[i])
-			std::printf(", %s (%s)%s%s", path.c_str(), CFile::fileExists(path) ? sizeText(path).c_str() : "missing",
+			std::printf(", %s (%s)%s%s", inOut(path, outDir).c_str(), CFile::fileExists(path) ? sizeText(path).c_str() : "missing",
 			            what.empty() ? "" : ": ", what.c_str());
 		std::printf("\n");
 		if (!results[i] || what.empty())
@@ -598,11 +644,11 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		}
 		if (model.Skinned)
 			std::printf("demo: drew %s skinned by its skeleton at %s s (%d/4 of its animation) into %s (%ux%u)\n",
-			            model.Name.c_str(), formatReal("%g", times[k]).c_str(), int(k), path.c_str(),
+			            model.Name.c_str(), formatReal("%g", times[k]).c_str(), int(k), inOut(path, outDir).c_str(),
 			            picture.getWidth(), picture.getHeight());
 		else
 			std::printf("demo: drew %s, %s in a box of %s, lit and textured, into %s (%ux%u)\n", model.Name.c_str(),
-			            counted(view->instances().size(), "instance").c_str(), boxText.c_str(), path.c_str(),
+			            counted(view->instances().size(), "instance").c_str(), boxText.c_str(), inOut(path, outDir).c_str(),
 			            picture.getWidth(), picture.getHeight());
 		frames.push_back(std::move(picture));
 	}
@@ -614,7 +660,7 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 			report.fail("contact sheet of " + model.Name, "cannot write " + path);
 		else
 			std::printf("demo: put the four frames of %s on a contact sheet: %s (%ux%u)\n", model.Name.c_str(),
-			            path.c_str(), sheet.getWidth(), sheet.getHeight());
+			            inOut(path, outDir).c_str(), sheet.getWidth(), sheet.getHeight());
 	}
 	view->unload();
 }
@@ -632,7 +678,6 @@ int main(int argc, char** argv)
 #ifdef VYX_DEMO_DRIVER_DIR
 	driverDir = VYX_DEMO_DRIVER_DIR;
 #endif
-	bool verbose = false;
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
@@ -648,7 +693,7 @@ int main(int argc, char** argv)
 		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
 			driverDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--verbose"))
-			verbose = true;
+			Verbose = true;
 		else
 		{
 			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
@@ -662,9 +707,15 @@ int main(int argc, char** argv)
 		return 1;
 	}
 	CApplicationContext context;
+	// The host runs in the model's folder: the paths it is given are absolute.
 	CFile::createDirectoryTree(outDir);
+	outDir = std::filesystem::absolute(outDir).lexically_normal().string();
+	host = std::filesystem::absolute(host).string();
+	plugin = std::filesystem::absolute(plugin).string();
+	while (outDir.size() > 1 && outDir.back() == '/')
+		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
-	if (!verbose)
+	if (!Verbose)
 	{
 		// The engine's debug and information lines go to the log file only.
 		DebugLog->removeDisplayer(DefaultStdDisplayer);
@@ -748,7 +799,7 @@ int main(int argc, char** argv)
 	{
 		report.fail("demo", e.what());
 	}
-	std::printf("demo: everything written is in %s\n", outDir.c_str());
+	std::printf("demo: everything written is in %s (file names above are under it)\n", outDir.c_str());
 	if (report.Failures)
 	{
 		std::fprintf(stderr, "demo: %d steps failed\n", report.Failures);
