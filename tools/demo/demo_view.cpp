@@ -72,7 +72,7 @@ bool CDemoView::init(const std::string& driverDir, uint32_t width, uint32_t heig
 	CScene& scene = *CVYXU::Scene;
 	scene.enableLightingSystem(true);
 	scene.setAmbientGlobal(CRGBA(0, 0, 0, 255));
-	setLight(CRGBA(70, 70, 70, 255), CRGBA(220, 220, 220, 255));
+	setLight(Ambient, Diffuse);
 	scene.setSunSpecular(CRGBA(0, 0, 0, 255));
 	_PlayLists = std::make_unique<CPlayListManager>();
 	return true;

@@ -42,6 +42,9 @@ class CDemoView
 {
 public:
 	static constexpr VXMISC::CRGBA Background = VXMISC::CRGBA(128, 128, 128, 255);
+	// The light's colours unless set otherwise.
+	static constexpr VXMISC::CRGBA Ambient = VXMISC::CRGBA(70, 70, 70, 255);
+	static constexpr VXMISC::CRGBA Diffuse = VXMISC::CRGBA(220, 220, 220, 255);
 
 	CDemoView();
 	~CDemoView();

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "demo_host.h"
 #include "demo_view.h"
 
 #include "export_vyx.h"
@@ -278,59 +279,6 @@ std::string sizeText(const std::string& path)
 	return std::to_string(CFile::getFileSize(path)) + " bytes";
 }
 
-// A script string and a quoted node name of the host's script language.
-std::string scriptString(const std::string& s)
-{
-	std::string out = "\"";
-	for (char c : s)
-	{
-		if (c == '"' || c == '\\')
-			out += '\\';
-		out += c;
-	}
-	return out + "\"";
-}
-std::string scriptNode(const std::string& name)
-{
-	std::string out = "$'";
-	for (char c : name)
-	{
-		if (c == '\'' || c == '\\')
-			out += '\\';
-		out += c;
-	}
-	return out + "'";
-}
-
-// Runs the command-line host in the folder, its output into the log; the lines it printed and
-// its exit status (-1 when it did not run).
-int runHost(const std::vector<std::string>& args, const std::string& folder, const std::string& log,
-            std::vector<std::string>& lines)
-{
-	std::vector<char*> argv;
-	for (const std::string& a : args)
-		argv.push_back(const_cast<char*>(a.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-	pid_t pid = 0;
-	const int err = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (err != 0)
-		return -1;
-	int status = 0;
-	while (waitpid(pid, &status, 0) < 0)
-		if (errno != EINTR)
-			return -1;
-	std::ifstream in(log);
-	for (std::string line; std::getline(in, line);)
-		lines.push_back(line);
-	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // What an exported file holds, read back with the engine; empty when it does not read.
 std::string describeShape(const std::string& path, bool& skinned)
 {
@@ -489,13 +437,13 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	VXDEMO::CModelFiles files;
 	if (model.Skinned)
 	{
-		const std::string node = scriptNode(nodeNames[0]);
+		const std::string node = VXDEMO::scriptNode(nodeNames[0]);
 		const std::string shape = model.Name + ".shape", skel = model.Name + ".skel", anim = model.Name + ".anim";
-		calls.push_back({"VyxExportShape " + node + " " + scriptString(folder + "/" + shape),
+		calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape),
 		                 "VyxExportShape " + node, shape});
-		calls.push_back({"VyxExportSkeleton " + node + " " + scriptString(folder + "/" + skel),
+		calls.push_back({"VyxExportSkeleton " + node + " " + VXDEMO::scriptString(folder + "/" + skel),
 		                 "VyxExportSkeleton " + node, skel});
-		calls.push_back({"VyxExportAnimation #(" + node + ") " + scriptString(folder + "/" + anim) + " false",
+		calls.push_back({"VyxExportAnimation #(" + node + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
 		                 "VyxExportAnimation #(" + node + ")", anim});
 		files.Shapes = {shape};
 		files.Skeleton = skel;
@@ -507,18 +455,18 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		std::string all;
 		for (const std::string& name : nodeNames)
 		{
-			const std::string node = scriptNode(name);
+			const std::string node = VXDEMO::scriptNode(name);
 			if (name.find_first_of("/\\") != std::string::npos)
 			{
 				report.fail("export of " + name, "a node name with a path separator is no shape file name");
 				continue;
 			}
-			calls.push_back({"VyxExportShape " + node + " " + scriptString(folder + "/" + name + ".shape"),
+			calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + name + ".shape"),
 			                 "VyxExportShape " + node, name + ".shape"});
 			all += (all.empty() ? "" : ", ") + node;
 		}
 		const std::string ig = model.Name + ".ig";
-		calls.push_back({"VyxExportInstanceGroup #(" + all + ") " + scriptString(folder + "/" + ig),
+		calls.push_back({"VyxExportInstanceGroup #(" + all + ") " + VXDEMO::scriptString(folder + "/" + ig),
 		                 "VyxExportInstanceGroup #(" + counted(nodeNames.size(), "node") + ")", ig});
 		files.InstanceGroup = ig;
 	}
@@ -527,7 +475,7 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		args.insert(args.end(), {"--script", "print (" + c.Script + ")"});
 	std::vector<std::string> lines;
 	const std::string log = folder + "/host.log";
-	const int status = runHost(args, folder, log, lines);
+	const int status = VXDEMO::runHost(args, folder, log, lines);
 	std::vector<bool> results;
 	for (const std::string& line : lines)
 		if (line == "true" || line == "false")
