@@ -23,6 +23,7 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 
@@ -92,6 +93,8 @@ protected:
 		CPath::clearMap();
 		std::error_code ignored;
 		std::filesystem::remove_all(Folder, ignored);
+		if (Context)
+			releaseDebugLogs(); // made on the context's first log line
 		Context.reset();
 	}
 
