@@ -1,5 +1,7 @@
 #include "sound_driver_null.h"
 
+#include "../buffer_duration.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -167,28 +169,10 @@ uint32 CNullSoundBuffer::getSize() const
 	return uint32(_Data.size());
 }
 
-float CNullSoundBuffer::durationOf(uint32 size, TBufferFormat format, uint8 channels, uint8 bits, uint32 frequency)
-{
-	if (!frequency || !channels)
-		return 0.f;
-	double samples;
-	if (format == FormatPCM)
-	{
-		if (!bits)
-			return 0.f;
-		samples = double(size) / (double(bits) / 8.0);
-	}
-	else if (format == FormatADPCM)
-		samples = double(size) * 2.0;
-	else
-		return 0.f;
-	return float(samples / channels / frequency * 1000.0);
-}
-
 float CNullSoundBuffer::getDuration() const
 {
 	std::lock_guard<std::mutex> guard(_Lock);
-	return durationOf(uint32(_Data.size()), _Format, _Channels, _Bits, _Frequency);
+	return bufferDurationMs(uint32(_Data.size()), _Format, _Channels, _Bits, _Frequency);
 }
 
 bool CNullSoundBuffer::isStereo() const

@@ -96,9 +96,6 @@ public:
 	uint32 getStorageMode() const;
 	std::vector<uint8> getData() const;
 
-	// Milliseconds of size bytes in a format (0 without one).
-	static float durationOf(uint32 size, TBufferFormat format, uint8 channels, uint8 bits, uint32 frequency);
-
 private:
 	CNullSoundControl& _Control;
 	mutable std::mutex _Lock;
