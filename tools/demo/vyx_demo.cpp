@@ -478,8 +478,12 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	const int status = VXDEMO::runHost(args, folder, log, lines);
 	std::vector<bool> results;
 	for (const std::string& line : lines)
+	{
 		if (line == "true" || line == "false")
 			results.push_back(line == "true");
+		if (Verbose)
+			std::printf("vyx_host: %s\n", line.c_str());
+	}
 	if (status != 0)
 	{
 		std::string why = status < 0 ? "vyx_host did not run" : "vyx_host exited " + std::to_string(status);
