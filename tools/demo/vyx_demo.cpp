@@ -1,11 +1,10 @@
-// The main job on sample data. It grows with the engine: today it runs the base of the engine
-// over sample files it makes (a configuration file and an image), finds them through the
-// search paths and reads them back; then it brings a real model into the host stand-in's scene,
-// builds each mesh node's materials and mesh build through the exporter and from it the engine's
-// geometry, writes the geometries to a file, reads
-// them back and checks them; then it loads the export plug-in as the host does, opens its panel,
-// tags the model's nodes with export properties through the exporter, keeps them through a
-// scene file and reads them back; and it reports what it did.
+// The main job on sample data, reported one line per step. It runs the base of the engine over
+// sample files it makes (a configuration file and an image, found through the search paths and
+// read back); builds a real model's geometry through the exporter in-process and tags its nodes
+// with export properties kept through a scene file; then, for each of Debian's test models,
+// exports it through the command-line host and the export plug-in, reads every file back with
+// the engine, and draws it with the engine on the OpenGL driver into pictures. A failed step is
+// named with its reason and the demo exits 1.
 #include <cerrno>
 #include <cstdio>
 #include <algorithm>
