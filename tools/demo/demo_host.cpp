@@ -1,6 +1,7 @@
 #include "demo_host.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -51,7 +52,10 @@ int runHost(const std::vector<std::string>& args, const std::string& folder, con
 	const int err = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
 	posix_spawn_file_actions_destroy(&actions);
 	if (err != 0)
+	{
+		lines.push_back("vyx_host: cannot run " + args[0] + " in " + folder + ": " + std::strerror(err));
 		return -1;
+	}
 	int status = 0;
 	while (waitpid(pid, &status, 0) < 0)
 		if (errno != EINTR)

@@ -492,7 +492,7 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 				why += ": " + it->substr(10);
 				break;
 			}
-		report.fail("export of " + model.Name, why + " (see " + log + ")");
+		report.fail("export of " + model.Name, why + (status < 0 ? std::string() : " (see " + log + ")"));
 	}
 
 	// Each primitive's result and what its file holds.
@@ -503,7 +503,9 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		const std::string path = folder + "/" + c.File;
 		if (i >= results.size())
 		{
-			report.fail(c.Shown, "no result printed");
+			// A host that stopped has said why already.
+			if (status == 0)
+				report.fail(c.Shown, "no result printed");
 			exported = false;
 			continue;
 		}
@@ -753,6 +755,7 @@ int main(int argc, char** argv)
 	std::printf("demo: everything written is in %s (file names above are under it)\n", outDir.c_str());
 	if (report.Failures)
 	{
+		std::fflush(stdout);
 		std::fprintf(stderr, "demo: %d steps failed\n", report.Failures);
 		return 1;
 	}
