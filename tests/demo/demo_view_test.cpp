@@ -42,6 +42,7 @@ namespace
 const std::string Models = "/usr/share/assimp/models";
 const std::string Skin = Models + "/glTF2/simple_skin/simple_skin.gltf";
 const std::string Duck = Models + "/Collada/duck.dae";
+const std::string Spider = Models + "/OBJ/spider.obj";
 constexpr uint32 Width = 320, Height = 240;
 
 bool mesaInstalled()
@@ -60,7 +61,7 @@ protected:
 			Context = std::make_unique<CApplicationContext>();
 		Folder = (std::filesystem::temp_directory_path() / ("vyx_demo_view_" + std::to_string(getpid()))).string();
 		std::filesystem::create_directories(Folder);
-		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck))
+		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
 			return;
 		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
 		const char* options = std::getenv("ASAN_OPTIONS");
@@ -72,7 +73,9 @@ protected:
 		                                  " false"}) &&
 		           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
 		                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
-		           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga");
+		           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
+		           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
+		           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
 		VX3D::registerSerial3d();
 		if (SavedAsanOptions)
 			setenv("ASAN_OPTIONS", SavedAsanOptions->c_str(), 1);
@@ -117,7 +120,7 @@ protected:
 
 	void SetUp() override
 	{
-		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck))
+		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
 			GTEST_SKIP() << "assimp-testmodels is not installed";
 		ASSERT_TRUE(Exported) << "an export through the host failed: " << ExportError;
 		if (!View)
@@ -318,39 +321,59 @@ TEST_F(DemoView, AnimationTimesDifferWhereTheMovingBonesVerticesProject)
 	ip->ResetScene();
 }
 
-// Under white ambient light alone the textured model shows its texture's colours: the mean of its
+// Under white light alone a textured model shows its texture's colours: the mean of its
 // pixels is near the texture's mean (the parts of the texture the model shows most weigh more, so
-// the two differ by some 20 levels here; an unlit, untextured or wrongly lit model is far off).
+// the two differ by some 20 levels; an unlit, untextured or wrongly lit model, or the placeholder
+// of a texture the driver was not said to take, is far off). The duck's texture is a TGA of
+// power-of-two sides, the spider's body's a JPEG of other sides.
 TEST_F(DemoView, TexturedModelUnderWhiteLightShowsItsTexturesMeanColour)
 {
-	show(duck());
-	View->setLight(CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255));
-	CBitmap frame;
-	const bool drawn = View->draw(0, frame);
-	View->setLight(CDemoView::Ambient, CDemoView::Diffuse);
-	ASSERT_TRUE(drawn);
-	double sum[3] = {}, count = 0;
-	for (uint32 y = 0; y < Height; ++y)
-		for (uint32 x = 0; x < Width; ++x)
-			if (!isBackground(frame, x, y))
-			{
-				const uint8* p = &frame.getPixels()[(size_t(y) * Width + x) * 4];
-				for (int c = 0; c < 3; ++c)
-					sum[c] += p[c];
-				++count;
-			}
-	ASSERT_GT(count, 1000);
+	const struct
+	{
+		CModelFiles Files;
+		const char* Texture;
+	} cases[] = {{duck(), "duckCM.tga"}, {{{"HLeib01.shape"}, "", "", ""}, "SpiderTex.jpg"}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Texture);
+		show(c.Files);
+		// White light on every side: ambient alone, at full, on materials that take all of it.
+		for (VX3D::CTransformShape* t : View->instances())
+		{
+			auto* mi = dynamic_cast<VX3D::CMeshBaseInstance*>(t);
+			ASSERT_NE(mi, nullptr);
+			for (VX3D::CMaterial& m : mi->Materials)
+				m.setAmbient(CRGBA(255, 255, 255, 255));
+		}
+		View->setLight(CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255));
+		CBitmap frame;
+		const bool drawn = View->draw(0, frame);
+		View->setLight(CDemoView::Ambient, CDemoView::Diffuse);
+		ASSERT_TRUE(drawn);
+		double sum[3] = {}, count = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+				if (!isBackground(frame, x, y))
+				{
+					const uint8* p = &frame.getPixels()[(size_t(y) * Width + x) * 4];
+					for (int k = 0; k < 3; ++k)
+						sum[k] += p[k];
+					++count;
+				}
+		ASSERT_GT(count, 1000);
 
-	CBitmap texture;
-	CIFile in;
-	ASSERT_TRUE(in.open(Folder + "/duckCM.tga"));
-	ASSERT_GT(texture.load(in), 0);
-	texture.convertToType(CBitmap::RGBA);
-	double mean[3] = {};
-	const size_t texels = size_t(texture.getWidth()) * texture.getHeight();
-	for (size_t i = 0; i < texels; ++i)
-		for (int c = 0; c < 3; ++c)
-			mean[c] += texture.getPixels()[i * 4 + size_t(c)];
-	for (int c = 0; c < 3; ++c)
-		EXPECT_NEAR(sum[c] / count, mean[c] / double(texels), 30.0) << "channel " << c;
+		CBitmap texture;
+		CIFile in;
+		ASSERT_TRUE(in.open(Folder + "/" + c.Texture));
+		ASSERT_GT(texture.load(in), 0);
+		texture.convertToType(CBitmap::RGBA);
+		double mean[3] = {};
+		const size_t texels = size_t(texture.getWidth()) * texture.getHeight();
+		for (size_t i = 0; i < texels; ++i)
+			for (int k = 0; k < 3; ++k)
+				mean[k] += texture.getPixels()[i * 4 + size_t(k)];
+		for (int k = 0; k < 3; ++k)
+			EXPECT_NEAR(sum[k] / count, mean[k] / double(texels), 30.0) << "channel " << k;
+		View->unload();
+	}
 }

@@ -15,6 +15,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/common.h"
@@ -69,6 +70,10 @@ bool CDemoView::init(const std::string& driverDir, uint32_t width, uint32_t heig
 	_Width = width;
 	_Height = height;
 	_Ready = true;
+	// What a user of the driver does once the display is open: textures of any size when the
+	// driver takes them.
+	_SavedNonPowerOfTwo = CTextureFile::SupportNonPowerOfTwoTextures;
+	CTextureFile::SupportNonPowerOfTwoTextures = CVYXU::Driver->supportNonPowerOfTwoTextures();
 	CScene& scene = *CVYXU::Scene;
 	scene.enableLightingSystem(true);
 	scene.setAmbientGlobal(CRGBA(0, 0, 0, 255));
@@ -85,6 +90,7 @@ void CDemoView::release()
 	unload();
 	_PlayLists.reset();
 	CVYXU::release();
+	CTextureFile::SupportNonPowerOfTwoTextures = _SavedNonPowerOfTwo;
 	_Ready = false;
 }
 

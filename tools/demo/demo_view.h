@@ -84,6 +84,7 @@ public:
 
 private:
 	bool _Ready = false;
+	bool _SavedNonPowerOfTwo = false;
 	uint32_t _Width = 0, _Height = 0;
 	std::vector<VX3D::CTransformShape*> _Instances;
 	size_t _Own = 0; // instances of the shapes at the origin, first in _Instances
