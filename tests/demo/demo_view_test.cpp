@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 
 #include "demo_host.h"
 #include "demo_view.h"
@@ -18,6 +17,7 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host_import.h"
+#include "test_support.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_model.h"
@@ -59,7 +59,7 @@ protected:
 		// The search paths and the shape bank's statics live in an engine context.
 		if (!IVyxContext::isContextInitialised())
 			Context = std::make_unique<CApplicationContext>();
-		Folder = (std::filesystem::temp_directory_path() / ("vyx_demo_view_" + std::to_string(getpid()))).string();
+		Folder = (VXTEST::workDir() / "demo").string();
 		std::filesystem::create_directories(Folder);
 		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
 			return;
