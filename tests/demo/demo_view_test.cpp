@@ -377,3 +377,39 @@ TEST_F(DemoView, TexturedModelUnderWhiteLightShowsItsTexturesMeanColour)
 		View->unload();
 	}
 }
+
+// The contact sheet puts the frames halved in reading order, two to a row, and keeps their
+// colours; it goes to the file and back unchanged.
+TEST(DemoContactSheet, HalvesTheFramesInReadingOrderAndWritesThemAsPNG)
+{
+	const CRGBA colours[4] = {CRGBA(200, 0, 0, 255), CRGBA(0, 200, 0, 255), CRGBA(0, 0, 200, 255),
+	                          CRGBA(10, 20, 30, 255)};
+	std::vector<CBitmap> frames(4);
+	for (int k = 0; k < 4; ++k)
+	{
+		frames[size_t(k)].resize(8, 6, CBitmap::RGBA);
+		for (uint32 i = 0; i < 8 * 6; ++i)
+			for (int c = 0; c < 4; ++c)
+				frames[size_t(k)].getPixels()[i * 4 + uint32(c)] =
+				    c == 0 ? colours[k].R : c == 1 ? colours[k].G : c == 2 ? colours[k].B : 255;
+	}
+	// A pixel of each 2x2 block of the first frame apart: the mean of the four lands on the sheet.
+	frames[0].getPixels()[0] = 0;
+	CBitmap sheet = contactSheet(frames);
+	ASSERT_EQ(sheet.getWidth(), 8u);
+	ASSERT_EQ(sheet.getHeight(), 6u);
+	for (int k = 0; k < 4; ++k)
+		EXPECT_EQ(sheet.getPixelColor(sint32(k % 2) * 4 + 1, sint32(k / 2) * 3 + 1), colours[k]) << k;
+	EXPECT_EQ(sheet.getPixelColor(0, 0), CRGBA(150, 0, 0, 255));
+
+	ASSERT_TRUE(writePNG(sheet, "sheet.png"));
+	CBitmap back;
+	CIFile in;
+	ASSERT_TRUE(in.open("sheet.png"));
+	ASSERT_GT(back.load(in), 0);
+	back.convertToType(CBitmap::RGBA);
+	ASSERT_EQ(back.getWidth(), 8u);
+	ASSERT_EQ(back.getHeight(), 6u);
+	for (uint32 i = 0; i < 8 * 6 * 4; ++i)
+		ASSERT_EQ(back.getPixels()[i], sheet.getPixels()[i]) << i;
+}
