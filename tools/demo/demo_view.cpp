@@ -115,7 +115,11 @@ void CDemoView::unload()
 	_AnimationSet.reset();
 	// The shapes at the origin are this view's; the group's go with the group.
 	for (size_t i = 0; i < _Own && i < _Instances.size(); ++i)
+	{
+		if (_Skeleton)
+			_Skeleton->detachSkeletonSon(_Instances[i]);
 		scene.deleteInstance(_Instances[i]);
+	}
 	_Instances.clear();
 	_Own = 0;
 	if (_Group)
