@@ -5,6 +5,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/clustered_sound.h"
 #include "vyx/sound/group_controller.h"
 #include "vyx/sound/sound.h"
 
@@ -51,6 +52,32 @@ CSourceCommon::~CSourceCommon()
 		_GroupController->removeSource(this);
 	if (CAudioMixerUser::isInitialized())
 		CAudioMixerUser::instance()->removeSource(this);
+}
+
+VXMISC::CVector CSourceCommon::getVirtualPos() const
+{
+	CAudioMixerUser* mixer = CAudioMixerUser::instance();
+	if (_Cluster && mixer->getClusteredSound())
+	{
+		const CClusteredSound::CClusterSoundStatus* status = mixer->getClusteredSound()->getAudibleClusterStatus(_Cluster);
+		if (status)
+		{
+			const float d = (status->Position - _Position).norm();
+			const CVector v = mixer->getListenerPos() + status->Direction * (status->Dist + d);
+			return _Position * (1.f - status->PosAlpha) + v * status->PosAlpha;
+		}
+	}
+	return _Position;
+}
+
+bool CSourceCommon::isInRange() const
+{
+	CSound* sound = const_cast<CSourceCommon*>(this)->getSound();
+	if (!sound)
+		return false;
+	const CVector rel = _RelativeMode ? _Position : CAudioMixerUser::instance()->getListenerPos() - _Position;
+	const float maxDist = sound->getMaxDistance();
+	return rel.sqrnorm() <= maxDist * maxDist;
 }
 
 void CSourceCommon::play()

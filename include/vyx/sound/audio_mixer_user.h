@@ -34,8 +34,36 @@ class CAudioMixerUser : public UAudioMixer,
 						public IAudioMixerInfo
 {
 public:
+	// Objects served by every update.
+	class IMixerUpdate
+	{
+	public:
+		virtual void onUpdate() = 0;
+		virtual ~IMixerUpdate() = default;
+	};
+	// Objects called back at a date.
+	class IMixerEvent
+	{
+	public:
+		virtual void onEvent() = 0;
+		virtual ~IMixerEvent() = default;
+	};
+
 	CAudioMixerUser();
 	~CAudioMixerUser() override;
+
+	// Applied at the next update, so that callbacks never change what the update walks.
+	void registerUpdate(IMixerUpdate* pmixerUpdate);
+	void unregisterUpdate(IMixerUpdate* pmixerUpdate);
+	// date: milliseconds of the local clock.
+	void addEvent(IMixerEvent* pmixerEvent, const VXMISC::sint64& date);
+	void removeEvents(IMixerEvent* pmixerEvent);
+	void debugLogEvent(const char* reason);
+	// Loads the bank of the directory that holds a sample found in the search paths.
+	bool tryToLoadSampleBank(const std::string& sampleName);
+	void incSilentPlaying() { ++_SilentPlayingCount; }
+	void decSilentPlaying() { --_SilentPlayingCount; }
+	bool hasSource(CSourceCommon* source) const { return _Sources.count(source) != 0; }
 
 	// The one mixer (asserts that it exists).
 	static CAudioMixerUser* instance() { return getInstance(); }
@@ -193,6 +221,12 @@ private:
 	void registerPresetEnvironments();
 	void initUserVariables();
 
+	std::unordered_set<IMixerUpdate*> _UpdateList;
+	std::vector<std::pair<IMixerUpdate*, bool>> _UpdateRequests;
+	typedef std::multimap<VXMISC::sint64, IMixerEvent*> TEventList;
+	TEventList _EventList;
+	std::multimap<IMixerEvent*, TEventList::iterator> _Events;
+	std::list<std::pair<VXMISC::sint64, IMixerEvent*>> _EventListUpdate;
 	bool _AutoLoadSample = false;
 	bool _UseADPCM = true;
 	bool _UseEax = false;
