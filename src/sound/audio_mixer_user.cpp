@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyx/dorvain/load_form.h"
 #include "vyx/dorvain/u_form.h"
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/dorvain/u_form_loader.h"
@@ -385,6 +386,7 @@ void CAudioMixerUser::reset()
 void CAudioMixerUser::enable(bool /* b */)
 {
 	// Not supported.
+	vxassert(false);
 }
 
 // ---- tracks ----
@@ -591,18 +593,32 @@ void CAudioMixerUser::updateListenerLocation(const CVector& pos)
 {
 	_ListenerLocation = pos;
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->setListenerPosition(pos);
+		_BackgroundSoundManager->update();
 }
 
 void CAudioMixerUser::addEnvironment(const std::string& name, const CReverbEnvironment& environment)
 {
-	_Environments[CStringIdMapper::getGlobalMapper().map(name)] = environment;
+	if (!_ReverbEffect)
+		return;
+	const TStringId id = map(name);
+	if (_Environments.count(id))
+		vxwarning("Reverb environment %s already exists, replacing with new one", name.c_str());
+	_Environments[id] = environment;
 }
 
 const CReverbEnvironment& CAudioMixerUser::getEnvironment(const std::string& name) const
 {
 	auto found = _Environments.find(CStringIdMapper::getGlobalMapper().map(name));
-	return found == _Environments.end() ? _DefaultEnvironment : found->second;
+	if (found != _Environments.end())
+		return found->second;
+	vxwarning("Reverb environment '%s' does not exist, returning default", name.c_str());
+	return _DefaultEnvironment;
+}
+
+void CAudioMixerUser::applyEnvironment(TStringId name, float roomSize)
+{
+	if (_ReverbEffect)
+		_ReverbEffect->setEnvironment(getEnvironment(unmap(name)), roomSize);
 }
 
 // ---- string ids ----
@@ -1076,7 +1092,16 @@ void CAudioMixerUser::registerPresetEnvironments()
 
 void CAudioMixerUser::initUserVariables()
 {
-	// The "user_var_binding" sheets are read with the user variables (stub until they land).
+	_UserVarControls.clear();
+	std::map<std::string, CUserVarSerializer> records;
+	::loadForm("user_var_binding", _PackedSheetPath + "user_var_binding.packed_sheets", records, _UpdatePackedSheet, false);
+	for (auto& record : records)
+		for (CControledSources& binding : record.second.Controlers)
+			_UserVarControls.emplace(binding.Name, binding);
+	for (auto& binding : _UserVarControls)
+		for (const CSheetId& id : binding.second.SoundIds)
+			if (CSound* sound = findSound(id))
+				sound->setUserVarControler(binding.first);
 }
 
 uint32 CAudioMixerUser::loadSampleBank(bool async, const std::string& name, std::vector<std::string>* notFoundFiles)
@@ -1263,13 +1288,16 @@ USource* CAudioMixerUser::createSource(const CSheetId& name, bool spawn, TSpawnE
 void CAudioMixerUser::moveListener(const CVector& pos)
 {
 	_Listener.setPos(pos);
+	if (_BackgroundSoundManager)
+		_BackgroundSoundManager->setListenerPosition(pos);
 }
 
 void CAudioMixerUser::selectEnvironment(const std::string& name)
 {
-	// Applying environments comes with the update (stub until it lands): the reverb takes it now.
+	// An unknown name gets a default record, silently.
+	const CReverbEnvironment& env = _Environments[map(name)];
 	if (_ReverbEffect)
-		_ReverbEffect->setEnvironment(getEnvironment(name), _DefaultRoomSize);
+		_ReverbEffect->setEnvironment(env, 7.5f);
 }
 
 void CAudioMixerUser::registerUpdate(IMixerUpdate* pmixerUpdate)
@@ -1440,14 +1468,49 @@ void CAudioMixerUser::getPlayingSoundPositions(bool virtualPos, std::vector<std:
 	}
 }
 
-void CAudioMixerUser::setUserVariable(const std::string&, float)
+void CAudioMixerUser::applyUserVariable(const CControledSources& binding, CSourceCommon* source)
 {
-	// Comes with the user variables (stub until they land).
+	if (binding.ParamId == CControledSources::Pitch)
+		source->setPitch(binding.Value);
+	else if (CSound* sound = source->getSound())
+	{
+		// A relative gain set by the application survives.
+		const float relative = source->getRelativeGain();
+		source->setGain(binding.Value * sound->getGain());
+		source->setRelativeGain(relative);
+	}
 }
 
-float CAudioMixerUser::getUserVariable(const std::string&)
+void CAudioMixerUser::setUserVariable(const std::string& varName, float value)
 {
-	return 0.f;
+	auto found = _UserVarControls.find(map(varName));
+	if (found == _UserVarControls.end())
+		return;
+	found->second.Value = value;
+	for (CSourceCommon* source : found->second.Sources)
+		applyUserVariable(found->second, source);
+}
+
+float CAudioMixerUser::getUserVariable(const std::string& varName)
+{
+	auto found = _UserVarControls.find(map(varName));
+	return found == _UserVarControls.end() ? 1.f : found->second.Value;
+}
+
+void CAudioMixerUser::bindSourceToUserVariable(CSourceCommon* source, TStringId name)
+{
+	auto found = _UserVarControls.find(name);
+	if (found == _UserVarControls.end())
+		return;
+	found->second.Sources.insert(source);
+	applyUserVariable(found->second, source);
+}
+
+void CAudioMixerUser::unbindSourceFromUserVariable(CSourceCommon* source, TStringId name)
+{
+	auto found = _UserVarControls.find(name);
+	if (found != _UserVarControls.end())
+		found->second.Sources.erase(source);
 }
 
 } // namespace VXSOUND

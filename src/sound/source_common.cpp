@@ -85,13 +85,16 @@ void CSourceCommon::play()
 	CAudioMixerUser::instance()->incPlayingSource();
 	_Playing = true;
 	_PlayStart = CTime::getLocalTime();
-	// Registering with the user variable comes with the user variables (stub until they land).
+	if (_UserVarController)
+		CAudioMixerUser::instance()->bindSourceToUserVariable(this, _UserVarController);
 }
 
 void CSourceCommon::stop()
 {
 	CAudioMixerUser::instance()->decPlayingSource();
 	_Playing = false;
+	if (_UserVarController)
+		CAudioMixerUser::instance()->unbindSourceFromUserVariable(this, _UserVarController);
 }
 
 uint32 CSourceCommon::getTime()

@@ -16,6 +16,7 @@
 #include "vyx/sound/music_channel_fader.h"
 #include "vyx/sound/sound_info.h"
 #include "vyx/sound/u_audio_mixer.h"
+#include "vyx/sound/user_var_binding.h"
 
 namespace VXSOUND
 {
@@ -203,9 +204,14 @@ public:
 	// The listener moved (from the listener object).
 	void updateListenerLocation(const VXMISC::CVector& pos);
 
-	// Named reverb environments.
+	// Named reverb environments (kept only while a reverb effect exists).
 	void addEnvironment(const std::string& name, const CReverbEnvironment& environment);
 	const CReverbEnvironment& getEnvironment(const std::string& name) const;
+	void applyEnvironment(TStringId name, float roomSize);
+
+	// A source of a bound sound starts or stops playing.
+	void bindSourceToUserVariable(CSourceCommon* source, TStringId name);
+	void unbindSourceFromUserVariable(CSourceCommon* source, TStringId name);
 	const CReverbEnvironment& getDefaultEnvironment() const { return _DefaultEnvironment; }
 	float getDefaultRoomSize() const { return _DefaultRoomSize; }
 
@@ -220,6 +226,8 @@ private:
 	void readConfigFile(VXMISC::IProgressCallback* progress);
 	void registerPresetEnvironments();
 	void initUserVariables();
+	// Applies a variable's value to one source.
+	void applyUserVariable(const CControledSources& binding, CSourceCommon* source);
 
 	std::unordered_set<IMixerUpdate*> _UpdateList;
 	std::vector<std::pair<IMixerUpdate*, bool>> _UpdateRequests;
@@ -227,6 +235,7 @@ private:
 	TEventList _EventList;
 	std::multimap<IMixerEvent*, TEventList::iterator> _Events;
 	std::list<std::pair<VXMISC::sint64, IMixerEvent*>> _EventListUpdate;
+	std::unordered_map<TStringId, CControledSources> _UserVarControls;
 	bool _AutoLoadSample = false;
 	bool _UseADPCM = true;
 	bool _UseEax = false;
