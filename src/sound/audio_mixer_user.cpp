@@ -890,8 +890,8 @@ CTrackInfo CAudioMixerUser::getTrackInfo(uint32 index) const
 	{
 		info.HasSource = true;
 		info.Position = source->getPos();
-		if (CSound* sound = source->getSound())
-			info.SoundId = sint32(sound->getName().asInt());
+		// The description's address, as the command prints it.
+		info.SoundId = sint32(reinterpret_cast<intptr_t>(source->getSound()));
 		if (source->getType() == CSourceCommon::SOURCE_SIMPLE)
 		{
 			info.SimpleSource = true;

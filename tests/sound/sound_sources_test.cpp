@@ -19,6 +19,7 @@
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/simple_source.h"
+#include "vyx/sound/sound_bank.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/stream_source.h"
 
@@ -62,6 +63,8 @@ struct SoundSources : testing::Test
 	void SetUp() override
 	{
 		initDebugLogs();
+		// Sheet names become ids without a sheet_id.bin.
+		CSheetId::initWithoutSheet();
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
 		CLibrary lib;
@@ -404,4 +407,108 @@ TEST_F(SoundSources, Creation)
 	CTestComposite& outer = sound<CTestComposite>();
 	outer.Subs = {{"inner", &inner}};
 	EXPECT_EQ(Mixer->createSource(&outer), nullptr);
+}
+
+TEST_F(SoundSources, EnvironmentsWarnAndSelect)
+{
+	VXTEST::CTextLogCapture log;
+	Mixer.reset(UAudioMixer::createAudioMixer());
+	Mixer->init(4, true, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
+	const CReverbEnvironment a(-1, -1, 1, 1, -1, 0.1f, -1, 0.1f, 50, 50), b(-2, -2, 2, 1, -2, 0.1f, -2, 0.1f, 50, 50);
+	mixer().addEnvironment("cellar", a);
+	EXPECT_FALSE(log.contains("Reverb environment cellar already exists"));
+	mixer().addEnvironment("cellar", b);
+	EXPECT_TRUE(log.contains("Reverb environment cellar already exists, replacing with new one"));
+	EXPECT_EQ(mixer().getEnvironment("cellar"), b);
+	EXPECT_EQ(mixer().getEnvironment("attic"), mixer().getDefaultEnvironment());
+	EXPECT_TRUE(log.contains("Reverb environment 'attic' does not exist, returning default"));
+	Mixer->selectEnvironment("attic");
+	const size_t lines = log.lines();
+	EXPECT_EQ(mixer().getEnvironment("attic"), CReverbEnvironment());
+	EXPECT_EQ(log.lines(), lines);
+	auto env = Control->calls("setEnvironment");
+	ASSERT_FALSE(env.empty());
+	EXPECT_FLOAT_EQ(float(env.back().Args[10]), 7.5f);
+}
+
+TEST_F(SoundSources, UserVariablesFromTheirSheets)
+{
+	for (const auto& f : fs::directory_iterator(VYX_SOUND_DATA_DIR))
+		fs::copy_file(f.path(), VXTEST::workDir() / f.path().filename(), fs::copy_options::overwrite_existing);
+	auto sheet = [](const char* file, const char* name, const char* param, std::vector<const char*> sounds) {
+		std::ofstream out(VXTEST::workDir() / file);
+		out << "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"" << name << "\"/><ATOM Name=\"ParamId\" Value=\""
+			<< param << "\"/><ARRAY Name=\"Sounds\">";
+		for (const char* s : sounds)
+			out << "<ATOM Value=\"" << s << "\"/>";
+		out << "</ARRAY></STRUCT></FORM>\n";
+	};
+	sheet("a_pitch.user_var_binding", "speed", "Pitch", {"engine.sound", "wind.sound"});
+	sheet("b_pitch.user_var_binding", "speed", "Gain", {"engine.sound"}); // the first record wins
+	sheet("c_gain.user_var_binding", "volume", "Gain", {"rain.sound"});
+	sheet("d_bad.user_var_binding", "other", "Tempo", {"rain.sound"}); // unknown parameter: nothing
+	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
+
+	Mixer.reset(UAudioMixer::createAudioMixer());
+	Mixer->setPackedSheetPath(VXTEST::workDir().string(), true);
+	Mixer->initDriver("auto");
+	Mixer->initDevice("", CMixerInitInfo(), nullptr);
+	auto add = [&](const char* name, float gain) -> CSimpleSound& {
+		auto* s = new CSimpleSound;
+		s->setName(CSheetId(name));
+		s->setGain(gain);
+		s->setBuffer(buffer(100000));
+		s->setGroupController(static_cast<CGroupController*>(mixer().getGroupController("sound:effects:game")));
+		mixer().getSoundBank()->addSound(s);
+		return *s;
+	};
+	CSimpleSound& engine = add("engine.sound", 1.f);
+	CSimpleSound& rain = add("rain.sound", 0.8f);
+	CSimpleSound& plain = add("plain.sound", 1.f);
+	// Set-up read the bindings before the sounds were in the bank: read them again.
+	mixer().initUserVariables();
+	EXPECT_EQ(engine.getUserVarControler(), mixer().map("speed"));
+	EXPECT_EQ(rain.getUserVarControler(), mixer().map("volume"));
+	EXPECT_EQ(plain.getUserVarControler(), nullptr);
+
+	EXPECT_FLOAT_EQ(Mixer->getUserVariable("unbound"), 1.f);
+	EXPECT_FLOAT_EQ(Mixer->getUserVariable("speed"), 0.f);
+	EXPECT_FLOAT_EQ(Mixer->getUserVariable("other"), 1.f);
+	std::unique_ptr<USource> playing(Mixer->createSource(&engine));
+	playing->play();
+	Mixer->setUserVariable("speed", 1.5f);
+	EXPECT_FLOAT_EQ(playing->getPitch(), 1.5f);
+	std::unique_ptr<USource> later(Mixer->createSource(&engine));
+	later->play();
+	EXPECT_FLOAT_EQ(later->getPitch(), 1.5f);
+	std::unique_ptr<USource> free(Mixer->createSource(&plain));
+	free->play();
+	EXPECT_FLOAT_EQ(free->getPitch(), 1.f);
+
+	std::unique_ptr<USource> r(Mixer->createSource(&rain));
+	r->play(); // the variable was never set: muted
+	EXPECT_FLOAT_EQ(r->getGain(), 0.f);
+	Mixer->setUserVariable("volume", 1.f);
+	r->setRelativeGain(0.5f);
+	Mixer->setUserVariable("volume", 0.5f);
+	EXPECT_FLOAT_EQ(r->getGain(), 0.2f);
+	EXPECT_FLOAT_EQ(r->getRelativeGain(), 0.5f);
+	fs::remove(VXTEST::workDir() / "user_var_binding.packed_sheets");
+}
+
+TEST_F(SoundSources, TheInformationCommandReadsTheMixer)
+{
+	init(2);
+	CSimpleSound& snd = simple(1000);
+	std::unique_ptr<USource> s(Mixer->createSource(&snd));
+	s->play(); // takes track 0
+	const CTrackInfo t0 = getAudioMixerInfo()->getTrackInfo(0), t1 = getAudioMixerInfo()->getTrackInfo(1);
+	EXPECT_TRUE(t0.HasSource);
+	EXPECT_TRUE(t0.SimpleSource);
+	EXPECT_FALSE(t0.Available);
+	EXPECT_TRUE(t0.Playing);
+	EXPECT_FALSE(t1.HasSource);
+	EXPECT_TRUE(t1.Available);
+	EXPECT_EQ(getAudioMixerInfo()->getTrackCount(), 2u);
+	EXPECT_EQ(getAudioMixerInfo()->getMaxTrackCount(), 32u);
 }
