@@ -16,6 +16,7 @@
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/background_sound_manager.h"
 #include "vyx/sound/clustered_sound.h"
+#include "vyx/sound/complex_source.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/sample_bank_manager.h"
@@ -1265,10 +1266,12 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 		break;
 	}
 	case CSound::KindComplex:
+		result = new CComplexSource(static_cast<CComplexSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+		break;
 	case CSound::KindBackground:
 	case CSound::KindMusic:
 	case CSound::KindStreamFile:
-		// The complex, background, music and stream file sources come later (stub until they land).
+		// The background, music and stream file sources come with the music channels (stub until they land).
 		break;
 	default:
 		vxwarning("Unknow sound class : %u", uint32(sound->getKind()));

@@ -16,6 +16,7 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/complex_source.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/simple_source.h"
@@ -511,4 +512,178 @@ TEST_F(SoundSources, TheInformationCommandReadsTheMixer)
 	EXPECT_TRUE(t1.Available);
 	EXPECT_EQ(getAudioMixerInfo()->getTrackCount(), 2u);
 	EXPECT_EQ(getAudioMixerInfo()->getMaxTrackCount(), 32u);
+}
+
+namespace
+{
+// Sub-sounds of 10 s (or as given) in the sound bank, and a complex sound over them.
+struct ComplexSource : SoundSources
+{
+	CSimpleSound& sub(const char* name, uint32 ms = 10000)
+	{
+		auto* s = new CSimpleSound;
+		s->setName(CSheetId(name));
+		s->setBuffer(buffer(ms));
+		s->setGroupController(static_cast<CGroupController*>(mixer().getGroupController("sound:effects:game")));
+		mixer().getSoundBank()->addSound(s);
+		return *s;
+	}
+	CComplexSound& pattern(CComplexSound::TComplexMode mode, std::vector<const char*> list)
+	{
+		CComplexSound& c = sound<CComplexSound>();
+		c._Mode = mode;
+		for (const char* n : list)
+			c._SoundList.push_back(CSheetId(n));
+		return c;
+	}
+	std::unique_ptr<CComplexSource> start(CComplexSound& c)
+	{
+		std::unique_ptr<CComplexSource> s(static_cast<CComplexSource*>(Mixer->createSource(&c)));
+		s->play();
+		return s;
+	}
+	// Advances the clock in steps of 100 ms, updating each time, for ms milliseconds.
+	void run(uint32 ms)
+	{
+		for (uint32 t = 0; t < ms; t += 100)
+		{
+			Clock.Now += 100;
+			Mixer->update();
+		}
+	}
+	CSound* playingSound(USource* s) { return s && s->isPlaying() ? s->getSound() : nullptr; }
+};
+} // namespace
+
+TEST_F(ComplexSource, ChainedCrossFades)
+{
+	init();
+	CSimpleSound &a = sub("a.sound"), &b = sub("b.sound"), &c = sub("c.sound");
+	CComplexSound& chain = pattern(CComplexSound::ModeChained, {"a.sound", "b.sound", "c.sound"});
+	chain._SoundSeq = {0, 1, 2};
+	chain._XFadeLength = 3000;
+	chain._DoFadeIn = chain._DoFadeOut = true;
+	auto s = start(chain);
+	EXPECT_EQ(s->getFadeLength(), 3000u);
+	EXPECT_EQ(playingSound(s->getSource2()), &a);
+	Mixer->update();
+	run(3000);
+	EXPECT_EQ(playingSound(s->getSource1()), &a);
+	EXPECT_EQ(s->getSource2()->getSound(), &b);
+	EXPECT_FALSE(s->getSource2()->isPlaying());
+	run(3900); // 6.9 s
+	EXPECT_FALSE(s->getSource2()->isPlaying());
+	run(100); // 7 s: the second starts
+	EXPECT_EQ(playingSound(s->getSource2()), &b);
+	run(3000 + 4000); // b fully in at 10 s, c starts at 14 s
+	EXPECT_EQ(playingSound(s->getSource2()), &c);
+	run(3000); // c alone from 17 s; its last event at its start (14 s) + 7 s
+	EXPECT_EQ(playingSound(s->getSource1()), &c);
+	EXPECT_EQ(s->getSource2(), nullptr);
+	run(3900);
+	EXPECT_TRUE(s->isPlaying());
+	run(100 + 3000); // fades out from 21 s over 3 s
+	EXPECT_FALSE(s->isPlaying());
+	EXPECT_EQ(s->getSource1(), nullptr);
+}
+
+TEST_F(ComplexSource, ChainedFadeLengths)
+{
+	init();
+	sub("long.sound");
+	sub("short.sound", 4000);
+	CComplexSound& beat = pattern(CComplexSound::ModeChained, {"long.sound"});
+	beat._SoundSeq = {0, 0};
+	beat._XFadeLength = 3000;
+	beat._DoFadeIn = beat._DoFadeOut = true;
+	beat._Beat = 2.f;
+	auto s = start(beat);
+	EXPECT_EQ(s->getFadeLength(), 1500u);
+	Mixer->update();
+	run(1500);
+	EXPECT_EQ(s->getFadeLength(), 1500u); // the transition too
+	s->stop();
+
+	CComplexSound& mixed = pattern(CComplexSound::ModeChained, {"long.sound", "short.sound"});
+	mixed._SoundSeq = {0, 1};
+	mixed._XFadeLength = 3000;
+	mixed._DoFadeIn = true;
+	auto m = start(mixed);
+	Mixer->update();
+	run(3000);
+	EXPECT_EQ(m->getFadeLength(), 2000u); // half the shorter sound
+}
+
+TEST_F(ComplexSource, SparseDelays)
+{
+	init();
+	CSimpleSound &a = sub("a.sound", 1000), &b = sub("b.sound", 1000);
+	CComplexSound& sparse = pattern(CComplexSound::ModeSparse, {"a.sound", "b.sound"});
+	sparse._SoundSeq = {0, 1};
+	sparse._DelaySeq = {0, 500, 800};
+	sparse.setGain(0.5f);
+	auto s = start(sparse);
+	EXPECT_EQ(playingSound(s->getSource1()), &a);
+	EXPECT_FLOAT_EQ(s->getSource1()->getRelativeGain(), 0.125f);
+	run(1400);
+	EXPECT_EQ(playingSound(s->getSource1()), nullptr); // a ended, b waits for its delay
+	run(100); // 1 s + 500 ms
+	EXPECT_EQ(playingSound(s->getSource1()), &b);
+	run(1700);
+	EXPECT_TRUE(s->isPlaying());
+	run(100); // 1.5 s + 1 s + 800 ms
+	EXPECT_FALSE(s->isPlaying());
+
+	CComplexSound& late = pattern(CComplexSound::ModeSparse, {"a.sound"});
+	late._SoundSeq = {0};
+	late._DelaySeq = {2000};
+	auto l = start(late);
+	EXPECT_EQ(l->getSource1(), nullptr);
+	run(1900);
+	EXPECT_EQ(l->getSource1(), nullptr);
+	run(100);
+	EXPECT_EQ(playingSound(l->getSource1()), &a);
+	run(1000);
+	EXPECT_FALSE(l->isPlaying());
+}
+
+TEST_F(ComplexSource, AllInOneAndDeferredStart)
+{
+	init();
+	sub("a.sound", 1000);
+	sub("b.sound", 1000);
+	CComplexSound& all = pattern(CComplexSound::ModeAllInOne, {"a.sound", "b.sound", "missing.sound"});
+	all._PlayLength = 1500;
+	auto s = start(all);
+	ASSERT_EQ(s->getAllSources().size(), 2u);
+	run(1400);
+	EXPECT_TRUE(s->isPlaying());
+	run(100);
+	EXPECT_FALSE(s->isPlaying());
+	EXPECT_TRUE(s->getAllSources().empty());
+
+	all.setLooping(true);
+	auto looping = start(all);
+	run(5000);
+	EXPECT_TRUE(looping->isPlaying()); // no end event
+	looping->stop();
+
+	// Played at gain 0, the pattern waits for a gain.
+	all.setGain(0.f);
+	auto quiet = start(all);
+	EXPECT_TRUE(quiet->isStartDeferred());
+	EXPECT_TRUE(quiet->getAllSources().empty());
+	quiet->setGain(0.3f);
+	EXPECT_FALSE(quiet->isStartDeferred());
+	EXPECT_EQ(quiet->getAllSources().size(), 2u);
+	EXPECT_FLOAT_EQ(quiet->getAllSources()[0]->getRelativeGain(), 0.3f * 0.3f * 0.3f);
+	const uint32 playing = Mixer->getPlayingSourceCount();
+	quiet.reset();
+	EXPECT_LT(Mixer->getPlayingSourceCount(), playing);
+
+	// A complex source never played and stopped counts nothing.
+	std::unique_ptr<USource> idle(Mixer->createSource(&all));
+	const uint32 before = Mixer->getPlayingSourceCount();
+	idle->stop();
+	EXPECT_EQ(Mixer->getPlayingSourceCount(), before);
 }
