@@ -246,6 +246,9 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 	}
 	glGenVertexArrays(1, &_Vao);
 	glBindVertexArray(_Vao);
+	float blend[4];
+	colorOf(_BlendColor, blend);
+	glBlendColor(blend[0], blend[1], blend[2], blend[3]);
 	return !glFailed("init");
 }
 
@@ -959,6 +962,12 @@ void CDriverGL::setUniforms(const CMaterial& mat)
 	glUniformMatrix4fv(uniform("uViewProj"), 1, GL_FALSE, viewProj);
 	glUniformMatrix4fv(uniform("uView"), 1, GL_FALSE, _ViewMatrix.get());
 	glUniformMatrix4fv(uniform("uModel"), 1, GL_FALSE, _ModelMatrix.get());
+	// Normals go by the inverse transpose, so they stay normal to surfaces under non-uniform scale.
+	CMatrix normalMatrix = _ModelMatrix.inverted();
+	normalMatrix.transpose3x3();
+	const float* n = normalMatrix.get();
+	const float normal3[9] = {n[0], n[1], n[2], n[4], n[5], n[6], n[8], n[9], n[10]};
+	glUniformMatrix3fv(uniform("uNormalMatrix"), 1, GL_FALSE, normal3);
 	CVector eye = _ViewMatrix.inverted().getPos();
 	glUniform3f(uniform("uEye"), eye.x, eye.y, eye.z);
 	CMaterial::TShader shader = mat.getShader();
@@ -1182,6 +1191,17 @@ bool CDriverGL::renderDraw(const CDrawRecord& record)
 		}
 	}
 	return !glFailed(DrawKindNames[record.Kind]);
+}
+
+void CDriverGL::setConstantBlendColor(CRGBA col)
+{
+	CDriverNull::setConstantBlendColor(col);
+	_BlendColor = col;
+	if (!_Context)
+		return;
+	float c[4];
+	colorOf(col, c);
+	glBlendColor(c[0], c[1], c[2], c[3]);
 }
 
 void CDriverGL::setStageTexGenMode(uint32 stage, uint32 mode)

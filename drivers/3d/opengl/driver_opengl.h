@@ -45,6 +45,7 @@ public:
 	const char* getVideocardName() override { return _Renderer.empty() ? "OpenGL (no context)" : _Renderer.c_str(); }
 	uint32 getDriverVersion() override { return 1; }
 	void setStageTexGenMode(uint32 stage, uint32 mode) override;
+	void setConstantBlendColor(VXMISC::CRGBA col) override;
 	bool setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width, uint32 height, uint32 mipmapLevel,
 	                     uint32 cubeFace) override;
 	bool copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x, uint32 y,
@@ -143,6 +144,8 @@ private:
 	uint32 _TargetLevel = 0;
 	uint32 _CopyFbo = 0;
 	bool _LightMapWarned = false;
+	// The colour of the constant blend factors.
+	VXMISC::CRGBA _BlendColor = VXMISC::CRGBA(0, 0, 0, 0);
 	// The material of setupMaterial, for draws that name none; the one of the draw under way.
 	CMaterial _Material;
 	bool _HasGLMaterial = false;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <thread>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver_opengl.h"
 #include "test_support.h"
@@ -305,17 +306,88 @@ TEST_F(OpenGLDriver, BlendsAndAlphaTests)
 	draw(vb, alpha);
 	expectNear(pixel(Size / 2, Size / 2), CRGBA(0, 0, 128, 191));
 
-	// Alpha 128 against thresholds just above and below.
-	for (auto [threshold, drawn] : {std::pair{0.55f, false}, std::pair{0.45f, true}})
+	// The test keeps what lies above the threshold, in the frame's 8-bit steps: alpha 128 at
+	// exactly 128/255 is dropped, at the default 0.5 kept, alpha 127 at 0.5 dropped.
+	struct AlphaCase
 	{
-		CMaterial tested = flat(CRGBA(0, 255, 0, 128));
-		tested.setAlphaTest(true);
-		tested.setAlphaTestThreshold(threshold);
-		tested.setZFunc(CMaterial::ZAlways);
-		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
-		draw(vb, tested);
-		expectNear(pixel(Size / 2, Size / 2), drawn ? CRGBA(0, 255, 0, 128) : CRGBA(0, 0, 0, 255));
-	}
+		uint8 Alpha;
+		float Threshold;
+		bool Drawn;
+	};
+	const AlphaCase alphaCases[] = {{128, 0.55f, false}, {128, 0.45f, true}, {128, 128 / 255.f, false},
+	                                {128, 127 / 255.f, true}, {128, 0.5f, true}, {127, 0.5f, false}};
+	CSmartPtr<CTextureMem> white = texture(1, 1, {CRGBA(255, 255, 255, 255)});
+	for (const AlphaCase& c : alphaCases)
+		for (bool textured : {false, true})
+		{
+			SCOPED_TRACE(testing::Message() << int(c.Alpha) << " at " << c.Threshold << (textured ? " textured" : ""));
+			CMaterial tested = flat(CRGBA(0, 255, 0, c.Alpha));
+			// Through a texture stage the alpha comes interpolated and sampled.
+			if (textured)
+				tested.setTexture(0, white);
+			tested.setAlphaTest(true);
+			tested.setAlphaTestThreshold(c.Threshold);
+			tested.setZFunc(CMaterial::ZAlways);
+			Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+			draw(vb, tested);
+			expectNear(pixel(Size / 2, Size / 2), c.Drawn ? CRGBA(0, 255, 0, c.Alpha) : CRGBA(0, 0, 0, 255));
+		}
+}
+
+// Every pair of blend factors, the constant ones by the colour setConstantBlendColor gives,
+// against the frame's colour read back.
+TEST_F(OpenGLDriver, BlendsByEveryFactorPair)
+{
+	const CRGBA src(200, 100, 50, 160), dst(100, 150, 200, 120), constant(50, 100, 150, 80);
+	auto factor = [&](CMaterial::TBlend b, int channel) {
+		auto f = [](uint8 v) { return v / 255.0; };
+		const uint8 s[4] = {src.R, src.G, src.B, src.A}, k[4] = {constant.R, constant.G, constant.B, constant.A};
+		switch (b)
+		{
+			case CMaterial::BlendOne: return 1.0;
+			case CMaterial::BlendZero: return 0.0;
+			case CMaterial::BlendSrcAlpha: return f(src.A);
+			case CMaterial::BlendInvSrcAlpha: return 1 - f(src.A);
+			case CMaterial::BlendSrcColor: return f(s[channel]);
+			case CMaterial::BlendInvSrcColor: return 1 - f(s[channel]);
+			case CMaterial::BlendConstantColor: return f(k[channel]);
+			case CMaterial::BlendInvConstantColor: return 1 - f(k[channel]);
+			case CMaterial::BlendConstantAlpha: return f(constant.A);
+			default: return 1 - f(constant.A);
+		}
+	};
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	Driver->setConstantBlendColor(constant);
+	for (uint32 sf = 0; sf < CMaterial::blendCount; ++sf)
+		for (uint32 df = 0; df < CMaterial::blendCount; ++df)
+		{
+			SCOPED_TRACE(testing::Message() << "src " << sf << " dst " << df);
+			CMaterial mat = flat(src);
+			mat.setBlend(true);
+			mat.setBlendFunc(CMaterial::TBlend(sf), CMaterial::TBlend(df));
+			Driver->clearRGBABuffer(dst);
+			draw(vb, mat);
+			const uint8 s[4] = {src.R, src.G, src.B, src.A}, d[4] = {dst.R, dst.G, dst.B, dst.A};
+			uint8 want[4];
+			for (int c = 0; c < 4; ++c)
+				want[c] = uint8(std::lround(std::min(
+				    255.0, s[c] * factor(CMaterial::TBlend(sf), c) + d[c] * factor(CMaterial::TBlend(df), c))));
+			expectNear(pixel(Size / 2, Size / 2), CRGBA(want[0], want[1], want[2], want[3]));
+		}
+	// A colour set before the context exists reaches it too.
+	Driver->release();
+	Driver = new CDriverGL;
+	Driver->setConstantBlendColor(CRGBA(0, 0, 0, 64));
+	ASSERT_TRUE(Driver->init(0, nullptr));
+	ASSERT_TRUE(Driver->setDisplay(0, CDisplayMode(Size, Size, 32, true, true), false, false));
+	Driver->setFrustum(-1, 1, -1, 1, 1, 10, false);
+	CMaterial faded = flat(CRGBA(255, 255, 255, 255));
+	faded.setBlend(true);
+	faded.setBlendFunc(CMaterial::BlendConstantAlpha, CMaterial::BlendInvConstantAlpha);
+	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+	draw(vb, faded);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(64, 64, 64, 255));
 }
 
 TEST_F(OpenGLDriver, LightsADirectionalLightByItsAngle)
@@ -342,17 +414,75 @@ TEST_F(OpenGLDriver, LightsADirectionalLightByItsAngle)
 	Driver->enableLight(0, false);
 }
 
+// A face turned 45 degrees about Z, its model stretched three times along X: its normal goes by
+// the inverse transpose (towards the light), not by the stretch (away from it).
+TEST_F(OpenGLDriver, LightsNormalsByTheInverseTransposeUnderNonUniformScale)
+{
+	CVertexBuffer vb("tri");
+	vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag);
+	vb.setNumVertices(3);
+	{
+		CVertexBufferReadWrite rw;
+		vb.lock(rw);
+		// In the plane x - y = -2/3 through (0, 2/3, 0), so that the stretched face sits at y = 2/3 + x.
+		const float pts[3][2] = {{-0.25f, -0.8f}, {0.25f, -0.8f}, {0, 0.8f}};
+		for (uint i = 0; i < 3; ++i)
+		{
+			rw.setVertexCoord(i, pts[i][0], 2 + pts[i][0], pts[i][1]);
+			rw.setNormalCoord(i, CVector(1, -1, 0).normed());
+		}
+	}
+	CLight light;
+	light.setupDirectional(CRGBA(0, 0, 0), CRGBA(255, 255, 255), CRGBA(0, 0, 0), CVector(0, 1, 0));
+	Driver->setLight(0, light);
+	Driver->enableLight(0, true);
+	Driver->setAmbientColor(CRGBA(0, 0, 0, 255));
+	for (float stretch : {1.f, 3.f})
+	{
+		SCOPED_TRACE(stretch);
+		CMatrix model;
+		model.setScale(CVector(stretch, 1, 1));
+		Driver->setupModelMatrix(model);
+		CMaterial lit;
+		lit.initLit();
+		lit.setDoubleSided(true);
+		lit.setLighting(true, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(200, 200, 200, 255), CRGBA(0, 0, 0));
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, lit);
+		// The surface normal of the stretched face is (1, -stretch, 0) normalised.
+		uint8 want = uint8(std::lround(200 * stretch / std::sqrt(1 + stretch * stretch)));
+		expectNear(pixel(Size / 2, Size / 2), CRGBA(want, want, want, 255));
+	}
+	Driver->setupModelMatrix(CMatrix());
+	Driver->enableLight(0, false);
+}
+
 TEST_F(OpenGLDriver, WritesTheFrameAsPNG)
 {
 	CVertexBuffer vb("tri");
 	triangle(vb, 2);
-	CMaterial mat = flat(CRGBA(255, 128, 0, 255));
+	CMaterial mat = flat(CRGBA(255, 128, 0, 200));
+	Driver->clearRGBABuffer(CRGBA(10, 20, 30, 255));
 	draw(vb, mat);
 	CBitmap frame;
 	ASSERT_TRUE(Driver->getBuffer(frame));
-	COFile out;
-	ASSERT_TRUE(out.open("triangle.png"));
-	EXPECT_TRUE(frame.writePNG(out, 32));
+	{
+		COFile out;
+		ASSERT_TRUE(out.open("triangle.png"));
+		ASSERT_TRUE(frame.writePNG(out, 32));
+	}
+	CBitmap back;
+	CIFile in;
+	ASSERT_TRUE(in.open("triangle.png"));
+	ASSERT_NE(back.load(in), 0);
+	ASSERT_TRUE(back.convertToType(CBitmap::RGBA));
+	ASSERT_EQ(back.getWidth(), frame.getWidth());
+	ASSERT_EQ(back.getHeight(), frame.getHeight());
+	ASSERT_EQ(back.getPixels(0).size(), frame.getPixels(0).size());
+	EXPECT_EQ(std::memcmp(back.getPixels(0).getPtr(), frame.getPixels(0).getPtr(), frame.getPixels(0).size()), 0);
+	// The frame holds both colours: the compare is not of a blank picture.
+	EXPECT_EQ(back.getPixelColor(Size / 2, Size / 2), CRGBA(255, 128, 0, 200));
+	EXPECT_EQ(back.getPixelColor(1, 1), CRGBA(10, 20, 30, 255));
 }
 
 TEST_F(OpenGLDriver, KeepsBuffersInGLAndSendsThemWhenWritten)
