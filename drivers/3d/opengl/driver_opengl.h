@@ -5,9 +5,12 @@
 #define VX3D_DRIVER_OPENGL_H
 
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "driver_null.h"
+#include "driver_opengl_program.h"
 
 namespace VX3D
 {
@@ -59,7 +62,15 @@ public:
 	// Uploads of buffer content into GL buffers so far (vertex and index buffers).
 	uint32 getBufferUploads() const { return _BufferUploads; }
 	// Lightmaps one draw sums; more are left out with a warning.
-	static constexpr uint32 MaxLightMaps = 8;
+	static constexpr uint32 MaxLightMaps = CGLProgramKey::MaxLightMaps;
+	// Draws go through a program made for their material state (the default), or through the one
+	// general program that reads every state from uniforms, the plain path the made ones are held to.
+	void useGeneralProgram(bool general) { _UseGeneral = general; }
+	// Linked programs in the cache (the general one apart), and programs linked so far.
+	uint32 getProgramCount() const { return uint32(_Programs.size()); }
+	uint32 getProgramsLinked() const { return _ProgramsLinked; }
+	// The key of the program a draw of this material would take with the active vertex buffer.
+	CGLProgramKey programKeyOf(const CMaterial& mat);
 
 protected:
 	bool renderDraw(const CDrawRecord& record) override;
@@ -79,16 +90,37 @@ private:
 		uint32 Writes = ~0u;
 		size_t Bytes = 0;
 	};
+	// A linked program and where its uniforms are (-1: it has none of that name).
+	struct CGLProgram
+	{
+		uint32 Name = 0;
+		int Locations[UniformCount];
+	};
+	// What the textures bound for a draw give its program and uniforms.
+	struct CBoundTextures
+	{
+		uint8 Stages = 0;
+		uint8 CubeStages = 0;
+		uint8 LightMaps = 0;
+		float LightMapFactors[MaxLightMaps * 4] = {};
+		float LightMapAmbient[3] = {};
+	};
 
 	bool makeFrameBuffer(uint32 width, uint32 height);
 	void deleteFrameBuffer();
-	bool buildProgram();
+	// Compiles and links a program, finds its uniforms and sets its samplers' units; false (with a
+	// warning) when it does not build.
+	bool linkProgram(const char* vertex, const char* fragment, CGLProgram& program);
+	// The program of a key, from the cache or made now; null when it does not build.
+	const CGLProgram* programOf(const CGLProgramKey& key);
+	CGLProgramKey makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const;
 	void destroyContext();
 	// Reads the frame rectangle (GL rows from the bottom) into RGBA rows from the top.
 	void readRect(const VXMISC::CIntRect& rect, uint8* dest);
 	void applyState(const CMaterial& mat);
-	void bindTextures(const CMaterial& mat, int& stageCount);
-	void setUniforms(const CMaterial& mat);
+	void bindTextures(const CMaterial& mat, CBoundTextures& bound);
+	void setUniforms(const CMaterial& mat, const CGLProgram& program, const CGLProgramKey& key,
+	                 const CBoundTextures& bound);
 	// Binds the GL copy of the draw's vertex buffer (sent again when written since) and its layout.
 	bool setupAttributes(const CDrawRecord& record);
 	// Binds the GL copy of the draw's index buffer.
@@ -108,7 +140,6 @@ private:
 	uint32 targetHeight() const { return _RenderTarget ? _TargetHeight : _Mode.Height; }
 	void collectBuffers();
 	void endRenderTarget();
-	int uniform(const char* name) const;
 	// Logs the GL error of the slot once per frame; true when there was one.
 	bool glFailed(const char* slot);
 	// Drops the GL textures whose records are gone.
@@ -120,11 +151,15 @@ private:
 	uint32 _Fbo = 0;
 	uint32 _ColorRb = 0;
 	uint32 _DepthRb = 0;
-	uint32 _Program = 0;
+	// Programs by material state, the general one, the one in use.
+	std::unordered_map<CGLProgramKey, CGLProgram, CGLProgramKeyHash> _Programs;
+	CGLProgram _General;
+	bool _UseGeneral = false;
+	uint32 _CurrentProgram = 0;
+	uint32 _ProgramsLinked = 0;
 	uint32 _Vao = 0;
 	uint32 _QuadIndices = 0;
 	uint32 _QuadCapacity = 0;
-	std::map<std::string, int> _Uniforms;
 	// GL textures by record handle.
 	std::map<uint32, CGLTexture> _Textures;
 	// GL buffers by record serial.
