@@ -1025,7 +1025,8 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 	// The lightmap shader is not lit: its light is in the lightmaps.
 	key.Lit = mat.isLighted() && key.Shader != CMaterial::LightMap;
 	bool hasColor = vb && vb->hasValueEx(CVertexBuffer::PrimaryColor);
-	key.VertexColor = hasColor && (!key.Lit || mat.getLightedVertexColor());
+	// The lightmap shader takes no colour from the vertices.
+	key.VertexColor = hasColor && key.Shader != CMaterial::LightMap && (!key.Lit || mat.getLightedVertexColor());
 	if (key.Lit)
 		for (uint32 i = 0; i < getMaxLight() && key.LightCount < CGLProgramKey::MaxLights; ++i)
 			if (_LightEnabled[i])

@@ -7,6 +7,8 @@
 #include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <random>
 
 #include "driver_opengl.h"
 #include "test_support.h"
@@ -887,4 +889,328 @@ TEST_F(OpenGLDriver, DrawsAMeshShapeThroughItsInstance)
 	EXPECT_EQ(Driver->getRangeErrors(), 0u);
 	scene.deleteModel(mi);
 	scene.release();
+}
+
+namespace
+{
+// A grid across the view at depths from 2 to 6, with normals, four coordinate sets (the second
+// of four components) and, when asked, vertex colours.
+void grid(CVertexBuffer& vb, CIndexBuffer& ib, std::mt19937& rng, bool colours)
+{
+	constexpr uint32 N = 6;
+	std::uniform_real_distribution<float> any(-0.5f, 1.5f), tilt(-0.6f, 0.6f), w(0.5f, 2.f);
+	vb.clearValueEx();
+	vb.addValueEx(CVertexBuffer::Position, CVertexBuffer::Float3);
+	vb.addValueEx(CVertexBuffer::Normal, CVertexBuffer::Float3);
+	vb.addValueEx(CVertexBuffer::TexCoord0, CVertexBuffer::Float2);
+	vb.addValueEx(CVertexBuffer::TexCoord1, CVertexBuffer::Float4);
+	vb.addValueEx(CVertexBuffer::TexCoord2, CVertexBuffer::Float2);
+	vb.addValueEx(CVertexBuffer::TexCoord3, CVertexBuffer::Float3);
+	if (colours)
+		vb.addValueEx(CVertexBuffer::PrimaryColor, CVertexBuffer::UChar4);
+	vb.initEx();
+	vb.setNumVertices(N * N);
+	{
+		CVertexBufferReadWrite rw;
+		vb.lock(rw);
+		for (uint32 r = 0; r < N; ++r)
+			for (uint32 c = 0; c < N; ++c)
+			{
+				uint32 i = r * N + c;
+				float x = -1.2f + 2.4f * c / (N - 1), z = 1.2f - 2.4f * r / (N - 1);
+				rw.setVertexCoord(i, x * (2 + r * 0.8f), 2 + r * 0.8f, z * (2 + r * 0.8f));
+				rw.setNormalCoord(i, CVector(tilt(rng), -1, tilt(rng)).normed());
+				rw.setTexCoord(i, 0, any(rng), any(rng));
+				float q = w(rng);
+				auto* t1 = static_cast<float*>(rw.getTexCoordPointer(i, 1));
+				t1[0] = any(rng) * q, t1[1] = any(rng) * q, t1[2] = any(rng), t1[3] = q;
+				rw.setTexCoord(i, 2, any(rng), any(rng));
+				auto* t3 = static_cast<float*>(rw.getTexCoordPointer(i, 3));
+				t3[0] = any(rng), t3[1] = any(rng), t3[2] = any(rng);
+				if (colours)
+					rw.setColor(i, CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), uint8(rng())));
+			}
+	}
+	ib.setFormat(CIndexBuffer::Indices16);
+	ib.setNumIndexes((N - 1) * (N - 1) * 6);
+	CIndexBufferReadWrite rw;
+	ib.lock(rw);
+	uint32 n = 0;
+	for (uint32 r = 0; r + 1 < N; ++r)
+		for (uint32 c = 0; c + 1 < N; ++c, n += 6)
+		{
+			uint32 a = r * N + c;
+			rw.setTri(n, a, a + 1, a + N + 1);
+			rw.setTri(n + 3, a, a + N + 1, a + N);
+		}
+}
+
+CRGBA anyColour(std::mt19937& rng)
+{
+	return CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), uint8(rng()));
+}
+
+CSmartPtr<ITexture> anyTexture(std::mt19937& rng, bool cube)
+{
+	auto flat = [&]() {
+		CSmartPtr<CTextureMem> tex = texture(2, 2, {anyColour(rng), anyColour(rng), anyColour(rng), anyColour(rng)});
+		tex->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
+		tex->setWrapS(rng() % 2 ? ITexture::Clamp : ITexture::Repeat);
+		return tex;
+	};
+	if (!cube)
+		return flat().getPtr();
+	CSmartPtr<CTextureCube> tex = new CTextureCube;
+	for (uint32 f = 0; f < 6; ++f)
+		tex->setTexture(CTextureCube::TFace(f), flat());
+	return tex.getPtr();
+}
+
+// A material of random state and values, with the driver's lights and fog to match.
+// The n-th of a run: its stages' operators go through every operator as n grows.
+CMaterial anyMaterial(CDriverGL& driver, std::mt19937& rng, uint32 n)
+{
+	std::uniform_real_distribution<float> unit(0, 1), signedUnit(-1, 1);
+	CMaterial mat;
+	mat.initUnlit();
+	const CMaterial::TShader shaders[] = {CMaterial::Normal, CMaterial::Normal, CMaterial::Normal, CMaterial::UserColor,
+	                                      CMaterial::LightMap, CMaterial::Specular};
+	CMaterial::TShader shader = n % 2 ? shaders[rng() % 6] : CMaterial::Normal;
+	mat.setShader(shader);
+	mat.setDoubleSided(true);
+	mat.setColor(anyColour(rng));
+	uint32 stages = shader == CMaterial::Normal ? 1 + (n / 2) % 4 : rng() % 5;
+	for (uint32 s = 0; s < stages; ++s)
+	{
+		// The specular shader's second stage is its reflection map.
+		bool cube = shader == CMaterial::Specular ? s == 1 : rng() % 5 == 0;
+		mat.setTexture(uint8(s), anyTexture(rng, cube));
+		if (shader == CMaterial::Normal)
+		{
+			// Sources and operands at random, operators in turn.
+			CMaterial::CTexEnv env;
+			env.Env = uint32(rng());
+			env.set(CMaterial::CTexEnv::OpRGB, (n + s * 3) % CMaterial::TexOperatorCount);
+			env.set(CMaterial::CTexEnv::OpAlpha, (n * 7 + s) % CMaterial::TexOperatorCount);
+			mat.setTexEnvMode(s, env.Env);
+			mat.texConstantColor(s, anyColour(rng));
+		}
+		if (rng() % 3 == 0)
+		{
+			mat.setTexCoordGen(s, true);
+			mat.setTexCoordGenMode(s, rng() % 4);
+		}
+		if (rng() % 3 == 0)
+		{
+			CMatrix m;
+			m.setRot(CVector(signedUnit(rng) * 2, signedUnit(rng), 0), CVector(signedUnit(rng), signedUnit(rng) * 2, 0),
+			         CVector(0, 0, 1));
+			m.setPos(CVector(signedUnit(rng), signedUnit(rng), 0));
+			mat.enableUserTexMat(s, true);
+			mat.setUserTexMat(s, m);
+		}
+		// Coordinates from the driver's stage mode.
+		driver.setStageTexGenMode(s, rng() % 4 == 0 ? 1 + rng() % 3 : 0);
+	}
+	if (shader == CMaterial::UserColor)
+		mat.setUserColor(anyColour(rng));
+	if (shader == CMaterial::LightMap)
+	{
+		uint32 maps = rng() % 4;
+		for (uint32 i = 0; i < maps; ++i)
+		{
+			mat.setLightMap(i, anyTexture(rng, false));
+			mat.setLightMapFactor(i, anyColour(rng));
+			mat.setLightMapColors(i, CRGBA(uint8(rng() % 64), uint8(rng() % 64), uint8(rng() % 64)), anyColour(rng));
+		}
+		mat.setLMCColors(rng() % 2);
+	}
+	if (rng() % 2)
+	{
+		mat.setLighting(true, CRGBA(uint8(rng() % 64), uint8(rng() % 64), uint8(rng() % 64)), anyColour(rng),
+		                anyColour(rng), anyColour(rng), 1 + unit(rng) * 40);
+		mat.setVertexColorLit(rng() % 2);
+	}
+	uint32 lights = rng() % 4;
+	for (uint32 i = 0; i < CDriverNull::MaxLights; ++i)
+	{
+		driver.enableLight(uint8(i), i < lights);
+		if (i >= lights)
+			continue;
+		CLight light;
+		CVector dir = CVector(signedUnit(rng) * 0.5f, 1, signedUnit(rng) * 0.5f).normed();
+		CVector pos(signedUnit(rng) * 2, unit(rng), signedUnit(rng) * 2);
+		switch (rng() % 3)
+		{
+			case 0: light.setupDirectional(anyColour(rng), anyColour(rng), anyColour(rng), dir); break;
+			case 1:
+				light.setupPointLight(anyColour(rng), anyColour(rng), anyColour(rng), pos, dir, 1, unit(rng) * 0.3f,
+				                      unit(rng) * 0.1f);
+				break;
+			default:
+				light.setupSpotLight(anyColour(rng), anyColour(rng), anyColour(rng), pos, dir, unit(rng) * 8,
+				                     0.3f + unit(rng), 1, unit(rng) * 0.3f);
+				break;
+		}
+		driver.setLight(uint8(i), light);
+	}
+	driver.setAmbientColor(anyColour(rng));
+	driver.enableFog(rng() % 3 == 0);
+	driver.setupFog(1 + unit(rng) * 2, 4 + unit(rng) * 3, anyColour(rng));
+	if (rng() % 3 == 0)
+	{
+		mat.setAlphaTest(true);
+		mat.setAlphaTestThreshold(unit(rng));
+	}
+	return mat;
+}
+} // namespace
+
+// Random material states drawn by their made programs and by the general program: the same pixels.
+TEST_F(OpenGLDriver, MadeProgramsDrawAsTheGeneralProgramOnRandomStates)
+{
+	std::mt19937 rng(1234);
+	CMatrix model;
+	model.setRot(CVector(1, 0, 0.2f), CVector(0, 1, 0), CVector(0, 0, 1.3f));
+	Driver->setupModelMatrix(model);
+	uint32 differing = 0, drawn = 0;
+	// Each state costs the rasteriser a compile of both programs: a few states, each of many parts.
+	for (int n = 0; n < 20; ++n)
+	{
+		SCOPED_TRACE(n);
+		CVertexBuffer vb("grid");
+		CIndexBuffer ib("grid");
+		grid(vb, ib, rng, rng() % 2);
+		CMaterial mat = anyMaterial(*Driver, rng, uint32(n));
+		CBitmap frames[2];
+		for (bool general : {true, false})
+		{
+			Driver->useGeneralProgram(general);
+			Driver->clearRGBABuffer(CRGBA(30, 60, 90, 120));
+			Driver->clearZBuffer(1);
+			ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+			ASSERT_TRUE(Driver->activeIndexBuffer(ib));
+			ASSERT_TRUE(Driver->renderTriangles(mat, 0, ib.getNumIndexes() / 3));
+			ASSERT_TRUE(Driver->getBuffer(frames[general]));
+		}
+		const uint8* a = frames[0].getPixels(0).getPtr();
+		const uint8* b = frames[1].getPixels(0).getPtr();
+		uint32 off = 0;
+		for (uint32 i = 0; i < uint32(Size) * Size; ++i)
+		{
+			int d = 0;
+			for (int c = 0; c < 4; ++c)
+				d = std::max(d, std::abs(int(a[i * 4 + c]) - int(b[i * 4 + c])));
+			off += d > 2;
+			drawn += a[i * 4] != 30 || a[i * 4 + 1] != 60 || a[i * 4 + 2] != 90;
+		}
+		EXPECT_EQ(off, 0u) << Driver->programKeyOf(mat).describe();
+		differing += off;
+	}
+	for (uint32 s = 0; s < 4; ++s)
+		Driver->setStageTexGenMode(s, 0);
+	Driver->useGeneralProgram(false);
+	// The states drew something, and more than one program was made.
+	EXPECT_GT(drawn, 20u * Size * Size / 4);
+	EXPECT_GT(Driver->getProgramCount(), 15u);
+}
+
+// A program is made once per material state: values go as uniforms to the program in place,
+// a change of state takes (and keeps) a program of its own.
+TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
+{
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	CSmartPtr<CTextureMem> tex = texture(1, 1, {CRGBA(200, 100, 50, 255)});
+	CSmartPtr<CTextureCube> cube = new CTextureCube;
+	for (uint32 f = 0; f < 6; ++f)
+		cube->setTexture(CTextureCube::TFace(f), texture(1, 1, {CRGBA(0, 0, 255, 255)}));
+	CLight sun;
+	sun.setupDirectional(CRGBA(0, 0, 0), CRGBA(255, 255, 255), CRGBA(0, 0, 0), CVector(0, 1, 0));
+	CLight lamp;
+	lamp.setupPointLight(CRGBA(0, 0, 0), CRGBA(255, 0, 0), CRGBA(0, 0, 0), CVector(0, 0, 0), CVector(0, 1, 0));
+	struct Case
+	{
+		const char* What;
+		std::function<void(CMaterial&)> Change;
+		bool NewProgram;
+	};
+	const Case cases[] = {
+	    {"diffuse colour", [](CMaterial& m) { m.setDiffuse(CRGBA(10, 200, 10)); }, false},
+	    {"shininess", [](CMaterial& m) { m.setShininess(3); }, false},
+	    {"constant colour", [](CMaterial& m) { m.texConstantColor(0, CRGBA(1, 2, 3, 4)); }, false},
+	    {"alpha threshold", [](CMaterial& m) { m.setAlphaTestThreshold(0.2f); }, false},
+	    {"texture matrix", [](CMaterial& m) { m.setUserTexMat(0, CMatrix()); }, false},
+	    {"light colour", [&](CMaterial&) { sun.DiffuseColor = CRGBA(0, 255, 0); Driver->setLight(0, sun); }, false},
+	    {"fog range", [&](CMaterial&) { Driver->setupFog(0, 1, CRGBA(255, 0, 0)); }, false},
+	    {"same texture kind", [&](CMaterial& m) { m.setTexture(0, texture(1, 1, {CRGBA(1, 1, 1, 255)})); }, false},
+	    {"operator", [](CMaterial& m) { m.texEnvOpRGB(0, CMaterial::Add); }, true},
+	    {"source", [](CMaterial& m) { m.texEnvArg0RGB(0, CMaterial::Constant, CMaterial::SrcColor); }, true},
+	    {"operand", [](CMaterial& m) { m.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::InvSrcAlpha); }, true},
+	    {"unlit", [](CMaterial& m) { m.setLighting(false); }, true},
+	    {"second light", [&](CMaterial&) { Driver->setLight(1, sun); Driver->enableLight(1, true); }, true},
+	    {"point light", [&](CMaterial&) { Driver->setLight(0, lamp); }, true},
+	    {"fog", [&](CMaterial&) { Driver->enableFog(true); }, true},
+	    {"no alpha test", [](CMaterial& m) { m.setAlphaTest(false); }, true},
+	    {"coordinates made", [](CMaterial& m) { m.setTexCoordGen(0, true); }, true},
+	    {"driver's coordinates", [&](CMaterial&) { Driver->setStageTexGenMode(0, 2); }, true},
+	    {"no texture matrix", [](CMaterial& m) { m.enableUserTexMat(0, false); }, true},
+	    {"second stage", [&](CMaterial& m) { m.setTexture(1, tex); }, true},
+	    {"cube map", [&](CMaterial& m) { m.setTexture(0, cube); }, true},
+	    {"lightmap shader", [&](CMaterial& m) { m.setShader(CMaterial::LightMap); m.setTexture(0, tex); m.setLightMap(0, tex); }, true},
+	};
+	auto base = [&]() {
+		CMaterial m;
+		m.initLit();
+		m.setLighting(true, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(200, 200, 200, 255), CRGBA(0, 0, 0));
+		m.setTexture(0, tex);
+		m.setAlphaTest(true);
+		m.setAlphaTestThreshold(0.1f);
+		m.enableUserTexMat(0, true);
+		return m;
+	};
+	auto reset = [&]() {
+		sun.DiffuseColor = CRGBA(255, 255, 255);
+		Driver->setLight(0, sun);
+		Driver->enableLight(0, true);
+		Driver->enableLight(1, false);
+		Driver->enableFog(false);
+		Driver->setupFog(2, 6, CRGBA(0, 0, 0));
+		Driver->setStageTexGenMode(0, 0);
+	};
+	ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		reset();
+		CMaterial before = base();
+		draw(vb, before);
+		CGLProgramKey beforeKey = Driver->programKeyOf(before);
+		uint32 linked = Driver->getProgramsLinked();
+		CMaterial after = base();
+		c.Change(after);
+		CBitmap unchanged;
+		ASSERT_TRUE(Driver->getBuffer(unchanged));
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, after);
+		EXPECT_EQ(Driver->programKeyOf(after) == beforeKey, !c.NewProgram);
+		EXPECT_LE(Driver->getProgramsLinked(), linked + (c.NewProgram ? 1 : 0));
+		if (!c.NewProgram)
+			EXPECT_EQ(Driver->getProgramsLinked(), linked);
+		// Drawn again, neither state links anything.
+		linked = Driver->getProgramsLinked();
+		draw(vb, after);
+		reset();
+		draw(vb, before);
+		EXPECT_EQ(Driver->getProgramsLinked(), linked);
+	}
+	// The values reached the program they were sent to: a colour drawn with no program made.
+	reset();
+	CMaterial red = flat(CRGBA(255, 0, 0, 255)), blue = flat(CRGBA(0, 0, 255, 255));
+	draw(vb, red);
+	uint32 linked = Driver->getProgramsLinked();
+	draw(vb, blue);
+	EXPECT_EQ(Driver->getProgramsLinked(), linked);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(0, 0, 255, 255));
+	Driver->enableLight(0, false);
 }
