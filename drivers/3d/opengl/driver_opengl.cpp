@@ -458,14 +458,25 @@ bool CDriverGL::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bo
 		vxwarning("OpenGL driver: window surfaces are not made yet; rendering off-screen");
 	if (!makeFrameBuffer(mode.Width, mode.Height))
 		return false;
-	return CDriverNull::setDisplay(wnd, mode, show, resizeable);
+	bool ok = CDriverNull::setDisplay(wnd, mode, show, resizeable);
+	dropFrameCopy();
+	return ok;
 }
 
 bool CDriverGL::setMode(const CDisplayMode& mode)
 {
 	if (!_Context || !makeFrameBuffer(mode.Width, mode.Height))
 		return false;
-	return CDriverNull::setMode(mode);
+	bool ok = CDriverNull::setMode(mode);
+	dropFrameCopy();
+	return ok;
+}
+
+void CDriverGL::dropFrameCopy()
+{
+	// The frame is GL's: the books keep no copy of it to clear.
+	std::vector<uint8>().swap(_Frame);
+	std::vector<float>().swap(_Depth);
 }
 
 bool CDriverGL::glFailed(const char* slot)
@@ -560,7 +571,8 @@ bool CDriverGL::getBuffer(CBitmap& bitmap)
 
 void CDriverGL::getBufferPart(CBitmap& bitmap, CIntRect& rect)
 {
-	CDriverNull::getBufferPart(bitmap, rect);
+	rect = clipToFrame(rect, _Mode.Width, _Mode.Height);
+	bitmap.resize(rect.Width, rect.Height, CBitmap::RGBA);
 	if (_Fbo && rect.Width > 0 && rect.Height > 0)
 	{
 		readRect(rect, bitmap.getPixels(0).getPtr());
@@ -570,7 +582,8 @@ void CDriverGL::getBufferPart(CBitmap& bitmap, CIntRect& rect)
 
 void CDriverGL::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
 {
-	CDriverNull::readDepthBufferRect(depths, rect);
+	rect = clipToFrame(rect, _Mode.Width, _Mode.Height);
+	depths.assign(size_t(std::max(rect.Width, 0)) * std::max(rect.Height, 0), _ClearDepth);
 	if (!_Fbo || rect.Width <= 0 || rect.Height <= 0)
 		return;
 	std::vector<float> rows(size_t(rect.Width) * rect.Height);
@@ -585,6 +598,32 @@ void CDriverGL::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
 	glFailed("readDepthBufferRect");
 }
 
+bool CDriverGL::fillBuffer(CBitmap& bitmap)
+{
+	note("fillBuffer");
+	if (!_Fbo || bitmap.getPixelFormat() != CBitmap::RGBA || bitmap.getWidth() != _Mode.Width ||
+	    bitmap.getHeight() != _Mode.Height || bitmap.getPixels(0).size() < size_t(_Mode.Width) * _Mode.Height * 4)
+		return false;
+	const GLsizei w = GLsizei(_Mode.Width), h = GLsizei(_Mode.Height);
+	GLuint tex = 0;
+	glGenTextures(1, &tex);
+	glBindTexture(GL_TEXTURE_2D, tex);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap.getPixels(0).getPtr());
+	if (!_CopyFbo)
+		glGenFramebuffers(1, &_CopyFbo);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, _CopyFbo);
+	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+	glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _Fbo);
+	glDisable(GL_SCISSOR_TEST);
+	// The bitmap's rows run from the top: turned over into GL's.
+	glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
+	glDeleteTextures(1, &tex);
+	return !glFailed("fillBuffer");
+}
+
 void CDriverGL::getZBuffer(std::vector<float>& zbuffer)
 {
 	CIntRect all(0, 0, _Mode.Width, _Mode.Height);
@@ -594,6 +633,8 @@ void CDriverGL::getZBuffer(std::vector<float>& zbuffer)
 bool CDriverGL::swapBuffers()
 {
 	CDriverNull::swapBuffers();
+	// The call log holds the frame under way, not the whole life of the driver.
+	_CallLog.clear();
 	if (!_Context)
 		return false;
 	glFlush();

@@ -38,6 +38,7 @@ public:
 	void getZBuffer(std::vector<float>& zbuffer) override;
 	void getBufferPart(VXMISC::CBitmap& bitmap, VXMISC::CIntRect& rect) override;
 	void readDepthBufferRect(std::vector<float>& depths, VXMISC::CIntRect& rect) override;
+	bool fillBuffer(VXMISC::CBitmap& bitmap) override;
 	bool swapBuffers() override;
 	bool setupMaterial(CMaterial& mat) override;
 	bool renderLines(CMaterial& mat, uint32 firstIndex, uint32 nlines) override;
@@ -108,6 +109,7 @@ private:
 
 	bool makeFrameBuffer(uint32 width, uint32 height);
 	void deleteFrameBuffer();
+	void dropFrameCopy();
 	// Compiles and links a program, finds its uniforms and sets its samplers' units; false (with a
 	// warning) when it does not build.
 	bool linkProgram(const char* vertex, const char* fragment, CGLProgram& program);

@@ -202,6 +202,33 @@ TEST_F(OpenGLDriver, ClearsAndReadsBackColourAndDepth)
 	EXPECT_EQ(Driver->getFrameCount(), frames + 1);
 }
 
+// A picture given to the frame is read back as it was, rows from the top; parts of the frame
+// are cut to it; a picture of another size is refused.
+TEST_F(OpenGLDriver, FillsTheFrameFromABitmapAndReadsPartsBack)
+{
+	CBitmap picture;
+	picture.resize(Size, Size, CBitmap::RGBA);
+	uint8* p = picture.getPixels(0).getPtr();
+	for (uint32 i = 0; i < uint32(Size) * Size; ++i)
+		p[i * 4] = uint8(i % Size * 4), p[i * 4 + 1] = uint8(i / Size * 4), p[i * 4 + 2] = 7, p[i * 4 + 3] = 255;
+	ASSERT_TRUE(Driver->fillBuffer(picture));
+	CBitmap frame;
+	ASSERT_TRUE(Driver->getBuffer(frame));
+	EXPECT_EQ(std::memcmp(frame.getPixels(0).getPtr(), p, picture.getPixels(0).size()), 0);
+	CIntRect rect(Size - 2, 3, 10, 2);
+	CBitmap part;
+	Driver->getBufferPart(part, rect);
+	ASSERT_EQ(rect.Width, 2);
+	ASSERT_EQ(part.getWidth(), 2u);
+	EXPECT_EQ(part.getPixelColor(1, 1), CRGBA(uint8((Size - 1) * 4), 16, 7, 255));
+	CIntRect outside(Size + 5, 0, 4, 4);
+	Driver->getBufferPart(part, outside);
+	EXPECT_EQ(outside.Width, 0);
+	CBitmap small;
+	small.resize(Size / 2, Size, CBitmap::RGBA);
+	EXPECT_FALSE(Driver->fillBuffer(small));
+}
+
 TEST_F(OpenGLDriver, DrawsATriangleAndChecksRangesFirst)
 {
 	CVertexBuffer vb("tri");
@@ -1194,9 +1221,8 @@ TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
 		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
 		draw(vb, after);
 		EXPECT_EQ(Driver->programKeyOf(after) == beforeKey, !c.NewProgram);
+		// A value change links nothing; a state change at most its one program.
 		EXPECT_LE(Driver->getProgramsLinked(), linked + (c.NewProgram ? 1 : 0));
-		if (!c.NewProgram)
-			EXPECT_EQ(Driver->getProgramsLinked(), linked);
 		// Drawn again, neither state links anything.
 		linked = Driver->getProgramsLinked();
 		draw(vb, after);
