@@ -368,6 +368,11 @@ void BM_OpenGLLitTexturedMesh(benchmark::State& state)
 		glFrame = std::min(glFrame, meanFrameSeconds([&] { scene.frame(*driver); }, 10));
 		referenceFrameTime = std::min(referenceFrameTime, meanFrameSeconds([&] { reference.frame(); }, 10));
 	}
+	// The one general program, branching on uniforms for every state, as the driver drew before.
+	driver->useGeneralProgram(true);
+	scene.frame(*driver);
+	double generalFrame = meanFrameSeconds([&] { scene.frame(*driver); }, 10);
+	driver->useGeneralProgram(false);
 	reference.release();
 	driver->release();
 
@@ -382,13 +387,15 @@ void BM_OpenGLLitTexturedMesh(benchmark::State& state)
 	state.counters["frame_ms"] = glFrame * 1000;
 	state.counters["reference_ms"] = referenceFrameTime * 1000;
 	state.counters["x_reference"] = referenceFrameTime > 0 ? glFrame / referenceFrameTime : 0;
+	state.counters["general_program_ms"] = generalFrame * 1000;
 	state.counters["null_frame_ms"] = nullFrame * 1000;
 	state.counters["x_null_frame"] = nullFrame > 0 ? glFrame / nullFrame : 0;
 	state.counters["pixels_off_reference"] = differing;
 	state.counters["max_channel_off_reference"] = maxDiff;
 	std::printf("OpenGL lit textured frame: engine %.2f ms / reference %.2f ms = %.2f (pixels off by more than 2: "
-	            "%u, largest channel difference %u)\n",
-	            glFrame * 1000, referenceFrameTime * 1000, glFrame / referenceFrameTime, differing, maxDiff);
+	            "%u, largest channel difference %u; the general program: %.2f ms)\n",
+	            glFrame * 1000, referenceFrameTime * 1000, glFrame / referenceFrameTime, differing, maxDiff,
+	            generalFrame * 1000);
 }
 // Wall time: the rasteriser works on threads of its own.
 BENCHMARK(BM_OpenGLLitTexturedMesh)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();

@@ -1,4 +1,4 @@
-// The GLSL sources of the driver's one program: the fixed-function state of a material (stage
+// The GLSL sources of the driver's general program: the fixed-function state of a material (stage
 // combiners, lighting, fog, alpha test) read from uniforms.
 #ifndef VX3D_DRIVER_OPENGL_SHADER_H
 #define VX3D_DRIVER_OPENGL_SHADER_H
