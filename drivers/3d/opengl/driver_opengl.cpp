@@ -293,22 +293,11 @@ bool CDriverGL::linkProgram(const char* vertex, const char* fragment, CGLProgram
 	}
 	if (program.Locations[ULightMap] >= 0)
 	{
-		GLint size = 0;
-		GLenum type = 0;
-		GLint count = 0;
-		glGetProgramiv(name, GL_ACTIVE_UNIFORMS, &count);
-		for (GLint i = 0; i < count; ++i)
-		{
-			char uniformName[64] = {};
-			GLint arraySize = 0;
-			glGetActiveUniform(name, GLuint(i), sizeof(uniformName) - 1, nullptr, &arraySize, &type, uniformName);
-			if (std::strncmp(uniformName, "uLightMap[", 10) == 0 || std::strcmp(uniformName, "uLightMap") == 0)
-				size = arraySize;
-		}
+		// Values past a shorter array are left out by GL.
 		GLint units[MaxLightMaps];
 		for (uint32 i = 0; i < MaxLightMaps; ++i)
 			units[i] = GLint(8 + i);
-		glUniform1iv(program.Locations[ULightMap], std::clamp<GLint>(size, 1, GLint(MaxLightMaps)), units);
+		glUniform1iv(program.Locations[ULightMap], GLsizei(MaxLightMaps), units);
 	}
 	return true;
 }
