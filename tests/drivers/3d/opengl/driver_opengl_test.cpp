@@ -1170,6 +1170,8 @@ TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
 	    {"texture matrix", [](CMaterial& m) { m.setUserTexMat(0, CMatrix()); }, false},
 	    {"light colour", [&](CMaterial&) { sun.DiffuseColor = CRGBA(0, 255, 0); Driver->setLight(0, sun); }, false},
 	    {"fog range", [&](CMaterial&) { Driver->setupFog(0, 1, CRGBA(255, 0, 0)); }, false},
+	    // Modulate takes two arguments: the third is no part of its state.
+	    {"unused argument", [](CMaterial& m) { m.texEnvArg2RGB(0, CMaterial::Constant, CMaterial::InvSrcColor); }, false},
 	    {"same texture kind", [&](CMaterial& m) { m.setTexture(0, texture(1, 1, {CRGBA(1, 1, 1, 255)})); }, false},
 	    {"operator", [](CMaterial& m) { m.texEnvOpRGB(0, CMaterial::Add); }, true},
 	    {"source", [](CMaterial& m) { m.texEnvArg0RGB(0, CMaterial::Constant, CMaterial::SrcColor); }, true},
