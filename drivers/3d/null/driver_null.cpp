@@ -1030,7 +1030,7 @@ bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 			ibRecord->MaxIndexWrites = ibRecord->Writes;
 			ibRecord->MaxIndexBytes = ibRecord->Memory.size();
 		}
-		if (ibRecord->MaxIndex < vertexCount)
+		if (ibRecord->MaxIndex < vertexCount && end * ibRecord->IndexBytes <= ibRecord->Memory.size())
 			return true;
 	}
 	if (_KeepDraws)

@@ -257,6 +257,19 @@ TEST_F(OpenGLDriver, DrawsATriangleAndChecksRangesFirst)
 	EXPECT_FALSE(Driver->renderRawTriangles(green, 1, 1));
 	EXPECT_EQ(Driver->getRangeErrors(), 2u);
 	EXPECT_EQ(Driver->getPrimitiveCounts().NTriangles, 2u);
+	// An index written past the vertices after a draw that passed is refused too, and drawn
+	// again once written back.
+	for (uint32 last : {3u, 2u})
+	{
+		{
+			CIndexBufferReadWrite rw;
+			ib.lock(rw);
+			rw.setTri(0, 0, 1, last);
+		}
+		ASSERT_TRUE(Driver->activeIndexBuffer(ib));
+		EXPECT_EQ(Driver->renderTriangles(green, 0, 1), last < 3);
+	}
+	EXPECT_EQ(Driver->getRangeErrors(), 3u);
 	EXPECT_TRUE(Driver->getDraws().empty());
 }
 
