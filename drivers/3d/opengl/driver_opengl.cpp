@@ -1033,7 +1033,9 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 		if (!key.usesStage(s))
 			continue;
 		uint8 b = uint8(1 << s);
-		if (s < bound.Stages && (bound.CubeStages & b))
+		// The lightmaps read the second coordinates as a flat map's, whatever texture stage 1 holds.
+		bool lightMapCoordinates = key.Shader == CMaterial::LightMap && s == 1;
+		if (s < bound.Stages && (bound.CubeStages & b) && !lightMapCoordinates)
 			key.CubeStages |= b;
 		key.TexGen[s] = sint8(texGenOf(mat, s, _StageTexGen[s]));
 		if (mat.isUserTexMatEnabled(s))

@@ -105,13 +105,23 @@ std::string stageCode(uint32 env, uint32 stage)
 	return "\tc = clamp(vec4(" + combine(opRGB, rgb, stage) + ", " + combine(opAlpha, alpha, stage) + "), 0.0, 1.0);\n";
 }
 
+// The coordinates a stage hands on: three for a cube map, four where w counts, else two.
+const char* varyingType(const CGLProgramKey& key, uint32 stage)
+{
+	return bit(key.CubeStages, stage) ? "vec3" : bit(key.ProjectiveStages, stage) ? "vec4" : "vec2";
+}
+
+std::string uvOf(const CGLProgramKey& key, uint32 stage)
+{
+	return bit(key.ProjectiveStages, stage) ? "flat2(vTex" + str(stage) + ")" : "vTex" + str(stage);
+}
+
 std::string texelCode(const CGLProgramKey& key, uint32 stage)
 {
 	std::string s = str(stage);
 	if (bit(key.CubeStages, stage))
-		return "\tvec4 t" + s + " = texture(uCube" + s + ", vTex" + s + ".xyz);\n";
-	std::string uv = bit(key.ProjectiveStages, stage) ? "flat2(vTex" + s + ")" : "vTex" + s + ".xy";
-	return "\tvec4 t" + s + " = texture(uTex" + s + ", " + uv + ");\n";
+		return "\tvec4 t" + s + " = texture(uCube" + s + ", vTex" + s + ");\n";
+	return "\tvec4 t" + s + " = texture(uTex" + s + ", " + uvOf(key, stage) + ");\n";
 }
 } // namespace
 
@@ -237,7 +247,7 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 		v += "out vec4 vSpecular;\n";
 	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
 		if (stageUsed[s])
-			v += "out vec4 vTex" + str(s) + ";\n";
+			v += std::string("out ") + varyingType(key, s) + " vTex" + str(s) + ";\n";
 	if (key.Fog)
 		v += "out float vEyeDist;\n";
 	v += "void main()\n{\n\tvec4 world = uModel * vec4(aPosition, 1.0);\n\tgl_Position = uViewProj * world;\n";
@@ -268,8 +278,9 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 			default: c = "aTex" + str(s); break;
 		}
 		if (bit(key.UserTexMats, s))
-			c = "uTexMat[" + str(s) + "] * " + c;
-		v += "\tvTex" + str(s) + " = " + c + ";\n";
+			c = "(uTexMat[" + str(s) + "] * " + c + ")";
+		const char* type = varyingType(key, s);
+		v += "\tvTex" + str(s) + " = " + c + (type[3] == '3' ? ".xyz" : type[3] == '2' ? ".xy" : "") + ";\n";
 	}
 	if (!key.Lit)
 		v += std::string("\tvDiffuse = ") + (key.VertexColor ? "aColor" : "uMatColor") + ";\n";
@@ -311,7 +322,7 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
 		if (stageUsed[s])
 		{
-			f += "in vec4 vTex" + str(s) + ";\n";
+			f += std::string("in ") + varyingType(key, s) + " vTex" + str(s) + ";\n";
 			projective |= bit(key.ProjectiveStages, s) && !bit(key.CubeStages, s);
 		}
 	if (key.Fog)
@@ -357,7 +368,7 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 		{
 			f += "\tvec3 light = uLightMapAmbient;\n";
 			if (lightMaps)
-				f += std::string("\tvec2 uv = ") + (bit(key.ProjectiveStages, 1) ? "flat2(vTex1)" : "vTex1.xy") + ";\n";
+				f += "\tvec2 uv = " + uvOf(key, 1) + ";\n";
 			for (uint32 i = 0; i < lightMaps; ++i)
 				f += "\tlight += texture(uLightMap[" + str(i) + "], uv).rgb * uLightMapFactor[" + str(i) + "].rgb;\n";
 			f += std::string("\tc = vec4(") + (texels ? "t0.rgb" : "vec3(1.0)") +

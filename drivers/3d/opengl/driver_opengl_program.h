@@ -28,8 +28,8 @@ struct CGLProgramKey
 	uint8 Shader = 0;
 	// The stages with a texture bound, from stage 0 on.
 	uint8 Stages = 0;
-	// Per stage bit: a cube map; coordinates through a user matrix; given coordinates of four
-	// components (so their w counts).
+	// Per stage bit: a cube map (whose texel is read); coordinates through a user matrix; given
+	// coordinates of four components (so their w counts).
 	uint8 CubeStages = 0;
 	uint8 UserTexMats = 0;
 	uint8 ProjectiveStages = 0;
