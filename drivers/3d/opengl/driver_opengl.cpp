@@ -304,24 +304,27 @@ bool CDriverGL::linkProgram(const char* vertex, const char* fragment, CGLProgram
 
 const CDriverGL::CGLProgram* CDriverGL::programOf(const CGLProgramKey& key)
 {
-	if (_UseGeneral)
+	if (!_UseGeneral)
 	{
-		if (!_General.Name && !linkProgram(GLVertexShader, GLFragmentShader, _General))
-			return nullptr;
-		return &_General;
+		auto it = _Programs.find(key);
+		if (it == _Programs.end())
+		{
+			std::string vertex, fragment;
+			generateGLProgram(key, vertex, fragment);
+			CGLProgram program;
+			// A state whose program does not build is remembered as such, not tried at every draw,
+			// and drawn by the general program.
+			if (!linkProgram(vertex.c_str(), fragment.c_str(), program))
+				vxwarning("OpenGL driver: no program for the state %s; the general program draws it",
+				          key.describe().c_str());
+			it = _Programs.emplace(key, program).first;
+		}
+		if (it->second.Name)
+			return &it->second;
 	}
-	auto it = _Programs.find(key);
-	if (it == _Programs.end())
-	{
-		std::string vertex, fragment;
-		generateGLProgram(key, vertex, fragment);
-		CGLProgram program;
-		// A state whose program does not build is remembered as such, not tried at every draw.
-		if (!linkProgram(vertex.c_str(), fragment.c_str(), program))
-			vxwarning("OpenGL driver: no program for the state %s", key.describe().c_str());
-		it = _Programs.emplace(key, program).first;
-	}
-	return it->second.Name ? &it->second : nullptr;
+	if (!_General.Name && !_GeneralFailed && !linkProgram(GLVertexShader, GLFragmentShader, _General))
+		_GeneralFailed = true;
+	return _General.Name ? &_General : nullptr;
 }
 
 void CDriverGL::destroyContext()
@@ -354,6 +357,7 @@ void CDriverGL::destroyContext()
 		if (_General.Name)
 			glDeleteProgram(_General.Name);
 		_General.Name = 0;
+		_GeneralFailed = false;
 		_CurrentProgram = 0;
 		if (_Vao)
 			glDeleteVertexArrays(1, &_Vao);

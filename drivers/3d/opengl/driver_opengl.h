@@ -157,6 +157,7 @@ private:
 	std::unordered_map<CGLProgramKey, CGLProgram, CGLProgramKeyHash> _Programs;
 	CGLProgram _General;
 	bool _UseGeneral = false;
+	bool _GeneralFailed = false;
 	uint32 _CurrentProgram = 0;
 	uint32 _ProgramsLinked = 0;
 	uint32 _Vao = 0;
