@@ -1,11 +1,11 @@
 // The OpenGL 3D driver: the null driver's books (records, range checks, counters) with real
 // rendering through an OpenGL 3.3 core context made by EGL with no display server. It renders
-// into a frame-buffer object of the display mode's size.
+// into a frame-buffer object of the display mode's size, each material state with a GLSL program
+// made for it and kept.
 #ifndef VX3D_DRIVER_OPENGL_H
 #define VX3D_DRIVER_OPENGL_H
 
 #include <map>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
