@@ -36,6 +36,55 @@ public:
 	~ESoundDriver() override;
 };
 
+// The library cannot be loaded.
+class VX_EXPORT ESoundDriverNotFound : public ESoundDriver
+{
+public:
+	explicit ESoundDriverNotFound(const std::string& name) : ESoundDriver(name + " or third-party library not found") {}
+	~ESoundDriverNotFound() override;
+};
+
+// The factory entry point is missing.
+class VX_EXPORT ESoundDriverCorrupted : public ESoundDriver
+{
+public:
+	explicit ESoundDriverCorrupted(const std::string& name)
+		: ESoundDriver("Can't get VXSOUND_createISoundDriverInstance from " + name + " (Bad dll?)")
+	{
+	}
+	~ESoundDriverCorrupted() override;
+};
+
+// The library's interface version is older than the runtime's.
+class VX_EXPORT ESoundDriverOldVersion : public ESoundDriver
+{
+public:
+	explicit ESoundDriverOldVersion(const std::string& name)
+		: ESoundDriver(name + " is a too old version. Ask for a more recent file")
+	{
+	}
+	~ESoundDriverOldVersion() override;
+};
+
+// The library's interface version is newer than the runtime's.
+class VX_EXPORT ESoundDriverUnknownVersion : public ESoundDriver
+{
+public:
+	explicit ESoundDriverUnknownVersion(const std::string& name)
+		: ESoundDriver(name + " is more recent than the application")
+	{
+	}
+	~ESoundDriverUnknownVersion() override;
+};
+
+// The factory gave no driver.
+class VX_EXPORT ESoundDriverCantCreateDriver : public ESoundDriver
+{
+public:
+	explicit ESoundDriverCantCreateDriver(const std::string& name) : ESoundDriver(name + " can't create driver") {}
+	~ESoundDriverCantCreateDriver() override;
+};
+
 // Ten parameters of a reverb environment: levels in decibels, times in seconds, diffusion and
 // density in percent.
 struct CReverbEnvironment
@@ -260,8 +309,14 @@ public:
 	virtual bool getMusicInfo(const std::string& filepath, std::string& artist, std::string& title) = 0;
 	virtual uint32 extendedQuery(uint32 query) = 0;
 
+	// Loads the driver library of a type and asks it for a driver, which the caller owns; never
+	// null: every failure throws one of the ESoundDriver family. The library stays loaded.
+	static ISoundDriver* createDriver(IStringMapperProvider* provider, TDriver type);
+
 	// The display name of a driver type ("UNKNOWN" outside the enumeration).
 	static const char* getDriverTypeName(TDriver type);
+	// The library base name of a driver type (the automatic choice and unknown types: the default).
+	static const char* getDriverLibraryName(TDriver type);
 };
 
 // The entry points of a driver library.
