@@ -82,7 +82,7 @@ public:
 	std::vector<CMRMWedgeBuild> TmpWedges[VX3D_MRM_MAX_ATTRIB];
 	sint32 NumAttributes;
 	std::vector<CMRMFaceBuild> TmpFaces;
-	TMRMEdgeQueue EdgeQueue;
+	CMRMEdgeQueue EdgeQueue;
 
 	bool _Skinned;
 	sint32 _SkinReduction;
@@ -93,13 +93,30 @@ public:
 	std::map<std::pair<sint32, CMRMValue>, sint32> _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
 
 private:
+	// Per vertex, its normal spread and smoothness as last computed, valid while the working
+	// mesh keeps the state numbered Epoch (every collapse starts a new one).
+	struct CVertexCostCache
+	{
+		uint32 SpreadEpoch = 0;
+		uint32 SmoothEpoch = 0;
+		float Spread = 0.f;
+		bool Smooth = false;
+	};
+	float cachedNormalSpread(sint32 v) const;
+	bool cachedVertexSmooth(sint32 v) const;
+
+	mutable std::vector<CVertexCostCache> _VertexCosts;
+	uint32 _CostEpoch = 0;
+	// Scratch lists of one collapse, kept to spare their allocation.
+	std::vector<sint32> _Neighbours, _Removed, _Candidates;
+	mutable std::vector<sint32> _Others;
+
 	template <class TRecord>
 	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
 	             const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial);
 	template <class TRecord>
 	void buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, uint32 flags, uint32 numMaxMaterial,
 	                 const CMesh::CMeshBuild& mb);
-	// Faces of a vertex, as read by the tests: deleted faces still listed are included.
 	bool blendShapeMatches(const CMesh::CMeshBuild& mbuild, const CMesh::CMeshBuild& bs) const;
 };
 

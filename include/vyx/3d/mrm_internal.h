@@ -125,21 +125,65 @@ struct CMRMQueuedEdge
 	sint32 Face = 0;
 };
 
-// Cheapest first; equal costs in insertion order.
-using TMRMEdgeQueue = std::multimap<float, CMRMQueuedEdge>;
+// The edges waiting to collapse: cheapest first, equal costs in the order queued. An entry
+// names its face's edge slot and the sequence number it was queued under; the face drops the
+// entry by no longer holding that number (or by marking the slot invalid), and the builder skips
+// such entries when they come to the top.
+class CMRMEdgeQueue
+{
+public:
+	struct CEntry
+	{
+		float Cost;
+		uint32 Seq;
+		CMRMQueuedEdge Item;
+		uint32 Slot;
+	};
+
+	void clear()
+	{
+		_Heap.clear();
+		_NextSeq = 0;
+		_Ordered = true;
+	}
+	bool empty() const { return _Heap.empty(); }
+	size_t size() const { return _Heap.size(); }
+	void reserve(size_t n) { _Heap.reserve(n); }
+	// Queues an entry; returns its sequence number.
+	uint32 push(float cost, const CMRMQueuedEdge& item, uint32 slot);
+	// The pushes that follow are ordered in one go when the queue is next read.
+	void deferOrder();
+	// The cheapest entry; the queue must not be empty.
+	const CEntry& top();
+	void pop();
+
+private:
+	// Whether a comes after b.
+	static bool later(const CEntry& a, const CEntry& b)
+	{
+		return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
+	}
+	void order();
+
+	std::vector<CEntry> _Heap;
+	uint32 _NextSeq = 0;
+	// False while pushed entries wait for one heap build.
+	bool _Ordered = true;
+};
 
 struct CMRMFaceBuild : public CMRMLevelFace
 {
 	CMRMValue InterpolatedValue;
 	std::vector<CMRMValue> BlendShapeInterpolated;
 	bool Deleted = false;
-	TMRMEdgeQueue::iterator QueueIt[3];
+	// Per edge slot, the sequence number of its entry in the edge queue.
+	uint32 QueueSeq[3] = {0, 0, 0};
 	bool EdgeItValid[3] = {false, false, false};
 
 	CMRMEdgeKey getEdge(sint32 edge) const;
-	bool validEdgeIt(const CMRMEdgeKey& edge) const;
-	void invalidEdgeIt(const CMRMEdgeKey& edge, TMRMEdgeQueue& queue);
-	void invalidAllEdgeIts(TMRMEdgeQueue& queue);
+	void invalidAllEdgeIts();
+	// Whether the queue entry is the live one of its slot.
+	bool queued(const CMRMEdgeQueue::CEntry& e) const { return EdgeItValid[e.Slot] && QueueSeq[e.Slot] == e.Seq; }
 	bool hasVertex(sint32 v) const
 	{
 		return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v;

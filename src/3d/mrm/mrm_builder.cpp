@@ -60,10 +60,9 @@ CMRMBuilder::CMRMBuilder()
 
 void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 {
-	TmpVertices.clear();
+	// The records of the previous level are reset in place: their lists keep their room.
 	for (std::vector<CMRMWedgeBuild>& w : TmpWedges)
 		w.clear();
-	TmpFaces.clear();
 	EdgeQueue.clear();
 	NumAttributes = baseMesh.NumAttributes;
 	const size_t numBS = baseMesh.BlendShapes.size();
@@ -76,10 +75,11 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 		v.BlendShapePositions.resize(numBS);
 		for (size_t k = 0; k < numBS; ++k)
 			v.BlendShapePositions[k] = baseMesh.BlendShapes[k].Vertices[i];
-		if (_Skinned)
-			v.CurrentSkin = baseMesh.SkinWeights[i];
-		if (_HasSewing)
-			v.SewingLink = baseMesh.SewingLinks[i];
+		v.CurrentSkin = _Skinned ? baseMesh.SkinWeights[i] : CMesh::CSkinWeight();
+		v.FaceRefs.clear();
+		v.MergedInto = -1;
+		v.SavedIndex = -1;
+		v.SewingLink = _HasSewing ? baseMesh.SewingLinks[i] : CMRMSewingLink();
 	}
 	for (sint32 a = 0; a < NumAttributes; ++a)
 	{
@@ -96,20 +96,28 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	TmpFaces.resize(baseMesh.Faces.size());
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
-		static_cast<CMRMLevelFace&>(TmpFaces[i]) = baseMesh.Faces[i];
-		TmpFaces[i].BlendShapeInterpolated.resize(numBS);
+		CMRMFaceBuild& f = TmpFaces[i];
+		static_cast<CMRMLevelFace&>(f) = baseMesh.Faces[i];
+		f.InterpolatedValue = CMRMValue();
+		f.BlendShapeInterpolated.assign(numBS, CMRMValue());
+		f.Deleted = false;
+		for (sint k = 0; k < 3; ++k)
+		{
+			f.QueueSeq[k] = 0;
+			f.EdgeItValid[k] = true;
+		}
 	}
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		for (const CMRMLevelCorner& c : TmpFaces[i].Corner)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
+	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
+	_CostEpoch = 1;
+	EdgeQueue.reserve(TmpFaces.size() * 3);
+	EdgeQueue.deferOrder();
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
-	{
-		for (bool& valid : TmpFaces[i].EdgeItValid)
-			valid = true;
 		queueFaceEdges(sint32(i));
-	}
 }
 
 sint32 CMRMBuilder::finalVertexOf(sint32 v) const
@@ -171,7 +179,8 @@ bool CMRMBuilder::isVertexMaterialUniform(sint32 v) const
 
 bool CMRMBuilder::isVertexInterior(sint32 v) const
 {
-	std::vector<sint32> others;
+	std::vector<sint32>& others = _Others;
+	others.clear();
 	for (sint32 f : TmpVertices[v].FaceRefs)
 	{
 		for (sint i = 0; i < 3; ++i)
@@ -253,17 +262,39 @@ bool CMRMBuilder::isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const
 	return false;
 }
 
+float CMRMBuilder::cachedNormalSpread(sint32 v) const
+{
+	CVertexCostCache& c = _VertexCosts[size_t(v)];
+	if (c.SpreadEpoch != _CostEpoch)
+	{
+		c.Spread = getNormalSpread(v);
+		c.SpreadEpoch = _CostEpoch;
+	}
+	return c.Spread;
+}
+
+bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
+{
+	CVertexCostCache& c = _VertexCosts[size_t(v)];
+	if (c.SmoothEpoch != _CostEpoch)
+	{
+		c.Smooth = isVertexSmooth(v);
+		c.SmoothEpoch = _CostEpoch;
+	}
+	return c.Smooth;
+}
+
 float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 {
 	const sint32 a = edge.First, b = edge.Second;
 	const CMRMVertexBuild& va = TmpVertices[a];
 	const CMRMVertexBuild& vb = TmpVertices[b];
 	float cost = (va.Current - vb.Current).norm();
-	float spread = getNormalSpread(a) + getNormalSpread(b);
+	float spread = cachedNormalSpread(a) + cachedNormalSpread(b);
 	if (spread < 0.01f)
 		spread = 0.01f;
 	cost *= spread;
-	if (!isVertexSmooth(a) && !isVertexSmooth(b))
+	if (!cachedVertexSmooth(a) && !cachedVertexSmooth(b))
 	{
 		if (isEdgeSmooth(edge) || isEdgeNearIsolatedFace(edge))
 			cost *= 4;
@@ -300,18 +331,16 @@ void CMRMBuilder::queueFaceEdges(sint32 face)
 		CMRMQueuedEdge entry;
 		entry.Edge = f.getEdge(i);
 		entry.Face = face;
-		f.QueueIt[i] = EdgeQueue.emplace(computeCollapseCost(entry.Edge), entry);
+		f.QueueSeq[i] = EdgeQueue.push(computeCollapseCost(entry.Edge), entry, uint32(i));
 	}
 }
 
 void CMRMBuilder::unqueueFaceEdges(sint32 face)
 {
+	// The entries are left in the queue, which skips them: no number it hands out is all ones.
 	CMRMFaceBuild& f = TmpFaces[face];
-	for (sint i = 0; i < 3; ++i)
-	{
-		if (f.EdgeItValid[i])
-			EdgeQueue.erase(f.QueueIt[i]);
-	}
+	for (uint32& seq : f.QueueSeq)
+		seq = 0xFFFFFFFFu;
 }
 
 void CMRMBuilder::collapseEdges(sint32 wantedFaces)
@@ -321,20 +350,20 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 	{
 		if (EdgeQueue.empty())
 			break;
-		auto it = EdgeQueue.begin();
-		const CMRMEdgeKey edge = it->second.Edge;
-		CMRMFaceBuild& f = TmpFaces[it->second.Face];
+		const CMRMEdgeQueue::CEntry top = EdgeQueue.top();
+		EdgeQueue.pop();
+		CMRMFaceBuild& f = TmpFaces[top.Item.Face];
+		if (!f.queued(top))
+			continue;
+		const CMRMEdgeKey edge = top.Item.Edge;
 		if (TmpVertices[edge.First].MergedInto >= 0 || TmpVertices[edge.Second].MergedInto >= 0 ||
 		    edge.First == edge.Second)
 		{
-			vxassertmsg(f.validEdgeIt(edge), ("f.validEdgeIt(EdgeIt->second)"));
-			f.invalidEdgeIt(edge, EdgeQueue);
-			EdgeQueue.erase(it);
+			f.EdgeItValid[top.Slot] = false;
 			continue;
 		}
 		current -= collapseEdge(edge);
-		const std::vector<sint32> faces = TmpVertices[edge.First].FaceRefs;
-		for (sint32 fi : faces)
+		for (sint32 fi : TmpVertices[edge.First].FaceRefs)
 		{
 			unqueueFaceEdges(fi);
 			queueFaceEdges(fi);
@@ -358,6 +387,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	const sint32 a = edge.First, b = edge.Second;
 	CMRMVertexBuild& va = TmpVertices[a];
 	CMRMVertexBuild& vb = TmpVertices[b];
+	// The cached vertex costs are of the state before this collapse.
+	++_CostEpoch;
 
 	// Where the survivor goes.
 	float t = 0.5f;
@@ -402,13 +433,15 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	va.FaceRefs.erase(std::remove_if(va.FaceRefs.begin(), va.FaceRefs.end(), isDeleted), va.FaceRefs.end());
 	vb.FaceRefs.erase(std::remove_if(vb.FaceRefs.begin(), vb.FaceRefs.end(), isDeleted), vb.FaceRefs.end());
 
-	std::vector<sint32> neighbours = va.FaceRefs;
+	std::vector<sint32>& neighbours = _Neighbours;
+	neighbours = va.FaceRefs;
 	for (sint32 f : vb.FaceRefs)
 	{
 		if (!containsIndex(neighbours, f))
 			neighbours.push_back(f);
 	}
-	std::vector<sint32> removed;
+	std::vector<sint32>& removed = _Removed;
+	removed.clear();
 	for (sint32 f : va.FaceRefs)
 	{
 		if (TmpFaces[f].hasVertex(b))
@@ -418,7 +451,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		}
 	}
 
-	std::vector<sint32> candidates;
+	std::vector<sint32>& candidates = _Candidates;
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
 		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
@@ -481,7 +514,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		CMRMFaceBuild& f = TmpFaces[fi];
 		f.Deleted = true;
 		unqueueFaceEdges(fi);
-		f.invalidAllEdgeIts(EdgeQueue);
+		f.invalidAllEdgeIts();
 		removeIndex(va.FaceRefs, fi);
 		removeIndex(vb.FaceRefs, fi);
 	}

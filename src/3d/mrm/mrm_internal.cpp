@@ -31,38 +31,10 @@ CMRMEdgeKey CMRMFaceBuild::getEdge(sint32 edge) const
 	}
 }
 
-bool CMRMFaceBuild::validEdgeIt(const CMRMEdgeKey& edge) const
+void CMRMFaceBuild::invalidAllEdgeIts()
 {
-	for (sint i = 0; i < 3; ++i)
-	{
-		if (getEdge(i) == edge)
-			return EdgeItValid[i];
-	}
-	vxstop;
-	return false;
-}
-
-void CMRMFaceBuild::invalidEdgeIt(const CMRMEdgeKey& edge, TMRMEdgeQueue& queue)
-{
-	for (sint i = 0; i < 3; ++i)
-	{
-		if (getEdge(i) == edge)
-		{
-			QueueIt[i] = queue.end();
-			EdgeItValid[i] = false;
-			return;
-		}
-	}
-	vxstop;
-}
-
-void CMRMFaceBuild::invalidAllEdgeIts(TMRMEdgeQueue& queue)
-{
-	for (sint i = 0; i < 3; ++i)
-	{
-		QueueIt[i] = queue.end();
-		EdgeItValid[i] = false;
-	}
+	for (bool& valid : EdgeItValid)
+		valid = false;
 }
 
 sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
@@ -73,6 +45,44 @@ sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
 			return c.Attributes[attrib];
 	}
 	return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge queue
+
+uint32 CMRMEdgeQueue::push(float cost, const CMRMQueuedEdge& item, uint32 slot)
+{
+	const uint32 seq = _NextSeq++;
+	_Heap.push_back(CEntry{cost, seq, item, slot});
+	if (_Ordered)
+		std::push_heap(_Heap.begin(), _Heap.end(), later);
+	return seq;
+}
+
+void CMRMEdgeQueue::deferOrder()
+{
+	_Ordered = false;
+}
+
+const CMRMEdgeQueue::CEntry& CMRMEdgeQueue::top()
+{
+	order();
+	return _Heap.front();
+}
+
+void CMRMEdgeQueue::pop()
+{
+	order();
+	std::pop_heap(_Heap.begin(), _Heap.end(), later);
+	_Heap.pop_back();
+}
+
+void CMRMEdgeQueue::order()
+{
+	if (_Ordered)
+		return;
+	std::make_heap(_Heap.begin(), _Heap.end(), later);
+	_Ordered = true;
 }
 
 // ---------------------------------------------------------------------------------------------
