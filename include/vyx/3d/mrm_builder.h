@@ -3,6 +3,7 @@
 #define VX_3D_MRM_BUILDER_H
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -89,7 +90,8 @@ public:
 	bool _HasSewing;
 	std::vector<CMRMSewingMesh> _SewingMeshes;
 	sint32 _CurrentLod;
-	std::map<std::pair<sint32, sint32>, sint32> _GeomorphMap;
+	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
+	std::unordered_map<VXMISC::uint64, sint32> _GeomorphMap;
 	std::map<std::pair<sint32, CMRMValue>, sint32> _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
 
 private:

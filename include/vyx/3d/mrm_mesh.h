@@ -2,7 +2,7 @@
 #ifndef VX_3D_MRM_MESH_H
 #define VX_3D_MRM_MESH_H
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "vyx/3d/mrm_internal.h"
@@ -31,7 +31,14 @@ public:
 		static bool CompareSkinning;
 
 		bool operator<(const CWedge& o) const;
-		bool operator==(const CWedge& o) const { return !(*this < o) && !(o < *this); }
+		// Equal in every compared field: what neither orders before the other.
+		bool operator==(const CWedge& o) const;
+	};
+
+	// Agrees with CWedge's ==: zeroes of either sign hash alike.
+	struct CWedgeHash
+	{
+		size_t operator()(const CWedge& w) const;
 	};
 
 	struct CFace
@@ -58,7 +65,7 @@ public:
 	bool Skinned = false;
 	std::vector<CFinalLod> Lods;
 	std::vector<CBlendShapeFinal> BlendShapeFinals;
-	std::map<CWedge, sint32> WedgeIndex;
+	std::unordered_map<CWedge, sint32, CWedgeHash> WedgeIndex;
 
 	sint32 findInsertWedge(const CWedge& w);
 };

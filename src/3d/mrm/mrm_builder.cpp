@@ -47,6 +47,54 @@ CMRMValue blend(const CMRMValue& a, const CMRMValue& b, float t)
 	return a * (1 - t) + b * t;
 }
 
+uint64 wedgePair(const CMRMLevelCorner& c)
+{
+	return uint64(uint32(c.WedgeStartId)) << 32 | uint32(c.WedgeEndId);
+}
+
+// Per vertex of a level, the wedge index lists met so far and the final wedge each made.
+class CCornerWedgeMemo
+{
+public:
+	void reset(size_t numVertices, sint32 numAttributes)
+	{
+		_Head.assign(numVertices, -1);
+		_Entries.clear();
+		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
+	}
+
+	// The final wedge of the corner; make() gives it the first time.
+	template <class TMake>
+	sint32 find(const CMRMLevelCorner& c, TMake&& make)
+	{
+		sint32& head = _Head[size_t(c.Vertex)];
+		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
+		{
+			const CEntry& entry = _Entries[size_t(e)];
+			if (std::equal(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes))
+				return entry.Id;
+		}
+		CEntry entry;
+		std::copy(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes);
+		entry.Id = make();
+		entry.Next = head;
+		head = sint32(_Entries.size());
+		_Entries.push_back(entry);
+		return entry.Id;
+	}
+
+private:
+	struct CEntry
+	{
+		sint32 Attributes[VX3D_MRM_MAX_ATTRIB];
+		sint32 Id;
+		sint32 Next;
+	};
+	std::vector<sint32> _Head;
+	std::vector<CEntry> _Entries;
+	sint32 _NumAttributes = 0;
+};
+
 } // namespace
 
 CMRMBuilder::CMRMBuilder()
@@ -798,19 +846,29 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 		return w;
 	};
 
+	// The corners of a level naming the same vertex and wedges make the same final wedge: the
+	// table is searched once per such corner kind.
+	CCornerWedgeMemo startMemo, endMemo;
+	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
 	for (size_t i = 0; i < n; ++i)
 	{
 		CMRMLodMesh& lod = lods[i];
 		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
+		startMemo.reset(lod.Vertices.size(), NumAttributes);
+		endMemo.reset(prev.Vertices.size(), NumAttributes);
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
 			for (sint k = 0; k < 3; ++k)
 			{
 				CMRMLevelCorner& c = lod.Faces[j].Corner[k];
-				const CMRMMeshFinal::CWedge start = makeWedge(lod, c);
-				const CMRMMeshFinal::CWedge end = i == 0 ? start : makeWedge(prev, lod.TargetFaces[j].Corner[k]);
-				c.WedgeStartId = finalMRM.findInsertWedge(start);
-				c.WedgeEndId = finalMRM.findInsertWedge(end);
+				c.WedgeStartId = startMemo.find(c, [&] { return finalMRM.findInsertWedge(makeWedge(lod, c)); });
+				if (i == 0)
+					c.WedgeEndId = c.WedgeStartId;
+				else
+				{
+					const CMRMLevelCorner& t = lod.TargetFaces[j].Corner[k];
+					c.WedgeEndId = endMemo.find(t, [&] { return finalMRM.findInsertWedge(makeWedge(prev, t)); });
+				}
 			}
 		}
 		finalMRM.Lods[i].WedgeCount = sint32(finalMRM.Wedges.size());
@@ -828,7 +886,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			{
 				if (c.WedgeStartId == c.WedgeEndId)
 					continue;
-				auto ins = _GeomorphMap.emplace(std::make_pair(c.WedgeStartId, c.WedgeEndId), next);
+				auto ins = _GeomorphMap.emplace(wedgePair(c), next);
 				if (ins.second)
 					++next;
 				c.WedgeGeomId = ins.first->second;
@@ -870,7 +928,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					continue;
 				}
 				lodDest.Faces[j].WedgeId[k] = c.WedgeGeomId;
-				if (_GeomorphMap.emplace(std::make_pair(c.WedgeStartId, c.WedgeEndId), c.WedgeGeomId).second)
+				if (_GeomorphMap.emplace(wedgePair(c), c.WedgeGeomId).second)
 				{
 					vxassertmsg(c.WedgeGeomId == sint32(lodDest.Geomorphs.size()),
 					            ("corner.WedgeGeomId==(sint)lodDest.Geomorphs.size()"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "vyx/3d/mrm_mesh.h"
 #include "vyx/misc/debug.h"
@@ -196,6 +197,67 @@ bool CMRMMeshFinal::CWedge::operator<(const CWedge& o) const
 		}
 	}
 	return false;
+}
+
+bool CMRMMeshFinal::CWedge::operator==(const CWedge& o) const
+{
+	if (!(Vertex.x == o.Vertex.x && Vertex.y == o.Vertex.y && Vertex.z == o.Vertex.z))
+		return false;
+	const uint32 n = std::min(NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
+	for (uint32 i = 0; i < n; ++i)
+	{
+		if (!(Attributes[i] == o.Attributes[i]))
+			return false;
+	}
+	if (CompareSkinning)
+	{
+		for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+		{
+			if (Skin.MatrixId[i] != o.Skin.MatrixId[i] || !(Skin.Weights[i] == o.Skin.Weights[i]))
+				return false;
+		}
+	}
+	return true;
+}
+
+namespace
+{
+
+uint64 mixFloat(uint64 h, float f)
+{
+	uint32 bits = 0;
+	if (f != 0.f)
+		std::memcpy(&bits, &f, 4);
+	h ^= bits;
+	h *= 0x9E3779B97F4A7C15ull;
+	return h ^ (h >> 29);
+}
+
+} // namespace
+
+size_t CMRMMeshFinal::CWedgeHash::operator()(const CWedge& w) const
+{
+	uint64 h = 0x243F6A8885A308D3ull;
+	h = mixFloat(h, w.Vertex.x);
+	h = mixFloat(h, w.Vertex.y);
+	h = mixFloat(h, w.Vertex.z);
+	const uint32 n = std::min(CWedge::NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
+	for (uint32 i = 0; i < n; ++i)
+	{
+		h = mixFloat(h, w.Attributes[i].x);
+		h = mixFloat(h, w.Attributes[i].y);
+		h = mixFloat(h, w.Attributes[i].z);
+		h = mixFloat(h, w.Attributes[i].w);
+	}
+	if (CWedge::CompareSkinning)
+	{
+		for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+		{
+			h = (h ^ w.Skin.MatrixId[i]) * 0x9E3779B97F4A7C15ull;
+			h = mixFloat(h, w.Skin.Weights[i]);
+		}
+	}
+	return size_t(h);
 }
 
 sint32 CMRMMeshFinal::findInsertWedge(const CWedge& w)
