@@ -15,60 +15,217 @@ namespace
 
 constexpr uint32 EmptyEntry = 0xFFFFFFFFu;
 
-struct CCacheTriangle
-{
-	uint32 Vertex[3] = {0, 0, 0};
-	bool Done = false;
-};
-
-struct CTriangleLink
-{
-	CTriangleLink* Next = nullptr;
-	uint32 Triangle = 0;
-	uint32 Vertex = 0;
-};
-
-// The hardware FIFO: position 0 is the oldest entry. State bit 0: in the FIFO; bit 1: counted present.
-class CFifoVertexCache
+// The greedy order: after each triangle written, the triangles around the cached vertices are
+// scanned, oldest entry first and along each vertex's triangles from the highest index down. One
+// whose vertices are all cached is written at once; otherwise it is scored by its uncached
+// vertices plus what the other triangles of the entries it would push out would then miss, and
+// the first strictly cheapest (below 3) is written next.
+class CCacheOrder
 {
 public:
-	CFifoVertexCache(uint cacheSize, uint32 numVertices)
-	    : _Fifo(cacheSize, EmptyEntry), _Head(0), _State(numVertices, 0)
+	CCacheOrder(std::vector<uint32>&& corners, uint cacheSize)
+	    : _Corners(std::move(corners)), _NumTris(uint32(_Corners.size() / 3)), _Fifo(cacheSize, EmptyEntry)
 	{
+		size_t numVertices = 0;
+		for (uint32 v : _Corners)
+			numVertices = std::max(numVertices, size_t(v));
+		++numVertices;
+		_InCache.assign(numVertices, 0);
+		_Done.assign(_NumTris, 0);
+
+		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
+		_ChainStart.assign(numVertices + 1, 0);
+		for (uint32 v : _Corners)
+			++_ChainStart[size_t(v) + 1];
+		for (size_t v = 0; v < numVertices; ++v)
+			_ChainStart[v + 1] += _ChainStart[v];
+		_ChainSize.assign(numVertices, 0);
+		_Chains.resize(_Corners.size());
+		for (uint32 t = _NumTris; t-- > 0;)
+		{
+			for (uint k = 3; k-- > 0;)
+			{
+				const uint32 v = _Corners[size_t(t) * 3 + k];
+				_Chains[_ChainStart[v] + _ChainSize[v]++] = t;
+			}
+		}
+		_Order.reserve(_Corners.size());
 	}
 
-	uint size() const { return uint(_Fifo.size()); }
-	uint32 entry(uint j) const { return _Fifo[(_Head + j) % _Fifo.size()]; }
-	bool inCache(uint32 v) const { return _State[v] == 3; }
-
-	void touch(uint32 v)
+	std::vector<uint32> run()
 	{
-		if (_State[v] == 3 || _Fifo.empty())
-			return;
-		const uint32 old = _Fifo[_Head];
-		if (old != EmptyEntry)
-			_State[old] = 0;
-		_Fifo[_Head] = v;
-		_Head = (_Head + 1) % uint(_Fifo.size());
-		_State[v] = 3;
-	}
-
-	void mark(uint32 v, bool present)
-	{
-		if (!(_State[v] & 1))
-			return;
-		_State[v] = present ? 3 : 1;
-	}
-
-	uint notInCache(const CCacheTriangle& t) const
-	{
-		return uint(!inCache(t.Vertex[0])) + uint(!inCache(t.Vertex[1])) + uint(!inCache(t.Vertex[2]));
+		const uint size = uint(_Fifo.size());
+		std::vector<uint32> scan(size);
+		for (uint32 i = 0; i < _NumTris; ++i)
+		{
+			uint32 current = i;
+			while (!_Done[current])
+			{
+				add(current);
+				// The FIFO does not change while it is scanned: a triangle written then is all cached.
+				uint live = 0;
+				for (uint j = 0; j < size; ++j)
+				{
+					const uint32 v = entry(j);
+					if (v != EmptyEntry)
+						scan[live++] = v;
+				}
+				_Evicted[0].Valid = _Evicted[1].Valid = false;
+				uint bestCost = 3;
+				bool found = false;
+				for (uint j = 0; j < live; ++j)
+				{
+					const uint32 v = scan[j];
+					const uint32* chain = dropDone(v);
+					const uint32 n = _ChainSize[v];
+					for (uint32 r = 0; r < n; ++r)
+					{
+						const uint32 t = chain[r];
+						if (_Done[t])
+							continue;
+						const uint missing = notInCache(t);
+						if (missing == 0)
+						{
+							add(t);
+							_Evicted[0].Valid = _Evicted[1].Valid = false;
+							continue;
+						}
+						if (missing >= bestCost)
+							continue;
+						const uint cost = missing + evictionCost(t, missing);
+						if (cost < bestCost)
+						{
+							current = t;
+							bestCost = cost;
+							found = true;
+						}
+					}
+				}
+				if (!found)
+					break;
+			}
+		}
+		return std::move(_Order);
 	}
 
 private:
+	// What the other triangles on the n newest entries would miss once those entries left.
+	struct CEviction
+	{
+		bool Valid = false;
+		uint32 Gone[2] = {EmptyEntry, EmptyEntry};
+		uint Total = 0;
+	};
+
+	uint32 entry(uint j) const
+	{
+		uint at = _Head + j;
+		if (at >= _Fifo.size())
+			at -= uint(_Fifo.size());
+		return _Fifo[at];
+	}
+
+	// The vertex's triangle list without the triangles already written.
+	const uint32* dropDone(uint32 v)
+	{
+		uint32* chain = &_Chains[_ChainStart[v]];
+		uint32 kept = 0;
+		for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+		{
+			if (!_Done[chain[r]])
+				chain[kept++] = chain[r];
+		}
+		_ChainSize[v] = kept;
+		return chain;
+	}
+
+	bool cached(uint32 v) const { return _InCache[v] != 0; }
+
+	uint notInCache(uint32 t) const
+	{
+		const uint32* c = &_Corners[size_t(t) * 3];
+		return uint(!cached(c[0])) + uint(!cached(c[1])) + uint(!cached(c[2]));
+	}
+
+	static bool gone(const CEviction& e, uint32 v) { return v == e.Gone[0] || v == e.Gone[1]; }
+
+	uint missingAfter(const CEviction& e, uint32 t) const
+	{
+		const uint32* c = &_Corners[size_t(t) * 3];
+		uint n = 0;
+		for (uint k = 0; k < 3; ++k)
+			n += uint(!cached(c[k]) || gone(e, c[k]));
+		return n;
+	}
+
+	// The eviction term of candidate t with n uncached vertices (n is 1 or 2): the sum over the
+	// entries at the n newest positions, over the live triangles on them other than t, of what
+	// each would miss with those entries gone.
+	uint evictionCost(uint32 t, uint n)
+	{
+		CEviction& e = _Evicted[n - 1];
+		if (!e.Valid)
+		{
+			const uint size = uint(_Fifo.size());
+			e.Gone[0] = e.Gone[1] = EmptyEntry;
+			uint g = 0;
+			for (uint p = n < size ? size - n : 0; p < size; ++p)
+				e.Gone[g++] = entry(p);
+			e.Total = 0;
+			for (uint32 v : e.Gone)
+			{
+				if (v == EmptyEntry)
+					continue;
+				const uint32* chain = &_Chains[_ChainStart[v]];
+				for (uint32 r = 0, end = _ChainSize[v]; r < end; ++r)
+				{
+					if (!_Done[chain[r]])
+						e.Total += missingAfter(e, chain[r]);
+				}
+			}
+			e.Valid = true;
+		}
+		// t itself counts once per corner it has on a leaving entry.
+		const uint32* c = &_Corners[size_t(t) * 3];
+		uint own = 0;
+		for (uint k = 0; k < 3; ++k)
+			own += uint(c[k] != EmptyEntry && gone(e, c[k]));
+		return e.Total - own * missingAfter(e, t);
+	}
+
+	void touch(uint32 v)
+	{
+		if (_InCache[v] || _Fifo.empty())
+			return;
+		const uint32 old = _Fifo[_Head];
+		if (old != EmptyEntry)
+			_InCache[old] = 0;
+		_Fifo[_Head] = v;
+		if (++_Head == _Fifo.size())
+			_Head = 0;
+		_InCache[v] = 1;
+	}
+
+	void add(uint32 t)
+	{
+		const uint32* c = &_Corners[size_t(t) * 3];
+		for (uint k = 0; k < 3; ++k)
+		{
+			_Order.push_back(c[k]);
+			touch(c[k]);
+		}
+		_Done[t] = 1;
+	}
+
+	std::vector<uint32> _Corners;
+	uint32 _NumTris;
 	std::vector<uint32> _Fifo;
-	uint _Head;
-	std::vector<uint8> _State;
+	uint _Head = 0;
+	std::vector<uint8> _InCache;
+	std::vector<uint8> _Done;
+	std::vector<uint32> _ChainStart, _ChainSize, _Chains;
+	CEviction _Evicted[2];
+	std::vector<uint32> _Order;
 };
 
 } // namespace
@@ -78,118 +235,25 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 	// Copy the input out first: in and out may be the same buffer.
 	const uint32 numTris = in.getNumIndexes() / 3;
 	const CIndexBuffer::TFormat format = in.getFormat();
-	std::vector<CCacheTriangle> tris(numTris);
+	std::vector<uint32> corners(size_t(numTris) * 3);
 	{
 		CIndexBufferRead iba;
 		in.lock(iba);
 		if (iba.getFormat() == CIndexBuffer::Indices32)
 		{
 			const uint32* p = static_cast<const uint32*>(iba.getPtr());
-			for (uint32 i = 0; i < numTris * 3; ++i)
-				tris[i / 3].Vertex[i % 3] = p[i];
+			std::copy(p, p + corners.size(), corners.begin());
 		}
 		else
 		{
 			vxassertmsg(iba.getFormat() == CIndexBuffer::Indices16,
 			            ("ibaRead.getFormat() == CIndexBuffer::Indices16"));
 			const uint16* p = static_cast<const uint16*>(iba.getPtr());
-			for (uint32 i = 0; i < numTris * 3; ++i)
-				tris[i / 3].Vertex[i % 3] = p[i];
-		}
-	}
-	uint32 numVertices = 0;
-	for (const CCacheTriangle& t : tris)
-		numVertices = std::max({numVertices, t.Vertex[0], t.Vertex[1], t.Vertex[2]});
-	++numVertices;
-
-	CFifoVertexCache cache(cacheSize, numVertices);
-	std::vector<CTriangleLink> links(size_t(numTris) * 3);
-	std::vector<CTriangleLink*> heads(numVertices, nullptr);
-	for (uint32 i = 0; i < numTris; ++i)
-	{
-		for (uint k = 0; k < 3; ++k)
-		{
-			CTriangleLink& l = links[size_t(i) * 3 + k];
-			l.Triangle = i;
-			l.Vertex = tris[i].Vertex[k];
-			l.Next = heads[l.Vertex];
-			heads[l.Vertex] = &l;
+			std::copy(p, p + corners.size(), corners.begin());
 		}
 	}
 
-	std::vector<uint32> order;
-	order.reserve(size_t(numTris) * 3);
-	auto add = [&](uint32 t)
-	{
-		for (uint k = 0; k < 3; ++k)
-		{
-			order.push_back(tris[t].Vertex[k]);
-			cache.touch(tris[t].Vertex[k]);
-		}
-		tris[t].Done = true;
-	};
-
-	const uint size = cache.size();
-	for (uint32 i = 0; i < numTris; ++i)
-	{
-		uint32 current = i;
-		while (!tris[current].Done)
-		{
-			add(current);
-			uint bestCost = 3;
-			bool found = false;
-			for (uint j = 0; j < size; ++j)
-			{
-				const uint32 v = cache.entry(j);
-				if (v == EmptyEntry)
-					continue;
-				for (CTriangleLink* l = heads[v]; l; l = l->Next)
-				{
-					const uint32 t = l->Triangle;
-					if (tris[t].Done)
-						continue;
-					const uint n = cache.notInCache(tris[t]);
-					if (n == 0)
-					{
-						add(t);
-						continue;
-					}
-					// The n newest entries would leave: what would their other triangles miss?
-					uint cost = n;
-					const uint from = n < size ? size - n : 0;
-					for (uint p = from; p < size; ++p)
-					{
-						if (cache.entry(p) != EmptyEntry)
-							cache.mark(cache.entry(p), false);
-					}
-					for (uint p = from; p < size; ++p)
-					{
-						const uint32 e = cache.entry(p);
-						if (e == EmptyEntry)
-							continue;
-						for (CTriangleLink* l2 = heads[e]; l2; l2 = l2->Next)
-						{
-							if (!tris[l2->Triangle].Done && l2->Triangle != t)
-								cost += cache.notInCache(tris[l2->Triangle]);
-						}
-					}
-					for (uint p = from; p < size; ++p)
-					{
-						if (cache.entry(p) != EmptyEntry)
-							cache.mark(cache.entry(p), true);
-					}
-					if (cost < bestCost)
-					{
-						current = t;
-						bestCost = cost;
-						found = true;
-					}
-				}
-			}
-			if (!found)
-				break;
-		}
-	}
+	const std::vector<uint32> order = CCacheOrder(std::move(corners), cacheSize).run();
 
 	out.setFormat(format);
 	out.setNumIndexes(0);
