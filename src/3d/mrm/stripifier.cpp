@@ -31,7 +31,7 @@ public:
 			numVertices = std::max(numVertices, size_t(v));
 		++numVertices;
 		_InCache.assign(numVertices, 0);
-		_Done.assign(_NumTris, 0);
+		_Missing.assign(_NumTris, 3);
 
 		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
 		_ChainStart.assign(numVertices + 1, 0);
@@ -43,11 +43,9 @@ public:
 		_Chains.resize(_Corners.size());
 		for (uint32 t = _NumTris; t-- > 0;)
 		{
+			const uint32* c = &_Corners[size_t(t) * 3];
 			for (uint k = 3; k-- > 0;)
-			{
-				const uint32 v = _Corners[size_t(t) * 3 + k];
-				_Chains[_ChainStart[v] + _ChainSize[v]++] = t;
-			}
+				_Chains[_ChainStart[c[k]] + _ChainSize[c[k]]++] = CLink{t, {c[0], c[1], c[2]}};
 		}
 		_Order.reserve(_Corners.size());
 	}
@@ -59,7 +57,7 @@ public:
 		for (uint32 i = 0; i < _NumTris; ++i)
 		{
 			uint32 current = i;
-			while (!_Done[current])
+			while (!(_Missing[current] & Written))
 			{
 				add(current);
 				// The FIFO does not change while it is scanned: a triangle written then is all cached.
@@ -71,35 +69,44 @@ public:
 						scan[live++] = v;
 				}
 				_Evicted[0].Valid = _Evicted[1].Valid = false;
+				// The lists of the two newest entries are read by the eviction term while they are
+				// walked: those two are not compacted on the way.
+				const uint firstRead = live > 2 ? live - 2 : 0;
 				uint bestCost = 3;
 				bool found = false;
 				for (uint j = 0; j < live; ++j)
 				{
 					const uint32 v = scan[j];
-					const uint32* chain = dropDone(v);
+					CLink* chain = &_Chains[_ChainStart[v]];
 					const uint32 n = _ChainSize[v];
+					const bool compact = j < firstRead;
+					uint32 kept = 0;
 					for (uint32 r = 0; r < n; ++r)
 					{
-						const uint32 t = chain[r];
-						if (_Done[t])
+						const CLink& l = chain[r];
+						const uint missing = _Missing[l.Triangle];
+						if (missing & Written)
 							continue;
-						const uint missing = notInCache(t);
+						if (compact)
+							chain[kept++] = l;
 						if (missing == 0)
 						{
-							add(t);
+							add(l.Triangle);
 							_Evicted[0].Valid = _Evicted[1].Valid = false;
 							continue;
 						}
 						if (missing >= bestCost)
 							continue;
-						const uint cost = missing + evictionCost(t, missing);
+						const uint cost = missing + evictionCost(l, missing);
 						if (cost < bestCost)
 						{
-							current = t;
+							current = l.Triangle;
 							bestCost = cost;
 							found = true;
 						}
 					}
+					if (compact)
+						_ChainSize[v] = kept;
 				}
 				if (!found)
 					break;
@@ -109,6 +116,15 @@ public:
 	}
 
 private:
+	static constexpr uint8 Written = 0x80;
+
+	// A triangle on a vertex's list, with its corners.
+	struct CLink
+	{
+		uint32 Triangle;
+		uint32 Vertex[3];
+	};
+
 	// What the other triangles on the n newest entries would miss once those entries left.
 	struct CEviction
 	{
@@ -125,43 +141,19 @@ private:
 		return _Fifo[at];
 	}
 
-	// The vertex's triangle list without the triangles already written.
-	const uint32* dropDone(uint32 v)
-	{
-		uint32* chain = &_Chains[_ChainStart[v]];
-		uint32 kept = 0;
-		for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
-		{
-			if (!_Done[chain[r]])
-				chain[kept++] = chain[r];
-		}
-		_ChainSize[v] = kept;
-		return chain;
-	}
-
-	bool cached(uint32 v) const { return _InCache[v] != 0; }
-
-	uint notInCache(uint32 t) const
-	{
-		const uint32* c = &_Corners[size_t(t) * 3];
-		return uint(!cached(c[0])) + uint(!cached(c[1])) + uint(!cached(c[2]));
-	}
-
 	static bool gone(const CEviction& e, uint32 v) { return v == e.Gone[0] || v == e.Gone[1]; }
 
-	uint missingAfter(const CEviction& e, uint32 t) const
+	// The corners of a live triangle not cached once the leaving entries are gone.
+	uint missingAfter(const CEviction& e, const CLink& l) const
 	{
-		const uint32* c = &_Corners[size_t(t) * 3];
-		uint n = 0;
-		for (uint k = 0; k < 3; ++k)
-			n += uint(!cached(c[k]) || gone(e, c[k]));
-		return n;
+		return _Missing[l.Triangle] + uint(gone(e, l.Vertex[0])) + uint(gone(e, l.Vertex[1])) +
+		       uint(gone(e, l.Vertex[2]));
 	}
 
-	// The eviction term of candidate t with n uncached vertices (n is 1 or 2): the sum over the
-	// entries at the n newest positions, over the live triangles on them other than t, of what
+	// The eviction term of candidate l with n uncached vertices (n is 1 or 2): the sum over the
+	// entries at the n newest positions, over the live triangles on them other than l's, of what
 	// each would miss with those entries gone.
-	uint evictionCost(uint32 t, uint n)
+	uint evictionCost(const CLink& l, uint n)
 	{
 		CEviction& e = _Evicted[n - 1];
 		if (!e.Valid)
@@ -176,21 +168,37 @@ private:
 			{
 				if (v == EmptyEntry)
 					continue;
-				const uint32* chain = &_Chains[_ChainStart[v]];
+				const CLink* chain = &_Chains[_ChainStart[v]];
 				for (uint32 r = 0, end = _ChainSize[v]; r < end; ++r)
 				{
-					if (!_Done[chain[r]])
+					if (!(_Missing[chain[r].Triangle] & Written))
 						e.Total += missingAfter(e, chain[r]);
 				}
 			}
 			e.Valid = true;
 		}
-		// t itself counts once per corner it has on a leaving entry.
-		const uint32* c = &_Corners[size_t(t) * 3];
+		// The candidate counts once per corner it has on a leaving entry.
 		uint own = 0;
 		for (uint k = 0; k < 3; ++k)
-			own += uint(c[k] != EmptyEntry && gone(e, c[k]));
-		return e.Total - own * missingAfter(e, t);
+			own += uint(l.Vertex[k] != EmptyEntry && gone(e, l.Vertex[k]));
+		return e.Total - own * missingAfter(e, l);
+	}
+
+	// Adds delta to the missing count of every live triangle on v, once per corner, and drops
+	// the written triangles from v's list.
+	void countMissing(uint32 v, int delta)
+	{
+		CLink* chain = &_Chains[_ChainStart[v]];
+		uint32 kept = 0;
+		for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+		{
+			uint8& m = _Missing[chain[r].Triangle];
+			if (m & Written)
+				continue;
+			m = uint8(m + delta);
+			chain[kept++] = chain[r];
+		}
+		_ChainSize[v] = kept;
 	}
 
 	void touch(uint32 v)
@@ -199,11 +207,15 @@ private:
 			return;
 		const uint32 old = _Fifo[_Head];
 		if (old != EmptyEntry)
+		{
 			_InCache[old] = 0;
+			countMissing(old, 1);
+		}
 		_Fifo[_Head] = v;
 		if (++_Head == _Fifo.size())
 			_Head = 0;
 		_InCache[v] = 1;
+		countMissing(v, -1);
 	}
 
 	void add(uint32 t)
@@ -214,7 +226,7 @@ private:
 			_Order.push_back(c[k]);
 			touch(c[k]);
 		}
-		_Done[t] = 1;
+		_Missing[t] |= Written;
 	}
 
 	std::vector<uint32> _Corners;
@@ -222,8 +234,10 @@ private:
 	std::vector<uint32> _Fifo;
 	uint _Head = 0;
 	std::vector<uint8> _InCache;
-	std::vector<uint8> _Done;
-	std::vector<uint32> _ChainStart, _ChainSize, _Chains;
+	// Per triangle, its corners not in the cache, or Written set once it is in the order.
+	std::vector<uint8> _Missing;
+	std::vector<uint32> _ChainStart, _ChainSize;
+	std::vector<CLink> _Chains;
 	CEviction _Evicted[2];
 	std::vector<uint32> _Order;
 };
