@@ -69,44 +69,50 @@ public:
 						scan[live++] = v;
 				}
 				_Evicted[0].Valid = _Evicted[1].Valid = false;
-				// The lists of the two newest entries are read by the eviction term while they are
-				// walked: those two are not compacted on the way.
-				const uint firstRead = live > 2 ? live - 2 : 0;
-				uint bestCost = 3;
 				bool found = false;
-				for (uint j = 0; j < live; ++j)
+				if (_ZeroLive == 0)
+					found = bestCandidate(scan.data(), live, current);
+				else
 				{
-					const uint32 v = scan[j];
-					CLink* chain = &_Chains[_ChainStart[v]];
-					const uint32 n = _ChainSize[v];
-					const bool compact = j < firstRead;
-					uint32 kept = 0;
-					for (uint32 r = 0; r < n; ++r)
+					// Some triangle is all cached: the scan writes it on the way. The lists of the
+					// two newest entries are read by the eviction term while they are walked: those
+					// two are not compacted on the way.
+					const uint firstRead = live > 2 ? live - 2 : 0;
+					uint bestCost = 3;
+					for (uint j = 0; j < live; ++j)
 					{
-						const CLink& l = chain[r];
-						const uint missing = _Missing[l.Triangle];
-						if (missing & Written)
-							continue;
+						const uint32 v = scan[j];
+						CLink* chain = &_Chains[_ChainStart[v]];
+						const uint32 n = _ChainSize[v];
+						const bool compact = j < firstRead;
+						uint32 kept = 0;
+						for (uint32 r = 0; r < n; ++r)
+						{
+							const CLink& l = chain[r];
+							const uint missing = _Missing[l.Triangle];
+							if (missing & Written)
+								continue;
+							if (compact)
+								chain[kept++] = l;
+							if (missing == 0)
+							{
+								add(l.Triangle);
+								_Evicted[0].Valid = _Evicted[1].Valid = false;
+								continue;
+							}
+							if (missing >= bestCost)
+								continue;
+							const uint cost = missing + evictionCost(l, missing);
+							if (cost < bestCost)
+							{
+								current = l.Triangle;
+								bestCost = cost;
+								found = true;
+							}
+						}
 						if (compact)
-							chain[kept++] = l;
-						if (missing == 0)
-						{
-							add(l.Triangle);
-							_Evicted[0].Valid = _Evicted[1].Valid = false;
-							continue;
-						}
-						if (missing >= bestCost)
-							continue;
-						const uint cost = missing + evictionCost(l, missing);
-						if (cost < bestCost)
-						{
-							current = l.Triangle;
-							bestCost = cost;
-							found = true;
-						}
+							_ChainSize[v] = kept;
 					}
-					if (compact)
-						_ChainSize[v] = kept;
 				}
 				if (!found)
 					break;
@@ -117,6 +123,119 @@ public:
 
 private:
 	static constexpr uint8 Written = 0x80;
+
+	// The scan's choice when no live triangle is all cached (so the scan writes none and the
+	// eviction terms hold throughout): the first triangle in scan order with the lowest cost
+	// below 3. A triangle with no corner on a leaving entry costs its missing count plus that
+	// count's eviction total; only those on the one or two newest entries cost less.
+	bool bestCandidate(const uint32* scan, uint live, uint32& current)
+	{
+		if (live == 0)
+			return false;
+		CEviction* ev[3] = {nullptr, &_Evicted[0], &_Evicted[1]};
+		evictionTotal(1);
+		evictionTotal(2);
+		const uint plain[3] = {0, 1 + ev[1]->Total, 2 + ev[2]->Total};
+		auto costOf = [&](const CLink& l, uint m)
+		{
+			const CEviction& e = *ev[m];
+			const uint own = uint(gone(e, l.Vertex[0])) + uint(gone(e, l.Vertex[1])) + uint(gone(e, l.Vertex[2]));
+			return m + e.Total - own * missingAfter(e, l);
+		};
+		// Scan order: the oldest entry a corner is on, then the higher triangle first.
+		auto scanKey = [&](const CLink& l)
+		{
+			uint first = live;
+			for (uint j = 0; j < live && first == live; ++j)
+			{
+				if (l.Vertex[0] == scan[j] || l.Vertex[1] == scan[j] || l.Vertex[2] == scan[j])
+					first = j;
+			}
+			return (uint64(first) << 32) | uint32(~l.Triangle);
+		};
+
+		// The triangles on the leaving entries; lowest bounds every cost from below.
+		uint lowest = std::min(plain[1], plain[2]);
+		uint64 goneKey = ~uint64(0);
+		uint32 goneBest = 0;
+		for (uint32 v : _Evicted[1].Gone)
+		{
+			if (v == EmptyEntry)
+				continue;
+			const CLink* chain = &_Chains[_ChainStart[v]];
+			for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+			{
+				const uint m = _Missing[chain[r].Triangle];
+				if (m & Written)
+					continue;
+				const uint cost = costOf(chain[r], m);
+				if (cost > lowest)
+					continue;
+				const uint64 key = scanKey(chain[r]);
+				if (cost < lowest || key < goneKey)
+				{
+					lowest = cost;
+					goneKey = key;
+					goneBest = chain[r].Triangle;
+				}
+			}
+		}
+		if (lowest >= 3)
+			return false;
+		if (lowest < plain[1] && lowest < plain[2])
+		{
+			current = goneBest;
+			return true;
+		}
+		// Otherwise the scan itself, cut short once a triangle reaches the lowest possible cost.
+		uint bestCost = 3;
+		bool found = false;
+		for (uint j = 0; j < live; ++j)
+		{
+			const CLink* chain = &_Chains[_ChainStart[scan[j]]];
+			for (uint32 r = 0, n = _ChainSize[scan[j]]; r < n; ++r)
+			{
+				const uint m = _Missing[chain[r].Triangle];
+				if (m & Written || m >= bestCost)
+					continue;
+				const uint cost = costOf(chain[r], m);
+				if (cost < bestCost)
+				{
+					current = chain[r].Triangle;
+					bestCost = cost;
+					found = true;
+					if (cost == lowest)
+						return true;
+				}
+			}
+		}
+		return found;
+	}
+
+	void evictionTotal(uint n)
+	{
+		CEviction& e = _Evicted[n - 1];
+		if (e.Valid)
+			return;
+		const uint size = uint(_Fifo.size());
+		e.Gone[0] = e.Gone[1] = EmptyEntry;
+		uint g = 0;
+		for (uint p = n < size ? size - n : 0; p < size; ++p)
+			e.Gone[g++] = entry(p);
+		e.Total = 0;
+		for (uint32 v : e.Gone)
+		{
+			if (v == EmptyEntry)
+				continue;
+			const CLink* chain = &_Chains[_ChainStart[v]];
+			for (uint32 r = 0, end = _ChainSize[v]; r < end; ++r)
+			{
+				if (!(_Missing[chain[r].Triangle] & Written))
+					e.Total += missingAfter(e, chain[r]);
+			}
+		}
+		e.Valid = true;
+	}
 
 	// A triangle on a vertex's list, with its corners.
 	struct CLink
@@ -155,28 +274,8 @@ private:
 	// each would miss with those entries gone.
 	uint evictionCost(const CLink& l, uint n)
 	{
-		CEviction& e = _Evicted[n - 1];
-		if (!e.Valid)
-		{
-			const uint size = uint(_Fifo.size());
-			e.Gone[0] = e.Gone[1] = EmptyEntry;
-			uint g = 0;
-			for (uint p = n < size ? size - n : 0; p < size; ++p)
-				e.Gone[g++] = entry(p);
-			e.Total = 0;
-			for (uint32 v : e.Gone)
-			{
-				if (v == EmptyEntry)
-					continue;
-				const CLink* chain = &_Chains[_ChainStart[v]];
-				for (uint32 r = 0, end = _ChainSize[v]; r < end; ++r)
-				{
-					if (!(_Missing[chain[r].Triangle] & Written))
-						e.Total += missingAfter(e, chain[r]);
-				}
-			}
-			e.Valid = true;
-		}
+		evictionTotal(n);
+		const CEviction& e = _Evicted[n - 1];
 		// The candidate counts once per corner it has on a leaving entry.
 		uint own = 0;
 		for (uint k = 0; k < 3; ++k)
@@ -195,7 +294,9 @@ private:
 			uint8& m = _Missing[chain[r].Triangle];
 			if (m & Written)
 				continue;
+			_ZeroLive -= uint32(m == 0);
 			m = uint8(m + delta);
+			_ZeroLive += uint32(m == 0);
 			chain[kept++] = chain[r];
 		}
 		_ChainSize[v] = kept;
@@ -226,6 +327,7 @@ private:
 			_Order.push_back(c[k]);
 			touch(c[k]);
 		}
+		_ZeroLive -= uint32(_Missing[t] == 0);
 		_Missing[t] |= Written;
 	}
 
@@ -236,6 +338,8 @@ private:
 	std::vector<uint8> _InCache;
 	// Per triangle, its corners not in the cache, or Written set once it is in the order.
 	std::vector<uint8> _Missing;
+	// The live triangles whose corners are all cached.
+	uint32 _ZeroLive = 0;
 	std::vector<uint32> _ChainStart, _ChainSize;
 	std::vector<CLink> _Chains;
 	CEviction _Evicted[2];
