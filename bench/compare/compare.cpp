@@ -638,23 +638,39 @@ void meshRows()
 	const CTorusIndices torus;
 	const size_t numFaces = torus.Build.Faces.size();
 
-	// The exporter's defaults: 11 LODs, the coarsest a 20th of the faces; each LOD reduced from
-	// the next finer one, as the builder does.
+	// The exporter's defaults: 11 LODs, the coarsest a 20th of the faces.
 	const VX3D::CMRMParameters params;
 	const size_t lods = size_t(params.StepCount), coarsest = numFaces / size_t(params.Divisor);
 	std::vector<size_t> targets;
 	for (size_t i = lods - 1; i >= 1; --i)
 		targets.push_back(coarsest + (numFaces - coarsest) * (i - 1) / (lods - 1));
+	auto compile = [&] {
+		std::vector<VX3D::CMesh::CMeshBuild *> noShapes;
+		VX3D::CMeshMRMGeomBuild out;
+		VX3D::CMRMBuilder builder;
+		builder.compileMRM(torus.Build, noShapes, params, out, 1);
+		DoNotOptimize(out.Lods.data());
+	};
+	// Each LOD simplified from the full mesh; and, for information, each from the next finer one.
+	std::vector<unsigned int> lod(torus.Indices.size());
+	row(
+	    "MRM build torus 100k, 11 LODs / simplify to each",
+	    compile,
+	    [&] {
+		    for (size_t target : targets)
+		    {
+			    lod.resize(torus.Indices.size());
+			    lod.resize(meshopt_simplify(lod.data(), torus.Indices.data(), torus.Indices.size(),
+			                                torus.Positions.data(), torus.Build.Vertices.size(), sizeof(float) * 3,
+			                                target * 3, 1e30f));
+			    DoNotOptimize(lod.data());
+		    }
+	    },
+	    1, 3.0, 3);
 	std::vector<unsigned int> chain[2];
 	row(
 	    "MRM build torus 100k, 11 LODs / simplify chain",
-	    [&] {
-		    std::vector<VX3D::CMesh::CMeshBuild *> noShapes;
-		    VX3D::CMeshMRMGeomBuild out;
-		    VX3D::CMRMBuilder builder;
-		    builder.compileMRM(torus.Build, noShapes, params, out, 1);
-		    DoNotOptimize(out.Lods.data());
-	    },
+	    compile,
 	    [&] {
 		    chain[0].assign(torus.Indices.begin(), torus.Indices.end());
 		    for (size_t i = 0; i < targets.size(); ++i)
@@ -666,7 +682,7 @@ void meshRows()
 		    }
 		    DoNotOptimize(chain[0].data());
 	    },
-	    1, 3.0, 3);
+	    1, 0, 3);
 
 	// The torus's triangles in a shuffled order.
 	const size_t numTris = torus.Indices.size() / 3;

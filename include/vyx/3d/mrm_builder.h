@@ -92,7 +92,9 @@ public:
 	sint32 _CurrentLod;
 	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
 	std::unordered_map<VXMISC::uint64, sint32> _GeomorphMap;
-	std::map<std::pair<sint32, CMRMValue>, sint32> _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
+	// Per attribute, the base wedges by vertex and value, and each one's vertex.
+	CMRMIndexTable _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
+	std::vector<sint32> _BaseWedgeVertex[VX3D_MRM_MAX_ATTRIB];
 
 private:
 	// Per vertex, its normal spread and smoothness as last computed, valid while the working
@@ -105,9 +107,14 @@ private:
 		bool Smooth = false;
 	};
 	float cachedNormalSpread(sint32 v) const;
+	VXMISC::CVector computeFaceNormal(sint32 face) const;
+	template <class TNormal>
+	float normalSpread(sint32 v, TNormal&& normal) const;
 	bool cachedVertexSmooth(sint32 v) const;
 
 	mutable std::vector<CVertexCostCache> _VertexCosts;
+	mutable std::vector<VXMISC::CVector> _FaceNormals;
+	mutable std::vector<uint8> _FaceNormalValid;
 	uint32 _CostEpoch = 0;
 	// Scratch lists of one collapse, kept to spare their allocation.
 	std::vector<sint32> _Neighbours, _Removed, _Candidates;

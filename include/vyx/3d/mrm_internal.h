@@ -37,6 +37,48 @@ struct CMRMValue
 	}
 };
 
+// Ids of records kept elsewhere, found again by hash: open addressing over the 32-bit hash and
+// the id, the records themselves compared by the caller.
+class CMRMIndexTable
+{
+public:
+	void clear()
+	{
+		_Slots.clear();
+		_Count = 0;
+	}
+	void reserve(size_t n);
+	// The id of a record of this hash that equal(id) accepts, else -1.
+	template <class TEqual>
+	sint32 find(uint32 hash, TEqual&& equal) const
+	{
+		if (_Slots.empty())
+			return -1;
+		const size_t mask = _Slots.size() - 1;
+		for (size_t i = hash & mask;; i = (i + 1) & mask)
+		{
+			const VXMISC::uint64 slot = _Slots[i];
+			if (slot == 0)
+				return -1;
+			if (uint32(slot >> 32) == hash && equal(sint32(uint32(slot) - 1)))
+				return sint32(uint32(slot) - 1);
+		}
+	}
+	// Files id under the hash; the id must not be filed yet.
+	void insert(uint32 hash, sint32 id);
+
+	// A hash of float values where zeroes of either sign agree, as they compare equal.
+	static VXMISC::uint64 mixFloat(VXMISC::uint64 h, float f);
+	static uint32 finish(VXMISC::uint64 h) { return uint32(h ^ (h >> 32)); }
+
+private:
+	void place(VXMISC::uint64 slot);
+
+	// hash << 32 | id + 1; 0 is an empty slot.
+	std::vector<VXMISC::uint64> _Slots;
+	size_t _Count = 0;
+};
+
 struct CMRMSewingLink
 {
 	sint32 InterfaceId = -1;

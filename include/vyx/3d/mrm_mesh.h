@@ -2,7 +2,6 @@
 #ifndef VX_3D_MRM_MESH_H
 #define VX_3D_MRM_MESH_H
 
-#include <unordered_map>
 #include <vector>
 
 #include "vyx/3d/mrm_internal.h"
@@ -33,12 +32,8 @@ public:
 		bool operator<(const CWedge& o) const;
 		// Equal in every compared field: what neither orders before the other.
 		bool operator==(const CWedge& o) const;
-	};
-
-	// Agrees with CWedge's ==: zeroes of either sign hash alike.
-	struct CWedgeHash
-	{
-		size_t operator()(const CWedge& w) const;
+		// Of the compared fields; equal wedges hash alike.
+		uint32 hash() const;
 	};
 
 	struct CFace
@@ -65,7 +60,8 @@ public:
 	bool Skinned = false;
 	std::vector<CFinalLod> Lods;
 	std::vector<CBlendShapeFinal> BlendShapeFinals;
-	std::unordered_map<CWedge, sint32, CWedgeHash> WedgeIndex;
+	// The ids of Wedges by their hash.
+	CMRMIndexTable WedgeIndex;
 
 	sint32 findInsertWedge(const CWedge& w);
 };

@@ -161,6 +161,8 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
 	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
+	_FaceNormals.resize(TmpFaces.size());
+	_FaceNormalValid.assign(TmpFaces.size(), 0);
 	_CostEpoch = 1;
 	EdgeQueue.reserve(TmpFaces.size() * 3);
 	EdgeQueue.deferOrder();
@@ -250,24 +252,30 @@ bool CMRMBuilder::isVertexInterior(sint32 v) const
 
 float CMRMBuilder::getNormalSpread(sint32 v) const
 {
+	return normalSpread(v, [this](sint32 f) { return computeFaceNormal(f); });
+}
+
+CVector CMRMBuilder::computeFaceNormal(sint32 face) const
+{
+	const CMRMFaceBuild& f = TmpFaces[face];
+	const CVector& p0 = TmpVertices[f.Corner[0].Vertex].Current;
+	const CVector& p1 = TmpVertices[f.Corner[1].Vertex].Current;
+	const CVector& p2 = TmpVertices[f.Corner[2].Vertex].Current;
+	CVector n = (p1 - p0) ^ (p2 - p0);
+	n.normalize();
+	return n;
+}
+
+template <class TNormal>
+float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
+{
 	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
 	if (faces.size() < 2)
 		return 0.f;
-	CVector ref;
+	const CVector ref = normal(faces[0]);
 	float sum = 0.f;
-	for (size_t i = 0; i < faces.size(); ++i)
-	{
-		const CMRMFaceBuild& f = TmpFaces[faces[i]];
-		const CVector& p0 = TmpVertices[f.Corner[0].Vertex].Current;
-		const CVector& p1 = TmpVertices[f.Corner[1].Vertex].Current;
-		const CVector& p2 = TmpVertices[f.Corner[2].Vertex].Current;
-		CVector n = (p1 - p0) ^ (p2 - p0);
-		n.normalize();
-		if (i == 0)
-			ref = n;
-		else
-			sum += 1.f - ref * n;
-	}
+	for (size_t i = 1; i < faces.size(); ++i)
+		sum += 1.f - ref * normal(faces[i]);
 	return sum / float(faces.size() - 1);
 }
 
@@ -315,7 +323,16 @@ float CMRMBuilder::cachedNormalSpread(sint32 v) const
 	CVertexCostCache& c = _VertexCosts[size_t(v)];
 	if (c.SpreadEpoch != _CostEpoch)
 	{
-		c.Spread = getNormalSpread(v);
+		// Face normals are kept until a collapse moves or renames a corner of the face.
+		c.Spread = normalSpread(v, [this](sint32 f) -> const CVector&
+		                        {
+			                        if (!_FaceNormalValid[size_t(f)])
+			                        {
+				                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
+				                        _FaceNormalValid[size_t(f)] = 1;
+			                        }
+			                        return _FaceNormals[size_t(f)];
+		                        });
 		c.SpreadEpoch = _CostEpoch;
 	}
 	return c.Spread;
@@ -582,6 +599,9 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		}
 	}
 	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
+	// The faces that moved or were renamed; a removed face's normal is null from now on.
+	for (sint32 fi : neighbours)
+		_FaceNormalValid[size_t(fi)] = 0;
 	return sint32(removed.size());
 }
 
@@ -671,6 +691,8 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 		w.clear();
 	coarser.Faces.clear();
 	coarser.NumAttributes = NumAttributes;
+	coarser.Vertices.reserve(TmpVertices.size());
+	coarser.Faces.reserve(TmpFaces.size());
 
 	for (CMRMVertexBuild& v : TmpVertices)
 	{
@@ -784,7 +806,8 @@ void CMRMBuilder::buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lo
 	saveCoarserMesh(coarser);
 	coarser.BlendShapes.resize(source.BlendShapes.size());
 	saveCoarserBlendShapes(coarser.BlendShapes);
-	static_cast<CMRMLevelMesh&>(lod) = source;
+	if (&source != static_cast<const CMRMLevelMesh*>(&lod))
+		static_cast<CMRMLevelMesh&>(lod) = source;
 	lod.TargetFaces = lod.Faces;
 	makeLODMesh(lod);
 }
@@ -801,13 +824,13 @@ void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLo
 	lods.clear();
 	lods.resize(nWantedLods);
 
-	CMRMLevelMesh source;
 	if (nWantedLods == 1)
 	{
 		_CurrentLod = 0;
 		loadWorkMesh(baseMesh);
 	}
-	source = baseMesh;
+	// Each level is reduced where it is kept, into the record of the next coarser one.
+	static_cast<CMRMLevelMesh&>(lods[nWantedLods - 1]) = baseMesh;
 	for (uint32 i = nWantedLods - 1; i >= 1; --i)
 	{
 		_CurrentLod = sint32(i);
@@ -815,11 +838,8 @@ void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLo
 		if (numFaces > coarsest)
 			target = coarsest + uint32(uint64(numFaces - coarsest) * (i - 1) / (nWantedLods - 1));
 		target = std::max(target, 4u);
-		CMRMLevelMesh coarser;
-		buildCoarserLevel(source, lods[i], coarser, target);
-		source = std::move(coarser);
+		buildCoarserLevel(lods[i], lods[i], lods[i - 1], target);
 	}
-	static_cast<CMRMLevelMesh&>(lods[0]) = source;
 	lods[0].TargetFaces = lods[0].Faces;
 }
 
@@ -1058,8 +1078,11 @@ uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
 uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh)
 {
 	baseMesh = CMRMLevelMesh();
-	for (auto& map : _BaseWedgeMaps)
-		map.clear();
+	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
+	{
+		_BaseWedgeMaps[a].clear();
+		_BaseWedgeVertex[a].clear();
+	}
 
 	uint32 flags = CVertexBuffer::PositionFlag;
 	sint32 numAttributes = 0;
@@ -1083,6 +1106,8 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		}
 	}
 	baseMesh.NumAttributes = numAttributes;
+	for (sint32 a = 0; a < numAttributes && a < sint32(VX3D_MRM_MAX_ATTRIB); ++a)
+		_BaseWedgeMaps[a].reserve(mbuild.Vertices.size());
 	vxassertmsg(baseMesh.NumAttributes <= sint32(VX3D_MRM_MAX_ATTRIB), ("baseMesh.NumAttributes<=VX3D_MRM_MAX_ATTRIB"));
 
 	baseMesh.Vertices = mbuild.Vertices;
@@ -1112,18 +1137,33 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 				dst.Corner[k].Attributes[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
 		}
 	}
-	for (auto& map : _BaseWedgeMaps)
-		map.clear();
+	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
+	{
+		_BaseWedgeMaps[a].clear();
+		_BaseWedgeVertex[a].clear();
+	}
 	return flags;
 }
 
 sint32 CMRMBuilder::addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value)
 {
-	auto ins = _BaseWedgeMaps[attrib].emplace(std::make_pair(vertex, value),
-	                                          sint32(baseMesh.WedgeValues[attrib].size()));
-	if (ins.second)
-		baseMesh.WedgeValues[attrib].push_back(value);
-	return ins.first->second;
+	std::vector<CMRMValue>& values = baseMesh.WedgeValues[attrib];
+	std::vector<sint32>& vertices = _BaseWedgeVertex[attrib];
+	uint64 h = (uint64(uint32(vertex)) + 1) * 0x9E3779B97F4A7C15ull;
+	h = CMRMIndexTable::mixFloat(h, value.x);
+	h = CMRMIndexTable::mixFloat(h, value.y);
+	h = CMRMIndexTable::mixFloat(h, value.z);
+	h = CMRMIndexTable::mixFloat(h, value.w);
+	const uint32 hash = CMRMIndexTable::finish(h);
+	const sint32 found = _BaseWedgeMaps[attrib].find(
+	    hash, [&](sint32 id) { return vertices[size_t(id)] == vertex && values[size_t(id)] == value; });
+	if (found >= 0)
+		return found;
+	const sint32 id = sint32(values.size());
+	values.push_back(value);
+	vertices.push_back(vertex);
+	_BaseWedgeMaps[attrib].insert(hash, id);
+	return id;
 }
 
 bool CMRMBuilder::blendShapeMatches(const CMesh::CMeshBuild& mbuild, const CMesh::CMeshBuild& bs) const

@@ -49,6 +49,52 @@ sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
 }
 
 // ---------------------------------------------------------------------------------------------
+// Index table
+
+void CMRMIndexTable::reserve(size_t n)
+{
+	size_t size = 16;
+	while (size < n * 2)
+		size *= 2;
+	if (size <= _Slots.size())
+		return;
+	std::vector<uint64> old;
+	old.swap(_Slots);
+	_Slots.assign(size, 0);
+	for (uint64 slot : old)
+	{
+		if (slot != 0)
+			place(slot);
+	}
+}
+
+void CMRMIndexTable::insert(uint32 hash, sint32 id)
+{
+	if ((_Count + 1) * 2 > _Slots.size())
+		reserve(_Count + 1);
+	place(uint64(hash) << 32 | uint32(id + 1));
+	++_Count;
+}
+
+void CMRMIndexTable::place(uint64 slot)
+{
+	const size_t mask = _Slots.size() - 1;
+	size_t i = uint32(slot >> 32) & mask;
+	while (_Slots[i] != 0)
+		i = (i + 1) & mask;
+	_Slots[i] = slot;
+}
+
+uint64 CMRMIndexTable::mixFloat(uint64 h, float f)
+{
+	uint32 bits = 0;
+	if (f != 0.f)
+		std::memcpy(&bits, &f, 4);
+	h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+	return h ^ (h >> 29);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Edge queue
 
 uint32 CMRMEdgeQueue::push(float cost, const CMRMQueuedEdge& item, uint32 slot)
@@ -220,54 +266,40 @@ bool CMRMMeshFinal::CWedge::operator==(const CWedge& o) const
 	return true;
 }
 
-namespace
-{
-
-uint64 mixFloat(uint64 h, float f)
-{
-	uint32 bits = 0;
-	if (f != 0.f)
-		std::memcpy(&bits, &f, 4);
-	h ^= bits;
-	h *= 0x9E3779B97F4A7C15ull;
-	return h ^ (h >> 29);
-}
-
-} // namespace
-
-size_t CMRMMeshFinal::CWedgeHash::operator()(const CWedge& w) const
+uint32 CMRMMeshFinal::CWedge::hash() const
 {
 	uint64 h = 0x243F6A8885A308D3ull;
-	h = mixFloat(h, w.Vertex.x);
-	h = mixFloat(h, w.Vertex.y);
-	h = mixFloat(h, w.Vertex.z);
-	const uint32 n = std::min(CWedge::NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
+	h = CMRMIndexTable::mixFloat(h, Vertex.x);
+	h = CMRMIndexTable::mixFloat(h, Vertex.y);
+	h = CMRMIndexTable::mixFloat(h, Vertex.z);
+	const uint32 n = std::min(NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
 	for (uint32 i = 0; i < n; ++i)
 	{
-		h = mixFloat(h, w.Attributes[i].x);
-		h = mixFloat(h, w.Attributes[i].y);
-		h = mixFloat(h, w.Attributes[i].z);
-		h = mixFloat(h, w.Attributes[i].w);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].x);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].y);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].z);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].w);
 	}
-	if (CWedge::CompareSkinning)
+	if (CompareSkinning)
 	{
 		for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
 		{
-			h = (h ^ w.Skin.MatrixId[i]) * 0x9E3779B97F4A7C15ull;
-			h = mixFloat(h, w.Skin.Weights[i]);
+			h = (h ^ Skin.MatrixId[i]) * 0x9E3779B97F4A7C15ull;
+			h = CMRMIndexTable::mixFloat(h, Skin.Weights[i]);
 		}
 	}
-	return size_t(h);
+	return CMRMIndexTable::finish(h);
 }
 
 sint32 CMRMMeshFinal::findInsertWedge(const CWedge& w)
 {
-	auto it = WedgeIndex.find(w);
-	if (it != WedgeIndex.end())
-		return it->second;
+	const uint32 h = w.hash();
+	const sint32 found = WedgeIndex.find(h, [&](sint32 id) { return Wedges[size_t(id)] == w; });
+	if (found >= 0)
+		return found;
 	const sint32 id = sint32(Wedges.size());
 	Wedges.push_back(w);
-	WedgeIndex.emplace(w, id);
+	WedgeIndex.insert(h, id);
 	return id;
 }
 
