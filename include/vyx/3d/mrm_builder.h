@@ -61,6 +61,9 @@ public:
 	void buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lod, CMRMLevelMesh& coarser, uint32 target);
 	void buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
 	                  uint32 divisor);
+	// The same, the base mesh moved into the finest LOD.
+	void buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
+	                  uint32 divisor);
 	void buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM);
 
 	// From the mesh build.

@@ -118,10 +118,21 @@ struct CMRMLevelMesh
 	std::vector<CMRMLevelBlendShape> BlendShapes;
 };
 
-// A level and, per face, what the face becomes in the next coarser level.
+// A level and, per vertex and per wedge, what it becomes in the next coarser level.
 struct CMRMLodMesh : public CMRMLevelMesh
 {
-	std::vector<CMRMLevelFace> TargetFaces;
+	std::vector<sint32> VertexTargets;
+	std::vector<sint32> WedgeTargets[VX3D_MRM_MAX_ATTRIB];
+
+	// A corner of the level's faces as it is in the next coarser level.
+	CMRMLevelCorner targetCorner(const CMRMLevelCorner& c) const
+	{
+		CMRMLevelCorner t;
+		t.Vertex = VertexTargets[size_t(c.Vertex)];
+		for (sint32 a = 0; a < NumAttributes; ++a)
+			t.Attributes[a] = WedgeTargets[a][size_t(c.Attributes[a])];
+		return t;
+	}
 };
 
 struct CMRMVertexBuild

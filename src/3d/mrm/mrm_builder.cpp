@@ -776,24 +776,26 @@ void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coars
 
 void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
 {
-	for (CMRMLevelFace& f : lodMesh.TargetFaces)
+	lodMesh.VertexTargets.resize(TmpVertices.size());
+	for (size_t v = 0; v < TmpVertices.size(); ++v)
 	{
-		for (CMRMLevelCorner& c : f.Corner)
+		sint32 coidx = TmpVertices[v].SavedIndex;
+		if (coidx < 0)
+			coidx = TmpVertices[finalVertexOf(sint32(v))].SavedIndex;
+		vxassertmsg(coidx >= 0, ("coidx>=0"));
+		lodMesh.VertexTargets[v] = coidx;
+	}
+	for (sint32 at = 0; at < NumAttributes; ++at)
+	{
+		std::vector<sint32>& targets = lodMesh.WedgeTargets[at];
+		targets.resize(TmpWedges[at].size());
+		for (size_t w = 0; w < targets.size(); ++w)
 		{
-			sint32 coidx = TmpVertices[c.Vertex].SavedIndex;
+			sint32 coidx = TmpWedges[at][w].SavedIndex;
 			if (coidx < 0)
-				coidx = TmpVertices[finalVertexOf(c.Vertex)].SavedIndex;
+				coidx = TmpWedges[at][finalWedgeOf(at, sint32(w))].SavedIndex;
 			vxassertmsg(coidx >= 0, ("coidx>=0"));
-			c.Vertex = coidx;
-			for (sint32 at = 0; at < NumAttributes; ++at)
-			{
-				const sint32 w = c.Attributes[at];
-				coidx = TmpWedges[at][w].SavedIndex;
-				if (coidx < 0)
-					coidx = TmpWedges[at][finalWedgeOf(at, w)].SavedIndex;
-				vxassertmsg(coidx >= 0, ("coidx>=0"));
-				c.Attributes[at] = coidx;
-			}
+			targets[w] = coidx;
 		}
 	}
 }
@@ -808,11 +810,16 @@ void CMRMBuilder::buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lo
 	saveCoarserBlendShapes(coarser.BlendShapes);
 	if (&source != static_cast<const CMRMLevelMesh*>(&lod))
 		static_cast<CMRMLevelMesh&>(lod) = source;
-	lod.TargetFaces = lod.Faces;
 	makeLODMesh(lod);
 }
 
 void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
+                               uint32 divisor)
+{
+	buildAllLods(CMRMLevelMesh(baseMesh), lods, nWantedLods, divisor);
+}
+
+void CMRMBuilder::buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
                                uint32 divisor)
 {
 	const uint32 numFaces = uint32(baseMesh.Faces.size());
@@ -830,7 +837,7 @@ void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLo
 		loadWorkMesh(baseMesh);
 	}
 	// Each level is reduced where it is kept, into the record of the next coarser one.
-	static_cast<CMRMLevelMesh&>(lods[nWantedLods - 1]) = baseMesh;
+	static_cast<CMRMLevelMesh&>(lods[nWantedLods - 1]) = std::move(baseMesh);
 	for (uint32 i = nWantedLods - 1; i >= 1; --i)
 	{
 		_CurrentLod = sint32(i);
@@ -840,7 +847,6 @@ void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLo
 		target = std::max(target, 4u);
 		buildCoarserLevel(lods[i], lods[i], lods[i - 1], target);
 	}
-	lods[0].TargetFaces = lods[0].Faces;
 }
 
 void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM)
@@ -886,7 +892,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					c.WedgeEndId = c.WedgeStartId;
 				else
 				{
-					const CMRMLevelCorner& t = lod.TargetFaces[j].Corner[k];
+					const CMRMLevelCorner t = lod.targetCorner(c);
 					c.WedgeEndId = endMemo.find(t, [&] { return finalMRM.findInsertWedge(makeWedge(prev, t)); });
 				}
 			}
@@ -1004,7 +1010,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					std::vector<CMRMMeshFinal::CWedge>& dest = finalMRM.BlendShapeFinals[b].Wedges;
 					dest[c.WedgeStartId] = makeBSWedge(lod.BlendShapes[b], c);
 					if (i > 0 && c.WedgeStartId != c.WedgeEndId)
-						dest[c.WedgeEndId] = makeBSWedge(prev.BlendShapes[b], lod.TargetFaces[j].Corner[k]);
+						dest[c.WedgeEndId] = makeBSWedge(prev.BlendShapes[b], lod.targetCorner(c));
 				}
 			}
 		}
@@ -1275,7 +1281,7 @@ void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CM
 		normalizeBaseMeshSkin(baseMesh);
 
 	std::vector<CMRMLodMesh> lods;
-	buildAllLods(baseMesh, lods, nWantedLods, divisor);
+	buildAllLods(std::move(baseMesh), lods, nWantedLods, divisor);
 	CMRMMeshFinal finalMRM;
 	buildFinalMRM(lods, finalMRM);
 	buildMeshBuildMrm(finalMRM, mrmMesh, flags, numMaxMaterial, mbuild);
