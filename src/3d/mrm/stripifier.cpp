@@ -132,15 +132,39 @@ private:
 	{
 		if (live == 0)
 			return false;
-		CEviction* ev[3] = {nullptr, &_Evicted[0], &_Evicted[1]};
-		evictionTotal(1);
-		evictionTotal(2);
-		const uint plain[3] = {0, 1 + ev[1]->Total, 2 + ev[2]->Total};
+		// The one or two newest entries, and the triangles on them with their corners there.
+		const uint size = uint(_Fifo.size());
+		const uint32 g1 = entry(size - 1), g2 = size >= 2 ? entry(size - 2) : EmptyEntry;
+		uint total1 = 0, total2 = 0;
+		_OnGone.clear();
+		for (uint32 v : {g1, g2})
+		{
+			if (v == EmptyEntry)
+				continue;
+			const CLink* chain = &_Chains[_ChainStart[v]];
+			for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+			{
+				const CLink& l = chain[r];
+				const uint m = _Missing[l.Triangle];
+				if (m & Written)
+					continue;
+				const uint on1 = uint(l.Vertex[0] == g1) + uint(l.Vertex[1] == g1) + uint(l.Vertex[2] == g1);
+				const uint on2 = g2 == EmptyEntry ? on1
+				                                  : on1 + uint(l.Vertex[0] == g2) + uint(l.Vertex[1] == g2) +
+				                                        uint(l.Vertex[2] == g2);
+				if (v == g1)
+					total1 += m + on1;
+				total2 += m + on2;
+				_OnGone.push_back(CGoneLink{&l, m, on1, on2});
+			}
+		}
+		const uint plain[3] = {0, 1 + total1, 2 + total2};
 		auto costOf = [&](const CLink& l, uint m)
 		{
-			const CEviction& e = *ev[m];
-			const uint own = uint(gone(e, l.Vertex[0])) + uint(gone(e, l.Vertex[1])) + uint(gone(e, l.Vertex[2]));
-			return m + e.Total - own * missingAfter(e, l);
+			uint on = 0;
+			for (uint k = 0; k < 3; ++k)
+				on += uint(l.Vertex[k] == g1) + uint(m == 2 && g2 != EmptyEntry && l.Vertex[k] == g2);
+			return plain[m] - on * (m + on);
 		};
 		// Scan order: the oldest entry a corner is on, then the higher triangle first.
 		auto scanKey = [&](const CLink& l)
@@ -154,30 +178,22 @@ private:
 			return (uint64(first) << 32) | uint32(~l.Triangle);
 		};
 
-		// The triangles on the leaving entries; lowest bounds every cost from below.
+		// Only the triangles on the leaving entries cost less than plain; lowest bounds every cost.
 		uint lowest = std::min(plain[1], plain[2]);
 		uint64 goneKey = ~uint64(0);
 		uint32 goneBest = 0;
-		for (uint32 v : _Evicted[1].Gone)
+		for (const CGoneLink& g : _OnGone)
 		{
-			if (v == EmptyEntry)
+			const uint on = g.Missing == 1 ? g.On1 : g.On2;
+			const uint cost = plain[g.Missing] - on * (g.Missing + on);
+			if (cost > lowest)
 				continue;
-			const CLink* chain = &_Chains[_ChainStart[v]];
-			for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+			const uint64 key = scanKey(*g.Link);
+			if (cost < lowest || key < goneKey)
 			{
-				const uint m = _Missing[chain[r].Triangle];
-				if (m & Written)
-					continue;
-				const uint cost = costOf(chain[r], m);
-				if (cost > lowest)
-					continue;
-				const uint64 key = scanKey(chain[r]);
-				if (cost < lowest || key < goneKey)
-				{
-					lowest = cost;
-					goneKey = key;
-					goneBest = chain[r].Triangle;
-				}
+				lowest = cost;
+				goneKey = key;
+				goneBest = g.Link->Triangle;
 			}
 		}
 		if (lowest >= 3)
@@ -242,6 +258,14 @@ private:
 	{
 		uint32 Triangle;
 		uint32 Vertex[3];
+	};
+
+	// A live triangle on a leaving entry: its uncached corners, and its corners on the newest
+	// entry and on the two newest.
+	struct CGoneLink
+	{
+		const CLink* Link;
+		uint Missing, On1, On2;
 	};
 
 	// What the other triangles on the n newest entries would miss once those entries left.
@@ -343,6 +367,7 @@ private:
 	std::vector<uint32> _ChainStart, _ChainSize;
 	std::vector<CLink> _Chains;
 	CEviction _Evicted[2];
+	std::vector<CGoneLink> _OnGone;
 	std::vector<uint32> _Order;
 };
 
