@@ -1,6 +1,7 @@
 #include "vyx/3d/stripifier.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "vyx/misc/debug.h"
@@ -321,7 +322,9 @@ private:
 			_ZeroLive -= uint32(m == 0);
 			m = uint8(m + delta);
 			_ZeroLive += uint32(m == 0);
-			chain[kept++] = chain[r];
+			if (kept != r)
+				chain[kept] = chain[r];
+			++kept;
 		}
 		_ChainSize[v] = kept;
 	}
@@ -406,8 +409,13 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 		return;
 	CIndexBufferReadWrite iba;
 	out.lock(iba);
-	for (uint32 t = 0; t < numTris; ++t)
-		iba.setTri(t * 3, order[t * 3], order[t * 3 + 1], order[t * 3 + 2]);
+	if (iba.getFormat() == CIndexBuffer::Indices32)
+		std::memcpy(iba.getPtr(), order.data(), order.size() * sizeof(uint32));
+	else
+	{
+		const std::vector<uint16> narrow(order.begin(), order.end());
+		std::memcpy(iba.getPtr(), narrow.data(), narrow.size() * sizeof(uint16));
+	}
 }
 
 } // namespace VX3D
