@@ -46,7 +46,7 @@ public:
 		{
 			const uint32* c = &_Corners[size_t(t) * 3];
 			for (uint k = 3; k-- > 0;)
-				_Chains[_ChainStart[c[k]] + _ChainSize[c[k]]++] = CLink{t, {c[0], c[1], c[2]}};
+				_Chains[_ChainStart[c[k]] + _ChainSize[c[k]]++] = t;
 		}
 		_Order.reserve(_Corners.size());
 	}
@@ -83,18 +83,18 @@ public:
 					for (uint j = 0; j < live; ++j)
 					{
 						const uint32 v = scan[j];
-						CLink* chain = &_Chains[_ChainStart[v]];
+						uint32* chain = &_Chains[_ChainStart[v]];
 						const uint32 n = _ChainSize[v];
 						const bool compact = j < firstRead;
 						uint32 kept = 0;
 						for (uint32 r = 0; r < n; ++r)
 						{
-							const CLink& l = chain[r];
+							const CLink l = link(chain[r]);
 							const uint missing = _Missing[l.Triangle];
 							if (missing & Written)
 								continue;
 							if (compact)
-								chain[kept++] = l;
+								chain[kept++] = l.Triangle;
 							if (missing == 0)
 							{
 								add(l.Triangle);
@@ -142,11 +142,13 @@ private:
 		{
 			if (v == EmptyEntry)
 				continue;
-			const CLink* chain = &_Chains[_ChainStart[v]];
+			const uint32* chain = &_Chains[_ChainStart[v]];
 			for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
 			{
-				const CLink& l = chain[r];
-				const uint m = _Missing[l.Triangle];
+				const uint m = _Missing[chain[r]];
+				if (m & Written)
+					continue;
+				const CLink l = link(chain[r]);
 				if (m & Written)
 					continue;
 				const uint on1 = uint(l.Vertex[0] == g1) + uint(l.Vertex[1] == g1) + uint(l.Vertex[2] == g1);
@@ -156,7 +158,7 @@ private:
 				if (v == g1)
 					total1 += m + on1;
 				total2 += m + on2;
-				_OnGone.push_back(CGoneLink{&l, m, on1, on2});
+				_OnGone.push_back(CGoneLink{l, m, on1, on2});
 			}
 		}
 		const uint plain[3] = {0, 1 + total1, 2 + total2};
@@ -189,12 +191,12 @@ private:
 			const uint cost = plain[g.Missing] - on * (g.Missing + on);
 			if (cost > lowest)
 				continue;
-			const uint64 key = scanKey(*g.Link);
+			const uint64 key = scanKey(g.Link);
 			if (cost < lowest || key < goneKey)
 			{
 				lowest = cost;
 				goneKey = key;
-				goneBest = g.Link->Triangle;
+				goneBest = g.Link.Triangle;
 			}
 		}
 		if (lowest >= 3)
@@ -209,16 +211,16 @@ private:
 		bool found = false;
 		for (uint j = 0; j < live; ++j)
 		{
-			const CLink* chain = &_Chains[_ChainStart[scan[j]]];
+			const uint32* chain = &_Chains[_ChainStart[scan[j]]];
 			for (uint32 r = 0, n = _ChainSize[scan[j]]; r < n; ++r)
 			{
-				const uint m = _Missing[chain[r].Triangle];
+				const uint m = _Missing[chain[r]];
 				if (m & Written || m >= bestCost)
 					continue;
-				const uint cost = costOf(chain[r], m);
+				const uint cost = costOf(link(chain[r]), m);
 				if (cost < bestCost)
 				{
-					current = chain[r].Triangle;
+					current = chain[r];
 					bestCost = cost;
 					found = true;
 					if (cost == lowest)
@@ -244,28 +246,29 @@ private:
 		{
 			if (v == EmptyEntry)
 				continue;
-			const CLink* chain = &_Chains[_ChainStart[v]];
+			const uint32* chain = &_Chains[_ChainStart[v]];
 			for (uint32 r = 0, end = _ChainSize[v]; r < end; ++r)
 			{
-				if (!(_Missing[chain[r].Triangle] & Written))
-					e.Total += missingAfter(e, chain[r]);
+				if (!(_Missing[chain[r]] & Written))
+					e.Total += missingAfter(e, link(chain[r]));
 			}
 		}
 		e.Valid = true;
 	}
 
-	// A triangle on a vertex's list, with its corners.
+	// A triangle and its corners.
 	struct CLink
 	{
 		uint32 Triangle;
-		uint32 Vertex[3];
+		const uint32* Vertex;
 	};
+	CLink link(uint32 t) const { return CLink{t, &_Corners[size_t(t) * 3]}; }
 
 	// A live triangle on a leaving entry: its uncached corners, and its corners on the newest
 	// entry and on the two newest.
 	struct CGoneLink
 	{
-		const CLink* Link;
+		CLink Link;
 		uint Missing, On1, On2;
 	};
 
@@ -312,11 +315,11 @@ private:
 	// the written triangles from v's list.
 	void countMissing(uint32 v, int delta)
 	{
-		CLink* chain = &_Chains[_ChainStart[v]];
+		uint32* chain = &_Chains[_ChainStart[v]];
 		uint32 kept = 0;
 		for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
 		{
-			uint8& m = _Missing[chain[r].Triangle];
+			uint8& m = _Missing[chain[r]];
 			if (m & Written)
 				continue;
 			_ZeroLive -= uint32(m == 0);
@@ -368,7 +371,8 @@ private:
 	// The live triangles whose corners are all cached.
 	uint32 _ZeroLive = 0;
 	std::vector<uint32> _ChainStart, _ChainSize;
-	std::vector<CLink> _Chains;
+	// Per vertex, its triangles from the highest index down, a triangle once per corner there.
+	std::vector<uint32> _Chains;
 	CEviction _Evicted[2];
 	std::vector<CGoneLink> _OnGone;
 	std::vector<uint32> _Order;
