@@ -35,18 +35,22 @@ public:
 		_Missing.assign(_NumTris, 3);
 
 		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
-		_ChainStart.assign(numVertices + 1, 0);
+		_ChainOf.assign(numVertices, CChain());
 		for (uint32 v : _Corners)
-			++_ChainStart[size_t(v) + 1];
-		for (size_t v = 0; v < numVertices; ++v)
-			_ChainStart[v + 1] += _ChainStart[v];
-		_ChainSize.assign(numVertices, 0);
+			++_ChainOf[v].Size;
+		uint32 start = 0;
+		for (CChain& c : _ChainOf)
+		{
+			c.Start = start;
+			start += c.Size;
+			c.Size = 0;
+		}
 		_Chains.resize(_Corners.size());
 		for (uint32 t = _NumTris; t-- > 0;)
 		{
 			const uint32* c = &_Corners[size_t(t) * 3];
 			for (uint k = 3; k-- > 0;)
-				_Chains[_ChainStart[c[k]] + _ChainSize[c[k]]++] = t;
+				_Chains[_ChainOf[c[k]].Start + _ChainOf[c[k]].Size++] = t;
 		}
 		_Order.reserve(_Corners.size());
 	}
@@ -83,8 +87,8 @@ public:
 					for (uint j = 0; j < live; ++j)
 					{
 						const uint32 v = scan[j];
-						uint32* chain = &_Chains[_ChainStart[v]];
-						const uint32 n = _ChainSize[v];
+						uint32* chain = &_Chains[_ChainOf[v].Start];
+						const uint32 n = _ChainOf[v].Size;
 						const bool compact = j < firstRead;
 						uint32 kept = 0;
 						for (uint32 r = 0; r < n; ++r)
@@ -112,7 +116,7 @@ public:
 							}
 						}
 						if (compact)
-							_ChainSize[v] = kept;
+							_ChainOf[v].Size = kept;
 					}
 				}
 				if (!found)
@@ -142,8 +146,8 @@ private:
 		{
 			if (v == EmptyEntry)
 				continue;
-			const uint32* chain = &_Chains[_ChainStart[v]];
-			for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+			const uint32* chain = &_Chains[_ChainOf[v].Start];
+			for (uint32 r = 0, n = _ChainOf[v].Size; r < n; ++r)
 			{
 				const uint m = _Missing[chain[r]];
 				if (m & Written)
@@ -211,8 +215,8 @@ private:
 		bool found = false;
 		for (uint j = 0; j < live; ++j)
 		{
-			const uint32* chain = &_Chains[_ChainStart[scan[j]]];
-			for (uint32 r = 0, n = _ChainSize[scan[j]]; r < n; ++r)
+			const uint32* chain = &_Chains[_ChainOf[scan[j]].Start];
+			for (uint32 r = 0, n = _ChainOf[scan[j]].Size; r < n; ++r)
 			{
 				const uint m = _Missing[chain[r]];
 				if (m & Written || m >= bestCost)
@@ -246,8 +250,8 @@ private:
 		{
 			if (v == EmptyEntry)
 				continue;
-			const uint32* chain = &_Chains[_ChainStart[v]];
-			for (uint32 r = 0, end = _ChainSize[v]; r < end; ++r)
+			const uint32* chain = &_Chains[_ChainOf[v].Start];
+			for (uint32 r = 0, end = _ChainOf[v].Size; r < end; ++r)
 			{
 				if (!(_Missing[chain[r]] & Written))
 					e.Total += missingAfter(e, link(chain[r]));
@@ -315,9 +319,9 @@ private:
 	// the written triangles from v's list.
 	void countMissing(uint32 v, int delta)
 	{
-		uint32* chain = &_Chains[_ChainStart[v]];
+		uint32* chain = &_Chains[_ChainOf[v].Start];
 		uint32 kept = 0;
-		for (uint32 r = 0, n = _ChainSize[v]; r < n; ++r)
+		for (uint32 r = 0, n = _ChainOf[v].Size; r < n; ++r)
 		{
 			uint8& m = _Missing[chain[r]];
 			if (m & Written)
@@ -329,7 +333,7 @@ private:
 				chain[kept] = chain[r];
 			++kept;
 		}
-		_ChainSize[v] = kept;
+		_ChainOf[v].Size = kept;
 	}
 
 	void touch(uint32 v)
@@ -370,7 +374,13 @@ private:
 	std::vector<uint8> _Missing;
 	// The live triangles whose corners are all cached.
 	uint32 _ZeroLive = 0;
-	std::vector<uint32> _ChainStart, _ChainSize;
+	// Where each vertex's list starts in _Chains, and its live length.
+	struct CChain
+	{
+		uint32 Start = 0;
+		uint32 Size = 0;
+	};
+	std::vector<CChain> _ChainOf;
 	// Per vertex, its triangles from the highest index down, a triangle once per corner there.
 	std::vector<uint32> _Chains;
 	CEviction _Evicted[2];
