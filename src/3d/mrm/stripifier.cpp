@@ -319,21 +319,24 @@ private:
 	// the written triangles from v's list.
 	void countMissing(uint32 v, int delta)
 	{
-		uint32* chain = &_Chains[_ChainOf[v].Start];
-		uint32 kept = 0;
-		for (uint32 r = 0, n = _ChainOf[v].Size; r < n; ++r)
+		// Locals throughout: the byte stores could alias any member.
+		CChain& list = _ChainOf[v];
+		uint32* chain = &_Chains[list.Start];
+		uint8* missing = _Missing.data();
+		uint32 zero = _ZeroLive, kept = 0;
+		for (uint32 r = 0, n = list.Size; r < n; ++r)
 		{
-			uint8& m = _Missing[chain[r]];
+			const uint32 t = chain[r];
+			const uint m = missing[t];
 			if (m & Written)
 				continue;
-			_ZeroLive -= uint32(m == 0);
-			m = uint8(m + delta);
-			_ZeroLive += uint32(m == 0);
-			if (kept != r)
-				chain[kept] = chain[r];
-			++kept;
+			const uint now = m + uint(delta);
+			zero += uint32(now == 0) - uint32(m == 0);
+			missing[t] = uint8(now);
+			chain[kept++] = t;
 		}
-		_ChainOf[v].Size = kept;
+		list.Size = kept;
+		_ZeroLive = zero;
 	}
 
 	void touch(uint32 v)
