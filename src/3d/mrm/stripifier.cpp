@@ -330,6 +330,9 @@ private:
 			const uint m = missing[t];
 			if (m & Written)
 				continue;
+			// An entering vertex is the newest entry next scan, which reads these corners.
+			if (delta < 0)
+				__builtin_prefetch(&_Corners[size_t(t) * 3]);
 			const uint now = m + uint(delta);
 			zero += uint32(now == 0) - uint32(m == 0);
 			missing[t] = uint8(now);
