@@ -140,67 +140,79 @@ private:
 		// The one or two newest entries, and the triangles on them with their corners there.
 		const uint size = uint(_Fifo.size());
 		const uint32 g1 = entry(size - 1), g2 = size >= 2 ? entry(size - 2) : EmptyEntry;
-		uint total1 = 0, total2 = 0;
-		_OnGone.clear();
-		for (uint32 v : {g1, g2})
+		const uint8* missing = _Missing.data();
+		const uint32* corners = _Corners.data();
+		auto onGone = [&](const uint32* c, uint& on1, uint& on2)
 		{
+			on1 = uint(c[0] == g1) + uint(c[1] == g1) + uint(c[2] == g1);
+			on2 = g2 == EmptyEntry ? on1 : on1 + uint(c[0] == g2) + uint(c[1] == g2) + uint(c[2] == g2);
+		};
+		const uint32* goneChain[2] = {nullptr, nullptr};
+		uint32 goneSize[2] = {0, 0};
+		uint total1 = 0, total2 = 0;
+		for (uint g = 0; g < 2; ++g)
+		{
+			const uint32 v = g == 0 ? g1 : g2;
 			if (v == EmptyEntry)
 				continue;
-			const uint32* chain = &_Chains[_ChainOf[v].Start];
-			for (uint32 r = 0, n = _ChainOf[v].Size; r < n; ++r)
+			goneChain[g] = &_Chains[_ChainOf[v].Start];
+			goneSize[g] = _ChainOf[v].Size;
+			for (uint32 r = 0; r < goneSize[g]; ++r)
 			{
-				const uint m = _Missing[chain[r]];
+				const uint32 t = goneChain[g][r];
+				const uint m = missing[t];
 				if (m & Written)
 					continue;
-				const CLink l = link(chain[r]);
-				if (m & Written)
-					continue;
-				const uint on1 = uint(l.Vertex[0] == g1) + uint(l.Vertex[1] == g1) + uint(l.Vertex[2] == g1);
-				const uint on2 = g2 == EmptyEntry ? on1
-				                                  : on1 + uint(l.Vertex[0] == g2) + uint(l.Vertex[1] == g2) +
-				                                        uint(l.Vertex[2] == g2);
-				if (v == g1)
+				uint on1, on2;
+				onGone(&corners[size_t(t) * 3], on1, on2);
+				if (g == 0)
 					total1 += m + on1;
 				total2 += m + on2;
-				_OnGone.push_back(CGoneLink{l, m, on1, on2});
 			}
 		}
 		const uint plain[3] = {0, 1 + total1, 2 + total2};
-		auto costOf = [&](const CLink& l, uint m)
+		auto costOf = [&](uint32 t, uint m)
 		{
-			uint on = 0;
-			for (uint k = 0; k < 3; ++k)
-				on += uint(l.Vertex[k] == g1) + uint(m == 2 && g2 != EmptyEntry && l.Vertex[k] == g2);
+			uint on1, on2;
+			onGone(&corners[size_t(t) * 3], on1, on2);
+			const uint on = m == 1 ? on1 : on2;
 			return plain[m] - on * (m + on);
 		};
 		// Scan order: the oldest entry a corner is on, then the higher triangle first.
-		auto scanKey = [&](const CLink& l)
+		auto scanKey = [&](uint32 t)
 		{
+			const uint32* c = &corners[size_t(t) * 3];
 			uint first = live;
 			for (uint j = 0; j < live && first == live; ++j)
 			{
-				if (l.Vertex[0] == scan[j] || l.Vertex[1] == scan[j] || l.Vertex[2] == scan[j])
+				if (c[0] == scan[j] || c[1] == scan[j] || c[2] == scan[j])
 					first = j;
 			}
-			return (uint64(first) << 32) | uint32(~l.Triangle);
+			return (uint64(first) << 32) | uint32(~t);
 		};
 
 		// Only the triangles on the leaving entries cost less than plain; lowest bounds every cost.
 		uint lowest = std::min(plain[1], plain[2]);
 		uint64 goneKey = ~uint64(0);
 		uint32 goneBest = 0;
-		for (const CGoneLink& g : _OnGone)
+		for (uint g = 0; g < 2; ++g)
 		{
-			const uint on = g.Missing == 1 ? g.On1 : g.On2;
-			const uint cost = plain[g.Missing] - on * (g.Missing + on);
-			if (cost > lowest)
-				continue;
-			const uint64 key = scanKey(g.Link);
-			if (cost < lowest || key < goneKey)
+			for (uint32 r = 0; r < goneSize[g]; ++r)
 			{
-				lowest = cost;
-				goneKey = key;
-				goneBest = g.Link.Triangle;
+				const uint32 t = goneChain[g][r];
+				const uint m = missing[t];
+				if (m & Written)
+					continue;
+				const uint cost = costOf(t, m);
+				if (cost > lowest)
+					continue;
+				const uint64 key = scanKey(t);
+				if (cost < lowest || key < goneKey)
+				{
+					lowest = cost;
+					goneKey = key;
+					goneBest = t;
+				}
 			}
 		}
 		if (lowest >= 3)
@@ -218,10 +230,10 @@ private:
 			const uint32* chain = &_Chains[_ChainOf[scan[j]].Start];
 			for (uint32 r = 0, n = _ChainOf[scan[j]].Size; r < n; ++r)
 			{
-				const uint m = _Missing[chain[r]];
+				const uint m = missing[chain[r]];
 				if (m & Written || m >= bestCost)
 					continue;
-				const uint cost = costOf(link(chain[r]), m);
+				const uint cost = costOf(chain[r], m);
 				if (cost < bestCost)
 				{
 					current = chain[r];
@@ -267,14 +279,6 @@ private:
 		const uint32* Vertex;
 	};
 	CLink link(uint32 t) const { return CLink{t, &_Corners[size_t(t) * 3]}; }
-
-	// A live triangle on a leaving entry: its uncached corners, and its corners on the newest
-	// entry and on the two newest.
-	struct CGoneLink
-	{
-		CLink Link;
-		uint Missing, On1, On2;
-	};
 
 	// What the other triangles on the n newest entries would miss once those entries left.
 	struct CEviction
@@ -390,7 +394,6 @@ private:
 	// Per vertex, its triangles from the highest index down, a triangle once per corner there.
 	std::vector<uint32> _Chains;
 	CEviction _Evicted[2];
-	std::vector<CGoneLink> _OnGone;
 	std::vector<uint32> _Order;
 };
 
