@@ -479,6 +479,17 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	mrm.build(base, plain, shapes, params);
 	EXPECT_EQ(shapeFileHash(mrm), 13869132627845059376ull);
 
+	// Random meshes of fixed seeds.
+	const uint64 jittered[] = {9393909378342965472ull, 6580940750848386580ull};
+	for (uint32 seed = 1; seed <= 2; ++seed)
+	{
+		CMesh::CMeshBuild mb = VXTEST::makeJitteredTorus(36, 24, seed);
+		std::vector<CMesh::CMeshBuild*> none;
+		CMeshMRM random;
+		random.build(base, mb, none, params);
+		EXPECT_EQ(shapeFileHash(random), jittered[seed - 1]) << seed;
+	}
+
 	CMesh::CMeshBuild skinned = seamedTorus(30, 20, true);
 	std::vector<CMesh::CMeshBuild*> noShapes;
 	CMeshMRM skinnedMrm;
@@ -491,4 +502,21 @@ TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
 	CMeshMRMSkinned skinnedShape;
 	skinnedShape.build(base, skinned, params);
 	EXPECT_EQ(shapeFileHash(skinnedShape), 2198987548969479734ull);
+}
+
+TEST(MRMBuilder, DegenerateFacesReduce)
+{
+	// Faces that name one vertex twice or three times, among ordinary ones.
+	CMesh::CMeshBuild mb = VXTEST::makeTorus(12, 10);
+	for (size_t f = 0; f < mb.Faces.size(); f += 7)
+		mb.Faces[f].Corner[2] = mb.Faces[f].Corner[f % 2];
+	mb.Faces[3].Corner[1] = mb.Faces[3].Corner[0];
+	mb.Faces[3].Corner[2] = mb.Faces[3].Corner[0];
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMRMParameters params;
+	CMeshMRMGeomBuild out;
+	CMRMBuilder().compileMRM(mb, noShapes, params, out, 1);
+	ASSERT_EQ(out.Lods.size(), 11u);
+	EXPECT_EQ(faceCount(out.Lods[10]), uint32(mb.Faces.size()));
+	EXPECT_LT(faceCount(out.Lods[0]), faceCount(out.Lods[10]));
 }
