@@ -52,7 +52,7 @@ public:
 			for (uint k = 3; k-- > 0;)
 				_Chains[_ChainOf[c[k]].Start + _ChainOf[c[k]].Size++] = t;
 		}
-		_Order.reserve(_Corners.size());
+		_Order.resize(_Corners.size());
 	}
 
 	std::vector<uint32> run()
@@ -66,19 +66,13 @@ public:
 			{
 				add(current);
 				// The FIFO does not change while it is scanned: a triangle written then is all cached.
-				uint live = 0;
-				for (uint j = 0; j < size; ++j)
-				{
-					const uint32 v = entry(j);
-					if (v != EmptyEntry)
-						scan[live++] = v;
-				}
 				_Evicted[0].Valid = _Evicted[1].Valid = false;
 				bool found = false;
 				if (_ZeroLive == 0)
-					found = bestCandidate(scan.data(), live, current);
+					found = bestCandidate(scan.data(), current);
 				else
 				{
+					const uint live = liveEntries(scan.data());
 					// Some triangle is all cached: the scan writes it on the way. The lists of the
 					// two newest entries are read by the eviction term while they are walked: those
 					// two are not compacted on the way.
@@ -133,13 +127,22 @@ private:
 	// eviction terms hold throughout): the first triangle in scan order with the lowest cost
 	// below 3. A triangle with no corner on a leaving entry costs its missing count plus that
 	// count's eviction total; only those on the one or two newest entries cost less.
-	bool bestCandidate(const uint32* scan, uint live, uint32& current)
+	bool bestCandidate(uint32* scan, uint32& current)
 	{
-		if (live == 0)
-			return false;
-		// The one or two newest entries, and the triangles on them with their corners there.
+		// The one or two newest entries, and the triangles on them with their corners there. The
+		// newest entry is empty only while the FIFO is.
 		const uint size = uint(_Fifo.size());
+		if (size == 0 || entry(size - 1) == EmptyEntry)
+			return false;
 		const uint32 g1 = entry(size - 1), g2 = size >= 2 ? entry(size - 2) : EmptyEntry;
+		// The entries in scan order, listed when first needed.
+		uint live = 0;
+		auto entries = [&]
+		{
+			if (live == 0)
+				live = liveEntries(scan);
+			return live;
+		};
 		const uint8* missing = _Missing.data();
 		const uint32* corners = _Corners.data();
 		auto onGone = [&](const uint32* c, uint& on1, uint& on2)
@@ -182,8 +185,9 @@ private:
 		auto scanKey = [&](uint32 t)
 		{
 			const uint32* c = &corners[size_t(t) * 3];
-			uint first = live;
-			for (uint j = 0; j < live && first == live; ++j)
+			const uint n = entries();
+			uint first = n;
+			for (uint j = 0; j < n && first == n; ++j)
 			{
 				if (c[0] == scan[j] || c[1] == scan[j] || c[2] == scan[j])
 					first = j;
@@ -225,7 +229,7 @@ private:
 		// Otherwise the scan itself, cut short once a triangle reaches the lowest possible cost.
 		uint bestCost = 3;
 		bool found = false;
-		for (uint j = 0; j < live; ++j)
+		for (uint j = 0, n = entries(); j < n; ++j)
 		{
 			const uint32* chain = &_Chains[_ChainOf[scan[j]].Start];
 			for (uint32 r = 0, n = _ChainOf[scan[j]].Size; r < n; ++r)
@@ -287,6 +291,19 @@ private:
 		uint32 Gone[2] = {EmptyEntry, EmptyEntry};
 		uint Total = 0;
 	};
+
+	// The vertices in the FIFO, oldest first; their count.
+	uint liveEntries(uint32* scan) const
+	{
+		uint live = 0;
+		for (uint j = 0; j < _Fifo.size(); ++j)
+		{
+			const uint32 v = entry(j);
+			if (v != EmptyEntry)
+				scan[live++] = v;
+		}
+		return live;
+	}
 
 	uint32 entry(uint j) const
 	{
@@ -368,7 +385,7 @@ private:
 		const uint32* c = &_Corners[size_t(t) * 3];
 		for (uint k = 0; k < 3; ++k)
 		{
-			_Order.push_back(c[k]);
+			_Order[_OrderSize++] = c[k];
 			touch(c[k]);
 		}
 		_ZeroLive -= uint32(_Missing[t] == 0);
@@ -395,6 +412,7 @@ private:
 	std::vector<uint32> _Chains;
 	CEviction _Evicted[2];
 	std::vector<uint32> _Order;
+	size_t _OrderSize = 0;
 };
 
 } // namespace
