@@ -172,16 +172,11 @@ struct CMRMEdgeKey
 	}
 };
 
-struct CMRMQueuedEdge
-{
-	CMRMEdgeKey Edge;
-	sint32 Face = 0;
-};
-
 // The edges waiting to collapse: cheapest first, equal costs in the order queued. An entry
-// names its face's edge slot and the sequence number it was queued under; the face drops the
+// names a face's edge slot and the sequence number it was queued under; the face drops the
 // entry by no longer holding that number (or by marking the slot invalid), and the builder skips
-// such entries when they come to the top.
+// such entries when they come to the top. A face whose corners change is queued again, so a
+// live entry's edge is its slot's edge.
 class CMRMEdgeQueue
 {
 public:
@@ -189,7 +184,7 @@ public:
 	{
 		float Cost;
 		uint32 Seq;
-		CMRMQueuedEdge Item;
+		sint32 Face;
 		uint32 Slot;
 	};
 
@@ -203,7 +198,7 @@ public:
 	size_t size() const { return _Heap.size(); }
 	void reserve(size_t n) { _Heap.reserve(n); }
 	// Queues an entry; returns its sequence number.
-	uint32 push(float cost, const CMRMQueuedEdge& item, uint32 slot);
+	uint32 push(float cost, sint32 face, uint32 slot);
 	// The pushes that follow are ordered in one go when the queue is next read.
 	void deferOrder();
 	// The cheapest entry; the queue must not be empty.

@@ -393,10 +393,7 @@ void CMRMBuilder::queueFaceEdges(sint32 face)
 	{
 		if (!f.EdgeItValid[i])
 			continue;
-		CMRMQueuedEdge entry;
-		entry.Edge = f.getEdge(i);
-		entry.Face = face;
-		f.QueueSeq[i] = EdgeQueue.push(computeCollapseCost(entry.Edge), entry, uint32(i));
+		f.QueueSeq[i] = EdgeQueue.push(computeCollapseCost(f.getEdge(i)), face, uint32(i));
 	}
 }
 
@@ -417,10 +414,10 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 			break;
 		const CMRMEdgeQueue::CEntry top = EdgeQueue.top();
 		EdgeQueue.pop();
-		CMRMFaceBuild& f = TmpFaces[top.Item.Face];
+		CMRMFaceBuild& f = TmpFaces[top.Face];
 		if (!f.queued(top))
 			continue;
-		const CMRMEdgeKey edge = top.Item.Edge;
+		const CMRMEdgeKey edge = f.getEdge(sint32(top.Slot));
 		if (TmpVertices[edge.First].MergedInto >= 0 || TmpVertices[edge.Second].MergedInto >= 0 ||
 		    edge.First == edge.Second)
 		{

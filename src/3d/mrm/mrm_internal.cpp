@@ -97,10 +97,10 @@ uint64 CMRMIndexTable::mixFloat(uint64 h, float f)
 // ---------------------------------------------------------------------------------------------
 // Edge queue
 
-uint32 CMRMEdgeQueue::push(float cost, const CMRMQueuedEdge& item, uint32 slot)
+uint32 CMRMEdgeQueue::push(float cost, sint32 face, uint32 slot)
 {
 	const uint32 seq = _NextSeq++;
-	_Heap.push_back(CEntry{cost, seq, item, slot});
+	_Heap.push_back(CEntry{cost, seq, face, slot});
 	if (_Ordered)
 		std::push_heap(_Heap.begin(), _Heap.end(), later);
 	return seq;
