@@ -169,6 +169,7 @@ public:
 	uint32 extendedQuery(uint32) override { return 0; }
 
 	bool hasEffects() const { return _Efx; }
+	IStringMapperProvider* getProvider() const { return _Provider; }
 	void forget(CSourceAL* source);
 
 	// The engine's axes (z up) to the library's (y up).

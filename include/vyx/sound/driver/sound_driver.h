@@ -15,6 +15,7 @@
 namespace VXMISC
 {
 class CLog;
+class IStream;
 }
 
 namespace VXSOUND
@@ -34,6 +35,55 @@ public:
 	ESoundDriver() : VXMISC::Exception("Sound driver error") {}
 	explicit ESoundDriver(const std::string& reason) : VXMISC::Exception(reason) {}
 	~ESoundDriver() override;
+};
+
+// The library cannot be loaded.
+class VX_EXPORT ESoundDriverNotFound : public ESoundDriver
+{
+public:
+	explicit ESoundDriverNotFound(const std::string& name) : ESoundDriver(name + " or third-party library not found") {}
+	~ESoundDriverNotFound() override;
+};
+
+// The factory entry point is missing.
+class VX_EXPORT ESoundDriverCorrupted : public ESoundDriver
+{
+public:
+	explicit ESoundDriverCorrupted(const std::string& name)
+		: ESoundDriver("Can't get VXSOUND_createISoundDriverInstance from " + name + " (Bad dll?)")
+	{
+	}
+	~ESoundDriverCorrupted() override;
+};
+
+// The library's interface version is older than the runtime's.
+class VX_EXPORT ESoundDriverOldVersion : public ESoundDriver
+{
+public:
+	explicit ESoundDriverOldVersion(const std::string& name)
+		: ESoundDriver(name + " is a too old version. Ask for a more recent file")
+	{
+	}
+	~ESoundDriverOldVersion() override;
+};
+
+// The library's interface version is newer than the runtime's.
+class VX_EXPORT ESoundDriverUnknownVersion : public ESoundDriver
+{
+public:
+	explicit ESoundDriverUnknownVersion(const std::string& name)
+		: ESoundDriver(name + " is more recent than the application")
+	{
+	}
+	~ESoundDriverUnknownVersion() override;
+};
+
+// The factory gave no driver.
+class VX_EXPORT ESoundDriverCantCreateDriver : public ESoundDriver
+{
+public:
+	explicit ESoundDriverCantCreateDriver(const std::string& name) : ESoundDriver(name + " can't create driver") {}
+	~ESoundDriverCantCreateDriver() override;
 };
 
 // Ten parameters of a reverb environment: levels in decibels, times in seconds, diffusion and
@@ -60,6 +110,17 @@ struct CReverbEnvironment
 	{
 	}
 	bool operator==(const CReverbEnvironment&) const = default;
+};
+
+// A compact sample format, for the buffer's (format, channels, bits) triple.
+enum TSampleFormat : sint32
+{
+	SampleFormatUnknown = -1,
+	SampleMono8 = 0,
+	SampleMono16ADPCM = 1,
+	SampleMono16 = 2,
+	SampleStereo8 = 3,
+	SampleStereo16 = 4,
 };
 
 // A block of sound data as the driver holds it.
@@ -97,7 +158,39 @@ public:
 	virtual bool isStereo() const = 0;
 	virtual bool isBufferLoaded() const = 0;
 	virtual ~IBuffer();
+
+	// Through the compact sample format.
+	void setFormat(TSampleFormat format, uint32 frequency);
+	void getFormat(TSampleFormat& format, uint32& frequency) const;
+
+	// The running state of one ADPCM stream.
+	struct TADPCMState
+	{
+		VXMISC::sint16 PreviousSample = 0;
+		uint8 StepIndex = 0;
+	};
+
+	// A WAV file in memory: true when a format and a data chunk were found. Never reads outside
+	// the input.
+	static bool readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format,
+		uint8& channels, uint8& bitsPerSample, uint32& frequency);
+	// The canonical 44-byte header, then the data.
+	static bool writeWav(const uint8* data, uint32 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample,
+		uint32 frequency, VXMISC::IStream& out);
+	static bool convertToMono16PCM(const uint8* data, uint32 size, std::vector<VXMISC::sint16>& result,
+		TBufferFormat format, uint8 channels, uint8 bitsPerSample);
+	static bool convertMono16PCMToMonoADPCM(const VXMISC::sint16* data, uint32 count, std::vector<uint8>& result);
+	// Two samples a byte, the first in the high nibble; out holds (count + 1) / 2 bytes.
+	static void encodeADPCM(const VXMISC::sint16* indata, uint8* outdata, uint32 count, TADPCMState& state);
+	static void decodeADPCM(const uint8* indata, VXMISC::sint16* outdata, uint32 count, TADPCMState& state);
 };
+
+void sampleFormatToBufferFormat(TSampleFormat sampleFormat, IBuffer::TBufferFormat& bufferFormat, uint8& channels,
+	uint8& bitsPerSample);
+void bufferFormatToSampleFormat(IBuffer::TBufferFormat bufferFormat, uint8 channels, uint8 bitsPerSample,
+	TSampleFormat& sampleFormat);
+uint32 getPCMSizeFromDuration(float duration, uint8 channels, uint8 bitsPerSample, uint32 frequency);
+float getDurationFromPCMSize(uint32 size, uint8 channels, uint8 bitsPerSample, uint32 frequency);
 
 class VX_EXPORT IReverbEffect
 {
@@ -260,8 +353,14 @@ public:
 	virtual bool getMusicInfo(const std::string& filepath, std::string& artist, std::string& title) = 0;
 	virtual uint32 extendedQuery(uint32 query) = 0;
 
+	// Loads the driver library of a type and asks it for a driver, which the caller owns; never
+	// null: every failure throws one of the ESoundDriver family. The library stays loaded.
+	static ISoundDriver* createDriver(IStringMapperProvider* provider, TDriver type);
+
 	// The display name of a driver type ("UNKNOWN" outside the enumeration).
 	static const char* getDriverTypeName(TDriver type);
+	// The library base name of a driver type (the automatic choice and unknown types: the default).
+	static const char* getDriverLibraryName(TDriver type);
 };
 
 // The entry points of a driver library.
