@@ -464,6 +464,10 @@ public:
 	virtual void stencilOp(uint32 fail, uint32 zfail, uint32 zpass) = 0;
 	// Slot 211.
 	virtual void stencilMask(uint32 mask) = 0;
+	// Whether the texture is addressed in texels; the texel-coordinate answer unless overridden.
+	virtual bool isTextureRectangle(ITexture* tex) { return usesTexelCoordinates(tex); }
+	// The depth values of a screen rectangle.
+	virtual void getZBufferPart(std::vector<float>& zbuffer, VXMISC::CIntRect& rect) { readDepthBufferRect(zbuffer, rect); }
 
 	// Operations of the base.
 
