@@ -221,6 +221,7 @@ public:
 	size_t animationSetCount() const { return _AnimationSets.size(); }
 
 private:
+	void eraseTexture(const UTexture* texture, const char* message);
 	bool setRenderTargetTexture(ITexture* tex, uint32 x, uint32 y, uint32 width, uint32 height, uint32 mipmapLevel,
 	                            uint32 cubeFace);
 	// Buffers of one of the seven layouts.

@@ -398,10 +398,11 @@ UScene* CDriverUser::createScene(bool bSmallScene)
 	return _Scenes.insert(scene);
 }
 
+// The deletes only compare the pointer with the set's: a stale or foreign one is never read.
 void CDriverUser::deleteScene(UScene* scene)
 {
 	HTIMER_SCOPE("VX3D_UI_Driver");
-	_Scenes.erase(dynamic_cast<CSceneUser*>(scene), "deleteScene(): Bad scene ptr");
+	_Scenes.erase(static_cast<CSceneUser*>(scene), "deleteScene(): Bad scene ptr");
 }
 
 UAnimationSet* CDriverUser::createAnimationSet(const std::string& animationSetFile)
@@ -425,7 +426,7 @@ UAnimationSet* CDriverUser::createAnimationSet(bool headerOptim)
 void CDriverUser::deleteAnimationSet(UAnimationSet* animationSet)
 {
 	HTIMER_SCOPE("VX3D_UI_Driver");
-	_AnimationSets.erase(dynamic_cast<CAnimationSetUser*>(animationSet), "deleteAnimationSet(): Bad AnimationSet ptr");
+	_AnimationSets.erase(static_cast<CAnimationSetUser*>(animationSet), "deleteAnimationSet(): Bad AnimationSet ptr");
 }
 
 UTextContext* CDriverUser::createTextContext(const std::string fontFileName, const std::string fontExFileName)
@@ -437,7 +438,7 @@ UTextContext* CDriverUser::createTextContext(const std::string fontFileName, con
 void CDriverUser::deleteTextContext(UTextContext* textContext)
 {
 	HTIMER_SCOPE("VX3D_UI_Driver");
-	_TextContexts.erase(dynamic_cast<CTextContextUser*>(textContext), "deleteTextContext: Bad TextContext");
+	_TextContexts.erase(static_cast<CTextContextUser*>(textContext), "deleteTextContext: Bad TextContext");
 }
 
 void CDriverUser::setFontManagerMaxMemory(uint32 maxMem)
@@ -463,7 +464,7 @@ UTextureFile* CDriverUser::createTextureFile(const std::string& file)
 void CDriverUser::deleteTextureFile(UTextureFile* textFile)
 {
 	HTIMER_SCOPE("VX3D_UI_Driver");
-	_Textures.erase(dynamic_cast<CTextureUser*>(textFile), "deleteTextureFile: Bad textfile");
+	eraseTexture(textFile ? static_cast<UTexture*>(textFile) : nullptr, "deleteTextureFile: Bad textfile");
 }
 
 UTextureMem* CDriverUser::createTextureMem(uint32 width, uint32 height, CBitmap::TPixelFormat texType)
@@ -507,7 +508,21 @@ UTextureMem* CDriverUser::createTextureMem(uint32 width, uint32 height, CBitmap:
 void CDriverUser::deleteTextureMem(UTextureMem* textRaw)
 {
 	HTIMER_SCOPE("VX3D_UI_Driver");
-	_Textures.erase(dynamic_cast<CTextureUser*>(textRaw), "deleteTextureMem: Bad pTx");
+	eraseTexture(textRaw ? static_cast<UTexture*>(textRaw) : nullptr, "deleteTextureMem: Bad pTx");
+}
+
+void CDriverUser::eraseTexture(const UTexture* texture, const char* message)
+{
+	if (texture == nullptr)
+		return;
+	// Matched on the held (live) textures: the given pointer is never read.
+	for (CTextureUser* held : _Textures.objects())
+		if (static_cast<const UTexture*>(held) == texture)
+		{
+			_Textures.erase(held, message);
+			return;
+		}
+	vxerror("%s", message);
 }
 
 UMaterial CDriverUser::createMaterial()

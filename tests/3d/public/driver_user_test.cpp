@@ -1,0 +1,400 @@
+// The public driver on the null driver module: set-up and release, owned objects, immediate
+// drawing, textures, materials and the model handles.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "driver_null.h"
+#include "test_displayer.h"
+#include "test_support.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/driver_user.h"
+#include "vyx/3d/texture_cube.h"
+#include "vyx/3d/u_camera.h"
+#include "vyx/3d/u_scene.h"
+#include "vyx/3d/u_shape_bank.h"
+#include "vyx/3d/u_text_context.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/path.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace
+{
+
+class DriverUser : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		_Saved = CLibrary::getLibrarySearchPaths();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
+		ErrorLog->addDisplayer(&Errors);
+		Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, false)));
+	}
+	void TearDown() override
+	{
+		Driver.reset();
+		ErrorLog->removeDisplayer(&Errors);
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPaths(_Saved);
+	}
+	UDriver& U() { return *Driver; }
+	CDriverNull& null() { return *static_cast<CDriverNull*>(Driver->getDriver()); }
+	bool open() { return U().setDisplay(CScreenMode(320, 200, 32, true)); }
+	bool errorLogged(const std::string& text)
+	{
+		for (const std::string& t : Errors.texts())
+			if (t.find(text) != std::string::npos)
+				return true;
+		return false;
+	}
+
+	VXTEST::CRecordingDisplayer Errors;
+	std::unique_ptr<CDriverUser> Driver;
+
+private:
+	std::vector<std::string> _Saved;
+};
+
+TEST_F(DriverUser, SetDisplaySendsTheTwoDimensionalContextAndRegistersInput)
+{
+	ASSERT_TRUE(open());
+	EXPECT_TRUE(Driver->isDisplayOpen());
+	float l, r, b, t, n, f;
+	bool perspective;
+	null().getFrustum(l, r, b, t, n, f, perspective);
+	EXPECT_EQ(std::vector<float>({l, r, b, t, n, f}), std::vector<float>({0, 1, 0, 1, -1, 1}));
+	EXPECT_FALSE(perspective);
+	EXPECT_EQ(Driver->getViewport().getWidth(), 1.f);
+	EXPECT_EQ(Driver->getScissor().Height, 1.f);
+
+	// The driver's window input reaches the key listener.
+	null().getEmitter().keyDown('A');
+	Driver->EventServer.pump();
+	EXPECT_TRUE(Driver->AsyncListener.isKeyPushed('A'));
+}
+
+TEST_F(DriverUser, RefusedDisplayChangesNothing)
+{
+	null().Results.SetDisplay = false;
+	EXPECT_FALSE(open());
+	EXPECT_FALSE(Driver->isDisplayOpen());
+	// Nothing to draw with: the immediate forms draw nothing.
+	null().clearLogs();
+	U().drawQuad(0, 0, 1, 1);
+	EXPECT_TRUE(null().getDraws().empty());
+}
+
+TEST_F(DriverUser, ReleaseDeletesTexturesTextContextsAndScenesOnly)
+{
+	Driver->release(); // closed: nothing happens
+	ASSERT_TRUE(open());
+	Driver->createTextureMem(4, 4, CBitmap::RGBA);
+	U().createTextContext("");
+	Driver->createScene(false);
+	Driver->createAnimationSet(false);
+	UMaterial mat = Driver->createMaterial();
+	Driver->release();
+	Driver->release();
+	EXPECT_FALSE(Driver->isDisplayOpen());
+	EXPECT_EQ(Driver->textureCount() + Driver->textContextCount() + Driver->sceneCount(), 0u);
+	EXPECT_EQ(Driver->animationSetCount(), 1u);
+	EXPECT_FALSE(mat.empty());
+	Driver->deleteMaterial(mat);
+	EXPECT_TRUE(mat.empty());
+	Driver->deleteMaterial(mat); // empty: nothing
+	EXPECT_TRUE(open()); // opens anew
+}
+
+TEST_F(DriverUser, DeletesOfNullDoNothingAndRepeatedOnesAreFatalErrors)
+{
+	Driver->deleteTextContext(nullptr);
+	Driver->deleteScene(nullptr);
+	Driver->deleteTextureMem(nullptr);
+	Driver->deleteAnimationSet(nullptr);
+	Driver->deleteWaterEnvMap(nullptr);
+	Driver->delete3dMouseListener(nullptr);
+	EXPECT_TRUE(Errors.texts().empty());
+
+	struct Case
+	{
+		std::function<void()> made, foreign;
+		const char* message;
+	};
+	// Objects of the same classes that this driver did not make.
+	CFontManager fonts;
+	CTextContextUser text("", "", Driver.get(), &fonts);
+	CSceneUser scene(Driver.get(), true);
+	CAnimationSetUser set(Driver.get(), false);
+	CTextureFileUser file("missing.tga");
+	CTextureMemUser mem(new CTextureMem);
+	const Case cases[] = {
+		{[&] { Driver->deleteTextContext(U().createTextContext("")); }, [&] { Driver->deleteTextContext(&text); },
+		 "deleteTextContext: Bad TextContext"},
+		{[&] { Driver->deleteScene(Driver->createScene(true)); }, [&] { Driver->deleteScene(&scene); },
+		 "deleteScene(): Bad scene ptr"},
+		{[&] { Driver->deleteAnimationSet(Driver->createAnimationSet(false)); },
+		 [&] { Driver->deleteAnimationSet(&set); }, "deleteAnimationSet(): Bad AnimationSet ptr"},
+		{[&] { Driver->deleteTextureFile(Driver->createTextureFile("a.tga")); },
+		 [&] { Driver->deleteTextureFile(&file); }, "deleteTextureFile: Bad textfile"},
+		{[&] { Driver->deleteTextureMem(Driver->createTextureMem(2, 2, CBitmap::RGBA)); },
+		 [&] { Driver->deleteTextureMem(&mem); }, "deleteTextureMem: Bad pTx"},
+	};
+	for (const Case& c : cases)
+	{
+		c.made();
+		EXPECT_FALSE(errorLogged(c.message)) << c.message;
+		c.foreign();
+		EXPECT_TRUE(errorLogged(c.message)) << c.message;
+	}
+	EXPECT_EQ(Driver->textureCount() + Driver->textContextCount() + Driver->sceneCount(), 0u);
+}
+
+TEST_F(DriverUser, ModesPolygonModesAndCacheInformation)
+{
+	std::vector<CScreenMode> modes(5);
+	EXPECT_TRUE(Driver->getModes(modes));
+	ASSERT_EQ(modes.size(), 3u);
+	EXPECT_EQ(modes[0].Width, 640);
+	EXPECT_EQ(modes[2].Height, 768);
+
+	Driver->setPolygonMode(UDriver::Line);
+	EXPECT_EQ(Driver->getPolygonMode(), UDriver::Line);
+	VXTEST::CAssertCounter asserts;
+	Driver->setPolygonMode(UDriver::TPolygonMode(7));
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(Driver->getPolygonMode(), UDriver::Filled);
+
+	EXPECT_EQ(Driver->getFontManagerCacheInformation(), "MaxMemory: 1000000 MemSize: 0 NbChar: 0");
+}
+
+TEST_F(DriverUser, BadDriverTypeThrowsWithoutADriver)
+{
+	try
+	{
+		std::unique_ptr<UDriver> bad(UDriver::createDriver(0, UDriver::TDriverType(9)));
+		FAIL() << "no exception";
+	}
+	catch (const EDru& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("9"), std::string::npos);
+	}
+}
+
+TEST_F(DriverUser, QuadListColoursFollowTheBufferColourOrder)
+{
+	for (uint32 format : {0u, 1u})
+	{
+		// A buffer takes the driver's order when it first enters it.
+		Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, false)));
+		null().Caps.VertexColorFormat = format;
+		ASSERT_TRUE(open());
+		UMaterial mat = Driver->createMaterial();
+		CQuadColorUV quad;
+		quad.Color0 = quad.Color1 = quad.Color2 = quad.Color3 = CRGBA(255, 0, 0, 128);
+		std::vector<CQuadColorUV> quads(3, quad);
+		Driver->drawQuads(quads, mat); // the first call learns the driver's order
+		Driver->drawQuads(quads, mat);
+		ASSERT_EQ(null().getDraws().size(), 2u);
+		const auto& draw = null().getDraws().back();
+		EXPECT_EQ(draw.Kind, CDriverNull::DrawRawQuads);
+		EXPECT_EQ(draw.Count, 3u);
+		const CVertexBuffer& vb = *draw.VertexBuffer;
+		const uint8* color = draw.Vertices.data() + vb.getValueOffEx(CVertexBuffer::PrimaryColor);
+		const std::vector<uint8> expected = format ? std::vector<uint8>{0, 0, 255, 128} : std::vector<uint8>{255, 0, 0, 128};
+		EXPECT_EQ(std::vector<uint8>(color, color + 4), expected) << format;
+		Driver->deleteMaterial(mat);
+	}
+	UMaterial mat = Driver->createMaterial();
+	null().clearLogs();
+	Driver->drawTriangles(nullptr, 0, mat);
+	Driver->drawTriangles(std::vector<CTriangleColorUV>(), mat);
+	Driver->drawQuads(std::vector<CQuadColorUV>(), mat);
+	EXPECT_TRUE(null().getDraws().empty());
+	Driver->drawQuads(static_cast<const CQuadColorUV*>(nullptr), 0, mat);
+	ASSERT_EQ(null().getDraws().size(), 1u);
+	EXPECT_EQ(null().getDraws()[0].Count, 0u);
+	Driver->deleteMaterial(mat);
+}
+
+TEST_F(DriverUser, SinglePrimitivesAndTheFlatMaterial)
+{
+	ASSERT_TRUE(open());
+	null().clearLogs();
+	U().drawQuad(0.5f, 0.5f, 0.25f, CRGBA(1, 2, 3, 4));
+	ASSERT_EQ(null().getDraws().size(), 1u);
+	const auto& quad = null().getDraws()[0];
+	const float* v = reinterpret_cast<const float*>(quad.Vertices.data());
+	const uint32 stride = quad.VertexSize / sizeof(float);
+	EXPECT_EQ(v[0], 0.25f);
+	EXPECT_EQ(v[1], 0.25f);
+	EXPECT_EQ(v[2 * stride], 0.75f);
+	EXPECT_EQ(v[2 * stride + 1], 0.75f);
+
+	UTextureMem* tex = Driver->createTextureMem(2, 2, CBitmap::RGBA);
+	U().drawBitmap(0, 0, 1, 1, *tex);
+	U().drawLine(0, 0, 1, 1, CRGBA(9, 9, 9, 9));
+	ASSERT_EQ(null().getDraws().size(), 3u);
+	EXPECT_EQ(null().getDraws()[2].Kind, CDriverNull::DrawLines);
+	EXPECT_EQ(null().getDraws()[2].Material.Textures[0], nullptr);
+	EXPECT_NE(null().getDraws()[1].Material.Textures[0], nullptr);
+
+	null().clearLogs();
+	U().drawWiredQuad(0, 0, 1, 1);
+	EXPECT_EQ(null().getDraws().size(), 4u);
+}
+
+TEST_F(DriverUser, ViewportReadsBackAndRenderTargetTakesTheDriversOwn)
+{
+	ASSERT_TRUE(open());
+	CViewport vp;
+	vp.init(0.25f, 0.25f, 0.5f, 0.5f);
+	Driver->setViewport(vp);
+	EXPECT_EQ(Driver->getViewport().getX(), 0.25f);
+	EXPECT_EQ(Driver->getViewport().getWidth(), 0.5f);
+	UTextureMem* target = Driver->createTextureMem(4, 4, CBitmap::RGBA);
+	Driver->setRenderTarget(*target, 0, 0, 4, 4);
+	CViewport driverVp;
+	null().getViewport(driverVp);
+	EXPECT_EQ(Driver->getViewport().getWidth(), driverVp.getWidth());
+	EXPECT_EQ(Driver->getViewport().getX(), driverVp.getX());
+}
+
+TEST_F(DriverUser, RefusedStretchRectDrawsTheUnitQuad)
+{
+	ASSERT_TRUE(open());
+	null().Caps.StretchRect = false;
+	UTextureMem* src = Driver->createTextureMem(4, 4, CBitmap::RGBA);
+	UTextureMem* dst = Driver->createTextureMem(4, 4, CBitmap::RGBA);
+	CRect srcRect(0, 0, 4, 2), dstRect(0, 0, 4, 4);
+	for (bool texel : {false, true})
+	{
+		null().Caps.TexelCoordinates = texel;
+		null().clearLogs();
+		EXPECT_TRUE(Driver->stretchRect(nullptr, *src, srcRect, *dst, dstRect));
+		ASSERT_EQ(null().getDraws().size(), 1u);
+		const auto& draw = null().getDraws()[0];
+		const CVertexBuffer& vb = *draw.VertexBuffer;
+		const float* uv = reinterpret_cast<const float*>(draw.Vertices.data() + 2 * draw.VertexSize +
+		                                                 vb.getValueOffEx(CVertexBuffer::TexCoord0));
+		EXPECT_EQ(uv[0], texel ? 4.f : 1.f);
+		EXPECT_EQ(uv[1], texel ? 2.f : 1.f);
+		EXPECT_EQ(null().getRenderTarget(), nullptr);
+	}
+}
+
+TEST_F(DriverUser, MemoryTexturesSizeByFormatAndRefuseOverflow)
+{
+	const std::pair<CBitmap::TPixelFormat, uint32> cases[] = {
+		{CBitmap::RGBA, 64}, {CBitmap::DXTC1, 8}, {CBitmap::DXTC5, 16}, {CBitmap::DsDt, 32}, {CBitmap::TPixelFormat(9), 0}};
+	for (const auto& c : cases)
+	{
+		UTextureMem* tex = Driver->createTextureMem(4, 4, c.first);
+		auto* engine = static_cast<CTextureMem*>(dynamic_cast<CTextureUser*>(tex)->getITexture());
+		EXPECT_EQ(engine->getLength(), c.second) << c.first;
+		EXPECT_EQ(tex->getImageWidth(), 4u);
+	}
+	EXPECT_THROW(Driver->createTextureMem(0x10000, 0x10000, CBitmap::RGBA), Exception);
+}
+
+TEST_F(DriverUser, TextureSettingsAndBitmaps)
+{
+	UTextureMem* tex = Driver->createTextureMem(2, 2, CBitmap::RGBA);
+	ITexture* engine = dynamic_cast<CTextureUser*>(tex)->getITexture();
+	engine->clearFilterOrWrapModeTouched();
+	tex->setWrapS(tex->getWrapS());
+	EXPECT_FALSE(engine->filterOrWrapModeTouched());
+	tex->setWrapS(UTexture::Clamp);
+	EXPECT_TRUE(engine->filterOrWrapModeTouched());
+	tex->setFilterMode(UTexture::Linear, UTexture::LinearMipMapOff);
+	EXPECT_TRUE(tex->mipMapOff());
+	EXPECT_FALSE(tex->mipMapOn());
+	EXPECT_EQ(tex->getUploadFormat(), UTexture::Auto);
+	EXPECT_NE(tex->getBitmap(), nullptr);
+	EXPECT_TRUE(engine->goodGenerate());
+
+	CTextureUser cube(new CTextureCube);
+	EXPECT_EQ(cube.getBitmap(), nullptr);
+
+	Driver->setupAsyncTextureUploadBudget(0);
+	Driver->setupAsyncTextureColoringBudget(0);
+	Driver->setupAsyncTextureMemoryBudget(0);
+	EXPECT_EQ(Driver->getAsyncTextureTotalSize(), 0u);
+}
+
+TEST_F(DriverUser, MissingColourBankThrowsAndKeepsNoBank)
+{
+	try
+	{
+		Driver->loadHLSBank("no_such_bank.hlsbank");
+		FAIL() << "no exception";
+	}
+	catch (const EPathNotFound& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("Path not found for "), std::string::npos);
+	}
+}
+
+TEST_F(DriverUser, MaterialHandles)
+{
+	UMaterial mat = Driver->createMaterial();
+	mat.setColor(CRGBA(1, 2, 3, 4));
+	mat.getObjectPtr()->clearTouched(IDRV_TOUCHED_ALL);
+	mat.setColor(CRGBA(1, 2, 3, 4));
+	EXPECT_EQ(mat.getObjectPtr()->getTouched(), 0u);
+
+	UTextureMem* tex = Driver->createTextureMem(2, 2, CBitmap::RGBA);
+	mat.setTexture(tex);
+	EXPECT_TRUE(mat.texturePresent());
+	struct CForeign : public UTextureMem
+	{
+		void setWrapS(TWrapMode) override {}
+		void setWrapT(TWrapMode) override {}
+		TWrapMode getWrapS() const override { return Repeat; }
+		TWrapMode getWrapT() const override { return Repeat; }
+		void setUploadFormat(TUploadFormat) override {}
+		TUploadFormat getUploadFormat() const override { return Auto; }
+		void setFilterMode(TMagFilter, TMinFilter) override {}
+		TMagFilter getMagFilter() const override { return Linear; }
+		TMinFilter getMinFilter() const override { return LinearMipMapLinear; }
+		bool mipMapOff() const override { return false; }
+		bool mipMapOn() const override { return true; }
+		void setReleasable(bool) override {}
+		CRGBA getPixelColor(sint32, sint32) const override { return CRGBA(); }
+		CBitmap* getBitmap() override { return nullptr; }
+		void releaseBitmap() override {}
+		void* getPointer() const override { return nullptr; }
+		void touch() override {}
+		void touchRect(const CIntRect&) override {}
+		uint32 getImageWidth() const override { return 0; }
+		uint32 getImageHeight() const override { return 0; }
+	} foreign;
+	mat.setTexture(&foreign);
+	EXPECT_FALSE(mat.texturePresent());
+	Driver->deleteMaterial(mat);
+}
+
+TEST_F(DriverUser, TransformAndCameraHandles)
+{
+	CCamera camera;
+	UCamera handle(&camera);
+	handle.setTransformMode(UTransformable::RotQuat);
+	handle.setRotQuat(CVector(0, 1, 0));
+	CQuat q = handle.getRotQuat();
+	EXPECT_NEAR(q.w, 1.f, 1e-6f);
+	handle.setPos(CVector(1, 2, 3));
+	EXPECT_EQ(handle.getMatrix().getPos(), CVector(1, 2, 3));
+
+	std::vector<CPlane> planes(11);
+	std::vector<CVector> corners(2);
+	handle.buildCameraPyramid(planes, false);
+	handle.buildCameraPyramidCorners(corners, false);
+	EXPECT_EQ(planes.size(), 6u);
+	EXPECT_EQ(corners.size(), 8u);
+}
+
+} // namespace
