@@ -42,6 +42,14 @@ ITexture* engineTexture(UTexture& texture)
 
 std::atomic<bool> BasicsRegistered{false};
 
+// The driver's unit timers, built with the module.
+VXMISC::CHTimer UIDriverTimer("VX3D_UI_Driver");
+VXMISC::CHTimer ClearBufferTimer("VX3D_Render_DriverClearBuffer");
+VXMISC::CHTimer SwapBufferTimer("VX3D_Render_DriverSwapBuffer");
+VXMISC::CHTimer TextureDriverTimer("VX3D_Texture_Driver");
+VXMISC::CHTimer LoadAnimationSetTimer("VX3D_Load_AnimationSet");
+
+
 } // namespace
 
 // Handles.
@@ -244,7 +252,7 @@ void CDriverUser::forbidTextureShaders() { _Driver->forbidTextureShaders(); }
 
 bool CDriverUser::setDisplay(vxWindow wnd, const CScreenMode& mode, bool show, bool resizeable)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	if (!_Driver->setDisplay(wnd, toDisplayMode(mode), show, resizeable))
 		return false;
 	bool activated = _Driver->activate();
@@ -281,13 +289,13 @@ bool CDriverUser::setDisplay(const CScreenMode& mode, bool show, bool resizeable
 
 bool CDriverUser::setMode(const CScreenMode& mode)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	return _Driver->setMode(toDisplayMode(mode));
 }
 
 bool CDriverUser::getModes(std::vector<CScreenMode>& modes)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	modes.clear();
 	std::vector<CDisplayMode> driverModes;
 	bool result = _Driver->getModes(driverModes);
@@ -298,7 +306,7 @@ bool CDriverUser::getModes(std::vector<CScreenMode>& modes)
 
 bool CDriverUser::getCurrentScreenMode(CScreenMode& mode)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	CDisplayMode current;
 	current.Width = 0;
 	current.Height = 0;
@@ -319,7 +327,7 @@ void CDriverUser::endDialogMode() { _Driver->endDialogMode(); }
 
 void CDriverUser::release()
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	if (!_DisplayOpen)
 		return;
 	_MatFlatInternal.initUnlit();
@@ -340,19 +348,19 @@ vxWindow CDriverUser::getDisplay() { return _Driver->getDisplay(); }
 
 void CDriverUser::clearRGBABuffer(CRGBA col)
 {
-	HTIMER_SCOPE("VX3D_Render_DriverClearBuffer");
+	VXMISC::CHTimerScope timerScope(&ClearBufferTimer);
 	_Driver->clearRGBABuffer(col);
 }
 
 void CDriverUser::clearZBuffer()
 {
-	HTIMER_SCOPE("VX3D_Render_DriverClearBuffer");
+	VXMISC::CHTimerScope timerScope(&ClearBufferTimer);
 	_Driver->clearZBuffer(1.f);
 }
 
 void CDriverUser::clearBuffers(CRGBA col)
 {
-	HTIMER_SCOPE("VX3D_Render_DriverClearBuffer");
+	VXMISC::CHTimerScope timerScope(&ClearBufferTimer);
 	_Driver->clearRGBABuffer(col);
 	_Driver->clearZBuffer(1.f);
 	_Driver->clearStencilBuffer(0.f);
@@ -360,7 +368,7 @@ void CDriverUser::clearBuffers(CRGBA col)
 
 void CDriverUser::swapBuffers()
 {
-	HTIMER_SCOPE("VX3D_Render_DriverSwapBuffer");
+	VXMISC::CHTimerScope timerScope(&SwapBufferTimer);
 	_Driver->swapBuffers();
 }
 
@@ -387,7 +395,7 @@ void CDriverUser::stencilMask(uint32 mask) { _Driver->stencilMask(mask); }
 
 UScene* CDriverUser::createScene(bool bSmallScene)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	CSceneUser* scene = new CSceneUser(this, bSmallScene);
 	CScene& engine = scene->getScene();
 	engine.setShapeBank(&_ShapeBank._ShapeBank);
@@ -401,13 +409,13 @@ UScene* CDriverUser::createScene(bool bSmallScene)
 // The deletes only compare the pointer with the set's: a stale or foreign one is never read.
 void CDriverUser::deleteScene(UScene* scene)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_Scenes.erase(static_cast<CSceneUser*>(scene), "deleteScene(): Bad scene ptr");
 }
 
 UAnimationSet* CDriverUser::createAnimationSet(const std::string& animationSetFile)
 {
-	HTIMER_SCOPE("VX3D_Load_AnimationSet");
+	VXMISC::CHTimerScope timerScope(&LoadAnimationSetTimer);
 	CIFile file;
 	if (!file.open(CPath::lookup(animationSetFile)))
 		throw EPathNotFound(animationSetFile);
@@ -419,31 +427,31 @@ UAnimationSet* CDriverUser::createAnimationSet(const std::string& animationSetFi
 
 UAnimationSet* CDriverUser::createAnimationSet(bool headerOptim)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	return _AnimationSets.insert(new CAnimationSetUser(this, headerOptim));
 }
 
 void CDriverUser::deleteAnimationSet(UAnimationSet* animationSet)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_AnimationSets.erase(static_cast<CAnimationSetUser*>(animationSet), "deleteAnimationSet(): Bad AnimationSet ptr");
 }
 
 UTextContext* CDriverUser::createTextContext(const std::string fontFileName, const std::string fontExFileName)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	return _TextContexts.insert(new CTextContextUser(fontFileName, fontExFileName, this, &_FontManager));
 }
 
 void CDriverUser::deleteTextContext(UTextContext* textContext)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_TextContexts.erase(static_cast<CTextContextUser*>(textContext), "deleteTextContext: Bad TextContext");
 }
 
 void CDriverUser::setFontManagerMaxMemory(uint32 maxMem)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_FontManager.setMaxMemory(maxMem);
 }
 
@@ -454,7 +462,7 @@ std::string CDriverUser::getFontManagerCacheInformation() const
 
 UTextureFile* CDriverUser::createTextureFile(const std::string& file)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	CTextureFileUser* text = new CTextureFileUser(file);
 	text->setAllowDegradation(false);
 	_Textures.insert(text);
@@ -463,13 +471,13 @@ UTextureFile* CDriverUser::createTextureFile(const std::string& file)
 
 void CDriverUser::deleteTextureFile(UTextureFile* textFile)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	eraseTexture(textFile ? static_cast<UTexture*>(textFile) : nullptr, "deleteTextureFile: Bad textfile");
 }
 
 UTextureMem* CDriverUser::createTextureMem(uint32 width, uint32 height, CBitmap::TPixelFormat texType)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	uint64 bits;
 	switch (uint32(texType))
 	{
@@ -507,7 +515,7 @@ UTextureMem* CDriverUser::createTextureMem(uint32 width, uint32 height, CBitmap:
 
 void CDriverUser::deleteTextureMem(UTextureMem* textRaw)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	eraseTexture(textRaw ? static_cast<UTexture*>(textRaw) : nullptr, "deleteTextureMem: Bad pTx");
 }
 
@@ -527,13 +535,13 @@ void CDriverUser::eraseTexture(const UTexture* texture, const char* message)
 
 UMaterial CDriverUser::createMaterial()
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	return UMaterial(new CMaterial);
 }
 
 void CDriverUser::deleteMaterial(UMaterial& mat)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	delete mat.getObjectPtr();
 	mat.detach();
 }
@@ -557,7 +565,7 @@ void CDriverUser::restoreMatrixContextMatrixOnly()
 
 void CDriverUser::setScissor(const CScissor& scissor)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_CurrentContext.Scissor = scissor;
 	restoreMatrixContext();
 }
@@ -566,7 +574,7 @@ CScissor CDriverUser::getScissor() { return _CurrentContext.Scissor; }
 
 void CDriverUser::setViewport(const CViewport& viewport)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_CurrentContext.Viewport = viewport;
 	restoreMatrixContext();
 }
@@ -575,7 +583,7 @@ CViewport CDriverUser::getViewport() { return _CurrentContext.Viewport; }
 
 void CDriverUser::setFrustum(const CFrustum& frust)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_CurrentContext.Frustum = frust;
 	restoreMatrixContext();
 }
@@ -587,7 +595,7 @@ CMatrix CDriverUser::getDriverViewMatrix() const { return _Driver->getViewMatrix
 
 void CDriverUser::setViewMatrix(const CMatrix& mat)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_CurrentContext.ViewMatrix = mat;
 	restoreMatrixContext();
 }
@@ -596,7 +604,7 @@ CMatrix CDriverUser::getViewMatrix() { return _CurrentContext.ViewMatrix; }
 
 void CDriverUser::setModelMatrix(const CMatrix& mat)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_CurrentContext.ModelMatrix = mat;
 	restoreMatrixContext();
 }
@@ -605,7 +613,7 @@ CMatrix CDriverUser::getModelMatrix() { return _CurrentContext.ModelMatrix; }
 
 void CDriverUser::setMatrixMode2D(const CFrustum& frust)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	_CurrentContext.Frustum = frust;
 	_CurrentContext.ViewMatrix.identity();
 	_CurrentContext.ViewMatrix.setRot(CVector(1, 0, 0), CVector(0, 0, 1), CVector(0, -1, 0), true);
@@ -615,7 +623,7 @@ void CDriverUser::setMatrixMode2D(const CFrustum& frust)
 
 void CDriverUser::setMatrixMode3D(UCamera& camera)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	setViewMatrix(camera.getMatrix().inverted());
 	setModelMatrix(CMatrix());
 	setFrustum(camera.getFrustum());
@@ -1061,7 +1069,7 @@ UDriver::TMessageBoxId CDriverUser::systemMessageBox(const char* message, const 
 
 void CDriverUser::setPolygonMode(TPolygonMode mode)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	switch (mode)
 	{
 	case Filled:
@@ -1082,7 +1090,7 @@ void CDriverUser::setPolygonMode(TPolygonMode mode)
 
 UDriver::TPolygonMode CDriverUser::getPolygonMode()
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	switch (_Driver->getPolygonMode())
 	{
 	case IDriver::Filled:
@@ -1099,7 +1107,7 @@ UDriver::TPolygonMode CDriverUser::getPolygonMode()
 
 U3dMouseListener* CDriverUser::create3dMouseListener()
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	CEvent3dMouseListener* listener = new CEvent3dMouseListener;
 	listener->addToServer(EventServer);
 	return listener;
@@ -1107,7 +1115,7 @@ U3dMouseListener* CDriverUser::create3dMouseListener()
 
 void CDriverUser::delete3dMouseListener(U3dMouseListener* listener)
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	if (listener == nullptr)
 		return;
 	CEvent3dMouseListener* engine = static_cast<CEvent3dMouseListener*>(listener);
@@ -1142,49 +1150,49 @@ void CDriverUser::profileTextureUsage(std::vector<std::string>& result) { _Drive
 
 void CDriverUser::setupAsyncTextureLod(uint32 baseLevel, uint32 maxLevel)
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	_AsyncTextureManager.setupLod(baseLevel, maxLevel);
 }
 
 void CDriverUser::setupAsyncTextureUploadBudget(uint32 maxup)
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	_AsyncTextureManager.setupMaxUploadPerFrame(maxup);
 }
 
 void CDriverUser::setupAsyncTextureMemoryBudget(uint32 maxMemory)
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	_AsyncTextureManager.setupMaxTotalTextureSize(maxMemory);
 }
 
 void CDriverUser::setupAsyncTextureColoringBudget(uint32 maxColoring)
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	_AsyncTextureManager.setupMaxHLSColoringPerFrame(maxColoring);
 }
 
 void CDriverUser::updateAsyncTexture()
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	_AsyncTextureManager.update(_Driver);
 }
 
 uint32 CDriverUser::getAsyncTextureTotalSize()
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	return _AsyncTextureManager.getTotalTextureSizeAsked();
 }
 
 uint32 CDriverUser::getAsyncTextureLastSize()
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	return _AsyncTextureManager.getLastTextureSizeGot();
 }
 
 void CDriverUser::loadHLSBank(const std::string& fileName)
 {
-	HTIMER_SCOPE("VX3D_Texture_Driver");
+	VXMISC::CHTimerScope timerScope(&TextureDriverTimer);
 	std::unique_ptr<CHLSTextureBank> bank = std::make_unique<CHLSTextureBank>();
 	const std::string path = CPath::lookup(fileName);
 	CIFile file;
@@ -1206,7 +1214,7 @@ void CDriverUser::setCaptureLimit(uint32 frames) { _Driver->setCaptureLimit(fram
 
 UWaterEnvMap* CDriverUser::createWaterEnvMap()
 {
-	HTIMER_SCOPE("VX3D_UI_Driver");
+	VXMISC::CHTimerScope timerScope(&UIDriverTimer);
 	return new CWaterEnvMapUser(this);
 }
 

@@ -2,6 +2,7 @@
 // drawing, textures, materials and the model handles.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 
 #include "driver_null.h"
@@ -9,6 +10,7 @@
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/driver_user.h"
+#include "vyx/3d/hls_texture_bank.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/u_camera.h"
 #include "vyx/3d/u_scene.h"
@@ -16,6 +18,7 @@
 #include "vyx/3d/u_text_context.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 
 using namespace VX3D;
@@ -395,6 +398,57 @@ TEST_F(DriverUser, TransformAndCameraHandles)
 	handle.buildCameraPyramidCorners(corners, false);
 	EXPECT_EQ(planes.size(), 6u);
 	EXPECT_EQ(corners.size(), 8u);
+}
+
+TEST_F(DriverUser, ObjectsGoBeforeTheDriverWhetherTheDisplayOpenedOrNot)
+{
+	for (bool opened : {false, true})
+	{
+		if (opened)
+			ASSERT_TRUE(open());
+		UScene* scene = Driver->createScene(false);
+		UTextureMem* tex = Driver->createTextureMem(2, 2, CBitmap::RGBA);
+		U().createTextContext("");
+		UMaterial mat = Driver->createMaterial();
+		mat.setTexture(tex);
+		ASSERT_NE(scene, nullptr);
+		// Under the sanitizer, anything left pointing to the driver would be caught here.
+		Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, true)));
+		delete mat.getObjectPtr();
+	}
+}
+
+// A colour bank of one texture instance, in its file form.
+std::vector<uint8> bankBytes()
+{
+	CHLSTextureBank bank;
+	bank.addColorTexture(CHLSColorTexture());
+	bank.addTextureInstance("Rock", 0, {});
+	CMemStream out;
+	bank.serial(out);
+	return std::vector<uint8>(out.buffer(), out.buffer() + out.length());
+}
+
+TEST_F(DriverUser, ColourBanksLoadAndDamagedOnesAreRefused)
+{
+	const std::vector<uint8> good = bankBytes();
+	std::vector<uint8> corrupt = good;
+	corrupt[0] = 0xFF; // version
+	const std::pair<std::vector<uint8>, bool> cases[] = {
+		{std::vector<uint8>(good.begin(), good.begin() + good.size() / 2), false}, {corrupt, false}, {good, true}};
+	const CHLSTextureManager& manager = Driver->getAsyncTextureManager().HLSManager;
+	for (const auto& c : cases)
+	{
+		const std::string path = (VXTEST::workDir() / "bank.hlsbank").string();
+		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.first.data()),
+		                                            std::streamsize(c.first.size()));
+		if (c.second)
+			EXPECT_NO_THROW(Driver->loadHLSBank(path));
+		else
+			EXPECT_THROW(Driver->loadHLSBank(path), EStream);
+		EXPECT_EQ(manager.getNumTextures(), c.second ? 1u : 0u);
+	}
+	EXPECT_GE(manager.findTexture("rock"), 0);
 }
 
 } // namespace
