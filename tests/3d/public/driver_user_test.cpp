@@ -173,10 +173,28 @@ TEST_F(DriverUser, ModesPolygonModesAndCacheInformation)
 	EXPECT_EQ(Driver->getPolygonMode(), UDriver::Filled);
 
 	EXPECT_EQ(Driver->getFontManagerCacheInformation(), "MaxMemory: 1000000 MemSize: 0 NbChar: 0");
+
+	CScreenMode current(1, 2, 3, true, 4, 5);
+	EXPECT_TRUE(Driver->getCurrentScreenMode(current));
+	EXPECT_EQ(current.Width, 0);
+	EXPECT_EQ(current.AntiAlias, -1);
 }
 
-TEST_F(DriverUser, BadDriverTypeThrowsWithoutADriver)
+TEST_F(DriverUser, DriverTypesPickTheirLibrary)
 {
+	VXTEST::CRecordingDisplayer infos;
+	InfoLog->addDisplayer(&infos);
+	Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(7, true)));
+	EXPECT_EQ(null().getInitIcon(), 7u);
+	Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, false)));
+	InfoLog->removeDisplayer(&infos);
+	std::string all;
+	for (const std::string& t : infos.texts())
+		all += t;
+	EXPECT_LT(all.find("'vyx_drv_direct3d_win'"), all.find("'vyx_drv_opengl_win'"));
+	EXPECT_NE(all.find("'vyx_drv_opengl_win'"), std::string::npos);
+
+	// Outside the enumeration: refused, no driver made.
 	try
 	{
 		std::unique_ptr<UDriver> bad(UDriver::createDriver(0, UDriver::TDriverType(9)));
@@ -237,6 +255,9 @@ TEST_F(DriverUser, SinglePrimitivesAndTheFlatMaterial)
 	EXPECT_EQ(v[1], 0.25f);
 	EXPECT_EQ(v[2 * stride], 0.75f);
 	EXPECT_EQ(v[2 * stride + 1], 0.75f);
+	// The immediate materials: unlit, always passing the depth test, not writing depth.
+	EXPECT_EQ(quad.Material.ZFunc, CMaterial::ZAlways);
+	EXPECT_EQ(quad.Material.Flags & (IDRV_MAT_Z_WRITE | IDRV_MAT_LIT), 0u);
 
 	UTextureMem* tex = Driver->createTextureMem(2, 2, CBitmap::RGBA);
 	U().drawBitmap(0, 0, 1, 1, *tex);
