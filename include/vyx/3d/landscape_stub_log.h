@@ -11,7 +11,7 @@ namespace VX3D
 
 // Render thread only, like the landscape itself.
 std::vector<std::string>& landscapeStubLog();
-void recordLandscapeStub(const char* name);
+void recordLandscapeStub(const std::string& name);
 // Number of entries equal to name.
 size_t countLandscapeStub(const std::string& name);
 

@@ -11,9 +11,9 @@ std::vector<std::string>& landscapeStubLog()
 	return log;
 }
 
-void recordLandscapeStub(const char* name)
+void recordLandscapeStub(const std::string& name)
 {
-	landscapeStubLog().emplace_back(name);
+	landscapeStubLog().push_back(name);
 }
 
 size_t countLandscapeStub(const std::string& name)

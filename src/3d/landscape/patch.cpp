@@ -227,7 +227,8 @@ void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 {
 	// Stub until binding comes with the tessellation: it keeps the neighbour zones and the bind
 	// infos, and links nothing.
-	recordLandscapeStub(rebind ? "CPatch::bind(rebind)" : "CPatch::bind");
+	recordLandscapeStub(toString("%s zone %u patch %u", rebind ? "CPatch::bind(rebind)" : "CPatch::bind",
+	                             Zone ? uint32(Zone->getZoneId()) : 0u, uint32(PatchId)));
 	for (int e = 0; e < 4; ++e)
 	{
 		const sint32 n = bindInfos[e].NPatchs;
