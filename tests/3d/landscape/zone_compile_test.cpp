@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "landscape_fixture.h"
@@ -260,4 +262,29 @@ TEST_F(ZoneCompile, NeighbourIndicesThatDoNotFitBindNothing)
 	ASSERT_TRUE(Land.addZone(small));
 	EXPECT_EQ(Land.getZone(3)->getPatch(0)->getStubBind(0).NPatchs, 0);
 	EXPECT_EQ(asserts.count(), 0u);
+}
+
+TEST(ZoneBinds, DumpListsBindsAndBorderVertices)
+{
+	CZone big, small;
+	buildBigAndSplitZones(big, small);
+	std::FILE* f = std::tmpfile();
+	ASSERT_NE(f, nullptr);
+	big.dumpBinds(f);
+	std::rewind(f);
+	std::string text;
+	char buf[256];
+	while (std::fgets(buf, sizeof(buf), f))
+		text += buf;
+	std::fclose(f);
+	EXPECT_EQ(text, "*****************************\n"
+	                "ZoneId: 1. NPatchs:1\n"
+	                "patch0:\n"
+	                "    edge0: Zone:0. NPatchs:0. \n"
+	                "    edge1: Zone:0. NPatchs:0. \n"
+	                "    edge2: Zone:2. NPatchs:2. p1e0 - p0e0 - \n"
+	                "    edge3: Zone:0. NPatchs:0. \n"
+	                "Vertices :\n"
+	                "current : 3 -> (zone 2) vertex 0\n"
+	                "current : 2 -> (zone 2) vertex 4\n");
 }
