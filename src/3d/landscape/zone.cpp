@@ -451,10 +451,28 @@ void CZone::assignFrom(const CZone& zone)
 	BB = zone.BB;
 	PatchScale = zone.PatchScale;
 	PatchBias = zone.PatchBias;
-	Patchs = zone.Patchs;
-	// The copies belong to no zone yet.
-	for (CPatch& pa : Patchs)
-		pa.Zone = nullptr;
+	// The stored records only: the copies belong to no zone and no tessellation yet.
+	Patchs.clear();
+	Patchs.resize(zone.Patchs.size());
+	for (size_t j = 0; j < Patchs.size(); ++j)
+	{
+		const CPatch& src = zone.Patchs[j];
+		CPatch& dst = Patchs[j];
+		for (int i = 0; i < 4; ++i)
+			dst.Vertices[i] = src.Vertices[i], dst.Interiors[i] = src.Interiors[i];
+		for (int i = 0; i < 8; ++i)
+			dst.Tangents[i] = src.Tangents[i];
+		dst.CompressedLumels = src.CompressedLumels;
+		dst.Tiles = src.Tiles;
+		dst.TileColors = src.TileColors;
+		dst.TileLightInfluences = src.TileLightInfluences;
+		dst.NoiseRotation = src.NoiseRotation;
+		for (uint c = 0; c < 4; ++c)
+			dst.setCornerSmoothFlag(c, src.getCornerSmoothFlag(c));
+		dst.OrderS = src.OrderS;
+		dst.OrderT = src.OrderT;
+		dst.Flags = src.Flags;
+	}
 	PatchConnects = zone.PatchConnects;
 	PatchRenderClipped.resize(uint32(Patchs.size()));
 	PatchRenderClipped.setAll();

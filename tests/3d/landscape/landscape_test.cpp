@@ -258,6 +258,15 @@ TEST_F(Landscape, ZonesAreAddedOnceAndRemovedWithTheirGridEntries)
 
 	// The neighbour's patch lies inside zone 1's erase box.
 	addRow(2, 1, 1, -1);
+	// A copy of a loaded zone carries none of its landscape state.
+	CZone copy;
+	copy.assignFrom(*a);
+	EXPECT_FALSE(copy.isCompiled());
+	EXPECT_EQ(copy.getPatch(0)->Zone, nullptr);
+	EXPECT_EQ(copy.getPatch(0)->BaseVertices[0], nullptr);
+	EXPECT_EQ(copy.getPatch(0)->getBindZoneNeighbor(2), nullptr);
+	EXPECT_EQ(copy.getPatch(0)->Tiles, a->getPatch(0)->Tiles);
+	EXPECT_TRUE(copy.getSharedVertices().empty());
 	EXPECT_EQ(gridZoneIds().size(), 2u);
 	std::vector<uint16> ids;
 	Land.listZoneIds(ids);
