@@ -3,6 +3,8 @@
 #ifndef VX3D_TESS_FACE_PRIORITY_LIST_H
 #define VX3D_TESS_FACE_PRIORITY_LIST_H
 
+#include <vector>
+
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 
@@ -39,9 +41,26 @@ private:
 	CTessFaceRingNode* _Next;
 };
 
+// Faces filed by the distance the refine centre may move before their split or merge test is due;
+// each frame the tables roll by the movement and hand over the faces whose turn has come.
 class CTessFacePriorityList
 {
 public:
+	class CRollingTable
+	{
+	public:
+		// Unit direction of a directional table, null for table 0.
+		VXMISC::CVector Direction;
+		// Part of a distance step moved but not shifted yet, in [0, 1).
+		float Remainder = 0.f;
+		std::vector<CTessFaceRingNode> Entries;
+		VXMISC::uint32 EntryStart = 0;
+		VXMISC::uint32 NumEntries = 0;
+		VXMISC::uint32 EntryMask = 0;
+
+		CTessFaceRingNode& bucket(VXMISC::uint32 logical) { return Entries[(logical + EntryStart) & EntryMask]; }
+	};
+
 	CTessFacePriorityList() = default;
 	~CTessFacePriorityList() { clear(); }
 	CTessFacePriorityList(const CTessFacePriorityList&) = delete;
@@ -57,16 +76,22 @@ public:
 
 	float getOODistStep() const { return _OODistStep; }
 	VXMISC::uint32 getNumEntries() const { return _NEntries; }
+	VXMISC::uint32 getWrapStart() const { return _WrapStart; }
 	VXMISC::uint32 getNumQuadrant() const { return _NumQuadrant; }
-	float getDistMaxMod() const { return _DistMaxMod; }
+	const std::vector<CRollingTable>& getRollingTables() const { return _RollingTables; }
+	// Faces in logical bucket b of table t (0 when either is missing).
+	VXMISC::uint32 countInBucket(VXMISC::uint t, VXMISC::uint32 b) const;
 
 private:
 	float _OODistStep = 1.f;
 	VXMISC::uint32 _NEntries = 0;
+	VXMISC::uint32 _LastEntry = 0;
+	VXMISC::uint32 _WrapStart = 0;
 	VXMISC::uint32 _NumQuadrant = 0;
-	float _DistMaxMod = 0.f;
-	// Stub until the rolling tables come with the tessellation: one ring holds every face filed.
-	CTessFaceRingNode _StubRing;
+	VXMISC::uint32 _QuadrantMask = 0;
+	VXMISC::uint32 _QuadrantStart[4] = {0, 0, 0, 0};
+	VXMISC::uint32 _QuadrantEnd[4] = {0, 0, 0, 0};
+	std::vector<CRollingTable> _RollingTables;
 };
 
 } // namespace VX3D

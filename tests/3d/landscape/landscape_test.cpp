@@ -216,14 +216,15 @@ TEST_F(Landscape, ARefineAfterAThresholdChangeTestsBothListsWhole)
 	// Merges first.
 	EXPECT_EQ(stubsStartingWith("CTessFace::")[0], "CTessFace::updateRefineMerge");
 
+	// Filed 16 steps away, a move of 15 steps leaves them waiting.
 	landscapeStubLog().clear();
 	fileFaces();
-	Land.refine(CVector(1, 0, 0));
+	Land.refine(CVector(0.9375f, 0, 0));
 	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 0u);
-	EXPECT_EQ(stubCount("CTessFacePriorityList::shift"), 2u);
+	EXPECT_EQ(Land.getSplitTestList().countInBucket(0, 1), 3u);
 
 	Land.setThreshold(0.5f);
-	Land.refine(CVector(1, 0, 0));
+	Land.refine(CVector(0.9375f, 0, 0));
 	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 3u);
 	EXPECT_EQ(stubCount("CTessFace::updateRefineMerge"), 3u);
 
