@@ -51,7 +51,7 @@ public:
 	public:
 		// Unit direction of a directional table, null for table 0.
 		VXMISC::CVector Direction;
-		// Part of a distance step moved but not shifted yet, in [0, 1).
+		// The fraction of a distance step moved but not shifted yet, in [0, 1).
 		float Remainder = 0.f;
 		std::vector<CTessFaceRingNode> Entries;
 		VXMISC::uint32 EntryStart = 0;
