@@ -288,3 +288,40 @@ TEST(ZoneBinds, DumpListsBindsAndBorderVertices)
 	                "current : 3 -> (zone 2) vertex 0\n"
 	                "current : 2 -> (zone 2) vertex 4\n");
 }
+
+TEST_F(ZoneCompile, AnEdgeOfFourGivesEachSmallPatchItsPlace)
+{
+	CPatchInfo pb = makeSquarePatchInfo(0, 0, 40);
+	pb.BindEdges[2] = {4, 2, {3, 2, 1, 0}, {0, 0, 0, 0}};
+	CZone big;
+	big.build(1, {pb}, {{3, 2, 0}, {2, 2, 4}});
+
+	// Base vertices k at (40, 10 k) and 5 + k at (50, 10 k).
+	std::vector<CPatchInfo> infos;
+	for (uint16 k = 0; k < 4; ++k)
+	{
+		CPatchInfo p = makeSquarePatchInfo(40, 10.f * k, 10);
+		const uint16 bv[4] = {k, uint16(k + 1), uint16(k + 6), uint16(k + 5)};
+		for (int i = 0; i < 4; ++i)
+			p.BaseVertices[i] = bv[i];
+		p.BindEdges[0] = {5, 1, {0, 0, 0, 0}, {2, 0, 0, 0}};
+		infos.push_back(p);
+	}
+	CZone small;
+	small.build(2, infos, {{0, 1, 3}, {4, 1, 2}});
+
+	ASSERT_TRUE(Land.addZone(small));
+	ASSERT_TRUE(Land.addZone(big));
+	const CZone* b = Land.getZone(1);
+	const CZone* s = Land.getZone(2);
+	EXPECT_EQ(b->getPatch(0)->getStubBind(2).NPatchs, 4);
+	EXPECT_EQ(b->getPatch(0)->getStubBind(2).Next[3], s->getPatch(0));
+	for (int k = 0; k < 4; ++k)
+	{
+		CPatch::CBindInfo info;
+		s->getPatch(k)->getBindNeighbor(0, info);
+		EXPECT_EQ(info.NPatchs, 1);
+		EXPECT_EQ(info.MultipleBindNum, 4);
+		EXPECT_EQ(info.MultipleBindId, 3 - k);
+	}
+}
