@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyx/dorvain/load_form.h"
 #include "vyx/dorvain/u_form.h"
 #include "vyx/dorvain/u_form_elm.h"
 #include "vyx/dorvain/u_form_loader.h"
@@ -15,12 +16,16 @@
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/background_sound_manager.h"
 #include "vyx/sound/clustered_sound.h"
+#include "vyx/sound/complex_source.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/sample_bank_manager.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
+#include "vyx/sound/simple_source.h"
 #include "vyx/sound/source_common.h"
+#include "vyx/sound/stream_source.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 using namespace VXMISC;
 
@@ -382,6 +387,7 @@ void CAudioMixerUser::reset()
 void CAudioMixerUser::enable(bool /* b */)
 {
 	// Not supported.
+	vxassert(false);
 }
 
 // ---- tracks ----
@@ -576,8 +582,10 @@ void CAudioMixerUser::addSource(CSourceCommon* source)
 
 void CAudioMixerUser::removeSource(CSourceCommon* source)
 {
+	vxassert(source != NULL);
 	removeSourceWaitingForPlay(source);
-	_Sources.erase(source);
+	const size_t n = _Sources.erase(source);
+	vxassert(n == 1);
 }
 
 // ---- the listener and environments ----
@@ -586,18 +594,32 @@ void CAudioMixerUser::updateListenerLocation(const CVector& pos)
 {
 	_ListenerLocation = pos;
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->setListenerPosition(pos);
+		_BackgroundSoundManager->update();
 }
 
 void CAudioMixerUser::addEnvironment(const std::string& name, const CReverbEnvironment& environment)
 {
-	_Environments[CStringIdMapper::getGlobalMapper().map(name)] = environment;
+	if (!_ReverbEffect)
+		return;
+	const TStringId id = map(name);
+	if (_Environments.count(id))
+		vxwarning("Reverb environment %s already exists, replacing with new one", name.c_str());
+	_Environments[id] = environment;
 }
 
 const CReverbEnvironment& CAudioMixerUser::getEnvironment(const std::string& name) const
 {
 	auto found = _Environments.find(CStringIdMapper::getGlobalMapper().map(name));
-	return found == _Environments.end() ? _DefaultEnvironment : found->second;
+	if (found != _Environments.end())
+		return found->second;
+	vxwarning("Reverb environment '%s' does not exist, returning default", name.c_str());
+	return _DefaultEnvironment;
+}
+
+void CAudioMixerUser::applyEnvironment(TStringId name, float roomSize)
+{
+	if (_ReverbEffect)
+		_ReverbEffect->setEnvironment(getEnvironment(unmap(name)), roomSize);
 }
 
 // ---- string ids ----
@@ -869,8 +891,8 @@ CTrackInfo CAudioMixerUser::getTrackInfo(uint32 index) const
 	{
 		info.HasSource = true;
 		info.Position = source->getPos();
-		if (CSound* sound = source->getSound())
-			info.SoundId = sint32(sound->getName().asInt());
+		// The description's address, as the command prints it.
+		info.SoundId = sint32(reinterpret_cast<intptr_t>(source->getSound()));
 		if (source->getType() == CSourceCommon::SOURCE_SIMPLE)
 		{
 			info.SimpleSource = true;
@@ -1071,22 +1093,36 @@ void CAudioMixerUser::registerPresetEnvironments()
 
 void CAudioMixerUser::initUserVariables()
 {
-	// The "user_var_binding" sheets are read with the user variables (stub until they land).
+	_UserVarControls.clear();
+	std::map<std::string, CUserVarSerializer> records;
+	::loadForm("user_var_binding", _PackedSheetPath + "user_var_binding.packed_sheets", records, _UpdatePackedSheet, false);
+	for (auto& record : records)
+		for (CControledSources& binding : record.second.Controlers)
+			_UserVarControls.emplace(binding.Name, binding);
+	for (auto& binding : _UserVarControls)
+		for (const CSheetId& id : binding.second.SoundIds)
+			if (CSound* sound = findSound(id))
+				sound->setUserVarControler(binding.first);
 }
 
 uint32 CAudioMixerUser::loadSampleBank(bool async, const std::string& name, std::vector<std::string>* notFoundFiles)
 {
-	// Sample-bank loading comes with the sources (stub until it lands): the bank is made and
-	// loaded by name.
-	(void)notFoundFiles;
 	if (!_SampleBankManager)
 		return 0;
 	const TStringId id = map(name);
 	CSampleBank* bank = _SampleBankManager->findSampleBank(id);
 	if (!bank)
 		bank = new CSampleBank(id, _SampleBankManager);
-	if (!bank->isLoaded())
+	try
+	{
 		bank->load(async);
+	}
+	catch (const Exception& e)
+	{
+		if (notFoundFiles)
+			notFoundFiles->push_back(name);
+		vxwarning("AM: Failed to load the samples: %s", e.what());
+	}
 	return bank->getSize();
 }
 
@@ -1098,16 +1134,154 @@ bool CAudioMixerUser::releaseSampleBank(const std::string& name)
 	return bank && bank->unload();
 }
 
+bool CAudioMixerUser::tryToLoadSampleBank(const std::string& sampleName)
+{
+	const std::string path = CPath::lookup(sampleName, false, false);
+	if (path.empty())
+	{
+		vxwarning("tryToLoadSoundBank : can't find sample bank for '%s'", sampleName.c_str());
+		return false;
+	}
+	std::vector<std::string> pieces;
+	splitStringNonEmpty(CFile::getPath(path), "/", pieces);
+	loadSampleBank(false, pieces.empty() ? std::string() : pieces.back(), nullptr);
+	return true;
+}
+
 CSound* CAudioMixerUser::findSound(const CSheetId& soundName)
 {
 	return _SoundBank ? _SoundBank->getSound(soundName) : nullptr;
 }
 
-USource* CAudioMixerUser::createSource(CSound*, bool, TSpawnEndCallback, void*, VX3D::CCluster*, CSoundContext*,
-	UGroupController*)
+namespace
 {
-	// Source creation comes with the sources (stub until it lands).
-	return nullptr;
+
+// Walks the sub-sounds, collecting the names of missing samples; true when a sound contains
+// itself (the one being created or any other on the way down), which would make the walk endless.
+bool collectMissing(CSound* sound, std::vector<std::string>& missing, std::unordered_set<CSound*>& onPath,
+	std::unordered_set<CSound*>& done)
+{
+	onPath.insert(sound);
+	std::vector<std::pair<std::string, CSound*>> subs;
+	sound->listSubSounds(subs);
+	for (auto& sub : subs)
+	{
+		if (!sub.second)
+		{
+			if (!sub.first.empty())
+				missing.push_back(sub.first);
+		}
+		else if (onPath.count(sub.second))
+			return true;
+		else if (!done.count(sub.second) && collectMissing(sub.second, missing, onPath, done))
+			return true;
+	}
+	onPath.erase(sound);
+	done.insert(sound);
+	return false;
+}
+
+// Names already reported as not creatable, for the life of the process.
+std::unordered_set<std::string>& reportedBuffers()
+{
+	static std::unordered_set<std::string> names;
+	return names;
+}
+
+} // namespace
+
+USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
+	VX3D::CCluster* cluster, CSoundContext* context, UGroupController* groupController)
+{
+	const uint64 start = CTime::getPerformanceTicks();
+	if (!sound)
+		return nullptr;
+	auto* group = static_cast<CGroupController*>(groupController);
+
+	if (_AutoLoadSample)
+	{
+		if (sound->getKind() == CSound::KindSimple)
+		{
+			auto* simple = static_cast<CSimpleSound*>(sound);
+			if (!simple->fetchBuffer() || !simple->fetchBuffer()->isBufferLoaded())
+				tryToLoadSampleBank(unmap(simple->getBuffername()) + ".wav");
+		}
+		else
+			for (;;)
+			{
+				std::vector<std::string> missing;
+				std::unordered_set<CSound*> onPath, done;
+				if (collectMissing(sound, missing, onPath, done))
+				{
+					vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());
+					return nullptr;
+				}
+				bool loaded = false;
+				for (const std::string& name : missing)
+				{
+					const std::string::size_type pos = name.find(" (sample)");
+					if (pos != std::string::npos && tryToLoadSampleBank(name.substr(0, pos) + ".wav"))
+					{
+						loaded = true;
+						break;
+					}
+				}
+				if (!loaded)
+					break;
+			}
+	}
+
+	USource* result = nullptr;
+	switch (sound->getKind())
+	{
+	case CSound::KindSimple:
+	{
+		auto* simple = static_cast<CSimpleSound*>(sound);
+		if (simple->fetchBuffer() && simple->fetchBuffer()->isBufferLoaded())
+			result = new CSimpleSource(simple, spawn, cb, cbUserParam, cluster, group);
+		else
+		{
+			const std::string name = unmap(simple->getBuffername());
+			if (reportedBuffers().insert(name).second)
+				vxwarning("Can't create the sound '%s'", name.c_str());
+			return nullptr;
+		}
+		break;
+	}
+	case CSound::KindStream:
+		result = new CStreamSource(static_cast<CStreamSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+		break;
+	case CSound::KindContext:
+	{
+		static CSoundContext defaultContext;
+		auto* ctx = static_cast<CContextSound*>(sound);
+		CSound* chosen = ctx->getContextSound(context ? *context : defaultContext);
+		if (chosen)
+		{
+			result = createSource(chosen, spawn, cb, cbUserParam, cluster, nullptr, groupController);
+			if (result)
+			{
+				result->setGain(ctx->getGain() * result->getGain());
+				result->setPitch(ctx->getPitch() * result->getPitch());
+			}
+		}
+		break;
+	}
+	case CSound::KindComplex:
+		result = new CComplexSource(static_cast<CComplexSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+		break;
+	case CSound::KindBackground:
+	case CSound::KindMusic:
+	case CSound::KindStreamFile:
+		// The background, music and stream file sources come with the music channels (stub until they land).
+		break;
+	default:
+		vxwarning("Unknow sound class : %u", uint32(sound->getKind()));
+		break;
+	}
+	_CreateSourceTime += CTime::ticksToSeconds(CTime::getPerformanceTicks() - start);
+	++_CreateSourceCount;
+	return result;
 }
 
 USource* CAudioMixerUser::createSource(const CSheetId& name, bool spawn, TSpawnEndCallback cb, void* cbUserParam,
@@ -1119,43 +1293,229 @@ USource* CAudioMixerUser::createSource(const CSheetId& name, bool spawn, TSpawnE
 void CAudioMixerUser::moveListener(const CVector& pos)
 {
 	_Listener.setPos(pos);
+	if (_BackgroundSoundManager)
+		_BackgroundSoundManager->setListenerPosition(pos);
 }
 
 void CAudioMixerUser::selectEnvironment(const std::string& name)
 {
-	// Applying environments comes with the update (stub until it lands): the reverb takes it now.
+	// An unknown name gets a default record, silently.
+	const CReverbEnvironment& env = _Environments[map(name)];
 	if (_ReverbEffect)
-		_ReverbEffect->setEnvironment(getEnvironment(name), _DefaultRoomSize);
+		_ReverbEffect->setEnvironment(env, 7.5f);
+}
+
+void CAudioMixerUser::registerUpdate(IMixerUpdate* pmixerUpdate)
+{
+	vxassert(pmixerUpdate != 0);
+	_UpdateRequests.emplace_back(pmixerUpdate, true);
+}
+
+void CAudioMixerUser::unregisterUpdate(IMixerUpdate* pmixerUpdate)
+{
+	vxassert(pmixerUpdate != 0);
+	_UpdateRequests.emplace_back(pmixerUpdate, false);
+}
+
+void CAudioMixerUser::addEvent(IMixerEvent* pmixerEvent, const sint64& date)
+{
+	vxassert(pmixerEvent != 0);
+	if (pmixerEvent)
+		_EventListUpdate.emplace_back(date, pmixerEvent);
+}
+
+void CAudioMixerUser::removeEvents(IMixerEvent* pmixerEvent)
+{
+	vxassert(pmixerEvent != 0);
+	_EventListUpdate.remove_if([pmixerEvent](const auto& e) { return e.second == pmixerEvent; });
+	auto range = _Events.equal_range(pmixerEvent);
+	for (auto it = range.first; it != range.second; ++it)
+		_EventList.erase(it->second);
+	_Events.erase(range.first, range.second);
+}
+
+void CAudioMixerUser::debugLogEvent(const char* reason)
+{
+	vxinfo("****** EVENTLOG: end of %s", reason);
+	vxinfo("****** _EventListUpdate: %d", int(_EventListUpdate.size()));
+	for (const auto& e : _EventListUpdate)
+		vxinfo("\t: %d - %p", int(uint32(e.first)), static_cast<void*>(e.second));
+	vxinfo("****** _EventList: %d", int(_EventList.size()));
+	for (const auto& e : _EventList)
+		vxinfo("\t: %d - %p", int(uint32(e.first)), static_cast<void*>(e.second));
+	vxinfo("****** _Events: %d", int(_Events.size()));
+	for (const auto& e : _Events)
+		vxinfo("\t: %p - (%d,%p)", static_cast<void*>(e.first), int(uint32(e.second->first)),
+			static_cast<void*>(e.second->second));
 }
 
 void CAudioMixerUser::update()
 {
-	// The frame update comes with the sources (stub until it lands).
-	++_UpdateCount;
+	HTIMER_SCOPE("VXSOUND_AudioMixerUpdate");
+	const uint64 start = CTime::getPerformanceTicks();
+	{
+		HTIMER_SCOPE("VXSOUND_AudioMixerUpdateObjet");
+		for (const auto& request : _UpdateRequests)
+		{
+			if (request.second)
+				_UpdateList.insert(request.first);
+			else
+				_UpdateList.erase(request.first);
+		}
+		_UpdateRequests.clear();
+		for (IMixerUpdate* object : _UpdateList)
+		{
+			if (!object)
+				vxwarning("NULL pointeur in update list !");
+			else
+				object->onUpdate();
+		}
+	}
+	{
+		HTIMER_SCOPE("VXSOUND_AudioMixerUpdateSendEvent");
+		for (const auto& e : _EventListUpdate)
+		{
+			auto it = _EventList.emplace(e.first, e.second);
+			_Events.emplace(e.second, it);
+		}
+		_EventListUpdate.clear();
+		const sint64 now = CTime::getLocalTime();
+		while (!_EventList.empty())
+		{
+			auto first = _EventList.begin();
+			if (first->first > now)
+				break;
+			IMixerEvent* currentEvent = first->second;
+			auto range = _Events.equal_range(currentEvent);
+			for (auto it = range.first; it != range.second; ++it)
+				if (it->second == first)
+				{
+					_Events.erase(it);
+					break;
+				}
+			_EventList.erase(first);
+			vxassert(currentEvent);
+			if (currentEvent)
+				currentEvent->onEvent();
+		}
+	}
+	if (_BackgroundSoundManager)
+		_BackgroundSoundManager->update();
+	// The music manager and the faders play with the music channels (stub until they land).
+	_MusicFaders[0].update();
+	_MusicFaders[1].update();
+
+	size_t n = _Sources.size();
+	for (CTrack* track : _Tracks)
+	{
+		if (!track || track->isPlaying())
+			continue;
+		if (CSourceCommon* source = track->getLogicalSource())
+			source->stop();
+		if (!_SourcesWaitingForTrack.empty() && n != 0)
+		{
+			CSourceCommon* waiting = _SourcesWaitingForTrack.front();
+			if (_Sources.count(waiting))
+				waiting->play();
+			if (!_SourcesWaitingForTrack.empty())
+				_SourcesWaitingForTrack.pop_front();
+			--n;
+		}
+	}
+
+	if (_ClusteredSound)
+	{
+		HTIMER_SCOPE("VXSOUND_UpdateClusteredSound");
+		CVector front(0, 1, 0), up(0, 0, 1);
+		_Listener.getOrientation(front, up);
+		_ClusteredSound->update(_ListenerLocation, front, up);
+		for (CTrack* track : _Tracks)
+		{
+			if (!track || !track->isPlaying() || !track->getLogicalSource())
+				continue;
+			CSourceCommon* s = track->getLogicalSource();
+			if (!s->getCluster())
+				continue;
+			const CClusteredSound::CClusterSoundStatus* status = _ClusteredSound->getAudibleClusterStatus(s->getCluster());
+			if (!status)
+				continue;
+			const CVector v = _ListenerLocation + status->Direction * (status->Dist + (status->Position - s->getPos()).norm());
+			track->getPhysicalSource()->setPos(s->getPos() * (1.f - status->PosAlpha) + v * status->PosAlpha, true);
+			track->getPhysicalSource()->setGain(status->Gain * s->getGroupController()->getFinalGain() * s->getGain());
+		}
+	}
+
 	if (_SoundDriver)
 		_SoundDriver->commit3DChanges();
+	_UpdateTime += CTime::ticksToSeconds(CTime::getPerformanceTicks() - start);
+	++_UpdateCount;
 }
 
 std::string CAudioMixerUser::describeSources()
 {
-	// Comes with the sources (stub until it lands).
+	// Visits the sources and says nothing of them.
 	return std::string();
 }
 
-void CAudioMixerUser::getPlayingSoundPositions(bool /* virtualPos */, std::vector<std::pair<bool, CVector>>& positions)
+void CAudioMixerUser::getPlayingSoundPositions(bool virtualPos, std::vector<std::pair<bool, CVector>>& positions)
 {
-	// Comes with the sources (stub until it lands).
-	positions.clear();
+	for (CSourceCommon* source : _Sources)
+	{
+		const bool simple = source->getType() == CSourceCommon::SOURCE_SIMPLE;
+		if ((!simple && source->getType() != CSourceCommon::SOURCE_STREAM) || !source->isPlaying())
+			continue;
+		const bool noTrack = simple ? !static_cast<CSimpleSource*>(source)->hasTrack()
+									: !static_cast<CStreamSource*>(source)->hasTrack();
+		CVector pos = virtualPos ? source->getVirtualPos() : source->getPos();
+		if (!virtualPos && source->getSourceRelativeMode())
+			pos += _ListenerLocation;
+		positions.emplace_back(noTrack, pos);
+	}
 }
 
-void CAudioMixerUser::setUserVariable(const std::string&, float)
+void CAudioMixerUser::applyUserVariable(const CControledSources& binding, CSourceCommon* source)
 {
-	// Comes with the user variables (stub until they land).
+	if (binding.ParamId == CControledSources::Pitch)
+		source->setPitch(binding.Value);
+	else if (CSound* sound = source->getSound())
+	{
+		// A relative gain set by the application survives.
+		const float relative = source->getRelativeGain();
+		source->setGain(binding.Value * sound->getGain());
+		source->setRelativeGain(relative);
+	}
 }
 
-float CAudioMixerUser::getUserVariable(const std::string&)
+void CAudioMixerUser::setUserVariable(const std::string& varName, float value)
 {
-	return 0.f;
+	auto found = _UserVarControls.find(map(varName));
+	if (found == _UserVarControls.end())
+		return;
+	found->second.Value = value;
+	for (CSourceCommon* source : found->second.Sources)
+		applyUserVariable(found->second, source);
+}
+
+float CAudioMixerUser::getUserVariable(const std::string& varName)
+{
+	auto found = _UserVarControls.find(map(varName));
+	return found == _UserVarControls.end() ? 1.f : found->second.Value;
+}
+
+void CAudioMixerUser::bindSourceToUserVariable(CSourceCommon* source, TStringId name)
+{
+	auto found = _UserVarControls.find(name);
+	if (found == _UserVarControls.end())
+		return;
+	found->second.Sources.insert(source);
+	applyUserVariable(found->second, source);
+}
+
+void CAudioMixerUser::unbindSourceFromUserVariable(CSourceCommon* source, TStringId name)
+{
+	auto found = _UserVarControls.find(name);
+	if (found != _UserVarControls.end())
+		found->second.Sources.erase(source);
 }
 
 } // namespace VXSOUND

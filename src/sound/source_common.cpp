@@ -5,6 +5,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/clustered_sound.h"
 #include "vyx/sound/group_controller.h"
 #include "vyx/sound/sound.h"
 
@@ -53,18 +54,47 @@ CSourceCommon::~CSourceCommon()
 		CAudioMixerUser::instance()->removeSource(this);
 }
 
+VXMISC::CVector CSourceCommon::getVirtualPos() const
+{
+	CAudioMixerUser* mixer = CAudioMixerUser::instance();
+	if (_Cluster && mixer->getClusteredSound())
+	{
+		const CClusteredSound::CClusterSoundStatus* status = mixer->getClusteredSound()->getAudibleClusterStatus(_Cluster);
+		if (status)
+		{
+			const float d = (status->Position - _Position).norm();
+			const CVector v = mixer->getListenerPos() + status->Direction * (status->Dist + d);
+			return _Position * (1.f - status->PosAlpha) + v * status->PosAlpha;
+		}
+	}
+	return _Position;
+}
+
+bool CSourceCommon::isInRange() const
+{
+	CSound* sound = const_cast<CSourceCommon*>(this)->getSound();
+	if (!sound)
+		return false;
+	const CVector rel = _RelativeMode ? _Position : CAudioMixerUser::instance()->getListenerPos() - _Position;
+	const float maxDist = sound->getMaxDistance();
+	return rel.sqrnorm() <= maxDist * maxDist;
+}
+
 void CSourceCommon::play()
 {
 	CAudioMixerUser::instance()->incPlayingSource();
 	_Playing = true;
 	_PlayStart = CTime::getLocalTime();
-	// Registering with the user variable comes with the user variables (stub until they land).
+	if (_UserVarController)
+		CAudioMixerUser::instance()->bindSourceToUserVariable(this, _UserVarController);
 }
 
 void CSourceCommon::stop()
 {
 	CAudioMixerUser::instance()->decPlayingSource();
 	_Playing = false;
+	if (_UserVarController)
+		CAudioMixerUser::instance()->unbindSourceFromUserVariable(this, _UserVarController);
 }
 
 uint32 CSourceCommon::getTime()

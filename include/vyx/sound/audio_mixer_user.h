@@ -16,6 +16,7 @@
 #include "vyx/sound/music_channel_fader.h"
 #include "vyx/sound/sound_info.h"
 #include "vyx/sound/u_audio_mixer.h"
+#include "vyx/sound/user_var_binding.h"
 
 namespace VXSOUND
 {
@@ -34,8 +35,36 @@ class CAudioMixerUser : public UAudioMixer,
 						public IAudioMixerInfo
 {
 public:
+	// Objects served by every update.
+	class IMixerUpdate
+	{
+	public:
+		virtual void onUpdate() = 0;
+		virtual ~IMixerUpdate() = default;
+	};
+	// Objects called back at a date.
+	class IMixerEvent
+	{
+	public:
+		virtual void onEvent() = 0;
+		virtual ~IMixerEvent() = default;
+	};
+
 	CAudioMixerUser();
 	~CAudioMixerUser() override;
+
+	// Applied at the next update, so that callbacks never change what the update walks.
+	void registerUpdate(IMixerUpdate* pmixerUpdate);
+	void unregisterUpdate(IMixerUpdate* pmixerUpdate);
+	// date: milliseconds of the local clock.
+	void addEvent(IMixerEvent* pmixerEvent, const VXMISC::sint64& date);
+	void removeEvents(IMixerEvent* pmixerEvent);
+	void debugLogEvent(const char* reason);
+	// Loads the bank of the directory that holds a sample found in the search paths.
+	bool tryToLoadSampleBank(const std::string& sampleName);
+	void incSilentPlaying() { ++_SilentPlayingCount; }
+	void decSilentPlaying() { --_SilentPlayingCount; }
+	bool hasSource(CSourceCommon* source) const { return _Sources.count(source) != 0; }
 
 	// The one mixer (asserts that it exists).
 	static CAudioMixerUser* instance() { return getInstance(); }
@@ -175,9 +204,16 @@ public:
 	// The listener moved (from the listener object).
 	void updateListenerLocation(const VXMISC::CVector& pos);
 
-	// Named reverb environments.
+	// Named reverb environments (kept only while a reverb effect exists).
 	void addEnvironment(const std::string& name, const CReverbEnvironment& environment);
 	const CReverbEnvironment& getEnvironment(const std::string& name) const;
+	void applyEnvironment(TStringId name, float roomSize);
+
+	// Reads the user-variable bindings and marks their sounds (the end of device set-up).
+	void initUserVariables();
+	// A source of a bound sound starts or stops playing.
+	void bindSourceToUserVariable(CSourceCommon* source, TStringId name);
+	void unbindSourceFromUserVariable(CSourceCommon* source, TStringId name);
 	const CReverbEnvironment& getDefaultEnvironment() const { return _DefaultEnvironment; }
 	float getDefaultRoomSize() const { return _DefaultRoomSize; }
 
@@ -191,8 +227,16 @@ private:
 	// The configuration form: reserves, low water mark, sample banks, background flags.
 	void readConfigFile(VXMISC::IProgressCallback* progress);
 	void registerPresetEnvironments();
-	void initUserVariables();
+	// Applies a variable's value to one source.
+	void applyUserVariable(const CControledSources& binding, CSourceCommon* source);
 
+	std::unordered_set<IMixerUpdate*> _UpdateList;
+	std::vector<std::pair<IMixerUpdate*, bool>> _UpdateRequests;
+	typedef std::multimap<VXMISC::sint64, IMixerEvent*> TEventList;
+	TEventList _EventList;
+	std::multimap<IMixerEvent*, TEventList::iterator> _Events;
+	std::list<std::pair<VXMISC::sint64, IMixerEvent*>> _EventListUpdate;
+	std::unordered_map<TStringId, CControledSources> _UserVarControls;
 	bool _AutoLoadSample = false;
 	bool _UseADPCM = true;
 	bool _UseEax = false;

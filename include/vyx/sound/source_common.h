@@ -72,6 +72,12 @@ public:
 	virtual void updateFinalGain() {}
 	virtual void restartStoppedLoops() {}
 
+	// The position given to a voice: blended toward the cluster's virtual position when the
+	// clustered sound hears the source's cluster.
+	VXMISC::CVector getVirtualPos() const;
+	// Within the sound's maximum distance of the listener (squared lengths).
+	bool isInRange() const;
+
 	CGroupController* getGroupController() const { return _GroupController; }
 	VX3D::CCluster* getCluster() const { return _Cluster; }
 	bool isSpawn() const { return _Spawn; }
