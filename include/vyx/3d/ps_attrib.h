@@ -40,18 +40,12 @@ namespace PSAttribDetail
 template <class T>
 constexpr uint32 streamBytes()
 {
-	if constexpr (std::is_arithmetic_v<T>)
-		return sizeof(T);
-	else if constexpr (std::is_same_v<T, CVector>)
-		return 12;
-	else if constexpr (std::is_same_v<T, CRGBA>)
-		return 4;
-	else if constexpr (std::is_same_v<T, CRadiusPair>)
-		return 8;
-	else if constexpr (std::is_same_v<T, CDummyCollision>)
+	// The stored types are plain floats and integers; the old collision element stores a version
+	// byte, a float and two vectors.
+	if constexpr (std::is_same_v<T, CDummyCollision>)
 		return 29;
 	else
-		return 1;
+		return uint32(sizeof(T));
 }
 // Refuses a stored maximum or count that no table may hold, before anything is allocated.
 void checkStoredSize(VXMISC::IStream& f, uint32 value, const char* what);
