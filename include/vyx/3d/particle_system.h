@@ -183,6 +183,9 @@ public:
 	void setSystemDate(float date);
 	TAnimationTime getSystemDate() const { return _SystemDate; }
 	uint64 getDate() const { return _Date; }
+	// The scene date of the last animation, for a system shared by several models.
+	sint64 getLastAnimDate() const { return _LastAnimDate; }
+	void setLastAnimDate(sint64 date) { _LastAnimDate = date; }
 	void shrinkToCurrentSizes();
 	void stopSound();
 	void reactivateSound();

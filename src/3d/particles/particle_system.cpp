@@ -787,6 +787,11 @@ void CParticleSystem::step(TPSProcessPass pass, TAnimationTime ellapsedTime, CPa
 
 	updateWantedFaceCount();
 
+	// Requests live until the end of the step: what was not created is dropped, so that nothing
+	// reaches the processes of the next system stepped.
+	for (uint32 k = 0; k < _ProcessVect.size() && k < SpawnBuffers.size(); ++k)
+		SpawnBuffers[k]->Buffer.clear();
+
 	InsideSimLoop = false;
 	_CoordSystemInfo.OldPos = sysPos;
 	if (_UserCoordSystemInfo)

@@ -357,6 +357,27 @@ TEST_F(PSLocatedTest, BindableRecordRoundTripsAndDropsNames)
 	EXPECT_EQ(fromXml.getExternID(), 0x41424344u);
 }
 
+TEST_F(PSLocatedTest, ForceRecordHoldsTheTargetAndBindableRecords)
+{
+	CParticleSystem::LoadNames = false;
+	CRecordingForce force;
+	force.setName("wind");
+	force.setLOD(PSLod2Only);
+	force.setExternID(0x57494E44);
+	std::vector<uint8> bytes = writeBytes(force);
+	CRecordingForce back;
+	readBytes(back, bytes);
+	// The target record keeps its name whatever the switch; the bindable record's follows it.
+	EXPECT_EQ(back.getName(), "wind");
+	EXPECT_EQ(back.getLOD(), PSLod2Only);
+	EXPECT_EQ(back.getExternID(), 0x57494E44u);
+	EXPECT_EQ(back.getNbTargets(), 0u);
+	EXPECT_EQ(writeBytes(back), bytes);
+	std::vector<uint8> truncated(bytes.begin(), bytes.end() - 5);
+	CRecordingForce cut;
+	EXPECT_THROW(readBytes(cut, truncated), EStream);
+}
+
 TEST_F(PSLocatedTest, BindableRecordsOfOldAndDamagedForms)
 {
 	// Version 2: owner and LOD only.
