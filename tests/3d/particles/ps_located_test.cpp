@@ -386,11 +386,11 @@ TEST_F(PSLocatedTest, BindableRecordsOfOldAndDamagedForms)
 	uint64 owner = 0;
 	sint32 lod = PSLod2Only;
 	v2.serial(ver, owner, lod);
+	CParticleSystem::LoadNames = true;
 	CRecordingBindable old;
-	old.setName("kept?");
 	readBytes(old, std::vector<uint8>(v2.buffer(), v2.buffer() + v2.length()));
 	EXPECT_EQ(old.getLOD(), PSLod2Only);
-	EXPECT_EQ(old.getName(), "kept?");
+	EXPECT_EQ(old.getName(), "");
 	EXPECT_EQ(old.getExternID(), 0u);
 
 	CRecordingBindable lb;
