@@ -163,6 +163,52 @@ void CRTLightAccelPoint::create(uint32 size)
 		grid.create(size, 1.f / float(size ? size : 1));
 }
 
+bool CRTLightAccelPoint::faceBox(const CTriangle& tri, uint32 f, CVector& bmin, CVector& bmax)
+{
+	const SCubeFace& face = cubeFaces().Faces[f];
+	CVector poly[2][CubeGridClipPoints];
+	poly[0][0] = tri.V0;
+	poly[0][1] = tri.V1;
+	poly[0][2] = tri.V2;
+	sint32 count = 3;
+	uint32 cur = 0;
+	for (uint32 s = 0; s < 4; ++s)
+	{
+		// What the clipping gives when every point or none is in front, without the copy.
+		const CPlane& side = face.Sides[s];
+		sint32 kept = 0;
+		for (sint32 i = 0; i < count; ++i)
+			kept += (side * poly[cur][i]) > 0.f;
+		if (kept == 0)
+			return false;
+		if (kept == count)
+			continue;
+		count = side.clipPolygonFront(poly[cur], poly[1 - cur], count);
+		cur = 1 - cur;
+		if (count < 3)
+			return false;
+	}
+	bmin = CVector(1, 1, 1);
+	bmax = CVector(-1, -1, -1);
+	for (sint32 i = 0; i < count; ++i)
+	{
+		const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[cur][i]);
+		bmin.minOf(bmin, q);
+		bmax.maxOf(bmax, q);
+	}
+	return true;
+}
+
+CVector CRTLightAccelPoint::projectOnFace(uint32 f, const CVector& v)
+{
+	return cubeFaces().Faces[f].Projection.intersect(CVector(0, 0, 0), v);
+}
+
+const CMatrix& CRTLightAccelPoint::faceBasis(uint32 f)
+{
+	return cubeFaces().Faces[f].Basis;
+}
+
 void CRTLightAccelPoint::insert(const CTriangle& tri, const SGridCell& elt)
 {
 	for (uint32 f = 0; f < FaceCount; ++f)
@@ -244,4 +290,60 @@ void CRTLightAccelPoint::nextSel()
 bool CRTLightAccelPoint::isEndSel()
 {
 	return SelectionCursor >= Selection.size();
+}
+
+// Flat grid ---------------------------------------------------------------------------------------
+
+void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis)
+{
+	_SizePower = ceilLog2(size ? size : 1);
+	_Size = 1u << _SizePower;
+	_EltSize = eltSize > 0.f ? eltSize : 1.f;
+	_Basis = basis;
+	_Boxes.clear();
+	_Starts.assign(size_t(_Size) * _Size + 1, 0);
+	_Items.clear();
+}
+
+void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 index)
+{
+	SBox box;
+	box.Index = index;
+	TRTGrid::boxToCells(_Basis.mulPoint(bmin), _Basis.mulPoint(bmax), _Size, _EltSize, box.X0, box.X1, box.Y0, box.Y1);
+	_Boxes.push_back(box);
+}
+
+void CFlatShadowGrid::build()
+{
+	const uint32 mask = _Size - 1;
+	const size_t cells = size_t(_Size) * _Size;
+	std::vector<uint32> next(cells + 1, 0);
+	auto forCells = [&](const SBox& b, auto func)
+	{
+		for (sint32 y = b.Y0; y < b.Y1; ++y)
+		{
+			const uint32 row = (uint32(y) & mask) << _SizePower;
+			for (sint32 x = b.X0; x < b.X1; ++x)
+				func(row + (uint32(x) & mask));
+		}
+	};
+	for (const SBox& b : _Boxes)
+		forCells(b, [&](uint32 c) { ++next[c + 1]; });
+	for (size_t c = 0; c < cells; ++c)
+		next[c + 1] += next[c];
+	_Starts = next;
+	_Items.resize(next[cells]);
+	// The quad grid selects a cell's elements newest first.
+	for (size_t i = _Boxes.size(); i-- > 0;)
+		forCells(_Boxes[i], [&](uint32 c) { _Items[next[c]++] = _Boxes[i].Index; });
+	_Boxes.clear();
+	_Boxes.shrink_to_fit();
+}
+
+uint32 CFlatShadowGrid::cellOf(const CVector& p) const
+{
+	const CVector q = _Basis.mulPoint(p);
+	sint32 x0, x1, y0, y1;
+	TRTGrid::boxToCells(q, q, _Size, _EltSize, x0, x1, y0, y1);
+	return (uint32(x0) & (_Size - 1)) + ((uint32(y0) & (_Size - 1)) << _SizePower);
 }
