@@ -645,7 +645,9 @@ void png16Rows()
 #ifdef VYX_COMPARE_LIGHTMAP
 void lightmapRows()
 {
-	if (!wanted("lightmap"))
+	const char *const rowNames[] = {"lightmap world build", "lightmap shadow rays",
+	                                "lightmap calculateLM x4, 8 threads / 1"};
+	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char *n) { return wanted(n); }))
 		return;
 	using namespace VX3D;
 	// The exporter's progress notes would come between the rows.
@@ -696,7 +698,7 @@ void lightmapRows()
 		rtcCommitScene(scene);
 		return scene;
 	};
-	row("lightmap world build", [&] {
+	row(rowNames[0], [&] {
 		world = std::make_unique<CRayTraceWorld>(false, false, false, &ip, "compare", nullptr);
 		world->build(lights, CVector(0, 0, 0), false, {}, {room});
 	}, [&] { rtcReleaseScene(embreeScene()); }, 1, 3.0);
@@ -740,8 +742,8 @@ void lightmapRows()
 			embreeShadowed += ray.tfar < 0.f;
 		}
 	};
-	row("lightmap shadow rays (" + std::to_string(rays.size()) + ")", engineRays, embreeRays, 1, 3.0);
-	if (wanted("lightmap shadow rays"))
+	row(rowNames[1], engineRays, embreeRays, 1, 3.0);
+	if (wanted(rowNames[1]))
 		std::printf("  shadowed: engine %.1f %%, reference %.1f %%\n", 100.0 * double(engineShadowed) / double(rays.size()),
 		            100.0 * double(embreeShadowed) / double(rays.size()));
 	rtcReleaseScene(scene);
@@ -758,7 +760,7 @@ void lightmapRows()
 		if (!exporter.calculateLM(&mesh, &base, *room, 0, 0, false))
 			std::abort();
 	};
-	row("lightmap calculateLM x4, 8 threads / 1", [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2);
+	row(rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2);
 	theLightmapExecution = SLightmapExecution();
 	theLightmapOptions = CExportOptions();
 	if (CLog *log = InfoLog)

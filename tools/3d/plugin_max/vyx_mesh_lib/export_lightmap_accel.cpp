@@ -1,6 +1,9 @@
 #include "export_lightmap_accel.h"
 
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "vyx/3d/cube_grid.h"
 #include "vyx/misc/debug.h"
@@ -38,6 +41,13 @@ struct SCubeFace
 	CMatrix Basis;
 	CPlane Projection;
 	CPlane Sides[4];
+#ifdef __SSE2__
+	// The sides' coefficients, one side a lane.
+	struct SSides
+	{
+		__m128 A, B, C, D;
+	} Lanes;
+#endif
 };
 
 struct SCubeFaces
@@ -62,6 +72,13 @@ struct SCubeFaces
 				if (side * d.N < 0.f)
 					side.invert();
 			}
+#ifdef __SSE2__
+			const CPlane* p = face.Sides;
+			face.Lanes.A = _mm_setr_ps(p[0].a, p[1].a, p[2].a, p[3].a);
+			face.Lanes.B = _mm_setr_ps(p[0].b, p[1].b, p[2].b, p[3].b);
+			face.Lanes.C = _mm_setr_ps(p[0].c, p[1].c, p[2].c, p[3].c);
+			face.Lanes.D = _mm_setr_ps(p[0].d, p[1].d, p[2].d, p[3].d);
+#endif
 		}
 	}
 };
@@ -166,15 +183,64 @@ void CRTLightAccelPoint::create(uint32 size)
 bool CRTLightAccelPoint::faceBox(const CTriangle& tri, uint32 f, CVector& bmin, CVector& bmax)
 {
 	const SCubeFace& face = cubeFaces().Faces[f];
+	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
+	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
+	uint32 s = 0;
+#ifdef __SSE2__
+	{
+		// The four sides at once, each lane as CPlane's product computes it.
+		const SCubeFace::SSides& sides = face.Lanes;
+		auto inFront = [&](const CVector& v)
+		{
+			const __m128 r =
+			    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sides.A, _mm_set1_ps(v.x)), _mm_mul_ps(sides.B, _mm_set1_ps(v.y))),
+			                          _mm_mul_ps(sides.C, _mm_set1_ps(v.z))),
+			               sides.D);
+			return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
+		};
+		const uint32 k0 = inFront(tri.V0), k1 = inFront(tri.V1), k2 = inFront(tri.V2);
+		const uint32 all = k0 & k1 & k2, any = k0 | k1 | k2;
+		while (s < 4 && (all >> s & 1))
+			++s;
+		if (s < 4 && !(any >> s & 1))
+			return false;
+	}
+#else
+	for (; s < 4; ++s)
+	{
+		const CPlane& side = face.Sides[s];
+		const sint32 kept = sint32((side * tri.V0) > 0.f) + sint32((side * tri.V1) > 0.f) + sint32((side * tri.V2) > 0.f);
+		if (kept == 0)
+			return false;
+		if (kept != 3)
+			break;
+	}
+#endif
+	auto box = [&](const CVector* poly, sint32 count)
+	{
+		bmin = CVector(1, 1, 1);
+		bmax = CVector(-1, -1, -1);
+		for (sint32 i = 0; i < count; ++i)
+		{
+			const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[i]);
+			bmin.minOf(bmin, q);
+			bmax.maxOf(bmax, q);
+		}
+	};
+	if (s == 4)
+	{
+		const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
+		box(corners, 3);
+		return true;
+	}
 	CVector poly[2][CubeGridClipPoints];
 	poly[0][0] = tri.V0;
 	poly[0][1] = tri.V1;
 	poly[0][2] = tri.V2;
 	sint32 count = 3;
 	uint32 cur = 0;
-	for (uint32 s = 0; s < 4; ++s)
+	for (; s < 4; ++s)
 	{
-		// What the clipping gives when every point or none is in front, without the copy.
 		const CPlane& side = face.Sides[s];
 		sint32 kept = 0;
 		for (sint32 i = 0; i < count; ++i)
@@ -188,14 +254,7 @@ bool CRTLightAccelPoint::faceBox(const CTriangle& tri, uint32 f, CVector& bmin, 
 		if (count < 3)
 			return false;
 	}
-	bmin = CVector(1, 1, 1);
-	bmax = CVector(-1, -1, -1);
-	for (sint32 i = 0; i < count; ++i)
-	{
-		const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[cur][i]);
-		bmin.minOf(bmin, q);
-		bmax.maxOf(bmax, q);
-	}
+	box(poly[cur], count);
 	return true;
 }
 
@@ -317,7 +376,6 @@ void CFlatShadowGrid::build()
 {
 	const uint32 mask = _Size - 1;
 	const size_t cells = size_t(_Size) * _Size;
-	std::vector<uint32> next(cells + 1, 0);
 	auto forCells = [&](const SBox& b, auto func)
 	{
 		for (sint32 y = b.Y0; y < b.Y1; ++y)
@@ -327,15 +385,17 @@ void CFlatShadowGrid::build()
 				func(row + (uint32(x) & mask));
 		}
 	};
+	// Counts, then the end of each cell, then each cell filled from its end: the quad grid
+	// selects a cell's elements newest first.
 	for (const SBox& b : _Boxes)
-		forCells(b, [&](uint32 c) { ++next[c + 1]; });
+		forCells(b, [&](uint32 c) { ++_Starts[c]; });
+	uint32 sum = 0;
 	for (size_t c = 0; c < cells; ++c)
-		next[c + 1] += next[c];
-	_Starts = next;
-	_Items.resize(next[cells]);
-	// The quad grid selects a cell's elements newest first.
-	for (size_t i = _Boxes.size(); i-- > 0;)
-		forCells(_Boxes[i], [&](uint32 c) { _Items[next[c]++] = _Boxes[i].Index; });
+		_Starts[c] = sum += _Starts[c];
+	_Starts[cells] = sum;
+	_Items.resize(sum);
+	for (const SBox& b : _Boxes)
+		forCells(b, [&](uint32 c) { _Items[--_Starts[c]] = b.Index; });
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }

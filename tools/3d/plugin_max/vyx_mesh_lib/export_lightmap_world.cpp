@@ -170,6 +170,11 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights)
 	ShadowTriangles.clear();
 	ShadowCells.clear();
 	std::vector<size_t> meshFirst(MeshBuilds.size() + 1, 0);
+	size_t faces = 0;
+	for (const CMesh::CMeshBuild* mesh : MeshBuilds)
+		faces += mesh->Faces.size();
+	ShadowTriangles.reserve(faces);
+	ShadowCells.reserve(faces);
 	for (size_t m = 0; m < MeshBuilds.size(); ++m)
 	{
 		meshFirst[m] = ShadowTriangles.size();
