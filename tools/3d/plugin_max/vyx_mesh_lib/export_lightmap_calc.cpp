@@ -8,6 +8,7 @@
 #include "export_lightmap_file.h"
 #include "export_lightmap_light.h"
 #include "export_lightmap_lumel.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "export_vyx.h"
 #include "vyx/3d/material.h"
@@ -120,7 +121,7 @@ CRGBAF toFloatColor(CRGBA c)
 void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseBuild& base,
                       const std::vector<SLightmapPlane*>& planes, const std::vector<CVector>& vertices,
                       const CMatrix& normalMatrix, const TLightGroups& groups, const std::vector<SExportLight>& lights,
-                      CRayTraceWorld& world)
+                      CRayTraceWorld& world, CLumelWorkers* workers)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
 	for (size_t g = 0; g < groups.size(); ++g)
@@ -135,6 +136,13 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 		}
 		auto lightAll = [&]
 		{
+			if (workers)
+			{
+				lightPlanesFaces(base, working, vertices, normalMatrix, groups[g], lights, 0, world, *workers);
+				lightPlaneBorders(base, working, uint32(working.size()), vertices, normalMatrix, groups[g], lights, 0,
+				                  world, *workers);
+				return;
+			}
 			for (SLightmapPlane* w : working)
 				lightPlaneFaces(mesh, base, *w, vertices, normalMatrix, groups[g], lights, 0, world);
 			lightPlaneBorders(mesh, base, working, uint32(working.size()), vertices, normalMatrix, groups[g], lights, 0,
@@ -216,6 +224,16 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	                false);
 
 	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
+	// The lumels are lit on every thread unless the plain way is asked for; the threads are
+	// joined when the calculation returns.
+	std::unique_ptr<CLumelWorkers> workers;
+	if (!theLightmapExecution.Plain)
+		workers = std::make_unique<CLumelWorkers>(theLightmapExecution.Threads,
+		                                          []
+		                                          {
+			                                          if (theLightmapOptions.Progress)
+				                                          theLightmapOptions.Progress->update();
+		                                          });
 	// The build is placed relative to the node's parent: light it where it stands in the world.
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
@@ -307,7 +325,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}
-			lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
+			lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world, workers.get());
 		}
 		runStart += runs[r];
 	}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "vyx/3d/material.h"
 #include "vyx/misc/plane.h"
@@ -64,6 +65,12 @@ struct SFaceSetup
 	CRGBA MatColor = CRGBA(255, 255, 255, 255);
 	CFaceInterpolator Interpolator;
 };
+
+// What a lumel's shadow code becomes after a sample that took a code of 0 to sampled.
+uint8 addShadowCode(uint8 code, uint8 sampled)
+{
+	return sampled == 255 ? uint8(255) : uint8(std::min(uint32(code) + sampled, 255u));
+}
 
 bool setupFace(SFaceSetup& setup, const CMesh::CFace& face, const CMeshBase::CMeshBaseBuild& base,
                const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
@@ -435,6 +442,267 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 						accumulate(p.LumelColors[layerIndex(p, ip)], sample(l[0], l[1], x, y, p.ShadowCodes[ip]));
 					}
 				}
+		}
+	}
+
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+	{
+		SLightmapPlane& p = *planes[pi];
+		if (layer >= p.LayerCount)
+			continue;
+		for (size_t i = 0; i < p.Mask.size(); ++i)
+		{
+			if (p.Mask[i] != MaskToCompute)
+				continue;
+			CRGBAF& c = p.LumelColors[layerIndex(p, i)];
+			const int n = int(c.A);
+			if (n != 0)
+			{
+				c.R /= float(n);
+				c.G /= float(n);
+				c.B /= float(n);
+			}
+			c.A = 1.f;
+			p.Mask[i] = MaskAveraged;
+		}
+	}
+}
+
+// Passes on many threads ---------------------------------------------------------------------------
+//
+// Each pass first walks its lumels as the plain pass does, on the caller's thread, noting what
+// to light; the lights are then computed on every thread; what they give is then applied in the
+// plain pass's order. A sample's shadow code is counted from 0 and added to the lumel's.
+
+void lightPlanesFaces(const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
+                      const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
+                      const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
+                      CLumelWorkers& workers)
+{
+	struct SJob
+	{
+		SLightmapPlane* Plane;
+		uint32 Setup;
+		size_t Lumel;
+		double U, V;
+	};
+	std::vector<SFaceSetup> setups;
+	std::vector<SJob> jobs;
+	for (SLightmapPlane* planePtr : planes)
+	{
+		SLightmapPlane& plane = *planePtr;
+		if (layer >= plane.LayerCount)
+			continue;
+		for (uint8& m : plane.Mask)
+			if (m != 0)
+				m = MaskToCompute;
+		for (const CMesh::CFace* face : plane.Faces)
+		{
+			SFaceSetup setup;
+			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
+				continue;
+			const uint32 setupIndex = uint32(setups.size());
+			setups.push_back(setup);
+			sint32 x0, x1, y0, y1;
+			faceBounds(*face, x0, x1, y0, y1);
+			const SLMPoint a = uv2(*face, 0), b = uv2(*face, 1), c = uv2(*face, 2);
+			for (sint32 y = y0; y <= y1; ++y)
+				for (sint32 x = x0; x <= x1; ++x)
+				{
+					size_t i;
+					if (!planeLumel(plane, x, y, i) || plane.Mask[i] != MaskToCompute)
+						continue;
+					const double u = x + 0.5, v = y + 0.5;
+					if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
+						continue;
+					jobs.push_back(SJob{&plane, setupIndex, i, u, v});
+					plane.Mask[i] = MaskLitByFace;
+				}
+		}
+	}
+	// Each lumel is lit once: the jobs write apart.
+	workers.run(jobs.size(),
+	            [&](size_t j)
+	            {
+		            const SJob& job = jobs[j];
+		            const SFaceSetup& setup = setups[job.Setup];
+		            SLightmapPlane& plane = *job.Plane;
+		            const CVector p = setup.Interpolator.getPosition(job.U, job.V);
+		            const CVector n = setup.Interpolator.getNormal(job.U, job.V);
+		            const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
+		            const CRGBAF light = computeLumelLight(p, p, n, group, lights, world, setup.TwoSided,
+		                                                   base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
+		            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * layer] =
+		                lumelColor(color, light, setup.MatColor);
+	            });
+}
+
+void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes, uint32 planeCount,
+                       const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
+                       const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
+                       CLumelWorkers& workers)
+{
+	planeCount = std::min(planeCount, uint32(planes.size()));
+	auto layerIndex = [layer](const SLightmapPlane& plane, size_t i)
+	{ return i + size_t(plane.Width) * plane.Height * layer; };
+
+	struct SSetup
+	{
+		const CMesh::CFace* Face;
+		SFaceSetup Setup;
+	};
+	struct SSample
+	{
+		uint32 Setup;
+		sint32 BX, BY, X, Y;
+		CRGBAF Color;
+		uint8 Code;
+	};
+	// A sample added to a lumel, or (Sample of ~0) the lumel copied from another plane's.
+	struct SStep
+	{
+		uint32 Sample;
+		SLightmapPlane* Plane;
+		size_t Lumel;
+		const SLightmapPlane* From;
+		size_t FromLumel;
+	};
+	std::vector<SSetup> setups;
+	std::vector<SSample> samples;
+	std::vector<SStep> steps;
+	constexpr uint32 Copy = ~0u;
+
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+	{
+		SLightmapPlane& p = *planes[pi];
+		if (layer >= p.LayerCount)
+			continue;
+		for (const CMesh::CFace* face : p.Faces)
+		{
+			SFaceSetup setup;
+			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
+				continue;
+			const CMesh::CFace& f = *face;
+			const uint32 setupIndex = uint32(setups.size());
+			setups.push_back(SSetup{face, setup});
+			sint32 x0, x1, y0, y1;
+			faceBounds(f, x0, x1, y0, y1);
+			const SLMPoint corners[3] = {uv2(f, 0), uv2(f, 1), uv2(f, 2)};
+			auto sample = [&](sint32 bx, sint32 by, sint32 x, sint32 y)
+			{
+				samples.push_back(SSample{setupIndex, bx, by, x, y, CRGBAF(), 0});
+				return uint32(samples.size() - 1);
+			};
+			// Of the face, found once: its continuous neighbours in its plane, and the continuous
+			// faces of the other planes (a plane once per face it shares).
+			sint32 neighbours = -1;
+			std::vector<uint32> others;
+			bool othersFound = false;
+
+			for (sint32 y = y0; y < y1; ++y)
+				for (sint32 x = x0; x < x1; ++x)
+				{
+					const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
+					bool toCompute = false;
+					for (const auto& l : block)
+					{
+						size_t i;
+						toCompute = toCompute || (planeLumel(p, l[0], l[1], i) && p.Mask[i] == MaskToCompute);
+					}
+					if (!toCompute)
+						continue;
+
+					const SLMPoint s[4] = {{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
+					bool touches = false;
+					for (int side = 0; side < 4 && !touches; ++side)
+						for (int e = 0; e < 3 && !touches; ++e)
+							touches = doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]);
+					for (int k = 0; k < 3 && !touches; ++k)
+						touches = isNear(s[0], corners[k], 1.0, 1.0);
+					if (!touches)
+						continue;
+
+					if (neighbours < 0)
+					{
+						neighbours = 0;
+						for (const CMesh::CFace* g : p.Faces)
+							if (g && g != face && areFacesContinuous(f, *g, true, true))
+								++neighbours;
+					}
+					if (neighbours > 2)
+						continue;
+
+					if (!othersFound)
+					{
+						othersFound = true;
+						for (uint32 qi = 0; qi < planeCount; ++qi)
+						{
+							if (qi == pi || layer >= planes[qi]->LayerCount)
+								continue;
+							for (const CMesh::CFace* g : planes[qi]->Faces)
+								if (g && areFacesContinuous(f, *g, true, true))
+									others.push_back(qi);
+						}
+					}
+					for (uint32 qi : others)
+					{
+						SLightmapPlane& q = *planes[qi];
+						for (const auto& l : block)
+						{
+							size_t ip, iq;
+							if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute ||
+							    !planeLumel(q, l[0], l[1], iq))
+								continue;
+							if (q.Mask[iq] == MaskLitByFace)
+							{
+								steps.push_back(SStep{Copy, &p, ip, &q, iq});
+								p.Mask[ip] = MaskCopied;
+							}
+							else if (q.Mask[iq] == MaskToCompute)
+								steps.push_back(SStep{sample(l[0], l[1], x, y), &q, iq, nullptr, 0});
+						}
+					}
+
+					for (const auto& l : block)
+					{
+						size_t ip;
+						if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute)
+							continue;
+						steps.push_back(SStep{sample(l[0], l[1], x, y), &p, ip, nullptr, 0});
+					}
+				}
+		}
+	}
+
+	workers.run(samples.size(),
+	            [&](size_t k)
+	            {
+		            SSample& sample = samples[k];
+		            const SSetup& s = setups[sample.Setup];
+		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
+		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
+		            const CVector pos = interpolator.getPosition(u, v);
+		            const CVector n = interpolator.getNormal(u, v);
+		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
+		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+		            const CRGBAF light = computeLumelLight(clamped, pos, n, group, lights, world, s.Setup.TwoSided,
+		                                                   base.bRcvShadows, sample.Code);
+		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
+	            });
+
+	for (const SStep& step : steps)
+	{
+		SLightmapPlane& p = *step.Plane;
+		if (step.Sample == Copy)
+		{
+			p.LumelColors[layerIndex(p, step.Lumel)] = step.From->LumelColors[layerIndex(*step.From, step.FromLumel)];
+			p.ShadowCodes[step.Lumel] = step.From->ShadowCodes[step.FromLumel];
+		}
+		else
+		{
+			const SSample& sample = samples[step.Sample];
+			accumulate(p.LumelColors[layerIndex(p, step.Lumel)], sample.Color);
+			p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
 		}
 	}
 

@@ -11,6 +11,7 @@
 #include "vyx/misc/rgba.h"
 
 class CRayTraceWorld;
+class CLumelWorkers;
 
 // Position, normal and vertex colour across one face, linear in its lightmap coordinates.
 class CFaceInterpolator
@@ -57,5 +58,17 @@ void lightPlaneBorders(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBas
                        const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
                        const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
                        VXMISC::uint32 layer, CRayTraceWorld& world);
+
+// The same passes with the lumels lit on every thread of workers, each giving the plain pass's
+// bits: the face pass of several planes at once, and the border pass of one face group.
+void lightPlanesFaces(const VX3D::CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
+                      const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
+                      const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
+                      VXMISC::uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers);
+void lightPlaneBorders(const VX3D::CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
+                       VXMISC::uint32 planeCount, const std::vector<VXMISC::CVector>& vertices,
+                       const VXMISC::CMatrix& normalMatrix, const std::vector<VXMISC::uint32>& group,
+                       const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
+                       CLumelWorkers& workers);
 
 #endif
