@@ -1,9 +1,11 @@
 // The lightmap calculation of the benchmark's room (bench_room.h) in the host stand-in's scene:
 // the shadow world's build time, shadow rays per second, and the whole calculation at
 // oversampling 1 and 4, the plain way and the fast way on 1 and on 8 threads.
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,8 +28,12 @@ double seconds(std::chrono::steady_clock::time_point since)
 
 } // namespace
 
-int main()
+// Optional arguments: a way ("plain", "1" or "8" threads) and an oversampling, to time that
+// calculation alone (for a profiler).
+int main(int argc, char** argv)
 {
+	const std::string onlyWay = argc > 1 ? argv[1] : "";
+	const sint32 onlyOverSampling = argc > 2 ? std::atoi(argv[2]) : 0;
 	const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vyx_lightmap_bench";
 	std::filesystem::create_directories(dir);
 	Interface ip;
@@ -52,6 +58,8 @@ int main()
 	const std::vector<CVector> points = VXBENCHROOM::floorLumels();
 	for (bool plain : {true, false})
 	{
+		if (!onlyWay.empty())
+			break;
 		theLightmapExecution.Plain = plain;
 		CRayTraceWorld world(false, false, false, &ip, "bench", nullptr);
 		auto start = std::chrono::steady_clock::now();
@@ -81,30 +89,42 @@ int main()
 	struct
 	{
 		const char* Name;
+		const char* Key;
 		bool Plain;
 		uint32 Threads;
-	} ways[] = {{"plain", true, 1}, {"1 thread", false, 1}, {"8 threads", false, 8}};
+	} ways[] = {{"plain", "plain", true, 1}, {"1 thread", "1", false, 1}, {"8 threads", "8", false, 8}};
 	for (sint32 overSampling : {1, 4})
 	{
+		if (onlyOverSampling != 0 && overSampling != onlyOverSampling)
+			continue;
 		double oneThread = 0;
 		for (const auto& way : ways)
 		{
+			if (!onlyWay.empty() && onlyWay != way.Key)
+				continue;
 			theLightmapExecution.Plain = way.Plain;
 			theLightmapExecution.Threads = way.Threads;
 			options.OverSampling = overSampling;
-			CExportVyx exporter(false, false, false, &ip, "bench", &options);
-			CMesh::CMeshBuild mesh;
-			CMeshBase::CMeshBaseBuild base;
-			VXBENCHROOM::buildRoom(mesh, base, nullptr);
-			const auto start = std::chrono::steady_clock::now();
-			const bool done = exporter.calculateLM(&mesh, &base, *room, 0, 0, false);
-			const double ms = seconds(start) * 1000.0;
-			const ITexture* lightmap = base.Materials[0].getLightMap(0);
+			// The best of five: the machine may be shared.
+			double ms = 1e30;
+			bool done = true;
+			uint32 width = 0, height = 0;
+			for (int run = 0; run < (onlyWay.empty() ? 5 : 30); ++run)
+			{
+				CExportVyx exporter(false, false, false, &ip, "bench", &options);
+				CMesh::CMeshBuild mesh;
+				CMeshBase::CMeshBaseBuild base;
+				VXBENCHROOM::buildRoom(mesh, base, nullptr);
+				const auto start = std::chrono::steady_clock::now();
+				done = exporter.calculateLM(&mesh, &base, *room, 0, 0, false) && done;
+				ms = std::min(ms, seconds(start) * 1000.0);
+				if (const ITexture* lightmap = base.Materials[0].getLightMap(0))
+					width = lightmap->getWidth(), height = lightmap->getHeight();
+			}
 			if (way.Threads == 1 && !way.Plain)
 				oneThread = ms;
-			std::printf("calculateLM, oversampling %d, %s: %.0f ms%s, lightmap %ux%u", overSampling, way.Name, ms,
-			            done ? "" : " (failed)", lightmap ? lightmap->getWidth() : 0u,
-			            lightmap ? lightmap->getHeight() : 0u);
+			std::printf("calculateLM, oversampling %d, %s: %.1f ms%s, lightmap %ux%u", overSampling, way.Name, ms,
+			            done ? "" : " (failed)", width, height);
 			if (way.Threads > 1 && oneThread > 0)
 				std::printf(" (%.1f times 1 thread)", oneThread / ms);
 			std::printf("\n");

@@ -2,6 +2,7 @@
 // shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "export_lightmap_calc.h"
@@ -121,7 +122,7 @@ CRGBAF toFloatColor(CRGBA c)
 void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseBuild& base,
                       const std::vector<SLightmapPlane*>& planes, const std::vector<CVector>& vertices,
                       const CMatrix& normalMatrix, const TLightGroups& groups, const std::vector<SExportLight>& lights,
-                      CRayTraceWorld& world, CLumelWorkers* workers)
+                      CRayTraceWorld& world)
 {
 	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
 	for (size_t g = 0; g < groups.size(); ++g)
@@ -136,13 +137,6 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 		}
 		auto lightAll = [&]
 		{
-			if (workers)
-			{
-				lightPlanesFaces(base, working, vertices, normalMatrix, groups[g], lights, 0, world, *workers);
-				lightPlaneBorders(base, working, uint32(working.size()), vertices, normalMatrix, groups[g], lights, 0,
-				                  world, *workers);
-				return;
-			}
 			for (SLightmapPlane* w : working)
 				lightPlaneFaces(mesh, base, *w, vertices, normalMatrix, groups[g], lights, 0, world);
 			lightPlaneBorders(mesh, base, working, uint32(working.size()), vertices, normalMatrix, groups[g], lights, 0,
@@ -163,6 +157,52 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 		}
 		for (size_t p = 0; p < planes.size(); ++p)
 			working[p]->copyLayerTo(*planes[p], uint8(g));
+	}
+}
+
+// What lightGroupPlanes does to each smoothing group's planes, for all the groups at once on the
+// workers' threads: a light group at a time (the planes of a smoothing group share its faces,
+// which oversampling scales), every smoothing group of it together.
+void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<std::vector<SLightmapPlane*>>& faceGroups,
+                       const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
+                       const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
+{
+	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
+	for (size_t g = 0; g < groups.size(); ++g)
+	{
+		std::vector<std::unique_ptr<SLightmapPlane>> owners;
+		std::vector<SLumelPlaneSet> sets;
+		for (const std::vector<SLightmapPlane*>& planes : faceGroups)
+		{
+			SLumelPlaneSet set;
+			set.Group = &groups[g];
+			for (const SLightmapPlane* plane : planes)
+			{
+				owners.push_back(std::make_unique<SLightmapPlane>());
+				owners.back()->copyGeometry(*plane);
+				set.Planes.push_back(owners.back().get());
+			}
+			sets.push_back(std::move(set));
+		}
+		// Each plane on its own.
+		auto forPlanes = [&](const std::function<void(SLightmapPlane&)>& func)
+		{ workers.run(owners.size(), [&](size_t i) { func(*owners[i]); }); };
+		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
+		if (n >= 2)
+		{
+			forPlanes(
+			    [&](SLightmapPlane& w)
+			    {
+				    w.markShadowBorders();
+				    scalePlaneForOversampling(w, double(n), true);
+				    w.restrictMaskToMarks();
+			    });
+			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
+			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false); });
+		}
+		for (size_t k = 0; k < faceGroups.size(); ++k)
+			for (size_t p = 0; p < faceGroups[k].size(); ++p)
+				sets[k].Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
 	}
 }
 
@@ -284,6 +324,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 
 	// Every plane of the node; owned here until placed.
 	std::vector<std::unique_ptr<SLightmapPlane>> planeOwners;
+	// The smoothing groups' planes, lit together when there are workers.
+	std::vector<std::vector<SLightmapPlane*>> faceGroups;
 	runs.assign(1, uint32(faces.size()));
 	uint32 runStart = 0;
 	for (size_t r = 0; r < runs.size(); ++r)
@@ -325,10 +367,16 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}
-			lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world, workers.get());
+			if (workers)
+				faceGroups.push_back(groupPlanes);
+			else
+				lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
 		}
 		runStart += runs[r];
 	}
+
+	if (workers)
+		lightGroupsPlanes(base, faceGroups, vertices, normalMatrix, groups, lights, world, *workers);
 
 	setProgressLine(3, "Placement", false);
 	for (sint32 line = 4; line <= 9; ++line)

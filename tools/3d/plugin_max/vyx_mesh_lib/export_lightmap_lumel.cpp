@@ -470,24 +470,64 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 
 // Passes on many threads ---------------------------------------------------------------------------
 //
-// Each pass first walks its lumels as the plain pass does, on the caller's thread, noting what
-// to light; the lights are then computed on every thread; what they give is then applied in the
-// plain pass's order. A sample's shadow code is counted from 0 and added to the lumel's.
+// Each set's lumels are first walked as the plain passes walk them, on the caller's thread,
+// noting what to light; the lights of every set are then computed at once on every thread; what
+// they give is then applied in the plain passes' order. The border walk needs only the masks the
+// face walk leaves, so both walks come before the lights. A border sample's shadow code is
+// counted from 0 and added to the lumel's.
 
-void lightPlanesFaces(const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
-                      const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
-                      const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
-                      CLumelWorkers& workers)
+namespace
 {
-	struct SJob
-	{
-		SLightmapPlane* Plane;
-		uint32 Setup;
-		size_t Lumel;
-		double U, V;
-	};
-	std::vector<SFaceSetup> setups;
-	std::vector<SJob> jobs;
+
+struct SFaceJob
+{
+	SLightmapPlane* Plane;
+	uint32 Setup;
+	size_t Lumel;
+	double U, V;
+	uint32 Layer;
+	const std::vector<uint32>* Group;
+};
+
+struct SBorderSetup
+{
+	const CMesh::CFace* Face;
+	SFaceSetup Setup;
+};
+
+struct SBorderSample
+{
+	uint32 Setup;
+	sint32 BX, BY, X, Y;
+	const std::vector<uint32>* Group;
+	CRGBAF Color;
+	uint8 Code;
+};
+
+// A sample added to a lumel, or (Sample of CopyStep) the lumel copied from another plane's.
+struct SBorderStep
+{
+	uint32 Sample;
+	SLightmapPlane* Plane;
+	size_t Lumel;
+	const SLightmapPlane* From;
+	size_t FromLumel;
+};
+constexpr uint32 CopyStep = ~0u;
+
+struct SLumelBatch
+{
+	std::vector<SFaceSetup> FaceSetups;
+	std::vector<SFaceJob> FaceJobs;
+	std::vector<SBorderSetup> BorderSetups;
+	std::vector<SBorderSample> Samples;
+	std::vector<SBorderStep> Steps;
+};
+
+void collectFaces(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
+                  const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
+                  uint32 layer)
+{
 	for (SLightmapPlane* planePtr : planes)
 	{
 		SLightmapPlane& plane = *planePtr;
@@ -501,8 +541,8 @@ void lightPlanesFaces(const CMeshBase::CMeshBaseBuild& base, const std::vector<S
 			SFaceSetup setup;
 			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
 				continue;
-			const uint32 setupIndex = uint32(setups.size());
-			setups.push_back(setup);
+			const uint32 setupIndex = uint32(batch.FaceSetups.size());
+			batch.FaceSetups.push_back(setup);
 			sint32 x0, x1, y0, y1;
 			faceBounds(*face, x0, x1, y0, y1);
 			const SLMPoint a = uv2(*face, 0), b = uv2(*face, 1), c = uv2(*face, 2);
@@ -515,62 +555,46 @@ void lightPlanesFaces(const CMeshBase::CMeshBaseBuild& base, const std::vector<S
 					const double u = x + 0.5, v = y + 0.5;
 					if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
 						continue;
-					jobs.push_back(SJob{&plane, setupIndex, i, u, v});
+					batch.FaceJobs.push_back(SFaceJob{&plane, setupIndex, i, u, v, layer, &group});
 					plane.Mask[i] = MaskLitByFace;
 				}
 		}
 	}
-	// Each lumel is lit once: the jobs write apart.
-	workers.run(jobs.size(),
-	            [&](size_t j)
-	            {
-		            const SJob& job = jobs[j];
-		            const SFaceSetup& setup = setups[job.Setup];
-		            SLightmapPlane& plane = *job.Plane;
-		            const CVector p = setup.Interpolator.getPosition(job.U, job.V);
-		            const CVector n = setup.Interpolator.getNormal(job.U, job.V);
-		            const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
-		            const CRGBAF light = computeLumelLight(p, p, n, group, lights, world, setup.TwoSided,
-		                                                   base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
-		            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * layer] =
-		                lumelColor(color, light, setup.MatColor);
-	            });
 }
 
-void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes, uint32 planeCount,
-                       const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
-                       const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world,
-                       CLumelWorkers& workers)
+void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
+                    uint32 planeCount, const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
+                    const std::vector<uint32>& group, uint32 layer)
 {
 	planeCount = std::min(planeCount, uint32(planes.size()));
-	auto layerIndex = [layer](const SLightmapPlane& plane, size_t i)
-	{ return i + size_t(plane.Width) * plane.Height * layer; };
 
-	struct SSetup
+	// The faces of the planes around each vertex (plane, then place in the plane): a face
+	// continuous with another shares an edge's vertices with it.
+	std::vector<uint32> aroundStart(vertices.size() + 1, 0);
+	std::vector<std::pair<uint32, uint32>> around;
+	auto forCorners = [&](auto func)
 	{
-		const CMesh::CFace* Face;
-		SFaceSetup Setup;
+		for (uint32 qi = 0; qi < planeCount; ++qi)
+			for (size_t k = 0; k < planes[qi]->Faces.size(); ++k)
+				if (const CMesh::CFace* g = planes[qi]->Faces[k])
+					for (int c = 0; c < 3; ++c)
+					{
+						const sint32 v = g->Corner[c].Vertex;
+						// A corner that repeats a vertex names the face there once.
+						if (v >= 0 && size_t(v) < vertices.size() && (c == 0 || g->Corner[0].Vertex != v) &&
+						    (c != 2 || g->Corner[1].Vertex != v))
+							func(size_t(v), qi, uint32(k));
+					}
 	};
-	struct SSample
+	forCorners([&](size_t v, uint32, uint32) { ++aroundStart[v + 1]; });
+	for (size_t v = 0; v < vertices.size(); ++v)
+		aroundStart[v + 1] += aroundStart[v];
+	around.resize(aroundStart[vertices.size()]);
 	{
-		uint32 Setup;
-		sint32 BX, BY, X, Y;
-		CRGBAF Color;
-		uint8 Code;
-	};
-	// A sample added to a lumel, or (Sample of ~0) the lumel copied from another plane's.
-	struct SStep
-	{
-		uint32 Sample;
-		SLightmapPlane* Plane;
-		size_t Lumel;
-		const SLightmapPlane* From;
-		size_t FromLumel;
-	};
-	std::vector<SSetup> setups;
-	std::vector<SSample> samples;
-	std::vector<SStep> steps;
-	constexpr uint32 Copy = ~0u;
+		std::vector<uint32> next(aroundStart.begin(), aroundStart.end() - 1);
+		forCorners([&](size_t v, uint32 qi, uint32 k) { around[next[v]++] = {qi, k}; });
+	}
+	std::vector<std::pair<uint32, uint32>> candidates;
 
 	for (uint32 pi = 0; pi < planeCount; ++pi)
 	{
@@ -583,15 +607,15 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
 				continue;
 			const CMesh::CFace& f = *face;
-			const uint32 setupIndex = uint32(setups.size());
-			setups.push_back(SSetup{face, setup});
+			const uint32 setupIndex = uint32(batch.BorderSetups.size());
+			batch.BorderSetups.push_back(SBorderSetup{face, setup});
 			sint32 x0, x1, y0, y1;
 			faceBounds(f, x0, x1, y0, y1);
 			const SLMPoint corners[3] = {uv2(f, 0), uv2(f, 1), uv2(f, 2)};
 			auto sample = [&](sint32 bx, sint32 by, sint32 x, sint32 y)
 			{
-				samples.push_back(SSample{setupIndex, bx, by, x, y, CRGBAF(), 0});
-				return uint32(samples.size() - 1);
+				batch.Samples.push_back(SBorderSample{setupIndex, bx, by, x, y, &group, CRGBAF(), 0});
+				return uint32(batch.Samples.size() - 1);
 			};
 			// Of the face, found once: its continuous neighbours in its plane, and the continuous
 			// faces of the other planes (a plane once per face it shares).
@@ -624,10 +648,23 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 
 					if (neighbours < 0)
 					{
+						// The faces sharing a vertex with f, in the planes' order.
+						candidates.clear();
+						for (int c = 0; c < 3; ++c)
+						{
+							const size_t v = size_t(f.Corner[c].Vertex);
+							candidates.insert(candidates.end(), around.begin() + aroundStart[v],
+							                  around.begin() + aroundStart[v + 1]);
+						}
+						std::sort(candidates.begin(), candidates.end());
+						candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 						neighbours = 0;
-						for (const CMesh::CFace* g : p.Faces)
-							if (g && g != face && areFacesContinuous(f, *g, true, true))
+						for (const auto& [qi, k] : candidates)
+						{
+							const CMesh::CFace* g = planes[qi]->Faces[k];
+							if (qi == pi && g != face && areFacesContinuous(f, *g, true, true))
 								++neighbours;
+						}
 					}
 					if (neighbours > 2)
 						continue;
@@ -635,14 +672,10 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 					if (!othersFound)
 					{
 						othersFound = true;
-						for (uint32 qi = 0; qi < planeCount; ++qi)
-						{
-							if (qi == pi || layer >= planes[qi]->LayerCount)
-								continue;
-							for (const CMesh::CFace* g : planes[qi]->Faces)
-								if (g && areFacesContinuous(f, *g, true, true))
-									others.push_back(qi);
-						}
+						for (const auto& [qi, k] : candidates)
+							if (qi != pi && layer < planes[qi]->LayerCount &&
+							    areFacesContinuous(f, *planes[qi]->Faces[k], true, true))
+								others.push_back(qi);
 					}
 					for (uint32 qi : others)
 					{
@@ -655,11 +688,11 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 								continue;
 							if (q.Mask[iq] == MaskLitByFace)
 							{
-								steps.push_back(SStep{Copy, &p, ip, &q, iq});
+								batch.Steps.push_back(SBorderStep{CopyStep, &p, ip, &q, iq});
 								p.Mask[ip] = MaskCopied;
 							}
 							else if (q.Mask[iq] == MaskToCompute)
-								steps.push_back(SStep{sample(l[0], l[1], x, y), &q, iq, nullptr, 0});
+								batch.Steps.push_back(SBorderStep{sample(l[0], l[1], x, y), &q, iq, nullptr, 0});
 						}
 					}
 
@@ -668,44 +701,18 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 						size_t ip;
 						if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute)
 							continue;
-						steps.push_back(SStep{sample(l[0], l[1], x, y), &p, ip, nullptr, 0});
+						batch.Steps.push_back(SBorderStep{sample(l[0], l[1], x, y), &p, ip, nullptr, 0});
 					}
 				}
 		}
 	}
 
-	workers.run(samples.size(),
-	            [&](size_t k)
-	            {
-		            SSample& sample = samples[k];
-		            const SSetup& s = setups[sample.Setup];
-		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
-		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
-		            const CVector pos = interpolator.getPosition(u, v);
-		            const CVector n = interpolator.getNormal(u, v);
-		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
-		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
-		            const CRGBAF light = computeLumelLight(clamped, pos, n, group, lights, world, s.Setup.TwoSided,
-		                                                   base.bRcvShadows, sample.Code);
-		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-	            });
+}
 
-	for (const SStep& step : steps)
-	{
-		SLightmapPlane& p = *step.Plane;
-		if (step.Sample == Copy)
-		{
-			p.LumelColors[layerIndex(p, step.Lumel)] = step.From->LumelColors[layerIndex(*step.From, step.FromLumel)];
-			p.ShadowCodes[step.Lumel] = step.From->ShadowCodes[step.FromLumel];
-		}
-		else
-		{
-			const SSample& sample = samples[step.Sample];
-			accumulate(p.LumelColors[layerIndex(p, step.Lumel)], sample.Color);
-			p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
-		}
-	}
-
+// The border pass's averages of the lumels that only samples lit.
+void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uint32 layer)
+{
+	planeCount = std::min(planeCount, uint32(planes.size()));
 	for (uint32 pi = 0; pi < planeCount; ++pi)
 	{
 		SLightmapPlane& p = *planes[pi];
@@ -715,7 +722,7 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 		{
 			if (p.Mask[i] != MaskToCompute)
 				continue;
-			CRGBAF& c = p.LumelColors[layerIndex(p, i)];
+			CRGBAF& c = p.LumelColors[i + size_t(p.Width) * p.Height * layer];
 			const int n = int(c.A);
 			if (n != 0)
 			{
@@ -727,4 +734,69 @@ void lightPlaneBorders(const CMeshBase::CMeshBaseBuild& base, std::vector<SLight
 			p.Mask[i] = MaskAveraged;
 		}
 	}
+}
+
+} // namespace
+
+void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
+                    const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
+                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers)
+{
+	SLumelBatch batch;
+	for (SLumelPlaneSet& set : sets)
+		collectFaces(batch, base, set.Planes, vertices, normalMatrix, *set.Group, layer);
+	for (SLumelPlaneSet& set : sets)
+		collectBorders(batch, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group, layer);
+
+	// Each face job lights its own lumel; each sample keeps what it gives.
+	const size_t faceJobs = batch.FaceJobs.size();
+	workers.run(faceJobs + batch.Samples.size(),
+	            [&](size_t j)
+	            {
+		            if (j < faceJobs)
+		            {
+			            const SFaceJob& job = batch.FaceJobs[j];
+			            const SFaceSetup& setup = batch.FaceSetups[job.Setup];
+			            SLightmapPlane& plane = *job.Plane;
+			            const CVector p = setup.Interpolator.getPosition(job.U, job.V);
+			            const CVector n = setup.Interpolator.getNormal(job.U, job.V);
+			            const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
+			            const CRGBAF light = computeLumelLight(p, p, n, *job.Group, lights, world, setup.TwoSided,
+			                                                   base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
+			            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
+			                lumelColor(color, light, setup.MatColor);
+			            return;
+		            }
+		            SBorderSample& sample = batch.Samples[j - faceJobs];
+		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
+		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
+		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
+		            const CVector pos = interpolator.getPosition(u, v);
+		            const CVector n = interpolator.getNormal(u, v);
+		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
+		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
+		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
+		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
+	            });
+
+	for (const SBorderStep& step : batch.Steps)
+	{
+		SLightmapPlane& p = *step.Plane;
+		const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+		if (step.Sample == CopyStep)
+		{
+			const SLightmapPlane& from = *step.From;
+			p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+			p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+		}
+		else
+		{
+			const SBorderSample& sample = batch.Samples[step.Sample];
+			accumulate(p.LumelColors[at], sample.Color);
+			p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+		}
+	}
+	for (SLumelPlaneSet& set : sets)
+		averageBorders(set.Planes, uint32(set.Planes.size()), layer);
 }

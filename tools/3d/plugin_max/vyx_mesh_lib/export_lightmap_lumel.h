@@ -59,16 +59,17 @@ void lightPlaneBorders(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBas
                        const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
                        VXMISC::uint32 layer, CRayTraceWorld& world);
 
-// The same passes with the lumels lit on every thread of workers, each giving the plain pass's
-// bits: the face pass of several planes at once, and the border pass of one face group.
-void lightPlanesFaces(const VX3D::CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
-                      const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
-                      const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
-                      VXMISC::uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers);
-void lightPlaneBorders(const VX3D::CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
-                       VXMISC::uint32 planeCount, const std::vector<VXMISC::CVector>& vertices,
-                       const VXMISC::CMatrix& normalMatrix, const std::vector<VXMISC::uint32>& group,
-                       const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
-                       CLumelWorkers& workers);
+// The planes of one face group, lit for one light group.
+struct SLumelPlaneSet
+{
+	std::vector<SLightmapPlane*> Planes;
+	const std::vector<VXMISC::uint32>* Group = nullptr;
+};
+// The face pass then the border pass of every set: the bits the plain passes give set after set,
+// the lumels of all the sets lit at once on every thread of workers.
+void lightPlaneSets(const VX3D::CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
+                    const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
+                    const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
+                    CLumelWorkers& workers);
 
 #endif
