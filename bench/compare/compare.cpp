@@ -633,10 +633,52 @@ std::vector<uint8> png16WithGamma()
 	return file;
 }
 
+void pngRead(png_structp png, png_bytep data, png_size_t len)
+{
+	auto *in = static_cast<std::pair<const uint8 *, size_t> *>(png_get_io_ptr(png));
+	if (len > in->second)
+		png_error(png, "end of file");
+	std::memcpy(data, in->first, len);
+	in->first += len;
+	in->second -= len;
+}
+
 void png16Rows()
 {
-	if (wanted("CBitmap::load PNG 16-bit RGBA gAMA"))
-		pictureRow("CBitmap::load PNG 16-bit RGBA gAMA", png16WithGamma(), 1.0);
+	const char *name = "CBitmap::load PNG 16-bit RGBA gAMA";
+	const char *floorName = "  libpng and zlib alone, 16-bit rows";
+	if (!wanted(name) && !wanted(floorName))
+		return;
+	const std::vector<uint8> file = png16WithGamma();
+	pictureRow(name, file, 1.0);
+	// What the decoder itself costs: the rows as they stand in the file, no transform, no copy.
+	if (!wanted(floorName))
+		return;
+	row(
+	    floorName,
+	    [&] {
+		    std::pair<const uint8 *, size_t> in(file.data(), file.size());
+		    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+		    png_infop info = png_create_info_struct(png);
+		    png_set_read_fn(png, &in, pngRead);
+#ifdef PNG_IGNORE_ADLER32
+		    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+		    png_read_info(png, info);
+		    std::vector<uint8> line(png_get_rowbytes(png, info));
+		    for (uint32 y = 0; y < png_get_image_height(png, info); ++y)
+			    png_read_row(png, line.data(), nullptr);
+		    png_read_end(png, nullptr);
+		    png_destroy_read_struct(&png, &info, nullptr);
+		    DoNotOptimize(line.data());
+	    },
+	    [&] {
+		    int w, h, c;
+		    stbi_uc *p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
+		    DoNotOptimize(p);
+		    stbi_image_free(p);
+	    },
+	    3, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
