@@ -374,6 +374,9 @@ void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 in
 
 void CFlatShadowGrid::build()
 {
+	// A grid never created holds nothing.
+	if (_Starts.empty())
+		return;
 	const uint32 mask = _Size - 1;
 	const size_t cells = size_t(_Size) * _Size;
 	auto forCells = [&](const SBox& b, auto func)

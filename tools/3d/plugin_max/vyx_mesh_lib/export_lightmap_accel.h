@@ -116,7 +116,7 @@ class CFlatShadowGrid
 public:
 	// size x size cells of side eltSize, boxes mapped by basis.
 	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis);
-	// As the quad grid's insert; the indices are laid out by build.
+	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
 	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index);
 	void build();
 

@@ -264,8 +264,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	                false);
 
 	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
-	// The lumels are lit on every thread unless the plain way is asked for; the threads are
-	// joined when the calculation returns.
+	// The shadow world and the lumels are made on every thread unless the plain way is asked
+	// for; the threads are joined when the calculation returns.
 	std::unique_ptr<CLumelWorkers> workers;
 	if (!theLightmapExecution.Plain)
 		workers = std::make_unique<CLumelWorkers>(theLightmapExecution.Threads,
@@ -290,7 +290,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	getLodOwners(&node, lodRelated);
 	lodRelated.erase(&node);
 	world.build(lights, CVector(0, 0, 0) - theExportOrigin, theLightmapOptions.ExcludeNonSelected, lodRelated,
-	            CRayTraceWorld::TNodeSet{&node});
+	            CRayTraceWorld::TNodeSet{&node}, workers.get());
 
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
@@ -334,15 +334,42 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
 		TLMRunList smoothGroups;
 		buildSmoothGroups(smoothGroups, runBegin, runs[r]);
-		uint32 groupStart = 0;
+		// A smoothing group's planes: made from its faces alone, so the groups are made on every
+		// thread when there are workers; empty when the group's mapping has no area.
+		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
+		std::vector<uint8> mapped(smoothGroups.size(), 0);
+		std::vector<uint32> groupStarts(smoothGroups.size() + 1, 0);
+		for (size_t s = 0; s < smoothGroups.size(); ++s)
+			groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+		auto makePlanes = [&](size_t s)
+		{
+			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
+			const uint32 groupCount = smoothGroups[s];
+			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+				return;
+			mapped[s] = 1;
+			TLMRunList planeRuns;
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
+			uint32 planeStart = 0;
+			for (uint32 count : planeRuns)
+			{
+				auto plane = std::make_unique<SLightmapPlane>();
+				for (size_t l = 1; l < groups.size(); ++l)
+					plane->addLayer();
+				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
+				planeStart += count;
+				made[s].push_back(std::move(plane));
+			}
+		};
+		if (workers)
+			workers->run(smoothGroups.size(), makePlanes);
 		for (size_t s = 0; s < smoothGroups.size(); ++s)
 		{
 			setProgressLine(4,
 			                "SmoothGroup (" + std::to_string(s + 1) + "/" + std::to_string(smoothGroups.size()) + ")");
-			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStart);
-			const uint32 groupCount = smoothGroups[s];
-			groupStart += groupCount;
-			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+			if (!workers)
+				makePlanes(s);
+			if (!mapped[s])
 			{
 				mxs_thread_local(current_stdout)->printf("Warning : %s has mapping problem\n", nodeName.c_str());
 				if (theLightmapOptions.Progress)
@@ -353,17 +380,9 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				}
 				continue;
 			}
-			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
 			std::vector<SLightmapPlane*> groupPlanes;
-			uint32 planeStart = 0;
-			for (uint32 count : planeRuns)
+			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
 			{
-				auto plane = std::make_unique<SLightmapPlane>();
-				for (size_t l = 1; l < groups.size(); ++l)
-					plane->addLayer();
-				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
-				planeStart += count;
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}

@@ -742,20 +742,31 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
                     const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers)
 {
-	SLumelBatch batch;
-	for (SLumelPlaneSet& set : sets)
-		collectFaces(batch, base, set.Planes, vertices, normalMatrix, *set.Group, layer);
-	for (SLumelPlaneSet& set : sets)
-		collectBorders(batch, base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix, *set.Group, layer);
+	// The sets share nothing: each is walked, and later applied, on a thread of its own.
+	std::vector<SLumelBatch> batches(sets.size());
+	workers.run(sets.size(),
+	            [&](size_t k)
+	            {
+		            SLumelPlaneSet& set = sets[k];
+		            collectFaces(batches[k], base, set.Planes, vertices, normalMatrix, *set.Group, layer);
+		            collectBorders(batches[k], base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix,
+		                           *set.Group, layer);
+	            });
 
-	// Each face job lights its own lumel; each sample keeps what it gives.
-	const size_t faceJobs = batch.FaceJobs.size();
-	workers.run(faceJobs + batch.Samples.size(),
+	// Each face job lights its own lumel; each sample keeps what it gives. Job j is in the batch
+	// whose range holds it: its face jobs, then its samples.
+	std::vector<size_t> first(batches.size() + 1, 0);
+	for (size_t k = 0; k < batches.size(); ++k)
+		first[k + 1] = first[k] + batches[k].FaceJobs.size() + batches[k].Samples.size();
+	workers.run(first.back(),
 	            [&](size_t j)
 	            {
-		            if (j < faceJobs)
+		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
+		            SLumelBatch& batch = batches[k];
+		            const size_t local = j - first[k];
+		            if (local < batch.FaceJobs.size())
 		            {
-			            const SFaceJob& job = batch.FaceJobs[j];
+			            const SFaceJob& job = batch.FaceJobs[local];
 			            const SFaceSetup& setup = batch.FaceSetups[job.Setup];
 			            SLightmapPlane& plane = *job.Plane;
 			            const CVector p = setup.Interpolator.getPosition(job.U, job.V);
@@ -767,7 +778,7 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 			                lumelColor(color, light, setup.MatColor);
 			            return;
 		            }
-		            SBorderSample& sample = batch.Samples[j - faceJobs];
+		            SBorderSample& sample = batch.Samples[local - batch.FaceJobs.size()];
 		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
 		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
 		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
@@ -780,23 +791,28 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
 	            });
 
-	for (const SBorderStep& step : batch.Steps)
-	{
-		SLightmapPlane& p = *step.Plane;
-		const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
-		if (step.Sample == CopyStep)
-		{
-			const SLightmapPlane& from = *step.From;
-			p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
-			p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
-		}
-		else
-		{
-			const SBorderSample& sample = batch.Samples[step.Sample];
-			accumulate(p.LumelColors[at], sample.Color);
-			p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
-		}
-	}
-	for (SLumelPlaneSet& set : sets)
-		averageBorders(set.Planes, uint32(set.Planes.size()), layer);
+	workers.run(sets.size(),
+	            [&](size_t k)
+	            {
+		            const SLumelBatch& batch = batches[k];
+		            for (const SBorderStep& step : batch.Steps)
+		            {
+			            SLightmapPlane& p = *step.Plane;
+			            const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+			            if (step.Sample == CopyStep)
+			            {
+				            const SLightmapPlane& from = *step.From;
+				            p.LumelColors[at] =
+				                from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+				            p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			            }
+			            else
+			            {
+				            const SBorderSample& sample = batch.Samples[step.Sample];
+				            accumulate(p.LumelColors[at], sample.Color);
+				            p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+			            }
+		            }
+		            averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+	            });
 }

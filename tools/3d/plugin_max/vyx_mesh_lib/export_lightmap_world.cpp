@@ -2,9 +2,11 @@
 // test through opaque and translucent triangles.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "export_lightmap_calc.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "export_patch_object.h"
 #include "export_vyx.h"
@@ -66,7 +68,7 @@ bool CRayTraceWorld::getTriangle(const CMesh::CMeshBuild& mesh, const CMesh::CFa
 }
 
 void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
-                           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes)
+                           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers)
 {
 	const sint64 start = CTime::getLocalTime();
 	Offset = offset;
@@ -79,7 +81,7 @@ void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVecto
 	for (size_t m = first; m < MeshBuilds.size(); ++m)
 		transformMeshBuildToWorld(*MeshBuilds[m], *MeshBaseBuilds[m], Offset);
 	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
-	buildAccelerators(lights);
+	buildAccelerators(lights, workers);
 }
 
 template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
@@ -97,7 +99,7 @@ template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportL
 	}
 }
 
-void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
+void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
 {
 	for (IRTLightAccel* a : Accelerators)
 		delete a;
@@ -117,7 +119,7 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 	}
 	if (!Plain)
 	{
-		buildShadowGrids(lights);
+		buildShadowGrids(lights, workers);
 		return;
 	}
 	for (size_t i = 0; i < lights.size(); ++i)
@@ -164,7 +166,7 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 	}
 }
 
-void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights)
+void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
 {
 	// Every casting triangle once, mesh after mesh.
 	ShadowTriangles.clear();
@@ -217,8 +219,17 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights)
 		}
 	};
 
+	// Each light on its own, then each grid on its own.
+	auto forEach = [workers](size_t count, const std::function<void(size_t)>& func)
+	{
+		if (workers)
+			workers->run(count, func);
+		else
+			for (size_t i = 0; i < count; ++i)
+				func(i);
+	};
 	ShadowGrids.assign(lights.size(), SShadowLightGrids());
-	for (size_t i = 0; i < lights.size(); ++i)
+	forEach(lights.size(), [&](size_t i)
 	{
 		const SExportLight& light = lights[i];
 		SShadowLightGrids& grids = ShadowGrids[i];
@@ -254,7 +265,6 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights)
 				                grids.Faces[0].insert(bmin, bmax, index);
 				                grids.Inserted.push_back(index);
 			                });
-			grids.Faces[0].build();
 		}
 		else if (LightInfos[i].Kind == 1)
 		{
@@ -275,10 +285,10 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights)
 						                grids.Faces[f].insert(bmin, bmax, index);
 				                }
 			                });
-			for (CFlatShadowGrid& grid : grids.Faces)
-				grid.build();
 		}
-	}
+	});
+	forEach(lights.size() * CRTLightAccelPoint::FaceCount,
+	        [&](size_t k) { ShadowGrids[k / CRTLightAccelPoint::FaceCount].Faces[k % CRTLightAccelPoint::FaceCount].build(); });
 }
 
 void CRayTraceWorld::addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,

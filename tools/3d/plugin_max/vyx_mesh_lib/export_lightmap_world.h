@@ -16,6 +16,7 @@
 #include "vyx/misc/rgba.h"
 
 class CExportVyx;
+class CLumelWorkers;
 namespace VX3D
 {
 class ITexture;
@@ -90,8 +91,9 @@ public:
 
 	// Gathers the shadow meshes (the selected and forced nodes with onlySelected, else the whole
 	// scene) and builds one accelerator per light. Excluded nodes never cast shadows.
+	// The lights' grids are built on the threads of workers when given.
 	void build(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
-	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes);
+	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers = nullptr);
 
 	// The part of light i that reaches p; code counts the opaque occluders met, 255 once a
 	// translucent one was met. Any number of threads may trace at once unless the world is plain.
@@ -128,8 +130,8 @@ private:
 	// Guards the textures' generation and the accelerators that soft shadows select through.
 	std::mutex _Mutex;
 
-	void buildAccelerators(const std::vector<SExportLight>& lights);
-	void buildShadowGrids(const std::vector<SExportLight>& lights);
+	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
+	void buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
 	VXMISC::CRGBAF traceShadowFast(const VXMISC::CVector& p, VXMISC::uint32 light, VXMISC::uint8& code, bool soft);
 	// The colour and translucency part of attenuateByFace, for a segment that meets the face at hit.
 	void attenuateByMaterial(VXMISC::CRGBAF& factor, const SGridCell& cell, const VXMISC::CTriangle& tri,
