@@ -1,5 +1,6 @@
 #include "export_lightmap_accel.h"
 
+#include <algorithm>
 #include <cmath>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -180,82 +181,96 @@ void CRTLightAccelPoint::create(uint32 size)
 		grid.create(size, 1.f / float(size ? size : 1));
 }
 
-bool CRTLightAccelPoint::faceBox(const CTriangle& tri, uint32 f, CVector& bmin, CVector& bmax)
+uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
 {
-	const SCubeFace& face = cubeFaces().Faces[f];
-	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
-	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
-	uint32 s = 0;
+	const SCubeFaces& faces = cubeFaces();
+	uint32 reached = 0;
+	for (uint32 f = 0; f < FaceCount; ++f)
+	{
+		const SCubeFace& face = faces.Faces[f];
+		// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of
+		// one wholly behind: the triangle goes through the clipping only from the first side it
+		// crosses.
+		uint32 s = 0;
 #ifdef __SSE2__
-	{
-		// The four sides at once, each lane as CPlane's product computes it.
-		const SCubeFace::SSides& sides = face.Lanes;
-		auto inFront = [&](const CVector& v)
 		{
-			const __m128 r =
-			    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(sides.A, _mm_set1_ps(v.x)), _mm_mul_ps(sides.B, _mm_set1_ps(v.y))),
-			                          _mm_mul_ps(sides.C, _mm_set1_ps(v.z))),
-			               sides.D);
-			return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
-		};
-		const uint32 k0 = inFront(tri.V0), k1 = inFront(tri.V1), k2 = inFront(tri.V2);
-		const uint32 all = k0 & k1 & k2, any = k0 | k1 | k2;
-		while (s < 4 && (all >> s & 1))
-			++s;
-		if (s < 4 && !(any >> s & 1))
-			return false;
-	}
-#else
-	for (; s < 4; ++s)
-	{
-		const CPlane& side = face.Sides[s];
-		const sint32 kept = sint32((side * tri.V0) > 0.f) + sint32((side * tri.V1) > 0.f) + sint32((side * tri.V2) > 0.f);
-		if (kept == 0)
-			return false;
-		if (kept != 3)
-			break;
-	}
-#endif
-	auto box = [&](const CVector* poly, sint32 count)
-	{
-		bmin = CVector(1, 1, 1);
-		bmax = CVector(-1, -1, -1);
-		for (sint32 i = 0; i < count; ++i)
-		{
-			const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[i]);
-			bmin.minOf(bmin, q);
-			bmax.maxOf(bmax, q);
+			// The four sides at once, each lane as CPlane's product computes it.
+			const SCubeFace::SSides& sides = face.Lanes;
+			auto inFront = [&](const CVector& v)
+			{
+				const __m128 r = _mm_add_ps(
+				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(sides.A, _mm_set1_ps(v.x)), _mm_mul_ps(sides.B, _mm_set1_ps(v.y))),
+				               _mm_mul_ps(sides.C, _mm_set1_ps(v.z))),
+				    sides.D);
+				return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
+			};
+			const uint32 k0 = inFront(tri.V0), k1 = inFront(tri.V1), k2 = inFront(tri.V2);
+			const uint32 all = k0 & k1 & k2, any = k0 | k1 | k2;
+			while (s < 4 && (all >> s & 1))
+				++s;
+			if (s < 4 && !(any >> s & 1))
+				continue;
 		}
-	};
-	if (s == 4)
-	{
-		const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
-		box(corners, 3);
-		return true;
-	}
-	CVector poly[2][CubeGridClipPoints];
-	poly[0][0] = tri.V0;
-	poly[0][1] = tri.V1;
-	poly[0][2] = tri.V2;
-	sint32 count = 3;
-	uint32 cur = 0;
-	for (; s < 4; ++s)
-	{
-		const CPlane& side = face.Sides[s];
-		sint32 kept = 0;
-		for (sint32 i = 0; i < count; ++i)
-			kept += (side * poly[cur][i]) > 0.f;
-		if (kept == 0)
-			return false;
-		if (kept == count)
+#else
+		bool out = false;
+		for (; s < 4; ++s)
+		{
+			const CPlane& side = face.Sides[s];
+			const sint32 kept =
+			    sint32((side * tri.V0) > 0.f) + sint32((side * tri.V1) > 0.f) + sint32((side * tri.V2) > 0.f);
+			if (kept == 0)
+				out = true;
+			if (kept != 3)
+				break;
+		}
+		if (out)
 			continue;
-		count = side.clipPolygonFront(poly[cur], poly[1 - cur], count);
-		cur = 1 - cur;
-		if (count < 3)
-			return false;
+#endif
+		auto box = [&](const CVector* poly, sint32 count)
+		{
+			CVector lo(1, 1, 1), hi(-1, -1, -1);
+			for (sint32 i = 0; i < count; ++i)
+			{
+				const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[i]);
+				lo.minOf(lo, q);
+				hi.maxOf(hi, q);
+			}
+			bmin[f] = lo;
+			bmax[f] = hi;
+			reached |= 1u << f;
+		};
+		if (s == 4)
+		{
+			const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
+			box(corners, 3);
+			continue;
+		}
+		// Room for the clipped polygons, left unset.
+		alignas(CVector) unsigned char room[2][CubeGridClipPoints * sizeof(CVector)];
+		CVector* poly[2] = {reinterpret_cast<CVector*>(room[0]), reinterpret_cast<CVector*>(room[1])};
+		poly[0][0] = tri.V0;
+		poly[0][1] = tri.V1;
+		poly[0][2] = tri.V2;
+		sint32 count = 3;
+		uint32 cur = 0;
+		for (; s < 4 && count >= 3; ++s)
+		{
+			const CPlane& side = face.Sides[s];
+			sint32 kept = 0;
+			for (sint32 i = 0; i < count; ++i)
+				kept += (side * poly[cur][i]) > 0.f;
+			if (kept == 0)
+				count = 0;
+			else if (kept != count)
+			{
+				count = side.clipPolygonFront(poly[cur], poly[1 - cur], count);
+				cur = 1 - cur;
+			}
+		}
+		if (count >= 3)
+			box(poly[cur], count);
 	}
-	box(poly[cur], count);
-	return true;
+	return reached;
 }
 
 CVector CRTLightAccelPoint::projectOnFace(uint32 f, const CVector& v)
@@ -358,6 +373,7 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis)
 	_SizePower = ceilLog2(size ? size : 1);
 	_Size = 1u << _SizePower;
 	_EltSize = eltSize > 0.f ? eltSize : 1.f;
+	_InvEltSize = 1.f / _EltSize;
 	_Basis = basis;
 	_Boxes.clear();
 	_Starts.assign(size_t(_Size) * _Size + 1, 0);
@@ -368,7 +384,8 @@ void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 in
 {
 	SBox box;
 	box.Index = index;
-	TRTGrid::boxToCells(_Basis.mulPoint(bmin), _Basis.mulPoint(bmax), _Size, _EltSize, box.X0, box.X1, box.Y0, box.Y1);
+	TRTGrid::boxToCellsOf(_Basis.mulPoint(bmin), _Basis.mulPoint(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0,
+	                      box.Y1);
 	_Boxes.push_back(box);
 }
 
@@ -390,11 +407,37 @@ void CFlatShadowGrid::build()
 	};
 	// Counts, then the end of each cell, then each cell filled from its end: the quad grid
 	// selects a cell's elements newest first.
+	// The counts through the corners of each box (a box past the grid's side split in two along
+	// it), summed over the rows and columns.
+	const uint32 side = _Size + 1;
+	std::vector<sint32> corners(size_t(side) * side, 0);
 	for (const SBox& b : _Boxes)
-		forCells(b, [&](uint32 c) { ++_Starts[c]; });
+	{
+		const sint32 n = sint32(_Size);
+		const sint32 xs[2][2] = {{b.X0, std::min(b.X1, n)}, {0, b.X1 - n}};
+		const sint32 ys[2][2] = {{b.Y0, std::min(b.Y1, n)}, {0, b.Y1 - n}};
+		for (const auto& y : ys)
+			for (const auto& x : xs)
+				if (x[0] < x[1] && y[0] < y[1])
+				{
+					corners[size_t(y[0]) * side + size_t(x[0])] += 1;
+					corners[size_t(y[0]) * side + size_t(x[1])] -= 1;
+					corners[size_t(y[1]) * side + size_t(x[0])] -= 1;
+					corners[size_t(y[1]) * side + size_t(x[1])] += 1;
+				}
+	}
 	uint32 sum = 0;
-	for (size_t c = 0; c < cells; ++c)
-		_Starts[c] = sum += _Starts[c];
+	std::vector<sint32> column(_Size, 0);
+	for (uint32 y = 0; y < _Size; ++y)
+	{
+		sint32 run = 0;
+		for (uint32 x = 0; x < _Size; ++x)
+		{
+			run += corners[size_t(y) * side + x];
+			column[x] += run;
+			_Starts[(size_t(y) << _SizePower) + x] = sum += uint32(column[x]);
+		}
+	}
 	_Starts[cells] = sum;
 	_Items.resize(sum);
 	for (const SBox& b : _Boxes)
@@ -407,6 +450,6 @@ uint32 CFlatShadowGrid::cellOf(const CVector& p) const
 {
 	const CVector q = _Basis.mulPoint(p);
 	sint32 x0, x1, y0, y1;
-	TRTGrid::boxToCells(q, q, _Size, _EltSize, x0, x1, y0, y1);
+	TRTGrid::boxToCellsOf(q, q, _Size, _InvEltSize, x0, x1, y0, y1);
 	return (uint32(x0) & (_Size - 1)) + ((uint32(y0) & (_Size - 1)) << _SizePower);
 }

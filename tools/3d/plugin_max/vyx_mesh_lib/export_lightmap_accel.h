@@ -93,9 +93,10 @@ public:
 
 	// The cube face a direction falls in (the highest-numbered on an edge); -1 for none.
 	static VXMISC::sint32 getFace(const VXMISC::CVector& v);
-	// The box (on the face's projection plane) that insert gives the triangle, relative to the
-	// light, on face f; false when the triangle does not reach the face.
-	static bool faceBox(const VXMISC::CTriangle& tri, VXMISC::uint32 f, VXMISC::CVector& bmin, VXMISC::CVector& bmax);
+	// The boxes (on the faces' projection planes) that insert gives the triangle, relative to
+	// the light; bit f of the result for each face f the triangle reaches.
+	static VXMISC::uint32 faceBoxes(const VXMISC::CTriangle& tri, VXMISC::CVector bmin[FaceCount],
+	                                VXMISC::CVector bmax[FaceCount]);
 	// What select projects a direction on to, on face f.
 	static VXMISC::CVector projectOnFace(VXMISC::uint32 f, const VXMISC::CVector& v);
 	static const VXMISC::CMatrix& faceBasis(VXMISC::uint32 f);
@@ -138,6 +139,7 @@ private:
 	VXMISC::uint32 _Size = 0;
 	VXMISC::uint32 _SizePower = 0;
 	float _EltSize = 1.f;
+	float _InvEltSize = 1.f;
 	VXMISC::CMatrix _Basis;
 	std::vector<SBox> _Boxes;
 	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last

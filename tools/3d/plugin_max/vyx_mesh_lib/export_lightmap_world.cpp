@@ -278,12 +278,11 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				                if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0),
 				                                             light.AttenuationEnd))
 					                return;
+				                CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
+				                const uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax);
 				                for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-				                {
-					                CVector bmin, bmax;
-					                if (CRTLightAccelPoint::faceBox(tri, f, bmin, bmax))
-						                grids.Faces[f].insert(bmin, bmax, index);
-				                }
+					                if (reached >> f & 1)
+						                grids.Faces[f].insert(bmin[f], bmax[f], index);
 			                });
 		}
 	});
