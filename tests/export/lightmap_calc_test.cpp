@@ -1,10 +1,12 @@
 // The shadow world, lumel lighting, lightmap files and the lightmap calculation of a node.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "bench_room.h"
 #include "export_fixture.h"
@@ -777,6 +779,21 @@ TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrMan
 {
 	INode* room = VXBENCHROOM::buildScene(Ip);
 	Options.OverSampling = 4;
+	// The progress window is fed from the calling thread only.
+	struct SProgress : IProgress
+	{
+		std::thread::id Caller = std::this_thread::get_id();
+		std::atomic<int> Calls{0}, Foreign{0};
+		void note()
+		{
+			++Calls;
+			if (std::this_thread::get_id() != Caller)
+				++Foreign;
+		}
+		void setLine(sint32, const std::string&) override { note(); }
+		void update() override { note(); }
+	} progress;
+	Options.Progress = &progress;
 	struct SWay
 	{
 		bool Plain;
@@ -823,4 +840,6 @@ TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrMan
 		}
 	EXPECT_GT(dark, 100u);
 	EXPECT_GT(lit, 100u);
+	EXPECT_GT(progress.Calls.load(), 0);
+	EXPECT_EQ(progress.Foreign.load(), 0);
 }

@@ -241,8 +241,42 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 		};
 		if (s == 4)
 		{
+#ifdef __SSE2__
+			// The three corners projected at once, each lane as CPlane::intersect computes it
+			// from the origin.
+			const CPlane& plane = face.Projection;
+			const float d0 = plane * CVector(0, 0, 0);
+			const __m128 x = _mm_setr_ps(tri.V0.x, tri.V1.x, tri.V2.x, tri.V0.x);
+			const __m128 y = _mm_setr_ps(tri.V0.y, tri.V1.y, tri.V2.y, tri.V0.y);
+			const __m128 z = _mm_setr_ps(tri.V0.z, tri.V1.z, tri.V2.z, tri.V0.z);
+			const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0);
+			const __m128 d1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.a), x),
+			                                                   _mm_mul_ps(_mm_set1_ps(plane.b), y)),
+			                                        _mm_mul_ps(_mm_set1_ps(plane.c), z)),
+			                             _mm_set1_ps(plane.d));
+			const __m128 delta = _mm_sub_ps(d1, vd0);
+			const __m128 t = _mm_div_ps(_mm_sub_ps(zero, vd0), delta);
+			// Where delta is 0, the origin.
+			const __m128 keep = _mm_cmpneq_ps(delta, zero);
+			auto along = [&](__m128 c) { return _mm_and_ps(keep, _mm_add_ps(zero, _mm_mul_ps(_mm_sub_ps(c, zero), t))); };
+			alignas(16) float qx[4], qy[4], qz[4];
+			_mm_store_ps(qx, along(x));
+			_mm_store_ps(qy, along(y));
+			_mm_store_ps(qz, along(z));
+			CVector lo(1, 1, 1), hi(-1, -1, -1);
+			for (uint32 i = 0; i < 3; ++i)
+			{
+				const CVector q(qx[i], qy[i], qz[i]);
+				lo.minOf(lo, q);
+				hi.maxOf(hi, q);
+			}
+			bmin[f] = lo;
+			bmax[f] = hi;
+			reached |= 1u << f;
+#else
 			const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
 			box(corners, 3);
+#endif
 			continue;
 		}
 		// Room for the clipped polygons, left unset.
@@ -368,7 +402,7 @@ bool CRTLightAccelPoint::isEndSel()
 
 // Flat grid ---------------------------------------------------------------------------------------
 
-void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis)
+void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, size_t expected)
 {
 	_SizePower = ceilLog2(size ? size : 1);
 	_Size = 1u << _SizePower;
@@ -376,8 +410,9 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis)
 	_InvEltSize = 1.f / _EltSize;
 	_Basis = basis;
 	_Boxes.clear();
+	_Boxes.reserve(expected);
 	_Starts.assign(size_t(_Size) * _Size + 1, 0);
-	_Items.clear();
+	_Items.reset();
 }
 
 void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 index)
@@ -396,15 +431,6 @@ void CFlatShadowGrid::build()
 		return;
 	const uint32 mask = _Size - 1;
 	const size_t cells = size_t(_Size) * _Size;
-	auto forCells = [&](const SBox& b, auto func)
-	{
-		for (sint32 y = b.Y0; y < b.Y1; ++y)
-		{
-			const uint32 row = (uint32(y) & mask) << _SizePower;
-			for (sint32 x = b.X0; x < b.X1; ++x)
-				func(row + (uint32(x) & mask));
-		}
-	};
 	// Counts, then the end of each cell, then each cell filled from its end: the quad grid
 	// selects a cell's elements newest first.
 	// The counts through the corners of each box (a box past the grid's side split in two along
@@ -439,9 +465,14 @@ void CFlatShadowGrid::build()
 		}
 	}
 	_Starts[cells] = sum;
-	_Items.resize(sum);
+	_Items.reset(new uint32[sum ? sum : 1]);
 	for (const SBox& b : _Boxes)
-		forCells(b, [&](uint32 c) { _Items[--_Starts[c]] = b.Index; });
+		for (sint32 y = b.Y0; y < b.Y1; ++y)
+		{
+			const size_t row = size_t(uint32(y) & mask) << _SizePower;
+			for (sint32 x = b.X0; x < b.X1; ++x)
+				_Items[--_Starts[row + (uint32(x) & mask)]] = b.Index;
+		}
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }

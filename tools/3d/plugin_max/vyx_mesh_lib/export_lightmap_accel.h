@@ -3,6 +3,7 @@
 #ifndef VX_EXPORT_LIGHTMAP_ACCEL_H
 #define VX_EXPORT_LIGHTMAP_ACCEL_H
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -115,8 +116,8 @@ private:
 class CFlatShadowGrid
 {
 public:
-	// size x size cells of side eltSize, boxes mapped by basis.
-	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis);
+	// size x size cells of side eltSize, boxes mapped by basis; room for expected boxes.
+	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis, size_t expected = 0);
 	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
 	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index);
 	void build();
@@ -126,7 +127,7 @@ public:
 	{
 		const VXMISC::uint32 c = cellOf(p);
 		count = _Starts[c + 1] - _Starts[c];
-		return _Items.data() + _Starts[c];
+		return _Items.get() + _Starts[c];
 	}
 	VXMISC::uint32 cellOf(const VXMISC::CVector& p) const;
 
@@ -143,7 +144,8 @@ private:
 	VXMISC::CMatrix _Basis;
 	std::vector<SBox> _Boxes;
 	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last
-	std::vector<VXMISC::uint32> _Items;
+	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them, left unset until build
+	size_t _Expected = 0; // the boxes to expect
 };
 
 // The part of a directional light's disc, seen from a lumel, that no occluder hides. The lumel

@@ -228,7 +228,8 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 			for (size_t i = 0; i < count; ++i)
 				func(i);
 	};
-	ShadowGrids.assign(lights.size(), SShadowLightGrids());
+	ShadowGrids.clear();
+	ShadowGrids.resize(lights.size());
 	forEach(lights.size(), [&](size_t i)
 	{
 		const SExportLight& light = lights[i];
@@ -241,7 +242,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 			const float cell = 2.f * grids.HalfCell;
 			CMatrix identity;
 			identity.identity();
-			grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity);
+			grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity, ShadowTriangles.size());
 			grids.ToLightSpace = lightFrameAlong(light.Direction).inverted();
 			const float dd = light.Direction * light.Direction;
 			forEachTriangle(light,
@@ -269,7 +270,8 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		else if (LightInfos[i].Kind == 1)
 		{
 			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f));
+				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
+				                      ShadowTriangles.size() / 4);
 			forEachTriangle(light,
 			                [&](const SShadowTriangle& s, uint32 index)
 			                {
