@@ -190,13 +190,29 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
 		if (n >= 2)
 		{
+			// As scalePlaneForOversampling rasterising, the faces rasterised band after band of
+			// rows on the threads.
 			forPlanes(
 			    [&](SLightmapPlane& w)
 			    {
 				    w.markShadowBorders();
-				    scalePlaneForOversampling(w, double(n), true);
-				    w.restrictMaskToMarks();
+				    scalePlaneForOversampling(w, double(n), false);
+				    std::fill(w.Mask.begin(), w.Mask.end(), uint8(0));
 			    });
+			constexpr uint32 BandRows = 16;
+			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
+			for (const std::unique_ptr<SLightmapPlane>& w : owners)
+				for (uint32 row = 0; row < w->Height; row += BandRows)
+					bands.emplace_back(w.get(), row);
+			workers.run(bands.size(),
+			            [&](size_t b)
+			            {
+				            SLightmapPlane& w = *bands[b].first;
+				            for (const CMesh::CFace* face : w.Faces)
+					            if (face)
+						            w.rasterizeFace(*face, bands[b].second, bands[b].second + BandRows);
+			            });
+			forPlanes([&](SLightmapPlane& w) { w.restrictMaskToMarks(); });
 			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
 			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false); });
 		}
