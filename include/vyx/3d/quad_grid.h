@@ -306,18 +306,31 @@ public:
 	// Box to cell rectangle [x0, x1) x [y0, y1), the box already in the grid's basis.
 	void selectQuads(VXMISC::CVector bmin, VXMISC::CVector bmax, sint32& x0, sint32& x1, sint32& y0, sint32& y1) const
 	{
+		boxToCells(bmin, bmax, _Size, _EltSize, x0, x1, y0, y1);
+	}
+
+	// The cell rectangle of selectQuads for a grid of size x size cells of side eltSize: x0 and
+	// y0 inside the grid, x1 and y1 at most one grid beyond (the cells wrap).
+	static void boxToCells(VXMISC::CVector bmin, VXMISC::CVector bmax, uint32 size, float eltSize, sint32& x0,
+	                       sint32& x1, sint32& y0, sint32& y1)
+	{
+		boxToCellsOf(bmin, bmax, size, 1.f / eltSize, x0, x1, y0, y1);
+	}
+	// The same with oo, 1 / eltSize, given.
+	static void boxToCellsOf(VXMISC::CVector bmin, VXMISC::CVector bmax, uint32 size, float oo, sint32& x0,
+	                         sint32& x1, sint32& y0, sint32& y1)
+	{
 		VXMISC::CVector lo, hi;
 		lo.minOf(bmin, bmax);
 		hi.maxOf(bmin, bmax);
-		const float oo = 1.f / _EltSize;
 		lo *= oo;
 		hi *= oo;
 		x0 = toCell(std::floor(lo.x));
 		x1 = toCell(std::ceil(hi.x));
 		y0 = toCell(std::floor(lo.y));
 		y1 = toCell(std::ceil(hi.y));
-		wrapRange(x0, x1);
-		wrapRange(y0, y1);
+		wrapRange(x0, x1, size);
+		wrapRange(y0, y1, size);
 	}
 
 private:
@@ -333,21 +346,21 @@ private:
 		return sint32(v);
 	}
 
-	void wrapRange(sint32& a, sint32& b) const
+	static void wrapRange(sint32& a, sint32& b, uint32 size)
 	{
 		if (a == b)
 			++b;
-		if (b - a < sint32(_Size))
+		if (b - a < sint32(size))
 		{
-			a &= sint32(_Size - 1);
-			b &= sint32(_Size - 1);
+			a &= sint32(size - 1);
+			b &= sint32(size - 1);
 			if (a >= b)
-				b += sint32(_Size);
+				b += sint32(size);
 		}
 		else
 		{
 			a = 0;
-			b = sint32(_Size);
+			b = sint32(size);
 		}
 	}
 
