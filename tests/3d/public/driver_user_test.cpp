@@ -36,11 +36,14 @@ protected:
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
 		ErrorLog->addDisplayer(&Errors);
+		_SavedNonPowerOfTwo = CTextureFile::SupportNonPowerOfTwoTextures;
 		Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, false)));
 	}
 	void TearDown() override
 	{
 		Driver.reset();
+		// Opening a display sets the loader's process-wide flag.
+		CTextureFile::SupportNonPowerOfTwoTextures = _SavedNonPowerOfTwo;
 		ErrorLog->removeDisplayer(&Errors);
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPaths(_Saved);
@@ -61,11 +64,15 @@ protected:
 
 private:
 	std::vector<std::string> _Saved;
+	bool _SavedNonPowerOfTwo = false;
 };
 
 TEST_F(DriverUser, SetDisplaySendsTheTwoDimensionalContextAndRegistersInput)
 {
+	CTextureFile::SupportNonPowerOfTwoTextures = false;
 	ASSERT_TRUE(open());
+	// The texture loader learns what the driver takes.
+	EXPECT_TRUE(CTextureFile::SupportNonPowerOfTwoTextures);
 	EXPECT_TRUE(Driver->isDisplayOpen());
 	float l, r, b, t, n, f;
 	bool perspective;
