@@ -224,43 +224,54 @@ void CFormDfn::write(xmlDocPtr doc, const std::string &filename)
 	Header.write(root);
 }
 
+// The walks of the parents stop at the depth limit; once one branch has met it, the others are
+// cut too, so that a loop through several parents stays one walk, not one per path.
 uint32 CFormDfn::countParentDfn(uint32 depth) const
+{
+	bool cut = false;
+	return countParents(depth, cut);
+}
+
+uint32 CFormDfn::countParents(uint32 depth, bool &cut) const
 {
 	if (depth > 100)
 	{
 		warning(false, "countParentDfn", "Recursive call on the same DFN, look for loop inheritances.");
+		cut = true;
 		return 0;
 	}
 	uint32 count = 1;
 	for (const CParent &parent : Parents)
-		if (CFormDfn *dfn = parent.get())
-			count += dfn->countParentDfn(depth + 1);
+		if (const CFormDfn *dfn = parent.get(); dfn && !cut)
+			count += dfn->countParents(depth + 1, cut);
 	return count;
 }
 
 void CFormDfn::getParentDfn(std::vector<CFormDfn *> &parents, uint32 depth)
 {
-	if (depth > 100)
-	{
-		warning(false, "getParentDfn", "Recursive call on the same DFN, look for loop inheritances.");
-		return;
-	}
-	for (CParent &parent : Parents)
-		if (CFormDfn *dfn = parent.get())
-			dfn->getParentDfn(parents, depth + 1);
-	parents.push_back(this);
+	std::vector<const CFormDfn *> list;
+	static_cast<const CFormDfn *>(this)->getParentDfn(list, depth);
+	for (const CFormDfn *dfn : list)
+		parents.push_back(const_cast<CFormDfn *>(dfn));
 }
 
 void CFormDfn::getParentDfn(std::vector<const CFormDfn *> &parents, uint32 depth) const
 {
+	bool cut = false;
+	collectParents(parents, depth, cut);
+}
+
+void CFormDfn::collectParents(std::vector<const CFormDfn *> &parents, uint32 depth, bool &cut) const
+{
 	if (depth > 100)
 	{
 		warning(false, "getParentDfn", "Recursive call on the same DFN, look for loop inheritances.");
+		cut = true;
 		return;
 	}
 	for (const CParent &parent : Parents)
-		if (const CFormDfn *dfn = parent.get())
-			dfn->getParentDfn(parents, depth + 1);
+		if (const CFormDfn *dfn = parent.get(); dfn && !cut)
+			dfn->collectParents(parents, depth + 1, cut);
 	parents.push_back(this);
 }
 

@@ -76,25 +76,39 @@ TEST_F(DorvainDfn, ParentsFlattenDepthFirst)
 	EXPECT_EQ(deps, (std::set<std::string>{"two.dfn", "p.dfn", "q.dfn", "r.dfn", "s.dfn", "n.typ"}));
 }
 
+// A definition that is its own parent, once or twice: each walk ends at the depth limit with one
+// report, the second parent cut with the first (not one walk per path).
 TEST_F(DorvainDfn, OwnParentIsCutAtTheDepthLimit)
 {
-	writeSheet("loop.dfn", dfnText(parent("Loop.dfn") + element("A")));
-	CSmartPtr<CFormDfn> loop = Loader.loadFormDfn("loop.dfn");
-	ASSERT_TRUE(loop);
-	EXPECT_EQ(loop->getParent(0), loop.getPtr());
+	for (int count : {1, 2})
 	{
+		SCOPED_TRACE(count);
+		const std::string name = "loop" + std::to_string(count) + ".dfn";
+		std::string parents;
+		for (int i = 0; i < count; ++i)
+			parents += parent(i ? name.c_str() : ("Loop" + std::to_string(count) + ".dfn").c_str());
+		writeSheet(name, dfnText(parents + element("A")));
+		CSmartPtr<CFormDfn> loop = Loader.loadFormDfn(name.c_str());
+		ASSERT_TRUE(loop);
+		EXPECT_EQ(loop->getParent(0), loop.getPtr());
+		{
+			VXTEST::CDorvainReports log;
+			EXPECT_EQ(loop->countParentDfn(), 101u);
+			EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CFormDfn::countParentDfn) in form DFN (" + name +
+															  ") : Recursive call on the same DFN, look for loop inheritances."});
+		}
 		VXTEST::CDorvainReports log;
-		EXPECT_EQ(loop->countParentDfn(), 101u);
-		EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CFormDfn::countParentDfn) in form DFN (loop.dfn) "
-														  ": Recursive call on the same DFN, look for loop inheritances."});
+		std::vector<CFormDfn *> list;
+		loop->getParentDfn(list);
+		EXPECT_EQ(list.size(), 101u);
+		EXPECT_EQ(log.reports().size(), 1u);
+		uint32 local = 0;
+		EXPECT_EQ(loop->getSubDfn(100, local), loop.getPtr());
+		std::set<std::string> deps;
+		loop->getDependencies(deps);
+		EXPECT_EQ(deps, (std::set<std::string>{name, "n.typ"}));
 	}
-	std::vector<CFormDfn *> list;
-	loop->getParentDfn(list);
-	EXPECT_EQ(list.size(), 101u);
-	std::set<std::string> deps;
-	loop->getDependencies(deps);
-	EXPECT_EQ(deps, (std::set<std::string>{"loop.dfn", "n.typ"}));
-	// The fixture's loader frees the loop when it goes.
+	// The fixture's loader frees the loops when it goes.
 }
 
 // Definitions that name themselves or each other live while held; they are freed when their

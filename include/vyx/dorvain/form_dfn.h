@@ -146,6 +146,9 @@ public:
 	CFileHeader Header;
 
 private:
+	uint32 countParents(uint32 depth, bool &cut) const;
+	void collectParents(std::vector<const CFormDfn *> &parents, uint32 depth, bool &cut) const;
+
 	std::vector<CParent> Parents;
 
 public:
