@@ -670,7 +670,12 @@ void CMemStream::switchMode()
 void CMemStream::fillFrom(const uint8* src, uint32 len)
 {
 	if (len == 0)
+	{
+		// Filled with nothing: no bytes to read, not the default capacity of a fresh stream.
+		_Buffer.getEmptyBufferForWrite().clear();
+		_Buffer.Pos = 0;
 		return;
+	}
 	const CObjectVector<uint8, false>& current = _Buffer.getBuffer();
 	if (src >= current.getPtr() && src < current.getPtr() + current.size())
 	{

@@ -411,4 +411,10 @@ TEST(MemStream, AFreshInputStreamReadsZeros)
 	in.clear();
 	EXPECT_EQ(in.length(), 0u);
 	EXPECT_THROW(in.serial(a), EStream);
+	// Filled with no bytes, it has none to read.
+	CMemStream empty(true, false, 32);
+	const uint8 none[1] = {0};
+	empty.fillFrom(none, 0);
+	EXPECT_EQ(empty.length(), 0u);
+	EXPECT_THROW(empty.serial(a), EStream);
 }
