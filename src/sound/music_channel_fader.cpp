@@ -70,6 +70,7 @@ void CMusicChannelFader::update()
 			continue;
 		if (fader.MusicChannel->isEnded())
 		{
+
 			fader.MusicChannel->stop();
 			fader.Playing = false;
 			fader.Fade = false;
@@ -77,13 +78,15 @@ void CMusicChannelFader::update()
 		else if (fader.Fade && !fader.MusicChannel->isLoadingAsync())
 		{
 			fader.XFadeVolume += fader.XFadeDVolume * dt;
-			if (fader.XFadeVolume <= 0.f)
+			// A fade ends at the bound it moves to: one that has not moved yet (no time passed)
+			// goes on from the other bound.
+			if (fader.XFadeVolume <= 0.f && fader.XFadeDVolume < 0.f)
 			{
 				fader.MusicChannel->stop();
 				fader.Fade = false;
 				fader.Playing = false;
 			}
-			else if (fader.XFadeVolume >= 1.f)
+			else if (fader.XFadeVolume >= 1.f && fader.XFadeDVolume > 0.f)
 			{
 				fader.Fade = false;
 				fader.XFadeVolume = 1.f;
