@@ -10,7 +10,7 @@
 
 #include "../misc/text_log_capture.h"
 #include "fuzz_ogg.h"
-#include "sound_driver_null.h"
+#include "null_mixer_fixture.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/path.h"
@@ -30,111 +30,18 @@
 
 using namespace VXSOUND;
 using namespace VXMISC;
+using namespace VXTEST;
 
 namespace
 {
 
-class CTestClock : public ITimerSource
-{
-public:
-	bool queryFrequency(sint64& frequency) override
-	{
-		frequency = 1000;
-		return true;
-	}
-	bool queryCounter(sint64& counter) override
-	{
-		counter = sint64(Now.load());
-		return true;
-	}
-	uint64 milliseconds() override { return Now; }
-	std::atomic<uint64> Now{100000};
-};
-
-// Waits for a condition that another thread brings about (bounded, never a fixed sleep).
-template <class F>
-bool waitUntil(F condition)
-{
-	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (!condition())
-	{
-		if (std::chrono::steady_clock::now() > deadline)
-			return false;
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
-	}
-	return true;
-}
-
-struct Music : testing::Test
+struct Music : CNullMixerFixture
 {
 	void SetUp() override
 	{
-		initDebugLogs();
-		CSheetId::initWithoutSheet();
-		CLibrary::clearLibrarySearchPaths();
-		CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
-		CLibrary lib;
-		ASSERT_TRUE(lib.loadLibrary(
-			std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"), false, false, false));
-		auto control = reinterpret_cast<CNullSoundControl* (*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"));
-		ASSERT_NE(control, nullptr);
-		Control = control();
-		Control->reset();
-		Control->setClock(&Clock);
-		CTime::setTimerSource(&Clock);
+		CNullMixerFixture::SetUp();
 		std::ofstream("tune.ogg", std::ios::binary) << VYXFUZZ::encodeOgg(2, 22050, 1.0);
 	}
-	void TearDown() override
-	{
-		Sources.clear();
-		Mixer.reset();
-		Sounds.clear();
-		Control->reset();
-		CTime::setTimerSource(nullptr);
-		CLibrary::clearLibrarySearchPaths();
-		CLibrary::addLibrarySearchPaths(SavedLibPaths);
-		CPath::clearMap();
-	}
-	CAudioMixerUser& mixer() { return static_cast<CAudioMixerUser&>(*Mixer); }
-	void init(uint32 tracks = 8)
-	{
-		Mixer.reset(UAudioMixer::createAudioMixer());
-		Mixer->init(tracks, false, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
-	}
-	CGroupController* group() { return static_cast<CGroupController*>(mixer().getGroupController("sound:music:game")); }
-	CStreamFileSound& fileSound(const std::string& path, bool async, bool loop = false)
-	{
-		auto s = std::make_unique<CStreamFileSound>();
-		s->_FilePath = path;
-		s->_Async = async;
-		s->setLooping(loop);
-		s->setPriority(CSound::PriorityHighest);
-		s->setGroupController(group());
-		CStreamFileSound& ref = *s;
-		Sounds.push_back(std::move(s));
-		return ref;
-	}
-	CStreamFileSource& fileSource(CStreamFileSound& sound)
-	{
-		Sources.emplace_back(new CStreamFileSource(&sound, false, nullptr, nullptr));
-		return static_cast<CStreamFileSource&>(*Sources.back());
-	}
-	// Mixer updates until the condition holds.
-	template <class F>
-	bool updateUntil(F condition)
-	{
-		return waitUntil([&] {
-			Mixer->update();
-			return condition();
-		});
-	}
-
-	std::vector<std::string> SavedLibPaths = CLibrary::getLibrarySearchPaths();
-	CTestClock Clock;
-	CNullSoundControl* Control = nullptr;
-	std::vector<std::unique_ptr<CSound>> Sounds;
-	std::vector<std::unique_ptr<USource>> Sources;
-	std::unique_ptr<UAudioMixer> Mixer;
 };
 
 } // namespace
