@@ -306,7 +306,8 @@ void CAudioMixerUser::initDevice(const std::string& deviceName, const CMixerInit
 
 	_ProfileStartTime = CTime::getLocalTime();
 
-	// The sample-bank list is rebuilt with the bank building (stub until it lands).
+	if (_UpdatePackedSheet)
+		buildSampleBankList();
 
 	_MusicFaders[0].init(_SoundDriver);
 	_MusicFaders[1].init(_SoundDriver);
@@ -731,7 +732,8 @@ void CAudioMixerUser::listLoadedSampleBanks(std::vector<std::pair<std::string, u
 void CAudioMixerUser::reloadAllSampleBanks(bool async)
 {
 	CPath::addSearchPath(_SampleBankPath, true, false);
-	// Rebuilding the bank files comes with the bank building (stub until it lands).
+	if (_UpdatePackedSheet)
+		buildSampleBankList();
 	if (!_SampleBankManager)
 		return;
 	for (const auto& bank : _SampleBankManager->getBanks())
