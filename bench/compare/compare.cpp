@@ -1,7 +1,8 @@
 // Runs each hot path of the base next to what a user could call instead, in one process, and
 // prints the median times and their ratio (engine / reference) per row.
 //
-// The references (libsquish, stb_image, the C library) are linked into this program only.
+// The references (libsquish, stb_image, the mesh optimiser, the C library) are linked into this
+// program only.
 // Run with OMP_NUM_THREADS=1 so that libsquish decodes on one thread. Optional argument: a word
 // that row names must contain.
 #include <benchmark/benchmark.h>
@@ -19,10 +20,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include <meshoptimizer.h>
 #include <png.h>
 #include <squish.h>
 #include <stb/stb_image.h>
 
+#include "mrm_builder_fixture.h"
+#include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/stripifier.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/fast_mem.h"
 #include "vyx/misc/file.h"
@@ -42,7 +47,7 @@ const char *Filter = nullptr;
 int Failed = 0;
 
 // Median over samples of the time of one call, in ns; each sample runs `inner` calls.
-double medianNs(const std::function<void()> &f, int inner, int samples = 9)
+double medianNs(const std::function<void()> &f, int inner, int samples)
 {
 	std::vector<double> t;
 	f(); // warm up
@@ -66,13 +71,13 @@ bool wanted(const std::string &name)
 // Engine and reference are measured alternately, twice, to spread the machine's load over both.
 // A limit of 0 makes an informational row, with no target.
 void row(const std::string &name, const std::function<void()> &engine, const std::function<void()> &reference,
-         int inner, double limit)
+         int inner, double limit, int samples = 9)
 {
 	if (!wanted(name))
 		return;
-	double e = medianNs(engine, inner), r = medianNs(reference, inner);
-	e = std::min(e, medianNs(engine, inner));
-	r = std::min(r, medianNs(reference, inner));
+	double e = medianNs(engine, inner, samples), r = medianNs(reference, inner, samples);
+	e = std::min(e, medianNs(engine, inner, samples));
+	r = std::min(r, medianNs(reference, inner, samples));
 	double ratio = e / r;
 	if (limit == 0)
 	{
@@ -605,6 +610,110 @@ void allocatorRows()
 	}, mallocPair, inner, 1.0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Meshes
+
+// The 100,000-triangle torus of the MRM builder bench, as an indexed triangle list over its
+// 50,000 positions.
+struct CTorusIndices
+{
+	VX3D::CMesh::CMeshBuild Build = VXTEST::makeTorus(250, 200);
+	std::vector<uint32> Indices;
+	std::vector<float> Positions;
+
+	CTorusIndices()
+	{
+		for (const VX3D::CMesh::CFace &f : Build.Faces)
+			for (const VX3D::CMesh::CCorner &c : f.Corner)
+				Indices.push_back(uint32(c.Vertex));
+		for (const CVector &v : Build.Vertices)
+			Positions.insert(Positions.end(), {v.x, v.y, v.z});
+	}
+};
+
+void meshRows()
+{
+	if (!wanted("MRM build") && !wanted("CStripifier"))
+		return;
+	const CTorusIndices torus;
+	const size_t numFaces = torus.Build.Faces.size();
+
+	// The exporter's defaults: 11 LODs, the coarsest a 20th of the faces.
+	const VX3D::CMRMParameters params;
+	const size_t lods = size_t(params.StepCount), coarsest = numFaces / size_t(params.Divisor);
+	std::vector<size_t> targets;
+	for (size_t i = lods - 1; i >= 1; --i)
+		targets.push_back(coarsest + (numFaces - coarsest) * (i - 1) / (lods - 1));
+	auto compile = [&] {
+		std::vector<VX3D::CMesh::CMeshBuild *> noShapes;
+		VX3D::CMeshMRMGeomBuild out;
+		VX3D::CMRMBuilder builder;
+		builder.compileMRM(torus.Build, noShapes, params, out, 1);
+		DoNotOptimize(out.Lods.data());
+	};
+	// Each LOD simplified from the full mesh; and, for information, each from the next finer one.
+	std::vector<unsigned int> lod(torus.Indices.size());
+	row(
+	    "MRM build torus 100k, 11 LODs / simplify to each",
+	    compile,
+	    [&] {
+		    for (size_t target : targets)
+		    {
+			    lod.resize(torus.Indices.size());
+			    lod.resize(meshopt_simplify(lod.data(), torus.Indices.data(), torus.Indices.size(),
+			                                torus.Positions.data(), torus.Build.Vertices.size(), sizeof(float) * 3,
+			                                target * 3, 1e30f));
+			    DoNotOptimize(lod.data());
+		    }
+	    },
+	    1, 3.0, 3);
+	std::vector<unsigned int> chain[2];
+	row(
+	    "MRM build torus 100k, 11 LODs / simplify chain",
+	    compile,
+	    [&] {
+		    chain[0].assign(torus.Indices.begin(), torus.Indices.end());
+		    for (size_t i = 0; i < targets.size(); ++i)
+		    {
+			    std::vector<unsigned int> &src = chain[i & 1], &dst = chain[(i + 1) & 1];
+			    dst.resize(src.size());
+			    dst.resize(meshopt_simplify(dst.data(), src.data(), src.size(), torus.Positions.data(),
+			                                torus.Build.Vertices.size(), sizeof(float) * 3, targets[i] * 3, 1e30f));
+		    }
+		    DoNotOptimize(chain[0].data());
+	    },
+	    1, 0, 3);
+
+	// The torus's triangles in a shuffled order.
+	const size_t numTris = torus.Indices.size() / 3;
+	std::vector<uint32> order(numTris);
+	for (size_t i = 0; i < numTris; ++i)
+		order[i] = uint32(i);
+	for (size_t i = numTris - 1; i > 0; --i)
+		std::swap(order[i], order[nextRand() % (i + 1)]);
+	std::vector<uint32> shuffled;
+	for (uint32 t : order)
+		shuffled.insert(shuffled.end(), {torus.Indices[t * 3], torus.Indices[t * 3 + 1], torus.Indices[t * 3 + 2]});
+	VX3D::CIndexBuffer in;
+	in.setFormat(VX3D::CIndexBuffer::Indices32);
+	in.setNumIndexes(uint32(shuffled.size()));
+	in.restoreFromSerialVector(shuffled);
+	VX3D::CIndexBuffer out;
+	std::vector<unsigned int> fifo(shuffled.size());
+	row(
+	    "CStripifier::optimizeTriangles (10) / vertex cache FIFO (16)",
+	    [&] {
+		    VX3D::CStripifier().optimizeTriangles(in, out, 10);
+		    DoNotOptimize(&out);
+	    },
+	    [&] {
+		    meshopt_optimizeVertexCacheFifo(fifo.data(), shuffled.data(), shuffled.size(),
+		                                    torus.Build.Vertices.size(), 16);
+		    DoNotOptimize(fifo.data());
+	    },
+	    1, 5.0, 5);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -619,6 +728,7 @@ int main(int argc, char **argv)
 	matrixRows();
 	pictureRows();
 	allocatorRows();
+	meshRows();
 	std::printf("%d row(s) missed their target\n", Failed);
 	return 0;
 }
