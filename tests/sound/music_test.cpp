@@ -86,8 +86,6 @@ TEST_F(Music, AnAsynchronousPlayStartsAtALaterUpdate)
 	EXPECT_TRUE(updateUntil([&] { return s.hasTrack(); }));
 	EXPECT_FALSE(s.isLoadingAsync());
 	EXPECT_TRUE(s.isPlaying());
-	// The looping flag reaches the decoder: a looping tune keeps its thread past its length.
-	s.setLooping(false);
 	s.stop();
 	EXPECT_TRUE(waitUntil([&] { return !s.isPlaying(); }));
 }

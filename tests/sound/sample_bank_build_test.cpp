@@ -207,7 +207,10 @@ TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
 	EXPECT_FALSE(fs::exists("bank/gone.sample_bank"));
 	EXPECT_TRUE(fs::exists("bank/notes.txt"));
 	EXPECT_TRUE(fs::exists("bank/zz.sample_bank.old"));
-	// Written in the same second as the bank, the WAVs make it outdated; older ones do not.
+	// Dated the same second as the bank, the WAVs make it outdated; older ones do not.
+	for (const char* f : {"wav/alpha/one.wav", "wav/beta/two.wav"})
+		CFile::setFileModificationDate(f, CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	CFile::setFileModificationDate("bank/beta.sample_bank", CFile::getFileModificationDate("bank/alpha.sample_bank"));
 	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
 						  "Need to update bank file [alpha]", "Need to update bank file [beta]"}));
 	ageWavs();
