@@ -39,7 +39,6 @@ IAudioDecoder* IAudioDecoder::createAudioDecoder(const std::string& filepath, bo
 	if (lookup.empty())
 		return nullptr;
 	auto* ifile = new CIFile();
-	ifile->setAsyncLoading(async);
 	ifile->setCacheFileOnOpen(!async);
 	ifile->setAllowArchiveCacheOnOpen(!async);
 	if (!ifile->open(lookup))
