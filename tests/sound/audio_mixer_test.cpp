@@ -2,11 +2,11 @@
 // the reverb presets, the track policy, the gain groups and the source base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <set>
 
 #include "../misc/text_log_capture.h"
 #include "sound_driver_null.h"
@@ -296,12 +296,9 @@ TEST_F(AudioMixer, TheConfigurationFormSetsReservesBanksAndFlags)
 	EXPECT_FLOAT_EQ(progress.Values[2], 2.f / 3.f);
 	std::vector<std::pair<std::string, uint32>> banks;
 	Mixer->listLoadedSampleBanks(banks);
-	// Listed in the order of the bank table, which is that of their ids, not of their names.
-	std::set<std::string> names;
-	for (const auto& bank : banks)
-		names.insert(bank.first);
-	EXPECT_EQ(banks.size(), 2u);
-	EXPECT_EQ(names, (std::set<std::string>{"A", "B"}));
+	ASSERT_EQ(banks.size(), 2u);
+	std::sort(banks.begin(), banks.end()); // the manager lists them in no set order
+	EXPECT_EQ(banks[0].first + banks[1].first, "AB");
 
 	EXPECT_EQ(Mixer->getBackgroundFlagName(0), "Rain");
 	EXPECT_EQ(Mixer->getBackgroundFlagShortName(0), "R");
