@@ -18,7 +18,12 @@ constexpr int REDRAW_NORMAL = 1, REDRAW_INTERACTIVE = 2;
 constexpr int NOTIFY_BITMAP_CHANGED = 0x13;
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
-using INodeTab = Tab<INode*>;
+class VXHOST_API INodeTab : public Tab<INode*>
+{
+public:
+	// Gives back the temporary references a host list hands out (none in the stand-in).
+	void DisposeTemporary() {}
+};
 
 class VXHOST_API HitByNameDlgCallback
 {
