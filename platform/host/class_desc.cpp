@@ -31,6 +31,14 @@ ClassDesc* ClassDirectory::FindClass(SClass_ID sid, Class_ID cid) const
 	return nullptr;
 }
 
+std::vector<ClassDesc*> ClassDirectory::All() const
+{
+	std::vector<ClassDesc*> all;
+	for (const CEntry& e : _Entries)
+		all.push_back(e.Desc);
+	return all;
+}
+
 std::vector<ClassDesc*> ClassDirectory::ClassesOf(SClass_ID sid) const
 {
 	std::vector<ClassDesc*> r;

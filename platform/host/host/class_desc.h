@@ -24,6 +24,8 @@ public:
 	virtual const char* Category() = 0;
 	virtual const char* InternalName() { return nullptr; }
 	virtual HINSTANCE HInstance() { return nullptr; }
+	// Class-wide settings back to their defaults (a new scene, or the host's reset).
+	virtual void ResetClassParams(BOOL fileReset = FALSE) { (void)fileReset; }
 };
 
 class ClassDesc2;
@@ -97,6 +99,7 @@ public:
 	void RemoveLibrary(const std::string& library);
 	ClassDesc* FindClass(SClass_ID sid, Class_ID cid) const;
 	std::vector<ClassDesc*> ClassesOf(SClass_ID sid) const;
+	std::vector<ClassDesc*> All() const;
 	int Count() const { return int(_Entries.size()); }
 
 private:

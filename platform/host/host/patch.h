@@ -11,6 +11,11 @@
 #include "host/max_types.h"
 
 class PatchMesh;
+class GraphicsWindow;
+class Material;
+class HitRegion;
+class SubPatchHitList;
+struct RECT;
 
 constexpr int PATCH_UNDEF = 0, PATCH_TRI = 3, PATCH_QUAD = 4;
 // Patch flags: bit 0 the interior type, bit 1 hidden, bits 16 to 31 the material id.
@@ -257,6 +262,13 @@ public:
 	void Bevel(float amount, int smoothStart, int smoothEnd);
 	// Moves each hooked vertex to the middle of its edge; hooks naming nothing go.
 	void HookFixTopology();
+	// Hits of vertices, vectors, patches or edges (SUBHIT_PATCH_*) in the region, through the
+	// window's transform and view; back faces are passed over while it culls them. A vector hit
+	// is remembered in hitVec.
+	BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags, SubPatchHitList& hitList,
+						  int numMat = 1);
+	// Draws the lattice and the surface's grid lines (recorded by the window).
+	void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
 	// A planar mapping in the xy plane of tm: map vertices at the mesh's vertices.
 	void ApplyUVWMap(int type, float utile, float vtile, float wtile, int uflip, int vflip, int wflip, int cap,
 					 const Matrix3& tm, int channel = 1);
