@@ -192,6 +192,7 @@ void ViewExp::SetView(int width, int height, const Matrix3& worldToView, bool pe
 
 namespace
 {
+constexpr float OrthoEye = 1e5f;
 // The focal length in pixels of a perspective view.
 float focal(int w, float fov)
 {
@@ -229,7 +230,7 @@ Ray ViewExp::MapScreenToWorldRay(float sx, float sy) const
 	Ray r;
 	if (!_Persp)
 	{
-		r.p = Point3(x / _Scale, y / _Scale, 0) * toWorld;
+		r.p = Point3(x / _Scale, y / _Scale, OrthoEye) * toWorld; // behind everything in view
 		r.dir = Normalize(VectorTransform(toWorld, Point3(0, 0, -1)));
 	}
 	else

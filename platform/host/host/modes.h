@@ -113,7 +113,7 @@ public:
 class VXHOST_API ModBoxCMode : public CommandMode, public MouseCallBack
 {
 public:
-	ModBoxCMode(int cls, int id, Modifier* mod, IObjParam* ip) : _Class(cls), _Id(id), Mod(mod), Ip(ip) {}
+	ModBoxCMode(int cls, int id, Modifier* mod, IObjParam* ip) : Mod(mod), Ip(ip), _Class(cls), _Id(id) {}
 	int Class() override { return _Class; }
 	int ID() override { return _Id; }
 	MouseCallBack* MouseProc(int* numPoints) override
