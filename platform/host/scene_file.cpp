@@ -1977,19 +1977,29 @@ std::string WriteSceneText(Interface* ip)
 
 bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge, std::string* error)
 {
+	// Post-load steps the objects register run once the scene is in place; a refused scene drops them.
+	BeginSceneLoad();
 	try
 	{
 		CReader r(text);
 		r.read();
 		r.commit(ip, merge);
-		return true;
 	}
 	catch (const CParseError& e)
 	{
+		RunPostLoadCallbacks(nullptr);
 		if (error)
 			*error = source + ":" + std::to_string(e.Line) + ": " + e.Why;
 		return false;
 	}
+	catch (...)
+	{
+		RunPostLoadCallbacks(nullptr);
+		throw;
+	}
+	ILoad done(std::vector<uint8_t>{});
+	RunPostLoadCallbacks(&done);
+	return true;
 }
 
 bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)

@@ -175,3 +175,58 @@ TEST(HostChunks, WideStringsAndMarks)
 	lt.SetObsolete();
 	EXPECT_TRUE(lt.IsObsolete());
 }
+
+TEST(HostNamedSets, ListOperationsAndChunks)
+{
+	GenericNamedSelSetList list;
+	BitArray a(5), b(3);
+	a.Set(1), a.Set(4), b.Set(0);
+	list.AppendSet(a, 7, "Front");
+	list.AppendSet(b, 9, "Back");
+	ASSERT_EQ(list.Count(), 2);
+	EXPECT_EQ(*list.GetSet(TSTR("Front")), a);
+	EXPECT_EQ(list.GetSet(DWORD_t(9)), list.GetSetByIndex(1));
+	EXPECT_EQ(list.GetSet(TSTR("None")), nullptr);
+	EXPECT_EQ(list.GetSetByIndex(2), nullptr);
+	EXPECT_TRUE(list.RenameSet("Back", "Rear"));
+	EXPECT_FALSE(list.RenameSet("Back", "Again"));
+	EXPECT_EQ(list.GetName(1), "Rear");
+	list[1].Set(2);
+	EXPECT_TRUE((*list.GetSetByIndex(1))[2]);
+	// A copy owns its own sets.
+	GenericNamedSelSetList copy = list;
+	copy[0].ClearAll();
+	EXPECT_EQ(list[0].NumberSet(), 2);
+
+	ISave s;
+	s.BeginChunk(0x10);
+	ASSERT_EQ(list.Save(&s), IO_OK);
+	s.EndChunk();
+	GenericNamedSelSetList back;
+	ILoad l(s.Bytes());
+	ASSERT_EQ(l.OpenChunk(), IO_OK);
+	ASSERT_EQ(back.Load(&l), IO_OK);
+	EXPECT_TRUE(back == list);
+	// A set whose size claims more bits than its chunk holds; a cut stream.
+	std::vector<uint8_t> bad = s.Bytes();
+	for (size_t at = 0; at + 1 < bad.size(); ++at)
+		if (bad[at] == 0x47 && bad[at + 1] == 0x28) // the first bits chunk
+		{
+			bad[at + 6] = 0xff;
+			break;
+		}
+	for (const std::vector<uint8_t>& bytes :
+		 {bad, std::vector<uint8_t>(s.Bytes().begin() + 6, s.Bytes().end() - 3)})
+	{
+		GenericNamedSelSetList damaged = list;
+		ILoad ld(bytes);
+		if (bytes.size() == bad.size())
+			ASSERT_EQ(ld.OpenChunk(), IO_OK);
+		EXPECT_EQ(damaged.Load(&ld), IO_ERROR);
+		EXPECT_EQ(damaged.Count(), 0);
+	}
+	EXPECT_TRUE(list.RemoveSet("Front"));
+	EXPECT_FALSE(list.RemoveSet("Front"));
+	EXPECT_EQ(list.Count(), 1);
+	EXPECT_EQ(list.GetID(0), 9u);
+}
