@@ -133,3 +133,48 @@ TEST(HostMaterials, MapBaseChunksEvaluationAndPostLoadSteps)
 	RunPostLoadCallbacks(&end);
 	EXPECT_EQ(log, (std::vector<int>{3, 2}));
 }
+
+TEST(HostMaterials, BlockDefaultsRangesResetAndClassReset)
+{
+	struct CDesc : ClassDesc2
+	{
+		int IsPublic() override { return 1; }
+		void* Create(BOOL) override { return nullptr; }
+		const char* ClassName() override { return "Blend"; }
+		SClass_ID SuperClassID() override { return TEXMAP_CLASS_ID; }
+		Class_ID ClassID() override { return Class_ID(0x77, 0x78); }
+		const char* Category() override { return "Vyx Tests"; }
+		void ResetClassParams(BOOL fileReset) override { Resets += fileReset ? 1 : 100; }
+		int Resets = 0;
+	} desc;
+	ParamBlockDesc2 block(0, "parameters", P_AUTO_CONSTRUCT | P_AUTO_UI, 0, &desc,
+						  {{0, "color2", TYPE_RGBA, 1, Point3(0.5f, 0.5f, 0.5f)},
+						   {1, "alphaFrom", TYPE_INT, 1, 2, 0, 2},
+						   {2, "scale", TYPE_FLOAT, 1, std::nullopt, 0.f, 10.f}});
+	EXPECT_EQ(block.flags, DWORD_t(6));
+	ReferenceTarget owner;
+	desc.MakeAutoParamBlocks(&owner);
+	IParamBlock2* pb = owner.GetParamBlockByID(0);
+	ASSERT_NE(pb, nullptr);
+	Point3 c;
+	Interval valid = FOREVER;
+	ASSERT_TRUE(pb->GetValue(0, 0, c, valid));
+	EXPECT_EQ(c, Point3(0.5f, 0.5f, 0.5f));
+	EXPECT_EQ(pb->GetInt(1), 2);
+	EXPECT_EQ(pb->GetParamDef(1).range_high, 2.f);
+	EXPECT_EQ(pb->GetParamDef(2).range_low, 0.f);
+	EXPECT_GT(pb->GetParamDef(0).range_low, pb->GetParamDef(0).range_high); // no range
+	pb->SetValue(0, 0, Point3(0, 0, 0));
+	pb->SetValue(1, 0, 0);
+	pb->SetValue(2, 0, 4.f);
+	desc.Reset(&owner);
+	ASSERT_TRUE(pb->GetValue(0, 0, c, valid));
+	EXPECT_EQ(c, Point3(0.5f, 0.5f, 0.5f));
+	EXPECT_EQ(pb->GetInt(1), 2);
+	EXPECT_EQ(pb->GetFloat(2), 4.f); // no default: kept
+	// A file reset resets every class's parameters.
+	ClassDirectory::Get().AddClass(&desc, "blend-test");
+	GetCOREInterface()->FileReset();
+	ClassDirectory::Get().RemoveLibrary("blend-test");
+	EXPECT_EQ(desc.Resets, 1);
+}

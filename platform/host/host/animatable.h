@@ -503,6 +503,8 @@ struct ParamDef
 	ParamID ID = 0;
 	const char* int_name = "";
 	ParamType2 type = TYPE_FLOAT;
+	// The range a user may set (no range when low > high).
+	float range_low = 1, range_high = 0;
 };
 
 // One parameter's elements: a plain parameter has one, a table parameter any number.
