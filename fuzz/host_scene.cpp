@@ -13,8 +13,8 @@ using namespace VYXFUZZ;
 namespace
 {
 
-// Loads the chunks into a T; what loads must save and load to itself.
-template <class T, class Eq> void chunks(const uint8_t* data, size_t size, Eq equal)
+// Loads the chunks into a T; what loads must save, load and save again to the same bytes.
+template <class T> void chunks(const uint8_t* data, size_t size)
 {
 	T value;
 	ILoad load(std::vector<uint8_t>(data, data + size));
@@ -25,17 +25,18 @@ template <class T, class Eq> void chunks(const uint8_t* data, size_t size, Eq eq
 		std::abort();
 	T back;
 	ILoad again(save.Bytes());
-	if (back.Load(&again) != IO_OK || !equal(value, back))
+	ISave twice;
+	if (back.Load(&again) != IO_OK || back.Save(&twice) != IO_OK || twice.Bytes() != save.Bytes())
 		std::abort();
 }
 
 void readChunks(const uint8_t* data, size_t size)
 {
-	chunks<PatchMesh>(data, size, [](PatchMesh& a, PatchMesh& b) { return a == b; });
-	chunks<Mesh>(data, size, [](Mesh& a, Mesh& b) { return a == b && a.vertHide == b.vertHide; });
-	chunks<TessApprox>(data, size, [](TessApprox& a, TessApprox& b) { return a == b; });
-	chunks<GenericNamedSelSetList>(data, size, [](GenericNamedSelSetList& a, GenericNamedSelSetList& b) { return a == b; });
-	chunks<PatchObject>(data, size, [](PatchObject& a, PatchObject& b) { return a.patch == b.patch && a.SettingsEqual(b); });
+	chunks<PatchMesh>(data, size);
+	chunks<Mesh>(data, size);
+	chunks<TessApprox>(data, size);
+	chunks<GenericNamedSelSetList>(data, size);
+	chunks<PatchObject>(data, size);
 	// A loaded patch mesh is one its own operations can work on.
 	PatchMesh m;
 	ILoad load(std::vector<uint8_t>(data, data + size));
