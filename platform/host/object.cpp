@@ -169,12 +169,141 @@ RefTargetHandle GenericGeomObject::Clone(RemapDir&)
 
 // Patch objects
 
+PatchObject::PatchObject()
+{
+	for (auto& n : _Named)
+		n = std::make_unique<GenericNamedSelSetList>();
+}
+
+PatchObject::~PatchObject() = default;
+
 PatchObject::PatchObject(const PatchObject& from)
-	: GeomObject(), patch(from.patch), showMesh(from.showMesh), _Steps(from._Steps), _RenderSteps(from._RenderSteps),
+	: GeomObject(), IPatchOps(), IPatchSelect(), IPatchSelectData(), ISubMtlAPI(), AttachMatDlgUser(), patch(from.patch), showMesh(from.showMesh), _Steps(from._Steps), _RenderSteps(from._RenderSteps),
 	  _ViewTess(from._ViewTess), _ProdTess(from._ProdTess), _DispTess(from._DispTess), _ViewNormals(from._ViewNormals),
 	  _ProdNormals(from._ProdNormals), _ViewWeld(from._ViewWeld), _ProdWeld(from._ProdWeld)
 {
 	Object::ShallowCopy(const_cast<PatchObject*>(&from), ALL_CHANNELS);
+	for (int i = 0; i < 3; ++i)
+		_Named[i] = std::make_unique<GenericNamedSelSetList>(*from._Named[i]);
+	_AttachMat = from._AttachMat, _Condense = from._Condense;
+}
+
+void* PatchObject::GetInterface(ULONG id)
+{
+	switch (id)
+	{
+		case I_SUBMTLAPI: return static_cast<ISubMtlAPI*>(this);
+		case I_PATCHSELECT: return static_cast<IPatchSelect*>(this);
+		case I_PATCHSELECTDATA: return static_cast<IPatchSelectData*>(this);
+		case I_PATCHOPS: return static_cast<IPatchOps*>(this);
+		default: return GeomObject::GetInterface(id);
+	}
+}
+
+DWORD_t PatchObject::GetSelLevel()
+{
+	switch (patch.selLevel)
+	{
+		case PATCH_VERTEX: return 1;
+		case PATCH_EDGE: return 2;
+		case PATCH_PATCH: return 3;
+		default: return 0;
+	}
+}
+
+void PatchObject::SetSelLevel(DWORD_t level)
+{
+	static const DWORD_t codes[4] = {PATCH_OBJECT, PATCH_VERTEX, PATCH_EDGE, PATCH_PATCH};
+	patch.selLevel = level < 4 ? codes[level] : PATCH_OBJECT;
+}
+
+void PatchObject::SetVertSel(BitArray& set, IPatchSelect*, TimeValue)
+{
+	patch.vertSel = set;
+	patch.vertSel.SetSize(patch.numVerts, TRUE);
+}
+
+void PatchObject::SetEdgeSel(BitArray& set, IPatchSelect*, TimeValue)
+{
+	patch.edgeSel = set;
+	patch.edgeSel.SetSize(patch.numEdges, TRUE);
+}
+
+void PatchObject::SetPatchSel(BitArray& set, IPatchSelect*, TimeValue)
+{
+	patch.patchSel = set;
+	patch.patchSel.SetSize(patch.numPatches, TRUE);
+}
+
+int PatchObject::GetSelFaceAnyMtlID(ModContext*)
+{
+	int id = -1;
+	for (int p = 0; p < patch.numPatches; ++p)
+		if (patch.patchSel[p])
+		{
+			const int m = patch.getPatchMtlIndex(p);
+			if (id >= 0 && m != id)
+				return -1;
+			id = m;
+		}
+	return id;
+}
+
+int PatchObject::GetSelFaceUniqueMtlID(ModContext* mc)
+{
+	const int id = GetSelFaceAnyMtlID(mc);
+	if (id < 0)
+		return -1;
+	for (int p = 0; p < patch.numPatches; ++p)
+		if (!patch.patchSel[p] && patch.getPatchMtlIndex(p) == id)
+			return -1;
+	return id;
+}
+
+int PatchObject::GetMaxMtlID(ModContext*)
+{
+	int top = 0;
+	for (int p = 0; p < patch.numPatches; ++p)
+		top = std::max(top, patch.getPatchMtlIndex(p));
+	return top;
+}
+
+MtlID PatchObject::GetNextAvailMtlID(ModContext* mc)
+{
+	const int unique = GetSelFaceUniqueMtlID(mc);
+	if (unique >= 0)
+		return MtlID(unique);
+	if (patch.numPatches == 0)
+		return 0;
+	int low = 0xffff, high = 0;
+	std::vector<bool> used(0x10000);
+	for (int p = 0; p < patch.numPatches; ++p)
+	{
+		const int m = patch.getPatchMtlIndex(p);
+		low = std::min(low, m), high = std::max(high, m);
+		used[size_t(m)] = true;
+	}
+	if (low > 0)
+		return MtlID(low - 1);
+	for (int m = low; m <= high; ++m)
+		if (!used[size_t(m)])
+			return MtlID(m);
+	return MtlID(high != 0xffff ? high + 1 : 0xffff);
+}
+
+BOOL PatchObject::HasFaceSelection(ModContext*)
+{
+	return patch.selLevel == PATCH_PATCH && patch.patchSel.NumberSet() > 0;
+}
+
+void PatchObject::SetSelFaceMtlID(ModContext*, MtlID id, BOOL)
+{
+	bool changed = false;
+	for (int p = 0; p < patch.numPatches; ++p)
+		if (patch.patchSel[p] && patch.getPatchMtlIndex(p) != int(id))
+			patch.setPatchMtlIndex(p, id), changed = true;
+	if (changed)
+		NotifyDependents(FOREVER, PART_TOPO | PART_GEOM, REFMSG_CHANGE);
 }
 
 bool PatchObject::SettingsEqual(const PatchObject& o) const

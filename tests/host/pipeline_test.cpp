@@ -293,3 +293,46 @@ TEST_F(HostPipeline, InputTypesReplacedObjectsAndClones)
 	Lift->EnumModContexts(&count);
 	EXPECT_EQ(count.N, 1);
 }
+
+TEST(HostObject, PatchObjectInterfaces)
+{
+	PatchObject p;
+	p.patch = patchGrid(2, 2);
+	p.patch.buildLinkages();
+	auto* sub = static_cast<ISubMtlAPI*>(p.GetInterface(I_SUBMTLAPI));
+	auto* sel = static_cast<IPatchSelect*>(p.GetInterface(I_PATCHSELECT));
+	auto* data = static_cast<IPatchSelectData*>(p.GetInterface(I_PATCHSELECTDATA));
+	auto* ops = static_cast<IPatchOps*>(p.GetInterface(I_PATCHOPS));
+	ASSERT_TRUE(sub && sel && data && ops);
+	EXPECT_EQ(p.GetInterface(0x9999), nullptr);
+	// Ids 0, 1 and 3: the next free one is 2; with ids 2 and 5, 1.
+	const int ids[4] = {0, 1, 3, 3};
+	for (int i = 0; i < 4; ++i)
+		p.patch.setPatchMtlIndex(i, ids[i]);
+	EXPECT_EQ(sub->GetNextAvailMtlID(nullptr), 2);
+	EXPECT_EQ(sub->GetMaxMtlID(nullptr), 3);
+	sel->SetSelLevel(3);
+	EXPECT_EQ(p.patch.selLevel, PATCH_PATCH);
+	EXPECT_FALSE(sub->HasFaceSelection(nullptr));
+	BitArray s(4);
+	s.Set(2);
+	data->SetPatchSel(s, sel, 0);
+	EXPECT_TRUE(sub->HasFaceSelection(nullptr));
+	EXPECT_EQ(sub->GetSelFaceAnyMtlID(nullptr), 3);
+	EXPECT_EQ(sub->GetSelFaceUniqueMtlID(nullptr), -1); // patch 3 shares it
+	sub->SetSelFaceMtlID(nullptr, 7);
+	EXPECT_EQ(p.patch.getPatchMtlIndex(2), 7);
+	EXPECT_EQ(sub->GetSelFaceUniqueMtlID(nullptr), 7);
+	EXPECT_EQ(sub->GetNextAvailMtlID(nullptr), 7);
+	for (int i = 0; i < 4; ++i)
+		p.patch.setPatchMtlIndex(i, i % 2 ? 5 : 2);
+	data->SetPatchSel(s = BitArray(4), sel, 0);
+	EXPECT_EQ(sub->GetNextAvailMtlID(nullptr), 1);
+	// Named lists and options belong to the object; a copy has its own.
+	data->GetNamedVertSelList().AppendSet(BitArray(9), 1, "Top");
+	PatchObject copy(p);
+	copy.GetNamedVertSelList().RemoveSet("Top");
+	EXPECT_EQ(p.GetNamedVertSelList().Count(), 1);
+	ops->ButtonOp(3);
+	EXPECT_EQ(p.Buttons, (std::vector<int>{3}));
+}

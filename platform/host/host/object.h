@@ -7,6 +7,7 @@
 
 #include "host/animatable.h"
 #include "host/mesh.h"
+#include "host/named_sel.h"
 #include "host/patch.h"
 
 class Object;
@@ -138,65 +139,6 @@ public:
 	Object* MakeShallowCopy(ChannelMask channels) override;
 };
 
-// A patch object: a patch mesh with its tessellation settings. It converts to itself for its own
-// class and the default one, and to a triangle object through the patches' surfaces.
-class VXHOST_API PatchObject : public GeomObject
-{
-public:
-	PatchObject() = default;
-	PatchObject(const PatchObject& from);
-	Class_ID ClassID() override { return patchObjectClassID; }
-	void GetClassName(MSTR& s) override { s = "Patch"; }
-	int CanConvertToType(Class_ID cid) override;
-	Object* ConvertToType(TimeValue t, Class_ID cid) override;
-	int IsSubClassOf(Class_ID cid) override { return cid == patchObjectClassID || cid == ClassID(); }
-	RefTargetHandle Clone(RemapDir&) override { return new PatchObject(*this); }
-	Object* MakeShallowCopy(ChannelMask channels) override;
-	void ShallowCopy(Object* from, ChannelMask channels) override;
-	void FreeChannels(ChannelMask channels) override;
-	void NewAndCopyChannels(ChannelMask channels) override { UnlockChannels(channels); }
-	Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
-	void GetCollapseTypes(Tab<Class_ID>& clist, Tab<TSTR*>& nlist) override;
-	IOResult Save(ISave* s) override;
-	IOResult Load(ILoad* l) override;
-	virtual void PointsWereChanged() { patch.InvalidateGeomCache(); }
-	// The triangles of the patches at steps subdivisions a side: one grid per patch, each
-	// triangle with its patch's material id, smoothing and hidden state.
-	void BuildMesh(Mesh& out, int steps);
-
-	int GetMeshSteps() const { return _Steps; }
-	void SetMeshSteps(int n) { _Steps = std::clamp(n, 0, 100); }
-	int GetMeshStepsRender() const { return _RenderSteps; }
-	void SetMeshStepsRender(int n) { _RenderSteps = std::clamp(n, 0, 100); }
-	BOOL GetShowInterior() const { return patch.GetShowInterior(); }
-	void SetShowInterior(BOOL on) { patch.SetShowInterior(on); }
-	TessApprox& GetViewTess() { return _ViewTess; }
-	void SetViewTess(const TessApprox& t) { _ViewTess = t; }
-	TessApprox& GetProdTess() { return _ProdTess; }
-	void SetProdTess(const TessApprox& t) { _ProdTess = t; }
-	TessApprox& GetDispTess() { return _DispTess; }
-	void SetDispTess(const TessApprox& t) { _DispTess = t; }
-	BOOL GetViewTessNormals() const { return _ViewNormals; }
-	void SetViewTessNormals(BOOL on) { _ViewNormals = on != 0; }
-	BOOL GetProdTessNormals() const { return _ProdNormals; }
-	void SetProdTessNormals(BOOL on) { _ProdNormals = on != 0; }
-	BOOL GetViewTessWeld() const { return _ViewWeld; }
-	void SetViewTessWeld(BOOL on) { _ViewWeld = on != 0; }
-	BOOL GetProdTessWeld() const { return _ProdWeld; }
-	void SetProdTessWeld(BOOL on) { _ProdWeld = on != 0; }
-	BOOL ShowLattice() const { return (patch.dispFlags & DISP_LATTICE) != 0; }
-	void SetShowLattice(BOOL on) { patch.dispFlags = on ? patch.dispFlags | DISP_LATTICE : patch.dispFlags & ~DISP_LATTICE; }
-	bool SettingsEqual(const PatchObject& o) const;
-
-	PatchMesh patch;
-	BOOL showMesh = TRUE; // the surface is displayed
-
-private:
-	int _Steps = 5, _RenderSteps = 5;
-	TessApprox _ViewTess, _ProdTess, _DispTess;
-	bool _ViewNormals = true, _ProdNormals = true, _ViewWeld = false, _ProdWeld = false;
-};
-
 // The interfaces a patch object or a patch modifier of a plug-in implements; the host asks for
 // them by id (I_SUBMTLAPI, I_PATCHSELECT, I_PATCHSELECTDATA, I_PATCHOPS).
 class ModContext;
@@ -256,6 +198,112 @@ public:
 	virtual void SetCondenseMat(BOOL sw) = 0;
 };
 constexpr int ATTACHMAT_IDTOMAT = 0, ATTACHMAT_MATTOID = 1, ATTACHMAT_NEITHER = 2;
+
+// A patch object: a patch mesh with its tessellation settings. It converts to itself for its own
+// class and the default one, and to a triangle object through the patches' surfaces.
+class VXHOST_API PatchObject : public GeomObject,
+								public IPatchOps,
+								public IPatchSelect,
+								public IPatchSelectData,
+								public ISubMtlAPI,
+								public AttachMatDlgUser
+{
+public:
+	PatchObject();
+	PatchObject(const PatchObject& from);
+	~PatchObject() override;
+	// 0x1090 ISubMtlAPI, 0x1120 IPatchSelect, 0x1130 IPatchSelectData, 0x1140 IPatchOps.
+	void* GetInterface(ULONG id) override;
+
+	// The patch operations of a bare patch object: commands and buttons are recorded; user
+	// interface parameters do nothing.
+	void StartCommandMode(int mode) override { Commands.push_back(mode); }
+	void ButtonOp(int op) override { Buttons.push_back(op); }
+	void GetUIParam(int, int&) override {}
+	void SetUIParam(int, int) override {}
+	void GetUIParam(int, float&) override {}
+	void SetUIParam(int, float) override {}
+	std::vector<int> Commands, Buttons;
+	// Levels: 0 object, 1 vertex, 2 edge, 3 patch (the mesh's selection level follows).
+	DWORD_t GetSelLevel() override;
+	void SetSelLevel(DWORD_t level) override;
+	void LocalDataChanged() override {}
+	BitArray GetVertSel() override { return patch.vertSel; }
+	BitArray GetEdgeSel() override { return patch.edgeSel; }
+	BitArray GetPatchSel() override { return patch.patchSel; }
+	void SetVertSel(BitArray& set, IPatchSelect*, TimeValue) override;
+	void SetEdgeSel(BitArray& set, IPatchSelect*, TimeValue) override;
+	void SetPatchSel(BitArray& set, IPatchSelect*, TimeValue) override;
+	GenericNamedSelSetList& GetNamedVertSelList() override { return *_Named[0]; }
+	GenericNamedSelSetList& GetNamedEdgeSelList() override { return *_Named[1]; }
+	GenericNamedSelSetList& GetNamedPatchSelList() override { return *_Named[2]; }
+	// Material ids of the patches: the next unused id, the selection's ids, the highest.
+	MtlID GetNextAvailMtlID(ModContext* mc) override;
+	BOOL HasFaceSelection(ModContext* mc) override;
+	void SetSelFaceMtlID(ModContext* mc, MtlID id, BOOL bResetUnsel = FALSE) override;
+	int GetSelFaceUniqueMtlID(ModContext* mc) override;
+	int GetSelFaceAnyMtlID(ModContext* mc) override;
+	int GetMaxMtlID(ModContext* mc) override;
+	int GetAttachMat() override { return _AttachMat; }
+	BOOL GetCondenseMat() override { return _Condense; }
+	void SetAttachMat(int v) override { _AttachMat = v; }
+	void SetCondenseMat(BOOL on) override { _Condense = on != 0; }
+	Class_ID ClassID() override { return patchObjectClassID; }
+	void GetClassName(MSTR& s) override { s = "Patch"; }
+	int CanConvertToType(Class_ID cid) override;
+	Object* ConvertToType(TimeValue t, Class_ID cid) override;
+	int IsSubClassOf(Class_ID cid) override { return cid == patchObjectClassID || cid == ClassID(); }
+	RefTargetHandle Clone(RemapDir&) override { return new PatchObject(*this); }
+	Object* MakeShallowCopy(ChannelMask channels) override;
+	void ShallowCopy(Object* from, ChannelMask channels) override;
+	void FreeChannels(ChannelMask channels) override;
+	void NewAndCopyChannels(ChannelMask channels) override { UnlockChannels(channels); }
+	Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
+	void GetCollapseTypes(Tab<Class_ID>& clist, Tab<TSTR*>& nlist) override;
+	IOResult Save(ISave* s) override;
+	IOResult Load(ILoad* l) override;
+	virtual void PointsWereChanged() { patch.InvalidateGeomCache(); }
+	// The triangles of the patches at steps subdivisions a side: one grid per patch, each
+	// triangle with its patch's material id, smoothing and hidden state.
+	void BuildMesh(Mesh& out, int steps);
+
+	int GetMeshSteps() const { return _Steps; }
+	void SetMeshSteps(int n) { _Steps = std::clamp(n, 0, 100); }
+	int GetMeshStepsRender() const { return _RenderSteps; }
+	void SetMeshStepsRender(int n) { _RenderSteps = std::clamp(n, 0, 100); }
+	BOOL GetShowInterior() const { return patch.GetShowInterior(); }
+	void SetShowInterior(BOOL on) { patch.SetShowInterior(on); }
+	TessApprox& GetViewTess() { return _ViewTess; }
+	void SetViewTess(const TessApprox& t) { _ViewTess = t; }
+	TessApprox& GetProdTess() { return _ProdTess; }
+	void SetProdTess(const TessApprox& t) { _ProdTess = t; }
+	TessApprox& GetDispTess() { return _DispTess; }
+	void SetDispTess(const TessApprox& t) { _DispTess = t; }
+	BOOL GetViewTessNormals() const { return _ViewNormals; }
+	void SetViewTessNormals(BOOL on) { _ViewNormals = on != 0; }
+	BOOL GetProdTessNormals() const { return _ProdNormals; }
+	void SetProdTessNormals(BOOL on) { _ProdNormals = on != 0; }
+	BOOL GetViewTessWeld() const { return _ViewWeld; }
+	void SetViewTessWeld(BOOL on) { _ViewWeld = on != 0; }
+	BOOL GetProdTessWeld() const { return _ProdWeld; }
+	void SetProdTessWeld(BOOL on) { _ProdWeld = on != 0; }
+	BOOL ShowLattice() const { return (patch.dispFlags & DISP_LATTICE) != 0; }
+	void SetShowLattice(BOOL on) { patch.dispFlags = on ? patch.dispFlags | DISP_LATTICE : patch.dispFlags & ~DISP_LATTICE; }
+	bool SettingsEqual(const PatchObject& o) const;
+
+	PatchMesh patch;
+	BOOL showMesh = TRUE; // the surface is displayed
+
+private:
+	int _Steps = 5, _RenderSteps = 5;
+	TessApprox _ViewTess, _ProdTess, _DispTess;
+	bool _ViewNormals = true, _ProdNormals = true, _ViewWeld = false, _ProdWeld = false;
+	std::unique_ptr<GenericNamedSelSetList> _Named[3];
+	int _AttachMat = ATTACHMAT_IDTOMAT;
+	bool _Condense = true;
+};
+
+
 
 // Plain geometry of another class (a box, a plug-in's object) that converts to a triangle object
 // by copying its mesh; the class id is the object's own.
