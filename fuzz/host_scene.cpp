@@ -1,6 +1,8 @@
 // A host scene file read as vyx_host reads it, written again and evaluated: the written text must
-// read back to itself.
+// read back to itself. Input that is not scene text goes to the chunk loaders of patch meshes,
+// meshes, tessellations, named sets and patch objects, whose writers must give back what they read.
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzz_target.h"
 #include "host/scene_file.h"
@@ -11,8 +13,48 @@ using namespace VYXFUZZ;
 namespace
 {
 
+// Loads the chunks into a T; what loads must save, load and save again to the same bytes.
+template <class T> void chunks(const uint8_t* data, size_t size)
+{
+	T value;
+	ILoad load(std::vector<uint8_t>(data, data + size));
+	if (value.Load(&load) != IO_OK)
+		return;
+	ISave save;
+	if (value.Save(&save) != IO_OK)
+		std::abort();
+	T back;
+	ILoad again(save.Bytes());
+	ISave twice;
+	if (back.Load(&again) != IO_OK || back.Save(&twice) != IO_OK || twice.Bytes() != save.Bytes())
+		std::abort();
+}
+
+void readChunks(const uint8_t* data, size_t size)
+{
+	chunks<PatchMesh>(data, size);
+	chunks<Mesh>(data, size);
+	chunks<TessApprox>(data, size);
+	chunks<GenericNamedSelSetList>(data, size);
+	chunks<PatchObject>(data, size);
+	// A loaded patch mesh is one its own operations can work on.
+	PatchMesh m;
+	ILoad load(std::vector<uint8_t>(data, data + size));
+	if (m.Load(&load) == IO_OK && m.numVerts <= 2000) // the weld compares every pair
+	{
+		m.buildLinkages();
+		m.computeInteriors();
+		m.vertSel.SetAll();
+		m.Weld(0.1f);
+		for (const Patch& p : m.patches)
+			p.interp(&m, 0.5f, 0.5f);
+	}
+}
+
 void read(const uint8_t* data, size_t size)
 {
+	if (size < 9 || std::memcmp(data, "vyx-scene", 9) != 0)
+		return readChunks(data, size);
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
 	std::string error;
@@ -133,7 +175,42 @@ void writeSeeds(CFuzzSeeds& seeds)
 	ip->SceneMaterials().emplace_back(mtl);
 	body->SetMtl(mtl);
 	ip->GetMaterialLibrary().Add(mtl);
+	// A patch object with maps, hooks and selections under a stack.
+	auto* patch = new PatchObject;
+	PatchMesh& pm = patch->patch;
+	pm.setNumVerts(4);
+	pm.verts[1].p = Point3(0, 1, 0), pm.verts[2].p = Point3(1, 1, 0), pm.verts[3].p = Point3(1, 0, 0);
+	pm.setNumVecs(12);
+	pm.setNumPatches(1);
+	pm.patches[0].setVerts(0, 1, 2, 3);
+	const int vecs[8] = {0, 1, 2, 3, 4, 5, 6, 7}, interiors[4] = {8, 9, 10, 11};
+	pm.patches[0].setVecs(vecs);
+	pm.patches[0].setInteriors(interiors);
+	pm.computeInteriors();
+	pm.buildLinkages();
+	pm.ApplyUVWMap(0, 1, 1, 1, 0, 0, 0, 0, Matrix3(), 1);
+	pm.hooks.push_back({0, 1});
+	pm.vertSel.Set(2);
+	node(ip, "Land", CreateDerivedObject(patch), Point3(0, 0, 0))->SetCVertMode(1);
 	seeds.add(WriteSceneText(ip));
+	// The chunk loaders' own seeds.
+	auto bytes = [&](auto& value)
+	{
+		ISave s;
+		value.Save(&s);
+		seeds.add(std::string(s.Bytes().begin(), s.Bytes().end()));
+	};
+	bytes(pm);
+	bytes(*patch);
+	bytes(tri->mesh);
+	TessApprox tess;
+	tess.type = TESS_SPATIAL;
+	bytes(tess);
+	GenericNamedSelSetList sets;
+	BitArray bits(10);
+	bits.Set(3);
+	sets.AppendSet(bits, 2, "Front");
+	bytes(sets);
 	ip->ResetScene();
 	seeds.add("vyx-scene 1\nmaps 0\nmaterials 0\nnodes 1\nnode -1 \"A\"\n tm 1 0 0 0 1 0 0 0 1 0 0 0\n"
 			  " offset 1 0 0 0 1 0 0 0 1 0 0 0\n flags 0 0 0 1 1\n wire 0\n mtl -1\n target -1\nend\nend\n");

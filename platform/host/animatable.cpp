@@ -223,6 +223,7 @@ RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID pa
 											BOOL propagate)
 {
 	_NotifyLog.push_back(message);
+	_NotifyParts.push_back(partID);
 	std::vector<ReferenceMaker*> deps = _Dependents;
 	for (ReferenceMaker* m : deps)
 	{

@@ -95,3 +95,37 @@ IOResult ILoad::ReadCStringChunk(char** s)
 	*s = _Strings.back().data();
 	return IO_OK;
 }
+
+IOResult ISave::WriteWString(const char16_t* s)
+{
+	const std::u16string text = s ? s : u"";
+	for (char16_t c : text)
+	{
+		_Bytes.push_back(uint8_t(c & 0xff));
+		_Bytes.push_back(uint8_t(c >> 8));
+	}
+	_Bytes.push_back(0);
+	_Bytes.push_back(0);
+	return IO_OK;
+}
+
+IOResult ILoad::ReadWStringChunk(char16_t** s)
+{
+	if (!s)
+		return IO_ERROR;
+	const size_t end = limit();
+	std::u16string text;
+	for (size_t at = _Pos; at + 1 < end; at += 2)
+	{
+		const char16_t c = char16_t(_Bytes[at] | (_Bytes[at + 1] << 8));
+		if (c == 0)
+		{
+			_Pos = at + 2;
+			_WStrings.push_back(std::move(text));
+			*s = _WStrings.back().data();
+			return IO_OK;
+		}
+		text.push_back(c);
+	}
+	return IO_ERROR; // no terminating zero in the chunk
+}

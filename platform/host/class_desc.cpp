@@ -1,3 +1,5 @@
+#include <type_traits>
+#include <variant>
 #include <algorithm>
 #include <dlfcn.h>
 
@@ -29,6 +31,14 @@ ClassDesc* ClassDirectory::FindClass(SClass_ID sid, Class_ID cid) const
 		if (e.Desc->SuperClassID() == sid && e.Desc->ClassID() == cid)
 			return e.Desc;
 	return nullptr;
+}
+
+std::vector<ClassDesc*> ClassDirectory::All() const
+{
+	std::vector<ClassDesc*> all;
+	for (const CEntry& e : _Entries)
+		all.push_back(e.Desc);
+	return all;
 }
 
 std::vector<ClassDesc*> ClassDirectory::ClassesOf(SClass_ID sid) const
@@ -148,6 +158,40 @@ ParamBlockDesc2* ClassDesc2::GetParamBlockDescByID(short id)
 	return nullptr;
 }
 
+namespace
+{
+// Each parameter with a default takes it; table parameters keep their count.
+void resetBlock(ParamBlockDesc2* d, IParamBlock2* pb)
+{
+	for (const ParamSpec& p : d->Params)
+	{
+		if (!p.Default)
+			continue;
+		for (int i = 0; i < std::max(pb->Count(p.ID), 1); ++i)
+			std::visit(
+				[&](const auto& v)
+				{
+					using T = std::decay_t<decltype(v)>;
+					if constexpr (std::is_same_v<T, std::string>)
+						pb->SetValue(p.ID, 0, v.c_str(), i);
+					else
+						pb->SetValue(p.ID, 0, v, i);
+				},
+				*p.Default);
+	}
+}
+} // namespace
+
+void ClassDesc2::Reset(ReferenceMaker* owner, BOOL, BOOL)
+{
+	if (!owner)
+		return;
+	for (ParamBlockDesc2* d : _Descs)
+		if (d->flags & P_AUTO_CONSTRUCT)
+			if (IParamBlock2* pb = owner->GetParamBlockByID(d->ID))
+				resetBlock(d, pb);
+}
+
 void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner)
 {
 	if (!owner)
@@ -159,7 +203,12 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner)
 		IParamBlock2* pb = owner->AddParamBlock(d->ID, d->int_name);
 		pb->SetDesc(d);
 		for (const ParamSpec& p : d->Params)
+		{
 			pb->AddParam(p.ID, p.IntName, p.Type, p.Count);
+			ParamDef& def = pb->GetParamDef(p.ID);
+			def.range_low = p.RangeLow, def.range_high = p.RangeHigh;
+		}
+		resetBlock(d, pb);
 		if (d->ref_no >= 0)
 			owner->ReplaceReference(d->ref_no, pb);
 		owner->AddSubAnim(d->int_name, pb);

@@ -18,6 +18,8 @@ Interface::Interface() : _Root(std::make_unique<INode>())
 
 Interface::~Interface()
 {
+	_EditMod = nullptr;
+	_Modes.clear();
 	for (const CRollupPage& p : _Pages)
 		DestroyWindow(p.Window);
 	if (IsWindow(_MainWindow))
@@ -62,6 +64,11 @@ void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 
 void Interface::ResetScene()
 {
+	// The panel and the modes let go of what the scene owns first.
+	CloseModifier();
+	ClearPickMode();
+	_Modes.clear();
+	_SubModes = XFormModes();
 	_Root = std::make_unique<INode>();
 	_Root->MarkAsRoot();
 	_Root->SetName("Scene Root");
@@ -151,9 +158,10 @@ void Interface::RollupMouseMessage(HWND, UINT, WPARAM, LPARAM)
 	++_MouseMessages;
 }
 
-void Interface::RedrawViews(TimeValue, DWORD_t, ReferenceTarget*)
+void Interface::RedrawViews(TimeValue, DWORD_t flags, ReferenceTarget*)
 {
 	++_Redraws;
+	_RedrawFlags.push_back(flags);
 }
 
 const char* Interface::GetDir(int which)

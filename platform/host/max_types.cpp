@@ -490,3 +490,44 @@ int BitArray::NumberSet() const
 {
 	return int(std::count(_Bits.begin(), _Bits.end(), true));
 }
+
+BitArray BitArray::operator~() const
+{
+	BitArray r = *this;
+	r._Bits.flip();
+	return r;
+}
+
+BitArray& BitArray::operator|=(const BitArray& o)
+{
+	for (int i = 0; i < GetSize() && i < o.GetSize(); ++i)
+		if (o[i])
+			Set(i);
+	return *this;
+}
+
+BitArray& BitArray::operator&=(const BitArray& o)
+{
+	for (int i = 0; i < GetSize(); ++i)
+		if (!o[i])
+			Clear(i);
+	return *this;
+}
+
+BitArray& BitArray::operator^=(const BitArray& o)
+{
+	for (int i = 0; i < GetSize() && i < o.GetSize(); ++i)
+		if (o[i])
+			Set(i, !(*this)[i]);
+	return *this;
+}
+
+void BitArray::DeleteSet(const BitArray& del)
+{
+	std::vector<bool> kept;
+	kept.reserve(_Bits.size());
+	for (int i = 0; i < GetSize(); ++i)
+		if (!del[i])
+			kept.push_back(_Bits[size_t(i)]);
+	_Bits = std::move(kept);
+}

@@ -10,6 +10,7 @@ BOOL Mesh::setNumVerts(int n, BOOL keep)
 		verts.clear();
 	verts.resize(size_t(n));
 	vertSel.SetSize(n, keep);
+	vertHide.SetSize(n, keep);
 	_BoxValid = false;
 	return TRUE;
 }

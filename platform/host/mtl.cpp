@@ -2,6 +2,8 @@
 #include <cstdio>
 
 #include "host/mtl.h"
+#include "host/object.h"
+#include "host/patch.h"
 
 Texmap* MtlBase::GetSubTexmap(int i)
 {
@@ -69,4 +71,259 @@ int Bitmap::PutPixels(int x, int y, int n, const BMM_Color_64* in)
 	n = std::min(n, _W - x);
 	std::copy_n(in, n, _Pixels.begin() + (ptrdiff_t(y) * _W + x));
 	return n;
+}
+
+// Base chunks, post-load steps, evaluation
+
+IOResult MtlBase::Save(ISave* s)
+{
+	s->BeginChunk(0x4001);
+	IOResult r = s->WriteCString(_Name.c_str());
+	s->EndChunk();
+	ULONG w;
+	const int32_t flags = _MtlFlags;
+	s->BeginChunk(0x4002);
+	if (r == IO_OK)
+		r = s->Write(&flags, 4, &w);
+	s->EndChunk();
+	return r;
+}
+
+IOResult MtlBase::Load(ILoad* l)
+{
+	IOResult r;
+	while ((r = l->OpenChunk()) == IO_OK)
+	{
+		IOResult got = IO_OK;
+		if (l->CurChunkID() == 0x4001)
+		{
+			char* name = nullptr;
+			got = l->ReadCStringChunk(&name);
+			if (got == IO_OK)
+				_Name = name;
+		}
+		else if (l->CurChunkID() == 0x4002)
+		{
+			int32_t flags = 0;
+			ULONG n;
+			got = l->Read(&flags, 4, &n);
+			_MtlFlags = flags;
+		}
+		l->CloseChunk();
+		if (got != IO_OK)
+			return got;
+	}
+	return r == IO_END ? IO_OK : IO_ERROR;
+}
+
+namespace
+{
+struct CPostLoad
+{
+	bool Loading = false;
+	std::vector<PostLoadCallback*> Pending;
+};
+CPostLoad& postLoad()
+{
+	static thread_local CPostLoad p;
+	return p;
+}
+} // namespace
+
+void BeginSceneLoad()
+{
+	postLoad().Loading = true;
+}
+
+void RegisterPostLoadCallback(PostLoadCallback* cb)
+{
+	if (!cb)
+		return;
+	if (!postLoad().Loading)
+	{
+		cb->proc(nullptr);
+		delete cb;
+		return;
+	}
+	postLoad().Pending.push_back(cb);
+}
+
+void RunPostLoadCallbacks(ILoad* iload)
+{
+	CPostLoad& p = postLoad();
+	std::vector<PostLoadCallback*> steps = std::move(p.Pending);
+	p.Pending.clear();
+	p.Loading = false;
+	std::stable_sort(steps.begin(), steps.end(),
+					 [](PostLoadCallback* a, PostLoadCallback* b) { return a->Priority() < b->Priority(); });
+	for (PostLoadCallback* cb : steps)
+	{
+		if (iload)
+			cb->proc(iload);
+		delete cb;
+	}
+}
+
+AColor Texmap::EvalColor(ShadeContext&)
+{
+	return AColor(0, 0, 0, 1);
+}
+
+float Texmap::EvalMono(ShadeContext& sc)
+{
+	const AColor c = EvalColor(sc);
+	return (c.r + c.g + c.b) / 3.f;
+}
+
+// Materials
+
+void Mtl::SetNumSubMtls(int n)
+{
+	_Subs.resize(size_t(std::clamp(n, 0, 1000)), nullptr);
+}
+
+RefTargetHandle Mtl::Clone(RemapDir&)
+{
+	auto* m = new Mtl(_Cid);
+	m->SetName(GetName());
+	m->_Subs = _Subs;
+	m->Diffuse = Diffuse, m->Ambient = Ambient, m->Specular = Specular;
+	for (int i = 0; i < NumSubTexmaps(); ++i)
+		m->SetSubTexmap(i, GetSubTexmap(i));
+	return m;
+}
+
+RefTargetHandle StdMat::Clone(RemapDir&)
+{
+	auto* m = new StdMat;
+	m->SetName(GetName());
+	m->Diffuse = Diffuse, m->Ambient = Ambient, m->Specular = Specular, m->Shininess = Shininess;
+	m->ActiveMap = ActiveMap;
+	for (int i = 0; i < NumSubTexmaps(); ++i)
+		m->SetSubTexmap(i, GetSubTexmap(i));
+	return m;
+}
+
+StdMat* NewDefaultStdMat()
+{
+	return new StdMat;
+}
+
+Mtl* NewDefaultMultiMtl()
+{
+	auto* m = new Mtl(MULTI_CLASS_ID);
+	m->SetNumSubMtls(10);
+	return m;
+}
+
+namespace
+{
+int slots(Mtl* m)
+{
+	return m && m->IsMultiMtl() ? m->NumSubMtls() : 1;
+}
+int highestId(PatchMesh& p)
+{
+	int top = -1;
+	for (const Patch& pa : p.patches)
+		top = std::max(top, int(pa.getMatID()));
+	return top;
+}
+} // namespace
+
+void FitPatchIDsToMaterial(PatchMesh& patch, Mtl* mat)
+{
+	const int n = std::max(slots(mat), 1);
+	for (Patch& p : patch.patches)
+		p.setMatID((unsigned short)(p.getMatID() % n));
+}
+
+Mtl* FitMaterialToPatchIDs(PatchMesh& patch, Mtl* mat)
+{
+	const int need = highestId(patch) + 1;
+	if (!mat || need <= slots(mat))
+		return mat;
+	Mtl* multi = new Mtl(MULTI_CLASS_ID);
+	multi->SetNumSubMtls(need);
+	if (mat->IsMultiMtl())
+		for (int i = 0; i < mat->NumSubMtls(); ++i)
+			multi->SetSubMtl(i, mat->GetSubMtl(i));
+	else
+		multi->SetSubMtl(0, mat);
+	return multi;
+}
+
+Mtl* CombineMaterials(Mtl* m1, Mtl* m2, int& mat2Offset)
+{
+	mat2Offset = m1 ? slots(m1) : 0;
+	Mtl* multi = new Mtl(MULTI_CLASS_ID);
+	multi->SetNumSubMtls(mat2Offset + (m2 ? slots(m2) : 0));
+	auto copy = [&](Mtl* m, int at)
+	{
+		if (!m)
+			return;
+		if (m->IsMultiMtl())
+			for (int i = 0; i < m->NumSubMtls(); ++i)
+				multi->SetSubMtl(at + i, m->GetSubMtl(i));
+		else
+			multi->SetSubMtl(at, m);
+	};
+	copy(m1, 0);
+	copy(m2, mat2Offset);
+	return multi;
+}
+
+Mtl* CondenseMatAssignments(PatchMesh& patch, Mtl* baseMtl)
+{
+	if (!baseMtl || !baseMtl->IsMultiMtl())
+		return baseMtl;
+	const int n = std::max(baseMtl->NumSubMtls(), 1);
+	std::vector<int> remap(size_t(n), -1);
+	int used = 0;
+	for (Patch& p : patch.patches)
+	{
+		const int id = p.getMatID() % n;
+		if (remap[size_t(id)] < 0)
+			remap[size_t(id)] = used++;
+		p.setMatID((unsigned short)remap[size_t(id)]);
+	}
+	Mtl* multi = new Mtl(MULTI_CLASS_ID);
+	multi->SetName(baseMtl->GetName());
+	multi->SetNumSubMtls(used);
+	for (int id = 0; id < n; ++id)
+		if (remap[size_t(id)] >= 0)
+			multi->SetSubMtl(remap[size_t(id)], baseMtl->GetSubMtl(id));
+	return multi;
+}
+
+namespace
+{
+struct CAttachAnswer
+{
+	bool Scripted = false;
+	BOOL Ok = FALSE;
+	int AttachMat = 0;
+	BOOL Condense = FALSE;
+};
+CAttachAnswer& attachAnswer()
+{
+	static thread_local CAttachAnswer a;
+	return a;
+}
+} // namespace
+
+void ScriptAttachMatOptionDialog(BOOL ok, int attachMat, BOOL condense)
+{
+	attachAnswer() = CAttachAnswer{true, ok, attachMat, condense};
+}
+
+BOOL DoAttachMatOptionDialog(Interface*, AttachMatDlgUser* user)
+{
+	CAttachAnswer a = attachAnswer();
+	attachAnswer() = CAttachAnswer();
+	if (!a.Scripted || !a.Ok || !user)
+		return FALSE;
+	user->SetAttachMat(a.AttachMat);
+	user->SetCondenseMat(a.Condense);
+	return TRUE;
 }

@@ -136,6 +136,8 @@ void INode::SetObjectRef(Object* o)
 		return;
 	delete _Object;
 	_Object = o;
+	if (auto* d = dynamic_cast<IDerivedObject*>(o))
+		d->SetOwner(this);
 }
 
 const ObjectState& INode::EvalWorldState(TimeValue t, BOOL)

@@ -108,6 +108,7 @@ bool builtIn(Object* o)
 	const std::type_info& t = typeid(*o);
 	return t == typeid(TriObject) || t == typeid(GenericGeomObject) || t == typeid(ShapeObject) ||
 		   t == typeid(GenericObject) || t == typeid(PacsPrimitiveObject) || t == typeid(IDerivedObject) || t == typeid(GenLight) ||
+		   t == typeid(PatchObject) || t == typeid(EditTriObject) ||
 		   t == typeid(CameraObject);
 }
 
@@ -404,6 +405,8 @@ private:
 		put("wire " + num(n->GetWireColor()));
 		put("mtl " + num(indexOf(_Mtls, n->GetMtl())));
 		put("target " + num(indexOf(_Nodes, n->GetTarget())));
+		if (n->GetCVertMode() || n->GetShadeCVerts() || n->GetVertexColorType())
+			put("vcolor " + num(n->GetCVertMode()) + " " + num(n->GetShadeCVerts()) + " " + num(n->GetVertexColorType()));
 		writeBody(n);
 		if (Control* c = n->GetTMController())
 		{
@@ -544,6 +547,26 @@ private:
 		put("end");
 	}
 
+	// A plug-in modifier's chunks and its local data on this node, as bytes.
+	void writeModifierChunks(Modifier* m, ModContext* mc)
+	{
+		if (!ClassDirectory::Get().FindClass(OSM_CLASS_ID, m->ClassID()))
+			return;
+		ISave save;
+		if (m->Save(&save) != IO_OK || !save.Complete())
+			throw std::runtime_error("a modifier failed to save its chunks");
+		put("chunks " + num(int(save.Bytes().size())));
+		writeBytes(save.Bytes().data(), save.Bytes().size());
+		if (mc && mc->localData)
+		{
+			ISave local;
+			if (m->SaveLocalData(&local, mc->localData) != IO_OK || !local.Complete())
+				throw std::runtime_error("a modifier failed to save its local data");
+			put("localdata " + num(int(local.Bytes().size())));
+			writeBytes(local.Bytes().data(), local.Bytes().size());
+		}
+	}
+
 	void writeBits(const char* what, const BitArray& b)
 	{
 		std::string bits;
@@ -565,9 +588,18 @@ private:
 			++_Depth;
 			writeBytes(save.Bytes().data(), save.Bytes().size());
 		}
-		else if (auto* t = dynamic_cast<TriObject*>(o); t && typeid(*o) == typeid(TriObject))
+		else if (auto* pa = dynamic_cast<PatchObject*>(o); pa && typeid(*o) == typeid(PatchObject))
 		{
-			put("object tri");
+			ISave save;
+			if (pa->Save(&save) != IO_OK || !save.Complete())
+				throw std::runtime_error("a patch object failed to save its chunks");
+			put("object patch " + num(int(save.Bytes().size())));
+			++_Depth;
+			writeBytes(save.Bytes().data(), save.Bytes().size());
+		}
+		else if (auto* t = dynamic_cast<TriObject*>(o); t && (typeid(*o) == typeid(TriObject) || typeid(*o) == typeid(EditTriObject)))
+		{
+			put(typeid(*o) == typeid(EditTriObject) ? "object edittri" : "object tri");
 			++_Depth;
 			writeMesh(t->mesh);
 		}
@@ -603,6 +635,7 @@ private:
 				++_Depth;
 				writeBody(m);
 				writeDeformer(m);
+				writeModifierChunks(m, d->GetModContext(i));
 				--_Depth;
 				put("end");
 			}
@@ -1365,9 +1398,27 @@ private:
 			throw CParseError{line, "a node's deformer data given twice"};
 	}
 
-	// A modifier's body and the records of the deforming ones, up to its end.
-	void readModifier(Modifier* m)
+	// A modifier of a loaded plug-in is the plug-in's; any other keeps its class id.
+	Modifier* pluginModifier(Class_ID cid)
 	{
+		if (!ClassDirectory::Get().FindClass(OSM_CLASS_ID, cid))
+			return new Modifier(cid, "");
+		auto* a = static_cast<Animatable*>(CreateInstance(OSM_CLASS_ID, cid));
+		auto* m = dynamic_cast<Modifier*>(a);
+		if (!m)
+		{
+			if (a)
+				a->DeleteThis();
+			_L.fail("the plug-in modifier class gave no modifier");
+		}
+		return m;
+	}
+
+	// A modifier's body and the records of the deforming ones, up to its end.
+	void readModifier(Modifier* m, ModContext* mc)
+	{
+		const bool plugin = typeid(*m) != typeid(Modifier) && ClassDirectory::Get().FindClass(OSM_CLASS_ID, m->ClassID());
+		bool chunks = false;
 		auto* skin = dynamic_cast<ISkinModifier*>(m);
 		auto* phy = dynamic_cast<IPhysiqueModifier*>(m);
 		auto* morph = dynamic_cast<MorphR3*>(m);
@@ -1383,7 +1434,26 @@ private:
 			}
 			if (body(m))
 				continue;
-			if ((kw == "skinbone" && skin) || (kw == "phybone" && phy))
+			if (kw == "chunks" && plugin && !chunks)
+			{
+				_L.args(1);
+				const size_t n = size_t(_L.integer(1, 0, 0x7fffffff));
+				const int line = _L.line();
+				ILoad load(_L.bytes(n));
+				if (m->Load(&load) != IO_OK)
+					throw CParseError{line, "the plug-in modifier refused its chunks"};
+				chunks = true;
+			}
+			else if (kw == "localdata" && chunks && mc && !mc->localData)
+			{
+				_L.args(1);
+				const size_t n = size_t(_L.integer(1, 0, 0x7fffffff));
+				const int line = _L.line();
+				ILoad load(_L.bytes(n));
+				if (m->LoadLocalData(&load, &mc->localData) != IO_OK)
+					throw CParseError{line, "the plug-in modifier refused its local data"};
+			}
+			else if ((kw == "skinbone" && skin) || (kw == "phybone" && phy))
 			{
 				_L.args(13);
 				int at = skin ? skin->AddBoneSlot(_L.matrix(2)) : phy->AddBoneSlot(_L.matrix(2));
@@ -1548,6 +1618,13 @@ private:
 					_L.fail("a node holds one object");
 				n->SetObjectRef(readObject().release());
 			}
+			else if (_L.kw() == "vcolor")
+			{
+				_L.args(3);
+				n->SetCVertMode(int(_L.integer(1, 0, 1)));
+				n->SetShadeCVerts(int(_L.integer(2, 0, 1)));
+				n->SetVertexColorType(int(_L.integer(3, 0, 2)));
+			}
 			else if (_L.kw() == "tmcontrol")
 			{
 				_L.args(0);
@@ -1587,10 +1664,10 @@ private:
 		_L.argsAtLeast(1);
 		std::string kind = _L.token(1, false);
 		ObjectPtr o;
-		if (kind == "tri")
+		if (kind == "tri" || kind == "edittri")
 		{
 			_L.args(1);
-			auto* t = new TriObject;
+			auto* t = kind == "tri" ? new TriObject : new EditTriObject;
 			o.reset(t);
 			_L.need("mesh", 2);
 			readMesh(t->mesh);
@@ -1682,14 +1759,25 @@ private:
 				Modifier* m = cid == SKIN_CLASSID		? new ISkinModifier
 							  : cid == PHYSIQUE_CLASS_ID ? new IPhysiqueModifier
 							  : cid == MR3_CLASS_ID		? static_cast<Modifier*>(new MorphR3)
-														: new Modifier(cid, "");
+														: pluginModifier(cid);
 				m->SetName(name);
 				d->AddModifier(m, d->NumModifiers());
 				if (!enabled)
 					m->DisableMod();
-				readModifier(m);
+				readModifier(m, d->GetModContext(d->NumModifiers() - 1));
 			}
 			return endObject(std::move(o), true);
+		}
+		else if (kind == "patch")
+		{
+			_L.args(2);
+			size_t n = size_t(_L.integer(2, 0, 0x7fffffff));
+			auto* p = new PatchObject;
+			o.reset(p);
+			int line = _L.line();
+			ILoad load(_L.bytes(n));
+			if (p->Load(&load) != IO_OK)
+				throw CParseError{line, "the patch object's chunks are damaged"};
 		}
 		else if (kind == "plugin")
 		{
@@ -1889,19 +1977,29 @@ std::string WriteSceneText(Interface* ip)
 
 bool ReadSceneText(Interface* ip, const std::string& text, const std::string& source, bool merge, std::string* error)
 {
+	// Post-load steps the objects register run once the scene is in place; a refused scene drops them.
+	BeginSceneLoad();
 	try
 	{
 		CReader r(text);
 		r.read();
 		r.commit(ip, merge);
-		return true;
 	}
 	catch (const CParseError& e)
 	{
+		RunPostLoadCallbacks(nullptr);
 		if (error)
 			*error = source + ":" + std::to_string(e.Line) + ": " + e.Why;
 		return false;
 	}
+	catch (...)
+	{
+		RunPostLoadCallbacks(nullptr);
+		throw;
+	}
+	ILoad done(std::vector<uint8_t>{});
+	RunPostLoadCallbacks(&done);
+	return true;
 }
 
 bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)

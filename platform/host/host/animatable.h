@@ -43,8 +43,15 @@ using RefResult = int;
 using RefMessage = unsigned int;
 using PartID = unsigned long;
 constexpr RefResult REF_FAIL = 0, REF_SUCCEED = 1, REF_DONTCARE = 2, REF_STOP = 3;
-constexpr RefMessage REFMSG_CHANGE = 0x50, REFMSG_TARGET_DELETED = 0x20;
-constexpr PartID PART_ALL = 0x7fffffff;
+constexpr RefMessage REFMSG_CHANGE = 0x50, REFMSG_TARGET_DELETED = 0x20, REFMSG_BEGIN_EDIT = 0x90,
+					 REFMSG_END_EDIT = 0xA0, REFMSG_MOD_DISPLAY_ON = 0xF2, REFMSG_MOD_DISPLAY_OFF = 0xF3,
+					 REFMSG_MOD_EVAL = 0xF4, REFMSG_TEST_DEPENDENCY = 0x107;
+// Change parts: one per object channel, and their usual unions.
+constexpr PartID PART_TOPO = 0x1, PART_GEOM = 0x2, PART_TEXMAP = 0x4, PART_MTL = 0x8, PART_SELECT = 0x10,
+				 PART_SUBSEL_TYPE = 0x20, PART_DISPLAY = 0x40, PART_VERTCOLOR = 0x80, PART_OBJ = 0x77,
+				 PART_ALL = 0x800037FF, PART_CLONE = 0x800027FF;
+// Animatable flags the host and the modifiers set.
+constexpr DWORD_t A_MOD_BEING_EDITED = 0x40, A_HELD = 0x1000, A_RESCALE_GUARD = 0x10000000;
 using RefTargetHandle = ReferenceTarget*;
 using Interface_ID = Class_ID;
 
@@ -107,12 +114,19 @@ public:
 	// Live objects, so that tests catch leaked temporaries.
 	static int LiveCount();
 
+	void SetAFlag(DWORD_t mask) { _AFlags |= mask; }
+	void ClearAFlag(DWORD_t mask) { _AFlags &= ~mask; }
+	BOOL TestAFlag(DWORD_t mask) const { return (_AFlags & mask) != 0; }
+	// Scaling of world units: the owner's data; nothing here.
+	virtual void RescaleWorldUnits(float) {}
+
 private:
 	std::vector<std::unique_ptr<AppDataChunk>> _AppData;
 	std::vector<std::unique_ptr<IParamBlock2>> _Blocks;
 	std::vector<std::pair<std::string, Animatable*>> _Subs;
 	std::vector<Animatable*> _OwnedSubs;
 	std::vector<NoteTrack*> _Notes;
+	DWORD_t _AFlags = 0;
 };
 
 class VXHOST_API ReferenceMaker : public Animatable
@@ -129,6 +143,8 @@ public:
 	// A plug-in class's own data in the scene file, as chunks.
 	virtual IOResult Save(ISave*) { return IO_OK; }
 	virtual IOResult Load(ILoad*) { return IO_OK; }
+	// The reference slot a reference stored at index i of an older file goes to.
+	virtual int RemapRefOnLoad(int i) { return i; }
 
 private:
 	std::vector<RefTargetHandle> _Refs;
@@ -143,13 +159,15 @@ public:
 							   SClass_ID sclass = 0xfffffff0, BOOL propagate = TRUE);
 	virtual RefTargetHandle Clone(RemapDir&) { return nullptr; }
 	const std::vector<ReferenceMaker*>& Dependents() const { return _Dependents; }
-	// Every NotifyDependents call made on this target, by its message.
+	// Every NotifyDependents call made on this target, by its message, and their part masks.
 	const std::vector<RefMessage>& NotifyLog() const { return _NotifyLog; }
+	const std::vector<PartID>& NotifyParts() const { return _NotifyParts; }
 
 private:
 	friend class ReferenceMaker;
 	std::vector<ReferenceMaker*> _Dependents;
 	std::vector<RefMessage> _NotifyLog;
+	std::vector<PartID> _NotifyParts;
 };
 
 // A note track: keys of text at tick times. The default one is of class (0xFF, 0); a slot of its
@@ -485,6 +503,8 @@ struct ParamDef
 	ParamID ID = 0;
 	const char* int_name = "";
 	ParamType2 type = TYPE_FLOAT;
+	// The range a user may set (no range when low > high).
+	float range_low = 1, range_high = 0;
 };
 
 // One parameter's elements: a plain parameter has one, a table parameter any number.

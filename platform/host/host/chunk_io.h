@@ -4,6 +4,8 @@
 #define VX_HOST_CHUNK_IO_H
 
 #include <cstdint>
+#include <list>
+#include <string>
 #include <vector>
 
 #include "host/max_types.h"
@@ -19,6 +21,9 @@ public:
 	void EndChunk();
 	IOResult Write(const void* buf, ULONG nbytes, ULONG* nwrit);
 	IOResult WriteCString(const char* s);
+	// A 16-bit string with its terminating zero.
+	IOResult WriteWString(const char16_t* s);
+	IOResult WriteWString(const std::u16string& s) { return WriteWString(s.c_str()); }
 	const std::vector<uint8_t>& Bytes() const { return _Bytes; }
 	bool Complete() const { return _Open.empty(); }
 
@@ -41,6 +46,11 @@ public:
 	// A read past the end of the current chunk is an error and reads nothing.
 	IOResult Read(void* buf, ULONG nbytes, ULONG* nread);
 	IOResult ReadCStringChunk(char** s);
+	// A 16-bit string up to its zero; the text lives as long as the stream.
+	IOResult ReadWStringChunk(char16_t** s);
+	// Marks the scene as made by an older version: the host warns when it is saved again.
+	void SetObsolete() { _Obsolete = true; }
+	bool IsObsolete() const { return _Obsolete; }
 
 private:
 	struct Frame
@@ -53,6 +63,8 @@ private:
 	std::vector<Frame> _Frames;
 	size_t _Pos = 0;
 	std::vector<std::vector<char>> _Strings;
+	std::list<std::u16string> _WStrings; // stable addresses
+	bool _Obsolete = false;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #define VX_HOST_CLASS_DESC_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
 	virtual const char* Category() = 0;
 	virtual const char* InternalName() { return nullptr; }
 	virtual HINSTANCE HInstance() { return nullptr; }
+	// Class-wide settings back to their defaults (a new scene, or the host's reset).
+	virtual void ResetClassParams(BOOL fileReset = FALSE) { (void)fileReset; }
 };
 
 class ClassDesc2;
@@ -35,9 +38,15 @@ struct ParamSpec
 	std::string IntName;
 	ParamType2 Type;
 	int Count = 1;
+	// The value of a new or reset block (every element of a table), when given.
+	std::optional<ParamValue> Default = std::nullopt;
+	// The range a user may set, when given (low <= high).
+	float RangeLow = 1, RangeHigh = 0;
 };
 
-constexpr DWORD_t P_AUTO_CONSTRUCT = 0x1;
+// With P_AUTO_CONSTRUCT the descriptor makes the block; P_AUTO_UI marks a block whose panel the
+// descriptor makes (flags 6: both).
+constexpr DWORD_t P_AUTO_CONSTRUCT = 0x2, P_AUTO_UI = 0x4;
 
 // A parameter block's description, made with its class's descriptor: with P_AUTO_CONSTRUCT the
 // descriptor's MakeAutoParamBlocks makes the block for a new object, held as its reference ref_no.
@@ -61,8 +70,10 @@ public:
 	ParamBlockDesc2* GetParamBlockDesc(int i) { return i >= 0 && size_t(i) < _Descs.size() ? _Descs[size_t(i)] : nullptr; }
 	ParamBlockDesc2* GetParamBlockDescByID(short id);
 	// Makes the auto-constructed blocks of the owner: owned by it, its references by their
-	// numbers and sub-animatables by their names.
+	// numbers and sub-animatables by their names; each parameter at its default.
 	void MakeAutoParamBlocks(ReferenceMaker* owner);
+	// Puts every parameter of the owner's auto-constructed blocks back to its default.
+	void Reset(ReferenceMaker* owner, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
 
 private:
 	std::vector<ParamBlockDesc2*> _Descs; // not owned: the plug-in's
@@ -97,6 +108,7 @@ public:
 	void RemoveLibrary(const std::string& library);
 	ClassDesc* FindClass(SClass_ID sid, Class_ID cid) const;
 	std::vector<ClassDesc*> ClassesOf(SClass_ID sid) const;
+	std::vector<ClassDesc*> All() const;
 	int Count() const { return int(_Entries.size()); }
 
 private:

@@ -79,6 +79,9 @@ public:
 	ISkinContextData* GetContextInterface(INode* node) override;
 
 	bool Deform(INode* node, TimeValue t, Mesh& mesh) override;
+	// The bones move without telling the stack: every evaluation deforms again.
+	ChannelMask ChannelsChanged() override { return GEOM_CHANNEL; }
+	Interval LocalValidity(TimeValue) override { return NEVER; }
 
 	// Test knobs: no interface, no context, bones that read null.
 	bool NullInterface = false, NullContext = false;
@@ -202,6 +205,9 @@ public:
 	int GetInitNodeTM(INode* bone, Matrix3& tm) override;
 
 	bool Deform(INode* node, TimeValue t, Mesh& mesh) override;
+	// The bones move without telling the stack: every evaluation deforms again.
+	ChannelMask ChannelsChanged() override { return GEOM_CHANNEL; }
+	Interval LocalValidity(TimeValue) override { return NEVER; }
 
 	// Test knobs: no export or import interface, no context, vertices whose interface or nodes
 	// read null, init-matrix codes of bones, vertex types read in place of the stored one.

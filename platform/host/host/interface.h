@@ -9,16 +9,37 @@
 #include <vector>
 
 #include "host/class_desc.h"
+#include "host/modes.h"
 #include "host/mtl.h"
+#include "host/named_sel.h"
 #include "host/node.h"
+#include "host/viewport.h"
 #include "ui/windows.h"
 
 constexpr int APP_PLUGCFG_DIR = 9, APP_SCENE_DIR = 1, APP_EXPORT_DIR = 3, APP_MAXROOT_DIR = 21;
-constexpr int REDRAW_NORMAL = 1, REDRAW_INTERACTIVE = 2;
+constexpr int REDRAW_BEGIN = 1, REDRAW_INTERACTIVE = 2, REDRAW_END = 4, REDRAW_NORMAL = 8;
+constexpr DWORD_t APPENDROLL_CLOSED = 0x1;
+// Where transforms centre: each sub-object about its own centre, the selection's, the system's.
+constexpr int ORIGIN_LOCAL = 0, ORIGIN_SELECTION = 1, ORIGIN_SYSTEM = 2;
+
+// Told the centres and transforms of a modifier's sub-objects.
+class VXHOST_API SubObjAxisCallback
+{
+public:
+	virtual ~SubObjAxisCallback() = default;
+	virtual void Center(Point3 c, int id) = 0;
+	virtual void TM(Matrix3 tm, int id) = 0;
+	virtual int Type() { return 0; }
+};
 constexpr int NOTIFY_BITMAP_CHANGED = 0x13;
 constexpr int ROLLUP_CAT_STANDARD = 4000;
 
-using INodeTab = Tab<INode*>;
+class VXHOST_API INodeTab : public Tab<INode*>
+{
+public:
+	// Gives back the temporary references a host list hands out (none in the stand-in).
+	void DisposeTemporary() {}
+};
 
 class VXHOST_API HitByNameDlgCallback
 {
@@ -103,8 +124,116 @@ public:
 	// Notifications, logged.
 	int BroadcastNotification(int code, void* info = nullptr);
 	const std::vector<std::pair<int, std::string>>& Notifications() const { return _Notifications; }
+	// The flags of every RedrawViews call.
+	const std::vector<DWORD_t>& RedrawFlags() const { return _RedrawFlags; }
+	// A new scene, and every class's parameters back to their defaults.
+	void FileReset();
+
+	// Command modes: setting one exits the old, tells the new of the old (ChangeFG) and enters it.
+	CommandMode* GetCommandMode() { return _Modes.empty() ? nullptr : _Modes.back(); }
+	void SetCommandMode(CommandMode* m);
+	void PushCommandMode(CommandMode* m);
+	void PopCommandMode();
+	int GetCommandStackSize() const { return int(_Modes.size()); }
+	// 1 move, 2 rotate, 3 scale, 4 uniform scale, 5 squash, 6 select; at a sub-object level the
+	// open modifier's modes stand for them.
+	void SetStdCommandMode(int cid);
+	// A mode going away: out of the stack (the select mode takes its place when it was current).
+	void DeleteMode(CommandMode* m);
+	// The pick mode (id 710) runs the callback's slots; it ends when Pick or RightClick says so.
+	void SetPickMode(PickModeCallback* pc);
+	void ClearPickMode();
+	PickModeCallback* GetCurPickMode();
+	// The nearest node the filter accepts that the screen point's ray meets.
+	INode* PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
+	// Hands a mouse script to the current mode's mouse procedure; the count of calls made.
+	int RunMouseScript(const std::vector<CMouseEvent>& events, HWND hwnd = nullptr);
+
+	// Viewports: one view the tests set; handed out counted.
+	ViewExp* GetViewport(HWND hwnd);
+	void ReleaseViewport(ViewExp* vpt);
+	ViewExp* GetActiveViewport() { return &_View; }
+	int ViewportsHeld() const { return _ViewsHeld; }
+
+	// The modify panel: the modifier open in it, its contexts on the selected nodes.
+	void OpenModifier(Modifier* m);
+	void CloseModifier();
+	Modifier* GetCurEditObject() { return _EditMod; }
+	void GetModContexts(ModContextList& list, INodeTab& nodes);
+	int GetSubObjectLevel() { return _Level; }
+	void SetSubObjectLevel(int level, BOOL force = FALSE);
+	void PipeSelLevelChanged() { ++_PipeSelChanges; }
+	int PipeSelLevelChanges() const { return _PipeSelChanges; }
+	void EnableShowEndResult(BOOL on) { _ShowEndResult = on != 0; }
+	BOOL GetShowEndResult() { return _ShowEndResult; }
+	BOOL IsRollupPanelOpen(HWND page);
+	void SetRollupPanelOpen(HWND page, BOOL open);
+	// Sub-object types a modifier listed when it was opened.
+	const std::vector<std::string>& SubObjectTypes() const { return _SubTypes; }
+
+	// Prompts, logged: "push", "pop", "replace", "temp <ms>", "remove temp" with their texts.
+	void PushPrompt(const char* s);
+	void PopPrompt();
+	void ReplacePrompt(const char* s);
+	void DisplayTempPrompt(const char* s, int msec = 1000);
+	void RemoveTempPrompt();
+	const std::vector<std::string>& PromptLog() const { return _Prompts; }
+	std::string CurrentPrompt() const { return _PromptStack.empty() ? std::string() : _PromptStack.back(); }
+
+	// Transforms
+	void LockAxisTripods(BOOL on) { _TripodsLocked = on != 0; }
+	BOOL AxisTripodLocked() { return _TripodsLocked; }
+	int GetCoordCenter() { return _CoordCenter; }
+	void SetCoordCenter(int c) { _CoordCenter = c; }
+	// Sub-object i's transform as the open modifier gives it, else the node's.
+	Matrix3 GetTransformAxis(INode* node, int subIndex, BOOL* local = nullptr);
+	BOOL SelectionFrozen() { return _SelFrozen; }
+	void FreezeSelection() { _SelFrozen = true; }
+	void ThawSelection() { _SelFrozen = false; }
+	// A name no node has: the name, or its stem with the next free two-digit number.
+	void MakeNameUnique(MSTR& name);
+
+	// The named-selection box of the toolbar.
+	void ClearSubObjectNamedSelSets() { _NamedBox.clear(), _CurNamed.clear(); }
+	void AppendSubObjectNamedSelSet(const char* name) { _NamedBox.push_back(name ? name : ""); }
+	void SetCurNamedSelSet(const char* name) { _CurNamed = name ? name : ""; }
+	void ClearCurNamedSelSet() { _CurNamed.clear(); }
+	void NamedSelSetListChanged() { ++_NamedChanges; }
+	const std::vector<std::string>& NamedSelBox() const { return _NamedBox; }
+	const std::string& CurNamedSelSet() const { return _CurNamed; }
+	int NamedSelSetListChanges() const { return _NamedChanges; }
+
+	// The patch clipboard by type (1 vertex, 2 patch, 3 edge); owns what it holds.
+	void SetPatchNamedSelClip(PatchNamedSelClip* clip, int type);
+	PatchNamedSelClip* GetPatchNamedSelClip(int type);
+
+	// Right-click menus and the delete key.
+	RightClickMenuManager* GetRightClickMenuManager() { return &_Menus; }
+	void RegisterDeleteUser(EventUser* user);
+	void UnRegisterDeleteUser(EventUser* user);
+	void PressDeleteKey();
 
 private:
+	void clearModes();
+	std::vector<CommandMode*> _Modes;
+	std::vector<std::unique_ptr<CommandMode>> _StdModes; // 1 to 6
+	std::unique_ptr<CommandMode> _PickMode;
+	PickModeCallback* _PickCallback = nullptr;
+	XFormModes _SubModes;
+	ViewExp _View;
+	int _ViewsHeld = 0;
+	Modifier* _EditMod = nullptr;
+	int _Level = 0, _PipeSelChanges = 0;
+	bool _ShowEndResult = false, _TripodsLocked = false, _SelFrozen = false;
+	int _CoordCenter = ORIGIN_SELECTION;
+	std::vector<std::string> _SubTypes, _Prompts, _PromptStack, _NamedBox;
+	std::string _CurNamed;
+	int _NamedChanges = 0;
+	std::map<int, std::unique_ptr<PatchNamedSelClip>> _Clips;
+	RightClickMenuManager _Menus;
+	std::vector<EventUser*> _DeleteUsers;
+	std::vector<DWORD_t> _RedrawFlags;
+
 	std::unique_ptr<INode> _Root;
 	std::vector<std::unique_ptr<Mtl>> _Materials;
 	std::vector<std::unique_ptr<Texmap>> _Maps;

@@ -139,6 +139,25 @@ public:
 	Point2(double X, double Y) : x(float(X)), y(float(Y)) {}
 };
 
+class IPoint2
+{
+public:
+	int x = 0, y = 0;
+	constexpr IPoint2() = default;
+	constexpr IPoint2(int X, int Y) : x(X), y(Y) {}
+	IPoint2 operator+(const IPoint2& o) const { return {x + o.x, y + o.y}; }
+	IPoint2 operator-(const IPoint2& o) const { return {x - o.x, y - o.y}; }
+	bool operator==(const IPoint2& o) const { return x == o.x && y == o.y; }
+	bool operator!=(const IPoint2& o) const { return !(*this == o); }
+};
+
+// A half line: its origin and its direction.
+class Ray
+{
+public:
+	Point3 p, dir;
+};
+
 class Color
 {
 public:
@@ -294,6 +313,14 @@ public:
 	int operator[](int i) const { return i >= 0 && i < GetSize() && _Bits[size_t(i)]; }
 	int NumberSet() const;
 	bool operator==(const BitArray& o) const { return _Bits == o._Bits; }
+	bool operator!=(const BitArray& o) const { return !(*this == o); }
+	// Bitwise forms over the common size; bits past the other array's size are taken as clear.
+	BitArray operator~() const;
+	BitArray& operator|=(const BitArray& o);
+	BitArray& operator&=(const BitArray& o);
+	BitArray& operator^=(const BitArray& o);
+	// Removes the bits whose index is set in del, the later bits moving down.
+	void DeleteSet(const BitArray& del);
 
 private:
 	void setBit(int i, bool v)
@@ -327,8 +354,27 @@ public:
 	}
 	void SetCount(int n) { _Items.resize(size_t(n > 0 ? n : 0)); }
 	void ZeroCount() { _Items.clear(); }
+	// The templated twins of SetCount and Delete, and the release of the storage.
+	void TBSetCount(int n) { SetCount(n); }
+	int TBDelete(int start, int n) { return Delete(start, n); }
+	int Insert(int at, int n, const T* items)
+	{
+		at = std::clamp(at, 0, Count());
+		if (n > 0 && items)
+			_Items.insert(_Items.begin() + at, items, items + n);
+		return at;
+	}
+	void Resize(int n) { _Items.reserve(size_t(n > 0 ? n : 0)); }
+	void Shrink() { _Items.shrink_to_fit(); }
+	void zfree()
+	{
+		_Items.clear();
+		_Items.shrink_to_fit();
+	}
+	T* Addr(int i) { return i >= 0 && i < Count() ? &_Items[size_t(i)] : nullptr; }
 	T& operator[](int i) { return _Items[size_t(i)]; }
 	const T& operator[](int i) const { return _Items[size_t(i)]; }
+	bool operator==(const Tab& o) const { return _Items == o._Items; }
 
 private:
 	std::vector<T> _Items;

@@ -83,12 +83,21 @@ public:
 	std::vector<TVFace> tf;
 };
 
+class GraphicsWindow;
+class Material;
+class HitRegion;
+class SubObjHitList;
+class ISave;
+class ILoad;
+using IOResult = int;
+
 class VXHOST_API Mesh
 {
 public:
 	std::vector<Point3> verts;
 	std::vector<Face> faces;
-	BitArray vertSel, faceSel, edgeSel;
+	BitArray vertSel, faceSel, edgeSel; // edge bit 3 * face + edge
+	BitArray vertHide;
 	int selLevel = MESH_OBJECT;
 	DWORD_t dispFlags = 0;
 
@@ -132,6 +141,19 @@ public:
 	void InvalidateGeomCache() { _BoxValid = false; }
 	void DeepCopy(const Mesh& from);
 	bool operator==(const Mesh& o) const;
+	void InvalidateTopologyCache() { _BoxValid = false; }
+
+	// The nearest face the ray meets (either side): its distance along the ray, the face and the
+	// barycentric coordinates of the hit; FALSE when it meets none.
+	BOOL IntersectRay(const Ray& ray, float& at, Point3& normal, DWORD_t& face, Point3& bary);
+	BOOL IntersectRay(const Ray& ray, float& at, Point3& normal);
+	// Hits of vertices (SUBHIT_VERTS), faces (SUBHIT_FACES) or edges (SUBHIT_EDGES) in the region,
+	// through the window's transform and view; back faces are passed over while it culls them.
+	BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags, SubObjHitList& hitList,
+						  int numMat = 1);
+	// Chunks in the caller's chunk; a damaged stream gives IO_ERROR and an empty mesh.
+	IOResult Save(ISave* s);
+	IOResult Load(ILoad* l);
 
 private:
 	std::vector<MeshMap> _Maps;
@@ -139,6 +161,29 @@ private:
 	std::vector<std::pair<int, Point3>> _Specified;
 	Box3 _Box;
 	bool _BoxValid = false;
+};
+
+// Changes to a mesh as offsets and new elements, applied in one step.
+class VXHOST_API MeshDelta
+{
+public:
+	MeshDelta() = default;
+	explicit MeshDelta(const Mesh& m) { InitToMesh(m); }
+	void InitToMesh(const Mesh& m);
+	void ClearAllOps();
+	void Move(int vert, const Point3& by);
+	int VCreate(const Point3& p); // the new vertex's index in the mesh once applied
+	int FCreate(const Face& f);
+	void FDelete(const BitArray& faces);
+	void Apply(Mesh& m);
+	bool IsEmpty() const { return _Moves.empty() && _NewVerts.empty() && _NewFaces.empty() && _DeleteFaces.NumberSet() == 0; }
+
+private:
+	int _Verts = 0, _Faces = 0;
+	std::vector<std::pair<int, Point3>> _Moves;
+	std::vector<Point3> _NewVerts;
+	std::vector<Face> _NewFaces;
+	BitArray _DeleteFaces;
 };
 
 // A curve of a shape object: a polyline interpolated by parameter.

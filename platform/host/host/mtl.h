@@ -7,29 +7,83 @@
 #include <vector>
 
 #include "host/animatable.h"
+#include "ui/windows.h"
 
 class Texmap;
+class PatchMesh;
+class Interface;
+class AttachMatDlgUser;
 
 // The sub-map slots of the standard material that the system reads.
 constexpr int ID_AM = 0, ID_DI = 1, ID_SP = 2, ID_SH = 3, ID_SS = 4, ID_SI = 5, ID_OP = 6, ID_FI = 7, ID_BU = 8;
 // Texture tiling bits.
 constexpr int U_WRAP = 1, V_WRAP = 2, U_MIRROR = 4, V_MIRROR = 8;
 
+// Post-load steps: run once the whole scene is read.
+class VXHOST_API PostLoadCallback
+{
+public:
+	virtual ~PostLoadCallback() = default;
+	virtual void proc(ILoad* iload) = 0;
+	virtual int Priority() { return 5; }
+};
+// Registers a step for the end of the scene being read; run (lowest priority first) and deleted
+// by the reader. Outside a scene read the step runs at once.
+VXHOST_API void RegisterPostLoadCallback(PostLoadCallback* cb);
+// Runs the steps registered so far, then deletes them.
+VXHOST_API void RunPostLoadCallbacks(ILoad* iload);
+VXHOST_API void BeginSceneLoad();
+
+// What a map is evaluated at: the shading point's map coordinates and the g-buffer id.
+class VXHOST_API ShadeContext
+{
+public:
+	virtual ~ShadeContext() = default;
+	virtual Point3 UVW(int channel = 1) { return channel == 1 ? uvw : Point3(); }
+	virtual void SetGBufferID(int id) { gbufID = id; }
+	Point3 uvw;
+	int gbufID = 0;
+	int mtlNum = 0;
+};
+
+class VXHOST_API ParamDlg
+{
+public:
+	virtual ~ParamDlg() = default;
+	virtual void DeleteThis() { delete this; }
+};
+class IMtlParams;
+constexpr ULONG I_SUBMAP = 4432;
+constexpr USHORT MTLBASE_CHUNK = 0x4000;
+
 class VXHOST_API MtlBase : public ReferenceTarget
 {
 public:
 	const MSTR& GetName() const { return _Name; }
 	void SetName(const MSTR& n) { _Name = n; }
+	// The base's data (the name) in chunk 0x4000's payload: the caller opens the chunk.
+	IOResult Save(ISave* s) override;
+	IOResult Load(ILoad* l) override;
+	// Flags such as 8: the map shows in the viewports.
+	void SetMtlFlag(int mask, BOOL on = TRUE) { _MtlFlags = on ? _MtlFlags | mask : _MtlFlags & ~mask; }
+	int TestMtlFlag(int mask) const { return _MtlFlags & mask; }
+	virtual ParamDlg* CreateParamDlg(HWND, IMtlParams*) { return nullptr; }
+	virtual void Reset() {}
+	virtual void Update(TimeValue, Interval& valid) { valid &= FOREVER; }
+	virtual Interval Validity(TimeValue) { return FOREVER; }
 	// Sub-maps by slot; empty slots stay.
 	virtual int NumSubTexmaps() { return int(_Maps.size()); }
 	virtual Texmap* GetSubTexmap(int i);
 	virtual void SetSubTexmap(int i, Texmap* m); // not owned
 	virtual MSTR GetSubTexmapSlotName(int i) { return "Map " + std::to_string(i); }
+	virtual BOOL SubTexmapOn(int) { return TRUE; }
 
 private:
 	MSTR _Name;
 	std::vector<Texmap*> _Maps;
+	int _MtlFlags = 0;
 };
+constexpr int MTL_TEX_DISPLAY_ENABLED = 8;
 
 class VXHOST_API Mtl : public MtlBase
 {
@@ -44,6 +98,9 @@ public:
 	virtual Mtl* GetSubMtl(int i);
 	virtual void SetSubMtl(int i, Mtl* m); // not owned
 	virtual BOOL IsMultiMtl() { return _Cid == MULTI_CLASS_ID; }
+	// A multi-material's slot count; new slots are empty.
+	virtual void SetNumSubMtls(int n);
+	RefTargetHandle Clone(RemapDir&) override;
 	Color Diffuse{0.5f, 0.5f, 0.5f}, Ambient{0.5f, 0.5f, 0.5f}, Specular{0.9f, 0.9f, 0.9f};
 	virtual Color GetDiffuse(int = 0, BOOL = FALSE) { return Diffuse; }
 	virtual Color GetAmbient(int = 0, BOOL = FALSE) { return Ambient; }
@@ -65,13 +122,56 @@ public:
 	virtual void GetUVTransform(Matrix3& m) { m = UVTransform; }
 	virtual int GetMapChannel() { return MapChannel; }
 	virtual int GetTextureTiling() { return Tiling; }
+	// Evaluation at a shading point: black, its mean, no perturbation unless a map says otherwise.
+	virtual AColor EvalColor(ShadeContext& sc);
+	virtual float EvalMono(ShadeContext& sc);
+	virtual Point3 EvalNormalPerturb(ShadeContext&) { return Point3(); }
+	virtual int MapSlotType(int) { return _SlotType; }
+	virtual void InitSlotType(int type) { _SlotType = type; }
 	Matrix3 UVTransform;
 	int MapChannel = 1;
 	int Tiling = U_WRAP | V_WRAP;
 
 private:
 	Class_ID _Cid{0, 0};
+	int _SlotType = 0;
 };
+
+// The standard material: colours and shininess at a time, a diffuse map.
+class VXHOST_API StdMat : public Mtl
+{
+public:
+	StdMat() : Mtl(DMTL_CLASS_ID) {}
+	void SetDiffuse(const Color& c, TimeValue) { Diffuse = c; }
+	void SetAmbient(const Color& c, TimeValue) { Ambient = c; }
+	void SetSpecular(const Color& c, TimeValue) { Specular = c; }
+	void SetShininess(float v, TimeValue) { Shininess = v; }
+	float GetShininess(TimeValue) { return Shininess; }
+	// The map shown in the viewports.
+	void SetActiveTexmap(Texmap* m) { ActiveMap = m; }
+	Texmap* GetActiveTexmap() { return ActiveMap; }
+	RefTargetHandle Clone(RemapDir&) override;
+	float Shininess = 0.25f;
+	Texmap* ActiveMap = nullptr;
+};
+VXHOST_API StdMat* NewDefaultStdMat();
+// A multi-material of ten empty slots, as the host makes one.
+VXHOST_API Mtl* NewDefaultMultiMtl();
+
+// Material ids of patches and multi-materials. The materials made are the caller's.
+// Ids past the multi-material's slots wrap into them (a single material: all become 0).
+VXHOST_API void FitPatchIDsToMaterial(PatchMesh& patch, Mtl* mat);
+// The material itself when its slots cover every id, else a multi-material with enough slots
+// (the old ones first, a single material in slot 0).
+VXHOST_API Mtl* FitMaterialToPatchIDs(PatchMesh& patch, Mtl* mat);
+// A multi-material with m1's slots, then m2's from mat2Offset (m1's slot count).
+VXHOST_API Mtl* CombineMaterials(Mtl* m1, Mtl* m2, int& mat2Offset);
+// A multi-material of the slots the patches use, the ids renumbered to them.
+VXHOST_API Mtl* CondenseMatAssignments(PatchMesh& patch, Mtl* baseMtl);
+// The attach options dialog: OK with the answer the test scripted (its options then set), else
+// cancelled.
+VXHOST_API BOOL DoAttachMatOptionDialog(Interface* ip, AttachMatDlgUser* user);
+VXHOST_API void ScriptAttachMatOptionDialog(BOOL ok, int attachMat, BOOL condense);
 
 // A pixel of 16 bits per channel.
 struct BMM_Color_64

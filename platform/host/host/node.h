@@ -2,6 +2,7 @@
 #ifndef VX_HOST_NODE_H
 #define VX_HOST_NODE_H
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,14 @@ public:
 	void SetCastShadows(BOOL on) { _CastShadows = on != 0; }
 	BOOL RcvShadows() { return _RcvShadows; }
 	void SetRcvShadows(BOOL on) { _RcvShadows = on != 0; }
+	// Vertex colours in the viewports: shown, shaded, and which channel (0 colour, 1 illumination,
+	// 2 alpha).
+	int GetCVertMode() { return _CVertMode; }
+	void SetCVertMode(int on) { _CVertMode = on ? 1 : 0; }
+	int GetShadeCVerts() { return _ShadeCVerts; }
+	void SetShadeCVerts(int on) { _ShadeCVerts = on ? 1 : 0; }
+	int GetVertexColorType() { return _CVertType; }
+	void SetVertexColorType(int type) { _CVertType = std::clamp(type, 0, 2); }
 	DWORD_t GetWireColor() { return _Wire; }
 	void SetWireColor(DWORD_t c) { _Wire = c; }
 
@@ -92,6 +101,7 @@ private:
 	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true,
 		 _IsRoot = false;
 	DWORD_t _Wire = 0;
+	int _CVertMode = 0, _ShadeCVerts = 0, _CVertType = 0;
 };
 
 #endif

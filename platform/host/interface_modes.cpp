@@ -1,0 +1,567 @@
+// The host interface's command modes, mouse scripts, viewports, modify panel and small services.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "host/hold.h"
+#include "host/interface.h"
+
+// Modes
+
+int ModBoxCMode::proc(HWND, int msg, int point, int flags, IPoint2 m)
+{
+	Events.push_back(std::to_string(msg) + " " + std::to_string(point) + " " + std::to_string(flags) + " " +
+					 std::to_string(m.x) + " " + std::to_string(m.y));
+	if (msg == MOUSE_POINT && point == 0)
+		_Press = m;
+	return TRUE;
+}
+
+int SelectModBoxCMode::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m)
+{
+	ModBoxCMode::proc(hwnd, msg, point, flags, m);
+	const IPoint2 start = _Press;
+	if (msg != MOUSE_POINT || point != 1 || !Mod || !Ip || Ip->GetSubObjectLevel() <= 0)
+		return TRUE;
+	// A click or a box.
+	const bool click = std::abs(m.x - start.x) <= 2 && std::abs(m.y - start.y) <= 2;
+	ViewExp* vpt = Ip->GetViewport(hwnd);
+	vpt->ClearSubObjHitList();
+	ModContextList list;
+	INodeTab nodes;
+	Ip->GetModContexts(list, nodes);
+	IPoint2 pts[2] = {start, m};
+	for (int i = 0; i < list.Count(); ++i)
+		Mod->HitTest(Ip->GetTime(), nodes[i], click ? HITTYPE_POINT : HITTYPE_BOX, click ? 1 : 0, 0, pts, vpt, list[i]);
+	const bool ctrl = (flags & MOUSE_CTRL) != 0;
+	if (click)
+	{
+		if (HitRecord* hit = vpt->GetClosestHit())
+		{
+			if (!ctrl)
+				Mod->ClearSelection(Ip->GetSubObjectLevel());
+			Mod->SelectSubComponent(hit, TRUE, FALSE, ctrl);
+		}
+		else if (!ctrl)
+			Mod->ClearSelection(Ip->GetSubObjectLevel());
+	}
+	else if (HitRecord* first = vpt->GetSubObjHitList().First())
+	{
+		if (!ctrl)
+			Mod->ClearSelection(Ip->GetSubObjectLevel());
+		Mod->SelectSubComponent(first, TRUE, TRUE, FALSE);
+	}
+	vpt->ClearSubObjHitList();
+	Ip->ReleaseViewport(vpt);
+	nodes.DisposeTemporary();
+	return TRUE;
+}
+
+void RightClickMenuManager::Register(RightClickMenu* menu)
+{
+	if (menu && std::find(_Menus.begin(), _Menus.end(), menu) == _Menus.end())
+		_Menus.push_back(menu);
+}
+
+void RightClickMenuManager::Unregister(RightClickMenu* menu)
+{
+	_Menus.erase(std::remove(_Menus.begin(), _Menus.end(), menu), _Menus.end());
+	_Items.erase(std::remove_if(_Items.begin(), _Items.end(), [menu](const CItem& i) { return i.Menu == menu; }),
+				 _Items.end());
+}
+
+int RightClickMenuManager::AddMenu(RightClickMenu* menu, UINT flags, UINT id, const char* text)
+{
+	_Items.push_back(CItem{menu, flags, id, text ? text : ""});
+	return int(_Items.size()) - 1;
+}
+
+bool RightClickMenuManager::Click(HWND hwnd, IPoint2 m, UINT chooseId)
+{
+	_Items.clear();
+	const std::vector<RightClickMenu*> menus = _Menus;
+	for (RightClickMenu* menu : menus)
+		menu->Init(this, hwnd, m);
+	if (chooseId == 0)
+		return false;
+	for (const CItem& i : _Items)
+		if (i.Id == chooseId && !(i.Flags & MF_SEPARATOR_ITEM))
+		{
+			i.Menu->Selected(i.Id);
+			return true;
+		}
+	return false;
+}
+
+namespace
+{
+
+// The standard pick mode: runs a pick callback's slots.
+class CPickMode final : public CommandMode, public MouseCallBack
+{
+public:
+	CPickMode(Interface* ip, PickModeCallback* pc) : _Ip(ip), _Pc(pc) {}
+	int Class() override { return PICK_COMMAND; }
+	int ID() override { return CID_STDPICK; }
+	MouseCallBack* MouseProc(int* numPoints) override
+	{
+		if (numPoints)
+			*numPoints = 1;
+		return this;
+	}
+	ChangeForegroundCallback* ChangeFGProc() override { return &_FG; }
+	BOOL ChangeFG(CommandMode*) override { return FALSE; }
+	void EnterMode() override { _Pc->EnterMode(_Ip); }
+	void ExitMode() override { _Pc->ExitMode(_Ip); }
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override
+	{
+		ViewExp* vpt = _Ip->GetViewport(hwnd);
+		int keep = TRUE;
+		switch (msg)
+		{
+			case MOUSE_POINT:
+				if (point == 0 && _Pc->HitTest(_Ip, hwnd, vpt, m, flags) && _Pc->Pick(_Ip, vpt))
+					keep = FALSE;
+				break;
+			case MOUSE_FREEMOVE: _Pc->HitTest(_Ip, hwnd, vpt, m, flags); break;
+			case MOUSE_PROPCLICK:
+				if (_Pc->RightClick(_Ip, vpt))
+					keep = FALSE;
+				break;
+			default: break;
+		}
+		_Ip->ReleaseViewport(vpt);
+		if (!keep)
+			_Ip->ClearPickMode(); // deletes this mode: touch nothing after
+		return keep;
+	}
+	PickModeCallback* Callback() { return _Pc; }
+
+private:
+	Interface* _Ip;
+	PickModeCallback* _Pc;
+	ChangeFGObject _FG;
+};
+
+} // namespace
+
+void Interface::SetCommandMode(CommandMode* m)
+{
+	if (!m)
+		return;
+	CommandMode* old = GetCommandMode();
+	if (old == m)
+		return;
+	if (old)
+		old->ExitMode();
+	if (_Modes.empty())
+		_Modes.push_back(m);
+	else
+		_Modes.back() = m;
+	m->ChangeFG(old);
+	m->EnterMode();
+}
+
+void Interface::PushCommandMode(CommandMode* m)
+{
+	if (!m)
+		return;
+	if (CommandMode* old = GetCommandMode())
+		old->ExitMode();
+	CommandMode* old = GetCommandMode();
+	_Modes.push_back(m);
+	m->ChangeFG(old);
+	m->EnterMode();
+}
+
+void Interface::PopCommandMode()
+{
+	if (_Modes.empty())
+		return;
+	_Modes.back()->ExitMode();
+	CommandMode* gone = _Modes.back();
+	_Modes.pop_back();
+	if (CommandMode* now = GetCommandMode())
+	{
+		now->ChangeFG(gone);
+		now->EnterMode();
+	}
+}
+
+void Interface::SetStdCommandMode(int cid)
+{
+	if (_StdModes.empty())
+	{
+		const int classes[6] = {MOVE_COMMAND, ROTATE_COMMAND, SCALE_COMMAND, USCALE_COMMAND, SQUASH_COMMAND, SELECT_COMMAND};
+		for (int i = 0; i < 6; ++i)
+			_StdModes.push_back(std::make_unique<ModBoxCMode>(classes[i], i + 1, nullptr, this));
+	}
+	if (cid < CID_OBJMOVE || cid > CID_OBJSELECT)
+		return;
+	CommandMode* sub[6] = {_SubModes.move, _SubModes.rotate, _SubModes.nuscale, _SubModes.uscale, _SubModes.squash,
+						   _SubModes.select};
+	CommandMode* m = _Level > 0 && sub[cid - 1] ? sub[cid - 1] : _StdModes[size_t(cid - 1)].get();
+	if (GetCommandMode() && GetCommandMode()->ID() == CID_STDPICK)
+		ClearPickMode();
+	SetCommandMode(m);
+}
+
+void Interface::DeleteMode(CommandMode* m)
+{
+	if (!m)
+		return;
+	CommandMode** sub[6] = {&_SubModes.move, &_SubModes.rotate, &_SubModes.uscale, &_SubModes.nuscale, &_SubModes.squash,
+							&_SubModes.select};
+	for (CommandMode** s : sub)
+		if (*s == m)
+			*s = nullptr;
+	const bool current = GetCommandMode() == m;
+	if (current)
+		m->ExitMode();
+	_Modes.erase(std::remove(_Modes.begin(), _Modes.end(), m), _Modes.end());
+	if (current)
+		SetStdCommandMode(CID_OBJSELECT);
+}
+
+void Interface::SetPickMode(PickModeCallback* pc)
+{
+	if (!pc)
+		return;
+	ClearPickMode();
+	_PickCallback = pc;
+	_PickMode = std::make_unique<CPickMode>(this, pc);
+	PushCommandMode(_PickMode.get());
+}
+
+void Interface::ClearPickMode()
+{
+	if (!_PickMode)
+		return;
+	std::unique_ptr<CommandMode> mode = std::move(_PickMode);
+	_PickCallback = nullptr;
+	if (GetCommandMode() == mode.get())
+		PopCommandMode();
+	else
+		_Modes.erase(std::remove(_Modes.begin(), _Modes.end(), mode.get()), _Modes.end());
+	// Keep the mode alive until its own mouse procedure has returned.
+	static thread_local std::unique_ptr<CommandMode> ended;
+	ended = std::move(mode);
+}
+
+PickModeCallback* Interface::GetCurPickMode()
+{
+	return _PickCallback;
+}
+
+INode* Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter)
+{
+	ViewExp* vpt = GetViewport(hwnd);
+	const Ray ray = vpt->MapScreenToWorldRay(float(pt.x), float(pt.y));
+	ReleaseViewport(vpt);
+	INode* best = nullptr;
+	float bestAt = 0;
+	std::vector<INode*> nodes{GetRootNode()};
+	for (size_t i = 0; i < nodes.size(); ++i)
+	{
+		INode* n = nodes[i];
+		for (int c = 0; c < n->NumberOfChildren(); ++c)
+			nodes.push_back(n->GetChildNode(c));
+		if (n->IsRootNode() || n->IsHidden() || !n->GetObjectRef() || (filter && !filter->Filter(n)))
+			continue;
+		Object* o = n->EvalWorldState(_Time).obj;
+		if (!o || !o->CanConvertToType(triObjectClassID))
+			continue;
+		Object* t = o->ConvertToType(_Time, triObjectClassID);
+		auto* tri = dynamic_cast<TriObject*>(t);
+		if (tri)
+		{
+			// The ray in object space; distances compare in world units.
+			const Matrix3 tm = n->GetObjectTM(_Time), inv = Inverse(tm);
+			Ray local;
+			local.p = ray.p * inv;
+			local.dir = VectorTransform(inv, ray.dir);
+			float at;
+			Point3 normal;
+			if (tri->mesh.IntersectRay(local, at, normal))
+			{
+				const float world = ((local.p + local.dir * at) * tm - ray.p).Length();
+				if (!best || world < bestAt)
+					best = n, bestAt = world;
+			}
+		}
+		if (t && t != o)
+			t->DeleteThis();
+	}
+	return best;
+}
+
+int Interface::RunMouseScript(const std::vector<CMouseEvent>& events, HWND hwnd)
+{
+	int calls = 0;
+	bool gesture = false;
+	for (const CMouseEvent& e : events)
+	{
+		CommandMode* mode = GetCommandMode();
+		int points = 2;
+		MouseCallBack* mp = mode ? mode->MouseProc(&points) : nullptr;
+		if (!mp)
+			continue;
+		auto call = [&](int msg, int point, int flags)
+		{
+			++calls;
+			return mp->proc(hwnd, msg, point, flags, e.Point);
+		};
+		switch (e.Kind)
+		{
+			case CMouseEvent::Press: gesture = call(MOUSE_POINT, 0, e.Flags | MOUSE_LBUTTON) != 0; break;
+			case CMouseEvent::Drag:
+				if (gesture)
+					gesture = call(MOUSE_MOVE, 1, e.Flags | MOUSE_LBUTTON) != 0;
+				break;
+			case CMouseEvent::Release:
+				if (gesture)
+					call(MOUSE_POINT, 1, e.Flags);
+				gesture = false;
+				break;
+			case CMouseEvent::Move: call(MOUSE_FREEMOVE, 0, e.Flags); break;
+			case CMouseEvent::RightClick:
+				if (gesture)
+					call(MOUSE_ABORT, 0, e.Flags);
+				else
+					call(MOUSE_PROPCLICK, 0, e.Flags | MOUSE_RBUTTON);
+				gesture = false;
+				break;
+		}
+	}
+	return calls;
+}
+
+// Viewports
+
+ViewExp* Interface::GetViewport(HWND hwnd)
+{
+	++_ViewsHeld;
+	if (hwnd)
+		_View.SetHWnd(hwnd);
+	return &_View;
+}
+
+void Interface::ReleaseViewport(ViewExp* vpt)
+{
+	if (vpt == &_View && _ViewsHeld > 0)
+		--_ViewsHeld;
+}
+
+// The modify panel
+
+void Interface::OpenModifier(Modifier* m)
+{
+	if (m == _EditMod)
+		return;
+	Modifier* prev = _EditMod;
+	if (prev)
+	{
+		SetSubObjectLevel(0);
+		prev->EndEditParams(this, END_EDIT_REMOVEUI, m);
+	}
+	_EditMod = m;
+	_SubTypes.clear();
+	if (!m)
+		return;
+	for (int i = 0; i < m->NumSubObjTypes(); ++i)
+		if (ISubObjType* t = m->GetSubObjType(i))
+			_SubTypes.push_back(t->GetName());
+	m->BeginEditParams(this, 0, prev);
+}
+
+void Interface::CloseModifier()
+{
+	if (!_EditMod)
+		return;
+	Modifier* m = _EditMod;
+	SetSubObjectLevel(0);
+	_EditMod = nullptr;
+	m->EndEditParams(this, END_EDIT_REMOVEUI, nullptr);
+	_SubModes = XFormModes();
+}
+
+void Interface::GetModContexts(ModContextList& list, INodeTab& nodes)
+{
+	if (!_EditMod)
+		return;
+	for (int i = 0; i < GetSelNodeCount(); ++i)
+	{
+		INode* n = GetSelNode(i);
+		auto* d = dynamic_cast<IDerivedObject*>(n->GetObjectRef());
+		for (int m = 0; d && m < d->NumModifiers(); ++m)
+			if (d->GetModifier(m) == _EditMod)
+			{
+				ModContext* mc = d->GetModContext(m);
+				list.Append(1, &mc);
+				nodes.Append(1, &n);
+			}
+	}
+}
+
+void Interface::SetSubObjectLevel(int level, BOOL force)
+{
+	if (level == _Level && !force)
+		return;
+	_Level = std::max(level, 0);
+	if (!_EditMod)
+		return;
+	_SubModes = XFormModes();
+	_EditMod->ActivateSubobjSel(_Level, _SubModes);
+	if (_Level > 0 && _SubModes.select)
+		SetCommandMode(_SubModes.select);
+	else if (_Level == 0)
+		SetStdCommandMode(CID_OBJSELECT);
+}
+
+BOOL Interface::IsRollupPanelOpen(HWND page)
+{
+	for (const CRollupPage& p : _Pages)
+		if (p.Window == page)
+			return (p.Flags & APPENDROLL_CLOSED) == 0;
+	return FALSE;
+}
+
+void Interface::SetRollupPanelOpen(HWND page, BOOL open)
+{
+	for (CRollupPage& p : _Pages)
+		if (p.Window == page)
+			p.Flags = open ? p.Flags & ~APPENDROLL_CLOSED : p.Flags | APPENDROLL_CLOSED;
+}
+
+// Prompts
+
+void Interface::PushPrompt(const char* s)
+{
+	_PromptStack.push_back(s ? s : "");
+	_Prompts.push_back("push " + _PromptStack.back());
+}
+
+void Interface::PopPrompt()
+{
+	if (!_PromptStack.empty())
+		_PromptStack.pop_back();
+	_Prompts.push_back("pop");
+}
+
+void Interface::ReplacePrompt(const char* s)
+{
+	if (_PromptStack.empty())
+		_PromptStack.emplace_back();
+	_PromptStack.back() = s ? s : "";
+	_Prompts.push_back("replace " + _PromptStack.back());
+}
+
+void Interface::DisplayTempPrompt(const char* s, int msec)
+{
+	_Prompts.push_back("temp " + std::to_string(msec) + " " + (s ? s : ""));
+}
+
+void Interface::RemoveTempPrompt()
+{
+	_Prompts.push_back("remove temp");
+}
+
+// Transforms and names
+
+namespace
+{
+class CAxes : public SubObjAxisCallback
+{
+public:
+	explicit CAxes(int want) : Want(want) {}
+	void Center(Point3, int) override {}
+	void TM(Matrix3 tm, int id) override
+	{
+		if (id == Want && !Found)
+			Tm = tm, Found = true;
+	}
+	int Want;
+	bool Found = false;
+	Matrix3 Tm;
+};
+} // namespace
+
+Matrix3 Interface::GetTransformAxis(INode* node, int subIndex, BOOL* local)
+{
+	if (local)
+		*local = FALSE;
+	if (!node)
+		return Matrix3();
+	auto* d = dynamic_cast<IDerivedObject*>(node->GetObjectRef());
+	for (int m = 0; _EditMod && _Level > 0 && d && m < d->NumModifiers(); ++m)
+		if (d->GetModifier(m) == _EditMod)
+		{
+			CAxes axes(subIndex);
+			_EditMod->GetSubObjectTMs(&axes, _Time, node, d->GetModContext(m));
+			if (axes.Found)
+			{
+				if (local)
+					*local = TRUE;
+				return axes.Tm;
+			}
+		}
+	return node->GetNodeTM(_Time);
+}
+
+void Interface::MakeNameUnique(MSTR& name)
+{
+	if (!GetINodeByName(name.c_str()))
+		return;
+	size_t stem = name.size();
+	while (stem > 0 && name[stem - 1] >= '0' && name[stem - 1] <= '9')
+		--stem;
+	const std::string base = name.substr(0, stem);
+	for (int i = 1; i < 100000; ++i)
+	{
+		char digits[16];
+		std::snprintf(digits, sizeof(digits), "%02d", i);
+		if (!GetINodeByName((base + digits).c_str()))
+		{
+			name = base + digits;
+			return;
+		}
+	}
+}
+
+void Interface::SetPatchNamedSelClip(PatchNamedSelClip* clip, int type)
+{
+	_Clips[type].reset(clip);
+}
+
+PatchNamedSelClip* Interface::GetPatchNamedSelClip(int type)
+{
+	auto it = _Clips.find(type);
+	return it == _Clips.end() ? nullptr : it->second.get();
+}
+
+void Interface::RegisterDeleteUser(EventUser* user)
+{
+	if (user && std::find(_DeleteUsers.begin(), _DeleteUsers.end(), user) == _DeleteUsers.end())
+		_DeleteUsers.push_back(user);
+}
+
+void Interface::UnRegisterDeleteUser(EventUser* user)
+{
+	_DeleteUsers.erase(std::remove(_DeleteUsers.begin(), _DeleteUsers.end(), user), _DeleteUsers.end());
+}
+
+void Interface::PressDeleteKey()
+{
+	const std::vector<EventUser*> users = _DeleteUsers;
+	for (EventUser* u : users)
+		u->Notify();
+}
+
+void Interface::FileReset()
+{
+	ResetScene();
+	GetSystemSetting(SYSSET_CLEAR_UNDO);
+	for (ClassDesc* d : ClassDirectory::Get().All())
+		d->ResetClassParams(TRUE);
+}
