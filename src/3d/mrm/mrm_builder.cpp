@@ -1116,6 +1116,7 @@ template <class TRecord>
 void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
                           const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial)
 {
+	mbuild.checkFaceVertices();
 	CCompileLock lock;
 	vxassertmsg(params.DistanceFinest >= 0, ("params.DistanceFinest>=0"));
 	vxassertmsg(params.DistanceMiddle > params.DistanceFinest, ("params.DistanceMiddle > params.DistanceFinest"));

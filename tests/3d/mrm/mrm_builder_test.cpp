@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mrm_builder_fixture.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mrm_builder.h"
 #include "vyx/misc/mem_stream.h"
 
@@ -310,6 +311,37 @@ TEST(MRMBuilder, Output)
 	sk.SkinWeights.pop_back();
 	CMRMBuilder().compileMRM(sk, noShapes, params, skOut, 1);
 	EXPECT_FALSE(skOut.Skinned);
+}
+
+TEST(MRMBuilder, FaceBeyondTheVerticesIsRefusedLikeThePlainBuild)
+{
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	for (sint32 vertex : {99, -1})
+	{
+		CMesh::CMeshBuild mb = triangles({0, 0});
+		mb.Faces[1].Corner[2].Vertex = vertex;
+		std::string plain, mrm;
+		try
+		{
+			CMeshGeom g;
+			g.build(mb, 1);
+		}
+		catch (const Exception& e)
+		{
+			plain = e.what();
+		}
+		try
+		{
+			CMeshMRMGeomBuild out;
+			CMRMBuilder().compileMRM(mb, noShapes, CMRMParameters(), out, 1);
+		}
+		catch (const Exception& e)
+		{
+			mrm = e.what();
+		}
+		EXPECT_EQ(plain, "Mesh build: face 1 uses vertex " + std::to_string(vertex) + " of 6");
+		EXPECT_EQ(mrm, plain);
+	}
 }
 
 TEST(MRMBuilder, BlendShapes)
