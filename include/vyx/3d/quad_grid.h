@@ -339,7 +339,7 @@ private:
 	{
 		if (a == b)
 			++b;
-		if (b - a < sint32(_Size))
+		if (VXMISC::sint64(b) - a < VXMISC::sint64(_Size))
 		{
 			a &= sint32(_Size - 1);
 			b &= sint32(_Size - 1);

@@ -131,8 +131,8 @@ TEST(MeshGeom, VertexProgramAndBlendShapesDecideMeshBlocks)
 	// The program and a blend shape travel through the file.
 	std::vector<CBlendShape> shapes(1);
 	shapes[0].Name = "smile";
-	shapes[0].deltaPos = {CVector(0, 1, 0)};
-	shapes[0].VertRefs = {2};
+	shapes[0].PosDeltas = {CVector(0, 1, 0)};
+	shapes[0].VertexIds = {2};
 	g.setBlendShapes(shapes);
 	EXPECT_FALSE(g.supportMeshBlockRendering());
 	EXPECT_EQ(g.getVertexBuffer().getPreferredMemory(), CVertexBuffer::RAMPreferred);
@@ -140,7 +140,7 @@ TEST(MeshGeom, VertexProgramAndBlendShapesDecideMeshBlocks)
 	readGeometry(back, writeGeometry(g));
 	ASSERT_EQ(back.getMeshMorpher().BlendShapes.size(), 1u);
 	EXPECT_EQ(back.getMeshMorpher().BlendShapes[0].Name, "smile");
-	EXPECT_EQ(back.getMeshMorpher().BlendShapes[0].VertRefs, std::vector<uint32>{2});
+	EXPECT_EQ(back.getMeshMorpher().BlendShapes[0].VertexIds, std::vector<uint32>{2});
 	EXPECT_NE(dynamic_cast<CBlockVertexProgram*>(back.getMeshVertexProgram()), nullptr);
 }
 
