@@ -202,6 +202,9 @@ public:
 		return it == _AnimatedLightNameToIndex.end() ? -1 : sint(it->second);
 	}
 	uint32 getNumAnimatedLight() const { return uint32(_AnimatedLightPtr.size()); }
+	// The factor of animated lightmap lightmapIndex for a light group; the group's colour when
+	// there is no such lightmap.
+	CRGBA getAnimatedLightFactor(sint lightmapIndex, uint lightGroup) const;
 	// Not owned; the public driver gives its own.
 	void setAsyncTextureManager(CAsyncTextureManager* manager) { _AsyncTextureManager = manager; }
 	CAsyncTextureManager* getAsyncTextureManager() const { return _AsyncTextureManager; }
