@@ -728,6 +728,13 @@ TEST(MeshBaseFile, RoundTripOfEveryStoredField)
 	mesh.setAnimatedMaterial(0, "wood");
 	mesh.setAutoAnim(true);
 	mesh.setDistMax(40.f);
+	CLodCharacterTexture lodTexture;
+	lodTexture.Width = 16;
+	lodTexture.Texture = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+	mesh.setLodCharacterTexture(lodTexture);
+	lodTexture.Texture.clear();
+	// The mesh holds a copy, and taking its own again keeps it.
+	mesh.setLodCharacterTexture(*mesh.getLodCharacterTexture());
 	const std::vector<uint8> bytes = writeMesh(mesh);
 
 	CMesh read;
@@ -751,6 +758,15 @@ TEST(MeshBaseFile, RoundTripOfEveryStoredField)
 	EXPECT_EQ(read.getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
 	EXPECT_TRUE(read.hasOpaqueMaterial());
 	EXPECT_TRUE(read.hasTransparentMaterial());
+	const CLodCharacterTexture* readTexture = read.getLodCharacterTexture();
+	ASSERT_NE(readTexture, nullptr);
+	EXPECT_EQ(readTexture->Width, 16u);
+	EXPECT_EQ(readTexture->Height, 32u);
+	ASSERT_EQ(readTexture->Texture.size(), 2u);
+	EXPECT_EQ(readTexture->Texture[1].Q, 8u);
+	read.resetLodCharacterTexture();
+	EXPECT_EQ(read.getLodCharacterTexture(), nullptr);
+	EXPECT_NE(writeMesh(read), bytes);
 
 	// The mesh-base version follows the mesh's own: 0 is refused.
 	std::vector<uint8> old = bytes;
