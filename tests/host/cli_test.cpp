@@ -167,8 +167,9 @@ TEST(HostImport, TestModelKeepsNodesAndFaces)
 
 TEST(HostImport, JoinsANodesMeshesWithChannels)
 {
-	// One object, two materials: two meshes of one node; colours and texture coordinates.
-	std::ofstream("two.mtl") << "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
+	// One object, two materials: two meshes of one node; colours and texture coordinates. The
+	// first material's texture is named with the other separator, its black colour left to it.
+	std::ofstream("two.mtl") << "newmtl red\nKd 0 0 0\nmap_Kd .\\maps\\red.png\nnewmtl blue\nKd 0 0 1\nd 0.5\n";
 	std::ofstream("two.obj") << "mtllib two.mtl\no Pair\n"
 								"v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 1 1 1\n"
 								"vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\n"
@@ -194,6 +195,31 @@ TEST(HostImport, JoinsANodesMeshesWithChannels)
 	EXPECT_EQ(m.Map(1).tv[tf.t[1]], Point3(1, 1, 0));
 	EXPECT_EQ(m.Map(0).tv[m.Map(0).tf[1].t[1]], Point3(1, 1, 1));
 	EXPECT_EQ(m.verts[m.faces[1].v[1]], Point3(1, 1, 0));
+
+	// A multi-material with a sub per mesh, in face material id order, as the exporter reads it.
+	Mtl* multi = pair->GetMtl();
+	ASSERT_NE(multi, nullptr);
+	ASSERT_TRUE(multi->IsMultiMtl());
+	ASSERT_EQ(multi->NumSubMtls(), 2);
+	Mtl* red = multi->GetSubMtl(0);
+	Mtl* blue = multi->GetSubMtl(1);
+	EXPECT_EQ(red->GetName(), "red");
+	EXPECT_EQ(blue->GetName(), "blue");
+	Point3 colour;
+	Interval valid;
+	ASSERT_TRUE(red->GetParamBlock(0)->GetValue(2, 0, colour, valid));
+	EXPECT_EQ(colour, Point3(1, 1, 1));
+	ASSERT_TRUE(blue->GetParamBlock(0)->GetValue(2, 0, colour, valid));
+	EXPECT_EQ(colour, Point3(0, 0, 1));
+	float opacity = 0;
+	ASSERT_TRUE(blue->GetParamBlock(0)->GetValue(5, 0, opacity, valid));
+	EXPECT_FLOAT_EQ(opacity, 0.5f);
+	auto* map = dynamic_cast<BitmapTex*>(red->GetSubTexmap(ID_DI));
+	ASSERT_NE(map, nullptr);
+	EXPECT_STREQ(map->GetMapName(), "maps/red.png");
+	EXPECT_EQ(map->GetMapChannel(), 1);
+	EXPECT_EQ(blue->GetSubTexmap(ID_DI), nullptr);
+	EXPECT_EQ(ip->SceneMaterials().size(), 3u);
 
 	int before = countNodes(ip->GetRootNode());
 	std::ofstream("bad.obj") << "this is not a model\n\x01\x02";

@@ -1,17 +1,28 @@
-// The main job on sample data. It grows with the engine: today it runs the base of the engine
-// over sample files it makes (a configuration file and an image), finds them through the
-// search paths and reads them back; then it brings a real model into the host stand-in's scene,
-// builds each mesh node's materials and mesh build through the exporter and from it the engine's
-// geometry, writes the geometries to a file, reads
-// them back and checks them; then it loads the export plug-in as the host does, opens its panel,
-// tags the model's nodes with export properties through the exporter, keeps them through a
-// scene file and reads them back; and it reports what it did.
+// The main job on sample data, reported one line per step. It runs the base of the engine over
+// sample files it makes (a configuration file and an image, found through the search paths and
+// read back); builds a real model's geometry through the exporter in-process and tags its nodes
+// with export properties kept through a scene file; then, for each of Debian's test models,
+// exports it through the command-line host and the export plug-in, reads every file back with
+// the engine, and draws it with the engine on the OpenGL driver into pictures. A failed step is
+// named with its reason and the demo exits 1.
+#include <cerrno>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <set>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+#include "demo_host.h"
+#include "demo_view.h"
 
 #include "export_vyx.h"
 #include "host/interface.h"
@@ -20,6 +31,8 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/register_3d.h"
@@ -31,6 +44,7 @@
 #include "vyx/misc/common.h"
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/displayer.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
@@ -48,41 +62,44 @@ void writeText(const std::string& path, const std::string& text)
 	f.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(text.data())), uint32(text.size()));
 	f.close();
 }
-// A standard material whose diffuse map reads the mesh's first map channel, for every mesh of
-// the model (the importer brings no materials).
-Mtl* demoMaterial(Interface* ip, const std::string& textureName)
+bool Verbose = false;
+
+// Standard output into a file for the life of the object, unless verbose.
+class CQuietOutput
 {
-	ip->SceneMaps().push_back(std::make_unique<BitmapTex>());
-	auto* bitmap = static_cast<BitmapTex*>(ip->SceneMaps().back().get());
-	bitmap->SetName("skin map");
-	bitmap->SetMapName(textureName.c_str());
-	IParamBlock2* mb = bitmap->AddParamBlock(0, "bitmap");
-	mb->AddParam(1, "apply", TYPE_BOOL);
-	mb->SetValue(1, 0, 0);
-	const char* clips[4] = {"clipu", "clipv", "clipw", "cliph"};
-	for (int i = 0; i < 4; ++i)
+public:
+	explicit CQuietOutput(const std::string& file)
 	{
-		mb->AddParam(ParamID(2 + i), clips[i], TYPE_FLOAT);
-		mb->SetValue(ParamID(2 + i), 0, i < 2 ? 0.f : 1.f);
+		if (Verbose)
+			return;
+		std::fflush(stdout);
+		const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+		if (fd < 0)
+			return;
+		_Saved = ::dup(1);
+		if (_Saved >= 0)
+			::dup2(fd, 1);
+		::close(fd);
 	}
-	ip->SceneMaterials().push_back(std::make_unique<Mtl>(DMTL_CLASS_ID));
-	Mtl* mtl = ip->SceneMaterials().back().get();
-	mtl->SetName("skin");
-	IParamBlock2* pb = mtl->AddParamBlock(0, "standard");
-	pb->AddParam(1, "mapEnables", TYPE_BOOL_TAB, ID_DI + 1);
-	pb->SetValue(1, 0, 1, ID_DI);
-	pb->AddParam(2, "diffuse", TYPE_RGBA);
-	pb->SetValue(2, 0, Point3(0.8f, 0.7f, 0.6f));
-	pb->AddParam(3, "opacity", TYPE_PCNT_FRAC);
-	pb->SetValue(3, 0, 1.f);
-	mtl->SetSubTexmap(ID_DI, bitmap);
-	ip->GetMaterialLibrary().Add(mtl);
-	return mtl;
-}
+	~CQuietOutput()
+	{
+		if (_Saved < 0)
+			return;
+		std::fflush(stdout);
+		::dup2(_Saved, 1);
+		::close(_Saved);
+	}
+	CQuietOutput(const CQuietOutput&) = delete;
+	CQuietOutput& operator=(const CQuietOutput&) = delete;
+
+private:
+	int _Saved = -1;
+};
 
 void collectMeshes(INode* node, std::vector<std::pair<INode*, TriObject*>>& meshes)
 {
-	if (auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef()))
+	// A skinned node's mesh is the base of its modifiers.
+	if (auto* tri = dynamic_cast<TriObject*>(node->EvalWorldState(0).obj))
 		if (tri->mesh.getNumFaces() > 0)
 			meshes.emplace_back(node, tri);
 	for (int i = 0; i < node->NumberOfChildren(); ++i)
@@ -94,7 +111,12 @@ void collectMeshes(INode* node, std::vector<std::pair<INode*, TriObject*>>& mesh
 bool exporterOnModel(Interface* ip, const std::string& outDir)
 {
 	std::string error;
-	std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(VYX_DEMO_EXPORT_PLUGIN, &error);
+	std::unique_ptr<CPluginLibrary> lib;
+	{
+		// The plug-in's own logs start on standard output: into the log file unless verbose.
+		CQuietOutput quiet(outDir + "/plugin.log");
+		lib = CPluginLibrary::Load(VYX_DEMO_EXPORT_PLUGIN, &error);
+	}
 	if (!lib || lib->NumClasses() != 1)
 		throw Exception("cannot load the export plug-in: " + error);
 	ClassDesc* desc = lib->Class(0);
@@ -103,7 +125,7 @@ bool exporterOnModel(Interface* ip, const std::string& outDir)
 	utility->BeginEditParams(ip, &iu);
 	const std::string page = ip->RollupPages().empty() ? "none" : ip->RollupPages().back().Title;
 	utility->EndEditParams(ip, &iu);
-	std::printf("vyx_demo: loaded the plug-in \"%s\": utility \"%s\" in \"%s\", panel page \"%s\" opened and closed\n",
+	std::printf("demo: loaded the plug-in \"%s\": utility \"%s\" in \"%s\", panel page \"%s\" opened and closed\n",
 				lib->Description().c_str(), desc->ClassName(), desc->Category(), page.c_str());
 
 	// Every mesh node gets a shape name, an MRM switch and a LOD distance from its transform.
@@ -143,7 +165,7 @@ bool exporterOnModel(Interface* ip, const std::string& outDir)
 				CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_LOD_DIST_MAX, 0.f) == distance &&
 				CExportVyx::getScriptAppData(*node, VYX3D_APPDATA_INSTANCE_NAME, std::string()) == name;
 	}
-	std::printf("vyx_demo: tagged %zu mesh nodes with export properties (first LOD distance %s), saved %s, "
+	std::printf("demo: tagged %zu mesh nodes with export properties (first LOD distance %s), saved %s, "
 				"read %zu of them back: %s\n",
 				tagged.size(), tagged.empty() ? "none" : toStringEnglish(tagged[0].second).c_str(), scene.c_str(), same,
 				same == tagged.size() ? "identical" : "DIFFERENT");
@@ -160,17 +182,15 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 		throw Exception("cannot import " + model + ": " + error);
 	std::vector<std::pair<INode*, TriObject*>> meshes;
 	collectMeshes(ip->GetRootNode(), meshes);
-	std::printf("vyx_demo: imported %s: %zu meshes\n", model.c_str(), meshes.size());
+	std::printf("demo: imported %s: %zu meshes\n", model.c_str(), meshes.size());
 
-	// Each node's materials, then its mesh build, through the exporter.
-	Mtl* material = demoMaterial(ip, CFile::getFilenameWithoutExtension(model) + ".tga");
+	// Each node's materials (the model's own), then its mesh build, through the exporter.
 	CExportVyx exporter(false, false, false, ip, "Vyx Export", nullptr);
 	std::vector<VX3D::CMeshGeom> built(meshes.size());
 	size_t faces = 0, uvSets = 0, textured = 0;
 	for (size_t i = 0; i < meshes.size(); ++i)
 	{
 		INode& node = *meshes[i].first;
-		node.SetMtl(material);
 		std::vector<VX3D::CMaterial> materials;
 		CMaxBaseBuild base;
 		exporter.buildMaterials(materials, base, node, 0);
@@ -183,7 +203,7 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 		textured += materials[0].getTexture(0) != nullptr;
 		built[i].build(record, uint32(materials.size()));
 	}
-	std::printf("vyx_demo: exported the materials and mesh builds of %zu nodes: %zu textured, %zu UV sets\n",
+	std::printf("demo: exported the materials and mesh builds of %zu nodes: %zu textured, %zu UV sets\n",
 				meshes.size(), textured, uvSets);
 
 	const std::string path = outDir + "/model.geoms";
@@ -216,12 +236,12 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 		for (uint mb = 0; mb < back.getNbMatrixBlock(); ++mb)
 			passes += back.getNbRdrPass(mb);
 		const CVector lo = back.getBoundingBox().getMin(), hi = back.getBoundingBox().getMax();
-		std::printf("vyx_demo:   %-24s %6zu vertices, %6zu triangles, box (%s %s %s) to (%s %s %s)\n",
+		std::printf("demo:   %-24s %6zu vertices, %6zu triangles, box (%s %s %s) to (%s %s %s)\n",
 					meshes[i].first->GetName(), v1.size(), t1.size() / 3, formatReal("%g", lo.x).c_str(),
 					formatReal("%g", lo.y).c_str(), formatReal("%g", lo.z).c_str(), formatReal("%g", hi.x).c_str(),
 					formatReal("%g", hi.y).c_str(), formatReal("%g", hi.z).c_str());
 	}
-	std::printf("vyx_demo: built %zu faces into %zu vertices and %zu render passes, wrote %s (%u bytes), "
+	std::printf("demo: built %zu faces into %zu vertices and %zu render passes, wrote %s (%u bytes), "
 				"read it back: %s\n",
 				faces, vertices, passes, path.c_str(), uint32(CFile::getFileSize(path)),
 				same ? "identical" : "DIFFERENT");
@@ -230,91 +250,445 @@ bool modelToGeometries(const std::string& model, const std::string& outDir)
 	return same && properties;
 }
 
-// Reads an exported file with the engine and prints what it holds; false when it does not read
-// or holds nothing.
-bool showExportedFile(const std::string& path)
+// One line per step on standard output; a failed step on standard error, counted.
+struct CReport
+{
+	int Failures = 0;
+	void fail(const std::string& step, const std::string& why)
+	{
+		std::fflush(stdout);
+		std::fprintf(stderr, "demo: FAILED %s: %s\n", step.c_str(), why.c_str());
+		++Failures;
+	}
+};
+
+std::string counted(size_t n, const char* what)
+{
+	return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// A path under the output folder, as the report shows it.
+std::string inOut(const std::string& path, const std::string& outDir)
+{
+	return path.compare(0, outDir.size() + 1, outDir + "/") == 0 ? path.substr(outDir.size() + 1) : path;
+}
+
+std::string sizeText(const std::string& path)
+{
+	return std::to_string(CFile::getFileSize(path)) + " bytes";
+}
+
+// What an exported file holds, read back with the engine; empty when it does not read.
+std::string describeShape(const std::string& path, bool& skinned)
 {
 	CIFile in;
 	if (!in.open(path))
-	{
-		std::fprintf(stderr, "vyx_demo: cannot open %s\n", path.c_str());
-		return false;
-	}
-	const uint32 size = uint32(CFile::getFileSize(path));
-	if (CFile::getExtension(path) == "anim")
-	{
-		VX3D::CAnimation animation;
-		animation.serial(in);
-		const float length = animation.getEndTime() - animation.getBeginTime();
-		std::printf("vyx_demo: read %s (%u bytes) with the engine: an animation, %u tracks, %g s long\n", path.c_str(),
-					size, animation.getNumTrack(), double(length));
-		return animation.getNumTrack() > 0;
-	}
+		return std::string();
 	VX3D::CShapeStream stream;
-	stream.serial(in);
+	try
+	{
+		stream.serial(in);
+	}
+	catch (const Exception&)
+	{
+		return std::string();
+	}
 	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
 	if (auto* skeleton = dynamic_cast<const VX3D::CSkeletonShape*>(shape.get()))
 	{
-		std::printf("vyx_demo: read %s (%u bytes) with the engine: a skeleton, %u bones\n", path.c_str(), size,
-					uint32(skeleton->getBones().size()));
-		return !skeleton->getBones().empty();
+		std::string names;
+		for (const VX3D::CBoneBase& bone : skeleton->getBones())
+			names += (names.empty() ? "" : ", ") + bone.BoneName;
+		return "a skeleton of " + counted(skeleton->getBones().size(), "bone") + " (" + names + ")";
 	}
-	const VX3D::CMeshBase* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
-	uint32 vertices = 0;
+	auto* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
+	if (!base)
+		return shape ? "a shape" : std::string();
+	uint32 vertices = 0, triangles = 0;
+	std::string kind = "mesh";
+	skinned = false;
 	if (auto* mesh = dynamic_cast<const VX3D::CMesh*>(shape.get()))
+	{
 		vertices = mesh->getVertexBuffer().getNumVertices();
+		for (uint32 mb = 0; mb < mesh->getNbMatrixBlock(); ++mb)
+			for (uint32 p = 0; p < mesh->getNbRdrPass(mb); ++p)
+				triangles += mesh->getRdrPassPrimitiveBlock(mb, p).getNumIndexes() / 3;
+		skinned = mesh->getMeshGeom().isSkinned();
+	}
 	else if (auto* mrm = dynamic_cast<const VX3D::CMeshMRM*>(shape.get()))
-		vertices = mrm->getMeshGeom().getVertexBuffer().getNumVertices();
-	std::printf("vyx_demo: read %s (%u bytes) with the engine: a %s, %u mesh, %u vertices, %u materials\n",
-				path.c_str(), size, base ? "mesh shape" : "shape", base ? 1u : 0u, vertices,
-				base ? base->getNbMaterial() : 0u);
-	return base && vertices > 0;
+	{
+		const VX3D::CMeshMRMGeom& g = mrm->getMeshGeom();
+		kind = "MRM mesh";
+		vertices = g.getVertexBuffer().getNumVertices();
+		if (g.getNbLod())
+			for (uint32 p = 0; p < g.getNbRdrPass(g.getNbLod() - 1); ++p)
+				triangles += g.getRdrPassPrimitiveBlock(g.getNbLod() - 1, p).getNumIndexes() / 3;
+		skinned = g.isSkinned();
+	}
+	std::vector<std::string> textures;
+	for (uint32 m = 0; m < base->getNbMaterial(); ++m)
+		if (auto* file = dynamic_cast<const VX3D::CTextureFile*>(base->getMaterial(m).getTexture(0)))
+			if (std::find(textures.begin(), textures.end(), file->getFileName()) == textures.end())
+				textures.push_back(file->getFileName());
+	std::string text = "a " + std::string(skinned ? "skinned " : "") + kind + ", " + std::to_string(vertices) +
+	                   " vertices, " + counted(triangles, "triangle") + ", " + counted(base->getNbMaterial(), "material");
+	if (!textures.empty())
+	{
+		text += ", textured by";
+		for (const std::string& t : textures)
+			text += " " + t;
+	}
+	return text;
+}
+
+std::string describeAnimation(const std::string& path, double& length)
+{
+	CIFile in;
+	if (!in.open(path))
+		return std::string();
+	VX3D::CAnimation animation;
+	try
+	{
+		animation.serial(in);
+	}
+	catch (const Exception&)
+	{
+		return std::string();
+	}
+	std::set<std::string> names;
+	animation.getTrackNames(names);
+	// Tracks by the value they animate, their name's last part (pos, rotquat, scale...).
+	std::map<std::string, int> kinds;
+	for (const std::string& n : names)
+		++kinds[n.substr(n.rfind('.') == std::string::npos ? 0 : n.rfind('.') + 1)];
+	std::string kindText;
+	for (const auto& [kind, count] : kinds)
+		kindText += (kindText.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+	length = animation.getEndTime() - animation.getBeginTime();
+	return "an animation of " + counted(animation.getNumTrack(), "track") + " (" + kindText + "), " +
+	       formatReal("%g", length) + " s long";
+}
+
+// A model of the test models and what the demo exports of it.
+struct CDemoModel
+{
+	std::string Name;   // of its folder and pictures
+	std::string File;   // under the models folder
+	bool Skinned;       // its mesh, skeleton and animation, else every mesh node and an instance group
+};
+
+std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
+{
+	std::vector<std::pair<INode*, TriObject*>> meshes;
+	collectMeshes(ip->GetRootNode(), meshes);
+	return meshes;
+}
+
+// Imports the model in-process to name its nodes and textures, exports it through the host and
+// the plug-in, copies its textures beside the exports and reads each file back; then draws it.
+void showModel(const CDemoModel& model, const std::string& modelsDir, const std::string& outDir,
+               const std::string& host, const std::string& plugin, VXDEMO::CDemoView* view, CReport& report)
+{
+	const std::string source = modelsDir + "/" + model.File;
+	const std::string folder = outDir + "/" + model.Name;
+	if (!CFile::fileExists(source))
+	{
+		report.fail("import of " + model.Name, source + " is missing (Debian's assimp-testmodels)");
+		return;
+	}
+	CFile::createDirectoryTree(folder);
+
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	if (!ImportModel(ip, source, &error))
+	{
+		report.fail("import of " + model.Name, error);
+		return;
+	}
+	std::vector<std::pair<INode*, TriObject*>> meshes = meshNodes(ip);
+	size_t faces = 0;
+	for (const auto& m : meshes)
+		faces += size_t(m.second->mesh.getNumFaces());
+	std::vector<std::string> textures;
+	for (const auto& map : ip->SceneMaps())
+		if (auto* bitmap = dynamic_cast<BitmapTex*>(map.get()))
+			if (std::find(textures.begin(), textures.end(), bitmap->GetMapName()) == textures.end())
+				textures.push_back(bitmap->GetMapName());
+	std::printf("demo: imported %s: %s, %s, %s, %s\n", source.c_str(), counted(meshes.size(), "mesh node").c_str(),
+	            counted(faces, "triangle").c_str(), counted(ip->SceneMaterials().size(), "material").c_str(),
+	            counted(textures.size(), "texture").c_str());
+	if (meshes.empty())
+	{
+		report.fail("import of " + model.Name, "the model has no mesh");
+		return;
+	}
+
+	// The scripts, one primitive each, and the files they write.
+	struct CCall
+	{
+		std::string Script, Shown, File;
+	};
+	std::vector<CCall> calls;
+	std::vector<std::string> nodeNames;
+	for (const auto& m : meshes)
+		nodeNames.push_back(m.first->GetName());
+	VXDEMO::CModelFiles files;
+	if (model.Skinned)
+	{
+		const std::string node = VXDEMO::scriptNode(nodeNames[0]);
+		const std::string shape = model.Name + ".shape", skel = model.Name + ".skel", anim = model.Name + ".anim";
+		calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape),
+		                 "VyxExportShape " + node, shape});
+		calls.push_back({"VyxExportSkeleton " + node + " " + VXDEMO::scriptString(folder + "/" + skel),
+		                 "VyxExportSkeleton " + node, skel});
+		calls.push_back({"VyxExportAnimation #(" + node + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
+		                 "VyxExportAnimation #(" + node + ")", anim});
+		files.Shapes = {shape};
+		files.Skeleton = skel;
+		files.Animation = anim;
+	}
+	else
+	{
+		// The instance group names each shape after its node.
+		std::string all;
+		for (const std::string& name : nodeNames)
+		{
+			const std::string node = VXDEMO::scriptNode(name);
+			if (name.find_first_of("/\\") != std::string::npos)
+			{
+				report.fail("export of " + name, "a node name with a path separator is no shape file name");
+				continue;
+			}
+			calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + name + ".shape"),
+			                 "VyxExportShape " + node, name + ".shape"});
+			all += (all.empty() ? "" : ", ") + node;
+		}
+		const std::string ig = model.Name + ".ig";
+		calls.push_back({"VyxExportInstanceGroup #(" + all + ") " + VXDEMO::scriptString(folder + "/" + ig),
+		                 "VyxExportInstanceGroup #(" + counted(nodeNames.size(), "node") + ")", ig});
+		files.InstanceGroup = ig;
+	}
+	std::vector<std::string> args = {host, "--plugin", plugin, "--import", source};
+	for (const CCall& c : calls)
+		args.insert(args.end(), {"--script", "print (" + c.Script + ")"});
+	std::vector<std::string> lines;
+	const std::string log = folder + "/host.log";
+	const int status = VXDEMO::runHost(args, folder, log, lines);
+	std::vector<bool> results;
+	for (const std::string& line : lines)
+	{
+		if (line == "true" || line == "false")
+			results.push_back(line == "true");
+		if (Verbose)
+			std::printf("vyx_host: %s\n", line.c_str());
+	}
+	if (status != 0)
+	{
+		std::string why = status < 0 ? "vyx_host did not run" : "vyx_host exited " + std::to_string(status);
+		for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+			if (it->rfind("vyx_host: ", 0) == 0)
+			{
+				why += ": " + it->substr(10);
+				break;
+			}
+		report.fail("export of " + model.Name, why + (status < 0 ? std::string() : " (see " + log + ")"));
+	}
+
+	// Each primitive's result and what its file holds.
+	bool exported = status == 0;
+	for (size_t i = 0; i < calls.size(); ++i)
+	{
+		const CCall& c = calls[i];
+		const std::string path = folder + "/" + c.File;
+		if (i >= results.size())
+		{
+			// A host that stopped has said why already.
+			if (status == 0)
+				report.fail(c.Shown, "no result printed");
+			exported = false;
+			continue;
+		}
+		std::string what;
+		bool skinned = false;
+		double length = 0;
+		const std::string ext = CFile::getExtension(c.File);
+		if (results[i] && CFile::fileExists(path))
+		{
+			if (ext == "anim")
+				what = describeAnimation(path, length);
+			else if (ext == "ig")
+			{
+				VX3D::CInstanceGroup group;
+				CIFile in;
+				try
+				{
+					if (in.open(path))
+					{
+						group.serial(in);
+						what = "an instance group of " + counted(group.getNumInstance(), "instance");
+					}
+				}
+				catch (const Exception&)
+				{
+				}
+			}
+			else
+				what = describeShape(path, skinned);
+		}
+		std::printf("demo:   %s: %s", c.Shown.c_str(), results[i] ? "true" : "false");
+		if (results[i])
+			std::printf(", %s (%s)%s%s", inOut(path, outDir).c_str(), CFile::fileExists(path) ? sizeText(path).c_str() : "missing",
+			            what.empty() ? "" : ": ", what.c_str());
+		std::printf("\n");
+		if (!results[i] || what.empty())
+		{
+			report.fail(c.Shown, results[i] ? path + " does not read back" : "the primitive returned false");
+			exported = false;
+		}
+	}
+
+	// The textures the shapes name, beside them.
+	size_t copied = 0;
+	for (const std::string& t : textures)
+	{
+		const std::string target = folder + "/" + CFile::getFilename(t);
+		if (!CFile::fileExists(t) || !CFile::copyFile(target, t))
+			report.fail("texture of " + model.Name, t + " cannot be copied");
+		else
+			++copied;
+	}
+	if (!textures.empty())
+		std::printf("demo:   copied %s beside the shapes\n", counted(copied, "texture").c_str());
+	ip->ResetScene();
+	if (!exported || !view)
+		return;
+
+	// The pictures, from the files alone.
+	CPath::clearMap();
+	CPath::addSearchPath(folder, false, false);
+	if (!view->load(files, error))
+	{
+		report.fail("drawing of " + model.Name, error);
+		return;
+	}
+	const double length = view->animationLength();
+	std::vector<double> times;
+	if (model.Skinned)
+		for (int k = 0; k < 4; ++k)
+			times.push_back(view->animationBegin() + length * k / 4);
+	const CAABBox box = view->worldBox(times);
+	view->frame(box);
+	const CVector size = box.getHalfSize() * 2;
+	const std::string boxText = formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " +
+	                            formatReal("%.3g", size.z);
+	std::vector<CBitmap> frames;
+	if (!model.Skinned)
+		times = {0};
+	for (size_t k = 0; k < times.size(); ++k)
+	{
+		CBitmap picture;
+		const std::string name = model.Skinned ? model.Name + "_" + std::to_string(k) + ".png" : model.Name + ".png";
+		const std::string path = outDir + "/" + name;
+		if (!view->draw(times[k], picture) || !VXDEMO::writePNG(picture, path))
+		{
+			report.fail("drawing of " + model.Name, "cannot read the frame back or write " + path);
+			break;
+		}
+		if (model.Skinned)
+			std::printf("demo: drew %s skinned by its skeleton at %s s (%d/4 of its animation) into %s (%ux%u)\n",
+			            model.Name.c_str(), formatReal("%g", times[k]).c_str(), int(k), inOut(path, outDir).c_str(),
+			            picture.getWidth(), picture.getHeight());
+		else
+			std::printf("demo: drew %s, %s in a box of %s, lit and textured, into %s (%ux%u)\n", model.Name.c_str(),
+			            counted(view->instances().size(), "instance").c_str(), boxText.c_str(), inOut(path, outDir).c_str(),
+			            picture.getWidth(), picture.getHeight());
+		frames.push_back(std::move(picture));
+	}
+	if (model.Skinned && frames.size() == 4)
+	{
+		CBitmap sheet = VXDEMO::contactSheet(frames);
+		const std::string path = outDir + "/" + model.Name + "_sheet.png";
+		if (!VXDEMO::writePNG(sheet, path))
+			report.fail("contact sheet of " + model.Name, "cannot write " + path);
+		else
+			std::printf("demo: put the four frames of %s on a contact sheet: %s (%ux%u)\n", model.Name.c_str(),
+			            inOut(path, outDir).c_str(), sheet.getWidth(), sheet.getHeight());
+	}
+	view->unload();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-	std::string dataDir = "tests/data", outDir = ".", model;
-	std::vector<std::string> shown; // exported files to read back
+	std::string dataDir = "tests/data", outDir, modelsDir = "/usr/share/assimp/models";
+	std::string host, plugin, driverDir;
+#ifdef VYX_DEMO_HOST
+	host = VYX_DEMO_HOST;
+	plugin = VYX_DEMO_EXPORT_PLUGIN;
+#endif
+#ifdef VYX_DEMO_DRIVER_DIR
+	driverDir = VYX_DEMO_DRIVER_DIR;
+#endif
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
 			dataDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
 			outDir = argv[++i];
-		else if (!std::strcmp(argv[i], "--model") && i + 1 < argc)
-			model = argv[++i];
-		else if (!std::strcmp(argv[i], "--show") && i + 1 < argc)
-			shown.push_back(argv[++i]);
+		else if (!std::strcmp(argv[i], "--models") && i + 1 < argc)
+			modelsDir = argv[++i];
+		else if (!std::strcmp(argv[i], "--host") && i + 1 < argc)
+			host = argv[++i];
+		else if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc)
+			plugin = argv[++i];
+		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
+			driverDir = argv[++i];
+		else if (!std::strcmp(argv[i], "--verbose"))
+			Verbose = true;
 		else
 		{
-			std::fprintf(stderr, "usage: vyx_demo [--data DIR] [--out DIR] [--model FILE] [--show EXPORTED_FILE]...\n");
+			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
+			                     "[--plugin vyx_export.so] [--driver-dir DIR] [--verbose]\n");
 			return 1;
 		}
 	}
+	if (outDir.empty() || host.empty() || plugin.empty())
+	{
+		std::fprintf(stderr, "vyx_demo: --out, --host and --plugin are needed\n");
+		return 1;
+	}
 	CApplicationContext context;
+	// The host runs in the model's folder: the paths it is given are absolute.
+	CFile::createDirectoryTree(outDir);
+	outDir = std::filesystem::absolute(outDir).lexically_normal().string();
+	host = std::filesystem::absolute(host).string();
+	plugin = std::filesystem::absolute(plugin).string();
+	while (outDir.size() > 1 && outDir.back() == '/')
+		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
+	if (!Verbose)
+	{
+		// The engine's debug and information lines go to the log file only.
+		DebugLog->removeDisplayer(DefaultStdDisplayer);
+		InfoLog->removeDisplayer(DefaultStdDisplayer);
+	}
+	CReport report;
 	try
 	{
-		if (!shown.empty())
-		{
-			VX3D::registerSerial3d();
-			bool read = true;
-			for (const std::string& file : shown)
-				read = showExportedFile(file) && read;
-			return read ? 0 : 1;
-		}
-		std::printf("vyx_demo: sample data in %s, output in %s\n", dataDir.c_str(), outDir.c_str());
+		VX3D::registerSerial3d();
+		std::printf("demo: sample data in %s, test models in %s, output in %s\n", dataDir.c_str(), modelsDir.c_str(),
+		            outDir.c_str());
 
 		// A configuration file in the engine's language.
 		const std::string cfg = outDir + "/demo.cfg";
 		writeText(cfg, "ShapeName = \"box.shape\";\nLodDistances = { 10, 20.5, 40 };\nMipMaps = 7 / 2.5;\n");
 		CConfigFile config;
 		config.load(cfg);
-		std::printf("vyx_demo: parsed %s: ShapeName = %s, LodDistances has %u values, MipMaps = %d\n", cfg.c_str(),
-					config.getVar("ShapeName").asString().c_str(), config.getVar("LodDistances").size(),
-					config.getVar("MipMaps").asInt());
+		std::printf("demo: parsed %s: ShapeName = %s, LodDistances has %u values, MipMaps = %d\n", cfg.c_str(),
+		            config.getVar("ShapeName").asString().c_str(), config.getVar("LodDistances").size(),
+		            config.getVar("MipMaps").asInt());
 
 		// An image written as TGA, then found by name through the search paths and read back.
 		CBitmap picture;
@@ -335,25 +709,55 @@ int main(int argc, char** argv)
 				throw Exception("cannot write the sample image");
 			f.close();
 		}
-		CPath::addSearchPath(outDir, true, false);
+		CPath::addSearchPath(outDir, false, false);
 		std::string found = CPath::lookup("gradient.tga");
 		CBitmap back;
 		CIFile in;
 		if (!in.open(found))
 			throw Exception(std::string("cannot open ") + found);
 		uint8 depth = back.readTGA(in);
+		in.close();
 		bool same = depth == 32 && back.getWidth() == 64 && back.getHeight() == 32 &&
-					std::memcmp(&back.getPixels()[0], &pixels[0], 64 * 32 * 4) == 0;
-		std::printf("vyx_demo: wrote a 64x32 image, looked up \"gradient.tga\" as %s, read it back at %u bits: %s\n",
-					found.c_str(), depth, same ? "identical" : "DIFFERENT");
-		bool geometries = true;
-		if (!model.empty())
-			geometries = modelToGeometries(model, outDir);
-		return same && geometries ? 0 : 1;
+		            std::memcmp(&back.getPixels()[0], &pixels[0], 64 * 32 * 4) == 0;
+		std::printf("demo: wrote a 64x32 image, looked up \"gradient.tga\" as %s, read it back at %u bits: %s\n",
+		            found.c_str(), depth, same ? "identical" : "DIFFERENT");
+		if (!same)
+			report.fail("sample image", "it reads back different");
+
+		// The exporter's own steps in-process on a real model.
+		const std::string wuson = modelsDir + "/OBJ/WusonOBJ.obj";
+		if (CFile::fileExists(wuson) && !modelToGeometries(wuson, outDir))
+			report.fail("geometry build of " + wuson, "the files read back different");
+
+		// The exports through the host, read back and drawn.
+		VXDEMO::CDemoView view;
+		std::string error;
+		const bool drawing = view.init(driverDir, 640, 480, error);
+		if (drawing)
+			std::printf("demo: drawing with the engine's OpenGL driver on %s, off-screen 640x480\n",
+			            view.renderer().c_str());
+		else
+			report.fail("driver", error);
+		const CDemoModel models[] = {
+		    {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true},
+		    {"spider", "OBJ/spider.obj", false},
+		    {"milk_truck", "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", false},
+		    {"duck", "Collada/duck.dae", false},
+		};
+		for (const CDemoModel& m : models)
+			showModel(m, modelsDir, outDir, host, plugin, drawing ? &view : nullptr, report);
+		view.release();
 	}
 	catch (const Exception& e)
 	{
-		std::fprintf(stderr, "vyx_demo: %s\n", e.what());
+		report.fail("demo", e.what());
+	}
+	std::printf("demo: everything written is in %s (file names above are under it)\n", outDir.c_str());
+	if (report.Failures)
+	{
+		std::fflush(stdout);
+		std::fprintf(stderr, "demo: %d steps failed\n", report.Failures);
 		return 1;
 	}
+	return 0;
 }

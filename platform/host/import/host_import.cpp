@@ -2,12 +2,14 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <stdexcept>
 
 #include "host/deformer.h"
+#include "host/mtl.h"
 #include "host_import.h"
 
 namespace
@@ -99,7 +101,144 @@ struct CBuilt
 {
 	std::map<std::string, INode*> ByName; // the first node of a name
 	std::vector<std::pair<const aiNode*, INode*>> MeshNodes;
+	std::vector<std::unique_ptr<Mtl>> Materials;
+	std::vector<std::unique_ptr<Texmap>> Maps;
 };
+
+// A texture's file: a relative name (either separator) is taken from the model's folder;
+// textures held in the file itself ("*N") are left out.
+std::string texturePath(const std::string& modelPath, std::string name)
+{
+	if (name.empty() || name[0] == '*')
+		return std::string();
+	for (char& c : name)
+		if (c == '\\')
+			c = '/';
+	while (name.compare(0, 2, "./") == 0)
+		name.erase(0, 2);
+	if (name[0] == '/')
+		return name;
+	const size_t slash = modelPath.find_last_of("/\\");
+	return slash == std::string::npos ? name : modelPath.substr(0, slash + 1) + name;
+}
+
+Point3 colourOf(const aiMaterial& m, const char* key, unsigned type, unsigned index, const Point3& otherwise)
+{
+	aiColor3D c;
+	if (m.Get(key, type, index, c) != AI_SUCCESS)
+		return otherwise;
+	return Point3(c.r, c.g, c.b);
+}
+
+// One standard material per material of the model: its colours, opacity and sidedness, and a
+// bitmap map in the diffuse slot reading map channel 1 when it has a diffuse texture. A black
+// diffuse colour under a texture (as formats that keep the colour in the texture write it)
+// reads as white.
+Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBuilt& built)
+{
+	built.Materials.push_back(std::make_unique<Mtl>(DMTL_CLASS_ID));
+	Mtl* mtl = built.Materials.back().get();
+	aiString name;
+	if (from.Get(AI_MATKEY_NAME, name) == AI_SUCCESS)
+		mtl->SetName(name.C_Str());
+	aiString file;
+	std::string texture;
+	if (from.GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
+		texture = texturePath(modelPath, file.C_Str());
+	Point3 diffuse = colourOf(from, AI_MATKEY_COLOR_DIFFUSE, Point3(0.6f, 0.6f, 0.6f));
+	if (!texture.empty() && diffuse == Point3(0, 0, 0))
+		diffuse = Point3(1, 1, 1);
+	// No ambient colour (or a black one) is the host's default: ambient locked to diffuse.
+	Point3 ambient = colourOf(from, AI_MATKEY_COLOR_AMBIENT, Point3(0, 0, 0));
+	if (ambient == Point3(0, 0, 0))
+		ambient = diffuse;
+	const Point3 specular = colourOf(from, AI_MATKEY_COLOR_SPECULAR, Point3(0, 0, 0));
+	float opacity = 1, shininess = 0;
+	from.Get(AI_MATKEY_OPACITY, opacity);
+	from.Get(AI_MATKEY_SHININESS, shininess);
+	int twoSided = 0;
+	from.Get(AI_MATKEY_TWOSIDED, twoSided);
+	mtl->Diffuse = Color(diffuse.x, diffuse.y, diffuse.z);
+	mtl->Ambient = Color(ambient.x, ambient.y, ambient.z);
+	mtl->Specular = Color(specular.x, specular.y, specular.z);
+
+	IParamBlock2* pb = mtl->AddParamBlock(0, "standard");
+	pb->AddParam(1, "mapEnables", TYPE_BOOL_TAB, ID_BU + 1);
+	pb->AddParam(2, "diffuse", TYPE_RGBA);
+	pb->SetValue(2, 0, diffuse);
+	pb->AddParam(3, "ambient", TYPE_RGBA);
+	pb->SetValue(3, 0, ambient);
+	pb->AddParam(4, "specular", TYPE_RGBA);
+	pb->SetValue(4, 0, specular);
+	pb->AddParam(5, "opacity", TYPE_PCNT_FRAC);
+	pb->SetValue(5, 0, std::isfinite(opacity) ? std::clamp(opacity, 0.f, 1.f) : 1.f);
+	pb->AddParam(6, "specularLevel", TYPE_PCNT_FRAC);
+	pb->SetValue(6, 0, specular == Point3(0, 0, 0) ? 0.f : 1.f);
+	pb->AddParam(7, "glossiness", TYPE_PCNT_FRAC);
+	// The exporter's shininess is 4 x 2^(10 x glossiness).
+	const float gloss = std::isfinite(shininess) && shininess > 4 ? std::log2(shininess / 4) / 10 : 0.f;
+	pb->SetValue(7, 0, std::clamp(gloss, 0.f, 1.f));
+	pb->AddParam(8, "twoSided", TYPE_BOOL);
+	pb->SetValue(8, 0, twoSided ? 1 : 0);
+	if (texture.empty())
+		return mtl;
+
+	built.Maps.push_back(std::make_unique<BitmapTex>());
+	auto* bitmap = static_cast<BitmapTex*>(built.Maps.back().get());
+	bitmap->SetName(file.C_Str());
+	bitmap->SetMapName(texture.c_str());
+	bitmap->MapChannel = 1;
+	IParamBlock2* mb = bitmap->AddParamBlock(0, "bitmap");
+	mb->AddParam(1, "apply", TYPE_BOOL);
+	mb->SetValue(1, 0, 0);
+	const char* clips[4] = {"clipu", "clipv", "clipw", "cliph"};
+	for (int i = 0; i < 4; ++i)
+	{
+		mb->AddParam(ParamID(2 + i), clips[i], TYPE_FLOAT);
+		mb->SetValue(ParamID(2 + i), 0, i < 2 ? 0.f : 1.f);
+	}
+	pb->SetValue(1, 0, 1, ID_DI);
+	mtl->SetSubTexmap(ID_DI, bitmap);
+	return mtl;
+}
+
+// Each mesh node's material: the material of its one mesh, or a multi-material whose sub k is
+// the material of its mesh k (the face material ids of joinMeshes).
+void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& built)
+{
+	std::vector<Mtl*> byIndex(scene->mNumMaterials, nullptr);
+	Mtl* fallback = nullptr;
+	auto material = [&](unsigned index) -> Mtl*
+	{
+		if (index >= scene->mNumMaterials || !scene->mMaterials[index])
+		{
+			if (!fallback)
+				fallback = standardMaterial(aiMaterial(), modelPath, built);
+			return fallback;
+		}
+		if (!byIndex[index])
+			byIndex[index] = standardMaterial(*scene->mMaterials[index], modelPath, built);
+		return byIndex[index];
+	};
+	for (const auto& [from, node] : built.MeshNodes)
+	{
+		std::vector<Mtl*> subs;
+		for (unsigned i = 0; i < from->mNumMeshes; ++i)
+			if (from->mMeshes[i] < scene->mNumMeshes)
+				subs.push_back(material(scene->mMeshes[from->mMeshes[i]]->mMaterialIndex));
+		if (subs.size() == 1)
+		{
+			node->SetMtl(subs[0]);
+			continue;
+		}
+		built.Materials.push_back(std::make_unique<Mtl>(MULTI_CLASS_ID));
+		Mtl* multi = built.Materials.back().get();
+		multi->SetName(std::string(from->mName.C_Str()) + " materials");
+		for (size_t k = 0; k < subs.size(); ++k)
+			multi->SetSubMtl(int(k), subs[k]);
+		node->SetMtl(multi);
+	}
+}
 
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
@@ -308,6 +447,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		for (const auto& [from, node] : built.MeshNodes)
 			addSkin(scene, from, node, built, options.SkinAsPhysique);
 		addAnimation(scene, built);
+		addMaterials(scene, path, built);
 	}
 	catch (const std::exception& e)
 	{
@@ -317,5 +457,12 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	while (holder.NumberOfChildren())
 		ip->GetRootNode()->AttachChild(holder.GetChildNode(0), 0);
+	for (auto& m : built.Materials)
+	{
+		ip->GetMaterialLibrary().Add(m.get());
+		ip->SceneMaterials().push_back(std::move(m));
+	}
+	for (auto& m : built.Maps)
+		ip->SceneMaps().push_back(std::move(m));
 	return true;
 }

@@ -8,7 +8,9 @@
 
 // Adds a node per node of the model, with the same names and tree, under the scene's root. A
 // node's meshes become one triangle mesh (material id = the mesh's place in the node), texture
-// coordinates go to map channels 1 and up, vertex colours to channel 0. False and a reason when
+// coordinates go to map channels 1 and up, vertex colours to channel 0. Each model material
+// becomes a standard material (colours, opacity, sidedness, its diffuse texture as a bitmap map
+// on channel 1), a node of several meshes a multi-material of theirs. False and a reason when
 // the model cannot be read; the scene is then as it was.
 bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 

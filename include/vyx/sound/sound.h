@@ -1,0 +1,232 @@
+// A sound description: how one named sound plays. The sheet import and the packed record of the
+// kinds come with the sound data; until then the fields are set in code.
+#ifndef VX_SOUND_SOUND_H
+#define VX_SOUND_SOUND_H
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vyx/misc/sheet_id.h"
+#include "vyx/misc/vector.h"
+#include "vyx/sound/driver/sound_driver.h"
+
+namespace VXSOUND
+{
+
+class CGroupController;
+
+class CSound
+{
+public:
+	enum TSoundKind
+	{
+		KindSimple = 0,
+		KindComplex = 1,
+		KindBackground = 2,
+		KindContext = 3,
+		KindMusic = 4,
+		KindStream = 5,
+		KindStreamFile = 6,
+	};
+	enum TPriorityLevel
+	{
+		PriorityHighest = 0,
+		PriorityHigh = 1,
+		PriorityMedium = 2,
+		PriorityLow = 3,
+	};
+
+	virtual ~CSound() = default;
+	virtual TSoundKind getKind() const = 0;
+	// Play length in milliseconds.
+	virtual uint32 getLength() = 0;
+	virtual float getMinDistance() const { return _MinDistance; }
+	virtual float getMaxDistance() const { return _MaxDistance; }
+	// Appends (name, sound) for the sounds this one plays; an unloaded sample has a null sound.
+	virtual void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) = 0;
+
+	float getGain() const { return _Gain; }
+	float getPitch() const { return _Pitch; }
+	TPriorityLevel getPriority() const { return _Priority; }
+	float getConeInnerAngle() const { return _InternalConeAngle; }
+	float getConeOuterAngle() const { return _ExternalConeAngle; }
+	float getConeOuterGain() const { return _ExternalGain; }
+	const VXMISC::CVector& getDirection() const { return _Direction; }
+	bool getLooping() const { return _Loop; }
+	const VXMISC::CSheetId& getName() const { return _SheetId; }
+	TStringId getUserVarControler() const { return _UserVarName; }
+	void setUserVarControler(TStringId name) { _UserVarName = name; }
+	CGroupController* getGroupController() const { return _GroupController; }
+
+	// Set in code until descriptions are read from their sheets.
+	void setGain(float gain) { _Gain = gain; }
+	void setPitch(float pitch) { _Pitch = pitch; }
+	void setPriority(TPriorityLevel priority) { _Priority = priority; }
+	void setLooping(bool loop) { _Loop = loop; }
+	void setDirection(const VXMISC::CVector& dir) { _Direction = dir; }
+	void setDistances(float minDistance, float maxDistance)
+	{
+		_MinDistance = minDistance;
+		_MaxDistance = maxDistance;
+	}
+	void setName(const VXMISC::CSheetId& id) { _SheetId = id; }
+	void setGroupController(CGroupController* group) { _GroupController = group; }
+
+protected:
+	float _Gain = 1.f;
+	float _Pitch = 1.f;
+	TPriorityLevel _Priority = PriorityMedium;
+	float _InternalConeAngle = float(2 * M_PI);
+	float _ExternalConeAngle = float(2 * M_PI);
+	float _ExternalGain = 1.f;
+	VXMISC::CVector _Direction;
+	bool _Loop = false;
+	float _MinDistance = 1.f;
+	float _MaxDistance = 1000000.f;
+	VXMISC::CSheetId _SheetId;
+	TStringId _UserVarName = nullptr;
+	CGroupController* _GroupController = nullptr;
+};
+
+// A sound that plays one sample of a sample bank.
+class CSimpleSound : public CSound
+{
+public:
+	TSoundKind getKind() const override { return KindSimple; }
+	uint32 getLength() override;
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
+
+	// The sample buffer, null when its bank is not loaded.
+	IBuffer* fetchBuffer() { return _Buffer; }
+	TStringId getBuffername() const { return _Buffername; }
+	double getAlpha() const { return _Alpha; }
+	void setBuffer(IBuffer* buffer) { _Buffer = buffer; }
+	void setBuffername(TStringId name) { _Buffername = name; }
+	void setAlpha(double alpha) { _Alpha = alpha; }
+
+private:
+	IBuffer* _Buffer = nullptr;
+	TStringId _Buffername = nullptr;
+	double _Alpha = 1.0;
+};
+
+
+// Chooses among the sounds of a context sound; the default context has every argument at -1.
+struct CSoundContext
+{
+	VXMISC::sint32 Args[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+	VXMISC::sint32 PreviousRandom = 100;
+};
+
+// A sound made of other sounds, played one after the other or all at once.
+class CComplexSound : public CSound
+{
+public:
+	enum TComplexMode
+	{
+		ModeUndefined = 0,
+		ModeChained = 1,
+		ModeAllInOne = 2,
+		ModeSparse = 3,
+	};
+	TSoundKind getKind() const override { return KindComplex; }
+	uint32 getLength() override { return _PlayLength; }
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+
+	TComplexMode getPatternMode() const { return _Mode; }
+	// The sheet at index modulo the list's size; unknown when the list is empty.
+	VXMISC::CSheetId getSoundSheet(uint32 index) const
+	{
+		return _SoundList.empty() ? VXMISC::CSheetId::Unknown : _SoundList[index % _SoundList.size()];
+	}
+	const std::vector<uint32>& getSoundSeq() const { return _SoundSeq; }
+	const std::vector<uint32>& getDelaySeq() const { return _DelaySeq; }
+	uint32 getFadeLength() const { return _XFadeLength; }
+	bool doFadeIn() const { return _DoFadeIn; }
+	bool doFadeOut() const { return _DoFadeOut; }
+	float getTicksPerSecond() const { return _Beat; }
+
+	// Set in code until descriptions are read from their sheets.
+	TComplexMode _Mode = ModeUndefined;
+	std::vector<VXMISC::CSheetId> _SoundList;
+	std::vector<uint32> _SoundSeq;
+	std::vector<uint32> _DelaySeq;
+	uint32 _XFadeLength = 0;
+	bool _DoFadeIn = false, _DoFadeOut = false;
+	float _Beat = 1.f;
+	uint32 _PlayLength = 0;
+};
+
+// Ambient sounds, each with the 32 background flags that let it play.
+class CBackgroundSound : public CSound
+{
+public:
+	struct TSoundInfo
+	{
+		VXMISC::CSheetId SoundName;
+		bool Filter[32] = {};
+	};
+	TSoundKind getKind() const override { return KindBackground; }
+	uint32 getLength() override { return 0; }
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+	const std::vector<TSoundInfo>& getSounds() const { return _Sounds; }
+
+	std::vector<TSoundInfo> _Sounds;
+};
+
+// One of several sounds, chosen by the context the source is created with.
+class CContextSound : public CSound
+{
+public:
+	TSoundKind getKind() const override { return KindContext; }
+	uint32 getLength() override { return 0; }
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+	// Null until the sound data chooses (stub until it lands).
+	CSound* getContextSound(CSoundContext& /* context */) { return nullptr; }
+};
+
+// A music file that the music manager chooses among others.
+class CMusicSound : public CSound
+{
+public:
+	TSoundKind getKind() const override { return KindMusic; }
+	uint32 getLength() override { return 0; }
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+
+	TStringId _FileName = nullptr;
+	VXMISC::sint32 _FadeInLength = 2000;
+	VXMISC::sint32 _FadeOutLength = 2000;
+	VXMISC::sint32 _MinimumPlayTime = 10000;
+	VXMISC::sint32 _TimeBeforeCanReplay = 0;
+	VXMISC::sint64 _LastPlayTime = -2147483648LL;
+};
+
+// Raw PCM data that the user streams.
+class CStreamSound : public CSound
+{
+public:
+	TSoundKind getKind() const override { return KindStream; }
+	uint32 getLength() override { return 0; }
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+	float getAlpha() const { return _Alpha; }
+
+	float _Alpha = 1.f;
+};
+
+// A music or sound file decoded while it plays.
+class CStreamFileSound : public CStreamSound
+{
+public:
+	TSoundKind getKind() const override { return KindStreamFile; }
+	const std::string& getFilePath() const { return _FilePath; }
+	bool getAsync() const { return _Async; }
+
+	std::string _FilePath;
+	bool _Async = true;
+};
+
+} // namespace VXSOUND
+
+#endif

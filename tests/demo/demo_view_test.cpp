@@ -1,0 +1,415 @@
+// The demo's pictures checked as a person would look at them: the skinned model and a textured
+// one, exported through the command-line host and the plug-in, drawn by the engine on the OpenGL
+// driver as the demo draws them. Where the setup's Mesa packages are installed the driver must
+// make its context: the tests fail, not skip, without one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "demo_host.h"
+#include "demo_view.h"
+#include "host/deformer.h"
+#include "host/interface.h"
+#include "host/node.h"
+#include "host/object.h"
+#include "host_import.h"
+#include "test_support.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+using namespace VXDEMO;
+
+// What the platform's GL libraries keep for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libglapi\nleak:libGLX_mesa\n";
+}
+
+namespace
+{
+
+const std::string Models = "/usr/share/assimp/models";
+const std::string Skin = Models + "/glTF2/simple_skin/simple_skin.gltf";
+const std::string Duck = Models + "/Collada/duck.dae";
+const std::string Spider = Models + "/OBJ/spider.obj";
+constexpr uint32 Width = 320, Height = 240;
+
+bool mesaInstalled()
+{
+	return std::filesystem::exists("/usr/share/glvnd/egl_vendor.d/50_mesa.json");
+}
+
+// Exports the two models once through the host into a folder of the suite, and makes the view.
+class DemoView : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		// The search paths and the shape bank's statics live in an engine context.
+		if (!IVyxContext::isContextInitialised())
+			Context = std::make_unique<CApplicationContext>();
+		Folder = (VXTEST::workDir() / "demo").string();
+		std::filesystem::create_directories(Folder);
+		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
+			return;
+		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
+		const char* options = std::getenv("ASAN_OPTIONS");
+		SavedAsanOptions = options ? std::make_unique<std::string>(options) : nullptr;
+		setenv("ASAN_OPTIONS", (SavedAsanOptions ? *SavedAsanOptions + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
+		Exported = exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
+		                              "VyxExportSkeleton $'nodes[0]' " + scriptString(Folder + "/skin.skel"),
+		                              "VyxExportAnimation #($'nodes[0]') " + scriptString(Folder + "/skin.anim") +
+		                                  " false"}) &&
+		           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
+		                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
+		           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
+		           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
+		           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
+		VX3D::registerSerial3d();
+		if (SavedAsanOptions)
+			setenv("ASAN_OPTIONS", SavedAsanOptions->c_str(), 1);
+		else
+			unsetenv("ASAN_OPTIONS");
+		CPath::addSearchPath(Folder, false, false);
+		View = new CDemoView;
+		if (!View->init(VYX_OPENGL_DRIVER_DIR, Width, Height, InitError))
+		{
+			delete View;
+			View = nullptr;
+		}
+	}
+	static void TearDownTestSuite()
+	{
+		delete View;
+		View = nullptr;
+		CPath::clearMap();
+		std::error_code ignored;
+		std::filesystem::remove_all(Folder, ignored);
+		if (Context)
+			releaseDebugLogs(); // made on the context's first log line
+		Context.reset();
+	}
+
+	// Every primitive printed true.
+	static bool exportModel(const std::string& model, const std::vector<std::string>& scripts)
+	{
+		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--import", model};
+		for (const std::string& s : scripts)
+			args.insert(args.end(), {"--script", "print (" + s + ")"});
+		std::vector<std::string> lines;
+		if (runHost(args, Folder, Folder + "/host.log", lines) != 0)
+		{
+			for (const std::string& l : lines)
+				if (l.rfind("vyx_host: ", 0) == 0)
+					ExportError += l + "\n";
+			return false;
+		}
+		return std::count(lines.begin(), lines.end(), "true") == std::ptrdiff_t(scripts.size());
+	}
+
+	void SetUp() override
+	{
+		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		ASSERT_TRUE(Exported) << "an export through the host failed: " << ExportError;
+		if (!View)
+		{
+			if (mesaInstalled())
+				FAIL() << InitError << ", with Mesa installed";
+			GTEST_SKIP() << InitError;
+		}
+	}
+	void TearDown() override
+	{
+		if (View)
+			View->unload();
+	}
+
+	// Loads and frames the model as the demo does.
+	void show(const CModelFiles& files, std::vector<double>* times = nullptr)
+	{
+		std::string error;
+		ASSERT_TRUE(View->load(files, error)) << error;
+		std::vector<double> t;
+		if (times)
+			for (int k = 0; k < 4; ++k)
+				t.push_back(View->animationBegin() + View->animationLength() * k / 4);
+		Box = View->worldBox(t);
+		View->frame(Box);
+		if (times)
+			*times = t;
+	}
+
+	static CModelFiles skin() { return {{"skin.shape"}, "", "skin.skel", "skin.anim"}; }
+	static CModelFiles duck() { return {{}, "duck.ig", "", ""}; }
+
+	static bool isBackground(const CBitmap& b, uint32 x, uint32 y)
+	{
+		const uint8* p = &b.getPixels()[(size_t(y) * b.getWidth() + x) * 4];
+		const CRGBA g = CDemoView::Background;
+		return std::abs(p[0] - g.R) <= 2 && std::abs(p[1] - g.G) <= 2 && std::abs(p[2] - g.B) <= 2;
+	}
+
+	// The frame rectangle the box's corners project into.
+	void projectedBox(float& x0, float& y0, float& x1, float& y1) const
+	{
+		x0 = y0 = 1e9f;
+		x1 = y1 = -1e9f;
+		for (int c = 0; c < 8; ++c)
+		{
+			const CVector lo = Box.getMin(), hi = Box.getMax();
+			const CVector p((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
+			float x = 0, y = 0;
+			EXPECT_TRUE(View->project(p, x, y));
+			x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+		}
+	}
+
+	static std::string Folder;
+	static bool Exported;
+	static CDemoView* View;
+	static std::string InitError;
+	static std::string ExportError;
+	static std::unique_ptr<std::string> SavedAsanOptions;
+	static std::unique_ptr<CApplicationContext> Context;
+	CAABBox Box;
+};
+
+std::string DemoView::Folder;
+bool DemoView::Exported = false;
+CDemoView* DemoView::View = nullptr;
+std::string DemoView::InitError;
+std::string DemoView::ExportError;
+std::unique_ptr<std::string> DemoView::SavedAsanOptions;
+std::unique_ptr<CApplicationContext> DemoView::Context;
+
+} // namespace
+
+// The whole box in the frame, and the model filling a plausible share of the box's projection
+// with nothing drawn outside it.
+TEST_F(DemoView, ModelCoversAPlausibleShareOfItsProjectedBox)
+{
+	for (const CModelFiles& files : {skin(), duck()})
+	{
+		SCOPED_TRACE(files.Shapes.empty() ? files.InstanceGroup : files.Shapes[0]);
+		show(files);
+		CBitmap frame;
+		ASSERT_TRUE(View->draw(View->animationBegin(), frame));
+		ASSERT_EQ(frame.getWidth(), Width);
+		ASSERT_EQ(frame.getHeight(), Height);
+		float x0, y0, x1, y1;
+		projectedBox(x0, y0, x1, y1);
+		EXPECT_GE(x0, 0.f);
+		EXPECT_GE(y0, 0.f);
+		EXPECT_LE(x1, float(Width));
+		EXPECT_LE(y1, float(Height));
+		// The box fills a good part of the frame.
+		EXPECT_GT((x1 - x0) * (y1 - y0), 0.2f * Width * Height);
+		size_t inside = 0, outside = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+				if (!isBackground(frame, x, y))
+				{
+					const bool in = x + 1 >= x0 && x <= x1 + 1 && y + 1 >= y0 && y <= y1 + 1;
+					(in ? inside : outside)++;
+				}
+		const float share = float(inside) / ((x1 - x0) * (y1 - y0));
+		EXPECT_GT(share, 0.1f);
+		EXPECT_LT(share, 0.95f);
+		EXPECT_EQ(outside, 0u);
+	}
+}
+
+// Between two times of the animation the picture changes, and only over the triangles of the
+// vertices the moving bones carry, found from the host's skin weights and the engine's bones.
+TEST_F(DemoView, AnimationTimesDifferWhereTheMovingBonesVerticesProject)
+{
+	std::vector<double> times;
+	show(skin(), &times);
+	ASSERT_GT(View->animationLength(), 0.0);
+	VX3D::CSkeletonModel* skel = View->skeleton();
+	ASSERT_NE(skel, nullptr);
+
+	// The model's skin as the host holds it.
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, Skin, &error)) << error;
+	INode* node = ip->GetINodeByName("nodes[0]");
+	ASSERT_NE(node, nullptr);
+	auto* derived = dynamic_cast<IDerivedObject*>(node->GetObjectRef());
+	ASSERT_NE(derived, nullptr);
+	auto* skinMod = dynamic_cast<ISkinModifier*>(derived->GetModifier(0));
+	ASSERT_NE(skinMod, nullptr);
+	const Mesh& mesh = static_cast<TriObject*>(derived->GetObjRef())->mesh;
+	const ISkinModifier::CContext& context = skinMod->NodeContext(node);
+	const Matrix3 objectTM = node->GetObjectTM(0);
+
+	// Each vertex where the engine's bones put it at a time, skinned on the processor.
+	CBitmap frames[2];
+	std::vector<CVector> where[2];
+	std::vector<bool> moves(size_t(mesh.getNumVerts()), false);
+	std::vector<VXMISC::CMatrix> bones[2];
+	for (int k = 0; k < 2; ++k)
+	{
+		ASSERT_TRUE(View->draw(times[size_t(k)], frames[k]));
+		for (const VX3D::CBone& b : skel->Bones)
+		{
+			VXMISC::CMatrix m = b.getWorldMatrix();
+			m *= b.getBoneBase().InverseBindMatrix;
+			bones[k].push_back(m);
+		}
+	}
+	for (int k = 0; k < 2; ++k)
+		for (int v = 0; v < mesh.getNumVerts(); ++v)
+		{
+			const Point3 p = mesh.verts[v] * objectTM;
+			CVector sum(0, 0, 0);
+			for (const auto& [bone, weight] : context.Points[size_t(v)].Bones)
+			{
+				const sint32 id = skel->getBoneIdByName(skinMod->GetBone(bone)->GetName());
+				ASSERT_GE(id, 0);
+				sum += bones[k][size_t(id)].mulPoint(CVector(p.x, p.y, p.z)) * weight;
+				const CVector a = bones[0][size_t(id)].getPos(), b = bones[1][size_t(id)].getPos();
+				if (k == 1 && ((a - b).norm() > 1e-4f || (bones[0][size_t(id)].getI() - bones[1][size_t(id)].getI()).norm() > 1e-4f))
+					moves[size_t(v)] = true;
+			}
+			where[k].push_back(sum);
+		}
+	ASSERT_NE(std::count(moves.begin(), moves.end(), true), 0) << "no bone moves between the two times";
+	ASSERT_NE(std::count(moves.begin(), moves.end(), false), 0) << "every vertex moves";
+
+	// The rectangle of the triangles touching a moving vertex, at either time.
+	float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+	for (int f = 0; f < mesh.getNumFaces(); ++f)
+	{
+		const DWORD_t* v = mesh.faces[f].v;
+		if (!moves[v[0]] && !moves[v[1]] && !moves[v[2]])
+			continue;
+		for (int c = 0; c < 3; ++c)
+			for (int k = 0; k < 2; ++k)
+			{
+				float x = 0, y = 0;
+				ASSERT_TRUE(View->project(where[k][v[c]], x, y));
+				x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+			}
+	}
+	size_t differ = 0, away = 0;
+	for (uint32 y = 0; y < Height; ++y)
+		for (uint32 x = 0; x < Width; ++x)
+		{
+			const uint8* a = &frames[0].getPixels()[(size_t(y) * Width + x) * 4];
+			const uint8* b = &frames[1].getPixels()[(size_t(y) * Width + x) * 4];
+			if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 12)
+				continue;
+			++differ;
+			away += x + 2 < x0 || x > x1 + 2 || y + 2 < y0 || y > y1 + 2;
+		}
+	EXPECT_GT(differ, size_t(Width * Height / 100));
+	EXPECT_EQ(away, 0u);
+	ip->ResetScene();
+}
+
+// Under white light alone a textured model shows its texture's colours: the mean of its
+// pixels is near the texture's mean (the parts of the texture the model shows most weigh more, so
+// the two differ by some 20 levels; an unlit, untextured or wrongly lit model, or the placeholder
+// of a texture the driver was not said to take, is far off). The duck's texture is a TGA of
+// power-of-two sides, the spider's body's a JPEG of other sides.
+TEST_F(DemoView, TexturedModelUnderWhiteLightShowsItsTexturesMeanColour)
+{
+	const struct
+	{
+		CModelFiles Files;
+		const char* Texture;
+	} cases[] = {{duck(), "duckCM.tga"}, {{{"HLeib01.shape"}, "", "", ""}, "SpiderTex.jpg"}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Texture);
+		show(c.Files);
+		// White light on every side: ambient alone, at full, on materials that take all of it.
+		for (VX3D::CTransformShape* t : View->instances())
+		{
+			auto* mi = dynamic_cast<VX3D::CMeshBaseInstance*>(t);
+			ASSERT_NE(mi, nullptr);
+			for (VX3D::CMaterial& m : mi->Materials)
+				m.setAmbient(CRGBA(255, 255, 255, 255));
+		}
+		View->setLight(CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255));
+		CBitmap frame;
+		const bool drawn = View->draw(0, frame);
+		View->setLight(CDemoView::Ambient, CDemoView::Diffuse);
+		ASSERT_TRUE(drawn);
+		double sum[3] = {}, count = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+				if (!isBackground(frame, x, y))
+				{
+					const uint8* p = &frame.getPixels()[(size_t(y) * Width + x) * 4];
+					for (int k = 0; k < 3; ++k)
+						sum[k] += p[k];
+					++count;
+				}
+		ASSERT_GT(count, 1000);
+
+		CBitmap texture;
+		CIFile in;
+		ASSERT_TRUE(in.open(Folder + "/" + c.Texture));
+		ASSERT_GT(texture.load(in), 0);
+		texture.convertToType(CBitmap::RGBA);
+		double mean[3] = {};
+		const size_t texels = size_t(texture.getWidth()) * texture.getHeight();
+		for (size_t i = 0; i < texels; ++i)
+			for (int k = 0; k < 3; ++k)
+				mean[k] += texture.getPixels()[i * 4 + size_t(k)];
+		for (int k = 0; k < 3; ++k)
+			EXPECT_NEAR(sum[k] / count, mean[k] / double(texels), 30.0) << "channel " << k;
+		View->unload();
+	}
+}
+
+// The contact sheet puts the frames halved in reading order, two to a row, and keeps their
+// colours; it goes to the file and back unchanged.
+TEST(DemoContactSheet, HalvesTheFramesInReadingOrderAndWritesThemAsPNG)
+{
+	const CRGBA colours[4] = {CRGBA(200, 0, 0, 255), CRGBA(0, 200, 0, 255), CRGBA(0, 0, 200, 255),
+	                          CRGBA(10, 20, 30, 255)};
+	std::vector<CBitmap> frames(4);
+	for (int k = 0; k < 4; ++k)
+	{
+		frames[size_t(k)].resize(8, 6, CBitmap::RGBA);
+		for (uint32 i = 0; i < 8 * 6; ++i)
+			for (int c = 0; c < 4; ++c)
+				frames[size_t(k)].getPixels()[i * 4 + uint32(c)] =
+				    c == 0 ? colours[k].R : c == 1 ? colours[k].G : c == 2 ? colours[k].B : 255;
+	}
+	// A pixel of each 2x2 block of the first frame apart: the mean of the four lands on the sheet.
+	frames[0].getPixels()[0] = 0;
+	CBitmap sheet = contactSheet(frames);
+	ASSERT_EQ(sheet.getWidth(), 8u);
+	ASSERT_EQ(sheet.getHeight(), 6u);
+	for (int k = 0; k < 4; ++k)
+		EXPECT_EQ(sheet.getPixelColor(sint32(k % 2) * 4 + 1, sint32(k / 2) * 3 + 1), colours[k]) << k;
+	EXPECT_EQ(sheet.getPixelColor(0, 0), CRGBA(150, 0, 0, 255));
+
+	ASSERT_TRUE(writePNG(sheet, "sheet.png"));
+	CBitmap back;
+	CIFile in;
+	ASSERT_TRUE(in.open("sheet.png"));
+	ASSERT_GT(back.load(in), 0);
+	back.convertToType(CBitmap::RGBA);
+	ASSERT_EQ(back.getWidth(), 8u);
+	ASSERT_EQ(back.getHeight(), 6u);
+	for (uint32 i = 0; i < 8 * 6 * 4; ++i)
+		ASSERT_EQ(back.getPixels()[i], sheet.getPixels()[i]) << i;
+}

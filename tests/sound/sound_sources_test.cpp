@@ -1,0 +1,407 @@
+// Simple and stream sources, the mixer's update with its events and waiting sources, and source
+// creation, over the null sound driver on a test clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "../misc/text_log_capture.h"
+#include "sound_driver_null.h"
+#include "test_support.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/time_vx.h"
+#include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/group_controller_root.h"
+#include "vyx/sound/mixing_track.h"
+#include "vyx/sound/simple_source.h"
+#include "vyx/sound/sound.h"
+#include "vyx/sound/stream_source.h"
+
+using namespace VXSOUND;
+using namespace VXMISC;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class CTestClock : public ITimerSource
+{
+public:
+	bool queryFrequency(sint64& frequency) override
+	{
+		frequency = 1000;
+		return true;
+	}
+	bool queryCounter(sint64& counter) override
+	{
+		counter = sint64(Now);
+		return true;
+	}
+	uint64 milliseconds() override { return Now; }
+	uint64 Now = 100000;
+};
+
+// A composed sound whose sub-sounds the test sets.
+class CTestComposite : public CComplexSound
+{
+public:
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override
+	{
+		subs.insert(subs.end(), Subs.begin(), Subs.end());
+	}
+	std::vector<std::pair<std::string, CSound*>> Subs;
+};
+
+struct SoundSources : testing::Test
+{
+	void SetUp() override
+	{
+		initDebugLogs();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
+		CLibrary lib;
+		ASSERT_TRUE(lib.loadLibrary(
+			std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"), false, false, false));
+		auto control = reinterpret_cast<CNullSoundControl* (*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"));
+		ASSERT_NE(control, nullptr);
+		Control = control();
+		Control->reset();
+		Control->setClock(&Clock);
+		CTime::setTimerSource(&Clock);
+	}
+	void TearDown() override
+	{
+		Mixer.reset();
+		Buffers.clear();
+		Control->reset();
+		CTime::setTimerSource(nullptr);
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPaths(SavedLibPaths);
+		CPath::clearMap();
+	}
+	CAudioMixerUser& mixer() { return static_cast<CAudioMixerUser&>(*Mixer); }
+	void init(uint32 tracks = 32, bool autoLoad = false)
+	{
+		Mixer.reset(UAudioMixer::createAudioMixer());
+		Mixer->init(tracks, false, false, nullptr, autoLoad, ISoundDriver::DriverAuto, false, true);
+	}
+	// A loaded 44,100 Hz mono 16-bit buffer of ms milliseconds.
+	IBuffer* buffer(uint32 ms, uint8 channels = 1)
+	{
+		Buffers.emplace_back(mixer().getSoundDriver()->createBuffer());
+		IBuffer* b = Buffers.back().get();
+		b->setFormat(IBuffer::FormatPCM, channels, 16, 44100);
+		std::vector<uint8> bytes(88200u * channels * ms / 1000u, 0);
+		b->fill(bytes.data(), uint32(bytes.size()));
+		return b;
+	}
+	template <class T>
+	T& sound(float maxDist = 100.f)
+	{
+		auto s = std::make_unique<T>();
+		s->setDistances(1.f, maxDist);
+		s->setGroupController(static_cast<CGroupController*>(mixer().getGroupController("sound:effects:game")));
+		T& ref = *s;
+		Sounds.push_back(std::move(s));
+		return ref;
+	}
+	CSimpleSound& simple(uint32 ms = 1000, float maxDist = 100.f)
+	{
+		CSimpleSound& s = sound<CSimpleSound>(maxDist);
+		s.setBuffer(buffer(ms));
+		s.setBuffername(mixer().map("step"));
+		return s;
+	}
+	CNullSoundSource* voiceOf(uint32 track) { return static_cast<CNullSoundSource*>(mixer().getTrack(track)->getPhysicalSource()); }
+
+	std::vector<std::string> SavedLibPaths = CLibrary::getLibrarySearchPaths();
+	CTestClock Clock;
+	CNullSoundControl* Control = nullptr;
+	std::vector<std::unique_ptr<CSound>> Sounds;
+	std::vector<std::unique_ptr<IBuffer>> Buffers;
+	std::unique_ptr<UAudioMixer> Mixer;
+};
+
+void onEnd(USource*, void* param)
+{
+	++*static_cast<int*>(param);
+}
+
+} // namespace
+
+TEST_F(SoundSources, ASimpleSourcePlaysItsSampleAndTheUpdateEndsIt)
+{
+	init();
+	CGroupControllerRoot::getInstance()->setGain(0.5f);
+	CSimpleSound& snd = simple(1000);
+	snd.setGain(0.8f);
+	std::unique_ptr<USource> s(Mixer->createSource(&snd));
+	ASSERT_NE(s, nullptr);
+	Control->clearCalls();
+	s->play();
+	EXPECT_TRUE(s->isPlaying());
+	auto gains = Control->calls("setGain");
+	ASSERT_FALSE(gains.empty());
+	EXPECT_FLOAT_EQ(float(gains.back().Args[0]), 0.4f);
+	EXPECT_EQ(Control->calls("setStaticBuffer").size(), 1u);
+	EXPECT_EQ(Mixer->getBusyTrackCount(), 1u);
+	Clock.Now += 999;
+	Mixer->update();
+	EXPECT_TRUE(s->isPlaying());
+	Clock.Now += 1;
+	Mixer->update();
+	EXPECT_FALSE(s->isPlaying());
+	EXPECT_EQ(Mixer->getBusyTrackCount(), 0u);
+	EXPECT_EQ(Mixer->getPlayingSourceCount(), 0u);
+
+	// A spawned source calls back and deletes itself.
+	int ended = 0;
+	USource* spawned = Mixer->createSource(&snd, true, onEnd, &ended);
+	spawned->play();
+	EXPECT_EQ(Mixer->getSourceCount(), 2u);
+	Clock.Now += 1000;
+	Mixer->update();
+	EXPECT_EQ(ended, 1);
+	EXPECT_EQ(Mixer->getSourceCount(), 1u);
+	// Its callback cleared, it still goes.
+	spawned = Mixer->createSource(&snd, true, onEnd, &ended);
+	spawned->clearSpawnCallback();
+	spawned->play();
+	Clock.Now += 1000;
+	Mixer->update();
+	EXPECT_EQ(ended, 1);
+	EXPECT_EQ(Mixer->getSourceCount(), 1u);
+}
+
+TEST_F(SoundSources, WithoutATrackLowerPrioritiesPlayMutedAndTheHighestWaits)
+{
+	init(1);
+	CSimpleSound& snd = simple(1000);
+	std::unique_ptr<USource> first(Mixer->createSource(&snd));
+	first->play();
+	std::unique_ptr<USource> muted(Mixer->createSource(&snd));
+	muted->setPriority(HighPri);
+	muted->play();
+	EXPECT_TRUE(muted->isPlaying());
+	EXPECT_EQ(Mixer->getSilentPlayingCount(), 1u);
+	std::unique_ptr<USource> waiting(Mixer->createSource(&snd));
+	waiting->setPriority(HighestPri);
+	waiting->play();
+	EXPECT_FALSE(waiting->isPlaying());
+	EXPECT_EQ(mixer().getSourcesWaitingForTrackCount(), 1u);
+	EXPECT_EQ(Mixer->getPlayingSourceCount(), 2u);
+
+	Clock.Now += 1000;
+	Mixer->update(); // the first ends, the muted one's event fires, the waiting one plays
+	EXPECT_FALSE(first->isPlaying());
+	EXPECT_FALSE(muted->isPlaying());
+	EXPECT_EQ(Mixer->getSilentPlayingCount(), 0u);
+	EXPECT_TRUE(waiting->isPlaying());
+	EXPECT_TRUE(static_cast<CSimpleSource&>(*waiting).hasTrack());
+	EXPECT_EQ(mixer().getSourcesWaitingForTrackCount(), 0u);
+}
+
+TEST_F(SoundSources, DistanceAndCone)
+{
+	init();
+	CSimpleSound& snd = simple(1000, 10.f);
+	std::unique_ptr<USource> at(Mixer->createSource(&snd));
+	at->setPos(CVector(10.f, 0.f, 0.f));
+	Control->clearCalls();
+	at->play();
+	EXPECT_TRUE(at->isPlaying());
+	// A null direction: omnidirectional.
+	auto cones = Control->calls("setCone");
+	ASSERT_EQ(cones.size(), 1u);
+	EXPECT_EQ(cones[0].Args, (std::vector<double>{float(2 * M_PI), float(2 * M_PI), 1.0}));
+	std::unique_ptr<USource> beyond(Mixer->createSource(&snd));
+	beyond->setPos(CVector(10.01f, 0.f, 0.f));
+	beyond->play();
+	EXPECT_FALSE(beyond->isPlaying());
+}
+
+TEST_F(SoundSources, StreamSourceBuffers)
+{
+	init();
+	CStreamSound& snd = sound<CStreamSound>();
+	auto make = [&]() { return std::unique_ptr<CStreamSource>(static_cast<CStreamSource*>(Mixer->createSource(&snd))); };
+	std::unique_ptr<CStreamSource> s = make();
+	ASSERT_NE(s, nullptr);
+	s->setFormat(2, 16, 44100);
+	uint32 samples = 0, bytes = 0;
+	s->getRecommendedBufferSize(samples, bytes);
+	EXPECT_EQ(samples, 1764u);
+	EXPECT_EQ(bytes, 7056u);
+	EXPECT_EQ(s->getBytesPerSecond(), 176400u);
+
+	auto write = [](CStreamSource& src, uint32 size) {
+		uint8* p = src.lock(size);
+		ASSERT_NE(p, nullptr);
+		std::fill(p, p + size, uint8(1));
+		src.unlock(size);
+	};
+	EXPECT_FALSE(s->hasFilledBuffersAvailable());
+	write(*s, 7056);
+	s->lock(16);
+	s->unlock(0); // neither advances nor queues
+	EXPECT_EQ(s->getNextBuffer(), 1u);
+	write(*s, 7056);
+	EXPECT_TRUE(s->hasFilledBuffersAvailable());
+	Control->clearCalls();
+	s->play();
+	EXPECT_TRUE(s->isPlaying());
+	EXPECT_EQ(Control->calls("submitStreamingBuffer").size(), 2u);
+	s->stop();
+
+	std::unique_ptr<CStreamSource> full = make();
+	full->setFormat(2, 16, 44100);
+	EXPECT_EQ(full->getRecommendedSleepTime(), 0u);
+	for (int i = 0; i < 3; ++i)
+		write(*full, 7056);
+	EXPECT_EQ(full->lock(10), nullptr); // all three filled
+	EXPECT_EQ(full->getRecommendedSleepTime(), 40u);
+	full->setPitch(0.25f);
+	EXPECT_EQ(full->getRecommendedSleepTime(), 80u);
+	Control->clearCalls();
+	full->play();
+	EXPECT_EQ(Control->calls("submitStreamingBuffer").size(), 3u);
+
+	// Before any format there is no rate: the longest sleep, no division.
+	std::unique_ptr<CStreamSource> raw = make();
+	for (int i = 0; i < 3; ++i)
+		write(*raw, 100);
+	EXPECT_EQ(raw->getRecommendedSleepTime(), 80u);
+}
+
+namespace
+{
+struct CCounter : CAudioMixerUser::IMixerUpdate
+{
+	void onUpdate() override { ++Calls; }
+	int Calls = 0;
+};
+struct CRecorder : CAudioMixerUser::IMixerEvent
+{
+	CRecorder(std::vector<int>& log, int id) : Log(log), Id(id) {}
+	void onEvent() override
+	{
+		Log.push_back(Id);
+		if (Then)
+			Then();
+	}
+	std::vector<int>& Log;
+	int Id;
+	std::function<void()> Then;
+};
+} // namespace
+
+TEST_F(SoundSources, UpdateObjectsAndEvents)
+{
+	init();
+	CCounter a, b;
+	mixer().registerUpdate(&a);
+	mixer().unregisterUpdate(&a);
+	mixer().unregisterUpdate(&b);
+	mixer().registerUpdate(&b);
+	Control->clearCalls();
+	Mixer->update();
+	EXPECT_EQ(a.Calls, 0);
+	EXPECT_EQ(b.Calls, 1);
+	EXPECT_EQ(Control->calls("commit3DChanges").size(), 1u);
+	mixer().unregisterUpdate(&b);
+	Mixer->update();
+	EXPECT_EQ(b.Calls, 1);
+
+	std::vector<int> log;
+	CRecorder e1(log, 1), e2(log, 2), e3(log, 3), e4(log, 4);
+	const sint64 now = CTime::getLocalTime();
+	mixer().addEvent(&e2, now + 10);
+	mixer().addEvent(&e1, now + 10);
+	mixer().addEvent(&e3, now);
+	Mixer->update();
+	EXPECT_EQ(log, (std::vector<int>{3}));
+	// An event added inside onEvent waits for the next update, even when due.
+	e1.Then = [&]() { mixer().addEvent(&e4, now); };
+	// One that removes another's due event prevents it.
+	CRecorder e5(log, 5);
+	mixer().addEvent(&e5, now + 10);
+	e2.Then = [&]() { mixer().removeEvents(&e5); };
+	Clock.Now += 10;
+	Mixer->update();
+	EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
+	Mixer->update();
+	EXPECT_EQ(log, (std::vector<int>{3, 2, 1, 4}));
+}
+
+TEST_F(SoundSources, OneFreeTrackServesOneWaitingSourcePerUpdate)
+{
+	init(1);
+	CSimpleSound& snd = simple(1000);
+	std::unique_ptr<USource> first(Mixer->createSource(&snd));
+	first->play();
+	std::vector<std::unique_ptr<USource>> waiting;
+	for (int i = 0; i < 3; ++i)
+	{
+		waiting.emplace_back(Mixer->createSource(&snd));
+		waiting.back()->setPriority(HighestPri);
+		waiting.back()->play();
+	}
+	EXPECT_EQ(mixer().getSourcesWaitingForTrackCount(), 3u);
+	Clock.Now += 1000;
+	Mixer->update();
+	EXPECT_TRUE(waiting[0]->isPlaying());
+	EXPECT_FALSE(waiting[1]->isPlaying());
+	EXPECT_FALSE(waiting[2]->isPlaying());
+	EXPECT_EQ(mixer().getSourcesWaitingForTrackCount(), 2u);
+	// A waiting source deleted is simply gone from the list.
+	waiting[1].reset();
+	EXPECT_EQ(mixer().getSourcesWaitingForTrackCount(), 1u);
+}
+
+TEST_F(SoundSources, Creation)
+{
+	VXTEST::CTextLogCapture log;
+	init(32, true);
+	EXPECT_EQ(Mixer->createSource(static_cast<CSound*>(nullptr)), nullptr);
+	EXPECT_EQ(Mixer->getSourceCount(), 0u);
+
+	// An unloaded sample is reported once per name.
+	CSimpleSound& missing = sound<CSimpleSound>();
+	missing.setBuffername(mixer().map("creation_test_missing"));
+	EXPECT_EQ(Mixer->createSource(&missing), nullptr);
+	EXPECT_TRUE(log.contains("Can't create the sound 'creation_test_missing'"));
+	const size_t lines = log.lines();
+	EXPECT_EQ(Mixer->createSource(&missing), nullptr);
+	EXPECT_EQ(log.lines(), lines + 1); // only the bank search's warning again
+	EXPECT_TRUE(log.contains("tryToLoadSoundBank : can't find sample bank for 'creation_test_missing.wav'"));
+
+	// With auto-load, a sample found in a directory of the search paths loads that bank first.
+	const fs::path forest = VXTEST::workDir() / "samples" / "forest";
+	fs::create_directories(forest);
+	std::ofstream(forest / "creation_test_bird.wav") << "RIFF";
+	CPath::addSearchPath((VXTEST::workDir() / "samples").string(), true, false);
+	CSimpleSound& bird = sound<CSimpleSound>();
+	bird.setBuffername(mixer().map("creation_test_bird"));
+	Mixer->createSource(&bird);
+	std::vector<std::pair<std::string, uint32>> banks;
+	Mixer->listLoadedSampleBanks(banks);
+	ASSERT_EQ(banks.size(), 1u);
+	EXPECT_EQ(banks[0].first, "forest");
+
+	// A composed sound holding itself, directly or through another, is refused.
+	CTestComposite& loop = sound<CTestComposite>();
+	CTestComposite& inner = sound<CTestComposite>();
+	inner.Subs = {{"loop", &loop}};
+	loop.Subs = {{"inner", &inner}};
+	EXPECT_EQ(Mixer->createSource(&loop), nullptr);
+	EXPECT_TRUE(log.contains("contain an infinite recursion !"));
+	// A cycle that avoids the sound being created ends too.
+	CTestComposite& outer = sound<CTestComposite>();
+	outer.Subs = {{"inner", &inner}};
+	EXPECT_EQ(Mixer->createSource(&outer), nullptr);
+}
