@@ -187,25 +187,9 @@ public:
 				addQuadNodeToSelection(cell(x, y));
 	}
 
-	void clearSelection()
-	{
-		while (CNode* node = _SelectedList.Next)
-		{
-			unlinkList(node);
-			pushFront(_UnSelectedList, node);
-			node->Selected = false;
-		}
-	}
+	void clearSelection() { moveAll(_SelectedList, _UnSelectedList, false); }
 
-	void selectAll()
-	{
-		while (CNode* node = _UnSelectedList.Next)
-		{
-			unlinkList(node);
-			pushFront(_SelectedList, node);
-			node->Selected = true;
-		}
-	}
+	void selectAll() { moveAll(_UnSelectedList, _SelectedList, true); }
 
 	CIterator begin() { return CIterator(_SelectedList.Next); }
 	CIterator end() { return CIterator(); }
@@ -383,6 +367,20 @@ private:
 		if (list.Next)
 			list.Next->Prev = node;
 		list.Next = node;
+	}
+	// Every node of from goes to the front of to, in reverse order. The list is detached before
+	// the walk: the head is never read back through a node's link.
+	static void moveAll(CNodeHead& from, CNodeHead& to, bool selected)
+	{
+		CNode* node = from.Next;
+		from.Next = nullptr;
+		while (node)
+		{
+			CNode* next = node->Next;
+			pushFront(to, node);
+			node->Selected = selected;
+			node = next;
+		}
 	}
 	static void unlinkList(CNode* node)
 	{
