@@ -2,6 +2,7 @@
 #ifndef VYX_FUZZ_ZONE_H
 #define VYX_FUZZ_ZONE_H
 
+#include <deque>
 #include <vector>
 
 #include "vyx/3d/zone.h"
@@ -28,11 +29,11 @@ inline VX3D::CPatch makeFuzzPatch(VXMISC::uint8 orderS, VXMISC::uint8 orderT)
 	return p;
 }
 
-// Zones of 0, 1 and 2 patches (the last two bound to each other, with a border vertex).
-inline std::vector<VX3D::CZone> makeFuzzZones()
+// Zones of 0, 1 and 2 patches in a deque, as zones do not move (the last two bound to each other, with a border vertex).
+inline std::deque<VX3D::CZone> makeFuzzZones()
 {
 	using namespace VXMISC;
-	std::vector<VX3D::CZone> zones;
+	std::deque<VX3D::CZone> zones;
 	for (int numPatchs = 0; numPatchs <= 2; ++numPatchs)
 	{
 		// The records in file order, read into a zone.

@@ -1,7 +1,8 @@
 // Runs each hot path of the base next to what a user could call instead, in one process, and
 // prints the median times and their ratio (engine / reference) per row.
 //
-// The references (libsquish, stb_image, the C library) are linked into this program only.
+// The references (libsquish, stb_image, the mesh optimiser, Embree, the C library) are linked
+// into this program only.
 // Run with OMP_NUM_THREADS=1 so that libsquish decodes on one thread. Optional argument: a word
 // that row names must contain.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +21,24 @@
 #include <unistd.h>
 #include <vector>
 
+#include <meshoptimizer.h>
 #include <png.h>
 #include <squish.h>
 #include <stb/stb_image.h>
 
+#ifdef VYX_COMPARE_LIGHTMAP
+#include <embree3/rtcore.h>
+
+#include "bench_room.h"
+#include "export_lightmap_calc.h"
+#include "export_lightmap_light.h"
+#include "export_lightmap_world.h"
+#endif
+
+#include "mrm_builder_fixture.h"
+#include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/stripifier.h"
+#include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/fast_mem.h"
 #include "vyx/misc/file.h"
@@ -42,7 +58,7 @@ const char *Filter = nullptr;
 int Failed = 0;
 
 // Median over samples of the time of one call, in ns; each sample runs `inner` calls.
-double medianNs(const std::function<void()> &f, int inner, int samples = 9)
+double medianNs(const std::function<void()> &f, int inner, int samples)
 {
 	std::vector<double> t;
 	f(); // warm up
@@ -66,13 +82,13 @@ bool wanted(const std::string &name)
 // Engine and reference are measured alternately, twice, to spread the machine's load over both.
 // A limit of 0 makes an informational row, with no target.
 void row(const std::string &name, const std::function<void()> &engine, const std::function<void()> &reference,
-         int inner, double limit)
+         int inner, double limit, int samples = 9)
 {
 	if (!wanted(name))
 		return;
-	double e = medianNs(engine, inner), r = medianNs(reference, inner);
-	e = std::min(e, medianNs(engine, inner));
-	r = std::min(r, medianNs(reference, inner));
+	double e = medianNs(engine, inner, samples), r = medianNs(reference, inner, samples);
+	e = std::min(e, medianNs(engine, inner, samples));
+	r = std::min(r, medianNs(reference, inner, samples));
 	double ratio = e / r;
 	if (limit == 0)
 	{
@@ -580,6 +596,229 @@ void pictureRows()
 	pictureRow("CBitmap::load JPEG", streamBytes(jpg), 1.0);
 }
 
+// A 16-bit RGBA PNG with a gAMA chunk: the one Debian ships with its documentation, or one of the
+// same size written here when it is not installed.
+std::vector<uint8> png16WithGamma()
+{
+	std::vector<uint8> file;
+	if (FILE *f = std::fopen("/usr/share/info/gnupg-module-overview.png", "rb"))
+	{
+		uint8 buffer[65536];
+		size_t n;
+		while ((n = std::fread(buffer, 1, sizeof(buffer), f)) > 0)
+			file.insert(file.end(), buffer, buffer + n);
+		std::fclose(f);
+		if (file.size() > 26 && file[24] == 16 && file[25] == PNG_COLOR_TYPE_RGB_ALPHA)
+			return file;
+		file.clear();
+	}
+	const uint32 w = 1052, h = 744;
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	png_set_write_fn(png, &file, pngWrite, nullptr);
+	png_set_IHDR(png, info, w, h, 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+	             PNG_FILTER_TYPE_DEFAULT);
+	png_set_gAMA(png, info, 0.45455);
+	png_write_info(png, info);
+	std::vector<uint8> line(size_t(w) * 8);
+	for (uint32 y = 0; y < h; ++y)
+	{
+		for (uint32 x = 0; x < w; ++x)
+		{
+			const bool flat = ((x / 64) + (y / 64)) % 3 == 0;
+			const uint16 v[4] = {uint16(flat ? 0xc8c8 : x * 60), uint16(flat ? 0x2828 : y * 85),
+			                     uint16(flat ? 0x5a5a : (x ^ y) * 40), uint16(flat ? 0xffff : 0x8000 + x * y)};
+			for (int c = 0; c < 4; ++c)
+				line[size_t(x) * 8 + size_t(c) * 2] = uint8(v[c] >> 8), line[size_t(x) * 8 + size_t(c) * 2 + 1] = uint8(v[c]);
+		}
+		png_write_row(png, line.data());
+	}
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return file;
+}
+
+void pngRead(png_structp png, png_bytep data, png_size_t len)
+{
+	auto *in = static_cast<std::pair<const uint8 *, size_t> *>(png_get_io_ptr(png));
+	if (len > in->second)
+		png_error(png, "end of file");
+	std::memcpy(data, in->first, len);
+	in->first += len;
+	in->second -= len;
+}
+
+void png16Rows()
+{
+	const char *name = "CBitmap::load PNG 16-bit RGBA gAMA";
+	const char *floorName = "  libpng and zlib alone, 16-bit rows";
+	if (!wanted(name) && !wanted(floorName))
+		return;
+	const std::vector<uint8> file = png16WithGamma();
+	pictureRow(name, file, 1.0);
+	// What the decoder itself costs: the rows as they stand in the file, no transform, no copy.
+	if (!wanted(floorName))
+		return;
+	row(
+	    floorName,
+	    [&] {
+		    std::pair<const uint8 *, size_t> in(file.data(), file.size());
+		    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+		    png_infop info = png_create_info_struct(png);
+		    png_set_read_fn(png, &in, pngRead);
+#ifdef PNG_IGNORE_ADLER32
+		    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
+		    png_read_info(png, info);
+		    std::vector<uint8> line(png_get_rowbytes(png, info));
+		    for (uint32 y = 0; y < png_get_image_height(png, info); ++y)
+			    png_read_row(png, line.data(), nullptr);
+		    png_read_end(png, nullptr);
+		    png_destroy_read_struct(&png, &info, nullptr);
+		    DoNotOptimize(line.data());
+	    },
+	    [&] {
+		    int w, h, c;
+		    stbi_uc *p = stbi_load_from_memory(file.data(), int(file.size()), &w, &h, &c, 0);
+		    DoNotOptimize(p);
+		    stbi_image_free(p);
+	    },
+	    3, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lightmaps: the benchmark's room (bench/lightmap) beside Embree on one thread.
+
+#ifdef VYX_COMPARE_LIGHTMAP
+void lightmapRows()
+{
+	const char *const rowNames[] = {"lightmap world build", "lightmap shadow rays",
+	                                "lightmap calculateLM x4, 8 threads / 1"};
+	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char *n) { return wanted(n); }))
+		return;
+	using namespace VX3D;
+	// The exporter's progress notes would come between the rows.
+	DisableVXDebug = true;
+	IVyxContext::getInstance();
+	if (CLog *log = InfoLog)
+		log->addPositiveFilter("(no line of the exporter holds this)");
+	const std::string dir = TempDir + "/vyx_compare_lightmap_" + std::to_string(getpid());
+	CFile::createDirectoryTree(dir);
+	Interface ip;
+	ip.SetCurFile(dir + "/Room.max");
+	CMesh::CMeshBuild probe;
+	CMeshBase::CMeshBaseBuild probeBase;
+	INode *room = VXBENCHROOM::buildScene(ip, &probe, &probeBase);
+	CExportOptions options;
+	options.LightmapPath = dir;
+	options.Shadow = true;
+	options.LumelSize = 0.25f;
+	theLightmapOptions = options;
+	theExportOrigin = CVector(0, 0, 0);
+	theLightmapExecution = SLightmapExecution();
+	std::vector<SExportLight> lights;
+	gatherLights(lights, 0, &ip, false);
+	selectLightsForMesh(lights, probe, probeBase, *room);
+
+	// The engine's world, and Embree's scene of the same triangles.
+	auto world = std::make_unique<CRayTraceWorld>(false, false, false, &ip, "compare", nullptr);
+	world->build(lights, CVector(0, 0, 0), false, {}, {room});
+	std::vector<float> vertices;
+	for (const SShadowTriangle &t : world->ShadowTriangles)
+		for (const CVector *v : {&t.V0, &t.V1, &t.V2})
+			vertices.insert(vertices.end(), {v->x, v->y, v->z});
+	const unsigned triangles = unsigned(world->ShadowTriangles.size());
+	RTCDevice device = rtcNewDevice("threads=1");
+	auto embreeScene = [&] {
+		RTCScene scene = rtcNewScene(device);
+		RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+		auto *v = static_cast<float *>(
+		    rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), triangles * 3));
+		std::memcpy(v, vertices.data(), vertices.size() * sizeof(float));
+		auto *index = static_cast<unsigned *>(
+		    rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), triangles));
+		for (unsigned i = 0; i < triangles * 3; ++i)
+			index[i] = i;
+		rtcCommitGeometry(g);
+		rtcAttachGeometry(scene, g);
+		rtcReleaseGeometry(g);
+		rtcCommitScene(scene);
+		return scene;
+	};
+	row(rowNames[0], [&] {
+		world = std::make_unique<CRayTraceWorld>(false, false, false, &ip, "compare", nullptr);
+		world->build(lights, CVector(0, 0, 0), false, {}, {room});
+	}, [&] { rtcReleaseScene(embreeScene()); }, 1, 3.0);
+
+	// The shadow rays of the floor's lumels to every light: the segments traceShadow tests.
+	const std::vector<CVector> points = VXBENCHROOM::floorLumels();
+	std::vector<RTCRay> rays;
+	for (const CVector &p : points)
+		for (const SExportLight &light : lights)
+		{
+			const CVector s = p - light.Position;
+			const float d = s.norm();
+			const CVector end = light.Position + s.normed() * (d - (d * 0.05f / 100.f + 0.01f));
+			RTCRay r{};
+			r.org_x = light.Position.x, r.org_y = light.Position.y, r.org_z = light.Position.z;
+			r.dir_x = end.x - light.Position.x, r.dir_y = end.y - light.Position.y, r.dir_z = end.z - light.Position.z;
+			r.tnear = 0.f;
+			r.tfar = 1.f;
+			r.mask = ~0u;
+			rays.push_back(r);
+		}
+	RTCScene scene = embreeScene();
+	size_t engineShadowed = 0, embreeShadowed = 0;
+	auto engineRays = [&] {
+		engineShadowed = 0;
+		for (const CVector &p : points)
+			for (uint32 l = 0; l < lights.size(); ++l)
+			{
+				uint8 code = 0;
+				engineShadowed += world->traceShadow(p, l, code, false).R == 0.f;
+			}
+	};
+	auto embreeRays = [&] {
+		embreeShadowed = 0;
+		RTCIntersectContext context;
+		rtcInitIntersectContext(&context);
+		for (const RTCRay &r : rays)
+		{
+			RTCRay ray = r;
+			rtcOccluded1(scene, &context, &ray);
+			embreeShadowed += ray.tfar < 0.f;
+		}
+	};
+	row(rowNames[1], engineRays, embreeRays, 1, 3.0);
+	if (wanted(rowNames[1]))
+		std::printf("  shadowed: engine %.1f %%, reference %.1f %%\n", 100.0 * double(engineShadowed) / double(rays.size()),
+		            100.0 * double(embreeShadowed) / double(rays.size()));
+	rtcReleaseScene(scene);
+	rtcReleaseDevice(device);
+
+	// The whole calculation at oversampling 4, on 8 threads beside 1.
+	auto calculate = [&](uint32 threads) {
+		theLightmapExecution.Threads = threads;
+		options.OverSampling = 4;
+		CExportVyx exporter(false, false, false, &ip, "compare", &options);
+		CMesh::CMeshBuild mesh;
+		CMeshBase::CMeshBaseBuild base;
+		VXBENCHROOM::buildRoom(mesh, base, nullptr);
+		if (!exporter.calculateLM(&mesh, &base, *room, 0, 0, false))
+			std::abort();
+	};
+	row(rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2);
+	theLightmapExecution = SLightmapExecution();
+	theLightmapOptions = CExportOptions();
+	if (CLog *log = InfoLog)
+		log->resetFilters();
+	DisableVXDebug = false;
+	std::filesystem::remove_all(dir);
+}
+#else
+void lightmapRows() {}
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Allocators
 
@@ -605,6 +844,110 @@ void allocatorRows()
 	}, mallocPair, inner, 1.0);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Meshes
+
+// The 100,000-triangle torus of the MRM builder bench, as an indexed triangle list over its
+// 50,000 positions.
+struct CTorusIndices
+{
+	VX3D::CMesh::CMeshBuild Build = VXTEST::makeTorus(250, 200);
+	std::vector<uint32> Indices;
+	std::vector<float> Positions;
+
+	CTorusIndices()
+	{
+		for (const VX3D::CMesh::CFace &f : Build.Faces)
+			for (const VX3D::CMesh::CCorner &c : f.Corner)
+				Indices.push_back(uint32(c.Vertex));
+		for (const CVector &v : Build.Vertices)
+			Positions.insert(Positions.end(), {v.x, v.y, v.z});
+	}
+};
+
+void meshRows()
+{
+	if (!wanted("MRM build") && !wanted("CStripifier"))
+		return;
+	const CTorusIndices torus;
+	const size_t numFaces = torus.Build.Faces.size();
+
+	// The exporter's defaults: 11 LODs, the coarsest a 20th of the faces.
+	const VX3D::CMRMParameters params;
+	const size_t lods = size_t(params.StepCount), coarsest = numFaces / size_t(params.Divisor);
+	std::vector<size_t> targets;
+	for (size_t i = lods - 1; i >= 1; --i)
+		targets.push_back(coarsest + (numFaces - coarsest) * (i - 1) / (lods - 1));
+	auto compile = [&] {
+		std::vector<VX3D::CMesh::CMeshBuild *> noShapes;
+		VX3D::CMeshMRMGeomBuild out;
+		VX3D::CMRMBuilder builder;
+		builder.compileMRM(torus.Build, noShapes, params, out, 1);
+		DoNotOptimize(out.Lods.data());
+	};
+	// Each LOD simplified from the full mesh; and, for information, each from the next finer one.
+	std::vector<unsigned int> lod(torus.Indices.size());
+	row(
+	    "MRM build torus 100k, 11 LODs / simplify to each",
+	    compile,
+	    [&] {
+		    for (size_t target : targets)
+		    {
+			    lod.resize(torus.Indices.size());
+			    lod.resize(meshopt_simplify(lod.data(), torus.Indices.data(), torus.Indices.size(),
+			                                torus.Positions.data(), torus.Build.Vertices.size(), sizeof(float) * 3,
+			                                target * 3, 1e30f));
+			    DoNotOptimize(lod.data());
+		    }
+	    },
+	    1, 3.0, 3);
+	std::vector<unsigned int> chain[2];
+	row(
+	    "MRM build torus 100k, 11 LODs / simplify chain",
+	    compile,
+	    [&] {
+		    chain[0].assign(torus.Indices.begin(), torus.Indices.end());
+		    for (size_t i = 0; i < targets.size(); ++i)
+		    {
+			    std::vector<unsigned int> &src = chain[i & 1], &dst = chain[(i + 1) & 1];
+			    dst.resize(src.size());
+			    dst.resize(meshopt_simplify(dst.data(), src.data(), src.size(), torus.Positions.data(),
+			                                torus.Build.Vertices.size(), sizeof(float) * 3, targets[i] * 3, 1e30f));
+		    }
+		    DoNotOptimize(chain[0].data());
+	    },
+	    1, 0, 3);
+
+	// The torus's triangles in a shuffled order.
+	const size_t numTris = torus.Indices.size() / 3;
+	std::vector<uint32> order(numTris);
+	for (size_t i = 0; i < numTris; ++i)
+		order[i] = uint32(i);
+	for (size_t i = numTris - 1; i > 0; --i)
+		std::swap(order[i], order[nextRand() % (i + 1)]);
+	std::vector<uint32> shuffled;
+	for (uint32 t : order)
+		shuffled.insert(shuffled.end(), {torus.Indices[t * 3], torus.Indices[t * 3 + 1], torus.Indices[t * 3 + 2]});
+	VX3D::CIndexBuffer in;
+	in.setFormat(VX3D::CIndexBuffer::Indices32);
+	in.setNumIndexes(uint32(shuffled.size()));
+	in.restoreFromSerialVector(shuffled);
+	VX3D::CIndexBuffer out;
+	std::vector<unsigned int> fifo(shuffled.size());
+	row(
+	    "CStripifier::optimizeTriangles (10) / vertex cache FIFO (16)",
+	    [&] {
+		    VX3D::CStripifier().optimizeTriangles(in, out, 10);
+		    DoNotOptimize(&out);
+	    },
+	    [&] {
+		    meshopt_optimizeVertexCacheFifo(fifo.data(), shuffled.data(), shuffled.size(),
+		                                    torus.Build.Vertices.size(), 16);
+		    DoNotOptimize(fifo.data());
+	    },
+	    1, 5.0, 5);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -618,7 +961,10 @@ int main(int argc, char **argv)
 	memcpyRows();
 	matrixRows();
 	pictureRows();
+	png16Rows();
 	allocatorRows();
+	meshRows();
+	lightmapRows();
 	std::printf("%d row(s) missed their target\n", Failed);
 	return 0;
 }

@@ -5,7 +5,11 @@
 // catch the stream's exceptions, keep them and rethrow them once libpng has been left.
 #include <csetjmp>
 #include <cstring>
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include <png.h>
 
@@ -76,6 +80,7 @@ struct TPngRead
 	png_infop Info;
 	png_bytepp Rows;
 	png_bytep Block; // the decoded rows when they do not go straight to the bitmap
+	png_bytep Scratch; // one row of 16-bit samples, for Gamma16
 	png_size_t RowBytes;
 	uint32 Width;
 	uint32 Height;
@@ -83,6 +88,7 @@ struct TPngRead
 	int ColorType;
 	bool ExpandRGB; // 8-bit RGB rows made RGBA here rather than by libpng's filler
 	bool ExpandPalette; // 8-bit palette rows made RGBA here rather than by libpng's expansion
+	const uint8* Gamma16; // 16-bit RGBA rows made 8-bit here through these tables (see gamma16Tables)
 	uint32 Palette[256]; // for ExpandPalette: R G B A of each index, in memory order
 	uint64 DecodedLimit; // 0: not bounded
 	const char* Failure;
@@ -92,8 +98,10 @@ void freeRows(TPngRead* r)
 {
 	png_free(r->Png, r->Rows);
 	png_free(r->Png, r->Block);
+	png_free(r->Png, r->Scratch);
 	r->Rows = nullptr;
 	r->Block = nullptr;
+	r->Scratch = nullptr;
 }
 
 bool failedPng(TPngRead* r)
@@ -103,6 +111,183 @@ bool failedPng(TPngRead* r)
 	if (r->Failure == nullptr)
 		r->Failure = "failed to setjump";
 	return false;
+}
+
+// What libpng's strip to 8 bits and gamma correction make of each 16-bit sample of an RGBA image:
+// four tables of 65536 entries (red, green, blue, alpha), learnt once per file gamma and
+// significant bits from libpng itself, on an image holding every sample value.
+struct TGamma16Key
+{
+	png_fixed_point Gamma;
+	int SigBits[4]; // 0 without sBIT
+	bool operator<(const TGamma16Key& o) const
+	{
+		if (Gamma != o.Gamma)
+			return Gamma < o.Gamma;
+		return std::lexicographical_compare(SigBits, SigBits + 4, o.SigBits, o.SigBits + 4);
+	}
+};
+
+struct TMemoryPng
+{
+	std::vector<uint8> Bytes;
+	size_t Pos = 0;
+};
+
+void writeMemoryPng(png_structp png, png_bytep data, png_size_t length)
+{
+	auto* m = static_cast<TMemoryPng*>(png_get_io_ptr(png));
+	m->Bytes.insert(m->Bytes.end(), data, data + length);
+}
+
+void readMemoryPng(png_structp png, png_bytep data, png_size_t length)
+{
+	auto* m = static_cast<TMemoryPng*>(png_get_io_ptr(png));
+	if (length > m->Bytes.size() - m->Pos)
+		png_error(png, "end of the image");
+	std::memcpy(data, m->Bytes.data() + m->Pos, length);
+	m->Pos += length;
+}
+
+// Null when libpng fails on its own image.
+bool learnGamma16(const TGamma16Key& key, std::vector<uint8>& tables)
+{
+	TMemoryPng image;
+	const uint32 side = 256;
+	{
+		png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, setPNGError, setPNGWarning);
+		if (!png)
+			return false;
+		png_infop info = png_create_info_struct(png);
+		std::vector<uint8> row(size_t(side) * 8);
+		if (!info || setjmp(*png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf))))
+		{
+			png_destroy_write_struct(&png, info ? &info : nullptr);
+			return false;
+		}
+		png_set_write_fn(png, &image, writeMemoryPng, nullptr);
+		png_set_compression_level(png, 1);
+		png_set_filter(png, 0, PNG_FILTER_NONE);
+		png_set_IHDR(png, info, side, side, 16, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+		             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+		png_set_gAMA_fixed(png, info, key.Gamma);
+		if (key.SigBits[0] != 0)
+		{
+			png_color_8 sig;
+			sig.red = png_byte(key.SigBits[0]), sig.green = png_byte(key.SigBits[1]);
+			sig.blue = png_byte(key.SigBits[2]), sig.alpha = png_byte(key.SigBits[3]), sig.gray = 0;
+			png_set_sBIT(png, info, &sig);
+		}
+		png_write_info(png, info);
+		for (uint32 y = 0; y < side; ++y)
+		{
+			for (uint32 x = 0; x < side; ++x)
+				for (uint32 c = 0; c < 4; ++c)
+				{
+					row[size_t(x) * 8 + c * 2] = uint8(y);
+					row[size_t(x) * 8 + c * 2 + 1] = uint8(x);
+				}
+			png_write_row(png, row.data());
+		}
+		png_write_end(png, info);
+		png_destroy_write_struct(&png, &info);
+	}
+	tables.assign(size_t(4) << 16, 0);
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, setPNGError, setPNGWarning);
+	if (!png)
+		return false;
+	png_infop info = png_create_info_struct(png);
+	std::vector<uint8> row(size_t(side) * 4);
+	if (!info || setjmp(*png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf))))
+	{
+		png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+		return false;
+	}
+	png_set_read_fn(png, &image, readMemoryPng);
+	png_read_info(png, info);
+	// The transforms decodePngHeader asks of such a file.
+	png_set_strip_16(png);
+	double gamma = 0;
+	if (png_get_gAMA(png, info, &gamma))
+		png_set_gamma(png, 2.2, gamma);
+	png_read_update_info(png, info);
+	if (png_get_rowbytes(png, info) != row.size())
+		png_error(png, "unexpected rows");
+	for (uint32 y = 0; y < side; ++y)
+	{
+		png_read_row(png, row.data(), nullptr);
+		for (uint32 x = 0; x < side; ++x)
+			for (uint32 c = 0; c < 4; ++c)
+				tables[(size_t(c) << 16) + (y << 8) + x] = row[size_t(x) * 4 + c];
+	}
+	png_read_end(png, nullptr);
+	png_destroy_read_struct(&png, &info, nullptr);
+	return true;
+}
+
+// Packs each channel's table by the low bits its value never depends on; the four shifts follow
+// the tables.
+void packGamma16(std::vector<uint8>& tables)
+{
+	std::vector<uint8> packed(size_t(4) << 16, 0);
+	packed.resize(packed.size() + 4);
+	for (uint32 c = 0; c < 4; ++c)
+	{
+		const uint8* t = tables.data() + (size_t(c) << 16);
+		uint32 k = 8;
+		auto ignores = [&](uint32 bits)
+		{
+			for (uint32 v = 0; v < 65536; ++v)
+				if (t[v] != t[v & ~((1u << bits) - 1)])
+					return false;
+			return true;
+		};
+		while (k > 0 && !ignores(k))
+			--k;
+		for (uint32 v = 0; v < 65536; v += 1u << k)
+			packed[(size_t(c) << 16) + (v >> k)] = t[v];
+		packed[(size_t(4) << 16) + c] = uint8(k);
+	}
+	tables.swap(packed);
+}
+
+const uint8* gamma16Tables(const TGamma16Key& key)
+{
+	static std::mutex mutex;
+	static std::map<TGamma16Key, std::vector<uint8>> known;
+	std::lock_guard<std::mutex> lock(mutex);
+	auto it = known.find(key);
+	if (it == known.end())
+	{
+		std::vector<uint8> tables;
+		if (learnGamma16(key, tables))
+			packGamma16(tables);
+		else
+			tables.clear();
+		it = known.emplace(key, std::move(tables)).first;
+	}
+	return it->second.empty() ? nullptr : it->second.data();
+}
+
+// A row of 16-bit RGBA samples (big-endian) to 8-bit ones through the four tables.
+void convertRow16(const uint8* src, uint32 width, const uint8* tables, uint8* dst)
+{
+	// Each table as small as what it gives allows: the low bits a channel's value ignores are
+	// dropped from its index (libpng's own tables ignore at least the low five).
+	uint32 shift[4];
+	const uint8* t[4];
+	for (uint32 c = 0; c < 4; ++c)
+	{
+		shift[c] = tables[(size_t(4) << 16) + c];
+		t[c] = tables + (size_t(c) << 16);
+	}
+	for (uint32 x = 0; x < width; ++x, src += 8, dst += 4)
+	{
+		dst[0] = t[0][(uint32(src[0]) << 8 | src[1]) >> shift[0]];
+		dst[1] = t[1][(uint32(src[2]) << 8 | src[3]) >> shift[1]];
+		dst[2] = t[2][(uint32(src[4]) << 8 | src[5]) >> shift[2]];
+		dst[3] = t[3][(uint32(src[6]) << 8 | src[7]) >> shift[3]];
+	}
 }
 
 // The header and the transforms to 8-bit samples; the pixels are read by decodePngImage.
@@ -136,15 +321,30 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 	int bitDepth = 0, colorType = 0;
 	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 	const bool transparency = png_get_valid(r->Png, r->Info, PNG_INFO_tRNS) != 0;
-	if (bitDepth == 16)
+	double gamma = 0;
+	const bool gammaSet = png_get_gAMA(r->Png, r->Info, &gamma) != 0;
+	const bool progressive = png_get_interlace_type(r->Png, r->Info) == PNG_INTERLACE_NONE;
+	// 16-bit RGBA with a plain gamma: libpng decodes, the samples go through tables of what its
+	// own strip and correction give.
+	if (bitDepth == 16 && colorType == PNG_COLOR_TYPE_RGB_ALPHA && gammaSet && progressive && !transparency &&
+	    !png_get_valid(r->Png, r->Info, PNG_INFO_sRGB) && !png_get_valid(r->Png, r->Info, PNG_INFO_iCCP))
+	{
+		TGamma16Key key = {};
+		png_get_gAMA_fixed(r->Png, r->Info, &key.Gamma);
+		png_color_8p sig = nullptr;
+		if (png_get_sBIT(r->Png, r->Info, &sig) && sig)
+		{
+			key.SigBits[0] = sig->red, key.SigBits[1] = sig->green;
+			key.SigBits[2] = sig->blue, key.SigBits[3] = sig->alpha;
+		}
+		r->Gamma16 = gamma16Tables(key);
+	}
+	if (bitDepth == 16 && !r->Gamma16)
 		png_set_strip_16(r->Png);
 	if (bitDepth < 8)
 		png_set_packing(r->Png);
-	double gamma = 0;
-	const bool gammaSet = png_get_gAMA(r->Png, r->Info, &gamma) != 0;
-	if (gammaSet)
+	if (gammaSet && !r->Gamma16)
 		png_set_gamma(r->Png, 2.2, gamma);
-	const bool progressive = png_get_interlace_type(r->Png, r->Info) == PNG_INTERLACE_NONE;
 	r->ExpandRGB = colorType == PNG_COLOR_TYPE_RGB && bitDepth == 8 && !transparency && !gammaSet && progressive;
 	r->ExpandPalette = colorType == PNG_COLOR_TYPE_PALETTE && bitDepth == 8 && !gammaSet && progressive;
 	if (r->ExpandPalette)
@@ -179,7 +379,7 @@ bool decodePngHeader(TPngRead* r, TPngIo* io)
 	png_get_IHDR(r->Png, r->Info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
 	r->RowBytes = png_get_rowbytes(r->Png, r->Info);
 	r->Channels = png_get_channels(r->Png, r->Info);
-	if (r->ExpandRGB || r->ExpandPalette)
+	if (r->ExpandRGB || r->ExpandPalette || r->Gamma16)
 	{
 		// The rows as the filler or the expansion would have made them.
 		r->RowBytes = size_t(width) * 4;
@@ -207,7 +407,17 @@ bool decodePngImage(TPngRead* r, png_bytep target)
 	if (target == nullptr)
 		r->Block = static_cast<png_bytep>(png_malloc(r->Png, r->RowBytes * (r->Height ? r->Height : 1)));
 	png_bytep const base = target ? target : r->Block;
-	if (r->ExpandRGB)
+	if (r->Gamma16)
+	{
+		// Each row of 16-bit samples read into the scratch row and converted into place.
+		r->Scratch = static_cast<png_bytep>(png_malloc(r->Png, size_t(r->Width ? r->Width : 1) * 8));
+		for (uint32 y = 0; y < r->Height; ++y)
+		{
+			png_read_row(r->Png, r->Scratch, nullptr);
+			convertRow16(r->Scratch, r->Width, r->Gamma16, base + size_t(y) * r->RowBytes);
+		}
+	}
+	else if (r->ExpandRGB)
 	{
 		// Each RGB row read into its last three quarters and widened in place.
 		for (uint32 y = 0; y < r->Height; ++y)

@@ -94,7 +94,11 @@ CObjectVector<uint8, false>& CStreamBuffer::getEmptyBufferForWrite()
 CMemStream::CMemStream(bool inputStream, bool stringMode, uint32 defaultCapacity)
 	: IStream(inputStream), _StringMode(stringMode), _DefaultCapacity(defaultCapacity < 16 ? 16 : defaultCapacity)
 {
-	_Buffer.getBufferForWrite().resize(_DefaultCapacity);
+	CObjectVector<uint8, false>& bytes = _Buffer.getBufferForWrite();
+	bytes.resize(_DefaultCapacity);
+	// An input stream reads these bytes until it is filled: zeros, not whatever the heap held.
+	if (inputStream)
+		std::memset(bytes.getPtr(), 0, bytes.size());
 	_Buffer.Pos = 0;
 }
 

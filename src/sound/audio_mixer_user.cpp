@@ -16,6 +16,7 @@
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/background_sound_manager.h"
 #include "vyx/sound/clustered_sound.h"
+#include "vyx/sound/complex_source.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/sample_bank_manager.h"
@@ -890,8 +891,8 @@ CTrackInfo CAudioMixerUser::getTrackInfo(uint32 index) const
 	{
 		info.HasSource = true;
 		info.Position = source->getPos();
-		if (CSound* sound = source->getSound())
-			info.SoundId = sint32(sound->getName().asInt());
+		// The description's address, as the command prints it.
+		info.SoundId = sint32(reinterpret_cast<intptr_t>(source->getSound()));
 		if (source->getType() == CSourceCommon::SOURCE_SIMPLE)
 		{
 			info.SimpleSource = true;
@@ -1155,26 +1156,28 @@ CSound* CAudioMixerUser::findSound(const CSheetId& soundName)
 namespace
 {
 
-// Walks the sub-sounds, collecting the names of missing samples; true when the walk meets the
-// sound being created. A visited set stops cycles that avoid it.
-bool collectMissing(CSound* created, CSound* sound, std::vector<std::string>& missing, std::unordered_set<CSound*>& visited)
+// Walks the sub-sounds, collecting the names of missing samples; true when a sound contains
+// itself (the one being created or any other on the way down), which would make the walk endless.
+bool collectMissing(CSound* sound, std::vector<std::string>& missing, std::unordered_set<CSound*>& onPath,
+	std::unordered_set<CSound*>& done)
 {
-	if (!visited.insert(sound).second)
-		return false;
+	onPath.insert(sound);
 	std::vector<std::pair<std::string, CSound*>> subs;
 	sound->listSubSounds(subs);
 	for (auto& sub : subs)
 	{
-		if (sub.second == created)
-			return true;
 		if (!sub.second)
 		{
 			if (!sub.first.empty())
 				missing.push_back(sub.first);
 		}
-		else if (collectMissing(created, sub.second, missing, visited))
+		else if (onPath.count(sub.second))
+			return true;
+		else if (!done.count(sub.second) && collectMissing(sub.second, missing, onPath, done))
 			return true;
 	}
+	onPath.erase(sound);
+	done.insert(sound);
 	return false;
 }
 
@@ -1207,8 +1210,8 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 			for (;;)
 			{
 				std::vector<std::string> missing;
-				std::unordered_set<CSound*> visited;
-				if (collectMissing(sound, sound, missing, visited))
+				std::unordered_set<CSound*> onPath, done;
+				if (collectMissing(sound, missing, onPath, done))
 				{
 					vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());
 					return nullptr;
@@ -1265,10 +1268,12 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 		break;
 	}
 	case CSound::KindComplex:
+		result = new CComplexSource(static_cast<CComplexSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+		break;
 	case CSound::KindBackground:
 	case CSound::KindMusic:
 	case CSound::KindStreamFile:
-		// The complex, background, music and stream file sources come later (stub until they land).
+		// The background, music and stream file sources come with the music channels (stub until they land).
 		break;
 	default:
 		vxwarning("Unknow sound class : %u", uint32(sound->getKind()));

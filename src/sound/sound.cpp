@@ -1,5 +1,7 @@
 #include "vyx/sound/sound.h"
 
+#include "vyx/sound/audio_mixer_user.h"
+
 namespace VXSOUND
 {
 
@@ -13,6 +15,13 @@ void CSimpleSound::listSubSounds(std::vector<std::pair<std::string, CSound*>>& s
 	// The sample itself, null while its bank is not loaded.
 	subs.emplace_back(VXMISC::CStringIdMapper::getGlobalMapper().unmap(_Buffername) + " (sample)",
 		_Buffer ? this : nullptr);
+}
+
+void CComplexSound::listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs)
+{
+	CAudioMixerUser* mixer = CAudioMixerUser::isInitialized() ? CAudioMixerUser::instance() : nullptr;
+	for (const VXMISC::CSheetId& id : _SoundList)
+		subs.emplace_back(id.toString(), mixer ? mixer->findSound(id) : nullptr);
 }
 
 } // namespace VXSOUND

@@ -55,6 +55,36 @@ inline VX3D::CMesh::CMeshBuild makeTorus(VXMISC::uint32 nu, VXMISC::uint32 nv)
 	return mb;
 }
 
+// The torus with every position and normal moved a little at random, random materials 0 and 1,
+// and a random quarter of the corners given UVs of their own: the same mesh for the same seed.
+inline VX3D::CMesh::CMeshBuild makeJitteredTorus(VXMISC::uint32 nu, VXMISC::uint32 nv, VXMISC::uint32 seed)
+{
+	using namespace VX3D;
+	CMesh::CMeshBuild mb = makeTorus(nu, nv);
+	auto rnd = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 8) & 0xFFFF;
+	};
+	auto jitter = [&rnd](float amount) { return (float(rnd()) / 65535.f - 0.5f) * amount; };
+	for (VXMISC::CVector& v : mb.Vertices)
+		v += VXMISC::CVector(jitter(0.08f), jitter(0.08f), jitter(0.08f));
+	for (CMesh::CFace& f : mb.Faces)
+	{
+		f.MaterialId = rnd() % 3 == 0 ? 1 : 0;
+		for (CMesh::CCorner& c : f.Corner)
+		{
+			c.Normal += VXMISC::CVector(jitter(0.2f), jitter(0.2f), jitter(0.2f));
+			if (rnd() % 4 == 0)
+			{
+				c.TexCoords[0].U = float(rnd() % 1000) / 1000.f;
+				c.TexCoords[0].V = float(rnd() % 1000) / 1000.f;
+			}
+		}
+	}
+	return mb;
+}
+
 } // namespace VXTEST
 
 #endif

@@ -1,11 +1,14 @@
 // The shadow world, lumel lighting, lightmap files and the lightmap calculation of a node.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "bench_room.h"
 #include "export_fixture.h"
 #include "export_lightmap_calc.h"
 #include "export_lightmap_file.h"
@@ -701,3 +704,142 @@ TEST(LightmapPlacementTest, MeshBuildMovesToWorldWithItsNormals)
 }
 
 } // namespace
+
+// The plain way and the fast way ----------------------------------------------------------------
+
+class LightmapExecutionTest : public LightmapCalcTest
+{
+protected:
+	void TearDown() override
+	{
+		theLightmapExecution = SLightmapExecution();
+		LightmapCalcTest::TearDown();
+	}
+};
+
+TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirFlatCopies)
+{
+	// Random triangles around random lights of both kinds, with rays from random points.
+	uint32 seed = 7;
+	auto unit = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 8) / float(1u << 24);
+	};
+	for (int n = 0; n < 60; ++n)
+	{
+		const Point3 c(unit() * 20 - 10, unit() * 20 - 10, unit() * 8);
+		const float r = 0.2f + unit() * 3;
+		auto corner = [&] { return Point3(c.x + (unit() - 0.5f) * r, c.y + (unit() - 0.5f) * r, c.z + (unit() - 0.5f) * r); };
+		TriObject* t = CreateNewTriObject();
+		Mesh& m = t->GetMesh();
+		m.setNumVerts(3);
+		for (int k = 0; k < 3; ++k)
+			m.setVert(k, corner());
+		m.setNumFaces(1);
+		m.faces[0].setVerts(0, 1, 2);
+		addNode(("Tri " + std::to_string(n)).c_str(), t);
+	}
+	std::vector<SExportLight> lights;
+	for (int l = 0; l < 3; ++l)
+		lights.push_back(pointLight(CVector(unit() * 16 - 8, unit() * 16 - 8, 2 + unit() * 8), 40.f));
+	SExportLight sun;
+	sun.Type = SExportLight::DirectionalLight;
+	sun.Direction = CVector(0.3f, -0.2f, -1.f);
+	sun.Position = CVector(0, 0, 30);
+	sun.DirectionalRadius = 30.f;
+	sun.CastShadows = true;
+	lights.push_back(sun);
+
+	theLightmapExecution.Plain = true;
+	CRayTraceWorld plain = world();
+	plain.build(lights, CVector(0, 0, 0), false, {}, {});
+	theLightmapExecution.Plain = false;
+	CRayTraceWorld fast = world();
+	fast.build(lights, CVector(0, 0, 0), false, {}, {});
+	ASSERT_FALSE(fast.Plain);
+	ASSERT_EQ(fast.ShadowTriangles.size(), 60u);
+	uint32 shadowed = 0;
+	for (int i = 0; i < 3000; ++i)
+	{
+		const CVector p(unit() * 24 - 12, unit() * 24 - 12, unit() * 4 - 1);
+		const uint32 light = uint32(i) % uint32(lights.size());
+		uint8 a = uint8(i % 3), b = a;
+		const CRGBAF fa = plain.traceShadow(p, light, a, false), fb = fast.traceShadow(p, light, b, false);
+		ASSERT_EQ(fa, fb) << i;
+		ASSERT_EQ(a, b) << i;
+		shadowed += fa.R == 0.f;
+	}
+	// Enough of both for the comparison to mean something.
+	EXPECT_GT(shadowed, 150u);
+	EXPECT_LT(shadowed, 2850u);
+}
+
+TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrManyThreads)
+{
+	INode* room = VXBENCHROOM::buildScene(Ip);
+	Options.OverSampling = 4;
+	// The progress window is fed from the calling thread only.
+	struct SProgress : IProgress
+	{
+		std::thread::id Caller = std::this_thread::get_id();
+		std::atomic<int> Calls{0}, Foreign{0};
+		void note()
+		{
+			++Calls;
+			if (std::this_thread::get_id() != Caller)
+				++Foreign;
+		}
+		void setLine(sint32, const std::string&) override { note(); }
+		void update() override { note(); }
+	} progress;
+	Options.Progress = &progress;
+	struct SWay
+	{
+		bool Plain;
+		uint32 Threads;
+	};
+	std::vector<std::string> lightmaps;
+	std::vector<std::vector<float>> uvs;
+	for (const SWay& way : {SWay{true, 1}, SWay{false, 1}, SWay{false, 8}})
+	{
+		SCOPED_TRACE(way.Threads);
+		theLightmapExecution.Plain = way.Plain;
+		theLightmapExecution.Threads = way.Threads;
+		CMesh::CMeshBuild mesh;
+		CMeshBase::CMeshBaseBuild base;
+		VXBENCHROOM::buildRoom(mesh, base, nullptr);
+		CExportVyx e = exporter();
+		ASSERT_TRUE(e.calculateLM(&mesh, &base, *room, 0, 0, false));
+		const ITexture* texture = base.Materials[0].getLightMap(0);
+		ASSERT_NE(texture, nullptr);
+		lightmaps.push_back(read(path(static_cast<const CTextureFile*>(texture)->getFileName())));
+		std::vector<float> uv;
+		for (const CMesh::CFace& f : mesh.Faces)
+			for (const CMesh::CCorner& c : f.Corner)
+				uv.insert(uv.end(), {c.TexCoords[1].U, c.TexCoords[1].V});
+		uvs.push_back(uv);
+	}
+	// Shadows and lit parts both, every texel alike.
+	ASSERT_GT(lightmaps[0].size(), 128u * 128u * 2u);
+	for (size_t i = 1; i < lightmaps.size(); ++i)
+	{
+		EXPECT_TRUE(lightmaps[i] == lightmaps[0]) << i;
+		EXPECT_EQ(uvs[i], uvs[0]) << i;
+	}
+	CBitmap picture;
+	CIFile in(path("castle_room_0.tga"));
+	picture.load(in);
+	uint32 dark = 0, lit = 0;
+	for (uint32 y = 0; y < picture.getHeight(); ++y)
+		for (uint32 x = 0; x < picture.getWidth(); ++x)
+		{
+			const CRGBA c = picture.getPixelColor(sint32(x), sint32(y));
+			dark += c.R < 40;
+			lit += c.R > 150;
+		}
+	EXPECT_GT(dark, 100u);
+	EXPECT_GT(lit, 100u);
+	EXPECT_GT(progress.Calls.load(), 0);
+	EXPECT_EQ(progress.Foreign.load(), 0);
+}

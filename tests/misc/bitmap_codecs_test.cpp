@@ -3,6 +3,8 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -704,6 +706,8 @@ TBytes libpngRGBA(const TBytes& file)
 		png_set_expand(png);
 		png_set_filler(png, 0xff, PNG_FILLER_AFTER);
 		png_set_interlace_handling(png);
+		if (png_get_bit_depth(png, info) == 16)
+			png_set_strip_16(png);
 		double gamma = 0;
 		if (png_get_gAMA(png, info, &gamma))
 			png_set_gamma(png, 2.2, gamma);
@@ -772,6 +776,95 @@ TEST(PNGCodec, PaletteImagesMatchLibpngsOwnExpansion)
 		CBitmap cut = marker();
 		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
 		expectMarker(cut);
+	}
+}
+
+TEST(PNGCodec, DeepRGBAWithGammaMatchesLibpngsOwnStripAndCorrection)
+{
+	// Random 16-bit samples and every sample value, under several gammas, with and without
+	// significant bits; interlaced and sRGB files take libpng's own path.
+	uint32 seed = 11;
+	auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+	struct
+	{
+		png_fixed_point Gamma;
+		int SigBits[4];
+		uint32 Width, Height;
+		bool Interlaced, SRGB;
+	} cases[] = {{45455, {0, 0, 0, 0}, 256, 257, false, false}, {100000, {0, 0, 0, 0}, 33, 5, false, false},
+	             {66667, {16, 16, 16, 16}, 17, 9, false, false}, {22000, {10, 12, 11, 8}, 9, 7, false, false},
+	             {45455, {0, 0, 0, 0}, 1, 1, false, false},      {55000, {0, 0, 0, 0}, 13, 6, true, false},
+	             {45455, {0, 0, 0, 0}, 12, 4, false, true}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(testing::Message() << c.Gamma << " " << c.Width << "x" << c.Height);
+		TBytes file;
+		png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+		png_infop info = png_create_info_struct(png);
+		png_set_write_fn(png, &file, appendBytes, nullptr);
+		png_set_IHDR(png, info, c.Width, c.Height, 16, PNG_COLOR_TYPE_RGB_ALPHA,
+		             c.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+		             PNG_FILTER_TYPE_DEFAULT);
+		png_set_gAMA_fixed(png, info, c.Gamma);
+		if (c.SRGB)
+			png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+		if (c.SigBits[0])
+		{
+			png_color_8 sig{};
+			sig.red = png_byte(c.SigBits[0]), sig.green = png_byte(c.SigBits[1]);
+			sig.blue = png_byte(c.SigBits[2]), sig.alpha = png_byte(c.SigBits[3]);
+			png_set_sBIT(png, info, &sig);
+		}
+		png_write_info(png, info);
+		std::vector<TBytes> rows(c.Height, TBytes(size_t(c.Width) * 8));
+		uint32 sweep = 0;
+		for (TBytes& row : rows)
+			for (size_t i = 0; i + 1 < row.size(); i += 2)
+			{
+				// The largest image holds every value in every channel.
+				const uint32 v = c.Width * c.Height >= 65536 ? (sweep++ / 4) & 0xffff : next() & 0xffff;
+				row[i] = uint8(v >> 8), row[i + 1] = uint8(v);
+			}
+		std::vector<png_bytep> pointers;
+		for (TBytes& row : rows)
+			pointers.push_back(row.data());
+		png_write_image(png, pointers.data());
+		png_write_end(png, nullptr);
+		png_destroy_write_struct(&png, &info);
+
+		const TBytes expected = libpngRGBA(file);
+		ASSERT_EQ(expected.size(), size_t(c.Width) * c.Height * 4);
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, file), 32);
+		ASSERT_EQ(b.getPixelFormat(), CBitmap::RGBA);
+		ASSERT_EQ(b.getWidth(), c.Width);
+		ASSERT_EQ(std::memcmp(b.getPixels().getPtr(), expected.data(), expected.size()), 0);
+		// Cut short or with a damaged byte in its data, the file is refused and the bitmap kept.
+		CBitmap cut = marker();
+		EXPECT_ANY_THROW(loadBytes(cut, TBytes(file.begin(), file.end() - 20)));
+		expectMarker(cut);
+		TBytes damaged = file;
+		damaged[damaged.size() - 30] ^= 0x5a;
+		CBitmap bad = marker();
+		try
+		{
+			EXPECT_EQ(loadBytes(bad, damaged), 0);
+		}
+		catch (const EStream&)
+		{
+		}
+		expectMarker(bad);
+	}
+	// The 16-bit RGBA file with gAMA that Debian ships, where it is installed.
+	std::ifstream shipped("/usr/share/info/gnupg-module-overview.png", std::ios::binary);
+	if (shipped)
+	{
+		const TBytes file((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+		const TBytes expected = libpngRGBA(file);
+		CBitmap b;
+		ASSERT_EQ(loadBytes(b, file), 32);
+		ASSERT_EQ(b.getPixels().size(), expected.size());
+		EXPECT_EQ(std::memcmp(b.getPixels().getPtr(), expected.data(), expected.size()), 0);
 	}
 }
 

@@ -399,3 +399,16 @@ TEST(MemStream, OwnBytesAsSource)
 	in.fillFrom(in.buffer() + 4, 8);
 	EXPECT_EQ(bytesOf(in), (std::vector<uint8>{5, 6, 7, 8, 9, 10, 11, 12}));
 }
+
+TEST(MemStream, AFreshInputStreamReadsZeros)
+{
+	// Its default capacity is readable before any fill: defined bytes, the same in every build.
+	CMemStream in(true, false, 32);
+	EXPECT_EQ(in.length(), 32u);
+	uint64 a = 1, b = 1;
+	in.serial(a, b);
+	EXPECT_EQ(a + b, 0u);
+	in.clear();
+	EXPECT_EQ(in.length(), 0u);
+	EXPECT_THROW(in.serial(a), EStream);
+}

@@ -80,6 +80,8 @@ struct AudioMixer : testing::Test
 	void SetUp() override
 	{
 		initDebugLogs();
+		// Sheet names become ids without a sheet_id.bin.
+		CSheetId::initWithoutSheet();
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
 		CLibrary lib;

@@ -16,9 +16,11 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/complex_source.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/simple_source.h"
+#include "vyx/sound/sound_bank.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/stream_source.h"
 
@@ -62,6 +64,8 @@ struct SoundSources : testing::Test
 	void SetUp() override
 	{
 		initDebugLogs();
+		// Sheet names become ids without a sheet_id.bin.
+		CSheetId::initWithoutSheet();
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
 		CLibrary lib;
@@ -404,4 +408,282 @@ TEST_F(SoundSources, Creation)
 	CTestComposite& outer = sound<CTestComposite>();
 	outer.Subs = {{"inner", &inner}};
 	EXPECT_EQ(Mixer->createSource(&outer), nullptr);
+}
+
+TEST_F(SoundSources, EnvironmentsWarnAndSelect)
+{
+	VXTEST::CTextLogCapture log;
+	Mixer.reset(UAudioMixer::createAudioMixer());
+	Mixer->init(4, true, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
+	const CReverbEnvironment a(-1, -1, 1, 1, -1, 0.1f, -1, 0.1f, 50, 50), b(-2, -2, 2, 1, -2, 0.1f, -2, 0.1f, 50, 50);
+	mixer().addEnvironment("cellar", a);
+	EXPECT_FALSE(log.contains("Reverb environment cellar already exists"));
+	mixer().addEnvironment("cellar", b);
+	EXPECT_TRUE(log.contains("Reverb environment cellar already exists, replacing with new one"));
+	EXPECT_EQ(mixer().getEnvironment("cellar"), b);
+	EXPECT_EQ(mixer().getEnvironment("attic"), mixer().getDefaultEnvironment());
+	EXPECT_TRUE(log.contains("Reverb environment 'attic' does not exist, returning default"));
+	Mixer->selectEnvironment("attic");
+	const size_t lines = log.lines();
+	EXPECT_EQ(mixer().getEnvironment("attic"), CReverbEnvironment());
+	EXPECT_EQ(log.lines(), lines);
+	auto env = Control->calls("setEnvironment");
+	ASSERT_FALSE(env.empty());
+	EXPECT_FLOAT_EQ(float(env.back().Args[10]), 7.5f);
+}
+
+TEST_F(SoundSources, UserVariablesFromTheirSheets)
+{
+	for (const auto& f : fs::directory_iterator(VYX_SOUND_DATA_DIR))
+		fs::copy_file(f.path(), VXTEST::workDir() / f.path().filename(), fs::copy_options::overwrite_existing);
+	auto sheet = [](const char* file, const char* name, const char* param, std::vector<const char*> sounds) {
+		std::ofstream out(VXTEST::workDir() / file);
+		out << "<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Name\" Value=\"" << name << "\"/><ATOM Name=\"ParamId\" Value=\""
+			<< param << "\"/><ARRAY Name=\"Sounds\">";
+		for (const char* s : sounds)
+			out << "<ATOM Value=\"" << s << "\"/>";
+		out << "</ARRAY></STRUCT></FORM>\n";
+	};
+	sheet("a_pitch.user_var_binding", "speed", "Pitch", {"engine.sound", "wind.sound"});
+	sheet("b_pitch.user_var_binding", "speed", "Gain", {"engine.sound"}); // the first record wins
+	sheet("c_gain.user_var_binding", "volume", "Gain", {"rain.sound"});
+	sheet("d_bad.user_var_binding", "other", "Tempo", {"rain.sound"}); // unknown parameter: nothing
+	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
+
+	Mixer.reset(UAudioMixer::createAudioMixer());
+	Mixer->setPackedSheetPath(VXTEST::workDir().string(), true);
+	Mixer->initDriver("auto");
+	Mixer->initDevice("", CMixerInitInfo(), nullptr);
+	auto add = [&](const char* name, float gain) -> CSimpleSound& {
+		auto* s = new CSimpleSound;
+		s->setName(CSheetId(name));
+		s->setGain(gain);
+		s->setBuffer(buffer(100000));
+		s->setGroupController(static_cast<CGroupController*>(mixer().getGroupController("sound:effects:game")));
+		mixer().getSoundBank()->addSound(s);
+		return *s;
+	};
+	CSimpleSound& engine = add("engine.sound", 1.f);
+	CSimpleSound& rain = add("rain.sound", 0.8f);
+	CSimpleSound& plain = add("plain.sound", 1.f);
+	// Set-up read the bindings before the sounds were in the bank: read them again.
+	mixer().initUserVariables();
+	EXPECT_EQ(engine.getUserVarControler(), mixer().map("speed"));
+	EXPECT_EQ(rain.getUserVarControler(), mixer().map("volume"));
+	EXPECT_EQ(plain.getUserVarControler(), nullptr);
+
+	EXPECT_FLOAT_EQ(Mixer->getUserVariable("unbound"), 1.f);
+	EXPECT_FLOAT_EQ(Mixer->getUserVariable("speed"), 0.f);
+	EXPECT_FLOAT_EQ(Mixer->getUserVariable("other"), 1.f);
+	std::unique_ptr<USource> playing(Mixer->createSource(&engine));
+	playing->play();
+	Mixer->setUserVariable("speed", 1.5f);
+	EXPECT_FLOAT_EQ(playing->getPitch(), 1.5f);
+	std::unique_ptr<USource> later(Mixer->createSource(&engine));
+	later->play();
+	EXPECT_FLOAT_EQ(later->getPitch(), 1.5f);
+	std::unique_ptr<USource> free(Mixer->createSource(&plain));
+	free->play();
+	EXPECT_FLOAT_EQ(free->getPitch(), 1.f);
+
+	std::unique_ptr<USource> r(Mixer->createSource(&rain));
+	r->play(); // the variable was never set: muted
+	EXPECT_FLOAT_EQ(r->getGain(), 0.f);
+	Mixer->setUserVariable("volume", 1.f);
+	r->setRelativeGain(0.5f);
+	Mixer->setUserVariable("volume", 0.5f);
+	EXPECT_FLOAT_EQ(r->getGain(), 0.2f);
+	EXPECT_FLOAT_EQ(r->getRelativeGain(), 0.5f);
+	fs::remove(VXTEST::workDir() / "user_var_binding.packed_sheets");
+}
+
+TEST_F(SoundSources, TheInformationCommandReadsTheMixer)
+{
+	init(2);
+	CSimpleSound& snd = simple(1000);
+	std::unique_ptr<USource> s(Mixer->createSource(&snd));
+	s->play(); // takes track 0
+	const CTrackInfo t0 = getAudioMixerInfo()->getTrackInfo(0), t1 = getAudioMixerInfo()->getTrackInfo(1);
+	EXPECT_TRUE(t0.HasSource);
+	EXPECT_TRUE(t0.SimpleSource);
+	EXPECT_FALSE(t0.Available);
+	EXPECT_TRUE(t0.Playing);
+	EXPECT_FALSE(t1.HasSource);
+	EXPECT_TRUE(t1.Available);
+	EXPECT_EQ(getAudioMixerInfo()->getTrackCount(), 2u);
+	EXPECT_EQ(getAudioMixerInfo()->getMaxTrackCount(), 32u);
+}
+
+namespace
+{
+// Sub-sounds of 10 s (or as given) in the sound bank, and a complex sound over them.
+struct ComplexSource : SoundSources
+{
+	CSimpleSound& sub(const char* name, uint32 ms = 10000)
+	{
+		auto* s = new CSimpleSound;
+		s->setName(CSheetId(name));
+		s->setBuffer(buffer(ms));
+		s->setGroupController(static_cast<CGroupController*>(mixer().getGroupController("sound:effects:game")));
+		mixer().getSoundBank()->addSound(s);
+		return *s;
+	}
+	CComplexSound& pattern(CComplexSound::TComplexMode mode, std::vector<const char*> list)
+	{
+		CComplexSound& c = sound<CComplexSound>();
+		c._Mode = mode;
+		for (const char* n : list)
+			c._SoundList.push_back(CSheetId(n));
+		return c;
+	}
+	std::unique_ptr<CComplexSource> start(CComplexSound& c)
+	{
+		std::unique_ptr<CComplexSource> s(static_cast<CComplexSource*>(Mixer->createSource(&c)));
+		s->play();
+		return s;
+	}
+	// Advances the clock in steps of 100 ms, updating each time, for ms milliseconds.
+	void run(uint32 ms)
+	{
+		for (uint32 t = 0; t < ms; t += 100)
+		{
+			Clock.Now += 100;
+			Mixer->update();
+		}
+	}
+	CSound* playingSound(USource* s) { return s && s->isPlaying() ? s->getSound() : nullptr; }
+};
+} // namespace
+
+TEST_F(ComplexSource, ChainedCrossFades)
+{
+	init();
+	CSimpleSound &a = sub("a.sound"), &b = sub("b.sound"), &c = sub("c.sound");
+	CComplexSound& chain = pattern(CComplexSound::ModeChained, {"a.sound", "b.sound", "c.sound"});
+	chain._SoundSeq = {0, 1, 2};
+	chain._XFadeLength = 3000;
+	chain._DoFadeIn = chain._DoFadeOut = true;
+	auto s = start(chain);
+	EXPECT_EQ(s->getFadeLength(), 3000u);
+	EXPECT_EQ(playingSound(s->getSource2()), &a);
+	Mixer->update();
+	run(3000);
+	EXPECT_EQ(playingSound(s->getSource1()), &a);
+	EXPECT_EQ(s->getSource2()->getSound(), &b);
+	EXPECT_FALSE(s->getSource2()->isPlaying());
+	run(3900); // 6.9 s
+	EXPECT_FALSE(s->getSource2()->isPlaying());
+	run(100); // 7 s: the second starts
+	EXPECT_EQ(playingSound(s->getSource2()), &b);
+	run(3000 + 4000); // b fully in at 10 s, c starts at 14 s
+	EXPECT_EQ(playingSound(s->getSource2()), &c);
+	run(3000); // c alone from 17 s; its last event at its start (14 s) + 7 s
+	EXPECT_EQ(playingSound(s->getSource1()), &c);
+	EXPECT_EQ(s->getSource2(), nullptr);
+	run(3900);
+	EXPECT_TRUE(s->isPlaying());
+	run(100 + 3000); // fades out from 21 s over 3 s
+	EXPECT_FALSE(s->isPlaying());
+	EXPECT_EQ(s->getSource1(), nullptr);
+}
+
+TEST_F(ComplexSource, ChainedFadeLengths)
+{
+	init();
+	sub("long.sound");
+	sub("short.sound", 4000);
+	CComplexSound& beat = pattern(CComplexSound::ModeChained, {"long.sound"});
+	beat._SoundSeq = {0, 0};
+	beat._XFadeLength = 3000;
+	beat._DoFadeIn = beat._DoFadeOut = true;
+	beat._Beat = 2.f;
+	auto s = start(beat);
+	EXPECT_EQ(s->getFadeLength(), 1500u);
+	Mixer->update();
+	run(1500);
+	EXPECT_EQ(s->getFadeLength(), 1500u); // the transition too
+	s->stop();
+
+	CComplexSound& mixed = pattern(CComplexSound::ModeChained, {"long.sound", "short.sound"});
+	mixed._SoundSeq = {0, 1};
+	mixed._XFadeLength = 3000;
+	mixed._DoFadeIn = true;
+	auto m = start(mixed);
+	Mixer->update();
+	run(3000);
+	EXPECT_EQ(m->getFadeLength(), 2000u); // half the shorter sound
+}
+
+TEST_F(ComplexSource, SparseDelays)
+{
+	init();
+	CSimpleSound &a = sub("a.sound", 1000), &b = sub("b.sound", 1000);
+	CComplexSound& sparse = pattern(CComplexSound::ModeSparse, {"a.sound", "b.sound"});
+	sparse._SoundSeq = {0, 1};
+	sparse._DelaySeq = {0, 500, 800};
+	sparse.setGain(0.5f);
+	auto s = start(sparse);
+	EXPECT_EQ(playingSound(s->getSource1()), &a);
+	EXPECT_FLOAT_EQ(s->getSource1()->getRelativeGain(), 0.125f);
+	run(1400);
+	EXPECT_EQ(playingSound(s->getSource1()), nullptr); // a ended, b waits for its delay
+	run(100); // 1 s + 500 ms
+	EXPECT_EQ(playingSound(s->getSource1()), &b);
+	run(1700);
+	EXPECT_TRUE(s->isPlaying());
+	run(100); // 1.5 s + 1 s + 800 ms
+	EXPECT_FALSE(s->isPlaying());
+
+	CComplexSound& late = pattern(CComplexSound::ModeSparse, {"a.sound"});
+	late._SoundSeq = {0};
+	late._DelaySeq = {2000};
+	auto l = start(late);
+	EXPECT_EQ(l->getSource1(), nullptr);
+	run(1900);
+	EXPECT_EQ(l->getSource1(), nullptr);
+	run(100);
+	EXPECT_EQ(playingSound(l->getSource1()), &a);
+	run(1000);
+	EXPECT_FALSE(l->isPlaying());
+}
+
+TEST_F(ComplexSource, AllInOneAndDeferredStart)
+{
+	init();
+	sub("a.sound", 1000);
+	sub("b.sound", 1000);
+	CComplexSound& all = pattern(CComplexSound::ModeAllInOne, {"a.sound", "b.sound", "missing.sound"});
+	all._PlayLength = 1500;
+	auto s = start(all);
+	ASSERT_EQ(s->getAllSources().size(), 2u);
+	run(1400);
+	EXPECT_TRUE(s->isPlaying());
+	run(100);
+	EXPECT_FALSE(s->isPlaying());
+	EXPECT_TRUE(s->getAllSources().empty());
+
+	all.setLooping(true);
+	auto looping = start(all);
+	run(5000);
+	EXPECT_TRUE(looping->isPlaying()); // no end event
+	looping->stop();
+
+	// Played at gain 0, the pattern waits for a gain.
+	all.setGain(0.f);
+	auto quiet = start(all);
+	EXPECT_TRUE(quiet->isStartDeferred());
+	EXPECT_TRUE(quiet->getAllSources().empty());
+	quiet->setGain(0.3f);
+	EXPECT_FALSE(quiet->isStartDeferred());
+	EXPECT_EQ(quiet->getAllSources().size(), 2u);
+	EXPECT_FLOAT_EQ(quiet->getAllSources()[0]->getRelativeGain(), 0.3f * 0.3f * 0.3f);
+	const uint32 playing = Mixer->getPlayingSourceCount();
+	quiet.reset();
+	EXPECT_LT(Mixer->getPlayingSourceCount(), playing);
+
+	// A complex source never played and stopped counts nothing.
+	std::unique_ptr<USource> idle(Mixer->createSource(&all));
+	const uint32 before = Mixer->getPlayingSourceCount();
+	idle->stop();
+	EXPECT_EQ(Mixer->getPlayingSourceCount(), before);
 }

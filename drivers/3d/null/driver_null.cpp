@@ -386,9 +386,6 @@ void CDriverNull::getZBuffer(std::vector<float>& zbuffer)
 	zbuffer = _Depth;
 }
 
-namespace
-{
-// The rectangle cut to a frame of the size given (empty when outside).
 CIntRect clipToFrame(const CIntRect& rect, uint32 width, uint32 height)
 {
 	sint64 x0 = std::clamp<sint64>(rect.X, 0, width);
@@ -397,7 +394,6 @@ CIntRect clipToFrame(const CIntRect& rect, uint32 width, uint32 height)
 	sint64 y1 = std::clamp<sint64>(sint64(rect.Y) + std::max<sint64>(rect.Height, 0), 0, height);
 	return CIntRect(sint32(x0), sint32(y0), sint32(x1 - x0), sint32(y1 - y0));
 }
-} // namespace
 
 void CDriverNull::getBufferPart(CBitmap& bitmap, CIntRect& rect)
 {
@@ -1006,6 +1002,36 @@ bool CDriverNull::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 		vxwarning("Null driver: %s of indices %u to %llu past the %u indices of '%s'", DrawKindNames[kind], first,
 		          (unsigned long long)end, ib->getNumIndexes(), ib->getName().c_str());
 		return false;
+	}
+	// A buffer whose every index lies inside the vertices needs no look at each (unless the draw
+	// keeps them): its largest index is found once per write.
+	if (!_KeepDraws)
+	{
+		if (ibRecord->MaxIndexWrites != ibRecord->Writes || ibRecord->MaxIndexBytes != ibRecord->Memory.size())
+		{
+			uint32 largest = 0;
+			const uint8* p = ibRecord->Memory.data();
+			size_t count = ibRecord->Memory.size() / ibRecord->IndexBytes;
+			if (ibRecord->IndexBytes == 2)
+				for (size_t i = 0; i < count; ++i)
+				{
+					uint16 v;
+					std::memcpy(&v, p + i * 2, 2);
+					largest = std::max<uint32>(largest, v);
+				}
+			else
+				for (size_t i = 0; i < count; ++i)
+				{
+					uint32 v;
+					std::memcpy(&v, p + i * 4, 4);
+					largest = std::max(largest, v);
+				}
+			ibRecord->MaxIndex = largest;
+			ibRecord->MaxIndexWrites = ibRecord->Writes;
+			ibRecord->MaxIndexBytes = ibRecord->Memory.size();
+		}
+		if (ibRecord->MaxIndex < vertexCount && end * ibRecord->IndexBytes <= ibRecord->Memory.size())
+			return true;
 	}
 	if (_KeepDraws)
 		record.Indices.reserve(size_t(end - first));

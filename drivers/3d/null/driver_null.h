@@ -90,6 +90,10 @@ public:
 	uint32 Unlocks = 0;
 	uint32 Writes = 0;
 	uint32 Serial = 0;
+	// The largest index of the copy as it was at write MaxIndexWrites of MaxIndexBytes bytes.
+	uint32 MaxIndex = 0;
+	uint32 MaxIndexWrites = ~0u;
+	size_t MaxIndexBytes = 0;
 };
 
 // The driver copy of a texture: its size, and the bytes uploaded into each face and level.
@@ -178,6 +182,9 @@ private:
 	TOcclusionType _State = NotAvailable;
 	uint32 _Samples = 0;
 };
+
+// The rectangle cut to a frame of the size given (empty when outside).
+VXMISC::CIntRect clipToFrame(const VXMISC::CIntRect& rect, uint32 width, uint32 height);
 
 class CDriverNull : public IDriver
 {

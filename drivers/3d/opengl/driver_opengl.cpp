@@ -215,11 +215,6 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 		return false;
 	}
 	_Renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-	if (!buildProgram())
-	{
-		destroyContext();
-		return false;
-	}
 	GLint units = 0, size = 0;
 	glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
 	glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -246,55 +241,90 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 	}
 	glGenVertexArrays(1, &_Vao);
 	glBindVertexArray(_Vao);
+	float blend[4];
+	colorOf(_BlendColor, blend);
+	glBlendColor(blend[0], blend[1], blend[2], blend[3]);
 	return !glFailed("init");
 }
 
-bool CDriverGL::buildProgram()
+bool CDriverGL::linkProgram(const char* vertex, const char* fragment, CGLProgram& program)
 {
-	uint32 vs = compileShader(GL_VERTEX_SHADER, GLVertexShader);
-	uint32 fs = compileShader(GL_FRAGMENT_SHADER, GLFragmentShader);
+	std::fill(std::begin(program.Locations), std::end(program.Locations), -1);
+	program.Name = 0;
+	uint32 vs = compileShader(GL_VERTEX_SHADER, vertex);
+	uint32 fs = compileShader(GL_FRAGMENT_SHADER, fragment);
 	if (!vs || !fs)
+	{
+		if (vs)
+			glDeleteShader(vs);
+		if (fs)
+			glDeleteShader(fs);
 		return false;
-	_Program = glCreateProgram();
-	glAttachShader(_Program, vs);
-	glAttachShader(_Program, fs);
-	glLinkProgram(_Program);
+	}
+	GLuint name = glCreateProgram();
+	glAttachShader(name, vs);
+	glAttachShader(name, fs);
+	glLinkProgram(name);
 	glDeleteShader(vs);
 	glDeleteShader(fs);
 	GLint ok = 0;
-	glGetProgramiv(_Program, GL_LINK_STATUS, &ok);
+	glGetProgramiv(name, GL_LINK_STATUS, &ok);
 	if (!ok)
 	{
-		vxwarning("OpenGL driver: the program does not link");
+		char log[2048] = {};
+		glGetProgramInfoLog(name, sizeof(log) - 1, nullptr, log);
+		vxwarning("OpenGL driver: the program does not link: %s", log);
+		glDeleteProgram(name);
 		return false;
 	}
-	GLint count = 0;
-	glGetProgramiv(_Program, GL_ACTIVE_UNIFORMS, &count);
-	for (GLint i = 0; i < count; ++i)
-	{
-		char name[128] = {};
-		GLint size = 0;
-		GLenum type = 0;
-		glGetActiveUniform(_Program, GLuint(i), sizeof(name) - 1, nullptr, &size, &type, name);
-		std::string n = name;
-		if (n.size() > 3 && n.compare(n.size() - 3, 3, "[0]") == 0)
-			n.resize(n.size() - 3);
-		_Uniforms[n] = glGetUniformLocation(_Program, name);
-	}
-	glUseProgram(_Program);
+	++_ProgramsLinked;
+	program.Name = name;
+	for (uint32 u = 0; u < UniformCount; ++u)
+		program.Locations[u] = glGetUniformLocation(name, glUniformName(TGLUniform(u)));
+	glUseProgram(name);
+	_CurrentProgram = name;
 	// Units 0-3: the stages' 2D textures; 4-7: their cube maps; 8 on: the lightmaps.
-	const char* samplers[4] = {"uTex0", "uTex1", "uTex2", "uTex3"};
-	const char* cubes[4] = {"uCube0", "uCube1", "uCube2", "uCube3"};
-	for (int s = 0; s < 4; ++s)
+	for (uint32 s = 0; s < 4; ++s)
 	{
-		glUniform1i(uniform(samplers[s]), s);
-		glUniform1i(uniform(cubes[s]), 4 + s);
+		if (program.Locations[UTex0 + s] >= 0)
+			glUniform1i(program.Locations[UTex0 + s], GLint(s));
+		if (program.Locations[UCube0 + s] >= 0)
+			glUniform1i(program.Locations[UCube0 + s], GLint(4 + s));
 	}
-	GLint lightMapUnits[MaxLightMaps];
-	for (uint32 i = 0; i < MaxLightMaps; ++i)
-		lightMapUnits[i] = GLint(8 + i);
-	glUniform1iv(uniform("uLightMap"), MaxLightMaps, lightMapUnits);
+	if (program.Locations[ULightMap] >= 0)
+	{
+		// Values past a shorter array are left out by GL.
+		GLint units[MaxLightMaps];
+		for (uint32 i = 0; i < MaxLightMaps; ++i)
+			units[i] = GLint(8 + i);
+		glUniform1iv(program.Locations[ULightMap], GLsizei(MaxLightMaps), units);
+	}
 	return true;
+}
+
+const CDriverGL::CGLProgram* CDriverGL::programOf(const CGLProgramKey& key)
+{
+	if (!_UseGeneral)
+	{
+		auto it = _Programs.find(key);
+		if (it == _Programs.end())
+		{
+			std::string vertex, fragment;
+			generateGLProgram(key, vertex, fragment);
+			CGLProgram program;
+			// A state whose program does not build is remembered as such, not tried at every draw,
+			// and drawn by the general program.
+			if (!linkProgram(vertex.c_str(), fragment.c_str(), program))
+				vxwarning("OpenGL driver: no program for the state %s; the general program draws it",
+				          key.describe().c_str());
+			it = _Programs.emplace(key, program).first;
+		}
+		if (it->second.Name)
+			return &it->second;
+	}
+	if (!_General.Name && !_GeneralFailed && !linkProgram(GLVertexShader, GLFragmentShader, _General))
+		_GeneralFailed = true;
+	return _General.Name ? &_General : nullptr;
 }
 
 void CDriverGL::destroyContext()
@@ -320,15 +350,22 @@ void CDriverGL::destroyContext()
 		for (COcclusionQueryNull* query : _Queries)
 			if (auto* gl = dynamic_cast<COcclusionQueryGL*>(query))
 				gl->forget();
-		if (_Program)
-			glDeleteProgram(_Program);
+		for (auto& [key, program] : _Programs)
+			if (program.Name)
+				glDeleteProgram(program.Name);
+		_Programs.clear();
+		if (_General.Name)
+			glDeleteProgram(_General.Name);
+		_General.Name = 0;
+		_GeneralFailed = false;
+		_CurrentProgram = 0;
 		if (_Vao)
 			glDeleteVertexArrays(1, &_Vao);
 		if (_QuadIndices)
 			glDeleteBuffers(1, &_QuadIndices);
 		if (_CopyFbo)
 			glDeleteFramebuffers(1, &_CopyFbo);
-		_Program = _Vao = _QuadIndices = _QuadCapacity = _CopyFbo = 0;
+		_Vao = _QuadIndices = _QuadCapacity = _CopyFbo = 0;
 		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 		eglDestroyContext(display, static_cast<EGLContext>(_Context));
 		_Context = nullptr;
@@ -336,7 +373,6 @@ void CDriverGL::destroyContext()
 	// The display stays initialised: EGL shares it with every driver of the process.
 	_Display = nullptr;
 	_Renderer.clear();
-	_Uniforms.clear();
 	_S3TC = false;
 }
 
@@ -415,14 +451,25 @@ bool CDriverGL::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bo
 		vxwarning("OpenGL driver: window surfaces are not made yet; rendering off-screen");
 	if (!makeFrameBuffer(mode.Width, mode.Height))
 		return false;
-	return CDriverNull::setDisplay(wnd, mode, show, resizeable);
+	bool ok = CDriverNull::setDisplay(wnd, mode, show, resizeable);
+	dropFrameCopy();
+	return ok;
 }
 
 bool CDriverGL::setMode(const CDisplayMode& mode)
 {
 	if (!_Context || !makeFrameBuffer(mode.Width, mode.Height))
 		return false;
-	return CDriverNull::setMode(mode);
+	bool ok = CDriverNull::setMode(mode);
+	dropFrameCopy();
+	return ok;
+}
+
+void CDriverGL::dropFrameCopy()
+{
+	// The frame is GL's: the books keep no copy of it to clear.
+	std::vector<uint8>().swap(_Frame);
+	std::vector<float>().swap(_Depth);
 }
 
 bool CDriverGL::glFailed(const char* slot)
@@ -517,7 +564,8 @@ bool CDriverGL::getBuffer(CBitmap& bitmap)
 
 void CDriverGL::getBufferPart(CBitmap& bitmap, CIntRect& rect)
 {
-	CDriverNull::getBufferPart(bitmap, rect);
+	rect = clipToFrame(rect, _Mode.Width, _Mode.Height);
+	bitmap.resize(rect.Width, rect.Height, CBitmap::RGBA);
 	if (_Fbo && rect.Width > 0 && rect.Height > 0)
 	{
 		readRect(rect, bitmap.getPixels(0).getPtr());
@@ -527,7 +575,8 @@ void CDriverGL::getBufferPart(CBitmap& bitmap, CIntRect& rect)
 
 void CDriverGL::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
 {
-	CDriverNull::readDepthBufferRect(depths, rect);
+	rect = clipToFrame(rect, _Mode.Width, _Mode.Height);
+	depths.assign(size_t(std::max(rect.Width, 0)) * std::max(rect.Height, 0), _ClearDepth);
 	if (!_Fbo || rect.Width <= 0 || rect.Height <= 0)
 		return;
 	std::vector<float> rows(size_t(rect.Width) * rect.Height);
@@ -542,6 +591,32 @@ void CDriverGL::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
 	glFailed("readDepthBufferRect");
 }
 
+bool CDriverGL::fillBuffer(CBitmap& bitmap)
+{
+	note("fillBuffer");
+	if (!_Fbo || bitmap.getPixelFormat() != CBitmap::RGBA || bitmap.getWidth() != _Mode.Width ||
+	    bitmap.getHeight() != _Mode.Height || bitmap.getPixels(0).size() < size_t(_Mode.Width) * _Mode.Height * 4)
+		return false;
+	const GLsizei w = GLsizei(_Mode.Width), h = GLsizei(_Mode.Height);
+	GLuint tex = 0;
+	glGenTextures(1, &tex);
+	glBindTexture(GL_TEXTURE_2D, tex);
+	glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+	glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap.getPixels(0).getPtr());
+	if (!_CopyFbo)
+		glGenFramebuffers(1, &_CopyFbo);
+	glBindFramebuffer(GL_READ_FRAMEBUFFER, _CopyFbo);
+	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+	glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _Fbo);
+	glDisable(GL_SCISSOR_TEST);
+	// The bitmap's rows run from the top: turned over into GL's.
+	glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+	glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+	glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
+	glDeleteTextures(1, &tex);
+	return !glFailed("fillBuffer");
+}
+
 void CDriverGL::getZBuffer(std::vector<float>& zbuffer)
 {
 	CIntRect all(0, 0, _Mode.Width, _Mode.Height);
@@ -551,6 +626,8 @@ void CDriverGL::getZBuffer(std::vector<float>& zbuffer)
 bool CDriverGL::swapBuffers()
 {
 	CDriverNull::swapBuffers();
+	// The call log holds the frame under way, not the whole life of the driver.
+	_CallLog.clear();
 	if (!_Context)
 		return false;
 	glFlush();
@@ -777,26 +854,22 @@ uint32 CDriverGL::bindTexture(ITexture* tex, uint32 unit, uint32 cubeUnit)
 	return target;
 }
 
-void CDriverGL::bindTextures(const CMaterial& mat, int& stageCount)
+void CDriverGL::bindTextures(const CMaterial& mat, CBoundTextures& bound)
 {
-	stageCount = 0;
-	GLint cube[4] = {};
+	bound = CBoundTextures();
 	for (uint8 s = 0; s < Caps.NumTextureStages && s < 4; ++s)
 	{
 		uint32 target = bindTexture(mat.getTexture(s), s, 4 + s);
 		if (!target)
 			break;
-		cube[s] = target == GL_TEXTURE_CUBE_MAP;
-		++stageCount;
+		if (target == GL_TEXTURE_CUBE_MAP)
+			bound.CubeStages |= uint8(1 << s);
+		++bound.Stages;
 	}
-	glUniform1iv(uniform("uIsCube"), 4, cube);
-	int lightMaps = 0;
-	float factors[MaxLightMaps * 4] = {};
-	float ambient[3] = {};
 	if (mat.getShader() == CMaterial::LightMap)
 		for (const CMaterial::CLightMap& lm : mat.getLightMaps())
 		{
-			if (uint32(lightMaps) == MaxLightMaps)
+			if (bound.LightMaps == MaxLightMaps)
 			{
 				if (!_LightMapWarned)
 					vxwarning("OpenGL driver: a material of %u lightmaps is drawn with the first %u",
@@ -804,7 +877,7 @@ void CDriverGL::bindTextures(const CMaterial& mat, int& stageCount)
 				_LightMapWarned = true;
 				break;
 			}
-			if (!bindTexture(lm.Texture.getPtr(), 8 + lightMaps, 8 + lightMaps))
+			if (!bindTexture(lm.Texture.getPtr(), 8 + bound.LightMaps, 8 + bound.LightMaps))
 				continue;
 			// The lightmap's light: its factor on its diffuse colour; its ambient colour lights everywhere.
 			float f[4], d[4], a[4];
@@ -813,15 +886,11 @@ void CDriverGL::bindTextures(const CMaterial& mat, int& stageCount)
 			colorOf(lm.AmbientColor, a);
 			for (int c = 0; c < 3; ++c)
 			{
-				factors[lightMaps * 4 + c] = f[c] * d[c];
-				ambient[c] += a[c];
+				bound.LightMapFactors[bound.LightMaps * 4 + c] = f[c] * d[c];
+				bound.LightMapAmbient[c] += a[c];
 			}
-			++lightMaps;
+			++bound.LightMaps;
 		}
-	glUniform1i(uniform("uLightMapCount"), lightMaps);
-	glUniform4fv(uniform("uLightMapFactor"), MaxLightMaps, factors);
-	glUniform3fv(uniform("uLightMapAmbient"), 1, ambient);
-	glUniform1i(uniform("uLightMapsDouble"), mat.getLightMapsDoubled());
 	glActiveTexture(GL_TEXTURE0);
 }
 
@@ -876,12 +945,6 @@ bool CDriverGL::renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQua
 	return ok;
 }
 
-
-int CDriverGL::uniform(const char* name) const
-{
-	auto it = _Uniforms.find(name);
-	return it == _Uniforms.end() ? -1 : it->second;
-}
 
 void CDriverGL::applyState(const CMaterial& mat)
 {
@@ -938,12 +1001,99 @@ void CDriverGL::applyState(const CMaterial& mat)
 	}
 }
 
-void CDriverGL::setUniforms(const CMaterial& mat)
+namespace
 {
-	auto color = [&](const char* name, CRGBA c) {
+// A stage's coordinates: -1 the vertex's, else the generated mode. The driver's stage mode
+// (1 reflection, 2 object space, 3 view space) holds over the material's generation; the specular
+// shader reflects on stage 1.
+int texGenOf(const CMaterial& mat, uint32 stage, uint32 driverMode)
+{
+	if (driverMode)
+		return int(driverMode) - 1;
+	if (mat.getTexCoordGen(stage))
+		return int(mat.getTexCoordGenMode(stage));
+	if (mat.getShader() == CMaterial::Specular && stage == 1)
+		return 0;
+	return -1;
+}
+
+// The shader a material draws with: the normal combiners stand for the shaders not made here.
+uint8 drawnShader(CMaterial::TShader shader)
+{
+	return shader == CMaterial::UserColor || shader == CMaterial::LightMap || shader == CMaterial::Specular
+	           ? uint8(shader)
+	           : uint8(CMaterial::Normal);
+}
+} // namespace
+
+CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const
+{
+	CGLProgramKey key;
+	key.Shader = drawnShader(mat.getShader());
+	key.Stages = bound.Stages;
+	key.LightMaps = key.Shader == CMaterial::LightMap ? bound.LightMaps : 0;
+	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
+	{
+		if (!key.usesStage(s))
+			continue;
+		uint8 b = uint8(1 << s);
+		// The lightmaps read the second coordinates as a flat map's, whatever texture stage 1 holds.
+		bool lightMapCoordinates = key.Shader == CMaterial::LightMap && s == 1;
+		if (s < bound.Stages && (bound.CubeStages & b) && !lightMapCoordinates)
+			key.CubeStages |= b;
+		key.TexGen[s] = sint8(texGenOf(mat, s, _StageTexGen[s]));
+		if (mat.isUserTexMatEnabled(s))
+			key.UserTexMats |= b;
+		static const CVertexBuffer::TValue Coords[4] = {CVertexBuffer::TexCoord0, CVertexBuffer::TexCoord1,
+		                                                CVertexBuffer::TexCoord2, CVertexBuffer::TexCoord3};
+		bool fourComponents = false;
+		if (key.TexGen[s] < 0 && vb && vb->hasValueEx(Coords[s]))
+		{
+			CVertexBuffer::TType type = vb->getValueType(Coords[s]);
+			fourComponents = type == CVertexBuffer::Float4 || type == CVertexBuffer::Double4 ||
+			                 type == CVertexBuffer::Short4 || type == CVertexBuffer::UChar4;
+		}
+		if ((key.UserTexMats & b) || fourComponents)
+			key.ProjectiveStages |= b;
+		if (key.Shader == CMaterial::Normal && s < bound.Stages)
+			key.Env[s] = glStageEnvKey(mat.getTexEnv(s).Env);
+	}
+	// The lightmap shader is not lit: its light is in the lightmaps.
+	key.Lit = mat.isLighted() && key.Shader != CMaterial::LightMap;
+	bool hasColor = vb && vb->hasValueEx(CVertexBuffer::PrimaryColor);
+	// The lightmap shader takes no colour from the vertices.
+	key.VertexColor = hasColor && key.Shader != CMaterial::LightMap && (!key.Lit || mat.getLightedVertexColor());
+	if (key.Lit)
+		for (uint32 i = 0; i < getMaxLight() && key.LightCount < CGLProgramKey::MaxLights; ++i)
+			if (_LightEnabled[i])
+				key.LightTypes[key.LightCount++] = uint8(_Lights[i].Type);
+	key.Fog = _FogActive;
+	key.AlphaTest = mat.getAlphaTest();
+	return key;
+}
+
+CGLProgramKey CDriverGL::programKeyOf(const CMaterial& mat)
+{
+	CBoundTextures bound;
+	if (_Context)
+		bindTextures(mat, bound);
+	return makeKey(mat, _CurrentVB.get(), bound);
+}
+
+void CDriverGL::setUniforms(const CMaterial& mat, const CGLProgram& program, const CGLProgramKey& key,
+                            const CBoundTextures& bound)
+{
+	const int* loc = program.Locations;
+	auto color = [&](TGLUniform u, CRGBA c) {
+		if (loc[u] < 0)
+			return;
 		float f[4];
 		colorOf(c, f);
-		glUniform4fv(uniform(name), 1, f);
+		glUniform4fv(loc[u], 1, f);
+	};
+	auto integer = [&](TGLUniform u, int value) {
+		if (loc[u] >= 0)
+			glUniform1i(loc[u], value);
 	};
 	// View space looks down +Y with Z up; GL's eye looks down -Z with Y up. A render target's rows
 	// run from the top, so its picture is turned upside down.
@@ -956,31 +1106,43 @@ void CDriverGL::setUniforms(const CMaterial& mat)
 	else
 		std::copy_n(_FrustumMatrix.get(), 16, projection);
 	multiply(projection, eyeView, viewProj);
-	glUniformMatrix4fv(uniform("uViewProj"), 1, GL_FALSE, viewProj);
-	glUniformMatrix4fv(uniform("uView"), 1, GL_FALSE, _ViewMatrix.get());
-	glUniformMatrix4fv(uniform("uModel"), 1, GL_FALSE, _ModelMatrix.get());
-	CVector eye = _ViewMatrix.inverted().getPos();
-	glUniform3f(uniform("uEye"), eye.x, eye.y, eye.z);
-	CMaterial::TShader shader = mat.getShader();
-	glUniform1i(uniform("uShader"), int(shader));
-	// The lightmap shader is not lit: its light is in the lightmaps.
-	bool lit = mat.isLighted() && shader != CMaterial::LightMap;
-	glUniform1i(uniform("uLit"), lit);
-	glUniform1i(uniform("uVertexColorLit"), mat.getLightedVertexColor());
-	color("uMatColor", mat.getColor());
-	color("uEmissive", mat.getEmissive());
-	color("uAmbient", mat.getAmbient());
-	color("uDiffuse", mat.getDiffuse());
-	color("uSpecular", mat.getSpecular());
-	glUniform1f(uniform("uShininess"), mat.getShininess());
-	color("uSceneAmbient", _AmbientColor);
-	if (lit)
+	glUniformMatrix4fv(loc[UViewProj], 1, GL_FALSE, viewProj);
+	glUniformMatrix4fv(loc[UModel], 1, GL_FALSE, _ModelMatrix.get());
+	if (loc[UView] >= 0)
+		glUniformMatrix4fv(loc[UView], 1, GL_FALSE, _ViewMatrix.get());
+	if (loc[UNormalMatrix] >= 0)
 	{
+		// Normals go by the inverse transpose, so they stay normal to surfaces under non-uniform scale.
+		CMatrix normalMatrix = _ModelMatrix.inverted();
+		normalMatrix.transpose3x3();
+		const float* n = normalMatrix.get();
+		const float normal3[9] = {n[0], n[1], n[2], n[4], n[5], n[6], n[8], n[9], n[10]};
+		glUniformMatrix3fv(loc[UNormalMatrix], 1, GL_FALSE, normal3);
+	}
+	if (loc[UEye] >= 0)
+	{
+		CVector eye = _ViewMatrix.inverted().getPos();
+		glUniform3f(loc[UEye], eye.x, eye.y, eye.z);
+	}
+	integer(UShader, key.Shader);
+	integer(ULit, key.Lit);
+	integer(UVertexColorLit, mat.getLightedVertexColor());
+	integer(UHasColor, _CurrentVB && _CurrentVB->hasValueEx(CVertexBuffer::PrimaryColor));
+	color(UMatColor, mat.getColor());
+	if (key.Lit)
+	{
+		color(UEmissive, mat.getEmissive());
+		color(UAmbient, mat.getAmbient());
+		color(UDiffuse, mat.getDiffuse());
+		color(USpecular, mat.getSpecular());
+		if (loc[UShininess] >= 0)
+			glUniform1f(loc[UShininess], mat.getShininess());
+		color(USceneAmbient, _AmbientColor);
 		int count = 0;
 		int types[MaxLights] = {};
 		float pos[MaxLights * 3] = {}, dir[MaxLights * 3] = {}, att[MaxLights * 3] = {}, spot[MaxLights * 2] = {};
 		float amb[MaxLights * 4] = {}, dif[MaxLights * 4] = {}, spe[MaxLights * 4] = {};
-		for (uint32 i = 0; i < getMaxLight(); ++i)
+		for (uint32 i = 0; i < getMaxLight() && count < int(key.LightCount); ++i)
 		{
 			if (!_LightEnabled[i])
 				continue;
@@ -998,47 +1160,69 @@ void CDriverGL::setUniforms(const CMaterial& mat)
 			colorOf(l.SpecularColor, spe + count * 4);
 			++count;
 		}
-		glUniform1i(uniform("uLightCount"), count);
+		integer(ULightCount, count);
 		if (count)
 		{
-			glUniform1iv(uniform("uLightType"), count, types);
-			glUniform3fv(uniform("uLightPos"), count, pos);
-			glUniform3fv(uniform("uLightDir"), count, dir);
-			glUniform3fv(uniform("uLightAtt"), count, att);
-			glUniform2fv(uniform("uLightSpot"), count, spot);
-			glUniform4fv(uniform("uLightAmbient"), count, amb);
-			glUniform4fv(uniform("uLightDiffuse"), count, dif);
-			glUniform4fv(uniform("uLightSpecular"), count, spe);
+			if (loc[ULightType] >= 0)
+				glUniform1iv(loc[ULightType], count, types);
+			if (loc[ULightPos] >= 0)
+				glUniform3fv(loc[ULightPos], count, pos);
+			if (loc[ULightAtt] >= 0)
+				glUniform3fv(loc[ULightAtt], count, att);
+			if (loc[ULightSpot] >= 0)
+				glUniform2fv(loc[ULightSpot], count, spot);
+			glUniform3fv(loc[ULightDir], count, dir);
+			glUniform4fv(loc[ULightAmbient], count, amb);
+			glUniform4fv(loc[ULightDiffuse], count, dif);
+			glUniform4fv(loc[ULightSpecular], count, spe);
 		}
 	}
-	int envs[4], texGen[4];
-	float constants[16], texMats[64];
-	for (uint s = 0; s < 4; ++s)
+	else
+		integer(ULightCount, 0);
+	if (loc[UConstant] >= 0)
 	{
-		envs[s] = int(mat.getTexEnv(s).Env);
-		colorOf(mat.getTexEnv(s).ConstantColor, constants + s * 4);
-		// The driver's stage mode (1 reflection, 2 object space, 3 view space) holds over the
-		// material's generation; the specular shader reflects on stage 1.
-		texGen[s] = -1;
-		if (_StageTexGen[s])
-			texGen[s] = int(_StageTexGen[s]) - 1;
-		else if (mat.getTexCoordGen(s))
-			texGen[s] = int(mat.getTexCoordGenMode(s));
-		else if (shader == CMaterial::Specular && s == 1)
-			texGen[s] = 0;
-		const CMatrix identity;
-		const CMatrix& m = mat.isUserTexMatEnabled(s) ? mat.getUserTexMat(s) : identity;
-		std::copy_n(m.get(), 16, texMats + s * 16);
+		float constants[16];
+		for (uint s = 0; s < 4; ++s)
+			colorOf(mat.getTexEnv(s).ConstantColor, constants + s * 4);
+		glUniform4fv(loc[UConstant], 4, constants);
 	}
-	glUniform1iv(uniform("uEnv"), 4, envs);
-	glUniform4fv(uniform("uConstant"), 4, constants);
-	glUniform1iv(uniform("uTexGen"), 4, texGen);
-	glUniformMatrix4fv(uniform("uTexMat"), 4, GL_FALSE, texMats);
-	glUniform1i(uniform("uAlphaTest"), mat.getAlphaTest());
-	glUniform1f(uniform("uAlphaThreshold"), mat.getAlphaTestThreshold());
-	glUniform1i(uniform("uFog"), _FogActive);
-	glUniform2f(uniform("uFogRange"), _FogStart, _FogEnd);
-	color("uFogColor", _FogColor);
+	if (loc[UTexMat] >= 0)
+	{
+		float texMats[64];
+		const CMatrix identity;
+		for (uint s = 0; s < 4; ++s)
+			std::copy_n((mat.isUserTexMatEnabled(s) ? mat.getUserTexMat(s) : identity).get(), 16, texMats + s * 16);
+		glUniformMatrix4fv(loc[UTexMat], 4, GL_FALSE, texMats);
+	}
+	if (loc[UEnv] >= 0)
+	{
+		int envs[4], texGen[4], cube[4];
+		for (uint s = 0; s < 4; ++s)
+		{
+			envs[s] = int(mat.getTexEnv(s).Env);
+			texGen[s] = texGenOf(mat, s, _StageTexGen[s]);
+			cube[s] = (bound.CubeStages >> s) & 1;
+		}
+		glUniform1iv(loc[UEnv], 4, envs);
+		glUniform1iv(loc[UTexGen], 4, texGen);
+		glUniform1iv(loc[UIsCube], 4, cube);
+	}
+	integer(UStageCount, bound.Stages);
+	integer(UAlphaTest, key.AlphaTest);
+	if (loc[UAlphaThreshold] >= 0)
+		glUniform1f(loc[UAlphaThreshold], mat.getAlphaTestThreshold());
+	integer(UFog, key.Fog);
+	if (loc[UFogRange] >= 0)
+		glUniform2f(loc[UFogRange], _FogStart, _FogEnd);
+	color(UFogColor, _FogColor);
+	integer(ULightMapCount, bound.LightMaps);
+	if (loc[ULightMapFactor] >= 0)
+		glUniform4fv(loc[ULightMapFactor], std::max<GLsizei>(bound.LightMaps, 1), bound.LightMapFactors);
+	if (loc[ULightMapAmbient] >= 0)
+		glUniform3fv(loc[ULightMapAmbient], 1, bound.LightMapAmbient);
+	integer(ULightMapsDouble, mat.getLightMapsDoubled());
+	if (loc[ULightMapScale] >= 0)
+		glUniform1f(loc[ULightMapScale], mat.getLightMapsDoubled() ? 2.f : 1.f);
 }
 
 template <class TRecord>
@@ -1110,7 +1294,6 @@ bool CDriverGL::setupAttributes(const CDrawRecord& record)
 		glVertexAttribPointer(loc, size, glType, normalized, GLsizei(vb.getVertexSize()),
 		                      reinterpret_cast<const void*>(uintptr_t(vb.getValueOffEx(value))));
 	}
-	glUniform1i(uniform("uHasColor"), vb.hasValueEx(CVertexBuffer::PrimaryColor));
 	return true;
 }
 
@@ -1148,12 +1331,19 @@ bool CDriverGL::renderDraw(const CDrawRecord& record)
 		vxwarning("OpenGL driver: %s with no display set", DrawKindNames[record.Kind]);
 		return false;
 	}
-	glUseProgram(_Program);
 	applyState(*mat);
-	setUniforms(*mat);
-	int stages = 0;
-	bindTextures(*mat, stages);
-	glUniform1i(uniform("uStageCount"), stages);
+	CBoundTextures bound;
+	bindTextures(*mat, bound);
+	CGLProgramKey key = makeKey(*mat, record.VertexBuffer, bound);
+	const CGLProgram* program = programOf(key);
+	if (!program)
+		return false;
+	if (_CurrentProgram != program->Name)
+	{
+		glUseProgram(program->Name);
+		_CurrentProgram = program->Name;
+	}
+	setUniforms(*mat, *program, key, bound);
 	if (!setupAttributes(record))
 		return false;
 	switch (record.Kind)
@@ -1182,6 +1372,17 @@ bool CDriverGL::renderDraw(const CDrawRecord& record)
 		}
 	}
 	return !glFailed(DrawKindNames[record.Kind]);
+}
+
+void CDriverGL::setConstantBlendColor(CRGBA col)
+{
+	CDriverNull::setConstantBlendColor(col);
+	_BlendColor = col;
+	if (!_Context)
+		return;
+	float c[4];
+	colorOf(col, c);
+	glBlendColor(c[0], c[1], c[2], c[3]);
 }
 
 void CDriverGL::setStageTexGenMode(uint32 stage, uint32 mode)

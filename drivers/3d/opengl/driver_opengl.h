@@ -1,13 +1,16 @@
 // The OpenGL 3D driver: the null driver's books (records, range checks, counters) with real
 // rendering through an OpenGL 3.3 core context made by EGL with no display server. It renders
-// into a frame-buffer object of the display mode's size.
+// into a frame-buffer object of the display mode's size, each material state with a GLSL program
+// made for it and kept.
 #ifndef VX3D_DRIVER_OPENGL_H
 #define VX3D_DRIVER_OPENGL_H
 
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "driver_null.h"
+#include "driver_opengl_program.h"
 
 namespace VX3D
 {
@@ -35,6 +38,7 @@ public:
 	void getZBuffer(std::vector<float>& zbuffer) override;
 	void getBufferPart(VXMISC::CBitmap& bitmap, VXMISC::CIntRect& rect) override;
 	void readDepthBufferRect(std::vector<float>& depths, VXMISC::CIntRect& rect) override;
+	bool fillBuffer(VXMISC::CBitmap& bitmap) override;
 	bool swapBuffers() override;
 	bool setupMaterial(CMaterial& mat) override;
 	bool renderLines(CMaterial& mat, uint32 firstIndex, uint32 nlines) override;
@@ -45,6 +49,7 @@ public:
 	const char* getVideocardName() override { return _Renderer.empty() ? "OpenGL (no context)" : _Renderer.c_str(); }
 	uint32 getDriverVersion() override { return 1; }
 	void setStageTexGenMode(uint32 stage, uint32 mode) override;
+	void setConstantBlendColor(VXMISC::CRGBA col) override;
 	bool setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width, uint32 height, uint32 mipmapLevel,
 	                     uint32 cubeFace) override;
 	bool copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x, uint32 y,
@@ -58,7 +63,15 @@ public:
 	// Uploads of buffer content into GL buffers so far (vertex and index buffers).
 	uint32 getBufferUploads() const { return _BufferUploads; }
 	// Lightmaps one draw sums; more are left out with a warning.
-	static constexpr uint32 MaxLightMaps = 8;
+	static constexpr uint32 MaxLightMaps = CGLProgramKey::MaxLightMaps;
+	// Draws go through a program made for their material state (the default), or through the one
+	// general program that reads every state from uniforms, the plain path the made ones are held to.
+	void useGeneralProgram(bool general) { _UseGeneral = general; }
+	// Linked programs in the cache (the general one apart), and programs linked so far.
+	uint32 getProgramCount() const { return uint32(_Programs.size()); }
+	uint32 getProgramsLinked() const { return _ProgramsLinked; }
+	// The key of the program a draw of this material would take with the active vertex buffer.
+	CGLProgramKey programKeyOf(const CMaterial& mat);
 
 protected:
 	bool renderDraw(const CDrawRecord& record) override;
@@ -78,16 +91,38 @@ private:
 		uint32 Writes = ~0u;
 		size_t Bytes = 0;
 	};
+	// A linked program and where its uniforms are (-1: it has none of that name).
+	struct CGLProgram
+	{
+		uint32 Name = 0;
+		int Locations[UniformCount];
+	};
+	// What the textures bound for a draw give its program and uniforms.
+	struct CBoundTextures
+	{
+		uint8 Stages = 0;
+		uint8 CubeStages = 0;
+		uint8 LightMaps = 0;
+		float LightMapFactors[MaxLightMaps * 4] = {};
+		float LightMapAmbient[3] = {};
+	};
 
 	bool makeFrameBuffer(uint32 width, uint32 height);
 	void deleteFrameBuffer();
-	bool buildProgram();
+	void dropFrameCopy();
+	// Compiles and links a program, finds its uniforms and sets its samplers' units; false (with a
+	// warning) when it does not build.
+	bool linkProgram(const char* vertex, const char* fragment, CGLProgram& program);
+	// The program of a key, from the cache or made now; null when it does not build.
+	const CGLProgram* programOf(const CGLProgramKey& key);
+	CGLProgramKey makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const;
 	void destroyContext();
 	// Reads the frame rectangle (GL rows from the bottom) into RGBA rows from the top.
 	void readRect(const VXMISC::CIntRect& rect, uint8* dest);
 	void applyState(const CMaterial& mat);
-	void bindTextures(const CMaterial& mat, int& stageCount);
-	void setUniforms(const CMaterial& mat);
+	void bindTextures(const CMaterial& mat, CBoundTextures& bound);
+	void setUniforms(const CMaterial& mat, const CGLProgram& program, const CGLProgramKey& key,
+	                 const CBoundTextures& bound);
 	// Binds the GL copy of the draw's vertex buffer (sent again when written since) and its layout.
 	bool setupAttributes(const CDrawRecord& record);
 	// Binds the GL copy of the draw's index buffer.
@@ -107,7 +142,6 @@ private:
 	uint32 targetHeight() const { return _RenderTarget ? _TargetHeight : _Mode.Height; }
 	void collectBuffers();
 	void endRenderTarget();
-	int uniform(const char* name) const;
 	// Logs the GL error of the slot once per frame; true when there was one.
 	bool glFailed(const char* slot);
 	// Drops the GL textures whose records are gone.
@@ -119,11 +153,16 @@ private:
 	uint32 _Fbo = 0;
 	uint32 _ColorRb = 0;
 	uint32 _DepthRb = 0;
-	uint32 _Program = 0;
+	// Programs by material state, the general one, the one in use.
+	std::unordered_map<CGLProgramKey, CGLProgram, CGLProgramKeyHash> _Programs;
+	CGLProgram _General;
+	bool _UseGeneral = false;
+	bool _GeneralFailed = false;
+	uint32 _CurrentProgram = 0;
+	uint32 _ProgramsLinked = 0;
 	uint32 _Vao = 0;
 	uint32 _QuadIndices = 0;
 	uint32 _QuadCapacity = 0;
-	std::map<std::string, int> _Uniforms;
 	// GL textures by record handle.
 	std::map<uint32, CGLTexture> _Textures;
 	// GL buffers by record serial.
@@ -143,6 +182,8 @@ private:
 	uint32 _TargetLevel = 0;
 	uint32 _CopyFbo = 0;
 	bool _LightMapWarned = false;
+	// The colour of the constant blend factors.
+	VXMISC::CRGBA _BlendColor = VXMISC::CRGBA(0, 0, 0, 0);
 	// The material of setupMaterial, for draws that name none; the one of the draw under way.
 	CMaterial _Material;
 	bool _HasGLMaterial = false;

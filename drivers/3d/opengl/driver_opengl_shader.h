@@ -1,4 +1,4 @@
-// The GLSL sources of the driver's one program: the fixed-function state of a material (stage
+// The GLSL sources of the driver's general program: the fixed-function state of a material (stage
 // combiners, lighting, fog, alpha test) read from uniforms.
 #ifndef VX3D_DRIVER_OPENGL_SHADER_H
 #define VX3D_DRIVER_OPENGL_SHADER_H
@@ -16,6 +16,7 @@ layout(location = 5) in vec4 aTex3;
 layout(location = 6) in vec4 aColor;
 layout(location = 7) in vec4 aSpecular;
 uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
 uniform mat4 uViewProj;
 uniform mat4 uView;
 uniform vec3 uEye;
@@ -51,7 +52,7 @@ void main()
 	// Fog goes by depth along the view axis.
 	vEyeDist = abs((uView * world).y);
 	vec4 given[4] = vec4[4](aTex0, aTex1, aTex2, aTex3);
-	vec3 worldNormal = normalize(mat3(uModel) * aNormal);
+	vec3 worldNormal = normalize(uNormalMatrix * aNormal);
 	vec3 reflected = reflect(normalize(world.xyz - uEye), worldNormal);
 	for (int s = 0; s < 4; ++s)
 	{
@@ -249,7 +250,8 @@ void main()
 	}
 	c = clamp(c, 0.0, 1.0);
 	c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));
-	if (uAlphaTest && c.a <= uAlphaThreshold)
+	// The test goes by the alpha the frame would store: kept when above the threshold.
+	if (uAlphaTest && floor(c.a * 255.0 + 0.5) <= uAlphaThreshold * 255.0 + 1e-3)
 		discard;
 	if (uFog)
 	{

@@ -120,6 +120,22 @@ uint8* CBufferAL::lock(uint32 capacity)
 
 bool CBufferAL::upload(const uint8* data, uint32 size)
 {
+	if (_Format == FormatADPCM)
+	{
+		// The library plays 16-bit PCM: the engine's ADPCM is decoded as it arrives.
+		if (!_Frequency)
+			return false;
+		std::vector<VXMISC::sint16> pcm;
+		if (size && !IBuffer::convertToMono16PCM(data, size, pcm, FormatADPCM, 1, 16))
+			return false;
+		alGetError();
+		alBufferData(_Id, AL_FORMAT_MONO16, pcm.data(), ALsizei(pcm.size() * 2), ALsizei(_Frequency));
+		if (alGetError() != AL_NO_ERROR)
+			return false;
+		_Size = size;
+		_Loaded = size > 0;
+		return true;
+	}
 	const ALenum format = alFormatOf(_Format, _Channels, _Bits);
 	if (!format || !_Frequency)
 		return false;
@@ -590,8 +606,6 @@ void CSoundDriverAL::initDevice(const std::string& device, uint32 options)
 	_DeviceName = name ? name : device;
 	_Efx = alcIsExtensionPresent(_Device, "ALC_EXT_EFX") && loadEffectProcs();
 	_Options = options;
-	// ADPCM buffers would need a decoder of our own.
-	_Options &= ~uint32(OptionAllowADPCM);
 	if (!_Efx)
 		_Options &= ~uint32(OptionEnvironmentEffects);
 	// The manual rolloff is the driver's own distance gain.

@@ -3,6 +3,7 @@
 #define VX_3D_MRM_BUILDER_H
 
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
 	void buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lod, CMRMLevelMesh& coarser, uint32 target);
 	void buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
 	                  uint32 divisor);
+	// The same, the base mesh moved into the finest LOD.
+	void buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
+	                  uint32 divisor);
 	void buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM);
 
 	// From the mesh build.
@@ -82,24 +86,49 @@ public:
 	std::vector<CMRMWedgeBuild> TmpWedges[VX3D_MRM_MAX_ATTRIB];
 	sint32 NumAttributes;
 	std::vector<CMRMFaceBuild> TmpFaces;
-	TMRMEdgeQueue EdgeQueue;
+	CMRMEdgeQueue EdgeQueue;
 
 	bool _Skinned;
 	sint32 _SkinReduction;
 	bool _HasSewing;
 	std::vector<CMRMSewingMesh> _SewingMeshes;
 	sint32 _CurrentLod;
-	std::map<std::pair<sint32, sint32>, sint32> _GeomorphMap;
-	std::map<std::pair<sint32, CMRMValue>, sint32> _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
+	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
+	std::unordered_map<VXMISC::uint64, sint32> _GeomorphMap;
+	// Per attribute, the base wedges by vertex and value, and each one's vertex.
+	CMRMIndexTable _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
+	std::vector<sint32> _BaseWedgeVertex[VX3D_MRM_MAX_ATTRIB];
 
 private:
+	// Per vertex, its normal spread and smoothness as last computed, valid while the working
+	// mesh keeps the state numbered Epoch (every collapse starts a new one).
+	struct CVertexCostCache
+	{
+		uint32 SpreadEpoch = 0;
+		uint32 SmoothEpoch = 0;
+		float Spread = 0.f;
+		bool Smooth = false;
+	};
+	float cachedNormalSpread(sint32 v) const;
+	VXMISC::CVector computeFaceNormal(sint32 face) const;
+	template <class TNormal>
+	float normalSpread(sint32 v, TNormal&& normal) const;
+	bool cachedVertexSmooth(sint32 v) const;
+
+	mutable std::vector<CVertexCostCache> _VertexCosts;
+	mutable std::vector<VXMISC::CVector> _FaceNormals;
+	mutable std::vector<uint8> _FaceNormalValid;
+	uint32 _CostEpoch = 0;
+	// Scratch lists of one collapse, kept to spare their allocation.
+	std::vector<sint32> _Neighbours, _Removed, _Candidates;
+	mutable std::vector<sint32> _Others;
+
 	template <class TRecord>
 	void compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
 	             const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial);
 	template <class TRecord>
 	void buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, uint32 flags, uint32 numMaxMaterial,
 	                 const CMesh::CMeshBuild& mb);
-	// Faces of a vertex, as read by the tests: deleted faces still listed are included.
 	bool blendShapeMatches(const CMesh::CMeshBuild& mbuild, const CMesh::CMeshBuild& bs) const;
 };
 

@@ -37,6 +37,48 @@ struct CMRMValue
 	}
 };
 
+// Ids of records kept elsewhere, found again by hash: open addressing over the 32-bit hash and
+// the id, the records themselves compared by the caller.
+class CMRMIndexTable
+{
+public:
+	void clear()
+	{
+		_Slots.clear();
+		_Count = 0;
+	}
+	void reserve(size_t n);
+	// The id of a record of this hash that equal(id) accepts, else -1.
+	template <class TEqual>
+	sint32 find(uint32 hash, TEqual&& equal) const
+	{
+		if (_Slots.empty())
+			return -1;
+		const size_t mask = _Slots.size() - 1;
+		for (size_t i = hash & mask;; i = (i + 1) & mask)
+		{
+			const VXMISC::uint64 slot = _Slots[i];
+			if (slot == 0)
+				return -1;
+			if (uint32(slot >> 32) == hash && equal(sint32(uint32(slot) - 1)))
+				return sint32(uint32(slot) - 1);
+		}
+	}
+	// Files id under the hash; the id must not be filed yet.
+	void insert(uint32 hash, sint32 id);
+
+	// A hash of float values where zeroes of either sign agree, as they compare equal.
+	static VXMISC::uint64 mixFloat(VXMISC::uint64 h, float f);
+	static uint32 finish(VXMISC::uint64 h) { return uint32(h ^ (h >> 32)); }
+
+private:
+	void place(VXMISC::uint64 slot);
+
+	// hash << 32 | id + 1; 0 is an empty slot.
+	std::vector<VXMISC::uint64> _Slots;
+	size_t _Count = 0;
+};
+
 struct CMRMSewingLink
 {
 	sint32 InterfaceId = -1;
@@ -76,10 +118,21 @@ struct CMRMLevelMesh
 	std::vector<CMRMLevelBlendShape> BlendShapes;
 };
 
-// A level and, per face, what the face becomes in the next coarser level.
+// A level and, per vertex and per wedge, what it becomes in the next coarser level.
 struct CMRMLodMesh : public CMRMLevelMesh
 {
-	std::vector<CMRMLevelFace> TargetFaces;
+	std::vector<sint32> VertexTargets;
+	std::vector<sint32> WedgeTargets[VX3D_MRM_MAX_ATTRIB];
+
+	// A corner of the level's faces as it is in the next coarser level.
+	CMRMLevelCorner targetCorner(const CMRMLevelCorner& c) const
+	{
+		CMRMLevelCorner t;
+		t.Vertex = VertexTargets[size_t(c.Vertex)];
+		for (sint32 a = 0; a < NumAttributes; ++a)
+			t.Attributes[a] = WedgeTargets[a][size_t(c.Attributes[a])];
+		return t;
+	}
 };
 
 struct CMRMVertexBuild
@@ -119,27 +172,66 @@ struct CMRMEdgeKey
 	}
 };
 
-struct CMRMQueuedEdge
+// The edges waiting to collapse: cheapest first, equal costs in the order queued. An entry
+// names a face's edge slot and the sequence number it was queued under; the face drops the
+// entry by no longer holding that number (or by marking the slot invalid), and the builder skips
+// such entries when they come to the top. A face whose corners change is queued again, so a
+// live entry's edge is its slot's edge.
+class CMRMEdgeQueue
 {
-	CMRMEdgeKey Edge;
-	sint32 Face = 0;
-};
+public:
+	struct CEntry
+	{
+		float Cost;
+		uint32 Seq;
+		sint32 Face;
+		uint32 Slot;
+	};
 
-// Cheapest first; equal costs in insertion order.
-using TMRMEdgeQueue = std::multimap<float, CMRMQueuedEdge>;
+	void clear()
+	{
+		_Heap.clear();
+		_NextSeq = 0;
+		_Ordered = true;
+	}
+	bool empty() const { return _Heap.empty(); }
+	size_t size() const { return _Heap.size(); }
+	void reserve(size_t n) { _Heap.reserve(n); }
+	// Queues an entry; returns its sequence number.
+	uint32 push(float cost, sint32 face, uint32 slot);
+	// The pushes that follow are ordered in one go when the queue is next read.
+	void deferOrder();
+	// The cheapest entry; the queue must not be empty.
+	const CEntry& top();
+	void pop();
+
+private:
+	// Whether a comes after b.
+	static bool later(const CEntry& a, const CEntry& b)
+	{
+		return b.Cost < a.Cost || (!(a.Cost < b.Cost) && b.Seq < a.Seq);
+	}
+	void order();
+
+	std::vector<CEntry> _Heap;
+	uint32 _NextSeq = 0;
+	// False while pushed entries wait for one heap build.
+	bool _Ordered = true;
+};
 
 struct CMRMFaceBuild : public CMRMLevelFace
 {
 	CMRMValue InterpolatedValue;
 	std::vector<CMRMValue> BlendShapeInterpolated;
 	bool Deleted = false;
-	TMRMEdgeQueue::iterator QueueIt[3];
+	// Per edge slot, the sequence number of its entry in the edge queue.
+	uint32 QueueSeq[3] = {0, 0, 0};
 	bool EdgeItValid[3] = {false, false, false};
 
 	CMRMEdgeKey getEdge(sint32 edge) const;
-	bool validEdgeIt(const CMRMEdgeKey& edge) const;
-	void invalidEdgeIt(const CMRMEdgeKey& edge, TMRMEdgeQueue& queue);
-	void invalidAllEdgeIts(TMRMEdgeQueue& queue);
+	void invalidAllEdgeIts();
+	// Whether the queue entry is the live one of its slot.
+	bool queued(const CMRMEdgeQueue::CEntry& e) const { return EdgeItValid[e.Slot] && QueueSeq[e.Slot] == e.Seq; }
 	bool hasVertex(sint32 v) const
 	{
 		return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v;

@@ -2,7 +2,6 @@
 #ifndef VX_3D_MRM_MESH_H
 #define VX_3D_MRM_MESH_H
 
-#include <map>
 #include <vector>
 
 #include "vyx/3d/mrm_internal.h"
@@ -31,7 +30,10 @@ public:
 		static bool CompareSkinning;
 
 		bool operator<(const CWedge& o) const;
-		bool operator==(const CWedge& o) const { return !(*this < o) && !(o < *this); }
+		// Equal in every compared field: what neither orders before the other.
+		bool operator==(const CWedge& o) const;
+		// Of the compared fields; equal wedges hash alike.
+		uint32 hash() const;
 	};
 
 	struct CFace
@@ -58,7 +60,8 @@ public:
 	bool Skinned = false;
 	std::vector<CFinalLod> Lods;
 	std::vector<CBlendShapeFinal> BlendShapeFinals;
-	std::map<CWedge, sint32> WedgeIndex;
+	// The ids of Wedges by their hash.
+	CMRMIndexTable WedgeIndex;
 
 	sint32 findInsertWedge(const CWedge& w);
 };

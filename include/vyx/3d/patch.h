@@ -1,13 +1,19 @@
-// CPatch: one bicubic patch of a landscape zone. For now it holds its stored record: packed
-// control points, tiles, tile-corner colours, compressed lumels, light influences and flags.
+// CPatch: one bicubic patch of a landscape zone: its stored record (packed control points, tiles,
+// tile-corner colours, compressed lumels, light influences and flags) and its state once its
+// zone is compiled into a landscape.
 #ifndef VX3D_PATCH_H
 #define VX3D_PATCH_H
 
 #include <vector>
 
+#include "vyx/3d/bezier_patch.h"
 #include "vyx/3d/tile_element.h"
 #include "vyx/3d/tile_light_influence.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/bsphere.h"
+#include "vyx/misc/rgba.h"
 #include "vyx/misc/types_vx.h"
+#include "vyx/misc/vector.h"
 
 namespace VXMISC
 {
@@ -28,11 +34,35 @@ public:
 
 	void serial(VXMISC::IStream& f);
 	bool operator==(const CVector3s& o) const { return x == o.x && y == o.y && z == o.z; }
+
+	// Per axis (v - bias) / scale, clamped to the sint16 range and truncated toward zero.
+	void pack(const VXMISC::CVector& v, const VXMISC::CVector& bias, float scale);
+	void unpack(VXMISC::CVector& v, const VXMISC::CVector& bias, float scale) const;
 };
+
+class CZone;
+class CLandscape;
+class CTessVertex;
+class CTessBlock;
 
 class CPatch
 {
 public:
+	// What one edge of a compiled patch is glued to.
+	class CBindInfo
+	{
+	public:
+		// Null when no neighbour is loaded on that edge.
+		CZone* Zone = nullptr;
+		// 0, 1, 2, 4, or 5 for one of the 2 or 4 small patches along a bigger neighbour's edge.
+		VXMISC::sint32 NPatchs = 0;
+		// For 5: how many small patches the bigger one has on that edge, and which one this is.
+		VXMISC::uint8 MultipleBindNum = 0;
+		VXMISC::uint8 MultipleBindId = 0;
+		CPatch* Next[4] = {nullptr, nullptr, nullptr, nullptr};
+		VXMISC::sint32 Edge[4] = {0, 0, 0, 0};
+	};
+
 	// Corner i starts edge i: corner 0 at (s, t) = (0, 0), 1 at (0, 1), 2 at (1, 1), 3 at (1, 0).
 	CVector3s Vertices[4];
 	// Two per edge: 2i next to corner i, 2i + 1 next to corner i + 1.
@@ -52,11 +82,22 @@ private:
 	VXMISC::uint8 _CornerSmoothFlag = 0;
 
 public:
+	// The owning zone while compiled, and the patch's index in it.
+	CZone* Zone = nullptr;
+	VXMISC::uint16 PatchId = 0;
 	// Tiles along s and t: 2, 4, 8 or 16 each.
 	VXMISC::uint8 OrderS = 0;
 	VXMISC::uint8 OrderT = 0;
+	// The zone's refine-all pass skips the patch.
+	bool ExcludeFromRefineAll = false;
+	float ErrorSize = 0.f;
+	// Corner vertices, shared with the neighbour patches; base vertex i sits at corner i.
+	CTessVertex* BaseVertices[4] = {nullptr, nullptr, nullptr, nullptr};
 	// Bits 2..5: smoothing across edges 0..3; bits 0 and 1 belong to the far rendering.
 	VXMISC::uint8 Flags = 0;
+	// Far levels: -1 not computed, 0 tiles, 1 to 3 far-texture levels.
+	VXMISC::sint32 Far0 = -1;
+	VXMISC::sint32 Far1 = -1;
 
 	// Reading refuses a record whose orders are not 2, 4, 8 or 16 or whose arrays do not fit them.
 	void serial(VXMISC::IStream& f);
@@ -67,7 +108,56 @@ public:
 	// (OrderS / 2 + 1) x (OrderT / 2 + 1) influences that name no light.
 	void clearTileLightInfluences();
 
+	// Life in a landscape.
+	void compile(CZone* z, VXMISC::uint patchId, VXMISC::uint8 orderS, VXMISC::uint8 orderT,
+	             CTessVertex* baseVertices[4], float errorSize = 0.f);
+	void release();
+	void bind(CBindInfo bindInfos[4], bool rebind);
+	void unbind();
+	void getBindNeighbor(VXMISC::uint edge, CBindInfo& bindInfo) const;
+	CZone* getBindZoneNeighbor(VXMISC::uint edge) const { return edge < 4 ? _BindZoneNeighbor[edge] : nullptr; }
+
+	// True without a zone, or when the zone's bit for this patch is set.
+	bool isRenderClipped() const;
+	CLandscape* getLandscape() const;
+
+	// Geometry, with the zone's patch bias and scale.
+	void unpack(CBezierPatch& p) const;
+	VXMISC::CAABBox computeBBox() const;
+	void computeDefaultErrorSize();
+
+	// Shadow lumels: OrderS x 4 by OrderT x 4 bytes in, OrderS x OrderT x 8 compressed bytes kept.
+	void packShadowMap(const VXMISC::uint8* lumels);
+	void unpackShadowMap(VXMISC::uint8* lumels) const;
+	void resetCompressedLumels();
+
+	// Frame passes and whole-tessellation requests of the zone.
+	void updateRenderClipVB(bool renderClipped);
+	void preRender(const VXMISC::CBSphere& patchSphere);
+	void preRenderClipped(const VXMISC::CBSphere& patchSphere);
+	void recreateTessBlockFaceVector(CTessBlock& block);
+	void deleteVBAndFaceVector();
+	void freeFarRenderPasses();
+	void refineAll();
+	void averageTesselationVertices();
+	void refreshTesselationGeometry();
+	void forceMergeAtTileLevel();
+	void deleteTileUvs();
+	void recreateTileUvs();
+
+	// Tiles.
+	void copyTileFlagsFromPatch(const CPatch* src);
+	// Every tile corner takes colors[vegetable state of its tile] in 5-6-5 form.
+	void setupColorsFromTileFlags(const VXMISC::CRGBA colors[4]);
+
+	// Stub until binding comes with the tessellation: the bind infos of the last bind.
+	const CBindInfo& getStubBind(VXMISC::uint edge) const { return _StubBinds[edge & 3]; }
+
 	static constexpr VXMISC::uint32 CurrentVersion = 7;
+
+private:
+	CZone* _BindZoneNeighbor[4] = {nullptr, nullptr, nullptr, nullptr};
+	CBindInfo _StubBinds[4];
 };
 
 } // namespace VX3D

@@ -28,13 +28,6 @@ template <class T> class CQuadGrid
 public:
 	struct CNode;
 
-	struct CNodeHead
-	{
-		CNodeHead* Prev = nullptr;
-		CNode* Next = nullptr;
-		bool Selected = false;
-	};
-
 	// One per covered cell of a node; a cell's head has a null Node.
 	struct CCellLink
 	{
@@ -43,8 +36,13 @@ public:
 		CNode* Node = nullptr;
 	};
 
-	struct CNode : public CNodeHead
+	// In the selected or the unselected list, as Selected says; the first node of a list has no
+	// Prev and the list's head pointer names it.
+	struct CNode
 	{
+		CNode* Prev = nullptr;
+		CNode* Next = nullptr;
+		bool Selected = false;
 		T Elt{};
 		std::vector<CCellLink> QuadNodes;
 	};
@@ -134,8 +132,8 @@ public:
 
 		CNode* node = _NodeAllocator.allocate();
 		node->Elt = elt;
-		pushFront(_UnSelectedList, node);
 		node->Selected = false;
+		pushFront(_UnSelectedList, node);
 
 		sint32 x0, x1, y0, y1;
 		selectQuads(bmin, bmax, x0, x1, y0, y1);
@@ -187,13 +185,29 @@ public:
 				addQuadNodeToSelection(cell(x, y));
 	}
 
-	void clearSelection() { moveAll(_SelectedList, _UnSelectedList, false); }
+	void clearSelection()
+	{
+		while (CNode* node = _SelectedList)
+		{
+			unlinkList(node);
+			node->Selected = false;
+			pushFront(_UnSelectedList, node);
+		}
+	}
 
-	void selectAll() { moveAll(_UnSelectedList, _SelectedList, true); }
+	void selectAll()
+	{
+		while (CNode* node = _UnSelectedList)
+		{
+			unlinkList(node);
+			node->Selected = true;
+			pushFront(_SelectedList, node);
+		}
+	}
 
-	CIterator begin() { return CIterator(_SelectedList.Next); }
+	CIterator begin() { return CIterator(_SelectedList); }
 	CIterator end() { return CIterator(); }
-	CConstIterator begin() const { return CConstIterator(_SelectedList.Next); }
+	CConstIterator begin() const { return CConstIterator(_SelectedList); }
 	CConstIterator end() const { return CConstIterator(); }
 
 	// The cells covered by a polygon (given in world space, mapped by the basis), each once.
@@ -292,18 +306,31 @@ public:
 	// Box to cell rectangle [x0, x1) x [y0, y1), the box already in the grid's basis.
 	void selectQuads(VXMISC::CVector bmin, VXMISC::CVector bmax, sint32& x0, sint32& x1, sint32& y0, sint32& y1) const
 	{
+		boxToCells(bmin, bmax, _Size, _EltSize, x0, x1, y0, y1);
+	}
+
+	// The cell rectangle of selectQuads for a grid of size x size cells of side eltSize: x0 and
+	// y0 inside the grid, x1 and y1 at most one grid beyond (the cells wrap).
+	static void boxToCells(VXMISC::CVector bmin, VXMISC::CVector bmax, uint32 size, float eltSize, sint32& x0,
+	                       sint32& x1, sint32& y0, sint32& y1)
+	{
+		boxToCellsOf(bmin, bmax, size, 1.f / eltSize, x0, x1, y0, y1);
+	}
+	// The same with oo, 1 / eltSize, given.
+	static void boxToCellsOf(VXMISC::CVector bmin, VXMISC::CVector bmax, uint32 size, float oo, sint32& x0,
+	                         sint32& x1, sint32& y0, sint32& y1)
+	{
 		VXMISC::CVector lo, hi;
 		lo.minOf(bmin, bmax);
 		hi.maxOf(bmin, bmax);
-		const float oo = 1.f / _EltSize;
 		lo *= oo;
 		hi *= oo;
 		x0 = toCell(std::floor(lo.x));
 		x1 = toCell(std::ceil(hi.x));
 		y0 = toCell(std::floor(lo.y));
 		y1 = toCell(std::ceil(hi.y));
-		wrapRange(x0, x1);
-		wrapRange(y0, y1);
+		wrapRange(x0, x1, size);
+		wrapRange(y0, y1, size);
 	}
 
 private:
@@ -319,21 +346,21 @@ private:
 		return sint32(v);
 	}
 
-	void wrapRange(sint32& a, sint32& b) const
+	static void wrapRange(sint32& a, sint32& b, uint32 size)
 	{
 		if (a == b)
 			++b;
-		if (VXMISC::sint64(b) - a < VXMISC::sint64(_Size))
+		if (sint64(b) - a < sint64(size))
 		{
-			a &= sint32(_Size - 1);
-			b &= sint32(_Size - 1);
+			a &= sint32(size - 1);
+			b &= sint32(size - 1);
 			if (a >= b)
-				b += sint32(_Size);
+				b += sint32(size);
 		}
 		else
 		{
 			a = 0;
-			b = sint32(_Size);
+			b = sint32(size);
 		}
 	}
 
@@ -360,31 +387,21 @@ private:
 		link.Next = link.Prev = nullptr;
 	}
 
-	static void pushFront(CNodeHead& list, CNode* node)
+	static void pushFront(CNode*& head, CNode* node)
 	{
-		node->Prev = &list;
-		node->Next = list.Next;
-		if (list.Next)
-			list.Next->Prev = node;
-		list.Next = node;
+		node->Prev = nullptr;
+		node->Next = head;
+		if (head)
+			head->Prev = node;
+		head = node;
 	}
-	// Every node of from goes to the front of to, in reverse order. The list is detached before
-	// the walk: the head is never read back through a node's link.
-	static void moveAll(CNodeHead& from, CNodeHead& to, bool selected)
+	// Out of the list its Selected flag names.
+	void unlinkList(CNode* node)
 	{
-		CNode* node = from.Next;
-		from.Next = nullptr;
-		while (node)
-		{
-			CNode* next = node->Next;
-			pushFront(to, node);
-			node->Selected = selected;
-			node = next;
-		}
-	}
-	static void unlinkList(CNode* node)
-	{
-		node->Prev->Next = node->Next;
+		if (node->Prev)
+			node->Prev->Next = node->Next;
+		else
+			(node->Selected ? _SelectedList : _UnSelectedList) = node->Next;
 		if (node->Next)
 			node->Next->Prev = node->Prev;
 		node->Prev = nullptr;
@@ -408,8 +425,8 @@ private:
 		if (node->Selected)
 			return;
 		unlinkList(node);
-		pushFront(_SelectedList, node);
 		node->Selected = true;
+		pushFront(_SelectedList, node);
 	}
 
 	// Same cells, basis and links as other (each cell's ring in the same order), nothing selected.
@@ -420,8 +437,8 @@ private:
 
 		std::unordered_map<const CNode*, CNode*> copies;
 		CNode* tail = nullptr;
-		for (const CNodeHead* list : {&other._UnSelectedList, &other._SelectedList})
-			for (const CNode* n = list->Next; n; n = n->Next)
+		for (const CNode* list : {other._UnSelectedList, other._SelectedList})
+			for (const CNode* n = list; n; n = n->Next)
 			{
 				CNode* node = _NodeAllocator.allocate();
 				node->Elt = n->Elt;
@@ -456,8 +473,8 @@ private:
 	uint32 _SizePower = 0;
 	float _EltSize = 1.f;
 	VXMISC::CMatrix _Basis;
-	CNodeHead _SelectedList;
-	CNodeHead _UnSelectedList;
+	CNode* _SelectedList = nullptr;
+	CNode* _UnSelectedList = nullptr;
 	VXMISC::CBlockMemory<CNode> _NodeAllocator;
 
 	// Scratch of buildSelectionShape, shared by the grids of one element type.

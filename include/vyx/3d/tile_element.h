@@ -33,6 +33,16 @@ public:
 	// Tile bank indices of the three layers, 0xFFFF for an empty layer.
 	uint16 Tile[3] = {0xFFFF, 0xFFFF, 0xFFFF};
 
+	// Quarter turns of layer i (0..2).
+	void setTileOrient(int i, uint8 orient);
+	uint8 getTileOrient(int i) const;
+	// Whether the tile is a quarter of a 256-pixel tile, and which quarter (0..3).
+	void setTile256Info(bool is256x256, uint8 uvOff);
+	void getTile256Info(bool& is256x256, uint8& uvOff) const;
+	// Noise sub-map, 0..15.
+	void setTileSubNoise(uint8 subNoise);
+	uint8 getTileSubNoise() const { return uint8((Flags >> 9) & 15); }
+
 	void setVegetableState(TVegetableInfo state);
 	TVegetableInfo getVegetableState() const { return TVegetableInfo((Flags >> VegetableStateShift) & 3); }
 

@@ -3,17 +3,37 @@
 #ifndef VX3D_ZONE_H
 #define VX3D_ZONE_H
 
+#include <cstdio>
+#include <map>
 #include <vector>
 
+#include "vyx/3d/bezier_patch.h"
 #include "vyx/3d/patch.h"
+#include "vyx/3d/tessellation.h"
 #include "vyx/3d/point_light_named_array.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bit_set.h"
+#include "vyx/misc/bsphere.h"
+#include "vyx/misc/plane.h"
+#include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
 {
+
+class CLandscape;
+class CZone;
+
+// A tessellation vertex shared by reference between the zones whose border it lies on.
+class CSharedTessVertex : public VXMISC::CRefCount
+{
+public:
+	CTessVertex Vertex;
+};
+
+// The loaded zones of a landscape by id.
+typedef std::map<VXMISC::uint16, CZone*> TZoneMap;
 
 // The packed control point as the zone code names it.
 typedef CVector3s CVectorS16;
@@ -38,6 +58,24 @@ public:
 class CPatchInfo
 {
 public:
+	// World-space control points.
+	CBezierPatch Patch;
+	// Tiles along s and t: 2, 4, 8 or 16.
+	VXMISC::uint8 OrderS = 0;
+	VXMISC::uint8 OrderT = 0;
+	// 0 lets the patch work it out.
+	float TessErrorSize = 0.f;
+	VXMISC::uint16 BaseVertices[4] = {0, 0, 0, 0};
+	// Bit i: edge i is smoothed.
+	VXMISC::uint8 SmoothFlags = 0;
+	VXMISC::uint8 NoiseRotation = 0;
+	std::vector<CTileElement> Tiles;
+	std::vector<CTileColor> TileColors;
+	// OrderS x 4 by OrderT x 4 lumels, or empty.
+	std::vector<VXMISC::uint8> Lumels;
+	// (OrderS / 2 + 1) x (OrderT / 2 + 1) entries; any other count means none.
+	std::vector<CTileLightInfluence> TileLightInfluences;
+
 	// What one edge of a patch is glued to.
 	class CBindInfo
 	{
@@ -54,6 +92,14 @@ public:
 		void serial(VXMISC::IStream& f);
 		bool operator==(const CBindInfo& o) const;
 	};
+
+	CBindInfo BindEdges[4];
+
+	void setCornerSmoothFlag(VXMISC::uint corner, bool smooth);
+	bool getCornerSmoothFlag(VXMISC::uint corner) const;
+
+private:
+	VXMISC::uint8 CornerSmoothFlag = 0;
 };
 
 // The connectivity of one patch.
@@ -70,10 +116,77 @@ public:
 	bool operator==(const CPatchConnect& o) const;
 };
 
+// What build reads and extractPatchInfos fills.
+class CZoneDesc
+{
+public:
+	VXMISC::uint16 ZoneId = 0;
+	std::vector<CPatchInfo> Patchs;
+	std::vector<CBorderVertex> BorderVertices;
+	std::vector<CPointLightNamed> PointLights;
+};
+
 class CZone
 {
 public:
+	enum TClipState
+	{
+		ClipIn = 0,
+		ClipOut = 1,
+		ClipSide = 2
+	};
+
 	CZone() = default;
+	// A zone must be released before it is destroyed.
+	~CZone();
+	CZone(const CZone&) = delete;
+	CZone& operator=(const CZone&) = delete;
+
+	// Building and extracting. numVertexMax is a floor for the number of base vertices.
+	void build(VXMISC::uint16 zoneId, const std::vector<CPatchInfo>& patchs,
+	           const std::vector<CBorderVertex>& borderVertices, VXMISC::uint32 numVertexMax = 0);
+	void build(const CZoneDesc& desc, VXMISC::uint32 numVertexMax = 0);
+	void extractPatchInfos(std::vector<CPatchInfo>& patchs, std::vector<CBorderVertex>& borderVertices) const;
+	void extractPatchInfos(CZoneDesc& desc) const;
+	// Copies the stored data of an uncompiled zone, none of its landscape state.
+	void assignFrom(const CZone& zone);
+	void applyLandscapeHeightField(const CLandscape& landscape);
+	void computeBiasAndScale(const VXMISC::CAABBox& bb);
+	// Empty when the zone keeps the invariants compile and bind rely on; else what breaks them.
+	std::string checkInvariants() const;
+
+	// Compile, binding and release.
+	void compile(CLandscape* landscape, TZoneMap& loadedZones);
+	void release(TZoneMap& loadedZones);
+	void bindPatch(TZoneMap& loadedZones, CPatch& pa, const CPatchConnect& pc, bool rebind);
+	void rebindBorderPatches(TZoneMap& loadedZones);
+	bool patchOnBorder(const CPatchConnect& pc) const;
+	static CPatch* findZonePatch(TZoneMap& loadedZones, VXMISC::sint zoneId, VXMISC::sint patch);
+	void buildBindInfo(VXMISC::uint patchId, VXMISC::uint edge, CZone* neighborZone, CPatch::CBindInfo& paBind);
+	// A new reference to base vertex n, null when out of range.
+	CSharedTessVertex* sharedBaseVertex(VXMISC::uint n) const;
+	void dumpBinds(std::FILE* f) const;
+
+	// Frame passes.
+	void clip(const std::vector<VXMISC::CPlane>& pyramid);
+	void clipPatchesBySphere(const std::vector<VXMISC::CPlane>& pyramid);
+	VXMISC::CBSphere getPatchSphere(VXMISC::uint n) const;
+	void preRender();
+	void refineAll();
+	void averageTesselationVertices();
+	void excludePatchFromRefineAll(VXMISC::uint patch, bool exclude);
+	void resetFarRendering();
+	void forceMergeAtTileLevel();
+
+	// Patch edits.
+	void changePatchTextureAndColor(VXMISC::sint numPatch, const std::vector<CTileElement>* tiles,
+	                                const std::vector<CTileColor>* colors);
+	void refreshTesselationGeometry(VXMISC::sint numPatch);
+	const std::vector<CTileElement>& getPatchTexture(VXMISC::sint numPatch) const;
+	const std::vector<CTileColor>& getPatchColor(VXMISC::sint numPatch) const;
+	void setTileColor(bool monochrome, float factor);
+	void colourTilesByVegetableState(const VXMISC::CRGBA colors[4]);
+	void copyTileFlagsToPatch(VXMISC::sint destPatch, const CPatch* source);
 
 	// Reading refuses a file whose indices do not fit the zone (counts, corners, border vertices,
 	// binds, light indices); every patch then counts as not visible until its first clip.
@@ -90,9 +203,16 @@ public:
 	CPatch* getPatch(VXMISC::sint patch);
 	const CPatchConnect* getPatchConnect(VXMISC::sint patch) const;
 	const CPointLightNamedArray& getPointLightArray() const { return _PointLightArray; }
+	CPointLightNamedArray& getPointLightArray() { return _PointLightArray; }
+	CLandscape* getLandscape() const { return Landscape; }
+	bool isCompiled() const { return Compiled; }
+	TClipState getClipState() const { return TClipState(ClipState); }
+	const std::vector<VXMISC::CSmartPtr<CSharedTessVertex>>& getSharedVertices() const { return SharedVertices; }
 
 	// One bit per patch, set: not visible.
 	bool isPatchRenderClipped(VXMISC::uint patch) const;
+	// Sets both bits of a patch (a released patch is not visible).
+	void setPatchRenderClippedBoth(VXMISC::uint patch);
 	const VXMISC::CBitSet& getPatchRenderClipped() const { return PatchRenderClipped; }
 	const VXMISC::CBitSet& getPatchOldRenderClipped() const { return PatchOldRenderClipped; }
 
@@ -102,18 +222,24 @@ public:
 
 private:
 	void checkStoredIndices(VXMISC::IStream& f) const;
+	void buildBox(const std::vector<CBezierPatch>& patches);
 
+	CLandscape* Landscape = nullptr;
 	VXMISC::uint16 ZoneId = 0;
+	bool Compiled = false;
 	VXMISC::CAABBoxExt BB;
 	VXMISC::CVector PatchBias;
 	float PatchScale = 0.f;
 	VXMISC::sint32 NumVertices = 0;
+	std::vector<VXMISC::CSmartPtr<CSharedTessVertex>> SharedVertices;
 	std::vector<CBorderVertex> BorderVertices;
 	std::vector<CPatch> Patchs;
 	std::vector<CPatchConnect> PatchConnects;
+	std::vector<VXMISC::CBSphere> PatchSpheres;
 	VXMISC::CBitSet PatchRenderClipped;
 	VXMISC::CBitSet PatchOldRenderClipped;
 	CPointLightNamedArray _PointLightArray;
+	int ClipState = ClipOut;
 };
 
 } // namespace VX3D

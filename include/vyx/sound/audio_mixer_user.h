@@ -209,6 +209,8 @@ public:
 	const CReverbEnvironment& getEnvironment(const std::string& name) const;
 	void applyEnvironment(TStringId name, float roomSize);
 
+	// Reads the user-variable bindings and marks their sounds (the end of device set-up).
+	void initUserVariables();
 	// A source of a bound sound starts or stops playing.
 	void bindSourceToUserVariable(CSourceCommon* source, TStringId name);
 	void unbindSourceFromUserVariable(CSourceCommon* source, TStringId name);
@@ -225,7 +227,6 @@ private:
 	// The configuration form: reserves, low water mark, sample banks, background flags.
 	void readConfigFile(VXMISC::IProgressCallback* progress);
 	void registerPresetEnvironments();
-	void initUserVariables();
 	// Applies a variable's value to one source.
 	void applyUserVariable(const CControledSources& binding, CSourceCommon* source);
 

@@ -133,7 +133,8 @@ public:
 	};
 	TSoundKind getKind() const override { return KindComplex; }
 	uint32 getLength() override { return _PlayLength; }
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+	// The sounds of the list, found through the mixer's sound bank (null when absent).
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
 
 	TComplexMode getPatternMode() const { return _Mode; }
 	// The sheet at index modulo the list's size; unknown when the list is empty.

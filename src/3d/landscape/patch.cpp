@@ -1,5 +1,10 @@
 #include "vyx/3d/patch.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "vyx/3d/landscape_stub_log.h"
+#include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/stream.h"
 #include "vyx/misc/string_common.h"
@@ -45,6 +50,36 @@ void refuse(IStream& f, const char* what, size_t count, size_t expected)
 void CVector3s::serial(IStream& f)
 {
 	f.serial(x, y, z);
+}
+
+namespace
+{
+
+sint16 packAxis(float v, float bias, float scale)
+{
+	float q = (v - bias) / scale;
+	// NaN and infinities clamp like any value out of range.
+	if (!(q >= -32768.f))
+		q = -32768.f;
+	if (q > 32767.f)
+		q = 32767.f;
+	return sint16(q);
+}
+
+} // namespace
+
+void CVector3s::pack(const CVector& v, const CVector& bias, float scale)
+{
+	x = packAxis(v.x, bias.x, scale);
+	y = packAxis(v.y, bias.y, scale);
+	z = packAxis(v.z, bias.z, scale);
+}
+
+void CVector3s::unpack(CVector& v, const CVector& bias, float scale) const
+{
+	v.x = float(x) * scale + bias.x;
+	v.y = float(y) * scale + bias.y;
+	v.z = float(z) * scale + bias.z;
 }
 
 void CPatch::serial(IStream& f)
@@ -149,6 +184,235 @@ void CPatch::clearTileLightInfluences()
 	TileLightInfluences.assign(size_t(OrderS / 2 + 1) * size_t(OrderT / 2 + 1), CTileLightInfluence());
 	for (CTileLightInfluence& tli : TileLightInfluences)
 		tli.LightIds[0] = tli.LightIds[1] = 0xFF;
+}
+
+void CPatch::compile(CZone* z, uint patchId, uint8 orderS, uint8 orderT, CTessVertex* baseVertices[4], float errorSize)
+{
+	vxassert(z);
+	vxassert(patchId < 0x10000);
+	vxassert(orderS == 2 || orderS == 4 || orderS == 8 || orderS == 16);
+	vxassert(orderT == 2 || orderT == 4 || orderT == 8 || orderT == 16);
+	vxassert(OrderS == orderS);
+	vxassert(OrderT == orderT);
+	if (!z)
+		return;
+	// Stub until the tessellation comes: zone, id, error size and corners are kept, no roots
+	// are made.
+	recordLandscapeStub("CPatch::compile");
+	Zone = z;
+	PatchId = uint16(patchId);
+	if (errorSize != 0)
+		ErrorSize = errorSize;
+	else
+		computeDefaultErrorSize();
+	for (int i = 0; i < 4; ++i)
+		BaseVertices[i] = baseVertices[i];
+}
+
+void CPatch::release()
+{
+	if (!Zone)
+		return;
+	// Stub until the tessellation comes: nothing to free but the zone link.
+	recordLandscapeStub("CPatch::release");
+	Zone->setPatchRenderClippedBoth(PatchId);
+	Zone = nullptr;
+	for (CTessVertex*& v : BaseVertices)
+		v = nullptr;
+	for (CZone*& z : _BindZoneNeighbor)
+		z = nullptr;
+}
+
+void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
+{
+	// Stub until binding comes with the tessellation: it keeps the neighbour zones and the bind
+	// infos, and links nothing.
+	recordLandscapeStub(toString("%s zone %u patch %u", rebind ? "CPatch::bind(rebind)" : "CPatch::bind",
+	                             Zone ? uint32(Zone->getZoneId()) : 0u, uint32(PatchId)));
+	for (int e = 0; e < 4; ++e)
+	{
+		const sint32 n = bindInfos[e].NPatchs;
+		vxassert(n == 0 || n == 1 || n == 2 || n == 4 || n == 5);
+		_BindZoneNeighbor[e] = bindInfos[e].Zone;
+		_StubBinds[e] = bindInfos[e];
+	}
+}
+
+void CPatch::unbind()
+{
+	// Stub until binding comes with the tessellation.
+	recordLandscapeStub("CPatch::unbind");
+	for (int e = 0; e < 4; ++e)
+	{
+		_BindZoneNeighbor[e] = nullptr;
+		_StubBinds[e] = CBindInfo();
+	}
+}
+
+void CPatch::getBindNeighbor(uint edge, CBindInfo& bindInfo) const
+{
+	vxassert(edge < 4);
+	if (edge < 4 && _BindZoneNeighbor[edge] && Zone)
+		Zone->buildBindInfo(PatchId, edge, _BindZoneNeighbor[edge], bindInfo);
+	else
+	{
+		bindInfo.Zone = nullptr;
+		bindInfo.NPatchs = 0;
+		bindInfo.MultipleBindNum = 0;
+	}
+}
+
+bool CPatch::isRenderClipped() const
+{
+	return !Zone || Zone->isPatchRenderClipped(PatchId);
+}
+
+CLandscape* CPatch::getLandscape() const
+{
+	return Zone ? Zone->getLandscape() : nullptr;
+}
+
+void CPatch::unpack(CBezierPatch& p) const
+{
+	vxassert(Zone);
+	const CVector bias = Zone ? Zone->getPatchBias() : CVector();
+	const float scale = Zone ? Zone->getPatchScale() : 1.f;
+	for (int i = 0; i < 4; ++i)
+		Vertices[i].unpack(p.Vertices[i], bias, scale);
+	for (int i = 0; i < 8; ++i)
+		Tangents[i].unpack(p.Tangents[i], bias, scale);
+	for (int i = 0; i < 4; ++i)
+		Interiors[i].unpack(p.Interiors[i], bias, scale);
+}
+
+CAABBox CPatch::computeBBox() const
+{
+	CBezierPatch p;
+	unpack(p);
+	CAABBox box;
+	box.setCenter(p.Vertices[0]);
+	box.setHalfSize(CVector());
+	for (const CVector& v : p.Vertices)
+		box.extend(v);
+	for (const CVector& v : p.Tangents)
+		box.extend(v);
+	for (const CVector& v : p.Interiors)
+		box.extend(v);
+	return box;
+}
+
+void CPatch::computeDefaultErrorSize()
+{
+	CBezierPatch p;
+	unpack(p);
+	ErrorSize = ((p.Vertices[1] - p.Vertices[0]) ^ (p.Vertices[2] - p.Vertices[0])).norm();
+}
+
+// Stubs until the lumel compression comes: the patch keeps zero lumels of the right size, and
+// unpacks to zero.
+void CPatch::packShadowMap(const uint8*)
+{
+	recordLandscapeStub("CPatch::packShadowMap");
+	resetCompressedLumels();
+}
+
+void CPatch::unpackShadowMap(uint8* lumels) const
+{
+	recordLandscapeStub("CPatch::unpackShadowMap");
+	std::fill(lumels, lumels + size_t(OrderS) * OrderT * 16, uint8(0));
+}
+
+void CPatch::resetCompressedLumels()
+{
+	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
+}
+
+// Stubs until the tessellation and patch rendering come: each records itself.
+void CPatch::updateRenderClipVB(bool renderClipped)
+{
+	recordLandscapeStub(renderClipped ? "CPatch::updateRenderClipVB(hidden)" : "CPatch::updateRenderClipVB(visible)");
+}
+
+void CPatch::preRender(const CBSphere&)
+{
+	recordLandscapeStub("CPatch::preRender");
+}
+
+void CPatch::preRenderClipped(const CBSphere&)
+{
+	recordLandscapeStub("CPatch::preRenderClipped");
+}
+
+void CPatch::recreateTessBlockFaceVector(CTessBlock&)
+{
+	recordLandscapeStub("CPatch::recreateTessBlockFaceVector");
+}
+
+void CPatch::deleteVBAndFaceVector()
+{
+	recordLandscapeStub("CPatch::deleteVBAndFaceVector");
+}
+
+void CPatch::freeFarRenderPasses()
+{
+	// The far rooms are given back here once the far textures hold them.
+	Far0 = Far1 = -1;
+}
+
+void CPatch::refineAll()
+{
+	recordLandscapeStub("CPatch::refineAll");
+}
+
+void CPatch::averageTesselationVertices()
+{
+	recordLandscapeStub("CPatch::averageTesselationVertices");
+}
+
+void CPatch::refreshTesselationGeometry()
+{
+	recordLandscapeStub("CPatch::refreshTesselationGeometry");
+}
+
+void CPatch::forceMergeAtTileLevel()
+{
+	recordLandscapeStub("CPatch::forceMergeAtTileLevel");
+}
+
+void CPatch::deleteTileUvs()
+{
+	recordLandscapeStub("CPatch::deleteTileUvs");
+}
+
+void CPatch::recreateTileUvs()
+{
+	recordLandscapeStub("CPatch::recreateTileUvs");
+}
+
+void CPatch::copyTileFlagsFromPatch(const CPatch* src)
+{
+	vxassert(src);
+	if (!src)
+		return;
+	vxassert(OrderS == src->OrderS && OrderT == src->OrderT);
+	if (OrderS != src->OrderS || OrderT != src->OrderT)
+		return;
+	const size_t n = std::min(Tiles.size(), src->Tiles.size());
+	for (size_t i = 0; i < n; ++i)
+		Tiles[i].Flags = src->Tiles[i].Flags;
+}
+
+void CPatch::setupColorsFromTileFlags(const CRGBA colors[4])
+{
+	if (OrderS == 0 || OrderT == 0 || Tiles.size() != size_t(OrderS) * OrderT || TileColors.size() != size_t(OrderS + 1) * (OrderT + 1))
+		return;
+	for (uint j = 0; j <= OrderT; ++j)
+		for (uint i = 0; i <= OrderS; ++i)
+		{
+			const uint ts = std::min(i, uint(OrderS) - 1), tt = std::min(j, uint(OrderT) - 1);
+			const CRGBA& c = colors[Tiles[ts + tt * OrderS].getVegetableState() & 3];
+			TileColors[i + j * (OrderS + 1)].Color = uint16(((c.R >> 3) << 11) | ((c.G >> 2) << 5) | (c.B >> 3));
+		}
 }
 
 } // namespace VX3D

@@ -6,6 +6,42 @@
 namespace VX3D
 {
 
+void CTileElement::setTileOrient(int i, uint8 orient)
+{
+	vxassert(i >= 0 && i <= 2);
+	vxassert(orient <= 3);
+	if (i < 0 || i > 2)
+		return;
+	const uint16 shift = uint16(2 * i);
+	Flags = uint16((Flags & ~(3u << shift)) | ((orient & 3u) << shift));
+}
+
+uint8 CTileElement::getTileOrient(int i) const
+{
+	vxassert(i >= 0 && i <= 2);
+	if (i < 0 || i > 2)
+		return 0;
+	return uint8((Flags >> (2 * i)) & 3);
+}
+
+void CTileElement::setTile256Info(bool is256x256, uint8 uvOff)
+{
+	vxassert(uvOff <= 3);
+	Flags = uint16((Flags & ~0x01C0u) | (((uvOff & 3u) | (is256x256 ? 4u : 0u)) << 6));
+}
+
+void CTileElement::getTile256Info(bool& is256x256, uint8& uvOff) const
+{
+	is256x256 = (Flags & 0x0100) != 0;
+	uvOff = uint8((Flags >> 6) & 3);
+}
+
+void CTileElement::setTileSubNoise(uint8 subNoise)
+{
+	vxassert(subNoise <= 15);
+	Flags = uint16((Flags & ~(15u << 9)) | ((subNoise & 15u) << 9));
+}
+
 void CTileElement::setVegetableState(TVegetableInfo state)
 {
 	vxassert(state < VegetInfoLast);

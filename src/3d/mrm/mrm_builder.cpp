@@ -47,6 +47,54 @@ CMRMValue blend(const CMRMValue& a, const CMRMValue& b, float t)
 	return a * (1 - t) + b * t;
 }
 
+uint64 wedgePair(const CMRMLevelCorner& c)
+{
+	return uint64(uint32(c.WedgeStartId)) << 32 | uint32(c.WedgeEndId);
+}
+
+// Per vertex of a level, the wedge index lists met so far and the final wedge each made.
+class CCornerWedgeMemo
+{
+public:
+	void reset(size_t numVertices, sint32 numAttributes)
+	{
+		_Head.assign(numVertices, -1);
+		_Entries.clear();
+		_NumAttributes = std::clamp<sint32>(numAttributes, 0, VX3D_MRM_MAX_ATTRIB);
+	}
+
+	// The final wedge of the corner; make() gives it the first time.
+	template <class TMake>
+	sint32 find(const CMRMLevelCorner& c, TMake&& make)
+	{
+		sint32& head = _Head[size_t(c.Vertex)];
+		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
+		{
+			const CEntry& entry = _Entries[size_t(e)];
+			if (std::equal(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes))
+				return entry.Id;
+		}
+		CEntry entry;
+		std::copy(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes);
+		entry.Id = make();
+		entry.Next = head;
+		head = sint32(_Entries.size());
+		_Entries.push_back(entry);
+		return entry.Id;
+	}
+
+private:
+	struct CEntry
+	{
+		sint32 Attributes[VX3D_MRM_MAX_ATTRIB];
+		sint32 Id;
+		sint32 Next;
+	};
+	std::vector<sint32> _Head;
+	std::vector<CEntry> _Entries;
+	sint32 _NumAttributes = 0;
+};
+
 } // namespace
 
 CMRMBuilder::CMRMBuilder()
@@ -60,10 +108,9 @@ CMRMBuilder::CMRMBuilder()
 
 void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 {
-	TmpVertices.clear();
+	// The records of the previous level are reset in place: their lists keep their room.
 	for (std::vector<CMRMWedgeBuild>& w : TmpWedges)
 		w.clear();
-	TmpFaces.clear();
 	EdgeQueue.clear();
 	NumAttributes = baseMesh.NumAttributes;
 	const size_t numBS = baseMesh.BlendShapes.size();
@@ -76,10 +123,11 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 		v.BlendShapePositions.resize(numBS);
 		for (size_t k = 0; k < numBS; ++k)
 			v.BlendShapePositions[k] = baseMesh.BlendShapes[k].Vertices[i];
-		if (_Skinned)
-			v.CurrentSkin = baseMesh.SkinWeights[i];
-		if (_HasSewing)
-			v.SewingLink = baseMesh.SewingLinks[i];
+		v.CurrentSkin = _Skinned ? baseMesh.SkinWeights[i] : CMesh::CSkinWeight();
+		v.FaceRefs.clear();
+		v.MergedInto = -1;
+		v.SavedIndex = -1;
+		v.SewingLink = _HasSewing ? baseMesh.SewingLinks[i] : CMRMSewingLink();
 	}
 	for (sint32 a = 0; a < NumAttributes; ++a)
 	{
@@ -96,20 +144,30 @@ void CMRMBuilder::loadWorkMesh(const CMRMLevelMesh& baseMesh)
 	TmpFaces.resize(baseMesh.Faces.size());
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
-		static_cast<CMRMLevelFace&>(TmpFaces[i]) = baseMesh.Faces[i];
-		TmpFaces[i].BlendShapeInterpolated.resize(numBS);
+		CMRMFaceBuild& f = TmpFaces[i];
+		static_cast<CMRMLevelFace&>(f) = baseMesh.Faces[i];
+		f.InterpolatedValue = CMRMValue();
+		f.BlendShapeInterpolated.assign(numBS, CMRMValue());
+		f.Deleted = false;
+		for (sint k = 0; k < 3; ++k)
+		{
+			f.QueueSeq[k] = 0;
+			f.EdgeItValid[k] = true;
+		}
 	}
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
 	{
 		for (const CMRMLevelCorner& c : TmpFaces[i].Corner)
 			TmpVertices[c.Vertex].FaceRefs.push_back(sint32(i));
 	}
+	_VertexCosts.assign(TmpVertices.size(), CVertexCostCache());
+	_FaceNormals.resize(TmpFaces.size());
+	_FaceNormalValid.assign(TmpFaces.size(), 0);
+	_CostEpoch = 1;
+	EdgeQueue.reserve(TmpFaces.size() * 3);
+	EdgeQueue.deferOrder();
 	for (size_t i = 0; i < TmpFaces.size(); ++i)
-	{
-		for (bool& valid : TmpFaces[i].EdgeItValid)
-			valid = true;
 		queueFaceEdges(sint32(i));
-	}
 }
 
 sint32 CMRMBuilder::finalVertexOf(sint32 v) const
@@ -171,7 +229,8 @@ bool CMRMBuilder::isVertexMaterialUniform(sint32 v) const
 
 bool CMRMBuilder::isVertexInterior(sint32 v) const
 {
-	std::vector<sint32> others;
+	std::vector<sint32>& others = _Others;
+	others.clear();
 	for (sint32 f : TmpVertices[v].FaceRefs)
 	{
 		for (sint i = 0; i < 3; ++i)
@@ -193,24 +252,30 @@ bool CMRMBuilder::isVertexInterior(sint32 v) const
 
 float CMRMBuilder::getNormalSpread(sint32 v) const
 {
+	return normalSpread(v, [this](sint32 f) { return computeFaceNormal(f); });
+}
+
+CVector CMRMBuilder::computeFaceNormal(sint32 face) const
+{
+	const CMRMFaceBuild& f = TmpFaces[face];
+	const CVector& p0 = TmpVertices[f.Corner[0].Vertex].Current;
+	const CVector& p1 = TmpVertices[f.Corner[1].Vertex].Current;
+	const CVector& p2 = TmpVertices[f.Corner[2].Vertex].Current;
+	CVector n = (p1 - p0) ^ (p2 - p0);
+	n.normalize();
+	return n;
+}
+
+template <class TNormal>
+float CMRMBuilder::normalSpread(sint32 v, TNormal&& normal) const
+{
 	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
 	if (faces.size() < 2)
 		return 0.f;
-	CVector ref;
+	const CVector ref = normal(faces[0]);
 	float sum = 0.f;
-	for (size_t i = 0; i < faces.size(); ++i)
-	{
-		const CMRMFaceBuild& f = TmpFaces[faces[i]];
-		const CVector& p0 = TmpVertices[f.Corner[0].Vertex].Current;
-		const CVector& p1 = TmpVertices[f.Corner[1].Vertex].Current;
-		const CVector& p2 = TmpVertices[f.Corner[2].Vertex].Current;
-		CVector n = (p1 - p0) ^ (p2 - p0);
-		n.normalize();
-		if (i == 0)
-			ref = n;
-		else
-			sum += 1.f - ref * n;
-	}
+	for (size_t i = 1; i < faces.size(); ++i)
+		sum += 1.f - ref * normal(faces[i]);
 	return sum / float(faces.size() - 1);
 }
 
@@ -253,17 +318,48 @@ bool CMRMBuilder::isEdgeNearIsolatedFace(const CMRMEdgeKey& edge) const
 	return false;
 }
 
+float CMRMBuilder::cachedNormalSpread(sint32 v) const
+{
+	CVertexCostCache& c = _VertexCosts[size_t(v)];
+	if (c.SpreadEpoch != _CostEpoch)
+	{
+		// Face normals are kept until a collapse moves or renames a corner of the face.
+		c.Spread = normalSpread(v, [this](sint32 f) -> const CVector&
+		                        {
+			                        if (!_FaceNormalValid[size_t(f)])
+			                        {
+				                        _FaceNormals[size_t(f)] = computeFaceNormal(f);
+				                        _FaceNormalValid[size_t(f)] = 1;
+			                        }
+			                        return _FaceNormals[size_t(f)];
+		                        });
+		c.SpreadEpoch = _CostEpoch;
+	}
+	return c.Spread;
+}
+
+bool CMRMBuilder::cachedVertexSmooth(sint32 v) const
+{
+	CVertexCostCache& c = _VertexCosts[size_t(v)];
+	if (c.SmoothEpoch != _CostEpoch)
+	{
+		c.Smooth = isVertexSmooth(v);
+		c.SmoothEpoch = _CostEpoch;
+	}
+	return c.Smooth;
+}
+
 float CMRMBuilder::computeCollapseCost(const CMRMEdgeKey& edge) const
 {
 	const sint32 a = edge.First, b = edge.Second;
 	const CMRMVertexBuild& va = TmpVertices[a];
 	const CMRMVertexBuild& vb = TmpVertices[b];
 	float cost = (va.Current - vb.Current).norm();
-	float spread = getNormalSpread(a) + getNormalSpread(b);
+	float spread = cachedNormalSpread(a) + cachedNormalSpread(b);
 	if (spread < 0.01f)
 		spread = 0.01f;
 	cost *= spread;
-	if (!isVertexSmooth(a) && !isVertexSmooth(b))
+	if (!cachedVertexSmooth(a) && !cachedVertexSmooth(b))
 	{
 		if (isEdgeSmooth(edge) || isEdgeNearIsolatedFace(edge))
 			cost *= 4;
@@ -297,21 +393,16 @@ void CMRMBuilder::queueFaceEdges(sint32 face)
 	{
 		if (!f.EdgeItValid[i])
 			continue;
-		CMRMQueuedEdge entry;
-		entry.Edge = f.getEdge(i);
-		entry.Face = face;
-		f.QueueIt[i] = EdgeQueue.emplace(computeCollapseCost(entry.Edge), entry);
+		f.QueueSeq[i] = EdgeQueue.push(computeCollapseCost(f.getEdge(i)), face, uint32(i));
 	}
 }
 
 void CMRMBuilder::unqueueFaceEdges(sint32 face)
 {
+	// The entries are left in the queue, which skips them: no number it hands out is all ones.
 	CMRMFaceBuild& f = TmpFaces[face];
-	for (sint i = 0; i < 3; ++i)
-	{
-		if (f.EdgeItValid[i])
-			EdgeQueue.erase(f.QueueIt[i]);
-	}
+	for (uint32& seq : f.QueueSeq)
+		seq = 0xFFFFFFFFu;
 }
 
 void CMRMBuilder::collapseEdges(sint32 wantedFaces)
@@ -321,20 +412,20 @@ void CMRMBuilder::collapseEdges(sint32 wantedFaces)
 	{
 		if (EdgeQueue.empty())
 			break;
-		auto it = EdgeQueue.begin();
-		const CMRMEdgeKey edge = it->second.Edge;
-		CMRMFaceBuild& f = TmpFaces[it->second.Face];
+		const CMRMEdgeQueue::CEntry top = EdgeQueue.top();
+		EdgeQueue.pop();
+		CMRMFaceBuild& f = TmpFaces[top.Face];
+		if (!f.queued(top))
+			continue;
+		const CMRMEdgeKey edge = f.getEdge(sint32(top.Slot));
 		if (TmpVertices[edge.First].MergedInto >= 0 || TmpVertices[edge.Second].MergedInto >= 0 ||
 		    edge.First == edge.Second)
 		{
-			vxassertmsg(f.validEdgeIt(edge), ("f.validEdgeIt(EdgeIt->second)"));
-			f.invalidEdgeIt(edge, EdgeQueue);
-			EdgeQueue.erase(it);
+			f.EdgeItValid[top.Slot] = false;
 			continue;
 		}
 		current -= collapseEdge(edge);
-		const std::vector<sint32> faces = TmpVertices[edge.First].FaceRefs;
-		for (sint32 fi : faces)
+		for (sint32 fi : TmpVertices[edge.First].FaceRefs)
 		{
 			unqueueFaceEdges(fi);
 			queueFaceEdges(fi);
@@ -358,6 +449,8 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	const sint32 a = edge.First, b = edge.Second;
 	CMRMVertexBuild& va = TmpVertices[a];
 	CMRMVertexBuild& vb = TmpVertices[b];
+	// The cached vertex costs are of the state before this collapse.
+	++_CostEpoch;
 
 	// Where the survivor goes.
 	float t = 0.5f;
@@ -402,13 +495,15 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 	va.FaceRefs.erase(std::remove_if(va.FaceRefs.begin(), va.FaceRefs.end(), isDeleted), va.FaceRefs.end());
 	vb.FaceRefs.erase(std::remove_if(vb.FaceRefs.begin(), vb.FaceRefs.end(), isDeleted), vb.FaceRefs.end());
 
-	std::vector<sint32> neighbours = va.FaceRefs;
+	std::vector<sint32>& neighbours = _Neighbours;
+	neighbours = va.FaceRefs;
 	for (sint32 f : vb.FaceRefs)
 	{
 		if (!containsIndex(neighbours, f))
 			neighbours.push_back(f);
 	}
-	std::vector<sint32> removed;
+	std::vector<sint32>& removed = _Removed;
+	removed.clear();
 	for (sint32 f : va.FaceRefs)
 	{
 		if (TmpFaces[f].hasVertex(b))
@@ -418,7 +513,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		}
 	}
 
-	std::vector<sint32> candidates;
+	std::vector<sint32>& candidates = _Candidates;
 	for (sint32 at = 0; at < NumAttributes; ++at)
 	{
 		std::vector<CMRMWedgeBuild>& wedges = TmpWedges[at];
@@ -481,7 +576,7 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		CMRMFaceBuild& f = TmpFaces[fi];
 		f.Deleted = true;
 		unqueueFaceEdges(fi);
-		f.invalidAllEdgeIts(EdgeQueue);
+		f.invalidAllEdgeIts();
 		removeIndex(va.FaceRefs, fi);
 		removeIndex(vb.FaceRefs, fi);
 	}
@@ -501,6 +596,9 @@ sint32 CMRMBuilder::collapseEdge(const CMRMEdgeKey& edge)
 		}
 	}
 	va.FaceRefs.insert(va.FaceRefs.end(), vb.FaceRefs.begin(), vb.FaceRefs.end());
+	// The faces that moved or were renamed; a removed face's normal is null from now on.
+	for (sint32 fi : neighbours)
+		_FaceNormalValid[size_t(fi)] = 0;
 	return sint32(removed.size());
 }
 
@@ -590,6 +688,8 @@ void CMRMBuilder::saveCoarserMesh(CMRMLevelMesh& coarser)
 		w.clear();
 	coarser.Faces.clear();
 	coarser.NumAttributes = NumAttributes;
+	coarser.Vertices.reserve(TmpVertices.size());
+	coarser.Faces.reserve(TmpFaces.size());
 
 	for (CMRMVertexBuild& v : TmpVertices)
 	{
@@ -673,24 +773,26 @@ void CMRMBuilder::saveCoarserBlendShapes(std::vector<CMRMLevelBlendShape>& coars
 
 void CMRMBuilder::makeLODMesh(CMRMLodMesh& lodMesh)
 {
-	for (CMRMLevelFace& f : lodMesh.TargetFaces)
+	lodMesh.VertexTargets.resize(TmpVertices.size());
+	for (size_t v = 0; v < TmpVertices.size(); ++v)
 	{
-		for (CMRMLevelCorner& c : f.Corner)
+		sint32 coidx = TmpVertices[v].SavedIndex;
+		if (coidx < 0)
+			coidx = TmpVertices[finalVertexOf(sint32(v))].SavedIndex;
+		vxassertmsg(coidx >= 0, ("coidx>=0"));
+		lodMesh.VertexTargets[v] = coidx;
+	}
+	for (sint32 at = 0; at < NumAttributes; ++at)
+	{
+		std::vector<sint32>& targets = lodMesh.WedgeTargets[at];
+		targets.resize(TmpWedges[at].size());
+		for (size_t w = 0; w < targets.size(); ++w)
 		{
-			sint32 coidx = TmpVertices[c.Vertex].SavedIndex;
+			sint32 coidx = TmpWedges[at][w].SavedIndex;
 			if (coidx < 0)
-				coidx = TmpVertices[finalVertexOf(c.Vertex)].SavedIndex;
+				coidx = TmpWedges[at][finalWedgeOf(at, sint32(w))].SavedIndex;
 			vxassertmsg(coidx >= 0, ("coidx>=0"));
-			c.Vertex = coidx;
-			for (sint32 at = 0; at < NumAttributes; ++at)
-			{
-				const sint32 w = c.Attributes[at];
-				coidx = TmpWedges[at][w].SavedIndex;
-				if (coidx < 0)
-					coidx = TmpWedges[at][finalWedgeOf(at, w)].SavedIndex;
-				vxassertmsg(coidx >= 0, ("coidx>=0"));
-				c.Attributes[at] = coidx;
-			}
+			targets[w] = coidx;
 		}
 	}
 }
@@ -703,12 +805,18 @@ void CMRMBuilder::buildCoarserLevel(const CMRMLevelMesh& source, CMRMLodMesh& lo
 	saveCoarserMesh(coarser);
 	coarser.BlendShapes.resize(source.BlendShapes.size());
 	saveCoarserBlendShapes(coarser.BlendShapes);
-	static_cast<CMRMLevelMesh&>(lod) = source;
-	lod.TargetFaces = lod.Faces;
+	if (&source != static_cast<const CMRMLevelMesh*>(&lod))
+		static_cast<CMRMLevelMesh&>(lod) = source;
 	makeLODMesh(lod);
 }
 
 void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
+                               uint32 divisor)
+{
+	buildAllLods(CMRMLevelMesh(baseMesh), lods, nWantedLods, divisor);
+}
+
+void CMRMBuilder::buildAllLods(CMRMLevelMesh&& baseMesh, std::vector<CMRMLodMesh>& lods, uint32 nWantedLods,
                                uint32 divisor)
 {
 	const uint32 numFaces = uint32(baseMesh.Faces.size());
@@ -720,13 +828,13 @@ void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLo
 	lods.clear();
 	lods.resize(nWantedLods);
 
-	CMRMLevelMesh source;
 	if (nWantedLods == 1)
 	{
 		_CurrentLod = 0;
 		loadWorkMesh(baseMesh);
 	}
-	source = baseMesh;
+	// Each level is reduced where it is kept, into the record of the next coarser one.
+	static_cast<CMRMLevelMesh&>(lods[nWantedLods - 1]) = std::move(baseMesh);
 	for (uint32 i = nWantedLods - 1; i >= 1; --i)
 	{
 		_CurrentLod = sint32(i);
@@ -734,12 +842,8 @@ void CMRMBuilder::buildAllLods(const CMRMLevelMesh& baseMesh, std::vector<CMRMLo
 		if (numFaces > coarsest)
 			target = coarsest + uint32(uint64(numFaces - coarsest) * (i - 1) / (nWantedLods - 1));
 		target = std::max(target, 4u);
-		CMRMLevelMesh coarser;
-		buildCoarserLevel(source, lods[i], coarser, target);
-		source = std::move(coarser);
+		buildCoarserLevel(lods[i], lods[i], lods[i - 1], target);
 	}
-	static_cast<CMRMLevelMesh&>(lods[0]) = source;
-	lods[0].TargetFaces = lods[0].Faces;
 }
 
 void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& finalMRM)
@@ -765,19 +869,29 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 		return w;
 	};
 
+	// The corners of a level naming the same vertex and wedges make the same final wedge: the
+	// table is searched once per such corner kind.
+	CCornerWedgeMemo startMemo, endMemo;
+	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
 	for (size_t i = 0; i < n; ++i)
 	{
 		CMRMLodMesh& lod = lods[i];
 		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
+		startMemo.reset(lod.Vertices.size(), NumAttributes);
+		endMemo.reset(prev.Vertices.size(), NumAttributes);
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
 			for (sint k = 0; k < 3; ++k)
 			{
 				CMRMLevelCorner& c = lod.Faces[j].Corner[k];
-				const CMRMMeshFinal::CWedge start = makeWedge(lod, c);
-				const CMRMMeshFinal::CWedge end = i == 0 ? start : makeWedge(prev, lod.TargetFaces[j].Corner[k]);
-				c.WedgeStartId = finalMRM.findInsertWedge(start);
-				c.WedgeEndId = finalMRM.findInsertWedge(end);
+				c.WedgeStartId = startMemo.find(c, [&] { return finalMRM.findInsertWedge(makeWedge(lod, c)); });
+				if (i == 0)
+					c.WedgeEndId = c.WedgeStartId;
+				else
+				{
+					const CMRMLevelCorner t = lod.targetCorner(c);
+					c.WedgeEndId = endMemo.find(t, [&] { return finalMRM.findInsertWedge(makeWedge(prev, t)); });
+				}
 			}
 		}
 		finalMRM.Lods[i].WedgeCount = sint32(finalMRM.Wedges.size());
@@ -795,7 +909,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			{
 				if (c.WedgeStartId == c.WedgeEndId)
 					continue;
-				auto ins = _GeomorphMap.emplace(std::make_pair(c.WedgeStartId, c.WedgeEndId), next);
+				auto ins = _GeomorphMap.emplace(wedgePair(c), next);
 				if (ins.second)
 					++next;
 				c.WedgeGeomId = ins.first->second;
@@ -837,7 +951,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					continue;
 				}
 				lodDest.Faces[j].WedgeId[k] = c.WedgeGeomId;
-				if (_GeomorphMap.emplace(std::make_pair(c.WedgeStartId, c.WedgeEndId), c.WedgeGeomId).second)
+				if (_GeomorphMap.emplace(wedgePair(c), c.WedgeGeomId).second)
 				{
 					vxassertmsg(c.WedgeGeomId == sint32(lodDest.Geomorphs.size()),
 					            ("corner.WedgeGeomId==(sint)lodDest.Geomorphs.size()"));
@@ -893,7 +1007,7 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 					std::vector<CMRMMeshFinal::CWedge>& dest = finalMRM.BlendShapeFinals[b].Wedges;
 					dest[c.WedgeStartId] = makeBSWedge(lod.BlendShapes[b], c);
 					if (i > 0 && c.WedgeStartId != c.WedgeEndId)
-						dest[c.WedgeEndId] = makeBSWedge(prev.BlendShapes[b], lod.TargetFaces[j].Corner[k]);
+						dest[c.WedgeEndId] = makeBSWedge(prev.BlendShapes[b], lod.targetCorner(c));
 				}
 			}
 		}
@@ -967,8 +1081,11 @@ uint corneValues(const CMesh::CCorner& c, uint32 flags, CMRMValue* out)
 uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelMesh& baseMesh)
 {
 	baseMesh = CMRMLevelMesh();
-	for (auto& map : _BaseWedgeMaps)
-		map.clear();
+	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
+	{
+		_BaseWedgeMaps[a].clear();
+		_BaseWedgeVertex[a].clear();
+	}
 
 	uint32 flags = CVertexBuffer::PositionFlag;
 	sint32 numAttributes = 0;
@@ -992,6 +1109,8 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 		}
 	}
 	baseMesh.NumAttributes = numAttributes;
+	for (sint32 a = 0; a < numAttributes && a < sint32(VX3D_MRM_MAX_ATTRIB); ++a)
+		_BaseWedgeMaps[a].reserve(mbuild.Vertices.size());
 	vxassertmsg(baseMesh.NumAttributes <= sint32(VX3D_MRM_MAX_ATTRIB), ("baseMesh.NumAttributes<=VX3D_MRM_MAX_ATTRIB"));
 
 	baseMesh.Vertices = mbuild.Vertices;
@@ -1021,18 +1140,33 @@ uint32 CMRMBuilder::buildMrmBaseMesh(const CMesh::CMeshBuild& mbuild, CMRMLevelM
 				dst.Corner[k].Attributes[a] = addBaseWedge(baseMesh, sint32(a), src.Corner[k].Vertex, values[a]);
 		}
 	}
-	for (auto& map : _BaseWedgeMaps)
-		map.clear();
+	for (uint32 a = 0; a < VX3D_MRM_MAX_ATTRIB; ++a)
+	{
+		_BaseWedgeMaps[a].clear();
+		_BaseWedgeVertex[a].clear();
+	}
 	return flags;
 }
 
 sint32 CMRMBuilder::addBaseWedge(CMRMLevelMesh& baseMesh, sint32 attrib, sint32 vertex, const CMRMValue& value)
 {
-	auto ins = _BaseWedgeMaps[attrib].emplace(std::make_pair(vertex, value),
-	                                          sint32(baseMesh.WedgeValues[attrib].size()));
-	if (ins.second)
-		baseMesh.WedgeValues[attrib].push_back(value);
-	return ins.first->second;
+	std::vector<CMRMValue>& values = baseMesh.WedgeValues[attrib];
+	std::vector<sint32>& vertices = _BaseWedgeVertex[attrib];
+	uint64 h = (uint64(uint32(vertex)) + 1) * 0x9E3779B97F4A7C15ull;
+	h = CMRMIndexTable::mixFloat(h, value.x);
+	h = CMRMIndexTable::mixFloat(h, value.y);
+	h = CMRMIndexTable::mixFloat(h, value.z);
+	h = CMRMIndexTable::mixFloat(h, value.w);
+	const uint32 hash = CMRMIndexTable::finish(h);
+	const sint32 found = _BaseWedgeMaps[attrib].find(
+	    hash, [&](sint32 id) { return vertices[size_t(id)] == vertex && values[size_t(id)] == value; });
+	if (found >= 0)
+		return found;
+	const sint32 id = sint32(values.size());
+	values.push_back(value);
+	vertices.push_back(vertex);
+	_BaseWedgeMaps[attrib].insert(hash, id);
+	return id;
 }
 
 bool CMRMBuilder::blendShapeMatches(const CMesh::CMeshBuild& mbuild, const CMesh::CMeshBuild& bs) const
@@ -1145,7 +1279,7 @@ void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CM
 		normalizeBaseMeshSkin(baseMesh);
 
 	std::vector<CMRMLodMesh> lods;
-	buildAllLods(baseMesh, lods, nWantedLods, divisor);
+	buildAllLods(std::move(baseMesh), lods, nWantedLods, divisor);
 	CMRMMeshFinal finalMRM;
 	buildFinalMRM(lods, finalMRM);
 	buildMeshBuildMrm(finalMRM, mrmMesh, flags, numMaxMaterial, mbuild);

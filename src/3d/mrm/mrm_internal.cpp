@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "vyx/3d/mrm_mesh.h"
 #include "vyx/misc/debug.h"
@@ -31,38 +32,10 @@ CMRMEdgeKey CMRMFaceBuild::getEdge(sint32 edge) const
 	}
 }
 
-bool CMRMFaceBuild::validEdgeIt(const CMRMEdgeKey& edge) const
+void CMRMFaceBuild::invalidAllEdgeIts()
 {
-	for (sint i = 0; i < 3; ++i)
-	{
-		if (getEdge(i) == edge)
-			return EdgeItValid[i];
-	}
-	vxstop;
-	return false;
-}
-
-void CMRMFaceBuild::invalidEdgeIt(const CMRMEdgeKey& edge, TMRMEdgeQueue& queue)
-{
-	for (sint i = 0; i < 3; ++i)
-	{
-		if (getEdge(i) == edge)
-		{
-			QueueIt[i] = queue.end();
-			EdgeItValid[i] = false;
-			return;
-		}
-	}
-	vxstop;
-}
-
-void CMRMFaceBuild::invalidAllEdgeIts(TMRMEdgeQueue& queue)
-{
-	for (sint i = 0; i < 3; ++i)
-	{
-		QueueIt[i] = queue.end();
-		EdgeItValid[i] = false;
-	}
+	for (bool& valid : EdgeItValid)
+		valid = false;
 }
 
 sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
@@ -73,6 +46,90 @@ sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
 			return c.Attributes[attrib];
 	}
 	return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index table
+
+void CMRMIndexTable::reserve(size_t n)
+{
+	size_t size = 16;
+	while (size < n * 2)
+		size *= 2;
+	if (size <= _Slots.size())
+		return;
+	std::vector<uint64> old;
+	old.swap(_Slots);
+	_Slots.assign(size, 0);
+	for (uint64 slot : old)
+	{
+		if (slot != 0)
+			place(slot);
+	}
+}
+
+void CMRMIndexTable::insert(uint32 hash, sint32 id)
+{
+	if ((_Count + 1) * 2 > _Slots.size())
+		reserve(_Count + 1);
+	place(uint64(hash) << 32 | uint32(id + 1));
+	++_Count;
+}
+
+void CMRMIndexTable::place(uint64 slot)
+{
+	const size_t mask = _Slots.size() - 1;
+	size_t i = uint32(slot >> 32) & mask;
+	while (_Slots[i] != 0)
+		i = (i + 1) & mask;
+	_Slots[i] = slot;
+}
+
+uint64 CMRMIndexTable::mixFloat(uint64 h, float f)
+{
+	uint32 bits = 0;
+	if (f != 0.f)
+		std::memcpy(&bits, &f, 4);
+	h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+	return h ^ (h >> 29);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Edge queue
+
+uint32 CMRMEdgeQueue::push(float cost, sint32 face, uint32 slot)
+{
+	const uint32 seq = _NextSeq++;
+	_Heap.push_back(CEntry{cost, seq, face, slot});
+	if (_Ordered)
+		std::push_heap(_Heap.begin(), _Heap.end(), later);
+	return seq;
+}
+
+void CMRMEdgeQueue::deferOrder()
+{
+	_Ordered = false;
+}
+
+const CMRMEdgeQueue::CEntry& CMRMEdgeQueue::top()
+{
+	order();
+	return _Heap.front();
+}
+
+void CMRMEdgeQueue::pop()
+{
+	order();
+	std::pop_heap(_Heap.begin(), _Heap.end(), later);
+	_Heap.pop_back();
+}
+
+void CMRMEdgeQueue::order()
+{
+	if (_Ordered)
+		return;
+	std::make_heap(_Heap.begin(), _Heap.end(), later);
+	_Ordered = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -188,14 +245,61 @@ bool CMRMMeshFinal::CWedge::operator<(const CWedge& o) const
 	return false;
 }
 
+bool CMRMMeshFinal::CWedge::operator==(const CWedge& o) const
+{
+	if (!(Vertex.x == o.Vertex.x && Vertex.y == o.Vertex.y && Vertex.z == o.Vertex.z))
+		return false;
+	const uint32 n = std::min(NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
+	for (uint32 i = 0; i < n; ++i)
+	{
+		if (!(Attributes[i] == o.Attributes[i]))
+			return false;
+	}
+	if (CompareSkinning)
+	{
+		for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+		{
+			if (Skin.MatrixId[i] != o.Skin.MatrixId[i] || !(Skin.Weights[i] == o.Skin.Weights[i]))
+				return false;
+		}
+	}
+	return true;
+}
+
+uint32 CMRMMeshFinal::CWedge::hash() const
+{
+	uint64 h = 0x243F6A8885A308D3ull;
+	h = CMRMIndexTable::mixFloat(h, Vertex.x);
+	h = CMRMIndexTable::mixFloat(h, Vertex.y);
+	h = CMRMIndexTable::mixFloat(h, Vertex.z);
+	const uint32 n = std::min(NumAttributesToCompare, VX3D_MRM_MAX_ATTRIB);
+	for (uint32 i = 0; i < n; ++i)
+	{
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].x);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].y);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].z);
+		h = CMRMIndexTable::mixFloat(h, Attributes[i].w);
+	}
+	if (CompareSkinning)
+	{
+		for (uint32 i = 0; i < VX3D_MESH_SKINNING_MAX_MATRIX; ++i)
+		{
+			h = (h ^ Skin.MatrixId[i]) * 0x9E3779B97F4A7C15ull;
+			h = CMRMIndexTable::mixFloat(h, Skin.Weights[i]);
+		}
+	}
+	return CMRMIndexTable::finish(h);
+}
+
 sint32 CMRMMeshFinal::findInsertWedge(const CWedge& w)
 {
-	auto it = WedgeIndex.find(w);
-	if (it != WedgeIndex.end())
-		return it->second;
+	const uint32 h = w.hash();
+	const sint32 found = WedgeIndex.find(h, [&](sint32 id) { return Wedges[size_t(id)] == w; });
+	if (found >= 0)
+		return found;
 	const sint32 id = sint32(Wedges.size());
 	Wedges.push_back(w);
-	WedgeIndex.emplace(w, id);
+	WedgeIndex.insert(h, id);
 	return id;
 }
 

@@ -34,7 +34,10 @@ inline std::vector<VXMISC::uint8> writeTrack(VX3D::ITrack* track)
 inline VX3D::ITrack* readTrack(const std::vector<VXMISC::uint8>& bytes)
 {
 	VXMISC::CMemStream in(true);
-	if (!bytes.empty())
+	// No bytes: an empty stream, not the default capacity of a fresh one.
+	if (bytes.empty())
+		in.clear();
+	else
 		in.fillFrom(bytes.data(), VXMISC::uint32(bytes.size()));
 	VXMISC::IStreamable* p = nullptr;
 	try

@@ -7,7 +7,10 @@
 
 #include "mrm_builder_fixture.h"
 #include "vyx/3d/mesh_geom.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/shape.h"
 #include "vyx/misc/mem_stream.h"
 
 using namespace VX3D;
@@ -436,4 +439,116 @@ TEST(BlendShape, Serial)
 	bad.serial(outBad);
 	EXPECT_THROW(read(std::vector<uint8>(outBad.buffer(), outBad.buffer() + outBad.length()), back),
 	             EInvalidDataStream);
+}
+
+namespace
+{
+
+// FNV-1a over the bytes of a shape file.
+uint64 shapeFileHash(IShape& shape)
+{
+	CMemStream out;
+	CShapeStream(&shape).serial(out);
+	uint64 h = 0xcbf29ce484222325ull;
+	for (uint32 i = 0; i < out.length(); ++i)
+		h = (h ^ out.buffer()[i]) * 0x100000001b3ull;
+	return h;
+}
+
+// A torus with two materials, UV and colour seams, a shared border loop and two bones.
+CMesh::CMeshBuild seamedTorus(uint32 nu, uint32 nv, bool skinned)
+{
+	CMesh::CMeshBuild mb = VXTEST::makeTorus(nu, nv);
+	mb.VertexFlags |= CVertexBuffer::PrimaryColorFlag;
+	for (size_t f = 0; f < mb.Faces.size(); ++f)
+	{
+		CMesh::CFace& face = mb.Faces[f];
+		face.MaterialId = (f / 2) % 9 == 4 ? 1 : 0;
+		for (CMesh::CCorner& c : face.Corner)
+		{
+			if (f % 13 < 3)
+				c.TexCoords[0].U += 0.5f;
+			c.Color = CRGBA(uint8(c.Vertex * 3), uint8(f % 5 == 0 ? 200 : 40), 90, 255);
+		}
+	}
+	CMesh::CInterface itf;
+	mb.InterfaceLinks.resize(mb.Vertices.size());
+	for (size_t v = 0; v < mb.Vertices.size(); ++v)
+	{
+		mb.InterfaceLinks[v].InterfaceId = v < nu ? 0 : -1;
+		mb.InterfaceLinks[v].InterfaceVertexId = v < nu ? uint32(v) : 0;
+		if (v < nu)
+			itf.Vertices.push_back({mb.Vertices[v], CVector(0, 0, 1)});
+	}
+	mb.Interfaces.push_back(itf);
+	if (skinned)
+	{
+		mb.VertexFlags |= CVertexBuffer::PaletteSkinFlag;
+		for (size_t v = 0; v < mb.Vertices.size(); ++v)
+		{
+			const float w = float(v % nu) / float(nu);
+			mb.SkinWeights.push_back(w < 0.25f ? skin({{0, 1}}) : skin({{0, 1 - w}, {1, w}}));
+		}
+	}
+	return mb;
+}
+
+} // namespace
+
+// The shape files of generated meshes, byte for byte as this builder has always written them.
+TEST(MRMBuilder, ShapeFilesKeepTheirBytes)
+{
+	CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(2);
+	CMRMParameters params;
+
+	CMesh::CMeshBuild plain = seamedTorus(40, 30, false);
+	CMesh::CMeshBuild moved = plain;
+	for (size_t v = 0; v < moved.Vertices.size(); ++v)
+		moved.Vertices[v].z += float(v % 11) * 0.01f;
+	std::vector<CMesh::CMeshBuild*> shapes = {&moved};
+	CMeshMRM mrm;
+	mrm.build(base, plain, shapes, params);
+	EXPECT_EQ(shapeFileHash(mrm), 13869132627845059376ull);
+
+	// Random meshes of fixed seeds.
+	const uint64 jittered[] = {9393909378342965472ull, 6580940750848386580ull};
+	for (uint32 seed = 1; seed <= 2; ++seed)
+	{
+		CMesh::CMeshBuild mb = VXTEST::makeJitteredTorus(36, 24, seed);
+		std::vector<CMesh::CMeshBuild*> none;
+		CMeshMRM random;
+		random.build(base, mb, none, params);
+		EXPECT_EQ(shapeFileHash(random), jittered[seed - 1]) << seed;
+	}
+
+	CMesh::CMeshBuild skinned = seamedTorus(30, 20, true);
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMeshMRM skinnedMrm;
+	skinnedMrm.build(base, skinned, noShapes, params);
+	EXPECT_EQ(shapeFileHash(skinnedMrm), 8310212818977130958ull);
+
+	skinned.VertexFlags &= ~CVertexBuffer::PrimaryColorFlag;
+	ASSERT_TRUE(CMeshMRMSkinned::isCompatible(skinned));
+	params.SkinReduction = CMRMParameters::SkinReductionBest;
+	CMeshMRMSkinned skinnedShape;
+	skinnedShape.build(base, skinned, params);
+	EXPECT_EQ(shapeFileHash(skinnedShape), 2198987548969479734ull);
+}
+
+TEST(MRMBuilder, DegenerateFacesReduce)
+{
+	// Faces that name one vertex twice or three times, among ordinary ones.
+	CMesh::CMeshBuild mb = VXTEST::makeTorus(12, 10);
+	for (size_t f = 0; f < mb.Faces.size(); f += 7)
+		mb.Faces[f].Corner[2] = mb.Faces[f].Corner[f % 2];
+	mb.Faces[3].Corner[1] = mb.Faces[3].Corner[0];
+	mb.Faces[3].Corner[2] = mb.Faces[3].Corner[0];
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	CMRMParameters params;
+	CMeshMRMGeomBuild out;
+	CMRMBuilder().compileMRM(mb, noShapes, params, out, 1);
+	ASSERT_EQ(out.Lods.size(), 11u);
+	EXPECT_EQ(faceCount(out.Lods[10]), uint32(mb.Faces.size()));
+	EXPECT_LT(faceCount(out.Lods[0]), faceCount(out.Lods[10]));
 }

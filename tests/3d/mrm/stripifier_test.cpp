@@ -52,6 +52,97 @@ std::vector<uint32> gridIndices()
 	return idx;
 }
 
+// The order written plainly: linked lists per vertex, every candidate scored by marking its
+// leaving entries and walking their triangles.
+std::vector<uint32> plainOrder(const std::vector<uint32>& idx, uint size)
+{
+	const uint32 numTris = uint32(idx.size() / 3);
+	uint32 numVertices = 0;
+	for (size_t i = 0; i < size_t(numTris) * 3; ++i)
+		numVertices = std::max(numVertices, idx[i]);
+	++numVertices;
+	const uint32 empty = 0xFFFFFFFFu;
+	std::vector<uint32> fifo(size, empty);
+	uint head = 0;
+	std::vector<uint8> state(numVertices, 0);
+	auto entry = [&](uint j) { return fifo[(head + j) % size]; };
+	auto touch = [&](uint32 v)
+	{
+		if (state[v] == 3 || fifo.empty())
+			return;
+		if (fifo[head] != empty)
+			state[fifo[head]] = 0;
+		fifo[head] = v;
+		head = (head + 1) % size;
+		state[v] = 3;
+	};
+	auto notInCache = [&](uint32 t)
+	{ return uint(state[idx[t * 3]] != 3) + uint(state[idx[t * 3 + 1]] != 3) + uint(state[idx[t * 3 + 2]] != 3); };
+	std::vector<std::vector<uint32>> chains(numVertices);
+	for (uint32 t = 0; t < numTris; ++t)
+		for (uint k = 0; k < 3; ++k)
+			chains[idx[t * 3 + k]].insert(chains[idx[t * 3 + k]].begin(), t);
+	std::vector<bool> done(numTris, false);
+	std::vector<uint32> order;
+	auto add = [&](uint32 t)
+	{
+		for (uint k = 0; k < 3; ++k)
+		{
+			order.push_back(idx[t * 3 + k]);
+			touch(idx[t * 3 + k]);
+		}
+		done[t] = true;
+	};
+	for (uint32 i = 0; i < numTris; ++i)
+	{
+		uint32 current = i;
+		while (!done[current])
+		{
+			add(current);
+			uint best = 3;
+			bool found = false;
+			for (uint j = 0; j < size; ++j)
+			{
+				if (entry(j) == empty)
+					continue;
+				for (uint32 t : chains[entry(j)])
+				{
+					if (done[t])
+						continue;
+					const uint n = notInCache(t);
+					if (n == 0)
+					{
+						add(t);
+						continue;
+					}
+					uint cost = n;
+					const uint from = n < size ? size - n : 0;
+					for (uint p = from; p < size; ++p)
+						if (entry(p) != empty)
+							state[entry(p)] = 1;
+					for (uint p = from; p < size; ++p)
+						if (entry(p) != empty)
+							for (uint32 t2 : chains[entry(p)])
+								if (!done[t2] && t2 != t)
+									cost += notInCache(t2);
+					for (uint p = from; p < size; ++p)
+						if (entry(p) != empty)
+							state[entry(p)] = 3;
+					if (cost < best)
+					{
+						current = t;
+						best = cost;
+						found = true;
+					}
+				}
+			}
+			if (!found)
+				break;
+		}
+	}
+	return order;
+}
+
 } // namespace
 
 TEST(Stripifier, KeepsEveryTriangleOnceInItsFormat)
@@ -112,4 +203,37 @@ TEST(Stripifier, FollowsTheCache)
 	CIndexBuffer grid = makeBuffer(gridIndices(), CIndexBuffer::Indices16);
 	s.optimizeTriangles(grid, out, 10);
 	EXPECT_LT(misses(indicesOf(out)), misses(gridIndices()));
+}
+
+TEST(Stripifier, SameOrderAsThePlainScan)
+{
+	std::vector<std::vector<uint32>> meshes = {gridIndices()};
+	// The grid's triangles shuffled, and random triangles over few vertices, degenerate ones among them.
+	uint32 seed = 7;
+	auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+	std::vector<uint32> shuffled = gridIndices();
+	for (size_t t = shuffled.size() / 3 - 1; t > 0; --t)
+	{
+		const size_t o = rnd() % (t + 1);
+		for (size_t k = 0; k < 3; ++k)
+			std::swap(shuffled[t * 3 + k], shuffled[o * 3 + k]);
+	}
+	meshes.push_back(shuffled);
+	for (uint32 vertices : {3u, 12u, 60u})
+	{
+		std::vector<uint32> idx;
+		for (uint32 i = 0; i < 900; ++i)
+			idx.push_back(rnd() % vertices);
+		meshes.push_back(idx);
+	}
+	CStripifier s;
+	for (size_t m = 0; m < meshes.size(); ++m)
+	{
+		for (uint cache : {0u, 1u, 2u, 3u, 10u, 16u})
+		{
+			CIndexBuffer in = makeBuffer(meshes[m], CIndexBuffer::Indices32), out;
+			s.optimizeTriangles(in, out, cache);
+			EXPECT_EQ(indicesOf(out), plainOrder(meshes[m], cache)) << "mesh " << m << ", cache " << cache;
+		}
+	}
 }

@@ -15,6 +15,7 @@
 namespace VXMISC
 {
 class CLog;
+class IStream;
 }
 
 namespace VXSOUND
@@ -111,6 +112,17 @@ struct CReverbEnvironment
 	bool operator==(const CReverbEnvironment&) const = default;
 };
 
+// A compact sample format, for the buffer's (format, channels, bits) triple.
+enum TSampleFormat : sint32
+{
+	SampleFormatUnknown = -1,
+	SampleMono8 = 0,
+	SampleMono16ADPCM = 1,
+	SampleMono16 = 2,
+	SampleStereo8 = 3,
+	SampleStereo16 = 4,
+};
+
 // A block of sound data as the driver holds it.
 class VX_EXPORT IBuffer
 {
@@ -146,7 +158,39 @@ public:
 	virtual bool isStereo() const = 0;
 	virtual bool isBufferLoaded() const = 0;
 	virtual ~IBuffer();
+
+	// Through the compact sample format.
+	void setFormat(TSampleFormat format, uint32 frequency);
+	void getFormat(TSampleFormat& format, uint32& frequency) const;
+
+	// The running state of one ADPCM stream.
+	struct TADPCMState
+	{
+		VXMISC::sint16 PreviousSample = 0;
+		uint8 StepIndex = 0;
+	};
+
+	// A WAV file in memory: true when a format and a data chunk were found. Never reads outside
+	// the input.
+	static bool readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format,
+		uint8& channels, uint8& bitsPerSample, uint32& frequency);
+	// The canonical 44-byte header, then the data.
+	static bool writeWav(const uint8* data, uint32 size, TBufferFormat format, uint8 channels, uint8 bitsPerSample,
+		uint32 frequency, VXMISC::IStream& out);
+	static bool convertToMono16PCM(const uint8* data, uint32 size, std::vector<VXMISC::sint16>& result,
+		TBufferFormat format, uint8 channels, uint8 bitsPerSample);
+	static bool convertMono16PCMToMonoADPCM(const VXMISC::sint16* data, uint32 count, std::vector<uint8>& result);
+	// Two samples a byte, the first in the high nibble; out holds (count + 1) / 2 bytes.
+	static void encodeADPCM(const VXMISC::sint16* indata, uint8* outdata, uint32 count, TADPCMState& state);
+	static void decodeADPCM(const uint8* indata, VXMISC::sint16* outdata, uint32 count, TADPCMState& state);
 };
+
+void sampleFormatToBufferFormat(TSampleFormat sampleFormat, IBuffer::TBufferFormat& bufferFormat, uint8& channels,
+	uint8& bitsPerSample);
+void bufferFormatToSampleFormat(IBuffer::TBufferFormat bufferFormat, uint8 channels, uint8 bitsPerSample,
+	TSampleFormat& sampleFormat);
+uint32 getPCMSizeFromDuration(float duration, uint8 channels, uint8 bitsPerSample, uint32 frequency);
+float getDurationFromPCMSize(uint32 size, uint8 channels, uint8 bitsPerSample, uint32 frequency);
 
 class VX_EXPORT IReverbEffect
 {

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <thread>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
 
 #include "driver_opengl.h"
 #include "test_support.h"
@@ -199,6 +202,33 @@ TEST_F(OpenGLDriver, ClearsAndReadsBackColourAndDepth)
 	EXPECT_EQ(Driver->getFrameCount(), frames + 1);
 }
 
+// A picture given to the frame is read back as it was, rows from the top; parts of the frame
+// are cut to it; a picture of another size is refused.
+TEST_F(OpenGLDriver, FillsTheFrameFromABitmapAndReadsPartsBack)
+{
+	CBitmap picture;
+	picture.resize(Size, Size, CBitmap::RGBA);
+	uint8* p = picture.getPixels(0).getPtr();
+	for (uint32 i = 0; i < uint32(Size) * Size; ++i)
+		p[i * 4] = uint8(i % Size * 4), p[i * 4 + 1] = uint8(i / Size * 4), p[i * 4 + 2] = 7, p[i * 4 + 3] = 255;
+	ASSERT_TRUE(Driver->fillBuffer(picture));
+	CBitmap frame;
+	ASSERT_TRUE(Driver->getBuffer(frame));
+	EXPECT_EQ(std::memcmp(frame.getPixels(0).getPtr(), p, picture.getPixels(0).size()), 0);
+	CIntRect rect(Size - 2, 3, 10, 2);
+	CBitmap part;
+	Driver->getBufferPart(part, rect);
+	ASSERT_EQ(rect.Width, 2);
+	ASSERT_EQ(part.getWidth(), 2u);
+	EXPECT_EQ(part.getPixelColor(1, 1), CRGBA(uint8((Size - 1) * 4), 16, 7, 255));
+	CIntRect outside(Size + 5, 0, 4, 4);
+	Driver->getBufferPart(part, outside);
+	EXPECT_EQ(outside.Width, 0);
+	CBitmap small;
+	small.resize(Size / 2, Size, CBitmap::RGBA);
+	EXPECT_FALSE(Driver->fillBuffer(small));
+}
+
 TEST_F(OpenGLDriver, DrawsATriangleAndChecksRangesFirst)
 {
 	CVertexBuffer vb("tri");
@@ -227,6 +257,19 @@ TEST_F(OpenGLDriver, DrawsATriangleAndChecksRangesFirst)
 	EXPECT_FALSE(Driver->renderRawTriangles(green, 1, 1));
 	EXPECT_EQ(Driver->getRangeErrors(), 2u);
 	EXPECT_EQ(Driver->getPrimitiveCounts().NTriangles, 2u);
+	// An index written past the vertices after a draw that passed is refused too, and drawn
+	// again once written back.
+	for (uint32 last : {3u, 2u})
+	{
+		{
+			CIndexBufferReadWrite rw;
+			ib.lock(rw);
+			rw.setTri(0, 0, 1, last);
+		}
+		ASSERT_TRUE(Driver->activeIndexBuffer(ib));
+		EXPECT_EQ(Driver->renderTriangles(green, 0, 1), last < 3);
+	}
+	EXPECT_EQ(Driver->getRangeErrors(), 3u);
 	EXPECT_TRUE(Driver->getDraws().empty());
 }
 
@@ -305,17 +348,88 @@ TEST_F(OpenGLDriver, BlendsAndAlphaTests)
 	draw(vb, alpha);
 	expectNear(pixel(Size / 2, Size / 2), CRGBA(0, 0, 128, 191));
 
-	// Alpha 128 against thresholds just above and below.
-	for (auto [threshold, drawn] : {std::pair{0.55f, false}, std::pair{0.45f, true}})
+	// The test keeps what lies above the threshold, in the frame's 8-bit steps: alpha 128 at
+	// exactly 128/255 is dropped, at the default 0.5 kept, alpha 127 at 0.5 dropped.
+	struct AlphaCase
 	{
-		CMaterial tested = flat(CRGBA(0, 255, 0, 128));
-		tested.setAlphaTest(true);
-		tested.setAlphaTestThreshold(threshold);
-		tested.setZFunc(CMaterial::ZAlways);
-		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
-		draw(vb, tested);
-		expectNear(pixel(Size / 2, Size / 2), drawn ? CRGBA(0, 255, 0, 128) : CRGBA(0, 0, 0, 255));
-	}
+		uint8 Alpha;
+		float Threshold;
+		bool Drawn;
+	};
+	const AlphaCase alphaCases[] = {{128, 0.55f, false}, {128, 0.45f, true}, {128, 128 / 255.f, false},
+	                                {128, 127 / 255.f, true}, {128, 0.5f, true}, {127, 0.5f, false}};
+	CSmartPtr<CTextureMem> white = texture(1, 1, {CRGBA(255, 255, 255, 255)});
+	for (const AlphaCase& c : alphaCases)
+		for (bool textured : {false, true})
+		{
+			SCOPED_TRACE(testing::Message() << int(c.Alpha) << " at " << c.Threshold << (textured ? " textured" : ""));
+			CMaterial tested = flat(CRGBA(0, 255, 0, c.Alpha));
+			// Through a texture stage the alpha comes interpolated and sampled.
+			if (textured)
+				tested.setTexture(0, white);
+			tested.setAlphaTest(true);
+			tested.setAlphaTestThreshold(c.Threshold);
+			tested.setZFunc(CMaterial::ZAlways);
+			Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+			draw(vb, tested);
+			expectNear(pixel(Size / 2, Size / 2), c.Drawn ? CRGBA(0, 255, 0, c.Alpha) : CRGBA(0, 0, 0, 255));
+		}
+}
+
+// Every pair of blend factors, the constant ones by the colour setConstantBlendColor gives,
+// against the frame's colour read back.
+TEST_F(OpenGLDriver, BlendsByEveryFactorPair)
+{
+	const CRGBA src(200, 100, 50, 160), dst(100, 150, 200, 120), constant(50, 100, 150, 80);
+	auto factor = [&](CMaterial::TBlend b, int channel) {
+		auto f = [](uint8 v) { return v / 255.0; };
+		const uint8 s[4] = {src.R, src.G, src.B, src.A}, k[4] = {constant.R, constant.G, constant.B, constant.A};
+		switch (b)
+		{
+			case CMaterial::BlendOne: return 1.0;
+			case CMaterial::BlendZero: return 0.0;
+			case CMaterial::BlendSrcAlpha: return f(src.A);
+			case CMaterial::BlendInvSrcAlpha: return 1 - f(src.A);
+			case CMaterial::BlendSrcColor: return f(s[channel]);
+			case CMaterial::BlendInvSrcColor: return 1 - f(s[channel]);
+			case CMaterial::BlendConstantColor: return f(k[channel]);
+			case CMaterial::BlendInvConstantColor: return 1 - f(k[channel]);
+			case CMaterial::BlendConstantAlpha: return f(constant.A);
+			default: return 1 - f(constant.A);
+		}
+	};
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	Driver->setConstantBlendColor(constant);
+	for (uint32 sf = 0; sf < CMaterial::blendCount; ++sf)
+		for (uint32 df = 0; df < CMaterial::blendCount; ++df)
+		{
+			SCOPED_TRACE(testing::Message() << "src " << sf << " dst " << df);
+			CMaterial mat = flat(src);
+			mat.setBlend(true);
+			mat.setBlendFunc(CMaterial::TBlend(sf), CMaterial::TBlend(df));
+			Driver->clearRGBABuffer(dst);
+			draw(vb, mat);
+			const uint8 s[4] = {src.R, src.G, src.B, src.A}, d[4] = {dst.R, dst.G, dst.B, dst.A};
+			uint8 want[4];
+			for (int c = 0; c < 4; ++c)
+				want[c] = uint8(std::lround(std::min(
+				    255.0, s[c] * factor(CMaterial::TBlend(sf), c) + d[c] * factor(CMaterial::TBlend(df), c))));
+			expectNear(pixel(Size / 2, Size / 2), CRGBA(want[0], want[1], want[2], want[3]));
+		}
+	// A colour set before the context exists reaches it too.
+	Driver->release();
+	Driver = new CDriverGL;
+	Driver->setConstantBlendColor(CRGBA(0, 0, 0, 64));
+	ASSERT_TRUE(Driver->init(0, nullptr));
+	ASSERT_TRUE(Driver->setDisplay(0, CDisplayMode(Size, Size, 32, true, true), false, false));
+	Driver->setFrustum(-1, 1, -1, 1, 1, 10, false);
+	CMaterial faded = flat(CRGBA(255, 255, 255, 255));
+	faded.setBlend(true);
+	faded.setBlendFunc(CMaterial::BlendConstantAlpha, CMaterial::BlendInvConstantAlpha);
+	Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+	draw(vb, faded);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(64, 64, 64, 255));
 }
 
 TEST_F(OpenGLDriver, LightsADirectionalLightByItsAngle)
@@ -342,17 +456,75 @@ TEST_F(OpenGLDriver, LightsADirectionalLightByItsAngle)
 	Driver->enableLight(0, false);
 }
 
+// A face turned 45 degrees about Z, its model stretched three times along X: its normal goes by
+// the inverse transpose (towards the light), not by the stretch (away from it).
+TEST_F(OpenGLDriver, LightsNormalsByTheInverseTransposeUnderNonUniformScale)
+{
+	CVertexBuffer vb("tri");
+	vb.setVertexFormat(CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag);
+	vb.setNumVertices(3);
+	{
+		CVertexBufferReadWrite rw;
+		vb.lock(rw);
+		// In the plane x - y = -2/3 through (0, 2/3, 0), so that the stretched face sits at y = 2/3 + x.
+		const float pts[3][2] = {{-0.25f, -0.8f}, {0.25f, -0.8f}, {0, 0.8f}};
+		for (uint i = 0; i < 3; ++i)
+		{
+			rw.setVertexCoord(i, pts[i][0], 2 + pts[i][0], pts[i][1]);
+			rw.setNormalCoord(i, CVector(1, -1, 0).normed());
+		}
+	}
+	CLight light;
+	light.setupDirectional(CRGBA(0, 0, 0), CRGBA(255, 255, 255), CRGBA(0, 0, 0), CVector(0, 1, 0));
+	Driver->setLight(0, light);
+	Driver->enableLight(0, true);
+	Driver->setAmbientColor(CRGBA(0, 0, 0, 255));
+	for (float stretch : {1.f, 3.f})
+	{
+		SCOPED_TRACE(stretch);
+		CMatrix model;
+		model.setScale(CVector(stretch, 1, 1));
+		Driver->setupModelMatrix(model);
+		CMaterial lit;
+		lit.initLit();
+		lit.setDoubleSided(true);
+		lit.setLighting(true, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(200, 200, 200, 255), CRGBA(0, 0, 0));
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, lit);
+		// The surface normal of the stretched face is (1, -stretch, 0) normalised.
+		uint8 want = uint8(std::lround(200 * stretch / std::sqrt(1 + stretch * stretch)));
+		expectNear(pixel(Size / 2, Size / 2), CRGBA(want, want, want, 255));
+	}
+	Driver->setupModelMatrix(CMatrix());
+	Driver->enableLight(0, false);
+}
+
 TEST_F(OpenGLDriver, WritesTheFrameAsPNG)
 {
 	CVertexBuffer vb("tri");
 	triangle(vb, 2);
-	CMaterial mat = flat(CRGBA(255, 128, 0, 255));
+	CMaterial mat = flat(CRGBA(255, 128, 0, 200));
+	Driver->clearRGBABuffer(CRGBA(10, 20, 30, 255));
 	draw(vb, mat);
 	CBitmap frame;
 	ASSERT_TRUE(Driver->getBuffer(frame));
-	COFile out;
-	ASSERT_TRUE(out.open("triangle.png"));
-	EXPECT_TRUE(frame.writePNG(out, 32));
+	{
+		COFile out;
+		ASSERT_TRUE(out.open("triangle.png"));
+		ASSERT_TRUE(frame.writePNG(out, 32));
+	}
+	CBitmap back;
+	CIFile in;
+	ASSERT_TRUE(in.open("triangle.png"));
+	ASSERT_NE(back.load(in), 0);
+	ASSERT_TRUE(back.convertToType(CBitmap::RGBA));
+	ASSERT_EQ(back.getWidth(), frame.getWidth());
+	ASSERT_EQ(back.getHeight(), frame.getHeight());
+	ASSERT_EQ(back.getPixels(0).size(), frame.getPixels(0).size());
+	EXPECT_EQ(std::memcmp(back.getPixels(0).getPtr(), frame.getPixels(0).getPtr(), frame.getPixels(0).size()), 0);
+	// The frame holds both colours: the compare is not of a blank picture.
+	EXPECT_EQ(back.getPixelColor(Size / 2, Size / 2), CRGBA(255, 128, 0, 200));
+	EXPECT_EQ(back.getPixelColor(1, 1), CRGBA(10, 20, 30, 255));
 }
 
 TEST_F(OpenGLDriver, KeepsBuffersInGLAndSendsThemWhenWritten)
@@ -757,4 +929,329 @@ TEST_F(OpenGLDriver, DrawsAMeshShapeThroughItsInstance)
 	EXPECT_EQ(Driver->getRangeErrors(), 0u);
 	scene.deleteModel(mi);
 	scene.release();
+}
+
+namespace
+{
+// A grid across the view at depths from 2 to 6, with normals, four coordinate sets (the second
+// of four components) and, when asked, vertex colours.
+void grid(CVertexBuffer& vb, CIndexBuffer& ib, std::mt19937& rng, bool colours)
+{
+	constexpr uint32 N = 6;
+	std::uniform_real_distribution<float> any(-0.5f, 1.5f), tilt(-0.6f, 0.6f), w(0.5f, 2.f);
+	vb.clearValueEx();
+	vb.addValueEx(CVertexBuffer::Position, CVertexBuffer::Float3);
+	vb.addValueEx(CVertexBuffer::Normal, CVertexBuffer::Float3);
+	vb.addValueEx(CVertexBuffer::TexCoord0, CVertexBuffer::Float2);
+	vb.addValueEx(CVertexBuffer::TexCoord1, CVertexBuffer::Float4);
+	vb.addValueEx(CVertexBuffer::TexCoord2, CVertexBuffer::Float2);
+	vb.addValueEx(CVertexBuffer::TexCoord3, CVertexBuffer::Float3);
+	if (colours)
+		vb.addValueEx(CVertexBuffer::PrimaryColor, CVertexBuffer::UChar4);
+	vb.initEx();
+	vb.setNumVertices(N * N);
+	{
+		CVertexBufferReadWrite rw;
+		vb.lock(rw);
+		for (uint32 r = 0; r < N; ++r)
+			for (uint32 c = 0; c < N; ++c)
+			{
+				uint32 i = r * N + c;
+				float x = -1.2f + 2.4f * c / (N - 1), z = 1.2f - 2.4f * r / (N - 1);
+				rw.setVertexCoord(i, x * (2 + r * 0.8f), 2 + r * 0.8f, z * (2 + r * 0.8f));
+				rw.setNormalCoord(i, CVector(tilt(rng), -1, tilt(rng)).normed());
+				rw.setTexCoord(i, 0, any(rng), any(rng));
+				float q = w(rng);
+				auto* t1 = static_cast<float*>(rw.getTexCoordPointer(i, 1));
+				t1[0] = any(rng) * q, t1[1] = any(rng) * q, t1[2] = any(rng), t1[3] = q;
+				rw.setTexCoord(i, 2, any(rng), any(rng));
+				auto* t3 = static_cast<float*>(rw.getTexCoordPointer(i, 3));
+				t3[0] = any(rng), t3[1] = any(rng), t3[2] = any(rng);
+				if (colours)
+					rw.setColor(i, CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), uint8(rng())));
+			}
+	}
+	ib.setFormat(CIndexBuffer::Indices16);
+	ib.setNumIndexes((N - 1) * (N - 1) * 6);
+	CIndexBufferReadWrite rw;
+	ib.lock(rw);
+	uint32 n = 0;
+	for (uint32 r = 0; r + 1 < N; ++r)
+		for (uint32 c = 0; c + 1 < N; ++c, n += 6)
+		{
+			uint32 a = r * N + c;
+			rw.setTri(n, a, a + 1, a + N + 1);
+			rw.setTri(n + 3, a, a + N + 1, a + N);
+		}
+}
+
+CRGBA anyColour(std::mt19937& rng)
+{
+	return CRGBA(uint8(rng()), uint8(rng()), uint8(rng()), uint8(rng()));
+}
+
+CSmartPtr<ITexture> anyTexture(std::mt19937& rng, bool cube)
+{
+	auto flat = [&]() {
+		CSmartPtr<CTextureMem> tex = texture(2, 2, {anyColour(rng), anyColour(rng), anyColour(rng), anyColour(rng)});
+		tex->setFilterMode(ITexture::Linear, ITexture::LinearMipMapOff);
+		tex->setWrapS(rng() % 2 ? ITexture::Clamp : ITexture::Repeat);
+		return tex;
+	};
+	if (!cube)
+		return flat().getPtr();
+	CSmartPtr<CTextureCube> tex = new CTextureCube;
+	for (uint32 f = 0; f < 6; ++f)
+		tex->setTexture(CTextureCube::TFace(f), flat());
+	return tex.getPtr();
+}
+
+// A material of random state and values, with the driver's lights and fog to match.
+// The n-th of a run: its stages' operators go through every operator as n grows.
+CMaterial anyMaterial(CDriverGL& driver, std::mt19937& rng, uint32 n)
+{
+	std::uniform_real_distribution<float> unit(0, 1), signedUnit(-1, 1);
+	CMaterial mat;
+	mat.initUnlit();
+	const CMaterial::TShader shaders[] = {CMaterial::Normal, CMaterial::Normal, CMaterial::Normal, CMaterial::UserColor,
+	                                      CMaterial::LightMap, CMaterial::Specular};
+	CMaterial::TShader shader = n % 2 ? shaders[rng() % 6] : CMaterial::Normal;
+	mat.setShader(shader);
+	mat.setDoubleSided(true);
+	mat.setColor(anyColour(rng));
+	uint32 stages = shader == CMaterial::Normal ? 1 + (n / 2) % 4 : rng() % 5;
+	for (uint32 s = 0; s < stages; ++s)
+	{
+		// The specular shader's second stage is its reflection map.
+		bool cube = shader == CMaterial::Specular ? s == 1 : rng() % 5 == 0;
+		mat.setTexture(uint8(s), anyTexture(rng, cube));
+		if (shader == CMaterial::Normal)
+		{
+			// Sources and operands at random, operators in turn.
+			CMaterial::CTexEnv env;
+			env.Env = uint32(rng());
+			env.set(CMaterial::CTexEnv::OpRGB, (n + s * 3) % CMaterial::TexOperatorCount);
+			env.set(CMaterial::CTexEnv::OpAlpha, (n * 7 + s) % CMaterial::TexOperatorCount);
+			mat.setTexEnvMode(s, env.Env);
+			mat.texConstantColor(s, anyColour(rng));
+		}
+		if (rng() % 3 == 0)
+		{
+			mat.setTexCoordGen(s, true);
+			mat.setTexCoordGenMode(s, rng() % 4);
+		}
+		if (rng() % 3 == 0)
+		{
+			CMatrix m;
+			m.setRot(CVector(signedUnit(rng) * 2, signedUnit(rng), 0), CVector(signedUnit(rng), signedUnit(rng) * 2, 0),
+			         CVector(0, 0, 1));
+			m.setPos(CVector(signedUnit(rng), signedUnit(rng), 0));
+			mat.enableUserTexMat(s, true);
+			mat.setUserTexMat(s, m);
+		}
+		// Coordinates from the driver's stage mode.
+		driver.setStageTexGenMode(s, rng() % 4 == 0 ? 1 + rng() % 3 : 0);
+	}
+	if (shader == CMaterial::UserColor)
+		mat.setUserColor(anyColour(rng));
+	if (shader == CMaterial::LightMap)
+	{
+		uint32 maps = rng() % 4;
+		for (uint32 i = 0; i < maps; ++i)
+		{
+			mat.setLightMap(i, anyTexture(rng, false));
+			mat.setLightMapFactor(i, anyColour(rng));
+			mat.setLightMapColors(i, CRGBA(uint8(rng() % 64), uint8(rng() % 64), uint8(rng() % 64)), anyColour(rng));
+		}
+		mat.setLMCColors(rng() % 2);
+	}
+	if (rng() % 2)
+	{
+		mat.setLighting(true, CRGBA(uint8(rng() % 64), uint8(rng() % 64), uint8(rng() % 64)), anyColour(rng),
+		                anyColour(rng), anyColour(rng), 1 + unit(rng) * 40);
+		mat.setVertexColorLit(rng() % 2);
+	}
+	uint32 lights = rng() % 4;
+	for (uint32 i = 0; i < CDriverNull::MaxLights; ++i)
+	{
+		driver.enableLight(uint8(i), i < lights);
+		if (i >= lights)
+			continue;
+		CLight light;
+		CVector dir = CVector(signedUnit(rng) * 0.5f, 1, signedUnit(rng) * 0.5f).normed();
+		CVector pos(signedUnit(rng) * 2, unit(rng), signedUnit(rng) * 2);
+		switch (rng() % 3)
+		{
+			case 0: light.setupDirectional(anyColour(rng), anyColour(rng), anyColour(rng), dir); break;
+			case 1:
+				light.setupPointLight(anyColour(rng), anyColour(rng), anyColour(rng), pos, dir, 1, unit(rng) * 0.3f,
+				                      unit(rng) * 0.1f);
+				break;
+			default:
+				light.setupSpotLight(anyColour(rng), anyColour(rng), anyColour(rng), pos, dir, unit(rng) * 8,
+				                     0.3f + unit(rng), 1, unit(rng) * 0.3f);
+				break;
+		}
+		driver.setLight(uint8(i), light);
+	}
+	driver.setAmbientColor(anyColour(rng));
+	driver.enableFog(rng() % 3 == 0);
+	driver.setupFog(1 + unit(rng) * 2, 4 + unit(rng) * 3, anyColour(rng));
+	if (rng() % 3 == 0)
+	{
+		mat.setAlphaTest(true);
+		mat.setAlphaTestThreshold(unit(rng));
+	}
+	return mat;
+}
+} // namespace
+
+// Random material states drawn by their made programs and by the general program: the same pixels.
+TEST_F(OpenGLDriver, MadeProgramsDrawAsTheGeneralProgramOnRandomStates)
+{
+	std::mt19937 rng(1234);
+	CMatrix model;
+	model.setRot(CVector(1, 0, 0.2f), CVector(0, 1, 0), CVector(0, 0, 1.3f));
+	Driver->setupModelMatrix(model);
+	uint32 differing = 0, drawn = 0;
+	// Each state costs the rasteriser a compile of both programs: a few states, each of many parts.
+	for (int n = 0; n < 20; ++n)
+	{
+		SCOPED_TRACE(n);
+		CVertexBuffer vb("grid");
+		CIndexBuffer ib("grid");
+		grid(vb, ib, rng, rng() % 2);
+		CMaterial mat = anyMaterial(*Driver, rng, uint32(n));
+		CBitmap frames[2];
+		for (bool general : {true, false})
+		{
+			Driver->useGeneralProgram(general);
+			Driver->clearRGBABuffer(CRGBA(30, 60, 90, 120));
+			Driver->clearZBuffer(1);
+			ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+			ASSERT_TRUE(Driver->activeIndexBuffer(ib));
+			ASSERT_TRUE(Driver->renderTriangles(mat, 0, ib.getNumIndexes() / 3));
+			ASSERT_TRUE(Driver->getBuffer(frames[general]));
+		}
+		const uint8* a = frames[0].getPixels(0).getPtr();
+		const uint8* b = frames[1].getPixels(0).getPtr();
+		uint32 off = 0;
+		for (uint32 i = 0; i < uint32(Size) * Size; ++i)
+		{
+			int d = 0;
+			for (int c = 0; c < 4; ++c)
+				d = std::max(d, std::abs(int(a[i * 4 + c]) - int(b[i * 4 + c])));
+			off += d > 2;
+			drawn += a[i * 4] != 30 || a[i * 4 + 1] != 60 || a[i * 4 + 2] != 90;
+		}
+		EXPECT_EQ(off, 0u) << Driver->programKeyOf(mat).describe();
+		differing += off;
+	}
+	for (uint32 s = 0; s < 4; ++s)
+		Driver->setStageTexGenMode(s, 0);
+	Driver->useGeneralProgram(false);
+	// The states drew something, and more than one program was made.
+	EXPECT_GT(drawn, 20u * Size * Size / 4);
+	EXPECT_GT(Driver->getProgramCount(), 15u);
+}
+
+// A program is made once per material state: values go as uniforms to the program in place,
+// a change of state takes (and keeps) a program of its own.
+TEST_F(OpenGLDriver, MakesOneProgramPerStateAndSendsValuesAsUniforms)
+{
+	CVertexBuffer vb("tri");
+	triangle(vb, 2);
+	CSmartPtr<CTextureMem> tex = texture(1, 1, {CRGBA(200, 100, 50, 255)});
+	CSmartPtr<CTextureCube> cube = new CTextureCube;
+	for (uint32 f = 0; f < 6; ++f)
+		cube->setTexture(CTextureCube::TFace(f), texture(1, 1, {CRGBA(0, 0, 255, 255)}));
+	CLight sun;
+	sun.setupDirectional(CRGBA(0, 0, 0), CRGBA(255, 255, 255), CRGBA(0, 0, 0), CVector(0, 1, 0));
+	CLight lamp;
+	lamp.setupPointLight(CRGBA(0, 0, 0), CRGBA(255, 0, 0), CRGBA(0, 0, 0), CVector(0, 0, 0), CVector(0, 1, 0));
+	struct Case
+	{
+		const char* What;
+		std::function<void(CMaterial&)> Change;
+		bool NewProgram;
+	};
+	const Case cases[] = {
+	    {"diffuse colour", [](CMaterial& m) { m.setDiffuse(CRGBA(10, 200, 10)); }, false},
+	    {"shininess", [](CMaterial& m) { m.setShininess(3); }, false},
+	    {"constant colour", [](CMaterial& m) { m.texConstantColor(0, CRGBA(1, 2, 3, 4)); }, false},
+	    {"alpha threshold", [](CMaterial& m) { m.setAlphaTestThreshold(0.2f); }, false},
+	    {"texture matrix", [](CMaterial& m) { m.setUserTexMat(0, CMatrix()); }, false},
+	    {"light colour", [&](CMaterial&) { sun.DiffuseColor = CRGBA(0, 255, 0); Driver->setLight(0, sun); }, false},
+	    {"fog range", [&](CMaterial&) { Driver->setupFog(0, 1, CRGBA(255, 0, 0)); }, false},
+	    // Modulate takes two arguments: the third is no part of its state.
+	    {"unused argument", [](CMaterial& m) { m.texEnvArg2RGB(0, CMaterial::Constant, CMaterial::InvSrcColor); }, false},
+	    {"same texture kind", [&](CMaterial& m) { m.setTexture(0, texture(1, 1, {CRGBA(1, 1, 1, 255)})); }, false},
+	    {"operator", [](CMaterial& m) { m.texEnvOpRGB(0, CMaterial::Add); }, true},
+	    {"source", [](CMaterial& m) { m.texEnvArg0RGB(0, CMaterial::Constant, CMaterial::SrcColor); }, true},
+	    {"operand", [](CMaterial& m) { m.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::InvSrcAlpha); }, true},
+	    {"unlit", [](CMaterial& m) { m.setLighting(false); }, true},
+	    {"second light", [&](CMaterial&) { Driver->setLight(1, sun); Driver->enableLight(1, true); }, true},
+	    {"point light", [&](CMaterial&) { Driver->setLight(0, lamp); }, true},
+	    {"fog", [&](CMaterial&) { Driver->enableFog(true); }, true},
+	    {"no alpha test", [](CMaterial& m) { m.setAlphaTest(false); }, true},
+	    {"coordinates made", [](CMaterial& m) { m.setTexCoordGen(0, true); }, true},
+	    {"driver's coordinates", [&](CMaterial&) { Driver->setStageTexGenMode(0, 2); }, true},
+	    {"no texture matrix", [](CMaterial& m) { m.enableUserTexMat(0, false); }, true},
+	    {"second stage", [&](CMaterial& m) { m.setTexture(1, tex); }, true},
+	    {"cube map", [&](CMaterial& m) { m.setTexture(0, cube); }, true},
+	    {"lightmap shader", [&](CMaterial& m) { m.setShader(CMaterial::LightMap); m.setTexture(0, tex); m.setLightMap(0, tex); }, true},
+	};
+	auto base = [&]() {
+		CMaterial m;
+		m.initLit();
+		m.setLighting(true, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(200, 200, 200, 255), CRGBA(0, 0, 0));
+		m.setTexture(0, tex);
+		m.setAlphaTest(true);
+		m.setAlphaTestThreshold(0.1f);
+		m.enableUserTexMat(0, true);
+		return m;
+	};
+	auto reset = [&]() {
+		sun.DiffuseColor = CRGBA(255, 255, 255);
+		Driver->setLight(0, sun);
+		Driver->enableLight(0, true);
+		Driver->enableLight(1, false);
+		Driver->enableFog(false);
+		Driver->setupFog(2, 6, CRGBA(0, 0, 0));
+		Driver->setStageTexGenMode(0, 0);
+	};
+	ASSERT_TRUE(Driver->activeVertexBuffer(vb));
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		reset();
+		CMaterial before = base();
+		draw(vb, before);
+		CGLProgramKey beforeKey = Driver->programKeyOf(before);
+		uint32 linked = Driver->getProgramsLinked();
+		CMaterial after = base();
+		c.Change(after);
+		CBitmap unchanged;
+		ASSERT_TRUE(Driver->getBuffer(unchanged));
+		Driver->clearRGBABuffer(CRGBA(0, 0, 0, 255));
+		draw(vb, after);
+		EXPECT_EQ(Driver->programKeyOf(after) == beforeKey, !c.NewProgram);
+		// A value change links nothing; a state change at most its one program.
+		EXPECT_LE(Driver->getProgramsLinked(), linked + (c.NewProgram ? 1 : 0));
+		// Drawn again, neither state links anything.
+		linked = Driver->getProgramsLinked();
+		draw(vb, after);
+		reset();
+		draw(vb, before);
+		EXPECT_EQ(Driver->getProgramsLinked(), linked);
+	}
+	// The values reached the program they were sent to: a colour drawn with no program made.
+	reset();
+	CMaterial red = flat(CRGBA(255, 0, 0, 255)), blue = flat(CRGBA(0, 0, 255, 255));
+	draw(vb, red);
+	uint32 linked = Driver->getProgramsLinked();
+	draw(vb, blue);
+	EXPECT_EQ(Driver->getProgramsLinked(), linked);
+	expectNear(pixel(Size / 2, Size / 2), CRGBA(0, 0, 255, 255));
+	Driver->enableLight(0, false);
 }

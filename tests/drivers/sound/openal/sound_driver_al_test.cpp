@@ -211,7 +211,7 @@ TEST_F(OpenALDriver, PlaysAToneAtItsPitchAndGain)
 	Driver->getDevices(devices);
 	EXPECT_FALSE(devices.empty());
 	EXPECT_TRUE(Driver->getOption(ISoundDriver::OptionBufferStreaming));
-	EXPECT_FALSE(Driver->getOption(ISoundDriver::OptionAllowADPCM));
+	EXPECT_FALSE(Driver->getOption(ISoundDriver::OptionAllowADPCM)); // not asked for
 	std::string profile;
 	Driver->writeProfile(profile);
 	EXPECT_NE(profile.find("OpenAL device"), std::string::npos);
@@ -304,7 +304,9 @@ TEST(OpenALDriverEffects, ReverbWhenTheLibraryHasItsEffects)
 	driver.getDevices(devices);
 	ASSERT_FALSE(devices.empty());
 	// A name from the list opens as the default does.
-	driver.initDevice(devices[0], ISoundDriver::OptionEnvironmentEffects | ISoundDriver::OptionBufferStreaming);
+	driver.initDevice(devices[0], ISoundDriver::OptionEnvironmentEffects | ISoundDriver::OptionBufferStreaming |
+		ISoundDriver::OptionAllowADPCM);
+	EXPECT_TRUE(driver.getOption(ISoundDriver::OptionAllowADPCM));
 	EXPECT_THROW(driver.initDevice("", 0), ESoundDriver);
 	if (!driver.hasEffects())
 	{
@@ -338,4 +340,31 @@ TEST(OpenALDriverDevice, AnUnknownDeviceThrowsWithTheReason)
 	{
 		EXPECT_NE(std::string(e.what()).find("no such device here"), std::string::npos);
 	}
+}
+
+TEST_F(OpenALDriver, AnADPCMBufferIsDecodedAndPlays)
+{
+	// The tone through the engine's ADPCM coder: still a 440 Hz tone once decoded.
+	const std::vector<uint8> pcm = tone(440, 0.25);
+	std::vector<sint16> samples(pcm.size() / 2);
+	std::memcpy(samples.data(), pcm.data(), pcm.size());
+	std::vector<uint8> adpcm;
+	ASSERT_TRUE(IBuffer::convertMono16PCMToMonoADPCM(samples.data(), uint32(samples.size()), adpcm));
+	std::unique_ptr<IBuffer> b(Driver->createBuffer());
+	b->setFormat(IBuffer::FormatADPCM, 1, 16, Rate);
+	ASSERT_TRUE(b->fill(adpcm.data(), uint32(adpcm.size())));
+	EXPECT_NEAR(b->getDuration(), 250.f, 1.f);
+	std::unique_ptr<ISource> v(Driver->createSource());
+	v->setStaticBuffer(b.get());
+	v->setSourceRelativeMode(true);
+	ASSERT_TRUE(v->play());
+	ASSERT_TRUE(waitStopped(*v));
+	v.reset();
+	b.reset();
+	Listener.reset();
+	Driver.reset();
+	const CWave w = readWave();
+	const auto [from, to] = loudSpan(w.Left);
+	ASSERT_LT(from, to);
+	EXPECT_NEAR(pitchOf(w.Left, from, to + 1), 440.0, 10.0);
 }

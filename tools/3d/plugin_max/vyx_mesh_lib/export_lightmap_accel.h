@@ -3,6 +3,7 @@
 #ifndef VX_EXPORT_LIGHTMAP_ACCEL_H
 #define VX_EXPORT_LIGHTMAP_ACCEL_H
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -93,6 +94,13 @@ public:
 
 	// The cube face a direction falls in (the highest-numbered on an edge); -1 for none.
 	static VXMISC::sint32 getFace(const VXMISC::CVector& v);
+	// The boxes (on the faces' projection planes) that insert gives the triangle, relative to
+	// the light; bit f of the result for each face f the triangle reaches.
+	static VXMISC::uint32 faceBoxes(const VXMISC::CTriangle& tri, VXMISC::CVector bmin[FaceCount],
+	                                VXMISC::CVector bmax[FaceCount]);
+	// What select projects a direction on to, on face f.
+	static VXMISC::CVector projectOnFace(VXMISC::uint32 f, const VXMISC::CVector& v);
+	static const VXMISC::CMatrix& faceBasis(VXMISC::uint32 f);
 
 	TRTGrid Grids[FaceCount];
 	VXMISC::uint32 SelectionCursor = 0;
@@ -100,6 +108,44 @@ public:
 
 private:
 	void skipEmpty();
+};
+
+// A quad grid of triangle indices frozen into flat arrays: each cell a run of indices in the
+// order the quad grid's select of that cell gives them, newest inserted first. Read-only once
+// built, so that any number of threads may query it.
+class CFlatShadowGrid
+{
+public:
+	// size x size cells of side eltSize, boxes mapped by basis; room for expected boxes.
+	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis, size_t expected = 0);
+	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
+	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index);
+	void build();
+
+	// The run of the cell holding the point (a box of no size), as the quad grid's select gives it.
+	const VXMISC::uint32* select(const VXMISC::CVector& p, VXMISC::uint32& count) const
+	{
+		const VXMISC::uint32 c = cellOf(p);
+		count = _Starts[c + 1] - _Starts[c];
+		return _Items.get() + _Starts[c];
+	}
+	VXMISC::uint32 cellOf(const VXMISC::CVector& p) const;
+
+private:
+	struct SBox
+	{
+		VXMISC::uint32 Index;
+		VXMISC::sint32 X0, X1, Y0, Y1;
+	};
+	VXMISC::uint32 _Size = 0;
+	VXMISC::uint32 _SizePower = 0;
+	float _EltSize = 1.f;
+	float _InvEltSize = 1.f;
+	VXMISC::CMatrix _Basis;
+	std::vector<SBox> _Boxes;
+	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last
+	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them, left unset until build
+	size_t _Expected = 0; // the boxes to expect
 };
 
 // The part of a directional light's disc, seen from a lumel, that no occluder hides. The lumel

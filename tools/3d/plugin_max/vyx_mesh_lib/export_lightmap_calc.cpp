@@ -2,12 +2,14 @@
 // shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "export_lightmap_calc.h"
 #include "export_lightmap_file.h"
 #include "export_lightmap_light.h"
 #include "export_lightmap_lumel.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "export_vyx.h"
 #include "vyx/3d/material.h"
@@ -158,6 +160,68 @@ void lightGroupPlanes(const CMesh::CMeshBuild& mesh, const CMeshBase::CMeshBaseB
 	}
 }
 
+// What lightGroupPlanes does to each smoothing group's planes, for all the groups at once on the
+// workers' threads: a light group at a time (the planes of a smoothing group share its faces,
+// which oversampling scales), every smoothing group of it together.
+void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<std::vector<SLightmapPlane*>>& faceGroups,
+                       const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const TLightGroups& groups,
+                       const std::vector<SExportLight>& lights, CRayTraceWorld& world, CLumelWorkers& workers)
+{
+	const uint32 n = uint32(std::max(theLightmapOptions.OverSampling, sint32(1)));
+	for (size_t g = 0; g < groups.size(); ++g)
+	{
+		std::vector<std::unique_ptr<SLightmapPlane>> owners;
+		std::vector<SLumelPlaneSet> sets;
+		for (const std::vector<SLightmapPlane*>& planes : faceGroups)
+		{
+			SLumelPlaneSet set;
+			set.Group = &groups[g];
+			for (const SLightmapPlane* plane : planes)
+			{
+				owners.push_back(std::make_unique<SLightmapPlane>());
+				owners.back()->copyGeometry(*plane);
+				set.Planes.push_back(owners.back().get());
+			}
+			sets.push_back(std::move(set));
+		}
+		// Each plane on its own.
+		auto forPlanes = [&](const std::function<void(SLightmapPlane&)>& func)
+		{ workers.run(owners.size(), [&](size_t i) { func(*owners[i]); }); };
+		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
+		if (n >= 2)
+		{
+			// As scalePlaneForOversampling rasterising, the faces rasterised band after band of
+			// rows on the threads.
+			forPlanes(
+			    [&](SLightmapPlane& w)
+			    {
+				    w.markShadowBorders();
+				    scalePlaneForOversampling(w, double(n), false);
+				    std::fill(w.Mask.begin(), w.Mask.end(), uint8(0));
+			    });
+			constexpr uint32 BandRows = 16;
+			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
+			for (const std::unique_ptr<SLightmapPlane>& w : owners)
+				for (uint32 row = 0; row < w->Height; row += BandRows)
+					bands.emplace_back(w.get(), row);
+			workers.run(bands.size(),
+			            [&](size_t b)
+			            {
+				            SLightmapPlane& w = *bands[b].first;
+				            for (const CMesh::CFace* face : w.Faces)
+					            if (face)
+						            w.rasterizeFace(*face, bands[b].second, bands[b].second + BandRows);
+			            });
+			forPlanes([&](SLightmapPlane& w) { w.restrictMaskToMarks(); });
+			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
+			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false); });
+		}
+		for (size_t k = 0; k < faceGroups.size(); ++k)
+			for (size_t p = 0; p < faceGroups[k].size(); ++p)
+				sets[k].Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
+	}
+}
+
 // A plane whose every layer is uniform becomes 2 x 2 lumels of the averages.
 void shrinkUniformPlane(SLightmapPlane& plane)
 {
@@ -216,6 +280,16 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	                false);
 
 	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
+	// The shadow world and the lumels are made on every thread unless the plain way is asked
+	// for; the threads are joined when the calculation returns.
+	std::unique_ptr<CLumelWorkers> workers;
+	if (!theLightmapExecution.Plain)
+		workers = std::make_unique<CLumelWorkers>(theLightmapExecution.Threads,
+		                                          []
+		                                          {
+			                                          if (theLightmapOptions.Progress)
+				                                          theLightmapOptions.Progress->update();
+		                                          });
 	// The build is placed relative to the node's parent: light it where it stands in the world.
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();
@@ -232,7 +306,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	getLodOwners(&node, lodRelated);
 	lodRelated.erase(&node);
 	world.build(lights, CVector(0, 0, 0) - theExportOrigin, theLightmapOptions.ExcludeNonSelected, lodRelated,
-	            CRayTraceWorld::TNodeSet{&node});
+	            CRayTraceWorld::TNodeSet{&node}, workers.get());
 
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
@@ -266,6 +340,8 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 
 	// Every plane of the node; owned here until placed.
 	std::vector<std::unique_ptr<SLightmapPlane>> planeOwners;
+	// The smoothing groups' planes, lit together when there are workers.
+	std::vector<std::vector<SLightmapPlane*>> faceGroups;
 	runs.assign(1, uint32(faces.size()));
 	uint32 runStart = 0;
 	for (size_t r = 0; r < runs.size(); ++r)
@@ -274,15 +350,42 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
 		TLMRunList smoothGroups;
 		buildSmoothGroups(smoothGroups, runBegin, runs[r]);
-		uint32 groupStart = 0;
+		// A smoothing group's planes: made from its faces alone, so the groups are made on every
+		// thread when there are workers; empty when the group's mapping has no area.
+		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
+		std::vector<uint8> mapped(smoothGroups.size(), 0);
+		std::vector<uint32> groupStarts(smoothGroups.size() + 1, 0);
+		for (size_t s = 0; s < smoothGroups.size(); ++s)
+			groupStarts[s + 1] = groupStarts[s] + smoothGroups[s];
+		auto makePlanes = [&](size_t s)
+		{
+			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStarts[s]);
+			const uint32 groupCount = smoothGroups[s];
+			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+				return;
+			mapped[s] = 1;
+			TLMRunList planeRuns;
+			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
+			uint32 planeStart = 0;
+			for (uint32 count : planeRuns)
+			{
+				auto plane = std::make_unique<SLightmapPlane>();
+				for (size_t l = 1; l < groups.size(); ++l)
+					plane->addLayer();
+				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
+				planeStart += count;
+				made[s].push_back(std::move(plane));
+			}
+		};
+		if (workers)
+			workers->run(smoothGroups.size(), makePlanes);
 		for (size_t s = 0; s < smoothGroups.size(); ++s)
 		{
 			setProgressLine(4,
 			                "SmoothGroup (" + std::to_string(s + 1) + "/" + std::to_string(smoothGroups.size()) + ")");
-			const TLMFaceIt groupBegin = runBegin + std::ptrdiff_t(groupStart);
-			const uint32 groupCount = smoothGroups[s];
-			groupStart += groupCount;
-			if (!normalizeGroupUV2(theLightmapOptions.LumelSize, vertices, groupBegin, groupCount))
+			if (!workers)
+				makePlanes(s);
+			if (!mapped[s])
 			{
 				mxs_thread_local(current_stdout)->printf("Warning : %s has mapping problem\n", nodeName.c_str());
 				if (theLightmapOptions.Progress)
@@ -293,24 +396,22 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 				}
 				continue;
 			}
-			TLMRunList planeRuns;
-			splitGroupIntoPlanes(planeRuns, groupBegin, groupCount);
 			std::vector<SLightmapPlane*> groupPlanes;
-			uint32 planeStart = 0;
-			for (uint32 count : planeRuns)
+			for (std::unique_ptr<SLightmapPlane>& plane : made[s])
 			{
-				auto plane = std::make_unique<SLightmapPlane>();
-				for (size_t l = 1; l < groups.size(); ++l)
-					plane->addLayer();
-				plane->buildFromFaces(groupBegin + std::ptrdiff_t(planeStart), count);
-				planeStart += count;
 				groupPlanes.push_back(plane.get());
 				planeOwners.push_back(std::move(plane));
 			}
-			lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
+			if (workers)
+				faceGroups.push_back(groupPlanes);
+			else
+				lightGroupPlanes(mesh, base, groupPlanes, vertices, normalMatrix, groups, lights, world);
 		}
 		runStart += runs[r];
 	}
+
+	if (workers)
+		lightGroupsPlanes(base, faceGroups, vertices, normalMatrix, groups, lights, world, *workers);
 
 	setProgressLine(3, "Placement", false);
 	for (sint32 line = 4; line <= 9; ++line)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "vyx/3d/material.h"
 #include "vyx/misc/plane.h"
@@ -64,6 +65,12 @@ struct SFaceSetup
 	CRGBA MatColor = CRGBA(255, 255, 255, 255);
 	CFaceInterpolator Interpolator;
 };
+
+// What a lumel's shadow code becomes after a sample that took a code of 0 to sampled.
+uint8 addShadowCode(uint8 code, uint8 sampled)
+{
+	return sampled == 255 ? uint8(255) : uint8(std::min(uint32(code) + sampled, 255u));
+}
 
 bool setupFace(SFaceSetup& setup, const CMesh::CFace& face, const CMeshBase::CMeshBaseBuild& base,
                const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
@@ -459,4 +466,353 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 			p.Mask[i] = MaskAveraged;
 		}
 	}
+}
+
+// Passes on many threads ---------------------------------------------------------------------------
+//
+// Each set's lumels are first walked as the plain passes walk them, on the caller's thread,
+// noting what to light; the lights of every set are then computed at once on every thread; what
+// they give is then applied in the plain passes' order. The border walk needs only the masks the
+// face walk leaves, so both walks come before the lights. A border sample's shadow code is
+// counted from 0 and added to the lumel's.
+
+namespace
+{
+
+struct SFaceJob
+{
+	SLightmapPlane* Plane;
+	uint32 Setup;
+	size_t Lumel;
+	double U, V;
+	uint32 Layer;
+	const std::vector<uint32>* Group;
+};
+
+struct SBorderSetup
+{
+	const CMesh::CFace* Face;
+	SFaceSetup Setup;
+};
+
+struct SBorderSample
+{
+	uint32 Setup;
+	sint32 BX, BY, X, Y;
+	const std::vector<uint32>* Group;
+	CRGBAF Color;
+	uint8 Code;
+};
+
+// A sample added to a lumel, or (Sample of CopyStep) the lumel copied from another plane's.
+struct SBorderStep
+{
+	uint32 Sample;
+	SLightmapPlane* Plane;
+	size_t Lumel;
+	const SLightmapPlane* From;
+	size_t FromLumel;
+};
+constexpr uint32 CopyStep = ~0u;
+
+struct SLumelBatch
+{
+	std::vector<SFaceSetup> FaceSetups;
+	std::vector<SFaceJob> FaceJobs;
+	std::vector<SBorderSetup> BorderSetups;
+	std::vector<SBorderSample> Samples;
+	std::vector<SBorderStep> Steps;
+};
+
+void collectFaces(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
+                  const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
+                  uint32 layer)
+{
+	for (SLightmapPlane* planePtr : planes)
+	{
+		SLightmapPlane& plane = *planePtr;
+		if (layer >= plane.LayerCount)
+			continue;
+		for (uint8& m : plane.Mask)
+			if (m != 0)
+				m = MaskToCompute;
+		for (const CMesh::CFace* face : plane.Faces)
+		{
+			SFaceSetup setup;
+			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
+				continue;
+			const uint32 setupIndex = uint32(batch.FaceSetups.size());
+			batch.FaceSetups.push_back(setup);
+			sint32 x0, x1, y0, y1;
+			faceBounds(*face, x0, x1, y0, y1);
+			const SLMPoint a = uv2(*face, 0), b = uv2(*face, 1), c = uv2(*face, 2);
+			for (sint32 y = y0; y <= y1; ++y)
+				for (sint32 x = x0; x <= x1; ++x)
+				{
+					size_t i;
+					if (!planeLumel(plane, x, y, i) || plane.Mask[i] != MaskToCompute)
+						continue;
+					const double u = x + 0.5, v = y + 0.5;
+					if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
+						continue;
+					batch.FaceJobs.push_back(SFaceJob{&plane, setupIndex, i, u, v, layer, &group});
+					plane.Mask[i] = MaskLitByFace;
+				}
+		}
+	}
+}
+
+void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, std::vector<SLightmapPlane*>& planes,
+                    uint32 planeCount, const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
+                    const std::vector<uint32>& group, uint32 layer)
+{
+	planeCount = std::min(planeCount, uint32(planes.size()));
+
+	// The faces of the planes around each vertex (plane, then place in the plane): a face
+	// continuous with another shares an edge's vertices with it.
+	std::vector<uint32> aroundStart(vertices.size() + 1, 0);
+	std::vector<std::pair<uint32, uint32>> around;
+	auto forCorners = [&](auto func)
+	{
+		for (uint32 qi = 0; qi < planeCount; ++qi)
+			for (size_t k = 0; k < planes[qi]->Faces.size(); ++k)
+				if (const CMesh::CFace* g = planes[qi]->Faces[k])
+					for (int c = 0; c < 3; ++c)
+					{
+						const sint32 v = g->Corner[c].Vertex;
+						// A corner that repeats a vertex names the face there once.
+						if (v >= 0 && size_t(v) < vertices.size() && (c == 0 || g->Corner[0].Vertex != v) &&
+						    (c != 2 || g->Corner[1].Vertex != v))
+							func(size_t(v), qi, uint32(k));
+					}
+	};
+	forCorners([&](size_t v, uint32, uint32) { ++aroundStart[v + 1]; });
+	for (size_t v = 0; v < vertices.size(); ++v)
+		aroundStart[v + 1] += aroundStart[v];
+	around.resize(aroundStart[vertices.size()]);
+	{
+		std::vector<uint32> next(aroundStart.begin(), aroundStart.end() - 1);
+		forCorners([&](size_t v, uint32 qi, uint32 k) { around[next[v]++] = {qi, k}; });
+	}
+	std::vector<std::pair<uint32, uint32>> candidates;
+
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+	{
+		SLightmapPlane& p = *planes[pi];
+		if (layer >= p.LayerCount)
+			continue;
+		for (const CMesh::CFace* face : p.Faces)
+		{
+			SFaceSetup setup;
+			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
+				continue;
+			const CMesh::CFace& f = *face;
+			const uint32 setupIndex = uint32(batch.BorderSetups.size());
+			batch.BorderSetups.push_back(SBorderSetup{face, setup});
+			sint32 x0, x1, y0, y1;
+			faceBounds(f, x0, x1, y0, y1);
+			const SLMPoint corners[3] = {uv2(f, 0), uv2(f, 1), uv2(f, 2)};
+			auto sample = [&](sint32 bx, sint32 by, sint32 x, sint32 y)
+			{
+				batch.Samples.push_back(SBorderSample{setupIndex, bx, by, x, y, &group, CRGBAF(), 0});
+				return uint32(batch.Samples.size() - 1);
+			};
+			// Of the face, found once: its continuous neighbours in its plane, and the continuous
+			// faces of the other planes (a plane once per face it shares).
+			sint32 neighbours = -1;
+			std::vector<uint32> others;
+			bool othersFound = false;
+
+			for (sint32 y = y0; y < y1; ++y)
+				for (sint32 x = x0; x < x1; ++x)
+				{
+					const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
+					bool toCompute = false;
+					for (const auto& l : block)
+					{
+						size_t i;
+						toCompute = toCompute || (planeLumel(p, l[0], l[1], i) && p.Mask[i] == MaskToCompute);
+					}
+					if (!toCompute)
+						continue;
+
+					const SLMPoint s[4] = {{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
+					bool touches = false;
+					for (int side = 0; side < 4 && !touches; ++side)
+						for (int e = 0; e < 3 && !touches; ++e)
+							touches = doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]);
+					for (int k = 0; k < 3 && !touches; ++k)
+						touches = isNear(s[0], corners[k], 1.0, 1.0);
+					if (!touches)
+						continue;
+
+					if (neighbours < 0)
+					{
+						// The faces sharing a vertex with f, in the planes' order.
+						candidates.clear();
+						for (int c = 0; c < 3; ++c)
+						{
+							const size_t v = size_t(f.Corner[c].Vertex);
+							candidates.insert(candidates.end(), around.begin() + aroundStart[v],
+							                  around.begin() + aroundStart[v + 1]);
+						}
+						std::sort(candidates.begin(), candidates.end());
+						candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+						neighbours = 0;
+						for (const auto& [qi, k] : candidates)
+						{
+							const CMesh::CFace* g = planes[qi]->Faces[k];
+							if (qi == pi && g != face && areFacesContinuous(f, *g, true, true))
+								++neighbours;
+						}
+					}
+					if (neighbours > 2)
+						continue;
+
+					if (!othersFound)
+					{
+						othersFound = true;
+						for (const auto& [qi, k] : candidates)
+							if (qi != pi && layer < planes[qi]->LayerCount &&
+							    areFacesContinuous(f, *planes[qi]->Faces[k], true, true))
+								others.push_back(qi);
+					}
+					for (uint32 qi : others)
+					{
+						SLightmapPlane& q = *planes[qi];
+						for (const auto& l : block)
+						{
+							size_t ip, iq;
+							if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute ||
+							    !planeLumel(q, l[0], l[1], iq))
+								continue;
+							if (q.Mask[iq] == MaskLitByFace)
+							{
+								batch.Steps.push_back(SBorderStep{CopyStep, &p, ip, &q, iq});
+								p.Mask[ip] = MaskCopied;
+							}
+							else if (q.Mask[iq] == MaskToCompute)
+								batch.Steps.push_back(SBorderStep{sample(l[0], l[1], x, y), &q, iq, nullptr, 0});
+						}
+					}
+
+					for (const auto& l : block)
+					{
+						size_t ip;
+						if (!planeLumel(p, l[0], l[1], ip) || p.Mask[ip] != MaskToCompute)
+							continue;
+						batch.Steps.push_back(SBorderStep{sample(l[0], l[1], x, y), &p, ip, nullptr, 0});
+					}
+				}
+		}
+	}
+
+}
+
+// The border pass's averages of the lumels that only samples lit.
+void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uint32 layer)
+{
+	planeCount = std::min(planeCount, uint32(planes.size()));
+	for (uint32 pi = 0; pi < planeCount; ++pi)
+	{
+		SLightmapPlane& p = *planes[pi];
+		if (layer >= p.LayerCount)
+			continue;
+		for (size_t i = 0; i < p.Mask.size(); ++i)
+		{
+			if (p.Mask[i] != MaskToCompute)
+				continue;
+			CRGBAF& c = p.LumelColors[i + size_t(p.Width) * p.Height * layer];
+			const int n = int(c.A);
+			if (n != 0)
+			{
+				c.R /= float(n);
+				c.G /= float(n);
+				c.B /= float(n);
+			}
+			c.A = 1.f;
+			p.Mask[i] = MaskAveraged;
+		}
+	}
+}
+
+} // namespace
+
+void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
+                    const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
+                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers)
+{
+	// The sets share nothing: each is walked, and later applied, on a thread of its own.
+	std::vector<SLumelBatch> batches(sets.size());
+	workers.run(sets.size(),
+	            [&](size_t k)
+	            {
+		            SLumelPlaneSet& set = sets[k];
+		            collectFaces(batches[k], base, set.Planes, vertices, normalMatrix, *set.Group, layer);
+		            collectBorders(batches[k], base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix,
+		                           *set.Group, layer);
+	            });
+
+	// Each face job lights its own lumel; each sample keeps what it gives. Job j is in the batch
+	// whose range holds it: its face jobs, then its samples.
+	std::vector<size_t> first(batches.size() + 1, 0);
+	for (size_t k = 0; k < batches.size(); ++k)
+		first[k + 1] = first[k] + batches[k].FaceJobs.size() + batches[k].Samples.size();
+	workers.run(first.back(),
+	            [&](size_t j)
+	            {
+		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
+		            SLumelBatch& batch = batches[k];
+		            const size_t local = j - first[k];
+		            if (local < batch.FaceJobs.size())
+		            {
+			            const SFaceJob& job = batch.FaceJobs[local];
+			            const SFaceSetup& setup = batch.FaceSetups[job.Setup];
+			            SLightmapPlane& plane = *job.Plane;
+			            const CVector p = setup.Interpolator.getPosition(job.U, job.V);
+			            const CVector n = setup.Interpolator.getNormal(job.U, job.V);
+			            const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
+			            const CRGBAF light = computeLumelLight(p, p, n, *job.Group, lights, world, setup.TwoSided,
+			                                                   base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
+			            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
+			                lumelColor(color, light, setup.MatColor);
+			            return;
+		            }
+		            SBorderSample& sample = batch.Samples[local - batch.FaceJobs.size()];
+		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
+		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
+		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;
+		            const CVector pos = interpolator.getPosition(u, v);
+		            const CVector n = interpolator.getNormal(u, v);
+		            const CRGBAF color = interpolator.getColor(sample.X + 0.5, sample.Y + 0.5);
+		            const CVector clamped = interpolator.getClampedPosition(u, v, *s.Face);
+		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
+		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
+		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
+	            });
+
+	workers.run(sets.size(),
+	            [&](size_t k)
+	            {
+		            const SLumelBatch& batch = batches[k];
+		            for (const SBorderStep& step : batch.Steps)
+		            {
+			            SLightmapPlane& p = *step.Plane;
+			            const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+			            if (step.Sample == CopyStep)
+			            {
+				            const SLightmapPlane& from = *step.From;
+				            p.LumelColors[at] =
+				                from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+				            p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			            }
+			            else
+			            {
+				            const SBorderSample& sample = batch.Samples[step.Sample];
+				            accumulate(p.LumelColors[at], sample.Color);
+				            p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+			            }
+		            }
+		            averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+	            });
 }

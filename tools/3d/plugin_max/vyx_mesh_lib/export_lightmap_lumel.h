@@ -11,6 +11,7 @@
 #include "vyx/misc/rgba.h"
 
 class CRayTraceWorld;
+class CLumelWorkers;
 
 // Position, normal and vertex colour across one face, linear in its lightmap coordinates.
 class CFaceInterpolator
@@ -57,5 +58,18 @@ void lightPlaneBorders(const VX3D::CMesh::CMeshBuild& mesh, const VX3D::CMeshBas
                        const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
                        const std::vector<VXMISC::uint32>& group, const std::vector<SExportLight>& lights,
                        VXMISC::uint32 layer, CRayTraceWorld& world);
+
+// The planes of one face group, lit for one light group.
+struct SLumelPlaneSet
+{
+	std::vector<SLightmapPlane*> Planes;
+	const std::vector<VXMISC::uint32>* Group = nullptr;
+};
+// The face pass then the border pass of every set: the bits the plain passes give set after set,
+// the lumels of all the sets lit at once on every thread of workers.
+void lightPlaneSets(const VX3D::CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
+                    const std::vector<VXMISC::CVector>& vertices, const VXMISC::CMatrix& normalMatrix,
+                    const std::vector<SExportLight>& lights, VXMISC::uint32 layer, CRayTraceWorld& world,
+                    CLumelWorkers& workers);
 
 #endif

@@ -86,6 +86,12 @@ void SLightmapPlane::buildFromFaces(TLMFaceIt first, uint32 count)
 
 void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
 {
+	rasterizeFace(face, 0, Height);
+}
+
+void SLightmapPlane::rasterizeFace(const CMesh::CFace& face, uint32 rowBegin, uint32 rowEnd)
+{
+	rowEnd = std::min(rowEnd, Height);
 	SLMPoint p[3];
 	double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
 	for (uint32 c = 0; c < 3; ++c)
@@ -96,10 +102,10 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
 		minV = std::min(minV, p[c].y);
 		maxV = std::max(maxV, p[c].y);
 	}
-	// Lumels outside the plane are never written.
-	auto mark = [this](sint64 c, sint64 r)
+	// Lumels outside the plane, or the rows, are never written.
+	auto mark = [&](sint64 c, sint64 r)
 	{
-		if (c >= 0 && r >= 0 && c < sint64(Width) && r < sint64(Height))
+		if (c >= 0 && r >= sint64(rowBegin) && c < sint64(Width) && r < sint64(rowEnd))
 			Mask[lumel(uint32(c), uint32(r))] = 1;
 	};
 	const sint64 c0 = sint64(floorInt(minU - 0.5)) - X, r0 = sint64(floorInt(minV - 0.5)) - Y;
@@ -109,7 +115,8 @@ void SLightmapPlane::rasterizeFace(const CMesh::CFace& face)
 		q.x -= X;
 		q.y -= Y;
 	}
-	for (sint64 r = std::max<sint64>(r0, -1); r < r1 && r < sint64(Height); ++r)
+	// A square at row r marks rows r and r + 1.
+	for (sint64 r = std::max<sint64>({r0, -1, sint64(rowBegin) - 1}); r < r1 && r < sint64(rowEnd); ++r)
 		for (sint64 c = std::max<sint64>(c0, -1); c < c1 && c < sint64(Width); ++c)
 		{
 			const double cx = double(c) + 0.5, cy = double(r) + 0.5;

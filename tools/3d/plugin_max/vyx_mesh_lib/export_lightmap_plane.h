@@ -51,6 +51,8 @@ struct SLightmapPlane
 	void buildFromFaces(TLMFaceIt first, VXMISC::uint32 count);
 	// Marks the lumels the face needs.
 	void rasterizeFace(const VX3D::CMesh::CFace& face);
+	// The same marks, of the rows from rowBegin up to rowEnd only.
+	void rasterizeFace(const VX3D::CMesh::CFace& face, VXMISC::uint32 rowBegin, VXMISC::uint32 rowEnd);
 	// Keeps the common top-left rectangle; new lumels are zero.
 	void resize(VXMISC::uint32 w, VXMISC::uint32 h);
 	// Resamples by the factor (up by an integer n, or back down by 1 / n).

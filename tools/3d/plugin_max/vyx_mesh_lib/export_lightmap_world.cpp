@@ -2,9 +2,11 @@
 // test through opaque and translucent triangles.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "export_lightmap_calc.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "export_patch_object.h"
 #include "export_vyx.h"
@@ -34,10 +36,12 @@ float wrapUnit(float v)
 
 } // namespace
 
+SLightmapExecution theLightmapExecution;
+
 CRayTraceWorld::CRayTraceWorld(bool errorInDialog, bool view, bool absolutePath, Interface* ip, std::string errorTitle,
                                CExportVyx* exporter)
     : HostInterface(ip), AbsolutePath(absolutePath), View(view), ErrorInDialog(errorInDialog),
-      ErrorTitle(std::move(errorTitle)), Exporter(exporter)
+      ErrorTitle(std::move(errorTitle)), Exporter(exporter), Plain(theLightmapExecution.Plain)
 {
 }
 
@@ -64,7 +68,7 @@ bool CRayTraceWorld::getTriangle(const CMesh::CMeshBuild& mesh, const CMesh::CFa
 }
 
 void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
-                           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes)
+                           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers)
 {
 	const sint64 start = CTime::getLocalTime();
 	Offset = offset;
@@ -77,7 +81,7 @@ void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVecto
 	for (size_t m = first; m < MeshBuilds.size(); ++m)
 		transformMeshBuildToWorld(*MeshBuilds[m], *MeshBaseBuilds[m], Offset);
 	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
-	buildAccelerators(lights);
+	buildAccelerators(lights, workers);
 }
 
 template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
@@ -95,7 +99,7 @@ template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportL
 	}
 }
 
-void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
+void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
 {
 	for (IRTLightAccel* a : Accelerators)
 		delete a;
@@ -109,9 +113,20 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 		info.Direction = light.Direction;
 		info.SoftShadowRadius = light.SoftShadowRadius;
 		info.SoftShadowConeLength = light.SoftShadowConeLength;
+		info.Kind = light.Type == SExportLight::DirectionalLight ? 2
+		            : light.Type == SExportLight::PointLight || light.Type == SExportLight::SpotLight ? 1
+		                                                                                               : 0;
+	}
+	if (!Plain)
+	{
+		buildShadowGrids(lights, workers);
+		return;
+	}
+	for (size_t i = 0; i < lights.size(); ++i)
+	{
+		const SExportLight& light = lights[i];
 		if (light.Type == SExportLight::DirectionalLight)
 		{
-			info.Kind = 2;
 			auto accel = std::make_unique<CRTLightAccelDir>();
 			accel->create(AccelGridSize, light.DirectionalRadius / float(AccelGridSize), light.Direction);
 			const float dd = light.Direction * light.Direction;
@@ -135,7 +150,6 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 		else if (light.Type == SExportLight::PointLight || light.Type == SExportLight::SpotLight)
 		{
 			// Spot lights are traced as point lights.
-			info.Kind = 1;
 			auto accel = std::make_unique<CRTLightAccelPoint>();
 			accel->create(AccelGridSize);
 			forEachCasterTriangle(light,
@@ -149,9 +163,133 @@ void CRayTraceWorld::buildAccelerators(const std::vector<SExportLight>& lights)
 			                      });
 			Accelerators[i] = accel.release();
 		}
-		else
-			info.Kind = 0;
 	}
+}
+
+void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers)
+{
+	// Every casting triangle once, mesh after mesh.
+	ShadowTriangles.clear();
+	ShadowCells.clear();
+	std::vector<size_t> meshFirst(MeshBuilds.size() + 1, 0);
+	size_t faces = 0;
+	for (const CMesh::CMeshBuild* mesh : MeshBuilds)
+		faces += mesh->Faces.size();
+	ShadowTriangles.reserve(faces);
+	ShadowCells.reserve(faces);
+	for (size_t m = 0; m < MeshBuilds.size(); ++m)
+	{
+		meshFirst[m] = ShadowTriangles.size();
+		const std::vector<CMaterial>& materials = MeshBaseBuilds[m]->Materials;
+		for (CMesh::CFace& face : MeshBuilds[m]->Faces)
+		{
+			CVector t[3];
+			if (!getTriangle(*MeshBuilds[m], face, t))
+				continue;
+			SShadowTriangle tri;
+			tri.V0 = t[0];
+			tri.V1 = t[1];
+			tri.V2 = t[2];
+			CPlane plane;
+			plane.makeFromPoints(t[0], t[1], t[2]);
+			tri.N = CVector(plane.a, plane.b, plane.c);
+			tri.D = plane.d;
+			tri.E0 = (t[1] - t[0]) ^ tri.N;
+			tri.E1 = (t[2] - t[1]) ^ tri.N;
+			tri.E2 = (t[0] - t[2]) ^ tri.N;
+			const CMaterial* mat = face.MaterialId >= 0 && size_t(face.MaterialId) < materials.size()
+			                           ? &materials[size_t(face.MaterialId)]
+			                           : nullptr;
+			tri.Opaque = !mat || (!mat->getBlend() && !mat->getAlphaTest());
+			tri.Cell = uint32(ShadowCells.size());
+			ShadowCells.push_back(SGridCell{&face, MeshBuilds[m], MeshBaseBuilds[m]});
+			ShadowTriangles.push_back(tri);
+		}
+	}
+	meshFirst[MeshBuilds.size()] = ShadowTriangles.size();
+	// Calls func(corners, index) for each triangle the light does not exclude.
+	auto forEachTriangle = [&](const SExportLight& light, auto func)
+	{
+		for (size_t m = 0; m < MeshBuilds.size(); ++m)
+		{
+			if (light.ExcludedNodes.count(Nodes[m]->GetName()))
+				continue;
+			for (size_t i = meshFirst[m]; i < meshFirst[m + 1]; ++i)
+				func(ShadowTriangles[i], uint32(i));
+		}
+	};
+
+	// Each light on its own, then each grid on its own.
+	auto forEach = [workers](size_t count, const std::function<void(size_t)>& func)
+	{
+		if (workers)
+			workers->run(count, func);
+		else
+			for (size_t i = 0; i < count; ++i)
+				func(i);
+	};
+	ShadowGrids.clear();
+	ShadowGrids.resize(lights.size());
+	forEach(lights.size(), [&](size_t i)
+	{
+		const SExportLight& light = lights[i];
+		SShadowLightGrids& grids = ShadowGrids[i];
+		if (LightInfos[i].Kind == 2)
+		{
+			// As CRTLightAccelDir::create and insert.
+			grids.GridSize = AccelGridSize;
+			grids.HalfCell = light.DirectionalRadius / float(AccelGridSize);
+			const float cell = 2.f * grids.HalfCell;
+			CMatrix identity;
+			identity.identity();
+			grids.Faces[0].create(AccelGridSize, cell > 0.f ? cell : 1.f, identity, ShadowTriangles.size());
+			grids.ToLightSpace = lightFrameAlong(light.Direction).inverted();
+			const float dd = light.Direction * light.Direction;
+			forEachTriangle(light,
+			                [&](const SShadowTriangle& s, uint32 index)
+			                {
+				                const CVector c = (s.V0 + s.V1 + s.V2) * 0.33333334f;
+				                const float r = std::max({(c - s.V0).norm(), (c - s.V1).norm(), (c - s.V2).norm()});
+				                if (!doesSphereTouchCylinder(c, r, light.Position, light.Direction,
+				                                             light.DirectionalRadius))
+					                return;
+				                const float along = dd != 0.f ? ((c - light.Position) * light.Direction) / dd : 0.f;
+				                grids.MinDistance = std::min(grids.MinDistance, along - r);
+				                const CVector a = grids.ToLightSpace.mulPoint(s.V0),
+				                              b = grids.ToLightSpace.mulPoint(s.V1),
+				                              d = grids.ToLightSpace.mulPoint(s.V2);
+				                CVector bmin, bmax;
+				                bmin.minOf(a, b);
+				                bmin.minOf(bmin, d);
+				                bmax.maxOf(a, b);
+				                bmax.maxOf(bmax, d);
+				                grids.Faces[0].insert(bmin, bmax, index);
+				                grids.Inserted.push_back(index);
+			                });
+		}
+		else if (LightInfos[i].Kind == 1)
+		{
+			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
+				                      ShadowTriangles.size() / 4);
+			forEachTriangle(light,
+			                [&](const SShadowTriangle& s, uint32 index)
+			                {
+				                const CTriangle tri(s.V0 - light.Position, s.V1 - light.Position,
+				                                    s.V2 - light.Position);
+				                if (!doesTriangleTouchSphere(tri.V0, tri.V1, tri.V2, CVector(0, 0, 0),
+				                                             light.AttenuationEnd))
+					                return;
+				                CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
+				                const uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax);
+				                for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+					                if (reached >> f & 1)
+						                grids.Faces[f].insert(bmin[f], bmax[f], index);
+			                });
+		}
+	});
+	forEach(lights.size() * CRTLightAccelPoint::FaceCount,
+	        [&](size_t k) { ShadowGrids[k / CRTLightAccelPoint::FaceCount].Faces[k % CRTLightAccelPoint::FaceCount].build(); });
 }
 
 void CRayTraceWorld::addNodeTree(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time,
@@ -285,8 +423,97 @@ bool CRayTraceWorld::doesTriangleTouchSphere(const CVector& t0, const CVector& t
 	return g > std::fabs(d0) || g > std::fabs(d1) || g > std::fabs(d2);
 }
 
+CRGBAF CRayTraceWorld::traceShadowFast(const CVector& p, uint32 light, uint8& code, bool soft)
+{
+	CRGBAF factor(1, 1, 1, 1);
+	if (light >= LightInfos.size() || light >= ShadowGrids.size())
+		return factor;
+	const SShadowLightInfo& info = LightInfos[light];
+	const SShadowLightGrids& grids = ShadowGrids[light];
+	// The same segment and cell as the plain test.
+	CVector start, end;
+	const uint32* items = nullptr;
+	uint32 count = 0;
+	if (info.Kind == 1)
+	{
+		const CVector s = p - info.Position;
+		const float d = s.norm();
+		const float shortened = d - (d * ShortenRatio / 100.f + ShortenConstant);
+		start = info.Position;
+		end = info.Position + s.normed() * shortened;
+		const CVector key = end - start;
+		const sint32 f = CRTLightAccelPoint::getFace(key);
+		if (f < 0)
+			return factor;
+		items = grids.Faces[f].select(CRTLightAccelPoint::projectOnFace(uint32(f), key), count);
+	}
+	else if (info.Kind == 2)
+	{
+		const float len = info.Direction.norm();
+		const float t = (len != 0.f ? ((p - info.Position) * info.Direction) / len : 0.f) - grids.MinDistance;
+		start = p - info.Direction * t;
+		const float e = t * ShortenRatio / 100.f + ShortenConstant;
+		end = p - info.Direction * e;
+		if (soft)
+		{
+			// The soft estimate selects through the light's own accelerator, one thread at a time.
+			std::lock_guard<std::mutex> lock(_Mutex);
+			if (!Accelerators[light])
+			{
+				auto accel = std::make_unique<CRTLightAccelDir>();
+				accel->create(grids.GridSize, grids.HalfCell, info.Direction);
+				accel->MinDistance = grids.MinDistance;
+				for (uint32 index : grids.Inserted)
+				{
+					const SShadowTriangle& s = ShadowTriangles[index];
+					accel->insert(CTriangle(s.V0, s.V1, s.V2), ShadowCells[s.Cell]);
+				}
+				Accelerators[light] = accel.release();
+			}
+			if (CSoftShadowArea::computeShadowFactor(factor, p, end, *Accelerators[light], info.Direction,
+			                                         info.SoftShadowRadius, info.SoftShadowConeLength))
+				return factor;
+		}
+		items = grids.Faces[0].select(grids.ToLightSpace.mulPoint(end), count);
+	}
+	else
+		return factor;
+
+	const SShadowTriangle* triangles = ShadowTriangles.data();
+	for (uint32 k = 0; k < count; ++k)
+	{
+		const SShadowTriangle& s = triangles[items[k]];
+		// CTriangle::intersect, with the plane and the edge normals of the triangle.
+		const float np1 = s.N * end;
+		const float e = np1 - s.N * start;
+		if (e == 0.f)
+			continue;
+		const float t = (np1 + s.D) / e;
+		if (t < -0.0001f || t > 1.0001f)
+			continue;
+		const CVector hit = start * t + end * (1.f - t);
+		const float e0 = s.E0 * (hit - s.V0);
+		const float e1 = s.E1 * (hit - s.V1);
+		const float e2 = s.E2 * (hit - s.V2);
+		if (!(e0 < 0.0001f && e1 < 0.0001f && e2 < 0.0001f) && !(e0 > -0.0001f && e1 > -0.0001f && e2 > -0.0001f))
+			continue;
+		if (s.Opaque)
+		{
+			if (code != 255)
+				++code;
+			return CRGBAF(0, 0, 0, 0);
+		}
+		attenuateByMaterial(factor, ShadowCells[s.Cell], CTriangle(s.V0, s.V1, s.V2), hit, code);
+		if (factor.R == 0.f && factor.G == 0.f && factor.B == 0.f)
+			return factor;
+	}
+	return factor;
+}
+
 CRGBAF CRayTraceWorld::traceShadow(const CVector& p, uint32 light, uint8& code, bool soft)
 {
+	if (!Plain)
+		return traceShadowFast(p, light, code, soft);
 	CRGBAF factor(1, 1, 1, 1);
 	if (light >= LightInfos.size() || !Accelerators[light])
 		return factor;
@@ -342,7 +569,13 @@ void CRayTraceWorld::attenuateByFace(CRGBAF& factor, const SGridCell& cell, cons
 	CVector hit;
 	if (!tri.intersect(start, end, hit, plane))
 		return;
+	attenuateByMaterial(factor, cell, tri, hit, code);
+}
 
+void CRayTraceWorld::attenuateByMaterial(CRGBAF& factor, const SGridCell& cell, const CTriangle& tri,
+                                         const CVector& hit, uint8& code)
+{
+	const CMesh::CFace& face = *cell.Face;
 	const std::vector<CMaterial>& materials = cell.MeshBaseBuild->Materials;
 	const CMaterial* m = face.MaterialId >= 0 && size_t(face.MaterialId) < materials.size()
 	                         ? &materials[size_t(face.MaterialId)]
@@ -364,10 +597,13 @@ void CRayTraceWorld::attenuateByFace(CRGBAF& factor, const SGridCell& cell, cons
 		                    face.Corner[2].TexCoords[0].U, gradU);
 		tri.computeGradient(face.Corner[0].TexCoords[0].V, face.Corner[1].TexCoords[0].V,
 		                    face.Corner[2].TexCoords[0].V, gradV);
-		const float u = wrapUnit(gradU * (hit - t[0]) + face.Corner[0].TexCoords[0].U);
-		const float v = wrapUnit(gradV * (hit - t[0]) + face.Corner[0].TexCoords[0].V);
-		if (texture->getWidth(0) == 0 && _GeneratedTextures.insert(texture).second)
-			texture->generate();
+		const float u = wrapUnit(gradU * (hit - tri.V0) + face.Corner[0].TexCoords[0].U);
+		const float v = wrapUnit(gradV * (hit - tri.V0) + face.Corner[0].TexCoords[0].V);
+		{
+			std::lock_guard<std::mutex> lock(_Mutex);
+			if (texture->getWidth(0) == 0 && _GeneratedTextures.insert(texture).second)
+				texture->generate();
+		}
 		c = texture->getColor(u, v);
 	}
 	else

@@ -4,6 +4,7 @@
 #ifndef VX_EXPORT_LIGHTMAP_WORLD_H
 #define VX_EXPORT_LIGHTMAP_WORLD_H
 
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "vyx/misc/rgba.h"
 
 class CExportVyx;
+class CLumelWorkers;
 namespace VX3D
 {
 class ITexture;
@@ -28,6 +30,39 @@ struct SShadowLightInfo
 	VXMISC::CVector Direction;
 	float SoftShadowRadius = 0.f;
 	float SoftShadowConeLength = 0.f;
+};
+
+// How lightmaps are calculated. The plain way (the grids' own selections, every lumel in turn on
+// the caller's thread) is what the fast one is checked against; both give the same bits.
+struct SLightmapExecution
+{
+	bool Plain = false;
+	VXMISC::uint32 Threads = 0; // 0: one per processor
+};
+extern SLightmapExecution theLightmapExecution;
+
+// A shadow-casting triangle as the fast shadow rays test it: its corners, its plane and the
+// normals of its edges within the plane, computed once as the ray test computes them.
+struct SShadowTriangle
+{
+	VXMISC::CVector V0, V1, V2;
+	VXMISC::CVector N;
+	float D = 0.f;
+	VXMISC::CVector E0, E1, E2;
+	VXMISC::uint32 Cell = 0; // in CRayTraceWorld::ShadowCells
+	bool Opaque = true;
+};
+
+// The fast form of a light's accelerator: the same cells holding the same triangles.
+struct SShadowLightGrids
+{
+	CFlatShadowGrid Faces[CRTLightAccelPoint::FaceCount]; // a directional light uses the first
+	VXMISC::CMatrix ToLightSpace;
+	float MinDistance = 100000.f;
+	// Of a directional light, the triangles in the order of insertion, for the soft shadows.
+	std::vector<VXMISC::uint32> Inserted;
+	VXMISC::uint32 GridSize = 0;
+	float HalfCell = 0.f;
 };
 
 class CRayTraceWorld
@@ -56,15 +91,23 @@ public:
 
 	// Gathers the shadow meshes (the selected and forced nodes with onlySelected, else the whole
 	// scene) and builds one accelerator per light. Excluded nodes never cast shadows.
+	// The lights' grids are built on the threads of workers when given.
 	void build(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
-	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes);
+	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers = nullptr);
 
 	// The part of light i that reaches p; code counts the opaque occluders met, 255 once a
-	// translucent one was met.
+	// translucent one was met. Any number of threads may trace at once unless the world is plain.
 	VXMISC::CRGBAF traceShadow(const VXMISC::CVector& p, VXMISC::uint32 light, VXMISC::uint8& code, bool soft);
 	// Applies one triangle between start and end to the factor.
 	void attenuateByFace(VXMISC::CRGBAF& factor, const SGridCell& cell, const VXMISC::CVector& start,
 	                     const VXMISC::CVector& end, VXMISC::uint8& code);
+
+	// Whether the rays go through the grids' selections (theLightmapExecution.Plain at construction).
+	bool Plain = false;
+	// Of the fast rays: every casting triangle once, its cell, and the grids of each light.
+	std::vector<SShadowTriangle> ShadowTriangles;
+	std::vector<SGridCell> ShadowCells;
+	std::vector<SShadowLightGrids> ShadowGrids;
 
 	void addNode(INode& node, const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes, TimeValue time);
 	void addSelectedNodes(const std::vector<SExportLight>& lights, const TNodeSet& excludedNodes,
@@ -84,8 +127,15 @@ public:
 
 private:
 	std::set<VX3D::ITexture*> _GeneratedTextures;
+	// Guards the textures' generation and the accelerators that soft shadows select through.
+	std::mutex _Mutex;
 
-	void buildAccelerators(const std::vector<SExportLight>& lights);
+	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
+	void buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
+	VXMISC::CRGBAF traceShadowFast(const VXMISC::CVector& p, VXMISC::uint32 light, VXMISC::uint8& code, bool soft);
+	// The colour and translucency part of attenuateByFace, for a segment that meets the face at hit.
+	void attenuateByMaterial(VXMISC::CRGBAF& factor, const SGridCell& cell, const VXMISC::CTriangle& tri,
+	                         const VXMISC::CVector& hit, VXMISC::uint8& code);
 	// Calls func(corners, cell) for each triangle of the casters the light does not exclude.
 	template <class TFunc> void forEachCasterTriangle(const SExportLight& light, TFunc func);
 	// The face's three corner positions; false when a corner's vertex is outside the mesh.

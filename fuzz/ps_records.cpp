@@ -1,0 +1,91 @@
+// Per-particle table records of each element type: the first byte chooses the type, the rest is
+// the record; a table read is written back and read again.
+#include "fuzz_target.h"
+#include "vyx/3d/ps_attrib.h"
+#include "vyx/3d/ps_plane_basis.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using namespace VYXFUZZ;
+
+namespace
+{
+
+template <class T>
+void readTable(const uint8_t* data, size_t size)
+{
+	CMemStream s(true);
+	fillInput(s, data, size);
+	CPSAttrib<T> table;
+	table.serial(s);
+	CMemStream out;
+	table.serial(out);
+	CMemStream back(true);
+	back.fillFrom(out.buffer(), out.length());
+	CPSAttrib<T> again;
+	again.serial(back);
+	if (again.getSize() != table.getSize() || again.getMaxSize() != table.getMaxSize())
+		throw EStream("particle table changed in a round trip");
+}
+
+template <class T>
+void addSeed(CFuzzSeeds& seeds, uint8 selector, std::vector<T> elements, uint32 maxSize)
+{
+	CPSAttrib<T> table;
+	table.resize(maxSize);
+	for (const T& e : elements)
+		table.insert(e);
+	CMemStream s;
+	s.serial(selector);
+	table.serial(s);
+	seeds.add(s);
+}
+
+void read(const uint8_t* data, size_t size)
+{
+	if (size == 0)
+		return;
+	const uint8_t* body = data + 1;
+	const size_t bodySize = size - 1;
+	switch (data[0] % 8)
+	{
+		case 0: readTable<float>(body, bodySize); break;
+		case 1: readTable<CVector>(body, bodySize); break;
+		case 2: readTable<uint32>(body, bodySize); break;
+		case 3: readTable<sint32>(body, bodySize); break;
+		case 4: readTable<CRGBA>(body, bodySize); break;
+		case 5: readTable<CPlaneBasis>(body, bodySize); break;
+		case 6: readTable<CRadiusPair>(body, bodySize); break;
+		default:
+		{
+			CMemStream s(true);
+			fillInput(s, body, bodySize);
+			CPSAttrib<CDummyCollision> table;
+			table.serial(s);
+		}
+	}
+}
+
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	addSeed<float>(seeds, 0, {0.5f, 1.f, -3.f}, 8);
+	addSeed<CVector>(seeds, 1, {CVector(1, 2, 3), CVector(-4, 5, 6)}, 2);
+	addSeed<uint32>(seeds, 2, {1u, 0xffffffffu}, 4);
+	addSeed<sint32>(seeds, 3, {-1, 7}, 2);
+	addSeed<CRGBA>(seeds, 4, {CRGBA(1, 2, 3, 4)}, 3);
+	addSeed<CPlaneBasis>(seeds, 5, {CPlaneBasis(CVector(0, 0, 1)), CPlaneBasis(CVector(1, 0, 0))}, 2);
+	addSeed<CRadiusPair>(seeds, 6, {CRadiusPair{1.f, 2.f}}, 1);
+	// An old located's collision table: version 1 elements read and dropped.
+	CMemStream s;
+	uint8 selector = 7, ver = 5, elemVer = 1;
+	uint32 maxSize = 2, count = 1;
+	float dist = 1.f;
+	CVector a(1, 2, 3), b(4, 5, 6);
+	s.serial(selector, ver, maxSize, count);
+	s.serial(elemVer, dist, a, b);
+	seeds.add(s);
+}
+
+const CFuzzTarget target("ps_records", read, writeSeeds);
+
+} // namespace

@@ -1,0 +1,284 @@
+// CLandscape: the tessellated patch landscape. It owns its zones by id, the pools the
+// tessellation takes its records from, the vertex-buffer allocators, the patch grid, and drives
+// clipping and refinement every frame. CLandscapeGlobals: the module-wide values the
+// tessellation and patch code read.
+#ifndef VX3D_LANDSCAPE_H
+#define VX3D_LANDSCAPE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "vyx/3d/driver.h"
+#include "vyx/3d/index_buffer.h"
+#include "vyx/3d/landscapevb_allocator.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/quad_grid.h"
+#include "vyx/3d/shadow_poly_receiver.h"
+#include "vyx/3d/tess_block.h"
+#include "vyx/3d/tess_face_priority_list.h"
+#include "vyx/3d/tessellation.h"
+#include "vyx/3d/texture_dlm.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/3d/vegetable_manager.h"
+#include "vyx/3d/zone.h"
+#include "vyx/misc/block_memory.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/plane.h"
+#include "vyx/misc/rgba.h"
+#include "vyx/misc/smart_ptr.h"
+#include "vyx/misc/vector.h"
+
+namespace VX3D
+{
+
+class IDriver;
+class CLandscapeModel;
+class CScene;
+
+// One patch of a loaded zone.
+class CPatchIdent
+{
+public:
+	VXMISC::uint32 ZoneId = 0;
+	VXMISC::uint16 PatchId = 0;
+
+	CPatchIdent() = default;
+	CPatchIdent(VXMISC::uint32 zoneId, VXMISC::uint16 patchId) : ZoneId(zoneId), PatchId(patchId) {}
+	bool operator==(const CPatchIdent& o) const { return ZoneId == o.ZoneId && PatchId == o.PatchId; }
+	bool operator<(const CPatchIdent& o) const
+	{
+		return ZoneId != o.ZoneId ? ZoneId < o.ZoneId : PatchId < o.PatchId;
+	}
+};
+
+// Bind errors found by verifyBinds: the patches (zone id, patch index) whose edge bind the
+// neighbour does not return.
+class EBadBind : public VXMISC::Exception
+{
+public:
+	struct CBindError
+	{
+		VXMISC::uint32 ZoneId;
+		VXMISC::uint32 PatchId;
+		CBindError(VXMISC::uint32 z, VXMISC::uint32 p) : ZoneId(z), PatchId(p) {}
+	};
+
+	EBadBind() = default;
+	EBadBind(const EBadBind& o);
+	~EBadBind() override;
+	// Rebuilt on each call; lives as long as the exception.
+	const char* what() const noexcept override;
+
+	std::vector<CBindError> BindErrors;
+
+private:
+	mutable std::string _Output;
+};
+
+// Module-wide values written by a landscape before any tessellation or patch work. Render thread
+// only, so one landscape works at a time.
+struct CLandscapeGlobals
+{
+	static float FarTransitionDistance;
+	static VXMISC::uint MaxTileSubdivision;
+	static float TileNearDistance;
+	static float TileFarDistance;
+	static float TileNearDistanceSq;
+	static float TileFarDistanceSq;
+	static float OOTileDistanceDeltaSq;
+	static float TileTexelSize;
+	static float TileTexelBias128, TileTexelScale128;
+	static float TileTexelBias256, TileTexelScale256;
+	static float Threshold;
+	static float OOThreshold;
+	static VXMISC::CVector RefineOrigin;
+	static VXMISC::CBSphere FarTileBounds;
+	static VXMISC::CBSphere NearTileBounds;
+	static VXMISC::CVector PZBModelPosition;
+	static CLandscapeVBAllocator* CurrentFar0VBAllocator;
+	static CLandscapeVBAllocator* CurrentFar1VBAllocator;
+	static CLandscapeVBAllocator* CurrentTileVBAllocator;
+	static CFarVertexBufferInfo CurrentFar0VBInfo;
+	static CFarVertexBufferInfo CurrentFar1VBInfo;
+	static CNearVertexBufferInfo CurrentTileVBInfo;
+	static bool UseVertexProgram;
+	static VXMISC::uint32 RefineDate;
+	static VXMISC::uint32 RenderDate;
+	static VXMISC::CPlane CurrentClipPlanes[4];
+
+	// The shared index buffer of the current tile pass.
+	static CIndexBuffer& passTriArray();
+	static VXMISC::uint32 PassTriWritePosition;
+	static CIndexBuffer::TFormat PassTriIndexFormat;
+	static VXMISC::uint32 PassTriCount;
+	static IDriver* PassDriver;
+
+	// Refine profile counters.
+	static VXMISC::uint32 ProfileCounters[8];
+	static VXMISC::uint32 SplitPassCount;
+};
+
+class CLandscape : public VXMISC::CRefCount
+{
+public:
+	// An element of the patch grid.
+	class CPatchIdentEx : public CPatchIdent
+	{
+	public:
+		CPatch* Patch = nullptr;
+	};
+
+	CLandscape();
+	virtual ~CLandscape();
+	CLandscape(const CLandscape&) = delete;
+	CLandscape& operator=(const CLandscape&) = delete;
+
+	// Drawing order against the depth buffer comes with the render passes.
+	virtual void setZFunc(CMaterial::TZFunc val);
+
+	// Called once by the owning model after it set itself as owner.
+	void init();
+	void setOwnerModel(CLandscapeModel* model) { _OwnerModel = model; }
+	// The scene of the owning model, for animated lights; none here until the model comes.
+	CScene* getScene() const;
+
+	// Parameters.
+	void setThreshold(float thre);
+	float getThreshold() const { return _RefineThreshold; }
+	void setTileNear(float tileNear);
+	float getTileNear() const { return _TileNearDistance; }
+	void setTileMaxSubdivision(VXMISC::uint tileDiv);
+	VXMISC::uint getTileMaxSubdivision() const { return VXMISC::uint(_MaxTileSubdivision); }
+	void setNoiseEnabled(bool enabled) { _NoiseEnabled = enabled; }
+	bool isNoiseEnabled() const { return _NoiseEnabled; }
+	void setRefineEnabled(bool enabled) { _RefineEnabled = enabled; }
+	bool isRefineEnabled() const { return _RefineEnabled; }
+	bool isLocked() const { return _LockCount != 0; }
+	VXMISC::uint32 getLockCount() const { return _LockCount; }
+	bool isFullRetestPending() const { return _FullRetestPending; }
+	float getThresholdChangePending() const { return _ThresholdChangePending; }
+	bool mustRefillVB() const { return _MustRefillVB; }
+	void setMustRefillVB() { _MustRefillVB = true; }
+
+	// Zones.
+	bool addZone(const CZone& zone);
+	bool removeZone(VXMISC::uint16 zoneId);
+	void clear();
+	void listZoneIds(std::vector<VXMISC::uint16>& zoneIds) const;
+	static void makeZoneName(VXMISC::sint zoneId, std::string& zoneName);
+	const CZone* getZone(VXMISC::sint zoneId) const;
+	CZone* getZone(VXMISC::sint zoneId);
+	void verifyBinds();
+	void verifyBinds(VXMISC::uint16 zoneId);
+	// The height field's offset at (x, y); zero until the height field comes.
+	VXMISC::CVector getHeightFieldOffset(float x, float y) const;
+	CQuadGrid<CPatchIdentEx>& getPatchGrid() { return _PatchGrid; }
+
+	// Frame update.
+	void setDriver(IDriver* drv);
+	IDriver* getDriver() const { return _RenderDriver; }
+	bool isVertexProgramOk() const { return _VertexProgramOk; }
+	bool driverSupportsVegetation() const { return _DriverSupportsVegetation; }
+	void refreshGlobalsAndLock(const VXMISC::CVector& refineCenter);
+	void lockRenderBuffers();
+	void unlockRenderBuffers(bool force = false);
+	void clip(const VXMISC::CVector& refineCenter, const std::vector<VXMISC::CPlane>& pyramid);
+	void refine(const VXMISC::CVector& refineCenter);
+	void refineAllZones(const VXMISC::CVector& refineCenter);
+	void excludePatchFromFullRefine(VXMISC::uint16 zoneId, VXMISC::uint patch, bool exclude);
+	void averageTesselationVertices();
+	void flushTessBlockChanges();
+	void rebuildAllTileUvs();
+	void setPZBModelPosition(const VXMISC::CVector& p) { _PZBModelPosition = p; }
+	const VXMISC::CVector& getPZBModelPosition() const { return _PZBModelPosition; }
+
+	// Pools of the tessellation records. A new face joins the new leaves.
+	CTessFace* allocTessFace();
+	void freeTessFace(CTessFace* f);
+	CTessVertex* allocTessVertex() { return _VertexPool.allocate(); }
+	void freeTessVertex(CTessVertex* v) { _VertexPool.free(v); }
+	CTessNearVertex* allocTessNearVertex() { return _NearVertexPool.allocate(); }
+	void freeTessNearVertex(CTessNearVertex* v) { _NearVertexPool.free(v); }
+	CTessFarVertex* allocTessFarVertex() { return _FarVertexPool.allocate(); }
+	void freeTessFarVertex(CTessFarVertex* v) { _FarVertexPool.free(v); }
+	CTileMaterial* allocTileMaterial() { return _TileMaterialPool.allocate(); }
+	void freeTileMaterial(CTileMaterial* m) { _TileMaterialPool.free(m); }
+	CTileFace* allocTileFace() { return _TileFacePool.allocate(); }
+	void freeTileFace(CTileFace* f) { _TileFacePool.free(f); }
+
+	// What the tessellation reaches.
+	CTessFacePriorityList& getSplitTestList() { return _SplitTestList; }
+	CTessFacePriorityList& getMergeTestList() { return _MergeTestList; }
+	CTessFaceRingNode& getNewLeaves() { return _NewLeaves; }
+	CTessBlock& getTessBlockModificationRoot() { return _TessBlockModificationRoot; }
+	CLandscapeFaceVectorManager& getFaceVectorStore() { return _FaceVectorStore; }
+	const CLandscapeVBAllocator& getFar0VBAllocator() const { return _Far0VBAllocator; }
+	const CLandscapeVBAllocator& getFar1VBAllocator() const { return _Far1VBAllocator; }
+	const CLandscapeVBAllocator& getTileVBAllocator() const { return _TileVBAllocator; }
+	const CVegetableManager& getVegetableManager() const { return *_Vegetables; }
+	const CMaterial& getTilePassMaterial() const { return _TilePassMaterial; }
+	const CMaterial& getFarPassMaterial() const { return _FarPassMaterial; }
+	const CShadowPolyReceiver& getShadowReceiver() const { return _ShadowReceiver; }
+	const CTextureDLM* getDynamicLightmap() const { return _DynamicLightmap; }
+	const VXMISC::CRGBA* getStaticLightTable() const { return _StaticLightTable; }
+	// Stub until the lightmaps come: the table of setupStaticLight.
+	void setupStaticLight(const VXMISC::CRGBA& diffuse, const VXMISC::CRGBA& ambient, float multiply);
+
+	CTileFarBank TileFarBank;
+
+private:
+	friend class CZone;
+	void releaseAllTiles();
+	void unlinkFarTexture();
+
+	CLandscapeModel* _OwnerModel = nullptr;
+	VXMISC::CBlockMemory<CTessFace> _FacePool{16000};
+	VXMISC::CBlockMemory<CTessVertex> _VertexPool{16000};
+	VXMISC::CBlockMemory<CTessNearVertex> _NearVertexPool{8000};
+	VXMISC::CBlockMemory<CTessFarVertex> _FarVertexPool{8000};
+	VXMISC::CBlockMemory<CTileMaterial> _TileMaterialPool{8000};
+	VXMISC::CBlockMemory<CTileFace> _TileFacePool{8000};
+	CLandscapeFaceVectorManager _FaceVectorStore;
+	CTessBlock _TessBlockModificationRoot;
+	TZoneMap Zones;
+	float _TileNearDistance = 100.f;
+	float _RefineThreshold = 0.001f;
+	bool _RefineEnabled = true;
+	float _FarTransitionDistance = 10.f;
+	VXMISC::sint32 _MaxTileSubdivision = 0;
+	float _ThresholdChangePending = 0.f;
+	VXMISC::CRefPtr<IDriver> _RenderDriver;
+	CLandscapeVBAllocator _Far0VBAllocator{CLandscapeVBAllocator::Far0, "LandscapeFar0VB"};
+	CLandscapeVBAllocator _Far1VBAllocator{CLandscapeVBAllocator::Far1, "LandscapeFar1VB"};
+	CLandscapeVBAllocator _TileVBAllocator{CLandscapeVBAllocator::Tile, "LandscapeTileVB"};
+	VXMISC::uint32 _LockCount = 0;
+	bool _VertexProgramOk = false;
+	bool _MustRefillVB = false;
+	CMaterial _TilePassMaterial;
+	CMaterial _FarPassMaterial;
+	bool _FarBankValid = false;
+	VXMISC::CRGBA _StaticLightTable[256];
+	bool _AutoLightingEnabled = false;
+	VXMISC::CVector _AutoLightDirection{0.f, 0.f, -1.f};
+	CQuadGrid<CPatchIdentEx> _PatchGrid{16};
+	bool _NoiseEnabled = true;
+	CTessFacePriorityList _SplitTestList;
+	CTessFacePriorityList _MergeTestList;
+	VXMISC::CVector _LastRefineCenter;
+	bool _FullRetestPending = true;
+	CTessFaceRingNode _NewLeaves;
+	CVegetableManager* _Vegetables = nullptr;
+	bool _VegetationEnabled = false;
+	bool _DriverSupportsVegetation = false;
+	VXMISC::CVector _PZBModelPosition;
+	VXMISC::CSmartPtr<CTextureDLM> _DynamicLightmap;
+	float _DLMMaxRange = 30.f;
+	VXMISC::CRGBA _DLMVegetationColor{180, 180, 180, 255};
+	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};
+	CShadowPolyReceiver _ShadowReceiver{32, 4.f};
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,47 @@
+// CPSForce: the base of the forces, acting on the particles of its targets.
+#ifndef VX3D_PS_FORCE_H
+#define VX3D_PS_FORCE_H
+
+#include "vyx/3d/ps_located.h"
+
+namespace VX3D
+{
+
+class CPSForce : public CPSTargetLocatedBindable
+{
+public:
+	CPSForce() = default;
+
+	uint32 getType() const override { return PSBindableForce; }
+	uint32 getPriority() const override { return PSForcePriority; }
+	bool doesProduceBBox() const override { return false; }
+	// Version 1: the target record, then the bindable record.
+	void serial(VXMISC::IStream& f) override;
+	void attachTarget(CPSLocated* ptr) override;
+	void releaseTargetRsc(CPSLocated* target) override;
+	void onMatrixModeChanged(TPSMatrixMode newMode) override;
+
+	// Changes the speeds of the target's particles for the current step.
+	virtual void computeForces(CPSLocated& target) = 0;
+	virtual void show() {}
+	// Whether the force has a closed form (parametric motion).
+	virtual bool isIntegrable() const { return false; }
+	virtual void integrate(float /* date */, CPSLocated* /* src */, uint32 /* startIndex */, uint32 /* numObjects */,
+	                       CVector* /* destPos */, CVector* /* destSpeed */, bool /* accumulate */,
+	                       uint32 /* posStride */, uint32 /* speedStride */) const
+	{
+	}
+	virtual void integrateSingle(float /* startDate */, float /* deltaT */, uint32 /* numStep */,
+	                             const CPSLocated* /* src */, uint32 /* indexInLocated */, CVector* /* destPos */,
+	                             bool /* accumulate */, uint32 /* posStride */) const
+	{
+	}
+
+protected:
+	// Takes the integrable registration or a non-integrable reference on every target.
+	void registerToTargets();
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,99 @@
+// Rings of tessellation faces and the priority lists that hand faces over for their split and
+// merge tests as the refine centre moves.
+#ifndef VX3D_TESS_FACE_PRIORITY_LIST_H
+#define VX3D_TESS_FACE_PRIORITY_LIST_H
+
+#include <vector>
+
+#include "vyx/misc/types_vx.h"
+#include "vyx/misc/vector.h"
+
+namespace VX3D
+{
+
+class CTessFace;
+
+// A node of a circular doubly linked ring; alone, it points at itself both ways. A ring's root
+// holds no face.
+class CTessFaceRingNode
+{
+public:
+	CTessFaceRingNode() : _Prev(this), _Next(this) {}
+	// A copy is a ring of its own.
+	CTessFaceRingNode(const CTessFaceRingNode&) : _Prev(this), _Next(this) {}
+	CTessFaceRingNode& operator=(const CTessFaceRingNode&) { return *this; }
+	~CTessFaceRingNode() { unlinkSelf(); }
+
+	// Leaves the current ring and goes right after root.
+	void linkAfter(CTessFaceRingNode& root);
+	void unlinkSelf();
+	// Moves every node of other's ring into this one, after this node; other is left alone.
+	void takeAllFrom(CTessFaceRingNode& other);
+
+	bool isAlone() const { return _Next == this; }
+	CTessFaceRingNode* getNext() const { return _Next; }
+	CTessFaceRingNode* getPrev() const { return _Prev; }
+	// Number of other nodes in the ring.
+	VXMISC::uint32 countOthers() const;
+
+private:
+	CTessFaceRingNode* _Prev;
+	CTessFaceRingNode* _Next;
+};
+
+// Faces filed by the distance the refine centre may move before their split or merge test is due;
+// each frame the tables roll by the movement and hand over the faces whose turn has come.
+class CTessFacePriorityList
+{
+public:
+	class CRollingTable
+	{
+	public:
+		// Unit direction of a directional table, null for table 0.
+		VXMISC::CVector Direction;
+		// The fraction of a distance step moved but not shifted yet, in [0, 1).
+		float Remainder = 0.f;
+		std::vector<CTessFaceRingNode> Entries;
+		VXMISC::uint32 EntryStart = 0;
+		VXMISC::uint32 NumEntries = 0;
+		VXMISC::uint32 EntryMask = 0;
+
+		CTessFaceRingNode& bucket(VXMISC::uint32 logical) { return Entries[(logical + EntryStart) & EntryMask]; }
+	};
+
+	CTessFacePriorityList() = default;
+	~CTessFacePriorityList() { clear(); }
+	CTessFacePriorityList(const CTessFacePriorityList&) = delete;
+	CTessFacePriorityList& operator=(const CTessFacePriorityList&) = delete;
+
+	void init(float distStep, VXMISC::uint numEntries, float distMaxMod, VXMISC::uint numQuadrant);
+	void clear();
+	VXMISC::uint selectQuadrant(const VXMISC::CVector& direction) const;
+	void insert(VXMISC::uint quadrantId, float distance, CTessFace* face);
+	// The faces whose turn has come for a movement of deltaPos join pulledFaces.
+	void shift(const VXMISC::CVector& deltaPos, CTessFaceRingNode& pulledFaces);
+	void shiftAll(CTessFaceRingNode& pulledFaces);
+
+	float getOODistStep() const { return _OODistStep; }
+	VXMISC::uint32 getNumEntries() const { return _NEntries; }
+	VXMISC::uint32 getWrapStart() const { return _WrapStart; }
+	VXMISC::uint32 getNumQuadrant() const { return _NumQuadrant; }
+	const std::vector<CRollingTable>& getRollingTables() const { return _RollingTables; }
+	// Faces in logical bucket b of table t (0 when either is missing).
+	VXMISC::uint32 countInBucket(VXMISC::uint t, VXMISC::uint32 b) const;
+
+private:
+	float _OODistStep = 1.f;
+	VXMISC::uint32 _NEntries = 0;
+	VXMISC::uint32 _LastEntry = 0;
+	VXMISC::uint32 _WrapStart = 0;
+	VXMISC::uint32 _NumQuadrant = 0;
+	VXMISC::uint32 _QuadrantMask = 0;
+	VXMISC::uint32 _QuadrantStart[4] = {0, 0, 0, 0};
+	VXMISC::uint32 _QuadrantEnd[4] = {0, 0, 0, 0};
+	std::vector<CRollingTable> _RollingTables;
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,621 @@
+#include "vyx/3d/landscape.h"
+
+#include <limits>
+
+#include "vyx/3d/driver.h"
+#include "vyx/3d/landscape_stub_log.h"
+#include "vyx/3d/vertex_program.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/hierarchical_timer.h"
+#include "vyx/misc/string_common.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+// ---------------------------------------------------------------------------------------------
+// Module-wide values, as at load until a landscape writes them.
+
+float CLandscapeGlobals::FarTransitionDistance = 10.f;
+uint CLandscapeGlobals::MaxTileSubdivision = 0;
+float CLandscapeGlobals::TileNearDistance = 50.f;
+float CLandscapeGlobals::TileFarDistance = 50.f + 20.f;
+float CLandscapeGlobals::TileNearDistanceSq = 50.f * 50.f;
+float CLandscapeGlobals::TileFarDistanceSq = 70.f * 70.f;
+float CLandscapeGlobals::OOTileDistanceDeltaSq = 1.f / (70.f * 70.f - 50.f * 50.f);
+float CLandscapeGlobals::TileTexelSize = 128.f;
+float CLandscapeGlobals::TileTexelBias128 = 0.5f / 128.f;
+float CLandscapeGlobals::TileTexelScale128 = 1.f - 1.f / 128.f;
+float CLandscapeGlobals::TileTexelBias256 = 0.5f / 256.f;
+float CLandscapeGlobals::TileTexelScale256 = 1.f - 1.f / 256.f;
+float CLandscapeGlobals::Threshold = 0.001f;
+float CLandscapeGlobals::OOThreshold = 1.f / 0.001f;
+CVector CLandscapeGlobals::RefineOrigin;
+CBSphere CLandscapeGlobals::FarTileBounds;
+CBSphere CLandscapeGlobals::NearTileBounds;
+CVector CLandscapeGlobals::PZBModelPosition;
+CLandscapeVBAllocator* CLandscapeGlobals::CurrentFar0VBAllocator = nullptr;
+CLandscapeVBAllocator* CLandscapeGlobals::CurrentFar1VBAllocator = nullptr;
+CLandscapeVBAllocator* CLandscapeGlobals::CurrentTileVBAllocator = nullptr;
+CFarVertexBufferInfo CLandscapeGlobals::CurrentFar0VBInfo;
+CFarVertexBufferInfo CLandscapeGlobals::CurrentFar1VBInfo;
+CNearVertexBufferInfo CLandscapeGlobals::CurrentTileVBInfo;
+bool CLandscapeGlobals::UseVertexProgram = false;
+uint32 CLandscapeGlobals::RefineDate = 0;
+uint32 CLandscapeGlobals::RenderDate = 0;
+CPlane CLandscapeGlobals::CurrentClipPlanes[4];
+uint32 CLandscapeGlobals::PassTriWritePosition = 0;
+CIndexBuffer::TFormat CLandscapeGlobals::PassTriIndexFormat = CIndexBuffer::Indices32;
+uint32 CLandscapeGlobals::PassTriCount = 0;
+IDriver* CLandscapeGlobals::PassDriver = nullptr;
+uint32 CLandscapeGlobals::ProfileCounters[8] = {};
+uint32 CLandscapeGlobals::SplitPassCount = 0;
+
+CIndexBuffer& CLandscapeGlobals::passTriArray()
+{
+	static CIndexBuffer ib("CLandscapeGlobals::PassTriArray");
+	return ib;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bind errors.
+
+EBadBind::EBadBind(const EBadBind& o) : Exception(o), BindErrors(o.BindErrors), _Output(o._Output) {}
+
+EBadBind::~EBadBind() = default;
+
+const char* EBadBind::what() const noexcept
+{
+	try
+	{
+		_Output = "Landscape Bind Error in (3DSMax indices!! (+1) ): ";
+		for (size_t i = 0; i < BindErrors.size(); ++i)
+		{
+			if (i % 4 == 0)
+				_Output += "\n";
+			const uint32 zoneId = BindErrors[i].ZoneId;
+			_Output += toString("zone%3d_%c%c.patch%3d;   ", int(zoneId >> 8) + 1, char('A' + (zoneId & 255) / 26),
+			                    char('A' + (zoneId & 255) % 26), int(BindErrors[i].PatchId + 1));
+		}
+	}
+	catch (...)
+	{
+	}
+	return _Output.c_str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lifetime and parameters.
+
+CLandscape::CLandscape()
+{
+	_SplitTestList.init(0.0625f, 2048, 0.7f, 16);
+	_MergeTestList.init(0.0625f, 2048, 0.7f, 0);
+	_Vegetables = new CVegetableManager(50000, 5000, 20, 60.f);
+	_DynamicLightmap = new CTextureDLM(512, 256);
+	setupStaticLight(CRGBA(255, 255, 255), CRGBA(0, 0, 0), 1.f);
+
+	CIndexBuffer& ib = CLandscapeGlobals::passTriArray();
+	ib.setFormat(CIndexBuffer::Indices32);
+	if (ib.getNumIndexes() < 1000)
+		ib.setNumIndexes(1000);
+	ib.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
+}
+
+CLandscape::~CLandscape()
+{
+	clear();
+	delete _Vegetables;
+	_Vegetables = nullptr;
+	_DynamicLightmap = nullptr;
+}
+
+void CLandscape::setZFunc(CMaterial::TZFunc)
+{
+	// Stub until the render passes come: the materials of the passes take it there.
+	recordLandscapeStub("CLandscape::setZFunc");
+}
+
+void CLandscape::init()
+{
+	_FarPassMaterial.initUnlit();
+	_FarPassMaterial.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
+	// Stage 0 carries the far texture, stage 1 the dynamic lightmap.
+	_FarPassMaterial.texEnvOpAlpha(0, CMaterial::Replace);
+	_FarPassMaterial.texEnvArg0Alpha(0, CMaterial::Diffuse, CMaterial::SrcAlpha);
+	_FarPassMaterial.texEnvOpAlpha(1, CMaterial::Replace);
+	_FarPassMaterial.texEnvArg0Alpha(1, CMaterial::Diffuse, CMaterial::SrcAlpha);
+	_FarPassMaterial.texEnvOpRGB(0, CMaterial::Replace);
+	_FarPassMaterial.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
+	_FarPassMaterial.texEnvOpRGB(1, CMaterial::Add);
+	_FarPassMaterial.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
+	_FarPassMaterial.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+	_TilePassMaterial.initUnlit();
+	_PatchGrid.create(128, 16.f);
+}
+
+CScene* CLandscape::getScene() const
+{
+	// The owning model gives its scene once the landscape model comes.
+	return nullptr;
+}
+
+void CLandscape::setupStaticLight(const CRGBA&, const CRGBA&, float)
+{
+	// Stub until the landscape lighting comes: the table stays as it is.
+	recordLandscapeStub("CLandscape::setupStaticLight");
+}
+
+void CLandscape::setThreshold(float thre)
+{
+	if (thre < 0)
+		thre = 0;
+	if (thre != _RefineThreshold)
+	{
+		_RefineThreshold = thre;
+		_ThresholdChangePending = 1.f;
+		_FullRetestPending = true;
+	}
+}
+
+void CLandscape::setTileNear(float tileNear)
+{
+	if (tileNear < _FarTransitionDistance)
+		tileNear = _FarTransitionDistance;
+	if (tileNear != _TileNearDistance)
+	{
+		_TileNearDistance = tileNear;
+		for (auto& z : Zones)
+			z.second->resetFarRendering();
+		_FullRetestPending = true;
+	}
+}
+
+void CLandscape::setTileMaxSubdivision(uint tileDiv)
+{
+	vxassert(tileDiv <= 4);
+	if (tileDiv > 4)
+		return;
+	if (sint32(tileDiv) != _MaxTileSubdivision)
+	{
+		_MaxTileSubdivision = sint32(tileDiv);
+		for (auto& z : Zones)
+			z.second->forceMergeAtTileLevel();
+	}
+}
+
+CVector CLandscape::getHeightFieldOffset(float, float) const
+{
+	// Stub until the height field comes: no offset.
+	return CVector();
+}
+
+void CLandscape::releaseAllTiles()
+{
+	// Stub until the tile textures come.
+	recordLandscapeStub("CLandscape::releaseAllTiles");
+}
+
+void CLandscape::unlinkFarTexture()
+{
+	// Stub until the far textures come.
+	recordLandscapeStub("CLandscape::unlinkFarTexture");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zones.
+
+namespace
+{
+
+CAABBox eraseBox(const CZone& zone)
+{
+	CAABBox box;
+	box.setCenter(zone.getZoneBB().getCenter());
+	box.setHalfSize(zone.getZoneBB().getHalfSize() * 1.1f);
+	return box;
+}
+
+} // namespace
+
+bool CLandscape::addZone(const CZone& newZone)
+{
+	refreshGlobalsAndLock(CVector());
+	const uint16 zoneId = newZone.getZoneId();
+	if (Zones.find(zoneId) != Zones.end())
+	{
+		unlockRenderBuffers(false);
+		return false;
+	}
+	// Compile and bind index their tables with the zone's own values.
+	const std::string error = newZone.checkInvariants();
+	if (!error.empty())
+	{
+		vxwarning("Landscape: zone %d refused: %s", int(zoneId), error.c_str());
+		unlockRenderBuffers(false);
+		return false;
+	}
+
+	CZone* zone = new CZone;
+	zone->assignFrom(newZone);
+	if (CScene* scene = getScene())
+	{
+		zone->getPointLightArray().resolveAnimatedLightIndices(*scene);
+		zone->getPointLightArray().setPointLightFactor(*scene);
+	}
+	zone->applyLandscapeHeightField(*this);
+	zone->compile(this, Zones);
+
+	const CAABBox zoneBBForErase = eraseBox(*zone);
+	for (sint i = 0; i < zone->getNumPatchs(); ++i)
+	{
+		CPatchIdentEx ident;
+		ident.ZoneId = zoneId;
+		ident.PatchId = uint16(i);
+		ident.Patch = zone->getPatch(i);
+		const CAABBox bb = ident.Patch->computeBBox();
+		_PatchGrid.insert(bb.getMin(), bb.getMax(), ident);
+		vxassert(zoneBBForErase.include(bb));
+	}
+
+	unlockRenderBuffers(false);
+	flushTessBlockChanges();
+	return true;
+}
+
+bool CLandscape::removeZone(uint16 zoneId)
+{
+	refreshGlobalsAndLock(CVector());
+	const TZoneMap::iterator found = Zones.find(zoneId);
+	if (found == Zones.end())
+	{
+		unlockRenderBuffers(false);
+		return false;
+	}
+	CZone* zone = found->second;
+
+	const CAABBox zoneBBForErase = eraseBox(*zone);
+	_PatchGrid.clearSelection();
+	_PatchGrid.select(zoneBBForErase.getMin(), zoneBBForErase.getMax());
+	sint nPatchRemoved = 0;
+	CQuadGrid<CPatchIdentEx>::CIterator it = _PatchGrid.begin();
+	while (it != _PatchGrid.end())
+	{
+		if ((*it).ZoneId == zoneId)
+		{
+			it = _PatchGrid.erase(it);
+			++nPatchRemoved;
+		}
+		else
+			++it;
+	}
+	vxassert(nPatchRemoved == zone->getNumPatchs());
+
+	zone->release(Zones);
+	delete zone;
+
+	unlockRenderBuffers(false);
+	flushTessBlockChanges();
+	return true;
+}
+
+void CLandscape::clear()
+{
+	std::vector<uint16> zoneIds;
+	listZoneIds(zoneIds);
+	for (uint16 id : zoneIds)
+	{
+		const bool removed = removeZone(id);
+		vxassert(removed);
+		(void)removed;
+	}
+	_PatchGrid.clear();
+	releaseAllTiles();
+	_Far0VBAllocator.clear();
+	_Far1VBAllocator.clear();
+	_TileVBAllocator.clear();
+	// The far texture passes are unlinked here once the far textures come.
+	_RenderDriver = nullptr;
+}
+
+void CLandscape::listZoneIds(std::vector<uint16>& zoneIds) const
+{
+	zoneIds.clear();
+	zoneIds.reserve(Zones.size());
+	for (const auto& z : Zones)
+		zoneIds.push_back(z.first);
+}
+
+void CLandscape::makeZoneName(sint zoneId, std::string& zoneName)
+{
+	zoneName = toString("%d_%c%c", (zoneId >> 8) + 1, char('A' + (zoneId & 255) / 26), char('A' + (zoneId & 255) % 26));
+}
+
+const CZone* CLandscape::getZone(sint zoneId) const
+{
+	if (zoneId < 0 || zoneId > 0xFFFF)
+		return nullptr;
+	const TZoneMap::const_iterator it = Zones.find(uint16(zoneId));
+	return it == Zones.end() ? nullptr : it->second;
+}
+
+CZone* CLandscape::getZone(sint zoneId)
+{
+	return const_cast<CZone*>(static_cast<const CLandscape*>(this)->getZone(zoneId));
+}
+
+namespace
+{
+
+void checkZoneBinds(const CZone& zone, const TZoneMap& zones, EBadBind& bindError)
+{
+	for (sint i = 0; i < zone.getNumPatchs(); ++i)
+	{
+		const CPatchConnect& pc = *zone.getPatchConnect(i);
+		for (uint32 j = 0; j < 4; ++j)
+		{
+			const CPatchInfo::CBindInfo& bd = pc.BindEdges[j];
+			if (bd.NPatchs != 1)
+				continue;
+			const TZoneMap::const_iterator it = zones.find(bd.ZoneId);
+			if (it == zones.end())
+				continue;
+			const CZone& other = *it->second;
+			bool good = false;
+			// A neighbour patch or edge the other zone does not have is a bad bind.
+			if (bd.Next[0] < uint32(other.getNumPatchs()) && bd.Edge[0] < 4)
+			{
+				const CPatchInfo::CBindInfo& back = other.getPatchConnect(bd.Next[0])->BindEdges[bd.Edge[0]];
+				good = back.NPatchs == 1 && back.Next[0] == uint32(i) && back.Edge[0] == j;
+			}
+			if (!good)
+				bindError.BindErrors.emplace_back(zone.getZoneId(), uint32(i));
+		}
+	}
+}
+
+} // namespace
+
+void CLandscape::verifyBinds()
+{
+	EBadBind bindError;
+	for (const auto& z : Zones)
+		checkZoneBinds(*z.second, Zones, bindError);
+	if (!bindError.BindErrors.empty())
+		throw EBadBind(bindError);
+}
+
+void CLandscape::verifyBinds(uint16 zoneId)
+{
+	EBadBind bindError;
+	const TZoneMap::const_iterator it = Zones.find(zoneId);
+	if (it != Zones.end())
+		checkZoneBinds(*it->second, Zones, bindError);
+	if (!bindError.BindErrors.empty())
+		throw EBadBind(bindError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frame update.
+
+void CLandscape::setDriver(IDriver* drv)
+{
+	vxassert(drv);
+	if (!drv || drv == _RenderDriver)
+		return;
+	_RenderDriver = drv;
+	_VertexProgramOk = !drv->isVertexProgramEmulated() && drv->supportVertexProgram(CVertexProgram::vyxvp);
+	// The larger of the vegetation's two buffer sizes.
+	_DriverSupportsVegetation = _VertexProgramOk && drv->getMaxHardVertexCount() >= 50000;
+}
+
+void CLandscape::refreshGlobalsAndLock(const CVector& refineCenter)
+{
+	CLandscapeGlobals::FarTransitionDistance = _FarTransitionDistance;
+	CLandscapeGlobals::MaxTileSubdivision = uint(_MaxTileSubdivision);
+	CLandscapeGlobals::TileNearDistance = _TileNearDistance;
+	CLandscapeGlobals::TileFarDistance = _TileNearDistance + 20;
+	CLandscapeGlobals::TileNearDistanceSq = CLandscapeGlobals::TileNearDistance * CLandscapeGlobals::TileNearDistance;
+	CLandscapeGlobals::TileFarDistanceSq = CLandscapeGlobals::TileFarDistance * CLandscapeGlobals::TileFarDistance;
+	CLandscapeGlobals::OOTileDistanceDeltaSq =
+	    1.f / (CLandscapeGlobals::TileFarDistanceSq - CLandscapeGlobals::TileNearDistanceSq);
+	CLandscapeGlobals::TileTexelSize = 128.f;
+	CLandscapeGlobals::TileTexelBias128 = 0.5f / 128.f;
+	CLandscapeGlobals::TileTexelScale128 = 1.f - 1.f / 128.f;
+	CLandscapeGlobals::TileTexelBias256 = 0.5f / 256.f;
+	CLandscapeGlobals::TileTexelScale256 = 1.f - 1.f / 256.f;
+	CLandscapeGlobals::Threshold = _RefineThreshold;
+	CLandscapeGlobals::OOThreshold =
+	    _RefineThreshold == 0 ? std::numeric_limits<float>::max() : 1.f / _RefineThreshold;
+	CLandscapeGlobals::RefineOrigin = refineCenter;
+	CLandscapeGlobals::FarTileBounds = CBSphere(refineCenter, CLandscapeGlobals::TileFarDistance);
+	CLandscapeGlobals::NearTileBounds = CBSphere(refineCenter, CLandscapeGlobals::TileNearDistance);
+	CLandscapeGlobals::PZBModelPosition = _PZBModelPosition;
+	CLandscapeGlobals::CurrentFar0VBAllocator = &_Far0VBAllocator;
+	CLandscapeGlobals::CurrentFar1VBAllocator = &_Far1VBAllocator;
+	CLandscapeGlobals::CurrentTileVBAllocator = &_TileVBAllocator;
+
+	if (_RenderDriver)
+		lockRenderBuffers();
+}
+
+void CLandscape::lockRenderBuffers()
+{
+	++_LockCount;
+	if (_LockCount != 1)
+		return;
+	if (_RenderDriver)
+	{
+		_Far0VBAllocator.updateDriver(_RenderDriver);
+		_Far1VBAllocator.updateDriver(_RenderDriver);
+		_TileVBAllocator.updateDriver(_RenderDriver);
+		if (_DriverSupportsVegetation)
+			_Vegetables->updateDriver(_RenderDriver);
+	}
+	_Far0VBAllocator.lockBuffer(CLandscapeGlobals::CurrentFar0VBInfo);
+	_Far1VBAllocator.lockBuffer(CLandscapeGlobals::CurrentFar1VBInfo);
+	_TileVBAllocator.lockBuffer(CLandscapeGlobals::CurrentTileVBInfo);
+	_Vegetables->lockBuffers();
+	CLandscapeGlobals::UseVertexProgram = _VertexProgramOk;
+}
+
+void CLandscape::unlockRenderBuffers(bool force)
+{
+	if (_LockCount == 1 || force)
+	{
+		_Far0VBAllocator.unlockBuffer();
+		_Far1VBAllocator.unlockBuffer();
+		_TileVBAllocator.unlockBuffer();
+		_Vegetables->unlockBuffers();
+		_LockCount = 0;
+	}
+	if (_LockCount > 0)
+		--_LockCount;
+}
+
+void CLandscape::clip(const CVector& refineCenter, const std::vector<CPlane>& pyramid)
+{
+	refreshGlobalsAndLock(refineCenter);
+	for (auto& z : Zones)
+		z.second->clip(pyramid);
+	unlockRenderBuffers(false);
+	vxassert(_TessBlockModificationRoot.getNextToModify() == NULL);
+	flushTessBlockChanges();
+}
+
+namespace
+{
+
+// Runs test on every face of list, the most recently linked first, until the list is empty.
+template <class TTest> void drainFaces(CTessFaceRingNode& list, TTest test)
+{
+	while (!list.isAlone())
+	{
+		CTessFace* face = static_cast<CTessFace*>(list.getNext());
+		test(face);
+		// The test takes the face out; one that stays would be tested for ever.
+		if (list.getNext() == face)
+			face->unlinkSelf();
+	}
+}
+
+} // namespace
+
+void CLandscape::refine(const CVector& refineCenter)
+{
+	for (uint32& c : CLandscapeGlobals::ProfileCounters)
+		c = 0;
+	CLandscapeGlobals::SplitPassCount = 0;
+	if (!_RefineEnabled)
+		return;
+
+	CTessFaceRingNode splitList, mergeList;
+	if (_FullRetestPending)
+	{
+		_FullRetestPending = false;
+		_LastRefineCenter = refineCenter;
+		_SplitTestList.shiftAll(splitList);
+		_MergeTestList.shiftAll(mergeList);
+	}
+	else
+	{
+		const CVector delta = refineCenter - _LastRefineCenter;
+		_LastRefineCenter = refineCenter;
+		_SplitTestList.shift(delta, splitList);
+		_MergeTestList.shift(delta, mergeList);
+	}
+
+	refreshGlobalsAndLock(refineCenter);
+	++CLandscapeGlobals::RefineDate;
+
+	drainFaces(mergeList, [](CTessFace* f) { f->updateRefineMerge(); });
+	do
+	{
+		++CLandscapeGlobals::SplitPassCount;
+		splitList.takeAllFrom(_NewLeaves);
+		drainFaces(splitList, [](CTessFace* f) { f->updateRefineSplit(); });
+	} while (!_NewLeaves.isAlone());
+
+	{
+		HTIMER_SCOPE("VX3D_Vegetable_Update");
+		// The vegetable blocks update here against the refine centre once the vegetation comes.
+		_Vegetables->updateLighting();
+	}
+
+	unlockRenderBuffers(false);
+	flushTessBlockChanges();
+}
+
+void CLandscape::refineAllZones(const CVector& refineCenter)
+{
+	refreshGlobalsAndLock(refineCenter);
+	++CLandscapeGlobals::RefineDate;
+	for (auto& z : Zones)
+		z.second->refineAll();
+	unlockRenderBuffers(false);
+	flushTessBlockChanges();
+}
+
+void CLandscape::excludePatchFromFullRefine(uint16 zoneId, uint patch, bool exclude)
+{
+	const TZoneMap::iterator it = Zones.find(zoneId);
+	if (it != Zones.end())
+		it->second->excludePatchFromRefineAll(patch, exclude);
+}
+
+void CLandscape::averageTesselationVertices()
+{
+	refreshGlobalsAndLock(CVector());
+	++CLandscapeGlobals::RefineDate;
+	for (auto& z : Zones)
+		z.second->averageTesselationVertices();
+	unlockRenderBuffers(false);
+	vxassert(_TessBlockModificationRoot.getNextToModify() == NULL);
+	flushTessBlockChanges();
+}
+
+void CLandscape::flushTessBlockChanges()
+{
+	while (CTessBlock* block = _TessBlockModificationRoot.getNextToModify())
+	{
+		CPatch* patch = block->getPatch();
+		if (patch && !patch->isRenderClipped())
+			patch->recreateTessBlockFaceVector(*block);
+		block->removeFromModifyList();
+	}
+}
+
+void CLandscape::rebuildAllTileUvs()
+{
+	refreshGlobalsAndLock(CVector());
+	for (auto& z : Zones)
+		for (sint i = 0; i < z.second->getNumPatchs(); ++i)
+		{
+			CPatch* pa = z.second->getPatch(i);
+			pa->deleteTileUvs();
+			pa->recreateTileUvs();
+		}
+	unlockRenderBuffers(false);
+	flushTessBlockChanges();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pools.
+
+CTessFace* CLandscape::allocTessFace()
+{
+	CTessFace* f = _FacePool.allocate();
+	f->linkAfter(_NewLeaves);
+	return f;
+}
+
+void CLandscape::freeTessFace(CTessFace* f)
+{
+	if (!f)
+		return;
+	f->unlinkSelf();
+	_FacePool.free(f);
+}
+
+} // namespace VX3D

@@ -1,0 +1,212 @@
+#include "vyx/3d/tess_face_priority_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vyx/3d/tessellation.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+constexpr double Pi = 3.14159265358979323846;
+
+} // namespace
+
+void CTessFaceRingNode::linkAfter(CTessFaceRingNode& root)
+{
+	if (&root == this)
+		return;
+	unlinkSelf();
+	_Prev = &root;
+	_Next = root._Next;
+	root._Next->_Prev = this;
+	root._Next = this;
+}
+
+void CTessFaceRingNode::unlinkSelf()
+{
+	_Prev->_Next = _Next;
+	_Next->_Prev = _Prev;
+	_Prev = _Next = this;
+}
+
+void CTessFaceRingNode::takeAllFrom(CTessFaceRingNode& other)
+{
+	if (&other == this || other.isAlone())
+		return;
+	CTessFaceRingNode* first = other._Next;
+	CTessFaceRingNode* last = other._Prev;
+	other._Prev = other._Next = &other;
+	// Splice first..last right after this node.
+	last->_Next = _Next;
+	_Next->_Prev = last;
+	_Next = first;
+	first->_Prev = this;
+}
+
+uint32 CTessFaceRingNode::countOthers() const
+{
+	uint32 n = 0;
+	for (const CTessFaceRingNode* node = _Next; node != this; node = node->_Next)
+		++n;
+	return n;
+}
+
+void CTessFacePriorityList::init(float distStep, uint numEntries, float distMaxMod, uint numQuadrant)
+{
+	vxassert(distStep > 0);
+	vxassert(numEntries > 0 && isPowerOf2(sint32(numEntries)));
+	vxassert(distMaxMod < 1);
+	vxassert(numQuadrant == 0 || (numQuadrant >= 4 && isPowerOf2(sint32(numQuadrant))));
+	clear();
+	if (!(distStep > 0) || numEntries == 0 || !isPowerOf2(sint32(numEntries)) ||
+	    (numQuadrant != 0 && (numQuadrant < 4 || !isPowerOf2(sint32(numQuadrant)))))
+		return;
+
+	_OODistStep = 1.f / distStep;
+	_NEntries = numEntries;
+	_LastEntry = numEntries - 1;
+	_WrapStart = uint32(std::ceil(float(numEntries) * distMaxMod));
+	if (_WrapStart > _LastEntry)
+		_WrapStart = _LastEntry;
+	_NumQuadrant = numQuadrant;
+
+	_RollingTables.resize(numQuadrant + 1);
+	for (uint k = 0; k <= numQuadrant; ++k)
+	{
+		CRollingTable& table = _RollingTables[k];
+		table.Entries = std::vector<CTessFaceRingNode>(numEntries);
+		table.EntryStart = 0;
+		table.NumEntries = numEntries;
+		table.EntryMask = numEntries - 1;
+		table.Remainder = 0;
+		if (k > 0)
+		{
+			const float a = float(k - 1) * 2.f * float(Pi) / float(numQuadrant);
+			table.Direction = CVector(-std::sin(a), std::cos(a), 0);
+		}
+	}
+
+	_QuadrantMask = numQuadrant - 1;
+	static constexpr uint32 SignQuadrant[4] = {1, 3, 2, 0};
+	for (uint32 p = 0; p < 4; ++p)
+	{
+		const uint32 q = SignQuadrant[p];
+		_QuadrantStart[q] = p * numQuadrant / 4;
+		_QuadrantEnd[q] = (p + 1) * numQuadrant / 4 + 1;
+	}
+}
+
+void CTessFacePriorityList::clear()
+{
+	for (CRollingTable& table : _RollingTables)
+		for (CTessFaceRingNode& root : table.Entries)
+			while (!root.isAlone())
+				root.getNext()->unlinkSelf();
+	_RollingTables.clear();
+	_OODistStep = 1.f;
+	_NEntries = _LastEntry = _WrapStart = _NumQuadrant = _QuadrantMask = 0;
+}
+
+uint CTessFacePriorityList::selectQuadrant(const CVector& direction) const
+{
+	if (_NumQuadrant == 0)
+		return 0;
+	const uint32 q = (std::signbit(direction.y) ? 2u : 0u) + (std::signbit(direction.x) ? 1u : 0u);
+	float best = -std::numeric_limits<float>::max();
+	uint result = 0;
+	for (uint32 i = _QuadrantStart[q]; i < _QuadrantEnd[q] && i < _RollingTables.size(); ++i)
+	{
+		const float d = direction * _RollingTables[i].Direction;
+		if (d > best)
+		{
+			best = d;
+			result = i;
+		}
+	}
+	return result;
+}
+
+void CTessFacePriorityList::insert(uint quadrantId, float distance, CTessFace* face)
+{
+	vxassert(_NEntries > 0 && quadrantId < _RollingTables.size());
+	if (_NEntries == 0 || quadrantId >= _RollingTables.size() || !face)
+		return;
+	CRollingTable& table = _RollingTables[quadrantId];
+	const float d = distance * _OODistStep;
+	uint32 bucket = 0;
+	if (d > 0)
+	{
+		const float f = std::floor(d + table.Remainder);
+		// Far beyond the table, and NaN, go to the wrap-around zone's arithmetic below.
+		bucket = f > 0 ? (f < 4294967040.f ? uint32(f) : 0xFFFFFF00u) : 0;
+	}
+	if (bucket > _LastEntry)
+		bucket = _WrapStart + (bucket - _LastEntry) % (_NEntries - _WrapStart);
+	face->linkAfter(table.bucket(bucket));
+}
+
+void CTessFacePriorityList::shift(const CVector& deltaPos, CTessFaceRingNode& pulledFaces)
+{
+	vxassert(_NEntries > 0);
+	pulledFaces.unlinkSelf();
+	if (_NEntries == 0)
+		return;
+	for (size_t i = 0; i < _RollingTables.size(); ++i)
+	{
+		CRollingTable& table = _RollingTables[i];
+		float m = i == 0 ? deltaPos.norm() : std::max(0.f, deltaPos * table.Direction);
+		m *= _OODistStep;
+		pulledFaces.takeAllFrom(table.bucket(0));
+
+		table.Remainder += m;
+		uint32 n;
+		if (!(table.Remainder < float(_NEntries)))
+		{
+			n = _NEntries;
+			table.Remainder = 0;
+		}
+		else
+		{
+			n = uint32(std::floor(table.Remainder));
+			table.Remainder -= float(n);
+		}
+		if (n > 0)
+		{
+			for (uint32 b = 0; b < n; ++b)
+				pulledFaces.takeAllFrom(table.bucket(b));
+			table.EntryStart = (table.EntryStart + n) & table.EntryMask;
+		}
+	}
+}
+
+void CTessFacePriorityList::shiftAll(CTessFaceRingNode& pulledFaces)
+{
+	vxassert(_NEntries > 0);
+	pulledFaces.unlinkSelf();
+	for (CRollingTable& table : _RollingTables)
+	{
+		table.Remainder = 0;
+		for (uint32 b = 0; b < table.NumEntries; ++b)
+			pulledFaces.takeAllFrom(table.bucket(b));
+		table.EntryStart = (table.EntryStart + table.NumEntries) & table.EntryMask;
+	}
+}
+
+uint32 CTessFacePriorityList::countInBucket(uint t, uint32 b) const
+{
+	if (t >= _RollingTables.size() || b >= _NEntries)
+		return 0;
+	const CRollingTable& table = _RollingTables[t];
+	return table.Entries[(b + table.EntryStart) & table.EntryMask].countOthers();
+}
+
+} // namespace VX3D

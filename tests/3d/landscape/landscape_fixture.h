@@ -1,0 +1,150 @@
+// Zones of flat square patches for the landscape tests, and a fixture that gives back the
+// module-wide landscape values and the stub log as it found them.
+#ifndef VX_TEST_LANDSCAPE_FIXTURE_H
+#define VX_TEST_LANDSCAPE_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/landscape_stub_log.h"
+#include "vyx/3d/zone.h"
+
+namespace VXTEST
+{
+
+// A flat patch of side size with corner 0 at (x, y); base vertex i at corner i.
+inline VX3D::CPatchInfo makeSquarePatchInfo(float x, float y, float size, VXMISC::uint8 orderS = 2,
+                                            VXMISC::uint8 orderT = 2)
+{
+	using VXMISC::CVector;
+	VX3D::CPatchInfo pi;
+	const CVector c[4] = {CVector(x, y, 0), CVector(x, y + size, 0), CVector(x + size, y + size, 0),
+	                      CVector(x + size, y, 0)};
+	for (int i = 0; i < 4; ++i)
+	{
+		pi.Patch.Vertices[i] = c[i];
+		const CVector& next = c[(i + 1) & 3];
+		pi.Patch.Tangents[2 * i] = c[i] + (next - c[i]) * (1.f / 3.f);
+		pi.Patch.Tangents[2 * i + 1] = c[i] + (next - c[i]) * (2.f / 3.f);
+		pi.Patch.Interiors[i] = c[i] + (c[(i + 2) & 3] - c[i]) * (1.f / 3.f);
+	}
+	pi.OrderS = orderS;
+	pi.OrderT = orderT;
+	pi.Tiles.resize(size_t(orderS) * orderT);
+	for (size_t i = 0; i < pi.Tiles.size(); ++i)
+		pi.Tiles[i].Tile[0] = VXMISC::uint16(i);
+	pi.TileColors.resize(size_t(orderS + 1) * (orderT + 1));
+	for (int i = 0; i < 4; ++i)
+		pi.BaseVertices[i] = VXMISC::uint16(i);
+	return pi;
+}
+
+// A one-patch zone of side 10 at column gx, glued to the zones on its left (edge 0, corners 0
+// and 1) and right (edge 2, corners 3 and 2) when their ids are given (-1: none).
+inline void buildRowZone(VX3D::CZone& zone, VXMISC::uint16 id, int gx, int leftId, int rightId)
+{
+	VX3D::CPatchInfo pi = makeSquarePatchInfo(10.f * float(gx), 0.f, 10.f);
+	std::vector<VX3D::CBorderVertex> borders;
+	const auto border = [&](VXMISC::uint16 cur, int zoneId, VXMISC::uint16 neighbourVertex)
+	{
+		VX3D::CBorderVertex bv;
+		bv.CurrentVertex = cur;
+		bv.NeighborZoneId = VXMISC::uint16(zoneId);
+		bv.NeighborVertex = neighbourVertex;
+		borders.push_back(bv);
+	};
+	if (leftId >= 0)
+	{
+		pi.BindEdges[0].NPatchs = 1;
+		pi.BindEdges[0].ZoneId = VXMISC::uint16(leftId);
+		pi.BindEdges[0].Edge[0] = 2;
+		border(0, leftId, 3);
+		border(1, leftId, 2);
+	}
+	if (rightId >= 0)
+	{
+		pi.BindEdges[2].NPatchs = 1;
+		pi.BindEdges[2].ZoneId = VXMISC::uint16(rightId);
+		pi.BindEdges[2].Edge[0] = 0;
+		border(3, rightId, 0);
+		border(2, rightId, 1);
+	}
+	zone.build(id, {pi}, borders, 0);
+}
+
+// Gives back the module-wide values a landscape writes, and empties the stub log around the test.
+class CLandscapeTest : public ::testing::Test
+{
+protected:
+	CLandscapeTest() : _Saved(snapshot()) { VX3D::landscapeStubLog().clear(); }
+	~CLandscapeTest() override
+	{
+		restore(_Saved);
+		VX3D::landscapeStubLog().clear();
+	}
+
+	static size_t stubCount(const std::string& name) { return VX3D::countLandscapeStub(name); }
+	// Entries starting with prefix, in order.
+	static std::vector<std::string> stubsStartingWith(const std::string& prefix)
+	{
+		std::vector<std::string> out;
+		for (const std::string& s : VX3D::landscapeStubLog())
+			if (s.rfind(prefix, 0) == 0)
+				out.push_back(s);
+		return out;
+	}
+
+private:
+	struct CGlobals
+	{
+		float Floats[16];
+		VXMISC::uint MaxTileSubdivision;
+		VXMISC::CVector RefineOrigin, PZBModelPosition;
+		VXMISC::uint32 RefineDate, RenderDate;
+		bool UseVertexProgram;
+	};
+
+	static CGlobals snapshot()
+	{
+		using G = VX3D::CLandscapeGlobals;
+		return {{G::FarTransitionDistance, G::TileNearDistance, G::TileFarDistance, G::TileNearDistanceSq,
+		         G::TileFarDistanceSq, G::OOTileDistanceDeltaSq, G::TileTexelSize, G::TileTexelBias128,
+		         G::TileTexelScale128, G::TileTexelBias256, G::TileTexelScale256, G::Threshold, G::OOThreshold, 0, 0,
+		         0},
+		        G::MaxTileSubdivision,
+		        G::RefineOrigin,
+		        G::PZBModelPosition,
+		        G::RefineDate,
+		        G::RenderDate,
+		        G::UseVertexProgram};
+	}
+
+	static void restore(const CGlobals& g)
+	{
+		using G = VX3D::CLandscapeGlobals;
+		float* dst[] = {&G::FarTransitionDistance, &G::TileNearDistance, &G::TileFarDistance,
+		                &G::TileNearDistanceSq,    &G::TileFarDistanceSq, &G::OOTileDistanceDeltaSq,
+		                &G::TileTexelSize,         &G::TileTexelBias128, &G::TileTexelScale128,
+		                &G::TileTexelBias256,      &G::TileTexelScale256, &G::Threshold,
+		                &G::OOThreshold};
+		for (size_t i = 0; i < sizeof(dst) / sizeof(dst[0]); ++i)
+			*dst[i] = g.Floats[i];
+		G::MaxTileSubdivision = g.MaxTileSubdivision;
+		G::RefineOrigin = g.RefineOrigin;
+		G::PZBModelPosition = g.PZBModelPosition;
+		G::RefineDate = g.RefineDate;
+		G::RenderDate = g.RenderDate;
+		G::UseVertexProgram = g.UseVertexProgram;
+		G::NearTileBounds = G::FarTileBounds = VXMISC::CBSphere();
+		G::CurrentFar0VBAllocator = G::CurrentFar1VBAllocator = G::CurrentTileVBAllocator = nullptr;
+	}
+
+	CGlobals _Saved;
+};
+
+} // namespace VXTEST
+
+#endif
