@@ -3,7 +3,6 @@
 // formulas, labels and '#' tests.
 #include "fuzz_dorvain.h"
 #include "fuzz_target.h"
-#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 using namespace VXDORVAIN;
@@ -12,7 +11,7 @@ using namespace VYXFUZZ;
 namespace
 {
 
-// What the fuzzed definition may name besides the fuzzed type; none of these names it back.
+// What the fuzzed definition may name besides the fuzzed type and itself; none of these names it back.
 const char *const TextType = "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\" Default=\"text\">\n"
                              "<DEFINITION Label=\"Red\" Value=\"255,0,0\"/>\n</TYPE>\n";
 const char *const SubDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
@@ -24,9 +23,6 @@ const char *const PartNames[] = {"fuzz.typ", "fuzz.dfn", "a.fuzz", "b.fuzz"};
 void read(const uint8_t *data, size_t size)
 {
 	std::vector<std::string> parts = splitParts(data, size, 4);
-	// A definition naming itself holds itself for good: not an input for this target.
-	if (toLower(parts[1]).find("fuzz.dfn") != std::string::npos)
-		return;
 	CSheetFiles files;
 	files.write("text.typ", TextType);
 	files.write("sub.dfn", SubDfn);
@@ -101,6 +97,22 @@ void writeSeeds(CFuzzSeeds &seeds)
 		CSmartPtr<CForm> otherA = makeForm(&dfn, "a.fuzz", {});
 		b->insertParent(0, "a.fuzz", otherA);
 		seeds.add(joinParts({typ, dfnBytes, formText(*a), formText(*b)}));
+	}
+
+	// A definition that holds an array of itself: a tree of forms.
+	std::string typ = typeText(makeType(CType::SignedInt, "1", {}));
+	const std::string selfDfn = "<?xml version=\"1.0\"?>\n<DFN>\n"
+	                            "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"fuzz.typ\"/>\n"
+	                            "<ELEMENT Name=\"Kids\" Type=\"Dfn\" Filename=\"fuzz.dfn\" Array=\"true\"/>\n</DFN>\n";
+	files.write("fuzz.typ", typ);
+	files.write("fuzz.dfn", selfDfn);
+	CFormLoader loader;
+	if (CSmartPtr<CFormDfn> dfn = loader.loadFormDfn("fuzz.dfn"))
+	{
+		CSmartPtr<CForm> b = makeForm(dfn, "b.fuzz", {{"Size", "4"}});
+		CSmartPtr<CForm> a = makeForm(dfn, "a.fuzz", {{"Kids[0].Size", "2"}, {"Kids[1].Kids[0].Size", "\"Size\" + 1"}});
+		a->insertParent(0, "b.fuzz", b);
+		seeds.add(joinParts({typ, selfDfn, formText(*a), formText(*b)}));
 	}
 }
 

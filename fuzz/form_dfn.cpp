@@ -29,11 +29,10 @@ void read(const uint8_t *data, size_t size)
 {
 	CSheetFiles files;
 	writeEnvironment(files);
-	// A name of its own, which the input cannot name: a definition naming itself would hold
-	// itself for good.
-	CTempFile file(".dfn", data, size);
+	// A name that the input can name, as a parent or a sub-definition of its own.
+	files.write("fuzz.dfn", std::string(reinterpret_cast<const char *>(data), size));
 	CFormLoader loader;
-	CSmartPtr<CFormDfn> dfn = loader.loadFormDfn(file.Path.c_str());
+	CSmartPtr<CFormDfn> dfn = loader.loadFormDfn("fuzz.dfn");
 	if (!dfn)
 		return;
 	for (uint32 i = 0; i < dfn->getEntryCount(); ++i)
@@ -106,6 +105,11 @@ void writeSeeds(CFuzzSeeds &seeds)
 	child.getEntry(0).setType(loader, "int.typ");
 	child.getEntry(0).setDefault("Weight + 1");
 	seeds.add(dfnText(child, "child.dfn"));
+
+	// A definition that names itself, as its parent and as an array of sub-definitions.
+	seeds.add("<?xml version=\"1.0\"?>\n<DFN>\n<PARENT Name=\"fuzz.dfn\"/>\n"
+	          "<ELEMENT Name=\"Kids\" Type=\"Dfn\" Filename=\"fuzz.dfn\" Array=\"true\"/>\n"
+	          "<ELEMENT Name=\"Size\" Type=\"Type\" Filename=\"int.typ\"/>\n</DFN>\n");
 
 	CSmartPtr<CFormDfn> emptyHolder = new CFormDfn;
 	CFormDfn &empty = *emptyHolder;

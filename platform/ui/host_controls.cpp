@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model_internal.h"
+#include "vyx/misc/number_text.h"
 
 namespace VXUI
 {
@@ -106,7 +107,7 @@ public:
 		if (w->EditType == EDITTYPE_INT || w->EditType == EDITTYPE_POS_INT)
 			std::snprintf(text, sizeof(text), "%ld", std::lround(w->FValue));
 		else
-			std::snprintf(text, sizeof(text), "%.3f", double(w->FValue));
+			VXMISC::formatC(text, sizeof(text), "%.3f", double(w->FValue));
 		e->Text = text;
 	}
 
@@ -229,7 +230,7 @@ public:
 	void SetText(float value, int precision) override
 	{
 		char text[64];
-		std::snprintf(text, sizeof(text), "%.*f", precision, double(value));
+		VXMISC::formatC(text, sizeof(text), "%.*f", precision, double(value));
 		SetText(text);
 	}
 	int GetInt(int* valid) override
@@ -244,8 +245,8 @@ public:
 	float GetFloat(int* valid) override
 	{
 		std::string t = text();
-		char* end = nullptr;
-		float v = std::strtof(t.c_str(), &end);
+		const char* end = nullptr;
+		float v = VXMISC::scanFloat(t.c_str(), &end);
 		if (valid)
 			*valid = end != t.c_str() && *end == 0;
 		return v;

@@ -16,6 +16,8 @@
 #define VX_HAS_CPUID 1
 #endif
 
+#include "vyx/misc/number_text.h"
+
 namespace VXWIN
 {
 
@@ -126,7 +128,7 @@ public:
 			else if (f.first == "stepping")
 				stepping = f.second;
 			else if (f.first == "cpu MHz")
-				key.MHz = int64_t(std::strtod(f.second.c_str(), nullptr));
+				key.MHz = int64_t(VXMISC::scanDouble(f.second.c_str()));
 		}
 		if (!found)
 			return false;

@@ -179,73 +179,18 @@ bool CForm::insertParent(uint32 before, const char *filename, CForm *parent)
 
 void CForm::breakParentLoops(const std::vector<CForm *> &forms)
 {
-	// Every form reached through strong links, and how many of its strong counts those links make.
-	std::map<CForm *, uint32> inner;
-	std::vector<CForm *> reached;
-	std::set<CForm *> seen;
-	std::vector<CForm *> pending(forms.begin(), forms.end());
-	while (!pending.empty())
-	{
-		CForm *form = pending.back();
-		pending.pop_back();
-		if (!form || !seen.insert(form).second)
-			continue;
-		reached.push_back(form);
+	CLoopLinks<CForm> loops = findLoopLinks(forms, [](CForm *form) {
+		std::vector<CForm *> parents;
 		for (const CParentLink &link : form->Parents)
-			if (link.Form)
-			{
-				++inner[link.Form.getPtr()];
-				pending.push_back(link.Form.getPtr());
-			}
-	}
-
-	// Depth first from the forms held from outside, then from the rest: a link to a form still
-	// on the walk closes a loop. Walked in this order, the forms held from outside still reach
-	// all they reached through the links that stay strong.
-	std::vector<CForm *> roots;
-	for (CForm *form : reached)
-		if (uint32(form->StrongRefs) > inner[form])
-			roots.push_back(form);
-	for (CForm *form : reached)
-		if (uint32(form->StrongRefs) <= inner[form])
-			roots.push_back(form);
-	enum TState { Walking = 1, Done = 2 };
-	std::map<CForm *, int> state;
-	std::vector<std::pair<CForm *, uint32>> loopLinks;
-	for (CForm *root : roots)
-	{
-		if (state[root])
-			continue;
-		std::vector<std::pair<CForm *, uint32>> walk{{root, 0}};
-		state[root] = Walking;
-		while (!walk.empty())
-		{
-			auto &[form, next] = walk.back();
-			if (next == form->Parents.size())
-			{
-				state[form] = Done;
-				walk.pop_back();
-				continue;
-			}
-			uint32 index = next++;
-			CForm *parent = form->Parents[index].Form.getPtr();
-			if (!parent)
-				continue;
-			if (state[parent] == Walking)
-				loopLinks.emplace_back(form, index);
-			else if (!state[parent])
-			{
-				state[parent] = Walking;
-				walk.emplace_back(parent, 0);
-			}
-		}
-	}
-	if (loopLinks.empty())
+			parents.push_back(link.Form.getPtr());
+		return parents;
+	});
+	if (loops.Links.empty())
 		return;
 
 	// Held while the links change; the loops nothing else holds go when these are released.
-	std::vector<CSmartPtr<CForm>> keep(reached.begin(), reached.end());
-	for (const auto &[form, index] : loopLinks)
+	std::vector<CSmartPtr<CForm>> keep(loops.Reached.begin(), loops.Reached.end());
+	for (const auto &[form, index] : loops.Links)
 	{
 		CParentLink &link = form->Parents[index];
 		link.LoopForm = link.Form.getPtr();

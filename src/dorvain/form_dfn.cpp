@@ -27,7 +27,7 @@ CFormDfn::CEntry::CEntry() : TypeElement(UFormDfn::EntryType), Array(false), Fil
 void CFormDfn::CEntry::setType(CFormLoader &loader, const std::string &filename)
 {
 	TypeElement = UFormDfn::EntryType;
-	Dfn = nullptr;
+	setDfnPtr(nullptr);
 	Filename = filename;
 	Type = loader.loadType(filename.c_str());
 }
@@ -37,7 +37,7 @@ void CFormDfn::CEntry::setDfn(CFormLoader &loader, const std::string &filename)
 	TypeElement = UFormDfn::EntryDfn;
 	Filename = filename;
 	Type = nullptr;
-	Dfn = loader.loadFormDfn(filename.c_str());
+	setDfnPtr(loader.loadFormDfn(filename.c_str()));
 }
 
 void CFormDfn::CEntry::setDfnPointer()
@@ -45,7 +45,7 @@ void CFormDfn::CEntry::setDfnPointer()
 	TypeElement = UFormDfn::EntryVirtualDfn;
 	Filename.clear();
 	Type = nullptr;
-	Dfn = nullptr;
+	setDfnPtr(nullptr);
 }
 
 CFormDfn::CFormDfn() {}
@@ -59,6 +59,37 @@ void CFormDfn::clear()
 	std::vector<CEntry> entries;
 	parents.swap(Parents);
 	entries.swap(Entries);
+}
+
+void CFormDfn::breakLoops(const std::vector<CFormDfn *> &dfns)
+{
+	// A definition's links: its parents, then its sub-definitions.
+	CLoopLinks<CFormDfn> loops = findLoopLinks(dfns, [](CFormDfn *dfn) {
+		std::vector<CFormDfn *> links;
+		for (const CParent &parent : dfn->Parents)
+			links.push_back(parent.Parent.getPtr());
+		for (const CEntry &entry : dfn->Entries)
+			links.push_back(entry.Dfn.getPtr());
+		return links;
+	});
+	if (loops.Links.empty())
+		return;
+
+	// Held while the links change; the loops nothing else holds go when these are released.
+	std::vector<CSmartPtr<CFormDfn>> keep(loops.Reached.begin(), loops.Reached.end());
+	for (const auto &[dfn, index] : loops.Links)
+		if (index < dfn->Parents.size())
+		{
+			CParent &parent = dfn->Parents[index];
+			parent.LoopParent = parent.Parent.getPtr();
+			parent.Parent = nullptr;
+		}
+		else
+		{
+			CEntry &entry = dfn->Entries[index - dfn->Parents.size()];
+			entry.LoopDfn = entry.Dfn.getPtr();
+			entry.Dfn = nullptr;
+		}
 }
 
 void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &filename)
@@ -80,8 +111,8 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 			warning(true, "read", "XML Syntax error in block (%s) line %d, aguments Name not found.", nodeName(child),
 					nodeLine(child));
 		Parents[index].ParentFilename = name;
-		Parents[index].Parent = loader.loadFormDfn(name.c_str());
-		if (!Parents[index].Parent)
+		Parents[index].set(loader.loadFormDfn(name.c_str()));
+		if (!Parents[index].get())
 			warning(true, "read", "Can't load parent DFN file (%s).", name.c_str());
 	}
 
@@ -98,7 +129,7 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 					nodeLine(root));
 		entry.Name = name;
 		entry.Type = nullptr;
-		entry.Dfn = nullptr;
+		entry.setDfnPtr(nullptr);
 		entry.Default.clear();
 
 		if (!getProp(child, "Filename", entry.Filename))
@@ -131,8 +162,8 @@ void CFormDfn::read(xmlNodePtr root, CFormLoader &loader, const std::string &fil
 			if (entry.Filename.empty())
 				warning(true, "read", "XML In block (%s) line %d, no filename found for the .typ file.",
 						nodeName(child), nodeLine(child));
-			entry.Dfn = loader.loadFormDfn(entry.Filename.c_str());
-			if (!entry.Dfn)
+			entry.setDfnPtr(loader.loadFormDfn(entry.Filename.c_str()));
+			if (!entry.getDfnPtr())
 				warning(true, "read", "XML In block (%s) line %d, file not found %s.", nodeName(child),
 						nodeLine(child), entry.Filename.c_str());
 		}
@@ -193,43 +224,54 @@ void CFormDfn::write(xmlDocPtr doc, const std::string &filename)
 	Header.write(root);
 }
 
+// The walks of the parents stop at the depth limit; once one branch has met it, the others are
+// cut too, so that a loop through several parents stays one walk, not one per path.
 uint32 CFormDfn::countParentDfn(uint32 depth) const
+{
+	bool cut = false;
+	return countParents(depth, cut);
+}
+
+uint32 CFormDfn::countParents(uint32 depth, bool &cut) const
 {
 	if (depth > 100)
 	{
 		warning(false, "countParentDfn", "Recursive call on the same DFN, look for loop inheritances.");
+		cut = true;
 		return 0;
 	}
 	uint32 count = 1;
 	for (const CParent &parent : Parents)
-		if (parent.Parent)
-			count += parent.Parent->countParentDfn(depth + 1);
+		if (const CFormDfn *dfn = parent.get(); dfn && !cut)
+			count += dfn->countParents(depth + 1, cut);
 	return count;
 }
 
 void CFormDfn::getParentDfn(std::vector<CFormDfn *> &parents, uint32 depth)
 {
-	if (depth > 100)
-	{
-		warning(false, "getParentDfn", "Recursive call on the same DFN, look for loop inheritances.");
-		return;
-	}
-	for (CParent &parent : Parents)
-		if (parent.Parent)
-			parent.Parent->getParentDfn(parents, depth + 1);
-	parents.push_back(this);
+	std::vector<const CFormDfn *> list;
+	static_cast<const CFormDfn *>(this)->getParentDfn(list, depth);
+	for (const CFormDfn *dfn : list)
+		parents.push_back(const_cast<CFormDfn *>(dfn));
 }
 
 void CFormDfn::getParentDfn(std::vector<const CFormDfn *> &parents, uint32 depth) const
 {
+	bool cut = false;
+	collectParents(parents, depth, cut);
+}
+
+void CFormDfn::collectParents(std::vector<const CFormDfn *> &parents, uint32 depth, bool &cut) const
+{
 	if (depth > 100)
 	{
 		warning(false, "getParentDfn", "Recursive call on the same DFN, look for loop inheritances.");
+		cut = true;
 		return;
 	}
 	for (const CParent &parent : Parents)
-		if (parent.Parent)
-			static_cast<const CFormDfn *>(parent.Parent.getPtr())->getParentDfn(parents, depth + 1);
+		if (const CFormDfn *dfn = parent.get(); dfn && !cut)
+			dfn->collectParents(parents, depth + 1, cut);
 	parents.push_back(this);
 }
 
@@ -259,12 +301,12 @@ void CFormDfn::getDependencies(std::set<std::string> &dependencies) const
 	if (!dependencies.insert(toLower(CFile::getFilename(_Filename))).second)
 		return;
 	for (const CParent &parent : Parents)
-		if (parent.Parent)
-			parent.Parent->getDependencies(dependencies);
+		if (CFormDfn *dfn = parent.get())
+			dfn->getDependencies(dependencies);
 	for (const CEntry &entry : Entries)
 	{
-		if (entry.Dfn)
-			entry.Dfn->getDependencies(dependencies);
+		if (CFormDfn *dfn = entry.getDfnPtr())
+			dfn->getDependencies(dependencies);
 		else if (entry.Type)
 			dependencies.insert(toLower(CFile::getFilename(entry.Filename)));
 	}
@@ -362,7 +404,7 @@ bool CFormDfn::getEntryDfn(uint32 entry, UFormDfn **dfn)
 		return false;
 	}
 	if (dfn)
-		*dfn = Entries[entry].Dfn;
+		*dfn = Entries[entry].getDfnPtr();
 	return true;
 }
 
@@ -390,7 +432,7 @@ bool CFormDfn::getEntryDfnByName(const std::string &name, UFormDfn **dfn)
 		return false;
 	}
 	if (dfn)
-		*dfn = entry->Dfn;
+		*dfn = entry->getDfnPtr();
 	return true;
 }
 
@@ -408,7 +450,7 @@ bool CFormDfn::getParent(uint32 parent, UFormDfn **dfn)
 		return false;
 	}
 	if (dfn)
-		*dfn = Parents[parent].Parent;
+		*dfn = Parents[parent].get();
 	return true;
 }
 
@@ -438,7 +480,7 @@ CFormDfn::CEntry &CFormDfn::getEntry(uint32 entry)
 CFormDfn *CFormDfn::getParent(uint32 parent) const
 {
 	vxassert(parent < Parents.size());
-	return Parents[parent].Parent;
+	return Parents[parent].get();
 }
 
 const std::string &CFormDfn::getParentFilename(uint32 parent) const
@@ -471,9 +513,9 @@ void CFormDfn::setParent(uint32 parent, CFormLoader &loader, const char *filenam
 		return;
 	Parents[parent].ParentFilename = filename ? filename : "";
 	if (Parents[parent].ParentFilename.empty())
-		Parents[parent].Parent = nullptr;
+		Parents[parent].set(nullptr);
 	else
-		Parents[parent].Parent = loader.loadFormDfn(filename);
+		Parents[parent].set(loader.loadFormDfn(filename));
 }
 
 void CFormDfn::warning(bool exception, const char *function, const char *format, ...) const

@@ -81,6 +81,12 @@ CFormLoader::~CFormLoader()
 		if (CForm *form = entry.second.get())
 			forms.push_back(form);
 	CForm::breakParentLoops(forms);
+	// Definitions that name each other (or themselves) as parents or sub-definitions likewise.
+	std::vector<CFormDfn *> dfns;
+	for (auto &entry : _MapFormDfn)
+		if (CFormDfn *dfn = entry.second.get())
+			dfns.push_back(dfn);
+	CFormDfn::breakLoops(dfns);
 	// Objects read but never held (a definition read for a form that then failed) would outlive
 	// the loader unreachable: they go with it. Freeing one can free others, so look again each time.
 	for (;;)

@@ -94,11 +94,9 @@ CObjectVector<uint8, false>& CStreamBuffer::getEmptyBufferForWrite()
 CMemStream::CMemStream(bool inputStream, bool stringMode, uint32 defaultCapacity)
 	: IStream(inputStream), _StringMode(stringMode), _DefaultCapacity(defaultCapacity < 16 ? 16 : defaultCapacity)
 {
-	CObjectVector<uint8, false>& bytes = _Buffer.getBufferForWrite();
-	bytes.resize(_DefaultCapacity);
-	// An input stream reads these bytes until it is filled: zeros, not whatever the heap held.
-	if (inputStream)
-		std::memset(bytes.getPtr(), 0, bytes.size());
+	// An input stream holds only what it is filled with: a capacity would be bytes nobody wrote.
+	if (!inputStream)
+		_Buffer.getBufferForWrite().resize(_DefaultCapacity);
 	_Buffer.Pos = 0;
 }
 
@@ -670,7 +668,12 @@ void CMemStream::switchMode()
 void CMemStream::fillFrom(const uint8* src, uint32 len)
 {
 	if (len == 0)
+	{
+		// Filled with nothing: no bytes to read, whatever it held before.
+		_Buffer.getEmptyBufferForWrite().clear();
+		_Buffer.Pos = 0;
 		return;
+	}
 	const CObjectVector<uint8, false>& current = _Buffer.getBuffer();
 	if (src >= current.getPtr() && src < current.getPtr() + current.size())
 	{

@@ -872,6 +872,8 @@ void CLocalRetriever::markSurface(CCollisionScratch& scratch, sint32 surface) co
 	if (!e.Marked)
 	{
 		e.Marked = 1;
+		// A position retrieval leaves its vertical marks behind: a count keeps only those it sets.
+		e.VerticalEdge = 0;
 		scratch.TouchedSurfaces.push_back(uint16(surface));
 	}
 }
@@ -1027,7 +1029,8 @@ bool CLocalRetriever::testPosition(const ULocalPos& position, CCollisionScratch&
 		return false;
 	countSurfaceCrossings(position.Estimate, scratch);
 	const CSurfaceLookupEntry& e = scratch.SurfaceLookup[size_t(position.Surface)];
-	const bool inside = e.Counter == 2 || e.VerticalEdge != 0;
+	// A surface this count did not touch does not hold the point, whatever an earlier call left.
+	const bool inside = e.Marked && (e.Counter == 2 || e.VerticalEdge != 0);
 	for (uint16 s : scratch.TouchedSurfaces)
 		scratch.SurfaceLookup[s].clear();
 	return inside;

@@ -15,15 +15,18 @@
 #include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/background_sound_manager.h"
+#include "vyx/sound/background_source.h"
 #include "vyx/sound/clustered_sound.h"
 #include "vyx/sound/complex_source.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/music_sound_manager.h"
+#include "vyx/sound/music_source.h"
 #include "vyx/sound/sample_bank_manager.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
 #include "vyx/sound/simple_source.h"
 #include "vyx/sound/source_common.h"
+#include "vyx/sound/stream_file_source.h"
 #include "vyx/sound/stream_source.h"
 #include "vyx/misc/hierarchical_timer.h"
 
@@ -303,7 +306,8 @@ void CAudioMixerUser::initDevice(const std::string& deviceName, const CMixerInit
 
 	_ProfileStartTime = CTime::getLocalTime();
 
-	// The sample-bank list is rebuilt with the bank building (stub until it lands).
+	if (_UpdatePackedSheet)
+		buildSampleBankList();
 
 	_MusicFaders[0].init(_SoundDriver);
 	_MusicFaders[1].init(_SoundDriver);
@@ -728,7 +732,8 @@ void CAudioMixerUser::listLoadedSampleBanks(std::vector<std::pair<std::string, u
 void CAudioMixerUser::reloadAllSampleBanks(bool async)
 {
 	CPath::addSearchPath(_SampleBankPath, true, false);
-	// Rebuilding the bank files comes with the bank building (stub until it lands).
+	if (_UpdatePackedSheet)
+		buildSampleBankList();
 	if (!_SampleBankManager)
 		return;
 	for (const auto& bank : _SampleBankManager->getBanks())
@@ -1270,10 +1275,14 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 	case CSound::KindComplex:
 		result = new CComplexSource(static_cast<CComplexSound*>(sound), spawn, cb, cbUserParam, cluster, group);
 		break;
-	case CSound::KindBackground:
-	case CSound::KindMusic:
 	case CSound::KindStreamFile:
-		// The background, music and stream file sources come with the music channels (stub until they land).
+		result = new CStreamFileSource(static_cast<CStreamFileSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+		break;
+	case CSound::KindBackground:
+		result = new CBackgroundSource(static_cast<CBackgroundSound*>(sound), spawn, cb, cbUserParam, cluster, group);
+		break;
+	case CSound::KindMusic:
+		result = new CMusicSource(static_cast<CMusicSound*>(sound), spawn, cb, cbUserParam, cluster, group);
 		break;
 	default:
 		vxwarning("Unknow sound class : %u", uint32(sound->getKind()));
@@ -1401,7 +1410,8 @@ void CAudioMixerUser::update()
 	}
 	if (_BackgroundSoundManager)
 		_BackgroundSoundManager->update();
-	// The music manager and the faders play with the music channels (stub until they land).
+	if (_MusicSoundManager)
+		_MusicSoundManager->update();
 	_MusicFaders[0].update();
 	_MusicFaders[1].update();
 

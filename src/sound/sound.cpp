@@ -24,4 +24,16 @@ void CComplexSound::listSubSounds(std::vector<std::pair<std::string, CSound*>>& 
 		subs.emplace_back(id.toString(), mixer ? mixer->findSound(id) : nullptr);
 }
 
+void CStreamFileSound::setMusicFilePath(const std::string& filePath, bool async, bool loop)
+{
+	_SheetId = VXMISC::CSheetId("music_channel.sound");
+	_GroupController = CAudioMixerUser::isInitialized()
+		? static_cast<CGroupController*>(CAudioMixerUser::instance()->getGroupController("sound:music:game"))
+		: nullptr;
+	_Gain = 1.f;
+	_Loop = loop;
+	_Async = async;
+	_FilePath = filePath;
+}
+
 } // namespace VXSOUND

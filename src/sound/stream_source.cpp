@@ -319,6 +319,7 @@ void CStreamSource::getRecommendedBufferSize(uint32& samples, uint32& bytes) con
 
 uint32 CStreamSource::getRecommendedSleepTime() const
 {
+	std::lock_guard<std::recursive_mutex> guard(m_BufferMutex);
 	if (m_FreeBuffers > 0)
 		return 0;
 	// Before a format there is no rate: the longest sleep.
@@ -326,6 +327,19 @@ uint32 CStreamSource::getRecommendedSleepTime() const
 		return 80;
 	const double ms = double(m_LastSize) * 1000.0 / double(m_BytesPerSecond) * double(m_PitchInv);
 	return uint32(std::clamp(ms, 0.0, 80.0));
+}
+
+bool CStreamSource::hasFilledBuffer() const
+{
+	std::lock_guard<std::recursive_mutex> guard(m_BufferMutex);
+	return m_NextBuffer != 0 || m_FreeBuffers == 0;
+}
+
+void CStreamSource::resetBufferCounters()
+{
+	std::lock_guard<std::recursive_mutex> guard(m_BufferMutex);
+	m_FreeBuffers = 3;
+	m_NextBuffer = 0;
 }
 
 bool CStreamSource::hasFilledBuffersAvailable() const

@@ -76,26 +76,90 @@ TEST_F(DorvainDfn, ParentsFlattenDepthFirst)
 	EXPECT_EQ(deps, (std::set<std::string>{"two.dfn", "p.dfn", "q.dfn", "r.dfn", "s.dfn", "n.typ"}));
 }
 
+// A definition that is its own parent, once or twice: each walk ends at the depth limit with one
+// report, the second parent cut with the first (not one walk per path).
 TEST_F(DorvainDfn, OwnParentIsCutAtTheDepthLimit)
 {
-	writeSheet("loop.dfn", dfnText(parent("Loop.dfn") + element("A")));
-	CSmartPtr<CFormDfn> loop = Loader.loadFormDfn("loop.dfn");
-	ASSERT_TRUE(loop);
-	EXPECT_EQ(loop->getParent(0), loop.getPtr());
+	for (int count : {1, 2})
 	{
+		SCOPED_TRACE(count);
+		const std::string name = "loop" + std::to_string(count) + ".dfn";
+		std::string parents;
+		for (int i = 0; i < count; ++i)
+			parents += parent(i ? name.c_str() : ("Loop" + std::to_string(count) + ".dfn").c_str());
+		writeSheet(name, dfnText(parents + element("A")));
+		CSmartPtr<CFormDfn> loop = Loader.loadFormDfn(name.c_str());
+		ASSERT_TRUE(loop);
+		EXPECT_EQ(loop->getParent(0), loop.getPtr());
+		{
+			VXTEST::CDorvainReports log;
+			EXPECT_EQ(loop->countParentDfn(), 101u);
+			EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CFormDfn::countParentDfn) in form DFN (" + name +
+															  ") : Recursive call on the same DFN, look for loop inheritances."});
+		}
 		VXTEST::CDorvainReports log;
-		EXPECT_EQ(loop->countParentDfn(), 101u);
-		EXPECT_EQ(log.reports(), std::vector<std::string>{"Vyx::Dorvain (CFormDfn::countParentDfn) in form DFN (loop.dfn) "
-														  ": Recursive call on the same DFN, look for loop inheritances."});
+		std::vector<CFormDfn *> list;
+		loop->getParentDfn(list);
+		EXPECT_EQ(list.size(), 101u);
+		EXPECT_EQ(log.reports().size(), 1u);
+		uint32 local = 0;
+		EXPECT_EQ(loop->getSubDfn(100, local), loop.getPtr());
+		std::set<std::string> deps;
+		loop->getDependencies(deps);
+		EXPECT_EQ(deps, (std::set<std::string>{name, "n.typ"}));
 	}
-	std::vector<CFormDfn *> list;
-	loop->getParentDfn(list);
-	EXPECT_EQ(list.size(), 101u);
-	std::set<std::string> deps;
-	loop->getDependencies(deps);
-	EXPECT_EQ(deps, (std::set<std::string>{"loop.dfn", "n.typ"}));
-	// The loop keeps itself alive; undo it so that the test frees it.
-	loop->setParentCount(0);
+	// The fixture's loader frees the loops when it goes.
+}
+
+// Definitions that name themselves or each other live while held; they are freed when their
+// loader and their last holder have both gone, whichever goes last.
+TEST_F(DorvainDfn, LoopsGoWithTheirLoaderOrLastHolder)
+{
+	writeSheet("parent.dfn", dfnText(parent("parent.dfn") + element("A")));
+	writeSheet("tree.dfn", dfnText(element("A") + "<ELEMENT Name=\"Kids\" Type=\"Dfn\" Filename=\"tree.dfn\" Array=\"true\"/>\n"));
+	writeSheet("x.dfn", dfnText("<ELEMENT Name=\"Y\" Type=\"Dfn\" Filename=\"y.dfn\"/>\n"));
+	writeSheet("y.dfn", dfnText(parent("x.dfn") + element("B")));
+	writeSheet("plain.dfn", dfnText(parent("base.dfn")));
+	writeSheet("base.dfn", dfnText(element("C")));
+	for (const char *name : {"parent.dfn", "tree.dfn", "x.dfn"})
+	{
+		SCOPED_TRACE(name);
+		// Released while the loader lives: freed with the loader.
+		VXMISC::CRefPtr<CFormDfn> watch;
+		{
+			CFormLoader loader;
+			CSmartPtr<CFormDfn> dfn = loader.loadFormDfn(name);
+			ASSERT_TRUE(dfn);
+			watch = dfn.getPtr();
+			dfn = nullptr;
+			EXPECT_TRUE(watch.get());
+		}
+		EXPECT_FALSE(watch.get());
+
+		// Held past its loader: the loop still reads, and goes with its holder.
+		CSmartPtr<CFormDfn> dfn, plain;
+		{
+			CFormLoader loader;
+			dfn = loader.loadFormDfn(name);
+			plain = loader.loadFormDfn("plain.dfn");
+		}
+		ASSERT_TRUE(dfn);
+		CFormDfn *next = dfn->getNumParent() ? dfn->getParent(0) : dfn->getEntry(dfn->getEntryCount() - 1).getDfnPtr();
+		ASSERT_TRUE(next);
+		CFormDfn *back = next->getNumParent() ? next->getParent(0) : next->getEntry(next->getEntryCount() - 1).getDfnPtr();
+		EXPECT_EQ(back, dfn->getFilename() == "x.dfn" ? dfn.getPtr() : next);
+		std::set<std::string> deps;
+		dfn->getDependencies(deps);
+		EXPECT_TRUE(deps.count(name));
+		watch = dfn.getPtr();
+		VXMISC::CRefPtr<CFormDfn> watchNext = next;
+		dfn = nullptr;
+		EXPECT_FALSE(watch.get());
+		EXPECT_FALSE(watchNext.get());
+		// A chain without a loop stays strong.
+		ASSERT_TRUE(plain && plain->getParent(0));
+		EXPECT_EQ(plain->getParent(0)->getFilename(), "base.dfn");
+	}
 }
 
 TEST_F(DorvainDfn, EntriesAndAccessors)
@@ -233,13 +297,12 @@ TEST_F(DorvainDfn, FailedDefinitionInALoopIsDisposedSafely)
 	ASSERT_FALSE(reports.empty());
 	EXPECT_NE(reports.back().find("Can't load parent DFN file (a.dfn)."), std::string::npos) << reports.back();
 
-	// Mended, the loop loads, and its members keep each other alive; undo it to free them.
+	// Mended, the loop loads.
 	writeSheet("a.dfn", dfnText(parent("b.dfn") + element("Good")));
 	CSmartPtr<CFormDfn> a = Loader.loadFormDfn("a.dfn");
 	ASSERT_TRUE(a);
 	CSmartPtr<CFormDfn> b = a->getParent(0);
 	EXPECT_EQ(b->getParent(0), a.getPtr());
 	EXPECT_EQ(b->getEntry(0).getDfnPtr(), a.getPtr());
-	b->clear();
-	a->clear();
+	// The fixture's loader frees the loop when it goes.
 }

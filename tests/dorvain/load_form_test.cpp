@@ -1,6 +1,8 @@
 // Packed sheets: building, reusing and refreshing the packed file, and refusing damaged ones.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/time.h>
 
 #include "dorvain_fixtures.h"
@@ -57,6 +59,8 @@ class DorvainPacked : public ::testing::Test
 protected:
 	void SetUp() override
 	{
+		// What another test of the program left (a packed file, a removed sheet) is not reused.
+		clean();
 		mkdir("sheets", 0755);
 		writeSheet("sheets/int.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Default=\"0\"/>\n");
 		writeSheet("sheets/creature.dfn", "<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Count\" Type=\"Type\" "
@@ -66,7 +70,16 @@ protected:
 		VXMISC::CPath::addSearchPath("sheets", true, false);
 		RemovedCount = ReadCount = 0;
 	}
-	void TearDown() override { VXMISC::CPath::clearMap(); }
+	void TearDown() override
+	{
+		VXMISC::CPath::clearMap();
+		clean();
+	}
+	void clean()
+	{
+		std::filesystem::remove_all("sheets");
+		std::filesystem::remove(Packed);
+	}
 
 	void sheet(int i, int count)
 	{

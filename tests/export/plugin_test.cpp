@@ -139,10 +139,18 @@ TEST_F(PluginTest, InitReplacesTheExporter)
 	theExportOptions.LumelSize = 2.f;
 	ASSERT_TRUE(saveExportOptions());
 	theExportOptions.LumelSize = 0.5f;
+	// A mark that only the first exporter carries: a new one comes without it (the first is
+	// deleted; the sanitizer checks that it is not leaked).
+	struct CMark : IProgress
+	{
+		void setLine(sint32, const std::string&) override {}
+		void update() override {}
+	} mark;
+	first->setProgress(&mark);
 	theCVyxExport.init(true, false, &Ip, true);
 	CExportVyx* second = theCVyxExport._ExportVyx;
 	ASSERT_NE(second, nullptr);
-	EXPECT_NE(second, first); // the first was deleted (the sanitizer checks it is not leaked)
+	EXPECT_EQ(second->getOptions().Progress, nullptr);
 	EXPECT_TRUE(second->isView() && second->isAbsolutePath());
 	EXPECT_EQ(second->getOptions().LumelSize, 2.f);
 	EXPECT_EQ(theExportOptions.LumelSize, 2.f);

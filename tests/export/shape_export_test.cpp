@@ -307,7 +307,7 @@ TEST_F(ShapeExportTest, ExportShapeScriptFunction)
 	}
 	VXTEST::CTextLogCapture log;
 	EXPECT_EQ(fn->Fn()(args, 2), true_value);
-	EXPECT_TRUE(log.contains("ret"));
+	EXPECT_EQ(log.functionOf("ret"), "export_shape_cf");
 	EXPECT_NE(dynamic_cast<CMesh*>(readShape(dest).get()), nullptr);
 	ip->ResetScene();
 }

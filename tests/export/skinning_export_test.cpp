@@ -248,6 +248,7 @@ TEST_F(SkinningExportTest, FirstBindPoseWins)
 	EXPECT_EQ(poses.size(), 4u);
 	EXPECT_EQ(poses[C].getPos(), CVector(3, 0, 0));
 	EXPECT_TRUE(log.contains("res != MATRIX_RETURNED; res = 3; boneIndex = 0 / 2"));
+	EXPECT_TRUE(log.contains("bone = D"));
 	EXPECT_TRUE(log.contains("boneName = D"));
 	EXPECT_EQ(asserts.count(), 1u);
 	VXTEST::resetAssertCount();

@@ -323,9 +323,9 @@ TEST_F(UtilityTest, ArgumentErrors)
 	{
 		VXTEST::CTextLogCapture log;
 		EXPECT_EQ(call("VyxExportInstanceGroup", {array({new Integer(3)}), new String("x.ig")}), false_value);
-		EXPECT_TRUE(log.contains("ERROR (VyxExportInstanceGroup) catch (...)"));
+		EXPECT_EQ(log.functionOf("ERROR (VyxExportInstanceGroup) catch (...)"), "export_ig_cf");
 		EXPECT_EQ(call("VyxExportSkeletonWeight", {array({new Float(1.f)}), new String("x.swt")}), false_value);
-		EXPECT_TRUE(log.contains("ERROR (VyxExportSkeletonWeight) catch (...)"));
+		EXPECT_EQ(log.functionOf("ERROR (VyxExportSkeletonWeight) catch (...)"), "export_skeleton_weight_cf");
 	}
 	EXPECT_THROW(call("VyxExportCollision", {array({new Integer(3)}), new String("out")}), TypeError);
 	EXPECT_EQ(call("VyxExportInstanceGroup", {array({}), new String("x.ig")}), false_value);
@@ -425,7 +425,9 @@ TEST_F(UtilityTest, BatchModeEndsTheHost)
 	IVyxContext& context = IVyxContext::getInstance();
 	CMsgBoxDisplayer* const previous = DefaultMsgBoxDisplayer;
 	CMsgBoxDisplayer* const contextPrevious = context.getDefaultMsgBoxDisplayer();
+	VXTEST::CTextLogCapture log;
 	EXPECT_EQ(call("VyxForceQuitOnMsgDisplayer", {}), true_value);
+	EXPECT_EQ(log.functionOf("Enable force quit"), "force_quit_on_msg_displayer_cf");
 	EXPECT_STREQ(std::getenv("VYX_IGNORE_ASSERT"), "1");
 	EXPECT_TRUE(theCVyxExport._TerminateOnError);
 	EXPECT_FALSE(theCVyxExport._ErrorInDialog);
@@ -438,6 +440,7 @@ TEST_F(UtilityTest, BatchModeEndsTheHost)
 
 	call("VyxForceQuitRightNow", {});
 	EXPECT_EQ(ends.Codes, (std::vector<int>{1, 1}));
+	EXPECT_EQ(log.functionOf("Force quit"), "force_quit_right_now_cf");
 
 	// Batch mode lasts for the process: put the test's world back by hand.
 	context.getAssertLog()->removeDisplayer(suicide);

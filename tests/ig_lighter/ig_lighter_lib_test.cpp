@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,16 @@ TEST_F(IgLighterLibTest, SurfaceGridsCoverTheGroupsRetrievers)
 	Setup.WriteDebugShapes = true;
 	Setup.SunDebugShapePath = Dir + "sun.shape";
 	Setup.LightDebugShapePath = Dir + "pl.shape";
+	// A shape already there shares its file with another name: the new one replaces the name,
+	// the shared file is not written over.
+	{
+		COFile kept(Dir + "kept.bin");
+		uint32 mark = 0x600D;
+		kept.serial(mark);
+		kept.close();
+	}
+	std::filesystem::remove(Setup.SunDebugShapePath);
+	std::filesystem::create_hard_link(Dir + "kept.bin", Setup.SunDebugShapePath);
 	Desc.OverSampling = 4;
 	buildGroup(In, {makeInstance("box", CVector(50, 50, 0))}, {makePointLight(CVector(5, 2, 1), 4)});
 	lightIg();
@@ -162,6 +173,7 @@ TEST_F(IgLighterLibTest, SurfaceGridsCoverTheGroupsRetrievers)
 		std::unique_ptr<IShape> shape(stream.getShapePointer());
 		EXPECT_NE(dynamic_cast<CMesh*>(shape.get()), nullptr);
 	}
+	EXPECT_EQ(std::filesystem::file_size(Dir + "kept.bin"), 4u);
 }
 
 TEST_F(IgLighterLibTest, SecondInstanceOfARetrieverIsDiscarded)

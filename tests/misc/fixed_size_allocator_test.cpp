@@ -201,10 +201,13 @@ TEST(ObjectArenaAllocator, BlocksReusedAcrossSizeClassesFreeIntoTheirOwn)
 TEST(ObjectArenaAllocator, OwnerAndLockedPathsHandOutTheSameBlocks)
 {
 	// The same random calls on an arena used by this thread alone (its lock-free steps) and on one
-	// whose size classes another thread has touched (every call locked): the blocks come back in
-	// the same order, with the same counts, across chunks added and released and large blocks.
+	// whose size classes another thread has touched (every call locked): the freed blocks are
+	// handed out again in the same order, with the same counts, across chunks added and released
+	// and large blocks. A block is known by its place among those freed to the arena whose memory
+	// it still holds: an address the system took back and gave out again says nothing.
 	const uint32 sizes[] = {1, 24, 24, 60, 100, 255, 256, 1000};
-	CObjectArenaAllocator owned(256, 4), shared(256, 4);
+	const uint32 maxSize = 256;
+	CObjectArenaAllocator owned(maxSize, 4), shared(maxSize, 4);
 	std::thread([&shared, &sizes] {
 		for (uint32 size : sizes)
 			shared.free(shared.alloc(size));
@@ -212,10 +215,17 @@ TEST(ObjectArenaAllocator, OwnerAndLockedPathsHandOutTheSameBlocks)
 	struct CRun
 	{
 		CObjectArenaAllocator* Arena;
-		std::vector<void*> Live;
-		std::vector<void*> Seen; // every block handed out, in first-seen order
+		std::vector<std::pair<void*, uint32>> Live; // block and size
+		std::vector<void*> Freed; // freed to the arena, oldest first
 		std::vector<size_t> Trace; // of the step
 	} runs[] = {{&owned, {}, {}, {}}, {&shared, {}, {}, {}}};
+	auto chunks = [](const CObjectArenaAllocator& arena) {
+		uint32 count = 0;
+		for (uint32 i = 0; i < arena.getNumSizeClasses(); ++i)
+			if (const CFixedSizeAllocator* cls = arena.getSizeClassAllocator(i))
+				count += cls->getNumChunks();
+		return count;
+	};
 	uint32 seed = 77;
 	auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
 	for (int step = 0; step < 20000; ++step)
@@ -227,22 +237,29 @@ TEST(ObjectArenaAllocator, OwnerAndLockedPathsHandOutTheSameBlocks)
 		for (CRun& run : runs)
 		{
 			run.Trace.clear();
+			const uint32 chunksBefore = chunks(*run.Arena);
 			if (doAlloc && run.Live.size() < 400)
 			{
 				void* p = run.Arena->alloc(size);
 				ASSERT_NE(p, nullptr);
 				std::memset(p, int(step & 0xff), size);
-				auto at = std::find(run.Seen.begin(), run.Seen.end(), p);
-				run.Trace.push_back(size_t(at - run.Seen.begin()));
-				if (at == run.Seen.end())
-					run.Seen.push_back(p);
-				run.Live.push_back(p);
+				auto at = std::find(run.Freed.begin(), run.Freed.end(), p);
+				run.Trace.push_back(at == run.Freed.end() ? SIZE_MAX : size_t(run.Freed.end() - at));
+				if (at != run.Freed.end())
+					run.Freed.erase(at);
+				run.Live.emplace_back(p, size);
 			}
 			else if (!run.Live.empty())
 			{
-				run.Arena->free(run.Live[victim]);
+				const auto [p, bytes] = run.Live[victim];
+				run.Arena->free(p);
+				if (bytes < maxSize)
+					run.Freed.push_back(p);
 				run.Live.erase(run.Live.begin() + std::ptrdiff_t(victim));
 			}
+			// A chunk given back: the blocks freed into it are the system's again.
+			if (chunks(*run.Arena) < chunksBefore)
+				run.Freed.clear();
 			run.Trace.push_back(run.Arena->countAllocatedBlocks());
 			const CFixedSizeAllocator* cls = run.Arena->getSizeClassAllocator(6);
 			run.Trace.push_back(cls ? cls->getNumChunks() : 0);
@@ -251,7 +268,7 @@ TEST(ObjectArenaAllocator, OwnerAndLockedPathsHandOutTheSameBlocks)
 	}
 	for (CRun& run : runs)
 	{
-		for (void* p : run.Live)
+		for (const auto& [p, bytes] : run.Live)
 			run.Arena->free(p);
 		EXPECT_EQ(run.Arena->countAllocatedBlocks(), 0u);
 	}

@@ -35,6 +35,14 @@ void leaf(uint64 ms)
 	work(ms);
 }
 
+// A timer of its own for the tests that time at the root: a timer keeps the parent it first ran
+// under, so "leaf" runs only under the branches whatever the order of the tests.
+void alone(uint64 ms)
+{
+	HTIMER_SCOPE("alone");
+	work(ms);
+}
+
 void branchA()
 {
 	HTIMER_SCOPE("branchA");
@@ -107,7 +115,7 @@ const CHTimer::CNode* son(const CHTimer::CNode& node, const char* name)
 
 TEST_F(HTimerTest, OutsideABenchNothingIsMeasured)
 {
-	leaf(3);
+	alone(3);
 	EXPECT_TRUE(CHTimer::getRootNode().Sons.empty());
 	EXPECT_EQ(CHTimer::getRootNode().NumVisits, 0u);
 }
@@ -153,10 +161,10 @@ TEST_F(HTimerTest, NodesFollowTheExecutionPathAndFathersCoverTheirSons)
 TEST_F(HTimerTest, MeasuresGiveMeanAndDeviation)
 {
 	CHTimer::startBench(true, true, true);
-	leaf(1);
-	leaf(3);
+	alone(1);
+	alone(3);
 	CHTimer::endBench();
-	const CHTimer::CNode* node = son(CHTimer::getRootNode(), "leaf");
+	const CHTimer::CNode* node = son(CHTimer::getRootNode(), "alone");
 	ASSERT_NE(node, nullptr);
 	CHTimer::CNode* nodes[] = {const_cast<CHTimer::CNode*>(node)};
 	CHTimer::CMeasureStats stats;

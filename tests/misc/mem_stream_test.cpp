@@ -118,9 +118,9 @@ TEST(MemStream, BinaryBytesAndGrowth)
 	EXPECT_EQ(s.length(), 4u + 4u + 40u);
 
 	CMemStream in(true);
-	EXPECT_EQ(in.length(), 16u); // a fresh input stream has its default capacity
+	EXPECT_EQ(in.length(), 0u); // a fresh input stream holds nothing until it is filled
 	EXPECT_EQ(in.prepareFillBuffer(0), nullptr);
-	EXPECT_EQ(in.length(), 16u);
+	EXPECT_EQ(in.length(), 0u);
 	const uint8 two[] = {0x34, 0x12};
 	in.fillFrom(two, 2);
 	uint16 w = 0;
@@ -400,15 +400,22 @@ TEST(MemStream, OwnBytesAsSource)
 	EXPECT_EQ(bytesOf(in), (std::vector<uint8>{5, 6, 7, 8, 9, 10, 11, 12}));
 }
 
-TEST(MemStream, AFreshInputStreamReadsZeros)
+TEST(MemStream, AFreshInputStreamHoldsNothing)
 {
-	// Its default capacity is readable before any fill: defined bytes, the same in every build.
-	CMemStream in(true, false, 32);
-	EXPECT_EQ(in.length(), 32u);
-	uint64 a = 1, b = 1;
-	in.serial(a, b);
-	EXPECT_EQ(a + b, 0u);
-	in.clear();
-	EXPECT_EQ(in.length(), 0u);
-	EXPECT_THROW(in.serial(a), EStream);
+	// Reading it would give bytes nobody wrote: it is empty, in every build.
+	for (bool stringMode : {false, true})
+	{
+		CMemStream in(true, stringMode, 32);
+		EXPECT_EQ(in.length(), 0u);
+		uint64 a = 1;
+		EXPECT_THROW(in.serial(a), EStream);
+	}
+	// Filled again with no bytes, it has none left to read.
+	CMemStream refilled(true);
+	const uint8 some[4] = {1, 2, 3, 4};
+	refilled.fillFrom(some, 4);
+	refilled.fillFrom(some, 0);
+	EXPECT_EQ(refilled.length(), 0u);
+	uint64 a = 1;
+	EXPECT_THROW(refilled.serial(a), EStream);
 }

@@ -37,6 +37,14 @@ public:
 		return false;
 	}
 	std::size_t lines() const { return Lines.size(); }
+	// The function of the log position of the first line holding the text; empty when none.
+	std::string functionOf(const std::string& text) const
+	{
+		for (const TLine& line : Lines)
+			if (line.Text.find(text) != std::string::npos)
+				return line.Record.FunctionName ? line.Record.FunctionName : "";
+		return "";
+	}
 
 private:
 	static std::vector<VXMISC::CLog*> logs()

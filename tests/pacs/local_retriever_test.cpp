@@ -3,6 +3,7 @@
 #include "block_retriever.h"
 #include "pacs_test_logs.h"
 #include "vyx/pacs/local_retriever.h"
+#include "vyx/pacs/retriever_instance.h"
 #include "vyx/pacs/pacs_error.h"
 
 using namespace VXMISC;
@@ -74,6 +75,21 @@ TEST_F(LocalRetrieverTest, BordersBetweenSurfaces)
 	EXPECT_TRUE(inside(2, 2, 4.01f));
 	// The test leaves no mark behind, vertical marks included.
 	EXPECT_TRUE(scratchClear());
+}
+
+// A retrieval exactly on the shared vertical chain leaves its vertical marks in the scratch; a
+// later test elsewhere, of a surface it does not touch or touches only off that chain, ignores them.
+TEST_F(LocalRetrieverTest, TestAfterRetrievalOnAVerticalChain)
+{
+	build(2, 2);
+	CRetrieverInstance inst;
+	inst.make(0, 0, Lr, 0, CVector::Zero);
+	inst.retrievePosition(CVector(4, 2, 0), Lr, Scratch);
+	EXPECT_FALSE(inside(1, 2, 6)) << "surface 1 is not touched at (2, 6)";
+	EXPECT_FALSE(inside(0, 2, 6)) << "surface 0 is crossed at (2, 6) but does not hold it";
+	EXPECT_FALSE(inside(1, 2, 6)) << "the answer does not stick";
+	EXPECT_TRUE(inside(2, 2, 6));
+	EXPECT_TRUE(inside(1, 4, 2));
 }
 
 TEST_F(LocalRetrieverTest, NotLoadedAnswersNothing)

@@ -2,6 +2,7 @@
 // the reverb presets, the track policy, the gain groups and the source base.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,7 @@ TEST_F(AudioMixer, TheConfigurationFormSetsReservesBanksAndFlags)
 	std::vector<std::pair<std::string, uint32>> banks;
 	Mixer->listLoadedSampleBanks(banks);
 	ASSERT_EQ(banks.size(), 2u);
+	std::sort(banks.begin(), banks.end()); // the manager lists them in no set order
 	EXPECT_EQ(banks[0].first + banks[1].first, "AB");
 
 	EXPECT_EQ(Mixer->getBackgroundFlagName(0), "Rain");

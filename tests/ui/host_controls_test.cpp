@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "comma_locale.h"
+
 using namespace UITEST;
 using namespace VXUI;
 
@@ -146,3 +148,20 @@ TEST_F(HostControlsTest, CustomButtonEditToolbarSwatch)
 	EXPECT_EQ(receivedOf(CC_COLOR_CHANGE).size(), 2u);
 }
 
+
+// Reals in custom edits and spinners read and write with a point whatever the process locale.
+TEST_F(HostControlsTest, EditRealsIgnoreTheLocale)
+{
+	VX_WITH_COMMA_LOCALE(comma);
+	ICustEdit* e = GetICustEdit(item(43));
+	e->SetText(2.5f, 2);
+	char text[8];
+	e->GetText(text, sizeof(text));
+	EXPECT_STREQ(text, "2.50");
+	int valid = 0;
+	EXPECT_FLOAT_EQ(e->GetFloat(&valid), 2.5f);
+	EXPECT_TRUE(valid);
+	typeText(item(43), "2,5");
+	e->GetFloat(&valid);
+	EXPECT_FALSE(valid);
+}

@@ -26,6 +26,15 @@ public:
 	public:
 		std::string ParentFilename;
 		VXMISC::CSmartPtr<CFormDfn> Parent;
+		// A link that closed a loop of definitions: made weak when the loader goes, so that the
+		// loop is freed with its last outside holder.
+		VXMISC::CRefPtr<CFormDfn> LoopParent;
+		CFormDfn *get() const { return Parent ? Parent.getPtr() : LoopParent.get(); }
+		void set(CFormDfn *parent)
+		{
+			Parent = parent;
+			LoopParent = nullptr;
+		}
 	};
 
 	class CEntry
@@ -45,7 +54,7 @@ public:
 		const std::string &getDefault() const { return Default; }
 		void setDefault(const std::string &def) { Default = def; }
 		CType *getTypePtr() const { return Type; }
-		CFormDfn *getDfnPtr() const { return Dfn; }
+		CFormDfn *getDfnPtr() const { return Dfn ? Dfn.getPtr() : LoopDfn.get(); }
 
 		// A type entry of that .typ file (null type when it does not load).
 		void setType(CFormLoader &loader, const std::string &filename);
@@ -64,6 +73,13 @@ public:
 		std::string FilenameExt;
 		VXMISC::CSmartPtr<CType> Type;
 		VXMISC::CSmartPtr<CFormDfn> Dfn;
+		// Weak in place of Dfn when the link closed a loop of definitions (as LoopParent).
+		VXMISC::CRefPtr<CFormDfn> LoopDfn;
+		void setDfnPtr(CFormDfn *dfn)
+		{
+			Dfn = dfn;
+			LoopDfn = nullptr;
+		}
 	};
 
 	CFormDfn();
@@ -120,12 +136,19 @@ public:
 	// Drops every parent and entry record, so that a definition taken in a loop of references
 	// releases what it holds.
 	void clear();
+	// Makes weak the links (parents and sub-definitions) that close loops among the definitions
+	// and those they reach: the definitions that something else holds keep what they name, and
+	// loops nothing else holds are freed.
+	static void breakLoops(const std::vector<CFormDfn *> &dfns);
 
 	virtual void warning(bool exception, const char *function, const char *format, ...) const VX_PRINTF(4, 5);
 
 	CFileHeader Header;
 
 private:
+	uint32 countParents(uint32 depth, bool &cut) const;
+	void collectParents(std::vector<const CFormDfn *> &parents, uint32 depth, bool &cut) const;
+
 	std::vector<CParent> Parents;
 
 public:

@@ -191,6 +191,9 @@ public:
 	void freeTrack(CTrack* track);
 	void stopSourcesOfBuffer(IBuffer* buffer);
 	void copyFreeTracks(uint32 count, CTrack** tracks);
+	// Brings the bank directory in step with the WAV directory: builds missing and outdated banks,
+	// deletes banks whose directory is gone.
+	void buildSampleBankList();
 	void addSourceWaitingForPlay(CSourceCommon* source);
 	void removeSourceWaitingForPlay(CSourceCommon* source);
 	// How loud a source would be: 1 at its minimum distance, 0 from its maximum.

@@ -36,6 +36,9 @@ public:
 	void stop() { _Playing = false; }
 	bool isPlaying() const { return _Playing; }
 	const std::string& getLoadedZone() const { return _LoadedZone; }
+	// The 32 current filter values that background sources read when they start.
+	const float* getFilterValues() const { return _FilterValues; }
+	void setFilterValue(VXMISC::uint32 i, float value) { _FilterValues[i & 31] = value; }
 
 private:
 	UAudioMixer::TBackgroundFlagStates _BackgroundFlags{};
@@ -43,6 +46,8 @@ private:
 	VXMISC::CVector _LastPosition;
 	std::string _LoadedZone;
 	bool _Playing = false;
+	float _FilterValues[32] = {1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f,
+		1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f, 1.f};
 };
 
 } // namespace VXSOUND

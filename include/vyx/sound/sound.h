@@ -223,6 +223,8 @@ public:
 	TSoundKind getKind() const override { return KindStreamFile; }
 	const std::string& getFilePath() const { return _FilePath; }
 	bool getAsync() const { return _Async; }
+	// The sound of a music channel: "music_channel.sound" in "sound:music:game" at full gain.
+	void setMusicFilePath(const std::string& filePath, bool async, bool loop);
 
 	std::string _FilePath;
 	bool _Async = true;

@@ -3,6 +3,8 @@
 #ifndef VX_SOUND_SOURCE_COMMON_H
 #define VX_SOUND_SOURCE_COMMON_H
 
+#include <atomic>
+
 #include "vyx/sound/driver/sound_driver.h"
 #include "vyx/sound/u_source.h"
 
@@ -84,8 +86,9 @@ public:
 
 protected:
 	VXMISC::uint32 _Priority = 2;
-	bool _Playing = false;
-	bool _Looping = false;
+	// Atomic: a stream file source's decoding thread polls them.
+	std::atomic<bool> _Playing{false};
+	std::atomic<bool> _Looping{false};
 	VXMISC::CVector _Position, _Velocity, _Direction;
 	float _Gain = 1.f;
 	float _Pitch = 1.f;

@@ -51,6 +51,10 @@ public:
 	uint32 getBytesPerSecond() const { return m_BytesPerSecond; }
 
 protected:
+	// At least one buffer written since the counters were reset.
+	bool hasFilledBuffer() const;
+	// Three free buffers, the next one first; under the buffer mutex.
+	void resetBufferCounters();
 	// The stop without the spawned-source ending.
 	void stopInt();
 	// A spawned source ends: callback, then deletion (not from inside the destructor).
@@ -65,7 +69,7 @@ protected:
 	IBuffer* m_Buffers[3] = {};
 	mutable std::recursive_mutex m_BufferMutex;
 	uint32 m_BytesPerSecond = 0;
-	bool m_WaitingForPlay = false;
+	std::atomic<bool> m_WaitingForPlay{false};
 	float m_PitchInv = 1.f;
 	bool m_Destroying = false;
 

@@ -97,6 +97,16 @@ public:
 	// A new mixer that the caller owns.
 	static UAudioMixer* createAudioMixer();
 
+	// Builds bankDir/bankName.sample_bank from the WAV files in list order; returns its path, or ""
+	// (nothing written) when no sample could be converted.
+	static std::string buildSampleBank(const std::vector<std::string>& sampleList, const std::string& bankDir,
+		const std::string& bankName);
+	// The same over the ".wav" files of a directory, sorted byte-wise.
+	static std::string buildSampleBank(const std::string& wavDir, const std::string& bankDir,
+		const std::string& bankName);
+	// Refreshes "sounds.packed_sheets" in the directory and returns its path; needs no mixer.
+	static std::string buildSoundBank(const std::string& packedSheetDir);
+
 	virtual void setSamplePath(const std::string& path) = 0;
 	virtual void setSamplePaths(const std::string& wavAssetPath, const std::string& bankBuildPath) = 0;
 	virtual void setPackedSheetPath(const std::string& path, bool update) = 0;

@@ -34,10 +34,7 @@ inline std::vector<VXMISC::uint8> writeTrack(VX3D::ITrack* track)
 inline VX3D::ITrack* readTrack(const std::vector<VXMISC::uint8>& bytes)
 {
 	VXMISC::CMemStream in(true);
-	// No bytes: an empty stream, not the default capacity of a fresh one.
-	if (bytes.empty())
-		in.clear();
-	else
+	if (!bytes.empty())
 		in.fillFrom(bytes.data(), VXMISC::uint32(bytes.size()));
 	VXMISC::IStreamable* p = nullptr;
 	try

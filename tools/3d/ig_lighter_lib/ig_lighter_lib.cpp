@@ -132,9 +132,13 @@ void writeDebugShape(CMesh::CMeshBuild& meshBuild, CMeshBase::CMeshBaseBuild& ba
 {
 	CMesh mesh;
 	mesh.build(baseBuild, meshBuild);
-	COFile f(path);
+	// Through a temporary file: a failed write leaves the previous shape in place.
+	COFile f;
+	if (!f.open(path, false, false, true))
+		throw EFileNotOpened(path);
 	CShapeStream stream(&mesh);
 	stream.serial(f);
+	f.close();
 }
 
 } // namespace

@@ -21,9 +21,18 @@ using namespace VXMISC;
 namespace
 {
 
-// Runs an export; an engine exception or any other one is a warning naming the function, and false.
+// The log position of a script function: its reports carry its own line and name.
+struct CSite
+{
+	sint32 Line;
+	const char* Function;
+};
+#define VX_SITE (CSite{__LINE__, VX_FUNCTION})
+
+// Runs an export; an engine exception or any other one is a warning naming the script function,
+// and false.
 template <class F>
-bool guarded(const char* name, F&& f)
+bool guarded(const char* name, const CSite& site, F&& f)
 {
 	try
 	{
@@ -31,11 +40,11 @@ bool guarded(const char* name, F&& f)
 	}
 	catch (const Exception& e)
 	{
-		vxwarning("ERROR (%s) %s", name, e.what());
+		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "ERROR (%s) %s", name, e.what());
 	}
 	catch (...)
 	{
-		vxwarning("ERROR (%s) catch (...)", name);
+		logLineAt(CLog::LOG_WARNING, site.Line, __FILE__, site.Function, "ERROR (%s) catch (...)", name);
 	}
 	return false;
 }
@@ -54,21 +63,25 @@ std::vector<INode*> nodesOf(Value* array, const char* usage)
 }
 
 // Steps shared by the two shape exports once the exporter is made: skipped nodes, then the export.
-Value* exportShape(INode& node, const std::string& path, const char* name)
+Value* exportShape(INode& node, const std::string& path, const char* name, const CSite& site)
 {
 	if (CExportVyx::getScriptAppData(node, VYX3D_APPDATA_DONT_EXPORT, 0) != 0 ||
 	    CExportVyx::getScriptAppData(node, VYX3D_APPDATA_COLLISION, 0) == 1)
 		return false_value;
 	Interface* ip = MAXScript_interface;
-	const bool ret = guarded(name, [&] {
+	const bool ret = guarded(name, site, [&] {
 		theCVyxExport._ExportVyx->deleteLM(node);
 		return theCVyxExport.exportMesh(path.c_str(), node, ip->GetTime());
 	});
-	vxinfo("ret");
+	logLineAt(CLog::LOG_INFO, site.Line, __FILE__, site.Function, "ret");
 	return bool_result(ret);
 }
 
-Value* export_shape_cf(Value** args, int count)
+} // namespace
+
+// The primitives and their helpers are static, outside the unnamed namespace, so that the log
+// positions carry the primitives' plain names.
+static Value* export_shape_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 2, count);
 	type_check(args[0], MAXNode, "VyxExportShape [Object] [Filename.shape]");
@@ -79,10 +92,10 @@ Value* export_shape_cf(Value** args, int count)
 		return false_value;
 	const std::string path = args[1]->to_string();
 	theCVyxExport.init(false, false, MAXScript_interface, true);
-	return exportShape(*node, path, "VyxExportShape");
+	return exportShape(*node, path, "VyxExportShape", VX_SITE);
 }
 
-Value* export_shape_ex_cf(Value** args, int count)
+static Value* export_shape_ex_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 11, count);
 	const char* usage = "VyxExportShapeEx [Object] [Filename.shape] [bShadow] [bExportLighting] [sLightmapPath] "
@@ -116,10 +129,10 @@ Value* export_shape_ex_cf(Value** args, int count)
 	o.OutputLightmapLog = args[10]->to_bool() != 0;
 	// The exporter copies these values: the options file is not read.
 	theCVyxExport.init(false, false, MAXScript_interface, false);
-	return exportShape(*node, path, "VyxExportShapeEx");
+	return exportShape(*node, path, "VyxExportShapeEx", VX_SITE);
 }
 
-Value* export_ig_cf(Value** args, int count)
+static Value* export_ig_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 2, count);
 	const char* usage = "VyxExportInstanceGroup [Object array] [Filename]";
@@ -128,13 +141,13 @@ Value* export_ig_cf(Value** args, int count)
 	const std::string path = args[1]->to_string();
 	theCVyxExport.init(false, false, MAXScript_interface, true);
 	// A bad element is caught here: a warning and false, no script error.
-	return bool_result(guarded("VyxExportInstanceGroup", [&] {
+	return bool_result(guarded("VyxExportInstanceGroup", VX_SITE, [&] {
 		const std::vector<INode*> nodes = nodesOf(args[0], usage);
 		return !nodes.empty() && theCVyxExport.exportInstanceGroup(path, nodes);
 	}));
 }
 
-Value* export_skeleton_weight_cf(Value** args, int count)
+static Value* export_skeleton_weight_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 2, count);
 	const char* usage = "VyxExportSkeletonWeight [Object array] [Filename]";
@@ -142,13 +155,13 @@ Value* export_skeleton_weight_cf(Value** args, int count)
 	type_check(args[1], String, usage);
 	const std::string path = args[1]->to_string();
 	theCVyxExport.init(false, false, MAXScript_interface, true);
-	return bool_result(guarded("VyxExportSkeletonWeight", [&] {
+	return bool_result(guarded("VyxExportSkeletonWeight", VX_SITE, [&] {
 		const std::vector<INode*> nodes = nodesOf(args[0], usage);
 		return !nodes.empty() && theCVyxExport.exportSWT(path.c_str(), nodes);
 	}));
 }
 
-Value* view_shape_cf(Value**, int count)
+static Value* view_shape_cf(Value**, int count)
 {
 	check_arg_count(view_shape, 0, count);
 	Interface* ip = MAXScript_interface;
@@ -169,7 +182,7 @@ Value* view_shape_cf(Value**, int count)
 }
 
 // The last-write time of an existing file, opened for reading; false when it cannot be had.
-bool modificationTime(const char* path, timespec& time)
+static bool modificationTime(const char* path, timespec& time)
 {
 	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
@@ -183,7 +196,7 @@ bool modificationTime(const char* path, timespec& time)
 	return ok;
 }
 
-Value* test_file_date_cf(Value** args, int count)
+static Value* test_file_date_cf(Value** args, int count)
 {
 	check_arg_count(view_shape, 2, count);
 	type_check(args[0], String, "VyxTestFileDate [DestFilename] [SrcFilename]");
@@ -201,7 +214,7 @@ Value* test_file_date_cf(Value** args, int count)
 
 // The node exports whose third argument chooses message boxes for the exporter's errors.
 using TNodeExport = bool (CVyxExport::*)(const char*, INode&, TimeValue);
-Value* exportNodeWithDialogChoice(Value** args, const char* usage, const char* name, TNodeExport run)
+static Value* exportNodeWithDialogChoice(Value** args, const char* usage, const char* name, TNodeExport run, const CSite& site)
 {
 	type_check(args[0], MAXNode, usage);
 	type_check(args[1], String, usage);
@@ -213,17 +226,17 @@ Value* exportNodeWithDialogChoice(Value** args, const char* usage, const char* n
 	const std::string path = args[1]->to_string();
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, args[2]->to_bool() != 0, ip, true);
-	return bool_result(guarded(name, [&] { return (theCVyxExport.*run)(path.c_str(), *node, ip->GetTime()); }));
+	return bool_result(guarded(name, site, [&] { return (theCVyxExport.*run)(path.c_str(), *node, ip->GetTime()); }));
 }
 
-Value* export_vegetable_cf(Value** args, int count)
+static Value* export_vegetable_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 3, count);
 	return exportNodeWithDialogChoice(args, "VyxExportVegetable [node] [filename] [dialog error]", "VyxExportVegetable",
-	                                  &CVyxExport::exportVegetable);
+	                                  &CVyxExport::exportVegetable, VX_SITE);
 }
 
-Value* reload_texture_cf(Value** args, int count)
+static Value* reload_texture_cf(Value** args, int count)
 {
 	check_arg_count(reload_texture, 1, count);
 	Texmap* map = args[0]->to_texmap();
@@ -237,7 +250,7 @@ Value* reload_texture_cf(Value** args, int count)
 	return true_value;
 }
 
-Value* export_collision_cf(Value** args, int count)
+static Value* export_collision_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 2, count);
 	const char* usage = "VyxExportCollision [node array] [output directory]";
@@ -248,10 +261,10 @@ Value* export_collision_cf(Value** args, int count)
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
 	return bool_result(
-	    guarded("VyxExportCollision", [&] { return theCVyxExport.exportCollision(folder, nodes, ip->GetTime()); }));
+	    guarded("VyxExportCollision", VX_SITE, [&] { return theCVyxExport.exportCollision(folder, nodes, ip->GetTime()); }));
 }
 
-Value* export_pacs_primitives_cf(Value** args, int count)
+static Value* export_pacs_primitives_cf(Value** args, int count)
 {
 	check_arg_count(export_shape, 2, count);
 	const char* usage = "VyxExportPACSPrimitves [node array] [output filename]";
@@ -261,18 +274,18 @@ Value* export_pacs_primitives_cf(Value** args, int count)
 	const std::string path = args[1]->to_string();
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
-	return bool_result(guarded("VyxExportPACSPrimitives",
+	return bool_result(guarded("VyxExportPACSPrimitives", VX_SITE,
 	                           [&] { return theCVyxExport.exportPACSPrimitives(path, nodes, ip->GetTime()); }));
 }
 
-Value* export_lod_character_cf(Value** args, int count)
+static Value* export_lod_character_cf(Value** args, int count)
 {
 	check_arg_count(export_lod_character, 3, count);
 	return exportNodeWithDialogChoice(args, "VyxExportLodCharacter [node] [filename] [dialog error]",
-	                                  "VyxExportLodCharacter", &CVyxExport::exportLodCharacter);
+	                                  "VyxExportLodCharacter", &CVyxExport::exportLodCharacter, VX_SITE);
 }
 
-Value* node_properties_cf(Value** args, int count)
+static Value* node_properties_cf(Value** args, int count)
 {
 	check_arg_count(export_lod_character, 2, count);
 	const char* usage = "VyxNodeProperties [node_array] [dialog error]";
@@ -284,7 +297,7 @@ Value* node_properties_cf(Value** args, int count)
 	return true_value;
 }
 
-Value* mirror_physique_cf(Value** args, int count)
+static Value* mirror_physique_cf(Value** args, int count)
 {
 	check_arg_count(VyxMirrorPhysique, 3, count);
 	const char* usage = "VyxMirrorPhysique [node] [vert_list_in] [threshold]";
@@ -316,7 +329,7 @@ Value* mirror_physique_cf(Value** args, int count)
 	    theCVyxExport._ExportVyx->mirrorPhysiqueSelection(*node, ip->GetTime(), vertices, args[2]->to_float()));
 }
 
-Value* get_file_modification_date_cf(Value** args, int count)
+static Value* get_file_modification_date_cf(Value** args, int count)
 {
 	check_arg_count(VyxGetFileModificationDate, 1, count);
 	type_check(args[0], String,
@@ -333,7 +346,7 @@ Value* get_file_modification_date_cf(Value** args, int count)
 }
 
 // Up to eight hexadecimal digits, at least one; the text moves past them.
-bool readHex32(const char*& text, uint32& value)
+static bool readHex32(const char*& text, uint32& value)
 {
 	value = 0;
 	int digits = 0;
@@ -348,7 +361,7 @@ bool readHex32(const char*& text, uint32& value)
 	return digits > 0;
 }
 
-Value* set_file_modification_date_cf(Value** args, int count)
+static Value* set_file_modification_date_cf(Value** args, int count)
 {
 	check_arg_count(VyxSetFileModificationDate, 2, count);
 	const char* usage = "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false.";
@@ -378,6 +391,8 @@ Value* set_file_modification_date_cf(Value** args, int count)
 	return bool_result(ok);
 }
 
+namespace
+{
 // Batch mode's displayer: a report that reaches it ends the host.
 class CSuicideMsgBoxDisplayer : public CMsgBoxDisplayer
 {
@@ -387,8 +402,9 @@ public:
 protected:
 	void doDisplay(const CDisplayRecord&, const char*) override { terminateHostProcess(); }
 };
+} // namespace
 
-Value* force_quit_on_msg_displayer_cf(Value**, int)
+static Value* force_quit_on_msg_displayer_cf(Value**, int)
 {
 	vxwarning("Enable force quit on Vyx report msg displayer");
 	// No abort message or fault report to switch off here: abort() shows none.
@@ -412,12 +428,15 @@ Value* force_quit_on_msg_displayer_cf(Value**, int)
 	return true_value;
 }
 
-Value* force_quit_right_now_cf(Value**, int)
+static Value* force_quit_right_now_cf(Value**, int)
 {
 	vxwarning("Force quit");
 	terminateHostProcess();
 	return true_value;
 }
+
+namespace
+{
 
 // Registration, in this order.
 def_visible_primitive(export_shape, "VyxExportShape");

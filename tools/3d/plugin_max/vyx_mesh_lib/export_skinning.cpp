@@ -243,7 +243,7 @@ void CExportVyx::addSkeletonBindPos(INode& node, TBoneBindPoseMap& bindPoses)
 				if (res != MATRIX_RETURNED)
 				{
 					vxwarning("res != MATRIX_RETURNED; res = %i; boneIndex = %i / %i", res, b, count);
-					vxwarning("bone = %i", int(reinterpret_cast<uintptr_t>(bone)));
+					vxwarning("bone = %s", bone->GetName());
 					vxwarning("boneName = %s", bone->GetName());
 					vxassert(res == MATRIX_RETURNED);
 				}

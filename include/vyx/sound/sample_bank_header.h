@@ -1,0 +1,41 @@
+// The header of a .sample_bank file: per sample its file name, its counts and where its mono
+// 16-bit and ADPCM data lie after the header.
+#ifndef VX_SOUND_SAMPLE_BANK_HEADER_H
+#define VX_SOUND_SAMPLE_BANK_HEADER_H
+
+#include <string>
+#include <vector>
+
+#include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+class IStream;
+}
+
+namespace VXSOUND
+{
+
+class CSampleBankHeader
+{
+public:
+	static const VXMISC::uint32 CheckValue = 7;
+
+	// Offsets follow from the sizes already present.
+	void addSample(const std::string& name, VXMISC::uint32 sampleRate, VXMISC::uint32 nbSample,
+		VXMISC::uint32 sizeMono16, VXMISC::uint32 sizeAdpcm);
+	// Reading throws EInvalidDataStream on another check value or vectors of unequal sizes.
+	void serial(VXMISC::IStream& s);
+
+	std::vector<std::string> Name;
+	std::vector<VXMISC::uint32> NbSample;
+	std::vector<VXMISC::uint32> SampleRate;
+	std::vector<VXMISC::uint32> OffsetMono16;
+	std::vector<VXMISC::uint32> OffsetAdpcm;
+	std::vector<VXMISC::uint32> SizeMono16;
+	std::vector<VXMISC::uint32> SizeAdpcm;
+};
+
+} // namespace VXSOUND
+
+#endif

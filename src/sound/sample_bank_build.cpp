@@ -1,0 +1,294 @@
+// Building .sample_bank files from WAV directories and keeping a bank directory in step.
+#include <algorithm>
+
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/stream.h"
+#include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/group_controller_root.h"
+#include "vyx/sound/sample_bank_header.h"
+#include "vyx/sound/sound_bank.h"
+
+using namespace VXMISC;
+
+namespace VXSOUND
+{
+
+void CSampleBankHeader::addSample(const std::string& name, uint32 sampleRate, uint32 nbSample, uint32 sizeMono16,
+	uint32 sizeAdpcm)
+{
+	const uint32 offset = OffsetAdpcm.empty() ? 0 : OffsetAdpcm.back() + SizeAdpcm.back();
+	Name.push_back(name);
+	NbSample.push_back(nbSample);
+	SampleRate.push_back(sampleRate);
+	OffsetMono16.push_back(offset);
+	OffsetAdpcm.push_back(offset + sizeMono16);
+	SizeMono16.push_back(sizeMono16);
+	SizeAdpcm.push_back(sizeAdpcm);
+}
+
+void CSampleBankHeader::serial(IStream& s)
+{
+	uint32 check = CheckValue;
+	s.serial(check);
+	if (s.isReading() && check != CheckValue)
+		throw EInvalidDataStream(s, "Invalid data format");
+	s.serialCont(Name);
+	s.serialCont(SampleRate);
+	s.serialCont(NbSample);
+	s.serialCont(OffsetMono16);
+	s.serialCont(OffsetAdpcm);
+	s.serialCont(SizeMono16);
+	s.serialCont(SizeAdpcm);
+	if (s.isReading())
+	{
+		const size_t n = Name.size();
+		if (SampleRate.size() != n || NbSample.size() != n || OffsetMono16.size() != n || OffsetAdpcm.size() != n ||
+			SizeMono16.size() != n || SizeAdpcm.size() != n)
+			throw EInvalidDataStream(s, "Invalid data format");
+	}
+}
+
+namespace
+{
+
+// The whole file, empty when it cannot be read.
+std::vector<uint8> readWholeFile(const std::string& path)
+{
+	std::vector<uint8> data;
+	try
+	{
+		CIFile ifile;
+		if (!ifile.open(path))
+			return data;
+		data.resize(ifile.getStreamSize());
+		if (!data.empty())
+			ifile.serialBuffer(data.data(), uint32(data.size()));
+	}
+	catch (const Exception&)
+	{
+		data.clear();
+	}
+	return data;
+}
+
+// The files of a directory, not recursive, sorted byte-wise.
+std::vector<std::string> listFiles(const std::string& dir)
+{
+	std::vector<std::string> files;
+	CPath::listPathContent(dir, false, false, true, files);
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+// True when the first occurrence of ext ends the path.
+bool endsWithFirst(const std::string& path, const std::string& ext)
+{
+	const size_t pos = path.find(ext);
+	return pos != std::string::npos && pos + ext.size() == path.size();
+}
+
+// The last component of a directory path.
+std::string lastComponent(std::string dir)
+{
+	if (!dir.empty() && dir.back() == '/')
+		dir.pop_back();
+	const size_t pos = dir.rfind('/');
+	return pos == std::string::npos ? dir : dir.substr(pos + 1);
+}
+
+// True when the bank file no longer matches the WAV files of its directory.
+bool isBankOutdated(const std::string& bankFile, const std::string& dir)
+{
+	try
+	{
+		CSampleBankHeader header;
+		{
+			CIFile ifile;
+			if (!ifile.open(bankFile))
+				return true;
+			header.serial(ifile);
+		}
+		const std::vector<std::string> files = listFiles(dir);
+		// A directory with another number of files than the header's names is left alone.
+		if (files.size() != header.Name.size())
+			return false;
+		const uint32 bankDate = CFile::getFileModificationDate(bankFile);
+		for (size_t j = 0; j < files.size(); ++j)
+		{
+			if (CFile::getFilename(files[j]) != header.Name[j])
+				return true;
+			if (!(CFile::getFileModificationDate(files[j]) < bankDate))
+				return true;
+		}
+		return false;
+	}
+	catch (const Exception&)
+	{
+		return true;
+	}
+}
+
+} // namespace
+
+std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleList, const std::string& bankDir,
+	const std::string& bankName)
+{
+	const size_t n = sampleList.size();
+	CSampleBankHeader header;
+	std::vector<std::vector<sint16>> mono16Buffers(n);
+	std::vector<std::vector<uint8>> adpcmBuffers(n);
+	for (size_t j = 0; j < n; ++j)
+	{
+		const std::string fileName = CFile::getFilename(sampleList[j]);
+		vxdebug("  Adding sample [%s] into bank", fileName.c_str());
+		const std::vector<uint8> data = readWholeFile(sampleList[j]);
+		std::vector<uint8> samples;
+		IBuffer::TBufferFormat format;
+		uint8 channels = 0, bits = 0;
+		uint32 rate = 0;
+		if (!IBuffer::readWav(data.data(), uint32(data.size()), samples, format, channels, bits, rate))
+		{
+			vxwarning("    IBuffer::readWav returned false");
+			continue;
+		}
+		std::vector<sint16> mono16Data;
+		if (!IBuffer::convertToMono16PCM(samples.data(), uint32(samples.size()), mono16Data, format, channels, bits))
+		{
+			vxwarning("    IBuffer::convertToMono16PCM returned false");
+			continue;
+		}
+		std::vector<uint8> adpcmData;
+		if (!IBuffer::convertMono16PCMToMonoADPCM(mono16Data.data(), uint32(mono16Data.size()), adpcmData))
+		{
+			vxwarning("    IBuffer::convertMono16PCMToMonoADPCM returned false");
+			continue;
+		}
+		vxassert(mono16Data.size() == (mono16Data.size() & 0xfffffffe));
+		vxassert(adpcmData.size() == mono16Data.size() / 2);
+		const uint32 count = uint32(mono16Data.size());
+		const uint32 adpcmSize = uint32(adpcmData.size());
+		mono16Buffers[j] = std::move(mono16Data);
+		adpcmBuffers[j] = std::move(adpcmData);
+		header.addSample(fileName, rate, count, count * 2, adpcmSize);
+	}
+	if (header.Name.empty())
+		return std::string();
+
+	const std::string path = CPath::normalizePath(bankDir, true) + bankName + ".sample_bank";
+	COFile out;
+	if (!out.open(path, false, false, true))
+	{
+		vxwarning("Can't open the sample bank file %s for writing", path.c_str());
+		return std::string();
+	}
+	try
+	{
+		vxassert(mono16Buffers.size() == adpcmBuffers.size());
+		header.serial(out);
+		for (size_t j = 0; j < n; ++j)
+		{
+			// The data is little-endian 16-bit PCM.
+			std::vector<uint8> bytes(mono16Buffers[j].size() * 2);
+			for (size_t i = 0; i < mono16Buffers[j].size(); ++i)
+			{
+				const uint16 v = uint16(mono16Buffers[j][i]);
+				bytes[2 * i] = uint8(v & 0xFF);
+				bytes[2 * i + 1] = uint8(v >> 8);
+			}
+			if (!bytes.empty())
+				out.serialBuffer(bytes.data(), uint32(bytes.size()));
+			if (!adpcmBuffers[j].empty())
+				out.serialBuffer(adpcmBuffers[j].data(), uint32(adpcmBuffers[j].size()));
+		}
+		out.close();
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("Can't write the sample bank file %s: %s", path.c_str(), e.what());
+		return std::string();
+	}
+	return path;
+}
+
+std::string UAudioMixer::buildSampleBank(const std::string& wavDir, const std::string& bankDir,
+	const std::string& bankName)
+{
+	std::vector<std::string> wavs;
+	for (const std::string& file : listFiles(wavDir))
+		if (endsWithFirst(file, ".wav"))
+			wavs.push_back(file);
+	return buildSampleBank(wavs, bankDir, bankName);
+}
+
+std::string UAudioMixer::buildSoundBank(const std::string& packedSheetDir)
+{
+	CGroupControllerRoot* root = nullptr;
+	if (!CGroupControllerRoot::isInitialized())
+		root = new CGroupControllerRoot();
+	const std::string dir = CPath::normalizePath(packedSheetDir, true);
+	{
+		CSoundBank bank;
+		bank.load(dir, true);
+	}
+	delete root;
+	return dir + "sounds.packed_sheets";
+}
+
+void CAudioMixerUser::buildSampleBankList()
+{
+	std::vector<std::string> dirs;
+	CPath::listPathContent(_SampleWavPath, false, true, false, dirs);
+	dirs.erase(std::remove(dirs.begin(), dirs.end(), std::string()), dirs.end());
+	std::sort(dirs.begin(), dirs.end());
+	for (const std::string& d : dirs)
+		vxdebug("Found sample bank dir [%s]", d.c_str());
+
+	std::vector<std::string> banks;
+	for (const std::string& file : listFiles(_SampleBankPath))
+		if (endsWithFirst(file, ".sample_bank"))
+		{
+			banks.push_back(file);
+			vxdebug("Found sample bank file [%s]", file.c_str());
+		}
+
+	for (size_t i = 0; i < dirs.size();)
+	{
+		const std::string bankName = lastComponent(dirs[i]);
+		const std::string bankFile = i < banks.size() ? banks[i] : std::string();
+		const std::string fileName = CFile::getFilenameWithoutExtension(bankFile);
+		if (bankFile.empty() || fileName > bankName)
+		{
+			vxinfo("Compiling sample bank [%s]", bankName.c_str());
+			const std::string path = buildSampleBank(dirs[i], _SampleBankPath, bankName);
+			if (banks.size() < i)
+				banks.resize(i);
+			banks.insert(banks.begin() + std::ptrdiff_t(i), path);
+			++i;
+		}
+		else if (fileName < bankName)
+		{
+			vxinfo("Removing sample bank file [%s]", bankName.c_str());
+			CFile::deleteFile(bankFile);
+			banks.erase(banks.begin() + std::ptrdiff_t(i));
+		}
+		else if (isBankOutdated(bankFile, dirs[i]))
+		{
+			vxinfo("Need to update bank file [%s]", bankName.c_str());
+			CFile::deleteFile(bankFile);
+			banks.erase(banks.begin() + std::ptrdiff_t(i));
+		}
+		else
+			++i;
+	}
+	// Bank files past the last directory have lost theirs. Only bank files are ever deleted.
+	for (size_t i = dirs.size(); i < banks.size(); ++i)
+		if (!banks[i].empty() && endsWithFirst(banks[i], ".sample_bank"))
+			CFile::deleteFile(banks[i]);
+
+	if (!CPath::getInstance().isMemoryCompressed())
+		CPath::addSearchPath(_SampleBankPath, false, true);
+}
+
+} // namespace VXSOUND

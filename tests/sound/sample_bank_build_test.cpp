@@ -1,0 +1,242 @@
+// Sample bank files built from WAV directories, their header, and the pass that keeps a bank
+// directory in step with its WAV directories.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../misc/text_log_capture.h"
+#include "null_mixer_fixture.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/sound/group_controller_root.h"
+#include "vyx/sound/sample_bank_header.h"
+
+using namespace VXSOUND;
+using namespace VXMISC;
+using namespace VXTEST;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+void writeWav(const std::string& file, const std::vector<uint8>& data, uint8 channels, uint8 bits, uint32 rate = 22050)
+{
+	CMemStream out(false);
+	IBuffer::writeWav(data.data(), uint32(data.size()), IBuffer::FormatPCM, channels, bits, rate, out);
+	std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(out.buffer()), out.length());
+}
+
+// Mono 16-bit samples as bytes.
+std::vector<uint8> pcm16(const std::vector<sint16>& samples)
+{
+	std::vector<uint8> bytes;
+	for (sint16 s : samples)
+	{
+		bytes.push_back(uint8(uint16(s) & 0xFF));
+		bytes.push_back(uint8(uint16(s) >> 8));
+	}
+	return bytes;
+}
+
+std::vector<uint8> readFile(const std::string& file)
+{
+	std::ifstream in(file, std::ios::binary);
+	return std::vector<uint8>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The header of a bank file, and the position of the data after it.
+CSampleBankHeader readHeader(const std::vector<uint8>& bytes, uint32& dataStart)
+{
+	CMemStream in(true);
+	in.fillFrom(bytes.data(), uint32(bytes.size()));
+	CSampleBankHeader header;
+	header.serial(in);
+	dataStart = uint32(in.getPos());
+	return header;
+}
+
+} // namespace
+
+TEST(SampleBankBuild, ABankHoldsEachWavAsMono16AndAdpcmInNameOrder)
+{
+	fs::create_directories("wavs");
+	writeWav("wavs/a.wav", pcm16({100, -200, 300, -400}), 1, 16, 44100);
+	// 8-bit stereo: stored as mono 16-bit.
+	writeWav("wavs/b.wav", {128, 255, 0, 128, 200, 56, 128, 128}, 2, 8, 11025);
+	writeWav("wavs/c.wav", pcm16({1, 2, 3, 4, 5, 6}), 1, 16);
+	writeWav("wavs/x.wav.bak", pcm16({1, 2}), 1, 16);
+	writeWav("wavs/X.WAV", pcm16({1, 2}), 1, 16);
+	std::ofstream("wavs/broken.wav") << "not a wav";
+	fs::create_directories("banks");
+	VXTEST::CTextLogCapture log;
+	const std::string path = UAudioMixer::buildSampleBank("wavs", "banks", "bank");
+	EXPECT_TRUE(log.contains("IBuffer::readWav returned false"));
+	EXPECT_EQ(path, "banks/bank.sample_bank");
+
+	const std::vector<uint8> bytes = readFile(path);
+	uint32 start = 0;
+	const CSampleBankHeader h = readHeader(bytes, start);
+	EXPECT_EQ(h.Name, (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+	EXPECT_EQ(h.SampleRate, (std::vector<uint32>{44100, 11025, 22050}));
+	EXPECT_EQ(h.NbSample, (std::vector<uint32>{4, 4, 6}));
+	EXPECT_EQ(h.SizeMono16, (std::vector<uint32>{8, 8, 12}));
+	EXPECT_EQ(h.SizeAdpcm, (std::vector<uint32>{2, 2, 3}));
+	EXPECT_EQ(h.OffsetMono16, (std::vector<uint32>{0, 10, 20}));
+	EXPECT_EQ(h.OffsetAdpcm, (std::vector<uint32>{8, 18, 32}));
+	ASSERT_EQ(bytes.size(), start + 35u);
+
+	// b's data is what the converters make of it.
+	std::vector<sint16> mono;
+	const std::vector<uint8> b{128, 255, 0, 128, 200, 56, 128, 128};
+	ASSERT_TRUE(IBuffer::convertToMono16PCM(b.data(), uint32(b.size()), mono, IBuffer::FormatPCM, 2, 8));
+	std::vector<uint8> adpcm;
+	ASSERT_TRUE(IBuffer::convertMono16PCMToMonoADPCM(mono.data(), uint32(mono.size()), adpcm));
+	EXPECT_EQ(std::vector<uint8>(bytes.begin() + start + 10, bytes.begin() + start + 18), pcm16(mono));
+	EXPECT_EQ(std::vector<uint8>(bytes.begin() + start + 18, bytes.begin() + start + 20), adpcm);
+
+	// The header writes back byte for byte.
+	CMemStream out(false);
+	CSampleBankHeader copy = h;
+	copy.serial(out);
+	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()),
+		std::vector<uint8>(bytes.begin(), bytes.begin() + start));
+}
+
+TEST(SampleBankBuild, AnOddSampleCountKeepsItsLastSampleOutOfTheAdpcm)
+{
+	writeWav("seven.wav", pcm16({1, 2, 3, 4, 5, 6, 7}), 1, 16);
+	CAssertCounter asserts;
+	const std::string path = UAudioMixer::buildSampleBank(std::vector<std::string>{"seven.wav"}, ".", "odd");
+	EXPECT_GE(asserts.count(), 1u);
+	uint32 start = 0;
+	const CSampleBankHeader h = readHeader(readFile(path), start);
+	EXPECT_EQ(h.NbSample, std::vector<uint32>{7});
+	EXPECT_EQ(h.SizeMono16, std::vector<uint32>{14});
+	EXPECT_EQ(h.SizeAdpcm, std::vector<uint32>{3});
+
+	// Nothing convertible: no bank at all.
+	std::ofstream("junk.wav") << "RIFF";
+	EXPECT_EQ(UAudioMixer::buildSampleBank(std::vector<std::string>{"junk.wav", "absent.wav"}, ".", "none"), "");
+	EXPECT_FALSE(fs::exists("none.sample_bank"));
+}
+
+TEST(SampleBankBuild, DamagedHeadersAreRefused)
+{
+	writeWav("a.wav", pcm16({1, 2, 3, 4}), 1, 16);
+	const std::vector<uint8> good = readFile(UAudioMixer::buildSampleBank(std::vector<std::string>{"a.wav"}, ".", "b"));
+	std::vector<uint8> otherCheck = good;
+	otherCheck[0] = 8;
+	// The sample-rate count (after check, name count, name length and name) says 2.
+	std::vector<uint8> unequal = good;
+	unequal[4 + 4 + 4 + 5] = 2;
+	for (const auto& bytes : {std::vector<uint8>(good.begin(), good.begin() + 20), otherCheck, unequal})
+	{
+		uint32 start = 0;
+		EXPECT_THROW(readHeader(bytes, start), EStream);
+	}
+	try
+	{
+		uint32 start = 0;
+		readHeader(otherCheck, start);
+	}
+	catch (const EStream& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("Invalid data format"), std::string::npos);
+	}
+}
+
+TEST(SampleBankBuild, TheSoundBankBuildNeedsNoMixerAndLeavesNoRoot)
+{
+	ASSERT_FALSE(CGroupControllerRoot::isInitialized());
+	fs::create_directories("sheets");
+	EXPECT_EQ(UAudioMixer::buildSoundBank("sheets"), "sheets/sounds.packed_sheets");
+	EXPECT_FALSE(CGroupControllerRoot::isInitialized());
+}
+
+namespace
+{
+
+struct SampleBankList : CNullMixerFixture
+{
+	void SetUp() override
+	{
+		CNullMixerFixture::SetUp();
+		init();
+		fs::create_directories("wav/alpha");
+		fs::create_directories("wav/beta");
+		fs::create_directories("bank");
+		writeWav("wav/alpha/one.wav", pcm16({1, 2}), 1, 16);
+		writeWav("wav/beta/two.wav", pcm16({3, 4}), 1, 16);
+		mixer().setSamplePaths("wav/", "bank/");
+	}
+	// Makes every WAV older than the banks.
+	void ageWavs()
+	{
+		for (const char* f : {"wav/alpha/one.wav", "wav/beta/two.wav"})
+			CFile::setFileModificationDate(f, CFile::getFileModificationDate(f) - 100);
+	}
+	// The log of one pass.
+	std::vector<std::string> pass()
+	{
+		VXTEST::CTextLogCapture log;
+		mixer().buildSampleBankList();
+		std::vector<std::string> lines;
+		for (const char* what : {"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
+				 "Removing sample bank file [", "Need to update bank file [alpha]", "Need to update bank file [beta]"})
+			if (log.contains(what))
+				lines.push_back(what);
+		return lines;
+	}
+};
+
+} // namespace
+
+TEST_F(SampleBankList, BanksAreBuiltRemovedAndRebuiltWhenOutdated)
+{
+	// Bank files without their directory: one sorts before the first directory, one after the last.
+	std::ofstream("bank/aaa.sample_bank") << "x";
+	std::ofstream("bank/gone.sample_bank") << "x";
+	std::ofstream("bank/notes.txt") << "kept";
+	std::ofstream("bank/zz.sample_bank.old") << "kept";
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
+						  "Removing sample bank file ["}));
+	EXPECT_TRUE(fs::exists("bank/alpha.sample_bank"));
+	EXPECT_TRUE(fs::exists("bank/beta.sample_bank"));
+	EXPECT_FALSE(fs::exists("bank/aaa.sample_bank"));
+	EXPECT_FALSE(fs::exists("bank/gone.sample_bank"));
+	EXPECT_TRUE(fs::exists("bank/notes.txt"));
+	EXPECT_TRUE(fs::exists("bank/zz.sample_bank.old"));
+	// Dated the same second as the bank, the WAVs make it outdated; older ones do not.
+	for (const char* f : {"wav/alpha/one.wav", "wav/beta/two.wav"})
+		CFile::setFileModificationDate(f, CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	CFile::setFileModificationDate("bank/beta.sample_bank", CFile::getFileModificationDate("bank/alpha.sample_bank"));
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [alpha]", "Compiling sample bank [beta]",
+						  "Need to update bank file [alpha]", "Need to update bank file [beta]"}));
+	ageWavs();
+	EXPECT_TRUE(pass().empty());
+
+	// One file more than the header's names leaves the bank alone.
+	writeWav("wav/alpha/extra.wav", pcm16({5, 6}), 1, 16);
+	CFile::setFileModificationDate("wav/alpha/extra.wav", 1000);
+	EXPECT_TRUE(pass().empty());
+	fs::remove("wav/alpha/extra.wav");
+
+	// Another check value rebuilds.
+	{
+		std::fstream f("bank/beta.sample_bank", std::ios::binary | std::ios::in | std::ios::out);
+		f.put(char(8));
+	}
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [beta]", "Need to update bank file [beta]"}));
+	ageWavs();
+
+	// A replaced file of another name rebuilds.
+	fs::rename("wav/beta/two.wav", "wav/beta/three.wav");
+	EXPECT_EQ(pass(), (std::vector<std::string>{"Compiling sample bank [beta]", "Need to update bank file [beta]"}));
+
+	// A removed directory's bank goes (the last one, without a line).
+	fs::remove_all("wav/beta");
+	pass();
+	EXPECT_TRUE(fs::exists("bank/alpha.sample_bank"));
+	EXPECT_FALSE(fs::exists("bank/beta.sample_bank"));
+}
