@@ -112,8 +112,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 	builds.push_back(makeStrip(1, plain));
 	builds.back().BlendShapes.resize(1);
 	builds.back().BlendShapes[0].Name = "smile";
-	builds.back().BlendShapes[0].deltaPos = {CVector(0, 1, 0)};
-	builds.back().BlendShapes[0].VertRefs = {1};
+	builds.back().BlendShapes[0].PosDeltas = {CVector(0, 1, 0)};
+	builds.back().BlendShapes[0].VertexIds = {1};
 
 	VX3D::CMeshBase::CMeshBaseBuild base;
 	base.Materials.resize(2);

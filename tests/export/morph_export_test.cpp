@@ -64,31 +64,31 @@ TEST_F(MorphExportTest, TargetsBecomeBlendShapesOfTheVerticesThatMove)
 	ASSERT_EQ(shapes.size(), 2u);
 	// A target like the base keeps its name and nothing else.
 	EXPECT_EQ(shapes[0].Name, "Same");
-	EXPECT_TRUE(shapes[0].VertRefs.empty());
-	EXPECT_TRUE(shapes[0].deltaPos.empty());
-	EXPECT_TRUE(shapes[0].deltaNorm.empty());
-	EXPECT_TRUE(shapes[0].deltaUV.empty());
-	EXPECT_TRUE(shapes[0].deltaCol.empty());
+	EXPECT_TRUE(shapes[0].VertexIds.empty());
+	EXPECT_TRUE(shapes[0].PosDeltas.empty());
+	EXPECT_TRUE(shapes[0].NormalDeltas.empty());
+	EXPECT_TRUE(shapes[0].UVDeltas.empty());
+	EXPECT_TRUE(shapes[0].ColorDeltas.empty());
 
 	// Corner 0 is a vertex of three flat faces, so of three built vertices: three equal entries.
 	const CBlendShape& p = shapes[1];
 	EXPECT_EQ(p.Name, "Pulled");
-	ASSERT_EQ(p.VertRefs.size(), p.deltaPos.size());
+	ASSERT_EQ(p.VertexIds.size(), p.PosDeltas.size());
 	size_t moved = 0;
-	for (size_t i = 0; i < p.deltaPos.size(); ++i)
-		if (p.deltaPos[i].norm() > 0.001f)
+	for (size_t i = 0; i < p.PosDeltas.size(); ++i)
+		if (p.PosDeltas[i].norm() > 0.001f)
 		{
-			EXPECT_TRUE(near(p.deltaPos[i], CVector(0, 0, -0.5f))) << i;
+			EXPECT_TRUE(near(p.PosDeltas[i], CVector(0, 0, -0.5f))) << i;
 			++moved;
 		}
 	EXPECT_EQ(moved, 3u);
 	// The faces around it turn: their normals move too, and the lists stay parallel.
-	EXPECT_EQ(p.deltaNorm.size(), p.VertRefs.size());
-	EXPECT_TRUE(p.deltaUV.empty());
-	EXPECT_TRUE(p.deltaCol.empty());
-	for (size_t i = 1; i < p.VertRefs.size(); ++i)
-		EXPECT_LT(p.VertRefs[i - 1], p.VertRefs[i]);
-	for (uint32 ref : p.VertRefs)
+	EXPECT_EQ(p.NormalDeltas.size(), p.VertexIds.size());
+	EXPECT_TRUE(p.UVDeltas.empty());
+	EXPECT_TRUE(p.ColorDeltas.empty());
+	for (size_t i = 1; i < p.VertexIds.size(); ++i)
+		EXPECT_LT(p.VertexIds[i - 1], p.VertexIds[i]);
+	for (uint32 ref : p.VertexIds)
 		EXPECT_LT(ref, mesh->getVertexBuffer().getNumVertices());
 }
 

@@ -41,6 +41,11 @@ public:
 	void setName(const std::string& name) { _Name = name; }
 	const std::string& getName() const { return _Name; }
 	VXMISC::CRGBA getFactor() const { return _Factor.Value; }
+	// Its colour for a light group it holds, else the factor.
+	VXMISC::CRGBA getFactor(VXMISC::uint lightGroupId) const
+	{
+		return lightGroupId < _GroupColors.size() ? _GroupColors[lightGroupId] : getFactor();
+	}
 
 	// The scene's light-group colours modulated by the factor.
 	void updateGroupColors(CScene& scene);

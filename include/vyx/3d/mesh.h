@@ -118,6 +118,9 @@ public:
 		std::vector<CInterface> Interfaces;
 		std::vector<CInterfaceLink> InterfaceLinks;
 		VXMISC::CBitSet InterfaceVertexFlag;
+
+		// Throws when a face names a vertex beyond the list.
+		void checkFaceVertices() const;
 	};
 
 	CMesh();

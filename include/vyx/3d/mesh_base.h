@@ -170,6 +170,9 @@ public:
 	CVisualCollisionMesh* getVisualCollisionMesh() const { return _VisualCollisionMesh; }
 	const CShapeCpuGeometry& getCpuGeometry() const { return _CpuGeometry; }
 	const CLodCharacterTexture* getLodCharacterTexture() const { return _LodCharacterTexture; }
+	// The mesh keeps its own copy; existing instances are not changed.
+	void setLodCharacterTexture(const CLodCharacterTexture& texture);
+	void resetLodCharacterTexture();
 
 protected:
 	void computeIsLightable();

@@ -360,6 +360,8 @@ private:
 	std::vector<std::string> _BonesName;
 	std::vector<sint32> _BonesId;
 	std::vector<uint32> _BonesIdExtended;
+	// The skeleton bones of the ray test, kept from one call to the next.
+	std::vector<uint32> _RayBonesId;
 	uint8 _SupportMBRFlags;
 	bool _PreciseClipping;
 	CMeshMorpher* _MeshMorpher;

@@ -29,12 +29,12 @@ class CBlendShape
 {
 public:
 	std::string Name;
-	std::vector<VXMISC::CVector> deltaPos;
-	std::vector<VXMISC::CVector> deltaNorm;
-	std::vector<VXMISC::CVector> deltaTgSpace;
-	std::vector<VXMISC::CUV> deltaUV;
-	std::vector<VXMISC::CRGBAF> deltaCol;
-	std::vector<uint32> VertRefs;
+	std::vector<VXMISC::CVector> PosDeltas;
+	std::vector<VXMISC::CVector> NormalDeltas;
+	std::vector<VXMISC::CVector> TangentDeltas;
+	std::vector<VXMISC::CUV> UVDeltas;
+	std::vector<VXMISC::CRGBAF> ColorDeltas;
+	std::vector<uint32> VertexIds;
 
 	void serial(VXMISC::IStream& f);
 };

@@ -350,7 +350,7 @@ private:
 	{
 		if (a == b)
 			++b;
-		if (b - a < sint32(size))
+		if (sint64(b) - a < sint64(size))
 		{
 			a &= sint32(size - 1);
 			b &= sint32(size - 1);

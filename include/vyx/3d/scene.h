@@ -56,6 +56,16 @@ public:
 	virtual void onWaterRemoved(bool usesSceneEnvMap) = 0;
 };
 
+// Called around the projection of the shadow maps on their receivers, in the opaque part of a
+// render.
+class IShadowProjectCallback
+{
+public:
+	virtual ~IShadowProjectCallback() {}
+	virtual void begin() = 0;
+	virtual void end() = 0;
+};
+
 // The scene's model registry, shared by every scene of the library.
 typedef VXMISC::CModelRegistry<CTransform> CSceneModelRegistry;
 
@@ -202,12 +212,18 @@ public:
 		return it == _AnimatedLightNameToIndex.end() ? -1 : sint(it->second);
 	}
 	uint32 getNumAnimatedLight() const { return uint32(_AnimatedLightPtr.size()); }
+	// The factor of animated lightmap lightmapIndex for a light group; the group's colour when
+	// there is no such lightmap.
+	CRGBA getAnimatedLightFactor(sint lightmapIndex, uint lightGroup) const;
 	// Not owned; the public driver gives its own.
 	void setAsyncTextureManager(CAsyncTextureManager* manager) { _AsyncTextureManager = manager; }
 	CAsyncTextureManager* getAsyncTextureManager() const { return _AsyncTextureManager; }
 	// Not owned; the public driver gives its own. Skeletons far away draw through it.
 	void setLodCharacterManager(CLodCharacterManager* manager) { _LodCharacterManager = manager; }
 	CLodCharacterManager* getLodCharacterManager() const { return _LodCharacterManager; }
+	// Not owned; may be null.
+	void setShadowProjectCallback(IShadowProjectCallback* callback) { _ShadowProjectCallback = callback; }
+	IShadowProjectCallback* getShadowProjectCallback() const { return _ShadowProjectCallback; }
 
 	// Clamped to [0.01, 0.1] s by the caller; creates the instances loaded in the background.
 	void updateWaitingInstances(double systemTimeEllapsed);
@@ -355,6 +371,7 @@ private:
 	CInstanceGroup* _GlobalInstanceGroup = nullptr;
 	CCoarseMeshManager* _CoarseMeshManager = nullptr;
 	CLodCharacterManager* _LodCharacterManager = nullptr;
+	IShadowProjectCallback* _ShadowProjectCallback = nullptr;
 	CQuadGridClipManager* _QuadGridClipManager = nullptr;
 	bool _LightingSystemEnabled = false;
 	uint8 _CoarseMeshLightingUpdate = 50;

@@ -3,6 +3,7 @@
 #define VX3D_TEXTURE_BUMP_H
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "vyx/3d/height_map_texture.h"
@@ -18,8 +19,10 @@ public:
 		uint32 RefCount = 0;
 		float Factor = 1.f;
 	};
-	// Normalisation factors by share name, held while bump maps use them.
+	// Normalisation factors by share name, held while bump maps use them. The background loader
+	// and the render thread both change it: under NormalizationMapMutex.
 	static std::map<std::string, CNormalizationInfo> NormalizationMap;
+	static std::mutex NormalizationMapMutex;
 
 	CTextureBump();
 	~CTextureBump() override;
@@ -41,6 +44,9 @@ public:
 
 private:
 	void dropNormalizationEntry();
+	// The same, NormalizationMapMutex held.
+	void dropNormalizationEntryLocked();
+	// NormalizationMapMutex held.
 	void useNormalizationEntry(std::map<std::string, CNormalizationInfo>::iterator it);
 
 	float* _NormalizationFactor;

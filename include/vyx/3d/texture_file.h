@@ -2,6 +2,7 @@
 #ifndef VX3D_TEXTURE_FILE_H
 #define VX3D_TEXTURE_FILE_H
 
+#include <atomic>
 #include <string>
 
 #include "vyx/3d/texture.h"
@@ -13,7 +14,7 @@ class CTextureFile : public ITexture
 {
 public:
 	// Whether the running driver accepts sides that are not powers of two.
-	static bool SupportNonPowerOfTwoTextures;
+	static std::atomic<bool> SupportNonPowerOfTwoTextures;
 
 	CTextureFile();
 	explicit CTextureFile(const std::string& fileName);

@@ -4,6 +4,7 @@
 #define VX3D_TEXTURE_GROUPED_H
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ public:
 		VXMISC::CUV uv0, uv1, uv2, uv3;
 	};
 
-	// Height of one sub-texture by share name (entries are never removed).
+	// Height of one sub-texture by share name (entries are never removed). The background loader
+	// and the render thread both change it: under GroupHeightMapMutex.
 	static std::map<std::string, uint32> GroupHeightMap;
+	static std::mutex GroupHeightMapMutex;
 	// The largest side a grouped bitmap may take.
 	static constexpr uint32 MaxGroupedSide = 32768;
 

@@ -277,6 +277,11 @@ void CIndexBuffer::serial(IStream& f)
 		uint32 total = f.getStreamSize();
 		if (total && uint64(_Capacity) * getIndexNumBytes() > total)
 			throw EStreamOverflow("Index capacity %u larger than the stream", _Capacity);
+		// The width is not stored: a 16-bit buffer cannot take what does not fit it.
+		if (_Format == Indices16)
+			for (uint32 index : indices)
+				if (index > 0xffff)
+					throw EInvalidDataStream("Index %u beyond a 16-bit index buffer", index);
 		restoreFromSerialVector(indices);
 		restoreLocalMemory();
 	}

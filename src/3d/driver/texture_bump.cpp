@@ -14,6 +14,7 @@ namespace VX3D
 using namespace VXMISC;
 
 std::map<std::string, CTextureBump::CNormalizationInfo> CTextureBump::NormalizationMap;
+std::mutex CTextureBump::NormalizationMapMutex;
 
 CTextureBump::CTextureBump()
 	: _NormalizationFactor(nullptr), _ForceNormalize(true), _FactorInMap(false), _OwnFactor(1.f)
@@ -28,6 +29,12 @@ CTextureBump::~CTextureBump()
 }
 
 void CTextureBump::dropNormalizationEntry()
+{
+	std::lock_guard<std::mutex> lock(NormalizationMapMutex);
+	dropNormalizationEntryLocked();
+}
+
+void CTextureBump::dropNormalizationEntryLocked()
 {
 	if (_FactorInMap)
 	{
@@ -45,7 +52,7 @@ void CTextureBump::useNormalizationEntry(std::map<std::string, CNormalizationInf
 	// One reference per texture: the entry it held before is let go first.
 	if (_FactorInMap && _NormalizationKey == it->first)
 		return;
-	dropNormalizationEntry();
+	dropNormalizationEntryLocked();
 	++it->second.RefCount;
 	_NormalizationKey = it->first;
 	_FactorInMap = true;
@@ -123,9 +130,11 @@ void CTextureBump::doGenerate(bool async)
 
 	if (supportSharing())
 	{
-		auto it = NormalizationMap.find(getShareName());
+		const std::string name = getShareName();
+		std::lock_guard<std::mutex> lock(NormalizationMapMutex);
+		auto it = NormalizationMap.find(name);
 		if (it == NormalizationMap.end())
-			it = NormalizationMap.emplace(getShareName(), CNormalizationInfo{0, factor}).first;
+			it = NormalizationMap.emplace(name, CNormalizationInfo{0, factor}).first;
 		useNormalizationEntry(it);
 	}
 	else
@@ -145,7 +154,9 @@ float CTextureBump::getNormalizationFactor()
 		return 1.f;
 	if (supportSharing())
 	{
-		auto it = NormalizationMap.find(getShareName());
+		const std::string name = getShareName();
+		std::lock_guard<std::mutex> lock(NormalizationMapMutex);
+		auto it = NormalizationMap.find(name);
 		if (it != NormalizationMap.end())
 		{
 			useNormalizationEntry(it);

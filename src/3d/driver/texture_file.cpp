@@ -15,7 +15,7 @@ namespace VX3D
 
 using namespace VXMISC;
 
-bool CTextureFile::SupportNonPowerOfTwoTextures = false;
+std::atomic<bool> CTextureFile::SupportNonPowerOfTwoTextures{false};
 
 CTextureFile::CTextureFile()
 	: _AllowDegradation(true), _SupportSharing(true), _ExpandCanvasNonPOW2(false), _MipMapSkipAtLoad(0)

@@ -12,6 +12,7 @@ namespace VX3D
 using namespace VXMISC;
 
 std::map<std::string, uint32> CTextureGrouped::GroupHeightMap;
+std::mutex CTextureGrouped::GroupHeightMapMutex;
 
 CTextureGrouped::CTextureGrouped() : _NbTex(0), _DeltaUV(0, 0)
 {
@@ -200,7 +201,11 @@ void CTextureGrouped::doGenerate(bool async)
 	if (height != 0 && total <= MaxGroupedSide)
 	{
 		if (supportSharing())
-			GroupHeightMap[getShareName()] = height;
+		{
+			const std::string name = getShareName();
+			std::lock_guard<std::mutex> lock(GroupHeightMapMutex);
+			GroupHeightMap[name] = height;
+		}
 		computeTexCoords(height);
 	}
 }
@@ -209,17 +214,29 @@ void CTextureGrouped::updateTexCoords()
 {
 	if (_Textures.empty())
 		return;
-	bool sharing = supportSharing();
-	std::string name = sharing ? getShareName() : std::string();
-	auto it = sharing ? GroupHeightMap.find(name) : GroupHeightMap.end();
-	if (it == GroupHeightMap.end())
+	const bool sharing = supportSharing();
+	const std::string name = sharing ? getShareName() : std::string();
+	// Generating fills the entry; the lock is not held meanwhile.
+	auto knownHeight = [&](uint32& height)
+	{
+		if (!sharing)
+			return false;
+		std::lock_guard<std::mutex> lock(GroupHeightMapMutex);
+		auto it = GroupHeightMap.find(name);
+		if (it == GroupHeightMap.end())
+			return false;
+		height = it->second;
+		return true;
+	};
+	uint32 height = 0;
+	bool known = knownHeight(height);
+	if (!known)
 	{
 		generate();
 		release();
-		if (sharing)
-			it = GroupHeightMap.find(name);
+		known = knownHeight(height);
 	}
-	if (it == GroupHeightMap.end())
+	if (!known)
 	{
 		_DeltaUV = CUV(1, 1);
 		_TexUVs.resize(_Textures.size());
@@ -227,7 +244,7 @@ void CTextureGrouped::updateTexCoords()
 			uvs = TFourUV{CUV(0, 0), CUV(1, 0), CUV(1, 1), CUV(0, 1)};
 	}
 	else
-		computeTexCoords(it->second);
+		computeTexCoords(height);
 }
 
 void CTextureGrouped::serial(IStream& f)

@@ -124,10 +124,13 @@ void CMeshBaseInstance::traverseAnimDetail()
 	for (size_t i = 0; i < count1; ++i)
 	{
 		const CMeshBase::CLightmapInfo& info = infos[i];
-		// No animated lightmap is ever registered in the scene yet: a known index falls back too.
 		CRGBA color(255, 255, 255, 255);
 		if (_OwnerScene)
-			color = _OwnerScene->getLightmapGroupColor(info.LightGroup);
+		{
+			const sint32 animated = _AnimatedLightIndices[i];
+			color = animated != -1 ? _OwnerScene->getAnimatedLightFactor(animated, info.LightGroup)
+			                       : _OwnerScene->getLightmapGroupColor(info.LightGroup);
+		}
 		for (const CMeshBase::CLightmapStage& st : info.Stages)
 			if (st.MaterialId < Materials.size())
 				Materials[st.MaterialId].setLightMapFactor(st.StageId, color);

@@ -109,21 +109,29 @@ struct CCornerLess
 	}
 };
 
-// Refuses what would make the build write past its passes or its bone names.
-void checkBuildInput(const CMesh::CMeshBuild& m, uint numMaxMaterial, bool skinned)
+} // namespace
+
+void CMesh::CMeshBuild::checkFaceVertices() const
 {
+	for (size_t f = 0; f < Faces.size(); ++f)
+		for (const CCorner& c : Faces[f].Corner)
+			if (c.Vertex < 0 || size_t(c.Vertex) >= Vertices.size())
+				throw Exception("Mesh build: face %u uses vertex %d of %u", uint32(f), c.Vertex, uint32(Vertices.size()));
+}
+
+// Refuses what would make the build write past its passes or its bone names.
+static void checkBuildInput(const CMesh::CMeshBuild& m, uint numMaxMaterial, bool skinned)
+{
+	m.checkFaceVertices();
 	for (size_t f = 0; f < m.Faces.size(); ++f)
 	{
 		const CMesh::CFace& face = m.Faces[f];
 		if (face.MaterialId < 0 || uint32(face.MaterialId) >= numMaxMaterial)
 			throw Exception("Mesh build: face %u uses material %d of %u", uint32(f), face.MaterialId, numMaxMaterial);
+		if (!skinned)
+			continue;
 		for (const CMesh::CCorner& c : face.Corner)
 		{
-			if (c.Vertex < 0 || size_t(c.Vertex) >= m.Vertices.size())
-				throw Exception("Mesh build: face %u uses vertex %d of %u", uint32(f), c.Vertex,
-				                uint32(m.Vertices.size()));
-			if (!skinned)
-				continue;
 			const CMesh::CSkinWeight& sw = m.SkinWeights[size_t(c.Vertex)];
 			for (uint k = 0; k < VX3D_MESH_SKINNING_MAX_MATRIX; ++k)
 			{
@@ -135,8 +143,6 @@ void checkBuildInput(const CMesh::CMeshBuild& m, uint numMaxMaterial, bool skinn
 		}
 	}
 }
-
-} // namespace
 
 // Groups the faces of a skinned mesh into blocks whose palettes hold at most 15 bones.
 static void buildSkinGrouping(CMesh::CMeshBuild& m, std::vector<CBuildFace>& faces,

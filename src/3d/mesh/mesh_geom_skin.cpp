@@ -361,14 +361,19 @@ void CMeshGeom::buildShadowSkin()
 	}
 }
 
-bool CMeshGeom::intersectSkin(CTransformShape* mi, const CMatrix& /* toRaySpace */, float& /* dist2D */,
-                              float& /* distZ */, bool /* computeDist2D */)
+bool CMeshGeom::intersectSkin(CTransformShape* mi, const CMatrix& toRaySpace, float& dist2D, float& distZ,
+                              bool computeDist2D)
 {
 	if (!mi || _OriginalSkinVertices.empty())
 		return false;
-	// An instance finds its skeleton through the scene's mesh instances; until they exist no
-	// instance has one.
-	return false;
+	CSkeletonModel* skeleton = mi->getFatherSkeletonModel();
+	if (!skeleton)
+		return false;
+	// The bones the shadow vertices name; a missing one skins with bone 0.
+	_RayBonesId.resize(_BonesId.size());
+	for (size_t i = 0; i < _BonesId.size(); ++i)
+		_RayBonesId[i] = _BonesId[i] < 0 ? 0 : uint32(_BonesId[i]);
+	return _ShadowSkin.getRayIntersection(toRaySpace, *skeleton, _RayBonesId, dist2D, distZ, computeDist2D);
 }
 
 } // namespace VX3D

@@ -64,7 +64,23 @@ uint32 CMeshMRMGeom::CLod::serialVersioned(IStream& f)
 	// Version 2 only tells that the passes are already in cache order.
 	const uint32 version = f.serialVersion(2);
 	f.serial(NumWedges);
-	f.serialCont(RdrPasses);
+	if (f.isReading() && NumWedges > 0x10000)
+	{
+		// Indices past 65535 need 32-bit passes; the stored values are the same either way.
+		struct CWidePass : CRdrPass
+		{
+			void serial(IStream& s)
+			{
+				PBlock.setFormat(CIndexBuffer::Indices32);
+				CRdrPass::serial(s);
+			}
+		};
+		std::vector<CWidePass> passes;
+		f.serialCont(passes);
+		RdrPasses.assign(passes.begin(), passes.end());
+	}
+	else
+		f.serialCont(RdrPasses);
 	f.serialCont(Geomorphs);
 	f.serialCont(MatrixInfluences);
 	for (std::vector<uint32>& list : InfluencedVertices)

@@ -318,7 +318,6 @@ bool CMeshMRMGeom::buildGeometryForLod(uint32 lodId, std::vector<CVector>& verti
 	uint32 numTotalIndices = 0;
 	for (const CRdrPass& pass : lod.RdrPasses)
 	{
-		vxassertmsg(pass.PBlock.getFormat() == CIndexBuffer::Indices16, ("iba.getFormat()==VX_MESH_MRM_INDEX_FORMAT"));
 		bool inRange = true;
 		forEachIndex(pass.PBlock, [&](uint32 idx) {
 			if (idx < numVerts)

@@ -183,7 +183,6 @@ void CMeshMRMGeom::updateRawSkinNormal(bool enabled, CMeshMRMInstance* mi, sint 
 	{
 		const CIndexBuffer& src = lod.RdrPasses[p].PBlock;
 		CIndexBuffer& dst = raw.RdrPasses[p];
-		vxassertmsg(src.getFormat() == CIndexBuffer::Indices16, ("ibaRead.getFormat() == CIndexBuffer::Indices16"));
 		dst.setFormat(src.getFormat());
 		dst.setNumIndexes(src.getNumIndexes());
 		std::vector<uint32> indices;

@@ -434,13 +434,26 @@ CMeshBaseInstance* CMeshBase::createMeshInstance(CScene& scene, const VXMISC::CC
 	return mi;
 }
 
+void CMeshBase::setLodCharacterTexture(const CLodCharacterTexture& texture)
+{
+	// A copy first: texture may be the one held.
+	CLodCharacterTexture* copy = new CLodCharacterTexture(texture);
+	delete _LodCharacterTexture;
+	_LodCharacterTexture = copy;
+}
+
+void CMeshBase::resetLodCharacterTexture()
+{
+	delete _LodCharacterTexture;
+	_LodCharacterTexture = nullptr;
+}
+
 void CMeshBase::applyMaterialUsageOptim(const std::vector<bool>& materialUsed, std::vector<VXMISC::sint>& remap)
 {
 	vxassert(_Materials.size() == materialUsed.size());
 	if (_Materials.size() != materialUsed.size())
 		return;
-	delete _LodCharacterTexture;
-	_LodCharacterTexture = nullptr;
+	resetLodCharacterTexture();
 	_AnimatedMaterials.clear();
 	remap.assign(_Materials.size(), -1);
 	std::vector<CMaterial> kept;

@@ -76,22 +76,22 @@ void CBlendShape::serial(IStream& f)
 {
 	uint32 version = f.serialVersion(1);
 	f.serial(Name);
-	f.serialCont(deltaPos);
-	f.serialCont(deltaNorm);
-	serialUVs(f, deltaUV);
-	f.serialCont(deltaCol);
+	f.serialCont(PosDeltas);
+	f.serialCont(NormalDeltas);
+	serialUVs(f, UVDeltas);
+	f.serialCont(ColorDeltas);
 	if (version >= 1)
-		f.serialCont(deltaTgSpace);
+		f.serialCont(TangentDeltas);
 	else if (f.isReading())
-		deltaTgSpace.clear();
-	f.serialCont(VertRefs);
+		TangentDeltas.clear();
+	f.serialCont(VertexIds);
 	if (f.isReading())
 	{
 		// Each delta list is empty or has one entry per referenced vertex.
-		const size_t n = VertRefs.size();
+		const size_t n = VertexIds.size();
 		auto bad = [n](size_t size) { return size != 0 && size != n; };
-		if (bad(deltaPos.size()) || bad(deltaNorm.size()) || bad(deltaUV.size()) || bad(deltaCol.size()) ||
-		    bad(deltaTgSpace.size()))
+		if (bad(PosDeltas.size()) || bad(NormalDeltas.size()) || bad(UVDeltas.size()) || bad(ColorDeltas.size()) ||
+		    bad(TangentDeltas.size()))
 			throw EInvalidDataStream(f, "Blend shape: a delta list does not match its vertex list");
 	}
 }
@@ -179,50 +179,50 @@ void CMeshMorpher::updateImpl(const std::vector<CAnimatedMorph>* factors, bool s
 		if (f == 0.0)
 			continue;
 		const CBlendShape& bs = BlendShapes[i];
-		for (size_t j = 0; j < bs.VertRefs.size(); ++j)
+		for (size_t j = 0; j < bs.VertexIds.size(); ++j)
 		{
-			const uint32 v = bs.VertRefs[j];
+			const uint32 v = bs.VertexIds[j];
 			// A reference beyond the buffer is skipped.
 			if (v >= numVerts)
 				continue;
-			if (j < bs.deltaPos.size())
+			if (j < bs.PosDeltas.size())
 			{
 				if (skinned)
 				{
 					if (skinPos)
-						addVector((*skinPos)[v], bs.deltaPos[j], f);
+						addVector((*skinPos)[v], bs.PosDeltas[j], f);
 				}
 				else if (flags & CVertexBuffer::PositionFlag)
-					addFloat3(vbaDst.getVertexCoordPointer(v), bs.deltaPos[j], f);
+					addFloat3(vbaDst.getVertexCoordPointer(v), bs.PosDeltas[j], f);
 			}
-			if (j < bs.deltaNorm.size())
+			if (j < bs.NormalDeltas.size())
 			{
 				if (skinned)
 				{
 					if (skinNorm)
-						addVector((*skinNorm)[v], bs.deltaNorm[j], f);
+						addVector((*skinNorm)[v], bs.NormalDeltas[j], f);
 				}
 				else if (flags & CVertexBuffer::NormalFlag)
-					addFloat3(vbaDst.getNormalCoordPointer(v), bs.deltaNorm[j], f);
+					addFloat3(vbaDst.getNormalCoordPointer(v), bs.NormalDeltas[j], f);
 			}
-			if (hasTangent && j < bs.deltaTgSpace.size())
+			if (hasTangent && j < bs.TangentDeltas.size())
 			{
 				if (skinned)
 				{
 					if (skinTg)
-						addVector((*skinTg)[v], bs.deltaTgSpace[j], f);
+						addVector((*skinTg)[v], bs.TangentDeltas[j], f);
 				}
 				else
-					addFloat3(vbaDst.getTexCoordPointer(v, tgStage), bs.deltaTgSpace[j], f);
+					addFloat3(vbaDst.getTexCoordPointer(v, tgStage), bs.TangentDeltas[j], f);
 			}
-			if ((flags & CVertexBuffer::TexCoord0Flag) && j < bs.deltaUV.size())
+			if ((flags & CVertexBuffer::TexCoord0Flag) && j < bs.UVDeltas.size())
 			{
 				float* uv = static_cast<float*>(vbaDst.getTexCoordPointer(v, 0));
-				uv[0] = float(double(uv[0]) + double(bs.deltaUV[j].u) * f);
-				uv[1] = float(double(uv[1]) + double(bs.deltaUV[j].v) * f);
+				uv[0] = float(double(uv[0]) + double(bs.UVDeltas[j].u) * f);
+				uv[1] = float(double(uv[1]) + double(bs.UVDeltas[j].v) * f);
 			}
-			if ((flags & CVertexBuffer::PrimaryColorFlag) && j < bs.deltaCol.size())
-				addColor(vbaDst.getColorPointer(v), bs.deltaCol[j], f);
+			if ((flags & CVertexBuffer::PrimaryColorFlag) && j < bs.ColorDeltas.size())
+				addColor(vbaDst.getColorPointer(v), bs.ColorDeltas[j], f);
 			_VertexFlags[v] = 2;
 		}
 	}
@@ -261,28 +261,28 @@ void CMeshMorpher::updateRawSkin(CVertexBuffer* vbOri, const std::vector<float*>
 			continue;
 		const float f = value * 0.01f;
 		const CBlendShape& bs = BlendShapes[i];
-		for (size_t j = 0; j < bs.VertRefs.size(); ++j)
+		for (size_t j = 0; j < bs.VertexIds.size(); ++j)
 		{
-			const uint32 v = bs.VertRefs[j];
+			const uint32 v = bs.VertexIds[j];
 			if (v >= numVerts || !rawTable[v])
 				continue;
 			float* block = rawTable[v];
-			if (j < bs.deltaPos.size())
+			if (j < bs.PosDeltas.size())
 			{
-				block[0] += bs.deltaPos[j].x * f;
-				block[1] += bs.deltaPos[j].y * f;
-				block[2] += bs.deltaPos[j].z * f;
+				block[0] += bs.PosDeltas[j].x * f;
+				block[1] += bs.PosDeltas[j].y * f;
+				block[2] += bs.PosDeltas[j].z * f;
 			}
-			if (j < bs.deltaNorm.size())
+			if (j < bs.NormalDeltas.size())
 			{
-				block[3] += bs.deltaNorm[j].x * f;
-				block[4] += bs.deltaNorm[j].y * f;
-				block[5] += bs.deltaNorm[j].z * f;
+				block[3] += bs.NormalDeltas[j].x * f;
+				block[4] += bs.NormalDeltas[j].y * f;
+				block[5] += bs.NormalDeltas[j].z * f;
 			}
-			if (j < bs.deltaUV.size())
+			if (j < bs.UVDeltas.size())
 			{
-				block[6] += bs.deltaUV[j].u * f;
-				block[7] += bs.deltaUV[j].v * f;
+				block[6] += bs.UVDeltas[j].u * f;
+				block[7] += bs.UVDeltas[j].v * f;
 			}
 		}
 	}

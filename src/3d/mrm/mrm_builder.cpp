@@ -1250,6 +1250,7 @@ template <class TRecord>
 void CMRMBuilder::compile(const CMesh::CMeshBuild& mbuild, std::vector<CMesh::CMeshBuild*>& bsList,
                           const CMRMParameters& params, TRecord& mrmMesh, uint32 numMaxMaterial)
 {
+	mbuild.checkFaceVertices();
 	CCompileLock lock;
 	vxassertmsg(params.DistanceFinest >= 0, ("params.DistanceFinest>=0"));
 	vxassertmsg(params.DistanceMiddle > params.DistanceFinest, ("params.DistanceMiddle > params.DistanceFinest"));
@@ -1539,13 +1540,13 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 	{
 		const std::vector<CMRMMeshFinal::CWedge>& target = finalMRM.BlendShapeFinals[b].Wedges;
 		CBlendShape& bs = mbuild.BlendShapes[b];
-		bs.deltaPos.assign(numWedges, CVector(0, 0, 0));
-		bs.deltaNorm.assign(numWedges, CVector(0, 0, 0));
-		bs.deltaUV.assign(numWedges, CUV(0, 0));
-		bs.deltaCol.assign(numWedges, CRGBAF(0, 0, 0, 0));
+		bs.PosDeltas.assign(numWedges, CVector(0, 0, 0));
+		bs.NormalDeltas.assign(numWedges, CVector(0, 0, 0));
+		bs.UVDeltas.assign(numWedges, CUV(0, 0));
+		bs.ColorDeltas.assign(numWedges, CRGBAF(0, 0, 0, 0));
 		if (tangents)
-			bs.deltaTgSpace.assign(numWedges, CVector(0, 0, 0));
-		bs.VertRefs.assign(numWedges, 0xFFFFFFFFu);
+			bs.TangentDeltas.assign(numWedges, CVector(0, 0, 0));
+		bs.VertexIds.assign(numWedges, 0xFFFFFFFFu);
 		bool usedPos = false, usedNorm = false, usedUV = false, usedCol = false, usedTg = false;
 		for (uint32 j = 0; j < numWedges; ++j)
 		{
@@ -1554,12 +1555,12 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 			auto keep = [&](bool& used)
 			{
 				used = true;
-				bs.VertRefs[j] = j;
+				bs.VertexIds[j] = j;
 			};
 			const CVector dp = tgt.Vertex - ref.Vertex;
 			if (dp.norm() > 0.001f)
 			{
-				bs.deltaPos[j] = dp;
+				bs.PosDeltas[j] = dp;
 				keep(usedPos);
 			}
 			uint a = 0;
@@ -1569,7 +1570,7 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 				                 tgt.Attributes[a].z - ref.Attributes[a].z);
 				if (dn.norm() > 0.001f)
 				{
-					bs.deltaNorm[j] = dn;
+					bs.NormalDeltas[j] = dn;
 					keep(usedNorm);
 				}
 				++a;
@@ -1582,7 +1583,7 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 				                t.w / 255.f - r.w / 255.f);
 				if (dc.R * dc.R + dc.G * dc.G + dc.B * dc.B + dc.A * dc.A > 0.0001f)
 				{
-					bs.deltaCol[j] = dc;
+					bs.ColorDeltas[j] = dc;
 					keep(usedCol);
 				}
 				++a;
@@ -1594,7 +1595,7 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 				const CUV du(tgt.Attributes[a].x - ref.Attributes[a].x, tgt.Attributes[a].y - ref.Attributes[a].y);
 				if (du.u * du.u + du.v * du.v > 0.0001f)
 				{
-					bs.deltaUV[j] = du;
+					bs.UVDeltas[j] = du;
 					keep(usedUV);
 				}
 				++a;
@@ -1605,7 +1606,7 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 				                 tgt.Attributes[a].z - ref.Attributes[a].z);
 				if (dt.norm() > 0.001f)
 				{
-					bs.deltaTgSpace[j] = dt;
+					bs.TangentDeltas[j] = dt;
 					keep(usedTg);
 				}
 			}
@@ -1614,15 +1615,15 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 		uint32 m = 0;
 		for (uint32 j = 0; j < numWedges; ++j)
 		{
-			if (bs.VertRefs[j] == 0xFFFFFFFFu)
+			if (bs.VertexIds[j] == 0xFFFFFFFFu)
 				continue;
-			bs.VertRefs[m] = bs.VertRefs[j];
-			bs.deltaPos[m] = bs.deltaPos[j];
-			bs.deltaNorm[m] = bs.deltaNorm[j];
-			bs.deltaUV[m] = bs.deltaUV[j];
-			bs.deltaCol[m] = bs.deltaCol[j];
+			bs.VertexIds[m] = bs.VertexIds[j];
+			bs.PosDeltas[m] = bs.PosDeltas[j];
+			bs.NormalDeltas[m] = bs.NormalDeltas[j];
+			bs.UVDeltas[m] = bs.UVDeltas[j];
+			bs.ColorDeltas[m] = bs.ColorDeltas[j];
 			if (tangents)
-				bs.deltaTgSpace[m] = bs.deltaTgSpace[j];
+				bs.TangentDeltas[m] = bs.TangentDeltas[j];
 			++m;
 		}
 		auto cut = [m](auto& list, bool used)
@@ -1632,12 +1633,12 @@ void CMRMBuilder::buildRecord(const CMRMMeshFinal& finalMRM, TRecord& mbuild, ui
 			else
 				list.clear();
 		};
-		cut(bs.deltaPos, usedPos);
-		cut(bs.deltaNorm, usedNorm);
-		cut(bs.deltaUV, usedUV);
-		cut(bs.deltaCol, usedCol);
-		cut(bs.deltaTgSpace, usedTg);
-		bs.VertRefs.resize(m);
+		cut(bs.PosDeltas, usedPos);
+		cut(bs.NormalDeltas, usedNorm);
+		cut(bs.UVDeltas, usedUV);
+		cut(bs.ColorDeltas, usedCol);
+		cut(bs.TangentDeltas, usedTg);
+		bs.VertexIds.resize(m);
 	}
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vyx/3d/transform.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 namespace VX3D
 {
@@ -88,6 +89,7 @@ float CLoadBalancingTrav::getGroupNbFaceAsked(const std::string& group) const
 
 void CLoadBalancingTrav::traverse()
 {
+	HTIMER_SCOPE("VX3D_TravLoadBalancing");
 	update();
 	for (auto& g : _Groups)
 		g.second.NbFaceAsked = 0.f;

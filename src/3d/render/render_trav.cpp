@@ -9,6 +9,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/transform.h"
 #include "vyx/3d/vertex_stream_manager.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 namespace VX3D
 {
@@ -71,6 +72,7 @@ void CRenderTrav::setupDriverCamera()
 
 void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 {
+	HTIMER_SCOPE("VX3D_TravRender");
 	if (!_Driver || _Driver->isLost())
 		return;
 	update();
@@ -141,7 +143,12 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 		if (CCoarseMeshManager* coarse = Scene ? Scene->getCoarseMeshManager() : nullptr)
 			coarse->flushRender(_Driver);
 		ShadowMapManager.generateShadowMaps(Scene);
+		IShadowProjectCallback* projectCallback = Scene ? Scene->getShadowProjectCallback() : nullptr;
+		if (projectCallback)
+			projectCallback->begin();
 		ShadowMapManager.renderProject(Scene);
+		if (projectCallback)
+			projectCallback->end();
 		if (profile)
 			for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
 				_OrderOpaqueList.get()->profileRender();

@@ -97,8 +97,10 @@ void CTransformShape::traverseRender()
 	if (getStateFlag(IsFinalLightable))
 	{
 		UseLocalAttenuation = Shape ? Shape->useLightingLocalAttenuation() : false;
-		// The skeleton carries no light contribution of its own yet: its skins keep theirs.
-		LightContribution = &getLightContribution();
+		// A model stuck to a bone is lit as its skeleton.
+		CSkeletonModel* skeleton = getAncestorSkeletonModel();
+		CTransform* lit = skeleton ? static_cast<CTransform*>(skeleton) : this;
+		LightContribution = &lit->getLightContribution();
 	}
 	else
 	{

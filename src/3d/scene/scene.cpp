@@ -644,9 +644,34 @@ CInstanceGroup* CScene::findCameraClusterSystemFromRay(CInstanceGroup* clusterSy
 	CInstanceGroup* rootSystem = RootCluster ? RootCluster->OwnerGroup : nullptr;
 	if (_RayCandidates.size() == 1)
 		return _RayCandidates[0] == rootSystem ? nullptr : _RayCandidates[0];
-	// Groups carry no parent cluster system yet: each chain is the group alone, so the later
-	// candidate wins.
-	return _RayCandidates.back();
+	// The deepest cluster system wins: the longest chain of parents, the later one on ties.
+	auto depth = [](const CInstanceGroup* group)
+	{
+		size_t n = 0;
+		// A loop of parents is cut.
+		for (const CInstanceGroup* g = group; g && n <= 4096; g = g->_ParentGroup)
+			++n;
+		return n;
+	};
+	CInstanceGroup* best = nullptr;
+	size_t bestDepth = 0;
+	for (CInstanceGroup* candidate : _RayCandidates)
+	{
+		const size_t d = depth(candidate);
+		if (!best || d >= bestDepth)
+		{
+			best = candidate;
+			bestDepth = d;
+		}
+	}
+	return best;
+}
+
+CRGBA CScene::getAnimatedLightFactor(sint lightmapIndex, uint lightGroup) const
+{
+	if (lightmapIndex >= 0 && uint(lightmapIndex) < _AnimatedLightPtr.size() && _AnimatedLightPtr[lightmapIndex])
+		return _AnimatedLightPtr[lightmapIndex]->getFactor(lightGroup);
+	return getLightmapGroupColor(lightGroup);
 }
 
 } // namespace VX3D

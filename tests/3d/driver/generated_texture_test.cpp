@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "../../misc/text_log_capture.h"
 #include "test_3d.h"
@@ -268,6 +269,36 @@ TEST_F(GeneratedTextureTest, BumpMapsFromHeightMaps)
 	EXPECT_FALSE(b->isNormalizationForced());
 	EXPECT_FALSE(b->supportSharing());
 	EXPECT_NE(b->getHeightMap(), nullptr);
+}
+
+TEST_F(GeneratedTextureTest, SharedTablesTakeSeveralThreads)
+{
+	// As the background loader and the render thread do: each thread its own textures, with
+	// share names in common.
+	auto work = [](int seed)
+	{
+		for (int i = 0; i < 200; ++i)
+		{
+			const std::string name = "shared" + std::to_string((seed + i) % 5);
+			CSmartPtr<CTextureBump> bump = new CTextureBump;
+			bump->setHeightMap(flat(name, 4, 4, CRGBA(9, 9, 9, 255)));
+			bump->generate();
+			EXPECT_EQ(bump->getNormalizationFactor(), 1.f);
+			CSmartPtr<CTextureMem> a = flat(name, 4, 4, CRGBA(1, 1, 1, 1)), b = flat("other", 4, 4, CRGBA(1, 1, 1, 1));
+			ITexture* tab[2] = {a, b};
+			CTextureGrouped group;
+			group.setTextures(tab, 2);
+			group.generate();
+			EXPECT_EQ(group.getDeltaUV().v, 0.5f);
+		}
+	};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 4; ++t)
+		threads.emplace_back(work, t);
+	for (std::thread& t : threads)
+		t.join();
+	for (int k = 0; k < 5; ++k)
+		EXPECT_EQ(CTextureBump::NormalizationMap.count("BumpDsDt:shared" + std::to_string(k)), 0u);
 }
 
 TEST_F(GeneratedTextureTest, EmbossLightsTheSlopes)

@@ -99,20 +99,27 @@ TEST(IndexBuffer, RoundTripsInBothWidths)
 	EXPECT_EQ(in.Pos, out.Bytes.size());
 }
 
-TEST(IndexBuffer, WideValuesInA16BitBufferKeepTheirLowBits)
+TEST(IndexBuffer, WideValuesInA16BitBufferAreRefused)
 {
 	std::vector<uint8> bytes = {2};
-	putU32(bytes, 1);
-	putU32(bytes, 1);
-	putVector(bytes, 1, 0x12345);
+	putU32(bytes, 2);
+	putU32(bytes, 2);
+	putU32(bytes, 2);
+	putU32(bytes, 0xffff);
+	putU32(bytes, 0x10000);
 	putU32(bytes, 0);
 	CVectorStream in(true, bytes);
 	CIndexBuffer ib;
 	ib.setFormat(CIndexBuffer::Indices16);
 	VXTEST::CAssertCounter asserts;
-	ib.serial(in);
-	EXPECT_EQ(asserts.count(), 1u);
-	EXPECT_EQ(indicesOf(ib), std::vector<uint32>{0x2345});
+	EXPECT_THROW(ib.serial(in), VXMISC::EInvalidDataStream);
+	EXPECT_EQ(asserts.count(), 0u);
+
+	// The same values fit a 32-bit buffer.
+	CVectorStream again(true, bytes);
+	CIndexBuffer wide;
+	wide.serial(again);
+	EXPECT_EQ(indicesOf(wide), (std::vector<uint32>{0xffff, 0x10000}));
 }
 
 TEST(IndexBuffer, OldVersionsRead)

@@ -62,6 +62,9 @@ TEST_F(QuadGridTest, BoxesCoverTheCellsTheyTouchWrappingAroundTheGrid)
 	    // Across the wrap: cells 3 and 0.
 	    {CVector(3.5f, 0.2f, 0.f), CVector(4.5f, 0.4f, 0.f), 2},
 	    {CVector(-0.5f, 0.2f, 0.f), CVector(0.5f, 0.4f, 0.f), 2},
+	    // Spanning 2^31 cells, past a signed 32-bit difference.
+	    {CVector(-2e9f, 0.2f, 0.f), CVector(2e9f, 0.4f, 0.f), 4},
+	    {CVector(-1073741824.f, -1073741824.f, 0.f), CVector(1073741824.f, 1073741824.f, 0.f), 16},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(cellsOf(Grid.insert(c.Min, c.Max, 0)), c.Cells) << c.Min.x << " " << c.Max.x;

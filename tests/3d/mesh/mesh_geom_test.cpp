@@ -5,6 +5,7 @@
 
 #include "../../misc/text_log_capture.h"
 #include "mesh_geom_fixture.h"
+#include "mesh_render_fixture.h"
 #include "test_support.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/register_3d.h"
@@ -131,8 +132,8 @@ TEST(MeshGeom, VertexProgramAndBlendShapesDecideMeshBlocks)
 	// The program and a blend shape travel through the file.
 	std::vector<CBlendShape> shapes(1);
 	shapes[0].Name = "smile";
-	shapes[0].deltaPos = {CVector(0, 1, 0)};
-	shapes[0].VertRefs = {2};
+	shapes[0].PosDeltas = {CVector(0, 1, 0)};
+	shapes[0].VertexIds = {2};
 	g.setBlendShapes(shapes);
 	EXPECT_FALSE(g.supportMeshBlockRendering());
 	EXPECT_EQ(g.getVertexBuffer().getPreferredMemory(), CVertexBuffer::RAMPreferred);
@@ -140,7 +141,7 @@ TEST(MeshGeom, VertexProgramAndBlendShapesDecideMeshBlocks)
 	readGeometry(back, writeGeometry(g));
 	ASSERT_EQ(back.getMeshMorpher().BlendShapes.size(), 1u);
 	EXPECT_EQ(back.getMeshMorpher().BlendShapes[0].Name, "smile");
-	EXPECT_EQ(back.getMeshMorpher().BlendShapes[0].VertRefs, std::vector<uint32>{2});
+	EXPECT_EQ(back.getMeshMorpher().BlendShapes[0].VertexIds, std::vector<uint32>{2});
 	EXPECT_NE(dynamic_cast<CBlockVertexProgram*>(back.getMeshVertexProgram()), nullptr);
 }
 
@@ -276,6 +277,42 @@ TEST(MeshGeomSkin, WritingAfterSkinningWritesTheBindPose)
 	ASSERT_EQ(vertexAt(g, 1), CVector(11, 0, 0));
 	EXPECT_EQ(writeGeometry(g), bytes);
 	EXPECT_TRUE(g.isOriginalSkinRestored());
+}
+
+TEST(MeshGeomSkin, RaysMeetTheSkinnedShadow)
+{
+	VXTEST::CSkinnedGeomFile file;
+	file.BonesNames = {"b0", "ghost"};
+	CMeshGeom g;
+	readGeometry(g, file.bytes());
+	CSkeletonModel skeleton;
+	makeSkeleton(skeleton, {"b0", "b1"});
+	g.computeBonesId(&skeleton);
+	VXTEST::CThinMeshInstance mi;
+	float dist2D = -1, distZ = -1;
+	EXPECT_FALSE(g.intersectSkin(&mi, CMatrix(), dist2D, distZ, false));
+	EXPECT_FALSE(g.intersectSkin(nullptr, CMatrix(), dist2D, distZ, false));
+	mi.bindTo(&skeleton);
+
+	// The ray is +z in ray space; the answer is its distances. Block 0 skins by bone 0 (x + 10); the missing bone skins with
+	// bone 0 too, so the unit quad lies at x 10 to 11.
+	struct Case
+	{
+		float X, Y;
+		bool Hit;
+	};
+	const Case cases[] = {{10.25f, 0.25f, true}, {10.6f, 0.8f, true}, {0.5f, 0.5f, false}, {11.5f, 0.5f, false}};
+	for (const Case& c : cases)
+	{
+		CMatrix toRay;
+		toRay.setPos(CVector(-c.X, -c.Y, 7));
+		dist2D = distZ = -1;
+		ASSERT_TRUE(g.intersectSkin(&mi, toRay, dist2D, distZ, false)) << c.X;
+		// A hit has no 2D distance.
+		EXPECT_EQ(dist2D == 0.f, c.Hit) << c.X;
+		EXPECT_FLOAT_EQ(distZ, c.Hit ? 7.f : 0.f) << c.X;
+	}
+	mi.bindTo(nullptr);
 }
 
 TEST(MeshGeomSkin, BindingMapsNamesAndCountsBones)

@@ -240,6 +240,34 @@ TEST(MeshMRMGeom, SavesAndLoadsWholeAndLodByLod)
 	}
 }
 
+TEST(MeshMRMGeom, PassesPastSixteenBitIndicesSurviveTheFile)
+{
+	// The finest LOD reaches vertex 69999: its passes need 32-bit indices.
+	const uint32 numVertices = 70000;
+	CMRMFixture fx(false, numVertices);
+	CMeshMRMGeom::CRdrPass& pass = fx.Record.Lods[2].RdrPasses[0];
+	std::vector<uint32> wide;
+	for (uint32 v = 0; v + 2 < numVertices; v += 3)
+		wide.insert(wide.end(), {v, v + 1, v + 2});
+	wide.insert(wide.end(), {numVertices - 3, numVertices - 2, numVertices - 1});
+	pass.PBlock.setFormat(CIndexBuffer::Indices32);
+	VXTEST::setPass(pass, 0, wide);
+	CMeshMRMGeom g;
+	fx.build(g);
+
+	CMeshMRMGeom back;
+	load(back, save(g));
+	expectSame(g, back);
+	EXPECT_EQ(back.getLod(2).RdrPasses[0].PBlock.getFormat(), CIndexBuffer::Indices32);
+	EXPECT_EQ(back.getLod(0).RdrPasses[0].PBlock.getFormat(), CIndexBuffer::Indices16);
+
+	std::vector<CVector> vertices;
+	std::vector<uint32> triangles;
+	ASSERT_TRUE(back.buildGeometryForLod(2, vertices, triangles));
+	EXPECT_EQ(vertices.back(), VXTEST::mrmPosition(numVertices - 1));
+	EXPECT_EQ(triangles.size(), wide.size() + 3);
+}
+
 TEST(MeshMRMGeom, MeshBuildWithoutFacesGivesAnEmptyGeometry)
 {
 	CMesh::CMeshBuild m;

@@ -500,6 +500,44 @@ TEST_F(MeshInstanceTest, LightmapFactorsFollowTheirGroup)
 	ASSERT_EQ(mi->Materials[1].getNumLightMaps(), 1u);
 	EXPECT_EQ(mi->Materials[1].getLightMaps()[0].Factor, CRGBA(10, 20, 30, 255));
 	Scene.deleteModel(mi);
+
+	// Named after an animated light of the scene, the factor follows that light's colour for the
+	// group; for a group the light holds no colour of, its factor.
+	auto* set = new CAnimationSet;
+	auto* anim = new CAnimation;
+	auto* lamp = new CTrackDefaultRGBA;
+	lamp->setDefaultValue(CRGBA(200, 100, 50, 255));
+	anim->addTrack("LightmapController.lamp", lamp);
+	set->addAnimation("lights", anim);
+	set->build();
+	Scene.setAutomaticAnimationSet(set);
+	Scene.setLightGroupColor(0, CRGBA(255, 255, 255, 255));
+	Scene.animate(0.5);
+	b.LightInfos[0].AnimatedLight = "lamp";
+	const CRGBA factor(200, 100, 50, 255);
+	CRGBA lit0;
+	lit0.modulate(CRGBA(255, 255, 255, 255), factor);
+	for (uint32 group : {0u, 2u})
+	{
+		const CRGBA expected = group == 0 ? lit0 : factor;
+		b.LightInfos[0].LightGroup = group;
+		CSmartPtr<CMesh> animatedRef = stripMesh(b);
+		auto* lit = static_cast<CMeshBaseInstance*>(animatedRef->createInstance(Scene));
+		lit->initAnimatedLightIndex(Scene);
+		ASSERT_EQ(lit->_AnimatedLightIndices, std::vector<sint32>{0});
+		lit->traverseAnimDetail();
+		EXPECT_EQ(lit->Materials[1].getLightMaps()[0].Factor, expected) << group;
+		EXPECT_EQ(Scene.getAnimatedLightFactor(0, group), expected);
+		Scene.deleteModel(lit);
+	}
+	Scene.setLightGroupColor(0, CRGBA(0, 0, 0, 0));
+	Scene.animate(1.0);
+	EXPECT_EQ(Scene.getAnimatedLightFactor(0, 0), CRGBA(0, 0, 0, 0));
+	EXPECT_EQ(Scene.getAnimatedLightFactor(0, 1), factor);
+	// No such light: the group's colour.
+	EXPECT_EQ(Scene.getAnimatedLightFactor(1, 0), CRGBA(0, 0, 0, 0));
+	EXPECT_EQ(Scene.getAnimatedLightFactor(-1, 4), CRGBA(255, 255, 255, 255));
+	Scene.setAutomaticAnimationSet(nullptr);
 }
 
 TEST_F(MeshInstanceTest, AsyncModeShowsBlankCopiesOfFileTexturesOnly)
@@ -690,6 +728,13 @@ TEST(MeshBaseFile, RoundTripOfEveryStoredField)
 	mesh.setAnimatedMaterial(0, "wood");
 	mesh.setAutoAnim(true);
 	mesh.setDistMax(40.f);
+	CLodCharacterTexture lodTexture;
+	lodTexture.Width = 16;
+	lodTexture.Texture = {{1, 2, 3, 4}, {5, 6, 7, 8}};
+	mesh.setLodCharacterTexture(lodTexture);
+	lodTexture.Texture.clear();
+	// The mesh holds a copy, and taking its own again keeps it.
+	mesh.setLodCharacterTexture(*mesh.getLodCharacterTexture());
 	const std::vector<uint8> bytes = writeMesh(mesh);
 
 	CMesh read;
@@ -713,6 +758,15 @@ TEST(MeshBaseFile, RoundTripOfEveryStoredField)
 	EXPECT_EQ(read.getDefaultPos()->getDefaultValue(), CVector(1, 2, 3));
 	EXPECT_TRUE(read.hasOpaqueMaterial());
 	EXPECT_TRUE(read.hasTransparentMaterial());
+	const CLodCharacterTexture* readTexture = read.getLodCharacterTexture();
+	ASSERT_NE(readTexture, nullptr);
+	EXPECT_EQ(readTexture->Width, 16u);
+	EXPECT_EQ(readTexture->Height, 32u);
+	ASSERT_EQ(readTexture->Texture.size(), 2u);
+	EXPECT_EQ(readTexture->Texture[1].Q, 8u);
+	read.resetLodCharacterTexture();
+	EXPECT_EQ(read.getLodCharacterTexture(), nullptr);
+	EXPECT_NE(writeMesh(read), bytes);
 
 	// The mesh-base version follows the mesh's own: 0 is refused.
 	std::vector<uint8> old = bytes;

@@ -43,9 +43,14 @@ protected:
 		scene.setDriver(&drv);
 		trav().setDriver(&drv);
 		trav().resetLightSetup();
+		// The wind-tree variants are shared by the whole process.
+		for (uint32 i = 0; i < CMeshVPWindTree::NumVp; ++i)
+			windTreeSetup[i] = CMeshVPWindTree::getVariant(i)->PerMeshSetup;
 	}
 	void TearDown() override
 	{
+		for (uint32 i = 0; i < CMeshVPWindTree::NumVp; ++i)
+			CMeshVPWindTree::getVariant(i)->PerMeshSetup = windTreeSetup[i];
 		scene.release();
 		EXPECT_TRUE(drv.release());
 		EXPECT_EQ(asserts.count(), 0u) << VXTEST::lastAssertExpression();
@@ -85,6 +90,7 @@ protected:
 	CLightContribution lc;
 	CMatrix identity;
 	VXTEST::CAssertCounter asserts;
+	bool windTreeSetup[CMeshVPWindTree::NumVp] = {};
 };
 
 std::vector<uint8> bytesOf(IStreamable& vp)

@@ -100,10 +100,11 @@ TEST_F(SpawnScriptTest, ChangedLinesRespawnOnlyWhatChanged)
 	const size_t before = numModels();
 	play("objw 1 a.shape\nobjl 2 b.shape hand\n");
 	ASSERT_EQ(entries().size(), 2u);
-	CTransform* a = model(0);
-	CTransform* b = model(1);
-	ASSERT_NE(a, nullptr);
-	ASSERT_NE(b, nullptr);
+	// Weak pointers tell a deleted model from a new one made at its address.
+	CRefPtr<CTransform> a = model(0);
+	CRefPtr<CTransform> b = model(1);
+	ASSERT_NE(a.get(), nullptr);
+	ASSERT_NE(b.get(), nullptr);
 	EXPECT_EQ(shapeOf(0), Bank.getShape("a.shape"));
 	// The world one follows the spawn origin through bone 0; the other is sticked to its bone.
 	EXPECT_TRUE(a->getStateFlag(CTransform::IsStickedToSpawnOrigin));
@@ -114,10 +115,11 @@ TEST_F(SpawnScriptTest, ChangedLinesRespawnOnlyWhatChanged)
 
 	play("objl 2 b.shape hand\nobjw 3 c.shape");
 	ASSERT_EQ(entries().size(), 2u);
-	EXPECT_EQ(model(0), b);
+	ASSERT_NE(b.get(), nullptr);
+	EXPECT_EQ(model(0), b.get());
 	EXPECT_EQ(shapeOf(1), Bank.getShape("c.shape"));
 	EXPECT_EQ(numModels(), before + 2);
-	EXPECT_FALSE(Scene.getModels().count(a));
+	EXPECT_EQ(a.get(), nullptr);
 
 	// An empty script deletes everything.
 	play("");
@@ -137,10 +139,11 @@ TEST_F(SpawnScriptTest, LinesAndWords)
 	EXPECT_EQ(Skel->getBoneUsage(1, CSkeletonModel::UsedBySticked), 0);
 
 	// Runs of spaces split like one, but the line is kept as written: this one respawns.
-	CTransform* first = model(0);
+	CRefPtr<CTransform> first = model(0);
 	play("objl  4   sword.shape right hand");
 	ASSERT_EQ(entries().size(), 1u);
-	EXPECT_NE(model(0), first);
+	EXPECT_EQ(first.get(), nullptr);
+	EXPECT_NE(model(0), nullptr);
 	EXPECT_EQ(Skel->getBoneUsage(2, CSkeletonModel::UsedBySticked), 1);
 
 	// An unknown bone or shape keeps an entry without a model, not retried.
@@ -155,7 +158,7 @@ TEST_F(SpawnScriptTest, LinesAndWords)
 TEST_F(SpawnScriptTest, CreationsWaitForTheEndOfTheRender)
 {
 	play("objw 1 a.shape");
-	CTransform* a = model(0);
+	CRefPtr<CTransform> a = model(0);
 	Scene.beginPartRender();
 	play("objw 2 b.shape");
 	// The deletion is asked at once (the scene defers the model's end), the creation waits.
@@ -163,7 +166,7 @@ TEST_F(SpawnScriptTest, CreationsWaitForTheEndOfTheRender)
 	EXPECT_EQ(model(0), nullptr);
 	EXPECT_EQ(Scene.getNumSpawnScriptModelRequests(), 1u);
 	Scene.endPartRender();
-	EXPECT_FALSE(Scene.getModels().count(a));
+	EXPECT_EQ(a.get(), nullptr);
 	ASSERT_NE(model(0), nullptr);
 	EXPECT_EQ(shapeOf(0), Bank.getShape("b.shape"));
 	EXPECT_EQ(Scene.getNumSpawnScriptModelRequests(), 0u);

@@ -67,8 +67,8 @@ CVector posOf(const CVertexBuffer& vb, uint32 i)
 CBlendShape shape(std::vector<uint32> refs, std::vector<CVector> pos)
 {
 	CBlendShape bs;
-	bs.VertRefs = std::move(refs);
-	bs.deltaPos = std::move(pos);
+	bs.VertexIds = std::move(refs);
+	bs.PosDeltas = std::move(pos);
 	return bs;
 }
 
@@ -107,11 +107,11 @@ TEST(MeshMorpher, ColourClampsAndNormalOnlyShape)
 	fillVB(dst, 2, FullFormat);
 	CMeshMorpher m;
 	CBlendShape col;
-	col.VertRefs = {0};
-	col.deltaCol = {CRGBAF(0.5f, 0, 0, 0)};
+	col.VertexIds = {0};
+	col.ColorDeltas = {CRGBAF(0.5f, 0, 0, 0)};
 	CBlendShape nrm;
-	nrm.VertRefs = {1};
-	nrm.deltaNorm = {CVector(1, 0, 0)};
+	nrm.VertexIds = {1};
+	nrm.NormalDeltas = {CVector(1, 0, 0)};
 	m.BlendShapes = {col, nrm};
 	m.setBuffers(&ori, &dst, false);
 	CFactors f({100, 100});
@@ -168,7 +168,7 @@ TEST(MeshMorpher, SkinnedUpdateMovesSkinArrays)
 	std::vector<CVector> pos(2), nrm(2);
 	CMeshMorpher m;
 	CBlendShape bs = shape({1}, {CVector(0, 3, 0)});
-	bs.deltaUV = {CUV(0.5f, 0.25f)};
+	bs.UVDeltas = {CUV(0.5f, 0.25f)};
 	m.BlendShapes.push_back(bs);
 	m.setSkinnedBuffers(&ori, &dst, false, &pos, &nrm, nullptr, true);
 	EXPECT_TRUE(m.isSkinnedRender());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "mrm_builder_fixture.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mrm_builder.h"
@@ -315,6 +316,37 @@ TEST(MRMBuilder, Output)
 	EXPECT_FALSE(skOut.Skinned);
 }
 
+TEST(MRMBuilder, FaceBeyondTheVerticesIsRefusedLikeThePlainBuild)
+{
+	std::vector<CMesh::CMeshBuild*> noShapes;
+	for (sint32 vertex : {99, -1})
+	{
+		CMesh::CMeshBuild mb = triangles({0, 0});
+		mb.Faces[1].Corner[2].Vertex = vertex;
+		std::string plain, mrm;
+		try
+		{
+			CMeshGeom g;
+			g.build(mb, 1);
+		}
+		catch (const Exception& e)
+		{
+			plain = e.what();
+		}
+		try
+		{
+			CMeshMRMGeomBuild out;
+			CMRMBuilder().compileMRM(mb, noShapes, CMRMParameters(), out, 1);
+		}
+		catch (const Exception& e)
+		{
+			mrm = e.what();
+		}
+		EXPECT_EQ(plain, "Mesh build: face 1 uses vertex " + std::to_string(vertex) + " of 6");
+		EXPECT_EQ(mrm, plain);
+	}
+}
+
 TEST(MRMBuilder, BlendShapes)
 {
 	std::vector<CMesh::CMeshBuild*> shapes;
@@ -339,31 +371,31 @@ TEST(MRMBuilder, BlendShapes)
 	CMRMBuilder().compileMRM(mb, shapes, params, out, 1);
 	ASSERT_EQ(out.BlendShapes.size(), 3u);
 	const CBlendShape& m = out.BlendShapes[0];
-	ASSERT_EQ(m.VertRefs.size(), 1u);
-	ASSERT_EQ(m.deltaPos.size(), 1u);
-	EXPECT_EQ(m.deltaPos[0], CVector(0, 0, 1));
-	EXPECT_TRUE(m.deltaCol.empty());
-	EXPECT_TRUE(m.deltaNorm.empty());
+	ASSERT_EQ(m.VertexIds.size(), 1u);
+	ASSERT_EQ(m.PosDeltas.size(), 1u);
+	EXPECT_EQ(m.PosDeltas[0], CVector(0, 0, 1));
+	EXPECT_TRUE(m.ColorDeltas.empty());
+	EXPECT_TRUE(m.NormalDeltas.empty());
 	const CBlendShape& r = out.BlendShapes[1];
-	ASSERT_EQ(r.VertRefs.size(), 1u);
-	EXPECT_TRUE(r.deltaPos.empty());
-	ASSERT_EQ(r.deltaCol.size(), 1u);
-	EXPECT_FLOAT_EQ(r.deltaCol[0].R, -1.f);
-	EXPECT_FLOAT_EQ(r.deltaCol[0].G, 0.f);
+	ASSERT_EQ(r.VertexIds.size(), 1u);
+	EXPECT_TRUE(r.PosDeltas.empty());
+	ASSERT_EQ(r.ColorDeltas.size(), 1u);
+	EXPECT_FLOAT_EQ(r.ColorDeltas[0].R, -1.f);
+	EXPECT_FLOAT_EQ(r.ColorDeltas[0].G, 0.f);
 	const CBlendShape& s = out.BlendShapes[2];
-	EXPECT_TRUE(s.VertRefs.empty());
-	EXPECT_TRUE(s.deltaPos.empty());
+	EXPECT_TRUE(s.VertexIds.empty());
+	EXPECT_TRUE(s.PosDeltas.empty());
 }
 
 TEST(BlendShape, Serial)
 {
 	CBlendShape bs;
 	bs.Name = "smile";
-	bs.deltaPos = {CVector(1, 2, 3), CVector(4, 5, 6)};
-	bs.deltaUV = {CUV(0.5f, 0.25f), CUV(1, 0)};
-	bs.deltaCol = {CRGBAF(0.1f, 0.2f, 0.3f, 0.4f), CRGBAF()};
-	bs.deltaTgSpace = {CVector(0, 1, 0), CVector(1, 0, 0)};
-	bs.VertRefs = {3, 9};
+	bs.PosDeltas = {CVector(1, 2, 3), CVector(4, 5, 6)};
+	bs.UVDeltas = {CUV(0.5f, 0.25f), CUV(1, 0)};
+	bs.ColorDeltas = {CRGBAF(0.1f, 0.2f, 0.3f, 0.4f), CRGBAF()};
+	bs.TangentDeltas = {CVector(0, 1, 0), CVector(1, 0, 0)};
+	bs.VertexIds = {3, 9};
 	CMemStream out;
 	bs.serial(out);
 	const std::vector<uint8> bytes(out.buffer(), out.buffer() + out.length());
@@ -377,17 +409,17 @@ TEST(BlendShape, Serial)
 	CBlendShape back;
 	read(bytes, back);
 	EXPECT_EQ(back.Name, bs.Name);
-	EXPECT_EQ(back.deltaPos, bs.deltaPos);
-	EXPECT_TRUE(back.deltaNorm.empty());
-	EXPECT_EQ(back.deltaTgSpace, bs.deltaTgSpace);
-	EXPECT_EQ(back.VertRefs, bs.VertRefs);
-	ASSERT_EQ(back.deltaUV.size(), 2u);
-	EXPECT_EQ(back.deltaUV[0].u, 0.5f);
-	EXPECT_EQ(back.deltaCol[0].A, 0.4f);
+	EXPECT_EQ(back.PosDeltas, bs.PosDeltas);
+	EXPECT_TRUE(back.NormalDeltas.empty());
+	EXPECT_EQ(back.TangentDeltas, bs.TangentDeltas);
+	EXPECT_EQ(back.VertexIds, bs.VertexIds);
+	ASSERT_EQ(back.UVDeltas.size(), 2u);
+	EXPECT_EQ(back.UVDeltas[0].u, 0.5f);
+	EXPECT_EQ(back.ColorDeltas[0].A, 0.4f);
 
 	// Version 0 has no tangent list.
 	CBlendShape v0 = bs;
-	v0.deltaTgSpace.clear();
+	v0.TangentDeltas.clear();
 	CMemStream out0;
 	v0.serial(out0);
 	std::vector<uint8> bytes0(out0.buffer(), out0.buffer() + out0.length());
@@ -395,14 +427,14 @@ TEST(BlendShape, Serial)
 	bytes0[0] = 0;
 	bytes0.erase(bytes0.end() - 16, bytes0.end() - 12);
 	read(bytes0, back);
-	EXPECT_TRUE(back.deltaTgSpace.empty());
-	EXPECT_EQ(back.VertRefs, bs.VertRefs);
+	EXPECT_TRUE(back.TangentDeltas.empty());
+	EXPECT_EQ(back.VertexIds, bs.VertexIds);
 
 	// Truncated, and a delta list longer than the vertex list.
 	std::vector<uint8> cut(bytes.begin(), bytes.end() - 3);
 	EXPECT_THROW(read(cut, back), EStream);
 	CBlendShape bad = bs;
-	bad.deltaPos.push_back(CVector(0, 0, 0));
+	bad.PosDeltas.push_back(CVector(0, 0, 0));
 	CMemStream outBad;
 	bad.serial(outBad);
 	EXPECT_THROW(read(std::vector<uint8>(outBad.buffer(), outBad.buffer() + outBad.length()), back),

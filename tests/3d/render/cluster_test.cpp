@@ -449,5 +449,30 @@ TEST_F(ClusterTest, CameraClusterSystemFromARay)
 		EXPECT_NEAR(end.x, c.Moved.x, 1e-4f) << c.End.x;
 		EXPECT_EQ(end.y, c.Moved.y);
 	}
+
+	// A hall around the room, of the group's parent system: ending in both, the deeper system
+	// wins, found first or last.
+	CInstanceGroup outer;
+	group._ParentGroup = &outer;
+	CCluster* hall = cluster();
+	hall->OwnerGroup = &outer;
+	hall->_LocalVolume = {CPlane(-1, 0, 0, -1), CPlane(1, 0, 0, -20), CPlane(0, -1, 0, -1),
+	                      CPlane(0, 1, 0, -20), CPlane(0, 0, -1, -1), CPlane(0, 0, 1, -20)};
+	hall->LocalBox.setMinMax(CVector(-1, -1, -1), CVector(20, 20, 20));
+	hall->setWorldMatrix(id);
+	room->FatherCluster = hall;
+	hall->ChildClusters.push_back(room);
+	room->SeenFromFather = room->SeesFather = true;
+	Trav().insertClusterInGrid(hall);
+	for (CInstanceGroup* from : {&group, &outer})
+	{
+		CVector end(8, 5, 5);
+		EXPECT_EQ(Scene.findCameraClusterSystemFromRay(from, CVector(5, 5, 5), end), &group);
+	}
+	CVector end(15, 5, 5);
+	EXPECT_EQ(Scene.findCameraClusterSystemFromRay(&group, CVector(5, 5, 5), end), &outer);
+	hall->ChildClusters.clear();
+	room->FatherCluster = nullptr;
+	Trav().eraseClusterFromGrid(hall);
 	Trav().eraseClusterFromGrid(room);
 }

@@ -244,6 +244,29 @@ TEST_F(RenderTravTest, OpaqueFrontToBackTransparentBackToFront)
 	EXPECT_EQ(Drv.Frustums, frustums);
 }
 
+TEST_F(RenderTravTest, ShadowProjectionCallbackFramesTheProjection)
+{
+	struct CLogCallback : IShadowProjectCallback
+	{
+		void begin() override { DrawLog->push_back("begin"); }
+		void end() override { DrawLog->push_back("end"); }
+	} callback;
+	CScene scene{false};
+	Trav.Scene = &scene;
+	CDrawModel o, t;
+	o.place("o", 10, false);
+	t.place("t", 20, true);
+	// Without a callback the projection runs alone.
+	frame({&o, &t}, CScene::RenderOpaque | CScene::RenderTransparent);
+	EXPECT_EQ(Log, (std::vector<std::string>{"o", "t"}));
+	scene.setShadowProjectCallback(&callback);
+	frame({&o, &t}, CScene::RenderOpaque | CScene::RenderTransparent);
+	EXPECT_EQ(Log, (std::vector<std::string>{"o", "begin", "end", "t"}));
+	frame({&o, &t}, CScene::RenderTransparent);
+	EXPECT_EQ(Log, (std::vector<std::string>{"t"}));
+	Trav.Scene = nullptr;
+}
+
 TEST_F(RenderTravTest, LightCacheAndDefaultSun)
 {
 	CDrawModel a, b;

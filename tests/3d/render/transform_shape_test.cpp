@@ -10,6 +10,8 @@
 #include "vyx/3d/mesh_block_manager.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/transform_shape.h"
 #include "vyx/misc/bsphere.h"
 
@@ -249,6 +251,37 @@ TEST_F(TransformShapeTest, RenderDrawsOrBatchesAndSetsLights)
 	EXPECT_TRUE(log.empty());
 	Scene.deleteModel(plain);
 	Scene.deleteModel(mesh);
+}
+
+TEST_F(TransformShapeTest, AModelStuckToABoneTakesTheSkeletonsLights)
+{
+	CSmartPtr<IShape> skelShape = new CSkeletonShape;
+	CBoneBase root;
+	root.BoneName = "root";
+	static_cast<CSkeletonShape*>(skelShape.getPtr())->build({root});
+	auto* skel = static_cast<CSkeletonModel*>(skelShape->createInstance(Scene));
+	ASSERT_NE(skel, nullptr);
+	CTransformShape* sword = model(CVector(0, 5, 0));
+	sword->setIsLightable(true);
+	skel->stickObject(sword, 0);
+	sword->updateWorld();
+	ASSERT_EQ(sword->getAncestorSkeletonModel(), skel);
+
+	CRenderTrav& rdr = Scene.getRenderTrav();
+	rdr.clearRenderList();
+	rdr.addRenderModel(sword);
+	rdr.traverse(CScene::RenderOpaque, true);
+	EXPECT_EQ(Shape->Renders, (std::vector<bool>{true}));
+	EXPECT_EQ(sword->LightContribution, &skel->getLightContribution());
+
+	skel->detachSkeletonSon(sword);
+	sword->updateWorld();
+	rdr.clearRenderList();
+	rdr.addRenderModel(sword);
+	rdr.traverse(CScene::RenderOpaque, true);
+	EXPECT_EQ(sword->LightContribution, &sword->getLightContribution());
+	Scene.deleteModel(sword);
+	Scene.deleteModel(skel);
 }
 
 TEST_F(TransformShapeTest, LoadBalancingPassesAndScaleCorrection)

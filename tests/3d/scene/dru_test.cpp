@@ -1,8 +1,6 @@
 // Driver loading on the fake driver modules.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <functional>
 #include <memory>
 
@@ -59,15 +57,13 @@ private:
 	std::vector<std::string> _Saved;
 };
 
-// Runs first: once a module is mapped, the loader answers its bare name from memory.
+// Modules already mapped from a directory do not answer a bare name: whatever ran before.
 TEST_F(DruTest, NoFileInTheRegisteredPathsIsNotFound)
 {
-	std::string bare = CLibrary::decorateLibName("vyx_drv_opengl_win");
-	if (void* h = dlopen(bare.c_str(), RTLD_NOW | RTLD_NOLOAD))
-	{
-		dlclose(h);
-		GTEST_SKIP() << "a driver module is already mapped in this process";
-	}
+	use("good");
+	std::unique_ptr<IDriver> mapped(CDRU::createGlDriver());
+	ASSERT_TRUE(mapped);
+	CLibrary::clearLibrarySearchPaths();
 	EXPECT_EQ(reasonOf<EDruOpenglDriverNotFound>(CDRU::createGlDriver), "vyx_drv_opengl_win not found");
 	EXPECT_EQ(reasonOf<EDruOpenglEsDriverNotFound>(CDRU::createGlEsDriver), "vyx_drv_opengles_win not found");
 	EXPECT_EQ(reasonOf<EDruDirect3dDriverNotFound>(CDRU::createD3DDriver), "vyx_drv_direct3d_win not found");

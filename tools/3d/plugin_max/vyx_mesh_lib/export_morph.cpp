@@ -130,13 +130,13 @@ void CExportVyx::buildMeshMorph(CMesh::CMeshBuild& buildMesh, INode& node, TimeV
 
 		CBlendShape shape;
 		shape.Name = targetNode->GetName();
-		shape.deltaPos.assign(wedgeCount, CVector(0, 0, 0));
-		shape.deltaNorm.assign(wedgeCount, CVector(0, 0, 0));
+		shape.PosDeltas.assign(wedgeCount, CVector(0, 0, 0));
+		shape.NormalDeltas.assign(wedgeCount, CVector(0, 0, 0));
 		if (tangents)
-			shape.deltaTgSpace.assign(wedgeCount, CVector(0, 0, 0));
-		shape.deltaUV.assign(wedgeCount, CUV(0, 0));
-		shape.deltaCol.assign(wedgeCount, CRGBAF(0, 0, 0, 0));
-		shape.VertRefs.assign(wedgeCount, 0xffffffff);
+			shape.TangentDeltas.assign(wedgeCount, CVector(0, 0, 0));
+		shape.UVDeltas.assign(wedgeCount, CUV(0, 0));
+		shape.ColorDeltas.assign(wedgeCount, CRGBAF(0, 0, 0, 0));
+		shape.VertexIds.assign(wedgeCount, 0xffffffff);
 		bool usedPos = false, usedNorm = false, usedTangent = false, usedUV = false, usedColor = false;
 		for (const CMesh::CVertexLink& link : buildMesh.VertexLinks)
 		{
@@ -150,8 +150,8 @@ void CExportVyx::buildMeshMorph(CMesh::CMeshBuild& buildMesh, INode& node, TimeV
 			const CVector dp = target->Vertices[size_t(t.Vertex)] - buildMesh.Vertices[size_t(b.Vertex)];
 			if (dp.norm() > 0.001f)
 			{
-				shape.deltaPos[w] = dp;
-				shape.VertRefs[w] = w;
+				shape.PosDeltas[w] = dp;
+				shape.VertexIds[w] = w;
 				usedPos = true;
 			}
 			if (!onInterface(buildMesh, b.Vertex))
@@ -159,8 +159,8 @@ void CExportVyx::buildMeshMorph(CMesh::CMeshBuild& buildMesh, INode& node, TimeV
 				const CVector dn = t.Normal - b.Normal;
 				if (dn.norm() > 0.001f)
 				{
-					shape.deltaNorm[w] = dn;
-					shape.VertRefs[w] = w;
+					shape.NormalDeltas[w] = dn;
+					shape.VertexIds[w] = w;
 					usedNorm = true;
 				}
 			}
@@ -169,24 +169,24 @@ void CExportVyx::buildMeshMorph(CMesh::CMeshBuild& buildMesh, INode& node, TimeV
 				const CVector dt = toVector(t.TexCoords[tangentSet]) - toVector(b.TexCoords[tangentSet]);
 				if (dt.norm() > 0.001f)
 				{
-					shape.deltaTgSpace[w] = dt;
-					shape.VertRefs[w] = w;
+					shape.TangentDeltas[w] = dt;
+					shape.VertexIds[w] = w;
 					usedTangent = true;
 				}
 			}
 			const CUV duv(t.TexCoords[0].U - b.TexCoords[0].U, t.TexCoords[0].V - b.TexCoords[0].V);
 			if (duv.u * duv.u + duv.v * duv.v > 0.0001f)
 			{
-				shape.deltaUV[w] = duv;
-				shape.VertRefs[w] = w;
+				shape.UVDeltas[w] = duv;
+				shape.VertexIds[w] = w;
 				usedUV = true;
 			}
 			const CRGBAF tc = toFloats(t.Color), bc = toFloats(b.Color);
 			const CRGBAF dc(tc.R - bc.R, tc.G - bc.G, tc.B - bc.B, tc.A - bc.A);
 			if (dc.R * dc.R + dc.G * dc.G + dc.B * dc.B + dc.A * dc.A > 0.0001f)
 			{
-				shape.deltaCol[w] = dc;
-				shape.VertRefs[w] = w;
+				shape.ColorDeltas[w] = dc;
+				shape.VertexIds[w] = w;
 				usedColor = true;
 			}
 		}
@@ -195,23 +195,23 @@ void CExportVyx::buildMeshMorph(CMesh::CMeshBuild& buildMesh, INode& node, TimeV
 		uint32 kept = 0;
 		for (uint32 w = 0; w < wedgeCount; ++w)
 		{
-			if (shape.VertRefs[w] == 0xffffffff)
+			if (shape.VertexIds[w] == 0xffffffff)
 				continue;
-			shape.deltaPos[kept] = shape.deltaPos[w];
-			shape.deltaNorm[kept] = shape.deltaNorm[w];
+			shape.PosDeltas[kept] = shape.PosDeltas[w];
+			shape.NormalDeltas[kept] = shape.NormalDeltas[w];
 			if (tangents)
-				shape.deltaTgSpace[kept] = shape.deltaTgSpace[w];
-			shape.deltaUV[kept] = shape.deltaUV[w];
-			shape.deltaCol[kept] = shape.deltaCol[w];
-			shape.VertRefs[kept] = shape.VertRefs[w];
+				shape.TangentDeltas[kept] = shape.TangentDeltas[w];
+			shape.UVDeltas[kept] = shape.UVDeltas[w];
+			shape.ColorDeltas[kept] = shape.ColorDeltas[w];
+			shape.VertexIds[kept] = shape.VertexIds[w];
 			++kept;
 		}
-		shape.deltaPos.resize(usedPos ? kept : 0);
-		shape.deltaNorm.resize(usedNorm ? kept : 0);
-		shape.deltaTgSpace.resize(usedTangent ? kept : 0);
-		shape.deltaUV.resize(usedUV ? kept : 0);
-		shape.deltaCol.resize(usedColor ? kept : 0);
-		shape.VertRefs.resize(kept);
+		shape.PosDeltas.resize(usedPos ? kept : 0);
+		shape.NormalDeltas.resize(usedNorm ? kept : 0);
+		shape.TangentDeltas.resize(usedTangent ? kept : 0);
+		shape.UVDeltas.resize(usedUV ? kept : 0);
+		shape.ColorDeltas.resize(usedColor ? kept : 0);
+		shape.VertexIds.resize(kept);
 		buildMesh.BlendShapes.push_back(std::move(shape));
 	}
 }
