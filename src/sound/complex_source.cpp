@@ -341,34 +341,32 @@ uint32 CComplexSource::getTime()
 	return uint32(CTime::getLocalTime() - _PlayStart);
 }
 
+template <class F>
+void CComplexSource::forEachSub(F f)
+{
+	for (USource* s : {_Source1, _Source2})
+		if (s)
+			f(*s);
+	for (USource* s : _AllSources)
+		f(*s);
+}
+
 void CComplexSource::setPos(const CVector& pos)
 {
 	CSourceCommon::setPos(pos);
-	for (USource* s : {_Source1, _Source2})
-		if (s)
-			s->setPos(pos);
-	for (USource* s : _AllSources)
-		s->setPos(pos);
+	forEachSub([&pos](USource& s) { s.setPos(pos); });
 }
 
 void CComplexSource::setVelocity(const CVector& vel)
 {
 	CSourceCommon::setVelocity(vel);
-	for (USource* s : {_Source1, _Source2})
-		if (s)
-			s->setVelocity(vel);
-	for (USource* s : _AllSources)
-		s->setVelocity(vel);
+	forEachSub([&vel](USource& s) { s.setVelocity(vel); });
 }
 
 void CComplexSource::setDirection(const CVector& dir)
 {
 	CSourceCommon::setDirection(dir);
-	for (USource* s : {_Source1, _Source2})
-		if (s)
-			s->setDirection(dir);
-	for (USource* s : _AllSources)
-		s->setDirection(dir);
+	forEachSub([&dir](USource& s) { s.setDirection(dir); });
 }
 
 void CComplexSource::applyGains(bool relativeToAll)

@@ -49,6 +49,9 @@ private:
 	void startSub(USource* source, float relativeGain);
 	CSound* soundAt(uint32 value);
 	void applyGains(bool relativeToAll);
+	// Calls f on every sub-source.
+	template <class F>
+	void forEachSub(F f);
 
 	CComplexSound* _PatternSound;
 	USource* _Source1 = nullptr;
