@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "null_driver_library.h"
 #include "sound_driver_null.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
@@ -63,14 +64,7 @@ struct CNullMixerFixture : testing::Test
 	{
 		initDebugLogs();
 		CSheetId::initWithoutSheet();
-		CLibrary::clearLibrarySearchPaths();
-		CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
-		CLibrary lib;
-		ASSERT_TRUE(lib.loadLibrary(
-			std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"), false, false, false));
-		auto control = reinterpret_cast<CNullSoundControl* (*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"));
-		ASSERT_NE(control, nullptr);
-		Control = control();
+		ASSERT_NO_FATAL_FAILURE(VXTEST::openNullSoundDriver(Control));
 		Control->reset();
 		Control->setClock(&Clock);
 		CTime::setTimerSource(&Clock);
