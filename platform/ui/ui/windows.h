@@ -580,6 +580,489 @@ struct DEVMODEA
 constexpr DWORD ENUM_CURRENT_SETTINGS = DWORD(-1);
 VXUI_API BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode, DEVMODEA* devMode);
 
+// Window management beyond the dialog procedures: placement, coordinates, classes, painting.
+struct HMENU__;
+using HMENU = HMENU__*;
+struct VxTreeItemTag;
+using HTREEITEM = VxTreeItemTag*;
+using HBRUSH = VxGdiTag*;
+using HFONT = VxGdiTag*;
+
+enum : UINT
+{
+	WM_SETREDRAW = 11,
+	WM_ERASEBKGND = 20,
+	WM_GETMINMAXINFO = 36,
+	WM_DRAWITEM = 43,
+	WM_MEASUREITEM = 44,
+	WM_COMPAREITEM = 57,
+	WM_CONTEXTMENU = 123,
+	WM_NCDESTROY = 130,
+	WM_INITMENUPOPUP = 279,
+	WM_CTLCOLOREDIT = 307,
+	WM_CTLCOLORLISTBOX = 308,
+	WM_CTLCOLORBTN = 309,
+	WM_CTLCOLORDLG = 310,
+	WM_CTLCOLORSCROLLBAR = 311,
+	WM_CTLCOLORSTATIC = 312,
+	WM_CAPTURECHANGED = 533,
+
+	BM_GETIMAGE = 246,
+	BM_SETIMAGE = 247,
+	EM_LINEINDEX = 187,
+	EM_LINELENGTH = 193,
+	EM_REPLACESEL = 194,
+	EM_GETLINE = 196,
+	LB_GETTOPINDEX = 398,
+	LB_SETTOPINDEX = 407,
+	LB_GETITEMRECT = 408,
+	LB_SETCOLUMNWIDTH = 405,
+	LB_SETITEMHEIGHT = 416,
+	LB_GETITEMHEIGHT = 417,
+	LB_ITEMFROMPOINT = 425,
+	SBM_SETPOS = 224,
+	SBM_GETPOS = 225,
+	SBM_SETRANGE = 226,
+	SBM_GETRANGE = 227,
+	SBM_SETSCROLLINFO = 233,
+	SBM_GETSCROLLINFO = 234,
+	TBM_SETTICFREQ = WM_USER + 20,
+	TBM_SETPAGESIZE = WM_USER + 21,
+	TBM_GETPAGESIZE = WM_USER + 22,
+	TBM_SETLINESIZE = WM_USER + 23,
+	TBM_GETLINESIZE = WM_USER + 24,
+	UDM_SETBUDDY = WM_USER + 105,
+	UDM_GETBUDDY = WM_USER + 106,
+	UDM_SETRANGE32 = WM_USER + 111,
+	UDM_GETRANGE32 = WM_USER + 112,
+	UDM_SETPOS32 = WM_USER + 113,
+	UDM_GETPOS32 = WM_USER + 114,
+
+	TVM_INSERTITEMA = 0x1100,
+	TVM_DELETEITEM = 0x1101,
+	TVM_EXPAND = 0x1102,
+	TVM_GETITEMRECT = 0x1104,
+	TVM_GETCOUNT = 0x1105,
+	TVM_SETIMAGELIST = 0x1109,
+	TVM_GETNEXTITEM = 0x110A,
+	TVM_SELECTITEM = 0x110B,
+	TVM_GETITEMA = 0x110C,
+	TVM_SETITEMA = 0x110D,
+	TVM_EDITLABELA = 0x110E,
+	TVM_GETEDITCONTROL = 0x110F,
+	TVM_HITTEST = 0x1111,
+	TVM_ENDEDITLABELNOW = 0x1116
+};
+
+enum : UINT
+{
+	NM_CLICK = UINT(-2),
+	NM_DBLCLK = UINT(-3),
+	NM_RCLICK = UINT(-5),
+	UDN_DELTAPOS = UINT(-722),
+	TVN_SELCHANGINGA = UINT(-401),
+	TVN_SELCHANGEDA = UINT(-402),
+	TVN_ITEMEXPANDEDA = UINT(-406),
+	TVN_BEGINLABELEDITA = UINT(-410),
+	TVN_ENDLABELEDITA = UINT(-411),
+	TVN_KEYDOWN = UINT(-412)
+};
+
+enum : DWORD
+{
+	WS_MINIMIZEBOX = 0x00020000,
+	WS_MAXIMIZEBOX = 0x00010000,
+	WS_OVERLAPPEDWINDOW = 0x00CF0000,
+	WS_CLIPCHILDREN = 0x02000000,
+	WS_CLIPSIBLINGS = 0x04000000,
+	WS_EX_TOOLWINDOW = 0x80,
+	WS_EX_WINDOWEDGE = 0x100,
+	WS_EX_CLIENTEDGE = 0x200,
+	BS_OWNERDRAW = 0xB,
+	BS_BITMAP = 0x80,
+	BS_PUSHLIKE = 0x1000,
+	SS_ICON = 3,
+	SS_NOTIFY = 0x100,
+	LBS_OWNERDRAWFIXED = 0x10,
+	LBS_OWNERDRAWVARIABLE = 0x20,
+	LBS_HASSTRINGS = 0x40,
+	LBS_NOINTEGRALHEIGHT = 0x100,
+	LBS_MULTICOLUMN = 0x200,
+	SBS_HORZ = 0,
+	SBS_VERT = 1,
+	UDS_WRAP = 1,
+	UDS_SETBUDDYINT = 2,
+	UDS_AUTOBUDDY = 0x10,
+	UDS_ARROWKEYS = 0x20,
+	TVS_HASBUTTONS = 1,
+	TVS_HASLINES = 2,
+	TVS_LINESATROOT = 4,
+	TVS_EDITLABELS = 8,
+	TVS_DISABLEDRAGDROP = 0x10,
+	TVS_SHOWSELALWAYS = 0x20,
+	CS_VREDRAW = 1,
+	CS_HREDRAW = 2,
+	CS_DBLCLKS = 8
+};
+
+enum : int
+{
+	BST_PUSHED = 4,
+	SW_SHOWNOACTIVATE = 4,
+	SW_SHOWNA = 8,
+	SW_RESTORE = 9,
+	SW_SHOWDEFAULT = 10,
+	SIZE_RESTORED = 0,
+	IMAGE_BITMAP = 0,
+	IMAGE_ICON = 1,
+	SB_HORZ = 0,
+	SB_VERT = 1,
+	SB_CTL = 2,
+	MK_LBUTTON = 1,
+	MK_RBUTTON = 2,
+	MK_SHIFT = 4,
+	MK_CONTROL = 8,
+	ODT_MENU = 1,
+	ODT_LISTBOX = 2,
+	ODT_COMBOBOX = 3,
+	ODT_BUTTON = 4,
+	ODA_DRAWENTIRE = 1,
+	ODA_SELECT = 2,
+	ODA_FOCUS = 4,
+	ODS_SELECTED = 1,
+	ODS_DISABLED = 4,
+	ODS_FOCUS = 0x10,
+	VK_SPACE = 0x20,
+	VK_DELETE = 0x2E,
+	VK_F2 = 0x71
+};
+
+// SetWindowPos flags and special positions.
+enum : UINT
+{
+	SWP_NOSIZE = 1,
+	SWP_NOMOVE = 2,
+	SWP_NOZORDER = 4,
+	SWP_NOACTIVATE = 0x10,
+	SWP_SHOWWINDOW = 0x40,
+	SWP_HIDEWINDOW = 0x80,
+	SWP_NOOWNERZORDER = 0x200
+};
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+
+struct SIZE
+{
+	LONG cx, cy;
+};
+struct MINMAXINFO
+{
+	POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
+};
+struct CREATESTRUCTA
+{
+	void* lpCreateParams;
+	HINSTANCE hInstance;
+	HMENU hMenu;
+	HWND hwndParent;
+	int cy, cx, y, x;
+	LONG style;
+	LPCSTR lpszName, lpszClass;
+	DWORD dwExStyle;
+};
+using CREATESTRUCT = CREATESTRUCTA;
+using LPCREATESTRUCT = CREATESTRUCTA*;
+
+VXUI_API BOOL ScreenToClient(HWND hwnd, POINT* point);
+VXUI_API BOOL ClientToScreen(HWND hwnd, POINT* point);
+VXUI_API HWND GetWindow(HWND hwnd, UINT cmd); // GW_CHILD, GW_HWNDNEXT
+VXUI_API HWND GetTopWindow(HWND hwnd);
+VXUI_API BOOL IsChild(HWND parent, HWND hwnd);
+VXUI_API HWND SetParent(HWND hwnd, HWND parent);
+VXUI_API HWND SetActiveWindow(HWND hwnd);
+VXUI_API HWND GetActiveWindow();
+VXUI_API BOOL IsIconic(HWND hwnd);
+enum : UINT
+{
+	GW_HWNDNEXT = 2,
+	GW_CHILD = 5
+};
+
+// Window classes: a name, a style, a cursor, a background and an icon, recorded.
+struct WNDCLASSA
+{
+	UINT style;
+	WNDPROC lpfnWndProc;
+	int cbClsExtra, cbWndExtra;
+	HINSTANCE hInstance;
+	HICON hIcon;
+	HCURSOR hCursor;
+	HBRUSH hbrBackground;
+	LPCSTR lpszMenuName, lpszClassName;
+};
+VXUI_API WORD RegisterClassA(const WNDCLASSA* cls);
+VXUI_API BOOL GetClassInfoA(HINSTANCE module, LPCSTR name, WNDCLASSA* cls);
+
+// Menus: resources of a module, or built by calls.
+enum : UINT
+{
+	MF_BYCOMMAND = 0,
+	MF_ENABLED = 0,
+	MF_UNCHECKED = 0,
+	MF_STRING = 0,
+	MF_GRAYED = 1,
+	MF_DISABLED = 2,
+	MF_CHECKED = 8,
+	MF_POPUP = 0x10,
+	MF_BYPOSITION = 0x400,
+	MF_SEPARATOR = 0x800,
+	TPM_LEFTALIGN = 0,
+	TPM_LEFTBUTTON = 0,
+	TPM_RIGHTBUTTON = 2,
+	TPM_NONOTIFY = 0x80,
+	TPM_RETURNCMD = 0x100
+};
+VXUI_API HMENU CreateMenu();
+VXUI_API HMENU CreatePopupMenu();
+VXUI_API HMENU LoadMenuA(HINSTANCE module, LPCSTR name);
+VXUI_API BOOL DestroyMenu(HMENU menu);
+VXUI_API BOOL IsMenu(HMENU menu);
+VXUI_API HMENU GetSubMenu(HMENU menu, int position);
+VXUI_API int GetMenuItemCount(HMENU menu);
+VXUI_API UINT GetMenuItemID(HMENU menu, int position); // -1 for a popup or a bad position
+VXUI_API UINT GetMenuState(HMENU menu, UINT item, UINT flags); // -1 when there is no such item
+VXUI_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags); // the previous state, or -1
+VXUI_API BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags); // the previous state, or -1
+VXUI_API BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+VXUI_API BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text);
+VXUI_API BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+VXUI_API int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+VXUI_API BOOL SetMenu(HWND hwnd, HMENU menu);
+VXUI_API HMENU GetMenu(HWND hwnd);
+VXUI_API BOOL DrawMenuBar(HWND hwnd);
+// The item a test script picks (see VXUI::scriptPopupChoice). With TPM_RETURNCMD the command
+// comes back; otherwise the owner hears it as a command and the call says whether one was picked.
+VXUI_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
+// Scroll bars (SB_CTL on a scroll-bar control).
+enum : UINT
+{
+	SIF_RANGE = 1,
+	SIF_PAGE = 2,
+	SIF_POS = 4,
+	SIF_TRACKPOS = 0x10,
+	SIF_ALL = 0x17
+};
+struct SCROLLINFO
+{
+	UINT cbSize, fMask;
+	int nMin, nMax;
+	UINT nPage;
+	int nPos, nTrackPos;
+};
+VXUI_API int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+VXUI_API int GetScrollPos(HWND hwnd, int bar);
+VXUI_API BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+VXUI_API BOOL GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+VXUI_API int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+VXUI_API BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+
+// Spin buttons.
+struct NMUPDOWN
+{
+	NMHDR hdr;
+	int iPos, iDelta;
+};
+
+// Owner-drawn controls.
+struct DRAWITEMSTRUCT
+{
+	UINT CtlType, CtlID, itemID, itemAction, itemState;
+	HWND hwndItem;
+	HDC hDC;
+	RECT rcItem;
+	UINT_PTR itemData;
+};
+struct MEASUREITEMSTRUCT
+{
+	UINT CtlType, CtlID, itemID, itemWidth, itemHeight;
+	UINT_PTR itemData;
+};
+struct COMPAREITEMSTRUCT
+{
+	UINT CtlType, CtlID;
+	HWND hwndItem;
+	UINT itemID1;
+	UINT_PTR itemData1;
+	UINT itemID2;
+	UINT_PTR itemData2;
+	DWORD dwLocaleId;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
+
+// Trees.
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x10000)))
+#define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFF)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFE)))
+#define TVI_SORT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFD)))
+enum : UINT
+{
+	TVIF_TEXT = 1,
+	TVIF_IMAGE = 2,
+	TVIF_PARAM = 4,
+	TVIF_STATE = 8,
+	TVIF_HANDLE = 0x10,
+	TVIF_SELECTEDIMAGE = 0x20,
+	TVIF_CHILDREN = 0x40,
+	TVIS_SELECTED = 2,
+	TVIS_BOLD = 0x10,
+	TVIS_EXPANDED = 0x20,
+	TVGN_ROOT = 0,
+	TVGN_NEXT = 1,
+	TVGN_PREVIOUS = 2,
+	TVGN_PARENT = 3,
+	TVGN_CHILD = 4,
+	TVGN_FIRSTVISIBLE = 5,
+	TVGN_CARET = 9,
+	TVE_COLLAPSE = 1,
+	TVE_EXPAND = 2,
+	TVE_TOGGLE = 3,
+	TVHT_NOWHERE = 1,
+	TVHT_ONITEMICON = 2,
+	TVHT_ONITEMLABEL = 4,
+	TVHT_ONITEM = 0x46,
+	TVC_UNKNOWN = 0,
+	TVC_BYMOUSE = 1,
+	TVC_BYKEYBOARD = 2
+};
+struct TVITEMA
+{
+	UINT mask;
+	HTREEITEM hItem;
+	UINT state, stateMask;
+	LPSTR pszText;
+	int cchTextMax;
+	int iImage, iSelectedImage, cChildren;
+	LPARAM lParam;
+};
+struct TVINSERTSTRUCTA
+{
+	HTREEITEM hParent, hInsertAfter;
+	TVITEMA item;
+};
+struct NMTREEVIEWA
+{
+	NMHDR hdr;
+	UINT action;
+	TVITEMA itemOld, itemNew;
+	POINT ptDrag;
+};
+struct NMTVDISPINFOA
+{
+	NMHDR hdr;
+	TVITEMA item;
+};
+struct NMTVKEYDOWN
+{
+	NMHDR hdr;
+	WORD wVKey;
+	UINT flags;
+};
+struct TVHITTESTINFO
+{
+	POINT pt;
+	UINT flags;
+	HTREEITEM hItem;
+};
+using TVITEM = TVITEMA;
+using TVINSERTSTRUCT = TVINSERTSTRUCTA;
+using NMTREEVIEW = NMTREEVIEWA;
+using NMTVDISPINFO = NMTVDISPINFOA;
+// Each tree row is this many pixels high, from the top of the client area, in display order.
+constexpr int TreeRowHeight = 16;
+
+// Drawing beyond lines: shapes, text, fonts, brushes, bitmaps, all recorded.
+enum : int
+{
+	PS_NULL = 5,
+	NULL_BRUSH = 5,
+	WHITE_BRUSH = 0,
+	BLACK_BRUSH = 4,
+	BLACK_PEN = 7,
+	NULL_PEN = 8,
+	WHITE_PEN = 6,
+	DEFAULT_GUI_FONT = 17,
+	COLOR_SCROLLBAR = 0,
+	COLOR_WINDOW = 5,
+	COLOR_WINDOWTEXT = 8,
+	COLOR_HIGHLIGHT = 13,
+	COLOR_HIGHLIGHTTEXT = 14,
+	COLOR_BTNFACE = 15,
+	COLOR_GRAYTEXT = 17,
+	COLOR_BTNTEXT = 18,
+	ANSI_CHARSET = 0,
+	DEFAULT_CHARSET = 1,
+	FW_NORMAL = 400,
+	FW_BOLD = 700,
+	OUT_DEFAULT_PRECIS = 0,
+	CLIP_DEFAULT_PRECIS = 0,
+	DEFAULT_QUALITY = 0,
+	DEFAULT_PITCH = 0,
+	FF_SWISS = 0x20,
+	SRCCOPY = 0x00CC0020
+};
+enum : UINT
+{
+	DT_LEFT = 0,
+	DT_TOP = 0,
+	DT_CENTER = 1,
+	DT_RIGHT = 2,
+	DT_VCENTER = 4,
+	DT_BOTTOM = 8,
+	DT_SINGLELINE = 0x20,
+	DT_NOPREFIX = 0x800
+};
+struct PAINTSTRUCT
+{
+	HDC hdc;
+	BOOL fErase;
+	RECT rcPaint;
+};
+VXUI_API HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+VXUI_API BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+VXUI_API HDC CreateCompatibleDC(HDC dc);
+VXUI_API BOOL DeleteDC(HDC dc);
+VXUI_API HGDIOBJ GetStockObject(int object);
+VXUI_API HBRUSH CreateSolidBrush(COLORREF colour);
+VXUI_API HBRUSH GetSysColorBrush(int index);
+VXUI_API DWORD GetSysColor(int index);
+VXUI_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+						   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+						   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+// A bitmap from bytes, kept as given (planes × bits per pixel per pixel, rows top first).
+VXUI_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+VXUI_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+VXUI_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+VXUI_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+VXUI_API BOOL Polygon(HDC dc, const POINT* points, int count);
+VXUI_API BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+VXUI_API int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
+VXUI_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+VXUI_API COLORREF SetTextColor(HDC dc, COLORREF colour);
+VXUI_API COLORREF SetBkColor(HDC dc, COLORREF colour);
+VXUI_API BOOL BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop);
+
+// Images from module resources: bitmaps and icons (an icon the module lacks gives null).
+VXUI_API void* LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+VXUI_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+enum : UINT
+{
+	ILC_COLOR4 = 4,
+	LR_DEFAULTCOLOR = 0
+};
+
 // Narrow names, as the plug-ins call them.
 #define CreateWindowEx CreateWindowExA
 #define GetWindowLongPtr GetWindowLongPtrA
@@ -615,6 +1098,16 @@ VXUI_API BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode, DEVMODEA* devMode)
 #define SHGetPathFromIDList SHGetPathFromIDListA
 #define ChooseColor ChooseColorA
 #define EnumDisplaySettings EnumDisplaySettingsA
+#define RegisterClass RegisterClassA
+#define LoadMenu LoadMenuA
+#define AppendMenu AppendMenuA
+#define ModifyMenu ModifyMenuA
+#define GetMenuString GetMenuStringA
+#define CreateFont CreateFontA
+#define TextOut TextOutA
+#define DrawText DrawTextA
+#define LoadImage LoadImageA
+using WNDCLASS = WNDCLASSA;
 using OPENFILENAME = OPENFILENAMEA;
 using BROWSEINFO = BROWSEINFOA;
 using CHOOSECOLOR = CHOOSECOLORA;
