@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <typeindex>
 
 #include "model_internal.h"
 #include "ui/framework.h"
@@ -407,7 +408,7 @@ struct CHandleMaps
 {
 	std::recursive_mutex Mutex;
 	std::map<HWND, CWnd*> Permanent;
-	std::map<HWND, std::unique_ptr<CWnd>> Temporary;
+	std::map<std::pair<HWND, std::type_index>, std::unique_ptr<CWnd>> Temporary;
 };
 CHandleMaps& handleMaps()
 {
@@ -466,15 +467,23 @@ CWnd* CWnd::FromHandle(HWND hwnd)
 		return nullptr;
 	if (CWnd* w = FromHandlePermanent(hwnd))
 		return w;
+	return temporary(hwnd, typeid(CWnd), []() { return new CWnd; });
+}
+
+CWnd* CWnd::temporary(HWND hwnd, const std::type_info& type, CWnd* (*make)())
+{
+	if (!hwnd)
+		return nullptr;
 	std::lock_guard<std::recursive_mutex> g(handleMaps().Mutex);
 	auto& t = handleMaps().Temporary;
-	auto it = t.find(hwnd);
+	auto k = std::make_pair(hwnd, std::type_index(type));
+	auto it = t.find(k);
 	if (it == t.end())
 	{
-		auto w = std::make_unique<CWnd>();
+		std::unique_ptr<CWnd> w(make());
 		w->m_hWnd = hwnd;
 		w->_Temporary = true;
-		it = t.emplace(hwnd, std::move(w)).first;
+		it = t.emplace(k, std::move(w)).first;
 	}
 	return it->second.get();
 }
@@ -486,7 +495,6 @@ BOOL CWnd::Attach(HWND hwnd)
 	std::lock_guard<std::recursive_mutex> g(handleMaps().Mutex);
 	m_hWnd = hwnd;
 	handleMaps().Permanent[hwnd] = this;
-	handleMaps().Temporary.erase(hwnd);
 	return TRUE;
 }
 
@@ -593,23 +601,18 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
 	cs.lpCreateParams = param;
 	cs.hInstance = AfxGetInstanceHandle();
 	cs.hwndParent = parent ? parent->m_hWnd : nullptr;
-	cs.x = rect.left;
-	cs.y = rect.top;
-	cs.cx = rect.right - rect.left;
-	cs.cy = rect.bottom - rect.top;
+	// The default rectangle gives the system's placement: the top left, 800 x 600.
+	const bool placed = rect.left == CW_USEDEFAULT;
+	cs.x = placed ? 0 : rect.left;
+	cs.y = placed ? 0 : rect.top;
+	cs.cx = placed ? 800 : rect.right - rect.left;
+	cs.cy = placed ? 600 : rect.bottom - rect.top;
 	cs.style = LONG(style);
 	cs.lpszName = windowName;
 	cs.lpszClass = className;
 	cs.dwExStyle = exStyle;
 	if (!PreCreateWindow(cs))
 		return FALSE;
-	if (cs.x == CW_USEDEFAULT)
-		cs.x = cs.y = 0;
-	if (cs.cx <= 0 && rect.left == CW_USEDEFAULT)
-	{
-		cs.cx = 800;
-		cs.cy = 600;
-	}
 	if (cs.hwndParent && !::IsWindow(cs.hwndParent))
 		return FALSE;
 	HWND hwnd;
@@ -652,9 +655,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
 	PreSubclassWindow();
 	if (::SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1)
 	{
-		// A refused creation leaves no window.
+		// A refused creation leaves no window, and the object to its caller: it is let go of
+		// before the window dies, so that no self-deleting object goes with it.
+		UnsubclassWindow();
 		::DestroyWindow(hwnd);
-		m_hWnd = nullptr;
 		return FALSE;
 	}
 	return ::IsWindow(hwnd) && m_hWnd == hwnd;
@@ -981,15 +985,17 @@ const AFX_MSGMAP* CWnd::GetMessageMap() const
 
 namespace VXUI
 {
-void deleteTempCdcsAndObjects(); // drawing.cpp
+void deleteTempCdcsAndObjects(); // framework_controls.cpp
+void deleteTempMenus();			  // framework_frame.cpp
 
 void deleteTempObjects()
 {
-	std::map<HWND, std::unique_ptr<CWnd>> gone;
+	std::map<std::pair<HWND, std::type_index>, std::unique_ptr<CWnd>> gone;
 	{
 		std::lock_guard<std::recursive_mutex> g(handleMaps().Mutex);
 		gone.swap(handleMaps().Temporary);
 	}
 	deleteTempCdcsAndObjects();
+	deleteTempMenus();
 }
 } // namespace VXUI

@@ -97,7 +97,7 @@ void CFrameWnd::RecalcLayout(BOOL)
 	GetClientRect(&client);
 	for (CControlBar* bar : _Bars)
 	{
-		if (!::IsWindow(bar->m_hWnd) || !bar->IsWindowVisible())
+		if (!::IsWindow(bar->m_hWnd) || !(bar->GetStyle() & WS_VISIBLE))
 			continue;
 		int h = bar->barHeight();
 		if (bar->atTop())
@@ -432,6 +432,20 @@ std::map<HMENU, CMenu*>& permanentMenus()
 	return *t;
 }
 } // namespace
+
+namespace VXUI
+{
+void deleteTempMenus()
+{
+	std::map<HMENU, std::unique_ptr<CMenu>> gone;
+	{
+		std::lock_guard<std::recursive_mutex> g(MenuMutex);
+		gone.swap(tempMenus());
+	}
+	for (auto& [h, m] : gone)
+		m->m_hMenu = nullptr; // not ours to destroy
+}
+} // namespace VXUI
 
 CMenu::~CMenu()
 {

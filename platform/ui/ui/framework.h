@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "ui/model.h"
@@ -16,39 +17,36 @@
 #define VXUI_CLASS __attribute__((visibility("default")))
 
 // Ids the framework gives its own windows.
-enum : UINT
-{
-	AFX_IDW_PANE_FIRST = 0xE900,
-	AFX_IDW_TOOLBAR = 0xE800,
-	AFX_IDW_STATUS_BAR = 0xE801,
-	AFX_IDC_TAB_CONTROL = 0x3020,
-	AFX_IDS_APP_TITLE = 0xE000,
-	ID_SEPARATOR = 0,
-	FWS_ADDTOTITLE = 0x8000,
-	FWS_PREFIXTITLE = 0x4000,
-	AFX_WS_DEFAULT_VIEW = WS_CHILD | WS_VISIBLE | WS_BORDER,
-	CN_COMMAND = 0,
-	CN_UPDATE_COMMAND_UI = UINT(-1),
-	TBSTYLE_FLAT = 0x800,
-	CBRS_ALIGN_TOP = 0x1000,
-	CBRS_ALIGN_BOTTOM = 0x4000,
-	CBRS_ALIGN_ANY = 0xF000,
-	CBRS_TOP = 0x1000 | 0x800,
-	CBRS_BOTTOM = 0x4000 | 0x800,
-	CBRS_GRIPPER = 0x400000,
-	CBRS_TOOLTIPS = 0x10,
-	CBRS_FLYBY = 0x20,
-	CBRS_SIZE_DYNAMIC = 0x80,
-	TBBS_BUTTON = 0,
-	TBBS_SEPARATOR = 1,
-	TBBS_CHECKBOX = 2,
-	TBBS_GROUP = 4,
-	TBBS_CHECKGROUP = TBBS_CHECKBOX | TBBS_GROUP,
-	TBBS_CHECKED = 0x100,
-	TBBS_DISABLED = 0x400,
-	SBPS_NORMAL = 0,
-	SBPS_STRETCH = 0x800
-};
+constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
+constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
+constexpr UINT AFX_IDC_TAB_CONTROL = 0x3020;
+constexpr UINT AFX_IDS_APP_TITLE = 0xE000;
+constexpr UINT ID_SEPARATOR = 0;
+constexpr UINT FWS_ADDTOTITLE = 0x8000;
+constexpr UINT FWS_PREFIXTITLE = 0x4000;
+constexpr UINT AFX_WS_DEFAULT_VIEW = WS_CHILD | WS_VISIBLE | WS_BORDER;
+constexpr UINT CN_COMMAND = 0;
+constexpr UINT CN_UPDATE_COMMAND_UI = UINT(-1);
+constexpr UINT TBSTYLE_FLAT = 0x800;
+constexpr UINT CBRS_ALIGN_TOP = 0x1000;
+constexpr UINT CBRS_ALIGN_BOTTOM = 0x4000;
+constexpr UINT CBRS_ALIGN_ANY = 0xF000;
+constexpr UINT CBRS_TOP = 0x1000 | 0x800;
+constexpr UINT CBRS_BOTTOM = 0x4000 | 0x800;
+constexpr UINT CBRS_GRIPPER = 0x400000;
+constexpr UINT CBRS_TOOLTIPS = 0x10;
+constexpr UINT CBRS_FLYBY = 0x20;
+constexpr UINT CBRS_SIZE_DYNAMIC = 0x80;
+constexpr UINT TBBS_BUTTON = 0;
+constexpr UINT TBBS_SEPARATOR = 1;
+constexpr UINT TBBS_CHECKBOX = 2;
+constexpr UINT TBBS_GROUP = 4;
+constexpr UINT TBBS_CHECKGROUP = TBBS_CHECKBOX | TBBS_GROUP;
+constexpr UINT TBBS_CHECKED = 0x100;
+constexpr UINT TBBS_DISABLED = 0x400;
+constexpr UINT SBPS_NORMAL = 0;
+constexpr UINT SBPS_STRETCH = 0x800;
 constexpr int CW_USEDEFAULT = int(0x80000000);
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 
@@ -469,6 +467,16 @@ public:
 	// The object of a window: its own, or a temporary wrapper the framework keeps.
 	static CWnd* FromHandle(HWND hwnd);
 	static CWnd* FromHandlePermanent(HWND hwnd);
+	// The object of a window as a control class: its own when it is one, else a temporary
+	// wrapper of that class (so that a dialog's control is reached as its class, say a list box).
+	template <class T> static T* FromHandleAs(HWND hwnd)
+	{
+		if (T* own = dynamic_cast<T*>(FromHandlePermanent(hwnd)))
+			return own;
+		return static_cast<T*>(temporary(hwnd, typeid(T), []() -> CWnd* { return new T; }));
+	}
+	template <class T> T* GetDlgItemAs(int id) const { return FromHandleAs<T>(::GetDlgItem(m_hWnd, id)); }
+	static CWnd* temporary(HWND hwnd, const std::type_info& type, CWnd* (*make)());
 	BOOL Attach(HWND hwnd);
 	HWND Detach();
 	// Routes a window's messages (a control of a dialog, say) through this object.

@@ -588,166 +588,149 @@ using HTREEITEM = VxTreeItemTag*;
 using HBRUSH = VxGdiTag*;
 using HFONT = VxGdiTag*;
 
-enum : UINT
-{
-	WM_SETREDRAW = 11,
-	WM_ERASEBKGND = 20,
-	WM_GETMINMAXINFO = 36,
-	WM_DRAWITEM = 43,
-	WM_MEASUREITEM = 44,
-	WM_COMPAREITEM = 57,
-	WM_CONTEXTMENU = 123,
-	WM_NCDESTROY = 130,
-	WM_INITMENUPOPUP = 279,
-	WM_CTLCOLOREDIT = 307,
-	WM_CTLCOLORLISTBOX = 308,
-	WM_CTLCOLORBTN = 309,
-	WM_CTLCOLORDLG = 310,
-	WM_CTLCOLORSCROLLBAR = 311,
-	WM_CTLCOLORSTATIC = 312,
-	WM_CAPTURECHANGED = 533,
+constexpr UINT WM_SETREDRAW = 11;
+constexpr UINT WM_ERASEBKGND = 20;
+constexpr UINT WM_GETMINMAXINFO = 36;
+constexpr UINT WM_DRAWITEM = 43;
+constexpr UINT WM_MEASUREITEM = 44;
+constexpr UINT WM_COMPAREITEM = 57;
+constexpr UINT WM_CONTEXTMENU = 123;
+constexpr UINT WM_NCDESTROY = 130;
+constexpr UINT WM_INITMENUPOPUP = 279;
+constexpr UINT WM_CTLCOLOREDIT = 307;
+constexpr UINT WM_CTLCOLORLISTBOX = 308;
+constexpr UINT WM_CTLCOLORBTN = 309;
+constexpr UINT WM_CTLCOLORDLG = 310;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 311;
+constexpr UINT WM_CTLCOLORSTATIC = 312;
+constexpr UINT WM_CAPTURECHANGED = 533;
+constexpr UINT BM_GETIMAGE = 246;
+constexpr UINT BM_SETIMAGE = 247;
+constexpr UINT EM_LINEINDEX = 187;
+constexpr UINT EM_LINELENGTH = 193;
+constexpr UINT EM_REPLACESEL = 194;
+constexpr UINT EM_GETLINE = 196;
+constexpr UINT LB_GETTOPINDEX = 398;
+constexpr UINT LB_SETTOPINDEX = 407;
+constexpr UINT LB_GETITEMRECT = 408;
+constexpr UINT LB_SETCOLUMNWIDTH = 405;
+constexpr UINT LB_SETITEMHEIGHT = 416;
+constexpr UINT LB_GETITEMHEIGHT = 417;
+constexpr UINT LB_ITEMFROMPOINT = 425;
+constexpr UINT SBM_SETPOS = 224;
+constexpr UINT SBM_GETPOS = 225;
+constexpr UINT SBM_SETRANGE = 226;
+constexpr UINT SBM_GETRANGE = 227;
+constexpr UINT SBM_SETSCROLLINFO = 233;
+constexpr UINT SBM_GETSCROLLINFO = 234;
+constexpr UINT TBM_SETTICFREQ = WM_USER + 20;
+constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
+constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
+constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
+constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
+constexpr UINT UDM_SETBUDDY = WM_USER + 105;
+constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
+constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
+constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+constexpr UINT TVM_INSERTITEMA = 0x1100;
+constexpr UINT TVM_DELETEITEM = 0x1101;
+constexpr UINT TVM_EXPAND = 0x1102;
+constexpr UINT TVM_GETITEMRECT = 0x1104;
+constexpr UINT TVM_GETCOUNT = 0x1105;
+constexpr UINT TVM_SETIMAGELIST = 0x1109;
+constexpr UINT TVM_GETNEXTITEM = 0x110A;
+constexpr UINT TVM_SELECTITEM = 0x110B;
+constexpr UINT TVM_GETITEMA = 0x110C;
+constexpr UINT TVM_SETITEMA = 0x110D;
+constexpr UINT TVM_EDITLABELA = 0x110E;
+constexpr UINT TVM_GETEDITCONTROL = 0x110F;
+constexpr UINT TVM_HITTEST = 0x1111;
+constexpr UINT TVM_ENDEDITLABELNOW = 0x1116;
 
-	BM_GETIMAGE = 246,
-	BM_SETIMAGE = 247,
-	EM_LINEINDEX = 187,
-	EM_LINELENGTH = 193,
-	EM_REPLACESEL = 194,
-	EM_GETLINE = 196,
-	LB_GETTOPINDEX = 398,
-	LB_SETTOPINDEX = 407,
-	LB_GETITEMRECT = 408,
-	LB_SETCOLUMNWIDTH = 405,
-	LB_SETITEMHEIGHT = 416,
-	LB_GETITEMHEIGHT = 417,
-	LB_ITEMFROMPOINT = 425,
-	SBM_SETPOS = 224,
-	SBM_GETPOS = 225,
-	SBM_SETRANGE = 226,
-	SBM_GETRANGE = 227,
-	SBM_SETSCROLLINFO = 233,
-	SBM_GETSCROLLINFO = 234,
-	TBM_SETTICFREQ = WM_USER + 20,
-	TBM_SETPAGESIZE = WM_USER + 21,
-	TBM_GETPAGESIZE = WM_USER + 22,
-	TBM_SETLINESIZE = WM_USER + 23,
-	TBM_GETLINESIZE = WM_USER + 24,
-	UDM_SETBUDDY = WM_USER + 105,
-	UDM_GETBUDDY = WM_USER + 106,
-	UDM_SETRANGE32 = WM_USER + 111,
-	UDM_GETRANGE32 = WM_USER + 112,
-	UDM_SETPOS32 = WM_USER + 113,
-	UDM_GETPOS32 = WM_USER + 114,
+constexpr UINT NM_CLICK = UINT(-2);
+constexpr UINT NM_DBLCLK = UINT(-3);
+constexpr UINT NM_RCLICK = UINT(-5);
+constexpr UINT UDN_DELTAPOS = UINT(-722);
+constexpr UINT TVN_SELCHANGINGA = UINT(-401);
+constexpr UINT TVN_SELCHANGEDA = UINT(-402);
+constexpr UINT TVN_ITEMEXPANDEDA = UINT(-406);
+constexpr UINT TVN_BEGINLABELEDITA = UINT(-410);
+constexpr UINT TVN_ENDLABELEDITA = UINT(-411);
+constexpr UINT TVN_KEYDOWN = UINT(-412);
 
-	TVM_INSERTITEMA = 0x1100,
-	TVM_DELETEITEM = 0x1101,
-	TVM_EXPAND = 0x1102,
-	TVM_GETITEMRECT = 0x1104,
-	TVM_GETCOUNT = 0x1105,
-	TVM_SETIMAGELIST = 0x1109,
-	TVM_GETNEXTITEM = 0x110A,
-	TVM_SELECTITEM = 0x110B,
-	TVM_GETITEMA = 0x110C,
-	TVM_SETITEMA = 0x110D,
-	TVM_EDITLABELA = 0x110E,
-	TVM_GETEDITCONTROL = 0x110F,
-	TVM_HITTEST = 0x1111,
-	TVM_ENDEDITLABELNOW = 0x1116
-};
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x80;
+constexpr DWORD WS_EX_WINDOWEDGE = 0x100;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x200;
+constexpr DWORD BS_OWNERDRAW = 0xB;
+constexpr DWORD BS_BITMAP = 0x80;
+constexpr DWORD BS_PUSHLIKE = 0x1000;
+constexpr DWORD SS_ICON = 3;
+constexpr DWORD SS_NOTIFY = 0x100;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x10;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x20;
+constexpr DWORD LBS_HASSTRINGS = 0x40;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
+constexpr DWORD LBS_MULTICOLUMN = 0x200;
+constexpr DWORD SBS_HORZ = 0;
+constexpr DWORD SBS_VERT = 1;
+constexpr DWORD UDS_WRAP = 1;
+constexpr DWORD UDS_SETBUDDYINT = 2;
+constexpr DWORD UDS_AUTOBUDDY = 0x10;
+constexpr DWORD UDS_ARROWKEYS = 0x20;
+constexpr DWORD TVS_HASBUTTONS = 1;
+constexpr DWORD TVS_HASLINES = 2;
+constexpr DWORD TVS_LINESATROOT = 4;
+constexpr DWORD TVS_EDITLABELS = 8;
+constexpr DWORD TVS_DISABLEDRAGDROP = 0x10;
+constexpr DWORD TVS_SHOWSELALWAYS = 0x20;
+constexpr DWORD CS_VREDRAW = 1;
+constexpr DWORD CS_HREDRAW = 2;
+constexpr DWORD CS_DBLCLKS = 8;
 
-enum : UINT
-{
-	NM_CLICK = UINT(-2),
-	NM_DBLCLK = UINT(-3),
-	NM_RCLICK = UINT(-5),
-	UDN_DELTAPOS = UINT(-722),
-	TVN_SELCHANGINGA = UINT(-401),
-	TVN_SELCHANGEDA = UINT(-402),
-	TVN_ITEMEXPANDEDA = UINT(-406),
-	TVN_BEGINLABELEDITA = UINT(-410),
-	TVN_ENDLABELEDITA = UINT(-411),
-	TVN_KEYDOWN = UINT(-412)
-};
-
-enum : DWORD
-{
-	WS_MINIMIZEBOX = 0x00020000,
-	WS_MAXIMIZEBOX = 0x00010000,
-	WS_OVERLAPPEDWINDOW = 0x00CF0000,
-	WS_CLIPCHILDREN = 0x02000000,
-	WS_CLIPSIBLINGS = 0x04000000,
-	WS_EX_TOOLWINDOW = 0x80,
-	WS_EX_WINDOWEDGE = 0x100,
-	WS_EX_CLIENTEDGE = 0x200,
-	BS_OWNERDRAW = 0xB,
-	BS_BITMAP = 0x80,
-	BS_PUSHLIKE = 0x1000,
-	SS_ICON = 3,
-	SS_NOTIFY = 0x100,
-	LBS_OWNERDRAWFIXED = 0x10,
-	LBS_OWNERDRAWVARIABLE = 0x20,
-	LBS_HASSTRINGS = 0x40,
-	LBS_NOINTEGRALHEIGHT = 0x100,
-	LBS_MULTICOLUMN = 0x200,
-	SBS_HORZ = 0,
-	SBS_VERT = 1,
-	UDS_WRAP = 1,
-	UDS_SETBUDDYINT = 2,
-	UDS_AUTOBUDDY = 0x10,
-	UDS_ARROWKEYS = 0x20,
-	TVS_HASBUTTONS = 1,
-	TVS_HASLINES = 2,
-	TVS_LINESATROOT = 4,
-	TVS_EDITLABELS = 8,
-	TVS_DISABLEDRAGDROP = 0x10,
-	TVS_SHOWSELALWAYS = 0x20,
-	CS_VREDRAW = 1,
-	CS_HREDRAW = 2,
-	CS_DBLCLKS = 8
-};
-
-enum : int
-{
-	BST_PUSHED = 4,
-	SW_SHOWNOACTIVATE = 4,
-	SW_SHOWNA = 8,
-	SW_RESTORE = 9,
-	SW_SHOWDEFAULT = 10,
-	SIZE_RESTORED = 0,
-	IMAGE_BITMAP = 0,
-	IMAGE_ICON = 1,
-	SB_HORZ = 0,
-	SB_VERT = 1,
-	SB_CTL = 2,
-	MK_LBUTTON = 1,
-	MK_RBUTTON = 2,
-	MK_SHIFT = 4,
-	MK_CONTROL = 8,
-	ODT_MENU = 1,
-	ODT_LISTBOX = 2,
-	ODT_COMBOBOX = 3,
-	ODT_BUTTON = 4,
-	ODA_DRAWENTIRE = 1,
-	ODA_SELECT = 2,
-	ODA_FOCUS = 4,
-	ODS_SELECTED = 1,
-	ODS_DISABLED = 4,
-	ODS_FOCUS = 0x10,
-	VK_SPACE = 0x20,
-	VK_DELETE = 0x2E,
-	VK_F2 = 0x71
-};
+constexpr int BST_PUSHED = 4;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
+constexpr int SIZE_RESTORED = 0;
+constexpr int IMAGE_BITMAP = 0;
+constexpr int IMAGE_ICON = 1;
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int MK_LBUTTON = 1;
+constexpr int MK_RBUTTON = 2;
+constexpr int MK_SHIFT = 4;
+constexpr int MK_CONTROL = 8;
+constexpr int ODT_MENU = 1;
+constexpr int ODT_LISTBOX = 2;
+constexpr int ODT_COMBOBOX = 3;
+constexpr int ODT_BUTTON = 4;
+constexpr int ODA_DRAWENTIRE = 1;
+constexpr int ODA_SELECT = 2;
+constexpr int ODA_FOCUS = 4;
+constexpr int ODS_SELECTED = 1;
+constexpr int ODS_DISABLED = 4;
+constexpr int ODS_FOCUS = 0x10;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F2 = 0x71;
 
 // SetWindowPos flags and special positions.
-enum : UINT
-{
-	SWP_NOSIZE = 1,
-	SWP_NOMOVE = 2,
-	SWP_NOZORDER = 4,
-	SWP_NOACTIVATE = 0x10,
-	SWP_SHOWWINDOW = 0x40,
-	SWP_HIDEWINDOW = 0x80,
-	SWP_NOOWNERZORDER = 0x200
-};
+constexpr UINT SWP_NOSIZE = 1;
+constexpr UINT SWP_NOMOVE = 2;
+constexpr UINT SWP_NOZORDER = 4;
+constexpr UINT SWP_NOACTIVATE = 0x10;
+constexpr UINT SWP_SHOWWINDOW = 0x40;
+constexpr UINT SWP_HIDEWINDOW = 0x80;
+constexpr UINT SWP_NOOWNERZORDER = 0x200;
 #define HWND_TOP (reinterpret_cast<HWND>(0))
 #define HWND_BOTTOM (reinterpret_cast<HWND>(1))
 
@@ -782,11 +765,8 @@ VXUI_API HWND SetParent(HWND hwnd, HWND parent);
 VXUI_API HWND SetActiveWindow(HWND hwnd);
 VXUI_API HWND GetActiveWindow();
 VXUI_API BOOL IsIconic(HWND hwnd);
-enum : UINT
-{
-	GW_HWNDNEXT = 2,
-	GW_CHILD = 5
-};
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
 
 // Window classes: a name, a style, a cursor, a background and an icon, recorded.
 struct WNDCLASSA
@@ -804,24 +784,21 @@ VXUI_API WORD RegisterClassA(const WNDCLASSA* cls);
 VXUI_API BOOL GetClassInfoA(HINSTANCE module, LPCSTR name, WNDCLASSA* cls);
 
 // Menus: resources of a module, or built by calls.
-enum : UINT
-{
-	MF_BYCOMMAND = 0,
-	MF_ENABLED = 0,
-	MF_UNCHECKED = 0,
-	MF_STRING = 0,
-	MF_GRAYED = 1,
-	MF_DISABLED = 2,
-	MF_CHECKED = 8,
-	MF_POPUP = 0x10,
-	MF_BYPOSITION = 0x400,
-	MF_SEPARATOR = 0x800,
-	TPM_LEFTALIGN = 0,
-	TPM_LEFTBUTTON = 0,
-	TPM_RIGHTBUTTON = 2,
-	TPM_NONOTIFY = 0x80,
-	TPM_RETURNCMD = 0x100
-};
+constexpr UINT MF_BYCOMMAND = 0;
+constexpr UINT MF_ENABLED = 0;
+constexpr UINT MF_UNCHECKED = 0;
+constexpr UINT MF_STRING = 0;
+constexpr UINT MF_GRAYED = 1;
+constexpr UINT MF_DISABLED = 2;
+constexpr UINT MF_CHECKED = 8;
+constexpr UINT MF_POPUP = 0x10;
+constexpr UINT MF_BYPOSITION = 0x400;
+constexpr UINT MF_SEPARATOR = 0x800;
+constexpr UINT TPM_LEFTALIGN = 0;
+constexpr UINT TPM_LEFTBUTTON = 0;
+constexpr UINT TPM_RIGHTBUTTON = 2;
+constexpr UINT TPM_NONOTIFY = 0x80;
+constexpr UINT TPM_RETURNCMD = 0x100;
 VXUI_API HMENU CreateMenu();
 VXUI_API HMENU CreatePopupMenu();
 VXUI_API HMENU LoadMenuA(HINSTANCE module, LPCSTR name);
@@ -845,14 +822,11 @@ VXUI_API BOOL DrawMenuBar(HWND hwnd);
 VXUI_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 // Scroll bars (SB_CTL on a scroll-bar control).
-enum : UINT
-{
-	SIF_RANGE = 1,
-	SIF_PAGE = 2,
-	SIF_POS = 4,
-	SIF_TRACKPOS = 0x10,
-	SIF_ALL = 0x17
-};
+constexpr UINT SIF_RANGE = 1;
+constexpr UINT SIF_PAGE = 2;
+constexpr UINT SIF_POS = 4;
+constexpr UINT SIF_TRACKPOS = 0x10;
+constexpr UINT SIF_ALL = 0x17;
 struct SCROLLINFO
 {
 	UINT cbSize, fMask;
@@ -907,36 +881,33 @@ using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
 #define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFF)))
 #define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFE)))
 #define TVI_SORT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFD)))
-enum : UINT
-{
-	TVIF_TEXT = 1,
-	TVIF_IMAGE = 2,
-	TVIF_PARAM = 4,
-	TVIF_STATE = 8,
-	TVIF_HANDLE = 0x10,
-	TVIF_SELECTEDIMAGE = 0x20,
-	TVIF_CHILDREN = 0x40,
-	TVIS_SELECTED = 2,
-	TVIS_BOLD = 0x10,
-	TVIS_EXPANDED = 0x20,
-	TVGN_ROOT = 0,
-	TVGN_NEXT = 1,
-	TVGN_PREVIOUS = 2,
-	TVGN_PARENT = 3,
-	TVGN_CHILD = 4,
-	TVGN_FIRSTVISIBLE = 5,
-	TVGN_CARET = 9,
-	TVE_COLLAPSE = 1,
-	TVE_EXPAND = 2,
-	TVE_TOGGLE = 3,
-	TVHT_NOWHERE = 1,
-	TVHT_ONITEMICON = 2,
-	TVHT_ONITEMLABEL = 4,
-	TVHT_ONITEM = 0x46,
-	TVC_UNKNOWN = 0,
-	TVC_BYMOUSE = 1,
-	TVC_BYKEYBOARD = 2
-};
+constexpr UINT TVIF_TEXT = 1;
+constexpr UINT TVIF_IMAGE = 2;
+constexpr UINT TVIF_PARAM = 4;
+constexpr UINT TVIF_STATE = 8;
+constexpr UINT TVIF_HANDLE = 0x10;
+constexpr UINT TVIF_SELECTEDIMAGE = 0x20;
+constexpr UINT TVIF_CHILDREN = 0x40;
+constexpr UINT TVIS_SELECTED = 2;
+constexpr UINT TVIS_BOLD = 0x10;
+constexpr UINT TVIS_EXPANDED = 0x20;
+constexpr UINT TVGN_ROOT = 0;
+constexpr UINT TVGN_NEXT = 1;
+constexpr UINT TVGN_PREVIOUS = 2;
+constexpr UINT TVGN_PARENT = 3;
+constexpr UINT TVGN_CHILD = 4;
+constexpr UINT TVGN_FIRSTVISIBLE = 5;
+constexpr UINT TVGN_CARET = 9;
+constexpr UINT TVE_COLLAPSE = 1;
+constexpr UINT TVE_EXPAND = 2;
+constexpr UINT TVE_TOGGLE = 3;
+constexpr UINT TVHT_NOWHERE = 1;
+constexpr UINT TVHT_ONITEMICON = 2;
+constexpr UINT TVHT_ONITEMLABEL = 4;
+constexpr UINT TVHT_ONITEM = 0x46;
+constexpr UINT TVC_UNKNOWN = 0;
+constexpr UINT TVC_BYMOUSE = 1;
+constexpr UINT TVC_BYKEYBOARD = 2;
 struct TVITEMA
 {
 	UINT mask;
@@ -984,46 +955,40 @@ using NMTVDISPINFO = NMTVDISPINFOA;
 constexpr int TreeRowHeight = 16;
 
 // Drawing beyond lines: shapes, text, fonts, brushes, bitmaps, all recorded.
-enum : int
-{
-	PS_NULL = 5,
-	NULL_BRUSH = 5,
-	WHITE_BRUSH = 0,
-	BLACK_BRUSH = 4,
-	BLACK_PEN = 7,
-	NULL_PEN = 8,
-	WHITE_PEN = 6,
-	DEFAULT_GUI_FONT = 17,
-	COLOR_SCROLLBAR = 0,
-	COLOR_WINDOW = 5,
-	COLOR_WINDOWTEXT = 8,
-	COLOR_HIGHLIGHT = 13,
-	COLOR_HIGHLIGHTTEXT = 14,
-	COLOR_BTNFACE = 15,
-	COLOR_GRAYTEXT = 17,
-	COLOR_BTNTEXT = 18,
-	ANSI_CHARSET = 0,
-	DEFAULT_CHARSET = 1,
-	FW_NORMAL = 400,
-	FW_BOLD = 700,
-	OUT_DEFAULT_PRECIS = 0,
-	CLIP_DEFAULT_PRECIS = 0,
-	DEFAULT_QUALITY = 0,
-	DEFAULT_PITCH = 0,
-	FF_SWISS = 0x20,
-	SRCCOPY = 0x00CC0020
-};
-enum : UINT
-{
-	DT_LEFT = 0,
-	DT_TOP = 0,
-	DT_CENTER = 1,
-	DT_RIGHT = 2,
-	DT_VCENTER = 4,
-	DT_BOTTOM = 8,
-	DT_SINGLELINE = 0x20,
-	DT_NOPREFIX = 0x800
-};
+constexpr int PS_NULL = 5;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_BRUSH = 0;
+constexpr int BLACK_BRUSH = 4;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int WHITE_PEN = 6;
+constexpr int DEFAULT_GUI_FONT = 17;
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int ANSI_CHARSET = 0;
+constexpr int DEFAULT_CHARSET = 1;
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+constexpr int OUT_DEFAULT_PRECIS = 0;
+constexpr int CLIP_DEFAULT_PRECIS = 0;
+constexpr int DEFAULT_QUALITY = 0;
+constexpr int DEFAULT_PITCH = 0;
+constexpr int FF_SWISS = 0x20;
+constexpr int SRCCOPY = 0x00CC0020;
+constexpr UINT DT_LEFT = 0;
+constexpr UINT DT_TOP = 0;
+constexpr UINT DT_CENTER = 1;
+constexpr UINT DT_RIGHT = 2;
+constexpr UINT DT_VCENTER = 4;
+constexpr UINT DT_BOTTOM = 8;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_NOPREFIX = 0x800;
 struct PAINTSTRUCT
 {
 	HDC hdc;
@@ -1057,11 +1022,8 @@ VXUI_API BOOL BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int
 // Images from module resources: bitmaps and icons (an icon the module lacks gives null).
 VXUI_API void* LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
 VXUI_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
-enum : UINT
-{
-	ILC_COLOR4 = 4,
-	LR_DEFAULTCOLOR = 0
-};
+constexpr UINT ILC_COLOR4 = 4;
+constexpr UINT LR_DEFAULTCOLOR = 0;
 
 // Narrow names, as the plug-ins call them.
 #define CreateWindowEx CreateWindowExA
