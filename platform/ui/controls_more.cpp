@@ -171,6 +171,14 @@ bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Loc
 			return done(LRESULT(old));
 		}
 		case BM_GETIMAGE: return done(LRESULT(w->Image));
+		case EM_SETREADONLY:
+			if (w->Kind != KindEdit)
+				return false;
+			if (wParam)
+				w->Style |= ES_READONLY;
+			else
+				w->Style &= ~DWORD(ES_READONLY);
+			return done(TRUE);
 		case EM_GETLINE:
 		{
 			// The first word of the buffer gives its size; the line is not terminated.

@@ -672,15 +672,6 @@ CString CFileDialog::GetNextPathName(void*& position) const
 	return CString(first + "\\" + name);
 }
 
-CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd* parent)
-{
-	m_pParentWnd = parent;
-	m_cc.lStructSize = sizeof(m_cc);
-	m_cc.rgbResult = initial;
-	m_cc.Flags = flags | (initial ? DWORD(CC_RGBINIT) : 0u);
-	m_cc.lpCustColors = savedCustomColours();
-}
-
 INT_PTR CColorDialog::DoModal()
 {
 	m_cc.hwndOwner = parentHandle();

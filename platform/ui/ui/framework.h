@@ -1152,7 +1152,7 @@ public:
 	HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
 	BOOL GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const;
 	CImageList* SetImageList(CImageList* list, int kind);
-	CEdit* GetEditControl() const { return static_cast<CEdit*>(FromHandle(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL)))); }
+	CEdit* GetEditControl() const { return FromHandleAs<CEdit>(reinterpret_cast<HWND>(SendMessage(TVM_GETEDITCONTROL))); }
 };
 
 // Drawing.
@@ -1307,7 +1307,15 @@ private:
 class VXUI_CLASS CColorDialog : public CDialog
 {
 public:
-	explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr);
+	// Inline, so that the custom colours are the calling library's.
+	explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parent = nullptr)
+	{
+		m_pParentWnd = parent;
+		m_cc.lStructSize = sizeof(m_cc);
+		m_cc.rgbResult = initial;
+		m_cc.Flags = flags | (initial ? DWORD(CC_RGBINIT) : 0u);
+		m_cc.lpCustColors = savedCustomColours();
+	}
 	INT_PTR DoModal() override;
 	COLORREF GetColor() const { return m_cc.rgbResult; }
 	void SetCurrentColor(COLORREF c) { m_cc.rgbResult = c; }
