@@ -239,10 +239,114 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, void* data)
 	b.Info.dwStrucVersion = 0x00010000;
 	b.Info.dwFileVersionMS = (DWORD(v[0]) << 16) | v[1];
 	b.Info.dwFileVersionLS = (DWORD(v[2]) << 16) | v[3];
-	b.Info.dwProductVersionMS = b.Info.dwFileVersionMS;
-	b.Info.dwProductVersionLS = b.Info.dwFileVersionLS;
+	const auto& pv = r->ProductVersion ? *r->ProductVersion : v;
+	b.Info.dwProductVersionMS = (DWORD(pv[0]) << 16) | pv[1];
+	b.Info.dwProductVersionLS = (DWORD(pv[2]) << 16) | pv[3];
 	std::memcpy(data, &b, sizeof(b));
 	return TRUE;
+}
+
+// Resources by type: each found one is a block kept for the module's life.
+struct VxResourceTag
+{
+	HMODULE Module;
+	int Type, Id;
+	std::vector<BYTE> Bytes;
+};
+
+static std::vector<std::unique_ptr<VxResourceTag>>& resourceBlocks()
+{
+	static auto* blocks = new std::vector<std::unique_ptr<VxResourceTag>>;
+	return *blocks;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
+{
+	if (!IS_INTRESOURCE(name) || !IS_INTRESOURCE(type))
+		return nullptr;
+	const int id = int(reinterpret_cast<UINT_PTR>(name)), kind = int(reinterpret_cast<UINT_PTR>(type));
+	Lock l = lockModel();
+	const CModuleResources* r = moduleResources(module);
+	if (!r)
+		return nullptr;
+	for (auto& b : resourceBlocks())
+		if (b->Module == module && b->Type == kind && b->Id == id)
+			return b.get();
+	std::vector<BYTE> bytes;
+	auto has = [id](const auto& list) {
+		return std::any_of(list.begin(), list.end(), [id](const auto& t) { return t.Id == id; });
+	};
+	switch (kind)
+	{
+		case 16: // version
+		{
+			if (id != 1 || !r->Version)
+				return nullptr;
+			bytes.resize(sizeof(CVersionBlock));
+			l.unlock();
+			if (!GetFileVersionInfoA(r->Path.c_str(), 0, DWORD(bytes.size()), bytes.data()))
+				return nullptr;
+			l.lock();
+			break;
+		}
+		case 5: // dialog
+			if (!has(r->Dialogs))
+				return nullptr;
+			break;
+		case 4: // menu
+			if (!has(r->Menus))
+				return nullptr;
+			break;
+		case 241: // tool bar
+			if (!has(r->ToolBars))
+				return nullptr;
+			break;
+		case 3:
+		case 14: // icon
+			if (std::find(r->Icons.begin(), r->Icons.end(), id) == r->Icons.end())
+				return nullptr;
+			break;
+		case 6: // a block of 16 strings
+			if (std::none_of(r->Strings.begin(), r->Strings.end(), [id](const auto& s) { return int(s.first / 16 + 1) == id; }))
+				return nullptr;
+			break;
+		default: return nullptr;
+	}
+	resourceBlocks().push_back(std::make_unique<VxResourceTag>(VxResourceTag{module, kind, id, std::move(bytes)}));
+	return resourceBlocks().back().get();
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource)
+{
+	Lock l = lockModel();
+	for (auto& b : resourceBlocks())
+		if (b.get() == resource && (b->Module == module || !module))
+			return b->Bytes.empty() ? static_cast<HGLOBAL>(b.get()) : static_cast<HGLOBAL>(b->Bytes.data());
+	return nullptr;
+}
+
+void* LockResource(HGLOBAL data)
+{
+	return data;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource)
+{
+	Lock l = lockModel();
+	for (auto& b : resourceBlocks())
+		if (b.get() == resource && (b->Module == module || !module))
+			return DWORD(b->Bytes.size());
+	return 0;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+	if (name)
+		return findModule(name);
+	// The program: a module of its own, never one a library registered.
+	char exe[4096];
+	ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+	return attachModule("", n > 0 ? std::string(exe, size_t(n)) : std::string());
 }
 
 BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** buffer, UINT* length)

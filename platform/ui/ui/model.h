@@ -92,6 +92,7 @@ struct CModuleResources
 	std::vector<CMenuTemplate> Menus = {};
 	std::vector<CToolBarTemplate> ToolBars = {};
 	std::vector<int> Icons = {};
+	std::optional<std::array<WORD, 4>> ProductVersion = {}; // none: the file version
 };
 VXUI_API const CToolBarTemplate* findToolBar(HINSTANCE module, int id);
 

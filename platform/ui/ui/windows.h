@@ -1025,6 +1025,26 @@ VXUI_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
 constexpr UINT ILC_COLOR4 = 4;
 constexpr UINT LR_DEFAULTCOLOR = 0;
 
+// Resources of a module by type and id: the version block (id 1), dialogs, menus, strings,
+// icons and tool bars as their tables hold them. A loaded version block reads through
+// VerQueryValue; the others are found and sized, not parsed.
+struct VxResourceTag;
+using HRSRC = VxResourceTag*;
+using HGLOBAL = void*;
+#define RT_ICON MAKEINTRESOURCE(3)
+#define RT_MENU MAKEINTRESOURCE(4)
+#define RT_DIALOG MAKEINTRESOURCE(5)
+#define RT_STRING MAKEINTRESOURCE(6)
+#define RT_GROUP_ICON MAKEINTRESOURCE(14)
+#define RT_VERSION MAKEINTRESOURCE(16)
+#define RT_TOOLBAR MAKEINTRESOURCE(241)
+VXUI_API HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+VXUI_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+VXUI_API void* LockResource(HGLOBAL data);
+VXUI_API DWORD SizeofResource(HMODULE module, HRSRC resource);
+// The program's own module for a null name (never a library's), else the library of that name.
+VXUI_API HMODULE GetModuleHandleA(LPCSTR name);
+
 // Narrow names, as the plug-ins call them.
 #define CreateWindowEx CreateWindowExA
 #define GetWindowLongPtr GetWindowLongPtrA
@@ -1069,6 +1089,8 @@ constexpr UINT LR_DEFAULTCOLOR = 0;
 #define TextOut TextOutA
 #define DrawText DrawTextA
 #define LoadImage LoadImageA
+#define FindResource FindResourceA
+#define GetModuleHandle GetModuleHandleA
 using WNDCLASS = WNDCLASSA;
 using OPENFILENAME = OPENFILENAMEA;
 using BROWSEINFO = BROWSEINFOA;
