@@ -570,3 +570,30 @@ TEST_F(FrameworkTest, CStringFormatsAndCutsInTheCConventions)
 	EXPECT_EQ(t.Trim(), "Camera");
 	EXPECT_EQ(t.CompareNoCase("CAMERA"), 0);
 }
+
+extern "C" HINSTANCE uiLibInstance();
+extern "C" HINSTANCE uiLibModule();
+extern "C" CDialog* uiLibCreateDialog();
+extern "C" HINSTANCE uiLibSeenAtOk(CDialog* dialog);
+
+TEST_F(FrameworkTest, EachLibraryKeepsItsModuleStateAndDerivesFromTheFacesClasses)
+{
+	// The library's exports switch to its own module, and back.
+	EXPECT_EQ(uiLibInstance(), uiLibModule());
+	EXPECT_NE(uiLibModule(), Module);
+	EXPECT_EQ(AfxGetInstanceHandle(), Module);
+	EXPECT_EQ(AfxGetApp(), &*App);
+
+	// Its dialog, made from its template, handles a click of this program in its own state.
+	CDialog* dialog = uiLibCreateDialog();
+	ASSERT_NE(dialog, nullptr);
+	EXPECT_EQ(VXUI::state(dialog->m_hWnd).Text, "From the library");
+	EXPECT_EQ(dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dialog->m_hWnd)), dialog);
+	VXUI::click(::GetDlgItem(dialog->m_hWnd, IDOK));
+	EXPECT_EQ(uiLibSeenAtOk(dialog), uiLibModule());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Library app");
+	EXPECT_EQ(AfxGetInstanceHandle(), Module);
+	dialog->DestroyWindow();
+	delete dialog;
+}
