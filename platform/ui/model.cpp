@@ -211,6 +211,8 @@ static void destroyTree(UINT_PTR k)
 		destroyTree(c);
 	// The last message: window objects let go of the handle here.
 	SendMessageA(hwndOf(k), WM_NCDESTROY, 0, 0);
+	if (IWindowObserver* o = observerOf(hwndOf(k)))
+		o->onDestroy(hwndOf(k));
 
 	Lock l = lockModel();
 	CModel& m = model();
@@ -351,7 +353,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 {
-	return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+	BOOL set = SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+	if (IWindowObserver* o = set ? observerOf(hwnd) : nullptr)
+		o->onText(hwnd, text ? text : "");
+	return set;
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
@@ -422,7 +427,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 			w->Style &= ~DWORD(WS_VISIBLE);
 	}
 	if (was != (cmd != SW_HIDE))
+	{
+		if (IWindowObserver* o = observerOf(hwnd))
+			o->onShow(hwnd, cmd != SW_HIDE);
 		SendMessageA(hwnd, WM_SHOWWINDOW, cmd != SW_HIDE, 0);
+	}
 	return was;
 }
 
@@ -554,7 +563,11 @@ static BOOL placeWindow(HWND hwnd, RECT r)
 		win->Rect = r;
 	}
 	if (resized)
+	{
+		if (IWindowObserver* o = observerOf(hwnd))
+			o->onSize(hwnd, r.right - r.left, r.bottom - r.top);
 		SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(UINT(r.right - r.left), UINT(r.bottom - r.top)));
+	}
 	return TRUE;
 }
 
@@ -698,16 +711,26 @@ static bool takeMessage(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove)
 	return false;
 }
 
+static std::function<void(bool)> eventSource()
+{
+	Lock l = lockModel();
+	return model().EventSource;
+}
+
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
+	if (auto source = eventSource())
+		source(false);
 	return takeMessage(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0);
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi)
 {
-	// Never waits: an empty queue asks the idle hook, and without one ends the loop.
+	// Never waits itself: an empty queue asks the idle hook, and without one ends the loop.
 	for (;;)
 	{
+		if (auto source = eventSource())
+			source(!takeMessage(nullptr, hwnd, lo, hi, false));
 		if (takeMessage(msg, hwnd, lo, hi, true))
 			return msg->message == WM_QUIT ? FALSE : TRUE;
 		std::function<bool()> hook;
@@ -834,6 +857,40 @@ size_t pendingMessages()
 {
 	Lock l = lockModel();
 	return model().Queue.size();
+}
+
+IWindowObserver* observerOf(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w ? w->Observer : nullptr;
+}
+
+void setWindowObserver(HWND hwnd, IWindowObserver* observer)
+{
+	Lock l = lockModel();
+	if (CWindow* w = find(hwnd))
+		w->Observer = observer;
+}
+
+void setNativeHandle(HWND hwnd, void* native)
+{
+	Lock l = lockModel();
+	if (CWindow* w = find(hwnd))
+		w->Native = native;
+}
+
+void* nativeHandle(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w ? w->Native : nullptr;
+}
+
+void setEventSourceHook(std::function<void(bool)> hook)
+{
+	Lock l = lockModel();
+	model().EventSource = std::move(hook);
 }
 
 void setIdleHook(std::function<bool()> hook)

@@ -116,6 +116,8 @@ struct CWindow
 	UINT_PTR TreeEdit = 0; // the label edit's window while a label is edited
 	UINT_PTR TreeEditItem = 0;
 	HIMAGELIST TreeImages = nullptr;
+	IWindowObserver* Observer = nullptr;
+	void* Native = nullptr;
 };
 
 struct CMenuEntry
@@ -217,7 +219,10 @@ struct CModel
 	std::map<UINT_PTR, CBitmapBytes> BitmapBytes;
 	std::map<int, UINT_PTR> StockObjects;
 	UINT_PTR Active = 0;
+	std::function<void(bool)> EventSource;
 };
+// The observer of a window, if any (read under the lock, called after it).
+IWindowObserver* observerOf(HWND hwnd);
 
 CModel& model();
 using Lock = std::unique_lock<std::recursive_mutex>;

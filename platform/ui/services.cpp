@@ -114,6 +114,7 @@ void reset()
 	m.Keys.clear();
 	m.Scripts.clear();
 	m.IdleHook = nullptr;
+	m.EventSource = nullptr;
 	m.FileAnswers.clear();
 	m.FolderAnswers.clear();
 	m.ColourAnswers.clear();

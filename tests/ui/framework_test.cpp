@@ -597,3 +597,41 @@ TEST_F(FrameworkTest, EachLibraryKeepsItsModuleStateAndDerivesFromTheFacesClasse
 	dialog->DestroyWindow();
 	delete dialog;
 }
+
+TEST_F(FrameworkTest, AWindowSystemBehindTheModelHearsOfItsWindowsAndFeedsTheQueue)
+{
+	struct CObserver : VXUI::IWindowObserver
+	{
+		std::vector<std::string> Events;
+		void onSize(HWND, int w, int h) override { Events.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); }
+		void onShow(HWND, bool visible) override { Events.push_back(visible ? "show" : "hide"); }
+		void onText(HWND, const std::string& text) override { Events.push_back("text " + text); }
+		void onDestroy(HWND) override { Events.push_back("destroy"); }
+	} observer;
+	CDialog tool(ToolDialog);
+	ASSERT_TRUE(tool.Create(ToolDialog));
+	int native = 0;
+	VXUI::setWindowObserver(tool.m_hWnd, &observer);
+	VXUI::setNativeHandle(tool.m_hWnd, &native);
+	EXPECT_EQ(VXUI::nativeHandle(tool.m_hWnd), &native);
+	tool.MoveWindow(0, 0, 320, 200);
+	tool.MoveWindow(10, 10, 320, 200); // moved only
+	tool.ShowWindow(SW_HIDE);
+	tool.SetWindowText("Animation");
+
+	// The source pumps first: at a peek without waiting, at a get on an empty queue with.
+	std::vector<bool> waits;
+	VXUI::setEventSourceHook([&](bool wait) {
+		waits.push_back(wait);
+		if (waits.size() == 2)
+			::PostMessageA(tool.m_hWnd, WM_USER + 7, 0, 0);
+	});
+	MSG msg;
+	EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+	EXPECT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+	EXPECT_EQ(msg.message, UINT(WM_USER + 7));
+	EXPECT_EQ(waits, (std::vector<bool>{false, true}));
+	VXUI::setEventSourceHook(nullptr);
+	tool.DestroyWindow();
+	EXPECT_EQ(observer.Events, (std::vector<std::string>{"size 320x200", "hide", "text Animation", "destroy"}));
+}

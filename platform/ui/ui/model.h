@@ -11,6 +11,8 @@
 
 #include "ui/windows.h"
 
+#define VXUI_CLASS_API __attribute__((visibility("default")))
+
 namespace VXUI
 {
 
@@ -253,6 +255,25 @@ VXUI_API std::optional<CIconRecord> iconRecord(HICON icon);
 using DialogScript = std::function<void(HWND dialog)>;
 VXUI_API void scriptDialog(int templateId, DialogScript script);
 VXUI_API void clearDialogScripts();
+
+// A window system behind the model (a 3D driver's): it hears of a window's size, visibility,
+// text and end, and keeps its own handle in the window's slot. Headless, there is none.
+class VXUI_CLASS_API IWindowObserver
+{
+public:
+	virtual ~IWindowObserver() = default;
+	virtual void onSize(HWND, int /* width */, int /* height */) {}
+	virtual void onShow(HWND, bool /* visible */) {}
+	virtual void onText(HWND, const std::string&) {}
+	virtual void onDestroy(HWND) {}
+};
+VXUI_API void setWindowObserver(HWND hwnd, IWindowObserver* observer); // not owned
+VXUI_API void setNativeHandle(HWND hwnd, void* native);
+VXUI_API void* nativeHandle(HWND hwnd);
+// PeekMessage and GetMessage call this first, so that a window system pumps its events and
+// posts its input as model messages; GetMessage passes wait = true when nothing waits, and the
+// hook may block there until input comes.
+VXUI_API void setEventSourceHook(std::function<void(bool wait)> hook);
 
 // GetMessage on an empty queue asks this hook; false (or no hook) ends the loop as a quit.
 VXUI_API void setIdleHook(std::function<bool()> hook);
