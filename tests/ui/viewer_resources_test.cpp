@@ -1,5 +1,6 @@
 // The viewer library's resource tables, read as the viewer reads them.
 #include <cstdio>
+#include <set>
 
 #include "framework_fixture.h"
 #include "resource.h"
@@ -132,4 +133,33 @@ TEST_F(ViewerResourcesTest, DialogTemplatesHoldTheirControls)
 	ASSERT_TRUE(pools.Create(VXMI::IDD_WATER_POOL));
 	EXPECT_FALSE(VXUI::state(::GetDlgItem(pools.m_hWnd, 1213)).Visible);
 	pools.DestroyWindow();
+}
+
+TEST_F(ViewerResourcesTest, EveryTemplateOpensWithControlsOfDistinctIds)
+{
+	const VXUI::CModuleResources r = VXMI::modelInspectorResources();
+	std::set<int> dialogs;
+	for (const VXUI::CDialogTemplate& t : r.Dialogs)
+	{
+		SCOPED_TRACE(t.Id);
+		EXPECT_TRUE(dialogs.insert(t.Id).second); // one template per id
+		std::set<int> ids;
+		for (const VXUI::CControlTemplate& c : t.Controls)
+		{
+			if (c.Id != -1)
+				EXPECT_TRUE(ids.insert(c.Id).second) << c.Id;
+		}
+		CDialog dlg(UINT(t.Id));
+		ASSERT_TRUE(dlg.Create(UINT(t.Id)));
+		EXPECT_EQ(VXUI::state(dlg.m_hWnd).Children.size(), t.Controls.size());
+		EXPECT_EQ(dlg.IsWindowVisible() != FALSE, (t.Style & WS_VISIBLE) != 0);
+		dlg.DestroyWindow();
+	}
+	EXPECT_GT(dialogs.size(), 50u);
+	// The slot window is a hidden child with its preview hidden too.
+	CDialog slot(1000);
+	ASSERT_TRUE(slot.Create(1000));
+	EXPECT_TRUE(slot.GetStyle() & WS_CHILD);
+	EXPECT_FALSE(VXUI::state(::GetDlgItem(slot.m_hWnd, 1007)).Visible);
+	slot.DestroyWindow();
 }

@@ -27,6 +27,8 @@ enum : int
 
 // The library's resources, registered under its module at load.
 VXUI::CModuleResources modelInspectorResources();
+// The templates of the tool windows, prompts and editor pages beyond those of resources.cpp.
+std::vector<VXUI::CDialogTemplate> dialogTemplates();
 
 } // namespace VXMI
 

@@ -227,6 +227,8 @@ CModuleResources modelInspectorResources()
 				 {32906, "Ready."},
 				 {32907, "Remove all particle systems from workspace ?"}};
 	r.Dialogs = {aboutDialog(), vegetableDialog(), waterPoolDialog()};
+	for (CDialogTemplate& t : dialogTemplates())
+		r.Dialogs.push_back(std::move(t));
 	return r;
 }
 
