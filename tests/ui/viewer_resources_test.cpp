@@ -147,7 +147,9 @@ TEST_F(ViewerResourcesTest, EveryTemplateOpensWithControlsOfDistinctIds)
 		for (const VXUI::CControlTemplate& c : t.Controls)
 		{
 			if (c.Id != -1)
+			{
 				EXPECT_TRUE(ids.insert(c.Id).second) << c.Id;
+			}
 		}
 		CDialog dlg(UINT(t.Id));
 		ASSERT_TRUE(dlg.Create(UINT(t.Id)));
