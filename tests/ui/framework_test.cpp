@@ -165,7 +165,7 @@ TEST_F(FrameworkTest, FrameHasItsClassMenuBarsAndAViewThatFillsTheClientArea)
 	EXPECT_EQ(view->GetDlgCtrlID(), int(AFX_IDW_PANE_FIRST));
 	EXPECT_EQ(frame->GetActiveView(), view);
 	auto check = [&](int w, int h) {
-		CRect client, pane, bar, status;
+		CRect client, pane;
 		frame->GetClientRect(&client);
 		::GetClientRect(view->m_hWnd, &pane);
 		EXPECT_EQ(client.Width(), w);

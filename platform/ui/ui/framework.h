@@ -231,7 +231,7 @@ struct AFX_MSGMAP
 #define DECLARE_MESSAGE_MAP() \
 protected: \
 	static const AFX_MSGMAP* GetThisMessageMap(); \
-	const AFX_MSGMAP* GetMessageMap() const;
+	const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass) \
 	const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
@@ -658,6 +658,7 @@ class VXUI_CLASS CFrameWnd : public CWnd
 	DECLARE_DYNCREATE(CFrameWnd)
 public:
 	static constexpr CRect rectDefault{CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
+	using CWnd::Create;
 	// Loads the menu (a missing one fails), creates the window and gives it the menu.
 	virtual BOOL Create(const char* className, const char* windowName, DWORD style = WS_OVERLAPPEDWINDOW,
 						const RECT& rect = rectDefault, CWnd* parent = nullptr, const char* menuName = nullptr,
@@ -721,6 +722,8 @@ protected:
 class VXUI_CLASS CToolBar : public CControlBar
 {
 public:
+	using CWnd::Create;
+	using CWnd::CreateEx;
 	BOOL CreateEx(CWnd* parent, DWORD ctrlStyle = TBSTYLE_FLAT, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP,
 				  CRect borders = CRect(0, 0, 0, 0), UINT id = AFX_IDW_TOOLBAR);
 	BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP, UINT id = AFX_IDW_TOOLBAR);
@@ -754,6 +757,7 @@ private:
 class VXUI_CLASS CStatusBar : public CControlBar
 {
 public:
+	using CWnd::Create;
 	BOOL Create(CWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT id = AFX_IDW_STATUS_BAR);
 	// One pane per id (ID_SEPARATOR: the message pane); the texts are the ids' strings.
 	BOOL SetIndicators(const UINT* ids, int count);
@@ -820,6 +824,7 @@ class VXUI_CLASS CDialog : public CWnd
 public:
 	CDialog() = default;
 	explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+	using CWnd::Create;
 	// A modeless dialog (or a child, as its template says) from the current module's template.
 	virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
 	// Runs the dialog until EndDialog; IDOK, IDCANCEL or what the dialog ended with, -1 when
@@ -869,6 +874,7 @@ class VXUI_CLASS CPropertySheet : public CWnd
 public:
 	explicit CPropertySheet(const char* caption = nullptr, CWnd* parent = nullptr, UINT selectPage = 0);
 	explicit CPropertySheet(UINT captionId, CWnd* parent = nullptr, UINT selectPage = 0);
+	using CWnd::Create;
 	void AddPage(CPropertyPage* page);
 	void RemovePage(int index);
 	// A modeless sheet (a child with WS_CHILD); its first page is made and shown.
@@ -946,6 +952,7 @@ VXUI_API extern const char* const IntegerMessage; // "Enter a whole number."
 class VXUI_CLASS CStatic : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
 	HBITMAP SetBitmap(HBITMAP bitmap) { return reinterpret_cast<HBITMAP>(SendMessage(BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bitmap))); }
 	HICON SetIcon(HICON icon) { return reinterpret_cast<HICON>(SendMessage(BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon))); }
@@ -954,6 +961,7 @@ public:
 class VXUI_CLASS CButton : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	int GetCheck() const { return int(SendMessage(BM_GETCHECK)); }
 	void SetCheck(int check) { SendMessage(BM_SETCHECK, WPARAM(check)); }
@@ -970,6 +978,7 @@ public:
 class VXUI_CLASS CEdit : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	void SetSel(int start, int end, BOOL noScroll = FALSE);
 	void GetSel(int& start, int& end) const;
@@ -987,6 +996,7 @@ public:
 class VXUI_CLASS CListBox : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	int AddString(const char* text) { return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
 	int InsertString(int index, const char* text) { return int(SendMessage(LB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text))); }
@@ -1023,6 +1033,7 @@ public:
 class VXUI_CLASS CComboBox : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	int AddString(const char* text) { return int(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text))); }
 	int InsertString(int index, const char* text) { return int(SendMessage(CB_INSERTSTRING, WPARAM(index), reinterpret_cast<LPARAM>(text))); }
@@ -1042,6 +1053,7 @@ public:
 class VXUI_CLASS CScrollBar : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	void SetScrollRange(int min, int max, BOOL redraw = TRUE) { ::SetScrollRange(m_hWnd, SB_CTL, min, max, redraw); }
 	void GetScrollRange(int* min, int* max) const { ::GetScrollRange(m_hWnd, SB_CTL, min, max); }
@@ -1056,6 +1068,7 @@ public:
 class VXUI_CLASS CSliderCtrl : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	void SetRange(int min, int max, BOOL redraw = FALSE);
 	void GetRange(int& min, int& max) const;
@@ -1073,6 +1086,7 @@ public:
 class VXUI_CLASS CSpinButtonCtrl : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	void SetRange(int lower, int upper) { SendMessage(UDM_SETRANGE32, WPARAM(lower), LPARAM(upper)); }
 	void SetRange32(int lower, int upper) { SetRange(lower, upper); }
@@ -1086,6 +1100,7 @@ public:
 class VXUI_CLASS CProgressCtrl : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	void SetRange(short lower, short upper) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(UINT(lower), UINT(upper))); }
 	int SetPos(int pos) { return int(SendMessage(PBM_SETPOS, WPARAM(pos))); }
@@ -1114,6 +1129,7 @@ public:
 class VXUI_CLASS CTreeCtrl : public CWnd
 {
 public:
+	using CWnd::Create;
 	BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
 	HTREEITEM InsertItem(const char* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
 	HTREEITEM InsertItem(const char* text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
