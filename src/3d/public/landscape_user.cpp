@@ -217,6 +217,11 @@ void CLandscapeUser::loadAndRemoveAllZonesAround(const CVector& pos, float radiu
 	_ZoneManager.requestZonesAround(gx, gy, area, validZoneIds);
 	std::string added, removed;
 	refreshZonesAround(pos, radius, added, removed, nullptr);
+	// The change of the first refresh is reported like the others.
+	if (!added.empty())
+		zonesAdded.push_back(added);
+	if (!removed.empty())
+		zonesRemoved.push_back(removed);
 	const uint32 total = _ZoneManager.countZonesToLoad();
 	while (_ZoneManager.loadingCount() != 0 || _ZoneManager.isRemovalPending())
 	{
