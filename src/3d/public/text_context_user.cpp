@@ -30,7 +30,7 @@ struct CTextTimer
 	}
 };
 
-#define VX3D_TEXT_TIMER(id, operation) CTextTimer id##Timer("VX3D::CTextContextUser::" operation, __LINE__)
+#define VX3D_TEXT_TIMER(id, operation) static CTextTimer id##Timer("VX3D::CTextContextUser::" operation, __LINE__)
 #define VX3D_TEXT_SCOPE(id) CHTimerScope timerScope(&id##Timer.Timer)
 
 CHTimer Text3DTimer("VX3D_Render_TextContext_3D");
@@ -44,7 +44,7 @@ CComputedString::THotSpot engineHotSpot(UTextContext::THotSpot hotSpot)
 
 // String sizes.
 
-CTextTimer HotSpotVectorTimer("VX3D::UTextContext::CStringInfo::getHotSpotVector", __LINE__);
+static CTextTimer HotSpotVectorTimer("VX3D::UTextContext::CStringInfo::getHotSpotVector", __LINE__);
 CVector UTextContext::CStringInfo::getHotSpotVector(THotSpot hotspot) const
 {
 	CHTimerScope timerScope(&HotSpotVectorTimer.Timer);
@@ -334,7 +334,7 @@ void CTextContextUser::printfAt(float x, float y, const char* format, ...)
 
 void CTextContextUser::printf3D(const CMatrix& mat, const char* format, ...)
 {
-	CHTimerScope timerScope(&Text3DTimer);
+	// Timed by print3D.
 	va_list args;
 	va_start(args, format);
 	const std::string text = formatTextBuffer(format, args);
