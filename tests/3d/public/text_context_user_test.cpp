@@ -71,6 +71,18 @@ TEST_F(TextContextUser, NewContextDefaults)
 	Driver->deleteTextContext(fresh);
 }
 
+TEST_F(TextContextUser, TheMachinesScalableFontComputesStrings)
+{
+	UTextContext* scalable = U().createTextContext(VX3DTEST::ScalableTestFont);
+	const float small = scalable->getStringInfo(ucstring("Hello")).Width;
+	EXPECT_GT(small, 0.f);
+	scalable->setFontSize(24);
+	EXPECT_GT(scalable->getStringInfo(ucstring("Hello")).Width, small);
+	const uint32 index = scalable->textPush("%s %d", "Hello", 42);
+	EXPECT_GT(scalable->getStringInfo(index).Height, 0.f);
+	Driver->deleteTextContext(scalable);
+}
+
 TEST_F(TextContextUser, FreedIndicesAreReusedLastFreedFirst)
 {
 	EXPECT_EQ(Text->textPush(ucstring("A")), 0u);
