@@ -10,6 +10,7 @@
 #include "test_font.h"
 #include "test_support.h"
 #include "vyx/3d/driver_user.h"
+#include "vyx/3d/texture_file.h"
 #include "vyx/misc/dynloadlib.h"
 
 using namespace VX3D;
@@ -31,6 +32,7 @@ protected:
 		_Saved = CLibrary::getLibrarySearchPaths();
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
+		_SavedNonPowerOfTwo = CTextureFile::SupportNonPowerOfTwoTextures;
 		Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, false)));
 		ASSERT_TRUE(U().setDisplay(CScreenMode(800, 600, 32, true)));
 		Text = U().createTextContext("public_text.bdf");
@@ -40,6 +42,8 @@ protected:
 	void TearDown() override
 	{
 		Driver.reset();
+		// Opening a display sets the loader's process-wide flag.
+		CTextureFile::SupportNonPowerOfTwoTextures = _SavedNonPowerOfTwo;
 		CLibrary::clearLibrarySearchPaths();
 		CLibrary::addLibrarySearchPaths(_Saved);
 	}
@@ -51,6 +55,7 @@ protected:
 
 private:
 	std::vector<std::string> _Saved;
+	bool _SavedNonPowerOfTwo = false;
 };
 
 TEST_F(TextContextUser, NewContextDefaults)

@@ -1,5 +1,6 @@
 // Zone files of the world grid for the streaming tests: one flat patch filling the zone's square,
-// written under its grid name in a directory of the search paths, which the fixture gives back.
+// written under its grid name in a directory of the search paths; the fixture gives back the
+// search paths and the module-wide landscape values.
 #ifndef VX_TEST_ZONE_STREAM_FIXTURE_H
 #define VX_TEST_ZONE_STREAM_FIXTURE_H
 
@@ -24,7 +25,7 @@ namespace VXTEST
 // Pure red, so that a tile colour pass shows.
 constexpr VXMISC::uint16 ZoneFixtureColor = 0xF800;
 
-class CZoneStreamTest : public ::testing::Test
+class CZoneStreamTest : public CLandscapeTest
 {
 protected:
 	void SetUp() override
