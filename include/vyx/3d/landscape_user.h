@@ -79,6 +79,7 @@ public:
 	const CZone* getZone(VXMISC::sint32 zoneId) const override;
 	float getSegmentCollision(const VXMISC::CVector& start, const VXMISC::CVector& end) override;
 
+	CScene* getScene() const { return _Scene; }
 	CLandscape& getLandscape() { return _Model->Landscape; }
 	CZoneManager& getZoneManager() { return _ZoneManager; }
 	bool isShown() const { return _Model->Visible; }
