@@ -66,65 +66,93 @@ protected:
 		return {-1, -1};
 	}
 
-	// What breaks the structure of the patch's tessellation: trees, links, shared vertices,
-	// far vertices, the render count and the pools; empty when nothing does.
-	std::string checkPatch(const CPatch& pa)
+	// What breaks the structure of the patches' tessellations: trees, links, shared vertices,
+	// far vertices, the render counts and the pools (which serve these patches alone); empty
+	// when nothing does.
+	std::string checkPatches(const std::vector<const CPatch*>& patches)
 	{
 		std::ostringstream err;
-		std::vector<const CTessFace*> leaves = patchLeaves(pa);
 		size_t faces = 0;
 		std::set<const CTessVertex*> splitVertices;
 		std::set<const CTessFarVertex*> farVertices;
-		std::vector<const CTessFace*> stack = {pa.Son0, pa.Son1};
-		while (!stack.empty())
+		for (const CPatch* pa : patches)
 		{
-			const CTessFace* f = stack.back();
-			stack.pop_back();
-			++faces;
-			if (f->Patch != &pa)
-				err << "face of another patch; ";
-			if (f->FVBase->Source != f->VBase || f->FVLeft->Source != f->VLeft || f->FVRight->Source != f->VRight)
-				err << "far vertex off its source at level " << int(f->Level) << "; ";
-			if (f->isLeaf())
+			std::vector<const CTessFace*> leaves = patchLeaves(*pa);
+			std::vector<const CTessFace*> stack = {pa->Son0, pa->Son1};
+			while (!stack.empty())
 			{
-				if (f->SonRight)
-					err << "half a son pair; ";
-				continue;
-			}
-			for (const CTessFace* son : {f->SonLeft, f->SonRight})
-			{
-				if (!son || son->Father != f || son->Level != f->Level + 1 || son->FaceSize != f->FaceSize / 2)
-					err << "bad son under level " << int(f->Level) << "; ";
-				else
-					stack.push_back(son);
-			}
-			splitVertices.insert(f->SonLeft->VBase);
-			farVertices.insert(f->SonLeft->FVBase);
-		}
-		for (const CTessFace* f : leaves)
-		{
-			for (const CTessFace* n : {f->FBase, f->FLeft, f->FRight})
-			{
-				if (!n)
+				const CTessFace* f = stack.back();
+				stack.pop_back();
+				++faces;
+				if (f->Patch != pa)
+					err << "face of another patch; ";
+				if (f->FVBase->Source != f->VBase || f->FVLeft->Source != f->VLeft || f->FVRight->Source != f->VRight)
+					err << "far vertex off its source at level " << int(f->Level) << "; ";
+				if (f->isLeaf())
+				{
+					if (f->SonRight)
+						err << "half a son pair; ";
 					continue;
-				if (!n->isLeaf() || (n->FBase != f && n->FLeft != f && n->FRight != f))
-					err << "one-way link at level " << int(f->Level) << "; ";
+				}
+				for (const CTessFace* son : {f->SonLeft, f->SonRight})
+				{
+					if (!son || son->Father != f || son->Level != f->Level + 1 || son->FaceSize != f->FaceSize / 2)
+						err << "bad son under level " << int(f->Level) << "; ";
+					else
+						stack.push_back(son);
+				}
+				splitVertices.insert(f->SonLeft->VBase);
+				farVertices.insert(f->SonLeft->FVBase);
 			}
-			// A base pair shares its base edge, ends swapped.
-			if (f->FBase && f->FBase->FBase == f && (f->VLeft != f->FBase->VRight || f->VRight != f->FBase->VLeft))
-				err << "base pair on different vertices; ";
-			const CVector p = pa.computeVertex(f->ParamBase.getS(), f->ParamBase.getT());
-			if ((p - f->VBase->EndPos).norm() > 1e-3f)
-				err << "vertex off the surface; ";
+			for (const CTessFace* f : leaves)
+			{
+				for (const CTessFace* n : {f->FBase, f->FLeft, f->FRight})
+				{
+					if (!n)
+						continue;
+					if (!n->isLeaf() || (n->FBase != f && n->FLeft != f && n->FRight != f))
+						err << "one-way link at level " << int(f->Level) << "; ";
+				}
+				// A base pair shares its base edge, ends swapped.
+				if (f->FBase && f->FBase->FBase == f &&
+				    (f->VLeft != f->FBase->VRight || f->VRight != f->FBase->VLeft))
+					err << "base pair on different vertices; ";
+				const CVector p = pa->computeVertex(f->ParamBase.getS(), f->ParamBase.getT());
+				if ((p - f->VBase->EndPos).norm() > 1e-3f)
+					err << "vertex off the surface; ";
+			}
+			if (pa->NumRenderableFaces != sint32(leaves.size()))
+				err << "renderable faces " << pa->NumRenderableFaces << " for " << leaves.size() << " leaves; ";
 		}
-		if (pa.NumRenderableFaces != sint32(leaves.size()))
-			err << "renderable faces " << pa.NumRenderableFaces << " for " << leaves.size() << " leaves; ";
 		if (Land.getNumTessFaces() != sint32(faces))
 			err << "pool holds " << Land.getNumTessFaces() << " faces for " << faces << "; ";
 		if (Land.getNumTessVertices() != sint32(splitVertices.size()))
 			err << "pool holds " << Land.getNumTessVertices() << " vertices for " << splitVertices.size() << "; ";
 		if (Land.getNumTessFarVertices() != sint32(farVertices.size()))
 			err << "pool holds " << Land.getNumTessFarVertices() << " far vertices for " << farVertices.size() << "; ";
+		return err.str();
+	}
+
+	std::string checkPatch(const CPatch& pa) { return checkPatches({&pa}); }
+
+	// Leaves that a refine at p should have split: their error at p is above the threshold.
+	static std::string underRefined(const CPatch& pa, const CVector& p)
+	{
+		std::ostringstream err;
+		for (const CTessFace* f : patchLeaves(pa))
+		{
+			if (int(f->Level) >= pa.TileLimitLevel + int(G::MaxTileSubdivision))
+				continue;
+			const float dSplit = (f->SplitCenter - p).norm();
+			float dNear = std::numeric_limits<float>::max();
+			for (const CTessVertex* v : {f->VBase, f->VLeft, f->VRight})
+				dNear = std::min(dNear, (v->EndPos - p).norm());
+			const float e = int(f->Level) < pa.TileLimitLevel
+			                    ? f->computeErrorMetricAt(dSplit, dNear, G::Threshold * f->computeNearLimit())
+			                    : f->FaceSize / (dSplit * dSplit) * G::OOThreshold;
+			if (e > 1.001f)
+				err << "level " << int(f->Level) << " error " << e << " at " << dNear << "; ";
+		}
 		return err.str();
 	}
 
@@ -407,4 +435,50 @@ TEST_F(Tessellation, AMergeBlockerNeverMerges)
 	pa.Son0->forceMerge();
 	EXPECT_EQ(checkPatch(pa), "");
 	Land.unlockRenderBuffers(true);
+}
+
+TEST_F(Tessellation, AMovingViewerNeverLeavesAFaceUnsplitWhereItsErrorPassesTheThreshold)
+{
+	Land.setThreshold(0.01f);
+	Land.setTileNear(10);
+	Land.setTileMaxSubdivision(1);
+	// Patches of several shapes and sizes, apart from one another.
+	const struct
+	{
+		float X, Y, Size;
+		uint8 S, T;
+	} shapes[] = {{0, 0, 10, 2, 16}, {20, 0, 40, 16, 16}, {70, 10, 20, 8, 2}, {100, -10, 10, 4, 4}};
+	std::vector<CPatchInfo> infos;
+	for (const auto& sh : shapes)
+	{
+		infos.push_back(makeSquarePatchInfo(sh.X, sh.Y, sh.Size, sh.S, sh.T));
+		for (int c = 0; c < 4; ++c)
+			infos.back().BaseVertices[c] = uint16(4 * (infos.size() - 1) + size_t(c));
+	}
+	CZone zone;
+	zone.build(1, infos, {});
+	ASSERT_TRUE(Land.addZone(zone));
+	std::vector<const CPatch*> patches;
+	for (sint i = 0; i < Land.getZone(1)->getNumPatchs(); ++i)
+		patches.push_back(Land.getZone(1)->getPatch(i));
+
+	// Along the row and back on a diagonal, low over the ground, with one jump.
+	std::vector<CVector> path;
+	for (float x = -30; x < 130; x += 1.7f)
+		path.emplace_back(x, 15 + 0.2f * x, 2);
+	path.emplace_back(40, 80, 30);
+	for (float t = 0; t < 1; t += 0.015f)
+		path.emplace_back(120 - 150 * t, -20 + 60 * t, 1 + 10 * t);
+	VXTEST::CAssertCounter asserts;
+	for (const CVector& p : path)
+	{
+		Land.refine(p);
+		for (const CPatch* pa : patches)
+			ASSERT_EQ(underRefined(*pa, p), "") << "viewer " << p.x << " " << p.y << " patch " << pa->PatchId;
+		ASSERT_EQ(checkPatches(patches), "") << "viewer " << p.x << " " << p.y;
+	}
+	EXPECT_EQ(asserts.count(), 0u);
+	Land.removeZone(1);
+	EXPECT_EQ(Land.getNumTessFaces(), 0);
+	EXPECT_EQ(Land.getNumTessVertices(), 0);
 }
