@@ -218,7 +218,6 @@ uint log2Order(uint8 order)
 CPatch::~CPatch()
 {
 	release();
-	forgetCache(this);
 	VegetableClipBlocks.clear();
 	TessBlocks.clear();
 }
