@@ -228,6 +228,18 @@ TEST_F(Tessellation, ThePositionOnTheTessellationFollowsItsLeaves)
 			EXPECT_NEAR(p.y, 10 * uv.y, 1e-3f);
 		}
 	}
+	// With the vertex program the positions are not kept up to date: the leaves geomorph their
+	// vertices first (here, near the viewer, to their ends).
+	const CTessFace* split = pa.Son0;
+	ASSERT_FALSE(split->isLeaf());
+	CTessVertex* mid = split->SonLeft->VBase;
+	const CVector2f at(split->SonLeft->ParamBase.getS(), split->SonLeft->ParamBase.getT());
+	mid->Pos = CVector(0, 0, 50);
+	EXPECT_EQ(pa.getTesselatedPos(at).z, 50.f);
+	G::UseVertexProgram = true;
+	EXPECT_EQ(pa.getTesselatedPos(at), mid->EndPos);
+	G::UseVertexProgram = false;
+
 	// Outside the patch uv is clamped to its border; a face does not write for a uv outside it.
 	EXPECT_NEAR(pa.getTesselatedPos(CVector2f(1.5f, -0.2f)).x, 10.f, 1e-3f);
 	CVector out(7, 7, 7);
