@@ -145,6 +145,11 @@ public:
 				_EmittedType->postNewElement(_Owner->getPos()[k], CVector(0, 0, 0), *_Owner, k, PSSystemMatrix, 0.f);
 	}
 	void singleEmit(uint32 index, uint32 quantity) override { SingleEmits.push_back({index, quantity}); }
+	void emit(const CVector& srcPos, uint32, CVector& pos, CVector& speed) override
+	{
+		pos = srcPos;
+		speed = CVector(0, 0, 0);
+	}
 	uint32 Count = 0;
 	std::vector<std::pair<uint32, uint32>> SingleEmits;
 };
