@@ -115,10 +115,12 @@ void CPSLocated::updateCollisions()
 		const bool dead = !lastForever && _Time[index] >= 1.f;
 		if (dead)
 		{
-			// Dropped when the particle died before it reached the zone.
+			// Dropped when the particle died before it reached the zone: it died (age - 1) / increment
+			// before the end of the step and reached the zone dist / speed after its start.
 			const float speed = _Speed[index].norm();
 			const float t = speed != 0.f ? rec->Dist / speed : 0.f;
-			if (_Time[index] - t * CParticleSystem::RealToStepTimeRatio * _TimeIncrement[index] >= 1.f)
+			const float sinceDeath = (_Time[index] - 1.f) / _TimeIncrement[index];
+			if (sinceDeath + t * CParticleSystem::RealToStepTimeRatio > CParticleSystem::RealEllapsedTime)
 			{
 				rec->Dist = -1.f;
 				continue;
