@@ -153,6 +153,7 @@ public:
 	CPSLocated* getModulatedOwner() override { return _Owner; }
 
 	bool supportsUniformScaling() const override { return true; }
+	using IPSMover::setScale;
 	void setScale(uint32 index, float scale) override;
 	CVector getScale(uint32 index) const override;
 	void setMatrix(uint32 index, const CMatrix& m) override;
