@@ -26,6 +26,8 @@ public:
 
 	CPSEmitter() = default;
 	~CPSEmitter() override;
+	// Stub: the emitter record comes with the emitter record code; until then an emitter writes
+	// the bindable record only.
 
 	uint32 getType() const override { return PSBindableEmitter; }
 	uint32 getPriority() const override { return PSEmitterPriority; }

@@ -26,7 +26,6 @@ inline CVector randCube()
 	return CVector(x, y, z);
 }
 
-// The emitter records come with the emitter record code.
 [[noreturn]] void refuseRecord(VXMISC::IStream& f)
 {
 	// Stub: the concrete emitters' records come with the emitter record code.
