@@ -297,9 +297,15 @@ public:
 	const CMatrix& getWorldToLocalMatrix() const;
 	static const CMatrix& getConversionMatrix(const CParticleSystem& ps, TPSMatrixMode destMode, TPSMatrixMode srcMode);
 	const CMatrix& getConversionMatrix(const CPSLocated& other) const;
+	// The driver's model matrix becomes the local-to-world matrix.
+	void setupDriverModelMatrix();
+	// The viewer's axes in the located's basis, scaled by the system's uniform scale.
 	CVector computeI() const;
 	CVector computeJ() const;
 	CVector computeK() const;
+	// I kept horizontal (z = 0), and the world's up axis.
+	CVector computeIWithZAxisAligned() const;
+	CVector computeKWithZAxisAligned() const;
 
 	// Forces and collisions.
 	void registerIntegrableForce(CPSForce* f);

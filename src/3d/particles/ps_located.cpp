@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_emitter.h"
 #include "vyx/3d/ps_force.h"
@@ -847,6 +848,30 @@ CVector CPSLocated::computeK() const
 {
 	vxassert(_Owner);
 	return _Owner ? toLocalAxis(*this, _Owner->getInvertedViewMat().getK()) : CVector(0, 0, 1);
+}
+
+CVector CPSLocated::computeIWithZAxisAligned() const
+{
+	vxassert(_Owner);
+	if (!_Owner)
+		return CVector(1, 0, 0);
+	CVector i = _Owner->getInvertedViewMat().getI();
+	i.z = 0.f;
+	i.normalize();
+	return toLocalAxis(*this, i);
+}
+
+CVector CPSLocated::computeKWithZAxisAligned() const
+{
+	vxassert(_Owner);
+	return _Owner ? toLocalAxis(*this, CVector(0, 0, 1)) : CVector(0, 0, 1);
+}
+
+void CPSLocated::setupDriverModelMatrix()
+{
+	IDriver* drv = getDriver();
+	if (drv)
+		drv->setupModelMatrix(getLocalToWorldMatrix());
 }
 
 // ---------------------------------------------------------------------------------------------

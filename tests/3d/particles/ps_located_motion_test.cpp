@@ -280,6 +280,53 @@ TEST_F(PSMotionTest, ForcesFromAnotherBasisTurnParametricMotionOff)
 	EXPECT_FALSE(plain->isParametricMotionEnabled());
 }
 
+TEST_F(PSMotionTest, ViewerAxesAndConversionsByBasis)
+{
+	sysMat.identity();
+	sysMat.scale(2.f);
+	sysMat.setPos(CVector(10, 0, 0));
+	ps.setSysMat(&sysMat);
+	CMatrix camera;
+	camera.setRot(CVector(0.6f, 0, 0.8f), CVector(0, 1, 0), CVector(-0.8f, 0, 0.6f), true);
+	ps.setViewMatrix(camera.inverted());
+	CPSLocated* world = makeLocated(1, 0, PSWorldMatrix);
+	CPSLocated* local = makeLocated(1, 0, PSSystemMatrix);
+
+	// In world the viewer's axis is used as it is, then scaled by the system's scale.
+	EXPECT_NEAR((world->computeI() - CVector(1.2f, 0, 1.6f)).norm(), 0.f, 1e-5f);
+	EXPECT_NEAR((world->computeJ() - CVector(0, 2, 0)).norm(), 0.f, 1e-5f);
+	EXPECT_NEAR((world->computeIWithZAxisAligned() - CVector(2, 0, 0)).norm(), 0.f, 1e-5f);
+	EXPECT_NEAR((world->computeKWithZAxisAligned() - CVector(0, 0, 2)).norm(), 0.f, 1e-5f);
+	// In the system basis it goes through the inverse first.
+	EXPECT_NEAR((local->computeI() - CVector(0.6f, 0, 0.8f)).norm(), 0.f, 1e-5f);
+	EXPECT_NEAR((local->computeKWithZAxisAligned() - CVector(0, 0, 1)).norm(), 0.f, 1e-5f);
+
+	// Without user information the user basis is the system's.
+	const CVector p(1, 2, 3);
+	struct CCase
+	{
+		TPSMatrixMode Dest, Src;
+		CVector Expected;
+	};
+	const CCase cases[] = {
+		{PSWorldMatrix, PSSystemMatrix, CVector(12, 4, 6)}, {PSSystemMatrix, PSWorldMatrix, CVector(-4.5f, 1, 1.5f)},
+		{PSUserMatrix, PSWorldMatrix, CVector(-4.5f, 1, 1.5f)}, {PSWorldMatrix, PSUserMatrix, CVector(12, 4, 6)},
+		{PSSystemMatrix, PSUserMatrix, p},                      {PSUserMatrix, PSSystemMatrix, p},
+		{PSWorldMatrix, PSWorldMatrix, p},
+	};
+	for (const CCase& c : cases)
+	{
+		const CVector got = CPSLocated::getConversionMatrix(ps, c.Dest, c.Src).mulPoint(p);
+		EXPECT_NEAR((got - c.Expected).norm(), 0.f, 1e-5f) << c.Dest << " from " << c.Src;
+	}
+	EXPECT_EQ(world->getLocalToWorldMatrix().mulPoint(p), p);
+	EXPECT_NEAR((local->getLocalToWorldMatrix().mulPoint(p) - CVector(12, 4, 6)).norm(), 0.f, 1e-5f);
+	EXPECT_NEAR((local->getWorldToLocalMatrix().mulPoint(CVector(12, 4, 6)) - p).norm(), 0.f, 1e-5f);
+	VXTEST::CAssertCounter asserts;
+	EXPECT_EQ(CPSLocated::getConversionMatrix(ps, TPSMatrixMode(5), PSWorldMatrix).mulPoint(p), p);
+	EXPECT_EQ(asserts.count(), 1u);
+}
+
 TEST_F(PSMotionTest, BasisFromAVector)
 {
 	struct CCase
