@@ -88,6 +88,9 @@ TEST_F(PSMotionTest, PlainMotionAndForces)
 	// The force acts only on its targets.
 	other->computeForces();
 	EXPECT_EQ(force->Targets.size(), 1u);
+	// A force gives no box: a located bound to nothing else has none.
+	VXMISC::CAABBox box;
+	EXPECT_FALSE(other->computeBBox(box));
 }
 
 TEST_F(PSMotionTest, TheNearestCollisionWinsInEitherOrder)
