@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 
 #include "fuzz_target.h"
 #include "vyx/dorvain/load_form.h"
@@ -18,17 +19,17 @@ using namespace VYXFUZZ;
 namespace
 {
 
-// Descriptions bind their group controller as they are read.
-void groupRoot()
+// Descriptions bind their group controller as they are read: a root for the call, unless the
+// process has one.
+std::unique_ptr<CGroupControllerRoot> groupRoot()
 {
-	static CGroupControllerRoot* root = CGroupControllerRoot::isInitialized() ? nullptr : new CGroupControllerRoot;
-	(void)root;
+	return CGroupControllerRoot::isInitialized() ? nullptr : std::make_unique<CGroupControllerRoot>();
 }
 
 void read(const uint8_t* data, size_t size)
 {
 	CSheetId::initWithoutSheet();
-	groupRoot();
+	const std::unique_ptr<CGroupControllerRoot> root = groupRoot();
 	const char* name = "fuzzed_sounds.packed_sheets";
 	writeFile(name, data, size);
 	std::map<std::string, CSoundSheetSerializer> records;
@@ -40,7 +41,7 @@ void read(const uint8_t* data, size_t size)
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	CSheetId::initWithoutSheet();
-	groupRoot();
+	const std::unique_ptr<CGroupControllerRoot> root = groupRoot();
 	auto write = [](const char* file, const std::string& text) { std::ofstream(file) << text; };
 	write("fuzz_sint.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"SignedInt\" Min=\"-1000\" Max=\"1000\"/>\n");
 	write("fuzz_text.typ", "<?xml version=\"1.0\"?>\n<TYPE Type=\"String\"/>\n");

@@ -148,12 +148,16 @@ private:
 	TStringId _BufferName = nullptr;
 };
 
-// Chooses among the sounds of a context sound; the default context has every argument at -1.
+// The context of one request to play a sound: the arguments a context sound chooses by (every
+// one -1 by default), where the sound plays and its relative gain.
 struct CSoundContext
 {
 	VXMISC::sint32 Args[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+	VXMISC::CVector SourcePos;
 	VXMISC::sint32 PreviousRandom = 100;
+	float GainFactor = 1.f;
 };
+using CSoundPlayContext = CSoundContext;
 
 // A sound made of other sounds, played one after the other or all at once.
 class CComplexSound : public CSound
