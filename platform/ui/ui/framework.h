@@ -677,6 +677,7 @@ public:
 	void UpdateControlBars();
 	BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
 	BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+	// Frames (and views) are made with new: they go with their window.
 	void PostNcDestroy() override { delete this; }
 	void addBar(CControlBar* bar);
 	void removeBar(CControlBar* bar);

@@ -1045,6 +1045,15 @@ VXUI_API DWORD SizeofResource(HMODULE module, HRSRC resource);
 // The program's own module for a null name (never a library's), else the library of that name.
 VXUI_API HMODULE GetModuleHandleA(LPCSTR name);
 
+// Shell paths in Windows form ("\" separators, "/" read as one): a relative path from a folder
+// or file to another (false when they share no root, as on two drives), and a combination that
+// resolves "." and ".." (an absolute second part stands alone). Results fit MAX_PATH or fail.
+constexpr int MAX_PATH = 260;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+VXUI_API BOOL PathRelativePathToA(LPSTR out, LPCSTR from, DWORD fromAttributes, LPCSTR to, DWORD toAttributes);
+VXUI_API LPSTR PathCombineA(LPSTR out, LPCSTR directory, LPCSTR file);
+
 // Narrow names, as the plug-ins call them.
 #define CreateWindowEx CreateWindowExA
 #define GetWindowLongPtr GetWindowLongPtrA
@@ -1090,6 +1099,8 @@ VXUI_API HMODULE GetModuleHandleA(LPCSTR name);
 #define DrawText DrawTextA
 #define LoadImage LoadImageA
 #define FindResource FindResourceA
+#define PathRelativePathTo PathRelativePathToA
+#define PathCombine PathCombineA
 #define GetModuleHandle GetModuleHandleA
 using WNDCLASS = WNDCLASSA;
 using OPENFILENAME = OPENFILENAMEA;
