@@ -462,9 +462,15 @@ public:
 		SetCapture();
 	}
 	void OnCaptureChanged(CWnd*) { ++CaptureLost; }
+	std::string Typed;
+	std::vector<BOOL> Shown;
+	void OnChar(UINT c, UINT, UINT) { Typed += char(c); }
+	void OnShowWindow(BOOL show, UINT) { Shown.push_back(show); }
 	DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CTimeLine, CWnd)
+ON_WM_CHAR()
+ON_WM_SHOWWINDOW()
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
 ON_WM_CAPTURECHANGED()
@@ -532,6 +538,14 @@ TEST_F(FrameworkTest, PaintingIsRecordedWithItsStateAndBitmapBytesAsGiven)
 	EXPECT_EQ(CWnd::GetCapture(), &line);
 	::ReleaseCapture();
 	EXPECT_EQ(line.CaptureLost, 1);
+
+	// Keys give their characters; showing and hiding are heard.
+	for (char c : {' ', 'P', 'p'})
+		VXUI::pressKey(line.m_hWnd, c == ' ' ? VK_SPACE : 'P', c);
+	EXPECT_EQ(line.Typed, " Pp");
+	line.ShowWindow(SW_HIDE);
+	line.ShowWindow(SW_SHOW);
+	EXPECT_EQ(line.Shown, (std::vector<BOOL>{FALSE, TRUE}));
 	host.DestroyWindow();
 }
 
