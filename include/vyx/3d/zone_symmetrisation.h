@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "vyx/3d/zone.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VX3D
 {
 
-class CPatchInfo;
 class CTileBank;
 
 class CZoneSymmetrisation
@@ -49,6 +49,7 @@ struct CPatchInfoTransformCall
 {
 	VXMISC::uint Calls = 0;
 	size_t PatchCount = 0;
+	std::vector<CPatchInfo> PatchInfo;
 	const CZoneSymmetrisation* ZoneSymmetry = nullptr;
 	const CTileBank* Bank = nullptr;
 	bool Symmetry = false;

@@ -44,6 +44,7 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
 	std::lock_guard<std::mutex> lock(TransformRecordMutex);
 	++TransformRecord.Calls;
 	TransformRecord.PatchCount = patchInfo.size();
+	TransformRecord.PatchInfo = patchInfo;
 	TransformRecord.ZoneSymmetry = &zoneSymmetry;
 	TransformRecord.Bank = &bank;
 	TransformRecord.Symmetry = symmetry;

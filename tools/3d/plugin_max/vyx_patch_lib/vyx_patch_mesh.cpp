@@ -184,6 +184,11 @@ FPatchMesh::FPatchMesh(PatchMesh* mesh) : FPatchMesh()
 {
 	if (!mesh)
 		return;
+	// The arrays may come back from the pools with another object's entries: this object's data
+	// starts from the mesh alone.
+	UIPatch->clear();
+	UIVertex->clear();
+	MapHit->clear();
 	SetUIPatchSize(mesh->numPatches);
 	SetUIVertexSize(mesh->numVerts);
 	// Hooks become BIND_SINGLE bindings once binding is written (AddHook); until then they stay
