@@ -31,6 +31,18 @@ void serialPixels(IStream& f, std::vector<CBGRA>& pixels)
 			throw EInvalidDataStream(f, "Invalid data format");
 		if (uint64(n) * 4u > 0xffffffffu)
 			throw EStreamOverflow("stream does not contain at least %u bytes for check", 0xffffffffu);
+		if (f.isXmlMode())
+		{
+			f.checkAvailableSize(uint32(n));
+			pixels.clear();
+			for (sint32 i = 0; i < n; ++i)
+			{
+				CBGRA p;
+				f.serial(p.B, p.G, p.R, p.A);
+				pixels.push_back(p);
+			}
+			return;
+		}
 		std::vector<uint8> raw;
 		f.readBoundedBlock(raw, uint32(n) * 4u);
 		pixels.resize(size_t(n));
@@ -1256,7 +1268,15 @@ void CTileBank::serial(IStream& f)
 	{
 		if (ver >= 4)
 		{
-			f.serialCont(_DisplacementMap);
+			if (!f.isReading() && _DisplacementMap.empty())
+			{
+				// A cleared bank still lists the empty map, without which no reader takes the file.
+				std::vector<CTileNoise> emptyOnly(1);
+				emptyOnly[0].setEmpty();
+				f.serialCont(emptyOnly);
+			}
+			else
+				f.serialCont(_DisplacementMap);
 			if (f.isReading())
 			{
 				// Entry 0 is the empty map whatever the file named it; a bank without it is damaged.

@@ -93,6 +93,11 @@ TEST(TileBank, NewBankIsFiftyFourBytesAndReadsBack)
 	EXPECT_EQ(read.getAbsolutePath(), "");
 	ASSERT_EQ(read.getDisplacementMapCount(), 1u);
 	EXPECT_EQ(read.getDisplacementMapName(0), "EmptyDisplacementMap");
+
+	// A cleared bank still writes a file that reads.
+	CTileBank cleared;
+	cleared.clear();
+	EXPECT_EQ(writeBytes(cleared), EmptyBank);
 }
 
 TEST(TileBank, RoundTripsEveryField)
