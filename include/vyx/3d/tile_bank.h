@@ -47,12 +47,14 @@ public:
 		borderCount
 	};
 
+	static constexpr sint32 MaxPictureSide = 4096;
+
 	CTileBorder() = default;
 
 	// width x height pixels, row by row from the top.
 	void set(sint width, sint height, const std::vector<VXMISC::CBGRA>& array);
 	// An opaque black picture with the four sides drawn in (top, bottom, left, right); an unset
-	// border gives 0 x 0.
+	// border, one whose sides are not its picture's, or one over MaxPictureSide, gives 0 x 0.
 	void get(sint& width, sint& height, std::vector<VXMISC::CBGRA>& array) const;
 	bool isSet() const { return _Set; }
 	// Unset, four empty sides; the size stays.

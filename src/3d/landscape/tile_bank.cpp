@@ -187,31 +187,32 @@ void CTileBorder::set(sint width, sint height, const std::vector<CBGRA>& array)
 
 void CTileBorder::get(sint& width, sint& height, std::vector<CBGRA>& array) const
 {
+	width = 0;
+	height = 0;
+	array.clear();
 	if (!_Set)
-	{
-		width = 0;
-		height = 0;
-		array.clear();
 		return;
-	}
 	vxassert(_Borders[top].size() == (uint)_Width);
 	vxassert(_Borders[bottom].size() == (uint)_Width);
 	vxassert(_Borders[left].size() == (uint)_Height);
 	vxassert(_Borders[right].size() == (uint)_Height);
+	// A border whose sides are not those of its picture (a doubled one, or a damaged file) has no
+	// picture; neither has one larger than any tile bitmap.
+	if (_Width <= 0 || _Height <= 0 || _Width > MaxPictureSide || _Height > MaxPictureSide ||
+	    _Borders[top].size() != (uint)_Width || _Borders[bottom].size() != (uint)_Width ||
+	    _Borders[left].size() != (uint)_Height || _Borders[right].size() != (uint)_Height)
+		return;
 	width = _Width;
 	height = _Height;
-	array.assign(size_t(std::max(0, _Width)) * size_t(std::max(0, _Height)), CBGRA(0, 0, 0, 255));
-	if (array.empty())
-		return;
-	// Sides longer than the picture (a doubled border) are cut to it.
 	const size_t w = size_t(_Width), h = size_t(_Height);
-	for (size_t x = 0; x < w && x < _Borders[top].size(); ++x)
+	array.assign(w * h, CBGRA(0, 0, 0, 255));
+	for (size_t x = 0; x < w; ++x)
 		array[x] = _Borders[top][x];
-	for (size_t x = 0; x < w && x < _Borders[bottom].size(); ++x)
+	for (size_t x = 0; x < w; ++x)
 		array[(h - 1) * w + x] = _Borders[bottom][x];
-	for (size_t y = 0; y < h && y < _Borders[left].size(); ++y)
+	for (size_t y = 0; y < h; ++y)
 		array[y * w] = _Borders[left][y];
-	for (size_t y = 0; y < h && y < _Borders[right].size(); ++y)
+	for (size_t y = 0; y < h; ++y)
 		array[y * w + w - 1] = _Borders[right][y];
 }
 
