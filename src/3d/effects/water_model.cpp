@@ -461,13 +461,15 @@ void CWaterModel::setupWaterVB(CVertexBuffer& vb, uint32 numWantedVertices, IDri
 {
 	if (numWantedVertices == 0)
 		return;
-	if (vb.getNumVertices() == 0 || WaterVBDriver.get() != &drv)
+	const uint32 format =
+	    drv.supportWaterShader() ? CVertexBuffer::PositionFlag : CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag;
+	// Also made again when the driver's answer changed: the fill writes the vertices of that answer.
+	if (vb.getNumVertices() == 0 || WaterVBDriver.get() != &drv || vb.getVertexFormat() != format)
 	{
 		vb.setNumVertices(0);
 		vb.setName("Water");
 		vb.setPreferredMemory(CVertexBuffer::AGPPreferred, false);
-		vb.setVertexFormat(drv.supportWaterShader() ? CVertexBuffer::PositionFlag
-		                                            : CVertexBuffer::PositionFlag | CVertexBuffer::TexCoord0Flag);
+		vb.setVertexFormat(format);
 		WaterVBDriver = &drv;
 	}
 	const uint32 want = std::max(numWantedVertices, 5000u);
