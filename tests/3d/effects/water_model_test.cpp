@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "../../misc/text_log_capture.h"
 #include "driver_null.h"
 #include "test_support.h"
 #include "vyx/3d/camera.h"
@@ -344,6 +345,51 @@ TEST_F(WaterModelTest, EnvironmentMapsFollowTheSideOfTheViewer)
 	Camera->setMatrix(m);
 	render();
 	EXPECT_EQ(waterDraw(), nullptr);
+}
+
+TEST_F(WaterModelTest, OnlyTheTransparentPartFillsAndEmptiesTheWaterList)
+{
+	auto* shape = new CWaterShape;
+	shape->setShape(square(2.5f));
+	CWaterModel* model = addWater(shape);
+	CRenderTrav& rt = Scene.getRenderTrav();
+	Scene.beginPartRender();
+	Scene.renderPart(CScene::RenderOpaque);
+	EXPECT_EQ(rt.getFirstWaterModel(), model);
+	EXPECT_TRUE(model->isLinked());
+	Scene.renderPart(CScene::RenderFlare);
+	EXPECT_EQ(rt.getFirstWaterModel(), model);
+	EXPECT_EQ(waterDraw(), nullptr);
+
+	// The list check: a listed model whose clipped polygon went is reported with the list dumped before.
+	{
+		VXTEST::CTextLogCapture capture;
+		VXTEST::CAssertCounter asserts;
+		rt.debugWaterModelMemory("opaque", true);
+		EXPECT_EQ(asserts.count(), 0u);
+		model->clearClippedPoly();
+		rt.debugWaterModelMemory("flare", false);
+		EXPECT_EQ(asserts.count(), 1u);
+		std::string all;
+		for (const std::string& line : capture.texts())
+			all += line;
+		EXPECT_NE(all.find("******* WaterModelList crash after flare"), std::string::npos);
+		EXPECT_NE(all.find("List00: Ptr:"), std::string::npos);
+		model->computeClippedPoly();
+	}
+
+	Scene.renderPart(CScene::RenderTransparent);
+	Scene.endPartRender();
+	EXPECT_EQ(rt.getFirstWaterModel(), nullptr);
+	EXPECT_FALSE(model->isLinked());
+	EXPECT_NE(waterDraw(), nullptr);
+	// A listed model deleted outside a render leaves the list.
+	Scene.beginPartRender();
+	Scene.renderPart(CScene::RenderOpaque);
+	Scene.endPartRender();
+	EXPECT_EQ(rt.getFirstWaterModel(), model);
+	Scene.deleteModel(model);
+	EXPECT_EQ(rt.getFirstWaterModel(), nullptr);
 }
 
 TEST_F(WaterModelTest, AnOrthographicCameraDrawsAFlatFanInTheMeanColour)
