@@ -212,8 +212,8 @@ void CWaterHeightMap::emitWaves(float deltaT)
 		if (_WavePeriod < _WaveTime)
 		{
 			const float n = _WaveTime / _WavePeriod;
-			// A huge frame from a caller still emits at most ten waves.
-			const uint32 due = n < 4294967040.f ? uint32(n) : ~0u;
+			// A huge frame still emits at most ten waves; a negative period from a file, none.
+			const uint32 due = !(n > 0.f) ? 0u : n < 4294967040.f ? uint32(n) : ~0u;
 			_WaveTime -= float(due) * _WavePeriod;
 			count = std::min(due, 10u);
 		}

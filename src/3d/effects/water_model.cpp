@@ -329,6 +329,9 @@ uint32 CWaterModel::getNumWantedVertices()
 {
 	HTIMER_SCOPE("VX3D_Water_Render");
 	vxassert(!_ClippedPoly.Vertices.empty());
+	// Nothing of an earlier frame is drawn when this frame fills nothing.
+	_StartTri = 0;
+	_NumTris = 0;
 	_Inside.clear();
 	_BorderPolyVertices.clear();
 	_BorderPolySizes.clear();

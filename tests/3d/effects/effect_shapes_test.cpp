@@ -231,11 +231,14 @@ TEST_F(EffectShapesTest, WaveMakerFlareAndRemanenceRoundTrip)
 	EXPECT_EQ(wave.getIntensity(), 1.f);
 	EXPECT_TRUE(wave.getImpulsionMode());
 	wave.setPoolID(4);
+	wave.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
 	wave.setImpulsionMode(false);
 	std::unique_ptr<IShape> back = readShape(shapeBytes(&wave));
 	auto* w = dynamic_cast<CWaveMakerShape*>(back.get());
 	ASSERT_NE(w, nullptr);
 	EXPECT_EQ(w->getPoolID(), 4u);
+	// The position is not stored: a wave maker read back sits at the origin.
+	EXPECT_EQ(w->getDefaultPos()->getDefaultValue(), CVector(0, 0, 0));
 	EXPECT_FALSE(w->getImpulsionMode());
 
 	CFlareShape flare;

@@ -214,6 +214,15 @@ TEST_F(WaterModelTest, TheWaterBufferIsSharedSizedWithSlackAndNeverShrinks)
 	EXPECT_NE(second->getNumTris(), 0u);
 	EXPECT_EQ(second->getStartTri(), first->getNumTris());
 
+	// An outline that covers no cell this frame draws nothing of the last one.
+	CPolygon2D flat;
+	flat.Vertices = {CVector2f(-1, 0.5f), CVector2f(0, 0.5f), CVector2f(1, 0.5f)};
+	a->setShape(flat);
+	b->setShape(flat);
+	render();
+	EXPECT_EQ(ma->getNumTris(), 0u);
+	EXPECT_EQ(waterDraw(), nullptr);
+
 	struct Case
 	{
 		uint32 Wanted, Vertices;
@@ -447,6 +456,12 @@ TEST_F(WaterModelTest, ListenersHearOfSurfacesAndTheModelKeepsItsTracks)
 	EXPECT_EQ(model->getDefaultTrack(ITransformable::PosValueId), shape->getDefaultPos());
 	EXPECT_EQ(model->getDefaultTrack(ITransformable::ScaleValueId), shape->getDefaultScale());
 	EXPECT_EQ(model->getWaterPoolID(), 3u);
+	const CSceneModelRegistry::CEntry* entry = CSceneModelRegistry::instance().find(WaterModelClassId);
+	ASSERT_NE(entry, nullptr);
+	EXPECT_EQ(entry->BaseId, TransformShapeClassId);
+	entry = CSceneModelRegistry::instance().find(WaveMakerModelClassId);
+	ASSERT_NE(entry, nullptr);
+	EXPECT_EQ(entry->BaseId, TransformShapeClassId);
 	// A pool without waves: the surface is the model's height.
 	EXPECT_EQ(model->getSurfaceHeight(CVector2f(4, 5)), 6.f);
 	EXPECT_EQ(model->getAttenuatedSurfaceHeight(CVector2f(4, 5), CVector(1000, 0, 0)), 6.f);
