@@ -1,21 +1,273 @@
 #include "vyx/sound/sound.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "vyx/dorvain/u_form_elm.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/stream.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/group_controller_root.h"
+#include "vyx/sound/sample_bank_manager.h"
+#include "vyx/sound/sound_bank.h"
+
+using namespace VXMISC;
+using VXDORVAIN::UFormElm;
 
 namespace VXSOUND
 {
 
+const char* const CSound::SoundTypeDfn[7] = {"simple_sound.dfn", "complex_sound.dfn", "background_sound.dfn",
+	"context_sound.dfn", "music_sound.dfn", "stream_sound.dfn", "stream_file_sound.dfn"};
+
+namespace
+{
+
+// The twelfth root of two to an integer power, by repeated squaring.
+float transposeToPitch(sint32 semitones)
+{
+	double base = 1.0594630943592953, result = 1.0;
+	for (uint32 n = uint32(semitones < 0 ? -sint64(semitones) : sint64(semitones)); n; n >>= 1, base *= base)
+		if (n & 1)
+			result *= base;
+	return float(semitones < 0 ? 1.0 / result : result);
+}
+
+float decibelsToGain(sint32 db)
+{
+	return float(std::pow(10.0, std::clamp(db, sint32(-100), sint32(0)) / 20.0));
+}
+
+float degreesToRadians(uint32 degrees)
+{
+	return float(std::min(degrees, uint32(360)) * M_PI / 180.0);
+}
+
+CSound::TPriorityLevel sheetPriority(uint32 value)
+{
+	switch (value)
+	{
+		case 0: return CSound::PriorityLow;
+		case 1: return CSound::PriorityMedium;
+		case 2: return CSound::PriorityHigh;
+		case 3: return CSound::PriorityHighest;
+		default: return CSound::PriorityMedium;
+	}
+}
+
+// The dfn file a sheet's ".SoundType" virtual struct names, or empty.
+bool soundTypeDfn(UFormElm& root, std::string& dfn, bool verbose)
+{
+	UFormElm* type = nullptr;
+	if (!root.getNodeByName(&type, ".SoundType", nullptr, verbose, 0) || !type)
+		return false;
+	type->getDfnName(dfn);
+	return true;
+}
+
+CSoundBank* mixerSoundBank()
+{
+	return CAudioMixerUser::isInitialized() ? CAudioMixerUser::instance()->getSoundBank() : nullptr;
+}
+
+} // namespace
+
+CSound* CSound::createSoundOfKind(uint32 kind)
+{
+	switch (kind)
+	{
+		case KindSimple: return new CSimpleSound;
+		case KindComplex: return new CComplexSound;
+		case KindBackground: return new CBackgroundSound;
+		case KindContext: return new CContextSound;
+		case KindMusic: return new CMusicSound;
+		case KindStream: return new CStreamSound;
+		case KindStreamFile: return new CStreamFileSound;
+		default: return nullptr;
+	}
+}
+
+CSound* CSound::createSound(const std::string& filename, UFormElm& root)
+{
+	std::string dfn;
+	if (!soundTypeDfn(root, dfn, true))
+	{
+		vxwarning("No SoundType in : %s", filename.c_str());
+		return nullptr;
+	}
+	for (uint32 kind = 0; kind < 7; ++kind)
+		if (dfn == SoundTypeDfn[kind])
+		{
+			CSound* sound = createSoundOfKind(kind);
+			sound->importForm(filename, root);
+			return sound;
+		}
+	vxassertmsg(false, ("SoundType unsuported : %s", dfn.c_str()));
+	return nullptr;
+}
+
+void CSound::checkSoundType(UFormElm& root, const char* dfn)
+{
+	std::string name;
+	const bool found = soundTypeDfn(root, name, false);
+	vxassertmsg(found, ("psoundType != NULL"));
+	if (found)
+		vxassertmsg(name == dfn, ("dfnName == \"%s\"", dfn));
+}
+
+void CSound::bindGroupController(const char* path)
+{
+	const bool root = CGroupControllerRoot::isInitialized();
+	vxassertmsg(root, ("CGroupControllerRoot::isInitialized()"));
+	_GroupController = root ? CGroupControllerRoot::getInstance()->getGroupController(path) : nullptr;
+}
+
+void CSound::importForm(const std::string& filename, UFormElm& root)
+{
+	vxassert(filename.find(".sound") != std::string::npos);
+	_SheetId = CSheetId(CFile::getFilename(filename));
+	uint32 degrees = 360;
+	if (root.getValueByName(degrees, ".InternalConeAngle", UFormElm::EvalFull))
+		_InternalConeAngle = degreesToRadians(degrees);
+	degrees = 360;
+	if (root.getValueByName(degrees, ".ExternalConeAngle", UFormElm::EvalFull))
+		_ExternalConeAngle = degreesToRadians(degrees);
+	root.getValueByName(_Loop, ".Loop", UFormElm::EvalFull);
+	sint32 db = 0;
+	if (root.getValueByName(db, ".Gain", UFormElm::EvalFull))
+		_Gain = decibelsToGain(db);
+	db = 0;
+	if (root.getValueByName(db, ".ExternalGain", UFormElm::EvalFull))
+		_ExternalGain = decibelsToGain(db);
+	root.getValueByName(_Direction.x, ".Direction.X", UFormElm::EvalFull);
+	root.getValueByName(_Direction.y, ".Direction.Y", UFormElm::EvalFull);
+	root.getValueByName(_Direction.z, ".Direction.Z", UFormElm::EvalFull);
+	sint32 transpose = 0;
+	if (root.getValueByName(transpose, ".Transpose", UFormElm::EvalFull))
+		_Pitch = transposeToPitch(transpose);
+	uint32 priority = 0;
+	if (!root.getValueByName(priority, ".Priority", UFormElm::EvalFull))
+		priority = 0;
+	_Priority = sheetPriority(priority);
+	bindGroupController("sound:effects:game");
+}
+
+void CSound::serial(IStream& s)
+{
+	s.serial(_Gain);
+	s.serial(_Pitch);
+	uint32 priority = uint32(_Priority);
+	s.serial(priority);
+	if (s.isReading())
+	{
+		if (priority > uint32(PriorityLow))
+			throw EInvalidDataStream(s, "Invalid data format");
+		_Priority = TPriorityLevel(priority);
+	}
+	s.serial(_InternalConeAngle);
+	s.serial(_ExternalConeAngle);
+	s.serial(_ExternalGain);
+	s.serial(_Direction.x);
+	s.serial(_Direction.y);
+	s.serial(_Direction.z);
+	s.serial(_Loop);
+	s.serial(_MaxDistance);
+	_SheetId.serialString(s, "sound");
+	if (s.isReading())
+		bindGroupController("sound:effects:game");
+}
+
+// ---- simple sound ----
+
+CSimpleSound::~CSimpleSound()
+{
+	// The bank keeps no pointer to a deleted sound, whether or not a buffer is held now.
+	if (!_AssocRegistered)
+		return;
+	if (CSoundBank* bank = mixerSoundBank())
+		bank->forgetBufferAssoc(this, _BufferName);
+}
+
+void CSimpleSound::importForm(const std::string& filename, UFormElm& root)
+{
+	checkSoundType(root, "simple_sound.dfn");
+	CSound::importForm(filename, root);
+	std::string file;
+	root.getValueByName(file, ".SoundType.Filename");
+	const std::string name = CFile::getFilenameWithoutExtension(file);
+	_BufferName = name.empty() ? nullptr : CStringIdMapper::getGlobalMapper().map(name);
+	setBuffer(nullptr);
+	root.getValueByName(_MaxDistance, ".SoundType.MaxDistance", UFormElm::EvalFull);
+	root.getValueByName(_MinDistance, ".SoundType.MinDistance", UFormElm::EvalFull);
+	root.getValueByName(_Alpha, ".SoundType.Alpha", UFormElm::EvalFull);
+}
+
+void CSimpleSound::serial(IStream& s)
+{
+	CSound::serial(s);
+	s.serial(_MinDistance);
+	s.serial(_Alpha);
+	std::string name = _BufferName ? CStringIdMapper::getGlobalMapper().unmap(_BufferName) : std::string();
+	s.serial(name);
+	if (s.isReading())
+	{
+		_BufferName = name.empty() ? nullptr : CStringIdMapper::getGlobalMapper().map(name);
+		setBuffer(nullptr);
+	}
+}
+
+IBuffer* CSimpleSound::fetchBuffer()
+{
+	if (!_Buffer && _BufferName && CAudioMixerUser::isInitialized())
+	{
+		CAudioMixerUser* mixer = CAudioMixerUser::instance();
+		if (CSampleBankManager* banks = mixer->getSampleBankManager())
+			_Buffer = banks->findSample(_BufferName);
+		if (CSoundBank* bank = mixer->getSoundBank(); bank && _Buffer)
+		{
+			bank->registerBufferAssoc(this, _Buffer);
+			_AssocRegistered = true;
+		}
+	}
+	return _Buffer;
+}
+
+void CSimpleSound::setBuffer(IBuffer* buffer)
+{
+	CSoundBank* bank = mixerSoundBank();
+	if (_Buffer && buffer && _Buffer->getName() != buffer->getName())
+	{
+		if (bank)
+		{
+			bank->unregisterBufferAssoc(this, _Buffer);
+			bank->registerBufferAssoc(this, buffer);
+		}
+		_Buffer = buffer;
+		return;
+	}
+	if (!_AssocRegistered && buffer && bank)
+	{
+		bank->registerBufferAssoc(this, buffer);
+		_AssocRegistered = true;
+	}
+	_Buffer = buffer;
+}
+
 uint32 CSimpleSound::getLength()
 {
-	return _Buffer ? uint32(_Buffer->getDuration()) : 0;
+	IBuffer* buffer = fetchBuffer();
+	return buffer ? uint32(buffer->getDuration()) : 0;
 }
 
 void CSimpleSound::listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs)
 {
-	// The sample itself, null while its bank is not loaded.
-	subs.emplace_back(VXMISC::CStringIdMapper::getGlobalMapper().unmap(_Buffername) + " (sample)",
-		_Buffer ? this : nullptr);
+	// The sample the mixer must load a bank for.
+	if (_BufferName && !fetchBuffer())
+		subs.emplace_back(CStringIdMapper::getGlobalMapper().unmap(_BufferName) + " (sample)", nullptr);
 }
+
+// ---- the other kinds ----
 
 void CComplexSound::listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs)
 {

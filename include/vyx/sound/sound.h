@@ -1,5 +1,5 @@
-// A sound description: how one named sound plays. The sheet import and the packed record of the
-// kinds come with the sound data; until then the fields are set in code.
+// A sound description: how one named sound plays, read from its sheet or from the sound bank's
+// packed record.
 #ifndef VX_SOUND_SOUND_H
 #define VX_SOUND_SOUND_H
 
@@ -11,6 +11,15 @@
 #include "vyx/misc/sheet_id.h"
 #include "vyx/misc/vector.h"
 #include "vyx/sound/driver/sound_driver.h"
+
+namespace VXMISC
+{
+class IStream;
+}
+namespace VXDORVAIN
+{
+class UFormElm;
+}
 
 namespace VXSOUND
 {
@@ -40,12 +49,24 @@ public:
 
 	virtual ~CSound() = default;
 	virtual TSoundKind getKind() const = 0;
+	// Reads the keys every kind shares; filename is the sheet's, with its ".sound" extension.
+	virtual void importForm(const std::string& filename, VXDORVAIN::UFormElm& root);
 	// Play length in milliseconds.
 	virtual uint32 getLength() = 0;
 	virtual float getMinDistance() const { return _MinDistance; }
 	virtual float getMaxDistance() const { return _MaxDistance; }
 	// Appends (name, sound) for the sounds this one plays; an unloaded sample has a null sound.
 	virtual void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) = 0;
+	// The record every kind starts with (both directions).
+	virtual void serial(VXMISC::IStream& s);
+
+	// The description of a sheet, of the kind its ".SoundType" names; null (reported) when it
+	// names none. The caller owns it.
+	static CSound* createSound(const std::string& filename, VXDORVAIN::UFormElm& root);
+	// An empty description of a kind code; null for an unknown code.
+	static CSound* createSoundOfKind(VXMISC::uint32 kind);
+	// The definition file of each kind's ".SoundType", by kind code.
+	static const char* const SoundTypeDfn[7];
 
 	float getGain() const { return _Gain; }
 	float getPitch() const { return _Pitch; }
@@ -75,6 +96,11 @@ public:
 	void setGroupController(CGroupController* group) { _GroupController = group; }
 
 protected:
+	// Binds the group controller of a path through the group root (reported when there is none).
+	void bindGroupController(const char* path);
+	// Reports a sheet whose ".SoundType" is missing or names another kind's definition.
+	static void checkSoundType(VXDORVAIN::UFormElm& root, const char* dfn);
+
 	float _Gain = 1.f;
 	float _Pitch = 1.f;
 	TPriorityLevel _Priority = PriorityMedium;
@@ -90,35 +116,48 @@ protected:
 	CGroupController* _GroupController = nullptr;
 };
 
-// A sound that plays one sample of a sample bank.
+// A sound that plays one sample of a sample bank, looked up by name when first needed.
 class CSimpleSound : public CSound
 {
 public:
+	CSimpleSound() = default;
+	~CSimpleSound() override;
+	CSimpleSound(const CSimpleSound&) = delete;
+	CSimpleSound& operator=(const CSimpleSound&) = delete;
 	TSoundKind getKind() const override { return KindSimple; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
 	uint32 getLength() override;
 	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
+	void serial(VXMISC::IStream& s) override;
 
-	// The sample buffer, null when its bank is not loaded.
-	IBuffer* fetchBuffer() { return _Buffer; }
-	TStringId getBuffername() const { return _Buffername; }
+	// The sample buffer, searched in the sample banks while none is held; null when no loaded
+	// bank has it.
+	IBuffer* fetchBuffer();
+	// Gives the buffer (or takes it back), keeping the sound bank's association up to date.
+	void setBuffer(IBuffer* buffer);
+	TStringId getBuffername() const { return _BufferName; }
 	double getAlpha() const { return _Alpha; }
-	void setBuffer(IBuffer* buffer) { _Buffer = buffer; }
-	void setBuffername(TStringId name) { _Buffername = name; }
+	// For descriptions built in code.
+	void setBuffername(TStringId name) { _BufferName = name; }
 	void setAlpha(double alpha) { _Alpha = alpha; }
 
 private:
+	bool _AssocRegistered = false;
 	IBuffer* _Buffer = nullptr;
-	TStringId _Buffername = nullptr;
 	double _Alpha = 1.0;
+	TStringId _BufferName = nullptr;
 };
 
-
-// Chooses among the sounds of a context sound; the default context has every argument at -1.
+// The context of one request to play a sound: the arguments a context sound chooses by (every
+// one -1 by default), where the sound plays and its relative gain.
 struct CSoundContext
 {
 	VXMISC::sint32 Args[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+	VXMISC::CVector SourcePos;
 	VXMISC::sint32 PreviousRandom = 100;
+	float GainFactor = 1.f;
 };
+using CSoundPlayContext = CSoundContext;
 
 // A sound made of other sounds, played one after the other or all at once.
 class CComplexSound : public CSound
