@@ -16,6 +16,7 @@
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_emboss.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_mem.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_model.h"
@@ -27,6 +28,13 @@ using namespace VXMISC;
 
 namespace
 {
+
+// Textures that need no file.
+ITexture* memTexture()
+{
+	static uint8 texels[16] = {10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255, 10, 20, 30, 255};
+	return new CTextureMem(texels, 16, false, false, 2, 2);
+}
 
 CPolygon2D square(float h)
 {
@@ -246,9 +254,9 @@ TEST_F(WaterModelTest, TheWaterProgramTakesItsConstants)
 	shape->setShape(square(2.5f));
 	shape->setHeightMapScale(0, CVector2f(2, 3));
 	shape->setHeightMapScale(1, CVector2f(0.5f, 0.25f));
-	shape->setEnvMap(0, new CTextureFile("sky.tga"));
-	shape->setColorMap(new CTextureFile("sand.tga"));
-	shape->setHeightMap(0, new CTextureFile("waves.tga"));
+	shape->setEnvMap(0, memTexture());
+	shape->setColorMap(memTexture());
+	shape->setHeightMap(0, memTexture());
 	addWater(shape);
 	render();
 	const CDriverNull::CDrawRecord* d = waterDraw();
