@@ -664,6 +664,12 @@ void CWaterModel::traverseRender()
 		drv->activeVertexProgram(nullptr);
 		drv->renderRawTriangles(WaterMatFixed, _StartTri * 3, _NumTris);
 	}
+	// The shared materials keep no texture of a shape past its draw.
+	for (uint8 stage = 0; stage < 4; ++stage)
+	{
+		WaterMatVP.setTexture(stage, nullptr);
+		WaterMatFixed.setTexture(stage, nullptr);
+	}
 }
 
 // ---------------------------------------------------------------------------------------------
