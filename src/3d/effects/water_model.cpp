@@ -105,7 +105,7 @@ void writeHard(uint8*& dest, const CVector& p, const CGridFrame&)
 template <class TWrite>
 uint32 fillGrid(const CWaterModel& model, const std::vector<CVector2f>& borderVertices,
                 const std::vector<uint32>& borderSizes, const std::vector<std::pair<sint32, sint32>>& inside,
-                sint32 minY, uint8* dest, TWrite write)
+                sint32 minY, uint8*& dest, TWrite write)
 {
 	const CGridFrame g(model);
 	uint32 tris = 0;
@@ -445,18 +445,20 @@ uint32 CWaterModel::fillVB(void* datas, uint32 startTri, IDriver& drv)
 uint32 CWaterModel::fillVBHard(void* datas, uint32 startTri)
 {
 	_StartTri = startTri;
-	uint8* start = static_cast<uint8*>(datas) + size_t(startTri) * 3 * WaterVertexHardSize;
-	uint8* dest = start;
+	uint8* const start = static_cast<uint8*>(datas);
+	uint8* dest = start + size_t(startTri) * 3 * WaterVertexHardSize;
 	_NumTris = fillGrid(*this, _BorderPolyVertices, _BorderPolySizes, _Inside, _MinYInside, dest, writeHard);
-	vxassert((size_t(_NumTris) * 3 * WaterVertexHardSize) % (3 * WaterVertexHardSize) == 0);
+	vxassert((dest - start) % (3 * WaterVertexHardSize) == 0);
 	return startTri + _NumTris;
 }
 
 uint32 CWaterModel::fillVBSoft(void* datas, uint32 startTri)
 {
 	_StartTri = startTri;
-	uint8* dest = static_cast<uint8*>(datas) + size_t(startTri) * 3 * WaterVertexSoftSize;
+	uint8* const start = static_cast<uint8*>(datas);
+	uint8* dest = start + size_t(startTri) * 3 * WaterVertexSoftSize;
 	_NumTris = fillGrid(*this, _BorderPolyVertices, _BorderPolySizes, _Inside, _MinYInside, dest, writeSoft);
+	vxassert((dest - start) % (3 * WaterVertexSoftSize) == 0);
 	return startTri + _NumTris;
 }
 
@@ -485,8 +487,8 @@ void CWaterModel::updateColorMapMatrix(bool force)
 	CWaterShape* shape = waterShape();
 	if (!shape)
 		return;
-	const CMatrix& local = getMatrix();
-	(void)local;
+	// The local matrix brought up to date; the world matrix's date tells whether it moved.
+	getMatrix();
 	if (!force && getWorldDate() == _ColorMapMatDate)
 		return;
 	_ColorMapMatDate = getWorldDate();

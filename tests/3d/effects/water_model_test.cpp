@@ -257,6 +257,8 @@ TEST_F(WaterModelTest, TheWaterProgramTakesItsConstants)
 	shape->setEnvMap(0, memTexture());
 	shape->setColorMap(memTexture());
 	shape->setHeightMap(0, memTexture());
+	// Placed away from the origin: the colour map follows the model's world place.
+	shape->getDefaultPos()->setDefaultValue(CVector(3, 4, 0));
 	addWater(shape);
 	render();
 	const CDriverNull::CDrawRecord* d = waterDraw();
@@ -268,7 +270,7 @@ TEST_F(WaterModelTest, TheWaterProgramTakesItsConstants)
 	EXPECT_EQ(Drv.getProgramConstantMatrix(0, 0), std::make_pair(uint32(IDriver::ModelViewProjection), 0u));
 	EXPECT_TRUE(Drv.isProgramConstantFog(0, 4));
 	const CVector4 expected[] = {{2, 3, 0, 0}, {0, 0, 0, 1}, {0.5f, 0.25f, 0, 0}, {0, 0, 0, 1},
-	                             {0, 0, 10, 1}, {0.5f, 0.5f, 0, 1}, {1, 0, 0, 0}, {0, 1, 0, 0}};
+	                             {0, 0, 10, 1}, {0.5f, 0.5f, 0, 1}, {1, 0, 0, -3}, {0, 1, 0, -4}};
 	for (uint32 c = 5; c <= 12; ++c)
 	{
 		const CVector4 v = Drv.getProgramConstant(0, c);
