@@ -37,7 +37,7 @@ void read(const uint8_t* data, size_t size)
 	std::remove(name);
 }
 
-// Two sheets, a simple sound and a stream sound, packed by the loader itself.
+// Sheets of five kinds packed by the loader itself.
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	CSheetId::initWithoutSheet();
@@ -52,6 +52,29 @@ void writeSeeds(CFuzzSeeds& seeds)
 	write("simple_sound.dfn",
 		"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Filename\" Type=\"Type\" Filename=\"fuzz_text.typ\"/></DFN>\n");
 	write("stream_sound.dfn", "<?xml version=\"1.0\"?>\n<DFN></DFN>\n");
+	write("complex_sound.dfn",
+		"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Mode\" Type=\"Type\" Filename=\"fuzz_text.typ\"/>"
+		"<ELEMENT Name=\"SoundSeq\" Type=\"Type\" Filename=\"fuzz_text.typ\"/>"
+		"<ELEMENT Name=\"SoundList\" Type=\"Type\" Filename=\"fuzz_text.typ\" Array=\"true\"/></DFN>\n");
+	write("fuzz_entry.dfn",
+		"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Sound\" Type=\"Type\" Filename=\"fuzz_text.typ\"/>"
+		"<ELEMENT Name=\"Filter03\" Type=\"Type\" Filename=\"fuzz_text.typ\"/></DFN>\n");
+	write("background_sound.dfn",
+		"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"Sounds\" Type=\"Dfn\" Filename=\"fuzz_entry.dfn\" "
+		"Array=\"true\"/></DFN>\n");
+	write("music_sound.dfn",
+		"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"FileName\" Type=\"Type\" Filename=\"fuzz_text.typ\"/></DFN>\n");
+	write("chain.sound",
+		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><VSTRUCT Name=\"SoundType\" DfnName=\"complex_sound.dfn\">"
+		"<ATOM Name=\"Mode\" Value=\"Chained\"/><ATOM Name=\"SoundSeq\" Value=\"0;1\"/><ARRAY Name=\"SoundList\">"
+		"<ATOM Value=\"step.sound\"/><ATOM Value=\"voice.sound\"/></ARRAY></VSTRUCT></STRUCT></FORM>\n");
+	write("ambient.sound",
+		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><VSTRUCT Name=\"SoundType\" DfnName=\"background_sound.dfn\">"
+		"<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"step.sound\"/><ATOM Name=\"Filter03\" "
+		"Value=\"true\"/></STRUCT></ARRAY></VSTRUCT></STRUCT></FORM>\n");
+	write("theme.sound",
+		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><VSTRUCT Name=\"SoundType\" DfnName=\"music_sound.dfn\">"
+		"<ATOM Name=\"FileName\" Value=\"music/theme.ogg\"/></VSTRUCT></STRUCT></FORM>\n");
 	write("step.sound",
 		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Gain\" Value=\"-6\"/><ATOM Name=\"Transpose\" Value=\"3\"/>"
 		"<VSTRUCT Name=\"SoundType\" DfnName=\"simple_sound.dfn\"><ATOM Name=\"Filename\" Value=\"sfx/step.wav\"/>"
@@ -66,7 +89,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 	seeds.add(std::string(std::istreambuf_iterator<char>(packed), std::istreambuf_iterator<char>()));
 	packed.close();
 	for (const char* f : {"fuzz_sounds.packed_sheets", "fuzz_sint.typ", "fuzz_text.typ", "sound.dfn", "simple_sound.dfn",
-			 "stream_sound.dfn", "step.sound", "voice.sound"})
+			 "stream_sound.dfn", "step.sound", "voice.sound", "complex_sound.dfn", "fuzz_entry.dfn", "background_sound.dfn",
+			 "music_sound.dfn", "chain.sound", "ambient.sound", "theme.sound"})
 		std::remove(f);
 }
 

@@ -430,3 +430,181 @@ TEST_F(SoundData, VirtualBanksLoadTheMembersWhoseFlagIsOn)
 	EXPECT_NE(banks->findSample(mixer().map("rain")), nullptr);
 	EXPECT_EQ(banks->findSample(mixer().map("sun")), nullptr);
 }
+
+namespace
+{
+// A simple sound in the mixer's bank whose buffer lasts ms milliseconds (1000 Hz, 16 bits).
+CSimpleSound* lasting(CAudioMixerUser& mixer, const std::string& name, uint32 ms, float maxDistance = 50.f,
+	std::vector<std::unique_ptr<IBuffer>>* keep = nullptr)
+{
+	auto* s = new CSimpleSound;
+	s->setName(CSheetId(name));
+	s->setDistances(1.f, maxDistance);
+	IBuffer* b = namedBuffer(mixer, name, ms);
+	s->setBuffername(b->getName());
+	s->setBuffer(b);
+	if (keep)
+		keep->emplace_back(b);
+	mixer.getSoundBank()->addSound(s);
+	return s;
+}
+} // namespace
+
+TEST_F(SoundData, ComplexLengthsDistancesAndSequences)
+{
+	init();
+	std::vector<std::unique_ptr<IBuffer>> buffers;
+	lasting(mixer(), "l4000.sound", 4000, 20.f, &buffers);
+	lasting(mixer(), "l6000.sound", 6000, 80.f, &buffers);
+	lasting(mixer(), "l1000.sound", 1000, 10.f, &buffers);
+	lasting(mixer(), "l7000.sound", 7000, 10.f, &buffers);
+	lasting(mixer(), "l3000.sound", 3000, 10.f, &buffers);
+	lasting(mixer(), "l2000.sound", 2000, 10.f, &buffers);
+	struct CCase
+	{
+		CComplexSound::TComplexMode Mode;
+		std::vector<const char*> Sounds;
+		std::vector<uint32> Seq, Delays;
+		float Beat;
+		uint32 Length;
+	} cases[] = {
+		{CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 1}, {}, 1.f, 8000},
+		{CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 1}, {}, 2.f, 8500},
+		{CComplexSound::ModeChained, {"l4000.sound", "l6000.sound"}, {0, 5}, {}, 1.f, 8000}, // 5 plays entry 1
+		{CComplexSound::ModeAllInOne, {"l1000.sound", "l7000.sound", "l3000.sound"}, {}, {}, 1.f, 7000},
+		{CComplexSound::ModeSparse, {"l1000.sound", "l2000.sound"}, {0, 1}, {500, 1000, 3000}, 2.f, 5500},
+		{CComplexSound::ModeSparse, {}, {0}, {500, 1000}, 1.f, 1500},
+		{CComplexSound::ModeAllInOne, {"none.sound"}, {}, {}, 1.f, 0},
+	};
+	for (const CCase& c : cases)
+	{
+		CComplexSound s;
+		s._Mode = c.Mode;
+		for (const char* n : c.Sounds)
+			s._SoundList.emplace_back(n);
+		s._SoundSeq = c.Seq;
+		s._DelaySeq = c.Delays;
+		s._Beat = c.Beat;
+		EXPECT_EQ(s.getLength(), c.Length) << int(c.Mode) << " " << c.Beat;
+	}
+	CComplexSound two;
+	two._SoundList = {CSheetId("l4000.sound"), CSheetId("l6000.sound")};
+	EXPECT_EQ(two.getMaxDistance(), 80.f);
+	CComplexSound none;
+	none._SoundList = {CSheetId("none.sound")};
+	EXPECT_EQ(none.getMaxDistance(), 1000000.f);
+	EXPECT_EQ(none.getLength(), 0u); // undefined mode: 0, not kept
+	std::vector<uint32> seq;
+	CComplexSound::parseSequence("2;;1;", seq);
+	EXPECT_EQ(seq, (std::vector<uint32>{2, 0, 1}));
+	CComplexSound::parseSequence("0.5;x;3", seq, 1000);
+	EXPECT_EQ(seq, (std::vector<uint32>{0, 0, 3000}));
+
+	// From a sheet, then through its record.
+	writeSheet("cx.sound", "", "complex_sound.dfn",
+		atom("Mode", "Sparse") + atom("Beat", "0") + atom("XFadeLength", "2") + atom("SoundSeq", "1;0") +
+			atom("DelaySeq", "1;2") + "<ARRAY Name=\"SoundList\"><ATOM Value=\"l1000.sound\"/><ATOM Value=\"l2000.sound\"/></ARRAY>");
+	std::unique_ptr<CSound> imported = import("cx.sound");
+	auto* cx = dynamic_cast<CComplexSound*>(imported.get());
+	ASSERT_NE(cx, nullptr);
+	EXPECT_EQ(cx->getPatternMode(), CComplexSound::ModeSparse);
+	EXPECT_EQ(cx->getBeat(), 1.f);
+	EXPECT_EQ(cx->getFadeLength(), 2000u);
+	EXPECT_EQ(cx->getDelaySeq(), (std::vector<uint32>{1000, 2000}));
+	ASSERT_EQ(cx->_SoundList.size(), 2u);
+	CMemStream out(false);
+	cx->serial(out);
+	CComplexSound back;
+	CMemStream in(true);
+	in.fillFrom(out.buffer(), out.length());
+	back.serial(in);
+	EXPECT_EQ(back._SoundList, cx->_SoundList);
+	EXPECT_EQ(back.getSoundSeq(), (std::vector<uint32>{1, 0}));
+	EXPECT_EQ(back.getLength(), 1000u + 1000u + 2000u);
+	VXTEST::CTextLogCapture log;
+	writeSheet("odd.sound", "", "complex_sound.dfn", atom("Mode", "Random"));
+	std::unique_ptr<CSound> odd = import("odd.sound");
+	EXPECT_TRUE(log.contains("Unsupported mode : Random"));
+	EXPECT_EQ(odd->getLength(), 0u);
+}
+
+TEST_F(SoundData, BackgroundMusicAndStreamKinds)
+{
+	init();
+	std::vector<std::unique_ptr<IBuffer>> buffers;
+	lasting(mixer(), "wind.sound", 2000, 30.f, &buffers);
+	lasting(mixer(), "rain.sound", 9000, 60.f, &buffers);
+	CBackgroundSound bg;
+	EXPECT_EQ(bg.getLength(), 0u);
+	EXPECT_EQ(bg.getMaxDistance(), 1.f);
+	CBackgroundSound::TBackgroundSubSound a, b;
+	a.SoundId = CSheetId("wind.sound");
+	b.SoundId = CSheetId("rain.sound");
+	b.Filter[3] = b.Filter[31] = true;
+	bg._SubSounds = {a, b};
+	EXPECT_EQ(bg.getLength(), 9000u);
+	EXPECT_EQ(bg.getMaxDistance(), 60.f);
+	CMemStream out(false);
+	bg.serial(out);
+	CBackgroundSound back;
+	CMemStream in(true);
+	in.fillFrom(out.buffer(), out.length());
+	back.serial(in);
+	ASSERT_EQ(back._SubSounds.size(), 2u);
+	EXPECT_EQ(back._SubSounds[1].SoundId, b.SoundId);
+	EXPECT_TRUE(back._SubSounds[1].Filter[3] && back._SubSounds[1].Filter[31] && !back._SubSounds[1].Filter[4]);
+
+	writeSheet("amb.sound", "", "background_sound.dfn",
+		"<ARRAY Name=\"Sounds\"><STRUCT><ATOM Name=\"Sound\" Value=\"wind.sound\"/><ATOM Name=\"Filter07\" "
+		"Value=\"true\"/></STRUCT></ARRAY>");
+	std::unique_ptr<CSound> amb = import("amb.sound");
+	auto* ambient = dynamic_cast<CBackgroundSound*>(amb.get());
+	ASSERT_NE(ambient, nullptr);
+	ASSERT_EQ(ambient->getSounds().size(), 1u);
+	EXPECT_TRUE(ambient->getSounds()[0].Filter[7]);
+	EXPECT_FALSE(ambient->getSounds()[0].Filter[6]);
+
+	// Music: the file name without its directories, no place, and an emptied list.
+	writeSheet("theme.sound", "", "music_sound.dfn",
+		atom("FileName", "music/main/theme.ogg") + atom("FadeInLength", "500") + atom("MinimumPlayTime", "3000"));
+	std::unique_ptr<CSound> theme = import("theme.sound");
+	auto* music = dynamic_cast<CMusicSound*>(theme.get());
+	ASSERT_NE(music, nullptr);
+	EXPECT_EQ(mixer().unmap(music->_FileName), "theme.ogg");
+	EXPECT_EQ(music->_FadeInLength, 500);
+	EXPECT_EQ(music->_MinimumPlayTime, 3000);
+	EXPECT_EQ(music->getMaxDistance(), 0.f);
+	EXPECT_EQ(music->getGroupController(), mixer().getGroupController("sound:music:game"));
+	std::vector<std::pair<std::string, CSound*>> subs{{"x", nullptr}};
+	music->listSubSounds(subs);
+	EXPECT_TRUE(subs.empty());
+	CMemStream musicOut(false);
+	music->serial(musicOut);
+	CMusicSound musicBack;
+	CMemStream musicIn(true);
+	musicIn.fillFrom(musicOut.buffer(), musicOut.length());
+	musicBack.serial(musicIn);
+	EXPECT_EQ(musicBack._FileName, music->_FileName);
+	EXPECT_EQ(musicBack._FadeInLength, 500);
+
+	// Stream file: its record keeps the path, the flag and the dialog group.
+	CStreamFileSound file;
+	file._Async = true;
+	file._FilePath = "voices/hello.ogg";
+	CMemStream fileOut(false);
+	file.serial(fileOut);
+	CStreamFileSound fileBack;
+	CMemStream fileIn(true);
+	fileIn.fillFrom(fileOut.buffer(), fileOut.length());
+	fileBack.serial(fileIn);
+	EXPECT_TRUE(fileBack.getAsync());
+	EXPECT_EQ(fileBack.getFilePath(), "voices/hello.ogg");
+	EXPECT_EQ(fileBack.getGroupController(), mixer().getGroupController("sound:dialog:game"));
+	fileBack.setupForMusicChannel("track.ogg", false, true);
+	EXPECT_EQ(fileBack.getName().toString(), "music_channel.sound");
+	EXPECT_EQ(fileBack.getMinDistance(), 1000.f);
+	EXPECT_EQ(fileBack.getMaxDistance(), 9000.f);
+	EXPECT_EQ(fileBack.getPriority(), CSound::PriorityHighest);
+	EXPECT_TRUE(fileBack.getLooping());
+	EXPECT_EQ(fileBack.getGroupController(), mixer().getGroupController("sound:music:game"));
+}

@@ -648,6 +648,7 @@ TEST_F(ComplexSource, AllInOneAndDeferredStart)
 	sub("b.sound", 1000);
 	CComplexSound& all = pattern(CComplexSound::ModeAllInOne, {"a.sound", "b.sound", "missing.sound"});
 	all._PlayLength = 1500;
+	all._PlayLengthValid = true;
 	auto s = start(all);
 	ASSERT_EQ(s->getAllSources().size(), 2u);
 	run(1400);
