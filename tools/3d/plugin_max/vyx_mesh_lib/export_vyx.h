@@ -39,6 +39,7 @@ class CSkeletonShape;
 class CBoneBase;
 class ITrack;
 class CLodCharacterShapeBuild;
+class CLight;
 class IShape;
 class IMeshGeom;
 class CMRMParameters;
@@ -110,6 +111,7 @@ constexpr Class_ID VYX_MULTI_FILE_BITMAP_CLASS_ID(0x5a8003f9, 0x43e0955);
 constexpr Class_ID VYX_CUBE_MAP_CLASS_ID(0x250, 0);
 constexpr Class_ID VYX_SUB_MAPS_CLASS_ID(0x280, 0);
 constexpr Class_ID VYX_PARTICLE_SYSTEM_CLASS_ID(0x58ce2893, 0);
+constexpr Class_ID MORPHER_CLASS_ID(0x17bb6854, 0xa5cba2a3);
 
 // What a controller's track animates: positions and scales give vector tracks.
 enum TTrackValueKind
@@ -133,10 +135,49 @@ struct CTrackBuildDesc
 class CSpawnScriptBuild
 {
 public:
+	struct CNoteKey
+	{
+		std::string Text;
+		float Time = 0.f;
+	};
+	struct CBoneNotes
+	{
+		std::string BoneName;
+		std::vector<CNoteKey> Notes;
+	};
+	// One spawned object: ordered by shape, then command, then bone.
+	struct CInstanceKey
+	{
+		std::string Command, Shape, Bone;
+		bool operator<(const CInstanceKey& o) const
+		{
+			if (Shape != o.Shape)
+				return Shape < o.Shape;
+			if (Command != o.Command)
+				return Command < o.Command;
+			return Bone < o.Bone;
+		}
+	};
+	struct CInstanceState
+	{
+		VXMISC::uint32 Id = 0;
+		bool Alive = false;
+	};
+	typedef std::map<CInstanceKey, CInstanceState> TInstanceMap;
+
+	// The nodes whose notes were gathered, in walk order.
+	std::vector<CBoneNotes> Bones;
+
 	static void addNodeNotes(CSpawnScriptBuild& build, INode& node);
-	// Adds the spawn-script track and its shapes to the animation.
+	// Adds the spawn-script track and its shapes to the animation; nothing without a command.
 	void compile(VX3D::CAnimation& animation, const char* prefix);
 };
+
+// Inserts the script of the alive objects as one key of track at time.
+void buildSpawnScriptKey(float time, const CSpawnScriptBuild::TInstanceMap& instances, VX3D::ITrack& track,
+                         bool& keyAtZero);
+// The trigger's keys as booleans (value above 0); never null.
+VX3D::ITrack* buildPSTriggerTrack(Control& controller);
 
 // Host ticks to seconds at the scene's frame rate.
 float ticksToSeconds(TimeValue ticks);
@@ -335,12 +376,23 @@ public:
 	                         CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild);
 	void addNodeTracks(VX3D::CAnimation& animation, INode& node, const char* prefix, CAnimationBuildCtx* context,
 	                   CSpawnScriptBuild& spawnBuild, bool bodyBiped);
-	// A new track of the controller's keys (the caller owns it), or null.
+	// A new track of the controller's keys (the caller owns it), or null; biped controllers give
+	// their samples.
 	VX3D::ITrack* buildControllerTrack(Control& controller, TTrackValueKind kind, INode& node,
 	                                   const CTrackBuildDesc& desc, CAnimationBuildCtx* context, bool bodyBiped);
+	// A new track of the keys of a linear, Bezier or TCB controller (the caller owns it), or null.
+	static VX3D::ITrack* buildKeyTrack(Control& controller, TTrackValueKind kind, const CTrackBuildDesc& desc);
+	// Offers the track of the owner's controller of that name, when it gives one.
+	void addValueTrack(VX3D::CAnimation& animation, Animatable& owner, const char* controllerName,
+	                   TTrackValueKind kind, const std::string& trackName,
+	                   const CTrackBuildDesc& desc = CTrackBuildDesc());
 	// The animation takes the track unless it has one of that name (then it is deleted); null: nothing.
 	static void addTrackOnce(VX3D::CAnimation& animation, const std::string& name, VX3D::ITrack* track);
 	void collectBipedNodes(CAnimationBuildCtx& context, INode& node);
+	// One boolean property of the node's transform controller, through script; false when the
+	// script fails or would not fit.
+	static bool getBipedControllerBool(const std::string& nodeName, const std::string& property, bool& value);
+	static void setBipedControllerBool(const std::string& nodeName, const std::string& property, bool value);
 	void overSampleBipedAnimation(CAnimationBuildCtx& context, VXMISC::uint32 overSampleValue);
 	void createBipedKeyFramer(VX3D::ITrack*& rotationTrack, VX3D::ITrack*& positionTrack, bool wantRotation,
 	                          bool wantPosition, const Interval& range, int outOfRange, INode& node,
@@ -351,7 +403,7 @@ public:
 	void addMaterialTracks(VX3D::CAnimation& animation, Mtl& material, const char* prefix);
 	void addTextureTracks(VX3D::CAnimation& animation, Texmap& texture, VXMISC::uint32 stage,
 	                      const char* materialPrefix);
-	void addLightTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
+	void addLightTracks(VX3D::CAnimation& animation, INode& node);
 	void addParticleSystemTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
 	void addMorphTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
 
@@ -386,7 +438,14 @@ public:
 	VXMISC::CRGBA getSceneAmbientColor(TimeValue time);
 	VXMISC::CRGBA getSceneBackgroundColor(TimeValue time);
 	bool hasWaterMaterial(INode& node, TimeValue time);
+	// Material shader types 7 and 8 ask for the per-pixel lighting programs 6 and 7; the first
+	// sub-material that asks answers. False, shader unchanged, when none does.
 	bool findPerPixelLightingShader(INode& node, TimeValue time, VXMISC::uint32& shader);
+	bool findPerPixelLightingShader(Mtl& material, TimeValue time, VXMISC::uint32& shader);
+	// The host light as an engine light; false, out unchanged, when its state cannot be had.
+	bool convertHostLight(LightObject& light, VX3D::CLight& out, INode& node, TimeValue time);
+	// Appends the lights of node and of everything below it (null: the whole scene).
+	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
 	void deleteLM(INode& node);
 	// Mirrors the Physique weights of the selected vertices onto their mirror vertices (within
 	// the threshold); false when it cannot.
