@@ -451,6 +451,11 @@ public:
 	// the threshold); false when it cannot.
 	bool mirrorPhysiqueSelection(INode& node, TimeValue time, const std::vector<VXMISC::uint32>& vertices,
 	                             float threshold);
+	// The bone's name with its first " R " made " L " (1), else its first " L " made " R " (-1),
+	// else as it is (0).
+	static int getMirrorBoneName(INode& bone, std::string& name);
+	// The node of the list named as the bone's mirror; the bone itself without one.
+	static INode* findMirrorBone(const std::vector<INode*>& skeletonNodes, INode* bone);
 	// One primitive per node, in node order; false, the block empty, when a node gives none.
 	bool buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, VXPACS::CPrimitiveBlock& block);
 	// The collision world of the scene's collision nodes; both null when there is none. The
