@@ -40,6 +40,10 @@ class CBoneBase;
 class ITrack;
 class CLodCharacterShapeBuild;
 class CLight;
+class CScene;
+class CShapeBank;
+class IDriver;
+class CLandscape;
 class IShape;
 class IMeshGeom;
 class CMRMParameters;
@@ -447,6 +451,13 @@ public:
 	// Appends the lights of node and of everything below it (null: the whole scene).
 	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
 	void deleteLM(INode& node);
+	// The scene's patch objects as zones of the landscape (when given), its meshes as shapes of
+	// the bank with one instance each in the scene, and one instance group of them and of the
+	// real-time lights, lit with the lighting option and added to the scene, with the host's sun
+	// and ambient light. Only the scene root's direct children are visited.
+	void buildScene(VX3D::CScene& scene, VX3D::CShapeBank& shapeBank, VX3D::IDriver& driver, TimeValue time,
+	                VX3D::CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
+	                bool buildLods);
 	// Mirrors the Physique weights of the selected vertices onto their mirror vertices (within
 	// the threshold); false when it cannot.
 	bool mirrorPhysiqueSelection(INode& node, TimeValue time, const std::vector<VXMISC::uint32>& vertices,
@@ -486,6 +497,10 @@ private:
 	VX3D::CMeshBase* buildMultiLodShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap,
 	                                    const VXMISC::CMatrix& finalSpace);
 };
+
+// The instance lighter's sun samples for the oversampling option: the next power of two, at most
+// 32; 1 is none.
+VXMISC::uint32 lighterOverSampling(VXMISC::sint32 option);
 
 // out = T(position) x R(rotation) x S(scale).
 void composeDefaultTransform(VXMISC::CMatrix& out, const VXMISC::CVector& scale, const VXMISC::CQuat& rotation,
