@@ -6,6 +6,7 @@
 
 #include "driver_null.h"
 #include "export_fixture.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
@@ -31,6 +32,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		if (Group)
+			Group->removeFromScene(Scene);
+		delete Group;
 		Scene.release();
 		Drv.release();
 		CExportTest::TearDown();
@@ -46,13 +50,15 @@ protected:
 		CExportOptions options;
 		options.ExportLighting = lighting;
 		CExportVyx e(false, false, false, &Ip, "Vyx Export", &options);
-		e.buildScene(Scene, Bank, Drv, 0, nullptr, nullptr, false, false, false);
+		Group = e.buildScene(Scene, Bank, Drv, 0, nullptr, nullptr, false, false, false);
+		ASSERT_NE(Group, nullptr);
 	}
 	bool inBank(const char* key) { return Bank.getPresentState(key) == CShapeBank::Present; }
 
 	CDriverNull Drv;
 	CShapeBank Bank;
 	CScene Scene{true};
+	CInstanceGroup* Group = nullptr;
 };
 
 } // namespace
@@ -73,6 +79,8 @@ TEST_F(SceneBuildTest, ShapesGoToTheBankUnderTheirKeys)
 	EXPECT_TRUE(inBank("stone.shape"));
 	EXPECT_FALSE(inBank("inner.shape"));
 	EXPECT_FALSE(inBank("portal.shape"));
+	// One instance per shape, in the group too.
+	EXPECT_EQ(Group->getNumInstance(), 3u);
 	// No lighting asked: the scene's lighting is left as it was.
 	EXPECT_EQ(Scene.isLightingSystemEnabled(), ambientWas);
 }

@@ -2,11 +2,15 @@
 // particle and morph tracks, under the names the engine binds them by.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "export_fixture.h"
+#include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/track_keyframer.h"
+#include "vyx/misc/file.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -217,4 +221,51 @@ TEST_F(ValueTracksTest, MorphWeightsUnderTheirTargetsNames)
 	CAnimation all;
 	e.addAnimation(all, *face, "", true);
 	EXPECT_NE(all.getIdTrackByName("SmileMorphFactor"), CAnimation::NotFound);
+}
+
+TEST_F(ValueTracksTest, ImportedMorphAnimationExportsItsFactorTracks)
+{
+	const std::string model =
+		"/usr/share/assimp/models/glTF2/glTF-Sample-Models/AnimatedMorphCube-glTF/AnimatedMorphCube.gltf";
+	if (!std::filesystem::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	registerSerial3d();
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
+	INode* cube = ip->GetINodeByName("AnimatedMorphCube");
+	ASSERT_NE(cube, nullptr);
+	ASSERT_EQ(CExportVyx::getMorphTargets(*cube).size(), 2u);
+
+	const std::filesystem::path path = VXTEST::workDir() / "morph_cube.anim";
+	auto* nodes = new Array;
+	nodes->append(new MAXNode(cube));
+	Value* args[] = {nodes, new String(path.string()), false_value};
+	EXPECT_EQ(Primitive::Find("VyxExportAnimation")->Fn()(args, 3), true_value);
+	CAnimation read;
+	CIFile in;
+	ASSERT_TRUE(in.open(path.string()));
+	read.serial(in);
+	// One factor track per target, its weights in percent over the model's 4.2 seconds.
+	size_t factors = 0;
+	for (const std::string& name : names(read))
+		if (name.size() > 11 && name.compare(name.size() - 11, 11, "MorphFactor") == 0)
+		{
+			++factors;
+			ITrack* t = read.getTrack(read.getIdTrackByName(name));
+			EXPECT_NEAR(t->getEndTime(), 4.2f, 0.01f) << name;
+		}
+	EXPECT_EQ(factors, 2u);
+	float peak = 0.f;
+	for (const auto& [channel, target] : CExportVyx::getMorphTargets(*cube))
+	{
+		auto* t = dynamic_cast<CTrackKeyFramerLinearFloat*>(
+			read.getTrack(read.getIdTrackByName(std::string(target->GetName()) + "MorphFactor")));
+		ASSERT_NE(t, nullptr) << channel;
+		for (const auto& [time, k] : t->getKeys())
+			peak = std::max(peak, k.Value);
+	}
+	EXPECT_NEAR(peak, 100.f, 0.5f);
+	ip->ResetScene();
 }

@@ -82,7 +82,7 @@ uint32 lighterOverSampling(sint32 option)
 	return samples == 1 ? 0 : samples;
 }
 
-void CExportVyx::buildScene(CScene& scene, CShapeBank& shapeBank, IDriver& driver, TimeValue time,
+CInstanceGroup* CExportVyx::buildScene(CScene& scene, CShapeBank& shapeBank, IDriver& driver, TimeValue time,
                             CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
                             bool buildLods)
 {
@@ -204,4 +204,5 @@ void CExportVyx::buildScene(CScene& scene, CShapeBank& shapeBank, IDriver& drive
 		scene.setSunDirection(sunDirection);
 	}
 	_Options.Progress = nullptr;
+	return group;
 }

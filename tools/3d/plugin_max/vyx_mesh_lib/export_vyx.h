@@ -454,8 +454,9 @@ public:
 	// The scene's patch objects as zones of the landscape (when given), its meshes as shapes of
 	// the bank with one instance each in the scene, and one instance group of them and of the
 	// real-time lights, lit with the lighting option and added to the scene, with the host's sun
-	// and ambient light. Only the scene root's direct children are visited.
-	void buildScene(VX3D::CScene& scene, VX3D::CShapeBank& shapeBank, VX3D::IDriver& driver, TimeValue time,
+	// and ambient light. Only the scene root's direct children are visited. The group added (null
+	// when none) stays in the scene; it is the caller's, to remove and delete with the scene.
+	VX3D::CInstanceGroup* buildScene(VX3D::CScene& scene, VX3D::CShapeBank& shapeBank, VX3D::IDriver& driver, TimeValue time,
 	                VX3D::CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
 	                bool buildLods);
 	// Mirrors the Physique weights of the selected vertices onto their mirror vertices (within
