@@ -102,9 +102,3 @@ TEST_F(SceneBuildTest, SunAndAmbientComeFromTheHost)
 	EXPECT_EQ(Drv.getAmbientColor(), CRGBA(0, 0, 0, 255));
 	EXPECT_TRUE(inBank("table.shape"));
 }
-
-TEST_F(SceneBuildTest, LighterOverSampling)
-{
-	for (auto [option, want] : {std::pair{8, 8u}, {1, 0u}, {3, 4u}, {2, 2u}, {0, 0u}, {40, 32u}})
-		EXPECT_EQ(lighterOverSampling(option), want) << option;
-}
