@@ -70,6 +70,7 @@ TEST_F(SceneBuildTest, ShapesGoToTheBankUnderTheirKeys)
 	box("Stone", "stone");
 	INode* dummy = addNode("Group", new GenericObject(Class_ID(0x876234, 0), HELPER_CLASS_ID));
 	box("Hidden", "inner.shape", dummy); // below the root's children: left out
+	box("Ghost", "ghost.shape")->Hide(TRUE); // hidden nodes are not built here
 	INode* portal = box("Portal", "portal.shape");
 	CExportVyx::setScriptAppData(*portal, VYX3D_APPDATA_ACCEL, 1); // an accelerator: no shape
 	const bool ambientWas = Scene.isLightingSystemEnabled();
@@ -79,6 +80,7 @@ TEST_F(SceneBuildTest, ShapesGoToTheBankUnderTheirKeys)
 	EXPECT_TRUE(inBank("stone.shape"));
 	EXPECT_FALSE(inBank("inner.shape"));
 	EXPECT_FALSE(inBank("portal.shape"));
+	EXPECT_FALSE(inBank("ghost.shape"));
 	// One instance per shape, in the group too.
 	EXPECT_EQ(Group->getNumInstance(), 3u);
 	// No lighting asked: the scene's lighting is left as it was.
