@@ -48,8 +48,10 @@ private:
 	IProgress* _Progress;
 };
 
-// The zone of a patch object. The patch library's zone export is not part of this build yet, so
-// no patch object gives a zone: the node is left out.
+// The zone of a patch object (through its user data's FPatchMesh::exportZone, with a fresh zone
+// symmetrisation, snap cell 160, weld threshold 1 and no forced symmetry). The patch object class
+// that holds the patch mesh and its user data is not part of this build yet, so no patch object
+// gives a zone: the node is left out.
 bool exportPatchObjectZone(Object& /* patchObject */, CZone& /* zone */, uint32 /* zoneId */)
 {
 	return false;
