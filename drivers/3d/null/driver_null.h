@@ -582,7 +582,8 @@ protected:
 	void sizeRecord(CTextureDrvInfosNull& record, ITexture& tex);
 	void uploadWhole(CTextureDrvInfosNull& record, ITexture& tex);
 	bool uploadPart(ITexture& tex, const VXMISC::CIntRect& rect, uint32 level, uint32 face);
-	void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v);
+	// Every float constant write goes through here (a rendering driver follows them).
+	virtual void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v);
 	void setIntConstant(uint32 kind, uint32 index, const std::array<sint32, 4>& v);
 	// Makes the buffer resident in a record of this driver; false for a locked buffer.
 	template <class TRecord, class TBuffer, class TList>
