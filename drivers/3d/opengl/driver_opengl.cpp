@@ -1130,7 +1130,7 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 				CMaterial::TTexAddressingMode mode = mat.getTexAddressingMode(uint8(s));
 				if (mode == CMaterial::TextureOff)
 					key.OffStages |= b;
-				else if (mode == CMaterial::OffsetTexture && s > 0 && !(bound.CubeStages & b))
+				else if (mode == CMaterial::OffsetTexture && s > 0 && !(bound.CubeStages & b) && !(key.OffStages & (b >> 1)))
 					key.OffsetStages |= b;
 			}
 			uint32 opRGB = mat.getTexEnv(s).Env & 0xF;

@@ -460,6 +460,8 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 	bool bumped = false;
 	for (uint32 s = 0; s < texels; ++s)
 	{
+		if (bit(key.OffStages, s))
+			continue;
 		f += std::string("uniform ") + (bit(key.CubeStages, s) ? "samplerCube uCube" : "sampler2D uTex") + str(s) + ";\n";
 		bumped |= !offsetOf(key, s).empty();
 	}
@@ -501,6 +503,8 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 	else
 		for (uint32 s = 0; s < texels; ++s)
 		{
+			if (bit(key.OffStages, s))
+				continue;
 			std::string off = offsetOf(key, s);
 			if (off.empty())
 				f += texelCode(key, s);
