@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -50,6 +51,8 @@ public:
 	void setFocus(bool gained);
 	void closeWindow();
 	size_t pendingCount() const { return _Pending.size(); }
+	// Called first when the server asks for the events (a driver with a window reads its input).
+	std::function<void()> BeforeEmit;
 
 private:
 	std::deque<VXMISC::CInputEvent*> _Pending;

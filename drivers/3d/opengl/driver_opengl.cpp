@@ -12,6 +12,7 @@
 #include <set>
 
 #include "driver_opengl_shader.h"
+#include "ui/windows.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/misc/debug.h"
@@ -29,11 +30,17 @@ EGLDisplay eglDisplayOf(void* d)
 	return static_cast<EGLDisplay>(d);
 }
 
-// The surfaceless platform first (no display server at all), then the default display.
-EGLDisplay openDisplay()
+// The X server's display (window surfaces can be made on it), or the surfaceless platform (no
+// display server at all), then the default display.
+EGLDisplay openDisplay(bool onX)
 {
 	auto getPlatformDisplay =
 	    reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+	if (onX)
+	{
+		void* x = glSharedXDisplay();
+		return getPlatformDisplay && x ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, x, nullptr) : EGL_NO_DISPLAY;
+	}
 	EGLDisplay display = EGL_NO_DISPLAY;
 	if (getPlatformDisplay)
 		display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -179,7 +186,12 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 		return true;
 	if (!CDriverNull::init(windowIcon, exitFunc))
 		return false;
-	EGLDisplay display = openDisplay();
+	return createContext(false);
+}
+
+bool CDriverGL::createContext(bool onX)
+{
+	EGLDisplay display = openDisplay(onX);
 	EGLint major = 0, minor = 0;
 	if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
 	{
@@ -187,6 +199,7 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 		return false;
 	}
 	_Display = display;
+	_OnX = onX;
 	if (!eglBindAPI(EGL_OPENGL_API))
 	{
 		vxwarning("OpenGL driver: EGL does not offer desktop OpenGL (error 0x%x)", unsigned(eglGetError()));
@@ -196,7 +209,15 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 	const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
 	EGLConfig config = nullptr;
 	EGLint count = 0;
-	eglChooseConfig(display, configAttribs, &config, 1, &count);
+	// On an X server, a config that window surfaces take too.
+	const EGLint windowAttribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+	                                EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+	                                EGL_BLUE_SIZE,    8,              EGL_NONE};
+	_WindowConfig = nullptr;
+	if (_OnX && eglChooseConfig(display, windowAttribs, &config, 1, &count) && count > 0)
+		_WindowConfig = config;
+	else
+		eglChooseConfig(display, configAttribs, &config, 1, &count);
 	const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
 	                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
 	EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
@@ -345,8 +366,10 @@ void CDriverGL::destroyContext()
 	if (!_Display)
 		return;
 	EGLDisplay display = eglDisplayOf(_Display);
+	registerWindow(false);
 	if (_Context)
 	{
+		closeWindowSurface();
 		endRenderTarget();
 		_RenderTarget = nullptr;
 		deleteFrameBuffer();
@@ -385,12 +408,17 @@ void CDriverGL::destroyContext()
 	}
 	// The display stays initialised: EGL shares it with every driver of the process.
 	_Display = nullptr;
+	_OnX = false;
+	_WindowConfig = nullptr;
 	_Renderer.clear();
 	_S3TC = false;
 }
 
 bool CDriverGL::release()
 {
+	_Emitter.BeforeEmit = nullptr;
+	detachWindow();
+	_Window = 0;
 	if (_Context)
 		endRenderTarget();
 	_RenderTarget = nullptr;
@@ -406,7 +434,8 @@ bool CDriverGL::activate()
 		vxwarning("OpenGL driver: activate before init");
 		return false;
 	}
-	if (!eglMakeCurrent(eglDisplayOf(_Display), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_Context)))
+	EGLSurface surface = _WindowSurface ? static_cast<EGLSurface>(_WindowSurface) : EGL_NO_SURFACE;
+	if (!eglMakeCurrent(eglDisplayOf(_Display), surface, surface, static_cast<EGLContext>(_Context)))
 		return false;
 	return CDriverNull::activate();
 }
@@ -460,12 +489,49 @@ bool CDriverGL::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bo
 		vxwarning("OpenGL driver: setDisplay before init");
 		return false;
 	}
-	if (wnd)
-		vxwarning("OpenGL driver: window surfaces are not made yet; rendering off-screen");
-	if (!makeFrameBuffer(mode.Width, mode.Height))
+	detachWindow();
+	_Window = 0;
+	CDisplayMode sized = mode;
+	if (!attachWindow(wnd, sized, show))
 		return false;
-	bool ok = CDriverNull::setDisplay(wnd, mode, show, resizeable);
+	if (!makeFrameBuffer(sized.Width, sized.Height))
+	{
+		detachWindow();
+		return false;
+	}
+	bool ok = CDriverNull::setDisplay(wnd, sized, show, resizeable);
 	dropFrameCopy();
+	if (wnd)
+	{
+		// A window surface needs a context on the X server's display.
+		if (!sized.OffScreen && !_OnX && glSharedXDisplay())
+			moveToX();
+		registerWindow(true);
+		// Without an X server the frame stays off-screen, the window's size.
+		if (!sized.OffScreen)
+			openWindowSurface(sized.Width, sized.Height, IsWindowVisible(reinterpret_cast<HWND>(wnd)));
+		_Emitter.BeforeEmit = [this] { pumpWindow(); };
+	}
+	return ok;
+}
+
+bool CDriverGL::moveToX()
+{
+	// What was made on the headless context goes with it (nothing is, before a display is set).
+	if (!_Textures.empty() || !_VertexBuffers.empty() || !_IndexBuffers.empty())
+		vxwarning("OpenGL driver: resources made before the display window are made again");
+	CCaps caps = Caps;
+	CDisplayMode mode = _Mode;
+	destroyContext();
+	bool ok = createContext(true);
+	if (!ok)
+	{
+		vxwarning("OpenGL driver: no context on the X server's display; rendering off-screen");
+		createContext(false);
+	}
+	Caps = caps;
+	if (_Context)
+		makeFrameBuffer(mode.Width, mode.Height);
 	return ok;
 }
 
@@ -643,10 +709,12 @@ bool CDriverGL::swapBuffers()
 	_CallLog.clear();
 	if (!_Context)
 		return false;
+	bool presented = presentWindow();
+	followWindow();
 	glFlush();
 	collectTextures();
 	collectBuffers();
-	return !glFailed("swapBuffers");
+	return !glFailed("swapBuffers") && presented;
 }
 
 void CDriverGL::collectTextures()

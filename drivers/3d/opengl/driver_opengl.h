@@ -18,6 +18,9 @@ namespace VX3D
 
 class CDriverGL;
 
+// The X server connection (null without one), opened once and shared by the drivers of the library.
+void* glSharedXDisplay();
+
 // A vertex program compiled here: its parsed code. It leaves the driver's program cache when it dies.
 class CProgramDrvInfosGL : public CProgramDrvInfosNull
 {
@@ -70,6 +73,7 @@ public:
 	bool copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x, uint32 y,
 	                              uint32 width, uint32 height) override;
 	IOcclusionQuery* createOcclusionQuery() override;
+	TWindowProc getWindowProcedure() override;
 	bool supportVertexProgram(uint32 profile) const override;
 	bool compileVertexProgram(CVertexProgram* program) override;
 	void setProgramConstantMatrix(uint32 kind, uint32 index, uint32 matrix, uint32 transform) override;
@@ -90,6 +94,14 @@ public:
 	                      std::vector<VXMISC::CVector4>& outputs);
 	// A vertex program record of this driver died: its programs go.
 	void forgetVertexProgram(uint32 serial);
+
+	// The X11 window over the display window (0: none, the frame is off-screen).
+	unsigned long getXWindow() const { return _XWindow; }
+	// Follows the display window (size, visibility, destruction), posts the window system's input
+	// to it as its messages and sends them to its procedure; the event emitter calls it first.
+	void pumpWindow();
+	// A message of the display window: the engine's events, a new size.
+	intptr_t handleMessage(uint32 message, uintptr_t wParam, intptr_t lParam);
 
 	// Whether DXTC textures go to GL compressed (else they are decoded to RGBA first).
 	bool compressesDXTC() const { return _S3TC; }
@@ -156,6 +168,22 @@ private:
 	const CGLProgram* programOf(const CGLProgramKey& key, const CGLVertexProgramCode* vp = nullptr);
 	CGLProgramKey makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const;
 	void destroyContext();
+	// A context current on EGL's display of the X server (window surfaces) or the headless one.
+	bool createContext(bool onX);
+	// The context remade on the X server's display; false (headless again) when it cannot be.
+	bool moveToX();
+	// The display window: a model window of the driver's own when none is given (and the mode is
+	// not off-screen), the mode sized to its client area.
+	bool attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show);
+	void detachWindow();
+	void registerWindow(bool add);
+	// An X11 window and its EGL surface, current from then on; false when there is no X server.
+	bool openWindowSurface(uint32 width, uint32 height, bool show);
+	void closeWindowSurface();
+	bool presentWindow();
+	void followWindow();
+	// A new frame size (the window's), the X11 window following.
+	void resizeDisplay(uint32 width, uint32 height);
 	// Reads the frame rectangle (GL rows from the bottom) into RGBA rows from the top.
 	void readRect(const VXMISC::CIntRect& rect, uint8* dest);
 	void applyState(const CMaterial& mat);
@@ -195,6 +223,16 @@ private:
 
 	void* _Display = nullptr;
 	void* _Context = nullptr;
+	// The display is the X server's (window surfaces can be made), and the config for them.
+	bool _OnX = false;
+	void* _WindowConfig = nullptr;
+	void* _WindowSurface = nullptr;
+	unsigned long _XWindow = 0;
+	unsigned long _XColormap = 0;
+	uint32 _XWidth = 0;
+	uint32 _XHeight = 0;
+	bool _XShown = false;
+	bool _OwnWindow = false;
 	std::string _Renderer;
 	uint32 _Fbo = 0;
 	uint32 _ColorRb = 0;
