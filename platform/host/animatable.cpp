@@ -2,8 +2,11 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/animatable.h"
+#include "host/mtl.h"
+#include "host/param_map.h"
 
 namespace
 {
@@ -121,6 +124,27 @@ IParamBlock2* Animatable::AddParamBlock(short id, const std::string& name)
 	return _Blocks.back().get();
 }
 
+void Animatable::SetOldParamBlock(int refNum, IParamBlock* block)
+{
+	DeleteOldParamBlock(refNum);
+	if (block)
+		_OldBlocks.emplace_back(refNum, std::unique_ptr<IParamBlock>(block));
+}
+
+IParamBlock* Animatable::GetOldParamBlock(int refNum)
+{
+	for (auto& [ref, b] : _OldBlocks)
+		if (ref == refNum)
+			return b.get();
+	return nullptr;
+}
+
+void Animatable::DeleteOldParamBlock(int refNum)
+{
+	_OldBlocks.erase(std::remove_if(_OldBlocks.begin(), _OldBlocks.end(), [refNum](const auto& e) { return e.first == refNum; }),
+					 _OldBlocks.end());
+}
+
 void Animatable::AddAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub, unsigned long len, void* data)
 {
 	RemoveAppDataChunk(cid, sid, sub); // one chunk per key; the newest wins
@@ -189,6 +213,9 @@ void ReferenceMaker::SetReference(int i, RefTargetHandle target)
 
 RefResult ReferenceMaker::ReplaceReference(int i, RefTargetHandle target)
 {
+	// A block made a reference of its first maker keeps its owner's maps there.
+	if (auto* pb = dynamic_cast<IParamBlock2*>(target); pb && !pb->GetOwner())
+		pb->SetOwner(this);
 	SetReference(i, target);
 	return REF_SUCCEED;
 }
@@ -359,16 +386,32 @@ BOOL IParamBlock2::setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(Para
 	CParam* p = find(id);
 	if (!p || !accept(p->Def.type) || tab < 0 || size_t(tab) >= p->Values.size())
 		return FALSE;
-	p->Values[size_t(tab)] = std::move(v);
+	if (p->OwnerRef >= 0 && _Owner)
+	{
+		// The owner keeps the map; the block keeps nothing.
+		Texmap* const* m = std::get_if<Texmap*>(&v);
+		_Owner->ReplaceReference(p->OwnerRef, m ? static_cast<RefTargetHandle>(*m) : nullptr);
+	}
+	else
+		p->Values[size_t(tab)] = std::move(v);
 	p->Set[size_t(tab)] = true;
-	changed();
+	changed(id, tab);
 	return TRUE;
 }
 
-void IParamBlock2::changed()
+void IParamBlock2::changed(ParamID id, int tab)
 {
+	_LastNotify = id;
 	// The owner (holding the block as a reference) hears of it, with the block as sender.
 	NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	if (_Map)
+		_Map->Invalidate(id, tab);
+}
+
+void IParamBlock2::SetOwnerRef(ParamID id, int refNum)
+{
+	if (CParam* p = find(id); p && isTexmap(p->Def.type) && !(p->Def.type & TYPE_TAB))
+		p->OwnerRef = refNum;
 }
 
 RefTargetHandle IParamBlock2::Clone(RemapDir& remap)
@@ -376,6 +419,7 @@ RefTargetHandle IParamBlock2::Clone(RemapDir& remap)
 	auto* b = new IParamBlock2(_Id, _Name);
 	b->_Desc = _Desc;
 	b->_Params = _Params;
+	b->_LastNotify = _LastNotify; // the clone has no map and no owner until it is made a reference
 	for (CParam& p : b->_Params)
 		for (Control*& c : p.Controllers)
 			c = c ? dynamic_cast<Control*>(remap.CloneRef(c)) : nullptr;
@@ -422,6 +466,11 @@ BOOL IParamBlock2::GetValue(ParamID id, TimeValue t, Color& v, Interval& valid, 
 
 BOOL IParamBlock2::GetValue(ParamID id, TimeValue, Texmap*& v, Interval&, int tab)
 {
+	if (CParam* p = find(id); p && p->OwnerRef >= 0 && _Owner && tab == 0)
+	{
+		v = dynamic_cast<Texmap*>(_Owner->GetReference(p->OwnerRef));
+		return TRUE;
+	}
 	return getAs(id, tab, v, isTexmap);
 }
 
@@ -458,7 +507,7 @@ BOOL IParamBlock2::SetValue(ParamID id, TimeValue, const char* v, int tab)
 			return FALSE;
 		p->Values[size_t(tab)] = std::string();
 		p->Set[size_t(tab)] = false;
-		changed();
+		changed(id, tab);
 		return TRUE;
 	}
 	return setRaw(id, tab, std::string(v), isString);
@@ -537,6 +586,14 @@ void IParamBlock2::SetController(ParamID id, int tab, Control* c)
 	if (slot && slot != c)
 		slot->DeleteThis();
 	slot = c;
+}
+
+Control* IParamBlock2::ReleaseController(ParamID id, int tab)
+{
+	CParam* p = find(id);
+	if (!p || tab < 0 || size_t(tab) >= p->Controllers.size())
+		return nullptr;
+	return std::exchange(p->Controllers[size_t(tab)], nullptr);
 }
 
 IParamBlock2::~IParamBlock2()

@@ -207,7 +207,10 @@ void ClassDesc2::MakeAutoParamBlocks(ReferenceMaker* owner)
 			pb->AddParam(p.ID, p.IntName, p.Type, p.Count);
 			ParamDef& def = pb->GetParamDef(p.ID);
 			def.range_low = p.RangeLow, def.range_high = p.RangeHigh;
+			if (p.Flags & P_OWNERS_REF)
+				pb->SetOwnerRef(p.ID, p.OwnerRef);
 		}
+		pb->SetOwner(owner);
 		resetBlock(d, pb);
 		if (d->ref_no >= 0)
 			owner->ReplaceReference(d->ref_no, pb);

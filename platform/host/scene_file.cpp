@@ -181,8 +181,13 @@ private:
 
 	void addMapsOf(Animatable* a)
 	{
+		std::vector<IParamBlock2*> blocks;
 		for (int b = 0; b < a->NumParamBlocks(); ++b)
-			for (const IParamBlock2::CParam& p : a->GetParamBlock(b)->Params())
+			blocks.push_back(a->GetParamBlock(b));
+		for (const auto& ob : a->OldParamBlocks())
+			blocks.push_back(&ob.second->Values());
+		for (IParamBlock2* pb : blocks)
+			for (const IParamBlock2::CParam& p : pb->Params())
 				if (isTexmapType(p.Def.type))
 					for (const ParamValue& v : p.Values)
 						if (auto* m = std::get_if<Texmap*>(&v))
@@ -250,6 +255,20 @@ private:
 		{
 			IParamBlock2* pb = a->GetParamBlock(b);
 			put("block " + num(int(pb->ID())) + " " + quote(pb->GetLocalName()) + " " + num(pb->NumParams()));
+			writeParams(pb);
+		}
+		// Older blocks not converted (no post-load step claimed them) stay as they were read.
+		for (const auto& [ref, ob] : a->OldParamBlocks())
+		{
+			put("oldblock " + num(ref) + " " + num(ob->GetVersion()) + " " + num(ob->Values().NumParams()));
+			writeParams(&ob->Values());
+		}
+		writeControllersAndRest(a);
+	}
+
+	void writeParams(IParamBlock2* pb)
+	{
+		{
 			++_Depth;
 			for (const IParamBlock2::CParam& p : pb->Params())
 			{
@@ -276,6 +295,10 @@ private:
 			}
 			--_Depth;
 		}
+	}
+
+	void writeControllersAndRest(Animatable* a)
+	{
 		for (int b = 0; b < a->NumParamBlocks(); ++b)
 		{
 			IParamBlock2* pb = a->GetParamBlock(b);
@@ -1021,6 +1044,20 @@ private:
 				pb = a->AddParamBlock(id, name);
 			for (int i = 0; i < params; ++i)
 				readParam(pb);
+			return true;
+		}
+		if (_L.kw() == "oldblock")
+		{
+			_L.args(3);
+			int ref = int(_L.integer(1, 0, 0xffff));
+			DWORD_t version = DWORD_t(_L.integer(2, 0, 0xffffffff));
+			int params = _L.count(3);
+			if (a->GetOldParamBlock(ref))
+				_L.fail("a second older block at reference " + std::to_string(ref));
+			auto ob = std::make_unique<IParamBlock>(version);
+			for (int i = 0; i < params; ++i)
+				readParam(&ob->Values());
+			a->SetOldParamBlock(ref, ob.release());
 			return true;
 		}
 		if (_L.kw() == "appdata")

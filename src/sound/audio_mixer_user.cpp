@@ -719,14 +719,14 @@ void CAudioMixerUser::haltBackgroundSounds()
 
 uint32 CAudioMixerUser::getLoadedSampleBytes()
 {
-	return _SampleBankManager ? _SampleBankManager->getTotalByteSize() : 0;
+	return _SampleBankManager ? _SampleBankManager->getLoadedSize() : 0;
 }
 
 void CAudioMixerUser::listLoadedSampleBanks(std::vector<std::pair<std::string, uint32>>& result)
 {
 	result.clear();
 	if (_SampleBankManager)
-		_SampleBankManager->getLoadedSampleBankInfo(result);
+		_SampleBankManager->listLoadedBanks(result);
 }
 
 void CAudioMixerUser::reloadAllSampleBanks(bool async)
@@ -734,19 +734,14 @@ void CAudioMixerUser::reloadAllSampleBanks(bool async)
 	CPath::addSearchPath(_SampleBankPath, true, false);
 	if (_UpdatePackedSheet)
 		buildSampleBankList();
-	if (!_SampleBankManager)
-		return;
-	for (const auto& bank : _SampleBankManager->getBanks())
-	{
-		bank.second->unload();
-		bank.second->load(async);
-	}
+	if (_SampleBankManager)
+		_SampleBankManager->reload(async);
 }
 
 void CAudioMixerUser::listSoundNames(std::vector<CSheetId>& names)
 {
 	if (_SoundBank)
-		_SoundBank->getSheetIds(names);
+		_SoundBank->getNames(names);
 }
 
 UGroupController* CAudioMixerUser::getGroupController(const std::string& path)
@@ -1115,7 +1110,7 @@ uint32 CAudioMixerUser::loadSampleBank(bool async, const std::string& name, std:
 	if (!_SampleBankManager)
 		return 0;
 	const TStringId id = map(name);
-	CSampleBank* bank = _SampleBankManager->findSampleBank(id);
+	CSampleBank* bank = _SampleBankManager->findBank(id);
 	if (!bank)
 		bank = new CSampleBank(id, _SampleBankManager);
 	try
@@ -1135,7 +1130,7 @@ bool CAudioMixerUser::releaseSampleBank(const std::string& name)
 {
 	if (!_SampleBankManager)
 		return false;
-	CSampleBank* bank = _SampleBankManager->findSampleBank(map(name));
+	CSampleBank* bank = _SampleBankManager->findBank(map(name));
 	return bank && bank->unload();
 }
 

@@ -37,10 +37,10 @@ void CBackgroundSource::play()
 		stop();
 	CAudioMixerUser* mixer = CAudioMixerUser::instance();
 	if (_BackgroundSound)
-		for (const CBackgroundSound::TSoundInfo& info : _BackgroundSound->getSounds())
+		for (const CBackgroundSound::TBackgroundSubSound& info : _BackgroundSound->getSounds())
 		{
 			TSubSource sub;
-			sub.Source = mixer->createSource(info.SoundName, false, nullptr, nullptr, _Cluster, nullptr, _GroupController);
+			sub.Source = mixer->createSource(info.SoundId, false, nullptr, nullptr, _Cluster, nullptr, _GroupController);
 			if (sub.Source)
 				sub.Source->setPriority(_Priority);
 			sub.Status = SUB_STATUS_STOP;

@@ -1,62 +1,326 @@
 #include "vyx/sound/sample_bank_manager.h"
 
+#include <algorithm>
+
+#include "vyx/dorvain/u_form_elm.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+#include "vyx/sound/async_file_manager_sound.h"
+#include "vyx/sound/background_sound_manager.h"
+#include "vyx/sound/sample_bank_header.h"
+#include "vyx/sound/sound_bank.h"
+
+using namespace VXMISC;
+
 namespace VXSOUND
 {
 
-CSampleBank::CSampleBank(TStringId name, CSampleBankManager* manager) : _Name(name), _Manager(manager)
+namespace
 {
-	if (_Manager)
-		_Manager->registerBank(this);
+const std::string& unmapName(TStringId id)
+{
+	static const std::string empty;
+	return id ? CStringIdMapper::getGlobalMapper().unmap(id) : empty;
 }
 
-void CSampleBank::load(bool /* async */)
+// Whether a file lies under a directory (both as the lookups give them).
+bool isInside(const std::string& file, const std::string& dir)
 {
-	// The .sample_bank file is read by the sound data (stub until it lands).
+	if (dir.empty())
+		return false;
+	const std::string d = CPath::makeAbsolutePath(dir, true);
+	const std::string f = CPath::makeAbsolutePath(file, false);
+	return f.size() > d.size() && f.compare(0, d.size(), d) == 0;
+}
+} // namespace
+
+// ---- sample bank ----
+
+CSampleBank::CSampleBank(TStringId name, CSampleBankManager* manager) : _Manager(manager), _Name(name)
+{
+	if (_Manager)
+		_Manager->_Banks.emplace(name, this);
+}
+
+CSampleBank::~CSampleBank()
+{
+	if (_Manager && _Manager->_Mixer)
+		_Manager->_Mixer->unregisterUpdate(this);
+	// Loading runs on this thread: it is done whenever the bank can be destroyed.
+	vxassert(_LoadingDone);
+	if (_Loaded)
+		unload();
+	if (_Manager)
+		for (auto it = _Manager->_Banks.begin(); it != _Manager->_Banks.end(); ++it)
+			if (it->second == this)
+			{
+				_Manager->_Banks.erase(it);
+				break;
+			}
+	for (auto& sample : _Samples)
+		delete sample.second;
+	_Samples.clear();
+}
+
+void CSampleBank::load(bool async)
+{
+	CAudioMixerUser* mixer = _Manager ? _Manager->_Mixer : nullptr;
+	if (const std::vector<CSampleBankManager::SFilteredBank>* members = _Manager ? _Manager->findVirtualBank(_Name) : nullptr)
+	{
+		vxinfo("Loading virtual sample bank %s", unmapName(_Name).c_str());
+		UAudioMixer::TBackgroundFlagStates flags;
+		if (mixer && mixer->getBackgroundSoundManager())
+			flags = mixer->getBackgroundSoundManager()->getBackgroundFlags();
+		for (const CSampleBankManager::SFilteredBank& member : *members)
+			if (member.Filter < UAudioMixer::TBackgroundFlags_NbFlags && flags.Flags[member.Filter])
+				if (CSampleBank* bank = _Manager->findBank(member.BankName); bank && bank != this)
+					bank->load(async);
+	}
+	if (_Loaded)
+	{
+		vxwarning("Trying to load an already loaded bank : %s", unmapName(_Name).c_str());
+		return;
+	}
+	const std::string filename = unmapName(_Name) + ".sample_bank";
+	const std::string path = CPath::lookup(filename, false, true, true);
+	if (path.empty())
+	{
+		vxwarning("Could not find sample bank [%s]", filename.c_str());
+		return;
+	}
+	ISoundDriver* driver = mixer ? mixer->getSoundDriver() : nullptr;
+	CSoundBank* soundBank = mixer ? mixer->getSoundBank() : nullptr;
+	const bool adpcm = mixer && mixer->useADPCM();
+	try
+	{
+		CIFile file;
+		if (!file.open(path))
+			throw EFileNotOpened(path);
+		CSampleBankHeader header;
+		header.serial(file);
+		_LoadingDone = false;
+		const uint32 dataStart = uint32(file.getPos());
+		const uint32 fileSize = file.getStreamSize();
+		const size_t count = header.Name.size();
+		// Every block inside the file before anything is read or made.
+		for (size_t i = 0; i < count; ++i)
+		{
+			const uint64 offset = adpcm ? header.OffsetAdpcm[i] : header.OffsetMono16[i];
+			const uint64 size = adpcm ? header.SizeAdpcm[i] : header.SizeMono16[i];
+			if (uint64(dataStart) + offset + size > fileSize)
+				throw EInvalidDataStream(file, "Sample block past the end of the file");
+		}
+		std::vector<uint8> data;
+		for (size_t i = 0; i < count && driver; ++i)
+		{
+			IBuffer* buffer = driver->createBuffer();
+			vxassert(buffer);
+			if (!buffer)
+				continue;
+			const TStringId name = CStringIdMapper::getGlobalMapper().map(CFile::getFilenameWithoutExtension(header.Name[i]));
+			buffer->setName(name);
+			const uint32 offset = adpcm ? header.OffsetAdpcm[i] : header.OffsetMono16[i];
+			const uint32 size = adpcm ? header.SizeAdpcm[i] : header.SizeMono16[i];
+			data.resize(size);
+			file.seek(sint32(dataStart + offset), IStream::begin);
+			if (size)
+				file.serialBuffer(data.data(), size);
+			buffer->setFormat(adpcm ? IBuffer::FormatADPCM : IBuffer::FormatPCM, 1, 16, header.SampleRate[i]);
+			if (!buffer->fill(data.data(), size))
+				vxwarning(adpcm ? "AM: ibuffer->fill returned false with FormatADPCM"
+								: "AM: ibuffer->fill returned false with FormatPCM");
+			_ByteSize += buffer->getSize();
+			IBuffer*& slot = _Samples[name];
+			if (slot && slot != buffer)
+				delete slot;
+			slot = buffer;
+			if (soundBank)
+				soundBank->onBufferLoaded(buffer);
+		}
+		file.close();
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("Exception %s during loading of sample bank %s", e.what(), path.c_str());
+		if (mixer && mixer->getPackedSheetUpdate())
+		{
+			// Only a bank the builder makes again is deleted.
+			if (isInside(path, mixer->getSampleBankPath()))
+			{
+				vxinfo("Deleting offending sound bank, you need to restart to recreate it!");
+				CFile::deleteFile(path);
+			}
+			else
+				vxwarning("The offending sample bank %s lies outside the sample bank directory: kept", path.c_str());
+		}
+	}
+	_Manager->_LoadedSize += _ByteSize;
 	_Loaded = true;
+	_LoadingDone = true;
 }
 
 bool CSampleBank::unload()
 {
-	const bool was = _Loaded;
+	if (!_Loaded)
+	{
+		vxwarning("Trying to unload an already unloaded bank : %s", unmapName(_Name).c_str());
+		return true;
+	}
+	if (!_LoadingDone)
+		return false;
+	CAudioMixerUser* mixer = _Manager ? _Manager->_Mixer : nullptr;
+	for (auto& sample : _Samples)
+	{
+		IBuffer* buffer = sample.second;
+		if (!buffer)
+			continue;
+		const TStringId name = buffer->getName();
+		if (mixer)
+			mixer->stopSourcesOfBuffer(buffer);
+		if (mixer && mixer->getSoundBank())
+			mixer->getSoundBank()->onBufferUnloaded(name);
+		sample.second = nullptr;
+		delete buffer;
+	}
 	_Loaded = false;
-	return was;
+	if (_Manager)
+		_Manager->_LoadedSize -= std::min(_Manager->_LoadedSize, _ByteSize);
+	_ByteSize = 0;
+	return true;
 }
+
+IBuffer* CSampleBank::getSample(TStringId name) const
+{
+	auto it = _Samples.find(name);
+	return it == _Samples.end() ? nullptr : it->second;
+}
+
+uint32 CSampleBank::getSize() const
+{
+	uint32 size = 0;
+	for (const auto& sample : _Samples)
+		if (sample.second)
+			size += sample.second->getSize();
+	return size;
+}
+
+void CSampleBank::onUpdate()
+{
+	if (!_SplitLoadDone)
+		return;
+	vxdebug("Some samples have been loaded");
+	CAudioMixerUser* mixer = _Manager ? _Manager->_Mixer : nullptr;
+	if (!_PendingFiles.empty())
+	{
+		_SplitLoadDone = false;
+		for (uint32 i = 0; i < 10 && !_PendingFiles.empty(); ++i)
+		{
+			CAsyncFileManagerSound::getInstance().loadWavFile(_PendingFiles.front().first,
+				unmapName(_PendingFiles.front().second) + ".wav");
+			_PendingFiles.pop_front();
+		}
+		CAsyncFileManagerSound::getInstance().signal(&_SplitLoadDone);
+		return;
+	}
+	_ByteSize += getSize();
+	_Manager->_LoadedSize += _ByteSize;
+	if (mixer)
+		mixer->unregisterUpdate(this);
+	_LoadingDone = true;
+	// Stub: the background sound manager re-evaluates its playing state here once it plays its
+	// sounds (it holds only its settings yet).
+	vxinfo("Sample bank %s loaded.", unmapName(_Name).c_str());
+}
+
+// ---- manager ----
 
 CSampleBankManager::~CSampleBankManager()
 {
-	for (auto& b : _Banks)
-		delete b.second;
+	while (!_Banks.empty())
+	{
+		CSampleBank* bank = _Banks.begin()->second;
+		delete bank; // takes itself out of the map
+	}
 }
 
-void CSampleBankManager::registerBank(CSampleBank* bank)
+void CSampleBankManager::init(VXDORVAIN::UFormElm* root)
 {
-	auto& slot = _Banks[bank->getName()];
-	if (slot && slot != bank)
-		delete slot;
-	slot = bank;
+	if (!root)
+		return;
+	VXDORVAIN::UFormElm* banks = nullptr;
+	if (!root->getNodeByName(&banks, ".VirtualBanks", nullptr, false, 0) || !banks)
+		return;
+	uint32 size = 0;
+	banks->getArraySize(size);
+	for (uint32 i = 0; i < size; ++i)
+	{
+		VXDORVAIN::UFormElm* bank = nullptr;
+		if (!banks->getArrayNode(&bank, i) || !bank)
+			continue;
+		std::string virtualName;
+		bank->getValueByName(virtualName, ".VirtualName");
+		std::vector<SFilteredBank> members;
+		VXDORVAIN::UFormElm* filtered = nullptr;
+		if (bank->getNodeByName(&filtered, ".FilteredBank", nullptr, false, 0) && filtered)
+		{
+			uint32 n = 0;
+			filtered->getArraySize(n);
+			for (uint32 j = 0; j < n; ++j)
+			{
+				VXDORVAIN::UFormElm* member = nullptr;
+				if (!filtered->getArrayNode(&member, j) || !member)
+					continue;
+				std::string bankName;
+				uint32 filter = 0;
+				member->getValueByName(bankName, ".SampleBank");
+				member->getValueByName(filter, ".Filter");
+				members.push_back(SFilteredBank{filter, CStringIdMapper::getGlobalMapper().map(bankName)});
+			}
+		}
+		if (members.empty())
+			continue;
+		const TStringId name = CStringIdMapper::getGlobalMapper().map(virtualName);
+		if (_VirtualBanks.emplace(name, std::move(members)).second && !findBank(name))
+			new CSampleBank(name, this);
+	}
 }
 
-CSampleBank* CSampleBankManager::findSampleBank(TStringId name) const
+const std::vector<CSampleBankManager::SFilteredBank>* CSampleBankManager::findVirtualBank(TStringId name) const
+{
+	auto it = _VirtualBanks.find(name);
+	return it == _VirtualBanks.end() ? nullptr : &it->second;
+}
+
+CSampleBank* CSampleBankManager::findBank(TStringId name) const
 {
 	auto found = _Banks.find(name);
 	return found == _Banks.end() ? nullptr : found->second;
 }
 
-uint32 CSampleBankManager::getTotalByteSize() const
+IBuffer* CSampleBankManager::findSample(TStringId name) const
 {
-	uint32 total = 0;
-	for (const auto& b : _Banks)
-		if (b.second->isLoaded())
-			total += b.second->getSize();
-	return total;
+	for (const auto& bank : _Banks)
+		if (IBuffer* buffer = bank.second->getSample(name))
+			return buffer;
+	return nullptr;
 }
 
-void CSampleBankManager::getLoadedSampleBankInfo(std::vector<std::pair<std::string, uint32>>& result) const
+void CSampleBankManager::reload(bool async)
+{
+	for (const auto& bank : _Banks)
+	{
+		bank.second->unload();
+		bank.second->load(async);
+	}
+}
+
+void CSampleBankManager::listLoadedBanks(std::vector<std::pair<std::string, uint32>>& result) const
 {
 	result.clear();
-	for (const auto& b : _Banks)
-		if (b.second->isLoaded())
-			result.emplace_back(VXMISC::CStringIdMapper::getGlobalMapper().unmap(b.first), b.second->getSize());
+	for (const auto& bank : _Banks)
+		if (bank.second->isLoaded())
+			result.emplace_back(unmapName(bank.first), bank.second->getSize());
 }
 
 } // namespace VXSOUND

@@ -19,7 +19,7 @@ bool CSourceMusicChannel::play(const std::string& filepath, bool async, bool loo
 {
 	delete m_Source;
 	m_Source = nullptr;
-	m_Sound.setMusicFilePath(filepath, async, loop);
+	m_Sound.setupForMusicChannel(filepath, async, loop);
 	m_Source = new CStreamFileSource(&m_Sound, false, nullptr, nullptr, nullptr, nullptr);
 	m_Source->setSourceRelativeMode(true);
 	m_Source->setPos(CVector::Zero);

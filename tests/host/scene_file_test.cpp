@@ -86,6 +86,12 @@ protected:
 		stone->SetSubTexmap(ID_OP, mix);
 		multi->SetSubMtl(0, stone);
 		multi->SetSubMtl(2, stone); // slot 1 stays empty
+		// A block of an older version that no post-load step converted.
+		auto* old = new IParamBlock(1);
+		old->Values().AddParam(0, "", TYPE_RGBA);
+		old->Values().AddParam(1, "", TYPE_RGBA);
+		old->Values().SetValue(1, 0, Point3(0.25f, 0.5f, 1));
+		stone->SetOldParamBlock(0, old);
 		IParamBlock2* pb = stone->AddParamBlock(0, "params");
 		pb->AddParam(1, "fOpacity", TYPE_FLOAT);
 		pb->AddParam(2, "iCount", TYPE_INT);
@@ -391,6 +397,13 @@ TEST_F(HostSceneFile, SaveThenLoadKeepsEveryField)
 	Texmap* mix = stone->GetSubTexmap(ID_OP);
 	EXPECT_EQ(mix->GetSubTexmap(0), nullptr);
 	EXPECT_EQ(mix->GetSubTexmap(1), bitmap);
+	IParamBlock* old = stone->GetOldParamBlock(0);
+	ASSERT_NE(old, nullptr);
+	EXPECT_EQ(old->GetVersion(), 1u);
+	Point3 oldColour;
+	Interval oldValid = FOREVER;
+	ASSERT_TRUE(old->Values().GetValue(1, 0, oldColour, oldValid));
+	EXPECT_EQ(oldColour, Point3(0.25f, 0.5f, 1));
 	IParamBlock2* pb = stone->GetParamBlock(0);
 	EXPECT_EQ(pb->GetFloat(1), 0.1f);
 	EXPECT_EQ(pb->GetInt(2), -2147483647 - 1);
@@ -574,6 +587,7 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{face, "f 0 1 x 0 0", "bad integer"},
 		{face, "g 0 1 2 0 0", "\"f\" expected"},
 		{mtl, "mtl 7", "material index 7 out of range"},
+		{lineOf(text, "oldblock"), "oldblock 70000 1 2", "out of range"},
 		{submaps, "submaps 2 -1 9", "map index 9 out of range"},
 		{node, "node 5 \"Box01\"", "parent comes before it"},
 		{node, "node -1 \"Box01", "text not closed"},

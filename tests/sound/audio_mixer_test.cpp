@@ -10,6 +10,7 @@
 
 #include "../misc/text_log_capture.h"
 #include "null_driver_library.h"
+#include "sample_bank_file.h"
 #include "sound_driver_null.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
@@ -268,6 +269,8 @@ TEST_F(AudioMixer, TheConfigurationFormSetsReservesBanksAndFlags)
 		   "<ATOM Name=\"FadeOut\" Value=\"500\"/><ATOM Name=\"Name\" Value=\"Rain\"/><ATOM Name=\"ShortName\" Value=\"R\"/></STRUCT>"
 		   "<STRUCT><ATOM Name=\"FadeIn\" Value=\"7\"/></STRUCT>"
 		   "</ARRAY></STRUCT></FORM>\n";
+	VXTEST::writeSampleBank((VXTEST::workDir() / "A.sample_bank").string(), {});
+	VXTEST::writeSampleBank((VXTEST::workDir() / "B.sample_bank").string(), {{"tick.wav", {1, 2, 3, 4}}});
 	CPath::addSearchPath(VXTEST::workDir().string(), false, false);
 
 	struct CProgress : IProgressCallback

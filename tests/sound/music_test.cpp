@@ -403,11 +403,11 @@ TEST_F(Background, SubSoundsFollowTheirFilterValues)
 {
 	CBackgroundSound bg;
 	bg.setGroupController(group());
-	CBackgroundSound::TSoundInfo plain, flagged;
-	plain.SoundName = simple("wind.sound", 1.f);
-	flagged.SoundName = simple("rain.sound", 0.5f);
+	CBackgroundSound::TBackgroundSubSound plain, flagged;
+	plain.SoundId = simple("wind.sound", 1.f);
+	flagged.SoundId = simple("rain.sound", 0.5f);
 	flagged.Filter[3] = flagged.Filter[7] = true;
-	bg._Sounds = {plain, flagged};
+	bg._SubSounds = {plain, flagged};
 	CBackgroundSoundManager& manager = *mixer().getBackgroundSoundManager();
 	manager.setFilterValue(3, 0.f);
 	Sources.emplace_back(Mixer->createSource(&bg));
@@ -452,9 +452,9 @@ TEST_F(Background, ASubSourceThatFailsToStartIsRetriedEachUpdate)
 {
 	CBackgroundSound bg;
 	bg.setGroupController(group());
-	CBackgroundSound::TSoundInfo plain;
-	plain.SoundName = simple("wind.sound", 1.f);
-	bg._Sounds = {plain};
+	CBackgroundSound::TBackgroundSubSound plain;
+	plain.SoundId = simple("wind.sound", 1.f);
+	bg._SubSounds = {plain};
 	Sources.emplace_back(Mixer->createSource(&bg));
 	auto& source = static_cast<CBackgroundSource&>(*Sources.back());
 	// Out of the sound's range, the sub-source does not start.

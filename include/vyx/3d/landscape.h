@@ -206,6 +206,13 @@ public:
 	void freeTileMaterial(CTileMaterial* m) { _TileMaterialPool.free(m); }
 	CTileFace* allocTileFace() { return _TileFacePool.allocate(); }
 	void freeTileFace(CTileFace* f) { _TileFacePool.free(f); }
+	// Records handed out by the pools and not given back.
+	VXMISC::sint32 getNumTessFaces() const { return _FacePool.getNumAllocatedElements(); }
+	VXMISC::sint32 getNumTessVertices() const { return _VertexPool.getNumAllocatedElements(); }
+	VXMISC::sint32 getNumTessFarVertices() const { return _FarVertexPool.getNumAllocatedElements(); }
+	VXMISC::sint32 getNumTessNearVertices() const { return _NearVertexPool.getNumAllocatedElements(); }
+	VXMISC::sint32 getNumTileMaterials() const { return _TileMaterialPool.getNumAllocatedElements(); }
+	VXMISC::sint32 getNumTileFaces() const { return _TileFacePool.getNumAllocatedElements(); }
 
 	// What the tessellation reaches.
 	CTessFacePriorityList& getSplitTestList() { return _SplitTestList; }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "vyx/3d/bezier_patch.h"
+#include "vyx/3d/tess_block.h"
+#include "vyx/3d/tessellation.h"
 #include "vyx/3d/tile_element.h"
 #include "vyx/3d/tile_light_influence.h"
 #include "vyx/misc/aabbox.h"
@@ -42,8 +44,9 @@ public:
 
 class CZone;
 class CLandscape;
-class CTessVertex;
-class CTessBlock;
+class CPatchRdrPass;
+class CPatchDLMContext;
+class CVegetableClipBlock;
 
 class CPatch
 {
@@ -90,14 +93,44 @@ public:
 	VXMISC::uint8 OrderT = 0;
 	// The zone's refine-all pass skips the patch.
 	bool ExcludeFromRefineAll = false;
+	// log2(OrderS) + log2(OrderT): faces of this level are half a tile; two levels up a face
+	// still lies in one tess block; below SquareLimitLevel faces are halves of a rectangle.
+	VXMISC::sint32 TessBlockLimitLevel = 0;
+	VXMISC::sint32 TileLimitLevel = 0;
+	VXMISC::sint32 SquareLimitLevel = 0;
+	// Each root face starts with half of it as its face size.
 	float ErrorSize = 0.f;
+	// The two root faces, null when not compiled.
+	CTessFace* Son0 = nullptr;
+	CTessFace* Son1 = nullptr;
 	// Corner vertices, shared with the neighbour patches; base vertex i sits at corner i.
 	CTessVertex* BaseVertices[4] = {nullptr, nullptr, nullptr, nullptr};
-	// Bits 2..5: smoothing across edges 0..3; bits 0 and 1 belong to the far rendering.
+	// Owned: far vertex i carries base vertex i at corner i.
+	CTessFarVertex BaseFarVertices[4];
+	// (s, t) into the rooms of the far textures.
+	float Far0UScale = 0.f, Far0VScale = 0.f, Far0UBias = 0.f, Far0VBias = 0.f;
+	float Far1UScale = 0.f, Far1VScale = 0.f, Far1UBias = 0.f, Far1VBias = 0.f;
+	// Bit 0, 1: the Far0, Far1 room is rotated; bits 2..5: smoothing across edges 0..3.
 	VXMISC::uint8 Flags = 0;
+	enum
+	{
+		Far0Rotated = 1,
+		Far1Rotated = 2
+	};
+	float TransitionSqrMin = 0.f;
+	float OOTransitionSqrDelta = 0.f;
 	// Far levels: -1 not computed, 0 tiles, 1 to 3 far-texture levels.
 	VXMISC::sint32 Far0 = -1;
 	VXMISC::sint32 Far1 = -1;
+	CPatch* NextRdrFar0 = nullptr;
+	CPatch* NextRdrFar1 = nullptr;
+	// Leaves filed in the blocks' face lists.
+	VXMISC::sint32 NumRenderableFaces = 0;
+	// (OrderS / 2) x (OrderT / 2) blocks while something uses them, else empty.
+	std::vector<CTessBlock> TessBlocks;
+	CTessBlock MasterBlock;
+	VXMISC::sint32 TessBlockRefCount = 0;
+	std::vector<CVegetableClipBlock*> VegetableClipBlocks;
 
 	// Reading refuses a record whose orders are not 2, 4, 8 or 16 or whose arrays do not fit them.
 	void serial(VXMISC::IStream& f);
@@ -108,9 +141,16 @@ public:
 	// (OrderS / 2 + 1) x (OrderT / 2 + 1) influences that name no light.
 	void clearTileLightInfluences();
 
+	CPatch() = default;
+	~CPatch();
+	// A copy takes the fields as they are; only patches outside any landscape are copied.
+	CPatch(const CPatch&) = default;
+	CPatch& operator=(const CPatch&) = default;
+
 	// Life in a landscape.
 	void compile(CZone* z, VXMISC::uint patchId, VXMISC::uint8 orderS, VXMISC::uint8 orderT,
 	             CTessVertex* baseVertices[4], float errorSize = 0.f);
+	void makeRoots();
 	void release();
 	void bind(CBindInfo bindInfos[4], bool rebind);
 	void unbind();
@@ -123,6 +163,20 @@ public:
 
 	// Geometry, with the zone's patch bias and scale.
 	void unpack(CBezierPatch& p) const;
+	// One process-wide unpacked patch, unpacked again only for another patch; valid until the
+	// next call for another patch. Render thread only.
+	const CBezierPatch* unpackIntoCache() const;
+	// On the surface at (s, t) in [0, 1].
+	VXMISC::CVector computeVertex(float s, float t) const;
+	// On the current tessellation at uv, clamped to [0, 1]; the null vector when no leaf holds it.
+	VXMISC::CVector getTesselatedPos(const VXMISC::CVector2f& uv) const;
+	// Every leaf, Son0's tree first, depth first, left son first.
+	void appendTessellationLeaves(std::vector<const CTessFace*>& leaves) const;
+	// The tile under a patch coordinate (nearest column and row, clamped).
+	CTileElement* getTileElement(const VXMISC::CVector2f& uv);
+	VXMISC::uint8 getOrderForEdge(VXMISC::sint8 edge) const;
+	bool getSmoothFlag(VXMISC::uint edge) const { return (Flags & (1u << ((edge & 3) + 2))) != 0; }
+	void setSmoothFlag(VXMISC::uint edge, bool smooth);
 	VXMISC::CAABBox computeBBox() const;
 	void computeDefaultErrorSize();
 
@@ -138,6 +192,24 @@ public:
 	void recreateTessBlockFaceVector(CTessBlock& block);
 	void deleteVBAndFaceVector();
 	void freeFarRenderPasses();
+
+	// Render lists of the tess blocks: until they come, only the count of renderable faces.
+	void appendFaceToRenderList(CTessFace* face);
+	void removeFaceFromRenderList(CTessFace* face);
+	void appendFarVertexToRenderList(CTessFarVertex* fv);
+	void removeFarVertexFromRenderList(CTessFarVertex* fv);
+	void appendNearVertexToRenderList(CTileMaterial* tileMat, CTessNearVertex* nv);
+	void removeNearVertexFromRenderList(CTileMaterial* tileMat, CTessNearVertex* nv);
+	void extendTessBlockWithEndPos(CTessFace* face);
+	void clearTessBlocks();
+	void resetMasterBlock();
+	// Vertex-buffer entries of far and near vertices.
+	void checkCreateVertexVBFar(CTessFarVertex* fv);
+	void checkFillVertexVBFar(CTessFarVertex* fv);
+	void checkDeleteVertexVBFar(CTessFarVertex* fv);
+	void checkCreateVertexVBNear(CTessNearVertex* nv);
+	void checkFillVertexVBNear(CTessNearVertex* nv);
+	void checkDeleteVertexVBNear(CTessNearVertex* nv);
 	void refineAll();
 	void averageTesselationVertices();
 	void refreshTesselationGeometry();
@@ -156,7 +228,13 @@ public:
 	static constexpr VXMISC::uint32 CurrentVersion = 7;
 
 private:
+	CPatchRdrPass* _PatchRdrPassFar0 = nullptr;
+	CPatchRdrPass* _PatchRdrPassFar1 = nullptr;
 	CZone* _BindZoneNeighbor[4] = {nullptr, nullptr, nullptr, nullptr};
+	CPatch* _ULNearPrec = nullptr;
+	CPatch* _ULNearNext = nullptr;
+	CPatchDLMContext* _DLMContext = nullptr;
+	VXMISC::sint32 _DLMContextRefCount = 0;
 	CBindInfo _StubBinds[4];
 };
 

@@ -3,6 +3,7 @@
 #ifndef VX3D_PS_ATTRIB_H
 #define VX3D_PS_ATTRIB_H
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,12 @@ public:
 	uint32 getCapacity() const { return uint32(_Tab.capacity()); }
 
 	void clear() { _Tab.clear(); }
+	// Exchanges contents and maxima.
+	void swap(CPSAttrib& other)
+	{
+		_Tab.swap(other._Tab);
+		std::swap(_MaxSize, other._MaxSize);
+	}
 	void release()
 	{
 		std::vector<T>().swap(_Tab);

@@ -78,14 +78,16 @@ struct CPSSpawnBuffer : public VXMISC::CRefCount
 	uint32 MaxNumSpawns = 0;
 };
 
-// A particle's nearest collision of the step; Dist -1 when none.
+// A particle's nearest collision of the step; Dist -1 when none. The records that received a
+// collision are chained from CPSLocated::FirstCollision.
 struct CPSCollisionRecord
 {
+	CPSCollisionRecord* Next = nullptr;
 	float Dist = -1.f;
 	CVector NewPos;
 	CVector NewSpeed;
 	CPSZone* CollisionZone = nullptr;
-	CPSCollisionRecord* Next = nullptr;
+	uint32 Index = 0;
 	void reset()
 	{
 		Dist = -1.f;
@@ -295,9 +297,15 @@ public:
 	const CMatrix& getWorldToLocalMatrix() const;
 	static const CMatrix& getConversionMatrix(const CParticleSystem& ps, TPSMatrixMode destMode, TPSMatrixMode srcMode);
 	const CMatrix& getConversionMatrix(const CPSLocated& other) const;
+	// The driver's model matrix becomes the local-to-world matrix.
+	void setupDriverModelMatrix();
+	// The viewer's axes in the located's basis, scaled by the system's uniform scale.
 	CVector computeI() const;
 	CVector computeJ() const;
 	CVector computeK() const;
+	// I kept horizontal (z = 0), and the world's up axis.
+	CVector computeIWithZAxisAligned() const;
+	CVector computeKWithZAxisAligned() const;
 
 	// Forces and collisions.
 	void registerIntegrableForce(CPSForce* f);
@@ -312,11 +320,22 @@ public:
 	uint32 getCollisionInfoNbRef() const { return _CollisionInfoNbRef; }
 	uint16 getNonIntegrableForceNbRefs() const { return _NonIntegrableForceNbRefs; }
 	uint32 getNbIntegrableForces() const { return uint32(_IntegrableForces.size()); }
+	// Empties the collided list and makes room for size records.
 	static void resetCollisions(uint32 size);
+	// Merges a zone's collision of particle index: the nearest of the step wins.
+	static void collisionUpdate(const CPSCollisionRecord& collision, uint32 index);
+	// Every zone targeting the located tests the segments before -> after from particle first.
+	void collide(uint32 firstInstanceIndex, const CVector* posBefore, const CVector* posAfter);
 	void computeNewParticleMotion(uint32 firstInstanceIndex);
 	void updateCollisions();
+	// The part of the step left after particle index's collision.
+	TAnimationTime timeAfterCollision(uint32 index, TAnimationTime ageInSeconds) const;
+	void enableParametricMotion(bool enable = true);
 	void allocateParametricInfos();
 	void releaseParametricInfos();
+	// stepCount positions of particle index from startDate, dateStep apart, stride bytes apart.
+	void integrateSingle(float startDate, float dateStep, uint32 stepCount, uint32 index, CVector* dest,
+	                     uint32 stride = sizeof(CVector)) const;
 
 	// The operations of a step.
 	void computeMotion();
@@ -325,9 +344,14 @@ public:
 	void removeOldParticles();
 	void doLODDegradation();
 	void computeSpawns(uint32 firstInstanceIndex, bool includeEmitOnce);
+	TAnimationTime getAgeInSeconds(uint32 elementIndex) const;
+	// Debug checks of the ages and of the removal list.
+	void checkLife() const;
+	static void checkRemoveArray(uint32 size);
 
 	// Work lists of the step, shared by all locateds (built at load).
 	static std::vector<CPSCollisionRecord>& collisions();
+	static CPSCollisionRecord* FirstCollision;
 
 	// Particles drawn, counted by the renderers.
 	static uint32 NumDrawnParticles;
@@ -342,6 +366,9 @@ private:
 	};
 
 	void deleteElementBase(uint32 index);
+	// Lists a dead particle for removal at the end of the step (once).
+	static void listForRemoval(uint32 index);
+	static void fixRemoveListAfterSwap(uint32 index, uint32 movedIndex);
 	void notifyDurationChanged();
 
 	uint32 _Size = 0;

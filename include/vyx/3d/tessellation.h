@@ -3,43 +3,71 @@
 #ifndef VX3D_TESSELLATION_H
 #define VX3D_TESSELLATION_H
 
+#include <atomic>
+#include <vector>
+
 #include "vyx/3d/tess_face_priority_list.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
+#include "vyx/misc/vector_2f.h"
 
 namespace VX3D
 {
 
 class CPatch;
 class CTessBlock;
+class CTileMaterial;
+
+// A position on a patch: S then T, 0x8000 being 1.0.
+class CParamCoord
+{
+public:
+	VXMISC::uint16 S = 0;
+	VXMISC::uint16 T = 0;
+
+	CParamCoord() = default;
+	CParamCoord(VXMISC::uint16 s, VXMISC::uint16 t) : S(s), T(t) {}
+	// From floats in [0, 1]; values outside are clamped.
+	CParamCoord(float s, float t) : S(fromFloat(s)), T(fromFloat(t)) {}
+
+	float getS() const { return float(S) * (1.f / 32768.f); }
+	float getT() const { return float(T) * (1.f / 32768.f); }
+	// Per component (a + b) >> 1.
+	static CParamCoord midpoint(const CParamCoord& a, const CParamCoord& b)
+	{
+		return CParamCoord(VXMISC::uint16((VXMISC::uint32(a.S) + b.S) >> 1), VXMISC::uint16((VXMISC::uint32(a.T) + b.T) >> 1));
+	}
+	bool operator==(const CParamCoord& o) const { return S == o.S && T == o.T; }
+
+private:
+	static VXMISC::uint16 fromFloat(float v)
+	{
+		if (!(v > 0.f))
+			return 0;
+		if (v >= 1.f)
+			return 0x8000;
+		return VXMISC::uint16(v * 32768.f + 0.5f);
+	}
+};
 
 class CTessVertex
 {
 public:
+	// The geomorphed position, or EndPos right after a refresh.
 	VXMISC::CVector Pos;
+	// The middle of the edge whose split made the vertex.
 	VXMISC::CVector StartPos;
+	// On the patch surface.
 	VXMISC::CVector EndPos;
+	// The largest face size and near limit of the faces whose split made or reused the vertex.
 	float LargestFaceSize = 0.f;
 	float MaxNearLimit = 0.f;
+
+	// Software geomorph of Pos from the refine centre, as the landscape vertex program does it.
+	void computeGeomPos();
 };
 
-// One triangle of a patch's tessellation; it sits in at most one ring at a time through its node.
-class CTessFace : public CTessFaceRingNode
-{
-public:
-	CPatch* Patch = nullptr;
-	CTessVertex* VBase = nullptr;
-	CTessVertex* VLeft = nullptr;
-	CTessVertex* VRight = nullptr;
-	// The landscape shadow receiver's triangle of this face, NoTriangle when none.
-	VXMISC::uint32 ShadowMapTriId = 0xffffffffu;
-
-	// Stubs until split and merge come with the tessellation: each takes the face out of its
-	// ring and records itself.
-	void updateRefineSplit();
-	void updateRefineMerge();
-};
-
+// One far-pass vertex of a patch; shared only inside its patch.
 class CTessFarVertex
 {
 public:
@@ -49,8 +77,10 @@ public:
 	VXMISC::uint32 Far0Index = 0;
 	VXMISC::uint32 Far1Index = 0;
 	CTessVertex* Source = nullptr;
+	CParamCoord Param;
 };
 
+// One tile-pass vertex.
 class CTessNearVertex
 {
 public:
@@ -59,14 +89,148 @@ public:
 	CTessBlock* Block = nullptr;
 	VXMISC::uint32 TileIndex = 0;
 	CTessVertex* Source = nullptr;
+	float Uv0[2] = {0.f, 0.f};
+	float Uv1[2] = {0.f, 0.f};
+	float Uv2[2] = {0.f, 0.f};
 };
 
+// The faces of one tile pass drawn for a tile-level or deeper leaf.
 class CTileFace
 {
 public:
+	enum
+	{
+		IdUvBase = 0,
+		IdUvLeft = 1,
+		IdUvRight = 2
+	};
 	CTileFace* Prec = nullptr;
 	CTileFace* Next = nullptr;
 	CTessNearVertex* V[3] = {nullptr, nullptr, nullptr};
+};
+
+// Tile passes that have tile faces; the lightmap pass draws the RGB0 faces.
+enum
+{
+	VX3D_TILE_PASS_RGB0 = 0,
+	VX3D_TILE_PASS_RGB1 = 1,
+	VX3D_TILE_PASS_RGB2 = 2,
+	VX3D_TILE_PASS_ADD = 3,
+	VX3D_TILE_PASS_LIGHTMAP = 4,
+	VX3D_MAX_TILE_PASS = 5,
+	VX3D_MAX_TILE_FACE = 4
+};
+
+// The link of a face in its tess block's face list.
+class CTessListNode
+{
+public:
+	CTessListNode* Prec = nullptr;
+	CTessListNode* Next = nullptr;
+};
+
+// One triangle of a patch's binary tree. VBase is opposite the base edge VLeft-VRight; FBase,
+// FLeft and FRight are the neighbours across the base, left (VBase-VLeft) and right
+// (VBase-VRight) edges. It sits in at most one of the landscape's rings at a time.
+class CTessFace : public CTessListNode, public CTessFaceRingNode
+{
+public:
+	CPatch* Patch = nullptr;
+	CTessVertex* VBase = nullptr;
+	CTessVertex* VLeft = nullptr;
+	CTessVertex* VRight = nullptr;
+	CTessFace* FBase = nullptr;
+	CTessFace* FLeft = nullptr;
+	CTessFace* FRight = nullptr;
+	CTessFace* Father = nullptr;
+	CTessFace* SonLeft = nullptr;
+	CTessFace* SonRight = nullptr;
+	CParamCoord ParamBase, ParamLeft, ParamRight;
+	VXMISC::uint8 Level = 0;
+	bool CanMergeMark = false;
+	bool ForceMergeMark = false;
+	// S + T x OrderS of the face's tile, at and below tile level.
+	VXMISC::uint8 TileId = 0;
+	CTileMaterial* TileMaterial = nullptr;
+	CTileFace* TileFaces[VX3D_MAX_TILE_FACE] = {nullptr, nullptr, nullptr, nullptr};
+	VXMISC::sint32 ErrorMetricStamp = 0;
+	float FaceSize = 0.f;
+	VXMISC::CVector SplitCenter;
+	float ErrorMetric = 0.f;
+	float SplitRadius = 0.f;
+	CTessFarVertex* FVBase = nullptr;
+	CTessFarVertex* FVLeft = nullptr;
+	CTessFarVertex* FVRight = nullptr;
+	// The landscape shadow receiver's triangle of this face, -1 when none.
+	VXMISC::sint32 ShadowMapTriId = -1;
+
+	CTessFace();
+	~CTessFace();
+	CTessFace(const CTessFace&) = delete;
+	CTessFace& operator=(const CTessFace&) = delete;
+
+	// A neighbour that forbids merging, and the mark of the small patches bound to one edge of a
+	// bigger one. Neither has a patch; neither is ever split, merged or freed.
+	static CTessFace MergeBlockerFace;
+	static CTessFace MultiBindMarkerFace;
+	// Faces alive in the process.
+	static VXMISC::sint32 getLiveFaceCount() { return _LiveFaces.load(); }
+
+	bool isLeaf() const { return SonLeft == nullptr; }
+	bool isRectangular() const;
+	static bool sameTile(const CTessFace* a, const CTessFace* b);
+	// 2^(TileLimitLevel - Level).
+	float computeNearLimit() const;
+	void computeSplitCenter();
+	// Far and tile-pass vertices take the face's vertices and params again.
+	void updateNearFarVertices();
+	void appendTessellationLeaves(std::vector<const CTessFace*>& leaves) const;
+	void refreshTesselationGeometry();
+	// Writes out only when a leaf holding uv is found; with verify, uv must lie in this face.
+	void getTesselatedPos(const VXMISC::CVector2f& uv, bool verify, VXMISC::CVector& out);
+	void averageTesselationVertices();
+
+	// Error metric and refine tests.
+	void updateErrorMetric();
+	void computeTileErrorMetric();
+	float computeErrorMetricAt(float distSplit, float distNear, float nearLimit) const;
+	void updateRefineSplit();
+	void updateRefineMerge();
+	void refineAll();
+
+	// Split and merge; the face across the base edge (and the left one of a rectangular pair)
+	// always goes with the face, so the mesh stays crack-free.
+	void split(bool propagate = true);
+	bool canMerge(bool testError);
+	bool merge();
+	// Merges the subtree and its partners bottom-up.
+	void forceMerge();
+	// Merges what lies below tile level.
+	void forceMergeAtTileLevel();
+
+	// Tile data of the face.
+	void computeTileMaterial();
+	void releaseTileMaterial();
+	void inheritTileMaterial();
+	void deleteTileUv(int idUv);
+	void deleteTileFaces();
+	void checkFillTileVB(int idUv);
+
+private:
+	void splitRectangular(bool propagate);
+	void doMerge();
+	void getLeafTesselatedPos(const VXMISC::CVector2f& uv, VXMISC::CVector& out);
+	// In whichever of the three links holds from, puts to.
+	void changeNeighbor(CTessFace* from, CTessFace* to);
+	// A vertex for the middle of edge a-b at param p, or reused (made bigger) when given.
+	CTessVertex* makeSplitVertex(CTessVertex* reuse, const CTessVertex* a, const CTessVertex* b,
+	                             const CParamCoord& p) const;
+	CTessFarVertex* makeFarVertex(CTessVertex* source, const CParamCoord& p);
+	void freeFarVertex(CTessFarVertex* fv);
+	void freeVertex(CTessVertex* v);
+	CTessFace* newSon();
+
+	static std::atomic<VXMISC::sint32> _LiveFaces;
 };
 
 // The rendering of one tile of a patch; its passes come with the tile rendering.

@@ -1,5 +1,5 @@
-// A sound description: how one named sound plays. The sheet import and the packed record of the
-// kinds come with the sound data; until then the fields are set in code.
+// A sound description: how one named sound plays, read from its sheet or from the sound bank's
+// packed record.
 #ifndef VX_SOUND_SOUND_H
 #define VX_SOUND_SOUND_H
 
@@ -11,6 +11,15 @@
 #include "vyx/misc/sheet_id.h"
 #include "vyx/misc/vector.h"
 #include "vyx/sound/driver/sound_driver.h"
+
+namespace VXMISC
+{
+class IStream;
+}
+namespace VXDORVAIN
+{
+class UFormElm;
+}
 
 namespace VXSOUND
 {
@@ -40,12 +49,24 @@ public:
 
 	virtual ~CSound() = default;
 	virtual TSoundKind getKind() const = 0;
+	// Reads the keys every kind shares; filename is the sheet's, with its ".sound" extension.
+	virtual void importForm(const std::string& filename, VXDORVAIN::UFormElm& root);
 	// Play length in milliseconds.
 	virtual uint32 getLength() = 0;
 	virtual float getMinDistance() const { return _MinDistance; }
 	virtual float getMaxDistance() const { return _MaxDistance; }
 	// Appends (name, sound) for the sounds this one plays; an unloaded sample has a null sound.
 	virtual void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) = 0;
+	// The record every kind starts with (both directions).
+	virtual void serial(VXMISC::IStream& s);
+
+	// The description of a sheet, of the kind its ".SoundType" names; null (reported) when it
+	// names none. The caller owns it.
+	static CSound* createSound(const std::string& filename, VXDORVAIN::UFormElm& root);
+	// An empty description of a kind code; null for an unknown code.
+	static CSound* createSoundOfKind(VXMISC::uint32 kind);
+	// The definition file of each kind's ".SoundType", by kind code.
+	static const char* const SoundTypeDfn[7];
 
 	float getGain() const { return _Gain; }
 	float getPitch() const { return _Pitch; }
@@ -75,6 +96,11 @@ public:
 	void setGroupController(CGroupController* group) { _GroupController = group; }
 
 protected:
+	// Binds the group controller of a path through the group root (reported when there is none).
+	void bindGroupController(const char* path);
+	// Reports a sheet whose ".SoundType" is missing or names another kind's definition.
+	static void checkSoundType(VXDORVAIN::UFormElm& root, const char* dfn);
+
 	float _Gain = 1.f;
 	float _Pitch = 1.f;
 	TPriorityLevel _Priority = PriorityMedium;
@@ -84,43 +110,57 @@ protected:
 	VXMISC::CVector _Direction;
 	bool _Loop = false;
 	float _MinDistance = 1.f;
-	float _MaxDistance = 1000000.f;
+	mutable float _MaxDistance = 1000000.f; // kinds with sub-sounds compute it on first use
 	VXMISC::CSheetId _SheetId;
 	TStringId _UserVarName = nullptr;
 	CGroupController* _GroupController = nullptr;
 };
 
-// A sound that plays one sample of a sample bank.
+// A sound that plays one sample of a sample bank, looked up by name when first needed.
 class CSimpleSound : public CSound
 {
 public:
+	CSimpleSound() = default;
+	~CSimpleSound() override;
+	CSimpleSound(const CSimpleSound&) = delete;
+	CSimpleSound& operator=(const CSimpleSound&) = delete;
 	TSoundKind getKind() const override { return KindSimple; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
 	uint32 getLength() override;
 	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
+	void serial(VXMISC::IStream& s) override;
 
-	// The sample buffer, null when its bank is not loaded.
-	IBuffer* fetchBuffer() { return _Buffer; }
-	TStringId getBuffername() const { return _Buffername; }
+	// The sample buffer, searched in the sample banks while none is held; null when no loaded
+	// bank has it.
+	IBuffer* fetchBuffer();
+	// Gives the buffer (or takes it back), keeping the sound bank's association up to date.
+	void setBuffer(IBuffer* buffer);
+	TStringId getBuffername() const { return _BufferName; }
 	double getAlpha() const { return _Alpha; }
-	void setBuffer(IBuffer* buffer) { _Buffer = buffer; }
-	void setBuffername(TStringId name) { _Buffername = name; }
+	// For descriptions built in code.
+	void setBuffername(TStringId name) { _BufferName = name; }
 	void setAlpha(double alpha) { _Alpha = alpha; }
 
 private:
+	bool _AssocRegistered = false;
 	IBuffer* _Buffer = nullptr;
-	TStringId _Buffername = nullptr;
 	double _Alpha = 1.0;
+	TStringId _BufferName = nullptr;
 };
 
-
-// Chooses among the sounds of a context sound; the default context has every argument at -1.
+// The context of one request to play a sound: the arguments a context sound chooses by (every
+// one -1 by default), where the sound plays and its relative gain.
 struct CSoundContext
 {
 	VXMISC::sint32 Args[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+	VXMISC::CVector SourcePos;
 	VXMISC::sint32 PreviousRandom = 100;
+	float GainFactor = 1.f;
 };
+using CSoundPlayContext = CSoundContext;
 
-// A sound made of other sounds, played one after the other or all at once.
+// A sound made of other sounds: one after the other with cross-fades (Chained) or delays
+// (Sparse), or all at once (AllInOne).
 class CComplexSound : public CSound
 {
 public:
@@ -132,9 +172,15 @@ public:
 		ModeSparse = 3,
 	};
 	TSoundKind getKind() const override { return KindComplex; }
-	uint32 getLength() override { return _PlayLength; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
+	// Computed from the sub-sounds the mixer holds, then kept.
+	uint32 getLength() override;
+	float getMaxDistance() const override;
 	// The sounds of the list, found through the mixer's sound bank (null when absent).
 	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
+	void serial(VXMISC::IStream& s) override;
+	virtual float getBeat() const { return _Beat; }
+	virtual void setBeat(float beat) { _Beat = beat; }
 
 	TComplexMode getPatternMode() const { return _Mode; }
 	// The sheet at index modulo the list's size; unknown when the list is empty.
@@ -148,33 +194,43 @@ public:
 	bool doFadeIn() const { return _DoFadeIn; }
 	bool doFadeOut() const { return _DoFadeOut; }
 	float getTicksPerSecond() const { return _Beat; }
+	// ';'-separated unsigned numbers, each times factor; an empty item is 0, a trailing ';' adds none.
+	static void parseSequence(const std::string& text, std::vector<uint32>& list, uint32 factor = 1);
 
-	// Set in code until descriptions are read from their sheets.
+	// Set by the import and the record, or in code.
 	TComplexMode _Mode = ModeUndefined;
 	std::vector<VXMISC::CSheetId> _SoundList;
+	float _Beat = 1.f;
 	std::vector<uint32> _SoundSeq;
 	std::vector<uint32> _DelaySeq;
-	uint32 _XFadeLength = 0;
+	uint32 _XFadeLength = 3000;
 	bool _DoFadeIn = false, _DoFadeOut = false;
-	float _Beat = 1.f;
+	mutable bool _MaxDistanceValid = false;
 	uint32 _PlayLength = 0;
+	bool _PlayLengthValid = false;
 };
 
-// Ambient sounds, each with the 32 background flags that let it play.
+// Ambient sub-sounds played together, each heard only while the background filter values of the
+// flags in its filter are above zero.
 class CBackgroundSound : public CSound
 {
 public:
-	struct TSoundInfo
+	struct TBackgroundSubSound
 	{
-		VXMISC::CSheetId SoundName;
+		VXMISC::CSheetId SoundId;
 		bool Filter[32] = {};
 	};
 	TSoundKind getKind() const override { return KindBackground; }
-	uint32 getLength() override { return 0; }
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
-	const std::vector<TSoundInfo>& getSounds() const { return _Sounds; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
+	uint32 getLength() override;
+	float getMaxDistance() const override;
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
+	void serial(VXMISC::IStream& s) override;
+	const std::vector<TBackgroundSubSound>& getSounds() const { return _SubSounds; }
 
-	std::vector<TSoundInfo> _Sounds;
+	std::vector<TBackgroundSubSound> _SubSounds;
+	uint32 _PlayLength = 0;
+	bool _PlayLengthValid = false;
 };
 
 // One of several sounds, chosen by the context the source is created with.
@@ -184,7 +240,7 @@ public:
 	TSoundKind getKind() const override { return KindContext; }
 	uint32 getLength() override { return 0; }
 	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
-	// Null until the sound data chooses (stub until it lands).
+	// Stub: null until the context table (the variants by argument values) is built.
 	CSound* getContextSound(CSoundContext& /* context */) { return nullptr; }
 };
 
@@ -193,24 +249,30 @@ class CMusicSound : public CSound
 {
 public:
 	TSoundKind getKind() const override { return KindMusic; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
 	uint32 getLength() override { return 0; }
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+	float getMaxDistance() const override { return 0.f; }
+	// Plays nothing at a place: the list comes back empty.
+	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override { subs.clear(); }
+	void serial(VXMISC::IStream& s) override;
 
+	VXMISC::sint64 _LastPlayTime = -2147483648LL;
 	TStringId _FileName = nullptr;
 	VXMISC::sint32 _FadeInLength = 2000;
 	VXMISC::sint32 _FadeOutLength = 2000;
 	VXMISC::sint32 _MinimumPlayTime = 10000;
 	VXMISC::sint32 _TimeBeforeCanReplay = 0;
-	VXMISC::sint64 _LastPlayTime = -2147483648LL;
 };
 
-// Raw PCM data that the user streams.
+// A streamed sound whose user supplies the data.
 class CStreamSound : public CSound
 {
 public:
 	TSoundKind getKind() const override { return KindStream; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
 	uint32 getLength() override { return 0; }
 	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
+	void serial(VXMISC::IStream& s) override;
 	float getAlpha() const { return _Alpha; }
 
 	float _Alpha = 1.f;
@@ -221,13 +283,16 @@ class CStreamFileSound : public CStreamSound
 {
 public:
 	TSoundKind getKind() const override { return KindStreamFile; }
+	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
+	void serial(VXMISC::IStream& s) override;
 	const std::string& getFilePath() const { return _FilePath; }
 	bool getAsync() const { return _Async; }
-	// The sound of a music channel: "music_channel.sound" in "sound:music:game" at full gain.
-	void setMusicFilePath(const std::string& filePath, bool async, bool loop);
+	// The sound of the music channel: "music_channel.sound" in "sound:music:game", full gain,
+	// highest priority, distances 1000 and 9000.
+	void setupForMusicChannel(const std::string& filePath, bool async, bool loop);
 
+	bool _Async = false;
 	std::string _FilePath;
-	bool _Async = true;
 };
 
 } // namespace VXSOUND

@@ -18,6 +18,8 @@ class INode;
 class ParamBlockDesc2;
 class Texmap;
 class Control;
+class IParamMap2;
+class IParamBlock;
 
 // Memory whose ownership passes to the scene (application data).
 VXHOST_API void* MAX_malloc(size_t size);
@@ -97,6 +99,12 @@ public:
 	virtual IParamBlock2* GetParamBlock(int i);
 	virtual IParamBlock2* GetParamBlockByID(short id);
 	IParamBlock2* AddParamBlock(short id, const std::string& name);
+	// Blocks of the older kind read from a scene, by the reference number they stood at, until a
+	// post-load step converts them.
+	void SetOldParamBlock(int refNum, IParamBlock* block); // owned from then on
+	IParamBlock* GetOldParamBlock(int refNum);
+	void DeleteOldParamBlock(int refNum);
+	const std::vector<std::pair<int, std::unique_ptr<IParamBlock>>>& OldParamBlocks() const { return _OldBlocks; }
 
 	// Application data by (class, super class, sub id). Added data belongs to the scene.
 	void AddAppDataChunk(Class_ID cid, SClass_ID sid, unsigned long sub, unsigned long len, void* data);
@@ -123,6 +131,7 @@ public:
 private:
 	std::vector<std::unique_ptr<AppDataChunk>> _AppData;
 	std::vector<std::unique_ptr<IParamBlock2>> _Blocks;
+	std::vector<std::pair<int, std::unique_ptr<IParamBlock>>> _OldBlocks;
 	std::vector<std::pair<std::string, Animatable*>> _Subs;
 	std::vector<Animatable*> _OwnedSubs;
 	std::vector<NoteTrack*> _Notes;
@@ -524,6 +533,15 @@ public:
 	void SetDesc(ParamBlockDesc2* d) { _Desc = d; }
 	short ID() const { return _Id; }
 	const std::string& GetLocalName() const { return _Name; }
+	// The rollup showing the block, if one is open: each change refreshes its control.
+	IParamMap2* GetMap() { return _Map; }
+	void SetMap(IParamMap2* map) { _Map = map; }
+	// The parameter of the last change.
+	ParamID LastNotifyParamID() const { return _LastNotify; }
+	// The maker a P_OWNERS_REF map parameter keeps its value in (as the reference given).
+	ReferenceMaker* GetOwner() { return _Owner; }
+	void SetOwner(ReferenceMaker* owner) { _Owner = owner; }
+	void SetOwnerRef(ParamID id, int refNum);
 
 	// Declares a parameter (test fixtures and plug-ins build their blocks with it).
 	void AddParam(ParamID id, const std::string& name, ParamType2 type, int count = 1);
@@ -554,6 +572,8 @@ public:
 	void SetCount(ParamID id, int n);
 	Control* GetController(ParamID id, int tabIndex = 0);
 	void SetController(ParamID id, int tabIndex, Control* c); // owned by the block once set
+	// Takes the controller out of the block: the caller owns it.
+	Control* ReleaseController(ParamID id, int tabIndex = 0);
 
 	struct CParam
 	{
@@ -562,6 +582,7 @@ public:
 		std::vector<ParamValue> Values;
 		std::vector<bool> Set;
 		std::vector<Control*> Controllers;
+		int OwnerRef = -1;
 	};
 	const std::vector<CParam>& Params() const { return _Params; }
 
@@ -570,11 +591,46 @@ private:
 	const CParam* find(ParamID id) const;
 	template <class T> BOOL getAs(ParamID id, int tab, T& out, bool (*accept)(ParamType2));
 	BOOL setRaw(ParamID id, int tab, ParamValue v, bool (*accept)(ParamType2));
-	void changed();
+	void changed(ParamID id, int tab);
 	ParamBlockDesc2* _Desc = nullptr;
+	IParamMap2* _Map = nullptr;
+	ReferenceMaker* _Owner = nullptr;
+	ParamID _LastNotify = -1;
 	short _Id;
 	std::string _Name;
 	std::vector<CParam> _Params;
+};
+
+// A parameter block of the older kind: parameters by index (their ids), and the version its
+// owner saved it with. A post-load step turns it into its owner's current block.
+class VXHOST_API IParamBlock : public ReferenceTarget
+{
+public:
+	explicit IParamBlock(DWORD_t version) : _Version(version), _Values(0, "") {}
+	void GetClassName(MSTR& s) override { s = "ParamBlock"; }
+	DWORD_t GetVersion() const { return _Version; }
+	IParamBlock2& Values() { return _Values; }
+
+private:
+	DWORD_t _Version;
+	IParamBlock2 _Values;
+};
+
+// A parameter of an older block version: its type, whether it was animatable, and the id of
+// the current parameter it becomes.
+struct ParamBlockDescID
+{
+	ParamType2 type;
+	void* user;
+	BOOL animatable;
+	DWORD_t id;
+};
+
+struct ParamVersionDesc
+{
+	ParamBlockDescID* desc;
+	int count;
+	DWORD_t version;
 };
 
 #endif

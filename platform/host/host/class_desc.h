@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/animatable.h"
+#include "ui/host_controls.h"
 #include "ui/windows.h"
 
 class Interface;
@@ -30,6 +31,33 @@ public:
 };
 
 class ClassDesc2;
+class IParamMap2;
+class IMtlParams;
+class IAutoMParamDlg;
+
+// The control that shows a parameter on its block's automatic rollup.
+enum ControlType2
+{
+	TYPE_NO_UI = 0,
+	TYPE_SPINNER = 1, // controls: the edit, then the spinner
+	TYPE_RADIO = 2, // one button per value
+	TYPE_SINGLECHEKBOX = 3,
+	TYPE_COLORSWATCH = 4,
+	TYPE_TEXMAPBUTTON = 5
+};
+
+struct ParamUI
+{
+	ControlType2 Type = TYPE_NO_UI;
+	std::vector<int> CtrlIds;
+	// Radio buttons: the value of each button (none: its index).
+	std::vector<int> RadioValues = {};
+	EditSpinnerType Edit = EDITTYPE_FLOAT;
+	float Scale = 0.1f;
+};
+
+// Parameter flags: animatable; a map held as one of the owner's references.
+constexpr DWORD_t P_ANIMATABLE = 0x1, P_OWNERS_REF = 0x200;
 
 // A parameter of a block description: id, internal name, type and (tables) count.
 struct ParamSpec
@@ -42,6 +70,10 @@ struct ParamSpec
 	std::optional<ParamValue> Default = std::nullopt;
 	// The range a user may set, when given (low <= high).
 	float RangeLow = 1, RangeHigh = 0;
+	DWORD_t Flags = 0;
+	// With P_OWNERS_REF: the owner's reference that holds the map.
+	int OwnerRef = -1;
+	ParamUI UI = {};
 };
 
 // With P_AUTO_CONSTRUCT the descriptor makes the block; P_AUTO_UI marks a block whose panel the
@@ -60,6 +92,17 @@ public:
 	int ref_no;
 	ClassDesc2* cd;
 	std::vector<ParamSpec> Params;
+	// The automatic rollup (P_AUTO_UI): dialog template of the descriptor's module, title,
+	// rollup flags and category.
+	int DialogId = 0;
+	std::string Title;
+	DWORD_t RollupFlags = 0;
+	int Category = 4000;
+	void SetRollup(int dialogId, std::string title, DWORD_t rollupFlags = 0, int category = 4000)
+	{
+		DialogId = dialogId, Title = std::move(title), RollupFlags = rollupFlags, Category = category;
+	}
+	const ParamSpec* Spec(ParamID id) const;
 };
 
 class VXHOST_API ClassDesc2 : public ClassDesc
@@ -75,8 +118,19 @@ public:
 	// Puts every parameter of the owner's auto-constructed blocks back to its default.
 	void Reset(ReferenceMaker* owner, BOOL updateUI = TRUE, BOOL callSetHandlers = TRUE);
 
+	// The automatic rollups of the owner's P_AUTO_UI blocks on the command panel, open from
+	// BeginEditParams to EndEditParams.
+	void BeginEditParams(Interface* ip, ReferenceMaker* owner, ULONG flags = 0, Animatable* prev = nullptr);
+	void EndEditParams(Interface* ip, ReferenceMaker* owner, ULONG flags = 0, Animatable* next = nullptr);
+	// The open command-panel map of a block description, if any.
+	IParamMap2* GetParamMap(ParamBlockDesc2* d);
+	// The automatic material-editor dialogs of the owner's P_AUTO_UI blocks; the caller ends
+	// them with DeleteThis.
+	IAutoMParamDlg* CreateParamDlgs(HWND hwMtlEdit, IMtlParams* imp, ReferenceTarget* owner);
+
 private:
 	std::vector<ParamBlockDesc2*> _Descs; // not owned: the plug-in's
+	std::vector<std::pair<ReferenceMaker*, IParamMap2*>> _OpenMaps;
 };
 
 // A utility plug-in's object, opened from the utility panel.

@@ -15,6 +15,7 @@
 #include "host/named_sel.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "host/param_map.h"
 #include "host/viewport.h"
 #include "host/patch.h"
 #include "host/script.h"

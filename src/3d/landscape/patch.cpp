@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
@@ -186,6 +187,41 @@ void CPatch::clearTileLightInfluences()
 		tli.LightIds[0] = tli.LightIds[1] = 0xFF;
 }
 
+namespace
+{
+
+// The patch whose points the cache holds; forgotten when that patch is released or destroyed.
+const CPatch* CachePatch = nullptr;
+
+CBezierPatch& cacheBezier()
+{
+	static CBezierPatch cache;
+	return cache;
+}
+
+void forgetCache(const CPatch* patch)
+{
+	if (CachePatch == patch)
+		CachePatch = nullptr;
+}
+
+uint log2Order(uint8 order)
+{
+	uint l = 0;
+	while ((1u << (l + 1)) <= order)
+		++l;
+	return l;
+}
+
+} // namespace
+
+CPatch::~CPatch()
+{
+	release();
+	VegetableClipBlocks.clear();
+	TessBlocks.clear();
+}
+
 void CPatch::compile(CZone* z, uint patchId, uint8 orderS, uint8 orderT, CTessVertex* baseVertices[4], float errorSize)
 {
 	vxassert(z);
@@ -194,29 +230,145 @@ void CPatch::compile(CZone* z, uint patchId, uint8 orderS, uint8 orderT, CTessVe
 	vxassert(orderT == 2 || orderT == 4 || orderT == 8 || orderT == 16);
 	vxassert(OrderS == orderS);
 	vxassert(OrderT == orderT);
-	if (!z)
+	if (!z || !isValidOrder(orderS) || !isValidOrder(orderT) || OrderS != orderS || OrderT != orderT)
 		return;
-	// Stub until the tessellation comes: zone, id, error size and corners are kept, no roots
-	// are made.
-	recordLandscapeStub("CPatch::compile");
+	for (int i = 0; i < 4; ++i)
+		vxassert(baseVertices[i]);
+	if (!baseVertices[0] || !baseVertices[1] || !baseVertices[2] || !baseVertices[3])
+		return;
 	Zone = z;
+	_ULNearPrec = _ULNearNext = this;
+	MasterBlock.init(this);
 	PatchId = uint16(patchId);
 	if (errorSize != 0)
 		ErrorSize = errorSize;
 	else
 		computeDefaultErrorSize();
+
+	const sint32 ls = sint32(log2Order(orderS)), lt = sint32(log2Order(orderT));
+	TileLimitLevel = ls + lt;
+	TessBlockLimitLevel = ls + lt - 2;
+	SquareLimitLevel = std::max(ls, lt) - std::min(ls, lt);
+
 	for (int i = 0; i < 4; ++i)
 		BaseVertices[i] = baseVertices[i];
+	makeRoots();
+}
+
+namespace
+{
+
+const CParamCoord CornerParams[4] = {CParamCoord(uint16(0), uint16(0)), CParamCoord(uint16(0), uint16(0x8000)),
+                                     CParamCoord(uint16(0x8000), uint16(0x8000)), CParamCoord(uint16(0x8000), uint16(0))};
+const float CornerST[4][2] = {{0.f, 0.f}, {0.f, 1.f}, {1.f, 1.f}, {1.f, 0.f}};
+
+} // namespace
+
+void CPatch::makeRoots()
+{
+	for (int i = 0; i < 4; ++i)
+	{
+		CTessVertex& v = *BaseVertices[i];
+		v.Pos = v.StartPos = v.EndPos = computeVertex(CornerST[i][0], CornerST[i][1]);
+		BaseFarVertices[i].Source = &v;
+		BaseFarVertices[i].Param = CornerParams[i];
+	}
+	vxassert(isRenderClipped() == true);
+	vxassert(Son0 == NULL);
+	vxassert(Son1 == NULL);
+	CLandscape* land = getLandscape();
+	vxassert(land);
+	if (!land || Son0 || Son1)
+		return;
+
+	Son0 = land->allocTessFace();
+	Son1 = land->allocTessFace();
+	// (base, left, right) corners of each root.
+	static const int SquareOrWide[2][3] = {{1, 2, 0}, {3, 0, 2}};
+	static const int Tall[2][3] = {{0, 1, 3}, {2, 3, 1}};
+	const int(*corners)[3] = OrderS < OrderT ? Tall : SquareOrWide;
+	CTessFace* roots[2] = {Son0, Son1};
+	for (int r = 0; r < 2; ++r)
+	{
+		CTessFace& f = *roots[r];
+		const int b = corners[r][0], l = corners[r][1], rt = corners[r][2];
+		f.Patch = this;
+		f.Level = 0;
+		f.VBase = BaseVertices[b];
+		f.VLeft = BaseVertices[l];
+		f.VRight = BaseVertices[rt];
+		f.FVBase = &BaseFarVertices[b];
+		f.FVLeft = &BaseFarVertices[l];
+		f.FVRight = &BaseFarVertices[rt];
+		f.ParamBase = CornerParams[b];
+		f.ParamLeft = CornerParams[l];
+		f.ParamRight = CornerParams[rt];
+		f.FaceSize = ErrorSize / 2;
+		f.FLeft = f.FRight = nullptr;
+		f.computeSplitCenter();
+	}
+	Son0->FBase = Son1;
+	Son1->FBase = Son0;
+
+	clearTessBlocks();
+	resetMasterBlock();
+	for (CTessFarVertex& fv : BaseFarVertices)
+		appendFarVertexToRenderList(&fv);
+	appendFaceToRenderList(Son0);
+	appendFaceToRenderList(Son1);
+
+	for (CTessFace* f : roots)
+		for (CTessVertex* v : {f->VBase, f->VLeft, f->VRight})
+		{
+			v->LargestFaceSize = 1.f;
+			v->MaxNearLimit = 1.f;
+		}
 }
 
 void CPatch::release()
 {
-	if (!Zone)
-		return;
-	// Stub until the tessellation comes: nothing to free but the zone link.
-	recordLandscapeStub("CPatch::release");
-	Zone->setPatchRenderClippedBoth(PatchId);
+	forgetCache(this);
+	if (Zone)
+	{
+		if (!isRenderClipped())
+		{
+			deleteVBAndFaceVector();
+			Zone->setPatchRenderClippedBoth(PatchId);
+		}
+		vxassert(Son0 && Son1);
+		if (Son0 && Son1)
+		{
+			vxassert(Son0->isLeaf() && Son1->isLeaf());
+			vxassert(Son0->FLeft == NULL);
+			vxassert(Son0->FRight == NULL);
+			vxassert(Son1->FLeft == NULL);
+			vxassert(Son1->FRight == NULL);
+			// A patch released while split gives its whole tree back all the same.
+			Son0->forceMerge();
+			Son1->forceMerge();
+		}
+		freeFarRenderPasses();
+		if (CLandscape* land = getLandscape())
+		{
+			land->freeTessFace(Son0);
+			land->freeTessFace(Son1);
+		}
+	}
+	// The orders stay: they belong to the stored record, which a released zone still gives out.
+	Son0 = Son1 = nullptr;
+	if (Zone)
+		Zone->setPatchRenderClippedBoth(PatchId);
+	clearTessBlocks();
+	resetMasterBlock();
 	Zone = nullptr;
+	if (_ULNearPrec)
+	{
+		vxassert(_ULNearPrec == this && _ULNearNext == this);
+		_ULNearPrec = _ULNearNext = nullptr;
+	}
+	// Dynamic-lightmap contexts come with the dynamic lightmaps; none exists before.
+	_DLMContext = nullptr;
+	_DLMContextRefCount = 0;
 	for (CTessVertex*& v : BaseVertices)
 		v = nullptr;
 	for (CZone*& z : _BindZoneNeighbor)
@@ -240,8 +392,19 @@ void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 
 void CPatch::unbind()
 {
-	// Stub until binding comes with the tessellation.
-	recordLandscapeStub("CPatch::unbind");
+	// Binding links no faces across patches yet (it keeps the neighbour zones only), so there
+	// is nothing to detach: the trees merge back to their roots.
+	vxassert(Son0 && Son1);
+	if (Son0 && Son1)
+	{
+		Son0->forceMerge();
+		Son1->forceMerge();
+		vxassert(Son0->isLeaf() && Son1->isLeaf());
+		vxassert(Son0->FLeft == NULL);
+		vxassert(Son0->FRight == NULL);
+		vxassert(Son1->FLeft == NULL);
+		vxassert(Son1->FRight == NULL);
+	}
 	for (int e = 0; e < 4; ++e)
 	{
 		_BindZoneNeighbor[e] = nullptr;
@@ -283,6 +446,78 @@ void CPatch::unpack(CBezierPatch& p) const
 		Tangents[i].unpack(p.Tangents[i], bias, scale);
 	for (int i = 0; i < 4; ++i)
 		Interiors[i].unpack(p.Interiors[i], bias, scale);
+}
+
+const CBezierPatch* CPatch::unpackIntoCache() const
+{
+	if (CachePatch != this)
+	{
+		unpack(cacheBezier());
+		CachePatch = this;
+	}
+	return &cacheBezier();
+}
+
+CVector CPatch::computeVertex(float s, float t) const
+{
+	// The noise displacement is added here once it comes; until then the surface alone.
+	return unpackIntoCache()->eval(s, t);
+}
+
+namespace
+{
+
+float clamp01(float v)
+{
+	return v > 0.f ? (v < 1.f ? v : 1.f) : 0.f;
+}
+
+} // namespace
+
+CVector CPatch::getTesselatedPos(const CVector2f& uv) const
+{
+	vxassert(Son0 && Son1);
+	CVector ret(0, 0, 0);
+	if (!Son0 || !Son1)
+		return ret;
+	const CVector2f p(clamp01(uv.x), clamp01(uv.y));
+	Son0->getTesselatedPos(p, true, ret);
+	Son1->getTesselatedPos(p, true, ret);
+	return ret;
+}
+
+void CPatch::appendTessellationLeaves(std::vector<const CTessFace*>& leaves) const
+{
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	Son0->appendTessellationLeaves(leaves);
+	Son1->appendTessellationLeaves(leaves);
+}
+
+CTileElement* CPatch::getTileElement(const CVector2f& uv)
+{
+	if (OrderS == 0 || OrderT == 0 || Tiles.size() != size_t(OrderS) * OrderT)
+		return nullptr;
+	const auto index = [](float v, uint order) -> uint
+	{
+		const float f = std::floor(256.f * float(order) * v + 128.f);
+		// NaN and negatives give 0.
+		uint i = f > 0.f ? (f < 65536.f ? uint(f) >> 8 : 256u) : 0u;
+		return std::min(i, order - 1);
+	};
+	return &Tiles[index(uv.x, OrderS) + index(uv.y, OrderT) * OrderS];
+}
+
+uint8 CPatch::getOrderForEdge(sint8 edge) const
+{
+	return (edge & 1) ? OrderS : OrderT;
+}
+
+void CPatch::setSmoothFlag(uint edge, bool smooth)
+{
+	const uint8 mask = uint8(1u << ((edge & 3) + 2));
+	Flags = smooth ? uint8(Flags | mask) : uint8(Flags & ~mask);
 }
 
 CAABBox CPatch::computeBBox() const
@@ -327,7 +562,7 @@ void CPatch::resetCompressedLumels()
 	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 }
 
-// Stubs until the tessellation and patch rendering come: each records itself.
+// Stubs until the patch rendering comes: each records itself.
 void CPatch::updateRenderClipVB(bool renderClipped)
 {
 	recordLandscapeStub(renderClipped ? "CPatch::updateRenderClipVB(hidden)" : "CPatch::updateRenderClipVB(visible)");
@@ -355,29 +590,103 @@ void CPatch::deleteVBAndFaceVector()
 
 void CPatch::freeFarRenderPasses()
 {
-	// The far rooms are given back here once the far textures hold them.
+	// The far rooms are given back here once the far textures hold them; until then no pass
+	// is ever set.
+	_PatchRdrPassFar0 = nullptr;
+	_PatchRdrPassFar1 = nullptr;
 	Far0 = Far1 = -1;
 }
 
 void CPatch::refineAll()
 {
-	recordLandscapeStub("CPatch::refineAll");
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	Son0->refineAll();
+	Son1->refineAll();
 }
 
 void CPatch::averageTesselationVertices()
 {
-	recordLandscapeStub("CPatch::averageTesselationVertices");
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	for (int i = 0; i < 4; ++i)
+		BaseVertices[i]->Pos = BaseVertices[i]->StartPos = BaseVertices[i]->EndPos =
+		    computeVertex(CornerST[i][0], CornerST[i][1]);
+	Son0->averageTesselationVertices();
+	Son1->averageTesselationVertices();
 }
 
 void CPatch::refreshTesselationGeometry()
 {
-	recordLandscapeStub("CPatch::refreshTesselationGeometry");
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	for (int i = 0; i < 4; ++i)
+		BaseVertices[i]->Pos = BaseVertices[i]->StartPos = BaseVertices[i]->EndPos =
+		    computeVertex(CornerST[i][0], CornerST[i][1]);
+	Son0->refreshTesselationGeometry();
+	Son1->refreshTesselationGeometry();
 }
 
 void CPatch::forceMergeAtTileLevel()
 {
-	recordLandscapeStub("CPatch::forceMergeAtTileLevel");
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	Son0->forceMergeAtTileLevel();
+	Son1->forceMergeAtTileLevel();
 }
+
+// The render lists of the tess blocks, their vertex-buffer entries and face vectors come with
+// the tess blocks and the patch rendering; until then the lists only count the renderable faces.
+void CPatch::appendFaceToRenderList(CTessFace*)
+{
+	++NumRenderableFaces;
+}
+
+void CPatch::removeFaceFromRenderList(CTessFace*)
+{
+	--NumRenderableFaces;
+	vxassert(NumRenderableFaces >= 0);
+}
+
+void CPatch::appendFarVertexToRenderList(CTessFarVertex*) {}
+
+void CPatch::removeFarVertexFromRenderList(CTessFarVertex*) {}
+
+void CPatch::appendNearVertexToRenderList(CTileMaterial*, CTessNearVertex*) {}
+
+void CPatch::removeNearVertexFromRenderList(CTileMaterial*, CTessNearVertex*) {}
+
+void CPatch::extendTessBlockWithEndPos(CTessFace*) {}
+
+void CPatch::clearTessBlocks()
+{
+	// Vegetable clip blocks come with the vegetation; none exists before.
+	VegetableClipBlocks.clear();
+	TessBlocks.clear();
+	TessBlockRefCount = 0;
+}
+
+void CPatch::resetMasterBlock()
+{
+	vxassert(isRenderClipped());
+	NumRenderableFaces = 0;
+}
+
+void CPatch::checkCreateVertexVBFar(CTessFarVertex*) {}
+
+void CPatch::checkFillVertexVBFar(CTessFarVertex*) {}
+
+void CPatch::checkDeleteVertexVBFar(CTessFarVertex*) {}
+
+void CPatch::checkCreateVertexVBNear(CTessNearVertex*) {}
+
+void CPatch::checkFillVertexVBNear(CTessNearVertex*) {}
+
+void CPatch::checkDeleteVertexVBNear(CTessNearVertex*) {}
 
 void CPatch::deleteTileUvs()
 {

@@ -1,21 +1,953 @@
 #include "vyx/3d/tessellation.h"
 
-#include "vyx/3d/landscape_stub_log.h"
+#include <algorithm>
+#include <cmath>
+
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/patch.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
 
 namespace VX3D
 {
 
-// Stubs until split and merge come with the tessellation.
+namespace
+{
+
+using G = CLandscapeGlobals;
+
+// Split and merge thresholds of the error metric.
+constexpr float SplitThreshold = 1.f;
+// Span and halvings of the re-test distance search in the tile transition.
+constexpr float TransitionSearchSpan = 8.f;
+constexpr int TransitionSearchSteps = 6;
+// A directional re-test distance below this falls back to the plain table.
+constexpr float QuadrantCutOff = 0.1f;
+// Added to every merge re-test distance.
+constexpr float MergeHysteresis = 2.f;
+
+CVector2f toFloat(const CParamCoord& p)
+{
+	return CVector2f(p.getS(), p.getT());
+}
+
+float sqr(float v)
+{
+	return v * v;
+}
+
+sint32 deepestLevel(const CPatch* patch)
+{
+	return patch->TileLimitLevel + sint32(G::MaxTileSubdivision);
+}
+
+CLandscape& landscapeOf(const CPatch* patch)
+{
+	return *patch->getLandscape();
+}
+
+// The smallest squared distance from the refine centre to the end positions of the three vertices.
+float nearestVertexSqrDist(const CTessFace& f)
+{
+	return std::min((f.VBase->EndPos - G::RefineOrigin).sqrnorm(),
+	                std::min((f.VLeft->EndPos - G::RefineOrigin).sqrnorm(), (f.VRight->EndPos - G::RefineOrigin).sqrnorm()));
+}
+
+} // namespace
+
+std::atomic<sint32> CTessFace::_LiveFaces{0};
+CTessFace CTessFace::MergeBlockerFace;
+CTessFace CTessFace::MultiBindMarkerFace;
+
+// ---------------------------------------------------------------------------------------------
+// Vertices.
+
+void CTessVertex::computeGeomPos()
+{
+	const float sqrDist = (StartPos - G::RefineOrigin).sqrnorm();
+	float e = LargestFaceSize * G::OOThreshold / sqrDist;
+	if (sqrDist < G::TileFarDistanceSq && MaxNearLimit > e)
+	{
+		float f = (G::TileFarDistanceSq - sqrDist) * G::OOTileDistanceDeltaSq;
+		f = std::min(1.f, std::max(0.f, f));
+		f = sqr(sqr(f));
+		e = MaxNearLimit * f + e * (1 - f);
+	}
+	if (e <= 1)
+		Pos = StartPos;
+	else if (e >= 2)
+		Pos = EndPos;
+	else
+		Pos = StartPos + (EndPos - StartPos) * (e - 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Faces.
+
+CTessFace::CTessFace()
+{
+	++_LiveFaces;
+}
+
+CTessFace::~CTessFace()
+{
+	vxassert(ShadowMapTriId == -1);
+	--_LiveFaces;
+}
+
+bool CTessFace::isRectangular() const
+{
+	return Patch && sint32(Level) < Patch->SquareLimitLevel;
+}
+
+bool CTessFace::sameTile(const CTessFace* a, const CTessFace* b)
+{
+	return a && b && a->Patch == b->Patch && a->TileId == b->TileId;
+}
+
+float CTessFace::computeNearLimit() const
+{
+	vxassert(Level <= 20);
+	return float(1u << Patch->TileLimitLevel) * std::ldexp(1.f, -sint32(Level));
+}
+
+void CTessFace::computeSplitCenter()
+{
+	if (isRectangular())
+		SplitCenter = (VLeft->EndPos + VBase->EndPos) * 0.5f;
+	else
+		SplitCenter = (VLeft->EndPos + VRight->EndPos) * 0.5f;
+	const float r = std::max((VBase->EndPos - SplitCenter).sqrnorm(),
+	                         std::max((VLeft->EndPos - SplitCenter).sqrnorm(), (VRight->EndPos - SplitCenter).sqrnorm()));
+	SplitRadius = std::sqrt(r);
+}
+
+void CTessFace::updateNearFarVertices()
+{
+	vxassert(VBase && FVBase);
+	vxassert(VLeft && FVLeft);
+	vxassert(VRight && FVRight);
+	if (!FVBase || !FVLeft || !FVRight)
+		return;
+	FVBase->Source = VBase;
+	FVLeft->Source = VLeft;
+	FVRight->Source = VRight;
+	FVBase->Param = ParamBase;
+	FVLeft->Param = ParamLeft;
+	FVRight->Param = ParamRight;
+	Patch->checkFillVertexVBFar(FVBase);
+	Patch->checkFillVertexVBFar(FVLeft);
+	Patch->checkFillVertexVBFar(FVRight);
+	for (CTileFace* tf : TileFaces)
+	{
+		if (!tf)
+			continue;
+		CTessVertex* const sources[3] = {VBase, VLeft, VRight};
+		for (int i = 0; i < 3; ++i)
+			if (tf->V[i])
+			{
+				tf->V[i]->Source = sources[i];
+				Patch->checkFillVertexVBNear(tf->V[i]);
+			}
+	}
+}
+
+void CTessFace::appendTessellationLeaves(std::vector<const CTessFace*>& leaves) const
+{
+	if (isLeaf())
+	{
+		leaves.push_back(this);
+		return;
+	}
+	SonLeft->appendTessellationLeaves(leaves);
+	SonRight->appendTessellationLeaves(leaves);
+}
+
+void CTessFace::refreshTesselationGeometry()
+{
+	Patch->extendTessBlockWithEndPos(this);
+	if (isLeaf())
+		return;
+	CTessVertex* v = SonLeft->VBase;
+	v->EndPos = Patch->computeVertex(SonLeft->ParamBase.getS(), SonLeft->ParamBase.getT());
+	v->Pos = v->EndPos;
+	SonLeft->refreshTesselationGeometry();
+	SonRight->refreshTesselationGeometry();
+}
+
+void CTessFace::getTesselatedPos(const CVector2f& uv, bool verify, CVector& out)
+{
+	const bool rectangularSplit = isRectangular() && !isLeaf();
+	if (verify && !rectangularSplit)
+	{
+		const CVector2f p[3] = {toFloat(ParamBase), toFloat(ParamLeft), toFloat(ParamRight)};
+		for (int i = 0; i < 3; ++i)
+		{
+			const CVector2f e = p[(i + 1) % 3] - p[i];
+			const CVector2f d = uv - p[i];
+			if (e.y * d.x - e.x * d.y < 0)
+				return;
+		}
+	}
+	if (isLeaf())
+	{
+		getLeafTesselatedPos(uv, out);
+		return;
+	}
+	if (rectangularSplit)
+	{
+		SonLeft->getTesselatedPos(uv, true, out);
+		SonRight->getTesselatedPos(uv, true, out);
+		return;
+	}
+	const CVector2f base = toFloat(ParamBase);
+	const CVector2f d = toFloat(SonLeft->ParamBase) - base;
+	const CVector2f r = uv - base;
+	if (d.y * r.x - d.x * r.y < 0)
+		SonLeft->getTesselatedPos(uv, false, out);
+	else
+		SonRight->getTesselatedPos(uv, false, out);
+}
+
+void CTessFace::getLeafTesselatedPos(const CVector2f& uv, CVector& out)
+{
+	if (G::UseVertexProgram)
+	{
+		VBase->computeGeomPos();
+		VLeft->computeGeomPos();
+		VRight->computeGeomPos();
+	}
+	const CVector2f p0 = toFloat(ParamBase);
+	const CVector2f e1 = toFloat(ParamLeft) - p0;
+	const CVector2f e2 = toFloat(ParamRight) - p0;
+	const CVector2f d = uv - p0;
+	const float det = e1.x * e2.y - e1.y * e2.x;
+	if (det == 0)
+	{
+		out = VBase->Pos;
+		return;
+	}
+	const float a = (d.x * e2.y - d.y * e2.x) / det;
+	const float b = (e1.x * d.y - e1.y * d.x) / det;
+	out = VBase->Pos + (VLeft->Pos - VBase->Pos) * a + (VRight->Pos - VBase->Pos) * b;
+}
+
+void CTessFace::averageTesselationVertices()
+{
+	if (isLeaf())
+		return;
+	CTessFace* neighbor = isRectangular() ? FLeft : FBase;
+	if (neighbor && neighbor != &MergeBlockerFace && neighbor->Patch != Patch)
+	{
+		vxassert(neighbor->Patch);
+		vxassert(!neighbor->isLeaf());
+		if (neighbor->Patch && !neighbor->isLeaf())
+		{
+			vxassert(SonLeft->VBase == neighbor->SonLeft->VBase);
+			const CParamCoord& pa = SonLeft->ParamBase;
+			const CParamCoord& pb = neighbor->SonLeft->ParamBase;
+			const CVector p = Patch->computeVertex(pa.getS(), pa.getT());
+			const CVector q = neighbor->Patch->computeVertex(pb.getS(), pb.getT());
+			SonLeft->VBase->EndPos = (p + q) * 0.5f;
+		}
+	}
+	SonLeft->averageTesselationVertices();
+	SonRight->averageTesselationVertices();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Error metric and refine tests.
+
+void CTessFace::updateErrorMetric()
+{
+	if (ErrorMetricStamp >= sint32(G::RefineDate))
+		return;
+	const float sqrDist = (SplitCenter - G::RefineOrigin).sqrnorm();
+	ErrorMetric = FaceSize / sqrDist;
+	if (sint32(Level) < Patch->TileLimitLevel && sqrDist < sqr(G::TileFarDistance + SplitRadius))
+		computeTileErrorMetric();
+	ErrorMetricStamp = sint32(G::RefineDate);
+}
+
+void CTessFace::computeTileErrorMetric()
+{
+	const float sqrDist = nearestVertexSqrDist(*this);
+	if (sqrDist >= G::TileFarDistanceSq)
+		return;
+	const float nearLimit = G::Threshold * computeNearLimit();
+	if (nearLimit <= ErrorMetric)
+		return;
+	if (sqrDist < G::TileNearDistanceSq)
+		ErrorMetric = nearLimit;
+	else
+	{
+		const float f = sqr(sqr((G::TileFarDistanceSq - sqrDist) * G::OOTileDistanceDeltaSq));
+		ErrorMetric = ErrorMetric + (nearLimit - ErrorMetric) * f;
+	}
+}
+
+float CTessFace::computeErrorMetricAt(float distSplit, float distNear, float nearLimit) const
+{
+	float e = FaceSize / sqr(distSplit);
+	if (distNear < G::TileFarDistance && nearLimit > e)
+	{
+		if (distNear < G::TileNearDistance)
+			e = nearLimit;
+		else
+		{
+			const float f = sqr(sqr((G::TileFarDistanceSq - sqr(distNear)) * G::OOTileDistanceDeltaSq));
+			e = e + (nearLimit - e) * f;
+		}
+	}
+	return e * G::OOThreshold;
+}
+
 void CTessFace::updateRefineSplit()
 {
-	recordLandscapeStub("CTessFace::updateRefineSplit");
-	unlinkSelf();
+	vxassert(Patch);
+	vxassert(isLeaf());
+	if (!Patch || !isLeaf())
+	{
+		unlinkSelf();
+		return;
+	}
+	const sint32 deepest = deepestLevel(Patch);
+
+	updateErrorMetric();
+	if (ErrorMetric * G::OOThreshold > SplitThreshold && sint32(Level) < deepest)
+	{
+		split(true);
+		if (!isLeaf())
+			return;
+	}
+
+	const CVector dir = SplitCenter - G::RefineOrigin;
+	const float dSplit = dir.norm();
+	const float dMin = std::sqrt(FaceSize * G::OOThreshold);
+	CTessFacePriorityList& list = landscapeOf(Patch).getSplitTestList();
+	uint quadrant = 0;
+	float delta;
+
+	if (sint32(Level) >= deepest)
+	{
+		// Never split again: out of every list.
+		unlinkSelf();
+		return;
+	}
+	if (sint32(Level) >= Patch->TileLimitLevel)
+	{
+		quadrant = list.selectQuadrant(dir);
+		delta = dSplit - dMin;
+		if (quadrant > 0)
+		{
+			const float q = list.getRollingTables()[quadrant].Direction * dir - dMin;
+			if (q < QuadrantCutOff)
+				quadrant = 0;
+			else
+				delta = q;
+		}
+	}
+	else
+	{
+		const float dNear = std::sqrt(nearestVertexSqrDist(*this));
+		const float d0 = dSplit - dMin;
+		if (dNear > G::TileFarDistance)
+		{
+			quadrant = list.selectQuadrant(dir);
+			delta = std::min(d0, dNear - G::TileFarDistance);
+			if (quadrant > 0)
+			{
+				const CVector& qd = list.getRollingTables()[quadrant].Direction;
+				float q = qd * dir - dMin;
+				for (const CTessVertex* v : {VBase, VLeft, VRight})
+					q = std::min(q, qd * (v->EndPos - G::RefineOrigin) - G::TileFarDistance);
+				if (q < QuadrantCutOff)
+					quadrant = 0;
+				else
+					delta = q;
+			}
+		}
+		else if (dNear > G::TileNearDistance)
+		{
+			// How far the viewer may come before the blended error reaches the threshold.
+			const float nearLimit = G::Threshold * computeNearLimit();
+			float lo = 0, hi = TransitionSearchSpan;
+			for (int i = 0; i < TransitionSearchSteps; ++i)
+			{
+				const float m = (lo + hi) * 0.5f;
+				if (computeErrorMetricAt(dSplit - m, dNear - m, nearLimit) < SplitThreshold)
+					lo = m;
+				else
+					hi = m;
+			}
+			delta = std::min(lo, std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance));
+		}
+		else
+			delta = 0;
+	}
+	list.insert(quadrant, delta, this);
 }
 
 void CTessFace::updateRefineMerge()
 {
-	recordLandscapeStub("CTessFace::updateRefineMerge");
-	unlinkSelf();
+	vxassert(Patch);
+	vxassert(!isLeaf());
+	if (!Patch || isLeaf())
+	{
+		unlinkSelf();
+		return;
+	}
+
+	updateErrorMetric();
+	if (ErrorMetric * G::OOThreshold < SplitThreshold && canMerge(true))
+	{
+		merge();
+		if (isLeaf())
+			return;
+	}
+
+	const float dSplit = (SplitCenter - G::RefineOrigin).norm();
+	const float dMin = std::sqrt(FaceSize * G::OOThreshold);
+	float delta;
+	if (sint32(Level) >= deepestLevel(Patch))
+		delta = 0;
+	else if (sint32(Level) >= Patch->TileLimitLevel)
+		delta = std::max(dMin - dSplit, 0.f);
+	else
+	{
+		const float dNear = std::sqrt(nearestVertexSqrDist(*this));
+		const float d0 = std::max(dMin - dSplit, 0.f);
+		if (dNear > G::TileFarDistance)
+			delta = std::min(d0, dNear - G::TileFarDistance);
+		else if (dNear > G::TileNearDistance)
+		{
+			// How far the viewer may recede before the blended error falls below the threshold.
+			const float nearLimit = G::Threshold * computeNearLimit();
+			float lo = 0, hi = TransitionSearchSpan;
+			for (int i = 0; i < TransitionSearchSteps; ++i)
+			{
+				const float m = (lo + hi) * 0.5f;
+				if (computeErrorMetricAt(dSplit + m, dNear + m, nearLimit) > SplitThreshold)
+					lo = m;
+				else
+					hi = m;
+			}
+			delta = std::min(lo, std::min(G::TileFarDistance - dNear, dNear - G::TileNearDistance));
+		}
+		else
+			delta = G::TileNearDistance - dNear;
+	}
+	landscapeOf(Patch).getMergeTestList().insert(0, delta + MergeHysteresis, this);
 }
+
+void CTessFace::refineAll()
+{
+	updateErrorMetric();
+	const float e = ErrorMetric * G::OOThreshold;
+	if (isLeaf())
+	{
+		if (e > SplitThreshold && sint32(Level) < deepestLevel(Patch))
+			split(true);
+	}
+	else if (e < SplitThreshold && canMerge(true))
+		merge();
+	if (!isLeaf())
+	{
+		SonLeft->refineAll();
+		SonRight->refineAll();
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Split.
+
+void CTessFace::changeNeighbor(CTessFace* from, CTessFace* to)
+{
+	// The sentinels keep no links.
+	if (!Patch)
+		return;
+	if (FBase == from)
+		FBase = to;
+	else if (FLeft == from)
+		FLeft = to;
+	else if (FRight == from)
+		FRight = to;
+}
+
+CTessFace* CTessFace::newSon()
+{
+	CTessFace* f = landscapeOf(Patch).allocTessFace();
+	f->Patch = Patch;
+	f->Father = this;
+	f->Level = uint8(Level + 1);
+	f->FaceSize = FaceSize * 0.5f;
+	return f;
+}
+
+CTessVertex* CTessFace::makeSplitVertex(CTessVertex* reuse, const CTessVertex* a, const CTessVertex* b,
+                                        const CParamCoord& p) const
+{
+	if (reuse)
+	{
+		reuse->LargestFaceSize = std::max(reuse->LargestFaceSize, FaceSize);
+		reuse->MaxNearLimit = std::max(reuse->MaxNearLimit, computeNearLimit());
+		return reuse;
+	}
+	CTessVertex* v = landscapeOf(Patch).allocTessVertex();
+	v->StartPos = (a->EndPos + b->EndPos) * 0.5f;
+	v->EndPos = Patch->computeVertex(p.getS(), p.getT());
+	v->Pos = v->StartPos;
+	v->LargestFaceSize = FaceSize;
+	v->MaxNearLimit = computeNearLimit();
+	return v;
+}
+
+CTessFarVertex* CTessFace::makeFarVertex(CTessVertex* source, const CParamCoord& p)
+{
+	CTessFarVertex* fv = landscapeOf(Patch).allocTessFarVertex();
+	fv->Source = source;
+	fv->Param = p;
+	Patch->appendFarVertexToRenderList(fv);
+	Patch->checkCreateVertexVBFar(fv);
+	Patch->checkFillVertexVBFar(fv);
+	return fv;
+}
+
+void CTessFace::freeFarVertex(CTessFarVertex* fv)
+{
+	Patch->checkDeleteVertexVBFar(fv);
+	Patch->removeFarVertexFromRenderList(fv);
+	landscapeOf(Patch).freeTessFarVertex(fv);
+}
+
+void CTessFace::freeVertex(CTessVertex* v)
+{
+	landscapeOf(Patch).freeTessVertex(v);
+}
+
+void CTessFace::split(bool propagate)
+{
+	if (!isLeaf() || !Patch)
+		return;
+	if (isRectangular())
+	{
+		splitRectangular(propagate);
+		return;
+	}
+	CLandscape& land = landscapeOf(Patch);
+
+	SonLeft = newSon();
+	SonRight = newSon();
+	const CParamCoord mid = CParamCoord::midpoint(ParamLeft, ParamRight);
+
+	SonLeft->FBase = FLeft;
+	if (FLeft)
+		FLeft->changeNeighbor(this, SonLeft);
+	SonLeft->FLeft = SonRight;
+	SonLeft->FRight = nullptr;
+	SonLeft->VLeft = VBase;
+	SonLeft->VRight = VLeft;
+	SonLeft->FVLeft = FVBase;
+	SonLeft->FVRight = FVLeft;
+	SonLeft->ParamBase = mid;
+	SonLeft->ParamLeft = ParamBase;
+	SonLeft->ParamRight = ParamLeft;
+
+	SonRight->FBase = FRight;
+	if (FRight)
+		FRight->changeNeighbor(this, SonRight);
+	SonRight->FLeft = nullptr;
+	SonRight->FRight = SonLeft;
+	SonRight->VLeft = VRight;
+	SonRight->VRight = VBase;
+	SonRight->FVLeft = FVRight;
+	SonRight->FVRight = FVBase;
+	SonRight->ParamBase = mid;
+	SonRight->ParamLeft = ParamRight;
+	SonRight->ParamRight = ParamBase;
+
+	// The vertex in the middle of the base edge: the neighbour's when it is split already.
+	const bool baseSplit = FBase && !FBase->isLeaf();
+	CTessVertex* v = makeSplitVertex(baseSplit ? FBase->SonLeft->VBase : nullptr, VLeft, VRight, mid);
+	SonLeft->VBase = SonRight->VBase = v;
+
+	CTessFarVertex* fv;
+	if (baseSplit && FBase->Patch == Patch)
+		fv = FBase->SonLeft->FVBase;
+	else
+	{
+		fv = makeFarVertex(v, mid);
+		// The shared vertex may have grown: the other patch's entry carries it too.
+		if (G::UseVertexProgram && baseSplit)
+			FBase->Patch->checkFillVertexVBFar(FBase->SonLeft->FVBase);
+	}
+	SonLeft->FVBase = SonRight->FVBase = fv;
+
+	if (sint32(SonLeft->Level) == Patch->TileLimitLevel)
+	{
+		SonLeft->computeTileMaterial();
+		SonRight->computeTileMaterial();
+	}
+	else if (sint32(SonLeft->Level) > Patch->TileLimitLevel)
+		inheritTileMaterial();
+
+	if (G::UseVertexProgram && baseSplit && FBase->Patch != Patch &&
+	    sint32(FBase->SonLeft->Level) >= FBase->Patch->TileLimitLevel)
+	{
+		FBase->SonLeft->checkFillTileVB(CTileFace::IdUvBase);
+		FBase->SonRight->checkFillTileVB(CTileFace::IdUvBase);
+	}
+
+	SonRight->computeSplitCenter();
+	SonLeft->computeSplitCenter();
+
+	if (baseSplit)
+	{
+		if (FBase->isRectangular())
+		{
+			SonLeft->FRight = FBase->SonLeft;
+			SonRight->FLeft = FBase->SonRight;
+			FBase->SonLeft->FLeft = SonLeft;
+			FBase->SonRight->FLeft = SonRight;
+		}
+		else
+		{
+			SonLeft->FRight = FBase->SonRight;
+			SonRight->FLeft = FBase->SonLeft;
+			FBase->SonLeft->FRight = SonRight;
+			FBase->SonRight->FLeft = SonLeft;
+		}
+	}
+	else if (FBase && propagate)
+	{
+		// A coarser neighbour hands its link over to its son on the common edge, which the next
+		// turn splits, linking its sons to ours.
+		while (FBase->isLeaf() && FBase->Patch)
+			FBase->split(true);
+		vxassert(SonLeft->isLeaf() && SonRight->isLeaf());
+	}
+	else if (!FBase)
+		SonLeft->FRight = SonRight->FLeft = nullptr;
+
+	Patch->appendFaceToRenderList(SonLeft);
+	Patch->appendFaceToRenderList(SonRight);
+	Patch->removeFaceFromRenderList(this);
+
+	land.getMergeTestList().insert(0, 0, this);
+	if (Father)
+		Father->unlinkSelf();
+}
+
+void CTessFace::splitRectangular(bool propagate)
+{
+	CTessFace* f0 = this;
+	CTessFace* f1 = FBase;
+	vxassert(f1);
+	if (!f1 || !f1->isLeaf())
+		return;
+	CLandscape& land = landscapeOf(Patch);
+
+	const CParamCoord m0 = CParamCoord::midpoint(f0->ParamBase, f0->ParamLeft);
+	const CParamCoord m1 = CParamCoord::midpoint(f1->ParamBase, f1->ParamLeft);
+	const auto leftVertex = [](CTessFace* f, const CParamCoord& m)
+	{
+		CTessVertex* reuse = f->FLeft && !f->FLeft->isLeaf() ? f->FLeft->SonLeft->VBase : nullptr;
+		return f->makeSplitVertex(reuse, f->VLeft, f->VBase, m);
+	};
+	CTessVertex* x1 = leftVertex(f1, m1);
+	CTessVertex* x0 = leftVertex(f0, m0);
+	CTessFarVertex* fx1 = f1->makeFarVertex(x1, m1);
+	CTessFarVertex* fx0 = f0->makeFarVertex(x0, m0);
+	if (G::UseVertexProgram)
+		for (CTessFace* f : {f0, f1})
+			if (f->FLeft && !f->FLeft->isLeaf())
+				f->FLeft->Patch->checkFillVertexVBFar(f->FLeft->SonLeft->FVBase);
+
+	CTessFace* a = f0->newSon();
+	CTessFace* b = f0->newSon();
+	CTessFace* c = f1->newSon();
+	CTessFace* d = f1->newSon();
+	f0->SonRight = a;
+	f0->SonLeft = b;
+	f1->SonLeft = c;
+	f1->SonRight = d;
+
+	const auto set = [](CTessFace* f, CTessVertex* vb, CTessVertex* vl, CTessVertex* vr, CTessFarVertex* fb,
+	                    CTessFarVertex* fl, CTessFarVertex* fr, const CParamCoord& pb, const CParamCoord& pl,
+	                    const CParamCoord& pr, CTessFace* base, CTessFace* right)
+	{
+		f->VBase = vb;
+		f->VLeft = vl;
+		f->VRight = vr;
+		f->FVBase = fb;
+		f->FVLeft = fl;
+		f->FVRight = fr;
+		f->ParamBase = pb;
+		f->ParamLeft = pl;
+		f->ParamRight = pr;
+		f->FBase = base;
+		f->FRight = right;
+	};
+	set(a, f0->VBase, x0, f1->VLeft, f0->FVBase, fx0, f1->FVLeft, f0->ParamBase, m0, f1->ParamLeft, c, f0->FRight);
+	set(c, x1, f1->VLeft, x0, fx1, f1->FVLeft, fx0, m1, f1->ParamLeft, m0, a, b);
+	set(b, x0, f1->VRight, x1, fx0, f1->FVRight, fx1, m0, f1->ParamRight, m1, d, c);
+	set(d, f1->VBase, x1, f1->VRight, f1->FVBase, fx1, f1->FVRight, f1->ParamBase, m1, f1->ParamRight, b, f1->FRight);
+	if (f0->FRight)
+		f0->FRight->changeNeighbor(f0, a);
+	if (f1->FRight)
+		f1->FRight->changeNeighbor(f1, d);
+
+	if (G::UseVertexProgram)
+		for (CTessFace* f : {f0, f1})
+		{
+			CTessFace* fl = f->FLeft;
+			if (fl && !fl->isLeaf() && fl->Patch != Patch && sint32(fl->SonLeft->Level) >= fl->Patch->TileLimitLevel)
+			{
+				fl->SonLeft->checkFillTileVB(CTileFace::IdUvBase);
+				fl->SonRight->checkFillTileVB(CTileFace::IdUvBase);
+			}
+		}
+
+	a->computeSplitCenter();
+	b->computeSplitCenter();
+	d->computeSplitCenter();
+	c->computeSplitCenter();
+
+	// The sons on each left edge: (x, y) = (C, D) on f1's, (B, A) on f0's.
+	const auto linkLeft = [propagate](CTessFace* f, CTessFace* x, CTessFace* y)
+	{
+		CTessFace* fl = f->FLeft;
+		if (!fl)
+		{
+			x->FLeft = y->FLeft = nullptr;
+			return;
+		}
+		if (!fl->isLeaf())
+		{
+			if (fl->isRectangular())
+			{
+				x->FLeft = fl->SonRight;
+				y->FLeft = fl->SonLeft;
+				fl->SonLeft->FLeft = y;
+				fl->SonRight->FLeft = x;
+			}
+			else
+			{
+				x->FLeft = fl->SonLeft;
+				y->FLeft = fl->SonRight;
+				fl->SonLeft->FRight = x;
+				fl->SonRight->FLeft = y;
+			}
+		}
+		else if (propagate)
+		{
+			while (f->FLeft->isLeaf() && f->FLeft->Patch)
+				f->FLeft->split(true);
+			vxassert(x->isLeaf() && y->isLeaf());
+		}
+	};
+	linkLeft(f1, c, d);
+	linkLeft(f0, b, a);
+
+	Patch->appendFaceToRenderList(b);
+	Patch->appendFaceToRenderList(a);
+	Patch->appendFaceToRenderList(c);
+	Patch->appendFaceToRenderList(d);
+	Patch->removeFaceFromRenderList(f0);
+	Patch->removeFaceFromRenderList(f1);
+	land.getMergeTestList().insert(0, 0, f0);
+	land.getMergeTestList().insert(0, 0, f1);
+	if (f0->Father)
+		f0->Father->unlinkSelf();
+	if (f1->Father)
+		f1->Father->unlinkSelf();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Merge.
+
+bool CTessFace::canMerge(bool testError)
+{
+	if (this == &MergeBlockerFace)
+		return false;
+	vxassert(!isLeaf());
+	if (isLeaf() || !Patch)
+		return false;
+	if (!SonLeft->isLeaf() || !SonRight->isLeaf())
+		return false;
+	if (testError)
+	{
+		updateErrorMetric();
+		if (ErrorMetric * G::OOThreshold >= SplitThreshold)
+			return false;
+	}
+	CanMergeMark = true;
+	bool ok = true;
+	if (FBase && !FBase->CanMergeMark)
+		ok = FBase->canMerge(testError);
+	if (ok && isRectangular() && FLeft && !FLeft->CanMergeMark)
+		ok = FLeft->canMerge(testError);
+	CanMergeMark = false;
+	return ok;
+}
+
+bool CTessFace::merge()
+{
+	vxassert(!isLeaf());
+	if (isLeaf() || !canMerge(false))
+		return false;
+	doMerge();
+	return true;
+}
+
+void CTessFace::doMerge()
+{
+	vxassert(!isLeaf());
+	if (isLeaf())
+		return;
+	CLandscape& land = landscapeOf(Patch);
+	const bool baseSplit = FBase && !FBase->isLeaf();
+
+	if (!isRectangular())
+	{
+		// Of a pair sharing the vertex, the first to merge frees it.
+		if (!FBase || baseSplit)
+			freeVertex(SonLeft->VBase);
+		if (!FBase || baseSplit || FBase->Patch != Patch)
+			freeFarVertex(SonLeft->FVBase);
+		Patch->appendFaceToRenderList(this);
+		Patch->removeFaceFromRenderList(SonLeft);
+		Patch->removeFaceFromRenderList(SonRight);
+
+		if (sint32(SonLeft->Level) == Patch->TileLimitLevel)
+		{
+			vxassert(!sameTile(SonLeft, SonRight));
+			SonLeft->releaseTileMaterial();
+			SonRight->releaseTileMaterial();
+		}
+		else if (sint32(SonLeft->Level) > Patch->TileLimitLevel)
+		{
+			if (!(FBase && FBase->isLeaf() && sameTile(this, FBase)))
+				SonLeft->deleteTileUv(CTileFace::IdUvBase);
+			SonLeft->deleteTileFaces();
+			SonRight->deleteTileFaces();
+		}
+
+		FLeft = SonLeft->FBase;
+		if (FLeft)
+			FLeft->changeNeighbor(SonLeft, this);
+		FRight = SonRight->FBase;
+		if (FRight)
+			FRight->changeNeighbor(SonRight, this);
+
+		land.freeTessFace(SonLeft);
+		land.freeTessFace(SonRight);
+		SonLeft = SonRight = nullptr;
+		if (baseSplit)
+			FBase->doMerge();
+	}
+	else
+	{
+		vxassert(SonLeft->Level < Patch->TileLimitLevel);
+		vxassert(FBase);
+		if (!FLeft || !FLeft->isLeaf())
+			freeVertex(SonLeft->VBase);
+		vxassert(!FLeft || FLeft->Patch != Patch);
+		freeFarVertex(SonLeft->FVBase);
+		Patch->appendFaceToRenderList(this);
+		Patch->removeFaceFromRenderList(SonLeft);
+		Patch->removeFaceFromRenderList(SonRight);
+
+		FRight = SonRight->FRight;
+		if (FRight)
+			FRight->changeNeighbor(SonRight, this);
+
+		land.freeTessFace(SonLeft);
+		land.freeTessFace(SonRight);
+		SonLeft = SonRight = nullptr;
+		if (FBase && !FBase->isLeaf())
+			FBase->doMerge();
+		if (FLeft && !FLeft->isLeaf())
+			FLeft->doMerge();
+	}
+
+	land.getSplitTestList().insert(0, 0, this);
+	if (Father)
+	{
+		vxassert(!Father->isLeaf());
+		if (Father->SonLeft->isLeaf() && Father->SonRight->isLeaf())
+			land.getMergeTestList().insert(0, 0, Father);
+	}
+}
+
+void CTessFace::forceMerge()
+{
+	if (this == &MergeBlockerFace || isLeaf() || !Patch)
+		return;
+	SonLeft->forceMerge();
+	SonRight->forceMerge();
+	ForceMergeMark = true;
+	if (FBase && !FBase->ForceMergeMark)
+		FBase->forceMerge();
+	if (isRectangular() && FLeft && !FLeft->ForceMergeMark)
+		FLeft->forceMerge();
+	ForceMergeMark = false;
+	if (!isLeaf())
+		merge();
+}
+
+void CTessFace::forceMergeAtTileLevel()
+{
+	if (this == &MergeBlockerFace || !Patch)
+		return;
+	// A face at tile level merges what lies below it and is tested again at the next refine,
+	// which splits it down to the new deepest level (a tile-level leaf may have left every list
+	// when it was the deepest).
+	if (sint32(Level) >= Patch->TileLimitLevel)
+	{
+		forceMerge();
+		if (isLeaf())
+			landscapeOf(Patch).getSplitTestList().insert(0, 0, this);
+		return;
+	}
+	if (isLeaf())
+		return;
+	SonLeft->forceMergeAtTileLevel();
+	SonRight->forceMergeAtTileLevel();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile data. The tile materials, tile faces and near vertices come with the tile rendering;
+// until then a tile-level face only learns its tile.
+
+void CTessFace::computeTileMaterial()
+{
+	const CParamCoord centre = CParamCoord::midpoint(ParamLeft, ParamRight);
+	const uint orderS = Patch->OrderS, orderT = Patch->OrderT;
+	const uint s = std::min((uint(centre.S) * orderS) >> 15, orderS - 1);
+	const uint t = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
+	TileId = uint8(s + t * orderS);
+}
+
+void CTessFace::releaseTileMaterial()
+{
+	TileMaterial = nullptr;
+}
+
+void CTessFace::inheritTileMaterial()
+{
+	for (CTessFace* son : {SonLeft, SonRight})
+	{
+		son->TileMaterial = TileMaterial;
+		son->TileId = TileId;
+	}
+}
+
+void CTessFace::deleteTileUv(int) {}
+
+void CTessFace::deleteTileFaces() {}
+
+void CTessFace::checkFillTileVB(int) {}
 
 } // namespace VX3D

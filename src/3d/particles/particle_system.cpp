@@ -878,11 +878,11 @@ float CParticleSystem::estimateDuration() const
 				else if (em->getEmissionType() == CPSEmitter::regular)
 				{
 					if (em->getMaxEmissionCount() == 0)
-						start = date + em->getEmitDelay();
+						start = date + em->getEmissionDelay();
 					else
 					{
 						const float period = em->getPeriodScheme() ? em->getPeriodScheme()->getMaxValue() : em->getPeriod();
-						start = date + em->getEmitDelay() + float(em->getMaxEmissionCount()) * period;
+						start = date + em->getEmissionDelay() + float(em->getMaxEmissionCount()) * period;
 					}
 				}
 				else

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "vyx/3d/ps_plane_basis.h"
+#include "vyx/3d/ps_util.h"
 
 namespace VX3D
 {
@@ -17,24 +18,10 @@ void CDummyCollision::serial(VXMISC::IStream& f)
 
 CPlaneBasis::CPlaneBasis(const CVector& normal)
 {
-	// K is the normal; the helper axis is the first of I, J, K not almost parallel to it.
-	CVector k = normal;
-	if (k.norm() > 0.f)
-		k.normalize();
-	const CVector axes[3] = {CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)};
-	CVector a = axes[2];
-	for (const CVector& axis : axes)
-		if (1.f - std::fabs(k * axis) > 0.001f)
-		{
-			a = axis;
-			break;
-		}
-	CVector i = k ^ a;
-	i = i - (i * k) * k;
-	if (i.norm() > 0.f)
-		i.normalize();
-	X = i;
-	Y = k ^ i;
+	VXMISC::CMatrix basis;
+	CPSUtil::buildBasisFromVector(normal, basis);
+	X = basis.getI();
+	Y = basis.getJ();
 }
 
 namespace PSAttribDetail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_emitter.h"
 #include "vyx/3d/ps_force.h"
@@ -25,6 +26,7 @@ const CMatrix& identityMatrix()
 } // namespace
 
 uint32 CPSLocated::NumDrawnParticles = 0;
+CPSCollisionRecord* CPSLocated::FirstCollision = nullptr;
 
 std::vector<CPSCollisionRecord>& CPSLocated::collisions()
 {
@@ -181,11 +183,6 @@ uint32 CPSLocated::getNumWantedTris() const
 			if (auto* p = dynamic_cast<const CPSParticle*>(lb))
 				total += p->getNumWantedTris();
 	return total;
-}
-
-void CPSLocated::performParametricMotion(TAnimationTime /* date */)
-{
-	// Stub: parametric motion comes with the located's motion code.
 }
 
 void CPSLocated::systemDateChanged()
@@ -671,18 +668,12 @@ void CPSLocated::createSpawnedParticles()
 			positions.resize(_MaxSize);
 		toCreate = std::min(n, _MaxSize - std::min(_Size, _MaxSize));
 	}
-	auto& toRemove = CParticleSystem::particleToRemove();
-	auto& removeIndex = CParticleSystem::particleRemoveListIndex();
 	for (uint32 k = 0; k < toCreate; ++k)
 	{
 		const sint32 index = newElement(buffer.Buffer[k], false, CParticleSystem::StepEllapsedTime);
-		if (index < 0 || getLastForever() || _Time[index] < 1.f)
-			continue;
 		// Born dead: removed at the end of the step with the others.
-		if (removeIndex.size() <= uint32(index))
-			removeIndex.resize(index + 1, -1);
-		removeIndex[index] = sint32(toRemove.size());
-		toRemove.push_back(uint32(index));
+		if (index >= 0 && !getLastForever() && _Time[index] >= 1.f)
+			listForRemoval(uint32(index));
 	}
 	buffer.Buffer.clear();
 }
@@ -859,6 +850,30 @@ CVector CPSLocated::computeK() const
 	return _Owner ? toLocalAxis(*this, _Owner->getInvertedViewMat().getK()) : CVector(0, 0, 1);
 }
 
+CVector CPSLocated::computeIWithZAxisAligned() const
+{
+	vxassert(_Owner);
+	if (!_Owner)
+		return CVector(1, 0, 0);
+	CVector i = _Owner->getInvertedViewMat().getI();
+	i.z = 0.f;
+	i.normalize();
+	return toLocalAxis(*this, i);
+}
+
+CVector CPSLocated::computeKWithZAxisAligned() const
+{
+	vxassert(_Owner);
+	return _Owner ? toLocalAxis(*this, CVector(0, 0, 1)) : CVector(0, 0, 1);
+}
+
+void CPSLocated::setupDriverModelMatrix()
+{
+	IDriver* drv = getDriver();
+	if (drv)
+		drv->setupModelMatrix(getLocalToWorldMatrix());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Forces and collisions
 
@@ -943,24 +958,6 @@ void CPSLocated::releaseCollisionInfo()
 	}
 }
 
-void CPSLocated::resetCollisions(uint32 size)
-{
-	if (Collisions.size() < size)
-		Collisions.resize(size);
-	for (uint32 k = 0; k < size; ++k)
-		Collisions[k].reset();
-}
-
-void CPSLocated::computeNewParticleMotion(uint32 /* firstInstanceIndex */)
-{
-	// Stub: collision motion of new particles comes with the located's motion code.
-}
-
-void CPSLocated::updateCollisions()
-{
-	// Stub: applying collisions comes with the located's motion code.
-}
-
 void CPSLocated::allocateParametricInfos()
 {
 	if (isParametricMotionEnabled())
@@ -989,37 +986,6 @@ void CPSLocated::releaseParametricInfos()
 
 // ---------------------------------------------------------------------------------------------
 // The operations of a step
-
-void CPSLocated::computeMotion()
-{
-	// Stub: integration of positions comes with the located's motion code.
-}
-
-void CPSLocated::computeForces()
-{
-	// Stub: forces come with the located's motion code.
-}
-
-void CPSLocated::updateLife()
-{
-	// Stub: ageing comes with the located's ageing code.
-}
-
-void CPSLocated::removeOldParticles()
-{
-	// Stub until the located's ageing code: listed particles are forgotten, not removed.
-	auto& toRemove = CParticleSystem::particleToRemove();
-	auto& removeIndex = CParticleSystem::particleRemoveListIndex();
-	for (uint32 index : toRemove)
-		if (index < removeIndex.size())
-			removeIndex[index] = -1;
-	toRemove.clear();
-}
-
-void CPSLocated::doLODDegradation()
-{
-	// Stub: LOD degradation comes with the located's ageing code.
-}
 
 void CPSLocated::computeSpawns(uint32 firstInstanceIndex, bool includeEmitOnce)
 {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,22 @@ inline void buildRowZone(VX3D::CZone& zone, VXMISC::uint16 id, int gx, int leftI
 		border(2, rightId, 1);
 	}
 	zone.build(id, {pi}, borders, 0);
+}
+
+// The leaves of a compiled patch's tessellation.
+inline std::vector<const VX3D::CTessFace*> patchLeaves(const VX3D::CPatch& pa)
+{
+	std::vector<const VX3D::CTessFace*> leaves;
+	pa.appendTessellationLeaves(leaves);
+	return leaves;
+}
+
+inline int deepestLeafLevel(const VX3D::CPatch& pa)
+{
+	int level = -1;
+	for (const VX3D::CTessFace* f : patchLeaves(pa))
+		level = std::max(level, int(f->Level));
+	return level;
 }
 
 // Gives back the module-wide values a landscape writes, and empties the stub log around the test.

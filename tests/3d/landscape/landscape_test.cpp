@@ -119,11 +119,18 @@ TEST_F(Landscape, ParametersAreBoundedAndOnlyAChangeReachesTheZones)
 	Land.setTileMaxSubdivision(5);
 	EXPECT_EQ(asserts.count(), 1u);
 	EXPECT_EQ(Land.getTileMaxSubdivision(), 0u);
+	// With threshold 0 every face goes down to the deepest level; a smaller subdivision merges
+	// what lies below tile level at once.
 	Land.setTileMaxSubdivision(0);
-	EXPECT_EQ(stubCount("CPatch::forceMergeAtTileLevel"), 0u);
 	Land.setTileMaxSubdivision(3);
 	EXPECT_EQ(Land.getTileMaxSubdivision(), 3u);
-	EXPECT_EQ(stubCount("CPatch::forceMergeAtTileLevel"), 2u);
+	Land.refine(CVector(5, 5, 0));
+	const CPatch& pa = *zone->getPatch(0);
+	EXPECT_EQ(VXTEST::deepestLeafLevel(pa), pa.TileLimitLevel + 3);
+	Land.setTileMaxSubdivision(0);
+	EXPECT_EQ(VXTEST::deepestLeafLevel(pa), pa.TileLimitLevel);
+	EXPECT_EQ(VXTEST::patchLeaves(pa).size(), 8u);
+	EXPECT_EQ(pa.NumRenderableFaces, 8);
 }
 
 TEST_F(Landscape, TheLockNestsAndAForcedUnlockEndsIt)
@@ -153,8 +160,8 @@ TEST_F(Landscape, TheLockNestsAndAForcedUnlockEndsIt)
 	Land.averageTesselationVertices();
 	Land.rebuildAllTileUvs();
 	EXPECT_EQ(Land.getLockCount(), 0u);
-	EXPECT_EQ(stubCount("CPatch::refineAll"), 1u);
-	EXPECT_EQ(stubCount("CPatch::averageTesselationVertices"), 1u);
+	// Within the tile-near distance refine-all goes down to tile level: two faces a tile.
+	EXPECT_EQ(VXTEST::patchLeaves(*Land.getZone(1)->getPatch(0)).size(), 8u);
 	EXPECT_EQ(stubCount("CPatch::recreateTileUvs"), 1u);
 }
 
@@ -193,59 +200,41 @@ TEST_F(Landscape, TheDriverSetsTheCapabilityFlagsOnce)
 	EXPECT_EQ(Land.getDriver(), nullptr);
 }
 
-TEST_F(Landscape, ARefineAfterAThresholdChangeTestsBothListsWhole)
+TEST_F(Landscape, ARefineTestsTheFacesDueAndAllOfThemAfterAThresholdChange)
 {
-	std::vector<CTessFace*> faces;
-	for (int i = 0; i < 6; ++i)
-	{
-		faces.push_back(Land.allocTessFace());
-		faces.back()->unlinkSelf();
-	}
-	const auto fileFaces = [&]
-	{
-		for (int i = 0; i < 3; ++i)
-			Land.getSplitTestList().insert(0, 1.f, faces[size_t(i)]);
-		for (int i = 3; i < 6; ++i)
-			Land.getMergeTestList().insert(0, 1.f, faces[size_t(i)]);
-	};
+	CZone* zone = addStrip(1, 1);
+	const CPatch& pa = *zone->getPatch(0);
+	const auto testedAt = [&](uint32 date)
+	{ return pa.Son0->ErrorMetricStamp == sint32(date) && pa.Son1->ErrorMetricStamp == sint32(date); };
 	// A fresh landscape tests every face at its first refine.
-	fileFaces();
-	Land.refine(CVector());
-	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 3u);
-	EXPECT_EQ(stubCount("CTessFace::updateRefineMerge"), 3u);
-	// Merges first.
-	EXPECT_EQ(stubsStartingWith("CTessFace::")[0], "CTessFace::updateRefineMerge");
-
-	// Filed 16 steps away, a move of 15 steps leaves them waiting.
-	landscapeStubLog().clear();
-	fileFaces();
-	Land.refine(CVector(0.9375f, 0, 0));
-	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 0u);
-	EXPECT_EQ(Land.getSplitTestList().countInBucket(0, 1), 3u);
-
-	Land.setThreshold(0.5f);
-	Land.refine(CVector(0.9375f, 0, 0));
-	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 3u);
-	EXPECT_EQ(stubCount("CTessFace::updateRefineMerge"), 3u);
-
-	// Faces made during a refine are split-tested in it; a refine switched off tests nothing.
-	landscapeStubLog().clear();
-	CTessFace* fresh = Land.allocTessFace();
-	EXPECT_FALSE(Land.getNewLeaves().isAlone());
-	Land.setRefineEnabled(false);
-	Land.refine(CVector());
-	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 0u);
-	Land.setRefineEnabled(true);
+	const CVector far(5000, 5, 0);
+	Land.refine(far);
 	const uint32 date = CLandscapeGlobals::RefineDate;
-	Land.refine(CVector());
-	EXPECT_EQ(stubCount("CTessFace::updateRefineSplit"), 1u);
-	EXPECT_TRUE(Land.getNewLeaves().isAlone());
-	EXPECT_EQ(CLandscapeGlobals::RefineDate, date + 1);
-	EXPECT_EQ(CLandscapeGlobals::SplitPassCount, 1u);
+	EXPECT_TRUE(testedAt(date));
+	EXPECT_TRUE(pa.Son0->isLeaf() && pa.Son1->isLeaf());
 
-	faces.push_back(fresh);
-	for (CTessFace* f : faces)
-		Land.freeTessFace(f);
+	// A small move leaves the roots waiting; a threshold change tests them again.
+	Land.refine(far + CVector(0.5f, 0, 0));
+	EXPECT_EQ(CLandscapeGlobals::RefineDate, date + 1);
+	EXPECT_TRUE(testedAt(date));
+	Land.setThreshold(0.002f);
+	Land.refine(far + CVector(0.5f, 0, 0));
+	EXPECT_TRUE(testedAt(date + 2));
+
+	// A refine switched off tests nothing.
+	Land.setThreshold(0.001f);
+	Land.setRefineEnabled(false);
+	Land.refine(CVector(5, 5, 0));
+	EXPECT_TRUE(testedAt(date + 2));
+	EXPECT_TRUE(pa.Son0->isLeaf());
+
+	// Faces made during a refine are split-tested in it: down to tile level in one refine, one
+	// pass per level and one to find the tile-level leaves done.
+	Land.setRefineEnabled(true);
+	Land.refine(CVector(5, 5, 0));
+	EXPECT_EQ(VXTEST::patchLeaves(pa).size(), 8u);
+	EXPECT_EQ(CLandscapeGlobals::SplitPassCount, 3u);
+	EXPECT_TRUE(Land.getNewLeaves().isAlone());
 }
 
 TEST_F(Landscape, ZonesAreAddedOnceAndRemovedWithTheirGridEntries)
@@ -474,18 +463,19 @@ TEST_F(Landscape, PatchEditsReachTheTessellation)
 	EXPECT_EQ(zone->getPatchTexture(1)[2].Tile[0], 77);
 	EXPECT_EQ(stubCount("CPatch::recreateTileUvs"), 2u);
 
+	zone->getPatch(1)->BaseVertices[0]->Pos = CVector(99, 99, 99);
 	zone->refreshTesselationGeometry(1);
 	EXPECT_TRUE(Land.mustRefillVB());
-	EXPECT_EQ(stubCount("CPatch::refreshTesselationGeometry"), 1u);
+	EXPECT_EQ(zone->getPatch(1)->BaseVertices[0]->Pos, zone->getPatch(1)->computeVertex(0, 0));
 
 	// An excluded patch is left out of refine-all; an index at the count changes nothing.
 	Land.excludePatchFromFullRefine(1, 0, true);
 	Land.excludePatchFromFullRefine(1, 2, true);
 	Land.excludePatchFromFullRefine(3, 0, true);
 	EXPECT_EQ(asserts.count(), 3u);
-	landscapeStubLog().clear();
-	Land.refineAllZones(CVector());
-	EXPECT_EQ(stubCount("CPatch::refineAll"), 1u);
+	Land.refineAllZones(CVector(5, 5, 0));
+	EXPECT_EQ(VXTEST::patchLeaves(*zone->getPatch(0)).size(), 2u);
+	EXPECT_EQ(VXTEST::patchLeaves(*zone->getPatch(1)).size(), 8u);
 	EXPECT_TRUE(zone->getPatch(0)->ExcludeFromRefineAll);
 
 	// Vegetable states paint the colours; tile flags copy between patches of one size.

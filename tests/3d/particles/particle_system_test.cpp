@@ -404,15 +404,15 @@ TEST_F(PSSystemTest, DurationFollowsEmissions)
 	auto* em = new CRecordingEmitter;
 	source->bind(em);
 	em->setEmittedType(target);
-	em->setMaxEmissionCountValue(5);
-	em->setPeriodValue(0.2f);
-	em->setEmitDelayValue(1.f);
+	em->setMaxEmissionCount(5);
+	em->setPeriod(0.2f);
+	em->setEmissionDelay(1.f);
 	source->newElement();
 	EXPECT_FLOAT_EQ(ps.estimateDuration(), 4.f);
 	EXPECT_FLOAT_EQ(ps.getDestroyDelay(), 4.f);
 	// A change of the process list asks for a new estimate.
 	ps.attach(new CPSLocated);
-	em->setEmitDelayValue(3.f);
+	em->setEmissionDelay(3.f);
 	EXPECT_FLOAT_EQ(ps.getDestroyDelay(), 6.f);
 }
 

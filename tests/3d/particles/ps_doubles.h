@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -145,6 +146,11 @@ public:
 				_EmittedType->postNewElement(_Owner->getPos()[k], CVector(0, 0, 0), *_Owner, k, PSSystemMatrix, 0.f);
 	}
 	void singleEmit(uint32 index, uint32 quantity) override { SingleEmits.push_back({index, quantity}); }
+	void emit(const CVector& srcPos, uint32, CVector& pos, CVector& speed) override
+	{
+		pos = srcPos;
+		speed = CVector(0, 0, 0);
+	}
 	uint32 Count = 0;
 	std::vector<std::pair<uint32, uint32>> SingleEmits;
 };
@@ -161,12 +167,102 @@ public:
 };
 typedef CRecording<CForceBase> CRecordingForce;
 
-// A zone that records which targets it was asked about.
+// A zone that reports the collisions it is given, for the particles from the first index asked.
 class CScriptedZone : public CPSZone
 {
 public:
+	struct CHit
+	{
+		uint32 Index;
+		float Dist;
+		CVector NewPos, NewSpeed;
+	};
 	std::string getClassName() override { return "CScriptedZone"; }
-	void computeCollisions(CPSLocated&, uint32, const CVector*, const CVector*) override {}
+	void computeCollisions(CPSLocated&, uint32 first, const CVector* before, const CVector* after) override
+	{
+		Calls.push_back(first);
+		LastBefore = before;
+		LastAfter = after;
+		for (const CHit& hit : Hits)
+			if (hit.Index >= first)
+			{
+				CPSCollisionRecord rec;
+				rec.Dist = hit.Dist;
+				rec.NewPos = hit.NewPos;
+				rec.NewSpeed = hit.NewSpeed;
+				rec.CollisionZone = this;
+				CPSLocated::collisionUpdate(rec, hit.Index);
+			}
+	}
+	std::vector<CHit> Hits;
+	std::vector<uint32> Calls;
+	const CVector* LastBefore = nullptr;
+	const CVector* LastAfter = nullptr;
+};
+
+// An integrable force that records its integration calls and adds Offset to each position.
+class CIntegrableForce : public CForceBase
+{
+public:
+	std::string getClassName() override { return "CIntegrableForce"; }
+	bool isIntegrable() const override { return true; }
+	void integrate(float date, CPSLocated*, uint32 start, uint32 count, CVector* destPos, CVector*, bool accumulate,
+	               uint32, uint32) const override
+	{
+		Calls.push_back("integrate " + std::to_string(date) + " " + std::to_string(start) + " " + std::to_string(count) +
+		                (accumulate ? " +" : ""));
+		for (uint32 k = 0; k < count; ++k)
+			destPos[k] = accumulate ? destPos[k] + Offset : Offset;
+	}
+	void integrateSingle(float startDate, float deltaT, uint32 numStep, const CPSLocated*, uint32 index,
+	                     CVector* destPos, bool accumulate, uint32) const override
+	{
+		Calls.push_back("single " + std::to_string(startDate) + " " + std::to_string(deltaT) + " " +
+		                std::to_string(numStep) + " " + std::to_string(index) + (accumulate ? " +" : ""));
+		for (uint32 k = 0; k < numStep; ++k)
+			destPos[k] = accumulate ? destPos[k] + Offset : Offset;
+	}
+	CVector Offset = CVector(0, 0, 0);
+	mutable std::vector<std::string> Calls;
+};
+
+// An emitter that fires every particle from its source at Speed.
+class CFixedEmitter : public CPSEmitter
+{
+public:
+	std::string getClassName() override { return "CFixedEmitter"; }
+	void emit(const CVector& srcPos, uint32, CVector& pos, CVector& speed) override
+	{
+		++Emits;
+		pos = srcPos;
+		speed = Speed;
+	}
+	CVector Speed = CVector(0, 0, 0);
+	uint32 Emits = 0;
+};
+
+// A scheme of per-particle values (the last one repeats), without memory.
+template <class T>
+class CTableScheme : public CPSAttribMaker<T>
+{
+public:
+	explicit CTableScheme(std::vector<T> values) : Values(std::move(values)) {}
+	std::string getClassName() override { return "CTableScheme"; }
+	void serial(VXMISC::IStream&) override {}
+	T at(uint32 index) const { return Values.empty() ? T() : Values[std::min<size_t>(index, Values.size() - 1)]; }
+	T get(CPSLocated*, uint32 index) override { return at(index); }
+	T get(const CPSEmitterState&) override { return at(0); }
+	void* make(CPSLocated*, uint32 start, void* tab, uint32 stride, uint32 count, bool, uint32, bool) const override
+	{
+		++Makes;
+		for (uint32 k = 0; k < count; ++k)
+			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k);
+		return tab;
+	}
+	T getMinValue() const override { return Values.empty() ? T() : *std::min_element(Values.begin(), Values.end()); }
+	T getMaxValue() const override { return Values.empty() ? T() : *std::max_element(Values.begin(), Values.end()); }
+	std::vector<T> Values;
+	mutable uint32 Makes = 0;
 };
 
 // A float scheme of one value, without memory.
@@ -237,6 +333,32 @@ protected:
 		for (auto& b : CParticleSystem::spawnBuffers())
 			b->Buffer.clear();
 		CPSEmitter::SuppressEmitOnDeath = false;
+		CParticleSystem::InsideRemoveLoop = false;
+		auto& listed = CParticleSystem::particleRemoveListIndex();
+		std::fill(listed.begin(), listed.end(), -1);
+		CPSLocated::resetCollisions(0);
+	}
+	// Enters the simulation loop of ps for a step of dt: the step's values and a spawn buffer per
+	// process, as the system's step sets them.
+	void enterSimLoop(CParticleSystem& ps, float dt)
+	{
+		CParticleSystem::InsideSimLoop = true;
+		CParticleSystem::StepEllapsedTime = CParticleSystem::RealEllapsedTime = dt;
+		CParticleSystem::RealToStepTimeRatio = 1.f;
+		auto& buffers = CParticleSystem::spawnBuffers();
+		while (buffers.size() < ps.getNbProcess())
+			buffers.push_back(new CPSSpawnBuffer);
+		for (uint32 k = 0; k < ps.getNbProcess(); ++k)
+			if (ps.getProcess(k)->isLocated())
+				buffers[k]->MaxNumSpawns = static_cast<CPSLocated*>(ps.getProcess(k))->getMaxSize();
+		auto& listed = CParticleSystem::particleRemoveListIndex();
+		if (listed.size() < 65536)
+			listed.resize(65536, -1);
+	}
+	// The requests queued for loc.
+	static std::vector<CPSSpawnRequest>& queued(const CPSLocated& loc)
+	{
+		return CParticleSystem::spawnBuffers()[loc.getIndex()]->Buffer;
 	}
 	// The warnings logged, in order.
 	std::vector<std::string> warnings() const

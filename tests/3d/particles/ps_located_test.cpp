@@ -302,7 +302,7 @@ TEST_F(PSLocatedTest, OnceEmittersEmitForParticlesMadeOutsideTheStep)
 {
 	CPSLocated* loc = makeLocated(4, 0);
 	auto* once = new CRecordingEmitter;
-	once->setEmissionTypeValue(CPSEmitter::once);
+	once->setEmissionType(CPSEmitter::once);
 	auto* regular = new CRecordingEmitter;
 	loc->bind(once);
 	loc->bind(regular);
