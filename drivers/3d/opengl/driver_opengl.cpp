@@ -30,17 +30,11 @@ EGLDisplay eglDisplayOf(void* d)
 	return static_cast<EGLDisplay>(d);
 }
 
-// The X server's display (window surfaces can be made on it), or the surfaceless platform (no
-// display server at all), then the default display.
-EGLDisplay openDisplay(bool onX)
+// The surfaceless platform first (no display server at all), then the default display.
+EGLDisplay openDisplay()
 {
 	auto getPlatformDisplay =
 	    reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-	if (onX)
-	{
-		void* x = glSharedXDisplay();
-		return getPlatformDisplay && x ? getPlatformDisplay(EGL_PLATFORM_X11_KHR, x, nullptr) : EGL_NO_DISPLAY;
-	}
 	EGLDisplay display = EGL_NO_DISPLAY;
 	if (getPlatformDisplay)
 		display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -186,12 +180,7 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 		return true;
 	if (!CDriverNull::init(windowIcon, exitFunc))
 		return false;
-	return createContext(false);
-}
-
-bool CDriverGL::createContext(bool onX)
-{
-	EGLDisplay display = openDisplay(onX);
+	EGLDisplay display = openDisplay();
 	EGLint major = 0, minor = 0;
 	if (display == EGL_NO_DISPLAY || !eglInitialize(display, &major, &minor))
 	{
@@ -199,7 +188,6 @@ bool CDriverGL::createContext(bool onX)
 		return false;
 	}
 	_Display = display;
-	_OnX = onX;
 	if (!eglBindAPI(EGL_OPENGL_API))
 	{
 		vxwarning("OpenGL driver: EGL does not offer desktop OpenGL (error 0x%x)", unsigned(eglGetError()));
@@ -209,15 +197,7 @@ bool CDriverGL::createContext(bool onX)
 	const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
 	EGLConfig config = nullptr;
 	EGLint count = 0;
-	// On an X server, a config that window surfaces take too.
-	const EGLint windowAttribs[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-	                                EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-	                                EGL_BLUE_SIZE,    8,              EGL_NONE};
-	_WindowConfig = nullptr;
-	if (_OnX && eglChooseConfig(display, windowAttribs, &config, 1, &count) && count > 0)
-		_WindowConfig = config;
-	else
-		eglChooseConfig(display, configAttribs, &config, 1, &count);
+	eglChooseConfig(display, configAttribs, &config, 1, &count);
 	const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
 	                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
 	EGLContext context = eglCreateContext(display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT,
@@ -369,7 +349,7 @@ void CDriverGL::destroyContext()
 	registerWindow(false);
 	if (_Context)
 	{
-		closeWindowSurface();
+		closeXWindow();
 		endRenderTarget();
 		_RenderTarget = nullptr;
 		deleteFrameBuffer();
@@ -408,8 +388,6 @@ void CDriverGL::destroyContext()
 	}
 	// The display stays initialised: EGL shares it with every driver of the process.
 	_Display = nullptr;
-	_OnX = false;
-	_WindowConfig = nullptr;
 	_Renderer.clear();
 	_S3TC = false;
 }
@@ -434,8 +412,7 @@ bool CDriverGL::activate()
 		vxwarning("OpenGL driver: activate before init");
 		return false;
 	}
-	EGLSurface surface = _WindowSurface ? static_cast<EGLSurface>(_WindowSurface) : EGL_NO_SURFACE;
-	if (!eglMakeCurrent(eglDisplayOf(_Display), surface, surface, static_cast<EGLContext>(_Context)))
+	if (!eglMakeCurrent(eglDisplayOf(_Display), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_Context)))
 		return false;
 	return CDriverNull::activate();
 }
@@ -503,35 +480,12 @@ bool CDriverGL::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bo
 	dropFrameCopy();
 	if (wnd)
 	{
-		// A window surface needs a context on the X server's display.
-		if (!sized.OffScreen && !_OnX && glSharedXDisplay())
-			moveToX();
 		registerWindow(true);
 		// Without an X server the frame stays off-screen, the window's size.
 		if (!sized.OffScreen)
-			openWindowSurface(sized.Width, sized.Height, IsWindowVisible(reinterpret_cast<HWND>(wnd)));
+			openXWindow(sized.Width, sized.Height, IsWindowVisible(reinterpret_cast<HWND>(wnd)));
 		_Emitter.BeforeEmit = [this] { pumpWindow(); };
 	}
-	return ok;
-}
-
-bool CDriverGL::moveToX()
-{
-	// What was made on the headless context goes with it (nothing is, before a display is set).
-	if (!_Textures.empty() || !_VertexBuffers.empty() || !_IndexBuffers.empty())
-		vxwarning("OpenGL driver: resources made before the display window are made again");
-	CCaps caps = Caps;
-	CDisplayMode mode = _Mode;
-	destroyContext();
-	bool ok = createContext(true);
-	if (!ok)
-	{
-		vxwarning("OpenGL driver: no context on the X server's display; rendering off-screen");
-		createContext(false);
-	}
-	Caps = caps;
-	if (_Context)
-		makeFrameBuffer(mode.Width, mode.Height);
 	return ok;
 }
 

@@ -168,18 +168,14 @@ private:
 	const CGLProgram* programOf(const CGLProgramKey& key, const CGLVertexProgramCode* vp = nullptr);
 	CGLProgramKey makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const;
 	void destroyContext();
-	// A context current on EGL's display of the X server (window surfaces) or the headless one.
-	bool createContext(bool onX);
-	// The context remade on the X server's display; false (headless again) when it cannot be.
-	bool moveToX();
 	// The display window: a model window of the driver's own when none is given (and the mode is
 	// not off-screen), the mode sized to its client area.
 	bool attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show);
 	void detachWindow();
 	void registerWindow(bool add);
-	// An X11 window and its EGL surface, current from then on; false when there is no X server.
-	bool openWindowSurface(uint32 width, uint32 height, bool show);
-	void closeWindowSurface();
+	// An X11 window the frame is shown in; false when there is no X server.
+	bool openXWindow(uint32 width, uint32 height, bool show);
+	void closeXWindow();
 	bool presentWindow();
 	void followWindow();
 	// A new frame size (the window's), the X11 window following.
@@ -223,12 +219,9 @@ private:
 
 	void* _Display = nullptr;
 	void* _Context = nullptr;
-	// The display is the X server's (window surfaces can be made), and the config for them.
-	bool _OnX = false;
-	void* _WindowConfig = nullptr;
-	void* _WindowSurface = nullptr;
+	// The X11 window of the display and what draws into it.
 	unsigned long _XWindow = 0;
-	unsigned long _XColormap = 0;
+	void* _XGC = nullptr;
 	uint32 _XWidth = 0;
 	uint32 _XHeight = 0;
 	bool _XShown = false;

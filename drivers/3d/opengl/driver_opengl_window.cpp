@@ -1,17 +1,17 @@
 // The OpenGL driver's display window: a window of the window model (the caller's, or one of the
-// driver's own), an X11 window over its client area with an EGL window surface when an X server
-// is there, the X11 input posted to the model window as its messages, and the messages made into
-// the engine's events by the driver's window procedure.
+// driver's own), an X11 window over its client area when an X server is there (the frame, drawn
+// off-screen, is put into it at each swap), the X11 input posted to the model window as its
+// messages, and the messages made into the engine's events by the driver's window procedure.
 #include "driver_opengl.h"
 
 #define GL_GLEXT_PROTOTYPES 1
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <mutex>
 
@@ -144,7 +144,7 @@ std::atomic<::Display*> OpenedX{nullptr};
 
 void* glSharedXDisplay()
 {
-	// One connection for the process, opened at the first need (EGL keeps the display made of it).
+	// One connection for the process, opened at the first need and kept.
 	static ::Display* display = [] {
 		const char* name = std::getenv("DISPLAY");
 		if (!name || !*name)
@@ -211,81 +211,51 @@ bool CDriverGL::attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show)
 	return true;
 }
 
-bool CDriverGL::openWindowSurface(uint32 width, uint32 height, bool show)
+bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
 {
 	::Display* x = xDisplayOf(glSharedXDisplay());
-	EGLDisplay display = static_cast<EGLDisplay>(_Display);
-	if (!x || !_OnX || !_WindowConfig)
+	if (!x)
 		return false;
-	EGLint visualId = 0;
-	eglGetConfigAttrib(display, static_cast<EGLConfig>(_WindowConfig), EGL_NATIVE_VISUAL_ID, &visualId);
-	XVisualInfo pattern{};
-	pattern.visualid = VisualID(visualId);
-	int count = 0;
-	XVisualInfo* visual = XGetVisualInfo(x, VisualIDMask, &pattern, &count);
-	if (!visual)
+	const int screen = DefaultScreen(x);
+	if (DefaultDepth(x, screen) < 24)
 	{
-		vxwarning("OpenGL driver: the X server has no visual for the display");
+		vxwarning("OpenGL driver: the X server's screen has %d bits a pixel; rendering off-screen",
+		          DefaultDepth(x, screen));
 		return false;
 	}
-	::Window root = DefaultRootWindow(x);
 	XSetWindowAttributes attributes{};
-	_XColormap = XCreateColormap(x, root, visual->visual, AllocNone);
-	attributes.colormap = _XColormap;
 	attributes.event_mask = InputMask;
-	attributes.border_pixel = 0;
-	_XWindow = XCreateWindow(x, root, 0, 0, width, height, 0, visual->depth, InputOutput, visual->visual,
-	                         CWColormap | CWEventMask | CWBorderPixel, &attributes);
-	XFree(visual);
+	attributes.background_pixel = BlackPixel(x, screen);
+	_XWindow = XCreateWindow(x, RootWindow(x, screen), 0, 0, width, height, 0, CopyFromParent, InputOutput,
+	                         CopyFromParent, CWEventMask | CWBackPixel, &attributes);
 	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(x, _XWindow, &close, 1);
+	_XGC = XCreateGC(x, _XWindow, 0, nullptr);
 	_XWidth = width;
 	_XHeight = height;
 	if (show)
 		XMapWindow(x, _XWindow);
 	_XShown = show;
-	EGLNativeWindowType native = static_cast<EGLNativeWindowType>(_XWindow);
-	EGLSurface surface = eglCreateWindowSurface(display, static_cast<EGLConfig>(_WindowConfig), native, nullptr);
-	if (surface == EGL_NO_SURFACE ||
-	    !eglMakeCurrent(display, surface, surface, static_cast<EGLContext>(_Context)))
-	{
-		vxwarning("OpenGL driver: no EGL surface on the X11 window (error 0x%x); rendering off-screen",
-		          unsigned(eglGetError()));
-		if (surface != EGL_NO_SURFACE)
-			eglDestroySurface(display, surface);
-		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_Context));
-		closeWindowSurface();
-		return false;
-	}
-	_WindowSurface = surface;
 	XFlush(x);
 	return true;
 }
 
-void CDriverGL::closeWindowSurface()
+void CDriverGL::closeXWindow()
 {
 	::Display* x = OpenedX.load();
-	EGLDisplay display = static_cast<EGLDisplay>(_Display);
-	if (_WindowSurface)
-	{
-		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_Context));
-		eglDestroySurface(display, static_cast<EGLSurface>(_WindowSurface));
-		_WindowSurface = nullptr;
-	}
 	if (x && _XWindow)
 	{
+		XFreeGC(x, static_cast<GC>(_XGC));
 		XDestroyWindow(x, _XWindow);
-		XFreeColormap(x, _XColormap);
 		XFlush(x);
 	}
 	_XWindow = 0;
-	_XColormap = 0;
+	_XGC = nullptr;
 }
 
 void CDriverGL::detachWindow()
 {
-	if (_Context)
-		closeWindowSurface();
+	closeXWindow();
 	registerWindow(false);
 	if (_OwnWindow && IsWindow(modelOf(_Window)))
 		DestroyWindow(modelOf(_Window));
@@ -294,16 +264,39 @@ void CDriverGL::detachWindow()
 
 bool CDriverGL::presentWindow()
 {
-	if (!_WindowSurface || !_Fbo)
+	::Display* x = OpenedX.load();
+	if (!x || !_XWindow || !_Fbo || !_XShown)
 		return true;
-	const GLint w = GLint(_Mode.Width), h = GLint(_Mode.Height);
-	glBindFramebuffer(GL_READ_FRAMEBUFFER, _Fbo);
-	glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-	glDisable(GL_SCISSOR_TEST);
-	glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-	bool ok = eglSwapBuffers(static_cast<EGLDisplay>(_Display), static_cast<EGLSurface>(_WindowSurface));
-	glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo ? _TargetFbo : _Fbo);
-	return ok;
+	// The frame's pixels, rows from the top, into the X11 window (the X server's pixels are
+	// 32-bit words of 0xRRGGBB, in the client's byte order).
+	const uint32 w = _Mode.Width, h = _Mode.Height;
+	std::vector<uint8> rgba(size_t(w) * h * 4);
+	readRect(CIntRect(0, 0, w, h), rgba.data());
+	char* pixels = static_cast<char*>(std::malloc(rgba.size()));
+	if (!pixels)
+		return false;
+	for (size_t i = 0; i < size_t(w) * h; ++i)
+	{
+		const uint32 word = uint32(rgba[i * 4]) << 16 | uint32(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+		std::memcpy(pixels + i * 4, &word, 4);
+	}
+	const int screen = DefaultScreen(x);
+	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0, pixels, w,
+	                             h, 32, int(w * 4));
+	if (!image)
+	{
+		std::free(pixels);
+		return false;
+	}
+	const uint32 probe = 1;
+	uint8 first = 0;
+	std::memcpy(&first, &probe, 1);
+	image->byte_order = first ? LSBFirst : MSBFirst;
+	XPutImage(x, _XWindow, static_cast<GC>(_XGC), image, 0, 0, 0, 0, w, h);
+	// The image frees the pixels with it.
+	XDestroyImage(image);
+	XFlush(x);
+	return true;
 }
 
 void CDriverGL::resizeDisplay(uint32 width, uint32 height)
@@ -335,7 +328,7 @@ void CDriverGL::followWindow()
 	{
 		// The window is gone: the X11 window with it; the frame stays off-screen.
 		if (_XWindow)
-			closeWindowSurface();
+			closeXWindow();
 		registerWindow(false);
 		_Window = 0;
 		_OwnWindow = false;

@@ -33,9 +33,7 @@ using namespace VXMISC;
 // What the platform's GL libraries keep for the life of the process.
 extern "C" const char* __lsan_default_suppressions()
 {
-	// The X server connection of a driver module that was unloaded, and what hangs from it.
-	return "leak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libglapi\nleak:libGLX_mesa\n"
-	       "leak:libEGL\nleak:libX11\nleak:libxcb\n";
+	return "leak:libEGL_mesa\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libglapi\nleak:libGLX_mesa\n";
 }
 
 namespace

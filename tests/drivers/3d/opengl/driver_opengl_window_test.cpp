@@ -16,6 +16,7 @@
 #include "vyx/misc/event_server.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 using namespace VX3D;
@@ -197,7 +198,7 @@ TEST_F(OpenGLWindow, MakesAWindowOfItsOwnWhenGivenNone)
 	EXPECT_FALSE(IsWindow(own));
 }
 
-// Under an X server: an X11 window over the view shows the frame (read back as off-screen), its
+// Under an X server: an X11 window over the view shows the frame (read back as it is headless), its
 // key presses, size and closing come back as the window's messages and the engine's events.
 TEST_F(OpenGLWindow, ShowsTheFrameInAnX11WindowAndTakesItsInput)
 {
@@ -232,6 +233,13 @@ TEST_F(OpenGLWindow, ShowsTheFrameInAnX11WindowAndTakesItsInput)
 	XGetWindowAttributes(x, xw, &attributes);
 	EXPECT_EQ(attributes.width, 64);
 	EXPECT_EQ(attributes.height, 48);
+	// The swap put the frame into the X11 window: red in the middle, blue in a corner.
+	XSync(x, False);
+	XImage* image = XGetImage(x, xw, 0, 0, 64, 48, AllPlanes, ZPixmap);
+	ASSERT_NE(image, nullptr);
+	EXPECT_EQ(XGetPixel(image, 32, 30) & 0xFFFFFF, 0xFF0000u);
+	EXPECT_EQ(XGetPixel(image, 1, 1) & 0xFFFFFF, 0x0000FFu);
+	XDestroyImage(image);
 
 	// F3 pressed on the X11 window reaches the server as key 114.
 	XEvent press{};
