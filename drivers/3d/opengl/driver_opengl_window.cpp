@@ -319,6 +319,8 @@ void CDriverGL::resizeDisplay(uint32 width, uint32 height)
 	}
 }
 
+// The window model tells of no change yet (no observer of size, show and destroy, no hook in its
+// message calls): the window is read at each swap and each pump of the events instead.
 void CDriverGL::followWindow()
 {
 	if (!_Window)
