@@ -222,6 +222,12 @@ private:
 	// The X11 window of the display and what draws into it.
 	unsigned long _XWindow = 0;
 	void* _XGC = nullptr;
+	// Where the X11 window was put on the screen.
+	struct
+	{
+		long x = 0;
+		long y = 0;
+	} _XOrigin;
 	uint32 _XWidth = 0;
 	uint32 _XHeight = 0;
 	bool _XShown = false;

@@ -110,6 +110,21 @@ WPARAM mouseKeysOf(unsigned int state)
 	return keys;
 }
 
+// Where a model window sits on the screen: its place, and its parents' (a child's place is its
+// parent's coordinates).
+POINT screenOrigin(HWND hwnd)
+{
+	POINT at{0, 0};
+	for (int depth = 0; hwnd && depth < 64; ++depth, hwnd = GetParent(hwnd))
+	{
+		RECT r{};
+		GetWindowRect(hwnd, &r);
+		at.x += r.left;
+		at.y += r.top;
+	}
+	return at;
+}
+
 intptr_t glWindowProc(vxWindow window, uint32 message, uintptr_t wParam, intptr_t lParam)
 {
 	CDriverGL* driver = nullptr;
@@ -226,8 +241,11 @@ bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
 	XSetWindowAttributes attributes{};
 	attributes.event_mask = InputMask;
 	attributes.background_pixel = BlackPixel(x, screen);
-	_XWindow = XCreateWindow(x, RootWindow(x, screen), 0, 0, width, height, 0, CopyFromParent, InputOutput,
-	                         CopyFromParent, CWEventMask | CWBackPixel, &attributes);
+	POINT origin = screenOrigin(modelOf(_Window));
+	_XOrigin.x = origin.x;
+	_XOrigin.y = origin.y;
+	_XWindow = XCreateWindow(x, RootWindow(x, screen), int(_XOrigin.x), int(_XOrigin.y), width, height, 0,
+	                         CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
 	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
 	XSetWMProtocols(x, _XWindow, &close, 1);
 	_XGC = XCreateGC(x, _XWindow, 0, nullptr);
@@ -341,6 +359,13 @@ void CDriverGL::followWindow()
 	resizeDisplay(uint32(std::max<LONG>(client.right - client.left, 0)),
 	              uint32(std::max<LONG>(client.bottom - client.top, 0)));
 	::Display* x = OpenedX.load();
+	POINT at = screenOrigin(model);
+	if (x && _XWindow && (at.x != _XOrigin.x || at.y != _XOrigin.y))
+	{
+		_XOrigin.x = at.x;
+		_XOrigin.y = at.y;
+		XMoveWindow(x, _XWindow, int(at.x), int(at.y));
+	}
 	bool visible = IsWindowVisible(model);
 	if (x && _XWindow && visible != _XShown)
 	{

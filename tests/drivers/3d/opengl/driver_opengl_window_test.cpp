@@ -255,12 +255,14 @@ TEST_F(OpenGLWindow, ShowsTheFrameInAnX11WindowAndTakesItsInput)
 	EXPECT_TRUE(Events.has(KeyDownEventId, 114));
 
 	// The view resized: the X11 window and the window size follow.
-	MoveWindow(hwnd, 10, 10, 80, 40, TRUE);
+	MoveWindow(hwnd, 10, 12, 80, 40, TRUE);
 	Server.pump();
 	XSync(x, False);
 	XGetWindowAttributes(x, xw, &attributes);
 	EXPECT_EQ(attributes.width, 80);
 	EXPECT_EQ(attributes.height, 40);
+	EXPECT_EQ(attributes.x, 10);
+	EXPECT_EQ(attributes.y, 12);
 	uint32 w = 0, h = 0;
 	Driver->getWindowSize(w, h);
 	EXPECT_EQ(w, 80u);
