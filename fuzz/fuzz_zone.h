@@ -72,7 +72,7 @@ inline std::deque<VX3D::CZone> makeFuzzZones()
 		if (numPatchs == 2)
 		{
 			std::vector<VX3D::CPointLightNamed> named(3);
-			named[0].AnimatedLight = "flicker";
+			named[0].AnimatedLightName = "flicker";
 			named[1].LightGroup = 2;
 			named[2].setType(VX3D::CPointLight::SpotLight);
 			std::vector<uint32> remap;

@@ -45,7 +45,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 	portals[0].setPolygon({CVector(0.f, 0.f, 0.f), CVector(0.f, 0.f, 1.f), CVector(1.f, 0.f, 1.f)});
 	portals[0].setName("door");
 	std::vector<CPointLightNamed> lights(1);
-	lights[0].AnimatedLight = "torch";
+	lights[0].AnimatedLightName = "torch";
 	CSurfaceLightGrid grid;
 	grid.Width = 2;
 	grid.Height = 2;

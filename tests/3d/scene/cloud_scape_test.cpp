@@ -81,7 +81,7 @@ TEST_F(CloudScapeTest, DefaultInitShowsTwentyFiveCloudsInTheSky)
 		{
 			EXPECT_EQ(c._AmbientColor, CRGBA(120, 140, 160, 255));
 			EXPECT_EQ(c._DiffuseColor, CRGBA(255, 255, 255, 255));
-			EXPECT_GT(c.NumGenBills, 0u) << i;
+			EXPECT_NE(c._TexBill, nullptr) << i;
 		}
 	}
 	// Every cloud's two billboards, the inactive ones' empty.
@@ -267,20 +267,13 @@ TEST_F(CloudScapeTest, ADriverResetRebuildsTheBillboardsOfActiveClouds)
 		EXPECT_FALSE(lost(i)) << i;
 	}
 	drv.loseDevice();
-	uint32 before[25];
 	for (uint i = 0; i < 25; ++i)
-	{
 		EXPECT_TRUE(lost(i)) << i;
-		before[i] = scape.getCloud(i).NumGenBills;
-	}
 	EXPECT_EQ(scape.getCloud(30)._TexBill, nullptr); // never shown: nothing to rebuild
 
 	scape.anim(0.04, nullptr);
 	EXPECT_EQ(scape.getResetCounter(), drv.getResetCounter());
 	for (uint i = 0; i < 25; ++i)
-	{
 		EXPECT_FALSE(lost(i)) << i;
-		EXPECT_GE(scape.getCloud(i).NumGenBills, before[i] + 2) << i;
-	}
 	EXPECT_TRUE(drv.release());
 }
