@@ -300,7 +300,7 @@ void CCloud::clearBillboards(CCamera*)
 	_Driver->setRenderTarget(nullptr);
 
 	_BillViewer = CVector(0.f, 0.f, 0.f);
-	_BillCenter = _OldBillCenter = _Pos + _Size / 2;
+	_BillCenter = _OldBillCenter = _Pos + _Size * 0.5f;
 }
 
 void CCloud::renderBillboard(CCamera*, uint32 billSize)
@@ -325,7 +325,7 @@ void CCloud::renderBillboard(CCamera*, uint32 billSize)
 
 	CVector I, J, K;
 	float left, right, up, down, near, far;
-	const CVector centre = _Pos + _Size / 2;
+	const CVector centre = _Pos + _Size * 0.5f;
 	computeBillboardFrame(CVector(0.f, 0.f, 0.f), centre, _Size, I, J, K, left, right, up, down, near, far);
 
 	// Cleared first.

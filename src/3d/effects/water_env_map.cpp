@@ -204,9 +204,8 @@ void CWaterEnvMap::update(double time, IDriver& driver)
 		return;
 	if (_FacesDone == 0)
 		_CycleStartTime = time;
-	// Unsigned sum: a tick that went backwards gives a huge count, capped like any other.
-	const uint64 wanted = uint64(_FacesDone) + due;
-	const uint32 last = uint32(std::min<uint64>(wanted, NumRenderedFaces));
+	// In 64 bits: a tick that went backwards gives a huge count, capped like any other.
+	const uint32 last = uint32(std::min<uint64>(uint64(_FacesDone) + due, NumRenderedFaces));
 	if (_CubeMap)
 		for (uint32 i = _FacesDone; i < last; ++i)
 		{
@@ -214,7 +213,7 @@ void CWaterEnvMap::update(double time, IDriver& driver)
 			render(i, _CycleStartTime);
 		}
 	_FacesDone = last;
-	if (_FacesDone == NumRenderedFaces && wanted > NumRenderedFaces)
+	if (_FacesDone == NumRenderedFaces && uint64(_FacesDone) + due > NumRenderedFaces)
 	{
 		if (_Projection2D)
 			project(driver);

@@ -148,10 +148,9 @@ TEST_F(WaterEnvMapTest, TheFlattenMeshLooksUpTheUpperHalf)
 			// Unit directions of the upper half: cube-space y is the world's z.
 			EXPECT_NEAR(v[3] * v[3] + v[4] * v[4] + v[5] * v[5], 1.f, 1e-5f);
 			EXPECT_GE(v[4], -1e-6f);
-			if (ring == CWaterEnvMap::FVBNumSections)
-				EXPECT_NEAR(std::max(std::fabs(v[0]), std::fabs(v[2])), 1.f, 1e-5f) << sector;
-			else
-				EXPECT_NEAR(std::hypot(v[0], v[2]), float(ring) / 9.f, 1e-5f);
+			const float radius = ring == CWaterEnvMap::FVBNumSections ? std::max(std::fabs(v[0]), std::fabs(v[2]))
+			                                                           : std::hypot(v[0], v[2]) * 9.f / float(std::max(ring, 1u));
+			EXPECT_NEAR(radius, ring == 0 ? 0.f : 1.f, 1e-5f) << ring << " " << sector;
 		}
 	// The centre looks straight up; the horizon ring at radius 1 looks along its direction.
 	float c[6], h[6];

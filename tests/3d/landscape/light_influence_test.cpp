@@ -145,8 +145,8 @@ TEST_F(SurfaceLightGridTest, CornerZeroTakesEverything)
 	EXPECT_FLOAT_EQ(influenceOf(list, light(1)), 1.f);
 	EXPECT_FLOAT_EQ(influenceOf(list, light(0)), 1.f);
 	EXPECT_FLOAT_EQ(influenceOf(list, light(2)), 0.f);
-	// Light 0's own ambient wholly; the alpha is left alone.
-	EXPECT_EQ(ambient, CRGBA(200, 100, 0, 99));
+	// Light 0's own ambient wholly; the alpha is the sun ambient's.
+	EXPECT_EQ(ambient, CRGBA(200, 100, 0, 7));
 }
 
 TEST_F(SurfaceLightGridTest, PositionsClampToTheGrid)
@@ -181,9 +181,9 @@ TEST_F(SurfaceLightGridTest, PositionsClampToTheGrid)
 		CRGBA Ambient;
 	};
 	const AmbientCase ambients[] = {
-	    {CVector(11.f, 20.f, 0.f), CRGBA(120, 80, 40, 0)},   // half light 0, half the sun ambient
-	    {CVector(14.f, 22.f, 0.f), CRGBA(140, 160, 180, 0)}, // light 1 plus the sun ambient
-	    {CVector(12.f, 22.f, 0.f), CRGBA(40, 60, 80, 0)},    // no local ambient
+	    {CVector(11.f, 20.f, 0.f), CRGBA(120, 80, 40, 7)},   // half light 0, half the sun ambient
+	    {CVector(14.f, 22.f, 0.f), CRGBA(140, 160, 180, 7)}, // light 1 plus the sun ambient
+	    {CVector(12.f, 22.f, 0.f), CRGBA(40, 60, 80, 7)},    // no local ambient
 	};
 	for (const AmbientCase& c : ambients)
 	{

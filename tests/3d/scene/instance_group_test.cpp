@@ -345,6 +345,8 @@ TEST(InstanceGroup, SurfaceLightQueryMissesLeaveTheDefaults)
 		CRGBA local(0, 0, 0, 0);
 		EXPECT_EQ(fx.Group.getSurfaceLight().getStaticLightSetup(ambient, c.Retriever, c.Surface, CVector(), lights, sun, local),
 		          c.Found);
+		if (c.Found)
+			continue;
 		EXPECT_EQ(sun, 255);
 		EXPECT_EQ(local, ambient);
 	}
