@@ -263,6 +263,8 @@ public:
 		// 0: RGBA, 1: BGRA.
 		uint32 VertexColorFormat = 0;
 		bool OcclusionQuery = true;
+		// Off: copyFrameBufferToTexture fails, as on a driver that cannot copy.
+		bool CopyFrameBuffer = true;
 	};
 
 	// Results of the start-up slots, for failure tests.
