@@ -105,7 +105,7 @@ void serialCheckedEnum(VXMISC::IStream& f, E& value, sint32 count, const char* w
 		f.serialEnum(value);
 		return;
 	}
-	sint32 v;
+	sint32 v = 0;
 	f.serial(v);
 	if (v < 0 || v >= count)
 		throw VXMISC::EInvalidDataStream(f, (std::string("particle system ") + what + " out of range").c_str());

@@ -96,7 +96,7 @@ void CPSEmitter::serial(VXMISC::IStream& f)
 	f.serial(_SpeedInheritanceFactor, _EmitInSpeedBasis);
 	if (f.isReading())
 	{
-		sint32 type;
+		sint32 type = 0;
 		f.serial(type);
 		if (type < 0 || type >= numEmissionType)
 			throw VXMISC::EInvalidDataStream(f, "particle emission type out of range");

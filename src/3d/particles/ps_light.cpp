@@ -116,7 +116,7 @@ void CPSLight::serial(VXMISC::IStream& f)
 		f.serial(_AttenEnd);
 	if (ver == 0)
 	{
-		uint32 dropped;
+		uint32 dropped = 0;
 		f.serial(dropped);
 	}
 	if (f.isReading())

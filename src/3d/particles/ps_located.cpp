@@ -136,7 +136,7 @@ void CPSLocated::serial(VXMISC::IStream& f)
 	}
 	if (ver < 7)
 	{
-		uint32 oldCount;
+		uint32 oldCount = 0;
 		f.serial(oldCount);
 	}
 	if (f.isReading())
@@ -144,10 +144,10 @@ void CPSLocated::serial(VXMISC::IStream& f)
 	f.serialStreamableCont(_DtorObserversVect);
 	if (ver < 7)
 	{
-		uint32 size;
+		uint32 size = 0;
 		f.serial(size);
 		vxassert(size == 0);
-		bool oldFlag;
+		bool oldFlag = false;
 		f.serial(oldFlag);
 	}
 	if (f.isReading())

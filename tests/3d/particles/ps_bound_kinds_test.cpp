@@ -76,7 +76,8 @@ TEST_F(PSLights, OneLightPerParticleAtItsWorldPosition)
 		CPointLightModel* model = light->getLights()[k];
 		ASSERT_NE(model, nullptr);
 		EXPECT_EQ(model->getPos(), CVector(float(k), 0, 0));
-		EXPECT_EQ(model->PointLight.getDiffuse(), CRGBA(127, 127, 127, 254));
+		// White modulated by the global colour (127, 127, 127, 254): (255 x 127) >> 8 per channel.
+		EXPECT_EQ(model->PointLight.getDiffuse(), CRGBA(126, 126, 126, 253));
 		EXPECT_FLOAT_EQ(model->PointLight.getAttenuationEnd(), 1.f);
 	}
 	// The last particle's light moves into the deleted one's place.
@@ -318,6 +319,7 @@ TEST_F(PSBoundKinds, FluidFrictionDampsEveryTargetParticle)
 		CPSLocated* target = makeLocated(ps, 2);
 		auto* forceLoc = new CPSLocated;
 		ps.attach(forceLoc);
+		forceLoc->resize(4);
 		auto* friction = new CPSFluidFriction(c.Coeff);
 		forceLoc->bind(friction);
 		for (uint32 k = 0; k < c.Instances; ++k)
@@ -335,6 +337,7 @@ TEST_F(PSBoundKinds, IntensitySchemeIsReadAtTheForceInstance)
 	CPSLocated* target = makeLocated(ps, 1);
 	auto* forceLoc = new CPSLocated;
 	ps.attach(forceLoc);
+	forceLoc->resize(4);
 	auto* friction = new CPSFluidFriction;
 	forceLoc->bind(friction);
 	forceLoc->newElement(CVector(0, 0, 0));

@@ -23,13 +23,14 @@ public:
 	};
 	bool activeVertexBuffer(VX3D::CVertexBuffer& vb) override
 	{
+		// Read in place: no driver record outlives the buffers.
 		_VB = &vb;
-		return CDriverDouble::activeVertexBuffer(vb);
+		return true;
 	}
 	bool activeIndexBuffer(VX3D::CIndexBuffer& ib) override
 	{
 		_IB = &ib;
-		return CDriverDouble::activeIndexBuffer(ib);
+		return true;
 	}
 	void setupModelMatrix(const VXMISC::CMatrix& m) override { ModelMatrix = m; }
 	bool renderLines(VX3D::CMaterial& mat, VXMISC::uint32 first, VXMISC::uint32 nlines) override

@@ -150,6 +150,8 @@ inline CParticleSystem* makeSampleSystem()
 // Hand-made records: the system is object 1, its located 2, an emitter 3.
 inline void writeSystemHead(CMemStream& s, uint32 version, sint32 nbProcesses)
 {
+	uint64 id = 1;
+	s.serial(id);
 	s.serialVersion(version);
 	if (version < 19)
 	{

@@ -219,7 +219,10 @@ TEST_F(PSServices, ProcessesOrderedByEmitterPrecedence)
 		link(e2, d);
 		link(e1, d);
 		link(x, y);
-		link(y, x);
+		// The editor refuses a loop: made with the emitter still unbound.
+		auto* back = new CFixedEmitter;
+		back->setEmittedType(x);
+		y->bind(back);
 		std::vector<uint32> order;
 		ps.getSortingByEmitterPrecedence(order);
 		EXPECT_EQ(order, (std::vector<uint32>{1, 2, 0}));
@@ -374,6 +377,7 @@ TEST_F(PSServices, SoundServerSwitchStopsAndRestartsEverySound)
 	auto* ps = new CParticleSystem;
 	auto* loc = new CPSLocated;
 	ps->attach(loc);
+	loc->resize(4);
 	auto* sound = new CPSSound;
 	loc->bind(sound);
 	loc->newElement(CVector(0, 0, 0));
