@@ -18,11 +18,7 @@ namespace
 const uint32 LightBatchSize = 512;
 } // namespace
 
-CPSLight::CPSLight()
-{
-	if (CParticleSystem::LoadNames)
-		_Name = "Light";
-}
+CPSLight::CPSLight() = default;
 
 CPSLight::~CPSLight()
 {
