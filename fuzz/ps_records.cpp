@@ -1,8 +1,16 @@
-// Per-particle table records of each element type: the first byte chooses the type, the rest is
-// the record; a table read is written back and read again.
+// Particle records: the first byte chooses a per-particle table of one element type or a whole
+// particle system (its locateds, emitters, lights, sounds and forces); the rest is the record.
+// What reads is written back and read again.
 #include "fuzz_target.h"
+#include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_attrib.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_isotropic_force.h"
+#include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_plane_basis.h"
+#include "vyx/3d/ps_sound.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/misc/sheet_id.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -41,14 +49,104 @@ void addSeed(CFuzzSeeds& seeds, uint8 selector, std::vector<T> elements, uint32 
 	seeds.add(s);
 }
 
+void setUp()
+{
+	static const bool done = [] {
+		registerSerial3d();
+		CSheetId::initWithoutSheet();
+		return true;
+	}();
+	(void)done;
+}
+
+CParticleSystem* readSystem(IStream& s)
+{
+	CParticleSystem* ps = nullptr;
+	try
+	{
+		s.serialPtr(ps);
+	}
+	catch (...)
+	{
+		delete ps;
+		throw;
+	}
+	return ps;
+}
+
+void readWholeSystem(const uint8_t* data, size_t size)
+{
+	setUp();
+	CMemStream s(true);
+	fillInput(s, data, size);
+	std::unique_ptr<CParticleSystem> ps(readSystem(s));
+	CMemStream out;
+	CParticleSystem* p = ps.get();
+	out.serialPtr(p);
+	CMemStream back(true);
+	back.fillFrom(out.buffer(), out.length());
+	std::unique_ptr<CParticleSystem> again(readSystem(back));
+	if (!again || again->getNbProcess() != ps->getNbProcess())
+		throw EStream("particle system changed in a round trip");
+}
+
+void addSystemSeed(CFuzzSeeds& seeds, CParticleSystem* ps)
+{
+	CMemStream s;
+	uint8 selector = 8;
+	s.serial(selector);
+	s.serialPtr(ps);
+	seeds.add(s);
+}
+
+// Two locateds: the first emits into the second with every emitter kind, lights it and brakes
+// it; the second sounds.
+CParticleSystem* sampleSystem(bool withEverything)
+{
+	auto* ps = new CParticleSystem;
+	ps->setDestroyCondition(CParticleSystem::noMoreParticles);
+	ps->bindGlobalValueToUserParam("fuzz.param", 2);
+	auto* a = new CPSLocated;
+	auto* b = new CPSLocated;
+	ps->attach(a);
+	ps->attach(b);
+	a->resize(3);
+	b->resize(4);
+	if (withEverything)
+	{
+		CPSEmitter* emitters[] = {new CPSEmitterOmni,  new CPSEmitterDirectionnal, new CPSRadialEmitter,
+		                          new CPSEmitterConic, new CPSEmitterRectangle,    new CPSSphericalEmitter};
+		for (CPSEmitter* em : emitters)
+		{
+			a->bind(em);
+			em->setEmittedType(b);
+		}
+		a->bind(new CPSLight);
+		auto* friction = new CPSFluidFriction(0.5f);
+		a->bind(friction);
+		friction->attachTarget(b);
+		auto* turbul = new CPSTurbul(2.f, 3);
+		b->bind(turbul);
+		turbul->attachTarget(b);
+		auto* sound = new CPSSound;
+		sound->setSoundName(CSheetId("fuzz.sound"));
+		b->bind(sound);
+	}
+	a->newElement(CVector(1, 2, 3), CVector(0, 0, 1));
+	a->newElement(CVector(4, 5, 6));
+	b->newElement(CVector(0, 0, 0));
+	return ps;
+}
+
 void read(const uint8_t* data, size_t size)
 {
 	if (size == 0)
 		return;
 	const uint8_t* body = data + 1;
 	const size_t bodySize = size - 1;
-	switch (data[0] % 8)
+	switch (data[0] % 9)
 	{
+		case 8: readWholeSystem(body, bodySize); break;
 		case 0: readTable<float>(body, bodySize); break;
 		case 1: readTable<CVector>(body, bodySize); break;
 		case 2: readTable<uint32>(body, bodySize); break;
@@ -56,7 +154,7 @@ void read(const uint8_t* data, size_t size)
 		case 4: readTable<CRGBA>(body, bodySize); break;
 		case 5: readTable<CPlaneBasis>(body, bodySize); break;
 		case 6: readTable<CRadiusPair>(body, bodySize); break;
-		default:
+		case 7:
 		{
 			CMemStream s(true);
 			fillInput(s, body, bodySize);
@@ -84,6 +182,13 @@ void writeSeeds(CFuzzSeeds& seeds)
 	s.serial(selector, ver, maxSize, count);
 	s.serial(elemVer, dist, a, b);
 	seeds.add(s);
+
+	setUp();
+	for (bool everything : {false, true})
+	{
+		std::unique_ptr<CParticleSystem> ps(sampleSystem(everything));
+		addSystemSeed(seeds, ps.get());
+	}
 }
 
 const CFuzzTarget target("ps_records", read, writeSeeds);

@@ -16,6 +16,11 @@
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/smart_ptr.h"
 
+namespace VXSOUND
+{
+class UAudioMixer;
+}
+
 namespace VX3D
 {
 
@@ -26,9 +31,13 @@ class CParticleSystemShape;
 class CParticleSystemModel;
 class CScene;
 class CPSEmitter;
+class CPSTargetLocatedBindable;
+class UPSSoundServer;
 
 class CParticleSystem : public VXMISC::CRefCount
 {
+	friend struct CPSReadGuardAccess;
+
 public:
 	enum TDestroyCondition
 	{
@@ -81,7 +90,8 @@ public:
 	CParticleSystem(const CParticleSystem&) = delete;
 	CParticleSystem& operator=(const CParticleSystem&) = delete;
 
-	// The system record belongs to the record code, not built yet: writing and reading refuse.
+	// Version 19. Stored through IStream::serialPtr, so that the owners named inside the process
+	// records resolve to this system.
 	void serial(VXMISC::IStream& f);
 
 	// Process list.
@@ -268,18 +278,67 @@ public:
 	CRGBA getGlobalColor() const { return _GlobalColor; }
 	CRGBA getGlobalColorLighted() const { return _GlobalColorLighted; }
 
-	// User parameters.
+	// User parameters, in [0, 1]; each may follow a named global value.
+	static const uint32 MaxPSUserParam = 4;
 	void setUserParam(uint32 userParamIndex, float value);
 	float getUserParam(uint32 userParamIndex) const;
+	// An empty name unbinds.
+	void bindGlobalValueToUserParam(const std::string& globalValueName, uint32 userParamIndex);
+	std::string getGlobalValueName(uint32 userParamIndex) const;
+	// Bit i set: user parameter i keeps its own value even when bound.
+	void setBypassGlobalUserParamMask(uint8 mask) { _BypassGlobalUserParam = mask; }
+	uint8 getBypassGlobalUserParamMask() const { return _BypassGlobalUserParam; }
+	void bypassGlobalUserParamValue(uint32 userParamIndex, bool byPass = true);
+	bool isGlobalUserParamValueBypassed(uint32 userParamIndex) const;
+	// The bound parameters take their global values (start of an animation pass).
+	void applyGlobalUserParams();
+
+	// Named global values, shared by every system for the life of the program.
+	static void setGlobalValue(const std::string& name, float value);
+	static float getGlobalValue(const std::string& name);
+	static void setGlobalVectorValue(const std::string& name, const CVector& value);
+	static CVector getGlobalVectorValue(const std::string& name);
+	// A handle on one global vector: its entry is never removed, so the handle stays valid.
+	class CGlobalVectorValueHandle
+	{
+	public:
+		const std::string& getName() const;
+		const CVector& get() const;
+		void set(const CVector& value);
+		bool isValid() const { return _Name != nullptr && _Value != nullptr; }
+
+	private:
+		friend class CParticleSystem;
+		const std::string* _Name = nullptr;
+		CVector* _Value = nullptr;
+	};
+	static CGlobalVectorValueHandle getGlobalVectorValueHandle(const std::string& name);
 
 	// Bound objects by external id.
 	void registerLocatedBindableExternID(uint32 id, CPSLocatedBindable* lb);
 	void unregisterLocatedBindableExternID(CPSLocatedBindable* lb);
-	uint32 getNumLocatedBindableByExternID(uint32 id) const;
-	CPSLocatedBindable* getLocatedBindableByExternID(uint32 id, uint32 index);
+	uint32 countBindablesWithExternID(uint32 id) const;
+	CPSLocatedBindable* getBindableByExternID(uint32 id, uint32 index);
+	const CPSLocatedBindable* getBindableByExternID(uint32 id, uint32 index) const;
+	uint32 getExternIDCount() const { return uint32(_ExternIDMap.size()); }
+	uint32 getExternID(uint32 index) const;
+	void getExternIDs(std::vector<uint32>& dest) const;
 
-	// The processing order of a shape: list order until the emitter precedence sort exists.
+	// Processes ordered so that every emitting located comes before the locateds it emits into;
+	// processes caught in a loop of emissions are left out.
 	void getSortingByEmitterPrecedence(std::vector<uint32>& result) const;
+	// The target bindables that act on target, once per time they target it.
+	void getTargeters(const CPSLocated* target, std::vector<CPSTargetLocatedBindable*>& targeters);
+	void checkIntegrity();
+	// The emission hierarchy, on the info log.
+	void dumpHierarchy();
+
+	// Particle sounds: without a server, particles are silent.
+	static void setSoundServer(UPSSoundServer* server);
+	static void registerSoundServer(UPSSoundServer* server) { setSoundServer(server); }
+	static UPSSoundServer* getSoundServer();
+	// Serves particle sounds from a mixer (null: no sound).
+	static void setParticleSoundMixer(VXSOUND::UAudioMixer* mixer);
 
 	// Process-wide values of the step.
 	static TAnimationTime RealEllapsedTime;
@@ -301,8 +360,10 @@ public:
 
 private:
 	typedef std::multimap<uint32, CPSLocatedBindable*> TExternIDMap;
+	typedef std::map<std::string, float> TGlobalValuesMap;
 
 	void checkPreset() { _LifePreset = UserBehaviour; }
+	void serialRecord(VXMISC::IStream& f);
 	void computeAutoLODEmitRatio();
 
 	VXMISC::CAABBox _PreComputedBBox;
@@ -336,6 +397,8 @@ private:
 	uint32 _MaxWantedFaces = 0;
 	TAnimType _AnimType = AnimInCluster;
 	float _UserParam[4] = {0.f, 0.f, 0.f, 0.f};
+	// Null, or the entries of the global values the parameters follow (while one is bound).
+	TGlobalValuesMap::value_type** _UserParamGlobalValue = nullptr;
 	uint8 _BypassGlobalUserParam = 0;
 	uint32 _LifePreset = UserBehaviour;
 	TExternIDMap _ExternIDMap;

@@ -7,6 +7,8 @@
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/debug.h"
 
+#include <typeinfo>
+
 namespace VX3D
 {
 
@@ -16,8 +18,19 @@ struct CPSEmitterState;
 class CPSAttribMakerBase : public VXMISC::IStreamable
 {
 public:
-	~CPSAttribMakerBase() override = default;
+	CPSAttribMakerBase();
+	CPSAttribMakerBase(const CPSAttribMakerBase&);
+	CPSAttribMakerBase& operator=(const CPSAttribMakerBase&) = default;
+	~CPSAttribMakerBase() override;
 };
+
+namespace PSSchemeDetail
+{
+// Reads an owned scheme: a back reference (an object owned elsewhere) or an object of another
+// class is refused with the stream exception.
+CPSAttribMakerBase* readScheme(VXMISC::IStream& f, const std::type_info& wanted,
+                               CPSAttribMakerBase* (*cast)(VXMISC::IStreamable*));
+} // namespace PSSchemeDetail
 
 template <class T>
 class CPSAttribMaker : public CPSAttribMakerBase
@@ -52,6 +65,22 @@ protected:
 	float _NbCycles;
 	bool _HasMemory = false;
 };
+
+// Writes or reads an owned scheme as a polymorphic pointer (null allowed). On reading, the
+// pointer is replaced by what was read; the caller deletes what it held before.
+template <class T>
+void serialScheme(VXMISC::IStream& f, CPSAttribMaker<T>*& scheme)
+{
+	if (!f.isReading())
+	{
+		VXMISC::IStreamable* p = scheme;
+		f.serialIStreamable(p);
+		return;
+	}
+	scheme = static_cast<CPSAttribMaker<T>*>(PSSchemeDetail::readScheme(
+	    f, typeid(CPSAttribMaker<T>),
+	    [](VXMISC::IStreamable* p) -> CPSAttribMakerBase* { return dynamic_cast<CPSAttribMaker<T>*>(p); }));
+}
 
 } // namespace VX3D
 

@@ -13,6 +13,8 @@ namespace VX3D
 
 class CPSEmitter : public CPSLocatedBindable
 {
+	friend struct CPSReadGuardAccess;
+
 public:
 	enum TEmissionType
 	{
@@ -26,8 +28,8 @@ public:
 
 	CPSEmitter() = default;
 	~CPSEmitter() override;
-	// Stub: the emitter record comes with the emitter record code; until then an emitter writes
-	// the bindable record only.
+	// Version 6: the bindable record, emitted type, phases and emission settings.
+	void serial(VXMISC::IStream& f) override;
 
 	uint32 getType() const override { return PSBindableEmitter; }
 	uint32 getPriority() const override { return PSEmitterPriority; }
@@ -45,7 +47,8 @@ public:
 	void resize(uint32 size) override;
 	void bounceOccurred(uint32 index, TAnimationTime timeToNextSimStep) override;
 	void setOwner(CPSLocated* psl) override;
-	virtual void showTool() {}
+	// The editor's display: a star at every instance, the selected one red.
+	virtual void showTool();
 
 	// Position and speed of one particle emitted by instance index from srcPos.
 	virtual void emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed) = 0;
@@ -124,6 +127,8 @@ public:
 	static bool SuppressEmitOnDeath;
 
 protected:
+	// The colour of instance index in the editor's display: red when selected, else grey.
+	CRGBA getToolColor(uint32 index) const;
 	// The automatic LOD's emission ratio, or 1.
 	float getEmissionLOD() const;
 	uint32 getGenNb(uint32 index);

@@ -28,6 +28,9 @@ public:
 	const CPSAttribMaker<float>* getEmissionStrengthScheme() const { return _EmissionStrengthScheme; }
 	bool useEmissionStrengthScheme() const { return _EmissionStrengthScheme != nullptr; }
 
+	// The strength, a constant or a scheme (no version of its own).
+	void serialEmissionStrength(VXMISC::IStream& f);
+
 protected:
 	// The strength of instance index.
 	float getStrength(uint32 index);
@@ -114,6 +117,7 @@ public:
 	void deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep) override;
 	void resize(uint32 size) override;
 	CPSLocated* getModulatedOwner() override { return _Owner; }
+	void showTool() override;
 	void setDirection(const CVector& dir) override { _Dir = dir; }
 	CVector getDirection() const override { return _Dir; }
 
@@ -151,6 +155,7 @@ public:
 	void deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep) override;
 	void resize(uint32 size) override;
 	CPSLocated* getModulatedOwner() override { return _Owner; }
+	void showTool() override;
 
 	bool supportsUniformScaling() const override { return true; }
 	using IPSMover::setScale;

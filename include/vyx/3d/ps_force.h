@@ -42,6 +42,40 @@ protected:
 	void registerToTargets();
 };
 
+// The intensity of a force: a constant, or a scheme over the force's own instances.
+class CPSForceIntensity
+{
+public:
+	CPSForceIntensity() = default;
+	CPSForceIntensity(const CPSForceIntensity&) = delete;
+	CPSForceIntensity& operator=(const CPSForceIntensity&) = delete;
+	virtual ~CPSForceIntensity();
+
+	// The located whose instances the scheme is evaluated on.
+	virtual CPSLocated* getForceIntensityOwner() = 0;
+	float getIntensity() const { return _K; }
+	// Deletes any scheme.
+	virtual void setIntensity(float value);
+	// Takes ownership.
+	virtual void setIntensityScheme(CPSAttribMaker<float>* scheme);
+	CPSAttribMaker<float>* getIntensityScheme() { return _IntensityScheme; }
+	const CPSAttribMaker<float>* getIntensityScheme() const { return _IntensityScheme; }
+	// The intensity of instance index.
+	float getIntensity(uint32 index);
+
+	// Version 1: a constant flag, then the float or the scheme.
+	void serialForceIntensity(VXMISC::IStream& f);
+
+protected:
+	// Forwarded to a scheme that keeps one value per instance.
+	void newForceIntensityElement(const CPSEmitterState& info);
+	void deleteForceIntensityElement(uint32 index);
+	void resizeForceIntensity(uint32 size);
+
+	float _K = 1.f;
+	CPSAttribMaker<float>* _IntensityScheme = nullptr;
+};
+
 } // namespace VX3D
 
 #endif

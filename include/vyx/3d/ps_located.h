@@ -98,8 +98,12 @@ struct CPSCollisionRecord
 
 class CPSLocatedBindable : public VXMISC::IStreamable
 {
+	friend struct CPSReadGuardAccess;
+
 public:
-	CPSLocatedBindable() = default;
+	CPSLocatedBindable();
+	CPSLocatedBindable(const CPSLocatedBindable&) = delete;
+	CPSLocatedBindable& operator=(const CPSLocatedBindable&) = delete;
 	~CPSLocatedBindable() override;
 
 	// Version 4: owner, LOD, name, external id.
@@ -166,6 +170,8 @@ protected:
 // A bound object that also acts on other locateds, its targets (forces, zones).
 class CPSTargetLocatedBindable : public CPSLocatedBindable
 {
+	friend struct CPSReadGuardAccess;
+
 public:
 	~CPSTargetLocatedBindable() override;
 
@@ -189,6 +195,8 @@ protected:
 
 class CPSLocated : public CParticleSystemProcess
 {
+	friend struct CPSReadGuardAccess;
+
 public:
 	// Start state of a particle under parametric motion.
 	struct CParametricInfo

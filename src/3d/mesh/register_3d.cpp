@@ -10,7 +10,7 @@
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
-#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_util.h"
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/texture_blank.h"
@@ -107,7 +107,6 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CWaterShape),
 		VX3D_CLASS(CWaveMakerShape),
 		VX3D_CLASS(CSegRemanenceShape),
-		VX3D_CLASS(CParticleSystemShape),
 
 		VX3D_CLASS(CMeshVPWindTree),
 		VX3D_CLASS(CMeshVPPerPixelLight),
@@ -115,7 +114,7 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_ABSENT("CPackedZone16"),
 		VX3D_ABSENT("CPackedZone32"),
 	};
-	static_assert(std::size(Classes) == 58);
+	static_assert(std::size(Classes) == 57);
 	return Classes;
 }
 
@@ -129,6 +128,8 @@ void registerSerial3d()
 	for (const CSerial3dClass& c : serial3dClasses())
 		if (c.Creator)
 			VXMISC::CClassRegistry::registerClass(c.Name, c.Creator, c.TypeName);
+	// The particle classes, the particle-system shape among them.
+	CPSUtil::registerParticleClasses();
 	Registered.store(true, std::memory_order_release);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <queue>
 
 #include "vyx/3d/dru.h"
@@ -11,6 +12,9 @@
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_emitter.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/ps_read_guard.h"
+#include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_util.h"
 #include "vyx/misc/debug.h"
 
 namespace VX3D
@@ -71,12 +75,14 @@ std::vector<sint32>& CParticleSystem::particleRemoveListIndex()
 
 CParticleSystem::CParticleSystem()
 {
+	CPSReadGuard::created(this);
 	_ViewMat.identity();
 	_InvertedViewMat.identity();
 }
 
 CParticleSystem::~CParticleSystem()
 {
+	CPSReadGuard::destroyed(this);
 	for (CParticleSystemProcess* p : _ProcessVect)
 		delete p;
 	_ProcessVect.clear();
@@ -84,12 +90,162 @@ CParticleSystem::~CParticleSystem()
 	_ColorAttenuationScheme = nullptr;
 	delete _UserCoordSystemInfo;
 	_UserCoordSystemInfo = nullptr;
+	delete[] _UserParamGlobalValue;
+	_UserParamGlobalValue = nullptr;
 }
+
+namespace
+{
+// Reads a 32-bit enum, refusing values outside [0, count).
+template <class E>
+void serialCheckedEnum(VXMISC::IStream& f, E& value, sint32 count, const char* what)
+{
+	if (!f.isReading())
+	{
+		f.serialEnum(value);
+		return;
+	}
+	sint32 v = 0;
+	f.serial(v);
+	if (v < 0 || v >= count)
+		throw VXMISC::EInvalidDataStream(f, (std::string("particle system ") + what + " out of range").c_str());
+	value = E(v);
+}
+} // namespace
 
 void CParticleSystem::serial(VXMISC::IStream& f)
 {
-	// Stub: the system record comes with the record code.
-	throw VXMISC::EStream(f, "particle system record not supported yet");
+	CPSReadGuard::readSystem(*this, f, [&]() { serialRecord(f); });
+}
+
+void CParticleSystem::serialRecord(VXMISC::IStream& f)
+{
+	if (!f.isReading() && _AutoDestroyDelay)
+		_DestroyDelay = estimateDuration();
+	const uint32 ver = f.serialVersion(19);
+	if (ver < 19)
+	{
+		vxassert(f.isReading());
+		CMatrix dropped;
+		f.serial(dropped);
+	}
+	f.serial(_Date);
+	if (f.isReading())
+	{
+		setColorAttenuationScheme(nullptr);
+		_ExternIDMap.clear();
+		for (CParticleSystemProcess* p : _ProcessVect)
+			delete p;
+		_ProcessVect.clear();
+	}
+	f.serialStreamableCont(_ProcessVect);
+	if (f.isReading())
+	{
+		_FontGenerator = nullptr;
+		_FontManager = nullptr;
+		delete[] _UserParamGlobalValue;
+		_UserParamGlobalValue = nullptr;
+		_BypassGlobalUserParam = 0;
+		delete _UserCoordSystemInfo;
+		_UserCoordSystemInfo = nullptr;
+		for (CParticleSystemProcess* p : _ProcessVect)
+			if (p)
+				addRefForUserSysCoordInfo(p->getUserMatrixUsageCount());
+	}
+	if (ver >= 2)
+		serialPSName(f, _Name);
+	if (ver >= 3)
+	{
+		f.serial(_AccurateIntegration);
+		if (_AccurateIntegration)
+			f.serial(_MotionSlowDown, _TimeThreshold, _MaxSteps);
+		f.serial(_InvMaxViewDist, _LODRatio);
+		_MaxViewDist = 1.f / _InvMaxViewDist;
+		_InvCurrentViewDist = _InvMaxViewDist;
+	}
+	if (ver >= 4)
+	{
+		f.serial(_ComputeBBox);
+		if (!_ComputeBBox)
+			f.serial(_PreComputedBBox);
+	}
+	if (ver >= 5)
+	{
+		f.serial(_RemoveModelWhenOutOfRange);
+		serialCheckedEnum(f, _DestroyCondition, sint32(last), "destroy condition");
+		if (_DestroyCondition != none)
+			f.serial(_DestroyDelay);
+	}
+	if (ver >= 6)
+		f.serial(_ReleaseRscWhenHidden);
+	if (ver == 7)
+	{
+		bool animAlways = false;
+		f.serial(animAlways);
+		_AnimType = animAlways ? AnimInCluster : AnimVisible;
+		_LifePreset = UserBehaviour;
+	}
+	if (ver >= 8)
+	{
+		serialCheckedEnum(f, _AnimType, sint32(LastValue), "anim type");
+		sint32 preset = sint32(_LifePreset);
+		serialCheckedEnum(f, preset, sint32(PresetLast), "preset");
+		_LifePreset = uint32(preset);
+	}
+	if (ver >= 9)
+	{
+		f.serial(_Sharable, _AutoLOD);
+		if (_AutoLOD)
+			f.serial(_AutoLODStartDistPercent, _AutoLODDegradationExponent, _AutoLODSkipParticles);
+		f.serial(_ForceLifeTimeUpdate);
+		serialScheme(f, _ColorAttenuationScheme);
+	}
+	if (ver >= 11)
+		f.serial(_LoadBalancing);
+	if (ver >= 12)
+	{
+		uint8 mask = 0;
+		if (!f.isReading() && _UserParamGlobalValue)
+			for (uint32 k = 0; k < MaxPSUserParam; ++k)
+				if (_UserParamGlobalValue[k])
+					mask |= uint8(1u << k);
+		f.serial(mask);
+		for (uint32 k = 0; k < MaxPSUserParam; ++k)
+			if (mask & (1u << k))
+			{
+				std::string name;
+				if (!f.isReading())
+					name = _UserParamGlobalValue[k]->first;
+				f.serial(name);
+				if (f.isReading())
+					bindGlobalValueToUserParam(name, k);
+			}
+	}
+	if (ver >= 13 && _AutoLOD && !_Sharable)
+		f.serial(_MaxDistLODBias);
+	if (ver >= 14)
+		f.serial(_ClampEmissionPeriod);
+	if (ver >= 15)
+		f.serial(_BypassMaxNumIntegrationSteps);
+	if (ver >= 17)
+		f.serial(_ForceGlobalLighting);
+	if (ver >= 18)
+		f.serial(_AutoDestroyDelay);
+	else
+	{
+		vxassert(f.isReading());
+		_DestroyDelay = -1.f;
+		_AutoDestroyDelay = true;
+	}
+	if (f.isReading())
+	{
+		for (CParticleSystemProcess* p : _ProcessVect)
+			if (!p)
+				throw VXMISC::EInvalidDataStream(f, "particle system record with a null process");
+		updateWantedFaceCount();
+		applyPresetBehaviour(_LifePreset);
+		updateProcessIndices();
+	}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,14 +689,31 @@ void CParticleSystem::shrinkToCurrentSizes()
 		}
 }
 
+namespace
+{
+template <class F>
+void forEachSound(std::vector<CParticleSystemProcess*>& processes, F f)
+{
+	for (CParticleSystemProcess* p : processes)
+	{
+		if (!p->isLocated())
+			continue;
+		auto* loc = static_cast<CPSLocated*>(p);
+		for (uint32 k = 0; k < loc->getNbBoundObjects(); ++k)
+			if (loc->getBoundObject(k)->getType() == PSBindableSound)
+				f(*static_cast<CPSSound*>(loc->getBoundObject(k)));
+	}
+}
+} // namespace
+
 void CParticleSystem::stopSound()
 {
-	// Stub: particle sounds come with their own bound object.
+	forEachSound(_ProcessVect, [](CPSSound& s) { s.stopSound(); });
 }
 
 void CParticleSystem::reactivateSound()
 {
-	// Stub: particle sounds come with their own bound object.
+	forEachSound(_ProcessVect, [](CPSSound& s) { s.reactivateSound(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -608,24 +781,7 @@ void CParticleSystem::step(TPSProcessPass pass, TAnimationTime ellapsedTime, CPa
 			VXMISC::CAABBox box;
 			computeBBox(box);
 			_Driver->setupModelMatrix(getSysMat());
-			const CVector mn = box.getMin(), mx = box.getMax();
-			std::vector<CLine> lines;
-			for (int a = 0; a < 3; ++a)
-				for (int b = 0; b < 4; ++b)
-				{
-					CVector p0 = mn, p1 = mn;
-					const int u = (a + 1) % 3, v = (a + 2) % 3;
-					float* q0 = &p0.x;
-					float* q1 = &p1.x;
-					q0[u] = q1[u] = (b & 1) ? (&mx.x)[u] : (&mn.x)[u];
-					q0[v] = q1[v] = (b & 2) ? (&mx.x)[v] : (&mn.x)[v];
-					q1[a] = (&mx.x)[a];
-					lines.emplace_back(p0, p1);
-				}
-			CMaterial mat;
-			mat.initUnlit();
-			mat.setColor(CRGBA::White);
-			CDRU::drawLinesUnlit(lines, mat, *_Driver);
+			CPSUtil::drawWireBox(*_Driver, box, CRGBA::White);
 		}
 		RealToStepTimeRatio = 0.f;
 		return;
@@ -642,7 +798,7 @@ void CParticleSystem::step(TPSProcessPass pass, TAnimationTime ellapsedTime, CPa
 	// Animation.
 	if (ellapsedTime <= 0.f)
 		return;
-	// Stub: user parameters bound to global values come with the user parameter code.
+	applyGlobalUserParams();
 
 	uint32 nbPass = 1;
 	StepEllapsedTime = ellapsedTime;
@@ -1175,31 +1331,161 @@ void CParticleSystem::updateGlobalColor(float dist)
 // ---------------------------------------------------------------------------------------------
 // User parameters and external ids
 
+namespace
+{
+// Process-wide named values, made at load; entries are never removed.
+std::map<std::string, float> GlobalValues;
+std::map<std::string, CVector> GlobalVectorValues;
+} // namespace
+
 void CParticleSystem::setUserParam(uint32 userParamIndex, float value)
 {
-	vxassert(userParamIndex < 4);
-	if (userParamIndex < 4)
-		_UserParam[userParamIndex] = value;
+	vxassert(userParamIndex < MaxPSUserParam);
+	if (userParamIndex < MaxPSUserParam)
+		_UserParam[userParamIndex] = std::clamp(value, 0.f, 1.f);
 }
 
 float CParticleSystem::getUserParam(uint32 userParamIndex) const
 {
-	vxassert(userParamIndex < 4);
-	return userParamIndex < 4 ? _UserParam[userParamIndex] : 0.f;
+	vxassert(userParamIndex < MaxPSUserParam);
+	return userParamIndex < MaxPSUserParam ? _UserParam[userParamIndex] : 0.f;
 }
+
+void CParticleSystem::bindGlobalValueToUserParam(const std::string& globalValueName, uint32 userParamIndex)
+{
+	vxassert(userParamIndex < MaxPSUserParam);
+	if (userParamIndex >= MaxPSUserParam)
+		return;
+	if (globalValueName.empty())
+	{
+		if (!_UserParamGlobalValue)
+			return;
+		_UserParamGlobalValue[userParamIndex] = nullptr;
+		for (uint32 k = 0; k < MaxPSUserParam; ++k)
+			if (_UserParamGlobalValue[k])
+				return;
+		delete[] _UserParamGlobalValue;
+		_UserParamGlobalValue = nullptr;
+		return;
+	}
+	if (!_UserParamGlobalValue)
+		_UserParamGlobalValue = new TGlobalValuesMap::value_type* [MaxPSUserParam] {};
+	auto it = GlobalValues.find(globalValueName);
+	if (it == GlobalValues.end())
+		it = GlobalValues.emplace(globalValueName, 0.f).first;
+	_UserParamGlobalValue[userParamIndex] = &*it;
+}
+
+std::string CParticleSystem::getGlobalValueName(uint32 userParamIndex) const
+{
+	vxassert(userParamIndex < MaxPSUserParam);
+	if (userParamIndex >= MaxPSUserParam || !_UserParamGlobalValue || !_UserParamGlobalValue[userParamIndex])
+		return std::string();
+	return _UserParamGlobalValue[userParamIndex]->first;
+}
+
+void CParticleSystem::bypassGlobalUserParamValue(uint32 userParamIndex, bool byPass)
+{
+	vxassert(userParamIndex < MaxPSUserParam);
+	if (userParamIndex >= MaxPSUserParam)
+		return;
+	if (byPass)
+		_BypassGlobalUserParam |= uint8(1u << userParamIndex);
+	else
+		_BypassGlobalUserParam &= uint8(~(1u << userParamIndex));
+}
+
+bool CParticleSystem::isGlobalUserParamValueBypassed(uint32 userParamIndex) const
+{
+	vxassert(userParamIndex < MaxPSUserParam);
+	return userParamIndex < MaxPSUserParam && (_BypassGlobalUserParam & (1u << userParamIndex)) != 0;
+}
+
+void CParticleSystem::applyGlobalUserParams()
+{
+	if (!_UserParamGlobalValue)
+		return;
+	for (uint32 k = 0; k < MaxPSUserParam; ++k)
+		if (_UserParamGlobalValue[k] && !(_BypassGlobalUserParam & (1u << k)))
+			_UserParam[k] = _UserParamGlobalValue[k]->second;
+}
+
+void CParticleSystem::setGlobalValue(const std::string& name, float value)
+{
+	vxassert(!name.empty());
+	GlobalValues[name] = std::clamp(value, 0.f, 1.f);
+}
+
+float CParticleSystem::getGlobalValue(const std::string& name)
+{
+	auto it = GlobalValues.find(name);
+	return it == GlobalValues.end() ? 0.f : it->second;
+}
+
+void CParticleSystem::setGlobalVectorValue(const std::string& name, const CVector& value)
+{
+	vxassert(!name.empty());
+	GlobalVectorValues[name] = value;
+}
+
+CVector CParticleSystem::getGlobalVectorValue(const std::string& name)
+{
+	vxassert(!name.empty());
+	auto it = GlobalVectorValues.find(name);
+	return it == GlobalVectorValues.end() ? CVector(0, 0, 0) : it->second;
+}
+
+CParticleSystem::CGlobalVectorValueHandle CParticleSystem::getGlobalVectorValueHandle(const std::string& name)
+{
+	vxassert(!name.empty());
+	auto it = GlobalVectorValues.find(name);
+	if (it == GlobalVectorValues.end())
+		it = GlobalVectorValues.emplace(name, CVector(0, 0, 0)).first;
+	CGlobalVectorValueHandle handle;
+	handle._Name = &it->first;
+	handle._Value = &it->second;
+	return handle;
+}
+
+const std::string& CParticleSystem::CGlobalVectorValueHandle::getName() const
+{
+	vxassert(_Name);
+	static const std::string none;
+	return _Name ? *_Name : none;
+}
+
+const CVector& CParticleSystem::CGlobalVectorValueHandle::get() const
+{
+	vxassert(_Value);
+	static const CVector null(0, 0, 0);
+	return _Value ? *_Value : null;
+}
+
+void CParticleSystem::CGlobalVectorValueHandle::set(const CVector& value)
+{
+	vxassert(_Value);
+	if (_Value)
+		*_Value = value;
+}
+
+// ---------------------------------------------------------------------------------------------
+// External ids
 
 void CParticleSystem::registerLocatedBindableExternID(uint32 id, CPSLocatedBindable* lb)
 {
 	vxassert(lb);
-	auto range = _ExternIDMap.equal_range(id);
-	for (auto it = range.first; it != range.second; ++it)
-		if (it->second == lb)
-			return;
+	vxassert(lb->getOwner() && lb->getOwner()->getOwner() == this);
+	if (!lb || id == 0)
+		return;
 	_ExternIDMap.insert(TExternIDMap::value_type(id, lb));
 }
 
 void CParticleSystem::unregisterLocatedBindableExternID(CPSLocatedBindable* lb)
 {
+	vxassert(lb);
+	vxassert(lb->getOwner() && lb->getOwner()->getOwner() == this);
+	if (!lb || lb->getExternID() == 0)
+		return;
 	auto range = _ExternIDMap.equal_range(lb->getExternID());
 	for (auto it = range.first; it != range.second; ++it)
 		if (it->second == lb)
@@ -1207,14 +1493,15 @@ void CParticleSystem::unregisterLocatedBindableExternID(CPSLocatedBindable* lb)
 			_ExternIDMap.erase(it);
 			return;
 		}
+	vxassert(0);
 }
 
-uint32 CParticleSystem::getNumLocatedBindableByExternID(uint32 id) const
+uint32 CParticleSystem::countBindablesWithExternID(uint32 id) const
 {
 	return uint32(_ExternIDMap.count(id));
 }
 
-CPSLocatedBindable* CParticleSystem::getLocatedBindableByExternID(uint32 id, uint32 index)
+CPSLocatedBindable* CParticleSystem::getBindableByExternID(uint32 id, uint32 index)
 {
 	auto range = _ExternIDMap.equal_range(id);
 	for (auto it = range.first; it != range.second; ++it, --index)
@@ -1223,12 +1510,127 @@ CPSLocatedBindable* CParticleSystem::getLocatedBindableByExternID(uint32 id, uin
 	return nullptr;
 }
 
+const CPSLocatedBindable* CParticleSystem::getBindableByExternID(uint32 id, uint32 index) const
+{
+	return const_cast<CParticleSystem*>(this)->getBindableByExternID(id, index);
+}
+
+uint32 CParticleSystem::getExternID(uint32 index) const
+{
+	vxassert(index < _ExternIDMap.size());
+	if (index >= _ExternIDMap.size())
+		return 0;
+	auto it = _ExternIDMap.begin();
+	std::advance(it, index);
+	return it->first;
+}
+
+void CParticleSystem::getExternIDs(std::vector<uint32>& dest) const
+{
+	dest.clear();
+	dest.reserve(_ExternIDMap.size());
+	for (const auto& e : _ExternIDMap)
+		dest.push_back(e.first);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Precedence and diagnostics
+
 void CParticleSystem::getSortingByEmitterPrecedence(std::vector<uint32>& result) const
 {
-	// Stub: list order until the emitter precedence sort exists.
-	result.resize(_ProcessVect.size());
-	for (uint32 k = 0; k < result.size(); ++k)
-		result[k] = k;
+	const uint32 n = uint32(_ProcessVect.size());
+	std::vector<uint32> degree(n, 0);
+	auto forEachEmitted = [&](uint32 k, auto&& fn) {
+		if (!_ProcessVect[k]->isLocated())
+			return;
+		const auto* loc = static_cast<const CPSLocated*>(_ProcessVect[k]);
+		for (uint32 b = 0; b < loc->getNbBoundObjects(); ++b)
+		{
+			const CPSLocatedBindable* lb = loc->getBoundObject(b);
+			if (lb->getType() != PSBindableEmitter)
+				continue;
+			const CPSLocated* target = static_cast<const CPSEmitter*>(lb)->getEmittedType();
+			if (target && isProcess(target))
+				fn(getIndexOf(*target));
+		}
+	};
+	for (uint32 k = 0; k < n; ++k)
+		forEachEmitted(k, [&](uint32 t) { ++degree[t]; });
+	const uint32 maxDegree = n ? *std::max_element(degree.begin(), degree.end()) : 0;
+	std::vector<std::list<uint32>> buckets(maxDegree + 1);
+	std::vector<std::list<uint32>::iterator> place(n);
+	for (uint32 k = 0; k < n; ++k)
+		place[k] = buckets[degree[k]].insert(buckets[degree[k]].end(), k);
+	result.clear();
+	result.reserve(n);
+	while (!buckets.empty() && !buckets[0].empty())
+	{
+		const uint32 p = buckets[0].front();
+		buckets[0].pop_front();
+		result.push_back(p);
+		forEachEmitted(p, [&](uint32 t) {
+			vxassert(degree[t] != 0);
+			if (degree[t] == 0)
+				return;
+			buckets[degree[t]].erase(place[t]);
+			--degree[t];
+			place[t] = buckets[degree[t]].insert(buckets[degree[t]].end(), t);
+		});
+	}
+}
+
+void CParticleSystem::getTargeters(const CPSLocated* target, std::vector<CPSTargetLocatedBindable*>& targeters)
+{
+	vxassert(target);
+	vxassert(isProcess(target));
+	targeters.clear();
+	for (CParticleSystemProcess* p : _ProcessVect)
+	{
+		if (!p->isLocated())
+			continue;
+		auto* loc = static_cast<CPSLocated*>(p);
+		for (uint32 b = 0; b < loc->getNbBoundObjects(); ++b)
+			if (auto* tb = dynamic_cast<CPSTargetLocatedBindable*>(loc->getBoundObject(b)))
+				for (uint32 t = 0; t < tb->getNbTargets(); ++t)
+					if (tb->getTarget(t) == target)
+						targeters.push_back(tb);
+	}
+}
+
+void CParticleSystem::checkIntegrity()
+{
+	uint32 userMatrixUsageCount = 0;
+	for (CParticleSystemProcess* p : _ProcessVect)
+		userMatrixUsageCount += p->getUserMatrixUsageCount();
+	if (userMatrixUsageCount != 0)
+	{
+		vxassert(_UserCoordSystemInfo != NULL);
+		vxassert(_UserCoordSystemInfo && _UserCoordSystemInfo->NumRef == userMatrixUsageCount);
+	}
+	else
+		vxassert(_UserCoordSystemInfo == NULL);
+	for (uint32 k = 0; k < _ProcessVect.size(); ++k)
+		vxassert(_ProcessVect[k]->getOwner() == this);
+}
+
+void CParticleSystem::dumpHierarchy()
+{
+	for (uint32 k = 0; k < _ProcessVect.size(); ++k)
+	{
+		if (!_ProcessVect[k]->isLocated())
+			continue;
+		auto* loc = static_cast<CPSLocated*>(_ProcessVect[k]);
+		vxinfo("Located %u : %s @%p", unsigned(k), loc->getName().c_str(), static_cast<void*>(loc));
+		for (uint32 b = 0; b < loc->getNbBoundObjects(); ++b)
+		{
+			CPSLocatedBindable* lb = loc->getBoundObject(b);
+			if (lb->getType() != PSBindableEmitter)
+				continue;
+			CPSLocated* et = static_cast<CPSEmitter*>(lb)->getEmittedType();
+			vxinfo("    emitter %s : emit %s @%p", lb->getName().c_str(), et ? et->getName().c_str() : "none",
+			       static_cast<void*>(et));
+		}
+	}
 }
 
 } // namespace VX3D

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "vyx/3d/dru.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_read_guard.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/misc/debug.h"
 
@@ -61,6 +65,157 @@ void CPSEmitter::releaseRefTo(const CParticleSystemProcess* other)
 void CPSEmitter::releaseAllRef()
 {
 	setEmittedType(nullptr);
+}
+
+void CPSEmitter::serial(VXMISC::IStream& f)
+{
+	const uint32 ver = f.serialVersion(6);
+	CPSLocatedBindable::serial(f);
+	// The emitted located's own record lists its observers: no registration here.
+	if (f.isReading())
+	{
+		VXMISC::IStreamable* read = nullptr;
+		bool created = false;
+		f.serialIStreamable(read, created);
+		_EmittedType = dynamic_cast<CPSLocated*>(read);
+		if (read && !_EmittedType)
+		{
+			if (created)
+				CPSReadGuard::discard(read);
+			throw VXMISC::EInvalidDataStream(f, "particle emitted type is not a located");
+		}
+	}
+	else
+	{
+		VXMISC::IStreamable* written = _EmittedType;
+		f.serialIStreamable(written);
+	}
+	f.serial(_Phase);
+	if (f.isReading() && _Owner && _Phase.getSize() != _Owner->getSize())
+		throw VXMISC::EInvalidDataStream(f, "particle emitter phases do not match its located");
+	f.serial(_SpeedInheritanceFactor, _EmitInSpeedBasis);
+	if (f.isReading())
+	{
+		sint32 type = 0;
+		f.serial(type);
+		if (type < 0 || type >= numEmissionType)
+			throw VXMISC::EInvalidDataStream(f, "particle emission type out of range");
+		_EmissionType = TEmissionType(type);
+	}
+	else
+		f.serialEnum(_EmissionType);
+	if (_EmissionType == regular)
+	{
+		bool periodScheme = _PeriodScheme != nullptr;
+		f.serial(periodScheme);
+		if (periodScheme)
+		{
+			if (f.isReading())
+			{
+				delete _PeriodScheme;
+				_PeriodScheme = nullptr;
+			}
+			serialScheme(f, _PeriodScheme);
+		}
+		else
+			f.serial(_Period);
+		if (ver >= 3)
+		{
+			f.serial(_EmissionDelay, _MaxEmissionCount);
+			if (f.isReading())
+				updateEmissionCountArray();
+		}
+	}
+	bool genNbScheme = _GenNbScheme != nullptr;
+	f.serial(genNbScheme);
+	if (genNbScheme)
+	{
+		if (f.isReading())
+		{
+			delete _GenNbScheme;
+			_GenNbScheme = nullptr;
+		}
+		serialScheme(f, _GenNbScheme);
+	}
+	else
+		f.serial(_GenNb);
+	if (ver > 1 && ver < 6)
+	{
+		vxassert(f.isReading());
+		bool emitDirBasis = true;
+		f.serial(emitDirBasis);
+		if (emitDirBasis)
+		{
+			_UseDirectionMatrixMode = false;
+			_DirectionMatrixMode = PSSystemMatrix;
+		}
+		else
+		{
+			_UseDirectionMatrixMode = true;
+			_DirectionMatrixMode = _Owner && _Owner->getMatrixMode() == PSSystemMatrix ? PSWorldMatrix : PSSystemMatrix;
+		}
+	}
+	if (ver >= 4)
+		f.serial(_ConsistentEmission);
+	if (ver >= 5)
+		f.serial(_BypassAutoLOD);
+	if (ver >= 6)
+	{
+		f.serial(_UseDirectionMatrixMode);
+		serialMatrixMode(f, _DirectionMatrixMode);
+	}
+}
+
+namespace
+{
+// Instance index of the owner is the editor's selection.
+bool isSelected(const CPSLocatedBindable& lb, const CPSLocated* owner, uint32 index)
+{
+	const CParticleSystem* ps = owner ? owner->getOwner() : nullptr;
+	if (!ps)
+		return false;
+	CPSLocated* loc = nullptr;
+	CPSLocatedBindable* bd = nullptr;
+	uint32 edited = 0;
+	ps->getCurrentEditedElement(loc, edited, bd);
+	return loc == owner && edited == index && (!bd || bd == &lb);
+}
+} // namespace
+
+CRGBA CPSEmitter::getToolColor(uint32 index) const
+{
+	return isSelected(*this, _Owner, index) ? CRGBA(255, 0, 0, 255) : CRGBA(127, 127, 127, 255);
+}
+
+void CPSEmitter::showTool()
+{
+	if (!_Owner || _Owner->getSize() == 0)
+		return;
+	IDriver* driver = getDriver();
+	if (!driver)
+		return;
+	setupDriverModelMatrix();
+	const CVector I = _Owner->computeI();
+	const CVector K = _Owner->computeK();
+	const float sSize = 0.1f;
+	CMaterial mat;
+	mat.setBlendFunc(CMaterial::TBlend(0), CMaterial::TBlend(0));
+	mat.setBlend(true);
+	mat.setZWrite(false);
+	mat.setZFunc(CMaterial::TZFunc(4));
+	mat.setLighting(false, CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(0, 0, 0), CRGBA(0, 0, 0), 10.f);
+	std::vector<CLine> lines;
+	for (uint32 k = 0; k < _Owner->getSize(); ++k)
+	{
+		const CVector& c = _Owner->getPos()[k];
+		lines.clear();
+		lines.emplace_back(c - sSize * I, c + sSize * I);
+		lines.emplace_back(c - sSize * K, c + sSize * K);
+		lines.emplace_back(c - sSize * (I + K), c + sSize * (I + K));
+		lines.emplace_back(c - sSize * (I - K), c + sSize * (I - K));
+		mat.setColor(getToolColor(k));
+		CDRU::drawLinesUnlit(lines, mat, *driver);
+	}
 }
 
 void CPSEmitter::setOwner(CPSLocated* psl)

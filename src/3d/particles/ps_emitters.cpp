@@ -1,6 +1,9 @@
 #include "vyx/3d/ps_emitters.h"
 
+#include <algorithm>
+
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_util.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/debug.h"
 
@@ -26,11 +29,6 @@ inline CVector randCube()
 	return CVector(x, y, z);
 }
 
-[[noreturn]] void refuseRecord(VXMISC::IStream& f)
-{
-	// Stub: the concrete emitters' records come with the emitter record code.
-	throw VXMISC::EStream(f, "particle emitter record not supported yet");
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -58,6 +56,23 @@ void CPSModulatedEmitter::setEmissionStrengthScheme(CPSAttribMaker<float>* schem
 	CPSLocated* owner = getModulatedOwner();
 	if (owner && scheme->hasMemory())
 		scheme->resize(owner->getMaxSize(), owner->getSize());
+}
+
+void CPSModulatedEmitter::serialEmissionStrength(VXMISC::IStream& f)
+{
+	bool useScheme = _EmissionStrengthScheme != nullptr;
+	f.serial(useScheme);
+	if (useScheme)
+	{
+		if (f.isReading())
+		{
+			delete _EmissionStrengthScheme;
+			_EmissionStrengthScheme = nullptr;
+		}
+		serialScheme(f, _EmissionStrengthScheme);
+	}
+	else
+		f.serial(_EmissionStrength);
 }
 
 float CPSModulatedEmitter::getStrength(uint32 index)
@@ -97,7 +112,9 @@ CPSEmitterOmni::CPSEmitterOmni()
 
 void CPSEmitterOmni::serial(VXMISC::IStream& f)
 {
-	refuseRecord(f);
+	f.serialVersion(1);
+	CPSEmitter::serial(f);
+	serialEmissionStrength(f);
 }
 
 void CPSEmitterOmni::emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed)
@@ -150,7 +167,10 @@ CPSEmitterDirectionnal::CPSEmitterDirectionnal()
 
 void CPSEmitterDirectionnal::serial(VXMISC::IStream& f)
 {
-	refuseRecord(f);
+	f.serialVersion(1);
+	CPSEmitter::serial(f);
+	serialEmissionStrength(f);
+	f.serial(_Dir);
 }
 
 void CPSEmitterDirectionnal::emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed)
@@ -195,7 +215,8 @@ CPSRadialEmitter::CPSRadialEmitter()
 
 void CPSRadialEmitter::serial(VXMISC::IStream& f)
 {
-	refuseRecord(f);
+	f.serialVersion(1);
+	CPSEmitterDirectionnal::serial(f);
 }
 
 void CPSRadialEmitter::emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed)
@@ -216,7 +237,9 @@ CPSEmitterConic::CPSEmitterConic()
 
 void CPSEmitterConic::serial(VXMISC::IStream& f)
 {
-	refuseRecord(f);
+	f.serialVersion(1);
+	CPSEmitterDirectionnal::serial(f);
+	f.serial(_Radius);
 }
 
 void CPSEmitterConic::emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed)
@@ -243,7 +266,13 @@ CPSEmitterRectangle::CPSEmitterRectangle()
 
 void CPSEmitterRectangle::serial(VXMISC::IStream& f)
 {
-	refuseRecord(f);
+	f.serialVersion(1);
+	CPSEmitter::serial(f);
+	serialEmissionStrength(f);
+	f.serial(_Basis, _Width, _Height, _Dir);
+	if (f.isReading() && (_Width.getSize() != _Basis.getSize() || _Height.getSize() != _Basis.getSize() ||
+	                      (_Owner && _Basis.getSize() != _Owner->getSize())))
+		throw VXMISC::EInvalidDataStream(f, "particle rectangle emitter tables do not match its located");
 }
 
 void CPSEmitterRectangle::emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed)
@@ -357,7 +386,12 @@ CPSSphericalEmitter::CPSSphericalEmitter()
 
 void CPSSphericalEmitter::serial(VXMISC::IStream& f)
 {
-	refuseRecord(f);
+	f.serialVersion(1);
+	CPSEmitter::serial(f);
+	serialEmissionStrength(f);
+	f.serial(_Radius);
+	if (f.isReading() && _Owner && _Radius.getSize() != _Owner->getSize())
+		throw VXMISC::EInvalidDataStream(f, "particle spherical emitter radii do not match its located");
 }
 
 void CPSSphericalEmitter::emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed)
@@ -435,6 +469,58 @@ CMatrix CPSSphericalEmitter::getMatrix(uint32 index) const
 	if (_Owner && index < _Radius.getSize() && index < _Owner->getSize())
 		m.setPos(_Owner->getPos()[index]);
 	return m;
+}
+
+} // namespace VX3D
+
+namespace VX3D
+{
+
+// ---------------------------------------------------------------------------------------------
+// Editor display
+
+void CPSEmitterRectangle::showTool()
+{
+	vxassert(_Owner);
+	if (!_Owner || _Owner->getSize() == 0)
+		return;
+	IDriver* driver = getDriver();
+	if (!driver)
+		return;
+	setupDriverModelMatrix();
+	const uint32 size = std::min({_Owner->getSize(), _Basis.getSize(), _Width.getSize(), _Height.getSize()});
+	for (uint32 k = 0; k < size; ++k)
+	{
+		const CVector& c = _Owner->getPos()[k];
+		const CVector& X = _Basis[k].X;
+		const CVector& Y = _Basis[k].Y;
+		const float w = _Width[k], h = _Height[k];
+		CFontGenerator* fg = getFontGenerator();
+		CFontManager* fm = getFontManager();
+		if (fg && fm)
+		{
+			CMatrix basis;
+			basis.setRot(X, Y, X ^ Y, false);
+			basis.setPos(c);
+			CPSUtil::displayBasis(driver, getLocalToWorldMatrix(), basis, 1.f, *fg, *fm);
+			setupDriverModelMatrix();
+		}
+		CPSUtil::drawWireQuad(*driver, c + w * X + h * Y, c + w * X - h * Y, c - w * X - h * Y, c - w * X + h * Y,
+		                      getToolColor(k));
+	}
+}
+
+void CPSSphericalEmitter::showTool()
+{
+	if (!_Owner || _Owner->getSize() == 0)
+		return;
+	IDriver* driver = getDriver();
+	if (!driver)
+		return;
+	setupDriverModelMatrix();
+	const uint32 size = std::min(_Owner->getSize(), _Radius.getSize());
+	for (uint32 k = 0; k < size; ++k)
+		CPSUtil::drawWireSphere(*driver, _Radius[k], _Owner->getPos()[k], 5, getToolColor(k));
 }
 
 } // namespace VX3D

@@ -54,6 +54,83 @@ void CPSForce::onMatrixModeChanged(TPSMatrixMode newMode)
 
 // ---------------------------------------------------------------------------------------------
 
+CPSForceIntensity::~CPSForceIntensity()
+{
+	delete _IntensityScheme;
+}
+
+void CPSForceIntensity::setIntensity(float value)
+{
+	delete _IntensityScheme;
+	_IntensityScheme = nullptr;
+	_K = value;
+}
+
+void CPSForceIntensity::setIntensityScheme(CPSAttribMaker<float>* scheme)
+{
+	vxassert(scheme);
+	if (!scheme || scheme == _IntensityScheme)
+		return;
+	delete _IntensityScheme;
+	_IntensityScheme = scheme;
+	CPSLocated* owner = getForceIntensityOwner();
+	if (owner && scheme->hasMemory())
+		scheme->resize(owner->getMaxSize(), owner->getSize());
+}
+
+float CPSForceIntensity::getIntensity(uint32 index)
+{
+	return _IntensityScheme ? _IntensityScheme->get(getForceIntensityOwner(), index) : _K;
+}
+
+void CPSForceIntensity::serialForceIntensity(VXMISC::IStream& f)
+{
+	f.serialVersion(1);
+	bool constant = _IntensityScheme == nullptr;
+	f.serial(constant);
+	if (constant)
+	{
+		if (f.isReading())
+		{
+			delete _IntensityScheme;
+			_IntensityScheme = nullptr;
+		}
+		f.serial(_K);
+	}
+	else
+	{
+		if (f.isReading())
+		{
+			delete _IntensityScheme;
+			_IntensityScheme = nullptr;
+		}
+		serialScheme(f, _IntensityScheme);
+	}
+}
+
+void CPSForceIntensity::newForceIntensityElement(const CPSEmitterState& info)
+{
+	if (_IntensityScheme && _IntensityScheme->hasMemory())
+		_IntensityScheme->newElement(info);
+}
+
+void CPSForceIntensity::deleteForceIntensityElement(uint32 index)
+{
+	if (_IntensityScheme && _IntensityScheme->hasMemory())
+		_IntensityScheme->deleteElement(index);
+}
+
+void CPSForceIntensity::resizeForceIntensity(uint32 size)
+{
+	if (_IntensityScheme && _IntensityScheme->hasMemory())
+	{
+		CPSLocated* owner = getForceIntensityOwner();
+		_IntensityScheme->resize(size, owner ? owner->getSize() : 0);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+
 void CPSZone::serial(VXMISC::IStream& f)
 {
 	f.serialVersion(1);

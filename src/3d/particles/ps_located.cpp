@@ -7,6 +7,7 @@
 #include "vyx/3d/ps_emitter.h"
 #include "vyx/3d/ps_force.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/ps_read_guard.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 
@@ -33,10 +34,14 @@ std::vector<CPSCollisionRecord>& CPSLocated::collisions()
 	return Collisions;
 }
 
-CPSLocated::CPSLocated() = default;
+CPSLocated::CPSLocated()
+{
+	CPSReadGuard::created(this);
+}
 
 CPSLocated::~CPSLocated()
 {
+	CPSReadGuard::destroyed(this);
 	// Observers forget this located before it goes.
 	std::vector<CPSLocatedBindable*> observers = _DtorObserversVect;
 	for (CPSLocatedBindable* observer : observers)
@@ -57,8 +62,126 @@ CPSLocated::~CPSLocated()
 
 void CPSLocated::serial(VXMISC::IStream& f)
 {
-	// Stub: the located record comes with the system record.
-	throw VXMISC::EStream(f, "particle located record not supported yet");
+	const uint32 ver = f.serialVersion(7);
+	if (ver < 7)
+		vxassert(f.isReading());
+	CParticleSystemProcess::serial(f);
+	serialPSName(f, _Name);
+	f.serial(_InvMass, _Pos, _Speed, _Time);
+	if (f.isReading())
+		for (float& age : _Time)
+			age = 0.f;
+	f.serial(_TimeIncrement);
+	f.serial(_Size, _MaxSize);
+	if (f.isReading())
+	{
+		// Every table holds the particles, within the maximum.
+		if (_MaxSize >= CPSAttrib<float>::SizeLimit || _Size > _MaxSize || _InvMass.getSize() != _Size ||
+		    _Pos.getSize() != _Size || _Speed.getSize() != _Size || _Time.getSize() != _Size ||
+		    _TimeIncrement.getSize() != _Size)
+			throw VXMISC::EInvalidDataStream(f, "particle located tables do not match its size");
+		_InvMass.resize(_MaxSize);
+		_Pos.resize(_MaxSize);
+		_Speed.resize(_MaxSize);
+		_Time.resize(_MaxSize);
+		_TimeIncrement.resize(_MaxSize);
+	}
+	bool lastForever = getLastForever();
+	f.serial(lastForever);
+	if (f.isReading())
+		lastForever ? _Flags |= FlagLastForever : _Flags &= ~FlagLastForever;
+	if (ver < 7)
+	{
+		uint64 oldCollision = 0;
+		f.serial(oldCollision);
+		if (oldCollision)
+		{
+			CPSAttrib<CDummyCollision> dropped;
+			f.serial(dropped);
+		}
+	}
+	// The references themselves are taken again by the zones as they are read.
+	uint32 collisionRefs = _CollisionInfoNbRef;
+	f.serial(collisionRefs);
+	if (f.isReading())
+	{
+		vxassert(_CollisionInfoNbRef == 0);
+		if (_CollisionInfoNbRef == 0)
+		{
+			delete _CollisionNextPos;
+			_CollisionNextPos = nullptr;
+		}
+	}
+	if (f.isReading())
+	{
+		delete _LifeScheme;
+		_LifeScheme = nullptr;
+		delete _MassScheme;
+		_MassScheme = nullptr;
+	}
+	bool lifeScheme = _LifeScheme != nullptr;
+	f.serial(lifeScheme);
+	if (lifeScheme)
+		serialScheme(f, _LifeScheme);
+	else
+		f.serial(_InitialLife);
+	bool massScheme = _MassScheme != nullptr;
+	f.serial(massScheme);
+	if (massScheme)
+		serialScheme(f, _MassScheme);
+	else
+	{
+		f.serial(_InitialMass);
+		vxassert(_InitialMass > 0);
+	}
+	if (ver < 7)
+	{
+		uint32 oldCount = 0;
+		f.serial(oldCount);
+	}
+	if (f.isReading())
+		_DtorObserversVect.clear();
+	f.serialStreamableCont(_DtorObserversVect);
+	if (ver < 7)
+	{
+		uint32 size = 0;
+		f.serial(size);
+		vxassert(size == 0);
+		bool oldFlag = false;
+		f.serial(oldFlag);
+	}
+	if (f.isReading())
+		_LocatedBoundCont.clear();
+	f.serialStreamableCont(_LocatedBoundCont);
+	if (f.isReading())
+		for (CPSLocatedBindable* lb : _LocatedBoundCont)
+			if (!lb)
+				throw VXMISC::EInvalidDataStream(f, "particle located with a null bound object");
+	if (ver >= 2)
+	{
+		bool lodDegradation = hasLODDegradation();
+		f.serial(lodDegradation);
+		forceLODDegradation(lodDegradation);
+	}
+	if (ver >= 3)
+	{
+		bool parametric = isParametricMotionEnabled();
+		f.serial(parametric);
+		if (f.isReading())
+		{
+			_Flags &= ~FlagParametricMotion;
+			_PInfo.release();
+			if (parametric)
+				allocateParametricInfos();
+		}
+	}
+	if (ver >= 4)
+	{
+		bool trigger = isTriggerOnDeathEnabled();
+		f.serial(trigger);
+		enableTriggerOnDeath(trigger);
+		f.serial(_TriggerID);
+	}
 }
 
 void CPSLocated::notifyDurationChanged()
@@ -715,10 +838,10 @@ void CPSLocated::deleteElementBase(uint32 index)
 		vxassert(_Owner);
 		if (_Owner)
 		{
-			const uint32 n = _Owner->getNumLocatedBindableByExternID(_TriggerID);
+			const uint32 n = _Owner->countBindablesWithExternID(_TriggerID);
 			for (uint32 k = 0; k < n; ++k)
 			{
-				CPSLocatedBindable* lb = _Owner->getLocatedBindableByExternID(_TriggerID, k);
+				CPSLocatedBindable* lb = _Owner->getBindableByExternID(_TriggerID, k);
 				if (lb && lb->getType() == PSBindableEmitter)
 					static_cast<CPSEmitter*>(lb)->setEmitTrigger();
 			}

@@ -5,6 +5,7 @@
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_located.h"
+#include "vyx/3d/ps_read_guard.h"
 #include "vyx/misc/debug.h"
 
 namespace VX3D
@@ -25,8 +26,14 @@ void serialPSName(VXMISC::IStream& f, std::string& name)
 // ---------------------------------------------------------------------------------------------
 // CPSLocatedBindable
 
+CPSLocatedBindable::CPSLocatedBindable()
+{
+	CPSReadGuard::created(this);
+}
+
 CPSLocatedBindable::~CPSLocatedBindable()
 {
+	CPSReadGuard::destroyed(this);
 	if (_ExternID && _Owner && _Owner->getOwner())
 		_Owner->getOwner()->unregisterLocatedBindableExternID(this);
 }

@@ -336,7 +336,7 @@ void CScene::renderPart(uint32 rp, bool doHrcPass)
 
 		if (_RequestParticlesAnimate)
 		{
-			_ParticleSystemManager.processAnimate(_EllapsedTime);
+			_ParticleSystemManager.animatePermanentSystems(_EllapsedTime);
 			_RequestParticlesAnimate = false;
 		}
 

@@ -17,7 +17,7 @@ TEST(Register3d, TwiceRegistersOnceAndEveryNameCreatesItsClass)
 	EXPECT_NO_THROW(registerSerial3d());
 
 	auto table = serial3dClasses();
-	ASSERT_EQ(table.size(), 58u);
+	ASSERT_EQ(table.size(), 57u);
 	EXPECT_STREQ(table.front().Name, "CTextureFile");
 	EXPECT_STREQ(table.back().Name, "CPackedZone32");
 	for (const CSerial3dClass& c : table)

@@ -158,14 +158,14 @@ TEST_F(PSLocatedTest, ExternalIdsFollowTheSystem)
 	auto* em = new CRecordingEmitter;
 	em->setExternID(0x41424344);
 	loc->bind(em);
-	EXPECT_EQ(ps.getNumLocatedBindableByExternID(0x41424344), 1u);
-	EXPECT_EQ(ps.getLocatedBindableByExternID(0x41424344, 0), em);
+	EXPECT_EQ(ps.countBindablesWithExternID(0x41424344), 1u);
+	EXPECT_EQ(ps.getBindableByExternID(0x41424344, 0), em);
 	em->setExternID(0x41424345);
-	EXPECT_EQ(ps.getNumLocatedBindableByExternID(0x41424344), 0u);
-	EXPECT_EQ(ps.getNumLocatedBindableByExternID(0x41424345), 1u);
+	EXPECT_EQ(ps.countBindablesWithExternID(0x41424344), 0u);
+	EXPECT_EQ(ps.countBindablesWithExternID(0x41424345), 1u);
 	em->setExternID(0);
 	EXPECT_EQ(em->getExternID(), 0u);
-	EXPECT_EQ(ps.getNumLocatedBindableByExternID(0x41424345), 0u);
+	EXPECT_EQ(ps.countBindablesWithExternID(0x41424345), 0u);
 
 	// Without a system a zero id keeps the old one.
 	CRecordingEmitter alone;

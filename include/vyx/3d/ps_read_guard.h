@@ -1,0 +1,44 @@
+// CPSReadGuard: keeps a system record's reading safe on damaged data. While a system is read,
+// every particle object made (systems, locateds, bound objects, schemes) is tracked; at the end
+// the graph is checked (each object owned once, every reference inside the system, the
+// registrations of forces and zones matching their targets). When the read throws or the check
+// fails, every object made is freed without following its references, and the system is left
+// empty.
+#ifndef VX3D_PS_READ_GUARD_H
+#define VX3D_PS_READ_GUARD_H
+
+#include <functional>
+
+#include "vyx/misc/stream.h"
+
+namespace VX3D
+{
+
+class CParticleSystem;
+class CPSLocated;
+class CPSLocatedBindable;
+class CPSAttribMakerBase;
+
+class CPSReadGuard
+{
+public:
+	// Runs body, the reading of root's record; the outermost call checks and cleans.
+	static void readSystem(CParticleSystem& root, VXMISC::IStream& f, const std::function<void()>& body);
+
+	// Called by the constructors and destructors of the tracked classes.
+	static void created(CParticleSystem* ps);
+	static void destroyed(CParticleSystem* ps);
+	static void created(CPSLocated* loc);
+	static void destroyed(CPSLocated* loc);
+	static void created(CPSLocatedBindable* lb);
+	static void destroyed(CPSLocatedBindable* lb);
+	static void created(CPSAttribMakerBase* scheme);
+	static void destroyed(CPSAttribMakerBase* scheme);
+
+	// Frees an object read in a slot that refuses it, unless the guard will free it.
+	static void discard(VXMISC::IStreamable* object);
+};
+
+} // namespace VX3D
+
+#endif

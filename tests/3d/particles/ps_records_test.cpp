@@ -1,0 +1,346 @@
+// Records of particle systems, their locateds and emitters: round trips in binary and XML, the
+// older versions with their defaults, and damaged input.
+#include "ps_doubles.h"
+#include "ps_record_fixtures.h"
+
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_isotropic_force.h"
+#include "vyx/3d/ps_light.h"
+#include "vyx/3d/ps_sound.h"
+
+using namespace VX3DTEST;
+using namespace VXMISC;
+
+namespace
+{
+
+class PSRecords : public CPSRecordFixture
+{
+};
+
+TEST_F(PSRecords, WholeSystemRoundTripsInBinaryAndXml)
+{
+	CParticleSystem::LoadNames = true;
+	std::unique_ptr<CParticleSystem> ps(makeSampleSystem());
+	const std::string bytes = writeBinary(ps.get());
+	const std::string xml = writeXml(ps.get());
+	for (int form = 0; form < 2; ++form)
+	{
+		SCOPED_TRACE(form == 0 ? "binary" : "xml");
+		std::unique_ptr<CParticleSystem> back(form == 0 ? readBinary(bytes) : readXml(xml));
+		ASSERT_EQ(back->getNbProcess(), 2u);
+		EXPECT_EQ(back->getName(), "sample");
+		EXPECT_EQ(back->getDestroyCondition(), CParticleSystem::noMoreParticles);
+		EXPECT_EQ(back->getGlobalValueName(1), "psrec.wind");
+		EXPECT_EQ(back->getGlobalValueName(0), "");
+		auto* a = static_cast<CPSLocated*>(back->getProcess(0));
+		auto* b = static_cast<CPSLocated*>(back->getProcess(1));
+		EXPECT_EQ(a->getName(), "A");
+		EXPECT_EQ(a->getOwner(), back.get());
+		EXPECT_EQ(a->getSize(), 2u);
+		EXPECT_EQ(b->getSize(), 3u);
+		EXPECT_EQ(b->getPos()[2], CVector(3, 0, 1));
+		// Six emitters, a light and a friction force on A; a sound on B.
+		ASSERT_EQ(a->getNbBoundObjects(), 8u);
+		uint32 emitters = 0;
+		for (uint32 k = 0; k < a->getNbBoundObjects(); ++k)
+			if (auto* em = dynamic_cast<CPSEmitter*>(a->getBoundObject(k)))
+			{
+				++emitters;
+				EXPECT_EQ(em->getEmittedType(), b);
+				EXPECT_EQ(em->getPhase().getSize(), 2u);
+			}
+		EXPECT_EQ(emitters, 6u);
+		auto* friction = findBound<CPSFluidFriction>(*a);
+		ASSERT_NE(friction, nullptr);
+		ASSERT_EQ(friction->getNbTargets(), 1u);
+		EXPECT_EQ(friction->getTarget(0), b);
+		EXPECT_EQ(b->getNonIntegrableForceNbRefs(), 1u);
+		EXPECT_FLOAT_EQ(friction->getIntensity(), 2.f);
+		auto* light = findBound<CPSLight>(*a);
+		ASSERT_NE(light, nullptr);
+		EXPECT_EQ(light->getLights().getSize(), 2u);
+		auto* sound = findBound<CPSSound>(*b);
+		ASSERT_NE(sound, nullptr);
+		EXPECT_EQ(sound->getSounds().getSize(), 3u);
+		EXPECT_EQ(sound->getSoundName(), CSheetId("psrec.sound"));
+		auto* conic = findBound<CPSEmitterConic>(*a);
+		ASSERT_NE(conic, nullptr);
+		EXPECT_FLOAT_EQ(conic->getRadius(), 0.25f);
+		auto* omni = findBound<CPSEmitterOmni>(*a);
+		ASSERT_NE(omni->getPeriodScheme(), nullptr);
+		EXPECT_FLOAT_EQ(omni->getPeriodScheme()->get(nullptr, 0), 0.5f);
+		// Writing what was read gives the same record (XML keeps floats to six decimals).
+		if (form == 0)
+			EXPECT_EQ(writeBinary(back.get()), bytes);
+	}
+}
+
+TEST_F(PSRecords, SettingsOnlyStoredWhenTheyCount)
+{
+	// Accurate integration off drops the three integration fields, destroy condition none drops
+	// the delay, auto-LOD with sharing drops the LOD bias.
+	CParticleSystem full, lean;
+	full.setDestroyCondition(CParticleSystem::noMoreParticles);
+	lean.enableAccurateIntegration(false);
+	lean.enableAutoLOD(true);
+	lean.enableSharing(true);
+	const size_t fullSize = writeBinary(&full).size();
+	const size_t leanSize = writeBinary(&lean).size();
+	// full: +1+4+4 integration, +4 delay; lean: +4+1+1 auto-LOD fields.
+	EXPECT_EQ(fullSize - leanSize, 13u - 6u);
+	std::unique_ptr<CParticleSystem> back(readBinary(writeBinary(&lean)));
+	EXPECT_FALSE(back->isAccurateIntegrationEnabled());
+	EXPECT_TRUE(back->isAutoLODEnabled());
+}
+
+TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
+{
+	CParticleSystem defaults;
+	struct CCase
+	{
+		uint32 Version;
+		sint32 Preset;
+		sint32 AnimType;
+		bool OldAnimAlways;
+	} cases[] = {{2, 5, 0, false}, {7, 5, 0, true}, {12, 2, 0, false}, {17, 5, 0, false}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Version);
+		CMemStream s;
+		writeSystemHead(s, c.Version, 0);
+		writeSystemTail(s, c.Version, c.Preset, c.AnimType, c.OldAnimAlways, "psrec.old");
+		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s)));
+		EXPECT_EQ(ps->getDate(), 77u);
+		EXPECT_EQ(ps->getTimeTheshold(), defaults.getTimeTheshold());
+		EXPECT_EQ(ps->getMaxNbIntegrations(), defaults.getMaxNbIntegrations());
+		EXPECT_TRUE(ps->getAutoComputeDelayBeforeDeathConditionTest());
+		if (c.Version == 2)
+		{
+			EXPECT_EQ(ps->getAnimType(), defaults.getAnimType());
+			EXPECT_EQ(ps->getBehaviourType(), uint32(CParticleSystem::UserBehaviour));
+			EXPECT_TRUE(ps->isAccurateIntegrationEnabled());
+		}
+		if (c.Version == 7)
+			EXPECT_EQ(ps->getAnimType(), CParticleSystem::AnimInCluster);
+		if (c.Version == 12)
+		{
+			// Spell FX always animates, whatever was stored.
+			EXPECT_EQ(ps->getAnimType(), CParticleSystem::AnimAlways);
+			EXPECT_EQ(ps->getBehaviourType(), uint32(CParticleSystem::SpellFX));
+			EXPECT_EQ(ps->getGlobalValueName(1), "psrec.old");
+		}
+		if (c.Version == 17)
+			EXPECT_TRUE(ps->getForceGlobalColorLightingFlag());
+	}
+}
+
+TEST_F(PSRecords, NamesDroppedWithLoadNamesOff)
+{
+	CParticleSystem::LoadNames = true;
+	std::unique_ptr<CParticleSystem> ps(makeSampleSystem());
+	const std::string bytes = writeBinary(ps.get());
+	CParticleSystem::LoadNames = false;
+	std::unique_ptr<CParticleSystem> back(readBinary(bytes));
+	EXPECT_EQ(back->getName(), "");
+	EXPECT_EQ(static_cast<CPSLocated*>(back->getProcess(0))->getName(), "");
+	// The fields after the names are intact.
+	EXPECT_EQ(back->getDestroyCondition(), CParticleSystem::noMoreParticles);
+	EXPECT_EQ(static_cast<CPSLocated*>(back->getProcess(1))->getSize(), 3u);
+}
+
+TEST_F(PSRecords, LocatedParticlesComeBackWithAgesReset)
+{
+	CParticleSystem ps;
+	auto* loc = new CPSLocated;
+	ps.attach(loc);
+	loc->resize(4);
+	const float ages[3] = {0.2f, 0.5f, 0.9f};
+	for (uint32 k = 0; k < 3; ++k)
+	{
+		loc->newElement(CVector(float(k), 1, 2), CVector(0, 0, float(k)));
+		loc->getTime()[k] = ages[k];
+	}
+	std::unique_ptr<CParticleSystem> back(readBinary(writeBinary(&ps)));
+	auto* read = static_cast<CPSLocated*>(back->getProcess(0));
+	ASSERT_EQ(read->getSize(), 3u);
+	EXPECT_EQ(read->getMaxSize(), 4u);
+	for (uint32 k = 0; k < 3; ++k)
+	{
+		EXPECT_EQ(read->getPos()[k], CVector(float(k), 1, 2));
+		EXPECT_EQ(read->getSpeed()[k], CVector(0, 0, float(k)));
+		EXPECT_EQ(read->getTime()[k], 0.f);
+	}
+}
+
+TEST_F(PSRecords, OldLocatedVersionsReadTheirDroppedFields)
+{
+	struct CCase
+	{
+		uint32 Version;
+		bool OldCollision;
+	} cases[] = {{3, false}, {6, false}, {6, true}};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.Version) + (c.OldCollision ? " with collisions" : ""));
+		CMemStream s;
+		writeSystemHead(s, 19, 1);
+		writeOldLocated(s, c.Version, c.OldCollision, 0);
+		writeSystemTail(s, 19, 5, 0, false, "");
+		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s)));
+		auto* loc = static_cast<CPSLocated*>(ps->getProcess(0));
+		EXPECT_EQ(loc->getSize(), 1u);
+		EXPECT_FALSE(loc->isTriggerOnDeathEnabled());
+		EXPECT_EQ(loc->getTriggerEmitterID(), c.Version >= 4 ? 7u : 0x4E4F4E45u);
+		EXPECT_FALSE(loc->hasCollisionInfos());
+	}
+}
+
+TEST_F(PSRecords, EmitterRecordsOfOlderVersions)
+{
+	// Version 5 with the emission direction not in the system basis, owned in system basis.
+	{
+		CMemStream s;
+		writeSystemHead(s, 19, 1);
+		writeOldLocated(s, 7, false, 1);
+		writeOldOmni(s, 5, CPSEmitter::regular, false);
+		writeLocatedEnd(s, 7);
+		writeSystemTail(s, 19, 5, 0, false, "");
+		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s)));
+		auto* em = findBound<CPSEmitterOmni>(*static_cast<CPSLocated*>(ps->getProcess(0)));
+		ASSERT_NE(em, nullptr);
+		EXPECT_TRUE(em->getUseDirectionMatrixMode());
+		EXPECT_EQ(em->getDirectionMatrixMode(), PSWorldMatrix);
+		EXPECT_FLOAT_EQ(em->getEmissionDelay(), 0.5f);
+		EXPECT_EQ(em->getMaxEmissionCount(), 3u);
+		// Written again as version 6, the two settings are kept.
+		std::unique_ptr<CParticleSystem> again(readBinary(writeBinary(ps.get())));
+		auto* em2 = findBound<CPSEmitterOmni>(*static_cast<CPSLocated*>(again->getProcess(0)));
+		EXPECT_TRUE(em2->getUseDirectionMatrixMode());
+		EXPECT_EQ(em2->getDirectionMatrixMode(), PSWorldMatrix);
+	}
+	// Version 2, on death: no period fields; the flag true keeps the system basis.
+	{
+		CMemStream s;
+		writeSystemHead(s, 19, 1);
+		writeOldLocated(s, 7, false, 1);
+		writeOldOmni(s, 2, CPSEmitter::onDeath, true);
+		writeLocatedEnd(s, 7);
+		writeSystemTail(s, 19, 5, 0, false, "");
+		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s)));
+		auto* em = findBound<CPSEmitterOmni>(*static_cast<CPSLocated*>(ps->getProcess(0)));
+		ASSERT_NE(em, nullptr);
+		EXPECT_EQ(em->getEmissionType(), CPSEmitter::onDeath);
+		EXPECT_FALSE(em->getUseDirectionMatrixMode());
+		EXPECT_FLOAT_EQ(em->getPeriod(), CPSEmitterOmni().getPeriod());
+		EXPECT_EQ(em->getGenNb(), 4u);
+		EXPECT_TRUE(em->getConsistentEmission());
+	}
+}
+
+TEST_F(PSRecords, EmitterSettingsThatAreNotStored)
+{
+	// A maximum count belongs to regular emission only.
+	CParticleSystem ps;
+	auto* a = new CPSLocated;
+	auto* b = new CPSLocated;
+	ps.attach(a);
+	ps.attach(b);
+	auto* em = new CPSEmitterOmni;
+	a->bind(em);
+	em->setEmittedType(b);
+	em->setMaxEmissionCount(5);
+	em->setEmissionType(CPSEmitter::onBounce);
+	std::unique_ptr<CParticleSystem> back(readBinary(writeBinary(&ps)));
+	auto* read = findBound<CPSEmitterOmni>(*static_cast<CPSLocated*>(back->getProcess(0)));
+	EXPECT_EQ(read->getEmissionType(), CPSEmitter::onBounce);
+	EXPECT_EQ(read->getMaxEmissionCount(), 0u);
+
+	// A radial emitter starts with its own version, the directional one's and the emitter's.
+	CMemStream s;
+	CPSRadialEmitter radial;
+	radial.serial(s);
+	ASSERT_GE(s.length(), 3u);
+	EXPECT_EQ(s.buffer()[0], 1);
+	EXPECT_EQ(s.buffer()[1], 1);
+	EXPECT_EQ(s.buffer()[2], 6);
+}
+
+TEST_F(PSRecords, TruncatedRecordsAreRefused)
+{
+	CParticleSystem::LoadNames = true;
+	std::unique_ptr<CParticleSystem> ps(makeSampleSystem());
+	const std::string bytes = writeBinary(ps.get());
+	for (size_t len = 0; len < bytes.size(); len += (len < 64 ? 1 : 7))
+	{
+		SCOPED_TRACE(len);
+		EXPECT_THROW(delete readBinary(bytes.substr(0, len)), VXMISC::Exception);
+	}
+	const std::string xml = writeXml(ps.get());
+	EXPECT_THROW(delete readXml(xml.substr(0, xml.size() / 2)), VXMISC::Exception);
+}
+
+TEST_F(PSRecords, CorruptedRecordsAreRefusedOrReadWhole)
+{
+	CParticleSystem::LoadNames = true;
+	std::unique_ptr<CParticleSystem> ps(makeSampleSystem());
+	const std::string bytes = writeBinary(ps.get());
+	uint32 refused = 0;
+	for (size_t pos = 0; pos < bytes.size(); ++pos)
+		for (uint8 mask : {uint8(0x01), uint8(0x80), uint8(0xff)})
+		{
+			std::string damaged = bytes;
+			damaged[pos] = char(uint8(damaged[pos]) ^ mask);
+			try
+			{
+				std::unique_ptr<CParticleSystem> back(readBinary(damaged));
+				// What reads is whole: it steps and writes again.
+				writeBinary(back.get());
+			}
+			catch (const VXMISC::Exception&)
+			{
+				++refused;
+			}
+		}
+	EXPECT_GT(refused, 0u);
+}
+
+TEST_F(PSRecords, InconsistentRecordsAreRefused)
+{
+	struct CCase
+	{
+		const char* Name;
+		std::function<void(CMemStream&)> Write;
+	} cases[] = {
+	    {"maximum of 65536", [](CMemStream& s) { writeOldLocated(s, 7, false, 0, 65536); }},
+	    {"size above the maximum", [](CMemStream& s) { writeOldLocated(s, 7, false, 0, 1, 2); }},
+	    {"bad emission type",
+	     [](CMemStream& s) {
+		     writeOldLocated(s, 7, false, 1);
+		     writeOldOmni(s, 6, CPSEmitter::TEmissionType(9), true);
+		     writeLocatedEnd(s, 7);
+	     }},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CMemStream s;
+		writeSystemHead(s, 19, 1);
+		c.Write(s);
+		writeSystemTail(s, 19, 5, 0, false, "");
+		EXPECT_THROW(delete readBinary(bytesOf(s)), VXMISC::EStream);
+	}
+	// A destroy condition and an anim type out of range.
+	for (sint32 animType : {0, 7})
+		for (sint32 destroy : {0, 5})
+		{
+			if (animType == 0 && destroy == 0)
+				continue;
+			CMemStream s;
+			writeSystemHead(s, 19, 0);
+			writeSystemTail(s, 19, 5, animType, false, "", destroy);
+			EXPECT_THROW(delete readBinary(bytesOf(s)), VXMISC::EStream);
+		}
+}
+
+} // namespace
