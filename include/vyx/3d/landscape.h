@@ -361,6 +361,8 @@ private:
 	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};
 	CShadowPolyReceiver _ShadowReceiver{32, 4.f};
 	// Stand-in passes until the far, near and tile textures come: one per kind.
+	// The triangles of the pass being drawn.
+	CIndexBuffer _PassTriArray{"CLandscape::PassTriArray"};
 	VXMISC::CSmartPtr<CPatchRdrPass> _FarRdrPass;
 	VXMISC::CSmartPtr<CPatchRdrPass> _TileDiffuseRdrPass;
 	VXMISC::CSmartPtr<CPatchRdrPass> _TileAdditiveRdrPass;

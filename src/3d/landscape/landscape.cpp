@@ -103,6 +103,9 @@ CLandscape::CLandscape()
 	_TileDiffuseRdrPass = new CPatchRdrPass;
 	_TileAdditiveRdrPass = new CPatchRdrPass;
 	_LightmapRdrPass = new CPatchRdrPass;
+	_PassTriArray.setFormat(CIndexBuffer::Indices32);
+	_PassTriArray.setNumIndexes(1000);
+	_PassTriArray.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
 
 	CIndexBuffer& ib = CLandscapeGlobals::passTriArray();
 	ib.setFormat(CIndexBuffer::Indices32);
@@ -190,8 +193,12 @@ void CLandscape::setTileMaxSubdivision(uint tileDiv)
 	if (sint32(tileDiv) != _MaxTileSubdivision)
 	{
 		_MaxTileSubdivision = sint32(tileDiv);
+		// Merging frees vertex-buffer entries and queues tess blocks: buffers locked, queue flushed.
+		refreshGlobalsAndLock(_LastRefineCenter);
 		for (auto& z : Zones)
 			z.second->forceMergeAtTileLevel();
+		unlockRenderBuffers(false);
+		flushTessBlockChanges();
 	}
 }
 
@@ -727,9 +734,8 @@ namespace
 class CPassDraw
 {
 public:
-	CPassDraw(IDriver* drv, uint32 numTris) : _Driver(drv)
+	CPassDraw(IDriver* drv, CIndexBuffer& ib, uint32 numTris) : _Driver(drv), _IB(ib)
 	{
-		CIndexBuffer& ib = CLandscapeGlobals::passTriArray();
 		if (ib.getNumIndexes() < numTris * 3)
 			ib.setNumIndexes(numTris * 3);
 		ib.lock(_Lock);
@@ -743,13 +749,14 @@ public:
 		CLandscapeGlobals::PassTriCurPtr = nullptr;
 		if (CLandscapeGlobals::PassTriCount == 0)
 			return;
-		_Driver->activeIndexBuffer(CLandscapeGlobals::passTriArray());
+		_Driver->activeIndexBuffer(_IB);
 		_Driver->renderTriangles(mat, 0, CLandscapeGlobals::PassTriCount);
 	}
 	~CPassDraw() { CLandscapeGlobals::PassTriCurPtr = nullptr; }
 
 private:
 	IDriver* _Driver;
+	CIndexBuffer& _IB;
 	CIndexBufferReadWrite _Lock;
 };
 
@@ -834,7 +841,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 		for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
 			if (const uint32* fv = e->TileMaterial->TileFaceVectors[faceList])
 				numTris += fv[0];
-		CPassDraw draw(driver, numTris);
+		CPassDraw draw(driver, _PassTriArray, numTris);
 		for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
 		{
 			if (passNum == VX3D_TILE_PASS_RGB0)
@@ -861,7 +868,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 		for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
 		     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
 			numTris += uint32(p->NumRenderableFaces);
-		CPassDraw draw(driver, numTris);
+		CPassDraw draw(driver, _PassTriArray, numTris);
 		for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
 		     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
 		{
