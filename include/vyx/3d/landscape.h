@@ -175,7 +175,7 @@ public:
 	// Called once by the owning model after it set itself as owner.
 	void init();
 	void setOwnerModel(CLandscapeModel* model) { _OwnerModel = model; }
-	// The scene of the owning model, for animated lights; none here until the model comes.
+	// The scene of the owning model, for animated lights; none without a model.
 	CScene* getScene() const;
 
 	// Parameters.
@@ -226,6 +226,7 @@ public:
 	void flushTessBlockChanges();
 	void rebuildAllTileUvs();
 	void setPZBModelPosition(const VXMISC::CVector& p) { _PZBModelPosition = p; }
+	const VXMISC::CVector& getLastRefineCenter() const { return _LastRefineCenter; }
 	const VXMISC::CVector& getPZBModelPosition() const { return _PZBModelPosition; }
 
 	// Pools of the tessellation records. A new face joins the new leaves.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "vyx/3d/driver.h"
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/vertex_program.h"
@@ -150,8 +151,7 @@ void CLandscape::init()
 
 CScene* CLandscape::getScene() const
 {
-	// The owning model gives its scene once the landscape model comes.
-	return nullptr;
+	return _OwnerModel ? _OwnerModel->getOwnerScene() : nullptr;
 }
 
 void CLandscape::setupStaticLight(const CRGBA&, const CRGBA&, float)
