@@ -13,6 +13,7 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/landscapevb_allocator.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/patch_rdr_pass.h"
 #include "vyx/3d/quad_grid.h"
 #include "vyx/3d/shadow_poly_receiver.h"
 #include "vyx/3d/tess_block.h"
@@ -103,6 +104,9 @@ struct CLandscapeGlobals
 	static CFarVertexBufferInfo CurrentFar1VBInfo;
 	static CNearVertexBufferInfo CurrentTileVBInfo;
 	static bool UseVertexProgram;
+	// Far levels 2 and 3 start at these distances.
+	static constexpr float FarLevel2Distance = 200.f;
+	static constexpr float FarLevel3Distance = 400.f;
 	static VXMISC::uint32 RefineDate;
 	static VXMISC::uint32 RenderDate;
 	static VXMISC::CPlane CurrentClipPlanes[4];
@@ -112,11 +116,42 @@ struct CLandscapeGlobals
 	static VXMISC::uint32 PassTriWritePosition;
 	static CIndexBuffer::TFormat PassTriIndexFormat;
 	static VXMISC::uint32 PassTriCount;
+	// Where the next index goes in the locked pass triangle array; null outside a pass draw.
+	static VXMISC::uint32* PassTriCurPtr;
+	// Triangles appended per pass this frame, and the far patches drawn.
+	enum
+	{
+		ProfileFar0 = 5,
+		ProfileFar1 = 6,
+		ProfileFar0Patches = 7,
+		ProfileFar1Patches = 8,
+		NumPassProfiles = 9
+	};
+	static VXMISC::uint32 PassProfile[NumPassProfiles];
 	static IDriver* PassDriver;
 
 	// Refine profile counters.
 	static VXMISC::uint32 ProfileCounters[8];
 	static VXMISC::uint32 SplitPassCount;
+};
+
+// What the tile callbacks get for a new tile.
+struct CTileCreatedInfo
+{
+	VXMISC::sint64 TileID = 0;
+	VXMISC::CVector Corners[4];
+	VXMISC::CVector Center;
+	VXMISC::CVector Normal;
+};
+
+// Told of the tiles that appear and disappear near the viewer. Callbacks must not be added or
+// removed from inside their calls.
+class ITileCallback
+{
+public:
+	virtual ~ITileCallback() = default;
+	virtual void onTileAdded(const CTileCreatedInfo& info) = 0;
+	virtual void onTileRemoved(VXMISC::sint64 tileId) = 0;
 };
 
 class CLandscape : public VXMISC::CRefCount
@@ -140,7 +175,7 @@ public:
 	// Called once by the owning model after it set itself as owner.
 	void init();
 	void setOwnerModel(CLandscapeModel* model) { _OwnerModel = model; }
-	// The scene of the owning model, for animated lights; none here until the model comes.
+	// The scene of the owning model, for animated lights; none without a model.
 	CScene* getScene() const;
 
 	// Parameters.
@@ -191,6 +226,7 @@ public:
 	void flushTessBlockChanges();
 	void rebuildAllTileUvs();
 	void setPZBModelPosition(const VXMISC::CVector& p) { _PZBModelPosition = p; }
+	const VXMISC::CVector& getLastRefineCenter() const { return _LastRefineCenter; }
 	const VXMISC::CVector& getPZBModelPosition() const { return _PZBModelPosition; }
 
 	// Pools of the tessellation records. A new face joins the new leaves.
@@ -219,7 +255,10 @@ public:
 	CTessFacePriorityList& getMergeTestList() { return _MergeTestList; }
 	CTessFaceRingNode& getNewLeaves() { return _NewLeaves; }
 	CTessBlock& getTessBlockModificationRoot() { return _TessBlockModificationRoot; }
-	CLandscapeFaceVectorManager& getFaceVectorStore() { return _FaceVectorStore; }
+	CFaceVectorAllocator& getFaceVectorAllocator() { return _FaceVectorAllocator; }
+	CLandscapeVBAllocator& getFar0VBAllocator() { return _Far0VBAllocator; }
+	CLandscapeVBAllocator& getFar1VBAllocator() { return _Far1VBAllocator; }
+	CLandscapeVBAllocator& getTileVBAllocator() { return _TileVBAllocator; }
 	const CLandscapeVBAllocator& getFar0VBAllocator() const { return _Far0VBAllocator; }
 	const CLandscapeVBAllocator& getFar1VBAllocator() const { return _Far1VBAllocator; }
 	const CLandscapeVBAllocator& getTileVBAllocator() const { return _TileVBAllocator; }
@@ -234,6 +273,44 @@ public:
 
 	CTileFarBank TileFarBank;
 
+	// Draws the frame's passes: tiles (RGB0, RGB1, RGB2, LIGHTMAP, ADD when asked), Far0, Far1.
+	void render(const VXMISC::CVector& refineCenter, const VXMISC::CVector& frontVector, const VXMISC::CPlane pyramid[4],
+	            bool doTileAddPass = false);
+	// Render passes of the far textures, tiles and tile lightmaps.
+	enum TTileBitmap
+	{
+		TileDiffuse = 0,
+		TileAdditive,
+		TileAlpha
+	};
+	CPatchRdrPass* getFarRenderPass(CPatch* pPatch, VXMISC::uint farIndex, float& farUVScale, float& farUVScaleV,
+	                                float& farUBias, float& farVBias, bool& bRot);
+	void freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, VXMISC::uint farIndex);
+	CPatchRdrPass* getTileRenderPass(VXMISC::uint16 tileId, bool additiveRdrPass);
+	void getTileUvScaleBiasRot(VXMISC::uint16 tileId, TTileBitmap bitmap, VXMISC::CVector& uvScaleBias, VXMISC::uint8& rotAlpha);
+	VXMISC::uint getTileLightMap(CPatchRdrPass*& lightmapRdrPass);
+	void getTileLightMapUvInfo(VXMISC::uint tileLightMapId, float& uBias, float& vBias, float& scale) const;
+	void releaseTileLightMap(VXMISC::uint tileLightMapId);
+	VXMISC::sint32 getNumTileLightMaps() const { return _NumTileLightMaps; }
+
+	// Tile callbacks, in registration order.
+	void addTileCallback(ITileCallback* cb);
+	void removeTileCallback(ITileCallback* cb);
+	bool hasTileCallbacks() const { return !_TileCallbacks.empty(); }
+	void notifyTileAdded(const CTileCreatedInfo& info);
+	void notifyTileRemoved(VXMISC::sint64 tileId);
+
+	// The shadow receiver's triangle of a tile face; -1 when none.
+	VXMISC::sint32 addFaceToShadowReceiver(CTessFace* face);
+	void removeFaceFromShadowReceiver(VXMISC::sint32 id);
+
+	// The ring of patches that have tess blocks, walked by the near-lightmap refresh.
+	void linkPatchToNearUL(CPatch* patch);
+	void unlinkPatchFromNearUL(CPatch* patch);
+	CPatch* getNearULRoot() const { return _ULRootNearPatch; }
+
+	bool isVegetableActive() const { return _VegetationEnabled && _DriverSupportsVegetation; }
+
 private:
 	friend class CZone;
 	void releaseAllTiles();
@@ -246,7 +323,7 @@ private:
 	VXMISC::CBlockMemory<CTessFarVertex> _FarVertexPool{8000};
 	VXMISC::CBlockMemory<CTileMaterial> _TileMaterialPool{8000};
 	VXMISC::CBlockMemory<CTileFace> _TileFacePool{8000};
-	CLandscapeFaceVectorManager _FaceVectorStore;
+	CFaceVectorAllocator _FaceVectorAllocator;
 	CTessBlock _TessBlockModificationRoot;
 	TZoneMap Zones;
 	float _TileNearDistance = 100.f;
@@ -284,6 +361,17 @@ private:
 	VXMISC::CRGBA _DLMVegetationColor{180, 180, 180, 255};
 	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};
 	CShadowPolyReceiver _ShadowReceiver{32, 4.f};
+	// Stand-in passes until the far, near and tile textures come: one per kind.
+	// The triangles of the pass being drawn.
+	CIndexBuffer _PassTriArray{"CLandscape::PassTriArray"};
+	VXMISC::CSmartPtr<CPatchRdrPass> _FarRdrPass;
+	VXMISC::CSmartPtr<CPatchRdrPass> _TileDiffuseRdrPass;
+	VXMISC::CSmartPtr<CPatchRdrPass> _TileAdditiveRdrPass;
+	VXMISC::CSmartPtr<CPatchRdrPass> _LightmapRdrPass;
+	VXMISC::sint32 _NumTileLightMaps = 0;
+	std::vector<ITileCallback*> _TileCallbacks;
+	CPatch* _ULRootNearPatch = nullptr;
+	VXMISC::sint32 _ULNearCurrentTessBlockId = 0;
 };
 
 } // namespace VX3D

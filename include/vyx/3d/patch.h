@@ -191,25 +191,62 @@ public:
 	void preRenderClipped(const VXMISC::CBSphere& patchSphere);
 	void recreateTessBlockFaceVector(CTessBlock& block);
 	void deleteVBAndFaceVector();
+	void allocateVBAndFaceVector();
 	void freeFarRenderPasses();
+	void fillVBIfVisible();
+	void fillVB();
+	void fillVBFarsDLMUvOnly();
+	void computeSoftGeomorph();
+	// Append the patch's far triangles to the pass triangle array.
+	void renderFar0();
+	void renderFar1();
+	CPatchRdrPass* getPatchRdrPassFar0() const { return _PatchRdrPassFar0; }
+	CPatchRdrPass* getPatchRdrPassFar1() const { return _PatchRdrPassFar1; }
 
-	// Render lists of the tess blocks: until they come, only the count of renderable faces.
+	// Tess blocks and their render lists.
+	void addRefTessBlocks();
+	void decRefTessBlocks();
+	VXMISC::uint getNumTessBlock(const CTessFace* face) const;
+	// Placement 0: tess-block corner, 1: inside tess block index, 2: on one tess-block edge.
+	void getNumTessBlock(const CParamCoord& pc, int& placement, VXMISC::uint& index) const;
+	void computeTileSlot(VXMISC::uint& block, VXMISC::uint& slot, VXMISC::uint ts, VXMISC::uint tt) const;
+	void markTessBlockFaceVectorDirty(CTessBlock* block);
 	void appendFaceToRenderList(CTessFace* face);
 	void removeFaceFromRenderList(CTessFace* face);
+	void appendFaceToTileRenderList(CTessFace* face);
+	void removeFaceFromTileRenderList(CTessFace* face);
 	void appendFarVertexToRenderList(CTessFarVertex* fv);
 	void removeFarVertexFromRenderList(CTessFarVertex* fv);
 	void appendNearVertexToRenderList(CTileMaterial* tileMat, CTessNearVertex* nv);
 	void removeNearVertexFromRenderList(CTileMaterial* tileMat, CTessNearVertex* nv);
+	void appendTileMaterialToRenderList(CTileMaterial* tm);
+	void removeTileMaterialFromRenderList(CTileMaterial* tm);
 	void extendTessBlockWithEndPos(CTessFace* face);
 	void clearTessBlocks();
 	void resetMasterBlock();
+	// The landscape's near update-lighting ring.
+	void linkBeforeNearUL(CPatch* patchNext);
+	void unlinkNearUL();
+	CPatch* getNextNearUL() const { return _ULNearNext; }
 	// Vertex-buffer entries of far and near vertices.
-	void checkCreateVertexVBFar(CTessFarVertex* fv);
-	void checkFillVertexVBFar(CTessFarVertex* fv);
-	void checkDeleteVertexVBFar(CTessFarVertex* fv);
-	void checkCreateVertexVBNear(CTessNearVertex* nv);
-	void checkFillVertexVBNear(CTessNearVertex* nv);
-	void checkDeleteVertexVBNear(CTessNearVertex* nv);
+	void checkCreateVertexVBFar(CTessFarVertex* pVert);
+	void checkFillVertexVBFar(CTessFarVertex* pVert);
+	void checkDeleteVertexVBFar(CTessFarVertex* pVert);
+	void checkCreateVertexVBNear(CTessNearVertex* pVert);
+	void checkFillVertexVBNear(CTessNearVertex* pVert);
+	void checkDeleteVertexVBNear(CTessNearVertex* pVert);
+
+	// Tiles: render passes and UV information of a tile's layers, the tess blocks' lightmaps.
+	CPatchRdrPass* getTileRenderPass(VXMISC::sint tileId, VXMISC::uint pass);
+	void getTileUvInfo(VXMISC::sint tileId, VXMISC::uint pass, bool alpha, VXMISC::uint8& orient,
+	                   VXMISC::CVector& uvScaleBias, bool& is256x256, VXMISC::uint8& uvOff);
+	CPatchRdrPass* getTileLightMap(VXMISC::uint ts, VXMISC::uint tt, CPatchRdrPass*& rdrpass);
+	void getTileLightMapUvInfo(VXMISC::uint ts, VXMISC::uint tt, VXMISC::CVector& uvScaleBias);
+	void releaseTileLightMap(VXMISC::uint ts, VXMISC::uint tt);
+	// Dynamic-lightmap context users; false without a context.
+	void addRefDLMContext();
+	void decRefDLMContext(VXMISC::sint32 count);
+	bool getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const;
 	void refineAll();
 	void averageTesselationVertices();
 	void refreshTesselationGeometry();
@@ -228,6 +265,27 @@ public:
 	static constexpr VXMISC::uint32 CurrentVersion = 7;
 
 private:
+	CTessBlock* tessBlockOf(VXMISC::uint index);
+	void computeNewFar(const VXMISC::CBSphere& patchSphere, VXMISC::sint& newFar0, VXMISC::sint& newFar1);
+	void updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
+	void updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
+	void updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc);
+	void updateVBAlloc(bool alloc);
+	void createFaceVectorFar1();
+	void deleteFaceVectorFar1();
+	void createFaceVectorFar0OrTile();
+	void deleteFaceVectorFar0OrTile();
+	void deleteVBAndFaceVectorFar1Only();
+	void allocateVBAndFaceVectorFar1Only();
+	void fillFar0VertexVB(CTessFarVertex* fv);
+	void fillFar1VertexVB(CTessFarVertex* fv);
+	void fillTileVertexVB(CTessNearVertex* nv);
+	void fillFar0VertexListVB(CTessList<CTessFarVertex>& list);
+	void fillFar1VertexListVB(CTessList<CTessFarVertex>& list);
+	void fillTileVertexListVB(CTessList<CTessNearVertex>& list);
+	void fillVBFar0Only();
+	void fillVBFar1Only();
+
 	CPatchRdrPass* _PatchRdrPassFar0 = nullptr;
 	CPatchRdrPass* _PatchRdrPassFar1 = nullptr;
 	CZone* _BindZoneNeighbor[4] = {nullptr, nullptr, nullptr, nullptr};

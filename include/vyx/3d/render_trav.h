@@ -40,6 +40,8 @@ struct CMeshRenderProfile
 	VXMISC::uint32 NumMeshRdrBlockWithVBHeap = 0, NumFaceRdrBlockWithVBHeap = 0;
 };
 
+class CLandscapeModel;
+
 class CRenderTrav : public CTravScene, public CCameraTrav
 {
 public:
@@ -60,6 +62,11 @@ public:
 	CMeshBlockManager MeshBlockManager;
 	CShadowMapManager ShadowMapManager;
 	CMeshRenderProfile MeshProfile;
+
+	// The landscapes of the frame, drawn in the order their models were added.
+	void clearRenderLandscapeList() { _LandscapeRenderList.clear(); }
+	void addRenderLandscape(CLandscapeModel* model) { _LandscapeRenderList.push_back(model); }
+	void renderLandscapes();
 
 	void setDriver(IDriver* drv) { _Driver = drv; }
 	IDriver* getDriver() const { return _Driver; }
@@ -122,6 +129,7 @@ public:
 	VXMISC::uint32 getNumVPLights() const { return _VPNumLights; }
 
 private:
+	std::vector<CLandscapeModel*> _LandscapeRenderList;
 	friend class CWaterModel;
 
 	struct CWaterModelDump

@@ -1,34 +1,89 @@
-// CTessBlock: the unit of clipping and drawing of a patch's tessellation (2 x 2 tiles), and the
-// list of blocks whose face vectors must be rebuilt before the next render.
+// CTessBlock: the unit of clipping and drawing of a patch's tessellation (2 x 2 tiles): its
+// leaf faces, far and near vertices, tile materials, bounds and the face vectors drawn for it.
+// CFaceVectorAllocator: the landscape's recycled face vectors (a 32-bit triangle count, then
+// three 32-bit vertex-buffer indices per triangle).
 #ifndef VX3D_TESS_BLOCK_H
 #define VX3D_TESS_BLOCK_H
 
+#include "vyx/3d/tess_list.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/bsphere.h"
 #include "vyx/misc/types_vx.h"
+#include "vyx/misc/vector.h"
 
 namespace VX3D
 {
 
 class CPatch;
-class CLandscapeFaceVectorManager;
+class CPatchRdrPass;
+class CTessFace;
+class CTessFarVertex;
+class CTessNearVertex;
+class CTileMaterial;
+class CLandscapeVegetableBlock;
+class CFaceVectorAllocator;
+
+// Planes of the view pyramid against which blocks are clipped.
+constexpr VXMISC::uint VX3D_TESSBLOCK_NUM_CLIP_PLANE = 4;
 
 class CTessBlock
 {
 public:
-	CTessBlock() = default;
-	~CTessBlock() { removeFromModifyList(); }
-	// A copy is in no list.
-	CTessBlock(const CTessBlock& o) : _Patch(o._Patch) {}
-	CTessBlock& operator=(const CTessBlock& o)
-	{
-		_Patch = o._Patch;
-		return *this;
-	}
+	VXMISC::uint32* Far0FaceVector = nullptr;
+	VXMISC::uint32* Far1FaceVector = nullptr;
+	VXMISC::CAABBox BoundingBox;
+	VXMISC::CBSphere BoundingSphere;
+	bool BoxEmpty = true;
+	bool Clipped = true;
+	bool FarOnly = false;
+	bool NoFar1 = false;
+	CTessList<CTessFarVertex> FarVertexList;
+	CTessList<CTessNearVertex> NearVertexList;
+	CTessList<CTessFace> FaceList;
+	CTileMaterial* TileMaterials[4] = {nullptr, nullptr, nullptr, nullptr};
+	VXMISC::sint32 UseCount = 0;
+	VXMISC::sint32 TileMaterialCount = 0;
+	VXMISC::uint32 LightMapId = 0;
+	VXMISC::sint32 LightMapRefCount = 0;
+	CPatchRdrPass* LightMapRdrPass = nullptr;
+	CLandscapeVegetableBlock* VegetableBlock = nullptr;
+
+	CTessBlock();
+	~CTessBlock();
+	// A copy is a fresh block of the same patch (blocks are made in bulk when a patch needs them).
+	CTessBlock(const CTessBlock& o) : CTessBlock() { _Patch = o._Patch; }
+	// Assigning gives a fresh block of the other's patch (only blocks of unused patches are assigned).
+	CTessBlock& operator=(const CTessBlock& o);
 
 	void init(CPatch* patch) { _Patch = patch; }
+	void setPatch(CPatch* patch) { _Patch = patch; }
 	CPatch* getPatch() const { return _Patch; }
 
+	void extendBBox(const VXMISC::CVector& p);
+	void extendBBoxOnly(const VXMISC::CVector& p);
+	void updateBSphere();
+
+	void resetClip() { Clipped = FarOnly = NoFar1 = false; }
+	void forceClip() { Clipped = true; }
+	// Against the four planes of CLandscapeGlobals::CurrentClipPlanes.
+	void clip();
+	void clipFar(const VXMISC::CVector& center, float nearDist, float transition);
+	bool visibleFar0() const { return !Clipped && !FarOnly; }
+	bool visibleTile() const { return !Clipped && !FarOnly; }
+	bool visibleFar1() const { return !Clipped && !NoFar1; }
+
+	void createFaceVectorFar0(CFaceVectorAllocator& alloc);
+	void deleteFaceVectorFar0(CFaceVectorAllocator& alloc);
+	void refillFaceVectorFar0();
+	void createFaceVectorFar1(CFaceVectorAllocator& alloc);
+	void deleteFaceVectorFar1(CFaceVectorAllocator& alloc);
+	void refillFaceVectorFar1();
+	void createFaceVectorTile(CFaceVectorAllocator& alloc);
+	void deleteFaceVectorTile(CFaceVectorAllocator& alloc);
+	void refillFaceVectorTile();
+
 	// Nothing when already listed; otherwise goes right after root and drops its face vectors.
-	void appendToModifyList(CTessBlock& root, CLandscapeFaceVectorManager& mgr);
+	void appendToModifyList(CTessBlock& root, CFaceVectorAllocator& alloc);
 	void removeFromModifyList();
 	bool isInModifyList() const { return _ModifyPrev != nullptr; }
 	// On the root: the first block to rebuild.
@@ -40,12 +95,32 @@ private:
 	CTessBlock* _ModifyNext = nullptr;
 };
 
-// Hands out the face vectors of the tess blocks. Stub until the face vectors come with the tess
-// blocks: it holds none.
-class CLandscapeFaceVectorManager
+class CFaceVectorAllocator
 {
 public:
+	enum
+	{
+		NumLists = 33
+	};
+
+	CFaceVectorAllocator() = default;
+	~CFaceVectorAllocator() { purge(); }
+	CFaceVectorAllocator(const CFaceVectorAllocator&) = delete;
+	CFaceVectorAllocator& operator=(const CFaceVectorAllocator&) = delete;
+
+	// Room for 2^ceilLog2(n) triangles; the first word holds n.
+	VXMISC::uint32* createFaceVector(VXMISC::uint32 numTris);
+	void deleteFaceVector(VXMISC::uint32* fv);
+	// Frees every block kept for reuse.
 	void purge();
+
+	// The list a count goes to, and the bytes of one of its blocks.
+	static VXMISC::uint listOf(VXMISC::uint32 numTris);
+	static size_t blockBytes(VXMISC::uint list);
+	VXMISC::uint32 getNumFree(VXMISC::uint list) const;
+
+private:
+	VXMISC::uint32* _Free[NumLists] = {};
 };
 
 } // namespace VX3D

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <vector>
 
+#include "vyx/3d/patch_rdr_pass.h"
 #include "vyx/3d/tess_face_priority_list.h"
+#include "vyx/3d/tess_list.h"
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 #include "vyx/misc/vector_2f.h"
@@ -68,11 +70,9 @@ public:
 };
 
 // One far-pass vertex of a patch; shared only inside its patch.
-class CTessFarVertex
+class CTessFarVertex : public CTessListNode
 {
 public:
-	CTessFarVertex* Prec = nullptr;
-	CTessFarVertex* Next = nullptr;
 	CTessBlock* Block = nullptr;
 	VXMISC::uint32 Far0Index = 0;
 	VXMISC::uint32 Far1Index = 0;
@@ -81,11 +81,9 @@ public:
 };
 
 // One tile-pass vertex.
-class CTessNearVertex
+class CTessNearVertex : public CTessListNode
 {
 public:
-	CTessNearVertex* Prec = nullptr;
-	CTessNearVertex* Next = nullptr;
 	CTessBlock* Block = nullptr;
 	VXMISC::uint32 TileIndex = 0;
 	CTessVertex* Source = nullptr;
@@ -95,7 +93,7 @@ public:
 };
 
 // The faces of one tile pass drawn for a tile-level or deeper leaf.
-class CTileFace
+class CTileFace : public CTessListNode
 {
 public:
 	enum
@@ -104,8 +102,6 @@ public:
 		IdUvLeft = 1,
 		IdUvRight = 2
 	};
-	CTileFace* Prec = nullptr;
-	CTileFace* Next = nullptr;
 	CTessNearVertex* V[3] = {nullptr, nullptr, nullptr};
 };
 
@@ -119,14 +115,6 @@ enum
 	VX3D_TILE_PASS_LIGHTMAP = 4,
 	VX3D_MAX_TILE_PASS = 5,
 	VX3D_MAX_TILE_FACE = 4
-};
-
-// The link of a face in its tess block's face list.
-class CTessListNode
-{
-public:
-	CTessListNode* Prec = nullptr;
-	CTessListNode* Next = nullptr;
 };
 
 // One triangle of a patch's binary tree. VBase is opposite the base edge VLeft-VRight; FBase,
@@ -215,6 +203,17 @@ public:
 	void deleteTileUv(int idUv);
 	void deleteTileFaces();
 	void checkFillTileVB(int idUv);
+	void buildTileFaces();
+	bool emptyTileFaces() const;
+	void allocTileUv(int idUv);
+	void copyTileUv(int idUv, const CTessFace* srcFace, int srcIdUv);
+	void heritTileUv(const CTessFace* baseFace);
+	void checkCreateFillTileVB(int idUv);
+	void computeTileUv(VXMISC::uint pass, VXMISC::uint stage, const CParamCoord& p, const CParamCoord& c, float uv[2]) const;
+	void computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const;
+	void initTileUvDLM(const CParamCoord& p, float uv[2]) const;
+	void deleteTileUvs();
+	void recreateTileUvs();
 
 private:
 	void splitRectangular(bool propagate);
@@ -233,14 +232,30 @@ private:
 	static std::atomic<VXMISC::sint32> _LiveFaces;
 };
 
-// The rendering of one tile of a patch; its passes come with the tile rendering.
+// One rendered tile of a patch: its entry in each tile pass, the tile faces of the passes that
+// have faces, and the index arrays built from them.
 class CTileMaterial
 {
 public:
-	CTileMaterial* Prec = nullptr;
-	CTileMaterial* Next = nullptr;
-	CPatch* Patch = nullptr;
+	CTileMaterial()
+	{
+		for (CRdrTileEntry& e : Pass)
+			e.TileMaterial = this;
+	}
+	CTileMaterial(const CTileMaterial&) = delete;
+	CTileMaterial& operator=(const CTileMaterial&) = delete;
+
 	VXMISC::uint8 TileS = 0, TileT = 0;
+	CRdrTileEntry Pass[VX3D_MAX_TILE_PASS];
+	CTessList<CTileFace> TileFaceList[VX3D_MAX_TILE_FACE];
+	VXMISC::uint32* TileFaceVectors[VX3D_MAX_TILE_FACE] = {nullptr, nullptr, nullptr, nullptr};
+
+	// Pushes the tile at the head of the tile list of each pass it is drawn in.
+	void appendTileToEachRenderPass(VXMISC::uint numRenderedFaces);
+	// Append the tile's triangles to the pass triangle array.
+	void renderTilePassRGB0();
+	void renderTilePassLightmap();
+	void renderTile(VXMISC::uint pass);
 };
 
 } // namespace VX3D

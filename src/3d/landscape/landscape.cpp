@@ -1,9 +1,12 @@
 #include "vyx/3d/landscape.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "vyx/3d/driver.h"
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/landscape_stub_log.h"
+#include "vyx/3d/patch.h"
 #include "vyx/3d/vertex_program.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
@@ -48,6 +51,8 @@ CPlane CLandscapeGlobals::CurrentClipPlanes[4];
 uint32 CLandscapeGlobals::PassTriWritePosition = 0;
 CIndexBuffer::TFormat CLandscapeGlobals::PassTriIndexFormat = CIndexBuffer::Indices32;
 uint32 CLandscapeGlobals::PassTriCount = 0;
+uint32* CLandscapeGlobals::PassTriCurPtr = nullptr;
+uint32 CLandscapeGlobals::PassProfile[CLandscapeGlobals::NumPassProfiles] = {};
 IDriver* CLandscapeGlobals::PassDriver = nullptr;
 uint32 CLandscapeGlobals::ProfileCounters[8] = {};
 uint32 CLandscapeGlobals::SplitPassCount = 0;
@@ -95,6 +100,13 @@ CLandscape::CLandscape()
 	_Vegetables = new CVegetableManager(50000, 5000, 20, 60.f);
 	_DynamicLightmap = new CTextureDLM(512, 256);
 	setupStaticLight(CRGBA(255, 255, 255), CRGBA(0, 0, 0), 1.f);
+	_FarRdrPass = new CPatchRdrPass;
+	_TileDiffuseRdrPass = new CPatchRdrPass;
+	_TileAdditiveRdrPass = new CPatchRdrPass;
+	_LightmapRdrPass = new CPatchRdrPass;
+	_PassTriArray.setFormat(CIndexBuffer::Indices32);
+	_PassTriArray.setNumIndexes(1000);
+	_PassTriArray.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
 
 	CIndexBuffer& ib = CLandscapeGlobals::passTriArray();
 	ib.setFormat(CIndexBuffer::Indices32);
@@ -133,12 +145,13 @@ void CLandscape::init()
 	_FarPassMaterial.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
 	_TilePassMaterial.initUnlit();
 	_PatchGrid.create(128, 16.f);
+	_ULRootNearPatch = nullptr;
+	_ULNearCurrentTessBlockId = 0;
 }
 
 CScene* CLandscape::getScene() const
 {
-	// The owning model gives its scene once the landscape model comes.
-	return nullptr;
+	return _OwnerModel ? _OwnerModel->getOwnerScene() : nullptr;
 }
 
 void CLandscape::setupStaticLight(const CRGBA&, const CRGBA&, float)
@@ -180,8 +193,12 @@ void CLandscape::setTileMaxSubdivision(uint tileDiv)
 	if (sint32(tileDiv) != _MaxTileSubdivision)
 	{
 		_MaxTileSubdivision = sint32(tileDiv);
+		// Merging frees vertex-buffer entries and queues tess blocks: buffers locked, queue flushed.
+		refreshGlobalsAndLock(_LastRefineCenter);
 		for (auto& z : Zones)
 			z.second->forceMergeAtTileLevel();
+		unlockRenderBuffers(false);
+		flushTessBlockChanges();
 	}
 }
 
@@ -598,6 +615,274 @@ void CLandscape::rebuildAllTileUvs()
 		}
 	unlockRenderBuffers(false);
 	flushTessBlockChanges();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render passes. Stand-ins until the far textures, the near lightmap textures and the tile
+// textures come: one pass per kind, a far room covering its whole texture (scale 1, bias 0), one
+// lightmap slot at (0, 0) of scale 1/128, tile UVs of scale 1 without rotation.
+
+CPatchRdrPass* CLandscape::getFarRenderPass(CPatch*, uint farIndex, float& farUVScale, float& farUVScaleV,
+                                            float& farUBias, float& farVBias, bool& bRot)
+{
+	vxassert(farIndex>0);
+	farUVScale = farUVScaleV = 1.f;
+	farUBias = farVBias = 0.f;
+	bRot = false;
+	return _FarRdrPass;
+}
+
+void CLandscape::freeFarRenderPass(CPatch*, CPatchRdrPass*, uint) {}
+
+CPatchRdrPass* CLandscape::getTileRenderPass(uint16, bool additiveRdrPass)
+{
+	return additiveRdrPass ? _TileAdditiveRdrPass : _TileDiffuseRdrPass;
+}
+
+void CLandscape::getTileUvScaleBiasRot(uint16, TTileBitmap, CVector& uvScaleBias, uint8& rotAlpha)
+{
+	uvScaleBias = CVector(0, 0, 1);
+	rotAlpha = 0;
+}
+
+uint CLandscape::getTileLightMap(CPatchRdrPass*& lightmapRdrPass)
+{
+	++_NumTileLightMaps;
+	lightmapRdrPass = _LightmapRdrPass;
+	return 0;
+}
+
+void CLandscape::getTileLightMapUvInfo(uint, float& uBias, float& vBias, float& scale) const
+{
+	uBias = vBias = 0.f;
+	scale = 1.f / 128.f;
+}
+
+void CLandscape::releaseTileLightMap(uint)
+{
+	--_NumTileLightMaps;
+	vxassert(_NumTileLightMaps >= 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile callbacks, shadow reception and the near update-lighting ring.
+
+void CLandscape::addTileCallback(ITileCallback* cb)
+{
+	vxassert(cb);
+	if (cb && std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb) == _TileCallbacks.end())
+		_TileCallbacks.push_back(cb);
+}
+
+void CLandscape::removeTileCallback(ITileCallback* cb)
+{
+	const auto it = std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb);
+	if (it != _TileCallbacks.end())
+		_TileCallbacks.erase(it);
+}
+
+void CLandscape::notifyTileAdded(const CTileCreatedInfo& info)
+{
+	for (ITileCallback* cb : _TileCallbacks)
+		cb->onTileAdded(info);
+}
+
+void CLandscape::notifyTileRemoved(sint64 tileId)
+{
+	for (ITileCallback* cb : _TileCallbacks)
+		cb->onTileRemoved(tileId);
+}
+
+sint32 CLandscape::addFaceToShadowReceiver(CTessFace*)
+{
+	// Stub until the landscape receives shadows: the faces keep no receiver triangle.
+	return -1;
+}
+
+void CLandscape::removeFaceFromShadowReceiver(sint32 id)
+{
+	if (id >= 0)
+		_ShadowReceiver.removeTriangle(uint32(id));
+}
+
+void CLandscape::linkPatchToNearUL(CPatch* patch)
+{
+	if (!_ULRootNearPatch)
+		_ULRootNearPatch = patch;
+	else
+		patch->linkBeforeNearUL(_ULRootNearPatch);
+}
+
+void CLandscape::unlinkPatchFromNearUL(CPatch* patch)
+{
+	if (patch == _ULRootNearPatch)
+	{
+		_ULRootNearPatch = patch->getNextNearUL() == patch ? nullptr : patch->getNextNearUL();
+		_ULNearCurrentTessBlockId = 0;
+	}
+	if (patch->getNextNearUL())
+		patch->unlinkNearUL();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rendering.
+
+namespace
+{
+
+// Sizes the shared triangle array for n triangles, locks it and draws what the appends wrote.
+class CPassDraw
+{
+public:
+	CPassDraw(IDriver* drv, CIndexBuffer& ib, uint32 numTris) : _Driver(drv), _IB(ib)
+	{
+		if (ib.getNumIndexes() < numTris * 3)
+			ib.setNumIndexes(numTris * 3);
+		ib.lock(_Lock);
+		CLandscapeGlobals::PassTriCurPtr = static_cast<uint32*>(_Lock.getPtr());
+		CLandscapeGlobals::PassTriWritePosition = 0;
+		CLandscapeGlobals::PassTriCount = 0;
+	}
+	void draw(CMaterial& mat)
+	{
+		_Lock.unlock();
+		CLandscapeGlobals::PassTriCurPtr = nullptr;
+		if (CLandscapeGlobals::PassTriCount == 0)
+			return;
+		_Driver->activeIndexBuffer(_IB);
+		_Driver->renderTriangles(mat, 0, CLandscapeGlobals::PassTriCount);
+	}
+	~CPassDraw() { CLandscapeGlobals::PassTriCurPtr = nullptr; }
+
+private:
+	IDriver* _Driver;
+	CIndexBuffer& _IB;
+	CIndexBufferReadWrite _Lock;
+};
+
+} // namespace
+
+void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlane pyramid[4], bool doTileAddPass)
+{
+	IDriver* driver = _RenderDriver;
+	vxassert(driver);
+	if (!driver)
+		return;
+	for (CPatchRdrPass* pass : {_FarRdrPass.getPtr(), _TileDiffuseRdrPass.getPtr(), _TileAdditiveRdrPass.getPtr(),
+	                            _LightmapRdrPass.getPtr()})
+		pass->clearAllRenderList();
+	for (uint32& c : CLandscapeGlobals::PassProfile)
+		c = 0;
+	for (uint i = 0; i < VX3D_TESSBLOCK_NUM_CLIP_PLANE; ++i)
+		CLandscapeGlobals::CurrentClipPlanes[i] = pyramid[i];
+	++CLandscapeGlobals::RenderDate;
+	refreshGlobalsAndLock(refineCenter);
+
+	for (auto& z : Zones)
+		z.second->preRender();
+
+	CLandscapeVBAllocator* const allocators[3] = {&_Far0VBAllocator, &_Far1VBAllocator, &_TileVBAllocator};
+	bool realloc = _MustRefillVB;
+	for (CLandscapeVBAllocator* a : allocators)
+		realloc = realloc || a->reallocationOccurs();
+	if (realloc)
+	{
+		// A reallocated buffer lost its content and its lock: every visible patch writes again.
+		_MustRefillVB = false;
+		for (CLandscapeVBAllocator* a : allocators)
+			a->resetReallocation();
+		_Far0VBAllocator.lockBuffer(CLandscapeGlobals::CurrentFar0VBInfo);
+		_Far1VBAllocator.lockBuffer(CLandscapeGlobals::CurrentFar1VBInfo);
+		_TileVBAllocator.lockBuffer(CLandscapeGlobals::CurrentTileVBInfo);
+		for (auto& z : Zones)
+			for (sint i = 0; i < z.second->getNumPatchs(); ++i)
+				z.second->getPatch(i)->fillVBIfVisible();
+	}
+	if (!CLandscapeGlobals::UseVertexProgram)
+		for (auto& z : Zones)
+			if (z.second->getClipState() != CZone::ClipOut)
+				for (sint i = 0; i < z.second->getNumPatchs(); ++i)
+					z.second->getPatch(i)->computeSoftGeomorph();
+	for (CLandscapeVBAllocator* a : allocators)
+		a->resetReallocation();
+	// Drawing needs the buffers unlocked.
+	for (CLandscapeVBAllocator* a : allocators)
+		a->unlockBuffer();
+
+	if (CLandscapeGlobals::UseVertexProgram)
+		for (CLandscapeVBAllocator* a : allocators)
+			for (uint vp = 0; vp < CLandscapeVBAllocator::MaxVertexProgram; ++vp)
+			{
+				CVertexProgramLandscape* prog = a->getVertexProgram(vp);
+				if (!prog || !driver->activeVertexProgram(prog))
+					continue;
+				driver->setProgramConstantMatrix(0, 0, IDriver::ModelViewProjection, IDriver::Identity);
+				driver->setProgramConstant4f(0, prog->m_Idx.ProgramConstants0, 0, 1, 0.5f, 0);
+				driver->setProgramConstant4f(0, prog->m_Idx.RefineCenter, refineCenter, 0);
+				driver->setProgramConstant4f(0, prog->m_Idx.TileDist, CLandscapeGlobals::TileFarDistanceSq,
+				                             CLandscapeGlobals::OOTileDistanceDeltaSq, 0, 0);
+				driver->setProgramConstantFog(0, 10);
+				driver->setProgramConstant4f(0, prog->m_Idx.PZBModelPosition, _PZBModelPosition, 0);
+			}
+
+	// Tile passes.
+	static const uint TileOrder[5] = {VX3D_TILE_PASS_RGB0, VX3D_TILE_PASS_RGB1, VX3D_TILE_PASS_RGB2,
+	                                  VX3D_TILE_PASS_LIGHTMAP, VX3D_TILE_PASS_ADD};
+	for (uint passNum : TileOrder)
+	{
+		if (passNum == VX3D_TILE_PASS_ADD && !doTileAddPass)
+			continue;
+		_TileVBAllocator.activate(passNum == VX3D_TILE_PASS_LIGHTMAP ? 1 : 0);
+		CPatchRdrPass* pass = passNum == VX3D_TILE_PASS_LIGHTMAP
+		                          ? _LightmapRdrPass.getPtr()
+		                          : (passNum == VX3D_TILE_PASS_ADD ? _TileAdditiveRdrPass.getPtr() : _TileDiffuseRdrPass.getPtr());
+		const uint faceList = passNum == VX3D_TILE_PASS_LIGHTMAP ? uint(VX3D_TILE_PASS_RGB0) : passNum;
+		uint32 numTris = 0;
+		for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
+			if (const uint32* fv = e->TileMaterial->TileFaceVectors[faceList])
+				numTris += fv[0];
+		CPassDraw draw(driver, _PassTriArray, numTris);
+		for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
+		{
+			if (passNum == VX3D_TILE_PASS_RGB0)
+				e->TileMaterial->renderTilePassRGB0();
+			else if (passNum == VX3D_TILE_PASS_LIGHTMAP)
+				e->TileMaterial->renderTilePassLightmap();
+			else
+				e->TileMaterial->renderTile(passNum);
+		}
+		_TilePassMaterial.setTexture(0, pass->TextureDiffuse);
+		_TilePassMaterial.setBlend(passNum != VX3D_TILE_PASS_RGB0);
+		draw.draw(_TilePassMaterial);
+	}
+	if (_TileVBAllocator.getDriver())
+		_TileVBAllocator.activateVP(0);
+
+	// Far passes.
+	for (int far = 0; far < 2; ++far)
+	{
+		CLandscapeVBAllocator& alloc = far == 0 ? _Far0VBAllocator : _Far1VBAllocator;
+		alloc.activate(0);
+		CPatchRdrPass* pass = _FarRdrPass.getPtr();
+		uint32 numTris = 0;
+		for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
+		     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+			numTris += uint32(p->NumRenderableFaces);
+		CPassDraw draw(driver, _PassTriArray, numTris);
+		for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
+		     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+		{
+			if (far == 0)
+				p->renderFar0();
+			else
+				p->renderFar1();
+		}
+		_FarPassMaterial.setTexture(0, pass->TextureDiffuse);
+		_FarPassMaterial.setBlend(far == 1);
+		draw.draw(_FarPassMaterial);
+	}
+	driver->activeVertexProgram(nullptr);
+	unlockRenderBuffers(true);
 }
 
 // ---------------------------------------------------------------------------------------------

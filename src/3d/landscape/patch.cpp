@@ -562,41 +562,6 @@ void CPatch::resetCompressedLumels()
 	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 }
 
-// Stubs until the patch rendering comes: each records itself.
-void CPatch::updateRenderClipVB(bool renderClipped)
-{
-	recordLandscapeStub(renderClipped ? "CPatch::updateRenderClipVB(hidden)" : "CPatch::updateRenderClipVB(visible)");
-}
-
-void CPatch::preRender(const CBSphere&)
-{
-	recordLandscapeStub("CPatch::preRender");
-}
-
-void CPatch::preRenderClipped(const CBSphere&)
-{
-	recordLandscapeStub("CPatch::preRenderClipped");
-}
-
-void CPatch::recreateTessBlockFaceVector(CTessBlock&)
-{
-	recordLandscapeStub("CPatch::recreateTessBlockFaceVector");
-}
-
-void CPatch::deleteVBAndFaceVector()
-{
-	recordLandscapeStub("CPatch::deleteVBAndFaceVector");
-}
-
-void CPatch::freeFarRenderPasses()
-{
-	// The far rooms are given back here once the far textures hold them; until then no pass
-	// is ever set.
-	_PatchRdrPassFar0 = nullptr;
-	_PatchRdrPassFar1 = nullptr;
-	Far0 = Far1 = -1;
-}
-
 void CPatch::refineAll()
 {
 	vxassert(Son0 && Son1);
@@ -639,63 +604,22 @@ void CPatch::forceMergeAtTileLevel()
 	Son1->forceMergeAtTileLevel();
 }
 
-// The render lists of the tess blocks, their vertex-buffer entries and face vectors come with
-// the tess blocks and the patch rendering; until then the lists only count the renderable faces.
-void CPatch::appendFaceToRenderList(CTessFace*)
-{
-	++NumRenderableFaces;
-}
-
-void CPatch::removeFaceFromRenderList(CTessFace*)
-{
-	--NumRenderableFaces;
-	vxassert(NumRenderableFaces >= 0);
-}
-
-void CPatch::appendFarVertexToRenderList(CTessFarVertex*) {}
-
-void CPatch::removeFarVertexFromRenderList(CTessFarVertex*) {}
-
-void CPatch::appendNearVertexToRenderList(CTileMaterial*, CTessNearVertex*) {}
-
-void CPatch::removeNearVertexFromRenderList(CTileMaterial*, CTessNearVertex*) {}
-
-void CPatch::extendTessBlockWithEndPos(CTessFace*) {}
-
-void CPatch::clearTessBlocks()
-{
-	// Vegetable clip blocks come with the vegetation; none exists before.
-	VegetableClipBlocks.clear();
-	TessBlocks.clear();
-	TessBlockRefCount = 0;
-}
-
-void CPatch::resetMasterBlock()
-{
-	vxassert(isRenderClipped());
-	NumRenderableFaces = 0;
-}
-
-void CPatch::checkCreateVertexVBFar(CTessFarVertex*) {}
-
-void CPatch::checkFillVertexVBFar(CTessFarVertex*) {}
-
-void CPatch::checkDeleteVertexVBFar(CTessFarVertex*) {}
-
-void CPatch::checkCreateVertexVBNear(CTessNearVertex*) {}
-
-void CPatch::checkFillVertexVBNear(CTessNearVertex*) {}
-
-void CPatch::checkDeleteVertexVBNear(CTessNearVertex*) {}
-
 void CPatch::deleteTileUvs()
 {
-	recordLandscapeStub("CPatch::deleteTileUvs");
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	Son0->deleteTileUvs();
+	Son1->deleteTileUvs();
 }
 
 void CPatch::recreateTileUvs()
 {
-	recordLandscapeStub("CPatch::recreateTileUvs");
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	Son0->recreateTileUvs();
+	Son1->recreateTileUvs();
 }
 
 void CPatch::copyTileFlagsFromPatch(const CPatch* src)

@@ -918,36 +918,381 @@ void CTessFace::forceMergeAtTileLevel()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Tile data. The tile materials, tile faces and near vertices come with the tile rendering;
-// until then a tile-level face only learns its tile.
+// Tile data: tile materials, tile faces and their near vertices.
+
+namespace
+{
+
+// The tile of a tile-level face: the middle of its base edge.
+CParamCoord tileCentre(const CTessFace& f)
+{
+	return CParamCoord::midpoint(f.ParamLeft, f.ParamRight);
+}
+
+const CParamCoord& paramOf(const CTessFace& f, int id)
+{
+	return id == CTileFace::IdUvBase ? f.ParamBase : (id == CTileFace::IdUvLeft ? f.ParamLeft : f.ParamRight);
+}
+
+} // namespace
+
+void CTessFace::buildTileFaces()
+{
+	vxassert(TileMaterial);
+	if (!TileMaterial)
+		return;
+	CLandscape& land = landscapeOf(Patch);
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+		if (TileMaterial->Pass[i].PatchRdrPass)
+		{
+			TileFaces[i] = land.allocTileFace();
+			TileFaces[i]->V[0] = TileFaces[i]->V[1] = TileFaces[i]->V[2] = nullptr;
+		}
+}
+
+void CTessFace::deleteTileFaces()
+{
+	vxassert(TileMaterial);
+	if (!TileMaterial)
+		return;
+	CLandscape& land = landscapeOf(Patch);
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+	{
+		if (TileMaterial->Pass[i].PatchRdrPass)
+		{
+			vxassert(TileFaces[i]);
+			if (TileFaces[i])
+				land.freeTileFace(TileFaces[i]);
+			TileFaces[i] = nullptr;
+		}
+		else
+			vxassert(TileFaces[i]==NULL);
+	}
+}
+
+bool CTessFace::emptyTileFaces() const
+{
+	for (const CTileFace* tf : TileFaces)
+		if (tf)
+			return false;
+	return true;
+}
+
+void CTessFace::allocTileUv(int idUv)
+{
+	vxassert(TileFaces[VX3D_TILE_PASS_RGB0]);
+	vxassert(idUv >= 0 && idUv <= 2);
+	CLandscape& land = landscapeOf(Patch);
+	if (idUv < 0 || idUv > 2)
+		return;
+	CTessVertex* const sources[3] = {VBase, VLeft, VRight};
+	for (CTileFace* tf : TileFaces)
+	{
+		if (!tf)
+			continue;
+		CTessNearVertex* nv = land.allocTessNearVertex();
+		*nv = CTessNearVertex();
+		nv->Source = sources[idUv];
+		tf->V[idUv] = nv;
+		Patch->appendNearVertexToRenderList(TileMaterial, nv);
+	}
+}
+
+void CTessFace::deleteTileUv(int idUv)
+{
+	vxassert(TileFaces[VX3D_TILE_PASS_RGB0]);
+	CLandscape& land = landscapeOf(Patch);
+	for (CTileFace* tf : TileFaces)
+	{
+		if (!tf)
+			continue;
+		CTessNearVertex* nv = tf->V[idUv];
+		tf->V[idUv] = nullptr;
+		if (!nv)
+			continue;
+		Patch->checkDeleteVertexVBNear(nv);
+		Patch->removeNearVertexFromRenderList(TileMaterial, nv);
+		land.freeTessNearVertex(nv);
+	}
+}
+
+void CTessFace::copyTileUv(int idUv, const CTessFace* srcFace, int srcIdUv)
+{
+	vxassert(TileFaces[VX3D_TILE_PASS_RGB0]);
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+	{
+		if (!TileFaces[i])
+			continue;
+		vxassert(srcFace->TileFaces[i]);
+		if (srcFace->TileFaces[i])
+			TileFaces[i]->V[idUv] = srcFace->TileFaces[i]->V[srcIdUv];
+	}
+}
+
+void CTessFace::heritTileUv(const CTessFace* baseFace)
+{
+	vxassert(TileFaces[VX3D_TILE_PASS_RGB0]);
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+	{
+		if (!TileFaces[i])
+			continue;
+		vxassert(baseFace->TileFaces[i]);
+		vxassert(TileFaces[i]->V[CTileFace::IdUvBase]);
+		if (!baseFace->TileFaces[i] || !TileFaces[i]->V[CTileFace::IdUvBase])
+			continue;
+		CTessNearVertex* nv = TileFaces[i]->V[CTileFace::IdUvBase];
+		const CTessNearVertex* l = baseFace->TileFaces[i]->V[CTileFace::IdUvLeft];
+		const CTessNearVertex* r = baseFace->TileFaces[i]->V[CTileFace::IdUvRight];
+		for (int k = 0; k < 2; ++k)
+		{
+			nv->Uv0[k] = (l->Uv0[k] + r->Uv0[k]) * 0.5f;
+			nv->Uv1[k] = (l->Uv1[k] + r->Uv1[k]) * 0.5f;
+			nv->Uv2[k] = (l->Uv2[k] + r->Uv2[k]) * 0.5f;
+		}
+	}
+}
+
+void CTessFace::checkCreateFillTileVB(int idUv)
+{
+	vxassert(TileFaces[VX3D_TILE_PASS_RGB0]);
+	for (CTileFace* tf : TileFaces)
+		if (tf && tf->V[idUv])
+		{
+			Patch->checkCreateVertexVBNear(tf->V[idUv]);
+			Patch->checkFillVertexVBNear(tf->V[idUv]);
+		}
+}
+
+void CTessFace::checkFillTileVB(int idUv)
+{
+	vxassert(TileFaces[VX3D_TILE_PASS_RGB0]);
+	for (CTileFace* tf : TileFaces)
+		if (tf && tf->V[idUv])
+			Patch->checkFillVertexVBNear(tf->V[idUv]);
+}
+
+void CTessFace::computeTileUv(uint pass, uint stage, const CParamCoord& p, const CParamCoord& c, float uv[2]) const
+{
+	float u = c.S < p.S ? 1.f : 0.f;
+	float v = c.T < p.T ? 1.f : 0.f;
+	uint8 orient = 0, quarter = 0;
+	CVector sb;
+	bool is256 = false;
+	Patch->getTileUvInfo(TileId, pass, stage != 0, orient, sb, is256, quarter);
+	float ru = u, rv = v;
+	switch (orient & 3)
+	{
+	case 1:
+		ru = 1 - v;
+		rv = u;
+		break;
+	case 2:
+		ru = 1 - u;
+		rv = 1 - v;
+		break;
+	case 3:
+		ru = v;
+		rv = 1 - u;
+		break;
+	default:
+		break;
+	}
+	if (is256)
+	{
+		ru *= 0.5f;
+		rv *= 0.5f;
+		if (quarter == 2 || quarter == 3)
+			ru += 0.5f;
+		if (quarter == 1 || quarter == 2)
+			rv += 0.5f;
+	}
+	const float bias = is256 ? G::TileTexelBias256 : G::TileTexelBias128;
+	const float k = is256 ? G::TileTexelScale256 : G::TileTexelScale128;
+	uv[0] = sb.x + bias + sb.z * k * ru;
+	uv[1] = sb.y + bias + sb.z * k * rv;
+}
+
+void CTessFace::computeTileLightmapUv(const CParamCoord& p, const CParamCoord& c, float uv[2]) const
+{
+	const float u = c.S < p.S ? 1.f : 0.f;
+	const float v = c.T < p.T ? 1.f : 0.f;
+	CVector sb;
+	Patch->getTileLightMapUvInfo(TileMaterial->TileS, TileMaterial->TileT, sb);
+	uv[0] = u * sb.z + sb.x;
+	uv[1] = v * sb.z + sb.y;
+}
+
+void CTessFace::initTileUvDLM(const CParamCoord& p, float uv[2]) const
+{
+	float us = 0, vs = 0, ub = 0, vb = 0;
+	const bool dlmCtx = Patch->getDLMUvScaleBias(us, vs, ub, vb);
+	vxassert(dlmCtx);
+	uv[0] = p.getS() * us + ub;
+	uv[1] = p.getT() * vs + vb;
+}
 
 void CTessFace::computeTileMaterial()
 {
-	const CParamCoord centre = CParamCoord::midpoint(ParamLeft, ParamRight);
+	const CParamCoord centre = tileCentre(*this);
 	const uint orderS = Patch->OrderS, orderT = Patch->OrderT;
-	const uint s = std::min((uint(centre.S) * orderS) >> 15, orderS - 1);
-	const uint t = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
-	TileId = uint8(s + t * orderS);
+	const uint ts = std::min((uint(centre.S) * orderS) >> 15, orderS - 1);
+	const uint tt = std::min((uint(centre.T) * orderT) >> 15, orderT - 1);
+	TileId = uint8(ts + tt * orderS);
+
+	vxassert(!FBase || FBase->Patch!=Patch || FBase->Level<=Patch->TileLimitLevel);
+	const bool shared = FBase && FBase->Patch == Patch && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial;
+	if (shared)
+	{
+		TileMaterial = FBase->TileMaterial;
+		vxassert(FBase->TileId== TileId);
+	}
+	else
+	{
+		CLandscape& land = landscapeOf(Patch);
+		TileMaterial = land.allocTileMaterial();
+		TileMaterial->TileS = uint8(ts);
+		TileMaterial->TileT = uint8(tt);
+		Patch->appendTileMaterialToRenderList(TileMaterial);
+		CPatchRdrPass* lightmapPass = nullptr;
+		Patch->getTileLightMap(ts, tt, lightmapPass);
+		TileMaterial->Pass[VX3D_TILE_PASS_LIGHTMAP].PatchRdrPass = lightmapPass;
+		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+			TileMaterial->Pass[i].PatchRdrPass = Patch->getTileRenderPass(TileId, i);
+		for (CRdrTileEntry& e : TileMaterial->Pass)
+			e.TileMaterial = TileMaterial;
+	}
+
+	buildTileFaces();
+	const auto fillUvs = [this, &centre](int id)
+	{
+		const CParamCoord& p = paramOf(*this, id);
+		if (CTileFace* rgb0 = TileFaces[VX3D_TILE_PASS_RGB0])
+		{
+			computeTileLightmapUv(p, centre, rgb0->V[id]->Uv1);
+			initTileUvDLM(p, rgb0->V[id]->Uv2);
+		}
+		for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+		{
+			vxassert(i!=VX3D_TILE_PASS_LIGHTMAP);
+			if (!TileFaces[i])
+				continue;
+			computeTileUv(i, 0, p, centre, TileFaces[i]->V[id]->Uv0);
+			if (i != VX3D_TILE_PASS_RGB0)
+				computeTileUv(i, 1, p, centre, TileFaces[i]->V[id]->Uv1);
+		}
+	};
+	if (!TileFaces[VX3D_TILE_PASS_RGB0])
+		return;
+	allocTileUv(CTileFace::IdUvBase);
+	fillUvs(CTileFace::IdUvBase);
+	checkCreateFillTileVB(CTileFace::IdUvBase);
+	if (shared)
+	{
+		copyTileUv(CTileFace::IdUvLeft, FBase, CTileFace::IdUvRight);
+		copyTileUv(CTileFace::IdUvRight, FBase, CTileFace::IdUvLeft);
+		return;
+	}
+	allocTileUv(CTileFace::IdUvLeft);
+	allocTileUv(CTileFace::IdUvRight);
+	fillUvs(CTileFace::IdUvLeft);
+	fillUvs(CTileFace::IdUvRight);
+	checkCreateFillTileVB(CTileFace::IdUvLeft);
+	checkCreateFillTileVB(CTileFace::IdUvRight);
 }
 
 void CTessFace::releaseTileMaterial()
 {
+	if (!TileMaterial)
+		return;
+	if (TileFaces[VX3D_TILE_PASS_RGB0])
+		deleteTileUv(CTileFace::IdUvBase);
+	vxassert(!FBase || FBase->Level<=Patch->TileLimitLevel);
+	if (FBase && sint32(FBase->Level) == Patch->TileLimitLevel && FBase->TileMaterial == TileMaterial)
+		deleteTileFaces();
+	else
+	{
+		if (TileFaces[VX3D_TILE_PASS_RGB0])
+		{
+			deleteTileUv(CTileFace::IdUvLeft);
+			deleteTileUv(CTileFace::IdUvRight);
+		}
+		deleteTileFaces();
+		Patch->releaseTileLightMap(TileMaterial->TileS, TileMaterial->TileT);
+		Patch->removeTileMaterialFromRenderList(TileMaterial);
+		landscapeOf(Patch).freeTileMaterial(TileMaterial);
+	}
 	TileMaterial = nullptr;
 }
 
 void CTessFace::inheritTileMaterial()
 {
-	for (CTessFace* son : {SonLeft, SonRight})
+	SonLeft->TileMaterial = SonRight->TileMaterial = TileMaterial;
+	SonLeft->TileId = SonRight->TileId = TileId;
+	if (!TileMaterial)
+		return;
+	SonLeft->buildTileFaces();
+	SonRight->buildTileFaces();
+	if (!TileFaces[VX3D_TILE_PASS_RGB0])
+		return;
+	SonLeft->copyTileUv(CTileFace::IdUvLeft, this, CTileFace::IdUvBase);
+	SonLeft->copyTileUv(CTileFace::IdUvRight, this, CTileFace::IdUvLeft);
+	SonRight->copyTileUv(CTileFace::IdUvLeft, this, CTileFace::IdUvRight);
+	SonRight->copyTileUv(CTileFace::IdUvRight, this, CTileFace::IdUvBase);
+	if (FBase && !FBase->isLeaf() && FBase->SonLeft->TileMaterial && sameTile(this, FBase))
 	{
-		son->TileMaterial = TileMaterial;
-		son->TileId = TileId;
+		SonLeft->copyTileUv(CTileFace::IdUvBase, FBase->SonLeft, CTileFace::IdUvBase);
+		SonRight->copyTileUv(CTileFace::IdUvBase, FBase->SonLeft, CTileFace::IdUvBase);
+		return;
 	}
+	SonLeft->allocTileUv(CTileFace::IdUvBase);
+	SonRight->copyTileUv(CTileFace::IdUvBase, SonLeft, CTileFace::IdUvBase);
+	SonLeft->heritTileUv(this);
+	SonLeft->checkCreateFillTileVB(CTileFace::IdUvBase);
 }
 
-void CTessFace::deleteTileUv(int) {}
+void CTessFace::deleteTileUvs()
+{
+	if (!isLeaf())
+	{
+		SonLeft->deleteTileUvs();
+		SonRight->deleteTileUvs();
+		if (sint32(SonLeft->Level) == Patch->TileLimitLevel)
+		{
+			vxassert(!sameTile(SonLeft, SonRight));
+			SonLeft->releaseTileMaterial();
+			SonRight->releaseTileMaterial();
+		}
+		else if (sint32(SonLeft->Level) > Patch->TileLimitLevel && SonLeft->TileMaterial)
+		{
+			vxassert(!FBase || !FBase->isLeaf());
+			const bool freedByBase = FBase && !FBase->isLeaf() && FBase->SonLeft->emptyTileFaces() && sameTile(this, FBase);
+			if (!freedByBase && SonLeft->TileFaces[VX3D_TILE_PASS_RGB0])
+				SonLeft->deleteTileUv(CTileFace::IdUvBase);
+			SonLeft->deleteTileFaces();
+			SonRight->deleteTileFaces();
+			SonLeft->TileMaterial = SonRight->TileMaterial = nullptr;
+		}
+	}
+	else if (TileMaterial)
+		Patch->removeFaceFromTileRenderList(this);
+}
 
-void CTessFace::deleteTileFaces() {}
-
-void CTessFace::checkFillTileVB(int) {}
+void CTessFace::recreateTileUvs()
+{
+	if (!isLeaf())
+	{
+		if (sint32(SonLeft->Level) == Patch->TileLimitLevel)
+		{
+			SonLeft->computeTileMaterial();
+			SonRight->computeTileMaterial();
+		}
+		else if (sint32(SonLeft->Level) > Patch->TileLimitLevel)
+			inheritTileMaterial();
+		SonLeft->recreateTileUvs();
+		SonRight->recreateTileUvs();
+	}
+	else if (TileMaterial)
+		Patch->appendFaceToTileRenderList(this);
+}
 
 } // namespace VX3D

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/lod_character_manager.h"
@@ -70,6 +71,12 @@ void CRenderTrav::setupDriverCamera()
 	_Driver->setupViewMatrixEx(ViewMatrix, CamPos);
 }
 
+void CRenderTrav::renderLandscapes()
+{
+	for (CLandscapeModel* model : _LandscapeRenderList)
+		model->clipAndRenderLandscape();
+}
+
 void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 {
 	HTIMER_SCOPE("VX3D_TravRender");
@@ -134,6 +141,7 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 		if (clodManager)
 			clodManager->beginRender(_Driver, CamPos);
 		_CurrentPassOpaque = true;
+		clearRenderLandscapeList();
 		for (_OrderOpaqueList.begin(); _OrderOpaqueList.get(); _OrderOpaqueList.next())
 			_OrderOpaqueList.get()->traverseRender();
 		MeshBlockManager.flush(_Driver, Scene, this);
@@ -143,6 +151,7 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 		if (CCoarseMeshManager* coarse = Scene ? Scene->getCoarseMeshManager() : nullptr)
 			coarse->flushRender(_Driver);
 		ShadowMapManager.generateShadowMaps(Scene);
+		renderLandscapes();
 		IShadowProjectCallback* projectCallback = Scene ? Scene->getShadowProjectCallback() : nullptr;
 		if (projectCallback)
 			projectCallback->begin();

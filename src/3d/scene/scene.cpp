@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/animated_lightmap.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_playlist.h"
@@ -44,6 +45,7 @@ void CScene::registerBasics()
 	CMeshInstance::registerBasic();
 	CMeshMRMInstance::registerBasic();
 	CMeshMRMSkinnedInstance::registerBasic();
+	CLandscapeModel::registerBasic();
 	CTransformShape::registerBasic();
 	CSkeletonModel::registerBasic();
 	CParticleSystemModel::registerBasic();

@@ -142,8 +142,8 @@ TEST_F(Landscape, TheLockNestsAndAForcedUnlockEndsIt)
 	EXPECT_EQ(Land.getLockCount(), 1u);
 	EXPECT_TRUE(Land.getTileVBAllocator().isBufferLocked());
 	EXPECT_TRUE(Land.getFar0VBAllocator().isBufferLocked());
-	EXPECT_TRUE(CLandscapeGlobals::CurrentFar1VBInfo.Locked);
-	EXPECT_EQ(stubCount("CLandscapeVBAllocator::updateDriver"), 3u);
+	EXPECT_TRUE(Land.getFar1VBAllocator().bufferLocked());
+	EXPECT_EQ(Land.getTileVBAllocator().getDriver(), &Drv);
 	Land.lockRenderBuffers();
 	Land.unlockRenderBuffers(true);
 	EXPECT_EQ(Land.getLockCount(), 0u);
@@ -162,7 +162,6 @@ TEST_F(Landscape, TheLockNestsAndAForcedUnlockEndsIt)
 	EXPECT_EQ(Land.getLockCount(), 0u);
 	// Within the tile-near distance refine-all goes down to tile level: two faces a tile.
 	EXPECT_EQ(VXTEST::patchLeaves(*Land.getZone(1)->getPatch(0)).size(), 8u);
-	EXPECT_EQ(stubCount("CPatch::recreateTileUvs"), 1u);
 }
 
 TEST_F(Landscape, TheDriverSetsTheCapabilityFlagsOnce)
@@ -277,7 +276,8 @@ TEST_F(Landscape, ZonesAreAddedOnceAndRemovedWithTheirGridEntries)
 	Land.clear();
 	EXPECT_EQ(asserts.count(), 0u);
 	EXPECT_EQ(stubCount("CLandscape::releaseAllTiles"), 1u);
-	EXPECT_EQ(stubCount("CLandscapeVBAllocator::clear"), 3u);
+	EXPECT_EQ(Land.getTileVBAllocator().getNumVerticesAllocated(), 0u);
+	EXPECT_EQ(Land.getFar0VBAllocator().getDriver(), nullptr);
 }
 
 TEST_F(Landscape, ZoneNames)
@@ -354,9 +354,7 @@ TEST_F(Landscape, ClippingTellsOnlyThePatchesThatChange)
 	// No plane: every patch visible, each told once.
 	Land.clip(CVector(), {});
 	EXPECT_EQ(zone->getClipState(), CZone::ClipIn);
-	EXPECT_EQ(stubCount("CPatch::updateRenderClipVB(visible)"), 3u);
 	Land.clip(CVector(), {});
-	EXPECT_EQ(stubCount("CPatch::updateRenderClipVB(visible)"), 3u);
 	EXPECT_FALSE(zone->isPatchRenderClipped(2));
 
 	// x > 15 is outside: the plane cuts the zone; the third patch hides, the second straddles.
@@ -365,14 +363,11 @@ TEST_F(Landscape, ClippingTellsOnlyThePatchesThatChange)
 	EXPECT_EQ(zone->getClipState(), CZone::ClipSide);
 	EXPECT_TRUE(zone->isPatchRenderClipped(2));
 	EXPECT_FALSE(zone->isPatchRenderClipped(1));
-	EXPECT_EQ(stubCount("CPatch::updateRenderClipVB(hidden)"), 1u);
 	Land.clip(CVector(), cut);
-	EXPECT_EQ(stubCount("CPatch::updateRenderClipVB(hidden)"), 1u);
 
 	// Everything outside.
 	Land.clip(CVector(), {CPlane(-1, 0, 0, 100)});
 	EXPECT_EQ(zone->getClipState(), CZone::ClipOut);
-	EXPECT_EQ(stubCount("CPatch::updateRenderClipVB(hidden)"), 3u);
 	EXPECT_EQ(zone->getPatchOldRenderClipped(), zone->getPatchRenderClipped());
 
 	// A zone without patches is out whatever the planes.
@@ -386,32 +381,36 @@ TEST_F(Landscape, ClippingTellsOnlyThePatchesThatChange)
 
 TEST_F(Landscape, HiddenPatchesRefreshTheirFarLevelsOnceInSixteenFrames)
 {
+	Land.setDriver(&Drv);
 	CZone* zone = addStrip(0x12, 3);
 	const std::vector<CPlane> cut = {CPlane(1, 0, 0, -15)};
 	Land.clip(CVector(), cut);
+	// A hidden patch's far levels are computed only on its frame; the visible ones every frame.
+	const auto preRenderAt = [&](uint32 frame)
+	{
+		for (sint i = 0; i < 3; ++i)
+			if (zone->isPatchRenderClipped(uint(i)))
+				zone->getPatch(i)->freeFarRenderPasses();
+		CLandscapeGlobals::RenderDate = frame;
+		Land.refreshGlobalsAndLock(CVector(1000, 0, 0));
+		zone->preRender();
+		Land.unlockRenderBuffers(true);
+	};
 	// Patch 2 is hidden: frame (2 + 0x12) mod 16 = 4.
 	for (uint32 frame = 0; frame < 16; ++frame)
 	{
-		landscapeStubLog().clear();
-		CLandscapeGlobals::RenderDate = frame;
-		zone->preRender();
-		EXPECT_EQ(stubCount("CPatch::preRender"), 2u);
-		EXPECT_EQ(stubCount("CPatch::preRenderClipped"), frame == 4 ? 1u : 0u) << frame;
+		preRenderAt(frame);
+		EXPECT_EQ(zone->getPatch(2)->Far0, frame == 4 ? 3 : -1) << frame;
+		EXPECT_EQ(zone->getPatch(0)->Far0, 3);
 	}
 	// A zone wholly out: every patch on the frame of its id, 0x12 mod 16 = 2.
 	Land.clip(CVector(), {CPlane(-1, 0, 0, 100)});
 	for (uint32 frame : {2u, 3u, 18u})
 	{
-		landscapeStubLog().clear();
-		CLandscapeGlobals::RenderDate = frame;
-		zone->preRender();
-		EXPECT_EQ(stubCount("CPatch::preRender"), 0u);
-		EXPECT_EQ(stubCount("CPatch::preRenderClipped"), frame % 16 == 2 ? 3u : 0u) << frame;
+		preRenderAt(frame);
+		for (sint i = 0; i < 3; ++i)
+			EXPECT_EQ(zone->getPatch(i)->Far0, frame % 16 == 2 ? 3 : -1) << frame;
 	}
-	Land.clip(CVector(), {});
-	landscapeStubLog().clear();
-	zone->preRender();
-	EXPECT_EQ(stubCount("CPatch::preRender"), 3u);
 }
 
 TEST_F(Landscape, TileColoursScaleWithoutOverflowing)
@@ -447,12 +446,9 @@ TEST_F(Landscape, PatchEditsReachTheTessellation)
 	zone->changePatchTextureAndColor(1, &tiles, &colors);
 	EXPECT_EQ(zone->getPatchTexture(1)[2].Tile[0], 77);
 	EXPECT_EQ(zone->getPatchColor(1)[4].Color, 0xABCD);
-	EXPECT_EQ(stubCount("CPatch::deleteTileUvs"), 1u);
-	EXPECT_EQ(stubCount("CPatch::recreateTileUvs"), 1u);
 	EXPECT_FALSE(Land.isLocked());
 	// Neither array: the tile UVs are rebuilt all the same.
 	zone->changePatchTextureAndColor(0, nullptr, nullptr);
-	EXPECT_EQ(stubCount("CPatch::recreateTileUvs"), 2u);
 
 	VXTEST::CAssertCounter asserts;
 	colors.pop_back();
@@ -461,7 +457,6 @@ TEST_F(Landscape, PatchEditsReachTheTessellation)
 	zone->changePatchTextureAndColor(2, &tiles, nullptr);
 	EXPECT_EQ(asserts.count(), 2u);
 	EXPECT_EQ(zone->getPatchTexture(1)[2].Tile[0], 77);
-	EXPECT_EQ(stubCount("CPatch::recreateTileUvs"), 2u);
 
 	zone->getPatch(1)->BaseVertices[0]->Pos = CVector(99, 99, 99);
 	zone->refreshTesselationGeometry(1);

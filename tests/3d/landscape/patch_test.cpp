@@ -94,7 +94,6 @@ TEST_F(PatchCompile, ReleaseGivesTheRootsBackAndHidesThePatch)
 	zone.clip({CPlane(-1, 0, 0, 20)});
 	EXPECT_TRUE(zone.getPatch(0)->isRenderClipped());
 	EXPECT_FALSE(zone.getPatch(1)->isRenderClipped());
-	zone.getPatch(1)->Far0 = 2;
 	landscapeStubLog().clear();
 	zone.release(zones);
 	for (sint i = 0; i < 2; ++i)
@@ -109,7 +108,6 @@ TEST_F(PatchCompile, ReleaseGivesTheRootsBackAndHidesThePatch)
 		EXPECT_EQ(pa.Tiles.size(), 4u);
 	}
 	EXPECT_EQ(zone.getPatch(1)->Far0, -1);
-	EXPECT_EQ(stubCount("CPatch::deleteVBAndFaceVector"), 1u);
 	EXPECT_EQ(Land.getNumTessFaces(), 0);
 }
 

@@ -1,0 +1,109 @@
+// A generated landscape of 8 x 8 zones, each 4 x 4 patches of 4 x 4 tiles (10 m a tile), heights
+// from a fixed formula, flown along a fixed path 20 m over the ground on the null driver: clip,
+// refine and render every frame, as the landscape model does. Reports the faces rendered per
+// second and the refine time per frame.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "driver_null.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/zone.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace
+{
+
+constexpr int ZoneSide = 8;
+constexpr int PatchesPerZone = 4;
+constexpr float PatchSize = 40.f;
+constexpr float ZoneSize = PatchesPerZone * PatchSize;
+
+float height(float x, float y)
+{
+	return 6.f * std::sin(x * 0.031f) * std::cos(y * 0.027f) + 2.f * std::sin((x + y) * 0.11f);
+}
+
+CPatchInfo makePatch(float x, float y, int index)
+{
+	CPatchInfo pi;
+	const auto at = [](float px, float py) { return CVector(px, py, height(px, py)); };
+	const float s = PatchSize;
+	const CVector c[4] = {at(x, y), at(x, y + s), at(x + s, y + s), at(x + s, y)};
+	const float cs[4][2] = {{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}};
+	for (int i = 0; i < 4; ++i)
+	{
+		const int n = (i + 1) & 3, o = (i + 2) & 3;
+		pi.Patch.Vertices[i] = c[i];
+		pi.Patch.Tangents[2 * i] = at(cs[i][0] + (cs[n][0] - cs[i][0]) / 3, cs[i][1] + (cs[n][1] - cs[i][1]) / 3);
+		pi.Patch.Tangents[2 * i + 1] =
+		    at(cs[i][0] + 2 * (cs[n][0] - cs[i][0]) / 3, cs[i][1] + 2 * (cs[n][1] - cs[i][1]) / 3);
+		pi.Patch.Interiors[i] = at(cs[i][0] + (cs[o][0] - cs[i][0]) / 3, cs[i][1] + (cs[o][1] - cs[i][1]) / 3);
+		pi.BaseVertices[i] = uint16(4 * index + i);
+	}
+	pi.OrderS = pi.OrderT = 4;
+	pi.Tiles.resize(16);
+	for (size_t i = 0; i < pi.Tiles.size(); ++i)
+		pi.Tiles[i].Tile[0] = uint16(i);
+	pi.TileColors.resize(25);
+	return pi;
+}
+
+void flyAndRender(benchmark::State& state)
+{
+	CDriverNull drv;
+	drv.Caps.VertexProgram = state.range(0) != 0;
+	drv.Caps.VertexProgramEmulated = state.range(0) == 0;
+	CLandscape land;
+	land.init();
+	land.setTileNear(50);
+	for (int zj = 0; zj < ZoneSide; ++zj)
+		for (int zi = 0; zi < ZoneSide; ++zi)
+		{
+			std::vector<CPatchInfo> infos;
+			for (int j = 0; j < PatchesPerZone; ++j)
+				for (int i = 0; i < PatchesPerZone; ++i)
+					infos.push_back(makePatch(zi * ZoneSize + i * PatchSize, zj * ZoneSize + j * PatchSize, int(infos.size())));
+			CZone zone;
+			zone.build(uint16(zj * 256 + zi), infos, {});
+			land.addZone(zone);
+		}
+
+	const CPlane noClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+	const float extent = ZoneSide * ZoneSize;
+	float t = 0;
+	double refineSeconds = 0, faces = 0;
+	size_t frames = 0;
+	for (auto _ : state)
+	{
+		// A figure of eight over the landscape, 12 m a frame.
+		t += 12.f / (extent * 0.3f);
+		const float x = extent * 0.5f + std::sin(t) * extent * 0.35f;
+		const float y = extent * 0.5f + std::sin(2 * t) * extent * 0.2f;
+		const CVector eye(x, y, height(x, y) + 20);
+		land.setDriver(&drv);
+		land.clip(eye, {});
+		const auto t0 = std::chrono::steady_clock::now();
+		land.refine(eye);
+		refineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+		land.setPZBModelPosition(eye);
+		land.render(eye, CVector(0, 1, 0), noClip, false);
+		for (uint p = 0; p < CLandscapeGlobals::ProfileFar0Patches; ++p)
+			faces += CLandscapeGlobals::PassProfile[p];
+		drv.clearLogs();
+		++frames;
+	}
+	state.counters["faces_per_s"] = benchmark::Counter(faces, benchmark::Counter::kIsRate);
+	state.counters["refine_ms"] = frames ? refineSeconds * 1000 / double(frames) : 0;
+	state.counters["tess_faces"] = double(land.getNumTessFaces());
+	land.clear();
+}
+
+} // namespace
+
+// 0: positions geomorphed on the processor; 1: by the landscape vertex program.
+BENCHMARK(flyAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

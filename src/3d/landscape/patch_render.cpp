@@ -1,0 +1,1295 @@
+// The patch's tess blocks and render lists, its far levels, vertex-buffer entries and face
+// vectors, and the triangles it appends to the landscape's passes.
+#include <algorithm>
+#include <cmath>
+
+#include "vyx/3d/bezier_patch.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/patch.h"
+#include "vyx/3d/zone.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+using G = CLandscapeGlobals;
+
+template <class T> T* nextOf(const T* node)
+{
+	return static_cast<T*>(node->Next);
+}
+
+void writeFloat2(uint8* p, float u, float v)
+{
+	float* f = reinterpret_cast<float*>(p);
+	f[0] = u;
+	f[1] = v;
+}
+
+void writeVector(uint8* p, const CVector& v)
+{
+	float* f = reinterpret_cast<float*>(p);
+	f[0] = v.x;
+	f[1] = v.y;
+	f[2] = v.z;
+}
+
+// Append one face vector to the pass triangle array.
+void appendFaceVector(const uint32* fv, uint32& profile)
+{
+	if (!fv)
+		return;
+	const uint32 n = fv[0];
+	if (G::PassTriCurPtr)
+	{
+		std::copy(fv + 1, fv + 1 + 3 * n, G::PassTriCurPtr);
+		G::PassTriCurPtr += 3 * n;
+	}
+	G::PassTriWritePosition += 3 * n;
+	G::PassTriCount += n;
+	profile += n;
+}
+
+// The black texel of the dynamic lightmap that the stand-in context maps every vertex to.
+constexpr float DLMUScale = 0.f, DLMVScale = 0.f, DLMUBias = 0.5f / 512.f, DLMVBias = 0.5f / 256.f;
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tess blocks.
+
+void CPatch::addRefTessBlocks()
+{
+	++TessBlockRefCount;
+	if (!TessBlocks.empty())
+		return;
+	const uint os = OrderS / 2, ot = OrderT / 2;
+	vxassert(os>0);
+	vxassert(ot>0);
+	TessBlocks.resize(size_t(os) * ot);
+	for (CTessBlock& b : TessBlocks)
+		b.setPatch(this);
+	// Vegetable clip blocks come with the vegetation.
+	if (CLandscape* land = getLandscape())
+		land->linkPatchToNearUL(this);
+}
+
+void CPatch::decRefTessBlocks()
+{
+	--TessBlockRefCount;
+	if (TessBlockRefCount == 0)
+		clearTessBlocks();
+	vxassert(TessBlockRefCount>=0);
+	if (TessBlockRefCount < 0)
+		TessBlockRefCount = 0;
+}
+
+void CPatch::clearTessBlocks()
+{
+	if (Zone)
+	{
+		// Vegetable blocks and clip blocks come with the vegetation; none exists before.
+		VegetableClipBlocks.clear();
+		if (CLandscape* land = getLandscape())
+			land->unlinkPatchFromNearUL(this);
+	}
+	TessBlockRefCount = 0;
+	TessBlocks.clear();
+}
+
+void CPatch::linkBeforeNearUL(CPatch* patchNext)
+{
+	_ULNearNext = patchNext;
+	_ULNearPrec = patchNext->_ULNearPrec;
+	patchNext->_ULNearPrec = this;
+	_ULNearPrec->_ULNearNext = this;
+}
+
+void CPatch::unlinkNearUL()
+{
+	_ULNearPrec->_ULNearNext = _ULNearNext;
+	_ULNearNext->_ULNearPrec = _ULNearPrec;
+	_ULNearPrec = _ULNearNext = this;
+}
+
+void CPatch::resetMasterBlock()
+{
+	vxassert(isRenderClipped());
+	MasterBlock.FarVertexList.clear();
+	MasterBlock.FaceList.clear();
+	NumRenderableFaces = 0;
+	vxassert(MasterBlock.NearVertexList.size()==0);
+}
+
+uint CPatch::getNumTessBlock(const CTessFace* face) const
+{
+	const uint s = (((uint(face->ParamLeft.S) + face->ParamRight.S) >> 1) + face->ParamBase.S) >> 1;
+	const uint t = (((uint(face->ParamLeft.T) + face->ParamRight.T) >> 1) + face->ParamBase.T) >> 1;
+	const uint os = OrderS / 2;
+	return ((s * os) >> 15) + ((t * (OrderT / 2)) >> 15) * os;
+}
+
+void CPatch::getNumTessBlock(const CParamCoord& pc, int& placement, uint& index) const
+{
+	const uint32 ps = uint32(pc.S) * (OrderS / 2);
+	const uint32 pt = uint32(pc.T) * (OrderT / 2);
+	const bool onCol = (ps & 0x7FFF) == 0, onRow = (pt & 0x7FFF) == 0;
+	index = (ps >> 15) + (pt >> 15) * (OrderS / 2);
+	placement = onCol && onRow ? 0 : (!onCol && !onRow ? 1 : 2);
+}
+
+void CPatch::computeTileSlot(uint& block, uint& slot, uint ts, uint tt) const
+{
+	block = ts / 2 + (tt / 2) * (OrderS / 2);
+	slot = ((tt & 1) << 1) | (ts & 1);
+}
+
+CTessBlock* CPatch::tessBlockOf(uint index)
+{
+	vxassert(index < TessBlocks.size());
+	return index < TessBlocks.size() ? &TessBlocks[index] : nullptr;
+}
+
+void CPatch::markTessBlockFaceVectorDirty(CTessBlock* block)
+{
+	if (!block || isRenderClipped() || block->isInModifyList())
+		return;
+	if (CLandscape* land = getLandscape())
+		block->appendToModifyList(land->getTessBlockModificationRoot(), land->getFaceVectorAllocator());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render lists.
+
+void CPatch::appendFaceToRenderList(CTessFace* face)
+{
+	++NumRenderableFaces;
+	if (sint32(face->Level) < TessBlockLimitLevel)
+	{
+		MasterBlock.FaceList.append(face);
+		++MasterBlock.UseCount;
+		markTessBlockFaceVectorDirty(&MasterBlock);
+		return;
+	}
+	addRefTessBlocks();
+	CTessBlock* b = tessBlockOf(getNumTessBlock(face));
+	if (!b)
+		return;
+	b->FaceList.append(face);
+	++b->UseCount;
+	markTessBlockFaceVectorDirty(b);
+	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
+		b->extendBBox(v->EndPos);
+	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
+		b->extendBBox(v->StartPos);
+	b->updateBSphere();
+	appendFaceToTileRenderList(face);
+}
+
+void CPatch::removeFaceFromRenderList(CTessFace* face)
+{
+	--NumRenderableFaces;
+	vxassert(NumRenderableFaces>=0);
+	if (sint32(face->Level) < TessBlockLimitLevel)
+	{
+		MasterBlock.FaceList.remove(face);
+		--MasterBlock.UseCount;
+		markTessBlockFaceVectorDirty(&MasterBlock);
+		return;
+	}
+	CTessBlock* b = tessBlockOf(getNumTessBlock(face));
+	if (!b)
+		return;
+	b->FaceList.remove(face);
+	--b->UseCount;
+	markTessBlockFaceVectorDirty(b);
+	removeFaceFromTileRenderList(face);
+	decRefTessBlocks();
+}
+
+void CPatch::appendFaceToTileRenderList(CTessFace* face)
+{
+	CTileMaterial* tm = face->TileMaterial;
+	if (!tm)
+		return;
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+		if (tm->Pass[i].PatchRdrPass)
+		{
+			vxassert(face->TileFaces[i]);
+			if (face->TileFaces[i])
+				tm->TileFaceList[i].append(face->TileFaces[i]);
+		}
+	markTessBlockFaceVectorDirty(tessBlockOf(getNumTessBlock(face)));
+	if (CLandscape* land = getLandscape())
+		face->ShadowMapTriId = land->addFaceToShadowReceiver(face);
+}
+
+void CPatch::removeFaceFromTileRenderList(CTessFace* face)
+{
+	CTileMaterial* tm = face->TileMaterial;
+	if (!tm)
+		return;
+	for (uint i = 0; i < VX3D_MAX_TILE_FACE; ++i)
+		if (tm->Pass[i].PatchRdrPass)
+		{
+			vxassert(face->TileFaces[i]);
+			if (face->TileFaces[i])
+				tm->TileFaceList[i].remove(face->TileFaces[i]);
+		}
+	markTessBlockFaceVectorDirty(tessBlockOf(getNumTessBlock(face)));
+	if (face->ShadowMapTriId != -1)
+	{
+		if (CLandscape* land = getLandscape())
+			land->removeFaceFromShadowReceiver(face->ShadowMapTriId);
+		face->ShadowMapTriId = -1;
+	}
+}
+
+void CPatch::appendFarVertexToRenderList(CTessFarVertex* fv)
+{
+	int placement;
+	uint index;
+	getNumTessBlock(fv->Param, placement, index);
+	if (placement == 1)
+	{
+		addRefTessBlocks();
+		fv->Block = tessBlockOf(index);
+	}
+	else
+		fv->Block = &MasterBlock;
+	if (fv->Block)
+		fv->Block->FarVertexList.append(fv);
+}
+
+void CPatch::removeFarVertexFromRenderList(CTessFarVertex* fv)
+{
+	int placement;
+	uint index;
+	getNumTessBlock(fv->Param, placement, index);
+	if (fv->Block)
+		fv->Block->FarVertexList.remove(fv);
+	fv->Block = nullptr;
+	if (placement == 1)
+		decRefTessBlocks();
+}
+
+void CPatch::appendNearVertexToRenderList(CTileMaterial* tileMat, CTessNearVertex* nv)
+{
+	vxassert(tileMat);
+	if (!tileMat)
+		return;
+	addRefTessBlocks();
+	uint block, slot;
+	computeTileSlot(block, slot, tileMat->TileS, tileMat->TileT);
+	nv->Block = tessBlockOf(block);
+	if (nv->Block)
+		nv->Block->NearVertexList.append(nv);
+}
+
+void CPatch::removeNearVertexFromRenderList(CTileMaterial* tileMat, CTessNearVertex* nv)
+{
+	vxassert(tileMat);
+	if (!tileMat)
+		return;
+	if (nv->Block)
+		nv->Block->NearVertexList.remove(nv);
+	nv->Block = nullptr;
+	decRefTessBlocks();
+}
+
+void CPatch::appendTileMaterialToRenderList(CTileMaterial* tm)
+{
+	vxassert(tm);
+	if (!tm)
+		return;
+	addRefTessBlocks();
+	uint block, slot;
+	computeTileSlot(block, slot, tm->TileS, tm->TileT);
+	CTessBlock* b = tessBlockOf(block);
+	if (!b)
+		return;
+	b->TileMaterials[slot] = tm;
+	++b->UseCount;
+	++b->TileMaterialCount;
+	++MasterBlock.TileMaterialCount;
+	addRefDLMContext();
+	// The vegetable block of the first tile material comes with the vegetation.
+	CLandscape* land = getLandscape();
+	if (land && land->hasTileCallbacks())
+	{
+		const CBezierPatch* bp = unpackIntoCache();
+		CTileCreatedInfo info;
+		const float os = float(OrderS), ot = float(OrderT), ts = float(tm->TileS), tt = float(tm->TileT);
+		info.Corners[0] = bp->eval(ts / os, tt / ot);
+		info.Corners[1] = bp->eval((ts + 1) / os, tt / ot);
+		info.Corners[2] = bp->eval((ts + 1) / os, (tt + 1) / ot);
+		info.Corners[3] = bp->eval(ts / os, (tt + 1) / ot);
+		info.Center = bp->eval((ts + 0.5f) / os, (tt + 0.5f) / ot);
+		info.Normal = bp->evalNormal((ts + 0.5f) / os, (tt + 0.5f) / ot);
+		info.TileID = sint64(intptr_t(tm));
+		land->notifyTileAdded(info);
+	}
+}
+
+void CPatch::removeTileMaterialFromRenderList(CTileMaterial* tm)
+{
+	vxassert(tm);
+	if (!tm)
+		return;
+	uint block, slot;
+	computeTileSlot(block, slot, tm->TileS, tm->TileT);
+	CTessBlock* b = tessBlockOf(block);
+	if (!b)
+		return;
+	b->TileMaterials[slot] = nullptr;
+	--b->UseCount;
+	--b->TileMaterialCount;
+	--MasterBlock.TileMaterialCount;
+	// The vegetable block of the last tile material is released here once vegetation comes.
+	decRefTessBlocks();
+	decRefDLMContext(1);
+	if (CLandscape* land = getLandscape())
+		land->notifyTileRemoved(sint64(intptr_t(tm)));
+}
+
+void CPatch::extendTessBlockWithEndPos(CTessFace* face)
+{
+	if (sint32(face->Level) < TessBlockLimitLevel)
+		return;
+	CTessBlock* b = tessBlockOf(getNumTessBlock(face));
+	if (!b)
+		return;
+	for (const CTessVertex* v : {face->VBase, face->VLeft, face->VRight})
+		b->extendBBox(v->EndPos);
+	b->updateBSphere();
+}
+
+// Stand-in until the dynamic lightmaps come: a count only, and every vertex of a patch that
+// has a context maps to one black texel.
+void CPatch::addRefDLMContext()
+{
+	++_DLMContextRefCount;
+}
+
+void CPatch::decRefDLMContext(sint32 count)
+{
+	_DLMContextRefCount -= count;
+	vxassert(_DLMContextRefCount >= 0);
+	if (_DLMContextRefCount < 0)
+		_DLMContextRefCount = 0;
+}
+
+bool CPatch::getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const
+{
+	if (_DLMContextRefCount <= 0)
+		return false;
+	uScale = DLMUScale;
+	vScale = DLMVScale;
+	uBias = DLMUBias;
+	vBias = DLMVBias;
+	return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tiles of the landscape.
+
+namespace
+{
+
+// The layer a tile pass draws: the pass itself for RGB, the topmost filled one for ADD.
+uint tileLayer(const CTileElement& te, uint pass)
+{
+	if (pass != VX3D_TILE_PASS_ADD)
+		return pass;
+	if (te.Tile[1] == 0xFFFF)
+		return 0;
+	if (te.Tile[2] == 0xFFFF)
+		return 1;
+	return 2;
+}
+
+} // namespace
+
+CPatchRdrPass* CPatch::getTileRenderPass(sint tileId, uint pass)
+{
+	vxassert(pass == VX3D_TILE_PASS_RGB0 || pass == VX3D_TILE_PASS_RGB1 || pass == VX3D_TILE_PASS_RGB2 ||
+	         pass == VX3D_TILE_PASS_ADD);
+	CLandscape* land = getLandscape();
+	if (!land || tileId < 0 || size_t(tileId) >= Tiles.size() || pass > VX3D_TILE_PASS_ADD)
+		return nullptr;
+	const CTileElement& te = Tiles[size_t(tileId)];
+	const uint16 n = te.Tile[tileLayer(te, pass)];
+	if (pass != VX3D_TILE_PASS_RGB0 && n == 0xFFFF)
+		return nullptr;
+	return land->getTileRenderPass(n, pass == VX3D_TILE_PASS_ADD);
+}
+
+void CPatch::getTileUvInfo(sint tileId, uint pass, bool alpha, uint8& orient, CVector& uvScaleBias, bool& is256x256,
+                           uint8& uvOff)
+{
+	orient = 0;
+	uvScaleBias = CVector(0, 0, 1);
+	is256x256 = false;
+	uvOff = 0;
+	CLandscape* land = getLandscape();
+	if (!land || tileId < 0 || size_t(tileId) >= Tiles.size() || pass > VX3D_TILE_PASS_ADD)
+		return;
+	const CTileElement& te = Tiles[size_t(tileId)];
+	const uint layer = tileLayer(te, pass);
+	const uint16 n = te.Tile[layer];
+	if (n == 0xFFFF)
+		return;
+	orient = te.getTileOrient(int(layer));
+	te.getTile256Info(is256x256, uvOff);
+	const CLandscape::TTileBitmap bitmap =
+	    alpha ? CLandscape::TileAlpha : (pass == VX3D_TILE_PASS_ADD ? CLandscape::TileAdditive : CLandscape::TileDiffuse);
+	uint8 rot = 0;
+	land->getTileUvScaleBiasRot(n, bitmap, uvScaleBias, rot);
+	if (alpha)
+		orient = uint8((orient + rot) & 3);
+}
+
+CPatchRdrPass* CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
+{
+	rdrpass = nullptr;
+	CLandscape* land = getLandscape();
+	uint block, slot;
+	computeTileSlot(block, slot, ts, tt);
+	CTessBlock* b = tessBlockOf(block);
+	if (!land || !b)
+		return nullptr;
+	// One lightmap per tess block, shared by its tiles.
+	if (b->LightMapRefCount == 0)
+		b->LightMapId = land->getTileLightMap(b->LightMapRdrPass);
+	++b->LightMapRefCount;
+	rdrpass = b->LightMapRdrPass;
+	return rdrpass;
+}
+
+void CPatch::getTileLightMapUvInfo(uint ts, uint tt, CVector& uvScaleBias)
+{
+	uvScaleBias = CVector(0, 0, 1);
+	CLandscape* land = getLandscape();
+	uint block, slot;
+	computeTileSlot(block, slot, ts, tt);
+	CTessBlock* b = tessBlockOf(block);
+	if (!land || !b)
+		return;
+	float bu, bv, scale;
+	land->getTileLightMapUvInfo(b->LightMapId, bu, bv, scale);
+	// Each tile of the block takes one quarter of the block's lightmap, scale wide.
+	uvScaleBias = CVector(bu + float(ts & 1) * scale, bv + float(tt & 1) * scale, scale);
+}
+
+void CPatch::releaseTileLightMap(uint ts, uint tt)
+{
+	CLandscape* land = getLandscape();
+	uint block, slot;
+	computeTileSlot(block, slot, ts, tt);
+	CTessBlock* b = tessBlockOf(block);
+	if (!land || !b)
+		return;
+	vxassert(b->LightMapRefCount > 0);
+	if (b->LightMapRefCount <= 0)
+		return;
+	if (--b->LightMapRefCount == 0)
+		land->releaseTileLightMap(b->LightMapId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Far levels.
+
+void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& newFar1)
+{
+	const float r = (G::RefineOrigin - patchSphere.Center).norm() - patchSphere.Radius;
+	float d;
+	if (r < G::TileNearDistance)
+	{
+		newFar0 = 0;
+		d = r - G::TileNearDistance;
+	}
+	else if (r < G::FarLevel2Distance)
+	{
+		newFar0 = 1;
+		d = r - G::FarLevel2Distance;
+	}
+	else if (r < G::FarLevel3Distance)
+	{
+		newFar0 = 2;
+		d = r - G::FarLevel3Distance;
+	}
+	else
+	{
+		newFar0 = 3;
+		d = 0;
+	}
+	newFar1 = 0;
+	if (newFar0 < 3 && d > -(2 * patchSphere.Radius + G::FarTransitionDistance))
+		newFar1 = newFar0 + 1;
+
+	if (newFar0 == Far0 && newFar1 == Far1)
+		return;
+
+	CLandscape* land = getLandscape();
+	CPatchRdrPass* oldPassFar0 = _PatchRdrPassFar0;
+	CPatchRdrPass* oldPassFar1 = _PatchRdrPassFar1;
+	if (!oldPassFar0)
+		vxassert(Far0<=0);
+	if (!oldPassFar1)
+		vxassert(Far1<=0);
+	const float oldFar0UScale = Far0UScale, oldFar0VScale = Far0VScale, oldFar0UBias = Far0UBias,
+	            oldFar0VBias = Far0VBias;
+	const bool oldFar0Rotated = (Flags & Far0Rotated) != 0;
+
+	if (newFar1 == Far0 && Far0 > 0)
+		_PatchRdrPassFar0 = nullptr;
+	if (newFar0 == Far1 && Far1 > 0)
+		_PatchRdrPassFar1 = nullptr;
+
+	if (newFar0 != Far0)
+	{
+		if (_PatchRdrPassFar0 && land)
+			land->freeFarRenderPass(this, _PatchRdrPassFar0, Far0);
+		_PatchRdrPassFar0 = nullptr;
+		if (newFar0 > 0)
+		{
+			if (newFar0 == Far1)
+			{
+				_PatchRdrPassFar0 = oldPassFar1;
+				Far0UScale = Far1UScale;
+				Far0VScale = Far1VScale;
+				Far0UBias = Far1UBias;
+				Far0VBias = Far1VBias;
+				Flags = uint8((Flags & ~Far0Rotated) | ((Flags & Far1Rotated) ? Far0Rotated : 0));
+			}
+			else if (land)
+			{
+				bool rot = false;
+				_PatchRdrPassFar0 =
+				    land->getFarRenderPass(this, uint(newFar0), Far0UScale, Far0VScale, Far0UBias, Far0VBias, rot);
+				Flags = uint8((Flags & ~Far0Rotated) | (rot ? Far0Rotated : 0));
+			}
+		}
+	}
+
+	if (newFar1 != Far1)
+	{
+		if (_PatchRdrPassFar1 && land)
+			land->freeFarRenderPass(this, _PatchRdrPassFar1, Far1);
+		_PatchRdrPassFar1 = nullptr;
+		if (newFar1 > 0)
+		{
+			if (newFar1 == Far0)
+			{
+				_PatchRdrPassFar1 = oldPassFar0;
+				Far1UScale = oldFar0UScale;
+				Far1VScale = oldFar0VScale;
+				Far1UBias = oldFar0UBias;
+				Far1VBias = oldFar0VBias;
+				Flags = uint8((Flags & ~Far1Rotated) | (oldFar0Rotated ? Far1Rotated : 0));
+			}
+			else if (land)
+			{
+				bool rot = false;
+				_PatchRdrPassFar1 =
+				    land->getFarRenderPass(this, uint(newFar1), Far1UScale, Far1VScale, Far1UBias, Far1VBias, rot);
+				Flags = uint8((Flags & ~Far1Rotated) | (rot ? Far1Rotated : 0));
+			}
+			vxassert(_PatchRdrPassFar1);
+			const float dist = newFar1 == 1 ? G::TileNearDistance : (newFar1 == 2 ? G::FarLevel2Distance : G::FarLevel3Distance);
+			const float s = dist - G::FarTransitionDistance;
+			TransitionSqrMin = s * s;
+			OOTransitionSqrDelta = 1.f / (dist * dist - TransitionSqrMin);
+		}
+	}
+}
+
+void CPatch::freeFarRenderPasses()
+{
+	CLandscape* land = getLandscape();
+	if (_PatchRdrPassFar0 && land)
+		land->freeFarRenderPass(this, _PatchRdrPassFar0, Far0);
+	if (_PatchRdrPassFar1 && land)
+		land->freeFarRenderPass(this, _PatchRdrPassFar1, Far1);
+	_PatchRdrPassFar0 = nullptr;
+	_PatchRdrPassFar1 = nullptr;
+	Far0 = Far1 = -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex-buffer entries and face vectors.
+
+void CPatch::updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
+{
+	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		if (alloc)
+			fv->Far0Index = G::CurrentFar0VBAllocator->allocateVertex();
+		else
+			G::CurrentFar0VBAllocator->deleteVertex(fv->Far0Index);
+}
+
+void CPatch::updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc)
+{
+	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		if (alloc)
+			fv->Far1Index = G::CurrentFar1VBAllocator->allocateVertex();
+		else
+			G::CurrentFar1VBAllocator->deleteVertex(fv->Far1Index);
+}
+
+void CPatch::updateTileVBAlloc(CTessList<CTessNearVertex>& list, bool alloc)
+{
+	for (CTessNearVertex* nv = list.Root; nv; nv = nextOf(nv))
+		if (alloc)
+			nv->TileIndex = G::CurrentTileVBAllocator->allocateVertex();
+		else
+			G::CurrentTileVBAllocator->deleteVertex(nv->TileIndex);
+}
+
+void CPatch::updateVBAlloc(bool alloc)
+{
+	if (Far0 > 0)
+	{
+		updateFar0VBAlloc(MasterBlock.FarVertexList, alloc);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar0())
+				updateFar0VBAlloc(b.FarVertexList, alloc);
+	}
+	else if (Far0 == 0)
+	{
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleTile())
+				updateTileVBAlloc(b.NearVertexList, alloc);
+	}
+	if (Far1 > 0)
+	{
+		updateFar1VBAlloc(MasterBlock.FarVertexList, alloc);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar1())
+				updateFar1VBAlloc(b.FarVertexList, alloc);
+	}
+}
+
+void CPatch::createFaceVectorFar1()
+{
+	if (Far1 <= 0)
+		return;
+	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
+	MasterBlock.createFaceVectorFar1(alloc);
+	for (CTessBlock& b : TessBlocks)
+		b.createFaceVectorFar1(alloc);
+}
+
+void CPatch::deleteFaceVectorFar1()
+{
+	if (Far1 <= 0)
+		return;
+	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
+	MasterBlock.deleteFaceVectorFar1(alloc);
+	for (CTessBlock& b : TessBlocks)
+		b.deleteFaceVectorFar1(alloc);
+}
+
+void CPatch::createFaceVectorFar0OrTile()
+{
+	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
+	if (Far0 > 0)
+	{
+		MasterBlock.createFaceVectorFar0(alloc);
+		for (CTessBlock& b : TessBlocks)
+			b.createFaceVectorFar0(alloc);
+	}
+	else if (Far0 == 0)
+		for (CTessBlock& b : TessBlocks)
+			b.createFaceVectorTile(alloc);
+}
+
+void CPatch::deleteFaceVectorFar0OrTile()
+{
+	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
+	if (Far0 > 0)
+	{
+		MasterBlock.deleteFaceVectorFar0(alloc);
+		for (CTessBlock& b : TessBlocks)
+			b.deleteFaceVectorFar0(alloc);
+	}
+	else if (Far0 == 0)
+		for (CTessBlock& b : TessBlocks)
+			b.deleteFaceVectorTile(alloc);
+}
+
+void CPatch::deleteVBAndFaceVector()
+{
+	if (!getLandscape())
+		return;
+	updateVBAlloc(false);
+	deleteFaceVectorFar1();
+	deleteFaceVectorFar0OrTile();
+}
+
+void CPatch::allocateVBAndFaceVector()
+{
+	updateVBAlloc(true);
+	createFaceVectorFar1();
+	createFaceVectorFar0OrTile();
+}
+
+void CPatch::deleteVBAndFaceVectorFar1Only()
+{
+	if (Far1 > 0)
+	{
+		updateFar1VBAlloc(MasterBlock.FarVertexList, false);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar1())
+				updateFar1VBAlloc(b.FarVertexList, false);
+	}
+	deleteFaceVectorFar1();
+}
+
+void CPatch::allocateVBAndFaceVectorFar1Only()
+{
+	if (Far1 > 0)
+	{
+		updateFar1VBAlloc(MasterBlock.FarVertexList, true);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar1())
+				updateFar1VBAlloc(b.FarVertexList, true);
+	}
+	createFaceVectorFar1();
+}
+
+void CPatch::updateRenderClipVB(bool renderClipped)
+{
+	if (!getLandscape())
+		return;
+	if (renderClipped)
+	{
+		deleteVBAndFaceVector();
+		for (CTessBlock& b : TessBlocks)
+			b.forceClip();
+	}
+	else
+	{
+		allocateVBAndFaceVector();
+		fillVB();
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling the vertex buffers.
+
+void CPatch::fillFar0VertexVB(CTessFarVertex* fv)
+{
+	vxassert(G::CurrentFar0VBAllocator);
+	vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
+	vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
+	const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
+	if (!info.VertexCoordPointer || fv->Far0Index >= info.NumVertices)
+		return;
+	const uint32 off = fv->Far0Index * info.VertexSize;
+	const float s = fv->Param.getS(), t = fv->Param.getT();
+	float u, v;
+	if (Flags & Far0Rotated)
+	{
+		u = Far0UBias + Far0UScale * t;
+		v = Far0VBias + Far0VScale * (1 - s);
+	}
+	else
+	{
+		u = Far0UBias + Far0UScale * s;
+		v = Far0VBias + Far0VScale * t;
+	}
+	float us, vs, ub, vb;
+	float du = 1, dv = 1;
+	if (getDLMUvScaleBias(us, vs, ub, vb))
+	{
+		du = s * us + ub;
+		dv = t * vs + vb;
+	}
+	const CTessVertex* src = fv->Source;
+	if (!G::UseVertexProgram)
+		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
+	else
+	{
+		writeVector(info.VertexCoordPointer + off, src->StartPos);
+		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
+		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
+	}
+	writeFloat2(info.TexCoordPointer0 + off, u, v);
+	writeFloat2(info.TexCoordPointer1 + off, du, dv);
+}
+
+void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
+{
+	vxassert(G::CurrentFar1VBAllocator);
+	vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
+	vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
+	const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
+	if (!info.VertexCoordPointer || fv->Far1Index >= info.NumVertices)
+		return;
+	const uint32 off = fv->Far1Index * info.VertexSize;
+	const float s = fv->Param.getS(), t = fv->Param.getT();
+	float u, v;
+	if (Flags & Far1Rotated)
+	{
+		u = Far1UBias + Far1UScale * t;
+		v = Far1VBias + Far1VScale * (1 - s);
+	}
+	else
+	{
+		u = Far1UBias + Far1UScale * s;
+		v = Far1VBias + Far1VScale * t;
+	}
+	float us, vs, ub, vb;
+	float du = 1, dv = 1;
+	if (getDLMUvScaleBias(us, vs, ub, vb))
+	{
+		du = s * us + ub;
+		dv = t * vs + vb;
+	}
+	const CTessVertex* src = fv->Source;
+	if (!G::UseVertexProgram)
+	{
+		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
+		if (info.ColorPointer)
+			*reinterpret_cast<CRGBA*>(info.ColorPointer + off) = CRGBA(255, 255, 255, 255);
+	}
+	else
+	{
+		writeVector(info.VertexCoordPointer + off, src->StartPos);
+		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
+		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
+		if (info.AlphaInfoPointer)
+			writeFloat2(info.AlphaInfoPointer + off, TransitionSqrMin, OOTransitionSqrDelta);
+	}
+	writeFloat2(info.TexCoordPointer0 + off, u, v);
+	writeFloat2(info.TexCoordPointer1 + off, du, dv);
+}
+
+void CPatch::fillTileVertexVB(CTessNearVertex* nv)
+{
+	vxassert(G::CurrentTileVBAllocator);
+	vxassert(CLandscapeGlobals::CurrentTileVBAllocator->bufferLocked());
+	vxassert(!CLandscapeGlobals::CurrentTileVBAllocator->reallocationOccurs());
+	const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
+	if (!info.VertexCoordPointer || nv->TileIndex >= info.NumVertices)
+		return;
+	const uint32 off = nv->TileIndex * info.VertexSize;
+	const CTessVertex* src = nv->Source;
+	if (!G::UseVertexProgram)
+		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
+	else
+	{
+		writeVector(info.VertexCoordPointer + off, src->StartPos);
+		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
+		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
+	}
+	writeFloat2(info.TexCoordPointer0 + off, nv->Uv0[0], nv->Uv0[1]);
+	writeFloat2(info.TexCoordPointer1 + off, nv->Uv1[0], nv->Uv1[1]);
+	writeFloat2(info.TexCoordPointer2 + off, nv->Uv2[0], nv->Uv2[1]);
+}
+
+void CPatch::fillFar0VertexListVB(CTessList<CTessFarVertex>& list)
+{
+	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		fillFar0VertexVB(fv);
+}
+
+void CPatch::fillFar1VertexListVB(CTessList<CTessFarVertex>& list)
+{
+	for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		fillFar1VertexVB(fv);
+}
+
+void CPatch::fillTileVertexListVB(CTessList<CTessNearVertex>& list)
+{
+	for (CTessNearVertex* nv = list.Root; nv; nv = nextOf(nv))
+		fillTileVertexVB(nv);
+}
+
+void CPatch::fillVBFar0Only()
+{
+	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
+	{
+		fillFar0VertexListVB(MasterBlock.FarVertexList);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar0())
+				fillFar0VertexListVB(b.FarVertexList);
+	}
+}
+
+void CPatch::fillVBFar1Only()
+{
+	if (Far1 > 0 && !G::CurrentFar1VBAllocator->reallocationOccurs())
+	{
+		fillFar1VertexListVB(MasterBlock.FarVertexList);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar1())
+				fillFar1VertexListVB(b.FarVertexList);
+	}
+}
+
+void CPatch::fillVB()
+{
+	if (Far0 > 0)
+		fillVBFar0Only();
+	else if (Far0 == 0 && !G::CurrentTileVBAllocator->reallocationOccurs())
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleTile())
+				fillTileVertexListVB(b.NearVertexList);
+	fillVBFar1Only();
+}
+
+void CPatch::fillVBIfVisible()
+{
+	if (!isRenderClipped())
+		fillVB();
+}
+
+void CPatch::fillVBFarsDLMUvOnly()
+{
+	float us = 0, vs = 0, ub = 1, vb = 1;
+	const bool ctx = getDLMUvScaleBias(us, vs, ub, vb);
+	const auto write = [&](const CFarVertexBufferInfo& info, CTessList<CTessFarVertex>& list, bool far1)
+	{
+		if (!info.TexCoordPointer1)
+			return;
+		for (CTessFarVertex* fv = list.Root; fv; fv = nextOf(fv))
+		{
+			const uint32 idx = far1 ? fv->Far1Index : fv->Far0Index;
+			if (idx >= info.NumVertices)
+				continue;
+			const float s = fv->Param.getS(), t = fv->Param.getT();
+			writeFloat2(info.TexCoordPointer1 + idx * info.VertexSize, ctx ? s * us + ub : 1.f, ctx ? t * vs + vb : 1.f);
+		}
+	};
+	if (Far0 > 0 && !G::CurrentFar0VBAllocator->reallocationOccurs())
+	{
+		vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
+		write(G::CurrentFar0VBInfo, MasterBlock.FarVertexList, false);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar0())
+				write(G::CurrentFar0VBInfo, b.FarVertexList, false);
+	}
+	if (Far1 > 0 && !G::CurrentFar1VBAllocator->reallocationOccurs())
+	{
+		vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
+		write(G::CurrentFar1VBInfo, MasterBlock.FarVertexList, true);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar1())
+				write(G::CurrentFar1VBInfo, b.FarVertexList, true);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex checks of the tessellation.
+
+void CPatch::checkCreateVertexVBFar(CTessFarVertex* pVert)
+{
+	vxassert(pVert);
+	if (!pVert || isRenderClipped() || !pVert->Block)
+		return;
+	const bool master = pVert->Block == &MasterBlock;
+	if (Far0 > 0 && (master || pVert->Block->visibleFar0()))
+		pVert->Far0Index = G::CurrentFar0VBAllocator->allocateVertex();
+	if (Far1 > 0 && (master || pVert->Block->visibleFar1()))
+		pVert->Far1Index = G::CurrentFar1VBAllocator->allocateVertex();
+}
+
+void CPatch::checkFillVertexVBFar(CTessFarVertex* pVert)
+{
+	vxassert(pVert);
+	if (!pVert || isRenderClipped() || !pVert->Block)
+		return;
+	const bool master = pVert->Block == &MasterBlock;
+	if (Far0 > 0 && (master || pVert->Block->visibleFar0()) && !G::CurrentFar0VBAllocator->reallocationOccurs())
+		fillFar0VertexVB(pVert);
+	if (Far1 > 0 && (master || pVert->Block->visibleFar1()) && !G::CurrentFar1VBAllocator->reallocationOccurs())
+		fillFar1VertexVB(pVert);
+}
+
+void CPatch::checkDeleteVertexVBFar(CTessFarVertex* pVert)
+{
+	vxassert(pVert);
+	if (!pVert || isRenderClipped() || !pVert->Block)
+		return;
+	const bool master = pVert->Block == &MasterBlock;
+	if (Far0 > 0 && (master || pVert->Block->visibleFar0()))
+		G::CurrentFar0VBAllocator->deleteVertex(pVert->Far0Index);
+	if (Far1 > 0 && (master || pVert->Block->visibleFar1()))
+		G::CurrentFar1VBAllocator->deleteVertex(pVert->Far1Index);
+}
+
+void CPatch::checkCreateVertexVBNear(CTessNearVertex* pVert)
+{
+	vxassert(pVert);
+	if (!pVert || isRenderClipped() || !pVert->Block)
+		return;
+	if (Far0 == 0 && pVert->Block->visibleTile())
+		pVert->TileIndex = G::CurrentTileVBAllocator->allocateVertex();
+}
+
+void CPatch::checkFillVertexVBNear(CTessNearVertex* pVert)
+{
+	vxassert(pVert);
+	if (!pVert || isRenderClipped() || !pVert->Block)
+		return;
+	if (Far0 == 0 && pVert->Block->visibleTile() && !G::CurrentTileVBAllocator->reallocationOccurs())
+		fillTileVertexVB(pVert);
+}
+
+void CPatch::checkDeleteVertexVBNear(CTessNearVertex* pVert)
+{
+	vxassert(pVert);
+	if (!pVert || isRenderClipped() || !pVert->Block)
+		return;
+	if (Far0 == 0 && pVert->Block->visibleTile())
+		G::CurrentTileVBAllocator->deleteVertex(pVert->TileIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per frame.
+
+void CPatch::preRenderClipped(const CBSphere& patchSphere)
+{
+	sint newFar0, newFar1;
+	computeNewFar(patchSphere, newFar0, newFar1);
+	Far0 = newFar0;
+	Far1 = newFar1;
+}
+
+void CPatch::preRender(const CBSphere& patchSphere)
+{
+	sint newFar0, newFar1;
+	computeNewFar(patchSphere, newFar0, newFar1);
+	const sint oldFar0 = Far0, oldFar1 = Far1;
+	const bool tileModeChange = (oldFar0 != newFar0 && (oldFar0 == 0 || newFar0 == 0)) || oldFar0 == -1 || oldFar1 == -1;
+
+	if (tileModeChange)
+		deleteVBAndFaceVector();
+	else if (oldFar1 != newFar1)
+		deleteVBAndFaceVectorFar1Only();
+
+	Far0 = newFar0;
+	Far1 = newFar1;
+
+	if (tileModeChange)
+	{
+		allocateVBAndFaceVector();
+		fillVB();
+	}
+	else
+	{
+		if (Far0 != oldFar0)
+			fillVBFar0Only();
+		if (Far1 != oldFar1)
+		{
+			allocateVBAndFaceVectorFar1Only();
+			fillVBFar1Only();
+		}
+	}
+
+	if (Far0 > 0 && _PatchRdrPassFar0)
+	{
+		_PatchRdrPassFar0->addRenderedFaces(uint32(NumRenderableFaces));
+		NextRdrFar0 = _PatchRdrPassFar0->getRdrPatchFar0();
+		_PatchRdrPassFar0->setRdrPatchFar0(this);
+	}
+	if (Far1 > 0 && _PatchRdrPassFar1)
+	{
+		_PatchRdrPassFar1->addRenderedFaces(uint32(NumRenderableFaces));
+		NextRdrFar1 = _PatchRdrPassFar1->getRdrPatchFar1();
+		_PatchRdrPassFar1->setRdrPatchFar1(this);
+	}
+
+	const bool doClipFar = Far0 == 0 && Far1 == 1;
+	for (CTessBlock& b : TessBlocks)
+	{
+		const bool wasFar0OrTile = b.visibleFar0();
+		const bool wasFar1 = b.visibleFar1();
+		if (b.UseCount == 0)
+			b.forceClip();
+		else
+		{
+			b.resetClip();
+			b.clip();
+			if (doClipFar)
+				b.clipFar(G::RefineOrigin, G::TileNearDistance, G::FarTransitionDistance);
+			if (Far0 == 0 && b.visibleTile())
+				for (CTileMaterial* tm : b.TileMaterials)
+					if (tm)
+						tm->appendTileToEachRenderPass(uint(NumRenderableFaces));
+		}
+
+		const bool nowFar0OrTile = b.visibleFar0();
+		const bool nowFar1 = b.visibleFar1();
+		if (Far0 > 0 && nowFar0OrTile != wasFar0OrTile)
+		{
+			if (nowFar0OrTile)
+			{
+				updateFar0VBAlloc(b.FarVertexList, true);
+				if (!G::CurrentFar0VBAllocator->reallocationOccurs())
+					fillFar0VertexListVB(b.FarVertexList);
+				b.refillFaceVectorFar0();
+			}
+			else
+				updateFar0VBAlloc(b.FarVertexList, false);
+		}
+		else if (Far0 == 0 && nowFar0OrTile != wasFar0OrTile)
+		{
+			if (nowFar0OrTile)
+			{
+				updateTileVBAlloc(b.NearVertexList, true);
+				if (!G::CurrentTileVBAllocator->reallocationOccurs())
+					fillTileVertexListVB(b.NearVertexList);
+				b.refillFaceVectorTile();
+			}
+			else
+				updateTileVBAlloc(b.NearVertexList, false);
+		}
+		if (Far1 > 0 && nowFar1 != wasFar1)
+		{
+			if (nowFar1)
+			{
+				updateFar1VBAlloc(b.FarVertexList, true);
+				if (!G::CurrentFar1VBAllocator->reallocationOccurs())
+					fillFar1VertexListVB(b.FarVertexList);
+				b.refillFaceVectorFar1();
+			}
+			else
+				updateFar1VBAlloc(b.FarVertexList, false);
+		}
+	}
+}
+
+void CPatch::recreateTessBlockFaceVector(CTessBlock& block)
+{
+	if (isRenderClipped())
+		return;
+	CFaceVectorAllocator& alloc = getLandscape()->getFaceVectorAllocator();
+	if (Far0 > 0)
+		block.createFaceVectorFar0(alloc);
+	else if (Far0 == 0 && &block != &MasterBlock)
+		block.createFaceVectorTile(alloc);
+	if (Far1 > 0)
+		block.createFaceVectorFar1(alloc);
+}
+
+void CPatch::computeSoftGeomorph()
+{
+	if (isRenderClipped())
+		return;
+	for (CTessFarVertex* fv = MasterBlock.FarVertexList.Root; fv; fv = nextOf(fv))
+		fv->Source->computeGeomPos();
+	for (CTessBlock& b : TessBlocks)
+		if (!b.Clipped)
+			for (CTessFarVertex* fv = b.FarVertexList.Root; fv; fv = nextOf(fv))
+				fv->Source->computeGeomPos();
+
+	const auto writePos = [](uint8* base, uint32 index, uint32 vertexSize, uint32 numVertices, const CVector& p)
+	{
+		if (base && index < numVertices)
+			writeVector(base + index * vertexSize, p - G::PZBModelPosition);
+	};
+	if (Far0 > 0)
+	{
+		const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
+		const auto list = [&](CTessList<CTessFarVertex>& l)
+		{
+			for (CTessFarVertex* fv = l.Root; fv; fv = nextOf(fv))
+				writePos(info.VertexCoordPointer, fv->Far0Index, info.VertexSize, info.NumVertices, fv->Source->Pos);
+		};
+		list(MasterBlock.FarVertexList);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar0())
+				list(b.FarVertexList);
+	}
+	else if (Far0 == 0)
+	{
+		const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleTile())
+				for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = nextOf(nv))
+					writePos(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices, nv->Source->Pos);
+	}
+	if (Far1 > 0)
+	{
+		const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
+		const auto list = [&](CTessList<CTessFarVertex>& l)
+		{
+			for (CTessFarVertex* fv = l.Root; fv; fv = nextOf(fv))
+			{
+				const CVector& p = fv->Source->Pos;
+				writePos(info.VertexCoordPointer, fv->Far1Index, info.VertexSize, info.NumVertices, p);
+				if (info.ColorPointer && fv->Far1Index < info.NumVertices)
+				{
+					float a = ((p - G::RefineOrigin).sqrnorm() - TransitionSqrMin) * OOTransitionSqrDelta;
+					a = std::min(1.f, std::max(0.f, a));
+					*reinterpret_cast<CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize) =
+					    CRGBA(255, 255, 255, uint8(255 * a));
+				}
+			}
+		};
+		list(MasterBlock.FarVertexList);
+		for (CTessBlock& b : TessBlocks)
+			if (b.visibleFar1())
+				list(b.FarVertexList);
+	}
+}
+
+void CPatch::renderFar0()
+{
+	appendFaceVector(MasterBlock.Far0FaceVector, G::PassProfile[G::ProfileFar0]);
+	for (CTessBlock& b : TessBlocks)
+		if (b.visibleFar0())
+			appendFaceVector(b.Far0FaceVector, G::PassProfile[G::ProfileFar0]);
+	++G::PassProfile[G::ProfileFar0Patches];
+}
+
+void CPatch::renderFar1()
+{
+	appendFaceVector(MasterBlock.Far1FaceVector, G::PassProfile[G::ProfileFar1]);
+	for (CTessBlock& b : TessBlocks)
+		if (b.visibleFar1())
+			appendFaceVector(b.Far1FaceVector, G::PassProfile[G::ProfileFar1]);
+	++G::PassProfile[G::ProfileFar1Patches];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile materials in their passes.
+
+void CTileMaterial::appendTileToEachRenderPass(uint numRenderedFaces)
+{
+	for (uint i = 0; i < VX3D_MAX_TILE_PASS; ++i)
+		if (CPatchRdrPass* pass = Pass[i].PatchRdrPass)
+		{
+			pass->addRenderedFaces(numRenderedFaces);
+			pass->appendRdrTile(i, &Pass[i]);
+		}
+}
+
+void CTileMaterial::renderTilePassRGB0()
+{
+	vxassert(Pass[VX3D_TILE_PASS_RGB0].PatchRdrPass);
+	appendFaceVector(TileFaceVectors[VX3D_TILE_PASS_RGB0], G::PassProfile[VX3D_TILE_PASS_RGB0]);
+}
+
+void CTileMaterial::renderTilePassLightmap()
+{
+	vxassert(Pass[VX3D_TILE_PASS_LIGHTMAP].PatchRdrPass);
+	appendFaceVector(TileFaceVectors[VX3D_TILE_PASS_RGB0], G::PassProfile[VX3D_TILE_PASS_LIGHTMAP]);
+}
+
+void CTileMaterial::renderTile(uint pass)
+{
+	if (pass >= VX3D_MAX_TILE_FACE || !Pass[pass].PatchRdrPass)
+		return;
+	appendFaceVector(TileFaceVectors[pass], G::PassProfile[pass]);
+}
+
+} // namespace VX3D

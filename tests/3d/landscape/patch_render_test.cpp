@@ -1,0 +1,685 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver_null.h"
+#include "landscape_fixture.h"
+#include "test_support.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/patch.h"
+#include "vyx/3d/tess_block.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+using VXTEST::makeSquarePatchInfo;
+
+namespace
+{
+
+using G = CLandscapeGlobals;
+
+// Planes that clip nothing.
+const CPlane NoClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+
+class PatchRender : public VXTEST::CLandscapeTest
+{
+protected:
+	PatchRender() { Land.init(); }
+	~PatchRender() override
+	{
+		Land.clear();
+		for (CPlane& p : G::CurrentClipPlanes)
+			p = CPlane();
+	}
+
+	void useVertexProgram(bool on)
+	{
+		Drv.Caps.VertexProgram = on;
+		Drv.Caps.VertexProgramEmulated = !on;
+	}
+
+	// One flat patch of side 10 per tile with corner 0 at (x, y).
+	CPatch& addPatch(uint16 id = 1, uint8 order = 4, float x = 0, float y = 0, bool threeLayers = false)
+	{
+		CPatchInfo pi = makeSquarePatchInfo(x, y, 10.f * order, order, order);
+		if (threeLayers)
+			for (CTileElement& te : pi.Tiles)
+			{
+				te.Tile[1] = 1;
+				te.Tile[2] = 2;
+			}
+		CZone zone;
+		zone.build(id, {pi}, {});
+		EXPECT_TRUE(Land.addZone(zone));
+		return *Land.getZone(id)->getPatch(0);
+	}
+
+	// One frame as the landscape model runs it.
+	void frame(const CVector& eye, bool additive = false, const CPlane* planes = NoClip,
+	           const std::vector<CPlane>& pyramid = {})
+	{
+		Land.setDriver(&Drv);
+		Land.clip(eye, pyramid);
+		Land.refine(eye);
+		Land.render(eye, CVector(0, 1, 0), planes, additive);
+	}
+
+	// What breaks "a vertex holds a slot exactly when its patch, level and block are visible",
+	// over every patch of the landscape; empty when nothing does.
+	std::string checkSlots()
+	{
+		std::ostringstream err;
+		std::set<uint32> far0, far1, tile;
+		for (uint16 id : zoneIds())
+		{
+			CZone* z = Land.getZone(id);
+			for (sint i = 0; i < z->getNumPatchs(); ++i)
+			{
+				CPatch& pa = *z->getPatch(i);
+				if (pa.isRenderClipped())
+					continue;
+				const auto farList = [&](const CTessBlock& b, bool master)
+				{
+					for (CTessFarVertex* fv = b.FarVertexList.Root; fv; fv = CTessList<CTessFarVertex>::next(fv))
+					{
+						if (pa.Far0 > 0 && (master || b.visibleFar0()) && !far0.insert(fv->Far0Index).second)
+							err << "Far0 index " << fv->Far0Index << " twice\n";
+						if (pa.Far1 > 0 && (master || b.visibleFar1()) && !far1.insert(fv->Far1Index).second)
+							err << "Far1 index " << fv->Far1Index << " twice\n";
+					}
+				};
+				farList(pa.MasterBlock, true);
+				for (const CTessBlock& b : pa.TessBlocks)
+				{
+					farList(b, false);
+					if (pa.Far0 == 0 && b.visibleTile())
+						for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = CTessList<CTessNearVertex>::next(nv))
+							if (!tile.insert(nv->TileIndex).second)
+								err << "tile index " << nv->TileIndex << " twice\n";
+				}
+			}
+		}
+		if (far0.size() != Land.getFar0VBAllocator().getNumVerticesInUse())
+			err << "Far0: " << far0.size() << " visible, " << Land.getFar0VBAllocator().getNumVerticesInUse() << " slots\n";
+		if (far1.size() != Land.getFar1VBAllocator().getNumVerticesInUse())
+			err << "Far1: " << far1.size() << " visible, " << Land.getFar1VBAllocator().getNumVerticesInUse() << " slots\n";
+		if (tile.size() != Land.getTileVBAllocator().getNumVerticesInUse())
+			err << "tile: " << tile.size() << " visible, " << Land.getTileVBAllocator().getNumVerticesInUse() << " slots\n";
+		return err.str();
+	}
+
+	std::vector<uint16> zoneIds()
+	{
+		std::vector<uint16> ids;
+		Land.listZoneIds(ids);
+		return ids;
+	}
+
+	CDriverNull Drv;
+	CLandscape Land;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tess blocks and face vectors.
+
+TEST(FaceVectorAllocator, ListsHoldPowersOfTwoAndComeBackToTheirList)
+{
+	EXPECT_EQ(CFaceVectorAllocator::listOf(1), 0u);
+	EXPECT_EQ(CFaceVectorAllocator::listOf(5), 3u);
+	EXPECT_EQ(CFaceVectorAllocator::listOf(8), 3u);
+	EXPECT_EQ(CFaceVectorAllocator::listOf(9), 4u);
+	EXPECT_EQ(CFaceVectorAllocator::blockBytes(3), 100u);
+	CFaceVectorAllocator alloc;
+	uint32* fv = alloc.createFaceVector(5);
+	EXPECT_EQ(fv[0], 5u);
+	alloc.deleteFaceVector(fv);
+	EXPECT_EQ(alloc.getNumFree(3), 1u);
+	// The 7-triangle vector takes the same block back.
+	EXPECT_EQ(alloc.createFaceVector(7), fv);
+	EXPECT_EQ(alloc.getNumFree(3), 0u);
+	alloc.deleteFaceVector(fv);
+	alloc.purge();
+	EXPECT_EQ(alloc.getNumFree(3), 0u);
+}
+
+TEST(TessBlock, ClipsBySphereAndFarDistance)
+{
+	CTessBlock b;
+	EXPECT_TRUE(b.Clipped);
+	b.extendBBox(CVector(0, 0, 0));
+	b.extendBBox(CVector(2, 0, 0));
+	b.updateBSphere();
+	EXPECT_EQ(b.BoundingSphere.Center, CVector(1, 0, 0));
+	EXPECT_EQ(b.BoundingSphere.Radius, 1.f);
+	const CPlane saved[4] = {G::CurrentClipPlanes[0], G::CurrentClipPlanes[1], G::CurrentClipPlanes[2],
+	                         G::CurrentClipPlanes[3]};
+	struct Case
+	{
+		float d;
+		bool clipped;
+	};
+	// Plane x + d = 0: the sphere touching it with its centre within the radius stays.
+	for (const Case& c : {Case{0.f, false}, Case{-5.f, false}, Case{0.01f, true}, Case{5.f, true}})
+	{
+		for (CPlane& p : G::CurrentClipPlanes)
+			p = CPlane(0, 0, 0, -1);
+		G::CurrentClipPlanes[2] = CPlane(1, 0, 0, c.d);
+		b.resetClip();
+		b.clip();
+		EXPECT_EQ(b.Clipped, c.clipped) << c.d;
+	}
+	for (int i = 0; i < 4; ++i)
+		G::CurrentClipPlanes[i] = saved[i];
+
+	b.resetClip();
+	b.clipFar(CVector(12, 0, 0), 10, 2);
+	EXPECT_FALSE(b.FarOnly);
+	b.clipFar(CVector(12.5f, 0, 0), 10, 2);
+	EXPECT_TRUE(b.FarOnly);
+	b.resetClip();
+	b.clipFar(CVector(5, 0, 0), 10, 2);
+	EXPECT_TRUE(b.NoFar1);
+	EXPECT_TRUE(b.visibleFar0());
+	EXPECT_FALSE(b.visibleFar1());
+}
+
+TEST(TessBlock, EmptyFaceListMakesNoVectorAndAQueuedBlockKeepsItsVectors)
+{
+	CFaceVectorAllocator alloc;
+	CTessBlock root, b;
+	b.createFaceVectorFar0(alloc);
+	EXPECT_EQ(b.Far0FaceVector, nullptr);
+	b.appendToModifyList(root, alloc);
+	EXPECT_EQ(root.getNextToModify(), &b);
+	b.Far1FaceVector = alloc.createFaceVector(2);
+	// Already queued: nothing changes.
+	b.appendToModifyList(root, alloc);
+	EXPECT_NE(b.Far1FaceVector, nullptr);
+	b.removeFromModifyList();
+	EXPECT_EQ(root.getNextToModify(), nullptr);
+	b.appendToModifyList(root, alloc);
+	EXPECT_EQ(b.Far1FaceVector, nullptr);
+}
+
+TEST(TessList, AppendsAtTheHeadAndARemovedNodeCanComeBack)
+{
+	CTessList<CTessFarVertex> list;
+	CTessFarVertex a, b;
+	list.append(&a);
+	list.append(&b);
+	EXPECT_EQ(list.Root, &b);
+	EXPECT_EQ(list.size(), 2);
+	list.remove(&b);
+	EXPECT_EQ(b.Prec, nullptr);
+	EXPECT_EQ(b.Next, nullptr);
+	EXPECT_EQ(list.Root, &a);
+	list.append(&b);
+	EXPECT_EQ(list.size(), 2);
+	// Appending the root again is refused and not counted.
+	VXTEST::CAssertCounter asserts;
+	list.append(&b);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(list.size(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Render lists.
+
+TEST_F(PatchRender, FarVerticesGoToTheMasterBlockOnTessBlockBorders)
+{
+	CPatch& pa = addPatch();
+	struct Case
+	{
+		uint16 s, t;
+		int placement;
+		uint index;
+	};
+	for (const Case& c : {Case{0x4000, 0x4000, 0, 3}, Case{0x2000, 0x4000, 2, 2}, Case{0x2000, 0x2000, 1, 0},
+	                      Case{0x6000, 0x2000, 1, 1}})
+	{
+		int placement = -1;
+		uint index = 99;
+		pa.getNumTessBlock(CParamCoord(c.s, c.t), placement, index);
+		EXPECT_EQ(placement, c.placement) << c.s << " " << c.t;
+		if (c.placement == 1)
+			EXPECT_EQ(index, c.index);
+	}
+}
+
+struct CRecordingCallback : public ITileCallback
+{
+	std::vector<CTileCreatedInfo> Added;
+	std::vector<sint64> Removed;
+	void onTileAdded(const CTileCreatedInfo& info) override { Added.push_back(info); }
+	void onTileRemoved(sint64 id) override { Removed.push_back(id); }
+};
+
+TEST_F(PatchRender, TilesAppearAndGoWithTheirBlocksAndCallbacks)
+{
+	CRecordingCallback cb;
+	Land.addTileCallback(&cb);
+	CPatch& pa = addPatch(1, 4);
+	frame(CVector(5, 5, 0));
+	// A 4 x 4 patch seen from inside is at tile level: 16 tiles, 2 x 2 tess blocks.
+	ASSERT_EQ(cb.Added.size(), 16u);
+	EXPECT_EQ(Land.getNumTileMaterials(), 16);
+	EXPECT_EQ(pa.TessBlocks.size(), 4u);
+	EXPECT_EQ(pa.MasterBlock.TileMaterialCount, 16);
+	EXPECT_EQ(Land.getNearULRoot(), &pa);
+	bool sawTile11 = false;
+	for (const CTileCreatedInfo& info : cb.Added)
+		if ((info.Center - CVector(15, 15, 0)).norm() < 1e-3f)
+		{
+			sawTile11 = true;
+			const CVector corners[4] = {CVector(10, 10, 0), CVector(20, 10, 0), CVector(20, 20, 0), CVector(10, 20, 0)};
+			for (int c = 0; c < 4; ++c)
+				EXPECT_LT((info.Corners[c] - corners[c]).norm(), 1e-3f) << c;
+			EXPECT_NEAR(std::fabs(info.Normal.z), 1.f, 1e-5f);
+		}
+	EXPECT_TRUE(sawTile11);
+
+	// Far away every tile goes, with the ids it came with, and the blocks with them.
+	for (int i = 0; i < 40 && !pa.TessBlocks.empty(); ++i)
+		frame(CVector(5000, 5, 0));
+	EXPECT_TRUE(pa.TessBlocks.empty());
+	EXPECT_EQ(Land.getNearULRoot(), nullptr);
+	EXPECT_EQ(Land.getNumTileMaterials(), 0);
+	EXPECT_EQ(Land.getNumTileLightMaps(), 0);
+	ASSERT_EQ(cb.Removed.size(), 16u);
+	std::set<sint64> added, removed(cb.Removed.begin(), cb.Removed.end());
+	for (const CTileCreatedInfo& info : cb.Added)
+		added.insert(info.TileID);
+	EXPECT_EQ(added, removed);
+	Land.removeTileCallback(&cb);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vertex-buffer allocator and program.
+
+TEST_F(PatchRender, AllocatorGrowsInStepsAndReusesTheLastFreedFirst)
+{
+	CLandscapeVBAllocator alloc(CLandscapeVBAllocator::Far0, "test");
+	alloc.updateDriver(&Drv);
+	EXPECT_EQ(alloc.allocateVertex(), 0u);
+	EXPECT_EQ(alloc.getVertexBuffer().getNumVertices(), 4048u);
+	EXPECT_TRUE(alloc.reallocationOccurs());
+	alloc.resetReallocation();
+	for (uint32 i = 1; i < 4048; ++i)
+		alloc.allocateVertex();
+	EXPECT_FALSE(alloc.reallocationOccurs());
+	EXPECT_EQ(alloc.allocateVertex(), 4048u);
+	EXPECT_EQ(alloc.getVertexBuffer().getNumVertices(), 5072u);
+	alloc.deleteVertex(7);
+	alloc.deleteVertex(3);
+	EXPECT_EQ(alloc.allocateVertex(), 3u);
+	EXPECT_EQ(alloc.allocateVertex(), 7u);
+	VXTEST::CAssertCounter asserts;
+	alloc.deleteVertex(9);
+	alloc.deleteVertex(9);
+	alloc.deleteVertex(6000);
+	EXPECT_EQ(asserts.count(), 2u);
+}
+
+TEST_F(PatchRender, FormatsAndProgramsFollowTheDriver)
+{
+	struct Case
+	{
+		CLandscapeVBAllocator::TType type;
+		uint16 standardFormat;
+		std::vector<CVertexBuffer::TValue> extended;
+		const char* programName;
+	};
+	using V = CVertexBuffer;
+	const Case cases[] = {
+	    {CLandscapeVBAllocator::Far0, 13, {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord2, V::TexCoord3}, "Landscape/vyxvp/far0"},
+	    {CLandscapeVBAllocator::Far1, 1037, {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord2, V::TexCoord3, V::TexCoord4}, "Landscape/vyxvp/far1"},
+	    {CLandscapeVBAllocator::Tile, 29, {V::Position, V::TexCoord0, V::TexCoord1, V::TexCoord4, V::TexCoord2, V::TexCoord3}, "Landscape/vyxvp/tile"},
+	};
+	for (const Case& c : cases)
+	{
+		useVertexProgram(false);
+		{
+			CDriverNull drv;
+			drv.Caps = Drv.Caps;
+			CLandscapeVBAllocator alloc(c.type, "vb");
+			alloc.updateDriver(&drv);
+			EXPECT_EQ(alloc.getVertexBuffer().getVertexFormat(), c.standardFormat);
+			EXPECT_EQ(alloc.getVertexProgram(0), nullptr);
+			alloc.allocateVertex();
+			alloc.activate(0);
+			EXPECT_EQ(drv.getCallLog().back(), "activeVertexBuffer vb");
+		}
+		useVertexProgram(true);
+		CDriverNull drv;
+		drv.Caps = Drv.Caps;
+		CLandscapeVBAllocator alloc(c.type, "vb");
+		alloc.updateDriver(&drv);
+		const CVertexBuffer& vb = alloc.getVertexBuffer();
+		uint16 size = 0;
+		for (CVertexBuffer::TValue v : c.extended)
+		{
+			const bool three = v == V::Position || v == V::TexCoord3;
+			EXPECT_TRUE(vb.hasValueEx(v)) << c.programName << " " << int(v);
+			EXPECT_EQ(vb.getValueType(v), three ? V::Float3 : V::Float2) << c.programName << " " << int(v);
+			size = uint16(size + (three ? 12 : 8));
+		}
+		EXPECT_EQ(vb.getVertexSize(), size);
+		ASSERT_NE(alloc.getVertexProgram(0), nullptr);
+		const CVertexProgramLandscape& vp = *alloc.getVertexProgram(0);
+		EXPECT_EQ(vp.getCompiledSource()->DisplayName, c.programName);
+		EXPECT_EQ(vp.m_Idx.ProgramConstants0, 4u);
+		EXPECT_EQ(vp.m_Idx.RefineCenter, 5u);
+		EXPECT_EQ(vp.m_Idx.TileDist, 6u);
+		EXPECT_EQ(vp.m_Idx.PZBModelPosition, 12u);
+		EXPECT_EQ(vp.getBuiltinIndex(IProgram::ModelViewProjection), 0u);
+		EXPECT_EQ(vp.getBuiltinIndex(IProgram::Fog), 10u);
+		if (c.type == CLandscapeVBAllocator::Tile)
+		{
+			ASSERT_NE(alloc.getVertexProgram(1), nullptr);
+			EXPECT_EQ(alloc.getVertexProgram(1)->getCompiledSource()->DisplayName, "Landscape/vyxvp/tile/lightmap");
+		}
+		// The same driver again keeps buffer and programs.
+		alloc.allocateVertex();
+		alloc.resetReallocation();
+		CVertexProgramLandscape* before = alloc.getVertexProgram(0);
+		alloc.updateDriver(&drv);
+		EXPECT_EQ(alloc.getVertexProgram(0), before);
+		EXPECT_FALSE(alloc.reallocationOccurs());
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Far levels and vertex contents.
+
+TEST_F(PatchRender, FarLevelsFollowTheDistanceOfTheSpheresEdge)
+{
+	CPatch& pa = addPatch(1, 2);
+	Land.setDriver(&Drv);
+	Land.clip(CVector(), {});
+	const CBSphere sphere(CVector(0, 0, 0), 5);
+	struct Case
+	{
+		float edge;
+		sint far0, far1;
+	};
+	// Tile-near 100, transition 10: Far1 starts when the far side passes the next start - 10.
+	for (const Case& c : {Case{99.f, 0, 1}, Case{100.f, 1, 0}, Case{180.f, 1, 0}, Case{186.f, 1, 2}, Case{399.99f, 2, 3},
+	                      Case{400.f, 3, 0}, Case{1000.f, 3, 0}})
+	{
+		Land.refreshGlobalsAndLock(CVector(c.edge + 5, 0, 0));
+		pa.preRender(sphere);
+		Land.unlockRenderBuffers(true);
+		EXPECT_EQ(pa.Far0, c.far0) << c.edge;
+		EXPECT_EQ(pa.Far1, c.far1) << c.edge;
+		EXPECT_EQ(checkSlots(), "") << c.edge;
+	}
+}
+
+TEST_F(PatchRender, SoftwareFar1AlphaGrowsWithTheSquaredDistance)
+{
+	// Coarse enough that no face reaches tile level (no tile, no dynamic-lightmap context).
+	Land.setThreshold(0.01f);
+	CPatch& pa = addPatch(1, 2);
+	frame(CVector(180, 0, 0));
+	frame(CVector(190, 0, 0));
+	ASSERT_EQ(pa.Far1, 2);
+	const float s = 200.f - 10.f;
+	EXPECT_EQ(pa.TransitionSqrMin, s * s);
+	EXPECT_FLOAT_EQ(pa.OOTransitionSqrDelta, 1.f / (200.f * 200.f - s * s));
+	// Alpha of one vertex at three distances, written by the software geomorph.
+	CTessFarVertex* fv = pa.MasterBlock.FarVertexList.Root;
+	if (!fv)
+		fv = pa.TessBlocks.at(0).FarVertexList.Root;
+	ASSERT_NE(fv, nullptr);
+	const CVector p = fv->Source->Pos;
+	struct Case
+	{
+		float sqrDist;
+		uint8 alpha;
+	};
+	for (const Case& c : {Case{s * s, 0}, Case{s * s - 50, 0}, Case{(s * s + 200 * 200) / 2, 127}, Case{200 * 200 + 1, 255}})
+	{
+		Land.refreshGlobalsAndLock(p + CVector(std::sqrt(c.sqrDist), 0, 0));
+		pa.computeSoftGeomorph();
+		const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
+		ASSERT_NE(info.ColorPointer, nullptr);
+		const CRGBA col = *reinterpret_cast<const CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize);
+		const float pos[3] = {reinterpret_cast<const float*>(info.VertexCoordPointer + fv->Far1Index * info.VertexSize)[0],
+		                      0, 0};
+		Land.unlockRenderBuffers(true);
+		EXPECT_EQ(col.A, c.alpha) << c.sqrDist;
+		EXPECT_EQ(pos[0], fv->Source->Pos.x - G::PZBModelPosition.x);
+	}
+	// No dynamic-lightmap context: (1, 1) as its UV in both far buffers.
+	Land.refreshGlobalsAndLock(CVector(190, 0, 0));
+	for (const CFarVertexBufferInfo* info : {&G::CurrentFar0VBInfo, &G::CurrentFar1VBInfo})
+	{
+		const uint32 idx = info == &G::CurrentFar0VBInfo ? fv->Far0Index : fv->Far1Index;
+		const float* uv = reinterpret_cast<const float*>(info->TexCoordPointer1 + idx * info->VertexSize);
+		EXPECT_EQ(uv[0], 1.f);
+		EXPECT_EQ(uv[1], 1.f);
+	}
+	Land.unlockRenderBuffers(true);
+}
+
+TEST_F(PatchRender, Far1TakesTheOldFar0RoomAndBack)
+{
+	CPatch& pa = addPatch(1, 2);
+	Land.setDriver(&Drv);
+	Land.clip(CVector(), {});
+	const CBSphere sphere(CVector(0, 0, 0), 5);
+	const auto at = [&](float edge)
+	{
+		Land.refreshGlobalsAndLock(CVector(edge + 5, 0, 0));
+		pa.preRender(sphere);
+		Land.unlockRenderBuffers(true);
+	};
+	at(150);
+	ASSERT_EQ(pa.Far0, 1);
+	// Give the level-1 room its own mapping to follow it.
+	pa.Far0UScale = 0.25f;
+	pa.Far0UBias = 0.5f;
+	pa.Flags |= CPatch::Far0Rotated;
+	at(187);
+	ASSERT_EQ(pa.Far1, 2);
+	pa.Far1UScale = 0.125f;
+	pa.Flags = uint8(pa.Flags & ~CPatch::Far1Rotated);
+	// Moving away: Far0 1 -> 2 takes the Far1 room's mapping.
+	at(250);
+	EXPECT_EQ(pa.Far0, 2);
+	EXPECT_EQ(pa.Far0UScale, 0.125f);
+	EXPECT_FALSE(pa.Flags & CPatch::Far0Rotated);
+	// Coming back: Far1 becomes the old Far0 (2) with its mapping.
+	at(187);
+	EXPECT_EQ(pa.Far0, 1);
+	EXPECT_EQ(pa.Far1, 2);
+	EXPECT_EQ(pa.Far1UScale, 0.125f);
+	EXPECT_EQ(checkSlots(), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Slots through scenarios.
+
+class PatchRenderPaths : public PatchRender, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(PatchRenderPaths, SlotsFollowVisibilityThroughApproachRetreatAndClip)
+{
+	useVertexProgram(GetParam());
+	addPatch(1, 4, 0, 0, true);
+	addPatch(2, 2, 40, 0);
+	std::vector<CVector> path;
+	for (int i = 0; i <= 12; ++i)
+		path.push_back(CVector(600 - 50.f * float(i), 20, 2));
+	for (int i = 0; i <= 6; ++i)
+		path.push_back(CVector(20 + 8.f * float(i), 20, 2));
+	for (int i = 0; i <= 12; ++i)
+		path.push_back(CVector(70 + 50.f * float(i), 20, 2));
+	for (const CVector& eye : path)
+	{
+		frame(eye);
+		ASSERT_EQ(checkSlots(), "") << eye.x;
+		EXPECT_FALSE(Land.isLocked());
+	}
+	// Clipped halves and the whole landscape away.
+	const std::vector<CPlane> halves[] = {{CPlane(1, 0, 0, -30)}, {CPlane(-1, 0, 0, 100)}, {}};
+	for (const std::vector<CPlane>& pyramid : halves)
+		for (const CVector& eye : {CVector(20, 20, 2), CVector(45, 5, 2)})
+		{
+			frame(eye, false, NoClip, pyramid);
+			ASSERT_EQ(checkSlots(), "") << eye.x;
+		}
+	// A tess block outside the four side planes holds no slot.
+	const CPlane half[4] = {CPlane(1, 0, 0, -15), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+	for (int i = 0; i < 3; ++i)
+	{
+		frame(CVector(20, 20, 2), false, half);
+		ASSERT_EQ(checkSlots(), "");
+	}
+	Land.clear();
+	EXPECT_EQ(Land.getFar0VBAllocator().getNumVerticesAllocated(), 0u);
+	EXPECT_EQ(Land.getTileVBAllocator().getNumVerticesAllocated(), 0u);
+	EXPECT_EQ(Land.getNumTessNearVertices(), 0);
+	EXPECT_EQ(Land.getNumTileFaces(), 0);
+	EXPECT_EQ(Land.getNumTileMaterials(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(CpuAndProgram, PatchRenderPaths, ::testing::Bool());
+
+// ---------------------------------------------------------------------------------------------
+// Drawing.
+
+TEST_F(PatchRender, PassesAreDrawnInOrderAndAddOnlyWhenAsked)
+{
+	addPatch(1, 2, 0, 0, true);
+	// Far0 1 with a Far1 transition, and Far0 2.
+	addPatch(2, 2, 180, 0);
+	addPatch(3, 2, 330, 0);
+	for (bool additive : {false, true})
+	{
+		for (int i = 0; i < 20; ++i)
+			frame(CVector(5, 5, 2), additive);
+		Drv.clearLogs();
+		frame(CVector(5, 5, 2), additive);
+		std::vector<std::string> vbs;
+		for (const CDriverNull::CDrawRecord& d : Drv.getDraws())
+			vbs.push_back(d.VertexBuffer ? d.VertexBuffer->getName() : "");
+		std::vector<std::string> expected(additive ? 5 : 4, "LandscapeTileVB");
+		expected.push_back("LandscapeFar0VB");
+		expected.push_back("LandscapeFar1VB");
+		EXPECT_EQ(vbs, expected) << additive;
+		EXPECT_EQ(Drv.getRangeErrors(), 0u);
+		// Every tile pass draws the eight tile-level faces of the near patch.
+		for (uint p : {0u, 1u, 2u, 4u})
+			EXPECT_EQ(G::PassProfile[p], 8u) << p;
+		EXPECT_EQ(G::PassProfile[VX3D_TILE_PASS_ADD], additive ? 8u : 0u);
+		EXPECT_EQ(G::PassProfile[G::ProfileFar0Patches], 2u);
+		const CZone* far = Land.getZone(2);
+		EXPECT_EQ(G::PassProfile[G::ProfileFar0], uint32(far->getPatch(0)->NumRenderableFaces + Land.getZone(3)->getPatch(0)->NumRenderableFaces));
+	}
+}
+
+TEST_F(PatchRender, ProgramConstantsAreSetForEachPass)
+{
+	useVertexProgram(true);
+	addPatch(1, 2);
+	Land.setPZBModelPosition(CVector(1, 2, 3));
+	frame(CVector(5, 5, 2));
+	EXPECT_EQ(Drv.getProgramConstant(0, 4), CVector4(0, 1, 0.5f, 0));
+	EXPECT_EQ(Drv.getProgramConstant(0, 5), CVector4(5, 5, 2, 0));
+	EXPECT_EQ(Drv.getProgramConstant(0, 6), CVector4(G::TileFarDistanceSq, G::OOTileDistanceDeltaSq, 0, 0));
+	EXPECT_EQ(Drv.getProgramConstant(0, 12), CVector4(1, 2, 3, 0));
+	bool mvp = false, fog = false;
+	for (const std::string& line : Drv.getCallLog())
+	{
+		mvp = mvp || line == "setProgramConstantMatrix 0 0 2 0";
+		fog = fog || line == "setProgramConstantFog 0 10";
+	}
+	EXPECT_TRUE(mvp);
+	EXPECT_TRUE(fog);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tile faces and UVs.
+
+TEST_F(PatchRender, TileUvsMapCornersIntoTheQuarterOfA256Tile)
+{
+	CPatch& pa = addPatch(1, 2);
+	Land.refreshGlobalsAndLock(CVector());
+	pa.Tiles[0].setTile256Info(true, 2);
+	CTessFace& f = *pa.Son0;
+	f.TileId = 0;
+	const CParamCoord centre(uint16(0x2000), uint16(0x2000));
+	float uv[2];
+	f.computeTileUv(VX3D_TILE_PASS_RGB0, 0, CParamCoord(uint16(0), uint16(0)), centre, uv);
+	const float k = 1.f - 1.f / 256.f;
+	EXPECT_FLOAT_EQ(uv[0], 1.f / 512.f + k * 0.5f);
+	EXPECT_FLOAT_EQ(uv[1], 1.f / 512.f + k * 0.5f);
+	pa.Tiles[0].setTile256Info(true, 0);
+	f.computeTileUv(VX3D_TILE_PASS_RGB0, 0, CParamCoord(uint16(0), uint16(0)), centre, uv);
+	EXPECT_FLOAT_EQ(uv[0], 1.f / 512.f);
+	EXPECT_FLOAT_EQ(uv[1], 1.f / 512.f);
+	// A 128 tile, orientation 1: corner (1, 0) turns to (1, 1).
+	pa.Tiles[0].setTile256Info(false, 0);
+	pa.Tiles[0].setTileOrient(0, 1);
+	f.computeTileUv(VX3D_TILE_PASS_RGB0, 0, CParamCoord(uint16(0x4000), uint16(0)), centre, uv);
+	EXPECT_FLOAT_EQ(uv[0], 0.5f / 128.f + (1.f - 1.f / 128.f));
+	EXPECT_FLOAT_EQ(uv[1], 0.5f / 128.f + (1.f - 1.f / 128.f));
+	Land.unlockRenderBuffers(true);
+}
+
+TEST_F(PatchRender, TilesWithoutUpperLayersHaveOnlyTheirPasses)
+{
+	CPatch& pa = addPatch(1, 2);
+	frame(CVector(5, 5, 2));
+	std::vector<const CTessFace*> leaves = VXTEST::patchLeaves(pa);
+	ASSERT_EQ(leaves.size(), 8u);
+	for (const CTessFace* f : leaves)
+	{
+		ASSERT_NE(f->TileMaterial, nullptr);
+		EXPECT_NE(f->TileFaces[VX3D_TILE_PASS_RGB0], nullptr);
+		EXPECT_EQ(f->TileFaces[VX3D_TILE_PASS_RGB1], nullptr);
+		EXPECT_EQ(f->TileFaces[VX3D_TILE_PASS_RGB2], nullptr);
+		EXPECT_EQ(f->TileMaterial->Pass[VX3D_TILE_PASS_RGB1].PatchRdrPass, nullptr);
+		// The lightmap UV lies in the block's stand-in slot: one quarter of it per tile.
+		for (const CTessNearVertex* nv : f->TileFaces[0]->V)
+		{
+			EXPECT_GE(nv->Uv1[0], 0.f);
+			EXPECT_LE(nv->Uv1[0], 2.f / 128.f);
+		}
+	}
+	// Four near vertices a tile (the two diagonal ends shared by its halves) for RGB0 and for
+	// ADD, which the stand-in tile passes give every tile.
+	EXPECT_EQ(Land.getNumTessNearVertices(), 4 * 4 * 2);
+	EXPECT_EQ(Land.getNumTileFaces(), 8 * 2);
+}
+
+TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
+{
+	CPatch& pa = addPatch(1, 2, 0, 0, true);
+	frame(CVector(5, 5, 2));
+	const sint32 nearAtTile = Land.getNumTessNearVertices();
+	Land.setTileMaxSubdivision(1);
+	for (int i = 0; i < 5; ++i)
+		frame(CVector(5, 5, 2));
+	ASSERT_EQ(VXTEST::deepestLeafLevel(pa), pa.TileLimitLevel + 1);
+	// Each half splits once; the two halves of a tile share the new vertex on their diagonal:
+	// one new near vertex per tile and pass (RGB0, RGB1, RGB2, ADD).
+	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile + 4 * 4);
+	EXPECT_EQ(checkSlots(), "");
+	Land.setTileMaxSubdivision(0);
+	frame(CVector(5, 5, 2));
+	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile);
+	// A full rebuild of the tile data gives the same counts.
+	Land.rebuildAllTileUvs();
+	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile);
+	frame(CVector(5, 5, 2));
+	EXPECT_EQ(checkSlots(), "");
+}
+
+} // namespace
