@@ -18,6 +18,7 @@
 #include "vyx/sound/background_source.h"
 #include "vyx/sound/clustered_sound.h"
 #include "vyx/sound/complex_source.h"
+#include "vyx/sound/context_sound.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/music_source.h"
@@ -1253,12 +1254,21 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 		break;
 	case CSound::KindContext:
 	{
-		static CSoundContext defaultContext;
+		// A context sound whose variant is a context sound again plays it, within bounds.
+		static uint32 depth = 0;
+		if (depth >= 8)
+		{
+			vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());
+			return nullptr;
+		}
+		CSoundContext defaultContext;
 		auto* ctx = static_cast<CContextSound*>(sound);
-		CSound* chosen = ctx->getContextSound(context ? *context : defaultContext);
+		CSound* chosen = ctx->resolveSound(context ? *context : defaultContext);
 		if (chosen)
 		{
-			result = createSource(chosen, spawn, cb, cbUserParam, cluster, nullptr, groupController);
+			++depth;
+			result = createSource(chosen, spawn, cb, cbUserParam, cluster, context, groupController);
+			--depth;
 			if (result)
 			{
 				result->setGain(ctx->getGain() * result->getGain());
