@@ -1,5 +1,7 @@
 #include "vyx/sound/audio_mixer_user.h"
 
+#include "vyx/3d/scene_user.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -338,9 +340,9 @@ void CAudioMixerUser::initClusteredSound(VX3D::CScene* scene, float minGain, flo
 
 void CAudioMixerUser::initClusteredSound(VX3D::UScene* scene, float minGain, float maxDistance, float portalInterpolate)
 {
-	// The wrapped scene of the public layer (stub until the public scene lands: none).
-	(void)scene;
-	initClusteredSound(static_cast<VX3D::CScene*>(nullptr), minGain, maxDistance, portalInterpolate);
+	// Every public scene is the wrapper of an engine scene.
+	VX3D::CScene* engineScene = scene ? &static_cast<VX3D::CSceneUser*>(scene)->getScene() : nullptr;
+	initClusteredSound(engineScene, minGain, maxDistance, portalInterpolate);
 }
 
 void CAudioMixerUser::setPriorityReserve(TSoundPriority priorityChannel, uint32 reserve)
@@ -1451,7 +1453,7 @@ void CAudioMixerUser::update()
 			CSourceCommon* s = track->getLogicalSource();
 			if (!s->getCluster())
 				continue;
-			const CClusteredSound::CClusterSoundStatus* status = _ClusteredSound->getAudibleClusterStatus(s->getCluster());
+			const SAudibleClusterStatus* status = _ClusteredSound->getAudibleClusterStatus(s->getCluster());
 			if (!status)
 				continue;
 			const CVector v = _ListenerLocation + status->Direction * (status->Dist + (status->Position - s->getPos()).norm());
