@@ -601,7 +601,7 @@ void CAudioMixerUser::updateListenerLocation(const CVector& pos)
 {
 	_ListenerLocation = pos;
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->update();
+		_BackgroundSoundManager->updateBackgroundSound();
 }
 
 void CAudioMixerUser::addEnvironment(const std::string& name, const CReverbEnvironment& environment)
@@ -686,18 +686,18 @@ const UAudioMixer::TBackgroundFlagStates& CAudioMixerUser::queryBackgroundFlags(
 void CAudioMixerUser::changeBackgroundFilterFades(const TBackgroundFlagFades& fades)
 {
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->setBackgroundFilterFades(fades);
+		_BackgroundSoundManager->setBackgroundFlagFades(fades);
 }
 
 const UAudioMixer::TBackgroundFlagFades& CAudioMixerUser::queryBackgroundFilterFades()
 {
-	return _BackgroundSoundManager ? _BackgroundSoundManager->getBackgroundFilterFades() : NoFades;
+	return _BackgroundSoundManager ? _BackgroundSoundManager->getBackgroundFlagFades() : NoFades;
 }
 
 void CAudioMixerUser::loadBackgroundPrimitives(const VXKEST::IPrimitive* primitive)
 {
-	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->loadPrimitives(primitive);
+	if (_BackgroundSoundManager && primitive)
+		_BackgroundSoundManager->loadAudioFromPrimitives(*primitive);
 }
 
 void CAudioMixerUser::loadBackgroundZone(const std::string& zoneName, VXKEST::CKestConfig& config)
@@ -1416,7 +1416,7 @@ void CAudioMixerUser::update()
 		}
 	}
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->update();
+		_BackgroundSoundManager->updateBackgroundSound();
 	if (_MusicSoundManager)
 		_MusicSoundManager->update();
 	_MusicFaders[0].update();
