@@ -1257,7 +1257,7 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 	case CSound::KindContext:
 	{
 		// A context sound whose variant is a context sound again plays it, within bounds.
-		static uint32 depth = 0;
+		thread_local uint32 depth = 0;
 		if (depth >= 8)
 		{
 			vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());

@@ -661,8 +661,11 @@ void CBackgroundSoundManager::updateBackgroundSound()
 					{
 						d.Source->setRelativeGain(gain);
 						d.Source->setPos(place);
+						auto* common = static_cast<CSourceCommon*>(d.Source);
 						if (!d.Source->isPlaying())
 							d.Source->play();
+						else if (common->getType() != CSourceCommon::SOURCE_SIMPLE)
+							common->restartStoppedLoops();
 					}
 				}
 				else if (d.Source && d.Source->isPlaying())

@@ -1,8 +1,10 @@
 #include "vyx/sound/clustered_sound.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 #include <set>
 
 #include "vyx/3d/cluster.h"
@@ -88,6 +90,8 @@ CCluster* otherSide(const CPortal* portal, const CCluster* cluster)
 // Warns once per cluster name of each memory.
 void reportSmallPortal(std::set<std::string>& reported, const CCluster* cluster, const CPortal* portal)
 {
+	static std::mutex lock;
+	std::lock_guard<std::mutex> guard(lock);
 	if (reported.insert(cluster->ClusterName).second)
 		vxwarning("Cluster [%s] contains a portal [%s] with less than 3 vertex !", cluster->ClusterName.c_str(),
 			portal->getName().empty() ? "no name" : portal->getName().c_str());
@@ -137,10 +141,9 @@ void CClusteredSound::update(const CVector& listenerPos, const CVector& /* front
 	HTIMER_SCOPE("VXSOUND_ClusteredSoundUpdate");
 	if (!_Scene)
 	{
-		static bool reported = false;
-		if (!reported)
+		static std::atomic<bool> reported{false};
+		if (!reported.exchange(true))
 			vxinfo("CClusteredSound::update : no scene specified !");
-		reported = true;
 		return;
 	}
 	std::vector<CCluster*> clusters;
