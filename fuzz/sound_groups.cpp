@@ -55,6 +55,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 	for (const char* f : {"fuzz_sound_groups.packed_sheets", "fuzz_text.typ", "sound_group_item.dfn", "sound_group.dfn",
 			 "rooms.sound_group", "halls.sound_group"})
 		std::remove(f);
+	// The removed files leave the path map too.
+	CPath::clearMap();
 }
 
 const CFuzzTarget target("sound_groups", read, writeSeeds);

@@ -97,6 +97,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 			 "stream_sound.dfn", "step.sound", "voice.sound", "complex_sound.dfn", "fuzz_entry.dfn", "background_sound.dfn",
 			 "music_sound.dfn", "chain.sound", "ambient.sound", "theme.sound", "context_sound.dfn", "door.sound"})
 		std::remove(f);
+	// The removed files leave the path map too.
+	CPath::clearMap();
 }
 
 const CFuzzTarget target("sound_records", read, writeSeeds);
