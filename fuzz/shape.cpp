@@ -212,11 +212,11 @@ void writeSeeds(CFuzzSeeds& seeds)
 		blend->setBlendTexture(0, new VX3D::CTextureFile("sky.tga"));
 		blend->setBlendTexture(1, new VX3D::CTextureFile("night.tga"));
 		water->setEnvMap(0, blend);
-		water->setDiffuseMap(new VX3D::CTextureFile("sand.tga"));
+		water->setColorMap(new VX3D::CTextureFile("sand.tga"));
 		water->setWaterPoolID(7);
 		effects.push_back(std::move(water));
 		auto wave = std::make_unique<VX3D::CWaveMakerShape>();
-		wave->PoolID = 7;
+		wave->setPoolID(7);
 		effects.push_back(std::move(wave));
 		auto flare = std::make_unique<VX3D::CFlareShape>();
 		flare->setTexture(0, new VX3D::CTextureFile("flare0.tga"));

@@ -130,9 +130,9 @@ TEST_F(EffectExportTest, WaterShapeFromTheWaterMaterial)
 	EXPECT_EQ(shape->getHeightMapScale(1).x, 2.f);
 	EXPECT_NE(dynamic_cast<CTextureFile*>(shape->getEnvMap(0)), nullptr);
 	EXPECT_EQ(shape->getEnvMap(1), nullptr);
-	EXPECT_EQ(shape->getDiffuseMap(), nullptr);
+	EXPECT_EQ(shape->getColorMap(), nullptr);
 	EXPECT_EQ(shape->getWaterPoolID(), 3u);
-	EXPECT_EQ(shape->getWaveHeightFactor(), 1.f);
+	EXPECT_EQ(shape->getWaterHeightFactor(), 1.f);
 	EXPECT_TRUE(shape->isSplashEnabled());
 	EXPECT_EQ(shape->getDistMax(), 1000.f);
 
@@ -149,9 +149,9 @@ TEST_F(EffectExportTest, WaterShapeFromTheWaterMaterial)
 	shape = build<CWaterShape>(*pond);
 	ASSERT_NE(shape, nullptr);
 	EXPECT_NE(dynamic_cast<CTextureBlend*>(shape->getEnvMap(0)), nullptr);
-	ASSERT_NE(shape->getDiffuseMap(), nullptr);
+	ASSERT_NE(shape->getColorMap(), nullptr);
 	CVector2f c0, c1, offset;
-	shape->getDiffuseMapTransform(c0, c1, offset);
+	shape->getColorMapMatrix(c0, c1, offset);
 	for (const CVector2f& p : {CVector2f(0, 0), CVector2f(4, 4), CVector2f(4, 0)})
 	{
 		const float u = c0.x * p.x + c1.x * p.y + offset.x, v = c0.y * p.x + c1.y * p.y + offset.y;
@@ -208,11 +208,11 @@ TEST_F(EffectExportTest, WaveMakerReadsItsHelperWithDefaults)
 	param(params(*maker), "impulsionMode", TYPE_BOOL, 0);
 	std::unique_ptr<CWaveMakerShape> shape = build<CWaveMakerShape>(*maker);
 	ASSERT_NE(shape, nullptr);
-	EXPECT_EQ(shape->Period, 2.5f);
-	EXPECT_EQ(shape->Intensity, 1.f);
-	EXPECT_EQ(shape->Radius, 3.f);
-	EXPECT_EQ(shape->PoolID, 3u);
-	EXPECT_FALSE(shape->ImpulsionMode);
+	EXPECT_EQ(shape->getPeriod(), 2.5f);
+	EXPECT_EQ(shape->getIntensity(), 1.f);
+	EXPECT_EQ(shape->getRadius(), 3.f);
+	EXPECT_EQ(shape->getPoolID(), 3u);
+	EXPECT_FALSE(shape->getImpulsionMode());
 	EXPECT_TRUE(near(shape->getDefaultPos()->getDefaultValue(), CVector(2, 3, 0)));
 }
 

@@ -40,18 +40,33 @@ public:
 	void flushUnProjected(IDriver& driver, CMaterial* fontMat, bool zwrite);
 };
 
+// The public face of a per-letter colour list.
+class ULetterColors
+{
+public:
+	virtual ~ULetterColors() = default;
+	// Same entries, in the same order.
+	virtual bool isSameLetterColors(const ULetterColors* letterColors) const = 0;
+	virtual void pushLetterColor(uint32 index, VXMISC::CRGBA color) = 0;
+};
+
 // Colours of letters from a letter index on, consumed in list order.
-class CLetterColors
+class CLetterColors : public ULetterColors
 {
 public:
 	struct CLetterColor
 	{
 		uint32 LetterIndex;
 		VXMISC::CRGBA Color;
+		bool operator==(const CLetterColor& o) const { return LetterIndex == o.LetterIndex && Color == o.Color; }
 	};
 
+	bool isSameLetterColors(const ULetterColors* letterColors) const override;
+	void pushLetterColor(uint32 index, VXMISC::CRGBA color) override
+	{
+		_Colors.push_back(CLetterColor{index, color});
+	}
 	void clear() { _Colors.clear(); }
-	void pushLetterColor(uint32 index, VXMISC::CRGBA color) { _Colors.push_back(CLetterColor{index, color}); }
 	bool empty() const { return _Colors.empty(); }
 	uint32 size() const { return uint32(_Colors.size()); }
 	// 0xFFFFFFFF past the end.
@@ -61,6 +76,8 @@ public:
 	{
 		return i < _Colors.size() ? _Colors[i].Color : VXMISC::CRGBA(0, 0, 0, 255);
 	}
+	// The i-th entry; past the end one shared entry of index 0, opaque black.
+	const CLetterColor& getLetterColorEntry(uint32 i) const;
 
 private:
 	std::vector<CLetterColor> _Colors;

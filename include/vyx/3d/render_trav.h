@@ -26,6 +26,7 @@ namespace VX3D
 class IDriver;
 class CMaterial;
 class CVertexStreamManager;
+class CWaterModel;
 
 // Mesh counts of a profiled frame.
 struct CMeshRenderProfile
@@ -79,7 +80,13 @@ public:
 	// The list's entries; only the first getNumRenderModels() are of this frame.
 	const std::vector<CTransform*>& getRenderList() const { return _RenderList; }
 	VXMISC::uint32 getNumRenderModels() const { return _CurrentNumVisibleModels; }
-	void clearWaterModelList() {}
+	// The water models linked by their clip this frame.
+	CWaterModel* getFirstWaterModel() const { return _FirstWaterModel; }
+	void clearWaterModelList();
+	// Fills the scene's water buffer through every listed model, then empties the list.
+	void renderWaterModels();
+	// Checks that no listed model has lost its clipped polygon; dump records the list first.
+	void debugWaterModelMemory(const char* text, bool dump);
 
 	void setupTransparencySorting(VXMISC::uint8 maxPriority, VXMISC::uint32 numDistanceEntries);
 	VXMISC::uint8 getMaxTransparencyPriority() const { return _MaxTransparencyPriority; }
@@ -115,6 +122,15 @@ public:
 	VXMISC::uint32 getNumVPLights() const { return _VPNumLights; }
 
 private:
+	friend class CWaterModel;
+
+	struct CWaterModelDump
+	{
+		CWaterModel* Model = nullptr;
+		const VXMISC::CVector* ClippedPolyBegin = nullptr;
+		const VXMISC::CVector* ClippedPolyEnd = nullptr;
+	};
+
 	void renderTransparent(VXMISC::uint32 renderPart, bool profile);
 
 	IDriver* _Driver = nullptr;
@@ -155,6 +171,9 @@ private:
 
 	CVertexStreamManager* _MeshSkinManager = nullptr;
 	CVertexStreamManager* _ShadowMeshSkinManager = nullptr;
+
+	std::vector<CWaterModelDump> _DebugWaterModelDump;
+	CWaterModel* _FirstWaterModel = nullptr;
 };
 
 } // namespace VX3D

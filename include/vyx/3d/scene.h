@@ -20,6 +20,7 @@
 #include "vyx/3d/render_trav.h"
 #include "vyx/3d/skeleton_spawn_script.h"
 #include "vyx/3d/transform.h"
+#include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/viewport.h"
 #include "vyx/misc/class_id.h"
 #include "vyx/misc/model_registry.h"
@@ -238,6 +239,8 @@ public:
 	// Spawn-script creations asked while rendering; they run when the render ends.
 	void addSpawnScriptModelRequest(const CSkeletonSpawnScript::CModelRequest& req);
 	void flushSpawnScriptModelRequests();
+	// The one buffer that the frame's water models fill.
+	CVertexBuffer& getWaterVB() { return _WaterVB; }
 	void setWaterCallback(IWaterInstanceListener* wcb) { _WaterCallback = wcb; }
 	IWaterInstanceListener* getWaterCallback() const { return _WaterCallback; }
 	size_t getNumSpawnScriptModelRequests() const { return _SSSModelRequests.size(); }
@@ -402,6 +405,7 @@ private:
 	std::vector<CTransform*> _ToDelete;
 	uint32 _RenderedPart = 0;
 	CWaterEnvMap* _WaterEnvMap = nullptr;
+	CVertexBuffer _WaterVB;
 	std::vector<CSkeletonSpawnScript::CModelRequest> _SSSModelRequests;
 	bool _RequestParticlesAnimate = false;
 };

@@ -1,11 +1,13 @@
-// The wave simulation of one water pool: its settings and its record. Water shapes of the same
-// pool share one height map, owned by the water pool manager.
+// The wave simulation of one water pool: a damped wave equation over a square window of cells
+// that follows the viewer, its settings and its record. Water shapes of the same pool share one
+// height map, owned by the water pool manager.
 #ifndef VX3D_WATER_HEIGHT_MAP_H
 #define VX3D_WATER_HEIGHT_MAP_H
 
 #include <string>
 #include <vector>
 
+#include "vyx/3d/u_water_height_map.h"
 #include "vyx/misc/stream.h"
 #include "vyx/misc/types_vx.h"
 
@@ -13,10 +15,11 @@ namespace VX3D
 {
 
 using VXMISC::sint32;
+using VXMISC::uint;
 using VXMISC::uint32;
 using VXMISC::uint8;
 
-class CWaterHeightMap
+class CWaterHeightMap : public UWaterHeightMap
 {
 public:
 	// Largest grid side a record may ask for: three maps of 4 x size x size floats.
@@ -32,7 +35,7 @@ public:
 	void setFilterWeight(float w) { _FilterWeight = w; }
 	float getFilterWeight() const { return _FilterWeight; }
 	void setUnitSize(float unitSize) { _UnitSize = unitSize; }
-	float getUnitSize() const { return _UnitSize; }
+	float getUnitSize() const override { return _UnitSize; }
 	void setWaves(float intensity, float period, uint32 radius, bool border);
 	float getWaveIntensity() const { return _WaveIntensity; }
 	float getWavePeriod() const { return _WavePeriod; }
@@ -43,15 +46,54 @@ public:
 	// Restarts the simulation from a flat surface.
 	void setPropagationTime(float time);
 	float getPropagationTime() const { return _PropagationTime; }
+	float getPropagationProgress() const { return _PropagationProgress; }
+	float getWaveTime() const { return _WaveTime; }
 	const std::string& getName() const { return Name; }
 	void setName(const std::string& name) { Name = name; }
+
+	// The window's first cell, in grid units. The window moves there when the running
+	// propagation step ends; getUserPos gives the position applied.
+	void setUserPos(sint32 x, sint32 y);
+	void getUserPos(sint32& x, sint32& y) const;
+
+	// Advances the simulation by a frame of deltaT seconds.
+	void animate(float deltaT);
+
+	// Disturbs the next map around a grid cell.
+	void perturbate(sint32 x, sint32 y, sint32 radius, float intensity);
+	float getHeight(const VXMISC::CVector2f& pos) override;
+	void perturbate(const VXMISC::CVector2f& pos, float strength, float radius) override;
+	void perturbateCell(const VXMISC::CVector2f& pos, float strength) override;
+
+	// The maps, 2 size x 2 size floats row by row; null before setSize.
+	const float* getCurrentMap() const { return mapData(_CurrMap); }
+	const float* getPreviousMap() const { return mapData((_CurrMap + 2) % 3); }
 	const std::vector<float>& getMap(uint i) const { return _Maps[i % 3]; }
+	uint getCurrentMapIndex() const { return _CurrMap; }
+
+	// The two halves of a propagation step, over window rows [first, last).
+	void propagate(uint32 first, uint32 last);
+	void filter(uint32 first, uint32 last);
+	// Rectangles of one map, in buffer cells.
+	void clearArea(uint map, sint32 x, sint32 y, sint32 width, sint32 height);
+	void makeCpy(uint map, uint32 dX, uint32 dY, uint32 sX, uint32 sY, uint32 width, uint32 height);
 
 	void serial(VXMISC::IStream& f);
 
 	std::string Name;
 
 private:
+	const float* mapData(uint i) const { return _Maps[i].empty() ? nullptr : _Maps[i].data(); }
+	void propagatePart(float from, float to);
+	void endStep();
+	void emitWaves(float deltaT);
+	void updateUserPos();
+	// The grid cell of the buffer's first cell for a window at v (floor to the block).
+	sint32 blockOrigin(sint32 v) const;
+	sint32 blockIndex(sint32 v) const;
+	void clearWindowBorder(uint map);
+	float blendedHeight(sint32 gx, sint32 gy, float t) const;
+
 	bool _WavesEnabled = false;
 	float _Damping = 0.97f;
 	float _FilterWeight = 4.f;

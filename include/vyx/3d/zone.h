@@ -14,6 +14,7 @@
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/bit_set.h"
 #include "vyx/misc/bsphere.h"
+#include "vyx/misc/matrix.h"
 #include "vyx/misc/plane.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
@@ -23,7 +24,9 @@ namespace VX3D
 {
 
 class CLandscape;
+class CTileBank;
 class CZone;
+class CZoneSymmetrisation;
 
 // A tessellation vertex shared by reference between the zones whose border it lies on.
 class CSharedTessVertex : public VXMISC::CRefCount
@@ -97,6 +100,13 @@ public:
 
 	void setCornerSmoothFlag(VXMISC::uint corner, bool smooth);
 	bool getCornerSmoothFlag(VXMISC::uint corner) const;
+
+	// Mirrors (symmetry) and turns (rotate quarter turns) a patch list in place, tiles, colours,
+	// smoothing and binds included, and fills the zone symmetrisation; false when a tile has no
+	// mirrored or turned counterpart.
+	static bool transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry,
+	                      const CTileBank& bank, bool symmetry, VXMISC::uint rotate, float snapCell,
+	                      float weldThreshold, const VXMISC::CMatrix& toOriginSpace);
 
 private:
 	VXMISC::uint8 CornerSmoothFlag = 0;

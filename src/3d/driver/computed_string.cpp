@@ -51,6 +51,18 @@ void CRenderStringBuffer::flushUnProjected(IDriver& driver, CMaterial* fontMat, 
 	NumQuads = 0;
 }
 
+bool CLetterColors::isSameLetterColors(const ULetterColors* letterColors) const
+{
+	const CLetterColors* other = dynamic_cast<const CLetterColors*>(letterColors);
+	return other != nullptr && other->_Colors == _Colors;
+}
+
+const CLetterColors::CLetterColor& CLetterColors::getLetterColorEntry(uint32 i) const
+{
+	static const CLetterColor none{0, VXMISC::CRGBA(0, 0, 0, 255)};
+	return i < _Colors.size() ? _Colors[i] : none;
+}
+
 CComputedString::CComputedString(bool setupVB)
 {
 	if (setupVB)

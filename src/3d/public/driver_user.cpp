@@ -68,15 +68,6 @@ void UMaterial::setTexture(uint stage, UTexture* texture)
 
 // Shells.
 
-CTextContextUser::CTextContextUser(const std::string& fontFileName, const std::string& fontExFileName,
-                                   CDriverUser* drv, CFontManager* fmg)
-	: _DriverUser(drv)
-{
-	_TextContext.init(drv->getDriver(), fmg);
-	if (!fontFileName.empty())
-		_TextContext.setFontGenerator(fontFileName, fontExFileName);
-}
-
 CSceneUser::CSceneUser(CDriverUser* drv, bool bSmallScene) : _DriverUser(drv), _Scene(bSmallScene)
 {
 	_Scene.setDriver(drv->getDriver());

@@ -154,6 +154,9 @@ void CRenderTrav::traverse(uint32 renderPart, bool newRender)
 				_OrderOpaqueList.get()->profileRender();
 	}
 
+	if ((renderPart & CScene::RenderTransparent) && _FirstWaterModel)
+		renderWaterModels();
+
 	if (renderPart & (CScene::RenderTransparent | CScene::RenderFlare))
 	{
 		_CurrentPassOpaque = false;

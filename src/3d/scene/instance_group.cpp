@@ -9,6 +9,8 @@
 #include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/transform_shape.h"
+#include "vyx/3d/water_model.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/async_file_manager.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -398,6 +400,15 @@ bool CInstanceGroup::addToSceneWhenAllShapesLoaded(CScene& scene, IDriver* drive
 			model->show();
 		else
 			model->hide();
+		if (IWaterInstanceListener* waterCallback = scene.getWaterCallback())
+			if (auto* water = dynamic_cast<CWaterModel*>(model))
+				if (auto* shape = dynamic_cast<CWaterShape*>(water->Shape.getPtr()))
+				{
+					std::vector<CVector> poly;
+					shape->transformPolygon(poly, CMatrix());
+					waterCallback->onWaterAdded(poly, water->getMatrix(), shape->isSplashEnabled(),
+					                            shape->usesSceneWaterEnvMap());
+				}
 		if (rec.HasStaticLight)
 		{
 			CPointLight* lights[VX3D_MAX_LIGHT_CONTRIBUTION] = {};

@@ -25,6 +25,7 @@
 #include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/3d/mesh_mrm_skinned_instance.h"
 #include "vyx/3d/mesh_multi_lod_instance.h"
+#include "vyx/3d/water_model.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
@@ -47,6 +48,8 @@ void CScene::registerBasics()
 	CParticleSystemModel::registerBasic();
 	CMeshMultiLodInstance::registerBasic();
 	CCluster::registerBasic();
+	CWaterModel::registerBasic();
+	CWaveMakerModel::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
 	CQuadGridClipManager::registerBasic();

@@ -433,7 +433,9 @@ TEST_F(DriverUser, ObjectsGoBeforeTheDriverWhetherTheDisplayOpenedOrNot)
 	for (bool opened : {false, true})
 	{
 		if (opened)
+		{
 			ASSERT_TRUE(open());
+		}
 		UScene* scene = Driver->createScene(false);
 		UTextureMem* tex = Driver->createTextureMem(2, 2, CBitmap::RGBA);
 		U().createTextContext("");

@@ -211,6 +211,9 @@ TEST_F(WaterPoolTest, BlendFactorSetsUpOnlyChangedMaps)
 		a.setEnvMap(1, b1);
 		b.setEnvMap(1, b2);
 		none.setEnvMap(0, plain);
+		EXPECT_FALSE(mgr.isWaterShapeObserver(&a));
+		for (CWaterShape* s : {&a, &b, &none})
+			s->updateBlendRegistration();
 		EXPECT_TRUE(mgr.isWaterShapeObserver(&a));
 		EXPECT_TRUE(mgr.isWaterShapeObserver(&b));
 		EXPECT_FALSE(mgr.isWaterShapeObserver(&none));
@@ -225,9 +228,13 @@ TEST_F(WaterPoolTest, BlendFactorSetsUpOnlyChangedMaps)
 		EXPECT_EQ(drv.Setups, (std::vector<ITexture*>{b0.getPtr(), b2.getPtr()}));
 		EXPECT_FALSE(b0->getReleasable());
 
-		// Plain maps end the registration.
+		// Plain maps end the registration; a shape that goes before its next check leaves too.
 		b.setEnvMap(1, plain);
+		b.updateBlendRegistration();
 		EXPECT_FALSE(mgr.isWaterShapeObserver(&b));
+		a.setEnvMap(0, plain);
+		a.setEnvMap(1, plain);
+		EXPECT_TRUE(mgr.isWaterShapeObserver(&a));
 	}
 	EXPECT_EQ(mgr.getNumWaterShapes(), 0u);
 }

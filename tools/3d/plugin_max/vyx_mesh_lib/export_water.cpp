@@ -176,7 +176,7 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 			       name.c_str());
 			return nullptr;
 		}
-		shape->setDiffuseMap(diffuse);
+		shape->setColorMap(diffuse);
 		uint32 index[3] = {0, 0, 0};
 		projected.getBestTriplet(index[0], index[1], index[2]);
 		// One texture vertex per vertex is expected; without, the map keeps its default placement.
@@ -210,14 +210,14 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 			CMatrix m;
 			m.setMulMatrix(columns(uv), columns(pos).inverted());
 			const CVector i = m.getI(), j = m.getJ(), k = m.getK();
-			shape->setDiffuseMapTransform(CVector2f(i.x, i.y), CVector2f(j.x, j.y), CVector2f(k.x, k.y));
+			shape->setColorMapMatrix(CVector2f(i.x, i.y), CVector2f(j.x, j.y), CVector2f(k.x, k.y));
 		}
 	}
 	if (!hull.Vertices.empty())
 		shape->setShape(hull);
 	float heightFactor = 1.f;
 	getValueByNameUsingParamBlock2(node, "fWaterHeightFactor", TYPE_FLOAT, &heightFactor, 0);
-	shape->setWaveHeightFactor(heightFactor);
+	shape->setWaterHeightFactor(heightFactor);
 	int poolId = 0;
 	getValueByNameUsingParamBlock2(node, "iWaterPoolID", TYPE_INT, &poolId, 0);
 	shape->setWaterPoolID(uint32(poolId));
@@ -240,16 +240,20 @@ CWaterShape* CExportVyx::buildWaterShape(INode& node, TimeValue time)
 CWaveMakerShape* CExportVyx::buildWaveMakerShape(INode& node, TimeValue time)
 {
 	auto* shape = new CWaveMakerShape;
-	getValueByNameUsingParamBlock2(node, "period", TYPE_FLOAT, &shape->Period, time);
-	getValueByNameUsingParamBlock2(node, "intensity", TYPE_FLOAT, &shape->Intensity, time);
-	getValueByNameUsingParamBlock2(node, "radius", TYPE_FLOAT, &shape->Radius, time);
+	float period = shape->getPeriod(), intensity = shape->getIntensity(), radius = shape->getRadius();
+	getValueByNameUsingParamBlock2(node, "period", TYPE_FLOAT, &period, time);
+	getValueByNameUsingParamBlock2(node, "intensity", TYPE_FLOAT, &intensity, time);
+	getValueByNameUsingParamBlock2(node, "radius", TYPE_FLOAT, &radius, time);
+	shape->setPeriod(period);
+	shape->setIntensity(intensity);
+	shape->setRadius(radius);
 	// The pool id is a float parameter that names the pools' integer ids.
-	float pool = float(shape->PoolID);
+	float pool = float(shape->getPoolID());
 	getValueByNameUsingParamBlock2(node, "poolID", TYPE_FLOAT, &pool, time);
-	shape->PoolID = pool > 0.f ? uint32(pool + 0.5f) : 0u;
-	int impulsion = shape->ImpulsionMode ? 1 : 0;
+	shape->setPoolID(pool > 0.f ? uint32(pool + 0.5f) : 0u);
+	int impulsion = shape->getImpulsionMode() ? 1 : 0;
 	getValueByNameUsingParamBlock2(node, "impulsionMode", TYPE_BOOL, &impulsion, time);
-	shape->ImpulsionMode = impulsion != 0;
+	shape->setImpulsionMode(impulsion != 0);
 	Matrix3 local;
 	getLocalMatrix(local, node, time);
 	CVector position;

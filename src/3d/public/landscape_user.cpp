@@ -1,0 +1,553 @@
+#include "vyx/3d/landscape_user.h"
+
+#include <algorithm>
+
+#include "vyx/3d/zone.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/hierarchical_timer.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/progress_callback.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+CHTimer UILandscapeTimer("VX3D_UI_Landscape");
+CHTimer LoadLandscapeTimer("VX3D_Load_Landscape");
+CHTimer LightLandscapeTimer("VX3D_Render_Landscape_updateLightingAll");
+
+// A zone file name without its extension.
+std::string cutExtension(const std::string& name)
+{
+	return name.substr(0, name.find('.'));
+}
+
+} // namespace
+
+CLandscapeUser::CLandscapeUser(CScene* scene) : _Scene(scene)
+{
+	vxassert(scene);
+	// Stub: the landscape model is created in the scene by its class id once it exists.
+	_Model = std::make_unique<CModel>();
+}
+
+CLandscapeUser::~CLandscapeUser()
+{
+	removeAllZones();
+	_Model.reset();
+}
+
+void CLandscapeUser::setZoneDirectory(const std::string& zoneDir)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	_ZoneManager.setZoneDirectory(zoneDir);
+}
+
+// Tile banks.
+
+std::string CLandscapeUser::bareFileName(const std::string& name)
+{
+	std::string::size_type cut = name.rfind('\\');
+	if (cut == std::string::npos)
+		cut = name.rfind('/');
+	return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+std::string CLandscapeUser::ddsFileName(const std::string& name)
+{
+	std::string result = name;
+	const std::string::size_type at = result.find(".tga");
+	if (at != std::string::npos)
+		result.replace(at, 4, ".dds");
+	return result;
+}
+
+std::string CLandscapeUser::suffixedFileName(const std::string& name, const std::string& suffix)
+{
+	if (name.empty())
+		return name;
+	return CFile::getPath(name) + CFile::getFilenameWithoutExtension(name) + suffix + "." + CFile::getExtension(name);
+}
+
+void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::string& farBankFile)
+{
+	CHTimerScope timerScope(&LoadLandscapeTimer);
+	std::vector<uint16> zones;
+	getLandscape().listZoneIds(zones);
+	// Tile textures are released only while no zone uses them.
+	vxassert(zones.empty());
+	// Stub: releasing the tile textures, clearing and reading the tile bank, then its name passes
+	// (bareFileName, ddsFileName on every tile bitmap, bareFileName on the displacement maps) come
+	// with the tile bank and the tile textures.
+	CIFile bankFile;
+	if (!bankFile.open(CPath::lookup(tileBankFile, true, true, true)))
+		throw EFileNotOpened(tileBankFile);
+	CIFile farFile;
+	if (!farFile.open(CPath::lookup(farBankFile, true, true, true)))
+		throw EFileNotOpened(farBankFile);
+	getLandscape().TileFarBank.serial(farFile);
+	bankFile.close();
+	farFile.close();
+}
+
+void CLandscapeUser::flushTiles(IProgressCallback& progress)
+{
+	// Stub: the vegetable descriptions, the far bank check and the preloading of every tile set's
+	// textures come with the tile bank and the tile textures.
+	progress.progress(1.f);
+}
+
+void CLandscapeUser::appendTileFileSuffix(const char* suffix)
+{
+	CHTimerScope timerScope(&LightLandscapeTimer);
+	// Stub: suffixedFileName on every tile bitmap name once the tile bank is built.
+	(void)suffix;
+}
+
+void CLandscapeUser::appendVegetableDescSuffix(const char* suffix)
+{
+	CHTimerScope timerScope(&LightLandscapeTimer);
+	// Stub: suffixedFileName on every tile set's vegetable description once the tile bank is built.
+	(void)suffix;
+}
+
+// Zones.
+
+void CLandscapeUser::addLoadedZone(CZone* zone)
+{
+	getLandscape().addZone(*zone);
+	delete zone;
+}
+
+void CLandscapeUser::loadAllZonesAround(const CVector& pos, float radius, std::vector<std::string>& zonesAdded)
+{
+	CHTimerScope timerScope(&LoadLandscapeTimer);
+	zonesAdded.clear();
+	const uint32 gx = gridX(pos), gy = gridY(pos), area = zoneGridCoordinate(radius);
+	_ZoneManager.requestZonesAround(gx, gy, area);
+	// A removal chosen first would leave nothing queued: it is taken in the loop too.
+	while (_ZoneManager.loadingCount() != 0 || _ZoneManager.isRemovalPending())
+	{
+		CZoneManager::SZoneWork work;
+		if (_ZoneManager.takeFinishedWork(work))
+		{
+			vxassert(!work.ZoneRemoved);
+			// Removed all the same: the landscape keeps what the manager counts as loaded.
+			if (work.ZoneRemoved)
+				getLandscape().removeZone(work.RemovedZoneId);
+			if (work.ZoneAdded)
+			{
+				if (work.AddedZone == zoneLoadFailed())
+					vxwarning("Can't load zone %s", work.AddedZoneName.c_str());
+				else
+				{
+					addLoadedZone(work.AddedZone);
+					zonesAdded.push_back(cutExtension(work.AddedZoneName));
+				}
+			}
+		}
+		else
+			sleepMs(1);
+		_ZoneManager.requestZonesAround(gx, gy, area);
+	}
+	getLandscape().verifyBinds();
+}
+
+void CLandscapeUser::loadAllZonesAround(const CVector& pos, float radius)
+{
+	std::vector<std::string> zonesAdded;
+	loadAllZonesAround(pos, radius, zonesAdded);
+}
+
+void CLandscapeUser::refreshZonesAround(const CVector& pos, float radius, std::string& zoneAdded,
+                                        std::string& zoneRemoved, const std::vector<uint16>* validZoneIds)
+{
+	CHTimerScope timerScope(&LoadLandscapeTimer);
+	zoneAdded.clear();
+	zoneRemoved.clear();
+	CZoneManager::SZoneWork work;
+	if (_ZoneManager.takeFinishedWork(work))
+	{
+		if (work.ZoneAdded && work.AddedZone != zoneLoadFailed())
+		{
+			const uint16 id = work.AddedZone->getZoneId();
+			getLandscape().addZone(*work.AddedZone);
+			try
+			{
+				getLandscape().verifyBinds(id);
+			}
+			catch (const EBadBind& e)
+			{
+				vxwarning("Bind error : %s", e.what());
+				vxstopmsg(("Zone Data Bind Error. Please send a report. You may continue but it should crash!"));
+			}
+			delete work.AddedZone;
+			zoneAdded = cutExtension(work.AddedZoneName);
+		}
+		if (work.ZoneRemoved)
+		{
+			getLandscape().removeZone(work.RemovedZoneId);
+			zoneRemoved = cutExtension(work.RemovedZoneName);
+		}
+	}
+	_ZoneManager.requestZonesAround(gridX(pos), gridY(pos), zoneGridCoordinate(radius), validZoneIds);
+}
+
+void CLandscapeUser::refreshZonesAround(const CVector& pos, float radius)
+{
+	std::string added, removed;
+	refreshZonesAround(pos, radius, added, removed, nullptr);
+}
+
+void CLandscapeUser::loadAndRemoveAllZonesAround(const CVector& pos, float radius,
+                                                 std::vector<std::string>& zonesAdded,
+                                                 std::vector<std::string>& zonesRemoved, IProgressCallback& progress,
+                                                 const std::vector<uint16>* validZoneIds)
+{
+	CHTimerScope timerScope(&LoadLandscapeTimer);
+	zonesAdded.clear();
+	zonesRemoved.clear();
+	const uint32 gx = gridX(pos), gy = gridY(pos), area = zoneGridCoordinate(radius);
+	_ZoneManager.requestZonesAround(gx, gy, area, validZoneIds);
+	std::string added, removed;
+	refreshZonesAround(pos, radius, added, removed, nullptr);
+	// The change of the first refresh is reported like the others.
+	if (!added.empty())
+		zonesAdded.push_back(added);
+	if (!removed.empty())
+		zonesRemoved.push_back(removed);
+	const uint32 total = _ZoneManager.countZonesToLoad();
+	while (_ZoneManager.loadingCount() != 0 || _ZoneManager.isRemovalPending())
+	{
+		if (total != 0)
+			progress.progress(float(total - std::min(total, _ZoneManager.countZonesToLoad())) / float(total));
+		refreshZonesAround(pos, radius, added, removed, nullptr);
+		if (!added.empty())
+			zonesAdded.push_back(added);
+		if (!removed.empty())
+			zonesRemoved.push_back(removed);
+		_ZoneManager.requestZonesAround(gx, gy, area, nullptr);
+		if (_ZoneManager.loadingCount() != 0)
+			sleepMs(0);
+	}
+}
+
+void CLandscapeUser::getLoadedZoneNames(std::vector<std::string>& zoneLoaded) const
+{
+	std::vector<uint16> ids;
+	_Model->Landscape.listZoneIds(ids);
+	std::sort(ids.begin(), ids.end());
+	zoneLoaded.clear();
+	for (uint16 id : ids)
+	{
+		std::string name;
+		CLandscape::makeZoneName(id, name);
+		zoneLoaded.push_back(name);
+	}
+}
+
+void CLandscapeUser::refreshAllTiles()
+{
+	getLandscape().rebuildAllTileUvs();
+}
+
+void CLandscapeUser::removeAllZones()
+{
+	CHTimerScope timerScope(&LoadLandscapeTimer);
+	while (_ZoneManager.loadingCount() != 0)
+	{
+		CZoneManager::SZoneWork work;
+		if (_ZoneManager.takeFinishedWork(work))
+		{
+			if (work.ZoneAdded)
+			{
+				if (work.AddedZone == zoneLoadFailed())
+					vxwarning("Can't load zone %s", work.AddedZoneName.c_str());
+				else
+					delete work.AddedZone;
+			}
+			if (work.ZoneRemoved)
+				getLandscape().removeZone(work.RemovedZoneId);
+		}
+		else
+			sleepMs(1);
+	}
+	getLandscape().clear();
+	_ZoneManager.clear();
+}
+
+// Lighting.
+
+void CLandscapeUser::setupStaticLight(const CRGBA& diffuse, const CRGBA& ambient, float multiply)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	getLandscape().setupStaticLight(diffuse, ambient, multiply);
+}
+
+void CLandscapeUser::setDynamicLightDiffuse(CRGBA diffuse)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: kept until the landscape compiles dynamic lights.
+	_DynamicLightDiffuse = diffuse;
+}
+
+CRGBA CLandscapeUser::getDynamicLightDiffuse() const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _DynamicLightDiffuse;
+}
+
+void CLandscapeUser::setLightingUpdateFrequency(float freq)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: kept until the landscape updates its lighting over time.
+	_LightingUpdateFrequency = std::max(freq, 0.f);
+}
+
+void CLandscapeUser::updateLightingAll()
+{
+	CHTimerScope timerScope(&LightLandscapeTimer);
+	// Stub: the landscape's lighting of all patches and vegetation comes with the lightmaps.
+}
+
+void CLandscapeUser::enableAdditiveTiles(bool enable)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	_Model->AdditiveEnabled = enable;
+}
+
+bool CLandscapeUser::isAdditiveTilesEnabled() const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _Model->AdditiveEnabled;
+}
+
+// Tessellation.
+
+void CLandscapeUser::setThreshold(float thre)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	getLandscape().setThreshold(thre);
+}
+
+float CLandscapeUser::getThreshold() const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _Model->Landscape.getThreshold();
+}
+
+void CLandscapeUser::setTileNear(float tileNear)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	getLandscape().setTileNear(tileNear);
+}
+
+float CLandscapeUser::getTileNear() const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _Model->Landscape.getTileNear();
+}
+
+void CLandscapeUser::setTileMaxSubdivision(uint32 tileDiv)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	getLandscape().setTileMaxSubdivision(tileDiv);
+}
+
+uint32 CLandscapeUser::getTileMaxSubdivision()
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return uint32(getLandscape().getTileMaxSubdivision());
+}
+
+void CLandscapeUser::setTileColor(bool mono, float factor)
+{
+	_ZoneManager.setTileColor(mono, factor);
+}
+
+std::string CLandscapeUser::zoneNameAt(const CVector& pos)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	uint32 distance;
+	return _ZoneManager.zoneNameAt(gridX(pos), gridY(pos), 0, 0, distance);
+}
+
+// Model.
+
+void CLandscapeUser::show()
+{
+	_Model->Visible = true;
+}
+
+void CLandscapeUser::hide()
+{
+	_Model->Visible = false;
+}
+
+void CLandscapeUser::useCameraAsRefineCenter(bool use)
+{
+	_Model->RefineCenterAuto = use;
+}
+
+bool CLandscapeUser::isCameraRefineCenter() const
+{
+	return _Model->RefineCenterAuto;
+}
+
+void CLandscapeUser::setUserRefineCenter(const CVector& refineCenter)
+{
+	_Model->RefineCenterUser = refineCenter;
+}
+
+const CVector& CLandscapeUser::getUserRefineCenter() const
+{
+	return _Model->RefineCenterUser;
+}
+
+CVector CLandscapeUser::getHeightFieldOffset(float x, float y) const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return CVector(0, 0, _Model->Landscape.getHeightFieldOffset(x, y).z);
+}
+
+void CLandscapeUser::setHeightMap(const CHeightMap& heightMap)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: the landscape's height field is built from the map once height maps exist.
+	(void)heightMap;
+}
+
+// Vegetation.
+
+void CLandscapeUser::enableVegetation(bool enable)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: the landscape's vegetation switch comes with the vegetation of patches.
+	(void)enable;
+}
+
+void CLandscapeUser::loadVegetableTexture(const std::string& textureFileName)
+{
+	CHTimerScope timerScope(&LoadLandscapeTimer);
+	// Stub: the vegetable texture is loaded by the landscape's vegetation.
+	(void)textureFileName;
+}
+
+void CLandscapeUser::setupVegetableLighting(const CRGBA& ambient, const CRGBA& diffuse, const CVector& directionalLight)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: forwarded once the landscape lights its vegetation.
+	(void)ambient;
+	(void)diffuse;
+	(void)directionalLight;
+}
+
+void CLandscapeUser::setVegetableWind(const CVector& windDir, float windFreq, float windPower, float windBendMin)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: forwarded once the landscape's vegetation takes wind.
+	(void)windDir;
+	(void)windFreq;
+	(void)windPower;
+	(void)windBendMin;
+}
+
+void CLandscapeUser::setVegetableLightingFrequency(float freq)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: kept until the vegetable manager updates its lighting over time.
+	_VegetableLightingFrequency = std::max(freq, 0.f);
+}
+
+void CLandscapeUser::setVegetableDensityFactor(float density)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: a change rebuilds every patch's vegetation once patches have vegetation.
+	_VegetableDensityFactor = std::clamp(density, 0.f, 1.f);
+}
+
+float CLandscapeUser::getVegetableDensityFactor() const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _VegetableDensityFactor;
+}
+
+void CLandscapeUser::setVegetableDynamicLightColor(CRGBA color)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: kept until the landscape compiles dynamic lights.
+	_VegetableDynamicLightColor = color;
+}
+
+CRGBA CLandscapeUser::getVegetableDynamicLightColor() const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _VegetableDynamicLightColor;
+}
+
+// Shadows, callbacks, queries.
+
+void CLandscapeUser::enableReceiveShadowMap(bool state)
+{
+	if (_Model->CanReceiveShadows)
+		_Model->ReceiveShadows = state;
+}
+
+bool CLandscapeUser::canReceiveShadowMap() const
+{
+	return _Model->ReceiveShadows;
+}
+
+void CLandscapeUser::addTileCallback(ITileCallback* cb)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// Stub: registered with the landscape once its patches report their tiles.
+	vxassert(cb);
+	vxassert(!isTileCallback(cb));
+	if (cb && !isTileCallback(cb))
+		_TileCallbacks.push_back(cb);
+}
+
+void CLandscapeUser::removeTileCallback(ITileCallback* cb)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	vxassert(cb);
+	auto it = std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb);
+	vxassert(it != _TileCallbacks.end());
+	if (it != _TileCallbacks.end())
+		_TileCallbacks.erase(it);
+}
+
+bool CLandscapeUser::isTileCallback(ITileCallback* cb) const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb) != _TileCallbacks.end();
+}
+
+void CLandscapeUser::setZFunc(UMaterial::ZFunc val)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	getLandscape().setZFunc(CMaterial::TZFunc(val));
+}
+
+const CZone* CLandscapeUser::getZone(sint32 zoneId) const
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	return _Model->Landscape.getZone(zoneId);
+}
+
+float CLandscapeUser::getSegmentCollision(const CVector& start, const CVector& end)
+{
+	CHTimerScope timerScope(&UILandscapeTimer);
+	// The landscape's receiver answers through its camera-collision query, a ray here.
+	CShadowPolyReceiver& receiver = const_cast<CShadowPolyReceiver&>(getLandscape().getShadowReceiver());
+	return receiver.computeCameraCollision(start, end, 0, 0.f);
+}
+
+} // namespace VX3D

@@ -1,0 +1,130 @@
+// What the patch library tests share: host patch meshes built from quads given by their corners,
+// and a fixture that keeps the registry, the listener and the message boxes to the test.
+#ifndef VX_TEST_PATCH_FIXTURE_H
+#define VX_TEST_PATCH_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/sdk.h"
+#include "test_displayer.h"
+#include "vyx/misc/debug.h"
+#include "win/message_box.h"
+#include "win/registry.h"
+
+namespace VXPATCHTEST
+{
+
+typedef std::array<std::pair<int, int>, 4> TQuad;
+
+// Quads by their corners (x, y) in patch corner order: (0,0), (0,1), (1,1), (1,0) of the patch
+// parameters. Vertices at equal positions are one vertex, numbered in order of first use; edge
+// vectors sit at the edge thirds, shared by the patches of an edge.
+inline PatchMesh quadMesh(const std::vector<TQuad>& quads)
+{
+	PatchMesh m;
+	std::map<std::pair<int, int>, int> vertexOf;
+	std::vector<Point3> verts, vecs;
+	auto vertex = [&](std::pair<int, int> at)
+	{
+		auto it = vertexOf.find(at);
+		if (it != vertexOf.end())
+			return it->second;
+		verts.emplace_back(float(at.first), float(at.second), 0.f);
+		return vertexOf[at] = int(verts.size()) - 1;
+	};
+	std::map<std::pair<int, int>, int> near;
+	auto vec = [&](int a, int b)
+	{
+		auto it = near.find({a, b});
+		if (it != near.end())
+			return it->second;
+		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
+		return near[{a, b}] = int(vecs.size()) - 1;
+	};
+	std::vector<Patch> patches;
+	for (const TQuad& q : quads)
+	{
+		Patch p;
+		p.SetType(PATCH_QUAD);
+		p.setVerts(vertex(q[0]), vertex(q[1]), vertex(q[2]), vertex(q[3]));
+		for (int k = 0; k < 4; ++k)
+		{
+			p.vec[2 * k] = vec(p.v[k], p.v[(k + 1) % 4]);
+			p.vec[2 * k + 1] = vec(p.v[(k + 1) % 4], p.v[k]);
+		}
+		patches.push_back(p);
+	}
+	for (Patch& p : patches)
+		for (int k = 0; k < 4; ++k)
+		{
+			vecs.push_back(verts[size_t(p.v[k])]);
+			p.interior[k] = int(vecs.size()) - 1;
+		}
+	m.setNumVerts(int(verts.size()));
+	for (size_t i = 0; i < verts.size(); ++i)
+		m.verts[i].p = verts[i];
+	m.setNumVecs(int(vecs.size()));
+	for (size_t i = 0; i < vecs.size(); ++i)
+		m.vecs[i].p = vecs[i];
+	m.setNumPatches(int(patches.size()));
+	for (size_t i = 0; i < patches.size(); ++i)
+		m.patches[i] = patches[i];
+	EXPECT_TRUE(m.buildLinkages());
+	return m;
+}
+
+// The vertex at a position of a mesh made by quadMesh.
+inline int vertexAt(const PatchMesh& m, int x, int y)
+{
+	for (int i = 0; i < m.numVerts; ++i)
+		if (m.verts[size_t(i)].p == Point3(float(x), float(y), 0.f))
+			return i;
+	return -1;
+}
+
+class CPatchTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		_Storage = VXWIN::CRegistry::instance().storageFile();
+		VXWIN::CRegistry::instance().setStorageFile("");
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		_PreviousBoxes = VXWIN::setMessageBoxHandler(&Boxes);
+		theListener().Clear();
+		VXMISC::initDebugLogs();
+		VXMISC::WarningLog->addDisplayer(&Warnings);
+	}
+	void TearDown() override
+	{
+		VXMISC::WarningLog->removeDisplayer(&Warnings);
+		theListener().Clear();
+		VXWIN::setMessageBoxHandler(_PreviousBoxes);
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		VXWIN::CRegistry::instance().setStorageFile(_Storage);
+	}
+
+	bool warned(const std::string& text) const
+	{
+		for (const std::string& t : Warnings.texts())
+			if (t.find(text) != std::string::npos)
+				return true;
+		return false;
+	}
+
+	VXWIN::CScriptedMessageBoxes Boxes;
+	VXTEST::CRecordingDisplayer Warnings{"PATCH_WARNINGS"};
+
+private:
+	std::string _Storage;
+	VXWIN::IMessageBoxHandler* _PreviousBoxes = nullptr;
+};
+
+} // namespace VXPATCHTEST
+
+#endif

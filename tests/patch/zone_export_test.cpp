@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "patch_fixture.h"
+#include "test_support.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx_patch_mesh.h"
+
+using namespace VXPATCHTEST;
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+constexpr Class_ID PropertiesClass(0x04d64858, 0x16d1751d);
+
+void setProperty(INode& node, unsigned long id, const std::string& text)
+{
+	void* data = MAX_malloc(text.size() + 1);
+	std::memcpy(data, text.c_str(), text.size() + 1);
+	node.RemoveAppDataChunk(PropertiesClass, 0x1020, id);
+	node.AddAppDataChunk(PropertiesClass, 0x1020, id, ULONG(text.size() + 1), data);
+}
+
+const TQuad Unit{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}};
+const TQuad RightOfUnit{{{1, 0}, {1, 1}, {2, 1}, {2, 0}}};
+
+class ZoneExportTest : public CPatchTest
+{
+protected:
+	void TearDown() override
+	{
+		resetPatchInfoTransformRecord();
+		CPatchTest::TearDown();
+	}
+
+	// Exports the mesh with its user data; the patch records of the built zone in `patches`.
+	bool exportMesh(PatchMesh& mesh, FPatchMesh& data, bool force = false)
+	{
+		Zone = std::make_unique<CZone>();
+		const bool ok = data.exportZone(&Node, &mesh, *Zone, Symmetry, 3, 160.f, 1.f, force);
+		Patches.clear();
+		std::vector<CBorderVertex> borders;
+		Zone->extractPatchInfos(Patches, borders);
+		return ok;
+	}
+
+	// A bank file named in the registry.
+	void registerBank()
+	{
+		CTileBank bank;
+		bank.addTileSet("s");
+		COFile f("zone_test.bank");
+		bank.serial(f);
+		f.close();
+		SetBankPathInRegistry("zone_test.bank");
+	}
+
+	INode Node;
+	CZoneSymmetrisation Symmetry;
+	std::unique_ptr<CZone> Zone;
+	std::vector<CPatchInfo> Patches;
+};
+
+} // namespace
+
+TEST_F(ZoneExportTest, SharedEdgeBindsBothWaysWithoutReadingAnyBank)
+{
+	// A bank path that would fail loudly if read.
+	std::ofstream("broken.bank") << "garbage";
+	SetBankPathInRegistry("broken.bank");
+	PatchMesh mesh = quadMesh({Unit, RightOfUnit});
+	FPatchMesh data(&mesh);
+	Node.SetNodeTM(0, TransMatrix(Point3(0, 0, 5)));
+	ASSERT_TRUE(exportMesh(mesh, data));
+	EXPECT_TRUE(Boxes.Calls.empty());
+	ASSERT_EQ(Patches.size(), 2u);
+	EXPECT_EQ(Zone->getZoneId(), 3);
+	// Patch 0's edge 2 runs along x = 1, as does patch 1's edge 0.
+	const CPatchInfo::CBindInfo& left = Patches[0].BindEdges[2];
+	EXPECT_EQ(left.NPatchs, 1);
+	EXPECT_EQ(left.Next[0], 1);
+	EXPECT_EQ(left.Edge[0], 0);
+	EXPECT_EQ(left.ZoneId, 3);
+	const CPatchInfo::CBindInfo& right = Patches[1].BindEdges[0];
+	EXPECT_EQ(right.NPatchs, 1);
+	EXPECT_EQ(right.Next[0], 0);
+	EXPECT_EQ(right.Edge[0], 2);
+	EXPECT_EQ(Patches[0].BindEdges[0].NPatchs, 0);
+	EXPECT_NEAR(Patches[1].Patch.Vertices[2].x, 2.f, 1e-3);
+	EXPECT_NEAR(Patches[1].Patch.Vertices[2].z, 5.f, 1e-3);
+	EXPECT_EQ(lastPatchInfoTransform().Calls, 0u);
+}
+
+TEST_F(ZoneExportTest, PatchRecordsCarryTilesColoursAndSmoothing)
+{
+	PatchMesh mesh = quadMesh({Unit});
+	FPatchMesh data(&mesh);
+	UI_PATCH& ui = data.getUIPatch(0);
+	ui.Init(2, 3, false);
+	tileDesc& one = ui.getTileDesc(1 * 4 + 2);
+	one.NumLayers = 1;
+	one.Layer[0] = tileLayer{17, 2};
+	one.Layer[1].Tile = 99;
+	one.setDisplace(11);
+	tileDesc& quarter = ui.getTileDesc(5);
+	quarter.NumLayers = 2;
+	quarter.Layer[0].Tile = 4;
+	quarter.Layer[1] = tileLayer{5, 1};
+	quarter.setCase(3);
+	ui.setColor(6, 0xFF8000);
+	ui.setEdgeFlag(1, true);
+	ASSERT_TRUE(exportMesh(mesh, data));
+	const CPatchInfo& p = Patches[0];
+	EXPECT_EQ(p.OrderS, 4);
+	EXPECT_EQ(p.OrderT, 8);
+	ASSERT_EQ(p.Tiles.size(), 32u);
+	ASSERT_EQ(p.TileColors.size(), 45u);
+	EXPECT_EQ(p.SmoothFlags & 15, 0xD);
+
+	const CTileElement& e1 = p.Tiles[6];
+	EXPECT_EQ(e1.Tile[0], 17);
+	EXPECT_EQ(e1.Tile[1], 0xFFFF);
+	EXPECT_EQ(e1.Tile[2], 0xFFFF);
+	EXPECT_EQ(e1.getTileOrient(0), 2);
+	EXPECT_EQ(e1.getTileSubNoise(), 11);
+	bool is256 = true;
+	uint8 offset = 9;
+	e1.getTile256Info(is256, offset);
+	EXPECT_FALSE(is256);
+	const CTileElement& e5 = p.Tiles[5];
+	EXPECT_EQ(e5.Tile[1], 5);
+	EXPECT_EQ(e5.getTileOrient(1), 1);
+	e5.getTile256Info(is256, offset);
+	EXPECT_TRUE(is256);
+	EXPECT_EQ(offset, 2);
+	const CTileElement& empty = p.Tiles[0];
+	EXPECT_EQ(empty.Tile[0], 0xFFFF);
+	empty.getTile256Info(is256, offset);
+	EXPECT_FALSE(is256);
+	EXPECT_EQ(p.TileColors[6].Color, CRGBA(255, 128, 0, 255).toRGB565());
+	EXPECT_EQ(p.TileColors[0].Color, 0xFFFF);
+	EXPECT_EQ(p.BaseVertices[2], uint16(mesh.patches[0].v[2]));
+
+	// The records as built, before the zone packs them, through the transformation of a turned zone.
+	registerBank();
+	setProperty(Node, 0x4b805e6a, "2");
+	EXPECT_FALSE(exportMesh(mesh, data));
+	const CPatchInfoTransformCall call = lastPatchInfoTransform();
+	ASSERT_EQ(call.PatchInfo.size(), 1u);
+	EXPECT_EQ(call.PatchInfo[0].Lumels, std::vector<uint8>(512, 255));
+	EXPECT_EQ(call.PatchInfo[0].SmoothFlags, 0xD);
+	EXPECT_EQ(call.PatchInfo[0].BindEdges[1].ZoneId, 3);
+}
+
+TEST_F(ZoneExportTest, TwoSmallerPatchesOnAnEdge)
+{
+	// Patch 0 spans x 0..2; its edge 2 runs from (2, 2) to (2, 0) and carries two unit patches.
+	PatchMesh mesh = quadMesh({TQuad{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}},
+	                           TQuad{{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
+	FPatchMesh data(&mesh);
+	UI_VERTEX::CBinding& b = data.getUIVertex(vertexAt(mesh, 2, 1)).Binding;
+	b.bBound = 1;
+	b.nType = BIND_SINGLE;
+	b.nPatch = 0;
+	b.nEdge = 2;
+	ASSERT_TRUE(exportMesh(mesh, data));
+	const CPatchInfo::CBindInfo& big = Patches[0].BindEdges[2];
+	EXPECT_EQ(big.NPatchs, 2);
+	EXPECT_EQ(big.Next[0], 2); // at the edge's first corner, (2, 2)
+	EXPECT_EQ(big.Next[1], 1);
+	EXPECT_EQ(big.Edge[0], 0);
+	EXPECT_EQ(big.Edge[1], 0);
+	for (int small : {1, 2})
+	{
+		const CPatchInfo::CBindInfo& s = Patches[size_t(small)].BindEdges[0];
+		EXPECT_EQ(s.NPatchs, 5);
+		EXPECT_EQ(s.Next[0], 0);
+		EXPECT_EQ(s.Edge[0], 2);
+	}
+}
+
+TEST_F(ZoneExportTest, FourSmallerPatchesInOrderAlongTheEdge)
+{
+	std::vector<TQuad> quads = {TQuad{{{0, 0}, {0, 4}, {4, 4}, {4, 0}}}};
+	for (int y = 0; y < 4; ++y)
+		quads.push_back(TQuad{{{4, y}, {4, y + 1}, {5, y + 1}, {5, y}}});
+	PatchMesh mesh = quadMesh(quads);
+	FPatchMesh data(&mesh);
+	// From the edge's first corner (4, 4): 25, 50, 75.
+	const std::pair<int, int> binds[] = {{3, BIND_25}, {2, BIND_50}, {1, BIND_75}};
+	for (const auto& [y, type] : binds)
+	{
+		UI_VERTEX::CBinding& b = data.getUIVertex(vertexAt(mesh, 4, y)).Binding;
+		b.bBound = 1;
+		b.nType = uint8(type);
+		b.nPatch = 0;
+		b.nEdge = 2;
+	}
+	ASSERT_TRUE(exportMesh(mesh, data));
+	const CPatchInfo::CBindInfo& big = Patches[0].BindEdges[2];
+	EXPECT_EQ(big.NPatchs, 4);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(big.Next[i], 4 - i) << i;
+	for (int small = 1; small <= 4; ++small)
+		EXPECT_EQ(Patches[size_t(small)].BindEdges[0].NPatchs, 5);
+}
+
+TEST_F(ZoneExportTest, InconsistentDataIsAnInvalidBind)
+{
+	PatchMesh mesh = quadMesh({Unit, RightOfUnit});
+	FPatchMesh data(&mesh);
+	UI_VERTEX::CBinding& b = data.getUIVertex(0).Binding;
+	b.bBound = 1;
+	b.nType = BIND_SINGLE;
+	b.nPatch = 7;
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_TRUE(warned("Invalid bind"));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Invalid bind"});
+	EXPECT_EQ(Zone->getNumPatchs(), 0);
+
+	// A binding whose bigger patch shares no corner with the smaller one.
+	theListener().Clear();
+	PatchMesh apart = quadMesh({Unit, TQuad{{{5, 0}, {5, 1}, {6, 1}, {6, 0}}}});
+	FPatchMesh apartData(&apart);
+	UI_VERTEX::CBinding& far = apartData.getUIVertex(vertexAt(apart, 5, 0)).Binding;
+	far.bBound = 1;
+	far.nType = BIND_SINGLE;
+	far.nPatch = 0;
+	far.nEdge = 2;
+	EXPECT_FALSE(exportMesh(apart, apartData));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Invalid bind"});
+
+	theListener().Clear();
+	FPatchMesh shortData(&mesh);
+	shortData.SetUIVertexSize(2);
+	EXPECT_FALSE(exportMesh(mesh, shortData));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Invalid bind"});
+}
+
+TEST_F(ZoneExportTest, TripleEdgesAreRefused)
+{
+	PatchMesh mesh = quadMesh({Unit, RightOfUnit, RightOfUnit});
+	FPatchMesh data(&mesh);
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Text(), "Error: triple edge detected in patch 3 \n");
+	EXPECT_TRUE(warned("Error: triple edge detected in patch 3 "));
+	EXPECT_EQ(Zone->getNumPatchs(), 0);
+
+	// The text grows with the patches it lists.
+	theListener().Clear();
+	std::vector<TQuad> many(300, Unit);
+	PatchMesh crowded = quadMesh(many);
+	FPatchMesh crowdedData(&crowded);
+	EXPECT_FALSE(exportMesh(crowded, crowdedData));
+	const std::string text = theListener().Text();
+	EXPECT_NE(text.find("patch 3 patch 4 "), std::string::npos);
+	EXPECT_NE(text.find("patch 300 \n"), std::string::npos);
+	EXPECT_GT(text.size(), 2098u);
+}
+
+TEST_F(ZoneExportTest, SymmetryNeedsARegisteredBank)
+{
+	PatchMesh mesh = quadMesh({Unit});
+	FPatchMesh data(&mesh);
+	setProperty(Node, 0x4b805e6b, "1");
+	const std::string message = "Can't load any tile bank. Select on with the tileset_tool plug-in";
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
+	EXPECT_TRUE(warned(message));
+	EXPECT_EQ(Zone->getNumPatchs(), 0);
+
+	// A damaged bank shows its error, then fails the same way.
+	theListener().Clear();
+	std::ofstream("broken.bank") << "garbage that is no bank";
+	SetBankPathInRegistry("broken.bank");
+	EXPECT_FALSE(exportMesh(mesh, data));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbIconMask, uint32(VXWIN::MbIconWarning));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
+}
+
+TEST_F(ZoneExportTest, RotationTransformsWithTheInverseQuarterTurn)
+{
+	registerBank();
+	PatchMesh mesh = quadMesh({Unit});
+	FPatchMesh data(&mesh);
+	setProperty(Node, 0x4b805e6a, "1");
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Can't transform the zone"});
+	EXPECT_TRUE(warned("Can't transform the zone"));
+	const CPatchInfoTransformCall call = lastPatchInfoTransform();
+	EXPECT_EQ(call.Calls, 1u);
+	EXPECT_EQ(call.PatchCount, 1u);
+	EXPECT_FALSE(call.Symmetry);
+	EXPECT_EQ(call.Rotate, 1u);
+	EXPECT_EQ(call.SnapCell, 160.f);
+	EXPECT_EQ(call.ZoneSymmetry, &Symmetry);
+	// A quarter turn back: x goes to -y.
+	const CVector turned = call.ToOriginSpace.mulVector(CVector(1, 0, 0));
+	EXPECT_NEAR(turned.x, 0.f, 1e-6);
+	EXPECT_NEAR(turned.y, -1.f, 1e-6);
+	ASSERT_NE(call.Bank, nullptr);
+	EXPECT_EQ(call.Bank->getTileSetCount(), 1);
+
+	// Mirroring alone scales y by -1.
+	setProperty(Node, 0x4b805e6a, "0");
+	setProperty(Node, 0x4b805e6b, "1");
+	EXPECT_FALSE(exportMesh(mesh, data));
+	const CVector mirrored = lastPatchInfoTransform().ToOriginSpace.mulVector(CVector(0, 1, 0));
+	EXPECT_NEAR(mirrored.y, -1.f, 1e-6);
+	EXPECT_TRUE(lastPatchInfoTransform().Symmetry);
+}
+
+TEST_F(ZoneExportTest, ForcedClassificationBuildsTheZone)
+{
+	registerBank();
+	PatchMesh mesh = quadMesh({Unit, RightOfUnit});
+	FPatchMesh data(&mesh);
+	EXPECT_TRUE(exportMesh(mesh, data, true));
+	EXPECT_EQ(Zone->getNumPatchs(), 2);
+	EXPECT_EQ(Symmetry.getPatchCount(), 2u);
+	EXPECT_EQ(Symmetry.getTileState(1, 255, 2), CZoneSymmetrisation::Nothing);
+	EXPECT_EQ(lastPatchInfoTransform().Calls, 0u);
+}

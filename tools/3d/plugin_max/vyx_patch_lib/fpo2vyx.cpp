@@ -1,0 +1,394 @@
+// Zone export: a patch object and its user data to an engine landscape zone.
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <numbers>
+#include <set>
+#include <string>
+
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/rgba.h"
+#include "vyx_patch_mesh.h"
+#include "win/message_box.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+// The node properties of a zone, as the exporter's property dialog stores them.
+constexpr Class_ID ZoneAppDataClassId(0x04d64858, 0x16d1751d);
+constexpr SClass_ID ZoneAppDataSuperClassId = 0x1020;
+constexpr unsigned long ZoneSymmetryAppData = 0x4b805e6b;
+constexpr unsigned long ZoneRotateAppData = 0x4b805e6a;
+
+// An integer property ("%d" of its text), 0 when absent or not a number.
+int nodeInteger(INode& node, unsigned long id)
+{
+	AppDataChunk* chunk = node.GetAppDataChunk(ZoneAppDataClassId, ZoneAppDataSuperClassId, id);
+	if (!chunk || !chunk->data || chunk->length == 0)
+		return 0;
+	const char* text = static_cast<const char*>(chunk->data);
+	const std::string s(text, strnlen(text, chunk->length));
+	char* end = nullptr;
+	const long v = std::strtol(s.c_str(), &end, 10);
+	if (end == s.c_str() || v < -2147483647L - 1 || v > 2147483647L)
+		return 0;
+	return int(v);
+}
+
+// A text for the script listener and the warning log of the export.
+void listenerPrint(const std::string& text)
+{
+	mxs_thread_local(current_stdout)->puts((text + "\n").c_str());
+}
+
+CVector toVector(const Point3& p)
+{
+	return CVector(p.x, p.y, p.z);
+}
+
+// The tile bank of this module: read again by every export that needs it.
+std::mutex ModuleBankMutex;
+CTileBank& moduleBank()
+{
+	static CTileBank* bank = new CTileBank;
+	return *bank;
+}
+
+// Whether the mesh and its user data can be read without going out of either.
+bool consistent(const PatchMesh& mesh, const FPatchMesh& data)
+{
+	if (mesh.numPatches != int(mesh.patches.size()) || mesh.numVerts != int(mesh.verts.size()) ||
+	    mesh.numVecs != int(mesh.vecs.size()) || mesh.numEdges != int(mesh.edges.size()))
+		return false;
+	if (data.getUIPatchSize() != mesh.numPatches || data.getUIVertexSize() != mesh.numVerts)
+		return false;
+	auto in = [](int i, int n) { return i >= 0 && i < n; };
+	for (int p = 0; p < mesh.numPatches; ++p)
+	{
+		const Patch& patch = mesh.patches[size_t(p)];
+		if (patch.type != PATCH_QUAD)
+			return false;
+		for (int i = 0; i < 4; ++i)
+			if (!in(patch.v[i], mesh.numVerts) || !in(patch.interior[i], mesh.numVecs) ||
+			    !in(patch.edge[i], mesh.numEdges))
+				return false;
+		for (int i = 0; i < 8; ++i)
+			if (!in(patch.vec[i], mesh.numVecs))
+				return false;
+		const UI_PATCH& ui = data.getUIPatch(p);
+		if (ui.Log2TilesU < 0 || ui.Log2TilesU > 4 || ui.Log2TilesV < 0 || ui.Log2TilesV > 4)
+			return false;
+	}
+	for (const PatchEdge& e : mesh.edges)
+		for (int i = 0; i < e.patches.Count(); ++i)
+			if (!in(e.patches[i], mesh.numPatches))
+				return false;
+	for (int v = 0; v < mesh.numVerts; ++v)
+	{
+		const UI_VERTEX::CBinding& b = data.getUIVertex(v).Binding;
+		if (b.bBound && (b.nPatch >= mesh.numPatches || b.nEdge > 3 || b.nType > BIND_SINGLE))
+			return false;
+	}
+	return true;
+}
+
+} // namespace
+
+int GetCornerShared(const PatchMesh* mesh, int patchA, int patchB, int* corner)
+{
+	const Patch& a = mesh->patches[size_t(patchA)];
+	const Patch& b = mesh->patches[size_t(patchB)];
+	for (int i = 0; i < 4; ++i)
+		for (int j = 0; j < 4; ++j)
+			if (a.v[i] == b.v[j])
+			{
+				if (corner)
+					*corner = i;
+				return a.v[i];
+			}
+	return -1;
+}
+
+int GetOtherBoundCorner(const FPatchMesh& userData, const PatchMesh* mesh, int patch, int bigPatch, int corner)
+{
+	const Patch& p = mesh->patches[size_t(patch)];
+	for (int k = 0; k < 4; ++k)
+	{
+		if (k == corner)
+			continue;
+		const int v = p.v[k];
+		if (v < 0 || v >= userData.getUIVertexSize())
+			continue;
+		const UI_VERTEX::CBinding& b = userData.getUIVertex(v).Binding;
+		if (b.bBound && b.nPatch == bigPatch)
+			return v;
+	}
+	return -1;
+}
+
+int GetEdgeOfCorners(const PatchMesh* mesh, int patch, int vertexA, int vertexB)
+{
+	const Patch& p = mesh->patches[size_t(patch)];
+	for (int k = 0; k < 4; ++k)
+	{
+		const int e = p.edge[k];
+		if (e < 0 || e >= int(mesh->edges.size()))
+			continue;
+		const PatchEdge& edge = mesh->edges[size_t(e)];
+		if ((edge.v1 == vertexA && edge.v2 == vertexB) || (edge.v1 == vertexB && edge.v2 == vertexA))
+			return k;
+	}
+	return -1;
+}
+
+int getCommonEdge(const PatchMesh* mesh, int edge, int patch)
+{
+	const Patch& p = mesh->patches[size_t(patch)];
+	for (int k = 0; k < 4; ++k)
+		if (p.edge[k] == edge)
+			return k;
+	vxassert(0);
+	return -1;
+}
+
+bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZoneSymmetrisation& zoneSymmetry,
+                            int zoneId, float snapCell, float weldThreshold, bool forceBuildZoneSymmetry)
+{
+	const Matrix3 tm = node->GetObjectTM(0);
+	const bool symmetry = nodeInteger(*node, ZoneSymmetryAppData) != 0;
+	const int rotate = nodeInteger(*node, ZoneRotateAppData);
+	const PatchMesh& mesh = *patchMesh;
+
+	std::lock_guard<std::mutex> bankLock(ModuleBankMutex);
+	CTileBank& bank = moduleBank();
+	if (symmetry || rotate != 0 || forceBuildZoneSymmetry)
+	{
+		bool loaded = false;
+		const std::string path = GetBankPathFromRegistry();
+		CIFile file;
+		if (!path.empty() && file.open(path))
+		{
+			try
+			{
+				bank.clear();
+				bank.serial(file);
+				bank.computeXRef();
+				loaded = true;
+			}
+			catch (const EStream& e)
+			{
+				VXWIN::messageBox(nullptr, e.what(), "Error", VXWIN::MbOk | VXWIN::MbIconWarning);
+			}
+		}
+		if (!loaded)
+		{
+			const char* text = "Can't load any tile bank. Select on with the tileset_tool plug-in";
+			vxwarning("%s", text);
+			listenerPrint(text);
+			return false;
+		}
+	}
+
+	if (!consistent(mesh, *this))
+	{
+		vxwarning("Invalid bind");
+		listenerPrint("Invalid bind");
+		return false;
+	}
+
+	// Edges used by three patch sides or more.
+	std::map<std::pair<int, int>, int> edgeUse;
+	std::set<int> tripleEdges;
+	for (int p = 0; p < mesh.numPatches; ++p)
+		for (int k = 0; k < 4; ++k)
+		{
+			const PatchEdge& e = mesh.edges[size_t(mesh.patches[size_t(p)].edge[k])];
+			const std::pair<int, int> key(std::min(e.v1, e.v2), std::max(e.v1, e.v2));
+			if (++edgeUse[key] >= 3)
+				tripleEdges.insert(p);
+		}
+	if (!tripleEdges.empty())
+	{
+		std::string text = "Error: triple edge detected in ";
+		for (int p : tripleEdges)
+			text += "patch " + std::to_string(p + 1) + " ";
+		listenerPrint(text);
+		vxwarning("%s", text.c_str());
+		return false;
+	}
+
+	// The patch records.
+	std::vector<CPatchInfo> patchInfo(size_t(mesh.numPatches));
+	for (int p = 0; p < mesh.numPatches; ++p)
+	{
+		const Patch& patch = mesh.patches[size_t(p)];
+		const UI_PATCH& ui = getUIPatch(p);
+		CPatchInfo& info = patchInfo[size_t(p)];
+		for (int i = 0; i < 4; ++i)
+		{
+			info.Patch.Vertices[i] = toVector(mesh.verts[size_t(patch.v[i])].p * tm);
+			info.Patch.Interiors[i] = toVector(mesh.vecs[size_t(patch.interior[i])].p * tm);
+			info.BaseVertices[i] = uint16(patch.v[i]);
+		}
+		for (int i = 0; i < 8; ++i)
+			info.Patch.Tangents[i] = toVector(mesh.vecs[size_t(patch.vec[i])].p * tm);
+		info.OrderS = uint8(1 << ui.Log2TilesU);
+		info.OrderT = uint8(1 << ui.Log2TilesV);
+		info.Tiles.resize(size_t(info.OrderS) * info.OrderT);
+		info.TileColors.resize(size_t(info.OrderS + 1) * (info.OrderT + 1));
+		for (size_t c = 0; c < info.TileColors.size(); ++c)
+		{
+			const uint32 rgb = ui.Color[c];
+			info.TileColors[c].Color = CRGBA(uint8(rgb >> 16), uint8(rgb >> 8), uint8(rgb), 255).toRGB565();
+		}
+		info.Lumels.assign(size_t(16) * info.OrderS * info.OrderT, 255);
+		for (int e = 0; e < 4; ++e)
+			if (!ui.getEdgeFlag(e))
+				info.SmoothFlags = uint8(info.SmoothFlags | (1 << e));
+		for (CPatchInfo::CBindInfo& bind : info.BindEdges)
+			bind.ZoneId = uint16(zoneId);
+	}
+
+	// Bindings of smaller patches on the edges of bigger ones.
+	for (int p = 0; p < mesh.numPatches; ++p)
+		for (int i = 0; i < 4; ++i)
+		{
+			const int v = mesh.patches[size_t(p)].v[i];
+			const UI_VERTEX::CBinding& b = getUIVertex(v).Binding;
+			if (!b.bBound)
+				continue;
+			const int big = b.nPatch, bigEdge = b.nEdge;
+			int r = -1, position = 0;
+			switch (b.nType)
+			{
+			case BIND_SINGLE:
+			{
+				int corner = -1;
+				r = GetCornerShared(&mesh, big, p, &corner);
+				position = corner == bigEdge ? 0 : 1;
+				break;
+			}
+			case BIND_25:
+			case BIND_75:
+				r = GetOtherBoundCorner(*this, &mesh, p, big, i);
+				if (r != -1)
+					position = b.nType == BIND_25 ? 1 : 2;
+				else
+				{
+					position = b.nType == BIND_25 ? 0 : 3;
+					r = GetCornerShared(&mesh, big, p);
+				}
+				break;
+			default: // BIND_50: its patches are found through their other bound corner
+				continue;
+			}
+			if (r == -1)
+			{
+				listenerPrint("Invalid bind");
+				vxwarning("Invalid bind");
+				return false;
+			}
+			const int e = GetEdgeOfCorners(&mesh, p, v, r);
+			if (e == -1)
+			{
+				listenerPrint("Invalid edge");
+				vxwarning("Invalid edge");
+				return false;
+			}
+			CPatchInfo::CBindInfo& bigBind = patchInfo[size_t(big)].BindEdges[bigEdge];
+			bigBind.NPatchs = uint8(bigBind.NPatchs + 1);
+			bigBind.Edge[position] = uint8(e);
+			bigBind.Next[position] = uint16(p);
+			CPatchInfo::CBindInfo& smallBind = patchInfo[size_t(p)].BindEdges[e];
+			smallBind.NPatchs = 5;
+			smallBind.Edge[0] = uint8(bigEdge);
+			smallBind.Next[0] = uint16(big);
+		}
+
+	// Edges shared by two patches.
+	for (int p = 0; p < mesh.numPatches; ++p)
+		for (int k = 0; k < 4; ++k)
+		{
+			const int edge = mesh.patches[size_t(p)].edge[k];
+			const PatchEdge& e = mesh.edges[size_t(edge)];
+			if (e.patches.Count() <= 1)
+				continue;
+			const int other = e.patches[1] == p ? e.patches[0] : e.patches[1];
+			const int otherEdge = getCommonEdge(&mesh, edge, other);
+			CPatchInfo::CBindInfo& bind = patchInfo[size_t(p)].BindEdges[k];
+			bind.NPatchs = 1;
+			bind.Next[0] = uint16(other);
+			bind.Edge[0] = uint8(otherEdge < 0 ? 0 : otherEdge);
+		}
+
+	// Tiles.
+	for (int p = 0; p < mesh.numPatches; ++p)
+	{
+		CPatchInfo& info = patchInfo[size_t(p)];
+		const UI_PATCH& ui = getUIPatch(p);
+		for (int v = 0; v < info.OrderT; ++v)
+			for (int u = 0; u < info.OrderS; ++u)
+			{
+				const int t = v * info.OrderS + u;
+				const tileDesc& desc = ui.Tile[t];
+				CTileElement& element = info.Tiles[size_t(t)];
+				for (int l = 0; l < 3; ++l)
+					if (l < desc.NumLayers)
+					{
+						element.Tile[l] = desc.Layer[l].Tile;
+						element.setTileOrient(l, uint8(desc.Layer[l].Rotate & 3));
+					}
+					else
+						element.Tile[l] = 0xFFFF;
+				const int tileCase = desc.getCase();
+				if (element.Tile[0] == 0xFFFF || tileCase == 0 || tileCase > 4)
+					element.setTile256Info(false, 0);
+				else
+					element.setTile256Info(true, uint8(tileCase - 1));
+				element.setTileSubNoise(uint8(desc.getDisplace()));
+				element.setVegetableState(CTileElement::AboveWater);
+			}
+	}
+
+	if (symmetry || rotate != 0)
+	{
+		CMatrix toOrigin;
+		toOrigin.identity();
+		if (symmetry)
+			toOrigin.scaleByVector(CVector(1, -1, 1));
+		CMatrix rotation;
+		rotation.identity();
+		rotation.rotateZ(std::numbers::pi_v<float> * float(rotate) / 2.f);
+		toOrigin *= rotation;
+		toOrigin.invert();
+		if (!CPatchInfo::transform(patchInfo, zoneSymmetry, bank, symmetry, uint(rotate), snapCell, weldThreshold,
+		                           toOrigin))
+		{
+			listenerPrint("Can't transform the zone");
+			vxwarning("Can't transform the zone");
+			return false;
+		}
+	}
+	else if (forceBuildZoneSymmetry)
+	{
+		std::vector<std::string> errors;
+		CMatrix identity;
+		identity.identity();
+		if (!zoneSymmetry.build(patchInfo, snapCell, weldThreshold, bank, errors, identity))
+		{
+			for (const std::string& error : errors)
+				listenerPrint(error);
+			return false;
+		}
+	}
+
+	zone.build(uint16(zoneId), patchInfo, std::vector<CBorderVertex>(), 0);
+	return true;
+}
