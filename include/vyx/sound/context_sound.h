@@ -4,6 +4,7 @@
 #ifndef VX_SOUND_CONTEXT_SOUND_H
 #define VX_SOUND_CONTEXT_SOUND_H
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_map>
