@@ -37,7 +37,7 @@ void read(const uint8_t* data, size_t size)
 	std::remove(name);
 }
 
-// Sheets of five kinds packed by the loader itself.
+// Sheets of six kinds packed by the loader itself.
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	CSheetId::initWithoutSheet();
@@ -79,6 +79,11 @@ void writeSeeds(CFuzzSeeds& seeds)
 		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><ATOM Name=\"Gain\" Value=\"-6\"/><ATOM Name=\"Transpose\" Value=\"3\"/>"
 		"<VSTRUCT Name=\"SoundType\" DfnName=\"simple_sound.dfn\"><ATOM Name=\"Filename\" Value=\"sfx/step.wav\"/>"
 		"</VSTRUCT></STRUCT></FORM>\n");
+	write("context_sound.dfn",
+		"<?xml version=\"1.0\"?>\n<DFN><ELEMENT Name=\"PatternName\" Type=\"Type\" Filename=\"fuzz_text.typ\"/></DFN>\n");
+	write("door.sound",
+		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><VSTRUCT Name=\"SoundType\" DfnName=\"context_sound.dfn\">"
+		"<ATOM Name=\"PatternName\" Value=\"door%1_%r3\"/></VSTRUCT></STRUCT></FORM>\n");
 	write("voice.sound",
 		"<?xml version=\"1.0\"?>\n<FORM><STRUCT><VSTRUCT Name=\"SoundType\" DfnName=\"stream_sound.dfn\"/>"
 		"</STRUCT></FORM>\n");
@@ -90,8 +95,10 @@ void writeSeeds(CFuzzSeeds& seeds)
 	packed.close();
 	for (const char* f : {"fuzz_sounds.packed_sheets", "fuzz_sint.typ", "fuzz_text.typ", "sound.dfn", "simple_sound.dfn",
 			 "stream_sound.dfn", "step.sound", "voice.sound", "complex_sound.dfn", "fuzz_entry.dfn", "background_sound.dfn",
-			 "music_sound.dfn", "chain.sound", "ambient.sound", "theme.sound"})
+			 "music_sound.dfn", "chain.sound", "ambient.sound", "theme.sound", "context_sound.dfn", "door.sound"})
 		std::remove(f);
+	// The removed files leave the path map too.
+	CPath::clearMap();
 }
 
 const CFuzzTarget target("sound_records", read, writeSeeds);

@@ -1,5 +1,7 @@
 #include "vyx/sound/audio_mixer_user.h"
 
+#include "vyx/3d/scene_user.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +20,7 @@
 #include "vyx/sound/background_source.h"
 #include "vyx/sound/clustered_sound.h"
 #include "vyx/sound/complex_source.h"
+#include "vyx/sound/context_sound.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/music_source.h"
@@ -337,9 +340,9 @@ void CAudioMixerUser::initClusteredSound(VX3D::CScene* scene, float minGain, flo
 
 void CAudioMixerUser::initClusteredSound(VX3D::UScene* scene, float minGain, float maxDistance, float portalInterpolate)
 {
-	// The wrapped scene of the public layer (stub until the public scene lands: none).
-	(void)scene;
-	initClusteredSound(static_cast<VX3D::CScene*>(nullptr), minGain, maxDistance, portalInterpolate);
+	// Every public scene is the wrapper of an engine scene.
+	VX3D::CScene* engineScene = scene ? &static_cast<VX3D::CSceneUser*>(scene)->getScene() : nullptr;
+	initClusteredSound(engineScene, minGain, maxDistance, portalInterpolate);
 }
 
 void CAudioMixerUser::setPriorityReserve(TSoundPriority priorityChannel, uint32 reserve)
@@ -598,7 +601,7 @@ void CAudioMixerUser::updateListenerLocation(const CVector& pos)
 {
 	_ListenerLocation = pos;
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->update();
+		_BackgroundSoundManager->updateBackgroundSound();
 }
 
 void CAudioMixerUser::addEnvironment(const std::string& name, const CReverbEnvironment& environment)
@@ -683,18 +686,18 @@ const UAudioMixer::TBackgroundFlagStates& CAudioMixerUser::queryBackgroundFlags(
 void CAudioMixerUser::changeBackgroundFilterFades(const TBackgroundFlagFades& fades)
 {
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->setBackgroundFilterFades(fades);
+		_BackgroundSoundManager->setBackgroundFlagFades(fades);
 }
 
 const UAudioMixer::TBackgroundFlagFades& CAudioMixerUser::queryBackgroundFilterFades()
 {
-	return _BackgroundSoundManager ? _BackgroundSoundManager->getBackgroundFilterFades() : NoFades;
+	return _BackgroundSoundManager ? _BackgroundSoundManager->getBackgroundFlagFades() : NoFades;
 }
 
 void CAudioMixerUser::loadBackgroundPrimitives(const VXKEST::IPrimitive* primitive)
 {
-	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->loadPrimitives(primitive);
+	if (_BackgroundSoundManager && primitive)
+		_BackgroundSoundManager->loadAudioFromPrimitives(*primitive);
 }
 
 void CAudioMixerUser::loadBackgroundZone(const std::string& zoneName, VXKEST::CKestConfig& config)
@@ -1253,12 +1256,21 @@ USource* CAudioMixerUser::createSource(CSound* sound, bool spawn, TSpawnEndCallb
 		break;
 	case CSound::KindContext:
 	{
-		static CSoundContext defaultContext;
+		// A context sound whose variant is a context sound again plays it, within bounds.
+		thread_local uint32 depth = 0;
+		if (depth >= 8)
+		{
+			vxwarning("The sound %s contain an infinite recursion !", sound->getName().toString().c_str());
+			return nullptr;
+		}
+		CSoundContext defaultContext;
 		auto* ctx = static_cast<CContextSound*>(sound);
-		CSound* chosen = ctx->getContextSound(context ? *context : defaultContext);
+		CSound* chosen = ctx->resolveSound(context ? *context : defaultContext);
 		if (chosen)
 		{
-			result = createSource(chosen, spawn, cb, cbUserParam, cluster, nullptr, groupController);
+			++depth;
+			result = createSource(chosen, spawn, cb, cbUserParam, cluster, context, groupController);
+			--depth;
 			if (result)
 			{
 				result->setGain(ctx->getGain() * result->getGain());
@@ -1404,7 +1416,7 @@ void CAudioMixerUser::update()
 		}
 	}
 	if (_BackgroundSoundManager)
-		_BackgroundSoundManager->update();
+		_BackgroundSoundManager->updateBackgroundSound();
 	if (_MusicSoundManager)
 		_MusicSoundManager->update();
 	_MusicFaders[0].update();
@@ -1441,7 +1453,7 @@ void CAudioMixerUser::update()
 			CSourceCommon* s = track->getLogicalSource();
 			if (!s->getCluster())
 				continue;
-			const CClusteredSound::CClusterSoundStatus* status = _ClusteredSound->getAudibleClusterStatus(s->getCluster());
+			const SAudibleClusterStatus* status = _ClusteredSound->getAudibleClusterStatus(s->getCluster());
 			if (!status)
 				continue;
 			const CVector v = _ListenerLocation + status->Direction * (status->Dist + (status->Position - s->getPos()).norm());

@@ -228,8 +228,9 @@ void CSampleBank::onUpdate()
 	if (mixer)
 		mixer->unregisterUpdate(this);
 	_LoadingDone = true;
-	// Stub: the background sound manager re-evaluates its playing state here once it plays its
-	// sounds (it holds only its settings yet).
+	// Sounds stopped for lack of samples can start now.
+	if (mixer && mixer->getBackgroundSoundManager())
+		mixer->getBackgroundSoundManager()->updateBackgroundSound();
 	vxinfo("Sample bank %s loaded.", unmapName(_Name).c_str());
 }
 

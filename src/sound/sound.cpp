@@ -10,6 +10,7 @@
 #include "vyx/misc/string_common.h"
 #include "vyx/misc/stream.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/context_sound.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/sample_bank_manager.h"
 #include "vyx/sound/sound_bank.h"

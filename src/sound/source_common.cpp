@@ -59,7 +59,7 @@ VXMISC::CVector CSourceCommon::getVirtualPos() const
 	CAudioMixerUser* mixer = CAudioMixerUser::instance();
 	if (_Cluster && mixer->getClusteredSound())
 	{
-		const CClusteredSound::CClusterSoundStatus* status = mixer->getClusteredSound()->getAudibleClusterStatus(_Cluster);
+		const SAudibleClusterStatus* status = mixer->getClusteredSound()->getAudibleClusterStatus(_Cluster);
 		if (status)
 		{
 			const float d = (status->Position - _Position).norm();

@@ -1,9 +1,11 @@
 // Sound descriptions from sheets and packed records, the sound bank and the sample banks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "../misc/text_log_capture.h"
 #include "null_mixer_fixture.h"
@@ -13,6 +15,8 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/sound/background_sound_manager.h"
+#include "vyx/sound/context_sound.h"
+#include "vyx/sound/u_source.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/sample_bank_manager.h"
 #include "vyx/sound/sound_bank.h"
@@ -608,4 +612,173 @@ TEST_F(SoundData, BackgroundMusicAndStreamKinds)
 	EXPECT_EQ(fileBack.getPriority(), CSound::PriorityHighest);
 	EXPECT_TRUE(fileBack.getLooping());
 	EXPECT_EQ(fileBack.getGroupController(), mixer().getGroupController("sound:music:game"));
+}
+
+namespace
+{
+template <uint32 N, bool R>
+bool isContainer(const CContextSound& s)
+{
+	return dynamic_cast<const CContextSoundContainer<N, R, 5>*>(s.getContainer()) != nullptr;
+}
+} // namespace
+
+TEST_F(SoundData, ContextPatternsChooseTheirTable)
+{
+	init();
+	std::vector<std::unique_ptr<IBuffer>> buffers;
+	for (const char* n : {"b4_0.sound", "B4_1.sound", "B4_2.sound", "bx.sound", "c3_7.sound", "C7_3.sound"})
+		lasting(mixer(), n, 100, 10.f, &buffers);
+	struct CCase
+	{
+		const char* Pattern;
+		const char* Base;
+		uint32 Random;
+		bool (*Table)(const CContextSound&);
+	} cases[] = {
+		{"B%1_%r3", "B", 3, isContainer<1, true>},
+		{"B%1%r3", "B", 0, isContainer<1, false>}, // the second '%' ends the joker
+		{"C%2_%0", "C", 0, isContainer<2, false>},
+		{"B", "B", 0, isContainer<0, false>},
+		{"B%r1", "B", 1, isContainer<0, true>},
+		{"B%r1_2", "B", 12, isContainer<0, true>}, // every digit after the 'r' counts
+		{"B%0_%1_%2_%3_%4_%5_%6_%7_%8_%9", "B", 0, isContainer<10, false>},
+	};
+	for (const CCase& c : cases)
+	{
+		CContextSound s;
+		s.setPatternName(c.Pattern);
+		s.init();
+		EXPECT_EQ(s.getBaseName(), c.Base) << c.Pattern;
+		EXPECT_EQ(s.getRandomCount(), c.Random) << c.Pattern;
+		EXPECT_TRUE(c.Table(s)) << c.Pattern;
+	}
+
+	// Jokers name arguments in pattern order: C3_7 has ArgValues[2] = 3 and ArgValues[0] = 7.
+	CContextSound two;
+	two.setPatternName("C%2_%0");
+	CSoundContext context;
+	context.ArgValues[2] = 3;
+	context.ArgValues[0] = 7;
+	CSound* found = two.resolveSound(context);
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->getName().toString(), "c3_7.sound");
+	context.ArgValues[0] = -1;
+	EXPECT_EQ(two.resolveSound(context), nullptr);
+
+	// Without '%' every variant has the empty key: the first listed wins, the others clash;
+	// a name going on with a letter is never offered.
+	{
+		VXTEST::CTextLogCapture log;
+		CContextSound plain;
+		plain.setPatternName("B");
+		CSoundContext any;
+		found = plain.resolveSound(any);
+		ASSERT_NE(found, nullptr);
+		EXPECT_EQ(found->getName().toString(), "b4_0.sound");
+		EXPECT_TRUE(log.contains("Sound b4_1.sound has the same context matcher as the sound b4_0.sound"));
+		EXPECT_FALSE(log.contains("bx.sound"));
+		std::vector<std::pair<std::string, CSound*>> subs;
+		plain.listSubSounds(subs);
+		EXPECT_EQ(subs.size(), 1u);
+	}
+
+	// Eleven jokers are refused; a joker past the ten arguments matches nothing.
+	VXTEST::CTextLogCapture log;
+	VXTEST::CAssertCounter asserts;
+	CContextSound eleven;
+	eleven.setName(CSheetId("eleven.sound"));
+	eleven.setPatternName("B%0_%1_%2_%3_%4_%5_%6_%7_%8_%9_%1");
+	CSoundContext zero;
+	std::fill(std::begin(zero.ArgValues), std::end(zero.ArgValues), 4);
+	EXPECT_EQ(eleven.resolveSound(zero), nullptr);
+	EXPECT_EQ(eleven.getContainer(), nullptr);
+	EXPECT_EQ(eleven.getMaxDistance(), 0.f);
+	EXPECT_TRUE(log.contains("Unsuported number of context argument in context sound 'eleven.sound'!"));
+	EXPECT_GE(asserts.count(), 1u);
+	CContextSound far;
+	far.setPatternName("B%12");
+	EXPECT_EQ(far.resolveSound(zero), nullptr);
+	EXPECT_TRUE((isContainer<1, false>(far)));
+}
+
+TEST_F(SoundData, ContextRandomVariantsNeverRepeatAndPlayThroughTheMixer)
+{
+	init();
+	std::vector<std::unique_ptr<IBuffer>> buffers;
+	for (const char* n : {"b4_0.sound", "B4_1.sound", "B4_2.sound"})
+		lasting(mixer(), n, 100 + 1000 * uint32(n[3] - '0'), 20.f + float(n[3] - '0'), &buffers);
+	CContextSound s;
+	s.setPatternName("B%1_%r3");
+	CSoundContext context;
+	context.ArgValues[1] = 4;
+	context.LastRandom = 1;
+	std::string previous = "b4_1.sound";
+	std::set<std::string> seen;
+	for (int i = 0; i < 40; ++i)
+	{
+		CSound* found = s.resolveSound(context);
+		ASSERT_NE(found, nullptr);
+		const std::string name = found->getName().toString();
+		EXPECT_NE(name, previous);
+		// Sheet names are lower case; the pattern matches them whatever its case.
+		EXPECT_EQ(name, "b4_" + std::to_string(context.LastRandom) + ".sound");
+		seen.insert(name);
+		previous = name;
+	}
+	EXPECT_EQ(seen.size(), 3u);
+	EXPECT_EQ(s.getMaxDistance(), 22.f);
+	EXPECT_EQ(s.getLength(), 2100u);
+	context.ArgValues[1] = -1;
+	EXPECT_EQ(s.resolveSound(context), nullptr);
+
+	// The mixer creates the resolved sound's source with the context sound's gain and pitch on it.
+	s.setName(CSheetId("ctx.sound"));
+	s.setGain(0.5f);
+	s.setPitch(2.f);
+	context.ArgValues[1] = 4;
+	std::unique_ptr<USource> source(Mixer->createSource(&s, false, nullptr, nullptr, nullptr, &context, nullptr));
+	ASSERT_NE(source, nullptr);
+	EXPECT_FLOAT_EQ(source->getGain(), 0.5f);
+	EXPECT_FLOAT_EQ(source->getPitch(), 2.f);
+	CSoundContext none; // argument 1 at -1: no variant, no source
+	EXPECT_EQ(Mixer->createSource(&s, false, nullptr, nullptr, nullptr, &none, nullptr), nullptr);
+	EXPECT_EQ(Mixer->createSource(&s, false, nullptr, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+TEST_F(SoundData, ContextRecordsAndSheets)
+{
+	init();
+	std::vector<std::unique_ptr<IBuffer>> buffers;
+	lasting(mixer(), "D1.sound", 100, 10.f, &buffers);
+	lasting(mixer(), "e1.sound", 100, 10.f, &buffers);
+	writeSheet("door.sound", atom("Gain", "-6"), "context_sound.dfn", atom("PatternName", "D%0"));
+	std::unique_ptr<CSound> imported = import("door.sound");
+	auto* door = dynamic_cast<CContextSound*>(imported.get());
+	ASSERT_NE(door, nullptr);
+	EXPECT_EQ(door->getPatternName(), "D%0");
+	EXPECT_EQ(door->getContainer(), nullptr); // built on first use
+	CSoundContext one;
+	one.ArgValues[0] = 1;
+	ASSERT_NE(door->resolveSound(one), nullptr);
+
+	CContextSound other;
+	other.setPatternName("E%0");
+	CMemStream out(false);
+	other.serial(out);
+	CMemStream in(true);
+	in.fillFrom(out.buffer(), out.length());
+	door->serial(in); // a new pattern: the table goes and is built again from it
+	EXPECT_EQ(door->getPatternName(), "E%0");
+	EXPECT_EQ(door->getContainer(), nullptr);
+	CSound* found = door->resolveSound(one);
+	ASSERT_NE(found, nullptr);
+	EXPECT_EQ(found->getName().toString(), "e1.sound");
+	for (uint32 cut : {3u, out.length() - 1})
+	{
+		CMemStream part(true);
+		part.fillFrom(out.buffer(), cut);
+		CContextSound s;
+		EXPECT_THROW(s.serial(part), EStream) << cut;
+	}
 }

@@ -58,6 +58,12 @@ public:
 	void eraseClusterFromGrid(CCluster* cluster);
 	// The innermost clusters holding the point, or the root cluster; true.
 	bool findClustersAt(std::vector<CCluster*>& clusters, const VXMISC::CVector& pos);
+	// The same into an emptied list.
+	void fullSearch(std::vector<CCluster*>& clusters, const VXMISC::CVector& pos)
+	{
+		clusters.clear();
+		findClustersAt(clusters, pos);
+	}
 
 	void setTrackVisibleClusters(bool track) { TrackVisibleClusters = track; }
 	bool isTrackingVisibleClusters() const { return TrackVisibleClusters; }

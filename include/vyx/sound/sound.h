@@ -150,11 +150,13 @@ private:
 
 // The context of one request to play a sound: the arguments a context sound chooses by (every
 // one -1 by default), where the sound plays and its relative gain.
+constexpr VXMISC::uint32 SoundContextNbArgs = 10;
 struct CSoundContext
 {
-	VXMISC::sint32 Args[10] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+	VXMISC::sint32 ArgValues[SoundContextNbArgs] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 	VXMISC::CVector SourcePos;
-	VXMISC::sint32 PreviousRandom = 100;
+	// The random value drawn at the previous resolve with this context.
+	VXMISC::sint32 LastRandom = 100;
 	float GainFactor = 1.f;
 };
 using CSoundPlayContext = CSoundContext;
@@ -231,17 +233,6 @@ public:
 	std::vector<TBackgroundSubSound> _SubSounds;
 	uint32 _PlayLength = 0;
 	bool _PlayLengthValid = false;
-};
-
-// One of several sounds, chosen by the context the source is created with.
-class CContextSound : public CSound
-{
-public:
-	TSoundKind getKind() const override { return KindContext; }
-	uint32 getLength() override { return 0; }
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
-	// Stub: null until the context table (the variants by argument values) is built.
-	CSound* getContextSound(CSoundContext& /* context */) { return nullptr; }
 };
 
 // A music file that the music manager chooses among others.
