@@ -6,6 +6,7 @@
 #include "path_mesh_alloc.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/time_vx.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/registry.h"
 
@@ -1483,4 +1484,462 @@ void FPatchMesh::RemapFromTopologyTags(PatchMesh& patch, bool bFirstTag,
 	SetUIPatchSize(patch.numPatches);
 	SetUIVertexSize(patch.numVerts);
 	ValidBindingInfo = ValidBindingPos = BINDING_EMPTY;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Display mesh and tile hits
+
+namespace
+{
+
+// The build stamps of display meshes.
+int BuildCounter = 0;
+
+// Texture corners 0..3 of a tile by its transition case: the whole texture or one quarter.
+const float TileCorners[5][4][2] = {
+    {{0, 1}, {0, 0}, {1, 0}, {1, 1}},
+    {{0, 1}, {0, 0.5f}, {0.5f, 0.5f}, {0.5f, 1}},
+    {{0, 0.5f}, {0, 0}, {0.5f, 0}, {0.5f, 0.5f}},
+    {{0.5f, 0.5f}, {0.5f, 0}, {1, 0}, {1, 0.5f}},
+    {{0.5f, 1}, {0.5f, 0.5f}, {1, 0.5f}, {1, 1}},
+};
+
+// The layer shown: the topmost within the transitions shown (0 for a tile without layers).
+int shownLayer(const tileDesc& tile, int transitions)
+{
+	return std::clamp(std::min(transitions, int(tile.NumLayers)) - 1, 0, 2);
+}
+
+int clampedSteps(int steps)
+{
+	return std::clamp(steps, -5, 5);
+}
+
+} // namespace
+
+int FPatchMesh::GetTileNumber(int nPatch, int nU, int nV)
+{
+	vxassert(nU >= 0);
+	vxassert(nU < MAX_TILE_IN_PATCH);
+	vxassert(nV >= 0);
+	vxassert(nV < MAX_TILE_IN_PATCH);
+	return nU + 16 * nV + 256 * (nPatch & 0xFFFFFF);
+}
+
+tileDesc& FPatchMesh::getTileDescByNumber(int n)
+{
+	UI_PATCH& p = getUIPatch(std::clamp(n / 256, 0, std::max(getUIPatchSize() - 1, 0)));
+	return p.getTileDesc((n % 256) % 16 + ((n % 256) / 16) * (1 << p.Log2TilesU));
+}
+
+tileDesc& FPatchMesh::setTileDescByNumber(int n, const tileDesc& d)
+{
+	tileDesc& t = getTileDescByNumber(n);
+	t = d;
+	return t;
+}
+
+int FPatchMesh::remapTriangle(int iD) const
+{
+	vxassert(iD < getMapHitSize());
+	return iD >= 0 && iD < getMapHitSize() ? (*MapHit)[size_t(iD)] : 0;
+}
+
+void FPatchMesh::GetPatchTess(int nPatch, int& nU, int& nV) const
+{
+	vxassert(nPatch < (int)getUIPatchSize());
+	nU = nV = 1;
+	if (nPatch < 0 || nPatch >= getUIPatchSize())
+		return;
+	const UI_PATCH& p = (*UIPatch)[size_t(nPatch)];
+	const int s = clampedSteps(TileSteps);
+	nU = 1 << std::max(0, s + p.Log2TilesU);
+	nV = 1 << std::max(0, s + p.Log2TilesV);
+}
+
+int GetAdjacentPatch(int nPatch, int nEdge, PatchMesh& mesh)
+{
+	if (!patchIn(mesh, nPatch) || nEdge < 0 || nEdge > 3 || !edgeIn(mesh, mesh.patches[size_t(nPatch)].edge[nEdge]))
+		return nPatch;
+	const PatchEdge* pEdge = &mesh.edges[size_t(mesh.patches[size_t(nPatch)].edge[nEdge])];
+	vxassert((pEdge->patches.Count() > 0 && pEdge->patches[0] == nPatch) ||
+	         (pEdge->patches.Count() > 1 && pEdge->patches[1] == nPatch));
+	int other = -1;
+	if (pEdge->patches.Count() > 1)
+		other = pEdge->patches[0] == nPatch ? pEdge->patches[1] : pEdge->patches[0];
+	return other == -1 ? nPatch : other;
+}
+
+void FPatchMesh::BuildMesh(TimeValue t, PatchMesh& patch, Mesh* mesh)
+{
+	Mesh& target = mesh ? *mesh : DisplayMesh;
+	UpdateBinding(patch, t);
+	vxassert(ValidBindingPos.InInterval(t));
+	vxassert(ValidBindingInfo.InInterval(t));
+	unsigned dirty = 0;
+	if (!ValidTopo.InInterval(t))
+		dirty |= 0x1;
+	if (!ValidGeom.InInterval(t))
+		dirty |= 0x2;
+	if (!ValidTexmap.InInterval(t))
+		dirty |= 0x4;
+	if (!ValidSelect.InInterval(t))
+		dirty |= 0x13;
+	if (!ValidDisplay.InInterval(t))
+		dirty |= 0x40;
+	if (!dirty)
+		return;
+	const uint64 start = CTime::getPerformanceTicks();
+	BuildStamp = BuildCounter++;
+	const int s = clampedSteps(TileSteps);
+	const bool tiles = s >= 0;
+	DisplayMeshTileMode = tiles;
+
+	// The patches drawn: quads with user data.
+	const int patchCount = std::min({patch.numPatches, int(patch.patches.size()), getUIPatchSize()});
+	auto drawn = [&](int p) { return patch.patches[size_t(p)].type == PATCH_QUAD; };
+	bool used[MAX_MESHMAPS] = {};
+	int lastChannel = -1;
+	for (int c = 0; c < MAX_MESHMAPS; ++c)
+	{
+		used[c] = patch.getNumMapVerts(c) > 0 || (c == 1 && !KeepMapping);
+		if (used[c])
+			lastChannel = c;
+	}
+	auto tiledChannel = [&](int c) { return c == 1 && tiles && !KeepMapping; };
+
+	if (dirty & 0x3)
+	{
+		dirty |= 0x3;
+		int nv = 0, nf = 0;
+		for (int p = 0; p < patchCount; ++p)
+			if (drawn(p))
+			{
+				int nU, nV;
+				GetPatchTess(p, nU, nV);
+				nv += (nU + 1) * (nV + 1);
+				nf += 2 * nU * nV;
+			}
+		target.setNumVerts(nv, FALSE);
+		target.setNumFaces(nf, TRUE);
+		if (tiles)
+			MapHit->resize(size_t(nf), 0);
+		for (int c = 0; c <= lastChannel; ++c)
+			if (used[c])
+			{
+				target.setMapSupport(c, TRUE);
+				target.setNumMapFaces(c, nf);
+				target.setNumMapVerts(c, tiledChannel(c) ? 2 * nf : nv);
+			}
+	}
+
+	if (dirty & (0x2 | 0x4 | 0x10))
+	{
+		if (dirty & 0x10)
+			target.edgeSel.ClearAll();
+		int vbase = 0, fbase = 0, tbase = 0;
+		for (int p = 0; p < patchCount; ++p)
+		{
+			if (!drawn(p))
+				continue;
+			const Patch& hp = patch.patches[size_t(p)];
+			const UI_PATCH& ui = (*UIPatch)[size_t(p)];
+			int nU, nV;
+			GetPatchTess(p, nU, nV);
+			const int row = nU + 1;
+			if (dirty & 0x2)
+				for (int j = 0; j <= nV; ++j)
+					for (int i = 0; i <= nU; ++i)
+						target.verts[size_t(vbase + j * row + i)] =
+						    hp.interp(&patch, float(i) * (1.f / float(nU)), float(j) * (1.f / float(nV)));
+			if (dirty & 0x10)
+			{
+				const int corners[4] = {vbase, vbase + nV * row, vbase + nV * row + nU, vbase + nU};
+				for (int v = vbase; v < vbase + row * (nV + 1); ++v)
+					target.vertHide.Set(v);
+				for (int k = 0; k < 4; ++k)
+				{
+					target.vertSel.Set(corners[k], patch.vertSel[hp.v[k]]);
+					target.vertHide.Clear(corners[k]);
+				}
+				for (int k = 0; k < 4; ++k)
+				{
+					bool selected = false;
+					if (SelLevel == 3)
+						selected = patch.patchSel[p] || patch.patchSel[GetAdjacentPatch(p, k, patch)];
+					else if (SelLevel == 2 || ShowPatchEdgeSel)
+						selected = patch.edgeSel[hp.edge[k]];
+					if (!selected)
+						continue;
+					const int along = (k & 1) ? nU : nV;
+					for (int n = 0; n < along; ++n)
+					{
+						const int quad = k == 0 ? n * nU : k == 1 ? (nV - 1) * nU + n : k == 2 ? n * nU + nU - 1 : n;
+						const int f = fbase + 2 * quad;
+						const int bit = k == 0 ? 3 * f : k == 1 ? 3 * (f + 1) : k == 2 ? 3 * (f + 1) + 1 : 3 * f + 2;
+						target.edgeSel.Set(bit);
+					}
+				}
+			}
+			const bool interior = patch.GetShowInterior() != 0;
+			for (int j = 0; j < nV; ++j)
+				for (int i = 0; i < nU; ++i)
+				{
+					const int f = fbase + 2 * (j * nU + i);
+					const int b = vbase + j * row + i;
+					Face& f0 = target.faces[size_t(f)];
+					Face& f1 = target.faces[size_t(f + 1)];
+					if (dirty & 0x11)
+					{
+						f0.setVerts(b, b + row, b + 1);
+						f1.setVerts(b + row, b + row + 1, b + 1);
+						f0.setEdgeVisFlags(i == 0 || interior, 0, j == 0 || interior);
+						f1.setEdgeVisFlags(j == nV - 1 || interior, i == nU - 1 || interior, 0);
+						for (Face* face : {&f0, &f1})
+						{
+							face->smGroup = 1;
+							if (hp.flags & PATCH_HIDDEN)
+								face->Hide();
+							else
+								face->Show();
+						}
+						for (int c = 0; c <= lastChannel; ++c)
+						{
+							if (!used[c])
+								continue;
+							TVFace* tf = target.mapFaces(c);
+							if (!tf)
+								continue;
+							if (tiledChannel(c))
+							{
+								const int cc = tbase + 4 * nU * j + 2 * i;
+								tf[f].setTVerts(cc, cc + 2 * nU, cc + 1);
+								tf[f + 1].setTVerts(cc + 2 * nU, cc + 2 * nU + 1, cc + 1);
+							}
+							else
+							{
+								tf[f].setTVerts(b, b + row, b + 1);
+								tf[f + 1].setTVerts(b + row, b + row + 1, b + 1);
+							}
+						}
+					}
+					const int tu = tiles ? i >> s : 0, tv = tiles ? j >> s : 0;
+					if (dirty & 0x4)
+					{
+						const tileDesc& tile = ui.Tile[tv * (1 << ui.Log2TilesU) + tu];
+						const unsigned short id =
+						    tile.NumLayers == 0 ? 0
+						                        : (unsigned short)(tile.Layer[shownLayer(tile, Transitions)].Tile + 1);
+						f0.setMatID(id);
+						f1.setMatID(id);
+					}
+					if ((dirty & 0x10) && tiles && size_t(f + 1) < MapHit->size())
+					{
+						const int n = GetTileNumber(p, tu, tv);
+						(*MapHit)[size_t(f)] = (*MapHit)[size_t(f + 1)] = n;
+						if (SelLevel == 4)
+						{
+							const bool sel = TileSel[n] != 0;
+							target.faceSel.Set(f, sel);
+							target.faceSel.Set(f + 1, sel);
+							const int q = 1 << s;
+							if (sel)
+							{
+								if (j % q == 0)
+									target.edgeSel.Set(3 * f + 2);
+								if (i % q == 0)
+									target.edgeSel.Set(3 * f);
+								if (j % q == q - 1)
+									target.edgeSel.Set(3 * (f + 1));
+								if (i % q == q - 1)
+									target.edgeSel.Set(3 * (f + 1) + 1);
+							}
+						}
+					}
+				}
+			if (dirty & (0x1 | 0x4))
+				for (int c = 0; c <= lastChannel; ++c)
+				{
+					if (!used[c])
+						continue;
+					UVVert* tv = target.mapVerts(c);
+					if (!tv)
+						continue;
+					if (tiledChannel(c))
+					{
+						const int q = 1 << s, A = 2 * q, width = A * (1 << ui.Log2TilesU);
+						for (int ty = 0; ty < (1 << ui.Log2TilesV); ++ty)
+							for (int tx = 0; tx < (1 << ui.Log2TilesU); ++tx)
+							{
+								const tileDesc& tile = ui.Tile[ty * (1 << ui.Log2TilesU) + tx];
+								const int rot = (4 - tile.Layer[shownLayer(tile, Transitions)].Rotate) & 3;
+								const auto& T = TileCorners[std::min(tile.getCase(), 4)];
+								auto corner = [&](int k) { return Point3(T[k & 3][0], T[k & 3][1], 0.f); };
+								for (int r = 0; r < A; ++r)
+									for (int k = 0; k < A; ++k)
+									{
+										const float fy = float((r + 1) >> 1) / float(q);
+										const float fx = float((k + 1) >> 1) / float(q);
+										const Point3 B = corner(rot) + (corner(rot + 1) - corner(rot)) * fy;
+										const Point3 E = corner(rot + 3) + (corner(rot + 2) - corner(rot + 3)) * fy;
+										tv[tbase + (ty * A + r) * width + tx * A + k] = B + (E - B) * fx;
+									}
+							}
+					}
+					else
+					{
+						Point3 P[4];
+						const bool zero = c == 1 && !tiles && !KeepMapping;
+						const TVPatch* tp = patch.mapPatches(c);
+						const PatchTVert* pv = patch.mapVerts(c);
+						if (!zero && tp && pv && p < patch.getNumMapPatches(c))
+							for (int k = 0; k < 4; ++k)
+								if (tp[p].tv[k] >= 0 && tp[p].tv[k] < patch.getNumMapVerts(c))
+									P[k] = pv[tp[p].tv[k]].p;
+						float fv = 0;
+						for (int j = 0; j <= nV; ++j, fv += 1.f / float(nV))
+						{
+							float fu = 0;
+							const Point3 Q0 = P[0] + (P[1] - P[0]) * fv, Q1 = P[3] + (P[2] - P[3]) * fv;
+							for (int i = 0; i <= nU; ++i, fu += 1.f / float(nU))
+								tv[vbase + j * row + i] = Q0 + (Q1 - Q0) * fu;
+						}
+					}
+				}
+			vbase += row * (nV + 1);
+			fbase += 2 * nU * nV;
+			tbase += 4 * nU * nV;
+		}
+	}
+	if (dirty & 0x1)
+		target.InvalidateTopologyCache();
+	if (dirty & 0x2)
+		target.InvalidateGeomCache();
+	ValidGeom = ValidTopo = ValidTexmap = ValidSelect = ValidDisplay = FOREVER;
+	vxdebug("%f", CTime::ticksToSeconds(CTime::getPerformanceTicks() - start));
+}
+
+int FPatchMesh::Display(TimeValue t, INode* node, ViewExp* vpt, int flags, PatchMesh& patch)
+{
+	BuildMesh(t, patch, nullptr);
+	GraphicsWindow* gw = vpt->getGW();
+	gw->setTransform(node->GetObjectTM(t));
+	DisplayMesh.dispFlags = 0;
+	if (SelLevel == 1)
+		DisplayMesh.dispFlags = 0x401, DisplayMesh.selLevel = 2;
+	else if (SelLevel >= 2 && SelLevel <= 4)
+		DisplayMesh.dispFlags = 0x1000, DisplayMesh.selLevel = 8;
+	else
+		DisplayMesh.selLevel = 1;
+	if (ShowPatchEdgeSel)
+		DisplayMesh.dispFlags |= 0x1000, DisplayMesh.selLevel = 8;
+	RECT damage = vpt->GetDammageRect();
+	RECT* rect = (flags & 0x1) ? &damage : nullptr;
+	const int compFlags = (flags & 0x2) ? 0x1FF : 0xFF;
+	DisplayMesh.render(gw, nullptr, rect, compFlags, 1);
+	if (SelLevel == 1 && node->Selected())
+	{
+		UpdateBinding(patch, t);
+		patch.dispFlags = 0x401;
+		patch.selLevel = PATCH_VERTEX;
+		std::vector<bool> wasHidden;
+		const bool hide = !(gw->getRndLimits() & 0x1000);
+		if (hide)
+			for (Patch& p : patch.patches)
+			{
+				wasHidden.push_back((p.flags & PATCH_HIDDEN) != 0);
+				p.flags |= PATCH_HIDDEN;
+			}
+		patch.render(gw, nullptr, rect, compFlags, 1);
+		if (hide)
+			for (size_t i = 0; i < patch.patches.size(); ++i)
+				if (!wasHidden[i])
+					patch.patches[i].flags &= ~PATCH_HIDDEN;
+	}
+	if (node->Selected())
+	{
+		gw->setColor(0, 0, 0, 0);
+		for (int i = 0; i < std::min(patch.numVerts, getUIVertexSize()); ++i)
+			if ((*UIVertex)[size_t(i)].Binding.bBound)
+				gw->marker(&patch.verts[size_t(i)].p, 13);
+	}
+	if (SelLevel == 3)
+		for (int p = 0; p < std::min(patch.numPatches, int(patch.patches.size())); ++p)
+		{
+			const Patch& hp = patch.patches[size_t(p)];
+			if (hp.type != PATCH_QUAD)
+				continue;
+			const Point3 from = hp.interp(&patch, 0.5f, 1.f / 6.f);
+			for (const auto& [u, v] : {std::pair(1.f / 3.f, 1.f / 3.f), std::pair(2.f / 3.f, 1.f / 3.f),
+			                           std::pair(0.5f, 5.f / 6.f)})
+			{
+				Point3 line[2] = {from, hp.interp(&patch, u, v)};
+				gw->polyline(2, line, nullptr, nullptr, 0);
+			}
+		}
+	return 0;
+}
+
+int FPatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags,
+                                 SubPatchHitList& hitList, TimeValue t, PatchMesh& patch)
+{
+	BuildMesh(t, patch, nullptr);
+	if (TileSteps < 0)
+		return 0;
+	Mesh& mesh = DisplayMesh;
+	vxassert(mesh.getNumFaces() == (int)getMapHitSize());
+	const DWORD_t meshFlags = 0x2000000 | (flags & (0x1 | 0x4 | 0x8 | 0x10));
+	mesh.dispFlags = 0x800;
+	mesh.selLevel = 4;
+	gw->setRndLimits(gw->getRndLimits() & ~DWORD_t(0x100));
+	SubObjHitList hits;
+	const int result = mesh.SubObjectHitTest(gw, ma, hr, meshFlags, hits, 1);
+	for (MeshSubHitRec* rec = hits.First(); rec; rec = rec->Next())
+	{
+		vxassert(rec->index >= 0);
+		vxassert(rec->index < (int)getMapHitSize());
+		vxassert(rec->index < mesh.getNumFaces());
+		if (rec->index < 0 || rec->index >= getMapHitSize())
+			continue;
+		hitList.AddHit(rec->dist, &patch, remapTriangle(rec->index), 5);
+	}
+	return result;
+}
+
+void FPatchMesh::TurnSelected(PatchMesh& patch)
+{
+	const int count = std::min(patch.numPatches, getUIPatchSize());
+	for (int p = 0; p < count; ++p)
+	{
+		if (!patch.patchSel[p])
+			continue;
+		UI_PATCH& ui = (*UIPatch)[size_t(p)];
+		const UI_PATCH old = ui;
+		const int j = 1 << old.Log2TilesU, k = 1 << old.Log2TilesV;
+		std::swap(ui.Log2TilesU, ui.Log2TilesV);
+		for (int l = 0; l < k; ++l)
+			for (int m = 0; m < j; ++m)
+			{
+				tileDesc& d = ui.Tile[m * k + (k - 1 - l)];
+				d = old.Tile[l * j + m];
+				d.rotate(3);
+			}
+		for (int l = 0; l <= k; ++l)
+			for (int m = 0; m <= j; ++m)
+				ui.Color[m * (k + 1) + (k - l)] = old.Color[l * (j + 1) + m];
+	}
+	for (UI_VERTEX& v : *UIVertex)
+		if (v.Binding.bBound && v.Binding.nPatch < count && patch.patchSel[v.Binding.nPatch])
+			v.Binding.nEdge = uint16((v.Binding.nEdge - 1) & 3);
+}
+
+void FPatchMesh::RotateAllTiles(PatchMesh& patch, int n)
+{
+	const int count = std::min(patch.numPatches, getUIPatchSize());
+	for (int p = 0; p < count; ++p)
+	{
+		UI_PATCH& ui = (*UIPatch)[size_t(p)];
+		for (int t = 0; t < ui.getTileSize(); ++t)
+			ui.Tile[t].rotate(n);
+	}
 }
