@@ -162,8 +162,12 @@ TEST_F(FPOTest, SceneRoundTripAndDamagedParts)
 	s.BeginChunk(0x100);
 	s.BeginChunk(0x1234);
 	s.EndChunk();
+	s.BeginChunk(FPO_PATCH_MESH_CHUNK);
 	o->patch.Save(&s);
+	s.EndChunk();
+	s.BeginChunk(FPO_DISPLAY_MESH_CHUNK);
 	o->PatchData->DisplayMesh.Save(&s);
+	s.EndChunk();
 	s.EndChunk();
 	FPO other;
 	EXPECT_EQ(loadInto(other, s.Bytes()), IO_OK);

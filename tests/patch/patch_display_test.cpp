@@ -1,6 +1,9 @@
 // The tiled display mesh, its tile hits and the turning of tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "patch_fixture.h"
 #include "vyx_patch_mesh.h"
 
@@ -113,9 +116,18 @@ TEST_F(PatchDisplayTest, BothTrianglesOfAQuadHitItsTile)
 	view.SetView(200, 200, Matrix3(), false, 100);
 	GraphicsWindow* gw = view.getGW();
 	gw->setRndLimits(gw->getRndLimits() | GW_BACKCULL);
-	// Points inside the lower and the upper triangle of tile (3, 2).
-	for (IPoint2 p : {IPoint2(120, 86), IPoint2(124, 82)})
+	// The centres of the lower and the upper triangle of tile (3, 2) on the screen.
+	data.BuildMesh(0, m);
+	const Mesh& mesh = data.DisplayMesh;
+	const int f = 2 * (2 * 16 + 3);
+	for (int face : {f, f + 1})
 	{
+		Point3 centre;
+		for (DWORD_t v : mesh.faces[size_t(face)].v)
+			centre += mesh.verts[v] / 3.f;
+		Point2 screen;
+		ASSERT_TRUE(gw->project(centre, screen));
+		IPoint2 p(int(std::lround(screen.x)), int(std::lround(screen.y)));
 		HitRegion hr;
 		MakeHitRegion(hr, HITTYPE_POINT, 1, 0, &p);
 		SubPatchHitList hits;
@@ -127,7 +139,7 @@ TEST_F(PatchDisplayTest, BothTrianglesOfAQuadHitItsTile)
 	EXPECT_EQ(FPatchMesh::GetTileNumber(3, 15, 15), 1023);
 	data.TileSteps = -1;
 	HitRegion hr;
-	IPoint2 p(120, 86);
+	IPoint2 p(121, 85);
 	MakeHitRegion(hr, HITTYPE_POINT, 1, 0, &p);
 	SubPatchHitList none;
 	EXPECT_EQ(data.SubObjectHitTest(gw, nullptr, &hr, 0, none, 0, m), 0);

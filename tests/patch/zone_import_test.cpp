@@ -59,7 +59,7 @@ TEST_F(ZoneImportTest, PatchesComeBackApartWithTheirTilesAndRoundTripThroughExpo
 	t.Layer[1].Rotate = 1;
 	t.setCase(3);
 	t.setDisplace(11);
-	p.setColor(4, 0xf80400); // exact in 565
+	p.setColor(4, 0xff0400); // exact in 565
 	p.setEdgeFlag(1, true);
 	p.setEdgeFlag(3, true);
 	const std::vector<CPatchInfo> first = exported(mesh, data);
@@ -85,7 +85,7 @@ TEST_F(ZoneImportTest, PatchesComeBackApartWithTheirTilesAndRoundTripThroughExpo
 	EXPECT_EQ(q.getTileDesc(5).NumLayers, 2);
 	EXPECT_EQ(q.getTileDesc(5).Layer[0].Tile, 12);
 	EXPECT_EQ(q.getTileDesc(5).getCase(), 3);
-	EXPECT_EQ(q.getColor(4), 0xf80400u);
+	EXPECT_EQ(q.getColor(4), 0xff0400u);
 	EXPECT_FALSE(q.getEdgeFlag(0));
 	EXPECT_TRUE(q.getEdgeFlag(1));
 	EXPECT_FALSE(q.getEdgeFlag(2));

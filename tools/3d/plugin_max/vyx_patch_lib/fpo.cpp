@@ -353,9 +353,13 @@ IOResult FPO::Save(ISave* isave)
 	if (PatchData)
 		keep(PatchData->Save(isave));
 	isave->EndChunk();
+	isave->BeginChunk(FPO_PATCH_MESH_CHUNK);
 	keep(patch.Save(isave));
+	isave->EndChunk();
+	isave->BeginChunk(FPO_DISPLAY_MESH_CHUNK);
 	Mesh empty;
 	keep((PatchData ? PatchData->DisplayMesh : empty).Save(isave));
+	isave->EndChunk();
 	return result;
 }
 
@@ -363,32 +367,48 @@ IOResult FPO::Load(ILoad* iload)
 {
 	adopt();
 	if (!PatchData)
-		SetPatchData(new FPatchMesh);
-	IOResult result = IO_OK;
-	if (iload->OpenChunk() == IO_OK)
 	{
-		if (iload->CurChunkID() == FPO_USER_DATA_CHUNK)
+		// Pooled arrays come back as they were left: this one starts empty.
+		SetPatchData(new FPatchMesh);
+		PatchData->SetUIPatchSize(0);
+		PatchData->SetUIVertexSize(0);
+		PatchData->MapHit->clear();
+	}
+	IOResult result = IO_OK;
+	auto keep = [&](IOResult r) {
+		if (result == IO_OK && r != IO_OK)
+			result = r;
+	};
+	IOResult open;
+	while ((open = iload->OpenChunk()) == IO_OK)
+	{
+		switch (iload->CurChunkID())
+		{
+		case FPO_USER_DATA_CHUNK:
 		{
 			uint8_t bytes[4] = {};
 			ULONG read = 0;
 			if (iload->Read(bytes, 4, &read) != IO_OK || read != 4)
-				result = IO_ERROR;
+				keep(IO_ERROR);
 			else
 			{
 				const uint32_t version = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
 				                         uint32_t(bytes[3]) << 24;
 				if (version == FPO_USER_DATA_VERSION)
-					result = PatchData->Load(iload);
+					keep(PatchData->Load(iload));
 				else
 					vxwarning("Patch object user data of version %u skipped", version);
 			}
+			break;
+		}
+		case FPO_PATCH_MESH_CHUNK: keep(patch.Load(iload)); break;
+		case FPO_DISPLAY_MESH_CHUNK: keep(PatchData->DisplayMesh.Load(iload)); break;
+		default: break;
 		}
 		iload->CloseChunk();
 	}
-	const IOResult mesh = patch.Load(iload);
-	const IOResult display = PatchData->DisplayMesh.Load(iload);
-	if (result == IO_OK)
-		result = mesh != IO_OK ? mesh : display;
+	if (open == IO_ERROR)
+		keep(IO_ERROR);
 	return result;
 }
 
