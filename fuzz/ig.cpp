@@ -25,8 +25,11 @@ void read(const uint8_t* data, size_t size)
 	std::vector<CPointLightInfluence> lights;
 	uint8 sun;
 	CRGBA ambient;
+	const CVector places[] = {CVector(), CVector(1.5f, 0.5f, 0.f), CVector(-1e30f, 1e30f, 0.f)};
 	for (const auto& entry : group.getSurfaceLight().getGrids())
-		group.getSurfaceLight().getStaticLightSetup(CRGBA(), entry.first, 0, CVector(), lights, sun, ambient);
+		for (sint32 surface = 0; surface < sint32(entry.second.PerSurface.size()); ++surface)
+			for (const CVector& place : places)
+				group.getSurfaceLight().getStaticLightSetup(CRGBA(), entry.first, surface, place, lights, sun, ambient);
 	CMemStream out;
 	group.serial(out);
 }
@@ -44,13 +47,19 @@ void writeSeeds(CFuzzSeeds& seeds)
 	std::vector<CPortal> portals(1);
 	portals[0].setPolygon({CVector(0.f, 0.f, 0.f), CVector(0.f, 0.f, 1.f), CVector(1.f, 0.f, 1.f)});
 	portals[0].setName("door");
-	std::vector<CPointLightNamed> lights(1);
-	lights[0].AnimatedLight = "torch";
+	// Lights in two groups; the grid's corners name them, one as its local ambient.
+	std::vector<CPointLightNamed> lights(2);
+	lights[0].AnimatedLightName = "torch";
+	lights[1].LightGroup = 1;
+	lights[1].setAddAmbientWithSun(true);
 	CSurfaceLightGrid grid;
-	grid.Width = 2;
+	grid.Width = 3;
 	grid.Height = 2;
-	grid.Cells.resize(4);
+	grid.Cells.resize(6);
 	grid.Cells[1].LightIds[0] = 0;
+	grid.Cells[1].LightIds[1] = 1;
+	grid.Cells[4].AmbientLightId = 1;
+	grid.Cells[5].SunFactor = 255;
 	CIGSurfaceLight::TRetrieverGridMap grids;
 	grids[3].PerSurface.push_back(grid);
 

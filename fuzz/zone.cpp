@@ -26,6 +26,10 @@ void writeSeeds(CFuzzSeeds& seeds)
 		zone.serial(s);
 		seeds.add(s);
 	}
+	// Named point lights of the old record, whose groups the reader rebuilds.
+	CMemStream old;
+	writeFuzzZone(old, 2, true);
+	seeds.add(old);
 }
 
 const CFuzzTarget target("zone", read, writeSeeds);

@@ -131,6 +131,8 @@ static void clickButton(CWindow* w)
 
 LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+	if (msg == WM_PAINT)
+		paintOwnerDrawn(hwnd);
 	Lock l = lockModel();
 	CWindow* w = find(hwnd);
 	if (!w)
@@ -138,6 +140,8 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 	const char* text = reinterpret_cast<const char*>(lParam);
 	char* out = reinterpret_cast<char*>(lParam);
 	bool combo = w->Kind == KindComboBox;
+	if (LRESULT r = 0; moreControlMessages(w, msg, wParam, lParam, l, &r))
+		return r;
 	switch (msg)
 	{
 		case WM_SETTEXT:
@@ -178,7 +182,8 @@ LRESULT controlProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 		case BM_GETCHECK: return w->Check;
 		case BM_SETCHECK: w->Check = int(wParam) & 3; return 0;
-		case BM_GETSTATE: return w->Check;
+		case BM_GETSTATE: return w->Check | (w->Pushed ? BST_PUSHED : 0);
+		case BM_SETSTATE: w->Pushed = wParam != 0; return 0;
 		case BM_CLICK:
 			l.unlock();
 			click(hwnd);

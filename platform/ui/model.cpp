@@ -22,6 +22,12 @@ const char* const KindCustButton = "custbutton";
 const char* const KindCustEdit = "custedit";
 const char* const KindToolbar = "toolbar";
 const char* const KindColorSwatch = "colorswatch";
+const char* const KindScrollBar = "scrollbar";
+const char* const KindUpDown = "updown";
+const char* const KindTree = "tree";
+const char* const KindStatusBar = "statusbar";
+const char* const KindToolBarCtrl = "toolbarctrl";
+const char* const KindWindow = "window";
 
 CModel& model()
 {
@@ -77,6 +83,18 @@ static std::string kindFromClass(const char* className)
 		return KindTrackbar;
 	if (c == "msctls_progress32")
 		return KindProgress;
+	if (c == "scrollbar")
+		return KindScrollBar;
+	if (c == "msctls_updown32")
+		return KindUpDown;
+	if (c == "systreeview32")
+		return KindTree;
+	if (c == "msctls_statusbar32")
+		return KindStatusBar;
+	if (c == "toolbarwindow32")
+		return KindToolBarCtrl;
+	if (model().Classes.count(className))
+		return KindWindow;
 	return c;
 }
 
@@ -103,11 +121,41 @@ CWindow* createWindow(const std::string& kind, const std::string& text, DWORD st
 		w->RangeMin = 0;
 		w->RangeMax = 100;
 	}
+	if (kind == KindScrollBar)
+		w->RangeMax = 0;
+	if (kind == KindUpDown)
+	{
+		// A new spin button counts down from 100 to 0, as the system's does.
+		w->RangeMin = 100;
+		w->RangeMax = 0;
+	}
 	CWindow* raw = w.get();
 	m.Windows[w->Handle] = std::move(w);
 	if (CWindow* p = find(parent))
 		p->Children.push_back(raw->Handle);
 	return raw;
+}
+
+HWND outerDialog(CWindow* w)
+{
+	HWND dialog = nullptr;
+	for (CWindow* p = w; p; p = find(p->Parent))
+		if (p->IsDialog)
+			dialog = hwndOf(p->Handle);
+	return dialog;
+}
+
+POINT screenOrigin(CWindow* w)
+{
+	POINT o{0, 0};
+	for (CWindow* p = w; p; p = find(p->Parent))
+	{
+		o.x += p->Rect.left;
+		o.y += p->Rect.top;
+		if (!(p->Style & WS_CHILD))
+			break; // a popup's rectangle is on the screen, whatever its owner
+	}
+	return o;
 }
 
 bool userCanAct(CWindow* w)
@@ -122,7 +170,7 @@ bool userCanAct(CWindow* w)
 
 using namespace VXUI;
 
-HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int w, int h, HWND parent,
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR text, DWORD style, int x, int y, int w, int h, HWND parent,
 					 UINT_PTR id, HINSTANCE module, void* param)
 {
 	HWND hwnd;
@@ -132,6 +180,9 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR text, DWORD style, int x, i
 			return nullptr;
 		CWindow* win = createWindow(kindFromClass(className), text ? text : "", style, RECT{x, y, x + w, y + h},
 									parent, int(id), module);
+		win->ExStyle = exStyle;
+		if (className && !IS_INTRESOURCE(className))
+			win->ClassName = className;
 		hwnd = hwndOf(win->Handle);
 	}
 	SendMessageA(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(param));
@@ -158,6 +209,10 @@ static void destroyTree(UINT_PTR k)
 	}
 	for (UINT_PTR c : children)
 		destroyTree(c);
+	// The last message: window objects let go of the handle here.
+	SendMessageA(hwndOf(k), WM_NCDESTROY, 0, 0);
+	if (IWindowObserver* o = observerOf(hwndOf(k)))
+		o->onDestroy(hwndOf(k));
 
 	Lock l = lockModel();
 	CModel& m = model();
@@ -174,6 +229,8 @@ static void destroyTree(UINT_PTR k)
 		m.Foreground = 0;
 	if (m.Capture == k)
 		m.Capture = 0;
+	if (m.Active == k)
+		m.Active = 0;
 	m.Windows.erase(k);
 }
 
@@ -296,7 +353,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 BOOL SetWindowTextA(HWND hwnd, LPCSTR text)
 {
-	return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+	BOOL set = SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+	if (IWindowObserver* o = set ? observerOf(hwnd) : nullptr)
+		o->onText(hwnd, text ? text : "");
+	return set;
 }
 
 int GetWindowTextA(HWND hwnd, LPSTR buffer, int size)
@@ -367,7 +427,11 @@ BOOL ShowWindow(HWND hwnd, int cmd)
 			w->Style &= ~DWORD(WS_VISIBLE);
 	}
 	if (was != (cmd != SW_HIDE))
+	{
+		if (IWindowObserver* o = observerOf(hwnd))
+			o->onShow(hwnd, cmd != SW_HIDE);
 		SendMessageA(hwnd, WM_SHOWWINDOW, cmd != SW_HIDE, 0);
+	}
 	return was;
 }
 
@@ -469,7 +533,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect)
 	CWindow* w = find(hwnd);
 	if (!w || !rect)
 		return FALSE;
-	*rect = w->Rect;
+	// In screen coordinates: a child's rectangle is kept in its parent's client coordinates.
+	POINT o = screenOrigin(w);
+	*rect = RECT{o.x, o.y, o.x + (w->Rect.right - w->Rect.left), o.y + (w->Rect.bottom - w->Rect.top)};
 	return TRUE;
 }
 
@@ -483,37 +549,61 @@ BOOL GetClientRect(HWND hwnd, RECT* rect)
 	return TRUE;
 }
 
+// Places a window; a new size is told to it.
+static BOOL placeWindow(HWND hwnd, RECT r)
+{
+	bool resized;
+	{
+		Lock l = lockModel();
+		CWindow* win = find(hwnd);
+		if (!win)
+			return FALSE;
+		resized = r.right - r.left != win->Rect.right - win->Rect.left ||
+				  r.bottom - r.top != win->Rect.bottom - win->Rect.top;
+		win->Rect = r;
+	}
+	if (resized)
+	{
+		if (IWindowObserver* o = observerOf(hwnd))
+			o->onSize(hwnd, r.right - r.left, r.bottom - r.top);
+		SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(UINT(r.right - r.left), UINT(r.bottom - r.top)));
+	}
+	return TRUE;
+}
+
 BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL)
 {
-	Lock l = lockModel();
-	CWindow* win = find(hwnd);
-	if (!win)
-		return FALSE;
-	win->Rect = RECT{x, y, x + w, y + h};
-	return TRUE;
+	return placeWindow(hwnd, RECT{x, y, x + w, y + h});
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int w, int h, UINT flags)
 {
-	constexpr UINT noSize = 1, noMove = 2;
-	Lock l = lockModel();
-	CWindow* win = find(hwnd);
-	if (!win)
-		return FALSE;
-	RECT r = win->Rect;
-	if (!(flags & noMove))
+	// The model keeps no z-order: SWP_NOZORDER and the insert-after window change nothing.
+	RECT r;
+	{
+		Lock l = lockModel();
+		CWindow* win = find(hwnd);
+		if (!win)
+			return FALSE;
+		r = win->Rect;
+	}
+	if (!(flags & SWP_NOMOVE))
 	{
 		r.right += x - r.left;
 		r.bottom += y - r.top;
 		r.left = x;
 		r.top = y;
 	}
-	if (!(flags & noSize))
+	if (!(flags & SWP_NOSIZE))
 	{
 		r.right = r.left + w;
 		r.bottom = r.top + h;
 	}
-	win->Rect = r;
+	placeWindow(hwnd, r);
+	if (flags & SWP_SHOWWINDOW)
+		ShowWindow(hwnd, SW_SHOW);
+	if (flags & SWP_HIDEWINDOW)
+		ShowWindow(hwnd, SW_HIDE);
 	return TRUE;
 }
 
@@ -621,16 +711,26 @@ static bool takeMessage(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove)
 	return false;
 }
 
+static std::function<void(bool)> eventSource()
+{
+	Lock l = lockModel();
+	return model().EventSource;
+}
+
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
+	if (auto source = eventSource())
+		source(false);
 	return takeMessage(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0);
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi)
 {
-	// Never waits: an empty queue asks the idle hook, and without one ends the loop.
+	// Never waits itself: an empty queue asks the idle hook, and without one ends the loop.
 	for (;;)
 	{
+		if (auto source = eventSource())
+			source(!takeMessage(nullptr, hwnd, lo, hi, false));
 		if (takeMessage(msg, hwnd, lo, hi, true))
 			return msg->message == WM_QUIT ? FALSE : TRUE;
 		std::function<bool()> hook;
@@ -759,6 +859,40 @@ size_t pendingMessages()
 	return model().Queue.size();
 }
 
+IWindowObserver* observerOf(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w ? w->Observer : nullptr;
+}
+
+void setWindowObserver(HWND hwnd, IWindowObserver* observer)
+{
+	Lock l = lockModel();
+	if (CWindow* w = find(hwnd))
+		w->Observer = observer;
+}
+
+void setNativeHandle(HWND hwnd, void* native)
+{
+	Lock l = lockModel();
+	if (CWindow* w = find(hwnd))
+		w->Native = native;
+}
+
+void* nativeHandle(HWND hwnd)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	return w ? w->Native : nullptr;
+}
+
+void setEventSourceHook(std::function<void(bool)> hook)
+{
+	Lock l = lockModel();
+	model().EventSource = std::move(hook);
+}
+
 void setIdleHook(std::function<bool()> hook)
 {
 	Lock l = lockModel();
@@ -806,6 +940,16 @@ CWindowState state(HWND hwnd)
 	s.PaintCount = w->PaintCount;
 	for (UINT_PTR c : w->Children)
 		s.Children.push_back(hwndOf(c));
+	s.ExStyle = w->ExStyle;
+	s.Pushed = w->Pushed;
+	if (auto b = model().Bitmaps.find(w->Image); b != model().Bitmaps.end())
+		s.BitmapId = b->second;
+	s.Page = w->Page;
+	s.LineSize = w->LineSize;
+	s.Buddy = hwndOf(w->Buddy);
+	for (const CItem& i : w->Items)
+		s.ItemHeights.push_back(i.Height);
+	s.ClassName = w->ClassName;
 	return s;
 }
 
@@ -860,16 +1004,28 @@ SHORT GetAsyncKeyState(int k)
 
 HWND SetCapture(HWND hwnd)
 {
-	Lock l = lockModel();
-	UINT_PTR old = model().Capture;
-	model().Capture = key(hwnd);
+	UINT_PTR old;
+	{
+		Lock l = lockModel();
+		old = model().Capture;
+		model().Capture = key(hwnd);
+	}
+	// The window that loses the capture hears of it, with the one that takes it.
+	if (old && old != key(hwnd))
+		SendMessageA(hwndOf(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
 	return hwndOf(old);
 }
 
 BOOL ReleaseCapture()
 {
-	Lock l = lockModel();
-	model().Capture = 0;
+	UINT_PTR old;
+	{
+		Lock l = lockModel();
+		old = model().Capture;
+		model().Capture = 0;
+	}
+	if (old)
+		SendMessageA(hwndOf(old), WM_CAPTURECHANGED, 0, 0);
 	return TRUE;
 }
 

@@ -26,6 +26,17 @@ struct CItem
 	std::string Text;
 	LPARAM Data = 0;
 	bool Selected = false;
+	int Height = 0; // owner-drawn variable list boxes: as measured
+};
+
+struct CTreeNode
+{
+	UINT_PTR Parent = 0; // 0: a root
+	std::vector<UINT_PTR> Children;
+	std::string Text;
+	int Image = 0, SelectedImage = 0;
+	LPARAM Data = 0;
+	UINT State = 0;
 };
 
 struct CTool
@@ -88,6 +99,37 @@ struct CWindow
 	std::unique_ptr<ICustToolbar> Toolbar;
 	std::unique_ptr<IColorSwatch> Swatch;
 	std::map<int, std::unique_ptr<ICustButton>> ToolButtons;
+
+	// Window-class-library controls
+	DWORD ExStyle = 0;
+	std::string ClassName;
+	UINT_PTR Menu = 0;
+	bool Pushed = false;
+	UINT_PTR Image = 0; // a bitmap button's bitmap
+	int Page = 0;
+	int LineSize = 1, PageSize = 10;
+	UINT_PTR Buddy = 0;
+	int ItemHeight = 16, ColumnWidth = 0, TopIndex = 0;
+	std::map<UINT_PTR, CTreeNode> Tree;
+	std::vector<UINT_PTR> TreeRoots;
+	UINT_PTR TreeSelected = 0;
+	UINT_PTR TreeEdit = 0; // the label edit's window while a label is edited
+	UINT_PTR TreeEditItem = 0;
+	HIMAGELIST TreeImages = nullptr;
+	IWindowObserver* Observer = nullptr;
+	void* Native = nullptr;
+};
+
+struct CMenuEntry
+{
+	std::string Text;
+	UINT Id = 0;
+	UINT Flags = 0; // MF_CHECKED, MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP
+	UINT_PTR Popup = 0;
+};
+struct CMenuModel
+{
+	std::vector<CMenuEntry> Entries;
 };
 
 struct CTimer
@@ -143,9 +185,44 @@ struct CModel
 		int Rop = R2_COPYPEN;
 		int BkMode = OPAQUE;
 		UINT_PTR Pen = 0;
+		UINT_PTR Brush = 0, Font = 0, Bitmap = 0;
+		COLORREF TextColour = 0, BkColour = 0xFFFFFF;
+		POINT Origin{0, 0};
+		bool Paint = false;
 	};
 	std::map<UINT_PTR, CDc> Dcs;
+
+	// Menus, classes, popups, GDI objects of the window-class-library face
+	std::map<UINT_PTR, CMenuModel> Menus;
+	std::map<std::string, CWindowClass> Classes;
+	std::deque<UINT> PopupAnswers;
+	std::vector<CPopupCall> PopupCalls;
+	UINT_PTR NextTreeItem = 0x1000;
+	std::map<UINT_PTR, CIconRecord> Icons;
+	struct CBrush
+	{
+		COLORREF Colour = 0;
+		bool Null = false;
+	};
+	std::map<UINT_PTR, CBrush> Brushes;
+	struct CFont
+	{
+		std::string Name;
+		int Height = 0, Weight = 0;
+	};
+	std::map<UINT_PTR, CFont> Fonts;
+	struct CBitmapBytes
+	{
+		int Width = 0, Height = 0, Bits = 0;
+		std::vector<BYTE> Bytes;
+	};
+	std::map<UINT_PTR, CBitmapBytes> BitmapBytes;
+	std::map<int, UINT_PTR> StockObjects;
+	UINT_PTR Active = 0;
+	std::function<void(bool)> EventSource;
 };
+// The observer of a window, if any (read under the lock, called after it).
+IWindowObserver* observerOf(HWND hwnd);
 
 CModel& model();
 using Lock = std::unique_lock<std::recursive_mutex>;
@@ -166,6 +243,18 @@ LRESULT dialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void notifyCommand(CWindow* control, UINT code);
 void notifyParent(HWND parent, UINT msg, WPARAM wParam, LPARAM lParam);
 bool userCanAct(CWindow* w);
+// The outermost dialog that holds a window (itself included), or none.
+HWND outerDialog(CWindow* w);
+// The window's top-left corner in screen coordinates.
+POINT screenOrigin(CWindow* w);
+const CModuleResources* moduleResources(HINSTANCE h);
+// Tree control messages, for controlProc.
+LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l);
+// Messages of the scroll bars, spin buttons, sliders, edits' lines, owner-drawn lists and
+// trees; true when handled (the result in *result). May unlock l.
+bool moreControlMessages(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l, LRESULT* result);
+// Owner-drawn list boxes and buttons paint through their parent.
+void paintOwnerDrawn(HWND hwnd);
 void writeStderr(const std::string& text);
 std::string lowerAscii(std::string s);
 

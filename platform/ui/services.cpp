@@ -60,6 +60,16 @@ void scriptFileDialog(std::optional<std::string> path)
 	model().FileAnswers.push_back(std::move(path));
 }
 
+void scriptFileDialogFiles(const std::string& folder, const std::vector<std::string>& names)
+{
+	// Kept as one answer: the folder, then the names, each after a zero.
+	std::string answer = folder;
+	for (const std::string& n : names)
+		answer += '\0' + n;
+	Lock l = lockModel();
+	model().FileAnswers.push_back(std::move(answer));
+}
+
 void scriptFolderDialog(std::optional<std::string> path)
 {
 	Lock l = lockModel();
@@ -104,6 +114,7 @@ void reset()
 	m.Keys.clear();
 	m.Scripts.clear();
 	m.IdleHook = nullptr;
+	m.EventSource = nullptr;
 	m.FileAnswers.clear();
 	m.FolderAnswers.clear();
 	m.ColourAnswers.clear();
@@ -113,6 +124,16 @@ void reset()
 	m.Cursor_.reset();
 	m.Dcs.clear();
 	m.Pens.clear();
+	m.Menus.clear();
+	m.Classes.clear();
+	m.PopupAnswers.clear();
+	m.PopupCalls.clear();
+	m.Brushes.clear();
+	m.Fonts.clear();
+	m.BitmapBytes.clear();
+	m.StockObjects.clear();
+	m.Icons.clear();
+	m.Active = 0;
 }
 
 std::atomic<int> CustomControlInits{0}, CommonControlInits{0};
@@ -219,10 +240,114 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD size, void* data)
 	b.Info.dwStrucVersion = 0x00010000;
 	b.Info.dwFileVersionMS = (DWORD(v[0]) << 16) | v[1];
 	b.Info.dwFileVersionLS = (DWORD(v[2]) << 16) | v[3];
-	b.Info.dwProductVersionMS = b.Info.dwFileVersionMS;
-	b.Info.dwProductVersionLS = b.Info.dwFileVersionLS;
+	const auto& pv = r->ProductVersion ? *r->ProductVersion : v;
+	b.Info.dwProductVersionMS = (DWORD(pv[0]) << 16) | pv[1];
+	b.Info.dwProductVersionLS = (DWORD(pv[2]) << 16) | pv[3];
 	std::memcpy(data, &b, sizeof(b));
 	return TRUE;
+}
+
+// Resources by type: each found one is a block kept for the module's life.
+struct VxResourceTag
+{
+	HMODULE Module;
+	int Type, Id;
+	std::vector<BYTE> Bytes;
+};
+
+static std::vector<std::unique_ptr<VxResourceTag>>& resourceBlocks()
+{
+	static auto* blocks = new std::vector<std::unique_ptr<VxResourceTag>>;
+	return *blocks;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
+{
+	if (!IS_INTRESOURCE(name) || !IS_INTRESOURCE(type))
+		return nullptr;
+	const int id = int(reinterpret_cast<UINT_PTR>(name)), kind = int(reinterpret_cast<UINT_PTR>(type));
+	Lock l = lockModel();
+	const CModuleResources* r = moduleResources(module);
+	if (!r)
+		return nullptr;
+	for (auto& b : resourceBlocks())
+		if (b->Module == module && b->Type == kind && b->Id == id)
+			return b.get();
+	std::vector<BYTE> bytes;
+	auto has = [id](const auto& list) {
+		return std::any_of(list.begin(), list.end(), [id](const auto& t) { return t.Id == id; });
+	};
+	switch (kind)
+	{
+		case 16: // version
+		{
+			if (id != 1 || !r->Version)
+				return nullptr;
+			bytes.resize(sizeof(CVersionBlock));
+			l.unlock();
+			if (!GetFileVersionInfoA(r->Path.c_str(), 0, DWORD(bytes.size()), bytes.data()))
+				return nullptr;
+			l.lock();
+			break;
+		}
+		case 5: // dialog
+			if (!has(r->Dialogs))
+				return nullptr;
+			break;
+		case 4: // menu
+			if (!has(r->Menus))
+				return nullptr;
+			break;
+		case 241: // tool bar
+			if (!has(r->ToolBars))
+				return nullptr;
+			break;
+		case 3:
+		case 14: // icon
+			if (std::find(r->Icons.begin(), r->Icons.end(), id) == r->Icons.end())
+				return nullptr;
+			break;
+		case 6: // a block of 16 strings
+			if (std::none_of(r->Strings.begin(), r->Strings.end(), [id](const auto& s) { return int(s.first / 16 + 1) == id; }))
+				return nullptr;
+			break;
+		default: return nullptr;
+	}
+	resourceBlocks().push_back(std::make_unique<VxResourceTag>(VxResourceTag{module, kind, id, std::move(bytes)}));
+	return resourceBlocks().back().get();
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource)
+{
+	Lock l = lockModel();
+	for (auto& b : resourceBlocks())
+		if (b.get() == resource && (b->Module == module || !module))
+			return b->Bytes.empty() ? static_cast<HGLOBAL>(b.get()) : static_cast<HGLOBAL>(b->Bytes.data());
+	return nullptr;
+}
+
+void* LockResource(HGLOBAL data)
+{
+	return data;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource)
+{
+	Lock l = lockModel();
+	for (auto& b : resourceBlocks())
+		if (b.get() == resource && (b->Module == module || !module))
+			return DWORD(b->Bytes.size());
+	return 0;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name)
+{
+	if (name)
+		return findModule(name);
+	// The program: a module of its own, never one a library registered.
+	char exe[4096];
+	ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+	return attachModule("", n > 0 ? std::string(exe, size_t(n)) : std::string());
 }
 
 BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** buffer, UINT* length)
@@ -286,11 +411,11 @@ HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name)
 	return reinterpret_cast<HBITMAP>(h);
 }
 
-HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int)
+HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow)
 {
 	Lock l = lockModel();
 	UINT_PTR h;
-	newObject(model().ImageLists, CImageList{cx, cy, flags, initial, {}}, &h);
+	newObject(model().ImageLists, CImageList{cx, cy, flags, initial, {}, grow, {}}, &h);
 	return reinterpret_cast<HIMAGELIST>(h);
 }
 
@@ -307,6 +432,7 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask)
 		return f == bm.end() ? 0 : f->second;
 	};
 	it->second.Images.emplace_back(idOf(image), idOf(mask));
+	it->second.MaskColours.push_back(NoMaskColour);
 	return int(it->second.Images.size()) - 1;
 }
 
@@ -336,7 +462,7 @@ static CModel::CDc* dcOf(HDC dc)
 	return it == t.end() ? nullptr : &it->second;
 }
 
-static void record(const char* op, HDC dc, int a = 0, int b = 0, int c = 0)
+static CDrawCall& record(const char* op, HDC dc, int a = 0, int b = 0, int c = 0)
 {
 	CModel& m = model();
 	CDrawCall call;
@@ -355,8 +481,21 @@ static void record(const char* op, HDC dc, int a = 0, int b = 0, int c = 0)
 			call.PenWidth = p->second.Width;
 			call.PenColour = p->second.Colour;
 		}
+		if (auto b = m.Brushes.find(d->Brush); b != m.Brushes.end())
+		{
+			call.NullBrush = b->second.Null;
+			call.BrushColour = b->second.Colour;
+		}
+		if (auto f = m.Fonts.find(d->Font); f != m.Fonts.end())
+		{
+			call.FontName = f->second.Name;
+			call.FontHeight = f->second.Height;
+		}
+		call.TextColour = d->TextColour;
+		call.Origin = d->Origin;
 	}
 	m.Draw.push_back(call);
+	return m.Draw.back();
 }
 
 HDC GetDC(HWND hwnd)
@@ -422,9 +561,31 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
 	CModel::CDc* d = dcOf(dc);
 	if (!d)
 		return nullptr;
-	UINT_PTR old = d->Pen;
-	if (model().Pens.count(reinterpret_cast<UINT_PTR>(object)))
-		d->Pen = reinterpret_cast<UINT_PTR>(object);
+	// Each kind of object has its slot; the previous one of that kind comes back.
+	CModel& m = model();
+	UINT_PTR h = reinterpret_cast<UINT_PTR>(object), old = 0;
+	if (m.Pens.count(h))
+	{
+		old = d->Pen;
+		d->Pen = h;
+	}
+	else if (m.Brushes.count(h))
+	{
+		old = d->Brush;
+		d->Brush = h;
+	}
+	else if (m.Fonts.count(h))
+	{
+		old = d->Font;
+		d->Font = h;
+	}
+	else if (m.BitmapBytes.count(h) || m.Bitmaps.count(h))
+	{
+		old = d->Bitmap;
+		d->Bitmap = h;
+	}
+	else
+		return nullptr;
 	record("SelectObject", dc);
 	return reinterpret_cast<HGDIOBJ>(old);
 }
@@ -434,7 +595,10 @@ BOOL DeleteObject(HGDIOBJ object)
 	Lock l = lockModel();
 	CModel& m = model();
 	UINT_PTR h = reinterpret_cast<UINT_PTR>(object);
-	bool found = m.Pens.erase(h) || m.Bitmaps.erase(h);
+	for (auto& [id, stock] : m.StockObjects)
+		if (stock == h)
+			return TRUE; // stock objects stay
+	bool found = m.Pens.erase(h) || m.Bitmaps.erase(h) || m.Brushes.erase(h) || m.Fonts.erase(h) || m.BitmapBytes.erase(h);
 	if (found)
 	{
 		CDrawCall call;
@@ -521,6 +685,34 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 	}
 	if (!answer)
 		return FALSE; // Cancel leaves the buffer as it was
+	if (size_t zero = answer->find('\0'); zero != std::string::npos)
+	{
+		// Several names in one folder.
+		std::string folder = answer->substr(0, zero);
+		std::vector<std::string> names;
+		for (size_t at = zero + 1;;)
+		{
+			size_t next = answer->find('\0', at);
+			names.push_back(answer->substr(at, next == std::string::npos ? std::string::npos : next - at));
+			if (next == std::string::npos)
+				break;
+			at = next + 1;
+		}
+		if (names.size() > 1 && (ofn->Flags & OFN_ALLOWMULTISELECT))
+		{
+			std::string block = folder + '\0';
+			for (const std::string& n : names)
+				block += n + '\0';
+			block += '\0';
+			if (!ofn->lpstrFile || block.size() > ofn->nMaxFile)
+				return FALSE;
+			std::memcpy(ofn->lpstrFile, block.data(), block.size());
+			ofn->nFileOffset = WORD(folder.size() + 1);
+			ofn->nFileExtension = 0;
+			return TRUE;
+		}
+		answer = folder + "/" + names.front();
+	}
 	if (!ofn->lpstrFile || answer->size() + 1 > ofn->nMaxFile)
 		return FALSE; // too long for the caller's buffer: nothing written
 	std::memcpy(ofn->lpstrFile, answer->c_str(), answer->size() + 1);
@@ -632,4 +824,298 @@ BOOL EnumDisplaySettingsA(LPCSTR, DWORD mode, DEVMODEA* devMode)
 	devMode->dmBitsPerPel = model().DisplayBpp;
 	devMode->dmDisplayFrequency = 60;
 	return TRUE;
+}
+
+// Drawing beyond lines
+
+static UINT_PTR stockObject(int id)
+{
+	CModel& m = model();
+	auto it = m.StockObjects.find(id);
+	if (it != m.StockObjects.end())
+		return it->second;
+	UINT_PTR h;
+	switch (id)
+	{
+		case NULL_BRUSH: newObject(m.Brushes, CModel::CBrush{0, true}, &h); break;
+		case WHITE_BRUSH: newObject(m.Brushes, CModel::CBrush{RGB(255, 255, 255), false}, &h); break;
+		case BLACK_BRUSH: newObject(m.Brushes, CModel::CBrush{0, false}, &h); break;
+		case NULL_PEN: newObject(m.Pens, CModel::CPen{PS_NULL, 0, 0}, &h); break;
+		case BLACK_PEN: newObject(m.Pens, CModel::CPen{PS_SOLID, 0, 0}, &h); break;
+		case WHITE_PEN: newObject(m.Pens, CModel::CPen{PS_SOLID, 0, RGB(255, 255, 255)}, &h); break;
+		case DEFAULT_GUI_FONT: newObject(m.Fonts, CModel::CFont{"default gui", 8, FW_NORMAL}, &h); break;
+		default: return 0;
+	}
+	m.StockObjects[id] = h;
+	return h;
+}
+
+HGDIOBJ GetStockObject(int object)
+{
+	Lock l = lockModel();
+	return reinterpret_cast<HGDIOBJ>(stockObject(object));
+}
+
+// System colours: fixed values, so that drawings compare.
+DWORD GetSysColor(int index)
+{
+	switch (index)
+	{
+		case COLOR_SCROLLBAR: return RGB(200, 200, 200);
+		case COLOR_WINDOW: return RGB(255, 255, 255);
+		case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+		case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+		case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+		case COLOR_BTNFACE: return RGB(240, 240, 240);
+		case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+		case COLOR_BTNTEXT: return RGB(0, 0, 0);
+		default: return RGB(128, 128, 128);
+	}
+}
+
+HBRUSH GetSysColorBrush(int index)
+{
+	Lock l = lockModel();
+	auto& m = model();
+	auto it = m.StockObjects.find(1000 + index);
+	if (it != m.StockObjects.end())
+		return reinterpret_cast<HBRUSH>(it->second);
+	UINT_PTR h;
+	newObject(m.Brushes, CModel::CBrush{GetSysColor(index), false}, &h);
+	m.StockObjects[1000 + index] = h;
+	return reinterpret_cast<HBRUSH>(h);
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour)
+{
+	Lock l = lockModel();
+	UINT_PTR h;
+	newObject(model().Brushes, CModel::CBrush{colour, false}, &h);
+	return reinterpret_cast<HBRUSH>(h);
+}
+
+HFONT CreateFontA(int height, int, int, int, int weight, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD,
+				  LPCSTR face)
+{
+	// No real font: the name and the height are kept for the drawings.
+	Lock l = lockModel();
+	UINT_PTR h;
+	newObject(model().Fonts, CModel::CFont{face ? face : "", height, weight}, &h);
+	return reinterpret_cast<HFONT>(h);
+}
+
+HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits)
+{
+	if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || planes != 1 ||
+		(bitsPerPixel != 1 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32))
+		return nullptr;
+	CModel::CBitmapBytes b{width, height, int(bitsPerPixel), {}};
+	// Rows are padded to 16 bits, as the system keeps them.
+	size_t row = ((size_t(width) * bitsPerPixel + 15) / 16) * 2;
+	b.Bytes.assign(row * size_t(height), 0);
+	if (bits)
+		std::memcpy(b.Bytes.data(), bits, b.Bytes.size());
+	Lock l = lockModel();
+	UINT_PTR h;
+	newObject(model().BitmapBytes, std::move(b), &h);
+	return reinterpret_cast<HBITMAP>(h);
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps)
+{
+	Lock l = lockModel();
+	CWindow* w = find(hwnd);
+	if (!w)
+		return nullptr;
+	UINT_PTR h;
+	newObject(model().Dcs, CModel::CDc{key(hwnd)}, &h);
+	model().Dcs[h].Paint = true;
+	record("BeginPaint", reinterpret_cast<HDC>(h));
+	if (ps)
+		*ps = PAINTSTRUCT{reinterpret_cast<HDC>(h), TRUE, RECT{0, 0, w->Rect.right - w->Rect.left, w->Rect.bottom - w->Rect.top}};
+	return reinterpret_cast<HDC>(h);
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps)
+{
+	Lock l = lockModel();
+	if (!ps || !dcOf(ps->hdc))
+		return FALSE;
+	record("EndPaint", ps->hdc);
+	model().Dcs.erase(reinterpret_cast<UINT_PTR>(ps->hdc));
+	return TRUE;
+}
+
+HDC CreateCompatibleDC(HDC dc)
+{
+	Lock l = lockModel();
+	UINT_PTR window = 0;
+	if (CModel::CDc* d = dcOf(dc))
+		window = d->Window;
+	UINT_PTR h;
+	newObject(model().Dcs, CModel::CDc{window}, &h);
+	return reinterpret_cast<HDC>(h);
+}
+
+BOOL DeleteDC(HDC dc)
+{
+	Lock l = lockModel();
+	return model().Dcs.erase(reinterpret_cast<UINT_PTR>(dc)) ? TRUE : FALSE;
+}
+
+BOOL Rectangle(HDC dc, int left, int top, int right, int bottom)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc))
+		return FALSE;
+	record("Rectangle", dc).Rect = RECT{left, top, right, bottom};
+	return TRUE;
+}
+
+static int brushRect(const char* op, HDC dc, const RECT* rect, HBRUSH brush)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc) || !rect)
+		return 0;
+	CModel& m = model();
+	// A brush handle, or a system colour index + 1 as window classes give it.
+	auto b = m.Brushes.find(reinterpret_cast<UINT_PTR>(brush));
+	CDrawCall& call = record(op, dc);
+	call.Rect = *rect;
+	if (b != m.Brushes.end())
+	{
+		call.NullBrush = b->second.Null;
+		call.BrushColour = b->second.Colour;
+	}
+	else if (reinterpret_cast<UINT_PTR>(brush) > 0 && reinterpret_cast<UINT_PTR>(brush) <= 31)
+	{
+		call.NullBrush = false;
+		call.BrushColour = GetSysColor(int(reinterpret_cast<UINT_PTR>(brush)) - 1);
+	}
+	return 1;
+}
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+	return brushRect("FillRect", dc, rect, brush);
+}
+
+int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
+{
+	return brushRect("FrameRect", dc, rect, brush);
+}
+
+BOOL Polygon(HDC dc, const POINT* points, int count)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc) || !points || count < 2)
+		return FALSE;
+	record("Polygon", dc, count).Points.assign(points, points + count);
+	return TRUE;
+}
+
+BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc) || !text || length < 0)
+		return FALSE;
+	record("TextOut", dc, x, y).Text.assign(text, size_t(length));
+	return TRUE;
+}
+
+int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format)
+{
+	Lock l = lockModel();
+	if (!dcOf(dc) || !text || !rect)
+		return 0;
+	CDrawCall& call = record("DrawText", dc);
+	call.Text = length < 0 ? std::string(text) : std::string(text, size_t(length));
+	call.Rect = *rect;
+	call.Format = format;
+	return 14; // the line height of the recorded font
+}
+
+BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	if (!d)
+		return FALSE;
+	if (previous)
+		*previous = d->Origin;
+	d->Origin = POINT{x, y};
+	record("SetViewportOrg", dc, x, y);
+	return TRUE;
+}
+
+COLORREF SetTextColor(HDC dc, COLORREF colour)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	if (!d)
+		return 0xFFFFFFFF;
+	COLORREF old = d->TextColour;
+	d->TextColour = colour;
+	return old;
+}
+
+COLORREF SetBkColor(HDC dc, COLORREF colour)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	if (!d)
+		return 0xFFFFFFFF;
+	COLORREF old = d->BkColour;
+	d->BkColour = colour;
+	return old;
+}
+
+BOOL BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD)
+{
+	Lock l = lockModel();
+	CModel::CDc* d = dcOf(dc);
+	CModel::CDc* s = dcOf(source);
+	if (!d || !s)
+		return FALSE;
+	CModel& m = model();
+	CDrawCall& call = record("BitBlt", dc, sx, sy);
+	call.Rect = RECT{x, y, x + w, y + h};
+	if (auto b = m.BitmapBytes.find(s->Bitmap); b != m.BitmapBytes.end())
+	{
+		call.BitmapWidth = b->second.Width;
+		call.BitmapHeight = b->second.Height;
+		call.BitmapBits = b->second.Bits;
+		call.Bytes = b->second.Bytes;
+	}
+	return TRUE;
+}
+
+void* LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT)
+{
+	if (type == IMAGE_BITMAP)
+		return LoadBitmapA(module, name);
+	if (type != IMAGE_ICON || !IS_INTRESOURCE(name))
+		return nullptr;
+	const int id = int(reinterpret_cast<UINT_PTR>(name));
+	Lock l = lockModel();
+	const CModuleResources* r = moduleResources(module);
+	if (!r || std::find(r->Icons.begin(), r->Icons.end(), id) == r->Icons.end())
+		return nullptr;
+	UINT_PTR h;
+	newObject(model().Icons, CIconRecord{module, id, cx, cy}, &h);
+	return reinterpret_cast<void*>(h);
+}
+
+int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask)
+{
+	Lock l = lockModel();
+	auto& t = model().ImageLists;
+	auto it = t.find(reinterpret_cast<UINT_PTR>(list));
+	if (it == t.end())
+		return -1;
+	auto& bm = model().Bitmaps;
+	auto f = bm.find(reinterpret_cast<UINT_PTR>(image));
+	it->second.Images.emplace_back(f == bm.end() ? 0 : f->second, 0);
+	it->second.MaskColours.push_back(mask & 0xFFFFFF);
+	return int(it->second.Images.size()) - 1;
 }

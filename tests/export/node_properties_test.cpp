@@ -78,6 +78,10 @@ TEST_F(NodePropertiesTest, OneNodeShowsAndWritesTheDialogDefaults)
 	run({shown}, [](HWND dlg) {
 		EXPECT_EQ(VXUI::state(dlg).Text, "Node properties (Rock)");
 		HWND lod = page(dlg, IDD_LOD), accel = page(dlg, IDD_ACCEL), misc = page(dlg, IDD_MISC);
+		// Each page lies over the tab control, wherever the dialog is on the screen.
+		const RECT tab = VXUI::state(GetDlgItem(dlg, IDC_TAB)).Rect, at = VXUI::state(lod).Rect;
+		EXPECT_TRUE(at.left >= tab.left && at.top >= tab.top && at.right <= tab.right && at.bottom <= tab.bottom)
+			<< at.left << "," << at.top << " in " << tab.left << "," << tab.top;
 		EXPECT_EQ(IsDlgButtonChecked(accel, IDC_CLUSTERIZE), UINT(BST_CHECKED));
 		EXPECT_EQ(IsDlgButtonChecked(lod, IDC_SKIN_REDUCTION_MAX), UINT(BST_CHECKED));
 		EXPECT_EQ(text(lod, IDC_NB_LOD), "11");

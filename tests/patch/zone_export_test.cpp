@@ -155,7 +155,7 @@ TEST_F(ZoneExportTest, PatchRecordsCarryTilesColoursAndSmoothing)
 	// The records as built, before the zone packs them, through the transformation of a turned zone.
 	registerBank();
 	setProperty(Node, 0x4b805e6a, "2");
-	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_TRUE(exportMesh(mesh, data));
 	const CPatchInfoTransformCall call = lastPatchInfoTransform();
 	ASSERT_EQ(call.PatchInfo.size(), 1u);
 	EXPECT_EQ(call.PatchInfo[0].Lumels, std::vector<uint8>(512, 255));
@@ -297,9 +297,8 @@ TEST_F(ZoneExportTest, RotationTransformsWithTheInverseQuarterTurn)
 	PatchMesh mesh = quadMesh({Unit});
 	FPatchMesh data(&mesh);
 	setProperty(Node, 0x4b805e6a, "1");
-	EXPECT_FALSE(exportMesh(mesh, data));
-	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Can't transform the zone"});
-	EXPECT_TRUE(warned("Can't transform the zone"));
+	EXPECT_TRUE(exportMesh(mesh, data));
+	EXPECT_TRUE(theListener().Lines().empty());
 	const CPatchInfoTransformCall call = lastPatchInfoTransform();
 	EXPECT_EQ(call.Calls, 1u);
 	EXPECT_EQ(call.PatchCount, 1u);
@@ -317,10 +316,17 @@ TEST_F(ZoneExportTest, RotationTransformsWithTheInverseQuarterTurn)
 	// Mirroring alone scales y by -1.
 	setProperty(Node, 0x4b805e6a, "0");
 	setProperty(Node, 0x4b805e6b, "1");
-	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_TRUE(exportMesh(mesh, data));
 	const CVector mirrored = lastPatchInfoTransform().ToOriginSpace.mulVector(CVector(0, 1, 0));
 	EXPECT_NEAR(mirrored.y, -1.f, 1e-6);
 	EXPECT_TRUE(lastPatchInfoTransform().Symmetry);
+
+	// A tile the bank does not hold cannot be mirrored: the export stops.
+	data.getUIPatch(0).getTileDesc(0).NumLayers = 1;
+	data.getUIPatch(0).getTileDesc(0).Layer[0].Tile = 4000;
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Can't transform the zone"});
+	EXPECT_TRUE(warned("Can't transform the zone"));
 }
 
 TEST_F(ZoneExportTest, ForcedClassificationBuildsTheZone)

@@ -29,6 +29,7 @@ protected:
 	void SetUp() override
 	{
 		VXTEST::CNullMixerFixture::SetUp();
+		CPath::clearMap();
 		Dir = VXTEST::workDir() / "sound_anims";
 		fs::remove_all(Dir);
 		fs::create_directories(Dir / "data");

@@ -30,6 +30,7 @@ protected:
 	void SetUp() override
 	{
 		VXTEST::CNullMixerFixture::SetUp();
+		CPath::clearMap(); // definitions other programs' tests left on the search paths
 		Dir = VXTEST::workDir() / "sound_data";
 		fs::remove_all(Dir);
 		fs::create_directories(Dir / "sheets");

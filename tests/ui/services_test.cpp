@@ -184,3 +184,52 @@ TEST_F(UiTest, MessageBoxesGoToThePlatformService)
 	EXPECT_EQ(boxes.Calls[0].Type & 0xF0, 0x30u);
 	EXPECT_EQ(boxes.Calls[0].Owner, static_cast<void*>(owner));
 }
+
+TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
+{
+	struct CRelative
+	{
+		const char *From, *To;
+		DWORD FromAttributes;
+		const char* Expected; // null: fails
+	};
+	const CRelative relatives[] = {
+		{"\\data\\fx\\", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
+		{"\\data\\fx\\", "\\data\\other\\b.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\other\\b.ps"},
+		{"/data/fx/", "/data/fx/sub/a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\sub\\a.ps"},
+		{"c:\\FX\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
+		{"\\data\\fx\\work.pws", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_NORMAL, ".\\a.ps"},
+		{"C:\\fx\\", "D:\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
+		{"fx\\", "fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
+	};
+	for (const CRelative& c : relatives)
+	{
+		SCOPED_TRACE(std::string(c.From) + " -> " + c.To);
+		char out[MAX_PATH] = "unchanged";
+		BOOL ok = PathRelativePathToA(out, c.From, c.FromAttributes, c.To, FILE_ATTRIBUTE_NORMAL);
+		EXPECT_EQ(ok != FALSE, c.Expected != nullptr);
+		if (c.Expected)
+		{
+			EXPECT_STREQ(out, c.Expected);
+		}
+	}
+	struct CCombine
+	{
+		const char *Directory, *File, *Expected;
+	};
+	const CCombine combines[] = {
+		{"\\data\\fx\\", ".\\a.ps", "\\data\\fx\\a.ps"},
+		{"\\data\\fx\\", "..\\other\\.\\b.ps", "\\data\\other\\b.ps"},
+		{"\\data\\fx\\", "\\abs\\c.ps", "\\abs\\c.ps"},
+		{"C:\\fx", "D:\\x\\..\\y.ps", "D:\\y.ps"},
+		{"C:\\fx\\..\\..", "a.ps", "C:\\a.ps"},
+	};
+	for (const CCombine& c : combines)
+	{
+		char out[MAX_PATH];
+		ASSERT_NE(PathCombineA(out, c.Directory, c.File), nullptr) << c.File;
+		EXPECT_STREQ(out, c.Expected);
+	}
+	char out[MAX_PATH];
+	EXPECT_EQ(PathCombineA(out, std::string(300, 'a').c_str(), "b.ps"), nullptr); // too long for the buffer
+}

@@ -1378,7 +1378,7 @@ bool CDriverNull::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 o
                                            uint32 y, uint32 width, uint32 height)
 {
 	note(toString("copyFrameBufferToTexture %u %u %u %u %u %u %u", level, offsetx, offsety, x, y, width, height));
-	return tex != nullptr;
+	return tex != nullptr && Caps.CopyFrameBuffer;
 }
 
 void CDriverNull::setPolygonMode(TPolygonMode mode)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -50,6 +51,8 @@ public:
 	void setFocus(bool gained);
 	void closeWindow();
 	size_t pendingCount() const { return _Pending.size(); }
+	// Called first when the server asks for the events (a driver with a window reads its input).
+	std::function<void()> BeforeEmit;
 
 private:
 	std::deque<VXMISC::CInputEvent*> _Pending;
@@ -260,6 +263,8 @@ public:
 		// 0: RGBA, 1: BGRA.
 		uint32 VertexColorFormat = 0;
 		bool OcclusionQuery = true;
+		// Off: copyFrameBufferToTexture fails, as on a driver that cannot copy.
+		bool CopyFrameBuffer = true;
 	};
 
 	// Results of the start-up slots, for failure tests.
@@ -582,7 +587,8 @@ protected:
 	void sizeRecord(CTextureDrvInfosNull& record, ITexture& tex);
 	void uploadWhole(CTextureDrvInfosNull& record, ITexture& tex);
 	bool uploadPart(ITexture& tex, const VXMISC::CIntRect& rect, uint32 level, uint32 face);
-	void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v);
+	// Every float constant write goes through here (a rendering driver follows them).
+	virtual void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v);
 	void setIntConstant(uint32 kind, uint32 index, const std::array<sint32, 4>& v);
 	// Makes the buffer resident in a record of this driver; false for a locked buffer.
 	template <class TRecord, class TBuffer, class TList>

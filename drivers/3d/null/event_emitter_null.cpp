@@ -13,6 +13,8 @@ CEventEmitterNull::~CEventEmitterNull()
 
 void CEventEmitterNull::emitEvents(CEventServer& server, bool /* flag */)
 {
+	if (BeforeEmit)
+		BeforeEmit();
 	while (!_Pending.empty())
 	{
 		CInputEvent* event = _Pending.front();

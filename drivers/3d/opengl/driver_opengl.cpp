@@ -12,6 +12,7 @@
 #include <set>
 
 #include "driver_opengl_shader.h"
+#include "ui/windows.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/misc/debug.h"
@@ -153,7 +154,7 @@ uint32 compileShader(GLenum kind, const char* source)
 CDriverGL::CDriverGL()
 {
 	_KeepDraws = false;
-	// What the later paths need is not offered: the engine takes its fallbacks.
+	// The programmed paths are offered once a context exists (tests may switch each off then).
 	Caps.VertexProgram = false;
 	Caps.VertexProgramEmulated = false;
 	Caps.PerPixelLighting = false;
@@ -223,6 +224,16 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 	Caps.BlurStages = Caps.NumTextureStages;
 	Caps.NonPowerOfTwoTextures = true;
 	Caps.MaxLight = MaxLights;
+	Caps.VertexProgram = true;
+	Caps.VertexProgramEmulated = false;
+	Caps.PerProgramConstants = false;
+	Caps.PerPixelLighting = true;
+	Caps.PerPixelLightingSpecular = true;
+	Caps.CloudRenderPath = true;
+	Caps.WaterShader = true;
+	Caps.BumpEnvMap = true;
+	Caps.FirstBumpEnvStage = 0;
+	Caps.TextureAddrMode = true;
 	// Core 3.3 has frame-buffer objects, packed depth-stencil and sample-counting queries.
 	Caps.FrameBufferObjects = true;
 	Caps.PackedDepthStencil = true;
@@ -302,15 +313,15 @@ bool CDriverGL::linkProgram(const char* vertex, const char* fragment, CGLProgram
 	return true;
 }
 
-const CDriverGL::CGLProgram* CDriverGL::programOf(const CGLProgramKey& key)
+const CDriverGL::CGLProgram* CDriverGL::programOf(const CGLProgramKey& key, const CGLVertexProgramCode* vp)
 {
-	if (!_UseGeneral)
+	if (!_UseGeneral || vp)
 	{
 		auto it = _Programs.find(key);
 		if (it == _Programs.end())
 		{
 			std::string vertex, fragment;
-			generateGLProgram(key, vertex, fragment);
+			generateGLProgram(key, vertex, fragment, vp);
 			CGLProgram program;
 			// A state whose program does not build is remembered as such, not tried at every draw,
 			// and drawn by the general program.
@@ -321,6 +332,9 @@ const CDriverGL::CGLProgram* CDriverGL::programOf(const CGLProgramKey& key)
 		}
 		if (it->second.Name)
 			return &it->second;
+		// The general program runs no vertex program.
+		if (vp)
+			return nullptr;
 	}
 	if (!_General.Name && !_GeneralFailed && !linkProgram(GLVertexShader, GLFragmentShader, _General))
 		_GeneralFailed = true;
@@ -332,8 +346,10 @@ void CDriverGL::destroyContext()
 	if (!_Display)
 		return;
 	EGLDisplay display = eglDisplayOf(_Display);
+	registerWindow(false);
 	if (_Context)
 	{
+		closeXWindow();
 		endRenderTarget();
 		_RenderTarget = nullptr;
 		deleteFrameBuffer();
@@ -378,6 +394,9 @@ void CDriverGL::destroyContext()
 
 bool CDriverGL::release()
 {
+	_Emitter.BeforeEmit = nullptr;
+	detachWindow();
+	_Window = 0;
 	if (_Context)
 		endRenderTarget();
 	_RenderTarget = nullptr;
@@ -447,12 +466,26 @@ bool CDriverGL::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bo
 		vxwarning("OpenGL driver: setDisplay before init");
 		return false;
 	}
-	if (wnd)
-		vxwarning("OpenGL driver: window surfaces are not made yet; rendering off-screen");
-	if (!makeFrameBuffer(mode.Width, mode.Height))
+	detachWindow();
+	_Window = 0;
+	CDisplayMode sized = mode;
+	if (!attachWindow(wnd, sized, show))
 		return false;
-	bool ok = CDriverNull::setDisplay(wnd, mode, show, resizeable);
+	if (!makeFrameBuffer(sized.Width, sized.Height))
+	{
+		detachWindow();
+		return false;
+	}
+	bool ok = CDriverNull::setDisplay(wnd, sized, show, resizeable);
 	dropFrameCopy();
+	if (wnd)
+	{
+		registerWindow(true);
+		// Without an X server the frame stays off-screen, the window's size.
+		if (!sized.OffScreen)
+			openXWindow(sized.Width, sized.Height, IsWindowVisible(reinterpret_cast<HWND>(wnd)));
+		_Emitter.BeforeEmit = [this] { pumpWindow(); };
+	}
 	return ok;
 }
 
@@ -630,10 +663,12 @@ bool CDriverGL::swapBuffers()
 	_CallLog.clear();
 	if (!_Context)
 		return false;
+	bool presented = presentWindow();
+	followWindow();
 	glFlush();
 	collectTextures();
 	collectBuffers();
-	return !glFailed("swapBuffers");
+	return !glFailed("swapBuffers") && presented;
 }
 
 void CDriverGL::collectTextures()
@@ -783,9 +818,46 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 		glCompressedTexImage2D(imageTarget, GLint(level), compressed, GLsizei(width), GLsizei(height), 0,
 		                       GLsizei(compressedBytes(compressed, width, height)), image.getPixels(level).getPtr());
 		gl.Compressed = true;
+		gl.Signed = false;
+	}
+	else if (image.getPixelFormat() == CBitmap::DsDt || tex.getUploadFormat() == ITexture::DsDt)
+	{
+		// Offsets: two signed bytes a texel, kept as they are (a DsDt picture) or taken from the
+		// red and green of a picture that stores them biased by 128.
+		const bool raw = image.getPixelFormat() == CBitmap::DsDt;
+		const size_t texelBytes = raw ? 2 : 4;
+		if (!raw && image.getPixelFormat() != CBitmap::RGBA)
+		{
+			vxwarning("OpenGL driver: offsets of pixel format %u cannot be read", uint32(image.getPixelFormat()));
+			return;
+		}
+		if (image.getPixels(level).size() < size_t(width) * height * texelBytes)
+		{
+			vxwarning("OpenGL driver: level %u of an offset texture holds fewer bytes than its %ux%u texels need",
+			          level, width, height);
+			return;
+		}
+		const uint8* pixels = image.getPixels(level).getPtr();
+		std::vector<sint8> offsets(size_t(width) * height * 2);
+		for (size_t i = 0; i < size_t(width) * height; ++i)
+			for (size_t k = 0; k < 2; ++k)
+				offsets[i * 2 + k] = raw ? sint8(pixels[i * 2 + k]) : sint8(sint32(pixels[i * 4 + k]) - 128);
+		if (whole || gl.Compressed || !gl.Signed)
+			glTexImage2D(imageTarget, GLint(level), GL_RG8_SNORM, GLsizei(width), GLsizei(height), 0, GL_RG, GL_BYTE,
+			             offsets.data());
+		else
+		{
+			glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(width));
+			glTexSubImage2D(imageTarget, GLint(level), rect.X, rect.Y, rect.Width, rect.Height, GL_RG, GL_BYTE,
+			                offsets.data() + (size_t(rect.Y) * width + rect.X) * 2);
+			glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+		}
+		gl.Compressed = false;
+		gl.Signed = true;
 	}
 	else
 	{
+		gl.Signed = false;
 		// Only a picture of another format is copied, to be converted.
 		const CBitmap* source = &image;
 		CBitmap converted;
@@ -864,6 +936,10 @@ void CDriverGL::bindTextures(const CMaterial& mat, CBoundTextures& bound)
 			break;
 		if (target == GL_TEXTURE_CUBE_MAP)
 			bound.CubeStages |= uint8(1 << s);
+		CTextureDrvInfosNull* record = recordOf(*mat.getTexture(s));
+		auto it = record ? _Textures.find(record->Handle) : _Textures.end();
+		if (it != _Textures.end() && it->second.Signed)
+			bound.SignedStages |= uint8(1 << s);
 		++bound.Stages;
 	}
 	if (mat.getShader() == CMaterial::LightMap)
@@ -1017,26 +1093,111 @@ int texGenOf(const CMaterial& mat, uint32 stage, uint32 driverMode)
 	return -1;
 }
 
-// The shader a material draws with: the normal combiners stand for the shaders not made here.
-uint8 drawnShader(CMaterial::TShader shader)
+// The shader a material draws with: the per-pixel ones need a vertex program (for their light
+// vectors); the normal combiners stand for the shaders not made here.
+uint8 drawnShader(CMaterial::TShader shader, bool program)
 {
-	return shader == CMaterial::UserColor || shader == CMaterial::LightMap || shader == CMaterial::Specular
-	           ? uint8(shader)
-	           : uint8(CMaterial::Normal);
+	switch (shader)
+	{
+		case CMaterial::UserColor:
+		case CMaterial::LightMap:
+		case CMaterial::Specular:
+		case CMaterial::Cloud:
+		case CMaterial::Water: return uint8(shader);
+		case CMaterial::PerPixelLighting:
+		case CMaterial::PerPixelLightingNoSpecular: return program ? uint8(shader) : uint8(CMaterial::Normal);
+		default: return uint8(CMaterial::Normal);
+	}
 }
 } // namespace
+
+void CDriverGL::multiplyMatrices(const float a[16], const float b[16], float out[16])
+{
+	multiply(a, b, out);
+}
+
+void CDriverGL::glMatrices(float modelView[16], float projection[16]) const
+{
+	// View space looks down +Y with Z up; GL's eye looks down -Z with Y up. A render target's rows
+	// run from the top, so its picture is turned upside down.
+	static const float Basis[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+	static const float FlipY[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	float frustum[16];
+	if (_RenderTarget)
+		multiply(FlipY, _FrustumMatrix.get(), frustum);
+	else
+		std::copy_n(_FrustumMatrix.get(), 16, frustum);
+	multiply(frustum, Basis, projection);
+	multiply(_ViewMatrix.get(), _ModelMatrix.get(), modelView);
+}
 
 CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const
 {
 	CGLProgramKey key;
-	key.Shader = drawnShader(mat.getShader());
+	const CProgramDrvInfosGL* vp = activeProgramRecord();
+	key.Shader = drawnShader(mat.getShader(), vp != nullptr);
 	key.Stages = bound.Stages;
 	key.LightMaps = key.Shader == CMaterial::LightMap ? bound.LightMaps : 0;
+	if (key.Shader == CMaterial::Normal)
+	{
+		// Bump mapping: a stage of operator BumpEnvMap offsets the next one; under addressing modes,
+		// mode 0 leaves a stage off and mode 4 offsets it by the previous stage's texel. A stage
+		// whose texels are offsets gives them to the next stage and passes the colour on.
+		const bool addressing = mat.isTexAddrModeEnabled();
+		for (uint32 s = 0; s < bound.Stages; ++s)
+		{
+			uint8 b = uint8(1 << s);
+			if (addressing)
+			{
+				CMaterial::TTexAddressingMode mode = mat.getTexAddressingMode(uint8(s));
+				if (mode == CMaterial::TextureOff)
+					key.OffStages |= b;
+				else if (mode == CMaterial::OffsetTexture && s > 0 && !(bound.CubeStages & b) && !(key.OffStages & (b >> 1)))
+					key.OffsetStages |= b;
+			}
+			uint32 opRGB = mat.getTexEnv(s).Env & 0xF;
+			if (opRGB == CMaterial::BumpEnvMap && s + 1 < bound.Stages)
+				key.BumpStages |= b;
+		}
+		for (uint32 s = 0; s < bound.Stages; ++s)
+		{
+			uint8 b = uint8(1 << s), next = uint8(b << 1);
+			if ((key.BumpStages & b) || ((key.OffsetStages & next) && (bound.SignedStages & b)))
+				key.PassStages |= b;
+		}
+	}
+	if (vp)
+	{
+		key.VertexProgram = vp->Serial;
+		uint32 written = vp->Code.OutputsWritten;
+		using Code = CGLVertexProgramCode;
+		if (written & (1u << Code::COL1))
+			key.VPWrites |= CGLProgramKey::VPSecondary;
+		if (written & (1u << Code::BFC0))
+			key.VPWrites |= CGLProgramKey::VPBackColor;
+		if (written & (1u << Code::BFC1))
+			key.VPWrites |= CGLProgramKey::VPBackSecondary;
+		if (written & (1u << Code::PSIZ))
+			key.VPWrites |= CGLProgramKey::VPPointSize;
+	}
+	const bool perPixel = key.Shader == CMaterial::PerPixelLighting || key.Shader == CMaterial::PerPixelLightingNoSpecular;
+	const uint8* routing = vb ? vb->getUVRouting() : nullptr;
 	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
 	{
 		if (!key.usesStage(s))
 			continue;
 		uint8 b = uint8(1 << s);
+		if (vp)
+		{
+			// The program's four coordinates of each stage; a cube map reads three.
+			if (s < bound.Stages && (bound.CubeStages & b) && !perPixel)
+				key.CubeStages |= b;
+			else
+				key.ProjectiveStages |= b;
+			if (key.Shader == CMaterial::Normal && s < bound.Stages && !(key.PassStages & b))
+				key.Env[s] = glStageEnvKey(mat.getTexEnv(s).Env);
+			continue;
+		}
 		// The lightmaps read the second coordinates as a flat map's, whatever texture stage 1 holds.
 		bool lightMapCoordinates = key.Shader == CMaterial::LightMap && s == 1;
 		if (s < bound.Stages && (bound.CubeStages & b) && !lightMapCoordinates)
@@ -1044,20 +1205,24 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 		key.TexGen[s] = sint8(texGenOf(mat, s, _StageTexGen[s]));
 		if (mat.isUserTexMatEnabled(s))
 			key.UserTexMats |= b;
-		static const CVertexBuffer::TValue Coords[4] = {CVertexBuffer::TexCoord0, CVertexBuffer::TexCoord1,
-		                                                CVertexBuffer::TexCoord2, CVertexBuffer::TexCoord3};
 		bool fourComponents = false;
-		if (key.TexGen[s] < 0 && vb && vb->hasValueEx(Coords[s]))
+		CVertexBuffer::TValue coords = CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + (routing ? routing[s] & 7 : s));
+		if (key.TexGen[s] < 0 && vb && vb->hasValueEx(coords))
 		{
-			CVertexBuffer::TType type = vb->getValueType(Coords[s]);
+			CVertexBuffer::TType type = vb->getValueType(coords);
 			fourComponents = type == CVertexBuffer::Float4 || type == CVertexBuffer::Double4 ||
 			                 type == CVertexBuffer::Short4 || type == CVertexBuffer::UChar4;
 		}
 		if ((key.UserTexMats & b) || fourComponents)
 			key.ProjectiveStages |= b;
-		if (key.Shader == CMaterial::Normal && s < bound.Stages)
+		if (key.Shader == CMaterial::Normal && s < bound.Stages && !(key.PassStages & b))
 			key.Env[s] = glStageEnvKey(mat.getTexEnv(s).Env);
 	}
+	key.Fog = _FogActive;
+	key.AlphaTest = mat.getAlphaTest();
+	if (vp)
+		// The program lights the vertices and gives their colours.
+		return key;
 	// The lightmap shader is not lit: its light is in the lightmaps.
 	key.Lit = mat.isLighted() && key.Shader != CMaterial::LightMap;
 	bool hasColor = vb && vb->hasValueEx(CVertexBuffer::PrimaryColor);
@@ -1067,8 +1232,6 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 		for (uint32 i = 0; i < getMaxLight() && key.LightCount < CGLProgramKey::MaxLights; ++i)
 			if (_LightEnabled[i])
 				key.LightTypes[key.LightCount++] = uint8(_Lights[i].Type);
-	key.Fog = _FogActive;
-	key.AlphaTest = mat.getAlphaTest();
 	return key;
 }
 
@@ -1095,19 +1258,34 @@ void CDriverGL::setUniforms(const CMaterial& mat, const CGLProgram& program, con
 		if (loc[u] >= 0)
 			glUniform1i(loc[u], value);
 	};
-	// View space looks down +Y with Z up; GL's eye looks down -Z with Y up. A render target's rows
-	// run from the top, so its picture is turned upside down.
-	static const float Basis[16] = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-	static const float FlipY[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-	float eyeView[16], viewProj[16], projection[16];
-	multiply(Basis, _ViewMatrix.get(), eyeView);
-	if (_RenderTarget)
-		multiply(FlipY, _FrustumMatrix.get(), projection);
+	if (key.VertexProgram)
+	{
+		// The program computes its positions; its registers are all it reads of the matrices.
+		if (loc[UVPConstants] >= 0)
+		{
+			float constants[CGLVertexProgramCode::NumConstants * 4];
+			getVertexProgramConstants(constants);
+			glUniform4fv(loc[UVPConstants], GLsizei(CGLVertexProgramCode::NumConstants), constants);
+		}
+	}
 	else
-		std::copy_n(_FrustumMatrix.get(), 16, projection);
-	multiply(projection, eyeView, viewProj);
-	glUniformMatrix4fv(loc[UViewProj], 1, GL_FALSE, viewProj);
-	glUniformMatrix4fv(loc[UModel], 1, GL_FALSE, _ModelMatrix.get());
+	{
+		float modelView[16], projection[16], viewProj[16];
+		glMatrices(modelView, projection);
+		multiply(projection, _ViewMatrix.get(), viewProj);
+		glUniformMatrix4fv(loc[UViewProj], 1, GL_FALSE, viewProj);
+		glUniformMatrix4fv(loc[UModel], 1, GL_FALSE, _ModelMatrix.get());
+	}
+	if (loc[UBumpMat] >= 0)
+		glUniform4fv(loc[UBumpMat], 4, &_BumpMat[0][0]);
+	if (loc[UOffsetMat] >= 0)
+		glUniform4fv(loc[UOffsetMat], 4, &_OffsetMat[0][0]);
+	if (loc[UPPDiffuse] >= 0)
+		glUniform4fv(loc[UPPDiffuse], 1, _PPDiffuse);
+	if (loc[UPPSpecular] >= 0)
+		glUniform4fv(loc[UPPSpecular], 1, _PPSpecular);
+	if (loc[UPPShininess] >= 0)
+		glUniform1f(loc[UPPShininess], _PPShininess);
 	if (loc[UView] >= 0)
 		glUniformMatrix4fv(loc[UView], 1, GL_FALSE, _ViewMatrix.get());
 	if (loc[UNormalMatrix] >= 0)
@@ -1242,27 +1420,48 @@ uint32 CDriverGL::bufferOf(std::map<uint32, CGLBuffer>& buffers, TRecord& record
 	return gl.Name;
 }
 
-bool CDriverGL::setupAttributes(const CDrawRecord& record)
+bool CDriverGL::setupAttributes(const CDrawRecord& record, bool program)
 {
 	const CVertexBuffer& vb = *record.VertexBuffer;
 	CVBDrvInfosNull* vbRecord = recordOf(vb);
 	if (!vbRecord)
 		return false;
 	bufferOf(_VertexBuffers, *vbRecord, GL_ARRAY_BUFFER);
-	// Engine value -> shader location.
-	static const CVertexBuffer::TValue Values[8] = {
-	    CVertexBuffer::Position,  CVertexBuffer::Normal,    CVertexBuffer::TexCoord0,    CVertexBuffer::TexCoord1,
-	    CVertexBuffer::TexCoord2, CVertexBuffer::TexCoord3, CVertexBuffer::PrimaryColor, CVertexBuffer::SecondaryColor};
-	static const float Defaults[8][4] = {{0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1},
-	                                     {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
-	bool bgra = vb.getVertexColorFormat() == CVertexBuffer::VertexColorBGRA;
-	for (GLuint loc = 0; loc < 8; ++loc)
+	constexpr CVertexBuffer::TValue None = CVertexBuffer::NumValue;
+	// Shader location -> engine value: the fixed stages' layout (the stages' coordinates as the
+	// buffer routes them), or a vertex program's v[0] to v[15].
+	CVertexBuffer::TValue values[16];
+	static const float FixedDefaults[8][4] = {{0, 0, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 1}, {0, 0, 0, 1},
+	                                          {0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+	static const float ProgramDefault[4] = {0, 0, 0, 1};
+	if (program)
 	{
-		CVertexBuffer::TValue value = Values[loc];
-		if (!vb.hasValueEx(value))
+		static const CVertexBuffer::TValue Inputs[16] = {
+		    CVertexBuffer::Position,     CVertexBuffer::Weight,         CVertexBuffer::Normal,    CVertexBuffer::PrimaryColor,
+		    CVertexBuffer::SecondaryColor, CVertexBuffer::Fog,          CVertexBuffer::PaletteSkin, None,
+		    CVertexBuffer::TexCoord0,    CVertexBuffer::TexCoord1,      CVertexBuffer::TexCoord2, CVertexBuffer::TexCoord3,
+		    CVertexBuffer::TexCoord4,    CVertexBuffer::TexCoord5,      CVertexBuffer::TexCoord6, CVertexBuffer::TexCoord7};
+		std::copy_n(Inputs, 16, values);
+	}
+	else
+	{
+		const uint8* routing = vb.getUVRouting();
+		values[0] = CVertexBuffer::Position;
+		values[1] = CVertexBuffer::Normal;
+		for (uint32 s = 0; s < 4; ++s)
+			values[2 + s] = CVertexBuffer::TValue(CVertexBuffer::TexCoord0 + (routing[s] & 7));
+		values[6] = CVertexBuffer::PrimaryColor;
+		values[7] = CVertexBuffer::SecondaryColor;
+		std::fill(values + 8, values + 16, None);
+	}
+	bool bgra = vb.getVertexColorFormat() == CVertexBuffer::VertexColorBGRA;
+	for (GLuint loc = 0; loc < 16; ++loc)
+	{
+		CVertexBuffer::TValue value = values[loc];
+		if (value == None || !vb.hasValueEx(value))
 		{
 			glDisableVertexAttribArray(loc);
-			glVertexAttrib4fv(loc, Defaults[loc]);
+			glVertexAttrib4fv(loc, program ? ProgramDefault : loc < 8 ? FixedDefaults[loc] : ProgramDefault);
 			continue;
 		}
 		CVertexBuffer::TType type = vb.getValueType(value);
@@ -1285,7 +1484,8 @@ bool CDriverGL::setupAttributes(const CDrawRecord& record)
 			case CVertexBuffer::Short4: glType = GL_SHORT; break;
 			default:
 				glType = GL_UNSIGNED_BYTE;
-				normalized = GL_TRUE;
+				// Palette indices stay numbers; colours are fractions, in the buffer's channel order.
+				normalized = value == CVertexBuffer::PaletteSkin ? GL_FALSE : GL_TRUE;
 				if (bgra && (value == CVertexBuffer::PrimaryColor || value == CVertexBuffer::SecondaryColor))
 					size = GL_BGRA;
 				break;
@@ -1335,16 +1535,21 @@ bool CDriverGL::renderDraw(const CDrawRecord& record)
 	CBoundTextures bound;
 	bindTextures(*mat, bound);
 	CGLProgramKey key = makeKey(*mat, record.VertexBuffer, bound);
-	const CGLProgram* program = programOf(key);
+	CProgramDrvInfosGL* vp = key.VertexProgram ? activeProgramRecord() : nullptr;
+	const CGLProgram* program = programOf(key, vp ? &vp->Code : nullptr);
 	if (!program)
 		return false;
+	if (vp && (key.VPWrites & CGLProgramKey::VPPointSize))
+		glEnable(GL_PROGRAM_POINT_SIZE);
+	else
+		glDisable(GL_PROGRAM_POINT_SIZE);
 	if (_CurrentProgram != program->Name)
 	{
 		glUseProgram(program->Name);
 		_CurrentProgram = program->Name;
 	}
 	setUniforms(*mat, *program, key, bound);
-	if (!setupAttributes(record))
+	if (!setupAttributes(record, vp != nullptr))
 		return false;
 	switch (record.Kind)
 	{

@@ -11,9 +11,27 @@
 
 #include "driver_null.h"
 #include "driver_opengl_program.h"
+#include "driver_opengl_vp.h"
 
 namespace VX3D
 {
+
+class CDriverGL;
+
+// The X server connection (null without one), opened once and shared by the drivers of the library.
+void* glSharedXDisplay();
+
+// A vertex program compiled here: its parsed code. It leaves the driver's program cache when it dies.
+class CProgramDrvInfosGL : public CProgramDrvInfosNull
+{
+public:
+	CProgramDrvInfosGL(CDriverGL* drv, ItGPUPrgDrvInfoPtrList it, IProgram::CSource* source, uint32 serial);
+	~CProgramDrvInfosGL() override;
+
+	CDriverGL* const GLOwner;
+	const uint32 Serial;
+	CGLVertexProgramCode Code;
+};
 
 class CDriverGL : public CDriverNull
 {
@@ -55,6 +73,35 @@ public:
 	bool copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x, uint32 y,
 	                              uint32 width, uint32 height) override;
 	IOcclusionQuery* createOcclusionQuery() override;
+	TWindowProc getWindowProcedure() override;
+	bool supportVertexProgram(uint32 profile) const override;
+	bool compileVertexProgram(CVertexProgram* program) override;
+	void setProgramConstantMatrix(uint32 kind, uint32 index, uint32 matrix, uint32 transform) override;
+	void setProgramConstantFog(uint32 kind, uint32 index) override;
+	bool preparePerPixelLighting(VXMISC::CRGBA diffuse, VXMISC::CRGBA specular, float shininess) override;
+	bool supportTextureAddrMode(uint32 mode) const override;
+	void setOffsetAddrModeMatrix(uint32 stage, const float mat[4]) override;
+	bool isBumpEnvMapSupportedAtStage(uint32 stage) override;
+	void setBumpEnvMatrix(uint32 stage, const float mat[4]) override;
+
+	// The vertex program's registers as a draw would see them now (matrices and fog rows
+	// following the current matrices), four floats each.
+	void getVertexProgramConstants(float out[CGLVertexProgramCode::NumConstants * 4]);
+	// Runs a compiled vertex program on the vertices given (v[0] to v[15] each) and reads its
+	// outputs back (HPOS to TEX7 each, as CGLVertexProgramCode::TOutput counts them); false when the
+	// program is not compiled here or GL fails.
+	bool runVertexProgram(CVertexProgram& program, const std::vector<VXMISC::CVector4>& inputs,
+	                      std::vector<VXMISC::CVector4>& outputs);
+	// A vertex program record of this driver died: its programs go.
+	void forgetVertexProgram(uint32 serial);
+
+	// The X11 window over the display window (0: none, the frame is off-screen).
+	unsigned long getXWindow() const { return _XWindow; }
+	// Follows the display window (size, visibility, destruction), posts the window system's input
+	// to it as its messages and sends them to its procedure; the event emitter calls it first.
+	void pumpWindow();
+	// A message of the display window: the engine's events, a new size.
+	intptr_t handleMessage(uint32 message, uintptr_t wParam, intptr_t lParam);
 
 	// Whether DXTC textures go to GL compressed (else they are decoded to RGBA first).
 	bool compressesDXTC() const { return _S3TC; }
@@ -75,6 +122,7 @@ public:
 
 protected:
 	bool renderDraw(const CDrawRecord& record) override;
+	void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v) override;
 	void textureUploaded(CTextureDrvInfosNull& record, ITexture& tex, const VXMISC::CIntRect& rect, uint32 level,
 	                     uint32 face) override;
 
@@ -84,6 +132,8 @@ private:
 		uint32 Name = 0;
 		uint32 Target = 0;
 		bool Compressed = false;
+		// Signed two-channel texels (offsets for bump mapping).
+		bool Signed = false;
 	};
 	struct CGLBuffer
 	{
@@ -102,6 +152,7 @@ private:
 	{
 		uint8 Stages = 0;
 		uint8 CubeStages = 0;
+		uint8 SignedStages = 0;
 		uint8 LightMaps = 0;
 		float LightMapFactors[MaxLightMaps * 4] = {};
 		float LightMapAmbient[3] = {};
@@ -114,17 +165,36 @@ private:
 	// warning) when it does not build.
 	bool linkProgram(const char* vertex, const char* fragment, CGLProgram& program);
 	// The program of a key, from the cache or made now; null when it does not build.
-	const CGLProgram* programOf(const CGLProgramKey& key);
+	const CGLProgram* programOf(const CGLProgramKey& key, const CGLVertexProgramCode* vp = nullptr);
 	CGLProgramKey makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const;
 	void destroyContext();
+	// The display window: a model window of the driver's own when none is given (and the mode is
+	// not off-screen), the mode sized to its client area.
+	bool attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show);
+	void detachWindow();
+	void registerWindow(bool add);
+	// An X11 window the frame is shown in; false when there is no X server.
+	bool openXWindow(uint32 width, uint32 height, bool show);
+	void closeXWindow();
+	bool presentWindow();
+	void followWindow();
+	// A new frame size (the window's), the X11 window following.
+	void resizeDisplay(uint32 width, uint32 height);
 	// Reads the frame rectangle (GL rows from the bottom) into RGBA rows from the top.
 	void readRect(const VXMISC::CIntRect& rect, uint8* dest);
 	void applyState(const CMaterial& mat);
+	// The model-view matrix in view space (x right, y ahead, z up) and the projection from there
+	// to GL's clip space (turned upside down in a render target), column-major.
+	void glMatrices(float modelView[16], float projection[16]) const;
+	static void multiplyMatrices(const float a[16], const float b[16], float out[16]);
 	void bindTextures(const CMaterial& mat, CBoundTextures& bound);
 	void setUniforms(const CMaterial& mat, const CGLProgram& program, const CGLProgramKey& key,
 	                 const CBoundTextures& bound);
-	// Binds the GL copy of the draw's vertex buffer (sent again when written since) and its layout.
-	bool setupAttributes(const CDrawRecord& record);
+	// Binds the GL copy of the draw's vertex buffer (sent again when written since) and its layout,
+	// for the fixed stages or as a vertex program reads it.
+	bool setupAttributes(const CDrawRecord& record, bool program);
+	// The vertex program record of the active program when it is compiled here.
+	CProgramDrvInfosGL* activeProgramRecord() const;
 	// Binds the GL copy of the draw's index buffer.
 	bool bindIndices(const CDrawRecord& record);
 	// The GL copy of a buffer record's memory, sent when the record was written since.
@@ -149,6 +219,19 @@ private:
 
 	void* _Display = nullptr;
 	void* _Context = nullptr;
+	// The X11 window of the display and what draws into it.
+	unsigned long _XWindow = 0;
+	void* _XGC = nullptr;
+	// Where the X11 window was put on the screen.
+	struct
+	{
+		long x = 0;
+		long y = 0;
+	} _XOrigin;
+	uint32 _XWidth = 0;
+	uint32 _XHeight = 0;
+	bool _XShown = false;
+	bool _OwnWindow = false;
 	std::string _Renderer;
 	uint32 _Fbo = 0;
 	uint32 _ColorRb = 0;
@@ -182,6 +265,24 @@ private:
 	uint32 _TargetLevel = 0;
 	uint32 _CopyFbo = 0;
 	bool _LightMapWarned = false;
+	// The vertex programs' registers, and what a register follows: 0 its value, 1 a matrix row
+	// (Matrix, Transform, Row), 2 the eye distance row.
+	struct CTracking
+	{
+		uint8 Kind = 0;
+		uint8 Matrix = 0;
+		uint8 Transform = 0;
+		uint8 Row = 0;
+	};
+	float _VPConstants[CGLVertexProgramCode::NumConstants * 4] = {};
+	CTracking _VPTracking[CGLVertexProgramCode::NumConstants];
+	uint32 _NextProgramSerial = 1;
+	// Bump and offset matrices by stage (identity until set), the per-pixel light.
+	float _BumpMat[4][4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+	float _OffsetMat[4][4] = {{1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 0, 1}};
+	float _PPDiffuse[4] = {};
+	float _PPSpecular[4] = {};
+	float _PPShininess = 1;
 	// The colour of the constant blend factors.
 	VXMISC::CRGBA _BlendColor = VXMISC::CRGBA(0, 0, 0, 0);
 	// The material of setupMaterial, for draws that name none; the one of the draw under way.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "driver_opengl_vp.h"
 #include "vyx/misc/string_common.h"
 
 namespace VX3D
@@ -10,7 +11,8 @@ namespace VX3D
 
 namespace
 {
-constexpr uint8 ShaderUserColor = 2, ShaderLightMap = 3, ShaderSpecular = 4;
+constexpr uint8 ShaderUserColor = 2, ShaderLightMap = 3, ShaderSpecular = 4, ShaderPerPixel = 6,
+                ShaderPerPixelNoSpecular = 7, ShaderCloud = 8, ShaderWater = 9;
 
 const char* const UniformNames[UniformCount] = {
     "uModel",         "uNormalMatrix",  "uViewProj",     "uView",           "uEye",
@@ -22,7 +24,9 @@ const char* const UniformNames[UniformCount] = {
     "uHasColor",      "uLightCount",    "uLightType",    "uTexGen",         "uEnv",
     "uStageCount",    "uIsCube",        "uLightMapCount", "uLightMapsDouble", "uAlphaTest",
     "uFog",           "uTex0",          "uTex1",         "uTex2",           "uTex3",
-    "uCube0",         "uCube1",         "uCube2",        "uCube3",          "uLightMap"};
+    "uCube0",         "uCube1",         "uCube2",        "uCube3",          "uLightMap",
+    "uBumpMat",       "uOffsetMat",     "uPPDiffuse",    "uPPSpecular",     "uPPShininess",
+    "c"};
 
 uint32 field(uint32 env, uint32 offset, uint32 width)
 {
@@ -151,7 +155,10 @@ bool CGLProgramKey::usesStage(uint32 stage) const
 		// The lightmaps read the second coordinates.
 		case ShaderLightMap: return (stage == 0 && Stages > 0) || (stage == 1 && LightMaps > 0);
 		case ShaderSpecular: return stage < 2 && stage < Stages;
-		default: return stage < Stages;
+		// The light vector, the coordinates of stage 0, the half vector.
+		case ShaderPerPixel: return stage < 3;
+		case ShaderPerPixelNoSpecular: return stage < 2;
+		default: return stage < Stages && !bit(OffStages, stage);
 	}
 }
 
@@ -163,7 +170,9 @@ std::string CGLProgramKey::describe() const
 	                                 TexGen[2], TexGen[3], Env[0], Env[1], Env[2], Env[3], Lit, VertexColor);
 	for (uint32 i = 0; i < LightCount; ++i)
 		s += " " + str(LightTypes[i]);
-	return s + VXMISC::toString(" fog %u alphatest %u lightmaps %u", Fog, AlphaTest, LightMaps);
+	return s + VXMISC::toString(" fog %u alphatest %u lightmaps %u bump %x offset %x off %x pass %x vp %u %x", Fog,
+	                            AlphaTest, LightMaps, BumpStages, OffsetStages, OffStages, PassStages, VertexProgram,
+	                            VPWrites);
 }
 
 size_t CGLProgramKeyHash::operator()(const CGLProgramKey& key) const
@@ -176,7 +185,9 @@ size_t CGLProgramKeyHash::operator()(const CGLProgramKey& key) const
 	};
 	mix(key.Shader | key.Stages << 8 | key.CubeStages << 16 | uint32(key.UserTexMats) << 24);
 	mix(key.ProjectiveStages | key.Lit << 8 | key.VertexColor << 16 | uint32(key.LightCount) << 24);
-	mix(key.Fog | key.AlphaTest << 8 | key.LightMaps << 16);
+	mix(key.Fog | key.AlphaTest << 8 | key.LightMaps << 16 | uint32(key.VPWrites) << 24);
+	mix(key.BumpStages | key.OffsetStages << 8 | key.OffStages << 16 | uint32(key.PassStages) << 24);
+	mix(key.VertexProgram);
 	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
 	{
 		mix(key.Env[s]);
@@ -187,7 +198,10 @@ size_t CGLProgramKeyHash::operator()(const CGLProgramKey& key) const
 	return size_t(h);
 }
 
-void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::string& fragment)
+namespace
+{
+// The vertex stage of a state drawn without a vertex program.
+std::string fixedVertexStage(const CGLProgramKey& key)
 {
 	const uint32 lights = key.Lit ? std::min<uint32>(key.LightCount, CGLProgramKey::MaxLights) : 0;
 	bool stageUsed[CGLProgramKey::MaxStages];
@@ -313,11 +327,112 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 		v += "\tvDiffuse = vec4(min(sum, vec3(1.0)), diffuse.a);\n\tvSpecular = vec4(min(spec, vec3(1.0)), 0.0);\n";
 	}
 	v += "}\n";
+	return v;
+}
+
+bool backColors(const CGLProgramKey& key)
+{
+	return key.VertexProgram && (key.VPWrites & (CGLProgramKey::VPBackColor | CGLProgramKey::VPBackSecondary));
+}
+
+bool secondaryColor(const CGLProgramKey& key)
+{
+	return key.Lit || (key.VertexProgram && (key.VPWrites & (CGLProgramKey::VPSecondary | CGLProgramKey::VPBackSecondary)));
+}
+
+// The vertex stage running a vertex program: its outputs become what the fragment stage of the
+// key reads.
+std::string programVertexStage(const CGLProgramKey& key, const CGLVertexProgramCode& vp)
+{
+	std::string v = "#version 330 core\n" + vp.glsl();
+	const bool back = backColors(key), secondary = secondaryColor(key);
+	v += back ? "out vec4 vFrontDiffuse;\nout vec4 vBackDiffuse;\n" : "out vec4 vDiffuse;\n";
+	if (secondary)
+		v += back ? "out vec4 vFrontSpecular;\nout vec4 vBackSpecular;\n" : "out vec4 vSpecular;\n";
+	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
+		if (key.usesStage(s))
+			v += std::string("out ") + varyingType(key, s) + " vTex" + str(s) + ";\n";
+	if (key.Fog)
+		v += "out float vEyeDist;\n";
+	v += "void main()\n{\n\tvp();\n\tgl_Position = oHPOS;\n";
+	if (back)
+	{
+		v += "\tvFrontDiffuse = oCOL0;\n\tvBackDiffuse = oBFC0;\n";
+		if (secondary)
+			v += "\tvFrontSpecular = oCOL1;\n\tvBackSpecular = oBFC1;\n";
+	}
+	else
+	{
+		v += "\tvDiffuse = oCOL0;\n";
+		if (secondary)
+			v += "\tvSpecular = oCOL1;\n";
+	}
+	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
+		if (key.usesStage(s))
+		{
+			const char* type = varyingType(key, s);
+			v += "\tvTex" + str(s) + " = oTEX" + str(s) + (type[3] == '3' ? ".xyz" : type[3] == '2' ? ".xy" : "") + ";\n";
+		}
+	if (key.Fog)
+		v += "\tvEyeDist = abs(oFOGC.x);\n";
+	if (key.VPWrites & CGLProgramKey::VPPointSize)
+		v += "\tgl_PointSize = oPSIZ.x;\n";
+	return v + "}\n";
+}
+
+std::string bumpMatrix(const char* uniform, uint32 stage)
+{
+	std::string u = std::string(uniform) + "[" + str(stage) + "]";
+	return "mat2(" + u + ".x, " + u + ".y, " + u + ".z, " + u + ".w)";
+}
+
+// The offset of a stage's 2D lookup by the texels of earlier stages ("" when none).
+std::string offsetOf(const CGLProgramKey& key, uint32 stage)
+{
+	if (bit(key.CubeStages, stage))
+		return "";
+	if (key.Shader == ShaderWater)
+	{
+		if (stage == 1)
+			return bumpMatrix("uBumpMat", 0) + " * t0.xy";
+		if (stage == 2)
+			return bumpMatrix("uBumpMat", 0) + " * t0.xy + " + bumpMatrix("uBumpMat", 1) + " * t1.xy";
+		return "";
+	}
+	if (key.Shader != 0 || stage == 0)
+		return "";
+	std::string off;
+	if (bit(key.BumpStages, stage - 1))
+		off = bumpMatrix("uBumpMat", stage - 1) + " * t" + str(stage - 1) + ".xy";
+	if (bit(key.OffsetStages, stage))
+		off += (off.empty() ? "" : " + ") + bumpMatrix("uOffsetMat", stage) + " * t" + str(stage - 1) + ".xy";
+	return off;
+}
+} // namespace
+
+void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::string& fragment,
+                       const CGLVertexProgramCode* vp)
+{
+	bool stageUsed[CGLProgramKey::MaxStages];
+	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
+		stageUsed[s] = key.usesStage(s);
+	vertex = vp && key.VertexProgram ? programVertexStage(key, *vp) : fixedVertexStage(key);
 
 	// The fragment program.
-	std::string f = "#version 330 core\nin vec4 vDiffuse;\n";
-	if (key.Lit)
-		f += "in vec4 vSpecular;\n";
+	const bool back = backColors(key), secondary = secondaryColor(key);
+	std::string f = "#version 330 core\n";
+	if (back)
+	{
+		f += "in vec4 vFrontDiffuse;\nin vec4 vBackDiffuse;\nvec4 vDiffuse;\n";
+		if (secondary)
+			f += "in vec4 vFrontSpecular;\nin vec4 vBackSpecular;\nvec4 vSpecular;\n";
+	}
+	else
+	{
+		f += "in vec4 vDiffuse;\n";
+		if (secondary)
+			f += "in vec4 vSpecular;\n";
+	}
 	bool projective = false;
 	for (uint32 s = 0; s < CGLProgramKey::MaxStages; ++s)
 		if (stageUsed[s])
@@ -328,20 +443,37 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 	if (key.Fog)
 		f += "in float vEyeDist;\nuniform vec2 uFogRange;\nuniform vec4 uFogColor;\n";
 	const bool lightMapShader = key.Shader == ShaderLightMap;
+	const bool perPixel = key.Shader == ShaderPerPixel || key.Shader == ShaderPerPixelNoSpecular;
 	const uint32 lightMaps = lightMapShader ? std::min<uint32>(key.LightMaps, CGLProgramKey::MaxLightMaps) : 0;
 	// The stages whose texel the shader reads.
 	uint32 texels = 0;
 	switch (key.Shader)
 	{
 		case ShaderUserColor:
-		case ShaderLightMap: texels = key.Stages > 0 ? 1 : 0; break;
-		case ShaderSpecular: texels = key.Stages < 2 ? key.Stages : 2; break;
+		case ShaderLightMap:
+		case ShaderPerPixel:
+		case ShaderPerPixelNoSpecular: texels = key.Stages > 0 ? 1 : 0; break;
+		case ShaderSpecular:
+		case ShaderCloud: texels = key.Stages < 2 ? key.Stages : 2; break;
 		default: texels = key.Stages; break;
 	}
+	bool bumped = false;
 	for (uint32 s = 0; s < texels; ++s)
+	{
+		if (bit(key.OffStages, s))
+			continue;
 		f += std::string("uniform ") + (bit(key.CubeStages, s) ? "samplerCube uCube" : "sampler2D uTex") + str(s) + ";\n";
-	if (texels && key.Shader != ShaderLightMap && key.Shader != ShaderSpecular)
+		bumped |= !offsetOf(key, s).empty();
+	}
+	if (bumped)
+		f += "uniform vec4 uBumpMat[4];\nuniform vec4 uOffsetMat[4];\n";
+	if (texels && key.Shader != ShaderLightMap && key.Shader != ShaderSpecular && !perPixel &&
+	    key.Shader != ShaderCloud && key.Shader != ShaderWater)
 		f += "uniform vec4 uConstant[4];\n";
+	if (key.Shader == ShaderCloud)
+		f += "uniform vec4 uMatColor;\n";
+	if (perPixel)
+		f += "uniform vec4 uPPDiffuse;\nuniform vec4 uPPSpecular;\nuniform float uPPShininess;\n";
 	if (lightMapShader)
 	{
 		f += "uniform vec3 uLightMapAmbient;\nuniform float uLightMapScale;\n";
@@ -352,11 +484,33 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 	if (key.AlphaTest)
 		f += "uniform float uAlphaThreshold;\n";
 	f += "out vec4 fragColor;\n";
-	if (projective || (lightMaps && bit(key.ProjectiveStages, 1)))
+	if (projective || (lightMaps && bit(key.ProjectiveStages, 1)) || perPixel)
 		f += "vec2 flat2(vec4 t) { return t.w != 0.0 ? t.xy / t.w : t.xy; }\n";
-	f += "void main()\n{\n\tvec4 c = vDiffuse;\n";
-	for (uint32 s = 0; s < texels; ++s)
-		f += texelCode(key, s);
+	f += "void main()\n{\n";
+	if (back)
+	{
+		f += "\tvDiffuse = gl_FrontFacing ? vFrontDiffuse : vBackDiffuse;\n";
+		if (secondary)
+			f += "\tvSpecular = gl_FrontFacing ? vFrontSpecular : vBackSpecular;\n";
+	}
+	f += "\tvec4 c = vDiffuse;\n";
+	if (perPixel)
+	{
+		// Stage 0 reads the second coordinates.
+		if (texels)
+			f += "\tvec4 t0 = texture(uTex0, flat2(vTex1));\n";
+	}
+	else
+		for (uint32 s = 0; s < texels; ++s)
+		{
+			if (bit(key.OffStages, s))
+				continue;
+			std::string off = offsetOf(key, s);
+			if (off.empty())
+				f += texelCode(key, s);
+			else
+				f += "\tvec4 t" + str(s) + " = texture(uTex" + str(s) + ", " + uvOf(key, s) + " + " + off + ");\n";
+		}
 	switch (key.Shader)
 	{
 		case ShaderUserColor:
@@ -382,13 +536,41 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 			else if (texels == 2)
 				f += "\tc = vec4(t0.rgb * vDiffuse.rgb + t1.rgb * t0.a, vDiffuse.a);\n";
 			break;
+		case ShaderPerPixel:
+		case ShaderPerPixelNoSpecular:
+			// The strongest light by the light vector against a flat normal, the others in the
+			// vertex colour, times the texture; specular by the half vector.
+			f += "\tvec3 l = normalize(vTex0.xyz);\n"
+			     "\tvec3 lit = min(uPPDiffuse.rgb * max(l.z, 0.0) + vDiffuse.rgb, vec3(1.0));\n";
+			f += std::string("\tc = ") + (texels ? "vec4(t0.rgb * lit, t0.a * vDiffuse.a)" : "vec4(lit, vDiffuse.a)") +
+			     ";\n";
+			if (key.Shader == ShaderPerPixel)
+				f += "\tvec3 h = normalize(vTex2.xyz);\n"
+				     "\tif (l.z > 0.0)\n\t\tc.rgb += uPPSpecular.rgb * pow(max(h.z, 0.0), uPPShininess);\n";
+			break;
+		case ShaderCloud:
+			// The two density stages mixed by the vertex alpha, in the material's colour.
+			if (texels)
+				f += std::string("\tc = vec4(uMatColor.rgb, (t0.a * vDiffuse.a + ") + (texels > 1 ? "t1" : "t0") +
+				     ".a * (1.0 - vDiffuse.a)) * uMatColor.a);\n";
+			else
+				f += "\tc = uMatColor;\n";
+			break;
+		case ShaderWater:
+			// The offset environment map, by the colour map when there is one.
+			if (texels >= 3)
+				f += std::string("\tc = t2") + (texels > 3 ? " * t3" : "") + ";\n";
+			else if (texels)
+				f += "\tc = t" + str(texels - 1) + ";\n";
+			break;
 		default:
 			for (uint32 s = 0; s < texels; ++s)
-				f += stageCode(key.Env[s], s);
+				if (!bit(key.PassStages, s) && !bit(key.OffStages, s))
+					f += stageCode(key.Env[s], s);
 			break;
 	}
 	f += "\tc = clamp(c, 0.0, 1.0);\n";
-	if (key.Lit)
+	if (secondary)
 		f += "\tc.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));\n";
 	if (key.AlphaTest)
 		// The test goes by the alpha the frame would store: kept when above the threshold.
@@ -397,7 +579,6 @@ void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::strin
 		f += "\tfloat fog = clamp((uFogRange.y - vEyeDist) / max(uFogRange.y - uFogRange.x, 1e-6), 0.0, 1.0);\n"
 		     "\tc.rgb = mix(uFogColor.rgb, c.rgb, fog);\n";
 	f += "\tfragColor = c;\n}\n";
-	vertex = std::move(v);
 	fragment = std::move(f);
 }
 

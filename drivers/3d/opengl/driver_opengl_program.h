@@ -24,7 +24,8 @@ struct CGLProgramKey
 	static constexpr uint32 MaxLights = 8;
 	static constexpr uint32 MaxLightMaps = 8;
 
-	// Normal (0), UserColor (2), LightMap (3) or Specular (4); other shaders draw as Normal.
+	// Normal (0), UserColor (2), LightMap (3), Specular (4), the per-pixel lighting ones (6, 7:
+	// under a vertex program only), Cloud (8) or Water (9); other shaders draw as Normal.
 	uint8 Shader = 0;
 	// The stages with a texture bound, from stage 0 on.
 	uint8 Stages = 0;
@@ -47,6 +48,18 @@ struct CGLProgramKey
 	uint8 Fog = 0;
 	uint8 AlphaTest = 0;
 	uint8 LightMaps = 0;
+	// Bump mapping, per stage bit: the stage's texel (times its bump matrix) offsets the next
+	// stage's coordinates; the stage is offset by the previous stage's texel (times its offset
+	// matrix); the stage is off; the stage holds offsets only and passes the colour on.
+	uint8 BumpStages = 0;
+	uint8 OffsetStages = 0;
+	uint8 OffStages = 0;
+	uint8 PassStages = 0;
+	// The vertex program of the draw (its record's serial; 0: none), and what it writes: bits of
+	// VPSecondary, VPBackColor, VPBackSecondary, VPPointSize.
+	uint32 VertexProgram = 0;
+	uint8 VPWrites = 0;
+	static constexpr uint8 VPSecondary = 1, VPBackColor = 2, VPBackSecondary = 4, VPPointSize = 8;
 
 	bool operator==(const CGLProgramKey&) const = default;
 	// Whether a stage's coordinates reach the fragment shader.
@@ -115,6 +128,13 @@ enum TGLUniform
 	UCube2,
 	UCube3,
 	ULightMap,
+	// Bump matrices by stage, the per-pixel light, the vertex programs' constants.
+	UBumpMat,
+	UOffsetMat,
+	UPPDiffuse,
+	UPPSpecular,
+	UPPShininess,
+	UVPConstants,
 	UniformCount
 };
 
@@ -124,8 +144,12 @@ uint32 glStageEnvKey(uint32 env);
 // The GLSL name of a uniform (arrays without their index).
 const char* glUniformName(TGLUniform uniform);
 
-// The vertex and fragment sources of the program of a key.
-void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::string& fragment);
+struct CGLVertexProgramCode;
+
+// The vertex and fragment sources of the program of a key; with a vertex program, its code (the
+// program the key names) makes the vertex stage.
+void generateGLProgram(const CGLProgramKey& key, std::string& vertex, std::string& fragment,
+                       const CGLVertexProgramCode* vp = nullptr);
 
 } // namespace VX3D
 

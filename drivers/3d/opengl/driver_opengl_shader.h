@@ -137,6 +137,7 @@ uniform vec3 uLightMapAmbient;
 uniform bool uLightMapsDouble;
 uniform int uEnv[4];
 uniform vec4 uConstant[4];
+uniform vec4 uBumpMat[4];
 uniform bool uAlphaTest;
 uniform float uAlphaThreshold;
 uniform bool uFog;
@@ -195,12 +196,30 @@ vec4 stage(int s, vec4 tex, vec4 prev)
 
 vec2 flat2(vec4 t) { return t.w != 0.0 ? t.xy / t.w : t.xy; }
 
-vec4 texel(int s)
+// A stage's texel, its 2D lookup moved by the offset.
+vec4 texel(int s, vec2 off)
 {
-	if (s == 0) return uIsCube[0] ? texture(uCube0, vTex[0].xyz) : texture(uTex0, flat2(vTex[0]));
-	if (s == 1) return uIsCube[1] ? texture(uCube1, vTex[1].xyz) : texture(uTex1, flat2(vTex[1]));
-	if (s == 2) return uIsCube[2] ? texture(uCube2, vTex[2].xyz) : texture(uTex2, flat2(vTex[2]));
-	return uIsCube[3] ? texture(uCube3, vTex[3].xyz) : texture(uTex3, flat2(vTex[3]));
+	if (s == 0) return uIsCube[0] ? texture(uCube0, vTex[0].xyz) : texture(uTex0, flat2(vTex[0]) + off);
+	if (s == 1) return uIsCube[1] ? texture(uCube1, vTex[1].xyz) : texture(uTex1, flat2(vTex[1]) + off);
+	if (s == 2) return uIsCube[2] ? texture(uCube2, vTex[2].xyz) : texture(uTex2, flat2(vTex[2]) + off);
+	return uIsCube[3] ? texture(uCube3, vTex[3].xyz) : texture(uTex3, flat2(vTex[3]) + off);
+}
+
+vec4 texel(int s) { return texel(s, vec2(0.0)); }
+
+// A stage of operator BumpEnvMap passes the colour on and offsets the next stage's lookup by its
+// texel times its bump matrix.
+vec4 bumpStage(int s, inout vec2 off, vec4 prev)
+{
+	vec4 t = texel(s, off);
+	off = vec2(0.0);
+	if (field(uEnv[s], 0, 4) == 8 && s + 1 < uStageCount)
+	{
+		vec4 m = uBumpMat[s];
+		off = mat2(m.x, m.y, m.z, m.w) * t.xy;
+		return prev;
+	}
+	return stage(s, t, prev);
 }
 
 // Lightmaps on the second coordinates, each by its factor, plus their ambient colours.
@@ -243,10 +262,11 @@ void main()
 	}
 	else
 	{
-		if (uStageCount > 0) c = stage(0, texel(0), c);
-		if (uStageCount > 1) c = stage(1, texel(1), c);
-		if (uStageCount > 2) c = stage(2, texel(2), c);
-		if (uStageCount > 3) c = stage(3, texel(3), c);
+		vec2 off = vec2(0.0);
+		if (uStageCount > 0) c = bumpStage(0, off, c);
+		if (uStageCount > 1) c = bumpStage(1, off, c);
+		if (uStageCount > 2) c = bumpStage(2, off, c);
+		if (uStageCount > 3) c = bumpStage(3, off, c);
 	}
 	c = clamp(c, 0.0, 1.0);
 	c.rgb = min(c.rgb + vSpecular.rgb, vec3(1.0));

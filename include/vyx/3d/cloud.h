@@ -1,12 +1,13 @@
-// One cloud of the cloud layer: an ellipsoid of noise drawn as a billboard. The scheduling state
-// the layer keeps on it lives here, with its two billboard textures; the generation, lighting and
-// billboard drawing steps only count their calls so far.
+// One cloud of the cloud layer: a box of density drawn from noise into an atlas of horizontal
+// slices, lit slice by slice from above, and rendered into billboards that cross-fade.
 #ifndef VX3D_CLOUD_H
 #define VX3D_CLOUD_H
 
 #include <vector>
 
+#include "vyx/3d/material.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/misc/matrix.h"
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/vector.h"
@@ -29,18 +30,33 @@ class CCloud
 public:
 	explicit CCloud(CCloudScape* cloudScape);
 
-	// Sizes rounded to powers of two, octave offsets and a size drawn from the 15-bit generator.
+	// Sizes rounded to powers of two, octave starts from the 15-bit generator; later calls do
+	// nothing.
 	void init(uint32 w, uint32 h, uint32 d, float noiseScale, uint32 nbOctaves);
+	// Each octave's starts advance by 2^octave x dt / 5000.
+	void animate(double dt);
+	// Draws the density atlas: the noise octaves, then the ellipsoid clamp faded by power and
+	// distance.
+	void buildDensity(CCloudNoise3D& noise);
+	// Draws the lit atlas from the density atlas, one slice after the other from the top.
+	void computeLighting();
 	// Two transparent 4 x 4 billboards.
-	void reset(CCamera* camera);
-	// Each octave's offsets advance by 2^octave x noiseDelta / 5000.
-	void anim(double noiseDelta, double windDelta);
-	void generate(CCloudNoise3D& noise);
-	void light();
-	// The current billboard becomes the old one; a new one of billSize texels (at most 128) is
-	// made on the driver.
-	void genBill(CCamera* camera, uint32 billSize = 128);
-	void dispBill(CCamera* camera);
+	void clearBillboards(CCamera* camera);
+	// The current billboard becomes the old one; a new one of billSize texels is drawn.
+	void renderBillboard(CCamera* camera, uint32 billSize);
+	// The cross-fade of the old and the current billboard, nothing while one is missing or the
+	// cloud waits.
+	void drawBillboard(CCamera* camera);
+
+	// The frame looking from viewer at the box of that centre and size, and the frustum that
+	// holds it.
+	static void computeBillboardFrame(const VXMISC::CVector& viewer, const VXMISC::CVector& centre,
+	                                  const VXMISC::CVector& size, VXMISC::CVector& I, VXMISC::CVector& J,
+	                                  VXMISC::CVector& K, float& left, float& right, float& up, float& down, float& near,
+	                                  float& far);
+	// The slices of the box in place, top first.
+	void drawSlices(CMaterial& material);
+	void setup2DRendering();
 
 	double _Elapsed = 0.;
 	double _Duration = 0.;
@@ -60,17 +76,25 @@ public:
 	CCloudScape* _CloudScape;
 	CCloudSliceTextures* _VolumeTextures = nullptr;
 	CCloudMaskTexture* _ClampTexture = nullptr;
+	// The current and the previous billboard: side in texels, RGBA memory owned by the texture.
 	uint32 _BillSize = 0;
-	uint32 _OldBillSize = 0;
-	// RGBA render targets; each owns its memory.
+	uint8* _BillMem = nullptr;
 	VXMISC::CSmartPtr<CTextureMem> _TexBill;
+	uint32 _OldBillSize = 0;
+	uint8* _OldBillMem = nullptr;
 	VXMISC::CSmartPtr<CTextureMem> _TexOldBill;
-	// 2 after the cloud wrapped to the other side of the sky.
+	// Billboards still to make before the cloud shows again (2 after it wrapped).
 	uint8 _WaitCount = 0;
+	VXMISC::CVector _BillViewer = VXMISC::CVector(0.f, 0.f, 0.f);
+	VXMISC::CVector _BillCenter = VXMISC::CVector(0.f, 0.f, 0.f);
+	VXMISC::CVector _OldBillCenter = VXMISC::CVector(0.f, 0.f, 0.f);
 	IDriver* _Driver;
 
-	// Calls of the steps not drawn yet.
-	uint32 NumGenerates = 0, NumLights = 0, NumGenBills = 0, NumDispBills = 0, NumResets = 0;
+private:
+	// Corner positions of the shared quad, then texture coordinates of both sets on a rectangle.
+	void setQuad(const VXMISC::CVector (&corners)[4]);
+	void setQuadUV(float u0, float v0, float u1, float v1);
+	void drawQuad(CMaterial& material);
 };
 
 } // namespace VX3D

@@ -141,6 +141,7 @@ public:
 	bool getRealtimeSunLit() const { return _RealtimeSunLit; }
 	void setRealtimeSunLit(bool sunLit) { _RealtimeSunLit = sunLit; }
 	const CPointLightNamedArray& getPointLightArray() const { return _PointLightArray; }
+	CPointLightNamedArray& getPointLightArray() { return _PointLightArray; }
 	const CIGSurfaceLight& getSurfaceLight() const { return _SurfaceLight; }
 	CIGSurfaceLight& getSurfaceLight() { return _SurfaceLight; }
 	VXMISC::uint32 getNumClusterRecords() const { return VXMISC::uint32(_ClusterRecords.size()); }

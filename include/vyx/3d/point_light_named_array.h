@@ -21,12 +21,21 @@ namespace VX3D
 class CScene;
 
 // A static point light with the name of the light animation that drives it, its light group and
-// the colours it has before any factor.
+// the colours it has before any factor. Its base colours are the current ones.
 class CPointLightNamed : public CPointLight
 {
 public:
-	std::string AnimatedLight;
+	// The defaults and the unanimated diffuse start as the light's own colours.
+	CPointLightNamed();
+
+	// Empty when no light animation drives the light.
+	std::string AnimatedLightName;
+	// 0 for a light read from an old record, which has none.
 	VXMISC::uint32 LightGroup = 0;
+	// Scratch of the influence interpolation; not stored.
+	VXMISC::sint32 InfluenceSlot = -1;
+	// The default diffuse times the light group's colour alone, without the animated factor.
+	VXMISC::CRGBA UnanimatedDiffuse;
 
 	void setDefaultAmbient(VXMISC::CRGBA c) { _DefaultAmbient = c; }
 	void setDefaultDiffuse(VXMISC::CRGBA c) { _DefaultDiffuse = c; }
@@ -35,13 +44,16 @@ public:
 	VXMISC::CRGBA getDefaultDiffuse() const { return _DefaultDiffuse; }
 	VXMISC::CRGBA getDefaultSpecular() const { return _DefaultSpecular; }
 
+	// Current colours = defaults x factor; the unanimated diffuse = default diffuse x group colour.
+	void applyLightFactor(VXMISC::CRGBA factor, VXMISC::CRGBA groupColor);
+
 	// Version 1: the light, its name, its default colours, then its light group.
 	void serial(VXMISC::IStream& f);
 
 private:
-	VXMISC::CRGBA _DefaultAmbient = VXMISC::CRGBA(0, 0, 0, 255);
-	VXMISC::CRGBA _DefaultDiffuse = VXMISC::CRGBA(255, 255, 255, 255);
-	VXMISC::CRGBA _DefaultSpecular = VXMISC::CRGBA(255, 255, 255, 255);
+	VXMISC::CRGBA _DefaultAmbient;
+	VXMISC::CRGBA _DefaultDiffuse;
+	VXMISC::CRGBA _DefaultSpecular;
 };
 
 class CPointLightNamedArray
@@ -50,9 +62,9 @@ public:
 	// The lights [StartId, EndId) of one animated-light name and light group.
 	struct CPointLightGroup
 	{
-		std::string AnimationLight;
-		// Resolved against a scene; -1 until then.
-		VXMISC::sint32 AnimationLightIndex = -1;
+		std::string AnimatedLightName;
+		// Resolved against a scene; -1 until then, and after every read or write.
+		VXMISC::sint32 AnimatedLightIndex = -1;
 		VXMISC::uint32 LightGroup = 0;
 		VXMISC::uint32 StartId = 0;
 		VXMISC::uint32 EndId = 0;
@@ -69,21 +81,23 @@ public:
 
 	const std::vector<CPointLightNamed>& getPointLights() const { return _PointLights; }
 	std::vector<CPointLightNamed>& getPointLights() { return _PointLights; }
-	const std::vector<CPointLightGroup>& getPointLightGroups() const { return _PointLightGroups; }
+	const std::vector<CPointLightGroup>& getPointLightGroups() const { return _LightGroups; }
 	VXMISC::uint32 getNumPointLights() const { return VXMISC::uint32(_PointLights.size()); }
 
-	// The groups' animated lights in the scene, and the light factors they set: nothing until the
-	// scene animates lights by name.
-	void resolveAnimatedLightIndices(const CScene&) {}
-	void setPointLightFactor(const CScene&) {}
+	// Each group's animated light in the scene, by name; -1 when the scene has none of that name.
+	void resolveAnimatedLightIndices(const CScene& scene);
+	// Each group's lights take the scene's factor of their animated light and group.
+	void setPointLightFactor(const CScene& scene);
 
-	// Version 1; version 0's map of group names is read and dropped. Groups that reach past the
-	// lights are refused.
+	// Version 1; version 0's map of group names is read and dropped, and the groups are rebuilt
+	// from the lights read. Groups that reach past the lights are refused.
 	void serial(VXMISC::IStream& f);
 
 private:
 	std::vector<CPointLightNamed> _PointLights;
-	std::vector<CPointLightGroup> _PointLightGroups;
+	std::vector<CPointLightGroup> _LightGroups;
+
+	void rebuildGroups();
 };
 
 } // namespace VX3D

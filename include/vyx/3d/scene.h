@@ -241,6 +241,11 @@ public:
 	void flushSpawnScriptModelRequests();
 	// The one buffer that the frame's water models fill.
 	CVertexBuffer& getWaterVB() { return _WaterVB; }
+	// Not owned; null when none. Water shapes that ask for it draw with its projection.
+	void setWaterEnvMap(CWaterEnvMap* map) { _WaterEnvMap = map; }
+	CWaterEnvMap* getWaterEnvMap() const { return _WaterEnvMap; }
+	// Updates the water environment map with the scene's driver, which must be set.
+	void updateWaterEnvMaps(double time);
 	void setWaterCallback(IWaterInstanceListener* wcb) { _WaterCallback = wcb; }
 	IWaterInstanceListener* getWaterCallback() const { return _WaterCallback; }
 	size_t getNumSpawnScriptModelRequests() const { return _SSSModelRequests.size(); }

@@ -47,7 +47,8 @@ public:
 	// Version 0. Reading refuses a grid under 2 x 2 corners or whose corners are not Width x Height.
 	void serial(VXMISC::IStream& f);
 
-	// Leaves the outputs as the caller set them until the interpolation is built.
+	// Appends the interpolated static lights at the local position, with the sun factor and the
+	// local ambient of the four corners around it; the ambient's alpha is left as it was.
 	void getStaticLightSetup(VXMISC::CRGBA sunAmbient, const VXMISC::CVector& localPos,
 	                         std::vector<CPointLightInfluence>& pointLightList, VXMISC::uint8& sunContribution,
 	                         const CIGSurfaceLight& owner, VXMISC::CRGBA& localAmbient) const;

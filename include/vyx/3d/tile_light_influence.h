@@ -22,6 +22,11 @@ public:
 	// Diffuse factor of light i in bits 4i..4i+3.
 	VXMISC::uint8 DiffuseFactors = 0;
 
+	// Factor 0..255 of light i (0 or 1), kept in sixteenths: the stored nibble is f >> 4 and
+	// reads back as nibble x 17.
+	void setDiffuseLightFactor(VXMISC::uint i, VXMISC::uint8 factor);
+	VXMISC::uint8 getDiffuseLightFactor(VXMISC::uint i) const;
+
 	void serial(VXMISC::IStream& f);
 
 	bool operator==(const CTileLightInfluence& o) const

@@ -107,6 +107,20 @@ public:
 	static bool transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry,
 	                      const CTileBank& bank, bool symmetry, VXMISC::uint rotate, float snapCell,
 	                      float weldThreshold, const VXMISC::CMatrix& toOriginSpace);
+	// Adjusts a request for one tile: an oriented set's tiles are never turned. False for a tile
+	// outside the bank or its tile sets.
+	static bool getTileSymmetryRotate(const CTileBank& bank, VXMISC::uint tile, bool& symmetry, VXMISC::uint& rotate);
+	// One tile layer mirrored and turned: a transition becomes the one of its new borders; false
+	// for a tile outside the bank or a transition with no counterpart.
+	static bool transformTile(const CTileBank& bank, VXMISC::uint& tile, VXMISC::uint& tileRotation, bool symmetry,
+	                          VXMISC::uint rotate, bool reversed);
+	// The quarter a 256 tile shows, mirrored and turned.
+	static void transformTile256Offset(const CTileBank& bank, VXMISC::uint8& offset, VXMISC::uint tileRotation,
+	                                   bool symmetry, VXMISC::uint rotate, bool reversed);
+	// The tile of the neighbour patch that touches this patch's (patch patchId of patchInfo)
+	// border tile position on edge; false without one or when the sizes do not match.
+	bool getNeighborTile(VXMISC::uint patchId, VXMISC::uint edge, VXMISC::sint position, VXMISC::uint& patchOut,
+	                     VXMISC::sint& sOut, VXMISC::sint& tOut, const std::vector<CPatchInfo>& patchInfo) const;
 
 private:
 	VXMISC::uint8 CornerSmoothFlag = 0;

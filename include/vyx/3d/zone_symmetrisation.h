@@ -43,8 +43,8 @@ private:
 	std::vector<std::vector<VXMISC::uint8>> _TilesLayerStates;
 };
 
-// What the last CPatchInfo::transform call was given; the stub of transform records it so that
-// its callers can be checked until mirroring is written.
+// What the last CPatchInfo::transform call was given, as it was given, so that its callers can be
+// checked.
 struct CPatchInfoTransformCall
 {
 	VXMISC::uint Calls = 0;
@@ -59,6 +59,9 @@ struct CPatchInfoTransformCall
 	VXMISC::CMatrix ToOriginSpace;
 };
 CPatchInfoTransformCall lastPatchInfoTransform();
+void recordPatchInfoTransform(const std::vector<CPatchInfo>& patchInfo, const CZoneSymmetrisation& zoneSymmetry,
+                              const CTileBank& bank, bool symmetry, VXMISC::uint rotate, float snapCell,
+                              float weldThreshold, const VXMISC::CMatrix& toOriginSpace);
 void resetPatchInfoTransformRecord();
 
 } // namespace VX3D

@@ -422,6 +422,91 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		n->SetTMController(prs);
 	}
 }
+// The node's morph targets as hidden target nodes of a Morpher at the bottom of its stack, and
+// the first animation's morph weights (0 to 1) as percent keys of the channels' weights.
+void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* holder, const CBuilt& built)
+{
+	std::vector<const aiMesh*> meshes;
+	unsigned targets = 0;
+	for (unsigned i = 0; i < from->mNumMeshes; ++i)
+		if (from->mMeshes[i] < scene->mNumMeshes)
+		{
+			meshes.push_back(scene->mMeshes[from->mMeshes[i]]);
+			targets = std::max(targets, meshes.back()->mNumAnimMeshes);
+		}
+	if (!targets)
+		return;
+	targets = std::min<unsigned>(targets, MR3_NUM_CHANNELS);
+	Object* obj = node->GetObjectRef();
+	auto* derived = dynamic_cast<IDerivedObject*>(obj);
+	const TriObject* base = static_cast<const TriObject*>(derived ? derived->GetObjRef() : obj);
+	auto* morpher = new MorphR3;
+	for (unsigned t = 0; t < targets; ++t)
+	{
+		auto* tri = CreateNewTriObject();
+		tri->mesh = base->mesh;
+		size_t v0 = 0;
+		std::string name;
+		for (const aiMesh* m : meshes)
+		{
+			const aiAnimMesh* am = t < m->mNumAnimMeshes ? m->mAnimMeshes[t] : nullptr;
+			if (am && am->mVertices && am->mNumVertices == m->mNumVertices)
+				for (unsigned v = 0; v < m->mNumVertices; ++v)
+					tri->mesh.verts[v0 + v] = Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z);
+			if (am && name.empty())
+				name = am->mName.C_Str();
+			v0 += m->mNumVertices;
+		}
+		auto* target = new INode;
+		holder->AttachChild(target, 0);
+		target->SetName((name.empty() ? std::string(node->GetName()) + " target " + std::to_string(t) : name).c_str());
+		target->SetNodeTM(0, node->GetNodeTM(0));
+		target->SetObjectRef(tri);
+		target->Hide(TRUE);
+		morpher->SetChannelTarget(int(t), target);
+	}
+	if (!derived)
+	{
+		// The node's own object goes with SetObjectRef: the stack gets a copy.
+		auto* copy = CreateNewTriObject();
+		copy->mesh = base->mesh;
+		derived = CreateDerivedObject(copy);
+		node->SetObjectRef(derived);
+	}
+	derived->AddModifier(morpher, derived->NumModifiers());
+
+	if (!scene->mNumAnimations || !scene->mAnimations[0])
+		return;
+	const aiAnimation* a = scene->mAnimations[0];
+	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25.0;
+	for (unsigned c = 0; c < a->mNumMorphMeshChannels; ++c)
+	{
+		const aiMeshMorphAnim* ch = a->mMorphMeshChannels[c];
+		if (!ch || built.ByName.count(ch->mName.C_Str()) == 0 || built.ByName.at(ch->mName.C_Str()) != node)
+			continue;
+		std::vector<Control*> weights(targets, nullptr);
+		for (unsigned k = 0; k < ch->mNumKeys; ++k)
+		{
+			const aiMeshMorphKey& key = ch->mKeys[k];
+			ILinFloatKey fk;
+			fk.time = ticks(key.mTime, rate);
+			for (unsigned w = 0; w < key.mNumValuesAndWeights; ++w)
+			{
+				const unsigned t = key.mValues[w];
+				if (t >= targets || !std::isfinite(key.mWeights[w]))
+					refuse("morph key of " + std::string(ch->mName.C_Str()) + ": target " + std::to_string(t) +
+					       " or its weight does not fit");
+				if (!weights[t])
+					weights[t] = new Control(LININTERP_FLOAT_CLASS_ID);
+				fk.val = float(key.mWeights[w] * 100.0);
+				weights[t]->SetKey(fk);
+			}
+		}
+		for (unsigned t = 0; t < targets; ++t)
+			if (weights[t])
+				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
+	}
+}
 } // namespace
 
 bool ImportModel(Interface* ip, const std::string& path, std::string* error)
@@ -447,6 +532,8 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 		for (const auto& [from, node] : built.MeshNodes)
 			addSkin(scene, from, node, built, options.SkinAsPhysique);
 		addAnimation(scene, built);
+		for (const auto& [from, node] : built.MeshNodes)
+			addMorphs(scene, from, node, &holder, built);
 		addMaterials(scene, path, built);
 	}
 	catch (const std::exception& e)

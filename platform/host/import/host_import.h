@@ -19,6 +19,8 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // matrices from the bone offsets; the first animation's channels give linear position, rotation
 // and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
+// A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
+// the first animation's morph weights percent keys of its channels.
 struct CImportOptions
 {
 	bool SkinAsPhysique = false;

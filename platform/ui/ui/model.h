@@ -11,6 +11,8 @@
 
 #include "ui/windows.h"
 
+#define VXUI_CLASS_API __attribute__((visibility("default")))
+
 namespace VXUI
 {
 
@@ -29,6 +31,12 @@ extern VXUI_API const char* const KindCustButton; // "custbutton"
 extern VXUI_API const char* const KindCustEdit;	 // "custedit"
 extern VXUI_API const char* const KindToolbar;	 // "toolbar"
 extern VXUI_API const char* const KindColorSwatch; // "colorswatch"
+extern VXUI_API const char* const KindScrollBar;	 // "scrollbar"
+extern VXUI_API const char* const KindUpDown;	 // "updown" (spin button)
+extern VXUI_API const char* const KindTree;		 // "tree"
+extern VXUI_API const char* const KindStatusBar;	 // "statusbar"
+extern VXUI_API const char* const KindToolBarCtrl; // "toolbarctrl" (the framework's tool bar)
+extern VXUI_API const char* const KindWindow;	 // "window" (a registered class of the program)
 
 // Dialog templates: C++ tables, one list per library.
 struct CControlTemplate
@@ -52,6 +60,29 @@ struct CDialogTemplate
 	std::vector<CControlTemplate> Controls;
 };
 
+// Menu templates: items with a text and a command, or a popup of items; Id 0 with no text and
+// no items is a separator.
+struct CMenuItemTemplate
+{
+	const char* Text;
+	UINT Id;
+	UINT Flags = 0; // MF_CHECKED, MF_GRAYED as loaded
+	std::vector<CMenuItemTemplate> Popup = {};
+};
+struct CMenuTemplate
+{
+	int Id;
+	std::vector<CMenuItemTemplate> Items;
+};
+
+// Tool bar templates: the button size and the commands, 0 for a separator.
+struct CToolBarTemplate
+{
+	int Id;
+	int ButtonWidth, ButtonHeight;
+	std::vector<UINT> Commands;
+};
+
 // A library's resources: templates, string table, version and file name.
 struct CModuleResources
 {
@@ -60,7 +91,12 @@ struct CModuleResources
 	std::vector<CDialogTemplate> Dialogs;
 	std::vector<std::pair<UINT, std::string>> Strings;
 	std::optional<std::array<WORD, 4>> Version; // none: no version table
+	std::vector<CMenuTemplate> Menus = {};
+	std::vector<CToolBarTemplate> ToolBars = {};
+	std::vector<int> Icons = {};
+	std::optional<std::array<WORD, 4>> ProductVersion = {}; // none: the file version
 };
+VXUI_API const CToolBarTemplate* findToolBar(HINSTANCE module, int id);
 
 // Registers (or replaces) a module's resources and returns its handle.
 VXUI_API HINSTANCE registerModule(const CModuleResources& resources);
@@ -105,6 +141,14 @@ struct CWindowState
 	COLORREF Colour = 0;
 	int PaintCount = 0;
 	std::vector<HWND> Children;
+	DWORD ExStyle = 0;
+	bool Pushed = false;	   // a push button held down
+	int BitmapId = 0;		   // a bitmap button's image
+	int Page = 0;			   // scroll bars: the page size
+	int LineSize = 1;		   // sliders
+	HWND Buddy = nullptr;	   // spin buttons
+	std::vector<int> ItemHeights; // owner-drawn variable list boxes, as measured
+	std::string ClassName;	   // windows of a registered class
 };
 
 VXUI_API CWindowState state(HWND hwnd);
@@ -127,12 +171,109 @@ VXUI_API bool pickColour(HWND swatch, COLORREF colour);
 VXUI_API bool hoverTool(HWND toolbar, int toolId, std::string* tipOut);
 VXUI_API bool closeBox(HWND dialog);
 VXUI_API bool focus(HWND control);
+// Escape in a dialog (or a control of one): the outermost dialog hears Cancel.
+VXUI_API bool pressEscape(HWND window);
+// A key pressed in a window: key down, the character for a printable key, key up.
+VXUI_API bool pressKey(HWND window, int virtualKey, char character = 0);
+// A push button held down (true) or let go (false): the state a poll reads; letting go clicks.
+VXUI_API bool holdButton(HWND button, bool down);
+// Scroll requests on a slider or a scroll bar, as its arrows, track and keys send them: line and
+// page codes move a slider by its line and page sizes (a scroll bar only asks its parent), the
+// thumb codes carry trackPos, the end codes go to the range's ends; the end of scroll follows.
+VXUI_API bool scroll(HWND sliderOrBar, UINT code, int trackPos = 0);
+// A spin button's arrow: the delta notification, then the position (unless the parent refused).
+VXUI_API bool spin(HWND upDown, int delta);
+// Mouse input in client coordinates; the flags get the Ctrl and Shift states set by setKeyState.
+VXUI_API bool mouse(HWND window, UINT message, int x, int y);
+// The user resizes a window: the minimum the window asks for holds, then it hears its size.
+VXUI_API bool resizeWindow(HWND window, int width, int height);
+// Owner-drawn controls and painted windows: a paint message now.
+VXUI_API bool paint(HWND window);
+// Right button on a list box item or a tree row, in client coordinates.
+VXUI_API bool rightClick(HWND control, POINT at);
+
+// Trees, by the item handles the tree gave out.
+VXUI_API bool selectTreeItem(HWND tree, HTREEITEM item);
+VXUI_API bool doubleClickTreeItem(HWND tree, HTREEITEM item);
+VXUI_API bool treeKeyDown(HWND tree, int virtualKey);
+// A label edit: begins (the edit shows the item's text), then ends with text, or cancelled
+// (nullopt). The tree keeps no text itself: the parent stores what it accepts.
+VXUI_API bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text);
+struct CTreeItemState
+{
+	std::string Text;
+	int Image = 0, SelectedImage = 0;
+	LPARAM Data = 0;
+	UINT State = 0;
+	HTREEITEM Parent = nullptr;
+	std::vector<HTREEITEM> Children;
+};
+VXUI_API std::optional<CTreeItemState> treeItem(HWND tree, HTREEITEM item);
+VXUI_API std::vector<HTREEITEM> treeRoots(HWND tree);
+
+// Popup menus: the commands a test picks, in order (0: the user picks none); unscripted, none.
+VXUI_API void scriptPopupChoice(UINT command);
+struct CPopupCall
+{
+	HMENU Menu = nullptr;
+	POINT At{};
+	HWND Owner = nullptr;
+	UINT Flags = 0;
+	std::vector<std::string> Items; // texts as shown, "" for separators
+};
+VXUI_API const std::vector<CPopupCall>& popupCalls();
+// A menu's items as the user sees them.
+struct CMenuItemState
+{
+	std::string Text;
+	UINT Id = 0;
+	bool Checked = false, Grayed = false, Separator = false;
+	HMENU Popup = nullptr;
+};
+VXUI_API std::vector<CMenuItemState> menuItems(HMENU menu);
+
+// Registered window classes as recorded.
+struct CWindowClass
+{
+	std::string Name;
+	UINT Style = 0;
+	HCURSOR Cursor = nullptr;
+	HBRUSH Background = nullptr;
+	HICON Icon = nullptr;
+};
+VXUI_API std::optional<CWindowClass> windowClass(const std::string& name);
+// What an icon handle was loaded as: module, id, size.
+struct CIconRecord
+{
+	HINSTANCE Module = nullptr;
+	int Id = 0, Cx = 0, Cy = 0;
+};
+VXUI_API std::optional<CIconRecord> iconRecord(HICON icon);
 
 // Modal dialogs: the script run for a template once its init message is handled. Unscripted,
 // a dialog is closed with its close box.
 using DialogScript = std::function<void(HWND dialog)>;
 VXUI_API void scriptDialog(int templateId, DialogScript script);
 VXUI_API void clearDialogScripts();
+
+// A window system behind the model (a 3D driver's): it hears of a window's size, visibility,
+// text and end, and keeps its own handle in the window's slot. Headless, there is none.
+class VXUI_CLASS_API IWindowObserver
+{
+public:
+	virtual ~IWindowObserver() = default;
+	virtual void onSize(HWND, int /* width */, int /* height */) {}
+	virtual void onShow(HWND, bool /* visible */) {}
+	virtual void onText(HWND, const std::string&) {}
+	virtual void onDestroy(HWND) {}
+};
+VXUI_API void setWindowObserver(HWND hwnd, IWindowObserver* observer); // not owned
+VXUI_API void setNativeHandle(HWND hwnd, void* native);
+VXUI_API void* nativeHandle(HWND hwnd);
+// PeekMessage and GetMessage call this first, so that a window system pumps its events and
+// posts its input as model messages; GetMessage passes wait = true when nothing waits, and the
+// hook may block there until input comes.
+VXUI_API void setEventSourceHook(std::function<void(bool wait)> hook);
 
 // GetMessage on an empty queue asks this hook; false (or no hook) ends the loop as a quit.
 VXUI_API void setIdleHook(std::function<bool()> hook);
@@ -174,6 +315,9 @@ struct CFileDialogCall
 	HWND Owner = nullptr;
 };
 VXUI_API void scriptFileDialog(std::optional<std::string> path); // nullopt: Cancel
+// Several files picked in one folder, for a multi-selecting dialog: the buffer gets the folder,
+// then each name, each ended by a zero, then a second zero (one file: its whole path).
+VXUI_API void scriptFileDialogFiles(const std::string& folder, const std::vector<std::string>& names);
 VXUI_API void scriptFolderDialog(std::optional<std::string> path);
 VXUI_API void scriptColourDialog(std::optional<COLORREF> colour, std::vector<COLORREF> custom = {});
 VXUI_API void setFailUnscripted(bool fail);
@@ -183,12 +327,30 @@ VXUI_API void setDisplayMode(DWORD width, DWORD height, DWORD bitsPerPixel);
 // The drawing recorder.
 struct CDrawCall
 {
-	std::string Op; // "GetDC", "SetROP2", "SetBkMode", "CreatePen", "SelectObject", "MoveToEx", "LineTo", "ReleaseDC", "DeleteObject"
+	// "GetDC", "BeginPaint", "EndPaint", "SetROP2", "SetBkMode", "CreatePen", "SelectObject",
+	// "MoveToEx", "LineTo", "ReleaseDC", "DeleteObject", "Rectangle", "FillRect", "FrameRect",
+	// "Polygon", "TextOut", "DrawText", "SetViewportOrg", "BitBlt"
+	std::string Op;
 	HWND Window = nullptr;
 	int A = 0, B = 0, C = 0;
 	int Rop = R2_COPYPEN;
 	int PenStyle = PS_SOLID, PenWidth = 0;
 	COLORREF PenColour = 0;
+	// The state the call drew with: brush (FillRect and FrameRect: the brush passed), font,
+	// text colour, viewport origin.
+	bool NullBrush = false;
+	COLORREF BrushColour = 0;
+	std::string FontName;
+	int FontHeight = 0;
+	COLORREF TextColour = 0;
+	POINT Origin{0, 0};
+	RECT Rect{};
+	std::vector<POINT> Points;
+	std::string Text;
+	UINT Format = 0;
+	// BitBlt: the source bitmap's size, bits per pixel and bytes as created.
+	int BitmapWidth = 0, BitmapHeight = 0, BitmapBits = 0;
+	std::vector<BYTE> Bytes;
 };
 VXUI_API const std::vector<CDrawCall>& drawCalls();
 VXUI_API void clearDrawCalls();
@@ -200,7 +362,10 @@ struct CImageList
 	UINT Flags = 0;
 	int Initial = 0;
 	std::vector<std::pair<int, int>> Images; // (bitmap id, mask id)
+	int Grow = 0;
+	std::vector<COLORREF> MaskColours; // per image: the mask colour, NoMaskColour with a mask bitmap
 };
+constexpr COLORREF NoMaskColour = 0xFFFFFFFF;
 VXUI_API std::optional<CImageList> imageList(HIMAGELIST list);
 VXUI_API int bitmapId(HBITMAP bitmap);
 

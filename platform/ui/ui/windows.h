@@ -580,6 +580,480 @@ struct DEVMODEA
 constexpr DWORD ENUM_CURRENT_SETTINGS = DWORD(-1);
 VXUI_API BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode, DEVMODEA* devMode);
 
+// Window management beyond the dialog procedures: placement, coordinates, classes, painting.
+struct HMENU__;
+using HMENU = HMENU__*;
+struct VxTreeItemTag;
+using HTREEITEM = VxTreeItemTag*;
+using HBRUSH = VxGdiTag*;
+using HFONT = VxGdiTag*;
+
+constexpr UINT WM_SETREDRAW = 11;
+constexpr UINT WM_ERASEBKGND = 20;
+constexpr UINT WM_GETMINMAXINFO = 36;
+constexpr UINT WM_DRAWITEM = 43;
+constexpr UINT WM_MEASUREITEM = 44;
+constexpr UINT WM_COMPAREITEM = 57;
+constexpr UINT WM_CONTEXTMENU = 123;
+constexpr UINT WM_NCDESTROY = 130;
+constexpr UINT WM_INITMENUPOPUP = 279;
+constexpr UINT WM_CTLCOLOREDIT = 307;
+constexpr UINT WM_CTLCOLORLISTBOX = 308;
+constexpr UINT WM_CTLCOLORBTN = 309;
+constexpr UINT WM_CTLCOLORDLG = 310;
+constexpr UINT WM_CTLCOLORSCROLLBAR = 311;
+constexpr UINT WM_CTLCOLORSTATIC = 312;
+constexpr UINT WM_CAPTURECHANGED = 533;
+constexpr UINT BM_GETIMAGE = 246;
+constexpr UINT BM_SETIMAGE = 247;
+constexpr UINT EM_LINEINDEX = 187;
+constexpr UINT EM_LINELENGTH = 193;
+constexpr UINT EM_REPLACESEL = 194;
+constexpr UINT EM_GETLINE = 196;
+constexpr UINT LB_GETTOPINDEX = 398;
+constexpr UINT LB_SETTOPINDEX = 407;
+constexpr UINT LB_GETITEMRECT = 408;
+constexpr UINT LB_SETCOLUMNWIDTH = 405;
+constexpr UINT LB_SETITEMHEIGHT = 416;
+constexpr UINT LB_GETITEMHEIGHT = 417;
+constexpr UINT LB_ITEMFROMPOINT = 425;
+constexpr UINT SBM_SETPOS = 224;
+constexpr UINT SBM_GETPOS = 225;
+constexpr UINT SBM_SETRANGE = 226;
+constexpr UINT SBM_GETRANGE = 227;
+constexpr UINT SBM_SETSCROLLINFO = 233;
+constexpr UINT SBM_GETSCROLLINFO = 234;
+constexpr UINT TBM_SETTICFREQ = WM_USER + 20;
+constexpr UINT TBM_SETPAGESIZE = WM_USER + 21;
+constexpr UINT TBM_GETPAGESIZE = WM_USER + 22;
+constexpr UINT TBM_SETLINESIZE = WM_USER + 23;
+constexpr UINT TBM_GETLINESIZE = WM_USER + 24;
+constexpr UINT UDM_SETBUDDY = WM_USER + 105;
+constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
+constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
+constexpr UINT UDM_SETPOS32 = WM_USER + 113;
+constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+constexpr UINT TVM_INSERTITEMA = 0x1100;
+constexpr UINT TVM_DELETEITEM = 0x1101;
+constexpr UINT TVM_EXPAND = 0x1102;
+constexpr UINT TVM_GETITEMRECT = 0x1104;
+constexpr UINT TVM_GETCOUNT = 0x1105;
+constexpr UINT TVM_SETIMAGELIST = 0x1109;
+constexpr UINT TVM_GETNEXTITEM = 0x110A;
+constexpr UINT TVM_SELECTITEM = 0x110B;
+constexpr UINT TVM_GETITEMA = 0x110C;
+constexpr UINT TVM_SETITEMA = 0x110D;
+constexpr UINT TVM_EDITLABELA = 0x110E;
+constexpr UINT TVM_GETEDITCONTROL = 0x110F;
+constexpr UINT TVM_HITTEST = 0x1111;
+constexpr UINT TVM_ENDEDITLABELNOW = 0x1116;
+
+constexpr UINT NM_CLICK = UINT(-2);
+constexpr UINT NM_DBLCLK = UINT(-3);
+constexpr UINT NM_RCLICK = UINT(-5);
+constexpr UINT UDN_DELTAPOS = UINT(-722);
+constexpr UINT TVN_SELCHANGINGA = UINT(-401);
+constexpr UINT TVN_SELCHANGEDA = UINT(-402);
+constexpr UINT TVN_ITEMEXPANDEDA = UINT(-406);
+constexpr UINT TVN_BEGINLABELEDITA = UINT(-410);
+constexpr UINT TVN_ENDLABELEDITA = UINT(-411);
+constexpr UINT TVN_KEYDOWN = UINT(-412);
+
+constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
+constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
+constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x80;
+constexpr DWORD WS_EX_WINDOWEDGE = 0x100;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x200;
+constexpr DWORD BS_OWNERDRAW = 0xB;
+constexpr DWORD BS_BITMAP = 0x80;
+constexpr DWORD BS_PUSHLIKE = 0x1000;
+constexpr DWORD SS_ICON = 3;
+constexpr DWORD SS_NOTIFY = 0x100;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x10;
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x20;
+constexpr DWORD LBS_HASSTRINGS = 0x40;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
+constexpr DWORD LBS_MULTICOLUMN = 0x200;
+constexpr DWORD SBS_HORZ = 0;
+constexpr DWORD SBS_VERT = 1;
+constexpr DWORD UDS_WRAP = 1;
+constexpr DWORD UDS_SETBUDDYINT = 2;
+constexpr DWORD UDS_AUTOBUDDY = 0x10;
+constexpr DWORD UDS_ARROWKEYS = 0x20;
+constexpr DWORD TVS_HASBUTTONS = 1;
+constexpr DWORD TVS_HASLINES = 2;
+constexpr DWORD TVS_LINESATROOT = 4;
+constexpr DWORD TVS_EDITLABELS = 8;
+constexpr DWORD TVS_DISABLEDRAGDROP = 0x10;
+constexpr DWORD TVS_SHOWSELALWAYS = 0x20;
+constexpr DWORD CS_VREDRAW = 1;
+constexpr DWORD CS_HREDRAW = 2;
+constexpr DWORD CS_DBLCLKS = 8;
+
+constexpr int BST_PUSHED = 4;
+constexpr int SW_SHOWNOACTIVATE = 4;
+constexpr int SW_SHOWNA = 8;
+constexpr int SW_RESTORE = 9;
+constexpr int SW_SHOWDEFAULT = 10;
+constexpr int SIZE_RESTORED = 0;
+constexpr int IMAGE_BITMAP = 0;
+constexpr int IMAGE_ICON = 1;
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_CTL = 2;
+constexpr int MK_LBUTTON = 1;
+constexpr int MK_RBUTTON = 2;
+constexpr int MK_SHIFT = 4;
+constexpr int MK_CONTROL = 8;
+constexpr int ODT_MENU = 1;
+constexpr int ODT_LISTBOX = 2;
+constexpr int ODT_COMBOBOX = 3;
+constexpr int ODT_BUTTON = 4;
+constexpr int ODA_DRAWENTIRE = 1;
+constexpr int ODA_SELECT = 2;
+constexpr int ODA_FOCUS = 4;
+constexpr int ODS_SELECTED = 1;
+constexpr int ODS_DISABLED = 4;
+constexpr int ODS_FOCUS = 0x10;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_DELETE = 0x2E;
+constexpr int VK_F2 = 0x71;
+
+// SetWindowPos flags and special positions.
+constexpr UINT SWP_NOSIZE = 1;
+constexpr UINT SWP_NOMOVE = 2;
+constexpr UINT SWP_NOZORDER = 4;
+constexpr UINT SWP_NOACTIVATE = 0x10;
+constexpr UINT SWP_SHOWWINDOW = 0x40;
+constexpr UINT SWP_HIDEWINDOW = 0x80;
+constexpr UINT SWP_NOOWNERZORDER = 0x200;
+#define HWND_TOP (reinterpret_cast<HWND>(0))
+#define HWND_BOTTOM (reinterpret_cast<HWND>(1))
+
+struct SIZE
+{
+	LONG cx, cy;
+};
+struct MINMAXINFO
+{
+	POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
+};
+struct CREATESTRUCTA
+{
+	void* lpCreateParams;
+	HINSTANCE hInstance;
+	HMENU hMenu;
+	HWND hwndParent;
+	int cy, cx, y, x;
+	LONG style;
+	LPCSTR lpszName, lpszClass;
+	DWORD dwExStyle;
+};
+using CREATESTRUCT = CREATESTRUCTA;
+using LPCREATESTRUCT = CREATESTRUCTA*;
+
+VXUI_API BOOL ScreenToClient(HWND hwnd, POINT* point);
+VXUI_API BOOL ClientToScreen(HWND hwnd, POINT* point);
+VXUI_API HWND GetWindow(HWND hwnd, UINT cmd); // GW_CHILD, GW_HWNDNEXT
+VXUI_API HWND GetTopWindow(HWND hwnd);
+VXUI_API BOOL IsChild(HWND parent, HWND hwnd);
+VXUI_API HWND SetParent(HWND hwnd, HWND parent);
+VXUI_API HWND SetActiveWindow(HWND hwnd);
+VXUI_API HWND GetActiveWindow();
+VXUI_API BOOL IsIconic(HWND hwnd);
+constexpr UINT GW_HWNDNEXT = 2;
+constexpr UINT GW_CHILD = 5;
+
+// Window classes: a name, a style, a cursor, a background and an icon, recorded.
+struct WNDCLASSA
+{
+	UINT style;
+	WNDPROC lpfnWndProc;
+	int cbClsExtra, cbWndExtra;
+	HINSTANCE hInstance;
+	HICON hIcon;
+	HCURSOR hCursor;
+	HBRUSH hbrBackground;
+	LPCSTR lpszMenuName, lpszClassName;
+};
+VXUI_API WORD RegisterClassA(const WNDCLASSA* cls);
+VXUI_API BOOL GetClassInfoA(HINSTANCE module, LPCSTR name, WNDCLASSA* cls);
+
+// Menus: resources of a module, or built by calls.
+constexpr UINT MF_BYCOMMAND = 0;
+constexpr UINT MF_ENABLED = 0;
+constexpr UINT MF_UNCHECKED = 0;
+constexpr UINT MF_STRING = 0;
+constexpr UINT MF_GRAYED = 1;
+constexpr UINT MF_DISABLED = 2;
+constexpr UINT MF_CHECKED = 8;
+constexpr UINT MF_POPUP = 0x10;
+constexpr UINT MF_BYPOSITION = 0x400;
+constexpr UINT MF_SEPARATOR = 0x800;
+constexpr UINT TPM_LEFTALIGN = 0;
+constexpr UINT TPM_LEFTBUTTON = 0;
+constexpr UINT TPM_RIGHTBUTTON = 2;
+constexpr UINT TPM_NONOTIFY = 0x80;
+constexpr UINT TPM_RETURNCMD = 0x100;
+VXUI_API HMENU CreateMenu();
+VXUI_API HMENU CreatePopupMenu();
+VXUI_API HMENU LoadMenuA(HINSTANCE module, LPCSTR name);
+VXUI_API BOOL DestroyMenu(HMENU menu);
+VXUI_API BOOL IsMenu(HMENU menu);
+VXUI_API HMENU GetSubMenu(HMENU menu, int position);
+VXUI_API int GetMenuItemCount(HMENU menu);
+VXUI_API UINT GetMenuItemID(HMENU menu, int position); // -1 for a popup or a bad position
+VXUI_API UINT GetMenuState(HMENU menu, UINT item, UINT flags); // -1 when there is no such item
+VXUI_API DWORD CheckMenuItem(HMENU menu, UINT item, UINT flags); // the previous state, or -1
+VXUI_API BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags); // the previous state, or -1
+VXUI_API BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR text);
+VXUI_API BOOL ModifyMenuA(HMENU menu, UINT item, UINT flags, UINT_PTR id, LPCSTR text);
+VXUI_API BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+VXUI_API int GetMenuStringA(HMENU menu, UINT item, LPSTR buffer, int size, UINT flags);
+VXUI_API BOOL SetMenu(HWND hwnd, HMENU menu);
+VXUI_API HMENU GetMenu(HWND hwnd);
+VXUI_API BOOL DrawMenuBar(HWND hwnd);
+// The item a test script picks (see VXUI::scriptPopupChoice). With TPM_RETURNCMD the command
+// comes back; otherwise the owner hears it as a command and the call says whether one was picked.
+VXUI_API BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
+// Scroll bars (SB_CTL on a scroll-bar control).
+constexpr UINT SIF_RANGE = 1;
+constexpr UINT SIF_PAGE = 2;
+constexpr UINT SIF_POS = 4;
+constexpr UINT SIF_TRACKPOS = 0x10;
+constexpr UINT SIF_ALL = 0x17;
+struct SCROLLINFO
+{
+	UINT cbSize, fMask;
+	int nMin, nMax;
+	UINT nPage;
+	int nPos, nTrackPos;
+};
+VXUI_API int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
+VXUI_API int GetScrollPos(HWND hwnd, int bar);
+VXUI_API BOOL SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL redraw);
+VXUI_API BOOL GetScrollRange(HWND hwnd, int bar, int* min, int* max);
+VXUI_API int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+VXUI_API BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+
+// Spin buttons.
+struct NMUPDOWN
+{
+	NMHDR hdr;
+	int iPos, iDelta;
+};
+
+// Owner-drawn controls.
+struct DRAWITEMSTRUCT
+{
+	UINT CtlType, CtlID, itemID, itemAction, itemState;
+	HWND hwndItem;
+	HDC hDC;
+	RECT rcItem;
+	UINT_PTR itemData;
+};
+struct MEASUREITEMSTRUCT
+{
+	UINT CtlType, CtlID, itemID, itemWidth, itemHeight;
+	UINT_PTR itemData;
+};
+struct COMPAREITEMSTRUCT
+{
+	UINT CtlType, CtlID;
+	HWND hwndItem;
+	UINT itemID1;
+	UINT_PTR itemData1;
+	UINT itemID2;
+	UINT_PTR itemData2;
+	DWORD dwLocaleId;
+};
+using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+using LPMEASUREITEMSTRUCT = MEASUREITEMSTRUCT*;
+using LPCOMPAREITEMSTRUCT = COMPAREITEMSTRUCT*;
+
+// Trees.
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x10000)))
+#define TVI_FIRST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFF)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFE)))
+#define TVI_SORT (reinterpret_cast<HTREEITEM>(static_cast<UINT_PTR>(-0x0FFFD)))
+constexpr UINT TVIF_TEXT = 1;
+constexpr UINT TVIF_IMAGE = 2;
+constexpr UINT TVIF_PARAM = 4;
+constexpr UINT TVIF_STATE = 8;
+constexpr UINT TVIF_HANDLE = 0x10;
+constexpr UINT TVIF_SELECTEDIMAGE = 0x20;
+constexpr UINT TVIF_CHILDREN = 0x40;
+constexpr UINT TVIS_SELECTED = 2;
+constexpr UINT TVIS_BOLD = 0x10;
+constexpr UINT TVIS_EXPANDED = 0x20;
+constexpr UINT TVGN_ROOT = 0;
+constexpr UINT TVGN_NEXT = 1;
+constexpr UINT TVGN_PREVIOUS = 2;
+constexpr UINT TVGN_PARENT = 3;
+constexpr UINT TVGN_CHILD = 4;
+constexpr UINT TVGN_FIRSTVISIBLE = 5;
+constexpr UINT TVGN_CARET = 9;
+constexpr UINT TVE_COLLAPSE = 1;
+constexpr UINT TVE_EXPAND = 2;
+constexpr UINT TVE_TOGGLE = 3;
+constexpr UINT TVHT_NOWHERE = 1;
+constexpr UINT TVHT_ONITEMICON = 2;
+constexpr UINT TVHT_ONITEMLABEL = 4;
+constexpr UINT TVHT_ONITEM = 0x46;
+constexpr UINT TVC_UNKNOWN = 0;
+constexpr UINT TVC_BYMOUSE = 1;
+constexpr UINT TVC_BYKEYBOARD = 2;
+struct TVITEMA
+{
+	UINT mask;
+	HTREEITEM hItem;
+	UINT state, stateMask;
+	LPSTR pszText;
+	int cchTextMax;
+	int iImage, iSelectedImage, cChildren;
+	LPARAM lParam;
+};
+struct TVINSERTSTRUCTA
+{
+	HTREEITEM hParent, hInsertAfter;
+	TVITEMA item;
+};
+struct NMTREEVIEWA
+{
+	NMHDR hdr;
+	UINT action;
+	TVITEMA itemOld, itemNew;
+	POINT ptDrag;
+};
+struct NMTVDISPINFOA
+{
+	NMHDR hdr;
+	TVITEMA item;
+};
+struct NMTVKEYDOWN
+{
+	NMHDR hdr;
+	WORD wVKey;
+	UINT flags;
+};
+struct TVHITTESTINFO
+{
+	POINT pt;
+	UINT flags;
+	HTREEITEM hItem;
+};
+using TVITEM = TVITEMA;
+using TVINSERTSTRUCT = TVINSERTSTRUCTA;
+using NMTREEVIEW = NMTREEVIEWA;
+using NMTVDISPINFO = NMTVDISPINFOA;
+// Each tree row is this many pixels high, from the top of the client area, in display order.
+constexpr int TreeRowHeight = 16;
+
+// Drawing beyond lines: shapes, text, fonts, brushes, bitmaps, all recorded.
+constexpr int PS_NULL = 5;
+constexpr int NULL_BRUSH = 5;
+constexpr int WHITE_BRUSH = 0;
+constexpr int BLACK_BRUSH = 4;
+constexpr int BLACK_PEN = 7;
+constexpr int NULL_PEN = 8;
+constexpr int WHITE_PEN = 6;
+constexpr int DEFAULT_GUI_FONT = 17;
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int ANSI_CHARSET = 0;
+constexpr int DEFAULT_CHARSET = 1;
+constexpr int FW_NORMAL = 400;
+constexpr int FW_BOLD = 700;
+constexpr int OUT_DEFAULT_PRECIS = 0;
+constexpr int CLIP_DEFAULT_PRECIS = 0;
+constexpr int DEFAULT_QUALITY = 0;
+constexpr int DEFAULT_PITCH = 0;
+constexpr int FF_SWISS = 0x20;
+constexpr int SRCCOPY = 0x00CC0020;
+constexpr UINT DT_LEFT = 0;
+constexpr UINT DT_TOP = 0;
+constexpr UINT DT_CENTER = 1;
+constexpr UINT DT_RIGHT = 2;
+constexpr UINT DT_VCENTER = 4;
+constexpr UINT DT_BOTTOM = 8;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_NOPREFIX = 0x800;
+struct PAINTSTRUCT
+{
+	HDC hdc;
+	BOOL fErase;
+	RECT rcPaint;
+};
+VXUI_API HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
+VXUI_API BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+VXUI_API HDC CreateCompatibleDC(HDC dc);
+VXUI_API BOOL DeleteDC(HDC dc);
+VXUI_API HGDIOBJ GetStockObject(int object);
+VXUI_API HBRUSH CreateSolidBrush(COLORREF colour);
+VXUI_API HBRUSH GetSysColorBrush(int index);
+VXUI_API DWORD GetSysColor(int index);
+VXUI_API HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic,
+						   DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+						   DWORD quality, DWORD pitchAndFamily, LPCSTR face);
+// A bitmap from bytes, kept as given (planes × bits per pixel per pixel, rows top first).
+VXUI_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits);
+VXUI_API BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
+VXUI_API int FillRect(HDC dc, const RECT* rect, HBRUSH brush);
+VXUI_API int FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+VXUI_API BOOL Polygon(HDC dc, const POINT* points, int count);
+VXUI_API BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int length);
+VXUI_API int DrawTextA(HDC dc, LPCSTR text, int length, RECT* rect, UINT format);
+VXUI_API BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous);
+VXUI_API COLORREF SetTextColor(HDC dc, COLORREF colour);
+VXUI_API COLORREF SetBkColor(HDC dc, COLORREF colour);
+VXUI_API BOOL BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, DWORD rop);
+
+// Images from module resources: bitmaps and icons (an icon the module lacks gives null).
+VXUI_API void* LoadImageA(HINSTANCE module, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+VXUI_API int ImageList_AddMasked(HIMAGELIST list, HBITMAP image, COLORREF mask);
+constexpr UINT ILC_COLOR4 = 4;
+constexpr UINT LR_DEFAULTCOLOR = 0;
+
+// Resources of a module by type and id: the version block (id 1), dialogs, menus, strings,
+// icons and tool bars as their tables hold them. A loaded version block reads through
+// VerQueryValue; the others are found and sized, not parsed.
+struct VxResourceTag;
+using HRSRC = VxResourceTag*;
+using HGLOBAL = void*;
+#define RT_ICON MAKEINTRESOURCE(3)
+#define RT_MENU MAKEINTRESOURCE(4)
+#define RT_DIALOG MAKEINTRESOURCE(5)
+#define RT_STRING MAKEINTRESOURCE(6)
+#define RT_GROUP_ICON MAKEINTRESOURCE(14)
+#define RT_VERSION MAKEINTRESOURCE(16)
+#define RT_TOOLBAR MAKEINTRESOURCE(241)
+VXUI_API HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+VXUI_API HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+VXUI_API void* LockResource(HGLOBAL data);
+VXUI_API DWORD SizeofResource(HMODULE module, HRSRC resource);
+// The program's own module for a null name (never a library's), else the library of that name.
+VXUI_API HMODULE GetModuleHandleA(LPCSTR name);
+
+// Shell paths in Windows form ("\" separators, "/" read as one): a relative path from a folder
+// or file to another (false when they share no root, as on two drives), and a combination that
+// resolves "." and ".." (an absolute second part stands alone). Results fit MAX_PATH or fail.
+constexpr int MAX_PATH = 260;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+VXUI_API BOOL PathRelativePathToA(LPSTR out, LPCSTR from, DWORD fromAttributes, LPCSTR to, DWORD toAttributes);
+VXUI_API LPSTR PathCombineA(LPSTR out, LPCSTR directory, LPCSTR file);
+
 // Narrow names, as the plug-ins call them.
 #define CreateWindowEx CreateWindowExA
 #define GetWindowLongPtr GetWindowLongPtrA
@@ -615,6 +1089,20 @@ VXUI_API BOOL EnumDisplaySettingsA(LPCSTR device, DWORD mode, DEVMODEA* devMode)
 #define SHGetPathFromIDList SHGetPathFromIDListA
 #define ChooseColor ChooseColorA
 #define EnumDisplaySettings EnumDisplaySettingsA
+#define RegisterClass RegisterClassA
+#define LoadMenu LoadMenuA
+#define AppendMenu AppendMenuA
+#define ModifyMenu ModifyMenuA
+#define GetMenuString GetMenuStringA
+#define CreateFont CreateFontA
+#define TextOut TextOutA
+#define DrawText DrawTextA
+#define LoadImage LoadImageA
+#define FindResource FindResourceA
+#define PathRelativePathTo PathRelativePathToA
+#define PathCombine PathCombineA
+#define GetModuleHandle GetModuleHandleA
+using WNDCLASS = WNDCLASSA;
 using OPENFILENAME = OPENFILENAMEA;
 using BROWSEINFO = BROWSEINFOA;
 using CHOOSECOLOR = CHOOSECOLORA;

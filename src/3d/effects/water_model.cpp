@@ -9,6 +9,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture_emboss.h"
 #include "vyx/3d/vertex_buffer.h"
+#include "vyx/3d/water_env_map.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/3d/water_shape.h"
@@ -509,7 +510,9 @@ ITexture* CWaterModel::chooseEnvMap(bool above) const
 {
 	CWaterShape* shape = waterShape();
 	const uint index = !above && shape->getEnvMap(1) ? 1 : 0;
-	// The scene has no water environment map of its own yet: the shape's map always serves.
+	if (shape->getUseSceneWaterEnvMap(index))
+		if (CWaterEnvMap* map = getOwnerScene()->getWaterEnvMap())
+			return map->getProjection2D();
 	return shape->getEnvMap(index);
 }
 

@@ -35,12 +35,10 @@ bool CZoneSymmetrisation::build(const std::vector<CPatchInfo>& patchInfo, float 
 	return true;
 }
 
-bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisation& zoneSymmetry,
-                           const CTileBank& bank, bool symmetry, uint rotate, float snapCell, float weldThreshold,
-                           const CMatrix& toOriginSpace)
+void recordPatchInfoTransform(const std::vector<CPatchInfo>& patchInfo, const CZoneSymmetrisation& zoneSymmetry,
+                              const CTileBank& bank, bool symmetry, uint rotate, float snapCell, float weldThreshold,
+                              const CMatrix& toOriginSpace)
 {
-	// Stub until zone mirroring and rotation are written: records what it was asked and fails, so
-	// that no zone is exported untransformed.
 	std::lock_guard<std::mutex> lock(TransformRecordMutex);
 	++TransformRecord.Calls;
 	TransformRecord.PatchCount = patchInfo.size();
@@ -52,7 +50,6 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
 	TransformRecord.SnapCell = snapCell;
 	TransformRecord.WeldThreshold = weldThreshold;
 	TransformRecord.ToOriginSpace = toOriginSpace;
-	return false;
 }
 
 CPatchInfoTransformCall lastPatchInfoTransform()

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "vyx/3d/scene.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/stream.h"
 #include "vyx/misc/string_common.h"
 
@@ -27,11 +29,39 @@ struct COldGroupRange
 
 } // namespace
 
+CPointLightNamed::CPointLightNamed()
+    : UnanimatedDiffuse(getDiffuse()), _DefaultAmbient(getAmbient()), _DefaultDiffuse(getDiffuse()),
+      _DefaultSpecular(getSpecular())
+{
+}
+
+namespace
+{
+
+CRGBA modulated(CRGBA a, CRGBA b)
+{
+	CRGBA r;
+	r.modulate(a, b);
+	return r;
+}
+
+} // namespace
+
+void CPointLightNamed::applyLightFactor(CRGBA factor, CRGBA groupColor)
+{
+	setAmbient(modulated(_DefaultAmbient, factor));
+	setDiffuse(modulated(_DefaultDiffuse, factor));
+	setSpecular(modulated(_DefaultSpecular, factor));
+	UnanimatedDiffuse = modulated(_DefaultDiffuse, groupColor);
+}
+
 void CPointLightNamed::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(1);
 	CPointLight::serial(f);
-	f.serial(AnimatedLight);
+	if (f.isReading())
+		UnanimatedDiffuse = getDiffuse();
+	f.serial(AnimatedLightName);
 	f.serial(_DefaultAmbient, _DefaultDiffuse, _DefaultSpecular);
 	if (ver >= 1)
 		f.serial(LightGroup);
@@ -42,15 +72,16 @@ void CPointLightNamed::serial(IStream& f)
 void CPointLightNamedArray::CPointLightGroup::serial(IStream& f)
 {
 	(void)f.serialVersion(0);
-	f.serial(AnimationLight);
+	f.serial(AnimatedLightName);
 	f.serial(LightGroup);
 	f.serial(StartId, EndId);
+	AnimatedLightIndex = -1;
 }
 
 void CPointLightNamedArray::clear()
 {
 	_PointLights.clear();
-	_PointLightGroups.clear();
+	_LightGroups.clear();
 }
 
 void CPointLightNamedArray::build(const std::vector<CPointLightNamed>& pointLights, std::vector<uint32>& indexRemap)
@@ -60,8 +91,8 @@ void CPointLightNamedArray::build(const std::vector<CPointLightNamed>& pointLigh
 	for (uint32 i = 0; i < uint32(pointLights.size()); ++i)
 		order.emplace_back(&pointLights[i], i);
 	std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-		if (a.first->AnimatedLight != b.first->AnimatedLight)
-			return a.first->AnimatedLight < b.first->AnimatedLight;
+		if (a.first->AnimatedLightName != b.first->AnimatedLightName)
+			return a.first->AnimatedLightName < b.first->AnimatedLightName;
 		return a.first->LightGroup < b.first->LightGroup;
 	});
 
@@ -74,24 +105,48 @@ void CPointLightNamedArray::build(const std::vector<CPointLightNamed>& pointLigh
 		indexRemap[order[i].second] = i;
 	}
 
-	_PointLightGroups.clear();
+	rebuildGroups();
+}
+
+void CPointLightNamedArray::rebuildGroups()
+{
+	_LightGroups.clear();
 	for (uint32 i = 0; i < uint32(_PointLights.size()); ++i)
 	{
 		const CPointLightNamed& pl = _PointLights[i];
-		if (i > 0 && pl.AnimatedLight == _PointLights[i - 1].AnimatedLight &&
+		if (i > 0 && pl.AnimatedLightName == _PointLights[i - 1].AnimatedLightName &&
 		    pl.LightGroup == _PointLights[i - 1].LightGroup)
 			continue;
-		if (!_PointLightGroups.empty())
-			_PointLightGroups.back().EndId = i;
+		if (!_LightGroups.empty())
+			_LightGroups.back().EndId = i;
 		CPointLightGroup group;
-		group.AnimationLight = pl.AnimatedLight;
-		group.AnimationLightIndex = -1;
+		group.AnimatedLightName = pl.AnimatedLightName;
+		group.AnimatedLightIndex = -1;
 		group.LightGroup = pl.LightGroup;
 		group.StartId = i;
-		_PointLightGroups.push_back(group);
+		_LightGroups.push_back(group);
 	}
-	if (!_PointLightGroups.empty())
-		_PointLightGroups.back().EndId = uint32(_PointLights.size());
+	if (!_LightGroups.empty())
+		_LightGroups.back().EndId = uint32(_PointLights.size());
+}
+
+void CPointLightNamedArray::resolveAnimatedLightIndices(const CScene& scene)
+{
+	for (CPointLightGroup& group : _LightGroups)
+		group.AnimatedLightIndex = sint32(scene.getAnimatedLightNameToIndex(group.AnimatedLightName));
+}
+
+void CPointLightNamedArray::setPointLightFactor(const CScene& scene)
+{
+	for (const CPointLightGroup& group : _LightGroups)
+	{
+		const CRGBA factor = scene.getAnimatedLightFactor(group.AnimatedLightIndex, group.LightGroup);
+		const CRGBA groupColor = scene.getLightmapGroupColor(group.LightGroup);
+		vxassert(group.EndId <= _PointLights.size()); // endId<=_PointLights.size()
+		const uint32 end = std::min(group.EndId, uint32(_PointLights.size()));
+		for (uint32 i = group.StartId; i < end; ++i)
+			_PointLights[i].applyLightFactor(factor, groupColor);
+	}
 }
 
 void CPointLightNamedArray::serial(IStream& f)
@@ -99,18 +154,18 @@ void CPointLightNamedArray::serial(IStream& f)
 	const uint32 ver = f.serialVersion(1);
 	f.serialCont(_PointLights);
 	if (ver >= 1)
-		f.serialCont(_PointLightGroups);
+		f.serialCont(_LightGroups);
 	else
 	{
+		// The old ranges may not match the lights: the groups are made again from them.
 		std::map<std::string, COldGroupRange> oldGroups;
 		f.serialCont(oldGroups);
 		if (f.isReading())
-			_PointLightGroups.clear();
+			rebuildGroups();
 	}
 	if (f.isReading())
-		for (CPointLightGroup& group : _PointLightGroups)
+		for (const CPointLightGroup& group : _LightGroups)
 		{
-			group.AnimationLightIndex = -1;
 			if (group.StartId > group.EndId || group.EndId > _PointLights.size())
 				throw EInvalidDataStream(f, toString("Named point lights: group [%u, %u) of %u lights", group.StartId,
 				                                     group.EndId, uint32(_PointLights.size()))

@@ -523,7 +523,7 @@ void CCloudScape::makeHalfCloud()
 					_ShouldProcessCloud[chosen] = false;
 			}
 			else
-				_AllClouds[chosen].reset(_ViewerCam);
+				_AllClouds[chosen].clearBillboards(_ViewerCam);
 		}
 		appendEntry(chosen);
 
@@ -564,8 +564,8 @@ void CCloudScape::makeHalfCloud()
 			c._CloudPower = worked.Power;
 			c._DiffuseColor = worked.Diffuse;
 			c._AmbientColor = worked.Ambient;
-			c.anim(double(_CurrentCS.CloudSpeed) * _TimeToChange, double(_CurrentCS.WindSpeed) * _TimeToChange);
-			c.generate(_Noise);
+			c.animate(double(_CurrentCS.CloudSpeed) * _TimeToChange);
+			c.buildDensity(_Noise);
 		}
 	}
 	else if (_CurrentCloud)
@@ -573,7 +573,7 @@ void CCloudScape::makeHalfCloud()
 		CCloud& c = *_CurrentCloud;
 		c._Elapsed = 0.;
 		c._Duration = _TimeToChange;
-		c.light();
+		c.computeLighting();
 		if (c._Pos.x > 400.f)
 		{
 			c._Pos.x -= 800.f;
@@ -584,7 +584,7 @@ void CCloudScape::makeHalfCloud()
 		const float d = centreDistance(c);
 		const float q = d > 0.f ? _Quality * radius / d : 128.f;
 		uint32 size = nextPowerOf2(uint32(std::min(q, 128.f)));
-		c.genBill(_ViewerCam, std::min<uint32>(size, 128));
+		c.renderBillboard(_ViewerCam, std::min<uint32>(size, 128));
 	}
 	_Generate = !_Generate;
 }
@@ -619,7 +619,7 @@ void CCloudScape::render()
 				std::swap(_SortedClouds[i], _SortedClouds[j]);
 	for (const auto& p : _SortedClouds)
 		if (p.first->_CloudPower != 0 || p.first->_LastCloudPower != 0)
-			p.first->dispBill(_ViewerCam);
+			p.first->drawBillboard(_ViewerCam);
 	_Driver->enableFog(fog);
 }
 

@@ -25,6 +25,7 @@
 #include "vyx/3d/mesh_mrm_instance.h"
 #include "vyx/3d/mesh_mrm_skinned_instance.h"
 #include "vyx/3d/mesh_multi_lod_instance.h"
+#include "vyx/3d/water_env_map.h"
 #include "vyx/3d/water_model.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -270,6 +271,8 @@ void CScene::animate(double atTime)
 	_LMAnimsAuto->animate(_CurrentTime);
 	for (CAnimatedLightmap* light : _AnimatedLightPtr)
 		light->updateGroupColors(*this);
+	for (CInstanceGroup* ig : _AnimatedIgSet)
+		ig->setPointLightFactor(*this);
 	_RenderedPart = 0;
 	_RequestParticlesAnimate = true;
 }
@@ -668,6 +671,14 @@ CInstanceGroup* CScene::findCameraClusterSystemFromRay(CInstanceGroup* clusterSy
 		}
 	}
 	return best;
+}
+
+void CScene::updateWaterEnvMaps(double time)
+{
+	IDriver* drv = getDriver();
+	vxassert(drv);
+	if (drv && _WaterEnvMap)
+		_WaterEnvMap->update(time, *drv);
 }
 
 CRGBA CScene::getAnimatedLightFactor(sint lightmapIndex, uint lightGroup) const

@@ -18,6 +18,7 @@
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/vertex_buffer.h"
+#include "vyx/3d/water_env_map.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_model.h"
 #include "vyx/3d/water_pool_manager.h"
@@ -364,6 +365,43 @@ TEST_F(WaterModelTest, EnvironmentMapsFollowTheSideOfTheViewer)
 	Camera->setMatrix(m);
 	render();
 	EXPECT_EQ(waterDraw(), nullptr);
+}
+
+TEST_F(WaterModelTest, ShapesAskingForTheSceneMapDrawWithItsProjection)
+{
+	struct CEnvMap : public CWaterEnvMap
+	{
+		uint32 Faces = 0;
+		void render(uint32, double) override { ++Faces; }
+	} map;
+	map.init(8, 16, 0, Drv);
+	CSmartPtr<ITexture> above = new CTextureFile("above.tga"), under = new CTextureFile("under.tga");
+	auto* shape = new CWaterShape;
+	shape->setShape(square(2.5f));
+	shape->setEnvMap(0, above);
+	shape->setEnvMap(1, under);
+	shape->setUseSceneWaterEnvMap(1, true);
+	addWater(shape);
+	struct Case
+	{
+		float CamZ;
+		bool SceneMap;
+		const ITexture* Expected;
+	};
+	for (const Case& c : {Case{-10.f, false, under.getPtr()}, Case{-10.f, true, map.getProjection2D()},
+	                      Case{10.f, true, above.getPtr()}})
+	{
+		Scene.setWaterEnvMap(c.SceneMap ? &map : nullptr);
+		placeCamera(c.CamZ);
+		render();
+		const CDriverNull::CDrawRecord* d = waterDraw();
+		ASSERT_NE(d, nullptr) << c.CamZ;
+		EXPECT_EQ(d->Material.Textures[2], c.Expected) << c.CamZ << " " << c.SceneMap;
+	}
+	// The scene updates its map with its driver.
+	Scene.updateWaterEnvMaps(1.0);
+	EXPECT_EQ(map.Faces, 5u);
+	Scene.setWaterEnvMap(nullptr);
 }
 
 TEST_F(WaterModelTest, OnlyTheTransparentPartFillsAndEmptiesTheWaterList)

@@ -441,8 +441,8 @@ TEST(ZoneFile, PointLightArrayRoundTripsAndBadOnesAreRefused)
 	bytes.resize(bytes.size() - 9);
 
 	std::vector<CPointLightNamed> lights(2);
-	lights[0].AnimatedLight = "b";
-	lights[1].AnimatedLight = "a";
+	lights[0].AnimatedLightName = "b";
+	lights[1].AnimatedLightName = "a";
 	lights[1].setupAttenuation(2, 7);
 	lights[1].setDefaultDiffuse(CRGBA(1, 2, 3, 4));
 	CPointLightNamedArray array;
@@ -459,7 +459,7 @@ TEST(ZoneFile, PointLightArrayRoundTripsAndBadOnesAreRefused)
 	readZone(zone, withLights);
 	const CPointLightNamedArray& read = zone.getPointLightArray();
 	ASSERT_EQ(read.getNumPointLights(), 2u);
-	EXPECT_EQ(read.getPointLights()[0].AnimatedLight, "a");
+	EXPECT_EQ(read.getPointLights()[0].AnimatedLightName, "a");
 	EXPECT_EQ(read.getPointLights()[0].getAttenuationEnd(), 7.f);
 	EXPECT_EQ(read.getPointLights()[0].getDefaultDiffuse(), CRGBA(1, 2, 3, 4));
 	ASSERT_EQ(read.getPointLightGroups().size(), 2u);

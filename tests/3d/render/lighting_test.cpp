@@ -468,7 +468,7 @@ TEST(PointLightNamedArray, BuildGroupsByNameThenLightGroup)
 	for (const Case& c : cases)
 	{
 		lights.emplace_back();
-		lights.back().AnimatedLight = c.Name;
+		lights.back().AnimatedLightName = c.Name;
 		lights.back().LightGroup = c.Group;
 		lights.back().setPosition(CVector(float(lights.size()), 0, 0));
 	}
@@ -481,14 +481,14 @@ TEST(PointLightNamedArray, BuildGroupsByNameThenLightGroup)
 		EXPECT_EQ(array.getPointLights()[remap[i]].getPosition(), lights[i].getPosition());
 	const auto& groups = array.getPointLightGroups();
 	ASSERT_EQ(groups.size(), 3u);
-	EXPECT_EQ(groups[0].AnimationLight, "a");
+	EXPECT_EQ(groups[0].AnimatedLightName, "a");
 	EXPECT_EQ(groups[0].EndId, 1u);
 	EXPECT_EQ(groups[1].LightGroup, 1u);
 	EXPECT_EQ(groups[1].StartId, 1u);
 	EXPECT_EQ(groups[1].EndId, 3u);
-	EXPECT_EQ(groups[2].AnimationLight, "b");
+	EXPECT_EQ(groups[2].AnimatedLightName, "b");
 	EXPECT_EQ(groups[2].EndId, 5u);
-	EXPECT_EQ(groups[2].AnimationLightIndex, -1);
+	EXPECT_EQ(groups[2].AnimatedLightIndex, -1);
 
 	// Round trip, and nothing built from nothing.
 	CPointLightNamedArray back;
@@ -500,6 +500,85 @@ TEST(PointLightNamedArray, BuildGroupsByNameThenLightGroup)
 	EXPECT_TRUE(remap.empty());
 	back.clear();
 	EXPECT_EQ(back.getNumPointLights(), 0u);
+}
+
+TEST(PointLightNamed, FactorsScaleTheDefaultsAndRecordsKeepThem)
+{
+	CPointLightNamed light;
+	EXPECT_EQ(light.getDefaultAmbient(), light.getAmbient());
+	EXPECT_EQ(light.getDefaultDiffuse(), light.getDiffuse());
+	EXPECT_EQ(light.getDefaultSpecular(), light.getSpecular());
+	EXPECT_EQ(light.UnanimatedDiffuse, light.getDiffuse());
+	EXPECT_EQ(light.LightGroup, 0u);
+
+	light.setDefaultAmbient(CRGBA(255, 128, 0, 255));
+	light.setDefaultDiffuse(CRGBA(255, 255, 255, 255));
+	light.setDefaultSpecular(CRGBA(10, 20, 30, 40));
+	// White does not give the defaults back exactly: 255 x 255 >> 8 = 254.
+	light.applyLightFactor(CRGBA(255, 255, 255, 255), CRGBA(128, 64, 0, 255));
+	EXPECT_EQ(light.getAmbient(), CRGBA(254, 127, 0, 254));
+	EXPECT_EQ(light.getDiffuse(), CRGBA(254, 254, 254, 254));
+	EXPECT_EQ(light.getSpecular(), CRGBA(9, 19, 29, 39));
+	// The unanimated diffuse takes the group colour alone.
+	EXPECT_EQ(light.UnanimatedDiffuse, CRGBA(127, 63, 0, 254));
+	light.applyLightFactor(CRGBA(0, 0, 0, 0), CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(light.getDiffuse(), CRGBA(0, 0, 0, 0));
+	EXPECT_EQ(light.UnanimatedDiffuse, CRGBA(254, 254, 254, 254));
+
+	// Read back: the current colours as stored, the unanimated diffuse from the diffuse read.
+	light.AnimatedLightName = "torch";
+	light.LightGroup = 3;
+	light.setDiffuse(CRGBA(1, 2, 3, 4));
+	CPointLightNamed back;
+	VX3DTEST::readBytes(back, VX3DTEST::writeBytes(light));
+	EXPECT_EQ(back.AnimatedLightName, "torch");
+	EXPECT_EQ(back.LightGroup, 3u);
+	EXPECT_EQ(back.getDefaultAmbient(), CRGBA(255, 128, 0, 255));
+	EXPECT_EQ(back.UnanimatedDiffuse, CRGBA(1, 2, 3, 4));
+}
+
+TEST(PointLightNamedArray, OldArraysRebuildTheirGroupsAndIndicesReset)
+{
+	std::vector<CPointLightNamed> lights(3);
+	lights[0].AnimatedLightName = "b";
+	lights[1].AnimatedLightName = "a";
+	lights[1].LightGroup = 1;
+	lights[2].AnimatedLightName = "a";
+	CPointLightNamedArray array;
+	std::vector<uint32> remap;
+	array.build(lights, remap);
+	EXPECT_EQ(remap, (std::vector<uint32>{2, 1, 0}));
+
+	// A version-0 array: two lights and a stale name map that names neither.
+	std::vector<CPointLightNamed> old(2);
+	old[0].AnimatedLightName = "x";
+	old[1].AnimatedLightName = "y";
+	old[1].setDiffuse(CRGBA(9, 9, 9, 9));
+	CMemStream out(false);
+	out.serialVersion(0);
+	out.serialCont(old);
+	sint32 count = 1;
+	std::string key = "z";
+	uint32 start = 0, end = 99;
+	out.serial(count, key, start, end);
+	const std::vector<uint8> bytes(out.buffer(), out.buffer() + out.length());
+	VX3DTEST::readBytes(array, bytes);
+	ASSERT_EQ(array.getNumPointLights(), 2u);
+	const auto& groups = array.getPointLightGroups();
+	ASSERT_EQ(groups.size(), 2u);
+	EXPECT_EQ(groups[0].AnimatedLightName, "x");
+	EXPECT_EQ(groups[0].EndId, 1u);
+	EXPECT_EQ(groups[1].StartId, 1u);
+	EXPECT_EQ(groups[1].EndId, 2u);
+	EXPECT_EQ(array.getPointLights()[1].UnanimatedDiffuse, CRGBA(9, 9, 9, 9));
+
+	// Truncated or cut mid-record: refused.
+	for (size_t cut : {size_t(1), bytes.size() / 2, bytes.size() - 1})
+	{
+		CPointLightNamedArray partial;
+		EXPECT_THROW(VX3DTEST::readBytes(partial, std::vector<uint8>(bytes.begin(), bytes.begin() + cut)), EStream)
+		    << cut;
+	}
 }
 
 TEST(RenderTravLights, PointLightSlotsRebuildOnlyWhatChanged)

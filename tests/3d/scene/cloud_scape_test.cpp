@@ -81,7 +81,7 @@ TEST_F(CloudScapeTest, DefaultInitShowsTwentyFiveCloudsInTheSky)
 		{
 			EXPECT_EQ(c._AmbientColor, CRGBA(120, 140, 160, 255));
 			EXPECT_EQ(c._DiffuseColor, CRGBA(255, 255, 255, 255));
-			EXPECT_GT(c.NumGenBills, 0u) << i;
+			EXPECT_NE(c._TexBill, nullptr) << i;
 		}
 	}
 	// Every cloud's two billboards, the inactive ones' empty.
@@ -168,7 +168,8 @@ TEST_F(CloudScapeTest, CloudsWrapAroundTheSky)
 		for (uint i = 0; i < 25; ++i)
 		{
 			EXPECT_LE(Scape->getCloud(i)._Pos.x, 400.f + 200.f * 30.f) << i;
-			wrapped |= Scape->getCloud(i)._WaitCount == 2;
+			// Set to 2 when it wraps; the billboard made at once brings it to 1.
+			wrapped |= Scape->getCloud(i)._WaitCount != 0;
 		}
 	}
 	EXPECT_TRUE(wrapped);
@@ -204,7 +205,8 @@ TEST_F(CloudScapeTest, SharedTexturesAndMaterialsAreMadeOnce)
 	} materials[] = {
 		{&slices.LightingMaterial, CRGBA(0, 0, 0, 255), true, CMaterial::BlendInvSrcAlpha, CMaterial::BlendSrcAlpha, slices.SliceAtlas},
 		{&slices.BillboardMaterial, CRGBA(0, 0, 0, 255), false, CMaterial::BlendOne, CMaterial::BlendZero, slices.SliceAtlas},
-		{&slices.MultiplyMaterial, CRGBA(80, 80, 80, 255), true, CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha, slices.SecondAtlas},
+		// The slices take the ambient colour of the last cloud drawn.
+		{&slices.MultiplyMaterial, CRGBA(120, 140, 160, 255), true, CMaterial::BlendOne, CMaterial::BlendInvSrcAlpha, slices.SecondAtlas},
 		{&slices.ClearMaterial, CRGBA(255, 255, 255, 255), false, CMaterial::BlendOne, CMaterial::BlendZero, slices.SliceBuffer},
 	};
 	for (const auto& m : materials)
@@ -267,20 +269,13 @@ TEST_F(CloudScapeTest, ADriverResetRebuildsTheBillboardsOfActiveClouds)
 		EXPECT_FALSE(lost(i)) << i;
 	}
 	drv.loseDevice();
-	uint32 before[25];
 	for (uint i = 0; i < 25; ++i)
-	{
 		EXPECT_TRUE(lost(i)) << i;
-		before[i] = scape.getCloud(i).NumGenBills;
-	}
 	EXPECT_EQ(scape.getCloud(30)._TexBill, nullptr); // never shown: nothing to rebuild
 
 	scape.anim(0.04, nullptr);
 	EXPECT_EQ(scape.getResetCounter(), drv.getResetCounter());
 	for (uint i = 0; i < 25; ++i)
-	{
 		EXPECT_FALSE(lost(i)) << i;
-		EXPECT_GE(scape.getCloud(i).NumGenBills, before[i] + 2) << i;
-	}
 	EXPECT_TRUE(drv.release());
 }

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "../../misc/text_log_capture.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/animation_set.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/light_contribution.h"
@@ -180,8 +182,8 @@ TEST_F(InstanceGroupSceneTest, StaticLightsAreFrozenOnTheModels)
 	records[1].Light[1] = 1; // the list ends at the first 0xFF
 	records[1].LocalAmbientId = 1;
 	std::vector<CPointLightNamed> lights(2);
-	lights[0].AnimatedLight = "a";
-	lights[1].AnimatedLight = "b";
+	lights[0].AnimatedLightName = "a";
+	lights[1].AnimatedLightName = "b";
 	CInstanceGroup g;
 	g.build(CVector(), records, {}, {}, lights);
 	ASSERT_TRUE(g.addToScene(Scene));
@@ -195,6 +197,62 @@ TEST_F(InstanceGroupSceneTest, StaticLightsAreFrozenOnTheModels)
 	EXPECT_EQ(none.FrozenAmbientLight, &g.getPointLightArray().getPointLights()[1]);
 	EXPECT_FALSE(g.getInstanceModel(2)->getLightContribution().FrozenStaticLightSetup);
 	g.removeFromScene(Scene);
+}
+
+TEST_F(InstanceGroupSceneTest, AnimateGivesEachLightGroupItsFactor)
+{
+	auto* set = new CAnimationSet;
+	auto* anim = new CAnimation;
+	auto* track = new CTrackDefaultRGBA;
+	track->setDefaultValue(CRGBA(128, 255, 0, 255));
+	anim->addTrack("LightmapController.a", track);
+	set->addAnimation("a", anim);
+	set->build();
+	Scene.setAutomaticAnimationSet(set);
+	Scene.setLightGroupColor(1, CRGBA(100, 200, 255, 255));
+
+	// (b, 0), (a, 1), (a, 0) are sorted into groups (a, 0), (a, 1), (b, 0).
+	std::vector<CPointLightNamed> lights(3);
+	const char* names[] = {"b", "a", "a"};
+	const uint32 groups[] = {0, 1, 0};
+	for (uint32 i = 0; i < 3; ++i)
+	{
+		lights[i].AnimatedLightName = names[i];
+		lights[i].LightGroup = groups[i];
+		lights[i].setDefaultDiffuse(CRGBA(255, 255, 255, 255));
+	}
+	CInstanceGroup g;
+	g.build(CVector(), {record("box.shape")}, {}, {}, lights);
+	ASSERT_TRUE(g.addToScene(Scene));
+	Scene.animate(1.0);
+
+	const sint index = Scene.getAnimatedLightNameToIndex("a");
+	ASSERT_GE(index, 0);
+	const auto& groupsRead = g.getPointLightArray().getPointLightGroups();
+	ASSERT_EQ(groupsRead.size(), 3u);
+	EXPECT_EQ(groupsRead[0].AnimatedLightIndex, index);
+	EXPECT_EQ(groupsRead[2].AnimatedLightIndex, -1);
+	const auto& pls = g.getPointLightArray().getPointLights();
+	const CRGBA white(255, 255, 255, 255);
+	const CRGBA factors[] = {Scene.getAnimatedLightFactor(index, 0), Scene.getAnimatedLightFactor(index, 1), white};
+	const CRGBA groupColors[] = {white, CRGBA(100, 200, 255, 255), white};
+	for (uint32 i = 0; i < 3; ++i)
+	{
+		CRGBA diffuse, unanimated;
+		diffuse.modulate(white, factors[i]);
+		unanimated.modulate(white, groupColors[i]);
+		EXPECT_EQ(pls[i].getDiffuse(), diffuse) << i;
+		EXPECT_EQ(pls[i].UnanimatedDiffuse, unanimated) << i;
+	}
+	EXPECT_EQ(pls[0].getDiffuse().B, 0);
+	EXPECT_EQ(pls[2].getDiffuse(), CRGBA(254, 254, 254, 254));
+
+	// Group colours changed later reach the lights at the next animation step.
+	Scene.setLightGroupColor(0, CRGBA(0, 0, 0, 255));
+	Scene.animate(2.0);
+	EXPECT_EQ(pls[2].getDiffuse(), CRGBA(0, 0, 0, 254));
+	g.removeFromScene(Scene);
+	Scene.setAutomaticAnimationSet(nullptr);
 }
 
 TEST_F(InstanceGroupSceneTest, PortalWithOneClusterRefusesTheGroup)

@@ -34,7 +34,7 @@ void load(CInstanceGroup& g, const std::vector<uint8>& bytes)
 CPointLightNamed light(const char* animation, float x)
 {
 	CPointLightNamed pl;
-	pl.AnimatedLight = animation;
+	pl.AnimatedLightName = animation;
 	pl.setPosition(CVector(x, 0, 0));
 	pl.setDiffuse(CRGBA(200, 100, 50, 255));
 	return pl;
@@ -135,7 +135,7 @@ TEST(InstanceGroup, BuildRegroupsTheLightsAndRemapsEveryLightId)
 	const CInstanceGroup& g = fx.Group;
 	// "a" comes first, then both "b" in their order.
 	ASSERT_EQ(g.getPointLightArray().getNumPointLights(), 3u);
-	EXPECT_EQ(g.getPointLightArray().getPointLights()[0].AnimatedLight, "a");
+	EXPECT_EQ(g.getPointLightArray().getPointLights()[0].AnimatedLightName, "a");
 	const CInstanceGroup::CInstance& lit = g.getInstance(0);
 	EXPECT_EQ(lit.Light[0], 1);
 	EXPECT_EQ(lit.Light[1], 2);
@@ -345,6 +345,8 @@ TEST(InstanceGroup, SurfaceLightQueryMissesLeaveTheDefaults)
 		CRGBA local(0, 0, 0, 0);
 		EXPECT_EQ(fx.Group.getSurfaceLight().getStaticLightSetup(ambient, c.Retriever, c.Surface, CVector(), lights, sun, local),
 		          c.Found);
+		if (c.Found)
+			continue;
 		EXPECT_EQ(sun, 255);
 		EXPECT_EQ(local, ambient);
 	}

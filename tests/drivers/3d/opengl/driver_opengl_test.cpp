@@ -880,7 +880,9 @@ TEST(OpenGLDriverModule, LoadsAndCreatesAWorkingDriver)
 	ASSERT_TRUE(driver->getBuffer(frame));
 	EXPECT_EQ(frame.getPixelColor(3, 3), CRGBA(1, 2, 3, 255));
 	EXPECT_FALSE(driver->supportVertexProgram(0));
-	EXPECT_FALSE(driver->supportPerPixelLighting(true));
+	EXPECT_TRUE(driver->supportVertexProgram(CVertexProgram::vyxvp));
+	EXPECT_FALSE(driver->isVertexProgramEmulated());
+	EXPECT_TRUE(driver->supportPerPixelLighting(true));
 	EXPECT_TRUE(driver->release());
 }
 

@@ -598,7 +598,12 @@ INT_PTR NodePropertiesDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 			CenterWindow(dialog, nullptr); // on the desktop
 			HWND tab = GetDlgItem(dialog, IDC_TAB);
 			RECT area{};
-			GetWindowRect(tab, &area); // in the dialog's coordinates
+			GetWindowRect(tab, &area);
+			// The pages are children of the dialog: its client coordinates.
+			POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
+			ScreenToClient(dialog, &corners[0]);
+			ScreenToClient(dialog, &corners[1]);
+			area = RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 			for (int i = 0; i < CNodePropertiesParam::PageCount; ++i)
 			{
 				struct

@@ -15,12 +15,6 @@ void CMaxInstanceLighter::progress(const char* message, float fraction)
 	Progress.updateProgressBar(sint32(fraction * 100.f));
 }
 
-uint32 lighterOverSampling(sint32 option)
-{
-	const uint32 samples = std::min(nextPowerOf2(uint32(std::max(option, 0))), uint32(32));
-	return samples == 1 ? 0 : samples;
-}
-
 VX3D::CInstanceGroup* lightViewerGroup(CExportVyx& exporter, Interface& ip, const VX3D::CInstanceGroup& group,
                                        const std::map<std::string, CRefPtr<VX3D::IShape>>& shapes,
                                        const CVector& sunDirection, TimeValue time, VXPACS::CRetrieverBank*& bank,

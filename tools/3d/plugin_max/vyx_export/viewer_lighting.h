@@ -22,8 +22,6 @@ public:
 	CProgressBar Progress;
 };
 
-// The lighter's sun samples for the option: the next power of two, at most 32; 1 is none.
-VXMISC::uint32 lighterOverSampling(VXMISC::sint32 option);
 // The group lit by the scene's lights into a new group (the caller's), with the shapes as
 // obstacles; the retriever bank and world it made for surface lighting are left to the caller.
 VX3D::CInstanceGroup* lightViewerGroup(CExportVyx& exporter, Interface& ip, const VX3D::CInstanceGroup& group,

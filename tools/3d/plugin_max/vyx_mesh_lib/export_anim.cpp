@@ -189,8 +189,7 @@ float ticksToSeconds(TimeValue ticks)
 
 // Tracks from controllers --------------------------------------------------------------------
 
-ITrack* CExportVyx::buildControllerTrack(Control& controller, TTrackValueKind kind, INode& node,
-                                         const CTrackBuildDesc& desc, CAnimationBuildCtx* context, bool bodyBiped)
+ITrack* CExportVyx::buildKeyTrack(Control& controller, TTrackValueKind kind, const CTrackBuildDesc& desc)
 {
 	auto* keys = static_cast<IKeyControl*>(controller.GetInterface(I_KEYCONTROL));
 	const Interval range = controller.GetTimeRange(TIMERANGE_ALL);
@@ -248,8 +247,16 @@ ITrack* CExportVyx::buildControllerTrack(Control& controller, TTrackValueKind ki
 			track = buildKeyFramerTrack<CTrackKeyFramerTCBVector, CKeyTCB<CVector>, ITCBScaleKey>(
 				*keys, tps, range, ort, desc, controller);
 	}
+	return track;
+}
 
+ITrack* CExportVyx::buildControllerTrack(Control& controller, TTrackValueKind kind, INode& node,
+                                         const CTrackBuildDesc& desc, CAnimationBuildCtx* context, bool bodyBiped)
+{
+	ITrack* track = buildKeyTrack(controller, kind, desc);
 	// Biped keys are sampled instead: the sampled track replaces whatever was read.
+	const Interval range = controller.GetTimeRange(TIMERANGE_ALL);
+	const int ort = controller.GetORT(ORT_AFTER);
 	const Class_ID id = controller.ClassID();
 	const bool bipedRotation = kind == TrackRotation && context && (id == BIPSLAVE_CONTROL_CLASS_ID || bodyBiped);
 	const bool bipedPosition = kind == TrackPosition && context && (bodyBiped || context->exportsBipedPos(&node));
@@ -297,7 +304,7 @@ void CExportVyx::addAnimation(CAnimation& animation, INode& node, const char* pr
 		if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 0) != 0)
 			if (Mtl* material = node.GetMtl())
 				addMaterialTracks(animation, *material, prefix);
-		addLightTracks(animation, node, prefix);
+		addLightTracks(animation, node);
 		addParticleSystemTracks(animation, node, prefix);
 		addMorphTracks(animation, node, prefix);
 		for (int c = 0; c < node.NumberOfChildren(); ++c)
@@ -352,9 +359,101 @@ void CExportVyx::addNodeTracks(CAnimation& animation, INode& node, const char* p
 		CSpawnScriptBuild::addNodeNotes(spawnBuild, node);
 }
 
-// Biped skeletons, value, note and spawn-script tracks: not exported yet --------------------------
+// Biped skeletons: sampled, since their keys are their own ------------------------------------
 
-void CExportVyx::CAnimationBuildCtx::compileBiped() {}
+namespace
+{
+
+bool isBipedClass(Control* c)
+{
+	return c && (c->ClassID() == BIPSLAVE_CONTROL_CLASS_ID || c->ClassID() == BIPBODY_CONTROL_CLASS_ID);
+}
+
+bool isBipedBody(INode& node)
+{
+	Control* c = node.GetTMController();
+	return c && c->ClassID() == BIPBODY_CONTROL_CLASS_ID;
+}
+
+// A node name inside $'...': quotes and backslashes escaped.
+std::string quotedNodeName(const std::string& name)
+{
+	std::string out;
+	for (char c : name)
+	{
+		if (c == '\'' || c == '\\')
+			out += '\\';
+		out += c;
+	}
+	return out;
+}
+
+// The scripts the biped is driven by fit in 511 characters; a longer one is refused, never cut.
+constexpr size_t MaxScriptLength = 511;
+
+bool fits(const std::string& script)
+{
+	if (script.size() <= MaxScriptLength)
+		return true;
+	vxwarning("biped script of %u characters refused: %.64s...", uint(script.size()), script.c_str());
+	return false;
+}
+
+IBipedExport* bipedInterface(Control* c)
+{
+	return c ? static_cast<IBipedExport*>(c->GetInterface(I_BIPINTERFACE)) : nullptr;
+}
+
+// Every gathered node carries a biped controller with its export interface.
+Control* checkedBipedController(INode& node)
+{
+	Control* transform = node.GetTMController();
+	vxassert(transform);
+	if (!transform)
+		return nullptr;
+	vxassertmsg(isBipedClass(transform), ("(transform->ClassID() == BIPSLAVE_CONTROL_CLASS_ID) || (transform->ClassID() "
+	                                      "== BIPBODY_CONTROL_CLASS_ID)"));
+	return isBipedClass(transform) ? transform : nullptr;
+}
+
+} // namespace
+
+bool CExportVyx::getBipedControllerBool(const std::string& nodeName, const std::string& property, bool& value)
+{
+	const std::string script = "$'" + quotedNodeName(nodeName) + "'.controller." + property;
+	return fits(script) && scriptEvaluate(script, &value, ScriptBool);
+}
+
+void CExportVyx::setBipedControllerBool(const std::string& nodeName, const std::string& property, bool value)
+{
+	const std::string script =
+		"$'" + quotedNodeName(nodeName) + "'.controller." + property + " = " + (value ? "true" : "false");
+	if (fits(script))
+		scriptEvaluate(script, nullptr, ScriptNoResult);
+}
+
+void CExportVyx::CAnimationBuildCtx::compileBiped()
+{
+	Index.clear();
+	for (uint32 i = 0; i < Nodes.size(); ++i)
+		Index[Nodes[i].Node] = i;
+	PosNodes.clear();
+	for (const CBipedNode& entry : Nodes)
+	{
+		Control* transform = entry.Node->GetTMController();
+		vxassert(transform);
+		if (!transform || transform->ClassID() != BIPBODY_CONTROL_CLASS_ID)
+			continue;
+		PosNodes.insert(entry.Node);
+		for (const char* limb : {"#larm", "#rarm", "#spine", "#tail"})
+		{
+			const std::string script = "biped.getNode $'" + quotedNodeName(getName(*entry.Node)) + "' " + limb;
+			INode* limbNode = nullptr;
+			if (fits(script) && scriptEvaluate(script, &limbNode, ScriptNode) && limbNode)
+				PosNodes.insert(limbNode);
+		}
+	}
+}
 
 const CExportVyx::CAnimationBuildCtx::CBipedNode* CExportVyx::CAnimationBuildCtx::getBipedNodeInfo(INode* node) const
 {
@@ -362,50 +461,181 @@ const CExportVyx::CAnimationBuildCtx::CBipedNode* CExportVyx::CAnimationBuildCtx
 	return it == Index.end() || it->second >= Nodes.size() ? nullptr : &Nodes[it->second];
 }
 
-void CExportVyx::collectBipedNodes(CAnimationBuildCtx& /* context */, INode& /* node */) {}
+void CExportVyx::collectBipedNodes(CAnimationBuildCtx& context, INode& node)
+{
+	Control* transform = node.GetTMController();
+	if (isBipedClass(transform))
+	{
+		CAnimationBuildCtx::CBipedNode entry;
+		entry.Node = &node;
+		context.Nodes.push_back(entry);
+		auto* keys = static_cast<IKeyControl*>(transform->GetInterface(I_KEYCONTROL));
+		if (keys && keys->GetNumKeys() > 0)
+		{
+			IKey first, last;
+			keys->GetKey(0, &first);
+			keys->GetKey(keys->GetNumKeys() - 1, &last);
+			context.Start = std::min(context.Start, first.time);
+			context.End = std::max(context.End, last.time);
+		}
+	}
+	for (int c = 0; c < node.NumberOfChildren(); ++c)
+		if (INode* child = node.GetChildNode(c))
+			collectBipedNodes(context, *child);
+}
 
-void CExportVyx::overSampleBipedAnimation(CAnimationBuildCtx& /* context */, uint32 /* overSampleValue */) {}
+void CExportVyx::overSampleBipedAnimation(CAnimationBuildCtx& context, uint32 overSampleValue)
+{
+	struct CInPlace
+	{
+		INode* Node;
+		bool Y, X, Mode;
+	};
+	std::vector<CInPlace> restore;
+	for (const CAnimationBuildCtx::CBipedNode& entry : context.Nodes)
+	{
+		Control* transform = checkedBipedController(*entry.Node);
+		if (!transform)
+			continue;
+		if (transform->ClassID() == BIPBODY_CONTROL_CLASS_ID)
+		{
+			const std::string name = getName(*entry.Node);
+			CInPlace flags{entry.Node, false, false, false};
+			bool res = getBipedControllerBool(name, "inPlaceYMode", flags.Y);
+			vxassert(res);
+			res = getBipedControllerBool(name, "inPlaceXMode", flags.X);
+			vxassert(res);
+			res = getBipedControllerBool(name, "inPlaceMode", flags.Mode);
+			vxassert(res);
+			if (flags.Y || flags.X || flags.Mode)
+			{
+				restore.push_back(flags);
+				setBipedControllerBool(name, "inPlaceMode", false);
+				setBipedControllerBool(name, "inPlaceXMode", false);
+				setBipedControllerBool(name, "inPlaceYMode", false);
+			}
+		}
+		IBipedExport* BipIface = bipedInterface(transform);
+		vxassert(BipIface);
+		if (BipIface)
+			BipIface->RemoveNonUniformScale(TRUE);
+	}
 
-void CExportVyx::createBipedKeyFramer(ITrack*& rotationTrack, ITrack*& positionTrack, bool /* wantRotation */,
-                                      bool /* wantPosition */, const Interval& /* range */, int /* outOfRange */,
-                                      INode& /* node */, const CAnimationBuildCtx* /* context */)
+	// A step that computes to no tick would never advance: one tick at least.
+	const uint32 step = std::max<uint32>(1, uint32(overSampleValue * uint32(GetTicksPerFrame()) / uint32(GetFrameRate())));
+	std::vector<bool> withPos(context.Nodes.size());
+	for (size_t i = 0; i < context.Nodes.size(); ++i)
+		withPos[i] = context.exportsBipedPos(context.Nodes[i].Node);
+	if (context.Start <= context.End)
+		for (sint64 t = context.Start; t <= context.End; t += step)
+			for (size_t i = 0; i < context.Nodes.size(); ++i)
+			{
+				INode& node = *context.Nodes[i].Node;
+				CAnimationBuildCtx::CBipedKey key;
+				key.Time = TimeValue(t);
+				if (withPos[i])
+					computeBoneTransform(node, key.Time, key.Scale, key.Rot, key.Pos);
+				else
+				{
+					Matrix3 local;
+					getLocalMatrix(local, node, key.Time);
+					decompMatrix(key.Scale, key.Rot, key.Pos, local);
+					key.Rot.normalize();
+				}
+				context.Nodes[i].Keys.push_back(key);
+			}
+
+	for (const CAnimationBuildCtx::CBipedNode& entry : context.Nodes)
+	{
+		IBipedExport* BipIface = bipedInterface(checkedBipedController(*entry.Node));
+		vxassert(BipIface);
+		if (BipIface)
+			BipIface->RemoveNonUniformScale(FALSE);
+	}
+	for (const CInPlace& flags : restore)
+	{
+		const std::string name = getName(*flags.Node);
+		setBipedControllerBool(name, "inPlaceYMode", flags.Y);
+		setBipedControllerBool(name, "inPlaceXMode", flags.X);
+		setBipedControllerBool(name, "inPlaceMode", flags.Mode);
+	}
+}
+
+void CExportVyx::createBipedKeyFramer(ITrack*& rotationTrack, ITrack*& positionTrack, bool wantRotation,
+                                      bool wantPosition, const Interval& range, int outOfRange, INode& node,
+                                      const CAnimationBuildCtx* animBuildCtx)
 {
 	rotationTrack = nullptr;
 	positionTrack = nullptr;
+	vxassert(animBuildCtx);
+	if (!animBuildCtx)
+		return;
+	const CAnimationBuildCtx::CBipedNode* bipedNodeInfo = animBuildCtx->getBipedNodeInfo(&node);
+	vxassert(bipedNodeInfo);
+	if (!bipedNodeInfo || bipedNodeInfo->Keys.empty())
+		return;
+	auto* rotation = wantRotation ? new CTrackKeyFramerLinearQuat : nullptr;
+	auto* position = wantPosition ? new CTrackKeyFramerLinearVector : nullptr;
+	const bool fromKeys = rangeFromKeys(range);
+	auto setRange = [&](float begin, float end) {
+		if (rotation)
+			rotation->setRange(begin, end);
+		if (position)
+			position->setRange(begin, end);
+	};
+	if (!fromKeys)
+		setRange(ticksToSeconds(range.Start()), ticksToSeconds(range.End()));
+	if (rotation)
+		rotation->enableLoop(outOfRange == ORT_LOOP);
+	if (position)
+		position->enableLoop(outOfRange == ORT_LOOP);
+	CQuat previous(0, 0, 0, 1);
+	float first = 0.f, last = 0.f;
+	for (size_t k = 0; k < bipedNodeInfo->Keys.size(); ++k)
+	{
+		const CAnimationBuildCtx::CBipedKey& sample = bipedNodeInfo->Keys[k];
+		const float t = ticksToSeconds(sample.Time);
+		if (k == 0)
+			first = t;
+		last = t;
+		CQuat q = sample.Rot;
+		q.normalize();
+		if (k > 0)
+			q.makeClosest(previous);
+		previous = q;
+		if (rotation)
+		{
+			CKey<CQuat> key;
+			key.Value = q;
+			rotation->insertKey(key, t);
+		}
+		if (position)
+		{
+			CKey<CVector> key;
+			key.Value = sample.Pos;
+			position->insertKey(key, t);
+		}
+	}
+	if (fromKeys)
+		setRange(first, last);
+	rotationTrack = rotation;
+	positionTrack = position;
 }
 
-void CExportVyx::addBipedNodeTracks(CAnimation& /* animation */, INode& /* node */, const char* /* parentPrefix */,
-                                    CAnimationBuildCtx* /* context */, bool /* root */,
-                                    CSpawnScriptBuild& /* spawnBuild */)
+void CExportVyx::addBipedNodeTracks(CAnimation& animation, INode& node, const char* parentPrefix,
+                                    CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild)
 {
+	Control* transform = node.GetTMController();
+	vxassert(transform);
+	if (!isBipedClass(transform))
+	{
+		addDescendantTracks(animation, node, parentPrefix, context, root, spawnBuild);
+		return;
+	}
+	const bool bodyBiped = isBipedBody(node);
+	const std::string prefix = root ? std::string(parentPrefix) : std::string(parentPrefix) + getName(node) + ".";
+	addNodeTracks(animation, node, prefix.c_str(), context, spawnBuild, bodyBiped);
+	for (int c = 0; c < node.NumberOfChildren(); ++c)
+		if (INode* child = node.GetChildNode(c))
+			addBipedNodeTracks(animation, *child, parentPrefix, context, false, spawnBuild);
 }
-
-void CExportVyx::addObjectTracks(CAnimation& /* animation */, Object& /* object */, const char* /* prefix */) {}
-
-void CExportVyx::addMaterialTracks(CAnimation& /* animation */, Mtl& /* material */, const char* /* prefix */) {}
-
-void CExportVyx::addTextureTracks(CAnimation& /* animation */, Texmap& /* texture */, uint32 /* stage */,
-                                  const char* /* materialPrefix */)
-{
-}
-
-void CExportVyx::addLightTracks(CAnimation& /* animation */, INode& /* node */, const char* /* prefix */) {}
-
-void CExportVyx::addParticleSystemTracks(CAnimation& /* animation */, INode& /* node */, const char* /* prefix */) {}
-
-void CExportVyx::addMorphTracks(CAnimation& /* animation */, INode& /* node */, const char* /* prefix */) {}
-
-ITrack* buildNoteTrack(INode& /* node */)
-{
-	return nullptr;
-}
-
-void addNoteTrack(CAnimation& animation, INode& node)
-{
-	if (ITrack* track = buildNoteTrack(node))
-		animation.addTrack("NoteTrack", track);
-}
-
-void CSpawnScriptBuild::addNodeNotes(CSpawnScriptBuild& /* build */, INode& /* node */) {}
-
-void CSpawnScriptBuild::compile(CAnimation& /* animation */, const char* /* prefix */) {}

@@ -267,10 +267,3 @@ bool CExportVyx::getNodeMeshBBox(INode& node, CAABBox& box, TimeValue time)
 		tri->DeleteThis();
 	return true;
 }
-
-// The per-pixel shader query belongs to the lighting export; until it is built, no material asks
-// for per-pixel lighting.
-bool CExportVyx::findPerPixelLightingShader(INode& /* node */, TimeValue /* time */, uint32& /* shader */)
-{
-	return false;
-}

@@ -15,7 +15,6 @@ using namespace VX3D;
 namespace
 {
 
-constexpr Class_ID MORPHER_CLASS_ID(0x17bb6854, 0xa5cba2a3);
 constexpr int MorphChannelCount = 100;
 constexpr int MorphFirstTargetRef = 101;
 

@@ -337,7 +337,7 @@ CInstanceGroup* CExportVyx::buildInstanceGroup(const std::vector<INode*>& nodes,
 			pl.setDefaultAmbient(ambient);
 			pl.setDefaultDiffuse(light.Diffuse);
 			pl.setDefaultSpecular(light.Specular);
-			pl.AnimatedLight = light.AnimationName;
+			pl.AnimatedLightName = light.AnimationName;
 			pl.LightGroup = light.LightGroup;
 			if (light.AmbientOnly || light.Type == SExportLight::AmbientLight)
 			{

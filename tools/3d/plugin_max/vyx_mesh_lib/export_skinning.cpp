@@ -506,3 +506,224 @@ void CExportVyx::makeSkeletonShape(CSkeletonShape& skeletonShape, INode& node, T
 	collectSkeletonBones(bones, node, bindPoses, nodeMap, names, time, counter, -1);
 	skeletonShape.build(bones);
 }
+
+// Mirroring Physique weights across x = 0 ----------------------------------------------------
+
+int CExportVyx::getMirrorBoneName(INode& bone, std::string& name)
+{
+	name = getName(bone);
+	const size_t right = name.find(" R ");
+	if (right != std::string::npos)
+	{
+		name[right + 1] = 'L';
+		return 1;
+	}
+	const size_t left = name.find(" L ");
+	if (left != std::string::npos)
+	{
+		name[left + 1] = 'R';
+		return -1;
+	}
+	return 0;
+}
+
+INode* CExportVyx::findMirrorBone(const std::vector<INode*>& skeletonNodes, INode* bone)
+{
+	std::string mirrored;
+	if (!bone || getMirrorBoneName(*bone, mirrored) == 0)
+		return bone;
+	for (INode* n : skeletonNodes)
+		if (n && getName(*n) == mirrored)
+			return n;
+	return bone;
+}
+
+namespace
+{
+
+struct CMirrorVertex
+{
+	CVector Position;
+	uint32 BoneCount = 0;
+	INode* Bones[8] = {};
+	float Weights[8] = {};
+	bool Input = false;
+	bool Output = false;
+};
+
+// The rigid and blended links of every vertex, the first 8 of each; false without Physique data.
+bool readPhysiqueLinks(Modifier& physique, INode& node, std::vector<CMirrorVertex>& vertices)
+{
+	CPhysiqueAccess phy(physique, node);
+	if (!phy.context())
+		return false;
+	IPhyContextExport& context = *phy.context();
+	vxassert(vertices.size() <= uint(context.GetNumberVertices()));
+	const size_t count = std::min(vertices.size(), size_t(std::max(0, context.GetNumberVertices())));
+	for (size_t v = 0; v < count; ++v)
+	{
+		CPhyVertex vertex(context, int(v));
+		CMirrorVertex& out = vertices[v];
+		if (!vertex.get())
+			continue;
+		if (IPhyRigidVertex* rigid = vertex.rigid())
+		{
+			if (INode* bone = rigid->GetNode())
+			{
+				out.Bones[0] = bone;
+				out.Weights[0] = 1.f;
+				out.BoneCount = 1;
+			}
+			continue;
+		}
+		IPhyBlendedRigidVertex* blended = vertex.blended();
+		vxassertmsg(blended, ("type==RIGID_BLENDED_TYPE"));
+		if (!blended)
+			continue; // another type reads as no bone
+		const int links = std::min(blended->GetNumberNodes(), 8);
+		for (int b = 0; b < links; ++b)
+		{
+			INode* bone = blended->GetNode(b);
+			vxassertmsg(bone, ("tempVertex[vert].Bone[bone]"));
+			if (!bone)
+			{
+				// A link without node: the vertex reads as no bone.
+				out.BoneCount = 0;
+				break;
+			}
+			out.Bones[out.BoneCount] = bone;
+			out.Weights[out.BoneCount] = blended->GetWeight(b);
+			++out.BoneCount;
+		}
+	}
+	return true;
+}
+
+bool writePhysiqueLinks(Modifier& physique, INode& node, const std::vector<CMirrorVertex>& vertices)
+{
+	auto* import = static_cast<IPhysiqueImport*>(physique.GetInterface(I_PHYIMPORT));
+	if (!import)
+		return false;
+	IPhyContextImport* context = import->GetContextInterface(&node);
+	if (!context)
+	{
+		physique.ReleaseInterface(I_PHYIMPORT, import);
+		return false;
+	}
+	vxassert(vertices.size() <= uint(context->GetNumberVertices()));
+	for (size_t v = 0; v < vertices.size(); ++v)
+	{
+		const CMirrorVertex& in = vertices[v];
+		if (!in.Output)
+			continue;
+		IPhyVertexImport* vertex = context->SetVertexInterface(int(v), RIGID_BLENDED_TYPE);
+		auto* blended = dynamic_cast<IPhyBlendedRigidVertexImport*>(vertex);
+		if (blended)
+		{
+			for (uint32 b = 0; b < in.BoneCount; ++b)
+				blended->SetWeightedNode(in.Bones[b], in.Weights[b], b == 0);
+			blended->LockVertex(TRUE);
+		}
+		if (vertex)
+			context->ReleaseVertexInterface(vertex);
+	}
+	import->ReleaseContextInterface(context);
+	physique.ReleaseInterface(I_PHYIMPORT, import);
+	return true;
+}
+
+} // namespace
+
+bool CExportVyx::mirrorPhysiqueSelection(INode& node, TimeValue time, const std::vector<uint32>& vertIn,
+                                         float threshold)
+{
+	if (vertIn.empty())
+		return true;
+	INode* root = getSkeletonRootBone(node);
+	if (!root)
+		return false;
+	std::vector<INode*> skeletonNodes;
+	getObjectNodes(skeletonNodes, time, root);
+
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj || !obj->CanConvertToType(triObjectClassID))
+		return false;
+	auto* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
+	if (!tri)
+		return false;
+	std::vector<CMirrorVertex> tempVertex(size_t(std::max(0, tri->GetMesh().getNumVerts())));
+	for (size_t v = 0; v < tempVertex.size(); ++v)
+		convertVector(tempVertex[v].Position, tri->GetMesh().verts[v]);
+	if (tri != obj)
+		tri->DeleteThis();
+	const uint32 vertCount = uint32(tempVertex.size());
+	if (vertCount == 0)
+		return true;
+
+	// A selected index past the vertices refuses the whole mirror, before anything is written.
+	for (uint32 v : vertIn)
+	{
+		vxassert(v < vertCount);
+		if (v >= vertCount)
+			return false;
+		tempVertex[v].Input = true;
+	}
+
+	// The candidates: inside the selection's box, grown by the threshold and mirrored in x.
+	CVector bmin = tempVertex[vertIn[0]].Position, bmax = bmin;
+	for (uint32 v : vertIn)
+	{
+		bmin.minOf(bmin, tempVertex[v].Position);
+		bmax.maxOf(bmax, tempVertex[v].Position);
+	}
+	const CVector grow(threshold, threshold, threshold);
+	bmin -= grow;
+	bmax += grow;
+	const float minX = -bmax.x, maxX = -bmin.x;
+	std::vector<uint32> candidates;
+	for (uint32 v = 0; v < vertCount; ++v)
+	{
+		const CVector& p = tempVertex[v].Position;
+		if (p.x >= minX && p.x <= maxX && p.y >= bmin.y && p.y <= bmax.y && p.z >= bmin.z && p.z <= bmax.z)
+			candidates.push_back(v);
+	}
+
+	Modifier* physique = getModifier(node, PHYSIQUE_CLASS_ID);
+	if (!physique || !readPhysiqueLinks(*physique, node, tempVertex))
+		return false;
+
+	const float threshold2 = threshold * threshold;
+	for (uint32 src : vertIn)
+	{
+		const CMirrorVertex& source = tempVertex[src];
+		if (source.BoneCount == 0)
+			continue;
+		const CVector mirror(-source.Position.x, source.Position.y, source.Position.z);
+		// The nearest free candidate; ties go to the lower index.
+		uint32 best = vertCount;
+		float bestDistance = 0.f;
+		for (uint32 dstIdx : candidates)
+		{
+			const CMirrorVertex& d = tempVertex[dstIdx];
+			if (d.Input || d.Output)
+				continue;
+			const float d2 = (d.Position - mirror).sqrnorm();
+			if (d2 <= threshold2 && (best == vertCount || d2 < bestDistance))
+			{
+				best = dstIdx;
+				bestDistance = d2;
+			}
+		}
+		if (best == vertCount)
+			continue;
+		CMirrorVertex& dest = tempVertex[best];
+		dest.BoneCount = source.BoneCount;
+		for (uint32 b = 0; b < source.BoneCount; ++b)
+		{
+			dest.Bones[b] = findMirrorBone(skeletonNodes, source.Bones[b]);
+			dest.Weights[b] = source.Weights[b];
+		}
+		dest.Output = true;
+	}
+	return writePhysiqueLinks(*physique, node, tempVertex);
+}

@@ -39,6 +39,11 @@ class CSkeletonShape;
 class CBoneBase;
 class ITrack;
 class CLodCharacterShapeBuild;
+class CLight;
+class CScene;
+class CShapeBank;
+class IDriver;
+class CLandscape;
 class IShape;
 class IMeshGeom;
 class CMRMParameters;
@@ -110,6 +115,7 @@ constexpr Class_ID VYX_MULTI_FILE_BITMAP_CLASS_ID(0x5a8003f9, 0x43e0955);
 constexpr Class_ID VYX_CUBE_MAP_CLASS_ID(0x250, 0);
 constexpr Class_ID VYX_SUB_MAPS_CLASS_ID(0x280, 0);
 constexpr Class_ID VYX_PARTICLE_SYSTEM_CLASS_ID(0x58ce2893, 0);
+constexpr Class_ID MORPHER_CLASS_ID(0x17bb6854, 0xa5cba2a3);
 
 // What a controller's track animates: positions and scales give vector tracks.
 enum TTrackValueKind
@@ -133,10 +139,49 @@ struct CTrackBuildDesc
 class CSpawnScriptBuild
 {
 public:
+	struct CNoteKey
+	{
+		std::string Text;
+		float Time = 0.f;
+	};
+	struct CBoneNotes
+	{
+		std::string BoneName;
+		std::vector<CNoteKey> Notes;
+	};
+	// One spawned object: ordered by shape, then command, then bone.
+	struct CInstanceKey
+	{
+		std::string Command, Shape, Bone;
+		bool operator<(const CInstanceKey& o) const
+		{
+			if (Shape != o.Shape)
+				return Shape < o.Shape;
+			if (Command != o.Command)
+				return Command < o.Command;
+			return Bone < o.Bone;
+		}
+	};
+	struct CInstanceState
+	{
+		VXMISC::uint32 Id = 0;
+		bool Alive = false;
+	};
+	typedef std::map<CInstanceKey, CInstanceState> TInstanceMap;
+
+	// The nodes whose notes were gathered, in walk order.
+	std::vector<CBoneNotes> Bones;
+
 	static void addNodeNotes(CSpawnScriptBuild& build, INode& node);
-	// Adds the spawn-script track and its shapes to the animation.
+	// Adds the spawn-script track and its shapes to the animation; nothing without a command.
 	void compile(VX3D::CAnimation& animation, const char* prefix);
 };
+
+// Inserts the script of the alive objects as one key of track at time.
+void buildSpawnScriptKey(float time, const CSpawnScriptBuild::TInstanceMap& instances, VX3D::ITrack& track,
+                         bool& keyAtZero);
+// The trigger's keys as booleans (value above 0); never null.
+VX3D::ITrack* buildPSTriggerTrack(Control& controller);
 
 // Host ticks to seconds at the scene's frame rate.
 float ticksToSeconds(TimeValue ticks);
@@ -335,12 +380,23 @@ public:
 	                         CAnimationBuildCtx* context, bool root, CSpawnScriptBuild& spawnBuild);
 	void addNodeTracks(VX3D::CAnimation& animation, INode& node, const char* prefix, CAnimationBuildCtx* context,
 	                   CSpawnScriptBuild& spawnBuild, bool bodyBiped);
-	// A new track of the controller's keys (the caller owns it), or null.
+	// A new track of the controller's keys (the caller owns it), or null; biped controllers give
+	// their samples.
 	VX3D::ITrack* buildControllerTrack(Control& controller, TTrackValueKind kind, INode& node,
 	                                   const CTrackBuildDesc& desc, CAnimationBuildCtx* context, bool bodyBiped);
+	// A new track of the keys of a linear, Bezier or TCB controller (the caller owns it), or null.
+	static VX3D::ITrack* buildKeyTrack(Control& controller, TTrackValueKind kind, const CTrackBuildDesc& desc);
+	// Offers the track of the owner's controller of that name, when it gives one.
+	void addValueTrack(VX3D::CAnimation& animation, Animatable& owner, const char* controllerName,
+	                   TTrackValueKind kind, const std::string& trackName,
+	                   const CTrackBuildDesc& desc = CTrackBuildDesc());
 	// The animation takes the track unless it has one of that name (then it is deleted); null: nothing.
 	static void addTrackOnce(VX3D::CAnimation& animation, const std::string& name, VX3D::ITrack* track);
 	void collectBipedNodes(CAnimationBuildCtx& context, INode& node);
+	// One boolean property of the node's transform controller, through script; false when the
+	// script fails or would not fit.
+	static bool getBipedControllerBool(const std::string& nodeName, const std::string& property, bool& value);
+	static void setBipedControllerBool(const std::string& nodeName, const std::string& property, bool value);
 	void overSampleBipedAnimation(CAnimationBuildCtx& context, VXMISC::uint32 overSampleValue);
 	void createBipedKeyFramer(VX3D::ITrack*& rotationTrack, VX3D::ITrack*& positionTrack, bool wantRotation,
 	                          bool wantPosition, const Interval& range, int outOfRange, INode& node,
@@ -351,7 +407,7 @@ public:
 	void addMaterialTracks(VX3D::CAnimation& animation, Mtl& material, const char* prefix);
 	void addTextureTracks(VX3D::CAnimation& animation, Texmap& texture, VXMISC::uint32 stage,
 	                      const char* materialPrefix);
-	void addLightTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
+	void addLightTracks(VX3D::CAnimation& animation, INode& node);
 	void addParticleSystemTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
 	void addMorphTracks(VX3D::CAnimation& animation, INode& node, const char* prefix);
 
@@ -386,12 +442,32 @@ public:
 	VXMISC::CRGBA getSceneAmbientColor(TimeValue time);
 	VXMISC::CRGBA getSceneBackgroundColor(TimeValue time);
 	bool hasWaterMaterial(INode& node, TimeValue time);
+	// Material shader types 7 and 8 ask for the per-pixel lighting programs 6 and 7; the first
+	// sub-material that asks answers. False, shader unchanged, when none does.
 	bool findPerPixelLightingShader(INode& node, TimeValue time, VXMISC::uint32& shader);
+	bool findPerPixelLightingShader(Mtl& material, TimeValue time, VXMISC::uint32& shader);
+	// The host light as an engine light; false, out unchanged, when its state cannot be had.
+	bool convertHostLight(LightObject& light, VX3D::CLight& out, INode& node, TimeValue time);
+	// Appends the lights of node and of everything below it (null: the whole scene).
+	void gatherHostLights(std::vector<VX3D::CLight>& lights, TimeValue time, INode* node = nullptr);
 	void deleteLM(INode& node);
+	// The scene's patch objects as zones of the landscape (when given), its meshes as shapes of
+	// the bank with one instance each in the scene, and one instance group of them and of the
+	// real-time lights, lit with the lighting option and added to the scene, with the host's sun
+	// and ambient light. Only the scene root's direct children are visited. The group added (null
+	// when none) stays in the scene; it is the caller's, to remove and delete with the scene.
+	VX3D::CInstanceGroup* buildScene(VX3D::CScene& scene, VX3D::CShapeBank& shapeBank, VX3D::IDriver& driver, TimeValue time,
+	                VX3D::CLandscape* landscape, IProgress* progress, bool buildHidden, bool onlySelected,
+	                bool buildLods);
 	// Mirrors the Physique weights of the selected vertices onto their mirror vertices (within
 	// the threshold); false when it cannot.
 	bool mirrorPhysiqueSelection(INode& node, TimeValue time, const std::vector<VXMISC::uint32>& vertices,
 	                             float threshold);
+	// The bone's name with its first " R " made " L " (1), else its first " L " made " R " (-1),
+	// else as it is (0).
+	static int getMirrorBoneName(INode& bone, std::string& name);
+	// The node of the list named as the bone's mirror; the bone itself without one.
+	static INode* findMirrorBone(const std::vector<INode*>& skeletonNodes, INode* bone);
 	// One primitive per node, in node order; false, the block empty, when a node gives none.
 	bool buildPrimitiveBlock(TimeValue time, std::vector<INode*>& nodes, VXPACS::CPrimitiveBlock& block);
 	// The collision world of the scene's collision nodes; both null when there is none. The
@@ -422,6 +498,10 @@ private:
 	VX3D::CMeshBase* buildMultiLodShape(INode& node, TimeValue time, const TInodePtrInt* nodeMap,
 	                                    const VXMISC::CMatrix& finalSpace);
 };
+
+// The instance lighter's sun samples for the oversampling option: the next power of two, at most
+// 32; 1 is none.
+VXMISC::uint32 lighterOverSampling(VXMISC::sint32 option);
 
 // out = T(position) x R(rotation) x S(scale).
 void composeDefaultTransform(VXMISC::CMatrix& out, const VXMISC::CVector& scale, const VXMISC::CQuat& rotation,

@@ -1,0 +1,489 @@
+// The OpenGL driver's display window: a window of the window model (the caller's, or one of the
+// driver's own), an X11 window over its client area when an X server is there (the frame, drawn
+// off-screen, is put into it at each swap), the X11 input posted to the model window as its
+// messages, and the messages made into the engine's events by the driver's window procedure.
+#include "driver_opengl.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <map>
+#include <mutex>
+
+#include "ui/windows.h"
+#include "vyx/misc/debug.h"
+
+// Last: the X11 headers define names (None, Bool, Status) the engine's headers use.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+// The display windows and their drivers, for the window procedure.
+std::mutex WindowsMutex;
+std::map<vxWindow, CDriverGL*> Windows;
+
+constexpr long InputMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                           StructureNotifyMask | FocusChangeMask;
+constexpr UINT WmMButtonDown = 519, WmMButtonUp = 520;
+constexpr WPARAM MkLButton = 1, MkRButton = 2, MkShift = 4, MkControl = 8, MkMButton = 16;
+
+HWND modelOf(vxWindow w)
+{
+	return reinterpret_cast<HWND>(w);
+}
+
+::Display* xDisplayOf(void* d)
+{
+	return static_cast<::Display*>(d);
+}
+
+// The virtual-key number of an X11 key, 0 for keys that have none.
+WPARAM virtualKeyOf(KeySym sym)
+{
+	if (sym >= XK_F1 && sym <= XK_F24)
+		return WPARAM(112 + (sym - XK_F1));
+	if (sym >= XK_a && sym <= XK_z)
+		return WPARAM('A' + (sym - XK_a));
+	if (sym >= XK_A && sym <= XK_Z)
+		return WPARAM('A' + (sym - XK_A));
+	if (sym >= XK_0 && sym <= XK_9)
+		return WPARAM('0' + (sym - XK_0));
+	if (sym >= XK_KP_0 && sym <= XK_KP_9)
+		return WPARAM(0x60 + (sym - XK_KP_0));
+	switch (sym)
+	{
+		case XK_BackSpace: return 8;
+		case XK_Tab: return 9;
+		case XK_Return: case XK_KP_Enter: return 13;
+		case XK_Shift_L: case XK_Shift_R: return 16;
+		case XK_Control_L: case XK_Control_R: return 17;
+		case XK_Alt_L: case XK_Alt_R: return 18;
+		case XK_Pause: return 19;
+		case XK_Caps_Lock: return 20;
+		case XK_Escape: return 27;
+		case XK_space: return 32;
+		case XK_Prior: return 33;
+		case XK_Next: return 34;
+		case XK_End: return 35;
+		case XK_Home: return 36;
+		case XK_Left: return 37;
+		case XK_Up: return 38;
+		case XK_Right: return 39;
+		case XK_Down: return 40;
+		case XK_Print: return 44;
+		case XK_Insert: return 45;
+		case XK_Delete: return 46;
+		case XK_KP_Multiply: return 106;
+		case XK_KP_Add: return 107;
+		case XK_KP_Subtract: return 109;
+		case XK_KP_Decimal: return 110;
+		case XK_KP_Divide: return 111;
+		default: return 0;
+	}
+}
+
+WPARAM mouseKeysOf(unsigned int state)
+{
+	WPARAM keys = 0;
+	if (state & Button1Mask)
+		keys |= MkLButton;
+	if (state & Button2Mask)
+		keys |= MkMButton;
+	if (state & Button3Mask)
+		keys |= MkRButton;
+	if (state & ShiftMask)
+		keys |= MkShift;
+	if (state & ControlMask)
+		keys |= MkControl;
+	return keys;
+}
+
+// Where a model window sits on the screen: its place, and its parents' (a child's place is its
+// parent's coordinates).
+POINT screenOrigin(HWND hwnd)
+{
+	POINT at{0, 0};
+	for (int depth = 0; hwnd && depth < 64; ++depth, hwnd = GetParent(hwnd))
+	{
+		RECT r{};
+		GetWindowRect(hwnd, &r);
+		at.x += r.left;
+		at.y += r.top;
+	}
+	return at;
+}
+
+intptr_t glWindowProc(vxWindow window, uint32 message, uintptr_t wParam, intptr_t lParam)
+{
+	CDriverGL* driver = nullptr;
+	{
+		std::lock_guard<std::mutex> lock(WindowsMutex);
+		auto it = Windows.find(window);
+		if (it != Windows.end())
+			driver = it->second;
+	}
+	return driver ? driver->handleMessage(message, wParam, lParam) : 0;
+}
+
+// The procedure of a model window the driver makes itself.
+LRESULT ownWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	switch (message)
+	{
+		case WM_KEYDOWN: case WM_KEYUP: case WM_MOUSEMOVE: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
+		case WM_RBUTTONDOWN: case WM_RBUTTONUP: case WmMButtonDown: case WmMButtonUp: case WM_MOUSEWHEEL:
+		case WM_CLOSE: case WM_SETFOCUS: case WM_KILLFOCUS: case WM_SIZE:
+			return LRESULT(glWindowProc(reinterpret_cast<vxWindow>(hwnd), message, wParam, lParam));
+		default: return DefWindowProcA(hwnd, message, wParam, lParam);
+	}
+}
+} // namespace
+
+namespace
+{
+// The connection once opened (null before, or without an X server).
+std::atomic<::Display*> OpenedX{nullptr};
+} // namespace
+
+void* glSharedXDisplay()
+{
+	// One connection for the process, opened at the first need and kept.
+	static ::Display* display = [] {
+		const char* name = std::getenv("DISPLAY");
+		if (!name || !*name)
+			return static_cast<::Display*>(nullptr);
+		XInitThreads();
+		::Display* x = XOpenDisplay(nullptr);
+		OpenedX = x;
+		return x;
+	}();
+	return display;
+}
+
+TWindowProc CDriverGL::getWindowProcedure()
+{
+	return &glWindowProc;
+}
+
+void CDriverGL::registerWindow(bool add)
+{
+	std::lock_guard<std::mutex> lock(WindowsMutex);
+	if (add)
+		Windows[_Window] = this;
+	else
+	{
+		auto it = Windows.find(_Window);
+		if (it != Windows.end() && it->second == this)
+			Windows.erase(it);
+	}
+}
+
+bool CDriverGL::attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show)
+{
+	HWND model = modelOf(wnd);
+	if (!wnd && !mode.OffScreen)
+	{
+		// A window of its own, top-level, of the mode's size.
+		DWORD style = DWORD(WS_CAPTION) | DWORD(WS_SYSMENU) | DWORD(WS_THICKFRAME) | (show ? DWORD(WS_VISIBLE) : 0u);
+		model = CreateWindowExA(0, "VyxDriverWindow", "", style, 0, 0,
+		                        mode.Width, mode.Height, nullptr, 0, nullptr, nullptr);
+		if (!model)
+		{
+			vxwarning("OpenGL driver: no window can be made for the display");
+			return false;
+		}
+		SetWindowLongPtrA(model, GWLP_WNDPROC, LONG_PTR(&ownWindowProc));
+		_OwnWindow = true;
+		wnd = reinterpret_cast<vxWindow>(model);
+	}
+	if (!wnd)
+		return true;
+	if (!IsWindow(model))
+	{
+		vxwarning("OpenGL driver: the display window is not a window");
+		return false;
+	}
+	// The frame takes the window's client area.
+	RECT client{};
+	GetClientRect(model, &client);
+	if (client.right - client.left > 0 && client.bottom - client.top > 0)
+	{
+		mode.Width = uint16(client.right - client.left);
+		mode.Height = uint16(client.bottom - client.top);
+	}
+	return true;
+}
+
+bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
+{
+	::Display* x = xDisplayOf(glSharedXDisplay());
+	if (!x)
+		return false;
+	const int screen = DefaultScreen(x);
+	if (DefaultDepth(x, screen) < 24)
+	{
+		vxwarning("OpenGL driver: the X server's screen has %d bits a pixel; rendering off-screen",
+		          DefaultDepth(x, screen));
+		return false;
+	}
+	XSetWindowAttributes attributes{};
+	attributes.event_mask = InputMask;
+	attributes.background_pixel = BlackPixel(x, screen);
+	POINT origin = screenOrigin(modelOf(_Window));
+	_XOrigin.x = origin.x;
+	_XOrigin.y = origin.y;
+	_XWindow = XCreateWindow(x, RootWindow(x, screen), int(_XOrigin.x), int(_XOrigin.y), width, height, 0,
+	                         CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel, &attributes);
+	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
+	XSetWMProtocols(x, _XWindow, &close, 1);
+	_XGC = XCreateGC(x, _XWindow, 0, nullptr);
+	_XWidth = width;
+	_XHeight = height;
+	if (show)
+		XMapWindow(x, _XWindow);
+	_XShown = show;
+	XFlush(x);
+	return true;
+}
+
+void CDriverGL::closeXWindow()
+{
+	::Display* x = OpenedX.load();
+	if (x && _XWindow)
+	{
+		XFreeGC(x, static_cast<GC>(_XGC));
+		XDestroyWindow(x, _XWindow);
+		XFlush(x);
+	}
+	_XWindow = 0;
+	_XGC = nullptr;
+}
+
+void CDriverGL::detachWindow()
+{
+	closeXWindow();
+	registerWindow(false);
+	if (_OwnWindow && IsWindow(modelOf(_Window)))
+		DestroyWindow(modelOf(_Window));
+	_OwnWindow = false;
+}
+
+bool CDriverGL::presentWindow()
+{
+	::Display* x = OpenedX.load();
+	if (!x || !_XWindow || !_Fbo || !_XShown)
+		return true;
+	// The frame's pixels, rows from the top, into the X11 window (the X server's pixels are
+	// 32-bit words of 0xRRGGBB, in the client's byte order).
+	const uint32 w = _Mode.Width, h = _Mode.Height;
+	std::vector<uint8> rgba(size_t(w) * h * 4);
+	readRect(CIntRect(0, 0, w, h), rgba.data());
+	char* pixels = static_cast<char*>(std::malloc(rgba.size()));
+	if (!pixels)
+		return false;
+	for (size_t i = 0; i < size_t(w) * h; ++i)
+	{
+		const uint32 word = uint32(rgba[i * 4]) << 16 | uint32(rgba[i * 4 + 1]) << 8 | rgba[i * 4 + 2];
+		std::memcpy(pixels + i * 4, &word, 4);
+	}
+	const int screen = DefaultScreen(x);
+	XImage* image = XCreateImage(x, DefaultVisual(x, screen), uint32(DefaultDepth(x, screen)), ZPixmap, 0, pixels, w,
+	                             h, 32, int(w * 4));
+	if (!image)
+	{
+		std::free(pixels);
+		return false;
+	}
+	const uint32 probe = 1;
+	uint8 first = 0;
+	std::memcpy(&first, &probe, 1);
+	image->byte_order = first ? LSBFirst : MSBFirst;
+	XPutImage(x, _XWindow, static_cast<GC>(_XGC), image, 0, 0, 0, 0, w, h);
+	// The image frees the pixels with it.
+	XDestroyImage(image);
+	XFlush(x);
+	return true;
+}
+
+void CDriverGL::resizeDisplay(uint32 width, uint32 height)
+{
+	if (!width || !height || (width == _Mode.Width && height == _Mode.Height) || width > 0xFFFF || height > 0xFFFF)
+		return;
+	if (!makeFrameBuffer(width, height))
+		return;
+	_Mode.Width = uint16(width);
+	_Mode.Height = uint16(height);
+	if (_TargetFbo)
+		glBindFramebuffer(GL_FRAMEBUFFER, _TargetFbo);
+	::Display* x = OpenedX.load();
+	if (x && _XWindow && (_XWidth != width || _XHeight != height))
+	{
+		XResizeWindow(x, _XWindow, width, height);
+		_XWidth = width;
+		_XHeight = height;
+		XFlush(x);
+	}
+}
+
+// The window model tells of no change yet (no observer of size, show and destroy, no hook in its
+// message calls): the window is read at each swap and each pump of the events instead.
+void CDriverGL::followWindow()
+{
+	if (!_Window)
+		return;
+	HWND model = modelOf(_Window);
+	if (!IsWindow(model))
+	{
+		// The window is gone: the X11 window with it; the frame stays off-screen.
+		if (_XWindow)
+			closeXWindow();
+		registerWindow(false);
+		_Window = 0;
+		_OwnWindow = false;
+		return;
+	}
+	RECT client{};
+	GetClientRect(model, &client);
+	resizeDisplay(uint32(std::max<LONG>(client.right - client.left, 0)),
+	              uint32(std::max<LONG>(client.bottom - client.top, 0)));
+	::Display* x = OpenedX.load();
+	POINT at = screenOrigin(model);
+	if (x && _XWindow && (at.x != _XOrigin.x || at.y != _XOrigin.y))
+	{
+		_XOrigin.x = at.x;
+		_XOrigin.y = at.y;
+		XMoveWindow(x, _XWindow, int(at.x), int(at.y));
+	}
+	bool visible = IsWindowVisible(model);
+	if (x && _XWindow && visible != _XShown)
+	{
+		if (visible)
+			XMapWindow(x, _XWindow);
+		else
+			XUnmapWindow(x, _XWindow);
+		_XShown = visible;
+		XFlush(x);
+	}
+}
+
+void CDriverGL::pumpWindow()
+{
+	followWindow();
+	if (!_Window)
+		return;
+	HWND model = modelOf(_Window);
+	::Display* x = OpenedX.load();
+	if (x && _XWindow)
+	{
+		XEvent event;
+		Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
+		while (XCheckWindowEvent(x, _XWindow, InputMask, &event) ||
+		       XCheckTypedWindowEvent(x, _XWindow, ClientMessage, &event))
+		{
+			switch (event.type)
+			{
+				case KeyPress:
+				case KeyRelease:
+				{
+					WPARAM key = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
+					if (key)
+						PostMessageA(model, event.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, key, 0);
+					break;
+				}
+				case ButtonPress:
+				case ButtonRelease:
+				{
+					const XButtonEvent& b = event.xbutton;
+					LPARAM at = MAKELPARAM(UINT(std::max(b.x, 0)), UINT(std::max(b.y, 0)));
+					WPARAM keys = mouseKeysOf(b.state);
+					bool down = event.type == ButtonPress;
+					if (b.button == Button4 || b.button == Button5)
+					{
+						if (down)
+							PostMessageA(model, WM_MOUSEWHEEL, keys | (WPARAM(b.button == Button4 ? 120 : 0xFF88) << 16), at);
+						break;
+					}
+					UINT message = b.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+					               : b.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+					                                     : (down ? WmMButtonDown : WmMButtonUp);
+					PostMessageA(model, message, keys, at);
+					break;
+				}
+				case MotionNotify:
+					PostMessageA(model, WM_MOUSEMOVE, mouseKeysOf(event.xmotion.state),
+					             MAKELPARAM(UINT(std::max(event.xmotion.x, 0)), UINT(std::max(event.xmotion.y, 0))));
+					break;
+				case ConfigureNotify:
+					if (uint32(event.xconfigure.width) != _XWidth || uint32(event.xconfigure.height) != _XHeight)
+					{
+						_XWidth = uint32(event.xconfigure.width);
+						_XHeight = uint32(event.xconfigure.height);
+						PostMessageA(model, WM_SIZE, 0, MAKELPARAM(_XWidth, _XHeight));
+					}
+					break;
+				case FocusIn: PostMessageA(model, WM_SETFOCUS, 0, 0); break;
+				case FocusOut: PostMessageA(model, WM_KILLFOCUS, 0, 0); break;
+				case ClientMessage:
+					if (Atom(event.xclient.data.l[0]) == close)
+						PostMessageA(model, WM_CLOSE, 0, 0);
+					break;
+				default: break;
+			}
+		}
+	}
+	// The window's messages go to its procedure, as a message loop would send them.
+	MSG message;
+	while (PeekMessageA(&message, model, 0, 0, PM_REMOVE))
+		DispatchMessageA(&message);
+}
+
+intptr_t CDriverGL::handleMessage(uint32 message, uintptr_t wParam, intptr_t lParam)
+{
+	const float w = float(std::max<uint32>(_Mode.Width, 1)), h = float(std::max<uint32>(_Mode.Height, 1));
+	// Positions from the bottom left, as fractions of the window.
+	const float x = float(LOWORD(UINT_PTR(lParam))) / w, y = 1.f - float(HIWORD(UINT_PTR(lParam))) / h;
+	uint32 buttons = 0;
+	if (wParam & MkLButton)
+		buttons |= leftButton;
+	if (wParam & MkMButton)
+		buttons |= middleButton;
+	if (wParam & MkRButton)
+		buttons |= rightButton;
+	if (wParam & MkControl)
+		buttons |= ctrlButton;
+	if (wParam & MkShift)
+		buttons |= shiftButton;
+	switch (message)
+	{
+		case WM_KEYDOWN: _Emitter.keyDown(uint32(wParam)); break;
+		case WM_KEYUP: _Emitter.keyUp(uint32(wParam)); break;
+		case WM_MOUSEMOVE: _Emitter.mouseMove(x, y, buttons); break;
+		case WM_LBUTTONDOWN: _Emitter.mouseDown(x, y, buttons | leftButton); break;
+		case WM_LBUTTONUP: _Emitter.mouseUp(x, y, (buttons & ~uint32(leftButton)) | leftButton); break;
+		case WM_RBUTTONDOWN: _Emitter.mouseDown(x, y, buttons | rightButton); break;
+		case WM_RBUTTONUP: _Emitter.mouseUp(x, y, rightButton); break;
+		case WmMButtonDown: _Emitter.mouseDown(x, y, buttons | middleButton); break;
+		case WmMButtonUp: _Emitter.mouseUp(x, y, middleButton); break;
+		case WM_MOUSEWHEEL: _Emitter.mouseWheel(x, y, buttons, sint16(HIWORD(wParam)) > 0); break;
+		case WM_SETFOCUS: _Emitter.setFocus(true); break;
+		case WM_KILLFOCUS: _Emitter.setFocus(false); break;
+		case WM_CLOSE: _Emitter.closeWindow(); break;
+		case WM_SIZE: resizeDisplay(LOWORD(UINT_PTR(lParam)), HIWORD(UINT_PTR(lParam))); break;
+		default: break;
+	}
+	return 0;
+}
+
+} // namespace VX3D

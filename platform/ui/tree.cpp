@@ -1,0 +1,460 @@
+// Tree controls: items with texts, images, data and states, their order, selection, label
+// edits and hit tests; rows are laid out one per visible item.
+#include <algorithm>
+#include <cstring>
+
+#include "model_internal.h"
+
+namespace VXUI
+{
+
+static HTREEITEM itemHandle(UINT_PTR k)
+{
+	return reinterpret_cast<HTREEITEM>(k);
+}
+
+static UINT_PTR itemKey(HTREEITEM h)
+{
+	return reinterpret_cast<UINT_PTR>(h);
+}
+
+static CTreeNode* node(CWindow* w, UINT_PTR k)
+{
+	auto it = w->Tree.find(k);
+	return it == w->Tree.end() ? nullptr : &it->second;
+}
+
+static std::vector<UINT_PTR>& siblings(CWindow* w, UINT_PTR parent)
+{
+	return parent ? w->Tree[parent].Children : w->TreeRoots;
+}
+
+// Items in display order: each item, then its children when it is expanded.
+static void visibleRows(CWindow* w, const std::vector<UINT_PTR>& level, std::vector<UINT_PTR>& out)
+{
+	for (UINT_PTR k : level)
+	{
+		out.push_back(k);
+		CTreeNode* n = node(w, k);
+		if (n && (n->State & TVIS_EXPANDED))
+			visibleRows(w, n->Children, out);
+	}
+}
+
+static void eraseItem(CWindow* w, UINT_PTR k)
+{
+	CTreeNode* n = node(w, k);
+	if (!n)
+		return;
+	for (UINT_PTR c : std::vector<UINT_PTR>(n->Children))
+		eraseItem(w, c);
+	auto& sib = siblings(w, n->Parent);
+	sib.erase(std::remove(sib.begin(), sib.end(), k), sib.end());
+	if (w->TreeSelected == k)
+		w->TreeSelected = 0;
+	w->Tree.erase(k);
+}
+
+static void fillItem(CWindow* w, UINT_PTR k, TVITEMA* item)
+{
+	CTreeNode* n = node(w, k);
+	if (item->mask & TVIF_TEXT && item->pszText && item->cchTextMax > 0)
+	{
+		size_t len = std::min<size_t>(n->Text.size(), size_t(item->cchTextMax - 1));
+		std::memcpy(item->pszText, n->Text.data(), len);
+		item->pszText[len] = 0;
+	}
+	if (item->mask & TVIF_IMAGE)
+		item->iImage = n->Image;
+	if (item->mask & TVIF_SELECTEDIMAGE)
+		item->iSelectedImage = n->SelectedImage;
+	if (item->mask & TVIF_PARAM)
+		item->lParam = n->Data;
+	if (item->mask & TVIF_STATE)
+		item->state = (n->State | (w->TreeSelected == k ? UINT(TVIS_SELECTED) : 0u)) & (item->stateMask ? item->stateMask : ~0u);
+	if (item->mask & TVIF_CHILDREN)
+		item->cChildren = n->Children.empty() ? 0 : 1;
+}
+
+static void storeItem(CTreeNode* n, const TVITEMA& item)
+{
+	if (item.mask & TVIF_TEXT)
+		n->Text = item.pszText ? item.pszText : "";
+	if (item.mask & TVIF_IMAGE)
+		n->Image = item.iImage;
+	if (item.mask & TVIF_SELECTEDIMAGE)
+		n->SelectedImage = item.iSelectedImage;
+	if (item.mask & TVIF_PARAM)
+		n->Data = item.lParam;
+	if (item.mask & TVIF_STATE)
+	{
+		UINT mask = item.stateMask & ~UINT(TVIS_SELECTED);
+		n->State = (n->State & ~mask) | (item.state & mask);
+	}
+}
+
+// Sends a tree notification to the tree's parent.
+static LRESULT notifyTree(HWND tree, UINT code, NMTREEVIEWA* nm)
+{
+	HWND parent;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!w)
+			return 0;
+		parent = hwndOf(w->Parent);
+		nm->hdr = NMHDR{tree, UINT_PTR(w->Id), code};
+	}
+	return SendMessageA(parent, WM_NOTIFY, nm->hdr.idFrom, reinterpret_cast<LPARAM>(nm));
+}
+
+// Selection: selection-changing (the parent may refuse), the new caret, selection-changed.
+static bool selectItem(HWND tree, UINT_PTR k, UINT action)
+{
+	NMTREEVIEWA nm{};
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!w || (k && !node(w, k)))
+			return false;
+		if (w->TreeSelected == k)
+			return true;
+		nm.action = action;
+		nm.itemOld.mask = nm.itemNew.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE;
+		nm.itemOld.hItem = itemHandle(w->TreeSelected);
+		if (CTreeNode* o = node(w, w->TreeSelected))
+			nm.itemOld.lParam = o->Data;
+		nm.itemNew.hItem = itemHandle(k);
+		if (CTreeNode* n = node(w, k))
+			nm.itemNew.lParam = n->Data;
+	}
+	if (notifyTree(tree, TVN_SELCHANGINGA, &nm))
+		return false;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!w)
+			return false;
+		w->TreeSelected = k;
+		// Selecting an item shows it: its ancestors open.
+		for (CTreeNode* n = node(w, k); n && n->Parent; n = node(w, n->Parent))
+			w->Tree[n->Parent].State |= TVIS_EXPANDED;
+	}
+	notifyTree(tree, TVN_SELCHANGEDA, &nm);
+	return true;
+}
+
+LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
+{
+	const HWND tree = hwndOf(w->Handle);
+	switch (msg)
+	{
+		case TVM_INSERTITEMA:
+		{
+			const auto* is = reinterpret_cast<const TVINSERTSTRUCTA*>(lParam);
+			if (!is)
+				return 0;
+			UINT_PTR parent = (is->hParent == TVI_ROOT || !is->hParent) ? 0 : itemKey(is->hParent);
+			if (parent && !node(w, parent))
+				return 0;
+			auto& sib = siblings(w, parent);
+			size_t at = sib.size();
+			if (is->hInsertAfter == TVI_FIRST)
+				at = 0;
+			else if (is->hInsertAfter == TVI_SORT)
+			{
+				std::string t = is->item.pszText ? is->item.pszText : "";
+				at = 0;
+				while (at < sib.size() && lowerAscii(w->Tree[sib[at]].Text) <= lowerAscii(t))
+					++at;
+			}
+			else if (is->hInsertAfter && is->hInsertAfter != TVI_LAST)
+			{
+				auto it = std::find(sib.begin(), sib.end(), itemKey(is->hInsertAfter));
+				if (it == sib.end())
+					return 0; // not a sibling
+				at = size_t(it - sib.begin()) + 1;
+			}
+			UINT_PTR k = model().NextTreeItem;
+			model().NextTreeItem += 0x10; // never reused
+			CTreeNode n;
+			n.Parent = parent;
+			TVITEMA item = is->item;
+			item.mask |= TVIF_TEXT;
+			storeItem(&n, item);
+			w->Tree[k] = n;
+			auto& sib2 = siblings(w, parent); // the parent's entry may have moved
+			sib2.insert(sib2.begin() + long(std::min(at, sib2.size())), k);
+			return LRESULT(k);
+		}
+		case TVM_DELETEITEM:
+		{
+			HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);
+			if (!h || h == TVI_ROOT)
+			{
+				w->Tree.clear();
+				w->TreeRoots.clear();
+				w->TreeSelected = 0;
+				return TRUE;
+			}
+			if (!node(w, itemKey(h)))
+				return FALSE;
+			eraseItem(w, itemKey(h));
+			return TRUE;
+		}
+		case TVM_EXPAND:
+		{
+			CTreeNode* n = node(w, itemKey(reinterpret_cast<HTREEITEM>(lParam)));
+			if (!n)
+				return FALSE;
+			UINT code = UINT(wParam) & 3;
+			if (code == TVE_EXPAND)
+				n->State |= TVIS_EXPANDED;
+			else if (code == TVE_COLLAPSE)
+				n->State &= ~UINT(TVIS_EXPANDED);
+			else if (code == TVE_TOGGLE)
+				n->State ^= TVIS_EXPANDED;
+			return TRUE;
+		}
+		case TVM_GETCOUNT: return LRESULT(w->Tree.size());
+		case TVM_SETIMAGELIST:
+		{
+			HIMAGELIST old = w->TreeImages;
+			w->TreeImages = reinterpret_cast<HIMAGELIST>(lParam);
+			return reinterpret_cast<LRESULT>(old);
+		}
+		case TVM_GETNEXTITEM:
+		{
+			UINT_PTR k = itemKey(reinterpret_cast<HTREEITEM>(lParam));
+			CTreeNode* n = node(w, k);
+			switch (UINT(wParam))
+			{
+				case TVGN_ROOT: return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
+				case TVGN_CARET: return LRESULT(w->TreeSelected);
+				case TVGN_FIRSTVISIBLE: return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
+				case TVGN_CHILD:
+					if (!k || itemHandle(k) == TVI_ROOT)
+						return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
+					return n && !n->Children.empty() ? LRESULT(n->Children.front()) : 0;
+				case TVGN_PARENT: return n ? LRESULT(n->Parent) : 0;
+				case TVGN_NEXT:
+				case TVGN_PREVIOUS:
+				{
+					if (!n)
+						return 0;
+					auto& sib = siblings(w, n->Parent);
+					auto it = std::find(sib.begin(), sib.end(), k);
+					if (UINT(wParam) == TVGN_NEXT)
+						return it + 1 < sib.end() ? LRESULT(*(it + 1)) : 0;
+					return it != sib.begin() ? LRESULT(*(it - 1)) : 0;
+				}
+				default: return 0;
+			}
+		}
+		case TVM_SELECTITEM:
+		{
+			UINT_PTR k = itemKey(reinterpret_cast<HTREEITEM>(lParam));
+			if (UINT(wParam) != TVGN_CARET)
+				return FALSE;
+			l.unlock();
+			BOOL r = selectItem(tree, k, TVC_UNKNOWN);
+			l.lock();
+			return r;
+		}
+		case TVM_GETITEMA:
+		{
+			auto* item = reinterpret_cast<TVITEMA*>(lParam);
+			if (!item || !node(w, itemKey(item->hItem)))
+				return FALSE;
+			fillItem(w, itemKey(item->hItem), item);
+			return TRUE;
+		}
+		case TVM_SETITEMA:
+		{
+			const auto* item = reinterpret_cast<const TVITEMA*>(lParam);
+			CTreeNode* n = item ? node(w, itemKey(item->hItem)) : nullptr;
+			if (!n)
+				return FALSE;
+			storeItem(n, *item);
+			return TRUE;
+		}
+		case TVM_GETEDITCONTROL: return LRESULT(w->TreeEdit);
+		case TVM_GETITEMRECT:
+		{
+			auto* r = reinterpret_cast<RECT*>(lParam);
+			if (!r)
+				return FALSE;
+			UINT_PTR k = *reinterpret_cast<UINT_PTR*>(lParam);
+			std::vector<UINT_PTR> rows;
+			visibleRows(w, w->TreeRoots, rows);
+			auto it = std::find(rows.begin(), rows.end(), k);
+			if (it == rows.end())
+				return FALSE;
+			int row = int(it - rows.begin());
+			*r = RECT{0, row * TreeRowHeight, w->Rect.right - w->Rect.left, (row + 1) * TreeRowHeight};
+			return TRUE;
+		}
+		case TVM_HITTEST:
+		{
+			auto* hit = reinterpret_cast<TVHITTESTINFO*>(lParam);
+			if (!hit)
+				return 0;
+			std::vector<UINT_PTR> rows;
+			visibleRows(w, w->TreeRoots, rows);
+			hit->hItem = nullptr;
+			hit->flags = TVHT_NOWHERE;
+			if (hit->pt.x >= 0 && hit->pt.y >= 0 && hit->pt.x < w->Rect.right - w->Rect.left)
+			{
+				size_t row = size_t(hit->pt.y / TreeRowHeight);
+				if (row < rows.size())
+				{
+					hit->hItem = itemHandle(rows[row]);
+					hit->flags = TVHT_ONITEMLABEL;
+				}
+			}
+			return reinterpret_cast<LRESULT>(hit->hItem);
+		}
+		default: return 0;
+	}
+}
+
+bool selectTreeItem(HWND tree, HTREEITEM item)
+{
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!userCanAct(w) || w->Kind != KindTree || !node(w, itemKey(item)))
+			return false;
+	}
+	SetFocus(tree);
+	return selectItem(tree, itemKey(item), TVC_BYMOUSE);
+}
+
+bool doubleClickTreeItem(HWND tree, HTREEITEM item)
+{
+	if (!selectTreeItem(tree, item))
+		return false;
+	NMTREEVIEWA nm{};
+	// A parent that answers non-zero skips the default, which toggles the item open or closed.
+	if (!notifyTree(tree, NM_DBLCLK, &nm))
+	{
+		Lock l = lockModel();
+		if (CWindow* w = find(tree))
+			if (CTreeNode* n = node(w, itemKey(item)); n && !n->Children.empty())
+				n->State ^= TVIS_EXPANDED;
+	}
+	return true;
+}
+
+bool treeKeyDown(HWND tree, int vk)
+{
+	HWND parent;
+	NMTVKEYDOWN nm{};
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!userCanAct(w) || w->Kind != KindTree)
+			return false;
+		parent = hwndOf(w->Parent);
+		nm.hdr = NMHDR{tree, UINT_PTR(w->Id), TVN_KEYDOWN};
+		nm.wVKey = WORD(vk);
+	}
+	SendMessageA(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+	return true;
+}
+
+bool editTreeLabel(HWND tree, HTREEITEM item, std::optional<std::string> text)
+{
+	HWND parent;
+	NMTVDISPINFOA di{};
+	std::string original;
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!userCanAct(w) || w->Kind != KindTree || !(w->Style & TVS_EDITLABELS) || !node(w, itemKey(item)))
+			return false;
+		parent = hwndOf(w->Parent);
+		CTreeNode* n = node(w, itemKey(item));
+		original = n->Text;
+		// The edit starts with the item's text; the parent may change it or refuse the edit.
+		CWindow* edit = createWindow(KindEdit, n->Text, WS_CHILD | WS_VISIBLE | WS_BORDER, RECT{0, 0, 100, TreeRowHeight},
+									 tree, 0, w->Module);
+		w->TreeEdit = edit->Handle;
+		w->TreeEditItem = itemKey(item);
+		di.hdr = NMHDR{tree, UINT_PTR(w->Id), TVN_BEGINLABELEDITA};
+		di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM | TVIF_STATE;
+		di.item.hItem = item;
+		di.item.pszText = const_cast<char*>(original.c_str());
+		di.item.lParam = n->Data;
+		di.item.state = n->State;
+	}
+	auto endEdit = [tree]() {
+		UINT_PTR edit;
+		{
+			Lock l = lockModel();
+			CWindow* w = find(tree);
+			if (!w)
+				return;
+			edit = w->TreeEdit;
+			w->TreeEdit = w->TreeEditItem = 0;
+		}
+		DestroyWindow(hwndOf(edit));
+	};
+	if (SendMessageA(parent, WM_NOTIFY, di.hdr.idFrom, reinterpret_cast<LPARAM>(&di)))
+	{
+		endEdit();
+		return true; // refused: no edit
+	}
+	std::string typed;
+	if (text)
+	{
+		Lock l = lockModel();
+		CWindow* w = find(tree);
+		if (!w)
+			return false;
+		if (CWindow* e = find(w->TreeEdit))
+		{
+			e->Text = *text;
+			typed = *text;
+		}
+	}
+	di.hdr.code = TVN_ENDLABELEDITA;
+	di.item.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
+	di.item.pszText = text ? const_cast<char*>(typed.c_str()) : nullptr;
+	di.item.cchTextMax = text ? int(typed.size() + 1) : 0;
+	// The tree never takes the text itself: the parent sets it when it accepts it.
+	SendMessageA(parent, WM_NOTIFY, di.hdr.idFrom, reinterpret_cast<LPARAM>(&di));
+	endEdit();
+	return true;
+}
+
+std::optional<CTreeItemState> treeItem(HWND tree, HTREEITEM item)
+{
+	Lock l = lockModel();
+	CWindow* w = find(tree);
+	CTreeNode* n = w ? node(w, itemKey(item)) : nullptr;
+	if (!n)
+		return std::nullopt;
+	CTreeItemState s;
+	s.Text = n->Text;
+	s.Image = n->Image;
+	s.SelectedImage = n->SelectedImage;
+	s.Data = n->Data;
+	s.State = n->State | (w->TreeSelected == itemKey(item) ? UINT(TVIS_SELECTED) : 0u);
+	s.Parent = itemHandle(n->Parent);
+	for (UINT_PTR c : n->Children)
+		s.Children.push_back(itemHandle(c));
+	return s;
+}
+
+std::vector<HTREEITEM> treeRoots(HWND tree)
+{
+	Lock l = lockModel();
+	std::vector<HTREEITEM> r;
+	if (CWindow* w = find(tree))
+		for (UINT_PTR k : w->TreeRoots)
+			r.push_back(itemHandle(k));
+	return r;
+}
+
+} // namespace VXUI

@@ -1,0 +1,637 @@
+// The window-class-library face: module state, frame, view, bars, commands and their update,
+// menus, dialogs, property sheets and data exchange.
+#include <stdexcept>
+
+#include "framework_fixture.h"
+
+using namespace FWTEST;
+
+BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
+ON_COMMAND(CmdAppOnly, &CTestApp::OnAppOnly)
+END_MESSAGE_MAP()
+
+namespace
+{
+
+class CTestView : public CView
+{
+	DECLARE_DYNCREATE(CTestView)
+public:
+	void OnViewOnly() { ++ViewCommands; }
+	void OnFog() { ++ViewFog; } // the view is asked first: the frame's handler never runs
+	int ViewCommands = 0, ViewFog = 0;
+	DECLARE_MESSAGE_MAP()
+};
+IMPLEMENT_DYNCREATE(CTestView, CView)
+BEGIN_MESSAGE_MAP(CTestView, CView)
+ON_COMMAND(CmdViewOnly, &CTestView::OnViewOnly)
+ON_COMMAND(CmdFog, &CTestView::OnFog)
+END_MESSAGE_MAP()
+
+class CTestFrame : public CFrameWnd
+{
+public:
+	bool FailToolBar = false;
+	int Camera = -1; // the camera in use, -1 for none
+	std::string CameraName = "front";
+	bool FogOn = true;
+	int FrameFog = 0, Opened = 0;
+	std::vector<UINT> Seen; // every message, before default handling
+	CToolBar ToolBar;
+	CStatusBar StatusBar;
+
+	LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+	{
+		Seen.push_back(message);
+		return CFrameWnd::WindowProc(message, wParam, lParam);
+	}
+	int OnCreate(LPCREATESTRUCT cs)
+	{
+		if (CFrameWnd::OnCreate(cs) == -1)
+			return -1;
+		if (!ToolBar.CreateEx(this, TBSTYLE_FLAT, WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS) ||
+			!ToolBar.LoadToolBar(FailToolBar ? 4242 : MainToolBar))
+			return -1;
+		for (int i : {0, 1, 2})
+			ToolBar.SetButtonStyle(i, TBBS_CHECKGROUP);
+		ToolBar.SetButtonStyle(4, TBBS_CHECKBOX);
+		static const UINT indicators[] = {ID_SEPARATOR};
+		if (!StatusBar.Create(this) || !StatusBar.SetIndicators(indicators, 1))
+			return -1;
+		EnableDocking(CBRS_ALIGN_ANY);
+		return 0;
+	}
+	BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+	void OnOpen() { ++Opened; }
+	void OnFog() { ++FrameFog; }
+	void OnUpdateFog(CCmdUI* ui) { ui->SetCheck(FogOn); }
+	void OnCamera(UINT id) { Camera = int(id - CmdCameraFirst); }
+	void OnUpdateCamera(CCmdUI* ui)
+	{
+		int index = int(ui->m_nID - CmdCameraFirst);
+		ui->SetCheck(index == Camera);
+		if (ui->m_pMenu)
+			ui->SetText(index == 0 ? ("Camera " + CameraName).c_str() : "No camera");
+		ui->Enable(index < 2);
+	}
+	DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_ERASEBKGND()
+ON_COMMAND(CmdOpen, &CTestFrame::OnOpen)
+ON_COMMAND(CmdFog, &CTestFrame::OnFog)
+ON_UPDATE_COMMAND_UI(CmdFog, &CTestFrame::OnUpdateFog)
+ON_COMMAND_RANGE(CmdCameraFirst, CmdCameraLast, &CTestFrame::OnCamera)
+ON_UPDATE_COMMAND_UI_RANGE(CmdCameraFirst, CmdCameraLast, &CTestFrame::OnUpdateCamera)
+END_MESSAGE_MAP()
+
+// Makes the frame as the viewer does: its class with the 16 x 16 icon, then the view pane.
+CTestFrame* makeFrame(CTestView** viewOut, bool failToolBar = false)
+{
+	auto* frame = new CTestFrame;
+	frame->FailToolBar = failToolBar;
+	HICON icon = static_cast<HICON>(LoadImageA(AfxGetResourceHandle(), MAKEINTRESOURCE(AppIcon), IMAGE_ICON, 16, 16, 0));
+	const char* cls = AfxRegisterWndClass(0, nullptr, nullptr, icon);
+	if (!frame->Create(cls, "Vyx model inspector", WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE | FWS_PREFIXTITLE,
+					   CFrameWnd::rectDefault, nullptr, MAKEINTRESOURCE(MainMenu), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE))
+	{
+		delete frame;
+		return nullptr;
+	}
+	CCreateContext context;
+	context.m_pNewViewClass = RUNTIME_CLASS(CTestView);
+	auto* view = static_cast<CTestView*>(frame->CreateView(&context, AFX_IDW_PANE_FIRST));
+	frame->SetActiveView(view);
+	frame->ActivateFrame();
+	if (viewOut)
+		*viewOut = view;
+	return frame;
+}
+
+} // namespace
+
+TEST_F(FrameworkTest, ManagedStateMakesTheLibraryCurrentAndRestoresItOnEveryExit)
+{
+	// Outside the library's scope the framework's own state is current: no resources, no app.
+	AFX_MODULE_STATE* ours = AfxGetStaticModuleState();
+	State.reset();
+	EXPECT_NE(AfxGetModuleState(), ours);
+	EXPECT_NE(AfxGetInstanceHandle(), Module);
+	try
+	{
+		AFX_MANAGE_STATE(ours);
+		EXPECT_EQ(AfxGetInstanceHandle(), Module);
+		EXPECT_EQ(AfxGetResourceHandle(), Module);
+		EXPECT_EQ(AfxGetApp(), &*App);
+		throw std::runtime_error("leaves the scope");
+	}
+	catch (const std::runtime_error&)
+	{
+	}
+	EXPECT_NE(AfxGetModuleState(), ours);
+	State.emplace(ours);
+	// The app's title comes from the library's strings; message boxes carry it.
+	AfxMessageBox("Unable to load", MB_ICONWARNING);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
+	EXPECT_EQ(Boxes.Calls[0].Type, UINT(MB_ICONWARNING));
+}
+
+TEST_F(FrameworkTest, FrameHasItsClassMenuBarsAndAViewThatFillsTheClientArea)
+{
+	CTestView* view = nullptr;
+	CTestFrame* frame = makeFrame(&view);
+	ASSERT_TRUE(frame && view);
+	App->m_pMainWnd = frame;
+
+	VXUI::CWindowState fs = VXUI::state(frame->m_hWnd);
+	EXPECT_EQ(fs.Text, "Vyx model inspector");
+	EXPECT_EQ(fs.ExStyle, DWORD(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE));
+	EXPECT_TRUE(fs.Visible);
+	auto cls = VXUI::windowClass(fs.ClassName);
+	ASSERT_TRUE(cls);
+	EXPECT_EQ(cls->Style, 0u);
+	EXPECT_EQ(cls->Cursor, nullptr);
+	auto icon = VXUI::iconRecord(cls->Icon);
+	ASSERT_TRUE(icon);
+	EXPECT_EQ(icon->Module, Module);
+	EXPECT_EQ(icon->Id, int(AppIcon));
+	EXPECT_EQ(icon->Cx, 16);
+	ASSERT_EQ(VXUI::menuItems(GetMenu(frame->m_hWnd)).size(), 3u);
+	EXPECT_EQ(VXUI::menuItems(GetMenu(frame->m_hWnd))[1].Text, "&Camera");
+
+	// The view is pane 0xE900, active, between the tool bar and the status bar, and follows sizes.
+	EXPECT_EQ(view->GetDlgCtrlID(), int(AFX_IDW_PANE_FIRST));
+	EXPECT_EQ(frame->GetActiveView(), view);
+	auto check = [&](int w, int h) {
+		CRect client, pane;
+		frame->GetClientRect(&client);
+		::GetClientRect(view->m_hWnd, &pane);
+		EXPECT_EQ(client.Width(), w);
+		EXPECT_EQ(pane.Width(), w);
+		EXPECT_EQ(pane.Height(), h - frame->ToolBar.barHeight() - frame->StatusBar.barHeight());
+	};
+	check(800, 600);
+	VXUI::resizeWindow(frame->m_hWnd, 640, 480);
+	check(640, 480);
+	EXPECT_NE(std::count(frame->Seen.begin(), frame->Seen.end(), UINT(WM_SIZE)), 0);
+	EXPECT_NE(std::count(frame->Seen.begin(), frame->Seen.end(), UINT(WM_CREATE)), 0);
+
+	// Status pane 0 takes texts.
+	frame->StatusBar.SetPaneText(0, "fps 60");
+	EXPECT_EQ(VXUI::state(frame->StatusBar.m_hWnd).Items, std::vector<std::string>{"fps 60"});
+
+	frame->DestroyWindow(); // the frame deletes itself with its window
+	EXPECT_TRUE(VXUI::topLevelWindows().empty());
+}
+
+TEST_F(FrameworkTest, AToolBarThatDoesNotLoadFailsTheFrame)
+{
+	EXPECT_EQ(makeFrame(nullptr, true), nullptr);
+	EXPECT_TRUE(VXUI::topLevelWindows().empty());
+}
+
+TEST_F(FrameworkTest, CommandsGoToViewFrameAndApplicationAndTheUpdatePassSetsMenusAndButtons)
+{
+	CTestView* view = nullptr;
+	CTestFrame* frame = makeFrame(&view);
+	ASSERT_TRUE(frame);
+	App->m_pMainWnd = frame;
+
+	// Menu commands: the view first, then the frame, then the application.
+	for (UINT id : {UINT(CmdFog), UINT(CmdViewOnly), UINT(CmdOpen), UINT(CmdAppOnly), UINT(CmdNoHandler)})
+		frame->SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+	EXPECT_EQ(view->ViewFog, 1);
+	EXPECT_EQ(frame->FrameFog, 0);
+	EXPECT_EQ(view->ViewCommands, 1);
+	EXPECT_EQ(frame->Opened, 1);
+	EXPECT_EQ(App->AppCommands, 1);
+
+	// Tool bar: a check group keeps one button, a check box toggles; each is a command.
+	EXPECT_TRUE(frame->ToolBar.clickButton(1));
+	EXPECT_EQ(frame->Camera, 1);
+	EXPECT_TRUE(frame->ToolBar.clickButton(0));
+	EXPECT_TRUE(frame->ToolBar.IsButtonChecked(0));
+	EXPECT_FALSE(frame->ToolBar.IsButtonChecked(1));
+	EXPECT_FALSE(frame->ToolBar.clickButton(3)); // separator
+
+	// The idle pass: texts, checks and enabling on menu items and buttons alike.
+	frame->Camera = 0;
+	frame->FogOn = false;
+	App->OnIdle(0);
+	auto menus = VXUI::menuItems(GetMenu(frame->m_hWnd));
+	auto cameras = VXUI::menuItems(menus[1].Popup);
+	EXPECT_EQ(cameras[0].Text, "Camera front");
+	EXPECT_TRUE(cameras[0].Checked);
+	EXPECT_EQ(cameras[1].Text, "No camera");
+	EXPECT_FALSE(cameras[1].Checked);
+	auto file = VXUI::menuItems(menus[0].Popup);
+	EXPECT_FALSE(file[2].Checked); // fog off
+	EXPECT_FALSE(file[0].Grayed);  // Open has a handler
+	auto viewMenu = VXUI::menuItems(menus[2].Popup);
+	EXPECT_FALSE(viewMenu[0].Grayed); // the view's
+	EXPECT_FALSE(viewMenu[1].Grayed); // the application's
+	EXPECT_TRUE(viewMenu[2].Grayed);  // nobody's
+	EXPECT_TRUE(frame->ToolBar.IsButtonChecked(0));
+	EXPECT_FALSE(frame->ToolBar.IsButtonEnabled(2));
+	EXPECT_FALSE(frame->ToolBar.IsButtonChecked(4));
+	EXPECT_EQ(frame->ToolBar.GetButtonStyle(4) & 0xFF, UINT(TBBS_CHECKBOX));
+
+	// A string id that is also a command id stays a string.
+	CString fx;
+	EXPECT_TRUE(fx.LoadString(StrFx));
+	EXPECT_EQ(fx, "FX");
+	frame->DestroyWindow();
+}
+
+namespace
+{
+// A list box that takes its popup's commands first.
+class CPopupList : public CListBox
+{
+public:
+	std::vector<std::pair<UINT, int>> Commands;
+	BOOL OnCmdMsg(UINT id, int code, void* extra, void* info) override
+	{
+		if (!info)
+			Commands.emplace_back(id, code);
+		return code == 0 ? TRUE : CListBox::OnCmdMsg(id, code, extra, info);
+	}
+};
+} // namespace
+
+TEST_F(FrameworkTest, APopupGivesTheScriptedItemToItsOwnerFirst)
+{
+	CDialog host(HostDialog);
+	ASSERT_TRUE(host.Create(HostDialog));
+	CPopupList list;
+	ASSERT_TRUE(list.SubclassDlgItem(1200, &host));
+	CMenu menu;
+	ASSERT_TRUE(menu.LoadMenu(PopupMenu));
+	CMenu* sub = menu.GetSubMenu(0);
+	ASSERT_NE(sub, nullptr);
+	sub->CheckMenuItem(PopupA, MF_CHECKED);
+	EXPECT_EQ(sub->GetMenuState(PopupA, MF_BYCOMMAND) & MF_CHECKED, UINT(MF_CHECKED));
+
+	VXUI::scriptPopupChoice(PopupA);
+	VXUI::scriptPopupChoice(PopupB); // greyed: cannot be picked
+	EXPECT_TRUE(sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 300, 200, &list));
+	EXPECT_FALSE(sub->TrackPopupMenu(TPM_RIGHTBUTTON, 300, 200, &list));
+	EXPECT_FALSE(sub->TrackPopupMenu(TPM_RIGHTBUTTON, 300, 200, &list)); // unscripted: none
+	ASSERT_EQ(list.Commands.size(), 1u);
+	EXPECT_EQ(list.Commands[0], std::make_pair(UINT(PopupA), 0));
+	ASSERT_EQ(VXUI::popupCalls().size(), 3u);
+	EXPECT_EQ(VXUI::popupCalls()[0].At.x, 300);
+	EXPECT_EQ(VXUI::popupCalls()[0].Items, (std::vector<std::string>{"First", "Second"}));
+	list.UnsubclassWindow();
+	host.DestroyWindow();
+}
+
+namespace
+{
+class CValueDlg : public CDialog
+{
+public:
+	CValueDlg() : CDialog(ValueDialog) {}
+	float Blend = 0.25f;
+	int Count = 3;
+	UINT Size = 64;
+	CString Name = "slot";
+	int Loop = 1, Mode = 2, Pick = 1;
+	int Inits = 0;
+	BOOL OnInitDialog() override
+	{
+		++Inits;
+		CComboBox* combo = GetDlgItemAs<CComboBox>(1063);
+		for (const char* s : {"none", "linear", "smooth"})
+			combo->AddString(s);
+		return CDialog::OnInitDialog();
+	}
+	void DoDataExchange(CDataExchange* dx) override
+	{
+		DDX_Text(dx, 1054, Blend);
+		DDV_MinMaxFloat(dx, Blend, 0.f, 1.f);
+		DDX_Text(dx, 1055, Count);
+		DDX_Text(dx, 1056, Size);
+		DDV_MinMaxUInt(dx, Size, 1, 1024);
+		DDX_Text(dx, 1057, Name);
+		DDX_Check(dx, 1058, Loop);
+		DDX_Radio(dx, 1060, Mode);
+		DDX_CBIndex(dx, 1063, Pick);
+	}
+};
+} // namespace
+
+TEST_F(FrameworkTest, ModalDialogWritesItsMembersAtInitAndReadsThemOnOk)
+{
+	CValueDlg dlg;
+	VXUI::scriptDialog(ValueDialog, [&](HWND h) {
+		// The members are in the controls once the dialog is up.
+		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1054)).Text, "0.25");
+		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1056)).Text, "64");
+		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1058)).Check, BST_CHECKED);
+		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1062)).Check, BST_CHECKED);
+		EXPECT_EQ(VXUI::state(GetDlgItem(h, 1063)).CurSel, 1);
+		VXUI::typeText(GetDlgItem(h, 1054), "0.5");
+		VXUI::typeText(GetDlgItem(h, 1055), "-12");
+		VXUI::typeText(GetDlgItem(h, 1057), "walk");
+		VXUI::click(GetDlgItem(h, 1058));
+		VXUI::click(GetDlgItem(h, 1060));
+		VXUI::selectItem(GetDlgItem(h, 1063), 2);
+		VXUI::click(GetDlgItem(h, IDOK));
+	});
+	EXPECT_EQ(dlg.DoModal(), IDOK);
+	EXPECT_EQ(dlg.Inits, 1);
+	EXPECT_FLOAT_EQ(dlg.Blend, 0.5f);
+	EXPECT_EQ(dlg.Count, -12);
+	EXPECT_EQ(dlg.Name, "walk");
+	EXPECT_EQ(dlg.Loop, 0);
+	EXPECT_EQ(dlg.Mode, 0);
+	EXPECT_EQ(dlg.Pick, 2);
+	EXPECT_EQ(dlg.m_hWnd, nullptr);
+
+	// Escape is Cancel, and Cancel reads nothing.
+	VXUI::scriptDialog(ValueDialog, [&](HWND h) {
+		VXUI::typeText(GetDlgItem(h, 1054), "0.75");
+		VXUI::pressEscape(GetDlgItem(h, 1054));
+	});
+	EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+	EXPECT_FLOAT_EQ(dlg.Blend, 0.5f);
+}
+
+TEST_F(FrameworkTest, AFailedCheckShowsItsMessageFocusesTheControlAndKeepsTheDialogAndMembers)
+{
+	struct CCase
+	{
+		int Control;
+		const char* Typed;
+		std::string Message;
+	};
+	const CCase cases[] = {
+		{1054, "1.7", rangeMessage("0", "1")},
+		{1054, "abc", NumberMessage},
+		{1055, "2.5", IntegerMessage},
+		{1056, "-1", IntegerMessage},
+		{1056, "2000", rangeMessage("1", "1024")},
+		{1056, "4294967296", IntegerMessage},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Typed);
+		Boxes.Calls.clear();
+		CValueDlg dlg;
+		bool stayed = false;
+		VXUI::scriptDialog(ValueDialog, [&](HWND h) {
+			// A field read before the failure is put back.
+			if (c.Control != 1054)
+				VXUI::typeText(GetDlgItem(h, 1054), "0.75");
+			VXUI::typeText(GetDlgItem(h, c.Control), c.Typed);
+			VXUI::click(GetDlgItem(h, IDOK));
+			stayed = IsWindow(h) && IsWindowVisible(h);
+			EXPECT_EQ(GetFocus(), GetDlgItem(h, c.Control));
+			VXUI::CWindowState s = VXUI::state(GetDlgItem(h, c.Control));
+			EXPECT_EQ(s.SelStart, 0);
+			EXPECT_EQ(s.SelEnd, int(std::string(c.Typed).size()));
+		});
+		EXPECT_EQ(dlg.DoModal(), IDCANCEL); // closed by its close box after the script
+		EXPECT_TRUE(stayed);
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Text, c.Message);
+		EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx model inspector");
+		EXPECT_FLOAT_EQ(dlg.Blend, 0.25f);
+		EXPECT_EQ(dlg.Size, 64u);
+	}
+	// UpdateData itself says so.
+	CValueDlg dlg;
+	ASSERT_TRUE(dlg.Create(ValueDialog));
+	dlg.SetDlgItemText(1054, "7");
+	EXPECT_FALSE(dlg.UpdateData(TRUE));
+	dlg.SetDlgItemText(1054, "1");
+	EXPECT_TRUE(dlg.UpdateData(TRUE));
+	EXPECT_FLOAT_EQ(dlg.Blend, 1.f);
+	dlg.DestroyWindow();
+}
+
+namespace
+{
+class CToolDlg : public CDialog
+{
+public:
+	CToolDlg() : CDialog(ToolDialog) {}
+	std::string TextAtDestroy;
+	int Closes = 0;
+	void OnClose()
+	{
+		++Closes;
+		ShowWindow(SW_HIDE); // a tool window hides
+	}
+	void OnDestroy()
+	{
+		GetDlgItemText(1031, Text);
+		TextAtDestroy = Text.str();
+		CDialog::OnDestroy();
+	}
+	void OnGetMinMaxInfo(MINMAXINFO* mmi)
+	{
+		mmi->ptMinTrackSize.x = 350;
+		mmi->ptMinTrackSize.y = 320;
+	}
+	CString Text;
+	DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CToolDlg, CDialog)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_GETMINMAXINFO()
+END_MESSAGE_MAP()
+
+class CSlotDlg : public CDialog
+{
+public:
+	CSlotDlg() : CDialog(SlotDialog) {}
+};
+} // namespace
+
+TEST_F(FrameworkTest, ModelessAndChildDialogs)
+{
+	CToolDlg tool;
+	ASSERT_TRUE(tool.Create(ToolDialog, nullptr));
+	EXPECT_TRUE(tool.IsWindowVisible());
+	tool.SetDlgItemText(1031, "42");
+	VXUI::closeBox(tool.m_hWnd);
+	EXPECT_EQ(tool.Closes, 1);
+	EXPECT_TRUE(tool.IsWindow());
+	EXPECT_FALSE(tool.IsWindowVisible());
+
+	// The minimum track size holds; placement keeps the size when asked.
+	tool.ShowWindow(SW_SHOW);
+	VXUI::resizeWindow(tool.m_hWnd, 200, 300);
+	CRect r;
+	tool.GetWindowRect(&r);
+	EXPECT_EQ(r.Width(), 350);
+	EXPECT_EQ(r.Height(), 320);
+	tool.SetWindowPos(nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+	tool.GetWindowRect(&r);
+	EXPECT_EQ(r, CRect(40, 50, 390, 370));
+
+	// Child dialogs: hidden, stacked, in their parent's coordinates; screen rectangles add up.
+	std::vector<std::unique_ptr<CSlotDlg>> slots;
+	for (int i = 0; i < 8; ++i)
+	{
+		slots.push_back(std::make_unique<CSlotDlg>());
+		ASSERT_TRUE(slots.back()->Create(SlotDialog, &tool));
+		EXPECT_FALSE(slots.back()->IsWindowVisible());
+		CRect own;
+		slots.back()->GetClientRect(&own);
+		slots.back()->SetWindowPos(nullptr, 0, i * own.Height(), 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+	}
+	CRect last;
+	slots[7]->GetWindowRect(&last);
+	tool.ScreenToClient(&last);
+	EXPECT_EQ(last.top, 7 * VXUI::dialogUnitsToPixelsY(40));
+
+	// Destroy handlers run while the children live.
+	tool.DestroyWindow();
+	EXPECT_EQ(tool.TextAtDestroy, "42");
+	EXPECT_EQ(tool.m_hWnd, nullptr);
+	EXPECT_EQ(slots[0]->m_hWnd, nullptr);
+}
+
+namespace
+{
+class CPage : public CPropertyPage
+{
+public:
+	explicit CPage(UINT id) : CPropertyPage(id) {}
+	bool Refuse = false;
+	int Activations = 0;
+	BOOL OnSetActive() override
+	{
+		++Activations;
+		return TRUE;
+	}
+	BOOL OnKillActive() override { return !Refuse; }
+};
+} // namespace
+
+TEST_F(FrameworkTest, APropertySheetChildMakesEveryPageAndShowsOne)
+{
+	CDialog host(HostDialog);
+	ASSERT_TRUE(host.Create(HostDialog));
+	CPage p0(Page0), p1(Page1), p2(Page2), p3(Page3);
+	CPropertySheet sheet("");
+	for (CPage* p : {&p0, &p1, &p2, &p3})
+		sheet.AddPage(p);
+	ASSERT_TRUE(sheet.Create(&host, WS_CHILD | WS_VISIBLE, 0));
+	sheet.MoveWindow(160, 0, 1000, 570);
+	for (int i : {0, 1, 2, 3, 0})
+		EXPECT_TRUE(sheet.SetActivePage(i));
+	for (CPage* p : {&p0, &p1, &p2, &p3})
+	{
+		EXPECT_TRUE(p->IsWindow());
+		EXPECT_EQ(p->IsWindowVisible(), p == &p0);
+		EXPECT_EQ(::GetParent(p->m_hWnd), sheet.m_hWnd);
+	}
+	EXPECT_EQ(sheet.GetActiveIndex(), 0);
+	EXPECT_EQ(p0.Activations, 2);
+	CRect r;
+	sheet.GetWindowRect(&r);
+	host.ScreenToClient(&r);
+	EXPECT_EQ(r, CRect(160, 0, 1160, 570));
+	EXPECT_TRUE(VXUI::state(sheet.m_hWnd).Visible);
+
+	// The user's tab: a page that refuses to leave keeps it.
+	HWND tab = sheet.GetTabControl()->m_hWnd;
+	EXPECT_EQ(VXUI::state(tab).Items.size(), 4u);
+	EXPECT_EQ(VXUI::state(tab).Items[0], "Aspect");
+	VXUI::selectTab(tab, 2);
+	EXPECT_EQ(sheet.GetActiveIndex(), 2);
+	p2.Refuse = true;
+	VXUI::selectTab(tab, 1);
+	EXPECT_EQ(sheet.GetActiveIndex(), 2);
+	EXPECT_TRUE(p2.IsWindowVisible());
+	host.DestroyWindow();
+	EXPECT_FALSE(p0.IsWindow());
+}
+
+TEST_F(FrameworkTest, CStringFormatsAndCutsInTheCConventions)
+{
+	CString s;
+	s.Format("%s %d %.2f", "slot", 3, 1.5);
+	EXPECT_EQ(s, "slot 3 1.50");
+	EXPECT_EQ(s.Find('3'), 5);
+	EXPECT_EQ(s.Mid(5, 1), "3");
+	EXPECT_EQ(s.Left(100), s);
+	EXPECT_EQ(s.Right(4), "1.50");
+	EXPECT_EQ(s.Mid(50), "");
+	EXPECT_EQ(CString("a,b,c").Replace(",", ";;"), 2);
+	CString t("  Camera  ");
+	EXPECT_EQ(t.Trim(), "Camera");
+	EXPECT_EQ(t.CompareNoCase("CAMERA"), 0);
+}
+
+extern "C" HINSTANCE uiLibInstance();
+extern "C" HINSTANCE uiLibModule();
+extern "C" CDialog* uiLibCreateDialog();
+extern "C" HINSTANCE uiLibSeenAtOk(CDialog* dialog);
+
+TEST_F(FrameworkTest, EachLibraryKeepsItsModuleStateAndDerivesFromTheFacesClasses)
+{
+	// The library's exports switch to its own module, and back.
+	EXPECT_EQ(uiLibInstance(), uiLibModule());
+	EXPECT_NE(uiLibModule(), Module);
+	EXPECT_EQ(AfxGetInstanceHandle(), Module);
+	EXPECT_EQ(AfxGetApp(), &*App);
+
+	// Its dialog, made from its template, handles a click of this program in its own state.
+	CDialog* dialog = uiLibCreateDialog();
+	ASSERT_NE(dialog, nullptr);
+	EXPECT_EQ(VXUI::state(dialog->m_hWnd).Text, "From the library");
+	EXPECT_EQ(dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(dialog->m_hWnd)), dialog);
+	VXUI::click(::GetDlgItem(dialog->m_hWnd, IDOK));
+	EXPECT_EQ(uiLibSeenAtOk(dialog), uiLibModule());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Library app");
+	EXPECT_EQ(AfxGetInstanceHandle(), Module);
+	dialog->DestroyWindow();
+	delete dialog;
+}
+
+TEST_F(FrameworkTest, AWindowSystemBehindTheModelHearsOfItsWindowsAndFeedsTheQueue)
+{
+	struct CObserver : VXUI::IWindowObserver
+	{
+		std::vector<std::string> Events;
+		void onSize(HWND, int w, int h) override { Events.push_back("size " + std::to_string(w) + "x" + std::to_string(h)); }
+		void onShow(HWND, bool visible) override { Events.push_back(visible ? "show" : "hide"); }
+		void onText(HWND, const std::string& text) override { Events.push_back("text " + text); }
+		void onDestroy(HWND) override { Events.push_back("destroy"); }
+	} observer;
+	CDialog tool(ToolDialog);
+	ASSERT_TRUE(tool.Create(ToolDialog));
+	int native = 0;
+	VXUI::setWindowObserver(tool.m_hWnd, &observer);
+	VXUI::setNativeHandle(tool.m_hWnd, &native);
+	EXPECT_EQ(VXUI::nativeHandle(tool.m_hWnd), &native);
+	tool.MoveWindow(0, 0, 320, 200);
+	tool.MoveWindow(10, 10, 320, 200); // moved only
+	tool.ShowWindow(SW_HIDE);
+	tool.SetWindowText("Animation");
+
+	// The source pumps first: at a peek without waiting, at a get on an empty queue with.
+	std::vector<bool> waits;
+	VXUI::setEventSourceHook([&](bool wait) {
+		waits.push_back(wait);
+		if (waits.size() == 2)
+			::PostMessageA(tool.m_hWnd, WM_USER + 7, 0, 0);
+	});
+	MSG msg;
+	EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+	EXPECT_TRUE(GetMessageA(&msg, nullptr, 0, 0));
+	EXPECT_EQ(msg.message, UINT(WM_USER + 7));
+	EXPECT_EQ(waits, (std::vector<bool>{false, true}));
+	VXUI::setEventSourceHook(nullptr);
+	tool.DestroyWindow();
+	EXPECT_EQ(observer.Events, (std::vector<std::string>{"size 320x200", "hide", "text Animation", "destroy"}));
+}
