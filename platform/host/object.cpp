@@ -4,6 +4,7 @@
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/object.h"
+#include "host/viewport.h"
 
 // Object channels
 
@@ -903,4 +904,15 @@ RefTargetHandle PacsPrimitiveObject::Clone(RemapDir&)
 		}
 	}
 	return o;
+}
+
+int PatchObject::Display(TimeValue t, INode* node, ViewExp* vpt, int)
+{
+	if (!vpt)
+		return 0;
+	GraphicsWindow* gw = vpt->getGW();
+	if (node)
+		gw->setTransform(node->GetObjectTM(t));
+	patch.render(gw, nullptr, nullptr, 0, 1);
+	return 0;
 }

@@ -395,3 +395,9 @@ void PatchMesh::render(GraphicsWindow* gw, Material*, RECT*, int, int)
 		for (PatchVert& v : verts)
 			gw->marker(&v.p, 13);
 }
+
+void Mesh::render(GraphicsWindow* gw, Material*, RECT*, int compFlags, int)
+{
+	if (gw)
+		gw->RecordCall("mesh render " + std::to_string(faces.size()) + " " + std::to_string(compFlags));
+}

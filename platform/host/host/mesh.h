@@ -87,6 +87,7 @@ class GraphicsWindow;
 class Material;
 class HitRegion;
 class SubObjHitList;
+struct RECT;
 class ISave;
 class ILoad;
 using IOResult = int;
@@ -151,6 +152,8 @@ public:
 	// through the window's transform and view; back faces are passed over while it culls them.
 	BOOL SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags, SubObjHitList& hitList,
 						  int numMat = 1);
+	// Draws the mesh: recorded by the window as "mesh render <faces> <compFlags>".
+	void render(GraphicsWindow* gw, Material* ma, RECT* rp, int compFlags, int numMat = 1);
 	// Chunks in the caller's chunk; a damaged stream gives IO_ERROR and an empty mesh.
 	IOResult Save(ISave* s);
 	IOResult Load(ILoad* l);

@@ -37,6 +37,15 @@ constexpr Class_ID patchObjectClassID(0x1030, 0);
 constexpr Class_ID EDITTRIOBJ_CLASS_ID(0xe44f10b3, 0);
 constexpr ULONG I_SUBMTLAPI = 0x1090, I_PATCHSELECT = 0x1120, I_PATCHSELECTDATA = 0x1130, I_PATCHOPS = 0x1140;
 
+// Interactive creation of an object: mouse messages and what the callback answers.
+constexpr int CREATE_CONTINUE = 1, CREATE_STOP = 0, CREATE_ABORT = -1;
+class VXHOST_API CreateMouseCallBack
+{
+public:
+	virtual ~CreateMouseCallBack() = default;
+	virtual int proc(ViewExp* vpt, int msg, int point, int flags, IPoint2 m, Matrix3& mat) = 0;
+};
+
 // A render view: the camera's transform and the projection's size.
 class VXHOST_API View
 {
@@ -97,6 +106,12 @@ public:
 	// The mesh to render: a mesh of the object's own, or a new one the caller deletes (needDelete).
 	virtual Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete);
 	int NumValidityChannels() const { return NUM_OBJ_CHANNELS; }
+	// Drawing in a viewport; the default draws nothing.
+	virtual int Display(TimeValue, INode*, ViewExp*, int) { return 0; }
+	// Interactive creation, and the names the create panel gives.
+	virtual CreateMouseCallBack* GetCreateMouseCallBack() { return nullptr; }
+	virtual const char* GetObjectName() { return ""; }
+	virtual void InitNodeName(TSTR& s) { s.clear(); }
 
 private:
 	Interval _Valid[NUM_OBJ_CHANNELS] = {FOREVER, FOREVER, FOREVER, FOREVER, FOREVER, FOREVER,
@@ -263,6 +278,8 @@ public:
 	IOResult Save(ISave* s) override;
 	IOResult Load(ILoad* l) override;
 	virtual void PointsWereChanged() { patch.InvalidateGeomCache(); }
+	// Draws the lattice and the surface through the node's object transform.
+	int Display(TimeValue t, INode* node, ViewExp* vpt, int flags) override;
 	// The triangles of the patches at steps subdivisions a side: one grid per patch, each
 	// triangle with its patch's material id, smoothing and hidden state.
 	void BuildMesh(Mesh& out, int steps);

@@ -68,6 +68,8 @@ public:
 	int hitTriangle(const Point2& a, const Point2& b, const Point2& c) const;
 	// Every call made, as text ("setColor 0 1 0 0", "marker 13", "polyline 2 open").
 	const std::vector<std::string>& Calls() const { return _Calls; }
+	// Records a call that draws through the window.
+	void RecordCall(std::string call) { _Calls.push_back(std::move(call)); }
 	void ClearCalls() { _Calls.clear(); }
 
 private:

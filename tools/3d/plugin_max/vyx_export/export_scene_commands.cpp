@@ -2,7 +2,10 @@
 // the stream's own temporary file, so a failure keeps the old file.
 #include "vyx/3d/lod_character_shape.h"
 #include "vyx/3d/vegetable_shape.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/misc/file.h"
+#include "fpo.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
@@ -28,10 +31,36 @@ bool CVyxExport::exportVegetable(const char* path, INode& node, TimeValue time)
 	}
 }
 
-bool CVyxExport::exportZone(const char* /* path */, INode& /* node */, TimeValue /* time */)
+bool CVyxExport::exportZone(const char* path, INode& node, TimeValue time)
 {
-	// The zone comes from the landscape patch library, which this build does not have yet.
-	return false;
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj || !obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+		return false;
+	Object* converted = obj->ConvertToType(time, FENWAPATCHOBJ_CLASS_ID);
+	FPO* patchObject = dynamic_cast<FPO*>(converted);
+	VX3D::CZone zone;
+	VX3D::CZoneSymmetrisation symmetry;
+	const bool built = patchObject && patchObject->PatchData &&
+	                   patchObject->PatchData->exportZone(&node, &patchObject->patch, zone, symmetry, 0, 160.f, 1.f,
+	                                                      false);
+	if (converted && converted != obj)
+		converted->DeleteThis();
+	if (!built)
+		return false;
+	COFile output;
+	if (!output.open(path, false, false, true))
+		return false;
+	try
+	{
+		zone.serial(output);
+		output.close();
+		return true;
+	}
+	catch (const Exception&)
+	{
+		_ExportVyx->outputErrorMessage("Error during zone serialisation");
+		return false;
+	}
 }
 
 bool CVyxExport::exportLodCharacter(const char* path, INode& node, TimeValue time)

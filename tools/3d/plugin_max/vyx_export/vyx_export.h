@@ -43,7 +43,7 @@ public:
 	bool exportLodCharacter(const char* path, INode& node, TimeValue time);
 	// True also when no group is built; false when the destination cannot be written.
 	bool exportInstanceGroup(const std::string& path, const std::vector<INode*>& nodes);
-	// Always false: the zone builder is not there yet.
+	// The zone of a patch object node (id 0), written when it builds.
 	bool exportZone(const char* path, INode& node, TimeValue time);
 
 	// Builds the selection in memory and shows it in the viewer library, whose loop runs until

@@ -2,20 +2,8 @@
 #ifndef VX_EXPORT_PATCH_OBJECT_H
 #define VX_EXPORT_PATCH_OBJECT_H
 
-#include "host/sdk.h"
+#include "fpo.h"
 
-// The editable patch object of the patch library.
-constexpr Class_ID VYX_PATCH_OBJECT_CLASS_ID(0x368c679f, 0x711c22ee);
-
-class FPO
-{
-public:
-	// True when the node's evaluated object is a patch object.
-	static bool isPatchObjectNode(INode& node, TimeValue time)
-	{
-		Object* obj = node.EvalWorldState(time).obj;
-		return obj && obj->ClassID() == VYX_PATCH_OBJECT_CLASS_ID;
-	}
-};
+constexpr Class_ID VYX_PATCH_OBJECT_CLASS_ID = FENWAPATCHOBJ_CLASS_ID;
 
 #endif

@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/rgba.h"
+#include "fpo.h"
 #include "vyx_patch_mesh.h"
 #include "win/message_box.h"
 
@@ -22,24 +23,13 @@ namespace
 {
 
 // The node properties of a zone, as the exporter's property dialog stores them.
-constexpr Class_ID ZoneAppDataClassId(0x04d64858, 0x16d1751d);
-constexpr SClass_ID ZoneAppDataSuperClassId = 0x1020;
 constexpr unsigned long ZoneSymmetryAppData = 0x4b805e6b;
 constexpr unsigned long ZoneRotateAppData = 0x4b805e6a;
 
-// An integer property ("%d" of its text), 0 when absent or not a number.
+// An integer property of the node, 0 when absent or not a number.
 int nodeInteger(INode& node, unsigned long id)
 {
-	AppDataChunk* chunk = node.GetAppDataChunk(ZoneAppDataClassId, ZoneAppDataSuperClassId, id);
-	if (!chunk || !chunk->data || chunk->length == 0)
-		return 0;
-	const char* text = static_cast<const char*>(chunk->data);
-	const std::string s(text, strnlen(text, chunk->length));
-	char* end = nullptr;
-	const long v = std::strtol(s.c_str(), &end, 10);
-	if (end == s.c_str() || v < -2147483647L - 1 || v > 2147483647L)
-		return 0;
-	return int(v);
+	return getScriptAppData(&node, int(id), 0);
 }
 
 // A text for the script listener and the warning log of the export.
@@ -51,6 +41,20 @@ void listenerPrint(const std::string& text)
 CVector toVector(const Point3& p)
 {
 	return CVector(p.x, p.y, p.z);
+}
+
+Point3 toPoint(const CVector& v)
+{
+	return Point3(v.x, v.y, v.z);
+}
+
+// The exponent of the smallest power of two not below n (n at most 16).
+int ceilLog2(int n)
+{
+	int e = 0;
+	while ((1 << e) < n)
+		++e;
+	return e;
 }
 
 // The tile bank of this module: read again by every export that needs it.
@@ -391,4 +395,103 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 
 	zone.build(uint16(zoneId), patchInfo, std::vector<CBorderVertex>(), 0);
 	return true;
+}
+
+void FPatchMesh::importZone(PatchMesh* pPM, CZone& zone, int& zoneId)
+{
+	std::vector<CPatchInfo> patchs;
+	std::vector<CBorderVertex> borders;
+	zone.extractPatchInfos(patchs, borders);
+	zoneId = zone.getZoneId();
+	for (size_t p = 0; p < patchs.size(); ++p)
+		if (patchs[p].OrderS > MAX_TILE_IN_PATCH || patchs[p].OrderT > MAX_TILE_IN_PATCH)
+		{
+			vxwarning("Zone patch %u has %u x %u tiles: more than a patch holds, nothing imported", unsigned(p),
+			          unsigned(patchs[p].OrderS), unsigned(patchs[p].OrderT));
+			return;
+		}
+	const int n = int(patchs.size());
+	pPM->setNumVerts(4 * n);
+	pPM->setNumVecs(12 * n);
+	pPM->setNumPatches(n);
+	pPM->setNumEdges(4 * n);
+	SetUIVertexSize(0);
+	SetUIVertexSize(4 * n);
+	SetUIPatchSize(0);
+	SetUIPatchSize(n);
+	for (int p = 0; p < n; ++p)
+	{
+		const CPatchInfo& info = patchs[size_t(p)];
+		for (int i = 0; i < 4; ++i)
+		{
+			PatchVert& v = pPM->verts[size_t(4 * p + i)];
+			v.p = toPoint(info.Patch.Vertices[i]);
+			v.flags = 0;
+			PatchVec& in = pPM->vecs[size_t(12 * p + i)];
+			in.p = toPoint(info.Patch.Interiors[i]);
+			in.flags = 1;
+		}
+		for (int j = 0; j < 8; ++j)
+		{
+			PatchVec& t = pPM->vecs[size_t(12 * p + 4 + j)];
+			t.p = toPoint(info.Patch.Tangents[j]);
+			t.flags = 0;
+		}
+		Patch& hp = pPM->patches[size_t(p)];
+		hp.SetType(PATCH_QUAD);
+		for (int i = 0; i < 4; ++i)
+		{
+			hp.v[i] = 4 * p + i;
+			hp.vec[2 * i] = 12 * p + 2 * i + 4;
+			hp.vec[2 * i + 1] = 12 * p + 2 * i + 5;
+			hp.interior[i] = 12 * p + i;
+			hp.edge[i] = 4 * p + i;
+		}
+		hp.smGroup = 1;
+		hp.flags = 0;
+
+		UI_PATCH& ui = getUIPatch(p);
+		ui.Init(ceilLog2(info.OrderS), ceilLog2(info.OrderT), false);
+		const int width = 1 << ui.Log2TilesU;
+		for (int t = 0; t < info.OrderT; ++t)
+			for (int s = 0; s < info.OrderS; ++s)
+			{
+				const size_t from = size_t(t) * info.OrderS + size_t(s);
+				if (from >= info.Tiles.size())
+					continue;
+				const CTileElement& e = info.Tiles[from];
+				tileDesc& d = ui.Tile[t * width + s];
+				d.NumLayers = e.Tile[0] == 0xFFFF ? 0 : e.Tile[1] == 0xFFFF ? 1 : e.Tile[2] == 0xFFFF ? 2 : 3;
+				for (int l = 0; l < 3; ++l)
+				{
+					d.Layer[l].Tile = e.Tile[l];
+					d.Layer[l].Rotate = e.getTileOrient(l);
+				}
+				bool is256 = false;
+				uint8 position = 0;
+				e.getTile256Info(is256, position);
+				d.Flags = 0;
+				d.setCase(is256 ? position + 1 : 0);
+				d.setDisplace(e.getTileSubNoise());
+			}
+		for (int t = 0; t <= info.OrderT; ++t)
+			for (int s = 0; s <= info.OrderS; ++s)
+			{
+				const size_t from = size_t(t) * (info.OrderS + 1) + size_t(s);
+				if (from >= info.TileColors.size())
+					continue;
+				CRGBA c;
+				c.fromRGB565(info.TileColors[from].Color);
+				ui.Color[t * (width + 1) + s] = uint32(c.R) << 16 | uint32(c.G) << 8 | uint32(c.B);
+			}
+		for (int i = 0; i < 4; ++i)
+			ui.setEdgeFlag(i, (info.SmoothFlags & (1 << i)) == 0);
+	}
+	pPM->InvalidateGeomCache();
+	const BOOL linked = pPM->buildLinkages(-1);
+	vxassert(linked == TRUE);
+	pPM->computeInteriors();
+	pPM->ApplyConstraints(0);
+	ValidBindingInfo = ValidBindingPos = NEVER;
+	UpdateBinding(*pPM, 0);
 }

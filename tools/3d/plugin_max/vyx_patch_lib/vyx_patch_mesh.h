@@ -4,6 +4,7 @@
 #ifndef VX_PATCH_MESH_H
 #define VX_PATCH_MESH_H
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
 		Flags = 0;
 	}
 	bool isEmpty() const { return NumLayers == 0; }
+	// Adds n quarter turns to the three layers.
+	void rotate(int n)
+	{
+		for (tileLayer& l : Layer)
+			l.Rotate = VXMISC::uint8((l.Rotate + n) & 3);
+	}
 	void setCase(int nCase);
 	int getCase() const { return Flags & 7; }
 	void setDisplace(int nDisplace);
@@ -177,6 +184,47 @@ public:
 	// through the registered tile bank when the node or the caller asks for it.
 	bool exportZone(INode* node, PatchMesh* patchMesh, VX3D::CZone& zone, VX3D::CZoneSymmetrisation& zoneSymmetry,
 	                int zoneId, float snapCell, float weldThreshold, bool forceBuildZoneSymmetry);
+	// Fills the host mesh and the user data from a zone: every patch with vertices of its own,
+	// nothing bound.
+	void importZone(PatchMesh* patchMesh, VX3D::CZone& zone, int& zoneId);
+
+	// Binding of vertices onto the edges of bigger patches.
+	UI_VERTEX* BindingVertex(int nVertex, int nPatch, int nEdge, int nPrimary, int nType);
+	void UnbindVertex(int vertex);
+	void UnbindVertexGroup(int vertex);
+	void UnbindPatchCorners(int nPatch, PatchMesh& patch);
+	void UnbindSelectedVertices(PatchMesh& patch);
+	void AddHook(int nVert, int nSeg, PatchMesh& patch);
+	void AddHook(int nVert25, int nVert50, int nVert75, int nSeg, PatchMesh& patch);
+	void UpdateBinding(PatchMesh& patch, TimeValue t);
+	void UpdateBindingInfo(PatchMesh& patch);
+	void UpdateBindingPos(PatchMesh& patch);
+
+	// Topology upkeep: the user data follows the host's edits.
+	void Subdivide(int nPatch, int, int, int, int, int, int nFirst, PatchMesh& patch);
+	void SubdivideU(int nPatch, int, int, int nFirst, PatchMesh& patch);
+	void SubdivideV(int nPatch, int, int, int nFirst, PatchMesh& patch);
+	void CreateExtrusion(PatchMesh* patch);
+	void AddPatch(int nEdge, int nPatch, PatchMesh* patch);
+	void Attach(FPatchMesh* other);
+	void DeleteAndSweep(const BitArray& vertexSet, const BitArray& patchSet, PatchMesh& patch);
+	// The corners that patches had before the edit, for the vanished ones (optional).
+	void RemapFromTopologyTags(PatchMesh& patch, bool bFirstTag = false,
+	                           const std::vector<std::array<int, 4>>* oldCorners = nullptr);
+	void InvalidateChannels(DWORD_t channels);
+
+	// The display mesh, its drawing and the tiles it hits.
+	void GetPatchTess(int nPatch, int& nU, int& nV) const;
+	void BuildMesh(TimeValue t, PatchMesh& patch, Mesh* mesh = nullptr);
+	int Display(TimeValue t, INode* node, ViewExp* vpt, int flags, PatchMesh& patch);
+	int SubObjectHitTest(GraphicsWindow* gw, Material* ma, HitRegion* hr, DWORD_t flags, SubPatchHitList& hitList,
+	                     TimeValue t, PatchMesh& patch);
+	int remapTriangle(int iD) const;
+	static int GetTileNumber(int nPatch, int nU, int nV);
+	tileDesc& getTileDescByNumber(int n);
+	tileDesc& setTileDescByNumber(int n, const tileDesc& d);
+	void TurnSelected(PatchMesh& patch);
+	void RotateAllTiles(PatchMesh& patch, int n);
 
 	std::vector<UI_PATCH>* UIPatch;
 	std::vector<UI_VERTEX>* UIVertex;
@@ -196,6 +244,8 @@ public:
 	bool DisplayMeshTileMode = false;
 	// 0 object, 1 vertex, 2 edge, 3 patch, 4 tile.
 	int SelLevel = 0;
+	// Shows the host edge selection whatever the level.
+	bool ShowPatchEdgeSel = false;
 
 private:
 	void copyMembers(const FPatchMesh& other);
@@ -215,5 +265,20 @@ int GetCornerShared(const PatchMesh* mesh, int patchA, int patchB, int* corner =
 int GetOtherBoundCorner(const FPatchMesh& userData, const PatchMesh* mesh, int patch, int bigPatch, int corner);
 int GetEdgeOfCorners(const PatchMesh* mesh, int patch, int vertexA, int vertexB);
 int getCommonEdge(const PatchMesh* mesh, int edge, int patch);
+
+// The empty interval of the binding and topology upkeep: both ends at the most negative time.
+constexpr Interval BINDING_EMPTY(TIME_NegInfinity, TIME_NegInfinity);
+
+// Binding queries. CheckBind: -1 when nVert cannot be bound on nSeg, 0 for a hook, 1 for a
+// triple (mid0, nVert, mid1).
+int CheckBind(int nVert, int nSeg, int& v0, int& v1, int& v2, int& v3, const CVertexEdgeTable& table,
+              const PatchMesh& patch, bool bAssert = true, bool bOpenEdge = true);
+int GetOtherVertex(int nVert, int nSeg, const PatchMesh& patch);
+int WhereIsTheEdge(int nPatch, int nSeg, const PatchMesh& patch);
+// The patch across an edge slot of a patch (-1: none), and the first slot of nPatch facing nOther.
+int GetAdjacent(int nPatch, int slot, const PatchMesh& patch);
+int GetAdjacentSlot(int nOther, int nPatch, const PatchMesh& patch);
+// The other patch of an edge slot; the patch itself on a border.
+int GetAdjacentPatch(int nPatch, int nEdge, PatchMesh& mesh);
 
 #endif
