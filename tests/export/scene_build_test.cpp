@@ -6,6 +6,8 @@
 
 #include "driver_null.h"
 #include "export_fixture.h"
+#include "vyx/3d/landscape.h"
+#include "unit_patch_object.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
@@ -45,12 +47,12 @@ protected:
 		CExportVyx::setScriptAppData(*n, VYX3D_APPDATA_INSTANCE_SHAPE, std::string(shapeName));
 		return n;
 	}
-	void build(bool lighting)
+	void build(bool lighting, CLandscape* landscape = nullptr)
 	{
 		CExportOptions options;
 		options.ExportLighting = lighting;
 		CExportVyx e(false, false, false, &Ip, "Vyx Export", &options);
-		Group = e.buildScene(Scene, Bank, Drv, 0, nullptr, nullptr, false, false, false);
+		Group = e.buildScene(Scene, Bank, Drv, 0, landscape, nullptr, false, false, false);
 		ASSERT_NE(Group, nullptr);
 	}
 	bool inBank(const char* key) { return Bank.getPresentState(key) == CShapeBank::Present; }
@@ -103,4 +105,26 @@ TEST_F(SceneBuildTest, SunAndAmbientComeFromTheHost)
 	EXPECT_EQ(Scene.getAmbientGlobal(), CRGBA(0, 0, 0, 255));
 	EXPECT_EQ(Drv.getAmbientColor(), CRGBA(0, 0, 0, 255));
 	EXPECT_TRUE(inBank("table.shape"));
+}
+
+TEST_F(SceneBuildTest, PatchObjectsBecomeZonesOfTheLandscapeNumberedOn)
+{
+	addNode("Land", unitPatchObject());
+	CLandscape landscape;
+	landscape.init();
+	build(false, &landscape);
+	std::vector<uint16> ids;
+	landscape.listZoneIds(ids);
+	ASSERT_EQ(ids.size(), 1u);
+	const uint16 first = ids[0];
+	// A second build numbers its zones on.
+	delete Group;
+	Group = nullptr;
+	CLandscape again;
+	again.init();
+	build(false, &again);
+	ids.clear();
+	again.listZoneIds(ids);
+	ASSERT_EQ(ids.size(), 1u);
+	EXPECT_EQ(ids[0], uint16(first + 1));
 }

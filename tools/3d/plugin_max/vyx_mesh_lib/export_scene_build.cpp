@@ -17,6 +17,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/string_common.h"
@@ -49,12 +50,14 @@ private:
 };
 
 // The zone of a patch object (through its user data's FPatchMesh::exportZone, with a fresh zone
-// symmetrisation, snap cell 160, weld threshold 1 and no forced symmetry). The patch object class
-// that holds the patch mesh and its user data is not part of this build yet, so no patch object
-// gives a zone: the node is left out.
-bool exportPatchObjectZone(Object& /* patchObject */, CZone& /* zone */, uint32 /* zoneId */)
+// symmetrisation, snap cell 160, weld threshold 1 and no forced symmetry).
+bool exportPatchObjectZone(INode& node, Object& patchObject, CZone& zone, uint32 zoneId)
 {
-	return false;
+	auto* fpo = dynamic_cast<FPO*>(&patchObject);
+	if (!fpo || !fpo->PatchData)
+		return false;
+	CZoneSymmetrisation symmetry;
+	return fpo->PatchData->exportZone(&node, &fpo->patch, zone, symmetry, int(zoneId), 160.f, 1.f, false);
 }
 
 // Shape name to bank key and map name: "Table.shape" is keyed table.shape and mapped as Table; a
@@ -119,7 +122,7 @@ CInstanceGroup* CExportVyx::buildScene(CScene& scene, CShapeBank& shapeBank, IDr
 				if (Object* patch = obj->ConvertToType(now, VYX_PATCH_OBJECT_CLASS_ID))
 				{
 					CZone zone;
-					if (exportPatchObjectZone(*patch, zone, theSceneZoneCounter++))
+					if (exportPatchObjectZone(*node, *patch, zone, theSceneZoneCounter++))
 						landscape->addZone(zone);
 					if (patch != obj)
 						patch->DeleteThis();
