@@ -295,7 +295,7 @@ public:
 	void decRefDLMContext(VXMISC::sint32 count = 1);
 	VXMISC::sint32 getDLMContextRefCount() const { return _DLMContextRefCount; }
 	void beginDLMLighting();
-	void addDLMLight(const CPatchDLMPointLight& light);
+	void addDLMLight(const CPatchDLMPointLight* light);
 	void endDLMLighting();
 	// False without a context.
 	bool getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const;

@@ -816,7 +816,7 @@ void CPatch::beginDLMLighting()
 	// The context's lightmap is cleared here once the dynamic-lightmap contexts come.
 }
 
-void CPatch::addDLMLight(const CPatchDLMPointLight&)
+void CPatch::addDLMLight(const CPatchDLMPointLight*)
 {
 	addRefDLMContext();
 	++_DLMLightCountThisFrame;
