@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "vyx/3d/landscape.h"
-#include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/patchuv_locator.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
