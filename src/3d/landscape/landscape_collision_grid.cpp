@@ -66,6 +66,8 @@ void CLandscapeCollisionGrid::build(const std::vector<CPatchQuadBlock*>& quadBlo
 	_Delta = delta;
 	for (size_t i = 0; i < quadBlocks.size(); ++i)
 	{
+		if (!quadBlocks[i])
+			continue;
 		const CPatchQuadBlock& block = *quadBlocks[i];
 		const CPatchBlockIdent& id = block.PatchBlockId;
 		const sint lenS = std::min<sint>(sint(id.S1) - sint(id.S0), VX_PATCH_BLOCK_MAX_QUAD);

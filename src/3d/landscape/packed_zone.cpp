@@ -187,6 +187,8 @@ void CPackedZoneT<TIndex>::render(CVertexBuffer& vb, IDriver& drv, CMaterial& ma
 	// With no room in the buffer nothing can be drawn.
 	if (Triangles.empty() || batchSize == 0 || CellGrid.Cells.empty())
 		return;
+	// A batch larger than every listed triangle draws the same, in a buffer that fits.
+	batchSize = std::min(batchSize, uint32(CellTriLists.size()));
 	const IDriver::TPolygonMode oldMode = drv.getPolygonMode();
 	CVector corners[8];
 	for (uint i = 0; i < 8; ++i)
@@ -412,8 +414,17 @@ void CPackedZone32::build(const std::vector<const CTessFace*>& leaves, float cel
 	}
 
 	const CVector bmin = BBox.getMin(), bmax = BBox.getMax();
-	const uint32 width = uint32(std::ceil((bmax.x - bmin.x) / cellSize));
-	const uint32 height = uint32(std::ceil((bmax.y - bmin.y) / cellSize));
+	const double cellsX = std::ceil(double(bmax.x - bmin.x) / cellSize);
+	const double cellsY = std::ceil(double(bmax.y - bmin.y) / cellSize);
+	// Far more cells than any zone needs: a cell size or a box out of proportion.
+	const double most = double(1 << 26);
+	if (!(cellsX <= most && cellsY <= most && cellsX * cellsY <= most))
+	{
+		vxwarning("CPackedZone32::build: %g x %g cells of %g, not built", cellsX, cellsY, double(cellSize));
+		return;
+	}
+	const uint32 width = uint32(cellsX);
+	const uint32 height = uint32(cellsY);
 	const float heightExtent = bmax.z - bmin.z;
 	if (width == 0 || height == 0)
 		return;

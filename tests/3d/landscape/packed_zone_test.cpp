@@ -192,6 +192,11 @@ TEST(PackedZoneBuild, EmptyTinyAndFlatZones)
 	EXPECT_TRUE(z.Vertices.empty());
 	EXPECT_EQ(z.BBox.getMax(), CVector(5, 0, 2));
 
+	// A cell size out of proportion with the box builds nothing.
+	z.build(sliver.Leaves, 1e-9f, {}, {}, CAABBox(), 0, 0);
+	EXPECT_TRUE(z.CellGrid.Cells.empty());
+	EXPECT_TRUE(z.Triangles.empty());
+
 	// Flat: no z scale, every height decodes to the origin's.
 	CLeaves flat;
 	flat.grid(2, 2, [](float, float) { return 7.f; });
