@@ -216,10 +216,8 @@ void CPackedZoneT<TIndex>::render(CVertexBuffer& vb, IDriver& drv, CMaterial& ma
 		const sint64 y = sint64(minY) + sint64(r);
 		if (y < 0 || y >= sint64(CellGrid.Height))
 			continue;
-		for (sint64 x = raster[r].first; x <= raster[r].second; ++x)
+		for (sint64 x = std::max<sint64>(raster[r].first, 0); x <= raster[r].second; ++x)
 		{
-			if (x < 0)
-				continue;
 			if (x >= sint64(CellGrid.Width))
 				break;
 			const TIndex first = CellGrid(uint32(x), uint32(y));
