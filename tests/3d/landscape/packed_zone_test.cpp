@@ -358,6 +358,28 @@ TEST(PackedZoneRecord, BothFormsRoundTripAndLoadByName)
 	EXPECT_EQ(rx.CellGrid.Width, z->CellGrid.Width);
 	EXPECT_NEAR(rx.PackScale.y, z->PackScale.y, 1e-6);
 	EXPECT_NEAR(rx.UnpackScale.z, z->UnpackScale.z, 1e-6);
+
+	// The 16-bit form's packed vectors go through XML as byte vectors.
+	CMemStream xml16(false);
+	{
+		COXml out;
+		ASSERT_TRUE(out.init(&xml16));
+		out.xmlPush("PACKED_ZONE");
+		z16->serial(out);
+		out.xmlPop();
+	}
+	CMemStream in16(true);
+	in16.fillFrom(xml16.buffer(), xml16.length());
+	CIXml xmlIn16;
+	ASSERT_TRUE(xmlIn16.init(in16));
+	CPackedZone16 rx16;
+	xmlIn16.xmlPush("PACKED_ZONE");
+	rx16.serial(xmlIn16);
+	xmlIn16.xmlPop();
+	EXPECT_EQ(rx16.Vertices, z16->Vertices);
+	EXPECT_EQ(rx16.Triangles, z16->Triangles);
+	EXPECT_EQ(rx16.CellTriLists, z16->CellTriLists);
+	EXPECT_EQ(rx16.CellGrid.Cells, z16->CellGrid.Cells);
 }
 
 TEST(PackedZoneRecord, SixteenBitRecordLayout)
