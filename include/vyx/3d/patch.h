@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vyx/3d/bezier_patch.h"
+#include "vyx/3d/patch_ident.h"
 #include "vyx/3d/tess_block.h"
 #include "vyx/3d/tessellation.h"
 #include "vyx/3d/tile_element.h"
@@ -172,6 +173,17 @@ public:
 	// The same position on both sides of a bound edge: the mean of both surfaces, corners from
 	// the shared base vertices.
 	VXMISC::CVector computeContinousVertex(float s, float t) const;
+
+	// Collision: the box of the control points, one unit larger on every side (room for the
+	// noise); the triangles of the tiles inside a box at 1 << tileTessLevel quads a tile side
+	// (0 to 2); the blocks of at most 4 x 4 tiles inside a box; a block's tile corners.
+	VXMISC::CAABBox buildBBox() const;
+	static void buildBBoxFromBezierPatch(const CBezierPatch& p, VXMISC::CAABBox& bbox);
+	void addTrianglesInBBox(CPatchIdent patchId, const VXMISC::CAABBox& bbox, std::vector<CTrianglePatch>& triangles,
+	                        VXMISC::uint8 tileTessLevel) const;
+	void addPatchBlocksInBBox(CPatchIdent patchId, const VXMISC::CAABBox& bbox,
+	                          std::vector<CPatchBlockIdent>& blocks) const;
+	void fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const;
 
 	// True without a zone, or when the zone's bit for this patch is set.
 	bool isRenderClipped() const;
