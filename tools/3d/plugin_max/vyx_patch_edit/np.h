@@ -1,0 +1,505 @@
+// The patch edit modifier of the landscape tools: the modifier, its per-node data with the vertex
+// map that ties the edited mesh to its input, its undo records and the change records of older
+// scenes.
+#ifndef VX_PATCH_EDIT_NP_H
+#define VX_PATCH_EDIT_NP_H
+
+#include <memory>
+#include <vector>
+
+#include "fpo.h"
+#include "host/sdk.h"
+#include "patch_mod_data.h"
+#include "resource.h"
+
+class EditPatchMod;
+class EditPatchData;
+
+constexpr Class_ID EDIT_PATCH_CLASS_ID(0x4dd14a3c, 0x4ac23c0c);
+// Sub-object levels.
+constexpr int EP_OBJECT = 0, EP_VERTEX = 1, EP_EDGE = 2, EP_PATCH = 3, EP_TILE = 4;
+// Ids of the modifier's own command modes.
+constexpr int CID_EP_BIND = 0x100CA, CID_EP_EXTRUDE = 0x100CB, CID_EP_BEVEL = 0x100CC;
+
+// The plug-in's library handle and strings (null while a string is missing).
+HINSTANCE hInstance();
+const char* GetString(int id);
+
+// One vertex or vector of the input: where it lives in the edited mesh, its last input position
+// and the offset the edits added.
+struct PatchVertexMapEntry
+{
+	VXMISC::sint32 baseStored = 0;
+	VXMISC::sint32 index = 0; // -1: gone from the edited mesh
+	Point3 base, delta;
+	bool operator==(const PatchVertexMapEntry& o) const = default;
+};
+
+class PatchVertexMap
+{
+public:
+	void Build(const PatchMesh& incoming);
+	void RecordTopologyTags(PatchMesh& edited) const;
+	void UpdateMapping(const PatchMesh& edited);
+	void RecomputeDeltas(const PatchMesh& edited);
+	void UpdateAndApplyDeltas(const PatchMesh& incoming, PatchMesh& edited);
+	void RescaleWorldUnits(float factor);
+	void Clear();
+	IOResult Save(ISave* isave) const;
+	IOResult Load(ILoad* iload);
+	bool operator==(const PatchVertexMap& o) const = default;
+
+	std::vector<PatchVertexMapEntry> verts, vecs;
+};
+
+// Position deltas of the vertices and vectors of a mesh, and flips of the vertices' flags.
+class PatchVertexDelta
+{
+public:
+	void SetSize(const PatchMesh& patch, BOOL emptyFirst = FALSE);
+	void Zero();
+	void Capture(const PatchMesh& patch, BOOL takePositions);
+	void Apply(PatchMesh& patch);
+	void ApplyVectors(PatchMesh& patch, int keptVector);
+	BOOL IsCompatible(const PatchMesh& patch) const;
+	IOResult Load(ILoad* iload);
+	bool operator==(const PatchVertexDelta& o) const = default;
+
+	std::vector<Point3> vtx, vec;
+	std::vector<VXMISC::sint32> flip;
+};
+
+// The change records of older scenes, by their chunk ids.
+enum : USHORT
+{
+	CLEARVERTSELRECORD_CHUNK = 0x2000,
+	SETVERTSELRECORD_CHUNK = 0x2001,
+	INVERTVERTSELRECORD_CHUNK = 0x2002,
+	CLEAREDGESELRECORD_CHUNK = 0x2005,
+	SETEDGESELRECORD_CHUNK = 0x2006,
+	INVERTEDGESELRECORD_CHUNK = 0x2007,
+	CLEARPATCHSELRECORD_CHUNK = 0x2010,
+	SETPATCHSELRECORD_CHUNK = 0x2011,
+	INVERTPATCHSELRECORD_CHUNK = 0x2012,
+	VERTSELRECORD_CHUNK = 0x2020,
+	EDGESELRECORD_CHUNK = 0x2025,
+	PATCHSELRECORD_CHUNK = 0x2030,
+	VERTMOVERECORD_CHUNK = 0x2040,
+	PATCHDELETERECORD_CHUNK = 0x2050,
+	VERTDELETERECORD_CHUNK = 0x2060,
+	PATCHCHANGERECORD_CHUNK = 0x2070,
+	VERTCHANGERECORD_CHUNK = 0x2080,
+	PATCHADDRECORD_CHUNK = 0x2090,
+	EDGESUBDIVIDERECORD_CHUNK = 0x20A0,
+	PATCHSUBDIVIDERECORD_CHUNK = 0x20B0,
+	VERTWELDRECORD_CHUNK = 0x20C0,
+	ATTACHRECORD_CHUNK = 0x20D0,
+	PATCHDETACHRECORD_CHUNK = 0x20E0,
+	PATCHMTLRECORD_CHUNK = 0x20F0,
+};
+// A new, empty record of a chunk id; null for any other id.
+PModRecord* newRecordOfChunk(USHORT id);
+
+// Clearing, setting or inverting a whole selection (0 vertices, 1 edges, 2 patches).
+class PSelAllRecord : public PModRecord
+{
+public:
+	enum EOp
+	{
+		ClearAll,
+		SetAll,
+		InvertAll
+	};
+	PSelAllRecord(int what, EOp op) : What(what), Op(op) {}
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	int What;
+	EOp Op;
+	BitArray sel; // before the change
+};
+
+// A stored selection (0 vertices, 1 edges, 2 patches).
+class PSelRecord : public PModRecord
+{
+public:
+	explicit PSelRecord(int what) : What(what) {}
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	int What;
+	BitArray oldSel, newSel;
+};
+
+class PVertMoveRecord : public PModRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	PatchVertexDelta delta;
+};
+
+// The records whose replay keeps a copy of the mesh with reRecord.
+class PMeshKeepingRecord : public PModRecord
+{
+protected:
+	void keep(PatchMesh* patch, FPatchMesh* fpatch);
+	PatchMesh oldPatch;
+	FPatchMesh oldFPatch;
+};
+
+class PatchDeleteRecord : public PMeshKeepingRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override { return loadRecordWithoutFields(iload); }
+};
+
+class PVertDeleteRecord : public PMeshKeepingRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override { return loadRecordWithoutFields(iload); }
+};
+
+class PVertChangeRecord : public PMeshKeepingRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	int index = -1, type = 0;
+};
+
+class PatchAddRecord : public PMeshKeepingRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	int type = PATCH_QUAD;
+	BOOL postWeld = FALSE;
+};
+
+// Edge (patches false) or patch subdivision.
+class PSubdivideRecord : public PMeshKeepingRecord
+{
+public:
+	explicit PSubdivideRecord(bool patches) : Patches(patches) {}
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	bool Patches;
+	BOOL propagate = FALSE;
+};
+
+class PVertWeldRecord : public PMeshKeepingRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	float thresh = 0;
+};
+
+class PAttachRecord : public PModRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	PatchMesh attPatch;
+	int oldPatchCount = 0, mtlOffset = 0;
+};
+
+class PatchDetachRecord : public PMeshKeepingRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	int copy = 0;
+};
+
+class PatchMtlRecord : public PModRecord
+{
+public:
+	BOOL Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord) override;
+	IOResult Load(ILoad* iload) override;
+	MtlID index = 0;
+};
+
+// The plug-in's own hit kind beside the host's (PATCH_HIT_*): a tile.
+constexpr int PATCH_HIT_TILE = 5;
+
+// Transform procedures of sub-object moves.
+class XFormProc
+{
+public:
+	virtual ~XFormProc() = default;
+	virtual Point3 proc(Point3& p, Matrix3& tm, Matrix3& itm) = 0;
+	virtual void SetMat(Matrix3&) {}
+};
+class MoveXForm : public XFormProc
+{
+public:
+	explicit MoveXForm(const Point3& p) : move(p) {}
+	Point3 proc(Point3& p, Matrix3&, Matrix3&) override { return p + tp; }
+	void SetMat(Matrix3& tm) override { tp = VectorTransform(Inverse(tm), move); }
+	Point3 move, tp;
+};
+class RotateXForm : public XFormProc
+{
+public:
+	explicit RotateXForm(const Quat& q) { q.MakeMatrix(rot); }
+	Point3 proc(Point3& p, Matrix3&, Matrix3& itm) override { return (p * tm) * itm; }
+	void SetMat(Matrix3& mat) override { tm = mat * rot; }
+	Matrix3 rot, tm;
+};
+class ScaleXForm : public XFormProc
+{
+public:
+	explicit ScaleXForm(const Point3& s) : scale(ScaleMatrix(s)) {}
+	Point3 proc(Point3& p, Matrix3&, Matrix3& itm) override { return (p * tm) * itm; }
+	void SetMat(Matrix3& mat) override { tm = mat * scale; }
+	Matrix3 scale, tm;
+};
+
+// The modifier's own command modes: the Geometry rollup's button shows pressed while one is
+// current. Their mouse procedures come with the bind, extrude and bevel operations.
+class EPM_CommandMode : public CommandMode, public MouseCallBack
+{
+public:
+	EPM_CommandMode(EditPatchMod* mod, IObjParam* ip, int id, int button) : pobj(mod), ip(ip), _Id(id), _Button(button) {}
+	int Class() override { return MODIFY_COMMAND; }
+	int SuperClass() override { return 0; }
+	int ID() override { return _Id; }
+	MouseCallBack* MouseProc(int* numPoints) override
+	{
+		if (numPoints)
+			*numPoints = 2;
+		return this;
+	}
+	// Until the operation's own procedure lands, a gesture ends at once.
+	int proc(HWND, int, int, int, IPoint2) override { return FALSE; }
+	ChangeForegroundCallback* ChangeFGProc() override { return &fgProc; }
+	BOOL ChangeFG(CommandMode* oldMode) override { return oldMode->ChangeFGProc() != &fgProc; }
+	void EnterMode() override { showButton(TRUE); }
+	void ExitMode() override { showButton(FALSE); }
+	ChangeFGObject fgProc;
+	EditPatchMod* pobj;
+	IObjParam* ip;
+
+private:
+	void showButton(BOOL pressed);
+	int _Id, _Button;
+};
+class EPM_BindCMode : public EPM_CommandMode
+{
+public:
+	EPM_BindCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BIND, IDC_BIND) {}
+};
+class EPM_ExtrudeCMode : public EPM_CommandMode
+{
+public:
+	EPM_ExtrudeCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE) {}
+};
+class EPM_BevelCMode : public EPM_CommandMode
+{
+public:
+	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL) {}
+};
+
+// The rollups' dialog procedures.
+INT_PTR PatchSelectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PatchOpsDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PatchSurfDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PatchTileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR PatchEdgeDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+class EditPatchMod : public CPatchModifier<EditPatchMod, EditPatchData>,
+					 public IPatchOps,
+					 public IPatchSelect,
+					 public ISubMtlAPI,
+					 public AttachMatDlgUser
+{
+public:
+	EditPatchMod();
+	~EditPatchMod() override;
+
+	// Module-wide state, shared by every instance (one is edited at a time).
+	static IObjParam* ip;
+	static HWND hSelectPanel, hOpsPanel, hSurfPanel, hTilePanel, hEdgePanel;
+	static BOOL rsSel, rsOps, rsSurf, rsTile, rsEdge; // open states of the rollups
+	static BOOL surfUIValid, tileUIValid, edgeUIValid;
+	static MoveModBoxCMode* moveMode;
+	static RotateModBoxCMode* rotMode;
+	static UScaleModBoxCMode* uscaleMode;
+	static NUScaleModBoxCMode* nuscaleMode;
+	static SquashModBoxCMode* squashMode;
+	static SelectModBoxCMode* selectMode;
+	static EPM_ExtrudeCMode* extrudeMode;
+	static EPM_BevelCMode* bevelMode;
+	static EPM_BindCMode* bindMode;
+	static int attachMat;
+	static BOOL condenseMat;
+	static int selByMatId;
+	static BOOL selByMatClear;
+	static DWORD_t changedChannels;
+	// The single-vector drag of the current transform.
+	static int handleMode, handleContext, handleVector;
+	// The Selection rollup's Lock Handles option.
+	static BOOL lockHandles;
+	static void ResetClassParams();
+
+	int selLevel = EP_OBJECT;
+	int setNamesToCopy = 0;
+	Tab<TSTR*> setNames[5];
+	PatchMesh* rememberedPatch = nullptr;
+	int rememberedIndex = -1, rememberedType = 0;
+	int displaySurface = 1, displayLattice = 1;
+	int meshSteps = 5, meshStepsRender = 5;
+	int showInterior = 1;
+	int tileLevel = 0;
+	BYTE tileMode = 0, spareTileFlag = 0, keepMapping = 0;
+	int transitionType = 1;
+	int meshAdaptive = 0;
+	TessApprox viewTess, prodTess, dispTess;
+	int viewTessNormals = 0, prodTessNormals = 0, viewTessWeld = 0, prodTessWeld = 0;
+	int propagate = 1;
+	int inExtrude = 0, inBevel = 0;
+
+	// Animatable and reference maker
+	void* GetInterface(ULONG id) override;
+	void GetClassName(MSTR& s) override { s = "EditPatchVyxMod"; }
+	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+	Class_ID ClassID() override { return EDIT_PATCH_CLASS_ID; }
+	void DeleteThis() override { delete this; }
+	IOResult Save(ISave* isave) override;
+	IOResult Load(ILoad* iload) override;
+	RefResult NotifyRefChanged(const Interval&, RefTargetHandle, PartID&, RefMessage, BOOL) override { return REF_SUCCEED; }
+	RefTargetHandle Clone(RemapDir& remap) override;
+
+	// Modifier
+	void BeginEditParams(IObjParam* ip, ULONG flags, Animatable* prev) override;
+	void EndEditParams(IObjParam* ip, ULONG flags, Animatable* next) override;
+	const char* GetObjectName() override;
+	ChannelMask ChannelsUsed() override { return OBJ_CHANNELS; }
+	ChannelMask ChannelsChanged() override { return changedChannels; }
+	Class_ID InputType() override { return FENWAPATCHOBJ_CLASS_ID; }
+	void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+	int Display(TimeValue, INode*, ViewExp*, int, ModContext*) override { return 0; }
+	void GetWorldBoundBox(TimeValue, INode*, ViewExp*, Box3& box, ModContext*) override { box.Init(); }
+
+	// Sub-objects
+	void Move(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+	void Rotate(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Quat& val, BOOL localOrigin = FALSE) override;
+	void Scale(TimeValue t, Matrix3& partm, Matrix3& tmAxis, Point3& val, BOOL localOrigin = FALSE) override;
+	void TransformStart(TimeValue t) override;
+	void TransformFinish(TimeValue t) override;
+	void TransformCancel(TimeValue t) override;
+	int SubObjectIndex(HitRecord* hitRec) override;
+	BOOL SupportsNamedSubSels() override { return TRUE; }
+	void GetSubObjectCenters(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+	void GetSubObjectTMs(SubObjAxisCallback* cb, TimeValue t, INode* node, ModContext* mc) override;
+	int NumSubObjTypes() override { return 4; }
+	ISubObjType* GetSubObjType(int i) override;
+	void ActivateSubobjSel(int level, XFormModes& modes) override;
+
+	// The edit protocol
+	void XFormVerts(XFormProc* xproc, TimeValue t, Matrix3& partm, Matrix3& tmAxis);
+	void XFormHandles(XFormProc* xproc, TimeValue t, Matrix3& partm, Matrix3& tmAxis, int object, int handleIndex);
+	void RecordTopologyTags();
+	void ResolveTopologyChanges();
+	// Run after an undo or redo of a node's cached mesh.
+	void patchRestored();
+	void InvalidateSurfaceUI();
+	void InvalidateTileUI();
+	void InvalidateEdgeUI();
+	void SetupNamedSelDropDown() override;
+	void MatchNamedSelection();
+	void ShowSelectionCount();
+	int GetSubObjectLevel() { return ip ? ip->GetSubObjectLevel() : selLevel; }
+	void AddSet(const TSTR& name, int level);
+
+	// IPatchOps
+	void StartCommandMode(int mode) override;
+	void ButtonOp(int op) override;
+	void GetUIParam(int, int&) override {}
+	void SetUIParam(int, int) override {}
+	void GetUIParam(int, float&) override {}
+	void SetUIParam(int, float) override {}
+	// IPatchSelect
+	DWORD_t GetSelLevel() override { return DWORD_t(selLevel); }
+	void SetSelLevel(DWORD_t level) override;
+	void LocalDataChanged() override {}
+	// ISubMtlAPI
+	MtlID GetNextAvailMtlID(ModContext* mc) override;
+	BOOL HasFaceSelection(ModContext* mc) override;
+	void SetSelFaceMtlID(ModContext* mc, MtlID id, BOOL bResetUnsel = FALSE) override;
+	int GetSelFaceUniqueMtlID(ModContext* mc) override;
+	int GetSelFaceAnyMtlID(ModContext* mc) override;
+	int GetMaxMtlID(ModContext* mc) override;
+	// AttachMatDlgUser
+	int GetAttachMat() override { return attachMat; }
+	BOOL GetCondenseMat() override { return condenseMat; }
+	void SetAttachMat(int value) override { attachMat = value; }
+	void SetCondenseMat(BOOL sw) override { condenseMat = sw; }
+
+private:
+	void addRollups();
+	void postOp(int control);
+};
+
+using EditPatchTempData = CPatchModTempData<EditPatchMod, EditPatchData>;
+using PatchRestore = CPatchModRestore<EditPatchMod, EditPatchData>;
+
+class EditPatchData : public CPatchModData<EditPatchMod, EditPatchData>
+{
+public:
+	explicit EditPatchData(EditPatchMod* mod);
+	EditPatchData(const EditPatchData& o);
+	LocalModData* Clone() override { return new EditPatchData(*this); }
+
+	void Apply(TimeValue t, FPO* patchOb, int selLevel);
+	void PrepareChange(PatchMesh* patch);
+	void CommitChange(PatchMesh* patch, FPatchMesh* fpatch, BOOL checkTopology);
+	void RescaleWorldUnits(float f) override;
+	IOResult Save(ISave* isave);
+	IOResult Load(ILoad* iload);
+
+	int handleDrag = 0, handleIndex = -1;
+	int meshSteps, meshStepsRender, showInterior;
+	int tileLevel;
+	BYTE tileMode, spareTileFlag, keepMapping;
+	int transitionType;
+	int meshAdaptive = 0;
+	TessApprox viewTess, prodTess, dispTess;
+	int viewTessNormals, prodTessNormals, viewTessWeld, prodTessWeld;
+	int displaySurface, displayLattice;
+	PatchVertexDelta vdelta;
+	GenericNamedSelSetList vselSet, eselSet, pselSet;
+	PatchVertexMap vertMap;
+};
+
+// Undo of a change of a node's vertex map.
+class EPVertMapRestore : public RestoreObj
+{
+public:
+	explicit EPVertMapRestore(EditPatchData* d) : preMap(d->vertMap), ep(d) {}
+	void Restore(int isUndo) override;
+	void Redo() override { ep->vertMap = postMap; }
+	TSTR Description() override { return TSTR("EPVertMapRestore"); }
+	PatchVertexMap preMap, postMap;
+	int gotRedo = 0;
+	EditPatchData* ep;
+};
+
+// The class descriptor.
+class EditPatchClassDesc : public ClassDesc
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL = FALSE) override { return new EditPatchMod; }
+	const char* ClassName() override { return "Vyx Edit"; }
+	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+	Class_ID ClassID() override { return EDIT_PATCH_CLASS_ID; }
+	const char* Category() override { return "Vyx Tools"; }
+	void ResetClassParams(BOOL) override { EditPatchMod::ResetClassParams(); }
+	HINSTANCE HInstance() override { return hInstance(); }
+};
+ClassDesc* GetEditPatchModDesc();
+
+#endif

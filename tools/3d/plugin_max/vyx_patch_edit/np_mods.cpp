@@ -1,0 +1,126 @@
+// The plug-in's entry points, its class descriptor, its resources and its strings.
+#include "np.h"
+#include "ui/model.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/sheet_id.h"
+#include "vyx_3dsmax_shared.h"
+
+using namespace VXMISC;
+
+namespace
+{
+
+HINSTANCE ModuleHandle = nullptr;
+bool ControlsInit = false;
+char StringBuffer[256];
+
+// The rollups' templates and the strings, registered under the library's name when it loads.
+// The rollups hold the Geometry buttons the operations post to; their other controls come with
+// the rollup procedures.
+VXUI::CModuleResources resources()
+{
+	using VXUI::CControlTemplate;
+	const char* cust = VXUI::KindCustButton;
+	VXUI::CModuleResources r;
+	r.Name = "vyx_patch_edit";
+	r.Strings = {{IDS_TH_VERTEX, "Vertex"},
+				 {IDS_TH_EDGE, "Edge"},
+				 {IDS_TH_PATCH, "Patch"},
+				 {IDS_TH_EDITPATCH, "Vyx Patch Edit"},
+				 {IDS_TH_EDITPATCHMOD_TITLE, "Vyx Edit"},
+				 {IDS_TH_SELECTION, "Selection"},
+				 {IDS_TH_GEOMETRY, "Geometry"},
+				 {IDS_TH_SURFACE_PROPERTIES, "Surface Properties"},
+				 {IDS_TH_BAD_PATCH, "An old version of Davevoz Erovi might have created a bad patch trying to recover"}};
+	const DWORD child = WS_CHILD | WS_VISIBLE;
+	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8, {}});
+	std::vector<CControlTemplate> ops;
+	const int buttons[] = {IDC_ATTACH, IDC_DETACH, IDC_EP_EXTRUDE, IDC_EP_BEVEL, IDC_BIND, IDC_UNBIND, IDC_HIDE,
+						   IDC_UNHIDE, IDC_WELD, IDC_PATCH_DELETE, IDC_SUBDIVIDE, IDC_ADDTRI, IDC_ADDQUAD};
+	int y = 4;
+	for (int id : buttons)
+	{
+		ops.push_back(CControlTemplate{id, cust, "", WS_TABSTOP, 4, y, 100, 12});
+		y += 14;
+	}
+	r.Dialogs.push_back({IDD_EDPATCH_OPS, "", child, 108, y + 4, "MS Sans Serif", 8, ops});
+	r.Dialogs.push_back({IDD_EDPATCH_SURF, "", child, 108, 80, "MS Sans Serif", 8, {}});
+	r.Dialogs.push_back({IDD_EDPATCH_TILE, "", child, 108, 80, "MS Sans Serif", 8, {}});
+	r.Dialogs.push_back({IDD_EDPATCH_EDGE, "", child, 108, 40, "MS Sans Serif", 8, {}});
+	return r;
+}
+
+const HINSTANCE RegisteredModule = VXUI::registerModule(resources());
+
+EditPatchClassDesc EditPatchDesc;
+
+} // namespace
+
+HINSTANCE hInstance()
+{
+	return ModuleHandle ? ModuleHandle : RegisteredModule;
+}
+
+const char* GetString(int id)
+{
+	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
+		return nullptr;
+	return StringBuffer;
+}
+
+ClassDesc* GetEditPatchModDesc()
+{
+	return &EditPatchDesc;
+}
+
+extern "C"
+{
+
+	VXHOST_API BOOL DllMain(HINSTANCE instance, ULONG reason, void*)
+	{
+		if (!IVyxContext::isContextInitialised())
+		{
+			// One engine context for every plug-in of the process; it lives as long as the process.
+			new CLibraryContext(*GetSharedVyxContext());
+			vxdebug("Vyx Patch Edit: DllMain");
+			CSheetId::initWithoutSheet();
+		}
+		if (reason == DLL_PROCESS_ATTACH)
+		{
+			ModuleHandle = instance;
+			if (!ControlsInit)
+			{
+				ControlsInit = true;
+				InitCustomControls(ModuleHandle);
+				InitCommonControls();
+			}
+		}
+		return TRUE;
+	}
+
+	VXHOST_API const char* LibDescription()
+	{
+		return "Vyx Patch Edit";
+	}
+
+	VXHOST_API int LibNumberClasses()
+	{
+		return 1;
+	}
+
+	VXHOST_API ClassDesc* LibClassDesc(int i)
+	{
+		return i == 0 ? GetEditPatchModDesc() : nullptr;
+	}
+
+	VXHOST_API ULONG LibVersion()
+	{
+		return VERSION_3DSMAX;
+	}
+
+	VXHOST_API int CanAutoDefer()
+	{
+		return 1;
+	}
+}

@@ -1,0 +1,38 @@
+// Resource ids of the patch edit plug-in: dialog templates, controls and strings.
+#ifndef VX_PATCH_EDIT_RESOURCE_H
+#define VX_PATCH_EDIT_RESOURCE_H
+
+// Rollups
+constexpr int IDD_EDPATCH_SELECT = 1057;
+constexpr int IDD_EDPATCH_OPS = 1058;
+constexpr int IDD_EDPATCH_SURF = 1149;
+constexpr int IDD_EDPATCH_TILE = 1151;
+constexpr int IDD_EDPATCH_EDGE = 1152;
+
+// Geometry rollup buttons
+constexpr int IDC_DETACH = 1026;
+constexpr int IDC_WELD = 1041;
+constexpr int IDC_ATTACH = 1052;
+constexpr int IDC_ADDTRI = 1065;
+constexpr int IDC_ADDQUAD = 1066;
+constexpr int IDC_HIDE = 1069;
+constexpr int IDC_UNHIDE = 1070;
+constexpr int IDC_BIND = 1071;
+constexpr int IDC_UNBIND = 1072;
+constexpr int IDC_PATCH_DELETE = 1188;
+constexpr int IDC_SUBDIVIDE = 1233;
+constexpr int IDC_EP_EXTRUDE = 1338;
+constexpr int IDC_EP_BEVEL = 1738;
+
+// Strings
+constexpr int IDS_TH_VERTEX = 40030;
+constexpr int IDS_TH_EDITPATCHMOD_TITLE = 40032;
+constexpr int IDS_TH_EDITPATCH = 40083;
+constexpr int IDS_TH_PATCH = 40084;
+constexpr int IDS_TH_EDGE = 40171;
+constexpr int IDS_TH_SELECTION = 40416;
+constexpr int IDS_TH_GEOMETRY = 40420;
+constexpr int IDS_TH_SURFACE_PROPERTIES = 40459;
+constexpr int IDS_TH_BAD_PATCH = 40504;
+
+#endif
