@@ -289,5 +289,7 @@ IOResult EditPatchData::Load(ILoad* iload)
 		if (res != IO_OK)
 			return res;
 	}
+	// A refresh of the cache belongs to one evaluation, never to a scene.
+	flags &= ~PMD_UPDATING_CACHE;
 	return res == IO_END ? IO_OK : res;
 }

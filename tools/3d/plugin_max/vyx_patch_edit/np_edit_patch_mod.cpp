@@ -462,6 +462,8 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 		if (!patch || !fpatch)
 			continue;
 		d->BeginEdit(t);
+		// The commit below checks the topology through the map's tags: the mesh gets them first.
+		d->PrepareChange(patch);
 		if (TestAFlag(A_HELD))
 		{
 			if (d->handleDrag)
@@ -542,6 +544,7 @@ void EditPatchMod::XFormHandles(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3
 	if (!patch || !fpatch || handleIndex < 0 || handleIndex >= patch->numVecs)
 		return;
 	d->BeginEdit(t);
+	d->PrepareChange(patch);
 	if (TestAFlag(A_HELD))
 	{
 		if (d->handleDrag)
