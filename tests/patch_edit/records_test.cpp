@@ -74,7 +74,7 @@ protected:
 TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 {
 	PatchMesh strip = stripMesh();
-	const int nv = strip.numVerts;
+	const int nv = strip.numVerts, v0 = vertexAt(strip, 0, 0);
 	BitArray full(nv);
 	full.Set(1);
 	struct CCase
@@ -89,7 +89,7 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 	const CCase cases[] = {
 		{0x2000, [&](ISave& s) { bitsChunk(s, 0x1000, full); }, TRUE, [](const PatchMesh& m) { return m.vertSel.NumberSet() == 0; }},
 		{0x2001, none, TRUE, [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv; }},
-		{0x2002, [](ISave& s) { rawChunk(s, 0x1234, "x", 1); }, TRUE, [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv - 1 && !m.vertSel[0]; }},
+		{0x2002, [](ISave& s) { rawChunk(s, 0x1234, "x", 1); }, TRUE, [&](const PatchMesh& m) { return m.vertSel.NumberSet() == nv - 1 && !m.vertSel[v0]; }},
 		{0x2005, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == 0; }},
 		{0x2006, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == m.numEdges; }},
 		{0x2007, none, TRUE, [](const PatchMesh& m) { return m.edgeSel.NumberSet() == m.numEdges; }},
@@ -100,8 +100,8 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 		{0x2025, [](ISave& s) { bitsChunk(s, 0x1010, BitArray(2)); }, FALSE, any},
 		{0x2030, [](ISave& s) { bitsChunk(s, 0x1010, BitArray(2)); }, TRUE, [](const PatchMesh& m) { return m.patchSel.NumberSet() == 0; }},
 		{0x2040, none, FALSE, any},
-		{0x2050, none, FALSE, any},
-		{0x2060, none, FALSE, any},
+		{0x2050, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.patchSel.NumberSet() == 0; }},
+		{0x2060, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.numVerts == 4; }},
 		{0x2070, [](ISave& s) { const int v[2] = {1, 0}; rawChunk(s, 0x1001, v, 8); }, TRUE, [](const PatchMesh& m) { return !m.patches[1].IsAuto(); }},
 		{0x2080, [](ISave& s) { const int v[2] = {2, 1}; rawChunk(s, 0x1001, v, 8); }, TRUE, [](const PatchMesh& m) { return m.verts[2].GetType() == PVERT_COPLANAR; }},
 		{0x2090, [](ISave& s) { valueChunk(s, 0x1000, 3); }, FALSE, any},
@@ -120,7 +120,7 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 		ASSERT_NE(rec, nullptr);
 		PatchMesh m = strip;
 		m.patchSel.Set(0);
-		m.vertSel.Set(0);
+		m.vertSel.Set(v0); // a corner of the first patch only
 		FPatchMesh f(&m);
 		EXPECT_EQ(rec->Redo(&m, &f, 1), c.Replays) << std::hex << c.Id;
 		if (c.Replays)
@@ -132,6 +132,12 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 		EXPECT_EQ(f.getUIVertexSize(), m.numVerts) << std::hex << c.Id;
 	}
 	EXPECT_EQ(newRecordOfChunk(0x2003), nullptr);
+	// A detach that moved its patches out removes them.
+	std::unique_ptr<PModRecord> detach = loadRecord(0x20E0, [](ISave& s) { valueChunk(s, 0x1000, 0); });
+	PatchMesh m = strip;
+	m.patchSel.Set(1);
+	ASSERT_TRUE(detach->Redo(&m, nullptr, 0));
+	EXPECT_EQ(m.numPatches, 1);
 }
 
 TEST(PatchEditRecords, FlagChunksOfSubdivideAndAdd)

@@ -4,6 +4,7 @@
 #ifndef VX_PATCH_EDIT_NP_H
 #define VX_PATCH_EDIT_NP_H
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -302,6 +303,36 @@ public:
 	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL) {}
 };
 
+// Removal of patches and vertices: the patches of patchSet, the vertices of vertexSet and what no
+// kept patch uses any more (added to vertexSet). No vertex of vertexSet may be a corner of a kept
+// patch.
+void DeleteMeshParts(PatchMesh* patch, FPatchMesh* userData, BitArray& vertexSet, BitArray& patchSet);
+void DeleteSelectedPatches(PatchMesh* patch, FPatchMesh* userData);
+void DeleteSelectedVertices(PatchMesh* patch, FPatchMesh* userData);
+// The handles of the selected vertices back on their tangent planes, a third along their edges.
+void ResetVertexHandles(PatchMesh* patch);
+
+// The frame of an editing operation over every node's cached mesh: one undo step.
+struct CPatchOperation
+{
+	CPatchOperation(std::function<bool(PatchMesh&)> qualifies, const char* label,
+					std::function<bool(PatchMesh&, FPatchMesh*)> work, PartID parts, TSTR accepted, TSTR noneQualified)
+		: Qualifies(std::move(qualifies)), Label(label), Work(std::move(work)), Parts(parts), Accepted(std::move(accepted)),
+		  NoneQualified(std::move(noneQualified))
+	{
+	}
+	// Whether a node's mesh takes part.
+	std::function<bool(PatchMesh&)> Qualifies;
+	const char* Label; // of each node's undo record
+	// The change; false when it changed nothing after all (nothing is committed then).
+	std::function<bool(PatchMesh&, FPatchMesh*)> Work;
+	PartID Parts;
+	TSTR Accepted; // the undo entry's text
+	TSTR NoneQualified; // the prompt when no node took part
+	TSTR NothingChanged; // the prompt when nodes took part but none changed
+	bool AlwaysAccept = false; // accepted, and never prompting, whatever happened
+};
+
 // The rollups' dialog procedures.
 INT_PTR PatchSelectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchOpsDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -342,6 +373,8 @@ public:
 	static int handleMode, handleContext, handleVector;
 	// The Selection rollup's Lock Handles option.
 	static BOOL lockHandles;
+	// The Geometry rollup's weld threshold, world units.
+	static float weldThreshold;
 	static void ResetClassParams();
 
 	int selLevel = EP_OBJECT;
@@ -413,6 +446,13 @@ public:
 	void ShowSelectionCount();
 	int GetSubObjectLevel() { return ip ? ip->GetSubObjectLevel() : selLevel; }
 	void AddSet(const TSTR& name, int level);
+	void RunOperation(const CPatchOperation& op);
+	void DeleteSelection();
+	void DoPatchDelete();
+	void DoVertDelete();
+	void DoEdgeDelete();
+	void DoVertWeld();
+	void DoVertReset();
 
 	// IPatchOps
 	void StartCommandMode(int mode) override;

@@ -32,7 +32,15 @@ VXUI::CModuleResources resources()
 				 {IDS_TH_SELECTION, "Selection"},
 				 {IDS_TH_GEOMETRY, "Geometry"},
 				 {IDS_TH_SURFACE_PROPERTIES, "Surface Properties"},
-				 {IDS_TH_BAD_PATCH, "An old version of Davevoz Erovi might have created a bad patch trying to recover"}};
+				 {IDS_TH_BAD_PATCH, "An old version of Davevoz Erovi might have created a bad patch trying to recover"},
+				 {IDS_TH_WELDVERTS, "Weld Vertex"},
+				 {IDS_TH_NOWELDPERFORMED, "No vertices within weld threshold."},
+				 {IDS_TH_NOVERTSSEL, "No vertices selected"},
+				 {IDS_TH_VERTEXDELETE, "Delete Vertex"},
+				 {IDS_TH_PATCHDELETE, "Delete Patch"},
+				 {IDS_TH_NOPATCHESSEL, "No patches selected"},
+				 {IDS_TH_EDGEDELETE, "Delete Edge"},
+				 {IDS_TH_NOEDGESSEL, "No edges selected"}};
 	const DWORD child = WS_CHILD | WS_VISIBLE;
 	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8, {}});
 	std::vector<CControlTemplate> ops;

@@ -128,20 +128,20 @@ void PMeshKeepingRecord::keep(PatchMesh* patch, FPatchMesh* fpatch)
 		oldFPatch = *fpatch;
 }
 
-// Deleting patches or vertices comes with the delete operations; until then the record ends the
-// replay.
 BOOL PatchDeleteRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 {
 	if (reRecord)
 		keep(patch, fpatch);
-	return FALSE;
+	DeleteSelectedPatches(patch, fpatch);
+	return TRUE;
 }
 
 BOOL PVertDeleteRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 {
 	if (reRecord)
 		keep(patch, fpatch);
-	return FALSE;
+	DeleteSelectedVertices(patch, fpatch);
+	return TRUE;
 }
 
 BOOL PVertChangeRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
@@ -250,15 +250,16 @@ IOResult PAttachRecord::Load(ILoad* iload)
 						 });
 }
 
-// A detach that moves patches out deletes them, which comes with the delete operations; until
-// then it ends the replay. A copy changes nothing.
+// A detach that moved the patches out removes them; a copy changes nothing.
 BOOL PatchDetachRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 {
 	if (copy)
 		return TRUE;
 	if (reRecord)
 		keep(patch, fpatch);
-	return FALSE;
+	BitArray verts(patch->numVerts), patches = patch->patchSel;
+	DeleteMeshParts(patch, fpatch, verts, patches);
+	return TRUE;
 }
 
 IOResult PatchDetachRecord::Load(ILoad* iload)

@@ -34,5 +34,13 @@ constexpr int IDS_TH_SELECTION = 40416;
 constexpr int IDS_TH_GEOMETRY = 40420;
 constexpr int IDS_TH_SURFACE_PROPERTIES = 40459;
 constexpr int IDS_TH_BAD_PATCH = 40504;
+constexpr int IDS_TH_WELDVERTS = 40056;
+constexpr int IDS_TH_NOWELDPERFORMED = 40057;
+constexpr int IDS_TH_NOVERTSSEL = 40071;
+constexpr int IDS_TH_VERTEXDELETE = 40080;
+constexpr int IDS_TH_PATCHDELETE = 40086;
+constexpr int IDS_TH_NOPATCHESSEL = 40087;
+constexpr int IDS_TH_EDGEDELETE = 40433;
+constexpr int IDS_TH_NOEDGESSEL = 40434;
 
 #endif
