@@ -312,6 +312,22 @@ void DeleteSelectedVertices(PatchMesh* patch, FPatchMesh* userData);
 // The handles of the selected vertices back on their tangent planes, a third along their edges.
 void ResetVertexHandles(PatchMesh* patch);
 
+// Splits the selected edges (level 0) or patches (level 1) at their middle; with propagate the
+// split spreads until the mesh has no seam. The user data follows.
+void SubdivideSelected(int level, BOOL propagate, PatchMesh* patch, FPatchMesh* fpatch);
+// The split points: of patch p's edge from corner i through vectors j, k to corner l at t (the
+// outputs get the four inner points of the two halves); of a row of the control net at one half;
+// of a triangle's corner and centre pieces; the cubic vectors of a quartic edge Q0..Q4.
+Point3 PatchEdgeSplit(PatchMesh* patch, int p, float t, int i, int j, int k, int l, Point3* o0 = nullptr,
+					  Point3* o1 = nullptr, Point3* o2 = nullptr, Point3* o3 = nullptr);
+Point3 SplitPatchRow(PatchMesh* patch, int p, int a, int b, int c, int d, Point3* ab = nullptr, Point3* abc = nullptr,
+					 Point3* bcd = nullptr, Point3* cd = nullptr);
+void TriCornerPoints(PatchMesh* patch, int p, int corner, Point3& o1, Point3& o2, Point3& o3);
+void TriCornerInteriors(PatchMesh* patch, int p, int corner, Point3& o1, Point3& o2, Point3& o3);
+void TriCentreInteriors(PatchMesh* patch, int p, Point3& o1, Point3& o2, Point3& o3);
+void EdgeVectorsFromFivePoints(const Point3 q[5], Point3& atStart, Point3& atEnd);
+void InitSplitRecord(int record[8]);
+
 // The frame of an editing operation over every node's cached mesh: one undo step.
 struct CPatchOperation
 {

@@ -186,12 +186,12 @@ IOResult PatchAddRecord::Load(ILoad* iload)
 						 });
 }
 
-// Subdivision comes with the subdivide operations; until then the record ends the replay.
 BOOL PSubdivideRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
 {
 	if (reRecord)
 		keep(patch, fpatch);
-	return FALSE;
+	SubdivideSelected(Patches ? 1 : 0, propagate, patch, fpatch);
+	return TRUE;
 }
 
 IOResult PSubdivideRecord::Load(ILoad* iload)
