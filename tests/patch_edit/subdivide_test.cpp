@@ -226,12 +226,12 @@ TEST(PatchEditSubdivide, TriangleInFourWithDefaultUserData)
 	SubdivideSelected(0, FALSE, &m, &f);
 	ASSERT_EQ(m.numPatches, 4);
 	EXPECT_EQ(m.numVerts, 6);
-	FPatchMesh fresh;
-	fresh.SetUIPatchSize(1);
+	UI_PATCH fresh; // what a new patch's record holds
+	fresh.Init(4, 4, false);
 	for (int j = 0; j < 4; ++j)
 	{
 		EXPECT_EQ(m.patches[size_t(j)].type, PATCH_TRI);
-		EXPECT_TRUE(f.getUIPatch(j) == fresh.getUIPatch(0)) << j; // not told: a new patch's record
+		EXPECT_TRUE(f.getUIPatch(j) == fresh) << j; // not told: a new patch record
 	}
 	for (const PatchVert& v : m.verts)
 		EXPECT_EQ(v.p.z, 0.f);
