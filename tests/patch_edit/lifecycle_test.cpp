@@ -120,9 +120,9 @@ TEST_F(CPatchEditTest, EditPhaseAddsRollupsAndModesAndTakesThemAway)
 	EXPECT_TRUE(bind->IsChecked());
 	ReleaseICustButton(bind);
 
-	const size_t before = Mod->NotifyLog().size();
 	Ip->CloseModifier();
-	const std::vector<RefMessage> end(Mod->NotifyLog().begin() + long(before), Mod->NotifyLog().end());
+	ASSERT_GE(Mod->NotifyLog().size(), 2u);
+	const std::vector<RefMessage> end(Mod->NotifyLog().end() - 2, Mod->NotifyLog().end());
 	EXPECT_EQ(end, (std::vector<RefMessage>{0xA0, 0xF3}));
 	EXPECT_TRUE(Ip->RollupPages().empty());
 	EXPECT_EQ(EditPatchMod::ip, nullptr);

@@ -303,6 +303,12 @@ public:
 	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL) {}
 };
 
+// Selection helpers: hidden elements out of a level's selection; a selection set to a named set
+// keeping its own size; equal sizes and bits.
+void DeselectHidden(int level, PatchMesh& patch);
+void CopySetKeepSize(BitArray& selection, const BitArray& set);
+bool SameBits(const BitArray& a, const BitArray& b);
+
 // Removal of patches and vertices: the patches of patchSet, the vertices of vertexSet and what no
 // kept patch uses any more (added to vertexSet). No vertex of vertexSet may be a corner of a kept
 // patch.
@@ -391,6 +397,10 @@ public:
 	static BOOL lockHandles;
 	// The Geometry rollup's weld threshold, world units.
 	static float weldThreshold;
+	// The level whose hit flags a hit test uses instead of the current one (0: none).
+	static int hitLevelOverride;
+	// The Selection rollup's pick filters.
+	static BOOL filterVerts, filterVecs;
 	static void ResetClassParams();
 
 	int selLevel = EP_OBJECT;
@@ -446,6 +456,21 @@ public:
 	int NumSubObjTypes() override { return 4; }
 	ISubObjType* GetSubObjType(int i) override;
 	void ActivateSubobjSel(int level, XFormModes& modes) override;
+	int HitTest(TimeValue t, INode* node, int type, int crossing, int flags, IPoint2* p, ViewExp* vpt,
+				ModContext* mc) override;
+	void SelectSubComponent(HitRecord* hitRec, BOOL selected, BOOL all, BOOL invert = FALSE) override;
+	void ClearSelection(int level) override;
+	void SelectAll(int level) override;
+	void InvertSelection(int level) override;
+	void ChangeSelLevel(int level);
+	void UpdateLevelPanels();
+	void UpdatePasteButton();
+	void ChangeSelPatches(int type);
+	void ChangeSelVerts(int type);
+	void ChangeRememberedPatch(int type);
+	void ChangeRememberedVert(int type);
+	void ChangePatchType(int type);
+	void ChangeVertexType(int type);
 
 	// The edit protocol
 	void XFormVerts(XFormProc* xproc, TimeValue t, Matrix3& partm, Matrix3& tmAxis);
@@ -497,6 +522,9 @@ public:
 private:
 	void addRollups();
 	void postOp(int control);
+	void selectionOp(int level, int op);
+	void changeSelTypes(bool patches, int type);
+	void changeRemembered(bool patches, int type);
 };
 
 using EditPatchTempData = CPatchModTempData<EditPatchMod, EditPatchData>;

@@ -352,15 +352,6 @@ void EditPatchMod::ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, IN
 	d->Apply(t, patchOb, selLevel);
 }
 
-void EditPatchMod::ActivateSubobjSel(int level, XFormModes& modes)
-{
-	selLevel = level;
-	if (level > EP_OBJECT)
-		modes = XFormModes(moveMode, rotMode, nuscaleMode, uscaleMode, squashMode, selectMode);
-	// The mesh's level, the rollups that follow the level and the named sets come with the
-	// selection operations.
-}
-
 void EditPatchMod::SetSelLevel(DWORD_t level)
 {
 	// Set through the selection operations.
@@ -840,11 +831,10 @@ void EditPatchMod::ResolveTopologyChanges()
 	clearLocalDataFlags(c.List, PMD_DONE);
 }
 
-// Named sets, selection count and the material interface come with their operations; until
-// then they answer nothing.
+// The named-set box, the selection count and the material interface come with their
+// operations; until then they answer nothing.
 
 void EditPatchMod::SetupNamedSelDropDown() {}
-void EditPatchMod::MatchNamedSelection() {}
 void EditPatchMod::ShowSelectionCount() {}
 
 void EditPatchMod::AddSet(const TSTR& name, int level)

@@ -40,9 +40,12 @@ VXUI::CModuleResources resources()
 				 {IDS_TH_PATCHDELETE, "Delete Patch"},
 				 {IDS_TH_NOPATCHESSEL, "No patches selected"},
 				 {IDS_TH_EDGEDELETE, "Delete Edge"},
-				 {IDS_TH_NOEDGESSEL, "No edges selected"}};
+				 {IDS_TH_NOEDGESSEL, "No edges selected"},
+				 {IDS_TH_VERTEXCHANGE, "Vertex Change"},
+				 {IDS_TH_PATCHCHANGE, "Patch Change"}};
 	const DWORD child = WS_CHILD | WS_VISIBLE;
-	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8, {}});
+	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8,
+						 {CControlTemplate{IDC_NS_PASTE, cust, "Paste", WS_TABSTOP, 56, 60, 48, 12}}});
 	std::vector<CControlTemplate> ops;
 	const int buttons[] = {IDC_ATTACH, IDC_DETACH, IDC_EP_EXTRUDE, IDC_EP_BEVEL, IDC_BIND, IDC_UNBIND, IDC_HIDE,
 						   IDC_UNHIDE, IDC_WELD, IDC_PATCH_DELETE, IDC_SUBDIVIDE, IDC_ADDTRI, IDC_ADDQUAD};

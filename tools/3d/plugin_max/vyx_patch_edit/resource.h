@@ -24,6 +24,9 @@ constexpr int IDC_SUBDIVIDE = 1233;
 constexpr int IDC_EP_EXTRUDE = 1338;
 constexpr int IDC_EP_BEVEL = 1738;
 
+// Selection rollup controls
+constexpr int IDC_NS_PASTE = 1436;
+
 // Strings
 constexpr int IDS_TH_VERTEX = 40030;
 constexpr int IDS_TH_EDITPATCHMOD_TITLE = 40032;
@@ -42,5 +45,7 @@ constexpr int IDS_TH_PATCHDELETE = 40086;
 constexpr int IDS_TH_NOPATCHESSEL = 40087;
 constexpr int IDS_TH_EDGEDELETE = 40433;
 constexpr int IDS_TH_NOEDGESSEL = 40434;
+constexpr int IDS_TH_VERTEXCHANGE = 40072;
+constexpr int IDS_TH_PATCHCHANGE = 40186;
 
 #endif
