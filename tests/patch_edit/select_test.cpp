@@ -227,3 +227,23 @@ TEST_F(CSelectTest, TypeChangesOfTheSelectionOrSayNothingIsSelected)
 	EXPECT_EQ(result(Node)->patch.verts[0].GetType(), PVERT_COPLANAR);
 	EXPECT_EQ(theHold.UndoTexts().back(), "Vertex Change");
 }
+
+TEST_F(CSelectTest, RightClickRemembersAnUnselectedPatchOnly)
+{
+	Ip->SetSubObjectLevel(EP_PATCH);
+	// Patch 0 fills the left half of the view, patch 1 the right half.
+	ASSERT_EQ(Mod->RememberPatchAt(nullptr, IPoint2(50, 100)), 1);
+	EXPECT_EQ(Mod->rememberedPatch, cached(Node));
+	EXPECT_EQ(result(Node)->patch.patchSel.NumberSet(), 1);
+	const int picked = Mod->rememberedIndex;
+	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Select"});
+	Mod->ChangePatchType(0); // the remembered patch alone
+	EXPECT_FALSE(result(Node)->patch.patches[size_t(picked)].IsAuto());
+	EXPECT_TRUE(result(Node)->patch.patches[size_t(1 - picked)].IsAuto());
+	// Both selected, of different types: nothing remembered, the type mixed.
+	cached(Node)->patchSel.SetAll();
+	ASSERT_EQ(Mod->RememberPatchAt(nullptr, IPoint2(50, 100)), 1);
+	EXPECT_EQ(Mod->rememberedPatch, nullptr);
+	EXPECT_EQ(Mod->rememberedType, -1);
+	EXPECT_EQ(Mod->RememberPatchAt(nullptr, IPoint2(199, 5)), 0); // nothing there
+}

@@ -471,6 +471,8 @@ public:
 	void ChangeRememberedVert(int type);
 	void ChangePatchType(int type);
 	void ChangeVertexType(int type);
+	int RememberPatchAt(HWND hWnd, IPoint2 m);
+	int RememberVertAt(HWND hWnd, IPoint2 m);
 
 	// The edit protocol
 	void XFormVerts(XFormProc* xproc, TimeValue t, Matrix3& partm, Matrix3& tmAxis);
@@ -486,7 +488,22 @@ public:
 	void MatchNamedSelection();
 	void ShowSelectionCount();
 	int GetSubObjectLevel() { return ip ? ip->GetSubObjectLevel() : selLevel; }
+	// Named sets
+	int FindSet(const TSTR& name, int level);
 	void AddSet(const TSTR& name, int level);
+	void RemoveSet(const TSTR& name, int level);
+	void CopySetNamesToLocalData();
+	BitArray* GetLevelSelectionSet(PatchMesh* patch, FPatchMesh* fpatch);
+	int NumNamedSelSets() override;
+	TSTR GetNamedSelSetName(int i) override;
+	void SetNamedSelSetName(int i, TSTR& newName) override;
+	void NewSetByOperator(TSTR& newName, Tab<int>& sets, int op) override;
+	void ActivateSubSelSet(TSTR& name) override;
+	void NewSetFromCurSel(TSTR& name) override;
+	void RemoveSubSelSet(TSTR& name) override;
+	void CopyNamedSelection();
+	void PasteNamedSelection();
+	void SelectionChanged();
 	void RunOperation(const CPatchOperation& op);
 	void DeleteSelection();
 	void DoPatchDelete();
@@ -525,9 +542,11 @@ private:
 	void selectionOp(int level, int op);
 	void changeSelTypes(bool patches, int type);
 	void changeRemembered(bool patches, int type);
+	int rememberAt(bool patches, HWND hWnd, IPoint2 m);
 };
 
 using EditPatchTempData = CPatchModTempData<EditPatchMod, EditPatchData>;
+
 using PatchRestore = CPatchModRestore<EditPatchMod, EditPatchData>;
 
 class EditPatchData : public CPatchModData<EditPatchMod, EditPatchData>
@@ -543,6 +562,9 @@ public:
 	void RescaleWorldUnits(float f) override;
 	IOResult Save(ISave* isave);
 	IOResult Load(ILoad* iload);
+	// The named sets of the modifier's level, or of level index k (0 vertex, 1 edge, 2 patch).
+	GenericNamedSelSetList& NamedSetList(EditPatchMod* mod);
+	GenericNamedSelSetList& NamedSetListAt(int k);
 
 	int handleDrag = 0, handleIndex = -1;
 	int meshSteps, meshStepsRender, showInterior;
@@ -556,6 +578,66 @@ public:
 	PatchVertexDelta vdelta;
 	GenericNamedSelSetList vselSet, eselSet, pselSet;
 	PatchVertexMap vertMap;
+};
+
+// The contexts of the modifier open in the panel, with their nodes, for one walk.
+struct CModContexts
+{
+	CModContexts() { EditPatchMod::ip->GetModContexts(List, Nodes); }
+	~CModContexts() { Nodes.DisposeTemporary(); }
+	CModContexts(const CModContexts&) = delete;
+	CModContexts& operator=(const CModContexts&) = delete;
+	EditPatchData* data(int i) { return static_cast<EditPatchData*>(List[i]->localData); }
+	ModContextList List;
+	INodeTab Nodes;
+};
+
+// Undo of a change of one set of a named-set list.
+class ChangeNamedSetRestore : public RestoreObj
+{
+public:
+	ChangeNamedSetRestore(GenericNamedSelSetList* list, int index, const BitArray& old)
+		: before(old), index(index), list(list)
+	{
+	}
+	void Restore(int isUndo) override;
+	void Redo() override;
+	TSTR Description() override { return TSTR("Change Named Sel Set"); }
+	BitArray before, after;
+	int index;
+	GenericNamedSelSetList* list;
+};
+
+// Undo of the rename of one of the modifier's set names (the nodes' lists keep the new name).
+class EPSelSetNameRestore : public RestoreObj
+{
+public:
+	EPSelSetNameRestore(EditPatchMod* m, TSTR* slot) : before(*slot), slot(slot), mod(m) {}
+	void Restore(int isUndo) override;
+	void Redo() override;
+	TSTR Description() override { return TSTR("Sel Set Name"); }
+	TSTR before, after;
+	TSTR* slot;
+	EditPatchMod* mod;
+};
+
+// Undo of a change of the vertex, edge and patch selections of a node's cached mesh.
+class PatchSelRestore : public RestoreObj
+{
+public:
+	PatchSelRestore(EditPatchData* d, EditPatchMod* m, PatchMesh* patch);
+	void Restore(int isUndo) override { swap(isUndo != 0, true); }
+	void Redo() override { swap(false, false); }
+	void EndHold() override { mod->ClearAFlag(A_HELD); }
+	TSTR Description() override { return TSTR("Patch Select restore"); }
+	BitArray oldVSel, newVSel, oldESel, newESel, oldPSel, newPSel;
+	int gotRedo = 0;
+	TimeValue t;
+	EditPatchData* data;
+	EditPatchMod* mod;
+
+private:
+	void swap(bool undo, bool toOld);
 };
 
 // Undo of a change of a node's vertex map.

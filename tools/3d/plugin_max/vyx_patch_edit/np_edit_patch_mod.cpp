@@ -32,15 +32,6 @@ namespace
 // The four sub-object types; named on the first query.
 GenSubObjType SOT_Vertex(6), SOT_Edge(7), SOT_Patch(8), SOT_Tile(34);
 
-// The contexts of the modifier open in the panel, with their nodes.
-struct CContexts
-{
-	CContexts() { EditPatchMod::ip->GetModContexts(List, Nodes); }
-	~CContexts() { Nodes.DisposeTemporary(); }
-	EditPatchData* data(int i) { return static_cast<EditPatchData*>(List[i]->localData); }
-	ModContextList List;
-	INodeTab Nodes;
-};
 
 } // namespace
 
@@ -391,7 +382,7 @@ void EditPatchMod::TransformFinish(TimeValue)
 	ShowSelectionCount();
 	if (!ip)
 		return;
-	CContexts c;
+	CModContexts c;
 	for (int i = 0; i < c.List.Count(); ++i)
 		if (EditPatchData* d = c.data(i))
 		{
@@ -411,7 +402,7 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 {
 	if (!ip)
 		return;
-	CContexts c;
+	CModContexts c;
 	const bool ownAxes = ip->GetCoordCenter() == ORIGIN_LOCAL;
 	clearLocalDataFlags(c.List, PMD_DONE);
 	if (!TestAFlag(A_HELD))
@@ -527,7 +518,7 @@ void EditPatchMod::XFormVerts(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3& 
 void EditPatchMod::XFormHandles(XFormProc* xproc, TimeValue t, Matrix3&, Matrix3&, int object, int handleIndex)
 {
 	const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-	CContexts c;
+	CModContexts c;
 	clearLocalDataFlags(c.List, PMD_DONE);
 	EditPatchData* d = object >= 0 && object < c.List.Count() ? c.data(object) : nullptr;
 	FPatchMesh* fpatch = nullptr;
@@ -764,7 +755,7 @@ void EditPatchMod::RecordTopologyTags()
 	if (!ip)
 		return;
 	const TimeValue t = ip->GetTime();
-	CContexts c;
+	CModContexts c;
 	clearLocalDataFlags(c.List, PMD_DONE);
 	for (int i = 0; i < c.List.Count(); ++i)
 	{
@@ -794,11 +785,6 @@ template <class T> BitArray followTags(const BitArray& old, const std::vector<T>
 	}
 	return set;
 }
-void remapSets(GenericNamedSelSetList& list, BitArray (*remap)(const BitArray&, const PatchMesh&), const PatchMesh& patch)
-{
-	for (int j = 0; j < list.Count(); ++j)
-		list[j] = remap(list[j], patch);
-}
 } // namespace
 
 void EditPatchMod::ResolveTopologyChanges()
@@ -806,7 +792,7 @@ void EditPatchMod::ResolveTopologyChanges()
 	if (!ip)
 		return;
 	const TimeValue t = ip->GetTime();
-	CContexts c;
+	CModContexts c;
 	clearLocalDataFlags(c.List, PMD_DONE);
 	for (int i = 0; i < c.List.Count(); ++i)
 	{
@@ -817,33 +803,27 @@ void EditPatchMod::ResolveTopologyChanges()
 		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
 		if (!patch)
 			continue;
-		// The undo of each set's change comes with the named-set operations.
-		remapSets(
-			d->vselSet, [](const BitArray& o, const PatchMesh& p) { return followTags(o, p.verts, p.numVerts); }, *patch);
-		remapSets(
-			d->eselSet, [](const BitArray& o, const PatchMesh& p) { return followTags(o, p.edges, p.numEdges); }, *patch);
-		remapSets(
-			d->pselSet, [](const BitArray& o, const PatchMesh& p) { return followTags(o, p.patches, p.numPatches); },
-			*patch);
+		auto follow = [&](GenericNamedSelSetList& list, auto remap)
+		{
+			for (int j = 0; j < list.Count(); ++j)
+			{
+				BitArray now = remap(list[j]);
+				if (theHold.Holding())
+					theHold.Put(new ChangeNamedSetRestore(&list, j, list[j]));
+				list[j] = now;
+			}
+		};
+		follow(d->vselSet, [&](const BitArray& o) { return followTags(o, patch->verts, patch->numVerts); });
+		follow(d->eselSet, [&](const BitArray& o) { return followTags(o, patch->edges, patch->numEdges); });
+		follow(d->pselSet, [&](const BitArray& o) { return followTags(o, patch->patches, patch->numPatches); });
 		patch->HookFixTopology();
 		d->flags |= PMD_DONE;
 	}
 	clearLocalDataFlags(c.List, PMD_DONE);
 }
 
-// The named-set box, the selection count and the material interface come with their
-// operations; until then they answer nothing.
+// The material interface comes with the material operations; until then it answers nothing.
 
-void EditPatchMod::SetupNamedSelDropDown() {}
-void EditPatchMod::ShowSelectionCount() {}
-
-void EditPatchMod::AddSet(const TSTR& name, int level)
-{
-	if (level < 1 || level > 3)
-		return;
-	auto* s = new TSTR(name);
-	setNames[level].Append(1, &s);
-}
 
 MtlID EditPatchMod::GetNextAvailMtlID(ModContext*)
 {

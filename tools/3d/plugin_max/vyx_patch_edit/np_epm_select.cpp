@@ -262,7 +262,7 @@ void EditPatchMod::SelectSubComponent(HitRecord* hitRec, BOOL selected, BOOL all
 			hitRec = nullptr;
 		d->CommitChange(patch, fpatch, FALSE);
 		d->tempData->Invalidate(PART_SELECT, TRUE);
-		// The selection-changed refresh of the rollups comes with the named-set operations.
+		SelectionChanged();
 	}
 	ShowSelectionCount();
 	NotifyDependents(FOREVER, PART_SELECT, REFMSG_CHANGE);
@@ -303,6 +303,7 @@ void EditPatchMod::selectionOp(int level, int op)
 		}
 		d->CommitChange(patch, fpatch, FALSE);
 		d->tempData->Invalidate(PART_SELECT, TRUE);
+		SelectionChanged();
 	}
 	nodes.DisposeTemporary();
 	NotifyDependents(FOREVER, PART_SELECT, REFMSG_CHANGE);
@@ -497,4 +498,87 @@ void EditPatchMod::ChangeVertexType(int type)
 		ChangeRememberedVert(type);
 	else
 		ChangeSelVerts(type);
+}
+
+// The vertex or patch under the cursor for the right-click menu: a selected one remembers the
+// selection's common type; an unselected one becomes the selection and is remembered.
+int EditPatchMod::rememberAt(bool patches, HWND hWnd, IPoint2 m)
+{
+	rememberedPatch = nullptr;
+	if (!ip)
+		return 0;
+	const TimeValue t = ip->GetTime();
+	CModContexts c;
+	clearLocalDataFlags(c.List, PMD_DONE);
+	ViewExp* vpt = ip->GetViewport(hWnd);
+	GraphicsWindow* gw = vpt->getGW();
+	HitRegion hr;
+	MakeHitRegion(hr, HITTYPE_POINT, 1, 4, &m);
+	gw->setHitRegion(&hr);
+	int res = 0;
+	for (int i = 0; i < c.List.Count(); ++i)
+	{
+		EditPatchData* d = c.data(i);
+		if (!d || (d->flags & PMD_DONE))
+			continue;
+		FPatchMesh* fpatch = nullptr;
+		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
+		if (!patch)
+			continue;
+		gw->setTransform(c.Nodes[i]->GetObjectTM(t));
+		SubPatchHitList hits;
+		if (!patch->SubObjectHitTest(gw, gw->getMaterial(), &hr, patches ? SUBHIT_PATCH_PATCHES : SUBHIT_PATCH_VERTS, hits, 1) ||
+			!hits.First())
+		{
+			d->flags |= PMD_DONE;
+			continue;
+		}
+		res = 1;
+		BitArray& sel = patches ? patch->patchSel : patch->vertSel;
+		auto typeOf = [&](int index)
+		{
+			return int((patches ? patch->patches[size_t(index)].flags : patch->verts[size_t(index)].flags) & 1);
+		};
+		bool selectedHit = false;
+		for (PatchSubHitRec* h = hits.First(); h; h = h->Next())
+			if (sel[h->index])
+			{
+				rememberedType = (patches ? patch->SelPatchesSameType() : patch->SelVertsSameType()) ? typeOf(h->index) : -1;
+				selectedHit = true;
+				break;
+			}
+		if (selectedHit)
+			break;
+		if (ip->SelectionFrozen())
+			break;
+		const int index = hits.First()->index;
+		theHold.Begin();
+		if (theHold.Holding())
+			theHold.Put(new PatchSelRestore(d, this, patch));
+		sel.ClearAll();
+		sel.Set(index);
+		d->CommitChange(patch, fpatch, FALSE);
+		theHold.Accept(GetString(IDS_TH_SELECT) ? GetString(IDS_TH_SELECT) : "Select");
+		NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
+		ip->RedrawViews(t, REDRAW_NORMAL);
+		SelectionChanged();
+		rememberedPatch = patch;
+		rememberedIndex = index;
+		rememberedType = typeOf(index);
+		d->flags |= PMD_DONE;
+		break;
+	}
+	ip->ReleaseViewport(vpt);
+	clearLocalDataFlags(c.List, PMD_DONE);
+	return res;
+}
+
+int EditPatchMod::RememberPatchAt(HWND hWnd, IPoint2 m)
+{
+	return rememberAt(true, hWnd, m);
+}
+
+int EditPatchMod::RememberVertAt(HWND hWnd, IPoint2 m)
+{
+	return rememberAt(false, hWnd, m);
 }

@@ -42,10 +42,42 @@ VXUI::CModuleResources resources()
 				 {IDS_TH_EDGEDELETE, "Delete Edge"},
 				 {IDS_TH_NOEDGESSEL, "No edges selected"},
 				 {IDS_TH_VERTEXCHANGE, "Vertex Change"},
-				 {IDS_TH_PATCHCHANGE, "Patch Change"}};
+				 {IDS_TH_PATCHCHANGE, "Patch Change"},
+				 {IDS_TH_SELECT, "Select"},
+				 {IDS_TH_WHOLE_OBJECT, "Whole Object Selected"},
+				 {IDS_TH_NUMVERTSEL1, "Vertex %d Selected"},
+				 {IDS_TH_NUMVERTSEL, "%d Vertices Selected"},
+				 {IDS_TH_NUMEDGESEL1, "Edge %d Selected"},
+				 {IDS_TH_NUMEDGESEL, "%d Edges Selected"},
+				 {IDS_TH_NUMPATCHSEL1, "Patch %d Selected"},
+				 {IDS_TH_NUMPATCHSEL, "%d Patches Selected"}};
 	const DWORD child = WS_CHILD | WS_VISIBLE;
 	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8,
-						 {CControlTemplate{IDC_NS_PASTE, cust, "Paste", WS_TABSTOP, 56, 60, 48, 12}}});
+						 {CControlTemplate{IDC_NS_COPY, cust, "Copy", WS_TABSTOP, 4, 60, 48, 12},
+						  CControlTemplate{IDC_NS_PASTE, cust, "Paste", WS_TABSTOP, 56, 60, 48, 12},
+						  CControlTemplate{IDC_NUMSEL_LABEL, VXUI::KindStatic, "123456 Vertices Selected", SS_CENTER, 4, 80,
+										   100, 10}}});
+	const DWORD modal = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+	r.Dialogs.push_back({IDD_NAMEDSET_PASTE,
+						 "Paste Named Selection",
+						 modal,
+						 160,
+						 50,
+						 "MS Sans Serif",
+						 8,
+						 {CControlTemplate{IDC_NS_NAME, VXUI::KindEdit, "", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 7, 7, 146, 14},
+						  CControlTemplate{IDOK, VXUI::KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 49, 28, 50, 14},
+						  CControlTemplate{IDCANCEL, VXUI::KindButton, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 103, 28, 50, 14}}});
+	r.Dialogs.push_back({IDD_NAMEDSET_COPY,
+						 "Copy Named Selection",
+						 modal,
+						 160,
+						 120,
+						 "MS Sans Serif",
+						 8,
+						 {CControlTemplate{IDC_NS_LIST, VXUI::KindListBox, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 7, 146, 84},
+						  CControlTemplate{IDOK, VXUI::KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 49, 98, 50, 14},
+						  CControlTemplate{IDCANCEL, VXUI::KindButton, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 103, 98, 50, 14}}});
 	std::vector<CControlTemplate> ops;
 	const int buttons[] = {IDC_ATTACH, IDC_DETACH, IDC_EP_EXTRUDE, IDC_EP_BEVEL, IDC_BIND, IDC_UNBIND, IDC_HIDE,
 						   IDC_UNHIDE, IDC_WELD, IDC_PATCH_DELETE, IDC_SUBDIVIDE, IDC_ADDTRI, IDC_ADDQUAD};

@@ -24,7 +24,15 @@ constexpr int IDC_SUBDIVIDE = 1233;
 constexpr int IDC_EP_EXTRUDE = 1338;
 constexpr int IDC_EP_BEVEL = 1738;
 
+// Named-set dialogs
+constexpr int IDD_NAMEDSET_PASTE = 213;
+constexpr int IDD_NAMEDSET_COPY = 214;
+constexpr int IDC_NS_LIST = 1007;
+constexpr int IDC_NS_NAME = 1008;
+
 // Selection rollup controls
+constexpr int IDC_NUMSEL_LABEL = 1013;
+constexpr int IDC_NS_COPY = 1435;
 constexpr int IDC_NS_PASTE = 1436;
 
 // Strings
@@ -47,5 +55,13 @@ constexpr int IDS_TH_EDGEDELETE = 40433;
 constexpr int IDS_TH_NOEDGESSEL = 40434;
 constexpr int IDS_TH_VERTEXCHANGE = 40072;
 constexpr int IDS_TH_PATCHCHANGE = 40186;
+constexpr int IDS_TH_SELECT = 10007;
+constexpr int IDS_TH_WHOLE_OBJECT = 40417;
+constexpr int IDS_TH_NUMVERTSEL1 = 40418;
+constexpr int IDS_TH_NUMVERTSEL = 40419;
+constexpr int IDS_TH_NUMEDGESEL1 = 40422;
+constexpr int IDS_TH_NUMEDGESEL = 40423;
+constexpr int IDS_TH_NUMPATCHSEL1 = 40424;
+constexpr int IDS_TH_NUMPATCHSEL = 40425;
 
 #endif
