@@ -5,6 +5,7 @@
 #ifndef VX3D_LANDSCAPE_H
 #define VX3D_LANDSCAPE_H
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "vyx/3d/texture_dlm.h"
 #include "vyx/3d/texture_far.h"
 #include "vyx/3d/texture_near.h"
+#include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/vegetable_manager.h"
 #include "vyx/3d/zone.h"
@@ -39,6 +41,8 @@ namespace VX3D
 class IDriver;
 class CLandscapeModel;
 class CScene;
+class CPatchDLMContext;
+class CPointLight;
 
 // Bind errors found by verifyBinds: the patches (zone id, patch index) whose edge bind the
 // neighbour does not return.
@@ -254,6 +258,16 @@ public:
 	const CMaterial& getFarPassMaterial() const { return _FarPassMaterial; }
 	const CShadowPolyReceiver& getShadowReceiver() const { return _ShadowReceiver; }
 	const CTextureDLM* getDynamicLightmap() const { return _DynamicLightmap; }
+	CTextureDLM* getDynamicLightmap() { return _DynamicLightmap; }
+	// The dynamic-lightmap contexts of the patches, and the frame's dynamic point lights on them.
+	CTessList<CPatchDLMContext>& getPatchDLMContextList() { return _PatchDLMContextList; }
+	void computeDynamicLighting(const std::vector<CPointLight*>& pls);
+	// The texture's bytes and the contexts'.
+	VXMISC::uint getDLMMemoryLoad() const;
+	// Below 1 becomes 1.
+	void setDLMMaxAttEnd(float maxAttEnd) { _DLMMaxRange = std::max(maxAttEnd, 1.f); }
+	float getDLMMaxAttEnd() const { return _DLMMaxRange; }
+	void setVegetableDLMColor(const VXMISC::CRGBA& c) { _DLMVegetationColor = c; }
 	const VXMISC::CRGBA* getStaticLightTable() const { return _StaticLightTable; }
 	// The 256 colours by lumel shade: ambient at 0, up to ambient and diffuse x multiply, at
 	// half intensity.
@@ -267,6 +281,7 @@ public:
 	void setPointLightDiffuse(const VXMISC::CRGBA& c) { _PointLightDiffuse = c; }
 	const VXMISC::CRGBA& getPointLightDiffuse() const { return _PointLightDiffuse; }
 
+	CTileBank TileBank;
 	CTileFarBank TileFarBank;
 
 	// Draws the frame's passes: tiles (RGB0, RGB1, RGB2, LIGHTMAP, ADD when asked), Far0, Far1.
@@ -369,6 +384,7 @@ private:
 	bool _DriverSupportsVegetation = false;
 	VXMISC::CVector _PZBModelPosition;
 	VXMISC::CSmartPtr<CTextureDLM> _DynamicLightmap;
+	CTessList<CPatchDLMContext> _PatchDLMContextList;
 	float _DLMMaxRange = 30.f;
 	VXMISC::CRGBA _DLMVegetationColor{180, 180, 180, 255};
 	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};

@@ -194,8 +194,11 @@ public:
 	// One process-wide unpacked patch, unpacked again only for another patch; valid until the
 	// next call for another patch. Render thread only.
 	const CBezierPatch* unpackIntoCache() const;
-	// On the surface at (s, t) in [0, 1].
+	// On the surface at (s, t) in [0, 1], displaced by the noise when the landscape's is on.
 	VXMISC::CVector computeVertex(float s, float t) const;
+	// The noise push at (s, t): the tiles' noise blended across tile and patch borders, along a
+	// normal blended across smooth edges and corners and fading to 0 on edges that are not.
+	VXMISC::CVector computeNoiseDisplacement(float s, float t) const;
 	// On the current tessellation at uv, clamped to [0, 1]; the null vector when no leaf holds it.
 	VXMISC::CVector getTesselatedPos(const VXMISC::CVector2f& uv) const;
 	// Every leaf, Son0's tree first, depth first, left son first.
@@ -307,7 +310,8 @@ public:
 	void decRefDLMContext(VXMISC::sint32 count = 1);
 	VXMISC::sint32 getDLMContextRefCount() const { return _DLMContextRefCount; }
 	void beginDLMLighting();
-	void addDLMLight(const CPatchDLMPointLight* light);
+	void addDLMLight(const CPatchDLMPointLight& light);
+	CPatchDLMContext* getDLMContext() const { return _DLMContext; }
 	void endDLMLighting();
 	// False without a context.
 	bool getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const;
@@ -326,6 +330,18 @@ public:
 	static constexpr VXMISC::uint32 CurrentVersion = 7;
 
 private:
+	// Noise, in tile coordinates: a tile's raw value at a point, the smoothings and the normals.
+	void computeNoiseUV(float s, float t, VXMISC::uint& u, VXMISC::uint& v) const;
+	void noiseTileCentre(float s, float t, float& sc, float& tc) const;
+	float computeDisplaceTileRaw(float tileS, float tileT, float pointS, float pointT) const;
+	float computeDisplaceInnerSmooth(float s, float t) const;
+	float computeDisplaceEdgeSmooth(float s, float t, VXMISC::sint bx, VXMISC::sint by) const;
+	float computeDisplaceCornerSmooth(float s, float t, VXMISC::sint bx, VXMISC::sint by) const;
+	float computeDisplaceAcrossEdge(float tileS, float tileT, float pointS, float pointT) const;
+	VXMISC::CVector computeNormalEdgeSmooth(float s, float t, VXMISC::sint bx, VXMISC::sint by) const;
+	VXMISC::CVector computeNormalCornerSmooth(float s, float t, VXMISC::sint bx, VXMISC::sint by) const;
+	VXMISC::CVector computeNormalAcrossEdge(float s, float t, VXMISC::sint excludedEdge) const;
+
 	CTessBlock* tessBlockOf(VXMISC::uint index);
 	const VXMISC::uint8* lumelBlock(VXMISC::uint ts, VXMISC::uint tt) const;
 	void computeLumelColor(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y, VXMISC::uint8 shadow,
@@ -357,10 +373,6 @@ private:
 	CPatch* _ULNearNext = nullptr;
 	CPatchDLMContext* _DLMContext = nullptr;
 	VXMISC::sint32 _DLMContextRefCount = 0;
-	// Stand-in until the dynamic-lightmap contexts come: their light counts of the last and the
-	// current frame.
-	VXMISC::sint32 _DLMLightCountLastFrame = 0;
-	VXMISC::sint32 _DLMLightCountThisFrame = 0;
 };
 
 } // namespace VX3D

@@ -7,6 +7,7 @@
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/patch.h"
+#include "vyx/3d/patchdlm_context.h"
 #include "vyx/3d/vertex_program.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
@@ -877,6 +878,69 @@ private:
 
 } // namespace
 
+// Dynamic lighting: every context's lightmap is cleared, each light is added to the patches its
+// box and sphere reach, and each light of the last frame lets go of its patch.
+void CLandscape::computeDynamicLighting(const std::vector<CPointLight*>& pls)
+{
+	const auto forEachContextPatch = [&](auto f)
+	{
+		for (CPatchDLMContext* ctx = _PatchDLMContextList.Root; ctx;)
+		{
+			// The call may delete the context.
+			CPatchDLMContext* next = CTessList<CPatchDLMContext>::next(ctx);
+			f(ctx->getPatch());
+			ctx = next;
+		}
+	};
+	forEachContextPatch([](CPatch* p) { p->beginDLMLighting(); });
+	std::vector<CPatchDLMPointLight> lights(pls.size());
+	for (size_t i = 0; i < pls.size(); ++i)
+		if (pls[i])
+			lights[i].compile(*pls[i], _PointLightDiffuse, _DLMMaxRange);
+	for (size_t i = 0; i < pls.size(); ++i)
+	{
+		if (!pls[i])
+			continue;
+		const CPatchDLMPointLight& pl = lights[i];
+		_PatchGrid.clearSelection();
+		_PatchGrid.select(pl.BBox.getMin(), pl.BBox.getMax());
+		for (auto it = _PatchGrid.begin(); it != _PatchGrid.end(); ++it)
+		{
+			CPatch* pa = (*it).Patch;
+			if (!pa || !pa->Zone)
+				continue;
+			if (pa->Zone->getPatchSphere(pa->PatchId).intersect(pl.BSphere))
+				pa->addDLMLight(pl);
+		}
+	}
+	forEachContextPatch([](CPatch* p) { p->endDLMLighting(); });
+}
+
+uint CLandscape::getDLMMemoryLoad() const
+{
+	size_t load = size_t(_DynamicLightmap ? _DynamicLightmap->getSize() * 4 : 0);
+	for (const CPatchDLMContext* ctx = _PatchDLMContextList.Root; ctx; ctx = CTessList<CPatchDLMContext>::next(ctx))
+		load += ctx->getMemoryUsage();
+	return uint(load);
+}
+
+namespace
+{
+
+// Each context whose patch passes the test writes its lightmap in the mode.
+template <class F>
+void copyDLMContexts(CTessList<CPatchDLMContext>& list, uint mode, CRGBA color, F test)
+{
+	for (CPatchDLMContext* ctx = list.Root; ctx; ctx = CTessList<CPatchDLMContext>::next(ctx))
+	{
+		const CPatch* pa = ctx->getPatch();
+		if (pa && !pa->isRenderClipped() && test(*pa))
+			ctx->copyToTexture(mode, color);
+	}
+}
+
+} // namespace
+
 void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlane pyramid[4], bool doTileAddPass)
 {
 	IDriver* driver = _RenderDriver;
@@ -944,6 +1008,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 			}
 
 	// Tile passes.
+	copyDLMContexts(_PatchDLMContextList, 0, CRGBA(), [](const CPatch& p) { return p.Far0 == 0; });
 	static const uint TileOrder[5] = {VX3D_TILE_PASS_RGB0, VX3D_TILE_PASS_RGB1, VX3D_TILE_PASS_RGB2,
 	                                  VX3D_TILE_PASS_LIGHTMAP, VX3D_TILE_PASS_ADD};
 	for (uint passNum : TileOrder)
@@ -982,6 +1047,7 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 		_TileVBAllocator.activateVP(0);
 
 	// Far passes.
+	copyDLMContexts(_PatchDLMContextList, 1, CRGBA(), [](const CPatch& p) { return p.Far0 > 0 || p.Far1 > 0; });
 	for (int far = 0; far < 2; ++far)
 	{
 		CLandscapeVBAllocator& alloc = far == 0 ? _Far0VBAllocator : _Far1VBAllocator;
@@ -1006,6 +1072,14 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 			_FarPassMaterial.setBlend(far == 1);
 			draw.draw(_FarPassMaterial);
 		}
+	}
+	// Vegetation takes the dynamic lightmap of its tiles in one constant colour.
+	if (isVegetableActive())
+	{
+		const auto channel = [&](uint8 veg, uint8 mat) { return uint8(std::min(255u, uint(veg) * 256 / (uint(mat) + 1))); };
+		const CRGBA c(channel(_DLMVegetationColor.R, _PointLightDiffuse.R), channel(_DLMVegetationColor.G, _PointLightDiffuse.G),
+		              channel(_DLMVegetationColor.B, _PointLightDiffuse.B), 255);
+		copyDLMContexts(_PatchDLMContextList, 2, c, [](const CPatch& p) { return p.MasterBlock.TileMaterialCount > 0; });
 	}
 	driver->activeVertexProgram(nullptr);
 	unlockRenderBuffers(true);

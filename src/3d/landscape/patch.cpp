@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vyx/3d/landscape.h"
+#include "vyx/3d/patchdlm_context.h"
 #include "vyx/3d/patchuv_locator.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
@@ -366,11 +367,9 @@ void CPatch::release()
 		vxassert(_ULNearPrec == this && _ULNearNext == this);
 		_ULNearPrec = _ULNearNext = nullptr;
 	}
-	// The stand-in context is the reference count alone (the contexts come with the dynamic
-	// lightmaps).
+	delete _DLMContext;
 	_DLMContext = nullptr;
 	_DLMContextRefCount = 0;
-	_DLMLightCountLastFrame = _DLMLightCountThisFrame = 0;
 	for (CTessVertex*& v : BaseVertices)
 		v = nullptr;
 	for (CZone*& z : _BindZoneNeighbor)
@@ -664,8 +663,16 @@ const CBezierPatch* CPatch::unpackIntoCache() const
 
 CVector CPatch::computeVertex(float s, float t) const
 {
-	// The noise displacement is added here once it comes; until then the surface alone.
-	return unpackIntoCache()->eval(s, t);
+	CVector p = unpackIntoCache()->eval(s, t);
+	const CLandscape* land = getLandscape();
+	if (!land || !land->isNoiseEnabled())
+		return p;
+	// A bank with no map but the empty one displaces nothing.
+	const CTileBank& bank = land->TileBank;
+	const uint maps = bank.getDisplacementMapCount();
+	if (maps == 0 || (maps == 1 && bank.getDisplacementMapName(0) == "EmptyDisplacementMap"))
+		return p;
+	return p + computeNoiseDisplacement(s, t);
 }
 
 CVector CPatch::computeVertexButCorner(float s, float t, bool& onCorner) const

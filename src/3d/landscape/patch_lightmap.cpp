@@ -6,6 +6,7 @@
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/light_influence_interpolator.h"
 #include "vyx/3d/patch.h"
+#include "vyx/3d/patchdlm_context.h"
 #include "vyx/3d/patchuv_locator.h"
 #include "vyx/3d/point_light.h"
 #include "vyx/3d/point_light_named_array.h"
@@ -775,18 +776,17 @@ void CPatch::appendTileLightInfluences(const CVector2f& uv, std::vector<CPointLi
 void CPatch::addRefDLMContext()
 {
 	vxassert(Zone);
-	if (!Zone)
+	CLandscape* land = getLandscape();
+	if (!Zone || !land)
 		return;
 	if (_DLMContextRefCount == 0)
 	{
 		vxassert(_DLMContext==NULL);
-		// Stand-in until the dynamic-lightmap contexts come: the context is the count itself,
-		// which maps the far vertices to the black texel.
-		_DLMLightCountLastFrame = _DLMLightCountThisFrame = 0;
-		++_DLMContextRefCount;
+		delete _DLMContext;
+		_DLMContext = new CPatchDLMContext;
+		_DLMContext->generate(this, land->getDynamicLightmap(), &land->getPatchDLMContextList());
 		if (!isRenderClipped())
 			fillVBFarsDLMUvOnly();
-		return;
 	}
 	++_DLMContextRefCount;
 }
@@ -802,6 +802,7 @@ void CPatch::decRefDLMContext(sint32 count)
 	if (_DLMContextRefCount <= 0)
 	{
 		_DLMContextRefCount = 0;
+		delete _DLMContext;
 		_DLMContext = nullptr;
 		if (!isRenderClipped())
 			fillVBFarsDLMUvOnly();
@@ -810,28 +811,33 @@ void CPatch::decRefDLMContext(sint32 count)
 
 void CPatch::beginDLMLighting()
 {
-	vxassert(_DLMContextRefCount > 0);
-	_DLMLightCountLastFrame = _DLMLightCountThisFrame;
-	_DLMLightCountThisFrame = 0;
-	// The context's lightmap is cleared here once the dynamic-lightmap contexts come.
+	vxassert(_DLMContext);
+	if (!_DLMContext)
+		return;
+	_DLMContext->LightCountLastFrame = _DLMContext->LightCountThisFrame;
+	_DLMContext->LightCountThisFrame = 0;
+	if (!isRenderClipped())
+		_DLMContext->clearLightMap();
 }
 
-void CPatch::addDLMLight(const CPatchDLMPointLight*)
+void CPatch::addDLMLight(const CPatchDLMPointLight& light)
 {
 	addRefDLMContext();
-	++_DLMLightCountThisFrame;
-	// The light's influence is added to the context here once the contexts come.
+	if (!_DLMContext)
+		return;
+	++_DLMContext->LightCountThisFrame;
+	if (!isRenderClipped())
+		_DLMContext->addPointLightInfluence(light);
 }
 
 void CPatch::endDLMLighting()
 {
-	vxassert(_DLMContextRefCount > 0);
-	if (_DLMContextRefCount <= 0)
+	vxassert(_DLMContext);
+	if (!_DLMContext)
 		return;
-	// Each light of the previous frame held the context one frame longer.
-	if (_DLMLightCountLastFrame > 0)
-		decRefDLMContext(_DLMLightCountLastFrame);
-	_DLMLightCountLastFrame = 0;
+	// Each light of the last frame held the context one frame longer.
+	if (_DLMContext->LightCountLastFrame > 0)
+		decRefDLMContext(sint32(_DLMContext->LightCountLastFrame));
 }
 
 } // namespace VX3D

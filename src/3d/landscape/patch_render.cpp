@@ -6,6 +6,7 @@
 #include "vyx/3d/bezier_patch.h"
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
+#include "vyx/3d/patchdlm_context.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
 
@@ -54,9 +55,6 @@ void appendFaceVector(const uint32* fv, uint32& profile)
 	G::PassTriCount += n;
 	profile += n;
 }
-
-// The black texel of the dynamic lightmap that the stand-in context maps every vertex to.
-constexpr float DLMUScale = 0.f, DLMVScale = 0.f, DLMUBias = 0.5f / 512.f, DLMVBias = 0.5f / 256.f;
 
 } // namespace
 
@@ -379,16 +377,14 @@ void CPatch::extendTessBlockWithEndPos(CTessFace* face)
 	b->updateBSphere();
 }
 
-// Stand-in until the dynamic lightmaps come: every vertex of a patch that has a context maps to
-// one black texel.
 bool CPatch::getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const
 {
-	if (_DLMContextRefCount <= 0)
+	if (!_DLMContext)
 		return false;
-	uScale = DLMUScale;
-	vScale = DLMVScale;
-	uBias = DLMUBias;
-	vBias = DLMVBias;
+	uScale = _DLMContext->UScale;
+	vScale = _DLMContext->VScale;
+	uBias = _DLMContext->UBias;
+	vBias = _DLMContext->VBias;
 	return true;
 }
 

@@ -7,6 +7,7 @@
 #include "test_support.h"
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
+#include "vyx/3d/patchdlm_context.h"
 #include "vyx/3d/point_light.h"
 #include "vyx/3d/point_light_named_array.h"
 #include "vyx/3d/texture_near.h"
@@ -369,14 +370,19 @@ TEST_F(PatchLightmap, ALightKeepsTheDynamicLightmapContextOneFrameLonger)
 	EXPECT_EQ(pa.getDLMContextRefCount(), 0);
 	float us, vs, ub, vb;
 	EXPECT_FALSE(pa.getDLMUvScaleBias(us, vs, ub, vb));
+	CPointLight light;
+	light.setPosition(CVector(5, 5, 3));
+	light.setupAttenuation(1, 10);
+	CPatchDLMPointLight pl;
+	pl.compile(light, CRGBA(255, 255, 255), 30);
 	// Frame 1: a light makes the context; its end keeps it.
-	pa.addDLMLight(nullptr);
+	pa.addDLMLight(pl);
 	EXPECT_TRUE(pa.getDLMUvScaleBias(us, vs, ub, vb));
 	pa.endDLMLighting();
 	EXPECT_EQ(pa.getDLMContextRefCount(), 1);
 	// Frame 2: the same light again.
 	pa.beginDLMLighting();
-	pa.addDLMLight(nullptr);
+	pa.addDLMLight(pl);
 	pa.endDLMLighting();
 	EXPECT_EQ(pa.getDLMContextRefCount(), 1);
 	// Frame 3: no light: the context goes at its end.
@@ -387,7 +393,7 @@ TEST_F(PatchLightmap, ALightKeepsTheDynamicLightmapContextOneFrameLonger)
 	EXPECT_FALSE(pa.getDLMUvScaleBias(us, vs, ub, vb));
 	// A tile material holds it against the lights' end.
 	pa.addRefDLMContext();
-	pa.addDLMLight(nullptr);
+	pa.addDLMLight(pl);
 	pa.endDLMLighting();
 	pa.beginDLMLighting();
 	pa.endDLMLighting();
