@@ -34,7 +34,7 @@ protected:
 	PatchDLMContext() { Land.init(); }
 	~PatchDLMContext() override { Land.clear(); }
 
-	// A flat patch of side 10 at the origin, facing +z, tile colours 0x8410 (half of each channel).
+	// A flat patch of side 10 at the origin, facing -z, tile colours 0x8410 (half of each channel).
 	CPatch& addPatch(uint8 s, uint8 t, uint16 id = 1)
 	{
 		CPatchInfo pi = VXTEST::makeSquarePatchInfo(0, 0, 10, s, t);
@@ -51,6 +51,8 @@ protected:
 		const CTextureDLM& tex = *Land.getDynamicLightmap();
 		return reinterpret_cast<const CRGBA*>(tex.getPixels(0).getPtr())[y * tex.getWidth() + x];
 	}
+
+	CLandscape Land;
 };
 
 TEST(PatchDLMPointLight, CompileBoundsTheLight)
@@ -114,7 +116,7 @@ TEST_F(PatchDLMContext, ClustersVerticesAndTextureSpace)
 		EXPECT_EQ(ctx->getVertices().size(), size_t(c.S + 1) * (c.T + 1));
 		// The last vertex is the far corner, with the surface normal.
 		EXPECT_NEAR((ctx->getVertices().back().Pos - CVector(10, 10, 0)).norm(), 0, 1e-4f);
-		EXPECT_NEAR(ctx->getVertices().back().Normal.z, 1, 1e-4f);
+		EXPECT_NEAR(ctx->getVertices().back().Normal.z, -1, 1e-4f);
 		// Patch corners map to the centres of the slot's corner texels.
 		float us, vs, ub, vb;
 		ASSERT_TRUE(pa.getDLMUvScaleBias(us, vs, ub, vb));
@@ -124,13 +126,14 @@ TEST_F(PatchDLMContext, ClustersVerticesAndTextureSpace)
 		EXPECT_LE(ctx->UMin8, ctx->UMax8);
 		EXPECT_EQ(ctx->UMin8, uint8(std::ceil(ub * 255)));
 	}
-	// The leaves of a 16 x 2 patch follow their parents: node, node, leaf, leaf, node, leaf, leaf...
+	// The leaves of a 16 x 2 patch follow their parents: node, node, leaf, leaf, node, leaf, leaf, node...
 	const std::vector<CPatchDLMContext::CCluster>& cl = Land.getZone(5)->getPatch(0)->getDLMContext()->getClusters();
 	EXPECT_EQ(cl[1].SkipCount, 2u);
 	EXPECT_EQ(cl[2].SkipCount, 0u);
 	EXPECT_EQ(cl[2].X, 0);
 	EXPECT_EQ(cl[3].X, 1);
-	EXPECT_EQ(cl[7].X, 4);
+	EXPECT_EQ(cl[7].SkipCount, 6u);
+	EXPECT_EQ(cl[9].X, 4);
 	EXPECT_EQ(Land.getPatchDLMContextList().size(), 5);
 	EXPECT_GT(Land.getDLMMemoryLoad(), 512u * 256u * 4u);
 	// Dropping the last reference deletes the context and gives its slot back.
@@ -150,13 +153,13 @@ TEST_F(PatchDLMContext, LightsAddSaturateAndSkipWhatTheyMiss)
 
 	// Far away: nothing lit, still black.
 	CPatchDLMPointLight pl;
-	pl.compile(pointLight(CVector(100, 100, 1), 1, 2), CRGBA(255, 255, 255), 30);
+	pl.compile(pointLight(CVector(100, 100, -1), 1, 2), CRGBA(255, 255, 255), 30);
 	pa.addDLMLight(pl);
 	EXPECT_TRUE(ctx.isSrcAllBlack());
 	EXPECT_EQ(ctx.LightCountThisFrame, 1u);
 
-	// Straight above the corner (0, 0), full up to 3 units: only that corner's leaf is lit.
-	pl.compile(pointLight(CVector(0, 0, 1), 3, 3.5f, CRGBA(200, 100, 0)), CRGBA(255, 255, 255), 30);
+	// Straight in front of the corner (0, 0), full up to 3 units: only that corner's leaf is lit.
+	pl.compile(pointLight(CVector(0, 0, -1), 3, 3.5f, CRGBA(200, 100, 0)), CRGBA(255, 255, 255), 30);
 	ctx.addPointLightInfluence(pl);
 	EXPECT_FALSE(ctx.isSrcAllBlack());
 	const std::vector<CRGBA>& lm = ctx.getLightMap();
@@ -171,15 +174,15 @@ TEST_F(PatchDLMContext, LightsAddSaturateAndSkipWhatTheyMiss)
 
 	// A start not below the end lights fully up to the end and nothing past it.
 	ctx.clearLightMap();
-	pl.compile(pointLight(CVector(0, 0, 1), 5, 3), CRGBA(255, 255, 255), 30);
+	pl.compile(pointLight(CVector(0, 0, -1), 5, 3), CRGBA(255, 255, 255), 30);
 	ctx.addPointLightInfluence(pl);
 	EXPECT_EQ(lm[0].R, 255);
 	EXPECT_EQ(lm[2].R, 0);
 	// Equal spot cones: full inside the cone, nothing outside.
 	ctx.clearLightMap();
-	CPointLight spot = pointLight(CVector(0, 0, 1), 10, 20);
+	CPointLight spot = pointLight(CVector(0, 0, -1), 10, 20);
 	spot.setType(CPointLight::SpotLight);
-	spot.setupSpotDirection(CVector(0, 0, -1));
+	spot.setupSpotDirection(CVector(0, 0, 1));
 	spot.setupSpotAngle(0.5f, 0.5f);
 	pl.compile(spot, CRGBA(255, 255, 255), 30);
 	ctx.addPointLightInfluence(pl);
@@ -205,7 +208,7 @@ TEST_F(PatchDLMContext, CopyToTextureModulatesAndWritesBlackOnce)
 	EXPECT_EQ(texel(x + 2, y + 2), CRGBA(7, 7, 7, 7));
 
 	CPatchDLMPointLight pl;
-	pl.compile(pointLight(CVector(5, 5, 1), 20, 25, CRGBA(200, 200, 200)), CRGBA(255, 255, 255), 30);
+	pl.compile(pointLight(CVector(5, 5, -1), 20, 25, CRGBA(200, 200, 200)), CRGBA(255, 255, 255), 30);
 	ctx.addPointLightInfluence(pl);
 	const CRGBA centre = ctx.getLightMap()[4];
 	ASSERT_EQ(centre.R, 200);
@@ -289,7 +292,7 @@ TEST_F(PatchDLMContext, AFullTextureMapsThePatchToTheBlackTexel)
 	EXPECT_EQ(vb, 1);
 	EXPECT_EQ(ctx.UMin8, 255);
 	CPatchDLMPointLight pl;
-	pl.compile(pointLight(CVector(5, 5, 1), 20, 25), CRGBA(255, 255, 255), 30);
+	pl.compile(pointLight(CVector(5, 5, -1), 20, 25), CRGBA(255, 255, 255), 30);
 	ctx.addPointLightInfluence(pl);
 	ctx.copyToTexture(3);
 	EXPECT_EQ(texel(511, 255), CRGBA(0, 0, 0, 255));
@@ -307,7 +310,9 @@ TEST_F(PatchDLMContext, TheLandscapeLightsTheFramesPatches)
 	ASSERT_TRUE(Land.addZone(zone));
 	CPatch& farPatch = *Land.getZone(2)->getPatch(0);
 
-	CPointLight l = pointLight(CVector(5, 5, 1), 3, 5);
+	// Seen: the lights reach the lightmaps.
+	Land.clip(CVector(), {});
+	CPointLight l = pointLight(CVector(5, 5, -1), 3, 5);
 	const std::vector<CPointLight*> lights{&l};
 	Land.computeDynamicLighting(lights);
 	ASSERT_NE(near.getDLMContext(), nullptr);
