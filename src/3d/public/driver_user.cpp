@@ -67,18 +67,6 @@ void UMaterial::setTexture(uint stage, UTexture* texture)
 	_Object->setTexture(uint8(stage), user ? user->getITexture() : nullptr);
 }
 
-// Shells.
-
-CSceneUser::CSceneUser(CDriverUser* drv, bool bSmallScene) : _DriverUser(drv), _Scene(bSmallScene)
-{
-	_Scene.setDriver(drv->getDriver());
-}
-
-CSceneUser::~CSceneUser()
-{
-	_Scene.release();
-}
-
 // Shape bank.
 
 bool CShapeBankUser::removeShapeCache(const std::string& cacheName)
