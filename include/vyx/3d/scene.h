@@ -23,7 +23,6 @@
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/viewport.h"
 #include "vyx/misc/class_id.h"
-#include "vyx/misc/debug.h"
 #include "vyx/misc/model_registry.h"
 #include "vyx/misc/smart_ptr.h"
 
@@ -322,22 +321,14 @@ public:
 	{
 		return LoadBalancingTrav.getPolygonBalancingMode();
 	}
-	// At least 2, raised to a power of two.
-	static constexpr uint32 MaxNumFlareContexts = 4;
-	// The flare context the flares read their state from; below MaxNumFlareContexts.
-	void setFlareContext(uint32 context)
-	{
-		vxassert(context < MaxNumFlareContexts);
-		if (context < MaxNumFlareContexts)
-			_FlareContext = context;
-	}
-	uint32 getFlareContext() const { return _FlareContext; }
+	// The shadow receivers of the visual collision, and the statistics of a profiled frame.
 	void setVisualCollisionManagerForShadow(CVisualCollisionManager* manager) { _VisualCollisionManagerForShadow = manager; }
 	CVisualCollisionManager* getVisualCollisionManagerForShadow() const { return _VisualCollisionManagerForShadow; }
 	const std::map<uint32, uint32>& getBenchRenderMRM() const { return _BenchRenderMRM; }
 	const std::map<uint32, uint32>& getBenchRenderMesh() const { return _BenchRenderMesh; }
 	const uint32* getBenchCounters() const { return _BenchCounters; }
 	void clearProfileRequest() { _NextRenderProfile = false; }
+	// At least 2, raised to a power of two.
 	void setShadowMapTextureSize(uint32 size);
 	uint32 getShadowMapTextureSize() const { return _ShadowMapTextureSize; }
 	void setShadowMapBlurSize(uint32 bs) { _ShadowMapBlurSize = bs; }

@@ -121,7 +121,7 @@ public:
 	void deleteCLodShapeBank(VXMISC::uint32 bankId) override;
 	VXMISC::sint32 getCLodShapeIdByName(const std::string& name) const override;
 	VXMISC::sint32 getCLodAnimIdByName(VXMISC::uint32 shapeId, const std::string& name) const override;
-	VXMISC::uint getNumFlareContexts() const override { return CScene::MaxNumFlareContexts; }
+	VXMISC::uint getNumFlareContexts() const override;
 	void setFlareContext(VXMISC::uint context) override;
 	VXMISC::uint getFlareContext() const override;
 	void enableElementRender(VXMISC::uint32 elementMask, bool state) override;

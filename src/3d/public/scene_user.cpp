@@ -3,6 +3,7 @@
 #include "vyx/3d/animation_set_user.h"
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver_user.h"
+#include "vyx/3d/flare_model.h"
 #include "vyx/3d/instance_group_user.h"
 #include "vyx/3d/lod_character_manager.h"
 #include "vyx/3d/lod_character_shape.h"
@@ -122,6 +123,7 @@ void CSceneUser::render(bool updateWaiting, bool restoreMatrixContextAfterRender
 		if (!checkCamera())
 			return;
 		_Scene.render(true);
+		_Scene.clearProfileRequest();
 	}
 	if (updateWaiting)
 		updateWaitingInstances();
@@ -716,9 +718,14 @@ sint32 CSceneUser::getCLodAnimIdByName(uint32 shapeId, const std::string& name) 
 	return shape ? shape->getAnimIdByName(name) : -1;
 }
 
+uint CSceneUser::getNumFlareContexts() const
+{
+	return CFlareModel::MaxNumFlareContexts;
+}
+
 void CSceneUser::setFlareContext(uint context)
 {
-	if (context >= CScene::MaxNumFlareContexts)
+	if (context >= CFlareModel::MaxNumFlareContexts)
 	{
 		vxwarning("Invalid flare context");
 		return;
