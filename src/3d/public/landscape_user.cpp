@@ -36,6 +36,7 @@ CLandscapeUser::CLandscapeUser(CScene* scene) : _Scene(scene), _Model(nullptr)
 {
 	vxassert(scene);
 	_Model = static_cast<CLandscapeModel*>(_Scene->createModel(LandscapeModelClassId));
+	vxassert(_Model);
 }
 
 CLandscapeUser::~CLandscapeUser()

@@ -34,6 +34,8 @@ protected:
 	void SetUp() override
 	{
 		VXTEST::CZoneStreamTest::SetUp();
+		// The landscape lives in a model of the scene.
+		CScene::registerBasics();
 		Land = std::make_unique<CLandscapeUser>(&Scene);
 	}
 	void TearDown() override
