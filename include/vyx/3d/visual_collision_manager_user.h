@@ -4,12 +4,12 @@
 
 #include "vyx/3d/ptr_set.h"
 #include "vyx/3d/u_visual_collision_manager.h"
+#include "vyx/3d/visual_collision_manager.h"
 
 namespace VX3D
 {
 
 class CLandscape;
-class CVisualCollisionManager;
 class CVisualCollisionManagerUser;
 
 class CVisualCollisionEntityUser : public UVisualCollisionEntity
@@ -34,7 +34,7 @@ public:
 
 private:
 	CVisualCollisionManagerUser* _ManagerOf;
-	// Stub: the engine entity's modes, kept here until the engine's visual collision entity exists.
+	// Stub: the engine entity's modes, kept here until the engine has visual collision entities.
 	bool _GroundMode = true;
 	bool _CeilMode = false;
 	bool _SnapToRenderedTesselation = true;
@@ -66,16 +66,16 @@ public:
 	bool isPlayerInside() const { return _PlayerInside; }
 	CLandscape* getLandscape() const { return _Landscape; }
 	size_t entityCount() const { return _Entities.size(); }
-	// The engine manager; null while the engine has none (see the stub below).
-	CVisualCollisionManager* getManager() const { return nullptr; }
+	CVisualCollisionManager* getManager() { return &_Manager; }
 
 	// The table of setSunContributionPower.
 	static void buildSunContributionTable(float power, float maxThreshold, VXMISC::uint8 table[256]);
 
 private:
-	// Stub: the engine's visual collision manager (landscape and mesh queries, its sun table and
-	// player flag) does not exist yet; the wrapper keeps the landscape, the table and the flag, and
-	// its queries answer as over no surface, until it comes.
+	CVisualCollisionManager _Manager;
+	// Stub: the engine manager has only its pools yet (no landscape, entities, collision meshes or
+	// queries); the wrapper keeps the landscape, the sun table and the player flag, and its queries
+	// answer as over no surface, until the manager has them.
 	CLandscape* _Landscape = nullptr;
 	VXMISC::uint8 _SunContributionLUT[256] = {};
 	bool _PlayerInside = false;

@@ -78,13 +78,13 @@ void CVisualCollisionManagerUser::setPlayerInside(bool state)
 
 float CVisualCollisionManagerUser::getCameraCollision(const CVector&, const CVector&, float, bool)
 {
-	// Stub: nothing to hit until the engine manager exists.
+	// Stub: nothing to hit until the engine manager has its queries.
 	return 1.f;
 }
 
 bool CVisualCollisionManagerUser::getRayCollision(const CVector&, const CVector&, bool)
 {
-	// Stub: nothing to hit until the engine manager exists.
+	// Stub: nothing to hit until the engine manager has its queries.
 	return false;
 }
 
@@ -92,19 +92,19 @@ uint CVisualCollisionManagerUser::addMeshInstanceCollision(const UVisualCollisio
 {
 	if (mesh.empty())
 		return 0;
-	// Stub: registered with the engine manager once it exists; nothing is registered meanwhile.
-	vxwarning("addMeshInstanceCollision: no collision manager to register the mesh with");
+	// Stub: registered with the engine manager once it takes collision meshes; none meanwhile.
+	vxwarning("addMeshInstanceCollision: the collision manager takes no meshes yet");
 	return 0;
 }
 
 void CVisualCollisionManagerUser::removeMeshCollision(uint)
 {
-	// Stub: nothing is registered until the engine manager exists.
+	// Stub: nothing is registered until the engine manager takes collision meshes.
 }
 
 void CVisualCollisionManagerUser::getMeshes(const CAABBox&, std::vector<CMeshInstanceColInfo>& dest)
 {
-	// Stub: the engine manager's records once it exists; none meanwhile.
+	// Stub: the engine manager's records once it takes collision meshes; none meanwhile.
 	dest.clear();
 }
 
@@ -119,7 +119,7 @@ CVisualCollisionEntityUser::~CVisualCollisionEntityUser() = default;
 bool CVisualCollisionEntityUser::snapToGround(CVector& pos, CVector& normal)
 {
 	CHTimerScope timerScope(&SnapTimer);
-	// Stub: the engine entity finds the surface under the position once it exists.
+	// Stub: the engine entity finds the surface under the position once the engine has entities.
 	(void)pos;
 	(void)normal;
 	return false;
@@ -169,7 +169,7 @@ bool CVisualCollisionEntityUser::isSnapToRenderedTesselation() const
 
 bool CVisualCollisionEntityUser::getSurfaceInfo(const CVector&, CSurfaceInfo&)
 {
-	// Stub: the engine entity's surface query once it exists.
+	// Stub: the engine entity's surface query once the engine has entities.
 	return false;
 }
 
@@ -189,7 +189,7 @@ bool CVisualCollisionEntityUser::getStaticLightSetup(CRGBA sunAmbient, const CVe
 
 void CVisualCollisionEntityUser::displayDebugGrid(UDriver&) const
 {
-	// Stub: drawn by the engine entity once it exists.
+	// Stub: drawn by the engine entity once the engine has entities.
 }
 
 } // namespace VX3D

@@ -304,6 +304,8 @@ TEST_F(SceneUser, SettingsWarnOrClampAndSubObjectsBelongToTheirScene)
 	EXPECT_TRUE(errorLogged("deletePlayListManager(): Bad PlayListManager ptr"));
 	Scene->deleteLandscape(nullptr);
 	other->setVisualCollisionManagerForShadows(collision);
+	EXPECT_EQ(static_cast<CSceneUser*>(other)->getScene().getVisualCollisionManagerForShadow(),
+	          static_cast<CVisualCollisionManagerUser*>(collision)->getManager());
 	other->deleteVisualCollisionManager(collision);
 	EXPECT_EQ(static_cast<CSceneUser*>(other)->getScene().getVisualCollisionManagerForShadow(), nullptr);
 	other->deleteLandscape(landscape);
