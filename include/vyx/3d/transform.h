@@ -362,6 +362,8 @@ protected:
 		_StateFlags |= val ? mask : 0;
 	}
 	void setSupportFastIntersect(bool v) { _SupportFastIntersect = v; }
+	// For models that clip themselves.
+	void setClipVisible(bool v) { _Visible = v; }
 	void dirtSkinRenderLists();
 	// The local matrix and visibility from the transformable, when they changed.
 	void updateLocalMatrix();

@@ -123,6 +123,8 @@ public:
 	bool hasOpaqueFaces() override { return Opaque; }
 	bool hasTransparentFaces() override { return !Opaque; }
 	bool hasLightableFaces() override { return false; }
+	bool supportGlobalColorLighting() const override { return false; }
+	float getZBias() const override { return 0.f; }
 	uint32 getNumWantedTris() const override { return _Owner ? _Owner->getMaxSize() * 2 : 0; }
 	void draw(bool) override {}
 	void step(TPSProcessPass) override {}
@@ -248,6 +250,17 @@ class CTableScheme : public CPSAttribMaker<T>
 public:
 	explicit CTableScheme(std::vector<T> values) : Values(std::move(values)) {}
 	std::string getClassName() override { return "CTableScheme"; }
+	CPSAttribMakerBase* clone() const override { return new CTableScheme(*this); }
+	void make4(CPSLocated*, uint32 start, void* tab, uint32 stride, uint32 count, uint32) const override
+	{
+		for (uint32 k = 0; k < 4 * count; ++k)
+			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k / 4);
+	}
+	void makeN(CPSLocated*, uint32 start, void* tab, uint32 stride, uint32 count, uint32 n, uint32) const override
+	{
+		for (uint32 k = 0; k < n * count; ++k)
+			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k / n);
+	}
 	void serial(VXMISC::IStream&) override {}
 	T at(uint32 index) const { return Values.empty() ? T() : Values[std::min<size_t>(index, Values.size() - 1)]; }
 	T get(CPSLocated*, uint32 index) override { return at(index); }
@@ -276,6 +289,9 @@ public:
 			*Destroyed = true;
 	}
 	std::string getClassName() override { return "CConstantFloat"; }
+	CPSAttribMakerBase* clone() const override { return new CConstantFloat(Value); }
+	void make4(CPSLocated*, uint32, void*, uint32, uint32, uint32) const override {}
+	void makeN(CPSLocated*, uint32, void*, uint32, uint32, uint32, uint32) const override {}
 	void serial(VXMISC::IStream& f) override { f.serial(Value); }
 	float get(CPSLocated*, uint32) override { return Value; }
 	float get(const CPSEmitterState&) override { return Value; }
@@ -290,6 +306,9 @@ class CColorRamp : public CPSAttribMaker<CRGBA>
 {
 public:
 	std::string getClassName() override { return "CColorRamp"; }
+	CPSAttribMakerBase* clone() const override { return new CColorRamp(*this); }
+	void make4(CPSLocated*, uint32, void*, uint32, uint32, uint32) const override {}
+	void makeN(CPSLocated*, uint32, void*, uint32, uint32, uint32, uint32) const override {}
 	void serial(VXMISC::IStream&) override {}
 	CRGBA get(CPSLocated*, uint32) override { return CRGBA::White; }
 	CRGBA get(const CPSEmitterState&) override { return CRGBA::White; }
@@ -307,7 +326,7 @@ class CShapeDouble : public CParticleSystemShape
 {
 public:
 	std::function<CParticleSystem*()> Factory;
-	CParticleSystem* instanciatePS(CScene&) override { return Factory ? Factory() : nullptr; }
+	CParticleSystem* instantiateSystem(CScene*, bool) override { return Factory ? Factory() : nullptr; }
 };
 
 // Restores the process-wide values that the particle code and the tests change.
