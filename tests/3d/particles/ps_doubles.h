@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "test_displayer.h"
@@ -272,8 +273,20 @@ public:
 			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k);
 		return tab;
 	}
-	T getMinValue() const override { return Values.empty() ? T() : *std::min_element(Values.begin(), Values.end()); }
-	T getMaxValue() const override { return Values.empty() ? T() : *std::max_element(Values.begin(), Values.end()); }
+	T getMinValue() const override
+	{
+		if constexpr (std::is_arithmetic_v<T>)
+			return Values.empty() ? T() : *std::min_element(Values.begin(), Values.end());
+		else
+			return T();
+	}
+	T getMaxValue() const override
+	{
+		if constexpr (std::is_arithmetic_v<T>)
+			return Values.empty() ? T() : *std::max_element(Values.begin(), Values.end());
+		else
+			return T();
+	}
 	std::vector<T> Values;
 	mutable uint32 Makes = 0;
 };
