@@ -130,6 +130,8 @@ public:
 	bool getTrigger() const { return _TriggerAnimatedValue.Value; }
 	void setTrigger(bool on) { _TriggerAnimatedValue.Value = on; }
 
+	// Placed on its ancestor skeleton while it animates unseen (the manager's always animated list).
+	void setWorldMatrixFromAncestor(const CMatrix& m) { setWorldMatrix(m); }
 	bool isClipVisibleThisFrame() const { return _ClipVisible; }
 	bool isInsertedInVisibleList() const { return _InsertedInVisibleList; }
 	void invalidateAnimatedModelHandle() { _AnimatedModelHandle.Valid = false; }

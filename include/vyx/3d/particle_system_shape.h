@@ -47,7 +47,8 @@ public:
 	// Stores the system (a fresh stream: what it held before is dropped) and copies its settings.
 	void buildFromPS(CParticleSystem& ps);
 	// A system built from the stream, or the live shared one unless forceNew; the caller holds it
-	// by smart pointer. A damaged stream throws the stream exception.
+	// by smart pointer. Null while the shape stores no system; a damaged stream throws the stream
+	// exception.
 	virtual CParticleSystem* instantiateSystem(CScene* scene, bool forceNew = false);
 
 	CTrackDefaultFloat* getUserParamDefaultTrack(uint32 numTrack);
@@ -69,6 +70,7 @@ public:
 	void setSharing(bool on) { _Sharing = on; }
 	CParticleSystem* getSharedSystem() const { return _SharedSystem; }
 	const VXMISC::CMemStream& getSystemStream() const { return _ParticleSystemProto; }
+	bool hasSystem() const { return _ParticleSystemProto.length() != 0; }
 	const TPSTextureList& getCachedTextures() const { return _CachedTex; }
 
 	// The order in which the systems of this shape run their processes; empty until the first

@@ -54,6 +54,7 @@ struct CPSInputSource
 		InputClampedSquareLOD,
 		InputLast
 	};
+	static const uint32 MaxUserParam = 4;
 	TInputKind Kind = InputDate;
 	// Which of the system's four user parameters, for InputUserParam.
 	uint32 UserParamIndex = 0;

@@ -165,7 +165,9 @@ void CParticleSystemModel::reallocRsc()
 	vxassert(pss);
 	if (!pss || _ParticleSystem)
 		return;
-	setParticleSystem(pss->instantiateSystem(_Scene));
+	// A shape that stores no system yet (a fresh one) gives none.
+	if (CParticleSystem* ps = pss->instantiateSystem(_Scene))
+		setParticleSystem(ps);
 }
 
 void CParticleSystemModel::setParticleSystem(CParticleSystem* ps, CParticleSystemManager* manager)

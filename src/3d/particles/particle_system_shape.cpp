@@ -181,6 +181,8 @@ CParticleSystem* CParticleSystemShape::instantiateSystem(CScene* scene, bool for
 {
 	if (_Sharing && _SharedSystem && !forceNew)
 		return _SharedSystem;
+	if (!hasSystem())
+		return nullptr;
 	CReadLock lock;
 	std::unique_ptr<CParticleSystem> ps(readSystem());
 	ps->setScene(scene);
@@ -201,7 +203,7 @@ void CParticleSystemShape::flushTextures(IDriver& driver, uint /* selectedTextur
 		return;
 	if (_SharedSystem)
 		_SharedSystem->enumTexs(_CachedTex, driver);
-	else
+	else if (hasSystem())
 	{
 		CReadLock lock;
 		std::unique_ptr<CParticleSystem> ps(readSystem());

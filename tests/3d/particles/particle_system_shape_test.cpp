@@ -397,6 +397,12 @@ TEST_F(PSShapeTest, DefaultsAndASecondBuild)
 	EXPECT_EQ(shape.getDefaultRotQuat()->getDefaultValue(), CQuat(0, 0, 0, 1));
 	EXPECT_TRUE(shape.getDefaultTriggerTrack()->getDefaultValue());
 	EXPECT_EQ(shape.getNumTriangles(10.f), 0.f);
+	// A fresh shape stores no system: none is built, nothing is uploaded.
+	EXPECT_FALSE(shape.hasSystem());
+	EXPECT_EQ(shape.instantiateSystem(nullptr), nullptr);
+	CTextureCountingDriver drv;
+	shape.flushTextures(drv, 0);
+	EXPECT_TRUE(drv.Setups.empty());
 	{
 		VXTEST::CAssertCounter asserts;
 		shape.getUserParamDefaultTrack(4);
