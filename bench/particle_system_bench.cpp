@@ -24,8 +24,7 @@ namespace
 {
 
 // One value for every particle, stored in the file (stands in for the value schemes).
-template <class T>
-class CBenchConstant : public CPSAttribMaker<T>
+template <class T> class CBenchConstant : public CPSAttribMaker<T>
 {
 public:
 	explicit CBenchConstant(T v = T()) : Value(v) {}
@@ -65,10 +64,8 @@ private:
 			*reinterpret_cast<T*>(p) = Value;
 	}
 };
-template <>
-const char* const CBenchConstant<float>::Name = "CPSBenchFloat";
-template <>
-const char* const CBenchConstant<uint32>::Name = "CPSBenchUInt";
+template <> const char* const CBenchConstant<float>::Name = "CPSBenchFloat";
+template <> const char* const CBenchConstant<uint32>::Name = "CPSBenchUInt";
 
 // Particles of every located (the system's own count only sees those that are drawn).
 uint32 particleCount(CParticleSystem& ps)
@@ -82,7 +79,8 @@ uint32 particleCount(CParticleSystem& ps)
 
 void registerOnce()
 {
-	static const bool done = [] {
+	static const bool done = []
+	{
 		registerSerial3d();
 		CScene::registerBasics();
 		CClassRegistry::registerClass(CBenchConstant<float>::Name, CBenchConstant<float>::creator,

@@ -75,8 +75,7 @@ struct CPSConstantInputIterator
 };
 
 // t = position . LOD vector + offset: 0 at the viewer, 1 at the view distance.
-template <CPSInputSource::TInputKind Kind>
-inline float psLODInput(float t)
+template <CPSInputSource::TInputKind Kind> inline float psLODInput(float t)
 {
 	if constexpr (Kind == CPSInputSource::InputLOD)
 		return std::min(std::fabs(t), 1.f);
@@ -88,8 +87,7 @@ inline float psLODInput(float t)
 		return t < 0.f ? 1.f : std::min(t * t, 1.f);
 }
 
-template <CPSInputSource::TInputKind Kind>
-struct CPSLODInputIterator
+template <CPSInputSource::TInputKind Kind> struct CPSLODInputIterator
 {
 	const CVector* It;
 	const CVector* Last;
@@ -99,8 +97,7 @@ struct CPSLODInputIterator
 	void advance() { ++It; }
 };
 
-template <CPSInputSource::TInputKind Kind>
-struct CPSLODStepInputIterator
+template <CPSInputSource::TInputKind Kind> struct CPSLODStepInputIterator
 {
 	const CVector* Base;
 	uint32 Pos, Step, Last;
@@ -110,8 +107,7 @@ struct CPSLODStepInputIterator
 	void advance() { Pos += Step; }
 };
 
-template <class T, class F>
-class CPSAttribMakerT : public CPSAttribMaker<T>
+template <class T, class F> class CPSAttribMakerT : public CPSAttribMaker<T>
 {
 public:
 	explicit CPSAttribMakerT(float nbCycles) : CPSAttribMaker<T>(nbCycles) {}
@@ -157,21 +153,36 @@ public:
 	const F& getFunctor() const { return _F; }
 
 	// The value for one raw input, with the cycles and the clamping applied.
-	virtual T getFromInput(float input)
+	virtual T getFromInput(float input) { return reduced(input * this->_NbCycles); }
+
+	// The functor at the input itself: no cycles, no clamping.
+	T get(float input) override
 	{
-		const float u = input * this->_NbCycles;
-		if (_Clamp)
-			return u >= 1.f ? _F(1.f) : _F(u);
-		return u == 1.f ? _F(1.f) : _F(fractionalPart(u));
+		vxassert(input >= 0.f && input <= 1.f);
+		return _F(input);
+	}
+	// The value for a particle about to be created, from its emitter's state.
+	T get(const CPSEmitterState& state) override
+	{
+		return single(state.EmitterLocated, state.Time, state.Position, state.Speed, state.InverseMass);
+	}
+	// The value for one particle of the located.
+	T get(CPSLocated* loc, uint32 index) override
+	{
+		vxassert(loc);
+		if (!loc || index >= loc->getPos().getSize())
+			return T();
+		return single(loc, loc->getTime()[index], loc->getPos()[index], loc->getSpeed()[index],
+		              loc->getInvMass()[index]);
 	}
 
 	// Always fills dest: the template keeps no values of its own.
 	void* make(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
 	           bool /* allowOwnData */ = false, uint32 srcStep = (1 << 16), bool forceClamp = false) const override
 	{
-		dispatch(loc, firstIndex, count, srcStep, [&](auto it, bool mayExceedOne) {
-			makeByIterator(it, dest, stride, count, mayExceedOne, forceClamp);
-		});
+		dispatch(loc, firstIndex, count, srcStep,
+		         [&](auto it, bool mayExceedOne)
+		         { makeByIterator(it, dest, stride, count, mayExceedOne, forceClamp); });
 		return dest;
 	}
 	void make4(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
@@ -183,16 +194,15 @@ public:
 	void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
 	           uint32 srcStep = (1 << 16)) const override
 	{
-		dispatch(loc, firstIndex, count, srcStep, [&](auto it, bool mayExceedOne) {
-			makeNByIterator(it, dest, stride, count, nbReplicate, mayExceedOne);
-		});
+		dispatch(loc, firstIndex, count, srcStep,
+		         [&](auto it, bool mayExceedOne)
+		         { makeNByIterator(it, dest, stride, count, nbReplicate, mayExceedOne); });
 	}
 
 	// The loops: one value per particle, written once, four times, or nbReplicate times in a
 	// row, stride bytes apart.
 	template <class It>
-	void makeByIterator(It it, void* dest, uint32 stride, uint32 count, bool inputMayExceedOne,
-	                    bool forceClamp) const
+	void makeByIterator(It it, void* dest, uint32 stride, uint32 count, bool inputMayExceedOne, bool forceClamp) const
 	{
 		fill(it, static_cast<uint8*>(dest), stride, count, 1, inputMayExceedOne, forceClamp);
 	}
@@ -217,6 +227,56 @@ protected:
 	bool _Clamp = false;
 
 private:
+	// x already multiplied by the cycles: held at 1 (clamping) or wrapped, 1 itself giving F(1).
+	T reduced(float x) const
+	{
+		if (_Clamp)
+			return x >= 1.f ? _F(1.f) : _F(x);
+		return x == 1.f ? _F(1.f) : _F(fractionalPart(x));
+	}
+
+	// One particle's value from its data; the located serves the user parameter and the LOD.
+	T single(CPSLocated* loc, float time, const CVector& pos, const CVector& speed, float invMass)
+	{
+		using K = CPSInputSource;
+		switch (_InputType.Kind)
+		{
+			case K::InputDate:
+				return getFromInput(time);
+			case K::InputPosition:
+				return getFromInput(pos.norm());
+			case K::InputInverseMass:
+				return getFromInput(invMass);
+			case K::InputSpeed:
+				return getFromInput(speed.norm());
+			case K::InputRandom:
+				return _F(CPSRandomInputIterator().get());
+			case K::InputUserParam:
+				return getFromInput(loc ? loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3)) : 0.f);
+			case K::InputLOD:
+			case K::InputSquareLOD:
+			case K::InputClampedLOD:
+			case K::InputClampedSquareLOD:
+			{
+				if (!loc)
+					return T();
+				CVector v;
+				float offset = 0.f;
+				loc->getLODVect(v, offset, loc->getMatrixMode());
+				const float d = pos * v + offset;
+				const bool clampedKind =
+				    _InputType.Kind == K::InputClampedLOD || _InputType.Kind == K::InputClampedSquareLOD;
+				if (clampedKind && d < 0.f)
+					return _F(1.f);
+				const bool square = _InputType.Kind == K::InputSquareLOD || _InputType.Kind == K::InputClampedSquareLOD;
+				const float t = square ? (d > 1.f ? 1.f : d * d) : std::min(std::fabs(d), 1.f);
+				return reduced(this->_NbCycles * t);
+			}
+			default:
+				return T();
+		}
+	}
+
 	enum TMode
 	{
 		Direct,
@@ -226,15 +286,15 @@ private:
 
 	// Builds the iterator of the input kind and hands it to op (with whether the input can leave
 	// [0, 1]); nothing for a null located or an unknown kind.
-	template <class Op>
-	void dispatch(CPSLocated* loc, uint32 firstIndex, uint32 count, uint32 srcStep, Op op) const
+	template <class Op> void dispatch(CPSLocated* loc, uint32 firstIndex, uint32 count, uint32 srcStep, Op op) const
 	{
 		vxassert(loc);
 		if (!loc || count == 0)
 			return;
 		const bool unit = srcStep == (1 << 16);
 		const uint32 startPos = firstIndex * srcStep;
-		auto floats = [&](const CPSAttrib<float>& tab, bool mayExceedOne) {
+		auto floats = [&](const CPSAttrib<float>& tab, bool mayExceedOne)
+		{
 			if (tab.getSize() == 0)
 				return;
 			const float* base = &tab[0];
@@ -243,7 +303,8 @@ private:
 			else
 				op(CPSFloatStepInputIterator{base, startPos, srcStep, tab.getSize() - 1}, mayExceedOne);
 		};
-		auto norms = [&](const CPSAttrib<CVector>& tab) {
+		auto norms = [&](const CPSAttrib<CVector>& tab)
+		{
 			if (tab.getSize() == 0)
 				return;
 			const CVector* base = &tab[0];
@@ -252,7 +313,8 @@ private:
 			else
 				op(CPSVectNormStepInputIterator{base, startPos, srcStep, tab.getSize() - 1}, true);
 		};
-		auto lod = [&](auto kind) {
+		auto lod = [&](auto kind)
+		{
 			const CPSAttrib<CVector>& tab = loc->getPos();
 			if (tab.getSize() == 0)
 				return;
@@ -269,38 +331,38 @@ private:
 		using K = CPSInputSource;
 		switch (_InputType.Kind)
 		{
-		case K::InputDate:
-			floats(loc->getTime(), loc->getLastForever());
-			break;
-		case K::InputPosition:
-			norms(loc->getPos());
-			break;
-		case K::InputInverseMass:
-			floats(loc->getInvMass(), true);
-			break;
-		case K::InputSpeed:
-			norms(loc->getSpeed());
-			break;
-		case K::InputRandom:
-			op(CPSRandomInputIterator{}, true);
-			break;
-		case K::InputUserParam:
-			op(CPSConstantInputIterator{loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3))}, false);
-			break;
-		case K::InputLOD:
-			lod(std::integral_constant<K::TInputKind, K::InputLOD>());
-			break;
-		case K::InputSquareLOD:
-			lod(std::integral_constant<K::TInputKind, K::InputSquareLOD>());
-			break;
-		case K::InputClampedLOD:
-			lod(std::integral_constant<K::TInputKind, K::InputClampedLOD>());
-			break;
-		case K::InputClampedSquareLOD:
-			lod(std::integral_constant<K::TInputKind, K::InputClampedSquareLOD>());
-			break;
-		default:
-			break;
+			case K::InputDate:
+				floats(loc->getTime(), loc->getLastForever());
+				break;
+			case K::InputPosition:
+				norms(loc->getPos());
+				break;
+			case K::InputInverseMass:
+				floats(loc->getInvMass(), true);
+				break;
+			case K::InputSpeed:
+				norms(loc->getSpeed());
+				break;
+			case K::InputRandom:
+				op(CPSRandomInputIterator{}, true);
+				break;
+			case K::InputUserParam:
+				op(CPSConstantInputIterator{loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3))}, false);
+				break;
+			case K::InputLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputLOD>());
+				break;
+			case K::InputSquareLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputSquareLOD>());
+				break;
+			case K::InputClampedLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputClampedLOD>());
+				break;
+			case K::InputClampedSquareLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputClampedSquareLOD>());
+				break;
+			default:
+				break;
 		}
 	}
 
@@ -317,18 +379,18 @@ private:
 		const bool unitCycles = nbCycles == 1.f;
 		switch (mode)
 		{
-		case Direct:
-			unitCycles ? loop<Direct, true>(it, dest, stride, count, nbReplicate)
-			           : loop<Direct, false>(it, dest, stride, count, nbReplicate);
-			break;
-		case Clamp:
-			unitCycles ? loop<Clamp, true>(it, dest, stride, count, nbReplicate)
-			           : loop<Clamp, false>(it, dest, stride, count, nbReplicate);
-			break;
-		case Wrap:
-			unitCycles ? loop<Wrap, true>(it, dest, stride, count, nbReplicate)
-			           : loop<Wrap, false>(it, dest, stride, count, nbReplicate);
-			break;
+			case Direct:
+				unitCycles ? loop<Direct, true>(it, dest, stride, count, nbReplicate)
+				           : loop<Direct, false>(it, dest, stride, count, nbReplicate);
+				break;
+			case Clamp:
+				unitCycles ? loop<Clamp, true>(it, dest, stride, count, nbReplicate)
+				           : loop<Clamp, false>(it, dest, stride, count, nbReplicate);
+				break;
+			case Wrap:
+				unitCycles ? loop<Wrap, true>(it, dest, stride, count, nbReplicate)
+				           : loop<Wrap, false>(it, dest, stride, count, nbReplicate);
+				break;
 		}
 	}
 

@@ -16,8 +16,7 @@ namespace
 // The filter bit by which the scene shows or hides particle systems.
 const uint32 ParticleSystemRenderFilter = 0x400;
 
-const char* const PSParamNames[CParticleSystemModel::MaxPSUserParam] = {"PSParam0", "PSParam1", "PSParam2",
-                                                                         "PSParam3"};
+const char* const PSParamNames[CParticleSystemModel::MaxPSUserParam] = {"PSParam0", "PSParam1", "PSParam2", "PSParam3"};
 } // namespace
 
 void CParticleSystemModel::registerBasic()
@@ -109,16 +108,16 @@ ITrack* CParticleSystemModel::getDefaultTrack(uint32 valueId)
 		return nullptr;
 	switch (valueId)
 	{
-	case PosValueId:
-		return pss->getDefaultPos();
-	case RotQuatValueId:
-		return pss->getDefaultRotQuat();
-	case ScaleValueId:
-		return pss->getDefaultScale();
-	case PSTrigger:
-		return pss->getDefaultTriggerTrack();
-	default:
-		break;
+		case PosValueId:
+			return pss->getDefaultPos();
+		case RotQuatValueId:
+			return pss->getDefaultRotQuat();
+		case ScaleValueId:
+			return pss->getDefaultScale();
+		case PSTrigger:
+			return pss->getDefaultTriggerTrack();
+		default:
+			break;
 	}
 	if (valueId < OwnerBit)
 		return CTransform::getDefaultTrack(valueId);
@@ -554,7 +553,8 @@ void CParticleSystemModel::traverseClip()
 	}
 
 	CParticleSystemShape* pss = getPSShape();
-	auto outOfRange = [&](const VXMISC::CVector& pos) {
+	auto outOfRange = [&](const VXMISC::CVector& pos)
+	{
 		const float maxDist = pss->getMaxViewDist();
 		if (distToViewer2(pos) <= maxDist * maxDist)
 			return false;

@@ -25,19 +25,19 @@ void CPSParticle::step(TPSProcessPass pass)
 {
 	switch (pass)
 	{
-	case PSBlendRender:
-		if (hasTransparentFaces())
-			draw(false);
-		break;
-	case PSSolidRender:
-		if (hasOpaqueFaces())
-			draw(true);
-		break;
-	case PSToolRender:
-		showTool();
-		break;
-	default:
-		break;
+		case PSBlendRender:
+			if (hasTransparentFaces())
+				draw(false);
+			break;
+		case PSSolidRender:
+			if (hasOpaqueFaces())
+				draw(true);
+			break;
+		case PSToolRender:
+			showTool();
+			break;
+		default:
+			break;
 	}
 }
 
@@ -49,11 +49,11 @@ bool CPSParticle::hasParticles() const
 
 void CPSParticle::showTool()
 {
-	static const CVector icon[] = {
-	    CVector(0, 2, 0),     CVector(1, 1, 0),    CVector(1, 1, 0),   CVector(2, 1, 0),     CVector(2, 1, 0),
-	    CVector(1, 0, 0),     CVector(1, 0, 0),    CVector(2, -1, 0),  CVector(2, -1, 0),    CVector(0, -0.5f, 0),
-	    CVector(0, -0.5f, 0), CVector(-2, -1, 0),  CVector(-2, -1, 0), CVector(-1, 0, 0),    CVector(-1, 0, 0),
-	    CVector(-2, 1, 0),    CVector(-2, 1, 0),   CVector(-1, 1, 0),  CVector(-1, 1, 0),    CVector(0, 2, 0)};
+	static const CVector icon[] = {CVector(0, 2, 0),   CVector(1, 1, 0),     CVector(1, 1, 0),     CVector(2, 1, 0),
+	                               CVector(2, 1, 0),   CVector(1, 0, 0),     CVector(1, 0, 0),     CVector(2, -1, 0),
+	                               CVector(2, -1, 0),  CVector(0, -0.5f, 0), CVector(0, -0.5f, 0), CVector(-2, -1, 0),
+	                               CVector(-2, -1, 0), CVector(-1, 0, 0),    CVector(-1, 0, 0),    CVector(-2, 1, 0),
+	                               CVector(-2, 1, 0),  CVector(-1, 1, 0),    CVector(-1, 1, 0),    CVector(0, 2, 0)};
 	displayIcon2d(icon, 10, 0.1f);
 }
 
@@ -100,32 +100,32 @@ void CPSMaterial::setBlendingMode(TBlendingMode mode)
 {
 	switch (mode)
 	{
-	case add:
-		_Mat.setBlend(true);
-		_Mat.setBlendFunc(CMaterial::BlendOne, CMaterial::BlendOne);
-		_Mat.setZWrite(false);
-		_Mat.setAlphaTest(false);
-		break;
-	case modulate:
-		_Mat.setBlend(true);
-		_Mat.setBlendFunc(CMaterial::BlendZero, CMaterial::BlendSrcColor);
-		_Mat.setZWrite(false);
-		_Mat.setAlphaTest(false);
-		break;
-	case alphaBlend:
-		_Mat.setBlend(true);
-		_Mat.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
-		_Mat.setZWrite(false);
-		_Mat.setAlphaTest(false);
-		break;
-	case alphaTest:
-		_Mat.setBlend(false);
-		_Mat.setZWrite(true);
-		_Mat.setAlphaTest(true);
-		break;
-	default:
-		vxassert(0);
-		break;
+		case add:
+			_Mat.setBlend(true);
+			_Mat.setBlendFunc(CMaterial::BlendOne, CMaterial::BlendOne);
+			_Mat.setZWrite(false);
+			_Mat.setAlphaTest(false);
+			break;
+		case modulate:
+			_Mat.setBlend(true);
+			_Mat.setBlendFunc(CMaterial::BlendZero, CMaterial::BlendSrcColor);
+			_Mat.setZWrite(false);
+			_Mat.setAlphaTest(false);
+			break;
+		case alphaBlend:
+			_Mat.setBlend(true);
+			_Mat.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
+			_Mat.setZWrite(false);
+			_Mat.setAlphaTest(false);
+			break;
+		case alphaTest:
+			_Mat.setBlend(false);
+			_Mat.setZWrite(true);
+			_Mat.setAlphaTest(true);
+			break;
+		default:
+			vxassert(0);
+			break;
 	}
 }
 
@@ -240,8 +240,7 @@ void checkResizeSize(uint32 size)
 }
 
 // Replaces an owned scheme; one with memory is sized to the owner at once.
-template <class T>
-void setOwnedScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme, CPSLocated* owner)
+template <class T> void setOwnedScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme, CPSLocated* owner)
 {
 	if (slot == scheme)
 		return;
@@ -251,8 +250,7 @@ void setOwnedScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme, CPSLoca
 		scheme->resize(owner->getMaxSize(), owner->getSize());
 }
 
-template <class T>
-void resizeScheme(CPSAttribMaker<T>* scheme, uint32 size, CPSLocated* owner)
+template <class T> void resizeScheme(CPSAttribMaker<T>* scheme, uint32 size, CPSLocated* owner)
 {
 	checkResizeSize(size);
 	if (size >= (1 << 16))
@@ -262,8 +260,7 @@ void resizeScheme(CPSAttribMaker<T>* scheme, uint32 size, CPSLocated* owner)
 }
 
 // Version 1: whether there is a scheme, then the scheme or the constant.
-template <class T, class C>
-void serialSchemeOrConstant(VXMISC::IStream& f, CPSAttribMaker<T>*& scheme, C& constant)
+template <class T, class C> void serialSchemeOrConstant(VXMISC::IStream& f, CPSAttribMaker<T>*& scheme, C& constant)
 {
 	f.serialVersion(1);
 	if (f.isReading())

@@ -170,7 +170,8 @@ protected:
 	void SetUp() override
 	{
 		CPSRecordFixture::SetUp();
-		static const bool registered = [] {
+		static const bool registered = []
+		{
 			CClassRegistry::registerClass("CPSTestRenderer", CTestRenderer::creator, typeid(CTestRenderer).name());
 			return true;
 		}();
@@ -277,8 +278,8 @@ TEST_F(PSShapeTest, DamagedFilesAreRefused)
 	shape.buildFromPS(*ps);
 	const std::vector<uint8> file = shapeFile(shape);
 	// Cut anywhere in the shape's own record.
-	const size_t recordStart = file.size() - shapeRecord(6, std::vector<uint8>(shape.getSystemStream().length()),
-	                                                     false).size();
+	const size_t recordStart =
+	    file.size() - shapeRecord(6, std::vector<uint8>(shape.getSystemStream().length()), false).size();
 	for (size_t cut = recordStart; cut < file.size(); cut += 7)
 	{
 		SCOPED_TRACE(cut);
@@ -317,11 +318,13 @@ TEST_F(PSShapeTest, DamagedSystemThrowsAtInstantiationAndReleasesTheMutex)
 	}
 	// Another thread can take the mutex at once.
 	bool taken = false;
-	std::thread other([&] {
-		CParticleSystemShape::getReadMutex().enter();
-		taken = true;
-		CParticleSystemShape::getReadMutex().leave();
-	});
+	std::thread other(
+	    [&]
+	    {
+		    CParticleSystemShape::getReadMutex().enter();
+		    taken = true;
+		    CParticleSystemShape::getReadMutex().leave();
+	    });
 	other.join();
 	EXPECT_TRUE(taken);
 	std::unique_ptr<CParticleSystem> fine(good.instantiateSystem(nullptr));
@@ -542,7 +545,8 @@ TEST_F(PSModelTest, LifecycleRules)
 	    {"at 100.01 drops", at(99.f), at(100.01f), true, false, false},
 	    {"far never builds", at(100.01f), nothing, false, false, false},
 	    {"filter bit off hides",
-	     [](CParticleSystemModel& m, CScene& s) {
+	     [](CParticleSystemModel& m, CScene& s)
+	     {
 		     m.setPos(CVector(0, 10, 0));
 		     s.enableElementRender(0x400, false);
 	     },
@@ -577,7 +581,8 @@ TEST_F(PSModelTest, DestroyConditionAndRangeInvalidateAndTellObservers)
 	{
 		SCOPED_TRACE(kind == 0 ? "destroy condition" : "out of range");
 		CSmartPtr<CParticleSystemShape> shape = makeShape(
-		    [&](CParticleSystem& ps) {
+		    [&](CParticleSystem& ps)
+		    {
 			    ps.enableAccurateIntegration(false);
 			    if (kind == 0)
 				    ps.setDestroyCondition(CParticleSystem::noMoreParticles);
@@ -613,10 +618,12 @@ TEST_F(PSModelTest, DestroyConditionAndRangeInvalidateAndTellObservers)
 
 TEST_F(PSModelTest, SharedSystemIsAnimatedOnceAndDrawnPerModel)
 {
-	CSmartPtr<CParticleSystemShape> shape = makeShape([](CParticleSystem& ps) {
-		ps.enableSharing(true);
-		ps.enableAccurateIntegration(false);
-	});
+	CSmartPtr<CParticleSystemShape> shape = makeShape(
+	    [](CParticleSystem& ps)
+	    {
+		    ps.enableSharing(true);
+		    ps.enableAccurateIntegration(false);
+	    });
 	CParticleSystemModel* a = place(*shape, CVector(-1, 10, 0));
 	CParticleSystemModel* b = place(*shape, CVector(1, 10, 0));
 	for (CParticleSystemModel* m : {a, b})

@@ -43,16 +43,12 @@ struct CTableFunc
 	void serial(IStream&) {}
 };
 
-template <class F>
-class CTestMaker : public CPSAttribMakerT<float, F>
+template <class F> class CTestMaker : public CPSAttribMakerT<float, F>
 {
 public:
 	CTestMaker() : CPSAttribMakerT<float, F>(1.f) {}
 	std::string getClassName() override { return "CTestMaker"; }
 	CPSAttribMakerBase* clone() const override { return new CTestMaker(*this); }
-	float get(CPSLocated*, uint32) override { return 0.f; }
-	float get(const CPSEmitterState&) override { return 0.f; }
-	using CPSAttribMakerT<float, F>::get;
 };
 
 class PSAttribMakerTTest : public CPSFixture
@@ -96,22 +92,22 @@ protected:
 		const float t = Loc->getPos()[p] * CVector(0, 0.1f, 0);
 		switch (kind)
 		{
-		case CPSInputSource::InputDate:
-			return Loc->getTime()[p];
-		case CPSInputSource::InputPosition:
-			return Loc->getPos()[p].norm();
-		case CPSInputSource::InputInverseMass:
-			return Loc->getInvMass()[p];
-		case CPSInputSource::InputSpeed:
-			return Loc->getSpeed()[p].norm();
-		case CPSInputSource::InputUserParam:
-			return 0.25f;
-		case CPSInputSource::InputLOD:
-			return std::min(std::fabs(t), 1.f);
-		case CPSInputSource::InputSquareLOD:
-			return std::min(t * t, 1.f);
-		default:
-			return -1.f;
+			case CPSInputSource::InputDate:
+				return Loc->getTime()[p];
+			case CPSInputSource::InputPosition:
+				return Loc->getPos()[p].norm();
+			case CPSInputSource::InputInverseMass:
+				return Loc->getInvMass()[p];
+			case CPSInputSource::InputSpeed:
+				return Loc->getSpeed()[p].norm();
+			case CPSInputSource::InputUserParam:
+				return 0.25f;
+			case CPSInputSource::InputLOD:
+				return std::min(std::fabs(t), 1.f);
+			case CPSInputSource::InputSquareLOD:
+				return std::min(t * t, 1.f);
+			default:
+				return -1.f;
 		}
 	}
 
@@ -187,9 +183,9 @@ TEST_F(PSAttribMakerTTest, LevelOfDetailInputs)
 
 TEST_F(PSAttribMakerTTest, LoopsMatchAScalarReference)
 {
-	const CPSInputSource::TInputKind kinds[] = {CPSInputSource::InputDate,       CPSInputSource::InputPosition,
+	const CPSInputSource::TInputKind kinds[] = {CPSInputSource::InputDate,        CPSInputSource::InputPosition,
 	                                            CPSInputSource::InputInverseMass, CPSInputSource::InputSpeed,
-	                                            CPSInputSource::InputUserParam,  CPSInputSource::InputLOD,
+	                                            CPSInputSource::InputUserParam,   CPSInputSource::InputLOD,
 	                                            CPSInputSource::InputSquareLOD};
 	const uint32 first = 2, count = 4, stride = 8;
 	for (bool lastForever : {true, false})
@@ -199,9 +195,9 @@ TEST_F(PSAttribMakerTTest, LoopsMatchAScalarReference)
 					for (bool clamp : {false, true})
 						for (uint32 copies : {1u, 4u, 3u})
 						{
-							SCOPED_TRACE(testing::Message() << "kind " << kind << " step " << step << " cycles "
-							                                << nbCycles << " clamp " << clamp << " copies " << copies
-							                                << " forever " << lastForever);
+							SCOPED_TRACE(testing::Message()
+							             << "kind " << kind << " step " << step << " cycles " << nbCycles << " clamp "
+							             << clamp << " copies " << copies << " forever " << lastForever);
 							setForever(lastForever);
 							CTestMaker<CIdentityFunc> m;
 							m.setInput({kind, 2});
@@ -223,8 +219,9 @@ TEST_F(PSAttribMakerTTest, LoopsMatchAScalarReference)
 							{
 								const uint32 p = step == 65536 ? first + k : ((first + k) * step) >> 16;
 								const float u = raw(kind, p) * nbCycles;
-								const float expected =
-								    !reduce ? u : clamp ? std::min(u, 1.f) : std::fabs(u - std::trunc(u));
+								const float expected = !reduce ? u
+								                       : clamp ? std::min(u, 1.f)
+								                               : std::fabs(u - std::trunc(u));
 								for (uint32 c = 0; c < copies; ++c)
 								{
 									const uint8* slot = out.data() + (k * copies + c) * stride;
@@ -297,6 +294,78 @@ TEST_F(PSAttribMakerTTest, SingleValueFromAnInput)
 	m.setNbCycles(1.f);
 	EXPECT_EQ(m.getFromInput(1.5f), 2.f);
 	EXPECT_EQ(m.getFromInput(1.f), 4.f);
+}
+
+TEST_F(PSAttribMakerTTest, SingleValuesOfParticles)
+{
+	// An identity functor over [0, 1] shows the prepared input.
+	CTestMaker<CIdentityFunc> m;
+	{
+		VXTEST::CAssertCounter asserts;
+		EXPECT_FLOAT_EQ(m.get(0.5f), 0.5f);
+		EXPECT_FLOAT_EQ(m.get(1.5f), 1.5f);
+		EXPECT_EQ(asserts.count(), 1u);
+		EXPECT_EQ(VXTEST::lastAssertExpression(), "input >= 0.f && input <= 1.f");
+	}
+	setForever(false);
+	Loc->getTime()[3] = 0.75f;
+	Loc->getTime()[4] = 0.5f;
+	m.setNbCycles(2.f);
+	EXPECT_FLOAT_EQ(m.get(Loc, 3), 0.5f);
+	EXPECT_FLOAT_EQ(m.get(Loc, 4), 1.f);
+	m.setClamping(true);
+	EXPECT_FLOAT_EQ(m.get(Loc, 3), 1.f);
+	m.setClamping(false);
+	m.setNbCycles(1.f);
+	// The LOD kinds: d = y / 10.
+	struct CRow
+	{
+		CPSInputSource::TInputKind Kind;
+		float Y, Cycles;
+		bool Clamp;
+		float Expected;
+	};
+	const CRow rows[] = {
+	    {CPSInputSource::InputLOD, -3, 1, false, 0.3f},
+	    {CPSInputSource::InputClampedLOD, -3, 1, false, 1.f},
+	    {CPSInputSource::InputLOD, 7.5f, 2, false, 0.5f},
+	    {CPSInputSource::InputLOD, 7.5f, 2, true, 1.f},
+	    {CPSInputSource::InputSquareLOD, -20, 1, false, 0.f},
+	    {CPSInputSource::InputSquareLOD, -20, 1, true, 1.f},
+	    {CPSInputSource::InputClampedSquareLOD, 5, 1, false, 0.25f},
+	};
+	for (const CRow& row : rows)
+	{
+		SCOPED_TRACE(testing::Message() << row.Kind << " " << row.Y);
+		CTestMaker<CIdentityFunc> lod;
+		lod.setInput({row.Kind, 0});
+		lod.setNbCycles(row.Cycles);
+		lod.setClamping(row.Clamp);
+		Loc->getPos()[5] = CVector(0, row.Y, 0);
+		EXPECT_NEAR(lod.get(Loc, 5), row.Expected, 1e-6f);
+	}
+	// From an emitter's state: its position, and the user parameter of its system.
+	CPSEmitterState state;
+	state.EmitterLocated = Loc;
+	state.Position = CVector(0, 0.25f, 0);
+	m.setInput({CPSInputSource::InputPosition, 0});
+	EXPECT_FLOAT_EQ(m.get(state), 0.25f);
+	m.setInput({CPSInputSource::InputUserParam, 2});
+	EXPECT_FLOAT_EQ(m.get(state), 0.25f);
+	// Random draws are used as they are.
+	m.setInput({CPSInputSource::InputRandom, 0});
+	m.setNbCycles(3.f);
+	m.setClamping(true);
+	for (int k = 0; k < 8; ++k)
+	{
+		const float r = m.get(Loc, 0);
+		EXPECT_TRUE(r >= 0.f && r <= 1.f);
+	}
+	// A null located or an index beyond its particles gives the default value.
+	VXTEST::CAssertCounter asserts;
+	EXPECT_EQ(m.get(nullptr, 0), 0.f);
+	EXPECT_EQ(m.get(Loc, 10), 0.f);
+	EXPECT_EQ(asserts.count(), 1u);
 }
 
 TEST_F(PSAttribMakerTTest, Record)

@@ -25,12 +25,11 @@ namespace
 {
 
 // A scheme that records the element calls it is given.
-template <class T>
-class CRecordingScheme : public CTableScheme<T>
+template <class T> class CRecordingScheme : public CTableScheme<T>
 {
 public:
 	explicit CRecordingScheme(bool memory, std::vector<std::string>* log = nullptr)
-		: CTableScheme<T>(std::vector<T>{}), Log(log)
+	    : CTableScheme<T>(std::vector<T>{}), Log(log)
 	{
 		this->_HasMemory = memory;
 	}
@@ -166,7 +165,8 @@ TEST_F(PSParticleBasicTest, SchemeTypeNamesAndBaseDefaults)
 	CMemStream out;
 	f.CPSAttribMaker<float>::serial(out);
 	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()), (std::vector<uint8>{1, 0, 0, 0x20, 0x40}));
-	auto readBase = [](CTableScheme<float>& scheme, std::vector<uint8> bytes) {
+	auto readBase = [](CTableScheme<float>& scheme, std::vector<uint8> bytes)
+	{
 		CMemStream in(true);
 		in.fillFrom(bytes.data(), uint32(bytes.size()));
 		scheme.CPSAttribMaker<float>::serial(in);
@@ -207,9 +207,8 @@ TEST_F(PSParticleBasicTest, BinaryOperatorRanges)
 		uint32 Op, Min0, Max0, Min1, Max1, Min, Max;
 	};
 	const CUnsignedRow unsignedRows[] = {
-	    {PSBinOpSubtract, 2, 10, 1, 5, 0, 9},  {PSBinOpSubtract, 8, 10, 1, 5, 3, 9},
-	    {PSBinOpSubtract, 2, 3, 4, 5, 0, 0},   {PSBinOpModulate, 2, 3, 4, 5, 8, 15},
-	    {PSBinOpAdd, 2, 3, 4, 5, 6, 8},
+	    {PSBinOpSubtract, 2, 10, 1, 5, 0, 9}, {PSBinOpSubtract, 8, 10, 1, 5, 3, 9}, {PSBinOpSubtract, 2, 3, 4, 5, 0, 0},
+	    {PSBinOpModulate, 2, 3, 4, 5, 8, 15}, {PSBinOpAdd, 2, 3, 4, 5, 6, 8},
 	};
 	for (const CUnsignedRow& r : unsignedRows)
 	{
@@ -524,7 +523,8 @@ TEST_F(PSParticleBasicTest, SchemesFollowTheLocated)
 TEST_F(PSParticleBasicTest, MixInRecords)
 {
 	registerSerial3d();
-	static const bool registered = [] {
+	static const bool registered = []
+	{
 		CClassRegistry::registerClass(
 		    "CPSTestPlaneScheme", []() -> IClassable* { return new CStoredBasisScheme; },
 		    typeid(CStoredBasisScheme).name());
