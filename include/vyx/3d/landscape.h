@@ -20,6 +20,7 @@
 #include "vyx/3d/tess_face_priority_list.h"
 #include "vyx/3d/tessellation.h"
 #include "vyx/3d/texture_dlm.h"
+#include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/vegetable_manager.h"
 #include "vyx/3d/zone.h"
@@ -263,6 +264,14 @@ public:
 	const CLandscapeVBAllocator& getFar1VBAllocator() const { return _Far1VBAllocator; }
 	const CLandscapeVBAllocator& getTileVBAllocator() const { return _TileVBAllocator; }
 	const CVegetableManager& getVegetableManager() const { return *_Vegetables; }
+	CVegetableManager& getVegetableManager() { return *_Vegetables; }
+	// Every living vegetable block of the patches.
+	CTessList<CLandscapeVegetableBlock>& getVegetableBlockList() { return _VegetableBlockList; }
+	// The vegetation of a tile's tile set; an empty one without a tile set.
+	const CTileVegetableDesc& getTileVegetableDesc(VXMISC::uint16 tileId) const
+	{
+		return TileBank.getTileVegetableDesc(tileId);
+	}
 	const CMaterial& getTilePassMaterial() const { return _TilePassMaterial; }
 	const CMaterial& getFarPassMaterial() const { return _FarPassMaterial; }
 	const CShadowPolyReceiver& getShadowReceiver() const { return _ShadowReceiver; }
@@ -271,6 +280,7 @@ public:
 	// Stub until the lightmaps come: the table of setupStaticLight.
 	void setupStaticLight(const VXMISC::CRGBA& diffuse, const VXMISC::CRGBA& ambient, float multiply);
 
+	CTileBank TileBank;
 	CTileFarBank TileFarBank;
 
 	// Draws the frame's passes: tiles (RGB0, RGB1, RGB2, LIGHTMAP, ADD when asked), Far0, Far1.
@@ -353,6 +363,7 @@ private:
 	bool _FullRetestPending = true;
 	CTessFaceRingNode _NewLeaves;
 	CVegetableManager* _Vegetables = nullptr;
+	CTessList<CLandscapeVegetableBlock> _VegetableBlockList;
 	bool _VegetationEnabled = false;
 	bool _DriverSupportsVegetation = false;
 	VXMISC::CVector _PZBModelPosition;

@@ -74,7 +74,7 @@ void CPatch::addRefTessBlocks()
 	TessBlocks.resize(size_t(os) * ot);
 	for (CTessBlock& b : TessBlocks)
 		b.setPatch(this);
-	// Vegetable clip blocks come with the vegetation.
+	createVegetableClipBlocks();
 	if (CLandscape* land = getLandscape())
 		land->linkPatchToNearUL(this);
 }
@@ -93,8 +93,7 @@ void CPatch::clearTessBlocks()
 {
 	if (Zone)
 	{
-		// Vegetable blocks and clip blocks come with the vegetation; none exists before.
-		VegetableClipBlocks.clear();
+		deleteVegetableClipBlocks();
 		if (CLandscape* land = getLandscape())
 			land->unlinkPatchFromNearUL(this);
 	}
@@ -318,8 +317,9 @@ void CPatch::appendTileMaterialToRenderList(CTileMaterial* tm)
 	++b->TileMaterialCount;
 	++MasterBlock.TileMaterialCount;
 	addRefDLMContext();
-	// The vegetable block of the first tile material comes with the vegetation.
 	CLandscape* land = getLandscape();
+	if (b->TileMaterialCount == 1 && land && land->isVegetableActive())
+		createVegetableBlock(block, tm->TileS, tm->TileT);
 	if (land && land->hasTileCallbacks())
 	{
 		const CBezierPatch* bp = unpackIntoCache();
@@ -350,7 +350,8 @@ void CPatch::removeTileMaterialFromRenderList(CTileMaterial* tm)
 	--b->UseCount;
 	--b->TileMaterialCount;
 	--MasterBlock.TileMaterialCount;
-	// The vegetable block of the last tile material is released here once vegetation comes.
+	if (b->TileMaterialCount == 0)
+		releaseVegetableBlock(block);
 	decRefTessBlocks();
 	decRefDLMContext(1);
 	if (CLandscape* land = getLandscape())

@@ -197,6 +197,9 @@ void CVegetableManager::deleteClipBlock(CVegetableClipBlock* clipBlock)
 	if (!clipBlock)
 		return;
 	vxassert(clipBlock->_SortBlockList.size() == 0);
+	// Its sort blocks would be left pointing at freed memory: kept.
+	if (clipBlock->_SortBlockList.size() != 0)
+		return;
 	_IdleClipBlockList.remove(clipBlock);
 	_ClipBlockPool.free(clipBlock);
 }
@@ -220,6 +223,8 @@ void CVegetableManager::deleteSortBlock(CVegetableSortBlock* sortBlock)
 	if (!sortBlock)
 		return;
 	vxassert(sortBlock->_InstanceGroupList.size() == 0);
+	if (sortBlock->_InstanceGroupList.size() != 0)
+		return;
 	sortBlock->_Owner->_SortBlockList.remove(sortBlock);
 	_SortBlockPool.free(sortBlock);
 }
