@@ -46,10 +46,12 @@ public:
 	// The mirror, for tests and the draws.
 	CVertexBuffer& getHardwareVertexBuffer() { return _VBHard; }
 	bool isVBHardOk() const { return _VBHardOk; }
-	// The hardware mirror holds its colours in the other byte order than the software copy.
-	bool isHardBGRA() const
+	// Colours are written in the byte order of the buffer that is drawn: the mirror when in use
+	// (the software copy goes to it byte for byte), else the software buffer.
+	bool isBGRA() const
 	{
-		return _VBHardOk && _VBHard.getVertexColorFormat() == CVertexBuffer::VertexColorBGRA;
+		const CVertexBuffer& drawn = _VBHardOk ? _VBHard : _VBSoft;
+		return drawn.getVertexColorFormat() == CVertexBuffer::VertexColorBGRA;
 	}
 	TVBType getType() const { return _Type; }
 	VXMISC::uint32 getMaxVertexInBufferHard() const { return _MaxVertexInBufferHard; }

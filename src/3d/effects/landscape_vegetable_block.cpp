@@ -97,6 +97,8 @@ void CLandscapeVegetableBlock::release(CVegetableManager* vegetableManager, CTes
 
 void CLandscapeVegetableBlock::update(const CVector& viewCenter, CVegetableManager* vegetableManager)
 {
+	if (!_Patch || !vegetableManager)
+		return;
 	const float d2 = (viewCenter - _Center).sqrnorm();
 	// Strict tests: a viewer on a boundary keeps the current state.
 	sint n = _NearestDistType;

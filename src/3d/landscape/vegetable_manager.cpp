@@ -466,14 +466,6 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 		}
 	}
 	CVegetableVBAllocator& alloc = getVBAllocatorForRdrPassAndVBHardMode(rdrPass, vegetRdrPass.HardMode);
-	const bool bgra = alloc.isHardBGRA();
-	if (bgra)
-	{
-		primary = swapRB(primary);
-		secondary = swapRB(secondary);
-		pointLightColors[0] = swapRB(pointLightColors[0]);
-		pointLightColors[1] = swapRB(pointLightColors[1]);
-	}
 
 	// Matrices.
 	CMatrix rot = mat;
@@ -491,6 +483,14 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 	shape->InstanceVertices.resize(numNewVertices);
 	for (uint32 i = 0; i < numNewVertices; ++i)
 		shape->InstanceVertices[i] = alloc.allocateVertex();
+	// Known once the slots exist: the first ones make the mirror.
+	if (alloc.isBGRA())
+	{
+		primary = swapRB(primary);
+		secondary = swapRB(secondary);
+		pointLightColors[0] = swapRB(pointLightColors[0]);
+		pointLightColors[1] = swapRB(pointLightColors[1]);
+	}
 
 	{
 		CLockGuard keep(alloc);
@@ -667,9 +667,17 @@ void CVegetableManager::swapIgRdrPassHardMode(CVegetableInstanceGroup* ig, uint3
 		dstAllocator.getSoftwareVertexBuffer().lock(dst);
 		const uint8* s = static_cast<const uint8*>(src.getVertexCoordPointer(0));
 		uint8* d = static_cast<uint8*>(dst.getVertexCoordPointer(0));
+		// Between buffers of different colour orders the colours are turned over.
+		const bool turnColors = srcAllocator.isBGRA() != dstAllocator.isBGRA();
+		const uint32 colorOffs[2] = {dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::PrimaryColor),
+		                             dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::SecondaryColor)};
 		for (uint32 i = 0; i < vegetRdrPass.NVertices; ++i)
 		{
-			std::memcpy(d + size_t(newIds[i]) * vbSize, s + size_t(vegetRdrPass.Vertices[i]) * vbSize, vbSize);
+			uint8* out = d + size_t(newIds[i]) * vbSize;
+			std::memcpy(out, s + size_t(vegetRdrPass.Vertices[i]) * vbSize, vbSize);
+			if (turnColors)
+				for (uint32 off : colorOffs)
+					std::swap(out[off], out[off + 2]);
 			srcAllocator.deleteVertex(vegetRdrPass.Vertices[i]);
 			vegetRdrPass.Vertices[i] = newIds[i];
 		}

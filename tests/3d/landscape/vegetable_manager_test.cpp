@@ -392,3 +392,42 @@ TEST_F(VegetableManager, LightedGroupsJoinTheRingAndLeaveIt)
 	EXPECT_EQ(none->getULNext(), none);
 	EXPECT_EQ(none->getULPrec(), none);
 }
+
+TEST(VegetableManagerColours, WrittenInTheOrderOfTheDrawnBuffer)
+{
+	CDriverNull drv;
+	drv.Caps.VertexProgram = true;
+	drv.Caps.VertexColorFormat = 1;
+	CVegetableManager mgr(6, 6, 1, 60.f);
+	mgr.updateDriver(&drv);
+	CVegetableClipBlock* cb = mgr.createClipBlock();
+	CVegetableSortBlock* sb = mgr.createSortBlock(cb, CVector(0, 0, 0), 1.f);
+	CVegetableInstanceGroup* ig = mgr.createIg(sb);
+	CVegetableShape shape = makeVegetableQuad(false, false, false, false);
+	CVegetableInstanceGroupReserve reserve;
+	mgr.reserveIgAddInstances(reserve, &shape, WaterAbove, 2);
+	mgr.reserveIgCompile(ig, reserve);
+	const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT);
+	auto firstColor = [&]() {
+		CVertexBuffer& vb = mgr.getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_UNLIT, p.HardMode)
+		                        .getSoftwareVertexBuffer();
+		CVertexBufferRead vba;
+		vb.lock(vba);
+		return *reinterpret_cast<const CRGBA*>(static_cast<const uint8*>(vba.getVertexCoordPointer(p.Vertices[0])) +
+		                                       vb.getValueOffEx(CVertexBuffer::PrimaryColor));
+	};
+	mgr.lockBuffers();
+	CMatrix m;
+	mgr.addInstance(ig, &shape, m, CRGBAF(0, 0, 0, 1), CRGBAF(1, 0, 0, 1), 1, 0, 1, 10, WaterAbove, CVegetableUV8());
+	ASSERT_TRUE(p.HardMode);
+	// Copied byte for byte to a mirror that keeps blue first; alpha carries the lightmap U.
+	EXPECT_EQ(firstColor(), CRGBA(0, 0, 255, 0));
+	mgr.addInstance(ig, &shape, m, CRGBAF(0, 0, 0, 1), CRGBAF(1, 0, 0, 1), 1, 0, 1, 10, WaterAbove, CVegetableUV8());
+	mgr.unlockBuffers();
+	// Moved to the software buffer, drawn as it is: red first again.
+	ASSERT_FALSE(p.HardMode);
+	EXPECT_EQ(firstColor(), CRGBA(255, 0, 0, 0));
+	mgr.deleteIg(ig);
+	mgr.deleteSortBlock(sb);
+	mgr.deleteClipBlock(cb);
+}
