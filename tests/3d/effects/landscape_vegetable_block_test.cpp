@@ -125,6 +125,10 @@ TEST_F(LandscapeVegetableBlock, GroupsComeAndGoWithTheViewerDistance)
 	const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED);
 	EXPECT_GE(p.NVertices, 4u * 4u);
 
+	// The refinement updates every block against its centre.
+	Land.refine(Block->getCenter() + CVector(0, 12, 0));
+	EXPECT_EQ(Block->getNearestDistType(), 1);
+
 	Patch->releaseVegetableBlock(0);
 	EXPECT_EQ(Patch->TessBlocks[0].VegetableBlock, nullptr);
 	EXPECT_EQ(Land.getVegetableBlockList().size(), 0);
