@@ -83,7 +83,7 @@ const char* const FastBendPart = "!!VP1.0\n"
                                  "MOV R5.w, c[8].y;\n"
                                  "ADD R5, R5, -c[10];\n";
 
-// Diffuse from the normal rotated twice, plus ambient.
+// Diffuse from the normal rotated twice, plus ambient (one attribute register per instruction).
 const char* const LightedPart = "DP3 R0.x, R7, v[2];\n"
                                 "DP3 R0.y, R8, v[2];\n"
                                 "DP3 R0.z, R9, v[2];\n"
@@ -95,7 +95,8 @@ const char* const LightedPart = "DP3 R0.x, R7, v[2];\n"
                                 "MUL R1, R1, R1.w;\n"
                                 "DP3 R0.x, R1, -c[9];\n"
                                 "MAX R0.x, R0.x, c[8].x;\n"
-                                "MAD o[COL0].xyz, R0.x, v[3], v[4];\n"
+                                "MOV R2, v[4];\n"
+                                "MAD o[COL0].xyz, R0.x, v[3], R2;\n"
                                 "MOV o[COL0].w, c[8].y;\n";
 
 const char* const UnlitPart = "MOV o[COL0].xyz, v[3];\n"
