@@ -19,24 +19,6 @@ namespace VX3D
 namespace
 {
 
-// Stub until the patch lightmaps come: the tile's 4 x 4 lumels from the patch's unpacked shadow map.
-void tileShadowValues(const CPatch& patch, uint ts, uint tt, uint8 dst[16])
-{
-	static std::vector<uint8> lumels;
-	const uint w = uint(patch.OrderS) * 4, h = uint(patch.OrderT) * 4;
-	lumels.assign(size_t(w) * h, 0);
-	patch.unpackShadowMap(lumels.data());
-	for (uint y = 0; y < 4; ++y)
-		for (uint x = 0; x < 4; ++x)
-			dst[y * 4 + x] = lumels[size_t(tt * 4 + y) * w + ts * 4 + x];
-}
-
-// Stub until the patch lightmaps come: the point lights of the tile (none).
-void tileLightInfluences(const CPatch& /* patch */, float /* s */, float /* t */,
-                         std::vector<CPointLightInfluence>& /* influences */)
-{
-}
-
 uint8 dlmByte(float v, uint8 lo, uint8 hi)
 {
 	const float b = std::floor(v * 255.f + 0.5f);
@@ -88,7 +70,7 @@ void CPatch::generateTileVegetable(CVegetableInstanceGroup* vegetIg, uint32 dist
 
 	// Lighting of the tile's instances.
 	uint8 lumels[16];
-	tileShadowValues(*this, ts, tt, lumels);
+	getTileShadowValues(ts, tt, lumels, 4);
 	CRGBAF lumelColors[16];
 	for (uint i = 0; i < 16; ++i)
 	{
@@ -99,7 +81,7 @@ void CPatch::generateTileVegetable(CVegetableInstanceGroup* vegetIg, uint32 dist
 
 	static std::vector<CPointLightInfluence> influences;
 	influences.clear();
-	tileLightInfluences(*this, s, t, influences);
+	appendTileLightInfluences(CVector2f(s, t), influences);
 	setupVegetableLightInfo(influences, tilePos, vegetIg->LightInfo);
 
 	// One dynamic-lightmap texel for the tile.

@@ -367,9 +367,11 @@ void CPatch::release()
 		vxassert(_ULNearPrec == this && _ULNearNext == this);
 		_ULNearPrec = _ULNearNext = nullptr;
 	}
-	// Dynamic-lightmap contexts come with the dynamic lightmaps; none exists before.
+	// The stand-in context is the reference count alone (the contexts come with the dynamic
+	// lightmaps).
 	_DLMContext = nullptr;
 	_DLMContextRefCount = 0;
+	_DLMLightCountLastFrame = _DLMLightCountThisFrame = 0;
 	for (CTessVertex*& v : BaseVertices)
 		v = nullptr;
 	for (CZone*& z : _BindZoneNeighbor)
@@ -790,25 +792,6 @@ void CPatch::computeDefaultErrorSize()
 	CBezierPatch p;
 	unpack(p);
 	ErrorSize = ((p.Vertices[1] - p.Vertices[0]) ^ (p.Vertices[2] - p.Vertices[0])).norm();
-}
-
-// Stubs until the lumel compression comes: the patch keeps zero lumels of the right size, and
-// unpacks to zero.
-void CPatch::packShadowMap(const uint8*)
-{
-	recordLandscapeStub("CPatch::packShadowMap");
-	resetCompressedLumels();
-}
-
-void CPatch::unpackShadowMap(uint8* lumels) const
-{
-	recordLandscapeStub("CPatch::unpackShadowMap");
-	std::fill(lumels, lumels + size_t(OrderS) * OrderT * 16, uint8(0));
-}
-
-void CPatch::resetCompressedLumels()
-{
-	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 }
 
 void CPatch::refineAll()

@@ -646,11 +646,16 @@ TEST_F(PatchRender, TilesWithoutUpperLayersHaveOnlyTheirPasses)
 		EXPECT_EQ(f->TileFaces[VX3D_TILE_PASS_RGB1], nullptr);
 		EXPECT_EQ(f->TileFaces[VX3D_TILE_PASS_RGB2], nullptr);
 		EXPECT_EQ(f->TileMaterial->Pass[VX3D_TILE_PASS_RGB1].PatchRdrPass, nullptr);
-		// The lightmap UV lies in the block's stand-in slot: one quarter of it per tile.
+		// The lightmap UV lies in the block's slot, one texel in: one quarter of it per tile.
+		const CTessBlock& block = pa.TessBlocks[pa.getNumTessBlock(f)];
+		CVector sb;
+		Land.getTileLightMapUvScaleBias(block.LightMapId, sb);
 		for (const CTessNearVertex* nv : f->TileFaces[0]->V)
 		{
-			EXPECT_GE(nv->Uv1[0], 0.f);
-			EXPECT_LE(nv->Uv1[0], 2.f / 128.f);
+			EXPECT_GE(nv->Uv1[0], sb.x);
+			EXPECT_LE(nv->Uv1[0], sb.x + 2 * sb.z);
+			EXPECT_GE(nv->Uv1[1], sb.y);
+			EXPECT_LE(nv->Uv1[1], sb.y + 2 * sb.z);
 		}
 	}
 	// Four near vertices a tile (the two diagonal ends shared by its halves) for RGB0 and for
