@@ -210,3 +210,45 @@ TEST(VegetableLightInfo, TheTwoStrongestLightsReachTheGroup)
 	EXPECT_EQ(info.Color[1], CRGBA(100, 50, 25, 127));
 	EXPECT_EQ(list[0].BackupInfluence, 0.9f);
 }
+
+TEST_F(LandscapeVegetableBlock, LumelsModulateLitInstances)
+{
+	// A lit shape in the grass tile set.
+	CVegetableShape lit = VXTEST::makeVegetableQuad(true, false, false, false);
+	std::vector<CVegetable> vegets(1);
+	vegets[0].ShapeName = VXTEST::writeVegetableShape(lit, "block_test_lit.veget");
+	vegets[0].Density = CNoiseValue(1.f, 0.f, 1.f);
+	vegets[0].DistType = 0;
+	CTileVegetableDesc desc;
+	desc.build(vegets);
+	desc.registerToManager(&Land.getVegetableManager());
+	Land.TileBank.getTileSet(0)->setTileVegetableDesc(desc);
+
+	// Shade 128 and beyond is full light; 64 about half (the light's diffuse 150 on top).
+	struct
+	{
+		uint8 Shade, Diffuse, Primary;
+	} cases[] = {{200, 255, 149}, {128, 255, 149}, {64, 128, 75}};
+	for (const auto& c : cases)
+	{
+		std::vector<uint8> lumels(size_t(Patch->OrderS) * 4 * Patch->OrderT * 4, c.Shade);
+		Patch->packShadowMap(lumels.data());
+		viewFrom(5.f);
+		const CVegetableInstanceGroup* ig = Block->getInstanceGroup(0, 0);
+		ASSERT_TRUE(ig);
+		const CVegetableRdrPass& p = ig->getRdrPass(VX3D_VEGETABLE_RDRPASS_LIGHTED);
+		ASSERT_GT(p.NLightedInstances, 0u);
+		EXPECT_EQ(p.LightedInstances[0].MatDiffuse, CRGBA(c.Diffuse, c.Diffuse, c.Diffuse, 255));
+		CVertexBuffer& vb = Land.getVegetableManager()
+		                        .getVBAllocatorForRdrPassAndVBHardMode(VX3D_VEGETABLE_RDRPASS_LIGHTED, p.HardMode)
+		                        .getSoftwareVertexBuffer();
+		{
+			CVertexBufferRead vba;
+			vb.lock(vba);
+			const CRGBA col = *reinterpret_cast<const CRGBA*>(
+			    static_cast<const uint8*>(vba.getVertexCoordPointer(p.Vertices[0])) + vb.getValueOffEx(CVertexBuffer::PrimaryColor));
+			EXPECT_EQ(col.R, c.Primary) << int(c.Shade);
+		}
+		viewFrom(60.f);
+	}
+}
