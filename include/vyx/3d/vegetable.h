@@ -41,6 +41,8 @@ public:
 	// Instances one vegetable may put on one tile; a larger density (a damaged or hostile
 	// description) is cut to it.
 	static constexpr float MaxInstancesPerGroup = 4096.f;
+	// Vertices one vegetable may put on one tile (a large shape gets fewer instances).
+	static constexpr VXMISC::uint32 MaxVerticesPerGroup = 1u << 18;
 
 	// The random draws of every placement.
 	static const VXMISC::CNoiseValue PlacementNoise;

@@ -96,7 +96,14 @@ void CVegetable::generateGroupEx(float nbInst, const CVector& posInWorld, const 
 		n = MaxInstancesPerGroup;
 	}
 	const float count = std::floor(n + 0.99f * PlacementNoise.evalRandom(posInWorld));
-	const uint32 num = count > 0.f ? uint32(count) : 0u;
+	uint32 num = count > 0.f ? uint32(count) : 0u;
+	const uint32 shapeVerts = _Shape ? _Shape->VB.getNumVertices() : 0;
+	if (shapeVerts > 0 && num > MaxVerticesPerGroup / shapeVerts)
+	{
+		vxwarning("CVegetable '%s': %u instances of %u vertices on one tile, cut to %u", ShapeName.c_str(), num,
+		          shapeVerts, MaxVerticesPerGroup / shapeVerts);
+		num = MaxVerticesPerGroup / shapeVerts;
+	}
 	instances.resize(num);
 	CVector p = posInWorld;
 	p.z += float(vegetSeed) * 0.723f;

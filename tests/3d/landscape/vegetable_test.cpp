@@ -139,6 +139,18 @@ TEST_F(Vegetable, InstanceCountsFollowTheDensity)
 	v.Density = CNoiseValue(std::nanf(""), 0.f, 1.f);
 	v.generateGroupFromCenter(CVector(1, 2, 0), up, 4.f, 0, out);
 	EXPECT_TRUE(out.empty());
+	// A shape of 1000 vertices: fewer instances, so that one tile stays within its vertex budget.
+	std::vector<CVector> strip;
+	for (int i = 0; i < 1000; ++i)
+		strip.emplace_back(float(i & 1), 0.f, float(i / 2));
+	CVegetableShape big;
+	big.build(VXTEST::makeVegetableBuild(strip, false));
+	v.ShapeName = VXTEST::writeVegetableShape(big, "big_strip.veget");
+	v.registerToManager(&Mgr);
+	ASSERT_NE(v.getShape(), nullptr);
+	v.Density = CNoiseValue(1e6f, 0.f, 1.f);
+	v.generateGroupFromCenter(CVector(1, 2, 0), up, 4.f, 0, out);
+	EXPECT_EQ(out.size(), size_t(CVegetable::MaxVerticesPerGroup / 1000));
 }
 
 TEST_F(Vegetable, PositionsDependOnlyOnPlaceAndSeed)
