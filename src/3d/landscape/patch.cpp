@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "vyx/3d/landscape.h"
-#include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/patchuv_locator.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
@@ -381,17 +380,18 @@ void CPatch::release()
 namespace
 {
 
-// The process-wide faces that stand for a split neighbour while an edge bound to 2 or 4 smaller
-// patches is bound: one edge face per edge, two quarter faces per edge.
+// The faces that stand for a split neighbour while an edge bound to 2 or 4 smaller patches is
+// bound: one edge face per edge, two quarter faces per edge. One set per thread, so that
+// landscapes of two threads never share them.
 CTessFace* bindEdgeFace(uint edge)
 {
-	static CTessFace faces[4];
+	thread_local CTessFace faces[4];
 	return &faces[edge & 3];
 }
 
 CTessFace* bindQuarterFace(uint edge, uint quarter)
 {
-	static CTessFace faces[8];
+	thread_local CTessFace faces[8];
 	return &faces[2 * (edge & 3) + (quarter & 1)];
 }
 

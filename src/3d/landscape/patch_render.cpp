@@ -103,6 +103,11 @@ void CPatch::clearTessBlocks()
 
 void CPatch::linkBeforeNearUL(CPatch* patchNext)
 {
+	vxassert(patchNext);
+	if (!patchNext || patchNext == this)
+		return;
+	if (_ULNearPrec && _ULNearNext)
+		unlinkNearUL();
 	_ULNearNext = patchNext;
 	_ULNearPrec = patchNext->_ULNearPrec;
 	patchNext->_ULNearPrec = this;
@@ -111,6 +116,11 @@ void CPatch::linkBeforeNearUL(CPatch* patchNext)
 
 void CPatch::unlinkNearUL()
 {
+	if (!_ULNearPrec || !_ULNearNext)
+	{
+		_ULNearPrec = _ULNearNext = this;
+		return;
+	}
 	_ULNearPrec->_ULNearNext = _ULNearNext;
 	_ULNearNext->_ULNearPrec = _ULNearPrec;
 	_ULNearPrec = _ULNearNext = this;
