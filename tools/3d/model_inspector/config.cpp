@@ -41,6 +41,7 @@ std::string libraryFile()
 
 std::string CModelInspector::getModulePath()
 {
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	const HINSTANCE module = AfxGetInstanceHandle();
 	vxassertmsg(module, ("hModule"));
 	vxassertmsg(module != ::GetModuleHandleA(nullptr), ("hModule != GetModuleHandle(NULL)"));

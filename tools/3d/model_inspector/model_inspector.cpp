@@ -771,7 +771,8 @@ void CModelInspector::updateCameraFrustums()
 	const float aspect = height ? float(width) / float(height) : 0.f;
 	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, 0.1f, 1000.f);
 	for (uint32 index : _Cameras)
-		if (index < _Instances.size() && _Instances[index]->Camera)
+		// A camera without a field of view of its own keeps its frustum.
+		if (index < _Instances.size() && _Instances[index]->Camera && _Instances[index]->Camera->isFovAnimationEnabled())
 		{
 			VX3D::CCamera* camera = _Instances[index]->Camera;
 			camera->setPerspectiveFrustum(camera->getFov(), aspect, 0.1f, 1000.f);
