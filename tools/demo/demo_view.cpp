@@ -351,6 +351,8 @@ bool CDemoView::draw(double time, CBitmap& picture)
 {
 	if (!_Ready)
 		return false;
+	// Another driver of the process (the viewer's) may have made its own context current.
+	CVYXU::Driver->activate();
 	CScene& scene = *CVYXU::Scene;
 	_PlayLists->animate(time);
 	scene.animate(time);

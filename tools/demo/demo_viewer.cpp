@@ -12,6 +12,7 @@
 #include "ui/windows.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/file.h"
@@ -139,13 +140,31 @@ bool shapeTriangles(const std::string& shapeFile, std::vector<CVector>& vertices
 		return false;
 	}
 	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+	auto* base = dynamic_cast<VX3D::CMeshBase*>(shape.get());
+	if (!base)
+		return false;
+	// An instance stands where the shape's default transform puts it.
+	const CVector pos = base->getDefaultPos()->getDefaultValue(), pivot = base->getDefaultPivot()->getDefaultValue();
+	CMatrix place;
+	place.translate(pos + pivot);
+	place.rotateByQuat(base->getDefaultRotQuat()->getDefaultValue());
+	place.scaleByVector(base->getDefaultScale()->getDefaultValue());
+	place.translate(-pivot);
+	auto placed = [&]() {
+		for (CVector& v : vertices)
+			v = place.mulPoint(v);
+		return !triangles.empty();
+	};
 	if (auto* mesh = dynamic_cast<VX3D::CMesh*>(shape.get()))
 	{
 		std::vector<uint32> t;
 		if (!mesh->getMeshGeom().retrieveVertices(vertices) || !mesh->getMeshGeom().retrieveTriangles(t))
 			return false;
 		triangles.assign(t.begin(), t.end());
-		return !triangles.empty();
+		// A skin follows its skeleton, which stands in its bind pose.
+		if (mesh->getMeshGeom().isSkinned())
+			return !triangles.empty();
+		return placed();
 	}
 	auto* mrm = dynamic_cast<VX3D::CMeshMRM*>(shape.get());
 	if (!mrm || !mrm->getMeshGeom().getNbLod())
@@ -167,8 +186,46 @@ bool shapeTriangles(const std::string& shapeFile, std::vector<CVector>& vertices
 			                        ? static_cast<const uint32*>(indices.getPtr())[i]
 			                        : static_cast<const uint16*>(indices.getPtr())[i]);
 	}
-	return !triangles.empty();
+	if (g.isSkinned())
+		return !triangles.empty();
+	return placed();
 }
+
+namespace
+{
+// A point in clip space.
+struct CClip
+{
+	float X, Y, Z, W;
+};
+
+CClip lerp(const CClip& a, const CClip& b, float t)
+{
+	return {a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t, a.Z + (b.Z - a.Z) * t, a.W + (b.W - a.W) * t};
+}
+
+// Fills the pixels whose centre is inside the triangle, of either winding.
+void fillTriangle(const float (&x)[3], const float (&y)[3], uint32_t width, uint32_t height, std::vector<uint8_t>& mask)
+{
+	const float area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+	if (area == 0.f)
+		return;
+	const int x0 = std::max(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
+	const int x1 = std::min(int(width) - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
+	const int y0 = std::max(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
+	const int y1 = std::min(int(height) - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+	for (int py = y0; py <= y1; ++py)
+		for (int px = x0; px <= x1; ++px)
+		{
+			const float cx = float(px) + 0.5f, cy = float(py) + 0.5f;
+			const float w0 = (x[1] - cx) * (y[2] - cy) - (y[1] - cy) * (x[2] - cx);
+			const float w1 = (x[2] - cx) * (y[0] - cy) - (y[2] - cy) * (x[0] - cx);
+			const float w2 = (x[0] - cx) * (y[1] - cy) - (y[0] - cy) * (x[1] - cx);
+			if ((w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0))
+				mask[size_t(py) * width + size_t(px)] = 1;
+		}
+}
+} // namespace
 
 std::vector<uint8_t> silhouette(const std::vector<CVector>& vertices, const std::vector<uint32_t>& triangles,
                                 const CMatrix& view, const CMatrix& projection, uint32_t width, uint32_t height)
@@ -178,52 +235,51 @@ std::vector<uint8_t> silhouette(const std::vector<CVector>& vertices, const std:
 	projection.get(p);
 	// The view space looks down +Y with +Z up; the projection takes the driver's eye space
 	// (x right, y up, looking down -z).
-	struct CPixel
-	{
-		float X, Y;
-		bool Front;
-	};
-	std::vector<CPixel> screen(vertices.size());
+	std::vector<CClip> clip(vertices.size());
 	for (size_t i = 0; i < vertices.size(); ++i)
 	{
 		const CVector e = view.mulPoint(vertices[i]);
 		const float ex = e.x, ey = e.z, ez = -e.y;
-		const float cx = p[0] * ex + p[4] * ey + p[8] * ez + p[12];
-		const float cy = p[1] * ex + p[5] * ey + p[9] * ez + p[13];
-		const float cw = p[3] * ex + p[7] * ey + p[11] * ez + p[15];
-		screen[i].Front = cw > 1e-6f;
-		if (!screen[i].Front)
-			continue;
-		screen[i].X = (cx / cw + 1.f) * 0.5f * float(width);
-		screen[i].Y = (1.f - cy / cw) * 0.5f * float(height);
+		clip[i] = {p[0] * ex + p[4] * ey + p[8] * ez + p[12], p[1] * ex + p[5] * ey + p[9] * ez + p[13],
+		           p[2] * ex + p[6] * ey + p[10] * ez + p[14], p[3] * ex + p[7] * ey + p[11] * ez + p[15]};
 	}
 	for (size_t t = 0; t + 2 < triangles.size(); t += 3)
 	{
-		if (triangles[t] >= screen.size() || triangles[t + 1] >= screen.size() || triangles[t + 2] >= screen.size())
+		if (triangles[t] >= clip.size() || triangles[t + 1] >= clip.size() || triangles[t + 2] >= clip.size())
 			continue;
-		const CPixel& a = screen[triangles[t]];
-		const CPixel& b = screen[triangles[t + 1]];
-		const CPixel& c = screen[triangles[t + 2]];
-		if (!a.Front || !b.Front || !c.Front)
+		// Clipped by the near plane (z >= -w), as the driver clips it.
+		std::vector<CClip> in = {clip[triangles[t]], clip[triangles[t + 1]], clip[triangles[t + 2]]}, out;
+		for (size_t i = 0; i < in.size(); ++i)
+		{
+			const CClip& a = in[i];
+			const CClip& b = in[(i + 1) % in.size()];
+			const float da = a.Z + a.W, db = b.Z + b.W;
+			if (da >= 0)
+				out.push_back(a);
+			if ((da >= 0) != (db >= 0))
+				out.push_back(lerp(a, b, da / (da - db)));
+		}
+		if (out.size() < 3)
 			continue;
-		const float area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-		if (area == 0.f)
-			continue;
-		const int x0 = std::max(0, int(std::floor(std::min({a.X, b.X, c.X}))));
-		const int x1 = std::min(int(width) - 1, int(std::ceil(std::max({a.X, b.X, c.X}))));
-		const int y0 = std::max(0, int(std::floor(std::min({a.Y, b.Y, c.Y}))));
-		const int y1 = std::min(int(height) - 1, int(std::ceil(std::max({a.Y, b.Y, c.Y}))));
-		for (int y = y0; y <= y1; ++y)
-			for (int x = x0; x <= x1; ++x)
+		std::vector<float> sx(out.size()), sy(out.size());
+		bool visible = true;
+		for (size_t i = 0; i < out.size(); ++i)
+		{
+			if (out[i].W <= 0.f)
+				visible = false;
+			else
 			{
-				const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-				const float w0 = (b.X - px) * (c.Y - py) - (b.Y - py) * (c.X - px);
-				const float w1 = (c.X - px) * (a.Y - py) - (c.Y - py) * (a.X - px);
-				const float w2 = (a.X - px) * (b.Y - py) - (a.Y - py) * (b.X - px);
-				// Either winding: both faces of a triangle cover it.
-				if ((w0 >= 0 && w1 >= 0 && w2 >= 0) || (w0 <= 0 && w1 <= 0 && w2 <= 0))
-					mask[size_t(y) * width + size_t(x)] = 1;
+				sx[i] = (out[i].X / out[i].W + 1.f) * 0.5f * float(width);
+				sy[i] = (1.f - out[i].Y / out[i].W) * 0.5f * float(height);
 			}
+		}
+		if (!visible)
+			continue;
+		for (size_t i = 1; i + 1 < out.size(); ++i)
+		{
+			const float x[3] = {sx[0], sx[i], sx[i + 1]}, y[3] = {sy[0], sy[i], sy[i + 1]};
+			fillTriangle(x, y, width, height, mask);
+		}
 	}
 	return mask;
 }

@@ -31,7 +31,8 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                    VXMISC::CRGBA background, CViewerShot& shot, std::string& error);
 
-// The triangles of a mesh or MRM mesh file (its finest level), as the file places them.
+// The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
+// (a rigid shape by its default transform, a skin in its bind pose).
 bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& vertices,
                     std::vector<uint32_t>& triangles);
 

@@ -88,7 +88,22 @@ CInstanceEntry::~CInstanceEntry()
 
 // Construction and the simple operations -----------------------------------------------------
 
-CModelInspector::CModelInspector() : _WaterPoolManager(&VX3D::CWaterPoolManager::getInstance())
+namespace
+{
+// The engine's singletons live in a context: the library makes its own when its host has none,
+// and its logs with the first start-up.
+bool OwnContext = false, OwnLogs = false;
+bool ensureContext()
+{
+	if (IVyxContext::isContextInitialised())
+		return false;
+	new CApplicationContext;
+	OwnContext = true;
+	return true;
+}
+} // namespace
+
+CModelInspector::CModelInspector() : _WaterPoolManager((ensureContext(), &VX3D::CWaterPoolManager::getInstance()))
 {
 	_FontManager.setMaxMemory(1000000);
 	// Overflow and division by zero trap, the other exceptions give their default results.
@@ -559,9 +574,10 @@ void CModelInspector::resetCamera()
 bool CModelInspector::initUI(VxWindowTag* parent)
 {
 	MI_MANAGE_STATE();
-	if (!IVyxContext::isContextInitialised())
+	ensureContext();
+	if (OwnContext && !OwnLogs)
 	{
-		new CApplicationContext;
+		OwnLogs = true;
 		initDebugLogs();
 		vxdebug("Vyx Model Inspector: initUI");
 		CSheetId::initWithoutSheet();
