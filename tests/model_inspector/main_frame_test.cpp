@@ -2,6 +2,7 @@
 #include "viewer_fixture.h"
 
 #include "vyx/3d/camera.h"
+#include "vyx/3d/instance_group.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -149,4 +150,43 @@ TEST_F(CViewerTest, MoveModesAndResetCameraWithoutShapes)
 	frame().runCommand(32905);
 	EXPECT_EQ(update(frame(), 32905).Check, 1);
 	EXPECT_EQ(update(frame(), 32906).Check, 0);
+}
+
+TEST_F(CViewerTest, AnInstanceGroupsEntriesFollowTheOthersAndGoWithIt)
+{
+	CModelInspector& viewer = open();
+	viewer.addCamera(VX3D::CCameraDesc(), "a");
+	viewer.addCamera(VX3D::CCameraDesc(), "b");
+	auto* group = new VX3D::CInstanceGroup;
+	VX3D::CInstanceGroup::TInstanceArray instances(3);
+	for (size_t i = 0; i < instances.size(); ++i)
+		instances[i].ShapeName = "missing" + std::to_string(i) + ".shape";
+	group->build(VXMISC::CVector(0, 0, 0), instances, {}, {});
+	EXPECT_EQ(viewer.addInstanceGroup(group), 2u);
+	ASSERT_EQ(viewer.getNumInstance(), 5u);
+	EXPECT_EQ(viewer.getInstance(4)->Saved.ShapeFilename, "missing2.shape");
+	// The group's entries do not own their models; the camera entries do.
+	EXPECT_FALSE(viewer.getInstance(2)->MustDelete);
+	EXPECT_TRUE(viewer.getInstance(0)->MustDelete);
+	viewer.removeAllInstancesFromScene();
+	EXPECT_EQ(viewer.getNumInstance(), 0u);
+	EXPECT_TRUE(viewer.getCameras().empty());
+	EXPECT_EQ(viewer.getCurrentCamera(), -1);
+}
+
+TEST_F(CViewerTest, OpenLoadsTheGroupFirstThenAsksOnceForTheShapesSkeleton)
+{
+	open();
+	VXUI::scriptFileDialogFiles(Dir.string(), {"b.shape", "a.ig", "c.shape"});
+	VXUI::scriptFileDialog(std::nullopt);
+	frame().runCommand(57601);
+	const std::vector<VXUI::CFileDialogCall>& dialogs = VXUI::fileDialogCalls();
+	ASSERT_EQ(dialogs.size(), 2u);
+	EXPECT_NE(dialogs[1].DefaultExt.find("skel"), std::string::npos);
+	// None of the files is there: one box each, the group's first.
+	ASSERT_EQ(Boxes.Calls.size(), 3u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("a.ig"), std::string::npos);
+	EXPECT_NE(Boxes.Calls[1].Text.find("b.shape"), std::string::npos);
+	EXPECT_NE(Boxes.Calls[2].Text.find("c.shape"), std::string::npos);
+	EXPECT_EQ(Boxes.Calls[2].Text.rfind("Can't open the file ", 0), 0u);
 }
