@@ -141,6 +141,8 @@ bool CDemoView::load(const CModelFiles& files, std::string& error)
 		error = "no driver";
 		return false;
 	}
+	// Textures go to the driver as the shapes load: its context is the current one.
+	CVYXU::Driver->activate();
 	CScene& scene = *CVYXU::Scene;
 	for (const std::string& name : files.Shapes)
 	{
