@@ -124,3 +124,18 @@ TEST_F(CViewerTest, AFailedStartUpLeavesAViewerThatReleasesCleanly)
 	EXPECT_NO_FATAL_FAILURE(viewer.reset());
 	EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
 }
+
+TEST_F(CViewerTest, AParentWindowOwnsTheFrame)
+{
+	HWND host = ::CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0, nullptr,
+	                              nullptr);
+	ASSERT_NE(host, nullptr);
+	open(host);
+	EXPECT_EQ(VXUI::state(frame().m_hWnd).Parent, host);
+	closeViewer();
+	Viewer.reset();
+	// Without one, a top-level window.
+	open();
+	EXPECT_EQ(VXUI::state(frame().m_hWnd).Parent, nullptr);
+	::DestroyWindow(host);
+}

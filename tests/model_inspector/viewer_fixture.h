@@ -80,12 +80,12 @@ protected:
 	}
 	void writeConfig(const std::string& text) { std::ofstream(Dir / "model_inspector.cfg") << text; }
 	// A viewer opened on the null driver (a configuration file without keys unless one is written).
-	VXMI::CModelInspector& open()
+	VXMI::CModelInspector& open(HWND parent = nullptr)
 	{
 		if (!std::filesystem::exists(Dir / "model_inspector.cfg"))
 			writeConfig("\n");
 		Viewer = std::make_unique<VXMI::CModelInspector>();
-		Opened = Viewer->initUI(nullptr);
+		Opened = Viewer->initUI(parent);
 		EXPECT_TRUE(Opened);
 		return *Viewer;
 	}
