@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "comma_locale.h"
 #include "vyx/misc/common.h"
 
 using namespace VXMI;
@@ -141,4 +142,22 @@ TEST_F(CViewerTest, ExitClosesTheFrameAndTheLoopEnds)
 	viewer.removeMainLoopCallBack(&callback);
 	EXPECT_FALSE(viewer.isInstanceRunning());
 	EXPECT_FALSE(frame().m_hWnd);
+}
+
+TEST_F(CViewerTest, TheStatusLineKeepsItsPointsWhateverTheHostsLocale)
+{
+	CModelInspector& viewer = open();
+	CCallback callback;
+	callback.Post = [&] { postKey(27); };
+	viewer.addMainLoopCallBack(&callback);
+	{
+		VXTEST::CCommaLocale comma;
+		if (!comma.active())
+			GTEST_SKIP() << "no localedef";
+		viewer.go();
+	}
+	viewer.removeMainLoopCallBack(&callback);
+	const std::string& text = viewer.getStatusText();
+	EXPECT_EQ(text.find(','), std::string::npos) << text;
+	EXPECT_NE(text.find("Texture used (Mo):  0.00"), std::string::npos) << text;
 }

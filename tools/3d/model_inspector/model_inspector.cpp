@@ -35,6 +35,7 @@
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/sheet_id.h"
 #include "vyx/misc/string_common.h"
@@ -915,16 +916,17 @@ bool CModelInspector::goFrame()
 	CVYXU::Camera->updateMatrix();
 	const uint32 triangles = in.NPoints + in.NLines + in.NTriangles + 2 * in.NQuads;
 	const float distance = (CVYXU::Camera->getMatrix().getPos() - _SceneCenter).norm();
-	char status[512];
-	std::snprintf(status, sizeof(status),
-	              "%s - Nb tri: %u -Texture used (Mo): %5.2f - Texture allocated (Mo): %5.2f - Distance: %5.0f - "
-	              "Sounds: %d/%d - Fps: %03.1f",
-	              _Direct3d ? "Direct3d" : "OpenGL", triangles, double(driver->profileUsedTextureMemory()) / 1048576.0,
-	              double(driver->profileAllocatedTextureMemory()) / 1048576.0, double(distance), tracks, playing, fps);
-	// The status line goes through the locale-free formatter's conventions: the C locale is the
-	// process's, never changed.
+	// The numbers through the engine's locale-free formatter, whatever the host's locale.
+	const std::string status = std::string(_Direct3d ? "Direct3d" : "OpenGL") + " - Nb tri: " +
+	                           std::to_string(triangles) + " -Texture used (Mo): " +
+	                           formatReal("%5.2f", double(driver->profileUsedTextureMemory()) / 1048576.0) +
+	                           " - Texture allocated (Mo): " +
+	                           formatReal("%5.2f", double(driver->profileAllocatedTextureMemory()) / 1048576.0) +
+	                           " - Distance: " + formatReal("%5.0f", double(distance)) + " - Sounds: " +
+	                           std::to_string(tracks) + "/" + std::to_string(playing) + " - Fps: " +
+	                           formatReal("%03.1f", fps);
 	_StatusText = status;
-	_MainFrame->setStatusText(status);
+	_MainFrame->setStatusText(status.c_str());
 	if (_VegetableDlg && _VegetableDlg->m_hWnd)
 		_VegetableDlg->SetDlgItemText(1267, "0");
 
