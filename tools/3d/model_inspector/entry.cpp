@@ -41,7 +41,7 @@ END_MESSAGE_MAP()
 CModel_inspectorApp TheApp;
 
 // A frame hook registered by the test export: after each drawn frame.
-class CFrameHook : public CModelInspector::IMainLoopCallBack
+class CFrameHook final : public CModelInspector::IMainLoopCallBack
 {
 public:
 	using THook = void (*)(VX3D::IDriver* driver, void* user);

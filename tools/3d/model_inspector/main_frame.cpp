@@ -24,8 +24,6 @@ namespace VXMI
 
 namespace
 {
-constexpr char Title[] = "Vyx model inspector";
-
 // The Window menu: command, flag, in menu order.
 struct CWindowCommand
 {
