@@ -104,9 +104,10 @@ void Tileset_tool::BeginEditParams(Interface* hostIp, IUtil* util)
 {
 	iu = util;
 	ip = hostIp;
-	const char* title = GetString(IDS_PARAMS);
-	hPanel = ip->AddRollupPage(tilesetModule(), MAKEINTRESOURCE(IDD_PANEL), Tileset_toolDlgProc,
-	                           title ? title : "Parameters", 0, 0, ROLLUP_CAT_STANDARD);
+	const char* text = GetString(IDS_PARAMS);
+	const std::string title = text ? text : "Parameters";
+	hPanel = ip->AddRollupPage(tilesetModule(), MAKEINTRESOURCE(IDD_PANEL), Tileset_toolDlgProc, title.c_str(), 0,
+	                           0, ROLLUP_CAT_STANDARD);
 	SetupUI();
 }
 

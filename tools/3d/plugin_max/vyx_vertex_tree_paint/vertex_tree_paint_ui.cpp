@@ -1,6 +1,7 @@
 // The vertex tree paint rollup: channel, paint colour and opacity, the paint and pick modes, the
 // palette, fills, gradients and the vertex colour display of the nodes.
 #include <algorithm>
+#include <string>
 
 #include "resource.h"
 #include "vertex_tree_paint.h"
@@ -274,9 +275,11 @@ void VertexPaint::BeginEditParams(Interface* ip, ULONG, Animatable*)
 	s.editMod = this;
 	if (!s.hParams)
 	{
-		const char* title = GetString(IDS_PARAMS);
+		// A copy: the dialog's initialisation loads other strings into the shared buffer.
+		const char* text = GetString(IDS_PARAMS);
+		const std::string title = text ? text : "Parameters";
 		s.hParams = ip->AddRollupPage(vertexPaintModule(), MAKEINTRESOURCE(IDD_PANEL), VertexPaintDlgProc,
-		                              title ? title : "Parameters", LPARAM(this), 0, ROLLUP_CAT_STANDARD);
+		                              title.c_str(), LPARAM(this), 0, ROLLUP_CAT_STANDARD);
 		for (int i = 0; i < 7; ++i)
 		{
 			hPaletteWnd[i] = GetDlgItem(s.hParams, IDC_PALETTE_FIRST + i);
