@@ -186,4 +186,5 @@ TEST_F(ConverterPluginTest, SceneKeepsTheModifierAndItsBlock)
 	EXPECT_EQ(m->ClassID(), ConvertClass);
 	EXPECT_FLOAT_EQ(spin(m), 3.5f);
 	EXPECT_EQ(back->EvalWorldState(0).obj->ClassID(), FENWAPATCHOBJ_CLASS_ID);
+	EXPECT_EQ(WriteSceneText(Ip), text);
 }

@@ -213,7 +213,9 @@ TEST_F(PatchFunctionsTest, EdgesAndCornersCountTheirOwnWay)
 	// An edge from the first vertex gives 0.
 	for (int k = 0; k < fpo->patch.numEdges; ++k)
 		if (fpo->patch.edges[size_t(k)].v1 == 0)
+		{
 			EXPECT_EQ(call("GetFenwaEdgesVert1", {node(n), integer(k + 1)})->to_int(), 0);
+		}
 	for (int edge : {0, fpo->patch.numEdges + 1})
 		EXPECT_EQ(call("GetFenwaEdgesVert1", {node(n), integer(edge)})->to_int(), -1);
 	// Corners and vertices count from 1.
