@@ -337,6 +337,6 @@ TEST_F(ZoneExportTest, ForcedClassificationBuildsTheZone)
 	EXPECT_TRUE(exportMesh(mesh, data, true));
 	EXPECT_EQ(Zone->getNumPatchs(), 2);
 	EXPECT_EQ(Symmetry.getPatchCount(), 2u);
-	EXPECT_EQ(Symmetry.getTileState(1, 255, 2), CZoneSymmetrisation::Nothing);
+	EXPECT_EQ(Symmetry.getTileState(1, 255, 2), CZoneSymmetrisation::TileStateNone);
 	EXPECT_EQ(lastPatchInfoTransform().Calls, 0u);
 }

@@ -134,6 +134,7 @@ void COcclusionQueryNull::end()
 	Running = false;
 	_State = ScriptedState;
 	_Samples = ScriptedSamples;
+	_EndFrame = FrameCount ? *FrameCount : 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1516,8 +1517,23 @@ IOcclusionQuery* CDriverNull::createOcclusionQuery()
 	COcclusionQueryNull* query = new COcclusionQueryNull;
 	query->ScriptedState = NextQueryState;
 	query->ScriptedSamples = NextQuerySamples;
+	query->ScriptedPendingFrames = NextQueryPendingFrames;
+	query->FrameCount = &_FrameCount;
 	_Queries.insert(query);
 	return query;
+}
+
+void CDriverNull::scriptOcclusionQueries(IOcclusionQuery::TOcclusionType state, uint32 samples, uint32 pendingFrames)
+{
+	NextQueryState = state;
+	NextQuerySamples = samples;
+	NextQueryPendingFrames = pendingFrames;
+	for (COcclusionQueryNull* q : _Queries)
+	{
+		q->ScriptedState = state;
+		q->ScriptedSamples = samples;
+		q->ScriptedPendingFrames = pendingFrames;
+	}
 }
 
 void CDriverNull::deleteOcclusionQuery(IOcclusionQuery* oq)

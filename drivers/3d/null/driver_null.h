@@ -174,16 +174,23 @@ class COcclusionQueryNull : public IOcclusionQuery
 public:
 	void begin() override;
 	void end() override;
-	TOcclusionType getResultState() override { return _State; }
-	uint32 getPassedSampleCount() override { return _State == NotAvailable ? 0 : _Samples; }
+	// Not available until the driver's frame count has moved ScriptedPendingFrames past end().
+	TOcclusionType getResultState() override { return pending() ? NotAvailable : _State; }
+	uint32 getPassedSampleCount() override { return getResultState() == NotAvailable ? 0 : _Samples; }
 
 	TOcclusionType ScriptedState = NotOccluded;
 	uint32 ScriptedSamples = 1;
+	uint32 ScriptedPendingFrames = 0;
+	// The driver's frame count, when pending frames are scripted.
+	const uint64* FrameCount = nullptr;
 	bool Running = false;
 
 private:
+	bool pending() const { return FrameCount && *FrameCount - _EndFrame < ScriptedPendingFrames; }
+
 	TOcclusionType _State = NotAvailable;
 	uint32 _Samples = 0;
+	uint64 _EndFrame = 0;
 };
 
 // The rectangle cut to a frame of the size given (empty when outside).
@@ -286,6 +293,9 @@ public:
 	// Given to occlusion queries when they are made.
 	IOcclusionQuery::TOcclusionType NextQueryState = IOcclusionQuery::NotOccluded;
 	uint32 NextQuerySamples = 1;
+	uint32 NextQueryPendingFrames = 0;
+	// Scripts the live queries and the next ones alike.
+	void scriptOcclusionQueries(IOcclusionQuery::TOcclusionType state, uint32 samples, uint32 pendingFrames);
 
 	const std::vector<std::string>& getCallLog() const { return _CallLog; }
 	const std::vector<CDrawRecord>& getDraws() const { return _Draws; }

@@ -13,6 +13,9 @@
 namespace VX3D
 {
 
+class CMesh;
+class CShapeBank;
+
 class CFlareShape : public IShape
 {
 public:
@@ -47,6 +50,9 @@ public:
 	VXMISC::CRGBA getDazzleColor() const { return _DazzleColor; }
 	void setDazzleAttenuationRange(float range) { _DazzleAttenuationRange = range; }
 	float getDazzleAttenuationRange() const { return _DazzleAttenuationRange; }
+	// Without a limit the flare shows at any distance.
+	void setNoDistanceLimit(bool on = true) { _NoDistanceLimit = on; }
+	bool getNoDistanceLimit() const { return _NoDistanceLimit; }
 	void setMaxViewDist(float dist) { _MaxViewDist = dist; }
 	float getMaxViewDist() const { return _MaxViewDist; }
 	void setMaxViewDistRatio(float ratio) { _MaxViewDistRatio = ratio; }
@@ -64,14 +70,22 @@ public:
 	const std::string& getOcclusionTestMeshName() const { return _OcclusionTestMeshName; }
 	void setOcclusionTestMeshInheritScaleRot(bool on) { _OcclusionTestMeshInheritScaleRot = on; }
 	bool getOcclusionTestMeshInheritScaleRot() const { return _OcclusionTestMeshInheritScaleRot; }
-	IShape* getOcclusionTestMesh() const { return _OcclusionTestMesh.getPtr(); }
+	// The mesh of that name, loaded through the bank once; null without one, or when it is
+	// missing or not a mesh (then never asked again).
+	CMesh* getOcclusionTestMesh(CShapeBank& bank);
+	bool hasOcclusionTestMeshFailed() const { return _OcclusionTestMeshFailed; }
 
 	CTrackDefaultVector* getDefaultPos() { return &_DefaultPos; }
 
+	CTransformShape* createInstance(CScene& scene) override;
+	// Flare 0's size is the margin the light may lie outside the view.
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
+	// The model draws itself.
 	void render(IDriver* /* drv */, CTransformShape* /* trans */, bool /* opaquePass */) override {}
-	void flushTextures(IDriver& /* driver */, uint /* selectedTexture */) override {}
-	float getNumTriangles(float /* distance */) override { return 0.f; }
-	// Version 0: the flares, then the settings above in declaration order.
+	void flushTextures(IDriver& driver, uint selectedTexture) override;
+	void getAABBox(VXMISC::CAABBox& bbox) const override;
+	float getNumTriangles(float distance) override;
+	// Version 5.
 	void serial(VXMISC::IStream& f) override;
 	VXMISC_DECLARE_CLASS(CFlareShape)
 
@@ -86,6 +100,7 @@ private:
 	float _AttenuationRange = 1.f;
 	bool _FirstFlareKeepSize = false;
 	bool _DazzleActivated = false;
+	bool _NoDistanceLimit = false;
 	VXMISC::CRGBA _DazzleColor{0, 0, 0, 255};
 	float _DazzleAttenuationRange = 0.f;
 	float _MaxViewDist = 1000.f;
@@ -96,7 +111,8 @@ private:
 	float _AngleDisappear = 0.f;
 	std::string _OcclusionTestMeshName;
 	bool _OcclusionTestMeshInheritScaleRot = false;
-	VXMISC::CSmartPtr<IShape> _OcclusionTestMesh;
+	VXMISC::CSmartPtr<CMesh> _OcclusionTestMesh;
+	bool _OcclusionTestMeshFailed = false;
 	CTrackDefaultVector _DefaultPos;
 };
 

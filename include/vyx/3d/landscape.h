@@ -13,6 +13,7 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/landscapevb_allocator.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/patch_ident.h"
 #include "vyx/3d/patch_rdr_pass.h"
 #include "vyx/3d/quad_grid.h"
 #include "vyx/3d/shadow_poly_receiver.h"
@@ -36,22 +37,6 @@ namespace VX3D
 class IDriver;
 class CLandscapeModel;
 class CScene;
-
-// One patch of a loaded zone.
-class CPatchIdent
-{
-public:
-	VXMISC::uint32 ZoneId = 0;
-	VXMISC::uint16 PatchId = 0;
-
-	CPatchIdent() = default;
-	CPatchIdent(VXMISC::uint32 zoneId, VXMISC::uint16 patchId) : ZoneId(zoneId), PatchId(patchId) {}
-	bool operator==(const CPatchIdent& o) const { return ZoneId == o.ZoneId && PatchId == o.PatchId; }
-	bool operator<(const CPatchIdent& o) const
-	{
-		return ZoneId != o.ZoneId ? ZoneId < o.ZoneId : PatchId < o.PatchId;
-	}
-};
 
 // Bind errors found by verifyBinds: the patches (zone id, patch index) whose edge bind the
 // neighbour does not return.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vyx/3d/bezier_patch.h"
+#include "vyx/3d/patch_ident.h"
 #include "vyx/3d/tess_block.h"
 #include "vyx/3d/tessellation.h"
 #include "vyx/3d/tile_element.h"
@@ -156,6 +157,28 @@ public:
 	void unbind();
 	void getBindNeighbor(VXMISC::uint edge, CBindInfo& bindInfo) const;
 	CZone* getBindZoneNeighbor(VXMISC::uint edge) const { return edge < 4 ? _BindZoneNeighbor[edge] : nullptr; }
+	// The root face on an edge, its link on it, and the root vertex at the edge's first point.
+	CTessFace* getRootFaceForEdge(VXMISC::sint edge) const;
+	CTessVertex* getRootVertexForEdge(VXMISC::sint edge) const;
+	void changeEdgeNeighbor(VXMISC::sint edge, CTessFace* to);
+	// The coarsest face with the edge uv0-uv1 (patch parameters) takes linkTo as neighbour on it.
+	CTessFace* linkTessFaceWithEdge(const VXMISC::CVector2f& uv0, const VXMISC::CVector2f& uv1, CTessFace* linkTo);
+	// computeVertex, but a corner is its base vertex's end position.
+	VXMISC::CVector computeVertexButCorner(float s, float t, bool& onCorner) const;
+	// The same position on both sides of a bound edge: the mean of both surfaces, corners from
+	// the shared base vertices.
+	VXMISC::CVector computeContinousVertex(float s, float t) const;
+
+	// Collision: the box of the control points, one unit larger on every side (room for the
+	// noise); the triangles of the tiles inside a box at 1 << tileTessLevel quads a tile side
+	// (0 to 2); the blocks of at most 4 x 4 tiles inside a box; a block's tile corners.
+	VXMISC::CAABBox buildBBox() const;
+	static void buildBBoxFromBezierPatch(const CBezierPatch& p, VXMISC::CAABBox& bbox);
+	void addTrianglesInBBox(CPatchIdent patchId, const VXMISC::CAABBox& bbox, std::vector<CTrianglePatch>& triangles,
+	                        VXMISC::uint8 tileTessLevel) const;
+	void addPatchBlocksInBBox(CPatchIdent patchId, const VXMISC::CAABBox& bbox,
+	                          std::vector<CPatchBlockIdent>& blocks) const;
+	void fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const;
 
 	// True without a zone, or when the zone's bit for this patch is set.
 	bool isRenderClipped() const;
@@ -259,9 +282,6 @@ public:
 	// Every tile corner takes colors[vegetable state of its tile] in 5-6-5 form.
 	void setupColorsFromTileFlags(const VXMISC::CRGBA colors[4]);
 
-	// Stub until binding comes with the tessellation: the bind infos of the last bind.
-	const CBindInfo& getStubBind(VXMISC::uint edge) const { return _StubBinds[edge & 3]; }
-
 	static constexpr VXMISC::uint32 CurrentVersion = 7;
 
 private:
@@ -293,7 +313,6 @@ private:
 	CPatch* _ULNearNext = nullptr;
 	CPatchDLMContext* _DLMContext = nullptr;
 	VXMISC::sint32 _DLMContextRefCount = 0;
-	CBindInfo _StubBinds[4];
 };
 
 } // namespace VX3D

@@ -163,6 +163,11 @@ public:
 	}
 	// The frame number, raised by the first part of each frame.
 	uint64 getFrameCount() const { return _NumRender; }
+	// The view the flares keep their state for, below 4.
+	void setFlareContext(uint context);
+	uint getFlareContext() const { return _FlareContext; }
+	// Debug display: every flare's occlusion test mesh, half transparent.
+	void renderOcclusionTestMeshs();
 	const CVector& getSunDirection() const { return RenderTrav.getSunDirection(); }
 	CRGBA getSunDiffuse() const { return RenderTrav.SunDiffuse; }
 
@@ -333,6 +338,7 @@ public:
 
 private:
 	friend class CTransform;
+	friend class CFlareModel;
 
 	void clearLightAnimations();
 

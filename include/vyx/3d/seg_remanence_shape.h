@@ -7,17 +7,25 @@
 #include <vector>
 
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh_base.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/track.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
 {
 
+class CSegRemanence;
+
 class CSegRemanenceShape : public IShape
 {
 public:
 	CSegRemanenceShape();
+	CSegRemanenceShape(const CSegRemanenceShape& other);
+	CSegRemanenceShape& operator=(const CSegRemanenceShape& other);
+	~CSegRemanenceShape() override;
 
 	// At least 2.
 	void setNumSlices(uint32 count);
@@ -28,38 +36,53 @@ public:
 	// Above 0.
 	void setRollupRatio(float ratio);
 	float getRollupRatio() const { return _RollUpRatio; }
-	void setMaterial(const CMaterial& mat) { _Mat = mat; }
+	void setMaterial(const CMaterial& mat);
 	const CMaterial& getMaterial() const { return _Mat; }
-	// At least 2; new corners start at the origin.
+	CMaterial& getMaterial() { return _Mat; }
+	// At least 2; every corner goes back to the origin.
 	void setNumCorners(uint count);
 	uint getNumCorners() const { return uint(_Corners.size()); }
 	void setCorner(uint corner, const VXMISC::CVector& value);
 	const VXMISC::CVector& getCorner(uint corner) const;
-	void setTextureShifting(bool on = true) { _TextureShifting = on; }
+	// The texture unrolls along the trail when it starts and rolls up when it stops.
+	void setTextureShifting(bool on = true);
 	bool getTextureShifting() const { return _TextureShifting; }
-	// Once, with a name.
+	// Once, with a name: the instances animate the shape's material under it.
 	void setAnimatedMaterial(const std::string& name);
-	const std::string& getAnimatedMaterialName() const { return _AnimatedMaterialName; }
+	std::string getAnimatedMaterialName() const { return _AnimatedMat ? _AnimatedMat->Name : std::string(); }
+	CMeshBase::CMaterialBase* getAnimatedMaterialBase() const { return _AnimatedMat.getPtr(); }
+	void setBBox(const VXMISC::CAABBox& box) { _BBox = box; }
 
 	CTrackDefaultVector* getDefaultPos() { return &_DefaultPos; }
 	CTrackDefaultQuat* getDefaultRotQuat() { return &_DefaultRotQuat; }
 	CTrackDefaultVector* getDefaultScale() { return &_DefaultScale; }
 
-	void render(IDriver* /* drv */, CTransformShape* /* trans */, bool /* opaquePass */) override {}
-	void flushTextures(IDriver& /* driver */, uint /* selectedTexture */) override {}
-	float getNumTriangles(float /* distance */) override { return 0.f; }
-	// Version 0: the settings above in declaration order, then the default tracks.
+	// A stopped instance of this shape.
+	CTransformShape* createInstance(CScene& scene) override;
+	bool clip(const std::vector<VXMISC::CPlane>& pyramid, const VXMISC::CMatrix& worldMatrix) override;
+	// A started instance, in the pass its material's blending calls for.
+	void render(IDriver* drv, CTransformShape* trans, bool opaquePass) override;
+	void flushTextures(IDriver& driver, uint selectedTexture) override;
+	void getAABBox(VXMISC::CAABBox& bbox) const override { bbox = _BBox; }
+	float getNumTriangles(float /* distance */) override { return float(2 * _NumSlices); }
+	// Version 2.
 	void serial(VXMISC::IStream& f) override;
 	VXMISC_DECLARE_CLASS(CSegRemanenceShape)
 
 private:
+	// Clamped stage-0 texture, double-sided, unlit: applied once after a change.
+	void setupMaterial();
+	void copyFrom(const CSegRemanenceShape& other);
+
+	bool _MatDirty = true;
+	bool _TextureShifting = true;
 	uint32 _NumSlices = 8;
 	float _SliceTime = 0.05f;
 	float _RollUpRatio = 1.f;
-	CMaterial _Mat;
 	std::vector<VXMISC::CVector> _Corners;
-	bool _TextureShifting = false;
-	std::string _AnimatedMaterialName;
+	CMaterial _Mat;
+	VXMISC::CAABBoxExt _BBox;
+	VXMISC::CSmartPtr<CMeshBase::CMaterialBase> _AnimatedMat;
 	CTrackDefaultVector _DefaultPos;
 	CTrackDefaultQuat _DefaultRotQuat;
 	CTrackDefaultVector _DefaultScale;

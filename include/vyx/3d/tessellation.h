@@ -196,6 +196,23 @@ public:
 	// Merges what lies below tile level.
 	void forceMergeAtTileLevel();
 
+	// Binding across patch borders. One step of walking link towards the face that touches
+	// this face's edge; true when done, splitWanted set when this face must split to match.
+	bool updateBindEdge(CTessFace*& link, bool& splitWanted);
+	// Every leaf of the subtree resolves its links and splits where its neighbour is split.
+	void updateBind();
+	// Splits a leaf to match a split neighbour, absorbing the temporary bind faces.
+	void updateBindAndSplit();
+	// The coarsest face of the subtree with the edge uv0-uv1 (patch parameters, either
+	// direction) takes linkTo as its neighbour on it; null when none has that edge.
+	CTessFace* linkTessFaceWithEdge(const VXMISC::CVector2f& uv0, const VXMISC::CVector2f& uv1, CTessFace* linkTo);
+	static bool sameEdge(const VXMISC::CVector2f& a0, const VXMISC::CVector2f& a1, const VXMISC::CVector2f& b0,
+	                     const VXMISC::CVector2f& b1);
+	// Cuts the subtree's links to other patches and gives it its own copies of shared vertices.
+	void unbind();
+	// The static faces that keep no links.
+	bool isSentinel() const { return this == &MergeBlockerFace || this == &MultiBindMarkerFace; }
+
 	// Tile data of the face.
 	void computeTileMaterial();
 	void releaseTileMaterial();
@@ -221,6 +238,10 @@ private:
 	void getLeafTesselatedPos(const VXMISC::CVector2f& uv, VXMISC::CVector& out);
 	// In whichever of the three links holds from, puts to.
 	void changeNeighbor(CTessFace* from, CTessFace* to);
+	// In each of the three links that holds from, puts to.
+	void replaceInAllLinks(const CTessFace* from, CTessFace* to);
+	// A copy of the shared vertex v for this side of a cut link; the old one keeps other's sizes.
+	CTessVertex* copySharedVertex(CTessVertex* v, const CTessFace* other);
 	// A vertex for the middle of edge a-b at param p, or reused (made bigger) when given.
 	CTessVertex* makeSplitVertex(CTessVertex* reuse, const CTessVertex* a, const CTessVertex* b,
 	                             const CParamCoord& p) const;

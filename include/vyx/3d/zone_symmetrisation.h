@@ -1,5 +1,7 @@
-// CZoneSymmetrisation: the symmetry and rotation state of every tile of a zone, which mirrored or
-// rotated zones need to keep their oriented tiles right.
+// CZoneSymmetrisation: for every tile layer of a zone's patches, whether its patch lies with s
+// along world x or along world y, which tells a mirrored zone how to flip the tile. Seeded on
+// patch edges that lie on the zone cell grid, then spread through tiles of one tile set whose
+// orientations join up, across tile and patch borders.
 #ifndef VX3D_ZONE_SYMMETRISATION_H
 #define VX3D_ZONE_SYMMETRISATION_H
 
@@ -20,27 +22,50 @@ class CZoneSymmetrisation
 public:
 	enum TState
 	{
-		Nothing = 0,
-		Regular,
-		Goofy,
-		Oriented
+		// Unknown.
+		TileStateNone = 0,
+		// The patch's s axis runs along world x.
+		TileStateAligned = 1,
+		// The patch's s axis runs along world y.
+		TileStateSwapped = 2
 	};
 
 	CZoneSymmetrisation() = default;
 
-	// Tile state of a tile of a patch (0: nothing known); out of range gives Nothing.
+	// Layers 0 to 2: the tile layers; 3: the border state of a tile along a border edge; 4: the
+	// state given by the parity of that edge. Out of range gives TileStateNone.
 	TState getTileState(VXMISC::uint patch, VXMISC::uint tile, VXMISC::uint layer) const;
+	TState getTileBorderState(VXMISC::uint patch, VXMISC::uint tile) const { return getTileState(patch, tile, 3); }
+	TState getOrientedTileBorderState(VXMISC::uint patch, VXMISC::uint tile) const
+	{
+		return getTileState(patch, tile, 4);
+	}
+	// The corner tile between two border edges.
+	bool getOrientedTileCorner(VXMISC::uint patch, VXMISC::uint tile) const;
 
-	// Classifies every tile of the patches. Stub until the classification is written: every tile
-	// gets state 0 and the call succeeds.
+	// Computes every state. Patches that cannot be seeded are reported and left unseeded; false
+	// (with "Error during propagation. Topology invalid.") when the zone's binds or tiles are
+	// broken. toOriginSpace takes the corner vertices into the space of the cell grid.
 	bool build(const std::vector<CPatchInfo>& patchInfo, float snapCell, float weldThreshold, const CTileBank& bank,
 	           std::vector<std::string>& errorDesc, const VXMISC::CMatrix& toOriginSpace);
+
+	// Moves value onto the nearest multiple of cellSize when it lies within snap of it.
+	static bool snapOnGrid(float& value, float cellSize, float snap);
 
 	VXMISC::uint getPatchCount() const { return VXMISC::uint(_TilesLayerStates.size()); }
 
 private:
-	// Per patch, per tile, the states of its three layers (two bits each).
-	std::vector<std::vector<VXMISC::uint8>> _TilesLayerStates;
+	bool setTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, float snapCell, float snap,
+	                  const CTileBank& bank, const VXMISC::CMatrix& toOriginSpace);
+	bool setOrientedTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, float snapCell,
+	                          float snap, const CTileBank& bank, const VXMISC::CMatrix& toOriginSpace);
+	bool propagateTileState(const std::vector<CPatchInfo>& patchInfo, VXMISC::uint patch, VXMISC::uint s,
+	                        VXMISC::uint t, const CTileBank& bank, bool forced);
+	void setLayerState(VXMISC::uint patch, VXMISC::uint tile, VXMISC::uint layer, TState state);
+	void setOrientedTileCorner(VXMISC::uint patch, VXMISC::uint tile, bool corner);
+
+	// Per patch, per tile s + t x OrderS: two bits per layer 0 to 4, bit 10 the oriented corner.
+	std::vector<std::vector<VXMISC::uint16>> _TilesLayerStates;
 };
 
 // What the last CPatchInfo::transform call was given, as it was given, so that its callers can be

@@ -1,6 +1,13 @@
 #include "vyx/3d/flare_shape.h"
 
+#include "vyx/3d/driver.h"
+#include "vyx/3d/flare_model.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/shape_bank.h"
+#include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/plane.h"
 
 namespace VX3D
 {
@@ -9,6 +16,7 @@ using namespace VXMISC;
 
 CFlareShape::CFlareShape()
 {
+	_DistMax = 1000.f;
 	for (uint i = 0; i < MaxFlareNum; ++i)
 	{
 		_Size[i] = 1.f;
@@ -69,36 +77,122 @@ void CFlareShape::setOcclusionTestMeshName(const std::string& name)
 	_OcclusionTestMesh = nullptr;
 }
 
+CMesh* CFlareShape::getOcclusionTestMesh(CShapeBank& bank)
+{
+	if (_OcclusionTestMesh)
+		return _OcclusionTestMesh.getPtr();
+	if (_OcclusionTestMeshFailed || _OcclusionTestMeshName.empty())
+		return nullptr;
+	if (bank.getPresentState(_OcclusionTestMeshName) != CShapeBank::Present)
+		bank.load(_OcclusionTestMeshName);
+	if (bank.getPresentState(_OcclusionTestMeshName) != CShapeBank::Present || !bank.getShape(_OcclusionTestMeshName))
+	{
+		_OcclusionTestMeshFailed = true;
+		return nullptr;
+	}
+	IShape* shape = bank.addRef(_OcclusionTestMeshName);
+	if (auto* mesh = dynamic_cast<CMesh*>(shape))
+	{
+		_OcclusionTestMesh = mesh;
+		return mesh;
+	}
+	_OcclusionTestMeshFailed = true;
+	vxwarning("%s is not a mesh. Mesh required for occlusion testing", _OcclusionTestMeshName.c_str());
+	if (shape)
+		bank.release(shape);
+	return nullptr;
+}
+
+CTransformShape* CFlareShape::createInstance(CScene& scene)
+{
+	auto* model = dynamic_cast<CFlareModel*>(scene.createModel(FlareModelClassId));
+	if (!model)
+		return nullptr;
+	model->Shape = this;
+	model->setScene(&scene);
+	model->setPos(_DefaultPos.getDefaultValue());
+	return model;
+}
+
+bool CFlareShape::clip(const std::vector<CPlane>& pyramid, const CMatrix& worldMatrix)
+{
+	const CVector pos = worldMatrix.getPos();
+	for (const CPlane& p : pyramid)
+		if (p * pos > _Size[0])
+			return false;
+	return true;
+}
+
+void CFlareShape::flushTextures(IDriver& driver, uint selectedTexture)
+{
+	for (auto& texture : _Tex)
+		if (texture)
+		{
+			texture->selectTexture(selectedTexture);
+			driver.setupTexture(*texture);
+		}
+}
+
+void CFlareShape::getAABBox(CAABBox& bbox) const
+{
+	bbox.setCenter(CVector(0, 0, 0));
+	bbox.setHalfSize(CVector(0, 0, 0));
+}
+
+float CFlareShape::getNumTriangles(float /* distance */)
+{
+	float count = 0.f;
+	for (const auto& texture : _Tex)
+		if (texture)
+			count += 2.f;
+	return count;
+}
+
 void CFlareShape::serial(IStream& f)
 {
-	f.serialVersion(0);
+	const sint version = f.serialVersion(5);
+	f.serial(_Color);
+	f.serial(_Persistence);
+	f.serial(_Spacing);
+	f.serial(_Attenuable);
+	if (_Attenuable)
+		f.serial(_AttenuationRange);
+	f.serial(_FirstFlareKeepSize);
+	if (f.isReading() && version <= 4)
+		_FirstFlareKeepSize = false;
 	for (uint i = 0; i < MaxFlareNum; ++i)
 	{
 		serialTexture(f, _Tex[i]);
 		f.serial(_Size[i]);
 		f.serial(_Pos[i]);
 	}
-	f.serial(_Color);
-	f.serial(_Persistence);
-	f.serial(_Spacing);
-	f.serial(_Attenuable);
-	f.serial(_AttenuationRange);
-	f.serial(_FirstFlareKeepSize);
+	f.serial(_NoDistanceLimit);
+	if (!_NoDistanceLimit)
+	{
+		f.serial(_MaxViewDist);
+		f.serial(_MaxViewDistRatio);
+	}
 	f.serial(_DazzleActivated);
-	f.serial(_DazzleColor);
-	f.serial(_DazzleAttenuationRange);
-	f.serial(_MaxViewDist);
-	f.serial(_MaxViewDistRatio);
-	f.serial(_LookAtMode);
-	f.serial(_ScaleWhenDisappear);
-	f.serial(_SizeDisappear);
-	f.serial(_AngleDisappear);
-	std::string name = _OcclusionTestMeshName;
-	f.serial(name);
-	if (f.isReading())
-		setOcclusionTestMeshName(name);
-	f.serial(_OcclusionTestMeshInheritScaleRot);
-	_DefaultPos.serial(f);
+	if (_DazzleActivated)
+	{
+		f.serial(_DazzleColor);
+		f.serial(_DazzleAttenuationRange);
+	}
+	f.serial(_NoDistanceLimit);
+	if (version >= 2)
+		f.serial(_DistMax);
+	if (version >= 4)
+	{
+		std::string name = _OcclusionTestMeshName;
+		f.serial(name);
+		if (f.isReading())
+			setOcclusionTestMeshName(name);
+		f.serial(_ScaleWhenDisappear);
+		f.serial(_SizeDisappear);
+		f.serial(_AngleDisappear);
+		f.serial(_OcclusionTestMeshInheritScaleRot);
+		f.serial(_LookAtMode);
+	}
 }
 
 } // namespace VX3D

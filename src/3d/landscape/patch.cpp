@@ -5,6 +5,7 @@
 
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/landscape_stub_log.h"
+#include "vyx/3d/patchuv_locator.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/stream.h"
@@ -375,28 +376,232 @@ void CPatch::release()
 		z = nullptr;
 }
 
+namespace
+{
+
+// The process-wide faces that stand for a split neighbour while an edge bound to 2 or 4 smaller
+// patches is bound: one edge face per edge, two quarter faces per edge.
+CTessFace* bindEdgeFace(uint edge)
+{
+	static CTessFace faces[4];
+	return &faces[edge & 3];
+}
+
+CTessFace* bindQuarterFace(uint edge, uint quarter)
+{
+	static CTessFace faces[8];
+	return &faces[2 * (edge & 3) + (quarter & 1)];
+}
+
+// Empties a static face for a new bind.
+CTessFace* resetBindFace(CTessFace* f)
+{
+	f->Patch = nullptr;
+	f->FBase = f->FLeft = f->FRight = nullptr;
+	f->SonLeft = f->SonRight = nullptr;
+	f->VBase = f->VLeft = f->VRight = nullptr;
+	return f;
+}
+
+} // namespace
+
+CTessFace* CPatch::getRootFaceForEdge(sint edge) const
+{
+	vxassert(edge >= 0 && edge <= 3);
+	if (edge < 0 || edge > 3)
+		return nullptr;
+	if (OrderS < OrderT)
+		return (edge == 0 || edge == 3) ? Son0 : Son1;
+	return (edge == 0 || edge == 1) ? Son0 : Son1;
+}
+
+CTessVertex* CPatch::getRootVertexForEdge(sint edge) const
+{
+	vxassert(edge >= 0 && edge <= 3);
+	if (edge < 0 || edge > 3 || !Son0 || !Son1)
+		return nullptr;
+	if (OrderS < OrderT)
+	{
+		switch (edge)
+		{
+		case 0: return Son0->VBase;
+		case 1: return Son0->VLeft;
+		case 2: return Son1->VBase;
+		default: return Son0->VRight;
+		}
+	}
+	switch (edge)
+	{
+	case 0: return Son0->VRight;
+	case 1: return Son0->VBase;
+	case 2: return Son0->VLeft;
+	default: return Son1->VBase;
+	}
+}
+
+void CPatch::changeEdgeNeighbor(sint edge, CTessFace* to)
+{
+	vxassert(edge >= 0 && edge <= 3);
+	if (edge < 0 || edge > 3)
+		return;
+	CTessFace* root = getRootFaceForEdge(edge);
+	if (!root)
+		return;
+	// Tall patches link their long edges 0 and 2 on the left, the others on the right.
+	const bool left = OrderS < OrderT ? (edge == 0 || edge == 2) : (edge == 1 || edge == 3);
+	(left ? root->FLeft : root->FRight) = to;
+}
+
+CTessFace* CPatch::linkTessFaceWithEdge(const CVector2f& uv0, const CVector2f& uv1, CTessFace* linkTo)
+{
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return nullptr;
+	CTessFace* found = Son0->linkTessFaceWithEdge(uv0, uv1, linkTo);
+	return found ? found : Son1->linkTessFaceWithEdge(uv0, uv1, linkTo);
+}
+
+namespace
+{
+
+// The first and second points of an edge, in tile units.
+void edgePoints(const CPatch& pa, uint edge, CVector2f& first, CVector2f& second)
+{
+	const float s = pa.OrderS, t = pa.OrderT;
+	const CVector2f corners[4] = {CVector2f(0, 0), CVector2f(0, t), CVector2f(s, t), CVector2f(s, 0)};
+	first = corners[edge & 3];
+	second = corners[(edge + 1) & 3];
+}
+
+} // namespace
+
 void CPatch::bind(CBindInfo bindInfos[4], bool rebind)
 {
-	// Stub until binding comes with the tessellation: it keeps the neighbour zones and the bind
-	// infos, and links nothing.
-	recordLandscapeStub(toString("%s zone %u patch %u", rebind ? "CPatch::bind(rebind)" : "CPatch::bind",
-	                             Zone ? uint32(Zone->getZoneId()) : 0u, uint32(PatchId)));
+	vxassert(Son0 && Son1);
+	if (!Son0 || !Son1)
+		return;
+	vxassert(Son0->isLeaf() && Son1->isLeaf());
+	vxassert(Son0->FLeft == NULL);
+	vxassert(Son0->FRight == NULL);
+	vxassert(Son1->FLeft == NULL);
+	vxassert(Son1->FRight == NULL);
+
+	for (int e = 0; e < 4; ++e)
+		_BindZoneNeighbor[e] = bindInfos[e].Zone;
+
+	if (rebind)
+	{
+		checkFillVertexVBFar(Son0->FVBase);
+		checkFillVertexVBFar(Son0->FVLeft);
+		checkFillVertexVBFar(Son0->FVRight);
+		checkFillVertexVBFar(Son1->FVBase);
+	}
+	else
+	{
+		for (int i = 0; i < 4; ++i)
+		{
+			CTessVertex& v = *BaseVertices[i];
+			v.Pos = v.StartPos = v.EndPos = computeVertex(CornerST[i][0], CornerST[i][1]);
+		}
+		Son0->computeSplitCenter();
+		Son1->computeSplitCenter();
+	}
+
 	for (int e = 0; e < 4; ++e)
 	{
-		const sint32 n = bindInfos[e].NPatchs;
-		vxassert(n == 0 || n == 1 || n == 2 || n == 4 || n == 5);
-		_BindZoneNeighbor[e] = bindInfos[e].Zone;
-		_StubBinds[e] = bindInfos[e];
+		CBindInfo& bind = bindInfos[e];
+		vxassert(bind.NPatchs==0 || bind.NPatchs==1 || bind.NPatchs==2 || bind.NPatchs==4 || bind.NPatchs==5);
+		const sint n = bind.NPatchs;
+		// A neighbour the zone could not find binds nothing on that edge.
+		bool complete = n >= 1 && n <= 5;
+		for (sint k = 0; complete && k < (n == 5 ? 1 : n); ++k)
+			complete = bind.Next[k] && bind.Next[k]->Son0 && bind.Next[k]->Son1 && bind.Edge[k] >= 0 && bind.Edge[k] <= 3;
+		if (!complete)
+			continue;
+		CTessFace* root = getRootFaceForEdge(e);
+
+		if (n == 1)
+		{
+			changeEdgeNeighbor(e, bind.Next[0]->getRootFaceForEdge(bind.Edge[0]));
+			bind.Next[0]->changeEdgeNeighbor(bind.Edge[0], root);
+		}
+		else if (n == 2 || n == 4)
+		{
+			CTessFace* ef = resetBindFace(bindEdgeFace(uint(e)));
+			changeEdgeNeighbor(e, ef);
+			ef->FBase = root;
+			if (n == 2)
+			{
+				ef->SonRight = bind.Next[0]->getRootFaceForEdge(bind.Edge[0]);
+				ef->SonLeft = bind.Next[1]->getRootFaceForEdge(bind.Edge[1]);
+				ef->VBase = bind.Next[0]->getRootVertexForEdge(bind.Edge[0]);
+			}
+			else
+			{
+				CTessFace* q0 = resetBindFace(bindQuarterFace(uint(e), 0));
+				CTessFace* q1 = resetBindFace(bindQuarterFace(uint(e), 1));
+				ef->SonRight = q0;
+				ef->SonLeft = q1;
+				ef->VBase = bind.Next[1]->getRootVertexForEdge(bind.Edge[1]);
+				q0->FBase = &CTessFace::MultiBindMarkerFace;
+				q0->SonRight = bind.Next[0]->getRootFaceForEdge(bind.Edge[0]);
+				q0->SonLeft = bind.Next[1]->getRootFaceForEdge(bind.Edge[1]);
+				q0->VBase = bind.Next[0]->getRootVertexForEdge(bind.Edge[0]);
+				q1->FBase = &CTessFace::MultiBindMarkerFace;
+				q1->SonRight = bind.Next[2]->getRootFaceForEdge(bind.Edge[2]);
+				q1->SonLeft = bind.Next[3]->getRootFaceForEdge(bind.Edge[3]);
+				q1->VBase = bind.Next[2]->getRootVertexForEdge(bind.Edge[2]);
+			}
+			for (sint k = 0; k < n; ++k)
+				bind.Next[k]->changeEdgeNeighbor(bind.Edge[k], &CTessFace::MultiBindMarkerFace);
+		}
+		else if (n == 5)
+		{
+			CPatch* big = bind.Next[0];
+			if (rebind)
+				vxassert(bind.Next[0]->_BindZoneNeighbor[bind.Edge[0]]);
+			// Without the bigger patch bound yet, its own bind links this one.
+			if (!big->_BindZoneNeighbor[bind.Edge[0]])
+				continue;
+			CBindInfo bindInfo;
+			getBindNeighbor(uint(e), bindInfo);
+			vxassert(bindInfo.Zone!=NULL && bindInfo.NPatchs==1);
+			if (!bindInfo.Zone || bindInfo.NPatchs != 1)
+				continue;
+			CPatchUVLocator locator;
+			locator.build(this, e, bindInfo);
+			CVector2f ends[2];
+			edgePoints(*this, uint(e), ends[0], ends[1]);
+			bool ok = true;
+			for (CVector2f& p : ends)
+			{
+				CPatch* patchNeighbor = nullptr;
+				CVector2f q;
+				locator.locateUV(p, locator.selectPatch(p), patchNeighbor, q);
+				vxassert(patchNeighbor == bindInfo.Next[0]);
+				ok = ok && patchNeighbor == big;
+				p = CVector2f(q.x / float(big->OrderS), q.y / float(big->OrderT));
+			}
+			if (!ok)
+				continue;
+			CTessFace* faceNeighbor = big->linkTessFaceWithEdge(ends[0], ends[1], root);
+			vxassert(faceNeighbor);
+			if (faceNeighbor)
+				changeEdgeNeighbor(e, faceNeighbor);
+		}
 	}
+
+	Son0->updateBind();
+	Son1->updateBind();
 }
 
 void CPatch::unbind()
 {
-	// Binding links no faces across patches yet (it keeps the neighbour zones only), so there
-	// is nothing to detach: the trees merge back to their roots.
 	vxassert(Son0 && Son1);
 	if (Son0 && Son1)
 	{
+		Son0->unbind();
+		Son1->unbind();
 		Son0->forceMerge();
 		Son1->forceMerge();
 		vxassert(Son0->isLeaf() && Son1->isLeaf());
@@ -405,11 +610,8 @@ void CPatch::unbind()
 		vxassert(Son1->FLeft == NULL);
 		vxassert(Son1->FRight == NULL);
 	}
-	for (int e = 0; e < 4; ++e)
-	{
-		_BindZoneNeighbor[e] = nullptr;
-		_StubBinds[e] = CBindInfo();
-	}
+	for (CZone*& z : _BindZoneNeighbor)
+		z = nullptr;
 }
 
 void CPatch::getBindNeighbor(uint edge, CBindInfo& bindInfo) const
@@ -462,6 +664,53 @@ CVector CPatch::computeVertex(float s, float t) const
 {
 	// The noise displacement is added here once it comes; until then the surface alone.
 	return unpackIntoCache()->eval(s, t);
+}
+
+CVector CPatch::computeVertexButCorner(float s, float t, bool& onCorner) const
+{
+	vxassert(Zone);
+	onCorner = false;
+	for (int i = 0; i < 4; ++i)
+		if (s == CornerST[i][0] && t == CornerST[i][1] && BaseVertices[i])
+		{
+			onCorner = true;
+			return BaseVertices[i]->EndPos;
+		}
+	return computeVertex(s, t);
+}
+
+CVector CPatch::computeContinousVertex(float s, float t) const
+{
+	vxassert(Zone);
+	const int es = s == 0.f ? 0 : (s == 1.f ? 2 : -1);
+	const int et = t == 0.f ? 3 : (t == 1.f ? 1 : -1);
+	if (es < 0 && et < 0)
+		return computeVertex(s, t);
+	if (es >= 0 && et >= 0)
+	{
+		// Corners (0, 3) -> 0, (0, 1) -> 1, (2, 1) -> 2, (2, 3) -> 3.
+		const int corner = es == 0 ? (et == 3 ? 0 : 1) : (et == 1 ? 2 : 3);
+		if (BaseVertices[corner])
+			return BaseVertices[corner]->EndPos;
+		return computeVertex(s, t);
+	}
+	const CVector p = computeVertex(s, t);
+	CBindInfo bindInfo;
+	getBindNeighbor(uint(es >= 0 ? es : et), bindInfo);
+	if (!bindInfo.Zone)
+		return p;
+	CPatchUVLocator locator;
+	locator.build(this, es >= 0 ? es : et, bindInfo);
+	const CVector2f st(s * float(OrderS), t * float(OrderT));
+	CPatch* neighbor = nullptr;
+	CVector2f nst;
+	locator.locateUV(st, locator.selectPatch(st), neighbor, nst);
+	if (!neighbor || !neighbor->Zone)
+		return p;
+	bool onCorner = false;
+	const CVector q =
+	    neighbor->computeVertexButCorner(nst.x / float(neighbor->OrderS), nst.y / float(neighbor->OrderT), onCorner);
+	return onCorner ? q : (p + q) * 0.5f;
 }
 
 namespace

@@ -108,7 +108,7 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
 					if (dst.Tile[layer] == EmptyTile)
 						continue;
 					const bool reversed =
-						symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, uint(layer)) == CZoneSymmetrisation::Goofy;
+						symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, uint(layer)) == CZoneSymmetrisation::TileStateSwapped;
 					uint tile = dst.Tile[layer];
 					bool sym = symmetry;
 					uint rot = rotate;
@@ -132,7 +132,7 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
 				if (dst.Tile[0] != EmptyTile && is256)
 				{
 					const bool reversed =
-						symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, 0) == CZoneSymmetrisation::Goofy;
+						symmetry && zoneSymmetry.getTileState(uint(i), srcIndex, 0) == CZoneSymmetrisation::TileStateSwapped;
 					bool sym = symmetry;
 					uint rot = rotate;
 					getTileSymmetryRotate(bank, dst.Tile[0], sym, rot);

@@ -464,8 +464,8 @@ void CTessFace::refineAll()
 
 void CTessFace::changeNeighbor(CTessFace* from, CTessFace* to)
 {
-	// The sentinels keep no links.
-	if (!Patch)
+	// The sentinels keep no links; the temporary bind faces do.
+	if (isSentinel())
 		return;
 	if (FBase == from)
 		FBase = to;
@@ -1293,6 +1293,375 @@ void CTessFace::recreateTileUvs()
 	}
 	else if (TileMaterial)
 		Patch->appendFaceToTileRenderList(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Binding across patch borders.
+
+namespace
+{
+
+// A temporary bind face: no patch, and not one of the two sentinels.
+bool isTempBindFace(const CTessFace* f)
+{
+	return f && !f->Patch && !f->isSentinel();
+}
+
+bool inOtherPatch(const CTessFace* f, const CPatch* patch)
+{
+	return f && f->Patch != patch;
+}
+
+} // namespace
+
+void CTessFace::replaceInAllLinks(const CTessFace* from, CTessFace* to)
+{
+	if (isSentinel())
+		return;
+	if (FBase == from)
+		FBase = to;
+	if (FLeft == from)
+		FLeft = to;
+	if (FRight == from)
+		FRight = to;
+}
+
+bool CTessFace::sameEdge(const CVector2f& a0, const CVector2f& a1, const CVector2f& b0, const CVector2f& b1)
+{
+	return (a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0);
+}
+
+bool CTessFace::updateBindEdge(CTessFace*& link, bool& splitWanted)
+{
+	CTessFace* n = link;
+	if (!n || n->isLeaf())
+		return true;
+	if (!n->Patch)
+	{
+		if (n->FBase == this)
+			splitWanted = true;
+		return true;
+	}
+	if (!n->isRectangular())
+	{
+		if (n->FBase == this)
+		{
+			splitWanted = true;
+			return true;
+		}
+		if (n->FLeft == this)
+		{
+			n->SonLeft->FBase = this;
+			link = n->SonLeft;
+			return false;
+		}
+		if (n->FRight == this)
+		{
+			n->SonRight->FBase = this;
+			link = n->SonRight;
+			return false;
+		}
+		vxassert(false);
+		return true;
+	}
+	if (n->FLeft == this || n->FBase == this)
+	{
+		splitWanted = true;
+		return true;
+	}
+	if (n->FRight == this)
+	{
+		n->SonRight->FRight = this;
+		link = n->SonRight;
+		return false;
+	}
+	vxassert(false);
+	return true;
+}
+
+void CTessFace::updateBind()
+{
+	if (isLeaf())
+	{
+		bool splitWanted = false;
+		while (!updateBindEdge(FBase, splitWanted))
+		{
+		}
+		while (!updateBindEdge(FLeft, splitWanted))
+		{
+		}
+		while (!updateBindEdge(FRight, splitWanted))
+		{
+		}
+		if (splitWanted)
+			updateBindAndSplit();
+	}
+	if (!isLeaf())
+	{
+		SonLeft->updateBind();
+		SonRight->updateBind();
+	}
+}
+
+void CTessFace::updateBindAndSplit()
+{
+	vxassert(isLeaf());
+	if (!isLeaf() || !Patch)
+		return;
+	bool unused = false;
+	const auto resolve = [&unused](CTessFace* f)
+	{
+		while (!f->updateBindEdge(f->FBase, unused))
+		{
+		}
+		while (!f->updateBindEdge(f->FLeft, unused))
+		{
+		}
+		while (!f->updateBindEdge(f->FRight, unused))
+		{
+		}
+	};
+	resolve(this);
+
+	const bool rect = isRectangular();
+	CTessFace* f0 = this;
+	CTessFace* f1 = nullptr;
+	if (rect)
+	{
+		f1 = FBase;
+		vxassert(FBase);
+		vxassert(FBase && FBase->isLeaf());
+		if (!f1 || !f1->isLeaf())
+			return;
+		resolve(f1);
+	}
+
+	// Take the temporary faces out before the split, which would hand them to the sons.
+	CTessFace *m = nullptr, *m0 = nullptr, *m1 = nullptr;
+	if (!rect)
+	{
+		if (isTempBindFace(FBase))
+		{
+			m = FBase;
+			FBase = nullptr;
+		}
+	}
+	else
+	{
+		if (isTempBindFace(f0->FLeft))
+		{
+			m0 = f0->FLeft;
+			f0->FLeft = nullptr;
+		}
+		if (isTempBindFace(f1->FLeft))
+		{
+			m1 = f1->FLeft;
+			f1->FLeft = nullptr;
+		}
+	}
+
+	split(false);
+
+	if (!rect)
+	{
+		while (FBase && FBase->isLeaf() && FBase->Patch)
+			FBase->updateBindAndSplit();
+		vxassert(SonLeft->isLeaf() && SonRight->isLeaf());
+	}
+	else
+	{
+		while (f0->FLeft && f0->FLeft->isLeaf() && f0->FLeft->Patch)
+			f0->FLeft->updateBindAndSplit();
+		while (f1->FLeft && f1->FLeft->isLeaf() && f1->FLeft->Patch)
+			f1->FLeft->updateBindAndSplit();
+		vxassert(f0->SonLeft->isLeaf() && f0->SonRight->isLeaf());
+		vxassert(f1->SonLeft->isLeaf() && f1->SonRight->isLeaf());
+	}
+
+	CLandscape& land = landscapeOf(Patch);
+	if (!rect)
+	{
+		if (!m)
+			return;
+		SonLeft->FRight = m->SonRight;
+		if (m->SonRight)
+			m->SonRight->replaceInAllLinks(&MultiBindMarkerFace, SonLeft);
+		SonRight->FLeft = m->SonLeft;
+		if (m->SonLeft)
+			m->SonLeft->replaceInAllLinks(&MultiBindMarkerFace, SonRight);
+
+		// The middle vertex is the smaller patches' one, put on this patch's surface.
+		if (CTessVertex* v = m->VBase)
+		{
+			v->EndPos = SonLeft->VBase->EndPos;
+			v->StartPos = v->EndPos;
+			v->Pos = v->StartPos;
+			land.freeTessVertex(SonLeft->VBase);
+			SonLeft->VBase = SonRight->VBase = v;
+		}
+		SonRight->computeSplitCenter();
+		SonLeft->computeSplitCenter();
+		vxassert(SonLeft->isLeaf() && SonRight->isLeaf());
+		SonLeft->updateNearFarVertices();
+		SonRight->updateNearFarVertices();
+		// Never merged back while bound to several smaller patches.
+		FBase = &MergeBlockerFace;
+		return;
+	}
+
+	const auto absorb = [&land](CTessFace* f, CTessFace* mf)
+	{
+		if (!mf)
+			return;
+		CTessFace* sl = f->SonLeft;
+		CTessFace* sr = f->SonRight;
+		sl->FLeft = mf->SonLeft;
+		sr->FLeft = mf->SonRight;
+		if (mf->SonLeft)
+			mf->SonLeft->replaceInAllLinks(&MultiBindMarkerFace, sl);
+		if (mf->SonRight)
+			mf->SonRight->replaceInAllLinks(&MultiBindMarkerFace, sr);
+		if (CTessVertex* v = mf->VBase)
+		{
+			v->EndPos = sl->VBase->EndPos;
+			v->StartPos = v->Pos = v->EndPos;
+			land.freeTessVertex(sl->VBase);
+			sl->VBase = v;
+			sr->VLeft = v;
+			f->FBase->SonLeft->VRight = v;
+		}
+		f->FLeft = &MergeBlockerFace;
+	};
+	absorb(f0, m0);
+	absorb(f1, m1);
+	if (m0 || m1)
+		for (CTessFace* f : {f0, f1})
+		{
+			f->SonRight->computeSplitCenter();
+			f->SonLeft->computeSplitCenter();
+			vxassert(f->SonLeft->isLeaf() && f->SonRight->isLeaf());
+			f->SonLeft->updateNearFarVertices();
+			f->SonRight->updateNearFarVertices();
+		}
+}
+
+CTessFace* CTessFace::linkTessFaceWithEdge(const CVector2f& uv0, const CVector2f& uv1, CTessFace* linkTo)
+{
+	const CVector2f b = toFloat(ParamBase), l = toFloat(ParamLeft), r = toFloat(ParamRight);
+	if (sameEdge(uv0, uv1, l, r))
+	{
+		vxassert(FBase == NULL || !isLeaf());
+		FBase = linkTo;
+		return this;
+	}
+	if (sameEdge(uv0, uv1, b, l))
+	{
+		vxassert(FLeft == NULL || !isLeaf());
+		FLeft = linkTo;
+		return this;
+	}
+	if (sameEdge(uv0, uv1, b, r))
+	{
+		vxassert(FRight == NULL || !isLeaf());
+		FRight = linkTo;
+		return this;
+	}
+	if (isLeaf())
+		return nullptr;
+	CTessFace* found = SonLeft->linkTessFaceWithEdge(uv0, uv1, linkTo);
+	return found ? found : SonRight->linkTessFaceWithEdge(uv0, uv1, linkTo);
+}
+
+CTessVertex* CTessFace::copySharedVertex(CTessVertex* v, const CTessFace* other)
+{
+	CTessVertex* copy = landscapeOf(Patch).allocTessVertex();
+	*copy = *v;
+	copy->LargestFaceSize = FaceSize;
+	copy->MaxNearLimit = computeNearLimit();
+	if (other && other->Patch)
+	{
+		v->LargestFaceSize = other->FaceSize;
+		v->MaxNearLimit = other->computeNearLimit();
+	}
+	return copy;
+}
+
+void CTessFace::unbind()
+{
+	const auto cut = [this](CTessFace*& link)
+	{
+		CTessFace* other = link;
+		other->replaceInAllLinks(this, nullptr);
+		link = nullptr;
+		return other;
+	};
+
+	if (isRectangular())
+	{
+		if (inOtherPatch(FLeft, Patch))
+		{
+			CTessFace* other = cut(FLeft);
+			if (!isLeaf())
+			{
+				CTessVertex* copy = copySharedVertex(SonLeft->VBase, other);
+				SonLeft->VBase = copy;
+				SonRight->VLeft = copy;
+				vxassert(FBase && FBase->SonLeft);
+				if (FBase && FBase->SonLeft)
+					FBase->SonLeft->VRight = copy;
+			}
+		}
+		if (isLeaf() && inOtherPatch(FRight, Patch))
+			cut(FRight);
+	}
+	else
+	{
+		if (isLeaf())
+		{
+			if (inOtherPatch(FLeft, Patch))
+				cut(FLeft);
+			if (inOtherPatch(FRight, Patch))
+				cut(FRight);
+		}
+		if (inOtherPatch(FBase, Patch))
+		{
+			CTessFace* other = cut(FBase);
+			if (!isLeaf())
+			{
+				CTessVertex* copy = copySharedVertex(SonLeft->VBase, other);
+				SonLeft->VBase = SonRight->VBase = copy;
+			}
+		}
+	}
+	if (isLeaf())
+		return;
+
+	if (isRectangular())
+	{
+		SonLeft->VLeft = VLeft;
+		SonRight->VBase = VBase;
+		SonRight->VRight = VRight;
+	}
+	else
+	{
+		SonLeft->VLeft = VBase;
+		SonLeft->VRight = VLeft;
+		SonRight->VLeft = VRight;
+		SonRight->VRight = VBase;
+	}
+	SonLeft->updateNearFarVertices();
+	SonRight->updateNearFarVertices();
+	if (isRectangular())
+	{
+		vxassert(FBase && FBase->SonLeft && FBase->SonRight);
+		if (FBase && FBase->SonLeft && FBase->SonRight)
+		{
+			FBase->SonLeft->updateNearFarVertices();
+			FBase->SonRight->updateNearFarVertices();
+		}
+	}
+	SonLeft->unbind();
+	SonRight->unbind();
 }
 
 } // namespace VX3D

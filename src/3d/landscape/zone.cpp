@@ -675,8 +675,12 @@ void CZone::bindPatch(TZoneMap& loadedZones, CPatch& pa, const CPatchConnect& pc
 				b.NPatchs = 0;
 		}
 		if (b.NPatchs == 0)
+		{
+			// Nothing bound on the edge: no neighbour zone either.
+			b.Zone = nullptr;
 			for (int k = 0; k < 4; ++k)
 				b.Next[k] = nullptr;
+		}
 	}
 	pa.unbind();
 	pa.bind(binds, rebind);

@@ -10,6 +10,7 @@
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
+#include "vyx/3d/packed_zone.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -111,8 +112,8 @@ std::span<const CSerial3dClass> serial3dClasses()
 		VX3D_CLASS(CMeshVPWindTree),
 		VX3D_CLASS(CMeshVPPerPixelLight),
 
-		VX3D_ABSENT("CPackedZone16"),
-		VX3D_ABSENT("CPackedZone32"),
+		VX3D_CLASS(CPackedZone16),
+		VX3D_CLASS(CPackedZone32),
 	};
 	static_assert(std::size(Classes) == 57);
 	return Classes;

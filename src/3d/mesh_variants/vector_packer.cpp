@@ -160,9 +160,11 @@ void CVectorPacker::serialPackedVector16(std::vector<uint16>& values, IStream& f
 
 	std::vector<uint8> bytes;
 	f.serialCont(bytes);
+	// Even an empty list has its count.
+	if (bytes.empty())
+		throw EInvalidDataStream(f, "Packed vector without data");
 	CBitMemStream bits(true);
-	if (!bytes.empty())
-		bits.fillFrom(bytes.data(), uint32(bytes.size()));
+	bits.fillFrom(bytes.data(), uint32(bytes.size()));
 	uint32 n = 0;
 	bits.serial(n, 32);
 	// Every value takes at least the narrowest width: refuse a count the bits cannot hold.

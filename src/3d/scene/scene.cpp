@@ -11,6 +11,9 @@
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/coarse_mesh_manager.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/flare_model.h"
+#include "vyx/3d/seg_remanence.h"
+#include "vyx/3d/material.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/particle_system_model.h"
@@ -53,6 +56,8 @@ void CScene::registerBasics()
 	CCluster::registerBasic();
 	CWaterModel::registerBasic();
 	CWaveMakerModel::registerBasic();
+	CFlareModel::registerBasic();
+	CSegRemanence::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
 	CQuadGridClipManager::registerBasic();
@@ -347,7 +352,15 @@ void CScene::renderPart(uint32 rp, bool doHrcPass)
 
 	RenderTrav.traverse(rp, firstPart);
 	RenderTrav.ShadowMapManager.clearFrameLists();
-	// The flares' occlusion queries join with the flare models.
+	// The point queries of the flares listed while drawing.
+	if ((rp & RenderFlare) && _FirstFlare)
+	{
+		IDriver* drv = getDriver();
+		CFlareModel::updateOcclusionQueryBegin(drv);
+		for (CFlareModel* flare = _FirstFlare; flare; flare = flare->getNextFlare())
+			flare->updateOcclusionQuery(drv);
+		CFlareModel::updateOcclusionQueryEnd(drv);
+	}
 	_RenderedPart |= rp;
 }
 
@@ -578,6 +591,46 @@ void CScene::removeInstanceGroupForLightAnimation(CInstanceGroup* ig)
 {
 	vxassert(ig);
 	_AnimatedIgSet.erase(ig);
+}
+
+void CScene::setFlareContext(uint context)
+{
+	vxassertmsg(context < CFlareModel::MaxNumFlareContexts, ("context < MaxNumFlareContexts"));
+	if (context < CFlareModel::MaxNumFlareContexts)
+		_FlareContext = context;
+}
+
+void CScene::renderOcclusionTestMeshs()
+{
+	IDriver* drv = RenderTrav.getDriver();
+	vxassertmsg(drv, ("RenderTrav.getDriver()"));
+	if (!drv)
+		return;
+	drv->setupViewport(RenderTrav.Viewport);
+	drv->activeVertexProgram(nullptr);
+	drv->activeSecondaryProgram(nullptr);
+	drv->activeTertiaryProgram(nullptr);
+	const IDriver::TPolygonMode oldMode = drv->getPolygonMode();
+	// Drawn over the scene: no depth test, no depth write.
+	CMaterial m;
+	m.initUnlit();
+	m.setColor(CRGBA(255, 255, 255, 127));
+	m.setBlend(true);
+	m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
+	m.setZWrite(false);
+	m.setZFunc(CMaterial::ZAlways);
+	const std::pair<CRGBA, IDriver::TPolygonMode> passes[2] = {{CRGBA(255, 255, 255, 127), IDriver::Filled},
+	                                                          {CRGBA(0, 0, 0, 255), IDriver::Line}};
+	for (const auto& pass : passes)
+	{
+		m.setColor(pass.first);
+		drv->setupMaterial(m);
+		drv->setPolygonMode(pass.second);
+		for (CTransform* model : _Models)
+			if (model->isFlare())
+				static_cast<CFlareModel*>(model)->renderOcclusionTestMesh(*drv);
+	}
+	drv->setPolygonMode(oldMode);
 }
 
 void CScene::setGlobalWindDirection(const CVector& dir)

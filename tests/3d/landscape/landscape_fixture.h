@@ -76,6 +76,65 @@ inline void buildRowZone(VX3D::CZone& zone, VXMISC::uint16 id, int gx, int leftI
 	zone.build(id, {pi}, borders, 0);
 }
 
+// A big patch of side 20 at the origin whose edge 2 meets the two patches of side 10 of zone 2.
+inline void buildBigAndSplitZones(VX3D::CZone& big, VX3D::CZone& small)
+{
+	using namespace VX3D;
+	using VXMISC::uint16;
+	CPatchInfo pb = makeSquarePatchInfo(0, 0, 20);
+	pb.BindEdges[2].NPatchs = 2;
+	pb.BindEdges[2].ZoneId = 2;
+	// Along the edge from corner 2 (top) to corner 3 (bottom).
+	pb.BindEdges[2].Next[0] = 1;
+	pb.BindEdges[2].Next[1] = 0;
+	std::vector<CBorderVertex> bigBorders(2);
+	bigBorders[0] = {3, 2, 0};
+	bigBorders[1] = {2, 2, 4};
+	big.build(1, {pb}, bigBorders);
+
+	// Base vertices 0 (20, 0), 1 (20, 10), 2 (30, 10), 3 (30, 0), 4 (20, 20), 5 (30, 20).
+	CPatchInfo p0 = makeSquarePatchInfo(20, 0, 10), p1 = makeSquarePatchInfo(20, 10, 10);
+	const uint16 bv1[4] = {1, 4, 5, 2};
+	for (int i = 0; i < 4; ++i)
+		p1.BaseVertices[i] = bv1[i];
+	for (CPatchInfo* p : {&p0, &p1})
+	{
+		p->BindEdges[0].NPatchs = 5;
+		p->BindEdges[0].ZoneId = 1;
+		p->BindEdges[0].Next[0] = 0;
+		p->BindEdges[0].Edge[0] = 2;
+	}
+	p0.BindEdges[1] = {1, 2, {1, 0, 0, 0}, {3, 0, 0, 0}};
+	p1.BindEdges[3] = {1, 2, {0, 0, 0, 0}, {1, 0, 0, 0}};
+	std::vector<CBorderVertex> smallBorders(2);
+	smallBorders[0] = {0, 1, 3};
+	smallBorders[1] = {4, 1, 2};
+	small.build(2, {p0, p1}, smallBorders);
+}
+
+// A big patch of side 40 at the origin whose edge 2 meets the four patches of side 10 of zone 2.
+inline void buildBigAndFourZones(VX3D::CZone& big, VX3D::CZone& small)
+{
+	using namespace VX3D;
+	using VXMISC::uint16;
+	CPatchInfo pb = makeSquarePatchInfo(0, 0, 40);
+	pb.BindEdges[2] = {4, 2, {3, 2, 1, 0}, {0, 0, 0, 0}};
+	big.build(1, {pb}, {{3, 2, 0}, {2, 2, 4}});
+
+	// Base vertices k at (40, 10 k) and 5 + k at (50, 10 k).
+	std::vector<CPatchInfo> infos;
+	for (uint16 k = 0; k < 4; ++k)
+	{
+		CPatchInfo p = makeSquarePatchInfo(40, 10.f * k, 10);
+		const uint16 bv[4] = {k, uint16(k + 1), uint16(k + 6), uint16(k + 5)};
+		for (int i = 0; i < 4; ++i)
+			p.BaseVertices[i] = bv[i];
+		p.BindEdges[0] = {5, 1, {0, 0, 0, 0}, {2, 0, 0, 0}};
+		infos.push_back(p);
+	}
+	small.build(2, infos, {{0, 1, 3}, {4, 1, 2}});
+}
+
 // The leaves of a compiled patch's tessellation.
 inline std::vector<const VX3D::CTessFace*> patchLeaves(const VX3D::CPatch& pa)
 {

@@ -115,7 +115,17 @@ TEST(PatchInfoTransform, MirrorTwiceRestoresAndNothingAskedChangesNothing)
 TEST(PatchInfoTransform, EdgeOfTwoNeighboursIsListedTheOtherWay)
 {
 	const CTileBank b = bank();
-	std::vector<CPatchInfo> zone = {patch(2, 4, 48)};
+	// Patches 5 and 6 bind back to the two halves of patch 0's edge 1; 1 to 4 stand alone.
+	std::vector<CPatchInfo> zone = {patch(4, 2, 48)};
+	for (int i = 1; i <= 6; ++i)
+		zone.push_back(patch(2, 2, 48));
+	for (int i : {5, 6})
+	{
+		CPatchInfo::CBindInfo& back = zone[size_t(i)].BindEdges[i == 5 ? 0 : 3];
+		back.NPatchs = 5;
+		back.Next[0] = 0;
+		back.Edge[0] = 1;
+	}
 	CPatchInfo::CBindInfo& bind = zone[0].BindEdges[1];
 	bind.NPatchs = 2;
 	bind.Next[0] = 5;
@@ -200,7 +210,8 @@ TEST(PatchInfoTransform, TileBeyondTheBankFailsTheTransform)
 	CZoneSymmetrisation sym;
 	VXTEST::CTextLogCapture log;
 	EXPECT_FALSE(CPatchInfo::transform(zone, sym, b, false, 1, 160.f, 1.f, CMatrix()));
-	EXPECT_TRUE(log.contains("Error getting symmetrical / rotated zone tile."));
+	// The symmetrisation already refuses the tile.
+	EXPECT_TRUE(log.contains("CZoneSymmetrisation::propagateTileState: Invalid tile index"));
 }
 
 TEST(PatchInfoTransform, NeighbourTileAcrossAnEdge)

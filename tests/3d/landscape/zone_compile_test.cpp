@@ -13,6 +13,7 @@
 using namespace VXMISC;
 using namespace VX3D;
 using VXTEST::buildRowZone;
+using VXTEST::buildBigAndSplitZones;
 using VXTEST::makeSquarePatchInfo;
 
 namespace
@@ -35,38 +36,12 @@ protected:
 	CLandscape Land;
 };
 
-// A big patch of side 20 at the origin whose edge 2 meets the two patches of zone 2.
-void buildBigAndSplitZones(CZone& big, CZone& small)
+// What an edge of a compiled patch is bound to now: the zone's bind info for its neighbour zone.
+CPatch::CBindInfo boundTo(const CPatch* pa, uint edge)
 {
-	CPatchInfo pb = makeSquarePatchInfo(0, 0, 20);
-	pb.BindEdges[2].NPatchs = 2;
-	pb.BindEdges[2].ZoneId = 2;
-	// Along the edge from corner 2 (top) to corner 3 (bottom).
-	pb.BindEdges[2].Next[0] = 1;
-	pb.BindEdges[2].Next[1] = 0;
-	std::vector<CBorderVertex> bigBorders(2);
-	bigBorders[0] = {3, 2, 0};
-	bigBorders[1] = {2, 2, 4};
-	big.build(1, {pb}, bigBorders);
-
-	// Base vertices 0 (20, 0), 1 (20, 10), 2 (30, 10), 3 (30, 0), 4 (20, 20), 5 (30, 20).
-	CPatchInfo p0 = makeSquarePatchInfo(20, 0, 10), p1 = makeSquarePatchInfo(20, 10, 10);
-	const uint16 bv1[4] = {1, 4, 5, 2};
-	for (int i = 0; i < 4; ++i)
-		p1.BaseVertices[i] = bv1[i];
-	for (CPatchInfo* p : {&p0, &p1})
-	{
-		p->BindEdges[0].NPatchs = 5;
-		p->BindEdges[0].ZoneId = 1;
-		p->BindEdges[0].Next[0] = 0;
-		p->BindEdges[0].Edge[0] = 2;
-	}
-	p0.BindEdges[1] = {1, 2, {1, 0, 0, 0}, {3, 0, 0, 0}};
-	p1.BindEdges[3] = {1, 2, {0, 0, 0, 0}, {1, 0, 0, 0}};
-	std::vector<CBorderVertex> smallBorders(2);
-	smallBorders[0] = {0, 1, 3};
-	smallBorders[1] = {4, 1, 2};
-	small.build(2, {p0, p1}, smallBorders);
+	CPatch::CBindInfo info;
+	pa->getBindNeighbor(edge, info);
+	return info;
 }
 
 } // namespace
@@ -85,10 +60,9 @@ TEST_F(ZoneCompile, ALoneZoneBindsNoBorderEdgeAndHasFreshCorners)
 	{
 		EXPECT_EQ(a->getSharedVertices()[size_t(i)]->getRefCount(), 1);
 		EXPECT_EQ(pa->BaseVertices[i], &a->getSharedVertices()[size_t(i)]->Vertex);
-		EXPECT_EQ(pa->getStubBind(uint(i)).NPatchs, 0);
-		EXPECT_EQ(pa->getStubBind(uint(i)).Zone, nullptr);
+		EXPECT_EQ(boundTo(pa, uint(i)).NPatchs, 0);
+		EXPECT_EQ(pa->getBindZoneNeighbor(uint(i)), nullptr);
 	}
-	EXPECT_EQ(stubsStartingWith("CPatch::bind"), std::vector<std::string>{"CPatch::bind zone 1 patch 0"});
 	EXPECT_EQ(a->getPatchSphere(0).Center.x, 5.f);
 	EXPECT_FLOAT_EQ(a->getPatchSphere(0).Radius, std::sqrt(50.f));
 }
@@ -111,8 +85,8 @@ TEST_F(ZoneCompile, TheSecondOfTwoNeighboursTakesTheFirstsVertices)
 		EXPECT_EQ(l->getSharedVertices()[3]->getRefCount(), 2);
 		EXPECT_NE(r->getSharedVertices()[2].getPtr(), l->getSharedVertices()[1].getPtr());
 
-		const CPatch::CBindInfo& lb = l->getPatch(0)->getStubBind(2);
-		const CPatch::CBindInfo& rb = r->getPatch(0)->getStubBind(0);
+		const CPatch::CBindInfo lb = boundTo(l->getPatch(0), 2);
+		const CPatch::CBindInfo rb = boundTo(r->getPatch(0), 0);
 		EXPECT_EQ(lb.NPatchs, 1);
 		EXPECT_EQ(lb.Zone, r);
 		EXPECT_EQ(lb.Next[0], r->getPatch(0));
@@ -128,7 +102,7 @@ TEST_F(ZoneCompile, TheSecondOfTwoNeighboursTakesTheFirstsVertices)
 		CSmartPtr<CSharedTessVertex> shared = r->getSharedVertices()[0];
 		ASSERT_TRUE(Land.removeZone(leftFirst ? 1 : 2));
 		const CZone* kept = Land.getZone(leftFirst ? 2 : 1);
-		const CPatch::CBindInfo& kb = kept->getPatch(0)->getStubBind(leftFirst ? 0 : 2);
+		const CPatch::CBindInfo kb = boundTo(kept->getPatch(0), leftFirst ? 0 : 2);
 		EXPECT_EQ(kb.NPatchs, 0);
 		EXPECT_EQ(kb.Zone, nullptr);
 		EXPECT_EQ(shared->getRefCount(), 2);
@@ -143,11 +117,11 @@ TEST_F(ZoneCompile, AnEdgeOfTwoBindsWhenItsNeighbourArrives)
 	buildBigAndSplitZones(big, small);
 	ASSERT_TRUE(Land.addZone(big));
 	const CZone* b = Land.getZone(1);
-	EXPECT_EQ(b->getPatch(0)->getStubBind(2).NPatchs, 0);
+	EXPECT_EQ(boundTo(b->getPatch(0), 2).NPatchs, 0);
 
 	ASSERT_TRUE(Land.addZone(small));
 	const CZone* s = Land.getZone(2);
-	const CPatch::CBindInfo& bb = b->getPatch(0)->getStubBind(2);
+	const CPatch::CBindInfo bb = boundTo(b->getPatch(0), 2);
 	EXPECT_EQ(bb.NPatchs, 2);
 	EXPECT_EQ(bb.Next[0], s->getPatch(1));
 	EXPECT_EQ(bb.Next[1], s->getPatch(0));
@@ -155,8 +129,7 @@ TEST_F(ZoneCompile, AnEdgeOfTwoBindsWhenItsNeighbourArrives)
 	for (int i = 0; i < 2; ++i)
 	{
 		const CPatch* sp = s->getPatch(i);
-		EXPECT_EQ(sp->getStubBind(0).NPatchs, 5);
-		EXPECT_EQ(sp->getStubBind(0).Next[0], b->getPatch(0));
+		EXPECT_EQ(sp->getBindZoneNeighbor(0), b);
 		// The small patch's place among the big one's two.
 		CPatch::CBindInfo info;
 		sp->getBindNeighbor(0, info);
@@ -167,22 +140,27 @@ TEST_F(ZoneCompile, AnEdgeOfTwoBindsWhenItsNeighbourArrives)
 	}
 	EXPECT_EQ(s->getSharedVertices()[4].getPtr(), b->getSharedVertices()[2].getPtr());
 	EXPECT_EQ(Land.removeZone(2), true);
-	EXPECT_EQ(b->getPatch(0)->getStubBind(2).NPatchs, 0);
+	EXPECT_EQ(boundTo(b->getPatch(0), 2).NPatchs, 0);
 }
 
-TEST_F(ZoneCompile, NeighboursRebindInAscendingId)
+TEST_F(ZoneCompile, AZoneBetweenTwoBindsBothAndLeavesThemUnboundWhenItGoes)
 {
-	addRow(5, -1, -1, 4);
-	addRow(3, 1, 4, -1);
-	landscapeStubLog().clear();
-	addRow(4, 0, 5, 3);
-	EXPECT_EQ(stubsStartingWith("CPatch::bind"),
-	          (std::vector<std::string>{"CPatch::bind zone 4 patch 0", "CPatch::bind(rebind) zone 3 patch 0",
-	                                    "CPatch::bind(rebind) zone 5 patch 0"}));
-	landscapeStubLog().clear();
+	CZone* z5 = addRow(5, -1, -1, 4);
+	CZone* z3 = addRow(3, 1, 4, -1);
+	EXPECT_EQ(z5->getPatch(0)->getBindZoneNeighbor(2), nullptr);
+	CZone* z4 = addRow(4, 0, 5, 3);
+	EXPECT_EQ(z5->getPatch(0)->getBindZoneNeighbor(2), z4);
+	EXPECT_EQ(z3->getPatch(0)->getBindZoneNeighbor(0), z4);
+	EXPECT_EQ(z4->getPatch(0)->getBindZoneNeighbor(0), z5);
+	EXPECT_EQ(z4->getPatch(0)->getBindZoneNeighbor(2), z3);
+	// The roots on the shared edges see each other.
+	EXPECT_EQ(z5->getPatch(0)->Son1->FRight, z4->getPatch(0)->Son0);
+	EXPECT_EQ(z4->getPatch(0)->Son0->FRight, z5->getPatch(0)->Son1);
 	Land.removeZone(4);
-	EXPECT_EQ(stubsStartingWith("CPatch::bind"),
-	          (std::vector<std::string>{"CPatch::bind(rebind) zone 3 patch 0", "CPatch::bind(rebind) zone 5 patch 0"}));
+	EXPECT_EQ(z5->getPatch(0)->getBindZoneNeighbor(2), nullptr);
+	EXPECT_EQ(z3->getPatch(0)->getBindZoneNeighbor(0), nullptr);
+	EXPECT_EQ(z5->getPatch(0)->Son1->FRight, nullptr);
+	EXPECT_EQ(z3->getPatch(0)->Son0->FRight, nullptr);
 }
 
 TEST_F(ZoneCompile, ReleasingAnUncompiledZoneChangesNothing)
@@ -247,8 +225,7 @@ TEST_F(ZoneCompile, NeighbourIndicesThatDoNotFitBindNothing)
 	const CZone* l = Land.getZone(1);
 	EXPECT_EQ(r->getSharedVertices()[0]->getRefCount(), 1);
 	EXPECT_EQ(r->getSharedVertices()[1].getPtr(), l->getSharedVertices()[2].getPtr());
-	EXPECT_EQ(r->getPatch(0)->getStubBind(0).NPatchs, 0);
-	EXPECT_EQ(r->getPatch(0)->getStubBind(0).Next[0], nullptr);
+	EXPECT_EQ(r->getPatch(0)->getBindZoneNeighbor(0), nullptr);
 
 	// A small patch whose bigger neighbour does not list it binds nothing either.
 	CZone big, small;
@@ -260,7 +237,7 @@ TEST_F(ZoneCompile, NeighbourIndicesThatDoNotFitBindNothing)
 	Land.clear();
 	ASSERT_TRUE(Land.addZone(big));
 	ASSERT_TRUE(Land.addZone(small));
-	EXPECT_EQ(Land.getZone(3)->getPatch(0)->getStubBind(0).NPatchs, 0);
+	EXPECT_EQ(Land.getZone(3)->getPatch(0)->getBindZoneNeighbor(0), nullptr);
 	EXPECT_EQ(asserts.count(), 0u);
 }
 
@@ -291,31 +268,15 @@ TEST(ZoneBinds, DumpListsBindsAndBorderVertices)
 
 TEST_F(ZoneCompile, AnEdgeOfFourGivesEachSmallPatchItsPlace)
 {
-	CPatchInfo pb = makeSquarePatchInfo(0, 0, 40);
-	pb.BindEdges[2] = {4, 2, {3, 2, 1, 0}, {0, 0, 0, 0}};
-	CZone big;
-	big.build(1, {pb}, {{3, 2, 0}, {2, 2, 4}});
-
-	// Base vertices k at (40, 10 k) and 5 + k at (50, 10 k).
-	std::vector<CPatchInfo> infos;
-	for (uint16 k = 0; k < 4; ++k)
-	{
-		CPatchInfo p = makeSquarePatchInfo(40, 10.f * k, 10);
-		const uint16 bv[4] = {k, uint16(k + 1), uint16(k + 6), uint16(k + 5)};
-		for (int i = 0; i < 4; ++i)
-			p.BaseVertices[i] = bv[i];
-		p.BindEdges[0] = {5, 1, {0, 0, 0, 0}, {2, 0, 0, 0}};
-		infos.push_back(p);
-	}
-	CZone small;
-	small.build(2, infos, {{0, 1, 3}, {4, 1, 2}});
+	CZone big, small;
+	VXTEST::buildBigAndFourZones(big, small);
 
 	ASSERT_TRUE(Land.addZone(small));
 	ASSERT_TRUE(Land.addZone(big));
 	const CZone* b = Land.getZone(1);
 	const CZone* s = Land.getZone(2);
-	EXPECT_EQ(b->getPatch(0)->getStubBind(2).NPatchs, 4);
-	EXPECT_EQ(b->getPatch(0)->getStubBind(2).Next[3], s->getPatch(0));
+	EXPECT_EQ(boundTo(b->getPatch(0), 2).NPatchs, 4);
+	EXPECT_EQ(boundTo(b->getPatch(0), 2).Next[3], s->getPatch(0));
 	for (int k = 0; k < 4; ++k)
 	{
 		CPatch::CBindInfo info;

@@ -421,9 +421,12 @@ TEST(LodCharacterShape, RecordReaderRefusesDamage)
 TEST(LodCharacterShapeBank, NamesAndFile)
 {
 	CLodCharacterShapeBank bank;
+	uint32 next = 0;
 	for (const char* name : {"orc", "elf", "orc"})
 	{
+		// Ids are the shapes' places: 0, 1, 2.
 		const uint32 id = bank.addShape();
+		EXPECT_EQ(id, next++);
 		bank.getShapeFullAccess(id)->buildMesh(name, makeQuadBuild());
 	}
 	EXPECT_EQ(bank.getShapeIdByName("orc"), -1);

@@ -61,6 +61,11 @@ TEST(VectorPacker, WritesTheNarrowestFormat)
 	    {{0, 1, 2, 3, 4, 5}, Widths16, "0000000000000000" "11" "1" "00" "00000101" "0101010101" "0"},
 	    // 300 is wider than 9 bits: stored whole in 12, after 3 and a 0 bit.
 	    {{0, 300}, Widths12, "000000000000" "11" "0" "000100101100" "00000"},
+	    // Coordinate widths: -2 in format 0, 2 in 1, -256 in 2, 256 stored whole.
+	    {{10, 8}, Widths12, "000000001010" "00" "10"},
+	    {{8, 10}, Widths12, "000000001000" "01" "000010" "0000"},
+	    {{300, 44}, Widths12, "000100101100" "10" "100000000" "0"},
+	    {{0, 256}, Widths12, "000000000000" "11" "0" "000100000000" "00000"},
 	    // A fall of 65535 fits no difference width.
 	    {{65535, 0}, Widths16, "1111111111111111" "11" "0" "0000000000000000" "00000"},
 	};
@@ -92,6 +97,22 @@ TEST(VectorPacker, LongRunsAreCutAt255)
 	EXPECT_EQ(bits.substr(16, 13), "1110011111111");
 	EXPECT_EQ(bits.substr(16 + 13 + 510, 13), "1110000101101");
 	EXPECT_EQ(bytes.size(), 8 + (16 + 13 + 510 + 13 + 90 + 7) / 8);
+	EXPECT_EQ(unpack(bytes, Widths16), values);
+}
+
+TEST(VectorPacker, ConstantListPacksAsRunsOfZeroDifferences)
+{
+	const std::vector<uint16> values(1000, 77);
+	const std::vector<uint8> bytes = pack(values, Widths16);
+	const std::string bits = bitsAfterCount(bytes);
+	// 999 zero differences: runs of 255, 255, 255 and 234, each a 13-bit header and 2 bits a value.
+	size_t at = 16;
+	for (const char* count : {"11111111", "11111111", "11111111", "11101010"})
+	{
+		EXPECT_EQ(bits.substr(at, 13), std::string("11" "1" "00") + count);
+		at += 13 + 2 * (std::string(count) == "11101010" ? 234 : 255);
+	}
+	EXPECT_EQ(bytes.size(), 8 + (at + 7) / 8);
 	EXPECT_EQ(unpack(bytes, Widths16), values);
 }
 
@@ -135,6 +156,8 @@ TEST(VectorPacker, DamagedDataIsRefused)
 	std::vector<uint8> huge = bytes;
 	huge[4] = 0x7f;
 	EXPECT_THROW(unpack(huge, Widths16), EInvalidDataStream);
+	// A byte vector without even the count.
+	EXPECT_THROW(unpack({0, 0, 0, 0}, Widths16), EInvalidDataStream);
 	// A run longer than the values left.
 	std::vector<uint8> fewer = bytes;
 	fewer[7] = 3;

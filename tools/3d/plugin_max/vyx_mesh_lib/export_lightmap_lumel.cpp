@@ -58,6 +58,30 @@ void faceBounds(const CMesh::CFace& face, sint32& x0, sint32& x1, sint32& y0, si
 	y1 = sint32(std::floor(maxV + 0.5));
 }
 
+// The 2 x 2 lumels at (x, y) hold one still to compute and the square of their centres
+// touches the face's triangle.
+bool isBorderBlock(const SLightmapPlane& p, sint32 x, sint32 y, const SLMPoint corners[3])
+{
+	const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
+	bool toCompute = false;
+	for (const auto& l : block)
+	{
+		size_t i;
+		toCompute = toCompute || (planeLumel(p, l[0], l[1], i) && p.Mask[i] == MaskToCompute);
+	}
+	if (!toCompute)
+		return false;
+	const SLMPoint s[4] = {{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
+	for (int side = 0; side < 4; ++side)
+		for (int e = 0; e < 3; ++e)
+			if (doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]))
+				return true;
+	for (int k = 0; k < 3; ++k)
+		if (isNear(s[0], corners[k], 1.0, 1.0))
+			return true;
+	return false;
+}
+
 // What the passes need of one face.
 struct SFaceSetup
 {
@@ -375,25 +399,9 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 			for (sint32 y = y0; y < y1; ++y)
 				for (sint32 x = x0; x < x1; ++x)
 				{
+					if (!isBorderBlock(p, x, y, corners))
+						continue;
 					const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
-					bool toCompute = false;
-					for (const auto& l : block)
-					{
-						size_t i;
-						toCompute = toCompute || (planeLumel(p, l[0], l[1], i) && p.Mask[i] == MaskToCompute);
-					}
-					if (!toCompute)
-						continue;
-
-					const SLMPoint s[4] = {{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
-					bool touches = false;
-					for (int side = 0; side < 4 && !touches; ++side)
-						for (int e = 0; e < 3 && !touches; ++e)
-							touches = doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]);
-					for (int k = 0; k < 3 && !touches; ++k)
-						touches = isNear(s[0], corners[k], 1.0, 1.0);
-					if (!touches)
-						continue;
 
 					uint32 neighbours = 0;
 					for (const CMesh::CFace* g : p.Faces)
@@ -626,25 +634,9 @@ void collectBorders(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, s
 			for (sint32 y = y0; y < y1; ++y)
 				for (sint32 x = x0; x < x1; ++x)
 				{
+					if (!isBorderBlock(p, x, y, corners))
+						continue;
 					const sint32 block[4][2] = {{x, y}, {x, y + 1}, {x + 1, y}, {x + 1, y + 1}};
-					bool toCompute = false;
-					for (const auto& l : block)
-					{
-						size_t i;
-						toCompute = toCompute || (planeLumel(p, l[0], l[1], i) && p.Mask[i] == MaskToCompute);
-					}
-					if (!toCompute)
-						continue;
-
-					const SLMPoint s[4] = {{x + 0.5, y + 0.5}, {x + 1.5, y + 0.5}, {x + 1.5, y + 1.5}, {x + 0.5, y + 1.5}};
-					bool touches = false;
-					for (int side = 0; side < 4 && !touches; ++side)
-						for (int e = 0; e < 3 && !touches; ++e)
-							touches = doSegmentsCross(s[side], s[(side + 1) % 4], corners[e], corners[(e + 1) % 3]);
-					for (int k = 0; k < 3 && !touches; ++k)
-						touches = isNear(s[0], corners[k], 1.0, 1.0);
-					if (!touches)
-						continue;
 
 					if (neighbours < 0)
 					{

@@ -1,0 +1,69 @@
+// Which patch of which zone, and the collision pieces of a patch: triangles at a fixed tile
+// subdivision, and quad blocks of at most 4 x 4 tiles with their 5 x 5 tile corners.
+#ifndef VX3D_PATCH_IDENT_H
+#define VX3D_PATCH_IDENT_H
+
+#include "vyx/misc/triangle.h"
+#include "vyx/misc/types_vx.h"
+#include "vyx/misc/uv.h"
+#include "vyx/misc/vector.h"
+
+namespace VX3D
+{
+
+// One patch of a loaded zone.
+class CPatchIdent
+{
+public:
+	VXMISC::uint32 ZoneId = 0;
+	VXMISC::uint16 PatchId = 0;
+
+	CPatchIdent() = default;
+	CPatchIdent(VXMISC::uint32 zoneId, VXMISC::uint16 patchId) : ZoneId(zoneId), PatchId(patchId) {}
+	bool operator==(const CPatchIdent& o) const { return ZoneId == o.ZoneId && PatchId == o.PatchId; }
+	bool operator<(const CPatchIdent& o) const
+	{
+		return ZoneId != o.ZoneId ? ZoneId < o.ZoneId : PatchId < o.PatchId;
+	}
+};
+
+// A collision triangle with the patch coordinates (s, t) of its corners.
+class CTrianglePatch : public VXMISC::CTriangle
+{
+public:
+	VXMISC::CUV Uv0, Uv1, Uv2;
+	CPatchIdent PatchId;
+};
+
+#define VX_PATCH_BLOCK_MAX_QUAD 4
+#define VX_PATCH_BLOCK_MAX_VERTEX 5
+
+// Tiles s in [S0, S1) and t in [T0, T1) of a patch of the given orders.
+class CPatchBlockIdent
+{
+public:
+	CPatchIdent PatchId;
+	VXMISC::uint8 OrderS = 0, OrderT = 0;
+	VXMISC::uint8 S0 = 0, S1 = 0, T0 = 0, T1 = 0;
+
+	bool operator==(const CPatchBlockIdent& o) const
+	{
+		return PatchId == o.PatchId && OrderS == o.OrderS && OrderT == o.OrderT && S0 == o.S0 && S1 == o.S1 &&
+		       T0 == o.T0 && T1 == o.T1;
+	}
+};
+
+class CPatchQuadBlock
+{
+public:
+	CPatchBlockIdent PatchBlockId;
+	// Vertex (column j, row i) at j + 5i: the tile corner (S0 + j, T0 + i).
+	VXMISC::CVector Vertices[VX_PATCH_BLOCK_MAX_VERTEX * VX_PATCH_BLOCK_MAX_VERTEX];
+
+	// The two triangles of quad quadId: the tile (S0 + quadId & 3, T0 + quadId / 4).
+	void buildTileTriangles(VXMISC::uint8 quadId, CTrianglePatch triangles[2]) const;
+};
+
+} // namespace VX3D
+
+#endif
