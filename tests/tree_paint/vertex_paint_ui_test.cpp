@@ -85,6 +85,18 @@ TEST_F(VertexPaintUiTest, HalfOpacityApproachesStepByStep)
 	EXPECT_EQ(theHold.UndoTexts().size(), 1u);
 }
 
+TEST_F(VertexPaintUiTest, AReleaseWithCtrlHeldEndsTheStroke)
+{
+	VertexPaint* mod = nullptr;
+	INode* n = openNode(square(), &mod);
+	mod->ActivatePaint(TRUE, FALSE);
+	setPaint(RGB(255, 0, 0));
+	Ip->RunMouseScript({{CMouseEvent::Press, screen(1, 0)}, {CMouseEvent::Release, screen(1, 0), MOUSE_CTRL}});
+	EXPECT_EQ(weight(dataOf(n), 1), 255);
+	EXPECT_FALSE(theHold.Holding());
+	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Vertex Tree Paint"});
+}
+
 TEST_F(VertexPaintUiTest, SelectionLevelsLimitThePaint)
 {
 	Mesh m = square();
