@@ -2,11 +2,9 @@
 #include "resource.h"
 #include "rgb_add.h"
 #include "tileset_tool.h"
+#include "plugin_entry.h"
 #include "ui/model.h"
-#include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
-#include "vyx/misc/sheet_id.h"
-#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 
@@ -94,9 +92,7 @@ HINSTANCE tilesetModule()
 
 const char* GetString(int id)
 {
-	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
-		return nullptr;
-	return StringBuffer;
+	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
 }
 
 extern "C"
@@ -107,25 +103,11 @@ extern "C"
 		(void)RegisteredModule;
 		if (reason == DLL_PROCESS_DETACH)
 		{
-			if (DefaultMemDisplayer)
-				releaseDebugLogs();
-			if (IVyxContext::isContextInitialised())
-				delete &IVyxContext::getInstance();
+			detachPluginContext();
 			return TRUE;
 		}
-		if (!IVyxContext::isContextInitialised())
-		{
-			if (IVyxContext* shared = GetSharedVyxContext())
-				new CLibraryContext(*shared);
-			if (IVyxContext::isContextInitialised())
-			{
-				initDebugLogs(nullptr, true, false);
-				vxdebug("Vyx Tileset Tool: DllMain");
-				CSheetId::initWithoutSheet();
-			}
-		}
-		if (!IVyxContext::isContextInitialised())
-			new CApplicationContext;
+		if (attachPluginContext())
+			vxdebug("Vyx Tileset Tool: DllMain");
 		ModuleHandle = instance;
 		if (!ControlsInit)
 		{

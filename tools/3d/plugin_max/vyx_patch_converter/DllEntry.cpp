@@ -2,11 +2,9 @@
 #include "PO2FPO.h"
 #include "fpo.h"
 #include "resource.h"
+#include "plugin_entry.h"
 #include "ui/model.h"
-#include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
-#include "vyx/misc/sheet_id.h"
-#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 
@@ -51,9 +49,7 @@ HINSTANCE converterModule()
 
 const char* GetString(int id)
 {
-	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
-		return nullptr;
-	return StringBuffer;
+	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
 }
 
 extern "C"
@@ -64,29 +60,13 @@ extern "C"
 		(void)RegisteredModule;
 		if (reason == DLL_PROCESS_DETACH)
 		{
-			// The library goes with its context and with the displayers it gave the shared logs.
-			if (DefaultMemDisplayer)
-				releaseDebugLogs();
-			if (IVyxContext::isContextInitialised())
-				delete &IVyxContext::getInstance();
+			detachPluginContext();
 			return TRUE;
 		}
-		if (!IVyxContext::isContextInitialised())
-		{
-			// One engine context for every plug-in of the process.
-			if (IVyxContext* shared = GetSharedVyxContext())
-				new CLibraryContext(*shared);
-			if (IVyxContext::isContextInitialised())
-			{
-				initDebugLogs(nullptr, true, false);
-				vxinfo("Vyx Export: DllMain");
-				CSheetId::initWithoutSheet();
-			}
-		}
+		if (attachPluginContext())
+			vxinfo("Vyx Export: DllMain");
 		if (reason == DLL_PROCESS_ATTACH)
 			ModuleHandle = instance;
-		if (!IVyxContext::isContextInitialised())
-			new CApplicationContext;
 		vxassert(ModuleHandle);
 		if (!ControlsInit)
 		{

@@ -1,11 +1,9 @@
 // The vertex tree paint library's entry points, its resources and its string table.
 #include "resource.h"
+#include "plugin_entry.h"
 #include "ui/model.h"
 #include "vertex_tree_paint.h"
-#include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
-#include "vyx/misc/sheet_id.h"
-#include "vyx_3dsmax_shared.h"
 
 using namespace VXMISC;
 
@@ -83,9 +81,7 @@ HINSTANCE vertexPaintModule()
 
 const char* GetString(int id)
 {
-	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
-		return nullptr;
-	return StringBuffer;
+	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
 }
 
 extern "C"
@@ -96,25 +92,11 @@ extern "C"
 		(void)RegisteredModule;
 		if (reason == DLL_PROCESS_DETACH)
 		{
-			if (DefaultMemDisplayer)
-				releaseDebugLogs();
-			if (IVyxContext::isContextInitialised())
-				delete &IVyxContext::getInstance();
+			detachPluginContext();
 			return TRUE;
 		}
-		if (!IVyxContext::isContextInitialised())
-		{
-			if (IVyxContext* shared = GetSharedVyxContext())
-				new CLibraryContext(*shared);
-			if (IVyxContext::isContextInitialised())
-			{
-				initDebugLogs(nullptr, true, false);
-				vxdebug("Vyx Vertex Tree Paint: DllMain");
-				CSheetId::initWithoutSheet();
-			}
-		}
-		if (!IVyxContext::isContextInitialised())
-			new CApplicationContext;
+		if (attachPluginContext())
+			vxdebug("Vyx Vertex Tree Paint: DllMain");
 		ModuleHandle = instance;
 		if (reason == DLL_PROCESS_ATTACH)
 		{
