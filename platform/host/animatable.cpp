@@ -124,6 +124,25 @@ IParamBlock2* Animatable::AddParamBlock(short id, const std::string& name)
 	return _Blocks.back().get();
 }
 
+// Block replacement
+
+IParamBlock2* Animatable::ReplaceParamBlock(IParamBlock2* old, IParamBlock2* by)
+{
+	if (!by || old == by)
+		return by;
+	for (auto& [name, sub] : _Subs)
+		if (sub == old)
+			sub = by;
+	for (auto& b : _Blocks)
+		if (b.get() == old)
+		{
+			b.reset(by);
+			return by;
+		}
+	_Blocks.emplace_back(by);
+	return by;
+}
+
 void Animatable::SetOldParamBlock(int refNum, IParamBlock* block)
 {
 	DeleteOldParamBlock(refNum);

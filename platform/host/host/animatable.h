@@ -99,6 +99,9 @@ public:
 	virtual IParamBlock2* GetParamBlock(int i);
 	virtual IParamBlock2* GetParamBlockByID(short id);
 	IParamBlock2* AddParamBlock(short id, const std::string& name);
+	// Block replacement (a clone given a copy of its original's block): the new block is owned in
+	// the old one's place and sub-animatable entries, the old block is deleted.
+	IParamBlock2* ReplaceParamBlock(IParamBlock2* old, IParamBlock2* by);
 	// Blocks of the older kind read from a scene, by the reference number they stood at, until a
 	// post-load step converts them.
 	void SetOldParamBlock(int refNum, IParamBlock* block); // owned from then on
