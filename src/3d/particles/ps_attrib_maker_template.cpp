@@ -19,8 +19,11 @@ void sampleGradient(const T* valueTab, uint32 numValues, uint32 nbStages, std::v
 	T* dest = grad.data();
 	for (uint32 i = 0; i + 1 < numValues; ++i)
 	{
-		float alpha = 0.f;
-		for (uint32 j = 0; j < nbStages; ++j)
+		// Each segment starts on its key itself: a plane basis rebuilt from its normal would lose
+		// its turn in the plane, a number blended with an infinite neighbour would become NaN.
+		*dest++ = valueTab[i];
+		float alpha = step;
+		for (uint32 j = 1; j < nbStages; ++j)
 		{
 			*dest++ = blendValues(valueTab[i], valueTab[i + 1], alpha);
 			alpha += step;
@@ -63,10 +66,6 @@ void computeGradient(const CPlaneBasis* valueTab, uint32 numValues, uint32 nbSta
                      CPlaneBasis& minValue, CPlaneBasis& maxValue)
 {
 	sampleGradient(valueTab, numValues, nbStages, grad, minValue, maxValue);
-	// A basis rebuilt from its normal loses its turn in the plane: the keys themselves stay, so
-	// that they are read back and saved as they were set.
-	for (uint32 k = 0; k < numValues; ++k)
-		grad[size_t(k) * nbStages] = valueTab[k];
 }
 
 void computeGradient(const CRGBA* valueTab, uint32 numValues, uint32 nbStages, std::vector<CRGBA>& grad,
