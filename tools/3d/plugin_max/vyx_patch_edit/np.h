@@ -273,8 +273,6 @@ public:
 			*numPoints = 2;
 		return this;
 	}
-	// Until the operation's own procedure lands, a gesture ends at once.
-	int proc(HWND, int, int, int, IPoint2) override { return FALSE; }
 	ChangeForegroundCallback* ChangeFGProc() override { return &fgProc; }
 	BOOL ChangeFG(CommandMode* oldMode) override { return oldMode->ChangeFGProc() != &fgProc; }
 	void EnterMode() override { showButton(TRUE); }
@@ -283,24 +281,52 @@ public:
 	EditPatchMod* pobj;
 	IObjParam* ip;
 
-private:
+protected:
 	void showButton(BOOL pressed);
+
+private:
 	int _Id, _Button;
 };
+// The bind mode: a click on a vertex, a dotted line to an edge, a click on the edge.
 class EPM_BindCMode : public EPM_CommandMode
 {
 public:
 	EPM_BindCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BIND, IDC_BIND) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	PatchMesh* patch = nullptr; // the mesh of the first click's vertex
+	CVertexEdgeTable table;
+	// The picked vertex and edge, the line's anchor and end.
+	static int bindVertex, bindEdge;
+	static IPoint2 anchor, lineEnd;
+
+private:
+	int hitTest(HWND hwnd, IPoint2 m, int level);
+	void drawLine(HWND hwnd);
+	int check(int& v0, int& v1, int& v2, int& v3);
 };
+// A vertical drag of the mouse as an amount: up positive, down negative.
+float DragAmount(ViewExp* vpt, IPoint2 press, IPoint2 m);
 class EPM_ExtrudeCMode : public EPM_CommandMode
 {
 public:
 	EPM_ExtrudeCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	void ExitMode() override;
+	IPoint2 om;
 };
 class EPM_BevelCMode : public EPM_CommandMode
 {
 public:
 	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL) {}
+	MouseCallBack* MouseProc(int* numPoints) override
+	{
+		if (numPoints)
+			*numPoints = 3;
+		return this;
+	}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	void ExitMode() override;
+	IPoint2 om;
 };
 
 // Selection helpers: hidden elements out of a level's selection; a selection set to a named set
@@ -353,7 +379,46 @@ struct CPatchOperation
 	TSTR NoneQualified; // the prompt when no node took part
 	TSTR NothingChanged; // the prompt when nodes took part but none changed
 	bool AlwaysAccept = false; // accepted, and never prompting, whatever happened
+	// Off for edits that keep the topology: no tags, no before-change step, no resolve.
+	bool Topology = true;
+	// Off when the caller left a hold open for the operation to accept.
+	bool OwnHold = true;
 };
+
+// Adds a patch of type (3 or 4) on each selected open edge; with postWeld the new vertices that
+// lie exactly on another vertex are merged. The user data follows.
+void AddPatchesOnOpenEdges(int type, PatchMesh* patch, FPatchMesh* userData, bool postWeld);
+// A quarter turn of the selected patches and their user data; clockwise is three counter-clockwise
+// steps.
+void TurnPatch(PatchMesh* patch, FPatchMesh* userData, BOOL ccw);
+// Hides the patches touched by the selection of a level (1 vertices, 2 edges, 3 patches), or
+// shows every patch and vertex (level 0); false when the level has nothing to hide.
+bool HidePatches(PatchMesh& patch, int level);
+void UnhideAllPatches(PatchMesh& patch);
+// Balances the tile counts of the patches around the selected ones.
+void BalanceTiles(PatchMesh& patch, FPatchMesh& userData);
+
+// The attach pick mode: a node whose object becomes a landscape patch object, not one the
+// modifier edits nor one depending on it. Picks go on until a right click.
+class PickPatchAttach : public PickModeCallback, public PickNodeCallback
+{
+public:
+	BOOL HitTest(IObjParam* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) override;
+	BOOL Pick(IObjParam* ip, ViewExp* vpt) override;
+	BOOL RightClick(IObjParam*, ViewExp*) override { return TRUE; }
+	void EnterMode(IObjParam* ip) override;
+	void ExitMode(IObjParam* ip) override;
+	HCURSOR GetHitCursor(IObjParam* ip) override;
+	PickNodeCallback* GetFilter() override { return this; }
+	BOOL Filter(INode* node) override;
+	EditPatchMod* ep = nullptr;
+};
+
+// The detach name dialog: the name made unique among the scene's nodes; false when cancelled.
+bool GetDetachName(IObjParam* ip, TSTR& name);
+INT_PTR DetachDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// One map vertex at the origin and a default texture patch per patch on a channel.
+void SetDefaultMapChannel(int channel, PatchMesh& mesh);
 
 // The rollups' dialog procedures.
 INT_PTR PatchSelectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -388,6 +453,8 @@ public:
 	static EPM_BindCMode* bindMode;
 	static int attachMat;
 	static BOOL condenseMat;
+	static int attachReorient, detachCopy, detachReorient;
+	static PickPatchAttach pickCB;
 	static int selByMatId;
 	static BOOL selByMatClear;
 	static DWORD_t changedChannels;
@@ -511,6 +578,41 @@ public:
 	void DoEdgeDelete();
 	void DoVertWeld();
 	void DoVertReset();
+	// Attach and detach
+	int DoAttach(INode* node, PatchMesh* attPatch, FPatchMesh* attUserData, BOOL& canUndo);
+	void DoPatchDetach(int copy, int reorient);
+	// Add, subdivide, turn, hide
+	void DoPatchAdd(int type);
+	void DoSubdivide();
+	void DoEdgeSubdivide();
+	void DoPatchSubdivide();
+	void DoTurnPatch(BOOL ccw);
+	void DoHide();
+	void DoUnhideAll();
+	// Binding
+	void DoAddHook(PatchMesh* patch, int nMid0, int nVert, int nMid1, int nSeg, int kind);
+	void DoUnbind();
+	// Material ids, tile counts and edge smoothing of the selection; the queries answer -1 for a
+	// mixed or empty selection.
+	int GetSelMatIndex();
+	void SetSelMatIndex(int id);
+	int GetSelTessU();
+	int GetSelTessV();
+	void SetSelTess(int u, int v);
+	void BalanceSelPatch();
+	// 0 none of the selected edges flagged, 1 all, 2 both kinds.
+	int GetSelSmoothFlags();
+	void SetSmoothFlags(int flag);
+	void SelectByMat(int id, BOOL clear);
+	// Extrude and bevel interactions: start, any number of applies of the whole amount, finish.
+	void StartExtrude(TimeValue t);
+	void ApplyExtrude(TimeValue t, float amount, int useLocalNormals);
+	void FinishExtrude(TimeValue t, int accept);
+	void CreateExtrudePatches();
+	void StartBevel(TimeValue t);
+	void ApplyBevel(TimeValue t, float amount, int smoothStart, int smoothEnd);
+	void FinishBevel(TimeValue t, int accept);
+	void CreateBevelOutline();
 
 	// IPatchOps
 	void StartCommandMode(int mode) override;

@@ -23,6 +23,28 @@ constexpr int IDC_PATCH_DELETE = 1188;
 constexpr int IDC_SUBDIVIDE = 1233;
 constexpr int IDC_EP_EXTRUDE = 1338;
 constexpr int IDC_EP_BEVEL = 1738;
+constexpr int IDC_EP_EXTRUDESPINNER = 1340;
+constexpr int IDC_EP_OUTLINESPINNER = 1353;
+constexpr int IDC_EP_TURN = 1074;
+constexpr int IDC_EP_TURN2 = 1075;
+constexpr int IDC_EP_NORMAL_GROUP = 1115;
+constexpr int IDC_EP_NORMAL_LOCAL = 1116;
+constexpr int IDC_EP_SM_SMOOTH = 1118;
+constexpr int IDC_EP_SM_LINEAR = 1119;
+constexpr int IDC_EP_SM_NONE = 1120;
+constexpr int IDC_EP_SM_SMOOTH2 = 1121;
+constexpr int IDC_EP_SM_LINEAR2 = 1122;
+constexpr int IDC_EP_SM_NONE2 = 1123;
+
+// Detach dialog
+constexpr int IDD_DETACH = 109;
+constexpr int IDC_DETACH_NAME = 1055;
+
+// Cursors
+constexpr int IDC_ATTACH_CUR = 1052;
+constexpr int IDC_BIND_CUR = 101;
+constexpr int IDC_EXTRUDECUR = 102;
+constexpr int IDC_BEVELCUR = 170;
 
 // Named-set dialogs
 constexpr int IDD_NAMEDSET_PASTE = 213;
@@ -55,6 +77,20 @@ constexpr int IDS_TH_EDGEDELETE = 40433;
 constexpr int IDS_TH_NOEDGESSEL = 40434;
 constexpr int IDS_TH_VERTEXCHANGE = 40072;
 constexpr int IDS_TH_PATCHCHANGE = 40186;
+constexpr int IDS_TH_NOVALIDEDGESSEL = 40174;
+constexpr int IDS_TH_ATTACH = 40069;
+constexpr int IDS_TH_DETACHPATCH = 40193;
+constexpr int IDS_TH_PATCHADD = 40175;
+constexpr int IDS_TH_EDGESUBDIVIDE = 40176;
+constexpr int IDS_TH_PATCHSUBDIVIDE = 40177;
+constexpr int IDS_TH_PATCHMTLCHANGE = 40359;
+constexpr int IDS_TH_SELECTBYMATID = 30285;
+constexpr int IDS_TH_EXTRUDE = 30001;
+constexpr int IDS_TH_BEVEL = 30738;
+constexpr int IDS_TH_CORNER = 40074;
+constexpr int IDS_TH_COPLANAR = 40187;
+constexpr int IDS_TH_AUTOINTERIOR = 40172;
+constexpr int IDS_TH_MANUALINTERIOR = 40173;
 constexpr int IDS_TH_SELECT = 10007;
 constexpr int IDS_TH_WHOLE_OBJECT = 40417;
 constexpr int IDS_TH_NUMVERTSEL1 = 40418;
