@@ -420,6 +420,23 @@ INT_PTR DetachDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 // One map vertex at the origin and a default texture patch per patch on a channel.
 void SetDefaultMapChannel(int channel, PatchMesh& mesh);
 
+// The viewport right-click menu: vertex or patch interior type of what lies under the cursor.
+class PatchRightMenu : public RightClickMenu
+{
+public:
+	void Init(RightClickMenuManager* manager, HWND hWnd, IPoint2 m) override;
+	void Selected(UINT id) override;
+	EditPatchMod* ep = nullptr;
+};
+
+// The viewport delete key: deletes the selection of the current level.
+class PatchDeleteUser : public EventUser
+{
+public:
+	void Notify() override;
+	EditPatchMod* ep = nullptr;
+};
+
 // The rollups' dialog procedures.
 INT_PTR PatchSelectDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchOpsDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
@@ -455,6 +472,8 @@ public:
 	static BOOL condenseMat;
 	static int attachReorient, detachCopy, detachReorient;
 	static PickPatchAttach pickCB;
+	static PatchRightMenu rightMenu;
+	static PatchDeleteUser deleteUser;
 	static int selByMatId;
 	static BOOL selByMatClear;
 	static DWORD_t changedChannels;
@@ -578,6 +597,19 @@ public:
 	void DoEdgeDelete();
 	void DoVertWeld();
 	void DoVertReset();
+	// The Geometry rollup's enables and registrations for the current level.
+	void SetOpsDlgEnables();
+	// Display settings, stored and copied into every local data.
+	void SetMeshSteps(int v);
+	void SetMeshStepsRender(int v);
+	void SetShowInterior(int v);
+	void SetTileSteps(int v);
+	void SetTransitionType(int v);
+	void SetTileMode(BOOL v);
+	void SetKeepMapping(BOOL v);
+	void SetDisplayLattice(BOOL v);
+	void SetDisplaySurface(BOOL v);
+	void SetPropagate(BOOL v) { propagate = v; }
 	// Attach and detach
 	int DoAttach(INode* node, PatchMesh* attPatch, FPatchMesh* attUserData, BOOL& canUndo);
 	void DoPatchDetach(int copy, int reorient);
@@ -639,6 +671,7 @@ public:
 	void SetCondenseMat(BOOL sw) override { condenseMat = sw; }
 
 private:
+	void setDisplayValue(const std::function<void(EditPatchData&)>& apply);
 	void addRollups();
 	void postOp(int control);
 	void selectionOp(int level, int op);

@@ -143,7 +143,8 @@ void EditPatchMod::UpdateLevelPanels()
 			hTilePanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_TILE), PatchTileDlgProc,
 										   "Tile Properties", LPARAM(this), rsTile ? 0 : APPENDROLL_CLOSED,
 										   ROLLUP_CAT_STANDARD);
-		// The rollups' enables and the level tool bar come with the rollup procedures.
+		SetOpsDlgEnables();
+		// The level tool bar comes with the Selection rollup's procedure.
 	}
 	UpdatePasteButton();
 	ShowSelectionCount();

@@ -103,19 +103,77 @@ VXUI::CModuleResources resources()
 						 {CControlTemplate{IDC_NS_LIST, VXUI::KindListBox, "", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 7, 7, 146, 84},
 						  CControlTemplate{IDOK, VXUI::KindButton, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 49, 98, 50, 14},
 						  CControlTemplate{IDCANCEL, VXUI::KindButton, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 103, 98, 50, 14}}});
+	// The Geometry rollup: its controls in rows.
 	std::vector<CControlTemplate> ops;
-	const int buttons[] = {IDC_ATTACH, IDC_DETACH, IDC_EP_EXTRUDE, IDC_EP_BEVEL, IDC_BIND, IDC_UNBIND, IDC_HIDE,
-						   IDC_UNHIDE, IDC_WELD, IDC_PATCH_DELETE, IDC_SUBDIVIDE, IDC_ADDTRI, IDC_ADDQUAD};
 	int y = 4;
-	for (int id : buttons)
+	auto row = [&](std::initializer_list<CControlTemplate> cs)
 	{
-		ops.push_back(CControlTemplate{id, cust, "", WS_TABSTOP, 4, y, 100, 12});
+		for (CControlTemplate c : cs)
+		{
+			c.Y = y;
+			ops.push_back(c);
+		}
 		y += 14;
-	}
+	};
+	const char* button = VXUI::KindButton;
+	const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP, radio = BS_AUTORADIOBUTTON | WS_TABSTOP;
+	auto spinnerRow = [&](const char* label, int edit, int spin)
+	{
+		row({CControlTemplate{-1, VXUI::KindStatic, label, 0, 4, 0, 48, 8},
+			 CControlTemplate{edit, VXUI::KindCustEdit, "", WS_TABSTOP, 54, 0, 34, 10},
+			 CControlTemplate{spin, VXUI::KindSpinner, "", 0, 90, 0, 8, 10}});
+	};
+	spinnerRow("View Steps:", IDC_STEPS, IDC_STEPSSPINNER);
+	spinnerRow("Render Steps:", IDC_STEPS_RENDER, IDC_STEPSRENDERSPINNER);
+	row({CControlTemplate{IDC_SHOW_INTERIOR_FACES, button, "Show Interior Edges", check, 4, 0, 100, 10}});
+	row({CControlTemplate{IDC_TILEMODE, button, "Tiled mode", check, 4, 0, 100, 10}});
+	spinnerRow("Tile Steps:", IDC_TILESTEPS, IDC_TILESTEPSSPINNER);
+	spinnerRow("Transitions:", IDC_TRANSITION, IDC_TRANSITIONSPINNER);
+	row({CControlTemplate{IDC_KEEP_MAPPING, button, "Keep mapping", check, 4, 0, 100, 10}});
+	row({CControlTemplate{IDC_ADDTRI, cust, "Add Tri", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_ADDQUAD, cust, "Add Quad", WS_TABSTOP, 56, 0, 48, 12}});
+	row({CControlTemplate{IDC_WELD, cust, "Weld", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_WELDTHRESH, VXUI::KindCustEdit, "", WS_TABSTOP, 56, 0, 34, 10},
+		 CControlTemplate{IDC_THRESHSPINNER, VXUI::KindSpinner, "", 0, 92, 0, 8, 10}});
+	row({CControlTemplate{IDC_DETACH, cust, "Detach", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_DETACHREORIENT, button, "Reorient", check, 56, 0, 48, 10}});
+	row({CControlTemplate{IDC_DETACHCOPY, button, "Copy", check, 56, 0, 48, 10}});
+	row({CControlTemplate{IDC_ATTACH, cust, "Attach", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_ATTACHREORIENT, button, "Reorient", check, 56, 0, 48, 10}});
+	row({CControlTemplate{IDC_PATCH_DELETE, cust, "Delete", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_VERTRESET, cust, "Reset", WS_TABSTOP, 56, 0, 48, 12}});
+	row({CControlTemplate{IDC_HIDE, cust, "Hide", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_UNHIDE, cust, "Unhide All", WS_TABSTOP, 56, 0, 48, 12}});
+	row({CControlTemplate{IDC_EP_TURN, cust, "Turn CCW", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_EP_TURN2, cust, "Turn CW", WS_TABSTOP, 56, 0, 48, 12}});
+	row({CControlTemplate{IDC_SUBDIVIDE, cust, "Subdivide", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_PROPAGATE, button, "Propagate", check, 56, 0, 48, 10}});
+	row({CControlTemplate{IDC_BIND, cust, "Bind", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_UNBIND, cust, "Unbind", WS_TABSTOP, 56, 0, 48, 12}});
+	row({CControlTemplate{IDC_EP_EXTRUDE, cust, "Extrude", WS_TABSTOP, 4, 0, 48, 12},
+		 CControlTemplate{IDC_EP_BEVEL, cust, "Bevel", WS_TABSTOP, 56, 0, 48, 12}});
+	spinnerRow("Extrusion:", IDC_EP_EXTRUDEEDIT, IDC_EP_EXTRUDESPINNER);
+	spinnerRow("Outlining:", IDC_EP_OUTLINEEDIT, IDC_EP_OUTLINESPINNER);
+	row({CControlTemplate{-1, VXUI::KindStatic, "Normal:", 0, 4, 0, 30, 8},
+		 CControlTemplate{IDC_EP_NORMAL_GROUP, button, "Group", radio, 36, 0, 34, 10},
+		 CControlTemplate{IDC_EP_NORMAL_LOCAL, button, "Local", radio, 70, 0, 34, 10}});
+	row({CControlTemplate{-1, VXUI::KindStatic, "Start ", 0, 4, 0, 30, 8},
+		 CControlTemplate{-1, VXUI::KindStatic, "End ", 0, 56, 0, 30, 8}});
+	const char* smooth[3] = {"Smooth", "Linear", "None"};
+	for (int i = 0; i < 3; ++i)
+		row({CControlTemplate{IDC_EP_SM_SMOOTH + i, button, smooth[i], radio, 4, 0, 48, 10},
+			 CControlTemplate{IDC_EP_SM_SMOOTH2 + i, button, smooth[i], radio, 56, 0, 48, 10}});
 	r.Dialogs.push_back({IDD_EDPATCH_OPS, "", child, 108, y + 4, "MS Sans Serif", 8, ops});
 	r.Dialogs.push_back({IDD_EDPATCH_SURF, "", child, 108, 80, "MS Sans Serif", 8, {}});
-	r.Dialogs.push_back({IDD_EDPATCH_TILE, "", child, 108, 80, "MS Sans Serif", 8, {}});
-	r.Dialogs.push_back({IDD_EDPATCH_EDGE, "", child, 108, 40, "MS Sans Serif", 8, {}});
+	r.Dialogs.push_back({IDD_EDPATCH_TILE, "", child, 108, 40, "MS Sans Serif", 8,
+						 {CControlTemplate{-1, VXUI::KindStatic, "Tile#:", 0, 4, 6, 40, 8},
+						  CControlTemplate{IDC_TILENUM, VXUI::KindCustEdit, "", WS_TABSTOP, 46, 4, 40, 10},
+						  CControlTemplate{IDC_TILENUMSPIN, VXUI::KindSpinner, "", 0, 88, 4, 8, 10},
+						  CControlTemplate{-1, VXUI::KindStatic, "Rotation:", 0, 4, 20, 40, 8},
+						  CControlTemplate{IDC_TILEROT, VXUI::KindCustEdit, "", WS_TABSTOP, 46, 18, 40, 10},
+						  CControlTemplate{IDC_TILEROTSPIN, VXUI::KindSpinner, "", 0, 88, 18, 8, 10}}});
+	r.Dialogs.push_back({IDD_EDPATCH_EDGE, "", child, 108, 20, "MS Sans Serif", 8,
+						 {CControlTemplate{IDC_NO_SMOOTH, button, "No smooth", BS_AUTO3STATE | WS_TABSTOP, 4, 4, 100, 10}}});
 	return r;
 }
 

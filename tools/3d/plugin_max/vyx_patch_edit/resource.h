@@ -36,6 +36,35 @@ constexpr int IDC_EP_SM_SMOOTH2 = 1121;
 constexpr int IDC_EP_SM_LINEAR2 = 1122;
 constexpr int IDC_EP_SM_NONE2 = 1123;
 
+// Geometry rollup options and spinners
+constexpr int IDC_WELDTHRESH = 1030;
+constexpr int IDC_THRESHSPINNER = 1031;
+constexpr int IDC_DETACHCOPY = 1050;
+constexpr int IDC_ATTACHREORIENT = 1060;
+constexpr int IDC_DETACHREORIENT = 1061;
+constexpr int IDC_VERTRESET = 1189;
+constexpr int IDC_PROPAGATE = 1235;
+constexpr int IDC_STEPS = 1237;
+constexpr int IDC_STEPSSPINNER = 1238;
+constexpr int IDC_STEPS_RENDER = 1239;
+constexpr int IDC_STEPSRENDERSPINNER = 1240;
+constexpr int IDC_TILESTEPS = 1241;
+constexpr int IDC_TILESTEPSSPINNER = 1242;
+constexpr int IDC_TRANSITION = 1243;
+constexpr int IDC_TRANSITIONSPINNER = 1244;
+constexpr int IDC_SHOW_INTERIOR_FACES = 1309;
+constexpr int IDC_TILEMODE = 1310;
+constexpr int IDC_KEEP_MAPPING = 1311;
+constexpr int IDC_EP_EXTRUDEEDIT = 1339;
+constexpr int IDC_EP_OUTLINEEDIT = 1352;
+
+// Edge and Tile Properties
+constexpr int IDC_NO_SMOOTH = 1064;
+constexpr int IDC_TILENUM = 1759;
+constexpr int IDC_TILENUMSPIN = 1760;
+constexpr int IDC_TILEROT = 1761;
+constexpr int IDC_TILEROTSPIN = 1762;
+
 // Detach dialog
 constexpr int IDD_DETACH = 109;
 constexpr int IDC_DETACH_NAME = 1055;
