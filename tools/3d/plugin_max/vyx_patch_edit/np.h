@@ -443,6 +443,8 @@ INT_PTR PatchOpsDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchSurfDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchTileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchEdgeDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR SelectByMatDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR SelectBySmoothDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 class EditPatchMod : public CPatchModifier<EditPatchMod, EditPatchData>,
 					 public IPatchOps,
@@ -636,6 +638,13 @@ public:
 	int GetSelSmoothFlags();
 	void SetSmoothFlags(int flag);
 	void SelectByMat(int id, BOOL clear);
+	// Smoothing groups of the selection: the first selected patch's, with the groups others
+	// differ in; the groups any patch uses; selection by shared group; a change of some groups.
+	DWORD_t GetSelSmoothBits(DWORD_t& invalid);
+	DWORD_t GetUsedSmoothBits();
+	void SelectBySmoothGroup(DWORD_t bits, BOOL clear);
+	void SetSelSmoothBits(DWORD_t bits, DWORD_t which);
+	void SetSurfDlgEnables();
 	// Extrude and bevel interactions: start, any number of applies of the whole amount, finish.
 	void StartExtrude(TimeValue t);
 	void ApplyExtrude(TimeValue t, float amount, int useLocalNormals);

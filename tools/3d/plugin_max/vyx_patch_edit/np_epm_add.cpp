@@ -144,7 +144,8 @@ void AddPatchesOnOpenEdges(int type, PatchMesh* patch, FPatchMesh* userData, boo
 		if (users.Count() == 0 || (users.Count() >= 2 && users[1] >= 0))
 			continue;
 		const int a = users[0];
-		if (a < 0 || a >= patch->numPatches)
+		// An edge of no patch, or of a patch without a type, has nothing to extend.
+		if (a < 0 || a >= patch->numPatches || patch->patches[size_t(a)].NumCorners() == 0)
 			continue;
 		addPatchOnEdge(type, patch, userData, e, a);
 	}

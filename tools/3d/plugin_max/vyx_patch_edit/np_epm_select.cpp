@@ -144,6 +144,7 @@ void EditPatchMod::UpdateLevelPanels()
 										   "Tile Properties", LPARAM(this), rsTile ? 0 : APPENDROLL_CLOSED,
 										   ROLLUP_CAT_STANDARD);
 		SetOpsDlgEnables();
+		SetSurfDlgEnables();
 		// The level tool bar comes with the Selection rollup's procedure.
 	}
 	UpdatePasteButton();

@@ -51,6 +51,8 @@ VXUI::CModuleResources resources()
 				 {IDS_TH_PATCHSUBDIVIDE, "Patch Subdivide"},
 				 {IDS_TH_PATCHMTLCHANGE, "Patch material ID change"},
 				 {IDS_TH_SELECTBYMATID, "Select By Material ID"},
+				 {IDS_TH_SELECTBYSMOOTH, "Select By Smooth Groups"},
+				 {IDS_TH_ASSIGNSMOOTH, "Assign Smooth Group"},
 				 {IDS_TH_EXTRUDE, "Extrude"},
 				 {IDS_TH_BEVEL, "Bevel"},
 				 {IDS_TH_CORNER, "Corner"},
@@ -164,7 +166,50 @@ VXUI::CModuleResources resources()
 		row({CControlTemplate{IDC_EP_SM_SMOOTH + i, button, smooth[i], radio, 4, 0, 48, 10},
 			 CControlTemplate{IDC_EP_SM_SMOOTH2 + i, button, smooth[i], radio, 56, 0, 48, 10}});
 	r.Dialogs.push_back({IDD_EDPATCH_OPS, "", child, 108, y + 4, "MS Sans Serif", 8, ops});
-	r.Dialogs.push_back({IDD_EDPATCH_SURF, "", child, 108, 80, "MS Sans Serif", 8, {}});
+	// Surface Properties: material id, the 32 smoothing groups, tile counts.
+	std::vector<CControlTemplate> surf{
+		CControlTemplate{-1, VXUI::KindStatic, "ID:", 0, 4, 6, 20, 8},
+		CControlTemplate{IDC_MAT_ID, VXUI::KindCustEdit, "", WS_TABSTOP, 26, 4, 30, 10},
+		CControlTemplate{IDC_MAT_IDSPIN, VXUI::KindSpinner, "", 0, 58, 4, 8, 10},
+		CControlTemplate{IDC_SELECT_BYID, button, "Select By ID", BS_PUSHBUTTON | WS_TABSTOP, 4, 18, 100, 12}};
+	for (int k = 0; k < 32; ++k)
+	{
+		static const char* const numbers[32] = {"1",  "2",	"3",  "4",	"5",  "6",	"7",  "8",	"9",  "10", "11",
+												"12", "13", "14", "15", "16", "17", "18", "19", "20", "21", "22",
+												"23", "24", "25", "26", "27", "28", "29", "30", "31", "32"};
+		surf.push_back(CControlTemplate{IDC_SMOOTH_GRP1 + k, cust, numbers[k], WS_TABSTOP, 4 + (k % 8) * 13, 34 + (k / 8) * 13,
+										12, 12});
+	}
+	surf.push_back(CControlTemplate{IDC_SELECT_BYSMOOTH, button, "Select By SG", BS_PUSHBUTTON | WS_TABSTOP, 4, 88, 48, 12});
+	surf.push_back(CControlTemplate{IDC_SMOOTH_CLEAR, button, "Clear All", BS_PUSHBUTTON | WS_TABSTOP, 56, 88, 48, 12});
+	surf.push_back(CControlTemplate{-1, VXUI::KindStatic, "U tess:", 0, 4, 106, 30, 8});
+	surf.push_back(CControlTemplate{IDC_TESS_U, VXUI::KindCustEdit, "", WS_TABSTOP, 36, 104, 20, 10});
+	surf.push_back(CControlTemplate{IDC_TESS_USPIN, VXUI::KindSpinner, "", 0, 58, 104, 8, 10});
+	surf.push_back(CControlTemplate{-1, VXUI::KindStatic, "V tess:", 0, 4, 120, 30, 8});
+	surf.push_back(CControlTemplate{IDC_TESS_V, VXUI::KindCustEdit, "", WS_TABSTOP, 36, 118, 20, 10});
+	surf.push_back(CControlTemplate{IDC_TESS_VSPIN, VXUI::KindSpinner, "", 0, 58, 118, 8, 10});
+	surf.push_back(CControlTemplate{IDC_BALANCE_SELECTED, button, "Balance Selected", BS_PUSHBUTTON | WS_TABSTOP, 4, 134, 100, 12});
+	r.Dialogs.push_back({IDD_EDPATCH_SURF, "", child, 108, 150, "MS Sans Serif", 8, surf});
+	r.Dialogs.push_back({IDD_SELECTBYMAT,
+						 "Select By Material ID",
+						 modal,
+						 120,
+						 60,
+						 "MS Sans Serif",
+						 8,
+						 {CControlTemplate{-1, VXUI::KindStatic, "ID:", 0, 6, 8, 20, 8},
+						  CControlTemplate{IDC_MAT_ID, VXUI::KindCustEdit, "", WS_TABSTOP, 28, 6, 30, 10},
+						  CControlTemplate{IDC_MAT_IDSPIN, VXUI::KindSpinner, "", 0, 60, 6, 8, 10},
+						  CControlTemplate{IDC_CLEARSELECTION, button, "Clear Selection", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 22, 80, 10},
+						  CControlTemplate{IDOK, button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 6, 40, 50, 14},
+						  CControlTemplate{IDCANCEL, button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 62, 40, 50, 14}}});
+	std::vector<CControlTemplate> groups;
+	for (int k = 0; k < 32; ++k)
+		groups.push_back(CControlTemplate{IDC_SMOOTH_GRP1 + k, cust, "", WS_TABSTOP, 6 + (k % 8) * 13, 6 + (k / 8) * 13, 12, 12});
+	groups.push_back(CControlTemplate{IDC_CLEARSELECTION, button, "Clear Selection", BS_AUTOCHECKBOX | WS_TABSTOP, 6, 60, 80, 10});
+	groups.push_back(CControlTemplate{IDOK, button, "OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 6, 76, 50, 14});
+	groups.push_back(CControlTemplate{IDCANCEL, button, "Cancel", BS_PUSHBUTTON | WS_TABSTOP, 62, 76, 50, 14});
+	r.Dialogs.push_back({IDD_SELECTBYSMOOTH, "Select By Smooth Groups", modal, 118, 96, "MS Sans Serif", 8, groups});
 	r.Dialogs.push_back({IDD_EDPATCH_TILE, "", child, 108, 40, "MS Sans Serif", 8,
 						 {CControlTemplate{-1, VXUI::KindStatic, "Tile#:", 0, 4, 6, 40, 8},
 						  CControlTemplate{IDC_TILENUM, VXUI::KindCustEdit, "", WS_TABSTOP, 46, 4, 40, 10},

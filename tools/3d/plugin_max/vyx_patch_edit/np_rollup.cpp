@@ -518,13 +518,6 @@ INT_PTR PatchOpsDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 	}
 }
 
-INT_PTR PatchSurfDlgProc(HWND, UINT message, WPARAM, LPARAM)
-{
-	// The Surface Properties rollup's controls are still to be built: it only takes the focus it
-	// is offered.
-	return message == WM_INITDIALOG ? TRUE : FALSE;
-}
-
 INT_PTR PatchTileDlgProc(HWND dlg, UINT message, WPARAM, LPARAM lParam)
 {
 	static ISpinnerControl *tileSpin = nullptr, *rotateSpin = nullptr;

@@ -58,6 +58,22 @@ constexpr int IDC_KEEP_MAPPING = 1311;
 constexpr int IDC_EP_EXTRUDEEDIT = 1339;
 constexpr int IDC_EP_OUTLINEEDIT = 1352;
 
+// Surface Properties and its selection dialogs
+constexpr int IDD_SELECTBYMAT = 1059;
+constexpr int IDD_SELECTBYSMOOTH = 143;
+constexpr int IDC_MAT_IDSPIN = 1039;
+constexpr int IDC_MAT_ID = 1040;
+constexpr int IDC_TESS_USPIN = 1042;
+constexpr int IDC_TESS_VSPIN = 1044;
+constexpr int IDC_TESS_U = 1757;
+constexpr int IDC_TESS_V = 1758;
+constexpr int IDC_SELECT_BYID = 1200;
+constexpr int IDC_CLEARSELECTION = 1200;
+constexpr int IDC_SELECT_BYSMOOTH = 1201;
+constexpr int IDC_SMOOTH_CLEAR = 1202;
+constexpr int IDC_BALANCE_SELECTED = 1203;
+constexpr int IDC_SMOOTH_GRP1 = 1701;
+
 // Edge and Tile Properties
 constexpr int IDC_NO_SMOOTH = 1064;
 constexpr int IDC_TILENUM = 1759;
@@ -114,6 +130,8 @@ constexpr int IDS_TH_EDGESUBDIVIDE = 40176;
 constexpr int IDS_TH_PATCHSUBDIVIDE = 40177;
 constexpr int IDS_TH_PATCHMTLCHANGE = 40359;
 constexpr int IDS_TH_SELECTBYMATID = 30285;
+constexpr int IDS_TH_SELECTBYSMOOTH = 30286;
+constexpr int IDS_TH_ASSIGNSMOOTH = 30280;
 constexpr int IDS_TH_EXTRUDE = 30001;
 constexpr int IDS_TH_BEVEL = 30738;
 constexpr int IDS_TH_CORNER = 40074;
