@@ -223,3 +223,70 @@ TEST_F(CAttachTest, EdgeRollupShowsMixedAndAClickClears)
 	ASSERT_TRUE(VXUI::click(box));
 	EXPECT_EQ(Mod->GetSelSmoothFlags(), 0);
 }
+
+TEST_F(CAttachTest, SurfaceRollupShowsTheSelectionAndSetsGroups)
+{
+	INode* node = addNode(stripMesh());
+	open(EP_PATCH);
+	HWND surf = EditPatchMod::hSurfPanel;
+	ASSERT_NE(surf, nullptr);
+	PatchMesh* m = cached(node);
+	m->setPatchMtlIndex(0, 2);
+	m->setPatchMtlIndex(1, 3);
+	m->patches[0].smGroup = 0x1;
+	m->patches[1].smGroup = 0x3;
+	selectPatches(node, {0, 1});
+	EditPatchMod::surfUIValid = FALSE;
+	VXUI::paint(surf);
+	EXPECT_TRUE(VXUI::state(GetDlgItem(surf, IDC_MAT_IDSPIN)).Indeterminate);
+	HWND group2 = GetDlgItem(surf, IDC_SMOOTH_GRP1 + 1);
+	EXPECT_EQ(VXUI::state(group2).Text, "");
+	EXPECT_FALSE(VXUI::state(group2).Checked);
+	EXPECT_EQ(VXUI::state(GetDlgItem(surf, IDC_SMOOTH_GRP1)).Text, "1");
+	// Pressing the blank group sets it on every selected patch.
+	ASSERT_TRUE(VXUI::click(group2));
+	EXPECT_EQ(mesh(node).patches[0].smGroup, 0x3u);
+	EXPECT_EQ(mesh(node).patches[1].smGroup, 0x3u);
+	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Assign Smooth Group"});
+	ASSERT_TRUE(theHold.Undo());
+	EXPECT_EQ(mesh(node).patches[0].smGroup, 0x1u);
+	// One id: the spinner shows it one higher; typing a U count applies U and V.
+	selectPatches(node, {1});
+	EditPatchMod::surfUIValid = FALSE;
+	VXUI::paint(surf);
+	EXPECT_EQ(VXUI::state(GetDlgItem(surf, IDC_MAT_IDSPIN)).IntValue, 4);
+	ISpinnerControl* u = GetISpinner(GetDlgItem(surf, IDC_TESS_USPIN));
+	ISpinnerControl* v = GetISpinner(GetDlgItem(surf, IDC_TESS_VSPIN));
+	v->SetValue(1, FALSE);
+	u->SetValue(2, TRUE);
+	ReleaseISpinner(u);
+	ReleaseISpinner(v);
+	EXPECT_EQ(user(node).getUIPatch(1).Log2TilesU, 2);
+	EXPECT_EQ(user(node).getUIPatch(1).Log2TilesV, 1);
+}
+
+TEST_F(CAttachTest, SelectBySmoothGroupHidesUnusedGroups)
+{
+	INode* node = addNode(stripMesh());
+	open(EP_PATCH);
+	PatchMesh* m = cached(node);
+	m->patches[0].smGroup = 0x1;
+	m->patches[1].smGroup = 0x4;
+	selectPatches(node, {});
+	static bool hiddenTwo, shownThree;
+	hiddenTwo = shownThree = false;
+	VXUI::scriptDialog(IDD_SELECTBYSMOOTH,
+					   [](HWND d)
+					   {
+						   hiddenTwo = !VXUI::state(GetDlgItem(d, IDC_SMOOTH_GRP1 + 1)).Visible;
+						   shownThree = VXUI::state(GetDlgItem(d, IDC_SMOOTH_GRP1 + 2)).Visible;
+						   VXUI::click(GetDlgItem(d, IDC_SMOOTH_GRP1 + 2)); // group 3 on
+						   SendMessageA(d, WM_COMMAND, IDOK, 0);
+					   });
+	SendMessageA(EditPatchMod::hSurfPanel, WM_COMMAND, IDC_SELECT_BYSMOOTH, 0);
+	EXPECT_TRUE(hiddenTwo);
+	EXPECT_TRUE(shownThree);
+	// Group 1 (kept from before) and group 3: both patches.
+	EXPECT_EQ(cached(node)->patchSel.NumberSet(), 2);
+	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Select By Smooth Groups"});
+}

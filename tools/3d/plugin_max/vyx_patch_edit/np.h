@@ -552,6 +552,8 @@ public:
 	void InvertSelection(int level) override;
 	void ChangeSelLevel(int level);
 	void UpdateLevelPanels();
+	// The Selection rollup's level tool bar: the current level's button pressed.
+	void UpdateLevelButtons();
 	void UpdatePasteButton();
 	void ChangeSelPatches(int type);
 	void ChangeSelVerts(int type);

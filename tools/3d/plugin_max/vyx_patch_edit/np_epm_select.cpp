@@ -145,8 +145,8 @@ void EditPatchMod::UpdateLevelPanels()
 										   ROLLUP_CAT_STANDARD);
 		SetOpsDlgEnables();
 		SetSurfDlgEnables();
-		// The level tool bar comes with the Selection rollup's procedure.
 	}
+	UpdateLevelButtons();
 	UpdatePasteButton();
 	ShowSelectionCount();
 }

@@ -68,8 +68,16 @@ VXUI::CModuleResources resources()
 				 {IDS_TH_NUMPATCHSEL1, "Patch %d Selected"},
 				 {IDS_TH_NUMPATCHSEL, "%d Patches Selected"}};
 	const DWORD child = WS_CHILD | WS_VISIBLE;
+	r.Version = std::array<WORD, 4>{1, 0, 0, 1};
 	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8,
-						 {CControlTemplate{IDC_NS_COPY, cust, "Copy", WS_TABSTOP, 4, 60, 48, 12},
+						 {CControlTemplate{IDC_SELTYPE, VXUI::KindToolbar, "", 0, 4, 4, 100, 18},
+						  CControlTemplate{IDC_FILTVERTS, VXUI::KindButton, "Vertices", BS_AUTOCHECKBOX | WS_TABSTOP, 4, 26, 48, 10},
+						  CControlTemplate{IDC_FILTVECS, VXUI::KindButton, "Vectors", BS_AUTOCHECKBOX | WS_TABSTOP, 56, 26, 48, 10},
+						  CControlTemplate{IDC_LOCK_HANDLES, VXUI::KindButton, "Lock Handles", BS_AUTOCHECKBOX | WS_TABSTOP, 4, 40, 100, 10},
+						  CControlTemplate{IDC_DISPLATTICE, VXUI::KindButton, "Lattice", BS_AUTOCHECKBOX | WS_DISABLED, 4, 50, 48, 10, true},
+						  CControlTemplate{IDC_DISPSURFACE, VXUI::KindButton, "Surface", BS_AUTOCHECKBOX | WS_DISABLED, 56, 50, 48, 10, true},
+						  CControlTemplate{IDC_VERSION, VXUI::KindStatic, "Can't load version", SS_CENTER, 4, 100, 100, 10},
+						  CControlTemplate{IDC_NS_COPY, cust, "Copy", WS_TABSTOP, 4, 60, 48, 12},
 						  CControlTemplate{IDC_NS_PASTE, cust, "Paste", WS_TABSTOP, 56, 60, 48, 12},
 						  CControlTemplate{IDC_NUMSEL_LABEL, VXUI::KindStatic, "123456 Vertices Selected", SS_CENTER, 4, 80,
 										   100, 10}}});

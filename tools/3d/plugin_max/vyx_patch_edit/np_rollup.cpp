@@ -1,6 +1,9 @@
 // The rollups' dialog procedures: Geometry (its buttons run the operations, its spinners drive
 // extrude and bevel), Edge and Tile Properties, the level-dependent enables, the right-click menu,
 // the delete handler and the display setters.
+#include <string>
+#include <vector>
+
 #include "np.h"
 #include "vyx/misc/debug.h"
 
@@ -439,11 +442,147 @@ void EditPatchMod::SetDisplaySurface(BOOL)
 
 // Dialog procedures
 
-INT_PTR PatchSelectDlgProc(HWND, UINT message, WPARAM, LPARAM)
+namespace
 {
-	// The Selection rollup's own controls (level tool bar, filters, version text) are still to be
-	// built: it only takes the focus it is offered.
-	return message == WM_INITDIALOG ? TRUE : FALSE;
+
+// The library's version, or the step that failed.
+std::string versionText()
+{
+	HINSTANCE module = hInstance();
+	if (!module)
+		return "GetModuleHandle failed";
+	char file[512];
+	if (!GetModuleFileNameA(module, file, sizeof(file)))
+		return "GetModuleFileName failed";
+	DWORD handle = 0;
+	const DWORD size = GetFileVersionInfoSizeA(file, &handle);
+	if (!size)
+		return "GetFileVersionInfoSize failed";
+	std::vector<char> block(size);
+	if (!GetFileVersionInfoA(file, handle, size, block.data()))
+		return "GetFileVersionInfo failed";
+	void* info = nullptr;
+	UINT length = 0;
+	if (!VerQueryValueA(block.data(), "\\", &info, &length))
+		return "VerQueryValue failed";
+	if (!info)
+		return "VS_FIXEDFILEINFO * is NULL";
+	const auto& v = *static_cast<const VS_FIXEDFILEINFO*>(info);
+	return "Version " + std::to_string(HIWORD(v.dwFileVersionMS)) + "." + std::to_string(LOWORD(v.dwFileVersionMS)) + "." +
+		   std::to_string(HIWORD(v.dwFileVersionLS)) + "." + std::to_string(LOWORD(v.dwFileVersionLS));
+}
+
+HIMAGELIST LevelImages = nullptr;
+
+} // namespace
+
+void EditPatchMod::UpdateLevelButtons()
+{
+	if (!hSelectPanel)
+		return;
+	if (ICustToolbar* bar = GetICustToolbar(GetDlgItem(hSelectPanel, IDC_SELTYPE)))
+	{
+		for (int id = 1; id <= 4; ++id)
+			if (ICustButton* b = bar->GetICustButton(id))
+			{
+				b->SetCheck(id == selLevel);
+				ReleaseICustButton(b);
+			}
+		ReleaseICustToolbar(bar);
+	}
+}
+
+INT_PTR PatchSelectDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
+{
+	EditPatchMod* ep = message == WM_INITDIALOG ? reinterpret_cast<EditPatchMod*>(lParam) : modOf(dlg);
+	if (!ep || (message != WM_INITDIALOG && !EditPatchMod::ip))
+		return FALSE;
+	IObjParam* ip = EditPatchMod::ip;
+	switch (message)
+	{
+		case WM_INITDIALOG:
+		{
+			SetDlgItemTextA(dlg, IDC_VERSION, versionText().c_str());
+			EditPatchMod::hSelectPanel = dlg;
+			SetWindowLongPtrA(dlg, GWLP_USERDATA, LONG_PTR(ep));
+			if (!LevelImages)
+			{
+				LevelImages = ImageList_Create(24, 23, ILC_COLOR24 | ILC_MASK, 6, 0);
+				ImageList_Add(LevelImages, LoadBitmapA(hInstance(), MAKEINTRESOURCE(IDB_SELTYPES)),
+							  LoadBitmapA(hInstance(), MAKEINTRESOURCE(IDB_SELMASK)));
+			}
+			if (ICustToolbar* bar = GetICustToolbar(GetDlgItem(dlg, IDC_SELTYPE)))
+			{
+				bar->SetImage(LevelImages);
+				for (int id = 1; id <= 4; ++id)
+					bar->AddTool(ToolButtonItem(CTB_CHECKBUTTON, id - 1, id + 3, id - 1, id + 3, 24, 23, id));
+				ReleaseICustToolbar(bar);
+			}
+			ep->UpdateLevelPanels();
+			ep->UpdateLevelButtons();
+			CheckDlgButton(dlg, IDC_DISPLATTICE, ep->displayLattice);
+			CheckDlgButton(dlg, IDC_FILTVERTS, EditPatchMod::filterVerts);
+			CheckDlgButton(dlg, IDC_FILTVECS, EditPatchMod::filterVecs);
+			CheckDlgButton(dlg, IDC_LOCK_HANDLES, EditPatchMod::lockHandles);
+			ep->UpdatePasteButton();
+			return TRUE;
+		}
+		case WM_DESTROY:
+			ip->ClearPickMode();
+			EndStdPickMode(ip);
+			return FALSE;
+		case WM_NOTIFY:
+		{
+			auto* tip = reinterpret_cast<TOOLTIPTEXTA*>(lParam);
+			if (!tip || tip->hdr.code != TTN_NEEDTEXT)
+				return FALSE;
+			const char* s = nullptr;
+			switch (tip->hdr.idFrom)
+			{
+				case 1: s = GetString(IDS_TH_VERTEX); break;
+				case 2: s = GetString(IDS_TH_EDGE); break;
+				case 3: s = GetString(IDS_TH_PATCH); break;
+				case 4: s = "Tile"; break;
+				default: break;
+			}
+			if (s)
+				tip->lpszText = const_cast<LPSTR>(s);
+			return FALSE;
+		}
+		case WM_COMMAND:
+		{
+			const int id = LOWORD(wParam);
+			const bool on = IsDlgButtonChecked(dlg, id) == BST_CHECKED;
+			switch (id)
+			{
+				case 1:
+				case 2:
+				case 3:
+				case 4:
+					ip->SetSubObjectLevel(ep->GetSubObjectLevel() == id ? EP_OBJECT : id);
+					ep->NotifyDependents(FOREVER, PART_DISPLAY, REFMSG_CHANGE);
+					ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
+					break;
+				case IDC_NS_COPY: ep->CopyNamedSelection(); break;
+				case IDC_NS_PASTE: ep->PasteNamedSelection(); break;
+				case IDC_FILTVERTS:
+					EditPatchMod::filterVerts = on;
+					EnableWindow(GetDlgItem(dlg, IDC_FILTVECS), on);
+					break;
+				case IDC_FILTVECS:
+					EditPatchMod::filterVecs = on;
+					EnableWindow(GetDlgItem(dlg, IDC_FILTVERTS), on);
+					break;
+				case IDC_LOCK_HANDLES: EditPatchMod::lockHandles = on; break;
+				default: break;
+			}
+			return FALSE;
+		}
+		default:
+			if (isMouse(message))
+				ip->RollupMouseMessage(dlg, message, wParam, lParam);
+			return FALSE;
+	}
 }
 
 INT_PTR PatchOpsDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)

@@ -98,6 +98,15 @@ constexpr int IDC_NS_LIST = 1007;
 constexpr int IDC_NS_NAME = 1008;
 
 // Selection rollup controls
+constexpr int IDC_SELTYPE = 1045;
+constexpr int IDC_LOCK_HANDLES = 1057;
+constexpr int IDC_DISPLATTICE = 1229;
+constexpr int IDC_DISPSURFACE = 1230;
+constexpr int IDC_FILTVERTS = 1255;
+constexpr int IDC_FILTVECS = 1256;
+constexpr int IDC_VERSION = 1764;
+constexpr int IDB_SELTYPES = 126;
+constexpr int IDB_SELMASK = 169;
 constexpr int IDC_NUMSEL_LABEL = 1013;
 constexpr int IDC_NS_COPY = 1435;
 constexpr int IDC_NS_PASTE = 1436;
