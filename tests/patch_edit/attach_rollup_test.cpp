@@ -290,3 +290,31 @@ TEST_F(CAttachTest, SelectBySmoothGroupHidesUnusedGroups)
 	EXPECT_EQ(cached(node)->patchSel.NumberSet(), 2);
 	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Select By Smooth Groups"});
 }
+
+TEST_F(CAttachTest, SelectionRollupLevelsFiltersTipsAndVersion)
+{
+	addNode(stripMesh());
+	open(EP_PATCH);
+	HWND sel = EditPatchMod::hSelectPanel;
+	ASSERT_NE(sel, nullptr);
+	EXPECT_EQ(VXUI::state(GetDlgItem(sel, IDC_VERSION)).Text, "Version 1.0.0.1");
+	HWND bar = GetDlgItem(sel, IDC_SELTYPE);
+	const char* tips[4] = {"Vertex", "Edge", "Patch", "Tile"};
+	for (int id = 1; id <= 4; ++id)
+	{
+		std::string tip;
+		EXPECT_TRUE(VXUI::hoverTool(bar, id, &tip));
+		EXPECT_EQ(tip, tips[id - 1]);
+	}
+	SendMessageA(sel, WM_COMMAND, EP_EDGE, 0);
+	EXPECT_EQ(Ip->GetSubObjectLevel(), EP_EDGE);
+	SendMessageA(sel, WM_COMMAND, EP_EDGE, 0);
+	EXPECT_EQ(Ip->GetSubObjectLevel(), EP_OBJECT);
+	// The two filters are never both off.
+	ASSERT_TRUE(VXUI::click(GetDlgItem(sel, IDC_FILTVERTS)));
+	EXPECT_FALSE(EditPatchMod::filterVerts);
+	EXPECT_FALSE(VXUI::click(GetDlgItem(sel, IDC_FILTVECS)));
+	ASSERT_TRUE(VXUI::click(GetDlgItem(sel, IDC_FILTVERTS)));
+	EXPECT_TRUE(VXUI::state(GetDlgItem(sel, IDC_FILTVECS)).Enabled);
+	EXPECT_TRUE(EditPatchMod::filterVerts);
+}

@@ -259,7 +259,7 @@ public:
 };
 
 // The modifier's own command modes: the Geometry rollup's button shows pressed while one is
-// current. Their mouse procedures come with the bind, extrude and bevel operations.
+// current.
 class EPM_CommandMode : public CommandMode, public MouseCallBack
 {
 public:

@@ -822,27 +822,3 @@ void EditPatchMod::ResolveTopologyChanges()
 	clearLocalDataFlags(c.List, PMD_DONE);
 }
 
-// The material interface comes with the material operations; until then it answers nothing.
-
-
-MtlID EditPatchMod::GetNextAvailMtlID(ModContext*)
-{
-	return 0;
-}
-BOOL EditPatchMod::HasFaceSelection(ModContext*)
-{
-	return FALSE;
-}
-void EditPatchMod::SetSelFaceMtlID(ModContext*, MtlID, BOOL) {}
-int EditPatchMod::GetSelFaceUniqueMtlID(ModContext*)
-{
-	return -1;
-}
-int EditPatchMod::GetSelFaceAnyMtlID(ModContext*)
-{
-	return -1;
-}
-int EditPatchMod::GetMaxMtlID(ModContext*)
-{
-	return 0;
-}

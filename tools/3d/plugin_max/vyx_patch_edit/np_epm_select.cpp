@@ -66,7 +66,11 @@ void EditPatchMod::ActivateSubobjSel(int level, XFormModes& modes)
 	{
 		if (current && (current == extrudeMode || current == bevelMode))
 			ip->SetStdCommandMode(CID_OBJMOVE);
-		// The extrude and bevel spinners' drags end with the level (they come with those operations).
+		// A drag of the Outlining or Extrusion spinner ends with the level.
+		if (inBevel && hOpsPanel)
+			SendMessageA(GetDlgItem(hOpsPanel, IDC_EP_OUTLINESPINNER), WM_LBUTTONUP, 0, 0);
+		if (inExtrude && hOpsPanel)
+			SendMessageA(GetDlgItem(hOpsPanel, IDC_EP_EXTRUDESPINNER), WM_LBUTTONUP, 0, 0);
 	}
 	if (level != EP_VERTEX && ip->GetCommandMode() && ip->GetCommandMode() == bindMode)
 		ip->SetStdCommandMode(CID_OBJMOVE);

@@ -15,9 +15,8 @@ HINSTANCE ModuleHandle = nullptr;
 bool ControlsInit = false;
 char StringBuffer[256];
 
-// The rollups' templates and the strings, registered under the library's name when it loads.
-// The rollups hold the Geometry buttons the operations post to; their other controls come with
-// the rollup procedures.
+// The rollups' and dialogs' templates, the strings and the version, registered under the
+// library's name when it loads.
 VXUI::CModuleResources resources()
 {
 	using VXUI::CControlTemplate;
