@@ -223,8 +223,9 @@ TEST_F(COperationsTest, HideKeepsSharedCornersAndUnhideIsOneStep)
 TEST_F(COperationsTest, HideAtObjectLevelOrWithNothingDoesNothing)
 {
 	INode* node = openOn(stripMesh(), EP_OBJECT);
+	const size_t prompts = Ip->PromptLog().size();
 	Mod->DoHide();
-	EXPECT_TRUE(Ip->PromptLog().empty());
+	EXPECT_EQ(Ip->PromptLog().size(), prompts);
 	Ip->SetSubObjectLevel(EP_EDGE);
 	cached(node)->edgeSel.ClearAll();
 	Mod->DoHide();
@@ -334,12 +335,13 @@ TEST_F(COperationsTest, ExtrudeWithoutPatchesPromptsAtEveryStep)
 {
 	INode* node = openOn(stripMesh(), EP_PATCH);
 	selectPatches(node, {});
+	const size_t before = Ip->PromptLog().size();
 	Mod->StartExtrude(0);
 	Mod->ApplyExtrude(0, 1.f, 0);
 	Mod->FinishExtrude(0, TRUE);
 	int prompts = 0;
-	for (const std::string& p : Ip->PromptLog())
-		prompts += p == "temp 2000 No patches selected";
+	for (size_t i = before; i < Ip->PromptLog().size(); ++i)
+		prompts += Ip->PromptLog()[i] == "temp 2000 No patches selected";
 	EXPECT_EQ(prompts, 2);
 	EXPECT_TRUE(theHold.UndoTexts().empty());
 	EXPECT_EQ(Mod->inExtrude, 0);

@@ -23,6 +23,7 @@ VXUI::CModuleResources resources()
 	const char* cust = VXUI::KindCustButton;
 	VXUI::CModuleResources r;
 	r.Name = "vyx_patch_edit";
+	r.Path = "vyx_patch_edit.dlm";
 	r.Strings = {{IDS_TH_VERTEX, "Vertex"},
 				 {IDS_TH_EDGE, "Edge"},
 				 {IDS_TH_PATCH, "Patch"},
