@@ -273,6 +273,8 @@ RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID pa
 	std::vector<ReferenceMaker*> deps = _Dependents;
 	for (ReferenceMaker* m : deps)
 	{
+		if (message == REFMSG_TEST_DEPENDENCY)
+			m->SetAFlag(A_DEPENDENCY_TEST);
 		PartID part = partID;
 		RefResult r = m->NotifyRefChanged(changeInt, this, part, message, propagate);
 		if (r == REF_STOP)

@@ -54,6 +54,8 @@ constexpr PartID PART_TOPO = 0x1, PART_GEOM = 0x2, PART_TEXMAP = 0x4, PART_MTL =
 				 PART_ALL = 0x800037FF, PART_CLONE = 0x800027FF;
 // Animatable flags the host and the modifiers set.
 constexpr DWORD_t A_MOD_BEING_EDITED = 0x40, A_HELD = 0x1000, A_RESCALE_GUARD = 0x10000000;
+// Set on every dependent a dependency test (REFMSG_TEST_DEPENDENCY) reaches.
+constexpr DWORD_t A_DEPENDENCY_TEST = 0x20000000;
 using RefTargetHandle = ReferenceTarget*;
 using Interface_ID = Class_ID;
 
