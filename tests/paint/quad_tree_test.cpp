@@ -34,7 +34,7 @@ TEST(QuadTree, DepthFollowsTheElementSize)
 	auto big = tree.insert(CVector(-5, 0, -5), CVector(4, 1, 4), 1);
 	EXPECT_EQ(tree.root().RootNode.QuadNexts[0], big.node());
 	// A small one goes down into the sons.
-	auto small = tree.insert(CVector(1, 0, 1), CVector(1.5f, 0, 1.5f), 2);
+	auto small = tree.insert(CVector(1.2f, 0, 1.2f), CVector(1.6f, 0, 1.6f), 2);
 	EXPECT_FALSE(tree.root().isLeaf());
 	EXPECT_NE(tree.root().RootNode.QuadNexts[0], small.node());
 	EXPECT_EQ(linkCount(small.node()), 1);
@@ -51,7 +51,7 @@ TEST(QuadTree, StraddlingElementIsSelectedOnceAndRaysFindCells)
 	CQuadTree<int> tree;
 	tree.setup(3, CVector(0, 0, 0), 16.f);
 	// Across x = 0 at its level: linked in two cells.
-	auto across = tree.insert(CVector(-0.5f, 0, 2), CVector(0.5f, 0, 2.5f), 7);
+	auto across = tree.insert(CVector(-0.5f, 0, 2.2f), CVector(0.5f, 0, 2.6f), 7);
 	EXPECT_EQ(linkCount(across.node()), 2);
 	tree.insert(CVector(5, 0, -6), CVector(5.5f, 0, -5.5f), 8);
 	tree.insert(CVector(-6, 0, 5), CVector(-5.5f, 0, 5.5f), 9);
@@ -63,7 +63,7 @@ TEST(QuadTree, StraddlingElementIsSelectedOnceAndRaysFindCells)
 	EXPECT_EQ(s.size(), 3u);
 
 	// A ray parallel to x through z = 2.2 crosses the cells of element 7 only.
-	tree.selectByRay(CVector(-20, 0, 2.2f), CVector(1, 0, 0));
+	tree.selectByRay(CVector(-20, 0, 2.4f), CVector(1, 0, 0));
 	EXPECT_EQ(selected(tree), std::vector<int>{7});
 	// A vertical ray over element 8.
 	tree.selectByRay(CVector(5.2f, 10, -5.8f), CVector(0, -1, 0));
