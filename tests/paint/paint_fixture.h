@@ -11,6 +11,7 @@
 
 #include "paint_undo.h"
 #include "patch_changer.h"
+#include "fpo.h"
 #include "patch_fixture.h"
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/zone.h"
