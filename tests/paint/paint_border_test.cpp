@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "paint_fixture.h"
+
+using namespace VXPAINTTEST;
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+class PaintBorder : public CPaintTest
+{
+protected:
+	void SetUp() override
+	{
+		CPaintTest::SetUp();
+		CTileBank& bank = paintBank();
+		C = bank.addTileSet("c");
+		int at = 0;
+		bank.getTileSet(C)->addTile128(at, bank);
+		bank.computeXRef();
+		addObject({Unit}, 3);
+		build();
+		fill(A);
+	}
+	int layers(int u, int v) { return desc(tile(0, 0, u, v)).NumLayers; }
+	int C = 2;
+};
+} // namespace
+
+TEST_F(PaintBorder, ASaddleAroundATileRefusesThePropagation)
+{
+	// B on (1, 2) puts B on corner (2, 2) of tile (2, 1).
+	ASSERT_TRUE(paint(tile(0, 0, 1, 2), B));
+	ASSERT_EQ(layers(2, 1), 2);
+	const tileDesc before = desc(tile(0, 0, 2, 1));
+	const tileDesc right = desc(tile(0, 0, 3, 1));
+	// C on (3, 0) would put C on its corner (3, 1): A, B, A, C around it.
+	ASSERT_TRUE(paint(tile(0, 0, 3, 0), C));
+	EXPECT_EQ(desc(tile(0, 0, 2, 1)), before);
+	EXPECT_EQ(desc(tile(0, 0, 3, 1)), right);
+	// The painted tile fell back to what its neighbours allow.
+	EXPECT_EQ(layers(3, 0), 1);
+	EXPECT_EQ(layerSet(tile(0, 0, 3, 0), 0), A);
+}
+
+TEST_F(PaintBorder, ThreeSetsMeetInThreeLayers)
+{
+	ASSERT_TRUE(paint(tile(0, 0, 2, 2), B));
+	ASSERT_TRUE(paint(tile(0, 0, 3, 3), C));
+	// Tile (3, 2) sees A, B and C at its corners.
+	ASSERT_EQ(layers(3, 2), 3);
+	EXPECT_EQ(layerSet(tile(0, 0, 3, 2), 0), A);
+	EXPECT_EQ(layerSet(tile(0, 0, 3, 2), 1), B);
+	EXPECT_EQ(layerSet(tile(0, 0, 3, 2), 2), C);
+	// The last painted tile stays plain; the first one shares a corner with it.
+	EXPECT_EQ(layers(3, 3), 1);
+	ASSERT_EQ(layers(2, 2), 2);
+	EXPECT_EQ(layerSet(tile(0, 0, 2, 2), 0), B);
+	EXPECT_EQ(layerSet(tile(0, 0, 2, 2), 1), C);
+	// Far tiles are untouched.
+	EXPECT_EQ(layers(7, 0), 1);
+}
+
+TEST_F(PaintBorder, AgreeingSingleLayerNeighboursAreLeftAlone)
+{
+	// A on A: every neighbour already agrees.
+	ASSERT_TRUE(paint(tile(0, 0, 4, 4), A));
+	ASSERT_EQ(Undo.current().size(), 1u);
+	EXPECT_EQ(Undo.current()[0].Tile, tile(0, 0, 4, 4)->tile);
+	Undo.endStroke();
+	// Repainting B keeps the ring's tile sets; each tile of the pass is written once.
+	ASSERT_TRUE(paint(tile(0, 0, 4, 4), B));
+	Undo.endStroke();
+	ASSERT_TRUE(paint(tile(0, 0, 4, 4), B));
+	std::set<int> written;
+	for (const CPaintChange& c : Undo.current())
+		EXPECT_TRUE(written.insert(c.Tile).second) << c.Tile;
+	for (int u = 3; u <= 5; ++u)
+		for (int v = 3; v <= 5; ++v)
+			if (u != 4 || v != 4)
+			{
+				EXPECT_EQ(layerSet(tile(0, 0, u, v), 0), A);
+				EXPECT_EQ(layerSet(tile(0, 0, u, v), 1), B);
+			}
+}
