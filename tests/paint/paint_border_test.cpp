@@ -84,3 +84,16 @@ TEST_F(PaintBorder, AgreeingSingleLayerNeighboursAreLeftAlone)
 				EXPECT_EQ(layerSet(tile(0, 0, u, v), 1), B);
 			}
 }
+
+TEST_F(PaintBorder, TilesOutsideTheBankWarnOncePerPass)
+{
+	tileDesc bad;
+	bad.NumLayers = 1;
+	bad.Layer[0].Tile = 5000;
+	Objects[0]->Data->setTileDescByNumber(tile(0, 0, 2, 3)->tile, bad);
+	// Painting next to it fails the propagation, twice, with one warning box.
+	EXPECT_TRUE(paint(tile(0, 0, 1, 3), B));
+	EXPECT_TRUE(paint(tile(0, 0, 3, 3), B));
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(desc(tile(0, 0, 2, 3)).Layer[0].Tile, 5000);
+}

@@ -76,6 +76,22 @@ TEST_F(PaintTileGraph, BigEdgeBoundToTwoSmallPatchesLinksHalves)
 	}
 }
 
+TEST_F(PaintTileGraph, BindingOntoAMissingPatchLeavesTheEdgeOpen)
+{
+	CPaintObject& o = addObject({{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, {{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
+	const int corner = VXPATCHTEST::vertexAt(o.Mesh, 2, 1);
+	UI_VERTEX::CBinding& b = o.Data->getUIVertex(corner).Binding;
+	b.bBound = 1;
+	b.nType = BIND_SINGLE;
+	b.nPatch = 99;
+	b.nEdge = 2;
+	VXTEST::CAssertCounter asserts;
+	build(false);
+	EXPECT_EQ(tile(0, 1, 0, 0)->voisins[0], nullptr);
+	EXPECT_TRUE(o.Mesh.edgeSel[o.Mesh.patches[1].edge[0]]);
+	EXPECT_EQ(asserts.count(), 0u);
+}
+
 TEST_F(PaintTileGraph, MeshesMeetWithinOneUnitOnly)
 {
 	struct Case

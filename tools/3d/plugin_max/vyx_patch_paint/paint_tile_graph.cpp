@@ -316,17 +316,18 @@ bool EPM_PaintMouseProc::buildTileGraph(EPM_PaintMeshList& meshList, TimeValue t
 						Q = G;
 					if (validVertex(mesh, fmesh, v1) && fmesh.getUIVertex(v1).Binding.bBound)
 						Q = (G + 1) & 3;
-					if (Q != -1 && getBindedEdge(F, Q, mesh, fmesh) == G)
+					// A binding onto a patch or edge the mesh does not have leaves the edge open.
+					const UI_VERTEX::CBinding* b = Q != -1 ? &fmesh.getUIVertex(pf.v[Q]).Binding : nullptr;
+					if (b && validPatch(mesh, b->nPatch) && b->nPatch < numPatches && b->nEdge < 4 && b->nType <= 3 &&
+					    getBindedEdge(F, Q, mesh, fmesh) == G)
 					{
-						const UI_VERTEX::CBinding& b = fmesh.getUIVertex(pf.v[Q]).Binding;
-						if (validPatch(mesh, b.nPatch) && b.nPatch < numPatches && b.nEdge < 4 && b.nType <= 3)
 						{
 							static const int KOf[4] = {2, 2, 2, 1};
 							static const int JFirst[4] = {3, 1, 2, 2};
 							static const int JSecond[4] = {2, 0, 1, 0};
-							nMesh = int(i), M = b.nPatch, O = b.nEdge;
-							K = KOf[b.nType];
-							J = Q == G ? JFirst[b.nType] : JSecond[b.nType];
+							nMesh = int(i), M = b->nPatch, O = b->nEdge;
+							K = KOf[b->nType];
+							J = Q == G ? JFirst[b->nType] : JSecond[b->nType];
 						}
 					}
 				}
