@@ -53,6 +53,13 @@ TEST_F(PaintBorder, ThreeSetsMeetInThreeLayers)
 	EXPECT_EQ(layerSet(tile(0, 0, 3, 2), 0), A);
 	EXPECT_EQ(layerSet(tile(0, 0, 3, 2), 1), B);
 	EXPECT_EQ(layerSet(tile(0, 0, 3, 2), 2), C);
+	// Corners B, C, C, A: the B layer's half edges are narrow beside C (above it) and wide beside B.
+	tileSetIndex corners[4];
+	int borders[4][3];
+	tileDesc d;
+	ASSERT_TRUE(Proc.ReadTileBorders(tile(0, 0, 3, 2), corners, borders, d, paintBank(), Meshes, &Land));
+	EXPECT_EQ(borders[2][1], CTileSet::_1000);
+	EXPECT_EQ(borders[3][1], CTileSet::_0111);
 	// The last painted tile stays plain; the first one shares a corner with it.
 	EXPECT_EQ(layers(3, 3), 1);
 	ASSERT_EQ(layers(2, 2), 2);

@@ -85,6 +85,13 @@ TEST_F(PaintTile, FrozenOrLockedTilesAreRefused)
 	EXPECT_TRUE(Undo.current().empty());
 	// An inner tile is not locked.
 	EXPECT_TRUE(paint(tile(0, 0, 1, 1), A));
+	// At the patch level only the selected patches take paint.
+	Objects[0]->Mesh.selLevel = PATCH_PATCH;
+	Objects[0]->Mesh.patchSel.SetSize(1);
+	Objects[0]->Mesh.patchSel.ClearAll();
+	EXPECT_FALSE(paint(tile(0, 0, 2, 2), A));
+	Objects[0]->Mesh.patchSel.Set(0);
+	EXPECT_TRUE(paint(tile(0, 0, 2, 2), A));
 }
 
 TEST_F(PaintTile, A256BlockWritesItsCasesAndClearsAsAWhole)
@@ -297,4 +304,19 @@ TEST_F(PaintTile, MeshListHoldsVisibleNodesDepthFirstWithTheirZoneProperties)
 	EXPECT_EQ(list[1].Index, 1);
 	EXPECT_FALSE(list[1].Symmetry);
 	EXPECT_EQ(list[1].FMesh, &dataA);
+}
+
+TEST_F(PaintTile, TurnedMeshStoresTilesInItsOwnFrame)
+{
+	addObject({Unit});
+	build();
+	Meshes[0].Rotate = 1;
+	EPM_PaintTile* t = tile(0, 0, 2, 2);
+	ASSERT_TRUE(paint(t, A, false, 2));
+	EXPECT_EQ(Objects[0]->Data->getTileDescByNumber(t->tile).Layer[0].Rotate, 3);
+	EXPECT_EQ(desc(t).Layer[0].Rotate, 2);
+	// An oriented tile set is never turned.
+	paintBank().getTileSet(B)->setOriented(true);
+	ASSERT_TRUE(paint(tile(0, 0, 1, 1), B, false, 0));
+	EXPECT_EQ(Objects[0]->Data->getTileDescByNumber(tile(0, 0, 1, 1)->tile).Layer[0].Rotate, 0);
 }

@@ -37,7 +37,7 @@ bool EPM_PaintMouseProc::PropagateBorder(EPM_PaintTile* tile, TTileSet& visited,
 		return true;
 	{
 		const PatchMesh& pm = *meshList[size_t(tile->Mesh)].PMesh;
-		if (pm.selLevel == 3 && !pm.patchSel[tile->patch])
+		if (pm.selLevel == PATCH_PATCH && !pm.patchSel[tile->patch])
 			return false;
 	}
 	visited.insert(tile);
@@ -85,7 +85,7 @@ bool EPM_PaintMouseProc::PropagateBorder(EPM_PaintTile* tile, TTileSet& visited,
 			}
 			else if (nv != corners[c])
 			{
-				if (((nv.Rotate - corners[c].Rotate) & 3) == 2 && nv.TileSet == corners[c].TileSet)
+				if (((nv.Rotate - corners[c].Rotate) & 3) == 2)
 					return false;
 				const bool nWins = corners[c] < nv;
 				if (nWins)

@@ -410,7 +410,7 @@ bool EPM_PaintMouseProc::PutATile(EPM_PaintTile* tile, int tileSet, int rotation
 		return false;
 	{
 		const PatchMesh& pm = *meshList[size_t(tile->Mesh)].PMesh;
-		if (pm.selLevel == 3 && !pm.patchSel[tile->patch])
+		if (pm.selLevel == PATCH_PATCH && !pm.patchSel[tile->patch])
 			return false;
 	}
 	tileDesc current;
