@@ -104,3 +104,20 @@ TEST_F(PaintBorder, TilesOutsideTheBankWarnOncePerPass)
 	EXPECT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(desc(tile(0, 0, 2, 3)).Layer[0].Tile, 5000);
 }
+
+TEST_F(PaintBorder, FourSetsAroundATileRefuseThePainting)
+{
+	CTileBank& bank = paintBank();
+	const int D = bank.addTileSet("d");
+	int at = 0;
+	bank.getTileSet(D)->addTile128(at, bank);
+	bank.computeXRef();
+	ASSERT_TRUE(paint(tile(0, 0, 1, 1), B));
+	ASSERT_TRUE(paint(tile(0, 0, 3, 1), C));
+	// Tile (2, 2) now shows B, A, A, C; D on (3, 3) would make its fourth corner D.
+	const tileDesc before = desc(tile(0, 0, 2, 2));
+	ASSERT_EQ(before.NumLayers, 3);
+	paint(tile(0, 0, 3, 3), D);
+	EXPECT_EQ(desc(tile(0, 0, 2, 2)), before);
+	EXPECT_NE(layerSet(tile(0, 0, 3, 3), 0), D);
+}
