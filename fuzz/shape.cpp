@@ -1,7 +1,8 @@
-// A shape file read through its envelope, its main-memory geometry built, then written back.
-// The seeds are plain, MRM, skinned MRM and multi-LOD meshes, a particle system and the water,
-// wave-maker, flare and remanence shapes; the geometry class is registered too, so a file can name it
-// where a shape or a vertex program is expected.
+// A shape file read through its envelope, its main-memory geometry built, then written back; a
+// particle system's shape also builds its system from the bytes it holds. The seeds are plain,
+// MRM, skinned MRM and multi-LOD meshes, a particle system and the water, wave-maker, flare and
+// remanence shapes; the geometry class is registered too, so a file can name it where a shape or
+// a vertex program is expected.
 #include <memory>
 
 #include "../tests/3d/mesh_mrm_fixture.h"
@@ -14,6 +15,9 @@
 #include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_isotropic_force.h"
+#include "vyx/3d/ps_light.h"
 #include "vyx/3d/ray_mesh.h"
 #include "vyx/3d/seg_remanence_shape.h"
 #include "vyx/3d/texture_blend.h"
@@ -48,6 +52,15 @@ void read(const uint8_t* data, size_t size)
 	std::unique_ptr<VX3D::IShape> shape(envelope.getShapePointer());
 	if (!shape)
 		return;
+	// A particle system's shape holds its system as bytes: build one from them.
+	if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape.get()))
+	{
+		VXMISC::CSmartPtr<VX3D::CParticleSystem> ps = pss->instantiateSystem(nullptr);
+		VXMISC::CSmartPtr<VX3D::CParticleSystem> again = pss->instantiateSystem(nullptr);
+		VXMISC::CAABBox box;
+		ps->computeBBox(box);
+		ps->getParticleCount();
+	}
 	shape->buildCpuGeometry();
 	shape->getNumTriangles(75.f);
 	VX3D::CShapeTriangleList triangles;
@@ -190,14 +203,37 @@ void writeSeeds(CFuzzSeeds& seeds)
 		VX3D::CShapeStream(&skinned).serial(s);
 		seeds.add(s);
 	}
-	// A particle system placed by its default tracks.
+	// A particle system file as the editor writes it: an emitting located, its target braked by a
+	// friction and lit, the default tracks, a precomputed box and sharing.
 	{
+		VX3D::CParticleSystem ps;
+		auto* source = new VX3D::CPSLocated;
+		auto* target = new VX3D::CPSLocated;
+		ps.attach(source);
+		ps.attach(target);
+		source->resize(2);
+		target->resize(8);
+		auto* emitter = new VX3D::CPSEmitterOmni;
+		source->bind(emitter);
+		emitter->setEmittedType(target);
+		auto* friction = new VX3D::CPSFluidFriction(1.5f);
+		source->bind(friction);
+		friction->attachTarget(target);
+		target->bind(new VX3D::CPSLight);
+		source->newElement(CVector(0, 0, 1));
+		ps.enableSharing(true);
+		ps.setAutoComputeBBox(false);
+		VXMISC::CAABBox box;
+		box.setHalfSize(CVector(2, 2, 2));
+		ps.setPrecomputedBBox(box);
 		VX3D::CParticleSystemShape system;
+		system.buildFromPS(ps);
 		system.getDefaultPos()->setDefaultValue(CVector(1, 2, 3));
 		system.getDefaultScale()->setDefaultValue(CVector(1, 1, 2));
-		CMemStream ps;
-		VX3D::CShapeStream(&system).serial(ps);
-		seeds.add(ps);
+		system.getUserParamDefaultTrack(1)->setDefaultValue(0.5f);
+		CMemStream s;
+		VX3D::CShapeStream(&system).serial(s);
+		seeds.add(s);
 	}
 	// Water with its maps and outline, a wave maker, a flare and a remanence trail.
 	std::vector<std::unique_ptr<VX3D::IShape>> effects;

@@ -381,8 +381,9 @@ void Interface::CloseModifier()
 		return;
 	Modifier* m = _EditMod;
 	SetSubObjectLevel(0);
-	_EditMod = nullptr;
+	// The modifier still finds its contexts while it takes its panel away.
 	m->EndEditParams(this, END_EDIT_REMOVEUI, nullptr);
+	_EditMod = nullptr;
 	_SubModes = XFormModes();
 }
 

@@ -214,3 +214,33 @@ PatchNamedSelClip::~PatchNamedSelClip()
 	for (int i = 0; i < sets.Count(); ++i)
 		delete sets[i];
 }
+
+// The bit array's own chunk form.
+
+int BitArray::Save(ISave* s) const
+{
+	ULONG w;
+	const int32_t n = GetSize();
+	s->Write(&n, 4, &w);
+	std::vector<uint8_t> bytes(size_t(n + 7) / 8);
+	for (int k = 0; k < n; ++k)
+		bytes[size_t(k / 8)] |= uint8_t((*this)[k] << (k % 8));
+	if (!bytes.empty())
+		s->Write(bytes.data(), ULONG(bytes.size()), &w);
+	return IO_OK;
+}
+
+int BitArray::Load(ILoad* l)
+{
+	ULONG n;
+	int32_t size = 0;
+	if (l->Read(&size, 4, &n) != IO_OK || size < 0 || size_t(size + 7) / 8 > size_t(l->CurChunkLength() - 4))
+		return IO_ERROR;
+	std::vector<uint8_t> bytes(size_t(size + 7) / 8);
+	if (!bytes.empty() && l->Read(bytes.data(), ULONG(bytes.size()), &n) != IO_OK)
+		return IO_ERROR;
+	SetSize(size);
+	for (int k = 0; k < size; ++k)
+		Set(k, (bytes[size_t(k / 8)] >> (k % 8)) & 1);
+	return IO_OK;
+}

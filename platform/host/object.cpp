@@ -597,6 +597,19 @@ void IDerivedObject::DeleteModifier(int i)
 	InvalidateResult(i - 1 < 0 ? 0 : i, FOREVER, PART_ALL, REFMSG_CHANGE);
 }
 
+// A modifier instanced on several stacks: each stack but one gives it back before it goes.
+Modifier* IDerivedObject::ReleaseModifier(int i)
+{
+	if (i < 0 || size_t(i) >= _Mods.size())
+		return nullptr;
+	Modifier* m = _Mods[size_t(i)];
+	_Mods.erase(_Mods.begin() + i);
+	_Contexts.erase(_Contexts.begin() + i);
+	relink();
+	InvalidateResult(i - 1 < 0 ? 0 : i, FOREVER, PART_ALL, REFMSG_CHANGE);
+	return m;
+}
+
 void IDerivedObject::ReferenceObject(Object* base)
 {
 	if (base == _Base)

@@ -873,6 +873,11 @@ void setWindowObserver(HWND hwnd, IWindowObserver* observer)
 		w->Observer = observer;
 }
 
+IWindowObserver* windowObserver(HWND hwnd)
+{
+	return observerOf(hwnd);
+}
+
 void setNativeHandle(HWND hwnd, void* native)
 {
 	Lock l = lockModel();

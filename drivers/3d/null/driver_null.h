@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vyx/3d/driver.h"
+#include "vyx/3d/window_event_emitter.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/primitive_profile.h"
@@ -30,7 +31,7 @@ class CDriverNull;
 
 // The driver window's input, scripted by tests: each call queues one event, handed to the
 // server on the next pump.
-class CEventEmitterNull : public VXMISC::IEventSource
+class CEventEmitterNull : public IWindowEventEmitter
 {
 public:
 	CEventEmitterNull() = default;
@@ -39,6 +40,8 @@ public:
 	CEventEmitterNull& operator=(const CEventEmitterNull&) = delete;
 
 	void emitEvents(VXMISC::CEventServer& server, bool flag) override;
+	bool setMouseRelative(bool enable) override;
+	bool isMouseRelative() const override { return _Relative; }
 
 	// Positions are fractions of the window from its bottom left; buttons are TMouseButton bits.
 	void mouseMove(float x, float y, uint32 buttons);
@@ -55,7 +58,13 @@ public:
 	std::function<void()> BeforeEmit;
 
 private:
+	// The position of the last mouse event, and that position as relative mode reports it.
+	template <class TEvent, class... TMore>
+	void queueMouse(float x, float y, uint32 buttons, TMore... more);
+
 	std::deque<VXMISC::CInputEvent*> _Pending;
+	bool _Relative = false;
+	float _LastX = 0.5f, _LastY = 0.5f;
 };
 
 // The driver copy of a vertex buffer: a RAM block of bytes.

@@ -23,24 +23,40 @@ void CEventEmitterNull::emitEvents(CEventServer& server, bool /* flag */)
 	}
 }
 
+bool CEventEmitterNull::setMouseRelative(bool enable)
+{
+	bool was = _Relative;
+	_Relative = enable;
+	return was;
+}
+
+template <class TEvent, class... TMore>
+void CEventEmitterNull::queueMouse(float x, float y, uint32 buttons, TMore... more)
+{
+	const float dx = x - _LastX, dy = y - _LastY;
+	_LastX = x;
+	_LastY = y;
+	_Pending.push_back(_Relative ? new TEvent(dx, dy, buttons, more...) : new TEvent(x, y, buttons, more...));
+}
+
 void CEventEmitterNull::mouseMove(float x, float y, uint32 buttons)
 {
-	_Pending.push_back(new CEventMouseMove(x, y, buttons));
+	queueMouse<CEventMouseMove>(x, y, buttons);
 }
 
 void CEventEmitterNull::mouseDown(float x, float y, uint32 buttons)
 {
-	_Pending.push_back(new CEventMouseDown(x, y, buttons));
+	queueMouse<CEventMouseDown>(x, y, buttons);
 }
 
 void CEventEmitterNull::mouseUp(float x, float y, uint32 buttons)
 {
-	_Pending.push_back(new CEventMouseUp(x, y, buttons));
+	queueMouse<CEventMouseUp>(x, y, buttons);
 }
 
 void CEventEmitterNull::mouseWheel(float x, float y, uint32 buttons, bool direction)
 {
-	_Pending.push_back(new CEventMouseWheel(x, y, buttons, direction));
+	queueMouse<CEventMouseWheel>(x, y, buttons, direction);
 }
 
 void CEventEmitterNull::keyDown(uint32 key)

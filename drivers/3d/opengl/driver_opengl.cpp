@@ -664,7 +664,6 @@ bool CDriverGL::swapBuffers()
 	if (!_Context)
 		return false;
 	bool presented = presentWindow();
-	followWindow();
 	glFlush();
 	collectTextures();
 	collectBuffers();

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "driver_null.h"
 #include "driver_opengl_program.h"
@@ -17,6 +18,7 @@ namespace VX3D
 {
 
 class CDriverGL;
+class CGLWindowObserver;
 
 // The X server connection (null without one), opened once and shared by the drivers of the library.
 void* glSharedXDisplay();
@@ -97,9 +99,17 @@ public:
 
 	// The X11 window over the display window (0: none, the frame is off-screen).
 	unsigned long getXWindow() const { return _XWindow; }
-	// Follows the display window (size, visibility, destruction), posts the window system's input
-	// to it as its messages and sends them to its procedure; the event emitter calls it first.
+	// Sends the display window's messages to its procedure (the window model's event source has
+	// posted the window system's input among them first); the event emitter calls it first.
 	void pumpWindow();
+	// Reads the X11 window's input and posts it to the display window as its messages, and moves
+	// the X11 window where the display window went; the window model's event source calls it.
+	void readWindowSystem();
+	// The display window (or one of its parents) was resized, shown or hidden, or destroyed: the
+	// window model's observer calls these.
+	void windowResized();
+	void windowShown();
+	void windowDestroyed();
 	// A message of the display window: the engine's events, a new size.
 	intptr_t handleMessage(uint32 message, uintptr_t wParam, intptr_t lParam);
 
@@ -177,7 +187,8 @@ private:
 	bool openXWindow(uint32 width, uint32 height, bool show);
 	void closeXWindow();
 	bool presentWindow();
-	void followWindow();
+	// Puts the X11 window where the display window is on the screen.
+	void followOrigin();
 	// A new frame size (the window's), the X11 window following.
 	void resizeDisplay(uint32 width, uint32 height);
 	// Reads the frame rectangle (GL rows from the bottom) into RGBA rows from the top.
@@ -232,6 +243,9 @@ private:
 	uint32 _XHeight = 0;
 	bool _XShown = false;
 	bool _OwnWindow = false;
+	// Observes the display window and those of its parents that had no observer.
+	CGLWindowObserver* _Observer = nullptr;
+	std::vector<vxWindow> _Observed;
 	std::string _Renderer;
 	uint32 _Fbo = 0;
 	uint32 _ColorRb = 0;

@@ -1,7 +1,9 @@
 // The OpenGL driver's display window: a window of the window model (the caller's, or one of the
 // driver's own), an X11 window over its client area when an X server is there (the frame, drawn
 // off-screen, is put into it at each swap), the X11 input posted to the model window as its
-// messages, and the messages made into the engine's events by the driver's window procedure.
+// messages, and the messages made into the engine's events by the driver's window procedure. The
+// window model tells the driver of the window's size, visibility and end through an observer, and
+// its event source (called first by each peek and get of a message) reads the X11 input.
 #include "driver_opengl.h"
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -15,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include "ui/model.h"
 #include "ui/windows.h"
 #include "vyx/misc/debug.h"
 
@@ -177,16 +180,77 @@ TWindowProc CDriverGL::getWindowProcedure()
 	return &glWindowProc;
 }
 
-void CDriverGL::registerWindow(bool add)
+// The window model's observer of a display window and of its parents.
+class CGLWindowObserver : public VXUI::IWindowObserver
+{
+public:
+	explicit CGLWindowObserver(CDriverGL* driver) : _Driver(driver) {}
+	void onSize(HWND, int, int) override { _Driver->windowResized(); }
+	void onShow(HWND, bool) override { _Driver->windowShown(); }
+	// Last: the driver lets go of the observer there.
+	void onDestroy(HWND) override { _Driver->windowDestroyed(); }
+
+private:
+	CDriverGL* _Driver;
+};
+
+namespace
+{
+// The event source of the window model while a display window is registered: the X11 input of
+// every display window, posted as its messages. It never waits: an empty queue goes on to the
+// idle hook, where a program draws its frames.
+void readWindowSystems(bool /* wait */)
 {
 	std::lock_guard<std::mutex> lock(WindowsMutex);
-	if (add)
-		Windows[_Window] = this;
-	else
+	for (auto& [window, driver] : Windows)
+		driver->readWindowSystem();
+}
+} // namespace
+
+void CDriverGL::registerWindow(bool add)
+{
+	bool first = false, last = false;
 	{
-		auto it = Windows.find(_Window);
-		if (it != Windows.end() && it->second == this)
-			Windows.erase(it);
+		std::lock_guard<std::mutex> lock(WindowsMutex);
+		if (add)
+		{
+			first = Windows.empty();
+			Windows[_Window] = this;
+		}
+		else
+		{
+			auto it = Windows.find(_Window);
+			if (it != Windows.end() && it->second == this)
+			{
+				Windows.erase(it);
+				last = Windows.empty();
+			}
+		}
+	}
+	// The model's calls take its own lock: outside the one of the window list.
+	if (first)
+		VXUI::setEventSourceHook(&readWindowSystems);
+	if (last)
+		VXUI::setEventSourceHook({});
+	if (add && !_Observer)
+	{
+		_Observer = new CGLWindowObserver(this);
+		for (HWND hwnd = modelOf(_Window); hwnd && _Observed.size() < 64; hwnd = GetParent(hwnd))
+		{
+			if (VXUI::windowObserver(hwnd))
+				continue;
+			VXUI::setWindowObserver(hwnd, _Observer);
+			_Observed.push_back(reinterpret_cast<vxWindow>(hwnd));
+		}
+	}
+	else if (!add && _Observer)
+	{
+		for (vxWindow w : _Observed)
+			if (VXUI::windowObserver(modelOf(w)) == _Observer)
+				VXUI::setWindowObserver(modelOf(w), nullptr);
+		_Observed.clear();
+		delete _Observer;
+		_Observer = nullptr;
 	}
 }
 
@@ -337,115 +401,130 @@ void CDriverGL::resizeDisplay(uint32 width, uint32 height)
 	}
 }
 
-// The window model tells of no change yet (no observer of size, show and destroy, no hook in its
-// message calls): the window is read at each swap and each pump of the events instead.
-void CDriverGL::followWindow()
+void CDriverGL::windowResized()
 {
 	if (!_Window)
 		return;
-	HWND model = modelOf(_Window);
-	if (!IsWindow(model))
-	{
-		// The window is gone: the X11 window with it; the frame stays off-screen.
-		if (_XWindow)
-			closeXWindow();
-		registerWindow(false);
-		_Window = 0;
-		_OwnWindow = false;
-		return;
-	}
 	RECT client{};
-	GetClientRect(model, &client);
+	GetClientRect(modelOf(_Window), &client);
 	resizeDisplay(uint32(std::max<LONG>(client.right - client.left, 0)),
 	              uint32(std::max<LONG>(client.bottom - client.top, 0)));
+	followOrigin();
+}
+
+void CDriverGL::windowShown()
+{
 	::Display* x = OpenedX.load();
-	POINT at = screenOrigin(model);
-	if (x && _XWindow && (at.x != _XOrigin.x || at.y != _XOrigin.y))
+	if (!_Window || !x || !_XWindow)
+		return;
+	// Shown only while its parents are too.
+	bool visible = IsWindowVisible(modelOf(_Window));
+	if (visible == _XShown)
+		return;
+	if (visible)
+		XMapWindow(x, _XWindow);
+	else
+		XUnmapWindow(x, _XWindow);
+	_XShown = visible;
+	XFlush(x);
+}
+
+void CDriverGL::windowDestroyed()
+{
+	// The window is gone: the X11 window with it; the frame stays off-screen.
+	if (_XWindow)
+		closeXWindow();
+	registerWindow(false);
+	_Window = 0;
+	_OwnWindow = false;
+}
+
+void CDriverGL::followOrigin()
+{
+	::Display* x = OpenedX.load();
+	if (!_Window || !x || !_XWindow)
+		return;
+	POINT at = screenOrigin(modelOf(_Window));
+	if (at.x == _XOrigin.x && at.y == _XOrigin.y)
+		return;
+	_XOrigin.x = at.x;
+	_XOrigin.y = at.y;
+	XMoveWindow(x, _XWindow, int(at.x), int(at.y));
+	XFlush(x);
+}
+
+void CDriverGL::readWindowSystem()
+{
+	::Display* x = OpenedX.load();
+	if (!_Window || !x || !_XWindow)
+		return;
+	// The model tells of sizes, not of moves.
+	followOrigin();
+	HWND model = modelOf(_Window);
+	XEvent event;
+	Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
+	while (XCheckWindowEvent(x, _XWindow, InputMask, &event) ||
+	       XCheckTypedWindowEvent(x, _XWindow, ClientMessage, &event))
 	{
-		_XOrigin.x = at.x;
-		_XOrigin.y = at.y;
-		XMoveWindow(x, _XWindow, int(at.x), int(at.y));
-	}
-	bool visible = IsWindowVisible(model);
-	if (x && _XWindow && visible != _XShown)
-	{
-		if (visible)
-			XMapWindow(x, _XWindow);
-		else
-			XUnmapWindow(x, _XWindow);
-		_XShown = visible;
-		XFlush(x);
+		switch (event.type)
+		{
+			case KeyPress:
+			case KeyRelease:
+			{
+				WPARAM key = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
+				if (key)
+					PostMessageA(model, event.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, key, 0);
+				break;
+			}
+			case ButtonPress:
+			case ButtonRelease:
+			{
+				const XButtonEvent& b = event.xbutton;
+				LPARAM at = MAKELPARAM(UINT(std::max(b.x, 0)), UINT(std::max(b.y, 0)));
+				WPARAM keys = mouseKeysOf(b.state);
+				bool down = event.type == ButtonPress;
+				if (b.button == Button4 || b.button == Button5)
+				{
+					if (down)
+						PostMessageA(model, WM_MOUSEWHEEL, keys | (WPARAM(b.button == Button4 ? 120 : 0xFF88) << 16), at);
+					break;
+				}
+				UINT message = b.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
+				               : b.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+				                                     : (down ? WmMButtonDown : WmMButtonUp);
+				PostMessageA(model, message, keys, at);
+				break;
+			}
+			case MotionNotify:
+				PostMessageA(model, WM_MOUSEMOVE, mouseKeysOf(event.xmotion.state),
+				             MAKELPARAM(UINT(std::max(event.xmotion.x, 0)), UINT(std::max(event.xmotion.y, 0))));
+				break;
+			case ConfigureNotify:
+				if (uint32(event.xconfigure.width) != _XWidth || uint32(event.xconfigure.height) != _XHeight)
+				{
+					_XWidth = uint32(event.xconfigure.width);
+					_XHeight = uint32(event.xconfigure.height);
+					PostMessageA(model, WM_SIZE, 0, MAKELPARAM(_XWidth, _XHeight));
+				}
+				break;
+			case FocusIn: PostMessageA(model, WM_SETFOCUS, 0, 0); break;
+			case FocusOut: PostMessageA(model, WM_KILLFOCUS, 0, 0); break;
+			case ClientMessage:
+				if (Atom(event.xclient.data.l[0]) == close)
+					PostMessageA(model, WM_CLOSE, 0, 0);
+				break;
+			default: break;
+		}
 	}
 }
 
 void CDriverGL::pumpWindow()
 {
-	followWindow();
 	if (!_Window)
 		return;
-	HWND model = modelOf(_Window);
-	::Display* x = OpenedX.load();
-	if (x && _XWindow)
-	{
-		XEvent event;
-		Atom close = XInternAtom(x, "WM_DELETE_WINDOW", False);
-		while (XCheckWindowEvent(x, _XWindow, InputMask, &event) ||
-		       XCheckTypedWindowEvent(x, _XWindow, ClientMessage, &event))
-		{
-			switch (event.type)
-			{
-				case KeyPress:
-				case KeyRelease:
-				{
-					WPARAM key = virtualKeyOf(XLookupKeysym(&event.xkey, 0));
-					if (key)
-						PostMessageA(model, event.type == KeyPress ? WM_KEYDOWN : WM_KEYUP, key, 0);
-					break;
-				}
-				case ButtonPress:
-				case ButtonRelease:
-				{
-					const XButtonEvent& b = event.xbutton;
-					LPARAM at = MAKELPARAM(UINT(std::max(b.x, 0)), UINT(std::max(b.y, 0)));
-					WPARAM keys = mouseKeysOf(b.state);
-					bool down = event.type == ButtonPress;
-					if (b.button == Button4 || b.button == Button5)
-					{
-						if (down)
-							PostMessageA(model, WM_MOUSEWHEEL, keys | (WPARAM(b.button == Button4 ? 120 : 0xFF88) << 16), at);
-						break;
-					}
-					UINT message = b.button == Button1   ? (down ? WM_LBUTTONDOWN : WM_LBUTTONUP)
-					               : b.button == Button3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-					                                     : (down ? WmMButtonDown : WmMButtonUp);
-					PostMessageA(model, message, keys, at);
-					break;
-				}
-				case MotionNotify:
-					PostMessageA(model, WM_MOUSEMOVE, mouseKeysOf(event.xmotion.state),
-					             MAKELPARAM(UINT(std::max(event.xmotion.x, 0)), UINT(std::max(event.xmotion.y, 0))));
-					break;
-				case ConfigureNotify:
-					if (uint32(event.xconfigure.width) != _XWidth || uint32(event.xconfigure.height) != _XHeight)
-					{
-						_XWidth = uint32(event.xconfigure.width);
-						_XHeight = uint32(event.xconfigure.height);
-						PostMessageA(model, WM_SIZE, 0, MAKELPARAM(_XWidth, _XHeight));
-					}
-					break;
-				case FocusIn: PostMessageA(model, WM_SETFOCUS, 0, 0); break;
-				case FocusOut: PostMessageA(model, WM_KILLFOCUS, 0, 0); break;
-				case ClientMessage:
-					if (Atom(event.xclient.data.l[0]) == close)
-						PostMessageA(model, WM_CLOSE, 0, 0);
-					break;
-				default: break;
-			}
-		}
-	}
-	// The window's messages go to its procedure, as a message loop would send them.
+	// The peek runs the model's event source first, which posts the X11 input.
 	MSG message;
-	while (PeekMessageA(&message, model, 0, 0, PM_REMOVE))
+	while (_Window && PeekMessageA(&message, modelOf(_Window), 0, 0, PM_REMOVE))
 		DispatchMessageA(&message);
 }
 

@@ -152,6 +152,7 @@ public:
 	void getBufferPart(VXMISC::CBitmap& bitmap, CRect& rect) override;
 	void getZBufferPart(std::vector<float>& zbuffer, CRect& rect) override;
 	bool fillBuffer(VXMISC::CBitmap& bitmap) override;
+	bool setMouseRelative(bool enable) override;
 	void showCursor(bool show) override;
 	void setMousePos(float x, float y) override;
 	void setCapture(bool capture) override;

@@ -32,6 +32,7 @@ class CTransform;
 class CTransformShape;
 class CTextContext;
 class IDriver;
+class UInstanceGroup;
 
 // Gives the shape of a named instance, in place of the one the record holds.
 class IInstanceShapeNamer
@@ -214,6 +215,8 @@ public:
 	IInstanceShapeNamer* _ShapeNamer = nullptr;
 	IGroupSceneObserver* _SceneObserver = nullptr;
 	IGroupAddStartListener* _AddStartListener = nullptr;
+	// The public wrapper of the group, if any (not owned).
+	UInstanceGroup* _UserIg = nullptr;
 
 private:
 	// Stores the lights in their new order and remaps the instances' static light ids.

@@ -3,18 +3,20 @@
 #define VX3D_INSTANCE_GROUP_USER_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/u_instance_group.h"
 
 namespace VX3D
 {
 
-class CInstanceGroupUser
+class CInstanceGroupUser : public UInstanceGroup
 {
 public:
-	CInstanceGroupUser() = default;
-	virtual ~CInstanceGroupUser() = default;
+	CInstanceGroupUser();
+	~CInstanceGroupUser() override;
 	CInstanceGroupUser(const CInstanceGroupUser&) = delete;
 	CInstanceGroupUser& operator=(const CInstanceGroupUser&) = delete;
 
@@ -23,12 +25,62 @@ public:
 	bool init(const std::string& fileName, bool async);
 
 	CInstanceGroup& getInternalIG() { return _InstanceGroup; }
+	// The wrapper of an engine group, null when it has none.
+	static CInstanceGroupUser* userOf(CInstanceGroup* group);
+	// The engine group of a public one, null for null or another kind.
+	static CInstanceGroup* engineOf(UInstanceGroup* group);
 
+	void setShapeNameCallback(IInstanceShapeNamer* callback) override;
+	void setInstanceAddRemoveCallback(IGroupSceneObserver* callback) override;
+	void setAddBeginCallback(IGroupAddStartListener* callback) override;
+	bool addToScene(UScene& scene, UDriver* driver = nullptr, VXMISC::uint selectedTexture = 0) override;
+	void addToSceneAsync(UScene& scene, UDriver* driver = nullptr, VXMISC::uint selectedTexture = 0) override;
+	void stopAddToSceneAsync() override;
+	TState getAddToSceneState() override;
+	void removeFromScene(UScene& scene) override;
+	VXMISC::uint getNumInstance() const override;
+	const std::string& getShapeName(VXMISC::uint instanceNb) const override;
+	const std::string& getInstanceName(VXMISC::uint instanceNb) const override;
+	void getInstanceMatrix(VXMISC::uint instanceNb, VXMISC::CMatrix& dest) const override;
+	const VXMISC::CVector& getInstancePos(VXMISC::uint instanceNb) const override;
+	const VXMISC::CQuat& getInstanceRot(VXMISC::uint instanceNb) const override;
+	const VXMISC::CVector& getInstanceScale(VXMISC::uint instanceNb) const override;
+	UInstance getInstance(VXMISC::uint instanceNb) const override;
+	VXMISC::sint getInstanceIdByName(const std::string& name) const override;
+	UInstance getByName(const std::string& name) const override;
+	void setBlendShapeFactor(const std::string& bsName, float rFactor) override;
+	void createRoot(UScene& scene) override;
+	void setClusterSystemForInstances(UInstanceGroup* pClusterSystem) override;
+	bool linkToParentCluster(UInstanceGroup* father) override;
+	UInstanceGroup* getParentClusterSystem() const override;
+	void getDynamicPortals(std::vector<std::string>& names) override;
+	void setDynamicPortal(const std::string& name, bool opened) override;
+	bool getDynamicPortal(const std::string& name) override;
+	void setPos(const VXMISC::CVector& pos) override;
+	void setRotQuat(const VXMISC::CQuat& q) override;
+	VXMISC::CVector getPos() override;
+	VXMISC::CQuat getRotQuat() override;
+	void freezeHRC() override;
+	void unfreezeHRC() override;
+	bool getStaticLightSetup(VXMISC::CRGBA sunAmbient, VXMISC::uint retrieverIdentifier, VXMISC::sint surfaceId,
+	                         const VXMISC::CVector& localPos, std::vector<CPointLightInfluence>& pointLightList,
+	                         VXMISC::uint8& sunContribution, VXMISC::CRGBA& localAmbient) override;
+	void setDistMax(VXMISC::uint instance, float dist) override;
+	float getDistMax(VXMISC::uint instance) const override;
 	// Where a multi-LOD instance of the group reaches its last slot; other instances ignore it.
-	void setCoarseMeshDist(uint32_t instanceIndex, float dist);
+	void setCoarseMeshDist(VXMISC::uint instance, float dist) override;
+	float getCoarseMeshDist(VXMISC::uint instance) const override;
+	void drawClustersDebug(UDriver* driver, UTextContext* textContext) override;
+	bool getInstanceExtraFlag1(VXMISC::uint instanceNb) const override;
+	bool getInstanceExtraFlag2(VXMISC::uint instanceNb) const override;
 
 private:
+	// The created models by instance name, the first of a name kept.
+	void fillInstances();
+
 	CInstanceGroup _InstanceGroup;
+	std::map<std::string, CTransformShape*> _Instances;
+	TState _AddToSceneState = StateNotAdded;
 };
 
 // The slot value of a background creation that failed.

@@ -21,6 +21,8 @@
 #include "vyx/3d/tess_face_priority_list.h"
 #include "vyx/3d/tessellation.h"
 #include "vyx/3d/texture_dlm.h"
+#include "vyx/3d/texture_far.h"
+#include "vyx/3d/texture_near.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/vegetable_manager.h"
 #include "vyx/3d/zone.h"
@@ -253,8 +255,17 @@ public:
 	const CShadowPolyReceiver& getShadowReceiver() const { return _ShadowReceiver; }
 	const CTextureDLM* getDynamicLightmap() const { return _DynamicLightmap; }
 	const VXMISC::CRGBA* getStaticLightTable() const { return _StaticLightTable; }
-	// Stub until the lightmaps come: the table of setupStaticLight.
+	// The 256 colours by lumel shade: ambient at 0, up to ambient and diffuse x multiply, at
+	// half intensity.
 	void setupStaticLight(const VXMISC::CRGBA& diffuse, const VXMISC::CRGBA& ambient, float multiply);
+	// Lumels lit from the surface normal instead of the shadow map.
+	void setAutomaticLighting(bool enable) { _AutoLightingEnabled = enable; }
+	bool getAutomaticLighting() const { return _AutoLightingEnabled; }
+	void setAutomaticLightDirection(const VXMISC::CVector& dir);
+	const VXMISC::CVector& getAutomaticLightDirection() const { return _AutoLightDirection; }
+	// The colour every point light of the landscape is multiplied by.
+	void setPointLightDiffuse(const VXMISC::CRGBA& c) { _PointLightDiffuse = c; }
+	const VXMISC::CRGBA& getPointLightDiffuse() const { return _PointLightDiffuse; }
 
 	CTileFarBank TileFarBank;
 
@@ -268,15 +279,31 @@ public:
 		TileAdditive,
 		TileAlpha
 	};
-	CPatchRdrPass* getFarRenderPass(CPatch* pPatch, VXMISC::uint farIndex, float& farUVScale, float& farUVScaleV,
-	                                float& farUBias, float& farVBias, bool& bRot);
+	// The far texture that received the patch's rectangle at far level farIndex (1 to 3): an
+	// exact free fit first, else the smallest larger free rectangle, else a new texture.
+	CPatchRdrPass* getFarRenderPass(CPatch* pPatch, VXMISC::uint farIndex, float& farUScale, float& farUBias,
+	                                float& farVScale, float& farVBias, bool& bRot);
 	void freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, VXMISC::uint farIndex);
 	CPatchRdrPass* getTileRenderPass(VXMISC::uint16 tileId, bool additiveRdrPass);
 	void getTileUvScaleBiasRot(VXMISC::uint16 tileId, TTileBitmap bitmap, VXMISC::CVector& uvScaleBias, VXMISC::uint8& rotAlpha);
-	VXMISC::uint getTileLightMap(CPatchRdrPass*& lightmapRdrPass);
-	void getTileLightMapUvInfo(VXMISC::uint tileLightMapId, float& uBias, float& vBias, float& scale) const;
+	// Tile lightmaps of 10 x 10 texels; an id is near texture index x 2601 + slot.
+	VXMISC::uint getTileLightMap(const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE],
+	                             CPatchRdrPass*& lightmapRdrPass);
+	// (u bias, v bias, scale) of a tile: one texel inside the slot, 4 texels per tile.
+	void getTileLightMapUvScaleBias(VXMISC::uint tileLightMapId, VXMISC::CVector& uvScaleBias) const;
 	void releaseTileLightMap(VXMISC::uint tileLightMapId);
+	void refillTileLightMap(VXMISC::uint tileLightMapId, const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE]);
 	VXMISC::sint32 getNumTileLightMaps() const { return _NumTileLightMaps; }
+	static constexpr VXMISC::uint NumTileLightMapsPerTexture = 2601;
+	// The far and near textures and their pixel totals.
+	size_t getNumFarTextures() const { return _FarTexturePasses.size(); }
+	CPatchRdrPass* getFarTexturePass(size_t i) const { return _FarTexturePasses[i]; }
+	CTextureFar* getULFarCursor() const { return _ULFarCursor; }
+	VXMISC::sint32 getULTotalFarPixels() const { return _ULTotalFarPixels; }
+	size_t getNumNearTextures() const { return _TextureNears.size(); }
+	CPatchRdrPass* getNearTexturePass(size_t i) const { return _TextureNears[i]; }
+	VXMISC::sint32 getFreeNearLightmapSlots() const { return _FreeNearLightmapSlots; }
+	VXMISC::sint32 getULTotalNearPixels() const { return _ULTotalNearPixels; }
 
 	// Tile callbacks, in registration order.
 	void addTileCallback(ITileCallback* cb);
@@ -299,7 +326,7 @@ public:
 private:
 	friend class CZone;
 	void releaseAllTiles();
-	void unlinkFarTexture();
+	void unlinkFarTexture(CPatchRdrPass* pass);
 
 	CLandscapeModel* _OwnerModel = nullptr;
 	VXMISC::CBlockMemory<CTessFace> _FacePool{16000};
@@ -346,13 +373,19 @@ private:
 	VXMISC::CRGBA _DLMVegetationColor{180, 180, 180, 255};
 	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};
 	CShadowPolyReceiver _ShadowReceiver{32, 4.f};
-	// Stand-in passes until the far, near and tile textures come: one per kind.
 	// The triangles of the pass being drawn.
 	CIndexBuffer _PassTriArray{"CLandscape::PassTriArray"};
-	VXMISC::CSmartPtr<CPatchRdrPass> _FarRdrPass;
+	// Stand-in passes until the tile textures come: one per kind.
 	VXMISC::CSmartPtr<CPatchRdrPass> _TileDiffuseRdrPass;
 	VXMISC::CSmartPtr<CPatchRdrPass> _TileAdditiveRdrPass;
-	VXMISC::CSmartPtr<CPatchRdrPass> _LightmapRdrPass;
+	// One pass per far texture, in the ring of far re-lighting from the cursor.
+	std::vector<VXMISC::CSmartPtr<CPatchRdrPass>> _FarTexturePasses;
+	CTextureFar* _ULFarCursor = nullptr;
+	VXMISC::sint32 _ULTotalFarPixels = 0;
+	// One pass per near texture of tile lightmaps.
+	std::vector<VXMISC::CSmartPtr<CPatchRdrPass>> _TextureNears;
+	VXMISC::sint32 _FreeNearLightmapSlots = 0;
+	VXMISC::sint32 _ULTotalNearPixels = 0;
 	VXMISC::sint32 _NumTileLightMaps = 0;
 	std::vector<ITileCallback*> _TileCallbacks;
 	CPatch* _ULRootNearPatch = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "vyx/3d/landscape.h"
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/u_landscape.h"
 #include "vyx/3d/zone_manager.h"
 
@@ -82,7 +83,8 @@ public:
 	CScene* getScene() const { return _Scene; }
 	CLandscape& getLandscape() { return _Model->Landscape; }
 	CZoneManager& getZoneManager() { return _ZoneManager; }
-	bool isShown() const { return _Model->Visible; }
+	CLandscapeModel* getLandscapeModel() const { return _Model; }
+	bool isShown() const { return _Model->getVisibility() != CTransform::Hide; }
 
 	// The file-name passes the tile bank applies to its bitmap names.
 	// The part after the last backslash, else after the last slash.
@@ -93,19 +95,6 @@ public:
 	static std::string suffixedFileName(const std::string& name, const std::string& suffix);
 
 private:
-	// Stand-in for the landscape scene model, which is not built yet: the landscape and the model
-	// flags the public interface sets. The landscape model takes its place, created in the scene.
-	struct CModel
-	{
-		CModel() { Landscape.init(); }
-		CLandscape Landscape;
-		bool Visible = true;
-		bool AdditiveEnabled = false;
-		bool RefineCenterAuto = true;
-		VXMISC::CVector RefineCenterUser = VXMISC::CVector(0, 0, 0);
-		bool CanReceiveShadows = true;
-		bool ReceiveShadows = false;
-	};
 	// The grid coordinates of a position.
 	static VXMISC::uint32 gridX(const VXMISC::CVector& pos) { return zoneGridCoordinate(pos.x); }
 	static VXMISC::uint32 gridY(const VXMISC::CVector& pos) { return zoneGridCoordinate(-pos.y); }
@@ -113,7 +102,8 @@ private:
 	void addLoadedZone(CZone* zone);
 
 	CScene* _Scene;
-	std::unique_ptr<CModel> _Model;
+	// Created and deleted through the scene.
+	CLandscapeModel* _Model;
 	CZoneManager _ZoneManager;
 
 	// Settings the landscape has no call for yet (lighting frequency, dynamic lights, vegetation,

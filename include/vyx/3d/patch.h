@@ -48,6 +48,11 @@ class CLandscape;
 class CPatchRdrPass;
 class CPatchDLMContext;
 class CVegetableClipBlock;
+class CPatchDLMPointLight;
+struct CPointLightInfluence;
+
+// Shadow lumels per tile edge.
+constexpr VXMISC::uint VX_LUMEL_BY_TILE = 4;
 
 class CPatch
 {
@@ -207,6 +212,37 @@ public:
 	void packShadowMap(const VXMISC::uint8* lumels);
 	void unpackShadowMap(VXMISC::uint8* lumels) const;
 	void resetCompressedLumels();
+	// The 8-byte block of 16 lumels: both decoders are part of the format, they differ by one.
+	static void decodeLumelBlock(const VXMISC::uint8* src, VXMISC::uint8* dst);
+	static VXMISC::uint8 decodeLumel(const VXMISC::uint8* src, VXMISC::uint lumel);
+	static void encodeLumelBlock(const VXMISC::uint8* values, VXMISC::uint8 e0, VXMISC::uint8 e1, VXMISC::uint8* dst);
+	static VXMISC::uint lumelBlockError(const VXMISC::uint8* a, const VXMISC::uint8* b);
+	// Raw shadow values of a tile (4 x 4 at dst, stride bytes a row), of one lumel, under a uv.
+	void getTileShadowValues(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint8* dst, VXMISC::uint stride) const;
+	VXMISC::uint8 getShadowValue(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y) const;
+	VXMISC::uint8 getLumel(const VXMISC::CVector2f& uv) const;
+	// The zone's point lights acting at uv, appended with their weights.
+	void appendTileLightInfluences(const VXMISC::CVector2f& uv, std::vector<CPointLightInfluence>& pointLightList) const;
+
+	// Colours of the lumels: tile-corner colours, point-light colours of the influence corners
+	// ((OrderS + 1) x (OrderT + 1) at half intensity for the far pictures), and lumels lit as
+	// the landscape lights them, 4 x 4 for a tile, 4 along a tile edge, or one.
+	void getTileCornerColors(VXMISC::uint ts, VXMISC::uint tt, VXMISC::CRGBA corners[4]) const;
+	VXMISC::CRGBA getTLICornerColor(VXMISC::uint x, VXMISC::uint y) const;
+	void getTileTLIColors(VXMISC::uint ts, VXMISC::uint tt, VXMISC::CRGBA corners[4]) const;
+	void computeHalfTLIColors(VXMISC::CRGBA* dst) const;
+	void computeTileLumels(VXMISC::uint ts, VXMISC::uint tt, VXMISC::CRGBA* dst, VXMISC::uint stride) const;
+	void computeTileLumelsEdge(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint edge, VXMISC::CRGBA* dst,
+	                           VXMISC::uint stride, bool inverse) const;
+	void computeTileLumelsPixel(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y, VXMISC::CRGBA& texel) const;
+	void computeTileLumelsAutoPixel(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y,
+	                                VXMISC::CRGBA& texel) const;
+	// A point (tile units) just past a corner, looked up across one more edge when lookAround.
+	void computeLumelAcrossCorner(const VXMISC::CVector2f& p, VXMISC::CRGBA& texel, bool lookAround) const;
+	// The 10 x 10 lightmap of the tess block of tiles (s0, t0) to (s0 + 1, t0 + 1).
+	void computeNearBlockLightmap(VXMISC::uint s0, VXMISC::uint t0, VXMISC::CRGBA* dst) const;
+	// Texels rewritten (100) when the block has a lightmap, else 0.
+	VXMISC::uint updateTessBlockLighting(VXMISC::uint numTb);
 
 	// Frame passes and whole-tessellation requests of the zone.
 	void updateRenderClipVB(bool renderClipped);
@@ -263,12 +299,17 @@ public:
 	CPatchRdrPass* getTileRenderPass(VXMISC::sint tileId, VXMISC::uint pass);
 	void getTileUvInfo(VXMISC::sint tileId, VXMISC::uint pass, bool alpha, VXMISC::uint8& orient,
 	                   VXMISC::CVector& uvScaleBias, bool& is256x256, VXMISC::uint8& uvOff);
-	CPatchRdrPass* getTileLightMap(VXMISC::uint ts, VXMISC::uint tt, CPatchRdrPass*& rdrpass);
+	VXMISC::uint getTileLightMap(VXMISC::uint ts, VXMISC::uint tt, CPatchRdrPass*& rdrpass);
 	void getTileLightMapUvInfo(VXMISC::uint ts, VXMISC::uint tt, VXMISC::CVector& uvScaleBias);
 	void releaseTileLightMap(VXMISC::uint ts, VXMISC::uint tt);
-	// Dynamic-lightmap context users; false without a context.
+	// Dynamic-lightmap context users: tile materials, and the lights of this and the last frame.
 	void addRefDLMContext();
-	void decRefDLMContext(VXMISC::sint32 count);
+	void decRefDLMContext(VXMISC::sint32 count = 1);
+	VXMISC::sint32 getDLMContextRefCount() const { return _DLMContextRefCount; }
+	void beginDLMLighting();
+	void addDLMLight(const CPatchDLMPointLight* light);
+	void endDLMLighting();
+	// False without a context.
 	bool getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const;
 	void refineAll();
 	void averageTesselationVertices();
@@ -286,6 +327,9 @@ public:
 
 private:
 	CTessBlock* tessBlockOf(VXMISC::uint index);
+	const VXMISC::uint8* lumelBlock(VXMISC::uint ts, VXMISC::uint tt) const;
+	void computeLumelColor(VXMISC::uint ts, VXMISC::uint tt, VXMISC::uint x, VXMISC::uint y, VXMISC::uint8 shadow,
+	                       const VXMISC::CRGBA tliCorners[4], const VXMISC::CRGBA colorCorners[4], VXMISC::CRGBA& texel) const;
 	void computeNewFar(const VXMISC::CBSphere& patchSphere, VXMISC::sint& newFar0, VXMISC::sint& newFar1);
 	void updateFar0VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
 	void updateFar1VBAlloc(CTessList<CTessFarVertex>& list, bool alloc);
@@ -313,6 +357,10 @@ private:
 	CPatch* _ULNearNext = nullptr;
 	CPatchDLMContext* _DLMContext = nullptr;
 	VXMISC::sint32 _DLMContextRefCount = 0;
+	// Stand-in until the dynamic-lightmap contexts come: their light counts of the last and the
+	// current frame.
+	VXMISC::sint32 _DLMLightCountLastFrame = 0;
+	VXMISC::sint32 _DLMLightCountThisFrame = 0;
 };
 
 } // namespace VX3D

@@ -55,6 +55,8 @@ public:
 	CViewport Viewport;
 	bool LightingSystemEnabled = false;
 	bool LayersRenderingOrder = true;
+	// A flag of the scene's users that nothing in the engine reads.
+	bool UserFlag = false;
 	VXMISC::CRGBA AmbientGlobal = VXMISC::CRGBA(50, 50, 50, 255);
 	VXMISC::CRGBA SunAmbient = VXMISC::CRGBA(0, 0, 0, 255);
 	VXMISC::CRGBA SunDiffuse = VXMISC::CRGBA(255, 255, 255, 255);

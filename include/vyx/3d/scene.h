@@ -321,6 +321,13 @@ public:
 	{
 		return LoadBalancingTrav.getPolygonBalancingMode();
 	}
+	// The shadow receivers of the visual collision, and the statistics of a profiled frame.
+	void setVisualCollisionManagerForShadow(CVisualCollisionManager* manager) { _VisualCollisionManagerForShadow = manager; }
+	CVisualCollisionManager* getVisualCollisionManagerForShadow() const { return _VisualCollisionManagerForShadow; }
+	const std::map<uint32, uint32>& getBenchRenderMRM() const { return _BenchRenderMRM; }
+	const std::map<uint32, uint32>& getBenchRenderMesh() const { return _BenchRenderMesh; }
+	const uint32* getBenchCounters() const { return _BenchCounters; }
+	void clearProfileRequest() { _NextRenderProfile = false; }
 	// At least 2, raised to a power of two.
 	void setShadowMapTextureSize(uint32 size);
 	uint32 getShadowMapTextureSize() const { return _ShadowMapTextureSize; }

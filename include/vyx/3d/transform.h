@@ -362,6 +362,10 @@ protected:
 		_StateFlags |= val ? mask : 0;
 	}
 	void setSupportFastIntersect(bool v) { _SupportFastIntersect = v; }
+	// For models that clip themselves.
+	void setClipVisible(bool v) { _Visible = v; }
+	// For models placed by others outside the hierarchy pass.
+	void setWorldMatrix(const CMatrix& m) { _WorldMatrix = m; }
 	void dirtSkinRenderLists();
 	// The local matrix and visibility from the transformable, when they changed.
 	void updateLocalMatrix();

@@ -307,6 +307,9 @@ public:
 	virtual void getZBufferPart(std::vector<float>& zbuffer, CRect& rect) = 0;
 	virtual bool fillBuffer(VXMISC::CBitmap& bitmap) = 0;
 
+	// The window's mouse events carry the motion since the previous one in place of the
+	// position; returns the mode before (false when the window has no such mode).
+	virtual bool setMouseRelative(bool enable) = 0;
 	virtual void showCursor(bool show) = 0;
 	virtual void setMousePos(float x, float y) = 0;
 	virtual void setCapture(bool capture) = 0;

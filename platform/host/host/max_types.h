@@ -298,6 +298,8 @@ public:
 };
 
 // A bit per element, as the host keeps selections.
+class ISave;
+class ILoad;
 class VXHOST_API BitArray
 {
 public:
@@ -321,6 +323,10 @@ public:
 	BitArray& operator^=(const BitArray& o);
 	// Removes the bits whose index is set in del, the later bits moving down.
 	void DeleteSet(const BitArray& del);
+	// The bits in the caller's chunk: their count (int32), then the bytes, low bit first. Load
+	// refuses (IO_ERROR, the bits unchanged) a count the chunk does not hold.
+	int Save(ISave* isave) const;
+	int Load(ILoad* iload);
 
 private:
 	void setBit(int i, bool v)

@@ -470,6 +470,8 @@ public:
 	ModContext* GetModContext(int i);
 	void AddModifier(Modifier* m, int before = 0, ModContext* mc = nullptr); // takes ownership of both
 	void DeleteModifier(int i);
+	// Takes modifier i out without deleting it: the caller owns it (its context goes).
+	Modifier* ReleaseModifier(int i);
 	Object* GetObjRef() { return _Base; }
 	void ReferenceObject(Object* base); // takes ownership
 	ObjectState Eval(TimeValue t) override;

@@ -268,6 +268,7 @@ public:
 	virtual void onDestroy(HWND) {}
 };
 VXUI_API void setWindowObserver(HWND hwnd, IWindowObserver* observer); // not owned
+VXUI_API IWindowObserver* windowObserver(HWND hwnd); // null when none
 VXUI_API void setNativeHandle(HWND hwnd, void* native);
 VXUI_API void* nativeHandle(HWND hwnd);
 // PeekMessage and GetMessage call this first, so that a window system pumps its events and

@@ -100,10 +100,8 @@ CLandscape::CLandscape()
 	_Vegetables = new CVegetableManager(50000, 5000, 20, 60.f);
 	_DynamicLightmap = new CTextureDLM(512, 256);
 	setupStaticLight(CRGBA(255, 255, 255), CRGBA(0, 0, 0), 1.f);
-	_FarRdrPass = new CPatchRdrPass;
 	_TileDiffuseRdrPass = new CPatchRdrPass;
 	_TileAdditiveRdrPass = new CPatchRdrPass;
-	_LightmapRdrPass = new CPatchRdrPass;
 	_PassTriArray.setFormat(CIndexBuffer::Indices32);
 	_PassTriArray.setNumIndexes(1000);
 	_PassTriArray.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
@@ -154,10 +152,32 @@ CScene* CLandscape::getScene() const
 	return _OwnerModel ? _OwnerModel->getOwnerScene() : nullptr;
 }
 
-void CLandscape::setupStaticLight(const CRGBA&, const CRGBA&, float)
+void CLandscape::setupStaticLight(const CRGBA& diffuse, const CRGBA& ambient, float multiply)
 {
-	// Stub until the landscape lighting comes: the table stays as it is.
-	recordLandscapeStub("CLandscape::setupStaticLight");
+	const sint m = sint(multiply * 256);
+	const sint d[3] = {diffuse.R, diffuse.G, diffuse.B}, a[3] = {ambient.R, ambient.G, ambient.B};
+	for (sint i = 0; i < 256; ++i)
+	{
+		sint v[3];
+		sint top = 0;
+		for (int c = 0; c < 3; ++c)
+		{
+			v[c] = (((d[c] * m * i) >> 8) + a[c] * (256 - i)) >> 8;
+			top = std::max(top, v[c]);
+		}
+		// Half intensity: the brightest channel stays at or under 128.
+		const sint div = std::max(top, sint(256));
+		uint8 out[3];
+		for (int c = 0; c < 3; ++c)
+			out[c] = uint8(std::min(sint(255), std::max(sint(0), v[c] * 128 / div)));
+		_StaticLightTable[i] = CRGBA(out[0], out[1], out[2], 255);
+	}
+}
+
+void CLandscape::setAutomaticLightDirection(const CVector& dir)
+{
+	_AutoLightDirection = dir;
+	_AutoLightDirection.normalize();
 }
 
 void CLandscape::setThreshold(float thre)
@@ -214,10 +234,14 @@ void CLandscape::releaseAllTiles()
 	recordLandscapeStub("CLandscape::releaseAllTiles");
 }
 
-void CLandscape::unlinkFarTexture()
+void CLandscape::unlinkFarTexture(CPatchRdrPass* pass)
 {
-	// Stub until the far textures come.
-	recordLandscapeStub("CLandscape::unlinkFarTexture");
+	CTextureFar* tex = pass ? dynamic_cast<CTextureFar*>(pass->TextureDiffuse.getPtr()) : nullptr;
+	if (!tex)
+		return;
+	if (tex == _ULFarCursor)
+		_ULFarCursor = tex->getNextUL() == tex ? nullptr : tex->getNextUL();
+	tex->unlinkUL();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,7 +356,11 @@ void CLandscape::clear()
 	_Far0VBAllocator.clear();
 	_Far1VBAllocator.clear();
 	_TileVBAllocator.clear();
-	// The far texture passes are unlinked here once the far textures come.
+	for (CSmartPtr<CPatchRdrPass>& pass : _FarTexturePasses)
+		unlinkFarTexture(pass);
+	_FarTexturePasses.clear();
+	_ULFarCursor = nullptr;
+	_ULTotalFarPixels = 0;
 	_RenderDriver = nullptr;
 }
 
@@ -618,21 +646,65 @@ void CLandscape::rebuildAllTileUvs()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Render passes. Stand-ins until the far textures, the near lightmap textures and the tile
-// textures come: one pass per kind, a far room covering its whole texture (scale 1, bias 0), one
-// lightmap slot at (0, 0) of scale 1/128, tile UVs of scale 1 without rotation.
+// Render passes: far textures and tile lightmaps. Stand-ins until the tile textures come: one
+// pass per kind, tile UVs of scale 1 without rotation.
 
-CPatchRdrPass* CLandscape::getFarRenderPass(CPatch*, uint farIndex, float& farUVScale, float& farUVScaleV,
-                                            float& farUBias, float& farVBias, bool& bRot)
+CPatchRdrPass* CLandscape::getFarRenderPass(CPatch* pPatch, uint farIndex, float& farUScale, float& farUBias,
+                                            float& farVScale, float& farVBias, bool& bRot)
 {
 	vxassert(farIndex>0);
-	farUVScale = farUVScaleV = 1.f;
-	farUBias = farVBias = 0.f;
+	farUScale = farVScale = farUBias = farVBias = 0;
 	bRot = false;
-	return _FarRdrPass;
+	if (!pPatch || farIndex == 0 || farIndex > 3)
+		return nullptr;
+	const uint w = (uint(pPatch->OrderS) * 4) >> (farIndex - 1), h = (uint(pPatch->OrderT) * 4) >> (farIndex - 1);
+	_ULTotalFarPixels += sint32(w * h);
+
+	CPatchRdrPass* best = nullptr;
+	sint bestSize = -1;
+	for (CSmartPtr<CPatchRdrPass>& pass : _FarTexturePasses)
+	{
+		CTextureFar* tex = static_cast<CTextureFar*>(pass->TextureDiffuse.getPtr());
+		const sint fit = tex->fitPatch(pPatch, farIndex);
+		if (fit == 0)
+		{
+			best = pass;
+			break;
+		}
+		if (fit > 0 && (bestSize < 0 || fit < bestSize))
+		{
+			best = pass;
+			bestSize = fit;
+		}
+	}
+	if (!best)
+	{
+		CTextureFar* tex = new CTextureFar;
+		tex->setFarBank(&TileFarBank);
+		if (_ULFarCursor)
+			tex->linkBeforeUL(_ULFarCursor);
+		else
+			_ULFarCursor = tex;
+		CSmartPtr<CPatchRdrPass> pass = new CPatchRdrPass;
+		pass->TextureDiffuse = tex;
+		_FarTexturePasses.push_back(pass);
+		best = pass;
+	}
+	static_cast<CTextureFar*>(best->TextureDiffuse.getPtr())
+	    ->allocatePatch(pPatch, farIndex, farUScale, farVScale, farUBias, farVBias, bRot);
+	return best;
 }
 
-void CLandscape::freeFarRenderPass(CPatch*, CPatchRdrPass*, uint) {}
+void CLandscape::freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, uint farIndex)
+{
+	if (!pPatch || !pass || farIndex == 0 || farIndex > 3)
+		return;
+	const uint w = (uint(pPatch->OrderS) * 4) >> (farIndex - 1), h = (uint(pPatch->OrderT) * 4) >> (farIndex - 1);
+	_ULTotalFarPixels -= sint32(w * h);
+	vxassert(_ULTotalFarPixels>=0);
+	if (CTextureFar* tex = dynamic_cast<CTextureFar*>(pass->TextureDiffuse.getPtr()))
+		tex->removePatch(pPatch, farIndex);
+}
 
 CPatchRdrPass* CLandscape::getTileRenderPass(uint16, bool additiveRdrPass)
 {
@@ -645,23 +717,66 @@ void CLandscape::getTileUvScaleBiasRot(uint16, TTileBitmap, CVector& uvScaleBias
 	rotAlpha = 0;
 }
 
-uint CLandscape::getTileLightMap(CPatchRdrPass*& lightmapRdrPass)
+uint CLandscape::getTileLightMap(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE],
+                                 CPatchRdrPass*& lightmapRdrPass)
 {
+	if (_FreeNearLightmapSlots == 0)
+	{
+		CTextureNear* tex = new CTextureNear(512);
+		CSmartPtr<CPatchRdrPass> pass = new CPatchRdrPass;
+		pass->TextureDiffuse = tex;
+		_TextureNears.push_back(pass);
+		_FreeNearLightmapSlots += tex->getNbAvailableTiles();
+	}
+	sint textNum = 0;
+	while (textNum < sint(_TextureNears.size()) &&
+	       static_cast<CTextureNear*>(_TextureNears[size_t(textNum)]->TextureDiffuse.getPtr())->getNbAvailableTiles() == 0)
+		++textNum;
+	vxassert(textNum<(sint)_TextureNears.size());
+	if (textNum >= sint(_TextureNears.size()))
+	{
+		lightmapRdrPass = nullptr;
+		return 0;
+	}
+	--_FreeNearLightmapSlots;
+	CPatchRdrPass* pass = _TextureNears[size_t(textNum)];
+	const uint slot = static_cast<CTextureNear*>(pass->TextureDiffuse.getPtr())->getTileAndFillRect(map);
+	_ULTotalNearPixels += sint32(VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE);
 	++_NumTileLightMaps;
-	lightmapRdrPass = _LightmapRdrPass;
-	return 0;
+	lightmapRdrPass = pass;
+	return uint(textNum) * NumTileLightMapsPerTexture + slot;
 }
 
-void CLandscape::getTileLightMapUvInfo(uint, float& uBias, float& vBias, float& scale) const
+void CLandscape::getTileLightMapUvScaleBias(uint tileLightMapId, CVector& uvScaleBias) const
 {
-	uBias = vBias = 0.f;
-	scale = 1.f / 128.f;
+	const uint slot = tileLightMapId % NumTileLightMapsPerTexture;
+	const float texel = 1.f / 512.f;
+	uvScaleBias.x = float(slot % 51) * 10.f * texel + texel;
+	uvScaleBias.y = float(slot / 51) * 10.f * texel + texel;
+	uvScaleBias.z = 4.f * texel;
 }
 
-void CLandscape::releaseTileLightMap(uint)
+void CLandscape::releaseTileLightMap(uint tileLightMapId)
 {
+	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
+	vxassert(textNum<_TextureNears.size());
+	if (textNum >= _TextureNears.size())
+		return;
+	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())
+	    ->releaseTile(tileLightMapId % NumTileLightMapsPerTexture);
+	++_FreeNearLightmapSlots;
+	_ULTotalNearPixels -= sint32(VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE);
 	--_NumTileLightMaps;
-	vxassert(_NumTileLightMaps >= 0);
+}
+
+void CLandscape::refillTileLightMap(uint tileLightMapId, const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE])
+{
+	const uint textNum = tileLightMapId / NumTileLightMapsPerTexture;
+	vxassert(textNum<_TextureNears.size());
+	if (textNum >= _TextureNears.size())
+		return;
+	static_cast<CTextureNear*>(_TextureNears[textNum]->TextureDiffuse.getPtr())
+	    ->refillRect(tileLightMapId % NumTileLightMapsPerTexture, map);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -768,8 +883,11 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 	vxassert(driver);
 	if (!driver)
 		return;
-	for (CPatchRdrPass* pass : {_FarRdrPass.getPtr(), _TileDiffuseRdrPass.getPtr(), _TileAdditiveRdrPass.getPtr(),
-	                            _LightmapRdrPass.getPtr()})
+	_TileDiffuseRdrPass->clearAllRenderList();
+	_TileAdditiveRdrPass->clearAllRenderList();
+	for (CSmartPtr<CPatchRdrPass>& pass : _FarTexturePasses)
+		pass->clearAllRenderList();
+	for (CSmartPtr<CPatchRdrPass>& pass : _TextureNears)
 		pass->clearAllRenderList();
 	for (uint32& c : CLandscapeGlobals::PassProfile)
 		c = 0;
@@ -833,27 +951,32 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 		if (passNum == VX3D_TILE_PASS_ADD && !doTileAddPass)
 			continue;
 		_TileVBAllocator.activate(passNum == VX3D_TILE_PASS_LIGHTMAP ? 1 : 0);
-		CPatchRdrPass* pass = passNum == VX3D_TILE_PASS_LIGHTMAP
-		                          ? _LightmapRdrPass.getPtr()
-		                          : (passNum == VX3D_TILE_PASS_ADD ? _TileAdditiveRdrPass.getPtr() : _TileDiffuseRdrPass.getPtr());
 		const uint faceList = passNum == VX3D_TILE_PASS_LIGHTMAP ? uint(VX3D_TILE_PASS_RGB0) : passNum;
-		uint32 numTris = 0;
-		for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
-			if (const uint32* fv = e->TileMaterial->TileFaceVectors[faceList])
-				numTris += fv[0];
-		CPassDraw draw(driver, _PassTriArray, numTris);
-		for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
+		const auto drawPass = [&](CPatchRdrPass* pass)
 		{
-			if (passNum == VX3D_TILE_PASS_RGB0)
-				e->TileMaterial->renderTilePassRGB0();
-			else if (passNum == VX3D_TILE_PASS_LIGHTMAP)
-				e->TileMaterial->renderTilePassLightmap();
-			else
-				e->TileMaterial->renderTile(passNum);
-		}
-		_TilePassMaterial.setTexture(0, pass->TextureDiffuse);
-		_TilePassMaterial.setBlend(passNum != VX3D_TILE_PASS_RGB0);
-		draw.draw(_TilePassMaterial);
+			uint32 numTris = 0;
+			for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
+				if (const uint32* fv = e->TileMaterial->TileFaceVectors[faceList])
+					numTris += fv[0];
+			CPassDraw draw(driver, _PassTriArray, numTris);
+			for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
+			{
+				if (passNum == VX3D_TILE_PASS_RGB0)
+					e->TileMaterial->renderTilePassRGB0();
+				else if (passNum == VX3D_TILE_PASS_LIGHTMAP)
+					e->TileMaterial->renderTilePassLightmap();
+				else
+					e->TileMaterial->renderTile(passNum);
+			}
+			_TilePassMaterial.setTexture(0, pass->TextureDiffuse);
+			_TilePassMaterial.setBlend(passNum != VX3D_TILE_PASS_RGB0);
+			draw.draw(_TilePassMaterial);
+		};
+		if (passNum == VX3D_TILE_PASS_LIGHTMAP)
+			for (CSmartPtr<CPatchRdrPass>& pass : _TextureNears)
+				drawPass(pass);
+		else
+			drawPass(passNum == VX3D_TILE_PASS_ADD ? _TileAdditiveRdrPass.getPtr() : _TileDiffuseRdrPass.getPtr());
 	}
 	if (_TileVBAllocator.getDriver())
 		_TileVBAllocator.activateVP(0);
@@ -863,23 +986,26 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 	{
 		CLandscapeVBAllocator& alloc = far == 0 ? _Far0VBAllocator : _Far1VBAllocator;
 		alloc.activate(0);
-		CPatchRdrPass* pass = _FarRdrPass.getPtr();
-		uint32 numTris = 0;
-		for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
-		     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
-			numTris += uint32(p->NumRenderableFaces);
-		CPassDraw draw(driver, _PassTriArray, numTris);
-		for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
-		     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+		for (CSmartPtr<CPatchRdrPass>& farPass : _FarTexturePasses)
 		{
-			if (far == 0)
-				p->renderFar0();
-			else
-				p->renderFar1();
+			CPatchRdrPass* pass = farPass;
+			uint32 numTris = 0;
+			for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
+			     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+				numTris += uint32(p->NumRenderableFaces);
+			CPassDraw draw(driver, _PassTriArray, numTris);
+			for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
+			     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+			{
+				if (far == 0)
+					p->renderFar0();
+				else
+					p->renderFar1();
+			}
+			_FarPassMaterial.setTexture(0, pass->TextureDiffuse);
+			_FarPassMaterial.setBlend(far == 1);
+			draw.draw(_FarPassMaterial);
 		}
-		_FarPassMaterial.setTexture(0, pass->TextureDiffuse);
-		_FarPassMaterial.setBlend(far == 1);
-		draw.draw(_FarPassMaterial);
 	}
 	driver->activeVertexProgram(nullptr);
 	unlockRenderBuffers(true);

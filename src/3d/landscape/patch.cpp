@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "vyx/3d/landscape.h"
-#include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/patchuv_locator.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/debug.h"
@@ -367,9 +366,11 @@ void CPatch::release()
 		vxassert(_ULNearPrec == this && _ULNearNext == this);
 		_ULNearPrec = _ULNearNext = nullptr;
 	}
-	// Dynamic-lightmap contexts come with the dynamic lightmaps; none exists before.
+	// The stand-in context is the reference count alone (the contexts come with the dynamic
+	// lightmaps).
 	_DLMContext = nullptr;
 	_DLMContextRefCount = 0;
+	_DLMLightCountLastFrame = _DLMLightCountThisFrame = 0;
 	for (CTessVertex*& v : BaseVertices)
 		v = nullptr;
 	for (CZone*& z : _BindZoneNeighbor)
@@ -379,17 +380,18 @@ void CPatch::release()
 namespace
 {
 
-// The process-wide faces that stand for a split neighbour while an edge bound to 2 or 4 smaller
-// patches is bound: one edge face per edge, two quarter faces per edge.
+// The faces that stand for a split neighbour while an edge bound to 2 or 4 smaller patches is
+// bound: one edge face per edge, two quarter faces per edge. One set per thread, so that
+// landscapes of two threads never share them.
 CTessFace* bindEdgeFace(uint edge)
 {
-	static CTessFace faces[4];
+	thread_local CTessFace faces[4];
 	return &faces[edge & 3];
 }
 
 CTessFace* bindQuarterFace(uint edge, uint quarter)
 {
-	static CTessFace faces[8];
+	thread_local CTessFace faces[8];
 	return &faces[2 * (edge & 3) + (quarter & 1)];
 }
 
@@ -790,25 +792,6 @@ void CPatch::computeDefaultErrorSize()
 	CBezierPatch p;
 	unpack(p);
 	ErrorSize = ((p.Vertices[1] - p.Vertices[0]) ^ (p.Vertices[2] - p.Vertices[0])).norm();
-}
-
-// Stubs until the lumel compression comes: the patch keeps zero lumels of the right size, and
-// unpacks to zero.
-void CPatch::packShadowMap(const uint8*)
-{
-	recordLandscapeStub("CPatch::packShadowMap");
-	resetCompressedLumels();
-}
-
-void CPatch::unpackShadowMap(uint8* lumels) const
-{
-	recordLandscapeStub("CPatch::unpackShadowMap");
-	std::fill(lumels, lumels + size_t(OrderS) * OrderT * 16, uint8(0));
-}
-
-void CPatch::resetCompressedLumels()
-{
-	CompressedLumels.assign(size_t(OrderS) * OrderT * 8, 0);
 }
 
 void CPatch::refineAll()

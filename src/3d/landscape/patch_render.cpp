@@ -104,6 +104,11 @@ void CPatch::clearTessBlocks()
 
 void CPatch::linkBeforeNearUL(CPatch* patchNext)
 {
+	vxassert(patchNext);
+	if (!patchNext || patchNext == this)
+		return;
+	if (_ULNearPrec && _ULNearNext)
+		unlinkNearUL();
 	_ULNearNext = patchNext;
 	_ULNearPrec = patchNext->_ULNearPrec;
 	patchNext->_ULNearPrec = this;
@@ -112,6 +117,11 @@ void CPatch::linkBeforeNearUL(CPatch* patchNext)
 
 void CPatch::unlinkNearUL()
 {
+	if (!_ULNearPrec || !_ULNearNext)
+	{
+		_ULNearPrec = _ULNearNext = this;
+		return;
+	}
 	_ULNearPrec->_ULNearNext = _ULNearNext;
 	_ULNearNext->_ULNearPrec = _ULNearPrec;
 	_ULNearPrec = _ULNearNext = this;
@@ -369,21 +379,8 @@ void CPatch::extendTessBlockWithEndPos(CTessFace* face)
 	b->updateBSphere();
 }
 
-// Stand-in until the dynamic lightmaps come: a count only, and every vertex of a patch that
-// has a context maps to one black texel.
-void CPatch::addRefDLMContext()
-{
-	++_DLMContextRefCount;
-}
-
-void CPatch::decRefDLMContext(sint32 count)
-{
-	_DLMContextRefCount -= count;
-	vxassert(_DLMContextRefCount >= 0);
-	if (_DLMContextRefCount < 0)
-		_DLMContextRefCount = 0;
-}
-
+// Stand-in until the dynamic lightmaps come: every vertex of a patch that has a context maps to
+// one black texel.
 bool CPatch::getDLMUvScaleBias(float& uScale, float& vScale, float& uBias, float& vBias) const
 {
 	if (_DLMContextRefCount <= 0)
@@ -452,53 +449,6 @@ void CPatch::getTileUvInfo(sint tileId, uint pass, bool alpha, uint8& orient, CV
 	land->getTileUvScaleBiasRot(n, bitmap, uvScaleBias, rot);
 	if (alpha)
 		orient = uint8((orient + rot) & 3);
-}
-
-CPatchRdrPass* CPatch::getTileLightMap(uint ts, uint tt, CPatchRdrPass*& rdrpass)
-{
-	rdrpass = nullptr;
-	CLandscape* land = getLandscape();
-	uint block, slot;
-	computeTileSlot(block, slot, ts, tt);
-	CTessBlock* b = tessBlockOf(block);
-	if (!land || !b)
-		return nullptr;
-	// One lightmap per tess block, shared by its tiles.
-	if (b->LightMapRefCount == 0)
-		b->LightMapId = land->getTileLightMap(b->LightMapRdrPass);
-	++b->LightMapRefCount;
-	rdrpass = b->LightMapRdrPass;
-	return rdrpass;
-}
-
-void CPatch::getTileLightMapUvInfo(uint ts, uint tt, CVector& uvScaleBias)
-{
-	uvScaleBias = CVector(0, 0, 1);
-	CLandscape* land = getLandscape();
-	uint block, slot;
-	computeTileSlot(block, slot, ts, tt);
-	CTessBlock* b = tessBlockOf(block);
-	if (!land || !b)
-		return;
-	float bu, bv, scale;
-	land->getTileLightMapUvInfo(b->LightMapId, bu, bv, scale);
-	// Each tile of the block takes one quarter of the block's lightmap, scale wide.
-	uvScaleBias = CVector(bu + float(ts & 1) * scale, bv + float(tt & 1) * scale, scale);
-}
-
-void CPatch::releaseTileLightMap(uint ts, uint tt)
-{
-	CLandscape* land = getLandscape();
-	uint block, slot;
-	computeTileSlot(block, slot, ts, tt);
-	CTessBlock* b = tessBlockOf(block);
-	if (!land || !b)
-		return;
-	vxassert(b->LightMapRefCount > 0);
-	if (b->LightMapRefCount <= 0)
-		return;
-	if (--b->LightMapRefCount == 0)
-		land->releaseTileLightMap(b->LightMapId);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -571,7 +521,7 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 			{
 				bool rot = false;
 				_PatchRdrPassFar0 =
-				    land->getFarRenderPass(this, uint(newFar0), Far0UScale, Far0VScale, Far0UBias, Far0VBias, rot);
+				    land->getFarRenderPass(this, uint(newFar0), Far0UScale, Far0UBias, Far0VScale, Far0VBias, rot);
 				Flags = uint8((Flags & ~Far0Rotated) | (rot ? Far0Rotated : 0));
 			}
 		}
@@ -597,7 +547,7 @@ void CPatch::computeNewFar(const CBSphere& patchSphere, sint& newFar0, sint& new
 			{
 				bool rot = false;
 				_PatchRdrPassFar1 =
-				    land->getFarRenderPass(this, uint(newFar1), Far1UScale, Far1VScale, Far1UBias, Far1VBias, rot);
+				    land->getFarRenderPass(this, uint(newFar1), Far1UScale, Far1UBias, Far1VScale, Far1VBias, rot);
 				Flags = uint8((Flags & ~Far1Rotated) | (rot ? Far1Rotated : 0));
 			}
 			vxassert(_PatchRdrPassFar1);

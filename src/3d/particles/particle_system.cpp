@@ -305,7 +305,8 @@ bool CParticleSystem::merge(CParticleSystemShape* pss)
 	vxassert(_Scene);
 	if (!pss || !_Scene)
 		return false;
-	CParticleSystem* duplicate = pss->instanciatePS(*_Scene);
+	// A copy of its own even from a shared shape: its processes move into this system.
+	CParticleSystem* duplicate = pss->instantiateSystem(_Scene, true);
 	if (!duplicate)
 		return false;
 	static const char* const refusal = "<CParticleSystem::merge> Can't do the merge : this causes the system to last "

@@ -132,7 +132,7 @@ void CParticleSystemManager::animatePermanentSystems(float /* ellapsedTime */)
 		}
 		if (ps->getAnimType() != CParticleSystem::AnimAlways)
 		{
-			model->getAnimatedModelHandle().Valid = false;
+			model->invalidateAnimatedModelHandle();
 			_AlwaysAnimatedEntries.erase(it);
 			it = next;
 			continue;
@@ -157,8 +157,9 @@ void CParticleSystemManager::animatePermanentSystems(float /* ellapsedTime */)
 					entry.OldAncestorMatOrRelPos = rel;
 					entry.IsRelMatrix = true;
 				}
-				// Stub: the model's world matrix becomes skeleton x relative matrix once the scene's
-				// transform can be given a world matrix; until then the model keeps its own.
+				CMatrix world = skel->getWorldMatrix();
+				world *= entry.OldAncestorMatOrRelPos;
+				model->setWorldMatrixFromAncestor(world);
 			}
 		}
 		model->doAnimate();

@@ -14,6 +14,7 @@
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
+#include "vyx/3d/ps_particle_basic.h"
 #include "vyx/3d/ps_sound.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/class_registry.h"
@@ -105,8 +106,9 @@ void CPSUtil::registerPSAttribMakers()
 
 void CPSUtil::buildRendererTables()
 {
-	// The renderers' tables (rotations, quad buffers, brownian tables, fan-light phases,
-	// pre-rotated meshes) are built here as their renderers come.
+	// The quad buffers, brownian tables, fan-light phases and pre-rotated meshes are built here
+	// as their renderers come.
+	CPSRotated2DParticle::initRotTable();
 }
 
 // ---------------------------------------------------------------------------------------------

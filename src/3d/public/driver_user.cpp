@@ -9,6 +9,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/water_env_map_user.h"
 #include "vyx/3d/water_pool_manager.h"
+#include "vyx/3d/window_event_emitter.h"
 #include "vyx/misc/big_file.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -64,18 +65,6 @@ void UMaterial::setTexture(uint stage, UTexture* texture)
 {
 	CTextureUser* user = dynamic_cast<CTextureUser*>(texture);
 	_Object->setTexture(uint8(stage), user ? user->getITexture() : nullptr);
-}
-
-// Shells.
-
-CSceneUser::CSceneUser(CDriverUser* drv, bool bSmallScene) : _DriverUser(drv), _Scene(bSmallScene)
-{
-	_Scene.setDriver(drv->getDriver());
-}
-
-CSceneUser::~CSceneUser()
-{
-	_Scene.release();
 }
 
 // Shape bank.
@@ -1038,6 +1027,13 @@ void CDriverUser::getZBuffer(std::vector<float>& zbuffer) { _Driver->getZBuffer(
 void CDriverUser::getBufferPart(CBitmap& bitmap, CRect& rect) { _Driver->getBufferPart(bitmap, rect); }
 void CDriverUser::getZBufferPart(std::vector<float>& zbuffer, CRect& rect) { _Driver->getZBufferPart(zbuffer, rect); }
 bool CDriverUser::fillBuffer(CBitmap& bitmap) { return _Driver->fillBuffer(bitmap); }
+
+bool CDriverUser::setMouseRelative(bool enable)
+{
+	// An option of the window's event emitter, not of the driver.
+	auto* emitter = dynamic_cast<IWindowEventEmitter*>(_Driver->getEventEmitter());
+	return emitter ? emitter->setMouseRelative(enable) : false;
+}
 
 void CDriverUser::showCursor(bool show) { _Driver->showCursor(show); }
 void CDriverUser::setMousePos(float x, float y) { _Driver->setMousePos(x, y); }

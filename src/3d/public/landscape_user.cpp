@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "vyx/3d/scene.h"
 #include "vyx/3d/zone.h"
+#include "vyx/misc/class_id.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -30,17 +32,18 @@ std::string cutExtension(const std::string& name)
 
 } // namespace
 
-CLandscapeUser::CLandscapeUser(CScene* scene) : _Scene(scene)
+CLandscapeUser::CLandscapeUser(CScene* scene) : _Scene(scene), _Model(nullptr)
 {
 	vxassert(scene);
-	// Stub: the landscape model is created in the scene by its class id once it exists.
-	_Model = std::make_unique<CModel>();
+	_Model = static_cast<CLandscapeModel*>(_Scene->createModel(LandscapeModelClassId));
+	vxassert(_Model);
 }
 
 CLandscapeUser::~CLandscapeUser()
 {
 	removeAllZones();
-	_Model.reset();
+	_Scene->deleteModel(_Model);
+	_Model = nullptr;
 }
 
 void CLandscapeUser::setZoneDirectory(const std::string& zoneDir)
@@ -319,13 +322,13 @@ void CLandscapeUser::updateLightingAll()
 void CLandscapeUser::enableAdditiveTiles(bool enable)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	_Model->AdditiveEnabled = enable;
+	_Model->enableAdditive(enable);
 }
 
 bool CLandscapeUser::isAdditiveTilesEnabled() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _Model->AdditiveEnabled;
+	return _Model->isAdditive();
 }
 
 // Tessellation.
@@ -382,32 +385,32 @@ std::string CLandscapeUser::zoneNameAt(const CVector& pos)
 
 void CLandscapeUser::show()
 {
-	_Model->Visible = true;
+	_Model->show();
 }
 
 void CLandscapeUser::hide()
 {
-	_Model->Visible = false;
+	_Model->hide();
 }
 
 void CLandscapeUser::useCameraAsRefineCenter(bool use)
 {
-	_Model->RefineCenterAuto = use;
+	_Model->setRefineCenterAuto(use);
 }
 
 bool CLandscapeUser::isCameraRefineCenter() const
 {
-	return _Model->RefineCenterAuto;
+	return _Model->getRefineCenterAuto();
 }
 
 void CLandscapeUser::setUserRefineCenter(const CVector& refineCenter)
 {
-	_Model->RefineCenterUser = refineCenter;
+	_Model->setRefineCenterUser(refineCenter);
 }
 
 const CVector& CLandscapeUser::getUserRefineCenter() const
 {
-	return _Model->RefineCenterUser;
+	return _Model->getRefineCenterUser();
 }
 
 CVector CLandscapeUser::getHeightFieldOffset(float x, float y) const
@@ -495,13 +498,13 @@ CRGBA CLandscapeUser::getVegetableDynamicLightColor() const
 
 void CLandscapeUser::enableReceiveShadowMap(bool state)
 {
-	if (_Model->CanReceiveShadows)
-		_Model->ReceiveShadows = state;
+	// The landscape model always takes shadow maps.
+	_Model->enableReceiveShadowMap(state);
 }
 
 bool CLandscapeUser::canReceiveShadowMap() const
 {
-	return _Model->ReceiveShadows;
+	return _Model->canReceiveShadowMap();
 }
 
 void CLandscapeUser::addTileCallback(ITileCallback* cb)

@@ -77,11 +77,11 @@ inline void buildRowZone(VX3D::CZone& zone, VXMISC::uint16 id, int gx, int leftI
 }
 
 // A big patch of side 20 at the origin whose edge 2 meets the two patches of side 10 of zone 2.
-inline void buildBigAndSplitZones(VX3D::CZone& big, VX3D::CZone& small)
+inline void buildBigAndSplitZones(VX3D::CZone& big, VX3D::CZone& small, VXMISC::uint8 bigS = 2, VXMISC::uint8 bigT = 2)
 {
 	using namespace VX3D;
 	using VXMISC::uint16;
-	CPatchInfo pb = makeSquarePatchInfo(0, 0, 20);
+	CPatchInfo pb = makeSquarePatchInfo(0, 0, 20, bigS, bigT);
 	pb.BindEdges[2].NPatchs = 2;
 	pb.BindEdges[2].ZoneId = 2;
 	// Along the edge from corner 2 (top) to corner 3 (bottom).
@@ -113,11 +113,11 @@ inline void buildBigAndSplitZones(VX3D::CZone& big, VX3D::CZone& small)
 }
 
 // A big patch of side 40 at the origin whose edge 2 meets the four patches of side 10 of zone 2.
-inline void buildBigAndFourZones(VX3D::CZone& big, VX3D::CZone& small)
+inline void buildBigAndFourZones(VX3D::CZone& big, VX3D::CZone& small, VXMISC::uint8 bigS = 2, VXMISC::uint8 bigT = 2)
 {
 	using namespace VX3D;
 	using VXMISC::uint16;
-	CPatchInfo pb = makeSquarePatchInfo(0, 0, 40);
+	CPatchInfo pb = makeSquarePatchInfo(0, 0, 40, bigS, bigT);
 	pb.BindEdges[2] = {4, 2, {3, 2, 1, 0}, {0, 0, 0, 0}};
 	big.build(1, {pb}, {{3, 2, 0}, {2, 2, 4}});
 

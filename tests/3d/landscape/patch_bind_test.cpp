@@ -3,6 +3,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -296,20 +297,22 @@ TEST_F(PatchBind, TwoEqualPatchesSplitTogetherAlongTheirEdgeAndUnbindClean)
 	EXPECT_EQ(asserts.count(), 0u);
 }
 
-// A big patch bound to two or four smaller patches of another zone, whichever zone comes first.
-class PatchMultipleBind : public PatchBind, public ::testing::WithParamInterface<std::pair<int, bool>>
+// A big patch bound to two or four smaller patches of another zone, whichever zone comes first;
+// square, or tall with its long edge bound (its roots split as a rectangle).
+class PatchMultipleBind : public PatchBind, public ::testing::WithParamInterface<std::tuple<int, bool, bool>>
 {
 };
 
 TEST_P(PatchMultipleBind, TheBigPatchSplitsOnceOnTheSmallPatchesMiddleVertexAndNeverMergesThere)
 {
-	const int nSmall = GetParam().first;
-	const bool bigFirst = GetParam().second;
+	const int nSmall = std::get<0>(GetParam());
+	const bool bigFirst = std::get<1>(GetParam());
+	const uint8 bigT = std::get<2>(GetParam()) ? 4 : 2;
 	CZone big, small;
 	if (nSmall == 2)
-		VXTEST::buildBigAndSplitZones(big, small);
+		VXTEST::buildBigAndSplitZones(big, small, 2, bigT);
 	else
-		VXTEST::buildBigAndFourZones(big, small);
+		VXTEST::buildBigAndFourZones(big, small, 2, bigT);
 	// Bend the big patch's edge 2 up, so that its surface point differs from the small patches'.
 	{
 		std::vector<CPatchInfo> infos;
@@ -373,8 +376,7 @@ TEST_P(PatchMultipleBind, TheBigPatchSplitsOnceOnTheSmallPatchesMiddleVertexAndN
 }
 
 INSTANTIATE_TEST_SUITE_P(Neighbours, PatchMultipleBind,
-                         ::testing::Values(std::make_pair(2, true), std::make_pair(2, false), std::make_pair(4, true),
-                                           std::make_pair(4, false)));
+                         ::testing::Combine(::testing::Values(2, 4), ::testing::Bool(), ::testing::Bool()));
 
 TEST_F(PatchBind, ContinuousVerticesAreTheMeanOfBothSidesAndCornersTheSharedVertices)
 {

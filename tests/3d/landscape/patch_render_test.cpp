@@ -12,6 +12,7 @@
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/tess_block.h"
+#include "vyx/3d/texture_far.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -419,6 +420,41 @@ TEST_F(PatchRender, FarLevelsFollowTheDistanceOfTheSpheresEdge)
 	}
 }
 
+TEST_F(PatchRender, FarLevelsTakeAndGiveBackTheirFarTextureRectangles)
+{
+	CPatch& pa = addPatch(1, 2);
+	Land.setDriver(&Drv);
+	Land.clip(CVector(), {});
+	const CBSphere sphere(CVector(0, 0, 0), 5);
+	const auto at = [&](float edge)
+	{
+		Land.refreshGlobalsAndLock(CVector(edge + 5, 0, 0));
+		pa.preRender(sphere);
+		Land.unlockRenderBuffers(true);
+	};
+	at(150);
+	ASSERT_EQ(pa.Far0, 1);
+	ASSERT_EQ(Land.getNumFarTextures(), 1u);
+	CTextureFar& tex = static_cast<CTextureFar&>(*Land.getFarTexturePass(0)->TextureDiffuse);
+	EXPECT_EQ(pa.getPatchRdrPassFar0(), Land.getFarTexturePass(0));
+	EXPECT_EQ(Land.getULTotalFarPixels(), 8 * 8);
+	CTextureFar::CFarPos pos;
+	ASSERT_TRUE(tex.getPatchPos(&pa, 1, pos));
+	EXPECT_FLOAT_EQ(pa.Far0UBias, (float(pos.x) + 0.5f) / 512.f);
+	EXPECT_FLOAT_EQ(pa.Far0VScale, 7.f / 512.f);
+	// In the transition both levels hold a rectangle; further on only level 2.
+	at(187);
+	EXPECT_EQ(Land.getULTotalFarPixels(), 8 * 8 + 4 * 4);
+	EXPECT_EQ(tex.getNumPatchs(), 2u);
+	at(250);
+	EXPECT_EQ(Land.getULTotalFarPixels(), 4 * 4);
+	EXPECT_FALSE(tex.getPatchPos(&pa, 1, pos));
+	EXPECT_TRUE(tex.getPatchPos(&pa, 2, pos));
+	Land.removeZone(1);
+	EXPECT_EQ(Land.getULTotalFarPixels(), 0);
+	EXPECT_EQ(tex.getNumPatchs(), 0u);
+}
+
 TEST_F(PatchRender, SoftwareFar1AlphaGrowsWithTheSquaredDistance)
 {
 	// Coarse enough that no face reaches tile level (no tile, no dynamic-lightmap context).
@@ -646,11 +682,16 @@ TEST_F(PatchRender, TilesWithoutUpperLayersHaveOnlyTheirPasses)
 		EXPECT_EQ(f->TileFaces[VX3D_TILE_PASS_RGB1], nullptr);
 		EXPECT_EQ(f->TileFaces[VX3D_TILE_PASS_RGB2], nullptr);
 		EXPECT_EQ(f->TileMaterial->Pass[VX3D_TILE_PASS_RGB1].PatchRdrPass, nullptr);
-		// The lightmap UV lies in the block's stand-in slot: one quarter of it per tile.
+		// The lightmap UV lies in the block's slot, one texel in: one quarter of it per tile.
+		const CTessBlock& block = pa.TessBlocks[pa.getNumTessBlock(f)];
+		CVector sb;
+		Land.getTileLightMapUvScaleBias(block.LightMapId, sb);
 		for (const CTessNearVertex* nv : f->TileFaces[0]->V)
 		{
-			EXPECT_GE(nv->Uv1[0], 0.f);
-			EXPECT_LE(nv->Uv1[0], 2.f / 128.f);
+			EXPECT_GE(nv->Uv1[0], sb.x);
+			EXPECT_LE(nv->Uv1[0], sb.x + 2 * sb.z);
+			EXPECT_GE(nv->Uv1[1], sb.y);
+			EXPECT_LE(nv->Uv1[1], sb.y + 2 * sb.z);
 		}
 	}
 	// Four near vertices a tile (the two diagonal ends shared by its halves) for RGB0 and for

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "test_displayer.h"
@@ -123,6 +124,8 @@ public:
 	bool hasOpaqueFaces() override { return Opaque; }
 	bool hasTransparentFaces() override { return !Opaque; }
 	bool hasLightableFaces() override { return false; }
+	bool supportGlobalColorLighting() const override { return false; }
+	float getZBias() const override { return 0.f; }
 	uint32 getNumWantedTris() const override { return _Owner ? _Owner->getMaxSize() * 2 : 0; }
 	void draw(bool) override {}
 	void step(TPSProcessPass) override {}
@@ -248,6 +251,17 @@ class CTableScheme : public CPSAttribMaker<T>
 public:
 	explicit CTableScheme(std::vector<T> values) : Values(std::move(values)) {}
 	std::string getClassName() override { return "CTableScheme"; }
+	CPSAttribMakerBase* clone() const override { return new CTableScheme(*this); }
+	void make4(CPSLocated*, uint32 start, void* tab, uint32 stride, uint32 count, uint32) const override
+	{
+		for (uint32 k = 0; k < 4 * count; ++k)
+			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k / 4);
+	}
+	void makeN(CPSLocated*, uint32 start, void* tab, uint32 stride, uint32 count, uint32 n, uint32) const override
+	{
+		for (uint32 k = 0; k < n * count; ++k)
+			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k / n);
+	}
 	void serial(VXMISC::IStream&) override {}
 	T at(uint32 index) const { return Values.empty() ? T() : Values[std::min<size_t>(index, Values.size() - 1)]; }
 	T get(CPSLocated*, uint32 index) override { return at(index); }
@@ -259,8 +273,20 @@ public:
 			*reinterpret_cast<T*>(static_cast<VXMISC::uint8*>(tab) + k * stride) = at(start + k);
 		return tab;
 	}
-	T getMinValue() const override { return Values.empty() ? T() : *std::min_element(Values.begin(), Values.end()); }
-	T getMaxValue() const override { return Values.empty() ? T() : *std::max_element(Values.begin(), Values.end()); }
+	T getMinValue() const override
+	{
+		if constexpr (std::is_arithmetic_v<T>)
+			return Values.empty() ? T() : *std::min_element(Values.begin(), Values.end());
+		else
+			return T();
+	}
+	T getMaxValue() const override
+	{
+		if constexpr (std::is_arithmetic_v<T>)
+			return Values.empty() ? T() : *std::max_element(Values.begin(), Values.end());
+		else
+			return T();
+	}
 	std::vector<T> Values;
 	mutable uint32 Makes = 0;
 };
@@ -276,6 +302,9 @@ public:
 			*Destroyed = true;
 	}
 	std::string getClassName() override { return "CConstantFloat"; }
+	CPSAttribMakerBase* clone() const override { return new CConstantFloat(Value); }
+	void make4(CPSLocated*, uint32, void*, uint32, uint32, uint32) const override {}
+	void makeN(CPSLocated*, uint32, void*, uint32, uint32, uint32, uint32) const override {}
 	void serial(VXMISC::IStream& f) override { f.serial(Value); }
 	float get(CPSLocated*, uint32) override { return Value; }
 	float get(const CPSEmitterState&) override { return Value; }
@@ -290,6 +319,9 @@ class CColorRamp : public CPSAttribMaker<CRGBA>
 {
 public:
 	std::string getClassName() override { return "CColorRamp"; }
+	CPSAttribMakerBase* clone() const override { return new CColorRamp(*this); }
+	void make4(CPSLocated*, uint32, void*, uint32, uint32, uint32) const override {}
+	void makeN(CPSLocated*, uint32, void*, uint32, uint32, uint32, uint32) const override {}
 	void serial(VXMISC::IStream&) override {}
 	CRGBA get(CPSLocated*, uint32) override { return CRGBA::White; }
 	CRGBA get(const CPSEmitterState&) override { return CRGBA::White; }
@@ -307,7 +339,7 @@ class CShapeDouble : public CParticleSystemShape
 {
 public:
 	std::function<CParticleSystem*()> Factory;
-	CParticleSystem* instanciatePS(CScene&) override { return Factory ? Factory() : nullptr; }
+	CParticleSystem* instantiateSystem(CScene*, bool) override { return Factory ? Factory() : nullptr; }
 };
 
 // Restores the process-wide values that the particle code and the tests change.

@@ -88,6 +88,34 @@ TEST_F(DriverUser, SetDisplaySendsTheTwoDimensionalContextAndRegistersInput)
 	EXPECT_TRUE(Driver->AsyncListener.isKeyPushed('A'));
 }
 
+// The relative mouse mode is the window emitter's: moves then carry their motion.
+TEST_F(DriverUser, RelativeMouseIsTheEmittersMode)
+{
+	ASSERT_TRUE(open());
+	struct CMoves : public IEventListener
+	{
+		std::vector<std::pair<float, float>> At;
+		void process(const CInputEvent& event) override
+		{
+			auto& mouse = static_cast<const CEventMouse&>(event);
+			At.emplace_back(mouse.X, mouse.Y);
+		}
+	} moves;
+	Driver->EventServer.addListener(MouseMoveEventId, &moves);
+	CEventEmitterNull& emitter = null().getEmitter();
+	emitter.mouseMove(0.25f, 0.5f, 0);
+	EXPECT_FALSE(U().setMouseRelative(true));
+	EXPECT_TRUE(emitter.isMouseRelative());
+	emitter.mouseMove(0.5f, 0.75f, 0);
+	emitter.mouseMove(0.5f, 0.5f, 0);
+	EXPECT_TRUE(U().setMouseRelative(false));
+	emitter.mouseMove(0.5f, 0.5f, 0);
+	Driver->EventServer.pump();
+	Driver->EventServer.removeListener(MouseMoveEventId, &moves);
+	using P = std::pair<float, float>;
+	EXPECT_EQ(moves.At, (std::vector<P>{P(0.25f, 0.5f), P(0.25f, 0.25f), P(0.f, -0.25f), P(0.5f, 0.5f)}));
+}
+
 TEST_F(DriverUser, RefusedDisplayChangesNothing)
 {
 	null().Results.SetDisplay = false;

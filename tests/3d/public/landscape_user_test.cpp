@@ -34,6 +34,8 @@ protected:
 	void SetUp() override
 	{
 		VXTEST::CZoneStreamTest::SetUp();
+		// The landscape lives in a model of the scene.
+		CScene::registerBasics();
 		Land = std::make_unique<CLandscapeUser>(&Scene);
 	}
 	void TearDown() override
@@ -291,10 +293,17 @@ TEST_F(LandscapeUser, SettingsReachTheLandscapeOrAreKept)
 	Land->setUserRefineCenter(CVector(1, 2, 3));
 	EXPECT_FALSE(Land->isCameraRefineCenter());
 	EXPECT_EQ(Land->getUserRefineCenter(), CVector(1, 2, 3));
+	// The flags are the landscape model's, a model of the scene.
+	CLandscapeModel* model = Land->getLandscapeModel();
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->getOwnerScene(), &Scene);
 	Land->hide();
 	EXPECT_FALSE(Land->isShown());
+	EXPECT_EQ(model->getVisibility(), CTransform::Hide);
 	Land->show();
 	EXPECT_TRUE(Land->isShown());
+	EXPECT_TRUE(model->isAdditive());
+	EXPECT_FALSE(model->getRefineCenterAuto());
 	EXPECT_FALSE(Land->canReceiveShadowMap());
 	Land->enableReceiveShadowMap(true);
 	EXPECT_TRUE(Land->canReceiveShadowMap());

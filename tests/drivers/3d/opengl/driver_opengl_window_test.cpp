@@ -284,4 +284,42 @@ TEST_F(OpenGLWindow, ShowsTheFrameInAnX11WindowAndTakesItsInput)
 	EXPECT_TRUE(IsWindow(hwnd));
 }
 
+// Under an X server: a view inside a hidden frame gets its X11 window mapped when the frame shows,
+// unmapped when it hides, and the X11 window goes with the view; the model hears of it through its
+// observers, with no swap or pump in between.
+TEST_F(OpenGLWindow, FollowsTheFramesVisibilityAndTheViewsEnd)
+{
+	::Display* x = static_cast<::Display*>(glSharedXDisplay());
+	if (!x)
+		GTEST_SKIP() << "no X server (DISPLAY)";
+	HWND frame = CreateWindowExA(0, "VyxTestFrame", "frame", 0, 20, 20, 60, 40, nullptr, 0, nullptr, nullptr);
+	HWND view = CreateWindowExA(0, "VyxTestView", "view", WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, frame, 0, nullptr,
+	                            nullptr);
+	display(view, false);
+	::Window xw = Driver->getXWindow();
+	ASSERT_NE(xw, 0u);
+	auto mapped = [&] {
+		XSync(x, False);
+		XWindowAttributes attributes{};
+		XGetWindowAttributes(x, xw, &attributes);
+		return attributes.map_state != IsUnmapped;
+	};
+	EXPECT_FALSE(mapped());
+	ShowWindow(frame, SW_SHOW);
+	EXPECT_TRUE(mapped());
+	ShowWindow(frame, SW_HIDE);
+	EXPECT_FALSE(mapped());
+	// The view resized by its frame: the frame follows at once.
+	MoveWindow(view, 0, 0, 30, 20, TRUE);
+	uint32 w = 0, h = 0;
+	Driver->getWindowSize(w, h);
+	EXPECT_EQ(w, 30u);
+	EXPECT_EQ(h, 20u);
+	DestroyWindow(frame);
+	EXPECT_EQ(Driver->getXWindow(), 0u);
+	EXPECT_EQ(Driver->getDisplay(), 0u);
+	EXPECT_FALSE(IsWindow(view));
+	EXPECT_TRUE(Driver->swapBuffers());
+}
+
 } // namespace

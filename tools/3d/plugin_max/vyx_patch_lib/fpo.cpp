@@ -214,6 +214,21 @@ RefTargetHandle FPO::Clone(RemapDir&)
 	return clone;
 }
 
+// The display and tessellation settings go with every copy of the object.
+void FPO::copySettings(FPO& to)
+{
+	to.SetMeshSteps(GetMeshSteps());
+	to.SetMeshStepsRender(GetMeshStepsRender());
+	to.SetViewTess(GetViewTess());
+	to.SetProdTess(GetProdTess());
+	to.SetDispTess(GetDispTess());
+	to.SetViewTessNormals(GetViewTessNormals());
+	to.SetProdTessNormals(GetProdTessNormals());
+	to.SetViewTessWeld(GetViewTessWeld());
+	to.SetProdTessWeld(GetProdTessWeld());
+	to.showMesh = showMesh;
+}
+
 Object* FPO::MakeShallowCopy(ChannelMask channels)
 {
 	adopt();
@@ -225,6 +240,7 @@ Object* FPO::MakeShallowCopy(ChannelMask channels)
 	}
 	copy->patch.ShallowCopy(&patch, channels);
 	copy->copyValidity(this, channels);
+	copySettings(*copy);
 	return copy;
 }
 

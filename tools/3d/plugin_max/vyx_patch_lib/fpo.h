@@ -83,6 +83,7 @@ public:
 private:
 	void adopt();
 	void copyValidity(FPO* from, ChannelMask channels);
+	void copySettings(FPO& to);
 	Interval conversionValidity(TimeValue t);
 	// Owns PatchData together with the objects that share it.
 	std::shared_ptr<FPatchMesh> _Owned;

@@ -1,0 +1,180 @@
+// The scene chunks of the patch edit modifier: its own settings and names, and a node's data with
+// its vertex map, edited mesh, user data and the change records of older scenes. What loads is
+// evaluated once (replaying its records, moving its map) and must save and load again.
+#include <cstdlib>
+
+#include "fuzz_target.h"
+#include "np.h"
+#include "win/message_box.h"
+
+using namespace VYXFUZZ;
+
+namespace
+{
+
+// The warnings of a damaged map are answered at once.
+class CQuietBoxes : public VXWIN::IMessageBoxHandler
+{
+public:
+	VXMISC::sint32 show(const VXWIN::CMessageBoxCall&) override { return VXWIN::IdOk; }
+};
+
+PatchMesh quad()
+{
+	PatchMesh m;
+	m.setNumVerts(4);
+	m.setNumVecs(12);
+	m.setNumPatches(1);
+	for (int i = 0; i < 4; ++i)
+		m.verts[size_t(i)].p = Point3(i == 2 || i == 3 ? 1.f : 0.f, i == 1 || i == 2 ? 1.f : 0.f, 0.f);
+	for (int i = 0; i < 12; ++i)
+		m.vecs[size_t(i)].p = Point3(float(i) / 12.f, 0.5f, 0.f);
+	Patch& p = m.patches[0];
+	p.SetType(PATCH_QUAD);
+	p.setVerts(0, 1, 2, 3);
+	for (int i = 0; i < 8; ++i)
+		p.vec[i] = 4 + i;
+	for (int i = 0; i < 4; ++i)
+		p.interior[i] = i;
+	m.buildLinkages();
+	return m;
+}
+
+void read(const uint8_t* data, size_t size)
+{
+	static CQuietBoxes boxes;
+	VXWIN::IMessageBoxHandler* previous = VXWIN::setMessageBoxHandler(&boxes);
+	const std::vector<uint8_t> bytes(data, data + size);
+	EditPatchMod mod;
+	{
+		ILoad l(bytes);
+		if (mod.Load(&l) == IO_OK)
+		{
+			ISave s;
+			mod.Save(&s);
+			EditPatchMod back;
+			ILoad again(s.Bytes());
+			if (back.Load(&again) != IO_OK)
+				std::abort();
+		}
+	}
+	LocalModData* ld = nullptr;
+	ILoad l(bytes);
+	const IOResult r = mod.LoadLocalData(&l, &ld);
+	std::unique_ptr<LocalModData> owned(ld);
+	if (r == IO_OK && ld)
+	{
+		auto* d = static_cast<EditPatchData*>(ld);
+		PatchObject host;
+		host.patch = quad();
+		FPO object(host);
+		d->Apply(0, &object, EP_VERTEX);
+		d->Apply(0, &object, EP_PATCH);
+		ISave s;
+		mod.SaveLocalData(&s, d);
+		LocalModData* back = nullptr;
+		ILoad again(s.Bytes());
+		if (mod.LoadLocalData(&again, &back) != IO_OK)
+			std::abort();
+		delete back;
+	}
+	VXWIN::setMessageBoxHandler(previous);
+}
+
+// Record chunks as older scenes hold them.
+void recordChunks(ISave& s)
+{
+	ULONG nb;
+	auto sub = [&](USHORT id, const void* p, ULONG n)
+	{
+		s.BeginChunk(id);
+		if (n)
+			s.Write(p, n, &nb);
+		s.EndChunk();
+	};
+	s.BeginChunk(VERTSELRECORD_CHUNK);
+	BitArray sel(4);
+	sel.Set(1);
+	s.BeginChunk(0x1010);
+	sel.Save(&s);
+	s.EndChunk();
+	s.EndChunk();
+	s.BeginChunk(VERTMOVERECORD_CHUNK);
+	s.BeginChunk(0x1000);
+	const VXMISC::sint32 four = 4, twelve = 12;
+	const float vtx[12] = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+	s.BeginChunk(0x1000);
+	s.Write(&four, 4, &nb);
+	s.Write(vtx, sizeof(vtx), &nb);
+	s.EndChunk();
+	std::vector<float> vec(36, 0.25f);
+	s.BeginChunk(0x1010);
+	s.Write(&twelve, 4, &nb);
+	s.Write(vec.data(), ULONG(vec.size() * 4), &nb);
+	s.EndChunk();
+	const VXMISC::sint32 flips[4] = {1, 0, 0, 0};
+	s.BeginChunk(0x1020);
+	s.Write(&four, 4, &nb);
+	s.Write(flips, sizeof(flips), &nb);
+	s.EndChunk();
+	s.EndChunk();
+	s.EndChunk();
+	const VXMISC::sint32 change[2] = {-1, 0};
+	s.BeginChunk(PATCHCHANGERECORD_CHUNK);
+	sub(0x1001, change, 8);
+	s.EndChunk();
+	const VXMISC::uint16 mtl = 5;
+	s.BeginChunk(PATCHMTLRECORD_CHUNK);
+	sub(0x1020, &mtl, 2);
+	s.EndChunk();
+	const float thresh = 0.1f;
+	s.BeginChunk(VERTWELDRECORD_CHUNK);
+	sub(0x1010, &thresh, 4);
+	s.EndChunk();
+	PatchMesh att = quad();
+	const VXMISC::sint32 offset = 2;
+	s.BeginChunk(ATTACHRECORD_CHUNK);
+	s.BeginChunk(0x1010);
+	att.Save(&s);
+	s.EndChunk();
+	sub(0x1020, &offset, 4);
+	s.EndChunk();
+	s.BeginChunk(PATCHSUBDIVIDERECORD_CHUNK);
+	sub(0x1000, nullptr, 0);
+	s.EndChunk();
+}
+
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	EditPatchMod mod;
+	mod.AddSet("a", 1);
+	mod.AddSet("b", 3);
+	ISave m;
+	mod.Save(&m);
+	seeds.add(std::string(m.Bytes().begin(), m.Bytes().end()));
+
+	PatchObject host;
+	host.patch = quad();
+	FPO object(host);
+	EditPatchData d(&mod);
+	d.Apply(0, &object, EP_OBJECT);
+	d.flags |= PMD_HAS_DATA;
+	BitArray set(4);
+	set.Set(2);
+	d.vselSet.AppendSet(set, 1, "v");
+	ISave s;
+	mod.SaveLocalData(&s, &d);
+	seeds.add(std::string(s.Bytes().begin(), s.Bytes().end()));
+
+	// The same data with the records of an older scene.
+	ISave old;
+	old.BeginChunk(PMD_LOCAL_DATA_CHUNK);
+	d.Save(&old);
+	recordChunks(old);
+	old.EndChunk();
+	seeds.add(std::string(old.Bytes().begin(), old.Bytes().end()));
+}
+
+const CFuzzTarget target("patch_edit_data", read, writeSeeds);
+
+} // namespace

@@ -1,0 +1,423 @@
+// CPSAttribMakerT<T, F>: the scheme that reads one input per particle (its age, the length of
+// its position or speed, its inverse mass, a random number, a user parameter or a level-of-detail
+// value), runs it through its number of cycles, clamps or wraps it, and turns it into a T with
+// the functor F. F is held by value and answers `T operator()(float x) const` for x in [0, 1]
+// and `void serial(IStream&)`.
+#ifndef VX3D_PS_ATTRIB_MAKER_HELPER_H
+#define VX3D_PS_ATTRIB_MAKER_HELPER_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#include "vyx/3d/ps_attrib_maker.h"
+#include "vyx/3d/ps_located.h"
+#include "vyx/misc/crt_rand.h"
+
+namespace VX3D
+{
+
+// |u - trunc(u)|: never negative; 1, 2 ... wrap to 0.
+inline float fractionalPart(float u)
+{
+	return std::fabs(u - std::trunc(u));
+}
+
+// The input iterators: each yields the raw input of the current particle, then moves on by one
+// particle. The element indices are held within their array as a guard.
+struct CPSFloatInputIterator
+{
+	const float* It;
+	const float* Last;
+	float get() const { return *std::min(It, Last); }
+	void advance() { ++It; }
+};
+
+struct CPSVectNormInputIterator
+{
+	const CVector* It;
+	const CVector* Last;
+	float get() const { return std::min(It, Last)->norm(); }
+	void advance() { ++It; }
+};
+
+// 16.16 fixed-point walks: element Pos >> 16, Pos growing by Step.
+struct CPSFloatStepInputIterator
+{
+	const float* Base;
+	uint32 Pos, Step, Last;
+	float get() const { return Base[std::min(Pos >> 16, Last)]; }
+	void advance() { Pos += Step; }
+};
+
+struct CPSVectNormStepInputIterator
+{
+	const CVector* Base;
+	uint32 Pos, Step, Last;
+	float get() const { return Base[std::min(Pos >> 16, Last)].norm(); }
+	void advance() { Pos += Step; }
+};
+
+// A new draw of the engine's 15-bit generator for each particle, scaled to [0, 1].
+struct CPSRandomInputIterator
+{
+	float get() const { return float(double(VXMISC::crtRand()) * (1.0 / 32767.0)); }
+	void advance() {}
+};
+
+// One value for every particle (the user parameter).
+struct CPSConstantInputIterator
+{
+	float Value;
+	float get() const { return Value; }
+	void advance() {}
+};
+
+// t = position . LOD vector + offset: 0 at the viewer, 1 at the view distance.
+template <CPSInputSource::TInputKind Kind> inline float psLODInput(float t)
+{
+	if constexpr (Kind == CPSInputSource::InputLOD)
+		return std::min(std::fabs(t), 1.f);
+	else if constexpr (Kind == CPSInputSource::InputSquareLOD)
+		return std::min(t * t, 1.f);
+	else if constexpr (Kind == CPSInputSource::InputClampedLOD)
+		return t < 0.f ? 1.f : std::min(t, 1.f);
+	else
+		return t < 0.f ? 1.f : std::min(t * t, 1.f);
+}
+
+template <CPSInputSource::TInputKind Kind> struct CPSLODInputIterator
+{
+	const CVector* It;
+	const CVector* Last;
+	CVector V;
+	float Offset;
+	float get() const { return psLODInput<Kind>(*std::min(It, Last) * V + Offset); }
+	void advance() { ++It; }
+};
+
+template <CPSInputSource::TInputKind Kind> struct CPSLODStepInputIterator
+{
+	const CVector* Base;
+	uint32 Pos, Step, Last;
+	CVector V;
+	float Offset;
+	float get() const { return psLODInput<Kind>(Base[std::min(Pos >> 16, Last)] * V + Offset); }
+	void advance() { Pos += Step; }
+};
+
+template <class T, class F> class CPSAttribMakerT : public CPSAttribMaker<T>
+{
+public:
+	explicit CPSAttribMakerT(float nbCycles) : CPSAttribMaker<T>(nbCycles) {}
+
+	// Version 2: the scheme base, the functor, the input kind (with the user parameter's index
+	// for that kind) and the clamping flag. A kind outside the ten or an index of 4 or more is
+	// refused with the stream exception.
+	void serial(VXMISC::IStream& f) override
+	{
+		const uint32 ver = f.serialVersion(2);
+		CPSAttribMaker<T>::serial(f);
+		_F.serial(f);
+		if (ver == 1 || ver == 2)
+		{
+			sint32 kind = sint32(_InputType.Kind);
+			f.serial(kind);
+			if (f.isReading())
+			{
+				if (kind < 0 || kind >= sint32(CPSInputSource::InputLast))
+					throw VXMISC::EInvalidDataStream(f, "particle scheme with an unknown input");
+				_InputType.Kind = CPSInputSource::TInputKind(kind);
+			}
+			if (ver == 2 && _InputType.Kind == CPSInputSource::InputUserParam)
+			{
+				uint32 index = _InputType.UserParamIndex;
+				f.serial(index);
+				if (f.isReading() && index >= CPSInputSource::MaxUserParam)
+					throw VXMISC::EInvalidDataStream(f, "particle scheme reading a user parameter beyond the four");
+				_InputType.UserParamIndex = index;
+			}
+		}
+		f.serial(_Clamp);
+	}
+
+	bool hasInputChoice() const override { return true; }
+	void setInput(const CPSInputSource& input) override { _InputType = input; }
+	CPSInputSource getInput() const override { return _InputType; }
+	bool supportsClamping() const override { return true; }
+	void setClamping(bool enable) override { _Clamp = enable; }
+	bool getClamping() const override { return _Clamp; }
+
+	F& getFunctor() { return _F; }
+	const F& getFunctor() const { return _F; }
+
+	// The value for one raw input, with the cycles and the clamping applied.
+	virtual T getFromInput(float input) { return reduced(input * this->_NbCycles); }
+
+	// The functor at the input itself: no cycles, no clamping.
+	T get(float input) override
+	{
+		vxassert(input >= 0.f && input <= 1.f);
+		return _F(input);
+	}
+	// The value for a particle about to be created, from its emitter's state.
+	T get(const CPSEmitterState& state) override
+	{
+		return single(state.EmitterLocated, state.Time, state.Position, state.Speed, state.InverseMass);
+	}
+	// The value for one particle of the located.
+	T get(CPSLocated* loc, uint32 index) override
+	{
+		vxassert(loc);
+		if (!loc || index >= loc->getPos().getSize())
+			return T();
+		return single(loc, loc->getTime()[index], loc->getPos()[index], loc->getSpeed()[index],
+		              loc->getInvMass()[index]);
+	}
+
+	// Always fills dest: the template keeps no values of its own.
+	void* make(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
+	           bool /* allowOwnData */ = false, uint32 srcStep = (1 << 16), bool forceClamp = false) const override
+	{
+		dispatch(loc, firstIndex, count, srcStep,
+		         [&](auto it, bool mayExceedOne)
+		         { makeByIterator(it, dest, stride, count, mayExceedOne, forceClamp); });
+		return dest;
+	}
+	void make4(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
+	           uint32 srcStep = (1 << 16)) const override
+	{
+		dispatch(loc, firstIndex, count, srcStep,
+		         [&](auto it, bool mayExceedOne) { make4ByIterator(it, dest, stride, count, mayExceedOne); });
+	}
+	void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
+	           uint32 srcStep = (1 << 16)) const override
+	{
+		dispatch(loc, firstIndex, count, srcStep,
+		         [&](auto it, bool mayExceedOne)
+		         { makeNByIterator(it, dest, stride, count, nbReplicate, mayExceedOne); });
+	}
+
+	// The loops: one value per particle, written once, four times, or nbReplicate times in a
+	// row, stride bytes apart.
+	template <class It>
+	void makeByIterator(It it, void* dest, uint32 stride, uint32 count, bool inputMayExceedOne, bool forceClamp) const
+	{
+		fill(it, static_cast<uint8*>(dest), stride, count, 1, inputMayExceedOne, forceClamp);
+	}
+	template <class It>
+	void make4ByIterator(It it, void* dest, uint32 stride, uint32 count, bool inputMayExceedOne) const
+	{
+		fill(it, static_cast<uint8*>(dest), stride, count, 4, inputMayExceedOne, false);
+	}
+	template <class It>
+	void makeNByIterator(It it, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
+	                     bool inputMayExceedOne) const
+	{
+		vxassert(nbReplicate > 1);
+		if (nbReplicate < 2)
+			return;
+		fill(it, static_cast<uint8*>(dest), stride, count, nbReplicate, inputMayExceedOne, false);
+	}
+
+protected:
+	F _F;
+	CPSInputSource _InputType;
+	bool _Clamp = false;
+
+private:
+	// x already multiplied by the cycles: held at 1 (clamping) or wrapped, 1 itself giving F(1).
+	T reduced(float x) const
+	{
+		if (_Clamp)
+			return x >= 1.f ? _F(1.f) : _F(x);
+		return x == 1.f ? _F(1.f) : _F(fractionalPart(x));
+	}
+
+	// One particle's value from its data; the located serves the user parameter and the LOD.
+	T single(CPSLocated* loc, float time, const CVector& pos, const CVector& speed, float invMass)
+	{
+		using K = CPSInputSource;
+		switch (_InputType.Kind)
+		{
+			case K::InputDate:
+				return getFromInput(time);
+			case K::InputPosition:
+				return getFromInput(pos.norm());
+			case K::InputInverseMass:
+				return getFromInput(invMass);
+			case K::InputSpeed:
+				return getFromInput(speed.norm());
+			case K::InputRandom:
+				return _F(CPSRandomInputIterator().get());
+			case K::InputUserParam:
+				return getFromInput(loc ? loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3)) : 0.f);
+			case K::InputLOD:
+			case K::InputSquareLOD:
+			case K::InputClampedLOD:
+			case K::InputClampedSquareLOD:
+			{
+				if (!loc)
+					return T();
+				CVector v;
+				float offset = 0.f;
+				loc->getLODVect(v, offset, loc->getMatrixMode());
+				const float d = pos * v + offset;
+				const bool clampedKind =
+				    _InputType.Kind == K::InputClampedLOD || _InputType.Kind == K::InputClampedSquareLOD;
+				if (clampedKind && d < 0.f)
+					return _F(1.f);
+				const bool square = _InputType.Kind == K::InputSquareLOD || _InputType.Kind == K::InputClampedSquareLOD;
+				const float t = square ? (d > 1.f ? 1.f : d * d) : std::min(std::fabs(d), 1.f);
+				return reduced(this->_NbCycles * t);
+			}
+			default:
+				return T();
+		}
+	}
+
+	enum TMode
+	{
+		Direct,
+		Clamp,
+		Wrap
+	};
+
+	// Builds the iterator of the input kind and hands it to op (with whether the input can leave
+	// [0, 1]); nothing for a null located or an unknown kind.
+	template <class Op> void dispatch(CPSLocated* loc, uint32 firstIndex, uint32 count, uint32 srcStep, Op op) const
+	{
+		vxassert(loc);
+		if (!loc || count == 0)
+			return;
+		const bool unit = srcStep == (1 << 16);
+		const uint32 startPos = firstIndex * srcStep;
+		auto floats = [&](const CPSAttrib<float>& tab, bool mayExceedOne)
+		{
+			if (tab.getSize() == 0)
+				return;
+			const float* base = &tab[0];
+			if (unit)
+				op(CPSFloatInputIterator{base + firstIndex, base + tab.getSize() - 1}, mayExceedOne);
+			else
+				op(CPSFloatStepInputIterator{base, startPos, srcStep, tab.getSize() - 1}, mayExceedOne);
+		};
+		auto norms = [&](const CPSAttrib<CVector>& tab)
+		{
+			if (tab.getSize() == 0)
+				return;
+			const CVector* base = &tab[0];
+			if (unit)
+				op(CPSVectNormInputIterator{base + firstIndex, base + tab.getSize() - 1}, true);
+			else
+				op(CPSVectNormStepInputIterator{base, startPos, srcStep, tab.getSize() - 1}, true);
+		};
+		auto lod = [&](auto kind)
+		{
+			const CPSAttrib<CVector>& tab = loc->getPos();
+			if (tab.getSize() == 0)
+				return;
+			CVector v;
+			float offset = 0.f;
+			loc->getLODVect(v, offset, loc->getMatrixMode());
+			const CVector* base = &tab[0];
+			constexpr CPSInputSource::TInputKind K = decltype(kind)::value;
+			if (unit)
+				op(CPSLODInputIterator<K>{base + firstIndex, base + tab.getSize() - 1, v, offset}, false);
+			else
+				op(CPSLODStepInputIterator<K>{base, startPos, srcStep, tab.getSize() - 1, v, offset}, false);
+		};
+		using K = CPSInputSource;
+		switch (_InputType.Kind)
+		{
+			case K::InputDate:
+				floats(loc->getTime(), loc->getLastForever());
+				break;
+			case K::InputPosition:
+				norms(loc->getPos());
+				break;
+			case K::InputInverseMass:
+				floats(loc->getInvMass(), true);
+				break;
+			case K::InputSpeed:
+				norms(loc->getSpeed());
+				break;
+			case K::InputRandom:
+				op(CPSRandomInputIterator{}, true);
+				break;
+			case K::InputUserParam:
+				op(CPSConstantInputIterator{loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3))}, false);
+				break;
+			case K::InputLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputLOD>());
+				break;
+			case K::InputSquareLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputSquareLOD>());
+				break;
+			case K::InputClampedLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputClampedLOD>());
+				break;
+			case K::InputClampedSquareLOD:
+				lod(std::integral_constant<K::TInputKind, K::InputClampedSquareLOD>());
+				break;
+			default:
+				break;
+		}
+	}
+
+	// The mode and whether to multiply by the cycles are chosen once per call.
+	template <class It>
+	void fill(It it, uint8* dest, uint32 stride, uint32 count, uint32 nbReplicate, bool inputMayExceedOne,
+	          bool forceClamp) const
+	{
+		if (count == 0)
+			return;
+		const float nbCycles = this->_NbCycles;
+		const bool reduce = nbCycles > 1.f || inputMayExceedOne || forceClamp;
+		const TMode mode = !reduce ? Direct : (_Clamp || forceClamp) ? Clamp : Wrap;
+		const bool unitCycles = nbCycles == 1.f;
+		switch (mode)
+		{
+			case Direct:
+				unitCycles ? loop<Direct, true>(it, dest, stride, count, nbReplicate)
+				           : loop<Direct, false>(it, dest, stride, count, nbReplicate);
+				break;
+			case Clamp:
+				unitCycles ? loop<Clamp, true>(it, dest, stride, count, nbReplicate)
+				           : loop<Clamp, false>(it, dest, stride, count, nbReplicate);
+				break;
+			case Wrap:
+				unitCycles ? loop<Wrap, true>(it, dest, stride, count, nbReplicate)
+				           : loop<Wrap, false>(it, dest, stride, count, nbReplicate);
+				break;
+		}
+	}
+
+	template <TMode Mode, bool UnitCycles, class It>
+	void loop(It it, uint8* dest, uint32 stride, uint32 count, uint32 nbReplicate) const
+	{
+		const float nbCycles = this->_NbCycles;
+		for (uint32 k = 0; k < count; ++k)
+		{
+			float u = it.get();
+			if constexpr (!UnitCycles)
+				u = u * nbCycles;
+			float x;
+			if constexpr (Mode == Clamp)
+				x = u > 1.f ? 1.f : u;
+			else if constexpr (Mode == Wrap)
+				x = fractionalPart(u);
+			else
+				x = u;
+			const T value = _F(x);
+			for (uint32 r = 0; r < nbReplicate; ++r, dest += stride)
+				std::memcpy(dest, &value, sizeof(T));
+			it.advance();
+		}
+	}
+};
+
+} // namespace VX3D
+
+#endif

@@ -1,0 +1,495 @@
+#include "vyx/3d/texture_far.h"
+
+#include <algorithm>
+
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/patch.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/noise.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+
+constexpr uint MaxPatchTiles = 16;
+constexpr uint MaxPixelsPerTile = 4;
+
+CRGBA unpack565(uint16 c)
+{
+	const uint r = (c >> 11) & 31, g = (c >> 5) & 63, b = c & 31;
+	return CRGBA(uint8((r << 3) | (r >> 2)), uint8((g << 2) | (g >> 4)), uint8((b << 3) | (b >> 2)), 255);
+}
+
+CRGBA blendLine(const CRGBA& a, const CRGBA& b, uint f)
+{
+	return CRGBA(uint8((a.R * (256 - f) + b.R * f) >> 8), uint8((a.G * (256 - f) + b.G * f) >> 8),
+	             uint8((a.B * (256 - f) + b.B * f) >> 8), uint8((a.A * (256 - f) + b.A * f) >> 8));
+}
+
+// One grid row of n values expanded to w values.
+void expandLine(const CRGBA* src, uint n, CRGBA* dst, uint w)
+{
+	dst[0] = src[0];
+	dst[w - 1] = src[n - 1];
+	const uint step = ((n - 1) * 256) / (w - 1);
+	for (uint j = 1; j + 1 < w; ++j)
+	{
+		const uint pos = j * step;
+		const uint srcIndex = pos >> 8;
+		vxassert(srcIndex<n-1);
+		dst[j] = blendLine(src[std::min(srcIndex, n - 2)], src[std::min(srcIndex, n - 2) + 1], pos & 255);
+	}
+}
+
+// The corner grid (Width x Height) expanded to w x h colours.
+void expandGrid(const CRGBA* grid, uint width, uint height, uint w, uint h, CRGBA* out)
+{
+	thread_local CRGBA lines[(MaxPatchTiles + 1) * MaxPatchTiles * MaxPixelsPerTile];
+	for (uint y = 0; y < height; ++y)
+		expandLine(grid + y * width, width, lines + y * w, w);
+	const uint step = ((height - 1) * 256) / (h - 1);
+	for (uint x = 0; x < w; ++x)
+	{
+		out[x] = lines[x];
+		out[(h - 1) * w + x] = lines[(height - 1) * w + x];
+	}
+	for (uint i = 1; i + 1 < h; ++i)
+	{
+		const uint pos = i * step;
+		const uint n = std::min(pos >> 8, height - 2);
+		for (uint x = 0; x < w; ++x)
+			out[i * w + x] = blendLine(lines[n * w + x], lines[(n + 1) * w + x], pos & 255);
+	}
+}
+
+} // namespace
+
+void VX3D_expandLightmap(const CExpandLightmapParams& p)
+{
+	const uint w = (p.Width - 1) * p.MulFactor, h = (p.Height - 1) * p.MulFactor;
+	vxassert(p.Width >= 2 && p.Height >= 2 && w <= MaxPatchTiles * MaxPixelsPerTile && h <= MaxPatchTiles * MaxPixelsPerTile);
+	vxassert(p.MulFactor == 1 || p.MulFactor == 2 || p.MulFactor == 4);
+	if (p.Width < 2 || p.Height < 2 || w < 2 || h < 2 || w > MaxPatchTiles * MaxPixelsPerTile ||
+	    h > MaxPatchTiles * MaxPixelsPerTile || (p.MulFactor != 1 && p.MulFactor != 2 && p.MulFactor != 4))
+		return;
+
+	thread_local CRGBA userGrid[(MaxPatchTiles + 1) * (MaxPatchTiles + 1)];
+	thread_local CRGBA user[MaxPatchTiles * MaxPixelsPerTile * MaxPatchTiles * MaxPixelsPerTile];
+	thread_local CRGBA tli[MaxPatchTiles * MaxPixelsPerTile * MaxPatchTiles * MaxPixelsPerTile];
+	for (uint i = 0; i < p.Width * p.Height; ++i)
+		userGrid[i] = unpack565(p.ColorTile[i]);
+	expandGrid(userGrid, p.Width, p.Height, w, h, user);
+	expandGrid(p.TLIColor, p.Width, p.Height, w, h, tli);
+
+	const uint lumelLine = (p.Width - 1) * 4;
+	const uint block = 4 / p.MulFactor;
+	const uint shift = p.MulFactor == 4 ? 0 : (p.MulFactor == 2 ? 2 : 4);
+	for (uint y = 0; y < h; ++y)
+		for (uint x = 0; x < w; ++x)
+		{
+			uint sum = 0;
+			for (uint dy = 0; dy < block; ++dy)
+				for (uint dx = 0; dx < block; ++dx)
+					sum += p.LumelTile[(y * block + dy) * lumelLine + x * block + dx];
+			CRGBA light = p.StaticLightColor[sum >> shift];
+			const CRGBA& pl = tli[y * w + x];
+			light.R = uint8(std::min(255u, uint(light.R) + pl.R));
+			light.G = uint8(std::min(255u, uint(light.G) + pl.G));
+			light.B = uint8(std::min(255u, uint(light.B) + pl.B));
+			const CRGBA& u = user[y * w + x];
+			CRGBA& d = p.DstPixels[y * w + x];
+			d.R = uint8(std::min(255u, 2 * ((uint(light.R) * u.R) >> 8)));
+			d.G = uint8(std::min(255u, 2 * ((uint(light.G) * u.G) >> 8)));
+			d.B = uint8(std::min(255u, 2 * ((uint(light.B) * u.B) >> 8)));
+			d.A = 255;
+		}
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CTextureFar::CTextureFar()
+{
+	setUploadFormat(RGB565);
+	setFilterMode(Linear, LinearMipMapOff);
+	setWrapS(Clamp);
+	setWrapT(Clamp);
+	_ULPrec = _ULNext = this;
+	for (uint i = 0; i < VX_FAR_TEXTURE_EDGE_SIZE / VX_MAX_FAR_PATCH_EDGE; ++i)
+		for (uint j = 0; j < VX_FAR_TEXTURE_EDGE_SIZE / VX_MAX_FAR_PATCH_EDGE; ++j)
+		{
+			CFarPos pos;
+			pos.x = uint16(VX_MAX_FAR_PATCH_EDGE * i);
+			pos.y = uint16(VX_MAX_FAR_PATCH_EDGE * j);
+			_FreeSpaces[getFreeListId(VX_MAX_FAR_PATCH_EDGE, VX_MAX_FAR_PATCH_EDGE)].push_back(pos);
+		}
+	_ItULPatch = _PatchToPosMap.end();
+}
+
+CTextureFar::~CTextureFar()
+{
+	vxassert(_ULPrec==this && _ULNext==this);
+}
+
+void CTextureFar::getPatchRectangle(const CPatch* patch, uint farIndex, uint& width, uint& height, bool& rotated)
+{
+	vxassert(farIndex >= 1 && farIndex <= 3);
+	const uint shift = farIndex >= 1 ? std::min(farIndex, 3u) - 1 : 0;
+	width = (uint(patch->OrderS) * 4) >> shift;
+	height = (uint(patch->OrderT) * 4) >> shift;
+	rotated = patch->OrderS < patch->OrderT;
+	if (width < height)
+		std::swap(width, height);
+}
+
+uint CTextureFar::getFreeListId(uint width, uint height)
+{
+	vxassert(width>=height);
+	vxassert(isPowerOf2(sint(width)));
+	vxassert(isPowerOf2(sint(height)));
+	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
+	const uint sizeIndex = ceilLog2(VX_MAX_FAR_PATCH_EDGE / std::max(width, 1u));
+	const uint aspectRatioIndex = ceilLog2(width / std::max(height, 1u));
+	vxassert(sizeIndex < VX_NUM_FAR_PATCH_EDGE_LEVEL);
+	vxassert(aspectRatioIndex < VX_NUM_FAR_RECTANGLE_RATIO);
+	return std::min(aspectRatioIndex, VX_NUM_FAR_RECTANGLE_RATIO - 1) +
+	       VX_NUM_FAR_RECTANGLE_RATIO * std::min(sizeIndex, VX_NUM_FAR_PATCH_EDGE_LEVEL - 1);
+}
+
+bool CTextureFar::getUpperSize(uint& width, uint& height)
+{
+	vxassert(width>=height);
+	vxassert(isPowerOf2(sint(width)));
+	vxassert(isPowerOf2(sint(height)));
+	vxassert(width<=VX_MAX_FAR_PATCH_EDGE);
+	if (width == height)
+	{
+		if (width > 63)
+			return false;
+		width *= 2;
+		height *= 2;
+		return true;
+	}
+	height *= 2;
+	return true;
+}
+
+sint CTextureFar::fitPatch(const CPatch* patch, uint farIndex) const
+{
+	uint w, h;
+	bool rot;
+	getPatchRectangle(patch, farIndex, w, h, rot);
+	if (!_FreeSpaces[getFreeListId(w, h)].empty())
+		return 0;
+	while (getUpperSize(w, h))
+		if (!_FreeSpaces[getFreeListId(w, h)].empty())
+			return sint(w * h);
+	return -1;
+}
+
+void CTextureFar::recursSplitNext(uint width, uint height)
+{
+	uint wup = width, hup = height;
+	const bool up = getUpperSize(wup, hup);
+	vxassert(up);
+	if (!up)
+		return;
+	const uint fatherListId = getFreeListId(wup, hup);
+	if (_FreeSpaces[fatherListId].empty())
+		recursSplitNext(wup, hup);
+	vxassert(!_FreeSpaces[fatherListId].empty());
+	if (_FreeSpaces[fatherListId].empty())
+		return;
+	const CFarPos pos = _FreeSpaces[fatherListId].front();
+	_FreeSpaces[fatherListId].pop_front();
+	std::list<CFarPos>& list = _FreeSpaces[getFreeListId(width, height)];
+	const auto at = [&pos](uint dx, uint dy)
+	{
+		CFarPos p;
+		p.x = uint16(pos.x + dx);
+		p.y = uint16(pos.y + dy);
+		return p;
+	};
+	if (height < width)
+	{
+		list.push_back(at(0, 0));
+		list.push_back(at(0, height));
+	}
+	else
+	{
+		list.push_back(at(0, 0));
+		list.push_back(at(width, 0));
+		list.push_back(at(0, height));
+		list.push_back(at(width, height));
+	}
+}
+
+void CTextureFar::allocatePatch(CPatch* patch, uint farIndex, float& uScale, float& vScale, float& uBias, float& vBias,
+                                bool& rotated)
+{
+	uint w, h;
+	getPatchRectangle(patch, farIndex, w, h, rotated);
+	const uint freeListId = getFreeListId(w, h);
+	if (_FreeSpaces[freeListId].empty())
+		recursSplitNext(w, h);
+	vxassert(!_FreeSpaces[freeListId].empty());
+	uScale = vScale = uBias = vBias = 0;
+	if (_FreeSpaces[freeListId].empty())
+		return;
+	const CFarPos pos = _FreeSpaces[freeListId].front();
+	CFarPatchId pid;
+	pid.Patch = patch;
+	pid.FarIndex = sint(farIndex);
+	vxassert(_PatchToPosMap.find(pid) == _PatchToPosMap.end());
+	if (_PatchToPosMap.find(pid) != _PatchToPosMap.end())
+		return;
+	_PatchToPosMap[pid] = pos;
+	_PosToPatchMap[pos] = pid;
+	_FreeSpaces[freeListId].pop_front();
+	touchRect(CIntRect(pos.x, pos.y, sint32(w), sint32(h)));
+
+	const float size = float(VX_FAR_TEXTURE_EDGE_SIZE);
+	uScale = float(w - 1) / size;
+	vScale = float(h - 1) / size;
+	uBias = (float(pos.x) + 0.5f) / size;
+	vBias = (float(pos.y) + 0.5f) / size;
+}
+
+void CTextureFar::removePatch(CPatch* patch, uint farIndex)
+{
+	CFarPatchId pid;
+	pid.Patch = patch;
+	pid.FarIndex = sint(farIndex);
+	const auto it = _PatchToPosMap.find(pid);
+	vxassert(it != _PatchToPosMap.end());
+	if (it == _PatchToPosMap.end())
+		return;
+	if (_ItULPatch == it)
+		++_ItULPatch;
+	const CFarPos pos = it->second;
+	_PosToPatchMap.erase(pos);
+	_PatchToPosMap.erase(it);
+	uint w, h;
+	bool rot;
+	getPatchRectangle(patch, farIndex, w, h, rot);
+	_FreeSpaces[getFreeListId(w, h)].push_back(pos);
+}
+
+bool CTextureFar::getPatchPos(CPatch* patch, uint farIndex, CFarPos& pos) const
+{
+	CFarPatchId pid;
+	pid.Patch = patch;
+	pid.FarIndex = sint(farIndex);
+	const auto it = _PatchToPosMap.find(pid);
+	if (it == _PatchToPosMap.end())
+		return false;
+	pos = it->second;
+	return true;
+}
+
+void CTextureFar::linkBeforeUL(CTextureFar* textNext)
+{
+	vxassert(textNext);
+	if (!textNext)
+		return;
+	unlinkUL();
+	_ULNext = textNext;
+	_ULPrec = textNext->_ULPrec;
+	_ULPrec->_ULNext = this;
+	textNext->_ULPrec = this;
+}
+
+void CTextureFar::unlinkUL()
+{
+	_ULPrec->_ULNext = _ULNext;
+	_ULNext->_ULPrec = _ULPrec;
+	_ULPrec = _ULNext = this;
+}
+
+void CTextureFar::startULTouch()
+{
+	_ItULPatch = _PatchToPosMap.begin();
+}
+
+sint CTextureFar::touchNextULPatch()
+{
+	if (_ItULPatch == _PatchToPosMap.end())
+		return 0;
+	uint w, h;
+	bool rot;
+	getPatchRectangle(_ItULPatch->first.Patch, uint(_ItULPatch->first.FarIndex), w, h, rot);
+	touchRect(CIntRect(_ItULPatch->second.x, _ItULPatch->second.y, sint32(w), sint32(h)));
+	++_ItULPatch;
+	return sint(w * h);
+}
+
+void CTextureFar::doGenerate(bool)
+{
+	// Pixels that this generation leaves alone keep what they last showed (zero at first), so
+	// that a full upload never shows garbage.
+	const uint size = VX_FAR_TEXTURE_EDGE_SIZE;
+	if (getPixelFormat() != RGBA || getWidth(0) != size || getHeight(0) != size || getPixels(0).size() != size * size * 4)
+		resize(sint32(size), sint32(size), RGBA, true);
+	if (isAllInvalidated() || !touched())
+	{
+		for (const auto& e : _PosToPatchMap)
+			rebuildPatch(e.first, e.second);
+		return;
+	}
+	for (const CIntRect& r : getListInvalidRect())
+	{
+		CFarPos pos;
+		pos.x = uint16(r.X);
+		pos.y = uint16(r.Y);
+		const auto it = _PosToPatchMap.find(pos);
+		if (it != _PosToPatchMap.end())
+			rebuildPatch(pos, it->second);
+	}
+}
+
+namespace
+{
+
+// dest = src x light >> 8, alone or blended by the source alpha, with or without additive.
+inline void drawPixel(CRGBA& dst, const CRGBA& src, const CRGBA* add, const CRGBA& light, bool first)
+{
+	const uint a = src.A;
+	const auto lit = [](uint s, uint l) { return (s * l) / 256; };
+	uint c[3];
+	const uint s3[3] = {src.R, src.G, src.B}, l3[3] = {light.R, light.G, light.B};
+	uint8* d3[3] = {&dst.R, &dst.G, &dst.B};
+	for (int k = 0; k < 3; ++k)
+	{
+		if (!add)
+			c[k] = first ? (s3[k] * l3[k]) >> 8 : ((lit(s3[k], l3[k]) * a + *d3[k] * (255 - a)) >> 8);
+		else
+		{
+			const uint add3[3] = {add->R, add->G, add->B};
+			const uint v = std::min(255u, lit(s3[k], l3[k]) + add3[k]);
+			c[k] = first ? v : ((a * v + (255 - a) * *d3[k]) >> 8);
+		}
+		*d3[k] = uint8(std::min(255u, c[k]));
+	}
+	dst.A = 255;
+}
+
+} // namespace
+
+void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
+{
+	CPatch* patch = pid.Patch;
+	vxassert(patch);
+	vxassert(getPixelFormat()==RGBA);
+	vxassert(getPixels().size()!=0);
+	if (!patch || getPixelFormat() != RGBA || getPixels().size() == 0)
+		return;
+	const uint nS = patch->OrderS, nT = patch->OrderT;
+	uint bankLevel, p;
+	switch (pid.FarIndex)
+	{
+	case 1: bankLevel = 0, p = 4; break;
+	case 2: bankLevel = 1, p = 2; break;
+	case 3: bankLevel = 2, p = 1; break;
+	default: vxassert(0); return;
+	}
+	vxassert(_Bank);
+	CLandscape* land = patch->getLandscape();
+	if (!_Bank || !land || nS == 0 || nT == 0 || nS > MaxPatchTiles || nT > MaxPatchTiles ||
+	    patch->Tiles.size() != size_t(nS) * nT || patch->TileColors.size() != size_t(nS + 1) * (nT + 1))
+		return;
+	const bool rotated = nS < nT;
+	const uint texW = getWidth(0);
+	CRGBA* pixels = reinterpret_cast<CRGBA*>(getPixels(0).getPtr());
+	// Texture pixel of patch pixel (u along s, v along t).
+	const auto dest = [&](uint u, uint v) -> CRGBA&
+	{
+		if (!rotated)
+			return pixels[(pos.y + v) * texW + pos.x + u];
+		return pixels[(pos.y + nS * p - 1 - u) * texW + pos.x + v];
+	};
+
+	// The patch's lighting at far resolution.
+	thread_local uint16 userColors[(MaxPatchTiles + 1) * (MaxPatchTiles + 1)];
+	thread_local CRGBA tliColors[(MaxPatchTiles + 1) * (MaxPatchTiles + 1)];
+	thread_local uint8 lumels[MaxPatchTiles * 4 * MaxPatchTiles * 4];
+	thread_local CRGBA lighting[MaxPatchTiles * MaxPixelsPerTile * MaxPatchTiles * MaxPixelsPerTile];
+	for (size_t i = 0; i < patch->TileColors.size(); ++i)
+		userColors[i] = patch->TileColors[i].Color;
+	patch->computeHalfTLIColors(tliColors);
+	patch->unpackShadowMap(lumels);
+	CExpandLightmapParams params;
+	params.Width = nS + 1;
+	params.Height = nT + 1;
+	params.MulFactor = p;
+	params.ColorTile = userColors;
+	params.TLIColor = tliColors;
+	params.LumelTile = lumels;
+	params.StaticLightColor = land->getStaticLightTable();
+	params.DstPixels = lighting;
+	VX3D_expandLightmap(params);
+	const uint lightW = nS * p;
+
+	for (uint i = 0; i < nT; ++i)
+		for (uint j = 0; j < nS; ++j)
+		{
+			const CTileElement& te = patch->Tiles[i * nS + j];
+			bool is256 = false;
+			uint8 uvOff = 0;
+			te.getTile256Info(is256, uvOff);
+			for (uint l = 0; l < 3; ++l)
+			{
+				const uint16 tile = te.Tile[l];
+				if (tile == 0xFFFF)
+					break;
+				const bool last = l == 2 || te.Tile[l + 1] == 0xFFFF;
+				const CTileFar* far = tile < uint(_Bank->getTileCount()) ? _Bank->getTile(sint32(tile)) : nullptr;
+				if (!far)
+				{
+					vxwarning("FarBank is not valid!");
+					continue;
+				}
+				if (!far->isFilled(CTileFar::diffuse))
+					continue;
+				const CTileFar::TOrder order = CTileFar::TOrder(bankLevel);
+				// A 128 tile has p x p pixels at this level, a 256 tile 2p x 2p.
+				const uint srcSide = is256 ? 2 * p : p;
+				const sint32 need = sint32(srcSide * srcSide);
+				const CRGBA* diffuse = far->getPixels(CTileFar::diffuse, order);
+				if (far->getPixelCount(CTileFar::diffuse, order) != need)
+					continue;
+				const CRGBA* additive = nullptr;
+				if (last && far->isFilled(CTileFar::additive) && far->getPixelCount(CTileFar::additive, order) == need)
+					additive = far->getPixels(CTileFar::additive, order);
+				uint colOff = 0, rowOff = 0;
+				if (is256)
+				{
+					const uint q = uvOff & 3;
+					colOff = (q == 2 || q == 3) ? p : 0;
+					rowOff = (q == 1 || q == 2) ? p : 0;
+				}
+				const uint orient = te.getTileOrient(int(l)) & 3;
+				for (uint b = 0; b < p; ++b)
+					for (uint a = 0; a < p; ++a)
+					{
+						uint col, row;
+						switch (orient)
+						{
+						case 0: col = a, row = b; break;
+						case 1: col = p - 1 - b, row = a; break;
+						case 2: col = p - 1 - a, row = p - 1 - b; break;
+						default: col = b, row = p - 1 - a; break;
+						}
+						const uint si = (row + rowOff) * srcSide + col + colOff;
+						const uint u = j * p + a, v = i * p + b;
+						drawPixel(dest(u, v), diffuse[si], additive ? additive + si : nullptr, lighting[v * lightW + u], l == 0);
+					}
+			}
+		}
+}
+
+} // namespace VX3D

@@ -1,0 +1,438 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "landscape_fixture.h"
+#include "test_displayer.h"
+#include "test_support.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/texture_far.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/mem_stream.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+namespace
+{
+
+CPatch patchOfOrders(uint8 s, uint8 t)
+{
+	CPatch p;
+	p.OrderS = s;
+	p.OrderT = t;
+	return p;
+}
+
+size_t freeCount(const CTextureFar& tex, uint w, uint h)
+{
+	return tex.getFreeList(w, h).size();
+}
+
+} // namespace
+
+TEST(TextureFar, ASmallPatchInAFreshTextureSplitsTheFirstSquareDownToItsSize)
+{
+	CTextureFar tex;
+	EXPECT_EQ(freeCount(tex, 64, 64), 64u);
+	CPatch pa = patchOfOrders(2, 2);
+	// Nothing of 2 x 2 yet: the first larger shape with room is a 64 x 64 square.
+	EXPECT_EQ(tex.fitPatch(&pa, 3), 64 * 64);
+	float us, vs, ub, vb;
+	bool rot = true;
+	tex.allocatePatch(&pa, 3, us, vs, ub, vb, rot);
+	CTextureFar::CFarPos pos;
+	ASSERT_TRUE(tex.getPatchPos(&pa, 3, pos));
+	EXPECT_EQ(pos.x, 0);
+	EXPECT_EQ(pos.y, 0);
+	EXPECT_FALSE(rot);
+	EXPECT_FLOAT_EQ(us, 1.f / 512.f);
+	EXPECT_FLOAT_EQ(vs, 1.f / 512.f);
+	EXPECT_FLOAT_EQ(ub, 0.5f / 512.f);
+	EXPECT_FLOAT_EQ(vb, 0.5f / 512.f);
+	EXPECT_EQ(freeCount(tex, 64, 64), 63u);
+	for (uint side : {32u, 16u, 8u, 4u, 2u})
+		EXPECT_EQ(freeCount(tex, side, side), 3u) << side;
+	// A second one fits exactly now; the freed rectangle goes to the end of its list.
+	CPatch pb = patchOfOrders(2, 2), pc = patchOfOrders(2, 2);
+	EXPECT_EQ(tex.fitPatch(&pb, 3), 0);
+	tex.allocatePatch(&pb, 3, us, vs, ub, vb, rot);
+	CTextureFar::CFarPos posB;
+	ASSERT_TRUE(tex.getPatchPos(&pb, 3, posB));
+	EXPECT_EQ(posB.x, 2);
+	EXPECT_EQ(posB.y, 0);
+	tex.removePatch(&pa, 3);
+	EXPECT_FALSE(tex.getPatchPos(&pa, 3, pos));
+	EXPECT_EQ(tex.getFreeList(2, 2).back(), (CTextureFar::CFarPos{0, 0}));
+	tex.allocatePatch(&pc, 3, us, vs, ub, vb, rot);
+	ASSERT_TRUE(tex.getPatchPos(&pc, 3, pos));
+	EXPECT_EQ(pos.x, 0);
+	EXPECT_EQ(pos.y, 2);
+	tex.removePatch(&pb, 3);
+	tex.removePatch(&pc, 3);
+	EXPECT_EQ(tex.getNumPatchs(), 0u);
+}
+
+TEST(TextureFar, LongPatchesLieFlatAndTallOnesAreStoredRotated)
+{
+	for (const bool tall : {false, true})
+	{
+		CTextureFar tex;
+		CPatch pa = tall ? patchOfOrders(2, 16) : patchOfOrders(16, 2);
+		float us, vs, ub, vb;
+		bool rot = !tall;
+		tex.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+		EXPECT_EQ(rot, tall);
+		// 64 x 8: 64 x 64 into two 64 x 32, one into two 64 x 16, one into two 64 x 8.
+		EXPECT_FLOAT_EQ(us, 63.f / 512.f);
+		EXPECT_FLOAT_EQ(vs, 7.f / 512.f);
+		EXPECT_EQ(freeCount(tex, 64, 64), 63u);
+		EXPECT_EQ(freeCount(tex, 64, 32), 1u);
+		EXPECT_EQ(freeCount(tex, 64, 16), 1u);
+		EXPECT_EQ(freeCount(tex, 64, 8), 1u);
+		EXPECT_EQ(tex.getFreeList(64, 8).front(), (CTextureFar::CFarPos{0, 8}));
+		tex.removePatch(&pa, 1);
+	}
+}
+
+TEST(TextureFar, FreeListIdsAndUpperSizes)
+{
+	EXPECT_EQ(CTextureFar::getFreeListId(64, 64), 0u);
+	EXPECT_EQ(CTextureFar::getFreeListId(64, 8), 3u);
+	EXPECT_EQ(CTextureFar::getFreeListId(2, 2), 20u);
+	EXPECT_EQ(CTextureFar::getFreeListId(16, 4), 2u + 4u * 2u);
+	uint w = 64, h = 64;
+	EXPECT_FALSE(CTextureFar::getUpperSize(w, h));
+	w = 8, h = 8;
+	EXPECT_TRUE(CTextureFar::getUpperSize(w, h));
+	EXPECT_EQ(w, 16u);
+	EXPECT_EQ(h, 16u);
+	w = 16, h = 2;
+	EXPECT_TRUE(CTextureFar::getUpperSize(w, h));
+	EXPECT_EQ(w, 16u);
+	EXPECT_EQ(h, 4u);
+}
+
+TEST(TextureFar, TheRingKeepsItsTexturesAndTheWalkTouchesEachRectangleOnce)
+{
+	CTextureFar a, b, c;
+	b.linkBeforeUL(&a);
+	c.linkBeforeUL(&a);
+	EXPECT_EQ(a.getNextUL(), &b);
+	EXPECT_EQ(b.getNextUL(), &c);
+	EXPECT_EQ(c.getNextUL(), &a);
+	CPatch p1 = patchOfOrders(4, 4), p2 = patchOfOrders(2, 4);
+	float us, vs, ub, vb;
+	bool rot;
+	a.allocatePatch(&p1, 1, us, vs, ub, vb, rot);
+	a.allocatePatch(&p2, 2, us, vs, ub, vb, rot);
+	a.startULTouch();
+	sint total = 0;
+	while (!a.isULTouchDone())
+		total += a.touchNextULPatch();
+	EXPECT_EQ(total, 16 * 16 + 8 * 4);
+	EXPECT_EQ(a.touchNextULPatch(), 0);
+	// Removing the patch the walk stands on moves the walk on.
+	a.startULTouch();
+	a.removePatch(&p1, 1);
+	a.removePatch(&p2, 2);
+	EXPECT_TRUE(a.isULTouchDone());
+	b.unlinkUL();
+	EXPECT_EQ(a.getNextUL(), &c);
+	EXPECT_EQ(b.getNextUL(), &b);
+	c.unlinkUL();
+	EXPECT_EQ(a.getNextUL(), &a);
+}
+
+TEST(TextureFar, TheLightmapExpansionBlendsTheCornerGridsAndAveragesTheLumels)
+{
+	// A 2 x 2-tile patch: grids of 3 x 3 corners.
+	const uint16 white = 0xFFFF;
+	std::vector<CRGBA> table(256);
+	for (uint i = 0; i < 256; ++i)
+		table[i] = CRGBA(uint8(i), uint8(i), uint8(i), 255);
+	std::vector<CRGBA> tli(9, CRGBA(0, 0, 0, 255));
+	std::vector<uint8> lumels(8 * 8);
+	for (uint y = 0; y < 8; ++y)
+		for (uint x = 0; x < 8; ++x)
+			lumels[y * 8 + x] = uint8(16 * (y % 4) + 4 * (x % 4) + (x / 4) + 64 * (y / 4));
+
+	const struct
+	{
+		uint Mul;
+		uint X, Y;
+		uint8 R;
+	} shadows[] = {
+	    // 4 pixels a tile: each pixel its own lumel; light l and white give min(255, 2 (l x 255 >> 8)).
+	    {4, 0, 0, 0},
+	    {4, 3, 2, 2 * ((44 * 255) >> 8)},
+	    {4, 5, 6, 2 * ((((16 * 2 + 4 * 1 + 1 + 64)) * 255) >> 8)},
+	    // 2 a tile: the mean of 2 x 2 lumels; 1 a tile: of 4 x 4.
+	    {2, 0, 0, 2 * ((((0 + 4 + 16 + 20) >> 2) * 255) >> 8)},
+	    {1, 1, 1, 2 * ((95 * 255) >> 8)},
+	};
+	for (const auto& c : shadows)
+	{
+		std::vector<uint16> user(9, white);
+		const uint w = 2 * c.Mul;
+		std::vector<CRGBA> out(w * w);
+		CExpandLightmapParams p;
+		p.Width = p.Height = 3;
+		p.MulFactor = c.Mul;
+		p.ColorTile = user.data();
+		p.TLIColor = tli.data();
+		p.LumelTile = lumels.data();
+		p.StaticLightColor = table.data();
+		p.DstPixels = out.data();
+		VX3D_expandLightmap(p);
+		EXPECT_EQ(out[c.Y * w + c.X].R, c.R) << c.Mul << " " << c.X << " " << c.Y;
+		EXPECT_EQ(out[c.Y * w + c.X].A, 255);
+	}
+
+	// Corner colours blend along the rows with 8-bit weights: black, white, black across.
+	std::vector<uint16> user = {0, white, 0, 0, white, 0, 0, white, 0};
+	std::vector<CRGBA> flat(256, CRGBA(128, 128, 128, 255));
+	std::vector<CRGBA> out(64);
+	std::vector<uint8> dark(64, 0);
+	CExpandLightmapParams p;
+	p.Width = p.Height = 3;
+	p.MulFactor = 4;
+	p.ColorTile = user.data();
+	p.TLIColor = tli.data();
+	p.LumelTile = dark.data();
+	p.StaticLightColor = flat.data();
+	p.DstPixels = out.data();
+	VX3D_expandLightmap(p);
+	// step = 2 x 256 / 7 = 73: pixel 1 takes 73/256 of white (72), pixel 3 219/256 (218), pixel 4
+	// 220/256 of white from the middle (219), pixel 5 147/256 (146); then 2 (128 x u >> 8).
+	const uint8 row[8] = {0, 72, 144, 218, 218, 146, 72, 0};
+	for (uint x = 0; x < 8; ++x)
+		EXPECT_EQ(out[5 * 8 + x].R, row[x]) << x;
+	// Point-light colours add to the static light, saturating.
+	std::vector<CRGBA> bright(9, CRGBA(200, 200, 200, 255));
+	std::vector<uint16> whites(9, white);
+	p.ColorTile = whites.data();
+	p.TLIColor = bright.data();
+	VX3D_expandLightmap(p);
+	EXPECT_EQ(out[0].R, 255);
+	EXPECT_EQ(out[27].G, 255);
+}
+
+// Far pictures of patches of a loaded zone, painted from a far bank of uniform tiles.
+class TextureFarPaint : public VXTEST::CLandscapeTest
+{
+protected:
+	TextureFarPaint()
+	{
+		Land.init();
+		initDebugLogs();
+		WarningLog->addDisplayer(&Warnings);
+		// Lumels 0 light with the ambient, at half intensity: 127 of white; tile colours are
+		// white: the lighting is 2 x (127 x 255 >> 8) = 252 everywhere.
+		Land.setupStaticLight(CRGBA(0, 0, 0), CRGBA(255, 255, 255), 1);
+		// Far tiles: 0 diffuse 200; 1 diffuse 100; 2 diffuse 200 at alpha 128; 3 diffuse 200 and
+		// additive 30; 4 diffuse 200 at alpha 128 and additive 30; 5 no pixels; 6 pixels coded
+		// by place.
+		std::vector<CTileFar> tiles(7);
+		const auto fill = [&tiles](uint i, CTileFar::TPixelType type, CRGBA c)
+		{
+			for (uint o = 0; o < 3; ++o)
+			{
+				const uint n = (4u >> o) * (4u >> o);
+				std::vector<CRGBA> px(n, c);
+				tiles[i].setPixels(type, CTileFar::TOrder(o), px.data(), n);
+			}
+		};
+		fill(0, CTileFar::diffuse, CRGBA(200, 200, 200, 255));
+		fill(1, CTileFar::diffuse, CRGBA(100, 100, 100, 255));
+		fill(2, CTileFar::diffuse, CRGBA(200, 200, 200, 128));
+		fill(3, CTileFar::diffuse, CRGBA(200, 200, 200, 255));
+		fill(3, CTileFar::additive, CRGBA(30, 30, 30, 255));
+		fill(4, CTileFar::diffuse, CRGBA(200, 200, 200, 128));
+		fill(4, CTileFar::additive, CRGBA(30, 30, 30, 255));
+		std::vector<CRGBA> coded(16);
+		for (uint i = 0; i < 16; ++i)
+			coded[i] = CRGBA(uint8(10 * (i % 4) + 100), uint8(10 * (i / 4) + 100), 0, 255);
+		tiles[6].setPixels(CTileFar::diffuse, CTileFar::order0, coded.data(), 16);
+		CMemStream out(false);
+		uint32 tagFar = 0x5F524146, tagBank = 0x4B4E4142;
+		out.serial(tagFar);
+		out.serial(tagBank);
+		out.serialVersion(0);
+		out.serialCont(tiles);
+		CMemStream in(true);
+		in.fillFrom(out.buffer(), out.length());
+		Land.TileFarBank.serial(in);
+	}
+	~TextureFarPaint() override
+	{
+		WarningLog->removeDisplayer(&Warnings);
+		Land.clear();
+	}
+
+	// A zone of one patch whose tiles have the given layers (0xFFFF empty).
+	CPatch& addPatch(uint8 s, uint8 t, const std::vector<std::vector<uint16>>& layers)
+	{
+		CPatchInfo pi = VXTEST::makeSquarePatchInfo(0, 0, 10, s, t);
+		for (size_t i = 0; i < pi.Tiles.size(); ++i)
+		{
+			const std::vector<uint16>& l = layers[std::min(i, layers.size() - 1)];
+			for (size_t k = 0; k < 3; ++k)
+				pi.Tiles[i].Tile[k] = k < l.size() ? l[k] : 0xFFFF;
+		}
+		for (CTileColor& c : pi.TileColors)
+			c.Color = 0xFFFF;
+		CZone zone;
+		zone.build(1, {pi}, {});
+		EXPECT_TRUE(Land.addZone(zone));
+		return *Land.getZone(1)->getPatch(0);
+	}
+
+	CRGBA pixel(CTextureFar& tex, uint x, uint y)
+	{
+		const CRGBA* p = reinterpret_cast<const CRGBA*>(tex.getPixels(0).getPtr());
+		return p[y * tex.getWidth(0) + x];
+	}
+
+	CLandscape Land;
+	VXTEST::CRecordingDisplayer Warnings{"FAR_WARNINGS"};
+};
+
+TEST_F(TextureFarPaint, TheFourLayerOperationsGiveTheirExactColours)
+{
+	// Tiles (s, t): (0, 0) one layer; (1, 0) a second layer blended by alpha; (0, 1) one layer
+	// with additive pixels; (1, 1) a second layer with alpha and additive pixels.
+	CPatch& pa = addPatch(2, 2, {{0}, {1, 2}, {3}, {1, 4}});
+	CTextureFar tex;
+	tex.setFarBank(&Land.TileFarBank);
+	float us, vs, ub, vb;
+	bool rot;
+	tex.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+	tex.generate();
+	const struct
+	{
+		uint X, Y;
+		uint8 V;
+	} cases[] = {
+	    // 200 x 252 >> 8.
+	    {1, 1, 196},
+	    // ((200 x 252 / 256) x 128 + (100 x 252 >> 8) x 127) >> 8.
+	    {5, 2, 146},
+	    // min(255, 196 + 30).
+	    {2, 6, 226},
+	    // (128 x 226 + 127 x 98) >> 8.
+	    {6, 5, 161},
+	};
+	for (const auto& c : cases)
+	{
+		const CRGBA p = pixel(tex, c.X, c.Y);
+		EXPECT_EQ(p.R, c.V) << c.X << " " << c.Y;
+		EXPECT_EQ(p.G, c.V);
+		EXPECT_EQ(p.B, c.V);
+	}
+	EXPECT_TRUE(Warnings.Lines.empty());
+	tex.removePatch(&pa, 1);
+}
+
+TEST_F(TextureFarPaint, AFullGenerationPaintsOnlyThePatchRectanglesAndSkipsUnknownTiles)
+{
+	// Tile 9 is past the far bank, tile 5 has no pixels: both layers are left out.
+	CPatch& pa = addPatch(2, 2, {{0}, {0, 9}, {5}, {0, 5}});
+	CTextureFar tex;
+	tex.setFarBank(&Land.TileFarBank);
+	float us, vs, ub, vb;
+	bool rot;
+	tex.allocatePatch(&pa, 2, us, vs, ub, vb, rot);
+	tex.clearTouched();
+	tex.generate();
+	ASSERT_EQ(tex.getWidth(0), 512u);
+	EXPECT_EQ(pixel(tex, 0, 0).R, 196);
+	EXPECT_EQ(pixel(tex, 2, 0).R, 196);
+	EXPECT_EQ(pixel(tex, 2, 2).R, 196);
+	EXPECT_EQ(pixel(tex, 0, 2).R, 0);
+	// Nothing outside the 4 x 4 rectangle.
+	for (uint x : {4u, 100u, 511u})
+		EXPECT_EQ(pixel(tex, x, 1).R, 0) << x;
+	EXPECT_EQ(pixel(tex, 1, 4).R, 0);
+	int farBankWarnings = 0;
+	for (const std::string& line : Warnings.texts())
+		farBankWarnings += line.find("FarBank is not valid!") != std::string::npos;
+	EXPECT_EQ(farBankWarnings, 1);
+
+	// A touched rectangle where no patch starts changes nothing; one where it starts repaints it.
+	tex.touchRect(CIntRect(100, 100, 4, 4));
+	tex.touchRect(CIntRect(0, 0, 4, 4));
+	pa.TileColors[0].Color = 0;
+	tex.generate();
+	EXPECT_LT(pixel(tex, 0, 0).R, 196);
+	EXPECT_EQ(pixel(tex, 101, 101).R, 0);
+	tex.removePatch(&pa, 2);
+}
+
+TEST_F(TextureFarPaint, OrientationsAndTallPatchesFollowTheFarUvs)
+{
+	// A tall patch: tile (0, 0) coded by pixel place at orientation 1, the others plain.
+	CPatch& pa = addPatch(2, 4, {{6}, {0}});
+	pa.Tiles[0].setTileOrient(0, 1);
+	CTextureFar tex;
+	tex.setFarBank(&Land.TileFarBank);
+	float us, vs, ub, vb;
+	bool rot = false;
+	tex.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+	EXPECT_TRUE(rot);
+	tex.generate();
+	// Rotated: t along +x, s along -y from the bottom row (y = 2 x 4 - 1).
+	const auto at = [&](uint u, uint v) { return pixel(tex, v, 7 - u); };
+	EXPECT_EQ(at(4, 0).R, 196);
+	EXPECT_EQ(at(0, 4).R, 196);
+	// Orientation 1: patch pixel (a, b) of the tile reads source column 3 - b, row a.
+	for (uint b = 0; b < 4; ++b)
+		for (uint a = 0; a < 4; ++a)
+		{
+			const uint col = 3 - b, row = a;
+			EXPECT_EQ(at(a, b).R, uint8(((100 + 10 * col) * 252) >> 8)) << a << " " << b;
+			EXPECT_EQ(at(a, b).G, uint8(((100 + 10 * row) * 252) >> 8)) << a << " " << b;
+		}
+	tex.removePatch(&pa, 1);
+}
+
+TEST_F(TextureFarPaint, TheLandscapePutsEachPatchInTheBestFittingFarTexture)
+{
+	// 64 patches of 16 x 16 tiles fill a far texture at level 1; the 65th opens another.
+	std::vector<CPatch> patches(66, patchOfOrders(16, 16));
+	float us, ub, vs, vb;
+	bool rot;
+	for (size_t i = 0; i < 64; ++i)
+	{
+		CPatchRdrPass* pass = Land.getFarRenderPass(&patches[i], 1, us, ub, vs, vb, rot);
+		EXPECT_EQ(pass, Land.getFarTexturePass(0));
+	}
+	EXPECT_EQ(Land.getNumFarTextures(), 1u);
+	EXPECT_EQ(Land.getULTotalFarPixels(), 64 * 64 * 64);
+	CPatchRdrPass* second = Land.getFarRenderPass(&patches[64], 1, us, ub, vs, vb, rot);
+	ASSERT_EQ(Land.getNumFarTextures(), 2u);
+	EXPECT_EQ(second, Land.getFarTexturePass(1));
+	// The ring runs from the first texture, the new one linked before it.
+	CTextureFar* first = static_cast<CTextureFar*>(Land.getFarTexturePass(0)->TextureDiffuse.getPtr());
+	EXPECT_EQ(Land.getULFarCursor(), first);
+	EXPECT_EQ(first->getNextUL(), static_cast<CTextureFar*>(second->TextureDiffuse.getPtr()));
+	// A freed square in the first texture is an exact fit, taken before splitting the second.
+	Land.freeFarRenderPass(&patches[3], Land.getFarTexturePass(0), 1);
+	CPatchRdrPass* reused = Land.getFarRenderPass(&patches[65], 1, us, ub, vs, vb, rot);
+	EXPECT_EQ(reused, Land.getFarTexturePass(0));
+	// A small patch: the second texture has a larger free square than any split of the first.
+	CPatch small = patchOfOrders(2, 2);
+	CPatchRdrPass* smallPass = Land.getFarRenderPass(&small, 3, us, ub, vs, vb, rot);
+	EXPECT_EQ(smallPass, Land.getFarTexturePass(1));
+	EXPECT_EQ(Land.getULTotalFarPixels(), 65 * 64 * 64 + 4);
+	Land.freeFarRenderPass(&small, Land.getFarTexturePass(1), 3);
+	for (size_t i = 0; i < 66; ++i)
+		if (i != 3)
+			Land.freeFarRenderPass(&patches[i], i == 64 ? Land.getFarTexturePass(1) : Land.getFarTexturePass(0), 1);
+	EXPECT_EQ(Land.getULTotalFarPixels(), 0);
+	Land.clear();
+	EXPECT_EQ(Land.getNumFarTextures(), 0u);
+	EXPECT_EQ(Land.getULFarCursor(), nullptr);
+}
