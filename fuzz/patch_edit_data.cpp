@@ -142,6 +142,19 @@ void recordChunks(ISave& s)
 	s.BeginChunk(PATCHSUBDIVIDERECORD_CHUNK);
 	sub(0x1000, nullptr, 0);
 	s.EndChunk();
+	// Every edge selected, then a quad on each open one, welded.
+	s.BeginChunk(EDGESELRECORD_CHUNK);
+	BitArray edges(4);
+	edges.SetAll();
+	s.BeginChunk(0x1010);
+	edges.Save(&s);
+	s.EndChunk();
+	s.EndChunk();
+	const VXMISC::sint32 quadType = PATCH_QUAD;
+	s.BeginChunk(PATCHADDRECORD_CHUNK);
+	sub(0x1000, &quadType, 4);
+	sub(0x1020, nullptr, 0);
+	s.EndChunk();
 }
 
 void writeSeeds(CFuzzSeeds& seeds)

@@ -1,13 +1,16 @@
-// Functor-driven particle schemes: the template's record (its base, a functor, the input choice
-// and the clamping flag) read, written back and read again, then evaluated over a few particles.
-// Until the value functors come, the functor is a small sampled table.
+// Functor-driven particle schemes: the first byte picks a scheme of the template (a gradient or a
+// blender of each value type, the two colour blenders), the rest is its record, read, written
+// back and read again, then evaluated over a few particles.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "fuzz_target.h"
 #include "vyx/3d/particle_system.h"
-#include "vyx/3d/ps_attrib_maker_helper.h"
+#include "vyx/3d/ps_attrib_maker_template.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -16,40 +19,48 @@ using namespace VYXFUZZ;
 namespace
 {
 
-// Four samples read at floor(3x), held within the table.
-struct CSampleFunc
-{
-	float Tab[4] = {0.f, 0.25f, 0.5f, 1.f};
-	float operator()(float x) const
-	{
-		const float at = std::floor(3.f * x);
-		return Tab[!(at > 0.f) ? 0 : std::min<int>(int(at), 3)];
-	}
-	void serial(IStream& f) { f.serial(Tab[0], Tab[1], Tab[2], Tab[3]); }
-};
-
-class CFuzzScheme : public CPSAttribMakerT<float, CSampleFunc>
+template <class T, class F> class CFuzzScheme : public CPSAttribMakerT<T, F>
 {
 public:
-	CFuzzScheme() : CPSAttribMakerT<float, CSampleFunc>(1.f) {}
+	CFuzzScheme() : CPSAttribMakerT<T, F>(1.f) {}
 	std::string getClassName() override { return "CFuzzScheme"; }
 	CPSAttribMakerBase* clone() const override { return new CFuzzScheme(*this); }
 };
 
-void read(const uint8_t* data, size_t size)
+template <class F> class CFuzzColorScheme : public CPSAttribMakerRGBA<F>
+{
+public:
+	CFuzzColorScheme() : CPSAttribMakerRGBA<F>(1.f) {}
+	std::string getClassName() override { return "CFuzzColorScheme"; }
+	CPSAttribMakerBase* clone() const override { return new CFuzzColorScheme(*this); }
+};
+
+std::string bytesOf(const CMemStream& s) { return std::string(reinterpret_cast<const char*>(s.buffer()), s.length()); }
+
+template <class T> std::string writeScheme(CPSAttribMaker<T>& scheme)
+{
+	CMemStream s;
+	scheme.serial(s);
+	return bytesOf(s);
+}
+
+template <class T> void readScheme(CPSAttribMaker<T>& scheme, const std::string& bytes)
 {
 	CMemStream s(true);
-	fillInput(s, data, size);
-	CFuzzScheme scheme;
+	s.fillFrom(reinterpret_cast<const uint8*>(bytes.data()), uint32(bytes.size()));
 	scheme.serial(s);
-	CMemStream out;
-	scheme.serial(out);
-	CMemStream back(true);
-	back.fillFrom(out.buffer(), out.length());
-	CFuzzScheme again;
-	again.serial(back);
-	if (!(again.getInput() == scheme.getInput()) || again.getClamping() != scheme.getClamping())
-		throw EStream("particle scheme changed in a round trip");
+}
+
+template <class S> void exercise(const uint8_t* data, size_t size)
+{
+	using T = std::decay_t<decltype(std::declval<S&>().get(0.f))>;
+	S scheme;
+	readScheme(scheme, std::string(reinterpret_cast<const char*>(data), size));
+	const std::string first = writeScheme(scheme);
+	S again;
+	readScheme(again, first);
+	if (writeScheme(again) != first)
+		throw std::logic_error("particle scheme changed in a round trip");
 
 	CParticleSystem ps;
 	CMatrix sys;
@@ -59,30 +70,92 @@ void read(const uint8_t* data, size_t size)
 	loc->resize(4);
 	for (int k = 0; k < 3; ++k)
 		loc->newElement(CVector(float(k), 1, 0), CVector(0, 0, 1));
-	float values[12];
-	scheme.make(loc, 0, values, sizeof(float), 3);
-	scheme.make(loc, 1, values, sizeof(float), 2, false, 0x8000);
-	scheme.make4(loc, 0, values, sizeof(float), 3);
-	scheme.makeN(loc, 0, values, sizeof(float), 2, 3, 0x18000);
+	T values[12];
+	scheme.setColorType(CVertexBuffer::VertexColorBGRA);
+	scheme.make(loc, 0, values, sizeof(T), 3);
+	scheme.make(loc, 1, values, sizeof(T), 2, false, 0x8000);
+	scheme.make4(loc, 0, values, sizeof(T), 3);
+	scheme.makeN(loc, 0, values, sizeof(T), 2, 3, 0x18000);
 	scheme.get(loc, 2);
+	scheme.getFromInput(0.75f);
 	ps.setSysMat(nullptr);
+}
+
+using TRead = void (*)(const uint8_t*, size_t);
+const TRead Readers[] = {
+    exercise<CFuzzScheme<float, CPSValueGradientFunc<float>>>,
+    exercise<CFuzzScheme<sint32, CPSValueGradientFunc<sint32>>>,
+    exercise<CFuzzScheme<uint32, CPSValueGradientFunc<uint32>>>,
+    exercise<CFuzzScheme<CPlaneBasis, CPSValueGradientFunc<CPlaneBasis>>>,
+    exercise<CFuzzColorScheme<CPSValueGradientFuncRGBA>>,
+    exercise<CFuzzScheme<float, CPSValueBlendFunc<float>>>,
+    exercise<CFuzzScheme<sint32, CPSValueBlendFunc<sint32>>>,
+    exercise<CFuzzScheme<uint32, CPSValueBlendFunc<uint32>>>,
+    exercise<CFuzzScheme<CPlaneBasis, CPSValueBlendFunc<CPlaneBasis>>>,
+    exercise<CFuzzColorScheme<CPSValueBlendFuncRGBA>>,
+    exercise<CFuzzColorScheme<CPSValueBlendSampleFuncRGBA>>,
+};
+constexpr size_t NbReaders = sizeof(Readers) / sizeof(Readers[0]);
+
+void read(const uint8_t* data, size_t size)
+{
+	if (size == 0)
+		throw EStream("particle scheme: empty input");
+	Readers[data[0] % NbReaders](data + 1, size - 1);
+}
+
+// The seed: the reader's number, then the scheme's record as its writer makes it.
+template <class T> void addSeed(CFuzzSeeds& seeds, uint8 which, CPSAttribMaker<T>& scheme,
+                                const CPSInputSource& input, bool clamp)
+{
+	scheme.setInput(input);
+	scheme.setNbCycles(2.f);
+	scheme.setClamping(clamp);
+	seeds.add(std::string(1, char(which)) + writeScheme(scheme));
+}
+
+template <class T> void addGradient(CFuzzSeeds& seeds, uint8 which, std::vector<T> keys, uint32 stages,
+                                    const CPSInputSource& input)
+{
+	CFuzzScheme<T, CPSValueGradientFunc<T>> scheme;
+	scheme.getFunctor().setValues(keys.data(), uint32(keys.size()), stages);
+	addSeed(seeds, which, scheme, input, false);
+}
+
+template <class T> void addBlender(CFuzzSeeds& seeds, uint8 which, T a, T b, const CPSInputSource& input)
+{
+	CFuzzScheme<T, CPSValueBlendFunc<T>> scheme;
+	scheme.getFunctor().setValues(a, b);
+	addSeed(seeds, which, scheme, input, true);
 }
 
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	const CPSInputSource inputs[] = {{CPSInputSource::InputDate, 0},
-	                                 {CPSInputSource::InputUserParam, 3},
-	                                 {CPSInputSource::InputSpeed, 0},
-	                                 {CPSInputSource::InputClampedSquareLOD, 0}};
-	for (const CPSInputSource& input : inputs)
+	const CPSInputSource date{CPSInputSource::InputDate, 0}, user{CPSInputSource::InputUserParam, 3},
+	    speed{CPSInputSource::InputSpeed, 0}, lod{CPSInputSource::InputClampedSquareLOD, 0};
+	addGradient<float>(seeds, 0, {0.f, 1.f, 0.5f}, 4, date);
+	addGradient<sint32>(seeds, 1, {-5, 10}, 10, user);
+	addGradient<uint32>(seeds, 2, {0u, 4000000000u}, 3, speed);
+	addGradient<CPlaneBasis>(seeds, 3, {CPlaneBasis(CVector(0, 0, 1)), CPlaneBasis(CVector(1, 0, 0))}, 2, lod);
 	{
-		CFuzzScheme scheme;
-		scheme.setInput(input);
-		scheme.setNbCycles(2.f);
-		scheme.setClamping(input.Kind == CPSInputSource::InputSpeed);
-		CMemStream s;
-		scheme.serial(s);
-		seeds.add(s);
+		CFuzzColorScheme<CPSValueGradientFuncRGBA> scheme;
+		const CRGBA keys[] = {CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 128), CRGBA(0, 0, 255, 0)};
+		scheme.getFunctor().setValues(keys, 3, 8);
+		addSeed(seeds, 4, scheme, user, false);
+	}
+	addBlender<float>(seeds, 5, 2.f, 10.f, date);
+	addBlender<sint32>(seeds, 6, -3, 30, speed);
+	addBlender<uint32>(seeds, 7, 7u, 0u, lod);
+	addBlender<CPlaneBasis>(seeds, 8, CPlaneBasis(CVector(0, 1, 0)), CPlaneBasis(CVector(0, 0, 1)), date);
+	{
+		CFuzzColorScheme<CPSValueBlendFuncRGBA> scheme;
+		scheme.getFunctor().setValues(CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255));
+		addSeed(seeds, 9, scheme, date, false);
+	}
+	{
+		CFuzzColorScheme<CPSValueBlendSampleFuncRGBA> scheme;
+		scheme.getFunctor().setValues(CRGBA(10, 20, 30, 40), CRGBA(200, 100, 50, 25));
+		addSeed(seeds, 10, scheme, user, true);
 	}
 }
 

@@ -46,7 +46,9 @@ void writeSeeds(CFuzzSeeds& seeds)
 	build.VB = mesh.getVertexBuffer();
 	build.PB = mesh.getMeshGeom().getRdrPassPrimitiveBlock(0, 0);
 	build.Lighted = true;
-	build.BendFactor = 0.5f;
+	build.BendWeightFactor = 0.5f;
+	build.PrecomputedLighting = true;
+	build.BestSidedLighting = true;
 	CVegetableShape shape;
 	shape.build(build);
 	CMemStream s;

@@ -124,6 +124,25 @@ IParamBlock2* Animatable::AddParamBlock(short id, const std::string& name)
 	return _Blocks.back().get();
 }
 
+// Block replacement
+
+IParamBlock2* Animatable::ReplaceParamBlock(IParamBlock2* old, IParamBlock2* by)
+{
+	if (!by || old == by)
+		return by;
+	for (auto& [name, sub] : _Subs)
+		if (sub == old)
+			sub = by;
+	for (auto& b : _Blocks)
+		if (b.get() == old)
+		{
+			b.reset(by);
+			return by;
+		}
+	_Blocks.emplace_back(by);
+	return by;
+}
+
 void Animatable::SetOldParamBlock(int refNum, IParamBlock* block)
 {
 	DeleteOldParamBlock(refNum);
@@ -254,6 +273,8 @@ RefResult ReferenceTarget::NotifyDependents(const Interval& changeInt, PartID pa
 	std::vector<ReferenceMaker*> deps = _Dependents;
 	for (ReferenceMaker* m : deps)
 	{
+		if (message == REFMSG_TEST_DEPENDENCY)
+			m->SetAFlag(A_DEPENDENCY_TEST);
 		PartID part = partID;
 		RefResult r = m->NotifyRefChanged(changeInt, this, part, message, propagate);
 		if (r == REF_STOP)

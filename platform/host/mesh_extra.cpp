@@ -1,4 +1,5 @@
 // Meshes: ray intersection, deltas, hit tests and chunks.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -317,6 +318,9 @@ void MeshDelta::InitToMesh(const Mesh& m)
 	ClearAllOps();
 	_Verts = m.getNumVerts(), _Faces = m.getNumFaces();
 	_DeleteFaces.SetSize(_Faces);
+	_MapVerts.assign(size_t(std::max(m.getNumMaps(), 0)), 0);
+	for (int ch = 0; ch < m.getNumMaps(); ++ch)
+		_MapVerts[size_t(ch)] = m.mapSupport(ch) ? m.getNumMapVerts(ch) : 0;
 }
 
 void MeshDelta::ClearAllOps()
@@ -325,6 +329,7 @@ void MeshDelta::ClearAllOps()
 	_NewVerts.clear();
 	_NewFaces.clear();
 	_DeleteFaces.ClearAll();
+	_MapOps.clear();
 }
 
 void MeshDelta::Move(int vert, const Point3& by)
@@ -369,6 +374,56 @@ void MeshDelta::Apply(Mesh& m)
 	m.faces = std::move(kept);
 	m.faceSel.SetSize(m.getNumFaces(), FALSE);
 	m.edgeSel.SetSize(m.getNumFaces() * 3, FALSE);
+	for (const CMapOps& o : _MapOps)
+	{
+		if (!m.mapSupport(o.Ch))
+		{
+			if (!o.Support)
+				continue;
+			m.setMapSupport(o.Ch);
+			m.setNumMapVerts(o.Ch, 0);
+			m.setNumMapFaces(o.Ch, m.getNumFaces());
+		}
+		MeshMap& map = m.Map(o.Ch);
+		map.tv.resize(size_t(o.Base));
+		map.tv.insert(map.tv.end(), o.New.begin(), o.New.end());
+		map.tf.resize(size_t(m.getNumFaces()));
+		for (const auto& [face, corner, vert] : o.Remaps)
+			if (face >= 0 && size_t(face) < map.tf.size() && corner >= 0 && corner < 3 && vert >= 0 &&
+			    size_t(vert) < map.tv.size())
+				map.tf[size_t(face)].t[corner] = DWORD_t(vert);
+	}
 	m.InvalidateGeomCache();
 	InitToMesh(m);
+}
+
+// Map channel edits
+
+MeshDelta::CMapOps& MeshDelta::mapOps(int ch)
+{
+	for (CMapOps& o : _MapOps)
+		if (o.Ch == ch)
+			return o;
+	CMapOps o;
+	o.Ch = ch;
+	o.Base = ch >= 0 && size_t(ch) < _MapVerts.size() ? _MapVerts[size_t(ch)] : 0;
+	_MapOps.push_back(o);
+	return _MapOps.back();
+}
+
+void MeshDelta::AddMapSupport(int ch)
+{
+	mapOps(ch).Support = true;
+}
+
+int MeshDelta::MapVCreate(int ch, const UVVert& v)
+{
+	CMapOps& o = mapOps(ch);
+	o.New.push_back(v);
+	return o.Base + int(o.New.size()) - 1;
+}
+
+void MeshDelta::MapFRemap(int ch, int face, int corner, int mapVert)
+{
+	mapOps(ch).Remaps.push_back({face, corner, mapVert});
 }

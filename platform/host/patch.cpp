@@ -895,13 +895,15 @@ BOOL PatchMesh::Weld(float threshold, BOOL identicalOnly, int startVert)
 	for (int i = 0; i < numVerts; ++i)
 		to[size_t(i)] = i;
 	bool merged = false;
+	// An identical-only weld looks at every vertex; a threshold weld at the selected ones.
+	auto takes = [&](int v) { return identicalOnly || vertSel[v]; };
 	for (int j = std::max(startVert, 0); j < numVerts; ++j)
 	{
-		if (!vertSel[j])
+		if (!takes(j))
 			continue;
 		for (int i = 0; i < j; ++i)
 		{
-			if (!vertSel[i] || to[size_t(i)] != i)
+			if (!takes(i) || to[size_t(i)] != i)
 				continue;
 			const Point3 d = verts[size_t(j)].p - verts[size_t(i)].p;
 			if (identicalOnly ? verts[size_t(j)].p == verts[size_t(i)].p : d.Length() <= threshold)

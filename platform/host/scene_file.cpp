@@ -390,8 +390,21 @@ private:
 		}
 		writeSubMaps(m);
 		writeBody(m);
+		writeMapChunks(m);
 		--_Depth;
 		put("end");
+	}
+
+	// A plug-in map's own chunks, as bytes.
+	void writeMapChunks(Texmap* m)
+	{
+		if (!ClassDirectory::Get().FindClass(TEXMAP_CLASS_ID, m->ClassID()))
+			return;
+		ISave save;
+		if (m->Save(&save) != IO_OK || !save.Complete())
+			throw std::runtime_error("a map failed to save its chunks");
+		put("chunks " + num(int(save.Bytes().size())));
+		writeBytes(save.Bytes().data(), save.Bytes().size());
 	}
 
 	void writeSubMaps(MtlBase* m)
@@ -1136,7 +1149,10 @@ private:
 			else if (kind == "none")
 			{
 				_L.args(2);
-				a->AddSubAnim(name, nullptr);
+				// One the object made itself (a parameter block of its class) is that one.
+				const auto& subs = a->AddedSubAnims();
+				if (std::none_of(subs.begin(), subs.end(), [&](const auto& s) { return s.first == name && s.second; }))
+					a->AddSubAnim(name, nullptr);
 			}
 			else
 				_L.fail("unknown sub-animatable kind \"" + kind + "\"");
@@ -1325,7 +1341,7 @@ private:
 	{
 		_L.need("map", 3);
 		Class_ID cid(ULONG(_L.integer(1, 0, 0xffffffff)), ULONG(_L.integer(2, 0, 0xffffffff)));
-		std::unique_ptr<Texmap> m(cid == Class_ID_BITMAP ? new BitmapTex : new Texmap(cid));
+		std::unique_ptr<Texmap> m(cid == Class_ID_BITMAP ? new BitmapTex : pluginMap(cid));
 		m->SetName(_L.str(3));
 		_L.need("uv", 12);
 		m->UVTransform = _L.matrix(1);
@@ -1366,7 +1382,50 @@ private:
 		readSubMaps(m.get());
 		Texmap* raw = m.get();
 		_Maps.push_back(std::move(m));
-		bodyToEnd(raw);
+		mapBodyToEnd(raw);
+	}
+
+	// A map of a loaded plug-in is the plug-in's; any other keeps its class id.
+	Texmap* pluginMap(Class_ID cid)
+	{
+		if (!ClassDirectory::Get().FindClass(TEXMAP_CLASS_ID, cid))
+			return new Texmap(cid);
+		auto* a = static_cast<Animatable*>(CreateInstance(TEXMAP_CLASS_ID, cid));
+		auto* t = dynamic_cast<Texmap*>(a);
+		if (!t)
+		{
+			if (a)
+				a->DeleteThis();
+			_L.fail("the plug-in map class gave no map");
+		}
+		return t;
+	}
+
+	// A map's body, with a plug-in map's chunks, up to its end.
+	void mapBodyToEnd(Texmap* m)
+	{
+		const bool plugin = ClassDirectory::Get().FindClass(TEXMAP_CLASS_ID, m->ClassID()) != nullptr;
+		bool chunks = false;
+		for (;;)
+		{
+			_L.need();
+			if (_L.kw() == "end")
+			{
+				_L.args(0);
+				return;
+			}
+			if (body(m))
+				continue;
+			if (_L.kw() != "chunks" || !plugin || chunks)
+				_L.fail("unknown record \"" + _L.kw() + "\"");
+			_L.args(1);
+			const size_t n = size_t(_L.integer(1, 0, 0x7fffffff));
+			const int line = _L.line();
+			ILoad load(_L.bytes(n));
+			if (m->Load(&load) != IO_OK)
+				throw CParseError{line, "the plug-in map refused its chunks"};
+			chunks = true;
+		}
 	}
 
 	void readSubMaps(MtlBase* m)

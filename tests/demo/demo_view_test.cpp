@@ -12,6 +12,7 @@
 
 #include "demo_host.h"
 #include "demo_view.h"
+#include "demo_viewer.h"
 #include "host/deformer.h"
 #include "host/interface.h"
 #include "host/node.h"
@@ -26,6 +27,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 using namespace VXDEMO;
@@ -413,3 +415,29 @@ TEST(DemoContactSheet, HalvesTheFramesInReadingOrderAndWritesThemAsPNG)
 	for (uint32 i = 0; i < 8 * 6 * 4; ++i)
 		ASSERT_EQ(back.getPixels()[i], sheet.getPixels()[i]) << i;
 }
+
+#ifdef VYX_MODEL_INSPECTOR
+TEST_F(DemoView, TheViewerDrawsTheExportedSkinWhereItsTrianglesFall)
+{
+	// The viewer keeps its places in the registry: in memory here.
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const CRGBA background(0, 0, 160, 255);
+	CViewerShot shot;
+	std::string error;
+	ASSERT_TRUE(shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+	                          "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
+	                          {Folder + "/skin.shape"}, Folder + "/skin.skel", background, shot, error))
+	    << error;
+	EXPECT_GE(shot.Frames, 3u);
+	std::vector<CVector> vertices;
+	std::vector<uint32_t> triangles;
+	ASSERT_TRUE(shapeTriangles(Folder + "/skin.shape", vertices, triangles));
+	const std::vector<uint8_t> expected =
+	    silhouette(vertices, triangles, shot.View, shot.Projection, shot.Picture.getWidth(), shot.Picture.getHeight());
+	const CSilhouetteMatch match = compareSilhouette(shot.Picture, background, expected);
+	// The model fills a good part of the frame, and the frame agrees with it off its edges.
+	EXPECT_GT(match.Covered, match.Compared / 50);
+	EXPECT_EQ(match.Disagree, 0u) << "of " << match.Compared << " pixels, " << match.Covered << " covered";
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+#endif

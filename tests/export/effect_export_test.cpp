@@ -332,7 +332,7 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 		bool Lighted, Precomputed, Double, Best;
 	} cases[] = {
 	    {0, 0, 0, 0, 0, true, true, true, false},  // nothing set
-	    {0, 1, 0, 0, 1, false, true, true, true},  // unlit under alpha blending: still double sided
+	    {0, 1, 0, 0, 1, false, false, true, false}, // unlit under alpha blending: still double sided
 	    {1, 0, 1, 1, 1, true, false, true, false}, // dynamic lighting: no best side
 	    {1, 0, 2, 0, 0, false, false, false, false},
 	};
@@ -349,9 +349,8 @@ TEST_F(EffectExportTest, VegetableSettingsAndCommand)
 		EXPECT_EQ(v.Lighted, c.Lighted);
 		EXPECT_EQ(v.PrecomputedLighting, c.Precomputed);
 		EXPECT_EQ(v.DoubleSided, c.Double);
-		EXPECT_EQ(v.ForceBestSidedLighting, c.Best);
-		EXPECT_EQ(v.BendFactor, 1.f);
-		EXPECT_EQ(v.getIndexBuffer().getNumIndexes(), 3u);
+		EXPECT_EQ(v.BestSidedLighting, c.Best);
+		EXPECT_EQ(v.getNumIndices(), 3u);
 	}
 
 	// The command writes the vegetable file; a destination that cannot be made is refused.

@@ -5,7 +5,7 @@
 #include "comma_locale.h"
 #include "export_fixture.h"
 #include "text_log_capture.h"
-#include "vyx/3d/camera_info.h"
+#include "vyx/3d/camera.h"
 
 using namespace VXMISC;
 using namespace VXEXPORTTEST;
@@ -317,11 +317,11 @@ TEST_F(ExporterTest, LodSetsAndLights)
 TEST_F(ExporterTest, Cameras)
 {
 	CExportVyx e = exporter();
-	VX3D::CCameraInfo untouched;
+	VX3D::CCameraDesc untouched;
 	untouched.Fov = 9.f;
 	auto refused = [&](INode* n)
 	{
-		VX3D::CCameraInfo info = untouched;
+		VX3D::CCameraDesc info = untouched;
 		e.buildCamera(info, *n, 0);
 		return info.Fov == 9.f && !info.TargetMode && !info.UseFov;
 	};
@@ -335,7 +335,7 @@ TEST_F(ExporterTest, Cameras)
 	camera->SetTarget(target);
 	camera->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
 	target->SetNodeTM(0, TransMatrix(Point3(4, 5, 6)));
-	VX3D::CCameraInfo info;
+	VX3D::CCameraDesc info;
 	info.Roll = 3.f;
 	const int live = Animatable::LiveCount();
 	e.buildCamera(info, *camera, 0);

@@ -104,7 +104,7 @@ TEST(PatchEditRecords, EveryKindLoadsAndReplays)
 		{0x2060, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 1 && m.numVerts == 4; }},
 		{0x2070, [](ISave& s) { const int v[2] = {1, 0}; rawChunk(s, 0x1001, v, 8); }, TRUE, [](const PatchMesh& m) { return !m.patches[1].IsAuto(); }},
 		{0x2080, [](ISave& s) { const int v[2] = {2, 1}; rawChunk(s, 0x1001, v, 8); }, TRUE, [](const PatchMesh& m) { return m.verts[2].GetType() == PVERT_COPLANAR; }},
-		{0x2090, [](ISave& s) { valueChunk(s, 0x1000, 3); }, FALSE, any},
+		{0x2090, [](ISave& s) { valueChunk(s, 0x1000, 3); }, TRUE, any},
 		{0x20A0, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 2; }}, // no edge selected
 		{0x20B0, none, TRUE, [](const PatchMesh& m) { return m.numPatches == 5; }}, // the first patch in four
 		{0x20C0, [](ISave& s) { valueChunk(s, 0x1010, 0.5f); }, TRUE, any},

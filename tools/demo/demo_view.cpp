@@ -141,6 +141,8 @@ bool CDemoView::load(const CModelFiles& files, std::string& error)
 		error = "no driver";
 		return false;
 	}
+	// Textures go to the driver as the shapes load: its context is the current one.
+	CVYXU::Driver->activate();
 	CScene& scene = *CVYXU::Scene;
 	for (const std::string& name : files.Shapes)
 	{
@@ -351,6 +353,8 @@ bool CDemoView::draw(double time, CBitmap& picture)
 {
 	if (!_Ready)
 		return false;
+	// Another driver of the process (the viewer's) may have made its own context current.
+	CVYXU::Driver->activate();
 	CScene& scene = *CVYXU::Scene;
 	_PlayLists->animate(time);
 	scene.animate(time);

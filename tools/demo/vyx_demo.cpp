@@ -23,6 +23,7 @@
 
 #include "demo_host.h"
 #include "demo_view.h"
+#include "demo_viewer.h"
 
 #include "export_vyx.h"
 #include "host/interface.h"
@@ -49,6 +50,7 @@
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/rgba.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 
@@ -63,6 +65,8 @@ void writeText(const std::string& path, const std::string& text)
 	f.close();
 }
 bool Verbose = false;
+// The viewer library and the drivers it draws with; no library: no viewer pictures.
+std::string ViewerLibrary, DriverDir;
 
 // Standard output into a file for the life of the object, unless verbose.
 class CQuietOutput
@@ -384,6 +388,74 @@ std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
 	return meshes;
 }
 
+// The exported files opened in the viewer library, headless: its frame as a picture, checked
+// against the triangles of the shapes where the viewer's camera puts them.
+void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
+                   const std::string& folder, const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const CRGBA background(0, 0, 160, 255);
+	const std::string config = "search_pathes = { \"" + folder + "\" };\n"
+	                           "scene_light_enabled = 1;\n"
+	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
+	                           "scene_light_sun_dir = { -1, 1, -1 };\n";
+	std::vector<std::string> paths;
+	for (const std::string& s : shapes)
+		paths.push_back(folder + "/" + s);
+	VXDEMO::CViewerShot shot;
+	std::string error;
+	bool shotOk = false;
+	{
+		// The viewer's own logs (its log file in its folder, its lines on standard output) stay there.
+		const std::string viewerDir = outDir + "/viewer";
+		CFile::createDirectoryTree(viewerDir);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		shotOk = VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
+		                                skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot,
+		                                error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!shotOk)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	const std::string path = outDir + "/" + name + "_viewer.png";
+	if (!VXDEMO::writePNG(shot.Picture, path))
+	{
+		report.fail("viewer picture of " + name, "cannot write " + path);
+		return;
+	}
+	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
+	size_t triangles = 0;
+	for (const std::string& p : paths)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> indices;
+		if (!VXDEMO::shapeTriangles(p, vertices, indices))
+			continue;
+		triangles += indices.size() / 3;
+		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
+		                                                    shot.Picture.getWidth(), shot.Picture.getHeight());
+		for (size_t i = 0; i < one.size(); ++i)
+			expected[i] |= one[i];
+	}
+	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
+	std::printf("demo: opened %s in the viewer (%s%s), headless: %u frames, the frame written through its test "
+	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
+	            "edges disagree (%u covered)\n",
+	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
+	            shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
+	            counted(triangles, "triangle").c_str(), match.Disagree, match.Compared, match.Covered);
+	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
+	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
+		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
+}
+
 // Imports the model in-process to name its nodes and textures, exports it through the host and
 // the plug-in, copies its textures beside the exports and reads each file back; then draws it.
 void showModel(const CDemoModel& model, const std::string& modelsDir, const std::string& outDir,
@@ -616,6 +688,12 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 			            inOut(path, outDir).c_str(), sheet.getWidth(), sheet.getHeight());
 	}
 	view->unload();
+	// The viewer opens the shape files themselves, at the origin.
+	std::vector<std::string> shapeFiles;
+	for (const CCall& c : calls)
+		if (CFile::getExtension(c.File) == "shape")
+			shapeFiles.push_back(c.File);
+	viewerPicture(model.Name, shapeFiles, files.Skeleton, folder, outDir, report);
 }
 
 } // namespace
@@ -631,6 +709,9 @@ int main(int argc, char** argv)
 #ifdef VYX_DEMO_DRIVER_DIR
 	driverDir = VYX_DEMO_DRIVER_DIR;
 #endif
+#ifdef VYX_DEMO_VIEWER
+	ViewerLibrary = VYX_DEMO_VIEWER;
+#endif
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
@@ -645,12 +726,14 @@ int main(int argc, char** argv)
 			plugin = argv[++i];
 		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
 			driverDir = argv[++i];
+		else if (!std::strcmp(argv[i], "--viewer") && i + 1 < argc)
+			ViewerLibrary = argv[++i];
 		else if (!std::strcmp(argv[i], "--verbose"))
 			Verbose = true;
 		else
 		{
 			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
-			                     "[--plugin vyx_export.so] [--driver-dir DIR] [--verbose]\n");
+			                     "[--plugin vyx_export.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
 			return 1;
 		}
 	}
@@ -668,6 +751,11 @@ int main(int argc, char** argv)
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
+	// The viewer keeps its window places and settings in the registry: in the output folder.
+	VXWIN::CRegistry::instance().setStorageFile(outDir + "/registry.dat");
+	if (!ViewerLibrary.empty())
+		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();
+	DriverDir = driverDir.empty() ? driverDir : std::filesystem::absolute(driverDir).string();
 	if (!Verbose)
 	{
 		// The engine's debug and information lines go to the log file only.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "vyx/3d/texture_cube.h"
 #include "vyx/misc/debug.h"
@@ -9,6 +11,39 @@
 
 namespace VX3D
 {
+
+namespace
+{
+// The drivers by display window, for the window procedure.
+std::mutex DisplaysMutex;
+std::map<vxWindow, CDriverNull*> Displays;
+
+constexpr uint32 WmKeyDown = 0x100, WmKeyUp = 0x101;
+
+// No window is drawn: the key messages that its display window is handed become the driver's
+// key events, as a driver with a window makes them.
+intptr_t nullWindowProc(vxWindow window, uint32 message, uintptr_t wParam, intptr_t)
+{
+	if (message != WmKeyDown && message != WmKeyUp)
+		return 0;
+	std::lock_guard<std::mutex> lock(DisplaysMutex);
+	const auto it = Displays.find(window);
+	if (it == Displays.end() || !window)
+		return 0;
+	if (message == WmKeyDown)
+		it->second->getEmitter().keyDown(uint32(wParam));
+	else
+		it->second->getEmitter().keyUp(uint32(wParam));
+	return 0;
+}
+
+void forgetDisplay(CDriverNull* driver)
+{
+	std::lock_guard<std::mutex> lock(DisplaysMutex);
+	for (auto it = Displays.begin(); it != Displays.end();)
+		it = it->second == driver ? Displays.erase(it) : std::next(it);
+}
+} // namespace
 
 using namespace VXMISC;
 
@@ -149,6 +184,7 @@ CDriverNull::CDriverNull() = default;
 
 CDriverNull::~CDriverNull()
 {
+	forgetDisplay(this);
 	for (COcclusionQueryNull* query : _Queries)
 		delete query;
 }
@@ -173,6 +209,7 @@ bool CDriverNull::init(uintptr_t windowIcon, emptyProc /* exitFunc */)
 bool CDriverNull::release()
 {
 	note("release");
+	forgetDisplay(this);
 	_Active = false;
 	_CurrentVB = nullptr;
 	_CurrentIB = nullptr;
@@ -230,7 +267,13 @@ bool CDriverNull::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, 
 	if (!Results.SetDisplay)
 		return false;
 	// The handle is only kept: no window is made.
+	forgetDisplay(this);
 	_Window = wnd;
+	if (wnd)
+	{
+		std::lock_guard<std::mutex> lock(DisplaysMutex);
+		Displays[wnd] = this;
+	}
 	_Mode = mode;
 	_Shown = show && !mode.OffScreen;
 	resizeFrame(mode.Width, mode.Height);
@@ -295,14 +338,6 @@ void CDriverNull::setCursorMode(uint32 mode)
 	note(toString("setCursorMode %u", mode));
 }
 
-namespace
-{
-// No window, so no message is ever handled.
-intptr_t nullWindowProc(vxWindow, uint32, uintptr_t, intptr_t)
-{
-	return 0;
-}
-} // namespace
 
 TWindowProc CDriverNull::getWindowProcedure()
 {

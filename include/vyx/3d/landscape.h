@@ -254,6 +254,14 @@ public:
 	const CLandscapeVBAllocator& getFar1VBAllocator() const { return _Far1VBAllocator; }
 	const CLandscapeVBAllocator& getTileVBAllocator() const { return _TileVBAllocator; }
 	const CVegetableManager& getVegetableManager() const { return *_Vegetables; }
+	CVegetableManager& getVegetableManager() { return *_Vegetables; }
+	// Every living vegetable block of the patches.
+	CTessList<CLandscapeVegetableBlock>& getVegetableBlockList() { return _VegetableBlockList; }
+	// The vegetation of a tile's tile set; an empty one without a tile set.
+	const CTileVegetableDesc& getTileVegetableDesc(VXMISC::uint16 tileId) const
+	{
+		return TileBank.getTileVegetableDesc(tileId);
+	}
 	const CMaterial& getTilePassMaterial() const { return _TilePassMaterial; }
 	const CMaterial& getFarPassMaterial() const { return _FarPassMaterial; }
 	const CShadowPolyReceiver& getShadowReceiver() const { return _ShadowReceiver; }
@@ -380,6 +388,7 @@ private:
 	bool _FullRetestPending = true;
 	CTessFaceRingNode _NewLeaves;
 	CVegetableManager* _Vegetables = nullptr;
+	CTessList<CLandscapeVegetableBlock> _VegetableBlockList;
 	bool _VegetationEnabled = false;
 	bool _DriverSupportsVegetation = false;
 	VXMISC::CVector _PZBModelPosition;

@@ -48,6 +48,8 @@ class CLandscape;
 class CPatchRdrPass;
 class CPatchDLMContext;
 class CVegetableClipBlock;
+class CVegetableInstanceGroup;
+class CLandscapeVegetableBlockCreateContext;
 class CPatchDLMPointLight;
 struct CPointLightInfluence;
 
@@ -321,6 +323,16 @@ public:
 	void forceMergeAtTileLevel();
 	void deleteTileUvs();
 	void recreateTileUvs();
+
+	// Vegetation: one block per tess block showing tiles, in clip blocks of 2 x 2 tess blocks.
+	void generateTileVegetable(CVegetableInstanceGroup* vegetIg, VXMISC::uint32 distType, VXMISC::uint32 ts,
+	                           VXMISC::uint32 tt, CLandscapeVegetableBlockCreateContext& vbCreateCtx);
+	void createVegetableBlock(VXMISC::uint numTessBlock, VXMISC::uint ts, VXMISC::uint tt);
+	void releaseVegetableBlock(VXMISC::uint numTessBlock);
+	void deleteAllVegetableBlocks();
+	void recreateAllVegetableBlocks();
+	void createVegetableClipBlocks();
+	void deleteVegetableClipBlocks();
 
 	// Tiles.
 	void copyTileFlagsFromPatch(const CPatch* src);

@@ -1,7 +1,12 @@
-// CTileVegetableDesc: the vegetation a tile set scatters on its tiles, one list per distance band.
+// CTileVegetableDesc: the vegetation a tile set scatters on its tiles, one list per distance type,
+// each with its seed.
 #ifndef VX3D_TILE_VEGETABLE_DESC_H
 #define VX3D_TILE_VEGETABLE_DESC_H
 
+#include <vector>
+
+#include "vyx/3d/vegetable.h"
+#include "vyx/3d/vegetable_def.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VXMISC
@@ -14,25 +19,29 @@ namespace VX3D
 
 class CVegetableManager;
 
-// Stub until vegetables exist: the five lists are always empty. The file form is the real one for
-// empty lists (version 0, then per list a zero count and its seed); a list that holds vegetables
-// is refused as data this build cannot read.
 class CTileVegetableDesc
 {
 public:
-	static constexpr VXMISC::uint DistanceTypeCount = 5;
-
 	CTileVegetableDesc() = default;
 
-	bool empty() const { return true; }
-	VXMISC::uint32 getSeed(VXMISC::uint distType) const { return distType < DistanceTypeCount ? _Seeds[distType] : 0; }
-	void reset();
-	// Registers every vegetable of the five lists, in list order (none yet).
+	void clear();
+	// Each vegetable goes to the list of its distance type (4 beyond); list d's seed counts the
+	// vegetables of the lists before it.
+	void build(const std::vector<CVegetable>& vegetables);
 	void registerToManager(CVegetableManager* manager);
+	const std::vector<CVegetable>& getVegetableList(VXMISC::uint distType) const;
+	VXMISC::uint32 getVegetableSeed(VXMISC::uint distType) const;
+	bool isEmpty() const { return _Empty; }
+
+	// Version 0, then per distance type its vegetables and its seed.
 	void serial(VXMISC::IStream& f);
 
 private:
-	VXMISC::uint32 _Seeds[DistanceTypeCount] = {0, 0, 0, 0, 0};
+	std::vector<CVegetable> _VegetableList[VX3D_VEGETABLE_BLOCK_NUMDIST];
+	VXMISC::uint32 _VegetableSeed[VX3D_VEGETABLE_BLOCK_NUMDIST] = {0, 0, 0, 0, 0};
+	bool _Empty = true;
+
+	void updateEmpty();
 };
 
 } // namespace VX3D

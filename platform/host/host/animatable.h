@@ -54,6 +54,8 @@ constexpr PartID PART_TOPO = 0x1, PART_GEOM = 0x2, PART_TEXMAP = 0x4, PART_MTL =
 				 PART_ALL = 0x800037FF, PART_CLONE = 0x800027FF;
 // Animatable flags the host and the modifiers set.
 constexpr DWORD_t A_MOD_BEING_EDITED = 0x40, A_HELD = 0x1000, A_RESCALE_GUARD = 0x10000000;
+// Set on every dependent a dependency test (REFMSG_TEST_DEPENDENCY) reaches.
+constexpr DWORD_t A_DEPENDENCY_TEST = 0x20000000;
 using RefTargetHandle = ReferenceTarget*;
 using Interface_ID = Class_ID;
 
@@ -99,6 +101,9 @@ public:
 	virtual IParamBlock2* GetParamBlock(int i);
 	virtual IParamBlock2* GetParamBlockByID(short id);
 	IParamBlock2* AddParamBlock(short id, const std::string& name);
+	// Block replacement (a clone given a copy of its original's block): the new block is owned in
+	// the old one's place and sub-animatable entries, the old block is deleted.
+	IParamBlock2* ReplaceParamBlock(IParamBlock2* old, IParamBlock2* by);
 	// Blocks of the older kind read from a scene, by the reference number they stood at, until a
 	// post-load step converts them.
 	void SetOldParamBlock(int refNum, IParamBlock* block); // owned from then on

@@ -3,6 +3,7 @@
 #ifndef VX_HOST_MESH_H
 #define VX_HOST_MESH_H
 
+#include <array>
 #include <vector>
 
 #include "host/max_types.h"
@@ -179,9 +180,30 @@ public:
 	int FCreate(const Face& f);
 	void FDelete(const BitArray& faces);
 	void Apply(Mesh& m);
-	bool IsEmpty() const { return _Moves.empty() && _NewVerts.empty() && _NewFaces.empty() && _DeleteFaces.NumberSet() == 0; }
+	bool IsEmpty() const
+	{
+		return _Moves.empty() && _NewVerts.empty() && _NewFaces.empty() && _DeleteFaces.NumberSet() == 0 && _MapOps.empty();
+	}
+
+	// Map channel edits, applied after the rest by the faces' indices before it: support added,
+	// map vertices appended, face corners pointed at map vertices.
+	void AddMapSupport(int ch);
+	int MapVCreate(int ch, const UVVert& v); // the new map vertex's index once applied
+	void MapFRemap(int ch, int face, int corner, int mapVert);
 
 private:
+	struct CMapOps
+	{
+		int Ch = 0;
+		bool Support = false;
+		int Base = 0;
+		std::vector<UVVert> New;
+		std::vector<std::array<int, 3>> Remaps; // face, corner, map vertex
+	};
+	CMapOps& mapOps(int ch);
+	std::vector<CMapOps> _MapOps;
+	std::vector<int> _MapVerts; // per channel at InitToMesh
+
 	int _Verts = 0, _Faces = 0;
 	std::vector<std::pair<int, Point3>> _Moves;
 	std::vector<Point3> _NewVerts;

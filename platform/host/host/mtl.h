@@ -54,6 +54,8 @@ public:
 };
 class IMtlParams;
 constexpr ULONG I_SUBMAP = 4432;
+// The material editor's category of maps that combine others.
+constexpr const char* TEXMAP_CAT_COMP = "Compositors";
 constexpr USHORT MTLBASE_CHUNK = 0x4000;
 
 class VXHOST_API MtlBase : public ReferenceTarget
@@ -208,6 +210,15 @@ public:
 	int ReloadCount() const { return _Reloads; }
 	// The image at t, or null when none was given.
 	Bitmap* GetBitmap(TimeValue) { return _Bitmap.get(); }
+
+	// Alpha settings: the source (0 the file's, 1 the RGB intensity, 3 none) and whether alpha
+	// stands for the mono or the RGB output.
+	void SetAlphaSource(int source) { AlphaSource = source; }
+	int GetAlphaSource() const { return AlphaSource; }
+	void SetAlphaAsMono(BOOL on) { AlphaAsMono = on != 0; }
+	void SetAlphaAsRGB(BOOL on) { AlphaAsRGB = on != 0; }
+	int AlphaSource = 0;
+	bool AlphaAsMono = false, AlphaAsRGB = false;
 	void SetBitmap(std::unique_ptr<Bitmap> b) { _Bitmap = std::move(b); }
 
 private:

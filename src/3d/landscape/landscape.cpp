@@ -6,6 +6,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/landscape_stub_log.h"
+#include "vyx/3d/landscape_vegetable_block.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/patchdlm_context.h"
 #include "vyx/3d/vertex_program.h"
@@ -585,7 +586,8 @@ void CLandscape::refine(const CVector& refineCenter)
 
 	{
 		HTIMER_SCOPE("VX3D_Vegetable_Update");
-		// The vegetable blocks update here against the refine centre once the vegetation comes.
+		for (CLandscapeVegetableBlock* vb = _VegetableBlockList.Root; vb; vb = _VegetableBlockList.next(vb))
+			vb->update(refineCenter, _Vegetables);
 		_Vegetables->updateLighting();
 	}
 

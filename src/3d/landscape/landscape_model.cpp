@@ -43,7 +43,7 @@ void CLandscapeModel::initModel()
 		root->clipDelChild(this);
 	if (CCluster* rootCluster = scene->getRootCluster())
 		rootCluster->clipAddChild(this);
-	// The vegetation's blend-layer models are made in the scene once the vegetation comes.
+	Landscape.getVegetableManager().createVegetableBlendLayersModels(scene);
 }
 
 void CLandscapeModel::updateWorldMatrixRecurs()
@@ -145,8 +145,11 @@ void CLandscapeModel::clipAndRenderLandscape()
 	_RenderWorldMatrix.setPos(renderTrav.CamPos);
 	drv->setupModelMatrix(_RenderWorldMatrix);
 
-	// The vegetation's times, the near-lightmap refresh and the dynamic lighting take their
-	// place here once the vegetation and the landscape lighting come.
+	// The vegetation's animation time and the clock of its lighting update.
+	Landscape.getVegetableManager().setTime(scene->getCurrentTime());
+	Landscape.getVegetableManager().setUpdateLightingTime(scene->getCurrentSystemTime());
+	// The near-lightmap refresh and the dynamic lighting take their place here once the
+	// landscape lighting comes.
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Refine");
 		Landscape.refine(refineCenter);

@@ -72,7 +72,7 @@ void CPatch::addRefTessBlocks()
 	TessBlocks.resize(size_t(os) * ot);
 	for (CTessBlock& b : TessBlocks)
 		b.setPatch(this);
-	// Vegetable clip blocks come with the vegetation.
+	createVegetableClipBlocks();
 	if (CLandscape* land = getLandscape())
 		land->linkPatchToNearUL(this);
 }
@@ -91,8 +91,7 @@ void CPatch::clearTessBlocks()
 {
 	if (Zone)
 	{
-		// Vegetable blocks and clip blocks come with the vegetation; none exists before.
-		VegetableClipBlocks.clear();
+		deleteVegetableClipBlocks();
 		if (CLandscape* land = getLandscape())
 			land->unlinkPatchFromNearUL(this);
 	}
@@ -326,8 +325,9 @@ void CPatch::appendTileMaterialToRenderList(CTileMaterial* tm)
 	++b->TileMaterialCount;
 	++MasterBlock.TileMaterialCount;
 	addRefDLMContext();
-	// The vegetable block of the first tile material comes with the vegetation.
 	CLandscape* land = getLandscape();
+	if (b->TileMaterialCount == 1 && land && land->isVegetableActive())
+		createVegetableBlock(block, tm->TileS, tm->TileT);
 	if (land && land->hasTileCallbacks())
 	{
 		const CBezierPatch* bp = unpackIntoCache();
@@ -358,7 +358,8 @@ void CPatch::removeTileMaterialFromRenderList(CTileMaterial* tm)
 	--b->UseCount;
 	--b->TileMaterialCount;
 	--MasterBlock.TileMaterialCount;
-	// The vegetable block of the last tile material is released here once vegetation comes.
+	if (b->TileMaterialCount == 0)
+		releaseVegetableBlock(block);
 	decRefTessBlocks();
 	decRefDLMContext(1);
 	if (CLandscape* land = getLandscape())

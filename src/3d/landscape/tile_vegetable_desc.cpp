@@ -1,5 +1,8 @@
 #include "vyx/3d/tile_vegetable_desc.h"
 
+#include <algorithm>
+
+#include "vyx/misc/debug.h"
 #include "vyx/misc/stream.h"
 
 using namespace VXMISC;
@@ -7,29 +10,64 @@ using namespace VXMISC;
 namespace VX3D
 {
 
-void CTileVegetableDesc::reset()
+void CTileVegetableDesc::clear()
 {
-	for (uint32& s : _Seeds)
+	for (std::vector<CVegetable>& l : _VegetableList)
+		l.clear();
+	for (uint32& s : _VegetableSeed)
 		s = 0;
+	_Empty = true;
 }
 
-void CTileVegetableDesc::registerToManager(CVegetableManager* /* manager */)
+void CTileVegetableDesc::build(const std::vector<CVegetable>& vegetables)
 {
-	// No vegetable yet: the five lists are empty.
+	clear();
+	for (const CVegetable& v : vegetables)
+		_VegetableList[std::min(v.DistType, uint32(VX3D_VEGETABLE_BLOCK_NUMDIST - 1))].push_back(v);
+	uint32 seed = 0;
+	for (uint d = 0; d < VX3D_VEGETABLE_BLOCK_NUMDIST; ++d)
+	{
+		_VegetableSeed[d] = seed;
+		seed += uint32(_VegetableList[d].size());
+	}
+	updateEmpty();
+}
+
+void CTileVegetableDesc::updateEmpty()
+{
+	_Empty = std::all_of(std::begin(_VegetableList), std::end(_VegetableList),
+	                     [](const std::vector<CVegetable>& l) { return l.empty(); });
+}
+
+void CTileVegetableDesc::registerToManager(CVegetableManager* manager)
+{
+	for (std::vector<CVegetable>& l : _VegetableList)
+		for (CVegetable& v : l)
+			v.registerToManager(manager);
+}
+
+const std::vector<CVegetable>& CTileVegetableDesc::getVegetableList(uint distType) const
+{
+	vxassert(distType < VX3D_VEGETABLE_BLOCK_NUMDIST);
+	return _VegetableList[std::min(distType, uint(VX3D_VEGETABLE_BLOCK_NUMDIST - 1))];
+}
+
+uint32 CTileVegetableDesc::getVegetableSeed(uint distType) const
+{
+	vxassert(distType < VX3D_VEGETABLE_BLOCK_NUMDIST);
+	return _VegetableSeed[std::min(distType, uint(VX3D_VEGETABLE_BLOCK_NUMDIST - 1))];
 }
 
 void CTileVegetableDesc::serial(IStream& f)
 {
 	f.serialVersion(0);
-	for (uint32& seed : _Seeds)
+	for (uint d = 0; d < VX3D_VEGETABLE_BLOCK_NUMDIST; ++d)
 	{
-		sint32 n = 0;
-		f.serial(n);
-		// Vegetable records are not read by this build.
-		if (n != 0)
-			throw EInvalidDataStream(f, "Invalid data format");
-		f.serial(seed);
+		f.serialCont(_VegetableList[d]);
+		f.serial(_VegetableSeed[d]);
 	}
+	if (f.isReading())
+		updateEmpty();
 }
 
 } // namespace VX3D

@@ -1,38 +1,822 @@
 #include "vyx/3d/vegetable_manager.h"
 
-#include "vyx/3d/landscape_stub_log.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "vyx/3d/driver.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/hierarchical_timer.h"
 
 using namespace VXMISC;
 
 namespace VX3D
 {
 
-// Stub until the vegetation comes: settings and lock state only.
-CVegetableManager::CVegetableManager(uint maxVertexVbHardUnlit, uint maxVertexVbHardLighted, uint nbBlendLayers,
-                                     float blendLayerDistMax)
-    : _MaxVertexVbHardUnlit(maxVertexVbHardUnlit), _MaxVertexVbHardLighted(maxVertexVbHardLighted),
-      _NbBlendLayers(nbBlendLayers), _BlendLayerDistMax(blendLayerDistMax)
+namespace
 {
+
+uint8 toByte(float f)
+{
+	const float v = std::floor(255.f * f);
+	if (!(v > 0.f))
+		return 0;
+	return v >= 255.f ? uint8(255) : uint8(v);
 }
 
-void CVegetableManager::updateDriver(IDriver*)
+CRGBA modulateRGB(CRGBA a, CRGBA b)
 {
-	recordLandscapeStub("CVegetableManager::updateDriver");
+	return CRGBA(uint8((uint32(a.R) * b.R) >> 8), uint8((uint32(a.G) * b.G) >> 8), uint8((uint32(a.B) * b.B) >> 8),
+	             a.A);
+}
+
+CRGBA swapRB(CRGBA c)
+{
+	return CRGBA(c.B, c.G, c.R, c.A);
+}
+
+// The sort value of a projection, saturated to the 16-bit range.
+sint16 sortValue(float v)
+{
+	const float f = std::floor(v);
+	if (!(f > -32768.f))
+		return sint16(-32768);
+	if (f > 32767.f)
+		return sint16(32767);
+	return sint16(f);
+}
+
+// Keeps an allocator's mirror locked around a burst of writes when the caller did not.
+class CLockGuard
+{
+public:
+	explicit CLockGuard(CVegetableVBAllocator& a) : _A(a), _Mine(a.isVBHardOk() && !a.bufferLocked())
+	{
+		if (_Mine)
+			_A.lockBuffer();
+	}
+	~CLockGuard()
+	{
+		if (_Mine)
+			_A.unlockBuffer();
+	}
+	CLockGuard(const CLockGuard&) = delete;
+	CLockGuard& operator=(const CLockGuard&) = delete;
+
+private:
+	CVegetableVBAllocator& _A;
+	bool _Mine;
+};
+
+template <class T> T* at(uint8* base, uint32 vertex, uint32 size, uint32 off)
+{
+	return reinterpret_cast<T*>(base + size_t(vertex) * size + off);
+}
+
+} // namespace
+
+CVegetableManager::CVegetableManager(uint32 maxVertexVbHardUnlit, uint32 maxVertexVbHardLighted, uint32 nbBlendLayers,
+                                     float blendLayerDistMax)
+    : _NumBlendLayers(std::max(nbBlendLayers, uint32(1))), _BlendLayerDistMax(blendLayerDistMax)
+{
+	vxassert((uint)(CVegetableVBAllocator::VBTypeCount) == 2);
+	_HardAllocators[CVegetableVBAllocator::VBTypeLighted].init(CVegetableVBAllocator::VBTypeLighted,
+	                                                           maxVertexVbHardLighted);
+	_HardAllocators[CVegetableVBAllocator::VBTypeUnlit].init(CVegetableVBAllocator::VBTypeUnlit, maxVertexVbHardUnlit);
+	_SoftAllocators[CVegetableVBAllocator::VBTypeLighted].init(CVegetableVBAllocator::VBTypeLighted, 0);
+	_SoftAllocators[CVegetableVBAllocator::VBTypeUnlit].init(CVegetableVBAllocator::VBTypeUnlit, 0);
+
+	_DirectionalLight = CVector(0.f, 1.f, -1.f).normed();
+	for (uint i = 0; i < 64; ++i)
+		_CosTable[i] = float(std::cos(2.0 * 3.14159265358979323846 * i / 64.0));
+	for (uint i = 0; i < 64; ++i)
+		_WindLut[i] = _WindLutDelta[i] = CVector2f(0.f, 0.f);
+
+	_Material.initUnlit();
+	_Material.setAlphaTest(true);
+	_Material.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
+}
+
+CVegetableManager::~CVegetableManager()
+{
+	for (auto& pass : _VertexPrograms)
+		for (auto& vp : pass)
+			vp = nullptr;
+	_ActiveVertexProgram = nullptr;
+	// The blend-layer models of the scene go with the blend layers themselves.
+	_Scene = nullptr;
+}
+
+bool CVegetableManager::doubleSidedRdrPass(uint32 rdrPass)
+{
+	vxassert(rdrPass<VX3D_VEGETABLE_NRDRPASS);
+	return rdrPass == VX3D_VEGETABLE_RDRPASS_LIGHTED_2SIDED || rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED ||
+	       rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Driver.
+
+void CVegetableManager::updateDriver(IDriver* driver)
+{
+	vxassert(driver);
+	if (!driver)
+		return;
+	for (CVegetableVBAllocator& a : _HardAllocators)
+		a.updateDriver(driver);
+	for (CVegetableVBAllocator& a : _SoftAllocators)
+		a.updateDriver(driver);
+	if (driver != _LastDriver)
+	{
+		_LastDriver = driver;
+		for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
+		{
+			initVertexProgram(pass, true);
+			initVertexProgram(pass, false);
+		}
+	}
+}
+
+void CVegetableManager::initVertexProgram(uint32 rdrPass, bool fogEnabled)
+{
+	vxassert(_LastDriver);
+	if (rdrPass >= VX3D_VEGETABLE_NRDRPASS)
+		return;
+	_VertexPrograms[rdrPass][fogEnabled ? 1 : 0] = new CVertexProgramVeget(rdrPass, fogEnabled);
 }
 
 void CVegetableManager::lockBuffers()
 {
-	_Locked = true;
+	for (CVegetableVBAllocator& a : _HardAllocators)
+		a.lockBuffer();
+	for (CVegetableVBAllocator& a : _SoftAllocators)
+		a.lockBuffer();
+	_BuffersLocked = true;
 }
 
 void CVegetableManager::unlockBuffers()
 {
-	_Locked = false;
+	for (CVegetableVBAllocator& a : _HardAllocators)
+		a.unlockBuffer();
+	for (CVegetableVBAllocator& a : _SoftAllocators)
+		a.unlockBuffer();
+	_BuffersLocked = false;
 }
+
+CVegetableVBAllocator& CVegetableManager::getVBAllocatorForRdrPassAndVBHardMode(uint32 rdrPass, bool vbHardMode)
+{
+	CVegetableVBAllocator* set = vbHardMode ? _HardAllocators : _SoftAllocators;
+	switch (rdrPass)
+	{
+		case VX3D_VEGETABLE_RDRPASS_LIGHTED:
+		case VX3D_VEGETABLE_RDRPASS_LIGHTED_2SIDED:
+			return set[CVegetableVBAllocator::VBTypeLighted];
+		case VX3D_VEGETABLE_RDRPASS_UNLIT:
+		case VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED:
+		case VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT:
+			return set[CVegetableVBAllocator::VBTypeUnlit];
+		default:
+			vxassertmsg(false, ("getVBAllocatorForRdrPassAndVBHardMode"));
+			return _SoftAllocators[CVegetableVBAllocator::VBTypeLighted];
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Vegetation objects.
+
+CVegetableClipBlock* CVegetableManager::createClipBlock()
+{
+	CVegetableClipBlock* cb = _ClipBlockPool.allocate();
+	_IdleClipBlockList.append(cb);
+	return cb;
+}
+
+void CVegetableManager::deleteClipBlock(CVegetableClipBlock* clipBlock)
+{
+	if (!clipBlock)
+		return;
+	vxassert(clipBlock->_SortBlockList.size() == 0);
+	// Its sort blocks would be left pointing at freed memory: kept.
+	if (clipBlock->_SortBlockList.size() != 0)
+		return;
+	_IdleClipBlockList.remove(clipBlock);
+	_ClipBlockPool.free(clipBlock);
+}
+
+CVegetableSortBlock* CVegetableManager::createSortBlock(CVegetableClipBlock* clipBlock, const CVector& center,
+                                                        float radius)
+{
+	vxassert(clipBlock);
+	if (!clipBlock)
+		return nullptr;
+	CVegetableSortBlock* sb = _SortBlockPool.allocate();
+	sb->_Owner = clipBlock;
+	sb->_Center = center;
+	sb->_Radius = radius;
+	clipBlock->_SortBlockList.append(sb);
+	return sb;
+}
+
+void CVegetableManager::deleteSortBlock(CVegetableSortBlock* sortBlock)
+{
+	if (!sortBlock)
+		return;
+	vxassert(sortBlock->_InstanceGroupList.size() == 0);
+	if (sortBlock->_InstanceGroupList.size() != 0)
+		return;
+	sortBlock->_Owner->_SortBlockList.remove(sortBlock);
+	_SortBlockPool.free(sortBlock);
+}
+
+CVegetableInstanceGroup* CVegetableManager::createIg(CVegetableSortBlock* sortBlock)
+{
+	vxassert(sortBlock);
+	if (!sortBlock)
+		return nullptr;
+	CVegetableInstanceGroup* ig = _InstanceGroupPool.allocate();
+	ig->_SortOwner = sortBlock;
+	ig->_ClipOwner = sortBlock->_Owner;
+	CVegetableClipBlock* cb = ig->_ClipOwner;
+	if (cb->_NumIgs == 0)
+	{
+		_IdleClipBlockList.remove(cb);
+		_ActiveClipBlockList.append(cb);
+	}
+	++cb->_NumIgs;
+	sortBlock->_InstanceGroupList.append(ig);
+	ig->_RdrPass[VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT].HardMode = sortBlock->ZSortHardMode;
+	return ig;
+}
+
+void CVegetableManager::deleteIg(CVegetableInstanceGroup* ig)
+{
+	if (!ig)
+		return;
+	if (ig == _ULRootIg)
+	{
+		_ULRootIg = ig->_ULNext == ig ? nullptr : ig->_ULNext;
+		_LightUpdatePass = 0;
+		_LightUpdateInstance = 0;
+	}
+	_LightUpdateTotalVertices -= std::min(_LightUpdateTotalVertices, ig->_ULNumVertices);
+	ig->unlinkUL();
+
+	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
+	{
+		CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[pass];
+		const size_t numVertices = vegetRdrPass.NVertices;
+		vxassert((uint)numVertices == vegetRdrPass.NVertices);
+		CVegetableVBAllocator& alloc = getVBAllocatorForRdrPassAndVBHardMode(pass, vegetRdrPass.HardMode);
+		for (uint32 i = 0; i < vegetRdrPass.NVertices && i < vegetRdrPass.Vertices.size(); ++i)
+			alloc.deleteVertex(vegetRdrPass.Vertices[i]);
+		vegetRdrPass.Vertices.clear();
+	}
+
+	CVegetableSortBlock* sb = ig->_SortOwner;
+	CVegetableClipBlock* cb = ig->_ClipOwner;
+	if (ig->_HasZSortPassInstances)
+		sb->_Dirty = true;
+	sb->_InstanceGroupList.remove(ig);
+	_InstanceGroupPool.free(ig);
+
+	--cb->_NumIgs;
+	if (cb->_NumIgs == 0)
+	{
+		_ActiveClipBlockList.remove(cb);
+		_IdleClipBlockList.append(cb);
+	}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shapes.
+
+CVegetableShape* CVegetableManager::getVegetableShape(const std::string& shapeName)
+{
+	auto found = _Shapes.find(shapeName);
+	if (found != _Shapes.end())
+		return found->second.get();
+	auto shape = std::make_unique<CVegetableShape>();
+	try
+	{
+		if (!shape->loadShape(shapeName))
+		{
+			vxwarning("CVegetableManager::getVegetableShape could not load shape file '%s'", shapeName.c_str());
+			return nullptr;
+		}
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("CVegetableManager::getVegetableShape error while loading shape file '%s' : '%s'",
+		          shapeName.c_str(), e.what());
+		return nullptr;
+	}
+	CVegetableShape* ret = shape.get();
+	_Shapes.emplace(shapeName, std::move(shape));
+	return ret;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Instances.
+
+uint32 CVegetableManager::getRdrPassInfoForShape(const CVegetableShape* shape, TVegetableWater vegetWaterState,
+                                                 bool& instanceLighted, bool& instanceDoubleSided, bool& instanceZSort,
+                                                 bool& destLighted, bool& precomputeLighting) const
+{
+	instanceLighted = shape->Lighted;
+	instanceDoubleSided = shape->DoubleSided;
+	// A shape crossing the water cannot be sorted above or under it.
+	instanceZSort = shape->AlphaBlend && vegetWaterState != WaterIntersect;
+	destLighted = instanceLighted && !shape->PrecomputedLighting;
+	precomputeLighting = instanceLighted && shape->PrecomputedLighting;
+	if (destLighted)
+		return instanceDoubleSided ? VX3D_VEGETABLE_RDRPASS_LIGHTED_2SIDED : VX3D_VEGETABLE_RDRPASS_LIGHTED;
+	if (!instanceDoubleSided)
+		return VX3D_VEGETABLE_RDRPASS_UNLIT;
+	return instanceZSort ? VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT : VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED;
+}
+
+void CVegetableManager::reserveIgAddInstances(CVegetableInstanceGroupReserve& reserve, const CVegetableShape* shape,
+                                              TVegetableWater vegetWaterState, uint32 numInstances) const
+{
+	if (!shape)
+		return;
+	bool lighted, doubleSided, zsort, destLighted, precompute;
+	const uint32 pass = getRdrPassInfoForShape(shape, vegetWaterState, lighted, doubleSided, zsort, destLighted, precompute);
+	auto& r = reserve._RdrPass[pass];
+	r.NVertices += numInstances * shape->VB.getNumVertices();
+	r.NTriangles += (numInstances * shape->getNumIndices()) / 3;
+	if (lighted)
+		r.NLightedInstances += numInstances;
+}
+
+void CVegetableManager::reserveIgCompile(CVegetableInstanceGroup* ig, const CVegetableInstanceGroupReserve& reserve)
+{
+	vxassert(ig);
+	if (!ig)
+		return;
+	for (const CVegetableRdrPass& vegetRdrPass : ig->_RdrPass)
+	{
+		vxassert(vegetRdrPass.TriangleIndices.getNumIndexes()==0);
+		vxassert(vegetRdrPass.TriangleLocalIndices.size()==0);
+		vxassert(vegetRdrPass.Vertices.size()==0);
+		vxassert(vegetRdrPass.LightedInstances.size()==0);
+	}
+	vxassert(ig->_TriangleQuadrantOrderArray.size()==0);
+	vxassert(ig->_TriangleQuadrantOrderNumTriangles==0);
+
+	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
+	{
+		CVegetableRdrPass& p = ig->_RdrPass[pass];
+		const auto& r = reserve._RdrPass[pass];
+		p.TriangleIndices.setFormat(p.HardMode ? CIndexBuffer::Indices16 : CIndexBuffer::Indices32);
+		p.TriangleIndices.setNumIndexes(r.NTriangles * 3);
+		p.TriangleLocalIndices.resize(size_t(r.NTriangles) * 3);
+		p.Vertices.resize(r.NVertices);
+		p.LightedInstances.resize(r.NLightedInstances);
+	}
+	const uint32 t = reserve._RdrPass[VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT].NTriangles;
+	ig->_TriangleQuadrantOrderArray.resize(size_t(VX3D_VEGETABLE_NUM_QUADRANT) * t);
+	if (t > 0)
+		for (uint q = 0; q < VX3D_VEGETABLE_NUM_QUADRANT; ++q)
+			ig->_TriangleQuadrantOrders[q] = ig->_TriangleQuadrantOrderArray.data() + size_t(q) * t;
+}
+
+void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape* shape, const CMatrix& mat,
+                                    const CRGBAF& ambientColor, const CRGBAF& diffuseColor, float bendFactor,
+                                    float bendPhase, float bendFreqFactor, float blendDistMax,
+                                    TVegetableWater vegetWaterState, CVegetableUV8 dlmUV)
+{
+	vxassert(ig && shape);
+	if (!ig || !shape)
+		return;
+	bool instanceLighted, instanceDoubleSided, instanceZSort, destLighted, precomputeLighting;
+	const uint32 rdrPass = getRdrPassInfoForShape(shape, vegetWaterState, instanceLighted, instanceDoubleSided,
+	                                              instanceZSort, destLighted, precomputeLighting);
+	CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[rdrPass];
+	const bool bestSided = precomputeLighting && shape->BestSidedLighting;
+	const bool zsortPass = rdrPass == VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
+
+	const uint32 numNewVertices = shape->VB.getNumVertices();
+	const uint32 numNewIndices = shape->getNumIndices();
+	const uint32 numNewTris = numNewIndices / 3;
+	// Beyond the reservation: a caller error, nothing is written.
+	vxassert(vegetRdrPass.NVertices + numNewVertices <= vegetRdrPass.Vertices.size());
+	vxassert(vegetRdrPass.NTriangles * 3 + numNewIndices <= vegetRdrPass.TriangleIndices.getNumIndexes());
+	if (vegetRdrPass.NVertices + numNewVertices > vegetRdrPass.Vertices.size() ||
+	    vegetRdrPass.NTriangles * 3 + numNewIndices > vegetRdrPass.TriangleIndices.getNumIndexes() ||
+	    vegetRdrPass.NTriangles * 3 + numNewIndices > vegetRdrPass.TriangleLocalIndices.size())
+		return;
+	if (zsortPass)
+	{
+		vxassert((ig->_TriangleQuadrantOrderNumTriangles + numNewTris) * VX3D_VEGETABLE_NUM_QUADRANT <=
+		         ig->_TriangleQuadrantOrderArray.size());
+		if ((ig->_TriangleQuadrantOrderNumTriangles + numNewTris) * VX3D_VEGETABLE_NUM_QUADRANT >
+		    ig->_TriangleQuadrantOrderArray.size())
+			return;
+	}
+	if (instanceLighted)
+	{
+		vxassert(vegetRdrPass.NLightedInstances < vegetRdrPass.LightedInstances.size());
+		if (vegetRdrPass.NLightedInstances >= vegetRdrPass.LightedInstances.size())
+			return;
+	}
+
+	// Colours.
+	const CRGBA diffuse(toByte(diffuseColor.R), toByte(diffuseColor.G), toByte(diffuseColor.B), 255);
+	const CRGBA ambient(toByte(ambientColor.R), toByte(ambientColor.G), toByte(ambientColor.B), 255);
+	CRGBA primary, secondary;
+	if (instanceLighted)
+	{
+		primary = modulateRGB(diffuse, _LightDiffuse);
+		secondary = modulateRGB(ambient, _LightAmbient);
+	}
+	else
+		primary = secondary = diffuse;
+	primary.A = dlmUV.U;
+	secondary.A = dlmUV.V;
+	CRGBA pointLightColors[2] = {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)};
+	for (uint32 i = 0; i < ig->LightInfo.NumLights && i < 2; ++i)
+	{
+		pointLightColors[i] = modulateRGB(ig->LightInfo.Color[i], diffuse);
+		pointLightColors[i].A = 255;
+	}
+
+	// A multiple of 1/16, so that the phase stays continuous where it wraps at 16.
+	const float freqFactor = std::floor(bendFreqFactor * 16.f + 0.5f) / 16.f;
+
+	// Allocator, leaving hard mode first when the instance would not fit.
+	if (vegetRdrPass.HardMode)
+	{
+		CVegetableVBAllocator& hard = getVBAllocatorForRdrPassAndVBHardMode(rdrPass, true);
+		if (hard.exceedMaxVertexInBufferHard(numNewVertices))
+		{
+			if (!zsortPass)
+				swapIgRdrPassHardMode(ig, rdrPass);
+			else
+			{
+				CVegetableSortBlock* sb = ig->_SortOwner;
+				vxassert(ig->_SortOwner->ZSortHardMode);
+				for (CVegetableInstanceGroup* g = sb->_InstanceGroupList.Root; g;
+				     g = CTessList<CVegetableInstanceGroup>::next(g))
+					if (g->_RdrPass[rdrPass].HardMode)
+						swapIgRdrPassHardMode(g, rdrPass);
+				sb->ZSortHardMode = false;
+			}
+		}
+	}
+	CVegetableVBAllocator& alloc = getVBAllocatorForRdrPassAndVBHardMode(rdrPass, vegetRdrPass.HardMode);
+
+	// Matrices.
+	CMatrix rot = mat;
+	rot.setPos(CVector(0, 0, 0));
+	CMatrix normalMat = rot.inverted();
+	normalMat.transpose3x3();
+	const CVector instancePos = mat.getPos();
+	CVegetableClipBlock* clipBlock = ig->_ClipOwner;
+	clipBlock->extendSphere(instancePos);
+
+	if (zsortPass)
+		_ZSortPositions.resize(numNewVertices);
+
+	// Slots first: growing a buffer is not allowed under a write lock.
+	shape->InstanceVertices.resize(numNewVertices);
+	for (uint32 i = 0; i < numNewVertices; ++i)
+		shape->InstanceVertices[i] = alloc.allocateVertex();
+	// Known once the slots exist: the first ones make the mirror.
+	if (alloc.isBGRA())
+	{
+		primary = swapRB(primary);
+		secondary = swapRB(secondary);
+		pointLightColors[0] = swapRB(pointLightColors[0]);
+		pointLightColors[1] = swapRB(pointLightColors[1]);
+	}
+
+	{
+		CLockGuard keep(alloc);
+		CVertexBufferRead src;
+		shape->VB.lock(src);
+		CVertexBuffer& dstVB = alloc.getSoftwareVertexBuffer();
+		CVertexBufferReadWrite dst;
+		dstVB.lock(dst);
+		uint8* base = static_cast<uint8*>(dst.getVertexCoordPointer(0));
+		const uint32 vsize = dstVB.getVertexSize();
+		const uint32 offPos = dstVB.getValueOffEx(CVertexBuffer::Position);
+		const uint32 offNormal = destLighted ? dstVB.getValueOffEx(CVertexBuffer::Normal) : 0;
+		const uint32 offTC0 = dstVB.getValueOffEx(CVertexBuffer::TexCoord0);
+		const uint32 offTC1 = dstVB.getValueOffEx(CVertexBuffer::TexCoord1);
+		const uint32 offTC2 = dstVB.getValueOffEx(CVertexBuffer::TexCoord2);
+		const uint32 offCol = dstVB.getValueOffEx(CVertexBuffer::PrimaryColor);
+		const uint32 offSpec = dstVB.getValueOffEx(CVertexBuffer::SecondaryColor);
+		const bool shapeHasNormals = (shape->VB.getVertexFormat() & CVertexBuffer::NormalFlag) != 0;
+
+		for (uint32 i = 0; i < numNewVertices; ++i)
+		{
+			const uint32 vid = shape->InstanceVertices[i];
+			const CVector& p = *static_cast<const CVector*>(src.getVertexCoordPointer(i));
+			const float* uv0 = static_cast<const float*>(src.getTexCoordPointer(i, 0));
+			const float* uv1 = static_cast<const float*>(src.getTexCoordPointer(i, 1));
+			const float bendWeight = uv1[0] * bendFactor;
+			const CVector rotated = rot.mulVector(p);
+			const CVector bendCenter =
+			    shape->BendCenterMode == BendCenterZ ? rot.mulVector(CVector(p.x, p.y, 0.f)) : CVector(0, 0, 0);
+			const CVector rel = rotated - bendCenter;
+			float* pos = at<float>(base, vid, vsize, offPos);
+			pos[0] = rel.x;
+			pos[1] = rel.y;
+			pos[2] = rel.z;
+			if (!destLighted)
+				pos[3] = bendWeight * rel.norm();
+			float* tc2 = at<float>(base, vid, vsize, offTC2);
+			const CVector center = instancePos + bendCenter;
+			tc2[0] = center.x;
+			tc2[1] = center.y;
+			tc2[2] = center.z;
+			const CVector world = instancePos + rotated;
+			clipBlock->extendBBoxOnly(world);
+			if (zsortPass)
+				_ZSortPositions[i] = world;
+
+			CRGBA color = primary;
+			const CVector n = shapeHasNormals ? *static_cast<const CVector*>(src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
+			if (precomputeLighting)
+			{
+				vxassert(!destLighted);
+				const CVector nn = normalMat.mulVector(n).normed();
+				if (bestSided)
+					computeVertexLightingBestSided(nn, _DirectionalLight, primary, secondary, ig->LightInfo,
+					                               pointLightColors, &color);
+				else
+					computeVertexLighting(nn, _DirectionalLight, primary, secondary, ig->LightInfo, pointLightColors,
+					                      &color);
+			}
+			else if (destLighted)
+			{
+				const CVector rn = normalMat.mulVector(n);
+				float* nd = at<float>(base, vid, vsize, offNormal);
+				nd[0] = rn.x;
+				nd[1] = rn.y;
+				nd[2] = rn.z;
+			}
+			*at<CRGBA>(base, vid, vsize, offCol) = color;
+			*at<CRGBA>(base, vid, vsize, offSpec) = secondary;
+
+			float* tc0 = at<float>(base, vid, vsize, offTC0);
+			tc0[0] = uv0[0];
+			tc0[1] = uv0[1];
+			float* tc1 = at<float>(base, vid, vsize, offTC1);
+			tc1[0] = destLighted ? bendWeight : rel.norm();
+			tc1[1] = bendPhase;
+			tc1[2] = freqFactor;
+			if (zsortPass)
+				tc1[3] = blendDistMax / 10.f;
+		}
+		dst.unlock();
+		for (uint32 i = 0; i < numNewVertices; ++i)
+			alloc.flushVertex(shape->InstanceVertices[i]);
+	}
+	clipBlock->updateSphere();
+
+	if (zsortPass)
+	{
+		CVegetableSortBlock* sb = ig->_SortOwner;
+		sb->_Dirty = true;
+		ig->_HasZSortPassInstances = true;
+		if (vegetWaterState == WaterAbove)
+			sb->_UnderWater = false;
+		else if (vegetWaterState == WaterUnder)
+			sb->_UnderWater = true;
+		const uint32 offset = ig->_TriangleQuadrantOrderNumTriangles;
+		ig->_TriangleQuadrantOrderNumTriangles += numNewTris;
+		vxassert(ig->_TriangleQuadrantOrderNumTriangles * VX3D_VEGETABLE_NUM_QUADRANT <= ig->_TriangleQuadrantOrderArray.size());
+		const float scale = sb->_Radius > 0.f ? 32768.f / (sb->_Radius * 16.f) : 0.f;
+		for (uint32 j = 0; j < numNewTris; ++j)
+		{
+			const uint32* t = &shape->TriangleIndices[size_t(j) * 3];
+			const CVector c = (_ZSortPositions[t[0]] + _ZSortPositions[t[1]] + _ZSortPositions[t[2]]) * (1.f / 3.f) -
+			                  sb->_Center;
+			for (uint q = 0; q < VX3D_VEGETABLE_NUM_QUADRANT; ++q)
+				ig->_TriangleQuadrantOrders[q][offset + j] = sortValue(scale * (c * CVegetableQuadrant::Dirs[q]));
+		}
+	}
+
+	// Indices.
+	const uint32 offVertex = vegetRdrPass.NVertices;
+	const uint32 offTriIdx = vegetRdrPass.NTriangles * 3;
+	vxassert(offVertex + numNewVertices <= vegetRdrPass.Vertices.size());
+	vxassert(offTriIdx + numNewIndices <= vegetRdrPass.TriangleIndices.getNumIndexes());
+	vxassert(offTriIdx + numNewIndices <= vegetRdrPass.TriangleLocalIndices.size());
+	std::copy(shape->InstanceVertices.begin(), shape->InstanceVertices.end(), vegetRdrPass.Vertices.begin() + offVertex);
+	{
+		CIndexBufferReadWrite iba;
+		vegetRdrPass.TriangleIndices.lock(iba);
+		const bool is16 = iba.getFormat() == CIndexBuffer::Indices16;
+		for (uint32 k = 0; k < numNewIndices; ++k)
+		{
+			const uint32 local = shape->TriangleIndices[k];
+			const uint32 slot = shape->InstanceVertices[local];
+			if (is16)
+				static_cast<uint16*>(iba.getPtr())[offTriIdx + k] = uint16(slot);
+			else
+				static_cast<uint32*>(iba.getPtr())[offTriIdx + k] = slot;
+			vegetRdrPass.TriangleLocalIndices[offTriIdx + k] = offVertex + local;
+		}
+	}
+	vegetRdrPass.NTriangles += numNewTris;
+	vegetRdrPass.NVertices += numNewVertices;
+
+	if (instanceLighted)
+	{
+		ig->_ULNumVertices += numNewVertices;
+		_LightUpdateTotalVertices += numNewVertices;
+		if (!_ULRootIg)
+			_ULRootIg = ig;
+		else if (ig != _ULRootIg && ig->_ULNext == ig)
+			ig->linkBeforeUL(_ULRootIg);
+		CVegetableLightedInstance& li = vegetRdrPass.LightedInstances[vegetRdrPass.NLightedInstances];
+		li.Shape = shape;
+		li.NormalMat = normalMat;
+		li.MatAmbient = ambient;
+		li.MatDiffuse = diffuse;
+		li.DlmUV = dlmUV;
+		li.StartIdInRdrPass = offVertex;
+		++vegetRdrPass.NLightedInstances;
+	}
+}
+
+void CVegetableManager::swapIgRdrPassHardMode(CVegetableInstanceGroup* ig, uint32 rdrPass)
+{
+	vxassert(ig && rdrPass < VX3D_VEGETABLE_NRDRPASS);
+	if (!ig || rdrPass >= VX3D_VEGETABLE_NRDRPASS)
+		return;
+	CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[rdrPass];
+	CVegetableVBAllocator& srcAllocator = getVBAllocatorForRdrPassAndVBHardMode(rdrPass, vegetRdrPass.HardMode);
+	CVegetableVBAllocator& dstAllocator = getVBAllocatorForRdrPassAndVBHardMode(rdrPass, !vegetRdrPass.HardMode);
+	const uint32 vbSize = srcAllocator.getSoftwareVertexBuffer().getVertexSize();
+	vxassert(vbSize == dstAllocator.getSoftwareVertexBuffer().getVertexSize());
+
+	// New slots first, then the copy under one lock of each buffer.
+	std::vector<uint32> newIds(vegetRdrPass.NVertices);
+	for (uint32& id : newIds)
+		id = dstAllocator.allocateVertex();
+	{
+		CLockGuard keep(dstAllocator);
+		CVertexBufferRead src;
+		srcAllocator.getSoftwareVertexBuffer().lock(src);
+		CVertexBufferReadWrite dst;
+		dstAllocator.getSoftwareVertexBuffer().lock(dst);
+		const uint8* s = static_cast<const uint8*>(src.getVertexCoordPointer(0));
+		uint8* d = static_cast<uint8*>(dst.getVertexCoordPointer(0));
+		// Between buffers of different colour orders the colours are turned over.
+		const bool turnColors = srcAllocator.isBGRA() != dstAllocator.isBGRA();
+		const uint32 colorOffs[2] = {dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::PrimaryColor),
+		                             dstAllocator.getSoftwareVertexBuffer().getValueOffEx(CVertexBuffer::SecondaryColor)};
+		for (uint32 i = 0; i < vegetRdrPass.NVertices; ++i)
+		{
+			uint8* out = d + size_t(newIds[i]) * vbSize;
+			std::memcpy(out, s + size_t(vegetRdrPass.Vertices[i]) * vbSize, vbSize);
+			if (turnColors)
+				for (uint32 off : colorOffs)
+					std::swap(out[off], out[off + 2]);
+			srcAllocator.deleteVertex(vegetRdrPass.Vertices[i]);
+			vegetRdrPass.Vertices[i] = newIds[i];
+		}
+		dst.unlock();
+		src.unlock();
+		for (uint32 i = 0; i < vegetRdrPass.NVertices; ++i)
+			dstAllocator.flushVertex(newIds[i]);
+	}
+
+	vxassert(vegetRdrPass.TriangleIndices.getNumIndexes() == vegetRdrPass.TriangleLocalIndices.size());
+	const bool toHard = !vegetRdrPass.HardMode;
+	vegetRdrPass.TriangleIndices.setFormat(toHard ? CIndexBuffer::Indices16 : CIndexBuffer::Indices32);
+	{
+		CIndexBufferReadWrite iba;
+		vegetRdrPass.TriangleIndices.lock(iba);
+		const uint32 n = std::min(vegetRdrPass.NTriangles * 3, uint32(vegetRdrPass.TriangleLocalIndices.size()));
+		for (uint32 i = 0; i < n; ++i)
+		{
+			const uint32 v = vegetRdrPass.Vertices[vegetRdrPass.TriangleLocalIndices[i]];
+			if (toHard)
+				static_cast<uint16*>(iba.getPtr())[i] = uint16(v);
+			else
+				static_cast<uint32*>(iba.getPtr())[i] = v;
+		}
+	}
+	vegetRdrPass.HardMode = toHard;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings.
+
+void CVegetableManager::setGlobalDensity(float density)
+{
+	_DensityFactor = std::clamp(density, 0.f, 1.f);
+	if (!(_DensityFactor == _DensityFactor))
+		_DensityFactor = 1.f;
+}
+
+void CVegetableManager::loadTexture(const std::string& textureFileName)
+{
+	CSmartPtr<CTextureFile> tex = new CTextureFile(textureFileName);
+	tex->setFilterMode(ITexture::Linear, ITexture::LinearMipMapLinear);
+	tex->setWrapS(ITexture::Clamp);
+	tex->setWrapT(ITexture::Clamp);
+	_Material.setTexture(1, tex);
+}
+
+void CVegetableManager::setDirectionalLight(const CRGBA& ambient, const CRGBA& diffuse, const CVector& lightDir)
+{
+	_DirectionalLight = lightDir.normed();
+	_LightAmbient = ambient;
+	_LightDiffuse = diffuse;
+}
+
+void CVegetableManager::setWind(const CVector& windDir, float windFreq, float windPower, float windBendMin)
+{
+	_WindDir = CVector(windDir.x, windDir.y, 0.f).normed();
+	_WindFreq = windFreq;
+	_WindPower = windPower;
+	_WindBendMin = std::clamp(windBendMin, 0.f, 1.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Lighting update and rendering.
 
 void CVegetableManager::updateLighting()
 {
-	recordLandscapeStub("CVegetableManager::updateLighting");
+	// Stub until the lighting walk comes: nothing is relit.
+}
+
+void CVegetableManager::updateLightingAll()
+{
+	// Stub until the lighting walk comes: nothing is relit.
+}
+
+void CVegetableManager::computeVertexLighting(const CVector& /* normal */, const CVector& /* lightDir */,
+                                              CRGBA primaryRGBA, CRGBA secondaryRGBA,
+                                              const CVegetableLightInfo& /* lightInfo */,
+                                              const CRGBA /* pointLightColors */[2], CRGBA* dst)
+{
+	// Stub until the processor lighting comes: the ambient colour with the lightmap U.
+	*dst = secondaryRGBA;
+	dst->A = primaryRGBA.A;
+}
+
+void CVegetableManager::computeVertexLightingBestSided(const CVector& normal, const CVector& lightDir,
+                                                       CRGBA primaryRGBA, CRGBA secondaryRGBA,
+                                                       const CVegetableLightInfo& lightInfo,
+                                                       const CRGBA pointLightColors[2], CRGBA* dst)
+{
+	// Stub until the processor lighting comes: as the one-sided form.
+	computeVertexLighting(normal, lightDir, primaryRGBA, secondaryRGBA, lightInfo, pointLightColors, dst);
+}
+
+void CVegetableManager::createVegetableBlendLayersModels(CScene* scene)
+{
+	vxassert(scene);
+	// Stub until the blend layers come: the scene is kept, no model is made.
+	_Scene = scene;
+}
+
+void CVegetableManager::render(const CVector& /* viewCenter */, const CVector& /* frontVector */,
+                               const std::vector<CPlane>& /* pyramid */, ITexture* /* textureDLM */,
+                               IDriver* /* driver */)
+{
+	HTIMER_SCOPE("VX3D_Vegetable_Render");
+	// Stub until the vegetation is drawn: nothing reaches the driver.
+}
+
+void CVegetableManager::setupVertexProgramConstants(IDriver* driver, bool fogEnabled)
+{
+	vxassert(_ActiveVertexProgram);
+	if (!driver || !_ActiveVertexProgram)
+		return;
+	auto* vp = dynamic_cast<CVertexProgramVeget*>(_ActiveVertexProgram.get());
+	if (!vp)
+		return;
+	const CVertexProgramVeget::CIdx& idx = vp->m_Idx;
+	driver->setProgramConstantMatrix(0, vp->getBuiltinIndex(IProgram::ModelViewProjection), IDriver::ModelViewProjection,
+	                                 IDriver::Identity);
+	if (fogEnabled)
+		driver->setProgramConstantFog(0, vp->getBuiltinIndex(IProgram::Fog));
+	driver->setProgramConstant4f(0, idx.ProgramConstants0, 0.f, 1.f, 0.5f, 2.f);
+	driver->setProgramConstant3f(0, idx.DirectionalLight, _DirectionalLight);
+	driver->setProgramConstant3f(0, idx.ViewCenter, _ViewCenter);
+	driver->setProgramConstant1f(0, idx.NegInvTransDist, -0.1f);
+	driver->setProgramConstant4f(0, idx.AngleAxis, _AngleAxis, 1.f);
+	driver->setProgramConstant3f(0, idx.Wind, float(_WindPhaseTime), _WindPower,
+	                             _WindPower * (1.f - _WindBendMin) / 2.f);
+	driver->setProgramConstant4f(0, idx.CosCoeff0, -1.f / 2, 1.f / 24, -1.f / 720, 1.f / 40320);
+	driver->setProgramConstant4f(0, idx.CosCoeff1, 1.f, -1.f / 2, 1.f / 24, -1.f / 720);
+	driver->setProgramConstant4f(0, idx.CosCoeff2, 1.f, -1.f / 6, 1.f / 120, -1.f / 5040);
+	driver->setProgramConstant4f(0, idx.QuatConstants, 0.f, 1.f, -1.f, 0.f);
+	const float pi = 3.14159265358979323846f;
+	driver->setProgramConstant4f(0, idx.PiConstants, 0.5f, pi, 2.f * pi, 1.f / (2.f * pi));
+	driver->setProgramConstant1f(0, idx.LUTSize, 64.f);
+	for (uint i = 0; i < 64; ++i)
+		driver->setProgramConstant4f(0, idx.LUT[i], _WindLut[i].x, _WindLut[i].y, _WindLutDelta[i].x,
+		                             _WindLutDelta[i].y);
 }
 
 } // namespace VX3D

@@ -445,7 +445,7 @@ TEST(TileBank, ReleasingEditingDataKeepsWhatTheLandscapeUses)
 	// Tiles of no set share one empty vegetation descriptor.
 	bank.computeXRef();
 	EXPECT_EQ(&bank.getTileVegetableDesc(9999), &bank.getTileVegetableDesc(9998));
-	EXPECT_TRUE(bank.getTileVegetableDesc(9999).empty());
+	EXPECT_TRUE(bank.getTileVegetableDesc(9999).isEmpty());
 	EXPECT_EQ(bank.registerTileVegetableDescs(nullptr), 2);
 }
 

@@ -224,4 +224,63 @@ TEST(PSPlaneBasis, BuiltFromANormal)
 	}
 }
 
+
+// The colour and plane-basis tables: the insert limit after resize(2), and a version-4 record of
+// five elements with a maximum of three keeps three and consumes the other two.
+template <class T>
+void expectLimitsAndOldRecord(const std::vector<T>& five)
+{
+	CPSAttrib<T> t;
+	t.resize(2);
+	EXPECT_EQ(t.insert(five[0]), 0);
+	EXPECT_EQ(t.insert(five[1]), 1);
+	EXPECT_EQ(t.insert(five[2]), -1);
+	EXPECT_EQ(t.getSize(), 2u);
+
+	CMemStream s(false);
+	uint8 ver = 4;
+	uint32 maxSize = 3, size = 5;
+	s.serial(ver, maxSize, size);
+	for (T e : five)
+		s.serial(e);
+	uint32 sentinel = 0xC0FFEE;
+	s.serial(sentinel);
+	CMemStream in(true);
+	in.fillFrom(s.buffer(), s.length());
+	CPSAttrib<T> back;
+	back.serial(in);
+	ASSERT_EQ(back.getSize(), 3u);
+	for (uint32 k = 0; k < 3; ++k)
+		EXPECT_TRUE(back[k] == five[k]) << k;
+	uint32 after = 0;
+	in.serial(after);
+	EXPECT_EQ(after, 0xC0FFEEu);
+}
+
+TEST(PSAttrib, ColourAndPlaneBasisTables)
+{
+	expectLimitsAndOldRecord<CRGBA>(
+	    {CRGBA(1, 2, 3, 4), CRGBA(5, 6, 7, 8), CRGBA(9, 10, 11, 12), CRGBA(13, 14, 15, 16), CRGBA(17, 18, 19, 20)});
+	std::vector<CPlaneBasis> bases;
+	for (const CVector& n : {CVector(0, 0, 1), CVector(1, 0, 0), CVector(0, 1, 0), CVector(1, 1, 0), CVector(0, 1, 1)})
+		bases.push_back(CPlaneBasis(n));
+	expectLimitsAndOldRecord<CPlaneBasis>(bases);
+}
+
+TEST(PSAttrib, ResizeLimit)
+{
+	VXTEST::CAssertCounter asserts;
+	CPSAttrib<CRGBA> t;
+	t.resize(65535);
+	EXPECT_EQ(asserts.count(), 0u);
+	t.resize(65536);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "nbInstances < (1 << 16)");
+	// An index past the end reports and touches nothing.
+	t.insert(CRGBA(1, 2, 3, 4));
+	t.remove(1);
+	EXPECT_EQ(t.getSize(), 1u);
+	EXPECT_EQ(asserts.count(), 2u);
+}
+
 } // namespace

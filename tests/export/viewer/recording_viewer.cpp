@@ -8,7 +8,8 @@
 #include "model_inspector.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"
-#include "vyx/3d/camera_info.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/light.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/shape.h"
 
@@ -43,7 +44,7 @@ public:
 	}
 	void go() override { Calls.push_back("go"); }
 	void closeUI() override { Calls.push_back("closeUI"); }
-	uint32 addMesh(VX3D::IShape* shape, const char* name, uint32 skelIndex, const char* bone,
+	sint32 addMesh(VX3D::IShape* shape, const char* name, sint32 skelIndex, const char* bone,
 	               bool createInstance) override
 	{
 		Calls.push_back(std::string("addMesh ") + name + " " + std::to_string(skelIndex) + (bone ? " bone" : "") +
@@ -52,13 +53,13 @@ public:
 			delete shape;
 		else
 			Shapes.push_back(shape);
-		return createInstance ? NextInstance++ : NoInstance;
+		return createInstance ? sint32(NextInstance++) : NoInstance;
 	}
-	uint32 addSkel(VX3D::IShape* skeleton, const char* name) override
+	sint32 addSkel(VX3D::IShape* skeleton, const char* name) override
 	{
 		Calls.push_back(std::string("addSkel ") + name);
 		Shapes.push_back(skeleton);
-		return NextInstance++;
+		return sint32(NextInstance++);
 	}
 	void addAnimation(VX3D::CAnimation* animation, const char* name, uint32 instance) override
 	{
@@ -78,19 +79,26 @@ public:
 		Group.reset(group);
 		return first;
 	}
-	uint32 addCamera(const VX3D::CCameraInfo&, const char* name) override
+	uint32 addCamera(const VX3D::CCameraDesc&, const char* name) override
 	{
 		Calls.push_back(std::string("addCamera ") + name);
 		return NextInstance++;
 	}
-	void setBackGroundColor(CRGBA c) override { Calls.push_back("setBackGroundColor " + text(c)); }
-	void setAmbientColor(CRGBA c) override { Calls.push_back("setAmbientColor " + text(c)); }
+	void removeAllInstancesFromScene() override { Calls.push_back("removeAllInstancesFromScene"); }
+	bool loadMesh(std::vector<std::string>& files, const char*) override
+	{
+		Calls.push_back("loadMesh " + std::to_string(files.size()));
+		return true;
+	}
+	void setBackGroundColor(const CRGBA& c) override { Calls.push_back("setBackGroundColor " + text(c)); }
+	void setAmbientColor(const CRGBA& c) override { Calls.push_back("setAmbientColor " + text(c)); }
+	void setLight(uint8 index, const VX3D::CLight&) override { Calls.push_back("setLight " + std::to_string(index)); }
 	void setupSceneLightingSystem(bool enable, const CVector&, CRGBA ambient, CRGBA diffuse, CRGBA) override
 	{
 		Calls.push_back(std::string("setupSceneLightingSystem ") + (enable ? "on " : "off ") + text(ambient) + " " +
 		                text(diffuse));
 	}
-	void enableDynamicObjectLightingTest(VXPACS::CGlobalRetriever*, VX3D::CInstanceGroup*) override
+	void enableDynamicObjectLightingTest(VXPACS::UGlobalRetriever*, VX3D::CInstanceGroup*) override
 	{
 		Calls.push_back("enableDynamicObjectLightingTest");
 	}

@@ -113,6 +113,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 			 {1043, KindButton, "", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 88, 58, 60, 14},
 			 {1042, KindButton, "", BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP, 88, 76, 60, 14},
 		 }},
+		// The particle editor's window; its controls come with the editor.
+		{1006, "Particle systems editor", WS_POPUP | WS_CAPTION | WS_SYSMENU, 300, 200, "MS Sans Serif", 8, {}},
 		{1071,
 		 "Set speed",
 		 WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,

@@ -13,7 +13,7 @@
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/instance_group.h"
-#include "vyx/3d/camera_info.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
@@ -74,7 +74,7 @@ bool isMeshNode(INode& node, TimeValue time)
 // The skeleton of one root in the viewer: its instance and its bones' indices.
 struct CSkeletonDesc
 {
-	uint32 SkeletonInstance = IModelInspector::NoInstance;
+	sint32 SkeletonInstance = IModelInspector::NoInstance;
 	TInodePtrInt BoneMap;
 };
 
@@ -186,7 +186,10 @@ void CVyxExport::viewMesh(TimeValue time)
 		desc.SkeletonInstance = viewer->addSkel(skeleton, root->GetName());
 		auto* animation = new VX3D::CAnimation;
 		_ExportVyx->addAnimation(*animation, *root, "", true);
-		viewer->addAnimation(animation, CurrentAnimation, desc.SkeletonInstance);
+		if (desc.SkeletonInstance != IModelInspector::NoInstance)
+			viewer->addAnimation(animation, CurrentAnimation, uint32(desc.SkeletonInstance));
+		else
+			delete animation;
 		mapSkeletonShape[root] = std::move(desc);
 	}
 
@@ -227,11 +230,14 @@ void CVyxExport::viewMesh(TimeValue time)
 				if (skeleton != mapSkeletonShape.end())
 					if (VX3D::IShape* shape = _ExportVyx->buildShape(*node, time, &skeleton->second.BoneMap, true))
 					{
-						const uint32 instance = viewer->addMesh(shape, node->GetName(),
+						const sint32 instance = viewer->addMesh(shape, node->GetName(),
 						                                        skeleton->second.SkeletonInstance, nullptr, true);
-						auto* animation = new VX3D::CAnimation;
-						_ExportVyx->addAnimation(*animation, *node, "", true);
-						viewer->addAnimation(animation, CurrentAnimation, instance);
+						if (instance != IModelInspector::NoInstance)
+						{
+							auto* animation = new VX3D::CAnimation;
+							_ExportVyx->addAnimation(*animation, *node, "", true);
+							viewer->addAnimation(animation, CurrentAnimation, uint32(instance));
+						}
 						shown = true;
 					}
 			}
@@ -316,7 +322,7 @@ void CVyxExport::viewMesh(TimeValue time)
 	for (INode* node : selection)
 		if (CExportVyx::isCamera(*node, time))
 		{
-			VX3D::CCameraInfo info;
+			VX3D::CCameraDesc info;
 			_ExportVyx->buildCamera(info, *node, time);
 			const uint32 instance = viewer->addCamera(info, toLower(CExportVyx::getVyxObjectName(*node)).c_str());
 			auto* animation = new VX3D::CAnimation;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "export_vyx.h"
-#include "vyx/3d/camera_info.h"
+#include "vyx/3d/camera.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/number_text.h"
@@ -493,7 +493,7 @@ int CExportVyx::getLightGroup(INode& light)
 	return getScriptAppData(light, VYX3D_APPDATA_LM_LIGHT_GROUP, 0);
 }
 
-void CExportVyx::buildCamera(VX3D::CCameraInfo& info, INode& node, TimeValue time)
+void CExportVyx::buildCamera(VX3D::CCameraDesc& info, INode& node, TimeValue time)
 {
 	Object* obj = node.EvalWorldState(time).obj;
 	if (!obj || !obj->CanConvertToType(TargetCameraClassId))

@@ -63,9 +63,9 @@ bool CExportVyx::buildVegetableShape(CVegetableShape& shape, INode& node, TimeVa
 		build.DoubleSided = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_DOUBLE_SIDED, 0) != 0;
 	}
 	if (build.PrecomputedLighting)
-		build.ForceBestSidedLighting = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_FORCE_BEST_SIDED_LIGHTING, 0) != 0;
-	build.BendFactor = getScriptAppData(node, VYX3D_APPDATA_BEND_FACTOR, 1.f);
-	build.BendCenter = getScriptAppData(node, VYX3D_APPDATA_BEND_CENTER, 0);
+		build.BestSidedLighting = getScriptAppData(node, VYX3D_APPDATA_VEGETABLE_FORCE_BEST_SIDED_LIGHTING, 0) != 0;
+	build.BendWeightFactor = getScriptAppData(node, VYX3D_APPDATA_BEND_FACTOR, 1.f);
+	build.BendCenterMode = getScriptAppData(node, VYX3D_APPDATA_BEND_CENTER, 0) == 1 ? BendCenterZ : BendCenterNull;
 	shape.build(build);
 	return true;
 }

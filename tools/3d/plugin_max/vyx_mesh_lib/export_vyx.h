@@ -27,7 +27,7 @@ class CAABBox;
 }
 namespace VX3D
 {
-struct CCameraInfo;
+struct CCameraDesc;
 class CMaterial;
 class ITexture;
 class CTextureCube;
@@ -254,7 +254,7 @@ public:
 	void getLodOwners(INode* lod, std::set<INode*>& owners, INode* from = nullptr);
 	static std::string getAnimatedLight(INode& light);
 	static int getLightGroup(INode& light);
-	void buildCamera(VX3D::CCameraInfo& info, INode& node, TimeValue time);
+	void buildCamera(VX3D::CCameraDesc& info, INode& node, TimeValue time);
 
 	// Per-node properties (application data) -----------------------------------------------------
 

@@ -259,7 +259,7 @@ public:
 };
 
 // The modifier's own command modes: the Geometry rollup's button shows pressed while one is
-// current. Their mouse procedures come with the bind, extrude and bevel operations.
+// current.
 class EPM_CommandMode : public CommandMode, public MouseCallBack
 {
 public:
@@ -273,8 +273,6 @@ public:
 			*numPoints = 2;
 		return this;
 	}
-	// Until the operation's own procedure lands, a gesture ends at once.
-	int proc(HWND, int, int, int, IPoint2) override { return FALSE; }
 	ChangeForegroundCallback* ChangeFGProc() override { return &fgProc; }
 	BOOL ChangeFG(CommandMode* oldMode) override { return oldMode->ChangeFGProc() != &fgProc; }
 	void EnterMode() override { showButton(TRUE); }
@@ -283,24 +281,52 @@ public:
 	EditPatchMod* pobj;
 	IObjParam* ip;
 
-private:
+protected:
 	void showButton(BOOL pressed);
+
+private:
 	int _Id, _Button;
 };
+// The bind mode: a click on a vertex, a dotted line to an edge, a click on the edge.
 class EPM_BindCMode : public EPM_CommandMode
 {
 public:
 	EPM_BindCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BIND, IDC_BIND) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	PatchMesh* patch = nullptr; // the mesh of the first click's vertex
+	CVertexEdgeTable table;
+	// The picked vertex and edge, the line's anchor and end.
+	static int bindVertex, bindEdge;
+	static IPoint2 anchor, lineEnd;
+
+private:
+	int hitTest(HWND hwnd, IPoint2 m, int level);
+	void drawLine(HWND hwnd);
+	int check(int& v0, int& v1, int& v2, int& v3);
 };
+// A vertical drag of the mouse as an amount: up positive, down negative.
+float DragAmount(ViewExp* vpt, IPoint2 press, IPoint2 m);
 class EPM_ExtrudeCMode : public EPM_CommandMode
 {
 public:
 	EPM_ExtrudeCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	void ExitMode() override;
+	IPoint2 om;
 };
 class EPM_BevelCMode : public EPM_CommandMode
 {
 public:
 	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL) {}
+	MouseCallBack* MouseProc(int* numPoints) override
+	{
+		if (numPoints)
+			*numPoints = 3;
+		return this;
+	}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	void ExitMode() override;
+	IPoint2 om;
 };
 
 // Selection helpers: hidden elements out of a level's selection; a selection set to a named set
@@ -353,6 +379,62 @@ struct CPatchOperation
 	TSTR NoneQualified; // the prompt when no node took part
 	TSTR NothingChanged; // the prompt when nodes took part but none changed
 	bool AlwaysAccept = false; // accepted, and never prompting, whatever happened
+	// Off for edits that keep the topology: no tags, no before-change step, no resolve.
+	bool Topology = true;
+	// Off when the caller left a hold open for the operation to accept.
+	bool OwnHold = true;
+};
+
+// Adds a patch of type (3 or 4) on each selected open edge; with postWeld the new vertices that
+// lie exactly on another vertex are merged. The user data follows.
+void AddPatchesOnOpenEdges(int type, PatchMesh* patch, FPatchMesh* userData, bool postWeld);
+// A quarter turn of the selected patches and their user data; clockwise is three counter-clockwise
+// steps.
+void TurnPatch(PatchMesh* patch, FPatchMesh* userData, BOOL ccw);
+// Hides the patches touched by the selection of a level (1 vertices, 2 edges, 3 patches), or
+// shows every patch and vertex (level 0); false when the level has nothing to hide.
+bool HidePatches(PatchMesh& patch, int level);
+void UnhideAllPatches(PatchMesh& patch);
+// Balances the tile counts of the patches around the selected ones.
+void BalanceTiles(PatchMesh& patch, FPatchMesh& userData);
+
+// The attach pick mode: a node whose object becomes a landscape patch object, not one the
+// modifier edits nor one depending on it. Picks go on until a right click.
+class PickPatchAttach : public PickModeCallback, public PickNodeCallback
+{
+public:
+	BOOL HitTest(IObjParam* ip, HWND hWnd, ViewExp* vpt, IPoint2 m, int flags) override;
+	BOOL Pick(IObjParam* ip, ViewExp* vpt) override;
+	BOOL RightClick(IObjParam*, ViewExp*) override { return TRUE; }
+	void EnterMode(IObjParam* ip) override;
+	void ExitMode(IObjParam* ip) override;
+	HCURSOR GetHitCursor(IObjParam* ip) override;
+	PickNodeCallback* GetFilter() override { return this; }
+	BOOL Filter(INode* node) override;
+	EditPatchMod* ep = nullptr;
+};
+
+// The detach name dialog: the name made unique among the scene's nodes; false when cancelled.
+bool GetDetachName(IObjParam* ip, TSTR& name);
+INT_PTR DetachDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+// One map vertex at the origin and a default texture patch per patch on a channel.
+void SetDefaultMapChannel(int channel, PatchMesh& mesh);
+
+// The viewport right-click menu: vertex or patch interior type of what lies under the cursor.
+class PatchRightMenu : public RightClickMenu
+{
+public:
+	void Init(RightClickMenuManager* manager, HWND hWnd, IPoint2 m) override;
+	void Selected(UINT id) override;
+	EditPatchMod* ep = nullptr;
+};
+
+// The viewport delete key: deletes the selection of the current level.
+class PatchDeleteUser : public EventUser
+{
+public:
+	void Notify() override;
+	EditPatchMod* ep = nullptr;
 };
 
 // The rollups' dialog procedures.
@@ -361,6 +443,8 @@ INT_PTR PatchOpsDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchSurfDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchTileDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR PatchEdgeDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR SelectByMatDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR SelectBySmoothDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 class EditPatchMod : public CPatchModifier<EditPatchMod, EditPatchData>,
 					 public IPatchOps,
@@ -388,6 +472,10 @@ public:
 	static EPM_BindCMode* bindMode;
 	static int attachMat;
 	static BOOL condenseMat;
+	static int attachReorient, detachCopy, detachReorient;
+	static PickPatchAttach pickCB;
+	static PatchRightMenu rightMenu;
+	static PatchDeleteUser deleteUser;
 	static int selByMatId;
 	static BOOL selByMatClear;
 	static DWORD_t changedChannels;
@@ -464,6 +552,8 @@ public:
 	void InvertSelection(int level) override;
 	void ChangeSelLevel(int level);
 	void UpdateLevelPanels();
+	// The Selection rollup's level tool bar: the current level's button pressed.
+	void UpdateLevelButtons();
 	void UpdatePasteButton();
 	void ChangeSelPatches(int type);
 	void ChangeSelVerts(int type);
@@ -511,6 +601,61 @@ public:
 	void DoEdgeDelete();
 	void DoVertWeld();
 	void DoVertReset();
+	// The Geometry rollup's enables and registrations for the current level.
+	void SetOpsDlgEnables();
+	// Display settings, stored and copied into every local data.
+	void SetMeshSteps(int v);
+	void SetMeshStepsRender(int v);
+	void SetShowInterior(int v);
+	void SetTileSteps(int v);
+	void SetTransitionType(int v);
+	void SetTileMode(BOOL v);
+	void SetKeepMapping(BOOL v);
+	void SetDisplayLattice(BOOL v);
+	void SetDisplaySurface(BOOL v);
+	void SetPropagate(BOOL v) { propagate = v; }
+	// Attach and detach
+	int DoAttach(INode* node, PatchMesh* attPatch, FPatchMesh* attUserData, BOOL& canUndo);
+	void DoPatchDetach(int copy, int reorient);
+	// Add, subdivide, turn, hide
+	void DoPatchAdd(int type);
+	void DoSubdivide();
+	void DoEdgeSubdivide();
+	void DoPatchSubdivide();
+	void DoTurnPatch(BOOL ccw);
+	void DoHide();
+	void DoUnhideAll();
+	// Binding
+	void DoAddHook(PatchMesh* patch, int nMid0, int nVert, int nMid1, int nSeg, int kind);
+	void DoUnbind();
+	// Material ids, tile counts and edge smoothing of the selection; the queries answer -1 for a
+	// mixed or empty selection.
+	int GetSelMatIndex();
+	void SetSelMatIndex(int id);
+	int GetSelTessU();
+	int GetSelTessV();
+	void SetSelTess(int u, int v);
+	void BalanceSelPatch();
+	// 0 none of the selected edges flagged, 1 all, 2 both kinds.
+	int GetSelSmoothFlags();
+	void SetSmoothFlags(int flag);
+	void SelectByMat(int id, BOOL clear);
+	// Smoothing groups of the selection: the first selected patch's, with the groups others
+	// differ in; the groups any patch uses; selection by shared group; a change of some groups.
+	DWORD_t GetSelSmoothBits(DWORD_t& invalid);
+	DWORD_t GetUsedSmoothBits();
+	void SelectBySmoothGroup(DWORD_t bits, BOOL clear);
+	void SetSelSmoothBits(DWORD_t bits, DWORD_t which);
+	void SetSurfDlgEnables();
+	// Extrude and bevel interactions: start, any number of applies of the whole amount, finish.
+	void StartExtrude(TimeValue t);
+	void ApplyExtrude(TimeValue t, float amount, int useLocalNormals);
+	void FinishExtrude(TimeValue t, int accept);
+	void CreateExtrudePatches();
+	void StartBevel(TimeValue t);
+	void ApplyBevel(TimeValue t, float amount, int smoothStart, int smoothEnd);
+	void FinishBevel(TimeValue t, int accept);
+	void CreateBevelOutline();
 
 	// IPatchOps
 	void StartCommandMode(int mode) override;
@@ -537,6 +682,7 @@ public:
 	void SetCondenseMat(BOOL sw) override { condenseMat = sw; }
 
 private:
+	void setDisplayValue(const std::function<void(EditPatchData&)>& apply);
 	void addRollups();
 	void postOp(int control);
 	void selectionOp(int level, int op);

@@ -1,6 +1,8 @@
 // The patch edit modifier: its life, the edit phase, the pipeline entry and sub-object transforms.
 #include <cmath>
 
+#include <string>
+
 #include "np.h"
 
 IObjParam* EditPatchMod::ip = nullptr;
@@ -140,18 +142,22 @@ ISubObjType* EditPatchMod::GetSubObjType(int i)
 
 void EditPatchMod::addRollups()
 {
-	// The title buffer is shared: each page copies its title.
-	const char* s = GetString(IDS_TH_SELECTION);
+	// The string buffer is shared and a page's set-up may use it: each title is copied first.
+	auto title = [](int id, const char* fallback)
+	{
+		const char* s = GetString(id);
+		return std::string(s ? s : fallback);
+	};
+	const std::string selTitle = title(IDS_TH_SELECTION, "Selection"), opsTitle = title(IDS_TH_GEOMETRY, "Geometry"),
+					  surfTitle = title(IDS_TH_SURFACE_PROPERTIES, "Surface Properties");
 	hSelectPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SELECT), PatchSelectDlgProc,
-									 s ? s : "Selection", LPARAM(this), rsSel ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
-	s = GetString(IDS_TH_GEOMETRY);
-	hOpsPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_OPS), PatchOpsDlgProc, s ? s : "Geometry",
+									 selTitle.c_str(), LPARAM(this), rsSel ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
+	hOpsPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_OPS), PatchOpsDlgProc, opsTitle.c_str(),
 								  LPARAM(this), rsOps ? 0 : APPENDROLL_CLOSED, ROLLUP_CAT_STANDARD);
 	if (selLevel == EP_PATCH)
 	{
-		s = GetString(IDS_TH_SURFACE_PROPERTIES);
 		hSurfPanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_SURF), PatchSurfDlgProc,
-									   s ? s : "Surface Properties", LPARAM(this), rsSurf ? 0 : APPENDROLL_CLOSED,
+									   surfTitle.c_str(), LPARAM(this), rsSurf ? 0 : APPENDROLL_CLOSED,
 									   ROLLUP_CAT_STANDARD);
 	}
 	else
@@ -822,27 +828,3 @@ void EditPatchMod::ResolveTopologyChanges()
 	clearLocalDataFlags(c.List, PMD_DONE);
 }
 
-// The material interface comes with the material operations; until then it answers nothing.
-
-
-MtlID EditPatchMod::GetNextAvailMtlID(ModContext*)
-{
-	return 0;
-}
-BOOL EditPatchMod::HasFaceSelection(ModContext*)
-{
-	return FALSE;
-}
-void EditPatchMod::SetSelFaceMtlID(ModContext*, MtlID, BOOL) {}
-int EditPatchMod::GetSelFaceUniqueMtlID(ModContext*)
-{
-	return -1;
-}
-int EditPatchMod::GetSelFaceAnyMtlID(ModContext*)
-{
-	return -1;
-}
-int EditPatchMod::GetMaxMtlID(ModContext*)
-{
-	return 0;
-}

@@ -24,8 +24,10 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 	INodeTab nodes;
 	ip->GetModContexts(list, nodes);
 	clearLocalDataFlags(list, PMD_DONE);
-	theHold.Begin();
-	RecordTopologyTags();
+	if (op.OwnHold)
+		theHold.Begin();
+	if (op.Topology)
+		RecordTopologyTags();
 	bool qualified = false, changed = false;
 	for (int i = 0; i < list.Count(); ++i)
 	{
@@ -36,7 +38,8 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 		PatchMesh* patch = d->TempData(this)->GetPatch(t, fpatch);
 		if (!patch)
 			continue;
-		d->PrepareChange(patch);
+		if (op.Topology)
+			d->PrepareChange(patch);
 		d->BeginEdit(t);
 		if (op.Qualifies(*patch))
 		{
@@ -46,7 +49,7 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 			if (op.Work(*patch, fpatch))
 			{
 				changed = true;
-				d->CommitChange(patch, fpatch, TRUE);
+				d->CommitChange(patch, fpatch, op.Topology);
 				d->tempData->Invalidate(op.Parts, TRUE);
 			}
 		}
@@ -54,7 +57,8 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 	}
 	if (changed || op.AlwaysAccept)
 	{
-		ResolveTopologyChanges();
+		if (op.Topology)
+			ResolveTopologyChanges();
 		theHold.Accept(op.Accepted);
 	}
 	else

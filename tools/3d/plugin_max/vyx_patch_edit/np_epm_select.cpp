@@ -66,7 +66,11 @@ void EditPatchMod::ActivateSubobjSel(int level, XFormModes& modes)
 	{
 		if (current && (current == extrudeMode || current == bevelMode))
 			ip->SetStdCommandMode(CID_OBJMOVE);
-		// The extrude and bevel spinners' drags end with the level (they come with those operations).
+		// A drag of the Outlining or Extrusion spinner ends with the level.
+		if (inBevel && hOpsPanel)
+			SendMessageA(GetDlgItem(hOpsPanel, IDC_EP_OUTLINESPINNER), WM_LBUTTONUP, 0, 0);
+		if (inExtrude && hOpsPanel)
+			SendMessageA(GetDlgItem(hOpsPanel, IDC_EP_EXTRUDESPINNER), WM_LBUTTONUP, 0, 0);
 	}
 	if (level != EP_VERTEX && ip->GetCommandMode() && ip->GetCommandMode() == bindMode)
 		ip->SetStdCommandMode(CID_OBJMOVE);
@@ -143,8 +147,10 @@ void EditPatchMod::UpdateLevelPanels()
 			hTilePanel = ip->AddRollupPage(hInstance(), MAKEINTRESOURCE(IDD_EDPATCH_TILE), PatchTileDlgProc,
 										   "Tile Properties", LPARAM(this), rsTile ? 0 : APPENDROLL_CLOSED,
 										   ROLLUP_CAT_STANDARD);
-		// The rollups' enables and the level tool bar come with the rollup procedures.
+		SetOpsDlgEnables();
+		SetSurfDlgEnables();
 	}
+	UpdateLevelButtons();
 	UpdatePasteButton();
 	ShowSelectionCount();
 }

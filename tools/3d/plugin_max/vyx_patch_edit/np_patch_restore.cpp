@@ -166,15 +166,6 @@ IOResult PVertChangeRecord::Load(ILoad* iload)
 						 });
 }
 
-// Adding patches on open edges comes with the add operation; until then the record ends the
-// replay.
-BOOL PatchAddRecord::Redo(PatchMesh* patch, FPatchMesh* fpatch, int reRecord)
-{
-	if (reRecord)
-		keep(patch, fpatch);
-	return FALSE;
-}
-
 IOResult PatchAddRecord::Load(ILoad* iload)
 {
 	return readSubChunks(iload,

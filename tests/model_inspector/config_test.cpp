@@ -1,0 +1,117 @@
+// model_inspector.cfg beside the library: what each key gives, and a bad file's messages.
+#include "viewer_fixture.h"
+
+#include "sound_system.h"
+#include "text_log_capture.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+
+TEST_F(CViewerTest, OnlyTheFocalGivesTheDefaultsOfEveryOtherKey)
+{
+	writeConfig("camera_focal = 60;\n");
+	CModelInspector viewer;
+	viewer.loadConfigFile();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_EQ(viewer.getCameraFocal(), 60.f);
+	EXPECT_FALSE(viewer.isFog());
+	EXPECT_FALSE(viewer.isSceneLightEnabled());
+	EXPECT_EQ(viewer.getSceneLightSunAmbient(), VXMISC::CRGBA(0, 0, 0, 255));
+	EXPECT_EQ(viewer.getSceneLightSunDiffuse(), VXMISC::CRGBA(255, 255, 255, 255));
+	EXPECT_EQ(viewer.getSceneLightSunSpecular(), VXMISC::CRGBA(255, 255, 255, 255));
+	EXPECT_NEAR(viewer.getSceneLightSunDir().x, 0.f, 1e-6f);
+	EXPECT_NEAR(viewer.getSceneLightSunDir().y, 0.70711f, 1e-4f);
+	EXPECT_NEAR(viewer.getSceneLightSunDir().z, -0.70711f, 1e-4f);
+	EXPECT_EQ(viewer.getCharacterScalePos(), 1.f);
+	EXPECT_EQ(viewer.getCloudScapeSetup().CloudCount, 0u);
+}
+
+TEST_F(CViewerTest, KeysAreReadAsTheirTypesSay)
+{
+	writeConfig("driver = \"Direct3D\";\n"
+	            "scene_light_enabled = 1;\n"
+	            "scene_light_sun_ambiant = { 300, 20, 20 };\n"
+	            "scene_light_sun_dir = { 0, 0, 0 };\n"
+	            "packed_sheet_path = \"packed\";\n"
+	            "fog = 1; fog_start = 2.5; fog_end = 40; fog_color = { 1, 2, 3 };\n"
+	            "cloud_count = 7; cloud_ambient = { 10, 20, 30 };\n");
+	CSoundSystem::setSamplePath("");
+	CSoundSystem::setPackedSheetPath("");
+	CModelInspector viewer;
+	viewer.readDriverConfig();
+	viewer.loadConfigFile();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	// Only "direct3d" as written chooses that driver.
+	EXPECT_FALSE(viewer.isDirect3d());
+	EXPECT_TRUE(viewer.isSceneLightEnabled());
+	EXPECT_EQ(viewer.getSceneLightSunAmbient().R, 44);
+	EXPECT_EQ(viewer.getSceneLightSunAmbient().G, 20);
+	EXPECT_EQ(viewer.getSceneLightSunDir(), VXMISC::CVector(0, 0, 0));
+	// Without a sample path the packed sheets' is not read.
+	EXPECT_EQ(CSoundSystem::getPackedSheetPath(), "");
+	EXPECT_TRUE(viewer.isFog());
+	EXPECT_EQ(viewer.getFogStart(), 2.5f);
+	EXPECT_EQ(viewer.getFogEnd(), 40.f);
+	EXPECT_EQ(viewer.getFogColor(), VXMISC::CRGBA(1, 2, 3, 255));
+	EXPECT_EQ(viewer.getCloudScapeSetup().CloudCount, 7u);
+	EXPECT_EQ(viewer.getCloudScapeSetup().Ambient, VXMISC::CRGBA(10, 20, 30, 255));
+
+	writeConfig("driver = \"direct3d\";\n");
+	viewer.readDriverConfig();
+	EXPECT_TRUE(viewer.isDirect3d());
+}
+
+TEST_F(CViewerTest, PathsAndRemappingOfTheFile)
+{
+	std::filesystem::create_directories(Dir / "deep" / "below");
+	std::ofstream(Dir / "deep" / "below" / "deep_only.tga") << "x";
+	writeConfig("recursive_search_pathes = { \"" + (Dir / "deep").string() + "\" };\n"
+	            "extensions_remapping = { \"dds\", \"tga\", \"png\" };\n");
+	VXTEST::CTextLogCapture log;
+	CModelInspector viewer;
+	viewer.loadConfigFile();
+	EXPECT_TRUE(log.contains("extensions_remapping must have a multiple of 2 entries"));
+	EXPECT_TRUE(log.contains("No automatic animation path specified"));
+	EXPECT_NE(VXMISC::CPath::lookup("deep_only.tga", false, false), "");
+	EXPECT_EQ(VXMISC::CPath::lookup("deep_only.dds", false, false), "");
+	// A full path whose folder is gone is found by its name in the search paths.
+	EXPECT_EQ(findFileInPath("/no/such/folder/deep_only.tga"), VXMISC::CPath::lookup("deep_only.tga", false, false));
+	EXPECT_EQ(findFileInPath("/no/such/folder/nothing.tga"), "/no/such/folder/nothing.tga");
+}
+
+TEST_F(CViewerTest, ABadFileIsReportedAndLeavesTheRestAtItsDefaults)
+{
+	struct CCase
+	{
+		const char* Text; // null: no file
+		float Focal;
+		VXMISC::uint32 Clouds;
+	};
+	// The focal before the failing key is kept; what comes after keeps its default.
+	const CCase cases[] = {
+	    {nullptr, 75.f, 25},
+	    {"camera_focal = 50; scene_light_sun_ambiant = { 1, 2 }; cloud_count = 3;", 50.f, 25},
+	    {"camera_focal = 50; scene_light_sun_dir = { 1, 2 }; cloud_count = 3;", 50.f, 25},
+	    {"camera_focal = { 50", 75.f, 25},
+	};
+	for (const CCase& c : cases)
+	{
+		std::filesystem::remove(Dir / "model_inspector.cfg");
+		if (c.Text)
+			writeConfig(c.Text);
+		Boxes.Calls.clear();
+		CModelInspector viewer;
+		viewer.readDriverConfig();
+		viewer.loadConfigFile();
+		SCOPED_TRACE(c.Text ? c.Text : "no file");
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Caption, "Modelinspector.cfg");
+		EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbIconMask, VXWIN::MbIconWarning);
+		EXPECT_FALSE(Boxes.Calls[0].Text.empty());
+		EXPECT_FALSE(viewer.isDirect3d());
+		EXPECT_EQ(viewer.getCameraFocal(), c.Focal);
+		EXPECT_EQ(viewer.getCloudScapeSetup().CloudCount, c.Clouds);
+		EXPECT_EQ(viewer.getSceneLightSunDiffuse(), VXMISC::CRGBA(255, 255, 255, 255));
+	}
+}

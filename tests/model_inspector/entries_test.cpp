@@ -1,0 +1,77 @@
+// Shape files opened in the viewer: their entries, the camera on them, and the texture sets.
+#include "viewer_fixture.h"
+
+#include "mesh_geom_fixture.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/shape.h"
+#include "vyx/misc/crt_rand.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+
+namespace
+{
+// A strip of two quads from (0, 0, 0) to (2, 1, 0), written as a shape file.
+std::string writeStrip(const std::filesystem::path& dir, const char* name)
+{
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(1);
+	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag);
+	VX3D::CMesh mesh;
+	mesh.build(base, build);
+	const std::string path = (dir / name).string();
+	VX3D::CShapeStream stream(&mesh);
+	VXMISC::COFile f(path);
+	stream.serial(f);
+	f.close();
+	return path;
+}
+} // namespace
+
+TEST_F(CViewerTest, ShapeFilesBecomeEntriesAndResetCameraFramesThem)
+{
+	CModelInspector& viewer = open();
+	std::vector<std::string> files = {writeStrip(Dir, "strip.shape"), (Dir / "missing.shape").string()};
+	EXPECT_TRUE(viewer.loadMesh(files, ""));
+	// The missing file is named in a box; the other is loaded and selected.
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("missing.shape"), std::string::npos);
+	ASSERT_EQ(viewer.getNumInstance(), 1u);
+	EXPECT_EQ(viewer.getSelectedInstance(), 0);
+	CInstanceEntry* entry = viewer.getInstance(0);
+	EXPECT_TRUE(entry->MustDelete);
+	EXPECT_EQ(entry->Saved.ShapeFilename, files[0]);
+	ASSERT_NE(dynamic_cast<VX3D::CMeshBaseInstance*>(entry->TransformShape), nullptr);
+
+	viewer.resetCamera();
+	const VXMISC::CVector center = viewer.getSceneCenter();
+	EXPECT_NEAR((center - VXMISC::CVector(1, 0.5f, 0)).norm(), 0.f, 1e-4f);
+	// From the centre along the diagonal by the sphere's radius, the box's half diagonal.
+	const float radius = VXMISC::CVector(1, 0.5f, 0).norm();
+	const VXMISC::CVector eye = VX3D::CVYXU::Camera->getMatrix().getPos();
+	EXPECT_NEAR((eye - center - VXMISC::CVector(0.57735f, 0.57735f, 0.57735f) * radius).norm(), 0.f, 1e-3f);
+
+	// A second shape of a name the bank holds: the bank's one is instanced.
+	VX3D::IShape* again = new VX3D::CMesh;
+	EXPECT_EQ(viewer.addMesh(again, files[0].c_str(), -1, nullptr, true), 1);
+	EXPECT_EQ(viewer.addMesh(new VX3D::CMesh, "unshown.shape", -1, nullptr, false), -1);
+	EXPECT_EQ(viewer.getNumInstance(), 2u);
+}
+
+TEST_F(CViewerTest, ShuffledTextureSetsComeFromTheEngineGeneratorOnePerMeshEntry)
+{
+	CModelInspector& viewer = open();
+	std::vector<std::string> files = {writeStrip(Dir, "a.shape"), writeStrip(Dir, "b.shape")};
+	ASSERT_TRUE(viewer.loadMesh(files, ""));
+	viewer.addCamera(VX3D::CCameraDesc(), "not a mesh");
+	VXMISC::CCrtRandom expected(7);
+	expected.next();
+	expected.next();
+	VXMISC::crtSrand(7);
+	viewer.shuffleTextureSet();
+	EXPECT_EQ(VXMISC::crtRand(), expected.next());
+	VXMISC::crtSrand(1);
+}

@@ -1,0 +1,132 @@
+// The viewer in-process on the null driver, over the window stand-in and an in-memory registry:
+// its configuration file in a folder of the test, message boxes recorded.
+#ifndef VX_MI_VIEWER_FIXTURE_H
+#define VX_MI_VIEWER_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "inspector.h"
+#include "main_frame.h"
+#include "test_support.h"
+#include "tool_windows.h"
+#include "window_places.h"
+#include "ui/model.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/path.h"
+#include "win/message_box.h"
+#include "win/registry.h"
+
+namespace VXMITEST
+{
+
+// A main-loop callback made of two functions.
+class CCallback : public VXMI::CModelInspector::IMainLoopCallBack
+{
+public:
+	std::function<void()> Pre, Post;
+	void goPreRender() override
+	{
+		if (Pre)
+			Pre();
+	}
+	void goPostRender() override
+	{
+		if (Post)
+			Post();
+	}
+};
+
+class CViewerTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		if (!VXMISC::IVyxContext::isContextInitialised())
+			static VXMISC::CApplicationContext context;
+		VXMISC::CLibrary::clearLibrarySearchPaths();
+		VXMISC::CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("viewer_" + std::to_string(++counter));
+		std::filesystem::create_directories(Dir);
+		VXMI::CModelInspector::ModuleFileForTests = (Dir / "libmodel_inspector_dll_r.so").string();
+		VXWIN::CRegistry::instance().setStorageFile("");
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		_PreviousBoxes = VXWIN::setMessageBoxHandler(&Boxes);
+	}
+	void TearDown() override
+	{
+		if (Viewer)
+		{
+			if (Opened)
+				Viewer->closeUI();
+			Viewer.reset();
+		}
+		VXUI::reset();
+		VXUI::setIdleHook(nullptr);
+		VXWIN::setMessageBoxHandler(_PreviousBoxes);
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+		VXMI::CModelInspector::ModuleFileForTests.clear();
+		VXMISC::CLibrary::clearLibrarySearchPaths();
+		VXMISC::CPath::clearMap();
+		VXMISC::CPath::clearAltPaths();
+	}
+	void writeConfig(const std::string& text) { std::ofstream(Dir / "model_inspector.cfg") << text; }
+	// A viewer opened on the null driver (a configuration file without keys unless one is written).
+	VXMI::CModelInspector& open(HWND parent = nullptr)
+	{
+		if (!std::filesystem::exists(Dir / "model_inspector.cfg"))
+			writeConfig("\n");
+		Viewer = std::make_unique<VXMI::CModelInspector>();
+		Opened = Viewer->initUI(parent);
+		EXPECT_TRUE(Opened);
+		return *Viewer;
+	}
+	void closeViewer()
+	{
+		Viewer->closeUI();
+		Opened = false;
+	}
+	VXMI::CMainFrame& frame() { return *Viewer->getMainFrame(); }
+	HWND view() { return reinterpret_cast<HWND>(VX3D::CVYXU::Driver->getDisplay()); }
+	// A key pushed in the 3D view, as the window layer delivers it.
+	void postKey(UINT key) { ::PostMessageA(view(), WM_KEYDOWN, key, 0); }
+	static DWORD dword(const std::string& key, const char* name)
+	{
+		VXWIN::CRegValue v;
+		if (!VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, key, name, v) || v.Data.size() != 4)
+			return 0xDEADBEEF;
+		DWORD d = 0;
+		std::memcpy(&d, v.Data.data(), 4);
+		return d;
+	}
+	static void setPlace(const char* subKey, RECT r)
+	{
+		const std::string key = VXMI::registryPath(subKey);
+		VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+		reg.createKey(VXWIN::HKeyCurrentUser, key);
+		reg.setValue(VXWIN::HKeyCurrentUser, key, "Left", VXWIN::CRegValue::fromDword(VXMISC::uint32(r.left)));
+		reg.setValue(VXWIN::HKeyCurrentUser, key, "Right", VXWIN::CRegValue::fromDword(VXMISC::uint32(r.right)));
+		reg.setValue(VXWIN::HKeyCurrentUser, key, "Top", VXWIN::CRegValue::fromDword(VXMISC::uint32(r.top)));
+		reg.setValue(VXWIN::HKeyCurrentUser, key, "Bottom", VXWIN::CRegValue::fromDword(VXMISC::uint32(r.bottom)));
+	}
+
+	std::filesystem::path Dir;
+	std::unique_ptr<VXMI::CModelInspector> Viewer;
+	bool Opened = false;
+	VXWIN::CScriptedMessageBoxes Boxes;
+
+private:
+	VXWIN::IMessageBoxHandler* _PreviousBoxes = nullptr;
+};
+
+} // namespace VXMITEST
+
+#endif

@@ -1,0 +1,220 @@
+// Attaching patch objects to each other and welding their vertices from scripts.
+#include "converter_fixture.h"
+
+using namespace VXCONVERTERTEST;
+
+namespace
+{
+
+// A host object whose landscape patch object is only ever a new conversion.
+class CTemporaryPatch : public PatchObject
+{
+public:
+	int CanConvertToType(Class_ID id) override { return id == FENWAPATCHOBJ_CLASS_ID || PatchObject::CanConvertToType(id); }
+	Object* ConvertToType(TimeValue t, Class_ID id) override
+	{
+		return id == FENWAPATCHOBJ_CLASS_ID ? new FPO(*this) : PatchObject::ConvertToType(t, id);
+	}
+};
+
+class AttachTest : public CConverterTest
+{
+protected:
+	// Tiles numbered by their index and colours by theirs, so that moves show.
+	static FPO* numberedPatch(int exponent)
+	{
+		FPO* fpo = patchObject(oneQuad(), exponent, exponent);
+		UI_PATCH& ui = fpo->PatchData->getUIPatch(0);
+		for (int i = 0; i < ui.getTileSize(); ++i)
+		{
+			ui.getTileDesc(i).NumLayers = 1;
+			ui.getTileDesc(i).Layer[0].Tile = VXMISC::uint16(i);
+		}
+		for (int i = 0; i < ui.getColorSize(); ++i)
+			ui.setColor(i, VXMISC::uint32(i));
+		return fpo;
+	}
+	bool attach(INode* src, INode* dest) { return call("VyxAttachPatchMesh", {node(src), node(dest)}) == true_value; }
+	bool alive(INode* n)
+	{
+		for (int i = 0; i < Ip->GetRootNode()->NumberOfChildren(); ++i)
+			if (Ip->GetRootNode()->GetChildNode(i) == n)
+				return true;
+		return false;
+	}
+	Mtl* material(Class_ID cid = DMTL_CLASS_ID)
+	{
+		Ip->SceneMaterials().push_back(std::make_unique<Mtl>(cid));
+		return Ip->SceneMaterials().back().get();
+	}
+};
+
+} // namespace
+
+TEST_F(AttachTest, SourceLandsInTheDestinationsSpace)
+{
+	INode* dest = addNode("Dest", patchObject(oneQuad()));
+	FPO* srcObj = patchObject(oneQuad(), 1, 1);
+	srcObj->PatchData->getUIPatch(0).getTileDesc(3).Layer[0].Tile = 77;
+	const PatchMesh local = srcObj->patch;
+	INode* src = addNode("Src", srcObj);
+	Matrix3 tm;
+	tm.SetTrans(Point3(10, 0, 0));
+	src->SetNodeTM(0, tm);
+	const int redraws = Ip->RedrawCount();
+
+	ASSERT_TRUE(attach(src, dest));
+	EXPECT_FALSE(alive(src));
+	EXPECT_GT(Ip->RedrawCount(), redraws);
+	FPO* fpo = fpoOf(dest);
+	ASSERT_EQ(fpo->patch.numPatches, 2);
+	ASSERT_EQ(fpo->patch.numVerts, 8);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(fpo->patch.verts[size_t(4 + i)].p, local.verts[size_t(i)].p + Point3(10, 0, 0));
+	ASSERT_EQ(fpo->PatchData->getUIPatchSize(), 2);
+	EXPECT_EQ(fpo->PatchData->getUIPatch(1).Log2TilesU, 1);
+	EXPECT_EQ(fpo->PatchData->getUIPatch(1).getTileDesc(3).Layer[0].Tile, 77);
+	EXPECT_EQ(fpo->PatchData->getUIVertexSize(), 8);
+	EXPECT_FALSE(fpo->PatchData->ValidGeom.InInterval(0));
+	EXPECT_NE(std::find(dest->NotifyLog().begin(), dest->NotifyLog().end(), REFMSG_CHANGE), dest->NotifyLog().end());
+}
+
+TEST_F(AttachTest, MirroredSourcesAreTurned)
+{
+	for (int exponent : {2, 3})
+	{
+		SCOPED_TRACE(exponent);
+		Ip->ResetScene();
+		INode* dest = addNode("Dest", patchObject(oneQuad()));
+		FPO* srcObj = numberedPatch(exponent);
+		const Patch before = srcObj->patch.patches[0];
+		INode* src = addNode("Src", srcObj);
+		Matrix3 tm;
+		tm.SetRow(0, Point3(-1, 0, 0));
+		src->SetNodeTM(0, tm);
+		ASSERT_TRUE(attach(src, dest));
+		FPO* fpo = fpoOf(dest);
+		const Patch& p = fpo->patch.patches[1];
+		for (int c = 0; c < 4; ++c)
+			EXPECT_EQ(p.v[c], before.v[3 - c] + 4);
+		const int oldVec[8] = {5, 4, 3, 2, 1, 0, 7, 6};
+		for (int k = 0; k < 8; ++k)
+			EXPECT_EQ(p.vec[k], before.vec[oldVec[k]] + fpo->patch.numVecs / 2);
+		const UI_PATCH& ui = fpo->PatchData->getUIPatch(1);
+		const int n = 1 << exponent;
+		// Tile (0, 0) takes the old (n - 1, n - 1), colour (0, 0) the old (n, n).
+		EXPECT_EQ(ui.getTileDesc(0).Layer[0].Tile, (n - 1) + (n - 1) * n);
+		EXPECT_EQ(ui.getTileDesc(1).Layer[0].Tile, (n - 2) + (n - 1) * n);
+		EXPECT_EQ(ui.getColor(0), VXMISC::uint32(n + n * (n + 1)));
+		EXPECT_EQ(ui.getColor((n + 1) * (n + 1) - 1), 0u);
+		// The mirrored corners land where the transform puts them.
+		EXPECT_EQ(fpo->patch.verts[size_t(p.v[0])].p, Point3(-1, 0, 0));
+	}
+}
+
+TEST_F(AttachTest, MaterialsMergeIntoTheDestination)
+{
+	// Only the source has a material: it moves over.
+	INode* dest = addNode("Dest", patchObject(oneQuad()));
+	INode* src = addNode("Src", patchObject(oneQuad()));
+	Mtl* m = material();
+	src->SetMtl(m);
+	ASSERT_TRUE(attach(src, dest));
+	EXPECT_EQ(dest->GetMtl(), m);
+	EXPECT_EQ(fpoOf(dest)->patch.getPatchMtlIndex(1), 0);
+
+	// The same material: nothing new.
+	INode* other = addNode("Other", patchObject(oneQuad()));
+	other->SetMtl(m);
+	const size_t materials = Ip->SceneMaterials().size();
+	ASSERT_TRUE(attach(other, dest));
+	EXPECT_EQ(dest->GetMtl(), m);
+	EXPECT_EQ(Ip->SceneMaterials().size(), materials);
+
+	// A multi-material of 3 folds the destination's id 7 to 1; the source's ids follow its slots.
+	Mtl* multi = material(MULTI_CLASS_ID);
+	multi->SetNumSubMtls(3);
+	INode* d2 = addNode("Dest2", patchObject(oneQuad()));
+	d2->SetMtl(multi);
+	fpoOf(d2)->patch.setPatchMtlIndex(0, 7);
+	fpoOf(d2)->patch.selLevel = PATCH_VERTEX;
+	fpoOf(d2)->PatchData->SelLevel = 1;
+	INode* s2 = addNode("Src2", patchObject(oneQuad()));
+	s2->SetMtl(m);
+	ASSERT_TRUE(attach(s2, d2));
+	FPO* fpo = fpoOf(d2);
+	EXPECT_EQ(fpo->patch.getPatchMtlIndex(0), 1);
+	EXPECT_EQ(fpo->patch.getPatchMtlIndex(1), 3);
+	Mtl* combined = d2->GetMtl();
+	ASSERT_NE(combined, multi);
+	ASSERT_TRUE(combined->IsMultiMtl());
+	EXPECT_EQ(combined->NumSubMtls(), 4);
+	EXPECT_EQ(combined->GetSubMtl(3), m);
+	EXPECT_EQ(fpo->patch.selLevel, PATCH_VERTEX);
+	EXPECT_EQ(fpo->PatchData->SelLevel, 1);
+
+	// A multi-material without slots folds as one material.
+	Mtl* empty = material(MULTI_CLASS_ID);
+	INode* d3 = addNode("Dest3", patchObject(oneQuad()));
+	d3->SetMtl(empty);
+	fpoOf(d3)->patch.setPatchMtlIndex(0, 5);
+	INode* s3 = addNode("Src3", patchObject(oneQuad()));
+	s3->SetMtl(m);
+	ASSERT_TRUE(attach(s3, d3));
+	EXPECT_EQ(fpoOf(d3)->patch.getPatchMtlIndex(0), 0);
+}
+
+TEST_F(AttachTest, RefusedAttachesKeepBothNodes)
+{
+	INode* land = addNode("Land", patchObject(oneQuad()));
+	auto* temp = new CTemporaryPatch;
+	temp->patch = oneQuad();
+	INode* tempNode = addNode("Temp", temp);
+	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
+	const std::pair<INode*, INode*> refused[] = {{land, tempNode}, {land, pot}, {pot, land}, {land, land}};
+	for (auto [src, dest] : refused)
+	{
+		EXPECT_FALSE(attach(src, dest));
+		EXPECT_TRUE(alive(src));
+		EXPECT_TRUE(alive(dest));
+	}
+	EXPECT_EQ(fpoOf(land)->patch.numPatches, 1);
+	EXPECT_EQ(temp->patch.numPatches, 1);
+	// A temporary source is copied from and released.
+	ASSERT_TRUE(attach(tempNode, land));
+	EXPECT_FALSE(alive(tempNode));
+	EXPECT_EQ(fpoOf(land)->patch.numPatches, 2);
+	EXPECT_THROW(call("VyxAttachPatchMesh", {node(land), integer(1)}), TypeError);
+}
+
+TEST_F(AttachTest, WeldJoinsCoincidentCornersAndKeepsTiles)
+{
+	// Two quads that touch along x = 1 with vertices of their own.
+	PatchMesh mesh = oneQuad();
+	PatchObject right;
+	right.patch = oneQuad();
+	right.patch.Transform(TransMatrix(Point3(1, 0, 0)));
+	mesh.Attach(&right.patch, 0);
+	ASSERT_EQ(mesh.numVerts, 8);
+	FPO* fpo = patchObject(mesh, 1, 1);
+	fpo->PatchData->getUIPatch(0).getTileDesc(0).Layer[0].Tile = 10;
+	fpo->PatchData->getUIPatch(1).getTileDesc(0).Layer[0].Tile = 20;
+	fpo->PatchData->getUIPatch(1).setColor(0, 0x123456);
+	INode* n = addNode("Land", fpo);
+
+	EXPECT_THROW(call("VyxWeldPatchMesh", {node(n), integer(1)}), TypeError);
+	EXPECT_EQ(call("VyxWeldPatchMesh", {node(n), new Float(0.001f)}), true_value);
+	EXPECT_EQ(fpo->patch.numVerts, 6);
+	EXPECT_EQ(fpo->patch.numPatches, 2);
+	EXPECT_EQ(fpo->PatchData->getUIVertexSize(), 6);
+	ASSERT_EQ(fpo->PatchData->getUIPatchSize(), 2);
+	EXPECT_EQ(fpo->PatchData->getUIPatch(0).getTileDesc(0).Layer[0].Tile, 10);
+	EXPECT_EQ(fpo->PatchData->getUIPatch(1).getTileDesc(0).Layer[0].Tile, 20);
+	EXPECT_EQ(fpo->PatchData->getUIPatch(1).getColor(0), 0x123456u);
+	// Nothing more to weld is still a weld done.
+	EXPECT_EQ(call("VyxWeldPatchMesh", {node(n), new Float(0.001f)}), true_value);
+	EXPECT_EQ(fpo->patch.numVerts, 6);
+
+	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
+	EXPECT_EQ(call("VyxWeldPatchMesh", {node(pot), new Float(1.f)}), false_value);
+}

@@ -1,0 +1,331 @@
+// The converter's script functions over tiles, its tile bank, the shared bank path and zone
+// files, and the command-line host running them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "converter_fixture.h"
+#include "host/scene_file.h"
+#include "test_support.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/zone.h"
+#include "vyx/misc/file.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace VXCONVERTERTEST;
+
+namespace
+{
+
+class TileFunctionsTest : public CConverterTest
+{
+protected:
+	static std::string path(const char* name) { return (VXTEST::workDir() / name).string(); }
+	// A bank of tile sets with a tile each, and a last tile in none; the bank is kept in Bank.
+	std::string writeBank(const char* name, int tileSets = 2)
+	{
+		VX3D::CTileBank& bank = Bank;
+		bank.clear();
+		bank.addLand("land");
+		for (int s = 0; s < tileSets; ++s)
+		{
+			bank.addTileSet("set" + std::to_string(s));
+			int at = 0;
+			bank.getTileSet(s)->addTile128(at, bank);
+		}
+		if (tileSets)
+			bank.createTile();
+		VXMISC::COFile out;
+		EXPECT_TRUE(out.open(path(name)));
+		bank.serial(out);
+		out.close();
+		bank.computeXRef();
+		return path(name);
+	}
+	VX3D::CTileBank Bank;
+	static std::string bytes(const std::string& file)
+	{
+		std::ifstream in(file, std::ios::binary);
+		std::ostringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+	static void writeBytes(const std::string& file, const std::string& data)
+	{
+		std::ofstream(file, std::ios::binary) << data;
+	}
+	std::string listened() const { return theListener().Text(); }
+	Value* str(const std::string& s) { return new String(s); }
+};
+
+int countNodes(INode* n)
+{
+	int c = n->IsRootNode() ? 0 : 1;
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		c += countNodes(n->GetChildNode(i));
+	return c;
+}
+
+} // namespace
+
+TEST_F(TileFunctionsTest, TileNumbersByLayer)
+{
+	FPO* fpo = patchObject(oneQuad(), 1, 1);
+	INode* n = addNode("Land", fpo);
+	tileDesc& d = fpo->PatchData->getUIPatch(0).getTileDesc(2);
+	d.NumLayers = 1;
+	d.Layer[0].Tile = 41;
+	EXPECT_EQ(call("VyxGetTileTileNumber", {node(n), integer(1), integer(3), integer(1)})->to_int(), 42);
+	for (int layer : {2, 3})
+		EXPECT_EQ(call("VyxGetTileTileNumber", {node(n), integer(1), integer(3), integer(layer)})->to_int(), 0);
+	EXPECT_TRUE(listened().empty());
+
+	// Layers, patches and tiles count from 1; each range has its message.
+	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
+	struct
+	{
+		INode* Node;
+		int Patch, Tile, Layer;
+		const char* Message;
+	} errors[] = {
+	    {n, 1, 1, 0, "Error: layer must be 1, 2, or 3\n"}, {n, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"},
+	    {pot, 1, 1, 4, "Error: layer must be 1, 2, or 3\n"}, {n, 0, 1, 1, "Error: patch index is invalid.\n"},
+	    {n, 2, 1, 1, "Error: patch index is invalid.\n"}, {n, 1, 0, 1, "Error: tile index is invalid.\n"},
+	    {n, 1, 5, 1, "Error: tile index is invalid.\n"}, {pot, 1, 1, 1, ""},
+	};
+	for (const auto& e : errors)
+	{
+		theListener().Clear();
+		EXPECT_EQ(call("VyxGetTileTileNumber", {node(e.Node), integer(e.Patch), integer(e.Tile), integer(e.Layer)})->to_int(), -1);
+		EXPECT_EQ(listened(), e.Message);
+	}
+	EXPECT_THROW(call("VyxGetTileTileNumber", {node(n), integer(1), new Float(1.f), integer(1)}), TypeError);
+}
+
+TEST_F(TileFunctionsTest, NoiseNumbersFromOne)
+{
+	FPO* fpo = patchObject(oneQuad(), 1, 1);
+	INode* n = addNode("Land", fpo);
+	EXPECT_EQ(call("VyxSetTileNoiseNumber", {node(n), integer(1), integer(2), integer(17)}), false_value);
+	EXPECT_EQ(listened(), "Error: noise value must be 1~16\n");
+	theListener().Clear();
+	EXPECT_EQ(call("VyxSetTileNoiseNumber", {node(n), integer(1), integer(2), integer(0)}), false_value);
+	EXPECT_EQ(listened(), "Error: noise value must be 1~16\n");
+	theListener().Clear();
+	EXPECT_EQ(call("VyxSetTileNoiseNumber", {node(n), integer(1), integer(2), integer(16)}), true_value);
+	EXPECT_EQ(fpo->PatchData->getUIPatch(0).getTileDesc(1).getDisplace(), 15);
+	EXPECT_EQ(call("VyxGetTileNoiseNumber", {node(n), integer(1), integer(2)})->to_int(), 16);
+	EXPECT_EQ(call("VyxGetTileNoiseNumber", {node(n), integer(1), integer(1)})->to_int(), 1);
+	EXPECT_TRUE(listened().empty());
+	EXPECT_EQ(call("VyxSetTileNoiseNumber", {node(n), integer(1), integer(5), integer(3)}), false_value);
+	EXPECT_EQ(call("VyxGetTileNoiseNumber", {node(n), integer(0), integer(1)})->to_int(), -1);
+	EXPECT_EQ(listened(), "Error: tile index is invalid.\nError: patch index is invalid.\n");
+}
+
+TEST_F(TileFunctionsTest, BankLoadedFromTheSharedPath)
+{
+	// No path stored: silent.
+	EXPECT_EQ(call("VyxLoadBank", {}), false_value);
+	EXPECT_TRUE(listened().empty());
+
+	// A bank without tiles: every tile is out of range.
+	EXPECT_EQ(call("VyxSetTileBank", {str(writeBank("empty.bank", 0))}), true_value);
+	EXPECT_EQ(GetBankPathFromRegistry(), path("empty.bank"));
+	EXPECT_EQ(call("VyxLoadBank", {}), true_value);
+	EXPECT_EQ(call("VyxGetTileSet", {integer(1)})->to_int(), -1);
+	EXPECT_EQ(listened(), "Error: tile number is wrong. (1 ~ 0)\n");
+	theListener().Clear();
+
+	// The new path is read at the next load.
+	EXPECT_EQ(call("VyxSetTileBank", {str(writeBank("three.bank"))}), true_value);
+	EXPECT_EQ(call("VyxGetTileSet", {integer(1)})->to_int(), -1);
+	EXPECT_EQ(call("VyxLoadBank", {}), true_value);
+	theListener().Clear();
+	const int tiles = Bank.getTileCount();
+	for (int s = 0; s < 2; ++s)
+		EXPECT_EQ(call("VyxGetTileSet", {integer(Bank.getTileSet(s)->getTile128(0) + 1)})->to_int(), s + 1);
+	EXPECT_EQ(call("VyxGetTileSet", {integer(tiles)})->to_int(), 0);
+	EXPECT_TRUE(listened().empty());
+	EXPECT_EQ(call("VyxGetTileSet", {integer(tiles + 1)})->to_int(), -1);
+	EXPECT_EQ(listened(), "Error: tile number is wrong. (1 ~ " + std::to_string(tiles) + ")\n");
+	EXPECT_THROW(call("VyxSetTileBank", {integer(4)}), TypeError);
+}
+
+TEST_F(TileFunctionsTest, BankErrorsArePrinted)
+{
+	const std::string missing = path("missing.bank");
+	SetBankPathInRegistry(missing);
+	EXPECT_EQ(call("VyxLoadBank", {}), false_value);
+	EXPECT_EQ(listened(), "Error: can't open bank file " + missing + "\n");
+
+	const std::string good = bytes(writeBank("good.bank"));
+	const std::string damaged[] = {good.substr(0, good.size() / 2), "XXXX" + good.substr(4)};
+	for (const std::string& data : damaged)
+	{
+		theListener().Clear();
+		writeBytes(path("bad.bank"), data);
+		SetBankPathInRegistry(path("bad.bank"));
+		EXPECT_EQ(call("VyxLoadBank", {}), false_value);
+		EXPECT_EQ(listened().rfind("Error: ", 0), 0u) << listened();
+		EXPECT_GT(listened().size(), 8u);
+	}
+}
+
+TEST_F(TileFunctionsTest, ZoneExportAndImport)
+{
+	FPO* fpo = patchObject(twoQuads());
+	INode* n = addNode("Land", fpo);
+	const std::string zoneFile = path("land.zone");
+	EXPECT_EQ(call("ExportFenwaZone", {node(n), str(zoneFile), integer(7)}), true_value);
+	VXMISC::CIFile in;
+	ASSERT_TRUE(in.open(zoneFile));
+	VX3D::CZone zone;
+	zone.serial(in);
+	EXPECT_EQ(zone.getZoneId(), 7);
+	EXPECT_EQ(zone.getNumPatchs(), 2);
+	in.close();
+
+	Value* v = call("VyxImportZone", {str(zoneFile), false_value});
+	ASSERT_EQ(v->kind(), ValueKind::Node);
+	INode* imported = v->to_node();
+	EXPECT_NE(imported, n);
+	Object* obj = imported->EvalWorldState(0).obj;
+	ASSERT_EQ(obj->ClassID(), FENWAPATCHOBJ_CLASS_ID);
+	auto* back = static_cast<FPO*>(obj);
+	EXPECT_EQ(back->patch.numPatches, 2);
+	ASSERT_NE(back->PatchData, nullptr);
+	EXPECT_EQ(back->PatchData->getUIPatchSize(), 2);
+	EXPECT_EQ(back->PatchData->TileSteps, -5);
+	EXPECT_EQ(call("GetFenwaPatchCount", {v})->to_int(), 2);
+	EXPECT_EQ(countNodes(Ip->GetRootNode()), 2);
+}
+
+TEST_F(TileFunctionsTest, NodesMarkedNotExportedWriteNothing)
+{
+	INode* n = addNode("Land", patchObject(oneQuad()));
+	const char mark[] = "1";
+	auto* data = static_cast<char*>(malloc(sizeof(mark)));
+	memcpy(data, mark, sizeof(mark));
+	n->AddAppDataChunk(Class_ID(0x04d64858, 0x16d1751d), 0x1020, 0x54d23625, sizeof(mark), data);
+	EXPECT_EQ(call("ExportFenwaZone", {node(n), str(path("none.zone")), integer(1)}), false_value);
+	EXPECT_FALSE(fs::exists(path("none.zone")));
+
+	INode* pot = addNode("Teapot", new GenericGeomObject(Class_ID(0x12, 0), GEOMOBJECT_CLASS_ID));
+	EXPECT_EQ(call("ExportFenwaZone", {node(pot), str(path("pot.zone")), integer(1)}), false_value);
+	// A file that cannot be created.
+	INode* land = addNode("Land2", patchObject(oneQuad()));
+	EXPECT_EQ(call("ExportFenwaZone", {node(land), str(path("no/such/dir.zone")), integer(1)}), false_value);
+	EXPECT_TRUE(listened().empty());
+}
+
+TEST_F(TileFunctionsTest, ZoneImportErrorsGoToTheListenerOrABox)
+{
+	const std::string missing = path("x.zone");
+	EXPECT_EQ(call("VyxImportZone", {str(missing), false_value}), undefined);
+	EXPECT_EQ(listened(), "Can't open the file " + missing + " for reading.\n");
+	EXPECT_TRUE(Boxes.Calls.empty());
+	theListener().Clear();
+	EXPECT_EQ(call("VyxImportZone", {str(missing), true_value}), undefined);
+	EXPECT_TRUE(listened().empty());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Can't open the file " + missing + " for reading.");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx import zone");
+	EXPECT_THROW(call("VyxImportZone", {str(missing), integer(0)}), TypeError);
+
+	// Damaged zones: the message, no node, nothing left behind.
+	INode* n = addNode("Land", patchObject(oneQuad()));
+	ASSERT_EQ(call("ExportFenwaZone", {node(n), str(path("good.zone")), integer(1)}), true_value);
+	const std::string good = bytes(path("good.zone"));
+	const std::string damaged[] = {good.substr(0, good.size() / 2), std::string(good.size(), '\x7f')};
+	for (const std::string& data : damaged)
+	{
+		theListener().Clear();
+		writeBytes(path("bad.zone"), data);
+		EXPECT_EQ(call("VyxImportZone", {str(path("bad.zone")), false_value}), undefined);
+		EXPECT_EQ(listened().rfind("Error when loading file " + path("bad.zone") + ": ", 0), 0u) << listened();
+		EXPECT_EQ(countNodes(Ip->GetRootNode()), 1);
+	}
+}
+
+TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
+{
+	const fs::path dir = VXTEST::workDir() / "cli";
+	fs::create_directories(dir);
+	addNode("z", patchObject(twoQuads()));
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "p.vxs").string(), &error)) << error;
+
+	std::vector<std::string> args = {VYX_HOST_EXE,
+	                                 "--plugin",
+	                                 VYX_PATCH_CONVERTER,
+	                                 "--scene",
+	                                 "p.vxs",
+	                                 "--script",
+	                                 "print (VyxGetTileSet 1)",
+	                                 "--script",
+	                                 "print (ExportFenwaZone $z \"z.zone\" 1)",
+	                                 "--script",
+	                                 "print (VyxImportZone \"z.zone\" false)",
+	                                 "--save",
+	                                 "out.vxs"};
+	std::vector<char*> argv;
+	for (std::string& a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	const fs::path old = fs::current_path();
+	fs::current_path(dir);
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addopen(&fa, 1, "host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(&fa, 2, "host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
+	std::vector<std::string> env;
+	std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+	for (char** e = environ; *e; ++e)
+		if (std::string(*e).rfind("ASAN_OPTIONS=", 0) == 0)
+			asan = std::string(*e) + ":detect_leaks=0";
+		else
+			env.emplace_back(*e);
+	env.push_back(asan);
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
+	pid_t pid = 0;
+	int status = -1;
+	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), envp.data()) == 0)
+		waitpid(pid, &status, 0);
+	posix_spawn_file_actions_destroy(&fa);
+	fs::current_path(old);
+	const std::string out = bytes((dir / "host.out").string());
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out << bytes((dir / "host.err").string());
+	// The fresh library has no bank yet.
+	EXPECT_NE(out.find("Error: tile number is wrong. (1 ~ 0)"), std::string::npos) << out;
+	EXPECT_NE(out.find("true"), std::string::npos) << out;
+	EXPECT_NE(out.find("$"), std::string::npos) << out;
+	EXPECT_TRUE(fs::exists(dir / "z.zone"));
+	// The library said where it started, once.
+	const std::string log = bytes((dir / "log.log").string());
+	const size_t at = log.find("Vyx Export: DllMain");
+	EXPECT_NE(at, std::string::npos);
+	EXPECT_EQ(log.find("Vyx Export: DllMain", at + 1), std::string::npos);
+
+	Ip->ResetScene();
+	ASSERT_TRUE(LoadSceneFile(Ip, (dir / "out.vxs").string(), &error)) << error;
+	EXPECT_EQ(countNodes(Ip->GetRootNode()), 2);
+	INode* z = Ip->GetINodeByName("z");
+	ASSERT_NE(z, nullptr);
+	for (int i = 0; i < Ip->GetRootNode()->NumberOfChildren(); ++i)
+	{
+		Object* obj = Ip->GetRootNode()->GetChildNode(i)->EvalWorldState(0).obj;
+		ASSERT_NE(obj, nullptr);
+		EXPECT_EQ(obj->ClassID(), FENWAPATCHOBJ_CLASS_ID);
+		EXPECT_EQ(static_cast<FPO*>(obj)->patch.numPatches, 2);
+	}
+}

@@ -1,0 +1,191 @@
+// model_inspector.cfg, beside the library: the driver choice, then the full read.
+#include <dlfcn.h>
+
+#include "inspector.h"
+#include "sound_system.h"
+#include "ui/framework.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+std::string CModelInspector::ModuleFileForTests;
+
+namespace
+{
+CRGBA colourOf(CConfigFile::CConfigVar& var, CRGBA colour)
+{
+	// The low byte of each integer.
+	colour.R = uint8(var.asInt(0));
+	colour.G = uint8(var.asInt(1));
+	colour.B = uint8(var.asInt(2));
+	return colour;
+}
+
+// The library's own file, as the loader found it.
+std::string libraryFile()
+{
+	Dl_info info{};
+	if (::dladdr(reinterpret_cast<void*>(&libraryFile), &info) && info.dli_fname)
+		return info.dli_fname;
+	return std::string();
+}
+} // namespace
+
+std::string CModelInspector::getModulePath()
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	const HINSTANCE module = AfxGetInstanceHandle();
+	vxassertmsg(module, ("hModule"));
+	vxassertmsg(module != ::GetModuleHandleA(nullptr), ("hModule != GetModuleHandle(NULL)"));
+	const std::string file = ModuleFileForTests.empty() ? libraryFile() : ModuleFileForTests;
+	vxassertmsg(!file.empty(), ("res"));
+	vxdebug("Model inspector module path is '%s'", file.c_str());
+	return CFile::getPath(file) + "model_inspector" + ".cfg";
+}
+
+void CModelInspector::readDriverConfig()
+{
+	_Direct3d = false;
+	try
+	{
+		CConfigFile config;
+		config.load(getModulePath());
+		if (CConfigFile::CConfigVar* driver = config.findVar("driver"))
+			_Direct3d = driver->asString() == "direct3d";
+	}
+	catch (const Exception&)
+	{
+		// The full read reports what is wrong with the file.
+		_Direct3d = false;
+	}
+}
+
+void CModelInspector::loadConfigFile()
+{
+	// The scene light's defaults hold unless the read sets them.
+	_SceneLightEnabled = false;
+	_SceneLightSunAmbient = CRGBA(0, 0, 0, 255);
+	_SceneLightSunDiffuse = CRGBA(255, 255, 255, 255);
+	_SceneLightSunSpecular = CRGBA(255, 255, 255, 255);
+	_SceneLightSunDir = CVector(0, 1, -1);
+	_SceneLightSunDir.normalize();
+	try
+	{
+		CConfigFile config;
+		config.load(getModulePath());
+		// Each of these keys may be missing.
+		auto optional = [&](const char* name, auto&& read) {
+			try
+			{
+				CConfigFile::CConfigVar& var = config.getVar(name);
+				read(var);
+			}
+			catch (const EUnknownVar&)
+			{
+			}
+		};
+		optional("search_pathes", [](CConfigFile::CConfigVar& var) {
+			for (uint32 i = 0; i < var.size(); ++i)
+				CPath::addSearchPath(var.asString(sint32(i)), false, true);
+		});
+		optional("recursive_search_pathes", [](CConfigFile::CConfigVar& var) {
+			for (uint32 i = 0; i < var.size(); ++i)
+				CPath::addSearchPath(var.asString(sint32(i)), true, false);
+		});
+		optional("extensions_remapping", [](CConfigFile::CConfigVar& var) {
+			if (var.size() % 2 != 0)
+			{
+				vxwarning("extensions_remapping must have a multiple of 2 entries (ex: "
+				          "extensions_remapping={\"dds\",\"tga\"};)");
+				return;
+			}
+			for (uint32 i = 0; i < var.size(); i += 2)
+				CPath::remapExtension(var.asString(sint32(i)), var.asString(sint32(i + 1)), true);
+		});
+		optional("sample_path", [&](CConfigFile::CConfigVar& var) {
+			CSoundSystem::setSamplePath(CPath::normalizePath(var.asString(), true));
+			optional("packed_sheet_path", [](CConfigFile::CConfigVar& packed) {
+				CSoundSystem::setPackedSheetPath(CPath::normalizePath(packed.asString(), true));
+			});
+		});
+		optional("camera_focal", [&](CConfigFile::CConfigVar& var) { _CameraFocal = var.asFloat(); });
+		optional("scene_light_enabled", [&](CConfigFile::CConfigVar& var) { _SceneLightEnabled = var.asInt() != 0; });
+		optional("scene_light_sun_ambiant",
+		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunAmbient = colourOf(var, _SceneLightSunAmbient); });
+		optional("scene_light_sun_diffuse",
+		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunDiffuse = colourOf(var, _SceneLightSunDiffuse); });
+		optional("scene_light_sun_specular",
+		         [&](CConfigFile::CConfigVar& var) { _SceneLightSunSpecular = colourOf(var, _SceneLightSunSpecular); });
+		optional("scene_light_sun_dir", [&](CConfigFile::CConfigVar& var) {
+			CVector dir(var.asFloat(0), var.asFloat(1), var.asFloat(2));
+			// A null vector stays null.
+			if (dir.norm() > 0.f)
+				dir.normalize();
+			_SceneLightSunDir = dir;
+		});
+		optional("object_light_test", [&](CConfigFile::CConfigVar& var) { _ObjectLightTestShape = var.asString(); });
+		// Stub: the veget_ keys are read once the vegetable test landscape is built.
+		bool automatic = false;
+		optional("automatic_animation_path", [&](CConfigFile::CConfigVar& var) {
+			automatic = true;
+			auto* set = new VX3D::CAnimationSet;
+			if (!set->loadFromFiles(var.asString(), true, "anim", true))
+				vxwarning("Unable to load all automatic animation");
+			if (VX3D::CVYXU::Scene)
+				VX3D::CVYXU::Scene->setAutomaticAnimationSet(set);
+			else
+				delete set;
+		});
+		if (!automatic)
+			vxwarning("No automatic animation path specified");
+		optional("character_scale_pos", [&](CConfigFile::CConfigVar& var) { _CharacterScalePos = var.asFloat(); });
+
+		// From here a missing key leaves its member; the cloud count starts from none.
+		_CloudScapeSetup.CloudCount = 0;
+		if (auto* var = config.findVar("fog"))
+			_Fog = var->asInt() != 0;
+		if (auto* var = config.findVar("fog_start"))
+			_FogStart = var->asFloat();
+		if (auto* var = config.findVar("fog_end"))
+			_FogEnd = var->asFloat();
+		if (auto* var = config.findVar("fog_color"))
+		{
+			_FogColor = colourOf(*var, _FogColor);
+			_FogColor.A = 255;
+		}
+		if (auto* var = config.findVar("cloud_count"))
+			_CloudScapeSetup.CloudCount = uint32(std::max(0, var->asInt()));
+		if (auto* var = config.findVar("cloud_diffuse"))
+			_CloudScapeSetup.Diffuse = colourOf(*var, _CloudScapeSetup.Diffuse);
+		if (auto* var = config.findVar("cloud_ambient"))
+			_CloudScapeSetup.Ambient = colourOf(*var, _CloudScapeSetup.Ambient);
+		if (auto* var = config.findVar("cloud_speed"))
+			_CloudScapeSetup.CloudSpeed = var->asFloat();
+		if (auto* var = config.findVar("cloud_update_period"))
+			_CloudScapeSetup.TransitionTime = var->asFloat();
+		if (auto* var = config.findVar("cloud_wind_speed"))
+			_CloudScapeSetup.WindSpeed = var->asFloat();
+	}
+	catch (const Exception& e)
+	{
+		::MessageBoxA(nullptr, e.what(), "Modelinspector.cfg", MB_OK | MB_ICONWARNING);
+	}
+}
+
+std::string findFileInPath(const std::string& name)
+{
+	if (CFile::isOpenable(name))
+		return name;
+	const std::string found = CPath::lookup(CFile::getFilename(name), false, false);
+	return found.empty() ? name : found;
+}
+
+} // namespace VXMI

@@ -1,0 +1,129 @@
+// The library's application object, its resources, and its exports: the viewer factory, its
+// release, and the test hook that hands a caller each drawn frame.
+#include <dlfcn.h>
+
+#include <map>
+#include <memory>
+
+#include "inspector.h"
+#include "resource.h"
+#include "ui/framework.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/dynloadlib.h"
+
+namespace VXMI
+{
+
+namespace
+{
+VXUI::CModuleResources libraryResources()
+{
+	VXUI::CModuleResources r = modelInspectorResources();
+	Dl_info info{};
+	if (::dladdr(reinterpret_cast<void*>(&libraryResources), &info) && info.dli_fname)
+		r.Path = info.dli_fname;
+	return r;
+}
+
+const HINSTANCE LibraryModule = AfxRegisterModuleResources(libraryResources());
+
+// Plain, with no start-up of its own.
+class CModel_inspectorApp : public CWinApp
+{
+public:
+	CModel_inspectorApp() : CWinApp("model_inspector") {}
+	DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CModel_inspectorApp, CWinApp)
+END_MESSAGE_MAP()
+
+CModel_inspectorApp TheApp;
+
+// A frame hook registered by the test export: after each drawn frame.
+class CFrameHook final : public CModelInspector::IMainLoopCallBack
+{
+public:
+	using THook = void (*)(VX3D::IDriver* driver, void* user);
+	CFrameHook(THook hook, void* user) : Hook(hook), User(user) {}
+	void goPostRender() override
+	{
+		if (Hook && VX3D::CVYXU::Driver)
+			Hook(VX3D::CVYXU::Driver, User);
+	}
+	void goPreRender() override {}
+	THook Hook;
+	void* User;
+};
+
+std::map<CModelInspector*, std::unique_ptr<CFrameHook>>& frameHooks()
+{
+	static std::map<CModelInspector*, std::unique_ptr<CFrameHook>> hooks;
+	return hooks;
+}
+} // namespace
+
+} // namespace VXMI
+
+using namespace VXMI;
+
+IModelInspector* IModelInspector::getInterface(int version)
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	(void)LibraryModule;
+	if (version != InterfaceVersion)
+	{
+		::MessageBoxA(nullptr, "Bad version of model_inspector.dll.", "Vyx model inspector", MB_OK | MB_ICONWARNING);
+		return nullptr;
+	}
+	return new CModelInspector;
+}
+
+void IModelInspector::releaseInterface(IModelInspector* viewer)
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	if (!viewer)
+		return;
+	auto* own = dynamic_cast<CModelInspector*>(viewer);
+	const auto hook = own ? frameHooks().find(own) : frameHooks().end();
+	if (hook != frameHooks().end())
+	{
+		own->removeMainLoopCallBack(hook->second.get());
+		frameHooks().erase(hook);
+	}
+	delete viewer;
+}
+
+extern "C"
+{
+	__attribute__((visibility("default"))) IModelInspector* VyxModelInspectorGetInterface(int version)
+	{
+		return IModelInspector::getInterface(version);
+	}
+
+	__attribute__((visibility("default"))) void VyxModelInspectorReleaseInterface(IModelInspector* viewer)
+	{
+		IModelInspector::releaseInterface(viewer);
+	}
+
+	// For tests and the demo: drivers from driverDir (when given), and hook called with the driver
+	// after each frame of that viewer's loop, once the scene is drawn. False for a viewer that is
+	// not this library's.
+	__attribute__((visibility("default"))) bool VyxModelInspectorTestHook(IModelInspector* viewer, const char* driverDir,
+	                                                                      void (*hook)(VX3D::IDriver* driver, void* user),
+	                                                                      void* user)
+	{
+		AFX_MANAGE_STATE(AfxGetStaticModuleState());
+		auto* own = dynamic_cast<CModelInspector*>(viewer);
+		if (!own)
+			return false;
+		if (driverDir && *driverDir)
+			VXMISC::CLibrary::addLibrarySearchPath(driverDir);
+		std::unique_ptr<CFrameHook>& slot = frameHooks()[own];
+		if (slot)
+			own->removeMainLoopCallBack(slot.get());
+		slot = std::make_unique<CFrameHook>(hook, user);
+		own->addMainLoopCallBack(slot.get());
+		return true;
+	}
+}

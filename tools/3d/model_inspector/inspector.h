@@ -1,0 +1,260 @@
+// The viewer object behind the library's interface: its entries, tool windows, settings, the
+// configuration it reads and the loop it runs.
+#ifndef VX_MI_INSPECTOR_H
+#define VX_MI_INSPECTOR_H
+
+#include <string>
+#include <vector>
+
+#include "model_inspector.h"
+#include "vyx/3d/animation_playlist.h"
+#include "vyx/3d/animation_set.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/channel_mixer.h"
+#include "vyx/3d/cloud_scape.h"
+#include "vyx/3d/event_mouse_listener.h"
+#include "vyx/3d/font_manager.h"
+#include "vyx/misc/matrix.h"
+
+namespace VX3D
+{
+class CFontGenerator;
+class CTransform;
+class CTransformShape;
+class CTransformUser;
+class IDriver;
+} // namespace VX3D
+
+namespace VXMI
+{
+
+class CMainFrame;
+class CAnimationDlg;
+class CMainDlg;
+class CAnimationSetDlg;
+class CParticleDlg;
+class CDayNightDlg;
+class CWaterPoolEditor;
+class CVegetableDlg;
+class CSoundAnimDlg;
+class CLightGroupFactor;
+class CChooseFrameDelay;
+class CChooseBGColorDlg;
+class CChooseSunColorDlg;
+class CSkeletonScaleDlg;
+class CTuneMrmDlg;
+class CGlobalWindDlg;
+
+// What the state file keeps of an entry. Only the fields the add operations fill are here; the
+// slot setups and the file lists come with the state file.
+struct CInstanceSave
+{
+	std::string ShapeFilename;
+	VXMISC::sint32 SkeletonId = -1;
+	std::string BindBoneName;
+	bool IsSkeleton = false;
+	bool IsCamera = false;
+	VX3D::CCameraDesc CameraSetup;
+	std::vector<std::string> AnimationFileNames;
+	std::vector<std::string> SkeletonWeightFileNames;
+};
+
+// The live record of one entry; its index in the entry list is what the add operations return.
+class CInstanceEntry
+{
+public:
+	CInstanceEntry();
+	~CInstanceEntry();
+	CInstanceEntry(const CInstanceEntry&) = delete;
+	CInstanceEntry& operator=(const CInstanceEntry&) = delete;
+
+	VX3D::CCamera* Camera = nullptr;
+	VX3D::CTransformShape* TransformShape = nullptr;
+	VX3D::CAnimationSet AnimationSet;
+	VX3D::CChannelMixer ChannelMixer;
+	bool MustDelete = false;
+	CInstanceSave Saved;
+	VX3D::CAnimationPlaylist SlotPlaylist;
+};
+
+class CModelInspector : public IModelInspector
+{
+public:
+	// Called each frame around the scene's drawing.
+	class IMainLoopCallBack
+	{
+	public:
+		virtual void goPostRender() = 0;
+		virtual void goPreRender() = 0;
+
+	protected:
+		~IMainLoopCallBack() = default;
+	};
+
+	CModelInspector();
+	~CModelInspector() override;
+	CModelInspector(const CModelInspector&) = delete;
+	CModelInspector& operator=(const CModelInspector&) = delete;
+
+	// The interface.
+	bool initUI(VxWindowTag* parent) override;
+	bool isInstanceRunning() override;
+	void go() override;
+	void closeUI() override;
+	VXMISC::sint32 addMesh(VX3D::IShape* shape, const char* name, VXMISC::sint32 skelIndex, const char* bindBoneName,
+	                       bool createInstance) override;
+	VXMISC::sint32 addSkel(VX3D::IShape* skeleton, const char* name) override;
+	VXMISC::uint32 addCamera(const VX3D::CCameraDesc& camera, const char* name) override;
+	void removeAllInstancesFromScene() override;
+	bool loadMesh(std::vector<std::string>& meshFilenames, const char* skeleton) override;
+	void resetCamera() override;
+	void addAnimation(VX3D::CAnimation* animation, const char* name, VXMISC::uint32 instance) override;
+	void setAutomaticAnimationSet(VX3D::CAnimationSet* animationSet) override;
+	void setAmbientColor(const VXMISC::CRGBA& color) override;
+	void setBackGroundColor(const VXMISC::CRGBA& color) override;
+	void setLight(VXMISC::uint8 index, const VX3D::CLight& light) override;
+	void setWaterPoolManager(VX3D::CWaterPoolManager& manager) override;
+	VXMISC::uint32 addInstanceGroup(VX3D::CInstanceGroup* group) override;
+	void setupSceneLightingSystem(bool enable, const VXMISC::CVector& sunDirection, VXMISC::CRGBA sunAmbient,
+	                              VXMISC::CRGBA sunDiffuse, VXMISC::CRGBA sunSpecular) override;
+	void enableDynamicObjectLightingTest(VXPACS::UGlobalRetriever* retriever, VX3D::CInstanceGroup* group) override;
+
+	// Callbacks, not owned; registration order is call order.
+	void addMainLoopCallBack(IMainLoopCallBack* callback);
+	void removeMainLoopCallBack(IMainLoopCallBack* callback);
+
+	void selectTextureSet(VXMISC::uint32 index);
+	void shuffleTextureSet();
+	void setCurrentCamera(VXMISC::sint32 index);
+	bool loadInstanceGroup(const char* fileName);
+
+	// Configuration: the path of model_inspector.cfg beside the library, the driver choice and
+	// the full read.
+	static std::string getModulePath();
+	void readDriverConfig();
+	void loadConfigFile();
+	// Where getModulePath takes the library's file when set (tests); empty: the library itself.
+	static std::string ModuleFileForTests;
+
+	void updateCameraFrustums();
+	void setAnimTime(float animStart, float animEnd);
+
+	// Entries.
+	VXMISC::uint32 getNumInstance() const { return VXMISC::uint32(_Instances.size()); }
+	CInstanceEntry* getInstance(VXMISC::uint32 index) { return index < _Instances.size() ? _Instances[index] : nullptr; }
+	VXMISC::sint32 getSelectedInstance() const { return _SelectedInstance; }
+	void setSelectedInstance(VXMISC::sint32 index) { _SelectedInstance = index; }
+	const std::vector<VXMISC::uint32>& getCameras() const { return _Cameras; }
+	VXMISC::sint32 getCurrentCamera() const { return _CurrentCamera; }
+
+	// Settings the main frame and the loop share.
+	CMainFrame* getMainFrame() const { return _MainFrame; }
+	VXMISC::CRGBA getBackGroundColor() const { return _BackgroundColor; }
+	float getCameraFocal() const { return _CameraFocal; }
+	const VXMISC::CVector& getSceneCenter() const { return _SceneCenter; }
+	void setSceneCenter(const VXMISC::CVector& center) { _SceneCenter = center; }
+	VX3D::CEvent3dMouseListener& getMouseListener() { return _MouseListener; }
+	VX3D::CTransform* getRootTransform() const { return _RootTransform; }
+	VXMISC::CMatrix& getFXUserMatrix() { return _FXUserMatrix; }
+	VXMISC::CMatrix& getObjectLightTestMatrix() { return _ObjectLightTestMatrix; }
+	bool _FXMatrixVisible = false;
+	bool _FXUserMatrixVisible = false;
+	bool _SceneMatrixVisible = false;
+	bool _OcclusionTestMeshsVisible = false;
+
+	// What the configuration read (for the tests and the tool windows).
+	bool isDirect3d() const { return _Direct3d; }
+	bool isFog() const { return _Fog; }
+	float getFogStart() const { return _FogStart; }
+	float getFogEnd() const { return _FogEnd; }
+	VXMISC::CRGBA getFogColor() const { return _FogColor; }
+	const VX3D::SCloudScapeSetup& getCloudScapeSetup() const { return _CloudScapeSetup; }
+	float getCharacterScalePos() const { return _CharacterScalePos; }
+	bool isSceneLightEnabled() const { return _SceneLightEnabled; }
+	const VXMISC::CVector& getSceneLightSunDir() const { return _SceneLightSunDir; }
+	VXMISC::CRGBA getSceneLightSunAmbient() const { return _SceneLightSunAmbient; }
+	VXMISC::CRGBA getSceneLightSunDiffuse() const { return _SceneLightSunDiffuse; }
+	VXMISC::CRGBA getSceneLightSunSpecular() const { return _SceneLightSunSpecular; }
+	const std::string& getObjectLightTestShape() const { return _ObjectLightTestShape; }
+	VX3D::CCloudScape* getCloudScape() const { return _CloudScape; }
+	VXMISC::sint32 getFrameDelay() const { return _FrameDelay; }
+	void setFrameDelay(VXMISC::sint32 delay) { _FrameDelay = delay; }
+
+	// The tool windows, made by initUI.
+	CAnimationDlg* _AnimationDlg = nullptr;
+	CMainDlg* _SlotDlg = nullptr;
+	CAnimationSetDlg* _AnimationSetDlg = nullptr;
+	CParticleDlg* _ParticleDlg = nullptr;
+	CDayNightDlg* _DayNightDlg = nullptr;
+	CWaterPoolEditor* _WaterPoolDlg = nullptr;
+	CVegetableDlg* _VegetableDlg = nullptr;
+	CSoundAnimDlg* _SoundAnimDlg = nullptr;
+	CLightGroupFactor* _LightGroupDlg = nullptr;
+	CChooseFrameDelay* _ChooseFrameDelayDlg = nullptr;
+	CChooseBGColorDlg* _ChooseBGColorDlg = nullptr;
+	CChooseSunColorDlg* _ChooseSunColorDlg = nullptr;
+	CSkeletonScaleDlg* _SkeletonScaleDlg = nullptr;
+	CTuneMrmDlg* _TuneMRMDlg = nullptr;
+	CGlobalWindDlg* _GlobalWindDlg = nullptr;
+
+	// The status line of the last active frame.
+	const std::string& getStatusText() const { return _StatusText; }
+
+private:
+	bool goFrame();
+	void waitForeground();
+	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
+	void registerShape(VX3D::IShape* shape, const char* name);
+
+	CMainFrame* _MainFrame = nullptr;
+	VXMISC::sint32 _SelectedInstance = -1;
+	VXMISC::sint32 _CurrentCamera = -1;
+	VXMISC::CMatrix _FXUserMatrix;
+	std::vector<VXMISC::uint32> _Cameras;
+	std::vector<CInstanceEntry*> _Instances;
+	VX3D::CEvent3dMouseListener _MouseListener;
+	VXMISC::CRGBA _HotSpotColor = VXMISC::CRGBA(255, 255, 0, 255);
+	float _HotSpotSize = 10.f;
+	VXMISC::CRGBA _BackgroundColor = VXMISC::CRGBA(0, 0, 0, 255);
+	VXMISC::CVector _SceneCenter = VXMISC::CVector(0, 0, 0);
+	std::vector<VX3D::CInstanceGroup*> _InstanceGroups;
+	VX3D::CFontManager _FontManager;
+	VX3D::CFontGenerator* _FontGenerator = nullptr;
+	std::string _FontPath;
+	std::vector<IMainLoopCallBack*> _CallBackList;
+	VXMISC::sint32 _FrameDelay = 0;
+	float _CameraFocal = 75.f;
+	VX3D::CWaterPoolManager* _WaterPoolManager;
+	bool _SceneLightEnabled = false;
+	VXMISC::CVector _SceneLightSunDir;
+	VXMISC::CRGBA _SceneLightSunAmbient, _SceneLightSunDiffuse, _SceneLightSunSpecular;
+	VXPACS::UGlobalRetriever* _GlobalRetriever = nullptr;
+	VX3D::CTransformShape* _ObjectLightTest = nullptr;
+	std::string _ObjectLightTestShape;
+	VXMISC::CMatrix _ObjectLightTestMatrix;
+	float _CharacterScalePos = 1.f;
+	bool _Direct3d = false;
+	bool _Fog = false;
+	float _FogStart = 0.f, _FogEnd = 1.f;
+	VXMISC::CRGBA _FogColor = VXMISC::CRGBA(0, 0, 0, 255);
+	VX3D::SCloudScapeSetup _CloudScapeSetup;
+	VX3D::CCloudScape* _CloudScape = nullptr;
+	VX3D::CTransform* _RootTransform = nullptr;
+	// The frame rate's previous ticks, taken before the first active frame.
+	VXMISC::uint64 _LastTicks = 0;
+	std::string _StatusText;
+	bool _UIOpened = false;
+};
+
+// Whether window is parent or one of its descendants.
+bool isWindowOrChild(VxWindowTag* parent, VxWindowTag* window);
+// Advances the scene and the cloud layer (nothing without a cloud layer); 0 ms: by the clock.
+void animateSceneAndClouds(VX3D::CCloudScape* clouds, VXMISC::uint64 elapsedMs);
+// Its own file when it opens, else its bare name in the search paths, else itself.
+std::string findFileInPath(const std::string& name);
+// The running flag of the process.
+bool isViewerRunning();
+
+} // namespace VXMI
+
+#endif

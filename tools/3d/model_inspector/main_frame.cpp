@@ -1,0 +1,703 @@
+#include "main_frame.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "inspector.h"
+#include "tool_windows.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/debug.h"
+#include "win/registry.h"
+#include "window_places.h"
+
+using namespace VXMISC;
+using VX3D::CVYXU;
+
+namespace VXMI
+{
+
+namespace
+{
+// The Window menu: command, flag, in menu order.
+struct CWindowCommand
+{
+	UINT Command;
+	bool CMainFrame::*Flag;
+	const char* Name;
+};
+const CWindowCommand WindowCommands[] = {
+    {32845, &CMainFrame::ViewAnimation, "ViewAnimation"},
+    {32836, &CMainFrame::ViewAnimationSet, "ViewAnimationSet"},
+    {32837, &CMainFrame::ViewSlots, "ViewSlots"},
+    {32838, &CMainFrame::ViewParticles, "ViewParticles"},
+    {32871, &CMainFrame::ViewDayNight, "ViewDayNight"},
+    {32873, &CMainFrame::ViewWaterPool, "ViewWaterPool"},
+    {32872, &CMainFrame::ViewVegetable, "ViewVegetable"},
+    {32883, &CMainFrame::ViewGlobalWind, "ViewGlobalWind"},
+    {32902, &CMainFrame::ViewSoundAnimWind, "ViewSoundAnimWind"},
+    {32912, &CMainFrame::ViewLightGroupWind, "ViewLightGroupWind"},
+    {32955, &CMainFrame::ViewChooseFrameDelay, "ViewChooseFrameDelay"},
+    {32956, &CMainFrame::ViewChooseBGColor, "ViewChooseBGColor"},
+    {32961, &CMainFrame::ViewChooseSunColor, "ViewChooseSunColor"},
+    {32984, &CMainFrame::ViewSkeletonScaleWindow, "ViewSkeletonScaleWindow"},
+    {32985, &CMainFrame::ViewTuneMRMWindow, "ViewTuneMRMWindow"},
+};
+
+// Move modes by command, the last on the tool bar only.
+const UINT MoveCommands[] = {32905, 32906, 32839, 32884, 32959, 32962};
+
+// The texture set of each "Activate texture set" command (the ids are not in menu order).
+int textureSetOf(UINT id)
+{
+	switch (id)
+	{
+		case 32875: return 0;
+		case 32877: return 1;
+		case 32878: return 2;
+		case 32876: return 3;
+		default: return int(id - 32879) + 4;
+	}
+}
+
+const std::string SettingsKey = registryPath("scene_dlg");
+
+bool readBinary(const char* name, void* out, size_t size)
+{
+	VXWIN::CRegValue value;
+	if (!VXWIN::CRegistry::instance().queryValue(VXWIN::HKeyCurrentUser, SettingsKey, name, value))
+		return false;
+	// A 4-byte buffer is offered for every value: a longer one is not read.
+	if (value.Data.size() > 4 || value.Data.size() < size)
+		return false;
+	std::memcpy(out, value.Data.data(), size);
+	return true;
+}
+
+void writeBinary(const char* name, const void* data, size_t size)
+{
+	VXWIN::CRegValue value;
+	value.Type = VXWIN::RegBinary;
+	value.Data.assign(static_cast<const uint8*>(data), static_cast<const uint8*>(data) + size);
+	VXWIN::CRegistry::instance().setValue(VXWIN::HKeyCurrentUser, SettingsKey, name, value);
+}
+
+CWnd* toolWindowOf(CModelInspector& v, UINT command)
+{
+	switch (command)
+	{
+		case 32845: return v._AnimationDlg;
+		case 32836: return v._AnimationSetDlg;
+		case 32837: return v._SlotDlg;
+		case 32838: return v._ParticleDlg;
+		case 32871: return v._DayNightDlg;
+		case 32873: return v._WaterPoolDlg;
+		case 32872: return v._VegetableDlg;
+		case 32883: return v._GlobalWindDlg;
+		case 32902: return v._SoundAnimDlg;
+		case 32912: return v._LightGroupDlg;
+		case 32955: return v._ChooseFrameDelayDlg;
+		case 32956: return v._ChooseBGColorDlg;
+		case 32961: return v._ChooseSunColorDlg;
+		case 32984: return v._SkeletonScaleDlg;
+		case 32985: return v._TuneMRMDlg;
+		default: return nullptr;
+	}
+}
+
+COLORREF colorRefOf(CRGBA c)
+{
+	return RGB(c.R, c.G, c.B);
+}
+} // namespace
+
+CSceneSphere mergeSpheres(const CSceneSphere& kept, const CSceneSphere& added)
+{
+	const CVector& C = kept.Center;
+	const float R = kept.Radius;
+	const CVector& c = added.Center;
+	const float r = added.Radius;
+	CVector d = C - c;
+	if (d.norm() == 0.f)
+		// Coinciding centres: the larger sphere holds the other.
+		return {C, std::max(R, r)};
+	d.normalize();
+	CVector A = C + d * R;
+	if ((A - c).norm() < r)
+		A = c + d * r;
+	CVector B = c - d * r;
+	if ((B - C).norm() < R)
+		B = C - d * R;
+	return {(A + B) * 0.5f, (B - A).norm() / 2};
+}
+
+BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
+ON_WM_CREATE()
+ON_WM_ERASEBKGND()
+ON_COMMAND(57601, &CMainFrame::OnFileOpen)
+ON_COMMAND(32863, &CMainFrame::OnRemoveAll)
+ON_COMMAND(32826, &CMainFrame::OnLoadConfig)
+ON_COMMAND(32827, &CMainFrame::OnSaveConfig)
+ON_COMMAND(32986, &CMainFrame::OnSnapshotTool)
+ON_COMMAND(32824, &CMainFrame::OnFileExit)
+ON_COMMAND(32833, &CMainFrame::OnSetMoveSpeed)
+ON_COMMAND(32828, &CMainFrame::OnSetBackground)
+ON_COMMAND(32890, &CMainFrame::OnActivateFog)
+ON_COMMAND(32891, &CMainFrame::OnSetupFog)
+ON_COMMAND(32829, &CMainFrame::OnResetCamera)
+ON_COMMAND(32908, &CMainFrame::OnResetSceneMatrix)
+ON_COMMAND(32960, &CMainFrame::OnResetFXMatrix)
+ON_COMMAND(32963, &CMainFrame::OnResetFXUserMatrix)
+ON_COMMAND(32909, &CMainFrame::OnSetSceneRotation)
+ON_COMMAND_RANGE(32875, 32882, &CMainFrame::OnTextureSet)
+ON_COMMAND(32903, &CMainFrame::OnShuffleTextureSet)
+ON_COMMAND(32964, &CMainFrame::OnShowSceneMatrix)
+ON_COMMAND(32965, &CMainFrame::OnShowFXMatrix)
+ON_COMMAND(32966, &CMainFrame::OnShowFXUserMatrix)
+ON_COMMAND(32983, &CMainFrame::OnShowOcclusionTestMeshs)
+ON_COMMAND(32825, &CMainFrame::OnClearScene)
+ON_COMMAND(32910, &CMainFrame::OnReloadTextures)
+ON_COMMAND(32911, &CMainFrame::OnShootScene)
+ON_COMMAND_RANGE(32914, 32921, &CMainFrame::OnSceneCamera)
+ON_COMMAND_RANGE(32905, 32906, &CMainFrame::OnMoveMode)
+ON_COMMAND_RANGE(32839, 32839, &CMainFrame::OnMoveMode)
+ON_COMMAND_RANGE(32884, 32884, &CMainFrame::OnMoveMode)
+ON_COMMAND_RANGE(32959, 32959, &CMainFrame::OnMoveMode)
+ON_COMMAND_RANGE(32962, 32962, &CMainFrame::OnMoveMode)
+ON_COMMAND_RANGE(32836, 32838, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32845, 32845, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32871, 32873, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32883, 32883, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32902, 32902, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32912, 32912, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32955, 32956, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32961, 32961, &CMainFrame::OnWindow)
+ON_COMMAND_RANGE(32984, 32985, &CMainFrame::OnWindow)
+ON_COMMAND(32858, &CMainFrame::OnHelpAbout)
+ON_COMMAND_RANGE(32830, 32832, &CMainFrame::OnObjectMode)
+ON_COMMAND_RANGE(32840, 32842, &CMainFrame::OnTranslate)
+ON_COMMAND_RANGE(32810, 32812, &CMainFrame::OnRotateAxis)
+ON_UPDATE_COMMAND_UI_RANGE(32836, 32838, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32845, 32845, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32871, 32873, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32883, 32883, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32902, 32902, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32912, 32912, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32955, 32956, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32961, 32961, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32984, 32985, &CMainFrame::OnUpdateWindow)
+ON_UPDATE_COMMAND_UI_RANGE(32830, 32832, &CMainFrame::OnUpdateObjectMode)
+ON_UPDATE_COMMAND_UI_RANGE(32840, 32842, &CMainFrame::OnUpdateTranslate)
+ON_UPDATE_COMMAND_UI_RANGE(32905, 32906, &CMainFrame::OnUpdateMoveMode)
+ON_UPDATE_COMMAND_UI_RANGE(32839, 32839, &CMainFrame::OnUpdateMoveMode)
+ON_UPDATE_COMMAND_UI_RANGE(32884, 32884, &CMainFrame::OnUpdateMoveMode)
+ON_UPDATE_COMMAND_UI_RANGE(32959, 32959, &CMainFrame::OnUpdateMoveMode)
+ON_UPDATE_COMMAND_UI_RANGE(32962, 32962, &CMainFrame::OnUpdateMoveMode)
+ON_UPDATE_COMMAND_UI_RANGE(32964, 32966, &CMainFrame::OnUpdateShow)
+ON_UPDATE_COMMAND_UI_RANGE(32983, 32983, &CMainFrame::OnUpdateShow)
+ON_UPDATE_COMMAND_UI_RANGE(32914, 32921, &CMainFrame::OnUpdateSceneCamera)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame(CModelInspector* objView, TWindowProcHook windowProcHook)
+    : WindowProcHook(windowProcHook), ObjView(objView)
+{
+	BackGroundColor = objView->getBackGroundColor();
+	PopupListener.ObjView = objView;
+	PopupListener.MainFrame = this;
+	CVYXU::EventServer.addListener(MouseDownEventId, &PopupListener);
+}
+
+CMainFrame::~CMainFrame()
+{
+	CVYXU::EventServer.removeListener(MouseDownEventId, &PopupListener);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs)
+{
+	if (CFrameWnd::OnCreate(cs) == -1)
+		return -1;
+	if (!ToolBar.CreateEx(this, TBSTYLE_FLAT,
+	                      WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_GRIPPER | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC) ||
+	    !ToolBar.LoadToolBar(1069))
+		return -1;
+	const UINT indicators[] = {ID_SEPARATOR};
+	if (!StatusBar.Create(this) || !StatusBar.SetIndicators(indicators, 1))
+		return -1;
+	for (int i : {0, 1, 2, 8, 9, 10, 11})
+		ToolBar.SetButtonStyle(i, TBBS_CHECKGROUP);
+	for (int i : {4, 5, 6})
+		ToolBar.SetButtonStyle(i, TBBS_CHECKBOX);
+	ToolBar.EnableDocking(CBRS_ALIGN_ANY);
+	EnableDocking(CBRS_ALIGN_ANY);
+	DockControlBar(&ToolBar);
+	return 0;
+}
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (CVYXU::Driver && WindowProcHook)
+		WindowProcHook(VX3D::vxWindow(m_hWnd), message, wParam, lParam);
+	return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::setStatusText(const char* text)
+{
+	if (StatusBar.m_hWnd)
+		StatusBar.SetPaneText(0, text);
+}
+
+void CMainFrame::persistSettings(bool load)
+{
+	VXWIN::CRegistry& registry = VXWIN::CRegistry::instance();
+	if (load)
+	{
+		if (!registry.keyExists(VXWIN::HKeyCurrentUser, SettingsKey))
+			return;
+		for (const CWindowCommand& w : WindowCommands)
+		{
+			uint8 flag = 0;
+			if (readBinary(w.Name, &flag, 1))
+				this->*w.Flag = flag != 0;
+		}
+		readBinary("MoveSpeed", &MoveSpeed, 4);
+		readBinary("ObjectMode", &ObjectMode, 4);
+		uint8 colour[4];
+		if (readBinary("BackGroundColor", colour, 4))
+			BackGroundColor = CRGBA(colour[0], colour[1], colour[2], colour[3]);
+		readBinary("GlobalWindPower", &GlobalWindPower, 4);
+		return;
+	}
+	if (!registry.createKey(VXWIN::HKeyCurrentUser, SettingsKey))
+		return;
+	for (const CWindowCommand& w : WindowCommands)
+	{
+		const uint8 flag = this->*w.Flag ? 1 : 0;
+		writeBinary(w.Name, &flag, 1);
+	}
+	writeBinary("MoveSpeed", &MoveSpeed, 4);
+	writeBinary("ObjectMode", &ObjectMode, 4);
+	const uint8 colour[4] = {BackGroundColor.R, BackGroundColor.G, BackGroundColor.B, BackGroundColor.A};
+	writeBinary("BackGroundColor", colour, 4);
+	writeBinary("GlobalWindPower", &GlobalWindPower, 4);
+}
+
+bool* CMainFrame::windowFlag(UINT command)
+{
+	for (const CWindowCommand& w : WindowCommands)
+		if (w.Command == command)
+			return &(this->*w.Flag);
+	return nullptr;
+}
+
+void CMainFrame::updateToolWindows()
+{
+	for (const CWindowCommand& w : WindowCommands)
+		if (CWnd* window = toolWindowOf(*ObjView, w.Command))
+			if (window->m_hWnd)
+				window->ShowWindow(this->*w.Flag ? SW_SHOW : SW_HIDE);
+}
+
+void CMainFrame::resetCamera()
+{
+	CSceneSphere result{CVector(0, 0, 0), 10.f};
+	bool found = false;
+	for (uint32 i = 0; i < ObjView->getNumInstance(); ++i)
+	{
+		CInstanceEntry* entry = ObjView->getInstance(i);
+		VX3D::CTransformShape* shape = entry->TransformShape;
+		if (!shape)
+			continue;
+		CAABBox box;
+		shape->getAABBox(box);
+		CMatrix matrix;
+		if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
+		{
+			if (skeleton->Bones.empty())
+				continue;
+			matrix = skeleton->Bones[0].getMatrix();
+		}
+		else
+			matrix = shape->getMatrix();
+		const CSceneSphere sphere{matrix.mulPoint(box.getCenter()),
+		                          matrix.mulVector(CVector(box.getHalfSize().norm(), 0, 0)).norm()};
+		result = found ? mergeSpheres(result, sphere) : sphere;
+		found = true;
+	}
+	ObjView->setSceneCenter(result.Center);
+	if (!CVYXU::Camera)
+		return;
+	const CVector eye = result.Center + CVector(0.57735f, 0.57735f, 0.57735f) * result.Radius;
+	CVYXU::Camera->lookAt(eye, result.Center, 0.f);
+	VX3D::CEvent3dMouseListener& listener = ObjView->getMouseListener();
+	listener.setMatrix(CVYXU::Camera->getMatrix());
+	listener.setFrustum(CVYXU::Camera->getFrustum());
+	listener.setViewport(VX3D::CViewport());
+	listener.setHotSpot(result.Center);
+	listener.setMouseMode(VX3D::U3dMouseListener::objectMode);
+	ObjView->getObjectLightTestMatrix().setPos(result.Center);
+}
+
+void CMainFrame::setMoveMode(int mode)
+{
+	if (mode == MoveMode)
+		return;
+	MoveMode = mode;
+	ToolBar.Invalidate();
+	VX3D::CEvent3dMouseListener& listener = ObjView->getMouseListener();
+	VX3D::CTransform* root = ObjView->getRootTransform();
+	CParticleDlg* particles = ObjView->_ParticleDlg;
+	listener.enableModelMatrixEdition(mode != 0);
+	listener.enableHorizontalPlaneTranslation(false);
+	switch (mode)
+	{
+		case 1:
+			listener.setModelMatrix(root ? root->getMatrix() : CMatrix());
+			listener.setModelSpaceMatrix(CMatrix());
+			break;
+		case 2:
+			listener.setModelMatrix(particles ? particles->getElementMatrix() : CMatrix());
+			listener.setModelSpaceMatrix(CMatrix());
+			break;
+		case 3:
+			listener.enableHorizontalPlaneTranslation(true);
+			listener.setModelMatrix(ObjView->getObjectLightTestMatrix());
+			listener.setModelSpaceMatrix(root ? root->getMatrix().inverted() : CMatrix());
+			break;
+		case 4:
+			listener.setModelMatrix(particles ? particles->getPSMatrix() : CMatrix());
+			listener.setModelSpaceMatrix(CMatrix());
+			break;
+		case 5:
+			listener.setModelMatrix(ObjView->getFXUserMatrix());
+			listener.setModelSpaceMatrix(CMatrix());
+			break;
+		default: break;
+	}
+}
+
+// Commands ---------------------------------------------------------------------------------
+
+void CMainFrame::OnFileOpen()
+{
+	updateToolWindows();
+	CFileDialog dialog(TRUE, "*.shape;*.ig;*.ps", nullptr, OFN_ALLOWMULTISELECT | OFN_EXPLORER | OFN_HIDEREADONLY,
+	                   "All Vyx Files (*.shape;*.ps;*.ig)|*.shape;*.ps;*.ig|Vyx Shape Files (*.shape)|*.shape|"
+	                   "Vyx Particule System Files (*.ps)|*.ps|Vyx Instance Group Files (*.ig)|*.ig|"
+	                   "All Files (*.*)|*.*||",
+	                   this);
+	if (dialog.DoModal() != IDOK)
+		return;
+	std::vector<std::string> shapes;
+	void* position = dialog.GetStartPosition();
+	while (position)
+	{
+		const std::string path = dialog.GetNextPathName(position).GetString();
+		// An instance group by its extension (a name that only holds ".ig" elsewhere is a shape).
+		std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+		for (char& c : ext)
+			c = char(std::tolower(static_cast<unsigned char>(c)));
+		if (ext == ".ig")
+		{
+			if (ObjView->loadInstanceGroup(path.c_str()))
+				resetCamera();
+		}
+		else
+			shapes.push_back(path);
+	}
+	if (shapes.empty())
+		return;
+	CFileDialog skeleton(TRUE, ".skel", nullptr, OFN_HIDEREADONLY, "Vyx Skeleton Files (*.skel)|*.skel|All Files (*.*)|*.*||",
+	                     this);
+	const std::string skeletonName = skeleton.DoModal() == IDOK ? std::string(skeleton.GetPathName().GetString()) : "";
+	if (ObjView->loadMesh(shapes, skeletonName.c_str()))
+		resetCamera();
+}
+
+void CMainFrame::OnRemoveAll()
+{
+	if (MessageBox("Delete all instances from scene ?", "Model Inspector", MB_YESNO) != IDYES)
+		return;
+	ObjView->removeAllInstancesFromScene();
+	resetCamera();
+}
+
+// Stub: the state files come with the viewer's state file.
+void CMainFrame::OnLoadConfig()
+{
+	updateToolWindows();
+}
+
+// Stub: the state files come with the viewer's state file.
+void CMainFrame::OnSaveConfig()
+{
+	updateToolWindows();
+}
+
+// Stub: the snapshot tool is not built yet.
+void CMainFrame::OnSnapshotTool() {}
+
+void CMainFrame::OnFileExit()
+{
+	DestroyWindow();
+}
+
+// Stub: the value prompt is not built yet.
+void CMainFrame::OnSetMoveSpeed() {}
+
+void CMainFrame::OnSetBackground()
+{
+	BackGroundColor = ObjView->getBackGroundColor();
+	CColorDialog dialog(colorRefOf(BackGroundColor), CC_FULLOPEN | CC_ANYCOLOR, this);
+	if (dialog.DoModal() != IDOK)
+		return;
+	const COLORREF c = dialog.GetColor();
+	BackGroundColor.R = GetRValue(c);
+	BackGroundColor.G = GetGValue(c);
+	BackGroundColor.B = GetBValue(c);
+	ObjView->setBackGroundColor(BackGroundColor);
+}
+
+void CMainFrame::OnActivateFog()
+{
+	VX3D::IDriver* driver = CVYXU::Driver;
+	FogActive = !FogActive;
+	if (driver)
+	{
+		if (!FogActive)
+			driver->enableFog(false);
+		else
+		{
+			driver->setupFog(FogStart, FogEnd, ObjView->getBackGroundColor());
+			driver->enableFog(true);
+		}
+	}
+	if (CMenu* menu = GetMenu())
+		menu->CheckMenuItem(32890, MF_BYCOMMAND | (FogActive ? MF_CHECKED : MF_UNCHECKED));
+}
+
+// Stub: the fog dialog is not built yet.
+void CMainFrame::OnSetupFog() {}
+
+void CMainFrame::OnResetSceneMatrix()
+{
+	if (VX3D::CTransform* root = ObjView->getRootTransform())
+	{
+		root->setTransformMode(VX3D::ITransformable::DirectMatrix, CMatrix::ZXY);
+		root->setMatrix(CMatrix());
+	}
+	if (MoveMode == 1)
+		ObjView->getMouseListener().setModelMatrix(CMatrix());
+}
+
+void CMainFrame::OnResetFXMatrix()
+{
+	if (ObjView->_ParticleDlg)
+		ObjView->_ParticleDlg->setPSMatrix(CMatrix());
+	if (MoveMode == 4)
+		ObjView->getMouseListener().setModelMatrix(CMatrix());
+}
+
+void CMainFrame::OnResetFXUserMatrix()
+{
+	ObjView->getFXUserMatrix() = CMatrix();
+	if (MoveMode == 5)
+		ObjView->getMouseListener().setModelMatrix(CMatrix());
+}
+
+// Stub: the scene rotation prompt is not built yet.
+void CMainFrame::OnSetSceneRotation() {}
+
+void CMainFrame::OnTextureSet(UINT id)
+{
+	ObjView->selectTextureSet(uint32(textureSetOf(id)));
+}
+
+void CMainFrame::OnShuffleTextureSet()
+{
+	ObjView->shuffleTextureSet();
+}
+
+void CMainFrame::OnShowSceneMatrix()
+{
+	ObjView->_SceneMatrixVisible = !ObjView->_SceneMatrixVisible;
+}
+
+void CMainFrame::OnShowFXMatrix()
+{
+	ObjView->_FXMatrixVisible = !ObjView->_FXMatrixVisible;
+}
+
+void CMainFrame::OnShowFXUserMatrix()
+{
+	ObjView->_FXUserMatrixVisible = !ObjView->_FXUserMatrixVisible;
+}
+
+void CMainFrame::OnShowOcclusionTestMeshs()
+{
+	ObjView->_OcclusionTestMeshsVisible = !ObjView->_OcclusionTestMeshsVisible;
+}
+
+void CMainFrame::OnClearScene()
+{
+	ObjView->removeAllInstancesFromScene();
+	ToolBar.Invalidate();
+}
+
+// Stub: reloading textures is not built yet.
+void CMainFrame::OnReloadTextures() {}
+
+// Stub: shooting the scene is not built yet.
+void CMainFrame::OnShootScene() {}
+
+void CMainFrame::OnSceneCamera(UINT id)
+{
+	ObjectMode = 2;
+	ObjView->setCurrentCamera(sint32(id - 32914));
+	ToolBar.Invalidate();
+	OnUpdateFrameMenu();
+}
+
+void CMainFrame::OnMoveMode(UINT id)
+{
+	for (int mode = 0; mode < 6; ++mode)
+		if (MoveCommands[mode] == id)
+			setMoveMode(mode);
+}
+
+void CMainFrame::OnWindow(UINT id)
+{
+	if (bool* flag = windowFlag(id))
+		*flag = !*flag;
+	updateToolWindows();
+}
+
+// Stub: the about box is not built yet.
+void CMainFrame::OnHelpAbout() {}
+
+void CMainFrame::OnObjectMode(UINT id)
+{
+	static const int modes[] = {1, 0, 2};
+	ObjectMode = modes[id - 32830];
+	ToolBar.Invalidate();
+}
+
+void CMainFrame::OnTranslate(UINT id)
+{
+	bool* flags[] = {&TranslateX, &TranslateY, &TranslateZ};
+	const uint axis = id - 32840;
+	*flags[axis] = !*flags[axis];
+	ObjView->getMouseListener().enableModelTranslationAxis(axis, *flags[axis]);
+}
+
+void CMainFrame::OnRotateAxis(UINT id)
+{
+	ObjView->getMouseListener().setModelMatrixRotationAxis(VX3D::CEvent3dMouseListener::TAxis(id - 32810));
+}
+
+// Command states --------------------------------------------------------------------------
+
+void CMainFrame::OnUpdateWindow(CCmdUI* cmd)
+{
+	if (bool* flag = windowFlag(cmd->m_nID))
+		cmd->SetCheck(*flag ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateObjectMode(CCmdUI* cmd)
+{
+	static const int modes[] = {1, 0, 2};
+	cmd->SetCheck(ObjectMode == modes[cmd->m_nID - 32830] ? 1 : 0);
+	if (cmd->m_nID == 32832)
+		cmd->Enable(!ObjView->getCameras().empty());
+}
+
+void CMainFrame::OnUpdateTranslate(CCmdUI* cmd)
+{
+	const bool flags[] = {TranslateX, TranslateY, TranslateZ};
+	cmd->SetCheck(flags[cmd->m_nID - 32840] ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateMoveMode(CCmdUI* cmd)
+{
+	for (int mode = 0; mode < 6; ++mode)
+		if (MoveCommands[mode] == cmd->m_nID)
+			cmd->SetCheck(MoveMode == mode ? 1 : 0);
+	if (cmd->m_nID == 32959 && ObjView->_ParticleDlg)
+		cmd->Enable(!ObjView->_ParticleDlg->isActiveSystemStuckToBone());
+}
+
+void CMainFrame::OnUpdateShow(CCmdUI* cmd)
+{
+	bool shown = false;
+	switch (cmd->m_nID)
+	{
+		case 32964: shown = ObjView->_SceneMatrixVisible; break;
+		case 32965: shown = ObjView->_FXMatrixVisible; break;
+		case 32966: shown = ObjView->_FXUserMatrixVisible; break;
+		default: shown = ObjView->_OcclusionTestMeshsVisible; break;
+	}
+	cmd->SetCheck(shown ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateSceneCamera(CCmdUI* cmd)
+{
+	const uint32 n = cmd->m_nID - 32914;
+	const std::vector<uint32>& cameras = ObjView->getCameras();
+	const bool enabled = n < cameras.size();
+	cmd->Enable(enabled);
+	if (!enabled)
+	{
+		cmd->SetCheck(0);
+		cmd->SetText("No camera");
+		return;
+	}
+	cmd->SetCheck(ObjectMode == 2 && ObjView->getCurrentCamera() == sint32(n) ? 1 : 0);
+	CInstanceEntry* instance = ObjView->getInstance(cameras[n]);
+	vxassertmsg(instance && instance->Camera, ("instance->Camera"));
+	cmd->SetText(("Camera " + (instance ? instance->Saved.ShapeFilename : std::string())).c_str());
+}
+
+// The popup of the right button ------------------------------------------------------------
+
+void CSceneDlgMouseListener::process(const CInputEvent& event)
+{
+	if (event.ClassId != MouseDownEventId)
+		return;
+	const auto& mouse = static_cast<const CEventMouse&>(event);
+	if (mouse.Button != 4 || !MainFrame || !MainFrame->m_hWnd || !CVYXU::Driver)
+		return;
+	CMenu menu;
+	if (!menu.LoadMenu(1055))
+		return;
+	const uint axis = uint(ObjView->getMouseListener().getModelMatrixRotationAxis());
+	for (uint i = 0; i < 3; ++i)
+		menu.CheckMenuItem(32810 + i, MF_BYCOMMAND | (i == axis ? MF_CHECKED : MF_UNCHECKED));
+	CMenu* subMenu = menu.GetSubMenu(0);
+	vxassertmsg(subMenu, ("subMenu"));
+	if (!subMenu)
+		return;
+	HWND wnd = reinterpret_cast<HWND>(CVYXU::Driver->getDisplay());
+	vxassertmsg(::IsWindow(wnd), ("::IsWindow(wnd)"));
+	RECT r{};
+	::GetWindowRect(wnd, &r);
+	const int x = r.left + int(mouse.X * float(r.right - r.left));
+	const int y = r.top + int((1.f - mouse.Y) * float(r.bottom - r.top));
+	subMenu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, x, y, MainFrame);
+}
+
+// The view ---------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CInspView, CView)
+
+LRESULT CInspView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+	if (CVYXU::Driver && _MainFrame && _MainFrame->WindowProcHook)
+		_MainFrame->WindowProcHook(VX3D::vxWindow(m_hWnd), message, wParam, lParam);
+	return CView::WindowProc(message, wParam, lParam);
+}
+
+} // namespace VXMI

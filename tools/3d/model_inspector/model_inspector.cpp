@@ -1,0 +1,999 @@
+// The viewer object: its simple operations, start-up and close, entries, and the main loop.
+#include "inspector.h"
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <cmath>
+#include <cstdio>
+
+#include "main_frame.h"
+#include "sound_system.h"
+#include "tool_windows.h"
+#include "ui/framework.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/dru.h"
+#include "vyx/3d/font_generator.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/light.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/mesh_mrm.h"
+#include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/primitive_profile.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/shape_bank.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/class_id.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/crt_rand.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/sheet_id.h"
+#include "vyx/misc/string_common.h"
+#include "vyx/misc/time_vx.h"
+#include "win/float_control.h"
+#include "window_places.h"
+
+using namespace VXMISC;
+using VX3D::CVYXU;
+
+namespace VXMI
+{
+
+namespace
+{
+constexpr char Title[] = "Vyx model inspector";
+// Virtual keys of the loop's shortcuts.
+constexpr uint KeyEscape = 27, KeyF3 = 114;
+
+std::atomic<bool> InstanceRunning{false};
+
+// The state switch of every entry point.
+#define MI_MANAGE_STATE() AFX_MANAGE_STATE(AfxGetStaticModuleState())
+
+void warningBox(CWnd* owner, const std::string& text, const char* title = Title)
+{
+	::MessageBoxA(owner ? owner->m_hWnd : nullptr, text.c_str(), title, MB_OK | MB_ICONWARNING);
+}
+} // namespace
+
+bool isViewerRunning()
+{
+	return InstanceRunning.load();
+}
+
+CInstanceEntry::CInstanceEntry() : AnimationSet(false)
+{
+	ChannelMixer.setAnimationSet(&AnimationSet);
+}
+
+CInstanceEntry::~CInstanceEntry()
+{
+	if (MustDelete && CVYXU::Scene)
+	{
+		if (TransformShape)
+			CVYXU::Scene->deleteInstance(TransformShape);
+		if (Camera)
+			CVYXU::Scene->deleteModel(Camera);
+	}
+}
+
+// Construction and the simple operations -----------------------------------------------------
+
+namespace
+{
+// The engine's singletons live in a context: the library makes its own when its host has none,
+// and its logs with the first start-up.
+bool OwnContext = false, OwnLogs = false;
+bool ensureContext()
+{
+	if (IVyxContext::isContextInitialised())
+		return false;
+	new CApplicationContext;
+	OwnContext = true;
+	return true;
+}
+} // namespace
+
+CModelInspector::CModelInspector() : _WaterPoolManager((ensureContext(), &VX3D::CWaterPoolManager::getInstance()))
+{
+	_FontManager.setMaxMemory(1000000);
+	// Overflow and division by zero trap, the other exceptions give their default results.
+	VXWIN::controlFp(VXWIN::FpInvalid | VXWIN::FpDenormal | VXWIN::FpUnderflow | VXWIN::FpInexact,
+	                 VXWIN::FpExceptionMask);
+	VX3D::CScene::registerBasics();
+	VX3D::registerSerial3d();
+}
+
+CModelInspector::~CModelInspector()
+{
+	MI_MANAGE_STATE();
+	destroyAndDeleteWindow(_MainFrame);
+	destroyAndDeleteWindow(_SlotDlg);
+	destroyAndDeleteWindow(_AnimationSetDlg);
+	destroyAndDeleteWindow(_AnimationDlg);
+	destroyAndDeleteWindow(_DayNightDlg);
+	destroyAndDeleteWindow(_WaterPoolDlg);
+	destroyAndDeleteWindow(_SoundAnimDlg);
+	destroyAndDeleteWindow(_LightGroupDlg);
+	destroyAndDeleteWindow(_ChooseBGColorDlg);
+	destroyAndDeleteWindow(_ChooseSunColorDlg);
+	destroyAndDeleteWindow(_VegetableDlg);
+	destroyAndDeleteWindow(_GlobalWindDlg);
+	destroyAndDeleteWindow(_SkeletonScaleDlg);
+	destroyAndDeleteWindow(_TuneMRMDlg);
+	// A viewer that was never closed (a failed start-up) still holds these two.
+	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
+	destroyAndDeleteWindow(_ParticleDlg);
+	delete _FontGenerator;
+	if (_UIOpened)
+	{
+		// Opened and never closed: what closeUI would have released.
+		for (CInstanceEntry* e : _Instances)
+			delete e;
+		for (VX3D::CInstanceGroup* g : _InstanceGroups)
+		{
+			if (CVYXU::Scene)
+				g->removeFromScene(*CVYXU::Scene);
+			delete g;
+		}
+		delete _CloudScape;
+		_MouseListener.removeFromServer(CVYXU::EventServer);
+		if (_RootTransform && CVYXU::Scene)
+			CVYXU::Scene->deleteModel(_RootTransform);
+		CVYXU::release();
+	}
+}
+
+bool CModelInspector::isInstanceRunning()
+{
+	return InstanceRunning.load();
+}
+
+void CModelInspector::setAutomaticAnimationSet(VX3D::CAnimationSet* animationSet)
+{
+	if (CVYXU::Scene)
+		CVYXU::Scene->setAutomaticAnimationSet(animationSet);
+	else
+		delete animationSet;
+}
+
+void CModelInspector::setAmbientColor(const CRGBA& color)
+{
+	if (CVYXU::Driver)
+		CVYXU::Driver->setAmbientColor(color);
+	if (CVYXU::Scene)
+		CVYXU::Scene->setAmbientGlobal(color);
+}
+
+void CModelInspector::setBackGroundColor(const CRGBA& color)
+{
+	_BackgroundColor = color;
+}
+
+void CModelInspector::setLight(uint8 index, const VX3D::CLight& light)
+{
+	if (!CVYXU::Driver)
+		return;
+	CVYXU::Driver->enableLight(index, true);
+	CVYXU::Driver->setLight(index, light);
+}
+
+void CModelInspector::setWaterPoolManager(VX3D::CWaterPoolManager& manager)
+{
+	_WaterPoolManager = &manager;
+}
+
+void CModelInspector::setupSceneLightingSystem(bool enable, const CVector& sunDirection, CRGBA sunAmbient,
+                                               CRGBA sunDiffuse, CRGBA sunSpecular)
+{
+	VX3D::CScene* scene = CVYXU::Scene;
+	if (!scene)
+		return;
+	scene->enableLightingSystem(enable);
+	scene->setSunAmbient(sunAmbient);
+	scene->setSunDiffuse(sunDiffuse);
+	scene->setSunSpecular(sunSpecular);
+	scene->setSunDirection(sunDirection);
+}
+
+// Stub: the dynamic-object lighting test is not built yet; the retriever is only kept and the
+// group stays the caller's.
+void CModelInspector::enableDynamicObjectLightingTest(VXPACS::UGlobalRetriever* retriever, VX3D::CInstanceGroup*)
+{
+	MI_MANAGE_STATE();
+	_GlobalRetriever = retriever;
+}
+
+uint32 CModelInspector::addInstanceGroup(VX3D::CInstanceGroup* group)
+{
+	const uint32 first = uint32(_Instances.size());
+	if (!group)
+		return first;
+	if (CVYXU::Scene)
+	{
+		group->addToScene(*CVYXU::Scene, CVYXU::Driver);
+		group->unfreezeHRC();
+		if (group->getRootModel() && _RootTransform)
+			_RootTransform->hrcLinkSon(group->getRootModel());
+	}
+	for (uint32 i = 0; i < group->getNumInstance(); ++i)
+	{
+		auto* entry = new CInstanceEntry;
+		entry->TransformShape = group->getInstanceModel(i);
+		group->resolveShapeName(i, entry->Saved.ShapeFilename);
+		_Instances.push_back(entry);
+	}
+	_InstanceGroups.push_back(group);
+	return first;
+}
+
+void CModelInspector::removeAllInstancesFromScene()
+{
+	MI_MANAGE_STATE();
+	for (CInstanceEntry* e : _Instances)
+		delete e;
+	_Instances.clear();
+	_Cameras.clear();
+	_CurrentCamera = -1;
+	_SelectedInstance = -1;
+	for (VX3D::CInstanceGroup* g : _InstanceGroups)
+	{
+		if (CVYXU::Scene)
+			g->removeFromScene(*CVYXU::Scene);
+		delete g;
+	}
+	_InstanceGroups.clear();
+	_GlobalRetriever = nullptr;
+	if (_ObjectLightTest && CVYXU::Scene)
+		CVYXU::Scene->deleteInstance(_ObjectLightTest);
+	_ObjectLightTest = nullptr;
+	if (CVYXU::ShapeBank)
+		CVYXU::ShapeBank->reset();
+	if (CVYXU::Driver && CVYXU::Driver->isActive())
+	{
+		if (_AnimationSetDlg)
+			_AnimationSetDlg->refresh(true);
+		if (_SlotDlg)
+			_SlotDlg->refresh();
+		if (_SoundAnimDlg)
+			_SoundAnimDlg->refresh();
+	}
+	if (InstanceRunning.load() && _SkeletonScaleDlg)
+		_SkeletonScaleDlg->setSkeletonToEdit(nullptr, "");
+}
+
+void CModelInspector::addMainLoopCallBack(IMainLoopCallBack* callback)
+{
+	_CallBackList.push_back(callback);
+}
+
+void CModelInspector::removeMainLoopCallBack(IMainLoopCallBack* callback)
+{
+	const auto it = std::find(_CallBackList.begin(), _CallBackList.end(), callback);
+	vxassertmsg(it != _CallBackList.end(), ("it != _CallBackList.end()"));
+	if (it != _CallBackList.end())
+		_CallBackList.erase(it);
+}
+
+void CModelInspector::selectTextureSet(uint32 index)
+{
+	MI_MANAGE_STATE();
+	for (CInstanceEntry* e : _Instances)
+		if (auto* mbi = dynamic_cast<VX3D::CMeshBaseInstance*>(e->TransformShape))
+			mbi->selectTextureSet(index);
+}
+
+void CModelInspector::shuffleTextureSet()
+{
+	MI_MANAGE_STATE();
+	for (CInstanceEntry* e : _Instances)
+		if (auto* mbi = dynamic_cast<VX3D::CMeshBaseInstance*>(e->TransformShape))
+			mbi->selectTextureSet(uint32(crtRand() % 8));
+}
+
+void CModelInspector::setCurrentCamera(sint32 index)
+{
+	_CurrentCamera = index >= 0 && size_t(index) < _Cameras.size() ? index : -1;
+}
+
+// Stub: the animation clock's range comes with the animation window.
+void CModelInspector::setAnimTime(float animStart, float animEnd)
+{
+	if (_AnimationDlg)
+	{
+		_AnimationDlg->Start = animStart;
+		_AnimationDlg->End = animEnd;
+	}
+}
+
+// Entries ---------------------------------------------------------------------------------------
+
+void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
+{
+	VX3D::CShapeBank* bank = CVYXU::ShapeBank;
+	if (bank->getPresentState(name) != VX3D::CShapeBank::NotPresent)
+		delete shape;
+	else
+		bank->add(name, shape);
+}
+
+sint32 CModelInspector::addMesh(VX3D::IShape* shape, const char* name, sint32 skelIndex, const char* bindBoneName,
+                                bool createInstance)
+{
+	MI_MANAGE_STATE();
+	if (!CVYXU::Scene || !name)
+	{
+		delete shape;
+		return -1;
+	}
+	registerShape(shape, name);
+	if (!createInstance)
+		return -1;
+	VX3D::CTransformShape* instance = CVYXU::Scene->createInstance(name);
+	vxassertmsg(instance, ("pTrShape"));
+	if (!instance)
+		return -1;
+	if (_RootTransform)
+		_RootTransform->hrcLinkSon(instance);
+	instance->setTransformMode(VX3D::ITransformable::RotQuat, CMatrix::ZXY);
+	auto* entry = new CInstanceEntry;
+	entry->TransformShape = instance;
+	entry->MustDelete = true;
+	entry->Saved.ShapeFilename = name;
+	entry->Saved.SkeletonId = skelIndex;
+	_Instances.push_back(entry);
+	const uint32 index = uint32(_Instances.size() - 1);
+	if (skelIndex != -1)
+		bindToSkeleton(index, uint32(skelIndex), bindBoneName);
+	return sint32(index);
+}
+
+// Stub: the least binding, a skin bound or a rigid shape stuck to its named bone; the bone
+// choice for a rigid shape without a known bone comes with the entries' completion.
+void CModelInspector::bindToSkeleton(uint32 entryIndex, uint32 skeletonEntry, const char* bindBoneName)
+{
+	CInstanceEntry* skelEntry = skeletonEntry < _Instances.size() ? _Instances[skeletonEntry] : nullptr;
+	auto* skeleton = skelEntry ? dynamic_cast<VX3D::CSkeletonModel*>(skelEntry->TransformShape) : nullptr;
+	vxassertmsg(skeleton, ("transformSkel"));
+	if (!skeleton)
+		return;
+	CInstanceEntry* entry = _Instances[entryIndex];
+	VX3D::CTransformShape* instance = entry->TransformShape;
+	VX3D::IShape* shape = CVYXU::ShapeBank->getShape(entry->Saved.ShapeFilename);
+	bool skin = false;
+	if (auto* mesh = dynamic_cast<VX3D::CMesh*>(shape))
+		skin = mesh->getMeshGeom().isSkinned();
+	else if (auto* mrm = dynamic_cast<VX3D::CMeshMRM*>(shape))
+		skin = mrm->getMeshGeom().isSkinned();
+	else if (dynamic_cast<VX3D::CMeshMRMSkinned*>(shape))
+		skin = true;
+	if (skin)
+	{
+		skeleton->bindSkin(instance);
+		return;
+	}
+	entry->Saved.BindBoneName.clear();
+	if (!bindBoneName)
+		return;
+	for (uint32 b = 0; b < skeleton->Bones.size(); ++b)
+		if (skeleton->Bones[b].getBoneName() == bindBoneName)
+		{
+			skeleton->stickObject(instance, b);
+			entry->Saved.BindBoneName = bindBoneName;
+			return;
+		}
+}
+
+sint32 CModelInspector::addSkel(VX3D::IShape* skeleton, const char* name)
+{
+	MI_MANAGE_STATE();
+	if (!CVYXU::Scene || !name)
+	{
+		delete skeleton;
+		return -1;
+	}
+	registerShape(skeleton, name);
+	VX3D::CTransformShape* instance = CVYXU::Scene->createInstance(name);
+	vxassertmsg(instance, ("pTrShape"));
+	if (!instance)
+		return -1;
+	auto* model = dynamic_cast<VX3D::CSkeletonModel*>(instance);
+	if (!model)
+	{
+		// Not kept: nothing else would free it.
+		CVYXU::Scene->deleteInstance(instance);
+		return -1;
+	}
+	if (_RootTransform)
+		_RootTransform->hrcLinkSon(model);
+	model->setTransformMode(VX3D::ITransformable::RotQuat, CMatrix::ZXY);
+	auto* entry = new CInstanceEntry;
+	entry->TransformShape = model;
+	entry->MustDelete = true;
+	entry->Saved.ShapeFilename = name;
+	entry->Saved.IsSkeleton = true;
+	entry->Saved.SkeletonId = -1;
+	_Instances.push_back(entry);
+	if (_SkeletonScaleDlg)
+		_SkeletonScaleDlg->setSkeletonToEdit(model, name);
+	return sint32(_Instances.size() - 1);
+}
+
+uint32 CModelInspector::addCamera(const VX3D::CCameraDesc& desc, const char* name)
+{
+	MI_MANAGE_STATE();
+	auto* entry = new CInstanceEntry;
+	if (CVYXU::Scene)
+	{
+		auto* camera = static_cast<VX3D::CCamera*>(CVYXU::Scene->createModel(VX3D::CameraClassId));
+		if (_RootTransform)
+			_RootTransform->hrcLinkSon(camera);
+		camera->applyDesc(desc);
+		entry->Camera = camera;
+	}
+	entry->MustDelete = true;
+	entry->Saved.ShapeFilename = name ? name : "";
+	entry->Saved.SkeletonId = -1;
+	entry->Saved.CameraSetup = desc;
+	entry->Saved.IsCamera = true;
+	_Instances.push_back(entry);
+	const uint32 index = uint32(_Instances.size() - 1);
+	_Cameras.push_back(index);
+	updateCameraFrustums();
+	return index;
+}
+
+// Stub: the animation is kept in the entry's set; playing it comes with the entries' animation.
+void CModelInspector::addAnimation(VX3D::CAnimation* animation, const char* name, uint32 instance)
+{
+	MI_MANAGE_STATE();
+	if (instance >= _Instances.size() || !animation)
+	{
+		delete animation;
+		return;
+	}
+	CInstanceEntry* entry = _Instances[instance];
+	entry->AnimationSet.addAnimation(name ? name : "", animation);
+	entry->AnimationSet.build();
+}
+
+bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const char* skeleton)
+{
+	MI_MANAGE_STATE();
+	if (skeleton)
+		CPath::addSearchPath(CFile::getPath(skeleton), false, false);
+	VX3D::IShape* skeletonShape = nullptr;
+	if (skeleton && *skeleton)
+	{
+		CIFile file;
+		if (!file.open(skeleton))
+		{
+			warningBox(_MainFrame, toString("Can't open the file %s for reading.", skeleton));
+			return false;
+		}
+		try
+		{
+			VX3D::CShapeStream stream;
+			stream.serial(file);
+			skeletonShape = stream.getShapePointer();
+		}
+		catch (const Exception& e)
+		{
+			warningBox(_MainFrame, e.what());
+			return false;
+		}
+	}
+	sint32 skeletonIndex = -1, lastShape = -1;
+	bool skeletonAdded = false;
+	for (const std::string& name : meshFilenames)
+	{
+		CPath::addSearchPath(CFile::getPath(name), false, false);
+		CIFile file;
+		if (!file.open(name))
+		{
+			warningBox(_MainFrame, toString("Can't open the file %s for reading.", name.c_str()));
+			continue;
+		}
+		VX3D::IShape* shape = nullptr;
+		try
+		{
+			VX3D::CShapeStream stream;
+			stream.serial(file);
+			shape = stream.getShapePointer();
+		}
+		catch (const Exception& e)
+		{
+			warningBox(_MainFrame, e.what());
+			continue;
+		}
+		if (skeletonShape && !skeletonAdded)
+		{
+			skeletonAdded = true;
+			skeletonIndex = addSkel(skeletonShape, skeleton);
+		}
+		lastShape = addMesh(shape, name.c_str(), skeletonIndex, nullptr, true);
+	}
+	if (skeletonShape && !skeletonAdded)
+		delete skeletonShape;
+	if (skeletonIndex != -1)
+		_SelectedInstance = skeletonIndex;
+	else if (lastShape != -1)
+		_SelectedInstance = lastShape;
+	if (_AnimationSetDlg)
+		_AnimationSetDlg->refresh(true);
+	if (_SlotDlg)
+		_SlotDlg->refresh();
+	if (_SoundAnimDlg)
+		_SoundAnimDlg->refresh();
+	return true;
+}
+
+bool CModelInspector::loadInstanceGroup(const char* fileName)
+{
+	MI_MANAGE_STATE();
+	CPath::addSearchPath(CFile::getPath(fileName), false, false);
+	CIFile file;
+	if (!file.open(fileName))
+	{
+		warningBox(_MainFrame, toString("Can't open the file %s for reading.", fileName));
+		return false;
+	}
+	auto* group = new VX3D::CInstanceGroup;
+	try
+	{
+		group->serial(file);
+	}
+	catch (const Exception& e)
+	{
+		delete group;
+		warningBox(_MainFrame, e.what());
+		return false;
+	}
+	addInstanceGroup(group);
+	return true;
+}
+
+void CModelInspector::resetCamera()
+{
+	MI_MANAGE_STATE();
+	if (_MainFrame)
+		_MainFrame->resetCamera();
+}
+
+// Start-up and close ----------------------------------------------------------------------------
+
+bool CModelInspector::initUI(VxWindowTag* parent)
+{
+	MI_MANAGE_STATE();
+	ensureContext();
+	if (OwnContext && !OwnLogs)
+	{
+		OwnLogs = true;
+		initDebugLogs();
+		vxdebug("Vyx Model Inspector: initUI");
+		CSheetId::initWithoutSheet();
+	}
+	_FontManager.setMaxMemory(2000000);
+	// The setup's free TrueType face stands for the system's label font.
+	_FontPath = CPath::lookup("DejaVuSans.ttf", false, false);
+	if (_FontPath.empty())
+		_FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+	try
+	{
+		_FontGenerator = new VX3D::CFontGenerator(_FontPath);
+	}
+	catch (const Exception& e)
+	{
+		_FontGenerator = nullptr;
+		vxwarning("Model inspector: no label font: %s", e.what());
+	}
+	const VX3D::CViewport viewport;
+
+	readDriverConfig();
+	// A driver of that kind only for its window procedure.
+	VX3D::TWindowProc windowProc = nullptr;
+	try
+	{
+		std::unique_ptr<VX3D::IDriver> driver(_Direct3d ? VX3D::CDRU::createD3DDriver() : VX3D::CDRU::createGlDriver());
+		windowProc = driver->getWindowProcedure();
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("Model inspector: %s", e.what());
+		return false;
+	}
+
+	CWnd* parentWnd = parent ? CWnd::FromHandle(parent) : nullptr;
+	_MainFrame = new CMainFrame(this, windowProc);
+	_MainFrame->persistSettings(true);
+	const char* className = AfxRegisterWndClass(0, nullptr, nullptr, ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCE(1074)));
+	if (!_MainFrame->Create(className, Title, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE | FWS_PREFIXTITLE, CFrameWnd::rectDefault,
+	                        parentWnd, MAKEINTRESOURCE(1065), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE))
+	{
+		vxwarning("Model inspector: the main frame cannot be made");
+		return false;
+	}
+	loadWindowPosition(_MainFrame, "opengl_wnd", true);
+	_MainFrame->ActivateFrame();
+	_MainFrame->ShowWindow(SW_SHOW);
+	_MainFrame->UpdateWindow();
+	// A frame shown by the application in front comes in front.
+	_MainFrame->SetForegroundWindow();
+
+	CCreateContext context;
+	context.m_pNewViewClass = RUNTIME_CLASS(CInspView);
+	auto* view = static_cast<CInspView*>(_MainFrame->CreateView(&context, AFX_IDW_PANE_FIRST));
+	if (!view)
+	{
+		vxwarning("Model inspector: the 3D view cannot be made");
+		return false;
+	}
+	view->ShowWindow(SW_SHOW);
+	_MainFrame->SetActiveView(view);
+	_MainFrame->RecalcLayout();
+	view->_MainFrame = _MainFrame;
+	_MainFrame->ShowWindow(SW_SHOW);
+
+	RECT client{};
+	view->GetClientRect(&client);
+	_UIOpened = true;
+	try
+	{
+		if (!CVYXU::init(uint(std::max<LONG>(client.right - client.left, 1)), uint(std::max<LONG>(client.bottom - client.top, 1)),
+		                 viewport, 32, true, VX3D::vxWindow(view->m_hWnd), false, _Direct3d))
+			return false;
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("Model inspector: %s", e.what());
+		return false;
+	}
+	CVYXU::Scene->setPolygonBalancingMode(VX3D::CLoadBalancingGroup::PolygonBalancingClamp);
+
+	loadConfigFile();
+	CVYXU::Driver->enableFog(_Fog);
+	CVYXU::Driver->setupFog(_FogStart, _FogEnd, _FogColor);
+	CSoundSystem::initSoundSystem();
+	_RootTransform = CVYXU::Scene->createModel(VX3D::TransformClassId);
+	setupSceneLightingSystem(_SceneLightEnabled, _SceneLightSunDir, _SceneLightSunAmbient, _SceneLightSunDiffuse,
+	                         _SceneLightSunSpecular);
+	updateCameraFrustums();
+	_MainFrame->resetCamera();
+
+	// The tool windows, each placed from its key with its own size.
+	auto make = [](auto* window, CWnd* parentOfWindow) {
+		window->createWindow(parentOfWindow);
+		return window;
+	};
+	_AnimationSetDlg = make(new CAnimationSetDlg(this, _MainFrame), nullptr);
+	_AnimationDlg = make(new CAnimationDlg(this, _MainFrame), nullptr);
+	_SlotDlg = make(new CMainDlg(this, _MainFrame), nullptr);
+	_ParticleDlg = make(new CParticleDlg(this, _MainFrame, _AnimationDlg), nullptr);
+	_WaterPoolDlg = make(new CWaterPoolEditor(_WaterPoolManager, _MainFrame), nullptr);
+	_DayNightDlg = make(new CDayNightDlg(this, _MainFrame), nullptr);
+	_VegetableDlg = make(new CVegetableDlg(this, _MainFrame), nullptr);
+	_GlobalWindDlg = make(new CGlobalWindDlg(this, _MainFrame), nullptr);
+	_SoundAnimDlg = make(new CSoundAnimDlg(this, _AnimationDlg, _MainFrame), _MainFrame);
+	_LightGroupDlg = make(new CLightGroupFactor(_MainFrame), _MainFrame);
+	_ChooseFrameDelayDlg = make(new CChooseFrameDelay(this, _MainFrame), _MainFrame);
+	setBackGroundColor(_MainFrame->BackGroundColor);
+	_ChooseBGColorDlg = make(new CChooseBGColorDlg(this, _MainFrame), _MainFrame);
+	_ChooseSunColorDlg = make(new CChooseSunColorDlg(CVYXU::Scene, _MainFrame), _MainFrame);
+	_SkeletonScaleDlg = make(new CSkeletonScaleDlg(this, _MainFrame), _MainFrame);
+	_TuneMRMDlg = make(new CTuneMrmDlg(this, CVYXU::Scene, _MainFrame), _MainFrame);
+	_MainFrame->updateToolWindows();
+	setAnimTime(0.f, 100.f);
+
+	_MouseListener.addToServer(CVYXU::EventServer);
+	CVYXU::Driver->activate();
+	CVYXU::Driver->enableUsedTextureMemorySum(true);
+
+	// The default scheme bank and state file beside the library.
+	const std::string folder = CFile::getPath(getModulePath());
+	{
+		CIFile file;
+		if (file.open(folder + "default.scb"))
+			try
+			{
+				CSchemeManager::getInstance().serial(file);
+			}
+			catch (const Exception& e)
+			{
+				warningBox(nullptr, std::string("Unable to load the default scheme bank file : ") + e.what(),
+				           "Model Inspector");
+			}
+	}
+	// Stub: default.micgf is read once the viewer's state file is built.
+
+	_CloudScape = new VX3D::CCloudScape(CVYXU::Driver);
+	_CloudScape->init(&_CloudScapeSetup, nullptr);
+	return true;
+}
+
+void CModelInspector::closeUI()
+{
+	MI_MANAGE_STATE();
+	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
+	destroyAndDeleteWindow(_ParticleDlg);
+	CSoundSystem::releaseSoundSystem();
+	if (CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame && _MainFrame->m_hWnd)
+		saveWindowPosition(_MainFrame, "opengl_wnd");
+	if (_MainFrame)
+	{
+		_MainFrame->persistSettings(false);
+		destroyAndDeleteWindow(_MainFrame);
+	}
+	if (!_UIOpened)
+		return;
+	_MouseListener.removeFromServer(CVYXU::EventServer);
+	// Stub: the vegetable test landscape is not built yet: nothing of it to release.
+	removeAllInstancesFromScene();
+	delete _CloudScape;
+	_CloudScape = nullptr;
+	if (_RootTransform && CVYXU::Scene)
+		CVYXU::Scene->deleteModel(_RootTransform);
+	_RootTransform = nullptr;
+	CVYXU::release();
+	_UIOpened = false;
+}
+
+// The main loop -------------------------------------------------------------------------------
+
+bool isWindowOrChild(VxWindowTag* parent, VxWindowTag* window)
+{
+	for (HWND w = window; w; w = ::GetParent(w))
+		if (w == parent)
+			return true;
+	return false;
+}
+
+void animateSceneAndClouds(VX3D::CCloudScape* clouds, uint64 elapsedMs)
+{
+	static sint64 start = 0, current = 0;
+	static bool first = true;
+	if (!clouds)
+		return;
+	if (first)
+	{
+		start = current = CTime::getLocalTime();
+		first = false;
+	}
+	if (elapsedMs == 0)
+		elapsedMs = uint64(std::max<sint64>(0, CTime::getLocalTime() - current));
+	current += sint64(elapsedMs);
+	const float t = float(double(current - start) * 0.001);
+	if (CVYXU::Scene)
+	{
+		CVYXU::Scene->animate(t);
+		clouds->anim(t, CVYXU::Scene->getCam());
+	}
+}
+
+void CModelInspector::updateCameraFrustums()
+{
+	if (!CVYXU::Driver || !CVYXU::Camera)
+		return;
+	uint32 width = 0, height = 0;
+	CVYXU::Driver->getWindowSize(width, height);
+	const float aspect = height ? float(width) / float(height) : 0.f;
+	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, 0.1f, 1000.f);
+	for (uint32 index : _Cameras)
+		// A camera without a field of view of its own keeps its frustum.
+		if (index < _Instances.size() && _Instances[index]->Camera && _Instances[index]->Camera->isFovAnimationEnabled())
+		{
+			VX3D::CCamera* camera = _Instances[index]->Camera;
+			camera->setPerspectiveFrustum(camera->getFov(), aspect, 0.1f, 1000.f);
+		}
+}
+
+void CModelInspector::go()
+{
+	MI_MANAGE_STATE();
+	vxassertmsg(!InstanceRunning.load(), ("!_InstanceRunning"));
+	InstanceRunning.store(true);
+	_LastTicks = CTime::getPerformanceTicks();
+	try
+	{
+		for (;;)
+		{
+			if (!_MainFrame || !_MainFrame->m_hWnd || !CVYXU::Driver)
+				break;
+			if (isWindowOrChild(_MainFrame->m_hWnd, ::GetForegroundWindow()))
+			{
+				if (!goFrame())
+					break;
+			}
+			else
+				waitForeground();
+			if (!CVYXU::Driver || CVYXU::AsyncListener.isKeyPushed(KeyEscape) || !CVYXU::Driver->isActive())
+				break;
+		}
+	}
+	catch (const Exception& e)
+	{
+		// An engine failure in a frame ends the loop with its reason; the caller closes as usual.
+		warningBox(_MainFrame && _MainFrame->m_hWnd ? _MainFrame : nullptr, e.what());
+	}
+	InstanceRunning.store(false);
+}
+
+void CModelInspector::waitForeground()
+{
+	MSG msg;
+	for (;;)
+	{
+		if (::GetMessageA(&msg, nullptr, 0, 0) <= 0)
+			return;
+		::TranslateMessage(&msg);
+		::DispatchMessageA(&msg);
+		if (!_MainFrame || !_MainFrame->m_hWnd || !::IsWindow(_MainFrame->m_hWnd) ||
+		    isWindowOrChild(_MainFrame->m_hWnd, ::GetForegroundWindow()))
+			return;
+	}
+}
+
+// One frame; false when the frame's window went during it.
+bool CModelInspector::goFrame()
+{
+	VX3D::IDriver* driver = CVYXU::Driver;
+	VX3D::CScene* scene = CVYXU::Scene;
+	driver->activate();
+	if (_AnimationDlg)
+		_AnimationDlg->handle();
+	if (_SoundAnimDlg)
+		_SoundAnimDlg->handle();
+	if (_LightGroupDlg)
+		_LightGroupDlg->handle();
+	if (_AnimationSetDlg)
+		_AnimationSetDlg->refresh(false);
+	// Stub: the entries' play lists, mixers and sound tracks are set up with the entries' animation.
+	for (CInstanceEntry* e : _Instances)
+		e->ChannelMixer.eval(false);
+	animateSceneAndClouds(_CloudScape, 0);
+
+	driver->clearRGBABuffer(_BackgroundColor);
+	driver->clearZBuffer(1.f);
+	for (IMainLoopCallBack* callback : std::vector<IMainLoopCallBack*>(_CallBackList))
+		callback->goPreRender();
+	if (_CloudScape)
+		_CloudScape->render();
+	scene->render();
+	for (IMainLoopCallBack* callback : std::vector<IMainLoopCallBack*>(_CallBackList))
+		callback->goPostRender();
+	// Stub: the scene keeps no occlusion-test meshes to draw yet.
+
+	VX3D::CPrimitiveProfile in, out;
+	driver->profileRenderedPrimitives(in, out);
+
+	if (_MainFrame->ObjectMode == 1)
+	{
+		driver->setupModelMatrix(CMatrix());
+		const CVector hotSpot = _MouseListener.getHotSpot();
+		const float h = _HotSpotSize / 2;
+		VX3D::CDRU::drawColoredLine(hotSpot - CVector(h, 0, 0), hotSpot + CVector(h, 0, 0), _HotSpotColor, *driver);
+		VX3D::CDRU::drawColoredLine(hotSpot - CVector(0, h, 0), hotSpot + CVector(0, h, 0), _HotSpotColor, *driver);
+		VX3D::CDRU::drawColoredLine(hotSpot - CVector(0, 0, h), hotSpot + CVector(0, 0, h), _HotSpotColor, *driver);
+	}
+	if (CVYXU::AsyncListener.isKeyPushed(KeyF3))
+		driver->setPolygonMode(VX3D::IDriver::TPolygonMode((int(driver->getPolygonMode()) + 1) % 3));
+	// Stub: the FX, FX user and scene matrices and the bone selection are drawn once the debug
+	// matrices and the skeleton scale editor are built.
+
+	// Shortcuts: 1 to 9 and O bring the frame forward, R does not.
+	static const std::pair<uint, UINT> shortcuts[] = {{'1', 32845}, {'2', 32836}, {'3', 32837}, {'4', 32838},
+	                                                  {'5', 32871}, {'6', 32873}, {'7', 32872}, {'8', 32883},
+	                                                  {'9', 32902}, {'O', 57601}};
+	bool activate = false;
+	for (const auto& [key, command] : shortcuts)
+		if (CVYXU::AsyncListener.isKeyPushed(key))
+		{
+			_MainFrame->runCommand(command);
+			activate = true;
+			if (!_MainFrame->m_hWnd)
+				return false;
+		}
+	if (CVYXU::AsyncListener.isKeyPushed('R'))
+		_MainFrame->runCommand(32910);
+	if (activate)
+		_MainFrame->SetActiveWindow();
+
+	const uint64 ticks = CTime::getPerformanceTicks();
+	const double elapsed = CTime::ticksToSeconds(ticks - _LastTicks);
+	const double fps = elapsed > 0 ? 1.0 / elapsed : 1000.0;
+	_LastTicks = ticks;
+	int tracks = 0, playing = 0;
+	CSoundSystem::getSoundCounts(tracks, playing);
+	CVYXU::Camera->updateMatrix();
+	const uint32 triangles = in.NPoints + in.NLines + in.NTriangles + 2 * in.NQuads;
+	const float distance = (CVYXU::Camera->getMatrix().getPos() - _SceneCenter).norm();
+	// The numbers through the engine's locale-free formatter, whatever the host's locale.
+	const std::string status = std::string(_Direct3d ? "Direct3d" : "OpenGL") + " - Nb tri: " +
+	                           std::to_string(triangles) + " -Texture used (Mo): " +
+	                           formatReal("%5.2f", double(driver->profileUsedTextureMemory()) / 1048576.0) +
+	                           " - Texture allocated (Mo): " +
+	                           formatReal("%5.2f", double(driver->profileAllocatedTextureMemory()) / 1048576.0) +
+	                           " - Distance: " + formatReal("%5.0f", double(distance)) + " - Sounds: " +
+	                           std::to_string(tracks) + "/" + std::to_string(playing) + " - Fps: " +
+	                           formatReal("%03.1f", fps);
+	_StatusText = status;
+	_MainFrame->setStatusText(status.c_str());
+	if (_VegetableDlg && _VegetableDlg->m_hWnd)
+		_VegetableDlg->SetDlgItemText(1267, "0");
+
+	driver->swapBuffers();
+
+	if (_MainFrame->ObjectMode == 2 && _CurrentCamera != -1)
+	{
+		CInstanceEntry* info = _Instances[_Cameras[size_t(_CurrentCamera)]];
+		vxassertmsg(info->Camera, ("info->Camera"));
+		if (info->Camera)
+			scene->setCam(info->Camera);
+	}
+	else if (_MainFrame->ObjectMode != 2)
+		scene->setCam(CVYXU::Camera);
+	if (_MainFrame->ObjectMode == 1)
+		_MouseListener.setMouseMode(VX3D::U3dMouseListener::objectMode);
+	else
+	{
+		_MouseListener.setMouseMode(VX3D::U3dMouseListener::firstPersonMode);
+		_MouseListener.setSpeed(_MainFrame->MoveSpeed);
+	}
+	updateCameraFrustums();
+	const CMatrix& m = _MouseListener.getViewMatrix();
+	switch (_MainFrame->MoveMode)
+	{
+		case 2:
+			if (_ParticleDlg)
+				_ParticleDlg->setElementMatrix(_MouseListener.getModelMatrix());
+			break;
+		case 4:
+			if (_ParticleDlg)
+				_ParticleDlg->setPSWorldMatrix(_MouseListener.getModelMatrix());
+			break;
+		case 5: _FXUserMatrix = _MouseListener.getModelMatrix(); break;
+		case 3: _ObjectLightTestMatrix = _MouseListener.getModelMatrix(); break;
+		case 1:
+			if (_RootTransform)
+			{
+				_RootTransform->setTransformMode(VX3D::ITransformable::DirectMatrix);
+				_RootTransform->setMatrix(_MouseListener.getModelMatrix());
+			}
+			break;
+		default:
+			vxassertmsg(_MainFrame->isMoveCamera(), ("_MainFrame->isMoveCamera()"));
+			CVYXU::Camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
+			CVYXU::Camera->setMatrix(m);
+			// Stub: the vegetable test landscape's camera snapping comes with that landscape.
+			break;
+	}
+	// Stub: the lighting test's step comes with the lighting test.
+
+	CVYXU::EventServer.pump();
+	MSG msg;
+	while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+	{
+		::TranslateMessage(&msg);
+		::DispatchMessageA(&msg);
+	}
+	if (!_MainFrame || !_MainFrame->m_hWnd)
+		return false;
+	CSoundSystem::setListenerMatrix(_MouseListener.getViewMatrix());
+	CSoundSystem::poll();
+	if (_FrameDelay)
+		sleepMs(uint32(_FrameDelay));
+	if (CWinApp* app = AfxGetApp())
+		app->OnIdle(0);
+	return true;
+}
+
+} // namespace VXMI

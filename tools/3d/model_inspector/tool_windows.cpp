@@ -1,0 +1,123 @@
+#include "tool_windows.h"
+
+#include "main_frame.h"
+#include "window_places.h"
+
+namespace VXMI
+{
+
+BEGIN_MESSAGE_MAP(CToolWindow, CDialog)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+bool CToolWindow::createWindow(CWnd* parent)
+{
+	if (!Create(m_nIDTemplate, parent))
+		return false;
+	loadWindowPosition(this, SubKey, false);
+	return true;
+}
+
+void CToolWindow::OnClose()
+{
+	// The frame's Window command toggles the flag and hides the window.
+	if (MainFrame && MainFrame->m_hWnd)
+		MainFrame->runCommand(WindowCommand);
+	else
+		ShowWindow(SW_HIDE);
+}
+
+void CToolWindow::OnDestroy()
+{
+	if (WritesPlace)
+		saveWindowPosition(this, SubKey);
+	CDialog::OnDestroy();
+}
+
+CAnimationDlg::CAnimationDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1004, 32845, "animation_dlg", true, frame), ObjView(objView)
+{
+}
+
+CAnimationSetDlg::CAnimationSetDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1002, 32836, "animation_set_dlg", true, frame), ObjView(objView)
+{
+}
+
+CMainDlg::CMainDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1001, 32837, "slot_dlg", true, frame), ObjView(objView)
+{
+}
+
+CParticleDlg::CParticleDlg(CModelInspector* objView, CMainFrame* frame, CAnimationDlg* animationDlg)
+    : CToolWindow(1006, 32838, "particle_dlg", true, frame), ObjView(objView), AnimationDlg(animationDlg)
+{
+	ObjView->addMainLoopCallBack(this);
+}
+
+CParticleDlg::~CParticleDlg()
+{
+	ObjView->removeMainLoopCallBack(this);
+}
+
+// Its place is day and night's, which the editor only reads.
+CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame)
+    : CToolWindow(3666, 32873, "daynight_dlg", false, frame), Manager(manager)
+{
+}
+
+CDayNightDlg::CDayNightDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1089, 32871, "daynight_dlg", false, frame), ObjView(objView)
+{
+}
+
+CVegetableDlg::CVegetableDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1090, 32872, "vegetable_dlg", true, frame), ObjView(objView)
+{
+}
+
+CGlobalWindDlg::CGlobalWindDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1117, 32883, "global_wind_dlg", true, frame), ObjView(objView)
+{
+}
+
+CSoundAnimDlg::CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationDlg, CMainFrame* frame)
+    : CToolWindow(1121, 32902, "sound_anim_dlg", false, frame), ObjView(objView), AnimationDlg(animationDlg)
+{
+}
+
+CLightGroupFactor::CLightGroupFactor(CMainFrame* frame) : CToolWindow(1125, 32912, "light_group_dlg", false, frame) {}
+
+CChooseFrameDelay::CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1082, 32955, "choose_frame_delay_dlg", true, frame), ObjView(objView)
+{
+	ObjView->addMainLoopCallBack(this);
+}
+
+CChooseFrameDelay::~CChooseFrameDelay()
+{
+	ObjView->removeMainLoopCallBack(this);
+}
+
+CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1128, 32956, "choose_bg_color_dlg", true, frame), ObjView(objView)
+{
+}
+
+CChooseSunColorDlg::CChooseSunColorDlg(VX3D::CScene* scene, CMainFrame* frame)
+    : CToolWindow(1131, 32961, "choose_sun_color_dlg", true, frame), Scene(scene)
+{
+}
+
+CSkeletonScaleDlg::CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame)
+    : CToolWindow(1146, 32984, "skeleton_scale_dlg", true, frame), ObjView(objView)
+{
+}
+
+CTuneMrmDlg::CTuneMrmDlg(CModelInspector* objView, VX3D::CScene* scene, CMainFrame* frame)
+    : CToolWindow(1148, 32985, "tune_mrm_dlg", true, frame), ObjView(objView), Scene(scene)
+{
+}
+
+} // namespace VXMI

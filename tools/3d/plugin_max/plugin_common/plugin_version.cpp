@@ -1,0 +1,32 @@
+#include "plugin_version.h"
+
+#include <vector>
+
+#include "vyx/misc/number_text.h"
+
+std::string pluginVersionLine(HINSTANCE module)
+{
+	if (!module)
+		return "hInstance NULL";
+	char file[512];
+	if (!GetModuleFileNameA(module, file, sizeof(file)))
+		return "GetModuleFileName failed";
+	DWORD handle = 0;
+	const DWORD size = GetFileVersionInfoSizeA(file, &handle);
+	if (!size)
+		return "GetFileVersionInfoSize failed";
+	std::vector<char> block(size);
+	if (!GetFileVersionInfoA(file, handle, size, block.data()))
+		return "GetFileVersionInfo failed";
+	void* info = nullptr;
+	UINT length = 0;
+	if (!VerQueryValueA(block.data(), "\\", &info, &length))
+		return "VerQueryValue failed";
+	if (!info)
+		return "VS_FIXEDFILEINFO * is NULL";
+	const VS_FIXEDFILEINFO& v = *static_cast<const VS_FIXEDFILEINFO*>(info);
+	char text[64];
+	VXMISC::formatC(text, sizeof(text), "Version %d.%d.%d.%d", int(HIWORD(v.dwFileVersionMS)),
+	                int(LOWORD(v.dwFileVersionMS)), int(HIWORD(v.dwFileVersionLS)), int(LOWORD(v.dwFileVersionLS)));
+	return text;
+}

@@ -1,0 +1,179 @@
+// Attaching one patch object to another (tiles, colours and materials kept, mirrored sources
+// turned) and welding a patch object's vertices.
+#include <algorithm>
+#include <utility>
+
+#include "script_functions.h"
+#include "vyx/misc/debug.h"
+
+namespace
+{
+
+constexpr DWORD_t AllPatchChannels = 0x800037ff, SelectionChannel = 0x10;
+
+// A patch seen through a negative transform: its corners, vectors, interiors, control points,
+// texture corners, tiles and colours in reverse order.
+void mirrorPatch(PatchMesh& mesh, FPatchMesh* data, int i)
+{
+	Patch& p = mesh.patches[size_t(i)];
+	const bool quad = p.type == PATCH_QUAD;
+	if (p.type != PATCH_QUAD && p.type != PATCH_TRI)
+		return;
+	if (quad && data && i < data->getUIPatchSize())
+	{
+		UI_PATCH& ui = data->getUIPatch(i);
+		const UI_PATCH copy = ui;
+		const int nU = 1 << copy.Log2TilesU, nV = 1 << copy.Log2TilesV;
+		for (int v = 0; v < nV; ++v)
+			for (int u = 0; u < nU; ++u)
+				ui.getTileDesc(u + v * nU) = copy.getTileDesc((nU - 1 - u) + (nV - 1 - v) * nU);
+		for (int v = 0; v <= nV; ++v)
+			for (int u = 0; u <= nU; ++u)
+				ui.setColor(u + v * (nU + 1), copy.getColor((nU - u) + (nV - v) * (nU + 1)));
+	}
+	const int n = quad ? 4 : 3;
+	std::reverse(p.v, p.v + n);
+	const int m = quad ? 8 : 6;
+	int oldVec[8];
+	std::copy(p.vec, p.vec + 8, oldVec);
+	for (int k = quad ? 5 : 3, e = 0; e < m; ++e)
+	{
+		p.vec[e] = oldVec[k];
+		k = k == 0 ? m - 1 : k - 1;
+	}
+	if (quad)
+		std::reverse(p.interior, p.interior + 4);
+	else
+		std::reverse(p.aux, p.aux + 9);
+	for (int ch = PATCH_MAP_FIRST; ch < mesh.getNumMaps(); ++ch)
+		if (mesh.getMapSupport(ch) && i < mesh.getNumMapPatches(ch))
+			std::reverse(mesh.mapPatches(ch)[i].tv, mesh.mapPatches(ch)[i].tv + n);
+}
+
+// Gives the destination its material with both selection levels at object level.
+void assignMaterial(INode* node, PatchMesh* mesh, FPatchMesh* data, Mtl* mtl)
+{
+	const DWORD_t meshLevel = mesh->selLevel;
+	const int dataLevel = data->SelLevel;
+	mesh->selLevel = PATCH_OBJECT;
+	data->SelLevel = 0;
+	data->InvalidateChannels(SelectionChannel);
+	node->SetMtl(mtl);
+	mesh->selLevel = meshLevel;
+	data->SelLevel = dataLevel;
+	data->InvalidateChannels(SelectionChannel);
+}
+
+// Moves the source's patches, tiles and colours into the destination and deletes the source node.
+void doAttach(INode* nodeDest, PatchMesh* patchDest, FPatchMesh* fpatchDest, INode* nodeSrc, PatchMesh* patchSrc,
+              FPatchMesh* fpatchSrc, Interface* ip)
+{
+	const TimeValue t = ip->GetTime();
+	const Matrix3 rel = nodeSrc->GetObjectTM(t) * Inverse(nodeDest->GetObjectTM(t));
+	AffineParts parts;
+	decomp_affine(rel, &parts);
+	if (parts.f < 0)
+		for (int i = 0; i < std::min(patchSrc->numPatches, int(patchSrc->patches.size())); ++i)
+			mirrorPatch(*patchSrc, fpatchSrc, i);
+	for (PatchVert& v : patchSrc->verts)
+		v.p = v.p * rel;
+	for (PatchVec& v : patchSrc->vecs)
+		v.p = v.p * rel;
+	patchSrc->computeInteriors();
+
+	Mtl* m1 = nodeDest->GetMtl();
+	Mtl* m2 = nodeSrc->GetMtl();
+	int offset = 0;
+	if (m1 && m2 && m1 != m2)
+	{
+		// A multi-material without slots folds as one material.
+		const int slots = m1->IsMultiMtl() ? std::max(m1->NumSubMtls(), 1) : 1;
+		for (int i = 0; i < patchDest->numPatches; ++i)
+			if (const int id = patchDest->getPatchMtlIndex(i); id >= slots)
+				patchDest->setPatchMtlIndex(i, id % slots);
+		FitPatchIDsToMaterial(*patchSrc, m2);
+		Mtl* combined = CombineMaterials(m1, m2, offset);
+		// The scene keeps its materials.
+		ip->SceneMaterials().emplace_back(combined);
+		assignMaterial(nodeDest, patchDest, fpatchDest, combined);
+	}
+	else if (m2 && !m1)
+		assignMaterial(nodeDest, patchDest, fpatchDest, m2);
+
+	patchDest->Attach(patchSrc, offset);
+	fpatchDest->Attach(fpatchSrc);
+	ip->DeleteNode(nodeSrc, TRUE, FALSE);
+}
+
+} // namespace
+
+Value* attach_cf(Value** arg_list, int count)
+{
+	const char* usage = "VyxAttachPatchMesh [FenwaPatchMeshSrc] [FenwaPatchMeshDest]";
+	check_arg_count(attach, 2, count);
+	type_check(arg_list[0], MAXNode, usage);
+	type_check(arg_list[1], MAXNode, usage);
+	INode* nodeSrc = arg_list[0]->to_node();
+	INode* nodeDest = arg_list[1]->to_node();
+	vxassert(nodeSrc);
+	vxassert(nodeDest);
+	// A node attached to itself would be deleted with its own patches.
+	if (!nodeSrc || !nodeDest || nodeSrc == nodeDest)
+		return false_value;
+	Interface* ip = MAXScript_interface;
+	CPatchOfNode src(nodeSrc);
+	CPatchOfNode dest(nodeDest);
+	bool result = false;
+	if (src.Obj && dest.Obj && src.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID) &&
+	    dest.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+	{
+		FPO* fpoSrc = src.convert();
+		FPO* fpoDest = dest.convert();
+		// Patches attached into a temporary conversion would go with it and with the deleted
+		// source: refused, both nodes kept.
+		if (fpoSrc && fpoDest && fpoSrc != fpoDest && !dest.Temporary && fpoSrc->PatchData && fpoDest->PatchData)
+		{
+			doAttach(nodeDest, &fpoDest->patch, fpoDest->PatchData, nodeSrc, &fpoSrc->patch, fpoSrc->PatchData, ip);
+			result = true;
+			src.Node = nullptr; // deleted
+			src.release();
+			fpoDest->patch.InvalidateGeomCache();
+			fpoDest->PatchData->InvalidateChannels(AllPatchChannels);
+			dest.notify();
+		}
+	}
+	return bool_result(result);
+}
+
+Value* weld_cf(Value** arg_list, int count)
+{
+	const char* usage = "VyxWeldPatchMesh [FenwaPatchMeshSrc] [threshold]";
+	check_arg_count(attach, 2, count);
+	type_check(arg_list[0], MAXNode, usage);
+	type_check(arg_list[1], Float, usage);
+	INode* node = arg_list[0]->to_node();
+	vxassert(node);
+	const float threshold = arg_list[1]->to_float();
+	CPatchOfNode p(node);
+	bool result = false;
+	if (p.Obj && p.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+	{
+		if (FPO* fpo = p.convert())
+		{
+			PatchMesh& mesh = fpo->patch;
+			mesh.vertSel.SetSize(mesh.numVerts);
+			mesh.vertSel.SetAll();
+			mesh.Weld(threshold, TRUE, 0);
+			if (fpo->PatchData)
+			{
+				fpo->PatchData->RemapFromTopologyTags(mesh, false);
+				fpo->PatchData->InvalidateChannels(AllPatchChannels);
+			}
+			result = true;
+			mesh.InvalidateGeomCache();
+			p.notify();
+		}
+		p.release();
+	}
+	return bool_result(result);
+}

@@ -1,0 +1,71 @@
+// The converter's script functions: their callbacks and what they share.
+#ifndef VX_CONVERTER_SCRIPT_FUNCTIONS_H
+#define VX_CONVERTER_SCRIPT_FUNCTIONS_H
+
+#include "fpo.h"
+#include "host/sdk.h"
+
+// Patch objects
+Value* set_steps_cf(Value** arg_list, int count);
+Value* set_tile_steps_cf(Value** arg_list, int count);
+Value* get_tile_count_cf(Value** arg_list, int count);
+Value* get_patch_count_cf(Value** arg_list, int count);
+Value* get_sel_edge_cf(Value** arg_list, int count);
+Value* get_edge_vert1_cf(Value** arg_list, int count);
+Value* get_edge_vert2_cf(Value** arg_list, int count);
+Value* get_edge_vect1_cf(Value** arg_list, int count);
+Value* get_edge_vect2_cf(Value** arg_list, int count);
+Value* get_vertex_pos_cf(Value** arg_list, int count);
+Value* set_vertex_pos_cf(Value** arg_list, int count);
+Value* get_vector_pos_cf(Value** arg_list, int count);
+Value* set_vector_pos_cf(Value** arg_list, int count);
+Value* set_vector_count_cf(Value** arg_list, int count);
+Value* set_vertex_count_cf(Value** arg_list, int count);
+Value* set_interior_mode_cf(Value** arg_list, int count);
+Value* set_compute_interior_cf(Value** arg_list, int count);
+Value* set_tile_mode_cf(Value** arg_list, int count);
+Value* get_selected_vertex_cf(Value** arg_list, int count);
+Value* get_selected_patch_cf(Value** arg_list, int count);
+Value* get_selected_tile_cf(Value** arg_list, int count);
+Value* get_patch_vertex_cf(Value** arg_list, int count);
+// Attach and weld
+Value* attach_cf(Value** arg_list, int count);
+Value* weld_cf(Value** arg_list, int count);
+// Tiles, tile banks and zones
+Value* get_tile_tile_number_cf(Value** arg_list, int count);
+Value* get_tile_noise_number_cf(Value** arg_list, int count);
+Value* set_tile_noise_number_cf(Value** arg_list, int count);
+Value* load_bank_cf(Value** arg_list, int count);
+Value* get_tile_set_cf(Value** arg_list, int count);
+Value* set_tile_bank_cf(Value** arg_list, int count);
+Value* export_zone_cf(Value** arg_list, int count);
+Value* import_zone_cf(Value** arg_list, int count);
+
+// A node's object evaluated at the host's current time and its conversion to the landscape patch
+// object; a temporary conversion is released with this.
+class CPatchOfNode
+{
+public:
+	explicit CPatchOfNode(INode* node);
+	~CPatchOfNode();
+	CPatchOfNode(const CPatchOfNode&) = delete;
+	CPatchOfNode& operator=(const CPatchOfNode&) = delete;
+
+	// Converts the evaluated object (when there is one); the patch object or null.
+	FPO* convert();
+	// Releases a temporary conversion now.
+	void release();
+	// Tells the node's dependents that everything changed and redraws the views.
+	void notify();
+
+	INode* Node;
+	TimeValue Time;
+	// The evaluated object (null: none).
+	Object* Obj = nullptr;
+	FPO* Patch = nullptr;
+	// Whether Patch is a conversion of the caller's own (not the evaluated object).
+	bool Temporary = false;
+};
+
+
+#endif

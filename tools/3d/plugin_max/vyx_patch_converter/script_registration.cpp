@@ -1,0 +1,35 @@
+// The 32 script functions of the converter, registered in this order when the library loads.
+#include "script_functions.h"
+
+def_visible_primitive(set_steps, "SetFenwaPatchSteps");
+def_visible_primitive(set_tile_steps, "SetFenwaTileSteps");
+def_visible_primitive(get_tile_count, "GetFenwaTileCount");
+def_visible_primitive(get_patch_count, "GetFenwaPatchCount");
+def_visible_primitive(get_sel_edge, "GetFenwaSelEdges");
+def_visible_primitive(get_edge_vert1, "GetFenwaEdgesVert1");
+def_visible_primitive(get_edge_vert2, "GetFenwaEdgesVert2");
+def_visible_primitive(get_edge_vect1, "GetFenwaEdgesVect1");
+def_visible_primitive(get_edge_vect2, "GetFenwaEdgesVect2");
+def_visible_primitive(get_vertex_pos, "GetFenwaVertexPos");
+def_visible_primitive(set_vertex_pos, "SetFenwaVertexPos");
+def_visible_primitive(get_vector_pos, "GetFenwaVectorPos");
+def_visible_primitive(set_vector_pos, "SetFenwaVectorPos");
+def_visible_primitive(set_vector_count, "GetFenwaVectorCount");
+def_visible_primitive(set_vertex_count, "GetFenwaVertexCount");
+def_visible_primitive(set_interior_mode, "SetFenwaInteriorMode");
+def_visible_primitive(set_compute_interior, "FenwaComputeInterior");
+def_visible_primitive(set_tile_mode, "SetFenwaTileMode");
+def_visible_primitive(get_selected_vertex, "GetFenwaSelVertex");
+def_visible_primitive(get_selected_patch, "GetFenwaSelPatch");
+def_visible_primitive(get_selected_tile, "GetFenwaSelTile");
+def_visible_primitive(get_patch_vertex, "VyxGetPatchVertex");
+def_visible_primitive(attach, "VyxAttachPatchMesh");
+def_visible_primitive(weld, "VyxWeldPatchMesh");
+def_visible_primitive(get_tile_tile_number, "VyxGetTileTileNumber");
+def_visible_primitive(get_tile_noise_number, "VyxGetTileNoiseNumber");
+def_visible_primitive(set_tile_noise_number, "VyxSetTileNoiseNumber");
+def_visible_primitive(load_bank, "VyxLoadBank");
+def_visible_primitive(get_tile_set, "VyxGetTileSet");
+def_visible_primitive(set_tile_bank, "VyxSetTileBank");
+def_visible_primitive(export_zone, "ExportFenwaZone");
+def_visible_primitive(import_zone, "VyxImportZone");
