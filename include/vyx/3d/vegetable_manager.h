@@ -33,6 +33,7 @@ class IDriver;
 class ITexture;
 class CScene;
 class CVertexProgram;
+class CVegetableBlendLayerModel;
 
 class CVegetableManager
 {
@@ -91,8 +92,13 @@ public:
 	// Lighting update.
 	void setUpdateLightingTime(double time) { _LightUpdateTime = time; }
 	void setUpdateLightingFrequency(float freq) { _LightUpdateFrequency = freq < 0.f ? 0.f : freq; }
+	// Spends the budget of the time elapsed since the last call.
 	void updateLighting();
+	// Relights every lighted vertex.
 	void updateLightingAll();
+	// Rewrites one lighted instance from its record; answers its vertex count.
+	VXMISC::uint32 updateInstanceLighting(CVegetableInstanceGroup* ig, VXMISC::uint32 rdrPassId,
+	                                      VXMISC::uint32 instanceId);
 	static void computeVertexLighting(const VXMISC::CVector& normal, const VXMISC::CVector& lightDir,
 	                                  VXMISC::CRGBA primaryRGBA, VXMISC::CRGBA secondaryRGBA,
 	                                  const CVegetableLightInfo& lightInfo, const VXMISC::CRGBA pointLightColors[2],
@@ -102,11 +108,17 @@ public:
 	                                           const CVegetableLightInfo& lightInfo,
 	                                           const VXMISC::CRGBA pointLightColors[2], VXMISC::CRGBA* dst);
 
-	// Rendering.
+	// Rendering: the opaque passes at once, the z-sorted sort blocks handed to the blend layers.
 	void createVegetableBlendLayersModels(CScene* scene);
 	void render(const VXMISC::CVector& viewCenter, const VXMISC::CVector& frontVector,
 	            const std::vector<VXMISC::CPlane>& pyramid, ITexture* textureDLM, IDriver* driver);
 	void setupVertexProgramConstants(IDriver* driver, bool fogEnabled);
+	// Around the draws of a blend-layer model.
+	void setupRenderStateForBlendLayerModel(IDriver* driver);
+	void exitRenderStateForBlendLayerModel(IDriver* driver);
+	void addNumFacesRendered(VXMISC::uint32 n) { _NumFacesRendered += n; }
+	// A layer model leaves the scene before the manager: its entry is cleared.
+	void forgetBlendLayerModel(CVegetableBlendLayerModel* model);
 
 	// Observations.
 	const CTessList<CVegetableClipBlock>& getActiveClipBlockList() const { return _ActiveClipBlockList; }
@@ -128,8 +140,24 @@ public:
 	CVegetableInstanceGroup* getULRootIg() const { return _ULRootIg; }
 	bool areBuffersLocked() const { return _BuffersLocked; }
 	size_t getNumShapes() const { return _Shapes.size(); }
+	CVegetableBlendLayerModel* getBlendLayerModel(VXMISC::uint32 layer, bool underWater) const
+	{
+		const auto& v = underWater ? _ZSortModelLayersUW : _ZSortModelLayers;
+		return layer < v.size() ? v[layer] : nullptr;
+	}
+	const VXMISC::CVector2f& getWindLut(VXMISC::uint i) const { return _WindLut[i & 63]; }
+	const VXMISC::CVector2f& getWindLutDelta(VXMISC::uint i) const { return _WindLutDelta[i & 63]; }
+	const VXMISC::CVector& getAngleAxis() const { return _AngleAxis; }
+	double getWindPhaseTime() const { return _WindPhaseTime; }
+	float getLightUpdateBudget() const { return _LightUpdateBudget; }
 
 private:
+	// The lighting walk round the ring of lighted groups, and one group of it.
+	void runLightingBudget();
+	bool updateLightingIGPart();
+	// Empties every layer's sort-block list.
+	void clearBlendLayers();
+
 	VXMISC::CBlockMemory<CVegetableClipBlock> _ClipBlockPool{16};
 	VXMISC::CBlockMemory<CVegetableSortBlock> _SortBlockPool{64};
 	VXMISC::CBlockMemory<CVegetableInstanceGroup> _InstanceGroupPool{128};
@@ -163,6 +191,10 @@ private:
 	VXMISC::uint32 _NumBlendLayers;
 	float _BlendLayerDistMax;
 	CScene* _Scene = nullptr;
+	std::vector<CVegetableBlendLayerModel*> _ZSortModelLayers;
+	std::vector<CVegetableBlendLayerModel*> _ZSortModelLayersUW;
+	// The visible z-sorted sort blocks of a render, kept between frames.
+	std::vector<CVegetableSortBlock*> _SortBlocksToRender;
 	double _LightUpdateLastTime = 0.;
 	bool _LightUpdateTimeValid = false;
 	double _LightUpdateTime = 0.;

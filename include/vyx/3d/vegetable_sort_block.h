@@ -39,10 +39,14 @@ public:
 	VXMISC::uint32 getNTriangles() const { return _NTriangles; }
 	const CIndexBuffer& getSortedTriangleArray() const { return _SortedTriangleArray; }
 	VXMISC::uint32 getSortedTriangleIndex(VXMISC::uint q) const { return _SortedTriangleIndices[q]; }
+	// Of the last render: the distance key (negative behind the camera) and the viewing quadrant.
+	float getSortKey() const { return _SortKey; }
+	VXMISC::uint32 getQuadrantId() const { return _QuadrantId; }
 	const CTessList<CVegetableInstanceGroup>& getInstanceGroupList() const { return _InstanceGroupList; }
 
 private:
 	friend class CVegetableManager;
+	friend class CVegetableBlendLayerModel;
 
 	CVegetableClipBlock* _Owner = nullptr;
 	bool _Dirty = false;

@@ -5,7 +5,11 @@
 #include <cstring>
 
 #include "vyx/3d/driver.h"
+#include "vyx/3d/primitive_profile.h"
+#include "vyx/3d/scene.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/vegetable_blend_layer_model.h"
+#include "vyx/misc/class_id.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
 
@@ -93,6 +97,9 @@ CVegetableManager::CVegetableManager(uint32 maxVertexVbHardUnlit, uint32 maxVert
 	for (uint i = 0; i < 64; ++i)
 		_WindLut[i] = _WindLutDelta[i] = CVector2f(0.f, 0.f);
 
+	_ZSortModelLayers.assign(_NumBlendLayers, nullptr);
+	_ZSortModelLayersUW.assign(_NumBlendLayers, nullptr);
+
 	_Material.initUnlit();
 	_Material.setAlphaTest(true);
 	_Material.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
@@ -104,7 +111,17 @@ CVegetableManager::~CVegetableManager()
 		for (auto& vp : pass)
 			vp = nullptr;
 	_ActiveVertexProgram = nullptr;
-	// The blend-layer models of the scene go with the blend layers themselves.
+	// The layer models leave the scene; those the scene deleted first were forgotten already.
+	if (_Scene)
+		for (auto* v : {&_ZSortModelLayers, &_ZSortModelLayersUW})
+			for (CVegetableBlendLayerModel*& m : *v)
+				if (m)
+				{
+					m->VegetableManager = nullptr;
+					m->SortBlocks.clear();
+					_Scene->deleteModel(m);
+					m = nullptr;
+				}
 	_Scene = nullptr;
 }
 
@@ -225,6 +242,11 @@ void CVegetableManager::deleteSortBlock(CVegetableSortBlock* sortBlock)
 	vxassert(sortBlock->_InstanceGroupList.size() == 0);
 	if (sortBlock->_InstanceGroupList.size() != 0)
 		return;
+	// No layer may keep it for a draw.
+	for (auto* v : {&_ZSortModelLayers, &_ZSortModelLayersUW})
+		for (CVegetableBlendLayerModel* m : *v)
+			if (m)
+				m->SortBlocks.erase(std::remove(m->SortBlocks.begin(), m->SortBlocks.end(), sortBlock), m->SortBlocks.end());
 	sortBlock->_Owner->_SortBlockList.remove(sortBlock);
 	_SortBlockPool.free(sortBlock);
 }
@@ -741,26 +763,215 @@ void CVegetableManager::setWind(const CVector& windDir, float windFreq, float wi
 }
 
 // ---------------------------------------------------------------------------------------------
-// Lighting update and rendering.
+// Lighting update.
 
 void CVegetableManager::updateLighting()
 {
-	// Stub until the lighting walk comes: nothing is relit.
+	if (!_LightUpdateTimeValid)
+	{
+		_LightUpdateLastTime = _LightUpdateTime;
+		_LightUpdateTimeValid = true;
+	}
+	const double dt = _LightUpdateTime - _LightUpdateLastTime;
+	_LightUpdateLastTime = _LightUpdateTime;
+	_LightUpdateBudget += float(dt * _LightUpdateFrequency * _LightUpdateTotalVertices);
+	// An unused budget never exceeds one full relight.
+	_LightUpdateBudget = std::min(_LightUpdateBudget, float(_LightUpdateTotalVertices));
+	runLightingBudget();
 }
 
 void CVegetableManager::updateLightingAll()
 {
-	// Stub until the lighting walk comes: nothing is relit.
+	_LightUpdateBudget = float(_LightUpdateTotalVertices);
+	runLightingBudget();
 }
 
-void CVegetableManager::computeVertexLighting(const CVector& /* normal */, const CVector& /* lightDir */,
-                                              CRGBA primaryRGBA, CRGBA secondaryRGBA,
-                                              const CVegetableLightInfo& /* lightInfo */,
-                                              const CRGBA /* pointLightColors */[2], CRGBA* dst)
+void CVegetableManager::runLightingBudget()
 {
-	// Stub until the processor lighting comes: the ambient colour with the lightmap U.
-	*dst = secondaryRGBA;
-	dst->A = primaryRGBA.A;
+	// A full turn of the ring that spent nothing ends the walk: groups whose lighted instances have
+	// no vertex would keep it turning.
+	CVegetableInstanceGroup* turnStart = _ULRootIg;
+	float budgetAtTurnStart = _LightUpdateBudget;
+	while (_LightUpdateBudget > 0.f && _ULRootIg)
+	{
+		if (!updateLightingIGPart())
+			continue;
+		_ULRootIg = _ULRootIg->_ULNext;
+		if (_ULRootIg == turnStart)
+		{
+			if (_LightUpdateBudget == budgetAtTurnStart)
+				break;
+			budgetAtTurnStart = _LightUpdateBudget;
+		}
+	}
+}
+
+bool CVegetableManager::updateLightingIGPart()
+{
+	vxassert(_ULRootIg);
+	CVegetableInstanceGroup* ig = _ULRootIg;
+	if (!ig)
+		return true;
+	ig->LightInfo.computeCurrentColors();
+	while (_LightUpdateBudget > 0.f)
+	{
+		if (_LightUpdatePass >= VX3D_VEGETABLE_NRDRPASS)
+		{
+			_LightUpdatePass = _LightUpdateInstance = 0;
+			return true;
+		}
+		const CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[_LightUpdatePass];
+		// Only the records that were filled: a reservation larger than what was added leaves empty ones.
+		const uint32 numInstances = std::min(vegetRdrPass.NLightedInstances, uint32(vegetRdrPass.LightedInstances.size()));
+		if (_LightUpdateInstance < numInstances)
+		{
+			_LightUpdateBudget -= float(updateInstanceLighting(ig, _LightUpdatePass, _LightUpdateInstance));
+			++_LightUpdateInstance;
+			if (_LightUpdateInstance < numInstances)
+				continue;
+		}
+		++_LightUpdatePass;
+		_LightUpdateInstance = 0;
+	}
+	if (_LightUpdatePass >= VX3D_VEGETABLE_NRDRPASS)
+	{
+		_LightUpdatePass = _LightUpdateInstance = 0;
+		return true;
+	}
+	return false;
+}
+
+uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, uint32 rdrPassId, uint32 instanceId)
+{
+	vxassert(ig);
+	vxassert(rdrPassId<VX3D_VEGETABLE_NRDRPASS);
+	if (!ig || rdrPassId >= VX3D_VEGETABLE_NRDRPASS)
+		return 0;
+	CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[rdrPassId];
+	vxassert(instanceId<vegetRdrPass.LightedInstances.size());
+	if (instanceId >= vegetRdrPass.LightedInstances.size())
+		return 0;
+	const CVegetableLightedInstance& record = vegetRdrPass.LightedInstances[instanceId];
+	CVegetableShape* shape = record.Shape;
+	vxassert(shape);
+	if (!shape)
+		return 0;
+	vxassert(shape->Lighted);
+	const uint32 numVertices = shape->VB.getNumVertices();
+	if (size_t(record.StartIdInRdrPass) + numVertices > vegetRdrPass.Vertices.size())
+		return numVertices;
+
+	CRGBA pointLightColors[2] = {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)};
+	for (uint32 i = 0; i < ig->LightInfo.NumLights && i < 2; ++i)
+	{
+		pointLightColors[i] = modulateRGB(ig->LightInfo.Color[i], record.MatDiffuse);
+		pointLightColors[i].A = 255;
+	}
+	const bool precompute = shape->PrecomputedLighting;
+	const bool bestSided = precompute && shape->BestSidedLighting;
+	const bool destLighted = !precompute;
+	CRGBA primary = modulateRGB(record.MatDiffuse, _LightDiffuse);
+	primary.A = record.DlmUV.U;
+	CRGBA secondary = modulateRGB(record.MatAmbient, _LightAmbient);
+	secondary.A = record.DlmUV.V;
+
+	CVegetableVBAllocator& alloc = getVBAllocatorForRdrPassAndVBHardMode(rdrPassId, vegetRdrPass.HardMode);
+	if (alloc.isBGRA())
+	{
+		primary = swapRB(primary);
+		secondary = swapRB(secondary);
+		pointLightColors[0] = swapRB(pointLightColors[0]);
+		pointLightColors[1] = swapRB(pointLightColors[1]);
+	}
+
+	CLockGuard keep(alloc);
+	CVertexBufferRead src;
+	shape->VB.lock(src);
+	CVertexBuffer& dstVB = alloc.getSoftwareVertexBuffer();
+	CVertexBufferReadWrite dst;
+	dstVB.lock(dst);
+	uint8* base = static_cast<uint8*>(dst.getVertexCoordPointer(0));
+	const uint32 vsize = dstVB.getVertexSize();
+	const uint32 offCol = dstVB.getValueOffEx(CVertexBuffer::PrimaryColor);
+	const uint32 offSpec = dstVB.getValueOffEx(CVertexBuffer::SecondaryColor);
+	const bool shapeHasNormals = (shape->VB.getVertexFormat() & CVertexBuffer::NormalFlag) != 0;
+	for (uint32 i = 0; i < numVertices; ++i)
+	{
+		const uint32 vid = vegetRdrPass.Vertices[record.StartIdInRdrPass + i];
+		if (precompute)
+		{
+			vxassert(!destLighted);
+			const CVector n =
+			    shapeHasNormals ? *static_cast<const CVector*>(src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
+			const CVector nn = record.NormalMat.mulVector(n).normed();
+			CRGBA color;
+			if (bestSided)
+				computeVertexLightingBestSided(nn, _DirectionalLight, primary, secondary, ig->LightInfo,
+				                               pointLightColors, &color);
+			else
+				computeVertexLighting(nn, _DirectionalLight, primary, secondary, ig->LightInfo, pointLightColors,
+				                      &color);
+			*at<CRGBA>(base, vid, vsize, offCol) = color;
+		}
+		else
+		{
+			*at<CRGBA>(base, vid, vsize, offCol) = primary;
+			*at<CRGBA>(base, vid, vsize, offSpec) = secondary;
+		}
+	}
+	dst.unlock();
+	for (uint32 i = 0; i < numVertices; ++i)
+		alloc.flushVertex(vegetRdrPass.Vertices[record.StartIdInRdrPass + i]);
+	return numVertices;
+}
+
+namespace
+{
+
+// k = floor(f x 256) of a lighting factor, 0 to 256.
+uint32 lightFactor(float f)
+{
+	if (!(f > 0.f))
+		return 0;
+	const float k = std::floor(f * 256.f);
+	return k >= 256.f ? 256u : uint32(k);
+}
+
+uint8 addSat(uint32 a, uint32 b)
+{
+	return uint8(std::min(a + b, 255u));
+}
+
+// c + (light x k >> 8), per channel saturated; alpha of c kept.
+CRGBA addLight(CRGBA c, CRGBA light, uint32 k)
+{
+	return CRGBA(addSat(c.R, (light.R * k) >> 8), addSat(c.G, (light.G * k) >> 8), addSat(c.B, (light.B * k) >> 8),
+	             c.A);
+}
+
+void vertexLighting(const CVector& normal, const CVector& lightDir, CRGBA primaryRGBA, CRGBA secondaryRGBA,
+                    const CVegetableLightInfo& lightInfo, const CRGBA pointLightColors[2], CRGBA* dst, bool bestSided)
+{
+	auto factor = [&](const CVector& dir) {
+		const float d = normal * dir;
+		return lightFactor(bestSided ? std::fabs(d) : -d);
+	};
+	CRGBA c(0, 0, 0, 0);
+	c = addLight(c, primaryRGBA, factor(lightDir));
+	c = addLight(c, secondaryRGBA, 256);
+	for (uint32 i = 0; i < lightInfo.NumLights && i < 2; ++i)
+		c = addLight(c, pointLightColors[i], factor(lightInfo.Direction[i]));
+	c.A = primaryRGBA.A;
+	*dst = c;
+}
+
+} // namespace
+
+void CVegetableManager::computeVertexLighting(const CVector& normal, const CVector& lightDir, CRGBA primaryRGBA,
+                                              CRGBA secondaryRGBA, const CVegetableLightInfo& lightInfo,
+                                              const CRGBA pointLightColors[2], CRGBA* dst)
+{
+	vertexLighting(normal, lightDir, primaryRGBA, secondaryRGBA, lightInfo, pointLightColors, dst, false);
 }
 
 void CVegetableManager::computeVertexLightingBestSided(const CVector& normal, const CVector& lightDir,
@@ -768,23 +979,263 @@ void CVegetableManager::computeVertexLightingBestSided(const CVector& normal, co
                                                        const CVegetableLightInfo& lightInfo,
                                                        const CRGBA pointLightColors[2], CRGBA* dst)
 {
-	// Stub until the processor lighting comes: as the one-sided form.
-	computeVertexLighting(normal, lightDir, primaryRGBA, secondaryRGBA, lightInfo, pointLightColors, dst);
+	vertexLighting(normal, lightDir, primaryRGBA, secondaryRGBA, lightInfo, pointLightColors, dst, true);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Rendering.
 
 void CVegetableManager::createVegetableBlendLayersModels(CScene* scene)
 {
 	vxassert(scene);
-	// Stub until the blend layers come: the scene is kept, no model is made.
+	if (!scene)
+		return;
 	_Scene = scene;
+	for (uint32 i = 0; i < _NumBlendLayers; ++i)
+	{
+		vxassert(_ZSortModelLayers[i]==NULL);
+		vxassert(_ZSortModelLayersUW[i]==NULL);
+		if (_ZSortModelLayers[i] || _ZSortModelLayersUW[i])
+			continue;
+		auto* above = dynamic_cast<CVegetableBlendLayerModel*>(scene->createModel(VegetableBlendLayerModelClassId));
+		auto* under = dynamic_cast<CVegetableBlendLayerModel*>(scene->createModel(VegetableBlendLayerModelClassId));
+		// Not registered: the z-sorted vegetation is not drawn.
+		vxassert(above && under);
+		if (above)
+			above->VegetableManager = this;
+		if (under)
+		{
+			under->VegetableManager = this;
+			under->setOrderingLayer(2);
+		}
+		_ZSortModelLayers[i] = above;
+		_ZSortModelLayersUW[i] = under;
+	}
 }
 
-void CVegetableManager::render(const CVector& /* viewCenter */, const CVector& /* frontVector */,
-                               const std::vector<CPlane>& /* pyramid */, ITexture* /* textureDLM */,
-                               IDriver* /* driver */)
+void CVegetableManager::forgetBlendLayerModel(CVegetableBlendLayerModel* model)
+{
+	for (auto* v : {&_ZSortModelLayers, &_ZSortModelLayersUW})
+		for (CVegetableBlendLayerModel*& m : *v)
+			if (m == model)
+				m = nullptr;
+}
+
+void CVegetableManager::clearBlendLayers()
+{
+	for (auto* v : {&_ZSortModelLayers, &_ZSortModelLayersUW})
+		for (CVegetableBlendLayerModel* m : *v)
+			if (m)
+				m->SortBlocks.clear();
+}
+
+void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVector, const std::vector<CPlane>& pyramid,
+                               ITexture* textureDLM, IDriver* driver)
 {
 	HTIMER_SCOPE("VX3D_Vegetable_Render");
-	// Stub until the vegetation is drawn: nothing reaches the driver.
+	// What a layer was given and did not draw (a frame without its transparent part) is dropped:
+	// its sort blocks may be gone since.
+	clearBlendLayers();
+	vxassert(driver);
+	if (!driver)
+		return;
+	const CVector frontNormed = frontVector.normed();
+
+	CVegetableClipBlock* rootToRender = nullptr;
+	for (CVegetableClipBlock* cb = _ActiveClipBlockList.Root; cb; cb = CTessList<CVegetableClipBlock>::next(cb))
+		if (cb->clip(pyramid))
+		{
+			cb->_RenderNext = rootToRender;
+			rootToRender = cb;
+		}
+	if (!rootToRender)
+		return;
+
+	CPrimitiveProfile ppIn, ppOut;
+	driver->profileRenderedPrimitives(ppIn, ppOut);
+	const uint32 trianglesBefore = ppOut.NTriangles;
+
+	// All vegetation lies nearer than the last blend layer.
+	const bool savedFog = driver->isFogActive();
+	const bool fogOn = savedFog && driver->getFogStart() < _BlendLayerDistMax;
+	driver->enableFog(fogOn);
+
+	_ViewCenter = viewCenter;
+	_ModelMatrix.identity();
+	_ModelMatrix.setPos(viewCenter);
+	driver->setupModelMatrix(_ModelMatrix);
+	updateDriver(driver);
+
+	// Wind.
+	_WindPhaseTime += (_Time - _WindLastTime) * _WindFreq;
+	_WindPhaseTime = double(float(std::fmod(_WindPhaseTime, 16.0)));
+	_WindLastTime = _Time;
+	_AngleAxis = CVector(-_WindDir.y, _WindDir.x, 0.f);
+	for (uint i = 0; i < 64; ++i)
+	{
+		const float f =
+		    (2.f * _WindBendMin + (1.f - _WindBendMin) * (_CosTable[(i + 32) % 64] + 1.f)) * _WindPower;
+		_WindLut[i] = CVector2f(f * _WindDir.x, f * _WindDir.y);
+	}
+	for (uint i = 0; i < 64; ++i)
+		_WindLutDelta[i] = _WindLut[(i + 1) % 64] - _WindLut[i];
+
+	// Texture stages: the dynamic lightmap added to the vertex colour, times the vegetation texture.
+	if (textureDLM)
+	{
+		_Material.setTexture(0, textureDLM);
+		_Material.texEnvOpRGB(0, CMaterial::Add);
+		_Material.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
+		_Material.texEnvArg1RGB(0, CMaterial::Diffuse, CMaterial::SrcColor);
+		_Material.texEnvOpRGB(1, CMaterial::Modulate);
+		_Material.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
+		_Material.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+	}
+	else
+	{
+		_Material.setTexture(0, nullptr);
+		_Material.texEnvOpRGB(1, CMaterial::Modulate);
+		_Material.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
+		_Material.texEnvArg1RGB(1, CMaterial::Diffuse, CMaterial::SrcColor);
+	}
+	_Material.texEnvOpAlpha(1, CMaterial::Modulate);
+	_Material.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
+	_Material.texEnvArg1Alpha(1, CMaterial::Diffuse, CMaterial::SrcAlpha);
+	_Material.setBlend(false);
+	_Material.setZWrite(true);
+	_Material.setAlphaTestThreshold(0.5f);
+
+	const bool perProgram = driver->hasPerProgramConstants();
+
+	// Opaque passes, hard buffers first.
+	for (const bool hardMode : {true, false})
+		for (uint32 pass = 0; pass < VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT; ++pass)
+		{
+			CVegetableVBAllocator& alloc = getVBAllocatorForRdrPassAndVBHardMode(pass, hardMode);
+			if (alloc.getNumUserVerticesAllocated() == 0)
+				continue;
+			_Material.setDoubleSided(doubleSidedRdrPass(pass));
+			_ActiveVertexProgram = _VertexPrograms[pass][fogOn ? 1 : 0].getPtr();
+			const bool activated = driver->activeVertexProgram(_ActiveVertexProgram);
+			vxassert(activated);
+			if (!activated)
+				continue;
+			setupVertexProgramConstants(driver, perProgram ? fogOn : true);
+			driver->setupMaterial(_Material);
+			alloc.activate();
+			for (CVegetableClipBlock* cb = rootToRender; cb; cb = cb->_RenderNext)
+				for (CVegetableSortBlock* sb = cb->_SortBlockList.Root; sb; sb = CTessList<CVegetableSortBlock>::next(sb))
+					for (CVegetableInstanceGroup* ig = sb->_InstanceGroupList.Root; ig;
+					     ig = CTessList<CVegetableInstanceGroup>::next(ig))
+					{
+						CVegetableRdrPass& vegetRdrPass = ig->_RdrPass[pass];
+						if (vegetRdrPass.HardMode != hardMode || vegetRdrPass.NTriangles == 0)
+							continue;
+						driver->activeIndexBuffer(vegetRdrPass.TriangleIndices);
+						driver->renderSimpleTriangles(0, vegetRdrPass.NTriangles);
+					}
+		}
+
+	// The blend layers, at their distances in front of the camera.
+	for (uint32 i = 0; i < _NumBlendLayers; ++i)
+	{
+		vxassert(_ZSortModelLayers[i]);
+		vxassert(_ZSortModelLayersUW[i]);
+		const CVector pos = viewCenter + frontNormed * (float(i) * _BlendLayerDistMax / float(_NumBlendLayers));
+		if (_ZSortModelLayers[i])
+			_ZSortModelLayers[i]->setWorldPos(pos);
+		if (_ZSortModelLayersUW[i])
+			_ZSortModelLayersUW[i]->setWorldPos(pos);
+	}
+
+	// The z-sorted sort blocks, farthest first, each to the layer of its distance.
+	const uint32 zsortPass = VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
+	if (getVBAllocatorForRdrPassAndVBHardMode(zsortPass, false).getNumUserVerticesAllocated() > 0 ||
+	    getVBAllocatorForRdrPassAndVBHardMode(zsortPass, true).getNumUserVerticesAllocated() > 0)
+	{
+		_SortBlocksToRender.clear();
+		for (CVegetableClipBlock* cb = rootToRender; cb; cb = cb->_RenderNext)
+			for (CVegetableSortBlock* sb = cb->_SortBlockList.Root; sb; sb = CTessList<CVegetableSortBlock>::next(sb))
+			{
+				if (sb->_NTriangles == 0)
+					continue;
+				CVector d = sb->_Center - viewCenter;
+				sb->_SortKey = d.norm();
+				if (d * frontNormed < 0.f)
+					sb->_SortKey = -sb->_SortKey;
+				// Behind the camera or around it: seen along the view.
+				if (sb->_SortKey < sb->_Radius)
+					d = frontNormed;
+				uint32 best = 0;
+				float bestDot = d * CVegetableQuadrant::Dirs[0];
+				for (uint32 k = 1; k < VX3D_VEGETABLE_NUM_QUADRANT; ++k)
+				{
+					const float dot = d * CVegetableQuadrant::Dirs[k];
+					if (dot > bestDot)
+					{
+						bestDot = dot;
+						best = k;
+					}
+				}
+				sb->_QuadrantId = best;
+				_SortBlocksToRender.push_back(sb);
+			}
+		std::sort(_SortBlocksToRender.begin(), _SortBlocksToRender.end(),
+		          [](const CVegetableSortBlock* a, const CVegetableSortBlock* b) { return a->_SortKey > b->_SortKey; });
+
+		_Material.setDoubleSided(true);
+		_Material.setBlend(true);
+		_Material.setZWrite(false);
+		_Material.setAlphaTestThreshold(0.1f);
+
+		const float layersPerMeter = float(_NumBlendLayers) / _BlendLayerDistMax;
+		for (CVegetableSortBlock* sb : _SortBlocksToRender)
+		{
+			// 8 fractional bits, rounded down.
+			const float f = sb->_SortKey * layersPerMeter;
+			uint32 layer = 0;
+			if (f >= float(_NumBlendLayers))
+				layer = _NumBlendLayers - 1;
+			else if (f > 0.f)
+				layer = uint32(sint32(std::floor(f * 256.f)) >> 8);
+			CVegetableBlendLayerModel* model = sb->_UnderWater ? _ZSortModelLayersUW[layer] : _ZSortModelLayers[layer];
+			if (model)
+				model->SortBlocks.push_back(sb);
+		}
+	}
+
+	driver->activeVertexProgram(nullptr);
+	_ActiveVertexProgram = nullptr;
+	driver->enableFog(savedFog);
+
+	driver->profileRenderedPrimitives(ppIn, ppOut);
+	_NumFacesRendered = ppOut.NTriangles - trianglesBefore;
+}
+
+void CVegetableManager::setupRenderStateForBlendLayerModel(IDriver* driver)
+{
+	vxassert(driver);
+	if (!driver)
+		return;
+	_SavedFogState = driver->isFogActive();
+	const bool fogOn = _SavedFogState && driver->getFogStart() < _BlendLayerDistMax;
+	driver->enableFog(fogOn);
+	driver->setupModelMatrix(_ModelMatrix);
+	_ActiveVertexProgram = _VertexPrograms[VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT][fogOn ? 1 : 0].getPtr();
+	const bool activated = _ActiveVertexProgram && driver->activeVertexProgram(_ActiveVertexProgram);
+	vxassert(activated);
+	if (activated)
+		setupVertexProgramConstants(driver, fogOn);
+	driver->setupMaterial(_Material);
+}
+
+void CVegetableManager::exitRenderStateForBlendLayerModel(IDriver* driver)
+{
+	if (!driver)
+		return;
+	driver->activeVertexProgram(nullptr);
+	_ActiveVertexProgram = nullptr;
+	driver->enableFog(_SavedFogState);
 }
 
 void CVegetableManager::setupVertexProgramConstants(IDriver* driver, bool fogEnabled)

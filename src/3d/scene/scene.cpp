@@ -24,6 +24,7 @@
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
+#include "vyx/3d/vegetable_blend_layer_model.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_instance.h"
 #include "vyx/3d/mesh_mrm_instance.h"
@@ -41,7 +42,7 @@ namespace VX3D
 
 void CScene::registerBasics()
 {
-	// In the order of BasicModelClasses; the classes not built yet register themselves later.
+	// Every class of BasicModelClasses.
 	CTransform::registerBasic();
 	CCamera::registerBasic();
 	CMeshBaseInstance::registerBasic();
@@ -58,6 +59,7 @@ void CScene::registerBasics()
 	CWaveMakerModel::registerBasic();
 	CFlareModel::registerBasic();
 	CSegRemanence::registerBasic();
+	CVegetableBlendLayerModel::registerBasic();
 	CRootModel::registerBasic();
 	CPointLightModel::registerBasic();
 	CQuadGridClipManager::registerBasic();
