@@ -108,12 +108,17 @@ TEST_F(VegetableLighting, BudgetFollowsTimeFrequencyAndWholeInstances)
 	// The first call only takes the clock.
 	EXPECT_EQ(countRed(ig, pass, 199), 0u);
 
-	// 17 ms: 170 vertices, so 43 whole instances; the excess is owed.
-	Mgr.setUpdateLightingTime(5.017);
+	// 16 ms: 160 vertices, 40 instances.
+	Mgr.setUpdateLightingTime(5.016);
 	Mgr.updateLighting();
-	EXPECT_EQ(countRed(ig, pass, 199), 172u);
+	EXPECT_EQ(countRed(ig, pass, 199), 160u);
+	// 17 ms more: 170 vertices, so 43 whole instances; the excess is owed.
+	Mgr.setUpdateLightingTime(5.033);
+	Mgr.updateLighting();
+	EXPECT_EQ(countRed(ig, pass, 199), 332u);
 	EXPECT_NEAR(Mgr.getLightUpdateBudget(), -2.f, 0.01f);
-	EXPECT_EQ(color(ig, pass, 171), CRGBA(199, 99, 49, 7));
+	EXPECT_EQ(color(ig, pass, 331), CRGBA(199, 99, 49, 7));
+	EXPECT_EQ(color(ig, pass, 332).R, 255 * 150 >> 8);
 
 	// A long pause relights everything once, no more.
 	Mgr.setUpdateLightingTime(1000.);
