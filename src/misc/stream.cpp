@@ -561,6 +561,11 @@ void IStream::serialIStreamable(IStreamable *&ptr)
 
 void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
 {
+	serialIStreamable(ptr, created, nullptr);
+}
+
+void IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableCheck check)
+{
 	created = false;
 	xmlPushBegin("POLYPTR");
 	if (isReading())
@@ -593,6 +598,18 @@ void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
 			{
 				delete obj;
 				throw EUnregisteredClass();
+			}
+			if (check)
+			{
+				try
+				{
+					check(*this, *streamable);
+				}
+				catch (...)
+				{
+					delete streamable;
+					throw;
+				}
 			}
 			addReadEntry(id, streamable, typeid(IStreamable), streamable);
 			ptr = streamable;

@@ -328,6 +328,10 @@ public:
 	// The same; created tells whether this call made the object rather than found an earlier
 	// one, so that a reader refusing it knows whether it is its own to free.
 	void serialIStreamable(IStreamable *&ptr, bool &created);
+	// The same; on reading, check sees each object made before it reads anything and throws to
+	// refuse it (the object is then freed), so a slot of one kind never reads a graph of another.
+	using TStreamableCheck = void (*)(IStream &f, const IStreamable &object);
+	void serialIStreamable(IStreamable *&ptr, bool &created, TStreamableCheck check);
 
 	// Vectors of plain or polymorphic pointers.
 	template <class C>
@@ -646,11 +650,16 @@ void IStream::serialStreamableAs(T *&ptr)
 	{
 		static_assert(std::is_base_of_v<IStreamable, T>, "serialStreamableCont needs IStreamable pointers");
 		IStreamable *tmp = ptr;
-		serialIStreamable(tmp);
+		bool created = false;
+		// An object of a class that does not fit the container is refused before it reads.
+		serialIStreamable(tmp, created, [](IStream &f, const IStreamable &o) {
+			if (!dynamic_cast<const T *>(&o))
+				f.throwInvalidData();
+		});
 		if (isReading())
 		{
 			T *p = dynamic_cast<T *>(tmp);
-			// An object of a class that does not fit the container: damaged data.
+			// A back reference to an object of another class: damaged data.
 			if (tmp && !p)
 				throwInvalidData();
 			ptr = p;

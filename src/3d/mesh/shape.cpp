@@ -58,22 +58,26 @@ void CShapeStream::serial(IStream& f)
 
 	_Shape = nullptr;
 	IStreamable* object = nullptr;
+	bool created = false;
+	// Only a shape is made: any other class is refused before it reads its own graph.
+	auto onlyShapes = [](IStream& s, const IStreamable& o) {
+		if (!dynamic_cast<const IShape*>(&o))
+			throw EInvalidDataStream(s, "The object stored is not a shape");
+	};
 	try
 	{
-		f.serialIStreamable(object);
+		f.serialIStreamable(object, created, onlyShapes);
 	}
 	catch (...)
 	{
 		// The object the registry made is half read: nobody else will free it.
-		delete object;
+		if (created)
+			delete object;
 		throw;
 	}
 	IShape* shape = dynamic_cast<IShape*>(object);
 	if (object && !shape)
-	{
-		delete object;
 		throw EInvalidDataStream(f, "The object stored is not a shape");
-	}
 	_Shape = shape;
 }
 
