@@ -564,7 +564,7 @@ void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
 	serialIStreamable(ptr, created, nullptr);
 }
 
-void IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableCheck check)
+bool IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAccept accept)
 {
 	created = false;
 	xmlPushBegin("POLYPTR");
@@ -599,17 +599,11 @@ void IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableChe
 				delete obj;
 				throw EUnregisteredClass();
 			}
-			if (check)
+			if (accept && !accept(*streamable))
 			{
-				try
-				{
-					check(*this, *streamable);
-				}
-				catch (...)
-				{
-					delete streamable;
-					throw;
-				}
+				delete streamable;
+				ptr = nullptr;
+				return false;
 			}
 			addReadEntry(id, streamable, typeid(IStreamable), streamable);
 			ptr = streamable;
@@ -634,6 +628,7 @@ void IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableChe
 			ptr->serial(*this);
 	}
 	xmlPop();
+	return true;
 }
 
 } // namespace VXMISC

@@ -59,14 +59,11 @@ void CShapeStream::serial(IStream& f)
 	_Shape = nullptr;
 	IStreamable* object = nullptr;
 	bool created = false;
-	// Only a shape is made: any other class is refused before it reads its own graph.
-	auto onlyShapes = [](IStream& s, const IStreamable& o) {
-		if (!dynamic_cast<const IShape*>(&o))
-			throw EInvalidDataStream(s, "The object stored is not a shape");
-	};
+	bool accepted = true;
 	try
 	{
-		f.serialIStreamable(object, created, onlyShapes);
+		// Only a shape is made: any other class is refused before it reads its own graph.
+		accepted = f.serialIStreamable(object, created, &IStream::isStreamableOf<IShape>);
 	}
 	catch (...)
 	{
@@ -75,6 +72,8 @@ void CShapeStream::serial(IStream& f)
 			delete object;
 		throw;
 	}
+	if (!accepted)
+		throw EInvalidDataStream(f, "The object stored is not a shape");
 	IShape* shape = dynamic_cast<IShape*>(object);
 	if (object && !shape)
 		throw EInvalidDataStream(f, "The object stored is not a shape");
