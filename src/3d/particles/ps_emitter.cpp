@@ -8,7 +8,6 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system.h"
-#include "vyx/3d/ps_read_guard.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/misc/debug.h"
 
