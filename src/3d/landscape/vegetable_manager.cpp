@@ -1136,8 +1136,9 @@ void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVe
 					}
 		}
 
-	// The blend layers, at their distances in front of the camera.
-	for (uint32 i = 0; i < _NumBlendLayers; ++i)
+	// The blend layers, at their distances in front of the camera. Without a scene there are none
+	// and the z-sorted vegetation is not drawn.
+	for (uint32 i = 0; i < _NumBlendLayers && _Scene; ++i)
 	{
 		vxassert(_ZSortModelLayers[i]);
 		vxassert(_ZSortModelLayersUW[i]);
@@ -1150,8 +1151,8 @@ void CVegetableManager::render(const CVector& viewCenter, const CVector& frontVe
 
 	// The z-sorted sort blocks, farthest first, each to the layer of its distance.
 	const uint32 zsortPass = VX3D_VEGETABLE_RDRPASS_UNLIT_2SIDED_ZSORT;
-	if (getVBAllocatorForRdrPassAndVBHardMode(zsortPass, false).getNumUserVerticesAllocated() > 0 ||
-	    getVBAllocatorForRdrPassAndVBHardMode(zsortPass, true).getNumUserVerticesAllocated() > 0)
+	if (_Scene && (getVBAllocatorForRdrPassAndVBHardMode(zsortPass, false).getNumUserVerticesAllocated() > 0 ||
+	               getVBAllocatorForRdrPassAndVBHardMode(zsortPass, true).getNumUserVerticesAllocated() > 0))
 	{
 		_SortBlocksToRender.clear();
 		for (CVegetableClipBlock* cb = rootToRender; cb; cb = cb->_RenderNext)

@@ -379,3 +379,32 @@ TEST(VegetableBlendLayers, OneLayerAtLeast)
 	CVegetableManager mgr(10, 10, 0, 60.f);
 	EXPECT_EQ(mgr.getNumBlendLayers(), 1u);
 }
+
+TEST(VegetableBlendLayers, WithoutASceneTheZSortedPassIsLeftOut)
+{
+	VXTEST::ensureVegetableContext();
+	CRenderDriver drv;
+	drv.Caps.VertexProgram = true;
+	CVegetableManager mgr(10, 10, 20, 60.f);
+	CVegetableClipBlock* cb = mgr.createClipBlock();
+	CVegetableSortBlock* sb = mgr.createSortBlock(cb, CVector(0, 10, 0), 1.f);
+	CVegetableInstanceGroup* ig = mgr.createIg(sb);
+	CVegetableShape blended = makeVegetableQuad(false, false, true, true);
+	CVegetableShape unlit = makeVegetableQuad(false, false, false, false);
+	CVegetableInstanceGroupReserve reserve;
+	mgr.reserveIgAddInstances(reserve, &blended, WaterAbove, 1);
+	mgr.reserveIgAddInstances(reserve, &unlit, WaterAbove, 1);
+	mgr.reserveIgCompile(ig, reserve);
+	CMatrix m;
+	m.setPos(CVector(0, 10, 0));
+	mgr.addInstance(ig, &blended, m, CRGBAF(1, 1, 1, 1), CRGBAF(1, 1, 1, 1), 1, 0, 1, 30, WaterAbove, CVegetableUV8());
+	mgr.addInstance(ig, &unlit, m, CRGBAF(1, 1, 1, 1), CRGBAF(1, 1, 1, 1), 1, 0, 1, 30, WaterAbove, CVegetableUV8());
+	sb->updateSortBlock();
+	VXTEST::CAssertCounter asserts;
+	mgr.render(CVector(0, 0, 0), CVector(0, 1, 0), {}, nullptr, &drv);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_EQ(drv.Draws.size(), 1u);
+	mgr.deleteIg(ig);
+	mgr.deleteSortBlock(sb);
+	mgr.deleteClipBlock(cb);
+}
