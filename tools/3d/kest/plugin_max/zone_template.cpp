@@ -80,7 +80,9 @@ sint32 CZoneTemplate::getSnappedIndex(float value, float cellSize, float snap)
 	float snapped = value;
 	const bool snappedOnGrid = VX3D::CZoneSymmetrisation::snapOnGrid(snapped, cellSize, snap);
 	vxassert(snappedOnGrid);
-	return sint32(std::floor(snapped / cellSize + 0.5f));
+	// Kept in the 32-bit range, far as a coordinate may lie.
+	const double index = std::floor(double(snapped / cellSize + 0.5f));
+	return sint32(std::clamp(index, double(INT_MIN), double(INT_MAX)));
 }
 
 bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vector<std::pair<uint32, uint32>>& indexes,
@@ -290,28 +292,33 @@ bool CZoneTemplate::getMask(std::vector<bool>& mask, uint32& width, uint32& heig
 	static const sint32 cellDx[4] = {0, -1, -1, 0}, cellDy[4] = {0, 0, -1, -1};
 	static const sint32 walkDx[4] = {0, 1, 0, -1}, walkDy[4] = {-1, 0, 1, 0};
 
-	sint32 maxX = INT_MIN, maxY = INT_MIN;
+	// In 64 bits: an edge read from a file may sit at any offset.
+	sint64 maxX = INT_MIN, maxY = INT_MIN;
 	for (const CZoneEdge& e : _Edges)
 	{
 		const uint32 rot = e.getRotation();
 		vxassert(rot < 4);
 		if (rot >= 4)
 			continue;
-		maxX = std::max(maxX, e.getOffsetX() + endDx[rot]);
-		maxY = std::max(maxY, e.getOffsetY() + endDy[rot]);
+		maxX = std::max<sint64>(maxX, sint64(e.getOffsetX()) + endDx[rot]);
+		maxY = std::max<sint64>(maxY, sint64(e.getOffsetY()) + endDy[rot]);
 	}
 	// A border wholly at negative indices holds no cell of the mask.
-	const sint32 w = std::max(maxX, 0), h = std::max(maxY, 0);
+	const sint64 w64 = std::max<sint64>(maxX, 0), h64 = std::max<sint64>(maxY, 0);
+	mask.clear();
+	if (uint64(w64) * uint64(h64) > MaxMaskCells || w64 > INT_MAX || h64 > INT_MAX)
+	{
+		width = height = 0;
+		return false;
+	}
+	const sint32 w = sint32(w64), h = sint32(h64);
 	width = uint32(w);
 	height = uint32(h);
-	mask.clear();
-	if (uint64(w) * uint64(h) > MaxMaskCells)
-		return false;
 	mask.assign(size_t(w) * size_t(h), false);
 	if (mask.empty())
 		return true;
 
-	auto inside = [w, h](sint32 x, sint32 y) { return x >= 0 && x < w && y >= 0 && y < h; };
+	auto inside = [w, h](sint64 x, sint64 y) { return x >= 0 && x < w && y >= 0 && y < h; };
 	std::vector<uint32> sides(mask.size(), 0);
 	std::set<std::pair<sint32, sint32>> border;
 	for (const CZoneEdge& e : _Edges)
@@ -319,11 +326,11 @@ bool CZoneTemplate::getMask(std::vector<bool>& mask, uint32& width, uint32& heig
 		const uint32 rot = e.getRotation();
 		if (rot >= 4)
 			continue;
-		const sint32 x = e.getOffsetX() + cellDx[rot], y = e.getOffsetY() + cellDy[rot];
+		const sint64 x = sint64(e.getOffsetX()) + cellDx[rot], y = sint64(e.getOffsetY()) + cellDy[rot];
 		if (!inside(x, y))
 			continue;
 		sides[size_t(y) * size_t(w) + size_t(x)] |= 1u << rot;
-		border.emplace(x, y);
+		border.emplace(sint32(x), sint32(y));
 	}
 	for (const std::pair<sint32, sint32>& cell : border)
 	{
