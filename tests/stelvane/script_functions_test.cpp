@@ -388,3 +388,29 @@ TEST_F(StelvaneScriptTest, SetDirectory)
 	EXPECT_EQ(fs::current_path(), d);
 	fs::current_path(before);
 }
+
+TEST_F(StelvaneScriptTest, ZoneTemplateOfANodeInWorldSpace)
+{
+	INode* z = addZone("z", {{0, 0}, {1, 0}});
+	CKestConfig config;
+	ASSERT_TRUE(CMaxToKest::loadConfig(config, Ip, false));
+	FPO* fpo = static_cast<FPO*>(z->GetObjectRef());
+	CZoneTemplate t;
+	CKestErrorReport r;
+	// The border only: the edges two patches share are left out.
+	ASSERT_TRUE(CMaxToKest::makeZoneTemplate(z, fpo->patch, t, config, r, 0)) << r.mainCode;
+	ASSERT_EQ(t.getEdges().size(), 6u);
+	EXPECT_EQ(t.getEdges()[0].getRotation(), 3u);
+	EXPECT_EQ(t.getEdges()[0].getOffsetY(), 1);
+
+	// Mirrored: every border pair reversed, the loop runs the other way from the same corner.
+	CExportVyx::setScriptAppData(*z, 0x4B805E6B, 1);
+	ASSERT_TRUE(CMaxToKest::makeZoneTemplate(z, fpo->patch, t, config, r, 0)) << r.mainCode;
+	EXPECT_EQ(t.getEdges()[0].getRotation(), 0u);
+	EXPECT_EQ(t.getEdges()[0].getOffsetY(), 1);
+	CExportVyx::setScriptAppData(*z, 0x4B805E6B, 0);
+
+	// Moved half a cell: off the grid.
+	z->SetNodeTM(0, TransMatrix(Point3(1.5f, 0, 0)));
+	EXPECT_FALSE(CMaxToKest::makeZoneTemplate(z, fpo->patch, t, config, r, 0));
+}
