@@ -426,15 +426,21 @@ void CMainFrame::OnRemoveAll()
 	resetCamera();
 }
 
-// Stub: the state files come with the viewer's state file.
 void CMainFrame::OnLoadConfig()
 {
+	CFileDialog dialog(TRUE, ".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                   "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||", this);
+	if (dialog.DoModal() == IDOK)
+		ObjView->loadStateFile(dialog.GetPathName().GetString());
 	updateToolWindows();
 }
 
-// Stub: the state files come with the viewer's state file.
 void CMainFrame::OnSaveConfig()
 {
+	CFileDialog dialog(FALSE, ".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                   "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||", this);
+	if (dialog.DoModal() == IDOK)
+		ObjView->saveStateFile(dialog.GetPathName().GetString());
 	updateToolWindows();
 }
 

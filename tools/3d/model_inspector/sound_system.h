@@ -21,6 +21,8 @@ public:
 	static void releaseSoundSystem() {}
 	static void setListenerMatrix(const VXMISC::CMatrix&) {}
 	static void poll() {}
+	// Plays the sound animation of that name between two of its times, at a position; silent.
+	static void playAnimation(const std::string&, float, float, const VXMISC::CVector&) {}
 	// The mixer's tracks in use and sources playing; none while silent.
 	static void getSoundCounts(int& tracks, int& playing)
 	{
@@ -30,22 +32,6 @@ public:
 
 private:
 	static inline std::string _SamplePath, _PackedSheetPath;
-};
-
-// The process-wide scheme bank of the value editors. Stub: the bank and its .scb format come
-// with the editors; reading a bank reads nothing yet.
-class CSchemeManager
-{
-public:
-	static CSchemeManager& getInstance()
-	{
-		static CSchemeManager bank;
-		return bank;
-	}
-	template <class TStream>
-	void serial(TStream&)
-	{
-	}
 };
 
 } // namespace VXMI

@@ -35,21 +35,6 @@ void CToolWindow::OnDestroy()
 	CDialog::OnDestroy();
 }
 
-CAnimationDlg::CAnimationDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1004, 32845, "animation_dlg", true, frame), ObjView(objView)
-{
-}
-
-CAnimationSetDlg::CAnimationSetDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1002, 32836, "animation_set_dlg", true, frame), ObjView(objView)
-{
-}
-
-CMainDlg::CMainDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1001, 32837, "slot_dlg", true, frame), ObjView(objView)
-{
-}
-
 CParticleDlg::CParticleDlg(CModelInspector* objView, CMainFrame* frame, CAnimationDlg* animationDlg)
     : CToolWindow(1006, 32838, "particle_dlg", true, frame), ObjView(objView), AnimationDlg(animationDlg)
 {
