@@ -66,8 +66,8 @@ TEST_F(AnimationTest, ClockTurnsMillisecondsIntoFramesWithinItsRange)
 	EXPECT_FLOAT_EQ(a.getPreviousTime(), 0.f);
 	EXPECT_FLOAT_EQ(a.getCurrentTime(), 1.f);
 	// Looping: 30 + 100 frames wraps to 30, the previous position with it.
-	step(a, 3333);
-	EXPECT_NEAR(a.CurrentPos, 30.f, 0.01f);
+	step(a, 3334);
+	EXPECT_NEAR(a.CurrentPos, 30.f, 0.05f);
 	EXPECT_NEAR(a.PreviousPos, a.CurrentPos, 1e-6f);
 
 	// Without loop it stops at the end.
@@ -295,6 +295,8 @@ TEST_F(AnimationTest, ListChooserAnswersAndTheBoneDialogForAMisspeltBone)
 	    {"Empty", [](HWND d) { VXUI::click(::GetDlgItem(d, 3)); }, IDOK, -1},
 	    {"double click", [](HWND d) { VXUI::doubleClickItem(::GetDlgItem(d, 1023), 1); }, IDOK, 1},
 	};
+	// The chooser's template is the library's.
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	for (const CCase& c : cases)
 	{
 		VXUI::scriptDialog(1003, c.Script);

@@ -105,7 +105,7 @@ TEST(InstanceSave, RoundTripsEveryFieldAndVersionZeroHasNoCamera)
 	CInstanceSave old = fullRecord();
 	std::vector<uint8_t> v0 = bytesOf(old);
 	v0[0] = 0;
-	v0.resize(v0.size() - 1 - 1 - (1 + 12 + 12 + 4 + 4 + 2));
+	v0.resize(v0.size() - 1 - (1 + 12 + 12 + 4 + 4 + 2));
 	CInstanceSave fromV0;
 	readFrom(v0, fromV0);
 	EXPECT_FALSE(fromV0.IsCamera);
@@ -239,7 +239,7 @@ TEST_F(StateFileTest, SavedStateRebuildsTheEntriesAfterThoseShown)
 	EXPECT_EQ(sword->Saved.SkeletonId, 2);
 	// Stuck to its saved bone without a dialog.
 	EXPECT_EQ(sword->Saved.BindBoneName, "hand");
-	EXPECT_EQ(sword->TransformShape->getAncestorSkeletonModel(), skeleton);
+	EXPECT_EQ(sword->TransformShape->getFatherSkeletonModel(), skeleton);
 	EXPECT_EQ(sword->AnimationSet.getNumAnimation(), 1u);
 	EXPECT_EQ(sword->Saved.PlayList, (std::vector<std::string>{"swing"}));
 	EXPECT_EQ(sword->Saved.SlotSetups[1].AnimationName, "swing");

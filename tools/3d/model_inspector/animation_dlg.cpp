@@ -67,7 +67,8 @@ BOOL CAnimationDlg::OnInitDialog()
 	_Writing = false;
 	LastTick = uint64(CTime::getLocalTime());
 	CheckDlgButton(IdStop, BST_CHECKED);
-	SendDlgItemMessage(IdSlider, TBM_SETRANGE, TRUE, MAKELPARAM(0, SliderMax));
+	SendDlgItemMessage(IdSlider, TBM_SETRANGEMIN, FALSE, 0);
+	SendDlgItemMessage(IdSlider, TBM_SETRANGEMAX, TRUE, SliderMax);
 	updateSlider();
 	return TRUE;
 }

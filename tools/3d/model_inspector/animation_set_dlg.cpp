@@ -207,6 +207,7 @@ float CAnimationSetDlg::longestPlayList() const
 
 void CAnimationSetDlg::OnAddAnimation()
 {
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	const sint32 selected = ObjView->getSelectedInstance();
 	if (selected < 0 || !ObjView->getInstance(uint32(selected)))
 		return;
@@ -232,6 +233,7 @@ void CAnimationSetDlg::OnAddAnimation()
 
 void CAnimationSetDlg::OnAddSkelWt()
 {
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	const sint32 selected = ObjView->getSelectedInstance();
 	if (selected < 0 || !ObjView->getInstance(uint32(selected)))
 		return;

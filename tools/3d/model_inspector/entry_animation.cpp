@@ -416,6 +416,7 @@ bool CModelInspector::isSkeletonPresent() const
 bool CModelInspector::chooseBone(const std::string& title, VX3D::CSkeletonModel*& skeleton, uint32& bone,
                                  std::string* skeletonShapeName, std::string* boneName)
 {
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	for (CInstanceEntry* e : _Instances)
 	{
 		auto* model = dynamic_cast<VX3D::CSkeletonModel*>(e->TransformShape);

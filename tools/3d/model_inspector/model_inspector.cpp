@@ -136,11 +136,13 @@ CModelInspector::~CModelInspector()
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
 	delete _FontGenerator;
+	// Entries made without a scene (a state file read by a viewer never opened) are freed too.
+	for (CInstanceEntry* e : _Instances)
+		delete e;
+	_Instances.clear();
 	if (_UIOpened)
 	{
 		// Opened and never closed: what closeUI would have released.
-		for (CInstanceEntry* e : _Instances)
-			delete e;
 		for (VX3D::CInstanceGroup* g : _InstanceGroups)
 		{
 			if (CVYXU::Scene)

@@ -340,6 +340,7 @@ void CSlotDlg::OnAlignBlend()
 
 void CSlotDlg::OnSetAnim()
 {
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	CInstanceEntry* entry = selectedEntry();
 	if (entry)
 	{
@@ -361,6 +362,7 @@ void CSlotDlg::OnSetAnim()
 
 void CSlotDlg::OnSetSkel()
 {
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	CInstanceEntry* entry = selectedEntry();
 	if (!entry)
 		return;
