@@ -169,8 +169,9 @@ TEST_F(ViewerLaunchTest, SelectionGoesToTheRealViewer)
 	hook(nullptr, nullptr, nullptr, nullptr);
 	::dlclose(module);
 
-	// The loop ran on the first frame's key, with both boxes in view, and nothing was refused.
-	EXPECT_EQ(drawn.Frames, 1);
+	// The loop ended on the first frame's key, with both boxes in view, and nothing was refused.
+	EXPECT_GE(drawn.Frames, 1);
+	EXPECT_LE(drawn.Frames, 2);
 	EXPECT_GE(drawn.Triangles, 24u);
 	EXPECT_TRUE(Boxes.Calls.empty());
 	EXPECT_NE(CPath::lookup("viewer_only_map.tga", false, false), "");

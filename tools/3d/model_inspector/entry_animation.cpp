@@ -1,6 +1,7 @@
 // The entries' animation: the per-frame play lists and mixers in both modes, the play-list root
 // motion, the sound animations in play, and loading animations into the entries.
 #include <cmath>
+#include <cstdlib>
 
 #include "inspector.h"
 #include "main_frame.h"
@@ -21,6 +22,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/string_common.h"
+#include "vyx/sound/sound.h"
 
 using namespace VXMISC;
 using VX3D::CVYXU;
@@ -238,17 +240,33 @@ std::vector<CSoundTrackStep> CModelInspector::soundTrackSteps(CInstanceEntry& en
 
 void CModelInspector::evalSoundTrack(float lastTime, float currentTime)
 {
-	CVector source(0, 0, 0);
-	if (SoundSourceIndex >= 0 && uint32(SoundSourceIndex) < _Instances.size() &&
-	    _Instances[size_t(SoundSourceIndex)]->TransformShape)
-	{
-		VX3D::CTransformShape* model = _Instances[size_t(SoundSourceIndex)]->TransformShape;
-		model->updateMatrix();
-		source = model->getMatrix().getPos();
-	}
+	// One context for the process: the first four arguments come from the sound-animation window.
+	static VXSOUND::CSoundContext context;
 	for (CInstanceEntry* e : _Instances)
-		for (const CSoundTrackStep& step : soundTrackSteps(*e, lastTime, currentTime))
-			CSoundSystem::playAnimation(step.Name, step.From, step.To, source);
+	{
+		const std::vector<CSoundTrackStep> steps = soundTrackSteps(*e, lastTime, currentTime);
+		for (const CSoundTrackStep& step : steps)
+		{
+			for (int i = 0; i < 4; ++i)
+			{
+				char text[1025] = {};
+				HWND edit = _SoundAnimDlg && _SoundAnimDlg->m_hWnd ? ::GetDlgItem(_SoundAnimDlg->m_hWnd, 1358 + i) : nullptr;
+				vxassertmsg(edit || !_SoundAnimDlg, ("edit"));
+				if (edit)
+					::GetWindowTextA(edit, text, sizeof(text));
+				context.ArgValues[i] = sint32(std::atoi(text));
+			}
+			context.SourcePos = CVector(0, 0, 0);
+			if (SoundSourceIndex >= 0 && uint32(SoundSourceIndex) < _Instances.size() &&
+			    _Instances[size_t(SoundSourceIndex)]->TransformShape)
+			{
+				VX3D::CTransformShape* model = _Instances[size_t(SoundSourceIndex)]->TransformShape;
+				model->updateMatrix();
+				context.SourcePos = model->getMatrix().getPos();
+			}
+			CSoundSystem::playSoundAnimation(step.Name, step.From, step.To, context);
+		}
+	}
 }
 
 void CModelInspector::refreshAnimationWindows()

@@ -710,7 +710,7 @@ void CModelInspector::closeUI()
 	MI_MANAGE_STATE();
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
-	CSoundSystem::releaseSoundSystem();
+	CSoundSystem::shutdownSoundSystem();
 	if (CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame && _MainFrame->m_hWnd)
 		saveWindowPosition(_MainFrame, "opengl_wnd");
 	if (_MainFrame)
@@ -974,8 +974,8 @@ bool CModelInspector::goFrame()
 	}
 	if (!_MainFrame || !_MainFrame->m_hWnd)
 		return false;
-	CSoundSystem::setListenerMatrix(_MouseListener.getViewMatrix());
-	CSoundSystem::poll();
+	CSoundSystem::updateListener(_MouseListener.getViewMatrix());
+	CSoundSystem::update();
 	if (_FrameDelay)
 		sleepMs(uint32(_FrameDelay));
 	if (CWinApp* app = AfxGetApp())

@@ -100,9 +100,4 @@ CSkeletonScaleDlg::CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame
 {
 }
 
-CTuneMrmDlg::CTuneMrmDlg(CModelInspector* objView, VX3D::CScene* scene, CMainFrame* frame)
-    : CToolWindow(1148, 32985, "tune_mrm_dlg", true, frame), ObjView(objView), Scene(scene)
-{
-}
-
 } // namespace VXMI

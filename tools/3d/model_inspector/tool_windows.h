@@ -338,13 +338,50 @@ public:
 	std::string SkeletonFileName;
 };
 
-// The MRM tuning window. Shell.
+// The MRM tuning window: two sliders cap the polygons of the scene's load-balancing group "Skin".
 class CTuneMrmDlg : public CToolWindow
 {
 public:
 	CTuneMrmDlg(CModelInspector* objView, VX3D::CScene* scene, CMainFrame* frame);
 	CModelInspector* ObjView;
 	VX3D::CScene* Scene;
+	// Current in ten-thousandths of the ceiling, max in steps of 5000 polygons.
+	void apply(VXMISC::uint32 current, VXMISC::uint32 max);
+	BOOL OnInitDialog() override;
+	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+	void OnReleasedCapture(NMHDR* header, LRESULT* result);
+	DECLARE_MESSAGE_MAP()
+
+private:
+	VXMISC::uint32 sliderPos(int id) const;
+};
+
+// The scene rotation prompt: three angles in degrees, as texts.
+class CSceneRotDlg : public CDialog
+{
+public:
+	explicit CSceneRotDlg(CWnd* parent) : CDialog(1122, parent) {}
+	CString RotX, RotY, RotZ;
+	void DoDataExchange(CDataExchange* dx) override;
+};
+
+// The movie size prompt: 800 x 600 unless the user changes it.
+class CSelectMovieSize : public CDialog
+{
+public:
+	explicit CSelectMovieSize(CWnd* parent) : CDialog(1124, parent) {}
+	UINT Width = 800, Height = 600;
+	void DoDataExchange(CDataExchange* dx) override;
+};
+
+// The one-line value prompt under the caller's title.
+class CSetValueDlg : public CDialog
+{
+public:
+	explicit CSetValueDlg(CWnd* parent) : CDialog(1071, parent) {}
+	CString Value, Title;
+	BOOL OnInitDialog() override;
+	void DoDataExchange(CDataExchange* dx) override;
 };
 
 } // namespace VXMI
