@@ -836,7 +836,7 @@ bool CModelInspector::goFrame()
 	if (_AnimationDlg)
 		_AnimationDlg->advanceFrame();
 	if (_SoundAnimDlg)
-		_SoundAnimDlg->handle();
+		_SoundAnimDlg->updateTime();
 	if (_LightGroupDlg)
 		_LightGroupDlg->handle();
 	if (_AnimationSetDlg)

@@ -67,11 +67,6 @@ CGlobalWindDlg::CGlobalWindDlg(CModelInspector* objView, CMainFrame* frame)
 {
 }
 
-CSoundAnimDlg::CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationDlg, CMainFrame* frame)
-    : CToolWindow(1121, 32902, "sound_anim_dlg", false, frame), ObjView(objView), AnimationDlg(animationDlg)
-{
-}
-
 CLightGroupFactor::CLightGroupFactor(CMainFrame* frame) : CToolWindow(1125, 32912, "light_group_dlg", false, frame) {}
 
 CChooseFrameDelay::CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "inspector.h"
+#include "sound_anim_view.h"
 #include "ui/framework.h"
 #include "vyx/misc/matrix.h"
 
@@ -271,21 +272,36 @@ public:
 	CModelInspector* ObjView;
 };
 
-// The sound-animation editor. Shell until the viewer's sound system is built.
+// The sound-animation editor's window: the timeline, the selected marker's sounds, the buttons
+// and the four context arguments (edits 1358 to 1361) the sound tracks play with.
 class CSoundAnimDlg : public CToolWindow
 {
 public:
 	CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationDlg, CMainFrame* frame);
 	CModelInspector* ObjView;
 	CAnimationDlg* AnimationDlg;
-	void handle() {}
-	void refresh() {}
-	void setAnimTime(float start, float end)
-	{
-		StartFrame = start;
-		EndFrame = end;
-	}
-	float StartFrame = 0.f, EndFrame = 100.f;
+	CSoundAnimView View;
+	VXSOUND::CSoundAnimMarker* Marker = nullptr;
+
+	// Each active frame: the time shown and the cursor.
+	void updateTime();
+	void handle() { updateTime(); }
+	void refresh() { View.refresh(); }
+	void setAnimTime(float startFrame, float endFrame);
+	void setScrollRange(int position, int minimum, int maximum);
+	void selectMarker(VXSOUND::CSoundAnimMarker* marker);
+	void updateSounds();
+
+	BOOL OnInitDialog() override;
+	void OnAddSound();
+	void OnRemoveSound();
+	void OnSave() { View.save(); }
+	void OnZoomIn() { View.zoomIn(); }
+	void OnZoomOut() { View.zoomOut(); }
+	void OnMark() { View.mark(); }
+	void OnDelete() { View.deleteMarker(); }
+	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+	DECLARE_MESSAGE_MAP()
 };
 
 // The light group factors. Shell.
