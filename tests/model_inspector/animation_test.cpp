@@ -3,6 +3,7 @@
 #include "viewer_fixture.h"
 
 #include "viewer_files.h"
+#include "vyx/3d/instance_group.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/time_vx.h"
 #include "ui/model.h"
@@ -328,4 +329,23 @@ TEST_F(AnimationTest, ListChooserAnswersAndTheBoneDialogForAMisspeltBone)
 	EXPECT_EQ(viewer.addMesh(new VX3D::CMesh, files[0].c_str(), 0, "hnad", true), 3);
 	EXPECT_EQ(asked, 2);
 	EXPECT_TRUE(viewer.isSkeletonPresent());
+}
+
+TEST_F(AnimationTest, WithoutAPlayListShapesTakeTheirDefaultsAndGroupInstancesStay)
+{
+	CModelInspector& viewer = open();
+	ASSERT_EQ(viewer.addMesh(new VX3D::CMesh, "rock.shape", -1, nullptr, true), 0);
+	auto* group = new VX3D::CInstanceGroup;
+	VX3D::CInstanceGroup::TInstanceArray instances(1);
+	instances[0].ShapeName = "rock.shape";
+	instances[0].Position = VXMISC::CVector(5, 0, 0);
+	group->build(VXMISC::CVector(0, 0, 0), instances, {}, {});
+	ASSERT_EQ(viewer.addInstanceGroup(group), 1u);
+	VX3D::CTransformShape* own = viewer.getInstance(0)->TransformShape;
+	VX3D::CTransformShape* placed = viewer.getInstance(1)->TransformShape;
+	ASSERT_NE(placed, nullptr);
+	own->setPos(VXMISC::CVector(1, 2, 3));
+	viewer.setupInstancesAnimation(0.f);
+	EXPECT_EQ(own->getPos(), VXMISC::CVector(0, 0, 0));
+	EXPECT_EQ(placed->getPos(), VXMISC::CVector(5, 0, 0));
 }

@@ -136,7 +136,10 @@ void CModelInspector::setupInstancesAnimation(float t)
 		const std::vector<uint32> ids = playListAnimations(*e);
 		if (ids.empty())
 		{
-			auto* mesh = e->TransformShape ? dynamic_cast<VX3D::CMeshBase*>(static_cast<VX3D::IShape*>(e->TransformShape->Shape)) : nullptr;
+			// An instance of a group stands where its group puts it.
+			auto* mesh = e->TransformShape && e->MustDelete
+			                 ? dynamic_cast<VX3D::CMeshBase*>(static_cast<VX3D::IShape*>(e->TransformShape->Shape))
+			                 : nullptr;
 			if (mesh)
 			{
 				e->TransformShape->setPos(mesh->getDefaultPos()->getDefaultValue());
