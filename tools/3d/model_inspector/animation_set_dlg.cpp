@@ -183,6 +183,8 @@ void CAnimationSetDlg::refresh(bool update)
 		}
 	}
 	UpdateData(FALSE);
+	if (ObjView->_SoundAnimDlg)
+		ObjView->_SoundAnimDlg->refresh();
 }
 
 float CAnimationSetDlg::longestPlayList() const

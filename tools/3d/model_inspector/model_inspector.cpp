@@ -839,8 +839,9 @@ bool CModelInspector::goFrame()
 		_SoundAnimDlg->updateTime();
 	if (_LightGroupDlg)
 		_LightGroupDlg->handle();
-	if (_AnimationSetDlg)
-		_AnimationSetDlg->refresh(false);
+	// The animation-set window's mode, from its controls.
+	if (_AnimationSetDlg && _AnimationSetDlg->m_hWnd)
+		_AnimationSetDlg->UpdateData(TRUE);
 	const float now = _AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f;
 	setupInstancesAnimation(now);
 	evalSoundTrack(_AnimationDlg ? _AnimationDlg->getPreviousTime() : now, now);
