@@ -349,3 +349,51 @@ TEST_F(AnimationTest, WithoutAPlayListShapesTakeTheirDefaultsAndGroupInstancesSt
 	EXPECT_EQ(own->getPos(), VXMISC::CVector(0, 0, 0));
 	EXPECT_EQ(placed->getPos(), VXMISC::CVector(5, 0, 0));
 }
+
+TEST_F(AnimationTest, AnimationSetWindowListsTheSetAndEditsThePlayList)
+{
+	CModelInspector& viewer = open();
+	viewer.addMesh(new VX3D::CMesh, "walker.shape", -1, nullptr, true);
+	viewer.setSelectedInstance(0);
+	viewer.loadAnimation(writeAnimation(Dir, "walk.anim", 2.f).c_str(), 0);
+	viewer.loadAnimation(writeAnimation(Dir, "run.anim", 1.f).c_str(), 0);
+	CAnimationSetDlg& w = *Viewer->_AnimationSetDlg;
+	w.ShowWindow(SW_SHOW);
+	w.refresh(true);
+	const HWND tree = item(w, 1024), list = item(w, 1197);
+	const std::vector<HTREEITEM> roots = VXUI::treeRoots(tree);
+	ASSERT_EQ(roots.size(), 2u);
+	EXPECT_EQ(VXUI::treeItem(tree, roots[0])->Text, "walk");
+	EXPECT_EQ(VXUI::treeItem(tree, roots[1])->Data, 1);
+	// Under each animation its tracks, and under each track one line.
+	const std::vector<HTREEITEM> tracks = VXUI::treeItem(tree, roots[0])->Children;
+	ASSERT_EQ(tracks.size(), 1u);
+	EXPECT_EQ(VXUI::treeItem(tree, tracks[0])->Text, "pos");
+	const HTREEITEM line = VXUI::treeItem(tree, tracks[0])->Children.at(0);
+	EXPECT_NE(VXUI::treeItem(tree, line)->Text.find("(0.000000 - 2.000000) 2 keys"), std::string::npos);
+
+	// Insert takes animations, not track lines; Up and Del edit the list, which the entry keeps.
+	const auto insert = [&](HTREEITEM at) {
+		ASSERT_TRUE(VXUI::selectTreeItem(tree, at));
+		ASSERT_TRUE(VXUI::click(item(w, 1026)));
+	};
+	insert(roots[0]);
+	insert(line);
+	insert(roots[1]);
+	std::vector<std::string>& playList = viewer.getInstance(0)->Saved.PlayList;
+	EXPECT_EQ(playList, (std::vector<std::string>{"walk", "run"}));
+	ASSERT_TRUE(VXUI::selectItem(list, 1));
+	ASSERT_TRUE(VXUI::click(item(w, 1028)));
+	EXPECT_EQ(playList, (std::vector<std::string>{"run", "walk"}));
+	// Set anim length: both, 3 s at 30 fps.
+	ASSERT_TRUE(VXUI::click(item(w, 1030)));
+	EXPECT_EQ(Viewer->_AnimationDlg->EndFrame, 90.f);
+	ASSERT_TRUE(VXUI::selectItem(list, 1));
+	ASSERT_TRUE(VXUI::click(item(w, 1027)));
+	EXPECT_EQ(playList, (std::vector<std::string>{"run"}));
+	// Reset empties the set and the lists.
+	ASSERT_TRUE(VXUI::click(item(w, 1023)));
+	EXPECT_EQ(viewer.getInstance(0)->AnimationSet.getNumAnimation(), 0u);
+	EXPECT_TRUE(playList.empty());
+	EXPECT_TRUE(VXUI::treeRoots(tree).empty());
+}

@@ -287,7 +287,10 @@ void CModelInspector::resetAnimation(uint32 entryIndex)
 	CInstanceEntry* entry = getInstance(entryIndex);
 	if (!entry)
 		return;
+	// The mixer lets go of the animations before they are freed, and is bound to the empty set.
+	entry->ChannelMixer.emptyAllSlots();
 	entry->AnimationSet.reset();
+	reinitChannels();
 	for (CSlotSetup& slot : entry->Saved.SlotSetups)
 		slot.AnimationName.clear();
 	entry->Saved.PlayList.clear();
