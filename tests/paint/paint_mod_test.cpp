@@ -24,6 +24,7 @@ extern "C"
 }
 
 using namespace VXMISC;
+using VX3D::CPointLight;
 using VXPATCHTEST::quadMesh;
 using VXPATCHTEST::TQuad;
 
@@ -475,11 +476,28 @@ TEST_F(PaintMod, LightSetupMakesOneModelPerLight)
 	INode* omni = Ip->CreateObjectNode(new GenLight(Class_ID(0x77, 0), OMNI_LIGHT));
 	omni->SetNodeTM(0, TransMatrix(Point3(1, 2, 3)));
 	INode* spot = Ip->CreateObjectNode(new GenLight(Class_ID(0x77, 0), FSPOT_LIGHT));
-	spot->SetNodeTM(0, TransMatrix(Point3(0, 0, 10)));
+	Matrix3 spotTM = RotateXMatrix(0.8f);
+	spotTM.SetTrans(Point3(0, 0, 10));
+	spot->SetNodeTM(0, spotTM);
 	lights.build(Ip);
 	ASSERT_EQ(lights.lights().size(), 2u);
-	lights.setup(land, scene);
+	const std::vector<VX3D::CPointLightModel*> models = lights.setup(land, scene);
 	EXPECT_EQ(scene.getLightTrav().getNumPointLightModels(), 2u);
+	ASSERT_EQ(models.size(), 2u);
+	EXPECT_EQ(models[0]->PointLight.getType(), VX3D::CPointLight::PointLight);
+	EXPECT_EQ(models[0]->PointLight.getAmbient().A, 255);
+	EXPECT_EQ(models[0]->getMatrix().getPos(), CVector(1, 2, 3));
+	EXPECT_FLOAT_EQ(models[0]->PointLight.getAttenuationEnd(), lights.lights()[0].AttenuationEnd);
+	// The spot looks along its direction from its position.
+	const SExportLight& s = lights.lights()[1];
+	EXPECT_EQ(models[1]->PointLight.getType(), VX3D::CPointLight::SpotLight);
+	EXPECT_EQ(models[1]->getMatrix().getPos(), s.Position);
+	CVector look = models[1]->getMatrix().getJ();
+	look.normalize();
+	CVector dir = s.Direction;
+	dir.normalize();
+	EXPECT_NEAR((look - dir).norm(), 0.f, 1e-4f);
+	EXPECT_FLOAT_EQ(models[1]->PointLight.getSpotAngleBegin(), s.Hotspot);
 	scene.release();
 	VX3D::CSceneModelRegistry::instance().clear();
 	VX3D::CScene::registerBasics();

@@ -37,15 +37,17 @@ void CPaintLight::build(Interface* ip, INode* node)
 		build(ip, node->GetChildNode(i));
 }
 
-void CPaintLight::setup(CLandscape& landscape, CScene& scene)
+std::vector<CPointLightModel*> CPaintLight::setup(CLandscape& landscape, CScene& scene)
 {
+	std::vector<CPointLightModel*> made;
 	landscape.setDLMMaxAttEnd(1000.f);
 	scene.enableLightingSystem(true);
 	for (const SExportLight& light : _Lights)
 	{
 		auto* model = dynamic_cast<CPointLightModel*>(scene.createModel(PointLightModelClassId));
 		if (!model)
-			return;
+			return made;
+		made.push_back(model);
 		model->setTransformMode(ITransformable::DirectMatrix);
 		CMatrix m;
 		m.identity();
@@ -71,4 +73,5 @@ void CPaintLight::setup(CLandscape& landscape, CScene& scene)
 		else
 			vxassertmsg(false, ("CPaintLight::setup"));
 	}
+	return made;
 }

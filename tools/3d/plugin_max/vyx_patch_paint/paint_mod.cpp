@@ -207,11 +207,6 @@ void EPM_PaintCMode::ExitMode()
 	vxassertmsg(eproc.ip, ("eproc.ip"));
 }
 
-void EPM_PaintCMode::DoPaint()
-{
-	++doPaintCalls;
-}
-
 int EPM_PaintMouseProc::proc(HWND hwnd, int msg, int point, int, IPoint2)
 {
 	if (!ip)

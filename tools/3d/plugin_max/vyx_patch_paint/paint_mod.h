@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "export_lightmap_light.h"
+#include "paint_undo.h"
 #include "patch_mod_data.h"
 #include "vyx_patch_paint.h"
 
 namespace VX3D
 {
 class CScene;
+class CPointLightModel;
 }
 
 class PaintPatchMod;
@@ -78,12 +80,15 @@ public:
 	BOOL ChangeFG(CommandMode* oldMode) override { return !oldMode || oldMode->ChangeFGProc() != &fgProc; }
 	void EnterMode() override;
 	void ExitMode() override;
-	// One painting pass. Stub until the paint window lands: counts its calls.
+	// One painting pass, with the open rollup only: collects the painted meshes, builds their tile
+	// graph, loads the tile bank, runs the paint window and writes the meshes back as one host
+	// undo step "Patch change".
 	void DoPaint();
 
 	PaintChangeFGObject fgProc;
 	EPM_PaintMouseProc eproc;
 	PaintPatchMod* paintMod;
+	// Clicks that started a pass.
 	int doPaintCalls = 0;
 };
 
@@ -129,6 +134,38 @@ public:
 	bool preloadTiles = false;
 };
 
+// Every visible instance of the painted object of each context whose data was not yet handled in
+// this pass, with the meshes its cache holds at t.
+void BuildMeshList(EPM_PaintMeshList& meshList, ModContextList& contexts, INodeTab& nodes, PaintPatchMod* mod,
+                   TimeValue t);
+
+// What a painting pass hands to its paint window.
+struct EPM_PaintThreadData
+{
+	EPM_PaintMouseProc* eproc;
+	PaintPatchMod* paintMod;
+	VXMISC::CVector center;
+	TimeValue time;
+	EPM_PaintMeshList* meshes;
+};
+// The paint window of a pass; it deletes its record. Stub until the paint window lands: it
+// returns at once.
+extern void (*myThread)(EPM_PaintThreadData* data);
+
+// The interface resources of one painting pass. Stub until the paint window lands: the undo
+// history only; the palette lists go to the window state; icons and cursors wait for the window.
+struct CPaintInterface
+{
+	CPaintUndo undo;
+};
+// Builds the resources for the bank and loads the registry settings; releasing saves them.
+void createPaintInterface(const VX3D::CTileBank& bank);
+void releasePaintInterface();
+CPaintInterface* paintInterface();
+// The colours, opacities and hardnesses under "Software\Trenic\Tarvo\edit_patch".
+void loadPaintSettings();
+void savePaintSettings();
+
 // The rollup's dialog procedure.
 INT_PTR PaintDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -170,8 +207,9 @@ public:
 	// The exportable lights of node and below, directional ones left out; a null node empties the
 	// list and starts at the scene root.
 	void build(Interface* ip, INode* node = nullptr);
-	// One point light model per light; the landscape opens to dynamic lights.
-	void setup(VX3D::CLandscape& landscape, VX3D::CScene& scene);
+	// One point light model per light (the models made are returned); the landscape opens to
+	// dynamic lights.
+	std::vector<VX3D::CPointLightModel*> setup(VX3D::CLandscape& landscape, VX3D::CScene& scene);
 	const std::vector<SExportLight>& lights() const { return _Lights; }
 
 private:

@@ -128,6 +128,8 @@ struct CPaintState
 	int ColorBrushSize = 0;
 	VXMISC::uint32 Color1 = 0xFFFFFF, Color2 = 0;
 	float Opa1 = 1.f, Opa2 = 1.f, Hard1 = 1.f, Hard2 = 1.f;
+	// The window's background (COLORREF).
+	VXMISC::uint32 Background = 0x808080;
 	// Indexed by bank tile set; missing entries have empty groups.
 	std::vector<TileSetPalette> palette;
 	// The undo history of the pass; null: nothing recorded.
