@@ -115,7 +115,8 @@ TEST_F(ZoneCornerSmoother, InnerVerticesOfFourSmoothPatchesOnly)
 TEST_F(ZoneCornerSmoother, CornersOnAMultipleBindAreSmoothedWithTheirEdges)
 {
 	CZone big, small;
-	VXTEST::buildBigAndSplitZones(big, small);
+	// Four tiles along the big edge: the same tile density on both sides.
+	VXTEST::buildBigAndSplitZones(big, small, 2, 4);
 	CZone* b = add(big);
 	CZone* s = add(small);
 	ASSERT_TRUE(b && s);
