@@ -118,7 +118,18 @@ struct TileSetPalette
 // The paint window state that painting reads; initial values as a pass finds them.
 struct CPaintState
 {
+	// 0 paint, 1 select (the palette), 2 pick, 3 fill, 4 get state; the fill key's slot 0..3.
+	int PaintMode = 0;
+	int FillSlot = 0;
+	// 0 tile, 1 colour, 2 displacement.
 	int PaintSubMode = 0;
+	// Bank tile sets chosen for tiles and for displacements, -1 none.
+	int CurrentTileSet = -1;
+	int DisplaceTileSet = -1;
+	// 1 paints 256 tiles, 0 128 tiles.
+	int Tile256 = 1;
+	bool ShowArrows = false;
+	bool AutomaticLightingOn = false;
 	int CurrentDisplace = 0;
 	int TileGroup = 0;
 	bool BordersLocked = false;
