@@ -9,6 +9,8 @@
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/event_listener.h"
 #include "vyx/misc/event_server.h"
+#include "vyx/misc/file.h"
+#include "ui/model.h"
 
 using namespace VXPAINTTEST;
 using namespace VXMISC;
@@ -165,4 +167,34 @@ TEST_F(PaintKeys, KeysFileReplacesOnlyWhatItNames)
 	EXPECT_EQ(c.LightAmbiant, CRGBA(0, 0, 0, 255));
 	EXPECT_EQ(paintKeyName(KeyZoomIn), std::string("ZoomIn"));
 	EXPECT_EQ(keysConfigPath(nullptr), "");
+}
+
+TEST_F(PaintKeys, DialogsSetTheColoursAndTheBrush)
+{
+	const COLORREF custom[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+	VXUI::scriptColourDialog(COLORREF(0x123456), std::vector<COLORREF>(custom, custom + 16));
+	EXPECT_TRUE(chooseColor1());
+	EXPECT_EQ(paintState().Color1, 0x123456u);
+	COLORREF back[16] = {};
+	readCustomColors(back);
+	EXPECT_EQ(back[15], 16u);
+	VXUI::scriptColourDialog(std::nullopt);
+	EXPECT_FALSE(chooseBackgroundColor());
+	EXPECT_EQ(paintState().Background, 0x808080u);
+
+	// The brush dialog loads the image and turns the brush mode on.
+	const std::string path = (VXTEST::workDir() / "dialog_brush.tga").string();
+	CBitmap image;
+	image.resize(2, 2, CBitmap::RGBA);
+	{
+		COFile out(path);
+		ASSERT_TRUE(image.writeTGA(out, 32));
+	}
+	VXUI::scriptFileDialog(path);
+	CPaintKeyRequests r;
+	r.SelectColorBrush = true;
+	runPaintKeyDialogs(r, nullptr, &Colour);
+	EXPECT_TRUE(Colour.getBrushMode());
+	VXUI::scriptFileDialog(std::nullopt);
+	EXPECT_FALSE(selectColorBrush(nullptr, Colour));
 }

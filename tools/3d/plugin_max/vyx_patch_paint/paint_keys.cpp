@@ -1,6 +1,8 @@
 #include "paint_keys.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 #include <utility>
 
 #include "paint_color.h"
@@ -8,6 +10,8 @@
 #include "vyx/misc/config_file.h"
 #include "vyx/misc/event_listener.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 
@@ -198,4 +202,96 @@ CPaintKeyRequests applyPaintKeys(CEventListenerAsync& keys, CPaintColor* colour)
 		step(s.Opa1, -0.2f);
 	s.ZouilleHeld = held(KeyZouille);
 	return r;
+}
+
+namespace
+{
+
+const char* const SettingsKey = PAINT_SETTINGS_KEY;
+// The tables of the Color1 and of the background dialog, both kept in the same registry values.
+COLORREF Color1Custom[16] = {}, BackgroundCustom[16] = {};
+
+bool chooseInto(uint32& colour, COLORREF custom[16])
+{
+	readCustomColors(custom);
+	CHOOSECOLORA cc = {};
+	cc.lStructSize = sizeof(cc);
+	cc.rgbResult = colour;
+	cc.lpCustColors = custom;
+	cc.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR;
+	if (!ChooseColorA(&cc))
+		return false;
+	colour = cc.rgbResult;
+	writeCustomColors(custom);
+	return true;
+}
+
+} // namespace
+
+void readCustomColors(COLORREF out[16])
+{
+	VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+	if (!reg.keyExists(VXWIN::HKeyCurrentUser, SettingsKey))
+		return;
+	for (int i = 0; i < 16; ++i)
+	{
+		char name[16];
+		formatC(name, sizeof(name), "Color%d", i);
+		VXWIN::CRegValue v;
+		if (reg.queryValue(VXWIN::HKeyCurrentUser, SettingsKey, name, v) && v.Data.size() >= 4)
+			std::memcpy(&out[i], v.Data.data(), 4);
+	}
+}
+
+void writeCustomColors(const COLORREF in[16])
+{
+	VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+	if (!reg.createKey(VXWIN::HKeyCurrentUser, SettingsKey))
+		return;
+	for (int i = 0; i < 16; ++i)
+	{
+		char name[16];
+		formatC(name, sizeof(name), "Color%d", i);
+		reg.setValue(VXWIN::HKeyCurrentUser, SettingsKey, name, VXWIN::CRegValue::fromDword(uint32(in[i])));
+	}
+}
+
+bool chooseColor1()
+{
+	return chooseInto(paintState().Color1, Color1Custom);
+}
+
+bool chooseBackgroundColor()
+{
+	return chooseInto(paintState().Background, BackgroundCustom);
+}
+
+bool selectColorBrush(HWND owner, CPaintColor& colour)
+{
+	std::vector<char> file(65535, 0);
+	static const char filter[] = "Targa Files (*.tga)\0*.tga\0All Files (*.*)\0*.*\0";
+	OPENFILENAMEA ofn = {};
+	ofn.lStructSize = sizeof(ofn);
+	ofn.hwndOwner = owner;
+	ofn.lpstrFilter = filter;
+	ofn.nFilterIndex = 0;
+	ofn.lpstrFile = file.data();
+	ofn.nMaxFile = DWORD(file.size());
+	ofn.lpstrDefExt = "tga";
+	ofn.Flags = OFN_ENABLESIZING | OFN_EXPLORER | OFN_HIDEREADONLY;
+	if (!GetOpenFileNameA(&ofn))
+		return false;
+	if (colour.loadBrush(file.data()))
+		colour.setBrushMode(true);
+	return true;
+}
+
+void runPaintKeyDialogs(const CPaintKeyRequests& requests, HWND owner, CPaintColor* colour)
+{
+	if (requests.ChooseColor1)
+		chooseColor1();
+	if (requests.ChooseBackground)
+		chooseBackgroundColor();
+	if (requests.SelectColorBrush && colour)
+		selectColorBrush(owner, *colour);
 }

@@ -86,4 +86,16 @@ struct CPaintKeyRequests
 // state, and the Zouille key. The colour painter (may be null) takes the brush mode key.
 CPaintKeyRequests applyPaintKeys(VXMISC::CEventListenerAsync& keys, CPaintColor* colour);
 
+// The sixteen custom colours of the colour dialogs in the registry; a key that cannot be opened
+// leaves the table (or the registry) as it is.
+void readCustomColors(COLORREF out[16]);
+void writeCustomColors(const COLORREF in[16]);
+// The colour dialog for Color1 or the background; true on OK.
+bool chooseColor1();
+bool chooseBackgroundColor();
+// The brush file dialog: on OK the painter loads the image and turns its brush mode on.
+bool selectColorBrush(HWND owner, CPaintColor& colour);
+// The dialogs the frame's keys asked for.
+void runPaintKeyDialogs(const CPaintKeyRequests& requests, HWND owner, CPaintColor* colour);
+
 #endif

@@ -25,6 +25,8 @@ constexpr Class_ID PAINTPATCH_CLASS_ID(0x0C49560F, 0x3C3D68E7);
 constexpr int CID_EPM_PAINT = 0x100D1;
 constexpr int IDD_PAINT_PANEL = 200;
 constexpr int IDC_PAINT_BUTTON = 1073, IDC_PAINT_MESHES = 1074, IDC_PAINT_PRELOAD = 1075;
+// The paint window's settings under HKEY_CURRENT_USER.
+constexpr const char* PAINT_SETTINGS_KEY = "Software\\Trenic\\Tarvo\\edit_patch";
 // Chunks of the modifier and of a node's data.
 constexpr USHORT PAINT_MESHES_CHUNK = 0x2002, PAINT_PRELOAD_CHUNK = 0x2003;
 constexpr USHORT PAINT_FLAGS_CHUNK = 0x1015, PAINT_PATCH_CHUNK = 0x1140, PAINT_FPATCH_CHUNK = 0x4001,

@@ -18,7 +18,7 @@ using namespace VXMISC;
 namespace
 {
 
-const char* const SettingsKey = "Software\\Trenic\\Tarvo\\edit_patch";
+const char* const SettingsKey = PAINT_SETTINGS_KEY;
 
 // The interface resources of the pass under way.
 CPaintInterface* PaintInterface = nullptr;
