@@ -1,5 +1,6 @@
 // Particle records: the first byte chooses a per-particle table of one element type or a whole
-// particle system (its locateds, emitters, lights, sounds and forces); the rest is the record.
+// particle system (its locateds, emitters, lights, sounds, forces, zones and trail renderers); the
+// rest is the record.
 // What reads is written back and read again.
 #include "fuzz_target.h"
 #include "vyx/3d/particle_system.h"
@@ -8,7 +9,11 @@
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_plane_basis.h"
+#include "vyx/3d/ps_ribbon.h"
+#include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_tail_dot.h"
+#include "vyx/3d/ps_zone.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/sheet_id.h"
 
@@ -99,8 +104,8 @@ void addSystemSeed(CFuzzSeeds& seeds, CParticleSystem* ps)
 	seeds.add(s);
 }
 
-// Two locateds: the first emits into the second with every emitter kind, lights it and brakes
-// it; the second sounds.
+// Two locateds: the first emits into the second with every emitter kind, lights it, brakes it
+// and holds every zone kind on it; the second sounds and draws every trail kind.
 CParticleSystem* sampleSystem(bool withEverything)
 {
 	auto* ps = new CParticleSystem;
@@ -131,6 +136,24 @@ CParticleSystem* sampleSystem(bool withEverything)
 		auto* sound = new CPSSound;
 		sound->setSoundName(CSheetId("fuzz.sound"));
 		b->bind(sound);
+		CPSZone* zones[] = {new CPSZonePlane, new CPSZoneSphere, new CPSZoneDisc, new CPSZoneCylinder,
+		                    new CPSZoneRectangle};
+		for (CPSZone* zone : zones)
+		{
+			a->bind(zone);
+			zone->attachTarget(b);
+		}
+		zones[0]->setCollisionBehaviour(CPSZone::destroy);
+		auto* tail = new CPSTailDot;
+		b->bind(tail);
+		tail->setColorFading(true);
+		auto* ribbon = new CPSRibbon;
+		b->bind(ribbon);
+		ribbon->setShape(CPSRibbon::SimpleBrace, 4, true);
+		ribbon->setRibbonMode(CPSRibbonBase::FixedSize);
+		auto* lookAt = new CPSRibbonLookAt;
+		b->bind(lookAt);
+		lookAt->setTailNbSeg(3);
 	}
 	a->newElement(CVector(1, 2, 3), CVector(0, 0, 1));
 	a->newElement(CVector(4, 5, 6));

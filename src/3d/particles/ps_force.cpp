@@ -1,7 +1,5 @@
 #include "vyx/3d/ps_force.h"
 
-#include "vyx/3d/ps_zone.h"
-
 namespace VX3D
 {
 
@@ -127,35 +125,6 @@ void CPSForceIntensity::resizeForceIntensity(uint32 size)
 		CPSLocated* owner = getForceIntensityOwner();
 		_IntensityScheme->resize(size, owner ? owner->getSize() : 0);
 	}
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void CPSZone::serial(VXMISC::IStream& f)
-{
-	f.serialVersion(1);
-	CPSTargetLocatedBindable::serial(f);
-	if (f.isReading())
-		for (CPSLocated* target : _Targets)
-		{
-			target->queryCollisionInfo();
-			target->addNonIntegrableForceRef();
-		}
-}
-
-void CPSZone::attachTarget(CPSLocated* ptr)
-{
-	if (!ptr)
-		return;
-	ptr->queryCollisionInfo();
-	ptr->addNonIntegrableForceRef();
-	CPSTargetLocatedBindable::attachTarget(ptr);
-}
-
-void CPSZone::releaseTargetRsc(CPSLocated* target)
-{
-	target->releaseCollisionInfo();
-	target->releaseNonIntegrableForceRef();
 }
 
 } // namespace VX3D

@@ -15,7 +15,11 @@
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/ps_ribbon.h"
+#include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_tail_dot.h"
+#include "vyx/3d/ps_zone.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/crt_rand.h"
@@ -71,6 +75,9 @@ void CPSUtil::registerPSRenderers()
 {
 	// The renderers (fan light, tail dot, ribbons, shock wave, faces, meshes, dot) register here,
 	// in that order, as they are built.
+	registerParticleClass<CPSTailDot>("CPSTailDot", createDefault<CPSTailDot>);
+	registerParticleClass<CPSRibbon>("CPSRibbon", createDefault<CPSRibbon>);
+	registerParticleClass<CPSRibbonLookAt>("CPSRibbonLookAt", createDefault<CPSRibbonLookAt>);
 }
 
 void CPSUtil::registerPSForces()
@@ -94,8 +101,11 @@ void CPSUtil::registerPSEmitters()
 
 void CPSUtil::registerPSZones()
 {
-	// The zones (plane, sphere, disc, rectangle, cylinder) register here, in that order, as they
-	// are built.
+	registerParticleClass<CPSZonePlane>("CPSZonePlane", createDefault<CPSZonePlane>);
+	registerParticleClass<CPSZoneSphere>("CPSZoneSphere", createDefault<CPSZoneSphere>);
+	registerParticleClass<CPSZoneDisc>("CPSZoneDisc", createDefault<CPSZoneDisc>);
+	registerParticleClass<CPSZoneRectangle>("CPSZoneRectangle", createDefault<CPSZoneRectangle>);
+	registerParticleClass<CPSZoneCylinder>("CPSZoneCylinder", createDefault<CPSZoneCylinder>);
 }
 
 void CPSUtil::registerPSAttribMakers()
@@ -359,6 +369,15 @@ void CPSUtil::drawWireCylinder(IDriver& driver, const CVector& center, const CMa
 		lines.emplace_back(at(theta, -1.f), at(theta, 1.f));
 		theta += step;
 	}
+	drawSegments(driver, lines, col);
+}
+
+void CPSUtil::drawLines(IDriver& driver, const CVector* ends, uint32 nbLines, CRGBA col)
+{
+	std::vector<CLine> lines;
+	lines.reserve(nbLines);
+	for (uint32 k = 0; k < nbLines; ++k)
+		lines.emplace_back(ends[2 * k], ends[2 * k + 1]);
 	drawSegments(driver, lines, col);
 }
 
