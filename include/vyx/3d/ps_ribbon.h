@@ -63,9 +63,9 @@ public:
 	}
 	bool getColorFading() const override { return _ColorFading; }
 
-	// The one-texture interface of the texture mix-ins (not derived from it yet: it comes with the
-	// quad renderers).
-	void setTexture(VXMISC::CSmartPtr<ITexture> tex)
+	// The one-texture interface of the texture mix-ins (CPSTexturedParticleNoAnim): not derived from
+	// it yet, as it comes with the quad renderers.
+	void setTexture(ITexture* tex)
 	{
 		_Tex = tex;
 		_Touch = true;

@@ -39,9 +39,9 @@ public:
 	bool getColorFading() const override { return false; }
 
 	// The texture's wraps are clamped.
-	// The one-texture interface of the texture mix-ins (not derived from it yet: it comes with the
-	// quad renderers).
-	void setTexture(VXMISC::CSmartPtr<ITexture> tex);
+	// The one-texture interface of the texture mix-ins (CPSTexturedParticleNoAnim): not derived from
+	// it yet, as it comes with the quad renderers.
+	void setTexture(ITexture* tex);
 	ITexture* getTexture() { return _Tex; }
 	const ITexture* getTexture() const { return _Tex; }
 

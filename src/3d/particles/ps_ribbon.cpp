@@ -176,11 +176,11 @@ void CPSRibbon::serial(VXMISC::IStream& f)
 			} dummy;
 			dummy.serialAngle2DScheme(f);
 		}
-		bool dropped;
+		bool dropped = false;
 		f.serial(dropped, dropped);
 		CPSMaterial::serial(f);
 		f.serial(dropped);
-		uint32 stored;
+		uint32 stored = 0;
 		f.serial(stored);
 		serialTexture(f, _Tex);
 		if (_Tex)
@@ -216,7 +216,7 @@ void CPSRibbon::serial(VXMISC::IStream& f)
 			f.serial(_BraceMode);
 			if (f.isReading())
 			{
-				VXMISC::sint32 orientation;
+				VXMISC::sint32 orientation = 0;
 				f.serial(orientation);
 				if (orientation < 0 || orientation >= OrientationLast)
 					throw VXMISC::EInvalidDataStream(f, "particle ribbon orientation out of range");

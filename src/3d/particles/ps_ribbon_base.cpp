@@ -47,13 +47,13 @@ void CPSRibbonBase::serial(VXMISC::IStream& f)
 	const uint32 ver = f.serialVersion(2);
 	if (f.isReading())
 	{
-		VXMISC::sint32 ribbonMode, interpMode;
+		VXMISC::sint32 ribbonMode = 0, interpMode = 0;
 		f.serial(ribbonMode, interpMode);
 		if (ribbonMode < 0 || ribbonMode >= RibbonModeLast || interpMode < 0 || interpMode >= InterpModeLast)
 			throw VXMISC::EInvalidDataStream(f, "particle trail mode out of range");
 		_RibbonMode = TRibbonMode(ribbonMode);
 		_InterpolationMode = TInterpolationMode(interpMode);
-		uint32 nbSegs;
+		uint32 nbSegs = 0;
 		f.serial(nbSegs);
 		checkStoredNbSegs(f, nbSegs);
 		_NbSegs = nbSegs;
@@ -89,7 +89,7 @@ void CPSRibbonBase::serial(VXMISC::IStream& f)
 	{
 		if (f.isReading())
 		{
-			VXMISC::sint32 mode;
+			VXMISC::sint32 mode = 0;
 			f.serial(mode);
 			if (mode < 0 || mode > PSMatrixModeCount)
 				throw VXMISC::EInvalidDataStream(f, "particle trail matrix mode out of range");
@@ -117,7 +117,7 @@ void CPSRibbonBase::serialOldParticleHeader(VXMISC::IStream& f)
 	f.serialPtr(_Owner);
 	if (bindableVer >= 2)
 	{
-		VXMISC::sint32 lod;
+		VXMISC::sint32 lod = 0;
 		f.serial(lod);
 		if (lod < 0 || lod >= PSLodCount)
 			throw VXMISC::EInvalidDataStream(f, "particle bindable LOD out of range");
@@ -127,7 +127,7 @@ void CPSRibbonBase::serialOldParticleHeader(VXMISC::IStream& f)
 		serialPSName(f, _Name);
 	if (bindableVer >= 4)
 	{
-		uint32 id;
+		uint32 id = 0;
 		f.serial(id);
 		setExternID(id);
 	}

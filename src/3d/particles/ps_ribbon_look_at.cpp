@@ -106,7 +106,7 @@ void CPSRibbonLookAt::serial(VXMISC::IStream& f)
 	}
 }
 
-void CPSRibbonLookAt::setTexture(VXMISC::CSmartPtr<ITexture> tex)
+void CPSRibbonLookAt::setTexture(ITexture* tex)
 {
 	_Tex = tex;
 	if (_Tex)

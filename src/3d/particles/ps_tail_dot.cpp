@@ -35,8 +35,8 @@ void CPSTailDot::serial(VXMISC::IStream& f)
 			return;
 		serialOldParticleHeader(f);
 		serialColorScheme(f);
-		uint32 stored;
-		bool fading, dropped;
+		uint32 stored = 0;
+		bool fading = false, dropped = false;
 		f.serial(stored, fading, dropped);
 		_ColorFading = fading;
 		const uint32 nbSegs = std::max(stored / 2, 2u);

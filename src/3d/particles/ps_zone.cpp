@@ -65,7 +65,16 @@ void CPSZone::serial(VXMISC::IStream& f)
 {
 	f.serialVersion(1);
 	CPSTargetLocatedBindable::serial(f);
-	f.serialEnum(_CollisionBehaviour);
+	if (f.isReading())
+	{
+		VXMISC::sint32 behaviour = 0;
+		f.serial(behaviour);
+		if (behaviour != bounce && behaviour != destroy)
+			throw VXMISC::EInvalidDataStream(f, "particle zone collision behaviour out of range");
+		_CollisionBehaviour = TCollisionBehaviour(behaviour);
+	}
+	else
+		f.serialEnum(_CollisionBehaviour);
 	f.serial(_BounceFactor);
 	// The targets restore their collision references themselves when they are read.
 	if (f.isReading())
@@ -808,6 +817,7 @@ CVector CPSZoneRectangle::getScale(uint32 index) const
 void CPSZoneRectangle::setMatrix(uint32 index, const CMatrix& m)
 {
 	vxassert(_Owner);
+	vxassert(index < _Basis.getSize());
 	if (!_Owner || index >= _Basis.getSize() || index >= _Owner->getSize())
 		return;
 	_Owner->getPos()[index] = m.getPos();
@@ -819,6 +829,7 @@ CMatrix CPSZoneRectangle::getMatrix(uint32 index) const
 {
 	CMatrix m;
 	vxassert(_Owner);
+	vxassert(index < _Basis.getSize());
 	if (!_Owner || index >= _Basis.getSize() || index >= _Owner->getSize())
 		return m;
 	const CPlaneBasis& basis = _Basis[index];
