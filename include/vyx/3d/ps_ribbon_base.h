@@ -117,6 +117,13 @@ protected:
 	// Draws nbRibbons trails, the particles taken srcStep (16.16) apart.
 	virtual void displayRibbons(uint32 nbRibbons, uint32 srcStep) = 0;
 	virtual CMaterial& getTrailMaterial() = 0;
+	// The driver to draw nbRibbons trails with, its model matrix set to the trail's coordinate
+	// system, once the level of detail is updated; null when nothing is to be drawn (no trail,
+	// fewer than 2 segments, no driver).
+	IDriver* beginDisplay(uint32 nbRibbons);
+	// Gives a colour scheme the driver's vertex colour order; the colour offset in the buffer's
+	// vertices (0 without a scheme).
+	static uint32 setupColorScheme(CPSAttribMaker<CRGBA>* scheme, const CVertexBuffer& vb, const IDriver& driver);
 	// Records what the system's colour needs now; true when it changed since the last call.
 	bool updateColorFlags();
 	// A global colour stage is needed (forced lighting, the renderer's lighting, or the system's

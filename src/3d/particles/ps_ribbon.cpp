@@ -499,23 +499,13 @@ void CPSRibbon::setupGlobalColor()
 
 void CPSRibbon::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 {
-	if (!nbRibbons)
-		return;
-	vxassert(_Owner);
-	if (!_Owner || !_Owner->getOwner())
-		return;
-	updateLOD();
-	const uint32 S = _UsedNbSegs;
-	if (S < 2)
-		return;
-	IDriver* driver = getDriver();
+	IDriver* driver = beginDisplay(nbRibbons);
 	if (!driver)
 		return;
+	const uint32 S = _UsedNbSegs;
 	CVBnPB& buffers = getVBnPB();
 	CVertexBuffer& vb = buffers.VB;
 	CIndexBuffer& pb = buffers.PB;
-	driver->setupModelMatrix(getLocalToWorldTrailMatrix());
-	CPSLocated::NumDrawnParticles += nbRibbons;
 
 	if (updateColorFlags())
 		_Touch = true;
@@ -524,12 +514,7 @@ void CPSRibbon::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 	setupGlobalColor();
 
 	const uint32 vertexSize = vb.getVertexSize();
-	uint32 colorOff = 0;
-	if (_ColorScheme)
-	{
-		colorOff = vb.getColorOff();
-		_ColorScheme->setColorType(CVertexBuffer::TVertexColorFormat(driver->getVertexColorFormat()));
-	}
+	const uint32 colorOff = setupColorScheme(_ColorScheme, vb, *driver);
 	const uint32 n = uint32(_Shape.size());
 	const uint32 v = getNumVerticesInSlice();
 	const uint32 m = getNumRibbonsPerVB(S, v);

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/texture_mem.h"
 
 namespace VX3D
@@ -254,6 +256,32 @@ void CPSRibbonBase::step(TPSProcessPass pass)
 	CParticleSystem* ps = _Owner->getOwner();
 	getTrailMaterial().setColor(isGlobalColorLit() ? ps->getGlobalColorLighted() : ps->getGlobalColor());
 	displayRibbons(numToProcess, srcStep);
+}
+
+IDriver* CPSRibbonBase::beginDisplay(uint32 nbRibbons)
+{
+	if (!nbRibbons)
+		return nullptr;
+	vxassert(_Owner);
+	if (!_Owner || !_Owner->getOwner())
+		return nullptr;
+	updateLOD();
+	if (_UsedNbSegs < 2)
+		return nullptr;
+	IDriver* driver = getDriver();
+	if (!driver)
+		return nullptr;
+	driver->setupModelMatrix(getLocalToWorldTrailMatrix());
+	CPSLocated::NumDrawnParticles += nbRibbons;
+	return driver;
+}
+
+uint32 CPSRibbonBase::setupColorScheme(CPSAttribMaker<CRGBA>* scheme, const CVertexBuffer& vb, const IDriver& driver)
+{
+	if (!scheme)
+		return 0;
+	scheme->setColorType(CVertexBuffer::TVertexColorFormat(driver.getVertexColorFormat()));
+	return vb.getColorOff();
 }
 
 bool CPSRibbonBase::updateColorFlags()

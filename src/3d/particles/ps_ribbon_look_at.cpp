@@ -26,6 +26,7 @@ struct CTrailPoint
 static_assert(sizeof(CTrailPoint) == 24, "trail points are written 24 bytes apart");
 std::vector<CTrailPoint> LookAtTrail;
 std::vector<float> LookAtSizes;
+std::vector<CRGBA> LookAtColors;
 
 inline void project(const CMatrix& localToEye, const CVector& p, CVector& proj)
 {
@@ -203,18 +204,10 @@ CPSRibbonLookAt::CVBnPB& CPSRibbonLookAt::getVBnPB()
 
 void CPSRibbonLookAt::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 {
-	if (!nbRibbons)
-		return;
-	vxassert(_Owner);
-	if (!_Owner || !_Owner->getOwner())
-		return;
-	updateLOD();
-	const uint32 S = _UsedNbSegs;
-	if (S < 2)
-		return;
-	IDriver* driver = getDriver();
+	IDriver* driver = beginDisplay(nbRibbons);
 	if (!driver)
 		return;
+	const uint32 S = _UsedNbSegs;
 	CParticleSystem* ps = _Owner->getOwner();
 	CVBnPB& buffers = getVBnPB();
 	CVertexBuffer& vb = buffers.VB;
@@ -224,8 +217,6 @@ void CPSRibbonLookAt::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 	const CMatrix& trailToWorld = getLocalToWorldTrailMatrix();
 	CMatrix localToEye;
 	localToEye.setMulMatrix(getViewMat(), trailToWorld);
-	driver->setupModelMatrix(trailToWorld);
-	CPSLocated::NumDrawnParticles += nbRibbons;
 
 	LookAtTrail.resize(S + 1);
 	const uint32 m = getNumRibbonsPerVB(S);
@@ -242,14 +233,9 @@ void CPSRibbonLookAt::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 		forceModulateConstantColor(true, ps->getGlobalColor());
 
 	const uint32 vertexSize = vb.getVertexSize();
-	uint32 colorOff = 0;
-	std::vector<CRGBA> colors;
-	if (_ColorScheme)
-	{
-		colorOff = vb.getColorOff();
-		colors.resize(std::max(m, nbRibbons));
-		_ColorScheme->setColorType(CVertexBuffer::TVertexColorFormat(driver->getVertexColorFormat()));
-	}
+	const uint32 colorOff = setupColorScheme(_ColorScheme, vb, *driver);
+	if (_ColorScheme && LookAtColors.size() < std::max(m, nbRibbons))
+		LookAtColors.resize(std::max(m, nbRibbons));
 	uint32 done = 0, accumulator = 0;
 	while (done < nbRibbons)
 	{
@@ -270,7 +256,7 @@ void CPSRibbonLookAt::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 		const CRGBA* batchColors = nullptr;
 		if (_ColorScheme)
 			batchColors = static_cast<const CRGBA*>(
-			    _ColorScheme->make(_Owner, done, colors.data(), sizeof(CRGBA), k, true, srcStep));
+			    _ColorScheme->make(_Owner, done, LookAtColors.data(), sizeof(CRGBA), k, true, srcStep));
 		vb.setNumVertices((2 * S + 2) * k);
 		{
 			CVertexBufferReadWrite vba;
