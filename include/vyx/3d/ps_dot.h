@@ -12,7 +12,7 @@ namespace VX3D
 class CPSDot : public CPSParticle, public CPSColoredParticle, public CPSMaterial
 {
 public:
-	static const uint32 DotBufferSize = 1024;
+	static constexpr uint32 DotBufferSize = 1024;
 
 	CPSDot();
 	std::string getClassName() override { return "CPSDot"; }

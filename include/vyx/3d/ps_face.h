@@ -22,7 +22,7 @@ public:
 		float AngularSpeed = 0.f;
 	};
 	// Configurations a stream may hold.
-	static const uint32 MaxConfigurations = 65536;
+	static constexpr uint32 MaxConfigurations = 65536;
 
 	explicit CPSFace(ITexture* tex = nullptr);
 	std::string getClassName() override { return "CPSFace"; }

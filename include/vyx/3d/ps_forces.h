@@ -130,6 +130,8 @@ public:
 
 	bool supportsUniformScaling() const override { return true; }
 	bool supportsNonUniformScaling() const override { return false; }
+	// A vector scale changes nothing: the radius scales uniformly.
+	using IPSMover::setScale;
 	void setScale(uint32 index, float scale) override;
 	CVector getScale(uint32 index) const override;
 	bool onlyStoresNormal() const override { return true; }
@@ -148,9 +150,9 @@ protected:
 class CPSBrownianForce : public CPSForceIntensityHelper
 {
 public:
-	static const uint32 BFNumPredefinedPos = 8192;
-	static const uint32 BFPredefinedNumInterp = 256;
-	static const uint32 BFNumPrecomputedImpulsions = 1024;
+	static constexpr uint32 BFNumPredefinedPos = 8192;
+	static constexpr uint32 BFPredefinedNumInterp = 256;
+	static constexpr uint32 BFNumPrecomputedImpulsions = 1024;
 
 	explicit CPSBrownianForce(float intensity = 1.f);
 	std::string getClassName() override { return "CPSBrownianForce"; }

@@ -30,7 +30,7 @@ public:
 		VBFullMask = 31
 	};
 	// Quads of one batch (the shared buffers hold 4 vertices each).
-	static const uint32 QuadBatchSize = 800;
+	static constexpr uint32 QuadBatchSize = 800;
 
 	explicit CPSQuad(ITexture* tex = nullptr);
 	~CPSQuad() override = default;

@@ -54,6 +54,8 @@ void CPSDot::serial(VXMISC::IStream& f)
 void CPSDot::resize(uint32 size)
 {
 	vxassert(size < (1 << 16));
+	if (size >= (1 << 16))
+		return;
 	resizeColor(size);
 }
 
@@ -72,6 +74,8 @@ void drawDots(const CVector* pos, CVertexBuffer& vb, CPSAttribMaker<CRGBA>* colo
 	vxassert(leftToDo != 0);
 	if (colorScheme)
 		colorScheme->setColorType(CVertexBuffer::TVertexColorFormat(drv.getVertexColorFormat()));
+	// Colours are written in the driver's order: the buffer takes it before it is filled.
+	vb.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(drv.getVertexColorFormat()));
 	uint32 done = 0;
 	uint32 accum = 0;
 	while (leftToDo)

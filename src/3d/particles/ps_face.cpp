@@ -156,6 +156,8 @@ template <bool UnitStep> void CPSFace::drawFaces(uint32 size, uint32 srcStep)
 		return;
 	CPSLocated& owner = *_Owner;
 	CVertexBuffer& vb = *getNeededVB(*drv);
+	// Colours are written in the driver's order: the buffer takes it before it is filled.
+	vb.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(drv->getVertexColorFormat()));
 	updateMatBeforeRendering(*drv, vb);
 	CPSLocated::NumDrawnParticles += size;
 	setupDriverModelMatrix();

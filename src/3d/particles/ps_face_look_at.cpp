@@ -44,6 +44,8 @@ void CPSFaceLookAt::deleteElement(uint32 index)
 void CPSFaceLookAt::resize(uint32 capacity)
 {
 	vxassert(capacity < (1 << 16));
+	if (capacity >= (1 << 16))
+		return;
 	CPSQuad::resize(capacity);
 	resizeAngle2D(capacity);
 	_SecondSize.resizeSize(capacity);
@@ -130,6 +132,8 @@ template <bool UnitStep> void CPSFaceLookAt::drawLookAt(uint32 size, uint32 srcS
 	if (_ColorScheme)
 		_ColorScheme->setColorType(CVertexBuffer::TVertexColorFormat(drv->getVertexColorFormat()));
 	CVertexBuffer& vb = *getNeededVB(*drv);
+	// Colours are written in the driver's order: the buffer takes it before it is filled.
+	vb.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(drv->getVertexColorFormat()));
 	updateMatBeforeRendering(*drv, vb);
 	CPSLocated::NumDrawnParticles += size;
 	setupDriverModelMatrix();

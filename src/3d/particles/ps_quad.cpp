@@ -143,6 +143,8 @@ void CPSQuad::deleteElement(uint32 index)
 void CPSQuad::resize(uint32 size)
 {
 	vxassert(size < (1 << 16));
+	if (size >= (1 << 16))
+		return;
 	resizeSize(size);
 	resizeColor(size);
 	resizeTextureIndex(size);
