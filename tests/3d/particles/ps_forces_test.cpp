@@ -430,6 +430,13 @@ TEST_F(PSForcesTest, RecordsRoundTripAndDamagedOnesAreRefused)
 	}
 }
 
+// The force record of a brownian force, to write older layouts.
+class CBrownianAccess : public CPSBrownianForce
+{
+public:
+	using CPSForce::serialForceRecord;
+};
+
 // A vortex whose tables can be put out of step.
 class CVortexAccess : public CPSCylindricVortex
 {
@@ -489,6 +496,45 @@ TEST_F(PSForcesTest, OlderAndInconsistentRecords)
 	wind.serial(din);
 	EXPECT_EQ(wind.getDirection(), CVector(1, 2, 3));
 	EXPECT_EQ(wind.getGlobalVectorValueName(), "");
+
+	// A version 2 brownian record reads both blocks and registers once with its target.
+	{
+		CAssertCounter unboundAttach;
+		auto* target = new CPSLocated;
+		CBrownianAccess writer;
+		writer.attachTarget(target);
+		// The target's record would hold its observer, the writer, as an object of its own.
+		target->unregisterDtorObserver(&writer);
+		CMemStream s;
+		uint8 ver = 2, ignored = 0, helperVer = 1;
+		float fct = 0.5f;
+		s.serial(ver, ignored);
+		writer.serialForceRecord(s);
+		s.serial(ignored);
+		writer.serialForceIntensity(s);
+		s.serial(helperVer);
+		writer.serialForceRecord(s);
+		writer.serialForceIntensity(s);
+		s.serial(fct);
+		target->registerDtorObserver(&writer);
+		CMemStream in(true);
+		in.fillFrom(s.buffer(), s.length());
+		auto reader = std::make_unique<CPSBrownianForce>();
+		CAssertCounter readAsserts;
+		reader->serial(in);
+		// A second registration would be reported by the target.
+		EXPECT_EQ(readAsserts.count(), 0u);
+		ASSERT_EQ(reader->getNbTargets(), 1u);
+		CPSLocated* read = reader->getTarget(0);
+		EXPECT_EQ(read->getNbIntegrableForces(), 1u);
+		EXPECT_FLOAT_EQ(reader->getParametricFactor(), 0.5f);
+		// Each located gives its force's registration back as it goes.
+		read->registerDtorObserver(reader.get());
+		delete read;
+		EXPECT_EQ(reader->getNbTargets(), 0u);
+		delete target;
+		EXPECT_EQ(writer.getNbTargets(), 0u);
+	}
 
 	// Vortex tables out of step with each other are refused.
 	CVortexAccess vortex;
