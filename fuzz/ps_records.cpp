@@ -5,6 +5,10 @@
 #include "fuzz_target.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_attrib.h"
+#include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_face.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
@@ -15,6 +19,8 @@
 #include "vyx/3d/ps_tail_dot.h"
 #include "vyx/3d/ps_zone.h"
 #include "vyx/3d/register_3d.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_grouped.h"
 #include "vyx/misc/sheet_id.h"
 
 using namespace VXMISC;
@@ -161,6 +167,51 @@ CParticleSystem* sampleSystem(bool withEverything)
 	return ps;
 }
 
+// The sample system with the renderers on its first located and every intensity force from it
+// onto the second.
+CParticleSystem* rendererAndForceSystem()
+{
+	CParticleSystem* ps = sampleSystem(false);
+	auto* a = static_cast<CPSLocated*>(ps->getProcess(0));
+	auto* b = static_cast<CPSLocated*>(ps->getProcess(1));
+	auto* dot = new CPSDot;
+	dot->setColor(CRGBA(1, 2, 3, 4));
+	a->bind(dot);
+	auto* lookAt = new CPSFaceLookAt(new CTextureFile("fuzz.tga"));
+	lookAt->enableMultiTexture();
+	lookAt->setMainTexOp(CPSMultiTexturedParticle::EnvBumpMap);
+	lookAt->setTexture2(new CTextureFile("fuzz_bump.tga"));
+	lookAt->enableAlternateTex();
+	lookAt->setTexture2Alternate(new CTextureFile("fuzz_alt.tga"));
+	lookAt->setMotionBlurCoeff(0.5f);
+	lookAt->setIndependantSizes(true);
+	lookAt->setZAlign(true);
+	a->bind(lookAt);
+	auto* face = new CPSFace;
+	ITexture* frames[2] = {new CTextureFile("f0.tga"), new CTextureFile("f1.tga")};
+	auto* group = new CTextureGrouped;
+	group->setTextures(frames, 2, false);
+	face->setTextureGroup(group);
+	face->setTextureIndex(1);
+	face->hintRotateTheSame(3, 0.5f, 2.f);
+	b->bind(face);
+	auto* wind = new CPSDirectionnalForce(2.f);
+	wind->enableGlobalVectorValue("fuzz.wind");
+	CPSForce* forces[] = {wind,
+	                      new CPSGravity,
+	                      new CPSCentralGravity,
+	                      new CPSSpring,
+	                      new CPSMagneticForce,
+	                      new CPSCylindricVortex,
+	                      new CPSBrownianForce};
+	for (CPSForce* force : forces)
+	{
+		a->bind(force);
+		force->attachTarget(b);
+	}
+	return ps;
+}
+
 void read(const uint8_t* data, size_t size)
 {
 	if (size == 0)
@@ -212,6 +263,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 		std::unique_ptr<CParticleSystem> ps(sampleSystem(everything));
 		addSystemSeed(seeds, ps.get());
 	}
+	std::unique_ptr<CParticleSystem> rendered(rendererAndForceSystem());
+	addSystemSeed(seeds, rendered.get());
 }
 
 const CFuzzTarget target("ps_records", read, writeSeeds);

@@ -15,7 +15,8 @@ namespace VX3D
 class CPSRibbon : public CPSRibbonBase,
                   public CPSColoredParticle,
                   public CPSSizedParticle,
-                  public CPSMaterial
+                  public CPSMaterial,
+                  public CPSTexturedParticleNoAnim
 {
 public:
 	enum TOrientation
@@ -63,15 +64,13 @@ public:
 	}
 	bool getColorFading() const override { return _ColorFading; }
 
-	// The one-texture interface of the texture mix-ins (CPSTexturedParticleNoAnim): not derived from
-	// it yet, as it comes with the quad renderers.
-	void setTexture(ITexture* tex)
+	void setTexture(ITexture* tex) override
 	{
 		_Tex = tex;
 		_Touch = true;
 	}
-	ITexture* getTexture() { return _Tex; }
-	const ITexture* getTexture() const { return _Tex; }
+	ITexture* getTexture() override { return _Tex; }
+	const ITexture* getTexture() const override { return _Tex; }
 
 	// Brace mode: pairs of points, each an independent band (an even count, at least 2);
 	// otherwise a closed polygon of at least 3 points.

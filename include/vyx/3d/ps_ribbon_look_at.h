@@ -14,7 +14,8 @@ namespace VX3D
 class CPSRibbonLookAt : public CPSRibbonBase,
                         public CPSSizedParticle,
                         public CPSColoredParticle,
-                        public CPSMaterial
+                        public CPSMaterial,
+                        public CPSTexturedParticleNoAnim
 {
 public:
 	CPSRibbonLookAt() = default;
@@ -39,11 +40,9 @@ public:
 	bool getColorFading() const override { return false; }
 
 	// The texture's wraps are clamped.
-	// The one-texture interface of the texture mix-ins (CPSTexturedParticleNoAnim): not derived from
-	// it yet, as it comes with the quad renderers.
-	void setTexture(ITexture* tex);
-	ITexture* getTexture() { return _Tex; }
-	const ITexture* getTexture() const { return _Tex; }
+	void setTexture(ITexture* tex) override;
+	ITexture* getTexture() override { return _Tex; }
+	const ITexture* getTexture() const override { return _Tex; }
 
 	// Look-at ribbons drawn per buffer for S segments.
 	static uint32 getNumRibbonsPerVB(uint32 nbSegs) { return std::max(1u, 256 / (nbSegs + 1)); }

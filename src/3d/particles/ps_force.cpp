@@ -3,13 +3,39 @@
 namespace VX3D
 {
 
-void CPSForce::serial(VXMISC::IStream& f)
+void CPSForce::serialForceRecord(VXMISC::IStream& f)
 {
 	f.serialVersion(1);
 	CPSTargetLocatedBindable::serial(f);
 	CPSLocatedBindable::serial(f);
+}
+
+void CPSForce::serial(VXMISC::IStream& f)
+{
+	serialForceRecord(f);
 	if (f.isReading())
 		registerToTargets();
+}
+
+void CPSForce::cancelIntegrable()
+{
+	vxassert(_Owner);
+	// Every target, whatever its basis, so that each registration matches isIntegrable().
+	for (CPSLocated* target : _Targets)
+	{
+		target->unregisterIntegrableForce(this);
+		target->addNonIntegrableForceRef();
+	}
+}
+
+void CPSForce::renewIntegrable()
+{
+	vxassert(_Owner);
+	for (CPSLocated* target : _Targets)
+	{
+		target->registerIntegrableForce(this);
+		target->releaseNonIntegrableForceRef();
+	}
 }
 
 void CPSForce::registerToTargets()
@@ -25,6 +51,7 @@ void CPSForce::registerToTargets()
 
 void CPSForce::attachTarget(CPSLocated* ptr)
 {
+	vxassert(_Owner);
 	if (!ptr)
 		return;
 	if (isIntegrable())

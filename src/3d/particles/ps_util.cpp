@@ -11,7 +11,11 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_face.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_particle_basic.h"
@@ -78,15 +82,23 @@ void CPSUtil::registerPSRenderers()
 	registerParticleClass<CPSTailDot>("CPSTailDot", createDefault<CPSTailDot>);
 	registerParticleClass<CPSRibbon>("CPSRibbon", createDefault<CPSRibbon>);
 	registerParticleClass<CPSRibbonLookAt>("CPSRibbonLookAt", createDefault<CPSRibbonLookAt>);
+	registerParticleClass<CPSFace>("CPSFace", createDefault<CPSFace>);
+	registerParticleClass<CPSFaceLookAt>("CPSFaceLookAt", createDefault<CPSFaceLookAt>);
+	registerParticleClass<CPSDot>("CPSDot", createDefault<CPSDot>);
 }
 
 void CPSUtil::registerPSForces()
 {
-	// Spring, directional force, gravity, brownian force and central gravity come first as they
-	// are built; the vortex and the magnetic force follow the turbulence.
+	registerParticleClass<CPSSpring>("CPSSpring", createDefault<CPSSpring>);
+	registerParticleClass<CPSDirectionnalForce>("CPSDirectionnalForce", createDefault<CPSDirectionnalForce>);
+	registerParticleClass<CPSGravity>("CPSGravity", createDefault<CPSGravity>);
+	registerParticleClass<CPSBrownianForce>("CPSBrownianForce", createDefault<CPSBrownianForce>);
+	registerParticleClass<CPSCentralGravity>("CPSCentralGravity", createDefault<CPSCentralGravity>);
 	registerParticleClass<CPSFluidFriction>("CPSFluidFriction",
 	                                        []() -> VXMISC::IClassable* { return new CPSFluidFriction(1.f); });
 	registerParticleClass<CPSTurbul>("CPSTurbul", []() -> VXMISC::IClassable* { return new CPSTurbul(1.f, 4); });
+	registerParticleClass<CPSCylindricVortex>("CPSCylindricVortex", createDefault<CPSCylindricVortex>);
+	registerParticleClass<CPSMagneticForce>("CPSMagneticForce", createDefault<CPSMagneticForce>);
 }
 
 void CPSUtil::registerPSEmitters()
@@ -119,6 +131,9 @@ void CPSUtil::buildRendererTables()
 	// The quad buffers, brownian tables, fan-light phases and pre-rotated meshes are built here
 	// as their renderers come.
 	CPSRotated2DParticle::initRotTable();
+	CPSDot::initVertexBuffers();
+	CPSQuad::initVbTab();
+	CPSBrownianForce::initPrecalc();
 }
 
 // ---------------------------------------------------------------------------------------------
