@@ -142,7 +142,8 @@ const VXMISC::CVector2f NoScroll(0.f, 0.f);
 
 float normalizationOf(ITexture* tex)
 {
-	return tex && tex->isBumpMap() ? static_cast<CTextureBump*>(tex)->getNormalizationFactor() : 1.f;
+	auto* bump = dynamic_cast<CTextureBump*>(tex);
+	return bump ? bump->getNormalizationFactor() : 1.f;
 }
 } // namespace
 
@@ -162,9 +163,8 @@ ITexture* CPSMultiTexturedParticle::convertForOp(ITexture* tex, TOperator op)
 		bump->enableSharing(true);
 		return bump;
 	}
-	if (op != EnvBumpMap && tex->isBumpMap())
-		return static_cast<CTextureBump*>(tex)->getHeightMap();
-	return tex;
+	auto* bump = op != EnvBumpMap ? dynamic_cast<CTextureBump*>(tex) : nullptr;
+	return bump ? bump->getHeightMap() : tex;
 }
 
 void CPSMultiTexturedParticle::enableMultiTexture(bool enabled)

@@ -343,6 +343,8 @@ TEST_F(PSQuadTest, TextureRecordsRoundTrip)
 
 TEST_F(PSQuadTest, SharedBufferTable)
 {
+	// Renderers change the counts and the written sets: the table as its set-up leaves it.
+	CPSQuad::initVbTab();
 	const uint32 present[] = {0, 1, 2, 3, 6, 7, 10, 11, 14, 15, 26, 27, 30, 31};
 	const uint32 sizes[] = {12, 16, 20, 24, 20, 24, 28, 32, 28, 32, 28, 32, 28, 32};
 	uint32 nonNull = 0;
