@@ -159,16 +159,20 @@ protected:
 	bool _HasMemory = false;
 };
 
-// The operators of the binary-operator schemes.
-enum TPSBinOp
+// The operators of the binary-operator schemes, stored as 32-bit integers.
+struct CPSBinOp
 {
-	PSBinOpSelectArg1 = 0,
-	PSBinOpSelectArg2,
-	PSBinOpModulate,
-	PSBinOpAdd,
-	PSBinOpSubtract,
-	PSBinOpLast
+	enum TBinOp : uint32
+	{
+		selectArg1 = 0,
+		selectArg2,
+		modulate,
+		add,
+		subtract,
+		BinOpLast
+	};
 };
+using TPSBinOp = CPSBinOp::TBinOp;
 
 // The range of a binary-operator scheme of float, uint32 or sint32 from its arguments' ranges.
 // An unsigned subtraction never wraps below 0.
@@ -177,18 +181,18 @@ T psBinOpMinValue(uint32 op, T min0, T max0, T min1, T max1)
 {
 	switch (op)
 	{
-	case PSBinOpSelectArg1:
+	case CPSBinOp::selectArg1:
 		return min0;
-	case PSBinOpSelectArg2:
+	case CPSBinOp::selectArg2:
 		return min1;
-	case PSBinOpModulate:
+	case CPSBinOp::modulate:
 		if constexpr (std::is_same_v<T, uint32>)
 			return min0 * min1;
 		else
 			return std::min(std::min(min0 * min1, min0 * max1), std::min(max0 * min1, max0 * max1));
-	case PSBinOpAdd:
+	case CPSBinOp::add:
 		return min0 + min1;
-	case PSBinOpSubtract:
+	case CPSBinOp::subtract:
 		if constexpr (std::is_same_v<T, uint32>)
 			return max1 > min0 ? 0 : min0 - max1;
 		else
@@ -204,18 +208,18 @@ T psBinOpMaxValue(uint32 op, T min0, T max0, T min1, T max1)
 {
 	switch (op)
 	{
-	case PSBinOpSelectArg1:
+	case CPSBinOp::selectArg1:
 		return max0;
-	case PSBinOpSelectArg2:
+	case CPSBinOp::selectArg2:
 		return max1;
-	case PSBinOpModulate:
+	case CPSBinOp::modulate:
 		if constexpr (std::is_same_v<T, uint32>)
 			return max0 * max1;
 		else
 			return std::max(std::max(min0 * min1, min0 * max1), std::max(max0 * min1, max0 * max1));
-	case PSBinOpAdd:
+	case CPSBinOp::add:
 		return max0 + max1;
-	case PSBinOpSubtract:
+	case CPSBinOp::subtract:
 		if constexpr (std::is_same_v<T, uint32>)
 			return min1 > max0 ? 0 : max0 - min1;
 		else

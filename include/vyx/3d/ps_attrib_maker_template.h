@@ -421,6 +421,32 @@ public:
 	}
 };
 
+// The blender schemes of numbers and plane bases: their range is that of the two ends.
+template <class T> class CPSValueBlender : public CPSAttribMakerT<T, CPSValueBlendFunc<T>>
+{
+public:
+	explicit CPSValueBlender(float nbCycles) : CPSAttribMakerT<T, CPSValueBlendFunc<T>>(nbCycles) {}
+	T getMinValue() const override
+	{
+		const T b0 = this->_F(0.f), b1 = this->_F(1.f);
+		return psValueLess(b1, b0) ? b1 : b0;
+	}
+	T getMaxValue() const override
+	{
+		const T b0 = this->_F(0.f), b1 = this->_F(1.f);
+		return psValueLess(b0, b1) ? b1 : b0;
+	}
+};
+
+// The gradient schemes of numbers and plane bases: their range is that of the keys.
+template <class T> class CPSValueGradient : public CPSAttribMakerT<T, CPSValueGradientFunc<T>>
+{
+public:
+	explicit CPSValueGradient(float nbCycles) : CPSAttribMakerT<T, CPSValueGradientFunc<T>>(nbCycles) {}
+	T getMinValue() const override { return this->_F.getMinValue(); }
+	T getMaxValue() const override { return this->_F.getMaxValue(); }
+};
+
 } // namespace VX3D
 
 #endif

@@ -1,0 +1,36 @@
+#include "vyx/3d/ps_int.h"
+
+#include <new>
+#include <typeinfo>
+
+#include "vyx/misc/class_registry.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+namespace
+{
+template <class C> IClassable* create() { return new (std::nothrow) C; }
+template <class C> void registerScheme(const char* name)
+{
+	CClassRegistry::registerClass(name, create<C>, typeid(C).name());
+}
+template <class T> void registerFamily()
+{
+	using N = PSIntDetail::CNames<T>;
+	registerScheme<PSIntDetail::CBlender<T>>(N::Blender);
+	registerScheme<PSIntDetail::CMemory<T>>(N::Memory);
+	registerScheme<PSIntDetail::CBinOp<T>>(N::BinOp);
+	registerScheme<PSIntDetail::CGradient<T>>(N::Gradient);
+}
+} // namespace
+
+void registerIntSchemes()
+{
+	registerFamily<sint32>();
+	registerFamily<uint32>();
+}
+
+} // namespace VX3D
