@@ -174,6 +174,30 @@ struct CPSBinOp
 };
 using TPSBinOp = CPSBinOp::TBinOp;
 
+// Products, sums and differences of the operator schemes: floats in single precision, integers
+// modulo 2^32 (signed ones as two's complement, without overflow).
+template <class T> T psWrapMul(T a, T b)
+{
+	if constexpr (std::is_same_v<T, sint32>)
+		return sint32(uint32(a) * uint32(b));
+	else
+		return a * b;
+}
+template <class T> T psWrapAdd(T a, T b)
+{
+	if constexpr (std::is_same_v<T, sint32>)
+		return sint32(uint32(a) + uint32(b));
+	else
+		return a + b;
+}
+template <class T> T psWrapSub(T a, T b)
+{
+	if constexpr (std::is_same_v<T, sint32>)
+		return sint32(uint32(a) - uint32(b));
+	else
+		return a - b;
+}
+
 // The range of a binary-operator scheme of float, uint32 or sint32 from its arguments' ranges.
 // An unsigned subtraction never wraps below 0.
 template <class T>
@@ -189,14 +213,15 @@ T psBinOpMinValue(uint32 op, T min0, T max0, T min1, T max1)
 		if constexpr (std::is_same_v<T, uint32>)
 			return min0 * min1;
 		else
-			return std::min(std::min(min0 * min1, min0 * max1), std::min(max0 * min1, max0 * max1));
+			return std::min(std::min(psWrapMul(min0, min1), psWrapMul(min0, max1)),
+			                std::min(psWrapMul(max0, min1), psWrapMul(max0, max1)));
 	case CPSBinOp::add:
-		return min0 + min1;
+		return psWrapAdd(min0, min1);
 	case CPSBinOp::subtract:
 		if constexpr (std::is_same_v<T, uint32>)
 			return max1 > min0 ? 0 : min0 - max1;
 		else
-			return min0 - max1;
+			return psWrapSub(min0, max1);
 	default:
 		vxassert(0);
 		return T(0);
@@ -216,14 +241,15 @@ T psBinOpMaxValue(uint32 op, T min0, T max0, T min1, T max1)
 		if constexpr (std::is_same_v<T, uint32>)
 			return max0 * max1;
 		else
-			return std::max(std::max(min0 * min1, min0 * max1), std::max(max0 * min1, max0 * max1));
+			return std::max(std::max(psWrapMul(min0, min1), psWrapMul(min0, max1)),
+			                std::max(psWrapMul(max0, min1), psWrapMul(max0, max1)));
 	case CPSBinOp::add:
-		return max0 + max1;
+		return psWrapAdd(max0, max1);
 	case CPSBinOp::subtract:
 		if constexpr (std::is_same_v<T, uint32>)
 			return min1 > max0 ? 0 : max0 - min1;
 		else
-			return max0 - min1;
+			return psWrapSub(max0, min1);
 	default:
 		vxassert(0);
 		return T(0);

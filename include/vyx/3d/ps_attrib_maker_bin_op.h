@@ -161,16 +161,31 @@ public:
 		sint32 op = sint32(_Op);
 		f.serial(op);
 		_Op = uint32(op);
-		serialScheme(f, _Arg[0]);
-		serialScheme(f, _Arg[1]);
-		uint32 size = _Size, maxSize = _MaxSize;
-		f.serial(size, maxSize);
-		if (f.isReading())
+		try
 		{
-			if (maxSize >= (1u << 16) || size > maxSize)
-				throw VXMISC::EInvalidDataStream(f, "particle operator scheme with a bad particle count");
-			_Size = size;
-			_MaxSize = maxSize;
+			serialScheme(f, _Arg[0]);
+			serialScheme(f, _Arg[1]);
+			uint32 size = _Size, maxSize = _MaxSize;
+			f.serial(size, maxSize);
+			if (f.isReading())
+			{
+				if (maxSize >= (1u << 16) || size > maxSize)
+					throw VXMISC::EInvalidDataStream(f, "particle operator scheme with a bad particle count");
+				_Size = size;
+				_MaxSize = maxSize;
+			}
+		}
+		catch (...)
+		{
+			// A failed read leaves no argument: whoever frees the objects read so far (the caller,
+			// or the system read's guard, one object at a time) never frees one twice.
+			if (f.isReading())
+			{
+				delete _Arg[0];
+				delete _Arg[1];
+				_Arg[0] = _Arg[1] = nullptr;
+			}
+			throw;
 		}
 	}
 

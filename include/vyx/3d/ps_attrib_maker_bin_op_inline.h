@@ -13,18 +13,17 @@
 namespace VX3D
 {
 
-inline float PSBinOpModulate(float a, float b) { return a * b; }
-inline float PSBinOpAdd(float a, float b) { return a + b; }
-inline float PSBinOpSubtract(float a, float b) { return a - b; }
+inline float PSBinOpModulate(float a, float b) { return psWrapMul(a, b); }
+inline float PSBinOpAdd(float a, float b) { return psWrapAdd(a, b); }
+inline float PSBinOpSubtract(float a, float b) { return psWrapSub(a, b); }
 
-inline uint32 PSBinOpModulate(uint32 a, uint32 b) { return a * b; }
-inline uint32 PSBinOpAdd(uint32 a, uint32 b) { return a + b; }
+inline uint32 PSBinOpModulate(uint32 a, uint32 b) { return psWrapMul(a, b); }
+inline uint32 PSBinOpAdd(uint32 a, uint32 b) { return psWrapAdd(a, b); }
 inline uint32 PSBinOpSubtract(uint32 a, uint32 b) { return a >= b ? a - b : 0; }
 
-// Through unsigned arithmetic: the two's complement wrap without signed overflow.
-inline sint32 PSBinOpModulate(sint32 a, sint32 b) { return sint32(uint32(a) * uint32(b)); }
-inline sint32 PSBinOpAdd(sint32 a, sint32 b) { return sint32(uint32(a) + uint32(b)); }
-inline sint32 PSBinOpSubtract(sint32 a, sint32 b) { return sint32(uint32(a) - uint32(b)); }
+inline sint32 PSBinOpModulate(sint32 a, sint32 b) { return psWrapMul(a, b); }
+inline sint32 PSBinOpAdd(sint32 a, sint32 b) { return psWrapAdd(a, b); }
+inline sint32 PSBinOpSubtract(sint32 a, sint32 b) { return psWrapSub(a, b); }
 
 inline CRGBA PSBinOpModulate(CRGBA a, CRGBA b)
 {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <typeinfo>
 #include <type_traits>
 
 #include "vyx/3d/ps_attrib_maker.h"
@@ -194,6 +196,9 @@ public:
 	void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
 	           uint32 srcStep = (1 << 16)) const override
 	{
+		// The copy count is checked even when there is nothing to write.
+		if (count == 0)
+			return makeNByIterator(CPSConstantInputIterator{0.f}, dest, stride, 0, nbReplicate, false);
 		dispatch(loc, firstIndex, count, srcStep,
 		         [&](auto it, bool mayExceedOne)
 		         { makeNByIterator(it, dest, stride, count, nbReplicate, mayExceedOne); });
@@ -420,6 +425,14 @@ private:
 
 namespace PSSchemeDetail
 {
+// Registers a scheme class under its name; its creator gives a new object in its default state
+// (null when the allocation fails).
+template <class C> VXMISC::IClassable* createScheme() { return new (std::nothrow) C; }
+template <class C> void registerScheme(const char* name)
+{
+	VXMISC::CClassRegistry::registerClass(name, createScheme<C>, typeid(C).name());
+}
+
 // The deepest nesting of schemes (operators, memories) that a record may hold: each operator
 // level of plane bases takes 48 KiB of stack.
 constexpr uint32 MaxNestedSchemes = 16;
@@ -550,9 +563,22 @@ public:
 			delete _Scheme;
 			_Scheme = nullptr;
 		}
-		serialScheme(f, _Scheme);
-		f.serial(_Memory);
-		f.serial(_DefaultValue);
+		try
+		{
+			serialScheme(f, _Scheme);
+			f.serial(_Memory);
+			f.serial(_DefaultValue);
+		}
+		catch (...)
+		{
+			// As the operators: a failed read keeps no source scheme.
+			if (f.isReading())
+			{
+				delete _Scheme;
+				_Scheme = nullptr;
+			}
+			throw;
+		}
 		if (f.isReading())
 			onRead();
 	}

@@ -30,14 +30,15 @@ inline sint32 blendValues(sint32 a, sint32 b, float alpha)
 {
 	const double t = alpha;
 	const double v = double(a) * (1.0 - t) + double(b) * t;
-	return sint32(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+	// Saturated, and a NaN blend gives 0: no conversion outside the integer's range.
+	return std::isnan(v) ? 0 : sint32(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 inline uint32 blendValues(uint32 a, uint32 b, float alpha)
 {
 	const double t = alpha;
 	const double v = double(a) * (1.0 - t) + double(b) * t;
-	// Through a 64-bit integer, keeping the low 32 bits.
-	return uint32(int64_t(std::clamp(std::trunc(v), -9.2e18, 9.2e18)));
+	// Through a 64-bit integer, keeping the low 32 bits; a NaN blend gives 0.
+	return std::isnan(v) ? 0u : uint32(int64_t(std::clamp(std::trunc(v), -9.2e18, 9.2e18)));
 }
 inline CRGBA blendValues(CRGBA a, CRGBA b, float alpha)
 {

@@ -84,7 +84,6 @@ public:
 	}
 	std::string getClassName() override { return "CPSFloatBlender"; }
 	CPSAttribMakerBase* clone() const override { return new CPSFloatBlender(*this); }
-	static VXMISC::IClassable* creator();
 };
 
 class CPSFloatGradient : public CPSValueGradient<float>
@@ -98,7 +97,6 @@ public:
 	}
 	std::string getClassName() override { return "CPSFloatGradient"; }
 	CPSAttribMakerBase* clone() const override { return new CPSFloatGradient(*this); }
-	static VXMISC::IClassable* creator();
 };
 
 class CPSFloatMemory : public CPSAttribMakerMemory<float>
@@ -107,7 +105,6 @@ public:
 	CPSFloatMemory() { setDefaultValue(0.f); }
 	std::string getClassName() override { return "CPSFloatMemory"; }
 	CPSAttribMakerBase* clone() const override { return new CPSFloatMemory(*this); }
-	static VXMISC::IClassable* creator();
 };
 
 class CPSFloatBinOp : public CPSAttribMakerBinOp<float>
@@ -115,7 +112,6 @@ class CPSFloatBinOp : public CPSAttribMakerBinOp<float>
 public:
 	std::string getClassName() override { return "CPSFloatBinOp"; }
 	CPSAttribMakerBase* clone() const override { return new CPSFloatBinOp(*this); }
-	static VXMISC::IClassable* creator();
 };
 
 class CPSFloatCurve : public CPSAttribMakerT<float, CPSFloatCurveFunctor>
@@ -126,7 +122,6 @@ public:
 	CPSAttribMakerBase* clone() const override { return new CPSFloatCurve(*this); }
 	float getMinValue() const override { return _F.getMinValue(); }
 	float getMaxValue() const override { return _F.getMaxValue(); }
-	static VXMISC::IClassable* creator();
 };
 
 // Registers "CPSFloatBlender", "CPSFloatGradient", "CPSFloatMemory", "CPSFloatBinOp" and

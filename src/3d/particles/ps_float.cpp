@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
-#include <typeinfo>
-
-#include "vyx/misc/class_registry.h"
 
 using namespace VXMISC;
 
@@ -157,19 +153,14 @@ void CPSFloatCurveFunctor::serial(IStream& f)
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-IClassable* CPSFloatBlender::creator() { return new (std::nothrow) CPSFloatBlender(0.1f, 1.f); }
-IClassable* CPSFloatGradient::creator() { return new (std::nothrow) CPSFloatGradient; }
-IClassable* CPSFloatMemory::creator() { return new (std::nothrow) CPSFloatMemory; }
-IClassable* CPSFloatBinOp::creator() { return new (std::nothrow) CPSFloatBinOp; }
-IClassable* CPSFloatCurve::creator() { return new (std::nothrow) CPSFloatCurve; }
-
 void registerFloatSchemes()
 {
-	CClassRegistry::registerClass("CPSFloatBlender", CPSFloatBlender::creator, typeid(CPSFloatBlender).name());
-	CClassRegistry::registerClass("CPSFloatGradient", CPSFloatGradient::creator, typeid(CPSFloatGradient).name());
-	CClassRegistry::registerClass("CPSFloatMemory", CPSFloatMemory::creator, typeid(CPSFloatMemory).name());
-	CClassRegistry::registerClass("CPSFloatBinOp", CPSFloatBinOp::creator, typeid(CPSFloatBinOp).name());
-	CClassRegistry::registerClass("CPSFloatCurve", CPSFloatCurve::creator, typeid(CPSFloatCurve).name());
+	using PSSchemeDetail::registerScheme;
+	registerScheme<CPSFloatBlender>("CPSFloatBlender");
+	registerScheme<CPSFloatGradient>("CPSFloatGradient");
+	registerScheme<CPSFloatMemory>("CPSFloatMemory");
+	registerScheme<CPSFloatBinOp>("CPSFloatBinOp");
+	registerScheme<CPSFloatCurve>("CPSFloatCurve");
 }
 
 } // namespace VX3D

@@ -1,10 +1,5 @@
 #include "vyx/3d/ps_int.h"
 
-#include <new>
-#include <typeinfo>
-
-#include "vyx/misc/class_registry.h"
-
 using namespace VXMISC;
 
 namespace VX3D
@@ -12,11 +7,7 @@ namespace VX3D
 
 namespace
 {
-template <class C> IClassable* create() { return new (std::nothrow) C; }
-template <class C> void registerScheme(const char* name)
-{
-	CClassRegistry::registerClass(name, create<C>, typeid(C).name());
-}
+using PSSchemeDetail::registerScheme;
 template <class T> void registerFamily()
 {
 	using N = PSIntDetail::CNames<T>;

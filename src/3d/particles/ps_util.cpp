@@ -11,10 +11,14 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_float.h"
+#include "vyx/3d/ps_int.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/ps_plane_basis_maker.h"
 #include "vyx/3d/ps_sound.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/class_registry.h"
@@ -100,8 +104,10 @@ void CPSUtil::registerPSZones()
 
 void CPSUtil::registerPSAttribMakers()
 {
-	// The integer, float, colour and plane-basis schemes register here, in that order, as they
-	// are built.
+	registerIntSchemes();
+	registerFloatSchemes();
+	registerColorMakers();
+	registerPlaneBasisMakers();
 }
 
 void CPSUtil::buildRendererTables()
