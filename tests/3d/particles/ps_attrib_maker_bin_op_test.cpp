@@ -401,16 +401,25 @@ class PSBinOpRecordTest : public CPSRecordFixture
 TEST_F(PSBinOpRecordTest, DamagedSystemWithSchemeTrees)
 {
 	std::unique_ptr<CParticleSystem> ps(makeSampleSystem());
-	auto* loc = static_cast<CPSLocated*>(ps->getProcess(1));
+	auto* loc = static_cast<CPSLocated*>(ps->getProcess(0));
+	auto* omni = findBound<CPSEmitterOmni>(*loc);
+	ASSERT_NE(omni, nullptr);
+	const float keys[] = {0.5f, 1.f};
 	auto* mem = new CPSFloatMemory;
-	mem->setScheme(floatOp(CPSBinOp::modulate, new CPSFloatBlender(1.f, 2.f), new CPSFloatGradient));
-	loc->setLifeScheme(floatOp(CPSBinOp::add, mem, floatOp(CPSBinOp::subtract, new CPSFloatBlender, new CPSFloatCurve)));
+	mem->setScheme(floatOp(CPSBinOp::modulate, new CPSFloatBlender(1.f, 2.f), new CPSFloatGradient(keys, 2, 3)));
+	omni->setPeriodScheme(
+	    floatOp(CPSBinOp::add, mem, floatOp(CPSBinOp::subtract, new CPSFloatBlender, new CPSFloatBlender(3.f, 4.f))));
 	const std::string bytes = writeBinary(ps.get());
 	std::unique_ptr<CParticleSystem> back(readBinary(bytes));
 	ASSERT_NE(back, nullptr);
-	auto* backLife = dynamic_cast<CPSFloatBinOp*>(static_cast<CPSLocated*>(back->getProcess(1))->getLifeScheme());
-	ASSERT_NE(backLife, nullptr);
-	EXPECT_NE(dynamic_cast<CPSFloatMemory*>(backLife->getArg(0)), nullptr);
+	auto* backOmni = findBound<CPSEmitterOmni>(*static_cast<CPSLocated*>(back->getProcess(0)));
+	ASSERT_NE(backOmni, nullptr);
+	auto* backPeriod = dynamic_cast<CPSFloatBinOp*>(backOmni->getPeriodScheme());
+	ASSERT_NE(backPeriod, nullptr);
+	auto* backMem = dynamic_cast<CPSFloatMemory*>(backPeriod->getArg(0));
+	ASSERT_NE(backMem, nullptr);
+	// The memory follows the located's two particles.
+	EXPECT_EQ(backMem->getMemory().getSize(), 2u);
 	const size_t at = bytes.find("CPSFloatBinOp");
 	ASSERT_NE(at, std::string::npos);
 	for (size_t cut = at; cut < bytes.size(); cut += 5)

@@ -372,10 +372,12 @@ TEST_F(PSFillTest, SampledColourEntries)
 	s.setInput({K::InputDate, 0});
 	for (uint32 k = 0; k < 14; ++k)
 		setInput(K::InputDate, k, float(k) / 16.f);
-	std::vector<CRGBA> quad(8);
+	std::vector<CRGBA> quad(32);
 	s.make4(Loc, 2, quad.data(), 16, 2);
 	EXPECT_EQ(quad[0], f.getSample(8));
-	EXPECT_EQ(quad[4], f.getSample(12));
+	EXPECT_EQ(quad[12], f.getSample(8));
+	EXPECT_EQ(quad[16], f.getSample(12));
+	EXPECT_EQ(quad[1], CRGBA());
 	CRGBA out[5];
 	s.make(Loc, 4, out, 4, 4, false, 0x8000);
 	const uint32 halves[] = {2, 2, 3, 3};
