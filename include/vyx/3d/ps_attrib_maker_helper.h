@@ -7,9 +7,11 @@
 #define VX3D_PS_ATTRIB_MAKER_HELPER_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 #include <typeinfo>
 #include <type_traits>
 
@@ -19,6 +21,42 @@
 
 namespace VX3D
 {
+
+// The type texts of the schemes' reports, spelled as the engine's reports have always spelled
+// them whatever the compiler: "float", "int", "class VX3D::CPSValueBlendFunc<float>"... Types
+// without a text of their own give their run-time type name.
+template <class T> struct CPSTypeText
+{
+	static std::string get() { return typeid(T).name(); }
+};
+template <> struct CPSTypeText<float>
+{
+	static std::string get() { return "float"; }
+};
+template <> struct CPSTypeText<sint32>
+{
+	static std::string get() { return "int"; }
+};
+template <> struct CPSTypeText<uint32>
+{
+	static std::string get() { return "unsigned int"; }
+};
+template <> struct CPSTypeText<CRGBA>
+{
+	static std::string get() { return "class VXMISC::CRGBA"; }
+};
+template <> struct CPSTypeText<CPlaneBasis>
+{
+	static std::string get() { return "class VX3D::CPlaneBasis"; }
+};
+// "a,b", with a blank before a closing bracket that follows another.
+inline std::string psTemplateArgs(const std::string& a, const std::string& b = std::string())
+{
+	std::string args = b.empty() ? a : a + "," + b;
+	if (!args.empty() && args.back() == '>')
+		args += ' ';
+	return args;
+}
 
 // |u - trunc(u)|: never negative; 1, 2 ... wrap to 0.
 inline float fractionalPart(float u)
@@ -220,9 +258,20 @@ public:
 	void makeNByIterator(It it, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
 	                     bool inputMayExceedOne) const
 	{
-		vxassert(nbReplicate > 1);
+		// Reported under the scheme's own instance, each instance with its own ignore flag.
+		static std::atomic<bool> ignoreSite{false};
 		if (nbReplicate < 2)
+		{
+			if (!ignoreSite)
+			{
+				static const std::string function =
+				    "VX3D::CPSAttribMakerT<" + psTemplateArgs(CPSTypeText<T>::get(), CPSTypeText<F>::get()) +
+				    ">::makeNByIterator";
+				if (VXMISC::assertFailed(ignoreSite, __LINE__, __FILE__, function.c_str(), "nbReplicate > 1"))
+					VX_DEBUG_BREAK;
+			}
 			return;
+		}
 		fill(it, static_cast<uint8*>(dest), stride, count, nbReplicate, inputMayExceedOne, false);
 	}
 

@@ -422,6 +422,27 @@ public:
 	}
 };
 
+template <class T> struct CPSTypeText<CPSValueBlendFunc<T>>
+{
+	static std::string get() { return "class VX3D::CPSValueBlendFunc<" + psTemplateArgs(CPSTypeText<T>::get()) + ">"; }
+};
+template <class T> struct CPSTypeText<CPSValueGradientFunc<T>>
+{
+	static std::string get() { return "class VX3D::CPSValueGradientFunc<" + psTemplateArgs(CPSTypeText<T>::get()) + ">"; }
+};
+template <> struct CPSTypeText<CPSValueBlendFuncRGBA>
+{
+	static std::string get() { return "class VX3D::CPSValueBlendFuncRGBA"; }
+};
+template <> struct CPSTypeText<CPSValueBlendSampleFuncRGBA>
+{
+	static std::string get() { return "class VX3D::CPSValueBlendSampleFuncRGBA"; }
+};
+template <> struct CPSTypeText<CPSValueGradientFuncRGBA>
+{
+	static std::string get() { return "class VX3D::CPSValueGradientFuncRGBA"; }
+};
+
 // The blender schemes of numbers and plane bases: their range is that of the two ends.
 template <class T> class CPSValueBlender : public CPSAttribMakerT<T, CPSValueBlendFunc<T>>
 {

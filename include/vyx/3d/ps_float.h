@@ -74,6 +74,11 @@ private:
 	float _MaxValue = 0.f;
 };
 
+template <> struct CPSTypeText<CPSFloatCurveFunctor>
+{
+	static std::string get() { return "class VX3D::CPSFloatCurveFunctor"; }
+};
+
 class CPSFloatBlender : public CPSValueBlender<float>
 {
 public:

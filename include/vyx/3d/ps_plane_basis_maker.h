@@ -52,6 +52,11 @@ private:
 	CVector _Axis = CVector(0, 0, 1);
 };
 
+template <> struct CPSTypeText<CSpinnerFunctor>
+{
+	static std::string get() { return "class VX3D::CSpinnerFunctor"; }
+};
+
 class CPSPlaneBasisBlender : public CPSValueBlender<CPlaneBasis>
 {
 public:

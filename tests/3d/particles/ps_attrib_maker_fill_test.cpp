@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "ps_scheme_fixture.h"
@@ -179,6 +180,40 @@ TEST_F(PSFillTest, ReplicatedLayouts)
 	EXPECT_EQ(asserts.count(), 2u);
 	EXPECT_EQ(VXTEST::lastAssertExpression(), "nbReplicate > 1");
 	EXPECT_EQ(two[0], 0.f);
+}
+
+// Records the function text of each failed assertion, then passes it on.
+std::vector<std::string> ReportedFunctions;
+VXMISC::TAssertObserver PreviousObserver = nullptr;
+void recordFunction(const char* file, sint32 line, const char* function, const char* expression)
+{
+	ReportedFunctions.push_back(function ? function : "");
+	if (PreviousObserver)
+		PreviousObserver(file, line, function, expression);
+}
+
+TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
+{
+	ReportedFunctions.clear();
+	PreviousObserver = VXMISC::setAssertObserver(recordFunction);
+	CPSFloatBlender f;
+	CPSIntBlender i;
+	float out[4];
+	const K::TInputKind kinds[] = {K::InputDate,   K::InputPosition, K::InputInverseMass, K::InputSpeed,
+	                               K::InputRandom, K::InputUserParam, K::InputLOD,        K::InputSquareLOD,
+	                               K::InputClampedLOD, K::InputClampedSquareLOD};
+	for (K::TInputKind kind : kinds)
+		for (uint32 step : {0x10000u, 0x8000u})
+		{
+			f.setInput({kind, 0});
+			f.makeN(Loc, 0, out, 4, 2, 1, step);
+		}
+	i.makeN(Loc, 0, out, 4, 2, 1);
+	VXMISC::setAssertObserver(PreviousObserver);
+	ASSERT_EQ(ReportedFunctions.size(), 21u);
+	for (size_t k = 0; k < 20; ++k)
+		EXPECT_EQ(ReportedFunctions[k], "VX3D::CPSAttribMakerT<float,class VX3D::CPSValueBlendFunc<float> >::makeNByIterator");
+	EXPECT_EQ(ReportedFunctions[20], "VX3D::CPSAttribMakerT<int,class VX3D::CPSValueBlendFunc<int> >::makeNByIterator");
 }
 
 TEST_F(PSFillTest, ExactColourBlend)
