@@ -1,6 +1,6 @@
 // A particle system loaded from its .ps bytes and animated through its scene model: one located
 // of 10,000 particles fed by a regular emitter and braked by a fluid friction, with constant
-// schemes for the life, the mass, the emission period and the emission count. Reports particles
+// blenders for the life, the mass, the emission period and the emission count. Reports particles
 // stepped per second.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,8 @@
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_float.h"
+#include "vyx/3d/ps_int.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
@@ -22,50 +24,6 @@ using namespace VXMISC;
 
 namespace
 {
-
-// One value for every particle, stored in the file (stands in for the value schemes).
-template <class T> class CBenchConstant : public CPSAttribMaker<T>
-{
-public:
-	explicit CBenchConstant(T v = T()) : Value(v) {}
-	std::string getClassName() override { return Name; }
-	void serial(IStream& f) override
-	{
-		f.serialVersion(1);
-		f.serial(Value);
-	}
-	CPSAttribMakerBase* clone() const override { return new CBenchConstant(Value); }
-	T get(CPSLocated*, uint32) override { return Value; }
-	T get(const CPSEmitterState&) override { return Value; }
-	void* make(CPSLocated*, uint32, void* dest, uint32 stride, uint32 count, bool, uint32, bool) const override
-	{
-		fill(dest, stride, count);
-		return dest;
-	}
-	void make4(CPSLocated*, uint32, void* dest, uint32 stride, uint32 count, uint32) const override
-	{
-		fill(dest, stride, 4 * count);
-	}
-	void makeN(CPSLocated*, uint32, void* dest, uint32 stride, uint32 count, uint32 n, uint32) const override
-	{
-		fill(dest, stride, n * count);
-	}
-	T getMinValue() const override { return Value; }
-	T getMaxValue() const override { return Value; }
-	static IClassable* creator() { return new CBenchConstant; }
-	static const char* const Name;
-	T Value;
-
-private:
-	void fill(void* dest, uint32 stride, uint32 count) const
-	{
-		auto* p = static_cast<uint8*>(dest);
-		for (uint32 k = 0; k < count; ++k, p += stride)
-			*reinterpret_cast<T*>(p) = Value;
-	}
-};
-template <> const char* const CBenchConstant<float>::Name = "CPSBenchFloat";
-template <> const char* const CBenchConstant<uint32>::Name = "CPSBenchUInt";
 
 // Particles of every located (the system's own count only sees those that are drawn).
 uint32 particleCount(CParticleSystem& ps)
@@ -83,10 +41,6 @@ void registerOnce()
 	{
 		registerSerial3d();
 		CScene::registerBasics();
-		CClassRegistry::registerClass(CBenchConstant<float>::Name, CBenchConstant<float>::creator,
-		                              typeid(CBenchConstant<float>).name());
-		CClassRegistry::registerClass(CBenchConstant<uint32>::Name, CBenchConstant<uint32>::creator,
-		                              typeid(CBenchConstant<uint32>).name());
 		return true;
 	}();
 	(void)done;
@@ -103,14 +57,14 @@ std::string psFile()
 	ps.attach(cloud);
 	source->resize(1);
 	cloud->resize(10000);
-	cloud->setLifeScheme(new CBenchConstant<float>(1.f));
-	cloud->setMassScheme(new CBenchConstant<float>(2.f));
+	cloud->setLifeScheme(new CPSFloatBlender(1.f, 1.f));
+	cloud->setMassScheme(new CPSFloatBlender(2.f, 2.f));
 	auto* emitter = new CPSEmitterOmni;
 	source->bind(emitter);
 	emitter->setEmittedType(cloud);
 	emitter->setEmissionType(CPSEmitter::regular);
-	emitter->setPeriodScheme(new CBenchConstant<float>(0.05f));
-	emitter->setGenNbScheme(new CBenchConstant<uint32>(500));
+	emitter->setPeriodScheme(new CPSFloatBlender(0.05f, 0.05f));
+	emitter->setGenNbScheme(new CPSUIntBlender(500, 500));
 	emitter->setSpeedInheritanceFactor(0.f);
 	auto* friction = new CPSFluidFriction(0.5f);
 	source->bind(friction);

@@ -1,6 +1,8 @@
-// Functor-driven particle schemes: the first byte picks a scheme of the template (a gradient or a
-// blender of each value type, the two colour blenders), the rest is its record, read, written
-// back and read again, then evaluated over a few particles.
+// Particle schemes: the first byte picks a scheme of the template (a gradient or a blender of
+// each value type, the two colour blenders) or a registered scheme of one value type held
+// through a polymorphic pointer (operator trees, memories, curves, spinners...); the rest is its
+// record, read, written back and read again, then evaluated over a few particles and, for
+// schemes with memory, told of births and deaths.
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,6 +13,11 @@
 #include "fuzz_target.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_attrib_maker_template.h"
+#include "vyx/3d/ps_color.h"
+#include "vyx/3d/ps_float.h"
+#include "vyx/3d/ps_int.h"
+#include "vyx/3d/ps_plane_basis_maker.h"
+#include "vyx/3d/register_3d.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -51,17 +58,9 @@ template <class T> void readScheme(CPSAttribMaker<T>& scheme, const std::string&
 	scheme.serial(s);
 }
 
-template <class S> void exercise(const uint8_t* data, size_t size)
+// Evaluates a scheme over a located of three particles in every batch form.
+template <class T> void evaluate(CPSAttribMaker<T>& scheme)
 {
-	using T = std::decay_t<decltype(std::declval<S&>().get(0.f))>;
-	S scheme;
-	readScheme(scheme, std::string(reinterpret_cast<const char*>(data), size));
-	const std::string first = writeScheme(scheme);
-	S again;
-	readScheme(again, first);
-	if (writeScheme(again) != first)
-		throw std::logic_error("particle scheme changed in a round trip");
-
 	CParticleSystem ps;
 	CMatrix sys;
 	ps.setSysMat(&sys);
@@ -70,15 +69,77 @@ template <class S> void exercise(const uint8_t* data, size_t size)
 	loc->resize(4);
 	for (int k = 0; k < 3; ++k)
 		loc->newElement(CVector(float(k), 1, 0), CVector(0, 0, 1));
+	if (scheme.hasMemory())
+	{
+		CPSEmitterState state;
+		state.EmitterLocated = loc;
+		scheme.resize(4, 0);
+		for (int k = 0; k < 4; ++k)
+			scheme.newElement(state);
+		scheme.deleteElement(3);
+	}
 	T values[12];
 	scheme.setColorType(CVertexBuffer::VertexColorBGRA);
 	scheme.make(loc, 0, values, sizeof(T), 3);
+	scheme.make(loc, 0, values, sizeof(T), 3, true);
 	scheme.make(loc, 1, values, sizeof(T), 2, false, 0x8000);
 	scheme.make4(loc, 0, values, sizeof(T), 3);
 	scheme.makeN(loc, 0, values, sizeof(T), 2, 3, 0x18000);
 	scheme.get(loc, 2);
-	scheme.getFromInput(0.75f);
+	scheme.getMinValue();
+	scheme.getMaxValue();
 	ps.setSysMat(nullptr);
+}
+
+template <class S> void exercise(const uint8_t* data, size_t size)
+{
+	S scheme;
+	readScheme(scheme, std::string(reinterpret_cast<const char*>(data), size));
+	const std::string first = writeScheme(scheme);
+	S again;
+	readScheme(again, first);
+	if (writeScheme(again) != first)
+		throw std::logic_error("particle scheme changed in a round trip");
+	evaluate(scheme);
+	scheme.getFromInput(0.75f);
+}
+
+void setUp()
+{
+	static const bool done = [] {
+		registerSerial3d();
+		return true;
+	}();
+	(void)done;
+}
+
+template <class T> std::string writePointer(CPSAttribMaker<T>* scheme)
+{
+	CMemStream s;
+	serialScheme(s, scheme);
+	return bytesOf(s);
+}
+
+template <class T> std::unique_ptr<CPSAttribMaker<T>> readPointer(const std::string& bytes)
+{
+	CMemStream s(true);
+	s.fillFrom(reinterpret_cast<const uint8*>(bytes.data()), uint32(bytes.size()));
+	CPSAttribMaker<T>* scheme = nullptr;
+	serialScheme(s, scheme);
+	return std::unique_ptr<CPSAttribMaker<T>>(scheme);
+}
+
+template <class T> void exerciseRegistered(const uint8_t* data, size_t size)
+{
+	setUp();
+	std::unique_ptr<CPSAttribMaker<T>> scheme = readPointer<T>(std::string(reinterpret_cast<const char*>(data), size));
+	if (!scheme)
+		return;
+	const std::string first = writePointer(scheme.get());
+	if (writePointer(readPointer<T>(first).get()) != first)
+		throw std::logic_error("registered particle scheme changed in a round trip");
+	std::unique_ptr<CPSAttribMakerBase> copy(scheme->clone());
+	evaluate(*scheme);
 }
 
 using TRead = void (*)(const uint8_t*, size_t);
@@ -94,6 +155,11 @@ const TRead Readers[] = {
     exercise<CFuzzScheme<CPlaneBasis, CPSValueBlendFunc<CPlaneBasis>>>,
     exercise<CFuzzColorScheme<CPSValueBlendFuncRGBA>>,
     exercise<CFuzzColorScheme<CPSValueBlendSampleFuncRGBA>>,
+    exerciseRegistered<float>,
+    exerciseRegistered<sint32>,
+    exerciseRegistered<uint32>,
+    exerciseRegistered<CRGBA>,
+    exerciseRegistered<CPlaneBasis>,
 };
 constexpr size_t NbReaders = sizeof(Readers) / sizeof(Readers[0]);
 
@@ -129,6 +195,68 @@ template <class T> void addBlender(CFuzzSeeds& seeds, uint8 which, T a, T b, con
 	addSeed(seeds, which, scheme, input, true);
 }
 
+template <class T> void addRegistered(CFuzzSeeds& seeds, uint8 which, CPSAttribMaker<T>* scheme)
+{
+	std::unique_ptr<CPSAttribMaker<T>> owned(scheme);
+	seeds.add(std::string(1, char(which)) + writePointer(scheme));
+}
+
+template <class Op, class T> Op* makeOp(TPSBinOp op, CPSAttribMaker<T>* a, CPSAttribMaker<T>* b)
+{
+	auto* m = new Op;
+	m->setOp(op);
+	m->setArg(0, a);
+	m->setArg(1, b);
+	return m;
+}
+
+template <class Memory, class T> Memory* makeMemory(CPSAttribMaker<T>* source)
+{
+	auto* m = new Memory;
+	m->setScheme(source);
+	return m;
+}
+
+void writeRegisteredSeeds(CFuzzSeeds& seeds)
+{
+	setUp();
+	using P = CPSFloatCurveFunctor::CCtrlPoint;
+	auto* curve = new CPSFloatCurve;
+	curve->getFunctor().setNumSamples(8);
+	curve->getFunctor().addCtrlPoint(P(0.f, 1.f));
+	curve->getFunctor().addCtrlPoint(P(0.5f, 3.f));
+	curve->getFunctor().addCtrlPoint(P(1.f, 0.f));
+	const float keys[] = {1.f, 2.f, 0.5f};
+	addRegistered<float>(seeds, 11,
+	                     makeOp<CPSFloatBinOp, float>(
+	                         CPSBinOp::add, curve,
+	                         makeOp<CPSFloatBinOp, float>(CPSBinOp::modulate,
+	                                                      makeMemory<CPSFloatMemory, float>(new CPSFloatGradient(keys, 3, 4)),
+	                                                      new CPSFloatBlender)));
+	addRegistered<sint32>(seeds, 12,
+	                      makeOp<CPSIntBinOp, sint32>(CPSBinOp::subtract, new CPSIntGradient,
+	                                                  makeMemory<CPSIntMemory, sint32>(new CPSIntBlender(-5, 5))));
+	addRegistered<uint32>(seeds, 13,
+	                      makeOp<CPSUIntBinOp, uint32>(CPSBinOp::selectArg2, new CPSUIntBlender,
+	                                                   makeMemory<CPSUIntMemory, uint32>(new CPSUIntGradient)));
+	const CRGBA colours[] = {CRGBA(255, 0, 0, 255), CRGBA(0, 255, 0, 128), CRGBA(0, 0, 255, 0)};
+	addRegistered<CRGBA>(seeds, 14,
+	                     makeOp<CPSColorBinOp, CRGBA>(CPSBinOp::modulate, new CPSColorGradient(colours, 3, 4),
+	                                                  makeMemory<CPSColorMemory, CRGBA>(new CPSColorBlender)));
+	addRegistered<CRGBA>(seeds, 14, new CPSColorBlenderExact(CRGBA(10, 20, 30, 40), CRGBA(200, 100, 50, 25)));
+	auto* spinner = new CPSBasisSpinner;
+	spinner->getFunctor().setNumSamples(16);
+	spinner->getFunctor().setAxis(CVector(1, 1, 0));
+	auto* follow = new CPSPlaneBasisFollowSpeed;
+	follow->setProjectionPlane(CPSPlaneBasisFollowSpeed::ProjectXZ);
+	addRegistered<CPlaneBasis>(seeds, 15, makeOp<CPSPlaneBasisBinOp, CPlaneBasis>(CPSBinOp::modulate, spinner, follow));
+	addRegistered<CPlaneBasis>(seeds, 15,
+	                           makeOp<CPSPlaneBasisBinOp, CPlaneBasis>(
+	                               CPSBinOp::selectArg1,
+	                               makeMemory<CPSPlaneBasisMemory, CPlaneBasis>(new CPSPlaneBasisGradient),
+	                               new CPSPlaneBasisBlender));
+}
+
 void writeSeeds(CFuzzSeeds& seeds)
 {
 	const CPSInputSource date{CPSInputSource::InputDate, 0}, user{CPSInputSource::InputUserParam, 3},
@@ -157,6 +285,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 		scheme.getFunctor().setValues(CRGBA(10, 20, 30, 40), CRGBA(200, 100, 50, 25));
 		addSeed(seeds, 10, scheme, user, true);
 	}
+	writeRegisteredSeeds(seeds);
 }
 
 const CFuzzTarget target("ps_scheme", read, writeSeeds);

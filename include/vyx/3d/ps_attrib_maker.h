@@ -159,16 +159,44 @@ protected:
 	bool _HasMemory = false;
 };
 
-// The operators of the binary-operator schemes.
-enum TPSBinOp
+// The operators of the binary-operator schemes, stored as 32-bit integers.
+struct CPSBinOp
 {
-	PSBinOpSelectArg1 = 0,
-	PSBinOpSelectArg2,
-	PSBinOpModulate,
-	PSBinOpAdd,
-	PSBinOpSubtract,
-	PSBinOpLast
+	enum TBinOp : uint32
+	{
+		selectArg1 = 0,
+		selectArg2,
+		modulate,
+		add,
+		subtract,
+		BinOpLast
+	};
 };
+using TPSBinOp = CPSBinOp::TBinOp;
+
+// Products, sums and differences of the operator schemes: floats in single precision, integers
+// modulo 2^32 (signed ones as two's complement, without overflow).
+template <class T> T psWrapMul(T a, T b)
+{
+	if constexpr (std::is_same_v<T, sint32>)
+		return sint32(uint32(a) * uint32(b));
+	else
+		return a * b;
+}
+template <class T> T psWrapAdd(T a, T b)
+{
+	if constexpr (std::is_same_v<T, sint32>)
+		return sint32(uint32(a) + uint32(b));
+	else
+		return a + b;
+}
+template <class T> T psWrapSub(T a, T b)
+{
+	if constexpr (std::is_same_v<T, sint32>)
+		return sint32(uint32(a) - uint32(b));
+	else
+		return a - b;
+}
 
 // The range of a binary-operator scheme of float, uint32 or sint32 from its arguments' ranges.
 // An unsigned subtraction never wraps below 0.
@@ -177,22 +205,23 @@ T psBinOpMinValue(uint32 op, T min0, T max0, T min1, T max1)
 {
 	switch (op)
 	{
-	case PSBinOpSelectArg1:
+	case CPSBinOp::selectArg1:
 		return min0;
-	case PSBinOpSelectArg2:
+	case CPSBinOp::selectArg2:
 		return min1;
-	case PSBinOpModulate:
+	case CPSBinOp::modulate:
 		if constexpr (std::is_same_v<T, uint32>)
 			return min0 * min1;
 		else
-			return std::min(std::min(min0 * min1, min0 * max1), std::min(max0 * min1, max0 * max1));
-	case PSBinOpAdd:
-		return min0 + min1;
-	case PSBinOpSubtract:
+			return std::min(std::min(psWrapMul(min0, min1), psWrapMul(min0, max1)),
+			                std::min(psWrapMul(max0, min1), psWrapMul(max0, max1)));
+	case CPSBinOp::add:
+		return psWrapAdd(min0, min1);
+	case CPSBinOp::subtract:
 		if constexpr (std::is_same_v<T, uint32>)
 			return max1 > min0 ? 0 : min0 - max1;
 		else
-			return min0 - max1;
+			return psWrapSub(min0, max1);
 	default:
 		vxassert(0);
 		return T(0);
@@ -204,22 +233,23 @@ T psBinOpMaxValue(uint32 op, T min0, T max0, T min1, T max1)
 {
 	switch (op)
 	{
-	case PSBinOpSelectArg1:
+	case CPSBinOp::selectArg1:
 		return max0;
-	case PSBinOpSelectArg2:
+	case CPSBinOp::selectArg2:
 		return max1;
-	case PSBinOpModulate:
+	case CPSBinOp::modulate:
 		if constexpr (std::is_same_v<T, uint32>)
 			return max0 * max1;
 		else
-			return std::max(std::max(min0 * min1, min0 * max1), std::max(max0 * min1, max0 * max1));
-	case PSBinOpAdd:
-		return max0 + max1;
-	case PSBinOpSubtract:
+			return std::max(std::max(psWrapMul(min0, min1), psWrapMul(min0, max1)),
+			                std::max(psWrapMul(max0, min1), psWrapMul(max0, max1)));
+	case CPSBinOp::add:
+		return psWrapAdd(max0, max1);
+	case CPSBinOp::subtract:
 		if constexpr (std::is_same_v<T, uint32>)
 			return min1 > max0 ? 0 : max0 - min1;
 		else
-			return max0 - min1;
+			return psWrapSub(max0, min1);
 	default:
 		vxassert(0);
 		return T(0);

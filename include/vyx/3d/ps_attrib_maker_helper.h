@@ -7,8 +7,12 @@
 #define VX3D_PS_ATTRIB_MAKER_HELPER_H
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <string>
+#include <typeinfo>
 #include <type_traits>
 
 #include "vyx/3d/ps_attrib_maker.h"
@@ -17,6 +21,42 @@
 
 namespace VX3D
 {
+
+// The type texts of the schemes' reports, spelled as the engine's reports have always spelled
+// them whatever the compiler: "float", "int", "class VX3D::CPSValueBlendFunc<float>"... Types
+// without a text of their own give their run-time type name.
+template <class T> struct CPSTypeText
+{
+	static std::string get() { return typeid(T).name(); }
+};
+template <> struct CPSTypeText<float>
+{
+	static std::string get() { return "float"; }
+};
+template <> struct CPSTypeText<sint32>
+{
+	static std::string get() { return "int"; }
+};
+template <> struct CPSTypeText<uint32>
+{
+	static std::string get() { return "unsigned int"; }
+};
+template <> struct CPSTypeText<CRGBA>
+{
+	static std::string get() { return "class VXMISC::CRGBA"; }
+};
+template <> struct CPSTypeText<CPlaneBasis>
+{
+	static std::string get() { return "class VX3D::CPlaneBasis"; }
+};
+// "a,b", with a blank before a closing bracket that follows another.
+inline std::string psTemplateArgs(const std::string& a, const std::string& b = std::string())
+{
+	std::string args = b.empty() ? a : a + "," + b;
+	if (!args.empty() && args.back() == '>')
+		args += ' ';
+	return args;
+}
 
 // |u - trunc(u)|: never negative; 1, 2 ... wrap to 0.
 inline float fractionalPart(float u)
@@ -194,6 +234,9 @@ public:
 	void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
 	           uint32 srcStep = (1 << 16)) const override
 	{
+		// The copy count is checked even when there is nothing to write.
+		if (count == 0)
+			return makeNByIterator(CPSConstantInputIterator{0.f}, dest, stride, 0, nbReplicate, false);
 		dispatch(loc, firstIndex, count, srcStep,
 		         [&](auto it, bool mayExceedOne)
 		         { makeNByIterator(it, dest, stride, count, nbReplicate, mayExceedOne); });
@@ -215,9 +258,20 @@ public:
 	void makeNByIterator(It it, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
 	                     bool inputMayExceedOne) const
 	{
-		vxassert(nbReplicate > 1);
+		// Reported under the scheme's own instance, each instance with its own ignore flag.
+		static std::atomic<bool> ignoreSite{false};
 		if (nbReplicate < 2)
+		{
+			if (!ignoreSite)
+			{
+				static const std::string function =
+				    "VX3D::CPSAttribMakerT<" + psTemplateArgs(CPSTypeText<T>::get(), CPSTypeText<F>::get()) +
+				    ">::makeNByIterator";
+				if (VXMISC::assertFailed(ignoreSite, __LINE__, __FILE__, function.c_str(), "nbReplicate > 1"))
+					VX_DEBUG_BREAK;
+			}
 			return;
+		}
 		fill(it, static_cast<uint8*>(dest), stride, count, nbReplicate, inputMayExceedOne, false);
 	}
 
@@ -416,6 +470,241 @@ private:
 			it.advance();
 		}
 	}
+};
+
+namespace PSSchemeDetail
+{
+// Registers a scheme class under its name; its creator gives a new object in its default state
+// (null when the allocation fails).
+template <class C> VXMISC::IClassable* createScheme() { return new (std::nothrow) C; }
+template <class C> void registerScheme(const char* name)
+{
+	VXMISC::CClassRegistry::registerClass(name, createScheme<C>, typeid(C).name());
+}
+
+// The deepest nesting of schemes (operators, memories) that a record may hold: each operator
+// level of plane bases takes 48 KiB of stack.
+constexpr uint32 MaxNestedSchemes = 16;
+
+// Counts one level of nested scheme reading on this thread; a level past the maximum is refused
+// with the stream exception. Writing is not counted.
+class CNestedRead
+{
+public:
+	explicit CNestedRead(VXMISC::IStream& f);
+	~CNestedRead();
+	CNestedRead(const CNestedRead&) = delete;
+	CNestedRead& operator=(const CNestedRead&) = delete;
+
+private:
+	bool _Counted = false;
+};
+} // namespace PSSchemeDetail
+
+// The scheme that fixes each particle's value at its birth: its source scheme computes the value
+// from the emitter's state, a per-particle table keeps it. The owner keeps the table in step with
+// its particles through newElement, deleteElement and resize.
+template <class T> class CPSAttribMakerMemoryBase : public CPSAttribMaker<T>
+{
+public:
+	CPSAttribMakerMemoryBase() : CPSAttribMaker<T>(1.f) { this->_HasMemory = true; }
+	// The copy owns a clone of the source scheme (none when the source has none).
+	CPSAttribMakerMemoryBase(const CPSAttribMakerMemoryBase& src)
+	    : CPSAttribMaker<T>(src), _Memory(src._Memory), _DefaultValue(src._DefaultValue)
+	{
+		vxassert(src._Scheme);
+		if (src._Scheme)
+			_Scheme = static_cast<CPSAttribMaker<T>*>(src._Scheme->clone());
+	}
+	CPSAttribMakerMemoryBase& operator=(const CPSAttribMakerMemoryBase&) = delete;
+	~CPSAttribMakerMemoryBase() override { delete _Scheme; }
+
+	// Takes ownership; a source with memory of its own is sized to this table.
+	void setScheme(CPSAttribMaker<T>* scheme)
+	{
+		vxassert(scheme);
+		if (scheme == _Scheme)
+			return;
+		delete _Scheme;
+		_Scheme = scheme;
+		if (_Scheme && _Scheme->hasMemory())
+			_Scheme->resize(_Memory.getMaxSize(), _Memory.getSize());
+	}
+	CPSAttribMaker<T>* getScheme() { return _Scheme; }
+	const CPSAttribMaker<T>* getScheme() const { return _Scheme; }
+
+	virtual void setDefaultValue(const T& value) { _DefaultValue = value; }
+	virtual T getDefaultValue() const { return _DefaultValue; }
+	const CPSAttrib<T>& getMemory() const { return _Memory; }
+
+	// A particle about to be born has no stored value yet.
+	T get(const CPSEmitterState& /* state */) override { return _DefaultValue; }
+	T get(CPSLocated* /* loc */, uint32 index) override { return at(index); }
+
+	void* make(CPSLocated* /* loc */, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
+	           bool allowOwnData = false, uint32 srcStep = (1 << 16), bool /* forceClamp */ = false) const override
+	{
+		if (count == 0)
+			return dest;
+		// The table itself, when the caller reads consecutive values of its own size.
+		if (allowOwnData && srcStep == (1 << 16) && stride == sizeof(T) &&
+		    uint64_t(firstIndex) + count <= _Memory.getSize())
+			return const_cast<T*>(_Memory.data() + firstIndex);
+		copy(firstIndex, dest, stride, count, 1, srcStep);
+		return dest;
+	}
+	void make4(CPSLocated* /* loc */, uint32 firstIndex, void* dest, uint32 stride, uint32 count,
+	           uint32 srcStep = (1 << 16)) const override
+	{
+		copy(firstIndex, dest, stride, count, 4, srcStep);
+	}
+	void makeN(CPSLocated* /* loc */, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
+	           uint32 srcStep = (1 << 16)) const override
+	{
+		vxassert(nbReplicate > 1);
+		copy(firstIndex, dest, stride, count, nbReplicate, srcStep);
+	}
+
+	// Without a source scheme (reported) the particle takes the default value.
+	void newElement(const CPSEmitterState& state) override
+	{
+		vxassert(_Scheme);
+		if (_Scheme && _Scheme->hasMemory())
+			_Scheme->newElement(state);
+		const bool fromSource = _Scheme && state.EmitterLocated;
+		if (_Memory.insert(fromSource ? _Scheme->get(state) : _DefaultValue) >= 0)
+			onValueStored();
+	}
+	void deleteElement(uint32 index) override
+	{
+		vxassert(_Scheme);
+		if (index < _Memory.getSize())
+			_Memory.remove(index);
+		if (_Scheme && _Scheme->hasMemory())
+			_Scheme->deleteElement(index);
+	}
+	// Defaults appended or values dropped from the end until nbPresentElements remain; the table
+	// never grows past its capacity (or past the largest table).
+	void resize(uint32 capacity, uint32 nbPresentElements) override
+	{
+		vxassert(capacity < (1 << 16));
+		const uint32 held = std::min<uint32>(capacity, CPSAttrib<T>::SizeLimit - 1);
+		_Memory.resize(held);
+		const uint32 wanted = std::min(nbPresentElements, std::max<uint32>(held, 1));
+		while (_Memory.getSize() > wanted)
+			_Memory.remove(_Memory.getSize() - 1);
+		while (_Memory.getSize() < wanted && _Memory.insert(_DefaultValue) >= 0)
+		{
+		}
+		if (_Scheme && _Scheme->hasMemory())
+			_Scheme->resize(capacity, nbPresentElements);
+	}
+
+	// Version 1: the scheme base, the source scheme (a polymorphic pointer), the table and the
+	// default value.
+	void serial(VXMISC::IStream& f) override
+	{
+		f.serialVersion(1);
+		PSSchemeDetail::CNestedRead depth(f);
+		CPSAttribMaker<T>::serial(f);
+		if (f.isReading())
+		{
+			delete _Scheme;
+			_Scheme = nullptr;
+		}
+		try
+		{
+			serialScheme(f, _Scheme);
+			f.serial(_Memory);
+			f.serial(_DefaultValue);
+		}
+		catch (...)
+		{
+			// As the operators: a failed read keeps no source scheme.
+			if (f.isReading())
+			{
+				delete _Scheme;
+				_Scheme = nullptr;
+			}
+			throw;
+		}
+		if (f.isReading())
+			onRead();
+	}
+
+protected:
+	// Hooks of the numeric memories, which keep the range of the stored values.
+	virtual void onValueStored() {}
+	virtual void onRead() {}
+
+	T at(uint32 index) const { return index < _Memory.getSize() ? _Memory[index] : _DefaultValue; }
+
+	// count values, each written nbReplicate times stride apart, from particle firstIndex (or
+	// from 16.16 position firstIndex × srcStep); indices past the table read the default value.
+	void copy(uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate, uint32 srcStep) const
+	{
+		uint8* out = static_cast<uint8*>(dest);
+		const bool unit = srcStep == (1 << 16);
+		uint32 pos = firstIndex * srcStep;
+		for (uint32 k = 0; k < count; ++k)
+		{
+			const T value = at(unit ? firstIndex + k : pos >> 16);
+			pos += srcStep;
+			for (uint32 r = 0; r < nbReplicate; ++r, out += stride)
+				std::memcpy(out, &value, sizeof(T));
+		}
+	}
+
+	CPSAttrib<T> _Memory;
+	T _DefaultValue{};
+	CPSAttribMaker<T>* _Scheme = nullptr;
+};
+
+// Numbers also keep the smallest and the largest value stored; colours and bases add nothing.
+template <class T> class CPSAttribMakerMemory : public CPSAttribMakerMemoryBase<T>
+{
+public:
+	CPSAttribMakerMemory() = default;
+	CPSAttribMakerMemory(const CPSAttribMakerMemory&) = default;
+
+	T getMinValue() const override { return _MinValue; }
+	T getMaxValue() const override { return _MaxValue; }
+
+protected:
+	void onValueStored() override
+	{
+		const CPSAttrib<T>& m = this->_Memory;
+		const T& last = m[m.getSize() - 1];
+		if (m.getSize() < 2)
+			_MinValue = _MaxValue = last;
+		else
+		{
+			_MinValue = std::min(_MinValue, last);
+			_MaxValue = std::max(_MaxValue, last);
+		}
+	}
+	void onRead() override
+	{
+		const CPSAttrib<T>& m = this->_Memory;
+		if (m.getSize() == 0)
+			return;
+		_MinValue = _MaxValue = m[0];
+		for (const T& v : m)
+		{
+			_MinValue = std::min(_MinValue, v);
+			_MaxValue = std::max(_MaxValue, v);
+		}
+	}
+
+	T _MinValue{};
+	T _MaxValue{};
+};
+
+template <> class CPSAttribMakerMemory<CRGBA> : public CPSAttribMakerMemoryBase<CRGBA>
+{
+};
+template <> class CPSAttribMakerMemory<CPlaneBasis> : public CPSAttribMakerMemoryBase<CPlaneBasis>
+{
 };
 
 } // namespace VX3D

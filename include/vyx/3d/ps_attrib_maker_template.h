@@ -30,14 +30,15 @@ inline sint32 blendValues(sint32 a, sint32 b, float alpha)
 {
 	const double t = alpha;
 	const double v = double(a) * (1.0 - t) + double(b) * t;
-	return sint32(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
+	// Saturated, and a NaN blend gives 0: no conversion outside the integer's range.
+	return std::isnan(v) ? 0 : sint32(std::clamp(std::trunc(v), -2147483648.0, 2147483647.0));
 }
 inline uint32 blendValues(uint32 a, uint32 b, float alpha)
 {
 	const double t = alpha;
 	const double v = double(a) * (1.0 - t) + double(b) * t;
-	// Through a 64-bit integer, keeping the low 32 bits.
-	return uint32(int64_t(std::clamp(std::trunc(v), -9.2e18, 9.2e18)));
+	// Through a 64-bit integer, keeping the low 32 bits; a NaN blend gives 0.
+	return std::isnan(v) ? 0u : uint32(int64_t(std::clamp(std::trunc(v), -9.2e18, 9.2e18)));
 }
 inline CRGBA blendValues(CRGBA a, CRGBA b, float alpha)
 {
@@ -419,6 +420,53 @@ public:
 		setColorType(CVertexBuffer::VertexColorRGBA);
 		CPSAttribMakerT<CRGBA, F>::serial(f);
 	}
+};
+
+template <class T> struct CPSTypeText<CPSValueBlendFunc<T>>
+{
+	static std::string get() { return "class VX3D::CPSValueBlendFunc<" + psTemplateArgs(CPSTypeText<T>::get()) + ">"; }
+};
+template <class T> struct CPSTypeText<CPSValueGradientFunc<T>>
+{
+	static std::string get() { return "class VX3D::CPSValueGradientFunc<" + psTemplateArgs(CPSTypeText<T>::get()) + ">"; }
+};
+template <> struct CPSTypeText<CPSValueBlendFuncRGBA>
+{
+	static std::string get() { return "class VX3D::CPSValueBlendFuncRGBA"; }
+};
+template <> struct CPSTypeText<CPSValueBlendSampleFuncRGBA>
+{
+	static std::string get() { return "class VX3D::CPSValueBlendSampleFuncRGBA"; }
+};
+template <> struct CPSTypeText<CPSValueGradientFuncRGBA>
+{
+	static std::string get() { return "class VX3D::CPSValueGradientFuncRGBA"; }
+};
+
+// The blender schemes of numbers and plane bases: their range is that of the two ends.
+template <class T> class CPSValueBlender : public CPSAttribMakerT<T, CPSValueBlendFunc<T>>
+{
+public:
+	explicit CPSValueBlender(float nbCycles) : CPSAttribMakerT<T, CPSValueBlendFunc<T>>(nbCycles) {}
+	T getMinValue() const override
+	{
+		const T b0 = this->_F(0.f), b1 = this->_F(1.f);
+		return psValueLess(b1, b0) ? b1 : b0;
+	}
+	T getMaxValue() const override
+	{
+		const T b0 = this->_F(0.f), b1 = this->_F(1.f);
+		return psValueLess(b0, b1) ? b1 : b0;
+	}
+};
+
+// The gradient schemes of numbers and plane bases: their range is that of the keys.
+template <class T> class CPSValueGradient : public CPSAttribMakerT<T, CPSValueGradientFunc<T>>
+{
+public:
+	explicit CPSValueGradient(float nbCycles) : CPSAttribMakerT<T, CPSValueGradientFunc<T>>(nbCycles) {}
+	T getMinValue() const override { return this->_F.getMinValue(); }
+	T getMaxValue() const override { return this->_F.getMaxValue(); }
 };
 
 } // namespace VX3D

@@ -11,14 +11,18 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_face.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_forces.h"
+#include "vyx/3d/ps_int.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/ps_plane_basis_maker.h"
 #include "vyx/3d/ps_ribbon.h"
 #include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_sound.h"
@@ -122,8 +126,10 @@ void CPSUtil::registerPSZones()
 
 void CPSUtil::registerPSAttribMakers()
 {
-	// The integer, float, colour and plane-basis schemes register here, in that order, as they
-	// are built.
+	registerIntSchemes();
+	registerFloatSchemes();
+	registerColorMakers();
+	registerPlaneBasisMakers();
 }
 
 void CPSUtil::buildRendererTables()

@@ -187,9 +187,9 @@ TEST_F(PSParticleBasicTest, BinaryOperatorRanges)
 	};
 	// Arguments [-2, 3] and [-1, 4].
 	const CRow signedRows[] = {
-	    {PSBinOpSelectArg1, -2, 3, -1, 4, -2, 3}, {PSBinOpSelectArg2, -2, 3, -1, 4, -1, 4},
-	    {PSBinOpModulate, -2, 3, -1, 4, -8, 12},  {PSBinOpAdd, -2, 3, -1, 4, -3, 7},
-	    {PSBinOpSubtract, -2, 3, -1, 4, -6, 4},
+	    {CPSBinOp::selectArg1, -2, 3, -1, 4, -2, 3}, {CPSBinOp::selectArg2, -2, 3, -1, 4, -1, 4},
+	    {CPSBinOp::modulate, -2, 3, -1, 4, -8, 12},  {CPSBinOp::add, -2, 3, -1, 4, -3, 7},
+	    {CPSBinOp::subtract, -2, 3, -1, 4, -6, 4},
 	};
 	for (const CRow& r : signedRows)
 	{
@@ -207,8 +207,8 @@ TEST_F(PSParticleBasicTest, BinaryOperatorRanges)
 		uint32 Op, Min0, Max0, Min1, Max1, Min, Max;
 	};
 	const CUnsignedRow unsignedRows[] = {
-	    {PSBinOpSubtract, 2, 10, 1, 5, 0, 9}, {PSBinOpSubtract, 8, 10, 1, 5, 3, 9}, {PSBinOpSubtract, 2, 3, 4, 5, 0, 0},
-	    {PSBinOpModulate, 2, 3, 4, 5, 8, 15}, {PSBinOpAdd, 2, 3, 4, 5, 6, 8},
+	    {CPSBinOp::subtract, 2, 10, 1, 5, 0, 9}, {CPSBinOp::subtract, 8, 10, 1, 5, 3, 9}, {CPSBinOp::subtract, 2, 3, 4, 5, 0, 0},
+	    {CPSBinOp::modulate, 2, 3, 4, 5, 8, 15}, {CPSBinOp::add, 2, 3, 4, 5, 6, 8},
 	};
 	for (const CUnsignedRow& r : unsignedRows)
 	{

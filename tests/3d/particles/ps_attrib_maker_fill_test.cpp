@@ -1,0 +1,434 @@
+// The batch fills of the concrete schemes: which particle each value reads, how the input is
+// prepared in each mode, and the blends of the float, integer, curve and colour schemes.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ps_scheme_fixture.h"
+#include "test_support.h"
+#include "vyx/3d/ps_color.h"
+#include "vyx/3d/ps_float.h"
+#include "vyx/3d/ps_int.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace VX3DTEST
+{
+namespace
+{
+
+using K = CPSInputSource;
+
+class PSFillTest : public CPSSchemeFixture
+{
+protected:
+	// Particle p's input for the kind (positions along y for the LOD kinds).
+	void setInput(K::TInputKind kind, uint32 p, float v)
+	{
+		Loc->getTime()[p] = v;
+		Loc->getInvMass()[p] = v;
+		Loc->getPos()[p] = kind == K::InputPosition ? CVector(v, 0, 0) : CVector(0, v, 0);
+		Loc->getSpeed()[p] = CVector(0, 0, v);
+	}
+	// One value of the scheme for an input of particle 0.
+	template <class T> T one(CPSAttribMaker<T>& s, K::TInputKind kind, float v, bool forceClamp = false)
+	{
+		s.setInput({kind, 0});
+		setInput(kind, 0, v);
+		T out{};
+		s.make(Loc, 0, &out, sizeof(T), 1, false, 0x10000, forceClamp);
+		return out;
+	}
+};
+
+TEST_F(PSFillTest, WhichParticleEachValueReads)
+{
+	// Each particle's inverse mass is its index / 16.
+	for (uint32 k = 0; k < 14; ++k)
+		setInput(K::InputInverseMass, k, float(k) / 16.f);
+	CPSFloatBlender s(0.f, 16.f);
+	s.setInput({K::InputInverseMass, 0});
+	struct CRow
+	{
+		uint32 First, Step;
+		std::vector<float> Read;
+	};
+	const CRow rows[] = {
+	    {3, 0x10000, {3, 4}},
+	    {2, 0x18000, {3, 4, 6, 7, 9}},
+	    {3, 0x8000, {1, 2, 2, 3, 3}},
+	    {0, 0x10001, {0, 1, 2}},
+	    {5, 0x10000, {5, 6, 7}},
+	};
+	for (const CRow& r : rows)
+	{
+		SCOPED_TRACE(testing::Message() << r.First << " step " << r.Step);
+		std::vector<float> out(r.Read.size());
+		s.make(Loc, r.First, out.data(), 4, uint32(out.size()), false, r.Step);
+		EXPECT_EQ(out, r.Read);
+	}
+	// The length of a vector input.
+	CPSFloatBlender norm(0.f, 1.f);
+	norm.setInput({K::InputSpeed, 0});
+	norm.setClamping(false);
+	Loc->getSpeed()[0] = CVector(0.3f, 0.4f, 0);
+	float v = 0.f;
+	norm.make(Loc, 0, &v, 4, 1);
+	EXPECT_FLOAT_EQ(v, 0.5f);
+}
+
+TEST_F(PSFillTest, InputPreparation)
+{
+	CPSFloatBlender s(0.f, 1.f);
+	struct CRow
+	{
+		K::TInputKind Kind;
+		float Input, NbCycles;
+		bool Clamp, Forever;
+		float Expected;
+	};
+	const CRow rows[] = {
+	    {K::InputLOD, -0.25f, 1, false, false, 0.25f},
+	    {K::InputSquareLOD, -0.25f, 1, false, false, 0.0625f},
+	    {K::InputClampedLOD, -0.25f, 1, false, false, 1.f},
+	    {K::InputClampedSquareLOD, -0.25f, 1, false, false, 1.f},
+	    {K::InputLOD, 0.5f, 1, false, false, 0.5f},
+	    {K::InputSquareLOD, 0.5f, 1, false, false, 0.25f},
+	    {K::InputClampedLOD, 0.5f, 1, false, false, 0.5f},
+	    {K::InputClampedSquareLOD, 0.5f, 1, false, false, 0.25f},
+	    {K::InputLOD, 1.5f, 1, false, false, 1.f},
+	    {K::InputSquareLOD, -2.f, 1, false, false, 1.f},
+	    {K::InputClampedLOD, 1.5f, 1, false, false, 1.f},
+	    {K::InputClampedSquareLOD, -2.f, 1, false, false, 1.f},
+	    // A lasting particle's date may pass 1: wrapped.
+	    {K::InputDate, 3.75f, 1, false, true, 0.75f},
+	    {K::InputDate, 1.f, 0.5f, false, false, 0.5f},
+	    {K::InputDate, 0.7f, 0.f, false, false, 0.f},
+	    {K::InputDate, 0.75f, 2.f, false, false, 0.5f},
+	    {K::InputDate, 0.75f, 2.f, true, false, 1.f},
+	    {K::InputInverseMass, 1.f, 1.f, false, false, 0.f},
+	    {K::InputInverseMass, -0.5f, 1.f, true, false, -0.5f},
+	    {K::InputPosition, 2.5f, 1.f, true, false, 1.f},
+	};
+	for (const CRow& r : rows)
+	{
+		SCOPED_TRACE(testing::Message() << "kind " << r.Kind << " input " << r.Input << " cycles " << r.NbCycles);
+		if (r.Forever)
+			Loc->setLastForever();
+		else
+			Loc->setInitialLife(1.f);
+		s.setNbCycles(r.NbCycles);
+		s.setClamping(r.Clamp);
+		EXPECT_EQ(one(s, r.Kind, r.Input), r.Expected);
+	}
+	// forceClamp clamps in make only.
+	Loc->setInitialLife(1.f);
+	s.setNbCycles(1.f);
+	s.setClamping(false);
+	EXPECT_EQ(one(s, K::InputInverseMass, 1.5f, true), 1.f);
+	float four[4];
+	s.make4(Loc, 0, four, 4, 1);
+	EXPECT_EQ(four[3], 0.5f);
+	// The user parameter, the same for every particle.
+	Ps.setUserParam(1, 0.25f);
+	CPSFloatBlender u(2.f, 6.f);
+	u.setInput({K::InputUserParam, 1});
+	float n[6];
+	u.makeN(Loc, 0, n, 4, 2, 3);
+	EXPECT_EQ(std::vector<float>(n, n + 6), std::vector<float>(6, 3.f));
+	Ps.setUserParam(1, 0.f);
+}
+
+TEST_F(PSFillTest, ReplicatedLayouts)
+{
+	for (uint32 k = 0; k < 14; ++k)
+		setInput(K::InputInverseMass, k, float(k) / 16.f);
+	CPSFloatBlender s(0.f, 16.f);
+	s.setInput({K::InputInverseMass, 0});
+	// Two copies at stride 4: particle i at floats 2i and 2i + 1.
+	float two[6];
+	s.makeN(Loc, 0, two, 4, 3, 2);
+	EXPECT_EQ(std::vector<float>(two, two + 6), std::vector<float>({0, 0, 1, 1, 2, 2}));
+	// Three at stride 16 leave the bytes between; four copies equal the four-fold fill.
+	std::vector<uint8> wide(3 * 2 * 16, 0xee);
+	s.makeN(Loc, 1, wide.data(), 16, 2, 3);
+	for (size_t b = 4; b < wide.size(); b += (b % 16 == 15) ? 5 : 1)
+		EXPECT_EQ(wide[b], 0xee) << b;
+	float f;
+	std::memcpy(&f, &wide[5 * 16], 4);
+	EXPECT_EQ(f, 2.f);
+	float n4[8], f4[8];
+	s.makeN(Loc, 2, n4, 4, 2, 4);
+	s.make4(Loc, 2, f4, 4, 2);
+	EXPECT_EQ(std::vector<float>(n4, n4 + 8), std::vector<float>(f4, f4 + 8));
+	// Stride 0: every value lands on one slot, the last one stays.
+	float last = -1.f;
+	s.make(Loc, 0, &last, 0, 5);
+	EXPECT_EQ(last, 4.f);
+	// A single copy is reported, even for no particle, and writes nothing.
+	VXTEST::CAssertCounter asserts;
+	s.makeN(Loc, 0, two, 4, 0, 2);
+	EXPECT_EQ(asserts.count(), 0u);
+	s.makeN(Loc, 0, two, 4, 0, 1);
+	s.makeN(Loc, 5, two, 4, 3, 1);
+	EXPECT_EQ(asserts.count(), 2u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "nbReplicate > 1");
+	EXPECT_EQ(two[0], 0.f);
+}
+
+// Records the function text of each failed assertion, then passes it on.
+std::vector<std::string> ReportedFunctions;
+VXMISC::TAssertObserver PreviousObserver = nullptr;
+void recordFunction(const char* file, sint32 line, const char* function, const char* expression)
+{
+	ReportedFunctions.push_back(function ? function : "");
+	if (PreviousObserver)
+		PreviousObserver(file, line, function, expression);
+}
+
+TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
+{
+	ReportedFunctions.clear();
+	PreviousObserver = VXMISC::setAssertObserver(recordFunction);
+	CPSFloatBlender f;
+	CPSIntBlender i;
+	float out[4];
+	const K::TInputKind kinds[] = {K::InputDate,   K::InputPosition, K::InputInverseMass, K::InputSpeed,
+	                               K::InputRandom, K::InputUserParam, K::InputLOD,        K::InputSquareLOD,
+	                               K::InputClampedLOD, K::InputClampedSquareLOD};
+	for (K::TInputKind kind : kinds)
+		for (uint32 step : {0x10000u, 0x8000u})
+		{
+			f.setInput({kind, 0});
+			f.makeN(Loc, 0, out, 4, 2, 1, step);
+		}
+	i.makeN(Loc, 0, out, 4, 2, 1);
+	VXMISC::setAssertObserver(PreviousObserver);
+	ASSERT_EQ(ReportedFunctions.size(), 21u);
+	for (size_t k = 0; k < 20; ++k)
+		EXPECT_EQ(ReportedFunctions[k], "VX3D::CPSAttribMakerT<float,class VX3D::CPSValueBlendFunc<float> >::makeNByIterator");
+	EXPECT_EQ(ReportedFunctions[20], "VX3D::CPSAttribMakerT<int,class VX3D::CPSValueBlendFunc<int> >::makeNByIterator");
+}
+
+TEST_F(PSFillTest, ExactColourBlend)
+{
+	Loc->setInitialLife(1.f);
+	CPSColorBlenderExact s(CRGBA(0, 0, 0, 0), CRGBA(255, 255, 255, 255));
+	const float ts[] = {0.25f, 0.5f, 0.75f, 1.f};
+	const uint8 expected[] = {62, 126, 190, 254};
+	for (size_t k = 0; k < 4; ++k)
+		EXPECT_EQ(one(s, K::InputDate, ts[k]), CRGBA(expected[k], expected[k], expected[k], expected[k])) << ts[k];
+	CPSColorBlenderExact c(CRGBA(255, 0, 10, 255), CRGBA(0, 255, 200, 255));
+	EXPECT_EQ(one(c, K::InputDate, 1.f), CRGBA(0, 254, 199, 255));
+	// Wrapped: exactly 1 gives the start; a factor above 254 is never reached.
+	EXPECT_EQ(one(c, K::InputInverseMass, 1.f), CRGBA(255, 0, 10, 255));
+	EXPECT_EQ(one(c, K::InputInverseMass, 0.9999f).G, (255 * 254) >> 8);
+	// A factor outside 0..255 is held there (a negative inverse mass, clamped).
+	c.setClamping(true);
+	EXPECT_EQ(one(c, K::InputInverseMass, -0.5f), CRGBA(255, 0, 10, 255));
+	// Stride 8 keeps the vertex's other bytes; in colour type 1 the stored order is blended.
+	std::vector<uint8> vertex(16, 0x5a);
+	c.setColorType(CVertexBuffer::VertexColorBGRA);
+	setInput(K::InputInverseMass, 0, 0.f);
+	setInput(K::InputInverseMass, 1, 0.f);
+	c.make(Loc, 0, vertex.data(), 8, 2);
+	EXPECT_EQ(std::vector<uint8>(vertex.begin(), vertex.begin() + 8),
+	          std::vector<uint8>({10, 0, 255, 255, 0x5a, 0x5a, 0x5a, 0x5a}));
+}
+
+TEST_F(PSFillTest, CurveEntries)
+{
+	using P = CPSFloatCurveFunctor::CCtrlPoint;
+	// Entry i holds i: a straight line from (0, 0) to (1, n).
+	auto curveOf = [](uint32 n)
+	{
+		CPSFloatCurve c;
+		c.getFunctor().setSmoothing(false);
+		c.getFunctor().setNumSamples(n);
+		c.getFunctor().addCtrlPoint(P(0.f, 0.f));
+		c.getFunctor().addCtrlPoint(P(1.f, float(n)));
+		return c;
+	};
+	Loc->setInitialLife(1.f);
+	struct CRow
+	{
+		uint32 Samples;
+		K::TInputKind Kind;
+		float Input, NbCycles;
+		bool Clamp;
+		float Entry;
+	};
+	const CRow rows[] = {
+	    {128, K::InputDate, 0.f, 1, false, 0},      {128, K::InputDate, 0.5f, 1, false, 64},
+	    {128, K::InputDate, 0.999f, 1, false, 127}, {128, K::InputDate, 1.f, 1, false, 128},
+	    {3, K::InputDate, 0.5f, 1, false, 1},       {10, K::InputDate, 0.7f, 1, false, 7},
+	    {1, K::InputDate, 0.99f, 1, false, 0},      {1, K::InputDate, 1.f, 1, false, 1},
+	    {128, K::InputInverseMass, 1.f, 1, false, 0}, {128, K::InputInverseMass, 2.25f, 1, false, 32},
+	    {128, K::InputInverseMass, 3.7f, 1, true, 128}, {128, K::InputDate, 0.75f, 2, true, 128},
+	    {128, K::InputDate, 0.75f, 2, false, 64},   {128, K::InputDate, 0.75f, 0, false, 0},
+	    {128, K::InputInverseMass, -3.f, 1, true, 0},
+	};
+	for (const CRow& r : rows)
+	{
+		SCOPED_TRACE(testing::Message() << r.Samples << " samples, input " << r.Input << " cycles " << r.NbCycles);
+		CPSFloatCurve c = curveOf(r.Samples);
+		c.setNbCycles(r.NbCycles);
+		c.setClamping(r.Clamp);
+		const float v = one(c, r.Kind, r.Input);
+		EXPECT_NEAR(v, r.Entry, 1e-4f);
+	}
+	// A never-built table gives 0.
+	CPSFloatCurve empty;
+	EXPECT_EQ(one(empty, K::InputDate, 0.5f), 0.f);
+}
+
+TEST_F(PSFillTest, IntegerBlends)
+{
+	Loc->setInitialLife(1.f);
+	struct CSigned
+	{
+		sint32 A, B;
+		float T;
+		sint32 Expected;
+	};
+	const CSigned rows[] = {
+	    {0, 10, 0.25f, 2},       {0, 10, 0.75f, 7},     {0, -10, 0.25f, -2},
+	    {0, -10, 0.75f, -7},     {10, 0, 0.25f, 7},     {-3, 3, 0.25f, -1},
+	    {-3, 3, 0.5f, 0},        {std::numeric_limits<sint32>::min(), std::numeric_limits<sint32>::max(), 0.5f, 0},
+	    {0, 100000000, 0.3f, 30000001},
+	};
+	for (const CSigned& r : rows)
+	{
+		CPSIntBlender s(r.A, r.B);
+		EXPECT_EQ(one(s, K::InputDate, r.T), r.Expected) << r.A << " " << r.B << " " << r.T;
+	}
+	// Wrapped, 0 -> 10 never reaches 10.
+	CPSIntBlender w(0, 10);
+	EXPECT_EQ(one(w, K::InputInverseMass, 1.f), 0);
+	EXPECT_EQ(one(w, K::InputInverseMass, 0.9999f), 9);
+	// Past the 32-bit range: saturated.
+	CPSIntBlender big(0, std::numeric_limits<sint32>::max());
+	big.setClamping(true);
+	EXPECT_EQ(one(big, K::InputInverseMass, -2.f), std::numeric_limits<sint32>::min());
+
+	struct CUnsigned
+	{
+		uint32 A, B;
+		float T;
+		uint32 Expected;
+	};
+	const CUnsigned urows[] = {
+	    {0u, 4294967295u, 0.5f, 2147483647u}, {3000000000u, 4000000000u, 0.5f, 3500000000u},
+	    {4000000000u, 7u, 0.f, 4000000000u},  {4000000000u, 7u, 1.f, 7u},
+	    {0u, 4000000000u, 0.3f, 1200000047u},
+	};
+	for (const CUnsigned& r : urows)
+	{
+		CPSUIntBlender s(r.A, r.B);
+		EXPECT_EQ(one(s, K::InputDate, r.T), r.Expected) << r.A << " " << r.B << " " << r.T;
+	}
+	CPSUIntBlender u(0, 10);
+	u.setClamping(true);
+	EXPECT_EQ(one(u, K::InputInverseMass, -0.25f), 4294967294u);
+	EXPECT_EQ(one(u, K::InputInverseMass, std::numeric_limits<float>::quiet_NaN()), 0u);
+	CPSUIntBlender half(0, 35);
+	const int mode = std::fegetround();
+	std::fesetround(FE_UPWARD);
+	const uint32 rounded = one(half, K::InputDate, 0.5f);
+	std::fesetround(mode);
+	EXPECT_EQ(rounded, 17u);
+
+	// N copies at the user parameter; a clamped speed of 2.5 is t = 1.
+	Ps.setUserParam(0, 0.55f);
+	CPSIntBlender sn(0, -10);
+	sn.setInput({K::InputUserParam, 0});
+	sint32 s2[4];
+	sn.makeN(Loc, 0, s2, 4, 2, 2);
+	EXPECT_EQ(std::vector<sint32>(s2, s2 + 4), std::vector<sint32>(4, -5));
+	CPSUIntBlender un(10, 0);
+	un.setInput({K::InputUserParam, 0});
+	uint32 u3[3];
+	un.makeN(Loc, 0, u3, 4, 1, 3);
+	EXPECT_EQ(u3[2], 4u);
+	Ps.setUserParam(0, 0.f);
+	CPSUIntBlender full(0, 4294967295u);
+	full.setClamping(true);
+	EXPECT_EQ(one(full, K::InputSpeed, 2.5f), 4294967295u);
+}
+
+TEST_F(PSFillTest, SampledColourEntries)
+{
+	CPSColorBlender s(CRGBA(0, 0, 0, 0), CRGBA(255, 255, 255, 255));
+	const CPSValueBlendSampleFuncRGBA& f = s.getFunctor();
+	Loc->setInitialLife(1.f);
+	struct CRow
+	{
+		K::TInputKind Kind;
+		float Input, NbCycles;
+		bool Clamp;
+		uint32 Entry;
+	};
+	const CRow rows[] = {
+	    {K::InputDate, 0.5f, 1, false, 32},
+	    {K::InputDate, 0.999f, 1, false, 63},
+	    {K::InputDate, 1.f / 64.f, 1, false, 1},
+	    {K::InputDate, 1.f, 1, false, 64},
+	    {K::InputDate, 0.75f, 0.5f, false, 24},
+	    {K::InputDate, 0.75f, 2, false, 32},
+	    {K::InputDate, 0.75f, 2, true, 64},
+	    {K::InputDate, 0.5f, 2, false, 0},
+	    {K::InputDate, 0.99999994f, 1.0000001f, false, 0},
+	    {K::InputDate, 0.99999994f, 1.0000001f, true, 64},
+	    {K::InputInverseMass, -0.25f, 1, false, 16},
+	    {K::InputLOD, -0.1f, 1, false, 6},
+	    {K::InputSquareLOD, -0.1f, 1, false, 0},
+	    {K::InputClampedLOD, -0.1f, 1, false, 64},
+	    {K::InputClampedSquareLOD, -0.1f, 1, false, 64},
+	    {K::InputInverseMass, -0.5f, 1, true, 0},
+	    {K::InputInverseMass, std::numeric_limits<float>::quiet_NaN(), 1, true, 0},
+	    {K::InputDate, 65.f / 64.f, 1, false, 64},
+	};
+	for (const CRow& r : rows)
+	{
+		SCOPED_TRACE(testing::Message() << "kind " << r.Kind << " input " << r.Input << " cycles " << r.NbCycles);
+		s.setNbCycles(r.NbCycles);
+		s.setClamping(r.Clamp);
+		EXPECT_EQ(one(s, r.Kind, r.Input), f.getSample(r.Entry));
+	}
+	// make4 at stride 16 and steps, on dates k / 16.
+	s.setNbCycles(1.f);
+	s.setClamping(false);
+	s.setInput({K::InputDate, 0});
+	for (uint32 k = 0; k < 14; ++k)
+		setInput(K::InputDate, k, float(k) / 16.f);
+	std::vector<CRGBA> quad(32);
+	s.make4(Loc, 2, quad.data(), 16, 2);
+	EXPECT_EQ(quad[0], f.getSample(8));
+	EXPECT_EQ(quad[12], f.getSample(8));
+	EXPECT_EQ(quad[16], f.getSample(12));
+	EXPECT_EQ(quad[1], CRGBA());
+	CRGBA out[5];
+	s.make(Loc, 4, out, 4, 4, false, 0x8000);
+	const uint32 halves[] = {2, 2, 3, 3};
+	for (uint32 i = 0; i < 4; ++i)
+		EXPECT_EQ(out[i], f.getSample(halves[i] * 4)) << i;
+	s.make(Loc, 4, out, 4, 3, false, 0x20000);
+	const uint32 doubles[] = {8, 10, 12};
+	for (uint32 i = 0; i < 3; ++i)
+		EXPECT_EQ(out[i], f.getSample(doubles[i] * 4)) << i;
+	// An unknown kind writes nothing.
+	const CRGBA marker(1, 2, 3, 4);
+	out[0] = marker;
+	s.setInput({K::TInputKind(10), 0});
+	EXPECT_EQ(s.make(Loc, 0, out, 4, 1), out);
+	EXPECT_EQ(out[0], marker);
+}
+
+} // namespace
+} // namespace VX3DTEST
