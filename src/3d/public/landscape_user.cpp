@@ -296,27 +296,25 @@ void CLandscapeUser::setupStaticLight(const CRGBA& diffuse, const CRGBA& ambient
 void CLandscapeUser::setDynamicLightDiffuse(CRGBA diffuse)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the landscape compiles dynamic lights.
-	_DynamicLightDiffuse = diffuse;
+	getLandscape().setPointLightDiffuse(diffuse);
 }
 
 CRGBA CLandscapeUser::getDynamicLightDiffuse() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _DynamicLightDiffuse;
+	return _Model->Landscape.getPointLightDiffuse();
 }
 
 void CLandscapeUser::setLightingUpdateFrequency(float freq)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the landscape updates its lighting over time.
-	_LightingUpdateFrequency = std::max(freq, 0.f);
+	getLandscape().setUpdateLightingFrequency(freq);
 }
 
 void CLandscapeUser::updateLightingAll()
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	// Stub: the landscape's lighting of all patches and vegetation comes with the lightmaps.
+	getLandscape().updateLightingAll();
 }
 
 void CLandscapeUser::enableAdditiveTiles(bool enable)
@@ -422,8 +420,7 @@ CVector CLandscapeUser::getHeightFieldOffset(float x, float y) const
 void CLandscapeUser::setHeightMap(const CHeightMap& heightMap)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: the landscape's height field is built from the map once height maps exist.
-	(void)heightMap;
+	getLandscape().buildHeightField(heightMap);
 }
 
 // Vegetation.
@@ -431,67 +428,55 @@ void CLandscapeUser::setHeightMap(const CHeightMap& heightMap)
 void CLandscapeUser::enableVegetation(bool enable)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: the landscape's vegetation switch comes with the vegetation of patches.
-	(void)enable;
+	getLandscape().enableVegetable(enable);
 }
 
 void CLandscapeUser::loadVegetableTexture(const std::string& textureFileName)
 {
 	CHTimerScope timerScope(&LoadLandscapeTimer);
-	// Stub: the vegetable texture is loaded by the landscape's vegetation.
-	(void)textureFileName;
+	getLandscape().loadVegetableTexture(textureFileName);
 }
 
 void CLandscapeUser::setupVegetableLighting(const CRGBA& ambient, const CRGBA& diffuse, const CVector& directionalLight)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: forwarded once the landscape lights its vegetation.
-	(void)ambient;
-	(void)diffuse;
-	(void)directionalLight;
+	getLandscape().setupVegetableLighting(ambient, diffuse, directionalLight);
 }
 
 void CLandscapeUser::setVegetableWind(const CVector& windDir, float windFreq, float windPower, float windBendMin)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: forwarded once the landscape's vegetation takes wind.
-	(void)windDir;
-	(void)windFreq;
-	(void)windPower;
-	(void)windBendMin;
+	getLandscape().setVegetableWind(windDir, windFreq, windPower, windBendMin);
 }
 
 void CLandscapeUser::setVegetableLightingFrequency(float freq)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the vegetable manager updates its lighting over time.
-	_VegetableLightingFrequency = std::max(freq, 0.f);
+	getLandscape().setVegetableUpdateLightingFrequency(freq);
 }
 
 void CLandscapeUser::setVegetableDensityFactor(float density)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: a change rebuilds every patch's vegetation once patches have vegetation.
-	_VegetableDensityFactor = std::clamp(density, 0.f, 1.f);
+	getLandscape().setVegetableDensity(density);
 }
 
 float CLandscapeUser::getVegetableDensityFactor() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _VegetableDensityFactor;
+	return _Model->Landscape.getVegetableDensity();
 }
 
 void CLandscapeUser::setVegetableDynamicLightColor(CRGBA color)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the landscape compiles dynamic lights.
-	_VegetableDynamicLightColor = color;
+	getLandscape().setVegetableDLMColor(color);
 }
 
 CRGBA CLandscapeUser::getVegetableDynamicLightColor() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _VegetableDynamicLightColor;
+	return _Model->Landscape.getVegetableDLMColor();
 }
 
 // Shadows, callbacks, queries.
@@ -510,27 +495,19 @@ bool CLandscapeUser::canReceiveShadowMap() const
 void CLandscapeUser::addTileCallback(ITileCallback* cb)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: registered with the landscape once its patches report their tiles.
-	vxassert(cb);
-	vxassert(!isTileCallback(cb));
-	if (cb && !isTileCallback(cb))
-		_TileCallbacks.push_back(cb);
+	getLandscape().addTileCallback(cb);
 }
 
 void CLandscapeUser::removeTileCallback(ITileCallback* cb)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	vxassert(cb);
-	auto it = std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb);
-	vxassert(it != _TileCallbacks.end());
-	if (it != _TileCallbacks.end())
-		_TileCallbacks.erase(it);
+	getLandscape().removeTileCallback(cb);
 }
 
 bool CLandscapeUser::isTileCallback(ITileCallback* cb) const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb) != _TileCallbacks.end();
+	return _Model->Landscape.isTileCallback(cb);
 }
 
 void CLandscapeUser::setZFunc(UMaterial::ZFunc val)

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "vyx/3d/landscape.h"
-#include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/zone.h"
 
 namespace VXTEST
@@ -151,27 +150,12 @@ inline int deepestLeafLevel(const VX3D::CPatch& pa)
 	return level;
 }
 
-// Gives back the module-wide values a landscape writes, and empties the stub log around the test.
+// Gives back the module-wide values a landscape writes.
 class CLandscapeTest : public ::testing::Test
 {
 protected:
-	CLandscapeTest() : _Saved(snapshot()) { VX3D::landscapeStubLog().clear(); }
-	~CLandscapeTest() override
-	{
-		restore(_Saved);
-		VX3D::landscapeStubLog().clear();
-	}
-
-	static size_t stubCount(const std::string& name) { return VX3D::countLandscapeStub(name); }
-	// Entries starting with prefix, in order.
-	static std::vector<std::string> stubsStartingWith(const std::string& prefix)
-	{
-		std::vector<std::string> out;
-		for (const std::string& s : VX3D::landscapeStubLog())
-			if (s.rfind(prefix, 0) == 0)
-				out.push_back(s);
-		return out;
-	}
+	CLandscapeTest() : _Saved(snapshot()) {}
+	~CLandscapeTest() override { restore(_Saved); }
 
 private:
 	struct CGlobals
