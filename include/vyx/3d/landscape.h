@@ -435,6 +435,8 @@ public:
 	// Tile textures: loaded on first use, shared by file name, passes shared by texture pair.
 	void flushTiles(IDriver* drv, VXMISC::uint32 tileStart, VXMISC::uint32 nbTiles);
 	void releaseTiles(VXMISC::uint32 tileStart, VXMISC::uint32 nbTiles);
+	// Only while no zone is loaded.
+	void releaseAllTiles();
 	// Checks the far bank against the tile bank; false when far tiles of a wrong size were emptied.
 	bool initTileBanks();
 	bool isFarBankValid() const { return _FarBankValid; }
@@ -487,7 +489,6 @@ private:
 		VXMISC::sint32 Width = 0, Height = 0;
 	};
 
-	void releaseAllTiles();
 	void loadTile(VXMISC::uint16 tileId);
 	void releaseTile(VXMISC::uint16 tileId);
 	ITexture* findTileTexture(const std::string& textName, bool clamp);

@@ -1043,10 +1043,10 @@ void CLandscape::render(const CVector& refineCenter, const CVector& frontVector,
 			driver->setProgramConstantMatrix(0, prog->getBuiltinIndex(IProgram::ModelViewProjection),
 			                                 IDriver::ModelViewProjection, IDriver::Identity);
 			driver->setProgramConstant4f(0, prog->m_Idx.ProgramConstants0, 0, 1, 0.5f, 0);
-			driver->setProgramConstant3f(0, prog->m_Idx.RefineCenter, refineCenter);
-			driver->setProgramConstant2f(0, prog->m_Idx.TileDist, G::TileFarDistanceSq, G::OOTileDistanceDeltaSq);
+			driver->setProgramConstant4f(0, prog->m_Idx.RefineCenter, refineCenter, 0);
+			driver->setProgramConstant4f(0, prog->m_Idx.TileDist, G::TileFarDistanceSq, G::OOTileDistanceDeltaSq, 0, 0);
 			driver->setProgramConstantFog(0, prog->getBuiltinIndex(IProgram::Fog));
-			driver->setProgramConstant3f(0, prog->m_Idx.PZBModelPosition, _PZBModelPosition);
+			driver->setProgramConstant4f(0, prog->m_Idx.PZBModelPosition, _PZBModelPosition, 0);
 		}
 	}
 

@@ -138,7 +138,7 @@ void CLandscapeModel::clipAndRenderLandscape()
 	Landscape.setDriver(drv);
 	const CVector refineCenter = RefineCenterAuto ? clipTrav.CamPos : RefineCenterUser;
 
-	Landscape.lockRenderBuffers();
+	Landscape.refreshGlobalsAndLock(refineCenter);
 	Landscape.clip(refineCenter, CurrentPyramid);
 
 	Landscape.setPZBModelPosition(renderTrav.CamPos);

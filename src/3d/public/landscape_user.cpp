@@ -81,16 +81,29 @@ std::string CLandscapeUser::suffixedFileName(const std::string& name, const std:
 void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::string& farBankFile)
 {
 	CHTimerScope timerScope(&LoadLandscapeTimer);
-	std::vector<uint16> zones;
-	getLandscape().listZoneIds(zones);
-	// Tile textures are released only while no zone uses them.
-	vxassert(zones.empty());
-	// Stub: releasing the tile textures, clearing and reading the tile bank, then its name passes
-	// (bareFileName, ddsFileName on every tile bitmap, bareFileName on the displacement maps) come
-	// with the tile bank and the tile textures.
+	// Tile textures are released only while no zone uses them (asserted).
+	getLandscape().releaseAllTiles();
+	getLandscape().TileBank.clear();
 	CIFile bankFile;
 	if (!bankFile.open(CPath::lookup(tileBankFile, true, true, true)))
 		throw EFileNotOpened(tileBankFile);
+	getLandscape().TileBank.serial(bankFile);
+	// The textures are looked up by bare name, in their compressed form.
+	CTileBank& bank = getLandscape().TileBank;
+	for (sint i = 0; i < bank.getTileCount(); ++i)
+	{
+		CTile* tile = bank.getTile(i);
+		if (tile->isFree())
+			continue;
+		for (int b = 0; b < CTile::bitmapCount; ++b)
+		{
+			const CTile::TBitmap type = CTile::TBitmap(b);
+			tile->setFileName(type, ddsFileName(bareFileName(tile->getFileName(type))));
+		}
+	}
+	for (uint i = 0; i < bank.getDisplacementMapCount(); ++i)
+		bank.setDisplacementMap(i, bareFileName(bank.getDisplacementMapName(i)));
+	bank.setAbsPath("");
 	CIFile farFile;
 	if (!farFile.open(CPath::lookup(farBankFile, true, true, true)))
 		throw EFileNotOpened(farBankFile);
@@ -101,9 +114,35 @@ void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::s
 
 void CLandscapeUser::flushTiles(IProgressCallback& progress)
 {
-	// Stub: the vegetable descriptions, the far bank check and the preloading of every tile set's
-	// textures come with the tile bank and the tile textures.
-	progress.progress(1.f);
+	CLandscape& land = getLandscape();
+	land.TileBank.loadTileVegetableDescs();
+	if (!land.initTileBanks())
+		vxwarning("You need to recompute bank.farbank for the far textures");
+	uint total = 0;
+	for (sint ts = 0; ts < land.TileBank.getTileSetCount(); ++ts)
+	{
+		const CTileSet* set = land.TileBank.getTileSet(ts);
+		total += uint(set->getNumTile128() + set->getNumTile256() + CTileSet::count);
+	}
+	IDriver* drv = _Scene->getDriver();
+	uint count = 0;
+	const auto flushOne = [&](sint32 tile)
+	{
+		progress.progress(float(count) / float(total));
+		++count;
+		if (tile >= 0 && tile < 65536)
+			land.flushTiles(drv, uint32(tile), 1);
+	};
+	for (sint ts = 0; ts < land.TileBank.getTileSetCount(); ++ts)
+	{
+		const CTileSet* set = land.TileBank.getTileSet(ts);
+		for (sint i = 0; i < set->getNumTile128(); ++i)
+			flushOne(set->getTile128(i));
+		for (sint i = 0; i < set->getNumTile256(); ++i)
+			flushOne(set->getTile256(i));
+		for (int t = 0; t < CTileSet::count; ++t)
+			flushOne(set->getTransition(t)->getTile());
+	}
 }
 
 void CLandscapeUser::appendTileFileSuffix(const char* suffix)

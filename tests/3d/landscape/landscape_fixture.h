@@ -42,6 +42,30 @@ inline VX3D::CPatchInfo makeSquarePatchInfo(float x, float y, float size, VXMISC
 	return pi;
 }
 
+// A flat patch at height z facing up (counter-clockwise seen from above): s runs along y, t
+// along x; tile (s, t) carries tile id firstTile + s + t x order.
+inline VX3D::CPatchInfo makeGroundPatchInfo(float x, float y, float size, VXMISC::uint8 order, float z,
+                                            bool facingUp = true, VXMISC::uint16 firstTile = 0)
+{
+	using VXMISC::CVector;
+	VX3D::CPatchInfo pi = makeSquarePatchInfo(x, y, size, order, order);
+	const CVector c[4] = {CVector(x, y, z), CVector(x + size, y, z), CVector(x + size, y + size, z),
+	                      CVector(x, y + size, z)};
+	for (int i = 0; i < 4; ++i)
+	{
+		const CVector& ci = facingUp ? c[i] : c[(4 - i) & 3];
+		const CVector& next = facingUp ? c[(i + 1) & 3] : c[(3 - i) & 3];
+		const CVector& opposite = facingUp ? c[(i + 2) & 3] : c[(6 - i) & 3];
+		pi.Patch.Vertices[i] = ci;
+		pi.Patch.Tangents[2 * i] = ci + (next - ci) * (1.f / 3.f);
+		pi.Patch.Tangents[2 * i + 1] = ci + (next - ci) * (2.f / 3.f);
+		pi.Patch.Interiors[i] = ci + (opposite - ci) * (1.f / 3.f);
+	}
+	for (size_t i = 0; i < pi.Tiles.size(); ++i)
+		pi.Tiles[i].Tile[0] = VXMISC::uint16(firstTile + i);
+	return pi;
+}
+
 // A one-patch zone of side 10 at column gx, glued to the zones on its left (edge 0, corners 0
 // and 1) and right (edge 2, corners 3 and 2) when their ids are given (-1: none).
 inline void buildRowZone(VX3D::CZone& zone, VXMISC::uint16 id, int gx, int leftId, int rightId)
@@ -150,12 +174,14 @@ inline int deepestLeafLevel(const VX3D::CPatch& pa)
 	return level;
 }
 
-// Gives back the module-wide values a landscape writes.
-class CLandscapeTest : public ::testing::Test
+// Gives back, when it goes, the module-wide values a landscape writes.
+class CLandscapeGlobalsGuard
 {
-protected:
-	CLandscapeTest() : _Saved(snapshot()) {}
-	~CLandscapeTest() override { restore(_Saved); }
+public:
+	CLandscapeGlobalsGuard() : _Saved(snapshot()) {}
+	~CLandscapeGlobalsGuard() { restore(_Saved); }
+	CLandscapeGlobalsGuard(const CLandscapeGlobalsGuard&) = delete;
+	CLandscapeGlobalsGuard& operator=(const CLandscapeGlobalsGuard&) = delete;
 
 private:
 	struct CGlobals
@@ -203,6 +229,12 @@ private:
 	}
 
 	CGlobals _Saved;
+};
+
+class CLandscapeTest : public ::testing::Test
+{
+private:
+	CLandscapeGlobalsGuard _Guard;
 };
 
 } // namespace VXTEST

@@ -23,29 +23,6 @@ using namespace VX3D;
 namespace
 {
 
-// A flat patch at height z facing up (counter-clockwise seen from above): s runs along y, t
-// along x; tile (s, t) carries tile id firstTile + s + t x order.
-CPatchInfo makeGroundPatchInfo(float x, float y, float size, uint8 order, float z, bool facingUp = true,
-                               uint16 firstTile = 0)
-{
-	CPatchInfo pi = VXTEST::makeSquarePatchInfo(x, y, size, order, order);
-	const CVector c[4] = {CVector(x, y, z), CVector(x + size, y, z), CVector(x + size, y + size, z),
-	                      CVector(x, y + size, z)};
-	for (int i = 0; i < 4; ++i)
-	{
-		const CVector& ci = facingUp ? c[i] : c[(4 - i) & 3];
-		const CVector& next = facingUp ? c[(i + 1) & 3] : c[(3 - i) & 3];
-		const CVector& opposite = facingUp ? c[(i + 2) & 3] : c[(6 - i) & 3];
-		pi.Patch.Vertices[i] = ci;
-		pi.Patch.Tangents[2 * i] = ci + (next - ci) * (1.f / 3.f);
-		pi.Patch.Tangents[2 * i + 1] = ci + (next - ci) * (2.f / 3.f);
-		pi.Patch.Interiors[i] = ci + (opposite - ci) * (1.f / 3.f);
-	}
-	for (size_t i = 0; i < pi.Tiles.size(); ++i)
-		pi.Tiles[i].Tile[0] = uint16(firstTile + i);
-	return pi;
-}
-
 // A wall in the plane x = 2.5, |y| and |z| up to 2.
 void buildWall(CVisualCollisionMesh& mesh, CVertexBuffer& vb)
 {
@@ -232,7 +209,7 @@ TEST_F(VisualCollision, ShadowsReachOnlyTheInstancesTheyCover)
 
 TEST_F(VisualCollision, AnEntitySnapsOntoAFlatZoneAndCachesItsAnswer)
 {
-	addZone(1, makeGroundPatchInfo(0, 0, 40, 4, 5));
+	addZone(1, VXTEST::makeGroundPatchInfo(0, 0, 40, 4, 5));
 	Mgr.attachLandscape(&Land);
 	for (bool tess : {false, true})
 	{
@@ -273,8 +250,8 @@ TEST_F(VisualCollision, AnEntitySnapsOntoAFlatZoneAndCachesItsAnswer)
 TEST_F(VisualCollision, TheNearestGroundWithin100UnitsWins)
 {
 	// A valley floor at 0 and a bridge at 10 over the same place.
-	addZone(1, makeGroundPatchInfo(0, 0, 20, 2, 0));
-	addZone(2, makeGroundPatchInfo(0, 0, 20, 2, 10));
+	addZone(1, VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 0));
+	addZone(2, VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 10));
 	Mgr.attachLandscape(&Land);
 	Entity->setSnapToTessellation(false);
 	struct Case
@@ -294,8 +271,8 @@ TEST_F(VisualCollision, TheNearestGroundWithin100UnitsWins)
 
 TEST_F(VisualCollision, GroundAndCeilingTestsPickTheFacingOfTheTriangles)
 {
-	addZone(1, makeGroundPatchInfo(0, 0, 20, 2, 0));
-	addZone(2, makeGroundPatchInfo(0, 0, 20, 2, 10, false));
+	addZone(1, VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 0));
+	addZone(2, VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 10, false));
 	Mgr.attachLandscape(&Land);
 	Entity->setSnapToTessellation(false);
 	CVector pos(5, 5, 6);
@@ -313,7 +290,7 @@ TEST_F(VisualCollision, GroundAndCeilingTestsPickTheFacingOfTheTriangles)
 
 TEST_F(VisualCollision, SmallMovesKeepTheLoadedBlocksAndLargerOnesKeepTheCommonOnes)
 {
-	addZone(1, makeGroundPatchInfo(0, 0, 160, 16, 0));
+	addZone(1, VXTEST::makeGroundPatchInfo(0, 0, 160, 16, 0));
 	Mgr.attachLandscape(&Land);
 	CVector pos(50, 50, 0);
 	ASSERT_TRUE(Entity->snapToGround(pos));
@@ -346,7 +323,7 @@ TEST_F(VisualCollision, LightAndSurfaceComeFromTheTileUnderThePosition)
 	}
 	Land.TileBank.computeXRef();
 	const int grassTile = Land.TileBank.getTileSet(set)->getTile128(0);
-	CPatchInfo pi = makeGroundPatchInfo(0, 0, 20, 2, 0, true, uint16(grassTile));
+	CPatchInfo pi = VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 0, true, uint16(grassTile));
 	// Tile (s, t) = (1, 0), at y in [10, 20) and x in [0, 10): no tile; (0, 1): far beyond the bank.
 	pi.Tiles[1].Tile[0] = 0xFFFF;
 	pi.Tiles[2].Tile[0] = 60000;
@@ -379,7 +356,7 @@ TEST_F(VisualCollision, LightAndSurfaceComeFromTheTileUnderThePosition)
 
 TEST_F(VisualCollision, TheDebugGridDrawsFiveLinesATile)
 {
-	addZone(1, makeGroundPatchInfo(0, 0, 20, 2, 0));
+	addZone(1, VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 0));
 	Mgr.attachLandscape(&Land);
 	CVector pos(5, 5, 0);
 	ASSERT_TRUE(Entity->snapToGround(pos));

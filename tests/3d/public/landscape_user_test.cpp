@@ -247,12 +247,18 @@ TEST_F(LandscapeUser, TileBankFilesAndTheirNamePasses)
 		ASSERT_TRUE(out.open("land.farbank"));
 		farBank.serial(out);
 		out.close();
+		CTileBank bank;
+		bank.setAbsPath("c:/bank/");
+		bank.getTile(bank.createTile())->setFileName(CTile::diffuse, "c:\\tiles\\grass.tga");
 		ASSERT_TRUE(out.open("land.bank"));
-		uint32 version = 0;
-		out.serial(version);
+		bank.serial(out);
 		out.close();
 	}
 	Land->loadTileBanks("land.bank", "land.farbank");
+	const CTileBank& loaded = Land->getLandscape().TileBank;
+	ASSERT_EQ(loaded.getTileCount(), 1);
+	EXPECT_EQ(loaded.getTile(0)->getFileName(CTile::diffuse), "grass.dds");
+	EXPECT_EQ(loaded.getAbsPath(), "");
 	std::filesystem::resize_file("land.farbank", 2);
 	EXPECT_THROW(Land->loadTileBanks("land.bank", "land.farbank"), EStream);
 
