@@ -57,9 +57,13 @@ void read(const uint8_t* data, size_t size)
 	{
 		VXMISC::CSmartPtr<VX3D::CParticleSystem> ps = pss->instantiateSystem(nullptr);
 		VXMISC::CSmartPtr<VX3D::CParticleSystem> again = pss->instantiateSystem(nullptr);
-		VXMISC::CAABBox box;
-		ps->computeBBox(box);
-		ps->getParticleCount();
+		// Bytes that do not hold a system build none.
+		if (ps)
+		{
+			VXMISC::CAABBox box;
+			ps->computeBBox(box);
+			ps->getParticleCount();
+		}
 	}
 	shape->buildCpuGeometry();
 	shape->getNumTriangles(75.f);

@@ -561,6 +561,11 @@ void IStream::serialIStreamable(IStreamable *&ptr)
 
 void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
 {
+	serialIStreamable(ptr, created, nullptr);
+}
+
+bool IStream::serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAccept accept)
+{
 	created = false;
 	xmlPushBegin("POLYPTR");
 	if (isReading())
@@ -594,6 +599,12 @@ void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
 				delete obj;
 				throw EUnregisteredClass();
 			}
+			if (accept && !accept(*streamable))
+			{
+				delete streamable;
+				ptr = nullptr;
+				return false;
+			}
 			addReadEntry(id, streamable, typeid(IStreamable), streamable);
 			ptr = streamable;
 			created = true;
@@ -617,6 +628,7 @@ void IStream::serialIStreamable(IStreamable *&ptr, bool &created)
 			ptr->serial(*this);
 	}
 	xmlPop();
+	return true;
 }
 
 } // namespace VXMISC

@@ -328,6 +328,16 @@ public:
 	// The same; created tells whether this call made the object rather than found an earlier
 	// one, so that a reader refusing it knows whether it is its own to free.
 	void serialIStreamable(IStreamable *&ptr, bool &created);
+	// The same; on reading, accept sees each object made before it reads anything. A refused one
+	// is freed unread and false returned (ptr null), so that a slot of one kind never reads the
+	// graph of another; the caller throws.
+	using TStreamableAccept = bool (*)(const IStreamable &object);
+	bool serialIStreamable(IStreamable *&ptr, bool &created, TStreamableAccept accept);
+	template <class T>
+	static bool isStreamableOf(const IStreamable &object)
+	{
+		return dynamic_cast<const T *>(&object) != nullptr;
+	}
 
 	// Vectors of plain or polymorphic pointers.
 	template <class C>
@@ -646,11 +656,14 @@ void IStream::serialStreamableAs(T *&ptr)
 	{
 		static_assert(std::is_base_of_v<IStreamable, T>, "serialStreamableCont needs IStreamable pointers");
 		IStreamable *tmp = ptr;
-		serialIStreamable(tmp);
+		bool created = false;
+		// An object of a class that does not fit the container: damaged data (one to make is
+		// refused before it reads).
+		if (!serialIStreamable(tmp, created, &isStreamableOf<T>))
+			throwInvalidData();
 		if (isReading())
 		{
 			T *p = dynamic_cast<T *>(tmp);
-			// An object of a class that does not fit the container: damaged data.
 			if (tmp && !p)
 				throwInvalidData();
 			ptr = p;

@@ -190,30 +190,28 @@ void CAnimation::serial(IStream& f)
 		{
 			VXMISC::IStreamable* object = nullptr;
 			_TrackVector.push_back(nullptr);
+			bool made = false;
+			bool accepted = true;
 			try
 			{
-				f.serialIStreamable(object);
+				// An object of another class is refused before it reads.
+				accepted = f.serialIStreamable(object, made, &VXMISC::IStream::isStreamableOf<ITrack>);
 			}
 			catch (...)
 			{
-				// A fresh object that failed half-way is ours to free.
-				if (object && std::find(_TrackVector.begin(), _TrackVector.end(), object) == _TrackVector.end())
-				{
-					if (ITrack* track = dynamic_cast<ITrack*>(object))
-						_TrackVector.back() = track;
-					else
-						delete object;
-				}
+				// A fresh track that failed half-way is ours to free, with the others.
+				if (made)
+					_TrackVector.back() = dynamic_cast<ITrack*>(object);
 				throw;
 			}
+			if (!accepted)
+				throw EInvalidDataStream(f, "The animation holds an object that is not a track");
 			if (object)
 			{
 				ITrack* track = dynamic_cast<ITrack*>(object);
+				// A back reference to an object of another class.
 				if (!track)
-				{
-					delete object;
 					throw EInvalidDataStream(f, "The animation holds an object that is not a track");
-				}
 				if (std::find(_TrackVector.begin(), _TrackVector.end() - 1, track) != _TrackVector.end() - 1)
 					throw EInvalidDataStream(f, "The animation holds one track twice");
 				_TrackVector.back() = track;

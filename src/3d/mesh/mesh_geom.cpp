@@ -374,7 +374,7 @@ IMeshGeom* readOwnedMeshGeom(IStream& f)
 {
 	bool made = false;
 	IMeshGeom* geom = readTypedStreamable<IMeshGeom>(f, "The mesh geometry stored is not one", made);
-	if (geom && !made && streamPosOrNone(f) >= 0)
+	if (geom && !made)
 		throw EInvalidDataStream(f, "A mesh geometry is stored twice");
 	return geom;
 }

@@ -58,22 +58,25 @@ void CShapeStream::serial(IStream& f)
 
 	_Shape = nullptr;
 	IStreamable* object = nullptr;
+	bool created = false;
+	bool accepted = true;
 	try
 	{
-		f.serialIStreamable(object);
+		// Only a shape is made: any other class is refused before it reads its own graph.
+		accepted = f.serialIStreamable(object, created, &IStream::isStreamableOf<IShape>);
 	}
 	catch (...)
 	{
 		// The object the registry made is half read: nobody else will free it.
-		delete object;
+		if (created)
+			delete object;
 		throw;
 	}
+	if (!accepted)
+		throw EInvalidDataStream(f, "The object stored is not a shape");
 	IShape* shape = dynamic_cast<IShape*>(object);
 	if (object && !shape)
-	{
-		delete object;
 		throw EInvalidDataStream(f, "The object stored is not a shape");
-	}
 	_Shape = shape;
 }
 

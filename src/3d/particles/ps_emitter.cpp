@@ -8,7 +8,6 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system.h"
-#include "vyx/3d/ps_read_guard.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/misc/debug.h"
 
@@ -76,14 +75,11 @@ void CPSEmitter::serial(VXMISC::IStream& f)
 	{
 		VXMISC::IStreamable* read = nullptr;
 		bool created = false;
-		f.serialIStreamable(read, created);
+		// Another class is refused before it reads; a located half read is the read guard's.
+		const bool accepted = f.serialIStreamable(read, created, &VXMISC::IStream::isStreamableOf<CPSLocated>);
 		_EmittedType = dynamic_cast<CPSLocated*>(read);
-		if (read && !_EmittedType)
-		{
-			if (created)
-				CPSReadGuard::discard(read);
+		if (!accepted || (read && !_EmittedType))
 			throw VXMISC::EInvalidDataStream(f, "particle emitted type is not a located");
-		}
 	}
 	else
 	{

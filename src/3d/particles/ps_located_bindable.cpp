@@ -252,6 +252,14 @@ void CPSTargetLocatedBindable::serial(VXMISC::IStream& f)
 	if (f.isReading())
 		_Targets.clear();
 	f.serialStreamableCont(_Targets);
+	if (f.isReading())
+		for (size_t i = 0; i < _Targets.size(); ++i)
+		{
+			if (!_Targets[i])
+				throw VXMISC::EInvalidDataStream(f, "particle target missing");
+			if (std::find(_Targets.begin(), _Targets.begin() + i, _Targets[i]) != _Targets.begin() + i)
+				throw VXMISC::EInvalidDataStream(f, "particle target listed twice");
+		}
 }
 
 void CPSTargetLocatedBindable::finalize()

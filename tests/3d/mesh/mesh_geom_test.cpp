@@ -183,9 +183,10 @@ TEST(MeshGeom, DamagedFilesAreRefused)
 	}
 }
 
-TEST(MeshGeom, GeometriesNestedAsVertexProgramsStopAtADepth)
+TEST(MeshGeom, AGeometryWhereTheVertexProgramGoesIsRefusedUnread)
 {
-	// Each geometry names another where its vertex program goes: refused, and all freed.
+	// Each geometry names another where its vertex program goes: the first is refused before it
+	// reads, so nothing nests and nothing leaks.
 	std::vector<uint8> bytes;
 	const std::string name = "CMeshGeom";
 	for (int level = 0; level < 40; ++level)
@@ -204,7 +205,7 @@ TEST(MeshGeom, GeometriesNestedAsVertexProgramsStopAtADepth)
 	}
 	catch (const VXMISC::EStream& e)
 	{
-		EXPECT_NE(std::string(e.what()).find("nested too deep"), std::string::npos) << e.what();
+		EXPECT_NE(std::string(e.what()).find("The vertex program stored is not one"), std::string::npos) << e.what();
 	}
 }
 
