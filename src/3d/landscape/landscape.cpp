@@ -351,6 +351,8 @@ void CLandscape::clear()
 	_ULFarCursor = nullptr;
 	_ULTotalFarPixels = 0;
 	_RenderDriver = nullptr;
+	// The shared pass array keeps no record of a driver that may go before it.
+	CLandscapeGlobals::passTriArray().restoreLocalMemory();
 }
 
 void CLandscape::listZoneIds(std::vector<uint16>& zoneIds) const

@@ -38,6 +38,7 @@ protected:
 		return *Land.getZone(id)->getPatch(0);
 	}
 
+	CDriverNull Drv;
 	CLandscape Land;
 };
 
@@ -138,9 +139,9 @@ TEST_F(LandscapeQuery, TheHeightFieldIsExactOnItsPointsAndZeroOutside)
 	EXPECT_NEAR(Land.getHeightFieldOffset(0.5f, 0.5f).z, 80.f, 1e-3f);
 	EXPECT_NEAR(Land.getHeightFieldOffset(0.5f, 0.f).z, 20.f, 1e-3f);
 
-	// Zones added afterwards take the offset.
-	CPatch& pa = addPatch(1, 0, 0, 1, 2);
-	EXPECT_NEAR(pa.computeVertex(0.5f, 0.5f).z, 80.f, 0.5f);
+	// Zones added afterwards take the offset on their control points.
+	CPatch& pa = addPatch(1, 0.25f, 0.25f, 0.5f, 2);
+	EXPECT_NEAR(pa.computeVertex(0, 0).z, Land.getHeightFieldOffset(0.25f, 0.25f).z, 0.05f);
 }
 
 TEST_F(LandscapeQuery, BoxQueriesListThePatchesBlocksAndTriangles)
@@ -167,17 +168,16 @@ TEST_F(LandscapeQuery, BoxQueriesListThePatchesBlocksAndTriangles)
 
 TEST_F(LandscapeQuery, DrawnTilesReceiveShadowsAndStopRays)
 {
-	CDriverNull drv;
 	addPatch(1, 0, 0, 20, 2);
 	const CVector eye(5, 5, 2);
 	EXPECT_EQ(Land.getRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 1.f);
-	Land.setDriver(&drv);
+	Land.setDriver(&Drv);
 	Land.clip(eye, {});
 	Land.refine(eye);
 	Land.render(eye, CVector(0, 1, 0), NoClip, false);
 	EXPECT_GT(Land.getShadowReceiver().getNumTriangleIds(), 0u);
 	EXPECT_NEAR(Land.getRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 0.5f, 1e-3f);
-	EXPECT_LT(Land.getCameraCollision(CVector(5, 5, 10), CVector(5, 5, -10), 0.5f, false), 0.5f);
+	EXPECT_LT(Land.getCameraCollision(CVector(5, 5, 10), CVector(6, 5, -10), 0.5f, false), 0.5f);
 	// Faces that were never added have no receiver triangle to give back.
 	VXTEST::CAssertCounter asserts;
 	Land.removeFaceFromShadowReceiver(-1);

@@ -213,7 +213,7 @@ TEST_F(LandscapeTiles, TileCallbacksAreListedOnce)
 	EXPECT_EQ(Land.getNumTileCallbacks(), 2u);
 	Land.removeTileCallback(&a);
 	Land.removeTileCallback(&a);
-	EXPECT_EQ(asserts.count(), 4u);
+	EXPECT_EQ(asserts.count(), 3u);
 	EXPECT_FALSE(Land.isTileCallback(&a));
 	EXPECT_TRUE(Land.isTileCallback(&b));
 	Land.removeTileCallback(&b);

@@ -599,6 +599,8 @@ INSTANTIATE_TEST_SUITE_P(CpuAndProgram, PatchRenderPaths, ::testing::Bool());
 TEST_F(PatchRender, PassesAreDrawnInOrderAndAddOnlyWhenAsked)
 {
 	addPatch(1, 2, 0, 0, true);
+	// The top layer of every tile has an additive bitmap.
+	Land.TileBank.getTile(2)->setFileName(CTile::additive, "glow.tga");
 	// Far0 1 with a Far1 transition, and Far0 2.
 	addPatch(2, 2, 180, 0);
 	addPatch(3, 2, 330, 0);
@@ -785,8 +787,8 @@ TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
 		frame(CVector(5, 5, 2));
 	ASSERT_EQ(VXTEST::deepestLeafLevel(pa), pa.TileLimitLevel + 1);
 	// Each half splits once; the two halves of a tile share the new vertex on their diagonal:
-	// one new near vertex per tile and pass (RGB0, RGB1, RGB2, ADD).
-	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile + 4 * 4);
+	// one new near vertex per tile and pass (RGB0, RGB1, RGB2; the tiles have no additive).
+	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile + 4 * 3);
 	EXPECT_EQ(checkSlots(), "");
 	Land.setTileMaxSubdivision(0);
 	frame(CVector(5, 5, 2));

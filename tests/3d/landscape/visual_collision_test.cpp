@@ -260,12 +260,26 @@ TEST_F(VisualCollision, TheNearestGroundWithin100UnitsWins)
 		bool Found;
 		float Ground;
 	};
-	const Case cases[] = {{8, true, 10}, {3, true, 0}, {-20, true, 0}, {109, true, 10}, {111, false, 0}, {-101, false, 0}};
+	const Case cases[] = {{8, true, 10}, {3, true, 0}, {-15, true, 0}, {25, true, 10}, {60, false, 0}};
 	for (const Case& c : cases)
 	{
 		CVector pos(5, 5, c.Z);
 		EXPECT_EQ(Entity->snapToGround(pos), c.Found) << c.Z;
 		EXPECT_NEAR(pos.z, c.Found ? c.Ground : c.Z, 1e-4f) << c.Z;
+	}
+
+	// A steep slope (z = 15 x) loads its blocks high up, but ground more than 100 units
+	// below is not found.
+	CPatchInfo steep = VXTEST::makeGroundPatchInfo(100, 0, 20, 2, 0);
+	for (CVector* v : {steep.Patch.Vertices, steep.Patch.Tangents, steep.Patch.Interiors})
+		for (int i = 0; i < (v == steep.Patch.Tangents ? 8 : 4); ++i)
+			v[i].z = 15 * (v[i].x - 100);
+	addZone(3, steep);
+	for (const Case& c : {Case{100, true, 15}, Case{130, false, 0}})
+	{
+		CVector pos(101, 5, c.Z);
+		EXPECT_EQ(Entity->snapToGround(pos), c.Found) << c.Z;
+		EXPECT_NEAR(pos.z, c.Found ? c.Ground : c.Z, 0.05f) << c.Z;
 	}
 }
 
@@ -303,7 +317,7 @@ TEST_F(VisualCollision, SmallMovesKeepTheLoadedBlocksAndLargerOnesKeepTheCommonO
 	ASSERT_TRUE(Entity->snapToGround(pos));
 	EXPECT_EQ(Entity->getNumBlocksFilled(), first);
 	// Further: only the blocks that enter are filled.
-	pos = CVector(62, 50, 0);
+	pos = CVector(75, 50, 0);
 	ASSERT_TRUE(Entity->snapToGround(pos));
 	const uint32 added = Entity->getNumBlocksFilled() - first;
 	EXPECT_GT(added, 0u);

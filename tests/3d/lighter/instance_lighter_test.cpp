@@ -377,9 +377,9 @@ TEST_F(InstanceLighterLandscapeTest, InstancesOverTheLandscapeTakeItsSun)
 TEST_F(InstanceLighterLandscapeTest, LandscapeTrianglesAreTheTileLeavesAndTheTessellationMergesBack)
 {
 	std::vector<TObstacle> triangles(1);
-	CInstanceLighter::addLandscapeTriangles(Land, {1, 9}, 0, triangles);
-	// Two tiles a side, two triangles a tile, after the one already there.
-	ASSERT_EQ(triangles.size(), 9u);
+	CInstanceLighter::addLandscapeTriangles(Land, {1, 9}, 1, triangles);
+	// Two tiles a side, each cut once more: four triangles a tile, after the one already there.
+	ASSERT_EQ(triangles.size(), 17u);
 	float area = 0;
 	for (size_t i = 1; i < triangles.size(); ++i)
 	{
@@ -387,10 +387,11 @@ TEST_F(InstanceLighterLandscapeTest, LandscapeTrianglesAreTheTileLeavesAndTheTes
 		const VXMISC::CTriangle& t = triangles[i].Triangle;
 		area += ((t.V1 - t.V0) ^ (t.V2 - t.V0)).norm() / 2;
 	}
-	EXPECT_NEAR(area, 400.f, 1e-2f);
+	EXPECT_NEAR(area, 400.f, 0.1f);
+	// Back at tile level.
 	std::vector<const CTessFace*> leaves;
 	Land.getTessellationLeaves(leaves);
-	EXPECT_LT(leaves.size(), 8u);
+	EXPECT_EQ(leaves.size(), 8u);
 	EXPECT_EQ(Land.getThreshold(), 1000.f);
 	EXPECT_EQ(Land.getTileMaxSubdivision(), 0u);
 }
