@@ -148,15 +148,33 @@ void CLandscapeUser::flushTiles(IProgressCallback& progress)
 void CLandscapeUser::appendTileFileSuffix(const char* suffix)
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	// Stub: suffixedFileName on every tile bitmap name once the tile bank is built.
-	(void)suffix;
+	CTileBank& bank = getLandscape().TileBank;
+	const std::string sfx = suffix ? suffix : "";
+	for (sint i = 0; i < bank.getTileCount(); ++i)
+	{
+		CTile* tile = bank.getTile(i);
+		for (int b = 0; b < CTile::bitmapCount; ++b)
+		{
+			const CTile::TBitmap type = CTile::TBitmap(b);
+			const std::string& name = tile->getFileName(type);
+			// Renaming a free tile's empty name would mark it used.
+			if (!name.empty())
+				tile->setFileName(type, suffixedFileName(name, sfx));
+		}
+	}
 }
 
 void CLandscapeUser::appendVegetableDescSuffix(const char* suffix)
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	// Stub: suffixedFileName on every tile set's vegetable description once the tile bank is built.
-	(void)suffix;
+	CTileBank& bank = getLandscape().TileBank;
+	const std::string sfx = suffix ? suffix : "";
+	for (sint i = 0; i < bank.getTileSetCount(); ++i)
+	{
+		CTileSet* set = bank.getTileSet(i);
+		if (!set->getTileVegetableDescFileName().empty())
+			set->setTileVegetableDescFileName(suffixedFileName(set->getTileVegetableDescFileName(), sfx));
+	}
 }
 
 // Zones.
