@@ -1,15 +1,26 @@
 // Particle records: the first byte chooses a per-particle table of one element type or a whole
-// particle system (its locateds, emitters, lights, sounds and forces); the rest is the record.
+// particle system (its locateds, emitters, lights, sounds, forces, zones and trail renderers); the
+// rest is the record.
 // What reads is written back and read again.
 #include "fuzz_target.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/ps_attrib.h"
+#include "vyx/3d/ps_dot.h"
+#include "vyx/3d/ps_face.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_plane_basis.h"
+#include "vyx/3d/ps_ribbon.h"
+#include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_tail_dot.h"
+#include "vyx/3d/ps_zone.h"
 #include "vyx/3d/register_3d.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_grouped.h"
 #include "vyx/misc/sheet_id.h"
 
 using namespace VXMISC;
@@ -99,8 +110,8 @@ void addSystemSeed(CFuzzSeeds& seeds, CParticleSystem* ps)
 	seeds.add(s);
 }
 
-// Two locateds: the first emits into the second with every emitter kind, lights it and brakes
-// it; the second sounds.
+// Two locateds: the first emits into the second with every emitter kind, lights it, brakes it
+// and holds every zone kind on it; the second sounds and draws every trail kind.
 CParticleSystem* sampleSystem(bool withEverything)
 {
 	auto* ps = new CParticleSystem;
@@ -131,10 +142,73 @@ CParticleSystem* sampleSystem(bool withEverything)
 		auto* sound = new CPSSound;
 		sound->setSoundName(CSheetId("fuzz.sound"));
 		b->bind(sound);
+		CPSZone* zones[] = {new CPSZonePlane, new CPSZoneSphere, new CPSZoneDisc, new CPSZoneCylinder,
+		                    new CPSZoneRectangle};
+		for (CPSZone* zone : zones)
+		{
+			a->bind(zone);
+			zone->attachTarget(b);
+		}
+		zones[0]->setCollisionBehaviour(CPSZone::destroy);
+		auto* tail = new CPSTailDot;
+		b->bind(tail);
+		tail->setColorFading(true);
+		auto* ribbon = new CPSRibbon;
+		b->bind(ribbon);
+		ribbon->setShape(CPSRibbon::SimpleBrace, 4, true);
+		ribbon->setRibbonMode(CPSRibbonBase::FixedSize);
+		auto* lookAt = new CPSRibbonLookAt;
+		b->bind(lookAt);
+		lookAt->setTailNbSeg(3);
 	}
 	a->newElement(CVector(1, 2, 3), CVector(0, 0, 1));
 	a->newElement(CVector(4, 5, 6));
 	b->newElement(CVector(0, 0, 0));
+	return ps;
+}
+
+// The sample system with the renderers on its first located and every intensity force from it
+// onto the second.
+CParticleSystem* rendererAndForceSystem()
+{
+	CParticleSystem* ps = sampleSystem(false);
+	auto* a = static_cast<CPSLocated*>(ps->getProcess(0));
+	auto* b = static_cast<CPSLocated*>(ps->getProcess(1));
+	auto* dot = new CPSDot;
+	dot->setColor(CRGBA(1, 2, 3, 4));
+	a->bind(dot);
+	auto* lookAt = new CPSFaceLookAt(new CTextureFile("fuzz.tga"));
+	lookAt->enableMultiTexture();
+	lookAt->setMainTexOp(CPSMultiTexturedParticle::EnvBumpMap);
+	lookAt->setTexture2(new CTextureFile("fuzz_bump.tga"));
+	lookAt->enableAlternateTex();
+	lookAt->setTexture2Alternate(new CTextureFile("fuzz_alt.tga"));
+	lookAt->setMotionBlurCoeff(0.5f);
+	lookAt->setIndependantSizes(true);
+	lookAt->setZAlign(true);
+	a->bind(lookAt);
+	auto* face = new CPSFace;
+	ITexture* frames[2] = {new CTextureFile("f0.tga"), new CTextureFile("f1.tga")};
+	auto* group = new CTextureGrouped;
+	group->setTextures(frames, 2, false);
+	face->setTextureGroup(group);
+	face->setTextureIndex(1);
+	face->hintRotateTheSame(3, 0.5f, 2.f);
+	b->bind(face);
+	auto* wind = new CPSDirectionnalForce(2.f);
+	wind->enableGlobalVectorValue("fuzz.wind");
+	CPSForce* forces[] = {wind,
+	                      new CPSGravity,
+	                      new CPSCentralGravity,
+	                      new CPSSpring,
+	                      new CPSMagneticForce,
+	                      new CPSCylindricVortex,
+	                      new CPSBrownianForce};
+	for (CPSForce* force : forces)
+	{
+		a->bind(force);
+		force->attachTarget(b);
+	}
 	return ps;
 }
 
@@ -189,6 +263,8 @@ void writeSeeds(CFuzzSeeds& seeds)
 		std::unique_ptr<CParticleSystem> ps(sampleSystem(everything));
 		addSystemSeed(seeds, ps.get());
 	}
+	std::unique_ptr<CParticleSystem> rendered(rendererAndForceSystem());
+	addSystemSeed(seeds, rendered.get());
 }
 
 const CFuzzTarget target("ps_records", read, writeSeeds);

@@ -1,14 +1,37 @@
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "host/node.h"
+
+namespace
+{
+// Nodes per object: instances share their object, which goes with the last of them.
+std::map<Object*, int>& objectUsers()
+{
+	static std::map<Object*, int> users;
+	return users;
+}
+
+void releaseObject(Object* o)
+{
+	if (!o)
+		return;
+	auto it = objectUsers().find(o);
+	if (it != objectUsers().end() && --it->second > 0)
+		return;
+	if (it != objectUsers().end())
+		objectUsers().erase(it);
+	delete o;
+}
+} // namespace
 
 INode::INode() = default;
 
 INode::~INode()
 {
 	_Children.clear();
-	delete _Object;
+	releaseObject(_Object);
 	if (_TMControl)
 		_TMControl->DeleteThis();
 }
@@ -134,7 +157,9 @@ void INode::SetObjectRef(Object* o)
 {
 	if (o == _Object)
 		return;
-	delete _Object;
+	if (o)
+		++objectUsers()[o];
+	releaseObject(_Object);
 	_Object = o;
 	if (auto* d = dynamic_cast<IDerivedObject*>(o))
 		d->SetOwner(this);

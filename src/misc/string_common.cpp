@@ -166,6 +166,16 @@ bool fromString(const std::string& text, sint32& out)
 	return true;
 }
 
+bool fromString(const std::string& text, uint8& out)
+{
+	out = 0;
+	sint32 v = 0;
+	if (!fromString(text, v) || v < 0 || v > 255)
+		return false;
+	out = uint8(v);
+	return true;
+}
+
 char toLower(char c)
 {
 	return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;

@@ -10,9 +10,12 @@
 
 #include "export_fixture.h"
 #include "host_import.h"
+#include "model_inspector.h"
 #include "text_log_capture.h"
 #include "viewer_lighting.h"
+#include "vyx/3d/driver.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/primitive_profile.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/path.h"
 
@@ -24,6 +27,15 @@ namespace
 {
 
 using TCalls = std::vector<std::string>* (*)(bool running, bool initOk);
+using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*),
+                           void* user);
+
+// The viewer library the launch finds: the test's copy, by its full path, when it is loaded.
+std::string TestViewer;
+void* findTestViewer()
+{
+	return TestViewer.empty() ? nullptr : ::dlopen(TestViewer.c_str(), RTLD_NOLOAD | RTLD_LAZY);
+}
 
 
 class ViewerLaunchTest : public CExportTest
@@ -36,9 +48,14 @@ protected:
 		static int counter = 0;
 		Dir = VXTEST::workDir() / ("viewer_" + std::to_string(++counter));
 		fs::create_directories(Dir);
+		// The plug-in links the real viewer: the launch looks for the test's own.
+		TestViewer.clear();
+		CVyxExport::FindViewerModule = &findTestViewer;
 	}
 	void TearDown() override
 	{
+		CVyxExport::FindViewerModule = &CVyxExport::findLinkedViewerModule;
+		TestViewer.clear();
 		if (Module)
 			::dlclose(Module);
 		CPath::clearMap();
@@ -53,6 +70,7 @@ protected:
 		std::ofstream(Dir / "model_inspector.cfg") << cfg;
 		Module = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
 		ASSERT_NE(Module, nullptr) << ::dlerror();
+		TestViewer = copy.string();
 		auto calls = reinterpret_cast<TCalls>(::dlsym(Module, "recordingViewerCalls"));
 		ASSERT_NE(calls, nullptr);
 		Calls = calls(running, initOk);
@@ -99,6 +117,63 @@ TEST_F(ViewerLaunchTest, SelectionGoesToTheViewerInOrder)
 	                                       "releaseInterface"};
 	EXPECT_EQ(*Calls, want);
 	// The configuration's search path was added.
+	EXPECT_NE(CPath::lookup("viewer_only_map.tga", false, false), "");
+}
+
+// What the real viewer drew: its frames, and the triangles of the first; the first frame ends
+// the loop with Escape, a loop that missed it gets the frame's Exit.
+struct CDrawnFrames
+{
+	int Frames = 0;
+	uint32 Triangles = 0;
+};
+void countFrame(VX3D::IDriver* driver, void* user)
+{
+	auto& drawn = *static_cast<CDrawnFrames*>(user);
+	const HWND view = reinterpret_cast<HWND>(driver->getDisplay());
+	if (++drawn.Frames == 1)
+	{
+		VX3D::CPrimitiveProfile in, out;
+		driver->profileRenderedPrimitives(in, out);
+		drawn.Triangles = in.NTriangles;
+		::PostMessageA(view, WM_KEYDOWN, 27, 0);
+	}
+	else if (drawn.Frames > 8)
+		::PostMessageA(::GetParent(view), WM_COMMAND, 32824, 0);
+}
+
+TEST_F(ViewerLaunchTest, SelectionGoesToTheRealViewer)
+{
+	// The viewer library the plug-in links, beside its configuration, on the null driver; kept
+	// loaded, as its engine state lives in it.
+	const fs::path copy = Dir / fs::path(VYX_MODEL_INSPECTOR).filename();
+	fs::copy_file(VYX_MODEL_INSPECTOR, copy, fs::copy_options::overwrite_existing);
+	fs::create_directories(Dir / "maps");
+	std::ofstream(Dir / "maps" / "viewer_only_map.tga") << "x";
+	std::ofstream(Dir / "model_inspector.cfg") << "search_pathes = { \"" + (Dir / "maps").string() + "\" };\n";
+	void* module = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+	ASSERT_NE(module, nullptr) << ::dlerror();
+	TestViewer = copy.string();
+	auto hook = reinterpret_cast<TTestHook>(::dlsym(module, "VyxModelInspectorTestHook"));
+	ASSERT_NE(hook, nullptr);
+	CDrawnFrames drawn;
+	ASSERT_TRUE(hook(nullptr, VYX_NULL_DRIVER_DIR, &countFrame, &drawn));
+
+	INode* rock = addNode("Rock", boxObject());
+	INode* stone = addNode("Stone", boxObject());
+	CExportVyx::setScriptAppData(*stone, VYX3D_APPDATA_INSTANCE_SHAPE, std::string("stone.shape"));
+	Ip.SetBackGround(0, Point3(1.f, 0.5f, 0.f));
+	Ip.SelectNode(rock);
+	Ip.SelectNode(stone, 0);
+	view(&Ip);
+	hook(nullptr, nullptr, nullptr, nullptr);
+	::dlclose(module);
+
+	// The loop ended on the first frame's key, with both boxes in view, and nothing was refused.
+	EXPECT_GE(drawn.Frames, 1);
+	EXPECT_LE(drawn.Frames, 2);
+	EXPECT_GE(drawn.Triangles, 24u);
+	EXPECT_TRUE(Boxes.Calls.empty());
 	EXPECT_NE(CPath::lookup("viewer_only_map.tga", false, false), "");
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "paint_mod.h"
 #include "paint_undo.h"
 #include "patch_changer.h"
 #include "fpo.h"
@@ -37,7 +38,9 @@ protected:
 	{
 		CPatchTest::SetUp();
 		_SavedState = paintState();
+		_SavedBrushSize = PaintPatchMod::brushSize;
 		paintState() = CPaintState();
+		PaintPatchMod::brushSize = 0;
 		paintState().undo = &Undo;
 		_SavedBank = paintBank();
 		VX3D::CTileBank& bank = paintBank();
@@ -56,6 +59,7 @@ protected:
 	void TearDown() override
 	{
 		paintState() = _SavedState;
+		PaintPatchMod::brushSize = _SavedBrushSize;
 		paintBank() = _SavedBank;
 		paintSymmetrisations().clear();
 		CPatchTest::TearDown();
@@ -155,6 +159,7 @@ protected:
 
 private:
 	CPaintState _SavedState;
+	int _SavedBrushSize = 0;
 	VX3D::CTileBank _SavedBank;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "paint_fixture.h"
+#include "paint_mod.h"
 
 using namespace VXPAINTTEST;
 using namespace VXMISC;
@@ -216,7 +217,7 @@ TEST_F(PaintTile, BrushOfSizeTwoPaintsEveryTileWithinEightStepsOnce)
 	addObject({Unit}, 4);
 	build();
 	paintState().ZouilleHeld = true;
-	paintState().brushSize = 2;
+	PaintPatchMod::brushSize = 2;
 	CVyxPatchChanger changer(&Land);
 	TTileSet brush;
 	ASSERT_TRUE(Proc.PaintTileAt(5 * 16 + 6, 0, true, paintBank(), A, Meshes, &Land, 0, brush, changer, false));
@@ -232,7 +233,7 @@ TEST_F(PaintTile, BrushOfSizeTwoPaintsEveryTileWithinEightStepsOnce)
 
 	// A stroke that jumps further than eight steps paints nothing there.
 	Undo.endStroke();
-	paintState().brushSize = 0;
+	PaintPatchMod::brushSize = 0;
 	ASSERT_TRUE(Proc.PaintTileAt(15 * 16 + 15, 0, false, paintBank(), B, Meshes, &Land, 0, brush, changer, false));
 	EXPECT_TRUE(Undo.current().empty());
 	EXPECT_EQ(Proc.lastStrokeTile, 5 * 16 + 6);

@@ -37,9 +37,16 @@ public:
 	{
 	}
 
+	// An integrable force about to stop being one, or just become one again, moves its
+	// registration on every target.
+	void cancelIntegrable();
+	void renewIntegrable();
+
 protected:
 	// Takes the integrable registration or a non-integrable reference on every target.
 	void registerToTargets();
+	// The record of serial without the registration that follows a reading.
+	void serialForceRecord(VXMISC::IStream& f);
 };
 
 // The intensity of a force: a constant, or a scheme over the force's own instances.

@@ -403,6 +403,13 @@ private:
 	std::vector<CPSForce*> _IntegrableForces;
 };
 
+// Of stepCount dates from currentDate, dateStep apart, how many come before trajectoryStart.
+uint32 leadingStepsBefore(float trajectoryStart, float currentDate, float dateStep, uint32 stepCount);
+// Writes value for those leading steps, and moves the current date, the step count and dest past
+// them; returns dest after them.
+CVector* fillBufUsingSubdiv(const CVector& value, float trajectoryStart, float& currentDate, float dateStep,
+                            uint32& stepCount, CVector* dest, uint32 stride);
+
 // Reads a name, or with CParticleSystem::LoadNames off reads it and drops it.
 void serialPSName(VXMISC::IStream& f, std::string& name);
 

@@ -9,6 +9,8 @@
 #include "vyx/3d/ps_attrib_maker.h"
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/ps_plane_basis.h"
+#include "vyx/3d/texture.h"
+#include "vyx/misc/vector_2f.h"
 
 namespace VX3D
 {
@@ -203,6 +205,183 @@ protected:
 
 	CPSAttribMaker<CPlaneBasis>* _PlaneBasisScheme = nullptr;
 	CPlaneBasis _PlaneBasis;
+};
+
+
+class CTextureGrouped;
+
+// A texture per renderer: one texture, or a group of same-size textures with an index per
+// particle (a constant or a scheme), which animates particles through the group's frames.
+class CPSTexturedParticle
+{
+public:
+	CPSTexturedParticle() = default;
+	CPSTexturedParticle(const CPSTexturedParticle&) = delete;
+	CPSTexturedParticle& operator=(const CPSTexturedParticle&) = delete;
+	// Drops the single texture; the index scheme stays.
+	virtual void setTextureGroup(CTextureGrouped* texGroup);
+	// Drops the group and the index scheme.
+	virtual void setTexture(ITexture* tex);
+	virtual ~CPSTexturedParticle();
+
+	CTextureGrouped* getTextureGroup();
+	const CTextureGrouped* getTextureGroup() const;
+	ITexture* getTexture() { return _Tex; }
+	const ITexture* getTexture() const { return _Tex; }
+
+	// Takes ownership; a group must be set.
+	void setTextureIndexScheme(CPSAttribMaker<sint32>* animOrder);
+	CPSAttribMaker<sint32>* getTextureIndexScheme() { return _TextureIndexScheme; }
+	const CPSAttribMaker<sint32>* getTextureIndexScheme() const { return _TextureIndexScheme; }
+	// Drops the scheme.
+	void setTextureIndex(sint32 index);
+	sint32 getTextureIndex() const { return _TextureIndex; }
+
+	void newTextureIndexElement(const CPSEmitterState& info);
+	void deleteTextureIndexElement(uint32 index);
+	void resizeTextureIndex(uint32 size);
+	// The single texture, then the group, each when present.
+	void enumTexs(TPSTextureList& dest);
+	// Version 1; the renderer updates its material itself after reading.
+	void serialTextureScheme(VXMISC::IStream& f);
+
+protected:
+	virtual CPSLocated* getTextureIndexOwner() = 0;
+	virtual void updateMaterialForTexture() = 0;
+
+	VXMISC::CSmartPtr<ITexture> _Tex;
+	VXMISC::CSmartPtr<ITexture> _TexGroup;
+	CPSAttribMaker<sint32>* _TextureIndexScheme = nullptr;
+	sint32 _TextureIndex = 0;
+};
+
+// The interface of renderers that take one texture and no animation.
+class CPSTexturedParticleNoAnim
+{
+public:
+	virtual ~CPSTexturedParticleNoAnim() = default;
+	virtual void setTexture(ITexture* tex) = 0;
+	virtual ITexture* getTexture() = 0;
+	virtual const ITexture* getTexture() const = 0;
+};
+
+// A second texture stage: how it combines with the first, scrolling of both stages' coordinates,
+// and an alternate second texture used where the driver cannot bump map.
+class CPSMultiTexturedParticle
+{
+public:
+	enum TOperator
+	{
+		Add = 0,
+		Modulate,
+		Decal,
+		EnvBumpMap,
+		Last = 0xff
+	};
+	// Bits of the state byte.
+	enum
+	{
+		Touched = 1,
+		MultiTextureEnabled = 2,
+		AlternateTextureEnabled = 4,
+		AlternateTextureUsed = 8,
+		EnvBumpMapUsed = 16,
+		BasicCapsForcedCache = 32,
+		ScrollUseLocalDate = 64,
+		ScrollUseLocalDateAlternate = 128
+	};
+
+	CPSMultiTexturedParticle() = default;
+	CPSMultiTexturedParticle(const CPSMultiTexturedParticle&) = delete;
+	CPSMultiTexturedParticle& operator=(const CPSMultiTexturedParticle&) = delete;
+	virtual ~CPSMultiTexturedParticle() = default;
+
+	// Enabling: modulate, no scrolling, alternate off. Disabling releases both textures.
+	void enableMultiTexture(bool enabled = true);
+	bool isMultiTextureEnabled() const { return (_MultiTexState & MultiTextureEnabled) != 0; }
+	void enableAlternateTex(bool enabled = true);
+	bool isAlternateTexEnabled() const { return (_MultiTexState & AlternateTextureEnabled) != 0; }
+
+	// The second texture, turned into a bump texture (or back) as the operation needs.
+	void setTexture2(ITexture* tex);
+	ITexture* getTexture2() { return _Texture2; }
+	const ITexture* getTexture2() const { return _Texture2; }
+	void setTexture2Alternate(ITexture* tex);
+	ITexture* getTexture2Alternate() { return _AlternateTexture2; }
+	const ITexture* getTexture2Alternate() const { return _AlternateTexture2; }
+	void setMainTexOp(TOperator op);
+	TOperator getMainTexOp() const { return _MainOp; }
+	void setAlternateTexOp(TOperator op);
+	TOperator getAlternateTexOp() const { return _AlternateOp; }
+
+	// Stage 0 or 1; another stage is reported and changes nothing.
+	void setScrollSpeed(uint stage, const VXMISC::CVector2f& sp);
+	const VXMISC::CVector2f& getScrollSpeed(uint stage) const;
+	void setAlternateScrollSpeed(uint stage, const VXMISC::CVector2f& sp);
+	const VXMISC::CVector2f& getAlternateScrollSpeed(uint stage) const;
+	// Scrolling driven by each particle's age rather than the system's date.
+	void setUseLocalDate(bool use);
+	bool getUseLocalDate() const { return (_MultiTexState & ScrollUseLocalDate) != 0; }
+	void setUseLocalDateAlternate(bool use);
+	bool getUseLocalDateAlternate() const { return (_MultiTexState & ScrollUseLocalDateAlternate) != 0; }
+	void setBumpFactor(float factor)
+	{
+		_BumpFactor = factor;
+		touch();
+	}
+	float getBumpFactor() const { return _BumpFactor; }
+
+	// Whether the alternate texture replaces the bump mapping on this driver.
+	bool isAlternateTexUsed(IDriver& drv) const;
+	// Sets the material's stages for the first texture and the second stage.
+	void setupMaterial(ITexture* primary, IDriver& drv, CMaterial& mat, CVertexBuffer& vb);
+	// The second-stage texture in use on this driver, when present.
+	void enumTexs(TPSTextureList& dest, IDriver& drv);
+	// Version 1.
+	void serialMultiTex(VXMISC::IStream& f);
+
+	void touch() { _MultiTexState |= Touched; }
+	bool isTouched() const { return (_MultiTexState & Touched) != 0; }
+	uint8 getMultiTexState() const { return _MultiTexState; }
+	bool isEnvBumpMapUsed() const { return (_MultiTexState & EnvBumpMapUsed) != 0; }
+
+	// Every multitextured renderer then behaves as on a driver without bump mapping.
+	static void forceBasicCaps(bool force = true) { _ForceBasicCaps = force; }
+	static bool areBasicCapsForced() { return _ForceBasicCaps; }
+
+protected:
+	// Sets the textures' wrap modes from the scroll speeds, at the end of a material set-up.
+	virtual void updateTexWrapMode(IDriver& drv) = 0;
+
+	// The second texture as the operation needs it: a bump texture for EnvBumpMap, else plain.
+	static ITexture* convertForOp(ITexture* tex, TOperator op);
+	void setupMultiTexEnv(TOperator op, ITexture* tex1, ITexture* tex2, CMaterial& mat, IDriver& drv);
+	static bool supportsOffsetTexture(IDriver& drv);
+
+	TOperator _MainOp = Add;
+	TOperator _AlternateOp = Add;
+	VXMISC::CSmartPtr<ITexture> _Texture2;
+	VXMISC::CSmartPtr<ITexture> _AlternateTexture2;
+	VXMISC::CVector2f _TexScroll[2] = {VXMISC::CVector2f(0.f, 0.f), VXMISC::CVector2f(0.f, 0.f)};
+	VXMISC::CVector2f _TexScrollAlternate[2] = {VXMISC::CVector2f(0.f, 0.f), VXMISC::CVector2f(0.f, 0.f)};
+	uint8 _MultiTexState = Touched;
+	float _BumpFactor = 1.f;
+
+	static bool _ForceBasicCaps;
+};
+
+// Renderers whose particles share a few precomputed rotations that spin on their own: each
+// particle picks one when it is born.
+class CPSHintParticleRotateTheSame
+{
+public:
+	virtual ~CPSHintParticleRotateTheSame() = default;
+	// nbConfiguration rotations with speeds (radians per second) in [min, max]; 0 turns it off.
+	virtual void hintRotateTheSame(uint32 nbConfiguration, float minAngularSpeed = 3.1415927f,
+	                               float maxAngularSpeed = 3.1415927f) = 0;
+	virtual void disableSharedRotations() = 0;
+	// The number of rotations (0: off) and the speed bounds.
+	virtual uint32 getSharedRotations(float& minAngularSpeed, float& maxAngularSpeed) const = 0;
 };
 
 } // namespace VX3D

@@ -74,6 +74,7 @@ public:
 	                         VXMISC::uint32 nbSubdiv, VXMISC::CRGBA col);
 	static void drawWireCylinder(IDriver& driver, const VXMISC::CVector& center, const VXMISC::CMatrix& basis,
 	                             const VXMISC::CVector& dim, VXMISC::uint32 nbSubdiv, VXMISC::CRGBA col);
+	static void drawLines(IDriver& driver, const VXMISC::CVector* ends, VXMISC::uint32 nbLines, VXMISC::CRGBA col);
 	static void drawWireQuad(IDriver& driver, const VXMISC::CVector& p1, const VXMISC::CVector& p2,
 	                         const VXMISC::CVector& p3, const VXMISC::CVector& p4, VXMISC::CRGBA col);
 

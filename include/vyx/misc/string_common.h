@@ -38,6 +38,8 @@ uint32 formatAndCut(char* buffer, uint32 size, const char* format, va_list args,
 // text holds a '-').
 bool fromString(const std::string& text, uint32& out);
 bool fromString(const std::string& text, sint32& out);
+// The same, signed, for a value in 0 to 255.
+bool fromString(const std::string& text, uint8& out);
 
 // ASCII letters only; every other byte is unchanged.
 std::string toLower(const std::string& text);

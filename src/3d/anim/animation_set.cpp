@@ -268,8 +268,8 @@ void CAnimationSet::preloadSSShapes(IDriver& drv, CShapeBank& shapeBank)
 
 void CAnimationSet::reset()
 {
-	_Animation.clear();
-	_SkeletonWeight.clear();
+	// The set owns what it holds.
+	deleteAll();
 	_ChannelName.clear();
 	_AnimationName.clear();
 	_SkeletonWeightName.clear();

@@ -1,17 +1,41 @@
 #include "vyx/3d/ps_force.h"
 
-#include "vyx/3d/ps_zone.h"
-
 namespace VX3D
 {
 
-void CPSForce::serial(VXMISC::IStream& f)
+void CPSForce::serialForceRecord(VXMISC::IStream& f)
 {
 	f.serialVersion(1);
 	CPSTargetLocatedBindable::serial(f);
 	CPSLocatedBindable::serial(f);
+}
+
+void CPSForce::serial(VXMISC::IStream& f)
+{
+	serialForceRecord(f);
 	if (f.isReading())
 		registerToTargets();
+}
+
+void CPSForce::cancelIntegrable()
+{
+	vxassert(_Owner);
+	// Every target, whatever its basis, so that each registration matches isIntegrable().
+	for (CPSLocated* target : _Targets)
+	{
+		target->unregisterIntegrableForce(this);
+		target->addNonIntegrableForceRef();
+	}
+}
+
+void CPSForce::renewIntegrable()
+{
+	vxassert(_Owner);
+	for (CPSLocated* target : _Targets)
+	{
+		target->registerIntegrableForce(this);
+		target->releaseNonIntegrableForceRef();
+	}
 }
 
 void CPSForce::registerToTargets()
@@ -27,6 +51,7 @@ void CPSForce::registerToTargets()
 
 void CPSForce::attachTarget(CPSLocated* ptr)
 {
+	vxassert(_Owner);
 	if (!ptr)
 		return;
 	if (isIntegrable())
@@ -127,35 +152,6 @@ void CPSForceIntensity::resizeForceIntensity(uint32 size)
 		CPSLocated* owner = getForceIntensityOwner();
 		_IntensityScheme->resize(size, owner ? owner->getSize() : 0);
 	}
-}
-
-// ---------------------------------------------------------------------------------------------
-
-void CPSZone::serial(VXMISC::IStream& f)
-{
-	f.serialVersion(1);
-	CPSTargetLocatedBindable::serial(f);
-	if (f.isReading())
-		for (CPSLocated* target : _Targets)
-		{
-			target->queryCollisionInfo();
-			target->addNonIntegrableForceRef();
-		}
-}
-
-void CPSZone::attachTarget(CPSLocated* ptr)
-{
-	if (!ptr)
-		return;
-	ptr->queryCollisionInfo();
-	ptr->addNonIntegrableForceRef();
-	CPSTargetLocatedBindable::attachTarget(ptr);
-}
-
-void CPSZone::releaseTargetRsc(CPSLocated* target)
-{
-	target->releaseCollisionInfo();
-	target->releaseNonIntegrableForceRef();
 }
 
 } // namespace VX3D

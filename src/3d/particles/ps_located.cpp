@@ -100,16 +100,22 @@ void CPSLocated::serial(VXMISC::IStream& f)
 			f.serial(dropped);
 		}
 	}
-	// The references themselves are taken again by the zones as they are read.
+	// The zones' collision references: the zones read do not take them again (the system's read
+	// checks that the count matches the zones that target the located).
 	uint32 collisionRefs = _CollisionInfoNbRef;
 	f.serial(collisionRefs);
 	if (f.isReading())
 	{
 		vxassert(_CollisionInfoNbRef == 0);
-		if (_CollisionInfoNbRef == 0)
+		delete _CollisionNextPos;
+		_CollisionNextPos = nullptr;
+		_CollisionInfoNbRef = collisionRefs;
+		if (collisionRefs)
 		{
-			delete _CollisionNextPos;
-			_CollisionNextPos = nullptr;
+			_CollisionNextPos = new CPSAttrib<CVector>;
+			_CollisionNextPos->resize(_MaxSize);
+			for (uint32 k = 0; k < _Size; ++k)
+				_CollisionNextPos->insert(CVector(0, 0, 0));
 		}
 	}
 	if (f.isReading())

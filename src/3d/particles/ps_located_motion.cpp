@@ -194,12 +194,7 @@ void CPSLocated::performParametricMotion(TAnimationTime date)
 	}
 }
 
-namespace
-{
-// Writes value for the leading steps dated before the trajectory starts, and moves the current
-// date and the step count past them; returns the position after them.
-CVector* fillBufUsingSubdiv(const CVector& value, float trajectoryStart, float& currentDate, float dateStep,
-                            uint32& stepCount, CVector* dest, uint32 stride)
+uint32 leadingStepsBefore(float trajectoryStart, float currentDate, float dateStep, uint32 stepCount)
 {
 	uint32 numToFill;
 	if (trajectoryStart <= currentDate)
@@ -216,7 +211,13 @@ CVector* fillBufUsingSubdiv(const CVector& value, float trajectoryStart, float& 
 		}
 	}
 	vxassert(numToFill <= stepCount);
-	numToFill = std::min(numToFill, stepCount);
+	return std::min(numToFill, stepCount);
+}
+
+CVector* fillBufUsingSubdiv(const CVector& value, float trajectoryStart, float& currentDate, float dateStep,
+                            uint32& stepCount, CVector* dest, uint32 stride)
+{
+	const uint32 numToFill = leadingStepsBefore(trajectoryStart, currentDate, dateStep, stepCount);
 	currentDate += float(numToFill) * dateStep;
 	stepCount -= numToFill;
 	for (uint32 k = 0; k < numToFill; ++k)
@@ -226,7 +227,6 @@ CVector* fillBufUsingSubdiv(const CVector& value, float trajectoryStart, float& 
 	}
 	return dest;
 }
-} // namespace
 
 void CPSLocated::integrateSingle(float startDate, float dateStep, uint32 stepCount, uint32 index, CVector* dest,
                                  uint32 stride) const

@@ -11,11 +11,19 @@
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_face.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/ps_ribbon.h"
+#include "vyx/3d/ps_ribbon_look_at.h"
 #include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_tail_dot.h"
+#include "vyx/3d/ps_zone.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/crt_rand.h"
@@ -71,15 +79,26 @@ void CPSUtil::registerPSRenderers()
 {
 	// The renderers (fan light, tail dot, ribbons, shock wave, faces, meshes, dot) register here,
 	// in that order, as they are built.
+	registerParticleClass<CPSTailDot>("CPSTailDot", createDefault<CPSTailDot>);
+	registerParticleClass<CPSRibbon>("CPSRibbon", createDefault<CPSRibbon>);
+	registerParticleClass<CPSRibbonLookAt>("CPSRibbonLookAt", createDefault<CPSRibbonLookAt>);
+	registerParticleClass<CPSFace>("CPSFace", createDefault<CPSFace>);
+	registerParticleClass<CPSFaceLookAt>("CPSFaceLookAt", createDefault<CPSFaceLookAt>);
+	registerParticleClass<CPSDot>("CPSDot", createDefault<CPSDot>);
 }
 
 void CPSUtil::registerPSForces()
 {
-	// Spring, directional force, gravity, brownian force and central gravity come first as they
-	// are built; the vortex and the magnetic force follow the turbulence.
+	registerParticleClass<CPSSpring>("CPSSpring", createDefault<CPSSpring>);
+	registerParticleClass<CPSDirectionnalForce>("CPSDirectionnalForce", createDefault<CPSDirectionnalForce>);
+	registerParticleClass<CPSGravity>("CPSGravity", createDefault<CPSGravity>);
+	registerParticleClass<CPSBrownianForce>("CPSBrownianForce", createDefault<CPSBrownianForce>);
+	registerParticleClass<CPSCentralGravity>("CPSCentralGravity", createDefault<CPSCentralGravity>);
 	registerParticleClass<CPSFluidFriction>("CPSFluidFriction",
 	                                        []() -> VXMISC::IClassable* { return new CPSFluidFriction(1.f); });
 	registerParticleClass<CPSTurbul>("CPSTurbul", []() -> VXMISC::IClassable* { return new CPSTurbul(1.f, 4); });
+	registerParticleClass<CPSCylindricVortex>("CPSCylindricVortex", createDefault<CPSCylindricVortex>);
+	registerParticleClass<CPSMagneticForce>("CPSMagneticForce", createDefault<CPSMagneticForce>);
 }
 
 void CPSUtil::registerPSEmitters()
@@ -94,8 +113,11 @@ void CPSUtil::registerPSEmitters()
 
 void CPSUtil::registerPSZones()
 {
-	// The zones (plane, sphere, disc, rectangle, cylinder) register here, in that order, as they
-	// are built.
+	registerParticleClass<CPSZonePlane>("CPSZonePlane", createDefault<CPSZonePlane>);
+	registerParticleClass<CPSZoneSphere>("CPSZoneSphere", createDefault<CPSZoneSphere>);
+	registerParticleClass<CPSZoneDisc>("CPSZoneDisc", createDefault<CPSZoneDisc>);
+	registerParticleClass<CPSZoneRectangle>("CPSZoneRectangle", createDefault<CPSZoneRectangle>);
+	registerParticleClass<CPSZoneCylinder>("CPSZoneCylinder", createDefault<CPSZoneCylinder>);
 }
 
 void CPSUtil::registerPSAttribMakers()
@@ -109,6 +131,9 @@ void CPSUtil::buildRendererTables()
 	// The quad buffers, brownian tables, fan-light phases and pre-rotated meshes are built here
 	// as their renderers come.
 	CPSRotated2DParticle::initRotTable();
+	CPSDot::initVertexBuffers();
+	CPSQuad::initVbTab();
+	CPSBrownianForce::initPrecalc();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,6 +384,15 @@ void CPSUtil::drawWireCylinder(IDriver& driver, const CVector& center, const CMa
 		lines.emplace_back(at(theta, -1.f), at(theta, 1.f));
 		theta += step;
 	}
+	drawSegments(driver, lines, col);
+}
+
+void CPSUtil::drawLines(IDriver& driver, const CVector* ends, uint32 nbLines, CRGBA col)
+{
+	std::vector<CLine> lines;
+	lines.reserve(nbLines);
+	for (uint32 k = 0; k < nbLines; ++k)
+		lines.emplace_back(ends[2 * k], ends[2 * k + 1]);
 	drawSegments(driver, lines, col);
 }
 

@@ -98,6 +98,27 @@ inline CParticleSystem* readXml(const std::string& text)
 	return ps;
 }
 
+// Every prefix of a system's record (one every step bytes) is refused; a record with any one byte
+// inverted is refused or reads into a system that writes again.
+inline void expectDamagedSystemsHandled(const std::string& bytes, size_t step)
+{
+	for (size_t len = 0; len < bytes.size(); len += step)
+		EXPECT_THROW(delete readBinary(bytes.substr(0, len)), VXMISC::Exception) << len;
+	for (size_t pos = 0; pos < bytes.size(); ++pos)
+	{
+		std::string damaged = bytes;
+		damaged[pos] = char(VXMISC::uint8(damaged[pos]) ^ 0xff);
+		try
+		{
+			std::unique_ptr<CParticleSystem> back(readBinary(damaged));
+			writeBinary(back.get());
+		}
+		catch (const VXMISC::Exception&)
+		{
+		}
+	}
+}
+
 template <class T>
 T* findBound(CPSLocated& loc)
 {

@@ -436,7 +436,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 		 "MS Sans Serif",
 		 8,
 		 {
-			 {1168, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 80, 60},
+			 {1168, KindListBox, "", LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 80, 60},
 			 {1171, KindButton, "", BS_PUSHBUTTON | WS_TABSTOP, 4, 22, 60, 14},
 			 {1, KindButton, "", BS_DEFPUSHBUTTON | WS_TABSTOP, 4, 40, 60, 14},
 			 {2, KindButton, "", BS_PUSHBUTTON | WS_TABSTOP, 4, 58, 60, 14},
@@ -450,7 +450,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 		 "MS Sans Serif",
 		 8,
 		 {
-			 {1357, KindListBox, "", LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 80, 60},
+			 {1357, KindListBox, "", LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP, 4, 4, 80, 60},
 			 {1344, KindButton, "", BS_PUSHBUTTON | WS_TABSTOP, 4, 22, 60, 14},
 			 {1345, KindButton, "", BS_PUSHBUTTON | WS_TABSTOP, 4, 40, 60, 14},
 			 {1346, KindButton, "", BS_PUSHBUTTON | WS_TABSTOP, 4, 58, 60, 14},

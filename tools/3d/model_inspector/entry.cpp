@@ -61,6 +61,18 @@ std::map<CModelInspector*, std::unique_ptr<CFrameHook>>& frameHooks()
 	static std::map<CModelInspector*, std::unique_ptr<CFrameHook>> hooks;
 	return hooks;
 }
+
+// The hook every viewer made from then on gets (a caller that does not make the viewer itself).
+CFrameHook DefaultHook(nullptr, nullptr);
+
+void setFrameHook(CModelInspector& viewer, CFrameHook::THook hook, void* user)
+{
+	std::unique_ptr<CFrameHook>& slot = frameHooks()[&viewer];
+	if (slot)
+		viewer.removeMainLoopCallBack(slot.get());
+	slot = std::make_unique<CFrameHook>(hook, user);
+	viewer.addMainLoopCallBack(slot.get());
+}
 } // namespace
 
 } // namespace VXMI
@@ -76,7 +88,10 @@ IModelInspector* IModelInspector::getInterface(int version)
 		::MessageBoxA(nullptr, "Bad version of model_inspector.dll.", "Vyx model inspector", MB_OK | MB_ICONWARNING);
 		return nullptr;
 	}
-	return new CModelInspector;
+	auto* viewer = new CModelInspector;
+	if (DefaultHook.Hook)
+		setFrameHook(*viewer, DefaultHook.Hook, DefaultHook.User);
+	return viewer;
 }
 
 void IModelInspector::releaseInterface(IModelInspector* viewer)
@@ -107,23 +122,26 @@ extern "C"
 	}
 
 	// For tests and the demo: drivers from driverDir (when given), and hook called with the driver
-	// after each frame of that viewer's loop, once the scene is drawn. False for a viewer that is
-	// not this library's.
+	// after each frame of that viewer's loop, once the scene is drawn. A null viewer sets the hook
+	// of every viewer the library makes from then on (a null hook: none). False for a viewer that
+	// is not this library's.
 	__attribute__((visibility("default"))) bool VyxModelInspectorTestHook(IModelInspector* viewer, const char* driverDir,
 	                                                                      void (*hook)(VX3D::IDriver* driver, void* user),
 	                                                                      void* user)
 	{
 		AFX_MANAGE_STATE(AfxGetStaticModuleState());
 		auto* own = dynamic_cast<CModelInspector*>(viewer);
-		if (!own)
+		if (viewer && !own)
 			return false;
 		if (driverDir && *driverDir)
 			VXMISC::CLibrary::addLibrarySearchPath(driverDir);
-		std::unique_ptr<CFrameHook>& slot = frameHooks()[own];
-		if (slot)
-			own->removeMainLoopCallBack(slot.get());
-		slot = std::make_unique<CFrameHook>(hook, user);
-		own->addMainLoopCallBack(slot.get());
+		if (!own)
+		{
+			DefaultHook.Hook = hook;
+			DefaultHook.User = user;
+			return true;
+		}
+		setFrameHook(*own, hook, user);
 		return true;
 	}
 }

@@ -22,7 +22,9 @@ class CFontGenerator;
 class CTransform;
 class CTransformShape;
 class CTransformUser;
+class CSkeletonModel;
 class IDriver;
+class ITrack;
 } // namespace VX3D
 
 namespace VXMI
@@ -45,18 +47,42 @@ class CSkeletonScaleDlg;
 class CTuneMrmDlg;
 class CGlobalWindDlg;
 
-// What the state file keeps of an entry. Only the fields the add operations fill are here; the
-// slot setups and the file lists come with the state file.
+// One animation slot of an entry, as the slot windows edit it and the state file keeps it;
+// times are in frames.
+struct CSlotSetup
+{
+	std::string AnimationName;
+	std::string SkeletonWeightName;
+	VXMISC::sint32 Offset = 0;
+	VXMISC::sint32 StartBlendTime = 0;
+	VXMISC::sint32 EndBlendTime = 0;
+	float StartWeight = 1.f;
+	float EndWeight = 1.f;
+	float Smoothness = 1.f;
+	float SpeedFactor = 1.f;
+	// 0 clamp, 1 repeat, 2 disable.
+	VXMISC::sint32 WrapMode = 0;
+	bool SkeletonInverted = false;
+	bool Enable = true;
+
+	void serial(VXMISC::IStream& f);
+};
+
+// What the state file keeps of an entry: how to rebuild it.
 struct CInstanceSave
 {
+	std::vector<std::string> PlayList;
+	CSlotSetup SlotSetups[VX3D::CChannelMixer::NumAnimationSlot];
+	VX3D::CCameraDesc CameraSetup;
+	bool IsCamera = false;
 	std::string ShapeFilename;
 	VXMISC::sint32 SkeletonId = -1;
 	std::string BindBoneName;
 	bool IsSkeleton = false;
-	bool IsCamera = false;
-	VX3D::CCameraDesc CameraSetup;
 	std::vector<std::string> AnimationFileNames;
 	std::vector<std::string> SkeletonWeightFileNames;
+
+	void serial(VXMISC::IStream& f);
 };
 
 // The live record of one entry; its index in the entry list is what the add operations return.
@@ -68,6 +94,9 @@ public:
 	CInstanceEntry(const CInstanceEntry&) = delete;
 	CInstanceEntry& operator=(const CInstanceEntry&) = delete;
 
+	// The enabled slot setups into the play list, their frames turned into seconds.
+	void setupPlaylist(float frameRate);
+
 	VX3D::CCamera* Camera = nullptr;
 	VX3D::CTransformShape* TransformShape = nullptr;
 	VX3D::CAnimationSet AnimationSet;
@@ -75,6 +104,13 @@ public:
 	bool MustDelete = false;
 	CInstanceSave Saved;
 	VX3D::CAnimationPlaylist SlotPlaylist;
+};
+
+// A sound animation in play during a frame: its name and the span, local to its animation.
+struct CSoundTrackStep
+{
+	std::string Name;
+	float From = 0.f, To = 0.f;
 };
 
 class CModelInspector : public IModelInspector
@@ -137,7 +173,45 @@ public:
 	static std::string ModuleFileForTests;
 
 	void updateCameraFrustums();
+	// The frame range of the slot windows, the animation window and the sound-animation editor.
 	void setAnimTime(float animStart, float animEnd);
+	// The animation window's speed, in frames per second.
+	float getFrameRate() const;
+
+	// The entries' animation: each frame's play lists and mixers, the play-list root motion, the
+	// sound animations in play, and what keeps the mixers bound to the sets.
+	void setupInstancesAnimation(float t);
+	void accumulateRootMotion(VXMISC::CMatrix& m, VX3D::CAnimation* animation, float nextTime, float time,
+	                          VX3D::ITrack* pos, VX3D::ITrack* rot, VX3D::ITrack* nextPos, VX3D::ITrack* nextRot,
+	                          bool chain);
+	void evalSoundTrack(float lastTime, float currentTime);
+	// The sound animations of an entry's play list between the two times.
+	static std::vector<CSoundTrackStep> soundTrackSteps(CInstanceEntry& entry, float lastTime, float currentTime);
+	void resetAnimation(VXMISC::uint32 entry);
+	void reinitChannels();
+	void enableRootChannels();
+	void enableFXs(bool start);
+	// The entry whose model the sound animations play at (-1: the origin).
+	static VXMISC::sint32 SoundSourceIndex;
+
+	// Loading into entries; the file names as given.
+	void loadAnimation(const char* fileName, VXMISC::uint32 instance);
+	void loadSWT(const char* fileName, VXMISC::uint32 instance);
+	void addInstanceAnimation(VX3D::CAnimation* animation, const char* fileName, const char* name,
+	                          VXMISC::uint32 instance);
+	// A bone of the first skeleton entry, picked in the list dialog.
+	bool chooseBone(const std::string& title, VX3D::CSkeletonModel*& skeleton, VXMISC::uint32& bone,
+	                std::string* skeletonShapeName = nullptr, std::string* boneName = nullptr);
+	bool isSkeletonPresent() const;
+
+	// The state file (.micgf): written from the entries, read by rebuilding them.
+	void serial(VXMISC::IStream& f);
+	static constexpr VXMISC::uint32 StateFileVersion = 4;
+	const std::string& getWorkspaceFileName() const { return _WorkspaceFileName; }
+	void setWorkspaceFileName(const std::string& name) { _WorkspaceFileName = name; }
+	// The main frame's two commands on a chosen path: boxes report what fails.
+	void loadStateFile(const std::string& path);
+	void saveStateFile(const std::string& path);
 
 	// Entries.
 	VXMISC::uint32 getNumInstance() const { return VXMISC::uint32(_Instances.size()); }
@@ -205,6 +279,8 @@ private:
 	void waitForeground();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);
+	void refreshAnimationWindows();
+	void readDefaultStateFile(const std::string& folder);
 
 	CMainFrame* _MainFrame = nullptr;
 	VXMISC::sint32 _SelectedInstance = -1;
@@ -244,6 +320,7 @@ private:
 	VXMISC::uint64 _LastTicks = 0;
 	std::string _StatusText;
 	bool _UIOpened = false;
+	std::string _WorkspaceFileName;
 };
 
 // Whether window is parent or one of its descendants.

@@ -13,6 +13,7 @@
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/number_text.h"
 #include "win/registry.h"
 #include "window_places.h"
 
@@ -426,15 +427,21 @@ void CMainFrame::OnRemoveAll()
 	resetCamera();
 }
 
-// Stub: the state files come with the viewer's state file.
 void CMainFrame::OnLoadConfig()
 {
+	CFileDialog dialog(TRUE, ".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                   "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||", this);
+	if (dialog.DoModal() == IDOK)
+		ObjView->loadStateFile(dialog.GetPathName().GetString());
 	updateToolWindows();
 }
 
-// Stub: the state files come with the viewer's state file.
 void CMainFrame::OnSaveConfig()
 {
+	CFileDialog dialog(FALSE, ".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                   "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||", this);
+	if (dialog.DoModal() == IDOK)
+		ObjView->saveStateFile(dialog.GetPathName().GetString());
 	updateToolWindows();
 }
 
@@ -446,8 +453,14 @@ void CMainFrame::OnFileExit()
 	DestroyWindow();
 }
 
-// Stub: the value prompt is not built yet.
-void CMainFrame::OnSetMoveSpeed() {}
+void CMainFrame::OnSetMoveSpeed()
+{
+	CSetValueDlg dialog(this);
+	dialog.Title = "Select your move speed";
+	dialog.Value = formatReal("%f", double(MoveSpeed)).c_str();
+	if (dialog.DoModal() == IDOK)
+		MoveSpeed = scanFloat(dialog.Value.GetString());
+}
 
 void CMainFrame::OnSetBackground()
 {
@@ -509,8 +522,29 @@ void CMainFrame::OnResetFXUserMatrix()
 		ObjView->getMouseListener().setModelMatrix(CMatrix());
 }
 
-// Stub: the scene rotation prompt is not built yet.
-void CMainFrame::OnSetSceneRotation() {}
+void CMainFrame::OnSetSceneRotation()
+{
+	CSceneRotDlg dialog(this);
+	dialog.RotX = formatReal("%f", double(SceneRotX)).c_str();
+	dialog.RotY = formatReal("%f", double(SceneRotY)).c_str();
+	dialog.RotZ = formatReal("%f", double(SceneRotZ)).c_str();
+	if (dialog.DoModal() != IDOK)
+		return;
+	SceneRotX = scanFloat(dialog.RotX.GetString());
+	SceneRotY = scanFloat(dialog.RotY.GetString());
+	SceneRotZ = scanFloat(dialog.RotZ.GetString());
+	const float toRadians = 3.1415927f / 180.f;
+	CMatrix m;
+	m.identity();
+	m.rotate(CVector(SceneRotX * toRadians, SceneRotY * toRadians, SceneRotZ * toRadians), CMatrix::ZXY);
+	if (VX3D::CTransform* root = ObjView->getRootTransform())
+	{
+		root->setTransformMode(VX3D::ITransformable::DirectMatrix, CMatrix::ZXY);
+		root->setMatrix(m);
+	}
+	if (MoveMode == 1)
+		ObjView->getMouseListener().setModelMatrix(m);
+}
 
 void CMainFrame::OnTextureSet(UINT id)
 {

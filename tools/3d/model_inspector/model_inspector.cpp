@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "main_frame.h"
+#include "scheme_manager.h"
 #include "sound_system.h"
 #include "tool_windows.h"
 #include "ui/framework.h"
@@ -135,11 +136,13 @@ CModelInspector::~CModelInspector()
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
 	delete _FontGenerator;
+	// Entries made without a scene (a state file read by a viewer never opened) are freed too.
+	for (CInstanceEntry* e : _Instances)
+		delete e;
+	_Instances.clear();
 	if (_UIOpened)
 	{
 		// Opened and never closed: what closeUI would have released.
-		for (CInstanceEntry* e : _Instances)
-			delete e;
 		for (VX3D::CInstanceGroup* g : _InstanceGroups)
 		{
 			if (CVYXU::Scene)
@@ -306,16 +309,6 @@ void CModelInspector::setCurrentCamera(sint32 index)
 	_CurrentCamera = index >= 0 && size_t(index) < _Cameras.size() ? index : -1;
 }
 
-// Stub: the animation clock's range comes with the animation window.
-void CModelInspector::setAnimTime(float animStart, float animEnd)
-{
-	if (_AnimationDlg)
-	{
-		_AnimationDlg->Start = animStart;
-		_AnimationDlg->End = animEnd;
-	}
-}
-
 // Entries ---------------------------------------------------------------------------------------
 
 void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
@@ -358,8 +351,8 @@ sint32 CModelInspector::addMesh(VX3D::IShape* shape, const char* name, sint32 sk
 	return sint32(index);
 }
 
-// Stub: the least binding, a skin bound or a rigid shape stuck to its named bone; the bone
-// choice for a rigid shape without a known bone comes with the entries' completion.
+// A skin binds whatever bone is named; a rigid shape sticks to the named bone, or to the one
+// picked in the list dialog when no bone of that name is found.
 void CModelInspector::bindToSkeleton(uint32 entryIndex, uint32 skeletonEntry, const char* bindBoneName)
 {
 	CInstanceEntry* skelEntry = skeletonEntry < _Instances.size() ? _Instances[skeletonEntry] : nullptr;
@@ -383,15 +376,24 @@ void CModelInspector::bindToSkeleton(uint32 entryIndex, uint32 skeletonEntry, co
 		return;
 	}
 	entry->Saved.BindBoneName.clear();
-	if (!bindBoneName)
-		return;
-	for (uint32 b = 0; b < skeleton->Bones.size(); ++b)
-		if (skeleton->Bones[b].getBoneName() == bindBoneName)
-		{
-			skeleton->stickObject(instance, b);
-			entry->Saved.BindBoneName = bindBoneName;
-			return;
-		}
+	if (bindBoneName)
+		for (uint32 b = 0; b < skeleton->Bones.size(); ++b)
+			if (skeleton->Bones[b].getBoneName() == bindBoneName)
+			{
+				skeleton->stickObject(instance, b);
+				entry->Saved.BindBoneName = bindBoneName;
+				return;
+			}
+	std::vector<std::string> names;
+	for (const VX3D::CBone& bone : skeleton->Bones)
+		names.push_back(bone.getBoneName());
+	CSelectString dialog(names, "Select a bone to stick " + CFile::getFilenameWithoutExtension(entry->Saved.ShapeFilename),
+	                     _MainFrame, false);
+	if (dialog.DoModal() == IDOK && dialog.Selection >= 0 && size_t(dialog.Selection) < names.size())
+	{
+		skeleton->stickObject(instance, uint32(dialog.Selection));
+		entry->Saved.BindBoneName = names[size_t(dialog.Selection)];
+	}
 }
 
 sint32 CModelInspector::addSkel(VX3D::IShape* skeleton, const char* name)
@@ -451,20 +453,6 @@ uint32 CModelInspector::addCamera(const VX3D::CCameraDesc& desc, const char* nam
 	_Cameras.push_back(index);
 	updateCameraFrustums();
 	return index;
-}
-
-// Stub: the animation is kept in the entry's set; playing it comes with the entries' animation.
-void CModelInspector::addAnimation(VX3D::CAnimation* animation, const char* name, uint32 instance)
-{
-	MI_MANAGE_STATE();
-	if (instance >= _Instances.size() || !animation)
-	{
-		delete animation;
-		return;
-	}
-	CInstanceEntry* entry = _Instances[instance];
-	entry->AnimationSet.addAnimation(name ? name : "", animation);
-	entry->AnimationSet.build();
 }
 
 bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const char* skeleton)
@@ -529,12 +517,8 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 		_SelectedInstance = skeletonIndex;
 	else if (lastShape != -1)
 		_SelectedInstance = lastShape;
-	if (_AnimationSetDlg)
-		_AnimationSetDlg->refresh(true);
-	if (_SlotDlg)
-		_SlotDlg->refresh();
-	if (_SoundAnimDlg)
-		_SoundAnimDlg->refresh();
+	reinitChannels();
+	refreshAnimationWindows();
 	return true;
 }
 
@@ -560,6 +544,7 @@ bool CModelInspector::loadInstanceGroup(const char* fileName)
 		return false;
 	}
 	addInstanceGroup(group);
+	reinitChannels();
 	return true;
 }
 
@@ -713,7 +698,7 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 				           "Model Inspector");
 			}
 	}
-	// Stub: default.micgf is read once the viewer's state file is built.
+	readDefaultStateFile(folder);
 
 	_CloudScape = new VX3D::CCloudScape(CVYXU::Driver);
 	_CloudScape->init(&_CloudScapeSetup, nullptr);
@@ -725,7 +710,7 @@ void CModelInspector::closeUI()
 	MI_MANAGE_STATE();
 	destroyAndDeleteWindow(_ChooseFrameDelayDlg);
 	destroyAndDeleteWindow(_ParticleDlg);
-	CSoundSystem::releaseSoundSystem();
+	CSoundSystem::shutdownSoundSystem();
 	if (CVYXU::Driver && CVYXU::Driver->isActive() && CVYXU::Driver->getDisplay() && _MainFrame && _MainFrame->m_hWnd)
 		saveWindowPosition(_MainFrame, "opengl_wnd");
 	if (_MainFrame)
@@ -849,14 +834,17 @@ bool CModelInspector::goFrame()
 	VX3D::CScene* scene = CVYXU::Scene;
 	driver->activate();
 	if (_AnimationDlg)
-		_AnimationDlg->handle();
+		_AnimationDlg->advanceFrame();
 	if (_SoundAnimDlg)
-		_SoundAnimDlg->handle();
+		_SoundAnimDlg->updateTime();
 	if (_LightGroupDlg)
 		_LightGroupDlg->handle();
-	if (_AnimationSetDlg)
-		_AnimationSetDlg->refresh(false);
-	// Stub: the entries' play lists, mixers and sound tracks are set up with the entries' animation.
+	// The animation-set window's mode, from its controls.
+	if (_AnimationSetDlg && _AnimationSetDlg->m_hWnd)
+		_AnimationSetDlg->UpdateData(TRUE);
+	const float now = _AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f;
+	setupInstancesAnimation(now);
+	evalSoundTrack(_AnimationDlg ? _AnimationDlg->getPreviousTime() : now, now);
 	for (CInstanceEntry* e : _Instances)
 		e->ChannelMixer.eval(false);
 	animateSceneAndClouds(_CloudScape, 0);
@@ -987,8 +975,8 @@ bool CModelInspector::goFrame()
 	}
 	if (!_MainFrame || !_MainFrame->m_hWnd)
 		return false;
-	CSoundSystem::setListenerMatrix(_MouseListener.getViewMatrix());
-	CSoundSystem::poll();
+	CSoundSystem::updateListener(_MouseListener.getViewMatrix());
+	CSoundSystem::update();
 	if (_FrameDelay)
 		sleepMs(uint32(_FrameDelay));
 	if (CWinApp* app = AfxGetApp())

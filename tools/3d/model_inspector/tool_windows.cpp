@@ -35,21 +35,6 @@ void CToolWindow::OnDestroy()
 	CDialog::OnDestroy();
 }
 
-CAnimationDlg::CAnimationDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1004, 32845, "animation_dlg", true, frame), ObjView(objView)
-{
-}
-
-CAnimationSetDlg::CAnimationSetDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1002, 32836, "animation_set_dlg", true, frame), ObjView(objView)
-{
-}
-
-CMainDlg::CMainDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1001, 32837, "slot_dlg", true, frame), ObjView(objView)
-{
-}
-
 CParticleDlg::CParticleDlg(CModelInspector* objView, CMainFrame* frame, CAnimationDlg* animationDlg)
     : CToolWindow(1006, 32838, "particle_dlg", true, frame), ObjView(objView), AnimationDlg(animationDlg)
 {
@@ -82,11 +67,6 @@ CGlobalWindDlg::CGlobalWindDlg(CModelInspector* objView, CMainFrame* frame)
 {
 }
 
-CSoundAnimDlg::CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationDlg, CMainFrame* frame)
-    : CToolWindow(1121, 32902, "sound_anim_dlg", false, frame), ObjView(objView), AnimationDlg(animationDlg)
-{
-}
-
 CLightGroupFactor::CLightGroupFactor(CMainFrame* frame) : CToolWindow(1125, 32912, "light_group_dlg", false, frame) {}
 
 CChooseFrameDelay::CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame)
@@ -112,11 +92,6 @@ CChooseSunColorDlg::CChooseSunColorDlg(VX3D::CScene* scene, CMainFrame* frame)
 
 CSkeletonScaleDlg::CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame)
     : CToolWindow(1146, 32984, "skeleton_scale_dlg", true, frame), ObjView(objView)
-{
-}
-
-CTuneMrmDlg::CTuneMrmDlg(CModelInspector* objView, VX3D::CScene* scene, CMainFrame* frame)
-    : CToolWindow(1148, 32985, "tune_mrm_dlg", true, frame), ObjView(objView), Scene(scene)
 {
 }
 

@@ -49,6 +49,11 @@ public:
 	// Builds the selection in memory and shows it in the viewer library, whose loop runs until
 	// its window closes; nothing without the library.
 	void viewMesh(TimeValue time);
+	// How the launch finds the loaded viewer library: a module handle with a reference of its
+	// own (dlclose'd after use), or null for none. By default the viewer linked into the
+	// plug-in, by its decorated name; tests put their own viewer in its place.
+	static void* (*FindViewerModule)();
+	static void* findLinkedViewerModule();
 
 	// One .cmb file per instance group of the collision nodes into the folder; true when one was
 	// written. The primitives of the nodes as one XML file.

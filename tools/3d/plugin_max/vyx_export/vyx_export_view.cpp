@@ -36,10 +36,9 @@ namespace
 
 const char* const CurrentAnimation = "3dsmax current animation";
 
-// The viewer library when it is loaded in the process (never loaded here); null otherwise.
 void* viewerModule()
 {
-	return ::dlopen(CLibrary::decorateLibName("model_inspector_dll").c_str(), RTLD_NOLOAD | RTLD_LAZY);
+	return CVyxExport::FindViewerModule ? CVyxExport::FindViewerModule() : nullptr;
 }
 
 // The failed check of regsiterMIPath, as the engine's assertion report words it.
@@ -79,6 +78,14 @@ struct CSkeletonDesc
 };
 
 } // namespace
+
+// The viewer library when it is loaded in the process (never loaded here); null otherwise.
+void* CVyxExport::findLinkedViewerModule()
+{
+	return ::dlopen(CLibrary::decorateLibName("model_inspector_dll").c_str(), RTLD_NOLOAD | RTLD_LAZY);
+}
+
+void* (*CVyxExport::FindViewerModule)() = &CVyxExport::findLinkedViewerModule;
 
 void regsiterMIPath()
 {

@@ -1526,6 +1526,39 @@ int FPatchMesh::GetTileNumber(int nPatch, int nU, int nV)
 	return nU + 16 * nV + 256 * (nPatch & 0xFFFFFF);
 }
 
+namespace
+{
+// Index of corner (s, t) in a patch's colour grid, -1 outside it.
+int colorIndex(const FPatchMesh& f, int patch, int s, int t)
+{
+	if (patch < 0 || patch >= f.getUIPatchSize())
+		return -1;
+	const UI_PATCH& p = f.getUIPatch(patch);
+	const int w = (1 << p.Log2TilesU) + 1, h = (1 << p.Log2TilesV) + 1;
+	if (s < 0 || s >= w || t < 0 || t >= h)
+		return -1;
+	return s + t * w;
+}
+} // namespace
+
+CRGBA FPatchMesh::getColorAt(int patch, int s, int t) const
+{
+	const int i = colorIndex(*this, patch, s, t);
+	vxassert(i >= 0);
+	if (i < 0)
+		return CRGBA(0, 0, 0, 0);
+	const uint32 c = getUIPatch(patch).getColor(i);
+	return CRGBA(uint8(c >> 16), uint8(c >> 8), uint8(c), uint8(c >> 24));
+}
+
+void FPatchMesh::setColorAt(int patch, int s, int t, const CRGBA& color)
+{
+	const int i = colorIndex(*this, patch, s, t);
+	vxassert(i >= 0);
+	if (i >= 0)
+		getUIPatch(patch).setColor(i, uint32(color.A) << 24 | uint32(color.R) << 16 | uint32(color.G) << 8 | color.B);
+}
+
 tileDesc& FPatchMesh::getTileDescByNumber(int n)
 {
 	UI_PATCH& p = getUIPatch(std::clamp(n / 256, 0, std::max(getUIPatchSize() - 1, 0)));

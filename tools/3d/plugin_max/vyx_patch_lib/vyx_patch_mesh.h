@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "vyx/misc/rgba.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VX3D
@@ -75,7 +76,7 @@ public:
 	VXMISC::sint32 Log2TilesV = 0;
 	// Tile (u, v) at v * 2^Log2TilesU + u.
 	tileDesc Tile[MAX_TILES];
-	// 0x00RRGGBB per tile corner, corner (u, v) at v * (2^Log2TilesU + 1) + u.
+	// 0xAARRGGBB per tile corner (zones take RGB only), corner (u, v) at v * (2^Log2TilesU + 1) + u.
 	VXMISC::uint32 Color[MAX_COLORS] = {};
 	// Per edge; bit 0: the edge is not smoothed.
 	VXMISC::uint32 EdgeFlag[4] = {0, 0, 0, 0};
@@ -223,6 +224,10 @@ public:
 	static int GetTileNumber(int nPatch, int nU, int nV);
 	tileDesc& getTileDescByNumber(int n);
 	tileDesc& setTileDescByNumber(int n, const tileDesc& d);
+	// The colour of corner (s, t) of a patch's grid, alpha in the top byte; a corner outside the
+	// grid reads black and is not written.
+	VXMISC::CRGBA getColorAt(int patch, int s, int t) const;
+	void setColorAt(int patch, int s, int t, const VXMISC::CRGBA& color);
 	void TurnSelected(PatchMesh& patch);
 	void RotateAllTiles(PatchMesh& patch, int n);
 

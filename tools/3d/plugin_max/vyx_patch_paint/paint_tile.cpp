@@ -2,6 +2,7 @@
 // clearing and displacement of tiles and 256 blocks, brushes and the corner build of a tile.
 #include <algorithm>
 
+#include "paint_mod.h"
 #include "paint_undo.h"
 #include "patch_changer.h"
 #include "vyx/3d/landscape.h"
@@ -86,7 +87,7 @@ void warnIncompatibleBank()
 }
 
 void AddNodeMeshes(Object* object, INode* node, EPM_PaintMeshList& meshList, PatchMesh* hostMesh,
-                   FPatchMesh* fpatchMesh, void* localData, ModContext* modContext, INode* contextNode, int& counter)
+                   FPatchMesh* fpatchMesh, PaintPatchData* localData, ModContext* modContext, INode* contextNode, int& counter)
 {
 	if (!node)
 		return;
@@ -643,7 +644,7 @@ namespace
 int brushRadius()
 {
 	static const int radius[3] = {0, 4, 8};
-	return radius[std::clamp(paintState().brushSize, 0, 2)];
+	return radius[std::clamp(PaintPatchMod::brushSize, 0, 2)];
 }
 } // namespace
 

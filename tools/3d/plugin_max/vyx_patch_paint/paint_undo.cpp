@@ -1,4 +1,5 @@
 #include "paint_undo.h"
+#include "paint_color.h"
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ void CPaintUndo::popRedo()
 }
 
 void CPaintUndo::replay(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMesh>& meshList,
-                        VX3D::CLandscape* landscape, IPaintColorWriter* colour, bool backwards)
+                        VX3D::CLandscape* landscape, CPaintColor* colour, bool backwards)
 {
 	CVyxPatchChanger changer(landscape);
 	const int n = int(_Work.size());
@@ -70,20 +71,25 @@ void CPaintUndo::replay(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMe
 			eproc.StoreTileDesc(c.Mesh, c.Tile, backwards ? c.Before : c.After, meshList, landscape, changer, nullptr,
 			                    false, true);
 		else if (colour)
-			colour->writeVertexColor(c.Mesh, backwards ? c.VertexBefore : c.VertexAfter, meshList, changer);
+		{
+			const CPaintVertex& v = backwards ? c.VertexBefore : c.VertexAfter;
+			const VXMISC::CRGBA rgba(VXMISC::uint8(v.Color >> 16), VXMISC::uint8(v.Color >> 8), VXMISC::uint8(v.Color),
+			                         VXMISC::uint8(v.Color >> 24));
+			colour->writeVertexColor(c.Mesh, v.Patch, v.S, v.T, rgba, v.Value, meshList, changer, false);
+		}
 	}
 	changer.applyChanges(true);
 }
 
 void CPaintUndo::undo(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMesh>& meshList,
-                      VX3D::CLandscape* landscape, IPaintColorWriter* colour)
+                      VX3D::CLandscape* landscape, CPaintColor* colour)
 {
 	popUndo();
 	replay(eproc, meshList, landscape, colour, true);
 }
 
 void CPaintUndo::redo(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMesh>& meshList,
-                      VX3D::CLandscape* landscape, IPaintColorWriter* colour)
+                      VX3D::CLandscape* landscape, CPaintColor* colour)
 {
 	popRedo();
 	replay(eproc, meshList, landscape, colour, false);

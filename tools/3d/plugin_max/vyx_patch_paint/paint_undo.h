@@ -15,8 +15,10 @@ class CLandscape;
 class CVyxPatchChanger;
 class EPM_PaintMouseProc;
 class EPM_PaintMesh;
+class CPaintColor;
 
-// One painted vertex colour as the colour painter records it.
+// One painted vertex colour as the colour painter records it: the colour (0xAARRGGBB) and the
+// blend (0..256) it was written with.
 struct CPaintVertex
 {
 	VXMISC::uint16 Patch = 0;
@@ -41,15 +43,6 @@ public:
 	CPaintVertex VertexBefore, VertexAfter;
 };
 
-// Writes a vertex colour back. Stub until the colour painter lands: it implements this.
-class IPaintColorWriter
-{
-public:
-	virtual ~IPaintColorWriter() = default;
-	virtual void writeVertexColor(int mesh, const CPaintVertex& vertex, const std::vector<EPM_PaintMesh>& meshList,
-	                              CVyxPatchChanger& changer) = 0;
-};
-
 class CPaintUndo
 {
 public:
@@ -60,9 +53,9 @@ public:
 	// Closes the stroke under way into an undo step; a new stroke empties the redo steps.
 	void endStroke();
 	void undo(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMesh>& meshList, VX3D::CLandscape* landscape,
-	          IPaintColorWriter* colour);
+	          CPaintColor* colour);
 	void redo(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMesh>& meshList, VX3D::CLandscape* landscape,
-	          IPaintColorWriter* colour);
+	          CPaintColor* colour);
 
 	int undoCount() const { return _UndoCount; }
 	int redoCount() const { return _RedoCount; }
@@ -72,7 +65,7 @@ private:
 	void popUndo();
 	void popRedo();
 	void replay(EPM_PaintMouseProc& eproc, const std::vector<EPM_PaintMesh>& meshList, VX3D::CLandscape* landscape,
-	            IPaintColorWriter* colour, bool backwards);
+	            CPaintColor* colour, bool backwards);
 
 	std::vector<CPaintChange> _Current;
 	std::vector<CPaintChange> _Work;

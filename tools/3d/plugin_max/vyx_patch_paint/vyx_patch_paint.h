@@ -20,6 +20,8 @@ class CLandscape;
 class CVyxPatchChanger;
 class CPaintUndo;
 class EPM_PaintMesh;
+class PaintPatchMod;
+class PaintPatchData;
 
 // Node app data of a zone's quarter turns and mirror.
 constexpr unsigned long ZONE_ROTATE_APPDATA = 0x4b805e6a;
@@ -85,7 +87,7 @@ public:
 	bool ListedNode = false;
 	VXMISC::sint32 Index = 0;
 	// The modifier's data of that context.
-	void* PData = nullptr;
+	PaintPatchData* PData = nullptr;
 };
 typedef std::vector<EPM_PaintMesh> EPM_PaintMeshList;
 
@@ -96,13 +98,13 @@ struct CPaintSource
 	INode* ContextNode = nullptr;
 	PatchMesh* PMesh = nullptr;
 	FPatchMesh* FMesh = nullptr;
-	void* PData = nullptr;
+	PaintPatchData* PData = nullptr;
 	ModContext* ModCtx = nullptr;
 };
 
 // Appends an entry for node and each visible node below it that references object.
 void AddNodeMeshes(Object* object, INode* node, EPM_PaintMeshList& meshList, PatchMesh* hostMesh,
-                   FPatchMesh* fpatchMesh, void* localData, ModContext* modContext, INode* contextNode, int& counter);
+                   FPatchMesh* fpatchMesh, PaintPatchData* localData, ModContext* modContext, INode* contextNode, int& counter);
 // Every visible instance of each source's object, depth first from the root, source by source.
 void BuildMeshList(EPM_PaintMeshList& meshList, const std::vector<CPaintSource>& sources, INode* root);
 
@@ -116,13 +118,29 @@ struct TileSetPalette
 // The paint window state that painting reads; initial values as a pass finds them.
 struct CPaintState
 {
+	// 0 paint, 1 select (the palette), 2 pick, 3 fill, 4 get state; the fill key's slot 0..3.
+	int PaintMode = 0;
+	int FillSlot = 0;
+	// 0 tile, 1 colour, 2 displacement.
 	int PaintSubMode = 0;
+	// Bank tile sets chosen for tiles and for displacements, -1 none.
+	int CurrentTileSet = -1;
+	int DisplaceTileSet = -1;
+	// 1 paints 256 tiles, 0 128 tiles.
+	int Tile256 = 1;
+	bool ShowArrows = false;
+	bool AutomaticLightingOn = false;
 	int CurrentDisplace = 0;
 	int TileGroup = 0;
 	bool BordersLocked = false;
 	bool ZouilleHeld = false;
-	// Tile and displacement brush size, 0..2.
-	int brushSize = 0;
+	// The colour brush: size 0..10, the painting colour (COLORREF 0x00BBGGRR) with its opacity
+	// and hardness (0..1), and the second colour swapped in for it.
+	int ColorBrushSize = 0;
+	VXMISC::uint32 Color1 = 0xFFFFFF, Color2 = 0;
+	float Opa1 = 1.f, Opa2 = 1.f, Hard1 = 1.f, Hard2 = 1.f;
+	// The window's background (COLORREF).
+	VXMISC::uint32 Background = 0x808080;
 	// Indexed by bank tile set; missing entries have empty groups.
 	std::vector<TileSetPalette> palette;
 	// The undo history of the pass; null: nothing recorded.
@@ -149,11 +167,13 @@ struct CRollbackRecord
 
 typedef std::set<EPM_PaintTile*> TTileSet;
 
-// The tile graph and the tile painter of a pass.
-class EPM_PaintMouseProc
+// The tile graph and the tile painter of a pass, and the mouse of the paint mode in the host's
+// viewports.
+class EPM_PaintMouseProc : public MouseCallBack
 {
 public:
 	EPM_PaintMouseProc() = default;
+	EPM_PaintMouseProc(PaintPatchMod* mod, IObjParam* i) : pobj(mod), ip(i) {}
 	EPM_PaintMouseProc(const EPM_PaintMouseProc&) = delete;
 	EPM_PaintMouseProc& operator=(const EPM_PaintMouseProc&) = delete;
 
@@ -207,6 +227,12 @@ public:
 	bool IsTileLocked(EPM_PaintTile* tile, const EPM_PaintMeshList& meshList, VX3D::CLandscape* land);
 	bool Is256Locked(EPM_PaintTile* tile);
 	static int getOffset(int edge, int countU, int countV, bool shifted);
+
+	// A point click starts a painting pass; an abort or a right click goes back to moving.
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+
+	PaintPatchMod* pobj = nullptr;
+	IObjParam* ip = nullptr;
 
 	// Tiles per mesh list entry, 256 slots per patch.
 	std::vector<std::vector<EPM_PaintTile>> tileArray;

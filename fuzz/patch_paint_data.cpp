@@ -1,0 +1,118 @@
+// The scene chunks of the patch paint modifier: its two options, and a node's data with its
+// stored mesh, user data and the change records of older scenes. What loads is evaluated once
+// (replaying its records) and must save and load again.
+#include <cstdlib>
+
+#include "fuzz_target.h"
+#include "paint_mod.h"
+
+using namespace VYXFUZZ;
+
+namespace
+{
+
+PatchMesh quad()
+{
+	PatchMesh m;
+	m.setNumVerts(4);
+	m.setNumVecs(12);
+	m.setNumPatches(1);
+	for (int i = 0; i < 4; ++i)
+		m.verts[size_t(i)].p = Point3(i == 2 || i == 3 ? 1.f : 0.f, i == 1 || i == 2 ? 1.f : 0.f, 0.f);
+	for (int i = 0; i < 12; ++i)
+		m.vecs[size_t(i)].p = Point3(float(i) / 12.f, 0.5f, 0.f);
+	Patch& p = m.patches[0];
+	p.SetType(PATCH_QUAD);
+	p.setVerts(0, 1, 2, 3);
+	for (int i = 0; i < 8; ++i)
+		p.vec[i] = 4 + i;
+	for (int i = 0; i < 4; ++i)
+		p.interior[i] = i;
+	m.buildLinkages();
+	return m;
+}
+
+void read(const uint8_t* data, size_t size)
+{
+	const std::vector<uint8_t> bytes(data, data + size);
+	PaintPatchMod mod;
+	{
+		ILoad l(bytes);
+		if (mod.Load(&l) == IO_OK)
+		{
+			ISave s;
+			mod.Save(&s);
+			PaintPatchMod back;
+			ILoad again(s.Bytes());
+			if (back.Load(&again) != IO_OK || back.includeMeshes != mod.includeMeshes ||
+			    back.preloadTiles != mod.preloadTiles)
+				std::abort();
+		}
+	}
+	LocalModData* ld = nullptr;
+	ILoad l(bytes);
+	const IOResult r = mod.LoadLocalData(&l, &ld);
+	std::unique_ptr<LocalModData> owned(ld);
+	if (r == IO_OK && ld)
+	{
+		auto* d = static_cast<PaintPatchData*>(ld);
+		PatchObject host;
+		host.patch = quad();
+		FPO object(host);
+		d->Apply(0, &object, 0);
+		if (d->changes.Count())
+			std::abort();
+		ISave s;
+		mod.SaveLocalData(&s, d);
+		LocalModData* back = nullptr;
+		ILoad again(s.Bytes());
+		if (mod.LoadLocalData(&again, &back) != IO_OK)
+			std::abort();
+		delete back;
+	}
+}
+
+void writeSeeds(CFuzzSeeds& seeds)
+{
+	PaintPatchMod mod;
+	mod.includeMeshes = true;
+	ISave m;
+	mod.Save(&m);
+	seeds.add(std::string(m.Bytes().begin(), m.Bytes().end()));
+
+	PatchObject host;
+	host.patch = quad();
+	FPO object(host);
+	PaintPatchData d(&mod);
+	d.Apply(0, &object, 0);
+	d.flags |= PMD_HAS_DATA;
+	d.finalFPatch.setColorAt(0, 1, 1, VXMISC::CRGBA(10, 20, 30, 40));
+	ISave s;
+	mod.SaveLocalData(&s, &d);
+	seeds.add(std::string(s.Bytes().begin(), s.Bytes().end()));
+
+	// The same data with an older flags chunk and change records.
+	ISave old;
+	ULONG nb;
+	old.BeginChunk(PMD_LOCAL_DATA_CHUNK);
+	d.Save(&old);
+	const VXMISC::uint32 flags = PMD_HAS_DATA;
+	old.BeginChunk(PAINT_OLD_FLAGS_CHUNK);
+	old.Write(&flags, 4, &nb);
+	old.EndChunk();
+	for (VXMISC::sint32 index : {-1, 0, 5})
+	{
+		const VXMISC::sint32 record[2] = {index, 1};
+		old.BeginChunk(PAINT_CHANGE_CHUNK);
+		old.BeginChunk(0x1001);
+		old.Write(record, 8, &nb);
+		old.EndChunk();
+		old.EndChunk();
+	}
+	old.EndChunk();
+	seeds.add(std::string(old.Bytes().begin(), old.Bytes().end()));
+}
+
+const CFuzzTarget target("patch_paint_data", read, writeSeeds);
+
+} // namespace

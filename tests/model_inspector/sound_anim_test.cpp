@@ -1,0 +1,148 @@
+// The sound-animation editor's timeline over a sound-animation manager without a mixer.
+#include "viewer_fixture.h"
+
+#include "ui/model.h"
+#include "viewer_files.h"
+#include "vyx/sound/sound_anim_manager.h"
+#include "vyx/sound/sound_anim_marker.h"
+#include "vyx/sound/sound_animation.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+
+namespace
+{
+class SoundAnimTest : public CViewerTest
+{
+protected:
+	void TearDown() override
+	{
+		VXUI::setKeyState(VK_CONTROL, false);
+		VXUI::clearDialogScripts();
+		CViewerTest::TearDown();
+	}
+	// A shape entry playing animations of those lengths, named a, b, c..., in the editor.
+	CSoundAnimView& timeline(std::initializer_list<float> lengths)
+	{
+		CModelInspector& viewer = open();
+		viewer.addMesh(new VX3D::CMesh, "m.shape", -1, nullptr, true);
+		CInstanceEntry& e = *viewer.getInstance(0);
+		char name = 'a';
+		for (float length : lengths)
+		{
+			const std::string n(1, name++);
+			e.AnimationSet.addAnimation(n.c_str(), movingAnimation(length));
+			e.Saved.PlayList.push_back(n);
+		}
+		e.AnimationSet.build();
+		viewer.setSelectedInstance(0);
+		Viewer->_SoundAnimDlg->ShowWindow(SW_SHOW);
+		CSoundAnimView& view = Viewer->_SoundAnimDlg->View;
+		view.refresh();
+		return view;
+	}
+	VXSOUND::CSoundAnimManager Manager{nullptr};
+};
+} // namespace
+
+TEST_F(SoundAnimTest, BlocksFollowThePlayListAndTheZoom)
+{
+	CSoundAnimView& view = timeline({1.f, 2.f, 0.5f});
+	const auto& entries = view.getEntries();
+	ASSERT_EQ(entries.size(), 3u);
+	const std::pair<int, int> at1[] = {{0, 200}, {200, 600}, {600, 700}};
+	for (size_t i = 0; i < 3; ++i)
+	{
+		ASSERT_NE(entries[i].Animation, nullptr);
+		EXPECT_EQ(view.timeToX(entries[i].Start), at1[i].first);
+		EXPECT_EQ(view.timeToX(entries[i].End), at1[i].second);
+	}
+	for (int i = 0; i < 4; ++i) // the last one past 10 keeps it
+		view.zoomIn();
+	EXPECT_EQ(view.getZoom(), 10.f);
+	EXPECT_EQ(view.timeToX(entries[2].End), 7000);
+	for (int i = 0; i < 7; ++i)
+		view.zoomOut();
+	EXPECT_FLOAT_EQ(view.getZoom(), 0.1f);
+
+	// A timeline narrower than the view: range 0..0 at offset 0.
+	Viewer->setAnimTime(0.f, 30.f);
+	EXPECT_EQ(view.getOffset(), 0);
+	int lo = -1, hi = -1;
+	::GetScrollRange(::GetDlgItem(Viewer->_SoundAnimDlg->m_hWnd, 1356), SB_CTL, &lo, &hi);
+	EXPECT_EQ(lo, 0);
+	EXPECT_EQ(hi, 0);
+}
+
+TEST_F(SoundAnimTest, MarkersAreAddedDraggedWithinTheirAnimationAndDeleted)
+{
+	CSoundAnimView& view = timeline({1.f, 2.f});
+	Viewer->_AnimationDlg->jumpToFrame(45.f); // 1.5 s: in b, at 0.5 s
+	view.mark();
+	VXSOUND::CSoundAnimation* b = view.getEntries()[1].Animation;
+	ASSERT_EQ(b->getNumMarkers(), 1u);
+	VXSOUND::CSoundAnimMarker* marker = b->getMarker(0);
+	EXPECT_FLOAT_EQ(marker->getTime(), 0.5f);
+	EXPECT_TRUE(b->isDirty());
+	EXPECT_EQ(Viewer->_SoundAnimDlg->Marker, marker);
+
+	// Dragged left past b's start it stops at 0, right past its end at its length.
+	const HWND w = view.m_hWnd;
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONDOWN, 300, 40));
+	ASSERT_TRUE(VXUI::mouse(w, WM_MOUSEMOVE, 100, 40));
+	EXPECT_EQ(marker->getTime(), 0.f);
+	ASSERT_TRUE(VXUI::mouse(w, WM_MOUSEMOVE, 900, 40));
+	EXPECT_FLOAT_EQ(marker->getTime(), 2.f);
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONUP, 900, 40));
+	EXPECT_EQ(view.getEntries()[0].Animation->getNumMarkers(), 0u);
+
+	// Scrolled by 100 pixels, a Ctrl-click puts the marker under the pointer: 0.6 s, in a.
+	VXSOUND::CSoundAnimation* a = view.getEntries()[0].Animation;
+	view.setScroll(100);
+	VXUI::setKeyState(VK_CONTROL, true);
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONDOWN, 20, 40));
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONUP, 20, 40));
+	VXUI::setKeyState(VK_CONTROL, false);
+	ASSERT_EQ(a->getNumMarkers(), 1u);
+	EXPECT_FLOAT_EQ(a->getMarker(0)->getTime(), 0.6f);
+
+	// Clicking empty space clears the selection; Delete then does nothing.
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONDOWN, 5, 40));
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONUP, 5, 40));
+	EXPECT_EQ(Viewer->_SoundAnimDlg->Marker, nullptr);
+	view.deleteMarker();
+	EXPECT_EQ(a->getNumMarkers(), 1u);
+	// b's marker, now at its end, picked just inside b and deleted: b is modified again.
+	view.setScroll(0);
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONDOWN, 598, 40));
+	ASSERT_TRUE(VXUI::mouse(w, WM_LBUTTONUP, 598, 40));
+	EXPECT_EQ(Viewer->_SoundAnimDlg->Marker, marker);
+	b->setDirty(false);
+	view.deleteMarker();
+	EXPECT_EQ(b->getNumMarkers(), 0u);
+	EXPECT_TRUE(b->isDirty());
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+TEST_F(SoundAnimTest, SaveWritesLoadedAnimationsInPlaceAndAsksForNewOnes)
+{
+	CSoundAnimView& view = timeline({1.f, 1.f});
+	VXSOUND::CSoundAnimation* a = view.getEntries()[0].Animation;
+	VXSOUND::CSoundAnimation* b = view.getEntries()[1].Animation;
+	a->setFilename((Dir / "a.sound_anim").string());
+	a->setDirty(true);
+	b->setDirty(true);
+	// The new one is proposed under its name; cancelled, it stays modified.
+	VXUI::scriptFileDialog(std::nullopt);
+	const size_t before = VXUI::fileDialogCalls().size();
+	view.save();
+	ASSERT_EQ(VXUI::fileDialogCalls().size(), before + 1);
+	EXPECT_EQ(VXUI::fileDialogCalls().back().InitialFile, "b.sound_anim");
+	EXPECT_TRUE(std::filesystem::exists(Dir / "a.sound_anim"));
+	EXPECT_FALSE(a->isDirty());
+	EXPECT_TRUE(b->isDirty());
+	VXUI::scriptFileDialog((Dir / "b.sound_anim").string());
+	view.save();
+	EXPECT_TRUE(std::filesystem::exists(Dir / "b.sound_anim"));
+	EXPECT_FALSE(b->isDirty());
+}

@@ -1,0 +1,81 @@
+// Files the viewer tests open: a mesh strip, a one-bone skeleton and an animation moving "pos".
+#ifndef VX_MI_VIEWER_FILES_H
+#define VX_MI_VIEWER_FILES_H
+
+#include <filesystem>
+#include <string>
+
+#include "mesh_geom_fixture.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_shape.h"
+#include "vyx/3d/track_keyframer.h"
+#include "vyx/misc/file.h"
+
+namespace VXMITEST
+{
+
+inline void writeShape(VX3D::IShape* shape, const std::string& path)
+{
+	VX3D::CShapeStream stream(shape);
+	VXMISC::COFile f(path);
+	stream.serial(f);
+	f.close();
+}
+
+// A rigid strip of two quads from (0, 0, 0) to (2, 1, 0).
+inline std::string writeStrip(const std::filesystem::path& dir, const char* name)
+{
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(1);
+	VX3D::CMesh::CMeshBuild build =
+	    VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag);
+	VX3D::CMesh mesh;
+	mesh.build(base, build);
+	const std::string path = (dir / name).string();
+	writeShape(&mesh, path);
+	return path;
+}
+
+// A skeleton of the bones "root" and "hand" (a son of root).
+inline std::string writeSkeleton(const std::filesystem::path& dir, const char* name)
+{
+	std::vector<VX3D::CBoneBase> bones(2);
+	bones[0].BoneName = "root";
+	bones[1].BoneName = "hand";
+	bones[1].FatherId = 0;
+	VX3D::CSkeletonShape skeleton;
+	skeleton.build(bones);
+	const std::string path = (dir / name).string();
+	writeShape(&skeleton, path);
+	return path;
+}
+
+// An animation of that length whose "pos" goes from the origin to (length, 0, 0).
+inline VX3D::CAnimation* movingAnimation(float length)
+{
+	auto* animation = new VX3D::CAnimation;
+	auto* pos = new VX3D::CTrackKeyFramerLinearVector;
+	VX3D::CKey<VXMISC::CVector> key;
+	key.Value = VXMISC::CVector(0, 0, 0);
+	pos->insertKey(key, 0.f);
+	key.Value = VXMISC::CVector(length, 0, 0);
+	pos->insertKey(key, length);
+	animation->addTrack("pos", pos);
+	return animation;
+}
+
+inline std::string writeAnimation(const std::filesystem::path& dir, const char* name, float length)
+{
+	std::unique_ptr<VX3D::CAnimation> animation(movingAnimation(length));
+	const std::string path = (dir / name).string();
+	VXMISC::COFile f(path);
+	animation->serial(f);
+	f.close();
+	return path;
+}
+
+} // namespace VXMITEST
+
+#endif

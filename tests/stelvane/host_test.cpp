@@ -1,0 +1,100 @@
+// The utility as the command-line host loads it, beside its own stelvane.cfg, with the patch
+// object class of the converter: a zone export driven by a script.
+#include "stelvane_fixture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "host/scene_file.h"
+
+extern char** environ;
+
+using namespace VXSTELVANETEST;
+
+namespace
+{
+
+std::string bytes(const fs::path& file)
+{
+	std::ifstream in(file, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the host in dir with the arguments; its exit status, its output in out.
+int runHost(const fs::path& dir, const std::vector<std::string>& arguments, std::string& out)
+{
+	std::vector<std::string> args{VYX_HOST_EXE};
+	args.insert(args.end(), arguments.begin(), arguments.end());
+	std::vector<char*> argv;
+	for (std::string& a : args)
+		argv.push_back(a.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	const std::string outPath = (dir / "host.out").string(), errPath = (dir / "host.err").string();
+	posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	// The host's registry lives in the test's directory; a sanitized host reports the plug-ins'
+	// data as leaked once it unloads them at exit.
+	std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string()};
+	std::string asan = "ASAN_OPTIONS=detect_leaks=0";
+	for (char** e = environ; *e; ++e)
+	{
+		const std::string v(*e);
+		if (v.rfind("ASAN_OPTIONS=", 0) == 0)
+			asan = v + ":detect_leaks=0";
+		else if (v.rfind("XDG_CONFIG_HOME=", 0) != 0)
+			env.push_back(v);
+	}
+	env.push_back(asan);
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
+	const fs::path old = fs::current_path();
+	fs::current_path(dir);
+	pid_t pid = 0;
+	int status = -1;
+	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), envp.data()) == 0)
+		waitpid(pid, &status, 0);
+	posix_spawn_file_actions_destroy(&fa);
+	fs::current_path(old);
+	out = bytes(dir / "host.out") + bytes(dir / "host.err");
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class StelvaneHostTest : public CStelvaneTest
+{
+};
+
+} // namespace
+
+TEST_F(StelvaneHostTest, ScriptExportsAZoneThroughTheLoadedPlugin)
+{
+	const fs::path dir = freshDir("host", {"o/zones", "o/zoneKests", "plugin", "config"});
+	// A copy of the plug-in beside a stelvane.cfg of its own.
+	fs::copy_file(VYX_STELVANE_PLUGIN, dir / "plugin" / "stelvane_utility.so");
+	fs::copy_file(pluginDir() / "stelvane.cfg", dir / "plugin" / "stelvane.cfg");
+	registerBank();
+	INode* g = addZone("g", {{0, 0}, {1, 0}});
+	(void)g;
+	std::string error;
+	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "z.vxs").string(), &error)) << error;
+
+	std::string out;
+	const int status = runHost(dir,
+	                           {"--plugin", VYX_PATCH_CONVERTER, "--plugin", (dir / "plugin" / "stelvane_utility.so").string(),
+	                            "--scene", "z.vxs", "--script",
+	                            "VyxSetTileBank \"" + GetBankPathFromRegistry() + "\"", "--script",
+	                            "print (VyxKestExportZone $g \"o/g.kestzone\" #() false false)", "--script",
+	                            "print (VyxKestGetCellSize())"},
+	                           out);
+	ASSERT_EQ(status, 0) << out;
+	EXPECT_NE(out.find("true"), std::string::npos) << out;
+	EXPECT_NE(out.find("3.0"), std::string::npos) << out;
+	EXPECT_TRUE(fs::exists(dir / "o" / "zones" / "g.zone")) << out;
+	EXPECT_TRUE(fs::exists(dir / "o" / "zoneKests" / "g.kestzone")) << out;
+	// The library said where it started, on the debug log.
+	EXPECT_NE(bytes(dir / "log.log").find("Vyx Stelvane Utility: DllMain"), std::string::npos);
+}

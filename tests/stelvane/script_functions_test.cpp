@@ -1,0 +1,416 @@
+// The Stelvane script functions on the host stand-in: arguments, configuration and messages,
+// zone and material exports, checks and their reports, grid queries.
+#include "stelvane_fixture.h"
+
+#include <unistd.h>
+
+#include "export_vyx.h"
+#include "kest_zone_bank.h"
+#include "vyx/kest/kest_config.h"
+#include "vyx/misc/i_xml.h"
+
+using namespace VXSTELVANETEST;
+using namespace VXKEST;
+
+extern "C"
+{
+	const char* LibDescription();
+	int LibNumberClasses();
+	ClassDesc* LibClassDesc(int i);
+	ULONG LibVersion();
+}
+
+namespace
+{
+
+constexpr uint32_t FullMaskProperty = 0x4FFF757A;
+
+class StelvaneScriptTest : public CStelvaneTest
+{
+protected:
+	bool logged(const std::string& text) const { return warned("KEST ERROR : " + text); }
+	static bool said(const std::string& text)
+	{
+		for (const std::string& l : lines())
+			if (l.find(text) != std::string::npos)
+				return true;
+		return false;
+	}
+	// The element file read back.
+	static CKestZoneBankElement element(const fs::path& file)
+	{
+		CKestZoneBankElement e;
+		VXMISC::CIFile f;
+		EXPECT_TRUE(f.open(file.string())) << file;
+		VXMISC::CIXml xml;
+		xml.init(f);
+		e.serial(xml);
+		return e;
+	}
+	static Point3 fpoVertex(INode* n, int i) { return static_cast<FPO*>(n->GetObjectRef())->patch.verts[size_t(i)].p; }
+	Value* exportZone(INode* n, const std::string& file, std::vector<Value*> categories = {}, bool snapshot = false)
+	{
+		return call("VyxKestExportZone", {node(n), str(file), array(std::move(categories)), false_value, bool_result(snapshot)});
+	}
+	Value* nonPatchNode()
+	{
+		INode* n = Ip->CreateObjectNode(CreateNewTriObject());
+		n->SetName("tri");
+		return node(n);
+	}
+};
+
+} // namespace
+
+TEST_F(StelvaneScriptTest, EntryPointsAndArgumentErrors)
+{
+	EXPECT_STREQ(LibDescription(), "Vyx Stelvane utility");
+	EXPECT_EQ(LibNumberClasses(), 0);
+	EXPECT_EQ(LibClassDesc(0), nullptr);
+	EXPECT_EQ(LibVersion(), 0x27101700u);
+	const std::vector<std::string> names = Primitive::Names();
+	for (const char* n : {"VyxKestExportMaterial", "VyxKestExportTransition", "VyxKestExportZone",
+	                      "VyxKestGetErrorZoneTemplate", "VyxKestGetSnap", "VyxKestGetCellSize",
+	                      "VyxKestCheckZoneWithMaterial", "VyxKestCheckZoneWithTransition", "VyxKestGetErrorString",
+	                      "VyxKestSetDirectory", "VyxKestGetZoneMask", "VyxKestMakeSnapShot", "VyxKestGetZoneSize"})
+		EXPECT_NE(std::find(names.begin(), names.end(), n), names.end()) << n;
+
+	try
+	{
+		call("VyxKestGetSnap", {integer(1)});
+		ADD_FAILURE();
+	}
+	catch (const ArgCountError& e)
+	{
+		EXPECT_NE(std::string(e.what()).find("get_snap"), std::string::npos);
+		EXPECT_EQ(e.Expected, 0);
+		EXPECT_EQ(e.Given, 1);
+	}
+	EXPECT_THROW(call("VyxKestGetZoneMask", {str("x")}), ArgCountError);
+	try
+	{
+		call("VyxKestGetZoneSize", {str("x"), array(), array(), array(), array(), false_value});
+		ADD_FAILURE();
+	}
+	catch (const TypeError& e)
+	{
+		EXPECT_NE(std::string(e.what()).find(
+		              "VyxKestGetZoneMask [Object] [minx Array] [maxy Array] [miny Array] [maxy Array] [Error in dialog]"),
+		          std::string::npos);
+	}
+	// Each category is an array of strings.
+	INode* z = addZone("z", {{0, 0}});
+	EXPECT_THROW(exportZone(z, "a.kestzone", {str("material")}), TypeError);
+	EXPECT_THROW(exportZone(z, "a.kestzone", {array({str("material"), integer(2)})}), TypeError);
+	EXPECT_THROW(call("VyxKestSetDirectory", {integer(2)}), TypeError);
+}
+
+TEST_F(StelvaneScriptTest, ConfigurationAndMessages)
+{
+	Value* snap = call("VyxKestGetSnap", {});
+	ASSERT_TRUE(is_float(snap));
+	EXPECT_FLOAT_EQ(snap->to_float(), 0.1f);
+	EXPECT_FLOAT_EQ(call("VyxKestGetCellSize", {})->to_float(), 3.f);
+
+	// Without stelvane.cfg: the configuration's message on a line of its own, no window.
+	fs::remove(pluginDir() / "stelvane.cfg");
+	EXPECT_EQ(call("VyxKestGetCellSize", {}), undefined);
+	ASSERT_EQ(lines().size(), 1u);
+	EXPECT_EQ(lines()[0].rfind("Error loading the config file stelvane.cfg: ", 0), 0u) << lines()[0];
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_TRUE(logged("Error loading the config file stelvane.cfg: "));
+
+	// A key missing, for a function that makes no snapshot: the caller's message follows.
+	std::ofstream(pluginDir() / "stelvane.cfg") << "cell_size = 2.0;\nsnap = 0.1;\nprimitive_class_filename = \"\";\n";
+	theListener().Clear();
+	INode* z = addZone("z", {{0, 0}});
+	EXPECT_EQ(call("VyxKestGetZoneMask", {node(z), array(), array(), array(), false_value}), false_value);
+	ASSERT_EQ(lines().size(), 2u);
+	EXPECT_NE(lines()[0].find("zone_snapeshot_res"), std::string::npos) << lines()[0];
+	EXPECT_EQ(lines()[1], "Error: can't load the config file stelvane.cfg");
+	writeConfig();
+
+	// In a dialog: a box owned by the host's window, nothing in the listener, the log all the same.
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {nonPatchNode(), str(""), true_value}), false_value);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Error: can't convert the object in 3ds Vyx patch mesh object");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx Kest check zone");
+	EXPECT_EQ(Boxes.Calls[0].Type, 0x30u);
+	EXPECT_TRUE(lines().empty());
+	EXPECT_TRUE(logged("Error: can't convert the object in 3ds Vyx patch mesh object"));
+}
+
+TEST_F(StelvaneScriptTest, ZoneExportWritesTheZoneAndItsElement)
+{
+	registerBank();
+	const fs::path d = freshDir("export", {"zones", "zoneKests", "zoneBitmaps"});
+	INode* square = addZone("square", {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+	// Both separators in, "/" out; the given file itself is not written.
+	const std::string name = d.string() + "\\g.kestzone";
+	ASSERT_EQ(exportZone(square, name, {array({str("Material"), str("Grass")}), array({str("zone"), str("G")})}), true_value)
+	    << theListener().Text();
+	EXPECT_EQ(filesIn(d), (std::set<std::string>{"zones/g.zone", "zoneKests/g.kestzone"}));
+	CKestZoneBankElement e = element(d / "zoneKests" / "g.kestzone");
+	EXPECT_EQ(e.getCategories(), (std::map<std::string, std::string>{
+	                                 {"material", "grass"}, {"zone", "g"}, {"filled", "yes"}, {"square", "yes"}, {"size", "2x2"}}));
+	EXPECT_EQ(e.getMask(), std::vector<bool>(4, true));
+	EXPECT_EQ(e.getSizeX(), 2);
+
+	// Three cells of a 2 x 2 box; the script's own "filled" wins over the computed one.
+	INode* l = addZone("l", {{0, 0}, {1, 0}, {0, 1}});
+	ASSERT_EQ(exportZone(l, (d / "l.kestzone").string()), true_value) << theListener().Text();
+	e = element(d / "zoneKests" / "l.kestzone");
+	EXPECT_EQ(e.getCategory("filled"), "no");
+	EXPECT_EQ(e.getCategory("square"), "yes");
+	EXPECT_EQ(e.getCategory("size"), "2x2");
+	EXPECT_EQ(e.getMask(), (std::vector<bool>{true, true, true, false}));
+	ASSERT_EQ(exportZone(l, (d / "l2.kestzone").string(), {array({str("filled"), str("Maybe")})}), true_value);
+	EXPECT_EQ(element(d / "zoneKests" / "l2.kestzone").getCategory("filled"), "maybe");
+	// A row of three.
+	INode* row = addZone("row", {{0, 0}, {1, 0}, {2, 0}});
+	ASSERT_EQ(exportZone(row, (d / "row.kestzone").string()), true_value);
+	EXPECT_EQ(element(d / "zoneKests" / "row.kestzone").getCategory("square"), "no");
+	EXPECT_EQ(element(d / "zoneKests" / "row.kestzone").getCategory("size"), "3x1");
+
+	// The full-rectangle property: no template test, every cell set.
+	CExportVyx::setScriptAppData(*l, FullMaskProperty, 1);
+	LastErrorReports[0].mainCode = 12;
+	ASSERT_EQ(exportZone(l, (d / "lfull.kestzone").string()), true_value);
+	e = element(d / "zoneKests" / "lfull.kestzone");
+	EXPECT_EQ(e.getMask(), std::vector<bool>(4, true));
+	EXPECT_EQ(e.getCategory("filled"), "yes");
+	EXPECT_EQ(LastErrorReports[0].mainCode, 12);
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+}
+
+TEST_F(StelvaneScriptTest, ZoneExportFailures)
+{
+	INode* z = addZone("z", {{0, 0}});
+	const fs::path d = freshDir("export_fail", {"zones", "zoneKests"});
+	// No bank: nothing written.
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string()), false_value);
+	EXPECT_TRUE(said("Can't open the bank file  for reading.")) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+
+	registerBank(false);
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {array({str("a"), str("b"), str("c")})}), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Error: category arguments are not 2 strings"});
+	EXPECT_EQ(exportZone(z, (d / "g.kestzone").string(), {}, true), false_value);
+	EXPECT_TRUE(said("Can't open the farbank file ")) << theListener().Text();
+	EXPECT_TRUE(said("kest.farbank for reading.")) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+
+	// No zones directory: said, and the element is still written.
+	const fs::path noZones = freshDir("export_nozones", {"zoneKests"});
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (noZones / "g.kestzone").string()), true_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Can't open the Vyx zone file " + (noZones / "zones" / "g.zone").string() +
+	                                            " for writing."});
+	EXPECT_EQ(filesIn(noZones), std::set<std::string>{"zoneKests/g.kestzone"});
+	// No zoneKests directory: false, the zone written.
+	const fs::path noKests = freshDir("export_nokests", {"zones"});
+	theListener().Clear();
+	EXPECT_EQ(exportZone(z, (noKests / "g.kestzone").string()), false_value);
+	EXPECT_TRUE(said("Can't open the kestzone file ")) << theListener().Text();
+	EXPECT_EQ(filesIn(noKests), std::set<std::string>{"zones/g.zone"});
+
+	// Not a patch object, or no node object at all.
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestExportZone", {nonPatchNode(), str("x.kestzone"), array(), false_value, false_value}), false_value);
+	EXPECT_TRUE(said("Error: can't convert the object in 3ds Vyx patch mesh object"));
+}
+
+TEST_F(StelvaneScriptTest, ChecksLeaveTheirReportsForTheScript)
+{
+	INode* z = addZone("z", {{0, 0}});
+	ASSERT_EQ(call("VyxKestCheckZoneWithMaterial", {node(z), str(""), false_value}), true_value);
+	Array *codes = array(), *ids = array(), *messages = array();
+	Value* main = call("VyxKestGetErrorZoneTemplate", {codes, ids, messages, integer(1)});
+	EXPECT_EQ(main->to_int(), 1);
+	// Sixteen vertices: the twelve of the border noted 7, the four inner ones 6.
+	ASSERT_EQ(codes->size(), 16);
+	for (int i = 1; i <= 16; ++i)
+	{
+		EXPECT_EQ(ids->get(i)->to_int(), i);
+		const Point3 p = fpoVertex(z, i - 1);
+		const bool middle = p.x > 0 && p.x < 3 && p.y > 0 && p.y < 3;
+		EXPECT_EQ(codes->get(i)->to_int(), middle ? 6 : 7) << i;
+		EXPECT_STREQ(messages->get(i)->to_string(), "[KEST DEBUG] Opened edge");
+	}
+	// Again into the same arrays: appended.
+	call("VyxKestGetErrorZoneTemplate", {codes, ids, messages, integer(1)});
+	EXPECT_EQ(codes->size(), 32);
+	// Indices beyond the slots read the nearest one.
+	LastErrorReports[8].clear();
+	LastErrorReports[8].mainCode = 5;
+	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(-5)})->to_int(), 1);
+	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(12)})->to_int(), 6);
+
+	struct Text
+	{
+		int Code;
+		const char* Text;
+	};
+	for (const Text& t : {Text{1, "No error"}, Text{3, "Opened edges detected"}, Text{17, "Unknown error"},
+	                      Text{0, "Unknown error"}, Text{18, "Unknown error"}})
+		EXPECT_STREQ(call("VyxKestGetErrorString", {integer(t.Code)})->to_string(), t.Text) << t.Code;
+
+	EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(z), str("missing.material"), false_value}), false_value);
+	EXPECT_TRUE(said("Can't open the zone template file missing.material for reading."));
+	EXPECT_EQ(call("VyxKestCheckZoneWithTransition", {node(z), str("missing.transition"), integer(3), false_value}),
+	          false_value);
+	EXPECT_TRUE(said("Can't open the transition template file missing.transition for reading."));
+	// A number outside the table is refused before anything is read.
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestCheckZoneWithTransition", {node(z), str("missing.transition"), integer(9), false_value}),
+	          false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Error: the transition number must be 0~8"});
+}
+
+TEST_F(StelvaneScriptTest, MaterialExportAndCheck)
+{
+	INode* z = addZone("z", {{0, 0}});
+	const fs::path d = freshDir("material");
+	const std::string file = d.string() + "\\grass.material";
+	EXPECT_EQ(call("VyxKestExportMaterial", {node(z), str(file), true_value, false_value}), true_value);
+	EXPECT_TRUE(filesIn(d).empty());
+	ASSERT_EQ(call("VyxKestExportMaterial", {node(z), str(file), false_value, false_value}), true_value)
+	    << theListener().Text();
+	EXPECT_EQ(filesIn(d), (std::set<std::string>{"grass.material", "grass.zone"}));
+	EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(z), str((d / "grass.material").string()), false_value}),
+	          true_value);
+	// Two cells: six sides, each the material's edge.
+	INode* two = addZone("two", {{0, 0}, {1, 0}});
+	EXPECT_EQ(call("VyxKestCheckZoneWithMaterial", {node(two), str((d / "grass.material").string()), false_value}),
+	          true_value);
+	// But no material of six sides.
+	EXPECT_EQ(call("VyxKestExportMaterial", {node(two), str((d / "two.material").string()), true_value, false_value}),
+	          false_value);
+	EXPECT_EQ(call("VyxKestGetErrorZoneTemplate", {array(), array(), array(), integer(1)})->to_int(), 9);
+
+	// In a directory that does not exist: said, and no zone file left either.
+	EXPECT_EQ(call("VyxKestExportMaterial", {node(z), str((d / "no" / "g.material").string()), false_value, false_value}),
+	          false_value);
+	EXPECT_TRUE(said("Can't open the file " + (d / "no" / "g.material").string() + " for writing."));
+	EXPECT_EQ(filesIn(d).size(), 2u);
+	EXPECT_EQ(call("VyxKestExportMaterial", {nonPatchNode(), str(file), false_value, true_value}), false_value);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx Kest export material");
+}
+
+TEST_F(StelvaneScriptTest, TransitionExportAndCheck)
+{
+	const fs::path d = freshDir("transition");
+	INode* z = addZone("z", {{0, 0}});
+	ASSERT_EQ(call("VyxKestExportMaterial", {node(z), str((d / "sand.material").string()), false_value, false_value}),
+	          true_value);
+	const std::string sand = (d / "sand.material").string();
+	std::vector<Value*> nine;
+	for (int i = 0; i < 9; ++i)
+		nine.push_back(node(addZone(("c" + std::to_string(i)).c_str(), {{0, 0}})));
+	auto exportTransition = [&](std::vector<Value*> cells, bool checkOnly, const std::string& second)
+	{
+		return call("VyxKestExportTransition", {array(std::move(cells)), str((d / "sand_grass.transition").string()),
+		                                        str(sand), str(second), bool_result(checkOnly), false_value});
+	};
+	EXPECT_EQ(exportTransition(std::vector<Value*>(nine.begin(), nine.end() - 1), false, sand), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"Error: must have 9 cell in the node array"});
+
+	theListener().Clear();
+	EXPECT_EQ(exportTransition(nine, false, (d / "grass.material").string()), false_value);
+	EXPECT_TRUE(said("Can't open the file " + (d / "grass.material").string() + " for reading."));
+
+	// One cell absent: the others are tested; it cannot be exported.
+	std::vector<Value*> gap = nine;
+	gap[4] = undefined;
+	EXPECT_EQ(exportTransition(gap, true, sand), true_value) << theListener().Text();
+	theListener().Clear();
+	EXPECT_EQ(exportTransition(gap, false, sand), false_value);
+	EXPECT_EQ(lines(), std::vector<std::string>{"All transition are not present. Can't export.."});
+	EXPECT_EQ(filesIn(d).size(), 2u);
+
+	ASSERT_EQ(exportTransition(nine, false, sand), true_value) << theListener().Text();
+	std::set<std::string> expected{"sand.material", "sand.zone", "sand_grass.transition"};
+	for (int i = 0; i < 9; ++i)
+		expected.insert("sand_grass-" + std::to_string(i) + ".zone");
+	EXPECT_EQ(filesIn(d), expected);
+	for (int n : {0, 4, 8})
+		EXPECT_EQ(call("VyxKestCheckZoneWithTransition",
+		               {node(z), str((d / "sand_grass.transition").string()), integer(n), false_value}),
+		          true_value);
+	// A material file is no transition file.
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestCheckZoneWithTransition", {node(z), str(sand), integer(0), false_value}), false_value);
+	EXPECT_TRUE(said("Error while loading the file " + sand + " : ")) << theListener().Text();
+}
+
+TEST_F(StelvaneScriptTest, ZoneMaskAndSize)
+{
+	// Cell size 3: the zone of 2 x 1 cells with its lower-left corner at the origin.
+	INode* z = addZone("z", {{0, 0}, {1, 0}});
+	Array *mask = array(), *width = array(), *height = array();
+	ASSERT_EQ(call("VyxKestGetZoneMask", {node(z), mask, width, height, false_value}), true_value) << theListener().Text();
+	EXPECT_EQ(width->get(1)->to_float(), 4.f);
+	EXPECT_EQ(height->get(1)->to_float(), 3.f);
+	ASSERT_EQ(mask->size(), 12);
+	for (int i = 0; i < 12; ++i)
+		EXPECT_EQ(mask->get(i + 1), bool_result(i == 5 || i == 6)) << i;
+	call("VyxKestGetZoneMask", {node(z), mask, width, height, false_value});
+	EXPECT_EQ(mask->size(), 24);
+	EXPECT_EQ(width->size(), 2);
+
+	std::vector<Array*> bounds{array(), array(), array(), array()};
+	ASSERT_EQ(call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value}), true_value);
+	for (size_t i = 0; i < 4; ++i)
+		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{0, 2, 0, 1})[i]);
+
+	// Moved by one cell along x.
+	z->SetNodeTM(0, TransMatrix(Point3(3, 0, 0)));
+	Array* movedWidth = array();
+	call("VyxKestGetZoneMask", {node(z), array(), movedWidth, array(), false_value});
+	EXPECT_EQ(movedWidth->get(1)->to_float(), 5.f);
+	bounds = {array(), array(), array(), array()};
+	call("VyxKestGetZoneSize", {node(z), bounds[0], bounds[1], bounds[2], bounds[3], false_value});
+	for (size_t i = 0; i < 4; ++i)
+		EXPECT_EQ(bounds[i]->get(1)->to_float(), (std::vector<float>{1, 3, 0, 1})[i]);
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+}
+
+TEST_F(StelvaneScriptTest, SetDirectory)
+{
+	const fs::path before = fs::current_path();
+	EXPECT_EQ(call("VyxKestSetDirectory", {str((VXTEST::workDir() / "nowhere").string())}), false_value);
+	EXPECT_EQ(fs::current_path(), before);
+	const fs::path d = freshDir("cwd");
+	EXPECT_EQ(call("VyxKestSetDirectory", {str(d.string())}), true_value);
+	EXPECT_EQ(fs::current_path(), d);
+	fs::current_path(before);
+}
+
+TEST_F(StelvaneScriptTest, ZoneTemplateOfANodeInWorldSpace)
+{
+	INode* z = addZone("z", {{0, 0}, {1, 0}});
+	CKestConfig config;
+	ASSERT_TRUE(CMaxToKest::loadConfig(config, Ip, false));
+	FPO* fpo = static_cast<FPO*>(z->GetObjectRef());
+	CZoneTemplate t;
+	CKestErrorReport r;
+	// The border only: the edges two patches share are left out.
+	ASSERT_TRUE(CMaxToKest::makeZoneTemplate(z, fpo->patch, t, config, r, 0)) << r.mainCode;
+	ASSERT_EQ(t.getEdges().size(), 6u);
+	EXPECT_EQ(t.getEdges()[0].getRotation(), 3u);
+	EXPECT_EQ(t.getEdges()[0].getOffsetY(), 1);
+
+	// Mirrored: every border pair reversed, the loop runs the other way from the same corner.
+	CExportVyx::setScriptAppData(*z, 0x4B805E6B, 1);
+	ASSERT_TRUE(CMaxToKest::makeZoneTemplate(z, fpo->patch, t, config, r, 0)) << r.mainCode;
+	EXPECT_EQ(t.getEdges()[0].getRotation(), 0u);
+	EXPECT_EQ(t.getEdges()[0].getOffsetY(), 1);
+	CExportVyx::setScriptAppData(*z, 0x4B805E6B, 0);
+
+	// Moved half a cell: off the grid.
+	z->SetNodeTM(0, TransMatrix(Point3(1.5f, 0, 0)));
+	EXPECT_FALSE(CMaxToKest::makeZoneTemplate(z, fpo->patch, t, config, r, 0));
+}

@@ -1,0 +1,139 @@
+// Zone snapshots on the null driver, loaded under the OpenGL driver's name: sizes, the files of
+// VyxKestMakeSnapShot and the picture of a zone export.
+#include "stelvane_fixture.h"
+
+#include "kest_zone_bank.h"
+#include "script_functions.h"
+#include "vyx/kest/kest_config.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/i_xml.h"
+
+using namespace VXSTELVANETEST;
+using namespace VXKEST;
+using namespace VXMISC;
+
+namespace
+{
+
+class SnapshotTest : public CStelvaneTest
+{
+protected:
+	void SetUp() override
+	{
+		CStelvaneTest::SetUp();
+		_Paths = CLibrary::getLibrarySearchPaths();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
+		_Display.dmSize = 156;
+		EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &_Display);
+		VXUI::setDisplayMode(1920, 1080, 32);
+	}
+	void TearDown() override
+	{
+		VXUI::setDisplayMode(_Display.dmPelsWidth, _Display.dmPelsHeight, _Display.dmBitsPerPel);
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPaths(_Paths);
+		CStelvaneTest::TearDown();
+	}
+	Value* snapshot(INode* n, const std::string& file, int xMin, int xMax, int yMin, int yMax)
+	{
+		return call("VyxKestMakeSnapShot",
+		            {node(n), str(file), integer(xMin), integer(xMax), integer(yMin), integer(yMax), false_value});
+	}
+	static CBitmap picture(const fs::path& file)
+	{
+		CBitmap b;
+		CIFile f;
+		EXPECT_TRUE(f.open(file.string())) << file;
+		b.load(f);
+		return b;
+	}
+
+private:
+	std::vector<std::string> _Paths;
+	DEVMODEA _Display{};
+};
+
+} // namespace
+
+TEST_F(SnapshotTest, SizesFollowTheCellsAndTheDisplay)
+{
+	CKestConfig c;
+	c.CellSize = 160;
+	c.ZoneSnapshotResolution = 64;
+	struct Case
+	{
+		int XMin, XMax, YMin, YMax;
+		DWORD DisplayW, DisplayH;
+		int PictureW, PictureH;
+		uint32 RenderW, RenderH;
+	};
+	for (const Case& k : {Case{0, 2, 0, 1, 1920, 1080, 128, 64, 512, 256}, Case{0, 20, 0, 1, 4096, 4096, 1280, 64, 2048, 256},
+	                      Case{0, 20, 0, 1, 1600, 1200, 1280, 64, 1600, 256}, Case{3, 4, -2, 2, 1920, 1080, 64, 256, 256, 1024}})
+	{
+		VXUI::setDisplayMode(k.DisplayW, k.DisplayH, 32);
+		const CSnapshotSize s = snapshotSize(k.XMin, k.XMax, k.YMin, k.YMax, c);
+		EXPECT_EQ(s.PictureWidth, k.PictureW);
+		EXPECT_EQ(s.PictureHeight, k.PictureH);
+		EXPECT_EQ(s.RenderWidth, k.RenderW);
+		EXPECT_EQ(s.RenderHeight, k.RenderH);
+	}
+}
+
+TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
+{
+	registerBank();
+	INode* z = addZone("z", {{0, 0}, {1, 0}});
+	const fs::path d = freshDir("snapshot");
+	ASSERT_EQ(snapshot(z, d.string() + "\\Pic07.x", 0, 2, 0, 1), true_value) << theListener().Text();
+	EXPECT_EQ(filesIn(d), (std::set<std::string>{"Pic07.tga", "Pic07.kestzone"}));
+	const CBitmap b = picture(d / "Pic07.tga");
+	EXPECT_EQ(b.getWidth(), 128u);
+	EXPECT_EQ(b.getHeight(), 64u);
+
+	CKestZoneBank bank;
+	std::string error;
+	ASSERT_TRUE(bank.loadElementFile((d / "Pic07.kestzone").string(), error)) << error;
+	const CKestZoneBankElement* e = bank.findElement("pic07");
+	ASSERT_NE(e, nullptr);
+	EXPECT_EQ(e->getCategories(), (std::map<std::string, std::string>{
+	                                  {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", "pic07"}}));
+	EXPECT_EQ(e->getMask(), std::vector<bool>{true});
+	EXPECT_TRUE(lines().empty()) << theListener().Text();
+
+	// A zone export with its picture.
+	const fs::path out = freshDir("snapshot_export", {"zones", "zoneKests", "zoneBitmaps"});
+	ASSERT_EQ(call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
+	          true_value)
+	    << theListener().Text();
+	EXPECT_EQ(filesIn(out), (std::set<std::string>{"zones/g.zone", "zoneKests/g.kestzone", "zoneBitmaps/g.tga"}));
+	EXPECT_EQ(picture(out / "zoneBitmaps" / "g.tga").getWidth(), 128u);
+}
+
+TEST_F(SnapshotTest, FailuresLeaveNoPicture)
+{
+	INode* z = addZone("z", {{0, 0}});
+	const fs::path d = freshDir("snapshot_fail");
+	registerBank(false);
+	EXPECT_EQ(snapshot(z, (d / "a.tga").string(), 0, 1, 0, 1), false_value);
+	EXPECT_TRUE(theListener().Text().find("Can't open the farbank file ") != std::string::npos) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+
+	// No driver to load.
+	registerBank();
+	CLibrary::clearLibrarySearchPaths();
+	CLibrary::addLibrarySearchPath((VXTEST::workDir() / "no_drivers").string());
+	theListener().Clear();
+	EXPECT_EQ(snapshot(z, (d / "a.tga").string(), 0, 1, 0, 1), false_value);
+	EXPECT_EQ(theListener().Text().rfind("Error during the snapshot: ", 0), 0u) << theListener().Text();
+	EXPECT_TRUE(filesIn(d).empty());
+	const fs::path out = freshDir("snapshot_fail_export", {"zones", "zoneKests", "zoneBitmaps"});
+	theListener().Clear();
+	EXPECT_EQ(call("VyxKestExportZone", {node(z), str((out / "g.kestzone").string()), array(), false_value, true_value}),
+	          false_value);
+	EXPECT_NE(theListener().Text().find("Can't open the tga file " + (out / "zoneBitmaps" / "g.tga").string()),
+	          std::string::npos)
+	    << theListener().Text();
+	EXPECT_TRUE(filesIn(out).empty());
+}

@@ -1,0 +1,561 @@
+// Exports of Kest materials, transitions and zones with their zone bank elements.
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "export_vyx.h"
+#include "kest_material.h"
+#include "kest_zone_bank.h"
+#include "max_to_kest.h"
+#include "script_functions.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
+#include "vyx/kest/kest_config.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/o_xml.h"
+#include "vyx/misc/string_common.h"
+#include "vyx_patch_mesh.h"
+
+using namespace VXMISC;
+using namespace VXKEST;
+
+namespace
+{
+
+const char* const CantConvert = "Error: can't convert the object in 3ds Vyx patch mesh object";
+const char* const CantLoadConfig = "Error: can't load the config file stelvane.cfg";
+const char* const BindErrors = "Error: can't export the Vyx zone, check bind errors.";
+// Set on a node whose mask is the full rectangle of its patches.
+constexpr uint32 FullMaskProperty = 0x4FFF757A;
+
+bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config)
+{
+	if (!fpo.PatchData)
+		return false;
+	VX3D::CZoneSymmetrisation symmetry;
+	return fpo.PatchData->exportZone(node, &fpo.patch, zone, symmetry, 0, config.CellSize, config.Snap, false);
+}
+
+// Files written through temporary files: none replaces its destination before all are
+// complete, and a failure leaves the destinations as they were.
+class CFileSet
+{
+public:
+	// False when the file cannot be created.
+	bool open(const std::string& path)
+	{
+		auto f = std::make_unique<COFile>();
+		if (!f->open(path, false, false, true))
+			return false;
+		_Files.push_back(std::move(f));
+		_Paths.push_back(path);
+		return true;
+	}
+	COFile& last() { return *_Files.back(); }
+	// Commits every file; on a failure those already in place are removed again.
+	void commit()
+	{
+		size_t done = 0;
+		try
+		{
+			for (; done < _Files.size(); ++done)
+				_Files[done]->close();
+		}
+		catch (...)
+		{
+			for (size_t i = 0; i < done; ++i)
+				std::remove(_Paths[i].c_str());
+			throw;
+		}
+	}
+
+private:
+	std::vector<std::unique_ptr<COFile>> _Files;
+	std::vector<std::string> _Paths;
+};
+
+} // namespace
+
+Value* export_material_cf(Value** arg_list, int count)
+{
+	const char* usage = "VyxKestExportMaterial [Object] [Filename] [CheckOnly] [Error in dialog]";
+	check_arg_count(export_material, 4, count);
+	type_check(arg_list[0], MAXNode, usage);
+	type_check(arg_list[1], String, usage);
+	type_check(arg_list[2], Boolean, usage);
+	type_check(arg_list[3], Boolean, usage);
+	Interface* ip = MAXScript_interface;
+	INode* node = arg_list[0]->to_node();
+	const std::string fileName = arg_list[1]->to_string();
+	const bool checkOnly = arg_list[2]->to_bool() != 0;
+	const bool inDialog = arg_list[3]->to_bool() != 0;
+	const char* title = "Vyx Kest export material";
+	const TimeValue t = ip->GetTime();
+
+	CNodePatch p(node, t);
+	if (!p.hasObject())
+		return false_value;
+	if (!p.patch())
+	{
+		CMaxToKest::errorMessage(CantConvert, title, ip, inDialog);
+		return false_value;
+	}
+	CKestConfig config;
+	if (!CMaxToKest::loadConfig(config, ip, inDialog))
+	{
+		CMaxToKest::errorMessage(CantLoadConfig, title, ip, inDialog);
+		return false_value;
+	}
+	CZoneTemplate zoneTemplate;
+	if (!CMaxToKest::makeZoneTemplate(node, p.patch()->patch, zoneTemplate, config, LastErrorReports[0], t))
+		return false_value;
+	VX3D::CZone zone;
+	if (!exportZone(node, *p.patch(), zone, config))
+	{
+		CMaxToKest::errorMessage(BindErrors, title, ip, inDialog);
+		return false_value;
+	}
+	CKestMaterial material;
+	if (!material.build(zoneTemplate, config, LastErrorReports[0]))
+		return false_value;
+	if (checkOnly)
+		return true_value;
+
+	const CPathParts parts = splitPath(fileName);
+	const std::string zonePath = makePath(parts.Drive, parts.Dir, parts.Name, ".zone");
+	CFileSet files;
+	try
+	{
+		if (!files.open(fileName))
+		{
+			CMaxToKest::errorMessage("Can't open the file " + fileName + " for writing.", title, ip, inDialog);
+			return false_value;
+		}
+		{
+			COXml xml;
+			const bool bound = xml.init(&files.last(), "1.0");
+			vxassert(bound);
+			material.serial(xml);
+			if (!files.open(zonePath))
+			{
+				CMaxToKest::errorMessage("Can't open the file " + zonePath + " for writing.", title, ip, inDialog);
+				return false_value;
+			}
+			zone.serial(files.last());
+			xml.flush();
+		}
+		files.commit();
+	}
+	catch (const Exception& e)
+	{
+		CMaxToKest::errorMessage("Error while save the file " + fileName + " : " + e.what(), title, ip, inDialog);
+		return false_value;
+	}
+	return true_value;
+}
+
+Value* export_transition_cf(Value** arg_list, int count)
+{
+	const char* usage = "VyxKestExportTransition [Object array (count=9)] [Output filename] [First material filename] "
+	                    "[Second material filename] [CheckOnly] [Error in dialog]";
+	check_arg_count(export_transition, 6, count);
+	type_check(arg_list[0], Array, usage);
+	type_check(arg_list[1], String, usage);
+	type_check(arg_list[2], String, usage);
+	type_check(arg_list[3], String, usage);
+	type_check(arg_list[4], Boolean, usage);
+	type_check(arg_list[5], Boolean, usage);
+	Interface* ip = MAXScript_interface;
+	auto* nodes = static_cast<Array*>(arg_list[0]);
+	const std::string outputName = arg_list[1]->to_string();
+	const std::string materialNames[2] = {arg_list[2]->to_string(), arg_list[3]->to_string()};
+	const bool checkOnly = arg_list[4]->to_bool() != 0;
+	const bool inDialog = arg_list[5]->to_bool() != 0;
+	const char* title = "Vyx Kest export transition";
+	const TimeValue t = ip->GetTime();
+
+	for (CKestErrorReport& r : LastErrorReports)
+		r.clear();
+	CKestConfig config;
+	if (!CMaxToKest::loadConfig(config, ip, inDialog))
+	{
+		CMaxToKest::errorMessage(CantLoadConfig, title, ip, inDialog);
+		return false_value;
+	}
+	if (nodes->size() != CKestTransition::ZoneCount)
+	{
+		CMaxToKest::errorMessage("Error: must have 9 cell in the node array", title, ip, inDialog);
+		return false_value;
+	}
+
+	bool ok = true, allPresent = true;
+	std::vector<std::unique_ptr<CNodePatch>> patches(CKestTransition::ZoneCount);
+	std::vector<INode*> cellNodes(CKestTransition::ZoneCount, nullptr);
+	CZoneTemplate templates[CKestTransition::ZoneCount];
+	std::vector<const CZoneTemplate*> given(CKestTransition::ZoneCount, nullptr);
+	for (int i = 0; i < CKestTransition::ZoneCount; ++i)
+	{
+		Value* v = nodes->get(i + 1);
+		if (!v || v == undefined || v->kind() == ValueKind::Undefined)
+		{
+			allPresent = false;
+			continue;
+		}
+		INode* node = is_node(v) ? v->to_node() : nullptr;
+		patches[size_t(i)] = std::make_unique<CNodePatch>(node, t);
+		cellNodes[size_t(i)] = node;
+		FPO* fpo = patches[size_t(i)]->patch();
+		if (!node || !fpo ||
+		    !CMaxToKest::makeZoneTemplate(node, fpo->patch, templates[i], config, LastErrorReports[i], t))
+		{
+			ok = false;
+			continue;
+		}
+		given[size_t(i)] = &templates[i];
+	}
+
+	CKestMaterial materials[2];
+	if (ok)
+		for (int m = 0; m < 2; ++m)
+		{
+			const std::string& name = materialNames[m];
+			try
+			{
+				CIFile input;
+				if (!input.open(name))
+				{
+					CMaxToKest::errorMessage("Can't open the file " + name + " for reading.", title, ip, inDialog);
+					ok = false;
+					continue;
+				}
+				CIXml xml;
+				const bool bound = xml.init(input);
+				vxassert(bound);
+				materials[m].serial(xml);
+			}
+			catch (const Exception& e)
+			{
+				CMaxToKest::errorMessage("Error while loading material file " + name + " : " + e.what(), title, ip,
+				                         inDialog);
+				ok = false;
+			}
+		}
+
+	CKestTransition transition;
+	if (ok)
+		ok = transition.build(materials[0], materials[1], given, config, LastErrorReports, LastErrorReports[9]);
+
+	if (ok && !checkOnly)
+	{
+		std::unique_ptr<VX3D::CZone> zones[CKestTransition::ZoneCount];
+		if (!allPresent)
+		{
+			CMaxToKest::errorMessage("All transition are not present. Can't export..", title, ip, inDialog);
+			ok = false;
+		}
+		else
+			for (int i = 0; i < CKestTransition::ZoneCount; ++i)
+			{
+				zones[i] = std::make_unique<VX3D::CZone>();
+				if (!exportZone(cellNodes[size_t(i)], *patches[size_t(i)]->patch(), *zones[i], config))
+				{
+					CMaxToKest::errorMessage(BindErrors, title, ip, inDialog);
+					ok = false;
+				}
+			}
+		if (ok)
+		{
+			CFileSet files;
+			try
+			{
+				if (!files.open(outputName))
+				{
+					CMaxToKest::errorMessage("Can't open the file " + outputName + " for writing.", title, ip, inDialog);
+					ok = false;
+				}
+				else
+				{
+					COXml xml;
+					const bool bound = xml.init(&files.last(), "1.0");
+					vxassert(bound);
+					transition.serial(xml);
+					const CPathParts parts = splitPath(outputName);
+					for (int k = 0; k < CKestTransition::ZoneCount; ++k)
+					{
+						const std::string path =
+						    makePath(parts.Drive, parts.Dir, parts.Name + "-" + toString(sint32(k)), ".zone");
+						if (!files.open(path))
+						{
+							CMaxToKest::errorMessage("Can't open the file " + path + " for writing.", title, ip, inDialog);
+							ok = false;
+							continue;
+						}
+						zones[k]->serial(files.last());
+					}
+					xml.flush();
+				}
+				if (ok)
+				{
+					// The XML document goes to its file before the files are committed.
+					files.commit();
+				}
+			}
+			catch (const Exception& e)
+			{
+				CMaxToKest::errorMessage("Error while save the file " + outputName + " : " + e.what(), title, ip, inDialog);
+				ok = false;
+			}
+		}
+	}
+	return bool_result(ok);
+}
+
+namespace VXKEST
+{
+
+bool buildFullZoneMask(const VX3D::CZone& zone, std::vector<bool>& mask, sint32& width, sint32& height, float cellSize)
+{
+	std::vector<VX3D::CPatchInfo> patches;
+	std::vector<VX3D::CBorderVertex> borders;
+	zone.extractPatchInfos(patches, borders);
+	width = 1;
+	height = 1;
+	for (const VX3D::CPatchInfo& p : patches)
+		for (const CVector& v : p.Patch.Vertices)
+		{
+			const double ix = std::trunc((double(v.x) + cellSize / 2.) / cellSize);
+			const double iy = std::trunc((double(v.y) + cellSize / 2.) / cellSize);
+			// Past the 32-bit range a zone is no grid rectangle: kept at the largest size.
+			width = sint32(std::max<double>(width, std::min<double>(ix, 0x7fffffff)));
+			height = sint32(std::max<double>(height, std::min<double>(iy, 0x7fffffff)));
+		}
+	if (uint64(width) * uint64(height) > MaxMaskCells)
+	{
+		mask.clear();
+		return false;
+	}
+	mask.assign(size_t(width) * size_t(height), true);
+	return true;
+}
+
+} // namespace VXKEST
+
+namespace
+{
+
+// Reads a bank file into a new object; false when the file does not open.
+template <class TBank>
+bool readBank(const std::string& path, std::unique_ptr<TBank>& slot)
+{
+	CIFile file;
+	if (!file.open(path))
+		return false;
+	auto bank = std::make_unique<TBank>();
+	bank->serial(file);
+	slot = std::move(bank);
+	return true;
+}
+
+// The bank path with its extension replaced.
+std::string farBankPath(const std::string& bankPath)
+{
+	const CPathParts parts = splitPath(bankPath);
+	return makePath(parts.Drive, parts.Dir, parts.Name, ".farbank");
+}
+
+} // namespace
+
+namespace VXKEST
+{
+
+// Both banks of the slots: the tile bank read once, the far bank read again; the message
+// of a bank that does not open. Engine exceptions pass to the caller.
+bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip, bool inDialog)
+{
+	const std::string bankPath = GetBankPathFromRegistry();
+	if (!slots.TileBank && !readBank(bankPath, slots.TileBank))
+	{
+		CMaxToKest::errorMessage("Can't open the bank file " + bankPath + " for reading.", title, ip, inDialog);
+		return false;
+	}
+	if (farBank)
+	{
+		const std::string farPath = farBankPath(bankPath);
+		if (!readBank(farPath, slots.FarBank))
+		{
+			CMaxToKest::errorMessage("Can't open the farbank file " + farPath + " for reading.", title, ip, inDialog);
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace VXKEST
+
+Value* export_zone_cf(Value** arg_list, int count)
+{
+	const char* usage = "VyxKestExportZone [Object] [Kestzone filename] [Category Array] [Error in dialog] [Snapshot]";
+	check_arg_count(check_zone_with_template, 5, count);
+	type_check(arg_list[0], MAXNode, usage);
+	type_check(arg_list[1], String, usage);
+	type_check(arg_list[2], Array, usage);
+	type_check(arg_list[3], Boolean, usage);
+	type_check(arg_list[4], Boolean, usage);
+	auto* categoryArray = static_cast<Array*>(arg_list[2]);
+	for (Value* pair : categoryArray->Items)
+	{
+		type_check(pair, Array, usage);
+		for (Value* text : static_cast<Array*>(pair)->Items)
+			type_check(text, String, usage);
+	}
+	Interface* ip = MAXScript_interface;
+	INode* node = arg_list[0]->to_node();
+	const std::string fileName = arg_list[1]->to_string();
+	const bool inDialog = arg_list[3]->to_bool() != 0;
+	const bool snapshot = arg_list[4]->to_bool() != 0;
+	const char* checkTitle = "Vyx Kest check zone";
+	const char* title = "Vyx Kest export zone";
+	const TimeValue t = ip->GetTime();
+
+	CKestConfig firstConfig;
+	if (!CMaxToKest::loadConfig(firstConfig, ip, inDialog))
+	{
+		CMaxToKest::errorMessage(CantLoadConfig, checkTitle, ip, inDialog);
+		return false_value;
+	}
+	std::vector<std::pair<std::string, std::string>> categories;
+	for (Value* pair : categoryArray->Items)
+	{
+		auto* a = static_cast<Array*>(pair);
+		if (a->size() != 2)
+		{
+			CMaxToKest::errorMessage("Error: category arguments are not 2 strings", title, ip, inDialog);
+			return false_value;
+		}
+		categories.emplace_back(a->get(1)->to_string(), a->get(2)->to_string());
+	}
+	CNodePatch p(node, t);
+	if (!p.patch())
+	{
+		CMaxToKest::errorMessage(CantConvert, p.hasObject() ? title : checkTitle, ip, inDialog);
+		return false_value;
+	}
+	CKestConfig config;
+	if (!CMaxToKest::loadConfig(config, ip, inDialog))
+	{
+		CMaxToKest::errorMessage(CantLoadConfig, title, ip, inDialog);
+		return false_value;
+	}
+	const CPathParts parts = splitPath(fileName);
+	const std::string zonePath = makePath(parts.Drive, parts.Dir + "zones/", parts.Name, ".zone");
+	const std::string picturePath = makePath(parts.Drive, parts.Dir + "zoneBitmaps/", parts.Name, ".tga");
+	const std::string elementPath = makePath(parts.Drive, parts.Dir + "zoneKests/", parts.Name, ".kestzone");
+
+	VX3D::CZone zone;
+	if (!exportZone(node, *p.patch(), zone, config))
+	{
+		CMaxToKest::errorMessage(BindErrors, title, ip, inDialog);
+		return false_value;
+	}
+	std::vector<bool> mask;
+	sint32 width = 0, height = 0;
+	bool masked;
+	if (CExportVyx::getScriptAppData(*node, FullMaskProperty, 0) != 0)
+		masked = buildFullZoneMask(zone, mask, width, height, config.CellSize);
+	else
+	{
+		CZoneTemplate zoneTemplate;
+		if (!CMaxToKest::makeZoneTemplate(node, p.patch()->patch, zoneTemplate, config, LastErrorReports[0], t))
+			return false_value;
+		uint32 w = 0, h = 0;
+		masked = zoneTemplate.getMask(mask, w, h);
+		width = sint32(w);
+		height = sint32(h);
+	}
+	if (!masked)
+	{
+		CMaxToKest::errorMessage("Error: the zone lies too far from the grid origin for a cell mask", title, ip, inDialog);
+		return false_value;
+	}
+
+	std::string step = "bank";
+	try
+	{
+		CBankSlots& slots = exportBankSlots();
+		if (!loadBanks(slots, snapshot, title, ip, inDialog))
+			return false_value;
+		if (snapshot)
+		{
+			CBitmap bitmap;
+			if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, width, height, config, inDialog))
+			{
+				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip, inDialog);
+				return false_value;
+			}
+			step = "picture";
+			COFile picture;
+			if (picture.open(picturePath, false, false, true))
+			{
+				bitmap.writeTGA(picture, 32, false);
+				picture.close();
+			}
+		}
+
+		step = "zone";
+		{
+			COFile zoneFile;
+			if (!zoneFile.open(zonePath, false, false, true))
+				CMaxToKest::errorMessage("Can't open the Vyx zone file " + zonePath + " for writing.", title, ip, inDialog);
+			else
+			{
+				zone.serial(zoneFile);
+				zoneFile.close();
+			}
+		}
+
+		bool filled = true;
+		for (size_t i = 0; i < mask.size() && filled; ++i)
+			filled = mask[i];
+		categories.emplace_back("filled", filled ? "yes" : "no");
+		categories.emplace_back("square", width == height ? "yes" : "no");
+		categories.emplace_back("size", toString("%dx%d", width, height));
+
+		CKestZoneBankElement element;
+		element.setMask(mask, uint8(width), uint8(height));
+		for (const auto& c : categories)
+			element.addCategory(toLower(c.first), toLower(c.second));
+
+		step = "element";
+		COFile elementFile;
+		if (!elementFile.open(elementPath, false, false, true))
+		{
+			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip, inDialog);
+			return false_value;
+		}
+		{
+			COXml xml;
+			xml.init(&elementFile, "1.0");
+			element.serial(xml);
+			xml.flush();
+		}
+		elementFile.close();
+		return true_value;
+	}
+	catch (const Exception& e)
+	{
+		if (step == "bank")
+			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " + e.what(),
+			                         title, ip, inDialog);
+		else
+		{
+			const std::string& path = step == "picture" ? picturePath : step == "zone" ? zonePath : elementPath;
+			CMaxToKest::errorMessage("Error while writing the file " + path + " : " + e.what(), title, ip, inDialog);
+		}
+		return false_value;
+	}
+}

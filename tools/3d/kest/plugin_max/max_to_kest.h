@@ -1,0 +1,92 @@
+// What the Stelvane script functions share: stelvane.cfg, messages, the zone template of a patch
+// object node, the process-wide reports and banks, and path pieces.
+#ifndef VX_KEST_MAX_TO_KEST_H
+#define VX_KEST_MAX_TO_KEST_H
+
+#include <memory>
+#include <string>
+
+#include "fpo.h"
+#include "host/sdk.h"
+#include "zone_template.h"
+
+namespace VX3D
+{
+class CTileBank;
+class CTileFarBank;
+} // namespace VX3D
+
+namespace VXKEST
+{
+
+class CKestConfig;
+
+class CMaxToKest
+{
+public:
+	// stelvane.cfg beside the library; its error reported under "Vyx Kest load config file".
+	static bool loadConfig(CKestConfig& config, Interface* ip, bool errorInDialog);
+	// A message box (0x30) or a listener line, and always the warning log.
+	static void errorMessage(const char* message, const char* title, Interface* ip, bool errorInDialog);
+	static void errorMessage(const std::string& message, const char* title, Interface* ip, bool errorInDialog)
+	{
+		errorMessage(message.c_str(), title, ip, errorInDialog);
+	}
+	// The world positions of the patch vertices and the border edges (used by fewer than two
+	// patches, reversed for a mirrored zone) built on the grid.
+	static bool makeZoneTemplate(INode* node, PatchMesh& patchMesh, CZoneTemplate& zoneTemplate,
+	                             const CKestConfig& config, CKestErrorReport& errors, TimeValue t);
+};
+
+// Slots 0 to 8: the zones tested by the last script function; slot 9: the last transition.
+constexpr int LastErrorReportCount = 10;
+extern CKestErrorReport LastErrorReports[LastErrorReportCount];
+
+// The tile bank and far bank of one group of functions, kept between calls.
+struct CBankSlots
+{
+	CBankSlots();
+	~CBankSlots();
+	std::unique_ptr<VX3D::CTileBank> TileBank;
+	std::unique_ptr<VX3D::CTileFarBank> FarBank;
+};
+CBankSlots& exportBankSlots();
+CBankSlots& snapshotBankSlots();
+
+// The patch object of a node at a time: the evaluated object and its conversion, a temporary
+// conversion being released with this.
+class CNodePatch
+{
+public:
+	CNodePatch(INode* node, TimeValue t);
+	~CNodePatch();
+	CNodePatch(const CNodePatch&) = delete;
+	CNodePatch& operator=(const CNodePatch&) = delete;
+
+	// Whether the node's state has an object.
+	bool hasObject() const { return _Obj != nullptr; }
+	// The conversion to the landscape patch object, null when the object does not convert.
+	FPO* patch() const { return _Patch; }
+
+private:
+	ObjectState _State;
+	Object* _Obj = nullptr;
+	FPO* _Patch = nullptr;
+	bool _Temporary = false;
+};
+
+// A file name in pieces, either separator accepted; the directory keeps its final "/".
+struct CPathParts
+{
+	std::string Drive, Dir, Name, Ext;
+};
+CPathParts splitPath(const std::string& path);
+std::string makePath(const std::string& drive, const std::string& dir, const std::string& name, const std::string& ext);
+
+} // namespace VXKEST
+
+// The library's module handle (null before the entry routine ran) and its string table.
+HINSTANCE stelvaneModule();
+const char* loadResourceText(int id);
+
+#endif

@@ -1,0 +1,67 @@
+// The Stelvane script functions and what they share beyond the Kest routines.
+#ifndef VX_STELVANE_SCRIPT_FUNCTIONS_H
+#define VX_STELVANE_SCRIPT_FUNCTIONS_H
+
+#include <vector>
+
+#include "host/sdk.h"
+#include "vyx/misc/bitmap.h"
+
+namespace VX3D
+{
+class CTileBank;
+class CTileFarBank;
+class CZone;
+} // namespace VX3D
+
+namespace VXKEST
+{
+class CKestConfig;
+struct CBankSlots;
+}
+
+Value* export_material_cf(Value** arg_list, int count);
+Value* export_transition_cf(Value** arg_list, int count);
+Value* export_zone_cf(Value** arg_list, int count);
+Value* get_error_zone_template_cf(Value** arg_list, int count);
+Value* get_snap_cf(Value** arg_list, int count);
+Value* get_cell_size_cf(Value** arg_list, int count);
+Value* check_zone_with_material_cf(Value** arg_list, int count);
+Value* check_zone_with_transition_cf(Value** arg_list, int count);
+Value* get_error_string_cf(Value** arg_list, int count);
+Value* set_directory_cf(Value** arg_list, int count);
+Value* get_zone_mask_cf(Value** arg_list, int count);
+Value* make_snapshot_cf(Value** arg_list, int count);
+Value* get_zone_size_cf(Value** arg_list, int count);
+
+namespace VXKEST
+{
+
+// Every cell of the rectangle that the zone's patch corners reach from the grid origin; false
+// (no mask) for a rectangle of more than MaxMaskCells cells.
+bool buildFullZoneMask(const VX3D::CZone& zone, std::vector<bool>& mask, VXMISC::sint32& width,
+                       VXMISC::sint32& height, float cellSize);
+
+// Fills the slots' tile bank when empty and, when asked, reads their far bank again; the message
+// of a bank file that does not open, under the title. Engine exceptions pass to the caller.
+bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip, bool inDialog);
+
+// The render and picture sizes of a snapshot of cells xMin..xMax by yMin..yMax.
+struct CSnapshotSize
+{
+	VXMISC::sint32 PictureWidth, PictureHeight;
+	VXMISC::uint32 RenderWidth, RenderHeight;
+};
+CSnapshotSize snapshotSize(VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
+                           const CKestConfig& config);
+
+// A top view of the cells, with every patch object of the scene as a zone of the landscape.
+bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
+                        VXMISC::sint32 xMin, VXMISC::sint32 xMax, VXMISC::sint32 yMin, VXMISC::sint32 yMax,
+                        const CKestConfig& config, bool errorInDialog);
+bool renderZoneSnapshot(VXMISC::CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank,
+                        VXMISC::sint32 width, VXMISC::sint32 height, const CKestConfig& config, bool errorInDialog);
+
+} // namespace VXKEST
+
+#endif

@@ -1,0 +1,246 @@
+// Zone snapshots: a top view of cells rendered by the engine with the tile bank.
+#include <algorithm>
+
+#include "export_vyx.h"
+#include "kest_zone_bank.h"
+#include "max_to_kest.h"
+#include "script_functions.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/instance_group.h"
+#include "vyx/3d/landscape_model.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
+#include "vyx/kest/kest_config.h"
+#include "vyx/misc/class_id.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/o_xml.h"
+#include "vyx/misc/string_common.h"
+#include "vyx_patch_mesh.h"
+
+using namespace VXMISC;
+using namespace VXKEST;
+
+namespace
+{
+
+constexpr uint32 MaxRenderSize = 2048;
+constexpr uint32 RenderCount = 32;
+
+// The quick-start layer of one snapshot, released whatever happens.
+class CQuickStart
+{
+public:
+	~CQuickStart()
+	{
+		if (Group && VX3D::CVYXU::Scene)
+			Group->removeFromScene(*VX3D::CVYXU::Scene);
+		delete Group;
+		if (Model && VX3D::CVYXU::Scene)
+			VX3D::CVYXU::Scene->deleteModel(Model);
+		if (Started)
+			VX3D::CVYXU::release();
+	}
+	bool Started = false;
+	VX3D::CLandscapeModel* Model = nullptr;
+	VX3D::CInstanceGroup* Group = nullptr;
+};
+
+} // namespace
+
+namespace VXKEST
+{
+
+CSnapshotSize snapshotSize(sint32 xMin, sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config)
+{
+	CSnapshotSize s;
+	const sint64 r = sint64(config.ZoneSnapshotResolution);
+	// A picture is at least one pixel a side and no larger than what a render can give.
+	s.PictureWidth = sint32(std::clamp<sint64>((sint64(xMax) - xMin) * r, 1, 1 << 16));
+	s.PictureHeight = sint32(std::clamp<sint64>((sint64(yMax) - yMin) * r, 1, 1 << 16));
+	uint32 capX = MaxRenderSize, capY = MaxRenderSize;
+	DEVMODEA mode{};
+	mode.dmSize = 156;
+	if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+	{
+		capX = std::min<uint32>(capX, std::max<uint32>(mode.dmPelsWidth, 1));
+		capY = std::min<uint32>(capY, std::max<uint32>(mode.dmPelsHeight, 1));
+	}
+	s.RenderWidth = uint32(std::min<sint64>(sint64(s.PictureWidth) * 4, capX));
+	s.RenderHeight = uint32(std::min<sint64>(sint64(s.PictureHeight) * 4, capY));
+	return s;
+}
+
+bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank, sint32 xMin,
+                        sint32 xMax, sint32 yMin, sint32 yMax, const CKestConfig& config, bool errorInDialog)
+{
+	using VX3D::CVYXU;
+	Interface* ip = MAXScript_interface;
+	const char* title = "Vyx Kest check zone";
+	const CSnapshotSize size = snapshotSize(xMin, xMax, yMin, yMax, config);
+	const float c = config.CellSize;
+	const float areaWidth = float(xMax - xMin) * c, areaHeight = float(yMax - yMin) * c;
+	const CVector origin(float(xMin) * c, float(yMin) * c, 0);
+	try
+	{
+		CQuickStart quick;
+		quick.Started = true;
+		if (!CVYXU::init(size.RenderWidth, size.RenderHeight, VX3D::CViewport(), 32, true, 0, true, false))
+		{
+			CMaxToKest::errorMessage("Can't initialise opengl offscreen renderer", title, ip, errorInDialog);
+			return false;
+		}
+
+		CMatrix view;
+		view.identity();
+		view.setRot(CVector(1, 0, 0), CVector(0, 0, -1), CVector(0, 1, 0));
+		view.setPos(CVector(origin.x + areaWidth / 2, origin.y + areaHeight / 2, areaWidth));
+		CVYXU::Camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
+		CVYXU::Camera->setMatrix(view);
+		CVYXU::Camera->setFrustum(areaWidth, areaHeight, 0.1f, 1000.f, false);
+
+		quick.Model = static_cast<VX3D::CLandscapeModel*>(CVYXU::Scene->createModel(VX3D::LandscapeModelClassId));
+		VX3D::CLandscape& landscape = quick.Model->Landscape;
+
+		CExportVyx exporter(errorInDialog, false, true, ip, "Snapshot kestzone", nullptr);
+		quick.Group = exporter.buildScene(*CVYXU::Scene, *CVYXU::ShapeBank, *CVYXU::Driver, 0, &landscape, nullptr,
+		                                  false, false, false);
+
+		landscape.setTileNear(50.f);
+		landscape.TileBank = tileBank;
+		landscape.TileFarBank = farBank;
+		// Stub: the far bank check and the tile textures of both banks come with the landscape's
+		// tile texture preparation; the render draws with what the banks hold.
+		landscape.setRefineEnabled(true);
+		quick.Model->enableAdditive(true);
+		landscape.setAutomaticLighting(true);
+		landscape.setAutomaticLightDirection(CVector(0, 0, -1));
+
+		CVYXU::clearBuffers(CRGBA(255, 0, 255, 0));
+		for (uint32 i = 0; i < RenderCount; ++i)
+			CVYXU::Scene->render(true);
+		CVYXU::Driver->getBuffer(bitmap);
+	}
+	catch (const Exception& e)
+	{
+		CMaxToKest::errorMessage(toString("Error during the snapshot: %s", e.what()), title, ip, errorInDialog);
+		return false;
+	}
+	bitmap.resample(size.PictureWidth, size.PictureHeight);
+	return true;
+}
+
+bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const VX3D::CTileFarBank& farBank, sint32 width,
+                        sint32 height, const CKestConfig& config, bool errorInDialog)
+{
+	return renderZoneSnapshot(bitmap, tileBank, farBank, 0, width, 0, height, config, errorInDialog);
+}
+
+} // namespace VXKEST
+
+Value* make_snapshot_cf(Value** arg_list, int count)
+{
+	const char* usage =
+	    "VyxKestMakeSnapShot [Object] [Snapshot filename] [xMin] [xMax] [yMin] [yMax] [Error in dialog]";
+	check_arg_count(check_zone_with_template, 7, count);
+	type_check(arg_list[0], MAXNode, usage);
+	type_check(arg_list[1], String, usage);
+	for (int i = 2; i <= 5; ++i)
+		type_check(arg_list[i], Integer, usage);
+	type_check(arg_list[6], Boolean, usage);
+	Interface* ip = MAXScript_interface;
+	INode* node = arg_list[0]->to_node();
+	const std::string fileName = arg_list[1]->to_string();
+	const sint32 xMin = arg_list[2]->to_int(), xMax = arg_list[3]->to_int();
+	const sint32 yMin = arg_list[4]->to_int(), yMax = arg_list[5]->to_int();
+	const bool inDialog = arg_list[6]->to_bool() != 0;
+	const char* title = "Vyx Kest export zone";
+	const TimeValue t = ip->GetTime();
+
+	CNodePatch p(node, t);
+	if (!p.patch())
+	{
+		CMaxToKest::errorMessage("Error: can't convert the object in 3ds Vyx patch mesh object",
+		                         p.hasObject() ? title : "Vyx Kest check zone", ip, inDialog);
+		return false_value;
+	}
+	CKestConfig config;
+	if (!CMaxToKest::loadConfig(config, ip, inDialog))
+	{
+		CMaxToKest::errorMessage("Error: can't load the config file stelvane.cfg", title, ip, inDialog);
+		return false_value;
+	}
+	{
+		VX3D::CZone zone;
+		VX3D::CZoneSymmetrisation symmetry;
+		FPO* fpo = p.patch();
+		if (!fpo->PatchData ||
+		    !fpo->PatchData->exportZone(node, &fpo->patch, zone, symmetry, 0, config.CellSize, config.Snap, false))
+		{
+			CMaxToKest::errorMessage("Error: can't export the Vyx zone, check bind errors.", title, ip, inDialog);
+			return false_value;
+		}
+	}
+	const CPathParts parts = splitPath(fileName);
+	const std::string picturePath = makePath(parts.Drive, parts.Dir, parts.Name, ".tga");
+	const std::string elementPath = makePath(parts.Drive, parts.Dir, parts.Name, ".kestzone");
+
+	CKestZoneBankElement element;
+	try
+	{
+		CBankSlots& slots = snapshotBankSlots();
+		if (!loadBanks(slots, true, title, ip, inDialog))
+			return false_value;
+		CBitmap bitmap;
+		if (!renderZoneSnapshot(bitmap, *slots.TileBank, *slots.FarBank, xMin, xMax, yMin, yMax, config, inDialog))
+			return false_value;
+		COFile picture;
+		if (!picture.open(picturePath, false, false, true))
+		{
+			CMaxToKest::errorMessage("Can't open the Vyx snapshot file " + picturePath + " for writing.", title, ip,
+			                         inDialog);
+			return false_value;
+		}
+		bitmap.writeTGA(picture, 32, false);
+		picture.close();
+
+		element.setMask(std::vector<bool>(1, true), 1, 1);
+		const std::pair<const char*, std::string> categories[] = {
+		    {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", parts.Name}};
+		for (const auto& c : categories)
+			element.addCategory(toLower(c.first), toLower(c.second));
+	}
+	catch (const Exception& e)
+	{
+		CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " + e.what(),
+		                         title, ip, inDialog);
+		return false_value;
+	}
+	try
+	{
+		COFile elementFile;
+		if (!elementFile.open(elementPath, false, false, true))
+		{
+			CMaxToKest::errorMessage("Can't open the kestzone file " + elementPath + " for writing.", title, ip,
+			                         inDialog);
+			return false_value;
+		}
+		{
+			COXml xml;
+			xml.init(&elementFile, "1.0");
+			element.serial(xml);
+			xml.flush();
+		}
+		elementFile.close();
+	}
+	catch (const Exception& e)
+	{
+		CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip, inDialog);
+		return false_value;
+	}
+	return true_value;
+}

@@ -1,0 +1,133 @@
+#include "scheme_manager.h"
+
+#include <memory>
+
+#include "vyx/3d/ps_attrib_maker.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+namespace
+{
+constexpr uint32 tag(const char (&s)[5])
+{
+	return uint32(uint8(s[0])) | uint32(uint8(s[1])) << 8 | uint32(uint8(s[2])) << 16 | uint32(uint8(s[3])) << 24;
+}
+
+template <class T>
+bool typeNameIf(const VX3D::CPSAttribMakerBase& scheme, std::string& name)
+{
+	if (auto* maker = dynamic_cast<const VX3D::CPSAttribMaker<T>*>(&scheme))
+	{
+		name = maker->getTypeName();
+		return true;
+	}
+	return false;
+}
+} // namespace
+
+CSchemeManager& CSchemeManager::getInstance()
+{
+	static CSchemeManager bank;
+	return bank;
+}
+
+CSchemeManager::~CSchemeManager()
+{
+	clear();
+}
+
+void CSchemeManager::clear()
+{
+	for (auto& entry : _Schemes)
+		delete entry.second.Scheme;
+	_Schemes.clear();
+}
+
+std::string CSchemeManager::typeNameOf(const VX3D::CPSAttribMakerBase& scheme)
+{
+	std::string name;
+	typeNameIf<float>(scheme, name) || typeNameIf<uint32>(scheme, name) || typeNameIf<sint32>(scheme, name) ||
+	    typeNameIf<CRGBA>(scheme, name) || typeNameIf<VX3D::CPlaneBasis>(scheme, name);
+	return name;
+}
+
+void CSchemeManager::insertScheme(const std::string& name, VX3D::CPSAttribMakerBase* scheme)
+{
+	vxassertmsg(scheme, ("scheme"));
+	if (!scheme)
+		return;
+	_Schemes.emplace(typeNameOf(*scheme), CSchemeInfo{name, scheme});
+}
+
+void CSchemeManager::getSchemes(const std::string& typeName, std::vector<CSchemeInfo>& dest) const
+{
+	dest.clear();
+	const auto range = _Schemes.equal_range(typeName);
+	for (auto it = range.first; it != range.second; ++it)
+		dest.push_back(it->second);
+}
+
+void CSchemeManager::remove(VX3D::CPSAttribMakerBase* scheme)
+{
+	for (auto it = _Schemes.begin(); it != _Schemes.end(); ++it)
+		if (it->second.Scheme == scheme)
+		{
+			delete it->second.Scheme;
+			_Schemes.erase(it);
+			return;
+		}
+}
+
+void CSchemeManager::rename(VX3D::CPSAttribMakerBase* scheme, const std::string& newName)
+{
+	for (auto& entry : _Schemes)
+		if (entry.second.Scheme == scheme)
+		{
+			entry.second.Name = newName;
+			return;
+		}
+}
+
+void CSchemeManager::serial(IStream& f)
+{
+	f.serialCheckValue(tag("MNG_"));
+	f.serialCheckValue(tag("SCHM"));
+	f.serialVersion(1);
+	if (!f.isReading())
+	{
+		uint32 count = uint32(_Schemes.size());
+		f.serial(count);
+		for (auto& entry : _Schemes)
+		{
+			f.serial(entry.second.Name);
+			IStreamable* scheme = entry.second.Scheme;
+			f.serialIStreamable(scheme);
+		}
+		return;
+	}
+	clear();
+	uint32 count = 0;
+	f.serial(count);
+	for (uint32 i = 0; i < count; ++i)
+	{
+		std::string name;
+		f.serial(name);
+		VX3D::CPSAttribMakerBase* scheme = VX3D::PSSchemeDetail::readScheme(
+		    f, typeid(VX3D::CPSAttribMakerBase),
+		    [](IStreamable* p) -> VX3D::CPSAttribMakerBase* { return dynamic_cast<VX3D::CPSAttribMakerBase*>(p); });
+		if (!scheme)
+			throw EInvalidDataStream(f, "scheme bank entry without a scheme");
+		if (typeNameOf(*scheme).empty())
+		{
+			delete scheme;
+			throw EInvalidDataStream(f, "scheme bank entry of no value type");
+		}
+		insertScheme(name, scheme);
+	}
+}
+
+} // namespace VXMI

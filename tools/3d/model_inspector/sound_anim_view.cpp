@@ -1,0 +1,514 @@
+// The sound-animation editor: the timeline view and its dialog.
+#include "sound_anim_view.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "pick_sound.h"
+#include "sound_system.h"
+#include "tool_windows.h"
+#include "vyx/3d/animation.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/sheet_id.h"
+#include "vyx/sound/sound_anim_manager.h"
+#include "vyx/sound/sound_anim_marker.h"
+#include "vyx/sound/sound_animation.h"
+#include "vyx/sound/u_audio_mixer.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+const float CSoundAnimView::Zooms[7] = {0.1f, 0.25f, 0.5f, 1.f, 2.f, 4.f, 10.f};
+
+namespace
+{
+// The drawing resources of every view, made once.
+struct CViewResources
+{
+	const char* ClassName;
+	CFont Font;
+	CBrush Empty, Marker, Selected;
+	CPen Cursor;
+	CViewResources()
+	    : ClassName(AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW, ::LoadCursorA(nullptr, IDC_ARROW),
+	                                    HBRUSH(::GetStockObject(WHITE_BRUSH)))),
+	      Empty(RGB(230, 245, 245)), Marker(RGB(0, 0, 0)), Selected(RGB(0, 210, 210)), Cursor(PS_SOLID, 1, RGB(255, 0, 0))
+	{
+		Font.CreateFont(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+		                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
+	}
+};
+
+CViewResources& resources()
+{
+	static CViewResources r;
+	return r;
+}
+
+UINT NextViewId = 1;
+
+enum : int
+{
+	IdSounds = 1357,
+	IdAdd = 1344,
+	IdRemove = 1345,
+	IdSave = 1346,
+	IdTime = 1347,
+	IdDelete = 1348,
+	IdZoomIn = 1349,
+	IdMark = 1350,
+	IdZoomOut = 1352,
+	IdScroll = 1356
+};
+} // namespace
+
+BEGIN_MESSAGE_MAP(CSoundAnimView, CWnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+bool CSoundAnimView::init(CModelInspector* viewer, CAnimationDlg* animationDlg, CSoundAnimDlg* owner, const RECT& rect)
+{
+	_Viewer = viewer;
+	_AnimationDlg = animationDlg;
+	_Owner = owner;
+	_Zoom = 1.f;
+	_ZoomIndex = 3;
+	_Cursor = _Offset = _TotalWidth = 0;
+	_StartTime = _EndTime = _LeftTime = 0.f;
+	_SelectedEntry = CEntry();
+	_SelectedMarker = nullptr;
+	_Dragging = false;
+	_Width = rect.right - rect.left;
+	_Height = rect.bottom - rect.top;
+	return Create(resources().ClassName, "Sound Animation", WS_CHILD | WS_VISIBLE, rect, owner, NextViewId++) != FALSE;
+}
+
+void CSoundAnimView::refresh()
+{
+	_Entries.clear();
+	const sint32 selected = _Viewer ? _Viewer->getSelectedInstance() : -1;
+	CInstanceEntry* entry = selected >= 0 ? _Viewer->getInstance(uint32(selected)) : nullptr;
+	VXSOUND::CSoundAnimManager* manager = VXSOUND::CSoundAnimManager::getInstance();
+	if (!entry || !manager)
+		return;
+	float start = 0.f;
+	for (const std::string& name : entry->Saved.PlayList)
+	{
+		const uint32 id = entry->AnimationSet.getAnimationIdByName(name);
+		// A name the set does not hold takes no time.
+		VX3D::CAnimation* animation = id == VX3D::CAnimationSet::NotFound ? nullptr : entry->AnimationSet.getAnimation(id);
+		const float end = animation ? start + animation->getEndTime() - animation->getBeginTime() : start;
+		if (!manager->getAnimation(name))
+		{
+			uint32 loaded = VXSOUND::CSoundAnimManager::NoId;
+			try
+			{
+				loaded = manager->loadAnimation(name);
+			}
+			catch (const Exception& e)
+			{
+				vxwarning("Couldn't find sound animation <%s>: %s", name.c_str(), e.what());
+			}
+			if (loaded == VXSOUND::CSoundAnimManager::NoId)
+				manager->createAnimation(name);
+		}
+		_Entries.push_back({manager->getAnimation(name), start, end});
+		start = end;
+	}
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CSoundAnimView::setAnimTime(float startFrame, float endFrame)
+{
+	const float rate = _AnimationDlg ? _AnimationDlg->Speed : 30.f;
+	_StartTime = startFrame / rate;
+	_EndTime = endFrame / rate;
+	updateScrollRange();
+}
+
+void CSoundAnimView::updateScrollRange()
+{
+	_TotalWidth = int(_Zoom * (_EndTime - _StartTime) * PixelsPerSecond);
+	_Offset = int(_Zoom * (_LeftTime - _StartTime) * PixelsPerSecond);
+	if (_TotalWidth < _Width)
+	{
+		_Offset = 0;
+		_LeftTime = _StartTime;
+		if (_Owner)
+			_Owner->setScrollRange(0, 0, 0);
+	}
+	else
+	{
+		if (_TotalWidth < _Offset + _Width)
+		{
+			_Offset = _TotalWidth - _Width;
+			_LeftTime = _StartTime + float(_Offset) / _Zoom / PixelsPerSecond;
+		}
+		if (_Owner)
+			_Owner->setScrollRange(_Offset, 0, _TotalWidth - _Width);
+	}
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CSoundAnimView::setScroll(int position)
+{
+	_Offset = position;
+	_LeftTime = _StartTime + float(position) / _Zoom / PixelsPerSecond;
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CSoundAnimView::updateCursor()
+{
+	const float now = _AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f;
+	const int x = timeToX(now);
+	if (x == _Cursor)
+		return;
+	if (m_hWnd)
+	{
+		RECT strip{std::min(x, _Cursor) - _Offset, 0, std::max(x, _Cursor) - _Offset + 1, _Height};
+		InvalidateRect(&strip);
+	}
+	_Cursor = x;
+}
+
+void CSoundAnimView::zoomIn()
+{
+	if (_ZoomIndex < 6)
+		++_ZoomIndex;
+	_Zoom = Zooms[_ZoomIndex];
+	updateScrollRange();
+}
+
+void CSoundAnimView::zoomOut()
+{
+	if (_ZoomIndex > 0)
+		--_ZoomIndex;
+	_Zoom = Zooms[_ZoomIndex];
+	updateScrollRange();
+}
+
+const CSoundAnimView::CEntry* CSoundAnimView::entryAt(float t) const
+{
+	for (const CEntry& e : _Entries)
+		if (e.Start <= t && t < e.End)
+			return &e;
+	return nullptr;
+}
+
+VXSOUND::CSoundAnimMarker* CSoundAnimView::markerAt(int x, int y, const CEntry** entryOut) const
+{
+	const CEntry* entry = entryAt(windowXToTime(x));
+	if (!entry || !entry->Animation)
+		return nullptr;
+	for (uint32 i = 0; i < entry->Animation->getNumMarkers(); ++i)
+	{
+		VXSOUND::CSoundAnimMarker* marker = entry->Animation->getMarker(i);
+		const int mx = timeToX(marker->getTime() + entry->Start) - _Offset;
+		if (x >= mx - 4 && x < mx + 5 && y >= 0 && y < _Height)
+		{
+			if (entryOut)
+				*entryOut = entry;
+			return marker;
+		}
+	}
+	return nullptr;
+}
+
+void CSoundAnimView::insertMarker(float t)
+{
+	const CEntry* entry = entryAt(t);
+	if (entry && entry->Animation)
+	{
+		auto* marker = new VXSOUND::CSoundAnimMarker;
+		marker->setTime(t - entry->Start);
+		entry->Animation->addMarker(marker);
+		entry->Animation->setDirty(true);
+		_SelectedMarker = marker;
+		_SelectedEntry = *entry;
+		if (_Owner)
+			_Owner->selectMarker(marker);
+	}
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CSoundAnimView::mark()
+{
+	insertMarker(_AnimationDlg ? _AnimationDlg->getCurrentTime() : 0.f);
+}
+
+void CSoundAnimView::deleteMarker()
+{
+	if (!_SelectedMarker || !_SelectedEntry.Animation)
+		return;
+	_SelectedEntry.Animation->removeMarker(_SelectedMarker);
+	_SelectedEntry.Animation->setDirty(true);
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CSoundAnimView::save()
+{
+	VXSOUND::CSoundAnimManager* manager = VXSOUND::CSoundAnimManager::getInstance();
+	for (const CEntry& e : _Entries)
+	{
+		if (!e.Animation || !e.Animation->isDirty() || !manager)
+			continue;
+		std::string file = e.Animation->getFilename();
+		if (file.empty())
+		{
+			const std::string proposed = e.Animation->getName() + ".sound_anim";
+			CFileDialog dialog(FALSE, ".sound_anim", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+			                   "Vyx Sound Animations (*.sound_anim)|*.sound_anim|All Files (*.*)|*.*||", this);
+			if (dialog.DoModal() != IDOK)
+				continue;
+			file = dialog.GetPathName().GetString();
+		}
+		try
+		{
+			manager->saveAnimation(e.Animation, file);
+			e.Animation->setDirty(false);
+		}
+		catch (const Exception& ex)
+		{
+			::MessageBoxA(m_hWnd, ex.what(), "Vyx model inspector", MB_OK | MB_ICONWARNING);
+		}
+	}
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CSoundAnimView::OnPaint()
+{
+	CPaintDC dc(this);
+	CViewResources& r = resources();
+	RECT client{0, 0, _Width, _Height};
+	CBrush white(RGB(255, 255, 255)), black(RGB(0, 0, 0));
+	dc.FillRect(&client, &white);
+	dc.FrameRect(&client, &black);
+	dc.SetViewportOrg(-_Offset, 0);
+	dc.MoveTo(0, _Height - 15);
+	dc.LineTo(_TotalWidth, _Height - 15);
+	CFont* oldFont = dc.SelectObject(&r.Font);
+	int endX = 0;
+	for (const CEntry& e : _Entries)
+	{
+		if (!e.Animation)
+			continue;
+		const int startX = timeToX(e.Start);
+		endX = timeToX(e.End);
+		dc.MoveTo(startX, 0);
+		dc.LineTo(startX, _Height);
+		RECT label{startX + 3, 0, endX - 3, 20};
+		const std::string text = e.Animation->getName() + (e.Animation->isDirty() ? "*" : "");
+		dc.DrawText(CString(text.c_str()), &label, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+		for (uint32 i = 0; i < e.Animation->getNumMarkers(); ++i)
+		{
+			VXSOUND::CSoundAnimMarker* marker = e.Animation->getMarker(i);
+			const int mx = timeToX(marker->getTime() + e.Start);
+			RECT box{mx - 3, _Height - 20, mx + 3, _Height - 10};
+			dc.FillRect(&box, marker == _SelectedMarker ? &r.Selected : &r.Marker);
+		}
+	}
+	dc.MoveTo(endX, 0);
+	dc.LineTo(endX, _Height);
+	if (endX < _Width)
+	{
+		RECT rest{endX + 1, 1, _Width - 1, _Height - 1};
+		dc.FillRect(&rest, &r.Empty);
+	}
+	CPen* oldPen = dc.SelectObject(&r.Cursor);
+	dc.MoveTo(_Cursor, 0);
+	dc.LineTo(_Cursor, _Height);
+	dc.SelectObject(oldPen);
+	dc.SelectObject(oldFont);
+}
+
+void CSoundAnimView::OnLButtonDown(UINT, CPoint point)
+{
+	const CEntry* entry = nullptr;
+	if (VXSOUND::CSoundAnimMarker* marker = markerAt(point.x, point.y, &entry))
+	{
+		_Dragging = true;
+		_DragStartX = point.x;
+		_DragStartY = point.y;
+		_DragOrigin = marker->getTime();
+		_SelectedMarker = marker;
+		const CEntry* at = entryAt(windowXToTime(point.x));
+		_SelectedEntry = at ? *at : CEntry();
+	}
+	else
+	{
+		_SelectedMarker = nullptr;
+		_SelectedEntry = CEntry();
+	}
+}
+
+void CSoundAnimView::OnMouseMove(UINT, CPoint point)
+{
+	if (!_Dragging || !_SelectedMarker || point.x == _DragStartX)
+		return;
+	float t = _DragOrigin + float(point.x - _DragStartX) / _Zoom / PixelsPerSecond;
+	t = std::max(t, 0.f);
+	t = std::min(t, _SelectedEntry.End - _SelectedEntry.Start);
+	_SelectedMarker->setTime(t);
+	if (_SelectedEntry.Animation)
+		_SelectedEntry.Animation->setDirty(true);
+	Invalidate();
+}
+
+void CSoundAnimView::OnLButtonUp(UINT flags, CPoint point)
+{
+	_Dragging = false;
+	const UINT keys = flags & (MK_CONTROL | MK_SHIFT);
+	if (keys == MK_CONTROL)
+		insertMarker(windowXToTime(point.x));
+	else if (keys == 0 && _Owner)
+		_Owner->selectMarker(_SelectedMarker);
+	Invalidate();
+}
+
+// The dialog ----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSoundAnimDlg, CToolWindow)
+ON_BN_CLICKED(IdAdd, &CSoundAnimDlg::OnAddSound)
+ON_BN_CLICKED(IdRemove, &CSoundAnimDlg::OnRemoveSound)
+ON_BN_CLICKED(IdSave, &CSoundAnimDlg::OnSave)
+ON_BN_CLICKED(IdZoomIn, &CSoundAnimDlg::OnZoomIn)
+ON_BN_CLICKED(IdZoomOut, &CSoundAnimDlg::OnZoomOut)
+ON_BN_CLICKED(IdMark, &CSoundAnimDlg::OnMark)
+ON_BN_CLICKED(IdDelete, &CSoundAnimDlg::OnDelete)
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+CSoundAnimDlg::CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationDlg, CMainFrame* frame)
+    : CToolWindow(1121, 32902, "sound_anim_dlg", false, frame), ObjView(objView), AnimationDlg(animationDlg)
+{
+}
+
+BOOL CSoundAnimDlg::OnInitDialog()
+{
+	CToolWindow::OnInitDialog();
+	const RECT rect{150, 3, 674, 53};
+	View.init(ObjView, AnimationDlg, this, rect);
+	return TRUE;
+}
+
+void CSoundAnimDlg::setAnimTime(float startFrame, float endFrame)
+{
+	vxwarning("START=%.3f - END=%.3f", double(startFrame), double(endFrame));
+	View.setAnimTime(startFrame, endFrame);
+}
+
+void CSoundAnimDlg::updateTime()
+{
+	char text[256];
+	std::snprintf(text, sizeof(text), "time: %.3f", double(AnimationDlg ? AnimationDlg->getCurrentTime() : 0.f));
+	if (m_hWnd)
+		SetDlgItemText(IdTime, text);
+	View.updateCursor();
+}
+
+void CSoundAnimDlg::setScrollRange(int position, int minimum, int maximum)
+{
+	if (!m_hWnd)
+		return;
+	HWND bar = ::GetDlgItem(m_hWnd, IdScroll);
+	::SetScrollRange(bar, SB_CTL, minimum, maximum, FALSE);
+	::SetScrollPos(bar, SB_CTL, position, TRUE);
+}
+
+void CSoundAnimDlg::selectMarker(VXSOUND::CSoundAnimMarker* marker)
+{
+	Marker = marker;
+	updateSounds();
+}
+
+void CSoundAnimDlg::updateSounds()
+{
+	if (!Marker || !m_hWnd)
+		return;
+	auto* list = GetDlgItemAs<CListBox>(IdSounds);
+	if (!list)
+		return;
+	list->ResetContent();
+	std::vector<CSheetId> sounds;
+	Marker->getSounds(sounds);
+	for (const CSheetId& sound : sounds)
+		list->AddString(sound.toString().c_str());
+}
+
+void CSoundAnimDlg::OnAddSound()
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	if (!Marker)
+		return;
+	std::vector<CSheetId> names;
+	if (VXSOUND::UAudioMixer* mixer = CSoundSystem::getMixer())
+		mixer->listSoundNames(names);
+	CPickSound picker(names, this);
+	if (picker.DoModal() != IDOK)
+		return;
+	Marker->addSound(picker.getName());
+	if (View.getSelectedMarker() == Marker)
+		for (const CSoundAnimView::CEntry& e : View.getEntries())
+			for (uint32 i = 0; e.Animation && i < e.Animation->getNumMarkers(); ++i)
+				if (e.Animation->getMarker(i) == Marker)
+					e.Animation->setDirty(true);
+	updateSounds();
+}
+
+void CSoundAnimDlg::OnRemoveSound()
+{
+	if (!Marker)
+		return;
+	auto* list = GetDlgItemAs<CListBox>(IdSounds);
+	const int line = list ? list->GetCurSel() : LB_ERR;
+	if (line == LB_ERR)
+		return;
+	CString text;
+	list->GetText(line, text);
+	Marker->removeSound(CSheetId(text.GetString(), "sound"));
+	for (const CSoundAnimView::CEntry& e : View.getEntries())
+		for (uint32 i = 0; e.Animation && i < e.Animation->getNumMarkers(); ++i)
+			if (e.Animation->getMarker(i) == Marker)
+				e.Animation->setDirty(true);
+	updateSounds();
+}
+
+void CSoundAnimDlg::OnHScroll(UINT code, UINT pos, CScrollBar*)
+{
+	vxwarning("CSoundAnimDlg::OnHScroll");
+	HWND bar = ::GetDlgItem(m_hWnd, IdScroll);
+	int minimum = 0, maximum = 0;
+	::GetScrollRange(bar, SB_CTL, &minimum, &maximum);
+	SCROLLINFO info{};
+	info.cbSize = sizeof(info);
+	info.fMask = SIF_ALL;
+	::GetScrollInfo(bar, SB_CTL, &info);
+	int position = ::GetScrollPos(bar, SB_CTL);
+	switch (code)
+	{
+		case SB_LINELEFT: position = std::max(minimum, position - 5); break;
+		case SB_LINERIGHT: position = std::min(maximum, position + 5); break;
+		case SB_PAGEUP: position = std::max(minimum, position - int(info.nPage)); break;
+		case SB_PAGEDOWN: position = std::min(maximum, position + int(info.nPage)); break;
+		case SB_THUMBPOSITION:
+		case SB_THUMBTRACK: position = int(pos); break;
+		case SB_TOP: position = minimum; break;
+		case SB_BOTTOM: position = maximum; break;
+		default: break;
+	}
+	::SetScrollPos(bar, SB_CTL, position, TRUE);
+	View.setScroll(position);
+}
+
+} // namespace VXMI

@@ -1,0 +1,89 @@
+// The sound-animation editor: the selected entry's play list as a timeline of blocks, one per
+// animation, with the markers of each animation's sound animation; and its dialog.
+#ifndef VX_MI_SOUND_ANIM_VIEW_H
+#define VX_MI_SOUND_ANIM_VIEW_H
+
+#include <string>
+#include <vector>
+
+#include "ui/framework.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VXSOUND
+{
+class CSoundAnimation;
+class CSoundAnimMarker;
+} // namespace VXSOUND
+
+namespace VXMI
+{
+
+class CModelInspector;
+class CAnimationDlg;
+class CSoundAnimDlg;
+
+class CSoundAnimView : public CWnd
+{
+public:
+	// One animation of the play list: its sound animation and its span in the list, in seconds.
+	struct CEntry
+	{
+		VXSOUND::CSoundAnimation* Animation = nullptr;
+		float Start = 0.f, End = 0.f;
+	};
+	static constexpr float PixelsPerSecond = 200.f;
+	static const float Zooms[7];
+
+	bool init(CModelInspector* viewer, CAnimationDlg* animationDlg, CSoundAnimDlg* owner, const RECT& rect);
+	void refresh();
+	void setAnimTime(float startFrame, float endFrame);
+	void setScroll(int position);
+	void updateCursor();
+	void zoomIn();
+	void zoomOut();
+	void mark();
+	void deleteMarker();
+	void save();
+
+	// Logical x of a time, and the time of a window x.
+	int timeToX(float t) const { return int(_Zoom * t * PixelsPerSecond); }
+	float windowXToTime(int x) const { return float(x + _Offset) / _Zoom / PixelsPerSecond; }
+	const CEntry* entryAt(float t) const;
+	VXSOUND::CSoundAnimMarker* markerAt(int x, int y, const CEntry** entry = nullptr) const;
+	void insertMarker(float t);
+
+	const std::vector<CEntry>& getEntries() const { return _Entries; }
+	float getZoom() const { return _Zoom; }
+	int getOffset() const { return _Offset; }
+	int getTotalWidth() const { return _TotalWidth; }
+	int getCursor() const { return _Cursor; }
+	VXSOUND::CSoundAnimMarker* getSelectedMarker() const { return _SelectedMarker; }
+
+	void OnPaint();
+	void OnLButtonDown(UINT flags, CPoint point);
+	void OnMouseMove(UINT flags, CPoint point);
+	void OnLButtonUp(UINT flags, CPoint point);
+	DECLARE_MESSAGE_MAP()
+
+private:
+	void updateScrollRange();
+	CModelInspector* _Viewer = nullptr;
+	CAnimationDlg* _AnimationDlg = nullptr;
+	CSoundAnimDlg* _Owner = nullptr;
+	std::vector<CEntry> _Entries;
+	float _Zoom = 1.f;
+	VXMISC::uint32 _ZoomIndex = 3;
+	int _Cursor = 0;
+	CEntry _SelectedEntry;
+	VXSOUND::CSoundAnimMarker* _SelectedMarker = nullptr;
+	bool _Dragging = false;
+	int _DragStartX = 0, _DragStartY = 0;
+	float _DragOrigin = 0.f;
+	float _StartTime = 0.f, _EndTime = 0.f, _LeftTime = 0.f;
+	int _TotalWidth = 0, _Offset = 0;
+	int _Width = 0, _Height = 0;
+};
+
+} // namespace VXMI
+
+#endif

@@ -1,0 +1,200 @@
+// The viewer's state file (.micgf): the entries' file names, bindings, animation files and slot
+// settings, the selection and the particle workspace; loading rebuilds the entries from them.
+#include <filesystem>
+#include <memory>
+
+#include "inspector.h"
+#include "main_frame.h"
+#include "tool_windows.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/string_common.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+namespace
+{
+constexpr char Title[] = "Vyx model inspector";
+
+constexpr uint32 tag(const char (&s)[5])
+{
+	return uint32(uint8(s[0])) | uint32(uint8(s[1])) << 8 | uint32(uint8(s[2])) << 16 | uint32(uint8(s[3])) << 24;
+}
+
+void box(CWnd* owner, const std::string& text)
+{
+	::MessageBoxA(owner && owner->m_hWnd ? owner->m_hWnd : nullptr, text.c_str(), Title, MB_OK | MB_ICONWARNING);
+}
+
+// A file a state file names, through the search paths; empty unless it is a plain file (a device
+// or a folder is no shape).
+std::string savedFile(const std::string& name)
+{
+	const std::string path = findFileInPath(name);
+	std::error_code ec;
+	return std::filesystem::is_regular_file(path, ec) ? path : std::string();
+}
+} // namespace
+
+void CModelInspector::serial(IStream& f)
+{
+	f.serialCheckValue(tag("MINS"));
+	f.serialCheckValue(tag("_CFG"));
+	const uint32 version = f.serialVersion(StateFileVersion);
+	if (version >= 4)
+		f.serial(_WorkspaceFileName);
+	if (!f.isReading())
+	{
+		std::vector<CInstanceSave> saved;
+		for (CInstanceEntry* e : _Instances)
+			saved.push_back(e->Saved);
+		f.serial(saved);
+		uint32 selected = uint32(_SelectedInstance);
+		f.serial(selected);
+		return;
+	}
+	if (version < 3)
+		return;
+	if (version == 3)
+		_WorkspaceFileName.clear();
+	const uint32 firstInstance = uint32(_Instances.size());
+	std::vector<CInstanceSave> saved;
+	f.serial(saved);
+	for (uint32 i = 0; i < saved.size(); ++i)
+	{
+		const CInstanceSave& record = saved[i];
+		try
+		{
+			sint32 instance;
+			if (record.IsCamera)
+				instance = sint32(addCamera(record.CameraSetup, record.ShapeFilename.c_str()));
+			else
+			{
+				const std::string path = savedFile(record.ShapeFilename);
+				CIFile file;
+				if (path.empty() || !file.open(path))
+				{
+					box(_MainFrame, toString("File not found %s", record.ShapeFilename.c_str()));
+					break;
+				}
+				VX3D::CShapeStream stream;
+				stream.serial(file);
+				std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+				const char* bone = record.BindBoneName.empty() ? nullptr : record.BindBoneName.c_str();
+				if (record.IsSkeleton)
+				{
+					instance = addSkel(shape.release(), record.ShapeFilename.c_str());
+					SoundSourceIndex = instance;
+				}
+				else if (record.SkeletonId == -1)
+					instance = addMesh(shape.release(), record.ShapeFilename.c_str(), -1, bone, true);
+				else
+				{
+					// The saved skeleton must be an entry of this file that holds a skeleton.
+					const uint64 skeleton = uint64(firstInstance) + uint64(uint32(record.SkeletonId));
+					CInstanceEntry* entry = skeleton < _Instances.size() ? _Instances[size_t(skeleton)] : nullptr;
+					if (!entry || !dynamic_cast<VX3D::CSkeletonModel*>(entry->TransformShape))
+						throw Exception(toString("no skeleton at entry %u", uint32(record.SkeletonId)));
+					instance = addMesh(shape.release(), record.ShapeFilename.c_str(), sint32(skeleton), bone, true);
+				}
+			}
+			if (instance != sint32(firstInstance + i))
+				throw Exception(toString("entry %u was not rebuilt", i));
+			for (const std::string& name : record.AnimationFileNames)
+			{
+				const std::string path = savedFile(name);
+				if (path.empty())
+					box(_MainFrame, toString("Can't open the file %s for reading.", name.c_str()));
+				else
+					loadAnimation(path.c_str(), uint32(instance));
+			}
+			for (const std::string& name : record.SkeletonWeightFileNames)
+			{
+				const std::string path = savedFile(name);
+				if (path.empty())
+					box(_MainFrame, toString("Can't open the file %s for reading.", name.c_str()));
+				else
+					loadSWT(path.c_str(), uint32(instance));
+			}
+			CInstanceSave& live = _Instances[size_t(instance)]->Saved;
+			live.PlayList = record.PlayList;
+			for (uint32 s = 0; s < VX3D::CChannelMixer::NumAnimationSlot; ++s)
+				live.SlotSetups[s] = record.SlotSetups[s];
+		}
+		catch (const Exception& e)
+		{
+			box(_MainFrame, toString("Error loading shape %s: %s", record.ShapeFilename.c_str(), e.what()));
+			break;
+		}
+	}
+	reinitChannels();
+	uint32 selected = 0;
+	f.serial(selected);
+	if (uint32(firstInstance + selected) < uint32(_Instances.size()))
+		_SelectedInstance = sint32(firstInstance + selected);
+	refreshAnimationWindows();
+}
+
+void CModelInspector::loadStateFile(const std::string& path)
+{
+	CIFile file;
+	if (!file.open(path))
+	{
+		box(_MainFrame, toString("Can't open the file %s for reading.", path.c_str()));
+		return;
+	}
+	try
+	{
+		serial(file);
+	}
+	catch (const Exception& e)
+	{
+		box(_MainFrame, e.what());
+	}
+	// Stub: the particle editor has no workspace to reopen until it is built.
+}
+
+void CModelInspector::saveStateFile(const std::string& path)
+{
+	// Stub: the particle editor has no workspace to offer until it is built.
+	_WorkspaceFileName.clear();
+	// Through a temporary file: a failed save keeps the old file.
+	COFile file;
+	if (!file.open(path, false, false, true))
+	{
+		box(_MainFrame, toString("Can't open the file %s for writing", path.c_str()));
+		return;
+	}
+	try
+	{
+		serial(file);
+		file.close();
+	}
+	catch (const Exception& e)
+	{
+		box(_MainFrame, e.what());
+	}
+}
+
+void CModelInspector::readDefaultStateFile(const std::string& folder)
+{
+	CIFile file;
+	if (!file.open(folder + "default.micgf"))
+		return;
+	try
+	{
+		serial(file);
+	}
+	catch (const Exception& e)
+	{
+		::MessageBoxA(nullptr, (std::string("error while loading default.micgf : ") + e.what()).c_str(), Title,
+		              MB_OK | MB_ICONWARNING);
+	}
+}
+
+} // namespace VXMI

@@ -1,0 +1,277 @@
+// One painting pass of the paint mode: the painted meshes are collected, their tile graph built,
+// the tile bank loaded, the paint window run, and the meshes written back as one host undo step.
+#include <algorithm>
+#include <cfloat>
+#include <cstring>
+
+#include "paint_mod.h"
+#include "paint_undo.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
+#include "vyx/misc/stream.h"
+#include "win/message_box.h"
+#include "win/registry.h"
+
+using namespace VXMISC;
+
+namespace
+{
+
+const char* const SettingsKey = PAINT_SETTINGS_KEY;
+
+// The interface resources of the pass under way.
+CPaintInterface* PaintInterface = nullptr;
+
+uint32 floatBits(float f)
+{
+	uint32 u;
+	std::memcpy(&u, &f, 4);
+	return u;
+}
+
+float bitsFloat(uint32 u)
+{
+	float f;
+	std::memcpy(&f, &u, 4);
+	return f;
+}
+
+// The first patch edge the mesh does not hold: its patch and edge, false when every edge is there.
+bool findInvalidEdge(const PatchMesh& mesh, int& patch, int& edge)
+{
+	for (int p = 0; p < mesh.numPatches; ++p)
+	{
+		const Patch& pa = mesh.patches[size_t(p)];
+		for (int e = 0; e < pa.NumCorners(); ++e)
+			if (pa.edge[e] < 0)
+			{
+				patch = p;
+				edge = e;
+				return true;
+			}
+	}
+	return false;
+}
+
+bool takesPart(const EPM_PaintMesh& m)
+{
+	return m.PData && m.PMesh && m.FMesh;
+}
+
+} // namespace
+
+void BuildMeshList(EPM_PaintMeshList& meshList, ModContextList& contexts, INodeTab& nodes, PaintPatchMod* mod,
+                   TimeValue t)
+{
+	std::vector<CPaintSource> sources;
+	for (int i = 0; i < contexts.Count() && i < nodes.Count(); ++i)
+	{
+		auto* d = static_cast<PaintPatchData*>(contexts[i]->localData);
+		if (!d || (d->flags & PMD_DONE))
+			continue;
+		FPatchMesh* f = nullptr;
+		PatchMesh* p = d->TempData(mod)->GetPatch(t, f);
+		if (p && f)
+			sources.push_back({nodes[i]->GetObjectRef(), nodes[i], p, f, d, contexts[i]});
+	}
+	BuildMeshList(meshList, sources, GetCOREInterface()->GetRootNode());
+}
+
+void loadPaintSettings()
+{
+	VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+	if (!reg.keyExists(VXWIN::HKeyCurrentUser, SettingsKey))
+		return;
+	CPaintState& s = paintState();
+	auto dword = [&](const char* name, uint32& out)
+	{
+		VXWIN::CRegValue v;
+		if (reg.queryValue(VXWIN::HKeyCurrentUser, SettingsKey, name, v) && v.Data.size() >= 4)
+			std::memcpy(&out, v.Data.data(), 4);
+	};
+	auto real = [&](const char* name, float& out)
+	{
+		uint32 u = floatBits(out);
+		dword(name, u);
+		out = bitsFloat(u);
+	};
+	dword("Background", s.Background);
+	dword("Color1", s.Color1);
+	dword("Color2", s.Color2);
+	real("Opa1", s.Opa1);
+	real("Opa2", s.Opa2);
+	real("Hard1", s.Hard1);
+	real("Hard2", s.Hard2);
+}
+
+void savePaintSettings()
+{
+	VXWIN::CRegistry& reg = VXWIN::CRegistry::instance();
+	if (!reg.createKey(VXWIN::HKeyCurrentUser, SettingsKey))
+		return;
+	const CPaintState& s = paintState();
+	auto dword = [&](const char* name, uint32 value)
+	{ reg.setValue(VXWIN::HKeyCurrentUser, SettingsKey, name, VXWIN::CRegValue::fromDword(value)); };
+	dword("Background", s.Background);
+	dword("Color1", s.Color1);
+	dword("Color2", s.Color2);
+	dword("Opa1", floatBits(s.Opa1));
+	dword("Opa2", floatBits(s.Opa2));
+	dword("Hard1", floatBits(s.Hard1));
+	dword("Hard2", floatBits(s.Hard2));
+}
+
+void createPaintInterface(const VX3D::CTileBank& bank)
+{
+	delete PaintInterface;
+	PaintInterface = new CPaintInterface;
+	std::vector<TileSetPalette>& palette = paintState().palette;
+	palette.assign(size_t(std::max(bank.getTileSetCount(), 0)), TileSetPalette());
+	for (int ts = 0; ts < bank.getTileSetCount(); ++ts)
+	{
+		const VX3D::CTileSet* set = bank.getTileSet(ts);
+		auto groups = [&](int count, bool big, std::vector<int>* lists)
+		{
+			for (int i = 0; i < count; ++i)
+			{
+				const int tile = big ? set->getTile256(i) : set->getTile128(i);
+				if (tile < 0 || tile >= bank.getTileCount())
+					continue;
+				const uint32 flags = bank.getTile(tile)->getFlags();
+				for (int g = 0; g < 12; ++g)
+					if (flags & (1u << (4 + g)))
+						lists[g].push_back(i);
+			}
+		};
+		groups(set->getNumTile128(), false, palette[size_t(ts)].group128);
+		groups(set->getNumTile256(), true, palette[size_t(ts)].group256);
+	}
+	paintState().undo = &PaintInterface->undo;
+	loadPaintSettings();
+}
+
+void releasePaintInterface()
+{
+	if (PaintInterface && paintState().undo == &PaintInterface->undo)
+		paintState().undo = nullptr;
+	delete PaintInterface;
+	PaintInterface = nullptr;
+	paintState().palette.clear();
+	savePaintSettings();
+}
+
+CPaintInterface* paintInterface()
+{
+	return PaintInterface;
+}
+
+void (*myThread)(EPM_PaintThreadData* data) = [](EPM_PaintThreadData* data) { delete data; };
+
+void EPM_PaintCMode::DoPaint()
+{
+	++doPaintCalls;
+	if (!PaintPatchMod::hRollup)
+		return;
+	CPaintState& state = paintState();
+	state.bankWarningShown = false;
+	IObjParam* ip = eproc.ip;
+	vxassertmsg(ip, ("ip"));
+	if (!ip)
+		return;
+	const TimeValue t = ip->GetTime();
+	ModContextList contexts;
+	INodeTab nodes;
+	ip->GetModContexts(contexts, nodes);
+	PaintPatchMod::clearLocalDataFlags(contexts, PMD_DONE);
+	theHold.Begin();
+
+	EPM_PaintMeshList meshList;
+	BuildMeshList(meshList, contexts, nodes, paintMod, t);
+
+	CVector lo(FLT_MAX, FLT_MAX, FLT_MAX), hi(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+	for (EPM_PaintMesh& m : meshList)
+	{
+		if (!takesPart(m))
+			continue;
+		m.PData->ClearScratchIndices(m.PMesh);
+		m.PData->BeginEdit(t);
+		if (theHold.Holding())
+			theHold.Put(new PatchRestore(m.PData, paintMod, m.PMesh, m.FMesh, ""));
+		const Matrix3 tm = m.Node->GetObjectTM(t);
+		for (int p = 0; p < m.PMesh->numPatches && p < m.FMesh->getUIPatchSize(); ++p)
+		{
+			const int nU = 1 << std::clamp(m.FMesh->getUIPatch(p).Log2TilesU, 0, 4);
+			const int nV = 1 << std::clamp(m.FMesh->getUIPatch(p).Log2TilesV, 0, 4);
+			for (int i = 0; i <= nU; ++i)
+				for (int j = 0; j <= nV; ++j)
+				{
+					const Point3 w = m.PMesh->patches[size_t(p)].interp(m.PMesh, float(i) / float(nU), float(j) / float(nV)) * tm;
+					lo.x = std::min(lo.x, w.x), lo.y = std::min(lo.y, w.y), lo.z = std::min(lo.z, w.z);
+					hi.x = std::max(hi.x, w.x), hi.y = std::max(hi.y, w.y), hi.z = std::max(hi.z, w.z);
+				}
+		}
+	}
+
+	// A patch edge the mesh does not hold ends the pass: the hold and the marks are undone.
+	for (EPM_PaintMesh& m : meshList)
+	{
+		int patch, edge;
+		if (!takesPart(m) || !findInvalidEdge(*m.PMesh, patch, edge))
+			continue;
+		char text[256];
+		formatC(text, sizeof(text), "Invalid edge '%i' with value '%i' in patch '%i' in PatchMesh", edge,
+		        m.PMesh->patches[size_t(patch)].edge[edge], patch);
+		vxwarning("%s", text);
+		VXWIN::messageBox(nullptr, text, "Vyx Patch Painter", MB_OK | MB_ICONERROR);
+		theHold.Cancel();
+		PaintPatchMod::clearLocalDataFlags(contexts, PMD_DONE);
+		nodes.DisposeTemporary();
+		return;
+	}
+	eproc.buildTileGraph(meshList, t);
+
+	// The bank is read into a fresh one and taken only when whole.
+	const std::string bankPath = GetBankPathFromRegistry();
+	if (!bankPath.empty())
+	{
+		CIFile file;
+		if (file.open(bankPath))
+		{
+			try
+			{
+				VX3D::CTileBank bank;
+				bank.serial(file);
+				bank.computeXRef();
+				paintBank() = std::move(bank);
+			}
+			catch (const EStream& e)
+			{
+				VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
+			}
+		}
+	}
+	createPaintInterface(paintBank());
+	TileSetSelection.setSelection(GetTileSetFromRegistry(), paintBank());
+
+	const bool any = lo.x <= hi.x;
+	myThread(new EPM_PaintThreadData{&eproc, paintMod, any ? (lo + hi) * 0.5f : CVector(0, 0, 0), t, &meshList});
+
+	for (EPM_PaintMesh& m : meshList)
+	{
+		if (!takesPart(m))
+			continue;
+		m.FMesh->ShowPatchEdgeSel = false;
+		m.PData->CommitPatch(m.PMesh, m.FMesh, 0);
+		m.PData->TempData(paintMod)->Invalidate(PART_ALL, TRUE);
+		if (m.Index >= 0 && m.Index < int(eproc.savedEdgeSel.size()))
+			m.PMesh->edgeSel = eproc.savedEdgeSel[size_t(m.Index)];
+		m.PData->flags |= PMD_DONE;
+	}
+	theHold.Accept("Patch change");
+	nodes.DisposeTemporary();
+	PaintPatchMod::clearLocalDataFlags(contexts, PMD_DONE);
+	paintMod->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+	ip->RedrawViews(t, REDRAW_NORMAL);
+	releasePaintInterface();
+}
