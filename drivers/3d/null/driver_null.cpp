@@ -1328,6 +1328,11 @@ void CDriverNull::enableFog(bool enable)
 	_FogActive = enable;
 }
 
+void CDriverNull::routeStageToTexCoord(uint32 stage, uint32 uvId)
+{
+	note(toString("routeStageToTexCoord %u %u", stage, uvId));
+}
+
 void CDriverNull::setupFog(float start, float end, CRGBA color)
 {
 	note(toString("setupFog %g %g", start, end));

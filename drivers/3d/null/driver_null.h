@@ -456,7 +456,7 @@ public:
 	bool renderRawTriangles(CMaterial& mat, uint32 startVertex, uint32 numTri) override;
 	void reservedSlot88() override {}
 	void reservedSlot89() override {}
-	void reservedSlot90() override {}
+	void routeStageToTexCoord(uint32 stage, uint32 uvId) override;
 	bool renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQuads) override;
 	void setStageTexGenMode(uint32 stage, uint32 mode) override;
 	bool swapBuffers() override;

@@ -324,7 +324,8 @@ public:
 	virtual bool renderRawTriangles(CMaterial& mat, uint32 startVertex, uint32 numTri) = 0;
 	virtual void reservedSlot88() = 0;
 	virtual void reservedSlot89() = 0;
-	virtual void reservedSlot90() = 0;
+	// Which texture-coordinate set of the vertices a texture stage reads (fixed-function path).
+	virtual void routeStageToTexCoord(uint32 stage, uint32 uvId) = 0;
 	// Slot 91.
 	virtual bool renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQuads) = 0;
 	virtual void setStageTexGenMode(uint32 stage, uint32 mode) = 0;

@@ -120,6 +120,11 @@ public:
 	static void addShapeTriangles(const IShape* shape, const VXMISC::CMatrix& worldMatrix,
 	                              std::vector<CTriangle>& triangles, VXMISC::sint32 instanceId);
 
+	// The leaves of the listed zones' tessellation refined to the tile subdivision (with no
+	// threshold), as obstacles of no instance; the tessellation is merged back afterwards.
+	static void addLandscapeTriangles(CLandscape& landscape, const std::vector<VXMISC::uint32>& zoneIds,
+	                                  VXMISC::uint32 tileSubdivision, std::vector<CTriangle>& triangles);
+
 	// Loads the group's shapes as obstacles (when shadows are cast), adds its point lights and
 	// lights it, with no landscape and no surface cells.
 	static void lightIgSimple(CInstanceLighter& lighter, const CInstanceGroup& igIn, CInstanceGroup& igOut,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@
 #include "vyx/misc/plane.h"
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/smart_ptr.h"
+#include "vyx/misc/triangle.h"
 #include "vyx/misc/vector.h"
+#include "vyx/misc/vector_2f.h"
 
 namespace VX3D
 {
@@ -43,6 +46,31 @@ class CLandscapeModel;
 class CScene;
 class CPatchDLMContext;
 class CPointLight;
+class CHeightMap;
+class CShadowMap;
+struct CPointLightInfluence;
+
+// The 16 x 16 placeholder of a tile without diffuse bitmap: a white frame and an arrow pointing
+// to row 0 on transparent black. It is never stored.
+class CTextureCross : public ITexture
+{
+public:
+	void doGenerate(bool async = false) override;
+	void serial(VXMISC::IStream& f) override;
+	std::string getClassName() override { return "CTextureCross"; }
+};
+
+// A bicubic Bezier patch of heights: vertex 0 at (s, t) = (0, 0), 1 at (0, 1), 2 at (1, 1),
+// 3 at (1, 0); tangent 2k leaves vertex k towards k + 1, 2k + 1 leaves k + 1 towards k.
+struct CZBezierPatch
+{
+	float Vertices[4] = {0, 0, 0, 0};
+	float Tangents[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+	float Interiors[4] = {0, 0, 0, 0};
+
+	void makeInteriors();
+	float eval(float s, float t) const;
+};
 
 // Bind errors found by verifyBinds: the patches (zone id, patch index) whose edge bind the
 // neighbour does not return.
@@ -148,6 +176,19 @@ public:
 class CLandscape : public VXMISC::CRefCount
 {
 public:
+	// The drawable data of a loaded tile id.
+	struct CTileInfo
+	{
+		CPatchRdrPass* DiffuseRdrPass = nullptr;
+		// Null without additive bitmap.
+		CPatchRdrPass* AdditiveRdrPass = nullptr;
+		// (u bias, v bias, scale).
+		VXMISC::CVector DiffuseUvScaleBias = VXMISC::CVector(0, 0, 1);
+		VXMISC::CVector AlphaUvScaleBias = VXMISC::CVector(0, 0, 1);
+		VXMISC::CVector AdditiveUvScaleBias = VXMISC::CVector(0, 0, 1);
+		VXMISC::uint8 RotAlpha = 0;
+	};
+
 	// An element of the patch grid.
 	class CPatchIdentEx : public CPatchIdent
 	{
@@ -160,7 +201,7 @@ public:
 	CLandscape(const CLandscape&) = delete;
 	CLandscape& operator=(const CLandscape&) = delete;
 
-	// Drawing order against the depth buffer comes with the render passes.
+	// The depth-compare function of the tile and far pass materials.
 	virtual void setZFunc(CMaterial::TZFunc val);
 
 	// Called once by the owning model after it set itself as owner.
@@ -197,8 +238,27 @@ public:
 	CZone* getZone(VXMISC::sint zoneId);
 	void verifyBinds();
 	void verifyBinds(VXMISC::uint16 zoneId);
-	// The height field's offset at (x, y); zero until the height field comes.
+	// (0, 0, dz) of the height field at (x, y); zero outside it or without one.
 	VXMISC::CVector getHeightFieldOffset(float x, float y) const;
+	// A map of 1 point or less on a side keeps the height field as it was.
+	void buildHeightField(const CHeightMap& heightMap);
+
+	// Patch queries; an unloaded zone gives null, (0, 0, 0), 255 or nothing.
+	CTileElement* getTileElement(const CPatchIdent& patchId, const VXMISC::CVector2f& uv);
+	VXMISC::CVector getTesselatedPos(const CPatchIdent& patchId, const VXMISC::CVector2f& uv) const;
+	VXMISC::uint8 getLumel(const CPatchIdent& patchId, const VXMISC::CVector2f& uv) const;
+	void appendTileLightInfluences(const CPatchIdent& patchId, const VXMISC::CVector2f& uv,
+	                               std::vector<CPointLightInfluence>& pointLightList) const;
+	void fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const;
+	// Box queries through the patch grid.
+	void addTrianglesInBBox(const VXMISC::CAABBox& bbox, std::vector<CTrianglePatch>& triangles,
+	                        VXMISC::uint8 tileTessLevel);
+	void addPatchBlocksInBBox(const VXMISC::CAABBox& bbox, std::vector<CPatchBlockIdent>& blocks);
+	// The tile triangles (two per tile, at the surface with noise) of the patches whose sphere
+	// meets the box's; with faceSplit only those that meet the box.
+	void buildCollideFaces(const VXMISC::CAABBoxExt& bbox, std::vector<VXMISC::CTriangle>& faces, bool faceSplit);
+	void buildCollideFaces(VXMISC::sint zoneId, VXMISC::sint patch, std::vector<VXMISC::CTriangle>& faces);
+	void getTessellationLeaves(std::vector<const CTessFace*>& leaves) const;
 	CQuadGrid<CPatchIdentEx>& getPatchGrid() { return _PatchGrid; }
 
 	// Frame update.
@@ -276,6 +336,7 @@ public:
 	void setDLMMaxAttEnd(float maxAttEnd) { _DLMMaxRange = std::max(maxAttEnd, 1.f); }
 	float getDLMMaxAttEnd() const { return _DLMMaxRange; }
 	void setVegetableDLMColor(const VXMISC::CRGBA& c) { _DLMVegetationColor = c; }
+	const VXMISC::CRGBA& getVegetableDLMColor() const { return _DLMVegetationColor; }
 	const VXMISC::CRGBA* getStaticLightTable() const { return _StaticLightTable; }
 	// The 256 colours by lumel shade: ambient at 0, up to ambient and diffuse x multiply, at
 	// half intensity.
@@ -292,7 +353,8 @@ public:
 	CTileBank TileBank;
 	CTileFarBank TileFarBank;
 
-	// Draws the frame's passes: tiles (RGB0, RGB1, RGB2, LIGHTMAP, ADD when asked), Far0, Far1.
+	// Draws the frame's passes: tiles (RGB0, RGB1, RGB2, LIGHTMAP, ADD when asked), the dynamic
+	// lightmaps, Far0, Far1 and the vegetation.
 	void render(const VXMISC::CVector& refineCenter, const VXMISC::CVector& frontVector, const VXMISC::CPlane pyramid[4],
 	            bool doTileAddPass = false);
 	// Render passes of the far textures, tiles and tile lightmaps.
@@ -308,6 +370,7 @@ public:
 	                                float& farVScale, float& farVBias, bool& bRot);
 	void freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, VXMISC::uint farIndex);
 	CPatchRdrPass* getTileRenderPass(VXMISC::uint16 tileId, bool additiveRdrPass);
+	// The tile must be loaded.
 	void getTileUvScaleBiasRot(VXMISC::uint16 tileId, TTileBitmap bitmap, VXMISC::CVector& uvScaleBias, VXMISC::uint8& rotAlpha);
 	// Tile lightmaps of 10 x 10 texels; an id is near texture index x 2601 + slot.
 	VXMISC::uint getTileLightMap(const VXMISC::CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE],
@@ -329,13 +392,14 @@ public:
 	VXMISC::sint32 getULTotalNearPixels() const { return _ULTotalNearPixels; }
 
 	// Tile callbacks, in registration order.
+	// Asserts on a null or a registered callback.
 	void addTileCallback(ITileCallback* cb);
 	void removeTileCallback(ITileCallback* cb);
 	bool hasTileCallbacks() const { return !_TileCallbacks.empty(); }
 	void notifyTileAdded(const CTileCreatedInfo& info);
 	void notifyTileRemoved(VXMISC::sint64 tileId);
 
-	// The shadow receiver's triangle of a tile face; -1 when none.
+	// The shadow receiver's triangle of a tile face; -1 when the receiver cannot take it.
 	VXMISC::sint32 addFaceToShadowReceiver(CTessFace* face);
 	void removeFaceFromShadowReceiver(VXMISC::sint32 id);
 
@@ -345,10 +409,93 @@ public:
 	CPatch* getNearULRoot() const { return _ULRootNearPatch; }
 
 	bool isVegetableActive() const { return _VegetationEnabled && _DriverSupportsVegetation; }
+	bool isVegetableEnabled() const { return _VegetationEnabled; }
+	// Vegetation: switching on makes every patch's vegetable blocks, off deletes them.
+	void enableVegetable(bool enable);
+	void loadVegetableTexture(const std::string& textureFileName);
+	void setupVegetableLighting(const VXMISC::CRGBA& ambient, const VXMISC::CRGBA& diffuse,
+	                            const VXMISC::CVector& directionalLight);
+	void setVegetableWind(const VXMISC::CVector& windDir, float windFreq, float windPower, float windBendMin);
+	void setVegetableTime(double time);
+	void setVegetableUpdateLightingTime(double time);
+	void setVegetableUpdateLightingFrequency(float freq);
+	VXMISC::uint getNumVegetableFaceRendered() const;
+	void createVegetableBlendLayersModels(CScene* scene);
+	// The current density rebuilds nothing; another one rebuilds every patch's blocks.
+	void setVegetableDensity(float density);
+	float getVegetableDensity() const;
+	void setupColorsFromTileFlags(const VXMISC::CRGBA colors[4]);
+
+	// Shadows cast onto the landscape, and collisions with the faces that receive them.
+	void receiveShadowMap(IDriver* drv, CShadowMap* shadowMap, const VXMISC::CVector& casterPos,
+	                      const CMaterial& shadowMat, const VXMISC::CVector& pzb);
+	float getCameraCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, float radius, bool cone);
+	float getRayCollision(const VXMISC::CVector& start, const VXMISC::CVector& end);
+
+	// Tile textures: loaded on first use, shared by file name, passes shared by texture pair.
+	void flushTiles(IDriver* drv, VXMISC::uint32 tileStart, VXMISC::uint32 nbTiles);
+	void releaseTiles(VXMISC::uint32 tileStart, VXMISC::uint32 nbTiles);
+	// Only while no zone is loaded.
+	void releaseAllTiles();
+	// Checks the far bank against the tile bank; false when far tiles of a wrong size were emptied.
+	bool initTileBanks();
+	bool isFarBankValid() const { return _FarBankValid; }
+	const CTileInfo* getTileInfo(VXMISC::uint16 tileId) const { return TileInfos[tileId]; }
+	size_t getNumSharedTilePasses() const { return _TileRdrPassSet.size(); }
+	ITexture* getTileTexture(VXMISC::uint16 tileId, TTileBitmap bitmapType, VXMISC::CVector& uvScaleBias);
+	const CTileVegetableDesc& getTileVegetableDescriptor(VXMISC::uint16 tileId) const
+	{
+		return getTileVegetableDesc(tileId);
+	}
+	bool isTileCallback(ITileCallback* cb) const;
+	size_t getNumTileCallbacks() const { return _TileCallbacks.size(); }
+
+	// Gradual relighting of the far and near lightmaps: a fraction freq of all their pixels a
+	// second, spread over the frames.
+	void setUpdateLightingFrequency(float freq) { _ULFrequency = std::max(freq, 0.f); }
+	float getUpdateLightingFrequency() const { return _ULFrequency; }
+	void updateLighting(double time);
+	void updateLightingAll();
+	void updateLightingFar(float ratio);
+	void updateLightingNear(float ratio);
+	VXMISC::uint getDynamicLightingMemoryLoad() const { return getDLMMemoryLoad(); }
+	// The zones' named point lights: animated-light indices, factors, and their removal.
+	void initAnimatedLightIndex(const CScene& scene);
+	void updateLightingFactors(const CScene& scene);
+	void removeAllPointLights();
+	void setPointLightFactor(const CScene& scene) { updateLightingFactors(scene); }
+	// The shared index array of a pass: sized and locked by init, drawn and unlocked by draw.
+	static void initPassTriArray(CPatchRdrPass& pass, VXMISC::uint32 numIndexes);
+	static void drawPassTriArray(CMaterial& mat);
 
 private:
 	friend class CZone;
-	void releaseAllTiles();
+	struct CPassLess
+	{
+		bool operator()(const CPatchRdrPass& a, const CPatchRdrPass& b) const
+		{
+			if (a.TextureDiffuse.getPtr() != b.TextureDiffuse.getPtr())
+				return a.TextureDiffuse.getPtr() < b.TextureDiffuse.getPtr();
+			return a.TextureAlpha.getPtr() < b.TextureAlpha.getPtr();
+		}
+	};
+	typedef std::set<CPatchRdrPass, CPassLess> TTileRdrPassSet;
+	struct CHeightField
+	{
+		std::vector<CZBezierPatch> ZPatchs;
+		float OriginX = 0, OriginY = 0;
+		float SizeX = 1, SizeY = 1;
+		float OOSizeX = 1, OOSizeY = 1;
+		VXMISC::sint32 Width = 0, Height = 0;
+	};
+
+	void loadTile(VXMISC::uint16 tileId);
+	void releaseTile(VXMISC::uint16 tileId);
+	ITexture* findTileTexture(const std::string& textName, bool clamp);
+	CPatchRdrPass* findTileRdrPass(const CPatchRdrPass& pass);
+	bool eraseTileFarIfNotGood(VXMISC::uint tileNumber, VXMISC::uint sizeOrder0, VXMISC::uint sizeOrder1,
+	                           VXMISC::uint sizeOrder2);
+	void setupTilePassMaterial(VXMISC::uint pass);
 	void unlinkFarTexture(CPatchRdrPass* pass);
 
 	CLandscapeModel* _OwnerModel = nullptr;
@@ -398,11 +545,23 @@ private:
 	VXMISC::CRGBA _DLMVegetationColor{180, 180, 180, 255};
 	VXMISC::CRGBA _PointLightDiffuse{255, 255, 255, 255};
 	CShadowPolyReceiver _ShadowReceiver{32, 4.f};
-	// The triangles of the pass being drawn.
-	CIndexBuffer _PassTriArray{"CLandscape::PassTriArray"};
-	// Stand-in passes until the tile textures come: one per kind.
-	VXMISC::CSmartPtr<CPatchRdrPass> _TileDiffuseRdrPass;
-	VXMISC::CSmartPtr<CPatchRdrPass> _TileAdditiveRdrPass;
+	// Indexed by tile id, null until the tile is loaded.
+	std::vector<CTileInfo*> TileInfos;
+	TTileRdrPassSet _TileRdrPassSet;
+	// Weak: a texture lives while a pass holds it.
+	std::map<std::string, VXMISC::CRefPtr<ITexture>> _TileTextureMap;
+	VXMISC::CSmartPtr<CTextureGroup> _TileTextureGroup;
+	VXMISC::CSmartPtr<CTextureGroup> _NearTextureGroup;
+	VXMISC::CSmartPtr<CTextureGroup> _FarTextureGroup;
+	CHeightField _HeightField;
+	// Relighting.
+	float _ULFrequency = 0.f;
+	bool _ULPrecTimeInit = false;
+	double _ULPrecTime = 0;
+	double _ULTime = 0;
+	float _ULFarPixelsToUpdate = 0.f;
+	float _ULNearPixelsToUpdate = 0.f;
+	std::vector<CPatchDLMPointLight> _DLMLights;
 	// One pass per far texture, in the ring of far re-lighting from the cursor.
 	std::vector<VXMISC::CSmartPtr<CPatchRdrPass>> _FarTexturePasses;
 	CTextureFar* _ULFarCursor = nullptr;

@@ -105,15 +105,6 @@ private:
 	// Created and deleted through the scene.
 	CLandscapeModel* _Model;
 	CZoneManager _ZoneManager;
-
-	// Settings the landscape has no call for yet (lighting frequency, dynamic lights, vegetation,
-	// tile callbacks); kept here until it has.
-	VXMISC::CRGBA _DynamicLightDiffuse = VXMISC::CRGBA(255, 255, 255, 255);
-	VXMISC::CRGBA _VegetableDynamicLightColor = VXMISC::CRGBA(180, 180, 180, 255);
-	float _LightingUpdateFrequency = 0.f;
-	float _VegetableLightingFrequency = 0.f;
-	float _VegetableDensityFactor = 1.f;
-	std::vector<ITileCallback*> _TileCallbacks;
 };
 
 } // namespace VX3D

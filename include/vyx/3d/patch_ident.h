@@ -46,10 +46,25 @@ public:
 	VXMISC::uint8 OrderS = 0, OrderT = 0;
 	VXMISC::uint8 S0 = 0, S1 = 0, T0 = 0, T1 = 0;
 
+	// The orders are not compared; zone ids are ordered as signed values.
 	bool operator==(const CPatchBlockIdent& o) const
 	{
-		return PatchId == o.PatchId && OrderS == o.OrderS && OrderT == o.OrderT && S0 == o.S0 && S1 == o.S1 &&
-		       T0 == o.T0 && T1 == o.T1;
+		return PatchId == o.PatchId && S0 == o.S0 && S1 == o.S1 && T0 == o.T0 && T1 == o.T1;
+	}
+	bool operator!=(const CPatchBlockIdent& o) const { return !(*this == o); }
+	bool operator<(const CPatchBlockIdent& o) const
+	{
+		if (PatchId.ZoneId != o.PatchId.ZoneId)
+			return VXMISC::sint32(PatchId.ZoneId) < VXMISC::sint32(o.PatchId.ZoneId);
+		if (PatchId.PatchId != o.PatchId.PatchId)
+			return PatchId.PatchId < o.PatchId.PatchId;
+		if (S0 != o.S0)
+			return S0 < o.S0;
+		if (S1 != o.S1)
+			return S1 < o.S1;
+		if (T0 != o.T0)
+			return T0 < o.T0;
+		return T1 < o.T1;
 	}
 };
 

@@ -3,6 +3,7 @@
 #ifndef VX3D_TILE_FAR_BANK_H
 #define VX3D_TILE_FAR_BANK_H
 
+#include <algorithm>
 #include <vector>
 
 #include "vyx/misc/rgba.h"
@@ -60,6 +61,8 @@ public:
 	void serial(VXMISC::IStream& f);
 
 	sint32 getTileCount() const { return sint32(_TileVector.size()); }
+	// New tiles are empty.
+	void setTileCount(sint32 count) { _TileVector.resize(size_t(std::max<sint32>(count, 0))); }
 	CTileFar* getTile(sint32 index);
 	const CTileFar* getTile(sint32 index) const;
 

@@ -4,6 +4,7 @@
 
 #include "vyx/3d/ptr_set.h"
 #include "vyx/3d/u_visual_collision_manager.h"
+#include "vyx/3d/visual_collision_entity.h"
 #include "vyx/3d/visual_collision_manager.h"
 
 namespace VX3D
@@ -32,12 +33,12 @@ public:
 	                         VXMISC::CRGBA& localAmbient) override;
 	void displayDebugGrid(UDriver& drv) const override;
 
+	CVisualCollisionEntity* getEntity() const { return _Entity; }
+
 private:
 	CVisualCollisionManagerUser* _ManagerOf;
-	// Stub: the engine entity's modes, kept here until the engine has visual collision entities.
-	bool _GroundMode = true;
-	bool _CeilMode = false;
-	bool _SnapToRenderedTesselation = true;
+	// Made and deleted by the engine manager.
+	CVisualCollisionEntity* _Entity;
 };
 
 class CVisualCollisionManagerUser : public UVisualCollisionManager
@@ -62,9 +63,9 @@ public:
 	void getMeshes(const VXMISC::CAABBox& aabbox, std::vector<CMeshInstanceColInfo>& dest) override;
 
 	// The sun contribution of a landscape lumel.
-	VXMISC::uint8 sunContribution(VXMISC::uint8 lumel) const { return _SunContributionLUT[lumel]; }
-	bool isPlayerInside() const { return _PlayerInside; }
-	CLandscape* getLandscape() const { return _Landscape; }
+	VXMISC::uint8 sunContribution(VXMISC::uint8 lumel) const { return _Manager.getSunContribution(lumel); }
+	bool isPlayerInside() const { return _Manager.isViewerInside(); }
+	CLandscape* getLandscape() const { return _Manager.getLandscape(); }
 	size_t entityCount() const { return _Entities.size(); }
 	CVisualCollisionManager* getManager() { return &_Manager; }
 
@@ -72,13 +73,8 @@ public:
 	static void buildSunContributionTable(float power, float maxThreshold, VXMISC::uint8 table[256]);
 
 private:
+	// Declared first: it outlives the entities.
 	CVisualCollisionManager _Manager;
-	// Stub: the engine manager has only its pools yet (no landscape, entities, collision meshes or
-	// queries); the wrapper keeps the landscape, the sun table and the player flag, and its queries
-	// answer as over no surface, until the manager has them.
-	CLandscape* _Landscape = nullptr;
-	VXMISC::uint8 _SunContributionLUT[256] = {};
-	bool _PlayerInside = false;
 	CPtrSet<CVisualCollisionEntityUser> _Entities;
 };
 

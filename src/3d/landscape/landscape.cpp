@@ -5,10 +5,10 @@
 
 #include "vyx/3d/driver.h"
 #include "vyx/3d/landscape_model.h"
-#include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/landscape_vegetable_block.h"
 #include "vyx/3d/patch.h"
 #include "vyx/3d/patchdlm_context.h"
+#include "vyx/3d/scene.h"
 #include "vyx/3d/vertex_program.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
@@ -102,11 +102,10 @@ CLandscape::CLandscape()
 	_Vegetables = new CVegetableManager(50000, 5000, 20, 60.f);
 	_DynamicLightmap = new CTextureDLM(512, 256);
 	setupStaticLight(CRGBA(255, 255, 255), CRGBA(0, 0, 0), 1.f);
-	_TileDiffuseRdrPass = new CPatchRdrPass;
-	_TileAdditiveRdrPass = new CPatchRdrPass;
-	_PassTriArray.setFormat(CIndexBuffer::Indices32);
-	_PassTriArray.setNumIndexes(1000);
-	_PassTriArray.setPreferredMemory(CVertexBuffer::RAMVolatile, false);
+	TileInfos.resize(65536, nullptr);
+	_TileTextureGroup = new CTextureGroup("Landscape");
+	_NearTextureGroup = new CTextureGroup("LandscapeLightmap");
+	_FarTextureGroup = new CTextureGroup("LandscapeFar");
 
 	CIndexBuffer& ib = CLandscapeGlobals::passTriArray();
 	ib.setFormat(CIndexBuffer::Indices32);
@@ -123,10 +122,10 @@ CLandscape::~CLandscape()
 	_DynamicLightmap = nullptr;
 }
 
-void CLandscape::setZFunc(CMaterial::TZFunc)
+void CLandscape::setZFunc(CMaterial::TZFunc val)
 {
-	// Stub until the render passes come: the materials of the passes take it there.
-	recordLandscapeStub("CLandscape::setZFunc");
+	_TilePassMaterial.setZFunc(val);
+	_FarPassMaterial.setZFunc(val);
 }
 
 void CLandscape::init()
@@ -222,18 +221,6 @@ void CLandscape::setTileMaxSubdivision(uint tileDiv)
 		unlockRenderBuffers(false);
 		flushTessBlockChanges();
 	}
-}
-
-CVector CLandscape::getHeightFieldOffset(float, float) const
-{
-	// Stub until the height field comes: no offset.
-	return CVector();
-}
-
-void CLandscape::releaseAllTiles()
-{
-	// Stub until the tile textures come.
-	recordLandscapeStub("CLandscape::releaseAllTiles");
 }
 
 void CLandscape::unlinkFarTexture(CPatchRdrPass* pass)
@@ -364,6 +351,8 @@ void CLandscape::clear()
 	_ULFarCursor = nullptr;
 	_ULTotalFarPixels = 0;
 	_RenderDriver = nullptr;
+	// The shared pass array keeps no record of a driver that may go before it.
+	CLandscapeGlobals::passTriArray().restoreLocalMemory();
 }
 
 void CLandscape::listZoneIds(std::vector<uint16>& zoneIds) const
@@ -649,8 +638,7 @@ void CLandscape::rebuildAllTileUvs()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Render passes: far textures and tile lightmaps. Stand-ins until the tile textures come: one
-// pass per kind, tile UVs of scale 1 without rotation.
+// Render passes of the far textures and the tile lightmaps.
 
 CPatchRdrPass* CLandscape::getFarRenderPass(CPatch* pPatch, uint farIndex, float& farUScale, float& farUBias,
                                             float& farVScale, float& farVBias, bool& bRot)
@@ -683,6 +671,7 @@ CPatchRdrPass* CLandscape::getFarRenderPass(CPatch* pPatch, uint farIndex, float
 	if (!best)
 	{
 		CTextureFar* tex = new CTextureFar;
+		tex->setTextureGroup(_FarTextureGroup);
 		tex->setFarBank(&TileFarBank);
 		if (_ULFarCursor)
 			tex->linkBeforeUL(_ULFarCursor);
@@ -709,23 +698,13 @@ void CLandscape::freeFarRenderPass(CPatch* pPatch, CPatchRdrPass* pass, uint far
 		tex->removePatch(pPatch, farIndex);
 }
 
-CPatchRdrPass* CLandscape::getTileRenderPass(uint16, bool additiveRdrPass)
-{
-	return additiveRdrPass ? _TileAdditiveRdrPass : _TileDiffuseRdrPass;
-}
-
-void CLandscape::getTileUvScaleBiasRot(uint16, TTileBitmap, CVector& uvScaleBias, uint8& rotAlpha)
-{
-	uvScaleBias = CVector(0, 0, 1);
-	rotAlpha = 0;
-}
-
 uint CLandscape::getTileLightMap(const CRGBA map[VX_TILE_LIGHTMAP_SIZE * VX_TILE_LIGHTMAP_SIZE],
                                  CPatchRdrPass*& lightmapRdrPass)
 {
 	if (_FreeNearLightmapSlots == 0)
 	{
 		CTextureNear* tex = new CTextureNear(512);
+		tex->setTextureGroup(_NearTextureGroup);
 		CSmartPtr<CPatchRdrPass> pass = new CPatchRdrPass;
 		pass->TextureDiffuse = tex;
 		_TextureNears.push_back(pass);
@@ -785,20 +764,6 @@ void CLandscape::refillTileLightMap(uint tileLightMapId, const CRGBA map[VX_TILE
 // ---------------------------------------------------------------------------------------------
 // Tile callbacks, shadow reception and the near update-lighting ring.
 
-void CLandscape::addTileCallback(ITileCallback* cb)
-{
-	vxassert(cb);
-	if (cb && std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb) == _TileCallbacks.end())
-		_TileCallbacks.push_back(cb);
-}
-
-void CLandscape::removeTileCallback(ITileCallback* cb)
-{
-	const auto it = std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb);
-	if (it != _TileCallbacks.end())
-		_TileCallbacks.erase(it);
-}
-
 void CLandscape::notifyTileAdded(const CTileCreatedInfo& info)
 {
 	for (ITileCallback* cb : _TileCallbacks)
@@ -809,18 +774,6 @@ void CLandscape::notifyTileRemoved(sint64 tileId)
 {
 	for (ITileCallback* cb : _TileCallbacks)
 		cb->onTileRemoved(tileId);
-}
-
-sint32 CLandscape::addFaceToShadowReceiver(CTessFace*)
-{
-	// Stub until the landscape receives shadows: the faces keep no receiver triangle.
-	return -1;
-}
-
-void CLandscape::removeFaceFromShadowReceiver(sint32 id)
-{
-	if (id >= 0)
-		_ShadowReceiver.removeTriangle(uint32(id));
 }
 
 void CLandscape::linkPatchToNearUL(CPatch* patch)
@@ -848,42 +801,56 @@ void CLandscape::unlinkPatchFromNearUL(CPatch* patch)
 namespace
 {
 
-// Sizes the shared triangle array for n triangles, locks it and draws what the appends wrote.
-class CPassDraw
+// The lock of the pass triangle array between init and draw; null outside.
+CIndexBufferReadWrite*& passTriLock()
 {
-public:
-	CPassDraw(IDriver* drv, CIndexBuffer& ib, uint32 numTris) : _Driver(drv), _IB(ib)
-	{
-		if (ib.getNumIndexes() < numTris * 3)
-			ib.setNumIndexes(numTris * 3);
-		ib.lock(_Lock);
-		CLandscapeGlobals::PassTriCurPtr = static_cast<uint32*>(_Lock.getPtr());
-		CLandscapeGlobals::PassTriWritePosition = 0;
-		CLandscapeGlobals::PassTriCount = 0;
-	}
-	void draw(CMaterial& mat)
-	{
-		_Lock.unlock();
-		CLandscapeGlobals::PassTriCurPtr = nullptr;
-		if (CLandscapeGlobals::PassTriCount == 0)
-			return;
-		_Driver->activeIndexBuffer(_IB);
-		_Driver->renderTriangles(mat, 0, CLandscapeGlobals::PassTriCount);
-	}
-	~CPassDraw() { CLandscapeGlobals::PassTriCurPtr = nullptr; }
-
-private:
-	IDriver* _Driver;
-	CIndexBuffer& _IB;
-	CIndexBufferReadWrite _Lock;
-};
+	static CIndexBufferReadWrite* lock = nullptr;
+	return lock;
+}
 
 } // namespace
+
+void CLandscape::initPassTriArray(CPatchRdrPass& /* pass */, uint32 numIndexes)
+{
+	using G = CLandscapeGlobals;
+	CIndexBuffer& ib = G::passTriArray();
+	ib.setFormat(CIndexBuffer::Indices32);
+	if (ib.getNumIndexes() != numIndexes)
+		ib.setNumIndexes(numIndexes);
+	vxassert(!CLandscapeGlobals::passTriArray().isLocked());
+	if (ib.isLocked())
+		return;
+	static CIndexBufferReadWrite lock;
+	ib.lock(lock);
+	G::PassTriCurPtr = static_cast<uint32*>(lock.getPtr());
+	G::PassTriWritePosition = 0;
+	G::PassTriIndexFormat = ib.getFormat();
+	G::PassTriCount = 0;
+	passTriLock() = &lock;
+}
+
+void CLandscape::drawPassTriArray(CMaterial& mat)
+{
+	using G = CLandscapeGlobals;
+	CIndexBuffer& ib = G::passTriArray();
+	vxassert(CLandscapeGlobals::passTriArray().isLocked());
+	if (CIndexBufferReadWrite* lock = passTriLock())
+		lock->unlock();
+	passTriLock() = nullptr;
+	G::PassTriCurPtr = nullptr;
+	if (G::PassTriCount > 0 && G::PassDriver)
+	{
+		G::PassDriver->activeIndexBuffer(ib);
+		G::PassDriver->renderTriangles(mat, 0, G::PassTriCount);
+	}
+	G::PassTriCount = 0;
+}
 
 // Dynamic lighting: every context's lightmap is cleared, each light is added to the patches its
 // box and sphere reach, and each light of the last frame lets go of its patch.
 void CLandscape::computeDynamicLighting(const std::vector<CPointLight*>& pls)
 {
+	refreshGlobalsAndLock(CVector::Zero);
 	const auto forEachContextPatch = [&](auto f)
 	{
 		for (CPatchDLMContext* ctx = _PatchDLMContextList.Root; ctx;)
@@ -895,15 +862,16 @@ void CLandscape::computeDynamicLighting(const std::vector<CPointLight*>& pls)
 		}
 	};
 	forEachContextPatch([](CPatch* p) { p->beginDLMLighting(); });
-	std::vector<CPatchDLMPointLight> lights(pls.size());
+	// Kept from one call to the next.
+	_DLMLights.resize(pls.size());
 	for (size_t i = 0; i < pls.size(); ++i)
 		if (pls[i])
-			lights[i].compile(*pls[i], _PointLightDiffuse, _DLMMaxRange);
+			_DLMLights[i].compile(*pls[i], _PointLightDiffuse, _DLMMaxRange);
 	for (size_t i = 0; i < pls.size(); ++i)
 	{
 		if (!pls[i])
 			continue;
-		const CPatchDLMPointLight& pl = lights[i];
+		const CPatchDLMPointLight& pl = _DLMLights[i];
 		_PatchGrid.clearSelection();
 		_PatchGrid.select(pl.BBox.getMin(), pl.BBox.getMax());
 		for (auto it = _PatchGrid.begin(); it != _PatchGrid.end(); ++it)
@@ -916,6 +884,7 @@ void CLandscape::computeDynamicLighting(const std::vector<CPointLight*>& pls)
 		}
 	}
 	forEachContextPatch([](CPatch* p) { p->endDLMLighting(); });
+	unlockRenderBuffers(false);
 }
 
 uint CLandscape::getDLMMemoryLoad() const
@@ -943,138 +912,295 @@ void copyDLMContexts(CTessList<CPatchDLMContext>& list, uint mode, CRGBA color, 
 
 } // namespace
 
-void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlane pyramid[4], bool doTileAddPass)
+void CLandscape::setupTilePassMaterial(uint pass)
 {
+	CMaterial& m = _TilePassMaterial;
+	m.texEnvOpRGB(0, CMaterial::Replace);
+	m.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
+	m.texEnvOpAlpha(0, CMaterial::Replace);
+	m.texEnvArg0Alpha(0, CMaterial::Texture, CMaterial::SrcAlpha);
+	m.setTexEnvMode(1, m.getTexEnvMode(0));
+	switch (pass)
+	{
+	case VX3D_TILE_PASS_RGB0:
+		m.setBlend(false);
+		break;
+	case VX3D_TILE_PASS_RGB1:
+	case VX3D_TILE_PASS_RGB2:
+		m.setBlend(true);
+		m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendInvSrcAlpha);
+		m.texEnvOpRGB(1, CMaterial::Replace);
+		m.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+		m.texEnvOpAlpha(1, CMaterial::Replace);
+		m.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
+		break;
+	case VX3D_TILE_PASS_ADD:
+		m.setBlend(true);
+		m.setBlendFunc(CMaterial::BlendSrcAlpha, CMaterial::BlendOne);
+		m.texEnvArg0Alpha(0, CMaterial::Constant, CMaterial::SrcAlpha);
+		m.texConstantColor(0, CRGBA(255, 255, 255, 255));
+		m.texEnvOpRGB(1, CMaterial::Replace);
+		m.texEnvArg0RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+		m.texEnvOpAlpha(1, CMaterial::Modulate);
+		m.texEnvArg0Alpha(1, CMaterial::Texture, CMaterial::SrcAlpha);
+		m.texEnvArg1Alpha(1, CMaterial::Previous, CMaterial::SrcAlpha);
+		break;
+	case VX3D_TILE_PASS_LIGHTMAP:
+		m.setBlend(true);
+		m.setBlendFunc(CMaterial::BlendZero, CMaterial::BlendSrcColor);
+		m.texEnvOpRGB(1, CMaterial::Add);
+		m.texEnvArg0RGB(1, CMaterial::Texture, CMaterial::SrcColor);
+		m.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
+		break;
+	default:
+		vxstop;
+		break;
+	}
+}
+
+void CLandscape::render(const CVector& refineCenter, const CVector& frontVector, const CPlane pyramid[4],
+                        bool doTileAddPass)
+{
+	using G = CLandscapeGlobals;
 	IDriver* driver = _RenderDriver;
 	vxassert(driver);
 	if (!driver)
 		return;
-	_TileDiffuseRdrPass->clearAllRenderList();
-	_TileAdditiveRdrPass->clearAllRenderList();
-	for (CSmartPtr<CPatchRdrPass>& pass : _FarTexturePasses)
-		pass->clearAllRenderList();
-	for (CSmartPtr<CPatchRdrPass>& pass : _TextureNears)
-		pass->clearAllRenderList();
-	for (uint32& c : CLandscapeGlobals::PassProfile)
+	CScene* scene = getScene();
+	IShadowProjectCallback* wrapper = scene ? scene->getShadowProjectCallback() : nullptr;
+	if (wrapper)
+		wrapper->begin();
+
+	++G::RenderDate;
+	for (uint32& c : G::PassProfile)
 		c = 0;
-	for (uint i = 0; i < VX3D_TESSBLOCK_NUM_CLIP_PLANE; ++i)
-		CLandscapeGlobals::CurrentClipPlanes[i] = pyramid[i];
-	++CLandscapeGlobals::RenderDate;
 	refreshGlobalsAndLock(refineCenter);
 
-	for (auto& z : Zones)
-		z.second->preRender();
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_Clear");
+		for (CSmartPtr<CPatchRdrPass>& pass : _FarTexturePasses)
+			pass->clearAllRenderList();
+		for (const CPatchRdrPass& pass : _TileRdrPassSet)
+			const_cast<CPatchRdrPass&>(pass).clearAllRenderList();
+		for (CSmartPtr<CPatchRdrPass>& pass : _TextureNears)
+			pass->clearAllRenderList();
+	}
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_PreRender");
+		for (uint i = 0; i < VX3D_TESSBLOCK_NUM_CLIP_PLANE; ++i)
+			G::CurrentClipPlanes[i] = pyramid[i];
+		for (auto& z : Zones)
+			z.second->preRender();
+	}
 
 	CLandscapeVBAllocator* const allocators[3] = {&_Far0VBAllocator, &_Far1VBAllocator, &_TileVBAllocator};
-	bool realloc = _MustRefillVB;
-	for (CLandscapeVBAllocator* a : allocators)
-		realloc = realloc || a->reallocationOccurs();
-	if (realloc)
 	{
-		// A reallocated buffer lost its content and its lock: every visible patch writes again.
-		_MustRefillVB = false;
+		HTIMER_SCOPE("VX3D_Landscape_Render_Refill");
+		bool lost = false;
+		// A buffer the driver no longer holds lost its content.
 		for (CLandscapeVBAllocator* a : allocators)
-			a->resetReallocation();
-		_Far0VBAllocator.lockBuffer(CLandscapeGlobals::CurrentFar0VBInfo);
-		_Far1VBAllocator.lockBuffer(CLandscapeGlobals::CurrentFar1VBInfo);
-		_TileVBAllocator.lockBuffer(CLandscapeGlobals::CurrentTileVBInfo);
-		for (auto& z : Zones)
-			for (sint i = 0; i < z.second->getNumPatchs(); ++i)
-				z.second->getPatch(i)->fillVBIfVisible();
+			lost = lost || a->reallocationOccurs() ||
+			       (a->getNumVerticesAllocated() > 0 && a->getDriver() && !a->getVertexBuffer().isResident());
+		if (lost)
+			_MustRefillVB = true;
+		if (_VertexProgramOk && _ThresholdChangePending != 0)
+		{
+			_ThresholdChangePending = 0;
+			_MustRefillVB = true;
+		}
+		if (_MustRefillVB)
+		{
+			_MustRefillVB = false;
+			for (CLandscapeVBAllocator* a : allocators)
+				a->resetReallocation();
+			unlockRenderBuffers(true);
+			refreshGlobalsAndLock(refineCenter);
+			for (auto& z : Zones)
+				if (z.second->getClipState() != CZone::ClipOut)
+					for (sint i = 0; i < z.second->getNumPatchs(); ++i)
+						z.second->getPatch(i)->fillVBIfVisible();
+		}
 	}
-	if (!CLandscapeGlobals::UseVertexProgram)
-		for (auto& z : Zones)
-			if (z.second->getClipState() != CZone::ClipOut)
-				for (sint i = 0; i < z.second->getNumPatchs(); ++i)
-					z.second->getPatch(i)->computeSoftGeomorph();
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_SoftGeomorph");
+		if (!_VertexProgramOk)
+			for (auto& z : Zones)
+				if (z.second->getClipState() != CZone::ClipOut)
+					for (sint i = 0; i < z.second->getNumPatchs(); ++i)
+						z.second->getPatch(i)->computeSoftGeomorph();
+	}
 	for (CLandscapeVBAllocator* a : allocators)
 		a->resetReallocation();
-	// Drawing needs the buffers unlocked.
-	for (CLandscapeVBAllocator* a : allocators)
-		a->unlockBuffer();
+	unlockRenderBuffers(true);
 
-	if (CLandscapeGlobals::UseVertexProgram)
-		for (CLandscapeVBAllocator* a : allocators)
-			for (uint vp = 0; vp < CLandscapeVBAllocator::MaxVertexProgram; ++vp)
-			{
-				CVertexProgramLandscape* prog = a->getVertexProgram(vp);
-				if (!prog || !driver->activeVertexProgram(prog))
-					continue;
-				driver->setProgramConstantMatrix(0, 0, IDriver::ModelViewProjection, IDriver::Identity);
-				driver->setProgramConstant4f(0, prog->m_Idx.ProgramConstants0, 0, 1, 0.5f, 0);
-				driver->setProgramConstant4f(0, prog->m_Idx.RefineCenter, refineCenter, 0);
-				driver->setProgramConstant4f(0, prog->m_Idx.TileDist, CLandscapeGlobals::TileFarDistanceSq,
-				                             CLandscapeGlobals::OOTileDistanceDeltaSq, 0, 0);
-				driver->setProgramConstantFog(0, 10);
-				driver->setProgramConstant4f(0, prog->m_Idx.PZBModelPosition, _PZBModelPosition, 0);
-			}
-
-	// Tile passes.
-	copyDLMContexts(_PatchDLMContextList, 0, CRGBA(), [](const CPatch& p) { return p.Far0 == 0; });
-	static const uint TileOrder[5] = {VX3D_TILE_PASS_RGB0, VX3D_TILE_PASS_RGB1, VX3D_TILE_PASS_RGB2,
-	                                  VX3D_TILE_PASS_LIGHTMAP, VX3D_TILE_PASS_ADD};
-	for (uint passNum : TileOrder)
+	if (_VertexProgramOk)
 	{
-		if (passNum == VX3D_TILE_PASS_ADD && !doTileAddPass)
-			continue;
-		_TileVBAllocator.activate(passNum == VX3D_TILE_PASS_LIGHTMAP ? 1 : 0);
-		const uint faceList = passNum == VX3D_TILE_PASS_LIGHTMAP ? uint(VX3D_TILE_PASS_RGB0) : passNum;
-		const auto drawPass = [&](CPatchRdrPass* pass)
+		const uint n = driver->hasPerProgramConstants() ? 2 : 1;
+		for (uint vp = 0; vp < n; ++vp)
 		{
-			uint32 numTris = 0;
-			for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
-				if (const uint32* fv = e->TileMaterial->TileFaceVectors[faceList])
-					numTris += fv[0];
-			CPassDraw draw(driver, _PassTriArray, numTris);
-			for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
-			{
-				if (passNum == VX3D_TILE_PASS_RGB0)
-					e->TileMaterial->renderTilePassRGB0();
-				else if (passNum == VX3D_TILE_PASS_LIGHTMAP)
-					e->TileMaterial->renderTilePassLightmap();
-				else
-					e->TileMaterial->renderTile(passNum);
-			}
-			_TilePassMaterial.setTexture(0, pass->TextureDiffuse);
-			_TilePassMaterial.setBlend(passNum != VX3D_TILE_PASS_RGB0);
-			draw.draw(_TilePassMaterial);
-		};
-		if (passNum == VX3D_TILE_PASS_LIGHTMAP)
-			for (CSmartPtr<CPatchRdrPass>& pass : _TextureNears)
-				drawPass(pass);
-		else
-			drawPass(passNum == VX3D_TILE_PASS_ADD ? _TileAdditiveRdrPass.getPtr() : _TileDiffuseRdrPass.getPtr());
+			CVertexProgramLandscape* prog = _TileVBAllocator.getVertexProgram(vp);
+			if (!prog)
+				continue;
+			_TileVBAllocator.activateVP(vp);
+			driver->setProgramConstantMatrix(0, prog->getBuiltinIndex(IProgram::ModelViewProjection),
+			                                 IDriver::ModelViewProjection, IDriver::Identity);
+			driver->setProgramConstant4f(0, prog->m_Idx.ProgramConstants0, 0, 1, 0.5f, 0);
+			driver->setProgramConstant4f(0, prog->m_Idx.RefineCenter, refineCenter, 0);
+			driver->setProgramConstant4f(0, prog->m_Idx.TileDist, G::TileFarDistanceSq, G::OOTileDistanceDeltaSq, 0, 0);
+			driver->setProgramConstantFog(0, prog->getBuiltinIndex(IProgram::Fog));
+			driver->setProgramConstant4f(0, prog->m_Idx.PZBModelPosition, _PZBModelPosition, 0);
+		}
 	}
-	if (_TileVBAllocator.getDriver())
-		_TileVBAllocator.activateVP(0);
 
-	// Far passes.
-	copyDLMContexts(_PatchDLMContextList, 1, CRGBA(), [](const CPatch& p) { return p.Far0 > 0 || p.Far1 > 0; });
-	for (int far = 0; far < 2; ++far)
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_Tile");
+		copyDLMContexts(_PatchDLMContextList, 0, CRGBA(255, 255, 255, 255),
+		                [](const CPatch& p) { return p.Far0 == 0; });
+		_TileVBAllocator.activate(0);
+		G::PassDriver = driver;
+		const CRGBA fogColor = driver->getFogColor();
+		static const uint TileOrder[5] = {VX3D_TILE_PASS_RGB0, VX3D_TILE_PASS_RGB1, VX3D_TILE_PASS_RGB2,
+		                                  VX3D_TILE_PASS_LIGHTMAP, VX3D_TILE_PASS_ADD};
+		for (uint passNum : TileOrder)
+		{
+			if (passNum == VX3D_TILE_PASS_ADD && !doTileAddPass)
+				continue;
+			if (_VertexProgramOk && passNum == VX3D_TILE_PASS_LIGHTMAP)
+				_TileVBAllocator.activate(1);
+			else if (_VertexProgramOk && passNum == VX3D_TILE_PASS_ADD)
+				_TileVBAllocator.activate(0);
+			setupTilePassMaterial(passNum);
+			for (uint stage = 0; stage < 3; ++stage)
+				_TilePassMaterial.setTexture(uint8(stage), nullptr);
+			const CRGBA passFog = passNum == VX3D_TILE_PASS_ADD        ? CRGBA(0, 0, 0, 255)
+			                      : passNum == VX3D_TILE_PASS_LIGHTMAP ? CRGBA(255, 255, 255, 255)
+			                                                           : fogColor;
+			driver->setupFog(driver->getFogStart(), driver->getFogEnd(), passFog);
+
+			// The faces a pass's tile list holds in the face list of that pass.
+			const auto faceCount = [](CPatchRdrPass& pass, uint listPass, uint facePass)
+			{
+				uint32 n = 0;
+				for (CRdrTileEntry* e = pass.getRdrTileRoot(listPass); e; e = e->Next)
+					if (const uint32* fv = e->TileMaterial->TileFaceVectors[facePass])
+						n += fv[0];
+				return n;
+			};
+			if (passNum == VX3D_TILE_PASS_RGB0)
+			{
+				for (const CPatchRdrPass& cpass : _TileRdrPassSet)
+				{
+					CPatchRdrPass& pass = const_cast<CPatchRdrPass&>(cpass);
+					const uint32 n = 3 * faceCount(pass, passNum, passNum);
+					if (n == 0)
+						continue;
+					initPassTriArray(pass, n);
+					_TilePassMaterial.setTexture(0, pass.TextureDiffuse);
+					for (CRdrTileEntry* e = pass.getRdrTileRoot(passNum); e; e = e->Next)
+						e->TileMaterial->renderTilePassRGB0();
+					drawPassTriArray(_TilePassMaterial);
+				}
+			}
+			else if (passNum == VX3D_TILE_PASS_LIGHTMAP)
+			{
+				_TilePassMaterial.setTexture(0, _DynamicLightmap);
+				if (!_VertexProgramOk)
+					driver->routeStageToTexCoord(0, 2);
+				for (CSmartPtr<CPatchRdrPass>& pass : _TextureNears)
+				{
+					const uint32 n = 3 * faceCount(*pass, passNum, VX3D_TILE_PASS_RGB0);
+					if (n == 0)
+						continue;
+					initPassTriArray(*pass, n);
+					_TilePassMaterial.setTexture(1, pass->TextureDiffuse);
+					for (CRdrTileEntry* e = pass->getRdrTileRoot(passNum); e; e = e->Next)
+						e->TileMaterial->renderTilePassLightmap();
+					drawPassTriArray(_TilePassMaterial);
+				}
+				if (!_VertexProgramOk)
+					driver->routeStageToTexCoord(0, 0);
+			}
+			else
+			{
+				for (const CPatchRdrPass& cpass : _TileRdrPassSet)
+				{
+					CPatchRdrPass& pass = const_cast<CPatchRdrPass&>(cpass);
+					const uint32 n = 3 * faceCount(pass, passNum, passNum);
+					if (n == 0)
+						continue;
+					initPassTriArray(pass, n);
+					for (CRdrTileEntry* e = pass.getRdrTileRoot(passNum); e; e = e->Next)
+						e->TileMaterial->renderTile(passNum);
+					if (G::PassTriCount > 0)
+					{
+						_TilePassMaterial.setTexture(0, pass.TextureDiffuse);
+						_TilePassMaterial.setTexture(1, pass.TextureAlpha);
+					}
+					drawPassTriArray(_TilePassMaterial);
+				}
+			}
+		}
+		driver->setupFog(driver->getFogStart(), driver->getFogEnd(), fogColor);
+	}
+
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_DLM");
+		copyDLMContexts(_PatchDLMContextList, 1, CRGBA(255, 255, 255, 255),
+		                [](const CPatch& p) { return p.Far0 > 0 || p.Far1 > 0; });
+	}
+
+	const auto renderFar = [&](int far)
 	{
 		CLandscapeVBAllocator& alloc = far == 0 ? _Far0VBAllocator : _Far1VBAllocator;
 		alloc.activate(0);
+		_FarPassMaterial.setBlend(far == 1);
+		_FarPassMaterial.setTexture(1, _DynamicLightmap);
 		for (CSmartPtr<CPatchRdrPass>& farPass : _FarTexturePasses)
 		{
 			CPatchRdrPass* pass = farPass;
+			CPatch* first = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1();
+			if (!first)
+				continue;
 			uint32 numTris = 0;
-			for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
-			     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+			for (CPatch* p = first; p; p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
 				numTris += uint32(p->NumRenderableFaces);
-			CPassDraw draw(driver, _PassTriArray, numTris);
-			for (CPatch* p = far == 0 ? pass->getRdrPatchFar0() : pass->getRdrPatchFar1(); p;
-			     p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
+			if (numTris == 0)
+				continue;
+			initPassTriArray(*pass, 3 * numTris);
+			ITexture* tex = pass->TextureDiffuse;
+			_FarPassMaterial.setTexture(0, tex);
+			if (tex && tex->touched())
+				driver->setupTexture(*tex);
+			for (CPatch* p = first; p; p = far == 0 ? p->NextRdrFar0 : p->NextRdrFar1)
 			{
 				if (far == 0)
 					p->renderFar0();
 				else
 					p->renderFar1();
 			}
-			_FarPassMaterial.setTexture(0, pass->TextureDiffuse);
-			_FarPassMaterial.setBlend(far == 1);
-			draw.draw(_FarPassMaterial);
+			drawPassTriArray(_FarPassMaterial);
 		}
+	};
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_Far0");
+		renderFar(0);
 	}
+	{
+		HTIMER_SCOPE("VX3D_Landscape_Render_Far1");
+		renderFar(1);
+	}
+
+	for (uint8 stage = 0; stage < 4; ++stage)
+	{
+		_TilePassMaterial.setTexture(stage, nullptr);
+		_FarPassMaterial.setTexture(stage, nullptr);
+	}
+	G::PassDriver = nullptr;
+	if (_VertexProgramOk)
+		driver->activeVertexProgram(nullptr);
+	if (wrapper)
+		wrapper->end();
+
 	// Vegetation takes the dynamic lightmap of its tiles in one constant colour.
 	if (isVegetableActive())
 	{
@@ -1083,8 +1209,12 @@ void CLandscape::render(const CVector& refineCenter, const CVector&, const CPlan
 		              channel(_DLMVegetationColor.B, _PointLightDiffuse.B), 255);
 		copyDLMContexts(_PatchDLMContextList, 2, c, [](const CPatch& p) { return p.MasterBlock.TileMaterialCount > 0; });
 	}
-	driver->activeVertexProgram(nullptr);
-	unlockRenderBuffers(true);
+	_Vegetables->resetNumFacesRendered();
+	if (isVegetableActive())
+	{
+		const std::vector<CPlane> planes(pyramid, pyramid + 4);
+		_Vegetables->render(refineCenter, frontVector, planes, _DynamicLightmap, driver);
+	}
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "vyx/3d/clip_trav.h"
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/light_trav.h"
 #include "vyx/3d/render_trav.h"
 #include "vyx/3d/scene.h"
 #include "vyx/misc/class_id.h"
@@ -49,8 +50,8 @@ void CLandscapeModel::initModel()
 void CLandscapeModel::updateWorldMatrixRecurs()
 {
 	CTransform::updateWorldMatrixRecurs();
-	// The scene's animated point-light factors reach the landscape's zones once the named
-	// point lights come.
+	if (CScene* scene = getOwnerScene())
+		Landscape.setPointLightFactor(*scene);
 }
 
 namespace
@@ -105,14 +106,14 @@ void CLandscapeModel::getReceiverBBox(CAABBox& bbox)
 	bbox.setHalfSize(CVector(h, h, h));
 }
 
-void CLandscapeModel::receiveShadowMap(CShadowMap*, const CVector&, const CMaterial&)
+void CLandscapeModel::receiveShadowMap(CShadowMap* shadowMap, const CVector& casterPos, const CMaterial& shadowMat)
 {
 	CScene* scene = getOwnerScene();
 	IDriver* drv = scene ? scene->getRenderTrav().getDriver() : nullptr;
 	if (!drv)
 		return;
 	drv->setupModelMatrix(_RenderWorldMatrix);
-	// The landscape draws the received shadow once its shadow reception comes.
+	Landscape.receiveShadowMap(drv, shadowMap, casterPos, shadowMat, Landscape.getPZBModelPosition());
 }
 
 void CLandscapeModel::clipAndRenderLandscape()
@@ -146,10 +147,18 @@ void CLandscapeModel::clipAndRenderLandscape()
 	drv->setupModelMatrix(_RenderWorldMatrix);
 
 	// The vegetation's animation time and the clock of its lighting update.
-	Landscape.getVegetableManager().setTime(scene->getCurrentTime());
-	Landscape.getVegetableManager().setUpdateLightingTime(scene->getCurrentSystemTime());
-	// The near-lightmap refresh and the dynamic lighting take their place here once the
-	// landscape lighting comes.
+	Landscape.setVegetableTime(scene->getCurrentTime());
+	Landscape.setVegetableUpdateLightingTime(scene->getCurrentSystemTime());
+	{
+		HTIMER_SCOPE("VX3D_Landscape_UpdateLighting");
+		Landscape.updateLighting(scene->getCurrentTime());
+	}
+	if (scene->isLightingSystemEnabled())
+	{
+		HTIMER_SCOPE("VX3D_Landscape_DynamicLighting");
+		Landscape.setupVegetableLighting(scene->getSunAmbient(), scene->getSunDiffuse(), scene->getSunDirection());
+		Landscape.computeDynamicLighting(scene->getLightTrav().LightingManager.getDynamicLights());
+	}
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Refine");
 		Landscape.refine(refineCenter);

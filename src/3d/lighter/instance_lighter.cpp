@@ -5,12 +5,15 @@
 
 #include "vyx/3d/cluster.h"
 #include "vyx/3d/ig_surface_light_build.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_multi_lod.h"
 #include "vyx/3d/ray_mesh.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/visual_collision_entity.h"
+#include "vyx/3d/visual_collision_manager.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -351,10 +354,37 @@ void CInstanceLighter::light(const CInstanceGroup& igIn, CInstanceGroup& igOut, 
 }
 
 void CInstanceLighter::computeSunContribution(const CLightDesc& lightDesc, std::vector<CTriangle>& obstacles,
-                                              CLandscape* /* landscape */)
+                                              CLandscape* landscape)
 {
-	// There is no landscape sun test: every position takes the ray tests, as one outside every
-	// landscape patch.
+	// The landscape's sun at a position, from its lumels: false outside every patch.
+	std::unique_ptr<CVisualCollisionManager> vcm;
+	CVisualCollisionEntity* entity = nullptr;
+	if (landscape)
+	{
+		vcm = std::make_unique<CVisualCollisionManager>();
+		vcm->attachLandscape(landscape);
+		entity = vcm->createEntity();
+	}
+	struct CEntityRelease
+	{
+		CVisualCollisionManager* Manager;
+		CVisualCollisionEntity* Entity;
+		~CEntityRelease()
+		{
+			if (Manager)
+				Manager->deleteEntity(Entity);
+		}
+	} release{vcm.get(), entity};
+	std::vector<CPointLightInfluence> dummyLights;
+	const auto landscapeSun = [&](const CVector& pos, uint8& sun)
+	{
+		if (!entity)
+			return false;
+		CRGBA ambient;
+		dummyLights.clear();
+		return entity->getLightSetup(CRGBA(0, 0, 0, 255), pos, dummyLights, sun, ambient);
+	};
+
 	const uint32 numInstances = uint32(_Instances.size());
 	const uint32 numSamples = std::max<uint32>(1, lightDesc.OverSampling);
 	auto setCells = [&](uint8 value, bool report)
@@ -387,8 +417,12 @@ void CInstanceLighter::computeSunContribution(const CLightDesc& lightDesc, std::
 		for (uint32 i = 0; i < numInstances; ++i)
 		{
 			progress("Compute SunContribution on Instances", float(i) / float(numInstances));
-			if (_Instances[i].HasStaticLight)
-				_Instances[i].SunVisibility = 255;
+			if (!_Instances[i].HasStaticLight)
+				continue;
+			uint8 sun = 255;
+			if (!landscapeSun(_InstanceSamples[i].Centre, sun))
+				sun = 255;
+			_Instances[i].SunVisibility = sun;
 		}
 		setCells(255, true);
 		return;
@@ -402,7 +436,11 @@ void CInstanceLighter::computeSunContribution(const CLightDesc& lightDesc, std::
 		if (!_Instances[i].HasStaticLight)
 			continue;
 		_CurrentInstanceComputed = sint32(i);
-		_Instances[i].SunVisibility = grid.contribution(_InstanceSamples[i].Samples, numSamples, sint32(i));
+		uint8 sun = 255;
+		if (landscapeSun(_InstanceSamples[i].Centre, sun))
+			_Instances[i].SunVisibility = sun;
+		else
+			_Instances[i].SunVisibility = grid.contribution(_InstanceSamples[i].Samples, numSamples, sint32(i));
 	}
 
 	if (!_IGSurfaceLightBuild)
@@ -422,6 +460,35 @@ void CInstanceLighter::computeSunContribution(const CLightDesc& lightDesc, std::
 		getCurrentCell().SunFactor = sun;
 		cell.SunContribution = sun;
 	}
+}
+
+void CInstanceLighter::addLandscapeTriangles(CLandscape& landscape, const std::vector<uint32>& zoneIds,
+                                             uint32 tileSubdivision, std::vector<CTriangle>& triangles)
+{
+	for (uint32 zoneId : zoneIds)
+		if (const CZone* zone = landscape.getZone(sint(zoneId)))
+			for (sint i = 0; i < zone->getNumPatchs(); ++i)
+				landscape.excludePatchFromFullRefine(uint16(zoneId), uint(i), false);
+	landscape.setThreshold(0);
+	landscape.setTileMaxSubdivision(tileSubdivision);
+	landscape.refineAllZones(CVector::Zero);
+
+	std::vector<const CTessFace*> leaves;
+	landscape.getTessellationLeaves(leaves);
+	triangles.reserve(triangles.size() + leaves.size());
+	for (const CTessFace* face : leaves)
+	{
+		CTriangle tri;
+		tri.Triangle = VXMISC::CTriangle(face->VBase->EndPos, face->VLeft->EndPos, face->VRight->EndPos);
+		tri.OwnerInstance = -1;
+		triangles.push_back(tri);
+	}
+
+	// The tessellation merges back over a few passes.
+	landscape.setThreshold(1000);
+	landscape.setTileMaxSubdivision(0);
+	for (int i = 0; i < 10; ++i)
+		landscape.refineAllZones(CVector::Zero);
 }
 
 void CInstanceLighter::lightIgSimple(CInstanceLighter& lighter, const CInstanceGroup& igIn, CInstanceGroup& igOut,

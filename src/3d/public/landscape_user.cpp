@@ -81,16 +81,29 @@ std::string CLandscapeUser::suffixedFileName(const std::string& name, const std:
 void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::string& farBankFile)
 {
 	CHTimerScope timerScope(&LoadLandscapeTimer);
-	std::vector<uint16> zones;
-	getLandscape().listZoneIds(zones);
-	// Tile textures are released only while no zone uses them.
-	vxassert(zones.empty());
-	// Stub: releasing the tile textures, clearing and reading the tile bank, then its name passes
-	// (bareFileName, ddsFileName on every tile bitmap, bareFileName on the displacement maps) come
-	// with the tile bank and the tile textures.
+	// Tile textures are released only while no zone uses them (asserted).
+	getLandscape().releaseAllTiles();
+	getLandscape().TileBank.clear();
 	CIFile bankFile;
 	if (!bankFile.open(CPath::lookup(tileBankFile, true, true, true)))
 		throw EFileNotOpened(tileBankFile);
+	getLandscape().TileBank.serial(bankFile);
+	// The textures are looked up by bare name, in their compressed form.
+	CTileBank& bank = getLandscape().TileBank;
+	for (sint i = 0; i < bank.getTileCount(); ++i)
+	{
+		CTile* tile = bank.getTile(i);
+		if (tile->isFree())
+			continue;
+		for (int b = 0; b < CTile::bitmapCount; ++b)
+		{
+			const CTile::TBitmap type = CTile::TBitmap(b);
+			tile->setFileName(type, ddsFileName(bareFileName(tile->getFileName(type))));
+		}
+	}
+	for (uint i = 0; i < bank.getDisplacementMapCount(); ++i)
+		bank.setDisplacementMap(i, bareFileName(bank.getDisplacementMapName(i)));
+	bank.setAbsPath("");
 	CIFile farFile;
 	if (!farFile.open(CPath::lookup(farBankFile, true, true, true)))
 		throw EFileNotOpened(farBankFile);
@@ -101,23 +114,67 @@ void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::s
 
 void CLandscapeUser::flushTiles(IProgressCallback& progress)
 {
-	// Stub: the vegetable descriptions, the far bank check and the preloading of every tile set's
-	// textures come with the tile bank and the tile textures.
-	progress.progress(1.f);
+	CLandscape& land = getLandscape();
+	land.TileBank.loadTileVegetableDescs();
+	if (!land.initTileBanks())
+		vxwarning("You need to recompute bank.farbank for the far textures");
+	uint total = 0;
+	for (sint ts = 0; ts < land.TileBank.getTileSetCount(); ++ts)
+	{
+		const CTileSet* set = land.TileBank.getTileSet(ts);
+		total += uint(set->getNumTile128() + set->getNumTile256() + CTileSet::count);
+	}
+	IDriver* drv = _Scene->getDriver();
+	uint count = 0;
+	const auto flushOne = [&](sint32 tile)
+	{
+		progress.progress(float(count) / float(total));
+		++count;
+		if (tile >= 0 && tile < 65536)
+			land.flushTiles(drv, uint32(tile), 1);
+	};
+	for (sint ts = 0; ts < land.TileBank.getTileSetCount(); ++ts)
+	{
+		const CTileSet* set = land.TileBank.getTileSet(ts);
+		for (sint i = 0; i < set->getNumTile128(); ++i)
+			flushOne(set->getTile128(i));
+		for (sint i = 0; i < set->getNumTile256(); ++i)
+			flushOne(set->getTile256(i));
+		for (int t = 0; t < CTileSet::count; ++t)
+			flushOne(set->getTransition(t)->getTile());
+	}
 }
 
 void CLandscapeUser::appendTileFileSuffix(const char* suffix)
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	// Stub: suffixedFileName on every tile bitmap name once the tile bank is built.
-	(void)suffix;
+	CTileBank& bank = getLandscape().TileBank;
+	const std::string sfx = suffix ? suffix : "";
+	for (sint i = 0; i < bank.getTileCount(); ++i)
+	{
+		CTile* tile = bank.getTile(i);
+		for (int b = 0; b < CTile::bitmapCount; ++b)
+		{
+			const CTile::TBitmap type = CTile::TBitmap(b);
+			const std::string& name = tile->getFileName(type);
+			// Renaming a free tile's empty name would mark it used.
+			if (!name.empty())
+				tile->setFileName(type, suffixedFileName(name, sfx));
+		}
+	}
 }
 
 void CLandscapeUser::appendVegetableDescSuffix(const char* suffix)
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	// Stub: suffixedFileName on every tile set's vegetable description once the tile bank is built.
-	(void)suffix;
+	CTileBank& bank = getLandscape().TileBank;
+	const std::string sfx = suffix ? suffix : "";
+	for (sint i = 0; i < bank.getTileSetCount(); ++i)
+	{
+		CTileSet* set = bank.getTileSet(i);
+		if (!set->getTileVegetableDescFileName().empty())
+			set->setTileVegetableDescFileName(suffixedFileName(set->getTileVegetableDescFileName(), sfx));
+	}
 }
 
 // Zones.
@@ -296,27 +353,25 @@ void CLandscapeUser::setupStaticLight(const CRGBA& diffuse, const CRGBA& ambient
 void CLandscapeUser::setDynamicLightDiffuse(CRGBA diffuse)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the landscape compiles dynamic lights.
-	_DynamicLightDiffuse = diffuse;
+	getLandscape().setPointLightDiffuse(diffuse);
 }
 
 CRGBA CLandscapeUser::getDynamicLightDiffuse() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _DynamicLightDiffuse;
+	return _Model->Landscape.getPointLightDiffuse();
 }
 
 void CLandscapeUser::setLightingUpdateFrequency(float freq)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the landscape updates its lighting over time.
-	_LightingUpdateFrequency = std::max(freq, 0.f);
+	getLandscape().setUpdateLightingFrequency(freq);
 }
 
 void CLandscapeUser::updateLightingAll()
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	// Stub: the landscape's lighting of all patches and vegetation comes with the lightmaps.
+	getLandscape().updateLightingAll();
 }
 
 void CLandscapeUser::enableAdditiveTiles(bool enable)
@@ -422,8 +477,7 @@ CVector CLandscapeUser::getHeightFieldOffset(float x, float y) const
 void CLandscapeUser::setHeightMap(const CHeightMap& heightMap)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: the landscape's height field is built from the map once height maps exist.
-	(void)heightMap;
+	getLandscape().buildHeightField(heightMap);
 }
 
 // Vegetation.
@@ -431,67 +485,55 @@ void CLandscapeUser::setHeightMap(const CHeightMap& heightMap)
 void CLandscapeUser::enableVegetation(bool enable)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: the landscape's vegetation switch comes with the vegetation of patches.
-	(void)enable;
+	getLandscape().enableVegetable(enable);
 }
 
 void CLandscapeUser::loadVegetableTexture(const std::string& textureFileName)
 {
 	CHTimerScope timerScope(&LoadLandscapeTimer);
-	// Stub: the vegetable texture is loaded by the landscape's vegetation.
-	(void)textureFileName;
+	getLandscape().loadVegetableTexture(textureFileName);
 }
 
 void CLandscapeUser::setupVegetableLighting(const CRGBA& ambient, const CRGBA& diffuse, const CVector& directionalLight)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: forwarded once the landscape lights its vegetation.
-	(void)ambient;
-	(void)diffuse;
-	(void)directionalLight;
+	getLandscape().setupVegetableLighting(ambient, diffuse, directionalLight);
 }
 
 void CLandscapeUser::setVegetableWind(const CVector& windDir, float windFreq, float windPower, float windBendMin)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: forwarded once the landscape's vegetation takes wind.
-	(void)windDir;
-	(void)windFreq;
-	(void)windPower;
-	(void)windBendMin;
+	getLandscape().setVegetableWind(windDir, windFreq, windPower, windBendMin);
 }
 
 void CLandscapeUser::setVegetableLightingFrequency(float freq)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the vegetable manager updates its lighting over time.
-	_VegetableLightingFrequency = std::max(freq, 0.f);
+	getLandscape().setVegetableUpdateLightingFrequency(freq);
 }
 
 void CLandscapeUser::setVegetableDensityFactor(float density)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: a change rebuilds every patch's vegetation once patches have vegetation.
-	_VegetableDensityFactor = std::clamp(density, 0.f, 1.f);
+	getLandscape().setVegetableDensity(density);
 }
 
 float CLandscapeUser::getVegetableDensityFactor() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _VegetableDensityFactor;
+	return _Model->Landscape.getVegetableDensity();
 }
 
 void CLandscapeUser::setVegetableDynamicLightColor(CRGBA color)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: kept until the landscape compiles dynamic lights.
-	_VegetableDynamicLightColor = color;
+	getLandscape().setVegetableDLMColor(color);
 }
 
 CRGBA CLandscapeUser::getVegetableDynamicLightColor() const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return _VegetableDynamicLightColor;
+	return _Model->Landscape.getVegetableDLMColor();
 }
 
 // Shadows, callbacks, queries.
@@ -510,27 +552,19 @@ bool CLandscapeUser::canReceiveShadowMap() const
 void CLandscapeUser::addTileCallback(ITileCallback* cb)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	// Stub: registered with the landscape once its patches report their tiles.
-	vxassert(cb);
-	vxassert(!isTileCallback(cb));
-	if (cb && !isTileCallback(cb))
-		_TileCallbacks.push_back(cb);
+	getLandscape().addTileCallback(cb);
 }
 
 void CLandscapeUser::removeTileCallback(ITileCallback* cb)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	vxassert(cb);
-	auto it = std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb);
-	vxassert(it != _TileCallbacks.end());
-	if (it != _TileCallbacks.end())
-		_TileCallbacks.erase(it);
+	getLandscape().removeTileCallback(cb);
 }
 
 bool CLandscapeUser::isTileCallback(ITileCallback* cb) const
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	return std::find(_TileCallbacks.begin(), _TileCallbacks.end(), cb) != _TileCallbacks.end();
+	return _Model->Landscape.isTileCallback(cb);
 }
 
 void CLandscapeUser::setZFunc(UMaterial::ZFunc val)

@@ -1,10 +1,8 @@
 #include "vyx/3d/visual_collision_manager_user.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
+#include "vyx/3d/driver_user.h"
 #include "vyx/3d/landscape_user.h"
+#include "vyx/3d/point_light.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
 
@@ -24,21 +22,10 @@ CHTimer LightTimer("VX3D_Misc_VisualCollisionEntity_GetLight");
 
 void CVisualCollisionManagerUser::buildSunContributionTable(float power, float maxThreshold, uint8 table[256])
 {
-	power = std::clamp(power, 0.f, 1.f);
-	// A threshold of 0 or below (or not a number) is the smallest positive one: no division by 0.
-	if (!(maxThreshold > 0.f))
-		maxThreshold = std::numeric_limits<float>::min();
-	for (uint i = 0; i < 256; ++i)
-	{
-		const double v = std::floor(std::pow((double(i) / 255.) / double(maxThreshold), double(power)) * 255.);
-		table[i] = uint8(std::clamp(v, 0., 255.));
-	}
+	CVisualCollisionManager::buildSunContributionTable(power, maxThreshold, table);
 }
 
-CVisualCollisionManagerUser::CVisualCollisionManagerUser()
-{
-	buildSunContributionTable(0.5f, 0.5f, _SunContributionLUT);
-}
+CVisualCollisionManagerUser::CVisualCollisionManagerUser() = default;
 
 CVisualCollisionManagerUser::~CVisualCollisionManagerUser()
 {
@@ -53,7 +40,7 @@ void CVisualCollisionManagerUser::setLandscape(ULandscape* landscape)
 		vxwarning("setLandscape: the landscape was not created by a scene");
 		return;
 	}
-	_Landscape = user ? &user->getLandscape() : nullptr;
+	_Manager.attachLandscape(user ? &user->getLandscape() : nullptr);
 }
 
 UVisualCollisionEntity* CVisualCollisionManagerUser::createEntity()
@@ -68,109 +55,116 @@ void CVisualCollisionManagerUser::deleteEntity(UVisualCollisionEntity* entity)
 
 void CVisualCollisionManagerUser::setSunContributionPower(float power, float maxThreshold)
 {
-	buildSunContributionTable(power, maxThreshold, _SunContributionLUT);
+	_Manager.setSunContributionCurve(power, maxThreshold);
 }
 
 void CVisualCollisionManagerUser::setPlayerInside(bool state)
 {
-	_PlayerInside = state;
+	_Manager.setViewerInside(state);
 }
 
-float CVisualCollisionManagerUser::getCameraCollision(const CVector&, const CVector&, float, bool)
+float CVisualCollisionManagerUser::getCameraCollision(const CVector& start, const CVector& end, float radius, bool cone)
 {
-	// Stub: nothing to hit until the engine manager has its queries.
-	return 1.f;
+	return _Manager.testCameraCollision(start, end, radius, cone);
 }
 
-bool CVisualCollisionManagerUser::getRayCollision(const CVector&, const CVector&, bool)
+bool CVisualCollisionManagerUser::getRayCollision(const CVector& start, const CVector& end, bool landscapeOnly)
 {
-	// Stub: nothing to hit until the engine manager has its queries.
-	return false;
+	return _Manager.testRayCollision(start, end, landscapeOnly);
 }
 
-uint CVisualCollisionManagerUser::addMeshInstanceCollision(const UVisualCollisionMesh& mesh, const CMatrix&, bool, bool)
+uint CVisualCollisionManagerUser::addMeshInstanceCollision(const UVisualCollisionMesh& mesh, const CMatrix& instanceMatrix,
+                                                           bool avoidCollisionWhenInside, bool avoidCollisionWhenOutside)
 {
 	if (mesh.empty())
 		return 0;
-	// Stub: registered with the engine manager once it takes collision meshes; none meanwhile.
-	vxwarning("addMeshInstanceCollision: the collision manager takes no meshes yet");
-	return 0;
+	return _Manager.addMeshInstance(mesh.getObjectPtr(), instanceMatrix, avoidCollisionWhenInside,
+	                                avoidCollisionWhenOutside);
 }
 
-void CVisualCollisionManagerUser::removeMeshCollision(uint)
+void CVisualCollisionManagerUser::removeMeshCollision(uint id)
 {
-	// Stub: nothing is registered until the engine manager takes collision meshes.
+	_Manager.removeMeshInstance(id);
 }
 
-void CVisualCollisionManagerUser::getMeshes(const CAABBox&, std::vector<CMeshInstanceColInfo>& dest)
+void CVisualCollisionManagerUser::getMeshes(const CAABBox& aabbox, std::vector<CMeshInstanceColInfo>& dest)
 {
-	// Stub: the engine manager's records once it takes collision meshes; none meanwhile.
-	dest.clear();
+	std::vector<CVisualCollisionManager::CMeshInstanceInfo> found;
+	_Manager.getMeshesInBox(aabbox, found);
+	dest.resize(found.size());
+	for (size_t i = 0; i < found.size(); ++i)
+	{
+		dest[i].Mesh.attach(found[i].Mesh);
+		dest[i].WorldMatrix = found[i].WorldMatrix;
+		dest[i].WorldBBox = found[i].WorldBBox;
+		dest[i].ID = found[i].ID;
+	}
 }
 
 // Entity.
 
-CVisualCollisionEntityUser::CVisualCollisionEntityUser(CVisualCollisionManagerUser* manager) : _ManagerOf(manager)
+CVisualCollisionEntityUser::CVisualCollisionEntityUser(CVisualCollisionManagerUser* manager)
+	: _ManagerOf(manager), _Entity(manager->getManager()->createEntity())
 {
 }
 
-CVisualCollisionEntityUser::~CVisualCollisionEntityUser() = default;
+CVisualCollisionEntityUser::~CVisualCollisionEntityUser()
+{
+	_ManagerOf->getManager()->deleteEntity(_Entity);
+}
 
 bool CVisualCollisionEntityUser::snapToGround(CVector& pos, CVector& normal)
 {
 	CHTimerScope timerScope(&SnapTimer);
-	// Stub: the engine entity finds the surface under the position once the engine has entities.
-	(void)pos;
-	(void)normal;
-	return false;
+	return _Entity->snapToGround(pos, normal);
 }
 
 bool CVisualCollisionEntityUser::snapToGround(CVector& pos)
 {
-	CVector normal;
-	return snapToGround(pos, normal);
+	CHTimerScope timerScope(&SnapTimer);
+	return _Entity->snapToGround(pos);
 }
 
 void CVisualCollisionEntityUser::setGroundMode(bool groundMode)
 {
 	CHTimerScope timerScope(&UITimer);
-	_GroundMode = groundMode;
+	_Entity->setGroundTest(groundMode);
 }
 
 void CVisualCollisionEntityUser::setCeilMode(bool ceilMode)
 {
 	CHTimerScope timerScope(&UITimer);
-	_CeilMode = ceilMode;
+	_Entity->setCeilingTest(ceilMode);
 }
 
 bool CVisualCollisionEntityUser::isGroundMode() const
 {
 	CHTimerScope timerScope(&UITimer);
-	return _GroundMode;
+	return _Entity->getGroundTest();
 }
 
 bool CVisualCollisionEntityUser::isCeilMode() const
 {
 	CHTimerScope timerScope(&UITimer);
-	return _CeilMode;
+	return _Entity->getCeilingTest();
 }
 
 void CVisualCollisionEntityUser::setSnapToRenderedTesselation(bool snapMode)
 {
 	CHTimerScope timerScope(&UITimer);
-	_SnapToRenderedTesselation = snapMode;
+	_Entity->setSnapToTessellation(snapMode);
 }
 
 bool CVisualCollisionEntityUser::isSnapToRenderedTesselation() const
 {
 	CHTimerScope timerScope(&UITimer);
-	return _SnapToRenderedTesselation;
+	return _Entity->getSnapToTessellation();
 }
 
-bool CVisualCollisionEntityUser::getSurfaceInfo(const CVector&, CSurfaceInfo&)
+bool CVisualCollisionEntityUser::getSurfaceInfo(const CVector& pos, CSurfaceInfo& info)
 {
-	// Stub: the engine entity's surface query once the engine has entities.
-	return false;
+	CHTimerScope timerScope(&UITimer);
+	return _Entity->getSurfaceInfo(pos, info.UserSurfaceData);
 }
 
 bool CVisualCollisionEntityUser::getStaticLightSetup(CRGBA sunAmbient, const CVector& pos,
@@ -178,18 +172,15 @@ bool CVisualCollisionEntityUser::getStaticLightSetup(CRGBA sunAmbient, const CVe
                                                      uint8& sunContribution, CRGBA& localAmbient)
 {
 	CHTimerScope timerScope(&LightTimer);
-	localAmbient = sunAmbient;
-	// Stub: the landscape triangle under the position (its lumel through the manager's table, its
-	// tile's point lights) is found by the engine entity once it exists; meanwhile none is.
-	(void)pos;
-	(void)pointLightList;
-	sunContribution = 255;
-	return false;
+	return _Entity->getLightSetup(sunAmbient, pos, pointLightList, sunContribution, localAmbient);
 }
 
-void CVisualCollisionEntityUser::displayDebugGrid(UDriver&) const
+void CVisualCollisionEntityUser::displayDebugGrid(UDriver& drv) const
 {
-	// Stub: drawn by the engine entity once the engine has entities.
+	CHTimerScope timerScope(&UITimer);
+	if (CDriverUser* user = dynamic_cast<CDriverUser*>(&drv))
+		if (IDriver* d = user->getDriver())
+			_Entity->drawDebugGrid(*d);
 }
 
 } // namespace VX3D

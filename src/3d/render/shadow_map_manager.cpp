@@ -2,6 +2,8 @@
 // the generation into tiles of a render target (borders, blur, copy) and the projection.
 #include "vyx/3d/shadow_map_manager.h"
 
+#include "vyx/3d/visual_collision_manager.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,7 @@
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/transform.h"
 #include "vyx/3d/viewport.h"
+#include "vyx/3d/visual_collision_manager.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/hierarchical_timer.h"
@@ -702,7 +705,8 @@ void CShadowMapManager::renderProject(CScene* scene)
 			_TexMatrices.applyToMaterial(receiver->getReceiverRenderWorldMatrix(), _ProjectMaterial);
 			receiver->receiveShadowMap(sm, casterPos, _ProjectMaterial);
 		}
-		// The scene's visual collision manager receives here once it exists.
+		if (CVisualCollisionManager* vcm = scene->getVisualCollisionManagerForShadow())
+			vcm->receiveShadowMap(drv, sm, casterPos, _ProjectMaterial, _TexMatrices);
 	}
 
 	drv->setupFog(drv->getFogStart(), drv->getFogEnd(), fogColor);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "vyx/3d/landscape.h"
-#include "vyx/3d/landscape_stub_log.h"
 #include "vyx/3d/zone.h"
 
 namespace VXTEST
@@ -40,6 +39,30 @@ inline VX3D::CPatchInfo makeSquarePatchInfo(float x, float y, float size, VXMISC
 	pi.TileColors.resize(size_t(orderS + 1) * (orderT + 1));
 	for (int i = 0; i < 4; ++i)
 		pi.BaseVertices[i] = VXMISC::uint16(i);
+	return pi;
+}
+
+// A flat patch at height z facing up (counter-clockwise seen from above): s runs along y, t
+// along x; tile (s, t) carries tile id firstTile + s + t x order.
+inline VX3D::CPatchInfo makeGroundPatchInfo(float x, float y, float size, VXMISC::uint8 order, float z,
+                                            bool facingUp = true, VXMISC::uint16 firstTile = 0)
+{
+	using VXMISC::CVector;
+	VX3D::CPatchInfo pi = makeSquarePatchInfo(x, y, size, order, order);
+	const CVector c[4] = {CVector(x, y, z), CVector(x + size, y, z), CVector(x + size, y + size, z),
+	                      CVector(x, y + size, z)};
+	for (int i = 0; i < 4; ++i)
+	{
+		const CVector& ci = facingUp ? c[i] : c[(4 - i) & 3];
+		const CVector& next = facingUp ? c[(i + 1) & 3] : c[(3 - i) & 3];
+		const CVector& opposite = facingUp ? c[(i + 2) & 3] : c[(6 - i) & 3];
+		pi.Patch.Vertices[i] = ci;
+		pi.Patch.Tangents[2 * i] = ci + (next - ci) * (1.f / 3.f);
+		pi.Patch.Tangents[2 * i + 1] = ci + (next - ci) * (2.f / 3.f);
+		pi.Patch.Interiors[i] = ci + (opposite - ci) * (1.f / 3.f);
+	}
+	for (size_t i = 0; i < pi.Tiles.size(); ++i)
+		pi.Tiles[i].Tile[0] = VXMISC::uint16(firstTile + i);
 	return pi;
 }
 
@@ -151,27 +174,14 @@ inline int deepestLeafLevel(const VX3D::CPatch& pa)
 	return level;
 }
 
-// Gives back the module-wide values a landscape writes, and empties the stub log around the test.
-class CLandscapeTest : public ::testing::Test
+// Gives back, when it goes, the module-wide values a landscape writes.
+class CLandscapeGlobalsGuard
 {
-protected:
-	CLandscapeTest() : _Saved(snapshot()) { VX3D::landscapeStubLog().clear(); }
-	~CLandscapeTest() override
-	{
-		restore(_Saved);
-		VX3D::landscapeStubLog().clear();
-	}
-
-	static size_t stubCount(const std::string& name) { return VX3D::countLandscapeStub(name); }
-	// Entries starting with prefix, in order.
-	static std::vector<std::string> stubsStartingWith(const std::string& prefix)
-	{
-		std::vector<std::string> out;
-		for (const std::string& s : VX3D::landscapeStubLog())
-			if (s.rfind(prefix, 0) == 0)
-				out.push_back(s);
-		return out;
-	}
+public:
+	CLandscapeGlobalsGuard() : _Saved(snapshot()) {}
+	~CLandscapeGlobalsGuard() { restore(_Saved); }
+	CLandscapeGlobalsGuard(const CLandscapeGlobalsGuard&) = delete;
+	CLandscapeGlobalsGuard& operator=(const CLandscapeGlobalsGuard&) = delete;
 
 private:
 	struct CGlobals
@@ -219,6 +229,12 @@ private:
 	}
 
 	CGlobals _Saved;
+};
+
+class CLandscapeTest : public ::testing::Test
+{
+private:
+	CLandscapeGlobalsGuard _Guard;
 };
 
 } // namespace VXTEST

@@ -272,10 +272,9 @@ TEST_F(Landscape, ZonesAreAddedOnceAndRemovedWithTheirGridEntries)
 	EXPECT_TRUE(ids.empty());
 	// Clearing an empty landscape.
 	VXTEST::CAssertCounter asserts;
-	landscapeStubLog().clear();
 	Land.clear();
 	EXPECT_EQ(asserts.count(), 0u);
-	EXPECT_EQ(stubCount("CLandscape::releaseAllTiles"), 1u);
+	EXPECT_EQ(Land.getNumSharedTilePasses(), 0u);
 	EXPECT_EQ(Land.getTileVBAllocator().getNumVerticesAllocated(), 0u);
 	EXPECT_EQ(Land.getFar0VBAllocator().getDriver(), nullptr);
 }

@@ -29,7 +29,13 @@ const CPlane NoClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0,
 class PatchRender : public VXTEST::CLandscapeTest
 {
 protected:
-	PatchRender() { Land.init(); }
+	PatchRender()
+	{
+		Land.init();
+		// Every tile shares one diffuse texture, so each tile pass has one shared render pass.
+		for (int i = 0; i < 256; ++i)
+			Land.TileBank.getTile(Land.TileBank.createTile())->setFileName(CTile::diffuse, "tile.tga");
+	}
 	~PatchRender() override
 	{
 		Land.clear();
@@ -593,6 +599,8 @@ INSTANTIATE_TEST_SUITE_P(CpuAndProgram, PatchRenderPaths, ::testing::Bool());
 TEST_F(PatchRender, PassesAreDrawnInOrderAndAddOnlyWhenAsked)
 {
 	addPatch(1, 2, 0, 0, true);
+	// The top layer of every tile has an additive bitmap.
+	Land.TileBank.getTile(2)->setFileName(CTile::additive, "glow.tga");
 	// Far0 1 with a Far1 transition, and Far0 2.
 	addPatch(2, 2, 180, 0);
 	addPatch(3, 2, 330, 0);
@@ -618,6 +626,75 @@ TEST_F(PatchRender, PassesAreDrawnInOrderAndAddOnlyWhenAsked)
 		const CZone* far = Land.getZone(2);
 		EXPECT_EQ(G::PassProfile[G::ProfileFar0], uint32(far->getPatch(0)->NumRenderableFaces + Land.getZone(3)->getPatch(0)->NumRenderableFaces));
 	}
+}
+
+TEST_F(PatchRender, TilePassMaterialsFollowTheirLayers)
+{
+	addPatch(1, 2, 0, 0, true);
+	Land.TileBank.getTile(1)->setFileName(CTile::alpha, "mask.tga");
+	Land.TileBank.getTile(2)->setFileName(CTile::alpha, "mask.tga");
+	Land.TileBank.getTile(2)->setFileName(CTile::additive, "glow.tga");
+	frame(CVector(5, 5, 2), true);
+	Drv.clearLogs();
+	frame(CVector(5, 5, 2), true);
+	std::vector<const CDriverNull::CDrawRecord*> tiles;
+	for (const CDriverNull::CDrawRecord& d : Drv.getDraws())
+		if (d.VertexBuffer && d.VertexBuffer->getName() == "LandscapeTileVB")
+			tiles.push_back(&d);
+	// RGB0 of the two shared passes (tiles 0 and 3 without alpha, 1 and 2 with it), RGB1 and
+	// RGB2 (layers of tiles 1 and 2), the lightmap, and the additive bitmap of the top layer.
+	ASSERT_EQ(tiles.size(), 6u);
+	const CPatchRdrPass* layered = Land.getTileInfo(1)->DiffuseRdrPass;
+	const CPatchRdrPass* additive = Land.getTileInfo(2)->AdditiveRdrPass;
+	ASSERT_NE(additive, nullptr);
+	EXPECT_NE(layered, Land.getTileInfo(3)->DiffuseRdrPass);
+	EXPECT_EQ(layered, Land.getTileInfo(2)->DiffuseRdrPass);
+	for (int i : {0, 1})
+	{
+		EXPECT_EQ(tiles[size_t(i)]->Material.Flags & IDRV_MAT_BLENDING, 0u);
+		EXPECT_EQ(tiles[size_t(i)]->Count, 4u);
+	}
+	tiles.erase(tiles.begin());
+	for (int i : {1, 2})
+	{
+		EXPECT_NE(tiles[size_t(i)]->Material.Flags & IDRV_MAT_BLENDING, 0u);
+		EXPECT_EQ(tiles[size_t(i)]->Material.SrcBlend, CMaterial::BlendSrcAlpha);
+		EXPECT_EQ(tiles[size_t(i)]->Material.DstBlend, CMaterial::BlendInvSrcAlpha);
+		EXPECT_EQ(tiles[size_t(i)]->Material.Textures[1], layered->TextureAlpha.getPtr());
+		EXPECT_EQ(tiles[size_t(i)]->Count, 8u);
+	}
+	EXPECT_EQ(tiles[3]->Material.SrcBlend, CMaterial::BlendZero);
+	EXPECT_EQ(tiles[3]->Material.DstBlend, CMaterial::BlendSrcColor);
+	EXPECT_EQ(tiles[3]->Material.Textures[0], Land.getDynamicLightmap());
+	EXPECT_EQ(tiles[3]->Material.Textures[1], Land.getNearTexturePass(0)->TextureDiffuse.getPtr());
+	EXPECT_EQ(tiles[3]->Count, 8u);
+	EXPECT_EQ(tiles[4]->Material.SrcBlend, CMaterial::BlendSrcAlpha);
+	EXPECT_EQ(tiles[4]->Material.DstBlend, CMaterial::BlendOne);
+	EXPECT_EQ(tiles[4]->Material.Textures[0], additive->TextureDiffuse.getPtr());
+	EXPECT_EQ(tiles[4]->Count, 8u);
+
+	// Without vertex programs the lightmap pass reads coordinate set 2, then set 0 again, and
+	// no program constant is set.
+	std::vector<std::string> routes;
+	for (const std::string& line : Drv.getCallLog())
+	{
+		if (line.rfind("routeStageToTexCoord", 0) == 0)
+			routes.push_back(line);
+		EXPECT_EQ(line.rfind("setProgramConstant", 0), std::string::npos) << line;
+	}
+	EXPECT_EQ(routes, (std::vector<std::string>{"routeStageToTexCoord 0 2", "routeStageToTexCoord 0 0"}));
+	// Nothing stays bound.
+	for (uint8 stage = 0; stage < 4; ++stage)
+	{
+		EXPECT_EQ(Land.getTilePassMaterial().getTexture(stage), nullptr);
+		EXPECT_EQ(Land.getFarPassMaterial().getTexture(stage), nullptr);
+	}
+	EXPECT_EQ(G::PassDriver, nullptr);
+	EXPECT_FALSE(G::passTriArray().isLocked());
+
+	Land.setZFunc(CMaterial::ZAlways);
+	EXPECT_EQ(Land.getTilePassMaterial().getZFunc(), CMaterial::ZAlways);
+	EXPECT_EQ(Land.getFarPassMaterial().getZFunc(), CMaterial::ZAlways);
 }
 
 TEST_F(PatchRender, ProgramConstantsAreSetForEachPass)
@@ -694,10 +771,10 @@ TEST_F(PatchRender, TilesWithoutUpperLayersHaveOnlyTheirPasses)
 			EXPECT_LE(nv->Uv1[1], sb.y + 2 * sb.z);
 		}
 	}
-	// Four near vertices a tile (the two diagonal ends shared by its halves) for RGB0 and for
-	// ADD, which the stand-in tile passes give every tile.
-	EXPECT_EQ(Land.getNumTessNearVertices(), 4 * 4 * 2);
-	EXPECT_EQ(Land.getNumTileFaces(), 8 * 2);
+	// Four near vertices a tile (the two diagonal ends shared by its halves), for RGB0 alone:
+	// the tiles have no additive bitmap.
+	EXPECT_EQ(Land.getNumTessNearVertices(), 4 * 4);
+	EXPECT_EQ(Land.getNumTileFaces(), 8);
 }
 
 TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
@@ -710,8 +787,8 @@ TEST_F(PatchRender, SplitsBelowTileLevelShareTheirNearVertices)
 		frame(CVector(5, 5, 2));
 	ASSERT_EQ(VXTEST::deepestLeafLevel(pa), pa.TileLimitLevel + 1);
 	// Each half splits once; the two halves of a tile share the new vertex on their diagonal:
-	// one new near vertex per tile and pass (RGB0, RGB1, RGB2, ADD).
-	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile + 4 * 4);
+	// one new near vertex per tile and pass (RGB0, RGB1, RGB2; the tiles have no additive).
+	EXPECT_EQ(Land.getNumTessNearVertices(), nearAtTile + 4 * 3);
 	EXPECT_EQ(checkSlots(), "");
 	Land.setTileMaxSubdivision(0);
 	frame(CVector(5, 5, 2));

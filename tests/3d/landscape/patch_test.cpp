@@ -94,7 +94,6 @@ TEST_F(PatchCompile, ReleaseGivesTheRootsBackAndHidesThePatch)
 	zone.clip({CPlane(-1, 0, 0, 20)});
 	EXPECT_TRUE(zone.getPatch(0)->isRenderClipped());
 	EXPECT_FALSE(zone.getPatch(1)->isRenderClipped());
-	landscapeStubLog().clear();
 	zone.release(zones);
 	for (sint i = 0; i < 2; ++i)
 	{

@@ -171,7 +171,6 @@ TEST_F(ZoneCompile, ReleasingAnUncompiledZoneChangesNothing)
 	zone.release(zones);
 	EXPECT_FALSE(zone.isCompiled());
 	EXPECT_TRUE(zones.empty());
-	EXPECT_TRUE(stubsStartingWith("CPatch").empty());
 }
 
 TEST_F(ZoneCompile, ZonesThatBreakTheirInvariantsAreRefused)

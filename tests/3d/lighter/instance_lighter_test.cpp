@@ -3,16 +3,19 @@
 #include <memory>
 #include <vector>
 
+#include "landscape/landscape_fixture.h"
 #include "lighter_fixture.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/ig_surface_light_build.h"
 #include "vyx/3d/instance_lighter.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;
 using namespace VX3D;
 using namespace VXTEST;
+using VXTEST::makeGroundPatchInfo;
 
 namespace
 {
@@ -321,6 +324,76 @@ TEST_F(InstanceLighterTest, LightIgSimpleLoadsShadowCastersOnly)
 	CInstanceLighter::lightIgSimple(lighter, In, Out, Desc);
 	EXPECT_EQ(Out.getInstance(0).SunVisibility, 255) << "its shadow caster casts none";
 	EXPECT_EQ(Out.getPointLightArray().getPointLights().size(), 1u);
+}
+
+} // namespace
+
+namespace
+{
+
+// A landscape of one upward zone of side 20 at the origin whose lumels all read 64.
+struct InstanceLighterLandscapeTest : public InstanceLighterTest
+{
+	VXTEST::CLandscapeGlobalsGuard Guard;
+	CLandscape Land;
+
+	void SetUp() override
+	{
+		InstanceLighterTest::SetUp();
+		Land.init();
+		CPatchInfo pi = makeGroundPatchInfo(0, 0, 20, 2, 0);
+		pi.Lumels.assign(8 * 8, 64);
+		CZone zone;
+		zone.build(1, {pi}, {});
+		ASSERT_TRUE(Land.addZone(zone));
+	}
+	void TearDown() override
+	{
+		Land.clear();
+		InstanceLighterTest::TearDown();
+	}
+};
+
+TEST_F(InstanceLighterLandscapeTest, InstancesOverTheLandscapeTakeItsSun)
+{
+	// One instance over the zone, one beyond it; a roof over both.
+	buildGroup(In, {makeInstance("box", CVector(5, 5, 0)), makeInstance("box", CVector(50, 50, 0))});
+	struct Case
+	{
+		bool Shadows;
+		uint8 Over, Beyond;
+	};
+	for (const Case& c : {Case{true, 180, 0}, Case{false, 180, 255}})
+	{
+		Desc.CastShadows = c.Shadows;
+		std::vector<TObstacle> obstacles = {roof(5, 5, 50, -1, 5), roof(50, 50, 50, -1, 5)};
+		CInstanceLighter lighter;
+		lighter.light(In, Out, Desc, obstacles, &Land);
+		EXPECT_EQ(Out.getInstance(0).SunVisibility, c.Over) << c.Shadows;
+		EXPECT_EQ(Out.getInstance(1).SunVisibility, c.Beyond) << c.Shadows;
+	}
+}
+
+TEST_F(InstanceLighterLandscapeTest, LandscapeTrianglesAreTheTileLeavesAndTheTessellationMergesBack)
+{
+	std::vector<TObstacle> triangles(1);
+	CInstanceLighter::addLandscapeTriangles(Land, {1, 9}, 1, triangles);
+	// Two tiles a side, each cut once more: four triangles a tile, after the one already there.
+	ASSERT_EQ(triangles.size(), 17u);
+	float area = 0;
+	for (size_t i = 1; i < triangles.size(); ++i)
+	{
+		EXPECT_EQ(triangles[i].OwnerInstance, -1);
+		const VXMISC::CTriangle& t = triangles[i].Triangle;
+		area += ((t.V1 - t.V0) ^ (t.V2 - t.V0)).norm() / 2;
+	}
+	EXPECT_NEAR(area, 400.f, 0.1f);
+	// Back at tile level.
+	std::vector<const CTessFace*> leaves;
+	Land.getTessellationLeaves(leaves);
+	EXPECT_EQ(leaves.size(), 8u);
+	EXPECT_EQ(Land.getThreshold(), 1000.f);
+	EXPECT_EQ(Land.getTileMaxSubdivision(), 0u);
 }
 
 } // namespace

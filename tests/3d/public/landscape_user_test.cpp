@@ -247,12 +247,24 @@ TEST_F(LandscapeUser, TileBankFilesAndTheirNamePasses)
 		ASSERT_TRUE(out.open("land.farbank"));
 		farBank.serial(out);
 		out.close();
+		CTileBank bank;
+		bank.setAbsPath("c:/bank/");
+		bank.getTile(bank.createTile())->setFileName(CTile::diffuse, "c:\\tiles\\grass.tga");
+		bank.getTileSet(bank.addTileSet("grass"))->setTileVegetableDescFileName("grass.desc");
 		ASSERT_TRUE(out.open("land.bank"));
-		uint32 version = 0;
-		out.serial(version);
+		bank.serial(out);
 		out.close();
 	}
 	Land->loadTileBanks("land.bank", "land.farbank");
+	const CTileBank& loaded = Land->getLandscape().TileBank;
+	ASSERT_GE(loaded.getTileCount(), 1);
+	EXPECT_EQ(loaded.getTile(0)->getFileName(CTile::diffuse), "grass.dds");
+	EXPECT_EQ(loaded.getAbsPath(), "");
+	Land->appendTileFileSuffix("_sp");
+	Land->appendVegetableDescSuffix("_sp");
+	EXPECT_EQ(loaded.getTile(0)->getFileName(CTile::diffuse), "grass_sp.dds");
+	EXPECT_EQ(loaded.getTile(0)->getFileName(CTile::alpha), "");
+	EXPECT_EQ(loaded.getTileSet(0)->getTileVegetableDescFileName(), "grass_sp.desc");
 	std::filesystem::resize_file("land.farbank", 2);
 	EXPECT_THROW(Land->loadTileBanks("land.bank", "land.farbank"), EStream);
 

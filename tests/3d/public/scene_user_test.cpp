@@ -8,10 +8,14 @@
 #include "../../misc/task_test_util.h"
 #include "../../misc/text_log_capture.h"
 #include "driver_null.h"
+#include "landscape/landscape_fixture.h"
 #include "test_displayer.h"
 #include "vyx/3d/cloud_scape.h"
 #include "vyx/3d/driver_user.h"
 #include "vyx/3d/instance_group_user.h"
+#include "vyx/3d/landscape_user.h"
+#include "vyx/3d/point_light.h"
+#include "vyx/3d/visual_collision_manager_user.h"
 #include "vyx/3d/scene_user.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/water_env_map_user.h"
@@ -463,6 +467,37 @@ TEST_F(SceneUser, SunContributionTables)
 	EXPECT_EQ(manager.sunContribution(127), 254);
 	manager.setSunContributionPower(1, 1);
 	EXPECT_EQ(manager.sunContribution(77), 77);
+}
+
+TEST_F(SceneUser, ACollisionEntitySnapsToASmallLandscape)
+{
+	VXTEST::CLandscapeGlobalsGuard guard;
+	ULandscape* land = Scene->createLandscape();
+	CPatchInfo pi = VXTEST::makeGroundPatchInfo(0, 0, 20, 2, 3);
+	pi.Lumels.assign(8 * 8, 128);
+	CZone zone;
+	zone.build(1, {pi}, {});
+	ASSERT_TRUE(static_cast<CLandscapeUser*>(land)->getLandscape().addZone(zone));
+	UVisualCollisionManager* manager = Scene->createVisualCollisionManager();
+	manager->setLandscape(land);
+	UVisualCollisionEntity* entity = manager->createEntity();
+	CVector pos(4, 6, 10), normal;
+	ASSERT_TRUE(entity->snapToGround(pos, normal));
+	EXPECT_NEAR(pos.z, 3, 1e-4f);
+	EXPECT_NEAR(normal.z, 1, 1e-5f);
+	std::vector<CPointLightInfluence> lights;
+	uint8 sun = 0;
+	CRGBA ambient;
+	EXPECT_TRUE(entity->getStaticLightSetup(CRGBA(10, 20, 30, 40), pos, lights, sun, ambient));
+	// Lumels from 128 up are in full sun under the default curve.
+	EXPECT_EQ(sun, 255);
+	EXPECT_EQ(ambient, CRGBA(10, 20, 30, 40));
+	CSurfaceInfo info;
+	EXPECT_FALSE(entity->getSurfaceInfo(pos, info));
+	pos = CVector(40, 40, 0);
+	EXPECT_FALSE(entity->snapToGround(pos));
+	Scene->deleteVisualCollisionManager(manager);
+	Scene->deleteLandscape(land);
 }
 
 TEST_F(SceneUser, CollisionEntitiesBelongToTheirManager)

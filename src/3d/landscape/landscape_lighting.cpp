@@ -1,0 +1,119 @@
+// The landscape's gradual relighting of its far textures and near lightmaps, and the named point
+// lights of its zones.
+#include <algorithm>
+
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/patch.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/texture_far.h"
+#include "vyx/misc/debug.h"
+
+using namespace VXMISC;
+
+namespace VX3D
+{
+
+void CLandscape::updateLighting(double time)
+{
+	_ULTime = time;
+	if (!_ULPrecTimeInit)
+	{
+		_ULPrecTimeInit = true;
+		_ULPrecTime = time;
+	}
+	const float dt = float(time - _ULPrecTime);
+	_ULPrecTime = time;
+	if (_ULFrequency != 0)
+	{
+		updateLightingFar(dt * _ULFrequency);
+		updateLightingNear(dt * _ULFrequency);
+	}
+}
+
+void CLandscape::updateLightingAll()
+{
+	updateLightingFar(1);
+	updateLightingNear(1);
+	refreshGlobalsAndLock(CVector::Zero);
+	_Vegetables->updateLightingAll();
+	unlockRenderBuffers(false);
+}
+
+void CLandscape::updateLightingFar(float ratio)
+{
+	_ULFarPixelsToUpdate += float(_ULTotalFarPixels) * ratio;
+	_ULFarPixelsToUpdate = std::min(_ULFarPixelsToUpdate, float(_ULTotalFarPixels));
+	// Each texture of the ring relights its patches in turn; a texture with nothing left to do
+	// hands over to the next one.
+	size_t idleTextures = 0;
+	while (_ULFarPixelsToUpdate > 0 && _ULFarCursor)
+	{
+		const sint pixels = _ULFarCursor->touchNextULPatch();
+		_ULFarPixelsToUpdate -= float(pixels);
+		idleTextures = pixels > 0 ? 0 : idleTextures + 1;
+		if (_ULFarCursor->isULTouchDone())
+		{
+			_ULFarCursor = _ULFarCursor->getNextUL();
+			_ULFarCursor->startULTouch();
+		}
+		// A ring of textures without patches relights nothing: no endless walk.
+		if (idleTextures > _FarTexturePasses.size())
+			break;
+	}
+}
+
+void CLandscape::updateLightingNear(float ratio)
+{
+	_ULNearPixelsToUpdate += float(_ULTotalNearPixels) * ratio;
+	_ULNearPixelsToUpdate = std::min(_ULNearPixelsToUpdate, float(_ULTotalNearPixels));
+	// Where a run of blocks without lightmap began: coming back there ends the walk.
+	CPatch* idlePatch = nullptr;
+	sint32 idleBlock = 0;
+	while (_ULNearPixelsToUpdate > 0 && _ULRootNearPatch)
+	{
+		CPatch* patch = _ULRootNearPatch;
+		const sint32 block = _ULNearCurrentTessBlockId;
+		if (idlePatch == patch && idleBlock == block)
+			break;
+		const sint32 numBlocks = sint32(patch->TessBlocks.size());
+		const uint pixels = block < numBlocks ? patch->updateTessBlockLighting(uint(block)) : 0;
+		_ULNearPixelsToUpdate -= float(pixels);
+		if (pixels > 0)
+			idlePatch = nullptr;
+		else if (!idlePatch)
+		{
+			idlePatch = patch;
+			idleBlock = block;
+		}
+		++_ULNearCurrentTessBlockId;
+		if (_ULNearCurrentTessBlockId >= numBlocks)
+		{
+			_ULRootNearPatch = patch->getNextNearUL() ? patch->getNextNearUL() : patch;
+			_ULNearCurrentTessBlockId = 0;
+		}
+	}
+}
+
+void CLandscape::initAnimatedLightIndex(const CScene& scene)
+{
+	for (auto& z : Zones)
+		z.second->getPointLightArray().resolveAnimatedLightIndices(scene);
+}
+
+void CLandscape::updateLightingFactors(const CScene& scene)
+{
+	for (auto& z : Zones)
+		z.second->getPointLightArray().setPointLightFactor(scene);
+}
+
+void CLandscape::removeAllPointLights()
+{
+	for (auto& z : Zones)
+	{
+		for (sint i = 0; i < z.second->getNumPatchs(); ++i)
+			z.second->getPatch(i)->clearTileLightInfluences();
+		z.second->getPointLightArray().clear();
+	}
+}
+
+} // namespace VX3D
