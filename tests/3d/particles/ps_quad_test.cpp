@@ -95,6 +95,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		// Tests resize and write the shared quad buffers: the table as its set-up leaves it.
+		CPSQuad::initVbTab();
 		CPSMultiTexturedParticle::forceBasicCaps(SavedBasicCaps);
 		PS.setDriver(nullptr);
 		PS.setSysMat(nullptr);

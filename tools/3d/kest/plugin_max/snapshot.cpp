@@ -113,8 +113,7 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 		landscape.setTileNear(50.f);
 		landscape.TileBank = tileBank;
 		landscape.TileFarBank = farBank;
-		// Stub: the far bank check and the tile textures of both banks come with the landscape's
-		// tile texture preparation; the render draws with what the banks hold.
+		landscape.initTileBanks();
 		landscape.setRefineEnabled(true);
 		quick.Model->enableAdditive(true);
 		landscape.setAutomaticLighting(true);
