@@ -104,15 +104,18 @@ void loadLightAndZoomSettings(CConfigFile& file)
 	};
 	if (CConfigFile::CConfigVar* v = variable(file, "LightDirection"); v && v->size() == 3)
 		guarded([&] { config.LightDirection = CVector(v->asFloat(0), v->asFloat(1), v->asFloat(2)); });
-	for (auto [name, colour] : {std::pair<const char*, CRGBA*>{"LightDiffuse", &config.LightDiffuse},
-	                            std::pair<const char*, CRGBA*>{"LightAmbiant", &config.LightAmbiant}})
-		if (CConfigFile::CConfigVar* v = variable(file, name); v && v->size() == 3)
+	for (const auto& entry : {std::pair<const char*, CRGBA*>{"LightDiffuse", &config.LightDiffuse},
+	                          std::pair<const char*, CRGBA*>{"LightAmbiant", &config.LightAmbiant}})
+	{
+		CRGBA* colour = entry.second;
+		if (CConfigFile::CConfigVar* v = variable(file, entry.first); v && v->size() == 3)
 			guarded(
 			    [&]
 			    {
 				    const uint8 r = uint8(v->asInt(0)), g = uint8(v->asInt(1)), b = uint8(v->asInt(2));
 				    colour->R = r, colour->G = g, colour->B = b;
 			    });
+	}
 	if (CConfigFile::CConfigVar* v = variable(file, "LightMultiply"))
 		guarded([&] { config.LightMultiply = v->asFloat(0); });
 	if (CConfigFile::CConfigVar* v = variable(file, "ZoomSpeed"))
