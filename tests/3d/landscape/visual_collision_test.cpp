@@ -375,12 +375,16 @@ TEST_F(VisualCollision, TheDebugGridDrawsFiveLinesATile)
 	CVector pos(5, 5, 0);
 	ASSERT_TRUE(Entity->snapToGround(pos));
 	CDriverNull drv;
+	ASSERT_TRUE(drv.init(0, nullptr));
+	ASSERT_TRUE(drv.setDisplay(0, CDisplayMode(64, 64, 32, true, false, 0, -1), true, true));
 	drv.clearLogs();
 	Entity->drawDebugGrid(drv);
 	uint32 lines = 0;
 	for (const CDriverNull::CDrawRecord& d : drv.getDraws())
 		lines += d.Count;
 	EXPECT_EQ(lines, 4u * 5u);
+	// The shared line buffer goes back to no driver, as a released driver leaves it.
+	EXPECT_TRUE(drv.release());
 }
 
 } // namespace
