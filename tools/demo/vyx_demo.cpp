@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "demo_host.h"
+#include "demo_land.h"
 #include "demo_room.h"
 #include "demo_view.h"
 #include "demo_viewer.h"
@@ -35,6 +36,8 @@
 #include "host_import.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_manager.h"
 #include "vyx/pacs/collision_mesh_build.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/mesh.h"
@@ -406,7 +409,7 @@ std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
 // A script primitive the host runs, as the report shows it, and the file it writes.
 struct CCall
 {
-	std::string Script, Shown, File;
+	std::string Script, Shown, File; // no file: the call only answers true or false
 };
 
 // What an exported file holds, read back with the engine by its extension; empty when it does not read.
@@ -430,6 +433,24 @@ std::string describeFile(const std::string& path)
 			if (const size_t lights = group.getPointLightArray().getPointLights().size())
 				text += " and " + counted(lights, "point light");
 			return text;
+		}
+		if (ext == "zone")
+		{
+			VX3D::CZone zone;
+			if (!in.open(path))
+				return std::string();
+			zone.serial(in);
+			size_t tiles = 0, painted = 0;
+			for (sint p = 0; p < zone.getNumPatchs(); ++p)
+				for (const VX3D::CTileElement& t : zone.getPatch(p)->Tiles)
+				{
+					++tiles;
+					painted += t.Tile[0] != 0xFFFF;
+				}
+			const CVector size = zone.getZoneBB().getHalfSize() * 2;
+			return "zone " + std::to_string(zone.getZoneId()) + " of " + counted(size_t(zone.getNumPatchs()), "patch", "patches") +
+			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted, " +
+			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
 		}
 		if (ext == "cmb")
 		{
@@ -490,6 +511,16 @@ bool exportThroughHost(const std::vector<std::string>& hostArgs, const std::vect
 			if (status == 0)
 				report.fail(c.Shown, "no result printed");
 			exported = false;
+			continue;
+		}
+		if (c.File.empty())
+		{
+			std::printf("demo:   %s: %s\n", c.Shown.c_str(), results[i] ? "true" : "false");
+			if (!results[i])
+			{
+				report.fail(c.Shown, "the primitive returned false");
+				exported = false;
+			}
 			continue;
 		}
 		const std::string what = results[i] && CFile::fileExists(path) ? describeFile(path) : std::string();
@@ -836,15 +867,85 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 		shapes.push_back(mesh + ".shape");
 	viewerPicture(name, shapes, std::string(), folder, outDir, report);
 }
+
+// The landscape: a tile bank of generated tiles, a host patch mesh made into the landscape patch
+// object by the converter's modifier and painted, saved as a scene file; through the host and
+// the converter: the bank set and the zone exported, read back.
+void showLandscape(const std::string& outDir, const std::string& host, const std::string& converter, CReport& report)
+{
+	const std::string name = "landscape", folder = outDir + "/" + name;
+	CFile::createDirectoryTree(folder);
+	VXDEMO::CDemoBank bank;
+	std::string error;
+	if (!VXDEMO::writeTileBank(folder, "demo.bank", bank, error))
+	{
+		report.fail("tile bank", error);
+		return;
+	}
+	std::printf("demo: wrote a tile bank of 2 tile sets (grass, rock), %s, their 128x128 bitmaps beside it: "
+	            "%s (%s)\n",
+	            counted(bank.Grass.size() + bank.Rock.size(), "tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
+	            sizeText(folder + "/demo.bank").c_str());
+
+	// The converter in-process, as the host loads it; its own logs stay in its log file.
+	const int quads = 4;
+	const float size = 40.f;
+	const std::string sceneFile = folder + "/land.vxs";
+	std::string node, modifier;
+	bool loaded = false;
+	{
+		CQuietOutput quiet(folder + "/plugin.log");
+		std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(converter, &error);
+		if (lib && lib->Class(0))
+		{
+			loaded = true;
+			modifier = lib->Class(0)->ClassName();
+			Interface* ip = GetCOREInterface();
+			ip->ResetScene();
+			node = VXDEMO::buildLandscape(ip, lib->Class(0), bank, quads, size, error);
+			if (!node.empty() && !SaveSceneFile(ip, sceneFile, &error))
+				node.clear();
+			// The plug-in's objects go before the plug-in.
+			ip->ResetScene();
+		}
+	}
+	if (!loaded)
+	{
+		report.fail("patch converter", "cannot load " + converter + (error.empty() ? std::string() : ": " + error));
+		return;
+	}
+	if (node.empty())
+	{
+		report.fail("landscape scene", error);
+		return;
+	}
+	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
+	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch (grass low, rock "
+	            "high) and saved it as %s (%s)\n",
+	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
+	            sizeText(sceneFile).c_str());
+
+	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel).
+	const std::string zoneName = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0)) + ".zone";
+	const std::vector<CCall> calls = {
+	    {"VyxSetTileBank " + VXDEMO::scriptString(folder + "/demo.bank"), "VyxSetTileBank demo.bank", ""},
+	    {"VyxLoadBank()", "VyxLoadBank()", ""},
+	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
+	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
+	exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
 	std::string dataDir = "tests/data", outDir, modelsDir = "/usr/share/assimp/models";
-	std::string host, plugin, driverDir;
+	std::string host, plugin, converter, driverDir;
 #ifdef VYX_DEMO_HOST
 	host = VYX_DEMO_HOST;
 	plugin = VYX_DEMO_EXPORT_PLUGIN;
+#endif
+#ifdef VYX_DEMO_CONVERTER_PLUGIN
+	converter = VYX_DEMO_CONVERTER_PLUGIN;
 #endif
 #ifdef VYX_DEMO_DRIVER_DIR
 	driverDir = VYX_DEMO_DRIVER_DIR;
@@ -864,6 +965,8 @@ int main(int argc, char** argv)
 			host = argv[++i];
 		else if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc)
 			plugin = argv[++i];
+		else if (!std::strcmp(argv[i], "--converter") && i + 1 < argc)
+			converter = argv[++i];
 		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
 			driverDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--viewer") && i + 1 < argc)
@@ -873,7 +976,7 @@ int main(int argc, char** argv)
 		else
 		{
 			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
-			                     "[--plugin vyx_export.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
+			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
 			return 1;
 		}
 	}
@@ -888,6 +991,8 @@ int main(int argc, char** argv)
 	outDir = std::filesystem::absolute(outDir).lexically_normal().string();
 	host = std::filesystem::absolute(host).string();
 	plugin = std::filesystem::absolute(plugin).string();
+	if (!converter.empty())
+		converter = std::filesystem::absolute(converter).string();
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
@@ -975,6 +1080,10 @@ int main(int argc, char** argv)
 		for (const CDemoModel& m : models)
 			showModel(m, modelsDir, outDir, host, plugin, drawing ? &view : nullptr, report);
 		showLitRoom(outDir, host, plugin, drawing ? &view : nullptr, report);
+		if (converter.empty())
+			report.fail("landscape", "no patch converter plug-in given (--converter)");
+		else
+			showLandscape(outDir, host, converter, report);
 		view.release();
 	}
 	catch (const Exception& e)
