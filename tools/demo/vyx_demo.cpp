@@ -852,7 +852,7 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 		return;
 	}
 	const CAABBox box = view->worldBox({0});
-	view->frame(box);
+	view->frame(box, true, 0.6f);
 	CBitmap picture;
 	const std::string path = outDir + "/" + name + ".png";
 	if (!view->draw(0, picture) || !VXDEMO::writePNG(picture, path))
@@ -871,7 +871,8 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 // The landscape: a tile bank of generated tiles, a host patch mesh made into the landscape patch
 // object by the converter's modifier and painted, saved as a scene file; through the host and
 // the converter: the bank set and the zone exported, read back.
-void showLandscape(const std::string& outDir, const std::string& host, const std::string& converter, CReport& report)
+void showLandscape(const std::string& outDir, const std::string& host, const std::string& converter,
+                   VXDEMO::CDemoView* view, CReport& report)
 {
 	const std::string name = "landscape", folder = outDir + "/" + name;
 	CFile::createDirectoryTree(folder);
@@ -932,7 +933,57 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	    {"VyxLoadBank()", "VyxLoadBank()", ""},
 	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
 	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
-	exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report);
+	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
+	    !view)
+		return;
+
+	// The picture: the zone drawn by the engine's landscape from the files, its tiles through the
+	// far bank made from the bank's tiles; the bank names the tiles compressed (.dds), here TGA.
+	if (!VXDEMO::writeFarBank(folder, "demo.bank", "demo.farbank", error))
+	{
+		report.fail("far bank", error);
+		return;
+	}
+	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
+	            sizeText(folder + "/demo.farbank").c_str());
+	CPath::clearMap();
+	CPath::remapExtension("tga", "dds", true);
+	CPath::addSearchPath(folder, false, false);
+	const float extent = float(quads) * size;
+	// Within the zone's square: no neighbour to look for. The bank's transition tiles have no
+	// bitmaps: the landscape's warnings of them go to its log.
+	bool landLoaded = false;
+	{
+		CQuietOutput quiet(folder + "/landscape.log");
+		landLoaded = view->loadLandscape("demo.bank", "demo.farbank", folder, CVector(extent / 2, -extent / 2, 0),
+		                                 extent * 0.4f, error);
+	}
+	if (!landLoaded)
+	{
+		report.fail("drawing of " + name, error);
+		CPath::remapExtension("tga", "dds", false);
+		return;
+	}
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		if (in.open(folder + "/" + zoneName))
+			zone.serial(in);
+	}
+	CAABBox box;
+	box.setCenter(zone.getZoneBB().getCenter());
+	box.setHalfSize(zone.getZoneBB().getHalfSize());
+	view->frame(box, true, 0.6f);
+	CBitmap picture;
+	const std::string path = outDir + "/" + name + ".png";
+	if (!view->draw(0, picture) || !VXDEMO::writePNG(picture, path))
+		report.fail("drawing of " + name, "cannot read the frame back or write " + path);
+	else
+		std::printf("demo: drew the zone with the engine's landscape from the camera's distance, its tiles painted "
+		            "through the far bank, into %s (%ux%u)\n",
+		            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
+	view->unloadLandscape();
+	CPath::remapExtension("tga", "dds", false);
 }
 } // namespace
 
@@ -1083,7 +1134,7 @@ int main(int argc, char** argv)
 		if (converter.empty())
 			report.fail("landscape", "no patch converter plug-in given (--converter)");
 		else
-			showLandscape(outDir, host, converter, report);
+			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		view.release();
 	}
 	catch (const Exception& e)
