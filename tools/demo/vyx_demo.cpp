@@ -946,6 +946,14 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
 	            sizeText(folder + "/demo.farbank").c_str());
+	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the zone goes
+	// as it is, its lumels unlit.
+	const std::string litName = CFile::getFilenameWithoutExtension(zoneName) + ".zonel";
+	if (!CFile::copyFile(folder + "/" + litName, folder + "/" + zoneName))
+	{
+		report.fail("drawing of " + name, "cannot copy " + zoneName + " to " + litName);
+		return;
+	}
 	CPath::clearMap();
 	CPath::remapExtension("tga", "dds", true);
 	CPath::addSearchPath(folder, false, false);
