@@ -127,7 +127,8 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 	VXDEMO::CDemoBank bank;
 	std::string error;
 	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error);
+	// Loaded for the life of the process, as the host keeps it (its allocators outlive the scene).
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
 	ASSERT_TRUE(lib && lib->Class(0)) << error;
 	EXPECT_EQ(VXDEMO::buildLandscape(Ip, nullptr, bank, 2, 40.f, error), "");
 	EXPECT_FALSE(error.empty());
@@ -163,6 +164,4 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 	EXPECT_EQ(grass + rock, 64u);
 	EXPECT_GT(grass, 0u);
 	EXPECT_GT(rock, 0u);
-	// The plug-in's objects go before the plug-in.
-	Ip->ResetScene();
 }
