@@ -89,6 +89,11 @@ TEST_F(PSFillTest, WhichParticleEachValueReads)
 	float v = 0.f;
 	norm.make(Loc, 0, &v, 4, 1);
 	EXPECT_FLOAT_EQ(v, 0.5f);
+	// The lengths and dates themselves are not limited.
+	const CVector p(3, 4, 0);
+	EXPECT_EQ((CPSVectNormInputIterator{&p, &p}.get()), 5.f);
+	const float date = 3.7f;
+	EXPECT_EQ((CPSFloatInputIterator{&date, &date}.get()), 3.7f);
 }
 
 TEST_F(PSFillTest, InputPreparation)
@@ -286,43 +291,45 @@ template <class T> void checkRandomDraws(CPSAttribMaker<T>& s, CPSLocated* loc)
 	}
 }
 
+// One maker of each kind with a loop family of its own: the float blender and curve, the
+// integer blenders, the exact and sampled colour blenders.
+struct CEveryMaker
+{
+	CPSFloatBlender Float{2.f, 6.f};
+	CPSFloatCurve Curve;
+	CPSIntBlender Signed{0, -160};
+	CPSUIntBlender Unsigned{160, 4000000000u};
+	CPSColorBlenderExact Exact{CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0)};
+	CPSColorBlender Sampled{CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0)};
+	CEveryMaker()
+	{
+		using P = CPSFloatCurveFunctor::CCtrlPoint;
+		Curve.getFunctor().setSmoothing(false);
+		Curve.getFunctor().setNumSamples(16);
+		Curve.getFunctor().addCtrlPoint(P(0.f, 1.f));
+		Curve.getFunctor().addCtrlPoint(P(1.f, 17.f));
+	}
+	template <class C> void each(C check)
+	{
+		const char* names[] = {"float blender", "curve", "signed", "unsigned", "exact colour", "sampled colour"};
+		auto run = [&](auto& maker, size_t k)
+		{
+			SCOPED_TRACE(names[k]);
+			check(maker);
+		};
+		run(Float, 0);
+		run(Curve, 1);
+		run(Signed, 2);
+		run(Unsigned, 3);
+		run(Exact, 4);
+		run(Sampled, 5);
+	}
+};
+
 TEST_F(PSFillTest, RandomDrawsOfEveryMaker)
 {
-	using P = CPSFloatCurveFunctor::CCtrlPoint;
-	CPSFloatCurve curve;
-	curve.getFunctor().setSmoothing(false);
-	curve.getFunctor().setNumSamples(16);
-	curve.getFunctor().addCtrlPoint(P(0.f, 0.f));
-	curve.getFunctor().addCtrlPoint(P(1.f, 16.f));
-	CPSFloatBlender f(2.f, 6.f);
-	CPSIntBlender i(0, -10);
-	CPSUIntBlender u(10, 4000000000u);
-	CPSColorBlenderExact exact(CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0));
-	CPSColorBlender sampled(CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0));
-	{
-		SCOPED_TRACE("float blender");
-		checkRandomDraws<float>(f, Loc);
-	}
-	{
-		SCOPED_TRACE("curve");
-		checkRandomDraws<float>(curve, Loc);
-	}
-	{
-		SCOPED_TRACE("signed");
-		checkRandomDraws<sint32>(i, Loc);
-	}
-	{
-		SCOPED_TRACE("unsigned");
-		checkRandomDraws<uint32>(u, Loc);
-	}
-	{
-		SCOPED_TRACE("exact colour");
-		checkRandomDraws<CRGBA>(exact, Loc);
-	}
-	{
-		SCOPED_TRACE("sampled colour");
-		checkRandomDraws<CRGBA>(sampled, Loc);
-	}
+	CEveryMaker makers;
+	makers.each([&](auto& s) { checkRandomDraws(s, Loc); });
 }
 
 // The copy loops of a maker over inverse masses k / 16: no copy of none, a single copy reported
@@ -376,40 +383,8 @@ TEST_F(PSFillTest, CopyLoopsOfEveryMaker)
 {
 	for (uint32 k = 0; k < 14; ++k)
 		setInput(K::InputInverseMass, k, float(k) / 16.f);
-	using P = CPSFloatCurveFunctor::CCtrlPoint;
-	CPSFloatCurve curve;
-	curve.getFunctor().setNumSamples(8);
-	curve.getFunctor().addCtrlPoint(P(0.f, 1.f));
-	curve.getFunctor().addCtrlPoint(P(1.f, 9.f));
-	CPSFloatBlender f(2.f, 6.f);
-	CPSIntBlender i(0, -160);
-	CPSUIntBlender u(160, 0);
-	CPSColorBlenderExact exact(CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0));
-	CPSColorBlender sampled(CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0));
-	{
-		SCOPED_TRACE("float blender");
-		checkCopies<float>(f, Loc);
-	}
-	{
-		SCOPED_TRACE("curve");
-		checkCopies<float>(curve, Loc);
-	}
-	{
-		SCOPED_TRACE("signed");
-		checkCopies<sint32>(i, Loc);
-	}
-	{
-		SCOPED_TRACE("unsigned");
-		checkCopies<uint32>(u, Loc);
-	}
-	{
-		SCOPED_TRACE("exact colour");
-		checkCopies<CRGBA>(exact, Loc);
-	}
-	{
-		SCOPED_TRACE("sampled colour");
-		checkCopies<CRGBA>(sampled, Loc);
-	}
+	CEveryMaker makers;
+	makers.each([&](auto& s) { checkCopies(s, Loc); });
 }
 
 // Records the function text of each failed assertion, then passes it on.
