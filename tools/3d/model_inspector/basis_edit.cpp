@@ -90,7 +90,7 @@ void anglesFromBasis(const VX3D::CPlaneBasis& basis, float& psi, float& theta, f
 	if (kz >= 0.f)
 		candidates.emplace_back(std::atan2(-given.I.y, given.I.x), 0.f);
 	else
-		candidates.emplace_back(std::atan2(given.I.y, -given.I.x), 0.f);
+		candidates.emplace_back(std::atan2(-given.I.y, -given.I.x), 0.f);
 	float best = -1.f;
 	for (const auto& c : candidates)
 	{
