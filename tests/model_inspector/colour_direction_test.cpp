@@ -86,7 +86,9 @@ TEST_F(EditorsTest, ColourEditorClampsBoxesActsOnThumbsAndKeepsAlphaFromThePicke
 
 TEST_F(EditorsTest, BasisEditorBuildsTheBasisFromTheAnglesAndReadsThemBack)
 {
-	CValueWrapper<VX3D::CPlaneBasis> wrapper(VX3D::CPlaneBasis(CVector(0, 0, 1)));
+	CValueWrapper<VX3D::CPlaneBasis> wrapper;
+	wrapper.Value.X = CVector(1, 0, 0);
+	wrapper.Value.Y = CVector(0, 1, 0);
 	wrapper.WorkspaceNode = &Node;
 	{
 		CBasisEdit edit;

@@ -50,6 +50,7 @@ TEST_F(ValueEditorsTest, WrappersMarkTheirNodeAndTheStackDestroysFrontToBack)
 		auto* a = new CLoggedWnd(&log, 'a');
 		auto* b = new CLoggedWnd(&log, 'b');
 		a->Create(1085, &Parent);
+		b->Create(1085, &Parent);
 		stack.pushWnd(a);
 		stack.pushWnd(b);
 		VXTEST::CAssertCounter asserts;
