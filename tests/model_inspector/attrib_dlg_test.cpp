@@ -5,6 +5,7 @@
 
 #include "scheme_manager.h"
 #include "test_schemes.h"
+#include "spinner_follow_path.h"
 #include "typed_attrib_dlg.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
@@ -311,4 +312,63 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	b.Scheme = std::make_unique<VX3D::CPSPlaneBasisBlender>();
 	EXPECT_EQ(bd.getCurrentScheme(), -1);
 	EXPECT_GT(Node.Marks, 0);
+}
+
+TEST_F(AttribDlgTest, PlaneBasisSchemesOpenTheirPopupEditors)
+{
+	CAttribute<VX3D::CPlaneBasis> b;
+	auto* follow = new VX3D::CPSPlaneBasisFollowSpeed;
+	follow->setProjectionPlane(VX3D::CPSPlaneBasisFollowSpeed::ProjectXZ);
+	b.Scheme.reset(follow);
+	CAttribDlgPlaneBasis dlg("B", &Node);
+	bind(dlg, b);
+	dlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	CWnd* popup = dlg.getSchemeEditionDialog();
+	ASSERT_NE(popup, nullptr);
+	EXPECT_FALSE(VXUI::state(dlg.m_hWnd).Enabled);
+	EXPECT_EQ(VXUI::state(item(*popup, 1070)).CurSel, 2);
+	HWND window = popup->m_hWnd;
+	ASSERT_TRUE(VXUI::closeBox(window));
+	EXPECT_FALSE(::IsWindow(window));
+	EXPECT_EQ(dlg.getSchemeEditionDialog(), nullptr);
+	EXPECT_TRUE(VXUI::state(dlg.m_hWnd).Enabled);
+	EXPECT_EQ(Node.Marks, 0);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	ASSERT_TRUE(VXUI::selectItem(item(*dlg.getSchemeEditionDialog(), 1070), 1));
+	EXPECT_EQ(follow->getProjectionPlane(), VX3D::CPSPlaneBasisFollowSpeed::ProjectXY);
+	EXPECT_EQ(Node.Marks, 1);
+	dlg.closeEditWindow();
+	EXPECT_EQ(dlg.getSchemeEditionDialog(), nullptr);
+
+	// The spinner: samples above 0, past the default range's end too; the range is shared.
+	ASSERT_TRUE(VXUI::selectItem(item(dlg, 1073), 2));
+	auto* spinner = dynamic_cast<VX3D::CPSBasisSpinner*>(b.Scheme.get());
+	ASSERT_NE(spinner, nullptr);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	auto* editor = dynamic_cast<CEditSpinner*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(editor, nullptr);
+	CEditableRangeT<uint32>& samples = *editor->getNbSamplesDialog();
+	EXPECT_EQ(text(samples.m_hWnd, 1054), "16");
+	VXUI::typeText(item(samples, 1054), "0");
+	ASSERT_TRUE(VXUI::click(item(samples, 1053)));
+	EXPECT_EQ(lastBox(), "value too low");
+	EXPECT_EQ(spinner->getFunctor().getNumSamples(), 16u);
+	VXUI::typeText(item(samples, 1054), "1000");
+	ASSERT_TRUE(VXUI::click(item(samples, 1053)));
+	EXPECT_EQ(spinner->getFunctor().getNumSamples(), 1000u);
+	EXPECT_EQ(VXUI::state(item(samples, 1050)).Pos, 100);
+	ASSERT_TRUE(VXUI::click(item(*editor->getAxisDialog(), 1128)));
+	EXPECT_EQ(spinner->getFunctor().getAxis(), VXMISC::CVector(1, 0, 0));
+	CRangeManager<uint32>::SetRange("SPINNER NB SAMPLES", 2, 64);
+	VX3D::CPSBasisSpinner other;
+	CEditSpinner second(&other, nullptr, &Parent, nullptr);
+	second.init(&Parent);
+	EXPECT_EQ(text(second.getNbSamplesDialog()->m_hWnd, 1052), "64");
+	second.DestroyWindow();
+	// Destroying the opener with its popup open takes the popup with it.
+	HWND open = editor->m_hWnd;
+	dlg.DestroyWindow();
+	EXPECT_FALSE(::IsWindow(open));
+	EXPECT_EQ(dlg.getSchemeEditionDialog(), nullptr);
 }

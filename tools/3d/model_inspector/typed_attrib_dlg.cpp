@@ -4,6 +4,7 @@
 
 #include "basis_edit.h"
 #include "color_edit.h"
+#include "spinner_follow_path.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_int.h"
@@ -336,7 +337,20 @@ sint32 CAttribDlgPlaneBasis::getCurrentScheme() const
 
 CWnd* CAttribDlgPlaneBasis::editScheme()
 {
-	// Stub: the plane-basis scheme editors are not built yet.
+	CPSAttribMaker<CPlaneBasis>* s = scheme();
+	if (auto* follow = dynamic_cast<CPSPlaneBasisFollowSpeed*>(s))
+	{
+		auto* editor = new CEditFollowPath(follow, _WorkspaceNode, this, this);
+		editor->init(this);
+		return editor;
+	}
+	if (auto* spinner = dynamic_cast<CPSBasisSpinner*>(s))
+	{
+		auto* editor = new CEditSpinner(spinner, _WorkspaceNode, this, this);
+		editor->init(this);
+		return editor;
+	}
+	// Stub: the gradient, from-emitter and operator editors of plane bases are not built yet.
 	return nullptr;
 }
 
