@@ -7,6 +7,8 @@
 #include "test_schemes.h"
 #include "spinner_follow_path.h"
 #include "typed_attrib_dlg.h"
+#include "value_blender_dlg.h"
+#include "color_edit.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_int.h"
@@ -371,4 +373,52 @@ TEST_F(AttribDlgTest, PlaneBasisSchemesOpenTheirPopupEditors)
 	dlg.DestroyWindow();
 	EXPECT_FALSE(::IsWindow(open));
 	EXPECT_EQ(dlg.getSchemeEditionDialog(), nullptr);
+}
+
+TEST_F(AttribDlgTest, BlenderEditsEachEndOnItsOwnRange)
+{
+	CAttribute<float> life;
+	life.Scheme = std::make_unique<VX3D::CPSFloatBlender>(1.f, 2.f);
+	CAttribDlgFloat dlg("LIFETIME", &Node, 0.f, 10.f);
+	bind(dlg, life);
+	dlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	auto* blender = dynamic_cast<CValueBlenderDlg*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(blender, nullptr);
+	auto* start = dynamic_cast<CEditableRangeT<float>*>(blender->getStartDialog());
+	auto* end = dynamic_cast<CEditableRangeT<float>*>(blender->getEndDialog());
+	ASSERT_TRUE(start && end);
+	EXPECT_EQ(start->getRangeId(), "LIFETIME%%FLOAT_BLENDER%1");
+	EXPECT_EQ(end->getRangeId(), "LIFETIME%%FLOAT_BLENDER%2");
+	VXUI::typeText(item(*start, 1054), "4");
+	ASSERT_TRUE(VXUI::click(item(*start, 1053)));
+	float a = 0, b = 0;
+	static_cast<VX3D::CPSFloatBlender&>(*life.Scheme).getFunctor().getValues(a, b);
+	EXPECT_EQ(a, 4.f);
+	EXPECT_EQ(b, 2.f);
+	EXPECT_EQ(Node.Marks, 1);
+	CRangeManager<float>::SetRange(start->getRangeId(), 0.f, 5.f);
+	start->refreshRange();
+	end->refreshRange();
+	EXPECT_EQ(text(start->m_hWnd, 1052), "5");
+	EXPECT_EQ(text(end->m_hWnd, 1052), "10");
+	dlg.DestroyWindow();
+
+	// Colours: two colour editors; the exact blender opens nothing.
+	CAttribute<CRGBA> colour;
+	colour.Scheme = std::make_unique<VX3D::CPSColorBlender>();
+	CAttribDlgRGBA cdlg("C", &Node);
+	bind(cdlg, colour);
+	cdlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(cdlg, 1074)));
+	auto* cblender = dynamic_cast<CValueBlenderDlg*>(cdlg.getSchemeEditionDialog());
+	ASSERT_NE(cblender, nullptr);
+	EXPECT_NE(dynamic_cast<CColorEdit*>(cblender->getStartDialog()), nullptr);
+	EXPECT_EQ(text(cblender->getEndDialog()->m_hWnd, 1318), "0");
+	ASSERT_TRUE(VXUI::closeBox(cblender->m_hWnd));
+	ASSERT_TRUE(VXUI::selectItem(item(cdlg, 1073), 2));
+	ASSERT_TRUE(VXUI::click(item(cdlg, 1074)));
+	EXPECT_EQ(cdlg.getSchemeEditionDialog(), nullptr);
+	EXPECT_TRUE(VXUI::state(cdlg.m_hWnd).Enabled);
+	cdlg.DestroyWindow();
 }

@@ -5,6 +5,7 @@
 #include "basis_edit.h"
 #include "color_edit.h"
 #include "spinner_follow_path.h"
+#include "value_blender_dlg.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_int.h"
@@ -31,6 +32,7 @@ struct CKinds<float>
 	static constexpr const char* Names[5] = {"value blender", "values gradient", "curve", "value computed from emitter",
 	                                         "binary operator"};
 	static constexpr bool HasCurve = true;
+	static constexpr const char* BlenderSuffix = "%%FLOAT_BLENDER";
 };
 template <>
 struct CKinds<uint32>
@@ -42,6 +44,7 @@ struct CKinds<uint32>
 	static constexpr const char* Names[4] = {"value blender", "values gradient", "values computed from emitter",
 	                                         "binary operator"};
 	static constexpr bool HasCurve = false;
+	static constexpr const char* BlenderSuffix = "%%UINT_BLENDER";
 };
 template <>
 struct CKinds<sint32>
@@ -53,6 +56,7 @@ struct CKinds<sint32>
 	static constexpr const char* Names[4] = {"value exact blender", "values gradient", "values computed from emitter",
 	                                         "binary operator"};
 	static constexpr bool HasCurve = false;
+	static constexpr const char* BlenderSuffix = "%%INT_BLENDER";
 };
 
 template <class T>
@@ -164,7 +168,19 @@ sint32 CAttribDlgNumber<T>::getCurrentScheme() const
 template <class T>
 CWnd* CAttribDlgNumber<T>::editScheme()
 {
-	// Stub: the scheme editors (blender, gradient, curve, operator, from emitter) are not built yet.
+	if (auto* b = dynamic_cast<typename CKinds<T>::Blender*>(this->scheme()))
+	{
+		auto* client = new CNumberBlenderDlgClient<T>;
+		client->duplicateBoundChecker(*this);
+		client->MinRange = _MinRange;
+		client->MaxRange = _MaxRange;
+		client->Id = _CstValueId + CKinds<T>::BlenderSuffix;
+		client->BlendFunc = &b->getFunctor();
+		auto* dlg = new CValueBlenderDlg(client, true, this, this, this->_WorkspaceNode);
+		dlg->init(this);
+		return dlg;
+	}
+	// Stub: the gradient, curve, from-emitter and operator editors are not built yet.
 	return nullptr;
 }
 
@@ -256,7 +272,17 @@ sint32 CAttribDlgRGBA::getCurrentScheme() const
 
 CWnd* CAttribDlgRGBA::editScheme()
 {
-	// Stub: the colour scheme editors are not built yet.
+	if (auto* b = dynamic_cast<CPSColorBlender*>(scheme()))
+	{
+		auto* client = new CRGBABlenderDlgClient;
+		client->Id = "RGBA_BLENDER";
+		client->BlendFunc = &b->getFunctor();
+		auto* dlg = new CValueBlenderDlg(client, true, this, this, _WorkspaceNode);
+		dlg->init(this);
+		return dlg;
+	}
+	// The exact blender has no editor. Stub: the gradient, from-emitter and operator editors are
+	// not built yet.
 	return nullptr;
 }
 
