@@ -22,7 +22,9 @@ class CCountingNode : public VXMI::IWorkspaceNode
 {
 public:
 	int Marks = 0;
+	VX3D::CParticleSystem* PS = nullptr;
 	void setModified(bool modified) override { Marks += modified ? 1 : 0; }
+	VX3D::CParticleSystem* getPSPointer() const override { return PS; }
 };
 
 // A value held by the wrapper itself; counts its writes.

@@ -13,19 +13,22 @@ namespace VX3D
 {
 template <class T>
 class CPSAttribMaker;
+class CParticleSystem;
 class ITexture;
 } // namespace VX3D
 
 namespace VXMI
 {
 
-// What the value editors need of a workspace node: marking its system modified. The
-// workspace's node implements it.
+// What the value editors need of a workspace node: marking its system modified, and the
+// system. The workspace's node implements it.
 class IWorkspaceNode
 {
 public:
 	virtual ~IWorkspaceNode() = default;
 	virtual void setModified(bool modified) = 0;
+	// The loaded system, or null.
+	virtual VX3D::CParticleSystem* getPSPointer() const = 0;
 };
 
 template <class T>
