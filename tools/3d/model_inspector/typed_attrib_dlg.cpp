@@ -5,6 +5,7 @@
 #include "basis_edit.h"
 #include "color_edit.h"
 #include "spinner_follow_path.h"
+#include "nested_scheme_dlg.h"
 #include "value_blender_dlg.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
@@ -180,8 +181,29 @@ CWnd* CAttribDlgNumber<T>::editScheme()
 		dlg->init(this);
 		return dlg;
 	}
-	// Stub: the gradient, curve, from-emitter and operator editors are not built yet.
+	if (auto* memory = dynamic_cast<typename CKinds<T>::Memory*>(this->scheme()))
+	{
+		auto* dlg = new CValueFromEmitterDlgT<T>(memory, nested(), this, this->_Bitmap);
+		dlg->init(this);
+		return dlg;
+	}
+	if (auto* op = dynamic_cast<typename CKinds<T>::BinOp*>(this->scheme()))
+	{
+		CAttribDlgT<T>* operands[2] = {nested(), nested()};
+		auto* dlg = new CBinOpDlgT<T>(op, operands, this, this->_Bitmap);
+		dlg->init(this);
+		return dlg;
+	}
+	// Stub: the gradient and curve editors are not built yet.
 	return nullptr;
+}
+
+template <class T>
+CAttribDlgT<T>* CAttribDlgNumber<T>::nested() const
+{
+	auto* dlg = new CAttribDlgNumber<T>(_CstValueId, this->_WorkspaceNode, _MinRange, _MaxRange);
+	dlg->duplicateBoundChecker(*this);
+	return dlg;
 }
 
 template <class T>
@@ -281,8 +303,21 @@ CWnd* CAttribDlgRGBA::editScheme()
 		dlg->init(this);
 		return dlg;
 	}
-	// The exact blender has no editor. Stub: the gradient, from-emitter and operator editors are
-	// not built yet.
+	if (auto* memory = dynamic_cast<CPSColorMemory*>(scheme()))
+	{
+		auto* dlg = new CValueFromEmitterDlgT<CRGBA>(memory, new CAttribDlgRGBA(_CstValueId, _WorkspaceNode), this, _Bitmap);
+		dlg->init(this);
+		return dlg;
+	}
+	if (auto* op = dynamic_cast<CPSColorBinOp*>(scheme()))
+	{
+		CAttribDlgT<CRGBA>* operands[2] = {new CAttribDlgRGBA(_CstValueId, _WorkspaceNode),
+		                                   new CAttribDlgRGBA(_CstValueId, _WorkspaceNode)};
+		auto* dlg = new CBinOpDlgT<CRGBA>(op, operands, this, _Bitmap);
+		dlg->init(this);
+		return dlg;
+	}
+	// The exact blender has no editor. Stub: the colour gradient editor is not built yet.
 	return nullptr;
 }
 
@@ -376,7 +411,22 @@ CWnd* CAttribDlgPlaneBasis::editScheme()
 		editor->init(this);
 		return editor;
 	}
-	// Stub: the gradient, from-emitter and operator editors of plane bases are not built yet.
+	if (auto* memory = dynamic_cast<CPSPlaneBasisMemory*>(s))
+	{
+		auto* dlg = new CValueFromEmitterDlgT<CPlaneBasis>(memory, new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode),
+		                                                   this, _Bitmap);
+		dlg->init(this);
+		return dlg;
+	}
+	if (auto* op = dynamic_cast<CPSPlaneBasisBinOp*>(s))
+	{
+		CAttribDlgT<CPlaneBasis>* operands[2] = {new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode),
+		                                         new CAttribDlgPlaneBasis(_CstValueId, _WorkspaceNode)};
+		auto* dlg = new CBinOpDlgT<CPlaneBasis>(op, operands, this, _Bitmap);
+		dlg->init(this);
+		return dlg;
+	}
+	// Stub: the plane-basis gradient editor is not built yet.
 	return nullptr;
 }
 

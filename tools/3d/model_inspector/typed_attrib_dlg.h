@@ -27,6 +27,8 @@ public:
 	CEditAttribDlg* createConstantValueDialog() override;
 
 protected:
+	// A dialog of the same kind for a nested scheme: same id, node, range and bounds.
+	CAttribDlgT<T>* nested() const;
 	std::string _CstValueId;
 	T _MinRange, _MaxRange;
 };
