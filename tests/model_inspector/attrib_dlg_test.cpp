@@ -5,6 +5,7 @@
 
 #include "scheme_manager.h"
 #include "test_schemes.h"
+#include "nested_scheme_dlg.h"
 #include "spinner_follow_path.h"
 #include "typed_attrib_dlg.h"
 #include "value_blender_dlg.h"
@@ -421,4 +422,69 @@ TEST_F(AttribDlgTest, BlenderEditsEachEndOnItsOwnRange)
 	EXPECT_EQ(cdlg.getSchemeEditionDialog(), nullptr);
 	EXPECT_TRUE(VXUI::state(cdlg.m_hWnd).Enabled);
 	cdlg.DestroyWindow();
+}
+
+TEST_F(AttribDlgTest, OperatorAndFromEmitterEditNestedSchemes)
+{
+	CAttribute<float> a;
+	CAttribDlgFloat dlg("SIZE", &Node, 0.f, 10.f);
+	bind(dlg, a);
+	dlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::selectItem(item(dlg, 1070), 1));
+	ASSERT_TRUE(VXUI::selectItem(item(dlg, 1073), 4));
+	auto* op = dynamic_cast<VX3D::CPSFloatBinOp*>(a.Scheme.get());
+	ASSERT_NE(op, nullptr);
+	op->setOp(VX3D::CPSBinOp::add);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	auto* opDlg = dynamic_cast<CBinOpDlgT<float>*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(opDlg, nullptr);
+	const VXUI::CWindowState ops = VXUI::state(item(*opDlg, 1070));
+	EXPECT_EQ(ops.Items, (std::vector<std::string>{"selectArg1", "selectArg2", "modulate", "add", "subtract"}));
+	EXPECT_EQ(ops.CurSel, 3);
+	const int marks = Node.Marks;
+	ASSERT_TRUE(VXUI::selectItem(item(*opDlg, 1070), 4));
+	EXPECT_EQ(op->getOp(), VX3D::CPSBinOp::subtract);
+	EXPECT_EQ(Node.Marks, marks);
+	// Operand 1 takes a gradient; operand 0 is left alone.
+	VX3D::CPSAttribMaker<float>* first = op->getArg(0);
+	CAttribDlgT<float>& second = *opDlg->getOperandDialog(1);
+	EXPECT_FALSE(VXUI::state(item(second, 1070)).Visible);
+	ASSERT_TRUE(VXUI::selectItem(item(second, 1073), 1));
+	EXPECT_NE(dynamic_cast<VX3D::CPSFloatGradient*>(op->getArg(1)), nullptr);
+	EXPECT_EQ(op->getArg(0), first);
+	ASSERT_TRUE(VXUI::closeBox(opDlg->m_hWnd));
+	EXPECT_EQ(dlg.getSchemeEditionDialog(), nullptr);
+
+	// From emitter: the source takes a gradient, kept after the dialog closes.
+	ASSERT_TRUE(VXUI::selectItem(item(dlg, 1073), 3));
+	auto* memory = dynamic_cast<VX3D::CPSFloatMemory*>(a.Scheme.get());
+	ASSERT_NE(memory, nullptr);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	auto* fromDlg = dynamic_cast<CValueFromEmitterDlgT<float>*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(fromDlg, nullptr);
+	CAttribDlgT<float>& source = *fromDlg->getSourceDialog();
+	EXPECT_FALSE(VXUI::state(item(source, 1070)).Visible);
+	ASSERT_TRUE(VXUI::selectItem(item(source, 1073), 1));
+	VX3D::CPSAttribMaker<float>* gradient = memory->getScheme();
+	EXPECT_NE(dynamic_cast<VX3D::CPSFloatGradient*>(gradient), nullptr);
+	ASSERT_TRUE(VXUI::closeBox(fromDlg->m_hWnd));
+	EXPECT_EQ(memory->getScheme(), gradient);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	fromDlg = dynamic_cast<CValueFromEmitterDlgT<float>*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(fromDlg, nullptr);
+	EXPECT_EQ(VXUI::state(item(*fromDlg->getSourceDialog(), 1073)).CurSel, 1);
+	dlg.closeEditWindow();
+	dlg.DestroyWindow();
+
+	// A plane-basis operator offers three operators.
+	CAttribute<VX3D::CPlaneBasis> b;
+	CAttribDlgPlaneBasis bdlg("B", &Node);
+	bind(bdlg, b);
+	bdlg.setCurrentScheme(4);
+	bdlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(bdlg, 1074)));
+	ASSERT_NE(bdlg.getSchemeEditionDialog(), nullptr);
+	EXPECT_EQ(VXUI::state(item(*bdlg.getSchemeEditionDialog(), 1070)).Items,
+	          (std::vector<std::string>{"selectArg1", "selectArg2", "modulate"}));
+	bdlg.DestroyWindow();
 }
