@@ -47,15 +47,16 @@ const std::vector<CLetterLine> Letters[3] = {
     {{2, 2, 5, 2}, {4, 2, 1, 5}, {2, 4, 5, 4}},
 };
 
-void drawRotation(CDC& dc, const CBasisRotation& r, const COLORREF colours[3])
+} // namespace
+
+void drawBasisRotation(CDC& dc, CPoint origin, float scale, const CBasisRotation& r, const COLORREF colours[3])
 {
-	const CPoint origin(20, 20);
 	const CVector* axes[3] = {&r.I, &r.J, &r.K};
 	for (int a = 0; a < 3; ++a)
 	{
 		CPen pen(PS_SOLID, 1, colours[a]);
 		CPen* old = dc.SelectObject(&pen);
-		const CPoint tip = origin + project(*axes[a], 18.f);
+		const CPoint tip = origin + project(*axes[a], scale);
 		dc.MoveTo(origin);
 		dc.LineTo(tip);
 		for (const CLetterLine& l : Letters[a])
@@ -66,7 +67,6 @@ void drawRotation(CDC& dc, const CBasisRotation& r, const COLORREF colours[3])
 		dc.SelectObject(old);
 	}
 }
-} // namespace
 
 CBasisRotation rotationFromAngles(float psi, float theta, float phi)
 {
@@ -187,10 +187,10 @@ void CBasisEdit::OnPaint()
 	CBrush grey(RGB(119, 119, 119));
 	dc.FillRect(&square, &grey);
 	const COLORREF white[3] = {RGB(255, 255, 255), RGB(255, 255, 255), RGB(255, 255, 255)};
-	drawRotation(dc, CBasisRotation{CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)}, white);
+	drawBasisRotation(dc, CPoint(20, 20), 18.f, CBasisRotation{CVector(1, 0, 0), CVector(0, 1, 0), CVector(0, 0, 1)}, white);
 	const VX3D::CPlaneBasis b = _Wrapper->get();
 	const COLORREF colours[3] = {RGB(0, 255, 0), RGB(0, 255, 0), RGB(255, 0, 0)};
-	drawRotation(dc, CBasisRotation{b.X, b.Y, b.X ^ b.Y}, colours);
+	drawBasisRotation(dc, CPoint(20, 20), 18.f, CBasisRotation{b.X, b.Y, b.X ^ b.Y}, colours);
 }
 
 } // namespace VXMI

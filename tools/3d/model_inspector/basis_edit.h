@@ -16,6 +16,9 @@ struct CBasisRotation
 };
 // The rotation of the angles psi, theta, phi (radians).
 CBasisRotation rotationFromAngles(float psi, float theta, float phi);
+// A rotation's three axes from origin, in the oblique projection at that scale, each with its
+// letter, in the three colours.
+void drawBasisRotation(CDC& dc, CPoint origin, float scale, const CBasisRotation& r, const COLORREF colours[3]);
 // Angles in [0, 2 pi) (theta in [0, pi]) that rebuild the rotation of a basis as closely as can be.
 void anglesFromBasis(const VX3D::CPlaneBasis& basis, float& psi, float& theta, float& phi);
 

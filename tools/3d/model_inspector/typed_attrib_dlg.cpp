@@ -7,6 +7,7 @@
 #include "spinner_follow_path.h"
 #include "nested_scheme_dlg.h"
 #include "value_blender_dlg.h"
+#include "value_gradient_dlg.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_int.h"
@@ -34,6 +35,7 @@ struct CKinds<float>
 	                                         "binary operator"};
 	static constexpr bool HasCurve = true;
 	static constexpr const char* BlenderSuffix = "%%FLOAT_BLENDER";
+	static constexpr const char* GradientSuffix = "%%FLOAT GRADIENT";
 };
 template <>
 struct CKinds<uint32>
@@ -46,6 +48,7 @@ struct CKinds<uint32>
 	                                         "binary operator"};
 	static constexpr bool HasCurve = false;
 	static constexpr const char* BlenderSuffix = "%%UINT_BLENDER";
+	static constexpr const char* GradientSuffix = "%%UINT GRADIENT";
 };
 template <>
 struct CKinds<sint32>
@@ -58,6 +61,7 @@ struct CKinds<sint32>
 	                                         "binary operator"};
 	static constexpr bool HasCurve = false;
 	static constexpr const char* BlenderSuffix = "%%INT_BLENDER";
+	static constexpr const char* GradientSuffix = "%%INT GRADIENT";
 };
 
 template <class T>
@@ -78,6 +82,19 @@ CPSAttribMaker<T>* blender(T from, T to)
 	auto* b = new typename CKinds<T>::Blender;
 	b->getFunctor().setValues(from, to);
 	return b;
+}
+} // namespace
+
+namespace
+{
+// The gradient dialog over a client it owns, opened by an attribute dialog.
+template <class T>
+CWnd* openGradient(CValueGradientDlgClientT<T>* client, CAttribDlg* owner, IWorkspaceNode* node)
+{
+	auto* dlg = new CValueGradientDlg(client, node, true, owner, owner, true, 2);
+	client->GradDlg = dlg;
+	dlg->init(owner);
+	return dlg;
 }
 } // namespace
 
@@ -194,7 +211,18 @@ CWnd* CAttribDlgNumber<T>::editScheme()
 		dlg->init(this);
 		return dlg;
 	}
-	// Stub: the gradient and curve editors are not built yet.
+	if (auto* g = dynamic_cast<typename CKinds<T>::Gradient*>(this->scheme()))
+	{
+		auto* client = new CNumberGradientDlgWrapper<T>;
+		client->duplicateBoundChecker(*this);
+		client->MinRange = _MinRange;
+		client->MaxRange = _MaxRange;
+		client->Scheme = &g->getFunctor();
+		client->DefaultValue = T(0);
+		client->Id = _CstValueId + CKinds<T>::GradientSuffix;
+		return openGradient(client, this, this->_WorkspaceNode);
+	}
+	// Stub: the curve editor is not built yet.
 	return nullptr;
 }
 
@@ -317,7 +345,15 @@ CWnd* CAttribDlgRGBA::editScheme()
 		dlg->init(this);
 		return dlg;
 	}
-	// The exact blender has no editor. Stub: the colour gradient editor is not built yet.
+	if (auto* g = dynamic_cast<CPSColorGradient*>(scheme()))
+	{
+		auto* client = new CColorGradientDlgWrapper;
+		client->Scheme = &g->getFunctor();
+		client->DefaultValue = White;
+		client->Id = "RGBA_GRADIENT";
+		return openGradient(client, this, _WorkspaceNode);
+	}
+	// The exact blender has no editor.
 	return nullptr;
 }
 
@@ -426,7 +462,14 @@ CWnd* CAttribDlgPlaneBasis::editScheme()
 		dlg->init(this);
 		return dlg;
 	}
-	// Stub: the plane-basis gradient editor is not built yet.
+	if (auto* g = dynamic_cast<CPSPlaneBasisGradient*>(s))
+	{
+		auto* client = new CPlaneBasisGradientDlgWrapper;
+		client->Scheme = &g->getFunctor();
+		client->DefaultValue = CPlaneBasis(CVector(0, 0, 1));
+		client->Id = "PLANE_BASIS_GRADIENT";
+		return openGradient(client, this, _WorkspaceNode);
+	}
 	return nullptr;
 }
 
