@@ -9,6 +9,7 @@
 #include "spinner_follow_path.h"
 #include "typed_attrib_dlg.h"
 #include "value_blender_dlg.h"
+#include "value_gradient_dlg.h"
 #include "color_edit.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
@@ -487,4 +488,104 @@ TEST_F(AttribDlgTest, OperatorAndFromEmitterEditNestedSchemes)
 	EXPECT_EQ(VXUI::state(item(*bdlg.getSchemeEditionDialog(), 1070)).Items,
 	          (std::vector<std::string>{"selectArg1", "selectArg2", "modulate"}));
 	bdlg.DestroyWindow();
+}
+
+TEST_F(AttribDlgTest, GradientListOperationsChangeTheSchemeDirectly)
+{
+	CAttribute<float> a;
+	const float keys[2] = {1.f, 2.f};
+	auto* scheme = new VX3D::CPSFloatGradient(keys, 2, 16);
+	a.Scheme.reset(scheme);
+	CAttribDlgFloat dlg("SIZE", &Node, 0.f, 10.f);
+	bind(dlg, a);
+	dlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	auto* grad = dynamic_cast<CValueGradientDlg*>(dlg.getSchemeEditionDialog());
+	ASSERT_NE(grad, nullptr);
+	auto& f = scheme->getFunctor();
+	auto values = [&] {
+		std::vector<float> v(f.getNumValues());
+		f.getValues(v.data());
+		return v;
+	};
+	HWND list = item(*grad, 1098);
+	EXPECT_FALSE(VXUI::state(item(*grad, 1097)).Enabled);
+	EXPECT_TRUE(VXUI::state(item(*grad, 1141)).Visible);
+	ASSERT_TRUE(VXUI::click(item(*grad, 1094))); // Add
+	EXPECT_EQ(values(), (std::vector<float>{1, 2, 0}));
+	EXPECT_EQ(VXUI::state(list).CurSel, 2);
+	EXPECT_TRUE(VXUI::state(item(*grad, 1097)).Enabled);
+	ASSERT_TRUE(VXUI::selectItem(list, 1));
+	ASSERT_TRUE(VXUI::click(item(*grad, 1093))); // Insert at the second
+	EXPECT_EQ(values(), (std::vector<float>{1, 0, 2, 0}));
+	EXPECT_EQ(VXUI::state(list).CurSel, 1);
+	ASSERT_TRUE(VXUI::selectItem(list, 0));
+	ASSERT_TRUE(VXUI::click(item(*grad, 1095))); // Up on the first: nothing
+	ASSERT_TRUE(VXUI::click(item(*grad, 1096))); // Down
+	EXPECT_EQ(values(), (std::vector<float>{0, 1, 2, 0}));
+	EXPECT_EQ(VXUI::state(list).CurSel, 1);
+	ASSERT_TRUE(VXUI::selectItem(list, 3));
+	ASSERT_TRUE(VXUI::click(item(*grad, 1096))); // Down on the last: nothing
+	ASSERT_TRUE(VXUI::click(item(*grad, 1097))); // Remove the last
+	EXPECT_EQ(values(), (std::vector<float>{0, 1, 2}));
+	EXPECT_EQ(VXUI::state(list).CurSel, 2);
+	EXPECT_EQ(Node.Marks, 0);
+	ASSERT_TRUE(VXUI::selectItem(list, 0));
+	ASSERT_TRUE(VXUI::click(item(*grad, 1097)));
+	EXPECT_EQ(values(), (std::vector<float>{1, 2}));
+	EXPECT_EQ(VXUI::state(list).CurSel, 0);
+	EXPECT_FALSE(VXUI::state(item(*grad, 1097)).Enabled);
+	EXPECT_EQ(f.getNumStages(), 16u);
+
+	// The selected value's editor writes through, on the gradient's shared range.
+	auto* value = dynamic_cast<CEditableRangeT<float>*>(grad->getEditValueDialog());
+	ASSERT_NE(value, nullptr);
+	EXPECT_EQ(value->getRangeId(), "SIZE%%FLOAT GRADIENT");
+	VXUI::typeText(item(*value, 1054), "7");
+	ASSERT_TRUE(VXUI::click(item(*value, 1053)));
+	EXPECT_EQ(values(), (std::vector<float>{7, 2}));
+	EXPECT_EQ(Node.Marks, 1);
+	VXUI::clearDrawCalls();
+	VX3D::CPSValueGradientFunc<float>* drawn = &f;
+	(void)drawn;
+	// The steps: 0 refused, 300 accepted past the slider's range.
+	CEditableRangeT<uint32>& steps = *grad->getNbStepsDialog();
+	VXUI::typeText(item(steps, 1054), "0");
+	ASSERT_TRUE(VXUI::click(item(steps, 1053)));
+	EXPECT_EQ(lastBox(), "value too low");
+	VXUI::typeText(item(steps, 1054), "300");
+	ASSERT_TRUE(VXUI::click(item(steps, 1053)));
+	EXPECT_EQ(f.getNumStages(), 300u);
+	EXPECT_EQ(values(), (std::vector<float>{7, 2}));
+	MEASUREITEMSTRUCT m{};
+	grad->list().MeasureItem(&m);
+	EXPECT_EQ(m.itemWidth, 64u);
+	EXPECT_EQ(m.itemHeight, 40u);
+	dlg.DestroyWindow();
+
+	// A colour gradient adds white; its items show the colour framed in black.
+	CAttribute<CRGBA> c;
+	CAttribDlgRGBA cdlg("C", &Node);
+	bind(cdlg, c);
+	cdlg.setCurrentScheme(1);
+	cdlg.init(nullptr, 0, 0, &Parent);
+	ASSERT_TRUE(VXUI::click(item(cdlg, 1074)));
+	auto* cgrad = dynamic_cast<CValueGradientDlg*>(cdlg.getSchemeEditionDialog());
+	ASSERT_NE(cgrad, nullptr);
+	ASSERT_TRUE(VXUI::click(item(*cgrad, 1094)));
+	auto& cf = dynamic_cast<VX3D::CPSColorGradient&>(*c.Scheme).getFunctor();
+	ASSERT_EQ(cf.getNumValues(), 3u);
+	EXPECT_EQ(cf.getValue(2), CRGBA(255, 255, 255, 255));
+	VXUI::clearDrawCalls();
+	CClientDC dc(cgrad);
+	cgrad->list()._DrawerInterface->displayValue(&dc, 0, 0, 0);
+	std::vector<std::string> ops;
+	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+		if (call.Op == "FillRect" || call.Op == "FrameRect")
+		{
+			ops.push_back(call.Op);
+			EXPECT_EQ(CRect(call.Rect), CRect(10, 10, 53, 29));
+		}
+	EXPECT_EQ(ops, (std::vector<std::string>{"FillRect", "FrameRect"}));
+	cdlg.DestroyWindow();
 }
