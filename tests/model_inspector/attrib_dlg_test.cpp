@@ -545,9 +545,6 @@ TEST_F(AttribDlgTest, GradientListOperationsChangeTheSchemeDirectly)
 	ASSERT_TRUE(VXUI::click(item(*value, 1053)));
 	EXPECT_EQ(values(), (std::vector<float>{7, 2}));
 	EXPECT_EQ(Node.Marks, 1);
-	VXUI::clearDrawCalls();
-	VX3D::CPSValueGradientFunc<float>* drawn = &f;
-	(void)drawn;
 	// The steps: 0 refused, 300 accepted past the slider's range.
 	CEditableRangeT<uint32>& steps = *grad->getNbStepsDialog();
 	VXUI::typeText(item(steps, 1054), "0");

@@ -4,6 +4,7 @@
 
 #include "basis_edit.h"
 #include "color_edit.h"
+#include "curve_edit.h"
 #include "spinner_follow_path.h"
 #include "nested_scheme_dlg.h"
 #include "value_blender_dlg.h"
@@ -222,7 +223,13 @@ CWnd* CAttribDlgNumber<T>::editScheme()
 		client->Id = _CstValueId + CKinds<T>::GradientSuffix;
 		return openGradient(client, this, this->_WorkspaceNode);
 	}
-	// Stub: the curve editor is not built yet.
+	if constexpr (std::is_same_v<T, float>)
+		if (auto* curve = dynamic_cast<CPSFloatCurve*>(this->scheme()))
+		{
+			auto* editor = new CurveEdit(&curve->getFunctor(), this->_WorkspaceNode, this, this);
+			editor->init(this);
+			return editor;
+		}
 	return nullptr;
 }
 
