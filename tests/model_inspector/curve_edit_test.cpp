@@ -37,8 +37,11 @@ TEST_F(CurveEditTest, ConstantCurveOpensCentredAndZoomKeepsTheBottom)
 	ASSERT_TRUE(VXUI::paint(edit.m_hWnd));
 	int blue = 0, grey = 0;
 	for (const VXUI::CDrawCall& c : VXUI::drawCalls())
-		if (c.Op == "LineTo" && c.A == 360 && (c.B == 210 || c.B == 10))
-			(c.PenColour == RGB(0x11, 0, 0xFF) ? blue : grey) += c.PenColour == RGB(0xAA, 0xAA, 0xAA) || c.PenColour == RGB(0x11, 0, 0xFF);
+		if (c.Op == "LineTo" && c.A == 360)
+		{
+			blue += c.PenColour == RGB(0x11, 0, 0xFF) && c.B == 210;
+			grey += c.PenColour == RGB(0xAA, 0xAA, 0xAA) && c.B == 10;
+		}
 	EXPECT_EQ(blue, 1);
 	EXPECT_EQ(grey, 1);
 	ASSERT_TRUE(VXUI::click(item(edit, 1171)));
@@ -98,10 +101,10 @@ TEST_F(CurveEditTest, MouseAddsMovesAndRemovesPoints)
 	ASSERT_TRUE(VXUI::click(item(edit, 1185)));
 	for (int expected : {3, 2, 2})
 	{
-		ASSERT_TRUE(send(edit, WM_MOUSEMOVE, CPoint(220, 110)));
-		ASSERT_TRUE(send(edit, WM_MOUSEMOVE, CPoint(10, 110)));
-		ASSERT_TRUE(send(edit, WM_LBUTTONDOWN, CPoint(10, 110)));
-		ASSERT_TRUE(send(edit, WM_LBUTTONUP, CPoint(10, 110)));
+		ASSERT_TRUE(send(edit, WM_MOUSEMOVE, CPoint(200, 50)));
+		ASSERT_TRUE(send(edit, WM_MOUSEMOVE, CPoint(360, 110)));
+		ASSERT_TRUE(send(edit, WM_LBUTTONDOWN, CPoint(360, 110)));
+		ASSERT_TRUE(send(edit, WM_LBUTTONUP, CPoint(360, 110)));
 		EXPECT_EQ(Curve.getNumCtrlPoints(), uint32_t(expected));
 	}
 	EXPECT_EQ(edit.State, 4);
@@ -109,6 +112,6 @@ TEST_F(CurveEditTest, MouseAddsMovesAndRemovesPoints)
 	Curve.setCtrlPoint(1, CCtrlPoint(1.f, 2.f));
 	ASSERT_TRUE(VXUI::click(item(edit, 1175)));
 	EXPECT_EQ(Curve.getCtrlPoint(0).Value, 2.f);
-	EXPECT_EQ(Curve.getCtrlPoint(0).Date, Curve.getCtrlPoint(0).Date);
+	EXPECT_EQ(Curve.getCtrlPoint(0).Date, 0.f);
 	edit.DestroyWindow();
 }
