@@ -160,8 +160,11 @@ TEST_F(AttribDlgTest, SwitchesBetweenConstantAndSchemeAndTalksToTheBank)
 	EXPECT_NE(life.Scheme.get(), stored[0].Scheme);
 	EXPECT_EQ(selection(dlg, 1073), 1);
 
-	// "edit" opens nothing yet: the dialog stays enabled.
+	// "edit" opens the scheme's editor and disables the dialog until it closes.
 	ASSERT_TRUE(VXUI::click(item(dlg, 1074)));
+	ASSERT_NE(dlg.getSchemeEditionDialog(), nullptr);
+	EXPECT_FALSE(VXUI::state(dlg.m_hWnd).Enabled);
+	dlg.closeEditWindow();
 	EXPECT_EQ(dlg.getSchemeEditionDialog(), nullptr);
 	EXPECT_TRUE(VXUI::state(dlg.m_hWnd).Enabled);
 

@@ -80,6 +80,7 @@ TEST_F(SystemPopupsTest, GlobalColourOffersSchemesOnly)
 	Node.PS = &ps;
 	auto* dlg = new CPSGlobalColorDlg(&Node, &Closer, &Parent);
 	ASSERT_TRUE(dlg->Create(1116, &Parent));
+	dlg->ShowWindow(SW_SHOW);
 	CAttribDlgRGBA& attrib = *dlg->getAttribDlg();
 	EXPECT_FALSE(VXUI::state(item(attrib, 1070)).Visible);
 	EXPECT_EQ(VXUI::state(item(attrib, 1073)).Items,
@@ -88,11 +89,14 @@ TEST_F(SystemPopupsTest, GlobalColourOffersSchemesOnly)
 	ASSERT_TRUE(VXUI::selectItem(item(attrib, 1073), 0));
 	EXPECT_NE(dynamic_cast<VX3D::CPSColorBlender*>(ps.getColorAttenuationScheme()), nullptr);
 	EXPECT_EQ(Node.Marks, 1);
-	// No scheme: the system is white again.
+	// No scheme: the system is white again (as the system shows white).
 	ps.updateGlobalColor(1.f);
+	EXPECT_NE(ps.getGlobalColor(), CRGBA(255, 255, 255, 255));
 	dlg->getAttribDlg()->getSchemeWrapper()->setSchemeAndUpdateModifiedFlag(nullptr);
 	EXPECT_EQ(ps.getColorAttenuationScheme(), nullptr);
-	EXPECT_EQ(ps.getGlobalColor(), CRGBA(255, 255, 255, 255));
+	VX3D::CParticleSystem plain;
+	plain.updateGlobalColor(1.f);
+	EXPECT_EQ(ps.getGlobalColor(), plain.getGlobalColor());
 	ASSERT_TRUE(VXUI::closeBox(dlg->m_hWnd));
 	EXPECT_EQ(Closer.Closed, 1);
 	Node.PS = nullptr;

@@ -86,6 +86,7 @@ public:
 	void OnDestroy();
 	DECLARE_MESSAGE_MAP()
 
+public:
 	int _ClampChecked = 0;
 
 protected:

@@ -83,7 +83,8 @@ void anglesFromBasis(const VX3D::CPlaneBasis& basis, float& psi, float& theta, f
 {
 	CBasisRotation given{basis.X, basis.Y, basis.X ^ basis.Y};
 	const float kz = std::max(-1.f, std::min(1.f, given.K.z));
-	theta = std::acos(kz);
+	// The arc cosine of K's z, taken where it is well conditioned (near 0 and pi too).
+	theta = std::atan2(std::sqrt(given.K.x * given.K.x + given.K.y * given.K.y), given.K.z);
 	// Candidates: the general solution, and, where theta leaves phi and psi tied together, phi 0.
 	std::vector<std::pair<float, float>> candidates; // (psi, phi)
 	candidates.emplace_back(std::atan2(given.J.z, given.I.z), std::atan2(given.K.y, -given.K.x));

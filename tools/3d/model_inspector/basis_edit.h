@@ -36,6 +36,7 @@ public:
 	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 	DECLARE_MESSAGE_MAP()
 
+public:
 	// The angles shown beside the bars, in degrees.
 	UINT _Psi = 0, _Theta = 0, _Phi = 0;
 

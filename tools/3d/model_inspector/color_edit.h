@@ -57,6 +57,7 @@ public:
 	void OnBrowse();
 	DECLARE_MESSAGE_MAP()
 
+public:
 	CColorButton _Color;
 	CEditEx _RedEditBox, _GreenEditBox, _BlueEditBox, _AlphaEditBox;
 

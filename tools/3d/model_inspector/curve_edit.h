@@ -58,6 +58,7 @@ public:
 	void OnOK() override {}
 	DECLARE_MESSAGE_MAP()
 
+public:
 	int _DisplayInterpolation = 0;
 	int _SmoothingOn = 0;
 	VX3D::CPSFloatCurveFunctor* Curve;
