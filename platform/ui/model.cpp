@@ -160,7 +160,8 @@ POINT screenOrigin(CWindow* w)
 
 bool userCanAct(CWindow* w)
 {
-	for (CWindow* c = w; c; c = find(c->Parent))
+	// Up to the top-level window: an owned popup takes input whatever its owner's state.
+	for (CWindow* c = w; c; c = (c->Style & WS_CHILD) ? find(c->Parent) : nullptr)
 		if (!c->Visible || !c->Enabled)
 			return false;
 	return w != nullptr;

@@ -1,8 +1,14 @@
 // The scheme bank: schemes by value type, and its .scb file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "scheme_bank_dlg.h"
 #include "scheme_manager.h"
 #include "test_schemes.h"
+#include "test_support.h"
+#include "widget_fixture.h"
 #include "vyx/misc/mem_stream.h"
 
 using namespace VXMI;
@@ -96,4 +102,133 @@ TEST(SchemeBank, DamagedFilesThrowAndKeepWhatWasRead)
 		CSchemeManager b;
 		EXPECT_THROW(read(b, damaged), VXMISC::EStream);
 	}
+}
+
+namespace
+{
+class SchemeBankDlgTest : public CWidgetTest
+{
+protected:
+	void SetUp() override
+	{
+		CWidgetTest::SetUp();
+		registerTestSchemes();
+		CSchemeManager::getInstance().swap(_Saved);
+	}
+	void TearDown() override
+	{
+		CSchemeManager::getInstance().swap(_Saved);
+		CWidgetTest::TearDown();
+	}
+	static std::vector<std::string> listed(HWND d) { return VXUI::state(::GetDlgItem(d, 1175)).Items; }
+	// One run of the dialog for the float type, the script acting on it; the scheme picked.
+	VX3D::CPSAttribMakerBase* run(const std::function<void(HWND)>& script, INT_PTR expected = IDOK)
+	{
+		VXUI::scriptDialog(1084, script);
+		CSchemeBankDlg dlg("float", &Parent);
+		EXPECT_EQ(dlg.DoModal(), expected);
+		VXUI::clearDialogScripts();
+		return dlg.getSelectedScheme();
+	}
+
+private:
+	CSchemeManager _Saved;
+};
+void ok(HWND d)
+{
+	::SendMessageA(d, WM_COMMAND, IDOK, 0);
+}
+} // namespace
+
+TEST_F(SchemeBankDlgTest, ListsRenamesRemovesSavesAndLoads)
+{
+	CSchemeManager& bank = CSchemeManager::getInstance();
+	// No scheme of the type: an empty list, and OK gives none.
+	EXPECT_EQ(run([](HWND d) {
+		          EXPECT_TRUE(listed(d).empty());
+		          ok(d);
+	          }),
+	          nullptr);
+	bank.insertScheme("b", floatScheme(1.f));
+	bank.insertScheme("a", floatScheme(2.f));
+	bank.insertScheme("tint", new CTestColourScheme);
+
+	// Sorted names of the type only; Rename and Remove without a selection do nothing.
+	auto* picked = run([](HWND d) {
+		EXPECT_EQ(listed(d), (std::vector<std::string>{"a", "b"}));
+		VXUI::click(::GetDlgItem(d, 1176));
+		VXUI::click(::GetDlgItem(d, 1174));
+		EXPECT_EQ(listed(d).size(), 2u);
+		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		ok(d);
+	});
+	ASSERT_NE(picked, nullptr);
+	EXPECT_EQ(static_cast<CTestFloatScheme*>(picked)->Value, 2.f);
+
+	// A renamed item keeps its scheme; after Remove nothing is selected.
+	picked = run([](HWND d) {
+		VXUI::selectItem(::GetDlgItem(d, 1175), 1);
+		VXUI::scriptDialog(1085, [](HWND n) {
+			EXPECT_EQ(text(n, 1176), "b");
+			VXUI::typeText(::GetDlgItem(n, 1176), "c");
+			ok(n);
+		});
+		VXUI::click(::GetDlgItem(d, 1176));
+		EXPECT_EQ(listed(d), (std::vector<std::string>{"a", "c"}));
+		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		VXUI::click(::GetDlgItem(d, 1174));
+		EXPECT_EQ(listed(d), (std::vector<std::string>{"c"}));
+		ok(d);
+	});
+	EXPECT_EQ(picked, nullptr);
+	std::vector<CSchemeManager::CSchemeInfo> left;
+	bank.getSchemes("float", left);
+	ASSERT_EQ(left.size(), 1u);
+	EXPECT_EQ(left[0].Name, "c");
+	EXPECT_EQ(static_cast<CTestFloatScheme*>(left[0].Scheme)->Value, 1.f);
+
+	// Save to the chosen path; a damaged file then fails to load and leaves the bank.
+	const std::string path = (VXTEST::workDir() / "bank_dlg.scb").string();
+	VXUI::scriptFileDialog(path);
+	run([](HWND d) {
+		VXUI::click(::GetDlgItem(d, 1177));
+		ok(d);
+	});
+	EXPECT_TRUE(Boxes.Calls.empty());
+	const std::string damaged = (VXTEST::workDir() / "bank_bad.scb").string();
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		bytes.resize(bytes.size() - 3);
+		std::ofstream(damaged, std::ios::binary) << bytes;
+	}
+	bank.insertScheme("extra", floatScheme(5.f));
+	VXUI::scriptFileDialog(damaged);
+	run([](HWND d) {
+		VXUI::click(::GetDlgItem(d, 1178));
+		EXPECT_EQ(listed(d), (std::vector<std::string>{"c", "extra"}));
+		ok(d);
+	});
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Error loading scheme bank :", 0), 0u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Model inspector");
+	// The saved file replaces the bank; nothing selected.
+	VXUI::scriptFileDialog(path);
+	picked = run([](HWND d) {
+		VXUI::selectItem(::GetDlgItem(d, 1175), 0);
+		VXUI::click(::GetDlgItem(d, 1178));
+		EXPECT_EQ(listed(d), (std::vector<std::string>{"c"}));
+		ok(d);
+	});
+	EXPECT_EQ(picked, nullptr);
+	bank.getSchemes("CRGBA", left);
+	EXPECT_EQ(left.size(), 1u);
+	// A save that cannot write keeps the file it would replace.
+	VXUI::scriptFileDialog((VXTEST::workDir() / "missing_dir" / "x.scb").string());
+	run([](HWND d) {
+		VXUI::click(::GetDlgItem(d, 1177));
+		ok(d);
+	});
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Text.rfind("Error saving scheme bank :", 0), 0u);
 }
