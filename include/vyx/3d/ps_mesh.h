@@ -159,7 +159,8 @@ public:
 	private:
 		struct CEntry
 		{
-			const CMesh* Mesh = nullptr;
+			// Weak: a display never outlives its mesh's identity.
+			VXMISC::CRefPtr<CMesh> Mesh;
 			uint32 Format = 0;
 			CMeshDisplay Display;
 		};

@@ -83,7 +83,7 @@ bool depthMatches(const CMaterial& mat, bool opaque)
 bool CPSConstraintMesh::CMeshDisplayShare::holds(const CMesh* mesh, uint32 format) const
 {
 	for (const CEntry& e : _Entries)
-		if (e.Mesh == mesh && e.Format == format)
+		if (mesh && e.Mesh == mesh && e.Format == format)
 			return true;
 	return false;
 }
@@ -100,15 +100,8 @@ CPSConstraintMesh::CMeshDisplay& CPSConstraintMesh::CMeshDisplayShare::getMeshDi
 {
 	vxassert(mesh);
 	for (auto it = _Entries.begin(); it != _Entries.end(); ++it)
-		if (it->Mesh == mesh && it->Format == format)
+		if (mesh && it->Mesh == mesh && it->Format == format)
 		{
-			// A mesh made again at the same address has other geometry: its display is built anew.
-			if (it->Display.VertexBuffer.getCapacity() != BatchSize * meshVb.getNumVertices())
-			{
-				_Entries.erase(it);
-				--_NumDisplays;
-				break;
-			}
 			_Entries.splice(_Entries.begin(), _Entries, it);
 			return _Entries.front().Display;
 		}
@@ -119,7 +112,7 @@ CPSConstraintMesh::CMeshDisplay& CPSConstraintMesh::CMeshDisplayShare::getMeshDi
 	}
 	_Entries.emplace_front();
 	CEntry& entry = _Entries.front();
-	entry.Mesh = mesh;
+	entry.Mesh = const_cast<CMesh*>(mesh);
 	entry.Format = format;
 	if (mesh)
 		buildRdrPassSet(entry.Display.Passes, *mesh);

@@ -223,13 +223,11 @@ void CPSMesh::updatePos()
 	const uint32 n = std::min(_Owner->getSize(), _Instances.getSize());
 	if (n == 0)
 		return;
-	if (!_Instances[0])
-		for (uint32 k = 0; k < n; ++k)
-		{
-			vxassert(!_Instances[k]);
-			if (!_Instances[k])
-				_Instances[k] = createInstance();
-		}
+	// After a load, a new shape or a release every entry is empty; a particle born without a
+	// scene has none either.
+	for (uint32 k = 0; k < n; ++k)
+		if (!_Instances[k])
+			_Instances[k] = createInstance();
 
 	const CMatrix& L = getLocalToWorldMatrix();
 	const CVector* pos = &_Owner->getPos()[0];
