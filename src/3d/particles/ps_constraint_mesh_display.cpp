@@ -3,6 +3,7 @@
 // shared rotations, and the two loops that fill a display for a batch of particles.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "vyx/3d/driver.h"
 #include "vyx/3d/mesh.h"
@@ -206,14 +207,22 @@ const CVertexBuffer* CPSConstraintMesh::getMeshVB(uint32 index)
 		// memory and is never resident.
 		std::string name = _BuildValid && index < _MeshShapeFileName.size() ? _MeshShapeFileName[index]
 		                                                                      : DummyConstraintMeshShapeName;
-		std::unique_ptr<CVertexBuffer>& copy = _NonResidentVBCopies[name];
-		if (!copy || copy->getNumVertices() != entry->getNumVertices() ||
-		    copy->getVertexFormat() != entry->getVertexFormat())
+		// Copies are never dropped (other constraint meshes may read them): another layout under
+		// the same name gets a copy of its own.
+		auto it = _NonResidentVBCopies.find(name);
+		if (it != _NonResidentVBCopies.end() && (it->second->getNumVertices() != entry->getNumVertices() ||
+		                                         it->second->getVertexFormat() != entry->getVertexFormat()))
 		{
-			copy = std::make_unique<CVertexBuffer>();
-			*copy = *entry;
+			name += "#" + std::to_string(entry->getNumVertices()) + "#" + std::to_string(entry->getVertexFormat());
+			it = _NonResidentVBCopies.find(name);
 		}
-		entry = copy.get();
+		if (it == _NonResidentVBCopies.end())
+		{
+			auto copy = std::make_unique<CVertexBuffer>();
+			*copy = *entry;
+			it = _NonResidentVBCopies.emplace(name, std::move(copy)).first;
+		}
+		entry = it->second.get();
 	}
 	vxassert(entry->getLocation() == CVertexBuffer::NotResident);
 	return entry;

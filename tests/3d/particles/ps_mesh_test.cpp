@@ -267,6 +267,7 @@ TEST_F(PSMeshSceneTest, AFrameCreatesAndDeletesAThousandInstances)
 {
 	addMesh("box.shape");
 	CParticleSystem source;
+	source.setScene(&Scene);
 	source.setMaxViewDist(1000.f);
 	auto* loc = new CPSLocated;
 	source.attach(loc);
