@@ -69,10 +69,30 @@ TEST_F(PSFanShockTest, FanLightSharedBuffersAndBatches)
 		EXPECT_EQ(colorOf(e), CRGBA(0, 0, 0, 255));
 	expectNear(position(d, 4), position(d, 1));
 	EXPECT_EQ(position(d, 5 * 7), CVector(7, 0, 0));
-
-	// Textured and untextured fans of one count: their own vertex buffers, one index buffer.
 	const CVertexBuffer* plainVB = d.VertexBuffer;
 	const CIndexBuffer* plainIB = d.IndexBuffer;
+	// With a colour scheme the centres take the particles' colours, in a buffer of their own.
+	fan->setColorScheme(new CTableScheme<CRGBA>({CRGBA(9, 8, 7, 6), CRGBA(1, 2, 3, 4)}));
+	Drv.clearLogs();
+	fan->step(PSBlendRender);
+	ASSERT_EQ(draws().size(), 2u);
+	EXPECT_NE(draws()[0].VertexBuffer, plainVB);
+	EXPECT_EQ(draws()[0].IndexBuffer, plainIB);
+	{
+		const CDriverNull::CDrawRecord& c = draws()[0];
+		CRGBA centre0, centre1, rim1;
+		std::memcpy(&centre0, c.Vertices.data() + c.VertexBuffer->getColorOff(), 4);
+		std::memcpy(&centre1, c.Vertices.data() + size_t(5) * c.VertexSize + c.VertexBuffer->getColorOff(), 4);
+		std::memcpy(&rim1, c.Vertices.data() + size_t(6) * c.VertexSize + c.VertexBuffer->getColorOff(), 4);
+		EXPECT_EQ(centre0, CRGBA(9, 8, 7, 6));
+		EXPECT_EQ(centre1, CRGBA(1, 2, 3, 4));
+		EXPECT_EQ(rim1, CRGBA(0, 0, 0, 255));
+	}
+	fan->setColor(CRGBA::White);
+	Drv.clearLogs();
+	fan->step(PSBlendRender);
+
+	// Textured and untextured fans of one count: their own vertex buffers, one index buffer.
 	fan->setTexture(new CTextureFile("fan.tga"));
 	Drv.clearLogs();
 	fan->step(PSBlendRender);
@@ -357,6 +377,23 @@ TEST_F(PSFanShockTest, ShockWaveRingsAndTextures)
 		}
 	}
 	EXPECT_EQ(wave->getMaterial().getTexture(0), group.getPtr());
+
+	// A colour scheme colours every vertex of a ring with its particle's colour.
+	addParticles(1);
+	wave->setColorScheme(new CTableScheme<CRGBA>({CRGBA(1, 2, 3, 4), CRGBA(5, 6, 7, 8)}));
+	Drv.clearLogs();
+	wave->step(PSBlendRender);
+	ASSERT_EQ(draws().size(), 1u);
+	{
+		const CDriverNull::CDrawRecord& d = draws()[0];
+		const uint32 colorOff = d.VertexBuffer->getColorOff();
+		for (uint32 v = 0; v < 20; ++v)
+		{
+			CRGBA c;
+			std::memcpy(&c, d.Vertices.data() + size_t(v) * d.VertexSize + colorOff, 4);
+			EXPECT_EQ(c, v < 10 ? CRGBA(1, 2, 3, 4) : CRGBA(5, 6, 7, 8)) << v;
+		}
+	}
 
 	// Segment counts outside 3 to 64 are reported and change nothing.
 	VXTEST::CAssertCounter asserts;
