@@ -574,6 +574,41 @@ TEST_F(PSMeshTest, ConstraintMeshColoursAndStages)
 	EXPECT_EQ(draws()[0].Material.Color, CRGBA(9, 8, 7, 255));
 }
 
+TEST_F(PSMeshTest, ConstraintMeshTextureAnimationTime)
+{
+	CMesh* m8 = addMesh("m8");
+	auto* cm = new CPSConstraintMesh;
+	Loc->bind(cm);
+	cm->setShape("m8");
+	addParticles(1);
+	cm->setTexAnimType(CPSConstraintMesh::GlobalAnim);
+	CPSConstraintMesh::CStageTexAnim anim;
+	anim.TranslationSpeed = CVector2f(1.f, 0.f);
+	cm->setGlobalTexAnim(0, anim);
+	EXPECT_TRUE(cm->hasOpaqueFaces());
+	auto stage0 = [&]() -> const CMaterial&
+	{
+		const CVertexBuffer& vb = m8->getVertexBuffer();
+		return cm->getDisplayCache().getMeshDisplay(m8, vb, vb.getVertexFormat()).Passes[0]->Material;
+	};
+	// Time runs from the load.
+	PS.setSystemDate(3.f);
+	cm->step(PSSolidRender);
+	ASSERT_TRUE(stage0().isUserTexMatEnabled(0));
+	EXPECT_NEAR(stage0().getUserTexMat(0).getPos().x, 3.f, 1e-5f);
+	// A new particle restarts it when asked to.
+	addParticles(1);
+	cm->step(PSSolidRender);
+	EXPECT_NEAR(stage0().getUserTexMat(0).getPos().x, 3.f, 1e-5f);
+	cm->setResetAnimTimeOnNewElement(true);
+	addParticles(1);
+	cm->step(PSSolidRender);
+	EXPECT_NEAR(stage0().getUserTexMat(0).getPos().x, 0.f, 1e-5f);
+	// Switched off, the cached materials are the mesh's again.
+	cm->setTexAnimType(CPSConstraintMesh::NoAnim);
+	EXPECT_FALSE(stage0().isUserTexMatEnabled(0));
+}
+
 TEST_F(PSMeshTest, ConstraintMeshSharedRotationsAndResidentBuffers)
 {
 	CMesh* m8 = addMesh("m8");
