@@ -8,13 +8,16 @@
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_face.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_fan_light.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
+#include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/ps_plane_basis.h"
 #include "vyx/3d/ps_ribbon.h"
 #include "vyx/3d/ps_ribbon_look_at.h"
+#include "vyx/3d/ps_shock_wave.h"
 #include "vyx/3d/ps_sound.h"
 #include "vyx/3d/ps_tail_dot.h"
 #include "vyx/3d/ps_zone.h"
@@ -167,7 +170,7 @@ CParticleSystem* sampleSystem(bool withEverything)
 	return ps;
 }
 
-// The sample system with the renderers on its first located and every intensity force from it
+// The sample system with the renderers on both locateds and every intensity force from the first
 // onto the second.
 CParticleSystem* rendererAndForceSystem()
 {
@@ -195,6 +198,24 @@ CParticleSystem* rendererAndForceSystem()
 	face->setTextureIndex(1);
 	face->hintRotateTheSame(3, 0.5f, 2.f);
 	b->bind(face);
+	auto* fan = new CPSFanLight(9);
+	fan->setPhaseSmoothness(4);
+	fan->setTexture(new CTextureFile("fan.tga"));
+	a->bind(fan);
+	auto* wave = new CPSShockWave(12, 0.3f);
+	auto* waveGroup = new CTextureGrouped;
+	waveGroup->setTextures(frames, 2, false);
+	wave->setTextureGroup(waveGroup);
+	wave->setUFactor(2.f);
+	b->bind(wave);
+	b->bind(new CPSMesh("fuzz_mesh.shape"));
+	auto* constraint = new CPSConstraintMesh;
+	const std::string shapes[2] = {"dir/fuzz_a.shape", "fuzz_b.shape"};
+	constraint->setShapeList(shapes, 2);
+	constraint->hintRotateTheSame(4, 0.5f, 1.f);
+	constraint->setTexAnimType(CPSConstraintMesh::GlobalAnim);
+	constraint->forceStageModulationByColor(1, true);
+	b->bind(constraint);
 	auto* wind = new CPSDirectionnalForce(2.f);
 	wind->enableGlobalVectorValue("fuzz.wind");
 	CPSForce* forces[] = {wind,

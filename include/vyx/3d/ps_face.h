@@ -14,13 +14,7 @@ namespace VX3D
 class CPSFace : public CPSQuad, public CPSRotated3DPlaneParticle, public CPSHintParticleRotateTheSame
 {
 public:
-	// One shared rotation.
-	struct CRotationConfig
-	{
-		CPlaneBasis Basis;
-		CVector Axis;
-		float AngularSpeed = 0.f;
-	};
+	typedef VX3D::CRotationConfig CRotationConfig;
 	// Configurations a stream may hold.
 	static constexpr uint32 MaxConfigurations = 65536;
 
@@ -48,7 +42,6 @@ protected:
 	CPSLocated* getPlaneBasisOwner() override { return _Owner; }
 
 private:
-	void fillConfigIndexes();
 	template <bool UnitStep> void drawFaces(uint32 size, uint32 srcStep);
 
 	float _MinAngularSpeed = 3.1415927f;

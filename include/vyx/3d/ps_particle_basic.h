@@ -12,6 +12,8 @@
 #include "vyx/3d/texture.h"
 #include "vyx/misc/vector_2f.h"
 
+#include <vector>
+
 namespace VX3D
 {
 
@@ -383,6 +385,22 @@ public:
 	// The number of rotations (0: off) and the speed bounds.
 	virtual uint32 getSharedRotations(float& minAngularSpeed, float& maxAngularSpeed) const = 0;
 };
+
+// One shared rotation of the rotate-the-same hint.
+struct CRotationConfig
+{
+	CPlaneBasis Basis;
+	CVector Axis;
+	float AngularSpeed = 0.f;
+};
+
+// n rotations of random basis and axis, with speeds in [minAngularSpeed, maxAngularSpeed].
+void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float minAngularSpeed,
+                         float maxAngularSpeed);
+// Every entry drawn among nbConfigs; the table first takes the owner's capacity when there is one.
+void drawConfigIndexes(std::vector<uint32>& indexes, uint32 nbConfigs, const CPSLocated* owner);
+// Each rotation turned about its axis by its speed times dt.
+void turnRotationConfigs(std::vector<CRotationConfig>& configs, float dt);
 
 } // namespace VX3D
 

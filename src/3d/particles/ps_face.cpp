@@ -3,24 +3,12 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/misc/crt_rand.h"
-#include "vyx/misc/quat.h"
 
 namespace VX3D
 {
 
 namespace
 {
-CVector makeRandomUnitVector()
-{
-	const float x = float(VXMISC::crtRand() % 20000 - 10000);
-	const float y = float(VXMISC::crtRand() % 20000 - 10000);
-	const float z = float(VXMISC::crtRand() % 20000 - 10000);
-	CVector v(x, y, z);
-	if (v.norm() == 0.f)
-		return CVector(0, 0, 1);
-	return v.normed();
-}
-
 float FaceSizeBuf[CPSQuad::QuadBatchSize];
 CPlaneBasis FaceBasisBuf[CPSQuad::QuadBatchSize];
 } // namespace
@@ -35,17 +23,9 @@ void CPSFace::hintRotateTheSame(uint32 nbConfiguration, float minAngularSpeed, f
 {
 	_MinAngularSpeed = minAngularSpeed;
 	_MaxAngularSpeed = maxAngularSpeed;
-	_RotationConfigs.resize(nbConfiguration);
-	if (nbConfiguration == 0)
-		return;
-	for (CRotationConfig& config : _RotationConfigs)
-	{
-		config.Basis = CPlaneBasis(makeRandomUnitVector());
-		config.Axis = makeRandomUnitVector();
-		config.AngularSpeed =
-		    minAngularSpeed + float(VXMISC::crtRand() % 20000) / 20000.f * (maxAngularSpeed - minAngularSpeed);
-	}
-	fillConfigIndexes();
+	drawRotationConfigs(_RotationConfigs, nbConfiguration, minAngularSpeed, maxAngularSpeed);
+	if (nbConfiguration)
+		drawConfigIndexes(_ConfigIndexes, nbConfiguration, _Owner);
 }
 
 uint32 CPSFace::getSharedRotations(float& minAngularSpeed, float& maxAngularSpeed) const
@@ -55,27 +35,11 @@ uint32 CPSFace::getSharedRotations(float& minAngularSpeed, float& maxAngularSpee
 	return uint32(_RotationConfigs.size());
 }
 
-void CPSFace::fillConfigIndexes()
-{
-	if (_Owner)
-		_ConfigIndexes.resize(_Owner->getMaxSize(), 0);
-	const uint32 n = uint32(_RotationConfigs.size());
-	for (uint32& index : _ConfigIndexes)
-		index = uint32(VXMISC::crtRand()) % n;
-}
-
 void CPSFace::step(TPSProcessPass pass)
 {
 	if (pass == PSMotion)
 	{
-		for (CRotationConfig& config : _RotationConfigs)
-		{
-			VXMISC::CQuat q;
-			q.setAngleAxis(config.Axis, config.AngularSpeed * CParticleSystem::StepEllapsedTime);
-			CMatrix r;
-			r.setRotFromQuat(q);
-			config.Basis = CPlaneBasis(r.mulVector(config.Basis.X ^ config.Basis.Y));
-		}
+		turnRotationConfigs(_RotationConfigs, CParticleSystem::StepEllapsedTime);
 		return;
 	}
 	CPSQuad::step(pass);

@@ -4,6 +4,8 @@
 
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/misc/crt_rand.h"
+#include "vyx/misc/quat.h"
 
 namespace VX3D
 {
@@ -476,6 +478,58 @@ void CPSRotated3DPlaneParticle::serialPlaneBasisScheme(VXMISC::IStream& f)
 	serialScheme(f, _PlaneBasisScheme);
 	if (!_PlaneBasisScheme)
 		f.serial(_PlaneBasis.X, _PlaneBasis.Y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared rotations
+
+namespace
+{
+CVector makeRandomUnitVector()
+{
+	const float x = float(VXMISC::crtRand() % 20000 - 10000);
+	const float y = float(VXMISC::crtRand() % 20000 - 10000);
+	const float z = float(VXMISC::crtRand() % 20000 - 10000);
+	CVector v(x, y, z);
+	if (v.norm() == 0.f)
+		return CVector(0, 0, 1);
+	return v.normed();
+}
+} // namespace
+
+void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float minAngularSpeed,
+                         float maxAngularSpeed)
+{
+	configs.resize(n);
+	for (CRotationConfig& config : configs)
+	{
+		config.Basis = CPlaneBasis(makeRandomUnitVector());
+		config.Axis = makeRandomUnitVector();
+		config.AngularSpeed =
+		    minAngularSpeed + float(VXMISC::crtRand() % 20000) / 20000.f * (maxAngularSpeed - minAngularSpeed);
+	}
+}
+
+void drawConfigIndexes(std::vector<uint32>& indexes, uint32 nbConfigs, const CPSLocated* owner)
+{
+	if (owner)
+		indexes.resize(owner->getMaxSize(), 0);
+	if (nbConfigs == 0)
+		return;
+	for (uint32& index : indexes)
+		index = uint32(VXMISC::crtRand()) % nbConfigs;
+}
+
+void turnRotationConfigs(std::vector<CRotationConfig>& configs, float dt)
+{
+	for (CRotationConfig& config : configs)
+	{
+		VXMISC::CQuat q;
+		q.setAngleAxis(config.Axis, config.AngularSpeed * dt);
+		CMatrix r;
+		r.setRotFromQuat(q);
+		config.Basis = CPlaneBasis(r.mulVector(config.Basis.X ^ config.Basis.Y));
+	}
 }
 
 } // namespace VX3D

@@ -16,15 +16,18 @@
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_face.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_fan_light.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_int.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
+#include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/ps_particle_basic.h"
 #include "vyx/3d/ps_plane_basis_maker.h"
 #include "vyx/3d/ps_ribbon.h"
 #include "vyx/3d/ps_ribbon_look_at.h"
+#include "vyx/3d/ps_shock_wave.h"
 #include "vyx/3d/ps_sound.h"
 #include "vyx/3d/ps_tail_dot.h"
 #include "vyx/3d/ps_zone.h"
@@ -81,13 +84,16 @@ void CPSUtil::registerParticleClasses()
 
 void CPSUtil::registerPSRenderers()
 {
-	// The renderers (fan light, tail dot, ribbons, shock wave, faces, meshes, dot) register here,
-	// in that order, as they are built.
+	registerParticleClass<CPSFanLight>("CPSFanLight", []() -> VXMISC::IClassable* { return new CPSFanLight(7); });
 	registerParticleClass<CPSTailDot>("CPSTailDot", createDefault<CPSTailDot>);
 	registerParticleClass<CPSRibbon>("CPSRibbon", createDefault<CPSRibbon>);
 	registerParticleClass<CPSRibbonLookAt>("CPSRibbonLookAt", createDefault<CPSRibbonLookAt>);
+	registerParticleClass<CPSShockWave>("CPSShockWave",
+	                                    []() -> VXMISC::IClassable* { return new CPSShockWave(9, 0.8f, nullptr); });
 	registerParticleClass<CPSFace>("CPSFace", createDefault<CPSFace>);
 	registerParticleClass<CPSFaceLookAt>("CPSFaceLookAt", createDefault<CPSFaceLookAt>);
+	registerParticleClass<CPSMesh>("CPSMesh", createDefault<CPSMesh>);
+	registerParticleClass<CPSConstraintMesh>("CPSConstraintMesh", createDefault<CPSConstraintMesh>);
 	registerParticleClass<CPSDot>("CPSDot", createDefault<CPSDot>);
 }
 
@@ -134,11 +140,11 @@ void CPSUtil::registerPSAttribMakers()
 
 void CPSUtil::buildRendererTables()
 {
-	// The quad buffers, brownian tables, fan-light phases and pre-rotated meshes are built here
-	// as their renderers come.
 	CPSRotated2DParticle::initRotTable();
 	CPSDot::initVertexBuffers();
 	CPSQuad::initVbTab();
+	CPSFanLight::initRandomPhaseTab();
+	CPSConstraintMesh::initPreRotatedVBs();
 	CPSBrownianForce::initPrecalc();
 }
 
