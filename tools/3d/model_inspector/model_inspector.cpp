@@ -149,6 +149,7 @@ CModelInspector::~CModelInspector()
 				g->removeFromScene(*CVYXU::Scene);
 			delete g;
 		}
+		releaseVegetableLandscape();
 		delete _CloudScape;
 		_MouseListener.removeFromServer(CVYXU::EventServer);
 		if (_RootTransform && CVYXU::Scene)
@@ -721,7 +722,7 @@ void CModelInspector::closeUI()
 	if (!_UIOpened)
 		return;
 	_MouseListener.removeFromServer(CVYXU::EventServer);
-	// Stub: the vegetable test landscape is not built yet: nothing of it to release.
+	releaseVegetableLandscape();
 	removeAllInstancesFromScene();
 	delete _CloudScape;
 	_CloudScape = nullptr;
@@ -961,7 +962,14 @@ bool CModelInspector::goFrame()
 			vxassertmsg(_MainFrame->isMoveCamera(), ("_MainFrame->isMoveCamera()"));
 			CVYXU::Camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
 			CVYXU::Camera->setMatrix(m);
-			// Stub: the vegetable test landscape's camera snapping comes with that landscape.
+			{
+				CMatrix snapped = m;
+				if (snapCameraToGround(snapped))
+				{
+					_MouseListener.setMatrix(snapped);
+					CVYXU::Camera->setMatrix(snapped);
+				}
+			}
 			break;
 	}
 	// Stub: the lighting test's step comes with the lighting test.
