@@ -10,6 +10,7 @@
 #include "main_frame.h"
 #include "scheme_manager.h"
 #include "sound_system.h"
+#include "skeleton_scale_dlg.h"
 #include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
@@ -303,11 +304,6 @@ void CModelInspector::shuffleTextureSet()
 	for (CInstanceEntry* e : _Instances)
 		if (auto* mbi = dynamic_cast<VX3D::CMeshBaseInstance*>(e->TransformShape))
 			mbi->selectTextureSet(uint32(crtRand() % 8));
-}
-
-void CModelInspector::setCurrentCamera(sint32 index)
-{
-	_CurrentCamera = index >= 0 && size_t(index) < _Cameras.size() ? index : -1;
 }
 
 // Entries ---------------------------------------------------------------------------------------
@@ -875,8 +871,14 @@ bool CModelInspector::goFrame()
 	}
 	if (CVYXU::AsyncListener.isKeyPushed(KeyF3))
 		driver->setPolygonMode(VX3D::IDriver::TPolygonMode((int(driver->getPolygonMode()) + 1) % 3));
-	// Stub: the FX, FX user and scene matrices and the bone selection are drawn once the debug
-	// matrices and the skeleton scale editor are built.
+	if (_FXMatrixVisible)
+		drawFXMatrix();
+	if (_FXUserMatrixVisible)
+		drawFXUserMatrix();
+	if (_SceneMatrixVisible)
+		drawSceneMatrix();
+	if (_SkeletonScaleDlg)
+		_SkeletonScaleDlg->drawSelection();
 
 	// Shortcuts: 1 to 9 and O bring the frame forward, R does not.
 	static const std::pair<uint, UINT> shortcuts[] = {{'1', 32845}, {'2', 32836}, {'3', 32837}, {'4', 32838},

@@ -90,9 +90,4 @@ CChooseSunColorDlg::CChooseSunColorDlg(VX3D::CScene* scene, CMainFrame* frame)
 {
 }
 
-CSkeletonScaleDlg::CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1146, 32984, "skeleton_scale_dlg", true, frame), ObjView(objView)
-{
-}
-
 } // namespace VXMI

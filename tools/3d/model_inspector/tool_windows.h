@@ -339,21 +339,6 @@ public:
 	VX3D::CScene* Scene;
 };
 
-// The skeleton scale editor. Shell: it only keeps the skeleton it is handed.
-class CSkeletonScaleDlg : public CToolWindow
-{
-public:
-	CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-	void setSkeletonToEdit(VX3D::CSkeletonModel* skeleton, const std::string& fileName)
-	{
-		Skeleton = skeleton;
-		SkeletonFileName = fileName;
-	}
-	VX3D::CSkeletonModel* Skeleton = nullptr;
-	std::string SkeletonFileName;
-};
-
 // The MRM tuning window: two sliders cap the polygons of the scene's load-balancing group "Skin".
 class CTuneMrmDlg : public CToolWindow
 {
