@@ -260,6 +260,7 @@ public:
 	const std::string& getObjectLightTestShape() const { return _ObjectLightTestShape; }
 	VX3D::CCloudScape* getCloudScape() const { return _CloudScape; }
 	VXMISC::sint32 getFrameDelay() const { return _FrameDelay; }
+	VX3D::CWaterPoolManager* getWaterPoolManager() const { return _WaterPoolManager; }
 	void setFrameDelay(VXMISC::sint32 delay) { _FrameDelay = delay; }
 
 	// The tool windows, made by initUI.

@@ -5,6 +5,7 @@
 
 #include "inspector.h"
 #include "scene_dialogs.h"
+#include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/camera.h"

@@ -10,6 +10,7 @@
 #include "main_frame.h"
 #include "scheme_manager.h"
 #include "sound_system.h"
+#include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "tool_windows.h"
 #include "ui/framework.h"
@@ -835,7 +836,7 @@ bool CModelInspector::goFrame()
 	if (_SoundAnimDlg)
 		_SoundAnimDlg->updateTime();
 	if (_LightGroupDlg)
-		_LightGroupDlg->handle();
+		_LightGroupDlg->apply();
 	// The animation-set window's mode, from its controls.
 	if (_AnimationSetDlg && _AnimationSetDlg->m_hWnd)
 		_AnimationSetDlg->UpdateData(TRUE);

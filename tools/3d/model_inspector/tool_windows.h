@@ -248,27 +248,11 @@ public:
 	VX3D::CWaterPoolManager* Manager;
 };
 
-// Day and night. Shell.
-class CDayNightDlg : public CToolWindow
-{
-public:
-	CDayNightDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-};
-
 // The vegetable editor. Shell: text 1267 shows the vegetable triangle count.
 class CVegetableDlg : public CToolWindow
 {
 public:
 	CVegetableDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-};
-
-// The global wind. Shell.
-class CGlobalWindDlg : public CToolWindow
-{
-public:
-	CGlobalWindDlg(CModelInspector* objView, CMainFrame* frame);
 	CModelInspector* ObjView;
 };
 
@@ -302,25 +286,6 @@ public:
 	void OnDelete() { View.deleteMarker(); }
 	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
 	DECLARE_MESSAGE_MAP()
-};
-
-// The light group factors. Shell.
-class CLightGroupFactor : public CToolWindow
-{
-public:
-	explicit CLightGroupFactor(CMainFrame* frame);
-	void handle() {}
-};
-
-// The frame delay. Shell: it takes part in the loop, and the delay stays the viewer's.
-class CChooseFrameDelay : public CToolWindow, public CModelInspector::IMainLoopCallBack
-{
-public:
-	CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame);
-	~CChooseFrameDelay() override;
-	CModelInspector* ObjView;
-	void goPostRender() override {}
-	void goPreRender() override {}
 };
 
 // The background colour. Shell.
