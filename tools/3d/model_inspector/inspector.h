@@ -328,6 +328,8 @@ public:
 	{
 		std::string TileBankName, FarBankName, TextureName;
 		std::vector<std::string> ZoneNames;
+		// The zone key was there (an empty list builds a landscape without zones).
+		bool ZoneListDefined = false;
 		float Threshold = 0.003f, TileNear = 50.f, SnapHeight = 1.7f;
 		VXMISC::CRGBA LandscapeAmbient = VXMISC::CRGBA(80, 80, 80, 255);
 		VXMISC::CRGBA LandscapeDiffuse = VXMISC::CRGBA(255, 255, 255, 255);

@@ -371,9 +371,12 @@ void CSkeletonScaleDlg::commitEdit(int sid)
 	if (text.GetLength() == 0)
 		return;
 	float typed = 0.f;
-	// A text that does not begin with a number changes nothing.
+	// A text that does not begin with a number changes nothing: the value is shown again.
 	if (std::sscanf(text.GetString(), "%f", &typed) != 1 || !std::isfinite(typed))
+	{
+		refreshTextViews();
 		return;
+	}
 	const float value = std::floor(typed * 10.f + 0.5f);
 	const std::vector<CBoneScaleState> previous = _Bones;
 	for (CBoneScaleState& bone : _Bones)

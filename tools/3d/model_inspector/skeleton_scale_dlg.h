@@ -9,14 +9,10 @@
 #include <vector>
 
 #include "tool_windows.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/vector.h"
-
-namespace VX3D
-{
-class CSkeletonModel;
-}
 
 namespace VXMI
 {

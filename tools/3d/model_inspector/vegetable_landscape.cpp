@@ -67,8 +67,11 @@ void CModelInspector::loadVegetableConfig(CConfigFile& config)
 	if (auto* var = config.findVar("veget_tile_far_bank"))
 		v.FarBankName = var->asString();
 	if (auto* var = config.findVar("veget_landscape_zones"))
+	{
+		v.ZoneListDefined = true;
 		for (uint32 i = 0; i < var->size(); ++i)
 			v.ZoneNames.push_back(var->asString(sint32(i)));
+	}
 	if (auto* var = config.findVar("veget_landscape_threshold"))
 		v.Threshold = var->asFloat();
 	v.Threshold = std::max(v.Threshold, 0.001f);
@@ -110,7 +113,7 @@ bool CModelInspector::createVegetableLandscape()
 		progress.create(_MainFrame);
 		progress.setText("Loading TileBanks...");
 		progress.setProgress(0);
-		if (_Veget.TileBankName.empty() || _Veget.FarBankName.empty() || _Veget.ZoneNames.empty())
+		if (_Veget.TileBankName.empty() || _Veget.FarBankName.empty() || !_Veget.ZoneListDefined)
 			throw EBuildFailed("Landscape CFG not fully defined");
 		if (!CVYXU::Scene)
 			throw EBuildFailed("No scene to build the landscape in");
