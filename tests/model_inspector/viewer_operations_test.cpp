@@ -1,8 +1,13 @@
-// Shooting the scene and choosing the camera.
+// Shooting the scene, reloading textures and choosing the camera.
 #include "viewer_fixture.h"
 
 #include "vyx/3d/camera.h"
+#include "mesh_geom_fixture.h"
 #include "vyx/3d/driver.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/mesh.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/3d/transform_shape.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 
@@ -142,4 +147,31 @@ TEST_F(ViewerOperationsTest, CurrentCameraRefusesIndicesOutOfRange)
 	frame().runCommand(32914);
 	EXPECT_EQ(Viewer->getCurrentCamera(), 0);
 	EXPECT_EQ(frame().ObjectMode, 2);
+}
+
+TEST_F(ViewerOperationsTest, ReloadingTexturesMakesTheDriverForgetEveryStage)
+{
+	open();
+	VX3D::CMeshBase::CMeshBaseBuild base;
+	base.Materials.resize(1);
+	base.Materials[0].setTexture(0, new VX3D::CTextureFile("ground.tga"));
+	base.Materials[0].setTexture(3, new VX3D::CTextureFile("detail.tga"));
+	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag);
+	auto* mesh = new VX3D::CMesh;
+	mesh->build(base, build);
+	const VXMISC::sint32 entry = Viewer->addMesh(mesh, "textured.shape", -1, nullptr, true);
+	ASSERT_GE(entry, 0);
+	VX3D::CTransformShape* model = Viewer->getInstance(VXMISC::uint32(entry))->TransformShape;
+	ASSERT_GE(model->getNumMaterial(), 1u);
+	VX3D::IDriver& driver = *VX3D::CVYXU::Driver;
+	std::vector<VX3D::ITexture*> textures = {model->getMaterial(0)->getTexture(0), model->getMaterial(0)->getTexture(3)};
+	for (VX3D::ITexture* texture : textures)
+	{
+		ASSERT_NE(texture, nullptr);
+		ASSERT_TRUE(driver.setupTexture(*texture));
+	}
+	Viewer->reloadTextures();
+	// Both were forgotten already: nothing is left to forget.
+	for (VX3D::ITexture* texture : textures)
+		EXPECT_FALSE(driver.resetSharedTexture(*texture));
 }

@@ -288,8 +288,8 @@ public:
 	void shootScene();
 	void reloadTextures();
 	VXMISC::uint32 getNumCamera() const { return VXMISC::uint32(_Cameras.size()); }
-	// The entry index of the n-th camera.
-	VXMISC::sint32 getCamera(VXMISC::uint32 n) const { return VXMISC::sint32(_Cameras[n]); }
+	// The entry index of the n-th camera, -1 beyond the last.
+	VXMISC::sint32 getCamera(VXMISC::uint32 n) const { return n < _Cameras.size() ? VXMISC::sint32(_Cameras[n]) : -1; }
 	void drawFXMatrix();
 	void drawFXUserMatrix();
 	void drawSceneMatrix();
