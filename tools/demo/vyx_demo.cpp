@@ -767,6 +767,18 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 }
 
 
+// A host scene's box (Z up) framed from above, drawn and written as PNG; false and reported when
+// it cannot be.
+bool drawFromAbove(VXDEMO::CDemoView& view, const CAABBox& box, const std::string& path, CBitmap& picture,
+                   CReport& report, const std::string& name)
+{
+	view.frame(box, true, 0.6f);
+	if (view.draw(0, picture) && VXDEMO::writePNG(picture, path))
+		return true;
+	report.fail("drawing of " + name, "cannot read the frame back or write " + path);
+	return false;
+}
+
 // A 64x64 texture of two colours in cells (columns x rows), written as 24-bit TGA.
 bool writePattern(const std::string& path, CRGBA a, CRGBA b, int columns, int rows)
 {
@@ -851,13 +863,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 		report.fail("drawing of " + name, error);
 		return;
 	}
-	const CAABBox box = view->worldBox({0});
-	view->frame(box, true, 0.6f);
 	CBitmap picture;
 	const std::string path = outDir + "/" + name + ".png";
-	if (!view->draw(0, picture) || !VXDEMO::writePNG(picture, path))
-		report.fail("drawing of " + name, "cannot read the frame back or write " + path);
-	else
+	if (drawFromAbove(*view, view->worldBox({0}), path, picture, report, name))
 		std::printf("demo: drew the room's instance group, %s with their lightmaps, into %s (%ux%u)\n",
 		            counted(view->instances().size(), "instance").c_str(), inOut(path, outDir).c_str(),
 		            picture.getWidth(), picture.getHeight());
@@ -946,6 +954,14 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
 	            sizeText(folder + "/demo.farbank").c_str());
+	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the zone goes
+	// as it is, its lumels unlit.
+	const std::string litName = CFile::getFilenameWithoutExtension(zoneName) + ".zonel";
+	if (!CFile::copyFile(folder + "/" + litName, folder + "/" + zoneName))
+	{
+		report.fail("drawing of " + name, "cannot copy " + zoneName + " to " + litName);
+		return;
+	}
 	CPath::clearMap();
 	CPath::remapExtension("tga", "dds", true);
 	CPath::addSearchPath(folder, false, false);
@@ -973,12 +989,9 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	CAABBox box;
 	box.setCenter(zone.getZoneBB().getCenter());
 	box.setHalfSize(zone.getZoneBB().getHalfSize());
-	view->frame(box, true, 0.6f);
 	CBitmap picture;
 	const std::string path = outDir + "/" + name + ".png";
-	if (!view->draw(0, picture) || !VXDEMO::writePNG(picture, path))
-		report.fail("drawing of " + name, "cannot read the frame back or write " + path);
-	else
+	if (drawFromAbove(*view, box, path, picture, report, name))
 		std::printf("demo: drew the zone with the engine's landscape from the camera's distance, its tiles painted "
 		            "through the far bank, into %s (%ux%u)\n",
 		            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
