@@ -13,6 +13,8 @@
 
 #include "inspector.h"
 #include "main_frame.h"
+#include "scene_windows.h"
+#include "skeleton_scale_dlg.h"
 #include "test_support.h"
 #include "tool_windows.h"
 #include "window_places.h"

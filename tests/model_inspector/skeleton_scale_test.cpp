@@ -1,0 +1,408 @@
+// The skeleton scale editor: drags, typed values, undo, mirror, its .skel and .scale files.
+#include "viewer_fixture.h"
+
+#include "skel_scale_file.h"
+#include "skeleton_scale_dlg.h"
+#include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/skeleton_shape.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+using VXMISC::CVector;
+
+namespace
+{
+class SkeletonScaleTest : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		open();
+		SkelPath = (Dir / "body.skel").string();
+		addSkeleton({"Bip01", "Bip01 Pelvis", "Pelvis R Thigh", "Pelvis L Thigh", "Pelvis RThigh"}, SkelPath);
+		Dlg = Viewer->_SkeletonScaleDlg;
+		Dlg->ShowWindow(SW_SHOW);
+	}
+	void TearDown() override
+	{
+		VXUI::clearDialogScripts();
+		CViewerTest::TearDown();
+	}
+	// Bone 0 is the root, the others are its grandsons through bone 1.
+	void addSkeleton(const std::vector<std::string>& names, const std::string& path)
+	{
+		std::vector<VX3D::CBoneBase> bones(names.size());
+		for (size_t i = 0; i < names.size(); ++i)
+		{
+			bones[i].BoneName = names[i];
+			bones[i].FatherId = i == 0 ? -1 : (i == 1 ? 0 : 1);
+		}
+		auto* shape = new VX3D::CSkeletonShape;
+		shape->build(bones);
+		ASSERT_GE(Viewer->addSkel(shape, path.c_str()), 0);
+	}
+	VX3D::CSkeletonModel& skeleton() { return *Dlg->getSkeleton(); }
+	HWND item(int id) { return ::GetDlgItem(Dlg->m_hWnd, id); }
+	std::string text(int id)
+	{
+		char buffer[256] = {};
+		::GetDlgItemTextA(Dlg->m_hWnd, id, buffer, sizeof(buffer));
+		return buffer;
+	}
+	void select(int bone) { ASSERT_TRUE(VXUI::selectItem(item(1411), bone)); }
+	// Typed into an edit and ended with Return.
+	void type(int edit, const std::string& value)
+	{
+		ASSERT_TRUE(VXUI::typeText(item(edit), value));
+		ASSERT_TRUE(VXUI::pressEnter(item(edit)));
+	}
+	bool enabled(int id) { return ::IsWindowEnabled(item(id)) != FALSE; }
+
+	std::string SkelPath;
+	CSkeletonScaleDlg* Dlg = nullptr;
+};
+} // namespace
+
+TEST_F(SkeletonScaleTest, ListShowsTheBonesAsAnIndentedTree)
+{
+	const VXUI::CWindowState list = VXUI::state(item(1411));
+	ASSERT_EQ(list.Items.size(), 5u);
+	EXPECT_EQ(list.Items[0], "Bip01");
+	EXPECT_EQ(list.Items[1], "   Bip01 Pelvis");
+	EXPECT_EQ(list.Items[2], "      Pelvis R Thigh");
+	EXPECT_EQ(text(1419), SkelPath);
+	for (int label = 1420; label <= 1425; ++label)
+		EXPECT_EQ(text(label), "100%");
+	EXPECT_FALSE(enabled(1416));
+	EXPECT_FALSE(enabled(1418));
+	// Removing every instance edits nothing.
+	Viewer->removeAllInstancesFromScene();
+	Dlg->setSkeletonToEdit(nullptr, "");
+	EXPECT_TRUE(VXUI::state(item(1411)).Items.empty());
+	EXPECT_TRUE(Dlg->getBones().empty());
+}
+
+TEST_F(SkeletonScaleTest, SliderDragsScaleTheSelectedBonesFromWhereTheDragStarted)
+{
+	select(2);
+	EXPECT_EQ(Dlg->getUndoCount(), 1u);
+	// A selection change is undoable but no modification.
+	EXPECT_FALSE(Dlg->isDirty());
+	EXPECT_FALSE(enabled(1416));
+
+	// The top doubles, the bottom halves; each drag starts again from the values.
+	ASSERT_TRUE(VXUI::dragTrackbar(item(1198), 0));
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale, CVector(2000, 1000, 1000));
+	EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(2, 1, 1));
+	EXPECT_EQ(VXUI::state(item(1198)).Pos, 500);
+	EXPECT_EQ(text(1420), "100%");
+	EXPECT_EQ(text(1412), "200.0");
+	EXPECT_TRUE(Dlg->isDirty());
+	EXPECT_TRUE(enabled(1416));
+	ASSERT_TRUE(VXUI::dragTrackbar(item(1198), 1000));
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 1000.f);
+	ASSERT_TRUE(VXUI::dragTrackbar(item(1198), 1000));
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 500.f);
+	// The unselected bones never change.
+	EXPECT_EQ(Dlg->getBones()[3].BoneScale, CVector(1000, 1000, 1000));
+
+	// Within 14 steps of the centre nothing changes and no step is recorded; 15 steps away does.
+	const struct
+	{
+		int Position;
+		float SkinZ;
+	} drags[] = {{514, 1000.f}, {486, 1000.f}, {515, 985.f}};
+	for (const auto& drag : drags)
+	{
+		std::vector<CBoneScaleState> before = Dlg->getBones();
+		const size_t undo = Dlg->getUndoCount();
+		ASSERT_TRUE(VXUI::dragTrackbar(item(1203), drag.Position));
+		EXPECT_EQ(Dlg->getBones()[2].SkinScale.z, drag.SkinZ) << drag.Position;
+		EXPECT_EQ(Dlg->getUndoCount(), undo + (drag.SkinZ != before[2].SkinScale.z ? 1 : 0)) << drag.Position;
+	}
+	EXPECT_NEAR(skeleton().Bones[2].getSkinScaleFactor().z, 0.985f, 1e-6f);
+
+	// While dragging, the label shows the factor.
+	ASSERT_TRUE(VXUI::scroll(item(1199), SB_THUMBTRACK, 250));
+	EXPECT_EQ(text(1421), "150%");
+	// Another slider's drag ends the first: its step is recorded.
+	const size_t undo = Dlg->getUndoCount();
+	ASSERT_TRUE(VXUI::scroll(item(1200), SB_THUMBTRACK, 0));
+	EXPECT_EQ(Dlg->getUndoCount(), undo + 1);
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale.y, 1500.f);
+}
+
+TEST_F(SkeletonScaleTest, TypedPercentagesAreRoundedAndKeptAboveZero)
+{
+	select(2);
+	const struct
+	{
+		const char* Typed;
+		float Stored;
+		const char* Shown;
+	} cases[] = {{"150", 1500.f, "150.0"}, {"33.33", 333.f, "33.3"}, {"0", 1.f, "0.1"}, {"123.45", 1235.f, "123.5"},
+	             // Not a number: nothing changes.
+	             {"abc", 1235.f, "123.5"},
+	             // Capped, so that the text holds.
+	             {"1e30", CSkeletonScaleDlg::MaxScale, "1000000.0"}};
+	for (const auto& c : cases)
+	{
+		type(1412, c.Typed);
+		EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, c.Stored) << c.Typed;
+		EXPECT_EQ(text(1412), c.Shown) << c.Typed;
+	}
+	// Losing the focus commits too.
+	ASSERT_TRUE(VXUI::focus(item(1414)));
+	ASSERT_TRUE(VXUI::typeText(item(1414), "50"));
+	ASSERT_TRUE(VXUI::focus(item(1415)));
+	EXPECT_EQ(Dlg->getBones()[2].SkinScale.x, 500.f);
+	EXPECT_FLOAT_EQ(skeleton().Bones[2].getSkinScaleFactor().x, 0.5f);
+
+	// Two selected bones of different values show nothing; typing sets both.
+	select(3);
+	EXPECT_EQ(text(1412), "");
+	EXPECT_EQ(text(1413), "100.0");
+	type(1412, "80");
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 800.f);
+	EXPECT_EQ(Dlg->getBones()[3].BoneScale.x, 800.f);
+	EXPECT_EQ(text(1412), "80.0");
+}
+
+TEST_F(SkeletonScaleTest, UndoKeepsAHundredStepsAndRestoresTheSelection)
+{
+	select(2);
+	type(1412, "150");
+	const std::vector<CBoneScaleState> edited = Dlg->getBones();
+	Dlg->undo();
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 1000.f);
+	EXPECT_TRUE(Dlg->getBones()[2].Selected);
+	EXPECT_TRUE(enabled(1426));
+	Dlg->redo();
+	EXPECT_EQ(Dlg->getBones(), edited);
+	EXPECT_FLOAT_EQ(skeleton().Bones[2].getScale().x, 1.5f);
+	// Undoing the selection deselects the line.
+	Dlg->undo();
+	Dlg->undo();
+	EXPECT_FALSE(Dlg->getBones()[2].Selected);
+	EXPECT_FALSE(VXUI::state(item(1411)).Selected[2]);
+	EXPECT_FALSE(enabled(1418));
+
+	// A saved state is clean; undoing a selection change dirties it.
+	Dlg->setSkeletonToEdit(Dlg->getSkeleton(), SkelPath);
+	select(1);
+	EXPECT_FALSE(Dlg->isDirty());
+	Dlg->undo();
+	EXPECT_TRUE(Dlg->isDirty());
+
+	// The 101st step drops the oldest; the queues never hold more than 100 together.
+	select(1);
+	for (int i = 0; i < 101; ++i)
+		type(1412, std::to_string(200 + i));
+	EXPECT_EQ(Dlg->getUndoCount(), 100u);
+	for (int i = 0; i < 100; ++i)
+		Dlg->undo();
+	EXPECT_EQ(Dlg->getRedoCount(), 100u);
+	// The selection step went: the oldest state left is the first value typed.
+	EXPECT_EQ(Dlg->getBones()[1].BoneScale.x, 2000.f);
+	EXPECT_TRUE(Dlg->getBones()[1].Selected);
+	// A new step empties the redo queue.
+	type(1413, "90");
+	EXPECT_EQ(Dlg->getRedoCount(), 0u);
+	EXPECT_EQ(Dlg->getUndoCount(), 1u);
+}
+
+TEST_F(SkeletonScaleTest, MirrorCopiesThroughTheFirstSpacedSideLetter)
+{
+	std::string mirror;
+	const struct
+	{
+		VXMISC::uint32 Bone;
+		int Result;
+		const char* Mirror;
+	} names[] = {{2, 1, "Pelvis L Thigh"}, {3, -1, "Pelvis R Thigh"}, {4, 0, ""}, {1, 0, ""}};
+	for (const auto& n : names)
+	{
+		mirror.clear();
+		const int result = Dlg->getBoneForMirror(n.Bone, mirror);
+		EXPECT_EQ(result, n.Result) << n.Bone;
+		if (result != 0)
+			EXPECT_EQ(mirror, n.Mirror);
+	}
+
+	select(2);
+	type(1412, "150");
+	type(1414, "70");
+	select(4);
+	type(1413, "120");
+	ASSERT_TRUE(VXUI::click(item(1427)));
+	EXPECT_EQ(Dlg->getBones()[3].BoneScale, CVector(1500, 1200, 1000));
+	EXPECT_EQ(Dlg->getBones()[3].SkinScale, CVector(700, 1000, 1000));
+	EXPECT_FLOAT_EQ(skeleton().Bones[3].getScale().x, 1.5f);
+	// Pelvis RThigh has no mirror and keeps its values.
+	EXPECT_EQ(Dlg->getBones()[4].BoneScale, CVector(1000, 1200, 1000));
+	EXPECT_EQ(Dlg->getBones()[4].SkinScale, CVector(1000, 1000, 1000));
+
+	// Both sides selected: both end with the values of the first in bone order.
+	select(4);
+	type(1412, "300");
+	select(2);
+	select(3);
+	type(1412, "400");
+	select(2);
+	ASSERT_TRUE(VXUI::click(item(1427)));
+	EXPECT_EQ(Dlg->getBones()[2].BoneScale.x, 3000.f);
+	EXPECT_EQ(Dlg->getBones()[3].BoneScale.x, 3000.f);
+}
+
+TEST_F(SkeletonScaleTest, ScaleFilesRoundTripAndOnlyMatchingNamesLoad)
+{
+	select(2);
+	type(1412, "150");
+	type(1415, "40");
+	const std::string scalePath = (Dir / "body.scale").string();
+	VXUI::scriptFileDialog(scalePath);
+	ASSERT_TRUE(VXUI::click(item(1429)));
+	ASSERT_FALSE(VXUI::fileDialogCalls().empty());
+	EXPECT_EQ(VXUI::fileDialogCalls().back().InitialFile, (Dir / "body.scale").string());
+	EXPECT_EQ(VXUI::fileDialogCalls().back().Title, "Save As Skeleton Scale File");
+
+	// The file holds real factors, by name, in bone order.
+	{
+		VXMISC::CIFile f(scalePath);
+		std::vector<CBoneScaleEntry> entries;
+		serialSkelScaleFile(f, entries);
+		ASSERT_EQ(entries.size(), 5u);
+		EXPECT_EQ(entries[2].Name, "Pelvis R Thigh");
+		EXPECT_FLOAT_EQ(entries[2].Scale.x, 1.5f);
+		EXPECT_FLOAT_EQ(entries[2].SkinScale.y, 0.4f);
+		EXPECT_EQ(entries[3].Scale, CVector(1, 1, 1));
+	}
+	// Saving the scales leaves the skeleton file and the dirty flag.
+	EXPECT_TRUE(Dlg->isDirty());
+	EXPECT_EQ(Dlg->getSkeletonFileName(), SkelPath);
+
+	// Another skeleton sharing one name: only that bone changes.
+	addSkeleton({"Other", "Pelvis R Thigh", "Tail"}, (Dir / "other.skel").string());
+	ASSERT_EQ(Dlg->getBones().size(), 3u);
+	skeleton().Bones[2].setScale(CVector(3, 3, 3));
+	VXUI::scriptFileDialog(scalePath);
+	ASSERT_TRUE(VXUI::click(item(1428)));
+	EXPECT_FLOAT_EQ(skeleton().Bones[1].getScale().x, 1.5f);
+	EXPECT_FLOAT_EQ(skeleton().Bones[1].getSkinScaleFactor().y, 0.4f);
+	EXPECT_EQ(skeleton().Bones[0].getScale(), CVector(1, 1, 1));
+	EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(3, 3, 3));
+	EXPECT_EQ(Dlg->getBones()[1].BoneScale.x, 1500.f);
+	EXPECT_EQ(Dlg->getUndoCount(), 1u);
+	EXPECT_TRUE(Dlg->isDirty());
+}
+
+TEST_F(SkeletonScaleTest, DamagedScaleFilesChangeNothing)
+{
+	std::vector<CBoneScaleEntry> entries = {{"Pelvis R Thigh", CVector(2, 2, 2), CVector(1, 1, 1)}};
+	VXMISC::CMemStream out;
+	serialSkelScaleFile(out, entries);
+	const std::vector<VXMISC::uint8> bytes(out.buffer(), out.buffer() + out.length());
+	std::vector<VXMISC::uint8> truncated(bytes.begin(), bytes.end() - 5);
+	// The count claims far more entries than the file holds.
+	std::vector<VXMISC::uint8> corrupted = bytes;
+	corrupted[1] = 0xFF;
+	corrupted[4] = 0x7F;
+	for (const auto* input : {&truncated, &corrupted})
+	{
+		Boxes.Calls.clear();
+		VXMISC::CMemStream in(true);
+		in.fillFrom(input->data(), VXMISC::uint32(input->size()));
+		EXPECT_FALSE(Dlg->loadSkelScaleFromStream(in));
+		EXPECT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(skeleton().Bones[2].getScale(), CVector(1, 1, 1));
+		EXPECT_EQ(Dlg->getUndoCount(), 0u);
+	}
+	// A missing file is refused before reading.
+	Boxes.Calls.clear();
+	VXUI::scriptFileDialog((Dir / "none.scale").string());
+	ASSERT_TRUE(VXUI::click(item(1428)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Failed to open file for read!");
+}
+
+TEST_F(SkeletonScaleTest, SkeletonSavesBakeTheScalesAndAFailedSaveKeepsTheFile)
+{
+	select(2);
+	type(1412, "150");
+	type(1414, "60");
+	ASSERT_TRUE(VXUI::click(item(1416)));
+	EXPECT_FALSE(Dlg->isDirty());
+	EXPECT_FALSE(enabled(1416));
+	{
+		VXMISC::CIFile f(SkelPath);
+		VX3D::CShapeStream stream;
+		stream.serial(f);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* written = dynamic_cast<VX3D::CSkeletonShape*>(shape.get());
+		ASSERT_NE(written, nullptr);
+		ASSERT_EQ(written->getBones().size(), 5u);
+		EXPECT_FLOAT_EQ(written->getBones()[2].DefaultScaleTrack.getDefaultValue().x, 1.5f);
+		EXPECT_FLOAT_EQ(written->getBones()[2].SkinScaleFactor.x, 0.6f);
+		EXPECT_EQ(written->getBones()[2].BoneName, "Pelvis R Thigh");
+		EXPECT_EQ(written->getBones()[2].FatherId, 1);
+	}
+	const auto size = std::filesystem::file_size(SkelPath);
+
+	// Save As to a folder that does not exist: the box, nothing changed.
+	type(1412, "170");
+	const std::string nowhere = (Dir / "no_such_dir" / "x.skel").string();
+	VXUI::scriptFileDialog(nowhere);
+	ASSERT_TRUE(VXUI::click(item(1417)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Failed to open file for write!");
+	EXPECT_TRUE(Dlg->isDirty());
+	EXPECT_EQ(Dlg->getSkeletonFileName(), SkelPath);
+	EXPECT_EQ(std::filesystem::file_size(SkelPath), size);
+
+	// Save As elsewhere: the new name is kept.
+	const std::string copy = (Dir / "copy.skel").string();
+	VXUI::scriptFileDialog(copy);
+	ASSERT_TRUE(VXUI::click(item(1417)));
+	EXPECT_FALSE(Dlg->isDirty());
+	EXPECT_EQ(Dlg->getSkeletonFileName(), copy);
+	EXPECT_EQ(text(1419), copy);
+	EXPECT_TRUE(std::filesystem::exists(copy));
+}
+
+TEST_F(SkeletonScaleTest, BonesWithoutSkinAreDrawnAsSmallBoxes)
+{
+	select(2);
+	Dlg->drawSelection();
+	const VXMISC::CAABBox& box = Dlg->getBoneBox(2);
+	EXPECT_EQ(box.getCenter(), CVector(0, 0, 0));
+	EXPECT_EQ(box.getHalfSize(), CVector(0.025f, 0.025f, 0.025f));
+}
+
+TEST(SkelScaleFile, RoundTripsAndRefusesDamagedInput)
+{
+	std::vector<CBoneScaleEntry> entries = {{"a", CVector(1.5f, 2, 3), CVector(0.5f, 1, 1)},
+	                                        {"b c", CVector(1, 1, 1), CVector(4, 5, 6)}};
+	VXMISC::CMemStream out;
+	serialSkelScaleFile(out, entries);
+	// Version byte, count, then per entry: version, name, six floats.
+	EXPECT_EQ(out.length(), 1u + 4 + (1 + 4 + 1 + 24) + (1 + 4 + 3 + 24));
+	EXPECT_EQ(out.buffer()[0], 0);
+	EXPECT_EQ(out.buffer()[1], 2);
+	VXMISC::CMemStream in(true);
+	in.fillFrom(out.buffer(), out.length());
+	std::vector<CBoneScaleEntry> read;
+	serialSkelScaleFile(in, read);
+	EXPECT_EQ(read, entries);
+
+	for (VXMISC::uint32 cut : {0u, 3u, out.length() - 1})
+	{
+		VXMISC::CMemStream part(true);
+		part.fillFrom(out.buffer(), cut);
+		std::vector<CBoneScaleEntry> partial;
+		EXPECT_THROW(serialSkelScaleFile(part, partial), VXMISC::EStream) << cut;
+	}
+}

@@ -1,0 +1,155 @@
+// The vegetable test landscape: its veget_ keys, its build and failures, and the camera on it.
+#include "viewer_fixture.h"
+
+#include "landscape/landscape_fixture.h"
+#include "vyx/3d/landscape_model.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/3d/zone.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+using VXMISC::CRGBA;
+using VXMISC::CVector;
+
+namespace
+{
+class VegetableLandscapeTest : public CViewerTest
+{
+protected:
+	// An empty tile bank and far bank, and two zones of side 10 side by side.
+	void writeLandscapeFiles()
+	{
+		VX3D::CTileBank bank;
+		VXMISC::COFile b((Dir / "test.bank").string());
+		bank.serial(b);
+		b.close();
+		VX3D::CTileFarBank far;
+		VXMISC::COFile fb((Dir / "test.farbank").string());
+		far.serial(fb);
+		fb.close();
+		for (int z = 0; z < 2; ++z)
+		{
+			VX3D::CZone zone;
+			zone.build(VXMISC::uint16(z + 1), {VXTEST::makeGroundPatchInfo(10.f * float(z), 0, 10, 2, 0)}, {}, 0);
+			VXMISC::COFile f((Dir / ("z" + std::to_string(z) + ".zone")).string());
+			zone.serial(f);
+			f.close();
+		}
+	}
+	std::string keys(const std::string& zones) const
+	{
+		return "search_pathes = {\"" + Dir.string() + "\"};\nveget_tile_bank = \"test.bank\";\n"
+		       "veget_tile_far_bank = \"test.farbank\";\nveget_landscape_zones = {" + zones + "};\n";
+	}
+	VXTEST::CLandscapeGlobalsGuard Globals;
+};
+} // namespace
+
+TEST_F(VegetableLandscapeTest, KeysGiveTheSettingsWithTheirBounds)
+{
+	const struct
+	{
+		const char* Config;
+		float Threshold;
+		CRGBA Diffuse;
+	} cases[] = {{"veget_landscape_threshold = 0.0001;\n", 0.001f, CRGBA(175, 175, 175, 255)},
+	             {"\n", 0.003f, CRGBA(175, 175, 175, 255)},
+	             {"veget_ambient = {100, 50, 200};\nveget_diffuse = {90, 250, 255};\n", 0.003f, CRGBA(0, 200, 55, 255)}};
+	for (const auto& c : cases)
+	{
+		CModelInspector viewer;
+		writeConfig(c.Config);
+		VXMISC::CConfigFile config;
+		config.load((Dir / "model_inspector.cfg").string());
+		viewer.loadVegetableConfig(config);
+		const CModelInspector::CVegetableSettings& v = viewer.getVegetableSettings();
+		EXPECT_FLOAT_EQ(v.Threshold, c.Threshold) << c.Config;
+		EXPECT_EQ(v.Diffuse, c.Diffuse) << c.Config;
+		EXPECT_NEAR(v.LightDir.norm(), 1.f, 1e-6f);
+		EXPECT_EQ(v.SnapHeight, 1.7f);
+		EXPECT_EQ(v.TileNear, 50.f);
+		EXPECT_EQ(v.LandscapeAmbient, CRGBA(80, 80, 80, 255));
+	}
+}
+
+TEST_F(VegetableLandscapeTest, AnIncompleteConfigurationFailsAndALaterCallRetries)
+{
+	writeLandscapeFiles();
+	writeConfig("veget_tile_bank = \"test.bank\";\n");
+	CModelInspector& viewer = open();
+	EXPECT_FALSE(viewer.createVegetableLandscape());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Landscape CFG not fully defined");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Failed to Load landscape");
+	EXPECT_EQ(viewer.getVegetableLandscape(), nullptr);
+	// No progress window is left.
+	EXPECT_EQ(VXUI::findWindow(VXUI::KindDialog, "Progress"), nullptr);
+
+	// A zone that is nowhere: its text, and nothing built is kept.
+	Boxes.Calls.clear();
+	writeConfig(keys("\"z0.zone\", \"nowhere.zone\""));
+	viewer.loadConfigFile();
+	EXPECT_FALSE(viewer.createVegetableLandscape());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find("nowhere.zone"), std::string::npos);
+	EXPECT_EQ(viewer.getVegetableLandscape(), nullptr);
+
+	// An empty zone list builds a landscape without zones and leaves the camera.
+	const VXMISC::CMatrix before = viewer.getMouseListener().getViewMatrix();
+	writeConfig(keys(""));
+	viewer.loadConfigFile();
+	EXPECT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_NE(viewer.getVegetableLandscape(), nullptr);
+	EXPECT_EQ(viewer.getMouseListener().getViewMatrix().getPos(), before.getPos());
+}
+
+TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)
+{
+	writeLandscapeFiles();
+	writeConfig(keys("\"z0.zone\", \"z1.zone\"") + "veget_landscape_threshold = 0.01;\nveget_landscape_tile_near = 30;\n");
+	CModelInspector& viewer = open();
+	// The wind set before the build is only kept.
+	viewer.setVegetableWindPower(2.f);
+	ASSERT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_TRUE(Boxes.Calls.empty());
+	VX3D::CLandscapeModel* model = viewer.getVegetableLandscape();
+	ASSERT_NE(model, nullptr);
+	EXPECT_FLOAT_EQ(model->Landscape.getThreshold(), 0.01f);
+	EXPECT_FLOAT_EQ(model->Landscape.getTileNear(), 30.f);
+	EXPECT_EQ(viewer.getVegetableWindPower(), 2.f);
+	// A second call reloads nothing.
+	EXPECT_TRUE(viewer.createVegetableLandscape());
+	EXPECT_EQ(viewer.getVegetableLandscape(), model);
+
+	// Looking down at 45 degrees from 1000 units at the centre of the zones' centres.
+	const CVector center(10, 5, 0);
+	EXPECT_NEAR((viewer.getMouseListener().getHotSpot() - center).norm(), 0.f, 1e-4f);
+	const CVector eye = viewer.getMouseListener().getViewMatrix().getPos();
+	EXPECT_NEAR((eye - center).norm(), 1000.f, 1e-2f);
+	EXPECT_NEAR(eye.y - center.y, -707.1068f, 1e-2f);
+	EXPECT_NEAR(eye.z - center.z, 707.1068f, 1e-2f);
+
+	ASSERT_NE(model->Landscape.getZone(1), nullptr);
+	ASSERT_NE(model->Landscape.getZone(2), nullptr);
+	VXMISC::CMatrix camera;
+	camera.setPos(CVector(4, 6, 3));
+	EXPECT_TRUE(viewer.snapCameraToGround(camera));
+	EXPECT_NEAR(camera.getPos().z, 1.7f, 1e-4f);
+	EXPECT_EQ(camera.getPos().x, 4.f);
+	// Off the ground, or with snapping off, the matrix stays.
+	camera.setPos(CVector(500, 500, 50));
+	EXPECT_FALSE(viewer.snapCameraToGround(camera));
+	EXPECT_EQ(camera.getPos(), CVector(500, 500, 50));
+	viewer.setSnapCameraToGround(false);
+	camera.setPos(CVector(4, 6, 3));
+	EXPECT_FALSE(viewer.snapCameraToGround(camera));
+
+	viewer.hideVegetableLandscape();
+	viewer.enableVegetableDisplay(false);
+	EXPECT_FALSE(model->Landscape.isVegetableEnabled());
+	EXPECT_FALSE(viewer.isVegetableDisplayEnabled());
+	closeViewer();
+}
