@@ -79,6 +79,7 @@ protected:
 		_SavedConfig = paintConfig();
 		_SavedBrush = PaintPatchMod::brushSize;
 		paintState() = CPaintState();
+		paintState().Tile256 = 0;
 		paintConfig() = CPaintConfig();
 		PaintPatchMod::brushSize = 0;
 		myThread = paintWindow;
@@ -144,6 +145,7 @@ protected:
 		{
 			const int ts = bank.addTileSet("set" + std::to_string(s));
 			bank.getTileSet(ts)->addTile128(at, bank);
+			bank.getTile(bank.getTileSet(ts)->getTile128(0))->setFileName(VX3D::CTile::diffuse, "set.tga");
 		}
 		const std::string path = (Dir / "paint.bank").string();
 		COFile out(path);
@@ -151,12 +153,13 @@ protected:
 		out.close();
 		SetBankPathInRegistry(path);
 	}
-	INode* addNode(INode* parent = nullptr)
+	INode* addNode(INode* parent = nullptr, bool select = true)
 	{
 		INode* node = Ip->CreateObjectNode(Stack);
 		if (parent)
 			parent->AttachChild(node);
-		Ip->SelectNode(node, 0);
+		if (select)
+			Ip->SelectNode(node, 0);
 		node->EvalWorldState(0);
 		return node;
 	}
@@ -282,12 +285,17 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 {
 	INode* a = addNode();
 	a->SetName("first");
-	INode* b = addNode(a);
+	// A second instance of the object: its own entry.
+	INode* b = addNode(a, false);
 	b->SetName("second");
 	std::vector<bool> zones;
-	Script = {[&](auto&) { zones = {landscape()->getZone(0) != nullptr, landscape()->getZone(1) != nullptr}; }};
+	Script = {[&](auto&)
+	          {
+		          for (int z = 0; z < 3; ++z)
+			          zones.push_back(landscape()->getZone(z) != nullptr);
+	          }};
 	pass();
-	EXPECT_EQ(zones, (std::vector<bool>{true, true}));
+	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
 	EXPECT_TRUE(Boxes.Calls.empty());
 
 	// Without a bank no zone builds: one box each, the window opens all the same.
