@@ -18,6 +18,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
+#include "vyx/misc/config_file.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "win/registry.h"
@@ -427,8 +428,89 @@ TEST_F(PaintWindow, SelectShowsOnlyThePaletteInItsCells)
 	EXPECT_NE(s.inCell(0, 4), nullptr);
 }
 
+TEST_F(PaintWindow, ArrowKeysAndZoomMoveTheCameraByTheClock)
+{
+	addNode();
+	std::vector<float> heights;
+	auto height = [] { return VX3D::CVYXU::Scene->getCam()->getMatrix().getPos().z; };
+	auto second = [](auto& in, uint32_t k) { in.keyDown(k); VXUI::advanceClock(1000); };
+	Script = {
+	    [&](auto&) { heights.push_back(height()); },
+	    // Forward one second along the view, which looks down.
+	    [&](auto& in) { second(in, 0x26); },
+	    [&](auto& in)
+	    {
+		    heights.push_back(height());
+		    in.keyUp(0x26);
+		    in.keyDown('1');
+		    second(in, '2');
+	    },
+	    // Zooming in and out together: nowhere.
+	    [&](auto& in)
+	    {
+		    heights.push_back(height());
+		    in.keyUp('1');
+		    in.keyUp('2');
+		    // Held Select: the camera stays, its clock too.
+		    second(in, 0x20);
+	    },
+	    [&](auto& in)
+	    {
+		    heights.push_back(height());
+		    in.keyUp(0x20);
+	    },
+	    [&](auto&) { heights.push_back(height()); },
+	};
+	pass();
+	ASSERT_EQ(heights.size(), 5u);
+	EXPECT_FLOAT_EQ(heights[0], 2.f);
+	EXPECT_NEAR(heights[1], 2.f - 8.33f, 1e-3f);
+	EXPECT_NEAR(heights[2], heights[1], 1e-3f);
+	EXPECT_NEAR(heights[3], heights[1], 1e-3f);
+	EXPECT_NEAR(heights[4], heights[1], 1e-3f);
+}
+
+TEST_F(PaintWindow, ArrowsAndAutomaticLightingRefreshTheLandscape)
+{
+	addNode();
+	std::string arrowName, restoredName;
+	bool lit = false, unlit = true;
+	auto additive = [] { return landscape()->TileBank.getTile(0)->getFileName(VX3D::CTile::additive); };
+	// A key reported as pushed counts again only once released in a later frame.
+	Script = {
+	    [](auto& in) { in.keyDown('C'); },
+	    [&](auto& in)
+	    {
+		    arrowName = additive();
+		    in.keyUp('C');
+	    },
+	    [](auto& in)
+	    {
+		    in.keyDown('C');
+		    in.keyDown('A');
+	    },
+	    [&](auto& in)
+	    {
+		    restoredName = additive();
+		    lit = landscape()->getAutomaticLighting();
+		    in.keyUp('C');
+		    in.keyUp('A');
+	    },
+	    [](auto& in) { in.keyDown('A'); },
+	    [&](auto&) { unlit = landscape()->getAutomaticLighting(); },
+	};
+	pass();
+	EXPECT_EQ(arrowName, "arrow.tga");
+	EXPECT_EQ(restoredName, paintBank().getTile(0)->getFileName(VX3D::CTile::additive));
+	EXPECT_TRUE(lit);
+	EXPECT_FALSE(unlit);
+	EXPECT_FALSE(paintState().ShowArrows);
+}
+
 TEST_F(PaintWindow, DisplacementPaletteWithoutMapsShowsGreyCells)
 {
+	// A node, so that the scene owns the object.
+	addNode();
 	VX3D::CTileBank bank;
 	bank.addTileSet("bare");
 	paintBank() = bank;
@@ -456,4 +538,22 @@ TEST_F(PaintWindow, DisplacementPaletteWithoutMapsShowsGreyCells)
 		EXPECT_NEAR((gauge.X0 + gauge.X1) / 2, 0.0625f, 1e-5f);
 	}
 	releasePaintInterface();
+}
+
+TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
+{
+	const CPaintConfig saved = paintConfig();
+	paintConfig() = CPaintConfig();
+	for (int& k : paintConfig().KeyBindings)
+		k = -1;
+	CConfigFile file;
+	file.load(CFile::getPath(VYX_PATCH_PAINT_PLUGIN) + "keys.cfg");
+	loadKeyBindings(file);
+	loadLightAndZoomSettings(file);
+	const CPaintConfig defaults;
+	for (int k = 0; k < PaintKeyCount; ++k)
+		EXPECT_EQ(paintConfig().KeyBindings[k], defaults.KeyBindings[k]) << paintKeyName(k);
+	EXPECT_EQ(paintConfig().LightDirection, defaults.LightDirection);
+	EXPECT_EQ(paintConfig().ZoomSpeed, defaults.ZoomSpeed);
+	paintConfig() = saved;
 }
