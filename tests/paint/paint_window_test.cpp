@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "driver_null.h"
 #include "paint.h"
@@ -310,6 +311,18 @@ TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
 	EXPECT_EQ(Boxes.Calls[1].Caption, "Vyx Painter");
 }
 
+TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)
+{
+	// A node that is not selected: no context, no entry.
+	addNode(nullptr, false);
+	bool empty = false;
+	Script = {[](auto& in) { click(in, 0.51f, 0.51f); }, [&](auto&) { empty = landscape()->getZone(0) == nullptr; }};
+	pass();
+	EXPECT_EQ(Frames, 3);
+	EXPECT_TRUE(empty);
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
 TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 {
 	addNode();
@@ -340,30 +353,45 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 	}
 }
 
-TEST_F(PaintWindow, ADriverThatCannotLoadShowsItsBox)
+TEST_F(PaintWindow, ADriverThatCannotLoadOrOpenShowsItsBox)
 {
 	addNode();
-	CLibrary::clearLibrarySearchPaths();
-	CLibrary::addLibrarySearchPath(Dir.string());
-	pass();
-	EXPECT_EQ(Frames, 0);
-	ASSERT_EQ(Boxes.Calls.size(), 1u);
-	EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx driver utility");
-	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
+	for (const std::string dir : {Dir.string(), std::string(VYX_FAKE_DRIVER_DIR) + "/no_display"})
+	{
+		SCOPED_TRACE(dir);
+		theHold.ClearStack();
+		Boxes.Calls.clear();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(dir);
+		pass();
+		EXPECT_EQ(Frames, 0);
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx driver utility");
+		EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
+		EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
+	}
 }
 
-TEST_F(PaintWindow, ListenerIgnoresCtrlClicksRepeatsAndCellsPastTheSets)
+TEST_F(PaintWindow, ListenerPicksIgnoresCtrlClicksRepeatsAndCellsPastTheSets)
 {
 	addNode();
+	paintState().CurrentTileSet = 1;
 	int afterCtrl = -1, strokes = -1, afterUndo = -1;
+	std::optional<VXUI::CCursor> pickCursor, plainCursor;
+	auto cellClick = [](auto& in, int cell) { click(in, (float(cell) + 0.5f) / 8.f, TileSetCell[1]); };
 	Script = {
 	    [](auto& in) { in.keyDown(0x20); },
-	    // Past the three sets: nothing; then the first set.
-	    [](auto& in) { click(in, 4.5f / 8.f, TileSetCell[1]); },
+	    // Past the three sets: nothing.
+	    [&](auto& in) { cellClick(in, 4); },
+	    [&](auto& in)
+	    {
+		    EXPECT_EQ(paintState().CurrentTileSet, 1);
+		    cellClick(in, 0);
+	    },
 	    [&](auto& in)
 	    {
 		    EXPECT_EQ(paintState().CurrentTileSet, -1);
-		    click(in, TileSetCell[0], TileSetCell[1]);
+		    cellClick(in, 1);
 	    },
 	    [](auto& in) { in.keyUp(0x20); },
 	    [](auto& in) { click(in, 0.51f, 0.51f, leftButton | ctrlButton); },
@@ -385,12 +413,30 @@ TEST_F(PaintWindow, ListenerIgnoresCtrlClicksRepeatsAndCellsPastTheSets)
 		    in.keyDown('Z', ctrlButton);
 		    in.keyUp('Z');
 	    },
-	    [&](auto&) { afterUndo = paintState().undo->undoCount(); },
+	    [&](auto& in)
+	    {
+		    afterUndo = paintState().undo->undoCount();
+		    plainCursor = VXUI::currentCursor();
+		    paintState().CurrentTileSet = -1;
+		    in.keyDown('P');
+	    },
+	    // Pick takes the tile set of the painted tile.
+	    [](auto& in) { click(in, 0.51f, 0.51f); },
+	    [&](auto& in)
+	    {
+		    pickCursor = VXUI::currentCursor();
+		    in.keyUp('P');
+	    },
 	};
 	pass();
 	EXPECT_EQ(afterCtrl, 0);
 	EXPECT_EQ(strokes, 2);
 	EXPECT_EQ(afterUndo, 1);
+	EXPECT_EQ(paintState().CurrentTileSet, 0);
+	ASSERT_TRUE(pickCursor && plainCursor);
+	EXPECT_EQ(pickCursor->Id, IDC_PAINT_PICK);
+	EXPECT_EQ(plainCursor->Module, nullptr);
+	EXPECT_EQ(plainCursor->Id, 32512);
 }
 
 TEST_F(PaintWindow, SelectShowsOnlyThePaletteInItsCells)
@@ -538,6 +584,16 @@ TEST_F(PaintWindow, DisplacementPaletteWithoutMapsShowsGreyCells)
 		EXPECT_NEAR((gauge.X0 + gauge.X1) / 2, 0.0625f, 1e-5f);
 	}
 	releasePaintInterface();
+
+	// A bank without displacement maps: one warning a tile set.
+	bank.clear();
+	bank.addTileSet("a");
+	bank.addTileSet("b");
+	paintBank() = bank;
+	createPaintInterface(paintBank());
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Caption, "Vyx Patch Paint");
+	releasePaintInterface();
 }
 
 TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
@@ -556,4 +612,9 @@ TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
 	EXPECT_EQ(paintConfig().LightDirection, defaults.LightDirection);
 	EXPECT_EQ(paintConfig().ZoomSpeed, defaults.ZoomSpeed);
 	paintConfig() = saved;
+
+	// Found beside the plug-in's file, whichever separator names it.
+	PaintModuleFileForTests = "C:\\tools\\vyx_patch_paint.dlu";
+	EXPECT_EQ(besidePaintPlugin("keys.cfg"), "C:\\tools\\keys.cfg");
+	PaintModuleFileForTests.clear();
 }

@@ -36,13 +36,6 @@ namespace
 
 constexpr uint KeyEscape = 0x1B;
 
-// The file beside the plug-in; empty when the plug-in's file is unknown.
-std::string besidePlugin(const char* name)
-{
-	const std::string module = paintModuleFile();
-	return module.empty() ? std::string() : CFile::getPath(module) + name;
-}
-
 // Runs its function when the scope ends, on every way out.
 template <class F> struct CAtExit
 {
@@ -226,9 +219,15 @@ std::string paintModuleFile()
 	return std::string();
 }
 
+std::string besidePaintPlugin(const char* name)
+{
+	const std::string module = paintModuleFile();
+	return module.empty() ? std::string() : CFile::getPath(module) + name;
+}
+
 bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
 {
-	const std::string path = besidePlugin("stelvane.cfg");
+	const std::string path = besidePaintPlugin("stelvane.cfg");
 	if (path.empty())
 		return false;
 	try
@@ -258,7 +257,7 @@ void paintWindow(EPM_PaintThreadData* data)
 		}
 		try
 		{
-			const std::string keys = besidePlugin("keys.cfg");
+			const std::string keys = besidePaintPlugin("keys.cfg");
 			if (!keys.empty())
 			{
 				CConfigFile file;
