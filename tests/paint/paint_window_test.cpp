@@ -17,6 +17,7 @@
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/landscape_model.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/transform_shape.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
 #include "vyx/misc/config_file.h"
@@ -195,6 +196,14 @@ protected:
 			n += e.Tile[0] != 0xFFFF;
 		return n;
 	}
+	// The models of the scene that are no shape instances.
+	static size_t modelsWithoutMeshes()
+	{
+		size_t n = 0;
+		for (VX3D::CTransform* m : VX3D::CVYXU::Scene->getModels())
+			n += dynamic_cast<VX3D::CTransformShape*>(m) == nullptr;
+		return n;
+	}
 	static void click(VX3D::CEventEmitterNull& in, float x, float y, uint32_t buttons = leftButton)
 	{
 		in.mouseDown(x, y, buttons);
@@ -245,7 +254,13 @@ TEST_F(PaintWindow, APassPaintsUndoesRedoesAndWritesBackOnEscape)
 		    undone = zoneTile();
 		    key(in, 'E', ctrlButton);
 	    },
-	    [&](auto&) { redone = zoneTile(); },
+	    [&](auto&)
+	    {
+		    redone = zoneTile();
+		    // "Meshes" is off: no host light on the driver, no mesh instance in the scene.
+		    EXPECT_FALSE(static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0));
+		    EXPECT_EQ(VX3D::CVYXU::Scene->getModels().size(), modelsWithoutMeshes());
+	    },
 	};
 	pass();
 	EXPECT_EQ(Frames, int(Script.size()) + 1);
