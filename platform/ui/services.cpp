@@ -1,6 +1,8 @@
 // Services around the windows: message boxes, module resources, cursors, images, the drawing
 // recorder and the common dialogs, each recorded and answered from the test's script.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <unistd.h>
 
@@ -361,6 +363,24 @@ BOOL VerQueryValueA(const void* block, LPCSTR subBlock, void** buffer, UINT* len
 	if (length)
 		*length = sizeof(VS_FIXEDFILEINFO);
 	return TRUE;
+}
+
+namespace
+{
+std::atomic<bool> ManualTime{false};
+} // namespace
+
+void VXUI::setManualTime(bool manual)
+{
+	ManualTime = manual;
+}
+
+DWORD timeGetTime()
+{
+	if (ManualTime)
+		return VXUI::clockNow();
+	using namespace std::chrono;
+	return DWORD(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name)

@@ -166,7 +166,6 @@ TEST_F(PaintKeys, KeysFileReplacesOnlyWhatItNames)
 	EXPECT_FLOAT_EQ(c.LightMultiply, 1.f);
 	EXPECT_EQ(c.LightAmbiant, CRGBA(0, 0, 0, 255));
 	EXPECT_EQ(paintKeyName(KeyZoomIn), std::string("ZoomIn"));
-	EXPECT_EQ(keysConfigPath(nullptr), "");
 }
 
 TEST_F(PaintKeys, DialogsSetTheColoursAndTheBrush)

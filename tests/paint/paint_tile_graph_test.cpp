@@ -162,6 +162,10 @@ TEST_F(PaintTileGraph, FrozenNeighbourLocksAndPickTakesTheNearerTile)
 	EXPECT_LT((Proc.getTile(m, t)->center - CVector(0.3f, 0.6f, 0)).norm(), 0.3f);
 	// From above the faces are seen from behind.
 	EXPECT_FALSE(Proc.pickTile(CVector(0.3f, 0.6f, 5), CVector(0, 0, -1), t, m, 0, Meshes, hit, normal));
+	// A ray through the patch's corner, on the edges of its triangles, still hits.
+	ASSERT_TRUE(Proc.pickTile(CVector(0, 0, -5), CVector(0, 0, 1), t, m, 0, Meshes, hit, normal));
+	EXPECT_EQ(t, 0);
+	EXPECT_EQ(m, 0);
 }
 
 TEST(PaintTileSetIndex, OrderByTileSetThenOneQuarterTurn)

@@ -48,8 +48,9 @@ public:
 	void mouseDown(float x, float y, uint32 buttons);
 	void mouseUp(float x, float y, uint32 buttons);
 	void mouseWheel(float x, float y, uint32 buttons, bool direction);
-	// Platform virtual-key codes.
-	void keyDown(uint32 key);
+	// Platform virtual-key codes; buttons are the modifier bits. A key pressed again before its
+	// release repeats (not its first time).
+	void keyDown(uint32 key, uint32 buttons = 0);
 	void keyUp(uint32 key);
 	void setFocus(bool gained);
 	void closeWindow();
@@ -64,6 +65,7 @@ private:
 
 	std::deque<VXMISC::CInputEvent*> _Pending;
 	bool _Relative = false;
+	std::set<uint32> _KeysDown;
 	float _LastX = 0.5f, _LastY = 0.5f;
 };
 

@@ -59,13 +59,15 @@ void CEventEmitterNull::mouseWheel(float x, float y, uint32 buttons, bool direct
 	queueMouse<CEventMouseWheel>(x, y, buttons, direction);
 }
 
-void CEventEmitterNull::keyDown(uint32 key)
+void CEventEmitterNull::keyDown(uint32 key, uint32 buttons)
 {
-	_Pending.push_back(new CEventKeyDown(key));
+	const bool first = _KeysDown.insert(key).second;
+	_Pending.push_back(new CEventKeyDown(key, buttons, first));
 }
 
 void CEventEmitterNull::keyUp(uint32 key)
 {
+	_KeysDown.erase(key);
 	_Pending.push_back(new CEventKeyUp(key));
 }
 

@@ -43,8 +43,14 @@ enum TKey : uint32
 class CEventKeyDown : public CInputEvent
 {
 public:
-	explicit CEventKeyDown(uint32 key) : CInputEvent(KeyDownEventId), Key(key) {}
+	// Button holds the modifier bits of TMouseButton; FirstTime is false on auto-repeat.
+	explicit CEventKeyDown(uint32 key, uint32 button = 0, bool firstTime = true)
+	    : CInputEvent(KeyDownEventId), Key(key), Button(button), FirstTime(firstTime)
+	{
+	}
 	uint32 Key;
+	uint32 Button;
+	bool FirstTime;
 };
 
 class CEventKeyUp : public CInputEvent

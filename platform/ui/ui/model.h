@@ -290,6 +290,8 @@ VXUI_API CControlInits controlInits();
 // The manual clock of timers and message times.
 VXUI_API void advanceClock(DWORD ms);
 VXUI_API DWORD clockNow();
+// With manual time on, timeGetTime reads the manual clock instead of the system's.
+VXUI_API void setManualTime(bool manual);
 VXUI_API size_t pendingMessages();
 
 // Input state.

@@ -436,6 +436,9 @@ VXUI_API HCURSOR SetCursor(HCURSOR cursor);
 VXUI_API HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
 VXUI_API HICON LoadIconA(HINSTANCE module, LPCSTR name);
 
+// Milliseconds of the system timer; the manual clock of the model when it is set to manual time.
+VXUI_API DWORD timeGetTime();
+
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDC_CROSS MAKEINTRESOURCE(32515)
 #define IDC_WAIT MAKEINTRESOURCE(32514)

@@ -65,14 +65,6 @@ CPaintConfig& paintConfig()
 	return config;
 }
 
-std::string keysConfigPath(HINSTANCE module)
-{
-	char file[1024];
-	if (!module || !GetModuleFileNameA(module, file, sizeof(file)))
-		return std::string();
-	return CFile::getPath(file) + "keys.cfg";
-}
-
 void loadKeyBindings(CConfigFile& file)
 {
 	CPaintConfig& config = paintConfig();

@@ -67,8 +67,6 @@ struct CPaintConfig
 };
 CPaintConfig& paintConfig();
 
-// keys.cfg in the directory of the module's file; empty when the module's file is unknown.
-std::string keysConfigPath(HINSTANCE module);
 // Each binding or setting the file names replaces its value; a missing or unreadable one stays.
 void loadKeyBindings(VXMISC::CConfigFile& file);
 void loadLightAndZoomSettings(VXMISC::CConfigFile& file);

@@ -150,14 +150,36 @@ struct EPM_PaintThreadData
 	TimeValue time;
 	EPM_PaintMeshList* meshes;
 };
-// The paint window of a pass; it deletes its record. Stub until the paint window lands: it
-// returns at once.
+// The paint window of a pass (paintWindow); it deletes its record. Tests may put another.
 extern void (*myThread)(EPM_PaintThreadData* data);
+void paintWindow(EPM_PaintThreadData* data);
 
-// The interface resources of one painting pass. Stub until the paint window lands: the undo
-// history only; the palette lists go to the window state; icons and cursors wait for the window.
+// The icons of the overlay, in this order.
+enum TPaintIcon
+{
+	IconBrush0,
+	IconBrush1,
+	IconBrush2,
+	Icon256,
+	Icon128,
+	IconGroup0,
+	IconGroupAll = IconGroup0 + 12,
+	IconLighting,
+	IconLock,
+	IconOriented,
+	IconStateN,
+	IconStateR,
+	IconStateG,
+	PaintIconCount
+};
+// The plug-in's cursor resources.
+constexpr int IDC_PAINT_PICK = 192, IDC_PAINT_FILL = 193, IDC_PAINT_ZOUILLE = 194, IDC_PAINT_GETSTATE = 195;
+
+// The interface resources of one painting pass; the palettes go to the window state.
 struct CPaintInterface
 {
+	VXMISC::CSmartPtr<VX3D::ITexture> Icons[PaintIconCount];
+	HCURSOR CursorGetState = nullptr, CursorPick = nullptr, CursorFill = nullptr, CursorZouille = nullptr;
 	CPaintUndo undo;
 };
 // Builds the resources for the bank and loads the registry settings; releasing saves them.

@@ -20,9 +20,6 @@ namespace
 
 const char* const SettingsKey = PAINT_SETTINGS_KEY;
 
-// The interface resources of the pass under way.
-CPaintInterface* PaintInterface = nullptr;
-
 uint32 floatBits(float f)
 {
 	uint32 u;
@@ -122,51 +119,7 @@ void savePaintSettings()
 	dword("Hard2", floatBits(s.Hard2));
 }
 
-void createPaintInterface(const VX3D::CTileBank& bank)
-{
-	delete PaintInterface;
-	PaintInterface = new CPaintInterface;
-	std::vector<TileSetPalette>& palette = paintState().palette;
-	palette.assign(size_t(std::max(bank.getTileSetCount(), 0)), TileSetPalette());
-	for (int ts = 0; ts < bank.getTileSetCount(); ++ts)
-	{
-		const VX3D::CTileSet* set = bank.getTileSet(ts);
-		auto groups = [&](int count, bool big, std::vector<int>* lists)
-		{
-			for (int i = 0; i < count; ++i)
-			{
-				const int tile = big ? set->getTile256(i) : set->getTile128(i);
-				if (tile < 0 || tile >= bank.getTileCount())
-					continue;
-				const uint32 flags = bank.getTile(tile)->getFlags();
-				for (int g = 0; g < 12; ++g)
-					if (flags & (1u << (4 + g)))
-						lists[g].push_back(i);
-			}
-		};
-		groups(set->getNumTile128(), false, palette[size_t(ts)].group128);
-		groups(set->getNumTile256(), true, palette[size_t(ts)].group256);
-	}
-	paintState().undo = &PaintInterface->undo;
-	loadPaintSettings();
-}
-
-void releasePaintInterface()
-{
-	if (PaintInterface && paintState().undo == &PaintInterface->undo)
-		paintState().undo = nullptr;
-	delete PaintInterface;
-	PaintInterface = nullptr;
-	paintState().palette.clear();
-	savePaintSettings();
-}
-
-CPaintInterface* paintInterface()
-{
-	return PaintInterface;
-}
-
-void (*myThread)(EPM_PaintThreadData* data) = [](EPM_PaintThreadData* data) { delete data; };
+void (*myThread)(EPM_PaintThreadData* data) = paintWindow;
 
 void EPM_PaintCMode::DoPaint()
 {

@@ -449,10 +449,11 @@ bool EPM_PaintTile::intersectTriangle(const CVector& p0, const CVector& p1, cons
 		return false;
 	const CVector h = plane.intersect(o, o + d);
 	const CVector n(plane.a, plane.b, plane.c);
-	const bool s0 = (((p0 - h) ^ (p1 - h)) * n) > 0.f;
-	const bool s1 = (((p1 - h) ^ (p2 - h)) * n) > 0.f;
-	const bool s2 = (((p2 - h) ^ (p0 - h)) * n) > 0.f;
-	if (s0 != s1 || s1 != s2)
+	// A point on an edge belongs to the triangle: shared edges and corners are hit.
+	const float s0 = ((p0 - h) ^ (p1 - h)) * n;
+	const float s1 = ((p1 - h) ^ (p2 - h)) * n;
+	const float s2 = ((p2 - h) ^ (p0 - h)) * n;
+	if (!((s0 >= 0.f && s1 >= 0.f && s2 >= 0.f) || (s0 <= 0.f && s1 <= 0.f && s2 <= 0.f)))
 		return false;
 	hit = h;
 	return true;

@@ -8,6 +8,7 @@
 
 #include "host/sdk.h"
 #include "vyx/3d/quad_tree.h"
+#include "vyx/3d/texture.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/misc/vector.h"
@@ -108,11 +109,18 @@ void AddNodeMeshes(Object* object, INode* node, EPM_PaintMeshList& meshList, Pat
 // Every visible instance of each source's object, depth first from the root, source by source.
 void BuildMeshList(EPM_PaintMeshList& meshList, const std::vector<CPaintSource>& sources, INode* root);
 
-// The palette lists of one tile set: per group, positions in its 128 and 256 lists.
+// What the palette and the painting need of one tile set: the textures of its first tile, of the
+// first tile of each group and of its displacement maps (null where missing), and per group the
+// positions in its 128 and 256 lists.
 struct TileSetPalette
 {
+	VXMISC::CSmartPtr<VX3D::ITexture> icon;
+	VXMISC::CSmartPtr<VX3D::ITexture> groupTexture[12];
+	VXMISC::CSmartPtr<VX3D::ITexture> displaceTexture[16];
 	std::vector<int> group128[12];
 	std::vector<int> group256[12];
+	// Tile set s of the bank; a missing displacement map shows its warning once.
+	void build(const VX3D::CTileBank& bank, int s);
 };
 
 // The paint window state that painting reads; initial values as a pass finds them.
@@ -141,6 +149,9 @@ struct CPaintState
 	float Opa1 = 1.f, Opa2 = 1.f, Hard1 = 1.f, Hard2 = 1.f;
 	// The window's background (COLORREF).
 	VXMISC::uint32 Background = 0x808080;
+	// The state the GetState mode shows of the clicked tile, while shown.
+	int TileState = 0;
+	bool TileStateShown = false;
 	// Indexed by bank tile set; missing entries have empty groups.
 	std::vector<TileSetPalette> palette;
 	// The undo history of the pass; null: nothing recorded.

@@ -1,0 +1,635 @@
+// The paint window through whole painting passes on the null driver: scripted frames of mouse and
+// key events, the zones, the overlay as drawn, the settings and the write-back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "driver_null.h"
+#include "paint.h"
+#include "paint_keys.h"
+#include "patch_fixture.h"
+#include "test_support.h"
+#include "ui/model.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/landscape_model.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/3d/zone.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/file.h"
+#include "win/registry.h"
+
+using namespace VXMISC;
+using VXPATCHTEST::quadMesh;
+using VXPATCHTEST::TQuad;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Facing up, towards the camera.
+const TQuad Unit{{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+const float TileSetCell[2] = {1.5f / 8.f, 0.5f / 6.f};
+
+// What the overlay drew: bitmaps and quads with their rectangles.
+struct COverlayCall
+{
+	bool Bitmap;
+	float X0, Y0, X1, Y1;
+	const VX3D::ITexture* Texture;
+	CRGBA Colour;
+};
+class CRecordingOverlay : public IPaintOverlay
+{
+public:
+	void drawBitmap(float x, float y, float w, float h, VX3D::ITexture& t, VX3D::IDriver&, bool) override
+	{
+		Calls.push_back({true, x, y, x + w, y + h, &t, CRGBA()});
+	}
+	void drawQuad(float x0, float y0, float x1, float y1, CRGBA c0, CRGBA, CRGBA, CRGBA, VX3D::IDriver&) override
+	{
+		Calls.push_back({false, x0, y0, x1, y1, nullptr, c0});
+	}
+	// The bitmap drawn in a cell of the 8 x 6 grid.
+	const VX3D::ITexture* inCell(int c, int r) const
+	{
+		for (const COverlayCall& call : Calls)
+			if (call.Bitmap && std::abs(call.X0 - float(c) / 8.f) < 1e-4f && std::abs(call.Y0 - float(r) / 6.f) < 1e-4f)
+				return call.Texture;
+		return nullptr;
+	}
+	std::vector<COverlayCall> Calls;
+};
+
+class PaintWindow : public VXPATCHTEST::CPatchTest
+{
+protected:
+	void SetUp() override
+	{
+		CPatchTest::SetUp();
+		Ip->ResetScene();
+		Ip->SetTime(0);
+		theHold.ClearStack();
+		_SavedThread = myThread;
+		_SavedState = paintState();
+		_SavedBank = paintBank();
+		_SavedConfig = paintConfig();
+		_SavedBrush = PaintPatchMod::brushSize;
+		paintState() = CPaintState();
+		paintState().Tile256 = 0;
+		paintConfig() = CPaintConfig();
+		PaintPatchMod::brushSize = 0;
+		myThread = paintWindow;
+		_SavedPaths = CLibrary::getLibrarySearchPaths();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(VYX_NULL_DRIVER_DIR);
+		VXUI::setManualTime(true);
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("paint_window_" + std::to_string(++counter));
+		fs::create_directories(Dir);
+		PaintModuleFileForTests = (Dir / "vyx_patch_paint.so").string();
+		writeKeys("");
+		writeBank(3);
+		setPaintOverlay(&Overlay);
+		PaintFrameHook = [this](int frame)
+		{
+			++Frames;
+			auto& input = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->getEmitter();
+			if (frame < int(Script.size()))
+				Script[size_t(frame)](input);
+			else
+				input.keyDown(0x1B);
+		};
+		Mod = new PaintPatchMod;
+		PatchObject host;
+		host.patch = quadMesh({Unit});
+		Stack = CreateDerivedObject(new FPO(host));
+		Stack->AddModifier(Mod);
+		// The host looks straight down on the patch from 2 units above its middle.
+		Matrix3 view(1);
+		view.SetTrans(Point3(-0.5f, -0.5f, -2.f));
+		Ip->GetActiveViewport()->SetView(800, 600, view, true, 1.f);
+	}
+	void TearDown() override
+	{
+		PaintFrameHook = nullptr;
+		setPaintOverlay(nullptr);
+		PaintModuleFileForTests.clear();
+		VXUI::setManualTime(false);
+		VXUI::reset();
+		if (VX3D::CVYXU::Driver)
+			VX3D::CVYXU::release();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPaths(_SavedPaths);
+		Ip->CloseModifier();
+		Ip->ResetScene();
+		theHold.ClearStack();
+		myThread = _SavedThread;
+		paintState() = _SavedState;
+		paintBank() = _SavedBank;
+		paintConfig() = _SavedConfig;
+		PaintPatchMod::brushSize = _SavedBrush;
+		paintSymmetrisations().clear();
+		CPatchTest::TearDown();
+	}
+	void writeKeys(const std::string& text) { std::ofstream(Dir / "keys.cfg") << text; }
+	// A bank of n plain tile sets, named by the registry.
+	void writeBank(int sets)
+	{
+		VX3D::CTileBank bank;
+		int at = 0;
+		for (int s = 0; s < sets; ++s)
+		{
+			const int ts = bank.addTileSet("set" + std::to_string(s));
+			bank.getTileSet(ts)->addTile128(at, bank);
+			bank.getTile(bank.getTileSet(ts)->getTile128(0))->setFileName(VX3D::CTile::diffuse, "set.tga");
+		}
+		const std::string path = (Dir / "paint.bank").string();
+		COFile out(path);
+		bank.serial(out);
+		out.close();
+		SetBankPathInRegistry(path);
+	}
+	INode* addNode(INode* parent = nullptr, bool select = true)
+	{
+		INode* node = Ip->CreateObjectNode(Stack);
+		if (parent)
+			parent->AttachChild(node);
+		if (select)
+			Ip->SelectNode(node, 0);
+		node->EvalWorldState(0);
+		return node;
+	}
+	PaintPatchData* data() { return static_cast<PaintPatchData*>(Stack->GetModContext(0)->localData); }
+	// One pass: the rollup open, a click in a viewport.
+	void pass()
+	{
+		Ip->OpenModifier(Mod);
+		int points = 0;
+		PaintPatchMod::paintMode->MouseProc(&points)->proc(nullptr, MOUSE_POINT, 1, 0, IPoint2(0, 0));
+	}
+	static VX3D::CLandscape* landscape()
+	{
+		for (VX3D::CTransform* m : VX3D::CVYXU::Scene->getModels())
+			if (auto* l = dynamic_cast<VX3D::CLandscapeModel*>(m))
+				return &l->Landscape;
+		return nullptr;
+	}
+	// The painted tiles of the patch in the stored mesh, and in the shown zone.
+	int storedPainted()
+	{
+		int n = 0;
+		for (int t = 0; t < 256; ++t)
+			n += data()->finalFPatch.getTileDescByNumber(t).NumLayers > 0;
+		return n;
+	}
+	static int zonePainted()
+	{
+		int n = 0;
+		for (const VX3D::CTileElement& e : landscape()->getZone(0)->getPatchTexture(0))
+			n += e.Tile[0] != 0xFFFF;
+		return n;
+	}
+	// The models of the scene that are no shape instances.
+	static size_t modelsWithoutMeshes()
+	{
+		size_t n = 0;
+		for (VX3D::CTransform* m : VX3D::CVYXU::Scene->getModels())
+			n += dynamic_cast<VX3D::CTransformShape*>(m) == nullptr;
+		return n;
+	}
+	static void click(VX3D::CEventEmitterNull& in, float x, float y, uint32_t buttons = leftButton)
+	{
+		in.mouseDown(x, y, buttons);
+		in.mouseUp(x, y, buttons);
+	}
+	static void key(VX3D::CEventEmitterNull& in, uint32_t k, uint32_t buttons = 0)
+	{
+		in.keyDown(k, buttons);
+		in.keyUp(k);
+	}
+
+	Interface* Ip = GetCOREInterface();
+	PaintPatchMod* Mod = nullptr;
+	IDerivedObject* Stack = nullptr;
+	fs::path Dir;
+	std::vector<std::function<void(VX3D::CEventEmitterNull&)>> Script;
+	int Frames = 0;
+	CRecordingOverlay Overlay;
+
+private:
+	void (*_SavedThread)(EPM_PaintThreadData*) = nullptr;
+	CPaintState _SavedState;
+	VX3D::CTileBank _SavedBank;
+	CPaintConfig _SavedConfig;
+	int _SavedBrush = 0;
+	std::vector<std::string> _SavedPaths;
+};
+
+} // namespace
+
+TEST_F(PaintWindow, APassPaintsUndoesRedoesAndWritesBackOnEscape)
+{
+	addNode();
+	int painted = -1, undone = -1, redone = -1;
+	auto zoneTile = [] { return zonePainted(); };
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },
+	    [](auto& in) { click(in, TileSetCell[0], TileSetCell[1]); },
+	    [](auto& in) { in.keyUp(0x20); },
+	    [](auto& in) { click(in, 0.51f, 0.51f); },
+	    [&](auto& in)
+	    {
+		    painted = zoneTile();
+		    key(in, 'Z', ctrlButton);
+	    },
+	    [&](auto& in)
+	    {
+		    undone = zoneTile();
+		    key(in, 'E', ctrlButton);
+	    },
+	    [&](auto&)
+	    {
+		    redone = zoneTile();
+		    // "Meshes" is off: no host light on the driver, no mesh instance in the scene.
+		    EXPECT_FALSE(static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0));
+		    EXPECT_EQ(VX3D::CVYXU::Scene->getModels().size(), modelsWithoutMeshes());
+	    },
+	};
+	pass();
+	EXPECT_EQ(Frames, int(Script.size()) + 1);
+	EXPECT_EQ(paintState().CurrentTileSet, 0);
+	EXPECT_EQ(painted, 1);
+	EXPECT_EQ(undone, 0);
+	EXPECT_EQ(redone, 1);
+	EXPECT_EQ(storedPainted(), 1);
+	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
+	EXPECT_TRUE(Boxes.Calls.empty());
+	// The window took everything down.
+	EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
+	EXPECT_EQ(paintInterface(), nullptr);
+}
+
+TEST_F(PaintWindow, ColourModeDragsPaintAndTheCloseBoxEndsTheLoop)
+{
+	addNode();
+	const CRGBA before = data()->finalFPatch.getColorAt(0, 8, 8);
+	Script = {
+	    [](auto& in) { key(in, 0x71); },
+	    [](auto& in)
+	    {
+		    in.mouseDown(0.49f, 0.49f, leftButton);
+		    in.mouseMove(0.51f, 0.51f, leftButton);
+		    in.mouseUp(0.51f, 0.51f, leftButton);
+	    },
+	    [](auto& in) { in.closeWindow(); },
+	    [](auto&) { ADD_FAILURE() << "the close box did not end the loop"; },
+	};
+	paintState().Color1 = 0x0000FF;
+	pass();
+	EXPECT_EQ(paintState().PaintSubMode, 1);
+	EXPECT_NE(data()->finalFPatch.getColorAt(0, 8, 8), before);
+	EXPECT_EQ(data()->finalFPatch.getColorAt(0, 8, 8).R, 255);
+}
+
+TEST_F(PaintWindow, TwoEntriesGiveTwoZonesAndUnbuildableZonesAreReported)
+{
+	INode* a = addNode();
+	a->SetName("first");
+	// A second instance of the object: its own entry.
+	INode* b = addNode(a, false);
+	b->SetName("second");
+	std::vector<bool> zones;
+	Script = {[&](auto&)
+	          {
+		          for (int z = 0; z < 3; ++z)
+			          zones.push_back(landscape()->getZone(z) != nullptr);
+	          }};
+	pass();
+	EXPECT_EQ(zones, (std::vector<bool>{true, true, false}));
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// Without a bank no zone builds: one box each, the window opens all the same.
+	SetBankPathInRegistry("");
+	Frames = 0;
+	pass();
+	EXPECT_EQ(Frames, 2);
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Can't build the zone named first");
+	EXPECT_EQ(Boxes.Calls[1].Text, "Can't build the zone named second");
+	EXPECT_EQ(Boxes.Calls[1].Caption, "Vyx Painter");
+}
+
+TEST_F(PaintWindow, NoPaintedNodeOpensAnEmptyWindow)
+{
+	// A node that is not selected: no context, no entry.
+	addNode(nullptr, false);
+	bool empty = false;
+	Script = {[](auto& in) { click(in, 0.51f, 0.51f); }, [&](auto&) { empty = landscape()->getZone(0) == nullptr; }};
+	pass();
+	EXPECT_EQ(Frames, 3);
+	EXPECT_TRUE(empty);
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
+{
+	addNode();
+	writeKeys("ZoomIn = 33;\nLightDiffuse = {300, 0, 0};\nLightDirection = {1, 2};\n");
+	pass();
+	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomIn], 33);
+	EXPECT_EQ(paintConfig().KeyBindings[KeyZoomOut], 0x32);
+	EXPECT_EQ(paintConfig().LightDiffuse.R, 44);
+	EXPECT_EQ(paintConfig().LightDirection, CVector(1, 1, -1));
+
+	// A broken file and a missing one: the box, no window, the meshes still written back.
+	for (bool missing : {false, true})
+	{
+		SCOPED_TRACE(missing);
+		if (missing)
+			fs::remove(Dir / "keys.cfg");
+		else
+			writeKeys("ZoomIn = ;;");
+		theHold.ClearStack();
+		Boxes.Calls.clear();
+		Frames = 0;
+		pass();
+		EXPECT_EQ(Frames, 0);
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx Painter");
+		EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
+		EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
+	}
+}
+
+TEST_F(PaintWindow, ADriverThatCannotLoadOrOpenShowsItsBox)
+{
+	addNode();
+	for (const std::string dir : {Dir.string(), std::string(VYX_FAKE_DRIVER_DIR) + "/no_display"})
+	{
+		SCOPED_TRACE(dir);
+		theHold.ClearStack();
+		Boxes.Calls.clear();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(dir);
+		pass();
+		EXPECT_EQ(Frames, 0);
+		ASSERT_EQ(Boxes.Calls.size(), 1u);
+		EXPECT_EQ(Boxes.Calls[0].Caption, "Vyx driver utility");
+		EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch change"});
+		EXPECT_EQ(VX3D::CVYXU::Driver, nullptr);
+	}
+}
+
+TEST_F(PaintWindow, ListenerPicksIgnoresCtrlClicksRepeatsAndCellsPastTheSets)
+{
+	addNode();
+	paintState().CurrentTileSet = 1;
+	int afterCtrl = -1, strokes = -1, afterUndo = -1;
+	std::optional<VXUI::CCursor> pickCursor, plainCursor;
+	auto cellClick = [](auto& in, int cell) { click(in, (float(cell) + 0.5f) / 8.f, TileSetCell[1]); };
+	Script = {
+	    [](auto& in) { in.keyDown(0x20); },
+	    // Past the three sets: nothing.
+	    [&](auto& in) { cellClick(in, 4); },
+	    [&](auto& in)
+	    {
+		    EXPECT_EQ(paintState().CurrentTileSet, 1);
+		    cellClick(in, 0);
+	    },
+	    [&](auto& in)
+	    {
+		    EXPECT_EQ(paintState().CurrentTileSet, -1);
+		    cellClick(in, 1);
+	    },
+	    [](auto& in) { in.keyUp(0x20); },
+	    [](auto& in) { click(in, 0.51f, 0.51f, leftButton | ctrlButton); },
+	    [&](auto& in)
+	    {
+		    afterCtrl = zonePainted();
+		    // Two strokes, the second a drag within one tile.
+		    click(in, 0.51f, 0.51f);
+		    in.mouseDown(0.45f, 0.45f, leftButton);
+		    in.mouseMove(0.451f, 0.451f, leftButton);
+		    in.mouseUp(0.451f, 0.451f, leftButton);
+	    },
+	    [&](auto& in)
+	    {
+		    strokes = paintState().undo->undoCount();
+		    // Held with its auto-repeat: one undo.
+		    in.keyDown('Z', ctrlButton);
+		    in.keyDown('Z', ctrlButton);
+		    in.keyDown('Z', ctrlButton);
+		    in.keyUp('Z');
+	    },
+	    [&](auto& in)
+	    {
+		    afterUndo = paintState().undo->undoCount();
+		    plainCursor = VXUI::currentCursor();
+		    paintState().CurrentTileSet = -1;
+		    in.keyDown('P');
+	    },
+	    // Pick takes the tile set of the painted tile.
+	    [](auto& in) { click(in, 0.51f, 0.51f); },
+	    [&](auto& in)
+	    {
+		    pickCursor = VXUI::currentCursor();
+		    in.keyUp('P');
+	    },
+	};
+	pass();
+	EXPECT_EQ(afterCtrl, 0);
+	EXPECT_EQ(strokes, 2);
+	EXPECT_EQ(afterUndo, 1);
+	EXPECT_EQ(paintState().CurrentTileSet, 0);
+	ASSERT_TRUE(pickCursor && plainCursor);
+	EXPECT_EQ(pickCursor->Id, IDC_PAINT_PICK);
+	EXPECT_EQ(plainCursor->Module, nullptr);
+	EXPECT_EQ(plainCursor->Id, 32512);
+}
+
+TEST_F(PaintWindow, SelectShowsOnlyThePaletteInItsCells)
+{
+	writeBank(9);
+	addNode();
+	std::vector<COverlayCall> palette, status;
+	Script = {
+	    [&](auto& in)
+	    {
+		    in.keyDown(0x20);
+		    Overlay.Calls.clear();
+	    },
+	    [&](auto& in)
+	    {
+		    palette = Overlay.Calls;
+		    in.keyUp(0x20);
+	    },
+	    [&](auto&) { Overlay.Calls.clear(); },
+	    [&](auto&) { status = Overlay.Calls; },
+	};
+	pass();
+	// Nine sets from cell (1, 0): the eighth in (0, 1); no status icon.
+	ASSERT_EQ(palette.size(), 9u);
+	CRecordingOverlay p;
+	p.Calls = palette;
+	EXPECT_NE(p.inCell(1, 0), nullptr);
+	EXPECT_NE(p.inCell(0, 1), nullptr);
+	EXPECT_EQ(p.inCell(0, 0), nullptr);
+	EXPECT_EQ(p.inCell(0, 3), nullptr);
+	// Out of Select: the brush size in (0, 3) and the tile size in (0, 4).
+	CRecordingOverlay s;
+	s.Calls = status;
+	EXPECT_NE(s.inCell(0, 3), nullptr);
+	EXPECT_NE(s.inCell(0, 4), nullptr);
+}
+
+TEST_F(PaintWindow, ArrowKeysAndZoomMoveTheCameraByTheClock)
+{
+	addNode();
+	std::vector<float> heights;
+	auto height = [] { return VX3D::CVYXU::Scene->getCam()->getMatrix().getPos().z; };
+	auto second = [](auto& in, uint32_t k) { in.keyDown(k); VXUI::advanceClock(1000); };
+	Script = {
+	    [&](auto&) { heights.push_back(height()); },
+	    // Forward one second along the view, which looks down.
+	    [&](auto& in) { second(in, 0x26); },
+	    [&](auto& in)
+	    {
+		    heights.push_back(height());
+		    in.keyUp(0x26);
+		    in.keyDown('1');
+		    second(in, '2');
+	    },
+	    // Zooming in and out together: nowhere.
+	    [&](auto& in)
+	    {
+		    heights.push_back(height());
+		    in.keyUp('1');
+		    in.keyUp('2');
+		    // Held Select: the camera stays, its clock too.
+		    second(in, 0x20);
+	    },
+	    [&](auto& in)
+	    {
+		    heights.push_back(height());
+		    in.keyUp(0x20);
+	    },
+	    [&](auto&) { heights.push_back(height()); },
+	};
+	pass();
+	ASSERT_EQ(heights.size(), 5u);
+	EXPECT_FLOAT_EQ(heights[0], 2.f);
+	EXPECT_NEAR(heights[1], 2.f - 8.33f, 1e-3f);
+	EXPECT_NEAR(heights[2], heights[1], 1e-3f);
+	EXPECT_NEAR(heights[3], heights[1], 1e-3f);
+	EXPECT_NEAR(heights[4], heights[1], 1e-3f);
+}
+
+TEST_F(PaintWindow, ArrowsAndAutomaticLightingRefreshTheLandscape)
+{
+	addNode();
+	std::string arrowName, restoredName;
+	bool lit = false, unlit = true;
+	auto additive = [] { return landscape()->TileBank.getTile(0)->getFileName(VX3D::CTile::additive); };
+	// A key reported as pushed counts again only once released in a later frame.
+	Script = {
+	    [](auto& in) { in.keyDown('C'); },
+	    [&](auto& in)
+	    {
+		    arrowName = additive();
+		    in.keyUp('C');
+	    },
+	    [](auto& in)
+	    {
+		    in.keyDown('C');
+		    in.keyDown('A');
+	    },
+	    [&](auto& in)
+	    {
+		    restoredName = additive();
+		    lit = landscape()->getAutomaticLighting();
+		    in.keyUp('C');
+		    in.keyUp('A');
+	    },
+	    [](auto& in) { in.keyDown('A'); },
+	    [&](auto&) { unlit = landscape()->getAutomaticLighting(); },
+	};
+	pass();
+	EXPECT_EQ(arrowName, "arrow.tga");
+	EXPECT_EQ(restoredName, paintBank().getTile(0)->getFileName(VX3D::CTile::additive));
+	EXPECT_TRUE(lit);
+	EXPECT_FALSE(unlit);
+	EXPECT_FALSE(paintState().ShowArrows);
+}
+
+TEST_F(PaintWindow, DisplacementPaletteWithoutMapsShowsGreyCells)
+{
+	// A node, so that the scene owns the object.
+	addNode();
+	VX3D::CTileBank bank;
+	bank.addTileSet("bare");
+	paintBank() = bank;
+	createPaintInterface(paintBank());
+	paintState().DisplaceTileSet = 0;
+	CPaintColor colour(nullptr, nullptr, nullptr, nullptr);
+	VX3D::CDriverNull driver;
+	drawInterface(1, 2, driver, colour);
+	ASSERT_EQ(Overlay.Calls.size(), 16u);
+	for (size_t k = 0; k < 16; ++k)
+	{
+		EXPECT_FALSE(Overlay.Calls[k].Bitmap);
+		EXPECT_EQ(Overlay.Calls[k].Colour, CRGBA(128, 128, 128, 255));
+		EXPECT_FLOAT_EQ(Overlay.Calls[k].X0, float(k % 8) / 8.f);
+	}
+	// The colour gauge: a tenth of the cell at size 0, the whole cell at 10.
+	for (int size : {0, 10})
+	{
+		Overlay.Calls.clear();
+		paintState().ColorBrushSize = size;
+		drawInterface(0, 1, driver, colour);
+		ASSERT_FALSE(Overlay.Calls.empty());
+		const COverlayCall& gauge = Overlay.Calls.back();
+		EXPECT_NEAR(gauge.X1 - gauge.X0, size == 0 ? 0.1f / 8.f : 1.f / 8.f, 1e-5f);
+		EXPECT_NEAR((gauge.X0 + gauge.X1) / 2, 0.0625f, 1e-5f);
+	}
+	releasePaintInterface();
+
+	// A bank without displacement maps: one warning a tile set.
+	bank.clear();
+	bank.addTileSet("a");
+	bank.addTileSet("b");
+	paintBank() = bank;
+	createPaintInterface(paintBank());
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Caption, "Vyx Patch Paint");
+	releasePaintInterface();
+}
+
+TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
+{
+	const CPaintConfig saved = paintConfig();
+	paintConfig() = CPaintConfig();
+	for (int& k : paintConfig().KeyBindings)
+		k = -1;
+	CConfigFile file;
+	file.load(CFile::getPath(VYX_PATCH_PAINT_PLUGIN) + "keys.cfg");
+	loadKeyBindings(file);
+	loadLightAndZoomSettings(file);
+	const CPaintConfig defaults;
+	for (int k = 0; k < PaintKeyCount; ++k)
+		EXPECT_EQ(paintConfig().KeyBindings[k], defaults.KeyBindings[k]) << paintKeyName(k);
+	EXPECT_EQ(paintConfig().LightDirection, defaults.LightDirection);
+	EXPECT_EQ(paintConfig().ZoomSpeed, defaults.ZoomSpeed);
+	paintConfig() = saved;
+
+	// Found beside the plug-in's file, whichever separator names it.
+	PaintModuleFileForTests = "C:\\tools\\vyx_patch_paint.dlu";
+	EXPECT_EQ(besidePaintPlugin("keys.cfg"), "C:\\tools\\keys.cfg");
+	PaintModuleFileForTests.clear();
+}

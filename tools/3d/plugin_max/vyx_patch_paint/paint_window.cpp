@@ -1,0 +1,281 @@
+// The paint window of one painting pass: the engine window with a landscape of the painted
+// meshes, the scene's meshes and lights when asked, the camera of the host's view, and the loop.
+#include <dlfcn.h>
+
+#include <memory>
+
+#include "export_vyx.h"
+#include "paint.h"
+#include "paint_keys.h"
+#include "vyx/3d/camera.h"
+#include "vyx/3d/dru.h"
+#include "vyx/3d/event_mouse_listener.h"
+#include "vyx/3d/landscape.h"
+#include "vyx/3d/landscape_model.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/shape_bank.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_corner_smoother.h"
+#include "vyx/kest/kest_config.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/number_text.h"
+#include "win/message_box.h"
+
+using namespace VXMISC;
+using namespace VX3D;
+
+std::string PaintModuleFileForTests;
+std::function<void(int frame)> PaintFrameHook;
+
+namespace
+{
+
+constexpr uint KeyEscape = 0x1B;
+
+// Runs its function when the scope ends, on every way out.
+template <class F> struct CAtExit
+{
+	F Run;
+	~CAtExit() { Run(); }
+};
+template <class F> CAtExit(F) -> CAtExit<F>;
+
+CMatrix toCMatrix(const Matrix3& m)
+{
+	CMatrix out;
+	out.identity();
+	out.setRot(toCVector(m.GetRow(0)), toCVector(m.GetRow(1)), toCVector(m.GetRow(2)));
+	out.setPos(toCVector(m.GetRow(3)));
+	return out;
+}
+
+// The scene's meshes under the landscape, and the host's ambient colour and lights on the driver.
+void addSceneMeshes(Interface* ip, CExportVyx& exporter, CLandscapeModel& model, TimeValue t)
+{
+	INode* root = ip->GetRootNode();
+	for (int i = 0; root && i < root->NumberOfChildren(); ++i)
+	{
+		INode* node = root->GetChildNode(i);
+		if (!node || FPO::isPatchObjectNode(*node, t) || !CExportVyx::isMesh(*node, t, true))
+			continue;
+		IShape* shape = exporter.buildShape(*node, t, nullptr, true);
+		if (!shape)
+			continue;
+		CVYXU::ShapeBank->add(node->GetName(), shape);
+		if (CTransformShape* instance = CVYXU::Scene->createInstance(node->GetName()))
+			model.hrcLinkSon(instance);
+	}
+	IDriver& driver = *CVYXU::Driver;
+	driver.setAmbientColor(exporter.getSceneAmbientColor(t));
+	std::vector<CLight> lights;
+	exporter.gatherHostLights(lights, t);
+	for (size_t i = 0; i < lights.size() && i < driver.getMaxLight(); ++i)
+	{
+		driver.setLight(uint8(i), lights[i]);
+		driver.enableLight(uint8(i), true);
+	}
+}
+
+// The engine window, from its opening to its close; false when it could not be opened. The
+// listeners leave the event server and the utility layer is released on every way out.
+bool runWindow(EPM_PaintThreadData& data, const Matrix3& viewTM)
+{
+	Interface* ip = data.eproc->ip;
+	PaintPatchMod* mod = data.paintMod;
+	EPM_PaintMeshList& meshes = *data.meshes;
+	const CPaintConfig& config = paintConfig();
+
+	CViewport viewport;
+	viewport.initFullScreen();
+	CAtExit release{[] { CVYXU::release(); }};
+	if (!CVYXU::init(800, 600, viewport, 32, true, 0, false, false))
+		return false;
+	CScene& scene = *CVYXU::Scene;
+
+	auto* model = static_cast<CLandscapeModel*>(scene.createModel(LandscapeModelClassId));
+	CLandscape& landscape = model->Landscape;
+	landscape.setTileNear(1000.f);
+	landscape.TileBank = paintBank();
+	landscape.setAutomaticLighting(false);
+	landscape.setAutomaticLightDirection(config.LightDirection);
+	landscape.setupStaticLight(config.LightDiffuse, config.LightAmbiant, config.LightMultiply);
+
+	CExportVyx exporter(true, true, true, ip, "Vyx Patch Painter", nullptr);
+	if (mod && mod->includeMeshes)
+		addSceneMeshes(ip, exporter, *model, data.time);
+
+	// The host's view: its axes turned from the host's z up to the camera's frame.
+	Matrix3 axis(1);
+	axis.SetRow(0, Point3(1, 0, 0));
+	axis.SetRow(1, Point3(0, 0, 1));
+	axis.SetRow(2, Point3(0, -1, 0));
+	axis.SetRow(3, Point3(0, 0, 0));
+	const CMatrix cameraMatrix = toCMatrix(Inverse(axis) * Inverse(viewTM));
+	CRefPtr<CCamera> camera = CVYXU::Camera;
+	camera->setTransformMode(ITransformable::DirectMatrix);
+	camera->setMatrix(cameraMatrix);
+	camera->setPerspectiveFrustum(float(75.0 * M_PI / 180.0), 1.33f, 0.1f, 1000.f);
+
+	std::vector<CZoneSymmetrisation>& syms = paintSymmetrisations();
+	syms.assign(meshes.size(), CZoneSymmetrisation());
+	VXKEST::CKestConfig kest;
+	if (!loadKestConfigFile(kest, ip))
+	{
+		kest.CellSize = 100.f;
+		kest.Snap = 1.f;
+		kest.ZoneSnapshotResolution = 128;
+	}
+	for (size_t i = 0; i < meshes.size(); ++i)
+	{
+		EPM_PaintMesh& m = meshes[i];
+		if (!m.PData || !m.PMesh || !m.FMesh)
+			continue;
+		CZone zone;
+		if (m.FMesh->exportZone(m.Node, m.PMesh, zone, syms[i], int(i), kest.CellSize, kest.Snap, true))
+		{
+			CZoneCornerSmoother smoother;
+			smoother.computeAllCornerSmoothFlags(&zone, std::vector<CZone*>());
+			landscape.addZone(zone);
+		}
+		else
+		{
+			char text[512];
+			formatC(text, sizeof(text), "Can't build the zone named %s", m.Node ? m.Node->GetName() : "");
+			VXWIN::messageBox(ip ? ip->GetMAXHWnd() : nullptr, text, "Vyx Painter", MB_OK | MB_ICONEXCLAMATION);
+		}
+	}
+	landscape.setRefineEnabled(true);
+
+	CEvent3dMouseListener cameraController;
+	camera = CVYXU::Camera;
+	MouseListener listener(ip, camera, viewport, mod, data.eproc, &landscape, &CVYXU::AsyncListener,
+	                       &cameraController, &meshes, data.time);
+	listener.addToServer(CVYXU::EventServer);
+	CAtExit removeListener{[&] { listener.removeFromServer(CVYXU::EventServer); }};
+	cameraController.setMatrix(camera->getMatrix());
+	cameraController.setFrustum(camera->getFrustum());
+	cameraController.setViewport(viewport);
+	cameraController.setHotSpot(data.center);
+	cameraController.setMouseMode(U3dMouseListener::objectMode);
+	cameraController.addToServer(CVYXU::EventServer);
+	CAtExit removeCamera{[&] { cameraController.removeFromServer(CVYXU::EventServer); }};
+
+	if (mod && mod->preloadTiles)
+	{
+		const CTileBank& bank = landscape.TileBank;
+		for (int i = 0; i < TileSetSelection.size(); ++i)
+		{
+			const int ts = TileSetSelection.getTileSet(i);
+			vxassertmsg(ts >= 0 && ts < bank.getTileSetCount(), ("tileSet"));
+			if (ts < 0 || ts >= bank.getTileSetCount())
+				continue;
+			const CTileSet* set = bank.getTileSet(ts);
+			auto flush = [&](int tile)
+			{
+				if (tile >= 0 && tile < bank.getTileCount())
+					landscape.flushTiles(scene.getDriver(), uint32(tile), 1);
+			};
+			for (int j = 0; j < set->getNumTile128(); ++j)
+				flush(set->getTile128(j));
+			for (int j = 0; j < set->getNumTile256(); ++j)
+				flush(set->getTile256(j));
+			for (int j = 0; j < CTileSet::count; ++j)
+				flush(set->getTransition(j)->getTile());
+		}
+	}
+
+	CPaintLight lights;
+	lights.build(ip);
+	lights.setup(landscape, scene);
+
+	resetPaintCameraClock();
+	int frame = 0;
+	do
+	{
+		if (PaintFrameHook)
+			PaintFrameHook(frame++);
+		CVYXU::EventServer.pump();
+		mainproc(scene, CVYXU::AsyncListener, cameraController, *model, *CVYXU::Driver, data, listener.colour);
+	} while (!CVYXU::AsyncListener.isKeyPushed(KeyEscape, true) && listener.Active);
+	return true;
+}
+
+} // namespace
+
+std::string paintModuleFile()
+{
+	if (!PaintModuleFileForTests.empty())
+		return PaintModuleFileForTests;
+	char file[4096];
+	if (HINSTANCE module = paintModule(); module && GetModuleFileNameA(module, file, sizeof(file)))
+		return file;
+	Dl_info info;
+	if (dladdr(reinterpret_cast<void*>(&paintModuleFile), &info) && info.dli_fname)
+		return info.dli_fname;
+	return std::string();
+}
+
+std::string besidePaintPlugin(const char* name)
+{
+	const std::string module = paintModuleFile();
+	return module.empty() ? std::string() : CFile::getPath(module) + name;
+}
+
+bool loadKestConfigFile(VXKEST::CKestConfig& config, Interface*)
+{
+	const std::string path = besidePaintPlugin("stelvane.cfg");
+	if (path.empty())
+		return false;
+	try
+	{
+		return config.readConfiguration(path.c_str(), false);
+	}
+	catch (const Exception& e)
+	{
+		vxwarning("Error loading the config file stelvane.cfg: %s", e.what());
+		return false;
+	}
+}
+
+void paintWindow(EPM_PaintThreadData* data)
+{
+	std::unique_ptr<EPM_PaintThreadData> owned(data);
+	try
+	{
+		vxassertmsg(data && data->eproc && data->eproc->ip, ("pData->eproc->ip"));
+		if (!data || !data->eproc || !data->eproc->ip || !data->meshes)
+			return;
+		Matrix3 viewTM(1);
+		if (ViewExp* view = data->eproc->ip->GetActiveViewport())
+		{
+			view->GetAffineTM(viewTM);
+			data->eproc->ip->ReleaseViewport(view);
+		}
+		try
+		{
+			const std::string keys = besidePaintPlugin("keys.cfg");
+			if (!keys.empty())
+			{
+				CConfigFile file;
+				file.load(keys);
+				loadKeyBindings(file);
+				loadLightAndZoomSettings(file);
+			}
+			if (!runWindow(*data, viewTM))
+				VXWIN::messageBox(nullptr, "The 3D driver could not be set up.", "Vyx driver utility",
+				                  MB_OK | MB_ICONEXCLAMATION);
+		}
+		catch (const EDru& e)
+		{
+			VXWIN::messageBox(nullptr, e.what(), "Vyx driver utility", MB_OK | MB_ICONEXCLAMATION);
+		}
+	}
+	catch (const Exception& e)
+	{
+		VXWIN::messageBox(nullptr, e.what(), "Vyx Painter", MB_OK | MB_ICONEXCLAMATION);
+	}
+}
