@@ -90,13 +90,13 @@ void CLumelWorkers::work(bool caller)
 	}
 }
 
-void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job)
+void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk)
 {
 	if (count == 0)
 		return;
 	_Job = &job;
 	_Count = count;
-	_Chunk = std::clamp<size_t>(count / (size_t(threadCount()) * 16), 1, 64);
+	_Chunk = chunk != 0 ? chunk : std::clamp<size_t>(count / (size_t(threadCount()) * 16), 1, 64);
 	_Next.store(0, std::memory_order_relaxed);
 	_Error = nullptr;
 	if (!_Threads.empty())

@@ -30,7 +30,8 @@ public:
 
 	// Calls job(i) for every i below count, spread over the threads, and returns once every
 	// call has returned. The first exception a job throws is thrown here, after the others.
-	void run(size_t count, const std::function<void(size_t)>& job);
+	// chunk: how many indices a thread takes at a time (0: a share of count).
+	void run(size_t count, const std::function<void(size_t)>& job, size_t chunk = 0);
 
 private:
 	class CHelper : public VXMISC::IRunnable
