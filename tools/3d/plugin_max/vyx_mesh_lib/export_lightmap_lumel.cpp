@@ -1,5 +1,6 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
@@ -537,6 +538,8 @@ struct SFacePlane
 	const std::vector<uint32>* Group;
 	std::vector<SFaceSetup> Setups;
 	std::vector<uint8> Valid;
+	// The faces' bounds: x0, x1, y0, y1.
+	std::vector<std::array<sint32, 4>> Bounds;
 };
 constexpr uint32 FaceBandRows = 16;
 
@@ -549,9 +552,15 @@ void setupFacePlane(SFacePlane& fp, const CMeshBase::CMeshBaseBuild& base, const
 			m = MaskToCompute;
 	fp.Setups.resize(plane.Faces.size());
 	fp.Valid.assign(plane.Faces.size(), 0);
+	fp.Bounds.resize(plane.Faces.size());
 	for (size_t k = 0; k < plane.Faces.size(); ++k)
 		if (const CMesh::CFace* face = plane.Faces[k])
-			fp.Valid[k] = setupFace(fp.Setups[k], *face, base, vertices, normalMatrix) ? 1 : 0;
+			if (setupFace(fp.Setups[k], *face, base, vertices, normalMatrix))
+			{
+				fp.Valid[k] = 1;
+				std::array<sint32, 4>& b = fp.Bounds[k];
+				faceBounds(*face, b[0], b[1], b[2], b[3]);
+			}
 }
 
 void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer)
@@ -562,9 +571,10 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 	{
 		if (!fp.Valid[k])
 			continue;
+		const auto [x0, x1, y0, y1] = fp.Bounds[k];
+		if (y1 < bandY0 || y0 > bandY1)
+			continue;
 		const CMesh::CFace& face = *plane.Faces[k];
-		sint32 x0, x1, y0, y1;
-		faceBounds(face, x0, x1, y0, y1);
 		const sint32 yb = sint32(std::max<sint64>(y0, bandY0)), ye = sint32(std::min<sint64>(y1, bandY1));
 		const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);
 		for (sint32 y = yb; y <= ye; ++y)
@@ -752,7 +762,7 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 	for (SLumelPlaneSet& set : sets)
 		for (SLightmapPlane* plane : set.Planes)
 			if (layer < plane->LayerCount)
-				facePlanes.push_back(SFacePlane{plane, set.Group, {}, {}});
+				facePlanes.push_back(SFacePlane{plane, set.Group, {}, {}, {}});
 	workers.run(facePlanes.size(), [&](size_t i) { setupFacePlane(facePlanes[i], base, vertices, normalMatrix); }, 1);
 	std::vector<std::pair<const SFacePlane*, uint32>> bands;
 	for (const SFacePlane& fp : facePlanes)
