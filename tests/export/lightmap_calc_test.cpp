@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "bench_room.h"
@@ -900,4 +901,12 @@ TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
 		for (size_t i = 0; i < calls.size(); ++i)
 			ASSERT_EQ(calls[i].load(), 1) << i;
 	}
+	// A job that throws: the rest are dropped, the error comes back, the next run is whole.
+	std::atomic<int> ran{0};
+	EXPECT_THROW(workers.run(1000, [&](size_t i) { if (i == 10) throw std::runtime_error("x"); ++ran; }, 1),
+	             std::runtime_error);
+	EXPECT_LT(ran.load(), 1000);
+	ran = 0;
+	workers.run(1000, [&](size_t) { ++ran; });
+	EXPECT_EQ(ran.load(), 1000);
 }
