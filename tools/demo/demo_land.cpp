@@ -1,6 +1,8 @@
 #include "demo_land.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -10,6 +12,7 @@
 #include "host/object.h"
 #include "host/patch.h"
 #include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 #include "vyx_patch_mesh.h"
@@ -150,6 +153,73 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 		return false;
 	}
 	bank.serial(out);
+	out.close();
+	return true;
+}
+
+bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
+                  std::string& error)
+{
+	VX3D::CTileBank bank;
+	try
+	{
+		CIFile in;
+		if (!in.open(folder + "/" + bankName))
+		{
+			error = "cannot read " + folder + "/" + bankName;
+			return false;
+		}
+		bank.serial(in);
+	}
+	catch (const Exception& e)
+	{
+		error = folder + "/" + bankName + ": " + e.what();
+		return false;
+	}
+	VX3D::CTileFarBank far;
+	far.setTileCount(bank.getTileCount());
+	for (sint i = 0; i < bank.getTileCount(); ++i)
+	{
+		const VX3D::CTile* tile = bank.getTile(i);
+		if (tile->isFree() || tile->getFileName(VX3D::CTile::diffuse).empty())
+			continue;
+		const std::string file = folder + "/" + CFile::getFilename(tile->getFileName(VX3D::CTile::diffuse));
+		CBitmap bitmap;
+		CIFile in;
+		if (!in.open(file) || !bitmap.load(in) || !bitmap.convertToType(CBitmap::RGBA) || bitmap.getWidth() == 0)
+		{
+			error = "cannot read the tile " + file;
+			return false;
+		}
+		const uint32 w = bitmap.getWidth(), h = bitmap.getHeight();
+		const uint8* pixels = &bitmap.getPixels()[0];
+		for (uint32 order = 0; order < 3; ++order)
+		{
+			const uint32 side = 4u >> order;
+			std::vector<CRGBA> reduced(side * side);
+			for (uint32 cy = 0; cy < side; ++cy)
+				for (uint32 cx = 0; cx < side; ++cx)
+				{
+					uint64_t sum[4] = {0, 0, 0, 0}, count = 0;
+					for (uint32 y = cy * h / side; y < (cy + 1) * h / side; ++y)
+						for (uint32 x = cx * w / side; x < (cx + 1) * w / side; ++x, ++count)
+							for (int c = 0; c < 4; ++c)
+								sum[c] += pixels[(y * w + x) * 4 + uint32(c)];
+					count = std::max<uint64_t>(count, 1);
+					reduced[cy * side + cx] = CRGBA(uint8(sum[0] / count), uint8(sum[1] / count), uint8(sum[2] / count),
+					                                uint8(sum[3] / count));
+				}
+			far.getTile(sint32(i))->setPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::TOrder(order), reduced.data(),
+			                                  uint32(reduced.size()));
+		}
+	}
+	COFile out;
+	if (!out.open(folder + "/" + farBankName, false, false, true))
+	{
+		error = "cannot write " + folder + "/" + farBankName;
+		return false;
+	}
+	far.serial(out);
 	out.close();
 	return true;
 }

@@ -20,6 +20,11 @@ struct CDemoBank
 };
 bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error);
 
+// The far bank of a bank: each tile's diffuse bitmap (looked up beside the bank) reduced to 4 × 4,
+// 2 × 2 and 1 pixel, with which the landscape paints its distant patches.
+bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
+                  std::string& error);
+
 // A grid of quads × quads patches of `size` units each over x ≥ 0, y ≤ 0 (zone 0's square of the
 // landscape's grid when it is 160 units wide), hills in z, built as the host's patch
 // object under the converter's modifier; the modifier's result (the landscape patch object) gets

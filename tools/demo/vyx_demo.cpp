@@ -767,6 +767,18 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 }
 
 
+// A host scene's box (Z up) framed from above, drawn and written as PNG; false and reported when
+// it cannot be.
+bool drawFromAbove(VXDEMO::CDemoView& view, const CAABBox& box, const std::string& path, CBitmap& picture,
+                   CReport& report, const std::string& name)
+{
+	view.frame(box, true, 0.6f);
+	if (view.draw(0, picture) && VXDEMO::writePNG(picture, path))
+		return true;
+	report.fail("drawing of " + name, "cannot read the frame back or write " + path);
+	return false;
+}
+
 // A 64x64 texture of two colours in cells (columns x rows), written as 24-bit TGA.
 bool writePattern(const std::string& path, CRGBA a, CRGBA b, int columns, int rows)
 {
@@ -851,13 +863,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 		report.fail("drawing of " + name, error);
 		return;
 	}
-	const CAABBox box = view->worldBox({0});
-	view->frame(box);
 	CBitmap picture;
 	const std::string path = outDir + "/" + name + ".png";
-	if (!view->draw(0, picture) || !VXDEMO::writePNG(picture, path))
-		report.fail("drawing of " + name, "cannot read the frame back or write " + path);
-	else
+	if (drawFromAbove(*view, view->worldBox({0}), path, picture, report, name))
 		std::printf("demo: drew the room's instance group, %s with their lightmaps, into %s (%ux%u)\n",
 		            counted(view->instances().size(), "instance").c_str(), inOut(path, outDir).c_str(),
 		            picture.getWidth(), picture.getHeight());
@@ -871,7 +879,8 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 // The landscape: a tile bank of generated tiles, a host patch mesh made into the landscape patch
 // object by the converter's modifier and painted, saved as a scene file; through the host and
 // the converter: the bank set and the zone exported, read back.
-void showLandscape(const std::string& outDir, const std::string& host, const std::string& converter, CReport& report)
+void showLandscape(const std::string& outDir, const std::string& host, const std::string& converter,
+                   VXDEMO::CDemoView* view, CReport& report)
 {
 	const std::string name = "landscape", folder = outDir + "/" + name;
 	CFile::createDirectoryTree(folder);
@@ -932,7 +941,62 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	    {"VyxLoadBank()", "VyxLoadBank()", ""},
 	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
 	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
-	exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report);
+	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
+	    !view)
+		return;
+
+	// The picture: the zone drawn by the engine's landscape from the files, its tiles through the
+	// far bank made from the bank's tiles; the bank names the tiles compressed (.dds), here TGA.
+	if (!VXDEMO::writeFarBank(folder, "demo.bank", "demo.farbank", error))
+	{
+		report.fail("far bank", error);
+		return;
+	}
+	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
+	            sizeText(folder + "/demo.farbank").c_str());
+	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the zone goes
+	// as it is, its lumels unlit.
+	const std::string litName = CFile::getFilenameWithoutExtension(zoneName) + ".zonel";
+	if (!CFile::copyFile(folder + "/" + litName, folder + "/" + zoneName))
+	{
+		report.fail("drawing of " + name, "cannot copy " + zoneName + " to " + litName);
+		return;
+	}
+	CPath::clearMap();
+	CPath::remapExtension("tga", "dds", true);
+	CPath::addSearchPath(folder, false, false);
+	const float extent = float(quads) * size;
+	// Within the zone's square: no neighbour to look for. The bank's transition tiles have no
+	// bitmaps: the landscape's warnings of them go to its log.
+	bool landLoaded = false;
+	{
+		CQuietOutput quiet(folder + "/landscape.log");
+		landLoaded = view->loadLandscape("demo.bank", "demo.farbank", folder, CVector(extent / 2, -extent / 2, 0),
+		                                 extent * 0.4f, error);
+	}
+	if (!landLoaded)
+	{
+		report.fail("drawing of " + name, error);
+		CPath::remapExtension("tga", "dds", false);
+		return;
+	}
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		if (in.open(folder + "/" + zoneName))
+			zone.serial(in);
+	}
+	CAABBox box;
+	box.setCenter(zone.getZoneBB().getCenter());
+	box.setHalfSize(zone.getZoneBB().getHalfSize());
+	CBitmap picture;
+	const std::string path = outDir + "/" + name + ".png";
+	if (drawFromAbove(*view, box, path, picture, report, name))
+		std::printf("demo: drew the zone with the engine's landscape from the camera's distance, its tiles painted "
+		            "through the far bank, into %s (%ux%u)\n",
+		            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
+	view->unloadLandscape();
+	CPath::remapExtension("tga", "dds", false);
 }
 } // namespace
 
@@ -1083,7 +1147,7 @@ int main(int argc, char** argv)
 		if (converter.empty())
 			report.fail("landscape", "no patch converter plug-in given (--converter)");
 		else
-			showLandscape(outDir, host, converter, report);
+			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		view.release();
 	}
 	catch (const Exception& e)
