@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "bench_room.h"
@@ -14,6 +15,7 @@
 #include "export_lightmap_file.h"
 #include "export_lightmap_light.h"
 #include "export_lightmap_lumel.h"
+#include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
 #include "host/light.h"
 #include "text_log_capture.h"
@@ -842,4 +844,69 @@ TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrMan
 	EXPECT_GT(lit, 100u);
 	EXPECT_GT(progress.Calls.load(), 0);
 	EXPECT_EQ(progress.Foreign.load(), 0);
+}
+
+TEST_F(LightmapExecutionTest, JitteredRoomLightmapIsTheSameThePlainWayAndOnManyThreads)
+{
+	// The bench room with every vertex's UV2 moved at random: slanted face edges cross lumel
+	// centres anywhere, so faces of one plane contend for lumels and the border pass has work.
+	INode* room = VXBENCHROOM::buildScene(Ip);
+	for (const sint32 overSampling : {1, 2})
+	{
+		SCOPED_TRACE(overSampling);
+		Options.OverSampling = overSampling;
+		std::vector<std::string> lightmaps;
+		for (const uint32 threads : {0u, 3u, 8u})
+		{
+			SCOPED_TRACE(threads);
+			theLightmapExecution.Plain = threads == 0;
+			theLightmapExecution.Threads = std::max(threads, 1u);
+			CMesh::CMeshBuild mesh;
+			CMeshBase::CMeshBaseBuild base;
+			VXBENCHROOM::buildRoom(mesh, base, nullptr);
+			uint32 seed = 11;
+			std::vector<std::pair<float, float>> shift(mesh.Vertices.size());
+			for (auto& s : shift)
+			{
+				seed = seed * 1103515245u + 12345u;
+				s.first = (float(seed >> 16 & 0xff) / 255.f - 0.5f) * 0.02f;
+				s.second = (float(seed >> 8 & 0xff) / 255.f - 0.5f) * 0.02f;
+			}
+			for (CMesh::CFace& f : mesh.Faces)
+				for (CMesh::CCorner& c : f.Corner)
+				{
+					c.TexCoords[1].U += shift[size_t(c.Vertex)].first;
+					c.TexCoords[1].V += shift[size_t(c.Vertex)].second;
+				}
+			CExportVyx e = exporter();
+			ASSERT_TRUE(e.calculateLM(&mesh, &base, *room, 0, 0, false));
+			const ITexture* texture = base.Materials[0].getLightMap(0);
+			ASSERT_NE(texture, nullptr);
+			lightmaps.push_back(read(path(static_cast<const CTextureFile*>(texture)->getFileName())));
+		}
+		ASSERT_GT(lightmaps[0].size(), 1000u);
+		EXPECT_TRUE(lightmaps[1] == lightmaps[0]);
+		EXPECT_TRUE(lightmaps[2] == lightmaps[0]);
+	}
+}
+
+TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
+{
+	CLumelWorkers workers(4, [] {});
+	for (const size_t chunk : {size_t(0), size_t(1), size_t(7), size_t(1000)})
+	{
+		SCOPED_TRACE(chunk);
+		std::vector<std::atomic<int>> calls(301);
+		workers.run(calls.size(), [&](size_t i) { ++calls[i]; }, chunk);
+		for (size_t i = 0; i < calls.size(); ++i)
+			ASSERT_EQ(calls[i].load(), 1) << i;
+	}
+	// A job that throws: the rest are dropped, the error comes back, the next run is whole.
+	std::atomic<int> ran{0};
+	EXPECT_THROW(workers.run(1000, [&](size_t i) { if (i == 10) throw std::runtime_error("x"); ++ran; }, 1),
+	             std::runtime_error);
+	EXPECT_LT(ran.load(), 1000);
+	ran = 0;
+	workers.run(1000, [&](size_t) { ++ran; });
+	EXPECT_EQ(ran.load(), 1000);
 }

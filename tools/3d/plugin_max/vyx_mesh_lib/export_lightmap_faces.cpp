@@ -147,6 +147,38 @@ bool areFacesContinuous(const CMesh::CFace& a, const CMesh::CFace& b, bool check
 	return true;
 }
 
+namespace
+{
+
+// (vertex, face) for every corner of faces 0 .. count - 1, sorted, without repeats: the faces
+// around a vertex in increasing order.
+using TVertexFaces = std::vector<std::pair<sint32, uint32>>;
+
+template <class TFaces>
+TVertexFaces facesByVertex(const TFaces& faces, uint32 count)
+{
+	TVertexFaces byVertex;
+	byVertex.reserve(size_t(count) * 3);
+	for (uint32 i = 0; i < count; ++i)
+		for (const CMesh::CCorner& corner : faces[i]->Corner)
+			byVertex.emplace_back(corner.Vertex, i);
+	std::sort(byVertex.begin(), byVertex.end());
+	byVertex.erase(std::unique(byVertex.begin(), byVertex.end()), byVertex.end());
+	return byVertex;
+}
+
+// The faces from `from` on around vertex.
+std::pair<TVertexFaces::const_iterator, TVertexFaces::const_iterator>
+facesAround(const TVertexFaces& byVertex, sint32 vertex, uint32 from = 0)
+{
+	const auto begin = std::lower_bound(byVertex.begin(), byVertex.end(), std::make_pair(vertex, from));
+	const auto end = std::upper_bound(begin, byVertex.end(), vertex,
+	                                  [](sint32 v, const std::pair<sint32, uint32>& e) { return v < e.first; });
+	return {begin, end};
+}
+
+} // namespace
+
 void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count)
 {
 	struct SFaceGraphNode
@@ -162,22 +194,14 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count)
 
 	// Faces that share an edge share a vertex: only those pairs are tested. Each neighbour list
 	// comes out increasing, as a test of every pair (later face first) would make it.
-	std::unordered_map<sint32, std::vector<uint32>> byVertex;
-	for (uint32 i = 0; i < count; ++i)
-		for (const CMesh::CCorner& corner : first[i]->Corner)
-		{
-			std::vector<uint32>& list = byVertex[corner.Vertex];
-			if (list.empty() || list.back() != i)
-				list.push_back(i);
-		}
+	const TVertexFaces byVertex = facesByVertex(first, count);
 	std::vector<uint32> candidates;
 	for (uint32 j = 0; j < count; ++j)
 	{
 		candidates.clear();
 		for (const CMesh::CCorner& corner : first[j]->Corner)
-			for (uint32 i : byVertex[corner.Vertex])
-				if (i > j)
-					candidates.push_back(i);
+			for (auto [it, end] = facesAround(byVertex, corner.Vertex, j + 1); it != end; ++it)
+				candidates.push_back(it->second);
 		std::sort(candidates.begin(), candidates.end());
 		candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 		for (uint32 i : candidates)
@@ -379,14 +403,7 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
 	std::vector<uint32> at(count), pos(count);
 	for (uint32 i = 0; i < count; ++i)
 		at[i] = pos[i] = i;
-	std::unordered_map<sint32, std::vector<uint32>> byVertex;
-	for (uint32 i = 0; i < count; ++i)
-		for (const CMesh::CCorner& corner : faces[i]->Corner)
-		{
-			std::vector<uint32>& list = byVertex[corner.Vertex];
-			if (list.empty() || list.back() != i)
-				list.push_back(i);
-		}
+	const TVertexFaces byVertex = facesByVertex(faces, count);
 
 	runs.assign(count, 1);
 	uint32 planes = 0, planeFirst = 0, planeLast = 0, k = 1;
@@ -404,9 +421,9 @@ void splitGroupIntoPlanes(TLMRunList& runs, TLMFaceIt first, uint32 count)
 			queue.pop_front();
 			candidates.clear();
 			for (const CMesh::CCorner& corner : faces[f]->Corner)
-				for (uint32 j : byVertex[corner.Vertex])
-					if (pos[j] >= k)
-						candidates.push_back(pos[j]);
+				for (auto [it, end] = facesAround(byVertex, corner.Vertex); it != end; ++it)
+					if (pos[it->second] >= k)
+						candidates.push_back(pos[it->second]);
 			std::sort(candidates.begin(), candidates.end());
 			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
 			for (uint32 g : candidates)

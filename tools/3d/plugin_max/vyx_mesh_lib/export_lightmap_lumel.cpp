@@ -1,5 +1,6 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
@@ -478,11 +479,10 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 
 // Passes on many threads ---------------------------------------------------------------------------
 //
-// Each set's lumels are first walked as the plain passes walk them, on the caller's thread,
-// noting what to light; the lights of every set are then computed at once on every thread; what
-// they give is then applied in the plain passes' order. The border walk needs only the masks the
-// face walk leaves, so both walks come before the lights. A border sample's shadow code is
-// counted from 0 and added to the lumel's.
+// The face walk claims each set's lumels band after band of rows; the border walk of each set,
+// which needs only the masks the face walk leaves, runs while the other threads light the lumels
+// the faces claimed; the border samples are then lit, and applied in the plain passes' order. A
+// border sample's shadow code is counted from 0 and added to the lumel's.
 
 namespace
 {
@@ -490,7 +490,7 @@ namespace
 struct SFaceJob
 {
 	SLightmapPlane* Plane;
-	uint32 Setup;
+	const SFaceSetup* Setup;
 	size_t Lumel;
 	double U, V;
 	uint32 Layer;
@@ -525,48 +525,70 @@ constexpr uint32 CopyStep = ~0u;
 
 struct SLumelBatch
 {
-	std::vector<SFaceSetup> FaceSetups;
-	std::vector<SFaceJob> FaceJobs;
 	std::vector<SBorderSetup> BorderSetups;
 	std::vector<SBorderSample> Samples;
 	std::vector<SBorderStep> Steps;
 };
 
-void collectFaces(SLumelBatch& batch, const CMeshBase::CMeshBaseBuild& base, const std::vector<SLightmapPlane*>& planes,
-                  const std::vector<CVector>& vertices, const CMatrix& normalMatrix, const std::vector<uint32>& group,
-                  uint32 layer)
+// The face walk of one plane: its faces' setups (Valid[k] when face k has one), then its rows
+// walked band after band, each band's lumels claimed by the faces in the plane's order.
+struct SFacePlane
 {
-	for (SLightmapPlane* planePtr : planes)
+	SLightmapPlane* Plane;
+	const std::vector<uint32>* Group;
+	std::vector<SFaceSetup> Setups;
+	std::vector<uint8> Valid;
+	// The faces' bounds: x0, x1, y0, y1.
+	std::vector<std::array<sint32, 4>> Bounds;
+};
+constexpr uint32 FaceBandRows = 16;
+
+void setupFacePlane(SFacePlane& fp, const CMeshBase::CMeshBaseBuild& base, const std::vector<CVector>& vertices,
+                    const CMatrix& normalMatrix)
+{
+	SLightmapPlane& plane = *fp.Plane;
+	for (uint8& m : plane.Mask)
+		if (m != 0)
+			m = MaskToCompute;
+	fp.Setups.resize(plane.Faces.size());
+	fp.Valid.assign(plane.Faces.size(), 0);
+	fp.Bounds.resize(plane.Faces.size());
+	for (size_t k = 0; k < plane.Faces.size(); ++k)
+		if (const CMesh::CFace* face = plane.Faces[k])
+			if (setupFace(fp.Setups[k], *face, base, vertices, normalMatrix))
+			{
+				fp.Valid[k] = 1;
+				std::array<sint32, 4>& b = fp.Bounds[k];
+				faceBounds(*face, b[0], b[1], b[2], b[3]);
+			}
+}
+
+void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer)
+{
+	SLightmapPlane& plane = *fp.Plane;
+	const sint64 bandY0 = sint64(plane.Y) + rowBegin, bandY1 = sint64(plane.Y) + rowBegin + FaceBandRows - 1;
+	for (size_t k = 0; k < plane.Faces.size(); ++k)
 	{
-		SLightmapPlane& plane = *planePtr;
-		if (layer >= plane.LayerCount)
+		if (!fp.Valid[k])
 			continue;
-		for (uint8& m : plane.Mask)
-			if (m != 0)
-				m = MaskToCompute;
-		for (const CMesh::CFace* face : plane.Faces)
-		{
-			SFaceSetup setup;
-			if (!face || !setupFace(setup, *face, base, vertices, normalMatrix))
-				continue;
-			const uint32 setupIndex = uint32(batch.FaceSetups.size());
-			batch.FaceSetups.push_back(setup);
-			sint32 x0, x1, y0, y1;
-			faceBounds(*face, x0, x1, y0, y1);
-			const SLMPoint a = uv2(*face, 0), b = uv2(*face, 1), c = uv2(*face, 2);
-			for (sint32 y = y0; y <= y1; ++y)
-				for (sint32 x = x0; x <= x1; ++x)
-				{
-					size_t i;
-					if (!planeLumel(plane, x, y, i) || plane.Mask[i] != MaskToCompute)
-						continue;
-					const double u = x + 0.5, v = y + 0.5;
-					if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
-						continue;
-					batch.FaceJobs.push_back(SFaceJob{&plane, setupIndex, i, u, v, layer, &group});
-					plane.Mask[i] = MaskLitByFace;
-				}
-		}
+		const auto [x0, x1, y0, y1] = fp.Bounds[k];
+		if (y1 < bandY0 || y0 > bandY1)
+			continue;
+		const CMesh::CFace& face = *plane.Faces[k];
+		const sint32 yb = sint32(std::max<sint64>(y0, bandY0)), ye = sint32(std::min<sint64>(y1, bandY1));
+		const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);
+		for (sint32 y = yb; y <= ye; ++y)
+			for (sint32 x = x0; x <= x1; ++x)
+			{
+				size_t i;
+				if (!planeLumel(plane, x, y, i) || plane.Mask[i] != MaskToCompute)
+					continue;
+				const double u = x + 0.5, v = y + 0.5;
+				if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
+					continue;
+				jobs.push_back(SFaceJob{&plane, &fp.Setups[k], i, u, v, layer, fp.Group});
+				plane.Mask[i] = MaskLitByFace;
+			}
 	}
 }
 
@@ -734,43 +756,88 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
                     const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers)
 {
-	// The sets share nothing: each is walked, and later applied, on a thread of its own.
-	std::vector<SLumelBatch> batches(sets.size());
-	workers.run(sets.size(),
-	            [&](size_t k)
-	            {
-		            SLumelPlaneSet& set = sets[k];
-		            collectFaces(batches[k], base, set.Planes, vertices, normalMatrix, *set.Group, layer);
-		            collectBorders(batches[k], base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix,
-		                           *set.Group, layer);
-	            });
+	// The face walk of every plane, band after band of rows on the threads: a face only claims
+	// lumels of its own plane, in the plane's order of faces within each band.
+	std::vector<SFacePlane> facePlanes;
+	for (SLumelPlaneSet& set : sets)
+		for (SLightmapPlane* plane : set.Planes)
+			if (layer < plane->LayerCount)
+				facePlanes.push_back(SFacePlane{plane, set.Group, {}, {}, {}});
+	workers.run(facePlanes.size(), [&](size_t i) { setupFacePlane(facePlanes[i], base, vertices, normalMatrix); }, 1);
+	std::vector<std::pair<const SFacePlane*, uint32>> bands;
+	for (const SFacePlane& fp : facePlanes)
+		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
+			bands.emplace_back(&fp, row);
+	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
+	workers.run(bands.size(), [&](size_t b) { collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer); });
+	std::vector<SFaceJob> faceJobs;
+	{
+		size_t total = 0;
+		for (const std::vector<SFaceJob>& jobs : bandJobs)
+			total += jobs.size();
+		faceJobs.reserve(total);
+		for (std::vector<SFaceJob>& jobs : bandJobs)
+		{
+			faceJobs.insert(faceJobs.end(), jobs.begin(), jobs.end());
+			std::vector<SFaceJob>().swap(jobs);
+		}
+	}
 
-	// Each face job lights its own lumel; each sample keeps what it gives. Job j is in the batch
-	// whose range holds it: its face jobs, then its samples.
+	// The border walk of each set (it reads and writes only masks) on a thread of its own, the
+	// biggest sets first, while the other threads light the lumels the faces claimed (colours
+	// and shadow codes). Each face job lights its own lumel.
+	std::vector<SLumelBatch> batches(sets.size());
+	std::vector<size_t> bySize(sets.size());
+	for (size_t k = 0; k < sets.size(); ++k)
+		bySize[k] = k;
+	auto setSize = [&](size_t k)
+	{
+		size_t n = 0;
+		for (const SLightmapPlane* plane : sets[k].Planes)
+			n += plane->Faces.size();
+		return n;
+	};
+	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return setSize(a) > setSize(b); });
+	constexpr size_t FaceBlock = 32;
+	const size_t faceBlocks = (faceJobs.size() + FaceBlock - 1) / FaceBlock;
+	workers.run(
+	    sets.size() + faceBlocks,
+	    [&](size_t j)
+	    {
+		    if (j < sets.size())
+		    {
+			    SLumelPlaneSet& set = sets[bySize[j]];
+			    collectBorders(batches[bySize[j]], base, set.Planes, uint32(set.Planes.size()), vertices, normalMatrix,
+			                   *set.Group, layer);
+			    return;
+		    }
+		    const size_t first = (j - sets.size()) * FaceBlock, last = std::min(faceJobs.size(), first + FaceBlock);
+		    for (size_t f = first; f < last; ++f)
+		    {
+			    const SFaceJob& job = faceJobs[f];
+			    const SFaceSetup& setup = *job.Setup;
+			    SLightmapPlane& plane = *job.Plane;
+			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);
+			    const CVector n = setup.Interpolator.getNormal(job.U, job.V);
+			    const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
+			    const CRGBAF light = computeLumelLight(p, p, n, *job.Group, lights, world, setup.TwoSided,
+			                                           base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
+			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
+			        lumelColor(color, light, setup.MatColor);
+		    }
+	    },
+	    1);
+
+	// Each sample keeps what it gives. Sample j is in the batch whose range holds it.
 	std::vector<size_t> first(batches.size() + 1, 0);
 	for (size_t k = 0; k < batches.size(); ++k)
-		first[k + 1] = first[k] + batches[k].FaceJobs.size() + batches[k].Samples.size();
+		first[k + 1] = first[k] + batches[k].Samples.size();
 	workers.run(first.back(),
 	            [&](size_t j)
 	            {
 		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
 		            SLumelBatch& batch = batches[k];
-		            const size_t local = j - first[k];
-		            if (local < batch.FaceJobs.size())
-		            {
-			            const SFaceJob& job = batch.FaceJobs[local];
-			            const SFaceSetup& setup = batch.FaceSetups[job.Setup];
-			            SLightmapPlane& plane = *job.Plane;
-			            const CVector p = setup.Interpolator.getPosition(job.U, job.V);
-			            const CVector n = setup.Interpolator.getNormal(job.U, job.V);
-			            const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
-			            const CRGBAF light = computeLumelLight(p, p, n, *job.Group, lights, world, setup.TwoSided,
-			                                                   base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
-			            plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
-			                lumelColor(color, light, setup.MatColor);
-			            return;
-		            }
-		            SBorderSample& sample = batch.Samples[local - batch.FaceJobs.size()];
+		            SBorderSample& sample = batch.Samples[j - first[k]];
 		            const SBorderSetup& s = batch.BorderSetups[sample.Setup];
 		            const CFaceInterpolator& interpolator = s.Setup.Interpolator;
 		            const double u = sample.BX + 0.5, v = sample.BY + 0.5;

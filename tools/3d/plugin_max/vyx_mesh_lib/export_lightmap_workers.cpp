@@ -46,41 +46,55 @@ void CLumelWorkers::CHelper::run()
 	uint64 seen = 0;
 	for (;;)
 	{
+		// The jobs of one calculation come in runs a few milliseconds apart: a helper keeps
+		// watching for the next for a while before it sleeps, so as not to wake late for it.
+		const auto spinEnd = std::chrono::steady_clock::now() + std::chrono::microseconds(1500);
+		while (_Owner._Published.load(std::memory_order_acquire) == seen &&
+		       std::chrono::steady_clock::now() < spinEnd)
+			std::this_thread::yield();
+		std::shared_ptr<SRun> current;
 		{
 			std::unique_lock<std::mutex> lock(_Owner._Mutex);
 			_Owner._Wake.wait(lock, [&] { return _Owner._Quit || _Owner._Generation != seen; });
 			if (_Owner._Quit)
 				return;
 			seen = _Owner._Generation;
+			current = _Owner._Run;
 		}
-		_Owner.work(false);
-		std::lock_guard<std::mutex> lock(_Owner._Mutex);
-		if (--_Owner._Busy == 0)
-			_Owner._Done.notify_all();
+		if (current)
+			_Owner.work(*current, false);
 	}
 }
 
-void CLumelWorkers::work(bool caller)
+void CLumelWorkers::work(SRun& run, bool caller)
 {
 	auto lastPump = std::chrono::steady_clock::now();
 	for (;;)
 	{
-		const size_t first = _Next.fetch_add(_Chunk, std::memory_order_relaxed);
-		if (first >= _Count)
+		const size_t first = run.Next.fetch_add(run.Chunk, std::memory_order_relaxed);
+		if (first >= run.Count)
 			return;
-		const size_t last = std::min(_Count, first + _Chunk);
+		const size_t last = std::min(run.Count, first + run.Chunk);
+		size_t finished = last - first;
 		try
 		{
 			for (size_t i = first; i < last; ++i)
-				(*_Job)(i);
+				(*run.Job)(i);
 		}
 		catch (...)
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
-			if (!_Error)
-				_Error = std::current_exception();
-			// The jobs left are dropped.
-			_Next.store(_Count, std::memory_order_relaxed);
+			if (!run.Error)
+				run.Error = std::current_exception();
+			// The jobs left are dropped: counted as done.
+			const size_t taken = run.Next.exchange(run.Count, std::memory_order_relaxed);
+			if (taken < run.Count)
+				finished += run.Count - taken;
+		}
+		if (run.Done.fetch_add(finished, std::memory_order_acq_rel) + finished == run.Count)
+		{
+			std::lock_guard<std::mutex> lock(_Mutex);
+			_Done.notify_all();
 		}
 		if (caller && _Pump && std::chrono::steady_clock::now() - lastPump > std::chrono::milliseconds(50))
 		{
@@ -90,30 +104,29 @@ void CLumelWorkers::work(bool caller)
 	}
 }
 
-void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job)
+void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk)
 {
 	if (count == 0)
 		return;
-	_Job = &job;
-	_Count = count;
-	_Chunk = std::clamp<size_t>(count / (size_t(threadCount()) * 16), 1, 64);
-	_Next.store(0, std::memory_order_relaxed);
-	_Error = nullptr;
+	auto current = std::make_shared<SRun>();
+	current->Job = &job;
+	current->Count = count;
+	current->Chunk = chunk != 0 ? chunk : std::clamp<size_t>(count / (size_t(threadCount()) * 16), 1, 64);
 	if (!_Threads.empty())
 	{
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
-			_Busy = uint32(_Threads.size());
-			++_Generation;
+			_Run = current;
+			_Published.store(++_Generation, std::memory_order_release);
 		}
 		_Wake.notify_all();
 	}
-	work(true);
+	work(*current, true);
 	{
 		std::unique_lock<std::mutex> lock(_Mutex);
-		_Done.wait(lock, [&] { return _Busy == 0; });
+		_Done.wait(lock, [&] { return current->Done.load(std::memory_order_acquire) == count; });
+		_Run.reset();
 	}
-	_Job = nullptr;
-	if (_Error)
-		std::rethrow_exception(std::exchange(_Error, nullptr));
+	if (current->Error)
+		std::rethrow_exception(current->Error);
 }

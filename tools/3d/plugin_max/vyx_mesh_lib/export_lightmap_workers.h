@@ -30,7 +30,8 @@ public:
 
 	// Calls job(i) for every i below count, spread over the threads, and returns once every
 	// call has returned. The first exception a job throws is thrown here, after the others.
-	void run(size_t count, const std::function<void(size_t)>& job);
+	// chunk: how many indices a thread takes at a time (0: a share of count).
+	void run(size_t count, const std::function<void(size_t)>& job, size_t chunk = 0);
 
 private:
 	class CHelper : public VXMISC::IRunnable
@@ -44,8 +45,20 @@ private:
 		CLumelWorkers& _Owner;
 	};
 
-	// Takes jobs until none is left; false once the caller should pump.
-	void work(bool caller);
+	// One call of run: the helpers that wake late find its indices taken and leave it, so
+	// the caller waits only for the jobs, never for a helper the system has not run yet.
+	struct SRun
+	{
+		const std::function<void(size_t)>* Job = nullptr;
+		size_t Count = 0;
+		size_t Chunk = 1;
+		std::atomic<size_t> Next{0};
+		std::atomic<size_t> Done{0};
+		std::exception_ptr Error;
+	};
+
+	// Takes jobs of the run until none is left, pumping now and then on the caller's thread.
+	void work(SRun& run, bool caller);
 
 	std::function<void()> _Pump;
 	std::vector<std::unique_ptr<CHelper>> _Helpers;
@@ -54,13 +67,10 @@ private:
 	std::condition_variable _Wake;
 	std::condition_variable _Done;
 	VXMISC::uint64 _Generation = 0;
+	// _Generation, read by helpers that wait a little before they sleep.
+	std::atomic<VXMISC::uint64> _Published{0};
 	bool _Quit = false;
-	VXMISC::uint32 _Busy = 0;
-	const std::function<void(size_t)>* _Job = nullptr;
-	size_t _Count = 0;
-	size_t _Chunk = 1;
-	std::atomic<size_t> _Next{0};
-	std::exception_ptr _Error;
+	std::shared_ptr<SRun> _Run;
 };
 
 #endif
