@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "about_dialog.h"
 #include "inspector.h"
 #include "tool_windows.h"
 #include "vyx/3d/camera.h"
@@ -610,8 +611,11 @@ void CMainFrame::OnWindow(UINT id)
 	updateToolWindows();
 }
 
-// Stub: the about box is not built yet.
-void CMainFrame::OnHelpAbout() {}
+void CMainFrame::OnHelpAbout()
+{
+	CAboutDialog about;
+	about.DoModal();
+}
 
 void CMainFrame::OnObjectMode(UINT id)
 {
