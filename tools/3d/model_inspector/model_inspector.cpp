@@ -209,14 +209,6 @@ void CModelInspector::setupSceneLightingSystem(bool enable, const CVector& sunDi
 	scene->setSunDirection(sunDirection);
 }
 
-// Stub: the dynamic-object lighting test is not built yet; the retriever is only kept and the
-// group stays the caller's.
-void CModelInspector::enableDynamicObjectLightingTest(VXPACS::UGlobalRetriever* retriever, VX3D::CInstanceGroup*)
-{
-	MI_MANAGE_STATE();
-	_GlobalRetriever = retriever;
-}
-
 uint32 CModelInspector::addInstanceGroup(VX3D::CInstanceGroup* group)
 {
 	const uint32 first = uint32(_Instances.size());
@@ -964,7 +956,7 @@ bool CModelInspector::goFrame()
 			// Stub: the vegetable test landscape's camera snapping comes with that landscape.
 			break;
 	}
-	// Stub: the lighting test's step comes with the lighting test.
+	stepLightTest();
 
 	CVYXU::EventServer.pump();
 	MSG msg;
