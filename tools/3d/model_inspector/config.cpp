@@ -132,7 +132,7 @@ void CModelInspector::loadConfigFile()
 			_SceneLightSunDir = dir;
 		});
 		optional("object_light_test", [&](CConfigFile::CConfigVar& var) { _ObjectLightTestShape = var.asString(); });
-		// Stub: the veget_ keys are read once the vegetable test landscape is built.
+		loadVegetableConfig(config);
 		bool automatic = false;
 		optional("automatic_animation_path", [&](CConfigFile::CConfigVar& var) {
 			automatic = true;

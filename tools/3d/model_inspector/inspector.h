@@ -18,8 +18,16 @@
 #include "vyx/misc/matrix.h"
 #include "vyx/pacs/u_global_position.h"
 
+namespace VXMISC
+{
+class CConfigFile;
+}
 namespace VX3D
 {
+class CLandscapeModel;
+class CTileVegetableDesc;
+class CVisualCollisionEntity;
+class CVisualCollisionManager;
 class CFontGenerator;
 class CTransform;
 class CTransformShape;
@@ -270,6 +278,7 @@ public:
 	const std::string& getObjectLightTestShape() const { return _ObjectLightTestShape; }
 	VX3D::CCloudScape* getCloudScape() const { return _CloudScape; }
 	VXMISC::sint32 getFrameDelay() const { return _FrameDelay; }
+	VX3D::CWaterPoolManager* getWaterPoolManager() const { return _WaterPoolManager; }
 	void setFrameDelay(VXMISC::sint32 delay) { _FrameDelay = delay; }
 
 	// The tool windows, made by initUI.
@@ -291,6 +300,62 @@ public:
 
 	// The status line of the last active frame.
 	const std::string& getStatusText() const { return _StatusText; }
+
+	// Shooting the animation into numbered pictures, textures read again, the view's camera, the
+	// debug matrices and the scene's wind.
+	void shootScene();
+	void reloadTextures();
+	VXMISC::uint32 getNumCamera() const { return VXMISC::uint32(_Cameras.size()); }
+	// The entry index of the n-th camera.
+	VXMISC::sint32 getCamera(VXMISC::uint32 n) const { return VXMISC::sint32(_Cameras[n]); }
+	void drawFXMatrix();
+	void drawFXUserMatrix();
+	void drawSceneMatrix();
+	// Clamped to [0, 1], kept by the main frame; 1 without one.
+	void setGlobalWindPower(float power);
+	float getGlobalWindPower() const;
+	void refreshSoundAnimView();
+	CMainDlg* getSlotDlg() const { return _SlotDlg; }
+
+	// The vegetable test landscape, from the veget_ keys of the configuration.
+	void loadVegetableConfig(VXMISC::CConfigFile& config);
+	// Builds it when it does not exist; true when it exists afterwards.
+	bool createVegetableLandscape();
+	// Its collision entity, manager and model go (the close does it).
+	void releaseVegetableLandscape();
+	void showVegetableLandscape();
+	void hideVegetableLandscape();
+	void enableVegetableDisplay(bool enable);
+	bool isVegetableDisplayEnabled() const { return _VegetEnabled; }
+	void setVegetableSet(const VX3D::CTileVegetableDesc& desc);
+	void setVegetableWindPower(float power);
+	void setVegetableWindBendStart(float bendMin);
+	void setVegetableWindFrequency(float frequency);
+	float getVegetableWindPower() const { return _Veget.WindPower; }
+	float getVegetableWindBendStart() const { return _Veget.WindBendMin; }
+	float getVegetableWindFrequency() const { return _Veget.WindFreq; }
+	void setSnapCameraToGround(bool snap) { _VegetSnapToGround = snap; }
+	bool isSnapCameraToGround() const { return _VegetSnapToGround; }
+	// The camera matrix put on the ground (plus the snap height) when snapping is on and the
+	// ground is found; false leaves it.
+	bool snapCameraToGround(VXMISC::CMatrix& matrix);
+	VX3D::CLandscapeModel* getVegetableLandscape() const { return _VegetLandscape; }
+
+	// What the veget_ keys gave; the diffuse is less the ambient, the light direction normalised.
+	struct CVegetableSettings
+	{
+		std::string TileBankName, FarBankName, TextureName;
+		std::vector<std::string> ZoneNames;
+		float Threshold = 0.003f, TileNear = 50.f, SnapHeight = 1.7f;
+		VXMISC::CRGBA LandscapeAmbient = VXMISC::CRGBA(80, 80, 80, 255);
+		VXMISC::CRGBA LandscapeDiffuse = VXMISC::CRGBA(255, 255, 255, 255);
+		VXMISC::CRGBA Ambient = VXMISC::CRGBA(80, 80, 80, 255);
+		VXMISC::CRGBA Diffuse = VXMISC::CRGBA(175, 175, 175, 255);
+		VXMISC::CVector LightDir = VXMISC::CVector(0, 0.70710678f, -0.70710678f);
+		VXMISC::CVector WindDir = VXMISC::CVector(0.5f, 0.5f, 0);
+		float WindFreq = 0.5f, WindPower = 1.f, WindBendMin = 0.f;
+	};
+	const CVegetableSettings& getVegetableSettings() const { return _Veget; }
 
 private:
 	bool goFrame();
@@ -340,6 +405,15 @@ private:
 	std::string _StatusText;
 	bool _UIOpened = false;
 	std::string _WorkspaceFileName;
+
+	// The vegetable test landscape.
+	void drawNamedMatrix(const VXMISC::CMatrix& matrix, const std::string& name, VXMISC::CRGBA colour, float offset);
+	CVegetableSettings _Veget;
+	bool _VegetEnabled = true;
+	bool _VegetSnapToGround = true;
+	VX3D::CLandscapeModel* _VegetLandscape = nullptr;
+	VX3D::CVisualCollisionManager* _VegetCollisionManager = nullptr;
+	VX3D::CVisualCollisionEntity* _VegetCollisionEntity = nullptr;
 };
 
 // Whether window is parent or one of its descendants.

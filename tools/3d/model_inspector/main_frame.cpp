@@ -5,6 +5,9 @@
 
 #include "about_dialog.h"
 #include "inspector.h"
+#include "scene_dialogs.h"
+#include "scene_windows.h"
+#include "skeleton_scale_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
@@ -494,8 +497,18 @@ void CMainFrame::OnActivateFog()
 		menu->CheckMenuItem(32890, MF_BYCOMMAND | (FogActive ? MF_CHECKED : MF_UNCHECKED));
 }
 
-// Stub: the fog dialog is not built yet.
-void CMainFrame::OnSetupFog() {}
+void CMainFrame::OnSetupFog()
+{
+	CFogDlg dialog(this);
+	dialog.FogStart = FogStart;
+	dialog.FogEnd = FogEnd;
+	if (dialog.DoModal() != IDOK)
+		return;
+	FogStart = std::clamp(dialog.FogStart, 0.f, 1000.f);
+	FogEnd = std::clamp(dialog.FogEnd, 0.f, 1000.f);
+	if (CVYXU::Driver)
+		CVYXU::Driver->setupFog(FogStart, FogEnd, ObjView->getBackGroundColor());
+}
 
 void CMainFrame::OnResetSceneMatrix()
 {
@@ -583,11 +596,15 @@ void CMainFrame::OnClearScene()
 	ToolBar.Invalidate();
 }
 
-// Stub: reloading textures is not built yet.
-void CMainFrame::OnReloadTextures() {}
+void CMainFrame::OnReloadTextures()
+{
+	ObjView->reloadTextures();
+}
 
-// Stub: shooting the scene is not built yet.
-void CMainFrame::OnShootScene() {}
+void CMainFrame::OnShootScene()
+{
+	ObjView->shootScene();
+}
 
 void CMainFrame::OnSceneCamera(UINT id)
 {

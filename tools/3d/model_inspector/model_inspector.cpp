@@ -10,6 +10,8 @@
 #include "main_frame.h"
 #include "scheme_manager.h"
 #include "sound_system.h"
+#include "scene_windows.h"
+#include "skeleton_scale_dlg.h"
 #include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
@@ -149,6 +151,7 @@ CModelInspector::~CModelInspector()
 				g->removeFromScene(*CVYXU::Scene);
 			delete g;
 		}
+		releaseVegetableLandscape();
 		delete _CloudScape;
 		_MouseListener.removeFromServer(CVYXU::EventServer);
 		if (_RootTransform && CVYXU::Scene)
@@ -294,11 +297,6 @@ void CModelInspector::shuffleTextureSet()
 	for (CInstanceEntry* e : _Instances)
 		if (auto* mbi = dynamic_cast<VX3D::CMeshBaseInstance*>(e->TransformShape))
 			mbi->selectTextureSet(uint32(crtRand() % 8));
-}
-
-void CModelInspector::setCurrentCamera(sint32 index)
-{
-	_CurrentCamera = index >= 0 && size_t(index) < _Cameras.size() ? index : -1;
 }
 
 // Entries ---------------------------------------------------------------------------------------
@@ -713,7 +711,7 @@ void CModelInspector::closeUI()
 	if (!_UIOpened)
 		return;
 	_MouseListener.removeFromServer(CVYXU::EventServer);
-	// Stub: the vegetable test landscape is not built yet: nothing of it to release.
+	releaseVegetableLandscape();
 	removeAllInstancesFromScene();
 	delete _CloudScape;
 	_CloudScape = nullptr;
@@ -830,7 +828,7 @@ bool CModelInspector::goFrame()
 	if (_SoundAnimDlg)
 		_SoundAnimDlg->updateTime();
 	if (_LightGroupDlg)
-		_LightGroupDlg->handle();
+		_LightGroupDlg->apply();
 	// The animation-set window's mode, from its controls.
 	if (_AnimationSetDlg && _AnimationSetDlg->m_hWnd)
 		_AnimationSetDlg->UpdateData(TRUE);
@@ -866,8 +864,14 @@ bool CModelInspector::goFrame()
 	}
 	if (CVYXU::AsyncListener.isKeyPushed(KeyF3))
 		driver->setPolygonMode(VX3D::IDriver::TPolygonMode((int(driver->getPolygonMode()) + 1) % 3));
-	// Stub: the FX, FX user and scene matrices and the bone selection are drawn once the debug
-	// matrices and the skeleton scale editor are built.
+	if (_FXMatrixVisible)
+		drawFXMatrix();
+	if (_FXUserMatrixVisible)
+		drawFXUserMatrix();
+	if (_SceneMatrixVisible)
+		drawSceneMatrix();
+	if (_SkeletonScaleDlg)
+		_SkeletonScaleDlg->drawSelection();
 
 	// Shortcuts: 1 to 9 and O bring the frame forward, R does not.
 	static const std::pair<uint, UINT> shortcuts[] = {{'1', 32845}, {'2', 32836}, {'3', 32837}, {'4', 32838},
@@ -953,7 +957,14 @@ bool CModelInspector::goFrame()
 			vxassertmsg(_MainFrame->isMoveCamera(), ("_MainFrame->isMoveCamera()"));
 			CVYXU::Camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
 			CVYXU::Camera->setMatrix(m);
-			// Stub: the vegetable test landscape's camera snapping comes with that landscape.
+			{
+				CMatrix snapped = m;
+				if (snapCameraToGround(snapped))
+				{
+					_MouseListener.setMatrix(snapped);
+					CVYXU::Camera->setMatrix(snapped);
+				}
+			}
 			break;
 	}
 	stepLightTest();

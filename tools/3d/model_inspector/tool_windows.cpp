@@ -52,32 +52,9 @@ CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame*
 {
 }
 
-CDayNightDlg::CDayNightDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1089, 32871, "daynight_dlg", false, frame), ObjView(objView)
-{
-}
-
 CVegetableDlg::CVegetableDlg(CModelInspector* objView, CMainFrame* frame)
     : CToolWindow(1090, 32872, "vegetable_dlg", true, frame), ObjView(objView)
 {
-}
-
-CGlobalWindDlg::CGlobalWindDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1117, 32883, "global_wind_dlg", true, frame), ObjView(objView)
-{
-}
-
-CLightGroupFactor::CLightGroupFactor(CMainFrame* frame) : CToolWindow(1125, 32912, "light_group_dlg", false, frame) {}
-
-CChooseFrameDelay::CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1082, 32955, "choose_frame_delay_dlg", true, frame), ObjView(objView)
-{
-	ObjView->addMainLoopCallBack(this);
-}
-
-CChooseFrameDelay::~CChooseFrameDelay()
-{
-	ObjView->removeMainLoopCallBack(this);
 }
 
 CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame)
@@ -87,11 +64,6 @@ CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame
 
 CChooseSunColorDlg::CChooseSunColorDlg(VX3D::CScene* scene, CMainFrame* frame)
     : CToolWindow(1131, 32961, "choose_sun_color_dlg", true, frame), Scene(scene)
-{
-}
-
-CSkeletonScaleDlg::CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1146, 32984, "skeleton_scale_dlg", true, frame), ObjView(objView)
 {
 }
 

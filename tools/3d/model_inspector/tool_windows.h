@@ -248,27 +248,11 @@ public:
 	VX3D::CWaterPoolManager* Manager;
 };
 
-// Day and night. Shell.
-class CDayNightDlg : public CToolWindow
-{
-public:
-	CDayNightDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-};
-
 // The vegetable editor. Shell: text 1267 shows the vegetable triangle count.
 class CVegetableDlg : public CToolWindow
 {
 public:
 	CVegetableDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-};
-
-// The global wind. Shell.
-class CGlobalWindDlg : public CToolWindow
-{
-public:
-	CGlobalWindDlg(CModelInspector* objView, CMainFrame* frame);
 	CModelInspector* ObjView;
 };
 
@@ -304,25 +288,6 @@ public:
 	DECLARE_MESSAGE_MAP()
 };
 
-// The light group factors. Shell.
-class CLightGroupFactor : public CToolWindow
-{
-public:
-	explicit CLightGroupFactor(CMainFrame* frame);
-	void handle() {}
-};
-
-// The frame delay. Shell: it takes part in the loop, and the delay stays the viewer's.
-class CChooseFrameDelay : public CToolWindow, public CModelInspector::IMainLoopCallBack
-{
-public:
-	CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame);
-	~CChooseFrameDelay() override;
-	CModelInspector* ObjView;
-	void goPostRender() override {}
-	void goPreRender() override {}
-};
-
 // The background colour. Shell.
 class CChooseBGColorDlg : public CToolWindow
 {
@@ -337,21 +302,6 @@ class CChooseSunColorDlg : public CToolWindow
 public:
 	CChooseSunColorDlg(VX3D::CScene* scene, CMainFrame* frame);
 	VX3D::CScene* Scene;
-};
-
-// The skeleton scale editor. Shell: it only keeps the skeleton it is handed.
-class CSkeletonScaleDlg : public CToolWindow
-{
-public:
-	CSkeletonScaleDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-	void setSkeletonToEdit(VX3D::CSkeletonModel* skeleton, const std::string& fileName)
-	{
-		Skeleton = skeleton;
-		SkeletonFileName = fileName;
-	}
-	VX3D::CSkeletonModel* Skeleton = nullptr;
-	std::string SkeletonFileName;
 };
 
 // The MRM tuning window: two sliders cap the polygons of the scene's load-balancing group "Skin".

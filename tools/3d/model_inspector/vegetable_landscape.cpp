@@ -1,0 +1,288 @@
+// The vegetable test landscape: the veget_ keys, its build with a progress window, its
+// vegetation and wind, and the camera snapped onto its ground.
+#include <algorithm>
+#include <functional>
+
+#include "inspector.h"
+#include "main_frame.h"
+#include "scene_dialogs.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/landscape_model.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/tile_vegetable_desc.h"
+#include "vyx/3d/visual_collision_entity.h"
+#include "vyx/3d/visual_collision_manager.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/3d/zone.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/config_file.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+using VX3D::CVYXU;
+
+namespace VXMI
+{
+
+namespace
+{
+CRGBA colourKey(CConfigFile& config, const char* name, CRGBA colour)
+{
+	if (CConfigFile::CConfigVar* var = config.findVar(name))
+	{
+		colour.R = uint8(var->asInt(0));
+		colour.G = uint8(var->asInt(1));
+		colour.B = uint8(var->asInt(2));
+	}
+	return colour;
+}
+
+CVector vectorKey(CConfigFile& config, const char* name, CVector v)
+{
+	if (CConfigFile::CConfigVar* var = config.findVar(name))
+		v = CVector(var->asFloat(0), var->asFloat(1), var->asFloat(2));
+	return v;
+}
+
+// Reports a failed build: the caller shows the text.
+struct EBuildFailed : Exception
+{
+	explicit EBuildFailed(const std::string& text) : Exception(text) {}
+};
+
+void readFile(const std::string& name, const std::function<void(CIFile&)>& read)
+{
+	CIFile file(CPath::lookup(name));
+	read(file);
+}
+} // namespace
+
+void CModelInspector::loadVegetableConfig(CConfigFile& config)
+{
+	CVegetableSettings v;
+	if (auto* var = config.findVar("veget_tile_bank"))
+		v.TileBankName = var->asString();
+	if (auto* var = config.findVar("veget_tile_far_bank"))
+		v.FarBankName = var->asString();
+	if (auto* var = config.findVar("veget_landscape_zones"))
+		for (uint32 i = 0; i < var->size(); ++i)
+			v.ZoneNames.push_back(var->asString(sint32(i)));
+	if (auto* var = config.findVar("veget_landscape_threshold"))
+		v.Threshold = var->asFloat();
+	v.Threshold = std::max(v.Threshold, 0.001f);
+	if (auto* var = config.findVar("veget_landscape_tile_near"))
+		v.TileNear = var->asFloat();
+	v.LandscapeAmbient = colourKey(config, "veget_landscape_ambient", v.LandscapeAmbient);
+	v.LandscapeDiffuse = colourKey(config, "veget_landscape_diffuse", v.LandscapeDiffuse);
+	if (auto* var = config.findVar("veget_landscape_snap_height"))
+		v.SnapHeight = var->asFloat();
+	if (auto* var = config.findVar("veget_texture"))
+		v.TextureName = var->asString();
+	v.Ambient = colourKey(config, "veget_ambient", v.Ambient);
+	// The diffuse is kept as what it adds to the ambient.
+	const CRGBA diffuse = colourKey(config, "veget_diffuse", CRGBA(255, 255, 255, 255));
+	v.Diffuse = CRGBA(uint8(std::clamp(int(diffuse.R) - int(v.Ambient.R), 0, 255)),
+	                  uint8(std::clamp(int(diffuse.G) - int(v.Ambient.G), 0, 255)),
+	                  uint8(std::clamp(int(diffuse.B) - int(v.Ambient.B), 0, 255)), 255);
+	v.LightDir = vectorKey(config, "veget_light_dir", CVector(0, 1, -1));
+	if (v.LightDir.norm() > 0.f)
+		v.LightDir.normalize();
+	v.WindDir = vectorKey(config, "veget_wind_dir", v.WindDir);
+	if (auto* var = config.findVar("veget_wind_freq"))
+		v.WindFreq = var->asFloat();
+	if (auto* var = config.findVar("veget_wind_power"))
+		v.WindPower = var->asFloat();
+	if (auto* var = config.findVar("veget_wind_bend_min"))
+		v.WindBendMin = var->asFloat();
+	_Veget = v;
+}
+
+bool CModelInspector::createVegetableLandscape()
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	if (_VegetLandscape)
+		return true;
+	CDialogProgress progress(_MainFrame);
+	try
+	{
+		progress.create(_MainFrame);
+		progress.setText("Loading TileBanks...");
+		progress.setProgress(0);
+		if (_Veget.TileBankName.empty() || _Veget.FarBankName.empty() || _Veget.ZoneNames.empty())
+			throw EBuildFailed("Landscape CFG not fully defined");
+		if (!CVYXU::Scene)
+			throw EBuildFailed("No scene to build the landscape in");
+
+		_VegetLandscape = static_cast<VX3D::CLandscapeModel*>(CVYXU::Scene->createModel(VX3D::LandscapeModelClassId));
+		VX3D::CLandscape& landscape = _VegetLandscape->Landscape;
+		readFile(_Veget.TileBankName, [&](CIFile& f) { landscape.TileBank.serial(f); });
+		readFile(_Veget.FarBankName, [&](CIFile& f) { landscape.TileFarBank.serial(f); });
+		if (!landscape.initTileBanks())
+			vxwarning("You need to recompute bank.farbank for the far textures");
+
+		if (CVYXU::Driver)
+		{
+			progress.setText("Loading Tiles...");
+			progress.setProgress(0);
+			const VX3D::CTileBank& bank = landscape.TileBank;
+			uint32 total = 0;
+			for (sint s = 0; s < bank.getTileSetCount(); ++s)
+				total += uint32(bank.getTileSet(int(s))->getNumTile128() + bank.getTileSet(int(s))->getNumTile256()) +
+				         VX3D::CTileSet::count;
+			uint32 done = 0;
+			auto flush = [&](sint32 tile) {
+				if (tile >= 0)
+					landscape.flushTiles(CVYXU::Driver, uint32(tile), 1);
+				++done;
+				progress.setProgress(int(done * 100 / std::max<uint32>(total, 1)));
+			};
+			for (sint s = 0; s < bank.getTileSetCount(); ++s)
+			{
+				const VX3D::CTileSet* set = bank.getTileSet(int(s));
+				for (int t = 0; t < set->getNumTile128(); ++t)
+					flush(set->getTile128(t));
+				for (int t = 0; t < set->getNumTile256(); ++t)
+					flush(set->getTile256(t));
+				for (int t = 0; t < VX3D::CTileSet::count; ++t)
+					flush(set->getTransition(t)->getTile());
+			}
+		}
+
+		landscape.setThreshold(_Veget.Threshold);
+		landscape.setTileNear(_Veget.TileNear);
+		landscape.setupStaticLight(_Veget.LandscapeDiffuse, _Veget.LandscapeAmbient, 1.f);
+		landscape.loadVegetableTexture(_Veget.TextureName);
+		landscape.setupVegetableLighting(_Veget.Ambient, _Veget.Diffuse, _Veget.LightDir);
+		landscape.setVegetableWind(_Veget.WindDir, _Veget.WindFreq, _Veget.WindPower, _Veget.WindBendMin);
+
+		progress.setText("Loading Zones...");
+		progress.setProgress(0);
+		CAABBox box;
+		const size_t zoneCount = _Veget.ZoneNames.size();
+		for (size_t j = 0; j < zoneCount; ++j)
+		{
+			VX3D::CZone zone;
+			readFile(_Veget.ZoneNames[j], [&](CIFile& f) { zone.serial(f); });
+			landscape.addZone(zone);
+			progress.setProgress(int(j * 100 / zoneCount));
+			const CVector center = zone.getZoneBB().getCenter();
+			if (j == 0)
+			{
+				box.setCenter(center);
+				box.setHalfSize(CVector(0, 0, 0));
+			}
+			else
+				box.extend(center);
+		}
+		if (zoneCount > 0)
+		{
+			// The camera looks down at 45 degrees from 1000 units.
+			_MouseListener.setHotSpot(box.getCenter());
+			CMatrix m;
+			m.identity();
+			m.translate(box.getCenter());
+			m.rotateX(-3.14159265f / 4);
+			m.translate(CVector(0, -1000, 0));
+			_MouseListener.setMatrix(m);
+		}
+
+		_VegetCollisionManager = new VX3D::CVisualCollisionManager;
+		_VegetCollisionManager->attachLandscape(&landscape);
+		_VegetCollisionEntity = _VegetCollisionManager->createEntity();
+		progress.DestroyWindow();
+		return true;
+	}
+	catch (const Exception& e)
+	{
+		if (progress.m_hWnd)
+			progress.DestroyWindow();
+		::MessageBoxA(_MainFrame ? _MainFrame->m_hWnd : nullptr, e.what(), "Failed to Load landscape", MB_OK);
+		releaseVegetableLandscape();
+		return false;
+	}
+}
+
+void CModelInspector::releaseVegetableLandscape()
+{
+	if (_VegetCollisionEntity && _VegetCollisionManager)
+		_VegetCollisionManager->deleteEntity(_VegetCollisionEntity);
+	_VegetCollisionEntity = nullptr;
+	delete _VegetCollisionManager;
+	_VegetCollisionManager = nullptr;
+	if (_VegetLandscape && CVYXU::Scene)
+		CVYXU::Scene->deleteModel(_VegetLandscape);
+	_VegetLandscape = nullptr;
+}
+
+void CModelInspector::showVegetableLandscape()
+{
+	if (_VegetLandscape)
+		_VegetLandscape->show();
+}
+
+void CModelInspector::hideVegetableLandscape()
+{
+	if (_VegetLandscape)
+		_VegetLandscape->hide();
+}
+
+void CModelInspector::enableVegetableDisplay(bool enable)
+{
+	_VegetEnabled = enable;
+	if (_VegetLandscape)
+		_VegetLandscape->Landscape.enableVegetable(enable);
+}
+
+void CModelInspector::setVegetableSet(const VX3D::CTileVegetableDesc& desc)
+{
+	if (!_VegetLandscape)
+		return;
+	VX3D::CLandscape& landscape = _VegetLandscape->Landscape;
+	landscape.enableVegetable(false);
+	for (sint s = 0; s < landscape.TileBank.getTileSetCount(); ++s)
+		landscape.TileBank.getTileSet(int(s))->setTileVegetableDesc(desc);
+	landscape.enableVegetable(_VegetEnabled);
+}
+
+namespace
+{
+void applyWind(VX3D::CLandscapeModel* model, const CModelInspector::CVegetableSettings& v)
+{
+	if (model)
+		model->Landscape.setVegetableWind(v.WindDir, v.WindFreq, v.WindPower, v.WindBendMin);
+}
+} // namespace
+
+void CModelInspector::setVegetableWindPower(float power)
+{
+	_Veget.WindPower = power;
+	applyWind(_VegetLandscape, _Veget);
+}
+
+void CModelInspector::setVegetableWindBendStart(float bendMin)
+{
+	_Veget.WindBendMin = bendMin;
+	applyWind(_VegetLandscape, _Veget);
+}
+
+void CModelInspector::setVegetableWindFrequency(float frequency)
+{
+	_Veget.WindFreq = frequency;
+	applyWind(_VegetLandscape, _Veget);
+}
+
+bool CModelInspector::snapCameraToGround(CMatrix& matrix)
+{
+	if (!_VegetSnapToGround || !_VegetLandscape || !_VegetCollisionEntity)
+		return false;
+	CVector pos = matrix.getPos();
+	if (!_VegetCollisionEntity->snapToGround(pos))
+		return false;
+	pos.z += _Veget.SnapHeight;
+	matrix.setPos(pos);
+	return true;
+}
+
+} // namespace VXMI

@@ -1,0 +1,216 @@
+// The viewer object's further operations: the animation shot into numbered pictures, textures
+// read again, the view's camera, the three debug matrices and the scene's global wind.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "inspector.h"
+#include "main_frame.h"
+#include "sound_anim_view.h"
+#include "tool_windows.h"
+#include "ui/framework.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/material.h"
+#include "vyx/3d/ps_util.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/texture.h"
+#include "vyx/3d/transform_shape.h"
+#include "vyx/3d/viewport.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "scene_dialogs.h"
+
+using namespace VXMISC;
+using VX3D::CVYXU;
+
+namespace VXMI
+{
+
+namespace
+{
+constexpr char Title[] = "Vyx model inspector";
+
+void warning(CWnd* owner, const std::string& text)
+{
+	::MessageBoxA(owner && owner->m_hWnd ? owner->m_hWnd : nullptr, text.c_str(), Title, MB_OK | MB_ICONWARNING);
+}
+} // namespace
+
+void CModelInspector::shootScene()
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	VX3D::IDriver* driver = CVYXU::Driver;
+	if (!driver || !_MainFrame || !_AnimationDlg)
+		return;
+	CFileDialog fileDialog(FALSE, ".tga", "*.tga", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                       "Targa Files (*.tga)|*.tga|Jpeg Files (*.jpg)|*.jpg|All Files (*.*)|*.*||", _MainFrame);
+	if (fileDialog.DoModal() != IDOK)
+		return;
+	CSelectMovieSize movieSize(_MainFrame);
+	if (movieSize.DoModal() != IDOK)
+		return;
+
+	// The frame grows by what the view lacks; place and z-order stay.
+	RECT frame{};
+	_MainFrame->GetWindowRect(&frame);
+	uint32 viewWidth = 0, viewHeight = 0;
+	driver->getWindowSize(viewWidth, viewHeight);
+	const int width = int(frame.right - frame.left) + int(movieSize.Width) - int(viewWidth);
+	const int height = int(frame.bottom - frame.top) + int(movieSize.Height) - int(viewHeight);
+	_MainFrame->SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+	driver->swapBuffers();
+	driver->setupViewport(VX3D::CViewport());
+
+	const std::string path = fileDialog.GetPathName().GetString();
+	const size_t slash = path.find_last_of("/\\");
+	const size_t dot = path.rfind('.');
+	const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+	const std::string base = hasExtension ? path.substr(0, dot) : path;
+	const std::string extension = hasExtension ? path.substr(dot + 1) : std::string();
+	std::string lower = extension;
+	std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+	const bool jpeg = lower == "jpg";
+
+	driver->activate();
+	const int start = int(_AnimationDlg->StartFrame), end = int(_AnimationDlg->EndFrame);
+	const float speed = _AnimationDlg->Speed;
+	for (int i = start; i <= end; ++i)
+	{
+		_AnimationDlg->jumpToFrame(float(i));
+		setupInstancesAnimation(_AnimationDlg->getCurrentTime());
+		animateSceneAndClouds(_CloudScape, speed > 0 ? uint64(1000.f / speed) : 0);
+		for (CInstanceEntry* e : _Instances)
+			e->ChannelMixer.eval(false);
+
+		driver->clearRGBABuffer(_BackgroundColor);
+		driver->clearZBuffer(1.f);
+		for (IMainLoopCallBack* callback : std::vector<IMainLoopCallBack*>(_CallBackList))
+			callback->goPreRender();
+		if (_CloudScape)
+			_CloudScape->render();
+		if (CVYXU::Scene)
+			CVYXU::Scene->render();
+		for (IMainLoopCallBack* callback : std::vector<IMainLoopCallBack*>(_CallBackList))
+			callback->goPostRender();
+		driver->swapBuffers();
+
+		VXMISC::CBitmap picture;
+		driver->getBuffer(picture);
+		picture.flipVertical();
+		char number[16];
+		std::snprintf(number, sizeof(number), "%04d", i);
+		const std::string name = base + number + "." + extension;
+		COFile file;
+		if (!file.open(name, false, false, true))
+		{
+			warning(_MainFrame, "Can't open the file " + name + " for writing.");
+			return;
+		}
+		try
+		{
+			if (jpeg)
+				picture.writeJPG(file, 255);
+			else
+				picture.writeTGA(file, 32);
+			file.close();
+		}
+		catch (const Exception& e)
+		{
+			warning(_MainFrame, "Error during writing of the file " + name + " : " + e.what());
+			return;
+		}
+	}
+}
+
+void CModelInspector::reloadTextures()
+{
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	VX3D::IDriver* driver = CVYXU::Driver;
+	if (!driver)
+		return;
+	for (CInstanceEntry* e : _Instances)
+	{
+		VX3D::CTransformShape* model = e->TransformShape;
+		if (!model)
+			continue;
+		for (uint32 m = 0; m < model->getNumMaterial(); ++m)
+			if (VX3D::CMaterial* material = model->getMaterial(m))
+				for (uint8 stage = 0; stage < 4; ++stage)
+					if (VX3D::ITexture* texture = material->getTexture(stage))
+						driver->resetSharedTexture(*texture);
+	}
+}
+
+void CModelInspector::setCurrentCamera(sint32 index)
+{
+	const bool valid = index == -1 || (index >= 0 && size_t(index) < _Cameras.size());
+	vxassertmsg(valid, ("(currentCamera == -1) ||(currentCamera < (sint)_Cameras.size ())"));
+	// An index out of range keeps the camera.
+	if (valid)
+		_CurrentCamera = index;
+}
+
+// The debug matrices ------------------------------------------------------------------------------
+
+void CModelInspector::drawNamedMatrix(const CMatrix& matrix, const std::string& name, CRGBA colour, float offset)
+{
+	VX3D::IDriver* driver = CVYXU::Driver;
+	if (!driver || !_FontGenerator)
+		return;
+	VX3D::CPSUtil::displayBasis(driver, matrix, CMatrix(), 1.f, *_FontGenerator, _FontManager);
+	VX3D::CPSUtil::print(driver, name, *_FontGenerator, _FontManager, matrix.getPos() + CVector(0, 0, offset), 10.f,
+	                     colour);
+}
+
+void CModelInspector::drawFXMatrix()
+{
+	static const std::string label = getStrRsc(32878);
+	const CMatrix matrix = _ParticleDlg ? _ParticleDlg->getPSMatrix() : CMatrix();
+	drawNamedMatrix(matrix, label, CRGBA(0, 0, 255, 255), -0.2f);
+}
+
+void CModelInspector::drawFXUserMatrix()
+{
+	static const std::string label = getStrRsc(32876);
+	vxassertmsg(_ParticleDlg, ("_ParticleDlg"));
+	drawNamedMatrix(_FXUserMatrix, label, CRGBA(255, 0, 0, 255), 0.2f);
+}
+
+void CModelInspector::drawSceneMatrix()
+{
+	static const std::string label = getStrRsc(32877);
+	CMatrix matrix;
+	if (_RootTransform)
+	{
+		_RootTransform->updateMatrix();
+		matrix = _RootTransform->getMatrix();
+	}
+	drawNamedMatrix(matrix, label, CRGBA(255, 255, 255, 255), 0.f);
+}
+
+// The wind ------------------------------------------------------------------------------------
+
+void CModelInspector::setGlobalWindPower(float power)
+{
+	if (!_MainFrame)
+		return;
+	power = std::clamp(power, 0.f, 1.f);
+	_MainFrame->GlobalWindPower = power;
+	if (CVYXU::Scene)
+		CVYXU::Scene->setGlobalWindPower(power);
+}
+
+float CModelInspector::getGlobalWindPower() const
+{
+	return _MainFrame ? _MainFrame->GlobalWindPower : 1.f;
+}
+
+void CModelInspector::refreshSoundAnimView()
+{
+	if (_SoundAnimDlg)
+		_SoundAnimDlg->refresh();
+}
+
+} // namespace VXMI
