@@ -1,5 +1,6 @@
 #include "scheme_manager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "vyx/3d/ps_attrib_maker.h"
@@ -27,7 +28,28 @@ bool typeNameIf(const VX3D::CPSAttribMakerBase& scheme, std::string& name)
 	}
 	return false;
 }
+template <class T>
+bool cloneIf(const VX3D::CPSAttribMakerBase& scheme, VX3D::CPSAttribMakerBase*& copy)
+{
+	if (auto* maker = dynamic_cast<const VX3D::CPSAttribMaker<T>*>(&scheme))
+	{
+		copy = maker->clone();
+		return true;
+	}
+	return false;
+}
+
+// The least a bank entry takes in the file: its name's length and the scheme's pointer id.
+constexpr uint64 MinEntrySize = 4 + 8;
 } // namespace
+
+VX3D::CPSAttribMakerBase* CSchemeManager::cloneOf(const VX3D::CPSAttribMakerBase& scheme)
+{
+	VX3D::CPSAttribMakerBase* copy = nullptr;
+	cloneIf<float>(scheme, copy) || cloneIf<uint32>(scheme, copy) || cloneIf<sint32>(scheme, copy) ||
+	    cloneIf<CRGBA>(scheme, copy) || cloneIf<VX3D::CPlaneBasis>(scheme, copy);
+	return copy;
+}
 
 CSchemeManager& CSchemeManager::getInstance()
 {
@@ -112,6 +134,7 @@ void CSchemeManager::serial(IStream& f)
 	clear();
 	uint32 count = 0;
 	f.serial(count);
+	f.checkAvailableSize(uint32(std::min<uint64>(uint64(count) * MinEntrySize, 0xFFFFFFFFu)));
 	for (uint32 i = 0; i < count; ++i)
 	{
 		std::string name;

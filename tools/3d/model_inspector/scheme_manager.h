@@ -45,6 +45,8 @@ public:
 	void serial(VXMISC::IStream& f);
 	// The value type a scheme makes; empty for none of the five.
 	static std::string typeNameOf(const VX3D::CPSAttribMakerBase& scheme);
+	// A copy of a scheme of one of the five value types (null for another), owned by the caller.
+	static VX3D::CPSAttribMakerBase* cloneOf(const VX3D::CPSAttribMakerBase& scheme);
 
 private:
 	void clear();

@@ -1,0 +1,53 @@
+#include "ps_wrapper.h"
+
+#include <algorithm>
+
+#include "vyx/misc/debug.h"
+
+namespace VXMI
+{
+
+CDialogStack::~CDialogStack()
+{
+	for (CWnd* wnd : _WndList)
+		destroyPopup(wnd);
+	_WndList.clear();
+}
+
+void CDialogStack::pushWnd(CWnd* wnd)
+{
+	vxassertmsg(std::find(_WndList.begin(), _WndList.end(), wnd) == _WndList.end(),
+	            ("std::find(_WndList.begin(), _WndList.end() , wnd) == _WndList.end()"));
+	if (std::find(_WndList.begin(), _WndList.end(), wnd) == _WndList.end())
+		_WndList.push_back(wnd);
+}
+
+void destroyPopup(CWnd* popup)
+{
+	if (!popup)
+		return;
+	if (popup->m_hWnd)
+		popup->DestroyWindow();
+	delete popup;
+}
+
+void CEditAttribDlg::createAt(int x, int y, CWnd* parent)
+{
+	Create(m_nIDTemplate, parent);
+	CRect client;
+	GetClientRect(&client);
+	MoveWindow(x, y, client.Width(), client.Height());
+}
+
+CPoint controlOrigin(CWnd* dialog, int id)
+{
+	CWnd* control = dialog->GetDlgItem(id);
+	if (!control)
+		return CPoint();
+	CRect dialogRect, controlRect;
+	dialog->GetWindowRect(&dialogRect);
+	control->GetWindowRect(&controlRect);
+	return CPoint(controlRect.left - dialogRect.left, controlRect.top - dialogRect.top);
+}
+
+} // namespace VXMI

@@ -1,0 +1,136 @@
+// The contracts between the particle editor's pages and the value editors: value, scheme and
+// texture wrappers that mark the edited system's workspace node, the popup close notification,
+// the stack of child dialogs a page owns, and the base of the small child-window editors.
+#ifndef VX_MI_PS_WRAPPER_H
+#define VX_MI_PS_WRAPPER_H
+
+#include <vector>
+
+#include "ui/framework.h"
+#include "vyx/misc/types_vx.h"
+
+namespace VX3D
+{
+template <class T>
+class CPSAttribMaker;
+class ITexture;
+} // namespace VX3D
+
+namespace VXMI
+{
+
+// What the value editors need of a workspace node: marking its system modified. The
+// workspace's node implements it.
+class IWorkspaceNode
+{
+public:
+	virtual ~IWorkspaceNode() = default;
+	virtual void setModified(bool modified) = 0;
+};
+
+template <class T>
+class IPSWrapper
+{
+public:
+	virtual ~IPSWrapper() = default;
+	// Not owned; null: nothing is marked.
+	IWorkspaceNode* WorkspaceNode = nullptr;
+	virtual T get() const = 0;
+	virtual void set(const T& value) = 0;
+	void setAndUpdateModifiedFlag(const T& value)
+	{
+		if (WorkspaceNode)
+			WorkspaceNode->setModified(true);
+		set(value);
+	}
+};
+
+template <class T>
+class IPSSchemeWrapper
+{
+public:
+	virtual ~IPSSchemeWrapper() = default;
+	IWorkspaceNode* WorkspaceNode = nullptr;
+	// The scheme driving the value, null for a constant.
+	virtual VX3D::CPSAttribMaker<T>* getScheme() const = 0;
+	// The edited object takes the scheme.
+	virtual void setScheme(VX3D::CPSAttribMaker<T>* scheme) = 0;
+	void setSchemeAndUpdateModifiedFlag(VX3D::CPSAttribMaker<T>* scheme)
+	{
+		if (WorkspaceNode)
+			WorkspaceNode->setModified(true);
+		setScheme(scheme);
+	}
+};
+
+class IPSWrapperTexture
+{
+public:
+	virtual ~IPSWrapperTexture() = default;
+	IWorkspaceNode* WorkspaceNode = nullptr;
+	virtual VX3D::ITexture* get() = 0;
+	virtual void setAndUpdateModifiedFlag(VX3D::ITexture* texture)
+	{
+		if (WorkspaceNode)
+			WorkspaceNode->setModified(true);
+		set(texture);
+	}
+	virtual void set(VX3D::ITexture* texture) = 0;
+};
+
+// A popup editor tells its opener it closed; the opener destroys it and enables itself.
+class IPopupNotify
+{
+public:
+	virtual ~IPopupNotify() = default;
+	virtual void childPopupClosed(CWnd* child) = 0;
+};
+
+// The child dialogs a page made: destroyed (window, then object) with the page, front to back.
+class CDialogStack
+{
+public:
+	CDialogStack() = default;
+	~CDialogStack();
+	CDialogStack(const CDialogStack&) = delete;
+	CDialogStack& operator=(const CDialogStack&) = delete;
+	void pushWnd(CWnd* wnd);
+	const std::vector<CWnd*>& windows() const { return _WndList; }
+
+protected:
+	std::vector<CWnd*> _WndList;
+};
+
+// Destroys a popup's window, then the object.
+void destroyPopup(CWnd* popup);
+
+// A small attribute editor created as a child window of another dialog.
+class CEditAttribDlg : public CDialog
+{
+public:
+	using uint32 = VXMISC::uint32;
+	explicit CEditAttribDlg(UINT templateId = 0) : CDialog(templateId) {}
+	virtual void enableWindow(bool enabled) { EnableWindow(enabled ? TRUE : FALSE); }
+	// Creates the editor as a child of parent at (x, y) of its client area, and shows it.
+	virtual void init(VXMISC::uint32 x, VXMISC::uint32 y, CWnd* parent) = 0;
+	// Child editors are not closed by Return or Escape.
+	void OnOK() override {}
+	void OnCancel() override {}
+
+protected:
+	// The template as a child of parent, moved to (x, y) keeping its client size.
+	void createAt(int x, int y, CWnd* parent);
+	// The members written to the controls, once the window exists.
+	void pushToControls()
+	{
+		if (m_hWnd)
+			UpdateData(FALSE);
+	}
+};
+
+// A point of a control of a dialog, measured from the dialog's top-left window corner.
+CPoint controlOrigin(CWnd* dialog, int id);
+
+} // namespace VXMI
+
+#endif
