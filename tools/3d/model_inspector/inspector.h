@@ -230,6 +230,8 @@ public:
 	VX3D::CEvent3dMouseListener& getMouseListener() { return _MouseListener; }
 	VX3D::CTransform* getRootTransform() const { return _RootTransform; }
 	VXMISC::CMatrix& getFXUserMatrix() { return _FXUserMatrix; }
+	VX3D::CFontManager& getFontManager() { return _FontManager; }
+	VX3D::CFontGenerator* getFontGenerator() const { return _FontGenerator; }
 	VXMISC::CMatrix& getObjectLightTestMatrix() { return _ObjectLightTestMatrix; }
 	bool _FXMatrixVisible = false;
 	bool _FXUserMatrixVisible = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "inspector.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"

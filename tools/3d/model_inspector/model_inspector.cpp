@@ -10,6 +10,7 @@
 #include "main_frame.h"
 #include "scheme_manager.h"
 #include "sound_system.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
