@@ -252,6 +252,8 @@ public:
 	VX3D::CEvent3dMouseListener& getMouseListener() { return _MouseListener; }
 	VX3D::CTransform* getRootTransform() const { return _RootTransform; }
 	VXMISC::CMatrix& getFXUserMatrix() { return _FXUserMatrix; }
+	VX3D::CFontManager& getFontManager() { return _FontManager; }
+	VX3D::CFontGenerator* getFontGenerator() const { return _FontGenerator; }
 	VXMISC::CMatrix& getObjectLightTestMatrix() { return _ObjectLightTestMatrix; }
 	// The lighting test: its object (null while off), its logic info and its per-frame step.
 	VX3D::CTransformShape* getObjectLightTest() const { return _ObjectLightTest; }

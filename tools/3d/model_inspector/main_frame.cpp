@@ -8,6 +8,7 @@
 #include "scene_dialogs.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"

@@ -12,6 +12,7 @@
 #include "sound_system.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
