@@ -47,10 +47,12 @@ TEST_F(AboutTest, VersionTextPrintsEachPartAndNeedsAVersionTable)
 {
 	VXUI::CModuleResources r;
 	r.Name = "about_test_versioned";
+	r.Path = "/about_test/versioned.so";
 	r.Version = std::array<WORD, 4>{2, 5, 0, 7};
 	EXPECT_EQ(CAboutDialog::versionText(VXUI::registerModule(r)), "Version 2.5.0.7");
 	VXUI::CModuleResources bare;
 	bare.Name = "about_test_bare";
+	bare.Path = "/about_test/bare.so";
 	EXPECT_EQ(CAboutDialog::versionText(VXUI::registerModule(bare)), "");
 	EXPECT_EQ(CAboutDialog::versionText(nullptr), "");
 }
@@ -60,6 +62,7 @@ TEST_F(AboutTest, ModuleWithoutVersionKeepsTheTemplateText)
 	open();
 	VXUI::CModuleResources r = modelInspectorResources();
 	r.Name = "about_test_unversioned";
+	r.Path = "/about_test/unversioned.so";
 	r.Version.reset();
 	HINSTANCE module = VXUI::registerModule(r);
 	AFX_MODULE_STATE state;

@@ -10,6 +10,7 @@
 #include "skeleton_scale_dlg.h"
 #include "particle_dlg.h"
 #include "tool_windows.h"
+#include "vegetable_dlg.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/scene.h"

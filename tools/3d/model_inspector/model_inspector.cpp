@@ -14,11 +14,13 @@
 #include "skeleton_scale_dlg.h"
 #include "particle_dlg.h"
 #include "tool_windows.h"
+#include "vegetable_dlg.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/font_generator.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base_instance.h"
@@ -913,7 +915,8 @@ bool CModelInspector::goFrame()
 	_StatusText = status;
 	_MainFrame->setStatusText(status.c_str());
 	if (_VegetableDlg && _VegetableDlg->m_hWnd)
-		_VegetableDlg->SetDlgItemText(1267, "0");
+		_VegetableDlg->SetDlgItemText(
+		    1267, _VegetLandscape ? std::to_string(_VegetLandscape->Landscape.getNumVegetableFaceRendered()).c_str() : "0");
 
 	driver->swapBuffers();
 

@@ -243,6 +243,8 @@ CModuleResources modelInspectorResources()
 	r.Dialogs = {aboutDialog(), vegetableDialog(), waterPoolDialog()};
 	for (CDialogTemplate& t : dialogTemplates())
 		r.Dialogs.push_back(std::move(t));
+	for (CDialogTemplate& t : vegetableTemplates())
+		r.Dialogs.push_back(std::move(t));
 	return r;
 }
 

@@ -41,11 +41,6 @@ CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame*
 {
 }
 
-CVegetableDlg::CVegetableDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1090, 32872, "vegetable_dlg", true, frame), ObjView(objView)
-{
-}
-
 CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame)
     : CToolWindow(1128, 32956, "choose_bg_color_dlg", true, frame), ObjView(objView)
 {

@@ -231,14 +231,6 @@ public:
 	VX3D::CWaterPoolManager* Manager;
 };
 
-// The vegetable editor. Shell: text 1267 shows the vegetable triangle count.
-class CVegetableDlg : public CToolWindow
-{
-public:
-	CVegetableDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-};
-
 // The sound-animation editor's window: the timeline, the selected marker's sounds, the buttons
 // and the four context arguments (edits 1358 to 1361) the sound tracks play with.
 class CSoundAnimDlg : public CToolWindow

@@ -127,6 +127,8 @@ public:
 	DECLARE_MESSAGE_MAP()
 
 private:
+	void createPages();
+	void destroyPages();
 	void clearVegetables();
 	bool readVegetableSet(VX3D::CTileVegetableDesc& set, const char* title);
 	int selection() const;
