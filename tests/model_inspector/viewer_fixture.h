@@ -18,6 +18,7 @@
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "vegetable_dlg.h"
+#include "water_pool_editor.h"
 #include "tool_windows.h"
 #include "window_places.h"
 #include "ui/model.h"

@@ -11,6 +11,7 @@
 #include "particle_dlg.h"
 #include "tool_windows.h"
 #include "vegetable_dlg.h"
+#include "water_pool_editor.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/scene.h"

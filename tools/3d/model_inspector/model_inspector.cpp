@@ -15,6 +15,7 @@
 #include "particle_dlg.h"
 #include "tool_windows.h"
 #include "vegetable_dlg.h"
+#include "water_pool_editor.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"

@@ -35,12 +35,6 @@ void CToolWindow::OnDestroy()
 	CDialog::OnDestroy();
 }
 
-// Its place is day and night's, which the editor only reads.
-CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame)
-    : CToolWindow(3666, 32873, "daynight_dlg", false, frame), Manager(manager)
-{
-}
-
 CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame)
     : CToolWindow(1128, 32956, "choose_bg_color_dlg", true, frame), ObjView(objView)
 {

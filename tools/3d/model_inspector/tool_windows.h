@@ -223,14 +223,6 @@ public:
 // The particle editor's window: particle_dlg.h.
 class CParticleDlg;
 
-// The water pool editor, on the caller's pool manager. Shell.
-class CWaterPoolEditor : public CToolWindow
-{
-public:
-	CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame);
-	VX3D::CWaterPoolManager* Manager;
-};
-
 // The sound-animation editor's window: the timeline, the selected marker's sounds, the buttons
 // and the four context arguments (edits 1358 to 1361) the sound tracks play with.
 class CSoundAnimDlg : public CToolWindow
