@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "about_dialog.h"
+#include "snapshot_tool_dlg.h"
 #include "inspector.h"
 #include "scene_dialogs.h"
 #include "scene_windows.h"
@@ -452,8 +453,11 @@ void CMainFrame::OnSaveConfig()
 	updateToolWindows();
 }
 
-// Stub: the snapshot tool is not built yet.
-void CMainFrame::OnSnapshotTool() {}
+void CMainFrame::OnSnapshotTool()
+{
+	CSnapshotToolDlg dialog(ObjView, nullptr);
+	dialog.DoModal();
+}
 
 void CMainFrame::OnFileExit()
 {
