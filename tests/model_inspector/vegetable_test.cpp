@@ -422,3 +422,29 @@ TEST_F(VegetableTest, NoiseScalingMaxDensityAndColours)
 	ASSERT_TRUE(VXUI::click(::GetDlgItem(appearance.m_hWnd, 1173)));
 	EXPECT_EQ(v.ColorNoise.Gradients.size(), 1u);
 }
+
+TEST_F(VegetableTest, LandscapeThatCannotBeMadeDisablesItsBoxAndWindFollowsTheSliders)
+{
+	EXPECT_FALSE(VXUI::state(item(1255)).Enabled) << "Refresh View waits for the landscape";
+	click(1257);
+	EXPECT_EQ(Viewer->getVegetableLandscape(), nullptr);
+	EXPECT_EQ(VXUI::state(item(1257)).Check, 0);
+	EXPECT_FALSE(VXUI::state(item(1257)).Enabled);
+	EXPECT_FALSE(VXUI::state(item(1255)).Enabled);
+
+	click(1260);
+	CVegetableWindDlg* wind = Editor->getWindDlg();
+	ASSERT_NE(wind, nullptr);
+	HWND power = ::GetDlgItem(wind->m_hWnd, 1198);
+	ASSERT_TRUE(VXUI::scroll(power, SB_THUMBTRACK, 250));
+	EXPECT_FLOAT_EQ(Viewer->getVegetableWindPower(), 2.5f);
+	EXPECT_EQ(text(wind->m_hWnd, 1261), "2.50");
+	ASSERT_TRUE(VXUI::dragTrackbar(::GetDlgItem(wind->m_hWnd, 1199), 400));
+	EXPECT_FLOAT_EQ(Viewer->getVegetableWindBendStart(), 0.4f);
+	EXPECT_EQ(text(wind->m_hWnd, 1262), "0.40");
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(wind->m_hWnd, 1264)));
+	EXPECT_FALSE(wind->IsWindowVisible());
+	click(1260);
+	EXPECT_EQ(Editor->getWindDlg(), wind) << "made once";
+	EXPECT_TRUE(wind->IsWindowVisible());
+}
