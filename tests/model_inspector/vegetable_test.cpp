@@ -448,3 +448,42 @@ TEST_F(VegetableTest, LandscapeThatCannotBeMadeDisablesItsBoxAndWindFollowsTheSl
 	EXPECT_EQ(Editor->getWindDlg(), wind) << "made once";
 	EXPECT_TRUE(wind->IsWindowVisible());
 }
+
+TEST_F(VegetableTest, OwnerDrawnListsDrawHiddenEntriesGreyAndColourSwatches)
+{
+	add("a.veget", 0);
+	add("b.veget", 1);
+	Editor->setShown(1, false);
+	VXUI::clearDrawCalls();
+	ASSERT_TRUE(VXUI::paint(list()));
+	std::vector<std::pair<std::string, COLORREF>> texts;
+	for (const VXUI::CDrawCall& c : VXUI::drawCalls())
+		if (c.Op == "DrawText")
+			texts.emplace_back(c.Text, c.TextColour);
+	ASSERT_EQ(texts.size(), 2u);
+	EXPECT_EQ(texts[0].first, "a - 10m");
+	EXPECT_EQ(texts[1].first, "b - 20m");
+	EXPECT_EQ(texts[1].second, ::GetSysColor(COLOR_GRAYTEXT));
+	EXPECT_NE(texts[0].second, ::GetSysColor(COLOR_GRAYTEXT));
+
+	// The colour list: grey cell, the swatch, a white frame (black when selected).
+	ASSERT_TRUE(VXUI::selectItem(list(), 0));
+	CVegetable& v = *Editor->getVegetable(0);
+	v.ColorNoise.Gradients.assign(1, VXMISC::CRGBAF());
+	v.ColorNoise.Gradients[0].R = 1.f;
+	v.ColorNoise.Gradients[0].A = 1.f;
+	Editor->getAppearancePage()->editVegetable(&v);
+	Editor->getPropertySheet()->SetActivePage(1);
+	VXUI::clearDrawCalls();
+	ASSERT_TRUE(VXUI::paint(Editor->getAppearancePage()->colorList().m_hWnd));
+	std::vector<COLORREF> fills, frames;
+	for (const VXUI::CDrawCall& c : VXUI::drawCalls())
+	{
+		if (c.Op == "FillRect")
+			fills.push_back(c.BrushColour);
+		if (c.Op == "FrameRect")
+			frames.push_back(c.BrushColour);
+	}
+	EXPECT_EQ(fills, (std::vector<COLORREF>{RGB(200, 200, 200), RGB(255, 0, 0)}));
+	EXPECT_EQ(frames, (std::vector<COLORREF>{RGB(255, 255, 255)}));
+}
