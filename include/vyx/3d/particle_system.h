@@ -204,6 +204,7 @@ public:
 	void computeBBox(VXMISC::CAABBox& aabbox);
 	void recomputeBBox(VXMISC::CAABBox& aabbox);
 	void setPrecomputedBBox(const VXMISC::CAABBox& precompBBox);
+	const VXMISC::CAABBox& getPrecomputedBBox() const { return _PreComputedBBox; }
 	void setAutoComputeBBox(bool enable) { _ComputeBBox = enable; }
 	bool getAutoComputeBBox() const { return _ComputeBBox; }
 

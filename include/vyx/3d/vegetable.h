@@ -70,6 +70,9 @@ public:
 	void setAngleCeiling(float normalZMax);
 	void setAngleWall(float normalZMin, float normalZMax);
 	TAngleMode getAngleMode() const { return _AngleMode; }
+	// The rule's bounds, as the setters left them.
+	float getNormalZMin() const { return _NormalZMin; }
+	float getNormalZMax() const { return _NormalZMax; }
 	// 1 at the middle of the rule, 0 at its bounds.
 	float slopeFactor(const VXMISC::CVector& surfaceNormal) const;
 

@@ -14,7 +14,9 @@
 #include "vyx/3d/cloud_scape.h"
 #include "vyx/3d/event_mouse_listener.h"
 #include "vyx/3d/font_manager.h"
+#include "vyx/3d/transform.h"
 #include "vyx/misc/matrix.h"
+#include "vyx/pacs/u_global_position.h"
 
 namespace VXMISC
 {
@@ -135,6 +137,18 @@ public:
 		~IMainLoopCallBack() = default;
 	};
 
+	// What the lighting test's object is lit by: the surface lighting of a group at the object's
+	// place on the collision surfaces.
+	class CMILogicInfo : public VX3D::ILogicInfo
+	{
+	public:
+		void getStaticLightSetup(VXMISC::CRGBA sunAmbient, std::vector<VX3D::CPointLightInfluence>& pointLightList,
+		                         VXMISC::uint8& sunContribution, VXMISC::CRGBA& localAmbient) override;
+		VXPACS::UGlobalPos GPos;
+		VX3D::CInstanceGroup* IG = nullptr;
+		VXPACS::UGlobalRetriever* GlobalRetriever = nullptr;
+	};
+
 	CModelInspector();
 	~CModelInspector() override;
 	CModelInspector(const CModelInspector&) = delete;
@@ -238,7 +252,13 @@ public:
 	VX3D::CEvent3dMouseListener& getMouseListener() { return _MouseListener; }
 	VX3D::CTransform* getRootTransform() const { return _RootTransform; }
 	VXMISC::CMatrix& getFXUserMatrix() { return _FXUserMatrix; }
+	VX3D::CFontManager& getFontManager() { return _FontManager; }
+	VX3D::CFontGenerator* getFontGenerator() const { return _FontGenerator; }
 	VXMISC::CMatrix& getObjectLightTestMatrix() { return _ObjectLightTestMatrix; }
+	// The lighting test: its object (null while off), its logic info and its per-frame step.
+	VX3D::CTransformShape* getObjectLightTest() const { return _ObjectLightTest; }
+	const CMILogicInfo& getLogicInfo() const { return _LogicInfo; }
+	void stepLightTest();
 	bool _FXMatrixVisible = false;
 	bool _FXUserMatrixVisible = false;
 	bool _SceneMatrixVisible = false;
@@ -375,6 +395,7 @@ private:
 	VX3D::CTransformShape* _ObjectLightTest = nullptr;
 	std::string _ObjectLightTestShape;
 	VXMISC::CMatrix _ObjectLightTestMatrix;
+	CMILogicInfo _LogicInfo;
 	float _CharacterScalePos = 1.f;
 	bool _Direct3d = false;
 	bool _Fog = false;

@@ -3,11 +3,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "about_dialog.h"
+#include "snapshot_tool_dlg.h"
 #include "inspector.h"
 #include "scene_dialogs.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
+#include "vegetable_dlg.h"
+#include "water_pool_editor.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/scene.h"
@@ -448,8 +453,11 @@ void CMainFrame::OnSaveConfig()
 	updateToolWindows();
 }
 
-// Stub: the snapshot tool is not built yet.
-void CMainFrame::OnSnapshotTool() {}
+void CMainFrame::OnSnapshotTool()
+{
+	CSnapshotToolDlg dialog(ObjView, nullptr);
+	dialog.DoModal();
+}
 
 void CMainFrame::OnFileExit()
 {
@@ -627,8 +635,11 @@ void CMainFrame::OnWindow(UINT id)
 	updateToolWindows();
 }
 
-// Stub: the about box is not built yet.
-void CMainFrame::OnHelpAbout() {}
+void CMainFrame::OnHelpAbout()
+{
+	CAboutDialog about;
+	about.DoModal();
+}
 
 void CMainFrame::OnObjectMode(UINT id)
 {

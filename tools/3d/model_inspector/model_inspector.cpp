@@ -12,12 +12,16 @@
 #include "sound_system.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
+#include "vegetable_dlg.h"
+#include "water_pool_editor.h"
 #include "ui/framework.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/font_generator.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/landscape_model.h"
 #include "vyx/3d/light.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base_instance.h"
@@ -210,14 +214,6 @@ void CModelInspector::setupSceneLightingSystem(bool enable, const CVector& sunDi
 	scene->setSunDiffuse(sunDiffuse);
 	scene->setSunSpecular(sunSpecular);
 	scene->setSunDirection(sunDirection);
-}
-
-// Stub: the dynamic-object lighting test is not built yet; the retriever is only kept and the
-// group stays the caller's.
-void CModelInspector::enableDynamicObjectLightingTest(VXPACS::UGlobalRetriever* retriever, VX3D::CInstanceGroup*)
-{
-	MI_MANAGE_STATE();
-	_GlobalRetriever = retriever;
 }
 
 uint32 CModelInspector::addInstanceGroup(VX3D::CInstanceGroup* group)
@@ -920,7 +916,8 @@ bool CModelInspector::goFrame()
 	_StatusText = status;
 	_MainFrame->setStatusText(status.c_str());
 	if (_VegetableDlg && _VegetableDlg->m_hWnd)
-		_VegetableDlg->SetDlgItemText(1267, "0");
+		_VegetableDlg->SetDlgItemText(
+		    1267, _VegetLandscape ? std::to_string(_VegetLandscape->Landscape.getNumVegetableFaceRendered()).c_str() : "0");
 
 	driver->swapBuffers();
 
@@ -975,7 +972,7 @@ bool CModelInspector::goFrame()
 			}
 			break;
 	}
-	// Stub: the lighting test's step comes with the lighting test.
+	stepLightTest();
 
 	CVYXU::EventServer.pump();
 	MSG msg;

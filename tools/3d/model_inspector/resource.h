@@ -29,6 +29,8 @@ enum : int
 VXUI::CModuleResources modelInspectorResources();
 // The templates of the tool windows, prompts and editor pages beyond those of resources.cpp.
 std::vector<VXUI::CDialogTemplate> dialogTemplates();
+// The vegetable editor's pages.
+std::vector<VXUI::CDialogTemplate> vegetableTemplates();
 
 } // namespace VXMI
 

@@ -185,7 +185,11 @@ CModuleResources modelInspectorResources()
 				   {"Remove", 32893},
 				   {"Copy vegetable", 32895},
 				   {"Load .vegetdesc", 32896},
-				   {"Save .vegetdesc", 32897}}}}}};
+				   {"Save .vegetdesc", 32897}}}}},
+			   // The particle editor's window.
+			   {1137,
+				{{"&Workspace", 0, 0, {{"Create", 32968}, {"Load", 32969}, {"Save", 32970}, {"Save all", 32971}}},
+				 {"&View", 0, 0, {{"View &filenames", 32980}}}}}};
 	r.ToolBars = {{IDR_MAINFRAME_TOOLBAR,
 				   16,
 				   15,
@@ -204,9 +208,17 @@ CModuleResources modelInspectorResources()
 				 {32854, "Error"},
 				 {32855, "vertices"},
 				 {32861, "Error"},
+				 {32862, " uses auto count feature, and it has been modified. You should run the system entirely at least "
+				         "once at full detail before saving so that the editor can compute the number of particles in the "
+				         "system. If user params are used to modify system aspect, you should run the system for extreme "
+				         "cases before saving."},
 				 {32863, "WARNING"},
 				 {32872, "Particle system editor"},
+				 {32869, "Can't perform operation : the system is flagged with 'No max nb steps' or uses the preset 'Spell "
+				         "FX', and thus, should have a finite duration. Please remove that flag first."},
 				 {32880, "Invalid ZBias value"},
+				 {32882, "The particle system has a loop of emitters. You must break the loop before you can play it."},
+				 {32883, "Particle workspace structure has been modified, would you like to save it ?"},
 				 {32884, " has been modified, save it ?"},
 				 {32885, "Save file"},
 				 {32886, ".\nSave remaining files ?"},
@@ -217,9 +229,11 @@ CModuleResources modelInspectorResources()
 				 {32891, "Invalid filename"},
 				 {32892, "Cannot create file"},
 				 {32895, " already exists. Overwrite file ?"},
+				 {32896, ": a particle system with this name is already present in the project."},
 				 {32897, "Couldn't instanciate ps, bad shape type ?"},
 				 {32899, "Clear content ?"},
 				 {32900, "Particle editor"},
+				 {32901, "The particle system isn't loaded, can't change its name"},
 				 {32902, "Create new particle system"},
 				 {32903, "Choose base path :"},
 				 {32904, "saved."},
@@ -228,6 +242,8 @@ CModuleResources modelInspectorResources()
 				 {32907, "Remove all particle systems from workspace ?"}};
 	r.Dialogs = {aboutDialog(), vegetableDialog(), waterPoolDialog()};
 	for (CDialogTemplate& t : dialogTemplates())
+		r.Dialogs.push_back(std::move(t));
+	for (CDialogTemplate& t : vegetableTemplates())
 		r.Dialogs.push_back(std::move(t));
 	return r;
 }

@@ -5,6 +5,7 @@
 
 #include "inspector.h"
 #include "main_frame.h"
+#include "particle_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_model.h"
@@ -156,13 +157,23 @@ void CModelInspector::loadStateFile(const std::string& path)
 	{
 		box(_MainFrame, e.what());
 	}
-	// Stub: the particle editor has no workspace to reopen until it is built.
+	if (_WorkspaceFileName.empty() || !_ParticleDlg)
+		return;
+	_ParticleDlg->checkModifiedWorkspace();
+	_ParticleDlg->loadWorkspace(_WorkspaceFileName);
+	if (CParticleWorkspace* ws = _ParticleDlg->getWorkspace())
+		ws->restickAllObjects(this);
 }
 
 void CModelInspector::saveStateFile(const std::string& path)
 {
-	// Stub: the particle editor has no workspace to offer until it is built.
 	_WorkspaceFileName.clear();
+	CParticleWorkspace* ws = _ParticleDlg ? _ParticleDlg->getWorkspace() : nullptr;
+	if (ws && ws->getNumNode() != 0 &&
+	    ::MessageBoxA(_MainFrame && _MainFrame->m_hWnd ? _MainFrame->m_hWnd : nullptr,
+	                  "Would you like to include information about the current particle workspace ?",
+	                  "Model inspector", MB_YESNO | MB_ICONQUESTION) == IDYES)
+		_WorkspaceFileName = ws->getFilename();
 	// Through a temporary file: a failed save keeps the old file.
 	COFile file;
 	if (!file.open(path, false, false, true))

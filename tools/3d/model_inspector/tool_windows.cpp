@@ -35,28 +35,6 @@ void CToolWindow::OnDestroy()
 	CDialog::OnDestroy();
 }
 
-CParticleDlg::CParticleDlg(CModelInspector* objView, CMainFrame* frame, CAnimationDlg* animationDlg)
-    : CToolWindow(1006, 32838, "particle_dlg", true, frame), ObjView(objView), AnimationDlg(animationDlg)
-{
-	ObjView->addMainLoopCallBack(this);
-}
-
-CParticleDlg::~CParticleDlg()
-{
-	ObjView->removeMainLoopCallBack(this);
-}
-
-// Its place is day and night's, which the editor only reads.
-CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame)
-    : CToolWindow(3666, 32873, "daynight_dlg", false, frame), Manager(manager)
-{
-}
-
-CVegetableDlg::CVegetableDlg(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1090, 32872, "vegetable_dlg", true, frame), ObjView(objView)
-{
-}
-
 CChooseBGColorDlg::CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame)
     : CToolWindow(1128, 32956, "choose_bg_color_dlg", true, frame), ObjView(objView)
 {

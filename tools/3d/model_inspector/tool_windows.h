@@ -220,41 +220,8 @@ public:
 	DECLARE_MESSAGE_MAP()
 };
 
-// The particle editor's window. Stub until the particle editor is built: it takes part in the
-// loop as the editor does, and has no workspace, selection or active system.
-class CParticleDlg : public CToolWindow, public CModelInspector::IMainLoopCallBack
-{
-public:
-	CParticleDlg(CModelInspector* objView, CMainFrame* frame, CAnimationDlg* animationDlg);
-	~CParticleDlg() override;
-	CModelInspector* ObjView;
-	CAnimationDlg* AnimationDlg;
-	void goPostRender() override {}
-	void goPreRender() override {}
-	bool isActiveSystemStuckToBone() const { return false; }
-	VXMISC::CMatrix getElementMatrix() const { return VXMISC::CMatrix(); }
-	VXMISC::CMatrix getPSMatrix() const { return VXMISC::CMatrix(); }
-	VXMISC::CMatrix getPSWorldMatrix() const { return VXMISC::CMatrix(); }
-	void setElementMatrix(const VXMISC::CMatrix&) {}
-	void setPSMatrix(const VXMISC::CMatrix&) {}
-	void setPSWorldMatrix(const VXMISC::CMatrix&) {}
-};
-
-// The water pool editor, on the caller's pool manager. Shell.
-class CWaterPoolEditor : public CToolWindow
-{
-public:
-	CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame);
-	VX3D::CWaterPoolManager* Manager;
-};
-
-// The vegetable editor. Shell: text 1267 shows the vegetable triangle count.
-class CVegetableDlg : public CToolWindow
-{
-public:
-	CVegetableDlg(CModelInspector* objView, CMainFrame* frame);
-	CModelInspector* ObjView;
-};
+// The particle editor's window: particle_dlg.h.
+class CParticleDlg;
 
 // The sound-animation editor's window: the timeline, the selected marker's sounds, the buttons
 // and the four context arguments (edits 1358 to 1361) the sound tracks play with.

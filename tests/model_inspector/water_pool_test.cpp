@@ -1,0 +1,190 @@
+// The water pool editor on the process-wide pool manager, emptied around each test.
+#include "viewer_fixture.h"
+
+#include <fstream>
+
+#include "ui/model.h"
+#include "vyx/3d/water_height_map.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "water_pool_editor.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+
+namespace
+{
+class WaterPoolTest : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		Manager.reset();
+	}
+	void TearDown() override
+	{
+		VXUI::clearDialogScripts();
+		CViewerTest::TearDown();
+		Manager.reset();
+	}
+	CWaterPoolEditor& editor()
+	{
+		if (!Viewer)
+			open();
+		CWaterPoolEditor* e = Viewer->_WaterPoolDlg;
+		e->ShowWindow(SW_SHOW);
+		return *e;
+	}
+	HWND item(int id) { return ::GetDlgItem(editor().m_hWnd, id); }
+	std::vector<std::string> lines() { return VXUI::state(item(1211)).Items; }
+	// The pool id prompt answering with an id and a name.
+	static void answerPoolId(const std::string& id, const std::string& name)
+	{
+		VXUI::scriptDialog(1092, [=](HWND d) {
+			::SetDlgItemTextA(d, 1219, id.c_str());
+			::SetDlgItemTextA(d, 1220, name.c_str());
+			::SendMessageA(d, WM_COMMAND, IDOK, 0);
+		});
+	}
+	VX3D::CWaterPoolManager& Manager = VX3D::CWaterPoolManager::getInstance();
+};
+} // namespace
+
+TEST_F(WaterPoolTest, ManagerWithoutPoolsGetsTheDefaultPool)
+{
+	editor();
+	ASSERT_EQ(Manager.getNumPools(), 1u);
+	EXPECT_EQ(lines(), (std::vector<std::string>{"0 ()"}));
+	const VX3D::CWaterHeightMap& m = Manager.getPoolByID(0);
+	EXPECT_EQ(m.getSize(), 256u);
+	EXPECT_FLOAT_EQ(m.getDamping(), 0.99f);
+	EXPECT_FLOAT_EQ(m.getFilterWeight(), 3.f);
+	EXPECT_FLOAT_EQ(m.getUnitSize(), 0.3f);
+	EXPECT_FALSE(m.areWavesEnabled());
+	EXPECT_FLOAT_EQ(m.getWaveIntensity(), 1.5f);
+	EXPECT_EQ(m.getWaveImpulsionRadius(), 3u);
+	EXPECT_FLOAT_EQ(m.getWavePeriod(), 0.05f);
+	EXPECT_TRUE(m.getBorderWaves());
+	// Shown: size 256, waves off, so the wave controls and the borders box disabled.
+	EXPECT_EQ(VXUI::state(item(1070)).CurSel, 4);
+	EXPECT_EQ(VXUI::state(item(1203)).Check, 0);
+	EXPECT_EQ(VXUI::state(item(1055)).Check, 1);
+	EXPECT_FALSE(VXUI::state(item(1055)).Enabled);
+}
+
+TEST_F(WaterPoolTest, AddDeleteRenameAndSelect)
+{
+	VX3D::CWaterPoolSettings twelve;
+	twelve.PoolId = 12;
+	twelve.GridSize = 64;
+	twelve.WavesEnabled = true;
+	Manager.createWaterPool(VX3D::CWaterPoolSettings());
+	Manager.createWaterPool(twelve);
+	editor();
+	EXPECT_EQ(lines(), (std::vector<std::string>{"0 ()", "12 ()"}));
+	answerPoolId("7", "river");
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	EXPECT_EQ(lines(), (std::vector<std::string>{"0 ()", "12 ()", "7 (river)"}));
+	EXPECT_EQ(VXUI::state(item(1211)).CurSel, 2);
+	answerPoolId("12", "again");
+	ASSERT_TRUE(VXUI::click(item(1218)));
+	EXPECT_EQ(Boxes.Calls.back().Text, "Pool already exists");
+	EXPECT_EQ(Boxes.Calls.back().Caption, "error");
+	// Selecting pool 12: its size and flags.
+	ASSERT_TRUE(VXUI::selectItem(item(1211), 1));
+	EXPECT_EQ(VXUI::state(item(1070)).CurSel, 2);
+	EXPECT_EQ(VXUI::state(item(1203)).Check, 1);
+	EXPECT_TRUE(VXUI::state(item(1055)).Enabled);
+	// Size 16 clears it; the borders box goes to the pool.
+	ASSERT_TRUE(VXUI::selectItem(item(1070), 0));
+	EXPECT_EQ(Manager.getPoolByID(12).getSize(), 16u);
+	ASSERT_TRUE(VXUI::click(item(1055)));
+	EXPECT_FALSE(Manager.getPoolByID(12).getBorderWaves());
+	// Renamed: id kept, the list refilled in id order, the first line selected.
+	answerPoolId("12", "lake");
+	ASSERT_TRUE(VXUI::click(item(1172)));
+	EXPECT_EQ(lines(), (std::vector<std::string>{"0 ()", "7 (river)", "12 (lake)"}));
+	EXPECT_EQ(VXUI::state(item(1211)).CurSel, 0);
+	EXPECT_EQ(Manager.getPoolByID(12).getSize(), 16u);
+	// Deleting down to one pool, then refused.
+	ASSERT_TRUE(VXUI::click(item(1171)));
+	ASSERT_TRUE(VXUI::click(item(1171)));
+	EXPECT_EQ(lines(), (std::vector<std::string>{"12 (lake)"}));
+	ASSERT_TRUE(VXUI::click(item(1171)));
+	EXPECT_EQ(Boxes.Calls.back().Text, "Must have at least one water pool");
+	EXPECT_EQ(Manager.getNumPools(), 1u);
+}
+
+TEST_F(WaterPoolTest, WrappersReachTheSelectedPool)
+{
+	editor();
+	CWaterPoolEditor::CPropagationTimeWrapper propagation;
+	propagation.Whm = &Manager.getPoolByID(0);
+	propagation.set(0.5f);
+	EXPECT_EQ(Manager.getPoolByID(0).getPropagationTime(), 0.5f);
+	CWaterPoolEditor::CWaveImpulsionRadiusWrapper radius;
+	radius.Whm = &Manager.getPoolByID(0);
+	radius.set(5);
+	EXPECT_EQ(Manager.getPoolByID(0).getWaveImpulsionRadius(), 5u);
+	EXPECT_FLOAT_EQ(Manager.getPoolByID(0).getWaveIntensity(), 1.5f) << "the other wave settings kept";
+	// The damping editor refuses 1 (upper bound excluded).
+	HWND value = ::GetDlgItem(editor().dampingEditor()->m_hWnd, 1054);
+	ASSERT_TRUE(VXUI::typeText(value, "1"));
+	ASSERT_TRUE(VXUI::pressEnter(value));
+	EXPECT_FLOAT_EQ(Manager.getPoolByID(0).getDamping(), 0.99f);
+	ASSERT_TRUE(VXUI::typeText(value, "0.5"));
+	ASSERT_TRUE(VXUI::pressEnter(value));
+	EXPECT_FLOAT_EQ(Manager.getPoolByID(0).getDamping(), 0.5f);
+}
+
+TEST_F(WaterPoolTest, BankRoundTripAndDamagedFiles)
+{
+	VX3D::CWaterPoolSettings s;
+	s.PoolId = 3;
+	s.PoolName = "sea";
+	s.WavesEnabled = true;
+	s.WaveIntensity = 2.f;
+	Manager.createWaterPool(s);
+	s.PoolId = 5;
+	s.PoolName = "pond";
+	s.WavesEnabled = false;
+	s.Damping = 0.9f;
+	Manager.createWaterPool(s);
+	CWaterPoolEditor& e = editor();
+	const std::string path = (Dir / "pools.wpf").string();
+	VXUI::scriptFileDialog(path);
+	ASSERT_TRUE(VXUI::click(item(1206)));
+	EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".wpf");
+	Manager.reset();
+	Manager.createWaterPool(VX3D::CWaterPoolSettings());
+	e.fillPoolList();
+	VXUI::scriptFileDialog(path);
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
+	EXPECT_FLOAT_EQ(Manager.getPoolByID(3).getWaveIntensity(), 2.f);
+	EXPECT_FLOAT_EQ(Manager.getPoolByID(5).getDamping(), 0.9f);
+
+	// Truncated and corrupted banks: a message, the pools and list as they were.
+	std::string text;
+	{
+		std::ifstream f(path, std::ios::binary);
+		text.assign(std::istreambuf_iterator<char>(f), {});
+	}
+	const size_t boxes = Boxes.Calls.size();
+	for (const std::string& bad : {text.substr(0, text.size() / 2), std::string("<?xml version=\"1.0\"?><Nope/>")})
+	{
+		std::ofstream(Dir / "bad.wpf", std::ios::binary) << bad;
+		VXUI::scriptFileDialog((Dir / "bad.wpf").string());
+		ASSERT_TRUE(VXUI::click(item(1205)));
+		EXPECT_EQ(lines(), (std::vector<std::string>{"3 (sea)", "5 (pond)"}));
+		EXPECT_EQ(Boxes.Calls.back().Caption, "Vyx model inspector");
+	}
+	EXPECT_EQ(Boxes.Calls.size(), boxes + 2);
+	VXUI::scriptFileDialog((Dir / "none.wpf").string());
+	ASSERT_TRUE(VXUI::click(item(1205)));
+	EXPECT_EQ(Boxes.Calls.back().Text, "Unable to open file : " + (Dir / "none.wpf").string());
+	// A save that cannot be written keeps the old file.
+	VXUI::scriptFileDialog((Dir / "missing" / "x.wpf").string());
+	ASSERT_TRUE(VXUI::click(item(1206)));
+	EXPECT_EQ(Boxes.Calls.back().Text.rfind("Unable to open file : ", 0), 0u);
+}

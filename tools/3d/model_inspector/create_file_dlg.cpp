@@ -1,0 +1,224 @@
+#include "create_file_dlg.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "particle_editor_util.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+namespace
+{
+enum : int
+{
+	IdLocation = 3396,
+	IdBrowse = 3398,
+	IdFilename = 3400
+};
+
+bool sameNoCase(const std::string& a, const std::string& b)
+{
+	return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+		       return (x >= 'A' && x <= 'Z' ? char(x - 'A' + 'a') : x) == (y >= 'A' && y <= 'Z' ? char(y - 'A' + 'a') : y);
+	       });
+}
+
+bool isRooted(const std::string& path)
+{
+	return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||
+	       (path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z'));
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CCreateFileDlg, CDialog)
+ON_BN_CLICKED(IdBrowse, &CCreateFileDlg::OnBrowse)
+END_MESSAGE_MAP()
+
+CCreateFileDlg::CCreateFileDlg(const std::string& title, const std::string& defaultBasePath,
+                               const std::string& extension, CWnd* parent)
+    : CDialog(1139, parent), _RequiredExtension(extension), _DefaultBasePath(defaultBasePath), _Title(title)
+{
+}
+
+BOOL CCreateFileDlg::OnInitDialog()
+{
+	CDialog::OnInitDialog();
+	SetWindowText(_Title.c_str());
+	SetDlgItemText(IdLocation, _DefaultBasePath.c_str());
+	if (CWnd* box = GetDlgItem(_DefaultBasePath.empty() ? IdLocation : IdFilename))
+		GotoDlgCtrl(box);
+	return FALSE;
+}
+
+void CCreateFileDlg::OnBrowse()
+{
+	std::string chosen;
+	if (psBrowseFolder(psString(32903), chosen, this))
+		SetDlgItemText(IdLocation, chosen.c_str());
+}
+
+void CCreateFileDlg::error(const std::string& text)
+{
+	psMessageBox(this, text, psString(32861), MB_ICONEXCLAMATION);
+}
+
+std::string CCreateFileDlg::makeFullPath(const std::string& location, const std::string& filename)
+{
+	std::string base = location;
+	if (!isRooted(base))
+		base = std::filesystem::current_path().string() + "/" + base;
+	char out[MAX_PATH];
+	std::string full = ::PathCombineA(out, base.c_str(), filename.c_str()) ? std::string(out) : base + "/" + filename;
+	std::replace(full.begin(), full.end(), '\\', '/');
+	while (full.size() > 1 && full.back() == '/')
+		full.pop_back();
+	return full;
+}
+
+void CCreateFileDlg::OnOK()
+{
+	CString filename, path;
+	GetDlgItemText(IdFilename, filename);
+	GetDlgItemText(IdLocation, path);
+	_Filename = filename.str();
+	_Path = path.str();
+	if (_Path.empty())
+	{
+		error(psString(32888));
+		return;
+	}
+	if (_Filename.empty())
+	{
+		error(psString(32889));
+		return;
+	}
+	if (CFile::getFilename(_Filename) != _Filename)
+	{
+		error(psString(32891));
+		return;
+	}
+	if (!CFile::fileExists(_Path) && !CFile::createDirectory(_Path))
+	{
+		error(psString(32890) + _Path);
+		return;
+	}
+	if (!CFile::isDirectory(_Path))
+	{
+		error(psString(32890) + _Path);
+		return;
+	}
+	// Formed from the location: the process's current folder is left alone.
+	_FullPath = makeFullPath(_Path, _Filename);
+	if (!sameNoCase(CFile::getExtension(_Filename), _RequiredExtension))
+	{
+		_Filename += "." + _RequiredExtension;
+		_FullPath += "." + _RequiredExtension;
+	}
+	EndDialog(IDOK);
+}
+
+void CCreateFileDlg::OnCancel()
+{
+	_Filename.clear();
+	_Path.clear();
+	_FullPath.clear();
+	EndDialog(IDCANCEL);
+}
+
+bool CCreateFileDlg::touchFile()
+{
+	if (CFile::fileExists(_FullPath))
+	{
+		if (psMessageBox(this, _Filename + psString(32895), psString(32863), MB_OKCANCEL | MB_ICONEXCLAMATION) ==
+		    IDCANCEL)
+			return false;
+	}
+	COFile file;
+	if (!file.open(_FullPath))
+	{
+		psMessageBox(this, psString(32892), psString(32861), MB_ICONEXCLAMATION);
+		return false;
+	}
+	try
+	{
+		file.close();
+	}
+	catch (const Exception&)
+	{
+		psMessageBox(this, psString(32892), psString(32861), MB_ICONEXCLAMATION);
+		return false;
+	}
+	return true;
+}
+
+// -------------------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CSaveOptionsDlg, CDialog)
+ON_BN_CLICKED(4, &CSaveOptionsDlg::OnNo)
+ON_BN_CLICKED(3, &CSaveOptionsDlg::OnSaveAll)
+END_MESSAGE_MAP()
+
+CSaveOptionsDlg::CSaveOptionsDlg(const std::string& caption, const std::string& text, CWnd* parent)
+    : CDialog(1138, parent), _Caption(caption), _Text(text)
+{
+}
+
+BOOL CSaveOptionsDlg::OnInitDialog()
+{
+	CDialog::OnInitDialog();
+	SetWindowText(_Caption.c_str());
+	SetDlgItemText(3399, _Text.c_str());
+	return TRUE;
+}
+
+void CSaveOptionsDlg::OnOK()
+{
+	_Selection = Yes;
+	EndDialog(IDOK);
+}
+
+void CSaveOptionsDlg::OnNo()
+{
+	_Selection = No;
+	EndDialog(IDOK);
+}
+
+void CSaveOptionsDlg::OnSaveAll()
+{
+	_Selection = SaveAll;
+	EndDialog(IDOK);
+}
+
+// "Save none" is button 2, which is also what Escape and the close box say.
+void CSaveOptionsDlg::OnCancel()
+{
+	_Selection = SaveNone;
+	EndDialog(IDCANCEL);
+}
+
+// -------------------------------------------------------------------------------------------
+
+CSkippableMessageBox::CSkippableMessageBox(const std::string& caption, const std::string& text, CWnd* parent)
+    : CDialog(1143, parent), _Caption(caption), _Text(text)
+{
+}
+
+BOOL CSkippableMessageBox::OnInitDialog()
+{
+	CDialog::OnInitDialog();
+	SetWindowText(_Caption.c_str());
+	SetDlgItemText(3401, _Text.c_str());
+	return TRUE;
+}
+
+void CSkippableMessageBox::OnOK()
+{
+	_BypassFlag = IsDlgButtonChecked(3400) == BST_CHECKED;
+	EndDialog(IDOK);
+}
+
+} // namespace VXMI

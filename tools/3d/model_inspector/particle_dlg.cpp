@@ -1,0 +1,579 @@
+#include "particle_dlg.h"
+
+#include "create_file_dlg.h"
+#include "main_frame.h"
+#include "particle_editor_util.h"
+#include "particle_tree_ctrl.h"
+#include "start_stop_particle_system.h"
+#include "window_places.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/ps_util.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/debug.h"
+
+using namespace VX3D;
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+namespace
+{
+enum : UINT
+{
+	IdTree = 4101,
+	IdPlaybackTemplate = 1019,
+	IdMenu = 1137,
+	IdStatusPane = 36111,
+	CmdCreate = 32968,
+	CmdLoad = 32969,
+	CmdSave = 32970,
+	CmdSaveAll = 32971,
+	CmdViewFilenames = 32980,
+	TreeNormalImages = 0
+};
+constexpr UINT Warning = MB_OK | MB_ICONEXCLAMATION;
+} // namespace
+
+BEGIN_MESSAGE_MAP(CParticleDlg, CToolWindow)
+ON_WM_DESTROY()
+ON_WM_SIZE()
+ON_WM_GETMINMAXINFO()
+ON_WM_SHOWWINDOW()
+ON_WM_CHAR()
+ON_COMMAND(CmdCreate, &CParticleDlg::OnCreateNewPsWorkspace)
+ON_COMMAND(CmdLoad, &CParticleDlg::OnLoadPSWorkspace)
+ON_COMMAND(CmdSave, &CParticleDlg::OnSavePsWorkspace)
+ON_COMMAND(CmdSaveAll, &CParticleDlg::OnSaveAllPsWorkspace)
+ON_COMMAND(CmdViewFilenames, &CParticleDlg::OnViewFilenames)
+END_MESSAGE_MAP()
+
+// The place is written by OnDestroy, after the workspace question.
+CParticleDlg::CParticleDlg(CModelInspector* main, CWnd* parent, CMainFrame* mainFrame, CAnimationDlg* animDlg)
+    : CToolWindow(1006, 32838, "particle_dlg", false, mainFrame), MainFrame(mainFrame), _InspView(main)
+{
+	m_pParentWnd = parent;
+	FontManager = &main->getFontManager();
+	vxassertmsg(FontManager, ("FontManager = main->getFontManager()"));
+	// Without a font file the viewer has no generator: the systems then draw no text.
+	FontGenerator = main->getFontGenerator();
+	CParticleSystem::LoadNames = true;
+	ParticleTreeCtrl = new CParticleTreeCtrl(this);
+	StartStopDlg = new CStartStopParticleSystem(this, animDlg);
+	_InspView->addMainLoopCallBack(this);
+}
+
+CParticleDlg::~CParticleDlg()
+{
+	_InspView->removeMainLoopCallBack(this);
+	delete ParticleTreeCtrl;
+	ParticleTreeCtrl = nullptr;
+	destroyAndDeleteWindow(CurrentRightPane);
+	destroyAndDeleteWindow(StartStopDlg);
+	if (_PW)
+	{
+		_PW->setModificationCallback(nullptr);
+		delete _PW;
+		_PW = nullptr;
+	}
+}
+
+BOOL CParticleDlg::OnInitDialog()
+{
+	CToolWindow::OnInitDialog();
+	CRect r;
+	GetWindowRect(&r);
+	ParticleTreeCtrl->Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES |
+	                             TVS_LINESATROOT | TVS_EDITLABELS | TVS_DISABLEDRAGDROP | TVS_SHOWSELALWAYS,
+	                         r, this, IdTree);
+	ParticleTreeCtrl->SetImageList(&ParticleTreeCtrl->getImageList(), TreeNormalImages);
+	ParticleTreeCtrl->ShowWindow(SW_SHOW);
+
+	StartStopDlg->Create(IdPlaybackTemplate, this);
+
+	_Menu.LoadMenu(IdMenu);
+	SetMenu(&_Menu);
+	updateMenu();
+
+	_StatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM);
+	// Its pane has no text of its own: it starts empty.
+	const UINT indicator = ID_SEPARATOR;
+	_StatusBar.SetIndicators(&indicator, 1);
+	_StatusBar.SetPaneInfo(0, IdStatusPane, SBPS_NORMAL, computeStatusBarWidth());
+	CRect client;
+	GetClientRect(&client);
+	OnSize(SIZE_RESTORED, client.Width(), client.Height());
+	return TRUE;
+}
+
+void CParticleDlg::updateMenu()
+{
+	_Menu.CheckMenuItem(CmdViewFilenames,
+	                    MF_BYCOMMAND | (ParticleTreeCtrl->getViewFilenameFlag() ? MF_CHECKED : MF_UNCHECKED));
+}
+
+CRect CParticleDlg::treeRect(int cx, int cy) const
+{
+	return CRect(0, 10, cx - (CurrentRightPane ? CurrRightPaneWidth + 10 : 10), cy - 20);
+}
+
+int CParticleDlg::computeStatusBarWidth() const
+{
+	vxassert(ParticleTreeCtrl);
+	CRect r;
+	if (ParticleTreeCtrl->m_hWnd)
+		ParticleTreeCtrl->GetClientRect(&r);
+	return std::max(0, r.Width() - (CurrentRightPane ? 4 : 16));
+}
+
+CSize CParticleDlg::getMinimumSize() const
+{
+	if (!CurrentRightPane)
+		return CSize(150, 150);
+	return CSize(150 + CurrRightPaneWidth, std::max(150, CurrRightPaneHeight + 20));
+}
+
+void CParticleDlg::OnSize(UINT type, int cx, int cy)
+{
+	if (ParticleTreeCtrl->m_hWnd && m_hWnd)
+	{
+		const CRect r = treeRect(cx, cy);
+		ParticleTreeCtrl->MoveWindow(&r);
+		if (CurrentRightPane && CurrentRightPane->m_hWnd)
+			CurrentRightPane->MoveWindow(r.right + 10, r.top, CurrRightPaneWidth, CurrRightPaneHeight);
+	}
+	CToolWindow::OnSize(type, cx, cy);
+	if (_StatusBar.m_hWnd)
+	{
+		_StatusBar.SetPaneInfo(0, IdStatusPane, SBPS_NORMAL, computeStatusBarWidth());
+		_StatusBar.MoveWindow(0, cy - _StatusBar.barHeight(), cx, _StatusBar.barHeight());
+	}
+}
+
+void CParticleDlg::OnGetMinMaxInfo(MINMAXINFO* mmi)
+{
+	const CSize min = getMinimumSize();
+	mmi->ptMinTrackSize.x = min.cx;
+	mmi->ptMinTrackSize.y = min.cy;
+}
+
+void CParticleDlg::OnShowWindow(BOOL show, UINT status)
+{
+	CToolWindow::OnShowWindow(show, status);
+	if (StartStopDlg->m_hWnd)
+		StartStopDlg->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CParticleDlg::OnChar(UINT ch, UINT repeat, UINT flags)
+{
+	if (ch == ' ' || ch == 'p' || ch == 'P')
+		StartStopDlg->toggle();
+	CToolWindow::OnChar(ch, repeat, flags);
+}
+
+void CParticleDlg::OnDestroy()
+{
+	checkModifiedWorkspace();
+	setRightPane(nullptr);
+	saveWindowPosition(this, SubKey);
+	CDialog::OnDestroy();
+}
+
+void CParticleDlg::setRightPane(CWnd* pane)
+{
+	if (pane == CurrentRightPane)
+		return;
+	destroyAndDeleteWindow(CurrentRightPane);
+	CurrentRightPane = pane;
+	if (pane)
+	{
+		pane->ShowWindow(SW_SHOW);
+		CRect r;
+		pane->GetClientRect(&r);
+		CurrRightPaneWidth = r.Width();
+		CurrRightPaneHeight = r.Height();
+	}
+	if (!m_hWnd)
+		return;
+	CRect client;
+	GetClientRect(&client);
+	SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.Width(), client.Height()));
+	// Moved to its own place, the window takes the minimum size again.
+	CRect r;
+	GetWindowRect(&r);
+	const CSize min = getMinimumSize();
+	MoveWindow(r.left, r.top, std::max<int>(r.Width(), min.cx), std::max<int>(r.Height(), min.cy));
+	if (CurrentRightPane)
+		CurrentRightPane->Invalidate();
+	Invalidate();
+	ParticleTreeCtrl->Invalidate();
+}
+
+void CParticleDlg::setStatusBarText(const std::string& text)
+{
+	if (_StatusBar.m_hWnd)
+		_StatusBar.SetPaneText(0, text.c_str());
+}
+
+void CParticleDlg::setActiveNode(CParticleWorkspace::CNode* node)
+{
+	if (node == _ActiveNode)
+		return;
+	_ActiveNode = node;
+	StartStopDlg->changeActiveNode(node);
+	if (!MainFrame)
+		return;
+	CParticleSystemModel* psm = node ? node->getPSModel() : nullptr;
+	switch (MainFrame->MoveMode)
+	{
+		case 4: _InspView->getMouseListener().setModelMatrix(psm ? psm->getMatrix() : CMatrix()); break;
+		case 5: _InspView->getMouseListener().setModelMatrix(psm ? psm->getUserMatrix() : CMatrix()); break;
+		default: break;
+	}
+}
+
+CParticleSystemModel* CParticleDlg::getModelFromPS(CParticleSystem* ps) const
+{
+	if (!_PW || !ps)
+		return nullptr;
+	CParticleWorkspace::CNode* node = _PW->getNodeFromPS(ps);
+	return node ? node->getPSModel() : nullptr;
+}
+
+CMatrix CParticleDlg::getPSMatrix() const
+{
+	CParticleSystemModel* psm = _ActiveNode ? _ActiveNode->getPSModel() : nullptr;
+	return psm ? psm->getMatrix() : CMatrix();
+}
+
+CMatrix CParticleDlg::getPSWorldMatrix() const
+{
+	CParticleSystemModel* psm = _ActiveNode ? _ActiveNode->getPSModel() : nullptr;
+	return psm ? psm->getWorldMatrix() : CMatrix();
+}
+
+void CParticleDlg::setPSMatrix(const CMatrix& mat)
+{
+	if (CParticleSystemModel* psm = _ActiveNode ? _ActiveNode->getPSModel() : nullptr)
+		psm->setMatrix(mat);
+}
+
+void CParticleDlg::setPSWorldMatrix(const CMatrix& mat)
+{
+	CParticleSystemModel* psm = _ActiveNode ? _ActiveNode->getPSModel() : nullptr;
+	if (!psm)
+		return;
+	// The parent's inverse world matrix: local times the inverse of the world matrix.
+	CMatrix parentInverse;
+	parentInverse.setMulMatrix(psm->getMatrix(), psm->getWorldMatrix().inverted());
+	parentInverse.normalize(CMatrix::XYZ);
+	CMatrix local;
+	local.setMulMatrix(parentInverse, mat);
+	local.normalize(CMatrix::XYZ);
+	psm->setMatrix(local);
+}
+
+void CParticleDlg::moveElement(const CMatrix& mat)
+{
+	ParticleTreeCtrl->moveElement(mat);
+}
+
+CMatrix CParticleDlg::getElementMatrix() const
+{
+	return ParticleTreeCtrl->getElementMatrix();
+}
+
+bool CParticleDlg::isActiveSystemStuckToBone() const
+{
+	return _ActiveNode && _ActiveNode->getParentSkel() != nullptr;
+}
+
+void CParticleDlg::stickPSToSkeleton(CParticleWorkspace::CNode* node, CSkeletonModel* skel, uint32 bone,
+                                     const std::string& parentSkelName, const std::string& parentBoneName)
+{
+	if (!node)
+		return;
+	node->stickPSToSkeleton(skel, bone, parentSkelName, parentBoneName);
+	if (skel && MainFrame)
+	{
+		if (MainFrame->isMoveFX())
+			MainFrame->runCommand(32905);
+		if (CWnd* view = MainFrame->GetActiveView())
+			view->Invalidate();
+	}
+}
+
+void CParticleDlg::unstickPSFromSkeleton(CParticleWorkspace::CNode* node)
+{
+	if (!node)
+		return;
+	node->unstickPSFromSkeleton();
+	if (CWnd* view = MainFrame ? MainFrame->GetActiveView() : nullptr)
+		view->Invalidate();
+}
+
+void CParticleDlg::goPostRender()
+{
+	if (!_ActiveNode || !_ActiveNode->isLoaded())
+		return;
+	CParticleSystem* ps = _ActiveNode->getPSPointer();
+	IDriver* driver = CVYXU::Driver;
+	if (driver && StartStopDlg->isBBoxDisplayEnabled())
+	{
+		driver->setupModelMatrix(ps->getCoordSystemInfo().Matrix ? ps->getSysMat() : CMatrix());
+		if (_AutoUpdateBBox)
+		{
+			CAABBox currBBox;
+			ps->computeBBox(currBBox);
+			if (_ResetAutoBBox)
+			{
+				_ResetAutoBBox = false;
+				_CurrBBox = currBBox;
+			}
+			else
+			{
+				CPSUtil::drawWireBox(*driver, _CurrBBox, CRGBA(0, 0, 255, 255));
+				_CurrBBox = CAABBox::computeAABBoxUnion(currBBox, _CurrBBox);
+			}
+			// A system that computes its own box keeps it.
+			if (!ps->getAutoComputeBBox())
+				ps->setPrecomputedBBox(_CurrBBox);
+		}
+		else
+			_CurrBBox = ps->getPrecomputedBBox();
+		CPSUtil::drawWireBox(*driver, _CurrBBox,
+		                     ps->getAutoComputeBBox() ? CRGBA(255, 255, 255, 255) : CRGBA(255, 0, 0, 255));
+	}
+	vxassert(_InspView);
+	if (CParticleSystemModel* psm = _ActiveNode->getPSModel())
+		psm->setUserMatrix(_InspView->getFXUserMatrix());
+}
+
+bool CParticleDlg::loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TReportMode reportMode)
+{
+	bool loaded = false;
+	std::string error;
+	try
+	{
+		loaded = psNode.loadPS();
+		if (!loaded)
+			error = psNode.getFilename() + " : " + psString(32897);
+	}
+	catch (const Exception& e)
+	{
+		error = e.what();
+	}
+	if (loaded)
+	{
+		setStatusBarText(psNode.getFullPath() + " " + psString(32905));
+		if (psNode.getPSPointer()->findEmitterLoop())
+			psMessageBox(this, psString(32882), psString(32863), Warning);
+		return reportMode != Silent;
+	}
+	switch (reportMode)
+	{
+		case Silent: return false;
+		case ReportError: psMessageBox(&parent, error, psString(32861), Warning); return true;
+		case ReportErrorSkippable:
+		{
+			CSkippableMessageBox smb(psString(32861), error, &parent);
+			smb.DoModal();
+			return !smb.getBypassFlag();
+		}
+		default: vxassert(0); return false;
+	}
+}
+
+bool CParticleDlg::savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath,
+                            bool askToContinue)
+{
+	vxassertmsg(psNode.getPSPointer(), ("psNode.getPSPointer()"));
+	if (!psNode.getPSPointer())
+		return true;
+	if (psNode.isAutoCountStale() && psNode.getPSPointer()->getAutoCountFlag())
+		psMessageBox(this, psNode.getFilename() + psString(32862), psString(32863), Warning);
+	StartStopDlg->stop();
+	try
+	{
+		psNode.savePSAs(fullPath);
+		psNode.setModified(false);
+		setStatusBarText(fullPath + " " + psString(32904));
+		return true;
+	}
+	catch (const Exception& e)
+	{
+		if (askToContinue)
+			return psMessageBox(&parent, e.what() + psString(32886), psString(32861), MB_YESNO | MB_ICONEXCLAMATION) ==
+			       IDYES;
+		psMessageBox(&parent, e.what(), psString(32861), Warning);
+		return false;
+	}
+}
+
+bool CParticleDlg::savePS(CWnd& parent, CParticleWorkspace::CNode& psNode, bool askToContinue)
+{
+	return savePSAs(parent, psNode, psNode.getFullPath(), askToContinue);
+}
+
+void CParticleDlg::saveWorkspaceStructure()
+{
+	vxassert(_PW);
+	if (!_PW)
+		return;
+	try
+	{
+		_PW->save();
+		setStatusBarText(_PW->getFilename() + " " + psString(32904));
+	}
+	catch (const EStream& e)
+	{
+		psMessageBox(this, e.what(), psString(32861), Warning);
+		setStatusBarText(e.what());
+	}
+}
+
+void CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
+{
+	StartStopDlg->stop();
+	bool saveAll = !askToSaveEachFile;
+	for (uint32 k = 0; _PW && k < _PW->getNumNode(); ++k)
+	{
+		CParticleWorkspace::CNode* node = _PW->getNode(k);
+		if (!node->isModified() || !node->isLoaded())
+			continue;
+		const bool askToContinue = k + 1 != _PW->getNumNode();
+		if (!saveAll)
+		{
+			CSaveOptionsDlg sod(psString(32885), node->getFilename() + psString(32884), this);
+			sod.DoModal();
+			const CSaveOptionsDlg::TAnswer answer = sod.getSelection();
+			if (answer == CSaveOptionsDlg::No)
+				continue;
+			if (answer == CSaveOptionsDlg::SaveNone)
+				break;
+			if (answer == CSaveOptionsDlg::SaveAll)
+				saveAll = true;
+		}
+		if (!savePS(*this, *node, askToContinue))
+			break;
+	}
+	setStatusBarText(psString(32906));
+}
+
+void CParticleDlg::checkModifiedWorkspace()
+{
+	if (!_PW)
+		return;
+	if (_PW->isModified() &&
+	    psMessageBox(this, psString(32883), psString(32900), MB_YESNO | MB_ICONQUESTION) == IDYES)
+		saveWorkspaceStructure();
+	if (_PW && _PW->isContentModified())
+		saveWorkspaceContent(true);
+}
+
+void CParticleDlg::closeWorkspace()
+{
+	setActiveNode(nullptr);
+	ParticleTreeCtrl->setActiveNode(nullptr);
+	ParticleTreeCtrl->reset();
+	// No page may outlive the element it edits.
+	setRightPane(nullptr);
+	if (_PW)
+	{
+		_PW->setModificationCallback(nullptr);
+		delete _PW;
+	}
+	_PW = nullptr;
+}
+
+void CParticleDlg::loadWorkspace(const std::string& fullPath)
+{
+	auto newPW = std::make_unique<CParticleWorkspace>();
+	newPW->init(_InspView, fullPath, FontManager, FontGenerator);
+	newPW->setModificationCallback(ParticleTreeCtrl);
+	try
+	{
+		newPW->load();
+		setStatusBarText(fullPath + " " + psString(32905));
+	}
+	catch (const EStream& e)
+	{
+		psMessageBox(this, e.what(), psString(32861), Warning);
+		setStatusBarText(e.what());
+	}
+	TReportMode reportMode = ReportErrorSkippable;
+	CParticleWorkspace::CNode* firstLoaded = nullptr;
+	for (uint32 k = 0; k < newPW->getNumNode(); ++k)
+	{
+		CParticleWorkspace::CNode* node = newPW->getNode(k);
+		if (!loadPS(*this, *node, reportMode))
+			reportMode = Silent;
+		if (!firstLoaded && node->isLoaded())
+			firstLoaded = node;
+	}
+	closeWorkspace();
+	_PW = newPW.release();
+	ParticleTreeCtrl->buildTreeFromWorkspace(*_PW);
+	setActiveNode(firstLoaded);
+	ParticleTreeCtrl->setActiveNode(firstLoaded);
+	ParticleTreeCtrl->expandRoot();
+	setStatusBarText(psString(32906));
+}
+
+void CParticleDlg::OnCreateNewPsWorkspace()
+{
+	checkModifiedWorkspace();
+	CCreateFileDlg cf(psString(32887), "", "pws", this);
+	if (cf.DoModal() != IDOK)
+		return;
+	if (!cf.touchFile())
+		return;
+	auto newPW = std::make_unique<CParticleWorkspace>();
+	newPW->setModificationCallback(ParticleTreeCtrl);
+	newPW->init(_InspView, cf.getFullPath(), FontManager, FontGenerator);
+	try
+	{
+		newPW->save();
+	}
+	catch (const EStream& e)
+	{
+		psMessageBox(this, e.what(), psString(32861), Warning);
+	}
+	closeWorkspace();
+	_PW = newPW.release();
+	ParticleTreeCtrl->buildTreeFromWorkspace(*_PW);
+}
+
+void CParticleDlg::OnLoadPSWorkspace()
+{
+	checkModifiedWorkspace();
+	CFileDialog fd(TRUE, ".pws", "*.pws", 0, "particle workspaces(*.pws)|*.pws||", this);
+	if (fd.DoModal() == IDOK)
+		loadWorkspace(fd.GetPathName().str());
+}
+
+void CParticleDlg::OnSavePsWorkspace()
+{
+	if (!_PW)
+		return;
+	saveWorkspaceStructure();
+	saveWorkspaceContent(true);
+}
+
+void CParticleDlg::OnSaveAllPsWorkspace()
+{
+	if (!_PW)
+		return;
+	saveWorkspaceStructure();
+	saveWorkspaceContent(false);
+}
+
+void CParticleDlg::OnViewFilenames()
+{
+	ParticleTreeCtrl->setViewFilenameFlag(!ParticleTreeCtrl->getViewFilenameFlag());
+	updateMenu();
+}
+
+} // namespace VXMI

@@ -1,0 +1,141 @@
+// The particle editor's window: the workspace tree on the left, the selected element's page on
+// the right, the playback control and a status line. It runs the workspace menu, loads and saves
+// the systems with their messages, keeps the active system, draws its box after each frame and
+// gives the viewer the matrices its move modes edit.
+#ifndef VX_MI_PARTICLE_DLG_H
+#define VX_MI_PARTICLE_DLG_H
+
+#include <memory>
+#include <string>
+
+#include "inspector.h"
+#include "particle_workspace.h"
+#include "tool_windows.h"
+#include "ui/framework.h"
+#include "vyx/misc/aabbox.h"
+#include "vyx/misc/matrix.h"
+
+namespace VX3D
+{
+class CParticleSystem;
+class CParticleSystemModel;
+class CSkeletonModel;
+} // namespace VX3D
+
+namespace VXMI
+{
+
+class CParticleTreeCtrl;
+class CStartStopParticleSystem;
+
+class CParticleDlg : public CToolWindow, public CModelInspector::IMainLoopCallBack
+{
+public:
+	// How loadPS reports a failure.
+	enum TReportMode
+	{
+		Silent = 0,
+		ReportError,
+		ReportErrorSkippable
+	};
+
+	CParticleDlg(CModelInspector* main, CWnd* parent, CMainFrame* mainFrame, CAnimationDlg* animDlg);
+	// The viewer makes it with the frame and the animation window.
+	CParticleDlg(CModelInspector* main, CMainFrame* mainFrame, CAnimationDlg* animDlg)
+	    : CParticleDlg(main, nullptr, mainFrame, animDlg)
+	{
+	}
+	~CParticleDlg() override;
+
+	CModelInspector* getModelInspector() const { return _InspView; }
+	CParticleWorkspace* getWorkspace() const { return _PW; }
+	CParticleWorkspace::CNode* getActiveNode() const { return _ActiveNode; }
+	CStartStopParticleSystem* getStartStopDlg() const { return StartStopDlg; }
+	CParticleTreeCtrl* getTree() const { return ParticleTreeCtrl; }
+	CStatusBar& getStatusBar() { return _StatusBar; }
+
+	void setActiveNode(CParticleWorkspace::CNode* node);
+	// Destroys the page shown before; null empties the pane.
+	void setRightPane(CWnd* pane);
+	CWnd* getRightPane() const { return CurrentRightPane; }
+	void setStatusBarText(const std::string& text);
+
+	// True while failures should still be reported.
+	bool loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TReportMode reportMode);
+	// Whether the caller should go on saving other files.
+	bool savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, const std::string& fullPath, bool askToContinue);
+	bool savePS(CWnd& parent, CParticleWorkspace::CNode& psNode, bool askToContinue);
+
+	void saveWorkspaceStructure();
+	void saveWorkspaceContent(bool askToSaveEachFile);
+	void checkModifiedWorkspace();
+	void closeWorkspace();
+	void loadWorkspace(const std::string& fullPath);
+
+	// The viewer's move modes.
+	VXMISC::CMatrix getPSMatrix() const;
+	VXMISC::CMatrix getPSWorldMatrix() const;
+	void setPSMatrix(const VXMISC::CMatrix& mat);
+	void setPSWorldMatrix(const VXMISC::CMatrix& mat);
+	void moveElement(const VXMISC::CMatrix& mat);
+	VXMISC::CMatrix getElementMatrix() const;
+	void setElementMatrix(const VXMISC::CMatrix& mat) { moveElement(mat); }
+	// "Move FX" is refused while the active system follows a bone.
+	bool isActiveSystemStuckToBone() const;
+
+	void stickPSToSkeleton(CParticleWorkspace::CNode* node, VX3D::CSkeletonModel* skel, VXMISC::uint32 bone,
+	                       const std::string& parentSkelName, const std::string& parentBoneName);
+	void unstickPSFromSkeleton(CParticleWorkspace::CNode* node);
+
+	VX3D::CParticleSystemModel* getModelFromPS(VX3D::CParticleSystem* ps) const;
+
+	void setAutoBBox(bool enable) { _AutoUpdateBBox = enable; }
+	bool getAutoBBox() const { return _AutoUpdateBBox; }
+	void resetAutoBBox() { _ResetAutoBBox = true; }
+	const VXMISC::CAABBox& getCurrentBBox() const { return _CurrBBox; }
+
+	int computeStatusBarWidth() const;
+	// The smallest size the window may take, as the minimum tracking size asks it.
+	CSize getMinimumSize() const;
+
+	void goPostRender() override;
+	void goPreRender() override {}
+
+	BOOL OnInitDialog() override;
+	void OnDestroy();
+	void OnSize(UINT type, int cx, int cy);
+	void OnGetMinMaxInfo(MINMAXINFO* mmi);
+	void OnShowWindow(BOOL show, UINT status);
+	void OnChar(UINT ch, UINT repeat, UINT flags);
+	void OnCreateNewPsWorkspace();
+	void OnLoadPSWorkspace();
+	void OnSaveAllPsWorkspace();
+	void OnSavePsWorkspace();
+	void OnViewFilenames();
+	DECLARE_MESSAGE_MAP()
+
+	CParticleTreeCtrl* ParticleTreeCtrl = nullptr;
+	CMainFrame* MainFrame;
+	VX3D::CFontManager* FontManager = nullptr;
+	VX3D::CFontGenerator* FontGenerator = nullptr;
+	CStartStopParticleSystem* StartStopDlg = nullptr;
+
+private:
+	CRect treeRect(int cx, int cy) const;
+	void updateMenu();
+	CStatusBar _StatusBar;
+	CMenu _Menu;
+	CModelInspector* _InspView;
+	CParticleWorkspace* _PW = nullptr;
+	CParticleWorkspace::CNode* _ActiveNode = nullptr;
+	bool _AutoUpdateBBox = false;
+	bool _ResetAutoBBox = true;
+	VXMISC::CAABBox _CurrBBox;
+	CWnd* CurrentRightPane = nullptr;
+	int CurrRightPaneWidth = 0;
+	int CurrRightPaneHeight = 0;
+};
+
+} // namespace VXMI
+
+#endif

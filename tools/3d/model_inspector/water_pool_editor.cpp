@@ -1,0 +1,424 @@
+#include "water_pool_editor.h"
+
+#include <iterator>
+
+#include "main_frame.h"
+#include "scene_dialogs.h"
+#include "vyx/3d/water_height_map.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/o_xml.h"
+
+namespace VXMI
+{
+
+using namespace VXMISC;
+using VX3D::CWaterHeightMap;
+
+namespace
+{
+const uint32 MapSizes[] = {16, 32, 64, 128, 256, 512};
+constexpr int tabSize = int(std::size(MapSizes));
+const char* const Caption = "Vyx model inspector";
+
+template <class W>
+CWaterHeightMap& whm(const W& w)
+{
+	vxassertmsg(w.Whm != nullptr, ("Whm"));
+	return *w.Whm;
+}
+} // namespace
+
+// The wrappers: each reads and writes one parameter of the selected pool.
+float CWaterPoolEditor::CDampingWrapper::get() const { return Whm ? whm(*this).getDamping() : 0.f; }
+void CWaterPoolEditor::CDampingWrapper::set(const float& v)
+{
+	if (Whm)
+		whm(*this).setDamping(v);
+}
+float CWaterPoolEditor::CWaterUnitSizeWrapper::get() const { return Whm ? whm(*this).getUnitSize() : 0.f; }
+void CWaterPoolEditor::CWaterUnitSizeWrapper::set(const float& v)
+{
+	if (Whm)
+		whm(*this).setUnitSize(v);
+}
+float CWaterPoolEditor::CFilterWeightWrapper::get() const { return Whm ? whm(*this).getFilterWeight() : 0.f; }
+void CWaterPoolEditor::CFilterWeightWrapper::set(const float& v)
+{
+	if (Whm)
+		whm(*this).setFilterWeight(v);
+}
+float CWaterPoolEditor::CImpulsionStrenghtWrapper::get() const { return Whm ? whm(*this).getWaveIntensity() : 0.f; }
+void CWaterPoolEditor::CImpulsionStrenghtWrapper::set(const float& v)
+{
+	if (!Whm)
+		return;
+	CWaterHeightMap& m = whm(*this);
+	m.setWaves(v, m.getWavePeriod(), m.getWaveImpulsionRadius(), m.getBorderWaves());
+}
+float CWaterPoolEditor::CWavePeriodWrapper::get() const { return Whm ? whm(*this).getWavePeriod() : 0.f; }
+void CWaterPoolEditor::CWavePeriodWrapper::set(const float& v)
+{
+	if (!Whm)
+		return;
+	CWaterHeightMap& m = whm(*this);
+	m.setWaves(m.getWaveIntensity(), v, m.getWaveImpulsionRadius(), m.getBorderWaves());
+}
+uint32 CWaterPoolEditor::CWaveImpulsionRadiusWrapper::get() const
+{
+	return Whm ? whm(*this).getWaveImpulsionRadius() : 0;
+}
+void CWaterPoolEditor::CWaveImpulsionRadiusWrapper::set(const uint32& v)
+{
+	if (!Whm)
+		return;
+	CWaterHeightMap& m = whm(*this);
+	m.setWaves(m.getWaveIntensity(), m.getWavePeriod(), v, m.getBorderWaves());
+}
+float CWaterPoolEditor::CPropagationTimeWrapper::get() const { return Whm ? Whm->getPropagationTime() : 0.f; }
+void CWaterPoolEditor::CPropagationTimeWrapper::set(const float& v)
+{
+	if (Whm)
+		Whm->setPropagationTime(v);
+}
+
+BEGIN_MESSAGE_MAP(CWaterPoolEditor, CToolWindow)
+ON_WM_DESTROY()
+ON_LBN_SELCHANGE(1211, &CWaterPoolEditor::OnSelChangePoolList)
+ON_BN_CLICKED(1218, &CWaterPoolEditor::OnAddPool)
+ON_BN_CLICKED(1171, &CWaterPoolEditor::OnDeletePool)
+ON_BN_CLICKED(1172, &CWaterPoolEditor::OnRenamePool)
+ON_CBN_SELCHANGE(1070, &CWaterPoolEditor::OnSelChangeMapSize)
+ON_BN_CLICKED(1203, &CWaterPoolEditor::OnAutomaticWaves)
+ON_BN_CLICKED(1055, &CWaterPoolEditor::OnBordersOnly)
+ON_BN_CLICKED(1205, &CWaterPoolEditor::OnLoad)
+ON_BN_CLICKED(1206, &CWaterPoolEditor::OnSave)
+END_MESSAGE_MAP()
+
+// Its place is day and night's, which the editor only reads.
+CWaterPoolEditor::CWaterPoolEditor(VX3D::CWaterPoolManager* manager, CMainFrame* frame)
+    : CToolWindow(3666, 32873, "daynight_dlg", false, frame), Manager(manager)
+{
+}
+
+CWaterPoolEditor::~CWaterPoolEditor()
+{
+	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Damping, _FilterWeight, _UnitSize, _Intensity,
+	                                                                 _Period, _PropagationTime, _Radius})
+		delete e;
+}
+
+void CWaterPoolEditor::DoDataExchange(CDataExchange* dx)
+{
+	CToolWindow::DoDataExchange(dx);
+	DDX_Control(dx, 1211, m_PoolList);
+	DDX_CBIndex(dx, 1070, m_MapSize);
+	DDX_Check(dx, 1203, m_AutomaticWaves);
+	DDX_Check(dx, 1055, m_BordersOnly);
+}
+
+BOOL CWaterPoolEditor::OnInitDialog()
+{
+	CToolWindow::OnInitDialog();
+	CComboBox* sizes = GetDlgItemAs<CComboBox>(1070);
+	sizes->ResetContent();
+	for (uint32 s : MapSizes)
+		sizes->AddString(std::to_string(s).c_str());
+	fillPoolList();
+	struct CEditorPlace
+	{
+		CEditableRange* Editor;
+		int Placeholder;
+	};
+	_Damping = new CEditableRangeFloat("WATER_DAMPING", nullptr, 0.9f, 0.999f);
+	_Damping->enableLowerBound(0.f, false);
+	_Damping->enableUpperBound(1.f, true);
+	_Damping->setWrapper(&_DampingWrapper);
+	_FilterWeight = new CEditableRangeFloat("FILTER_WEIGHT", nullptr, 4.f, 10.f);
+	_FilterWeight->enableLowerBound(0.f, false);
+	_FilterWeight->setWrapper(&_FilterWeightWrapper);
+	_UnitSize = new CEditableRangeFloat("WATER_UNIT_SIZE", nullptr, 0.1f, 1.f);
+	_UnitSize->enableLowerBound(0.f, true);
+	_UnitSize->setWrapper(&_UnitSizeWrapper);
+	_Intensity = new CEditableRangeFloat("WAVE_IMPULSION_STRENGHT", nullptr, 0.2f, 3.f);
+	_Intensity->setWrapper(&_IntensityWrapper);
+	_Period = new CEditableRangeFloat("WAVE_PERIOD", nullptr, 0.f, 5.f);
+	_Period->enableLowerBound(0.f, false);
+	_Period->setWrapper(&_PeriodWrapper);
+	_PropagationTime = new CEditableRangeFloat("PROPAGATION_TIME", nullptr, 0.f, 2.f);
+	_PropagationTime->enableLowerBound(0.f, false);
+	_PropagationTime->setWrapper(&_PropagationWrapper);
+	_Radius = new CEditableRangeUInt("WAVE_IMPULSION_RADIUS", nullptr, 2, 5);
+	_Radius->enableLowerBound(0, true);
+	_Radius->setWrapper(&_RadiusWrapper);
+	const CEditorPlace places[] = {{_Damping, 1213},   {_FilterWeight, 1214},	  {_UnitSize, 1212}, {_Intensity, 1215},
+								   {_Period, 1216},	   {_PropagationTime, 1219}, {_Radius, 1217}};
+	for (const CEditorPlace& p : places)
+	{
+		const CPoint at = controlOrigin(this, p.Placeholder);
+		p.Editor->init(uint32(at.x), uint32(at.y), this);
+	}
+	showWaveFlags();
+	enableWaveControls();
+	updateMapSizeCtrl();
+	return TRUE;
+}
+
+void CWaterPoolEditor::OnDestroy()
+{
+	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Damping, _FilterWeight, _UnitSize, _Intensity,
+	                                                                 _Period, _PropagationTime, _Radius})
+		if (e && e->m_hWnd)
+			e->DestroyWindow();
+	CToolWindow::OnDestroy();
+}
+
+int CWaterPoolEditor::addPool(uint32 id)
+{
+	CString line;
+	line.Format("%d (%s)", int(id), Manager->getPoolByID(id).getName().c_str());
+	const int index = m_PoolList.AddString(line);
+	vxassertmsg(index != LB_ERR, ("index != LB_ERR"));
+	m_PoolList.SetItemData(index, LPARAM(id));
+	return index;
+}
+
+uint32 CWaterPoolEditor::getCurrentPoolID()
+{
+	UpdateData(TRUE);
+	vxassertmsg(m_PoolList.GetCurSel() != LB_ERR, ("m_PoolList.GetCurSel() != LB_ERR"));
+	const int sel = m_PoolList.GetCurSel();
+	return sel == LB_ERR ? 0 : uint32(m_PoolList.GetItemData(sel));
+}
+
+CWaterHeightMap& CWaterPoolEditor::currentPool()
+{
+	return Manager->getPoolByID(getCurrentPoolID());
+}
+
+void CWaterPoolEditor::bindWrappersToPool(CWaterHeightMap* m)
+{
+	_DampingWrapper.Whm = m;
+	_UnitSizeWrapper.Whm = m;
+	_FilterWeightWrapper.Whm = m;
+	_IntensityWrapper.Whm = m;
+	_PeriodWrapper.Whm = m;
+	_RadiusWrapper.Whm = m;
+	_PropagationWrapper.Whm = m;
+}
+
+void CWaterPoolEditor::fillPoolList()
+{
+	UpdateData(TRUE);
+	m_PoolList.ResetContent();
+	if (Manager->getNumPools() == 0)
+		Manager->createWaterPool(VX3D::CWaterPoolSettings());
+	for (uint i = 0; i < Manager->getNumPools(); ++i)
+		addPool(Manager->getPoolID(i));
+	m_PoolList.SetCurSel(0);
+	bindWrappersToPool(&currentPool());
+	if (_Damping)
+		showSelectedPool();
+}
+
+void CWaterPoolEditor::refreshEditors()
+{
+	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Damping, _FilterWeight, _UnitSize, _Intensity,
+	                                                                 _Period, _PropagationTime, _Radius})
+		if (e && e->m_hWnd)
+			e->refresh();
+}
+
+void CWaterPoolEditor::showSelectedPool()
+{
+	bindWrappersToPool(&currentPool());
+	refreshEditors();
+	showWaveFlags();
+	enableWaveControls();
+	updateMapSizeCtrl();
+}
+
+void CWaterPoolEditor::OnSelChangePoolList()
+{
+	showSelectedPool();
+}
+
+void CWaterPoolEditor::showWaveFlags()
+{
+	CWaterHeightMap& m = currentPool();
+	m_AutomaticWaves = m.areWavesEnabled() ? 1 : 0;
+	m_BordersOnly = m.getBorderWaves() ? 1 : 0;
+	UpdateData(FALSE);
+}
+
+void CWaterPoolEditor::enableWaveControls()
+{
+	const bool on = currentPool().areWavesEnabled();
+	for (CEditableRange* e : std::initializer_list<CEditableRange*>{_Intensity, _Period, _Radius})
+		if (e && e->m_hWnd)
+			e->enableWindow(on);
+	if (CWnd* borders = GetDlgItem(1055))
+		borders->EnableWindow(on);
+}
+
+void CWaterPoolEditor::updateMapSizeCtrl()
+{
+	const uint32 size = currentPool().getSize();
+	for (int i = 0; i < tabSize; ++i)
+		if (MapSizes[i] == size)
+		{
+			m_MapSize = i;
+			UpdateData(FALSE);
+			return;
+		}
+	vxassertmsg(false, ("0"));
+}
+
+void CWaterPoolEditor::OnAddPool()
+{
+	CChoosePoolID dialog(false, this);
+	dialog.PoolID = int(getCurrentPoolID());
+	dialog.Name.clear();
+	if (dialog.DoModal() != IDOK)
+		return;
+	const uint32 id = uint32(dialog.PoolID);
+	if (Manager->hasPool(id))
+	{
+		MessageBox("Pool already exists", "error", MB_OK);
+		return;
+	}
+	VX3D::CWaterPoolSettings settings;
+	settings.PoolId = id;
+	settings.PoolName = dialog.Name;
+	Manager->createWaterPool(settings);
+	m_PoolList.SetCurSel(addPool(id));
+	showSelectedPool();
+}
+
+void CWaterPoolEditor::OnDeletePool()
+{
+	UpdateData(TRUE);
+	if (m_PoolList.GetCount() == 1)
+	{
+		MessageBox("Must have at least one water pool", "error", MB_OK);
+		return;
+	}
+	const int sel = m_PoolList.GetCurSel();
+	if (sel == LB_ERR)
+		return;
+	bindWrappersToPool(nullptr);
+	Manager->removePool(getCurrentPoolID());
+	m_PoolList.DeleteString(UINT(sel));
+	m_PoolList.SetCurSel(0);
+	showSelectedPool();
+}
+
+void CWaterPoolEditor::OnRenamePool()
+{
+	CChoosePoolID dialog(true, this);
+	dialog.PoolID = int(getCurrentPoolID());
+	dialog.Name = currentPool().getName();
+	if (dialog.DoModal() != IDOK)
+		return;
+	currentPool().setName(dialog.Name);
+	fillPoolList();
+}
+
+void CWaterPoolEditor::OnSelChangeMapSize()
+{
+	UpdateData(TRUE);
+	vxassertmsg(m_MapSize < tabSize, ("m_MapSize < tabSize"));
+	if (m_MapSize < 0 || m_MapSize >= tabSize)
+		return;
+	currentPool().setSize(MapSizes[m_MapSize]);
+}
+
+void CWaterPoolEditor::OnAutomaticWaves()
+{
+	UpdateData(TRUE);
+	currentPool().enableWaves(m_AutomaticWaves != 0);
+	enableWaveControls();
+}
+
+void CWaterPoolEditor::OnBordersOnly()
+{
+	UpdateData(TRUE);
+	CWaterHeightMap& m = currentPool();
+	m.setWaves(m.getWaveIntensity(), m.getWavePeriod(), m.getWaveImpulsionRadius(), m_BordersOnly != 0);
+}
+
+void CWaterPoolEditor::loadBank(const std::string& path)
+{
+	CIFile f;
+	if (!f.open(path))
+	{
+		MessageBox(("Unable to open file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+		return;
+	}
+	try
+	{
+		CIXml xml;
+		if (!xml.init(f))
+		{
+			f.close();
+			MessageBox(("Unable to init xml stream from file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+			return;
+		}
+		bindWrappersToPool(nullptr);
+		Manager->serial(xml);
+		xml.release();
+	}
+	catch (const Exception& e)
+	{
+		MessageBox(e.what(), Caption, MB_OK | MB_ICONWARNING);
+	}
+	f.close();
+	// After a read that failed part-way the manager's pools changed too: bind to those it has.
+	fillPoolList();
+}
+
+void CWaterPoolEditor::saveBank(const std::string& path)
+{
+	COFile f;
+	if (!f.open(path, false, false, true))
+	{
+		MessageBox(("Unable to open file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+		return;
+	}
+	try
+	{
+		COXml xml;
+		if (!xml.init(&f, "1.0"))
+		{
+			MessageBox(("Unable to init xml stream from file : " + path).c_str(), Caption, MB_OK | MB_ICONWARNING);
+			return;
+		}
+		Manager->serial(xml);
+		xml.flush();
+		f.close();
+	}
+	catch (const Exception& e)
+	{
+		MessageBox(e.what(), Caption, MB_OK | MB_ICONWARNING);
+	}
+}
+
+void CWaterPoolEditor::OnLoad()
+{
+	CFileDialog dialog(TRUE, ".wpf", "*.wpf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                   "Vyx Water Pool Files (*.wpf)|*.wpf||", this);
+	if (dialog.DoModal() == IDOK)
+		loadBank(dialog.GetPathName().str());
+}
+
+void CWaterPoolEditor::OnSave()
+{
+	CFileDialog dialog(FALSE, ".wpf", "*.wpf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                   "Vyx Water Pool Files (*.wpf)|*.wpf||", this);
+	if (dialog.DoModal() == IDOK)
+		saveBank(dialog.GetPathName().str());
+}
+
+} // namespace VXMI
