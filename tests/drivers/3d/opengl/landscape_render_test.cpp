@@ -131,13 +131,15 @@ TEST_P(OpenGLLandscape, NearTilesShowTheirTextures)
 }
 
 // Another driver of the process makes its own context current: its life around the tiles'
-// loading and drawing, as a viewer opened beside the landscape has, takes nothing from them.
+// loading and drawing, as a viewer opened beside the landscape has, and its end take nothing
+// from them.
 TEST_P(OpenGLLandscape, NearTilesShowTheirTexturesWhileAnotherDriverLives)
 {
 	VXMISC::CSmartPtr<CDriverGL> other = new CDriverGL;
 	ASSERT_TRUE(other->init(0, nullptr));
 	drawFrame();
 	other->release();
+	drawFrame();
 	expectColours();
 }
 
