@@ -119,6 +119,8 @@ bool CDemoView::loadLandscape(const std::string& bank, const std::string& farBan
 	{
 		_Landscape = std::make_unique<CLandscapeUser>(CVYXU::Scene);
 		_Landscape->setZoneDirectory(zoneDir);
+		// An unlit zone shows its tiles as they are.
+		_Landscape->setupStaticLight(CRGBA(255, 255, 255, 255), CRGBA(255, 255, 255, 255), 1.f);
 		_Landscape->loadTileBanks(bank, farBank);
 		_Landscape->loadAllZonesAround(around, radius);
 		std::vector<std::string> zones;
@@ -131,6 +133,8 @@ bool CDemoView::loadLandscape(const std::string& bank, const std::string& farBan
 		}
 		IProgressCallback progress;
 		_Landscape->flushTiles(progress);
+		// The whole zone in near tiles, within the camera's reach.
+		_Landscape->setTileNear(1000.f);
 	}
 	catch (const Exception& e)
 	{

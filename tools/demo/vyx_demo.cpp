@@ -992,8 +992,8 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	CBitmap picture;
 	const std::string path = outDir + "/" + name + ".png";
 	if (drawFromAbove(*view, box, path, picture, report, name))
-		std::printf("demo: drew the zone with the engine's landscape from the camera's distance, its tiles painted "
-		            "through the far bank, into %s (%ux%u)\n",
+		std::printf("demo: drew the zone with the engine's landscape, all of it in near tiles (the bank's bitmaps under "
+		            "white static light), into %s (%ux%u)\n",
 		            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
 	view->unloadLandscape();
 	CPath::remapExtension("tga", "dds", false);

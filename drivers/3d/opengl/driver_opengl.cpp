@@ -349,6 +349,10 @@ void CDriverGL::destroyContext()
 	registerWindow(false);
 	if (_Context)
 	{
+		// The names below are this context's: deleted in it, whichever another driver made current.
+		const EGLContext previous = eglGetCurrentContext();
+		const EGLSurface previousDraw = eglGetCurrentSurface(EGL_DRAW), previousRead = eglGetCurrentSurface(EGL_READ);
+		makeCurrent();
 		closeXWindow();
 		endRenderTarget();
 		_RenderTarget = nullptr;
@@ -382,7 +386,10 @@ void CDriverGL::destroyContext()
 		if (_CopyFbo)
 			glDeleteFramebuffers(1, &_CopyFbo);
 		_Vao = _QuadIndices = _QuadCapacity = _CopyFbo = 0;
-		eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		if (previous != EGL_NO_CONTEXT && previous != static_cast<EGLContext>(_Context))
+			eglMakeCurrent(display, previousDraw, previousRead, previous);
+		else
+			eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 		eglDestroyContext(display, static_cast<EGLContext>(_Context));
 		_Context = nullptr;
 	}
@@ -417,6 +424,16 @@ bool CDriverGL::activate()
 	return CDriverNull::activate();
 }
 
+bool CDriverGL::makeCurrent()
+{
+	if (!_Context)
+		return false;
+	if (eglGetCurrentContext() == static_cast<EGLContext>(_Context))
+		return true;
+	return eglMakeCurrent(eglDisplayOf(_Display), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_Context)) ==
+	       EGL_TRUE;
+}
+
 void CDriverGL::deleteFrameBuffer()
 {
 	if (_Fbo)
@@ -430,6 +447,7 @@ void CDriverGL::deleteFrameBuffer()
 
 bool CDriverGL::makeFrameBuffer(uint32 width, uint32 height)
 {
+	makeCurrent();
 	deleteFrameBuffer();
 	if (width == 0 || height == 0)
 	{
@@ -533,6 +551,7 @@ bool CDriverGL::glFailed(const char* slot)
 
 bool CDriverGL::clearRGBABuffer(CRGBA col)
 {
+	makeCurrent();
 	CDriverNull::clearRGBABuffer(col);
 	if (!_Fbo)
 		return false;
@@ -545,6 +564,7 @@ bool CDriverGL::clearRGBABuffer(CRGBA col)
 
 bool CDriverGL::clearZBuffer(float zval)
 {
+	makeCurrent();
 	CDriverNull::clearZBuffer(zval);
 	if (!_Fbo)
 		return false;
@@ -556,6 +576,7 @@ bool CDriverGL::clearZBuffer(float zval)
 
 bool CDriverGL::clearStencilBuffer(float stencilval)
 {
+	makeCurrent();
 	CDriverNull::clearStencilBuffer(stencilval);
 	if (!_Fbo)
 		return false;
@@ -568,12 +589,13 @@ bool CDriverGL::clearStencilBuffer(float stencilval)
 void CDriverGL::setColorMask(bool red, bool green, bool blue, bool alpha)
 {
 	CDriverNull::setColorMask(red, green, blue, alpha);
-	if (_Context)
+	if (makeCurrent())
 		glColorMask(red, green, blue, alpha);
 }
 
 void CDriverGL::readRect(const CIntRect& rect, uint8* dest)
 {
+	makeCurrent();
 	std::vector<uint8> rows(size_t(rect.Width) * rect.Height * 4);
 	// Reads come from the frame, whatever target draws go to.
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, _Fbo);
@@ -612,6 +634,7 @@ void CDriverGL::readDepthBufferRect(std::vector<float>& depths, CIntRect& rect)
 	depths.assign(size_t(std::max(rect.Width, 0)) * std::max(rect.Height, 0), _ClearDepth);
 	if (!_Fbo || rect.Width <= 0 || rect.Height <= 0)
 		return;
+	makeCurrent();
 	std::vector<float> rows(size_t(rect.Width) * rect.Height);
 	glBindFramebuffer(GL_READ_FRAMEBUFFER, _Fbo);
 	glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -630,6 +653,7 @@ bool CDriverGL::fillBuffer(CBitmap& bitmap)
 	if (!_Fbo || bitmap.getPixelFormat() != CBitmap::RGBA || bitmap.getWidth() != _Mode.Width ||
 	    bitmap.getHeight() != _Mode.Height || bitmap.getPixels(0).size() < size_t(_Mode.Width) * _Mode.Height * 4)
 		return false;
+	makeCurrent();
 	const GLsizei w = GLsizei(_Mode.Width), h = GLsizei(_Mode.Height);
 	GLuint tex = 0;
 	glGenTextures(1, &tex);
@@ -661,7 +685,7 @@ bool CDriverGL::swapBuffers()
 	CDriverNull::swapBuffers();
 	// The call log holds the frame under way, not the whole life of the driver.
 	_CallLog.clear();
-	if (!_Context)
+	if (!makeCurrent())
 		return false;
 	bool presented = presentWindow();
 	glFlush();
@@ -757,7 +781,7 @@ uint32 CDriverGL::getGLTexture(const ITexture& tex, bool* compressed) const
 void CDriverGL::textureUploaded(CTextureDrvInfosNull& record, ITexture& tex, const CIntRect& rect, uint32 level,
                                 uint32 face)
 {
-	if (!_Context)
+	if (!makeCurrent())
 		return;
 	// A level the bitmap lacks is made by GL from level 0.
 	if (level > 0 && level >= faceTexture(tex, face).getMipMapCount())
@@ -1237,7 +1261,7 @@ CGLProgramKey CDriverGL::makeKey(const CMaterial& mat, const CVertexBuffer* vb, 
 CGLProgramKey CDriverGL::programKeyOf(const CMaterial& mat)
 {
 	CBoundTextures bound;
-	if (_Context)
+	if (makeCurrent())
 		bindTextures(mat, bound);
 	return makeKey(mat, _CurrentVB.get(), bound);
 }
@@ -1530,6 +1554,7 @@ bool CDriverGL::renderDraw(const CDrawRecord& record)
 		vxwarning("OpenGL driver: %s with no display set", DrawKindNames[record.Kind]);
 		return false;
 	}
+	makeCurrent();
 	applyState(*mat);
 	CBoundTextures bound;
 	bindTextures(*mat, bound);
@@ -1582,7 +1607,7 @@ void CDriverGL::setConstantBlendColor(CRGBA col)
 {
 	CDriverNull::setConstantBlendColor(col);
 	_BlendColor = col;
-	if (!_Context)
+	if (!makeCurrent())
 		return;
 	float c[4];
 	colorOf(col, c);
@@ -1601,7 +1626,7 @@ void CDriverGL::setStageTexGenMode(uint32 stage, uint32 mode)
 
 void CDriverGL::endRenderTarget()
 {
-	if (_TargetFbo)
+	if (_TargetFbo && makeCurrent())
 	{
 		// The mipmaps of a target follow what was drawn into its top level.
 		if (_RenderTarget && _TargetLevel == 0 && _RenderTarget->mipMapOn())
@@ -1634,6 +1659,7 @@ bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width,
 		vxwarning("OpenGL driver: setRenderTarget with no display set");
 		return false;
 	}
+	makeCurrent();
 	endRenderTarget();
 	_RenderTarget = nullptr;
 	if (!tex)
@@ -1697,6 +1723,7 @@ bool CDriverGL::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 off
 		vxwarning("OpenGL driver: copyFrameBufferToTexture %s", tex ? "with no display set" : "into no texture");
 		return false;
 	}
+	makeCurrent();
 	if (!recordOf(*tex))
 		setupTexture(*tex);
 	bool compressed = false;
@@ -1750,7 +1777,7 @@ bool CDriverGL::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 off
 IOcclusionQuery* CDriverGL::createOcclusionQuery()
 {
 	note("createOcclusionQuery");
-	if (!_Context || !Caps.OcclusionQuery)
+	if (!makeCurrent() || !Caps.OcclusionQuery)
 		return nullptr;
 	auto* query = new COcclusionQueryGL;
 	_Queries.insert(query);

@@ -178,6 +178,9 @@ private:
 	const CGLProgram* programOf(const CGLProgramKey& key, const CGLVertexProgramCode* vp = nullptr);
 	CGLProgramKey makeKey(const CMaterial& mat, const CVertexBuffer* vb, const CBoundTextures& bound) const;
 	void destroyContext();
+	// Makes the context current when another one is (each driver of the process has its own);
+	// false when there is none.
+	bool makeCurrent();
 	// The display window: a model window of the driver's own when none is given (and the mode is
 	// not off-screen), the mode sized to its client area.
 	bool attachWindow(vxWindow& wnd, CDisplayMode& mode, bool show);

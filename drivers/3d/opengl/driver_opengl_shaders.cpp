@@ -100,7 +100,7 @@ void CDriverGL::forgetVertexProgram(uint32 serial)
 	for (auto it = _Programs.begin(); it != _Programs.end();)
 		if (it->first.VertexProgram == serial)
 		{
-			if (it->second.Name && _Context)
+			if (it->second.Name && makeCurrent())
 			{
 				if (_CurrentProgram == it->second.Name)
 					_CurrentProgram = 0;
@@ -226,7 +226,7 @@ bool CDriverGL::runVertexProgram(CVertexProgram& program, const std::vector<CVec
 	outputs.clear();
 	auto* record = dynamic_cast<CProgramDrvInfosGL*>(program.m_DrvInfo.get());
 	const uint32 inputCount = CGLVertexProgramCode::NumInputs, outputCount = CGLVertexProgramCode::NumOutputs;
-	if (!_Context || !record || record->GLOwner != this || inputs.size() % inputCount)
+	if (!record || record->GLOwner != this || inputs.size() % inputCount || !makeCurrent())
 		return false;
 	const uint32 vertices = uint32(inputs.size() / inputCount);
 	std::string vertex = "#version 330 core\n" + record->Code.glsl();
