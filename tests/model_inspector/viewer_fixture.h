@@ -13,6 +13,7 @@
 
 #include "inspector.h"
 #include "main_frame.h"
+#include "particle_dlg.h"
 #include "test_support.h"
 #include "tool_windows.h"
 #include "window_places.h"
