@@ -34,27 +34,21 @@ std::string write(VXMI::CParticleWorkspace& ws)
 
 void writeSeeds(CFuzzSeeds& seeds)
 {
-	// An empty workspace, then one of two systems read back from the first's text with its
-	// count raised, so that the writer gives every field of a node.
+	// An empty workspace, then one of two systems of node versions 2 and 0, read and written
+	// again so that the writer gives every field.
 	VXMI::CParticleWorkspace empty;
-	std::string text = write(empty);
-	{
-		CMemStream s;
-		s.serialBuffer(reinterpret_cast<uint8*>(text.data()), uint32(text.size()));
-		seeds.add(s);
-	}
+	seeds.add(write(empty));
+	const std::string pws = "<?xml version=\"1.0\"?><PARTICLE_WORKSPACE><VERSION>0</VERSION><NAME><S>fx</S></NAME>"
+	                        "<PS_LIST><NUM_NODES>2</NUM_NODES><PROJECT_FILE><VERSION>2</VERSION><RELATIVE_PATH>"
+	                        "<S>.\\a.ps</S></RELATIVE_PATH><TRIGGER_ANIMATION><S>walk</S></TRIGGER_ANIMATION>"
+	                        "<PARENT_SKEL_NAME><S>body.skel</S></PARENT_SKEL_NAME><PARENT_BONE_NAME><S>hand</S>"
+	                        "</PARENT_BONE_NAME></PROJECT_FILE><PROJECT_FILE><VERSION>0</VERSION><RELATIVE_PATH>"
+	                        "<S>..\\b.ps</S></RELATIVE_PATH></PROJECT_FILE></PS_LIST></PARTICLE_WORKSPACE>";
 	VXMI::CParticleWorkspace two;
-	const char* pws = "<?xml version=\"1.0\"?><PARTICLE_WORKSPACE><VERSION><UINT8 value=\"0\"/></VERSION>"
-	                  "<NAME><S value=\"fx\"/></NAME><PS_LIST><NUM_NODES><UINT32 value=\"2\"/></NUM_NODES>"
-	                  "<PROJECT_FILE><VERSION><UINT8 value=\"0\"/></VERSION><RELATIVE_PATH><S value=\".\\a.ps\"/>"
-	                  "</RELATIVE_PATH></PROJECT_FILE><PROJECT_FILE><VERSION><UINT8 value=\"0\"/></VERSION>"
-	                  "<RELATIVE_PATH><S value=\"..\\b.ps\"/></RELATIVE_PATH></PROJECT_FILE></PS_LIST>"
-	                  "</PARTICLE_WORKSPACE>";
 	try
 	{
 		CMemStream in(true);
-		std::string source = pws;
-		in.fill(reinterpret_cast<const uint8*>(source.data()), uint32(source.size()));
+		in.fillFrom(reinterpret_cast<const uint8*>(pws.data()), uint32(pws.size()));
 		CIXml xml;
 		if (xml.init(in))
 			two.serial(xml);
@@ -62,10 +56,7 @@ void writeSeeds(CFuzzSeeds& seeds)
 	catch (const Exception&)
 	{
 	}
-	text = write(two);
-	CMemStream s;
-	s.serialBuffer(reinterpret_cast<uint8*>(text.data()), uint32(text.size()));
-	seeds.add(s);
+	seeds.add(write(two));
 }
 
 const CFuzzTarget target("model_inspector_workspace", read, writeSeeds);

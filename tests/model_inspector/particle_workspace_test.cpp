@@ -47,7 +47,113 @@ TEST_F(ParticleWorkspaceTest, FileRoundTripsEveryField)
 	ws->save();
 	EXPECT_FALSE(ws->isModified());
 	const std::string text = readText(path);
-	std::cout << text;
+	// The nesting, in order.
+	size_t at = 0;
+	for (const char* node : {"<PARTICLE_WORKSPACE>", "<VERSION>0</VERSION>", "<NAME>", "<S>fx</S>", "<PS_LIST>",
+	                         "<NUM_NODES>2</NUM_NODES>", "<PROJECT_FILE>", "<VERSION>2</VERSION>", "<RELATIVE_PATH>",
+	                         "<S>.\\a.ps</S>", "<TRIGGER_ANIMATION>", "<S>walk</S>", "<PARENT_SKEL_NAME>",
+	                         "<PARENT_BONE_NAME>", "<PROJECT_FILE>", "<S>.\\sub\\b.ps</S>"})
+	{
+		at = text.find(node, at);
+		ASSERT_NE(at, std::string::npos) << node;
+	}
+
+	auto back = make(path);
+	back->load();
+	EXPECT_FALSE(back->isModified());
+	EXPECT_EQ(back->getName(), "fx");
+	ASSERT_EQ(back->getNumNode(), 2u);
+	EXPECT_EQ(back->getNode(0)->getRelativePath(), ".\\a.ps");
+	EXPECT_EQ(back->getNode(0)->getTriggerAnim(), "walk");
+	EXPECT_EQ(back->getNode(1)->getFullPath(), (Dir / "sub" / "b.ps").string());
+	EXPECT_FALSE(back->getNode(0)->isLoaded());
+	back->save();
+	EXPECT_EQ(readText(path), text);
+
+	// A failed save throws, keeps the flag and the file.
+	back->setName("other");
+	std::filesystem::create_directories(Dir / "blocked.pws");
+	auto blocked = make((Dir / "blocked.pws").string());
+	blocked->setName("x");
+	EXPECT_THROW(blocked->save(), EStream);
+	EXPECT_TRUE(blocked->isModified());
+	EXPECT_TRUE(std::filesystem::is_directory(Dir / "blocked.pws"));
+}
+
+TEST_F(ParticleWorkspaceTest, OlderNodesReadAndDamagedFilesThrow)
+{
+	const std::string path = (Dir / "w.pws").string();
+	auto ws = make(path);
+	ws->setName("fx");
+	ws->addNode((Dir / "a.ps").string())->setTriggerAnim("walk");
+	ws->addNode((Dir / "b.ps").string());
+	ws->save();
+	const std::string good = readText(path);
+	auto edited = [&](const std::string& from, const std::string& to) {
+		std::string t = good;
+		const size_t at = t.find(from);
+		EXPECT_NE(at, std::string::npos) << from;
+		if (at != std::string::npos)
+			t.replace(at, from.size(), to);
+		return t;
+	};
+	const std::string v0 = "<VERSION>0</VERSION>\n      <RELATIVE_PATH>\n        <S>.\\a.ps</S>\n      </RELATIVE_PATH>\n    ";
+	const size_t node0 = good.find("<VERSION>2</VERSION>");
+	const size_t node0End = good.find("</PROJECT_FILE>");
+	std::string oldest = good;
+	oldest.replace(node0, node0End - node0, v0);
+
+	struct Case
+	{
+		const char* Why;
+		std::string Text;
+		const char* Error; // null: reads
+	};
+	const Case cases[] = {
+	    {"node version 0", oldest, nullptr},
+	    {"newer node", edited("<VERSION>2</VERSION>", "<VERSION>3</VERSION>"), "The version in stream is newer than the class"},
+	    {"newer workspace", edited("<VERSION>0</VERSION>", "<VERSION>1</VERSION>"), "The version in stream is newer than the class"},
+	    {"huge count", edited("<NUM_NODES>2</NUM_NODES>", "<NUM_NODES>4000000000</NUM_NODES>"), "PROJECT_FILE"},
+	    {"missing node", edited("<NAME>", "<NOM>"), "NAME"},
+	    {"truncated", good.substr(0, good.size() / 2), ""},
+	    {"not xml", "PARTICLE_WORKSPACE", ""},
+	    {"empty", "", ""},
+	};
+	for (const Case& c : cases)
+	{
+		writeText(path, c.Text);
+		auto back = make(path);
+		if (!c.Error)
+		{
+			ASSERT_NO_THROW(back->load()) << c.Why;
+			ASSERT_EQ(back->getNumNode(), 2u);
+			EXPECT_EQ(back->getNode(0)->getRelativePath(), ".\\a.ps");
+			EXPECT_EQ(back->getNode(0)->getTriggerAnim(), "");
+			EXPECT_EQ(back->getNode(0)->getParentSkelName(), "");
+			EXPECT_EQ(back->getNode(1)->getRelativePath(), ".\\b.ps");
+			// Written again: version 2 with every field.
+			back->save();
+			EXPECT_EQ(readText(path), edited("<S>walk</S>", "<S/>"));
+			continue;
+		}
+		try
+		{
+			back->load();
+			ADD_FAILURE() << c.Why;
+		}
+		catch (const EStream& e)
+		{
+			EXPECT_NE(std::string(e.what()).find(c.Error), std::string::npos) << c.Why << ": " << e.what();
+		}
+		EXPECT_LE(back->getNumNode(), 2u) << c.Why;
+	}
+	// No node at all.
+	auto none = make(path);
+	none->save();
+	auto empty = make(path);
+	empty->load();
+	EXPECT_EQ(empty->getNumNode(), 0u);
+	EXPECT_THROW(make((Dir / "missing.pws").string())->load(), EStream);
 }
 
 TEST_F(ParticleWorkspaceTest, PathsAreRelativeToTheWorkspaceFolder)
