@@ -1,4 +1,4 @@
-// The header of a .sample_bank file, then the sample data it points at.
+// A .sample_bank file: its header, then the sample blocks it points at, in both forms.
 #include <cstdio>
 #include <fstream>
 
@@ -14,20 +14,16 @@ using namespace VYXFUZZ;
 namespace
 {
 
+// The header, then the blocks of both forms as the bank's loading reads them.
 void read(const uint8_t* data, size_t size)
 {
-	CMemStream in(true);
-	in.fillFrom(data, uint32(size));
-	CSampleBankHeader header;
-	header.serial(in);
-	// Each sample's data must lie inside what follows the header.
-	const uint64 start = uint64(in.getPos());
-	for (size_t i = 0; i < header.Name.size(); ++i)
+	for (bool adpcm : {false, true})
 	{
-		const uint64 end16 = start + uint64(header.OffsetMono16[i]) + header.SizeMono16[i];
-		const uint64 endAdpcm = start + uint64(header.OffsetAdpcm[i]) + header.SizeAdpcm[i];
-		if (end16 > size || endAdpcm > size)
-			return;
+		CMemStream in(true);
+		in.fillFrom(data, uint32(size));
+		CSampleBankHeader header;
+		header.serial(in);
+		readSampleBankBlocks(in, header, adpcm, [](size_t, const std::vector<uint8>&) {});
 	}
 }
 

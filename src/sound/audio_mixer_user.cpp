@@ -1092,7 +1092,7 @@ void CAudioMixerUser::registerPresetEnvironments()
 		addEnvironment(p.Name, p.Env);
 }
 
-// ---- what the sources, update and user variables bring (stubs until they land) ----
+// ---- user variables, sample banks, source creation, per-frame update ----
 
 void CAudioMixerUser::initUserVariables()
 {

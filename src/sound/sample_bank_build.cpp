@@ -50,6 +50,31 @@ void CSampleBankHeader::serial(IStream& s)
 	}
 }
 
+void readSampleBankBlocks(IStream& s, const CSampleBankHeader& header, bool adpcm,
+	const std::function<void(size_t index, const std::vector<uint8>& block)>& onSample)
+{
+	const uint64 dataStart = uint64(s.getPos());
+	const uint64 streamSize = s.getStreamSize();
+	const size_t count = header.Name.size();
+	const std::vector<uint32>& offsets = adpcm ? header.OffsetAdpcm : header.OffsetMono16;
+	const std::vector<uint32>& sizes = adpcm ? header.SizeAdpcm : header.SizeMono16;
+	if (offsets.size() < count || sizes.size() < count)
+		throw EInvalidDataStream(s, "Invalid data format");
+	for (size_t i = 0; i < count; ++i)
+		if (dataStart + offsets[i] + sizes[i] > streamSize)
+			throw EInvalidDataStream(s, "Sample block past the end of the file");
+	std::vector<uint8> block;
+	for (size_t i = 0; i < count; ++i)
+	{
+		block.resize(sizes[i]);
+		if (!s.seek(sint32(dataStart + offsets[i]), IStream::begin))
+			throw EInvalidDataStream(s, "Sample block past the end of the file");
+		if (sizes[i])
+			s.serialBuffer(block.data(), sizes[i]);
+		onSample(i, block);
+	}
+}
+
 namespace
 {
 

@@ -100,34 +100,17 @@ void CSampleBank::load(bool async)
 		CSampleBankHeader header;
 		header.serial(file);
 		_LoadingDone = false;
-		const uint32 dataStart = uint32(file.getPos());
-		const uint32 fileSize = file.getStreamSize();
-		const size_t count = header.Name.size();
-		// Every block inside the file before anything is read or made.
-		for (size_t i = 0; i < count; ++i)
-		{
-			const uint64 offset = adpcm ? header.OffsetAdpcm[i] : header.OffsetMono16[i];
-			const uint64 size = adpcm ? header.SizeAdpcm[i] : header.SizeMono16[i];
-			if (uint64(dataStart) + offset + size > fileSize)
-				throw EInvalidDataStream(file, "Sample block past the end of the file");
-		}
-		std::vector<uint8> data;
-		for (size_t i = 0; i < count && driver; ++i)
-		{
+		readSampleBankBlocks(file, header, adpcm, [&](size_t i, const std::vector<uint8>& data) {
+			if (!driver)
+				return;
 			IBuffer* buffer = driver->createBuffer();
 			vxassert(buffer);
 			if (!buffer)
-				continue;
+				return;
 			const TStringId name = CStringIdMapper::getGlobalMapper().map(CFile::getFilenameWithoutExtension(header.Name[i]));
 			buffer->setName(name);
-			const uint32 offset = adpcm ? header.OffsetAdpcm[i] : header.OffsetMono16[i];
-			const uint32 size = adpcm ? header.SizeAdpcm[i] : header.SizeMono16[i];
-			data.resize(size);
-			file.seek(sint32(dataStart + offset), IStream::begin);
-			if (size)
-				file.serialBuffer(data.data(), size);
 			buffer->setFormat(adpcm ? IBuffer::FormatADPCM : IBuffer::FormatPCM, 1, 16, header.SampleRate[i]);
-			if (!buffer->fill(data.data(), size))
+			if (!buffer->fill(data.data(), uint32(data.size())))
 				vxwarning(adpcm ? "AM: ibuffer->fill returned false with FormatADPCM"
 								: "AM: ibuffer->fill returned false with FormatPCM");
 			_ByteSize += buffer->getSize();
@@ -137,7 +120,7 @@ void CSampleBank::load(bool async)
 			slot = buffer;
 			if (soundBank)
 				soundBank->onBufferLoaded(buffer);
-		}
+		});
 		file.close();
 	}
 	catch (const Exception& e)

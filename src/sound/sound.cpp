@@ -189,7 +189,18 @@ CSimpleSound::~CSimpleSound()
 	if (!_AssocRegistered)
 		return;
 	if (CSoundBank* bank = mixerSoundBank())
-		bank->forgetBufferAssoc(this, _BufferName);
+	{
+		bank->forgetBufferAssoc(this, _AssocName);
+		if (_AssocName != _BufferName)
+			bank->forgetBufferAssoc(this, _BufferName);
+	}
+}
+
+void CSimpleSound::registerAssoc(CSoundBank* bank, IBuffer* buffer)
+{
+	bank->registerBufferAssoc(this, buffer);
+	_AssocName = buffer->getName();
+	_AssocRegistered = true;
 }
 
 void CSimpleSound::importForm(const std::string& filename, UFormElm& root)
@@ -228,10 +239,7 @@ IBuffer* CSimpleSound::fetchBuffer()
 		if (CSampleBankManager* banks = mixer->getSampleBankManager())
 			_Buffer = banks->findSample(_BufferName);
 		if (CSoundBank* bank = mixer->getSoundBank(); bank && _Buffer)
-		{
-			bank->registerBufferAssoc(this, _Buffer);
-			_AssocRegistered = true;
-		}
+			registerAssoc(bank, _Buffer);
 	}
 	return _Buffer;
 }
@@ -244,16 +252,13 @@ void CSimpleSound::setBuffer(IBuffer* buffer)
 		if (bank)
 		{
 			bank->unregisterBufferAssoc(this, _Buffer);
-			bank->registerBufferAssoc(this, buffer);
+			registerAssoc(bank, buffer);
 		}
 		_Buffer = buffer;
 		return;
 	}
 	if (!_AssocRegistered && buffer && bank)
-	{
-		bank->registerBufferAssoc(this, buffer);
-		_AssocRegistered = true;
-	}
+		registerAssoc(bank, buffer);
 	_Buffer = buffer;
 }
 

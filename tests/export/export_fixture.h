@@ -41,9 +41,13 @@ protected:
 		CfgDir = VXTEST::workDir() / ("plugcfg_" + std::to_string(++counter));
 		std::filesystem::create_directories(CfgDir);
 		Ip.SetDir(APP_PLUGCFG_DIR, CfgDir.string());
+		// A viewer library another test loaded stays resident: a launch finds none unless the
+		// test loads its own (else the real viewer's loop would run with nobody to end it).
+		CVyxExport::FindViewerModule = nullptr;
 	}
 	void TearDown() override
 	{
+		CVyxExport::FindViewerModule = &CVyxExport::findLinkedViewerModule;
 		delete theCVyxExport._ExportVyx;
 		theCVyxExport._ExportVyx = nullptr;
 		theCVyxExport._Ip = nullptr;

@@ -98,6 +98,7 @@ TEST_F(SoundAnimations, NamesIdsAndDuplicates)
 {
 	EXPECT_EQ(CSoundAnimManager::fileNameOf("walk.anim"), "walk.sound_anim");
 	EXPECT_EQ(CSoundAnimManager::fileNameOf("C:/data/walk.anim"), "walk.sound_anim");
+	EXPECT_EQ(CSoundAnimManager::fileNameOf("C:\\data\\walk.anim"), "walk.sound_anim");
 	EXPECT_EQ(CSoundAnimManager::fileNameOf("walk"), "walk.sound_anim");
 	EXPECT_EQ(CSoundAnimManager::fileNameOf("data/walk"), "data/walk.sound_anim");
 	EXPECT_EQ(CSoundAnimManager::fileNameOf("walk.anim.bak"), "walk.anim.sound_anim");

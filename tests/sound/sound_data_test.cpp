@@ -75,11 +75,11 @@ protected:
 };
 
 // A buffer of the null driver with a known name and length.
-IBuffer* namedBuffer(CAudioMixerUser& mixer, const std::string& name, uint32 samples)
+IBuffer* namedBuffer(CAudioMixerUser& mixer, const std::string& name, uint32 samples, uint32 rate = 1000)
 {
 	IBuffer* b = mixer.getSoundDriver()->createBuffer();
 	b->setName(mixer.map(name));
-	b->setFormat(IBuffer::FormatPCM, 1, 16, 1000);
+	b->setFormat(IBuffer::FormatPCM, 1, 16, rate);
 	std::vector<uint8> data(samples * 2);
 	b->fill(data.data(), uint32(data.size()));
 	return b;
@@ -286,6 +286,35 @@ TEST_F(SoundData, BankLookupsAndBufferAssociations)
 	bank->unload();
 	EXPECT_FALSE(bank->isLoaded());
 	EXPECT_EQ(bank->getSound(CSheetId("second.sound")), nullptr);
+}
+
+TEST_F(SoundData, SimpleSoundsLeaveTheBankWhateverTheyHoldWhenDeleted)
+{
+	init();
+	CSoundBank* bank = mixer().getSoundBank();
+	std::unique_ptr<IBuffer> step(namedBuffer(mixer(), "step", 12349, 10000));
+	std::unique_ptr<IBuffer> other(namedBuffer(mixer(), "other", 10));
+
+	// Bufferless at deletion, after its bank unloaded.
+	auto* unloaded = new CSimpleSound;
+	unloaded->setBuffername(mixer().map("step"));
+	unloaded->setBuffer(step.get());
+	EXPECT_EQ(unloaded->getLength(), 1234u); // 1234.9 ms
+	bank->onBufferUnloaded(mixer().map("step"));
+	EXPECT_EQ(unloaded->getLength(), 0u);
+	delete unloaded;
+	EXPECT_EQ(bank->numBufferAssocs(), 0u);
+	bank->onBufferLoaded(step.get()); // nobody left to tell
+
+	// Holding a buffer given in code under another name than its own.
+	auto* renamed = new CSimpleSound;
+	renamed->setBuffername(mixer().map("step"));
+	renamed->setBuffer(step.get());
+	renamed->setBuffer(other.get());
+	EXPECT_EQ(bank->numBufferAssocs(), 1u);
+	bank->onBufferUnloaded(mixer().map("other"));
+	delete renamed;
+	EXPECT_EQ(bank->numBufferAssocs(), 0u);
 }
 
 TEST_F(SoundData, SampleBanksLoadTheirFileInTheMixersFormat)

@@ -11,6 +11,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/dru.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/landscape_user.h"
 #include "vyx/3d/play_list_manager.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/shape.h"
@@ -22,6 +23,7 @@
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
+#include "vyx/misc/progress_callback.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -99,10 +101,51 @@ std::string CDemoView::renderer() const
 	return _Ready ? CVYXU::Driver->getVideocardName() : std::string();
 }
 
+void CDemoView::unloadLandscape()
+{
+	_Landscape.reset();
+}
+
+bool CDemoView::loadLandscape(const std::string& bank, const std::string& farBank, const std::string& zoneDir,
+                              const CVector& around, float radius, std::string& error)
+{
+	unloadLandscape();
+	if (!_Ready)
+	{
+		error = "no driver";
+		return false;
+	}
+	try
+	{
+		_Landscape = std::make_unique<CLandscapeUser>(CVYXU::Scene);
+		_Landscape->setZoneDirectory(zoneDir);
+		_Landscape->loadTileBanks(bank, farBank);
+		_Landscape->loadAllZonesAround(around, radius);
+		std::vector<std::string> zones;
+		_Landscape->getLoadedZoneNames(zones);
+		if (zones.empty())
+		{
+			error = "no zone around the point in " + zoneDir;
+			unloadLandscape();
+			return false;
+		}
+		IProgressCallback progress;
+		_Landscape->flushTiles(progress);
+	}
+	catch (const Exception& e)
+	{
+		error = std::string("the landscape does not load: ") + e.what();
+		unloadLandscape();
+		return false;
+	}
+	return true;
+}
+
 void CDemoView::unload()
 {
 	if (!_Ready)
 		return;
+	unloadLandscape();
 	CScene& scene = *CVYXU::Scene;
 	if (_Skeleton)
 		_Skeleton->registerToChannelMixer(nullptr, "");
@@ -293,20 +336,20 @@ CAABBox CDemoView::worldBox(const std::vector<double>& times)
 	return box;
 }
 
-void CDemoView::frame(const CAABBox& box)
+void CDemoView::frame(const CAABBox& box, bool zUp, float elevation)
 {
 	const CVector size = box.getHalfSize() * 2;
-	// Up is +Y; the camera looks across the longer of X and Z.
-	const bool alongX = size.x >= size.z;
+	// Up is +Y (or +Z); the camera looks across the longer of the two horizontal axes.
+	const CVector upAxis = zUp ? CVector(0, 0, 1) : CVector(0, 1, 0);
+	const bool alongX = size.x >= (zUp ? size.y : size.z);
 	const float azimuth = 0.5f; // radians off the side view
-	const float elevation = 0.35f;
-	CVector side = alongX ? CVector(0, 0, 1) : CVector(1, 0, 0);
-	CVector across = alongX ? CVector(1, 0, 0) : CVector(0, 0, -1);
+	CVector side = zUp ? (alongX ? CVector(0, -1, 0) : CVector(1, 0, 0)) : (alongX ? CVector(0, 0, 1) : CVector(1, 0, 0));
+	CVector across = zUp ? (alongX ? CVector(1, 0, 0) : CVector(0, 1, 0)) : (alongX ? CVector(1, 0, 0) : CVector(0, 0, -1));
 	CVector toCamera = side * std::cos(azimuth) + across * std::sin(azimuth);
-	toCamera = toCamera * std::cos(elevation) + CVector(0, 1, 0) * std::sin(elevation);
+	toCamera = toCamera * std::cos(elevation) + upAxis * std::sin(elevation);
 	toCamera.normalize();
 	const CVector forward = -toCamera;
-	CVector right = forward ^ CVector(0, 1, 0);
+	CVector right = forward ^ upAxis;
 	right.normalize();
 	CVector up = right ^ forward;
 	up.normalize();

@@ -21,6 +21,7 @@ class CAnimationPlaylist;
 class CAnimationSet;
 class CChannelMixer;
 class CInstanceGroup;
+class CLandscapeUser;
 class CPlayListManager;
 class CSkeletonModel;
 class CTransformShape;
@@ -68,9 +69,16 @@ public:
 	// The model's world box: its shapes' boxes where they stand, and its skeleton's bones at the
 	// times given (a skin moves with them).
 	VXMISC::CAABBox worldBox(const std::vector<double>& times);
-	// The camera on the box (+Y up): the longest horizontal extent across the frame, seen a little
-	// from above, the whole box in view; the light from behind the camera, above and to its left.
-	void frame(const VXMISC::CAABBox& box);
+	// The camera on the box (+Y up, or +Z for the host's scenes): the longest horizontal extent
+	// across the frame, seen from above at the elevation, the whole box in view; the light from
+	// behind the camera, above and to its left.
+	void frame(const VXMISC::CAABBox& box, bool zUp = false, float elevation = 0.35f);
+
+	// A landscape beside the model: its tile bank and far bank, the zones around a point of the
+	// zone folder, its tiles loaded; false and the reason when it does not load.
+	bool loadLandscape(const std::string& bank, const std::string& farBank, const std::string& zoneDir,
+	                   const VXMISC::CVector& around, float radius, std::string& error);
+	void unloadLandscape();
 	// The light: its colours (the direction follows the camera).
 	void setLight(VXMISC::CRGBA ambient, VXMISC::CRGBA diffuse);
 	// Draws the model at an animation time and reads the frame back.
@@ -90,6 +98,7 @@ private:
 	size_t _Own = 0; // instances of the shapes at the origin, first in _Instances
 	VXMISC::CMatrix _Camera;
 	std::unique_ptr<VX3D::CInstanceGroup> _Group;
+	std::unique_ptr<VX3D::CLandscapeUser> _Landscape;
 	VX3D::CSkeletonModel* _Skeleton = nullptr;
 	std::unique_ptr<VX3D::CAnimationSet> _AnimationSet;
 	std::unique_ptr<VX3D::CPlayListManager> _PlayLists;

@@ -3,7 +3,8 @@
 // read back); builds a real model's geometry through the exporter in-process and tags its nodes
 // with export properties kept through a scene file; then, for each of Debian's test models,
 // exports it through the command-line host and the export plug-in, reads every file back with
-// the engine, and draws it with the engine on the OpenGL driver into pictures. A failed step is
+// the engine, and draws it with the engine on the OpenGL driver into pictures; then a lit room
+// built in the host goes the same way with lightmaps and collision. A failed step is
 // named with its reason and the demo exits 1.
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include "demo_host.h"
+#include "demo_land.h"
+#include "demo_room.h"
 #include "demo_view.h"
 #include "demo_viewer.h"
 
@@ -33,6 +36,9 @@
 #include "host_import.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/instance_group.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_manager.h"
+#include "vyx/pacs/collision_mesh_build.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -266,9 +272,9 @@ struct CReport
 	}
 };
 
-std::string counted(size_t n, const char* what)
+std::string counted(size_t n, const char* what, const char* plural = nullptr)
 {
-	return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+	return std::to_string(n) + " " + (n == 1 || !plural ? what : plural) + (n == 1 || plural ? "" : "s");
 }
 
 // A path under the output folder, as the report shows it.
@@ -342,6 +348,18 @@ std::string describeShape(const std::string& path, bool& skinned)
 		for (const std::string& t : textures)
 			text += " " + t;
 	}
+	std::vector<std::string> lightmaps;
+	for (uint32 m = 0; m < base->getNbMaterial(); ++m)
+		for (uint32 l = 0; l < base->getMaterial(m).getNumLightMaps(); ++l)
+			if (auto* file = dynamic_cast<const VX3D::CTextureFile*>(base->getMaterial(m).getLightMap(l)))
+				if (std::find(lightmaps.begin(), lightmaps.end(), file->getFileName()) == lightmaps.end())
+					lightmaps.push_back(file->getFileName());
+	if (!lightmaps.empty())
+	{
+		text += ", lightmapped by";
+		for (const std::string& t : lightmaps)
+			text += " " + t;
+	}
 	return text;
 }
 
@@ -386,6 +404,139 @@ std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
 	std::vector<std::pair<INode*, TriObject*>> meshes;
 	collectMeshes(ip->GetRootNode(), meshes);
 	return meshes;
+}
+
+// A script primitive the host runs, as the report shows it, and the file it writes.
+struct CCall
+{
+	std::string Script, Shown, File; // no file: the call only answers true or false
+};
+
+// What an exported file holds, read back with the engine by its extension; empty when it does not read.
+std::string describeFile(const std::string& path)
+{
+	const std::string ext = CFile::getExtension(path);
+	double length = 0;
+	bool skinned = false;
+	if (ext == "anim")
+		return describeAnimation(path, length);
+	CIFile in;
+	try
+	{
+		if (ext == "ig")
+		{
+			VX3D::CInstanceGroup group;
+			if (!in.open(path))
+				return std::string();
+			group.serial(in);
+			std::string text = "an instance group of " + counted(group.getNumInstance(), "instance");
+			if (const size_t lights = group.getPointLightArray().getPointLights().size())
+				text += " and " + counted(lights, "point light");
+			return text;
+		}
+		if (ext == "zone")
+		{
+			VX3D::CZone zone;
+			if (!in.open(path))
+				return std::string();
+			zone.serial(in);
+			size_t tiles = 0, painted = 0;
+			for (sint p = 0; p < zone.getNumPatchs(); ++p)
+				for (const VX3D::CTileElement& t : zone.getPatch(p)->Tiles)
+				{
+					++tiles;
+					painted += t.Tile[0] != 0xFFFF;
+				}
+			const CVector size = zone.getZoneBB().getHalfSize() * 2;
+			return "zone " + std::to_string(zone.getZoneId()) + " of " + counted(size_t(zone.getNumPatchs()), "patch", "patches") +
+			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted, " +
+			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
+		}
+		if (ext == "cmb")
+		{
+			VXPACS::CCollisionMeshBuild build;
+			if (!in.open(path))
+				return std::string();
+			build.serial(in);
+			return "a collision mesh of " + counted(build.Vertices.size(), "vertex", "vertices") + ", " +
+			       counted(build.Faces.size(), "face");
+		}
+	}
+	catch (const Exception&)
+	{
+		return std::string();
+	}
+	return describeShape(path, skinned);
+}
+
+// Runs the host with the plug-ins over a scene or a model, one primitive per call printed; reports
+// each primitive's result and what its file holds. True when every call wrote a file that reads back.
+bool exportThroughHost(const std::vector<std::string>& hostArgs, const std::vector<CCall>& calls,
+                       const std::string& name, const std::string& folder, const std::string& outDir, CReport& report)
+{
+	std::vector<std::string> args = hostArgs;
+	for (const CCall& c : calls)
+		args.insert(args.end(), {"--script", "print (" + c.Script + ")"});
+	std::vector<std::string> lines;
+	const std::string log = folder + "/host.log";
+	const int status = VXDEMO::runHost(args, folder, log, lines);
+	std::vector<bool> results;
+	for (const std::string& line : lines)
+	{
+		if (line == "true" || line == "false")
+			results.push_back(line == "true");
+		if (Verbose)
+			std::printf("vyx_host: %s\n", line.c_str());
+	}
+	if (status != 0)
+	{
+		std::string why = status < 0 ? "vyx_host did not run" : "vyx_host exited " + std::to_string(status);
+		for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+			if (it->rfind("vyx_host: ", 0) == 0)
+			{
+				why += ": " + it->substr(10);
+				break;
+			}
+		report.fail("export of " + name, why + (status < 0 ? std::string() : " (see " + log + ")"));
+	}
+
+	bool exported = status == 0;
+	for (size_t i = 0; i < calls.size(); ++i)
+	{
+		const CCall& c = calls[i];
+		const std::string path = folder + "/" + c.File;
+		if (i >= results.size())
+		{
+			// A host that stopped has said why already.
+			if (status == 0)
+				report.fail(c.Shown, "no result printed");
+			exported = false;
+			continue;
+		}
+		if (c.File.empty())
+		{
+			std::printf("demo:   %s: %s\n", c.Shown.c_str(), results[i] ? "true" : "false");
+			if (!results[i])
+			{
+				report.fail(c.Shown, "the primitive returned false");
+				exported = false;
+			}
+			continue;
+		}
+		const std::string what = results[i] && CFile::fileExists(path) ? describeFile(path) : std::string();
+		std::printf("demo:   %s: %s", c.Shown.c_str(), results[i] ? "true" : "false");
+		if (results[i])
+			std::printf(", %s (%s)%s%s", inOut(path, outDir).c_str(),
+			            CFile::fileExists(path) ? sizeText(path).c_str() : "missing", what.empty() ? "" : ": ",
+			            what.c_str());
+		std::printf("\n");
+		if (!results[i] || what.empty())
+		{
+			report.fail(c.Shown, results[i] ? path + " does not read back" : "the primitive returned false");
+			exported = false;
+		}
+	}
+	return exported;
 }
 
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
@@ -496,11 +647,6 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		return;
 	}
 
-	// The scripts, one primitive each, and the files they write.
-	struct CCall
-	{
-		std::string Script, Shown, File;
-	};
 	std::vector<CCall> calls;
 	std::vector<std::string> nodeNames;
 	for (const auto& m : meshes)
@@ -541,84 +687,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		                 "VyxExportInstanceGroup #(" + counted(nodeNames.size(), "node") + ")", ig});
 		files.InstanceGroup = ig;
 	}
-	std::vector<std::string> args = {host, "--plugin", plugin, "--import", source};
-	for (const CCall& c : calls)
-		args.insert(args.end(), {"--script", "print (" + c.Script + ")"});
-	std::vector<std::string> lines;
-	const std::string log = folder + "/host.log";
-	const int status = VXDEMO::runHost(args, folder, log, lines);
-	std::vector<bool> results;
-	for (const std::string& line : lines)
-	{
-		if (line == "true" || line == "false")
-			results.push_back(line == "true");
-		if (Verbose)
-			std::printf("vyx_host: %s\n", line.c_str());
-	}
-	if (status != 0)
-	{
-		std::string why = status < 0 ? "vyx_host did not run" : "vyx_host exited " + std::to_string(status);
-		for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-			if (it->rfind("vyx_host: ", 0) == 0)
-			{
-				why += ": " + it->substr(10);
-				break;
-			}
-		report.fail("export of " + model.Name, why + (status < 0 ? std::string() : " (see " + log + ")"));
-	}
-
-	// Each primitive's result and what its file holds.
-	bool exported = status == 0;
-	for (size_t i = 0; i < calls.size(); ++i)
-	{
-		const CCall& c = calls[i];
-		const std::string path = folder + "/" + c.File;
-		if (i >= results.size())
-		{
-			// A host that stopped has said why already.
-			if (status == 0)
-				report.fail(c.Shown, "no result printed");
-			exported = false;
-			continue;
-		}
-		std::string what;
-		bool skinned = false;
-		double length = 0;
-		const std::string ext = CFile::getExtension(c.File);
-		if (results[i] && CFile::fileExists(path))
-		{
-			if (ext == "anim")
-				what = describeAnimation(path, length);
-			else if (ext == "ig")
-			{
-				VX3D::CInstanceGroup group;
-				CIFile in;
-				try
-				{
-					if (in.open(path))
-					{
-						group.serial(in);
-						what = "an instance group of " + counted(group.getNumInstance(), "instance");
-					}
-				}
-				catch (const Exception&)
-				{
-				}
-			}
-			else
-				what = describeShape(path, skinned);
-		}
-		std::printf("demo:   %s: %s", c.Shown.c_str(), results[i] ? "true" : "false");
-		if (results[i])
-			std::printf(", %s (%s)%s%s", inOut(path, outDir).c_str(), CFile::fileExists(path) ? sizeText(path).c_str() : "missing",
-			            what.empty() ? "" : ": ", what.c_str());
-		std::printf("\n");
-		if (!results[i] || what.empty())
-		{
-			report.fail(c.Shown, results[i] ? path + " does not read back" : "the primitive returned false");
-			exported = false;
-		}
-	}
+	const bool exported = exportThroughHost({host, "--plugin", plugin, "--import", source}, calls, model.Name, folder,
+	                                        outDir, report);
 
 	// The textures the shapes name, beside them.
 	size_t copied = 0;
@@ -696,15 +766,250 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	viewerPicture(model.Name, shapeFiles, files.Skeleton, folder, outDir, report);
 }
 
+
+// A host scene's box (Z up) framed from above, drawn and written as PNG; false and reported when
+// it cannot be.
+bool drawFromAbove(VXDEMO::CDemoView& view, const CAABBox& box, const std::string& path, CBitmap& picture,
+                   CReport& report, const std::string& name)
+{
+	view.frame(box, true, 0.6f);
+	if (view.draw(0, picture) && VXDEMO::writePNG(picture, path))
+		return true;
+	report.fail("drawing of " + name, "cannot read the frame back or write " + path);
+	return false;
+}
+
+// A 64x64 texture of two colours in cells (columns x rows), written as 24-bit TGA.
+bool writePattern(const std::string& path, CRGBA a, CRGBA b, int columns, int rows)
+{
+	const uint32 size = 64;
+	CBitmap picture;
+	picture.resize(size, size, CBitmap::RGBA);
+	auto& pixels = picture.getPixels();
+	for (uint32 y = 0; y < size; ++y)
+		for (uint32 x = 0; x < size; ++x)
+		{
+			const CRGBA c = ((x * uint32(columns) / size) + (y * uint32(rows) / size)) % 2 ? a : b;
+			uint8* p = &pixels[(y * size + x) * 4];
+			p[0] = c.R, p[1] = c.G, p[2] = c.B, p[3] = 255;
+		}
+	COFile f;
+	if (!f.open(path, false, false, true) || !picture.writeTGA(f, 24))
+		return false;
+	f.close();
+	return true;
+}
+
+// The lit room built in the host: saved as a scene file, exported through the host and the
+// plug-in (shapes lit into lightmaps, the instance group with its light, the collision mesh), read
+// back, drawn from the files and opened in the viewer.
+void showLitRoom(const std::string& outDir, const std::string& host, const std::string& plugin,
+                 VXDEMO::CDemoView* view, CReport& report)
+{
+	const std::string name = "lit_room", folder = outDir + "/" + name;
+	CFile::createDirectoryTree(folder);
+	// The textures the artist painted: a stone checker and wood stripes.
+	const std::string stone = folder + "/stone.tga", wood = folder + "/wood.tga";
+	if (!writePattern(stone, CRGBA(200, 196, 186, 255), CRGBA(120, 116, 110, 255), 4, 4) ||
+	    !writePattern(wood, CRGBA(222, 184, 135, 255), CRGBA(160, 110, 60, 255), 1, 8))
+	{
+		report.fail("textures of " + name, "cannot write " + stone + " or " + wood);
+		return;
+	}
+	Interface* ip = GetCOREInterface();
+	const VXDEMO::CRoomScene scene = VXDEMO::buildLitRoom(ip, stone, wood);
+	const std::string sceneFile = folder + "/room.vxs";
+	std::string error;
+	if (!SaveSceneFile(ip, sceneFile, &error))
+	{
+		report.fail("scene of " + name, error);
+		return;
+	}
+	ip->ResetScene();
+	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
+	            "collision floor) and saved it as %s (%s)\n",
+	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(), inOut(sceneFile, outDir).c_str(),
+	            sizeText(sceneFile).c_str());
+
+	std::vector<CCall> calls;
+	std::string all;
+	VXDEMO::CModelFiles files;
+	for (const std::string& mesh : scene.Meshes)
+	{
+		const std::string node = VXDEMO::scriptNode(mesh);
+		// Shadows, lighting into lightmaps beside the shapes, 0.125 units a lumel, no oversampling.
+		calls.push_back({"VyxExportShapeEx " + node + " " + VXDEMO::scriptString(folder + "/" + mesh + ".shape") +
+		                     " true true " + VXDEMO::scriptString(folder) + " 0 0.125 1 false false false",
+		                 "VyxExportShapeEx " + node + " (lightmaps)", mesh + ".shape"});
+		all += node + ", ";
+		files.Shapes.push_back(mesh + ".shape");
+	}
+	all += VXDEMO::scriptNode(scene.Light);
+	calls.push_back({"VyxExportInstanceGroup #(" + all + ") " + VXDEMO::scriptString(folder + "/room.ig"),
+	                 "VyxExportInstanceGroup #(" + counted(scene.Meshes.size(), "mesh", "meshes") + " and the light)", "room.ig"});
+	calls.push_back({"VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ") " + VXDEMO::scriptString(folder),
+	                 "VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ")", "room.cmb"});
+	files.InstanceGroup = "room.ig";
+	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
+	                                        outDir, report);
+	if (!exported || !view)
+		return;
+	// The instance group places the shapes; the shapes bring their lightmaps.
+	files.Shapes.clear();
+	CPath::clearMap();
+	CPath::addSearchPath(folder, false, false);
+	if (!view->load(files, error))
+	{
+		report.fail("drawing of " + name, error);
+		return;
+	}
+	CBitmap picture;
+	const std::string path = outDir + "/" + name + ".png";
+	if (drawFromAbove(*view, view->worldBox({0}), path, picture, report, name))
+		std::printf("demo: drew the room's instance group, %s with their lightmaps, into %s (%ux%u)\n",
+		            counted(view->instances().size(), "instance").c_str(), inOut(path, outDir).c_str(),
+		            picture.getWidth(), picture.getHeight());
+	view->unload();
+	std::vector<std::string> shapes;
+	for (const std::string& mesh : scene.Meshes)
+		shapes.push_back(mesh + ".shape");
+	viewerPicture(name, shapes, std::string(), folder, outDir, report);
+}
+
+// The landscape: a tile bank of generated tiles, a host patch mesh made into the landscape patch
+// object by the converter's modifier and painted, saved as a scene file; through the host and
+// the converter: the bank set and the zone exported, read back.
+void showLandscape(const std::string& outDir, const std::string& host, const std::string& converter,
+                   VXDEMO::CDemoView* view, CReport& report)
+{
+	const std::string name = "landscape", folder = outDir + "/" + name;
+	CFile::createDirectoryTree(folder);
+	VXDEMO::CDemoBank bank;
+	std::string error;
+	if (!VXDEMO::writeTileBank(folder, "demo.bank", bank, error))
+	{
+		report.fail("tile bank", error);
+		return;
+	}
+	std::printf("demo: wrote a tile bank of 2 tile sets (grass, rock), %s, their 128x128 bitmaps beside it: "
+	            "%s (%s)\n",
+	            counted(bank.Grass.size() + bank.Rock.size(), "tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
+	            sizeText(folder + "/demo.bank").c_str());
+
+	// The converter in-process, as the host loads it; its own logs stay in its log file.
+	const int quads = 4;
+	const float size = 40.f;
+	const std::string sceneFile = folder + "/land.vxs";
+	std::string node, modifier;
+	bool loaded = false;
+	{
+		CQuietOutput quiet(folder + "/plugin.log");
+		std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(converter, &error);
+		if (lib && lib->Class(0))
+		{
+			loaded = true;
+			modifier = lib->Class(0)->ClassName();
+			Interface* ip = GetCOREInterface();
+			ip->ResetScene();
+			node = VXDEMO::buildLandscape(ip, lib->Class(0), bank, quads, size, error);
+			if (!node.empty() && !SaveSceneFile(ip, sceneFile, &error))
+				node.clear();
+			// The plug-in's objects go before the plug-in.
+			ip->ResetScene();
+		}
+	}
+	if (!loaded)
+	{
+		report.fail("patch converter", "cannot load " + converter + (error.empty() ? std::string() : ": " + error));
+		return;
+	}
+	if (node.empty())
+	{
+		report.fail("landscape scene", error);
+		return;
+	}
+	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
+	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch (grass low, rock "
+	            "high) and saved it as %s (%s)\n",
+	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
+	            sizeText(sceneFile).c_str());
+
+	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel).
+	const std::string zoneName = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0)) + ".zone";
+	const std::vector<CCall> calls = {
+	    {"VyxSetTileBank " + VXDEMO::scriptString(folder + "/demo.bank"), "VyxSetTileBank demo.bank", ""},
+	    {"VyxLoadBank()", "VyxLoadBank()", ""},
+	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
+	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
+	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
+	    !view)
+		return;
+
+	// The picture: the zone drawn by the engine's landscape from the files, its tiles through the
+	// far bank made from the bank's tiles; the bank names the tiles compressed (.dds), here TGA.
+	if (!VXDEMO::writeFarBank(folder, "demo.bank", "demo.farbank", error))
+	{
+		report.fail("far bank", error);
+		return;
+	}
+	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
+	            sizeText(folder + "/demo.farbank").c_str());
+	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the zone goes
+	// as it is, its lumels unlit.
+	const std::string litName = CFile::getFilenameWithoutExtension(zoneName) + ".zonel";
+	if (!CFile::copyFile(folder + "/" + litName, folder + "/" + zoneName))
+	{
+		report.fail("drawing of " + name, "cannot copy " + zoneName + " to " + litName);
+		return;
+	}
+	CPath::clearMap();
+	CPath::remapExtension("tga", "dds", true);
+	CPath::addSearchPath(folder, false, false);
+	const float extent = float(quads) * size;
+	// Within the zone's square: no neighbour to look for. The bank's transition tiles have no
+	// bitmaps: the landscape's warnings of them go to its log.
+	bool landLoaded = false;
+	{
+		CQuietOutput quiet(folder + "/landscape.log");
+		landLoaded = view->loadLandscape("demo.bank", "demo.farbank", folder, CVector(extent / 2, -extent / 2, 0),
+		                                 extent * 0.4f, error);
+	}
+	if (!landLoaded)
+	{
+		report.fail("drawing of " + name, error);
+		CPath::remapExtension("tga", "dds", false);
+		return;
+	}
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		if (in.open(folder + "/" + zoneName))
+			zone.serial(in);
+	}
+	CAABBox box;
+	box.setCenter(zone.getZoneBB().getCenter());
+	box.setHalfSize(zone.getZoneBB().getHalfSize());
+	CBitmap picture;
+	const std::string path = outDir + "/" + name + ".png";
+	if (drawFromAbove(*view, box, path, picture, report, name))
+		std::printf("demo: drew the zone with the engine's landscape from the camera's distance, its tiles painted "
+		            "through the far bank, into %s (%ux%u)\n",
+		            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
+	view->unloadLandscape();
+	CPath::remapExtension("tga", "dds", false);
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
 	std::string dataDir = "tests/data", outDir, modelsDir = "/usr/share/assimp/models";
-	std::string host, plugin, driverDir;
+	std::string host, plugin, converter, driverDir;
 #ifdef VYX_DEMO_HOST
 	host = VYX_DEMO_HOST;
 	plugin = VYX_DEMO_EXPORT_PLUGIN;
+#endif
+#ifdef VYX_DEMO_CONVERTER_PLUGIN
+	converter = VYX_DEMO_CONVERTER_PLUGIN;
 #endif
 #ifdef VYX_DEMO_DRIVER_DIR
 	driverDir = VYX_DEMO_DRIVER_DIR;
@@ -724,6 +1029,8 @@ int main(int argc, char** argv)
 			host = argv[++i];
 		else if (!std::strcmp(argv[i], "--plugin") && i + 1 < argc)
 			plugin = argv[++i];
+		else if (!std::strcmp(argv[i], "--converter") && i + 1 < argc)
+			converter = argv[++i];
 		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
 			driverDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--viewer") && i + 1 < argc)
@@ -733,7 +1040,7 @@ int main(int argc, char** argv)
 		else
 		{
 			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
-			                     "[--plugin vyx_export.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
+			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
 			return 1;
 		}
 	}
@@ -748,6 +1055,8 @@ int main(int argc, char** argv)
 	outDir = std::filesystem::absolute(outDir).lexically_normal().string();
 	host = std::filesystem::absolute(host).string();
 	plugin = std::filesystem::absolute(plugin).string();
+	if (!converter.empty())
+		converter = std::filesystem::absolute(converter).string();
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
@@ -834,6 +1143,11 @@ int main(int argc, char** argv)
 		};
 		for (const CDemoModel& m : models)
 			showModel(m, modelsDir, outDir, host, plugin, drawing ? &view : nullptr, report);
+		showLitRoom(outDir, host, plugin, drawing ? &view : nullptr, report);
+		if (converter.empty())
+			report.fail("landscape", "no patch converter plug-in given (--converter)");
+		else
+			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		view.release();
 	}
 	catch (const Exception& e)

@@ -3,6 +3,7 @@
 #ifndef VX_SOUND_SAMPLE_BANK_HEADER_H
 #define VX_SOUND_SAMPLE_BANK_HEADER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ public:
 	std::vector<VXMISC::uint32> SizeMono16;
 	std::vector<VXMISC::uint32> SizeAdpcm;
 };
+
+// Reads the block of every sample in one form (ADPCM or mono 16-bit PCM) from a stream placed
+// right after the header, one reused block at a time, in sample order. Every block is checked
+// to lie inside the stream before anything is read (EInvalidDataStream otherwise).
+void readSampleBankBlocks(VXMISC::IStream& s, const CSampleBankHeader& header, bool adpcm,
+	const std::function<void(size_t index, const std::vector<VXMISC::uint8>& block)>& onSample);
 
 } // namespace VXSOUND
 

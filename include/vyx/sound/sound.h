@@ -11,6 +11,7 @@
 #include "vyx/misc/sheet_id.h"
 #include "vyx/misc/vector.h"
 #include "vyx/sound/driver/sound_driver.h"
+#include "vyx/sound/sound_priority.h"
 
 namespace VXMISC
 {
@@ -25,6 +26,7 @@ namespace VXSOUND
 {
 
 class CGroupController;
+class CSoundBank;
 
 class CSound
 {
@@ -39,13 +41,12 @@ public:
 		KindStream = 5,
 		KindStreamFile = 6,
 	};
-	enum TPriorityLevel
-	{
-		PriorityHighest = 0,
-		PriorityHigh = 1,
-		PriorityMedium = 2,
-		PriorityLow = 3,
-	};
+	// The sources' priority, under the names the descriptions use.
+	using TPriorityLevel = TSoundPriority;
+	static constexpr TSoundPriority PriorityHighest = HighestPri;
+	static constexpr TSoundPriority PriorityHigh = HighPri;
+	static constexpr TSoundPriority PriorityMedium = MidPri;
+	static constexpr TSoundPriority PriorityLow = LowPri;
 
 	virtual ~CSound() = default;
 	virtual TSoundKind getKind() const = 0;
@@ -81,7 +82,7 @@ public:
 	void setUserVarControler(TStringId name) { _UserVarName = name; }
 	CGroupController* getGroupController() const { return _GroupController; }
 
-	// Set in code until descriptions are read from their sheets.
+	// For descriptions built in code.
 	void setGain(float gain) { _Gain = gain; }
 	void setPitch(float pitch) { _Pitch = pitch; }
 	void setPriority(TPriorityLevel priority) { _Priority = priority; }
@@ -142,7 +143,12 @@ public:
 	void setAlpha(double alpha) { _Alpha = alpha; }
 
 private:
+	// Registers the association under the buffer's name, which the destructor leaves again.
+	void registerAssoc(CSoundBank* bank, IBuffer* buffer);
+
 	bool _AssocRegistered = false;
+	// The name the bank keeps this sound under (a buffer given in code may bear another).
+	TStringId _AssocName = nullptr;
 	IBuffer* _Buffer = nullptr;
 	double _Alpha = 1.0;
 	TStringId _BufferName = nullptr;

@@ -11,6 +11,7 @@
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 #include "vyx/sound/driver/sound_driver.h"
+#include "vyx/sound/sound_priority.h"
 #include "vyx/sound/u_group_controller.h"
 #include "vyx/sound/u_source.h"
 
@@ -36,16 +37,6 @@ namespace VXSOUND
 
 class CSound;
 struct CSoundContext;
-
-// 0 is the highest.
-enum TSoundPriority : VXMISC::uint32
-{
-	HighestPri = 0,
-	HighPri = 1,
-	MidPri = 2,
-	LowPri = 3,
-	NbSoundPriorities = 4,
-};
 
 // What device set-up is asked for.
 struct CMixerInitInfo

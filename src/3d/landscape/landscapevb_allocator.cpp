@@ -209,10 +209,10 @@ void CVertexProgramLandscape::buildInfo()
 	m_Idx.RefineCenter = info ? info->getUniformIndex("refineCenter") : ~0u;
 	m_Idx.TileDist = info ? info->getUniformIndex("tileDist") : ~0u;
 	m_Idx.PZBModelPosition = info ? info->getUniformIndex("pzbModelPosition") : ~0u;
-	vxassert(m_Idx.ProgramConstants0 != ~0);
-	vxassert(m_Idx.RefineCenter != ~0);
-	vxassert(m_Idx.TileDist != ~0);
-	vxassert(m_Idx.PZBModelPosition != ~0);
+	vxassert(m_Idx.ProgramConstants0 != ~0u);
+	vxassert(m_Idx.RefineCenter != ~0u);
+	vxassert(m_Idx.TileDist != ~0u);
+	vxassert(m_Idx.PZBModelPosition != ~0u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -201,22 +201,22 @@ void CVertexProgramVeget::buildInfo()
 	m_Idx.QuatConstants = idx("quatConstants");
 	m_Idx.PiConstants = idx("piConstants");
 	m_Idx.LUTSize = idx("lutSize");
-	vxassert(m_Idx.ProgramConstants0 != ~0);
-	vxassert(m_Idx.DirectionalLight != ~0);
-	vxassert(m_Idx.ViewCenter != ~0);
-	vxassert(m_Idx.NegInvTransDist != ~0);
-	vxassert(m_Idx.AngleAxis != ~0);
-	vxassert(m_Idx.Wind != ~0);
-	vxassert(m_Idx.CosCoeff0 != ~0);
-	vxassert(m_Idx.CosCoeff1 != ~0);
-	vxassert(m_Idx.CosCoeff2 != ~0);
-	vxassert(m_Idx.QuatConstants != ~0);
-	vxassert(m_Idx.PiConstants != ~0);
-	vxassert(m_Idx.LUTSize != ~0);
+	vxassert(m_Idx.ProgramConstants0 != ~0u);
+	vxassert(m_Idx.DirectionalLight != ~0u);
+	vxassert(m_Idx.ViewCenter != ~0u);
+	vxassert(m_Idx.NegInvTransDist != ~0u);
+	vxassert(m_Idx.AngleAxis != ~0u);
+	vxassert(m_Idx.Wind != ~0u);
+	vxassert(m_Idx.CosCoeff0 != ~0u);
+	vxassert(m_Idx.CosCoeff1 != ~0u);
+	vxassert(m_Idx.CosCoeff2 != ~0u);
+	vxassert(m_Idx.QuatConstants != ~0u);
+	vxassert(m_Idx.PiConstants != ~0u);
+	vxassert(m_Idx.LUTSize != ~0u);
 	for (uint32 i = 0; i < 64; ++i)
 	{
 		m_Idx.LUT[i] = idx(toString("lut[%i]", int(i)).c_str());
-		vxassert(m_Idx.LUT[i] != ~0);
+		vxassert(m_Idx.LUT[i] != ~0u);
 	}
 }
 

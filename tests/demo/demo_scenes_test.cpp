@@ -1,0 +1,167 @@
+// The demo's host scenes: the lit room through the host's scene file, the landscape made by the
+// patch converter's modifier and painted, and the far bank reduced from the bank's tiles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "demo_land.h"
+#include "demo_room.h"
+#include "export_appdata.h"
+#include "export_vyx.h"
+#include "fpo.h"
+#include "host/interface.h"
+#include "host/node.h"
+#include "host/scene_file.h"
+#include "test_support.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/file.h"
+#include "vyx_patch_mesh.h"
+
+using namespace VXMISC;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class DemoScenesTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		Ip = GetCOREInterface();
+		Ip->ResetScene();
+		static int counter = 0;
+		Dir = (VXTEST::workDir() / ("scenes_" + std::to_string(++counter))).string();
+		fs::create_directories(Dir);
+	}
+	void TearDown() override { Ip->ResetScene(); }
+	Interface* Ip = nullptr;
+	std::string Dir;
+};
+
+} // namespace
+
+TEST_F(DemoScenesTest, LitRoomKeepsItsLightmapMaterialsLightAndCollisionThroughTheSceneFile)
+{
+	const VXDEMO::CRoomScene room = VXDEMO::buildLitRoom(Ip, "stone.tga", "wood.tga");
+	ASSERT_EQ(room.Meshes.size(), 4u);
+	const std::string text = WriteSceneText(Ip);
+	Ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ReadSceneText(Ip, text, "room", false, &error)) << error;
+	for (const std::string& name : room.Meshes)
+	{
+		INode* n = Ip->GetINodeByName(name.c_str());
+		ASSERT_NE(n, nullptr) << name;
+		EXPECT_TRUE(CExportVyx::hasLightMap(*n, 0)) << name;
+	}
+	INode* lamp = Ip->GetINodeByName(room.Light.c_str());
+	ASSERT_NE(lamp, nullptr);
+	EXPECT_EQ(lamp->EvalWorldState(0).obj->SuperClassID(), LIGHT_CLASS_ID);
+	INode* ground = Ip->GetINodeByName(room.Collision.c_str());
+	ASSERT_NE(ground, nullptr);
+	EXPECT_EQ(CExportVyx::getScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 0), 1);
+	EXPECT_FALSE(CExportVyx::hasLightMap(*ground, 0));
+}
+
+TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)
+{
+	VXDEMO::CDemoBank bank;
+	std::string error;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
+	ASSERT_EQ(bank.Grass.size(), 4u);
+	ASSERT_EQ(bank.Rock.size(), 4u);
+	ASSERT_TRUE(VXDEMO::writeFarBank(Dir, "t.bank", "t.farbank", error)) << error;
+
+	VX3D::CTileFarBank far;
+	CIFile in;
+	ASSERT_TRUE(in.open(Dir + "/t.farbank"));
+	far.serial(in);
+	in.close();
+	// The rock tile's single far pixel is its bitmap's mean, its four-by-four the means of its blocks.
+	const VX3D::CTileFar* tile = far.getTile(bank.Rock[1]);
+	ASSERT_NE(tile, nullptr);
+	ASSERT_EQ(tile->getPixelCount(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0), 16);
+	ASSERT_EQ(tile->getPixelCount(VX3D::CTileFar::diffuse, VX3D::CTileFar::order1), 4);
+	ASSERT_EQ(tile->getPixelCount(VX3D::CTileFar::diffuse, VX3D::CTileFar::order2), 1);
+	CBitmap bitmap;
+	ASSERT_TRUE(in.open(Dir + "/rock_1.tga"));
+	bitmap.load(in);
+	in.close();
+	ASSERT_TRUE(bitmap.convertToType(CBitmap::RGBA));
+	uint64_t red = 0, redBlock = 0;
+	for (uint32 y = 0; y < 128; ++y)
+		for (uint32 x = 0; x < 128; ++x)
+		{
+			const uint8 r = bitmap.getPixels()[(y * 128 + x) * 4];
+			red += r;
+			if (x >= 96 && y < 32)
+				redBlock += r;
+		}
+	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order2)[0].R, uint8(red / (128 * 128)));
+	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0)[3].R, uint8(redBlock / (32 * 32)));
+	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0)[3].A, 255);
+
+	// A truncated bank, then a tile whose bitmap is gone: a reason, no far bank.
+	{
+		std::ifstream src(Dir + "/t.bank", std::ios::binary);
+		std::string bytes((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+		std::ofstream(Dir + "/cut.bank", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+	}
+	EXPECT_FALSE(VXDEMO::writeFarBank(Dir, "cut.bank", "cut.farbank", error));
+	EXPECT_NE(error.find("cut.bank"), std::string::npos) << error;
+	EXPECT_FALSE(fs::exists(Dir + "/cut.farbank"));
+	fs::remove(Dir + "/grass_2.tga");
+	EXPECT_FALSE(VXDEMO::writeFarBank(Dir, "t.bank", "t2.farbank", error));
+	EXPECT_NE(error.find("grass_2.tga"), std::string::npos) << error;
+	EXPECT_FALSE(VXDEMO::writeFarBank(Dir, "none.bank", "t3.farbank", error));
+}
+
+TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
+{
+	VXDEMO::CDemoBank bank;
+	std::string error;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
+	// Loaded for the life of the process, as the host keeps it (its allocators outlive the scene).
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
+	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	EXPECT_EQ(VXDEMO::buildLandscape(Ip, nullptr, bank, 2, 40.f, error), "");
+	EXPECT_FALSE(error.empty());
+
+	const std::string name = VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 2, 40.f, error);
+	ASSERT_FALSE(name.empty()) << error;
+	INode* n = Ip->GetINodeByName(name.c_str());
+	ASSERT_NE(n, nullptr);
+	Object* obj = n->EvalWorldState(0).obj;
+	ASSERT_EQ(obj->ClassID(), FENWAPATCHOBJ_CLASS_ID);
+	const FPO& land = *static_cast<FPO*>(obj);
+	ASSERT_EQ(land.PatchData->getUIPatchSize(), 4);
+	// Zone 0's square: x from 0, y up to 0.
+	for (int i = 0; i < land.patch.numVerts; ++i)
+	{
+		EXPECT_GE(land.patch.verts[size_t(i)].p.x, 0.f);
+		EXPECT_LE(land.patch.verts[size_t(i)].p.y, 0.f);
+	}
+	size_t grass = 0, rock = 0;
+	for (int p = 0; p < 4; ++p)
+	{
+		const UI_PATCH& patch = land.PatchData->getUIPatch(p);
+		ASSERT_EQ(patch.getTileSize(), 16);
+		for (int t = 0; t < 16; ++t)
+		{
+			const tileDesc& d = patch.getTileDesc(t);
+			ASSERT_EQ(d.NumLayers, 1);
+			const int tile = d.Layer[0].Tile;
+			grass += std::count(bank.Grass.begin(), bank.Grass.end(), tile);
+			rock += std::count(bank.Rock.begin(), bank.Rock.end(), tile);
+		}
+	}
+	EXPECT_EQ(grass + rock, 64u);
+	EXPECT_GT(grass, 0u);
+	EXPECT_GT(rock, 0u);
+}

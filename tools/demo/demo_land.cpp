@@ -1,0 +1,272 @@
+#include "demo_land.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <utility>
+
+#include "fpo.h"
+#include "host/interface.h"
+#include "host/node.h"
+#include "host/object.h"
+#include "host/patch.h"
+#include "vyx/3d/tile_bank.h"
+#include "vyx/3d/tile_far_bank.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/file.h"
+#include "vyx_patch_mesh.h"
+
+using namespace VXMISC;
+
+namespace VXDEMO
+{
+
+namespace
+{
+
+// A 128 × 128 tile: a base colour with a noise of its own seed, seamless on its borders.
+bool writeTile(const std::string& path, CRGBA base, int seed)
+{
+	const uint32 size = 128;
+	CBitmap tile;
+	tile.resize(size, size, CBitmap::RGBA);
+	auto& pixels = tile.getPixels();
+	const double k = 2 * 3.14159265358979 / size;
+	for (uint32 y = 0; y < size; ++y)
+		for (uint32 x = 0; x < size; ++x)
+		{
+			const double n = std::sin(k * x * (2 + seed % 3)) * std::cos(k * y * (3 + seed % 2)) +
+			                 0.5 * std::sin(k * (x + y) * (5 + seed));
+			const auto shade = [&](uint8 c) { return uint8(std::clamp(int(c) + int(n * 22), 0, 255)); };
+			uint8* p = &pixels[(y * size + x) * 4];
+			p[0] = shade(base.R), p[1] = shade(base.G), p[2] = shade(base.B), p[3] = 255;
+		}
+	COFile f;
+	if (!f.open(path, false, false, true) || !tile.writeTGA(f, 24))
+		return false;
+	f.close();
+	return true;
+}
+
+float height(float x, float y, float extent)
+{
+	const float u = x / extent, v = y / extent;
+	return 14.f * std::sin(u * 3.1f) * std::sin(v * 2.3f + 0.4f) + 6.f * std::cos(u * 7.f + v * 5.f);
+}
+
+// The host's patch mesh of the grid: vertices on the hills, edge vectors a third along each
+// edge, interior vectors at the corners.
+PatchMesh gridMesh(int quads, float size)
+{
+	PatchMesh m;
+	const int w = quads + 1;
+	const float extent = size * float(quads);
+	std::vector<Point3> verts, vecs;
+	for (int y = 0; y <= quads; ++y)
+		for (int x = 0; x <= quads; ++x)
+		{
+			// The grid square of zone 0: x from 0, y up to 0.
+			const float px = float(x) * size, py = float(y) * size;
+			verts.emplace_back(px, py - extent, height(px, py, extent));
+		}
+	std::map<std::pair<int, int>, int> edgeVec;
+	auto vec = [&](int a, int b)
+	{
+		auto it = edgeVec.find({a, b});
+		if (it != edgeVec.end())
+			return it->second;
+		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
+		return edgeVec[{a, b}] = int(vecs.size()) - 1;
+	};
+	std::vector<Patch> patches;
+	for (int y = 0; y < quads; ++y)
+		for (int x = 0; x < quads; ++x)
+		{
+			// Counter-clockwise seen from above, as the landscape wants its patches.
+			const int v[4] = {y * w + x, y * w + x + 1, (y + 1) * w + x + 1, (y + 1) * w + x};
+			Patch p;
+			p.SetType(PATCH_QUAD);
+			p.setVerts(v[0], v[1], v[2], v[3]);
+			for (int k = 0; k < 4; ++k)
+			{
+				p.vec[2 * k] = vec(v[k], v[(k + 1) % 4]);
+				p.vec[2 * k + 1] = vec(v[(k + 1) % 4], v[k]);
+			}
+			patches.push_back(p);
+		}
+	for (Patch& p : patches)
+		for (int k = 0; k < 4; ++k)
+		{
+			vecs.push_back(verts[size_t(p.v[k])]);
+			p.interior[k] = int(vecs.size()) - 1;
+		}
+	m.setNumVerts(int(verts.size()));
+	for (size_t i = 0; i < verts.size(); ++i)
+		m.verts[i].p = verts[i];
+	m.setNumVecs(int(vecs.size()));
+	for (size_t i = 0; i < vecs.size(); ++i)
+		m.vecs[i].p = vecs[i];
+	m.setNumPatches(int(patches.size()));
+	for (size_t i = 0; i < patches.size(); ++i)
+		m.patches[i] = patches[i];
+	m.buildLinkages();
+	return m;
+}
+
+} // namespace
+
+bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& demo, std::string& error)
+{
+	VX3D::CTileBank bank;
+	bank.addLand("demo");
+	struct CSet
+	{
+		const char* Name;
+		CRGBA Colour;
+		std::vector<int>* Tiles;
+	};
+	const CSet sets[] = {{"grass", CRGBA(70, 130, 45, 255), &demo.Grass}, {"rock", CRGBA(125, 115, 105, 255), &demo.Rock}};
+	for (const CSet& s : sets)
+	{
+		const int set = bank.addTileSet(s.Name);
+		bank.getLand(0)->addTileSet(s.Name);
+		for (int i = 0; i < 4; ++i)
+		{
+			const std::string file = std::string(s.Name) + "_" + std::to_string(i) + ".tga";
+			if (!writeTile(folder + "/" + file, s.Colour, i))
+			{
+				error = "cannot write " + folder + "/" + file;
+				return false;
+			}
+			int at = 0;
+			bank.getTileSet(set)->addTile128(at, bank);
+			bank.getTileSet(set)->setTile128(at, file, VX3D::CTile::diffuse, bank);
+			s.Tiles->push_back(bank.getTileSet(set)->getTile128(at));
+		}
+	}
+	bank.setAbsPath(folder + "/");
+	COFile out;
+	if (!out.open(folder + "/" + bankName, false, false, true))
+	{
+		error = "cannot write " + folder + "/" + bankName;
+		return false;
+	}
+	bank.serial(out);
+	out.close();
+	return true;
+}
+
+bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
+                  std::string& error)
+{
+	VX3D::CTileBank bank;
+	try
+	{
+		CIFile in;
+		if (!in.open(folder + "/" + bankName))
+		{
+			error = "cannot read " + folder + "/" + bankName;
+			return false;
+		}
+		bank.serial(in);
+	}
+	catch (const Exception& e)
+	{
+		error = folder + "/" + bankName + ": " + e.what();
+		return false;
+	}
+	VX3D::CTileFarBank far;
+	far.setTileCount(bank.getTileCount());
+	for (sint i = 0; i < bank.getTileCount(); ++i)
+	{
+		const VX3D::CTile* tile = bank.getTile(i);
+		if (tile->isFree() || tile->getFileName(VX3D::CTile::diffuse).empty())
+			continue;
+		const std::string file = folder + "/" + CFile::getFilename(tile->getFileName(VX3D::CTile::diffuse));
+		CBitmap bitmap;
+		CIFile in;
+		if (!in.open(file) || !bitmap.load(in) || !bitmap.convertToType(CBitmap::RGBA) || bitmap.getWidth() == 0)
+		{
+			error = "cannot read the tile " + file;
+			return false;
+		}
+		const uint32 w = bitmap.getWidth(), h = bitmap.getHeight();
+		const uint8* pixels = &bitmap.getPixels()[0];
+		for (uint32 order = 0; order < 3; ++order)
+		{
+			const uint32 side = 4u >> order;
+			std::vector<CRGBA> reduced(side * side);
+			for (uint32 cy = 0; cy < side; ++cy)
+				for (uint32 cx = 0; cx < side; ++cx)
+				{
+					uint64_t sum[4] = {0, 0, 0, 0}, count = 0;
+					for (uint32 y = cy * h / side; y < (cy + 1) * h / side; ++y)
+						for (uint32 x = cx * w / side; x < (cx + 1) * w / side; ++x, ++count)
+							for (int c = 0; c < 4; ++c)
+								sum[c] += pixels[(y * w + x) * 4 + uint32(c)];
+					count = std::max<uint64_t>(count, 1);
+					reduced[cy * side + cx] = CRGBA(uint8(sum[0] / count), uint8(sum[1] / count), uint8(sum[2] / count),
+					                                uint8(sum[3] / count));
+				}
+			far.getTile(sint32(i))->setPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::TOrder(order), reduced.data(),
+			                                  uint32(reduced.size()));
+		}
+	}
+	COFile out;
+	if (!out.open(folder + "/" + farBankName, false, false, true))
+	{
+		error = "cannot write " + folder + "/" + farBankName;
+		return false;
+	}
+	far.serial(out);
+	out.close();
+	return true;
+}
+
+std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads, float size,
+                           std::string& error)
+{
+	if (!converterModifier)
+	{
+		error = "the patch converter has no modifier class";
+		return std::string();
+	}
+	auto* source = new PatchObject;
+	source->patch = gridMesh(quads, size);
+	IDerivedObject* stack = CreateDerivedObject(source);
+	stack->AddModifier(static_cast<Modifier*>(converterModifier->Create(FALSE)));
+	INode* node = ip->CreateObjectNode(stack);
+	node->SetName("Land");
+	Object* result = node->EvalWorldState(0).obj;
+	if (!result || result->ClassID() != FENWAPATCHOBJ_CLASS_ID)
+	{
+		error = "the converter's modifier made no landscape patch object";
+		return std::string();
+	}
+	RemapDir remap;
+	auto* land = static_cast<FPO*>(result->Clone(remap));
+	// 4 × 4 tiles a patch, painted by height: grass in the valleys, rock on the hills.
+	const float extent = size * float(quads);
+	for (int p = 0; p < land->PatchData->getUIPatchSize(); ++p)
+	{
+		UI_PATCH& patch = land->PatchData->getUIPatch(p);
+		patch.Init(2, 2);
+		const int x0 = p % quads, y0 = p / quads;
+		for (int t = 0; t < patch.getTileSize(); ++t)
+		{
+			const float tx = (float(x0) + (float(t % 4) + 0.5f) / 4.f) * size,
+			            ty = (float(y0) + (float(t / 4) + 0.5f) / 4.f) * size;
+			const std::vector<int>& set = height(tx, ty, extent) > 6.f ? bank.Rock : bank.Grass;
+			tileDesc& d = patch.getTileDesc(t);
+			d.setEmpty();
+			d.NumLayers = 1;
+			d.Layer[0].Tile = uint16(set[size_t(t * 7 + p * 3) % set.size()]);
+			d.Layer[0].Rotate = uint8((t + p) & 3);
+		}
+	}
+	node->SetObjectRef(land);
+	return node->GetName();
+}
+
+} // namespace VXDEMO

@@ -1,0 +1,38 @@
+// The demo's landscape: a tile bank of generated tiles and a patch mesh in the host, made into
+// the landscape patch object by the patch converter's modifier.
+#ifndef VX_DEMO_LAND_H
+#define VX_DEMO_LAND_H
+
+#include <string>
+#include <vector>
+
+class ClassDesc;
+class Interface;
+
+namespace VXDEMO
+{
+
+// A tile bank of one land and two tile sets (grass, rock), four 128 tiles each, whose diffuse
+// bitmaps are written beside it as TGA; its tile numbers by set.
+struct CDemoBank
+{
+	std::vector<int> Grass, Rock;
+};
+bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error);
+
+// The far bank of a bank: each tile's diffuse bitmap (looked up beside the bank) reduced to 4 × 4,
+// 2 × 2 and 1 pixel, with which the landscape paints its distant patches.
+bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
+                  std::string& error);
+
+// A grid of quads × quads patches of `size` units each over x ≥ 0, y ≤ 0 (zone 0's square of the
+// landscape's grid when it is 160 units wide), hills in z, built as the host's patch
+// object under the converter's modifier; the modifier's result (the landscape patch object) gets
+// 4 × 4 tiles a patch, grass low and rock high, and takes the modifier's place, as a collapsed
+// stack. The node's name, or empty with the reason.
+std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
+                           float size, std::string& error);
+
+} // namespace VXDEMO
+
+#endif
