@@ -360,3 +360,27 @@ TEST_F(ParticleDlgTest, StateFileKeepsTheWorkspaceAndThePlaceIsSavedOnClose)
 	for (const char* name : {"Left", "Right", "Top", "Bottom"})
 		EXPECT_NE(dword(key, name), 0xDEADBEEFu) << name;
 }
+
+TEST_F(ParticleDlgTest, SavingAStaleAutoCountSystemWarnsFirst)
+{
+	writePS("a.ps");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	CParticleWorkspace::CNode* node = editor().getActiveNode();
+	ASSERT_TRUE(node);
+	node->getPSPointer()->setAutoCountFlag(true);
+	editor().getStartStopDlg()->markAutoCountStale(node, true);
+	EXPECT_TRUE(node->isAutoCountStale());
+	EXPECT_TRUE(node->isModified());
+	EXPECT_TRUE(editor().savePS(editor(), *node, false));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("a.ps uses auto count feature, and it has been modified. You should run", 0), 0u)
+	    << Boxes.Calls[0].Text;
+	EXPECT_EQ(Boxes.Calls[0].Caption, "WARNING");
+	EXPECT_FALSE(node->isModified());
+	EXPECT_EQ(status(), node->getFullPath() + " saved.");
+	// Not stale: saved without a word.
+	editor().getStartStopDlg()->markAutoCountStale(node, false);
+	Boxes.Calls.clear();
+	EXPECT_TRUE(editor().savePS(editor(), *node, false));
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
