@@ -27,4 +27,9 @@ void crtSrand(uint32 seed)
 	ProcessState.store(seed, std::memory_order_relaxed);
 }
 
+uint32 crtRandState()
+{
+	return ProcessState.load(std::memory_order_relaxed);
+}
+
 } // namespace VXMISC

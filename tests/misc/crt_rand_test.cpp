@@ -33,6 +33,15 @@ TEST(CrtRand, ProcessGeneratorReseeds)
 	EXPECT_EQ(crtRand(), 18467);
 	crtSrand(1);
 	EXPECT_EQ(crtRand(), 41);
+	// The state taken puts the sequence back where it was.
+	const uint32 state = crtRandState();
+	const sint32 next = crtRand();
+	crtRand();
+	crtSrand(state);
+	EXPECT_EQ(crtRand(), next);
+	CCrtRandom same(state);
+	same.next();
+	EXPECT_EQ(crtRandState(), same.state());
 }
 
 TEST(TestMain, RunsInAFreshWorkingDirectory)

@@ -234,9 +234,6 @@ public:
 	void makeN(CPSLocated* loc, uint32 firstIndex, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
 	           uint32 srcStep = (1 << 16)) const override
 	{
-		// The copy count is checked even when there is nothing to write.
-		if (count == 0)
-			return makeNByIterator(CPSConstantInputIterator{0.f}, dest, stride, 0, nbReplicate, false);
 		dispatch(loc, firstIndex, count, srcStep,
 		         [&](auto it, bool mayExceedOne)
 		         { makeNByIterator(it, dest, stride, count, nbReplicate, mayExceedOne); });
@@ -339,16 +336,27 @@ private:
 	};
 
 	// Builds the iterator of the input kind and hands it to op (with whether the input can leave
-	// [0, 1]); nothing for a null located or an unknown kind.
+	// [0, 1]); nothing for a null located or an unknown kind. With no particle to fill, op still
+	// gets the kind's iterator type (so the N-fold check runs under its own instance), left empty:
+	// nothing of the located is read.
 	template <class Op> void dispatch(CPSLocated* loc, uint32 firstIndex, uint32 count, uint32 srcStep, Op op) const
 	{
 		vxassert(loc);
-		if (!loc || count == 0)
+		if (!loc)
 			return;
 		const bool unit = srcStep == (1 << 16);
 		const uint32 startPos = firstIndex * srcStep;
+		auto none = [&](auto unitIt, auto stepIt, bool mayExceedOne)
+		{
+			if (unit)
+				op(unitIt, mayExceedOne);
+			else
+				op(stepIt, mayExceedOne);
+		};
 		auto floats = [&](const CPSAttrib<float>& tab, bool mayExceedOne)
 		{
+			if (count == 0)
+				return none(CPSFloatInputIterator{}, CPSFloatStepInputIterator{}, mayExceedOne);
 			if (tab.getSize() == 0)
 				return;
 			const float* base = &tab[0];
@@ -359,6 +367,8 @@ private:
 		};
 		auto norms = [&](const CPSAttrib<CVector>& tab)
 		{
+			if (count == 0)
+				return none(CPSVectNormInputIterator{}, CPSVectNormStepInputIterator{}, true);
 			if (tab.getSize() == 0)
 				return;
 			const CVector* base = &tab[0];
@@ -369,6 +379,9 @@ private:
 		};
 		auto lod = [&](auto kind)
 		{
+			constexpr CPSInputSource::TInputKind K = decltype(kind)::value;
+			if (count == 0)
+				return none(CPSLODInputIterator<K>{}, CPSLODStepInputIterator<K>{}, false);
 			const CPSAttrib<CVector>& tab = loc->getPos();
 			if (tab.getSize() == 0)
 				return;
@@ -376,7 +389,6 @@ private:
 			float offset = 0.f;
 			loc->getLODVect(v, offset, loc->getMatrixMode());
 			const CVector* base = &tab[0];
-			constexpr CPSInputSource::TInputKind K = decltype(kind)::value;
 			if (unit)
 				op(CPSLODInputIterator<K>{base + firstIndex, base + tab.getSize() - 1, v, offset}, false);
 			else
@@ -401,7 +413,8 @@ private:
 				op(CPSRandomInputIterator{}, true);
 				break;
 			case K::InputUserParam:
-				op(CPSConstantInputIterator{loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3))}, false);
+				op(CPSConstantInputIterator{count ? loc->getUserParam(std::min<uint32>(_InputType.UserParamIndex, 3)) : 0.f},
+				   false);
 				break;
 			case K::InputLOD:
 				lod(std::integral_constant<K::TInputKind, K::InputLOD>());

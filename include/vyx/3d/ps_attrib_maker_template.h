@@ -107,6 +107,9 @@ public:
 		_ColorType = type;
 	}
 	uint32 getColorType() const { return _ColorType; }
+	// Colours have no order: opaque black for both.
+	CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
+	CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
 	void setValues(CRGBA startValue, CRGBA endValue) override
 	{
 		CPSValueBlendFunc<CRGBA>::setValues(toType(startValue), toType(endValue));
@@ -182,6 +185,8 @@ public:
 		_ColorType = type;
 	}
 	uint32 getColorType() const { return _ColorType; }
+	CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
+	CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
 	void setValues(CRGBA startValue, CRGBA endValue) override
 	{
 		CPSValueBlendSampleFunc<CRGBA, 64>::setValues(toType(startValue), toType(endValue));

@@ -13,6 +13,9 @@ constexpr sint32 CrtRandMax = 0x7fff;
 // Process-wide generator, seed 1 at start (like the runtime's rand/srand).
 sint32 crtRand();
 void crtSrand(uint32 seed);
+// The process generator's state: crtSrand(crtRandState()) puts it back, so that a test can set
+// the draws it needs, count the draws a call made and leave the sequence as it found it.
+uint32 crtRandState();
 
 // A generator with its own state, for code that must not disturb the process generator.
 class CCrtRandom

@@ -4,8 +4,11 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,11 @@
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_int.h"
+#include "vyx/misc/crt_rand.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/displayer.h"
+#include "win/clipboard.h"
+#include "win/report_window.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -81,6 +89,11 @@ TEST_F(PSFillTest, WhichParticleEachValueReads)
 	float v = 0.f;
 	norm.make(Loc, 0, &v, 4, 1);
 	EXPECT_FLOAT_EQ(v, 0.5f);
+	// The lengths and dates themselves are not limited.
+	const CVector p(3, 4, 0);
+	EXPECT_EQ((CPSVectNormInputIterator{&p, &p}.get()), 5.f);
+	const float date = 3.7f;
+	EXPECT_EQ((CPSFloatInputIterator{&date, &date}.get()), 3.7f);
 }
 
 TEST_F(PSFillTest, InputPreparation)
@@ -182,6 +195,198 @@ TEST_F(PSFillTest, ReplicatedLayouts)
 	EXPECT_EQ(two[0], 0.f);
 }
 
+// The generator's multiplier and its inverse modulo 2^32 (each Newton step doubles the bits
+// that are right).
+constexpr uint32 RandMultiplier = 214013u, RandIncrement = 2531011u;
+constexpr uint32 randInverse()
+{
+	uint32 x = RandMultiplier;
+	for (int k = 0; k < 5; ++k)
+		x *= 2u - RandMultiplier * x;
+	return x;
+}
+static_assert(RandMultiplier * randInverse() == 1u);
+
+// Sets the draws of the engine's generator and counts them; the sequence is put back after.
+class CScriptedDraws
+{
+public:
+	CScriptedDraws() : _Saved(crtRandState()), _Mark(_Saved) {}
+	~CScriptedDraws() { crtSrand(_Saved); }
+	// The next draw gives v (0 to 32767): the state before the step that leaves v << 16.
+	static void next(sint32 v) { crtSrand(((uint32(v) << 16) - RandIncrement) * randInverse()); }
+	void mark() { _Mark = crtRandState(); }
+	// The draws made since mark().
+	uint32 count() const
+	{
+		CCrtRandom r(_Mark);
+		for (uint32 n = 0; n < 100000; ++n, r.next())
+			if (r.state() == crtRandState())
+				return n;
+		return ~0u;
+	}
+
+private:
+	uint32 _Saved, _Mark;
+};
+
+TEST_F(PSFillTest, RandomInput)
+{
+	CScriptedDraws draws;
+	// Through a clamped blender from 0 to 1 the value is the input: the draw over 32767.
+	CPSFloatBlender s(0.f, 1.f);
+	s.setInput({K::InputRandom, 0});
+	s.setClamping(true);
+	const sint32 drawn[] = {0, 16384, 32767};
+	const float inputs[] = {0.f, 0.5000152587890625f, 1.f};
+	for (size_t k = 0; k < 3; ++k)
+	{
+		CScriptedDraws::next(drawn[k]);
+		float v = -1.f;
+		s.make(Loc, 0, &v, 4, 1);
+		EXPECT_EQ(v, inputs[k]) << drawn[k];
+	}
+	// The largest draw, not clamped, wraps to the start.
+	s.setClamping(false);
+	CScriptedDraws::next(32767);
+	float v = -1.f;
+	s.make(Loc, 0, &v, 4, 1);
+	EXPECT_EQ(v, 0.f);
+}
+
+// One draw per particle whatever the copies, none for no particle; the largest draw gives the
+// start when wrapped, the value at 1 when clamped.
+template <class T> void checkRandomDraws(CPSAttribMaker<T>& s, CPSLocated* loc)
+{
+	CScriptedDraws draws;
+	s.setInput({CPSInputSource::InputRandom, 0});
+	s.setNbCycles(1.f);
+	s.setClamping(false);
+	std::vector<T> out(400);
+	draws.mark();
+	s.make4(loc, 0, out.data(), sizeof(T), 100);
+	EXPECT_EQ(draws.count(), 100u);
+	for (size_t k = 0; k < out.size(); ++k)
+		EXPECT_TRUE(out[k] == out[k & ~size_t(3)]) << k;
+	draws.mark();
+	s.makeN(loc, 0, out.data(), sizeof(T), 10, 5);
+	EXPECT_EQ(draws.count(), 10u);
+	draws.mark();
+	s.make(loc, 0, out.data(), sizeof(T), 100, false, 0x8000);
+	EXPECT_EQ(draws.count(), 100u);
+	draws.mark();
+	s.make(loc, 0, out.data(), sizeof(T), 0);
+	s.make4(loc, 0, out.data(), sizeof(T), 0);
+	s.makeN(loc, 0, out.data(), sizeof(T), 0, 2);
+	EXPECT_EQ(draws.count(), 0u);
+
+	for (bool clamp : {false, true})
+	{
+		s.setClamping(clamp);
+		CScriptedDraws::next(32767);
+		T one[3];
+		s.makeN(loc, 0, one, sizeof(T), 1, 3);
+		for (const T& v : one)
+			EXPECT_TRUE(v == s.get(clamp ? 1.f : 0.f)) << clamp;
+	}
+}
+
+// One maker of each kind with a loop family of its own: the float blender and curve, the
+// integer blenders, the exact and sampled colour blenders.
+struct CEveryMaker
+{
+	CPSFloatBlender Float{2.f, 6.f};
+	CPSFloatCurve Curve;
+	CPSIntBlender Signed{0, -160};
+	CPSUIntBlender Unsigned{160, 4000000000u};
+	CPSColorBlenderExact Exact{CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0)};
+	CPSColorBlender Sampled{CRGBA(0, 10, 20, 30), CRGBA(255, 200, 100, 0)};
+	CEveryMaker()
+	{
+		using P = CPSFloatCurveFunctor::CCtrlPoint;
+		Curve.getFunctor().setSmoothing(false);
+		Curve.getFunctor().setNumSamples(16);
+		Curve.getFunctor().addCtrlPoint(P(0.f, 1.f));
+		Curve.getFunctor().addCtrlPoint(P(1.f, 17.f));
+	}
+	template <class C> void each(C check)
+	{
+		const char* names[] = {"float blender", "curve", "signed", "unsigned", "exact colour", "sampled colour"};
+		auto run = [&](auto& maker, size_t k)
+		{
+			SCOPED_TRACE(names[k]);
+			check(maker);
+		};
+		run(Float, 0);
+		run(Curve, 1);
+		run(Signed, 2);
+		run(Unsigned, 3);
+		run(Exact, 4);
+		run(Sampled, 5);
+	}
+};
+
+TEST_F(PSFillTest, RandomDrawsOfEveryMaker)
+{
+	CEveryMaker makers;
+	makers.each([&](auto& s) { checkRandomDraws(s, Loc); });
+}
+
+// The copy loops of a maker over inverse masses k / 16: no copy of none, a single copy reported
+// and nothing written, two copies side by side, four at stride 16 equal to the four-fold fill and
+// leaving the bytes between.
+template <class T> void checkCopies(CPSAttribMaker<T>& s, CPSLocated* loc)
+{
+	static_assert(sizeof(T) == 4);
+	s.setInput({CPSInputSource::InputInverseMass, 0});
+	T single[6];
+	s.make(loc, 1, single, sizeof(T), 6);
+	std::vector<uint8> buf(6 * 4 * 16, 0xee);
+	const std::vector<uint8> untouched = buf;
+	VXTEST::CAssertCounter asserts;
+	s.makeN(loc, 1, buf.data(), sizeof(T), 0, 2);
+	EXPECT_EQ(asserts.count(), 0u);
+	s.makeN(loc, 1, buf.data(), sizeof(T), 0, 1);
+	s.makeN(loc, 1, buf.data(), sizeof(T), 6, 0);
+	EXPECT_EQ(asserts.count(), 2u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "nbReplicate > 1");
+	EXPECT_EQ(buf, untouched);
+
+	s.makeN(loc, 1, buf.data(), sizeof(T), 6, 2);
+	for (uint32 e = 0; e < 12; ++e)
+	{
+		T v;
+		std::memcpy(&v, &buf[4 * e], 4);
+		EXPECT_TRUE(v == single[e / 2]) << e;
+	}
+	EXPECT_TRUE(std::equal(buf.begin() + 48, buf.end(), untouched.begin() + 48));
+
+	std::vector<uint8> four = untouched;
+	buf = untouched;
+	s.makeN(loc, 1, buf.data(), 16, 6, 4);
+	s.make4(loc, 1, four.data(), 16, 6);
+	EXPECT_EQ(buf, four);
+	for (size_t b = 0; b < buf.size(); ++b)
+	{
+		if (b % 16 >= 4)
+			EXPECT_EQ(buf[b], 0xee) << b;
+		else if (b % 16 == 0)
+		{
+			T v;
+			std::memcpy(&v, &buf[b], 4);
+			EXPECT_TRUE(v == single[b / 64]) << b;
+		}
+	}
+}
+
+TEST_F(PSFillTest, CopyLoopsOfEveryMaker)
+{
+	for (uint32 k = 0; k < 14; ++k)
+		setInput(K::InputInverseMass, k, float(k) / 16.f);
+	CEveryMaker makers;
+	makers.each([&](auto& s) { checkCopies(s, Loc); });
+}
+
 // Records the function text of each failed assertion, then passes it on.
 std::vector<std::string> ReportedFunctions;
 VXMISC::TAssertObserver PreviousObserver = nullptr;
@@ -197,7 +402,6 @@ TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
 	ReportedFunctions.clear();
 	PreviousObserver = VXMISC::setAssertObserver(recordFunction);
 	CPSFloatBlender f;
-	CPSIntBlender i;
 	float out[4];
 	const K::TInputKind kinds[] = {K::InputDate,   K::InputPosition, K::InputInverseMass, K::InputSpeed,
 	                               K::InputRandom, K::InputUserParam, K::InputLOD,        K::InputSquareLOD,
@@ -208,12 +412,149 @@ TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
 			f.setInput({kind, 0});
 			f.makeN(Loc, 0, out, 4, 2, 1, step);
 		}
+	CPSIntBlender i;
+	CPSUIntBlender u;
+	CPSFloatCurve curve;
+	CPSColorBlenderExact exact;
+	CPSColorBlender sampled;
 	i.makeN(Loc, 0, out, 4, 2, 1);
+	u.makeN(Loc, 0, out, 4, 2, 0);
+	curve.makeN(Loc, 0, out, 4, 2, 1);
+	exact.makeN(Loc, 0, out, 4, 0, 1);
+	sampled.makeN(Loc, 0, out, 4, 2, 1);
 	VXMISC::setAssertObserver(PreviousObserver);
-	ASSERT_EQ(ReportedFunctions.size(), 21u);
+	ASSERT_EQ(ReportedFunctions.size(), 25u);
 	for (size_t k = 0; k < 20; ++k)
 		EXPECT_EQ(ReportedFunctions[k], "VX3D::CPSAttribMakerT<float,class VX3D::CPSValueBlendFunc<float> >::makeNByIterator");
-	EXPECT_EQ(ReportedFunctions[20], "VX3D::CPSAttribMakerT<int,class VX3D::CPSValueBlendFunc<int> >::makeNByIterator");
+	const char* others[] = {
+	    "VX3D::CPSAttribMakerT<int,class VX3D::CPSValueBlendFunc<int> >::makeNByIterator",
+	    "VX3D::CPSAttribMakerT<unsigned int,class VX3D::CPSValueBlendFunc<unsigned int> >::makeNByIterator",
+	    "VX3D::CPSAttribMakerT<float,class VX3D::CPSFloatCurveFunctor>::makeNByIterator",
+	    "VX3D::CPSAttribMakerT<class VXMISC::CRGBA,class VX3D::CPSValueBlendFuncRGBA>::makeNByIterator",
+	    "VX3D::CPSAttribMakerT<class VXMISC::CRGBA,class VX3D::CPSValueBlendSampleFuncRGBA>::makeNByIterator",
+	};
+	for (size_t k = 0; k < 5; ++k)
+		EXPECT_EQ(ReportedFunctions[20 + k], others[k]);
+}
+
+// A scheme of the tests' own: its copy loops are instances that no other test reports through,
+// so the ignore flags set here may stay set for the process.
+struct CIdentityFunc
+{
+	float operator()(float x) const { return x; }
+	void serial(VXMISC::IStream&) {}
+};
+class CIgnoredScheme : public CPSAttribMakerT<float, CIdentityFunc>
+{
+public:
+	CIgnoredScheme() : CPSAttribMakerT<float, CIdentityFunc>(1.f) {}
+	std::string getClassName() override { return "CIgnoredScheme"; }
+	CPSAttribMakerBase* clone() const override { return new CIgnoredScheme(*this); }
+};
+
+// A report window in which the user ticks "don't show again" and goes on, for the reports made
+// during its life; the message box, the report flags and the clipboard are put back after.
+class CIgnoringReports
+{
+public:
+	CIgnoringReports()
+	{
+		VXMISC::initDebugLogs();
+		const char* ignore = std::getenv("VYX_IGNORE_ASSERT");
+		_IgnoreVariable = ignore ? std::optional<std::string>(ignore) : std::nullopt;
+		unsetenv("VYX_IGNORE_ASSERT");
+		_CrashReported = VXMISC::isCrashReported();
+		for (VXMISC::uint32 format : {VXWIN::CfText, VXWIN::CfUnicodeText})
+			withClipboard([&](VXWIN::CClipboard& c) { c.getData(format, _Clip[format]); });
+		_Before = VXWIN::setReportWindowHandler(&_Script);
+		_PreviousBox = VXMISC::DefaultMsgBoxDisplayer;
+		VXMISC::DefaultMsgBoxDisplayer = &_Box;
+		VXMISC::AssertLog->addDisplayer(&_Box);
+	}
+	~CIgnoringReports()
+	{
+		VXMISC::AssertLog->removeDisplayer(&_Box);
+		VXMISC::DefaultMsgBoxDisplayer = _PreviousBox;
+		VXWIN::setReportWindowHandler(_Before);
+		if (_IgnoreVariable)
+			setenv("VYX_IGNORE_ASSERT", _IgnoreVariable->c_str(), 1);
+		VXMISC::setCrashReported(_CrashReported);
+		VXMISC::IVyxContext::getInstance().setAssertBreakRequested(false);
+		withClipboard(
+		    [&](VXWIN::CClipboard& c)
+		    {
+			    c.empty();
+			    for (auto& [format, bytes] : _Clip)
+				    if (!bytes.empty())
+					    c.setData(format, bytes);
+		    });
+	}
+	size_t shown() const { return _Script.Shown.size(); }
+	// The next n reports get the tick and the ignore button.
+	void expectReports(size_t n)
+	{
+		for (size_t k = 0; k < n; ++k)
+			_Script.click(VXWIN::ReportIgnoreBox).click(VXWIN::ReportIgnoreButton);
+	}
+
+private:
+	template <class F> static void withClipboard(F f)
+	{
+		VXWIN::CClipboard& c = VXWIN::CClipboard::instance();
+		if (c.open())
+		{
+			f(c);
+			c.close();
+		}
+	}
+	VXWIN::CScriptedReportWindow _Script;
+	VXWIN::IReportWindowHandler* _Before = nullptr;
+	VXMISC::CMsgBoxDisplayer _Box{"PS_FILL_MBD"};
+	VXMISC::CMsgBoxDisplayer* _PreviousBox = nullptr;
+	std::optional<std::string> _IgnoreVariable;
+	bool _CrashReported = false;
+	std::map<VXMISC::uint32, std::vector<VXMISC::uint8>> _Clip;
+};
+
+TEST_F(PSFillTest, EachCopyLoopHasItsOwnIgnoreFlag)
+{
+	CIgnoredScheme s;
+	float out[4] = {};
+	{
+		// The report of the unit-step float array loop is ticked "don't show again".
+		CIgnoringReports reports;
+		reports.expectReports(1);
+		s.setInput({K::InputDate, 0});
+		s.makeN(Loc, 0, out, 4, 2, 1);
+		ASSERT_EQ(reports.shown(), 1u);
+	}
+	// That loop reports no more: dates and inverse masses, with or without particles.
+	VXTEST::CAssertCounter asserts;
+	s.makeN(Loc, 0, out, 4, 2, 1);
+	s.makeN(Loc, 0, out, 4, 0, 0);
+	s.setInput({K::InputInverseMass, 0});
+	s.makeN(Loc, 0, out, 4, 3, 1);
+	EXPECT_EQ(asserts.count(), 0u);
+	// The 13 other loops still do.
+	struct CLoop
+	{
+		K::TInputKind Kind;
+		uint32 Step;
+	};
+	const CLoop others[] = {
+	    {K::InputDate, 0x8000},        {K::InputPosition, 0x10000},      {K::InputSpeed, 0x8000},
+	    {K::InputRandom, 0x10000},     {K::InputUserParam, 0x8000},      {K::InputLOD, 0x10000},
+	    {K::InputSquareLOD, 0x10000},  {K::InputClampedLOD, 0x10000},    {K::InputClampedSquareLOD, 0x10000},
+	    {K::InputLOD, 0x8000},         {K::InputSquareLOD, 0x8000},      {K::InputClampedLOD, 0x8000},
+	    {K::InputClampedSquareLOD, 0x8000},
+	};
+	for (const CLoop& l : others)
+	{
+		s.setInput({l.Kind, 0});
+		s.makeN(Loc, 0, out, 4, 0, 1, l.Step);
+	}
+	EXPECT_EQ(asserts.count(), 13u);
+	EXPECT_EQ(out[0], 0.f);
 }
 
 TEST_F(PSFillTest, ExactColourBlend)
@@ -232,6 +573,20 @@ TEST_F(PSFillTest, ExactColourBlend)
 	// A factor outside 0..255 is held there (a negative inverse mass, clamped).
 	c.setClamping(true);
 	EXPECT_EQ(one(c, K::InputInverseMass, -0.5f), CRGBA(255, 0, 10, 255));
+	// Copies: the user parameter at 0.5 gives factor 127; a clamped speed of 2.5 factor 255.
+	CPSColorBlenderExact grey(CRGBA(0, 0, 0, 0), CRGBA(255, 255, 255, 255));
+	grey.setInput({K::InputUserParam, 2});
+	Ps.setUserParam(2, 0.5f);
+	CRGBA copies[4];
+	grey.makeN(Loc, 0, copies, 4, 2, 2);
+	Ps.setUserParam(2, 0.f);
+	for (const CRGBA& v : copies)
+		EXPECT_EQ(v, CRGBA(126, 126, 126, 126));
+	grey.setInput({K::InputSpeed, 0});
+	grey.setClamping(true);
+	setInput(K::InputSpeed, 0, 2.5f);
+	grey.makeN(Loc, 0, copies, 4, 1, 3);
+	EXPECT_EQ(copies[2], CRGBA(254, 254, 254, 254));
 	// Stride 8 keeps the vertex's other bytes; in colour type 1 the stored order is blended.
 	std::vector<uint8> vertex(16, 0x5a);
 	c.setColorType(CVertexBuffer::VertexColorBGRA);
@@ -272,7 +627,7 @@ TEST_F(PSFillTest, CurveEntries)
 	    {128, K::InputInverseMass, 1.f, 1, false, 0}, {128, K::InputInverseMass, 2.25f, 1, false, 32},
 	    {128, K::InputInverseMass, 3.7f, 1, true, 128}, {128, K::InputDate, 0.75f, 2, true, 128},
 	    {128, K::InputDate, 0.75f, 2, false, 64},   {128, K::InputDate, 0.75f, 0, false, 0},
-	    {128, K::InputInverseMass, -3.f, 1, true, 0},
+	    {128, K::InputInverseMass, -3.f, 1, true, 0},  {128, K::InputDate, 1.5f, 1, false, 128},
 	};
 	for (const CRow& r : rows)
 	{
@@ -283,7 +638,12 @@ TEST_F(PSFillTest, CurveEntries)
 		const float v = one(c, r.Kind, r.Input);
 		EXPECT_NEAR(v, r.Entry, 1e-4f);
 	}
-	// A never-built table gives 0.
+	// A curve never given a sample count has one entry, read for every input; a never-built
+	// table gives 0.
+	CPSFloatCurve single;
+	single.getFunctor().addCtrlPoint(P(0.5f, 3.f));
+	for (float t : {0.f, 0.5f, 1.f})
+		EXPECT_EQ(one(single, K::InputDate, t), 3.f) << t;
 	CPSFloatCurve empty;
 	EXPECT_EQ(one(empty, K::InputDate, 0.5f), 0.f);
 }
@@ -326,7 +686,7 @@ TEST_F(PSFillTest, IntegerBlends)
 	const CUnsigned urows[] = {
 	    {0u, 4294967295u, 0.5f, 2147483647u}, {3000000000u, 4000000000u, 0.5f, 3500000000u},
 	    {4000000000u, 7u, 0.f, 4000000000u},  {4000000000u, 7u, 1.f, 7u},
-	    {0u, 4000000000u, 0.3f, 1200000047u},
+	    {0u, 4000000000u, 0.3f, 1200000047u}, {20u, 10u, 0.25f, 17u},
 	};
 	for (const CUnsigned& r : urows)
 	{
@@ -336,13 +696,16 @@ TEST_F(PSFillTest, IntegerBlends)
 	CPSUIntBlender u(0, 10);
 	u.setClamping(true);
 	EXPECT_EQ(one(u, K::InputInverseMass, -0.25f), 4294967294u);
+	EXPECT_EQ(one(u, K::InputInverseMass, -0.05f), 0u);
 	EXPECT_EQ(one(u, K::InputInverseMass, std::numeric_limits<float>::quiet_NaN()), 0u);
 	CPSUIntBlender half(0, 35);
 	const int mode = std::fegetround();
 	std::fesetround(FE_UPWARD);
 	const uint32 rounded = one(half, K::InputDate, 0.5f);
+	const int after = std::fegetround();
 	std::fesetround(mode);
 	EXPECT_EQ(rounded, 17u);
+	EXPECT_EQ(after, FE_UPWARD);
 
 	// N copies at the user parameter; a clamped speed of 2.5 is t = 1.
 	Ps.setUserParam(0, 0.55f);
@@ -359,7 +722,12 @@ TEST_F(PSFillTest, IntegerBlends)
 	Ps.setUserParam(0, 0.f);
 	CPSUIntBlender full(0, 4294967295u);
 	full.setClamping(true);
-	EXPECT_EQ(one(full, K::InputSpeed, 2.5f), 4294967295u);
+	full.setInput({K::InputSpeed, 0});
+	setInput(K::InputSpeed, 0, 2.5f);
+	uint32 u2[2];
+	full.makeN(Loc, 0, u2, 4, 1, 2);
+	EXPECT_EQ(u2[0], 4294967295u);
+	EXPECT_EQ(u2[1], 4294967295u);
 }
 
 TEST_F(PSFillTest, SampledColourEntries)
@@ -393,6 +761,10 @@ TEST_F(PSFillTest, SampledColourEntries)
 	    {K::InputInverseMass, -0.5f, 1, true, 0},
 	    {K::InputInverseMass, std::numeric_limits<float>::quiet_NaN(), 1, true, 0},
 	    {K::InputDate, 65.f / 64.f, 1, false, 64},
+	    {K::InputInverseMass, 0.7f, 0, false, 0},
+	    {K::InputInverseMass, 0.7f, 0, true, 0},
+	    {K::InputInverseMass, 1.25f, 1, true, 64},
+	    {K::InputInverseMass, 1.25f, 1, false, 16},
 	};
 	for (const CRow& r : rows)
 	{

@@ -148,6 +148,35 @@ TEST_F(PSMemoryTest, SourceWithMemoryIsKeptInStep)
 	EXPECT_EQ(inner->getMemory().getSize(), 3u);
 	m.deleteElement(0);
 	EXPECT_EQ(inner->getMemory().getSize(), 2u);
+
+	// An empty memory sized to five particles holds five defaults, its source too; to two, it
+	// drops the last three. Deleting the first of three moves the last in, in both.
+	auto* source = new CPSFloatMemory;
+	source->setScheme(new CPSFloatBlender);
+	source->setDefaultValue(2.f);
+	CPSFloatMemory sized;
+	sized.setScheme(source);
+	sized.setDefaultValue(-3.f);
+	sized.resize(100, 5);
+	EXPECT_EQ(std::vector<float>(sized.getMemory().begin(), sized.getMemory().end()), std::vector<float>(5, -3.f));
+	EXPECT_EQ(source->getMemory().getSize(), 5u);
+	EXPECT_EQ(source->getMemory().getMaxSize(), 100u);
+	sized.resize(100, 2);
+	EXPECT_EQ(sized.getMemory().getSize(), 2u);
+	EXPECT_EQ(source->getMemory().getSize(), 2u);
+	sized.resize(100, 0);
+	for (float v : {10.f, 20.f, 30.f})
+	{
+		sized.setDefaultValue(v);
+		source->setDefaultValue(v / 10.f);
+		sized.newElement(CPSEmitterState());
+	}
+	sized.deleteElement(0);
+	EXPECT_EQ(sized.get(nullptr, 0), 30.f);
+	EXPECT_EQ(sized.get(nullptr, 1), 20.f);
+	EXPECT_EQ(source->get(nullptr, 0), 3.f);
+	EXPECT_EQ(source->get(nullptr, 1), 2.f);
+	EXPECT_EQ(source->getMemory().getSize(), 2u);
 }
 
 TEST_F(PSMemoryTest, RecordRoundTripAndDamage)

@@ -168,6 +168,46 @@ TEST(PSBlendFuncTest, ColourTypeSwapsRedAndBlueOnce)
 	EXPECT_EQ(exact(0.f), red);
 }
 
+TEST(PSBlendFuncTest, ColourFunctorsInTheSwappedOrder)
+{
+	const CRGBA red(255, 0, 0, 255), blue(0, 0, 255, 255), black(0, 0, 0, 255), white(255, 255, 255, 255);
+	CPSValueBlendFuncRGBA exact;
+	CPSValueBlendSampleFuncRGBA sampled;
+	exact.setColorType(1);
+	sampled.setColorType(1);
+	exact.setValues(red, blue);
+	sampled.setValues(red, blue);
+	// Stored swapped, given back as set.
+	EXPECT_EQ(exact(0.f), blue);
+	EXPECT_EQ(sampled.getSample(0), blue);
+	EXPECT_EQ(sampled.getSample(64), red);
+	CRGBA s, e;
+	sampled.getValues(s, e);
+	EXPECT_EQ(s, red);
+	EXPECT_EQ(e, blue);
+	exact.getValues(s, e);
+	EXPECT_EQ(s, red);
+	EXPECT_EQ(e, CRGBA(0, 0, 254, 255));
+
+	// The exact end is the blend by 255.
+	exact.setColorType(0);
+	exact.setValues(black, white);
+	exact.getValues(s, e);
+	EXPECT_EQ(s, black);
+	EXPECT_EQ(e, CRGBA(254, 254, 254, 255));
+	// The sampled table: step 32 by factor 127, 63 by 251; 0.999 reads step 63.
+	sampled.setColorType(0);
+	sampled.setValues(black, white);
+	EXPECT_EQ(sampled.getSample(32), CRGBA(126, 126, 126, 255));
+	EXPECT_EQ(sampled.getSample(63), CRGBA(250, 250, 250, 255));
+	EXPECT_EQ(sampled(0.999f), sampled.getSample(63));
+	// Colours have no range: opaque black.
+	EXPECT_EQ(exact.getMinValue(), black);
+	EXPECT_EQ(exact.getMaxValue(), black);
+	EXPECT_EQ(sampled.getMinValue(), black);
+	EXPECT_EQ(sampled.getMaxValue(), black);
+}
+
 TEST(PSBlendFuncTest, ColourSchemeIsWrittenInThePlainOrder)
 {
 	CColorScheme<CPSValueBlendFuncRGBA> m;

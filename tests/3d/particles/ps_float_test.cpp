@@ -80,6 +80,48 @@ TEST_F(PSFloatTest, EveryNameCreatesItsClassInItsDefaultState)
 	}
 }
 
+TEST_F(PSFloatTest, BlendersAndCurveValues)
+{
+	auto f = create<CPSFloatBlender>("CPSFloatBlender");
+	EXPECT_EQ(f->get(0.5f), 0.55f);
+	EXPECT_EQ(f->getMinValue(), 0.1f);
+	EXPECT_EQ(f->getMaxValue(), 1.f);
+
+	// Decreasing: the range is that of the ends, the end at 1.
+	auto i = create<CPSIntBlender>("CPSIntBlender");
+	i->getFunctor().setValues(10, -10);
+	EXPECT_EQ(i->getMinValue(), -10);
+	EXPECT_EQ(i->getMaxValue(), 10);
+	EXPECT_EQ(i->get(1.f), -10);
+	// Truncated, not rounded.
+	EXPECT_EQ(CPSIntBlender(0, 10).get(0.7f), 6);
+
+	// Three cycles at 0.5: held at 1 when clamping, else the fractional part 0.5.
+	auto u = create<CPSUIntBlender>("CPSUIntBlender");
+	u->setNbCycles(3.f);
+	u->setClamping(true);
+	EXPECT_EQ(u->getFromInput(0.5f), 10u);
+	u->setClamping(false);
+	EXPECT_EQ(u->getFromInput(0.5f), 5u);
+
+	// Four samples of a line through 0 and 4: entry floor(4 x).
+	using P = CPSFloatCurveFunctor::CCtrlPoint;
+	auto c = create<CPSFloatCurve>("CPSFloatCurve");
+	c->getFunctor().setSmoothing(false);
+	c->getFunctor().addCtrlPoint(P(0.f, 0.f));
+	c->getFunctor().addCtrlPoint(P(1.f, 4.f));
+	c->getFunctor().setNumSamples(4);
+	EXPECT_EQ(c->get(0.f), 0.f);
+	EXPECT_EQ(c->get(0.3f), 1.f);
+	EXPECT_EQ(c->get(1.f), 4.f);
+	EXPECT_EQ(c->getMinValue(), 0.f);
+	EXPECT_EQ(c->getMaxValue(), 4.f);
+	// As created, the curve has no table: every read gives 0.
+	auto empty = create<CPSFloatCurve>("CPSFloatCurve");
+	EXPECT_EQ(empty->get(1.f), 0.f);
+	EXPECT_EQ(empty->getFromInput(0.5f), 0.f);
+}
+
 TEST_F(PSFloatTest, Gradient)
 {
 	const float keys[] = {0.f, 1.f};

@@ -293,6 +293,45 @@ TEST_F(PSPlaneBasisTest, ClassesByName)
 	EXPECT_THROW(registerPlaneBasisMakers(), ERegisteredClass);
 }
 
+TEST_F(PSPlaneBasisTest, GradientAndSpinnerAsCreated)
+{
+	std::unique_ptr<IClassable> object(CClassRegistry::create("CPSPlaneBasisGradient"));
+	auto& g = *static_cast<CPSPlaneBasisGradient*>(object.get());
+	const CPlaneBasis first(CVector(1, 0, 0)), second(CVector(0, 1, 0));
+	EXPECT_TRUE(sameBytes(g.getFunctor().getValue(0), first));
+	EXPECT_TRUE(sameBytes(g.getFunctor().getValue(1), second));
+	// Halfway: sample 8 of 16, the basis of the mixed normal.
+	EXPECT_TRUE(sameBytes(g.get(0.5f), g.getFunctor().getTable()[8]));
+	const CPlaneBasis mid(CVector(0.5f, 0.5f, 0));
+	expectBasis(g.get(0.5f), mid.X, mid.Y);
+	// A key past the last is reported and read from within the table.
+	VXTEST::CAssertCounter asserts;
+	EXPECT_TRUE(sameBytes(g.getFunctor().getValue(2), second));
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "index < getNumValues()");
+
+	// Four samples about z: a quarter turn per quarter, the start again at 1.
+	std::unique_ptr<IClassable> made(CClassRegistry::create("CPSBasisSpinner"));
+	auto& s = *static_cast<CPSBasisSpinner*>(made.get());
+	// As created it has no samples: the unturned frame, whatever the input.
+	CPlaneBasis out[2];
+	s.make(Loc, 0, out, sizeof(CPlaneBasis), 2);
+	expectBasis(out[1], CVector(0, 1, 0), CVector(-1, 0, 0));
+	s.getFunctor().setNumSamples(4);
+	const CVector i(0, 1, 0), j(-1, 0, 0);
+	const CVector xs[] = {i, j, -i, -j};
+	for (uint32 k = 0; k < 4; ++k)
+	{
+		SCOPED_TRACE(k);
+		const CPlaneBasis b = s.get(0.25f * float(k));
+		expectBasis(b, xs[k], xs[(k + 1) % 4]);
+	}
+	EXPECT_TRUE(sameBytes(s.get(1.f), s.getFunctor().getRotations()[4]));
+	expectBasis(s.get(1.f), i, j);
+	s.setNbCycles(2.f);
+	expectBasis(s.getFromInput(0.375f), -j, i);
+}
+
 // The batch loops on four families, each value checked against the family's own functor at the
 // input the loop must prepare.
 template <class S> void checkLoops(CPSLocated* loc, S& scheme)
