@@ -13,8 +13,6 @@
 
 #include "inspector.h"
 #include "main_frame.h"
-#include "scene_windows.h"
-#include "skeleton_scale_dlg.h"
 #include "test_support.h"
 #include "particle_dlg.h"
 #include "scene_windows.h"

@@ -12,6 +12,8 @@ constexpr UINT BrowseDontGoBelowDomain = 0x2;
 
 std::string psString(UINT id)
 {
+	// From this library's strings, whoever calls.
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
 	CString s;
 	s.LoadString(id);
 	return s.str();

@@ -1,0 +1,386 @@
+// The particle editor's window: loading and saving workspaces and their systems with their
+// messages, the layout, the box of the active system and what the viewer keeps of it.
+#include "particle_editor_fixture.h"
+
+#include "driver_null.h"
+#include "particle_tree_ctrl.h"
+#include "start_stop_particle_system.h"
+#include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/vyx_u.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+using namespace VXMISC;
+
+namespace
+{
+
+class ParticleDlgTest : public CParticleEditorTest
+{
+protected:
+	void SetUp() override
+	{
+		CParticleEditorTest::SetUp();
+		open();
+		// Open, as the user has it.
+		editor().ShowWindow(SW_SHOW);
+	}
+	void command(UINT id) { ::SendMessageA(editor().m_hWnd, WM_COMMAND, id, 0); }
+	std::string status() { return editor().getStatusBar().GetPaneText(0).str(); }
+	HWND tree() { return editor().getTree()->m_hWnd; }
+	std::vector<std::string> captions()
+	{
+		std::vector<std::string> out;
+		for (HTREEITEM root : VXUI::treeRoots(tree()))
+		{
+			const VXUI::CTreeItemState item = *VXUI::treeItem(tree(), root);
+			out.push_back(item.Text);
+			for (HTREEITEM child : item.Children)
+				out.push_back(VXUI::treeItem(tree(), child)->Text);
+		}
+		return out;
+	}
+	// Three systems loaded and modified.
+	CParticleWorkspace& loadThree()
+	{
+		writePS("a.ps", "a");
+		writePS("b.ps", "b");
+		writePS("c.ps", "c");
+		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps", "b.ps", "c.ps"}));
+		CParticleWorkspace& ws = *editor().getWorkspace();
+		for (uint32 k = 0; k < 3; ++k)
+			ws.getNode(k)->setModified(true);
+		return ws;
+	}
+	// The node's file cannot be written: its name is taken by a folder.
+	void blockSave(CParticleWorkspace::CNode& node)
+	{
+		std::filesystem::remove(node.getFullPath());
+		std::filesystem::create_directories(node.getFullPath());
+	}
+};
+
+} // namespace
+
+TEST_F(ParticleDlgTest, LoadReportsTheFirstFailureOnceAndActivatesTheFirstLoadedSystem)
+{
+	writePS("a.ps", "a");
+	writePS("d.ps", "d");
+	const std::string pws = writeWorkspace("w.pws", {"a.ps", "b.ps", "c.ps", "d.ps"});
+	int skippable = 0;
+	std::string text;
+	VXUI::scriptDialog(1143, [&](HWND d) {
+		++skippable;
+		char buffer[512];
+		::GetWindowTextA(::GetDlgItem(d, 3401), buffer, sizeof buffer);
+		text = buffer;
+		VXUI::click(::GetDlgItem(d, 3400));
+		VXUI::click(::GetDlgItem(d, IDOK));
+	});
+	VXUI::scriptFileDialog(pws);
+	command(32969);
+	ASSERT_FALSE(VXUI::fileDialogCalls().empty());
+	EXPECT_EQ(VXUI::fileDialogCalls().back().DefaultExt, ".pws");
+	EXPECT_EQ(skippable, 1);
+	EXPECT_NE(text.find("b.ps"), std::string::npos) << text;
+	CParticleWorkspace* ws = editor().getWorkspace();
+	ASSERT_TRUE(ws);
+	EXPECT_EQ(ws->getFilename(), pws);
+	EXPECT_TRUE(ws->getNode(0)->isLoaded());
+	EXPECT_FALSE(ws->getNode(1)->isLoaded());
+	EXPECT_TRUE(ws->getNode(3)->isLoaded());
+	EXPECT_EQ(editor().getActiveNode(), ws->getNode(0));
+	EXPECT_EQ(editor().getStartStopDlg()->getActiveNode(), ws->getNode(0));
+	EXPECT_EQ(status(), "Ready.");
+	EXPECT_EQ(captions(), (std::vector<std::string>{"w.pws", "a - a.ps", "b.ps", "c.ps", "d - d.ps"}));
+	EXPECT_TRUE(Boxes.Calls.empty());
+
+	// A shape of another kind reads "Couldn't instanciate ps, bad shape type ?"; when nothing
+	// loads there is no active system, and the workspace is open all the same.
+	writeStrip(Dir, "s.ps");
+	skippable = 0;
+	VXUI::scriptDialog(1143, [&](HWND d) {
+		++skippable;
+		char buffer[512];
+		::GetWindowTextA(::GetDlgItem(d, 3401), buffer, sizeof buffer);
+		text = buffer;
+		VXUI::click(::GetDlgItem(d, IDOK));
+	});
+	editor().loadWorkspace(writeWorkspace("bad.pws", {"s.ps", "missing.ps"}));
+	EXPECT_EQ(skippable, 2);
+	ASSERT_TRUE(editor().getWorkspace());
+	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 2u);
+	EXPECT_EQ(editor().getActiveNode(), nullptr);
+	editor().loadWorkspace(writeWorkspace("bad2.pws", {"s.ps"}));
+	EXPECT_EQ(text, "s.ps : Couldn't instanciate ps, bad shape type ?");
+
+	// A damaged workspace file: its text in a box and on the status line.
+	Boxes.Calls.clear();
+	writeText((Dir / "broken.pws").string(), "<PARTICLE_WORKSPACE>");
+	editor().loadWorkspace((Dir / "broken.pws").string());
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	EXPECT_EQ(status(), "Ready.");
+	ASSERT_TRUE(editor().getWorkspace());
+	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 0u);
+}
+
+TEST_F(ParticleDlgTest, SaveAllAsksToGoOnAfterAFailureAndStopsOnNo)
+{
+	CParticleWorkspace& ws = loadThree();
+	blockSave(*ws.getNode(1));
+	Boxes.Answers = {IDNO};
+	command(32971);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	const std::string& text = Boxes.Calls[0].Text;
+	ASSERT_GE(text.size(), 24u);
+	EXPECT_EQ(text.substr(text.size() - 24), ".\nSave remaining files ?");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_YESNO));
+	EXPECT_FALSE(ws.getNode(0)->isModified());
+	EXPECT_TRUE(ws.getNode(1)->isModified());
+	EXPECT_TRUE(ws.getNode(2)->isModified());
+	EXPECT_EQ(status(), "Ready.");
+
+	// Yes goes on; the last one failing shows its text alone.
+	std::filesystem::remove(ws.getNode(1)->getFullPath());
+	blockSave(*ws.getNode(2));
+	Boxes.Calls.clear();
+	command(32971);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.find("Save remaining"), std::string::npos);
+	EXPECT_EQ(Boxes.Calls[0].Type & VXWIN::MbButtonMask, UINT(MB_OK));
+	EXPECT_FALSE(ws.getNode(1)->isModified());
+	EXPECT_TRUE(ws.getNode(2)->isModified());
+	std::filesystem::remove(ws.getNode(2)->getFullPath());
+	editor().closeWorkspace();
+}
+
+TEST_F(ParticleDlgTest, SaveAsksPerFileUntilSaveAllOrSaveNone)
+{
+	struct Case
+	{
+		std::vector<int> Buttons; // pushed in the successive questions
+		std::vector<bool> Modified;
+		int Questions;
+	};
+	const Case cases[] = {
+	    {{3}, {false, false, false}, 1},
+	    {{2}, {true, true, true}, 1},
+	    {{4, 1, 4}, {true, false, true}, 3},
+	};
+	for (const Case& c : cases)
+	{
+		CParticleWorkspace& ws = loadThree();
+		size_t asked = 0;
+		std::string text;
+		VXUI::scriptDialog(1138, [&](HWND d) {
+			char buffer[256];
+			::GetWindowTextA(::GetDlgItem(d, 3399), buffer, sizeof buffer);
+			if (asked == 0)
+				text = buffer;
+			VXUI::click(::GetDlgItem(d, c.Buttons[std::min(asked, c.Buttons.size() - 1)]));
+			++asked;
+		});
+		command(32970);
+		EXPECT_EQ(int(asked), c.Questions);
+		EXPECT_EQ(text, "a.ps has been modified, save it ?");
+		for (uint32 k = 0; k < 3; ++k)
+			EXPECT_EQ(ws.getNode(k)->isModified(), c.Modified[k]) << k;
+		// The structure was saved first.
+		EXPECT_FALSE(ws.isModified());
+		for (uint32 k = 0; k < 3; ++k)
+			ws.getNode(k)->setModified(false);
+	}
+}
+
+TEST_F(ParticleDlgTest, ClosingAsksOnlyAboutWhatChanged)
+{
+	editor().loadWorkspace(writeWorkspace("w.pws", {}));
+	editor().checkModifiedWorkspace();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	editor().getWorkspace()->setName("renamed");
+	Boxes.Answers = {IDYES};
+	editor().checkModifiedWorkspace();
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Particle workspace structure has been modified, would you like to save it ?");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Particle editor");
+	EXPECT_FALSE(editor().getWorkspace()->isModified());
+	EXPECT_NE(readText((Dir / "w.pws").string()).find("renamed"), std::string::npos);
+	EXPECT_EQ(captions(), std::vector<std::string>{"renamed - w.pws"});
+}
+
+TEST_F(ParticleDlgTest, CreateMakesAndOpensAnEmptyWorkspace)
+{
+	editor().loadWorkspace(writeWorkspace("w.pws", {}));
+	// Cancelled: the workspace stays, nothing is said.
+	VXUI::scriptDialog(1139, [](HWND d) { VXUI::click(::GetDlgItem(d, IDCANCEL)); });
+	command(32968);
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_EQ(editor().getWorkspace()->getFilename(), (Dir / "w.pws").string());
+
+	VXUI::scriptDialog(1139, [this](HWND d) {
+		VXUI::typeText(::GetDlgItem(d, 3396), Dir.string());
+		VXUI::typeText(::GetDlgItem(d, 3400), "fresh");
+		VXUI::click(::GetDlgItem(d, IDOK));
+	});
+	command(32968);
+	ASSERT_TRUE(editor().getWorkspace());
+	EXPECT_EQ(editor().getWorkspace()->getFilename(), (Dir / "fresh.pws").string());
+	EXPECT_FALSE(editor().getWorkspace()->isModified());
+	CParticleWorkspace back;
+	back.init(Viewer.get(), (Dir / "fresh.pws").string(), nullptr, nullptr);
+	EXPECT_NO_THROW(back.load());
+	EXPECT_EQ(captions(), std::vector<std::string>{"fresh.pws"});
+}
+
+TEST_F(ParticleDlgTest, RightPaneSetsTheMinimumSize)
+{
+	HWND window = editor().m_hWnd;
+	auto* pane = new CWnd;
+	ASSERT_TRUE(pane->Create("STATIC", "", WS_CHILD, CRect(0, 0, 200, 300), &editor(), 1));
+	editor().setRightPane(pane);
+	EXPECT_EQ(editor().getMinimumSize().cx, 350);
+	EXPECT_EQ(editor().getMinimumSize().cy, 320);
+	VXUI::resizeWindow(window, 10, 10);
+	RECT r;
+	::GetWindowRect(window, &r);
+	EXPECT_EQ(r.right - r.left, 350);
+	EXPECT_EQ(r.bottom - r.top, 320);
+	// The tree leaves room for the pane on its right.
+	RECT t;
+	::GetWindowRect(tree(), &t);
+	EXPECT_LE(t.right - t.left, 350 - 210);
+	editor().setRightPane(nullptr);
+	EXPECT_EQ(editor().getMinimumSize().cx, 150);
+}
+
+TEST_F(ParticleDlgTest, ActiveSystemBoxesGrowFromAReset)
+{
+	writePS("a.ps", "a", 2);
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	CParticleWorkspace::CNode* node = editor().getActiveNode();
+	ASSERT_TRUE(node);
+	VX3D::CParticleSystem* ps = node->getPSPointer();
+	ps->setAutoComputeBBox(false);
+	CAABBox small;
+	small.setCenter(CVector(0, 0, 0));
+	small.setHalfSize(CVector(1, 1, 1));
+	ps->setPrecomputedBBox(small);
+
+	VX3D::CDriverNull drv;
+	ASSERT_TRUE(drv.setDisplay(0, VX3D::CDisplayMode(64, 64, 32, true, false, 0, -1), true, true));
+	VX3D::IDriver* viewerDriver = VX3D::CVYXU::Driver;
+	VX3D::CVYXU::Driver = &drv;
+	auto frame = [&] {
+		drv.clearLogs();
+		editor().goPostRender();
+		std::vector<CRGBA> colours;
+		for (const auto& d : drv.getDraws())
+			colours.push_back(d.Material.Color);
+		return colours;
+	};
+	const CRGBA red(255, 0, 0, 255), blue(0, 0, 255, 255), white(255, 255, 255, 255);
+	// Without auto box: the system's own box, red since it does not compute it itself.
+	EXPECT_EQ(frame(), std::vector<CRGBA>{red});
+	editor().setAutoBBox(true);
+	editor().resetAutoBBox();
+	EXPECT_EQ(frame(), std::vector<CRGBA>{red});
+	EXPECT_EQ(frame(), (std::vector<CRGBA>{blue, red}));
+	// "Display bbox" off: nothing drawn, the user matrix still follows the viewer's.
+	::CheckDlgButton(editor().getStartStopDlg()->m_hWnd, 1152, BST_UNCHECKED);
+	Viewer->getFXUserMatrix().setPos(CVector(1, 2, 3));
+	EXPECT_TRUE(frame().empty());
+	EXPECT_EQ(node->getPSModel()->getUserMatrix().getPos(), CVector(1, 2, 3));
+	::CheckDlgButton(editor().getStartStopDlg()->m_hWnd, 1152, BST_CHECKED);
+	editor().setAutoBBox(false);
+	ps->setAutoComputeBBox(true);
+	EXPECT_EQ(frame(), std::vector<CRGBA>{white});
+	VX3D::CVYXU::Driver = viewerDriver;
+	Viewer->getFXUserMatrix() = CMatrix();
+}
+
+TEST_F(ParticleDlgTest, StickingInMoveFXGoesBackToTheCamera)
+{
+	writePS("a.ps");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	VX3D::CSkeletonModel* skel = loadSkeleton();
+	ASSERT_TRUE(skel);
+	frame().setMoveMode(4);
+	CParticleWorkspace::CNode* node = editor().getActiveNode();
+	editor().stickPSToSkeleton(node, skel, 1, "body.skel", "hand");
+	EXPECT_EQ(frame().MoveMode, 0);
+	EXPECT_TRUE(editor().isActiveSystemStuckToBone());
+	// The tree's caption tells the link.
+	EXPECT_EQ(captions()[1], "(L) fire - a.ps");
+	editor().unstickPSFromSkeleton(node);
+	EXPECT_FALSE(editor().isActiveSystemStuckToBone());
+}
+
+TEST_F(ParticleDlgTest, ViewFilenamesTogglesTheCaptionsAndItsCheck)
+{
+	writePS("a.ps");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	command(32980);
+	EXPECT_EQ(captions(), (std::vector<std::string>{"", "fire"}));
+	auto items = VXUI::menuItems(::GetSubMenu(::GetMenu(editor().m_hWnd), 1));
+	ASSERT_EQ(items.size(), 1u);
+	EXPECT_FALSE(items[0].Checked);
+	command(32980);
+	items = VXUI::menuItems(::GetSubMenu(::GetMenu(editor().m_hWnd), 1));
+	EXPECT_TRUE(items[0].Checked);
+	EXPECT_EQ(captions(), (std::vector<std::string>{"w.pws", "fire - a.ps"}));
+	// A modified system is starred.
+	editor().getWorkspace()->getNode(0)->setModified(true);
+	EXPECT_EQ(captions()[1], "* fire - a.ps");
+	editor().getWorkspace()->getNode(0)->setModified(false);
+}
+
+TEST_F(ParticleDlgTest, StateFileKeepsTheWorkspaceAndThePlaceIsSavedOnClose)
+{
+	writePS("a.ps");
+	const std::string pws = writeWorkspace("w.pws", {"a.ps"});
+	editor().loadWorkspace(pws);
+	const std::string state = (Dir / "state.micgf").string();
+	Boxes.Answers = {IDYES};
+	Viewer->saveStateFile(state);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Would you like to include information about the current particle workspace ?");
+	editor().closeWorkspace();
+	EXPECT_EQ(editor().getWorkspace(), nullptr);
+	Viewer->loadStateFile(state);
+	ASSERT_TRUE(editor().getWorkspace());
+	EXPECT_EQ(editor().getWorkspace()->getFilename(), pws);
+	EXPECT_TRUE(editor().getActiveNode());
+
+	closeViewer();
+	const std::string key = registryPath("particle_dlg");
+	for (const char* name : {"Left", "Right", "Top", "Bottom"})
+		EXPECT_NE(dword(key, name), 0xDEADBEEFu) << name;
+}
+
+TEST_F(ParticleDlgTest, SavingAStaleAutoCountSystemWarnsFirst)
+{
+	writePS("a.ps");
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	CParticleWorkspace::CNode* node = editor().getActiveNode();
+	ASSERT_TRUE(node);
+	node->getPSPointer()->setAutoCountFlag(true);
+	editor().getStartStopDlg()->markAutoCountStale(node, true);
+	EXPECT_TRUE(node->isAutoCountStale());
+	EXPECT_TRUE(node->isModified());
+	EXPECT_TRUE(editor().savePS(editor(), *node, false));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("a.ps uses auto count feature, and it has been modified. You should run", 0), 0u)
+	    << Boxes.Calls[0].Text;
+	EXPECT_EQ(Boxes.Calls[0].Caption, "WARNING");
+	EXPECT_FALSE(node->isModified());
+	EXPECT_EQ(status(), node->getFullPath() + " saved.");
+	// Not stale: saved without a word.
+	editor().getStartStopDlg()->markAutoCountStale(node, false);
+	Boxes.Calls.clear();
+	EXPECT_TRUE(editor().savePS(editor(), *node, false));
+	EXPECT_TRUE(Boxes.Calls.empty());
+}

@@ -1,0 +1,113 @@
+// The particle editor in the viewer on the null driver: small systems written as .ps files, and
+// a workspace file naming them.
+#ifndef VX_MI_PARTICLE_EDITOR_FIXTURE_H
+#define VX_MI_PARTICLE_EDITOR_FIXTURE_H
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "particle_dlg.h"
+#include "particle_workspace.h"
+#include "viewer_files.h"
+#include "viewer_fixture.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_located.h"
+#include "vyx/3d/skeleton_model.h"
+
+namespace VXMITEST
+{
+
+// Records the workspace's notifications.
+class CWorkspaceEvents : public VXMI::CParticleWorkspace::IModificationCallback
+{
+public:
+	int Workspace = 0, Node = 0, Skel = 0;
+	void onWorkspaceModifiedChanged(VXMI::CParticleWorkspace&) override { ++Workspace; }
+	void onNodeModifiedChanged(VXMI::CParticleWorkspace::CNode&) override { ++Node; }
+	void onNodeSkelParentChanged(VXMI::CParticleWorkspace::CNode&) override { ++Skel; }
+};
+
+class CParticleEditorTest : public CViewerTest
+{
+protected:
+	// Calls made by the test run in the library's module, as its windows' messages do.
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		_PreviousState = AfxSetModuleState(AfxGetStaticModuleState());
+	}
+	void TearDown() override
+	{
+		VXUI::clearDialogScripts();
+		CViewerTest::TearDown();
+		AfxSetModuleState(_PreviousState);
+	}
+	// A system named name whose located "loc" holds count particles at (i, 0, 0) with a
+	// rectangle emitter bound to it.
+	static VX3D::CParticleSystem* makeSystem(const std::string& name, VXMISC::uint32 count)
+	{
+		auto* ps = new VX3D::CParticleSystem;
+		ps->setName(name);
+		auto* loc = new VX3D::CPSLocated;
+		loc->setName("loc");
+		ps->attach(loc);
+		loc->resize(10);
+		loc->bind(new VX3D::CPSEmitterRectangle);
+		for (VXMISC::uint32 i = 0; i < count; ++i)
+			loc->newElement(VXMISC::CVector(float(i), 0, 0), VXMISC::CVector(0, 0, 1));
+		return ps;
+	}
+	std::string writePS(const std::string& fileName, const std::string& name = "fire", VXMISC::uint32 count = 2)
+	{
+		std::unique_ptr<VX3D::CParticleSystem> ps(makeSystem(name, count));
+		VX3D::CParticleSystemShape shape;
+		shape.buildFromPS(*ps);
+		const std::string path = (Dir / fileName).string();
+		writeShape(&shape, path);
+		return path;
+	}
+	// A .pws in the test folder naming the files, as the editor writes it.
+	std::string writeWorkspace(const std::string& fileName, const std::vector<std::string>& files)
+	{
+		const std::string path = (Dir / fileName).string();
+		VXMI::CParticleWorkspace ws;
+		ws.init(Viewer.get(), path, nullptr, nullptr);
+		for (const std::string& f : files)
+			ws.addNode((Dir / f).string());
+		ws.save();
+		return path;
+	}
+	static std::string readText(const std::string& path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		std::stringstream s;
+		s << in.rdbuf();
+		return s.str();
+	}
+	static void writeText(const std::string& path, const std::string& text)
+	{
+		std::ofstream(path, std::ios::binary) << text;
+	}
+	VXMI::CParticleDlg& editor() { return *Viewer->_ParticleDlg; }
+	// The skeleton body.skel (bones "root" and "hand") as the viewer's first instance, with a
+	// strip bound to it.
+	VX3D::CSkeletonModel* loadSkeleton()
+	{
+		std::vector<std::string> shapes = {writeStrip(Dir, "strip.shape")};
+		if (!Viewer->loadMesh(shapes, writeSkeleton(Dir, "body.skel").c_str()) || Viewer->getNumInstance() == 0)
+			return nullptr;
+		return dynamic_cast<VX3D::CSkeletonModel*>(Viewer->getInstance(0)->TransformShape);
+	}
+
+private:
+	AFX_MODULE_STATE* _PreviousState = nullptr;
+};
+
+} // namespace VXMITEST
+
+#endif
