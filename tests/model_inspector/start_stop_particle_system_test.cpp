@@ -2,6 +2,9 @@
 
 #include "particle_editor_fixture.h"
 #include "start_stop_particle_system.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/animation_playlist.h"
+#include "vyx/3d/animation_set.h"
 #include "vyx/3d/particle_system_model.h"
 
 using namespace VXMI;
@@ -187,20 +190,48 @@ TEST_F(StartStopTest, ASystemWithAnEmitterLoopIsNeverPlayed)
 	EXPECT_EQ(running(), "--");
 }
 
-TEST_F(StartStopTest, StartAllWaitsForTheTriggerAnimationAndADeletedNodeIsSkipped)
+TEST_F(StartStopTest, StartAllFollowsTheTriggerAnimationOfSlotZero)
 {
-	ws->getNode(1)->setTriggerAnim("walk");
+	ASSERT_TRUE(loadSkeleton());
+	CInstanceEntry* inst = Viewer->getInstance(0);
+	const uint32 walk = inst->AnimationSet.addAnimation("walk", new VX3D::CAnimation);
+	CParticleWorkspace::CNode* b = ws->getNode(1);
+	b->setTriggerAnim("walk");
 	ctl->startMultiple();
-	EXPECT_EQ(running(), "r-");
 	ctl->goPreRender();
-	// No instance plays "walk": b stays listed but idle, and hidden.
+	// Listed, but waiting for its animation, and hidden meanwhile.
 	EXPECT_EQ(running(), "r-");
-	EXPECT_EQ(ws->getNode(1)->getPSModel()->getVisibility(), VX3D::CTransform::Hide);
+	EXPECT_EQ(b->getPSModel()->getVisibility(), VX3D::CTransform::Hide);
 	EXPECT_EQ(ws->getNode(0)->getPSModel()->getVisibility(), VX3D::CTransform::Show);
+
+	inst->SlotPlaylist.setAnimation(0, walk);
+	ctl->goPreRender();
+	EXPECT_EQ(running(), "rr");
+	EXPECT_TRUE(b->getPSModel()->hasActiveEmitters());
+	b->getPSPointer()->setSystemDate(2.f);
+
+	// The animation stops: no more emission, then stopped once no particle is left.
+	inst->SlotPlaylist.setAnimation(0, VX3D::CAnimationPlaylist::empty);
+	ctl->goPreRender();
+	EXPECT_EQ(running(), "rr");
+	EXPECT_FALSE(b->getPSModel()->hasActiveEmitters());
+	ctl->goPreRender();
+	EXPECT_EQ(running(), "r-");
+
+	// Played again from date 0.
+	inst->SlotPlaylist.setAnimation(0, walk);
+	ctl->goPreRender();
+	EXPECT_EQ(running(), "rr");
+	EXPECT_EQ(b->getPSPointer()->getSystemDate(), 0.f);
+	EXPECT_TRUE(b->getPSModel()->hasActiveEmitters());
+
+	// A node deleted while listed is skipped by every walk.
 	ws->removeNode(1u);
 	ctl->goPreRender();
+	ctl->pause();
 	ctl->stop();
 	EXPECT_EQ(ctl->getState(), TState::Stopped);
+	EXPECT_EQ(running(), "-");
 }
 
 TEST_F(StartStopTest, ReadOutsAreRewrittenOnlyOnChange)
