@@ -160,7 +160,7 @@ TEST_F(SceneWindowsTest, ColourWindowsEditTheBackgroundAndTheSun)
 	RECT a{}, b{};
 	::GetWindowRect(sun.getEditor(CChooseSunColorDlg::Diffuse)->m_hWnd, &a);
 	::GetWindowRect(sun.getEditor(CChooseSunColorDlg::Ambient)->m_hWnd, &b);
-	EXPECT_NE(a.top, b.top);
+	EXPECT_LT(a.right, b.left);
 }
 
 TEST_F(SceneWindowsTest, FrameDelayFollowsTheLockedSystem)
