@@ -4,6 +4,7 @@
 
 #include "driver_null.h"
 #include "particle_tree_ctrl.h"
+#include "scene_windows.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/skeleton_model.h"
@@ -300,6 +301,30 @@ TEST_F(ParticleDlgTest, ActiveSystemBoxesGrowFromAReset)
 	EXPECT_EQ(frame(), std::vector<CRGBA>{white});
 	VX3D::CVYXU::Driver = viewerDriver;
 	Viewer->getFXUserMatrix() = CMatrix();
+}
+
+TEST_F(ParticleDlgTest, LockedFrameDelayFollowsTheActiveNode)
+{
+	writePS("a.ps", "a", 2);
+	editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps"}));
+	CParticleWorkspace::CNode* node = editor().getActiveNode();
+	ASSERT_TRUE(node);
+	node->getPSPointer()->setAccurateIntegrationParams(0.05f, 4, false, true);
+	node->getPSPointer()->setBypassMaxNumIntegrationSteps(false);
+	CChooseFrameDelay& delay = *Viewer->_ChooseFrameDelayDlg;
+	delay.lockToParticleSystem(true);
+	delay.goPreRender();
+	EXPECT_EQ(Viewer->getFrameDelay(), 200);
+	// No active node: the last delay stays.
+	editor().setActiveNode(nullptr);
+	node->getPSPointer()->setAccurateIntegrationParams(0.03f, 2, false, true);
+	delay.goPreRender();
+	EXPECT_EQ(Viewer->getFrameDelay(), 200);
+	editor().setActiveNode(node);
+	delay.goPreRender();
+	EXPECT_EQ(Viewer->getFrameDelay(), 58);
+	delay.lockToParticleSystem(false);
+	EXPECT_EQ(Viewer->getFrameDelay(), 0);
 }
 
 TEST_F(ParticleDlgTest, StickingInMoveFXGoesBackToTheCamera)

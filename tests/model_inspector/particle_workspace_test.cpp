@@ -89,7 +89,8 @@ TEST_F(ParticleWorkspaceTest, OlderNodesReadAndDamagedFilesThrow)
 	ws->addNode((Dir / "b.ps").string());
 	ws->save();
 	const std::string good = readText(path);
-	auto edited = [&](const std::string& from, const std::string& to) {
+	auto edited = [&](const std::string& from, const std::string& to)
+	{
 		std::string t = good;
 		const size_t at = t.find(from);
 		EXPECT_NE(at, std::string::npos) << from;
@@ -97,7 +98,8 @@ TEST_F(ParticleWorkspaceTest, OlderNodesReadAndDamagedFilesThrow)
 			t.replace(at, from.size(), to);
 		return t;
 	};
-	const std::string v0 = "<VERSION>0</VERSION>\n      <RELATIVE_PATH>\n        <S>.\\a.ps</S>\n      </RELATIVE_PATH>\n    ";
+	const std::string v0 =
+	    "<VERSION>0</VERSION>\n      <RELATIVE_PATH>\n        <S>.\\a.ps</S>\n      </RELATIVE_PATH>\n    ";
 	const size_t node0 = good.find("<VERSION>2</VERSION>");
 	const size_t node0End = good.find("</PROJECT_FILE>");
 	std::string oldest = good;
@@ -111,8 +113,10 @@ TEST_F(ParticleWorkspaceTest, OlderNodesReadAndDamagedFilesThrow)
 	};
 	const Case cases[] = {
 	    {"node version 0", oldest, nullptr},
-	    {"newer node", edited("<VERSION>2</VERSION>", "<VERSION>3</VERSION>"), "The version in stream is newer than the class"},
-	    {"newer workspace", edited("<VERSION>0</VERSION>", "<VERSION>1</VERSION>"), "The version in stream is newer than the class"},
+	    {"newer node", edited("<VERSION>2</VERSION>", "<VERSION>3</VERSION>"),
+	     "The version in stream is newer than the class"},
+	    {"newer workspace", edited("<VERSION>0</VERSION>", "<VERSION>1</VERSION>"),
+	     "The version in stream is newer than the class"},
 	    {"huge count", edited("<NUM_NODES>2</NUM_NODES>", "<NUM_NODES>4000000000</NUM_NODES>"), "PROJECT_FILE"},
 	    {"missing node", edited("<NAME>", "<NOM>"), "NAME"},
 	    {"truncated", good.substr(0, good.size() / 2), ""},
@@ -282,6 +286,29 @@ TEST_F(ParticleWorkspaceTest, EmptySystemIsLoadedAndUnmodified)
 	node->setModified(true);
 	EXPECT_THROW(node->savePSAs((Dir / "missing" / "new.ps").string()), EStream);
 	EXPECT_TRUE(node->isModified());
+}
+
+TEST_F(ParticleWorkspaceTest, ValueEditorWritesMarkTheNode)
+{
+	struct CHeld : IPSWrapper<uint32>
+	{
+		uint32 Value = 0;
+		uint32 get() const override { return Value; }
+		void set(const uint32& v) override { Value = v; }
+	} held;
+	auto ws = make((Dir / "w.pws").string());
+	CWorkspaceEvents events;
+	ws->setModificationCallback(&events);
+	CParticleWorkspace::CNode* node = ws->addNode((Dir / "new.ps").string());
+	node->createEmptyPS();
+	IWorkspaceNode* asEditorsSee = node;
+	EXPECT_EQ(asEditorsSee->getPSPointer(), node->getPSPointer());
+	held.WorkspaceNode = node;
+	held.setAndUpdateModifiedFlag(7);
+	EXPECT_EQ(held.Value, 7u);
+	EXPECT_TRUE(node->isModified());
+	EXPECT_EQ(events.Node, 1);
+	ws->setModificationCallback(nullptr);
 }
 
 TEST_F(ParticleWorkspaceTest, SkeletonLinksFollowTheViewerInstances)

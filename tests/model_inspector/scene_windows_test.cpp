@@ -3,10 +3,12 @@
 #include "viewer_fixture.h"
 
 #include "scene_dialogs.h"
+#include "color_edit.h"
 #include "scene_windows.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture_blend.h"
+#include "vyx/3d/vyx_u.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/3d/water_shape.h"
 
@@ -115,6 +117,52 @@ TEST_F(SceneWindowsTest, LightGroupsBlendTheirTwoColours)
 	EXPECT_EQ(dlg.ColorB[2], CRGBA(0, 0, 200, 255));
 }
 
+TEST_F(SceneWindowsTest, ColourWindowsEditTheBackgroundAndTheSun)
+{
+	open();
+	auto typeRed = [](CColorEdit& edit, const char* value) {
+		HWND red = ::GetDlgItem(edit.m_hWnd, 1318);
+		::SetWindowTextA(red, value);
+		ASSERT_TRUE(VXUI::pressKey(red, VK_RETURN));
+	};
+	CChooseBGColorDlg& bg = *Viewer->_ChooseBGColorDlg;
+	bg.ShowWindow(SW_SHOW);
+	ASSERT_TRUE(bg.getEditor()->m_hWnd);
+	EXPECT_EQ(::GetParent(bg.getEditor()->m_hWnd), bg.m_hWnd);
+	Viewer->setBackGroundColor(CRGBA(10, 20, 30, 255));
+	bg.getEditor()->updateColorFromReader();
+	typeRed(*bg.getEditor(), "200");
+	EXPECT_EQ(Viewer->getBackGroundColor(), CRGBA(200, 20, 30, 255));
+
+	VX3D::CScene& scene = *VX3D::CVYXU::Scene;
+	CChooseSunColorDlg& sun = *Viewer->_ChooseSunColorDlg;
+	sun.ShowWindow(SW_SHOW);
+	const CRGBA before[] = {scene.getSunDiffuse(), scene.getSunAmbient(), scene.getSunSpecular()};
+	const struct
+	{
+		CChooseSunColorDlg::TComponent Component;
+		const char* Red;
+	} edits[] = {{CChooseSunColorDlg::Diffuse, "11"}, {CChooseSunColorDlg::Ambient, "22"}, {CChooseSunColorDlg::Specular, "33"}};
+	for (const auto& e : edits)
+	{
+		CColorEdit& edit = *sun.getEditor(e.Component);
+		ASSERT_TRUE(edit.m_hWnd);
+		typeRed(edit, e.Red);
+	}
+	const CRGBA after[] = {scene.getSunDiffuse(), scene.getSunAmbient(), scene.getSunSpecular()};
+	for (int c = 0; c < 3; ++c)
+	{
+		EXPECT_EQ(after[c].R, 11 * (c + 1)) << c;
+		EXPECT_EQ(after[c].G, before[c].G) << c;
+		EXPECT_EQ(after[c].B, before[c].B) << c;
+	}
+	// Each editor sits at its own placeholder.
+	RECT a{}, b{};
+	::GetWindowRect(sun.getEditor(CChooseSunColorDlg::Diffuse)->m_hWnd, &a);
+	::GetWindowRect(sun.getEditor(CChooseSunColorDlg::Ambient)->m_hWnd, &b);
+	EXPECT_LT(a.right, b.left);
+}
+
 TEST_F(SceneWindowsTest, FrameDelayFollowsTheLockedSystem)
 {
 	VX3D::CParticleSystem system;
@@ -135,11 +183,28 @@ TEST_F(SceneWindowsTest, FrameDelayFollowsTheLockedSystem)
 	open();
 	CChooseFrameDelay& dlg = *Viewer->_ChooseFrameDelayDlg;
 	dlg.ShowWindow(SW_SHOW);
+	// The range editor shows 0..500 at first and takes typed values up to 10000.
+	CEditableRangeT<VXMISC::uint32>& range = *dlg.getEditor();
+	ASSERT_TRUE(range.m_hWnd);
+	EXPECT_EQ(::GetParent(range.m_hWnd), dlg.m_hWnd);
+	EXPECT_EQ(text(range.m_hWnd, 1055), "0");
+	EXPECT_EQ(text(range.m_hWnd, 1052), "500");
+	auto type = [&](const char* value) {
+		VXUI::typeText(::GetDlgItem(range.m_hWnd, 1054), value);
+		VXUI::click(::GetDlgItem(range.m_hWnd, 1053));
+	};
+	type("10000");
+	EXPECT_EQ(Viewer->getFrameDelay(), 10000);
+	type("10001");
+	EXPECT_EQ(Viewer->getFrameDelay(), 10000);
+	type("40");
+	EXPECT_EQ(Viewer->getFrameDelay(), 40);
 	system.setAccurateIntegrationParams(0.05f, 4, false, true);
 	system.setBypassMaxNumIntegrationSteps(false);
 	VX3D::CParticleSystem* active = nullptr;
 	dlg.ActiveSystem = [&] { return active; };
 	dlg.lockToParticleSystem(true);
+	EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(range.m_hWnd, 1054)));
 	// No active system: the delay stays.
 	Viewer->setFrameDelay(7);
 	dlg.goPreRender();
@@ -150,6 +215,8 @@ TEST_F(SceneWindowsTest, FrameDelayFollowsTheLockedSystem)
 	// Unlocked: 0, and the editor takes typed values again.
 	dlg.lockToParticleSystem(false);
 	EXPECT_EQ(Viewer->getFrameDelay(), 0);
+	EXPECT_EQ(text(range.m_hWnd, 1054), "0");
+	EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(range.m_hWnd, 1054)));
 	dlg.goPreRender();
 	EXPECT_EQ(Viewer->getFrameDelay(), 0);
 	// Unlocking twice changes nothing.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "particle_editor_util.h"
+#include "scene_dialogs.h"
 #include "vyx/misc/file.h"
 
 using namespace VXMISC;
@@ -57,13 +57,13 @@ BOOL CCreateFileDlg::OnInitDialog()
 void CCreateFileDlg::OnBrowse()
 {
 	std::string chosen;
-	if (psBrowseFolder(psString(32903), chosen, this))
+	if (browseFolder(m_hWnd, getStrRsc(32903), chosen))
 		SetDlgItemText(IdLocation, chosen.c_str());
 }
 
 void CCreateFileDlg::error(const std::string& text)
 {
-	psMessageBox(this, text, psString(32861), MB_ICONEXCLAMATION);
+	localizedMessageBox(m_hWnd, text.c_str(), 32861, MB_ICONEXCLAMATION);
 }
 
 std::string CCreateFileDlg::makeFullPath(const std::string& location, const std::string& filename)
@@ -88,27 +88,27 @@ void CCreateFileDlg::OnOK()
 	_Path = path.str();
 	if (_Path.empty())
 	{
-		error(psString(32888));
+		error(getStrRsc(32888));
 		return;
 	}
 	if (_Filename.empty())
 	{
-		error(psString(32889));
+		error(getStrRsc(32889));
 		return;
 	}
 	if (CFile::getFilename(_Filename) != _Filename)
 	{
-		error(psString(32891));
+		error(getStrRsc(32891));
 		return;
 	}
 	if (!CFile::fileExists(_Path) && !CFile::createDirectory(_Path))
 	{
-		error(psString(32890) + _Path);
+		error(getStrRsc(32890) + _Path);
 		return;
 	}
 	if (!CFile::isDirectory(_Path))
 	{
-		error(psString(32890) + _Path);
+		error(getStrRsc(32890) + _Path);
 		return;
 	}
 	// Formed from the location: the process's current folder is left alone.
@@ -133,14 +133,14 @@ bool CCreateFileDlg::touchFile()
 {
 	if (CFile::fileExists(_FullPath))
 	{
-		if (psMessageBox(this, _Filename + psString(32895), psString(32863), MB_OKCANCEL | MB_ICONEXCLAMATION) ==
+		if (localizedMessageBox(m_hWnd, (_Filename + getStrRsc(32895)).c_str(), 32863, MB_OKCANCEL | MB_ICONEXCLAMATION) ==
 		    IDCANCEL)
 			return false;
 	}
 	COFile file;
 	if (!file.open(_FullPath))
 	{
-		psMessageBox(this, psString(32892), psString(32861), MB_ICONEXCLAMATION);
+		localizedMessageBox(m_hWnd, 32892, 32861, MB_ICONEXCLAMATION);
 		return false;
 	}
 	try
@@ -149,7 +149,7 @@ bool CCreateFileDlg::touchFile()
 	}
 	catch (const Exception&)
 	{
-		psMessageBox(this, psString(32892), psString(32861), MB_ICONEXCLAMATION);
+		localizedMessageBox(m_hWnd, 32892, 32861, MB_ICONEXCLAMATION);
 		return false;
 	}
 	return true;

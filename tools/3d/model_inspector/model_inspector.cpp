@@ -665,6 +665,13 @@ bool CModelInspector::initUI(VxWindowTag* parent)
 	_SoundAnimDlg = make(new CSoundAnimDlg(this, _AnimationDlg, _MainFrame), _MainFrame);
 	_LightGroupDlg = make(new CLightGroupFactor(_MainFrame), _MainFrame);
 	_ChooseFrameDelayDlg = make(new CChooseFrameDelay(this, _MainFrame), _MainFrame);
+	_ChooseFrameDelayDlg->ActiveSystem = [this]() -> VX3D::CParticleSystem* {
+		CParticleWorkspace::CNode* activeNode = _ParticleDlg ? _ParticleDlg->getActiveNode() : nullptr;
+		if (!activeNode)
+			return nullptr;
+		vxassertmsg(activeNode->isLoaded(), ("activeNode->isLoaded()"));
+		return activeNode->getPSPointer();
+	};
 	setBackGroundColor(_MainFrame->BackGroundColor);
 	_ChooseBGColorDlg = make(new CChooseBGColorDlg(this, _MainFrame), _MainFrame);
 	_ChooseSunColorDlg = make(new CChooseSunColorDlg(CVYXU::Scene, _MainFrame), _MainFrame);

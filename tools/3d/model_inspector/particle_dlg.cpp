@@ -2,8 +2,8 @@
 
 #include "create_file_dlg.h"
 #include "main_frame.h"
-#include "particle_editor_util.h"
 #include "particle_tree_ctrl.h"
+#include "scene_dialogs.h"
 #include "start_stop_particle_system.h"
 #include "window_places.h"
 #include "vyx/3d/driver.h"
@@ -359,7 +359,7 @@ bool CParticleDlg::loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TRepo
 	{
 		loaded = psNode.loadPS();
 		if (!loaded)
-			error = psNode.getFilename() + " : " + psString(32897);
+			error = psNode.getFilename() + " : " + getStrRsc(32897);
 	}
 	catch (const Exception& e)
 	{
@@ -367,18 +367,18 @@ bool CParticleDlg::loadPS(CWnd& parent, CParticleWorkspace::CNode& psNode, TRepo
 	}
 	if (loaded)
 	{
-		setStatusBarText(psNode.getFullPath() + " " + psString(32905));
+		setStatusBarText(psNode.getFullPath() + " " + getStrRsc(32905));
 		if (psNode.getPSPointer()->findEmitterLoop())
-			psMessageBox(this, psString(32882), psString(32863), Warning);
+			localizedMessageBox(m_hWnd, 32882, 32863, Warning);
 		return reportMode != Silent;
 	}
 	switch (reportMode)
 	{
 		case Silent: return false;
-		case ReportError: psMessageBox(&parent, error, psString(32861), Warning); return true;
+		case ReportError: localizedMessageBox(parent.m_hWnd, error.c_str(), 32861, Warning); return true;
 		case ReportErrorSkippable:
 		{
-			CSkippableMessageBox smb(psString(32861), error, &parent);
+			CSkippableMessageBox smb(getStrRsc(32861), error, &parent);
 			smb.DoModal();
 			return !smb.getBypassFlag();
 		}
@@ -393,21 +393,21 @@ bool CParticleDlg::savePSAs(CWnd& parent, CParticleWorkspace::CNode& psNode, con
 	if (!psNode.getPSPointer())
 		return true;
 	if (psNode.isAutoCountStale() && psNode.getPSPointer()->getAutoCountFlag())
-		psMessageBox(this, psNode.getFilename() + psString(32862), psString(32863), Warning);
+		localizedMessageBox(m_hWnd, (psNode.getFilename() + getStrRsc(32862)).c_str(), 32863, Warning);
 	StartStopDlg->stop();
 	try
 	{
 		psNode.savePSAs(fullPath);
 		psNode.setModified(false);
-		setStatusBarText(fullPath + " " + psString(32904));
+		setStatusBarText(fullPath + " " + getStrRsc(32904));
 		return true;
 	}
 	catch (const Exception& e)
 	{
 		if (askToContinue)
-			return psMessageBox(&parent, e.what() + psString(32886), psString(32861), MB_YESNO | MB_ICONEXCLAMATION) ==
-			       IDYES;
-		psMessageBox(&parent, e.what(), psString(32861), Warning);
+			return localizedMessageBox(parent.m_hWnd, (e.what() + getStrRsc(32886)).c_str(), 32861,
+			                           MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+		localizedMessageBox(parent.m_hWnd, e.what(), 32861, Warning);
 		return false;
 	}
 }
@@ -425,11 +425,11 @@ void CParticleDlg::saveWorkspaceStructure()
 	try
 	{
 		_PW->save();
-		setStatusBarText(_PW->getFilename() + " " + psString(32904));
+		setStatusBarText(_PW->getFilename() + " " + getStrRsc(32904));
 	}
 	catch (const EStream& e)
 	{
-		psMessageBox(this, e.what(), psString(32861), Warning);
+		localizedMessageBox(m_hWnd, e.what(), 32861, Warning);
 		setStatusBarText(e.what());
 	}
 }
@@ -446,7 +446,7 @@ void CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
 		const bool askToContinue = k + 1 != _PW->getNumNode();
 		if (!saveAll)
 		{
-			CSaveOptionsDlg sod(psString(32885), node->getFilename() + psString(32884), this);
+			CSaveOptionsDlg sod(getStrRsc(32885), node->getFilename() + getStrRsc(32884), this);
 			sod.DoModal();
 			const CSaveOptionsDlg::TAnswer answer = sod.getSelection();
 			if (answer == CSaveOptionsDlg::No)
@@ -459,7 +459,7 @@ void CParticleDlg::saveWorkspaceContent(bool askToSaveEachFile)
 		if (!savePS(*this, *node, askToContinue))
 			break;
 	}
-	setStatusBarText(psString(32906));
+	setStatusBarText(getStrRsc(32906));
 }
 
 void CParticleDlg::checkModifiedWorkspace()
@@ -467,7 +467,7 @@ void CParticleDlg::checkModifiedWorkspace()
 	if (!_PW)
 		return;
 	if (_PW->isModified() &&
-	    psMessageBox(this, psString(32883), psString(32900), MB_YESNO | MB_ICONQUESTION) == IDYES)
+	    localizedMessageBox(m_hWnd, 32883, 32900, MB_YESNO | MB_ICONQUESTION) == IDYES)
 		saveWorkspaceStructure();
 	if (_PW && _PW->isContentModified())
 		saveWorkspaceContent(true);
@@ -496,11 +496,11 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 	try
 	{
 		newPW->load();
-		setStatusBarText(fullPath + " " + psString(32905));
+		setStatusBarText(fullPath + " " + getStrRsc(32905));
 	}
 	catch (const EStream& e)
 	{
-		psMessageBox(this, e.what(), psString(32861), Warning);
+		localizedMessageBox(m_hWnd, e.what(), 32861, Warning);
 		setStatusBarText(e.what());
 	}
 	TReportMode reportMode = ReportErrorSkippable;
@@ -519,13 +519,13 @@ void CParticleDlg::loadWorkspace(const std::string& fullPath)
 	setActiveNode(firstLoaded);
 	ParticleTreeCtrl->setActiveNode(firstLoaded);
 	ParticleTreeCtrl->expandRoot();
-	setStatusBarText(psString(32906));
+	setStatusBarText(getStrRsc(32906));
 }
 
 void CParticleDlg::OnCreateNewPsWorkspace()
 {
 	checkModifiedWorkspace();
-	CCreateFileDlg cf(psString(32887), "", "pws", this);
+	CCreateFileDlg cf(getStrRsc(32887), "", "pws", this);
 	if (cf.DoModal() != IDOK)
 		return;
 	if (!cf.touchFile())
@@ -539,7 +539,7 @@ void CParticleDlg::OnCreateNewPsWorkspace()
 	}
 	catch (const EStream& e)
 	{
-		psMessageBox(this, e.what(), psString(32861), Warning);
+		localizedMessageBox(m_hWnd, e.what(), 32861, Warning);
 	}
 	closeWorkspace();
 	_PW = newPW.release();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ps_initial_pos.h"
+#include "ps_wrapper.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
@@ -36,16 +37,17 @@ class CModelInspector;
 class CParticleWorkspace
 {
 public:
-	class CNode : public VXMISC::CRefCount
+	// The value editors mark and reach the edited system through the node.
+	class CNode : public VXMISC::CRefCount, public IWorkspaceNode
 	{
 	public:
-		~CNode();
+		~CNode() override;
 		CNode(const CNode&) = delete;
 		CNode& operator=(const CNode&) = delete;
 
 		void init(CParticleWorkspace* ws);
 		CParticleWorkspace* getWorkspace() const { return _WS; }
-		VX3D::CParticleSystem* getPSPointer() const { return _PS; }
+		VX3D::CParticleSystem* getPSPointer() const override { return _PS; }
 		VX3D::CParticleSystemModel* getPSModel() const { return _PSM; }
 		bool isLoaded() const { return _PS != nullptr; }
 
@@ -60,7 +62,7 @@ public:
 		const std::string& getTriggerAnim() const { return _TriggerAnim; }
 		void setTriggerAnim(const std::string& name);
 		bool isModified() const { return _Modified; }
-		void setModified(bool modified);
+		void setModified(bool modified) override;
 		bool isAutoCountStale() const { return _AutoCountStale; }
 		void setAutoCountStale(bool stale) { _AutoCountStale = stale; }
 

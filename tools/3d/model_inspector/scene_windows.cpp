@@ -24,7 +24,7 @@ constexpr int IdDayNight = 1002;
 constexpr int IdWindSlider = 1341, IdWindText = 1342;
 constexpr UINT IdColorA[3] = {1402, 1403, 1404}, IdColorB[3] = {1396, 1397, 1398};
 constexpr int IdFactor[3] = {1198, 1199, 1200};
-constexpr int IdDelayBox = 1172, IdDelayEdit = 0x7F10;
+constexpr int IdDelayBox = 1172;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CDayNightDlg, CToolWindow)
@@ -218,10 +218,14 @@ ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CChooseFrameDelay::CChooseFrameDelay(CModelInspector* objView, CMainFrame* frame)
-    : CToolWindow(1082, 32955, "choose_frame_delay_dlg", true, frame), ObjView(objView)
+    : CToolWindow(1082, 32955, "choose_frame_delay_dlg", true, frame), ObjView(objView),
+      _Editor(new CEditableRangeT<uint32>("CHOOSE_FRAME_DELAY", nullptr, 0, 500))
 {
 	vxassertmsg(objView, ("modelInspector"));
 	Wrapper.ObjView = objView;
+	_Editor->enableLowerBound(0, false);
+	_Editor->enableUpperBound(MaxDelay, false);
+	_Editor->setWrapper(&Wrapper);
 	ObjView->addMainLoopCallBack(this);
 }
 
@@ -229,59 +233,39 @@ CChooseFrameDelay::~CChooseFrameDelay()
 {
 	lockToParticleSystem(false);
 	ObjView->removeMainLoopCallBack(this);
+	if (_Editor->m_hWnd)
+		_Editor->DestroyWindow();
+	delete _Editor;
 }
 
 BOOL CChooseFrameDelay::OnInitDialog()
 {
 	CToolWindow::OnInitDialog();
-	RECT box{};
-	HWND placeholder = ::GetDlgItem(m_hWnd, IdDelayBox);
-	::GetWindowRect(placeholder, &box);
-	POINT corner{box.left, box.top};
-	::ScreenToClient(m_hWnd, &corner);
-	_Editor = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, corner.x, corner.y, 80,
-	                            20, m_hWnd, UINT_PTR(IdDelayEdit), nullptr, nullptr);
-	showValue();
+	const CPoint at = controlOrigin(this, IdDelayBox);
+	_Editor->init(uint32(at.x), uint32(at.y), this);
+	_Editor->enableWindow(!_Locked);
 	return TRUE;
 }
 
 void CChooseFrameDelay::OnDestroy()
 {
-	if (_Editor)
-		::DestroyWindow(_Editor);
-	_Editor = nullptr;
+	if (_Editor->m_hWnd)
+		_Editor->DestroyWindow();
 	CToolWindow::OnDestroy();
 }
 
 void CChooseFrameDelay::showValue()
 {
-	if (!_Editor)
-		return;
-	_Writing = true;
-	::SetWindowTextA(_Editor, std::to_string(Wrapper.get()).c_str());
-	_Writing = false;
-}
-
-BOOL CChooseFrameDelay::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-	if (LOWORD(wParam) == IdDelayEdit && HIWORD(wParam) == EN_CHANGE && !_Writing && !_Locked)
-	{
-		char text[64] = {};
-		::GetWindowTextA(_Editor, text, sizeof(text));
-		unsigned long value = 0;
-		if (std::sscanf(text, "%lu", &value) == 1 && text[0] != '-' && value <= MaxDelay)
-			Wrapper.set(uint32(value));
-		return TRUE;
-	}
-	return CToolWindow::OnCommand(wParam, lParam);
+	if (_Editor->m_hWnd)
+		_Editor->refreshValueFromWrapper();
 }
 
 void CChooseFrameDelay::lockToParticleSystem(bool lock)
 {
 	if (lock == _Locked)
 		return;
-	if (_Editor)
-		::EnableWindow(_Editor, !lock);
+	if (_Editor->m_hWnd)
+		_Editor->enableWindow(!lock);
 	_Locked = lock;
 	if (!lock)
 	{

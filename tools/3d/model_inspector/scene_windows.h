@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "editable_range.h"
 #include "tool_windows.h"
 #include "vyx/misc/rgba.h"
 
@@ -67,12 +68,12 @@ class CChooseFrameDelay : public CToolWindow, public CModelInspector::IMainLoopC
 {
 public:
 	// The viewer's frame delay, as the value editor reaches it.
-	class CCFDWrapper
+	class CCFDWrapper : public IPSWrapper<VXMISC::uint32>
 	{
 	public:
 		CModelInspector* ObjView = nullptr;
-		VXMISC::uint32 get() const { return VXMISC::uint32(ObjView->getFrameDelay()); }
-		void set(const VXMISC::uint32& value) { ObjView->setFrameDelay(VXMISC::sint32(value)); }
+		VXMISC::uint32 get() const override { return VXMISC::uint32(ObjView->getFrameDelay()); }
+		void set(const VXMISC::uint32& value) override { ObjView->setFrameDelay(VXMISC::sint32(value)); }
 	};
 	static constexpr VXMISC::uint32 MaxDelay = 10000;
 
@@ -84,24 +85,21 @@ public:
 	bool isLocked() const { return _Locked; }
 	// A system's step in milliseconds: its threshold, times its step count unless it bypasses it.
 	static VXMISC::uint32 delayOf(const VX3D::CParticleSystem& system);
-	// Stub: the particle editor's active loaded system, asked each frame while locked, until that
-	// editor offers its active node here; none keeps the delay.
+	// The particle editor's active loaded system, asked each frame while locked; none keeps the delay.
 	std::function<VX3D::CParticleSystem*()> ActiveSystem;
 	void goPostRender() override {}
 	void goPreRender() override;
 	BOOL OnInitDialog() override;
-	BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 	void OnDestroy();
+	CEditableRangeT<VXMISC::uint32>* getEditor() const { return _Editor; }
 	DECLARE_MESSAGE_MAP()
 
 private:
-	// The editor's box shows the wrapper's value.
+	// The editor shows the wrapper's value.
 	void showValue();
 	bool _Locked = false;
-	bool _Writing = false;
-	// Stub: a plain edit at group box 1172 stands for the uint32 range editor until the value
-	// editors are built; it takes 0..10000.
-	HWND _Editor = nullptr;
+	// At group box 1172: shows 0..500 at first, takes 0..10000.
+	CEditableRangeT<VXMISC::uint32>* _Editor;
 };
 
 } // namespace VXMI

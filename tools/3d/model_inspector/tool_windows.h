@@ -1,6 +1,5 @@
 // The viewer's fifteen tool windows: modeless dialogs made once at start-up, shown and hidden by
-// the main frame; the close box only hides them. Most are shells on their dialogs for now (their
-// controls are the templates', with no behaviour yet): see each class.
+// the main frame; the close box only hides them.
 #ifndef VX_MI_TOOL_WINDOWS_H
 #define VX_MI_TOOL_WINDOWS_H
 
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "inspector.h"
+#include "ps_wrapper.h"
 #include "sound_anim_view.h"
 #include "ui/framework.h"
 #include "vyx/misc/matrix.h"
@@ -19,11 +19,12 @@ class CScene;
 class CSkeletonWeight;
 class CSkeletonModel;
 class CWaterPoolManager;
-}
+} // namespace VX3D
 
 namespace VXMI
 {
 
+class CColorEdit;
 class CMainFrame;
 
 // A tool window: its dialog, the Window command that shows it, and the subkey its place is read
@@ -255,20 +256,60 @@ public:
 	DECLARE_MESSAGE_MAP()
 };
 
-// The background colour. Shell.
+// The background colour: a colour editor at group box 1144; each change clears the view with it.
 class CChooseBGColorDlg : public CToolWindow
 {
 public:
+	class CBGColorWrapper : public IPSWrapper<VXMISC::CRGBA>
+	{
+	public:
+		CModelInspector* ObjView = nullptr;
+		VXMISC::CRGBA get() const override { return ObjView->getBackGroundColor(); }
+		void set(const VXMISC::CRGBA& c) override { ObjView->setBackGroundColor(c); }
+	};
 	CChooseBGColorDlg(CModelInspector* objView, CMainFrame* frame);
+	~CChooseBGColorDlg() override;
 	CModelInspector* ObjView;
+	CBGColorWrapper Wrapper;
+	CColorEdit* getEditor() const { return _Editor; }
+	BOOL OnInitDialog() override;
+	void OnDestroy();
+	DECLARE_MESSAGE_MAP()
+
+private:
+	CColorEdit* _Editor;
 };
 
-// The sun colour. Shell.
+// The sun colour: diffuse, ambient and specular editors at group boxes 1373, 1374 and 1372.
 class CChooseSunColorDlg : public CToolWindow
 {
 public:
+	enum TComponent
+	{
+		Diffuse,
+		Ambient,
+		Specular,
+		NumComponents
+	};
+	class CSunColorWrapper : public IPSWrapper<VXMISC::CRGBA>
+	{
+	public:
+		VX3D::CScene* Scene = nullptr;
+		TComponent Component = Diffuse;
+		VXMISC::CRGBA get() const override;
+		void set(const VXMISC::CRGBA& c) override;
+	};
 	CChooseSunColorDlg(VX3D::CScene* scene, CMainFrame* frame);
+	~CChooseSunColorDlg() override;
 	VX3D::CScene* Scene;
+	CSunColorWrapper Wrappers[NumComponents];
+	CColorEdit* getEditor(TComponent c) const { return _Editors[c]; }
+	BOOL OnInitDialog() override;
+	void OnDestroy();
+	DECLARE_MESSAGE_MAP()
+
+private:
+	CColorEdit* _Editors[NumComponents];
 };
 
 // The MRM tuning window: two sliders cap the polygons of the scene's load-balancing group "Skin".
