@@ -4,7 +4,7 @@
 #include <set>
 
 #include "particle_dlg.h"
-#include "particle_editor_util.h"
+#include "scene_dialogs.h"
 #include "tool_windows.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/particle_system.h"
@@ -155,7 +155,7 @@ bool CStartStopParticleSystem::checkHasLoop(CParticleWorkspace::CNode& node)
 {
 	if (!node.isLoaded() || !node.getPSPointer()->findEmitterLoop())
 		return false;
-	psMessageBox(this, node.getFilename() + " : " + LoopText, "WARNING", MB_OK | MB_ICONWARNING);
+	localizedMessageBox(m_hWnd, (node.getFilename() + " : " + LoopText).c_str(), 32863, MB_OK | MB_ICONWARNING);
 	return true;
 }
 
