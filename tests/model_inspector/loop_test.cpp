@@ -161,3 +161,22 @@ TEST_F(CViewerTest, TheStatusLineKeepsItsPointsWhateverTheHostsLocale)
 	EXPECT_EQ(text.find(','), std::string::npos) << text;
 	EXPECT_NE(text.find("Texture used (Mo):  0.00"), std::string::npos) << text;
 }
+
+TEST_F(CViewerTest, ShownOcclusionTestMeshesAreDrawnAfterTheScene)
+{
+	CModelInspector& viewer = open();
+	viewer._OcclusionTestMeshsVisible = true;
+	int frames = 0;
+	CCallback callback;
+	callback.Post = [&] {
+		if (++frames == 2)
+			postKey(27);
+	};
+	VXTEST::CAssertCounter asserts;
+	viewer.addMainLoopCallBack(&callback);
+	viewer.go();
+	viewer.removeMainLoopCallBack(&callback);
+	viewer._OcclusionTestMeshsVisible = false;
+	EXPECT_EQ(frames, 3);
+	EXPECT_EQ(asserts.count(), 0u);
+}

@@ -859,7 +859,8 @@ bool CModelInspector::goFrame()
 	scene->render();
 	for (IMainLoopCallBack* callback : std::vector<IMainLoopCallBack*>(_CallBackList))
 		callback->goPostRender();
-	// Stub: the scene keeps no occlusion-test meshes to draw yet.
+	if (_OcclusionTestMeshsVisible)
+		scene->renderOcclusionTestMeshs();
 
 	VX3D::CPrimitiveProfile in, out;
 	driver->profileRenderedPrimitives(in, out);

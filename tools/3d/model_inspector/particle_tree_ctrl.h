@@ -38,7 +38,7 @@ public:
 	std::string computeCaption(CParticleWorkspace::CNode& node) const;
 	std::string computeCaption(CParticleWorkspace& ws) const;
 
-	// Instance editing with the mouse: no instance item is selectable yet.
+	// Stub: instance editing with the mouse waits for the tree's instance items.
 	VXMISC::CMatrix getElementMatrix() const { return VXMISC::CMatrix(); }
 	void moveElement(const VXMISC::CMatrix&) {}
 
