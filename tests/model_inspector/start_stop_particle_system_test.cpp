@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "particle_editor_fixture.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_playlist.h"
 #include "vyx/3d/animation_set.h"
 #include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/skeleton_model.h"
+#include "ui/model.h"
+#include "win/message_box.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -30,6 +35,8 @@ protected:
 		ASSERT_TRUE(ws && ws->getNumNode() == 2 && ws->getNode(0)->isLoaded() && ws->getNode(1)->isLoaded());
 		ctl = editor().getStartStopDlg();
 		ctl->changeActiveNode(ws->getNode(0));
+		// Clicks reach shown controls only.
+		editor().ShowWindow(SW_SHOW);
 	}
 	void TearDown() override
 	{
@@ -264,6 +271,207 @@ TEST_F(StartStopTest, TheSpeedAppliesOnReleaseToEveryLoadedSystem)
 	EXPECT_EQ(ws->getNode(1)->getPSModel()->getEllapsedTimeRatio(), 0.f);
 	ctl->start();
 	EXPECT_EQ(ws->getNode(0)->getPSModel()->getEllapsedTimeRatio(), 0.f);
+}
+
+// A right pane with a count range, as the located page has.
+class CCountPage : public CWnd, public IAutoCountPage
+{
+public:
+	explicit CCountPage(std::vector<bool>& calls) : Calls(calls) {}
+	void enableMaxCountRange(bool enable) override { Calls.push_back(enable); }
+	std::vector<bool>& Calls;
+};
+
+TEST_F(StartStopTest, TheFourButtonsShowTheirOwnImages)
+{
+	std::set<LRESULT> images;
+	for (int id : {1071, 1072, 1073, 1074})
+	{
+		const LRESULT image = ::SendMessageA(::GetDlgItem(ctl->m_hWnd, id), BM_GETIMAGE, IMAGE_BITMAP, 0);
+		EXPECT_NE(image, 0) << id;
+		images.insert(image);
+	}
+	EXPECT_EQ(images.size(), 4u);
+}
+
+TEST_F(StartStopTest, EnableAutoCountAsksAndResetMarksTheCountStale)
+{
+	CParticleWorkspace::CNode* a = ws->getNode(0);
+	HWND box = ::GetDlgItem(ctl->m_hWnd, 1378);
+	HWND reset = ::GetDlgItem(ctl->m_hWnd, 1379);
+	std::vector<bool> rangeCalls;
+	auto* page = new CCountPage(rangeCalls);
+	page->Create("STATIC", "", WS_CHILD, CRect(0, 0, 50, 50), &editor(), 0);
+	editor().setRightPane(page);
+	ctl->start();
+
+	// Declined: stopped, the flag and the box stay off.
+	Boxes.Answers.push_back(VXWIN::IdCancel);
+	ASSERT_TRUE(VXUI::click(box));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Enable auto count ?");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Particle system editor");
+	EXPECT_EQ(ctl->getState(), TState::Stopped);
+	EXPECT_FALSE(a->getPSPointer()->getAutoCountFlag());
+	EXPECT_EQ(::IsDlgButtonChecked(ctl->m_hWnd, 1378), BST_UNCHECKED);
+	EXPECT_TRUE(rangeCalls.empty());
+
+	// Accepted: on, stale, the reset waits for a full run, the page's range goes off.
+	a->setModified(false);
+	Boxes.Answers.push_back(VXWIN::IdOk);
+	ASSERT_TRUE(VXUI::click(box));
+	EXPECT_TRUE(a->getPSPointer()->getAutoCountFlag());
+	EXPECT_TRUE(a->isAutoCountStale());
+	EXPECT_TRUE(a->isModified());
+	EXPECT_EQ(::IsDlgButtonChecked(ctl->m_hWnd, 1378), BST_CHECKED);
+	EXPECT_FALSE(::IsWindowEnabled(reset));
+	EXPECT_EQ(rangeCalls, std::vector<bool>{false});
+
+	// A run measures the count again; the reset makes it stale once more.
+	ctl->start();
+	EXPECT_FALSE(a->isAutoCountStale());
+	EXPECT_TRUE(::IsWindowEnabled(reset));
+	ASSERT_TRUE(VXUI::click(reset));
+	EXPECT_EQ(ctl->getState(), TState::Stopped);
+	EXPECT_TRUE(a->isAutoCountStale());
+
+	// Unchecking asks nothing.
+	ASSERT_TRUE(VXUI::click(box));
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_FALSE(a->getPSPointer()->getAutoCountFlag());
+	EXPECT_EQ(rangeCalls, (std::vector<bool>{false, true}));
+	editor().setRightPane(nullptr);
+}
+
+TEST_F(StartStopTest, TheWantedFacesReadOutFollowsTheCameraDistance)
+{
+	VX3D::CParticleSystem* ps = ws->getNode(0)->getPSPointer();
+	ps->updateWantedFaceCount();
+	ctl->goPreRender();
+	// No load balancing: nothing wanted.
+	EXPECT_EQ(text(1382), "Num wanted faces :0");
+	::SetDlgItemTextA(ctl->m_hWnd, 1382, "x");
+	ctl->goPreRender();
+	EXPECT_EQ(text(1382), "x");
+}
+
+TEST_F(StartStopTest, LinkToSkeletonAndUnlinkWithTheirRefusals)
+{
+	HWND link = ::GetDlgItem(ctl->m_hWnd, 1387);
+	HWND unlink = ::GetDlgItem(ctl->m_hWnd, 1388);
+	ASSERT_TRUE(VXUI::click(link));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "No skeleton in scene. Can't select a bone");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	ASSERT_TRUE(VXUI::click(unlink));
+	ASSERT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(Boxes.Calls[1].Text, "Particle system not sticked to a bone.");
+	EXPECT_EQ(Boxes.Calls[1].Caption, "WARNING");
+
+	ASSERT_TRUE(loadSkeleton());
+	CParticleWorkspace::CNode* a = ws->getNode(0);
+	std::string title;
+	// Cancelled: nothing changes.
+	VXUI::scriptDialog(1003, [&](HWND d) {
+		char buffer[128] = {};
+		::GetWindowTextA(d, buffer, sizeof(buffer));
+		title = buffer;
+		::SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+	});
+	ASSERT_TRUE(VXUI::click(link));
+	EXPECT_EQ(title, "Choose bone to stick particle system");
+	EXPECT_EQ(a->getParentSkel(), nullptr);
+	VXUI::scriptDialog(1003, [](HWND d) {
+		VXUI::selectItem(::GetDlgItem(d, 1023), 1);
+		::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	});
+	ASSERT_TRUE(VXUI::click(link));
+	EXPECT_NE(a->getParentSkel(), nullptr);
+	EXPECT_EQ(a->getParentBoneName(), "hand");
+	EXPECT_EQ(text(1409), a->getParentSkelName() + ".hand");
+	ASSERT_TRUE(VXUI::click(unlink));
+	EXPECT_EQ(a->getParentSkel(), nullptr);
+	EXPECT_EQ(text(1409), "");
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+}
+
+TEST_F(StartStopTest, TheTriggerAnimationIsChosenAmongEveryInstanceAndCleared)
+{
+	ASSERT_TRUE(loadSkeleton());
+	CInstanceEntry* inst = Viewer->getInstance(0);
+	inst->AnimationSet.addAnimation("walk", new VX3D::CAnimation);
+	inst->AnimationSet.addAnimation("idle", new VX3D::CAnimation);
+	CParticleWorkspace::CNode* a = ws->getNode(0);
+	std::vector<std::string> offered;
+	VXUI::scriptDialog(1003, [&](HWND d) {
+		HWND list = ::GetDlgItem(d, 1023);
+		const int n = int(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+		for (int k = 0; k < n; ++k)
+		{
+			char buffer[64] = {};
+			::SendMessageA(list, LB_GETTEXT, WPARAM(k), LPARAM(buffer));
+			offered.push_back(buffer);
+		}
+		VXUI::selectItem(list, 1);
+		::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	});
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(ctl->m_hWnd, 3404)));
+	// Sorted byte-wise, without duplicates.
+	EXPECT_EQ(offered, (std::vector<std::string>{"idle", "walk"}));
+	EXPECT_EQ(a->getTriggerAnim(), "walk");
+	EXPECT_EQ(text(3407), "walk");
+	HWND clear = ::GetDlgItem(ctl->m_hWnd, 3406);
+	EXPECT_TRUE(::IsWindowEnabled(clear));
+	ASSERT_TRUE(VXUI::click(clear));
+	EXPECT_EQ(a->getTriggerAnim(), "");
+	EXPECT_EQ(text(3407), "");
+}
+
+TEST_F(StartStopTest, LinkPlayToScenePlayDrivesTheAnimationWindowAndTheSpeed)
+{
+	CAnimationDlg* anim = Viewer->_AnimationDlg;
+	ASSERT_TRUE(anim);
+	HWND slider = ::GetDlgItem(ctl->m_hWnd, 1198);
+	::SendMessageA(slider, TBM_SETPOS, TRUE, 30);
+	::SendMessageA(ctl->m_hWnd, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), LPARAM(slider));
+	anim->StartFrame = 15.f;
+	anim->jumpToFrame(40.f);
+	anim->Playing = 1;
+	anim->Loop = 0;
+	ctl->start();
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(ctl->m_hWnd, 1389)));
+	EXPECT_EQ(ctl->getState(), TState::Stopped);
+	EXPECT_FLOAT_EQ(anim->getCurrentTime(), 15.f / anim->Speed);
+	EXPECT_EQ(anim->Playing, 0);
+	EXPECT_EQ(anim->Loop, 1);
+	EXPECT_FALSE(::IsWindowEnabled(slider));
+	EXPECT_EQ(::SendMessageA(slider, TBM_GETPOS, 0, 0), 100);
+	EXPECT_EQ(ws->getNode(1)->getPSModel()->getEllapsedTimeRatio(), 1.f);
+
+	// Played with the scene: the first frame after the start does not restart anything.
+	ctl->start();
+	EXPECT_EQ(anim->Playing, 1);
+	ws->getNode(0)->getPSPointer()->setSystemDate(2.f);
+	ctl->goPreRender();
+	EXPECT_EQ(ws->getNode(0)->getPSPointer()->getSystemDate(), 2.f);
+	// The scene wrapped: the systems start again.
+	anim->jumpToFrame(0.f);
+	ctl->goPreRender();
+	EXPECT_EQ(ws->getNode(0)->getPSPointer()->getSystemDate(), 0.f);
+	EXPECT_EQ(running(), "r-");
+
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(ctl->m_hWnd, 1389)));
+	EXPECT_TRUE(::IsWindowEnabled(slider));
+}
+
+TEST_F(StartStopTest, RestickAllObjectsSticksEveryNodeToTheBoneItNames)
+{
+	ASSERT_TRUE(loadSkeleton());
+	CParticleWorkspace::CNode* a = ws->getNode(0);
+	a->stickPSToSkeleton(nullptr, 0, Viewer->getInstance(0)->Saved.ShapeFilename, "hand");
+	ASSERT_EQ(a->getParentSkel(), nullptr);
+	ASSERT_TRUE(VXUI::click(::GetDlgItem(ctl->m_hWnd, 1410)));
+	EXPECT_EQ(a->getParentSkel(), Viewer->getInstance(0)->TransformShape);
 }
 
 } // namespace

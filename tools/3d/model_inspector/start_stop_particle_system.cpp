@@ -1,14 +1,20 @@
 #include "start_stop_particle_system.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "particle_dlg.h"
+#include "particle_tree_ctrl.h"
 #include "scene_dialogs.h"
 #include "tool_windows.h"
 #include "vyx/3d/animation_set.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/skeleton_model.h"
+#include "vyx/3d/vyx_u.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
 
@@ -39,8 +45,49 @@ enum : int
 	IdActivePS = 3405,
 	IdBrowseAnim = 3404,
 	IdClearAnim = 3406,
-	IdTriggerAnim = 3407
+	IdTriggerAnim = 3407,
+	IdRestick = 1410
 };
+
+// The buttons' images, 16 x 16, one bit a pixel (set: background), drawn here.
+constexpr int ImageSize = 16;
+
+// A triangle pointing right, its left side from (x0, y0) down h pixels.
+bool inTriangle(int x, int y, int x0, int y0, int h)
+{
+	if (y < y0 || y >= y0 + h || x < x0)
+		return false;
+	// Twice the distance from the middle row; the width is three quarters of the height.
+	const int d2 = std::abs(2 * (y - y0) - (h - 1));
+	return 4 * (x - x0) <= 3 * (h - 1 - d2);
+}
+
+bool inImage(int image, int x, int y)
+{
+	switch (image)
+	{
+	case 0: return inTriangle(x, y, 4, 2, 12); // start: a play triangle
+	case 1: return y >= 3 && y <= 12 && ((x >= 4 && x <= 6) || (x >= 9 && x <= 11)); // pause: two bars
+	case 2: return x >= 4 && x <= 11 && y >= 4 && y <= 11; // stop: a square
+	default: // start all: three small play triangles on a diagonal
+		return inTriangle(x, y, 0, 0, 5) || inTriangle(x, y, 5, 5, 5) || inTriangle(x, y, 10, 10, 5);
+	}
+}
+
+void drawImage(CBitmap& bitmap, int image)
+{
+	BYTE bits[ImageSize * ImageSize / 8];
+	for (int y = 0; y < ImageSize; ++y)
+		for (int b = 0; b < ImageSize / 8; ++b)
+		{
+			BYTE row = 0;
+			for (int k = 0; k < 8; ++k)
+				if (!inImage(image, b * 8 + k, y))
+					row |= BYTE(0x80 >> k);
+			bits[y * (ImageSize / 8) + b] = row;
+		}
+	bitmap.CreateBitmap(ImageSize, ImageSize, 1, 1, bits);
+}
 
 const char* const LoopText = "The particle system has a loop of emitters. You must break the loop before you can play it.";
 } // namespace
@@ -52,6 +99,14 @@ ON_BN_CLICKED(IdStartAll, &CStartStopParticleSystem::OnStartMultipleSystem)
 ON_BN_CLICKED(IdPause, &CStartStopParticleSystem::OnPause)
 ON_BN_CLICKED(IdAutoRepeat, &CStartStopParticleSystem::OnAutoRepeat)
 ON_BN_CLICKED(IdDisplayHelpers, &CStartStopParticleSystem::OnDisplayHelpers)
+ON_BN_CLICKED(IdEnableAutoCount, &CStartStopParticleSystem::OnEnableAutoCount)
+ON_BN_CLICKED(IdResetAutoCount, &CStartStopParticleSystem::OnResetAutoCount)
+ON_BN_CLICKED(IdLinkToSkeleton, &CStartStopParticleSystem::OnLinkToSkeleton)
+ON_BN_CLICKED(IdUnlink, &CStartStopParticleSystem::OnUnlink)
+ON_BN_CLICKED(IdLinkPlayToScenePlay, &CStartStopParticleSystem::OnLinkPlayToScenePlay)
+ON_BN_CLICKED(IdBrowseAnim, &CStartStopParticleSystem::OnBrowseAnim)
+ON_BN_CLICKED(IdClearAnim, &CStartStopParticleSystem::OnClearAnim)
+ON_BN_CLICKED(IdRestick, &CStartStopParticleSystem::OnRestickAllObjects)
 ON_WM_HSCROLL()
 END_MESSAGE_MAP()
 
@@ -80,6 +135,13 @@ void CStartStopParticleSystem::DoDataExchange(CDataExchange* dx)
 BOOL CStartStopParticleSystem::OnInitDialog()
 {
 	CDialog::OnInitDialog();
+	const int buttons[4] = {IdStart, IdPause, IdStop, IdStartAll};
+	for (int k = 0; k < 4; ++k)
+	{
+		if (!_ButtonBitmaps[k].m_hObject)
+			drawImage(_ButtonBitmaps[k], k);
+		SendDlgItemMessage(buttons[k], BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(HBITMAP(_ButtonBitmaps[k])));
+	}
 	SendDlgItemMessage(IdSpeed, TBM_SETRANGE, TRUE, MAKELONG(0, 100));
 	setSpeedSliderValue(1.f);
 	setActiveNode(nullptr);
@@ -514,6 +576,21 @@ void CStartStopParticleSystem::goPreRender()
 			_LastCurrNumParticles = numParticles;
 			_LastMaxNumParticles = maxParticles;
 		}
+		VXMISC::CVector eye(0, 0, 0);
+		if (VX3D::CCamera* camera = VX3D::CVYXU::Scene ? VX3D::CVYXU::Scene->getCam() : nullptr)
+		{
+			camera->updateWorldMatrixFromFather();
+			eye = camera->getWorldMatrix().getPos();
+		}
+		const float dist = (eye - activePS->getSysMat().getPos()).norm();
+		const int wantedFaces = int(activePS->getWantedFaceCount(dist));
+		if (wantedFaces != _LastNumWantedFaces)
+		{
+			char text[64];
+			std::snprintf(text, sizeof(text), "Num wanted faces :%d", wantedFaces);
+			SetDlgItemText(IdNumFaces, text);
+			_LastNumWantedFaces = wantedFaces;
+		}
 		const float date = activePS->getSystemDate();
 		if (date != _LastSystemDate)
 		{
@@ -539,6 +616,156 @@ void CStartStopParticleSystem::goPreRender()
 			else
 				psm->hide();
 		}
+}
+
+// Auto count ----------------------------------------------------------------------------------
+
+void CStartStopParticleSystem::enableAutoCount(bool enable)
+{
+	VX3D::CParticleSystem* ps = getCurrPS();
+	if (!ps || ps->getAutoCountFlag() == enable)
+		return;
+	if (m_hWnd)
+		CheckDlgButton(IdEnableAutoCount, enable ? BST_CHECKED : BST_UNCHECKED);
+	ps->setAutoCountFlag(enable);
+	_ActiveNode->setModified(true);
+	if (m_hWnd)
+		if (CWnd* reset = GetDlgItem(IdResetAutoCount))
+			reset->EnableWindow(FALSE);
+	if (auto* page = dynamic_cast<IAutoCountPage*>(_ParticleDlg->getRightPane()))
+		page->enableMaxCountRange(!enable);
+}
+
+void CStartStopParticleSystem::OnEnableAutoCount()
+{
+	vxassert(_ActiveNode);
+	if (!_ActiveNode)
+		return;
+	// Read first: stopping shows the system's flag in the box again.
+	const bool checked = IsDlgButtonChecked(IdEnableAutoCount) == BST_CHECKED;
+	stop();
+	if (checked)
+	{
+		if (MessageBox("Enable auto count ?", "Particle system editor", MB_OKCANCEL) != IDOK)
+		{
+			CheckDlgButton(IdEnableAutoCount, BST_UNCHECKED);
+			return;
+		}
+		markAutoCountStale(_ActiveNode, true);
+	}
+	enableAutoCount(checked);
+}
+
+void CStartStopParticleSystem::OnResetAutoCount()
+{
+	stop();
+	markAutoCountStale(_ActiveNode, true);
+}
+
+// Scene play ----------------------------------------------------------------------------------
+
+void CStartStopParticleSystem::OnLinkPlayToScenePlay()
+{
+	UpdateData(TRUE);
+	stop();
+	vxassert(_AnimationDlg);
+	if (!_AnimationDlg)
+		return;
+	_AnimationDlg->jumpToFrame(_AnimationDlg->StartFrame);
+	// The time the next frame compares with: the start, in the dialog's own unit.
+	_LastSceneAnimFrame = _AnimationDlg->getCurrentTime();
+	_AnimationDlg->Playing = 0;
+	_AnimationDlg->Loop = 1;
+	if (_AnimationDlg->m_hWnd)
+	{
+		_AnimationDlg->UpdateData(FALSE);
+		_AnimationDlg->enableControls(!_LinkPlayToScenePlay);
+	}
+	if (CWnd* slider = GetDlgItem(IdSpeed))
+		slider->EnableWindow(!_LinkPlayToScenePlay);
+	if (_LinkPlayToScenePlay)
+	{
+		_SpeedSliderPos = 100;
+		applySpeedToAllSystems(1.f);
+	}
+	UpdateData(FALSE);
+}
+
+// Skeleton and trigger animation ----------------------------------------------------------------
+
+void CStartStopParticleSystem::OnLinkToSkeleton()
+{
+	if (!_ActiveNode)
+		return;
+	CModelInspector* ov = _ParticleDlg->getModelInspector();
+	if (!ov->isSkeletonPresent())
+	{
+		MessageBox("No skeleton in scene. Can't select a bone", "Error", MB_OK | MB_ICONEXCLAMATION);
+		return;
+	}
+	VX3D::CSkeletonModel* skel = nullptr;
+	VXMISC::uint32 bone = 0;
+	std::string skelName, boneName;
+	if (ov->chooseBone("Choose bone to stick particle system", skel, bone, &skelName, &boneName))
+		_ParticleDlg->stickPSToSkeleton(_ActiveNode, skel, bone, skelName, boneName);
+	updateUIFromState();
+}
+
+void CStartStopParticleSystem::OnUnlink()
+{
+	if (!_ActiveNode)
+		return;
+	if (_ActiveNode->getParentSkel())
+	{
+		_ParticleDlg->unstickPSFromSkeleton(_ActiveNode);
+		updateUIFromState();
+	}
+	else
+		MessageBox("Particle system not sticked to a bone.", "WARNING", MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CStartStopParticleSystem::OnBrowseAnim()
+{
+	vxassert(_ActiveNode);
+	if (!_ActiveNode)
+		return;
+	CModelInspector* ov = _ParticleDlg->getModelInspector();
+	std::set<std::string> names;
+	for (VXMISC::uint32 k = 0; k < ov->getNumInstance(); ++k)
+		if (CInstanceEntry* inst = ov->getInstance(k))
+			for (VXMISC::uint32 a = 0; a < inst->AnimationSet.getNumAnimation(); ++a)
+				names.insert(inst->AnimationSet.getAnimationName(a));
+	const std::vector<std::string> list(names.begin(), names.end());
+	CSelectString chooser(list, "Select animation", this, false);
+	if (chooser.DoModal() == IDOK && chooser.Selection >= 0 && size_t(chooser.Selection) < list.size())
+	{
+		_TriggerAnim = list[size_t(chooser.Selection)];
+		SetDlgItemText(IdTriggerAnim, _TriggerAnim.c_str());
+		_ActiveNode->setTriggerAnim(_TriggerAnim);
+		if (CWnd* clear = GetDlgItem(IdClearAnim))
+			clear->EnableWindow(!_ActiveNode->getTriggerAnim().empty());
+	}
+	if (CParticleTreeCtrl* tree = _ParticleDlg->getTree())
+		tree->updateCaption(*_ActiveNode);
+	UpdateData(FALSE);
+}
+
+void CStartStopParticleSystem::OnClearAnim()
+{
+	_TriggerAnim.clear();
+	SetDlgItemText(IdTriggerAnim, "");
+	if (!_ActiveNode)
+		return;
+	_ActiveNode->setTriggerAnim("");
+	if (CParticleTreeCtrl* tree = _ParticleDlg->getTree())
+		tree->updateCaption(*_ActiveNode);
+	UpdateData(FALSE);
+}
+
+void CStartStopParticleSystem::OnRestickAllObjects()
+{
+	if (CParticleWorkspace* ws = _ParticleDlg->getWorkspace())
+		ws->restickAllObjects(_ParticleDlg->getModelInspector());
 }
 
 } // namespace VXMI

@@ -23,6 +23,16 @@ namespace VXMI
 
 class CParticleDlg;
 
+// A right pane with a maximum-particle-count range that auto count disables (the located page).
+class IAutoCountPage
+{
+public:
+	virtual void enableMaxCountRange(bool enable) = 0;
+
+protected:
+	~IAutoCountPage() = default;
+};
+
 class CStartStopParticleSystem : public CDialog, public CModelInspector::IMainLoopCallBack
 {
 public:
@@ -57,6 +67,7 @@ public:
 	// Check 1152, on unless the user cleared it.
 	bool isBBoxDisplayEnabled();
 	void markAutoCountStale(CParticleWorkspace::CNode* node, bool stale);
+	void enableAutoCount(bool enable);
 	void updateUIFromState();
 	TState getState() const { return _State; }
 
@@ -81,6 +92,14 @@ public:
 	void OnAutoRepeat();
 	void OnDisplayHelpers() { UpdateData(TRUE); }
 	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+	void OnEnableAutoCount();
+	void OnResetAutoCount();
+	void OnLinkPlayToScenePlay();
+	void OnLinkToSkeleton();
+	void OnUnlink();
+	void OnBrowseAnim();
+	void OnClearAnim();
+	void OnRestickAllObjects();
 	DECLARE_MESSAGE_MAP()
 
 private:
@@ -97,10 +116,13 @@ private:
 	int _LastCurrNumParticles = -1;
 	int _LastMaxNumParticles = -1;
 	float _LastSystemDate = -1.f;
+	int _LastNumWantedFaces = -1;
 	int _AutoRepeat = 0;
 	float _LastSceneAnimFrame = 0.f;
 	CParticleWorkspace::CNode* _ActiveNode = nullptr;
 	std::vector<VXMISC::CRefPtr<CParticleWorkspace::CNode>> _PlayingNodes;
+	// Start, pause, stop, start all.
+	CBitmap _ButtonBitmaps[4];
 };
 
 } // namespace VXMI
