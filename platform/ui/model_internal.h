@@ -113,6 +113,7 @@ struct CWindow
 	std::map<UINT_PTR, CTreeNode> Tree;
 	std::vector<UINT_PTR> TreeRoots;
 	UINT_PTR TreeSelected = 0;
+	UINT_PTR TreeFirstVisible = 0; // the item scrolled to the top; none: the first root
 	UINT_PTR TreeEdit = 0; // the label edit's window while a label is edited
 	UINT_PTR TreeEditItem = 0;
 	HIMAGELIST TreeImages = nullptr;

@@ -52,6 +52,8 @@ static void eraseItem(CWindow* w, UINT_PTR k)
 	sib.erase(std::remove(sib.begin(), sib.end(), k), sib.end());
 	if (w->TreeSelected == k)
 		w->TreeSelected = 0;
+	if (w->TreeFirstVisible == k)
+		w->TreeFirstVisible = 0;
 	w->Tree.erase(k);
 }
 
@@ -195,6 +197,7 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 				w->Tree.clear();
 				w->TreeRoots.clear();
 				w->TreeSelected = 0;
+				w->TreeFirstVisible = 0;
 				return TRUE;
 			}
 			if (!node(w, itemKey(h)))
@@ -231,7 +234,10 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 			{
 				case TVGN_ROOT: return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
 				case TVGN_CARET: return LRESULT(w->TreeSelected);
-				case TVGN_FIRSTVISIBLE: return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
+				case TVGN_FIRSTVISIBLE:
+					if (w->TreeFirstVisible && node(w, w->TreeFirstVisible))
+						return LRESULT(w->TreeFirstVisible);
+					return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
 				case TVGN_CHILD:
 					if (!k || itemHandle(k) == TVI_ROOT)
 						return w->TreeRoots.empty() ? 0 : LRESULT(w->TreeRoots.front());
@@ -254,6 +260,13 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 		case TVM_SELECTITEM:
 		{
 			UINT_PTR k = itemKey(reinterpret_cast<HTREEITEM>(lParam));
+			if (UINT(wParam) == TVGN_FIRSTVISIBLE)
+			{
+				if (!node(w, k))
+					return FALSE;
+				w->TreeFirstVisible = k;
+				return TRUE;
+			}
 			if (UINT(wParam) != TVGN_CARET)
 				return FALSE;
 			l.unlock();

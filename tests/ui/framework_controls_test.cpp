@@ -395,7 +395,12 @@ TEST_F(FrameworkTest, TreesInsertNavigateSelectAndEditLabelsThroughTheirParent)
 	EXPECT_EQ(tree.GetItemState(root, TVIS_EXPANDED), 0u);
 	EXPECT_EQ(dlg.TreeDoubleClicks, 2);
 
+	// Scrolling an item to the top; a deleted one leaves the first root there.
+	EXPECT_EQ(tree.GetFirstVisibleItem(), root);
+	EXPECT_TRUE(tree.SelectSetFirstVisible(c));
+	EXPECT_EQ(tree.GetFirstVisibleItem(), c);
 	tree.DeleteItem(c);
+	EXPECT_EQ(tree.GetFirstVisibleItem(), root);
 	EXPECT_EQ(tree.GetNextSiblingItem(a), b);
 	EXPECT_TRUE(tree.DeleteAllItems());
 	EXPECT_EQ(tree.GetCount(), 0u);

@@ -1165,6 +1165,11 @@ public:
 	HTREEITEM GetFirstVisibleItem() const { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
 	BOOL ItemHasChildren(HTREEITEM item) const { return GetChildItem(item) != nullptr; }
 	BOOL SelectItem(HTREEITEM item) { return BOOL(SendMessage(TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item))); }
+	// Scrolls the item to the top.
+	BOOL SelectSetFirstVisible(HTREEITEM item)
+	{
+		return BOOL(SendMessage(TVM_SELECTITEM, TVGN_FIRSTVISIBLE, reinterpret_cast<LPARAM>(item)));
+	}
 	BOOL Expand(HTREEITEM item, UINT code) { return BOOL(SendMessage(TVM_EXPAND, code, reinterpret_cast<LPARAM>(item))); }
 	HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
 	BOOL GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const;
