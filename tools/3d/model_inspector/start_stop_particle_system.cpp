@@ -182,8 +182,9 @@ void CStartStopParticleSystem::play(CParticleWorkspace::CNode& node)
 		markAutoCountStale(&node, false);
 	}
 	psm->setEllapsedTimeRatio(float(_SpeedSliderPos) * 0.01f);
-	// Stub: the tree's per-particle instance items are left as they are until the tree can
-	// remove and rebuild them.
+	// While it plays, the particles have no items.
+	if (CParticleTreeCtrl* tree = _ParticleDlg->getTree())
+		tree->suppressLocatedInstanceNbItem(node, 0);
 }
 
 void CStartStopParticleSystem::stop(CParticleWorkspace::CNode& node)
@@ -191,6 +192,9 @@ void CStartStopParticleSystem::stop(CParticleWorkspace::CNode& node)
 	if (!isRunning(node) || !node.isLoaded())
 		return;
 	node.restoreState();
+	CParticleTreeCtrl* tree = _ParticleDlg->getTree();
+	if (tree && tree->getTreeItem(&node))
+		tree->rebuildLocatedInstance(node);
 	VX3D::CParticleSystemModel* psm = node.getPSModel();
 	psm->enableAutoGetEllapsedTime(false);
 	psm->setEllapsedTime(0.f);
