@@ -2,6 +2,7 @@
 // merge, and the workspace's load, save, insert, create, remove all, sort.
 #include "particle_tree_ctrl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -74,6 +75,13 @@ private:
 	CScene& _Scene;
 	CShapeBank* _Old;
 };
+
+// A path of the file dialogs with one kind of separator, so that its parts split at the last one.
+std::string withSlashes(std::string path)
+{
+	std::replace(path.begin(), path.end(), '\\', '/');
+	return path;
+}
 
 // Where a rebuilt item goes: after the old one's previous sibling, first when it had none.
 HTREEITEM insertPlace(HTREEITEM previous)
@@ -181,7 +189,7 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 	HTREEITEM item = tree.getTreeItem(&nt);
 	if (!owner || !owner->isLoaded() || !item || !CVYXU::Scene)
 		return true;
-	const std::string path = std::string(fd.GetPathName());
+	const std::string path = withSlashes(std::string(fd.GetPathName()));
 	// So that the merged system finds its textures.
 	CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 
@@ -365,7 +373,7 @@ void CParticleTreeCtrl::insertNewPS(CParticleWorkspace& pws)
 		return;
 	std::vector<std::string> paths;
 	for (void* pos = fd.GetStartPosition(); pos;)
-		paths.push_back(std::string(fd.GetNextPathName(pos)));
+		paths.push_back(withSlashes(std::string(fd.GetNextPathName(pos))));
 
 	CParticleWorkspace::CNode* const activeBefore = _ParticleDlg->getActiveNode();
 	// No notifications while the systems are added.
