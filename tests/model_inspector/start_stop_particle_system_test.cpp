@@ -3,6 +3,7 @@
 #include <set>
 
 #include "particle_editor_fixture.h"
+#include "particle_tree_ctrl.h"
 #include "start_stop_particle_system.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_playlist.h"
@@ -281,6 +282,28 @@ public:
 	void enableMaxCountRange(bool enable) override { Calls.push_back(enable); }
 	std::vector<bool>& Calls;
 };
+
+TEST_F(StartStopTest, PlayingRemovesTheTreesInstanceItemsAndStoppingRebuildsThem)
+{
+	CParticleTreeCtrl* tree = editor().getTree();
+	auto instances = [&](CParticleWorkspace::CNode* node) {
+		int n = 0;
+		for (HTREEITEM loc = tree->GetChildItem(tree->getTreeItem(node)); loc; loc = tree->GetNextSiblingItem(loc))
+			for (HTREEITEM c = tree->GetChildItem(loc); c; c = tree->GetNextSiblingItem(c))
+				n += tree->getNodeType(c)->Type == CParticleTreeCtrl::CNodeType::locatedInstance ? 1 : 0;
+		return n;
+	};
+	ASSERT_EQ(instances(ws->getNode(0)), 2);
+	ctl->startMultiple();
+	EXPECT_EQ(instances(ws->getNode(0)), 0);
+	EXPECT_EQ(instances(ws->getNode(1)), 0);
+	// A particle born while playing goes with the restored state.
+	static_cast<VX3D::CPSLocated*>(ws->getNode(0)->getPSPointer()->getProcess(0))->newElement(CVector(5, 0, 0),
+	                                                                                        CVector(0, 0, 1));
+	ctl->stop();
+	EXPECT_EQ(instances(ws->getNode(0)), 2);
+	EXPECT_EQ(instances(ws->getNode(1)), 2);
+}
 
 TEST_F(StartStopTest, TheFourButtonsShowTheirOwnImages)
 {
