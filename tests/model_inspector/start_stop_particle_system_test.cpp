@@ -8,7 +8,11 @@
 #include "vyx/3d/animation.h"
 #include "vyx/3d/animation_playlist.h"
 #include "vyx/3d/animation_set.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system_model.h"
+#include "vyx/3d/ps_dot.h"
+#include "vyx/3d/scene.h"
+#include "vyx/3d/vyx_u.h"
 #include "vyx/3d/skeleton_model.h"
 #include "ui/model.h"
 #include "win/message_box.h"
@@ -368,14 +372,26 @@ TEST_F(StartStopTest, EnableAutoCountAsksAndResetMarksTheCountStale)
 
 TEST_F(StartStopTest, TheWantedFacesReadOutFollowsTheCameraDistance)
 {
+	// Two dots wanted at the system, none from 300 on.
 	VX3D::CParticleSystem* ps = ws->getNode(0)->getPSPointer();
+	static_cast<VX3D::CPSLocated*>(ps->getProcess(0))->bind(new VX3D::CPSDot);
 	ps->updateWantedFaceCount();
+	ps->setMaxViewDist(300.f);
+	VX3D::CCamera* camera = VX3D::CVYXU::Scene->getCam();
+	ASSERT_TRUE(camera);
+	camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
+	CMatrix at;
+	at.setPos(CVector(0, 150, 0));
+	camera->setMatrix(at);
 	ctl->goPreRender();
-	// No load balancing: nothing wanted.
-	EXPECT_EQ(text(1382), "Num wanted faces :0");
+	EXPECT_EQ(text(1382), "Num wanted faces :1");
 	::SetDlgItemTextA(ctl->m_hWnd, 1382, "x");
 	ctl->goPreRender();
 	EXPECT_EQ(text(1382), "x");
+	at.setPos(CVector(0, 0, 0));
+	camera->setMatrix(at);
+	ctl->goPreRender();
+	EXPECT_EQ(text(1382), "Num wanted faces :2");
 }
 
 TEST_F(StartStopTest, LinkToSkeletonAndUnlinkWithTheirRefusals)

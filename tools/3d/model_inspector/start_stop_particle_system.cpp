@@ -583,8 +583,8 @@ void CStartStopParticleSystem::goPreRender()
 		VXMISC::CVector eye(0, 0, 0);
 		if (VX3D::CCamera* camera = VX3D::CVYXU::Scene ? VX3D::CVYXU::Scene->getCam() : nullptr)
 		{
-			camera->updateWorldMatrixFromFather();
-			eye = camera->getWorldMatrix().getPos();
+			camera->updateMatrix();
+			eye = camera->getMatrix().getPos();
 		}
 		const float dist = (eye - activePS->getSysMat().getPos()).norm();
 		const int wantedFaces = int(activePS->getWantedFaceCount(dist));
