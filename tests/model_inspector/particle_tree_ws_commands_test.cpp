@@ -252,6 +252,19 @@ TEST_F(WsCommandsTest, SaveAsRefusesAStaleAutoCountAndOtherwiseWritesTheChosenFi
 	EXPECT_EQ(Boxes.Calls[0].Caption, "WARNING");
 	EXPECT_EQ(VXUI::fileDialogCalls().size(), dialogs);
 
+	// "&Save" writes the node's own file.
+	a->getPSPointer()->setName("renamed");
+	a->setModified(true);
+	EXPECT_TRUE(command(32808, tree->getTreeItem(a)));
+	EXPECT_FALSE(a->isModified());
+	{
+		CParticleWorkspace other;
+		other.init(Viewer.get(), (Dir / "saved.pws").string(), nullptr, nullptr);
+		CParticleWorkspace::CNode* saved = other.addNode((Dir / "a.ps").string());
+		ASSERT_TRUE(saved && saved->loadPS());
+		EXPECT_EQ(saved->getPSPointer()->getName(), "renamed");
+	}
+
 	a->setAutoCountStale(false);
 	const std::string copy = (Dir / "copy.ps").string();
 	VXUI::scriptFileDialog(copy);
@@ -267,7 +280,7 @@ TEST_F(WsCommandsTest, SaveAsRefusesAStaleAutoCountAndOtherwiseWritesTheChosenFi
 	other.init(Viewer.get(), (Dir / "other.pws").string(), nullptr, nullptr);
 	CParticleWorkspace::CNode* back = other.addNode(copy);
 	ASSERT_TRUE(back && back->loadPS());
-	EXPECT_EQ(back->getPSPointer()->getName(), "zeta");
+	EXPECT_EQ(back->getPSPointer()->getName(), "renamed");
 }
 
 TEST_F(WsCommandsTest, ReloadKeepsTheItemUntilTheFileLoadsThenRebuildsItInPlace)
@@ -340,6 +353,22 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 	VXUI::scriptFileDialog(std::nullopt);
 	EXPECT_TRUE(command(32864, tree->getTreeItem(a)));
 	EXPECT_EQ(a->getPSPointer()->getNbProcess(), 2u);
+
+	// A system that must end refuses groups that live forever, and stays as it was.
+	Boxes.Answers.push_back(VXWIN::IdYes);
+	command(32803, tree->getTreeItem(a));
+	a->getPSPointer()->setBypassMaxNumIntegrationSteps(true);
+	ASSERT_TRUE(a->getPSPointer()->getBypassMaxNumIntegrationSteps());
+	a->setModified(false);
+	Boxes.Calls.clear();
+	VXUI::scriptFileDialog((Dir / "b.ps").string());
+	EXPECT_TRUE(command(32864, tree->getTreeItem(a)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Can't perform operation : the system is flagged with 'No max nb steps'", 0), 0u);
+	EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
+	EXPECT_EQ(a->getPSPointer()->getNbProcess(), 0u);
+	EXPECT_FALSE(a->isModified());
+	EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), sceneBank);
 }
 
 } // namespace
