@@ -134,7 +134,8 @@ bool clearContent(CParticleTreeCtrl& tree, CNodeType& nt)
 	CParticleDlg& dlg = *tree.getParticleDlg();
 	CParticleWorkspace::CNode* owner = tree.getOwnerNode(&nt);
 	vxassertmsg(owner, ("ownerNode"));
-	HTREEITEM item = tree.getTreeItem(&nt);
+	// The system's own item, whichever of its items the command came from.
+	HTREEITEM item = owner ? tree.getTreeItem(owner) : nullptr;
 	if (!owner || !item)
 		return false;
 	// The playing state and the page refer to the system that goes.
@@ -186,7 +187,8 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 		return true;
 	CParticleWorkspace::CNode* owner = tree.getOwnerNode(&nt);
 	vxassertmsg(owner, ("ownerNode"));
-	HTREEITEM item = tree.getTreeItem(&nt);
+	// The system's own item, whichever of its items the command came from.
+	HTREEITEM item = owner ? tree.getTreeItem(owner) : nullptr;
 	if (!owner || !owner->isLoaded() || !item || !CVYXU::Scene)
 		return true;
 	const std::string path = withSlashes(std::string(fd.GetPathName()));
