@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "lb_extern_id_dlg.h"
 #include "particle_pages.h"
 #include "particle_tree_ctrl.h"
 #include "ps_mover_dlg.h"
@@ -472,6 +473,8 @@ TEST_F(ParticleTreeTest, ABindIntoALocatedLandsAfterItsBoundObjectsAndBeforeItsI
 	bindOn(loc, 32786); // two bound objects now
 	ASSERT_EQ(loc->getNbBoundObjects(), 2u);
 	node().setModified(false);
+	node().getPSModel()->updateOpacityInfos();
+	ASSERT_FALSE(node().getPSModel()->isTransparencyStateTouched());
 	bindOn(loc, 32782);
 	const std::vector<HTREEITEM> items = children(itemOf(loc));
 	ASSERT_EQ(items.size(), 6u);
@@ -600,6 +603,19 @@ TEST_F(ParticleTreeTest, LevelOfDetailAndForceZBiasSetTheSystem)
 		commandOn(itemOf(dot), id);
 		EXPECT_EQ(dot->getLOD(), lod);
 		EXPECT_TRUE(node().isModified());
+	}
+	// The extern id through its dialog; cancelling keeps it.
+	for (bool ok : {true, false})
+	{
+		VXUI::scriptDialog(1080, [ok](HWND d) {
+			VXUI::click(::GetDlgItem(d, 1165));
+			VXUI::typeText(::GetDlgItem(d, 1166), ok ? "ABCD" : "WXYZ");
+			::SendMessageA(d, WM_COMMAND, ok ? IDOK : IDCANCEL, 0);
+		});
+		node().setModified(false);
+		commandOn(itemOf(dot), 32859);
+		EXPECT_EQ(dot->getExternID(), CLBExternIDDlg::StringToID("ABCD"));
+		EXPECT_EQ(node().isModified(), ok);
 	}
 	struct Case
 	{
