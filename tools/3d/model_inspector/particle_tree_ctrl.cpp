@@ -268,11 +268,11 @@ std::pair<CParticleTreeCtrl::CNodeType*, HTREEITEM> CParticleTreeCtrl::createLoc
 	auto* loc = new CPSLocated;
 	loc->setName(nextLocatedName());
 	loc->setMatrixMode(PSSystemMatrix);
+	// A system that must end refuses a group that lasts forever: give it a life of its own.
+	if (ps->getBypassMaxNumIntegrationSteps())
+		loc->setInitialLife(1.f);
 	if (!ps->attach(loc))
-	{
-		delete loc;
-		return {nullptr, nullptr};
-	}
+		return {nullptr, nullptr}; // the refusing system deleted it
 	auto* nt = new CNodeType(loc);
 	HTREEITEM item = insertRecord(nt, loc->getName(), ImageLocated, parent, TVI_LAST);
 	if (!item)
