@@ -325,9 +325,13 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 		ASSERT_EQ(Boxes.Calls.size(), 1u);
 		EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 		if (c.Text.empty())
+		{
 			EXPECT_FALSE(Boxes.Calls[0].Text.empty());
+		}
 		else
+		{
 			EXPECT_EQ(Boxes.Calls[0].Text, c.Text);
+		}
 		EXPECT_EQ(a->getPSPointer()->getNbProcess(), 1u);
 		EXPECT_FALSE(a->isModified());
 		EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), sceneBank);
