@@ -306,6 +306,10 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 {
 	CParticleWorkspace::CNode* a = node("a.ps");
 	VX3D::CShapeBank* sceneBank = VX3D::CVYXU::Scene->getShapeBank();
+	VX3D::CTransform* sceneRoot = VX3D::CVYXU::Scene->getRoot();
+	ASSERT_TRUE(sceneRoot);
+	// The scene's models: the merge's instance never stays.
+	const uint32 models = sceneRoot->hrcGetNumChildren();
 	struct CCase
 	{
 		std::string File;
@@ -335,6 +339,7 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 		EXPECT_EQ(a->getPSPointer()->getNbProcess(), 1u);
 		EXPECT_FALSE(a->isModified());
 		EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), sceneBank);
+		EXPECT_EQ(sceneRoot->hrcGetNumChildren(), models);
 	}
 
 	// Merged: the located of b.ps joins, the item is rebuilt in place and selected.
@@ -351,7 +356,7 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 	EXPECT_TRUE(bold(rebuilt));
 	EXPECT_EQ(editor().getActiveNode(), a);
 	EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), sceneBank);
-	EXPECT_FALSE(node("b.ps")->getPSPointer() == a->getPSPointer());
+	EXPECT_EQ(sceneRoot->hrcGetNumChildren(), models);
 
 	// Cancelled: nothing.
 	VXUI::scriptFileDialog(std::nullopt);
@@ -373,6 +378,7 @@ TEST_F(WsCommandsTest, MergeAddsTheSystemsOfAFileOrReportsWhyNot)
 	EXPECT_EQ(a->getPSPointer()->getNbProcess(), 0u);
 	EXPECT_FALSE(a->isModified());
 	EXPECT_EQ(VX3D::CVYXU::Scene->getShapeBank(), sceneBank);
+	EXPECT_EQ(sceneRoot->hrcGetNumChildren(), models);
 }
 
 } // namespace
