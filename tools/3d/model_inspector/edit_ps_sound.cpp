@@ -117,7 +117,8 @@ void CEditPSSound::OnBrowse()
 	if (VXSOUND::UAudioMixer* mixer = CSoundSystem::getMixer())
 		mixer->listSoundNames(names);
 	CPickSound picker(names, this);
-	if (picker.DoModal() != IDOK)
+	// OK before any line was chosen picks nothing: the sound keeps its name.
+	if (picker.DoModal() != IDOK || picker.getName() == CSheetId::Unknown)
 		return;
 	m_SoundName = picker.getName().toString(false).c_str();
 	_Sound->setSoundName(picker.getName());
