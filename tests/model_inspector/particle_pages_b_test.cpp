@@ -9,6 +9,7 @@
 #include "edit_ps_sound.h"
 #include "emitter_dlg.h"
 #include "particle_pages.h"
+#include "particle_tree_ctrl.h"
 #include "ps_mover_dlg.h"
 #include "sound_system.h"
 #include "typed_attrib_dlg.h"
@@ -684,6 +685,32 @@ TEST_F(PagesBTest, MoverWithoutMovableObjectsStillMovesThePosition)
 	EXPECT_EQ(windowless->getLocatedBindable(), nullptr);
 	windowless->updatePosition();
 	delete windowless;
+}
+
+TEST_F(PagesBTest, TreeShowsTheMoverOfAnInstanceAndRefreshesItAfterAMouseMove)
+{
+	CParticleTreeCtrl* tree = editor().getTree();
+	ASSERT_TRUE(tree && tree->m_hWnd);
+	HTREEITEM instance = nullptr;
+	for (const auto& [nt, treeItem] : tree->getNodeTypes())
+		if (nt->Type == CParticleTreeCtrl::CNodeType::locatedInstance && nt->Loc == Loc && nt->LocatedInstanceIndex == 1)
+			instance = treeItem;
+	ASSERT_NE(instance, nullptr);
+	ASSERT_TRUE(VXUI::selectTreeItem(tree->m_hWnd, instance));
+	auto* page = dynamic_cast<CPSMoverDlg*>(editor().getRightPane());
+	ASSERT_TRUE(page && page->m_hWnd);
+	EXPECT_EQ(page->getLocatedBindable(), Rect);
+	EXPECT_EQ(text(page, 1113), "1");
+
+	// The mouse moved the instance: the rectangle emitter takes the whole matrix and the page
+	// shows the new position.
+	CMatrix moved;
+	moved.setPos(CVector(2.5f, -1.f, 4.f));
+	tree->moveElement(moved);
+	EXPECT_EQ(Loc->getPos()[1], CVector(2.5f, -1.f, 4.f));
+	EXPECT_EQ(text(page, 1113), "2.5");
+	EXPECT_EQ(text(page, 1114), "-1");
+	EXPECT_EQ(text(page, 1115), "4");
 }
 
 } // namespace
