@@ -418,6 +418,11 @@ TEST_F(PagesBTest, LightColourSchemeThenConstantLeavesNoScheme)
 TEST_F(PagesBTest, SoundNameTakesTheDefaultTypeAndThePickerCanBeCancelled)
 {
 	auto* sound = bind(new VX3D::CPSSound);
+	{
+		// No sound yet: an empty name, not the sheet table's placeholder.
+		auto* fresh = show<CEditPSSound>(createSoundPage(Node, sound, &editor()));
+		EXPECT_EQ(text(fresh, 1158), "");
+	}
 	sound->setSoundName(CSheetId("door.sound"));
 	auto* page = show<CEditPSSound>(createSoundPage(Node, sound, &editor()));
 	ASSERT_TRUE(page && page->m_hWnd);
@@ -437,6 +442,9 @@ TEST_F(PagesBTest, SoundNameTakesTheDefaultTypeAndThePickerCanBeCancelled)
 		EXPECT_EQ(sound->getSoundName().toString(false), c.Stored);
 		EXPECT_TRUE(Node->isModified());
 	}
+	ASSERT_TRUE(VXUI::typeText(item(page, 1158), ""));
+	EXPECT_EQ(sound->getSoundName(), CSheetId::Unknown);
+	ASSERT_TRUE(VXUI::typeText(item(page, 1158), "step.sound"));
 
 	// Without a mixer the picker lists nothing; cancelled, or OK with no line chosen, it changes
 	// nothing.

@@ -70,7 +70,9 @@ BOOL CEditPSSound::OnInitDialog()
 {
 	CDialog::OnInitDialog();
 	vxassertmsg(_Sound, ("_Sound"));
-	m_SoundName = _Sound->getSoundName().toString(false).c_str();
+	// No sound chosen yet: an empty name rather than the sheet table's placeholder text.
+	const CSheetId& name = _Sound->getSoundName();
+	m_SoundName = name == CSheetId::Unknown ? "" : name.toString(false).c_str();
 	writeControls();
 	return TRUE;
 }
@@ -132,7 +134,9 @@ void CEditPSSound::OnChangeSoundName()
 		return;
 	vxassertmsg(_Sound, ("_Sound"));
 	UpdateData(TRUE);
-	_Sound->setSoundName(CSheetId(std::string(m_SoundName.GetString()), "sound"));
+	const std::string name = m_SoundName.GetString();
+	// An emptied box means no sound.
+	_Sound->setSoundName(name.empty() ? CSheetId::Unknown : CSheetId(name, "sound"));
 	setModified();
 }
 
