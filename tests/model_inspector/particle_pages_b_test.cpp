@@ -688,11 +688,18 @@ TEST_F(PagesBTest, MoverWithoutMovableObjectsStillMovesThePosition)
 	ASSERT_TRUE(VXUI::typeText(item(page, 1113), "2"));
 	ASSERT_TRUE(VXUI::click(item(page, 1116)));
 	EXPECT_EQ(bare->getPos()[0], CVector(2, 1, 1));
-	// Without an editor window the page has no window and no choice, but answers.
+	// Without an editor window the pages have no window; the mover has no choice, but answers.
 	CPSMoverDlg* windowless = createMoverPage(Node, nullptr, nullptr, bare, 0, nullptr);
 	EXPECT_EQ(windowless->getLocatedBindable(), nullptr);
 	windowless->updatePosition();
 	delete windowless;
+	auto* light = bind(new VX3D::CPSLight);
+	auto* sound = bind(new VX3D::CPSSound);
+	for (CWnd* page : {createLightPage(Node, light, nullptr), createSoundPage(Node, sound, nullptr)})
+	{
+		EXPECT_EQ(page->m_hWnd, nullptr);
+		delete page;
+	}
 }
 
 TEST_F(PagesBTest, TreeShowsTheMoverOfAnInstanceAndRefreshesItAfterAMouseMove)

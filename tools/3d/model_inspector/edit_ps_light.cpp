@@ -32,6 +32,9 @@ CEditPSLight::~CEditPSLight()
 void CEditPSLight::init(CWnd* parent)
 {
 	vxassertmsg(_Light, ("_Light"));
+	// Under an editor that is not open the page stays windowless.
+	if (!parent || !parent->m_hWnd)
+		return;
 	Create(IDD, parent);
 
 	_ColorDlg = new CAttribDlgRGBA("LIGHT_COLOR", _Node);

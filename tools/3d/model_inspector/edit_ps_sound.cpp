@@ -79,6 +79,9 @@ BOOL CEditPSSound::OnInitDialog()
 
 void CEditPSSound::init(CWnd* parent)
 {
+	// Under an editor that is not open the page stays windowless.
+	if (!parent || !parent->m_hWnd)
+		return;
 	Create(IDD, parent);
 	vxassertmsg(_Sound, ("_Sound"));
 	int y = 52;

@@ -88,6 +88,9 @@ void CEmitterDlg::DoDataExchange(CDataExchange* dx)
 
 void CEmitterDlg::init(CWnd* parent)
 {
+	// Under an editor that is not open the page stays windowless.
+	if (!parent || !parent->m_hWnd)
+		return;
 	Create(IDD, parent);
 	updateEmittedTypeList();
 	if (CComboBox* type = combo(1070))

@@ -62,6 +62,7 @@ void CPSMoverDlg::DoDataExchange(CDataExchange* dx)
 void CPSMoverDlg::init(CParticleDlg* dlg)
 {
 	_ParentDlg = dlg;
+	// Under an editor that is not open the page stays windowless.
 	if (!dlg || !dlg->m_hWnd)
 		return;
 	Create(IDD, dlg);
