@@ -226,6 +226,10 @@ TEST_F(ParticleTreeTest, SelectingEachKindInstallsThePageOfItsRowAndSetsTheEdite
 				dynamic_cast<CPSSound*>(sound) && dynamic_cast<CPSLight*>(light) && dynamic_cast<CPSDot*>(dot));
 	ws.getNode(1)->unload();
 	tree().buildTreeFromWorkspace(ws);
+	// A bound object's image is its type.
+	const std::pair<CPSLocatedBindable*, int> images[] = {{gravity, 0}, {dot, 1}, {emitter, 2}, {light, 3}, {plane, 4}, {sound, 5}};
+	for (auto [object, image] : images)
+		EXPECT_EQ(VXUI::treeItem(treeWnd(), itemOf(object))->Image, image);
 	struct Case
 	{
 		HTREEITEM item;
