@@ -571,7 +571,8 @@ TEST_F(ParticleTreeTest, DeletingEmptiesThePaneFirstAndRenumbersInstances)
 	commandOn(itemOf(emitter), 32806);
 	EXPECT_EQ(editor().getRightPane(), nullptr);
 	EXPECT_EQ(loc->getNbBoundObjects(), 0u);
-	EXPECT_EQ(itemOf(emitter), nullptr);
+	for (HTREEITEM c : children(itemOf(loc)))
+		EXPECT_EQ(record(c)->Type, NT::locatedInstance);
 
 	// A located.
 	commandOn(itemOf(loc), 32793);
