@@ -466,8 +466,8 @@ void CParticleTreeCtrl::touchPSState(CNodeType* nt)
 	CParticleWorkspace::CNode* owner = getOwnerNode(nt);
 	if (CParticleSystemModel* psm = owner ? owner->getPSModel() : nullptr)
 	{
-		psm->touchTransparencyState();
-		psm->touchLightableState();
+		psm->touchOpacityInfos();
+		psm->touchLightingInfos();
 	}
 }
 
