@@ -93,6 +93,9 @@ public:
 	virtual void doAnimate();
 	void updateOpacityInfos();
 	void updateLightingInfos();
+	// The next update recomputes them (after the system's renderers changed).
+	void touchOpacityInfos() { _TransparencyStateTouched = true; }
+	void touchLightingInfos() { _LightableStateTouched = true; }
 
 	// In edition mode the system is built at once and never released.
 	void setEditionMode(bool on);
