@@ -92,9 +92,9 @@ BOOL CMeshDlg::OnInitDialog()
 		for (int id : {1309, 1310, 1311})
 			GetDlgItem(id)->ShowWindow(SW_HIDE);
 		m_ShapeName = _ShapeParticle->getShape().c_str();
+		updateMeshErrorString();
 		UpdateData(FALSE);
 	}
-	_MeshErrorMsg.Invalidate();
 	return TRUE;
 }
 
