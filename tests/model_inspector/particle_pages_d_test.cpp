@@ -835,6 +835,29 @@ TEST_F(MeshPagesTest, MorphListInsertAndChangeUseTheChosenPath)
 	EXPECT_TRUE(modifiedSinceReset());
 }
 
+TEST_F(MeshPagesTest, MorphListLoadsFullPathsAndReportsDamagedFiles)
+{
+	std::filesystem::create_directories(Dir / "Shapes");
+	const std::string good = writeStrip(Dir / "Shapes", "Good.shape");
+	const std::string bad = (Dir / "Shapes" / "Bad.shape").string();
+	writeText(bad, "not a shape at all");
+	auto* cm = bind(new CPSConstraintMesh);
+	const std::string two[2] = {"strip.shape", "strip.shape"};
+	cm->setShapeList(two, 2);
+	CEditMorphMeshDlg morph(Node, cm, &Parent, &editor());
+	morph.init(&Parent);
+	VXUI::scriptFileDialog(good);
+	ASSERT_TRUE(VXUI::click(item(morph, 1313)));
+	const std::string listed = control(morph, 1312).Items.back();
+	EXPECT_EQ(listed.rfind(good + " (", 0), 0u) << listed;
+	EXPECT_NE(listed.find(" vertices)"), std::string::npos) << listed;
+	EXPECT_FALSE(shown(morph, 1367));
+	VXUI::scriptFileDialog(bad);
+	ASSERT_TRUE(VXUI::click(item(morph, 1313)));
+	EXPECT_EQ(control(morph, 1312).Items.back(), bad + " (Shape not loaded)");
+	EXPECT_TRUE(shown(morph, 1367));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Constraint mesh pages
 

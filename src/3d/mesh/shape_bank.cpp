@@ -81,7 +81,8 @@ void CShapeBank::load(const std::string& shapeNameNotLwr)
 	if (ShapeMap.count(shapeName) || WaitingShapes.count(shapeName))
 		return;
 	VXMISC::CIFile file;
-	const std::string path = VXMISC::CPath::lookup(shapeName, false, true);
+	// The file as named: a full path keeps its case.
+	const std::string path = VXMISC::CPath::lookup(shapeNameNotLwr, false, true);
 	if (path.empty() || !file.open(path))
 	{
 		vxwarning("CShapeBank::load() : Can't open file %s", shapeName.c_str());
