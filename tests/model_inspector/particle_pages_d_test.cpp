@@ -265,6 +265,21 @@ TEST_F(PagesDTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	VXUI::scriptFileDialog(std::nullopt);
 	ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
 	EXPECT_EQ(VXUI::fileDialogCalls().back().InitialFile, "blue.tga");
+
+	// Truncated and damaged files: the texture is set all the same, previewed as the reader
+	// leaves it.
+	const std::string whole = readText(path);
+	for (const std::string& damaged : {whole.substr(0, whole.size() / 2), std::string(40, '\xff')})
+	{
+		const std::string broken = (Dir / "elsewhere" / "broken.tga").string();
+		writeText(broken, damaged);
+		VXUI::scriptFileDialog(broken);
+		ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
+		file = dynamic_cast<VX3D::CTextureFile*>(face->getTexture());
+		ASSERT_TRUE(file);
+		EXPECT_EQ(file->getFileName(), "broken.tga");
+		EXPECT_EQ(chooser.getPreviewBytes().size(), 25u * 25u * 4u);
+	}
 }
 
 TEST_F(PagesDTest, RemoveButtonShowsOnlyWhenAskedAndClearsTheTexture)
