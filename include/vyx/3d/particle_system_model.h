@@ -93,6 +93,9 @@ public:
 	virtual void doAnimate();
 	void updateOpacityInfos();
 	void updateLightingInfos();
+	// The next updates recompute them (after the editor changed a material or a lighting flag).
+	void touchOpacityInfos() { _TransparencyStateTouched = true; }
+	void touchLightingInfos() { _LightableStateTouched = true; }
 
 	// In edition mode the system is built at once and never released.
 	void setEditionMode(bool on);

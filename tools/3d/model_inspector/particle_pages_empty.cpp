@@ -59,12 +59,6 @@ CWnd* createLightPage(CParticleWorkspace::CNode* node, VX3D::CPSLight* light, CP
 	return emptyPage("CEditPSLight", node, light, dlg);
 }
 
-// -- bindable page
-CWnd* createBindablePage(CParticleWorkspace::CNode* node, VX3D::CPSLocatedBindable* bindable, CParticleDlg* dlg)
-{
-	return emptyPage("CLocatedBindableDialog", node, bindable, dlg);
-}
-
 // -- mover page
 CPSMoverDlg* createMoverPage(CParticleWorkspace::CNode* node, CParticleTreeCtrl* tree,
 							 VX3D::CEvent3dMouseListener* mouseListener, VX3D::CPSLocated* located,
