@@ -93,7 +93,7 @@ public:
 	virtual void doAnimate();
 	void updateOpacityInfos();
 	void updateLightingInfos();
-	// The next updates recompute them (after the editor changed a material or a lighting flag).
+	// The next update recomputes them (after the system's renderers changed).
 	void touchOpacityInfos() { _TransparencyStateTouched = true; }
 	void touchLightingInfos() { _LightableStateTouched = true; }
 
