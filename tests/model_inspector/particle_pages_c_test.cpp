@@ -10,12 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "constraint_mesh_dlg.h"
 #include "located_bindable_dlg.h"
+#include "mesh_dlg.h"
 #include "particle_pages.h"
 #include "precomputed_rotations_dlg.h"
 #include "ribbon_dlg.h"
 #include "slot_blend_drawer.h"
 #include "tail_particle_dlg.h"
+#include "texture_anim_dlg.h"
+#include "texture_chooser.h"
 #include "typed_attrib_dlg.h"
 #include "widget_fixture.h"
 #include "vyx/3d/particle_system_model.h"
@@ -39,6 +43,14 @@ namespace
 std::array<int, 4> box(const RECT& r)
 {
 	return {int(r.left), int(r.top), int(r.right), int(r.bottom)};
+}
+
+// A constraint mesh as the editor makes one: with a shape.
+VX3D::CPSConstraintMesh* constraintMesh()
+{
+	auto* cm = new VX3D::CPSConstraintMesh;
+	cm->setShape("box.shape");
+	return cm;
 }
 
 // An editor a page stacked, with where it sits in the page.
@@ -94,6 +106,16 @@ protected:
 			return "tail";
 		if (dynamic_cast<CRibbonDlg*>(wnd))
 			return "ribbon";
+		if (dynamic_cast<CMeshDlg*>(wnd))
+			return "mesh";
+		if (dynamic_cast<CConstraintMeshDlg*>(wnd))
+			return "constraint mesh";
+		if (dynamic_cast<CConstraintMeshTexDlg*>(wnd))
+			return "constraint mesh texture";
+		if (dynamic_cast<CTextureAnimDlg*>(wnd))
+			return "texture animation";
+		if (dynamic_cast<CTextureChooser*>(wnd))
+			return "texture";
 		return std::string();
 	}
 	int top(CWnd* wnd) const
@@ -163,35 +185,37 @@ TEST_F(BindablePageTest, EachParticleKindStacksItsEditorsInOrder)
 	     [] { return new VX3D::CPSFaceLookAt; },
 	     true,
 	     true,
-	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_ANGLE2D", "MOTION_BLUR_COEFF", "MOTION_BLUR_THRESHOLD"}},
+	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_ANGLE2D", "MOTION_BLUR_COEFF", "MOTION_BLUR_THRESHOLD",
+	      "texture animation"}},
 	    {"face",
 	     [] { return new VX3D::CPSFace; },
 	     true,
 	     false,
-	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_PLANE_BASIS", "rotations"}},
+	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_PLANE_BASIS", "rotations", "texture animation"}},
 	    {"fan light",
 	     [] { return new VX3D::CPSFanLight; },
 	     true,
 	     false,
 	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_ANGLE2D", "NB_FANS", "PHASE_SMOOTHNESS", "FAN_LIGHT_PHASE",
-	      "FAN_LIGHT_INTENSITY"}},
+	      "FAN_LIGHT_INTENSITY", "texture"}},
 	    {"shock wave",
 	     [] { return new VX3D::CPSShockWave; },
 	     true,
 	     false,
 	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_ANGLE2D", "PARTICLE_PLANE_BASIS", "RADIUS CUT",
-	      "SHOCK WAVE NB SEG", "TEX UFACTOR"}},
+	      "SHOCK WAVE NB SEG", "TEX UFACTOR", "texture animation"}},
 	    {"ribbon",
 	     [] { return new VX3D::CPSRibbon; },
 	     true,
 	     false,
-	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "TAIL_NB_SEGS_", "tail", "RIBBON UFACTOR", "RIBBON VFACTOR",
+	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "TAIL_NB_SEGS_", "tail", "texture", "RIBBON UFACTOR", "RIBBON VFACTOR",
 	      "SEGMENT DURATION", "ribbon"}},
 	    {"ribbon look-at",
 	     [] { return new VX3D::CPSRibbonLookAt; },
 	     true,
 	     false,
-	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "LOOKAT_RIBBON_TAIL_NB_SEGS_", "tail", "SEGMENT DURATION", "ribbon"}},
+	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "LOOKAT_RIBBON_TAIL_NB_SEGS_", "tail", "texture", "SEGMENT DURATION",
+	      "ribbon"}},
 	    {"tail dot",
 	     [] { return new VX3D::CPSTailDot; },
 	     true,
@@ -201,12 +225,13 @@ TEST_F(BindablePageTest, EachParticleKindStacksItsEditorsInOrder)
 	     [] { return new VX3D::CPSMesh; },
 	     false,
 	     false,
-	     {"PARTICLE_SIZE", "PARTICLE_ANGLE2D", "PARTICLE_PLANE_BASIS"}},
+	     {"PARTICLE_SIZE", "PARTICLE_ANGLE2D", "PARTICLE_PLANE_BASIS", "mesh"}},
 	    {"constraint mesh",
-	     [] { return new VX3D::CPSConstraintMesh; },
+	     [] { return constraintMesh(); },
 	     false,
 	     false,
-	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_PLANE_BASIS", "rotations"}},
+	     {"PARTICLE_COLOR", "PARTICLE_SIZE", "PARTICLE_PLANE_BASIS", "rotations", "mesh", "constraint mesh",
+	      "constraint mesh texture"}},
 	};
 	for (const CCase& c : cases)
 	{
@@ -645,8 +670,8 @@ TEST_F(BindablePageTest, RotationCountsAreCheckedPerParticle)
 	for (const CCase& c : cases)
 	{
 		SCOPED_TRACE(std::string(c.Typed) + (c.ConstraintMesh ? " constraint mesh" : " face"));
-		VX3D::CPSLocatedBindable* particle = c.ConstraintMesh ? static_cast<VX3D::CPSLocatedBindable*>(new VX3D::CPSConstraintMesh)
-		                                                      : new VX3D::CPSFace;
+		VX3D::CPSLocatedBindable* particle =
+		    c.ConstraintMesh ? static_cast<VX3D::CPSLocatedBindable*>(constraintMesh()) : new VX3D::CPSFace;
 		page(particle);
 		auto* hint = dynamic_cast<VX3D::CPSHintParticleRotateTheSame*>(particle);
 		const HWND r = findPage<CPrecomputedRotationsDlg>()->m_hWnd;

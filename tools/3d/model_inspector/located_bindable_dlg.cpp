@@ -2,12 +2,16 @@
 
 #include <string>
 
+#include "constraint_mesh_dlg.h"
+#include "mesh_dlg.h"
 #include "particle_dlg.h"
 #include "particle_pages.h"
 #include "scene_dialogs.h"
 #include "precomputed_rotations_dlg.h"
 #include "ribbon_dlg.h"
 #include "tail_particle_dlg.h"
+#include "texture_anim_dlg.h"
+#include "texture_chooser.h"
 #include "typed_attrib_dlg.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_model.h"
@@ -373,27 +377,6 @@ CEditableRangeT<T>* makeRange(const char* id, IWorkspaceNode* node, T low, T hig
 }
 } // namespace
 
-// Stub: the mesh, constraint-mesh, texture-animation and texture-chooser pages are written
-// beside this one; until they exist the page leaves their places empty.
-namespace
-{
-CWnd* stackShapePage(CParticleWorkspace::CNode*, VX3D::CPSShapeParticle*, CWnd*, CWnd*, int, int)
-{
-	return nullptr;
-}
-void stackConstraintMeshPages(VX3D::CPSConstraintMesh*, CWnd*, int, int&, CDialogStack&) {}
-CWnd* stackTextureAnimPage(CParticleWorkspace::CNode*, VX3D::CPSTexturedParticle*, VX3D::CPSMultiTexturedParticle*,
-                           CWnd*, int, int)
-{
-	return nullptr;
-}
-CWnd* stackTextureChooser(VX3D::CPSMultiTexturedParticle*, CParticleWorkspace::CNode*, IPSWrapperTexture*, CWnd*, int,
-                          int)
-{
-	return nullptr;
-}
-} // namespace
-
 void CLocatedBindableDialog::init(CWnd* parent)
 {
 	Create(IDD, parent);
@@ -554,23 +537,40 @@ void CLocatedBindableDialog::init(CWnd* parent)
 		}
 
 		if (auto* shape = dynamic_cast<VX3D::CPSShapeParticle*>(_Bindable))
-			if (CWnd* page = stackShapePage(_Node, shape, _ParentWnd, this, 5, y))
-				stackDialog(page, y);
+		{
+			auto* mesh = new CMeshDlg(_Node, shape, dynamic_cast<CParticleDlg*>(_ParentWnd));
+			mesh->init(this, 5, y);
+			stackDialog(mesh, y);
+		}
 
 		if (auto* constraintMesh = dynamic_cast<VX3D::CPSConstraintMesh*>(_Bindable))
-			stackConstraintMeshPages(constraintMesh, this, 5, y, *this);
+		{
+			// Both mark the system: their changes are saved like any other.
+			auto* stages = new CConstraintMeshDlg(constraintMesh, this, _Node);
+			stages->init(5, y, this);
+			stackDialog(stages, y);
+			auto* texture = new CConstraintMeshTexDlg(constraintMesh, this, _Node);
+			texture->init(5, y, this);
+			stackDialog(texture, y);
+		}
 
 		auto* multiTextured = dynamic_cast<VX3D::CPSMultiTexturedParticle*>(_Bindable);
 		if (auto* textured = dynamic_cast<VX3D::CPSTexturedParticle*>(_Bindable))
-			if (CWnd* page = stackTextureAnimPage(_Node, textured, multiTextured, this, 5, y))
-				stackDialog(page, y);
+		{
+			auto* animation = new CTextureAnimDlg(_Node, textured, multiTextured);
+			animation->init(5, uint32(y), this);
+			stackDialog(animation, y);
+		}
 
 		if (auto* noAnim = dynamic_cast<VX3D::CPSTexturedParticleNoAnim*>(_Bindable))
 		{
 			_TextureNoAnimWrapper.TP = noAnim;
 			_TextureNoAnimWrapper.WorkspaceNode = _Node;
-			if (CWnd* chooser = stackTextureChooser(multiTextured, _Node, &_TextureNoAnimWrapper, this, 5, y))
-				stackDialog(chooser, y);
+			auto* chooser = new CTextureChooser(multiTextured, _Node);
+			chooser->enableRemoveButton();
+			chooser->setWrapper(&_TextureNoAnimWrapper);
+			chooser->init(5, uint32(y), this);
+			stackDialog(chooser, y);
 		}
 
 		if (auto* ribbon = dynamic_cast<VX3D::CPSRibbon*>(_Bindable))
@@ -667,11 +667,7 @@ void CLocatedBindableDialog::updateIndependantSizes()
 
 void CLocatedBindableDialog::touchPSState()
 {
-	if (_Node && _Node->getPSModel())
-	{
-		_Node->getPSModel()->touchOpacityInfos();
-		_Node->getPSModel()->touchLightingInfos();
-	}
+	touchPSModel(_Node);
 }
 
 void CLocatedBindableDialog::OnSelchangeBlendingMode()
