@@ -144,16 +144,14 @@ protected:
 			out.push_back(s.Name);
 		return out;
 	}
-	template <class T>
-	T* find(const std::string& wanted) const
+	template <class T> T* find(const std::string& wanted) const
 	{
 		for (const CStacked& s : stacked())
 			if (s.Name == wanted)
 				return dynamic_cast<T*>(s.Wnd);
 		return nullptr;
 	}
-	template <class T>
-	T* findPage() const
+	template <class T> T* findPage() const
 	{
 		for (CWnd* wnd : Page->windows())
 			if (auto* p = dynamic_cast<T*>(wnd))
@@ -389,7 +387,8 @@ TEST_F(BindablePageTest, AlignOnMotionDisablesTheMotionBlurEditors)
 	auto* lookAt = new VX3D::CPSFaceLookAt;
 	page(lookAt);
 	ASSERT_EQ(Page->getMotionBlurWnds().size(), 4u);
-	auto enabled = [&] {
+	auto enabled = [&]
+	{
 		std::vector<bool> out;
 		for (CWnd* wnd : Page->getMotionBlurWnds())
 			out.push_back(wnd->IsWindowEnabled() != FALSE);
@@ -422,7 +421,8 @@ TEST_F(BindablePageTest, IndependentSizesReplaceTheSizeEditorInPlace)
 	for (const CStacked& s : stacked())
 		if (s.Y > sizeY)
 			below.emplace_back(s.Y, s.Name);
-	auto unchangedBelow = [&] {
+	auto unchangedBelow = [&]
+	{
 		std::vector<std::pair<int, std::string>> now;
 		for (const CStacked& s : stacked())
 			if (s.Y > sizeY)
@@ -556,7 +556,8 @@ TEST_F(BindablePageTest, TailPageShapesAndPreviewsARibbon)
 	EXPECT_EQ(ribbon->getOrientation(), VX3D::CPSRibbon::Identity);
 
 	// The preview's lines after a shape is chosen, as (from, to) pairs.
-	auto lines = [&](int item) {
+	auto lines = [&](int item)
+	{
 		Node->setModified(false);
 		EXPECT_TRUE(VXUI::selectItem(::GetDlgItem(t, 1070), item));
 		EXPECT_TRUE(Node->isModified());
@@ -589,11 +590,13 @@ TEST_F(BindablePageTest, TailPageShapesAndPreviewsARibbon)
 	};
 	auto p = [](int x, int y) { return POINT{x, y}; };
 	using CLines = std::vector<std::pair<POINT, POINT>>;
-	auto same = [](const CLines& a, const CLines& b) {
-		return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& l, const auto& r) {
-			       return l.first.x == r.first.x && l.first.y == r.first.y && l.second.x == r.second.x &&
-			              l.second.y == r.second.y;
-		       });
+	auto same = [](const CLines& a, const CLines& b)
+	{
+		return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+		                                          [](const auto& l, const auto& r) {
+			                                          return l.first.x == r.first.x && l.first.y == r.first.y &&
+			                                                 l.second.x == r.second.x && l.second.y == r.second.y;
+		                                          });
 	};
 	// "Simple brace": two separate segments.
 	EXPECT_TRUE(same(lines(7), CLines{{p(302, 31), p(270, 31)}, {p(286, 15), p(286, 47)}}));
@@ -664,8 +667,8 @@ TEST_F(BindablePageTest, RotationCountsAreCheckedPerParticle)
 		bool Accepted;
 	};
 	const CCase cases[] = {
-	    {"0", false, false}, {"-3", false, false}, {"many", false, false}, {"33", false, true},
-	    {"65537", false, false}, {"32", true, true}, {"33", true, false}, {"0", true, false},
+	    {"0", false, false},     {"-3", false, false}, {"many", false, false}, {"33", false, true},
+	    {"65537", false, false}, {"32", true, true},   {"33", true, false},    {"0", true, false},
 	};
 	for (const CCase& c : cases)
 	{
@@ -711,9 +714,8 @@ class BlendPreviewTest : public CWidgetTest
 {
 protected:
 	// What one draw records on the parent dialog's drawing context.
-	std::vector<VXUI::CDrawCall> draw(const RECT& r, float startWeight, float endWeight, int startFrame,
-	                                  int endFrame, float smoothness, float viewStart, float viewEnd,
-	                                  bool animated)
+	std::vector<VXUI::CDrawCall> draw(const RECT& r, float startWeight, float endWeight, int startFrame, int endFrame,
+	                                  float smoothness, float viewStart, float viewEnd, bool animated)
 	{
 		VXUI::clearDrawCalls();
 		{
@@ -841,4 +843,24 @@ TEST_F(CViewerTest, SlotDialogPaintsItsBlendPreview)
 			EXPECT_EQ(box(call.Rect), box(preview));
 			break;
 		}
+}
+
+TEST_F(BindablePageTest, TheEditorWindowDestroysThePageWithEverythingItStacked)
+{
+	for (VX3D::CPSLocatedBindable* particle : {static_cast<VX3D::CPSLocatedBindable*>(new VX3D::CPSRibbon),
+	                                           static_cast<VX3D::CPSLocatedBindable*>(new VX3D::CPSFaceLookAt),
+	                                           static_cast<VX3D::CPSLocatedBindable*>(constraintMesh())})
+	{
+		Loc->bind(particle);
+		CWnd* pane = createBindablePage(Node, particle, &editor());
+		ASSERT_NE(pane, nullptr);
+		std::vector<HWND> children;
+		for (CWnd* wnd : static_cast<CLocatedBindableDialog*>(pane)->windows())
+			children.push_back(wnd->m_hWnd);
+		children.push_back(static_cast<CLocatedBindableDialog*>(pane)->getSizeDialog()->m_hWnd);
+		editor().setRightPane(pane);
+		editor().setRightPane(nullptr);
+		for (HWND child : children)
+			EXPECT_FALSE(VXUI::state(child).Alive);
+	}
 }

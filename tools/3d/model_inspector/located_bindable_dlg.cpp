@@ -346,8 +346,7 @@ void CLocatedBindableDialog::stackDialog(CWnd* dialog, int& y)
 	y += r.Height() + 3;
 }
 
-void CLocatedBindableDialog::stackRange(CEditAttribDlg* range, const char* label, bool guiFont, int& y,
-                                        bool motionBlur)
+void CLocatedBindableDialog::stackRange(CEditAttribDlg* range, const char* label, bool guiFont, int& y, bool motionBlur)
 {
 	range->init(145, uint32(y), this);
 	auto* text = new CStatic;
@@ -524,8 +523,8 @@ void CLocatedBindableDialog::init(CWnd* parent)
 		if (auto* tail = dynamic_cast<VX3D::CPSTailParticle*>(_Bindable))
 		{
 			_TailParticleWrapper.P = tail;
-			const char* id = dynamic_cast<VX3D::CPSRibbonLookAt*>(_Bindable) ? "LOOKAT_RIBBON_TAIL_NB_SEGS_"
-			                                                                  : "TAIL_NB_SEGS_";
+			const char* id =
+			    dynamic_cast<VX3D::CPSRibbonLookAt*>(_Bindable) ? "LOOKAT_RIBBON_TAIL_NB_SEGS_" : "TAIL_NB_SEGS_";
 			auto* segs = makeRange<uint32>(id, _Node, 2, 16, &_TailParticleWrapper);
 			segs->enableLowerBound(1, true);
 			if (dynamic_cast<VX3D::CPSTailDot*>(_Bindable))
@@ -646,8 +645,7 @@ int CLocatedBindableDialog::updateSizeControl()
 		_SizeCtrl = new CAttribDlgFloat("PARTICLE_SIZE", _Node, 0.f, 1.f);
 		_SizeWrapper.S = sized;
 	}
-	const int bitmapId =
-	    lookAt && m_IndependantSizes ? (m_SizeChoice == 0 ? 1086 : 1087) : 1028;
+	const int bitmapId = lookAt && m_IndependantSizes ? (m_SizeChoice == 0 ? 1086 : 1087) : 1028;
 	_SizeCtrl->setWrapper(&_SizeWrapper);
 	_SizeCtrl->setSchemeWrapper(&_SizeWrapper);
 	_SizeCtrl->init(bitmap(bitmapId), _SizeCtrlX, _SizeCtrlY, this);

@@ -27,10 +27,10 @@ struct CShapeChoice
 };
 
 const CShapeChoice shapes[] = {
-    {VX3D::CPSRibbon::Triangle, 3, false},       {VX3D::CPSRibbon::Quad, 4, false},
-    {VX3D::CPSRibbon::Octogon, 8, false},        {VX3D::CPSRibbon::Pentagram, 5, false},
-    {VX3D::CPSRibbon::SimpleSegmentX, 2, true},  {VX3D::CPSRibbon::SimpleSegmentY, 2, true},
-    {VX3D::CPSRibbon::SimpleSegmentZ, 2, true},  {VX3D::CPSRibbon::SimpleBrace, 4, true},
+    {VX3D::CPSRibbon::Triangle, 3, false},      {VX3D::CPSRibbon::Quad, 4, false},
+    {VX3D::CPSRibbon::Octogon, 8, false},       {VX3D::CPSRibbon::Pentagram, 5, false},
+    {VX3D::CPSRibbon::SimpleSegmentX, 2, true}, {VX3D::CPSRibbon::SimpleSegmentY, 2, true},
+    {VX3D::CPSRibbon::SimpleSegmentZ, 2, true}, {VX3D::CPSRibbon::SimpleBrace, 4, true},
 };
 
 // The preview square: 32 pixels wide, its top-left corner at (270, 15) of the page.
@@ -160,9 +160,8 @@ void CTailParticleDlg::OnPaint()
 	if (points.empty())
 		return;
 	r->getShape(points.data());
-	auto at = [](const VXMISC::CVector& p) {
-		return CPoint(int(float(PreviewX) + 16.f * (p.x + 1.f)), int(float(PreviewY) + 16.f * (1.f - p.y)));
-	};
+	auto at = [](const VXMISC::CVector& p)
+	{ return CPoint(int(float(PreviewX) + 16.f * (p.x + 1.f)), int(float(PreviewY) + 16.f * (1.f - p.y))); };
 	CPen black(PS_SOLID, 1, RGB(0, 0, 0));
 	CPen* old = dc.SelectObject(&black);
 	if (r->getBraceMode())
