@@ -246,10 +246,19 @@ TEST_F(BindablePageTest, EachParticleKindStacksItsEditorsInOrder)
 			s[i - 1].Wnd->GetClientRect(&previous);
 			EXPECT_EQ(s[i].Y, s[i - 1].Y + previous.Height() + 3) << s[i].Name;
 		}
+		// The page is tall enough to show them all.
+		CRect client, last;
+		Page->GetClientRect(&client);
+		s.back().Wnd->GetClientRect(&last);
+		EXPECT_GE(client.Height(), s.back().Y + last.Height());
 		for (int id : {1142, 1143, 1393, 1394, 1395})
+		{
 			EXPECT_EQ(state(id).Visible, c.Material) << id;
+		}
 		for (int id : {1179, 1180, 1181, 1182, 1375, 1429})
+		{
 			EXPECT_EQ(state(id).Visible, c.LookAtControls) << id;
+		}
 	}
 }
 
@@ -532,7 +541,9 @@ TEST_F(BindablePageTest, TailPageOfATailDotShowsOnlyFading)
 	const HWND t = tail->m_hWnd;
 	EXPECT_TRUE(VXUI::state(::GetDlgItem(t, 1125)).Visible);
 	for (int id : {1055, 1070, 1428})
+	{
 		EXPECT_FALSE(VXUI::state(::GetDlgItem(t, id)).Visible) << id;
+	}
 	ASSERT_TRUE(VXUI::click(::GetDlgItem(t, 1125)));
 	EXPECT_TRUE(dot->getColorFading());
 	EXPECT_TRUE(Node->isModified());
@@ -540,7 +551,9 @@ TEST_F(BindablePageTest, TailPageOfATailDotShowsOnlyFading)
 	VXUI::clearDrawCalls();
 	ASSERT_TRUE(VXUI::paint(t));
 	for (const VXUI::CDrawCall& call : VXUI::drawCalls())
+	{
 		EXPECT_TRUE(call.Window != t || (call.Op != "FillRect" && call.Op != "LineTo")) << call.Op;
+	}
 }
 
 TEST_F(BindablePageTest, TailPageShapesAndPreviewsARibbon)
@@ -637,7 +650,9 @@ TEST_F(BindablePageTest, RotationHintTogglesThePlaneBasisEditor)
 	EXPECT_FALSE(basis->IsWindowEnabled());
 	EXPECT_TRUE(Node->isModified());
 	for (int id : {1123, 1124, 1125, 1126, 1127, 1128})
+	{
 		EXPECT_TRUE(VXUI::state(::GetDlgItem(r, id)).Enabled) << id;
+	}
 
 	// A minimum above the maximum is passed as typed.
 	ASSERT_TRUE(VXUI::typeText(::GetDlgItem(r, 1123), "5"));
@@ -653,9 +668,13 @@ TEST_F(BindablePageTest, RotationHintTogglesThePlaneBasisEditor)
 	EXPECT_EQ(face->getSharedRotations(mn, mx), 0u);
 	EXPECT_TRUE(basis->IsWindowEnabled());
 	for (int id : {1123, 1125, 1127})
+	{
 		EXPECT_EQ(text(id), "") << id;
+	}
 	for (int id : {1123, 1124, 1125, 1126, 1127, 1128})
+	{
 		EXPECT_FALSE(VXUI::state(::GetDlgItem(r, id)).Enabled) << id;
+	}
 }
 
 TEST_F(BindablePageTest, RotationCountsAreCheckedPerParticle)
@@ -811,7 +830,9 @@ TEST_F(BlendPreviewTest, ClampsToTheViewAndEasesWithSmoothness)
 	// 3q^2 - 2q^3 at q = 0.1 .. 1.
 	const int expected[] = {2, 10, 21, 35, 50, 64, 78, 89, 97, 100};
 	for (size_t i = 0; i < 10; ++i)
+	{
 		EXPECT_NEAR(heights[i], expected[i], 1) << i;
+	}
 	EXPECT_LT(heights[0], 10) << "flatter than the straight line at the start";
 	EXPECT_GT(heights[8], 90) << "and at the end";
 }
@@ -861,6 +882,8 @@ TEST_F(BindablePageTest, TheEditorWindowDestroysThePageWithEverythingItStacked)
 		editor().setRightPane(pane);
 		editor().setRightPane(nullptr);
 		for (HWND child : children)
+		{
 			EXPECT_FALSE(VXUI::state(child).Alive);
+		}
 	}
 }

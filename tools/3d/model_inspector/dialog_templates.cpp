@@ -561,7 +561,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 		 "",
 		 WS_CHILD,
 		 300,
-		 600,
+		 40,
 		 "MS Sans Serif",
 		 8,
 		 {

@@ -614,6 +614,11 @@ void CLocatedBindableDialog::init(CWnd* parent)
 	else
 		for (int id : {IdIndeSizes, IdWidth, IdHeight, IdSizeGroup, IdGlobalColorLighting})
 			GetDlgItem(id)->ShowWindow(SW_HIDE);
+	// Tall enough for everything stacked: the editor window lays itself out around the page.
+	CRect client;
+	GetClientRect(&client);
+	if (y > client.Height())
+		SetWindowPos(nullptr, 0, 0, client.Width(), y, SWP_NOMOVE | SWP_NOZORDER);
 	UpdateData(TRUE);
 }
 
