@@ -265,6 +265,21 @@ TEST_F(PagesDTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	VXUI::scriptFileDialog(std::nullopt);
 	ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
 	EXPECT_EQ(VXUI::fileDialogCalls().back().InitialFile, "blue.tga");
+
+	// Truncated and damaged files: the texture is set all the same, previewed as the reader
+	// leaves it.
+	const std::string whole = readText(path);
+	for (const std::string& damaged : {whole.substr(0, whole.size() / 2), std::string(40, '\xff')})
+	{
+		const std::string broken = (Dir / "elsewhere" / "broken.tga").string();
+		writeText(broken, damaged);
+		VXUI::scriptFileDialog(broken);
+		ASSERT_TRUE(VXUI::click(item(chooser, 1104)));
+		file = dynamic_cast<VX3D::CTextureFile*>(face->getTexture());
+		ASSERT_TRUE(file);
+		EXPECT_EQ(file->getFileName(), "broken.tga");
+		EXPECT_EQ(chooser.getPreviewBytes().size(), 25u * 25u * 4u);
+	}
 }
 
 TEST_F(PagesDTest, RemoveButtonShowsOnlyWhenAskedAndClearsTheTexture)
@@ -833,6 +848,29 @@ TEST_F(MeshPagesTest, MorphListInsertAndChangeUseTheChosenPath)
 	EXPECT_EQ(cm->getShape(0), (Dir / "other.shape").string());
 	EXPECT_EQ(cm->getShapeCount(), 3u);
 	EXPECT_TRUE(modifiedSinceReset());
+}
+
+TEST_F(MeshPagesTest, MorphListLoadsFullPathsAndReportsDamagedFiles)
+{
+	std::filesystem::create_directories(Dir / "Shapes");
+	const std::string good = writeStrip(Dir / "Shapes", "Good.shape");
+	const std::string bad = (Dir / "Shapes" / "Bad.shape").string();
+	writeText(bad, "not a shape at all");
+	auto* cm = bind(new CPSConstraintMesh);
+	const std::string two[2] = {"strip.shape", "strip.shape"};
+	cm->setShapeList(two, 2);
+	CEditMorphMeshDlg morph(Node, cm, &Parent, &editor());
+	morph.init(&Parent);
+	VXUI::scriptFileDialog(good);
+	ASSERT_TRUE(VXUI::click(item(morph, 1313)));
+	const std::string listed = control(morph, 1312).Items.back();
+	EXPECT_EQ(listed.rfind(good + " (", 0), 0u) << listed;
+	EXPECT_NE(listed.find(" vertices)"), std::string::npos) << listed;
+	EXPECT_FALSE(shown(morph, 1367));
+	VXUI::scriptFileDialog(bad);
+	ASSERT_TRUE(VXUI::click(item(morph, 1313)));
+	EXPECT_EQ(control(morph, 1312).Items.back(), bad + " (Shape not loaded)");
+	EXPECT_TRUE(shown(morph, 1367));
 }
 
 // ---------------------------------------------------------------------------------------------

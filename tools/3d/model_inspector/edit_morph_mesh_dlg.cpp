@@ -113,10 +113,13 @@ std::string CEditMorphMeshDlg::getShapeDescStr(uint32 shapeIndex, sint32 numVert
 	return text + ")";
 }
 
-void CEditMorphMeshDlg::updateMeshList()
+void CEditMorphMeshDlg::updateMeshList(bool report)
 {
 	std::vector<sint32> numVerts;
-	_CM->checkShapes(numVerts);
+	std::string error;
+	checkMeshShapes(*_CM, numVerts, &error);
+	if (report && !error.empty())
+		::MessageBoxA(m_hWnd, error.c_str(), "shape loading error", MB_OK);
 	CListBox* shapes = list();
 	shapes->ResetContent();
 	for (uint32 k = 0; k < _CM->getShapeCount(); ++k)
@@ -129,7 +132,7 @@ void CEditMorphMeshDlg::updateMeshList()
 void CEditMorphMeshDlg::updateValidFlag()
 {
 	std::vector<sint32> numVerts;
-	const bool valid = _CM->checkShapes(numVerts);
+	const bool valid = checkMeshShapes(*_CM, numVerts);
 	GetDlgItem(1367)->ShowWindow(valid ? SW_HIDE : SW_SHOW);
 }
 
@@ -162,7 +165,10 @@ void CEditMorphMeshDlg::OnAdd()
 		shapes.push_back(name);
 		setShapeList(*_CM, shapes);
 		std::vector<sint32> numVerts;
-		_CM->checkShapes(numVerts);
+		std::string error;
+		checkMeshShapes(*_CM, numVerts, &error);
+		if (!error.empty())
+			::MessageBoxA(m_hWnd, error.c_str(), "shape loading error", MB_OK);
 		const uint32 last = _CM->getShapeCount() - 1;
 		list()->AddString(getShapeDescStr(last, last < numVerts.size() ? numVerts[last] : -1).c_str());
 		GetDlgItem(1174)->EnableWindow(TRUE);
@@ -202,7 +208,7 @@ void CEditMorphMeshDlg::OnInsert()
 			setShapeList(*_CM, shapes);
 			GetDlgItem(1174)->EnableWindow(TRUE);
 			markModified();
-			updateMeshList();
+			updateMeshList(true);
 			list()->SetCurSel(sel);
 		}
 		touchPSState();
@@ -227,7 +233,7 @@ void CEditMorphMeshDlg::OnChange()
 				::MessageBoxA(m_hWnd, e.what(), "shape loading error", MB_OK);
 			}
 			markModified();
-			updateMeshList();
+			updateMeshList(true);
 		}
 		touchPSState();
 	}

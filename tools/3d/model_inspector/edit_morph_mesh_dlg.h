@@ -60,7 +60,8 @@ public:
 private:
 	bool getShapeNameFromDlg(std::string& name);
 	void updateValidFlag();
-	void updateMeshList();
+	// report: a shape file that cannot be read is shown in a message box.
+	void updateMeshList(bool report = false);
 	std::string getShapeDescStr(VXMISC::uint32 shapeIndex, VXMISC::sint32 numVerts) const;
 	void touchPSState();
 	void markModified();

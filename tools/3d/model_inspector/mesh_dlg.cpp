@@ -30,6 +30,25 @@ std::string shapeErrorText(sint32 code)
 	}
 }
 
+bool checkMeshShapes(VX3D::CPSConstraintMesh& cm, std::vector<sint32>& numVerts, std::string* error)
+{
+	try
+	{
+		return cm.checkShapes(numVerts);
+	}
+	catch (const Exception& e)
+	{
+		// The codes are filled in order: the shape being read and those after it are not loaded.
+		numVerts.resize(cm.getShapeCount(), 0);
+		for (sint32& n : numVerts)
+			if (n == 0)
+				n = -1;
+		if (error)
+			*error = e.what();
+		return false;
+	}
+}
+
 void touchPSModel(CParticleWorkspace::CNode* node)
 {
 	if (!node || !node->getPSModel())
@@ -112,14 +131,17 @@ void CMeshDlg::updateForMorph()
 	UpdateData(FALSE);
 }
 
-void CMeshDlg::updateMeshErrorString()
+void CMeshDlg::updateMeshErrorString(bool report)
 {
 	_MeshErrorMsg.SetWindowText("");
 	VX3D::CPSConstraintMesh* cm = constraintMesh();
 	if (!cm)
 		return;
 	std::vector<sint32> numVerts;
-	cm->checkShapes(numVerts);
+	std::string error;
+	checkMeshShapes(*cm, numVerts, &error);
+	if (report && !error.empty())
+		::MessageBoxA(m_hWnd, error.c_str(), "shape loading error", MB_OK);
 	if (numVerts.size() == 1)
 		_MeshErrorMsg.SetWindowText(shapeErrorText(numVerts[0]).c_str());
 	else
@@ -152,7 +174,7 @@ void CMeshDlg::OnBrowseShape()
 		{
 			::MessageBoxA(m_hWnd, e.what(), "shape loading error", MB_OK);
 		}
-		updateMeshErrorString();
+		updateMeshErrorString(true);
 	}
 	UpdateData(FALSE);
 }

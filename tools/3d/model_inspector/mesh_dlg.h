@@ -3,6 +3,9 @@
 #ifndef VX_MI_MESH_DLG_H
 #define VX_MI_MESH_DLG_H
 
+#include <string>
+#include <vector>
+
 #include "color_edit.h"
 #include "particle_workspace.h"
 #include "ps_wrapper.h"
@@ -21,6 +24,11 @@ class CParticleDlg;
 
 // The text of a shape's vertex count code (-1, -2, -3); empty for a count.
 std::string shapeErrorText(VXMISC::sint32 code);
+// The vertex count codes of the mesh's shapes (loading them again); false when they cannot be
+// used. A shape file that cannot be read counts as not loaded; error, when given, gets the
+// reader's message.
+bool checkMeshShapes(VX3D::CPSConstraintMesh& cm, std::vector<VXMISC::sint32>& numVerts,
+                     std::string* error = nullptr);
 // Marks the node's system model for new opacity and lighting information, when it has one.
 void touchPSModel(CParticleWorkspace::CNode* node);
 
@@ -54,7 +62,8 @@ public:
 
 private:
 	void updateForMorph();
-	void updateMeshErrorString();
+	// report: a shape file that cannot be read is shown in a message box.
+	void updateMeshErrorString(bool report = false);
 	VX3D::CPSConstraintMesh* constraintMesh() const;
 
 	CParticleWorkspace::CNode* _Node;
