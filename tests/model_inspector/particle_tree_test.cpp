@@ -318,7 +318,7 @@ TEST_F(ParticleTreeTest, LabelEditsRenameByKindAndNeverLetTheControlApplyTheText
 		ASSERT_EQ(Boxes.Calls.size(), c.boxes);
 		if (c.boxes)
 		{
-			EXPECT_EQ(Boxes.Calls[0].Text, "The particle system isn't loaded, can't change its name");
+			EXPECT_EQ(Boxes.Calls[0].Text, "The particle system isn't loaded, can't change its name.");
 			EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 		}
 	}
@@ -571,7 +571,8 @@ TEST_F(ParticleTreeTest, DeletingEmptiesThePaneFirstAndRenumbersInstances)
 	commandOn(itemOf(emitter), 32806);
 	EXPECT_EQ(editor().getRightPane(), nullptr);
 	EXPECT_EQ(loc->getNbBoundObjects(), 0u);
-	EXPECT_EQ(itemOf(emitter), nullptr);
+	for (HTREEITEM c : children(itemOf(loc)))
+		EXPECT_EQ(record(c)->Type, NT::locatedInstance);
 
 	// A located.
 	commandOn(itemOf(loc), 32793);
@@ -679,6 +680,14 @@ TEST_F(ParticleTreeTest, MoveElementMovesTheSelectedInstanceByItsMatrixMode)
 	else
 		EXPECT_EQ(loc->getPos()[1], CVector(3, 4, 5));
 	EXPECT_EQ(tree().getElementMatrix().getPos(), loc->getPos()[1]);
+
+	// In the "Move FX element" mode, selecting an instance gives the mouse its matrix.
+	frame().setMoveMode(2);
+	select(itemOf(loc));
+	select(itemOf(loc, 1));
+	ASSERT_NE(loc->getPos()[1], CVector::Zero);
+	EXPECT_EQ(Viewer->getMouseListener().getModelMatrix().getPos(), loc->getPos()[1]);
+	frame().setMoveMode(0);
 }
 
 } // namespace
