@@ -40,10 +40,4 @@ CWnd* createTargetPage(CParticleWorkspace::CNode* node, VX3D::CPSTargetLocatedBi
 	return emptyPage("CLocatedTargetDlg", node, target, dlg);
 }
 
-// -- bindable page
-CWnd* createBindablePage(CParticleWorkspace::CNode* node, VX3D::CPSLocatedBindable* bindable, CParticleDlg* dlg)
-{
-	return emptyPage("CLocatedBindableDialog", node, bindable, dlg);
-}
-
 } // namespace VXMI

@@ -1,6 +1,13 @@
 #include "precomputed_rotations_dlg.h"
 
+#include <cerrno>
+#include <cstdlib>
+
+#include "typed_attrib_dlg.h"
+#include "vyx/3d/ps_face.h"
+#include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/number_text.h"
 
 namespace VXMI
@@ -85,10 +92,99 @@ void CPrecomputedRotationsDlg::updateValuesFromParticle()
 	UpdateData(FALSE);
 }
 
-// Stub: the button and check-box handlers are the particle editor's located-bindable page's.
-void CPrecomputedRotationsDlg::OnUpdateMinRotSpeed() {}
-void CPrecomputedRotationsDlg::OnUpdateMaxRotSpeed() {}
-void CPrecomputedRotationsDlg::OnUpdateNbModels() {}
-void CPrecomputedRotationsDlg::OnHintPrecomputedRotations() {}
+namespace
+{
+// "%f": a number after optional blanks; what follows is ignored.
+bool readFloat(const CString& text, float& value)
+{
+	const char* begin = text.GetString();
+	const char* end = begin;
+	value = VXMISC::scanFloat(begin, &end);
+	return end != begin;
+}
+
+// "%d", as a count: digits after optional blanks and a sign.
+bool readCount(const CString& text, long long& value)
+{
+	const char* begin = text.GetString();
+	char* end = nullptr;
+	errno = 0;
+	value = std::strtoll(begin, &end, 10);
+	return end != begin && errno == 0;
+}
+} // namespace
+
+void CPrecomputedRotationsDlg::OnHintPrecomputedRotations()
+{
+	vxassertmsg(_RotatedParticle, ("_RotatedParticle"));
+	if (!_RotatedParticle)
+		return;
+	UpdateData(TRUE);
+	if (_AttribDlgPlaneBasis)
+		_AttribDlgPlaneBasis->enableWindow(!m_PrecomputedRotations);
+	if (m_PrecomputedRotations)
+		_RotatedParticle->hintRotateTheSame(32, 3.1415927f, 3.1415927f);
+	else
+		_RotatedParticle->disableSharedRotations();
+	if (_Node)
+		_Node->setModified(true);
+	enablePrecompRotationControl();
+	updateValuesFromParticle();
+}
+
+void CPrecomputedRotationsDlg::updateSpeed(bool minimum)
+{
+	vxassertmsg(_RotatedParticle, ("_RotatedParticle"));
+	if (!_RotatedParticle)
+		return;
+	UpdateData(TRUE);
+	float typed = 0.f;
+	if (readFloat(minimum ? m_RotSpeedMin : m_RotSpeedMax, typed))
+	{
+		float minSpeed = 0.f, maxSpeed = 0.f;
+		const VXMISC::uint32 models = _RotatedParticle->getSharedRotations(minSpeed, maxSpeed);
+		(minimum ? minSpeed : maxSpeed) = typed;
+		_RotatedParticle->hintRotateTheSame(models, minSpeed, maxSpeed);
+	}
+	else
+		AfxMessageBox("invalid value !!");
+	UpdateData(FALSE);
+	if (_Node)
+		_Node->setModified(true);
+}
+
+void CPrecomputedRotationsDlg::OnUpdateMinRotSpeed()
+{
+	updateSpeed(true);
+}
+
+void CPrecomputedRotationsDlg::OnUpdateMaxRotSpeed()
+{
+	updateSpeed(false);
+}
+
+void CPrecomputedRotationsDlg::OnUpdateNbModels()
+{
+	vxassertmsg(_RotatedParticle, ("_RotatedParticle"));
+	if (!_RotatedParticle)
+		return;
+	UpdateData(TRUE);
+	long long typed = 0;
+	// A constraint mesh keeps at most 32 rotated models; no shape file holds more than a face's most.
+	const long long most = dynamic_cast<VX3D::CPSConstraintMesh*>(_RotatedParticle)
+	                           ? VX3D::CPSConstraintMesh::ConstraintMeshMaxNumPrerotatedModels
+	                           : VX3D::CPSFace::MaxConfigurations;
+	if (readCount(m_NbModels, typed) && typed > 0 && typed <= most)
+	{
+		float minSpeed = 0.f, maxSpeed = 0.f;
+		_RotatedParticle->getSharedRotations(minSpeed, maxSpeed);
+		_RotatedParticle->hintRotateTheSame(VXMISC::uint32(typed), minSpeed, maxSpeed);
+	}
+	else
+		AfxMessageBox("invalid value !!");
+	UpdateData(FALSE);
+	if (_Node)
+		_Node->setModified(true);
+}
 
 } // namespace VXMI

@@ -51,6 +51,8 @@ public:
 	DECLARE_MESSAGE_MAP()
 
 protected:
+	// Update of the minimum (true) or maximum speed from its edit.
+	void updateSpeed(bool minimum);
 	CParticleWorkspace::CNode* _Node;
 	VX3D::CPSHintParticleRotateTheSame* _RotatedParticle;
 	CAttribDlgPlaneBasis* _AttribDlgPlaneBasis;

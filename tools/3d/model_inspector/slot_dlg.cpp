@@ -59,6 +59,7 @@ ON_NOTIFY(UDN_DELTAPOS, IdSpeedSpin, &CSlotDlg::OnSpin)
 ON_NOTIFY(UDN_DELTAPOS, IdSmoothSpin, &CSlotDlg::OnSpin)
 ON_NOTIFY(UDN_DELTAPOS, IdOffsetSpin, &CSlotDlg::OnSpin)
 ON_WM_HSCROLL()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 void CSlotDlg::DoDataExchange(CDataExchange* dx)
@@ -184,13 +185,26 @@ void CSlotDlg::syncSetup(bool load)
 		setup->SkeletonInverted = SkeletonInverted != 0;
 		setup->Enable = Enable != 0;
 	}
-	// Stub: the weight-curve preview is drawn once the value editors' blend painter is built.
 	if (m_hWnd)
 	{
 		_Writing = true;
 		UpdateData(FALSE);
 		_Writing = false;
+		Invalidate();
 	}
+}
+
+void CSlotDlg::OnPaint()
+{
+	CPaintDC dc(this);
+	CWnd* preview = GetDlgItem(IdPreview);
+	if (!preview)
+		return;
+	CRect r;
+	preview->GetWindowRect(&r);
+	ScreenToClient(&r);
+	_BlendDrawer.draw(r, &dc, StartWeight, EndWeight, StartBlendTime, EndBlendTime, Smoothness, RangeStart, RangeEnd,
+	                  !hasNoAnimation());
 }
 
 void CSlotDlg::setFrameRange(float start, float end)

@@ -8,6 +8,7 @@
 
 #include "inspector.h"
 #include "ps_wrapper.h"
+#include "slot_blend_drawer.h"
 #include "sound_anim_view.h"
 #include "ui/framework.h"
 #include "vyx/misc/matrix.h"
@@ -182,6 +183,8 @@ public:
 	void OnSetAnim();
 	void OnSetSkel();
 	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
+	// The weight-curve preview in the rectangle of control 1007.
+	void OnPaint();
 	BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 	DECLARE_MESSAGE_MAP()
 
@@ -189,6 +192,7 @@ private:
 	CInstanceEntry* selectedEntry() const;
 	void clampValues(UINT changed);
 	bool _Writing = false;
+	CSlotBlendDrawer _BlendDrawer;
 };
 
 // The mixer-slots window: the eight slot windows of the selected entry, stacked.
