@@ -29,12 +29,6 @@ CWnd* createLocatedPage(CParticleWorkspace::CNode* node, VX3D::CPSLocated* locat
 	return emptyPage("CLocatedProperties", node, located, dlg);
 }
 
-// -- system page
-CWnd* createSystemPage(CParticleWorkspace::CNode* node, CParticleTreeCtrl*, CParticleDlg* dlg)
-{
-	return emptyPage("CParticleSystemEdit", node, node, dlg);
-}
-
 // -- emitter page
 CWnd* createEmitterPage(CParticleWorkspace::CNode* node, VX3D::CPSEmitter* emitter, CParticleDlg* dlg)
 {

@@ -1,0 +1,376 @@
+// The particle editor's pages of a system, a located group, a force or a zone.
+#include <gtest/gtest.h>
+
+#include "particle_editor_fixture.h"
+#include "particle_pages.h"
+#include "particle_system_edit.h"
+#include "particle_tree_ctrl.h"
+#include "system_popups.h"
+#include "vyx/3d/ps_color.h"
+#include "vyx/3d/ps_emitters.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+using namespace VXMISC;
+
+namespace
+{
+
+class ParticlePagesTest : public CParticleEditorTest
+{
+protected:
+	void SetUp() override
+	{
+		CParticleEditorTest::SetUp();
+		open();
+		writePS("a.ps", "a");
+		writePS("b.ps", "b");
+		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps", "b.ps"}));
+		ws = editor().getWorkspace();
+		ASSERT_TRUE(ws && ws->getNumNode() == 2 && ws->getNode(0)->isLoaded() && ws->getNode(1)->isLoaded());
+		node = ws->getNode(0);
+		ps = node->getPSPointer();
+		node->setModified(false);
+		editor().ShowWindow(SW_SHOW);
+	}
+	void TearDown() override
+	{
+		editor().setRightPane(nullptr);
+		CRangeManager<float>::clearRanges();
+		CRangeManager<uint32>::clearRanges();
+		CRangeManager<sint32>::clearRanges();
+		CParticleEditorTest::TearDown();
+	}
+	// The page of the node's system, shown as the right pane.
+	CParticleSystemEdit& systemPage(CParticleWorkspace::CNode* n = nullptr)
+	{
+		CWnd* page = createSystemPage(n ? n : node, editor().getTree(), &editor());
+		editor().setRightPane(page);
+		return *dynamic_cast<CParticleSystemEdit*>(page);
+	}
+	static HWND item(CWnd& w, int id) { return ::GetDlgItem(w.m_hWnd, id); }
+	static bool enabled(CWnd& w, int id) { return VXUI::state(item(w, id)).Enabled; }
+	static bool isChecked(CWnd& w, int id) { return VXUI::state(item(w, id)).Check == BST_CHECKED; }
+	static std::string text(CWnd& w, int id) { return VXUI::state(item(w, id)).Text; }
+	// A value typed in a range editor and applied with its Update button.
+	static void enter(CEditableRange& range, const std::string& value)
+	{
+		VXUI::typeText(item(range, 1054), value);
+		ASSERT_TRUE(VXUI::click(item(range, 1053)));
+	}
+	std::string lastBox() const { return Boxes.Calls.empty() ? std::string() : Boxes.Calls.back().Text; }
+	std::string lastTitle() const { return Boxes.Calls.empty() ? std::string() : Boxes.Calls.back().Caption; }
+	VX3D::CPSLocated* located() { return static_cast<VX3D::CPSLocated*>(ps->getProcess(0)); }
+	// The fixture's system lasts forever (its group lives forever and emits for ever); a finite life
+	// makes it end.
+	void makeFinite() { located()->setInitialLife(1.f); }
+
+	CParticleWorkspace* ws = nullptr;
+	CParticleWorkspace::CNode* node = nullptr;
+	VX3D::CParticleSystem* ps = nullptr;
+};
+
+} // namespace
+
+// System page -----------------------------------------------------------------------------------
+
+TEST_F(ParticlePagesTest, SystemRangesKeepTheirBoundsAndOnlyTheStoredSettingsMarkTheNode)
+{
+	ps->setLODRatio(0.5f);
+	ps->setAccurateIntegrationParams(0.03f, 2, true, false);
+	CParticleSystemEdit& page = systemPage();
+	EXPECT_EQ(page.getMaxIntegrationStepsDlg()->getMinRange(), 0u);
+	EXPECT_EQ(page.getMaxIntegrationStepsDlg()->getMaxRange(), 4u);
+	EXPECT_EQ(page.getUserParamDlg(2)->getRangeId(), "USER PARAM C");
+	struct
+	{
+		CEditableRange* Range;
+		const char* Text;
+		const char* Refusal; // null: accepted
+		std::function<float()> Value;
+		float Expected;
+	} cases[] = {
+	    {page.getLODRatioDlg(), "1", "value too high", [&] { return ps->getLODRatio(); }, 0.5f},
+	    {page.getLODRatioDlg(), "0", "value too low", [&] { return ps->getLODRatio(); }, 0.5f},
+	    {page.getLODRatioDlg(), "0.25", nullptr, [&] { return ps->getLODRatio(); }, 0.25f},
+	    {page.getMaxIntegrationStepsDlg(), "0", "value too low", [&] { return float(ps->getMaxNbIntegrations()); }, 2.f},
+	    {page.getMaxIntegrationStepsDlg(), "3", nullptr, [&] { return float(ps->getMaxNbIntegrations()); }, 3.f},
+	    {page.getTimeThresholdDlg(), "0", "value too low", [&] { return ps->getTimeTheshold(); }, 0.03f},
+	    {page.getTimeThresholdDlg(), "0.05", nullptr, [&] { return ps->getTimeTheshold(); }, 0.05f},
+	    {page.getMaxViewDistDlg(), "0", "value too low", [&] { return ps->getMaxViewDist(); }, 300.f},
+	    {page.getMaxViewDistDlg(), "50", nullptr, [&] { return ps->getMaxViewDist(); }, 50.f},
+	    {page.getUserParamDlg(1), "1.5", "value too high", [&] { return ps->getUserParam(1); }, 0.f},
+	    {page.getUserParamDlg(1), "1", nullptr, [&] { return ps->getUserParam(1); }, 1.f},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Text);
+		SCOPED_TRACE(c.Range->getRangeId());
+		node->setModified(false);
+		const size_t boxes = Boxes.Calls.size();
+		enter(*c.Range, c.Text);
+		EXPECT_EQ(c.Value(), c.Expected);
+		if (c.Refusal)
+			EXPECT_EQ(lastBox(), c.Refusal);
+		else
+			EXPECT_EQ(Boxes.Calls.size(), boxes);
+		// The user parameters are not saved with the system: nothing to mark.
+		const bool stored = c.Range->getRangeId().rfind("USER PARAM", 0) != 0;
+		EXPECT_EQ(node->isModified(), stored && !c.Refusal);
+	}
+	// The time threshold and the steps keep the other integration settings.
+	EXPECT_TRUE(ps->getMotionSlowDown());
+	EXPECT_FALSE(ps->getForceLifeTimeUpdate());
+}
+
+TEST_F(ParticlePagesTest, PrecomputedBoxGrowsAutomaticallyAndItsEditsApplyOnReturn)
+{
+	CParticleSystemEdit& page = systemPage();
+	ASSERT_TRUE(ps->getAutoComputeBBox());
+	for (int id : {1153, 1158, 1159, 1376, 1377})
+		EXPECT_FALSE(enabled(page, id)) << id;
+	// To a precomputed box: automatic growth from a fresh start.
+	CAABBox start;
+	start.setCenter(CVector(0, 0, 0));
+	start.setHalfSize(CVector(1, 2, 4));
+	ASSERT_TRUE(VXUI::click(item(page, 1157)));
+	EXPECT_FALSE(ps->getAutoComputeBBox());
+	ps->setPrecomputedBBox(start);
+	EXPECT_TRUE(editor().getAutoBBox());
+	EXPECT_TRUE(isChecked(page, 1376));
+	EXPECT_TRUE(node->isModified());
+	for (int id : {1153, 1154, 1155})
+	{
+		EXPECT_FALSE(enabled(page, id));
+		EXPECT_EQ(text(page, id), "");
+	}
+	EXPECT_TRUE(enabled(page, 1377));
+	ASSERT_TRUE(VXUI::click(item(page, 1158)));
+	EXPECT_FLOAT_EQ(ps->getPrecomputedBBox().getHalfSize().z, 4.4f);
+	ASSERT_TRUE(VXUI::click(item(page, 1159)));
+	EXPECT_FLOAT_EQ(ps->getPrecomputedBBox().getHalfSize().z, 4.4f * 0.9f);
+	// "Auto" off: the edits show the half sizes and take a value on Return only.
+	ps->setPrecomputedBBox(start);
+	ASSERT_TRUE(VXUI::click(item(page, 1376)));
+	EXPECT_FALSE(editor().getAutoBBox());
+	EXPECT_FALSE(enabled(page, 1377));
+	EXPECT_EQ(text(page, 1153), "1");
+	EXPECT_EQ(text(page, 1155), "4");
+	node->setModified(false);
+	VXUI::typeText(item(page, 1154), "2.5");
+	EXPECT_EQ(ps->getPrecomputedBBox().getHalfSize().y, 2.f);
+	EXPECT_FALSE(node->isModified());
+	ASSERT_TRUE(VXUI::pressEnter(item(page, 1154)));
+	EXPECT_EQ(ps->getPrecomputedBBox().getHalfSize(), CVector(1, 2.5f, 4));
+	EXPECT_EQ(text(page, 1154), "2.5");
+	EXPECT_TRUE(node->isModified());
+	// A refused entry leaves the box and still marks the node.
+	node->setModified(false);
+	VXUI::typeText(item(page, 1153), "wide");
+	ASSERT_TRUE(VXUI::pressEnter(item(page, 1153)));
+	EXPECT_EQ(lastBox(), "Invalid entry");
+	EXPECT_EQ(lastTitle(), "error");
+	EXPECT_EQ(ps->getPrecomputedBBox().getHalfSize(), CVector(1, 2.5f, 4));
+	EXPECT_TRUE(node->isModified());
+	// Back to a computed box: no automatic growth.
+	ASSERT_TRUE(VXUI::click(item(page, 1376)));
+	ASSERT_TRUE(VXUI::click(item(page, 1157)));
+	EXPECT_TRUE(ps->getAutoComputeBBox());
+	EXPECT_FALSE(editor().getAutoBBox());
+	EXPECT_FALSE(isChecked(page, 1376));
+}
+
+TEST_F(ParticlePagesTest, LifeControlsFollowTheUserDefinedPreset)
+{
+	makeFinite();
+	ps->applyPresetBehaviour(VX3D::CParticleSystem::EnvironmentFX);
+	CParticleSystemEdit& page = systemPage();
+	const int lifeControls[] = {1160, 1162, 1070, 1323, 1149, 1366};
+	EXPECT_EQ(VXUI::state(item(page, 1324)).Items.size(), 10u);
+	EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, 0);
+	for (int id : lifeControls)
+		EXPECT_FALSE(enabled(page, id)) << id;
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1324), VX3D::CParticleSystem::UserBehaviour));
+	for (int id : lifeControls)
+		EXPECT_TRUE(enabled(page, id)) << id;
+	// Each change keeps the preset on "User defined".
+	ASSERT_TRUE(VXUI::click(item(page, 1160)));
+	EXPECT_TRUE(ps->getDestroyModelWhenOutOfRange());
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1070), 2));
+	EXPECT_EQ(ps->getDestroyCondition(), VX3D::CParticleSystem::noMoreParticlesAndEmitters);
+	EXPECT_TRUE(enabled(page, 1373));
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1323), 2));
+	EXPECT_EQ(ps->getAnimType(), VX3D::CParticleSystem::AnimAlways);
+	ASSERT_TRUE(VXUI::click(item(page, 1149)));
+	EXPECT_TRUE(ps->getForceLifeTimeUpdate());
+	ASSERT_TRUE(VXUI::click(item(page, 1162)));
+	EXPECT_TRUE(ps->getReleaseRscWhenHidden());
+	EXPECT_FALSE(enabled(page, 1323));
+	EXPECT_EQ(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::UserBehaviour));
+	EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, VX3D::CParticleSystem::UserBehaviour);
+	// A preset sets them all and locks them again.
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1324), VX3D::CParticleSystem::SpellFX));
+	EXPECT_EQ(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::SpellFX));
+	EXPECT_TRUE(ps->getBypassMaxNumIntegrationSteps());
+	EXPECT_TRUE(isChecked(page, 1366));
+	EXPECT_FALSE(enabled(*page.getMaxIntegrationStepsDlg(), 1054));
+	for (int id : lifeControls)
+		EXPECT_FALSE(enabled(page, id)) << id;
+}
+
+TEST_F(ParticlePagesTest, FiniteDurationSettingsAreRefusedForEndlessSystems)
+{
+	// The fixture's group lives forever and emits forever: the emitter is named.
+	{
+		CParticleSystemEdit& page = systemPage();
+		ASSERT_TRUE(VXUI::selectItem(item(page, 1324), VX3D::CParticleSystem::SpellFX));
+		EXPECT_EQ(lastTitle(), "Error");
+		EXPECT_NE(lastBox().find("doesn't create a loop in the system :" + located()->getBoundObject(0)->getName()),
+		          std::string::npos)
+		    << lastBox();
+		EXPECT_EQ(VXUI::state(item(page, 1324)).CurSel, int(ps->getBehaviourType()));
+		EXPECT_NE(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::SpellFX));
+		EXPECT_FALSE(node->isModified());
+		ASSERT_TRUE(VXUI::selectItem(item(page, 1324), VX3D::CParticleSystem::UserBehaviour));
+		node->setModified(false);
+		ASSERT_TRUE(VXUI::click(item(page, 1366)));
+		EXPECT_EQ(lastBox(), "The system must have a finite duration for this setting! Please check that.");
+		EXPECT_EQ(lastTitle(), "error");
+		EXPECT_FALSE(ps->getBypassMaxNumIntegrationSteps());
+		EXPECT_FALSE(isChecked(page, 1366));
+		EXPECT_FALSE(node->isModified());
+	}
+	// A loop of emitters of finite groups: the looping emitter is named.
+	makeFinite();
+	auto* loopLoc = new VX3D::CPSLocated;
+	loopLoc->setName("echo");
+	loopLoc->setInitialLife(1.f);
+	auto* loop = new VX3D::CPSEmitterOmni;
+	loop->setName("looping emitter");
+	loopLoc->bind(loop);
+	ASSERT_TRUE(loop->setEmittedType(loopLoc));
+	ASSERT_TRUE(ps->attach(loopLoc));
+	CParticleSystemEdit& page = systemPage();
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1324), VX3D::CParticleSystem::SpawnedEnvironmentFX));
+	EXPECT_NE(lastBox().find(":looping emitter"), std::string::npos) << lastBox();
+	EXPECT_NE(ps->getBehaviourType(), uint32(VX3D::CParticleSystem::SpawnedEnvironmentFX));
+}
+
+TEST_F(ParticlePagesTest, TheSharedWrappersServeTheLastPageBuilt)
+{
+	CParticleWorkspace::CNode* other = ws->getNode(1);
+	VX3D::CParticleSystem* second = other->getPSPointer();
+	ps->setLODRatio(0.5f);
+	second->setLODRatio(0.5f);
+	CParticleSystemEdit& first = systemPage();
+	CEditableRange* firstRatio = first.getLODRatioDlg();
+	auto* page2 = new CParticleSystemEdit(other, editor().getTree());
+	page2->init(&editor());
+	EXPECT_EQ(CParticleSystemEdit::LODRatioWrapper.PS, second);
+	EXPECT_EQ(CParticleSystemEdit::UserParamWrapper[3].PS, second);
+	EXPECT_EQ(CParticleSystemEdit::UserParamWrapper[3].Index, 3u);
+	enter(*firstRatio, "0.75");
+	EXPECT_EQ(second->getLODRatio(), 0.75f);
+	EXPECT_EQ(ps->getLODRatio(), 0.5f);
+	delete page2;
+}
+
+TEST_F(ParticlePagesTest, SystemSwitchesAndPopups)
+{
+	makeFinite();
+	ps->enableAutoLOD(false);
+	CParticleSystemEdit& page = systemPage();
+	// Load balancing off asks first; Cancel keeps it on but still marks.
+	ASSERT_TRUE(ps->isLoadBalancingEnabled());
+	Boxes.Answers = {IDCANCEL};
+	ASSERT_TRUE(VXUI::click(item(page, 1360)));
+	EXPECT_EQ(lastTitle(), "Load balancing on/off");
+	EXPECT_TRUE(ps->isLoadBalancingEnabled());
+	EXPECT_TRUE(isChecked(page, 1360));
+	EXPECT_TRUE(node->isModified());
+	Boxes.Answers = {IDOK};
+	ASSERT_TRUE(VXUI::click(item(page, 1360)));
+	EXPECT_FALSE(ps->isLoadBalancingEnabled());
+	// Accurate integration off disables its three editors.
+	ASSERT_TRUE(VXUI::click(item(page, 1055)));
+	EXPECT_FALSE(ps->isAccurateIntegrationEnabled());
+	EXPECT_FALSE(enabled(page, 1148));
+	EXPECT_FALSE(enabled(*page.getTimeThresholdDlg(), 1054));
+	// "Lock" follows the frame delay's lock and marks nothing.
+	node->setModified(false);
+	ASSERT_TRUE(VXUI::click(item(page, 1385)));
+	EXPECT_TRUE(Viewer->_ChooseFrameDelayDlg->isLocked());
+	EXPECT_EQ(text(page, 1385), "Unlock");
+	ASSERT_TRUE(VXUI::click(item(page, 1385)));
+	EXPECT_EQ(text(page, 1385), "Lock");
+	EXPECT_FALSE(node->isModified());
+	// A global value for user parameter 2, marked even when the name dialog is cancelled.
+	VXUI::scriptDialog(1085, [](HWND dlg) {
+		::SetDlgItemTextA(dlg, 1176, "wind");
+		::SendMessageA(dlg, WM_COMMAND, IDOK, 0);
+	});
+	ASSERT_TRUE(VXUI::click(item(page, 1362)));
+	EXPECT_EQ(ps->getGlobalValueName(1), "wind");
+	EXPECT_TRUE(node->isModified());
+	// The global colour: a white to black gradient, removed again leaving white.
+	EXPECT_FALSE(enabled(page, 1331));
+	ASSERT_TRUE(VXUI::click(item(page, 1330)));
+	auto* gradient = dynamic_cast<VX3D::CPSColorGradient*>(ps->getColorAttenuationScheme());
+	ASSERT_NE(gradient, nullptr);
+	EXPECT_TRUE(enabled(page, 1331));
+	ASSERT_TRUE(VXUI::click(item(page, 1331)));
+	ASSERT_NE(page.getGlobalColorDlg(), nullptr);
+	EXPECT_FALSE(enabled(page, 1330));
+	EXPECT_FALSE(enabled(page, 1331));
+	ASSERT_TRUE(VXUI::closeBox(page.getGlobalColorDlg()->m_hWnd));
+	EXPECT_EQ(page.getGlobalColorDlg(), nullptr);
+	EXPECT_TRUE(enabled(page, 1330));
+	ASSERT_TRUE(VXUI::click(item(page, 1330)));
+	EXPECT_EQ(ps->getColorAttenuationScheme(), nullptr);
+	VX3D::CParticleSystem plain;
+	plain.updateGlobalColor(0.f);
+	EXPECT_EQ(ps->getGlobalColor(), plain.getGlobalColor());
+	// Auto-LOD's settings popup locks its three controls until it closes.
+	EXPECT_FALSE(enabled(page, 1327));
+	ASSERT_TRUE(VXUI::click(item(page, 1326)));
+	EXPECT_TRUE(ps->isAutoLODEnabled());
+	ASSERT_TRUE(VXUI::click(item(page, 1327)));
+	ASSERT_NE(page.getAutoLODDlg(), nullptr);
+	for (int id : {1325, 1326, 1327})
+		EXPECT_FALSE(enabled(page, id));
+	ASSERT_TRUE(VXUI::closeBox(page.getAutoLODDlg()->m_hWnd));
+	EXPECT_EQ(page.getAutoLODDlg(), nullptr);
+	for (int id : {1325, 1326, 1327})
+		EXPECT_TRUE(enabled(page, id));
+	// An open popup goes with the page.
+	ASSERT_TRUE(VXUI::click(item(page, 1327)));
+	editor().setRightPane(nullptr);
+	EXPECT_EQ(VXUI::findWindow(VXUI::KindDialog, "Auto LOD"), nullptr);
+}
+
+TEST_F(ParticlePagesTest, DestructionDelayFollowsItsConditionAndAutoFlag)
+{
+	makeFinite();
+	ps->applyPresetBehaviour(VX3D::CParticleSystem::UserBehaviour);
+	ps->setDestroyCondition(VX3D::CParticleSystem::none);
+	ps->setAutoComputeDelayBeforeDeathConditionTest(false);
+	ps->setDelayBeforeDeathConditionTest(2.f);
+	CParticleSystemEdit& page = systemPage();
+	EXPECT_FALSE(enabled(page, 1373));
+	EXPECT_FALSE(enabled(page, 1161));
+	EXPECT_EQ(text(page, 1161), "2");
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1070), 1));
+	EXPECT_TRUE(enabled(page, 1373));
+	EXPECT_TRUE(enabled(page, 1161));
+	node->setModified(false);
+	VXUI::typeText(item(page, 1161), "2");
+	EXPECT_FALSE(node->isModified());
+	VXUI::typeText(item(page, 1161), "3.5s");
+	EXPECT_EQ(ps->getDestroyDelay(), 3.5f);
+	EXPECT_TRUE(node->isModified());
+	VXUI::typeText(item(page, 1161), "soon");
+	EXPECT_EQ(ps->getDestroyDelay(), 3.5f);
+	ASSERT_TRUE(VXUI::click(item(page, 1373)));
+	EXPECT_TRUE(ps->getAutoComputeDelayBeforeDeathConditionTest());
+	EXPECT_FALSE(enabled(page, 1161));
+}
