@@ -93,6 +93,11 @@ public:
 	virtual void doAnimate();
 	void updateOpacityInfos();
 	void updateLightingInfos();
+	// The editor changed the system: its opacity and lighting are recomputed at the next animation.
+	void touchTransparencyState() { _TransparencyStateTouched = true; }
+	void touchLightableState() { _LightableStateTouched = true; }
+	bool isTransparencyStateTouched() const { return _TransparencyStateTouched; }
+	bool isLightableStateTouched() const { return _LightableStateTouched; }
 
 	// In edition mode the system is built at once and never released.
 	void setEditionMode(bool on);
