@@ -187,7 +187,7 @@ CParticleSystemEdit::~CParticleSystemEdit()
 
 CParticleDlg* CParticleSystemEdit::particleDlg() const
 {
-	return _ParticleTreeCtrl ? dynamic_cast<CParticleDlg*>(_ParticleTreeCtrl->GetParent()) : nullptr;
+	return _ParticleTreeCtrl ? _ParticleTreeCtrl->getParticleDlg() : nullptr;
 }
 
 void CParticleSystemEdit::modified()
@@ -404,7 +404,8 @@ void CParticleSystemEdit::OnForceGlobalLighting()
 {
 	UpdateData(TRUE);
 	ps()->setForceGlobalColorLightingFlag(_ForceGlobalLighting != 0);
-	// Stub: the model's state update waits for its lighting flag to be reachable.
+	if (VX3D::CParticleSystemModel* model = _Node->getPSModel())
+		model->touchLightableState();
 	modified();
 }
 
