@@ -1,6 +1,7 @@
 // The particle editor's pages of a system, a located group, a force or a zone.
 #include <gtest/gtest.h>
 
+#include "located_properties.h"
 #include "particle_editor_fixture.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
@@ -8,6 +9,7 @@
 #include "system_popups.h"
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_forces.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -373,4 +375,214 @@ TEST_F(ParticlePagesTest, DestructionDelayFollowsItsConditionAndAutoFlag)
 	ASSERT_TRUE(VXUI::click(item(page, 1373)));
 	EXPECT_TRUE(ps->getAutoComputeDelayBeforeDeathConditionTest());
 	EXPECT_FALSE(enabled(page, 1161));
+}
+
+// Located page -----------------------------------------------------------------------------------
+
+namespace
+{
+// Counts the frames it is called for, beyond its own life.
+class CCountingLocatedPage : public CLocatedProperties
+{
+public:
+	using CLocatedProperties::CLocatedProperties;
+	static int Frames;
+	void goPostRender() override
+	{
+		++Frames;
+		CLocatedProperties::goPostRender();
+	}
+};
+int CCountingLocatedPage::Frames = 0;
+
+class LocatedPageTest : public ParticlePagesTest
+{
+protected:
+	CLocatedProperties& locatedPage()
+	{
+		CWnd* page = createLocatedPage(node, located(), &editor());
+		editor().setRightPane(page);
+		return *dynamic_cast<CLocatedProperties*>(page);
+	}
+	// One frame of the viewer's loop, Escape ending it.
+	void frameOnce()
+	{
+		CCallback callback;
+		callback.Post = [&] { postKey(27); };
+		Viewer->addMainLoopCallBack(&callback);
+		Viewer->go();
+		Viewer->removeMainLoopCallBack(&callback);
+	}
+	size_t instanceItems()
+	{
+		size_t n = 0;
+		for (const auto& [record, item] : editor().getTree()->getNodeTypes())
+			n += record->Type == CParticleTreeCtrl::CNodeType::locatedInstance && record->Loc == located() ? 1 : 0;
+		return n;
+	}
+};
+} // namespace
+
+TEST_F(LocatedPageTest, AForeverLivingGroupOpensWithItsLifeControlsOff)
+{
+	ASSERT_TRUE(located()->getLastForever());
+	CLocatedProperties& page = locatedPage();
+	EXPECT_FALSE(isChecked(page, 1054));
+	EXPECT_FALSE(VXUI::state(page.getLifeDlg()->m_hWnd).Enabled);
+	EXPECT_FALSE(enabled(page, 1191));
+	EXPECT_FALSE(enabled(page, 1192));
+	EXPECT_EQ(VXUI::state(item(page, 1070)).CurSel, 0);
+	// Limited life on: the trigger can be set, then its id edited.
+	ASSERT_TRUE(VXUI::click(item(page, 1054)));
+	EXPECT_FALSE(located()->getLastForever());
+	EXPECT_TRUE(VXUI::state(page.getLifeDlg()->m_hWnd).Enabled);
+	EXPECT_TRUE(enabled(page, 1191));
+	EXPECT_FALSE(enabled(page, 1192));
+	EXPECT_TRUE(node->isAutoCountStale());
+	ASSERT_TRUE(VXUI::click(item(page, 1191)));
+	EXPECT_TRUE(located()->isTriggerOnDeathEnabled());
+	EXPECT_TRUE(enabled(page, 1192));
+	// The life dialog offers no scheme that keeps a value per particle.
+	EXPECT_TRUE(page.getLifeDlg()->isMemorySchemeDisabled());
+	EXPECT_TRUE(page.getMassDlg()->isMemorySchemeDisabled());
+}
+
+TEST_F(LocatedPageTest, EndlessLifeUnderAForceAsksOnceAndMayBeRefused)
+{
+	makeFinite();
+	CLocatedProperties& page = locatedPage();
+	ASSERT_TRUE(isChecked(page, 1054));
+	// No force: nothing asked.
+	ASSERT_TRUE(VXUI::click(item(page, 1054)));
+	EXPECT_TRUE(Boxes.Calls.empty());
+	EXPECT_TRUE(located()->getLastForever());
+	ASSERT_TRUE(VXUI::click(item(page, 1054)));
+	// Under a force: asked once; Cancel restores the box and marks nothing.
+	auto* gravity = new VX3D::CPSGravity;
+	located()->bind(gravity);
+	gravity->attachTarget(located());
+	node->setModified(false);
+	Boxes.Answers = {IDCANCEL};
+	ASSERT_TRUE(VXUI::click(item(page, 1054)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(lastTitle(), "WARNING");
+	EXPECT_EQ(lastBox().rfind("The object has force(s) applied on it.", 0), 0u);
+	EXPECT_TRUE(isChecked(page, 1054));
+	EXPECT_FALSE(located()->getLastForever());
+	EXPECT_FALSE(node->isModified());
+	// A system that must end refuses it.
+	ps->setBypassMaxNumIntegrationSteps(true);
+	ASSERT_TRUE(ps->getBypassMaxNumIntegrationSteps());
+	Boxes.Answers = {IDOK};
+	ASSERT_TRUE(VXUI::click(item(page, 1054)));
+	EXPECT_EQ(lastTitle(), "Error");
+	EXPECT_EQ(lastBox().rfind("Can't perform operation : the system is flagged with 'No max nb steps'", 0), 0u);
+	EXPECT_TRUE(isChecked(page, 1054));
+	EXPECT_FALSE(located()->getLastForever());
+	EXPECT_TRUE(VXUI::state(page.getLifeDlg()->m_hWnd).Enabled);
+}
+
+TEST_F(LocatedPageTest, TheMaximumTrimsTheInstanceItemsAndKeepsItsBounds)
+{
+	for (int i = 0; i < 3; ++i)
+		located()->newElement(CVector(0, float(i), 0), CVector(0, 0, 0));
+	ASSERT_EQ(located()->getSize(), 5u);
+	editor().getTree()->suppressLocatedInstanceNbItem(*node, 0);
+	editor().getTree()->rebuildLocatedInstance(*node);
+	ASSERT_EQ(instanceItems(), 5u);
+	CLocatedProperties& page = locatedPage();
+	CEditableRangeT<uint32>& range = *page.getMaxNbParticlesDlg();
+	EXPECT_EQ(range.getMinRange(), 1u);
+	EXPECT_EQ(range.getMaxRange(), 501u);
+	enter(range, "3");
+	EXPECT_EQ(instanceItems(), 3u);
+	EXPECT_EQ(located()->getSize(), 3u);
+	EXPECT_EQ(located()->getMaxSize(), 3u);
+	EXPECT_TRUE(node->isModified());
+	enter(range, "30001");
+	EXPECT_EQ(lastBox(), "value too high");
+	EXPECT_EQ(located()->getMaxSize(), 3u);
+	enter(range, "30000");
+	EXPECT_EQ(located()->getMaxSize(), 30000u);
+	EXPECT_EQ(instanceItems(), 3u);
+	// The mass refuses 0.
+	auto* mass = dynamic_cast<CEditableRange*>(page.getMassDlg()->getConstantValueDialog());
+	ASSERT_NE(mass, nullptr);
+	enter(*mass, "0");
+	EXPECT_EQ(lastBox(), "value too low");
+	EXPECT_EQ(located()->getInitialMass(), 1.f);
+	enter(*mass, "2");
+	EXPECT_EQ(located()->getInitialMass(), 2.f);
+}
+
+TEST_F(LocatedPageTest, AssignCountAndAutomaticCountFollowTheSystem)
+{
+	// "<-" with no particle: no room left.
+	located()->resize(0);
+	located()->resize(10);
+	{
+		CLocatedProperties& page = locatedPage();
+		ASSERT_TRUE(VXUI::click(item(page, 1382)));
+		EXPECT_EQ(located()->getMaxSize(), 0u);
+		EXPECT_EQ(text(*page.getMaxNbParticlesDlg(), 1054), "0");
+	}
+	// With automatic counting the editor is off and shows the system's maximum every frame.
+	located()->resize(10);
+	located()->newElement(CVector(0, 0, 0), CVector(0, 0, 0));
+	ps->setAutoCountFlag(true);
+	CLocatedProperties& page = locatedPage();
+	EXPECT_FALSE(VXUI::state(page.getMaxNbParticlesDlg()->m_hWnd).Enabled);
+	located()->resize(7);
+	frameOnce();
+	EXPECT_EQ(text(*page.getMaxNbParticlesDlg(), 1054), "7");
+	EXPECT_EQ(text(page, 1381), "1");
+}
+
+TEST_F(LocatedPageTest, CoordinateSystemAndFlagsMarkTheNode)
+{
+	CLocatedProperties& page = locatedPage();
+	struct
+	{
+		int Id;
+		std::function<bool()> Flag;
+	} flags[] = {
+	    {1163, [&] { return located()->hasLODDegradation(); }},
+	};
+	for (const auto& f : flags)
+	{
+		node->setModified(false);
+		const bool before = f.Flag();
+		ASSERT_TRUE(VXUI::click(item(page, f.Id)));
+		EXPECT_NE(f.Flag(), before);
+		EXPECT_TRUE(node->isModified());
+	}
+	node->setModified(false);
+	ASSERT_TRUE(VXUI::selectItem(item(page, 1070), 1));
+	EXPECT_EQ(located()->getMatrixMode(), VX3D::PSWorldMatrix);
+	EXPECT_TRUE(node->isModified());
+	EXPECT_EQ(enabled(page, 1189), located()->supportParametricMotion());
+}
+
+TEST_F(LocatedPageTest, ThePageLeavesTheFrameLoopWithItsWindow)
+{
+	// A page made and destroyed, then a second one alive over the frames.
+	for (int k = 0; k < 2; ++k)
+	{
+		auto* page = new CCountingLocatedPage(node, located(), &editor());
+		page->init(0, 0);
+		editor().setRightPane(page);
+	}
+	CCountingLocatedPage::Frames = 0;
+	int frames = 0;
+	CCallback callback;
+	callback.Post = [&] {
+		if (++frames == 1)
+			postKey(27);
+	};
+	Viewer->addMainLoopCallBack(&callback);
+	Viewer->go();
+	Viewer->removeMainLoopCallBack(&callback);
+	EXPECT_GT(frames, 0);
+	EXPECT_EQ(CCountingLocatedPage::Frames, frames);
+	EXPECT_EQ(text(*editor().getRightPane(), 1381), std::to_string(located()->getSize()));
 }

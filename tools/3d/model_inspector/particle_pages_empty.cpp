@@ -23,12 +23,6 @@ CWnd* emptyPage(const char* pageClass, CParticleWorkspace::CNode* node, const vo
 }
 } // namespace
 
-// -- located page
-CWnd* createLocatedPage(CParticleWorkspace::CNode* node, VX3D::CPSLocated* located, CParticleDlg* dlg)
-{
-	return emptyPage("CLocatedProperties", node, located, dlg);
-}
-
 // -- emitter page
 CWnd* createEmitterPage(CParticleWorkspace::CNode* node, VX3D::CPSEmitter* emitter, CParticleDlg* dlg)
 {
