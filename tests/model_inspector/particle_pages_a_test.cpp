@@ -1,7 +1,12 @@
 // The particle editor's pages of a system, a located group, a force or a zone.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "collision_zone_dlg.h"
+#include "direction_attr.h"
 #include "located_properties.h"
+#include "located_target_dlg.h"
 #include "particle_editor_fixture.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
@@ -10,6 +15,7 @@
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_forces.h"
+#include "vyx/3d/ps_zone.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -585,4 +591,189 @@ TEST_F(LocatedPageTest, ThePageLeavesTheFrameLoopWithItsWindow)
 	EXPECT_GT(frames, 0);
 	EXPECT_EQ(CCountingLocatedPage::Frames, frames);
 	EXPECT_EQ(text(*editor().getRightPane(), 1381), std::to_string(located()->getSize()));
+}
+
+// Force targets and collision zones -------------------------------------------------------------
+
+namespace
+{
+class TargetPageTest : public ParticlePagesTest
+{
+protected:
+	CLocatedTargetDlg& targetPage(VX3D::CPSTargetLocatedBindable* target, CParticleWorkspace::CNode* n = nullptr)
+	{
+		CWnd* page = createTargetPage(n ? n : node, target, &editor());
+		editor().setRightPane(page);
+		return *dynamic_cast<CLocatedTargetDlg*>(page);
+	}
+	// Groups "g1" to "g<count>" after the fixture's "loc"; finite unless listed in forever.
+	void addGroups(int count, std::set<int> forever = {})
+	{
+		for (int i = 1; i <= count; ++i)
+		{
+			auto* loc = new VX3D::CPSLocated;
+			loc->setName("g" + std::to_string(i));
+			if (!forever.count(i))
+				loc->setInitialLife(1.f);
+			ASSERT_TRUE(ps->attach(loc));
+		}
+	}
+	static std::vector<std::string> items(CListBox& list) { return VXUI::state(list.m_hWnd).Items; }
+	// The kinds of the stacked editors, in order.
+	static std::vector<std::string> stack(CLocatedTargetDlg& page)
+	{
+		std::vector<std::string> kinds;
+		for (CWnd* w : page.windows())
+		{
+			if (dynamic_cast<CAttribDlgFloat*>(w))
+				kinds.push_back("attrib " + dynamic_cast<CAttribDlgFloat*>(w)->getValueID());
+			else if (auto* r = dynamic_cast<CEditableRangeT<float>*>(w))
+				kinds.push_back("range " + r->getRangeId() + " " + CEditableRangeT<float>::toText(r->getMinRange()) +
+				                ".." + CEditableRangeT<float>::toText(r->getMaxRange()));
+			else if (dynamic_cast<CDirectionAttr*>(w))
+				kinds.push_back("direction");
+			else if (dynamic_cast<CCollisionZoneDlg*>(w))
+				kinds.push_back("zone");
+			else
+				kinds.push_back("label " + VXUI::state(w->m_hWnd).Text);
+		}
+		return kinds;
+	}
+};
+} // namespace
+
+TEST_F(TargetPageTest, AGroupAlreadyTargetedIsNotAvailable)
+{
+	CParticleWorkspace::CNode* single = ws->getNode(1);
+	auto* loc = static_cast<VX3D::CPSLocated*>(single->getPSPointer()->getProcess(0));
+	auto* gravity = new VX3D::CPSGravity;
+	loc->bind(gravity);
+	gravity->attachTarget(loc);
+	CLocatedTargetDlg& page = targetPage(gravity, single);
+	EXPECT_EQ(items(page.m_Targets), std::vector<std::string>{"loc"});
+	EXPECT_TRUE(items(page.m_AvailableTargets).empty());
+	// Nothing to add: nothing marked.
+	ASSERT_TRUE(VXUI::click(item(page, 1109)));
+	EXPECT_FALSE(single->isModified());
+}
+
+TEST_F(TargetPageTest, SelectedGroupsMoveInOrderToTheEndOfTheTargets)
+{
+	addGroups(5, {4});
+	auto* gravity = new VX3D::CPSGravity;
+	located()->bind(gravity);
+	gravity->attachTarget(static_cast<VX3D::CPSLocated*>(ps->getProcess(5)));
+	CLocatedTargetDlg& page = targetPage(gravity);
+	ASSERT_EQ(items(page.m_Targets), std::vector<std::string>{"g5"});
+	ASSERT_EQ(items(page.m_AvailableTargets), (std::vector<std::string>{"loc", "g1", "g2", "g3", "g4"}));
+	// The 2nd, 4th and 5th: "g4" lives forever, so a force asks once; Cancel changes nothing.
+	for (int i : {1, 3, 4})
+		ASSERT_TRUE(VXUI::selectItem(page.m_AvailableTargets.m_hWnd, i));
+	Boxes.Answers = {IDCANCEL};
+	ASSERT_TRUE(VXUI::click(item(page, 1109)));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(lastTitle(), "WARNING");
+	EXPECT_EQ(gravity->getNbTargets(), 1u);
+	EXPECT_EQ(items(page.m_AvailableTargets).size(), 5u);
+	EXPECT_FALSE(node->isModified());
+	Boxes.Answers = {IDOK};
+	ASSERT_TRUE(VXUI::click(item(page, 1109)));
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(items(page.m_Targets), (std::vector<std::string>{"g5", "g1", "g3", "g4"}));
+	EXPECT_EQ(items(page.m_AvailableTargets), (std::vector<std::string>{"loc", "g2"}));
+	ASSERT_EQ(gravity->getNbTargets(), 4u);
+	EXPECT_EQ(gravity->getTarget(3)->getName(), "g4");
+	EXPECT_TRUE(node->isModified());
+	// Back again, without a question.
+	for (int i : {0, 2})
+		ASSERT_TRUE(VXUI::selectItem(page.m_Targets.m_hWnd, i));
+	ASSERT_TRUE(VXUI::click(item(page, 1110)));
+	EXPECT_EQ(Boxes.Calls.size(), 2u);
+	EXPECT_EQ(items(page.m_Targets), (std::vector<std::string>{"g1", "g4"}));
+	EXPECT_EQ(items(page.m_AvailableTargets), (std::vector<std::string>{"loc", "g2", "g5", "g3"}));
+	EXPECT_EQ(gravity->getNbTargets(), 2u);
+}
+
+TEST_F(TargetPageTest, AZoneTakesForeverLivingGroupsWithoutAsking)
+{
+	addGroups(1, {1});
+	auto* zone = new VX3D::CPSZonePlane;
+	located()->bind(zone);
+	CLocatedTargetDlg& page = targetPage(zone);
+	ASSERT_TRUE(VXUI::selectItem(page.m_AvailableTargets.m_hWnd, 1));
+	ASSERT_TRUE(VXUI::click(item(page, 1109)));
+	EXPECT_TRUE(Boxes.Calls.empty());
+	ASSERT_EQ(zone->getNbTargets(), 1u);
+	EXPECT_EQ(zone->getTarget(0)->getName(), "g1");
+}
+
+TEST_F(TargetPageTest, EachKindStacksItsEditors)
+{
+	struct
+	{
+		const char* Name;
+		VX3D::CPSTargetLocatedBindable* Bindable;
+		std::vector<std::string> Stack;
+	} cases[] = {
+	    {"vortex", new VX3D::CPSCylindricVortex,
+	     {"attrib FORCE INTENSITY", "range RADIAL_VISCOSITY 0..1", "label Radial viscosity : ",
+	      "range TANGENTIAL_VISCOSITY 0..1", "label Tangential Viscosity : "}},
+	    {"directional", new VX3D::CPSDirectionnalForce, {"attrib FORCE INTENSITY", "direction"}},
+	    {"brownian", new VX3D::CPSBrownianForce,
+	     {"attrib FORCE INTENSITY", "range PARAMETRIC_FACTOR 0..64", "label Parametric factor : "}},
+	    {"zone", new VX3D::CPSZoneSphere, {"zone"}},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		located()->bind(c.Bindable);
+		CLocatedTargetDlg& page = targetPage(c.Bindable);
+		EXPECT_EQ(stack(page), c.Stack);
+		editor().setRightPane(nullptr);
+	}
+}
+
+TEST_F(TargetPageTest, TheStackedEditorsWriteTheForceAndMarkTheNode)
+{
+	auto* force = new VX3D::CPSDirectionnalForce;
+	located()->bind(force);
+	CLocatedTargetDlg& page = targetPage(force);
+	auto* intensity = dynamic_cast<CAttribDlgFloat*>(page.windows()[0]);
+	ASSERT_NE(intensity, nullptr);
+	auto* value = dynamic_cast<CEditableRange*>(intensity->getConstantValueDialog());
+	ASSERT_NE(value, nullptr);
+	enter(*value, "7");
+	EXPECT_EQ(force->getIntensity(), 7.f);
+	EXPECT_TRUE(node->isModified());
+	node->setModified(false);
+	auto* direction = dynamic_cast<CDirectionAttr*>(page.windows()[1]);
+	ASSERT_NE(direction, nullptr);
+	direction->OnPlusI();
+	EXPECT_EQ(force->getDirection(), CVector(1, 0, 0));
+	EXPECT_TRUE(node->isModified());
+}
+
+TEST_F(TargetPageTest, CollisionBehaviourSwitchesTheBounceFactor)
+{
+	auto* zone = new VX3D::CPSZonePlane;
+	zone->setCollisionBehaviour(VX3D::CPSZone::destroy);
+	located()->bind(zone);
+	CLocatedTargetDlg& page = targetPage(zone);
+	auto* zonePage = dynamic_cast<CCollisionZoneDlg*>(page.windows().at(0));
+	ASSERT_NE(zonePage, nullptr);
+	EXPECT_EQ(VXUI::state(item(*zonePage, 1070)).CurSel, 1);
+	EXPECT_EQ(VXUI::state(item(*zonePage, 1070)).Items, (std::vector<std::string>{"Bounce", "Destroy"}));
+	EXPECT_FALSE(VXUI::state(zonePage->getBounceFactorDlg()->m_hWnd).Enabled);
+	ASSERT_TRUE(VXUI::selectItem(item(*zonePage, 1070), 0));
+	EXPECT_EQ(zone->getCollisionBehaviour(), VX3D::CPSZone::bounce);
+	EXPECT_TRUE(VXUI::state(zonePage->getBounceFactorDlg()->m_hWnd).Enabled);
+	EXPECT_TRUE(node->isModified());
+	EXPECT_TRUE(node->isAutoCountStale());
+	enter(*zonePage->getBounceFactorDlg(), "0.5");
+	EXPECT_EQ(zone->getBounceFactor(), 0.5f);
+	node->setModified(false);
+	ASSERT_TRUE(VXUI::selectItem(item(*zonePage, 1070), 1));
+	EXPECT_EQ(zone->getCollisionBehaviour(), VX3D::CPSZone::destroy);
+	EXPECT_FALSE(VXUI::state(zonePage->getBounceFactorDlg()->m_hWnd).Enabled);
+	EXPECT_TRUE(node->isModified());
 }

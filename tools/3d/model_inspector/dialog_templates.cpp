@@ -734,7 +734,7 @@ std::vector<CDialogTemplate> dialogTemplates()
 		 8,
 		 {
 			 {1070, KindComboBox, "", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 4, 4, 60, 60},
-			 {-1, KindStatic, "", SS_LEFT, 4, 22, 60, 8},
+			 {-1, KindStatic, "Bounce Factor :", SS_LEFT, 4, 26, 60, 8},
 		 }},
 		{1057,
 		 "",

@@ -90,6 +90,7 @@ public:
 	void OnSelchangeMatrixMode();
 	DECLARE_MESSAGE_MAP()
 
+public:
 	CButton m_EditTriggerOnDeath;
 	CButton m_TriggerOnDeathCtrl;
 	CButton m_ParametricMotionCtrl;

@@ -29,12 +29,6 @@ CWnd* createEmitterPage(CParticleWorkspace::CNode* node, VX3D::CPSEmitter* emitt
 	return emptyPage("CEmitterDlg", node, emitter, dlg);
 }
 
-// -- target page
-CWnd* createTargetPage(CParticleWorkspace::CNode* node, VX3D::CPSTargetLocatedBindable* target, CParticleDlg* dlg)
-{
-	return emptyPage("CLocatedTargetDlg", node, target, dlg);
-}
-
 // -- sound page
 CWnd* createSoundPage(CParticleWorkspace::CNode* node, VX3D::CPSSound* sound, CParticleDlg* dlg)
 {

@@ -180,7 +180,10 @@ CParticleSystemEdit::~CParticleSystemEdit()
 	_AutoLODDlg = nullptr;
 	destroyPopup(_GlobalColorDlg);
 	_GlobalColorDlg = nullptr;
-	// The dialog stack destroys the user-parameter ranges; the window goes before them.
+	// The user-parameter ranges of the stack, then the window.
+	for (CWnd* wnd : _WndList)
+		destroyPopup(wnd);
+	_WndList.clear();
 	if (m_hWnd)
 		DestroyWindow();
 }

@@ -135,6 +135,7 @@ public:
 	void OnChangeApplyAfterDelay();
 	DECLARE_MESSAGE_MAP()
 
+public:
 	// Exchanged with the check boxes and edits.
 	int _AccurateIntegration = 0;
 	int _EnableSlowDown = 0;
