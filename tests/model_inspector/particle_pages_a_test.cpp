@@ -304,6 +304,9 @@ TEST_F(ParticlePagesTest, SystemSwitchesAndPopups)
 	EXPECT_FALSE(ps->isAccurateIntegrationEnabled());
 	EXPECT_FALSE(enabled(page, 1148));
 	EXPECT_FALSE(enabled(*page.getTimeThresholdDlg(), 1054));
+	EXPECT_FALSE(enabled(*page.getMaxIntegrationStepsDlg(), 1054));
+	ASSERT_TRUE(VXUI::click(item(page, 1055)));
+	EXPECT_TRUE(enabled(*page.getMaxIntegrationStepsDlg(), 1054));
 	// "Lock" follows the frame delay's lock and marks nothing.
 	node->setModified(false);
 	ASSERT_TRUE(VXUI::click(item(page, 1385)));

@@ -306,7 +306,7 @@ void CParticleSystemEdit::init(CWnd* parent)
 	updatePresetControls();
 
 	_EnableLoadBalancing = system->isLoadBalancingEnabled() ? 1 : 0;
-	_MaxIntegrationStepsDlg->enableWindow(!system->getBypassMaxNumIntegrationSteps());
+	updateStepsRange();
 	_ForceGlobalLighting = system->getForceGlobalColorLightingFlag() ? 1 : 0;
 
 	SetDlgItemText(IdLock, "Lock");
@@ -342,9 +342,17 @@ void CParticleSystemEdit::updateIntegrationControls()
 	const bool on = ps()->isAccurateIntegrationEnabled();
 	if (_TimeThresholdDlg)
 		_TimeThresholdDlg->enableWindow(on);
-	if (_MaxIntegrationStepsDlg)
-		_MaxIntegrationStepsDlg->enableWindow(on);
+	updateStepsRange();
 	enable(IdEnableSlowDown, on);
+}
+
+void CParticleSystemEdit::updateStepsRange()
+{
+	// The step limit applies only with accurate integration and without "No max nb steps".
+	VX3D::CParticleSystem& system = *ps();
+	if (_MaxIntegrationStepsDlg)
+		_MaxIntegrationStepsDlg->enableWindow(system.isAccurateIntegrationEnabled() &&
+		                                      !system.getBypassMaxNumIntegrationSteps());
 }
 
 void CParticleSystemEdit::OnAccurateIntegration()
@@ -377,7 +385,7 @@ void CParticleSystemEdit::OnBypassMaxNumSteps()
 		return;
 	}
 	system.setBypassMaxNumIntegrationSteps(_BypassMaxNumSteps != 0);
-	_MaxIntegrationStepsDlg->enableWindow(!system.getBypassMaxNumIntegrationSteps());
+	updateStepsRange();
 	modified();
 }
 
@@ -642,8 +650,7 @@ void CParticleSystemEdit::updatePresetControls()
 	for (int id : {IdDestroyModelOutOfRange, IdReleaseRscWhenHidden, IdDieOnEvent, IdAnimType, IdForceLifeTimeUpdate,
 	               IdBypassMaxNumSteps})
 		enable(id, user);
-	if (_MaxIntegrationStepsDlg)
-		_MaxIntegrationStepsDlg->enableWindow(!system.getBypassMaxNumIntegrationSteps());
+	updateStepsRange();
 	UpdateData(FALSE);
 }
 

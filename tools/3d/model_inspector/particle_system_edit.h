@@ -153,6 +153,7 @@ private:
 	void enable(int id, bool on);
 	bool checked(int id) const { return IsDlgButtonChecked(id) == BST_CHECKED; }
 	void check(int id, bool on) { CheckDlgButton(id, on ? BST_CHECKED : BST_UNCHECKED); }
+	void updateStepsRange();
 	void globalUserParam(VXMISC::uint32 index);
 	void boxEdited();
 	void scaleBBox(float factor);
