@@ -129,6 +129,16 @@ TEST_F(ParticlePagesTest, SystemRangesKeepTheirBoundsAndOnlyTheStoredSettingsMar
 	// The time threshold and the steps keep the other integration settings.
 	EXPECT_TRUE(ps->getMotionSlowDown());
 	EXPECT_FALSE(ps->getForceLifeTimeUpdate());
+	// The sliders' low ends are not given to the system.
+	for (CEditableRange* range : {static_cast<CEditableRange*>(page.getLODRatioDlg()),
+	                              static_cast<CEditableRange*>(page.getMaxIntegrationStepsDlg()),
+	                              static_cast<CEditableRange*>(page.getMaxViewDistDlg())})
+		ASSERT_TRUE(VXUI::scroll(item(*range, 1050), SB_THUMBPOSITION, 0));
+	EXPECT_EQ(ps->getLODRatio(), 0.25f);
+	EXPECT_EQ(ps->getMaxNbIntegrations(), 3u);
+	EXPECT_EQ(ps->getMaxViewDist(), 50.f);
+	ASSERT_TRUE(VXUI::scroll(item(*page.getLODRatioDlg(), 1050), SB_THUMBPOSITION, 50));
+	EXPECT_EQ(ps->getLODRatio(), 0.5f);
 }
 
 TEST_F(ParticlePagesTest, PrecomputedBoxGrowsAutomaticallyAndItsEditsApplyOnReturn)

@@ -69,8 +69,12 @@ float CParticleSystemEdit::CTimeThresholdWrapper::get() const
 	return PS->getTimeTheshold();
 }
 
+// The sliders reach the low ends of their ranges, which the bounds of typed values refuse: a zero
+// threshold, step count, view distance or LOD ratio is not given to the system.
 void CParticleSystemEdit::CTimeThresholdWrapper::set(const float& v)
 {
+	if (!(v > 0.f))
+		return;
 	setIntegrationParams(*PS, v, PS->getMaxNbIntegrations(), PS->getMotionSlowDown(), PS->getForceLifeTimeUpdate());
 }
 
@@ -81,6 +85,8 @@ uint32 CParticleSystemEdit::CMaxNbIntegrationWrapper::get() const
 
 void CParticleSystemEdit::CMaxNbIntegrationWrapper::set(const uint32& v)
 {
+	if (v == 0)
+		return;
 	setIntegrationParams(*PS, PS->getTimeTheshold(), v, PS->getMotionSlowDown(), PS->getForceLifeTimeUpdate());
 }
 
@@ -91,6 +97,8 @@ float CParticleSystemEdit::CMaxViewDistWrapper::get() const
 
 void CParticleSystemEdit::CMaxViewDistWrapper::set(const float& v)
 {
+	if (!(v > 0.f))
+		return;
 	PS->setMaxViewDist(v);
 }
 
@@ -101,6 +109,8 @@ float CParticleSystemEdit::CLODRatioWrapper::get() const
 
 void CParticleSystemEdit::CLODRatioWrapper::set(const float& v)
 {
+	if (!(v > 0.f && v <= 1.f))
+		return;
 	PS->setLODRatio(v);
 }
 
@@ -168,14 +178,14 @@ CParticleSystemEdit::CParticleSystemEdit(CParticleWorkspace::CNode* node, CParti
 
 CParticleSystemEdit::~CParticleSystemEdit()
 {
-	for (CEditableRange** range : {reinterpret_cast<CEditableRange**>(&_TimeThresholdDlg),
-	                               reinterpret_cast<CEditableRange**>(&_MaxIntegrationStepsDlg),
-	                               reinterpret_cast<CEditableRange**>(&_MaxViewDistDlg),
-	                               reinterpret_cast<CEditableRange**>(&_LODRatioDlg)})
-	{
-		destroyPopup(*range);
-		*range = nullptr;
-	}
+	auto drop = [](auto*& range) {
+		destroyPopup(range);
+		range = nullptr;
+	};
+	drop(_TimeThresholdDlg);
+	drop(_MaxIntegrationStepsDlg);
+	drop(_MaxViewDistDlg);
+	drop(_LODRatioDlg);
 	destroyPopup(_AutoLODDlg);
 	_AutoLODDlg = nullptr;
 	destroyPopup(_GlobalColorDlg);
