@@ -119,9 +119,13 @@ TEST_F(ParticlePagesTest, SystemRangesKeepTheirBoundsAndOnlyTheStoredSettingsMar
 		enter(*c.Range, c.Text);
 		EXPECT_EQ(c.Value(), c.Expected);
 		if (c.Refusal)
+		{
 			EXPECT_EQ(lastBox(), c.Refusal);
+		}
 		else
+		{
 			EXPECT_EQ(Boxes.Calls.size(), boxes);
+		}
 		// The user parameters are not saved with the system: nothing to mark.
 		const bool stored = c.Range->getRangeId().rfind("USER PARAM", 0) != 0;
 		EXPECT_EQ(node->isModified(), stored && !c.Refusal);
