@@ -7,6 +7,7 @@
 #include "direction_attr.h"
 #include "located_properties.h"
 #include "located_target_dlg.h"
+#include "lb_extern_id_dlg.h"
 #include "particle_editor_fixture.h"
 #include "particle_pages.h"
 #include "particle_system_edit.h"
@@ -465,6 +466,20 @@ TEST_F(LocatedPageTest, AForeverLivingGroupOpensWithItsLifeControlsOff)
 	ASSERT_TRUE(VXUI::click(item(page, 1191)));
 	EXPECT_TRUE(located()->isTriggerOnDeathEnabled());
 	EXPECT_TRUE(enabled(page, 1192));
+	// The triggered emitter's id: kept on Cancel, taken on OK.
+	node->setModified(false);
+	for (int answer : {IDCANCEL, IDOK})
+	{
+		VXUI::scriptDialog(1080, [answer](HWND dlg) {
+			if (::IsDlgButtonChecked(dlg, 1165) != BST_CHECKED)
+				VXUI::click(::GetDlgItem(dlg, 1165));
+			VXUI::typeText(::GetDlgItem(dlg, 1166), "FIRE");
+			VXUI::click(::GetDlgItem(dlg, answer));
+		});
+		ASSERT_TRUE(VXUI::click(item(page, 1192)));
+		EXPECT_EQ(located()->getTriggerEmitterID() == CLBExternIDDlg::StringToID("FIRE"), answer == IDOK);
+		EXPECT_EQ(node->isModified(), answer == IDOK);
+	}
 	// The life dialog offers no scheme that keeps a value per particle.
 	EXPECT_TRUE(page.getLifeDlg()->isMemorySchemeDisabled());
 	EXPECT_TRUE(page.getMassDlg()->isMemorySchemeDisabled());

@@ -169,6 +169,7 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 	auto label = [this](const char* text, int top, int bottom) {
 		auto* s = new CStatic;
 		s->Create(text, SS_LEFT, CRect(5, top, 144, bottom), this);
+		s->SetFont(GetFont());
 		pushWnd(s);
 		s->ShowWindow(SW_SHOW);
 	};
