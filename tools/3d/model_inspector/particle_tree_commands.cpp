@@ -414,7 +414,7 @@ void CParticleTreeCtrl::pasteLocated(CNodeType& nt)
 		return;
 	if (!owner->getPSPointer()->attach(copy))
 	{
-		delete copy;
+		// The refusing system deleted the copy.
 		localizedMessageBox(m_hWnd, 32869, 32861, MB_OK | MB_ICONWARNING);
 		return;
 	}

@@ -170,7 +170,6 @@ void CParticleTreeCtrl::forgetRecord(HTREEITEM item)
 		_NodeItems.erase(nt->PS);
 	_NodeTypes.erase(it);
 	delete nt;
-	SetItemData(item, 0);
 }
 
 void CParticleTreeCtrl::removeTreePart(HTREEITEM item)
@@ -180,8 +179,9 @@ void CParticleTreeCtrl::removeTreePart(HTREEITEM item)
 	std::vector<HTREEITEM> children;
 	for (HTREEITEM c = GetChildItem(item); c; c = GetNextSiblingItem(c))
 		children.push_back(c);
-	for (HTREEITEM c : children)
-		removeTreePart(c);
+	// From the last: the control trims the end of a long list cheaply.
+	for (auto c = children.rbegin(); c != children.rend(); ++c)
+		removeTreePart(*c);
 	forgetRecord(item);
 	if (item == _ActiveNodeItem)
 		_ActiveNodeItem = nullptr;
@@ -268,11 +268,11 @@ std::pair<CParticleTreeCtrl::CNodeType*, HTREEITEM> CParticleTreeCtrl::createLoc
 	auto* loc = new CPSLocated;
 	loc->setName(nextLocatedName());
 	loc->setMatrixMode(PSSystemMatrix);
+	// A system that must end refuses a group that lasts forever: give it a life of its own.
+	if (ps->getBypassMaxNumIntegrationSteps())
+		loc->setInitialLife(1.f);
 	if (!ps->attach(loc))
-	{
-		delete loc;
-		return {nullptr, nullptr};
-	}
+		return {nullptr, nullptr}; // the refusing system deleted it
 	auto* nt = new CNodeType(loc);
 	HTREEITEM item = insertRecord(nt, loc->getName(), ImageLocated, parent, TVI_LAST);
 	if (!item)
@@ -313,8 +313,8 @@ void CParticleTreeCtrl::suppressLocatedInstanceNbItem(CParticleWorkspace::CNode&
 			if (nt && nt->Type == CNodeType::locatedInstance && nt->LocatedInstanceIndex >= newSize)
 				doomed.push_back(c);
 		}
-		for (HTREEITEM c : doomed)
-			removeTreePart(c);
+		for (auto c = doomed.rbegin(); c != doomed.rend(); ++c)
+			removeTreePart(*c);
 	}
 	Invalidate();
 }
@@ -466,8 +466,8 @@ void CParticleTreeCtrl::touchPSState(CNodeType* nt)
 	CParticleWorkspace::CNode* owner = getOwnerNode(nt);
 	if (CParticleSystemModel* psm = owner ? owner->getPSModel() : nullptr)
 	{
-		psm->touchTransparencyState();
-		psm->touchLightableState();
+		psm->touchOpacityInfos();
+		psm->touchLightingInfos();
 	}
 }
 
