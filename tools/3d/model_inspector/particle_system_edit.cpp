@@ -426,7 +426,7 @@ void CParticleSystemEdit::OnForceGlobalLighting()
 	UpdateData(TRUE);
 	ps()->setForceGlobalColorLightingFlag(_ForceGlobalLighting != 0);
 	if (VX3D::CParticleSystemModel* model = _Node->getPSModel())
-		model->touchLightableState();
+		model->touchLightingInfos();
 	modified();
 }
 
