@@ -318,7 +318,7 @@ TEST_F(ParticleTreeTest, LabelEditsRenameByKindAndNeverLetTheControlApplyTheText
 		ASSERT_EQ(Boxes.Calls.size(), c.boxes);
 		if (c.boxes)
 		{
-			EXPECT_EQ(Boxes.Calls[0].Text, "The particle system isn't loaded, can't change its name");
+			EXPECT_EQ(Boxes.Calls[0].Text, "The particle system isn't loaded, can't change its name.");
 			EXPECT_EQ(Boxes.Calls[0].Caption, "Error");
 		}
 	}

@@ -239,7 +239,7 @@ CModuleResources modelInspectorResources()
 				 {32897, "Couldn't instanciate ps, bad shape type ?"},
 				 {32899, "Clear content ?"},
 				 {32900, "Particle editor"},
-				 {32901, "The particle system isn't loaded, can't change its name"},
+				 {32901, "The particle system isn't loaded, can't change its name."},
 				 {32902, "Create new particle system"},
 				 {32903, "Choose base path :"},
 				 {32904, "saved."},
