@@ -5,6 +5,13 @@
 #include <optional>
 
 #include "lb_extern_id_dlg.h"
+#include "edit_ps_light.h"
+#include "edit_ps_sound.h"
+#include "emitter_dlg.h"
+#include "located_bindable_dlg.h"
+#include "located_properties.h"
+#include "located_target_dlg.h"
+#include "particle_system_edit.h"
 #include "particle_pages.h"
 #include "particle_tree_ctrl.h"
 #include "ps_mover_dlg.h"
@@ -106,18 +113,29 @@ protected:
 		VXUI::scriptPopupChoice(choice);
 		VXUI::rightClick(treeWnd(), POINT{r.left + 4, r.top + 2});
 	}
-	// The class of the right pane's page: an empty page names the class it stands for; another
-	// page (a real one, once written) is accepted as any class, "*"; none is "".
+	// The class of the right pane's page; none is "".
 	std::string pageClass()
 	{
 		CWnd* pane = editor().getRightPane();
 		if (!pane)
 			return "";
-		if (auto* empty = dynamic_cast<CEmptyPage*>(pane))
-			return empty->PageClass;
+		if (dynamic_cast<CLocatedProperties*>(pane))
+			return "CLocatedProperties";
+		if (dynamic_cast<CParticleSystemEdit*>(pane))
+			return "CParticleSystemEdit";
+		if (dynamic_cast<CEmitterDlg*>(pane))
+			return "CEmitterDlg";
+		if (dynamic_cast<CLocatedTargetDlg*>(pane))
+			return "CLocatedTargetDlg";
+		if (dynamic_cast<CEditPSSound*>(pane))
+			return "CEditPSSound";
+		if (dynamic_cast<CEditPSLight*>(pane))
+			return "CEditPSLight";
+		if (dynamic_cast<CLocatedBindableDialog*>(pane))
+			return "CLocatedBindableDialog";
 		if (dynamic_cast<CPSMoverDlg*>(pane))
 			return "CPSMoverDlg";
-		return "*";
+		return "?";
 	}
 	// The bound objects of the test, bound through the located's menu.
 	// (Bound objects are ordered by priority, not by age: the new one is the last item of its kind.)
@@ -255,12 +273,7 @@ TEST_F(ParticleTreeTest, SelectingEachKindInstallsThePageOfItsRowAndSetsTheEdite
 		ASSERT_NE(c.item, nullptr);
 		select(c.item);
 		const std::string got = pageClass();
-		EXPECT_TRUE(got == c.page || (got == "*" && *c.page)) << got;
-		if (auto* empty = dynamic_cast<CEmptyPage*>(editor().getRightPane()))
-		{
-			EXPECT_EQ(empty->Object, c.object);
-			EXPECT_EQ(empty->Node, &node(0));
-		}
+		EXPECT_EQ(got, c.page);
 	}
 	// An instance sets the system's edited element; the next selection clears it.
 	CPSLocated* edited = nullptr;

@@ -4,8 +4,6 @@
 #ifndef VX_MI_PARTICLE_PAGES_H
 #define VX_MI_PARTICLE_PAGES_H
 
-#include <string>
-
 #include "particle_workspace.h"
 #include "ui/framework.h"
 #include "vyx/misc/types_vx.h"
@@ -46,23 +44,6 @@ CWnd* createBindablePage(CParticleWorkspace::CNode* node, VX3D::CPSLocatedBindab
 CPSMoverDlg* createMoverPage(CParticleWorkspace::CNode* node, CParticleTreeCtrl* tree,
 							 VX3D::CEvent3dMouseListener* mouseListener, VX3D::CPSLocated* located,
 							 VXMISC::uint32 index, CParticleDlg* dlg);
-
-// Stub: the page of a kind whose page is not built yet. It records what it was made for; each
-// factory above that still returns one is replaced by its real page.
-class CEmptyPage : public CWnd
-{
-public:
-	CEmptyPage(const char* pageClass, CParticleWorkspace::CNode* node, const void* object)
-		: PageClass(pageClass), Node(node), Object(object)
-	{
-	}
-	// A small child window of the editor (none when the editor has no window).
-	void init(CParticleDlg* dlg);
-
-	std::string PageClass;
-	CParticleWorkspace::CNode* Node;
-	const void* Object;
-};
 
 } // namespace VXMI
 
