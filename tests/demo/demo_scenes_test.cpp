@@ -141,11 +141,13 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 	ASSERT_EQ(obj->ClassID(), FENWAPATCHOBJ_CLASS_ID);
 	const FPO& land = *static_cast<FPO*>(obj);
 	ASSERT_EQ(land.PatchData->getUIPatchSize(), 4);
-	// Zone 0's square: x from 0, y up to 0.
+	// Centred on the origin, flat there.
 	for (int i = 0; i < land.patch.numVerts; ++i)
 	{
-		EXPECT_GE(land.patch.verts[size_t(i)].p.x, 0.f);
-		EXPECT_LE(land.patch.verts[size_t(i)].p.y, 0.f);
+		EXPECT_LE(std::abs(land.patch.verts[size_t(i)].p.x), 40.f);
+		EXPECT_LE(std::abs(land.patch.verts[size_t(i)].p.y), 40.f);
+		if (land.patch.verts[size_t(i)].p.x == 0.f && land.patch.verts[size_t(i)].p.y == 0.f)
+			EXPECT_NEAR(land.patch.verts[size_t(i)].p.z, 0.f, 0.1f);
 	}
 	size_t grass = 0, rock = 0;
 	for (int p = 0; p < 4; ++p)

@@ -4,12 +4,16 @@
 #ifndef VX_DEMO_VIEWER_H
 #define VX_DEMO_VIEWER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/rgba.h"
+
+class IModelInspector;
+struct VxWindowTag;
 
 namespace VXDEMO
 {
@@ -30,6 +34,37 @@ struct CViewerShot
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                    VXMISC::CRGBA background, CViewerShot& shot, std::string& error);
+
+// A step of a viewer session, run once the frame AtFrame (from 1) is drawn: first that frame kept
+// when asked, then Do, which drives the viewer through its interface and its windows (view: its
+// 3D view). A step that fails names why and ends the session.
+struct CViewerStep
+{
+	uint32_t AtFrame = 1;
+	bool Keep = false;
+	std::function<bool(IModelInspector& viewer, VxWindowTag* view, std::string& error)> Do;
+};
+
+// The session shootInViewer runs, with steps: the frames kept in step order. The loop ends a few
+// frames after the last step. The message boxes the viewer shows go into boxes (their texts).
+bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                 const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                 VXMISC::CRGBA background, const std::vector<CViewerStep>& steps, std::vector<CViewerShot>& shots,
+                 std::vector<std::string>& boxes, std::string& error);
+
+// What a user does in the viewer's windows, for the steps. Each is false with the reason when the
+// window or its control is not there or says no.
+// The frame's menu command (a tool window's show command toggles it).
+bool viewerCommand(VxWindowTag* view, unsigned command, std::string& error);
+// The tool window of that dialog template, shown by its command when it is not shown.
+VxWindowTag* viewerToolWindow(VxWindowTag* view, int templateId, unsigned command, std::string& error);
+// The animation window's current frame typed in.
+bool setViewerFrame(VxWindowTag* view, int frame, std::string& error);
+// The animation file added to the selected instance's set in the animation set window, and put
+// on its play list.
+bool playAnimationInViewer(VxWindowTag* view, const std::string& animation, std::string& error);
+// The vegetable window's "show landscape": the test landscape of the viewer's configuration.
+bool showViewerLandscape(VxWindowTag* view, std::string& error);
 
 // The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
 // (a rigid shape by its default transform, a skin in its bind pose).

@@ -35,6 +35,8 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/camera.h"
+#include "model_inspector.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_manager.h"
@@ -998,6 +1000,147 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	view->unloadLandscape();
 	CPath::remapExtension("tga", "dds", false);
 }
+// The viewer's pictures by name and what each shows, for the report and the contact sheet.
+struct CPicture
+{
+	std::string File, Shows;
+};
+std::vector<CPicture> ViewerPictures;
+
+// Frames of a viewer session written as PNG under the output folder: name_0.png, name_1.png...
+bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots, const std::vector<std::string>& shows,
+                const std::string& outDir, std::vector<std::string>& files, CReport& report)
+{
+	files.clear();
+	for (size_t k = 0; k < shots.size(); ++k)
+	{
+		const std::string file = name + "_" + std::to_string(k) + ".png";
+		if (!VXDEMO::writePNG(shots[k].Picture, outDir + "/" + file))
+		{
+			report.fail("viewer picture of " + name, "cannot write " + outDir + "/" + file);
+			return false;
+		}
+		files.push_back(file);
+		ViewerPictures.push_back({file, k < shows.size() ? shows[k] : name});
+	}
+	return true;
+}
+
+// The pixels of two frames of one size that differ by more than a little.
+size_t differingPixels(const CBitmap& a, const CBitmap& b)
+{
+	if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getPixelFormat() != CBitmap::RGBA ||
+	    b.getPixelFormat() != CBitmap::RGBA)
+		return 0;
+	size_t differ = 0;
+	const auto &p = a.getPixels(), &q = b.getPixels();
+	for (size_t i = 0; i + 3 < p.size(); i += 4)
+		differ += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]) > 12;
+	return differ;
+}
+
+// The viewer's own session on the files of the skinned model and of the landscape: the shapes
+// and skeleton opened through its interface, the animation added and played through its
+// animation windows, the landscape built through its vegetable window from the veget_ keys of
+// its configuration, a scene camera set through its interface and chosen by its command; frames
+// kept at two times of the animation.
+void skinOnLandscape(const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "skin_on_land", skin = outDir + "/simple_skin", land = outDir + "/landscape";
+	const std::string shape = skin + "/simple_skin.shape", skel = skin + "/simple_skin.skel",
+	                  anim = skin + "/simple_skin.anim", zone = land + "/1_AA.zone";
+	for (const std::string& f : {shape, skel, anim, zone, land + "/demo.bank", land + "/demo.farbank"})
+		if (!CFile::fileExists(f))
+		{
+			report.fail("viewer picture of " + name, f + " was not exported");
+			return;
+		}
+	const CRGBA background(0, 0, 160, 255);
+	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
+	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\" };\n"
+	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
+	                           "scene_light_enabled = 1;\n"
+	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
+	                           "scene_light_sun_dir = { -1, 1, -1 };\n"
+	                           "veget_tile_bank = \"demo.bank\";\n"
+	                           "veget_tile_far_bank = \"demo.farbank\";\n"
+	                           "veget_landscape_zones = { \"1_AA.zone\" };\n"
+	                           "veget_landscape_tile_near = 1000;\n"
+	                           "veget_landscape_ambient = { 255, 255, 255 };\n"
+	                           "veget_landscape_diffuse = { 255, 255, 255 };\n";
+	// The model (a strip in its XY plane) lies in the middle of the landscape, the camera above
+	// and before it, looking over the landscape.
+	const CVector spot = VXDEMO::CharacterSpot;
+	VX3D::CCameraDesc camera;
+	camera.Pos = spot + CVector(-1.2f, -2.6f, 2.6f);
+	camera.TargetPos = spot + CVector(0.5f, 1.2f, 0.f);
+	camera.TargetMode = true;
+	camera.UseFov = true;
+	camera.Fov = 1.1f;
+	const int frames[2] = {0, 41};
+	std::vector<VXDEMO::CViewerStep> steps(3);
+	steps[0].AtFrame = 1;
+	steps[0].Do = [&](IModelInspector& viewer, VxWindowTag* view, std::string& error) {
+		if (!VXDEMO::playAnimationInViewer(view, anim, error) || !VXDEMO::showViewerLandscape(view, error))
+			return false;
+		viewer.addCamera(camera, "demo_camera");
+		// The first scene camera.
+		return VXDEMO::viewerCommand(view, 32914, error) && VXDEMO::setViewerFrame(view, frames[0], error);
+	};
+	steps[1].AtFrame = 4;
+	steps[1].Keep = true;
+	steps[1].Do = [&](IModelInspector&, VxWindowTag* view, std::string& error) {
+		return VXDEMO::setViewerFrame(view, frames[1], error);
+	};
+	steps[2].AtFrame = 6;
+	steps[2].Keep = true;
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::vector<std::string> boxes;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CFile::createDirectoryTree(viewerDir);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::runInViewer(ViewerLibrary, DriverDir, viewerDir, config, {shape}, skel, background, steps, shots,
+		                         boxes, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	const std::vector<std::string> shows = {
+	    "the skinned model lying on the landscape zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
+	if (!writeShots(name, shots, shows, outDir, files, report))
+		return;
+	// The ground: pixels off the sky; the model moves between the two frames.
+	size_t ground = 0;
+	const auto& pixels = shots[0].Picture.getPixels();
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
+		              std::abs(pixels[i + 2] - background.B) > 12;
+	const size_t total = pixels.size() / 4, moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	std::printf("demo: opened simple_skin's shape and skeleton in the viewer, added its animation through the "
+	            "animation set window and played it, built the viewer's test landscape from its veget_ keys "
+	            "(demo.bank, demo.farbank, 1_AA.zone) through its vegetable window, looked through a scene camera: "
+	            "frames %d and %d of the animation into %s and %s (%ux%u); %zu%% of the pixels are off the sky, "
+	            "%zu pixels differ between the two\n",
+	            frames[0], frames[1], files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(),
+	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
+	if (ground < total / 5)
+		report.fail("viewer picture of " + name, "the landscape does not fill the frame");
+	if (moved < total / 1000)
+		report.fail("viewer picture of " + name, "the model does not move between the two frames");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1148,6 +1291,7 @@ int main(int argc, char** argv)
 			report.fail("landscape", "no patch converter plug-in given (--converter)");
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
+		skinOnLandscape(outDir, report);
 		view.release();
 	}
 	catch (const Exception& e)
