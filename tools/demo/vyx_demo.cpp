@@ -541,6 +541,13 @@ bool exportThroughHost(const std::vector<std::string>& hostArgs, const std::vect
 	return exported;
 }
 
+// The viewer's pictures by name and what each shows, for the report and the contact sheet.
+struct CPicture
+{
+	std::string File, Shows;
+};
+std::vector<CPicture> ViewerPictures;
+
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
 // against the triangles of the shapes where the viewer's camera puts them.
 void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
@@ -598,6 +605,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 			expected[i] |= one[i];
 	}
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
+	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
+	                                                    " in the viewer, framed by its camera reset"});
 	std::printf("demo: opened %s in the viewer (%s%s), headless: %u frames, the frame written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
@@ -1000,13 +1009,6 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	view->unloadLandscape();
 	CPath::remapExtension("tga", "dds", false);
 }
-// The viewer's pictures by name and what each shows, for the report and the contact sheet.
-struct CPicture
-{
-	std::string File, Shows;
-};
-std::vector<CPicture> ViewerPictures;
-
 // Frames of a viewer session written as PNG under the output folder: name_0.png, name_1.png...
 bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots, const std::vector<std::string>& shows,
                 const std::string& outDir, std::vector<std::string>& files, CReport& report)
@@ -1140,6 +1142,45 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 		report.fail("viewer picture of " + name, "the landscape does not fill the frame");
 	if (moved < total / 1000)
 		report.fail("viewer picture of " + name, "the model does not move between the two frames");
+}
+// Every picture the viewer wrote, read back and tiled on one sheet, two to a row at half size,
+// in the order the report names them.
+void viewerContactSheet(const std::string& outDir, CReport& report)
+{
+	std::vector<CBitmap> pictures;
+	std::printf("demo: the viewer's pictures:\n");
+	for (const CPicture& p : ViewerPictures)
+	{
+		CBitmap b;
+		CIFile in;
+		if (!in.open(outDir + "/" + p.File) || !b.load(in) || !b.convertToType(CBitmap::RGBA))
+		{
+			report.fail("contact sheet", "cannot read " + outDir + "/" + p.File);
+			return;
+		}
+		if (!pictures.empty() && (b.getWidth() != pictures[0].getWidth() || b.getHeight() != pictures[0].getHeight()))
+		{
+			report.fail("contact sheet", p.File + " is not of the other pictures' size");
+			return;
+		}
+		std::printf("demo:   %-28s %s\n", p.File.c_str(), p.Shows.c_str());
+		pictures.push_back(std::move(b));
+	}
+	if (pictures.empty())
+	{
+		report.fail("contact sheet", "the viewer wrote no picture");
+		return;
+	}
+	CBitmap sheet = VXDEMO::contactSheet(pictures);
+	const std::string path = outDir + "/contact_sheet.png";
+	if (!VXDEMO::writePNG(sheet, path))
+	{
+		report.fail("contact sheet", "cannot write " + path);
+		return;
+	}
+	std::printf("demo: tiled the viewer's %s in that order, two to a row at half size, on %s (%ux%u)\n",
+	            counted(pictures.size(), "picture").c_str(), inOut(path, outDir).c_str(), sheet.getWidth(),
+	            sheet.getHeight());
 }
 } // namespace
 
@@ -1298,6 +1339,8 @@ int main(int argc, char** argv)
 	{
 		report.fail("demo", e.what());
 	}
+	if (!ViewerLibrary.empty())
+		viewerContactSheet(outDir, report);
 	std::printf("demo: everything written is in %s (file names above are under it)\n", outDir.c_str());
 	if (report.Failures)
 	{
