@@ -222,6 +222,39 @@ bool showViewerLandscape(HWND view, std::string& error)
 	return true;
 }
 
+bool addWaterPoolInViewer(HWND view, uint32_t id, const std::string& name, const std::string& wpf, std::string& error)
+{
+	HWND dialog = viewerToolWindow(view, 3666, 32873, error);
+	if (!dialog)
+		return false;
+	HWND pools = control(dialog, 1211, error);
+	if (!pools)
+		return false;
+	const size_t before = VXUI::state(pools).Items.size();
+	// The pool id prompt.
+	VXUI::scriptDialog(1092, [id, name](HWND prompt) {
+		::SetDlgItemTextA(prompt, 1219, std::to_string(id).c_str());
+		::SetDlgItemTextA(prompt, 1220, name.c_str());
+		::SendMessageA(prompt, Command, IDOK, 0);
+	});
+	const bool added = clicked(dialog, 1218, "Add pool", error);
+	VXUI::clearDialogScripts();
+	if (!added)
+		return false;
+	if (VXUI::state(pools).Items.size() != before + 1)
+	{
+		error = "the viewer's water pool editor added no pool " + std::to_string(id);
+		return false;
+	}
+	VXUI::scriptFileDialog(wpf);
+	if (!clicked(dialog, 1206, "Save", error))
+	{
+		VXUI::scriptFileDialog(std::nullopt);
+		return false;
+	}
+	return true;
+}
+
 bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                  const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                  CRGBA background, const std::vector<CViewerStep>& steps, std::vector<CViewerShot>& shots,

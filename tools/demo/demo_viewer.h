@@ -66,6 +66,11 @@ bool playAnimationInViewer(VxWindowTag* view, const std::string& animation, std:
 // The vegetable window's "show landscape": the test landscape of the viewer's configuration.
 bool showViewerLandscape(VxWindowTag* view, std::string& error);
 
+// The water pool editor's Add pool (its prompt answered with the id and name), then its Save
+// into that .wpf file.
+bool addWaterPoolInViewer(VxWindowTag* view, uint32_t id, const std::string& name, const std::string& wpf,
+                          std::string& error);
+
 // The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
 // (a rigid shape by its default transform, a skin in its bind pose).
 bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& vertices,

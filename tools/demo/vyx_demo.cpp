@@ -36,6 +36,9 @@
 #include "host_import.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/camera.h"
+#include "vyx/3d/water_height_map.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "vyx/misc/i_xml.h"
 #include "model_inspector.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/zone.h"
@@ -1041,6 +1044,45 @@ size_t differingPixels(const CBitmap& a, const CBitmap& b)
 	return differ;
 }
 
+// The water pool bank the viewer's editor saved, read back by the engine.
+void describeWaterPools(const std::string& wpf, const std::string& outDir, CReport& report)
+{
+	VX3D::CWaterPoolManager& manager = VX3D::CWaterPoolManager::getInstance();
+	manager.reset();
+	std::string what;
+	try
+	{
+		CIFile in;
+		CIXml xml;
+		if (!in.open(wpf) || !xml.init(in))
+			throw Exception("it does not open as XML");
+		manager.serial(xml);
+		for (uint i = 0; i < manager.getNumPools(); ++i)
+		{
+			const uint32 id = manager.getPoolID(i);
+			const VX3D::CWaterHeightMap& pool = manager.getPoolByID(id);
+			what += std::string(what.empty() ? "" : "; ") + "pool " + std::to_string(id) +
+			        (pool.getName().empty() ? std::string() : " \"" + pool.getName() + "\"") + ", a " +
+			        std::to_string(pool.getSize()) + "x" + std::to_string(pool.getSize()) + " height map, damping " +
+			        formatReal("%g", pool.getDamping());
+		}
+	}
+	catch (const Exception& e)
+	{
+		report.fail("water pool bank", wpf + ": " + e.what());
+		manager.reset();
+		return;
+	}
+	const bool ours = manager.hasPool(7);
+	std::printf("demo: added pool 7 \"demo_pool\" in the viewer's water pool editor and saved its bank: %s (%s): "
+	            "%s: %s\n",
+	            inOut(wpf, outDir).c_str(), sizeText(wpf).c_str(), counted(manager.getNumPools(), "water pool").c_str(),
+	            what.c_str());
+	if (!ours || manager.getPoolByID(7).getName() != "demo_pool")
+		report.fail("water pool bank", wpf + " lacks the pool the editor added");
+	manager.reset();
+}
+
 // The viewer's own session on the files of the skinned model and of the landscape: the shapes
 // and skeleton opened through its interface, the animation added and played through its
 // animation windows, the landscape built through its vegetable window from the veget_ keys of
@@ -1098,6 +1140,14 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 	};
 	steps[2].AtFrame = 6;
 	steps[2].Keep = true;
+	// A water pool made in the viewer's water pool editor and its bank saved.
+	const std::string wpf = outDir + "/water/demo.wpf";
+	CFile::createDirectoryTree(outDir + "/water");
+	if (CFile::fileExists(wpf))
+		CFile::deleteFile(wpf);
+	steps[2].Do = [&](IModelInspector&, VxWindowTag* view, std::string& error) {
+		return VXDEMO::addWaterPoolInViewer(view, 7, "demo_pool", wpf, error);
+	};
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::vector<std::string> boxes;
 	std::string error;
@@ -1124,6 +1174,7 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
 	if (!writeShots(name, shots, shows, outDir, files, report))
 		return;
+	describeWaterPools(wpf, outDir, report);
 	// The ground: pixels off the sky; the model moves between the two frames.
 	size_t ground = 0;
 	const auto& pixels = shots[0].Picture.getPixels();
