@@ -22,8 +22,6 @@ using namespace VXMISC;
 namespace VXDEMO
 {
 
-const CVector CharacterSpot(0.f, 0.f, 0.f);
-
 namespace
 {
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "vyx/misc/vector.h"
-
 class ClassDesc;
 class Interface;
 
@@ -26,9 +24,6 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 // 2 × 2 and 1 pixel, with which the landscape paints its distant patches.
 bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
                   std::string& error);
-
-// Where the demo's character lies: the middle of the demo's landscape, the origin, on flat ground.
-extern const VXMISC::CVector CharacterSpot;
 
 // A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0;
 // the character at the origin has its skeleton's root there), hills in z flattening around the

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "model_inspector.h"
+#include "vyx/3d/camera.h"
 #include "ui/model.h"
 #include "ui/windows.h"
 #include "win/message_box.h"
@@ -336,6 +337,54 @@ bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir,
 	if (error.empty() && !boxes.empty())
 		error = "the viewer said \"" + boxes.front() + "\"";
 	return error.empty();
+}
+
+bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                          const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error)
+{
+	const std::string skin = CFile::getPath(session.Shape), land = session.LandFolder;
+	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
+	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\" };\n"
+	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
+	                           "scene_light_enabled = 1;\n"
+	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
+	                           "scene_light_sun_dir = { -1, 1, -1 };\n"
+	                           "veget_tile_bank = \"demo.bank\";\n"
+	                           "veget_tile_far_bank = \"demo.farbank\";\n"
+	                           "veget_landscape_zones = { \"1_AA.zone\" };\n"
+	                           "veget_landscape_tile_near = 1000;\n"
+	                           "veget_landscape_ambient = { 255, 255, 255 };\n"
+	                           "veget_landscape_diffuse = { 255, 255, 255 };\n";
+	VX3D::CCameraDesc camera;
+	camera.Pos = CharacterSpot + session.Eye;
+	camera.TargetPos = CharacterSpot + session.Target;
+	camera.TargetMode = true;
+	camera.UseFov = true;
+	camera.Fov = 1.1f;
+	std::vector<CViewerStep> steps(3);
+	steps[0].AtFrame = 1;
+	steps[0].Do = [&](IModelInspector& viewer, HWND view, std::string& why) {
+		if (!playAnimationInViewer(view, session.Animation, why) || !showViewerLandscape(view, why))
+			return false;
+		viewer.addCamera(camera, "demo_camera");
+		// The first scene camera.
+		return viewerCommand(view, 32914, why) && setViewerFrame(view, session.Frames[0], why);
+	};
+	// A frame drawn with what the step set, then one more with the camera the scene took at its end.
+	steps[1].AtFrame = 4;
+	steps[1].Keep = true;
+	steps[1].Do = [&](IModelInspector&, HWND view, std::string& why) {
+		return setViewerFrame(view, session.Frames[1], why);
+	};
+	steps[2].AtFrame = 6;
+	steps[2].Keep = true;
+	if (!session.WaterPoolBank.empty())
+		steps[2].Do = [&](IModelInspector&, HWND view, std::string& why) {
+			return addWaterPoolInViewer(view, 7, "demo_pool", session.WaterPoolBank, why);
+		};
+	std::vector<std::string> boxes;
+	return runInViewer(viewerLibrary, driverDir, folder, config, {session.Shape}, session.Skeleton, CSkinOnLand::Background,
+	                   steps, shots, boxes, error);
 }
 
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,

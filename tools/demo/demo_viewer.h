@@ -11,6 +11,7 @@
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/rgba.h"
+#include "vyx/misc/vector.h"
 
 class IModelInspector;
 struct VxWindowTag;
@@ -70,6 +71,29 @@ bool showViewerLandscape(VxWindowTag* view, std::string& error);
 // into that .wpf file.
 bool addWaterPoolInViewer(VxWindowTag* view, uint32_t id, const std::string& name, const std::string& wpf,
                           std::string& error);
+
+// Where the skinned model lies on the demo's landscape: the origin, its flat middle.
+inline const VXMISC::CVector CharacterSpot(0.f, 0.f, 0.f);
+
+// The skinned model on the landscape, in the viewer: its shape and skeleton opened through the
+// interface, its animation added and played through the animation windows, the test landscape
+// of the configuration's veget_ keys built through the vegetable window, a scene camera added
+// through the interface and chosen by its command; a frame kept at each of the two animation
+// frames. With a bank name, a water pool (7, "demo_pool") is then added in the water pool editor
+// and the bank saved there.
+struct CSkinOnLand
+{
+	static constexpr VXMISC::CRGBA Background = VXMISC::CRGBA(0, 0, 160, 255);
+	std::string Shape, Skeleton, Animation;
+	// Where demo.bank, demo.farbank and 1_AA.zone are, the bank's tiles beside them.
+	std::string LandFolder;
+	std::string WaterPoolBank;
+	int Frames[2] = {0, 41};
+	// The camera's place and target, from the character's spot.
+	VXMISC::CVector Eye = VXMISC::CVector(-1.2f, -2.6f, 2.6f), Target = VXMISC::CVector(0.5f, 1.2f, 0.f);
+};
+bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                          const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error);
 
 // The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
 // (a rigid shape by its default transform, a skin in its bind pose).

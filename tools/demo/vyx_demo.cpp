@@ -35,7 +35,6 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
-#include "vyx/3d/camera.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/misc/i_xml.h"
@@ -1101,55 +1100,20 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 			report.fail("viewer picture of " + name, f + " was not exported");
 			return;
 		}
-	const CRGBA background(0, 0, 160, 255);
-	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
-	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\" };\n"
-	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
-	                           "scene_light_enabled = 1;\n"
-	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
-	                           "scene_light_sun_dir = { -1, 1, -1 };\n"
-	                           "veget_tile_bank = \"demo.bank\";\n"
-	                           "veget_tile_far_bank = \"demo.farbank\";\n"
-	                           "veget_landscape_zones = { \"1_AA.zone\" };\n"
-	                           "veget_landscape_tile_near = 1000;\n"
-	                           "veget_landscape_ambient = { 255, 255, 255 };\n"
-	                           "veget_landscape_diffuse = { 255, 255, 255 };\n";
-	// The model (a strip in its XY plane) lies in the middle of the landscape, the camera above
-	// and before it, looking over the landscape.
-	const CVector spot = VXDEMO::CharacterSpot;
-	VX3D::CCameraDesc camera;
-	camera.Pos = spot + CVector(-1.2f, -2.6f, 2.6f);
-	camera.TargetPos = spot + CVector(0.5f, 1.2f, 0.f);
-	camera.TargetMode = true;
-	camera.UseFov = true;
-	camera.Fov = 1.1f;
-	const int frames[2] = {0, 41};
-	std::vector<VXDEMO::CViewerStep> steps(3);
-	steps[0].AtFrame = 1;
-	steps[0].Do = [&](IModelInspector& viewer, VxWindowTag* view, std::string& error) {
-		if (!VXDEMO::playAnimationInViewer(view, anim, error) || !VXDEMO::showViewerLandscape(view, error))
-			return false;
-		viewer.addCamera(camera, "demo_camera");
-		// The first scene camera.
-		return VXDEMO::viewerCommand(view, 32914, error) && VXDEMO::setViewerFrame(view, frames[0], error);
-	};
-	steps[1].AtFrame = 4;
-	steps[1].Keep = true;
-	steps[1].Do = [&](IModelInspector&, VxWindowTag* view, std::string& error) {
-		return VXDEMO::setViewerFrame(view, frames[1], error);
-	};
-	steps[2].AtFrame = 6;
-	steps[2].Keep = true;
+	const CRGBA background = VXDEMO::CSkinOnLand::Background;
+	VXDEMO::CSkinOnLand session;
+	session.Shape = shape;
+	session.Skeleton = skel;
+	session.Animation = anim;
+	session.LandFolder = land;
 	// A water pool made in the viewer's water pool editor and its bank saved.
 	const std::string wpf = outDir + "/water/demo.wpf";
 	CFile::createDirectoryTree(outDir + "/water");
 	if (CFile::fileExists(wpf))
 		CFile::deleteFile(wpf);
-	steps[2].Do = [&](IModelInspector&, VxWindowTag* view, std::string& error) {
-		return VXDEMO::addWaterPoolInViewer(view, 7, "demo_pool", wpf, error);
-	};
+	session.WaterPoolBank = wpf;
+	const int (&frames)[2] = session.Frames;
 	std::vector<VXDEMO::CViewerShot> shots;
-	std::vector<std::string> boxes;
 	std::string error;
 	bool ok = false;
 	{
@@ -1159,8 +1123,7 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 		std::error_code ec;
 		const std::filesystem::path previous = std::filesystem::current_path(ec);
 		std::filesystem::current_path(viewerDir, ec);
-		ok = VXDEMO::runInViewer(ViewerLibrary, DriverDir, viewerDir, config, {shape}, skel, background, steps, shots,
-		                         boxes, error);
+		ok = VXDEMO::shootSkinOnLandscape(ViewerLibrary, DriverDir, viewerDir, session, shots, error);
 		std::filesystem::current_path(previous, ec);
 	}
 	if (!ok)
