@@ -35,9 +35,13 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_located.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/mem_stream.h"
 #include "model_inspector.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/zone.h"
@@ -1082,6 +1086,131 @@ void describeWaterPools(const std::string& wpf, const std::string& outDir, CRepo
 	manager.reset();
 }
 
+// The particle editor's tool: the path of its program; none, no particle system.
+std::string ParticlesTool;
+
+// The particle system made through the particle editor's workspace (a program of the viewer's
+// objects), read back by the engine, then opened in the viewer: frames at two times.
+void showParticles(const std::string& outDir, CReport& report)
+{
+	if (ParticlesTool.empty() || ViewerLibrary.empty())
+		return;
+	const std::string name = "particles", folder = outDir + "/" + name;
+	CFile::createDirectoryTree(folder);
+	std::vector<std::string> lines;
+	const int status = VXDEMO::runHost({ParticlesTool, "--folder", folder, "--driver-dir", DriverDir}, folder,
+	                                   folder + "/editor.log", lines);
+	if (status != 0)
+	{
+		report.fail("particle system", lines.empty() ? "vyx_demo_particles exited " + std::to_string(status)
+		                                              : lines.back());
+		return;
+	}
+	const std::string ps = folder + "/fountain.ps", pws = folder + "/demo.pws";
+	std::printf("demo: made in the particle editor's workspace (the viewer's objects in-process): %s; saved as the "
+	            "editor saves them: %s (%s) and %s (%s)\n",
+	            lines.empty() ? "" : lines.back().c_str(), inOut(ps, outDir).c_str(), sizeText(ps).c_str(),
+	            inOut(pws, outDir).c_str(), sizeText(pws).c_str());
+	// Read back: the system the shape holds.
+	std::string what;
+	try
+	{
+		CIFile in;
+		if (!in.open(ps))
+			throw Exception("it does not open");
+		VX3D::CShapeStream stream;
+		stream.serial(in);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape.get());
+		if (!pss)
+			throw Exception("it holds no particle system");
+		if (!pss->hasSystem())
+			throw Exception("its shape holds no system");
+		CMemStream proto = pss->getSystemStream();
+		if (!proto.isReading())
+			proto.switchMode();
+		proto.resetPointerTable();
+		proto.seek(0, IStream::begin);
+		VX3D::CParticleSystem* read = nullptr;
+		// The names the editor gave, which a game drops.
+		const bool names = VX3D::CParticleSystem::LoadNames;
+		VX3D::CParticleSystem::LoadNames = true;
+		try
+		{
+			proto.serialPtr(read);
+		}
+		catch (...)
+		{
+			VX3D::CParticleSystem::LoadNames = names;
+			throw;
+		}
+		VX3D::CParticleSystem::LoadNames = names;
+		std::unique_ptr<VX3D::CParticleSystem> system(read);
+		if (!system)
+			throw Exception("its system does not read");
+		for (uint32 k = 0; k < system->getNbProcess(); ++k)
+			if (auto* located = dynamic_cast<VX3D::CPSLocated*>(system->getProcess(k)))
+			{
+				std::string bound;
+				for (uint32 b = 0; b < located->getNbBoundObjects(); ++b)
+					bound += (bound.empty() ? "" : ", ") + located->getBoundObject(b)->getName();
+				what += std::string(what.empty() ? "" : "; ") + "located \"" + located->getName() + "\" (" +
+				        (bound.empty() ? std::string("nothing bound") : bound) + ")";
+			}
+		what = "a particle system \"" + system->getName() + "\" of " + counted(system->getNbProcess(), "process", "processes") +
+		       ": " + what;
+	}
+	catch (const Exception& e)
+	{
+		report.fail("particle system", ps + " does not read back: " + e.what());
+		return;
+	}
+	std::printf("demo:   read back %s: %s\n", inOut(ps, outDir).c_str(), what.c_str());
+
+	// The viewer opens the system as a shape; its time runs with the frames.
+	const CRGBA background(0, 0, 160, 255);
+	std::vector<VXDEMO::CViewerStep> steps(2);
+	steps[0].AtFrame = 3;
+	steps[0].Keep = true;
+	steps[0].Do = [](IModelInspector&, VxWindowTag*, std::string&) {
+		// Time for the drops to fly.
+		::usleep(600 * 1000);
+		return true;
+	};
+	steps[1].AtFrame = 5;
+	steps[1].Keep = true;
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::vector<std::string> boxes;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::runInViewer(ViewerLibrary, DriverDir, viewerDir, "search_pathes = { \"" + folder + "\" };\n", {ps},
+		                         std::string(), background, steps, shots, boxes, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	if (!writeShots(name, shots, {"the particle system in the viewer, early", "the same about 0.6 s later"}, outDir,
+	                files, report))
+		return;
+	const size_t moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	std::printf("demo: opened %s in the viewer: frames %u and %u into %s and %s (%ux%u); %zu pixels differ between "
+	            "the two\n",
+	            inOut(ps, outDir).c_str(), shots[0].Frames, shots[1].Frames, files[0].c_str(), files[1].c_str(),
+	            shots[0].Picture.getWidth(), shots[0].Picture.getHeight(), moved);
+	if (moved < 50)
+		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
+}
+
 // The viewer's own session on the files of the skinned model and of the landscape: the shapes
 // and skeleton opened through its interface, the animation added and played through its
 // animation windows, the landscape built through its vegetable window from the veget_ keys of
@@ -1215,6 +1344,9 @@ int main(int argc, char** argv)
 #ifdef VYX_DEMO_VIEWER
 	ViewerLibrary = VYX_DEMO_VIEWER;
 #endif
+#ifdef VYX_DEMO_PARTICLES
+	ParticlesTool = VYX_DEMO_PARTICLES;
+#endif
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
@@ -1233,12 +1365,14 @@ int main(int argc, char** argv)
 			driverDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--viewer") && i + 1 < argc)
 			ViewerLibrary = argv[++i];
+		else if (!std::strcmp(argv[i], "--particles") && i + 1 < argc)
+			ParticlesTool = argv[++i];
 		else if (!std::strcmp(argv[i], "--verbose"))
 			Verbose = true;
 		else
 		{
 			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
-			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
+			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--particles vyx_demo_particles] [--verbose]\n");
 			return 1;
 		}
 	}
@@ -1262,6 +1396,8 @@ int main(int argc, char** argv)
 	VXWIN::CRegistry::instance().setStorageFile(outDir + "/registry.dat");
 	if (!ViewerLibrary.empty())
 		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();
+	if (!ParticlesTool.empty())
+		ParticlesTool = std::filesystem::absolute(ParticlesTool).string();
 	DriverDir = driverDir.empty() ? driverDir : std::filesystem::absolute(driverDir).string();
 	if (!Verbose)
 	{
@@ -1347,6 +1483,7 @@ int main(int argc, char** argv)
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		skinOnLandscape(outDir, report);
+		showParticles(outDir, report);
 		view.release();
 	}
 	catch (const Exception& e)
