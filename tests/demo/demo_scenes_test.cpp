@@ -147,7 +147,9 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 		EXPECT_LE(std::abs(land.patch.verts[size_t(i)].p.x), 40.f);
 		EXPECT_LE(std::abs(land.patch.verts[size_t(i)].p.y), 40.f);
 		if (land.patch.verts[size_t(i)].p.x == 0.f && land.patch.verts[size_t(i)].p.y == 0.f)
+		{
 			EXPECT_NEAR(land.patch.verts[size_t(i)].p.z, 0.f, 0.1f);
+		}
 	}
 	size_t grass = 0, rock = 0;
 	for (int p = 0; p < 4; ++p)

@@ -78,6 +78,8 @@ int fail(const std::string& why)
 	return 1;
 }
 
+int run(const std::string& folder, const std::string& driverDir);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,6 +101,16 @@ int main(int argc, char** argv)
 	DebugLog->removeDisplayer(DefaultStdDisplayer);
 	InfoLog->removeDisplayer(DefaultStdDisplayer);
 	WarningLog->removeDisplayer(DefaultStdDisplayer);
+	const int status = run(folder, driverDir);
+	releaseDebugLogs();
+	return status;
+}
+
+namespace
+{
+
+int run(const std::string& folder, const std::string& driverDir)
+{
 	CLibrary::addLibrarySearchPath(driverDir);
 	// The viewer's settings stay in memory; its message boxes are recorded.
 	VXWIN::CRegistry::instance().setStorageFile("");
@@ -110,7 +122,10 @@ int main(int argc, char** argv)
 	{
 		COFile cfg;
 		if (!cfg.open(folder + "/model_inspector.cfg", false, true, true))
+		{
+			VXWIN::setMessageBoxHandler(previous);
 			return fail("cannot write " + folder + "/model_inspector.cfg");
+		}
 		cfg.close();
 	}
 	std::string result, error;
@@ -156,3 +171,5 @@ int main(int argc, char** argv)
 	std::printf("%s\n", result.c_str());
 	return 0;
 }
+
+} // namespace

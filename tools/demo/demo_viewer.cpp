@@ -1,6 +1,7 @@
 #include "demo_viewer.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -385,6 +386,24 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 	std::vector<std::string> boxes;
 	return runInViewer(viewerLibrary, driverDir, folder, config, {session.Shape}, session.Skeleton, CSkinOnLand::Background,
 	                   steps, shots, boxes, error);
+}
+
+bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                         const std::string& ps, std::vector<CViewerShot>& shots, std::string& error)
+{
+	std::vector<CViewerStep> steps(2);
+	steps[0].AtFrame = 3;
+	steps[0].Keep = true;
+	steps[0].Do = [](IModelInspector&, HWND, std::string&) {
+		// The system's time follows the clock: time for the particles to fly.
+		::usleep(600 * 1000);
+		return true;
+	};
+	steps[1].AtFrame = 5;
+	steps[1].Keep = true;
+	std::vector<std::string> boxes;
+	return runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n", {ps},
+	                   std::string(), CSkinOnLand::Background, steps, shots, boxes, error);
 }
 
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,

@@ -95,6 +95,11 @@ struct CSkinOnLand
 bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                           const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error);
 
+// A particle system's .ps opened in the viewer as a shape, its camera reset: a frame kept early,
+// another some 0.6 s later.
+bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                         const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
+
 // The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
 // (a rigid shape by its default transform, a skin in its bind pose).
 bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& vertices,

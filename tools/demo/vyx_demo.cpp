@@ -1168,19 +1168,7 @@ void showParticles(const std::string& outDir, CReport& report)
 	std::printf("demo:   read back %s: %s\n", inOut(ps, outDir).c_str(), what.c_str());
 
 	// The viewer opens the system as a shape; its time runs with the frames.
-	const CRGBA background(0, 0, 160, 255);
-	std::vector<VXDEMO::CViewerStep> steps(2);
-	steps[0].AtFrame = 3;
-	steps[0].Keep = true;
-	steps[0].Do = [](IModelInspector&, VxWindowTag*, std::string&) {
-		// Time for the drops to fly.
-		::usleep(600 * 1000);
-		return true;
-	};
-	steps[1].AtFrame = 5;
-	steps[1].Keep = true;
 	std::vector<VXDEMO::CViewerShot> shots;
-	std::vector<std::string> boxes;
 	std::string error;
 	bool ok = false;
 	{
@@ -1189,8 +1177,7 @@ void showParticles(const std::string& outDir, CReport& report)
 		std::error_code ec;
 		const std::filesystem::path previous = std::filesystem::current_path(ec);
 		std::filesystem::current_path(viewerDir, ec);
-		ok = VXDEMO::runInViewer(ViewerLibrary, DriverDir, viewerDir, "search_pathes = { \"" + folder + "\" };\n", {ps},
-		                         std::string(), background, steps, shots, boxes, error);
+		ok = VXDEMO::shootParticleSystem(ViewerLibrary, DriverDir, viewerDir, ps, shots, error);
 		std::filesystem::current_path(previous, ec);
 	}
 	if (!ok)
