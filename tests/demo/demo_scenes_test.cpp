@@ -14,6 +14,7 @@
 #include "fpo.h"
 #include "host/interface.h"
 #include "host/node.h"
+#include "host/object.h"
 #include "host/scene_file.h"
 #include "test_support.h"
 #include "vyx/3d/tile_bank.h"
@@ -67,6 +68,13 @@ TEST_F(DemoScenesTest, LitRoomKeepsItsLightmapMaterialsLightAndCollisionThroughT
 	ASSERT_NE(ground, nullptr);
 	EXPECT_EQ(CExportVyx::getScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 0), 1);
 	EXPECT_FALSE(CExportVyx::hasLightMap(*ground, 0));
+	// The pillar's collision box stays a primitive of the movement system, where it was put.
+	INode* block = Ip->GetINodeByName(room.Primitive.c_str());
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(block->EvalWorldState(0).obj->ClassID(), PACS_BOX_CLASS_ID);
+	const Point3 at = block->GetNodeTM(0).GetTrans();
+	EXPECT_FLOAT_EQ(at.x, 5.5f);
+	EXPECT_FLOAT_EQ(at.z, 1.5f);
 }
 
 TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)

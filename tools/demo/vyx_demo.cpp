@@ -47,6 +47,7 @@
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_manager.h"
 #include "vyx/pacs/collision_mesh_build.h"
+#include "vyx/pacs/primitive_block.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -460,6 +461,21 @@ std::string describeFile(const std::string& path)
 			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted, " +
 			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
 		}
+		if (ext == "pacs_prim")
+		{
+			VXPACS::CPrimitiveBlock block;
+			CIXml xml;
+			if (!in.open(path) || !xml.init(in))
+				return std::string();
+			block.serial(xml);
+			std::string text = "a primitive block of " + counted(block.Primitives.size(), "primitive");
+			for (const VXPACS::CPrimitiveDesc& p : block.Primitives)
+				text += std::string(", ") + (p.Type == VXPACS::CPrimitiveDesc::Cylinder ? "a cylinder" : "a box") + " " +
+				        formatReal("%g", p.Length[0]) + " x " + formatReal("%g", p.Length[1]) + " x " +
+				        formatReal("%g", p.Height) + " at (" + formatReal("%g", p.Position.x) + ", " +
+				        formatReal("%g", p.Position.y) + ", " + formatReal("%g", p.Position.z) + ")";
+			return text;
+		}
 		if (ext == "cmb")
 		{
 			VXPACS::CCollisionMeshBuild build;
@@ -844,7 +860,7 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	}
 	ip->ResetScene();
 	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
-	            "collision floor) and saved it as %s (%s)\n",
+	            "collision floor, a collision box over the pillar) and saved it as %s (%s)\n",
 	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
 
@@ -866,6 +882,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	                 "VyxExportInstanceGroup #(" + counted(scene.Meshes.size(), "mesh", "meshes") + " and the light)", "room.ig"});
 	calls.push_back({"VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ") " + VXDEMO::scriptString(folder),
 	                 "VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ")", "room.cmb"});
+	calls.push_back({"VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ") " +
+	                     VXDEMO::scriptString(folder + "/room.pacs_prim"),
+	                 "VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ")", "room.pacs_prim"});
 	files.InstanceGroup = "room.ig";
 	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
 	                                        outDir, report);
