@@ -200,8 +200,13 @@ bool playAnimationInViewer(HWND view, const std::string& animation, std::string&
 		error = "the viewer did not add " + animation + " (no instance selected, or it does not read)";
 		return false;
 	}
-	if (!VXUI::selectTreeItem(tree, roots.back()) || !clicked(dialog, 1026, "Insert", error))
-		return error.empty() ? (error = "the viewer's animation cannot be selected", false) : false;
+	if (!VXUI::selectTreeItem(tree, roots.back()))
+	{
+		error = "the viewer's animation cannot be selected";
+		return false;
+	}
+	if (!clicked(dialog, 1026, "Insert", error))
+		return false;
 	if (VXUI::state(list).Items.empty())
 	{
 		error = "the viewer's play list stays empty";

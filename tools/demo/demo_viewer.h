@@ -25,7 +25,7 @@ struct CViewerShot
 	VXMISC::CBitmap Picture;
 	VXMISC::CMatrix View;       // the driver's view matrix (+Y forward, +Z up)
 	VXMISC::CMatrix Projection; // its projection, to clip space
-	uint32_t Frames = 0;         // frames the loop drew before it ended
+	uint32_t Frames = 0;         // its number among the frames the loop drew, from 1
 };
 
 // Copies the viewer library into folder with a model_inspector.cfg beside it (the folder and

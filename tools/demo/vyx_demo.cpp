@@ -629,7 +629,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
 	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
 	                                                    " in the viewer, framed by its camera reset"});
-	std::printf("demo: opened %s in the viewer (%s%s), headless: %u frames, the frame written through its test "
+	std::printf("demo: opened %s in the viewer (%s%s), headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
 	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
