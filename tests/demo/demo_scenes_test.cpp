@@ -14,6 +14,7 @@
 #include "fpo.h"
 #include "host/interface.h"
 #include "host/node.h"
+#include "host/object.h"
 #include "host/scene_file.h"
 #include "test_support.h"
 #include "vyx/3d/tile_bank.h"
@@ -67,6 +68,13 @@ TEST_F(DemoScenesTest, LitRoomKeepsItsLightmapMaterialsLightAndCollisionThroughT
 	ASSERT_NE(ground, nullptr);
 	EXPECT_EQ(CExportVyx::getScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 0), 1);
 	EXPECT_FALSE(CExportVyx::hasLightMap(*ground, 0));
+	// The pillar's collision box stays a primitive of the movement system, where it was put.
+	INode* block = Ip->GetINodeByName(room.Primitive.c_str());
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(block->EvalWorldState(0).obj->ClassID(), PACS_BOX_CLASS_ID);
+	const Point3 at = block->GetNodeTM(0).GetTrans();
+	EXPECT_FLOAT_EQ(at.x, 5.5f);
+	EXPECT_FLOAT_EQ(at.z, 1.5f);
 }
 
 TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)
@@ -141,11 +149,15 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 	ASSERT_EQ(obj->ClassID(), FENWAPATCHOBJ_CLASS_ID);
 	const FPO& land = *static_cast<FPO*>(obj);
 	ASSERT_EQ(land.PatchData->getUIPatchSize(), 4);
-	// Zone 0's square: x from 0, y up to 0.
+	// Centred on the origin, flat there.
 	for (int i = 0; i < land.patch.numVerts; ++i)
 	{
-		EXPECT_GE(land.patch.verts[size_t(i)].p.x, 0.f);
-		EXPECT_LE(land.patch.verts[size_t(i)].p.y, 0.f);
+		EXPECT_LE(std::abs(land.patch.verts[size_t(i)].p.x), 40.f);
+		EXPECT_LE(std::abs(land.patch.verts[size_t(i)].p.y), 40.f);
+		if (land.patch.verts[size_t(i)].p.x == 0.f && land.patch.verts[size_t(i)].p.y == 0.f)
+		{
+			EXPECT_NEAR(land.patch.verts[size_t(i)].p.z, 0.f, 0.1f);
+		}
 	}
 	size_t grass = 0, rock = 0;
 	for (int p = 0; p < 4; ++p)

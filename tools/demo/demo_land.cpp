@@ -49,10 +49,17 @@ bool writeTile(const std::string& path, CRGBA base, int seed)
 	return true;
 }
 
+// Hills over the grid (x, y from 0 to extent), flattening towards the middle to the ground the
+// demo's character lies on, a little under z = 0.
 float height(float x, float y, float extent)
 {
 	const float u = x / extent, v = y / extent;
-	return 14.f * std::sin(u * 3.1f) * std::sin(v * 2.3f + 0.4f) + 6.f * std::cos(u * 7.f + v * 5.f);
+	const float hills = 14.f * std::sin(u * 3.1f) * std::sin(v * 2.3f + 0.4f) + 6.f * std::cos(u * 7.f + v * 5.f);
+	const float dx = x - extent / 2, dy = y - extent / 2;
+	// Flat over the middle patches (the nine vertices of a 4 × 4 grid's middle), hills from the edges.
+	const float d = std::sqrt(dx * dx + dy * dy) / extent;
+	const float r = std::clamp((d - 0.36f) / 0.26f, 0.f, 1.f), s = r * r * (3.f - 2.f * r);
+	return hills * s - 0.05f * (1.f - s);
 }
 
 // The host's patch mesh of the grid: vertices on the hills, edge vectors a third along each
@@ -66,9 +73,9 @@ PatchMesh gridMesh(int quads, float size)
 	for (int y = 0; y <= quads; ++y)
 		for (int x = 0; x <= quads; ++x)
 		{
-			// The grid square of zone 0: x from 0, y up to 0.
+			// Centred on the origin, where the character stands.
 			const float px = float(x) * size, py = float(y) * size;
-			verts.emplace_back(px, py - extent, height(px, py, extent));
+			verts.emplace_back(px - extent / 2, py - extent / 2, height(px, py, extent));
 		}
 	std::map<std::pair<int, int>, int> edgeVec;
 	auto vec = [&](int a, int b)

@@ -25,11 +25,11 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
                   std::string& error);
 
-// A grid of quads × quads patches of `size` units each over x ≥ 0, y ≤ 0 (zone 0's square of the
-// landscape's grid when it is 160 units wide), hills in z, built as the host's patch
-// object under the converter's modifier; the modifier's result (the landscape patch object) gets
-// 4 × 4 tiles a patch, grass low and rock high, and takes the modifier's place, as a collapsed
-// stack. The node's name, or empty with the reason.
+// A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0;
+// the character at the origin has its skeleton's root there), hills in z flattening around the
+// middle, built as the host's patch object under the converter's modifier; the modifier's result
+// (the landscape patch object) gets 4 × 4 tiles a patch, grass low and rock high, and takes the
+// modifier's place, as a collapsed stack. The node's name, or empty with the reason.
 std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
                            float size, std::string& error);
 

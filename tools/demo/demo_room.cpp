@@ -197,6 +197,12 @@ CRoomScene buildLitRoom(Interface* ip, const std::string& stoneTexture, const st
 	CExportVyx::setScriptAppData(*ground, VYX3D_APPDATA_COLLISION, 1);
 	CExportVyx::setScriptAppData(*ground, VYX3D_APPDATA_INSTANCE_GROUP_NAME, std::string("room"));
 	scene.Collision = ground->GetName();
+
+	// The pillar's collision box for the movement system, at the pillar's middle.
+	INode* block = ip->CreateObjectNode(new PacsPrimitiveObject(PACS_BOX_CLASS_ID));
+	block->SetName("PillarBlock");
+	block->SetNodeTM(0, TransMatrix(Point3(5.5f, 2.5f, 1.5f)));
+	scene.Primitive = block->GetName();
 	return scene;
 }
 

@@ -11,12 +11,13 @@ namespace VXDEMO
 {
 
 // A lit room: a floor and boxes on it under lightmap materials, an omni light casting shadows,
-// and a collision copy of the floor; the names of what it made, by role.
+// a collision copy of the floor and a collision box primitive; the names of what it made, by role.
 struct CRoomScene
 {
 	std::vector<std::string> Meshes; // lightmapped, floor first
 	std::string Light;
 	std::string Collision;
+	std::string Primitive; // a collision box of the movement system, over the pillar
 };
 
 // Builds the room in the host's current scene (emptied first), its floor and boxes textured by

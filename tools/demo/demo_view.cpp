@@ -442,15 +442,17 @@ CBitmap contactSheet(const std::vector<CBitmap>& pictures)
 	for (size_t k = 0; k < pictures.size(); ++k)
 	{
 		const CBitmap& p = pictures[k];
-		if (p.getWidth() != w * 2 || p.getHeight() != h * 2 || p.getPixelFormat() != CBitmap::RGBA)
+		// Of the first one's size (an odd last row or column is dropped).
+		if (p.getWidth() / 2 != w || p.getHeight() / 2 != h || p.getPixelFormat() != CBitmap::RGBA)
 			continue;
 		const auto& in = p.getPixels();
+		const uint32 stride = p.getWidth();
 		const uint32 ox = uint32(k % columns) * w, oy = uint32(k / columns) * h;
 		for (uint32 y = 0; y < h; ++y)
 			for (uint32 x = 0; x < w; ++x)
 				for (uint32 c = 0; c < 4; ++c)
 				{
-					const size_t a = (size_t(2 * y) * (2 * w) + 2 * x) * 4 + c, b = a + size_t(2 * w) * 4;
+					const size_t a = (size_t(2 * y) * stride + 2 * x) * 4 + c, b = a + size_t(stride) * 4;
 					out[(size_t(oy + y) * sheet.getWidth() + ox + x) * 4 + c] =
 					    uint8((in[a] + in[a + 4] + in[b] + in[b + 4] + 2) / 4);
 				}

@@ -108,7 +108,8 @@ private:
 	float _Fov = 0.9f;
 };
 
-// Four pictures of one size in two rows, each halved.
+// Pictures of one size, two to a row in reading order, each halved (an odd last row or column of
+// pixels dropped).
 VXMISC::CBitmap contactSheet(const std::vector<VXMISC::CBitmap>& pictures);
 // Writes a picture as PNG through the engine's writer (a temporary file, then the name).
 bool writePNG(VXMISC::CBitmap& picture, const std::string& path);

@@ -1,6 +1,7 @@
 #include "demo_viewer.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,10 @@
 #include <fstream>
 
 #include "model_inspector.h"
+#include "vyx/3d/camera.h"
+#include "ui/model.h"
 #include "ui/windows.h"
+#include "win/message_box.h"
 #include "vyx/3d/driver.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
@@ -26,41 +30,246 @@ namespace
 {
 using TTestHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*), void* user);
 
-// The frame kept, then the keys that end the loop.
-struct CShooter
+// The steps run after their frames, the frames kept, then the keys that end the loop.
+struct CSession
 {
-	CViewerShot* Shot;
-	uint32_t KeepAt = 3;
-	bool Kept = false;
-	bool ReadBack = false;
+	IModelInspector* Viewer = nullptr;
+	const std::vector<CViewerStep>* Steps = nullptr;
+	std::vector<CViewerShot>* Shots = nullptr;
+	uint32_t Frames = 0;
+	size_t Next = 0;
+	uint32_t LastAt = 0;
+	bool ReadBackFailed = false;
+	std::string Error;
+	bool Ending = false;
 };
 
 constexpr UINT KeyDown = 0x100, Escape = 27, Command = 0x111, ExitCommand = 32824;
 
 void frameHook(VX3D::IDriver* driver, void* user)
 {
-	auto& s = *static_cast<CShooter*>(user);
-	++s.Shot->Frames;
+	auto& s = *static_cast<CSession*>(user);
+	++s.Frames;
 	HWND view = reinterpret_cast<HWND>(driver->getDisplay());
-	if (s.Shot->Frames == s.KeepAt)
+	const std::vector<CViewerStep>& steps = *s.Steps;
+	while (!s.Ending && s.Next < steps.size() && steps[s.Next].AtFrame <= s.Frames)
 	{
-		s.ReadBack = driver->getBuffer(s.Shot->Picture);
-		s.Shot->View = driver->getViewMatrix();
-		s.Shot->Projection = driver->getFrustumMatrix();
-		s.Kept = true;
-		::PostMessageA(view, KeyDown, Escape, 0);
+		const CViewerStep& step = steps[s.Next++];
+		s.LastAt = s.Frames;
+		if (step.Keep)
+		{
+			CViewerShot shot;
+			shot.Frames = s.Frames;
+			if (!driver->getBuffer(shot.Picture))
+			{
+				s.ReadBackFailed = true;
+				s.Ending = true;
+				break;
+			}
+			shot.View = driver->getViewMatrix();
+			shot.Projection = driver->getFrustumMatrix();
+			s.Shots->push_back(std::move(shot));
+		}
+		if (step.Do && !step.Do(*s.Viewer, view, s.Error))
+			s.Ending = true;
 	}
-	else if (s.Shot->Frames > s.KeepAt + 8)
+	if (!s.Ending && s.Next == steps.size())
+		s.Ending = true;
+	if (s.Ending && s.Frames == std::max(s.LastAt, 1u))
+		::PostMessageA(view, KeyDown, Escape, 0);
+	else if (s.Ending && s.Frames > std::max(s.LastAt, 1u) + 8)
 		// A loop that missed its key: the frame's Exit.
 		::PostMessageA(::GetParent(view), Command, ExitCommand, 0);
 }
+
+// The viewer's message boxes, recorded and answered by their default button.
+class CBoxes : public VXWIN::CScriptedMessageBoxes
+{
+public:
+	CBoxes() : _Before(VXWIN::setMessageBoxHandler(this)) {}
+	~CBoxes() override { VXWIN::setMessageBoxHandler(_Before); }
+	CBoxes(const CBoxes&) = delete;
+	CBoxes& operator=(const CBoxes&) = delete;
+
+private:
+	VXWIN::IMessageBoxHandler* _Before;
+};
+
+// The dialog of that template among the windows and their children.
+HWND findDialog(const std::vector<HWND>& windows, int templateId)
+{
+	for (HWND w : windows)
+	{
+		const VXUI::CWindowState state = VXUI::state(w);
+		if (!state.Alive)
+			continue;
+		if (state.TemplateId == templateId)
+			return w;
+		if (HWND child = findDialog(state.Children, templateId))
+			return child;
+	}
+	return nullptr;
+}
+
+HWND control(HWND dialog, int id, std::string& error)
+{
+	HWND c = dialog ? ::GetDlgItem(dialog, id) : nullptr;
+	if (!c)
+		error = "the viewer's window " + std::to_string(VXUI::state(dialog).TemplateId) + " has no control " +
+		        std::to_string(id);
+	return c;
+}
+
+bool clicked(HWND dialog, int id, const char* what, std::string& error)
+{
+	HWND c = control(dialog, id, error);
+	if (!c)
+		return false;
+	if (!VXUI::click(c))
+	{
+		error = std::string("the viewer's ") + what + " button is hidden or disabled";
+		return false;
+	}
+	return true;
+}
 } // namespace
 
-bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
-                   const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   CRGBA background, CViewerShot& shot, std::string& error)
+bool viewerCommand(HWND view, unsigned command, std::string& error)
+{
+	HWND frame = view ? ::GetParent(view) : nullptr;
+	if (!frame)
+	{
+		error = "the viewer's view has no frame";
+		return false;
+	}
+	::SendMessageA(frame, Command, command, 0);
+	return true;
+}
+
+HWND viewerToolWindow(HWND view, int templateId, unsigned command, std::string& error)
+{
+	HWND dialog = findDialog(VXUI::topLevelWindows(), templateId);
+	if (!dialog || !VXUI::state(dialog).Visible)
+	{
+		if (!viewerCommand(view, command, error))
+			return nullptr;
+		dialog = findDialog(VXUI::topLevelWindows(), templateId);
+	}
+	if (!dialog || !VXUI::state(dialog).Visible)
+	{
+		error = "the viewer's command " + std::to_string(command) + " shows no window " + std::to_string(templateId);
+		return nullptr;
+	}
+	return dialog;
+}
+
+bool setViewerFrame(HWND view, int frame, std::string& error)
+{
+	// The animation window, its current frame edit.
+	HWND dialog = viewerToolWindow(view, 1004, 32845, error);
+	HWND edit = dialog ? control(dialog, 1035, error) : nullptr;
+	if (!edit)
+		return false;
+	if (!VXUI::typeText(edit, std::to_string(frame)))
+	{
+		error = "the viewer's current frame cannot be typed in";
+		return false;
+	}
+	return true;
+}
+
+bool playAnimationInViewer(HWND view, const std::string& animation, std::string& error)
+{
+	// The animation set window: Add animation through its file dialog, then the animation (the
+	// tree's last root) selected and inserted into the play list.
+	HWND dialog = viewerToolWindow(view, 1002, 32836, error);
+	if (!dialog)
+		return false;
+	VXUI::scriptFileDialog(animation);
+	if (!clicked(dialog, 1022, "Add animation", error))
+	{
+		VXUI::scriptFileDialog(std::nullopt);
+		return false;
+	}
+	HWND tree = control(dialog, 1024, error), list = control(dialog, 1197, error);
+	if (!tree || !list)
+		return false;
+	const std::vector<HTREEITEM> roots = VXUI::treeRoots(tree);
+	if (roots.empty())
+	{
+		error = "the viewer did not add " + animation + " (no instance selected, or it does not read)";
+		return false;
+	}
+	if (!VXUI::selectTreeItem(tree, roots.back()))
+	{
+		error = "the viewer's animation cannot be selected";
+		return false;
+	}
+	if (!clicked(dialog, 1026, "Insert", error))
+		return false;
+	if (VXUI::state(list).Items.empty())
+	{
+		error = "the viewer's play list stays empty";
+		return false;
+	}
+	return true;
+}
+
+bool showViewerLandscape(HWND view, std::string& error)
+{
+	// The vegetable window's Show landscape box: the landscape is built on the first check.
+	HWND dialog = viewerToolWindow(view, 1090, 32872, error);
+	if (!dialog || !clicked(dialog, 1257, "Show landscape", error))
+		return false;
+	if (VXUI::state(control(dialog, 1257, error)).Check == 0)
+	{
+		error = "the viewer does not build its test landscape";
+		return false;
+	}
+	return true;
+}
+
+bool addWaterPoolInViewer(HWND view, uint32_t id, const std::string& name, const std::string& wpf, std::string& error)
+{
+	HWND dialog = viewerToolWindow(view, 3666, 32873, error);
+	if (!dialog)
+		return false;
+	HWND pools = control(dialog, 1211, error);
+	if (!pools)
+		return false;
+	const size_t before = VXUI::state(pools).Items.size();
+	// The pool id prompt.
+	VXUI::scriptDialog(1092, [id, name](HWND prompt) {
+		::SetDlgItemTextA(prompt, 1219, std::to_string(id).c_str());
+		::SetDlgItemTextA(prompt, 1220, name.c_str());
+		::SendMessageA(prompt, Command, IDOK, 0);
+	});
+	const bool added = clicked(dialog, 1218, "Add pool", error);
+	VXUI::clearDialogScripts();
+	if (!added)
+		return false;
+	if (VXUI::state(pools).Items.size() != before + 1)
+	{
+		error = "the viewer's water pool editor added no pool " + std::to_string(id);
+		return false;
+	}
+	VXUI::scriptFileDialog(wpf);
+	if (!clicked(dialog, 1206, "Save", error))
+	{
+		VXUI::scriptFileDialog(std::nullopt);
+		return false;
+	}
+	return true;
+}
+
+bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                 const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                 CRGBA background, const std::vector<CViewerStep>& steps, std::vector<CViewerShot>& shots,
+                 std::vector<std::string>& boxes, std::string& error)
 {
 	namespace fs = std::filesystem;
+	shots.clear();
+	boxes.clear();
 	std::error_code ec;
 	fs::create_directories(folder, ec);
 	const fs::path copy = fs::path(folder) / fs::path(viewerLibrary).filename();
@@ -99,9 +308,12 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
 		error = "the viewer library gives no viewer";
 		return false;
 	}
-	shot = CViewerShot();
-	CShooter shooter{&shot};
-	hook(viewer, driverDir.c_str(), &frameHook, &shooter);
+	CBoxes recorded;
+	CSession session;
+	session.Viewer = viewer;
+	session.Steps = &steps;
+	session.Shots = &shots;
+	hook(viewer, driverDir.c_str(), &frameHook, &session);
 	if (!viewer->initUI(nullptr))
 	{
 		release(viewer);
@@ -116,11 +328,103 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
 		viewer->go();
 	viewer->closeUI();
 	release(viewer);
+	for (const VXWIN::CMessageBoxCall& box : recorded.Calls)
+		boxes.push_back(box.Caption + ": " + box.Text);
+	size_t kept = 0;
+	for (const CViewerStep& step : steps)
+		kept += step.Keep;
 	if (!loaded)
 		error = "the viewer cannot read the skeleton " + skeleton;
-	else if (!shooter.Kept || !shooter.ReadBack)
-		error = "the viewer drew " + std::to_string(shot.Frames) + " frames and none was read back";
-	return loaded && shooter.Kept && shooter.ReadBack;
+	else if (!session.Error.empty())
+		error = session.Error;
+	else if (session.ReadBackFailed || shots.size() != kept)
+		error = "the viewer drew " + std::to_string(session.Frames) + " frames and " + std::to_string(shots.size()) +
+		        " of the " + std::to_string(kept) + " frames to keep were read back";
+	if (error.empty() && !boxes.empty())
+		error = "the viewer said \"" + boxes.front() + "\"";
+	return error.empty();
+}
+
+bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                          const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error)
+{
+	const std::string skin = CFile::getPath(session.Shape), land = session.LandFolder;
+	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
+	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\" };\n"
+	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
+	                           "scene_light_enabled = 1;\n"
+	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
+	                           "scene_light_sun_dir = { -1, 1, -1 };\n"
+	                           "veget_tile_bank = \"demo.bank\";\n"
+	                           "veget_tile_far_bank = \"demo.farbank\";\n"
+	                           "veget_landscape_zones = { \"1_AA.zone\" };\n"
+	                           "veget_landscape_tile_near = 1000;\n"
+	                           "veget_landscape_ambient = { 255, 255, 255 };\n"
+	                           "veget_landscape_diffuse = { 255, 255, 255 };\n";
+	VX3D::CCameraDesc camera;
+	camera.Pos = CharacterSpot + session.Eye;
+	camera.TargetPos = CharacterSpot + session.Target;
+	camera.TargetMode = true;
+	camera.UseFov = true;
+	camera.Fov = 1.1f;
+	std::vector<CViewerStep> steps(3);
+	steps[0].AtFrame = 1;
+	steps[0].Do = [&](IModelInspector& viewer, HWND view, std::string& why) {
+		if (!playAnimationInViewer(view, session.Animation, why) || !showViewerLandscape(view, why))
+			return false;
+		viewer.addCamera(camera, "demo_camera");
+		// The first scene camera.
+		return viewerCommand(view, 32914, why) && setViewerFrame(view, session.Frames[0], why);
+	};
+	// A frame drawn with what the step set, then one more with the camera the scene took at its end.
+	steps[1].AtFrame = 4;
+	steps[1].Keep = true;
+	steps[1].Do = [&](IModelInspector&, HWND view, std::string& why) {
+		return setViewerFrame(view, session.Frames[1], why);
+	};
+	steps[2].AtFrame = 6;
+	steps[2].Keep = true;
+	if (!session.WaterPoolBank.empty())
+		steps[2].Do = [&](IModelInspector&, HWND view, std::string& why) {
+			return addWaterPoolInViewer(view, 7, "demo_pool", session.WaterPoolBank, why);
+		};
+	std::vector<std::string> boxes;
+	return runInViewer(viewerLibrary, driverDir, folder, config, {session.Shape}, session.Skeleton, CSkinOnLand::Background,
+	                   steps, shots, boxes, error);
+}
+
+bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                         const std::string& ps, std::vector<CViewerShot>& shots, std::string& error)
+{
+	std::vector<CViewerStep> steps(2);
+	steps[0].AtFrame = 3;
+	steps[0].Keep = true;
+	steps[0].Do = [](IModelInspector&, HWND, std::string&) {
+		// The system's time follows the clock: time for the particles to fly.
+		::usleep(600 * 1000);
+		return true;
+	};
+	steps[1].AtFrame = 5;
+	steps[1].Keep = true;
+	std::vector<std::string> boxes;
+	return runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n", {ps},
+	                   std::string(), CSkinOnLand::Background, steps, shots, boxes, error);
+}
+
+bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                   const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                   CRGBA background, CViewerShot& shot, std::string& error)
+{
+	std::vector<CViewerStep> steps(1);
+	steps[0].AtFrame = 3;
+	steps[0].Keep = true;
+	std::vector<CViewerShot> shots;
+	std::vector<std::string> boxes;
+	const bool ok = runInViewer(viewerLibrary, driverDir, folder, config, shapes, skeleton, background, steps, shots,
+	                            boxes, error);
+	if (ok)
+		shot = std::move(shots[0]);
+	return ok;
 }
 
 bool shapeTriangles(const std::string& shapeFile, std::vector<CVector>& vertices, std::vector<uint32_t>& triangles)

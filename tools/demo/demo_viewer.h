@@ -4,12 +4,17 @@
 #ifndef VX_DEMO_VIEWER_H
 #define VX_DEMO_VIEWER_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/rgba.h"
+#include "vyx/misc/vector.h"
+
+class IModelInspector;
+struct VxWindowTag;
 
 namespace VXDEMO
 {
@@ -20,7 +25,7 @@ struct CViewerShot
 	VXMISC::CBitmap Picture;
 	VXMISC::CMatrix View;       // the driver's view matrix (+Y forward, +Z up)
 	VXMISC::CMatrix Projection; // its projection, to clip space
-	uint32_t Frames = 0;         // frames the loop drew before it ended
+	uint32_t Frames = 0;         // its number among the frames the loop drew, from 1
 };
 
 // Copies the viewer library into folder with a model_inspector.cfg beside it (the folder and
@@ -30,6 +35,70 @@ struct CViewerShot
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                    VXMISC::CRGBA background, CViewerShot& shot, std::string& error);
+
+// A step of a viewer session, run once the frame AtFrame (from 1) is drawn: first that frame kept
+// when asked, then Do, which drives the viewer through its interface and its windows (view: its
+// 3D view). A step that fails names why and ends the session.
+struct CViewerStep
+{
+	uint32_t AtFrame = 1;
+	bool Keep = false;
+	std::function<bool(IModelInspector& viewer, VxWindowTag* view, std::string& error)> Do;
+};
+
+// The session shootInViewer runs, with steps: the frames kept in step order. The loop ends a few
+// frames after the last step. The message boxes the viewer shows go into boxes (their texts).
+bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                 const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                 VXMISC::CRGBA background, const std::vector<CViewerStep>& steps, std::vector<CViewerShot>& shots,
+                 std::vector<std::string>& boxes, std::string& error);
+
+// What a user does in the viewer's windows, for the steps. Each is false with the reason when the
+// window or its control is not there or says no.
+// The frame's menu command (a tool window's show command toggles it).
+bool viewerCommand(VxWindowTag* view, unsigned command, std::string& error);
+// The tool window of that dialog template, shown by its command when it is not shown.
+VxWindowTag* viewerToolWindow(VxWindowTag* view, int templateId, unsigned command, std::string& error);
+// The animation window's current frame typed in.
+bool setViewerFrame(VxWindowTag* view, int frame, std::string& error);
+// The animation file added to the selected instance's set in the animation set window, and put
+// on its play list.
+bool playAnimationInViewer(VxWindowTag* view, const std::string& animation, std::string& error);
+// The vegetable window's "show landscape": the test landscape of the viewer's configuration.
+bool showViewerLandscape(VxWindowTag* view, std::string& error);
+
+// The water pool editor's Add pool (its prompt answered with the id and name), then its Save
+// into that .wpf file.
+bool addWaterPoolInViewer(VxWindowTag* view, uint32_t id, const std::string& name, const std::string& wpf,
+                          std::string& error);
+
+// Where the skinned model lies on the demo's landscape: the origin, its flat middle.
+inline const VXMISC::CVector CharacterSpot(0.f, 0.f, 0.f);
+
+// The skinned model on the landscape, in the viewer: its shape and skeleton opened through the
+// interface, its animation added and played through the animation windows, the test landscape
+// of the configuration's veget_ keys built through the vegetable window, a scene camera added
+// through the interface and chosen by its command; a frame kept at each of the two animation
+// frames. With a bank name, a water pool (7, "demo_pool") is then added in the water pool editor
+// and the bank saved there.
+struct CSkinOnLand
+{
+	static constexpr VXMISC::CRGBA Background = VXMISC::CRGBA(0, 0, 160, 255);
+	std::string Shape, Skeleton, Animation;
+	// Where demo.bank, demo.farbank and 1_AA.zone are, the bank's tiles beside them.
+	std::string LandFolder;
+	std::string WaterPoolBank;
+	int Frames[2] = {0, 41};
+	// The camera's place and target, from the character's spot.
+	VXMISC::CVector Eye = VXMISC::CVector(-1.2f, -2.6f, 2.6f), Target = VXMISC::CVector(0.5f, 1.2f, 0.f);
+};
+bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                          const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error);
+
+// A particle system's .ps opened in the viewer as a shape, its camera reset: a frame kept early,
+// another some 0.6 s later.
+bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                         const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
 
 // The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
 // (a rigid shape by its default transform, a skin in its bind pose).

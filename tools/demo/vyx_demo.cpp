@@ -35,10 +35,19 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_located.h"
+#include "vyx/3d/water_height_map.h"
+#include "vyx/3d/water_pool_manager.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/mem_stream.h"
+#include "model_inspector.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_manager.h"
 #include "vyx/pacs/collision_mesh_build.h"
+#include "vyx/pacs/primitive_block.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
@@ -452,6 +461,21 @@ std::string describeFile(const std::string& path)
 			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted, " +
 			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
 		}
+		if (ext == "pacs_prim")
+		{
+			VXPACS::CPrimitiveBlock block;
+			CIXml xml;
+			if (!in.open(path) || !xml.init(in))
+				return std::string();
+			block.serial(xml);
+			std::string text = "a primitive block of " + counted(block.Primitives.size(), "primitive");
+			for (const VXPACS::CPrimitiveDesc& p : block.Primitives)
+				text += std::string(", ") + (p.Type == VXPACS::CPrimitiveDesc::Cylinder ? "a cylinder" : "a box") + " " +
+				        formatReal("%g", p.Length[0]) + " x " + formatReal("%g", p.Length[1]) + " x " +
+				        formatReal("%g", p.Height) + " at (" + formatReal("%g", p.Position.x) + ", " +
+				        formatReal("%g", p.Position.y) + ", " + formatReal("%g", p.Position.z) + ")";
+			return text;
+		}
 		if (ext == "cmb")
 		{
 			VXPACS::CCollisionMeshBuild build;
@@ -539,6 +563,13 @@ bool exportThroughHost(const std::vector<std::string>& hostArgs, const std::vect
 	return exported;
 }
 
+// The viewer's pictures by name and what each shows, for the report and the contact sheet.
+struct CPicture
+{
+	std::string File, Shows;
+};
+std::vector<CPicture> ViewerPictures;
+
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
 // against the triangles of the shapes where the viewer's camera puts them.
 void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
@@ -596,7 +627,9 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 			expected[i] |= one[i];
 	}
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
-	std::printf("demo: opened %s in the viewer (%s%s), headless: %u frames, the frame written through its test "
+	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
+	                                                    " in the viewer, framed by its camera reset"});
+	std::printf("demo: opened %s in the viewer (%s%s), headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
 	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
@@ -827,7 +860,7 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	}
 	ip->ResetScene();
 	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
-	            "collision floor) and saved it as %s (%s)\n",
+	            "collision floor, a collision box over the pillar) and saved it as %s (%s)\n",
 	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
 
@@ -849,6 +882,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	                 "VyxExportInstanceGroup #(" + counted(scene.Meshes.size(), "mesh", "meshes") + " and the light)", "room.ig"});
 	calls.push_back({"VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ") " + VXDEMO::scriptString(folder),
 	                 "VyxExportCollision #(" + VXDEMO::scriptNode(scene.Collision) + ")", "room.cmb"});
+	calls.push_back({"VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ") " +
+	                     VXDEMO::scriptString(folder + "/room.pacs_prim"),
+	                 "VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ")", "room.pacs_prim"});
 	files.InstanceGroup = "room.ig";
 	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
 	                                        outDir, report);
@@ -998,6 +1034,303 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	view->unloadLandscape();
 	CPath::remapExtension("tga", "dds", false);
 }
+// Frames of a viewer session written as PNG under the output folder: name_0.png, name_1.png...
+bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots, const std::vector<std::string>& shows,
+                const std::string& outDir, std::vector<std::string>& files, CReport& report)
+{
+	files.clear();
+	for (size_t k = 0; k < shots.size(); ++k)
+	{
+		const std::string file = name + "_" + std::to_string(k) + ".png";
+		if (!VXDEMO::writePNG(shots[k].Picture, outDir + "/" + file))
+		{
+			report.fail("viewer picture of " + name, "cannot write " + outDir + "/" + file);
+			return false;
+		}
+		files.push_back(file);
+		ViewerPictures.push_back({file, k < shows.size() ? shows[k] : name});
+	}
+	return true;
+}
+
+// The pixels of two frames of one size that differ by more than a little.
+size_t differingPixels(const CBitmap& a, const CBitmap& b)
+{
+	if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getPixelFormat() != CBitmap::RGBA ||
+	    b.getPixelFormat() != CBitmap::RGBA)
+		return 0;
+	size_t differ = 0;
+	const auto &p = a.getPixels(), &q = b.getPixels();
+	for (size_t i = 0; i + 3 < p.size(); i += 4)
+		differ += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]) > 12;
+	return differ;
+}
+
+// The water pool bank the viewer's editor saved, read back by the engine.
+void describeWaterPools(const std::string& wpf, const std::string& outDir, CReport& report)
+{
+	VX3D::CWaterPoolManager& manager = VX3D::CWaterPoolManager::getInstance();
+	manager.reset();
+	std::string what;
+	try
+	{
+		CIFile in;
+		CIXml xml;
+		if (!in.open(wpf) || !xml.init(in))
+			throw Exception("it does not open as XML");
+		manager.serial(xml);
+		for (uint i = 0; i < manager.getNumPools(); ++i)
+		{
+			const uint32 id = manager.getPoolID(i);
+			const VX3D::CWaterHeightMap& pool = manager.getPoolByID(id);
+			what += std::string(what.empty() ? "" : "; ") + "pool " + std::to_string(id) +
+			        (pool.getName().empty() ? std::string() : " \"" + pool.getName() + "\"") + ", a " +
+			        std::to_string(pool.getSize()) + "x" + std::to_string(pool.getSize()) + " height map, damping " +
+			        formatReal("%g", pool.getDamping());
+		}
+	}
+	catch (const Exception& e)
+	{
+		report.fail("water pool bank", wpf + ": " + e.what());
+		manager.reset();
+		return;
+	}
+	const bool ours = manager.hasPool(7);
+	std::printf("demo: added pool 7 \"demo_pool\" in the viewer's water pool editor and saved its bank: %s (%s): "
+	            "%s: %s\n",
+	            inOut(wpf, outDir).c_str(), sizeText(wpf).c_str(), counted(manager.getNumPools(), "water pool").c_str(),
+	            what.c_str());
+	if (!ours || manager.getPoolByID(7).getName() != "demo_pool")
+		report.fail("water pool bank", wpf + " lacks the pool the editor added");
+	manager.reset();
+}
+
+// The particle editor's tool: the path of its program; none, no particle system.
+std::string ParticlesTool;
+
+// The particle system made through the particle editor's workspace (a program of the viewer's
+// objects), read back by the engine, then opened in the viewer: frames at two times.
+void showParticles(const std::string& outDir, CReport& report)
+{
+	if (ParticlesTool.empty() || ViewerLibrary.empty())
+		return;
+	const std::string name = "particles", folder = outDir + "/" + name;
+	CFile::createDirectoryTree(folder);
+	std::vector<std::string> lines;
+	const int status = VXDEMO::runHost({ParticlesTool, "--folder", folder, "--driver-dir", DriverDir}, folder,
+	                                   folder + "/editor.log", lines);
+	if (status != 0)
+	{
+		report.fail("particle system", lines.empty() ? "vyx_demo_particles exited " + std::to_string(status)
+		                                              : lines.back());
+		return;
+	}
+	const std::string ps = folder + "/fountain.ps", pws = folder + "/demo.pws";
+	std::printf("demo: made in the particle editor's workspace (the viewer's objects in-process): %s; saved as the "
+	            "editor saves them: %s (%s) and %s (%s)\n",
+	            lines.empty() ? "" : lines.back().c_str(), inOut(ps, outDir).c_str(), sizeText(ps).c_str(),
+	            inOut(pws, outDir).c_str(), sizeText(pws).c_str());
+	// Read back: the system the shape holds.
+	std::string what;
+	try
+	{
+		CIFile in;
+		if (!in.open(ps))
+			throw Exception("it does not open");
+		VX3D::CShapeStream stream;
+		stream.serial(in);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape.get());
+		if (!pss)
+			throw Exception("it holds no particle system");
+		if (!pss->hasSystem())
+			throw Exception("its shape holds no system");
+		CMemStream proto = pss->getSystemStream();
+		if (!proto.isReading())
+			proto.switchMode();
+		proto.resetPointerTable();
+		proto.seek(0, IStream::begin);
+		VX3D::CParticleSystem* read = nullptr;
+		// The names the editor gave, which a game drops.
+		const bool names = VX3D::CParticleSystem::LoadNames;
+		VX3D::CParticleSystem::LoadNames = true;
+		try
+		{
+			proto.serialPtr(read);
+		}
+		catch (...)
+		{
+			VX3D::CParticleSystem::LoadNames = names;
+			throw;
+		}
+		VX3D::CParticleSystem::LoadNames = names;
+		std::unique_ptr<VX3D::CParticleSystem> system(read);
+		if (!system)
+			throw Exception("its system does not read");
+		for (uint32 k = 0; k < system->getNbProcess(); ++k)
+			if (auto* located = dynamic_cast<VX3D::CPSLocated*>(system->getProcess(k)))
+			{
+				std::string bound;
+				for (uint32 b = 0; b < located->getNbBoundObjects(); ++b)
+					bound += (bound.empty() ? "" : ", ") + located->getBoundObject(b)->getName();
+				what += std::string(what.empty() ? "" : "; ") + "located \"" + located->getName() + "\" (" +
+				        (bound.empty() ? std::string("nothing bound") : bound) + ")";
+			}
+		what = "a particle system \"" + system->getName() + "\" of " + counted(system->getNbProcess(), "process", "processes") +
+		       ": " + what;
+	}
+	catch (const Exception& e)
+	{
+		report.fail("particle system", ps + " does not read back: " + e.what());
+		return;
+	}
+	std::printf("demo:   read back %s: %s\n", inOut(ps, outDir).c_str(), what.c_str());
+
+	// The viewer opens the system as a shape; its time runs with the frames.
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::shootParticleSystem(ViewerLibrary, DriverDir, viewerDir, ps, shots, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	if (!writeShots(name, shots, {"the particle system in the viewer, early", "the same about 0.6 s later"}, outDir,
+	                files, report))
+		return;
+	const size_t moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	std::printf("demo: opened %s in the viewer: frames %u and %u into %s and %s (%ux%u); %zu pixels differ between "
+	            "the two\n",
+	            inOut(ps, outDir).c_str(), shots[0].Frames, shots[1].Frames, files[0].c_str(), files[1].c_str(),
+	            shots[0].Picture.getWidth(), shots[0].Picture.getHeight(), moved);
+	if (moved < 50)
+		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
+}
+
+// The viewer's own session on the files of the skinned model and of the landscape: the shapes
+// and skeleton opened through its interface, the animation added and played through its
+// animation windows, the landscape built through its vegetable window from the veget_ keys of
+// its configuration, a scene camera set through its interface and chosen by its command; frames
+// kept at two times of the animation.
+void skinOnLandscape(const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "skin_on_land", skin = outDir + "/simple_skin", land = outDir + "/landscape";
+	const std::string shape = skin + "/simple_skin.shape", skel = skin + "/simple_skin.skel",
+	                  anim = skin + "/simple_skin.anim", zone = land + "/1_AA.zone";
+	for (const std::string& f : {shape, skel, anim, zone, land + "/demo.bank", land + "/demo.farbank"})
+		if (!CFile::fileExists(f))
+		{
+			report.fail("viewer picture of " + name, f + " was not exported");
+			return;
+		}
+	const CRGBA background = VXDEMO::CSkinOnLand::Background;
+	VXDEMO::CSkinOnLand session;
+	session.Shape = shape;
+	session.Skeleton = skel;
+	session.Animation = anim;
+	session.LandFolder = land;
+	// A water pool made in the viewer's water pool editor and its bank saved.
+	const std::string wpf = outDir + "/water/demo.wpf";
+	CFile::createDirectoryTree(outDir + "/water");
+	if (CFile::fileExists(wpf))
+		CFile::deleteFile(wpf);
+	session.WaterPoolBank = wpf;
+	const int (&frames)[2] = session.Frames;
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CFile::createDirectoryTree(viewerDir);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::shootSkinOnLandscape(ViewerLibrary, DriverDir, viewerDir, session, shots, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	const std::vector<std::string> shows = {
+	    "the skinned model lying on the landscape zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
+	if (!writeShots(name, shots, shows, outDir, files, report))
+		return;
+	describeWaterPools(wpf, outDir, report);
+	// The ground: pixels off the sky; the model moves between the two frames.
+	size_t ground = 0;
+	const auto& pixels = shots[0].Picture.getPixels();
+	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
+		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
+		              std::abs(pixels[i + 2] - background.B) > 12;
+	const size_t total = pixels.size() / 4, moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	std::printf("demo: opened simple_skin's shape and skeleton in the viewer, added its animation through the "
+	            "animation set window and played it, built the viewer's test landscape from its veget_ keys "
+	            "(demo.bank, demo.farbank, 1_AA.zone) through its vegetable window, looked through a scene camera: "
+	            "frames %d and %d of the animation into %s and %s (%ux%u); %zu%% of the pixels are off the sky, "
+	            "%zu pixels differ between the two\n",
+	            frames[0], frames[1], files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(),
+	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
+	if (ground < total / 5)
+		report.fail("viewer picture of " + name, "the landscape does not fill the frame");
+	if (moved < total / 1000)
+		report.fail("viewer picture of " + name, "the model does not move between the two frames");
+}
+// Every picture the viewer wrote, read back and tiled on one sheet, two to a row at half size,
+// in the order the report names them.
+void viewerContactSheet(const std::string& outDir, CReport& report)
+{
+	std::vector<CBitmap> pictures;
+	std::printf("demo: the viewer's pictures:\n");
+	for (const CPicture& p : ViewerPictures)
+	{
+		CBitmap b;
+		CIFile in;
+		if (!in.open(outDir + "/" + p.File) || !b.load(in) || !b.convertToType(CBitmap::RGBA))
+		{
+			report.fail("contact sheet", "cannot read " + outDir + "/" + p.File);
+			return;
+		}
+		if (!pictures.empty() && (b.getWidth() != pictures[0].getWidth() || b.getHeight() != pictures[0].getHeight()))
+		{
+			report.fail("contact sheet", p.File + " is not of the other pictures' size");
+			return;
+		}
+		std::printf("demo:   %-28s %s\n", p.File.c_str(), p.Shows.c_str());
+		pictures.push_back(std::move(b));
+	}
+	if (pictures.empty())
+	{
+		report.fail("contact sheet", "the viewer wrote no picture");
+		return;
+	}
+	CBitmap sheet = VXDEMO::contactSheet(pictures);
+	const std::string path = outDir + "/contact_sheet.png";
+	if (!VXDEMO::writePNG(sheet, path))
+	{
+		report.fail("contact sheet", "cannot write " + path);
+		return;
+	}
+	std::printf("demo: tiled the viewer's %s in that order, two to a row at half size, on %s (%ux%u)\n",
+	            counted(pictures.size(), "picture").c_str(), inOut(path, outDir).c_str(), sheet.getWidth(),
+	            sheet.getHeight());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1017,6 +1350,9 @@ int main(int argc, char** argv)
 #ifdef VYX_DEMO_VIEWER
 	ViewerLibrary = VYX_DEMO_VIEWER;
 #endif
+#ifdef VYX_DEMO_PARTICLES
+	ParticlesTool = VYX_DEMO_PARTICLES;
+#endif
 	for (int i = 1; i < argc; ++i)
 	{
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
@@ -1035,12 +1371,14 @@ int main(int argc, char** argv)
 			driverDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--viewer") && i + 1 < argc)
 			ViewerLibrary = argv[++i];
+		else if (!std::strcmp(argv[i], "--particles") && i + 1 < argc)
+			ParticlesTool = argv[++i];
 		else if (!std::strcmp(argv[i], "--verbose"))
 			Verbose = true;
 		else
 		{
 			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
-			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--verbose]\n");
+			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--particles vyx_demo_particles] [--verbose]\n");
 			return 1;
 		}
 	}
@@ -1064,6 +1402,8 @@ int main(int argc, char** argv)
 	VXWIN::CRegistry::instance().setStorageFile(outDir + "/registry.dat");
 	if (!ViewerLibrary.empty())
 		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();
+	if (!ParticlesTool.empty())
+		ParticlesTool = std::filesystem::absolute(ParticlesTool).string();
 	DriverDir = driverDir.empty() ? driverDir : std::filesystem::absolute(driverDir).string();
 	if (!Verbose)
 	{
@@ -1148,12 +1488,16 @@ int main(int argc, char** argv)
 			report.fail("landscape", "no patch converter plug-in given (--converter)");
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
+		skinOnLandscape(outDir, report);
+		showParticles(outDir, report);
 		view.release();
 	}
 	catch (const Exception& e)
 	{
 		report.fail("demo", e.what());
 	}
+	if (!ViewerLibrary.empty())
+		viewerContactSheet(outDir, report);
 	std::printf("demo: everything written is in %s (file names above are under it)\n", outDir.c_str());
 	if (report.Failures)
 	{
