@@ -22,6 +22,7 @@
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 #include "vyx_patch_mesh.h"
+#include "vyx_patch_paint.h"
 
 using namespace VXMISC;
 namespace fs = std::filesystem;
@@ -130,7 +131,7 @@ TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)
 	EXPECT_FALSE(VXDEMO::writeFarBank(Dir, "none.bank", "t3.farbank", error));
 }
 
-TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
+TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePainter)
 {
 	VXDEMO::CDemoBank bank;
 	std::string error;
@@ -159,7 +160,9 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 			EXPECT_NEAR(land.patch.verts[size_t(i)].p.z, 0.f, 0.1f);
 		}
 	}
-	size_t grass = 0, rock = 0;
+	// Every tile is painted from the bank's sets: grass or rock plain under, and where rock meets
+	// grass the painter's transition of one set over a plain tile of the other.
+	size_t grass = 0, rock = 0, transitions = 0;
 	for (int p = 0; p < 4; ++p)
 	{
 		const UI_PATCH& patch = land.PatchData->getUIPatch(p);
@@ -167,13 +170,26 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedByHeight)
 		for (int t = 0; t < 16; ++t)
 		{
 			const tileDesc& d = patch.getTileDesc(t);
-			ASSERT_EQ(d.NumLayers, 1);
+			ASSERT_GE(d.NumLayers, 1);
+			ASSERT_LE(d.NumLayers, 3);
 			const int tile = d.Layer[0].Tile;
 			grass += std::count(bank.Grass.begin(), bank.Grass.end(), tile);
 			rock += std::count(bank.Rock.begin(), bank.Rock.end(), tile);
+			for (int l = 1; l < d.NumLayers; ++l)
+			{
+				int set = -1, number = 0;
+				VX3D::CTileBank::TTileType kind;
+				bank.Bank.getTileXRef(d.Layer[l].Tile, set, number, kind);
+				EXPECT_EQ(kind, VX3D::CTileBank::transition) << p << " " << t << " " << l;
+				EXPECT_TRUE(set == bank.GrassSet || set == bank.RockSet) << set;
+				++transitions;
+			}
 		}
 	}
 	EXPECT_EQ(grass + rock, 64u);
 	EXPECT_GT(grass, 0u);
 	EXPECT_GT(rock, 0u);
+	EXPECT_GT(transitions, 0u) << grass << " " << rock;
+	// The painter's own state is put back.
+	EXPECT_EQ(paintBank().getTileSetCount(), 0);
 }

@@ -11,11 +11,16 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host/patch.h"
+#include "paint_mod.h"
+#include "patch_changer.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/tile_bank.h"
+#include "vyx/3d/zone.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 #include "vyx_patch_mesh.h"
+#include "vyx_patch_paint.h"
 
 using namespace VXMISC;
 
@@ -121,11 +126,105 @@ PatchMesh gridMesh(int quads, float size)
 	return m;
 }
 
+// The paint modifier's process-wide state, set for one painting and put back after it.
+class CPaintSession
+{
+public:
+	explicit CPaintSession(const VX3D::CTileBank& bank)
+	    : _State(paintState()), _Bank(paintBank()), _Symmetrisations(paintSymmetrisations()),
+	      _BrushSize(PaintPatchMod::brushSize)
+	{
+		paintState() = CPaintState();
+		paintState().PaintSubMode = 0;
+		paintState().Tile256 = 0;
+		paintBank() = bank;
+		PaintPatchMod::brushSize = 0;
+	}
+	~CPaintSession()
+	{
+		paintState() = _State;
+		paintBank() = _Bank;
+		paintSymmetrisations() = _Symmetrisations;
+		PaintPatchMod::brushSize = _BrushSize;
+	}
+	CPaintSession(const CPaintSession&) = delete;
+	CPaintSession& operator=(const CPaintSession&) = delete;
+
+private:
+	CPaintState _State;
+	VX3D::CTileBank _Bank;
+	std::vector<VX3D::CZoneSymmetrisation> _Symmetrisations;
+	int _BrushSize;
+};
+
+// The tiles through the paint modifier's tile painter, as its paint window paints them: the tile
+// graph of the patch object on its node, then one click (a stroke's start, the smallest brush) of
+// a tile set on each tile: grass everywhere, then rock where the ground is high, each rock tile
+// turning the grass around it into transitions.
+bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent, std::string& error)
+{
+	if (bank.GrassSet < 0 || bank.RockSet < 0)
+	{
+		error = "the tile bank has no grass or rock set";
+		return false;
+	}
+	CPaintSession session(bank.Bank);
+	EPM_PaintMeshList meshes(1);
+	meshes[0].PMesh = &land.patch;
+	meshes[0].FMesh = land.PatchData;
+	meshes[0].Node = node;
+	EPM_PaintMouseProc painter;
+	if (!painter.buildTileGraph(meshes, 0))
+	{
+		painter.restoreEdgeSelections(meshes);
+		error = "the paint modifier cannot build the landscape's tile graph";
+		return false;
+	}
+	// The paint window's landscape of the object's zone, which the painter reads the tiles from (the
+	// zone is neither turned nor mirrored: no symmetry to build from the registered bank).
+	paintSymmetrisations().assign(meshes.size(), VX3D::CZoneSymmetrisation());
+	VX3D::CLandscape landscape;
+	landscape.init();
+	landscape.TileBank = paintBank();
+	VX3D::CZone zone;
+	if (!land.PatchData->exportZone(node, &land.patch, zone, paintSymmetrisations()[0], 0, 100.f, 1.f, false) ||
+	    !landscape.addZone(zone))
+	{
+		painter.restoreEdgeSelections(meshes);
+		error = "the paint modifier cannot build the landscape's zone";
+		return false;
+	}
+	const auto click = [&](int tile, int set)
+	{
+		CVyxPatchChanger changer(&landscape);
+		TTileSet touched;
+		painter.PaintTileAt(tile, 0, true, paintBank(), set, meshes, &landscape, 0, touched, changer, false);
+		changer.applyChanges(false);
+	};
+	std::vector<int> tiles, high;
+	for (const EPM_PaintTile& t : painter.tileArray[0])
+		if (t.Mesh >= 0)
+		{
+			tiles.push_back(t.tile);
+			if (height(t.center.x + extent / 2, t.center.y + extent / 2, extent) > 6.f)
+				high.push_back(t.tile);
+		}
+	for (int t : tiles)
+		click(t, bank.GrassSet);
+	for (int t : high)
+		click(t, bank.RockSet);
+	painter.restoreEdgeSelections(meshes);
+	return true;
+}
+
 } // namespace
 
 bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& demo, std::string& error)
 {
-	VX3D::CTileBank bank;
+	VX3D::CTileBank& bank = demo.Bank;
+	bank.clear();
+	demo.Grass.clear();
+	demo.Rock.clear();
 	bank.addLand("demo");
 	struct CSet
 	{
@@ -137,6 +236,7 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 	for (const CSet& s : sets)
 	{
 		const int set = bank.addTileSet(s.Name);
+		(s.Tiles == &demo.Grass ? demo.GrassSet : demo.RockSet) = set;
 		bank.getLand(0)->addTileSet(s.Name);
 		for (int i = 0; i < 4; ++i)
 		{
@@ -151,7 +251,12 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 			bank.getTileSet(set)->setTile128(at, file, VX3D::CTile::diffuse, bank);
 			s.Tiles->push_back(bank.getTileSet(set)->getTile128(at));
 		}
+		// The transitions the painter lays over the other set's tiles along a border.
+		const std::string first = std::string(s.Name) + "_0.tga";
+		for (int t = 0; t < VX3D::CTileSet::count; ++t)
+			bank.getTile(bank.getTileSet(set)->getTransition(t)->getTile())->setFileName(VX3D::CTile::diffuse, first);
 	}
+	bank.computeXRef();
 	bank.setAbsPath(folder + "/");
 	COFile out;
 	if (!out.open(folder + "/" + bankName, false, false, true))
@@ -253,24 +358,12 @@ std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CD
 	}
 	RemapDir remap;
 	auto* land = static_cast<FPO*>(result->Clone(remap));
-	// 4 × 4 tiles a patch, painted by height: grass in the valleys, rock on the hills.
-	const float extent = size * float(quads);
 	for (int p = 0; p < land->PatchData->getUIPatchSize(); ++p)
+		land->PatchData->getUIPatch(p).Init(2, 2);
+	if (!paintLandscape(*land, node, bank, float(quads) * size, error))
 	{
-		UI_PATCH& patch = land->PatchData->getUIPatch(p);
-		patch.Init(2, 2);
-		const int x0 = p % quads, y0 = p / quads;
-		for (int t = 0; t < patch.getTileSize(); ++t)
-		{
-			const float tx = (float(x0) + (float(t % 4) + 0.5f) / 4.f) * size,
-			            ty = (float(y0) + (float(t / 4) + 0.5f) / 4.f) * size;
-			const std::vector<int>& set = height(tx, ty, extent) > 6.f ? bank.Rock : bank.Grass;
-			tileDesc& d = patch.getTileDesc(t);
-			d.setEmpty();
-			d.NumLayers = 1;
-			d.Layer[0].Tile = uint16(set[size_t(t * 7 + p * 3) % set.size()]);
-			d.Layer[0].Rotate = uint8((t + p) & 3);
-		}
+		land->DeleteThis();
+		return std::string();
 	}
 	node->SetObjectRef(land);
 	return node->GetName();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "vyx/3d/tile_bank.h"
+
 class ClassDesc;
 class Interface;
 
@@ -13,9 +15,12 @@ namespace VXDEMO
 {
 
 // A tile bank of one land and two tile sets (grass, rock), four 128 tiles each, whose diffuse
-// bitmaps are written beside it as TGA; its tile numbers by set.
+// bitmaps are written beside it as TGA, each set's transitions drawn with its first tile; the bank,
+// its sets and its 128 tile numbers by set.
 struct CDemoBank
 {
+	VX3D::CTileBank Bank;
+	int GrassSet = -1, RockSet = -1;
 	std::vector<int> Grass, Rock;
 };
 bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error);
@@ -28,8 +33,10 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 // A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0;
 // the character at the origin has its skeleton's root there), hills in z flattening around the
 // middle, built as the host's patch object under the converter's modifier; the modifier's result
-// (the landscape patch object) gets 4 × 4 tiles a patch, grass low and rock high, and takes the
-// modifier's place, as a collapsed stack. The node's name, or empty with the reason.
+// (the landscape patch object) gets 4 × 4 tiles a patch, painted through the paint modifier's tile
+// painter as its paint window's clicks would (grass on every tile, then rock on the high ones, the
+// borders between them propagated as transitions), and takes the modifier's place, as a collapsed
+// stack. The node's name, or empty with the reason.
 std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
                            float size, std::string& error);
 
