@@ -116,6 +116,26 @@ TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)
 	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0)[3].R, uint8(redBlock / (32 * 32)));
 	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0)[3].A, 255);
 
+	// A transition's tile is its set's first tile through an alpha of its sides: the one that
+	// covers the bottom right corner only is opaque there and clear at the top left.
+	{
+		VX3D::CTileBank read;
+		ASSERT_TRUE(in.open(Dir + "/t.bank"));
+		read.serial(in);
+		in.close();
+		const VX3D::CTileSet& rock = *read.getTileSet(bank.RockSet);
+		const VX3D::CTile& corner = *read.getTile(rock.getTransition(2)->getTile());
+		EXPECT_EQ(corner.getFileName(VX3D::CTile::diffuse), "rock_0.tga");
+		CBitmap alpha;
+		ASSERT_TRUE(in.open(Dir + "/" + corner.getFileName(VX3D::CTile::alpha)));
+		alpha.load(in);
+		in.close();
+		ASSERT_TRUE(alpha.convertToType(CBitmap::RGBA));
+		ASSERT_EQ(alpha.getWidth(), 128u);
+		EXPECT_EQ(alpha.getPixels()[(127 * 128 + 127) * 4 + 3], 255);
+		EXPECT_EQ(alpha.getPixels()[3], 0);
+	}
+
 	// A truncated bank, then a tile whose bitmap is gone: a reason, no far bank.
 	{
 		std::ifstream src(Dir + "/t.bank", std::ios::binary);

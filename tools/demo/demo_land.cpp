@@ -54,6 +54,46 @@ bool writeTile(const std::string& path, CRGBA base, int seed)
 	return true;
 }
 
+// The alpha of a transition's tile, 128 × 128: opaque where its set covers the tile, its four
+// sides as the transition's kinds of side have them (each kind's four quarters, top and bottom
+// from the left, left and right from the top), blended inwards from the nearest sides.
+bool writeTransitionAlpha(const std::string& path, int transition)
+{
+	const uint32 size = 128;
+	const auto covered = [&](VX3D::CTileBorder::TBorder side, float at)
+	{
+		static const char* const quarters[] = {"1111", "0111", "1110", "0001", "1000", "0000"};
+		const int kind = VX3D::CTileSet::getEdgeType(VX3D::CTileSet::TTransition(transition), side);
+		return kind >= 0 && kind < 6 && quarters[kind][std::clamp(int(at * 4.f), 0, 3)] == '1' ? 1.f : 0.f;
+	};
+	CBitmap mask;
+	mask.resize(size, size, CBitmap::RGBA);
+	auto& pixels = mask.getPixels();
+	for (uint32 y = 0; y < size; ++y)
+		for (uint32 x = 0; x < size; ++x)
+		{
+			const float u = (float(x) + 0.5f) / size, v = (float(y) + 0.5f) / size;
+			const float d[4] = {v, 1.f - v, u, 1.f - u};
+			const float c[4] = {covered(VX3D::CTileBorder::top, u), covered(VX3D::CTileBorder::bottom, u),
+			                    covered(VX3D::CTileBorder::left, v), covered(VX3D::CTileBorder::right, v)};
+			float sum = 0.f, weight = 0.f;
+			for (int k = 0; k < 4; ++k)
+			{
+				const float w = 1.f / ((d[k] + 0.02f) * (d[k] + 0.02f));
+				sum += w * c[k], weight += w;
+			}
+			const float r = std::clamp((sum / weight - 0.3f) / 0.4f, 0.f, 1.f);
+			const uint8 a = uint8(255.f * r * r * (3.f - 2.f * r) + 0.5f);
+			uint8* p = &pixels[(y * size + x) * 4];
+			p[0] = p[1] = p[2] = p[3] = a;
+		}
+	COFile f;
+	if (!f.open(path, false, false, true) || !mask.writeTGA(f, 32))
+		return false;
+	f.close();
+	return true;
+}
+
 // Hills over the grid (x, y from 0 to extent), flattening towards the middle to the ground the
 // demo's character lies on, a little under z = 0.
 float height(float x, float y, float extent)
@@ -251,10 +291,24 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 			bank.getTileSet(set)->setTile128(at, file, VX3D::CTile::diffuse, bank);
 			s.Tiles->push_back(bank.getTileSet(set)->getTile128(at));
 		}
-		// The transitions the painter lays over the other set's tiles along a border.
+		// The transitions the painter lays over the other set's tiles along a border: the set's
+		// first tile through each transition's alpha.
 		const std::string first = std::string(s.Name) + "_0.tga";
 		for (int t = 0; t < VX3D::CTileSet::count; ++t)
-			bank.getTile(bank.getTileSet(set)->getTransition(t)->getTile())->setFileName(VX3D::CTile::diffuse, first);
+		{
+			VX3D::CTile* tile = bank.getTile(bank.getTileSet(set)->getTransition(t)->getTile());
+			tile->setFileName(VX3D::CTile::diffuse, first);
+			tile->setFileName(VX3D::CTile::alpha, "transition_" + std::to_string(t) + ".tga");
+		}
+	}
+	for (int t = 0; t < VX3D::CTileSet::count; ++t)
+	{
+		const std::string file = folder + "/transition_" + std::to_string(t) + ".tga";
+		if (!writeTransitionAlpha(file, t))
+		{
+			error = "cannot write " + file;
+			return false;
+		}
 	}
 	bank.computeXRef();
 	bank.setAbsPath(folder + "/");

@@ -15,8 +15,9 @@ namespace VXDEMO
 {
 
 // A tile bank of one land and two tile sets (grass, rock), four 128 tiles each, whose diffuse
-// bitmaps are written beside it as TGA, each set's transitions drawn with its first tile; the bank,
-// its sets and its 128 tile numbers by set.
+// bitmaps are written beside it as TGA, each set's transitions drawn with its first tile through
+// an alpha of the transition's sides (written beside it too); the bank, its sets and its 128 tile
+// numbers by set.
 struct CDemoBank
 {
 	VX3D::CTileBank Bank;

@@ -965,8 +965,8 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 		return;
 	}
 	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
-	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch (grass low, rock "
-	            "high) and saved it as %s (%s)\n",
+	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch through the paint "
+	            "modifier's tile painter (grass low, rock high, transitions between) and saved it as %s (%s)\n",
 	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
 
