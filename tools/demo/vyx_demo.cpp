@@ -449,16 +449,18 @@ std::string describeFile(const std::string& path)
 			if (!in.open(path))
 				return std::string();
 			zone.serial(in);
-			size_t tiles = 0, painted = 0;
+			size_t tiles = 0, painted = 0, layered = 0;
 			for (sint p = 0; p < zone.getNumPatchs(); ++p)
 				for (const VX3D::CTileElement& t : zone.getPatch(p)->Tiles)
 				{
 					++tiles;
 					painted += t.Tile[0] != 0xFFFF;
+					layered += t.Tile[0] != 0xFFFF && t.Tile[1] != 0xFFFF;
 				}
 			const CVector size = zone.getZoneBB().getHalfSize() * 2;
 			return "zone " + std::to_string(zone.getZoneId()) + " of " + counted(size_t(zone.getNumPatchs()), "patch", "patches") +
-			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted, " +
+			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted (" +
+			       std::to_string(layered) + " with transitions), " +
 			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
 		}
 		if (ext == "pacs_prim")
