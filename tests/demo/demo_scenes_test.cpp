@@ -180,9 +180,10 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 			EXPECT_NEAR(land.patch.verts[size_t(i)].p.z, 0.f, 0.1f);
 		}
 	}
-	// Every tile is painted from the bank's sets: grass or rock plain under, and where rock meets
-	// grass the painter's transition of one set over a plain tile of the other.
-	size_t grass = 0, rock = 0, transitions = 0;
+	// Every tile is painted from the bank's sets: grass (of 256 blocks, or plain where the border
+	// made it so) or rock plain under, and where rock meets grass the painter's transition of one
+	// set over a plain tile of the other.
+	size_t grass = 0, grass256 = 0, rock = 0, transitions = 0;
 	for (int p = 0; p < 4; ++p)
 	{
 		const UI_PATCH& patch = land.PatchData->getUIPatch(p);
@@ -194,6 +195,7 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 			ASSERT_LE(d.NumLayers, 3);
 			const int tile = d.Layer[0].Tile;
 			grass += std::count(bank.Grass.begin(), bank.Grass.end(), tile);
+			grass256 += std::count(bank.Grass256.begin(), bank.Grass256.end(), tile);
 			rock += std::count(bank.Rock.begin(), bank.Rock.end(), tile);
 			for (int l = 1; l < d.NumLayers; ++l)
 			{
@@ -206,10 +208,10 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 			}
 		}
 	}
-	EXPECT_EQ(grass + rock, 64u);
-	EXPECT_GT(grass, 0u);
+	EXPECT_EQ(grass + grass256 + rock, 64u);
+	EXPECT_GT(grass256, 0u);
 	EXPECT_GT(rock, 0u);
-	EXPECT_GT(transitions, 0u) << grass << " " << rock;
+	EXPECT_GT(transitions, 0u) << grass << " " << grass256 << " " << rock;
 	// The painter's own state is put back.
 	EXPECT_EQ(paintBank().getTileSetCount(), 0);
 }

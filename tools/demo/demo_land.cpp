@@ -30,10 +30,10 @@ namespace VXDEMO
 namespace
 {
 
-// A 128 × 128 tile: a base colour with a noise of its own seed, seamless on its borders.
-bool writeTile(const std::string& path, CRGBA base, int seed)
+// A square tile (128 or 256 pixels a side): a base colour with a noise of its own seed, seamless
+// on its borders.
+bool writeTile(const std::string& path, CRGBA base, int seed, uint32 size = 128)
 {
-	const uint32 size = 128;
 	CBitmap tile;
 	tile.resize(size, size, CBitmap::RGBA);
 	auto& pixels = tile.getPixels();
@@ -176,7 +176,6 @@ public:
 	{
 		paintState() = CPaintState();
 		paintState().PaintSubMode = 0;
-		paintState().Tile256 = 0;
 		paintBank() = bank;
 		PaintPatchMod::brushSize = 0;
 	}
@@ -198,9 +197,9 @@ private:
 };
 
 // The tiles through the paint modifier's tile painter, as its paint window paints them: the tile
-// graph of the patch object on its node, then one click (a stroke's start, the smallest brush) of
-// a tile set on each tile: grass everywhere, then rock where the ground is high, each rock tile
-// turning the grass around it into transitions.
+// graph of the patch object on its node, then clicks (a stroke's start, the smallest brush) of a
+// tile set: grass everywhere in 256 blocks, then rock on each tile where the ground is high, each
+// rock tile turning the grass around it into transitions.
 bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent, std::string& error)
 {
 	if (bank.GrassSet < 0 || bank.RockSet < 0)
@@ -234,25 +233,27 @@ bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent,
 		error = "the paint modifier cannot build the landscape's zone";
 		return false;
 	}
-	const auto click = [&](int tile, int set)
+	const auto click = [&](int tile, int set, bool is256)
 	{
 		CVyxPatchChanger changer(&landscape);
 		TTileSet touched;
-		painter.PaintTileAt(tile, 0, true, paintBank(), set, meshes, &landscape, 0, touched, changer, false);
+		painter.PaintTileAt(tile, 0, true, paintBank(), set, meshes, &landscape, 0, touched, changer, is256);
 		changer.applyChanges(false);
 	};
-	std::vector<int> tiles, high;
+	// Grass in 256 blocks (one click a block of 2 × 2 tiles), rock in 128 tiles.
+	std::vector<int> blocks, high;
 	for (const EPM_PaintTile& t : painter.tileArray[0])
 		if (t.Mesh >= 0)
 		{
-			tiles.push_back(t.tile);
+			if (!(t.u & 1) && !(t.v & 1))
+				blocks.push_back(t.tile);
 			if (height(t.center.x + extent / 2, t.center.y + extent / 2, extent) > 6.f)
 				high.push_back(t.tile);
 		}
-	for (int t : tiles)
-		click(t, bank.GrassSet);
+	for (int t : blocks)
+		click(t, bank.GrassSet, true);
 	for (int t : high)
-		click(t, bank.RockSet);
+		click(t, bank.RockSet, false);
 	painter.restoreEdgeSelections(meshes);
 	return true;
 }
@@ -265,14 +266,18 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 	bank.clear();
 	demo.Grass.clear();
 	demo.Rock.clear();
+	demo.Grass256.clear();
+	demo.Rock256.clear();
 	bank.addLand("demo");
 	struct CSet
 	{
 		const char* Name;
 		CRGBA Colour;
 		std::vector<int>* Tiles;
+		std::vector<int>* Tiles256;
 	};
-	const CSet sets[] = {{"grass", CRGBA(70, 130, 45, 255), &demo.Grass}, {"rock", CRGBA(125, 115, 105, 255), &demo.Rock}};
+	const CSet sets[] = {{"grass", CRGBA(70, 130, 45, 255), &demo.Grass, &demo.Grass256},
+	                     {"rock", CRGBA(125, 115, 105, 255), &demo.Rock, &demo.Rock256}};
 	for (const CSet& s : sets)
 	{
 		const int set = bank.addTileSet(s.Name);
@@ -290,6 +295,18 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 			bank.getTileSet(set)->addTile128(at, bank);
 			bank.getTileSet(set)->setTile128(at, file, VX3D::CTile::diffuse, bank);
 			s.Tiles->push_back(bank.getTileSet(set)->getTile128(at));
+		}
+		{
+			const std::string file = std::string(s.Name) + "_256.tga";
+			if (!writeTile(folder + "/" + file, s.Colour, 4, 256))
+			{
+				error = "cannot write " + folder + "/" + file;
+				return false;
+			}
+			int at = 0;
+			bank.getTileSet(set)->addTile256(at, bank);
+			bank.getTileSet(set)->setTile256(at, file, VX3D::CTile::diffuse, bank);
+			s.Tiles256->push_back(bank.getTileSet(set)->getTile256(at));
 		}
 		// The transitions the painter lays over the other set's tiles along a border: the set's
 		// first tile through each transition's alpha.

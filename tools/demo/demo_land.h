@@ -14,15 +14,15 @@ class Interface;
 namespace VXDEMO
 {
 
-// A tile bank of one land and two tile sets (grass, rock), four 128 tiles each, whose diffuse
-// bitmaps are written beside it as TGA, each set's transitions drawn with its first tile through
-// an alpha of the transition's sides (written beside it too); the bank, its sets and its 128 tile
-// numbers by set.
+// A tile bank of one land and two tile sets (grass, rock), four 128 tiles and one 256 tile each,
+// whose diffuse bitmaps are written beside it as TGA, each set's transitions drawn with its first
+// tile through an alpha of the transition's sides (written beside it too); the bank, its sets and
+// their 128 and 256 tile numbers.
 struct CDemoBank
 {
 	VX3D::CTileBank Bank;
 	int GrassSet = -1, RockSet = -1;
-	std::vector<int> Grass, Rock;
+	std::vector<int> Grass, Rock, Grass256, Rock256;
 };
 bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error);
 
@@ -35,8 +35,8 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 // the character at the origin has its skeleton's root there), hills in z flattening around the
 // middle, built as the host's patch object under the converter's modifier; the modifier's result
 // (the landscape patch object) gets 4 × 4 tiles a patch, painted through the paint modifier's tile
-// painter as its paint window's clicks would (grass on every tile, then rock on the high ones, the
-// borders between them propagated as transitions), and takes the modifier's place, as a collapsed
+// painter as its paint window's clicks would (grass everywhere in 256 blocks, then rock on the high
+// tiles, the borders between them propagated as transitions), and takes the modifier's place, as a collapsed
 // stack. The node's name, or empty with the reason.
 std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
                            float size, std::string& error);

@@ -929,9 +929,10 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 		report.fail("tile bank", error);
 		return;
 	}
-	std::printf("demo: wrote a tile bank of 2 tile sets (grass, rock), %s, their 128x128 bitmaps beside it: "
-	            "%s (%s)\n",
-	            counted(bank.Grass.size() + bank.Rock.size(), "tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
+	std::printf("demo: wrote a tile bank of 2 tile sets (grass, rock), %s and %s, their bitmaps and the "
+	            "transitions' alpha beside it: %s (%s)\n",
+	            counted(bank.Grass.size() + bank.Rock.size(), "128 tile").c_str(),
+	            counted(bank.Grass256.size() + bank.Rock256.size(), "256 tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
 	            sizeText(folder + "/demo.bank").c_str());
 
 	// The converter in-process, as the host loads it; its own logs stay in its log file.
