@@ -712,7 +712,7 @@ bool rotationPath(EPM_PaintTile* from, EPM_PaintTile* to, int depth, int& rotati
 	{
 		if (!from->voisins[e])
 			continue;
-		int r, s;
+		int r = 0, s = 0;
 		if (rotationPath(from->voisins[e], to, depth - 1, r, s) && (!found || s + 1 < steps))
 		{
 			found = true;
