@@ -70,8 +70,8 @@ protected:
 		SavedAsanOptions = options ? std::make_unique<std::string>(options) : nullptr;
 		setenv("ASAN_OPTIONS", (SavedAsanOptions ? *SavedAsanOptions + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
 		Exported = exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-		                              "VyxExportSkeleton $'nodes[0]' " + scriptString(Folder + "/skin.skel"),
-		                              "VyxExportAnimation #($'nodes[0]') " + scriptString(Folder + "/skin.anim") +
+		                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
+		                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") +
 		                                  " false"}) &&
 		           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
 		                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
@@ -148,7 +148,8 @@ protected:
 			for (int k = 0; k < 4; ++k)
 				t.push_back(View->animationBegin() + View->animationLength() * k / 4);
 		Box = View->worldBox(t);
-		View->frame(Box);
+		// The skin comes upright (+Z), the others as their files have them.
+		View->frame(Box, !files.Skeleton.empty());
 		if (times)
 			*times = t;
 	}
