@@ -218,7 +218,7 @@ TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 	ASSERT_EQ(a.getWidth(), b.getWidth());
 	ASSERT_EQ(a.getHeight(), b.getHeight());
 	const uint32 w = a.getWidth(), h = a.getHeight();
-	// The silhouette's rectangle, grown by its own size each way: the bones bend the strip
+	// The silhouette's rectangle, grown each way by its larger side: the bones bend the strip
 	// within its length.
 	const std::vector<uint8_t> expected = skinSilhouette(Shots[0]);
 	int x0 = int(w), y0 = int(h), x1 = -1, y1 = -1;
@@ -227,7 +227,7 @@ TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 			if (expected[size_t(y) * w + x])
 				x0 = std::min(x0, int(x)), y0 = std::min(y0, int(y)), x1 = std::max(x1, int(x)), y1 = std::max(y1, int(y));
 	ASSERT_GE(x1, 0);
-	const int gx = x1 - x0, gy = y1 - y0;
+	const int gx = std::max(x1 - x0, y1 - y0), gy = gx;
 	size_t differ = 0, away = 0;
 	for (uint32 y = 0; y < h; ++y)
 		for (uint32 x = 0; x < w; ++x)
