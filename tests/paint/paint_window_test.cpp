@@ -371,7 +371,7 @@ TEST_F(PaintWindow, KeysFileSetsBindingsAndLightsAndItsErrorsStopTheWindow)
 TEST_F(PaintWindow, ADriverThatCannotLoadOrOpenShowsItsBox)
 {
 	addNode();
-	for (const std::string dir : {Dir.string(), std::string(VYX_FAKE_DRIVER_DIR) + "/no_display"})
+	for (const std::string& dir : {Dir.string(), std::string(VYX_FAKE_DRIVER_DIR) + "/no_display"})
 	{
 		SCOPED_TRACE(dir);
 		theHold.ClearStack();
