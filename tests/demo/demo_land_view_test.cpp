@@ -106,8 +106,8 @@ protected:
 	{
 		std::string why = runScripts({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--import", SkinModel},
 		                             {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-		                              "VyxExportSkeleton $'nodes[0]' " + scriptString(Folder + "/skin.skel"),
-		                              "VyxExportAnimation #($'nodes[0]') " + scriptString(Folder + "/skin.anim") + " false"});
+		                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
+		                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") + " false"});
 		if (!why.empty())
 			return why;
 		const std::string land = Folder + "/land";
@@ -171,8 +171,8 @@ std::unique_ptr<CApplicationContext> DemoSkinOnLand::Context;
 
 } // namespace
 
-// At the first animation frame the model stands in its bind pose: its colour fills its projected
-// triangles, off their edges, and nowhere else; the ground fills the rest of the frame.
+// At the first animation frame the model stands upright in its bind pose: its colour fills its
+// projected triangles, off their edges, and nowhere else; the ground fills the rest of the frame.
 TEST_F(DemoSkinOnLand, ModelCoversItsTrianglesWithTheGroundAroundIt)
 {
 	const CViewerShot& shot = Shots[0];
@@ -200,6 +200,14 @@ TEST_F(DemoSkinOnLand, ModelCoversItsTrianglesWithTheGroundAroundIt)
 	EXPECT_GE(insideModel, inside * 98 / 100);
 	EXPECT_LE(outsideModel, outside / 1000);
 	EXPECT_LT(sky, outside / 20) << "the camera looks down on the ground";
+	// It stands: its projected box is taller than wide, its top above its foot on screen.
+	int x0 = int(w), y0 = int(h), x1 = -1, y1 = -1;
+	for (uint32 y = 0; y < h; ++y)
+		for (uint32 x = 0; x < w; ++x)
+			if (expected[size_t(y) * w + x] && isModel(shot.Picture, x, y))
+				x0 = std::min(x0, int(x)), y0 = std::min(y0, int(y)), x1 = std::max(x1, int(x)), y1 = std::max(y1, int(y));
+	ASSERT_GE(x1, 0);
+	EXPECT_GT(y1 - y0, (x1 - x0) * 3 / 2) << "the model stands on the ground";
 }
 
 // Between the two animation frames the picture changes, around the model only: the ground
@@ -210,7 +218,7 @@ TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 	ASSERT_EQ(a.getWidth(), b.getWidth());
 	ASSERT_EQ(a.getHeight(), b.getHeight());
 	const uint32 w = a.getWidth(), h = a.getHeight();
-	// The silhouette's rectangle, grown by its own size each way: the bones bend the strip
+	// The silhouette's rectangle, grown each way by its larger side: the bones bend the strip
 	// within its length.
 	const std::vector<uint8_t> expected = skinSilhouette(Shots[0]);
 	int x0 = int(w), y0 = int(h), x1 = -1, y1 = -1;
@@ -219,7 +227,7 @@ TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 			if (expected[size_t(y) * w + x])
 				x0 = std::min(x0, int(x)), y0 = std::min(y0, int(y)), x1 = std::max(x1, int(x)), y1 = std::max(y1, int(y));
 	ASSERT_GE(x1, 0);
-	const int gx = x1 - x0, gy = y1 - y0;
+	const int gx = std::max(x1 - x0, y1 - y0), gy = gx;
 	size_t differ = 0, away = 0;
 	for (uint32 y = 0; y < h; ++y)
 		for (uint32 x = 0; x < w; ++x)

@@ -70,8 +70,8 @@ protected:
 		SavedAsanOptions = options ? std::make_unique<std::string>(options) : nullptr;
 		setenv("ASAN_OPTIONS", (SavedAsanOptions ? *SavedAsanOptions + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
 		Exported = exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-		                              "VyxExportSkeleton $'nodes[0]' " + scriptString(Folder + "/skin.skel"),
-		                              "VyxExportAnimation #($'nodes[0]') " + scriptString(Folder + "/skin.anim") +
+		                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
+		                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") +
 		                                  " false"}) &&
 		           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
 		                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
@@ -148,7 +148,8 @@ protected:
 			for (int k = 0; k < 4; ++k)
 				t.push_back(View->animationBegin() + View->animationLength() * k / 4);
 		Box = View->worldBox(t);
-		View->frame(Box);
+		// The skin comes upright (+Z), the others as their files have them.
+		View->frame(Box, !files.Skeleton.empty());
 		if (times)
 			*times = t;
 	}
@@ -449,11 +450,15 @@ TEST_F(DemoView, TheViewerDrawsTheExportedSkinWhereItsTrianglesFall)
 	std::vector<CVector> vertices;
 	std::vector<uint32_t> triangles;
 	ASSERT_TRUE(shapeTriangles(Folder + "/skin.shape", vertices, triangles));
-	const std::vector<uint8_t> expected =
-	    silhouette(vertices, triangles, shot.View, shot.Projection, shot.Picture.getWidth(), shot.Picture.getHeight());
-	const CSilhouetteMatch match = compareSilhouette(shot.Picture, background, expected);
-	// The model fills a good part of the frame, and the frame agrees with it off its edges.
-	EXPECT_GT(match.Covered, match.Compared / 50);
+	const uint32_t w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
+	// The reset camera frames the model: its outline fills a good part of the frame.
+	const CSilhouetteMatch outline =
+	    compareSilhouette(shot.Picture, background, silhouette(vertices, triangles, shot.View, shot.Projection, w, h));
+	EXPECT_GT(outline.Covered, outline.Compared / 50);
+	// The frame agrees off its edges with the faces that face the camera: the upright strip faces
+	// the host's front (-Y) and one-sided, the reset camera's diagonal sees none of it.
+	const CSilhouetteMatch match = compareSilhouette(
+	    shot.Picture, background, silhouette(vertices, triangles, shot.View, shot.Projection, w, h, false));
 	EXPECT_EQ(match.Disagree, 0u) << "of " << match.Compared << " pixels, " << match.Covered << " covered";
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }

@@ -235,7 +235,7 @@ TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)
 	                                       "isInstanceRunning",
 	                                       "setWaterPoolManager",
 	                                       "initUI",
-	                                       "addSkel nodes[0]",
+	                                       "addSkel simple_skin (Z up)", // the importer's upright group
 	                                       "addAnimation 3dsmax current animation 0",
 	                                       "setAutomaticAnimationSet 1",
 	                                       "addMesh nodes[0] 0 instance",

@@ -327,7 +327,13 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 	EXPECT_EQ(assigned, weights);
 	d->GetModifier(0)->ReleaseInterface(I_SKIN, skin);
 
-	// Every channel's node, at every key, is where the file puts it.
+	// Every channel's node, at every key, is where the file puts it, turned from its +Y up to the
+	// host's +Z up under the model's group node.
+	INode* group = ip->GetINodeByName("simple_skin (Z up)");
+	ASSERT_NE(group, nullptr);
+	EXPECT_EQ(body->GetParentNode(), group);
+	EXPECT_TRUE(group->GetNodeTM(0).IsIdentity());
+	const Matrix3 upright(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3());
 	const aiAnimation* a = s->mAnimations[0];
 	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25;
 	int checked = 0;
@@ -342,7 +348,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 			aiMatrix4x4 expected;
 			if (!worldAt(s, s->mRootNode->FindNode(na->mNodeName), na->mRotationKeys[k].mTime, expected))
 				continue;
-			Matrix3 want = rowMatrix(expected),
+			Matrix3 want = rowMatrix(expected) * upright,
 					got = n->GetNodeTM(TimeValue(std::lround(na->mRotationKeys[k].mTime * 4800 / rate)));
 			for (int r = 0; r < 4; ++r)
 				EXPECT_LT(Length(got.GetRow(r) - want.GetRow(r)), 1e-4f) << na->mNodeName.C_Str() << " key " << k;

@@ -532,7 +532,8 @@ void fillTriangle(const float (&x)[3], const float (&y)[3], uint32_t width, uint
 } // namespace
 
 std::vector<uint8_t> silhouette(const std::vector<CVector>& vertices, const std::vector<uint32_t>& triangles,
-                                const CMatrix& view, const CMatrix& projection, uint32_t width, uint32_t height)
+                                const CMatrix& view, const CMatrix& projection, uint32_t width, uint32_t height,
+                                bool twoSided)
 {
 	std::vector<uint8_t> mask(size_t(width) * height, 0);
 	float p[16];
@@ -579,6 +580,15 @@ std::vector<uint8_t> silhouette(const std::vector<CVector>& vertices, const std:
 		}
 		if (!visible)
 			continue;
+		if (!twoSided)
+		{
+			// Screen y runs down: a front face (counter-clockwise in the driver) turns clockwise here.
+			float area = 0;
+			for (size_t i = 0; i < out.size(); ++i)
+				area += sx[i] * sy[(i + 1) % out.size()] - sx[(i + 1) % out.size()] * sy[i];
+			if (area >= 0)
+				continue;
+		}
 		for (size_t i = 1; i + 1 < out.size(); ++i)
 		{
 			const float x[3] = {sx[0], sx[i], sx[i + 1]}, y[3] = {sy[0], sy[i], sy[i + 1]};

@@ -105,10 +105,11 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& vertices,
                     std::vector<uint32_t>& triangles);
 
-// Where the triangles fall in a frame of width x height: 1 for covered pixels (centres inside).
+// Where the triangles fall in a frame of width x height: 1 for covered pixels (centres inside);
+// one-sided, only the triangles that face the camera.
 std::vector<uint8_t> silhouette(const std::vector<VXMISC::CVector>& vertices, const std::vector<uint32_t>& triangles,
                                 const VXMISC::CMatrix& view, const VXMISC::CMatrix& projection, uint32_t width,
-                                uint32_t height);
+                                uint32_t height, bool twoSided = true);
 
 // The frame's pixels that differ from the background against the expected silhouette, outside a
 // band of one pixel around its edges.

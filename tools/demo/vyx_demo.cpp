@@ -624,7 +624,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 			continue;
 		triangles += indices.size() / 3;
 		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
-		                                                    shot.Picture.getWidth(), shot.Picture.getHeight());
+		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
 		for (size_t i = 0; i < one.size(); ++i)
 			expected[i] |= one[i];
 	}
@@ -638,7 +638,9 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	            shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
 	            counted(triangles, "triangle").c_str(), match.Disagree, match.Compared, match.Covered);
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
-	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
+	// A one-sided model the reset camera sees from behind leaves the frame empty, as expected.
+	const bool facing = std::find(expected.begin(), expected.end(), 1) != expected.end();
+	if ((facing && match.Covered == 0) || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 }
 
@@ -690,13 +692,18 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	if (model.Skinned)
 	{
 		const std::string node = VXDEMO::scriptNode(nodeNames[0]);
+		// The skeleton from the model's top node: the importer's upright group where it made one.
+		INode* top = meshes[0].first;
+		while (top->GetParentNode() && top->GetParentNode() != ip->GetRootNode())
+			top = top->GetParentNode();
+		const std::string root = VXDEMO::scriptNode(top->GetName());
 		const std::string shape = model.Name + ".shape", skel = model.Name + ".skel", anim = model.Name + ".anim";
 		calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape),
 		                 "VyxExportShape " + node, shape});
-		calls.push_back({"VyxExportSkeleton " + node + " " + VXDEMO::scriptString(folder + "/" + skel),
-		                 "VyxExportSkeleton " + node, skel});
-		calls.push_back({"VyxExportAnimation #(" + node + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
-		                 "VyxExportAnimation #(" + node + ")", anim});
+		calls.push_back({"VyxExportSkeleton " + root + " " + VXDEMO::scriptString(folder + "/" + skel),
+		                 "VyxExportSkeleton " + root, skel});
+		calls.push_back({"VyxExportAnimation #(" + root + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
+		                 "VyxExportAnimation #(" + root + ")", anim});
 		files.Shapes = {shape};
 		files.Skeleton = skel;
 		files.Animation = anim;
@@ -755,7 +762,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		for (int k = 0; k < 4; ++k)
 			times.push_back(view->animationBegin() + length * k / 4);
 	const CAABBox box = view->worldBox(times);
-	view->frame(box);
+	// A skeleton keeps the importer's upright turn; rigid shapes stand as their nodes' files had them.
+	view->frame(box, model.Skinned && IsYUpModel(source));
 	const CVector size = box.getHalfSize() * 2;
 	const std::string boxText = formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " +
 	                            formatReal("%.3g", size.z);

@@ -3,6 +3,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -103,7 +104,11 @@ struct CBuilt
 	std::vector<std::pair<const aiNode*, INode*>> MeshNodes;
 	std::vector<std::unique_ptr<Mtl>> Materials;
 	std::vector<std::unique_ptr<Texmap>> Maps;
+	Matrix3 Up; // turns the file's axes into the host's Z-up, applied above the model's root
 };
+
+// glTF is +Y up; the host is +Z up: a quarter turn about X (Y to Z, Z to -Y).
+const Matrix3 YUpToZUp(Point3(1.f, 0.f, 0.f), Point3(0.f, 0.f, 1.f), Point3(0.f, -1.f, 0.f), Point3());
 
 // A texture's file: a relative name (either separator) is taken from the model's folder;
 // textures held in the file itself ("*N") are left out.
@@ -365,7 +370,9 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
 		INode* n = it->second;
 		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
-		Matrix3 local = from ? toMatrix(from->mTransformation) : Matrix3();
+		// The root's keys are in the file's axes: turned as its node is.
+		const bool root = from == scene->mRootNode;
+		Matrix3 local = (from ? toMatrix(from->mTransformation) : Matrix3()) * (root ? built.Up : Matrix3());
 		AffineParts parts;
 		decomp_affine(local, &parts);
 		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
@@ -387,6 +394,8 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			const aiVectorKey& v = ch->mPositionKeys[k];
 			pk.time = ticks(v.mTime, rate);
 			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z);
+			if (root)
+				pk.val = pk.val * built.Up;
 			pos->SetKey(pk);
 		}
 		if (ch->mNumRotationKeys)
@@ -397,6 +406,12 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			rk.time = ticks(v.mTime, rate);
 			// Ours turns row vectors: the conjugate.
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
+			if (root)
+			{
+				Matrix3 m;
+				rk.val.MakeMatrix(m);
+				rk.val = Quat(m * built.Up).Normalize();
+			}
 			rot->SetKey(rk);
 		}
 		if (ch->mNumScalingKeys)
@@ -509,6 +524,16 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 }
 } // namespace
 
+bool IsYUpModel(const std::string& path)
+{
+	const size_t dot = path.find_last_of('.');
+	if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)
+		return false;
+	std::string ext = path.substr(dot + 1);
+	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+	return ext == "gltf" || ext == "glb";
+}
+
 bool ImportModel(Interface* ip, const std::string& path, std::string* error)
 {
 	return ImportModel(ip, path, CImportOptions(), error);
@@ -526,7 +551,19 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	INode holder; // built aside, handed over whole
 	CBuilt built;
-	addNode(scene, scene->mRootNode, &holder, Matrix3(), 0, built);
+	// A Y-up model hangs turned under a group node of the file's name, level at the origin: the
+	// turn then sits in the model's own root, where a skeleton taken from the group keeps it.
+	INode* top = &holder;
+	if (IsYUpModel(path))
+	{
+		built.Up = YUpToZUp;
+		top = new INode;
+		holder.AttachChild(top, 0);
+		std::string stem = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+		stem = stem.substr(0, stem.find_last_of('.'));
+		top->SetName((stem + " (Z up)").c_str());
+	}
+	addNode(scene, scene->mRootNode, top, built.Up, 0, built);
 	try
 	{
 		for (const auto& [from, node] : built.MeshNodes)

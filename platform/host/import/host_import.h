@@ -21,6 +21,10 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
 // A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
 // the first animation's morph weights percent keys of its channels.
+// A model of a +Y-up format (glTF) comes turned to the host's +Z up: its tree hangs under a
+// group node named "<file's stem> (Z up)", level at the origin, the turn in the model's own root.
+bool IsYUpModel(const std::string& path);
+
 struct CImportOptions
 {
 	bool SkinAsPhysique = false;
