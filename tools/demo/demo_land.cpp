@@ -95,7 +95,7 @@ bool writeTransitionAlpha(const std::string& path, int transition)
 }
 
 // Hills over the grid (x, y from 0 to extent), flattening towards the middle to the ground the
-// demo's character lies on, a little under z = 0.
+// demo's character stands on, a little under z = 0.
 float height(float x, float y, float extent)
 {
 	const float u = x / extent, v = y / extent;

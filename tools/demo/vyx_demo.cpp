@@ -1279,7 +1279,7 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 	}
 	std::vector<std::string> files;
 	const std::vector<std::string> shows = {
-	    "the skinned model lying on the landscape zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the skinned model standing on the landscape zone in the viewer, frame " + std::to_string(frames[0]),
 	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
 	if (!writeShots(name, shots, shows, outDir, files, report))
 		return;
