@@ -152,6 +152,61 @@ TEST(LightAccelPoint, InsertAcrossFacesAndSelect)
 	EXPECT_TRUE(accel.isEndSel());
 }
 
+TEST(LightAccelPoint, SharedSidePlanesClassifyFacesAsEachFacesOwnSides)
+{
+	// Random triangles, and triangles whose corners lie on the planes between the faces
+	// (x = +-y, y = +-z, x = +-z), on the axes, at the light and at infinity.
+	uint32 seed = 11;
+	auto unit = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 8) / float(1u << 24) * 2.f - 1.f;
+	};
+#ifdef __SSE2__
+	EXPECT_EQ(CRTLightAccelPoint::sharedSidePlanes(), 6u);
+#endif
+	const float inf = std::numeric_limits<float>::infinity();
+	auto corner = [&](uint32 kind)
+	{
+		const float a = unit() * 4, b = unit() * 4, t = unit() < 0 ? -1.f : 1.f;
+		switch (kind % 8)
+		{
+		case 0: return CVector(a, t * a, b);
+		case 1: return CVector(b, a, t * a);
+		case 2: return CVector(a, b, t * a);
+		case 3: return CVector(a, t * a, t * a);
+		case 4: return CVector(0, 0, a);
+		case 5: return CVector(0, 0, 0);
+		case 6: return CVector(a, b, unit() < -0.9f ? inf : unit() * 4);
+		default: return CVector(a * 1e-30f, b * 1e-30f, unit() * 1e-30f);
+		}
+	};
+	for (uint32 n = 0; n < 200000; ++n)
+	{
+		CTriangle tri;
+		CVector* v[3] = {&tri.V0, &tri.V1, &tri.V2};
+		for (CVector* c : v)
+			*c = n % 3 == 0 ? CVector(unit() * 4, unit() * 4, unit() * 4) : corner(uint32(unit() * 4 + 4));
+		uint8 shared[CRTLightAccelPoint::FaceCount], plain[CRTLightAccelPoint::FaceCount];
+		CRTLightAccelPoint::classifyFaces(tri, shared);
+		CRTLightAccelPoint::classifyFacesPlain(tri, plain);
+		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+			ASSERT_EQ(shared[f], plain[f]) << n << " face " << f << ": " << tri.V0.x << " " << tri.V0.y << " "
+			                               << tri.V0.z << " / " << tri.V1.x << " " << tri.V1.y << " " << tri.V1.z
+			                               << " / " << tri.V2.x << " " << tri.V2.y << " " << tri.V2.z;
+	}
+	// One wholly inside face 0's pyramid, one across the +X/+Z edge, one behind face 0.
+	uint8 first[CRTLightAccelPoint::FaceCount];
+	CRTLightAccelPoint::classifyFaces(CTriangle(CVector(0.1f, 0, 1), CVector(-0.1f, 0.1f, 1), CVector(0, -0.1f, 1)),
+	                                  first);
+	EXPECT_EQ(first[0], 4);
+	CRTLightAccelPoint::classifyFaces(CTriangle(CVector(3, -0.2f, 1), CVector(1, -0.2f, 3), CVector(2, 0.3f, 2)),
+	                                  first);
+	EXPECT_LT(first[0], 4);
+	EXPECT_LT(first[3], 4);
+	EXPECT_EQ(first[1], CRTLightAccelPoint::FaceMissed);
+}
+
 // The octagon of radius 1 inscribed in the disc.
 const float theOctagonArea = float(2 * std::sqrt(2.0));
 

@@ -43,11 +43,11 @@ struct SCubeFace
 	CPlane Projection;
 	CPlane Sides[4];
 #ifdef __SSE2__
-	// The sides' coefficients, one side a lane.
+	// Four planes' coefficients, one plane a lane.
 	struct SSides
 	{
 		__m128 A, B, C, D;
-	} Lanes;
+	};
 #endif
 };
 
@@ -73,15 +73,62 @@ struct SCubeFaces
 				if (side * d.N < 0.f)
 					side.invert();
 			}
-#ifdef __SSE2__
-			const CPlane* p = face.Sides;
-			face.Lanes.A = _mm_setr_ps(p[0].a, p[1].a, p[2].a, p[3].a);
-			face.Lanes.B = _mm_setr_ps(p[0].b, p[1].b, p[2].b, p[3].b);
-			face.Lanes.C = _mm_setr_ps(p[0].c, p[1].c, p[2].c, p[3].c);
-			face.Lanes.D = _mm_setr_ps(p[0].d, p[1].d, p[2].d, p[3].d);
-#endif
 		}
+		// Neighbouring faces share their sides, one the other's exact opposite: each side
+		// becomes a bit of the shared planes' signs (in front: bit k, behind: bit 16 + k).
+		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+			for (uint32 e = 0; e < 4; ++e)
+			{
+				const CPlane& side = Faces[f].Sides[e];
+				uint32 k = 0;
+				for (; k < PlaneCount; ++k)
+				{
+					const CPlane& q = Planes[k];
+					if (q.a == side.a && q.b == side.b && q.c == side.c && q.d == side.d)
+					{
+						SideBit[f][e] = uint8(k);
+						break;
+					}
+					if (q.a == -side.a && q.b == -side.b && q.c == -side.c && q.d == -side.d)
+					{
+						SideBit[f][e] = uint8(16 + k);
+						break;
+					}
+				}
+				if (k < PlaneCount)
+					continue;
+				if (PlaneCount == MaxShared)
+				{
+					Shared = false;
+					return;
+				}
+				Planes[PlaneCount] = side;
+				SideBit[f][e] = uint8(PlaneCount++);
+			}
+		for (uint32 k = PlaneCount; k < MaxShared; ++k)
+			Planes[k] = CPlane(0, 0, 0, 0);
+#ifdef __SSE2__
+		for (uint32 g = 0; g < MaxShared / 4; ++g)
+		{
+			const CPlane* p = Planes + 4 * g;
+			Lanes[g].A = _mm_setr_ps(p[0].a, p[1].a, p[2].a, p[3].a);
+			Lanes[g].B = _mm_setr_ps(p[0].b, p[1].b, p[2].b, p[3].b);
+			Lanes[g].C = _mm_setr_ps(p[0].c, p[1].c, p[2].c, p[3].c);
+			Lanes[g].D = _mm_setr_ps(p[0].d, p[1].d, p[2].d, p[3].d);
+		}
+#endif
+		Shared = true;
 	}
+
+	// The planes the faces' sides lie on, each once (the unused ones null).
+	static constexpr uint32 MaxShared = 16;
+	CPlane Planes[MaxShared];
+	uint32 PlaneCount = 0;
+	uint8 SideBit[CRTLightAccelPoint::FaceCount][4] = {};
+#ifdef __SSE2__
+	SCubeFace::SSides Lanes[MaxShared / 4];
+#endif
+	bool Shared = false;
 };
 
 const SCubeFaces& cubeFaces()
@@ -181,37 +228,13 @@ void CRTLightAccelPoint::create(uint32 size)
 		grid.create(size, 1.f / float(size ? size : 1));
 }
 
-uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
+void CRTLightAccelPoint::classifyFacesPlain(const CTriangle& tri, uint8 first[FaceCount])
 {
 	const SCubeFaces& faces = cubeFaces();
-	uint32 reached = 0;
 	for (uint32 f = 0; f < FaceCount; ++f)
 	{
 		const SCubeFace& face = faces.Faces[f];
-		// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of
-		// one wholly behind: the triangle goes through the clipping only from the first side it
-		// crosses.
 		uint32 s = 0;
-#ifdef __SSE2__
-		{
-			// The four sides at once, each lane as CPlane's product computes it.
-			const SCubeFace::SSides& sides = face.Lanes;
-			auto inFront = [&](const CVector& v)
-			{
-				const __m128 r = _mm_add_ps(
-				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(sides.A, _mm_set1_ps(v.x)), _mm_mul_ps(sides.B, _mm_set1_ps(v.y))),
-				               _mm_mul_ps(sides.C, _mm_set1_ps(v.z))),
-				    sides.D);
-				return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
-			};
-			const uint32 k0 = inFront(tri.V0), k1 = inFront(tri.V1), k2 = inFront(tri.V2);
-			const uint32 all = k0 & k1 & k2, any = k0 | k1 | k2;
-			while (s < 4 && (all >> s & 1))
-				++s;
-			if (s < 4 && !(any >> s & 1))
-				continue;
-		}
-#else
 		bool out = false;
 		for (; s < 4; ++s)
 		{
@@ -223,9 +246,74 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 			if (kept != 3)
 				break;
 		}
-		if (out)
-			continue;
+		first[f] = uint8(out ? FaceMissed : s);
+	}
+}
+
+uint32 CRTLightAccelPoint::sharedSidePlanes()
+{
+#ifdef __SSE2__
+	return cubeFaces().Shared ? cubeFaces().PlaneCount : 0;
+#else
+	return 0;
 #endif
+}
+
+void CRTLightAccelPoint::classifyFaces(const CTriangle& tri, uint8 first[FaceCount])
+{
+	const SCubeFaces& faces = cubeFaces();
+#ifdef __SSE2__
+	if (faces.Shared)
+	{
+		// Each corner against every shared plane, four at a time, each lane as CPlane's
+		// product computes it: a side's product is the exact opposite of its plane's.
+		uint32 w[3];
+		const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
+		const uint32 groups = (faces.PlaneCount + 3) / 4;
+		for (uint32 c = 0; c < 3; ++c)
+		{
+			const __m128 x = _mm_set1_ps(corners[c]->x), y = _mm_set1_ps(corners[c]->y),
+			             z = _mm_set1_ps(corners[c]->z), zero = _mm_setzero_ps();
+			uint32 m = 0;
+			for (uint32 g = 0; g < groups; ++g)
+			{
+				const SCubeFace::SSides& p = faces.Lanes[g];
+				const __m128 r = _mm_add_ps(
+				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, x), _mm_mul_ps(p.B, y)), _mm_mul_ps(p.C, z)), p.D);
+				m |= uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g);
+				m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
+			}
+			w[c] = m;
+		}
+		const uint32 all = w[0] & w[1] & w[2], any = w[0] | w[1] | w[2];
+		for (uint32 f = 0; f < FaceCount; ++f)
+		{
+			const uint8* bit = faces.SideBit[f];
+			uint32 s = 0;
+			while (s < 4 && (all >> bit[s] & 1))
+				++s;
+			first[f] = uint8(s < 4 && !(any >> bit[s] & 1) ? FaceMissed : s);
+		}
+		return;
+	}
+#endif
+	classifyFacesPlain(tri, first);
+}
+
+uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
+{
+	const SCubeFaces& faces = cubeFaces();
+	uint32 reached = 0;
+	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
+	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
+	uint8 first[FaceCount];
+	classifyFaces(tri, first);
+	for (uint32 f = 0; f < FaceCount; ++f)
+	{
+		const SCubeFace& face = faces.Faces[f];
+		uint32 s = first[f];
+		if (s == FaceMissed)
+			continue;
 		auto box = [&](const CVector* poly, sint32 count)
 		{
 			CVector lo(1, 1, 1), hi(-1, -1, -1);
@@ -409,6 +497,10 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, s
 	_EltSize = eltSize > 0.f ? eltSize : 1.f;
 	_InvEltSize = 1.f / _EltSize;
 	_Basis = basis;
+	const float* e = basis.get();
+	std::copy(e, e + 16, _E);
+	_Has3x3 = (basis.getStateBits() & (CMatrix::StateRotation | CMatrix::StateScaleUniform | CMatrix::StateScaleAny)) != 0;
+	_HasTranslation = (basis.getStateBits() & CMatrix::StateTranslation) != 0;
 	_Boxes.clear();
 	_Boxes.reserve(expected);
 	_Starts.assign(size_t(_Size) * _Size + 1, 0);
@@ -419,7 +511,7 @@ void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 in
 {
 	SBox box;
 	box.Index = index;
-	TRTGrid::boxToCellsOf(_Basis.mulPoint(bmin), _Basis.mulPoint(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0,
+	TRTGrid::boxToCellsOf(toBasis(bmin), toBasis(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0,
 	                      box.Y1);
 	_Boxes.push_back(box);
 }
@@ -466,20 +558,27 @@ void CFlatShadowGrid::build()
 	}
 	_Starts[cells] = sum;
 	_Items.reset(new uint32[sum ? sum : 1]);
+	uint32* const items = _Items.get();
+	uint32* const starts = _Starts.data();
+	const uint32 power = _SizePower;
 	for (const SBox& b : _Boxes)
-		for (sint32 y = b.Y0; y < b.Y1; ++y)
+	{
+		const uint32 index = b.Index;
+		const sint32 x0 = b.X0, x1 = b.X1, y1 = b.Y1;
+		for (sint32 y = b.Y0; y < y1; ++y)
 		{
-			const size_t row = size_t(uint32(y) & mask) << _SizePower;
-			for (sint32 x = b.X0; x < b.X1; ++x)
-				_Items[--_Starts[row + (uint32(x) & mask)]] = b.Index;
+			uint32* const row = starts + (size_t(uint32(y) & mask) << power);
+			for (sint32 x = x0; x < x1; ++x)
+				items[--row[uint32(x) & mask]] = index;
 		}
+	}
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }
 
 uint32 CFlatShadowGrid::cellOf(const CVector& p) const
 {
-	const CVector q = _Basis.mulPoint(p);
+	const CVector q = toBasis(p);
 	sint32 x0, x1, y0, y1;
 	TRTGrid::boxToCellsOf(q, q, _Size, _InvEltSize, x0, x1, y0, y1);
 	return (uint32(x0) & (_Size - 1)) + ((uint32(y0) & (_Size - 1)) << _SizePower);

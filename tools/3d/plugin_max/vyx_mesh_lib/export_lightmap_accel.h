@@ -98,6 +98,15 @@ public:
 	// the light; bit f of the result for each face f the triangle reaches.
 	static VXMISC::uint32 faceBoxes(const VXMISC::CTriangle& tri, VXMISC::CVector bmin[FaceCount],
 	                                VXMISC::CVector bmax[FaceCount]);
+	// Per face, the first of its four sides the triangle crosses (4 for none), or FaceMissed
+	// when it lies wholly behind one of them before that. The plain form tests each face's own
+	// sides; the other shares the planes between neighbouring faces, with the same result.
+	static constexpr VXMISC::uint8 FaceMissed = 5;
+	static void classifyFaces(const VXMISC::CTriangle& tri, VXMISC::uint8 first[FaceCount]);
+	static void classifyFacesPlain(const VXMISC::CTriangle& tri, VXMISC::uint8 first[FaceCount]);
+	// The planes the faces' sides lie on (6: x = +-y, y = +-z, x = +-z), 0 where classifyFaces takes
+	// the plain form.
+	static VXMISC::uint32 sharedSidePlanes();
 	// What select projects a direction on to, on face f.
 	static VXMISC::CVector projectOnFace(VXMISC::uint32 f, const VXMISC::CVector& v);
 	static const VXMISC::CMatrix& faceBasis(VXMISC::uint32 f);
@@ -130,6 +139,20 @@ public:
 		return _Items.get() + _Starts[c];
 	}
 	VXMISC::uint32 cellOf(const VXMISC::CVector& p) const;
+	VXMISC::CVector toBasis(const VXMISC::CVector& p) const
+	{
+		VXMISC::CVector r = p;
+		if (_Has3x3)
+			r = VXMISC::CVector(_E[0] * p.x + _E[4] * p.y + _E[8] * p.z, _E[1] * p.x + _E[5] * p.y + _E[9] * p.z,
+			                    _E[2] * p.x + _E[6] * p.y + _E[10] * p.z);
+		if (_HasTranslation)
+		{
+			r.x += _E[12];
+			r.y += _E[13];
+			r.z += _E[14];
+		}
+		return r;
+	}
 
 private:
 	struct SBox
@@ -142,6 +165,9 @@ private:
 	float _EltSize = 1.f;
 	float _InvEltSize = 1.f;
 	VXMISC::CMatrix _Basis;
+	// The basis's elements and parts, mapped as its mulPoint maps a point.
+	float _E[16] = {};
+	bool _Has3x3 = false, _HasTranslation = false;
 	std::vector<SBox> _Boxes;
 	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last
 	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them, left unset until build
