@@ -84,9 +84,6 @@ public:
 	// Whether the next update recomputes the opacity and the lighting.
 	bool isTransparencyStateTouched() const { return _TransparencyStateTouched; }
 	bool isLightableStateTouched() const { return _LightableStateTouched; }
-	// The same as touchOpacityInfos and touchLightingInfos (kept for the pages that call them).
-	void touchTransparencyState() { _TransparencyStateTouched = true; }
-	void touchLightableState() { _LightableStateTouched = true; }
 	bool isInvalidated() const { return _Invalidated; }
 	// True (and the model invalidated) when the system's destroy condition holds.
 	bool checkDestroyCondition(CParticleSystem* ps);
