@@ -32,6 +32,13 @@
 using namespace VXMISC;
 using namespace VXDEMO;
 
+// The demo runs headless: its tests keep off any X server the run has, whose client threads
+// the leak checker can trip on at exit.
+namespace
+{
+const bool Headless = (::unsetenv("DISPLAY"), true);
+}
+
 // What the platform's GL libraries keep for the life of the process.
 extern "C" const char* __lsan_default_suppressions()
 {
