@@ -27,6 +27,7 @@
 #include "demo_room.h"
 #include "demo_view.h"
 #include "demo_viewer.h"
+#include "demo_water.h"
 
 #include "export_vyx.h"
 #include "host/interface.h"
@@ -40,6 +41,7 @@
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
 #include "model_inspector.h"
@@ -320,6 +322,8 @@ std::string describeShape(const std::string& path, bool& skinned)
 			names += (names.empty() ? "" : ", ") + bone.BoneName;
 		return "a skeleton of " + counted(skeleton->getBones().size(), "bone") + " (" + names + ")";
 	}
+	if (auto* water = dynamic_cast<const VX3D::CWaterShape*>(shape.get()))
+		return VXDEMO::describeWaterShape(*water);
 	auto* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
 	if (!base)
 		return shape ? "a shape" : std::string();
@@ -863,6 +867,13 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	const VXDEMO::CRoomScene scene = VXDEMO::buildLitRoom(ip, stone, wood);
 	const std::string sceneFile = folder + "/room.vxs";
 	std::string error;
+	// A pool of water in the room's free corner, in the pool the viewer's editor makes.
+	VXDEMO::CWaterMaps waterMaps;
+	const std::string water = VXDEMO::writeWaterMaps(folder, waterMaps, error)
+	                              ? VXDEMO::addWaterPlane(ip, waterMaps, VXDEMO::DemoPoolId)
+	                              : std::string();
+	if (water.empty())
+		report.fail("water of " + name, error);
 	if (!SaveSceneFile(ip, sceneFile, &error))
 	{
 		report.fail("scene of " + name, error);
@@ -870,9 +881,12 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	}
 	ip->ResetScene();
 	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
-	            "collision floor, a collision box over the pillar) and saved it as %s (%s)\n",
-	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(), inOut(sceneFile, outDir).c_str(),
-	            sizeText(sceneFile).c_str());
+	            "collision floor, a collision box over the pillar%s) and saved it as %s (%s)\n",
+	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(),
+	            water.empty() ? "" : (", a water plane \"" + water + "\" under the engine's water material in pool " +
+	                                  std::to_string(VXDEMO::DemoPoolId) + ", its sky and height maps generated as TGA")
+	                                     .c_str(),
+	            inOut(sceneFile, outDir).c_str(), sizeText(sceneFile).c_str());
 
 	std::vector<CCall> calls;
 	std::string all;
@@ -895,6 +909,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	calls.push_back({"VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ") " +
 	                     VXDEMO::scriptString(folder + "/room.pacs_prim"),
 	                 "VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ")", "room.pacs_prim"});
+	if (!water.empty())
+		calls.push_back({"VyxExportShape " + VXDEMO::scriptNode(water) + " " + VXDEMO::scriptString(folder + "/" + water + ".shape"),
+		                 "VyxExportShape " + VXDEMO::scriptNode(water) + " (water)", water + ".shape"});
 	files.InstanceGroup = "room.ig";
 	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
 	                                        outDir, report);
@@ -1342,6 +1359,78 @@ void viewerContactSheet(const std::string& outDir, CReport& report)
 	            counted(pictures.size(), "picture").c_str(), inOut(path, outDir).c_str(), sheet.getWidth(),
 	            sheet.getHeight());
 }
+
+// The room's water in the viewer: the pool bank its editor saved loaded back through the editor,
+// the room's shapes and the water shape opened, frames kept at two times; the water's pixels
+// where its outline falls, against the floor around it and between the two frames.
+void showWater(const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "room_water", folder = outDir + "/lit_room", water = folder + "/Pool.shape",
+	                  wpf = outDir + "/water/demo.wpf";
+	for (const std::string& f : {water, wpf})
+		if (!CFile::fileExists(f))
+		{
+			report.fail("viewer picture of " + name, f + " was not written");
+			return;
+		}
+	std::vector<std::string> shapes;
+	for (const char* s : {"Floor", "Crate", "Pillar", "Chest"})
+		shapes.push_back(folder + "/" + s + ".shape");
+	shapes.push_back(water);
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf, VXDEMO::DemoPoolId, shots, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	if (!writeShots(name, shots, {"the lit room with its pool of water in the viewer", "the same about 0.5 s later, the water's ripples moved"},
+	                outDir, files, report))
+		return;
+	// Where the water's outline falls in the frames.
+	std::vector<uint8_t> mask;
+	{
+		CIFile in;
+		VX3D::CShapeStream stream;
+		if (in.open(water))
+			stream.serial(in);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* ws = dynamic_cast<VX3D::CWaterShape*>(shape.get());
+		if (!ws)
+		{
+			report.fail("viewer picture of " + name, water + " holds no water shape");
+			return;
+		}
+		mask = VXDEMO::waterMask(*ws, shots[0]);
+	}
+	const VXDEMO::CWaterPixels px = VXDEMO::waterPixels(shots[0].Picture, shots[1].Picture, mask);
+	std::printf("demo: loaded %s in the viewer's water pool editor, opened the room's shapes and %s in the viewer: frames "
+	            "%u and %u into %s and %s (%ux%u); the water covers %zu pixels, of mean colour %s against the floor's %s "
+	            "around it; %zu of them differ between the two frames, %zu outside it\n",
+	            inOut(wpf, outDir).c_str(), inOut(water, outDir).c_str(), shots[0].Frames, shots[1].Frames,
+	            files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(), shots[0].Picture.getHeight(),
+	            px.Inside, VXDEMO::colourText(px.WaterMean).c_str(), VXDEMO::colourText(px.AroundMean).c_str(),
+	            px.MovedInside, px.MovedOutside);
+	if (px.Inside < 1000)
+		report.fail("viewer picture of " + name, "the water's outline covers too little of the frame");
+	else if (!px.waterShows())
+		report.fail("viewer picture of " + name, "the water does not show over the floor");
+	else if (px.MovedInside < px.Inside / 20)
+		report.fail("viewer picture of " + name, "the water does not move between the two frames");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1500,6 +1589,7 @@ int main(int argc, char** argv)
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		skinOnLandscape(outDir, report);
+		showWater(outDir, report);
 		showParticles(outDir, report);
 		view.release();
 	}
