@@ -60,6 +60,10 @@ BitmapTex* bitmap(Interface* ip, const std::string& file)
 {
 	BitmapTex* map = NewDefaultBitmapTex();
 	map->SetMapName(file.c_str());
+	// The whole bitmap, uncropped.
+	IParamBlock2* b = map->AddParamBlock(0, "bitmap");
+	b->AddParam(1, "apply", TYPE_BOOL);
+	b->SetValue(1, 0, 0);
 	ip->SceneMaps().emplace_back(map);
 	return map;
 }
@@ -121,6 +125,8 @@ std::string addWaterPlane(Interface* ip, const CWaterMaps& maps, uint32_t poolId
 		}
 	INode* node = ip->CreateObjectNode(t);
 	node->SetName("Pool");
+	// A surface of water casts no shadow into the room's lightmaps.
+	node->SetCastShadows(FALSE);
 	node->SetNodeTM(0, TransMatrix(Point3((place.MinX + place.MaxX) / 2, (place.MinY + place.MaxY) / 2, place.Height)));
 
 	// The engine's material with its water switch: the sky above in slots 1 and 2 (blended), the

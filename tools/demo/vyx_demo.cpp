@@ -24,6 +24,7 @@
 
 #include "demo_host.h"
 #include "demo_land.h"
+#include "demo_launch.h"
 #include "demo_room.h"
 #include "demo_view.h"
 #include "demo_viewer.h"
@@ -85,21 +86,23 @@ bool Verbose = false;
 // The viewer library and the drivers it draws with; no library: no viewer pictures.
 std::string ViewerLibrary, DriverDir;
 
-// Standard output into a file for the life of the object, unless verbose.
+// Standard output (or the stream of that descriptor) into a file for the life of the object,
+// unless verbose.
 class CQuietOutput
 {
 public:
-	explicit CQuietOutput(const std::string& file)
+	explicit CQuietOutput(const std::string& file, int stream = 1) : _Stream(stream)
 	{
 		if (Verbose)
 			return;
 		std::fflush(stdout);
+		std::fflush(stderr);
 		const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
 		if (fd < 0)
 			return;
-		_Saved = ::dup(1);
+		_Saved = ::dup(_Stream);
 		if (_Saved >= 0)
-			::dup2(fd, 1);
+			::dup2(fd, _Stream);
 		::close(fd);
 	}
 	~CQuietOutput()
@@ -107,13 +110,15 @@ public:
 		if (_Saved < 0)
 			return;
 		std::fflush(stdout);
-		::dup2(_Saved, 1);
+		std::fflush(stderr);
+		::dup2(_Saved, _Stream);
 		::close(_Saved);
 	}
 	CQuietOutput(const CQuietOutput&) = delete;
 	CQuietOutput& operator=(const CQuietOutput&) = delete;
 
 private:
+	int _Stream;
 	int _Saved = -1;
 };
 
@@ -1431,6 +1436,88 @@ void showWater(const std::string& outDir, CReport& report)
 	else if (px.MovedInside < px.Inside / 20)
 		report.fail("viewer picture of " + name, "the water does not move between the two frames");
 }
+
+// The room through the export utility's own viewer launch: the room's scene in the host, the
+// utility's options file asking for lighting and the surface lighting test, the room's meshes
+// selected and the panel's View button clicked; the viewer it starts keeps a frame. A first
+// launch without the surface lighting test tells what that test adds.
+void showLaunch(const std::string& outDir, const std::string& plugin, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "room_launch", folder = outDir + "/lit_room", sceneFile = folder + "/room.vxs";
+	const std::string viewerDir = outDir + "/viewer";
+	// The lighting test's object, snapped onto the collision floor and lit from the group's surfaces.
+	const std::string config = "search_pathes = { \"" + folder + "\" };\n"
+	                           "object_light_test = \"Crate.shape\";\n";
+	const std::vector<std::string> selection = {"Floor", "Crate", "Pillar", "Chest"};
+	Interface* ip = GetCOREInterface();
+	auto launch = [&](bool surfaceTest, VXDEMO::CLaunchShot& shot, std::string& error) {
+		ip->ResetScene();
+		if (!LoadSceneFile(ip, sceneFile, &error))
+		{
+			error = "cannot load " + sceneFile + ": " + error;
+			return false;
+		}
+		ip->SetBackGround(0, Point3(0.f, 0.f, 160.f / 255.f));
+		CExportOptions options;
+		options.ExportLighting = true;
+		options.TestSurfaceLighting = surfaceTest;
+		options.Shadow = true;
+		options.ExportBgColor = true;
+		options.SurfaceCellSize = 0.5f;
+		// The lightmaps the shapes are lit into, beside the launch's other files.
+		options.LightmapPath = viewerDir + "/launch_lightmaps";
+		CFile::createDirectoryTree(options.LightmapPath);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		// The exporter's assertion reports go to standard error: into the log too.
+		CQuietOutput quietReports(viewerDir + "/viewer.log", 2);
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		const bool ok = VXDEMO::launchViewerFromPanel(ip, plugin, ViewerLibrary, DriverDir, viewerDir, config, options,
+		                                              selection, 3, shot, error);
+		std::filesystem::current_path(previous, ec);
+		ip->ResetScene();
+		return ok;
+	};
+	VXDEMO::CLaunchShot plain, shot;
+	std::string error;
+	if (!launch(false, plain, error) || !launch(true, shot, error))
+	{
+		report.fail("viewer launch", error);
+		return;
+	}
+	const std::string file = name + ".png";
+	if (!VXDEMO::writePNG(shot.Shot.Picture, outDir + "/" + file))
+	{
+		report.fail("viewer launch", "cannot write " + outDir + "/" + file);
+		return;
+	}
+	ViewerPictures.push_back({file, "the room as the export utility's View builds it, lit, with the lighting test's object"});
+	std::string entries;
+	for (const std::string& e : shot.Entries)
+		entries += (entries.empty() ? "" : ", ") + e;
+	std::printf("demo: loaded %s in the host, wrote the export utility's options (lighting, shadows, surface lighting "
+	            "test) and clicked \"View the scene\" on its panel page \"%s\" with %s selected: the viewer it started "
+	            "lists %s (%s), the one instance group the launch built; its frame %u, %u "
+	            "triangles, into %s (%ux%u)\n",
+	            inOut(sceneFile, outDir).c_str(), shot.Panel.c_str(), counted(selection.size(), "mesh", "meshes").c_str(),
+	            counted(shot.Entries.size(), "instance").c_str(), entries.c_str(), shot.Shot.Frames, shot.Triangles,
+	            file.c_str(), shot.Shot.Picture.getWidth(), shot.Shot.Picture.getHeight());
+	// The retriever bank and the global retriever stay inside the launch; the viewer's
+	// dynamic-object lighting test runs only when it hands them over with the lit group.
+	const bool tested = shot.Triangles > plain.Triangles && (shot.Triangles - plain.Triangles) % 12 == 0;
+	std::printf("demo:   the same launch without the surface lighting test draws %u triangles: %s\n", plain.Triangles,
+	            tested ? "with it, the launch built the collision world of the room's collision floor and handed its "
+	                     "global retriever to the viewer, whose dynamic-object lighting test stands its object "
+	                     "(Crate.shape) on that floor; the retriever counts are not exposed"
+	                   : "the surface lighting test added nothing");
+	if (shot.Entries != selection)
+		report.fail("viewer launch", "the viewer lists other instances than the selected meshes");
+	if (!tested)
+		report.fail("viewer launch", "the surface lighting test gave the viewer no lighting test");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1590,6 +1677,7 @@ int main(int argc, char** argv)
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		skinOnLandscape(outDir, report);
 		showWater(outDir, report);
+		showLaunch(outDir, plugin, report);
 		showParticles(outDir, report);
 		view.release();
 	}
