@@ -870,15 +870,18 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
-	// table is searched once per such corner kind.
-	CCornerWedgeMemo startMemo, endMemo;
+	// table is searched once per such corner kind. A level's end wedges are wedges of the next
+	// coarser level, made from its vertices and wedges: the memo of that level's start wedges
+	// serves them.
+	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
 	for (size_t i = 0; i < n; ++i)
 	{
 		CMRMLodMesh& lod = lods[i];
 		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
+		CCornerWedgeMemo& startMemo = memos[i & 1];
+		CCornerWedgeMemo& endMemo = memos[(i + 1) & 1];
 		startMemo.reset(lod.Vertices.size(), NumAttributes);
-		endMemo.reset(prev.Vertices.size(), NumAttributes);
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
 			for (sint k = 0; k < 3; ++k)

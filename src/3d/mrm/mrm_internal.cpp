@@ -16,36 +16,10 @@ namespace VX3D
 // ---------------------------------------------------------------------------------------------
 // Working faces
 
-CMRMEdgeKey CMRMFaceBuild::getEdge(sint32 edge) const
-{
-	switch (edge)
-	{
-	case 0:
-		return CMRMEdgeKey(Corner[0].Vertex, Corner[1].Vertex);
-	case 1:
-		return CMRMEdgeKey(Corner[1].Vertex, Corner[2].Vertex);
-	case 2:
-		return CMRMEdgeKey(Corner[2].Vertex, Corner[0].Vertex);
-	default:
-		vxstop;
-		return CMRMEdgeKey(-1, -1);
-	}
-}
-
 void CMRMFaceBuild::invalidAllEdgeIts()
 {
 	for (bool& valid : EdgeItValid)
 		valid = false;
-}
-
-sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
-{
-	for (const CMRMLevelCorner& c : Corner)
-	{
-		if (c.Vertex == v)
-			return c.Attributes[attrib];
-	}
-	return -1;
 }
 
 // ---------------------------------------------------------------------------------------------
