@@ -185,6 +185,16 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 {
 	const SCubeFaces& faces = cubeFaces();
 	uint32 reached = 0;
+#ifdef __SSE2__
+	// The corners' coordinates in every lane, once for the six faces.
+	const __m128 cx[3] = {_mm_set1_ps(tri.V0.x), _mm_set1_ps(tri.V1.x), _mm_set1_ps(tri.V2.x)};
+	const __m128 cy[3] = {_mm_set1_ps(tri.V0.y), _mm_set1_ps(tri.V1.y), _mm_set1_ps(tri.V2.y)};
+	const __m128 cz[3] = {_mm_set1_ps(tri.V0.z), _mm_set1_ps(tri.V1.z), _mm_set1_ps(tri.V2.z)};
+	// And the corners side by side, the first again in the last lane.
+	const __m128 tx = _mm_setr_ps(tri.V0.x, tri.V1.x, tri.V2.x, tri.V0.x);
+	const __m128 ty = _mm_setr_ps(tri.V0.y, tri.V1.y, tri.V2.y, tri.V0.y);
+	const __m128 tz = _mm_setr_ps(tri.V0.z, tri.V1.z, tri.V2.z, tri.V0.z);
+#endif
 	for (uint32 f = 0; f < FaceCount; ++f)
 	{
 		const SCubeFace& face = faces.Faces[f];
@@ -196,15 +206,15 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 		{
 			// The four sides at once, each lane as CPlane's product computes it.
 			const SCubeFace::SSides& sides = face.Lanes;
-			auto inFront = [&](const CVector& v)
+			auto inFront = [&](int k)
 			{
 				const __m128 r = _mm_add_ps(
-				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(sides.A, _mm_set1_ps(v.x)), _mm_mul_ps(sides.B, _mm_set1_ps(v.y))),
-				               _mm_mul_ps(sides.C, _mm_set1_ps(v.z))),
+				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(sides.A, cx[k]), _mm_mul_ps(sides.B, cy[k])),
+				               _mm_mul_ps(sides.C, cz[k])),
 				    sides.D);
 				return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_setzero_ps())));
 			};
-			const uint32 k0 = inFront(tri.V0), k1 = inFront(tri.V1), k2 = inFront(tri.V2);
+			const uint32 k0 = inFront(0), k1 = inFront(1), k2 = inFront(2);
 			const uint32 all = k0 & k1 & k2, any = k0 | k1 | k2;
 			while (s < 4 && (all >> s & 1))
 				++s;
@@ -246,9 +256,7 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 			// from the origin.
 			const CPlane& plane = face.Projection;
 			const float d0 = plane * CVector(0, 0, 0);
-			const __m128 x = _mm_setr_ps(tri.V0.x, tri.V1.x, tri.V2.x, tri.V0.x);
-			const __m128 y = _mm_setr_ps(tri.V0.y, tri.V1.y, tri.V2.y, tri.V0.y);
-			const __m128 z = _mm_setr_ps(tri.V0.z, tri.V1.z, tri.V2.z, tri.V0.z);
+			const __m128 x = tx, y = ty, z = tz;
 			const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0);
 			const __m128 d1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.a), x),
 			                                                   _mm_mul_ps(_mm_set1_ps(plane.b), y)),
@@ -466,13 +474,24 @@ void CFlatShadowGrid::build()
 	}
 	_Starts[cells] = sum;
 	_Items.reset(new uint32[sum ? sum : 1]);
+	uint32* const items = _Items.get();
+	uint32* const starts = _Starts.data();
 	for (const SBox& b : _Boxes)
-		for (sint32 y = b.Y0; y < b.Y1; ++y)
+	{
+		// In locals: the stores below could otherwise be the box's own fields.
+		const uint32 index = b.Index;
+		const sint32 x0 = b.X0, x1 = b.X1, y1 = b.Y1;
+		// The part of the row inside the grid, then the part wrapped past its side.
+		const sint32 inside = std::min(x1, sint32(_Size));
+		for (sint32 y = b.Y0; y < y1; ++y)
 		{
-			const size_t row = size_t(uint32(y) & mask) << _SizePower;
-			for (sint32 x = b.X0; x < b.X1; ++x)
-				_Items[--_Starts[row + (uint32(x) & mask)]] = b.Index;
+			uint32* const row = starts + (size_t(uint32(y) & mask) << _SizePower);
+			for (sint32 x = x0; x < inside; ++x)
+				items[--row[x]] = index;
+			for (sint32 x = std::max(x0, inside); x < x1; ++x)
+				items[--row[uint32(x) & mask]] = index;
 		}
+	}
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }
