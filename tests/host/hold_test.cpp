@@ -221,7 +221,9 @@ TEST(HostNamedSets, ListOperationsAndChunks)
 		GenericNamedSelSetList damaged = list;
 		ILoad ld(bytes);
 		if (bytes.size() == bad.size())
+		{
 			ASSERT_EQ(ld.OpenChunk(), IO_OK);
+		}
 		EXPECT_EQ(damaged.Load(&ld), IO_ERROR);
 		EXPECT_EQ(damaged.Count(), 0);
 	}

@@ -207,16 +207,24 @@ TEST(HostPatchMesh, TrackingIntegers)
 	PatchMesh m = patchGrid(2, 1);
 	m.buildLinkages();
 	for (const PatchVert& v : m.verts)
+	{
 		EXPECT_EQ(std::make_pair(v.aux1, v.aux2), std::make_pair(-1, -1));
+	}
 	for (const PatchEdge& e : m.edges)
+	{
 		EXPECT_EQ(e.aux2, -1);
+	}
 	// The plug-ins' integer is theirs; the host's takes the indices.
 	m.verts[1].aux1 = 100;
 	m.RecordTopologyTags();
 	for (int i = 0; i < m.numVerts; ++i)
+	{
 		EXPECT_EQ(m.verts[size_t(i)].aux2, i);
+	}
 	for (int i = 0; i < m.numEdges; ++i)
+	{
 		EXPECT_EQ(m.edges[size_t(i)].aux2, i);
+	}
 	EXPECT_EQ(m.patches[1].aux2, 1);
 	EXPECT_EQ(m.verts[1].aux1, 100);
 	// An edge whose ends stay keeps both integers through a rebuild.
@@ -225,7 +233,9 @@ TEST(HostPatchMesh, TrackingIntegers)
 	ASSERT_TRUE(m.buildLinkages());
 	for (const PatchEdge& e : m.edges)
 		if (std::minmax(e.v1, e.v2) == std::minmax(v1, v2))
+		{
 			EXPECT_EQ(std::make_pair(e.aux1, e.aux2), std::make_pair(77, 0));
+		}
 
 	// Attach: what it makes is -1 in both integers; material ids shift by the offset.
 	PatchMesh other = patchGrid(1, 1);
@@ -264,7 +274,9 @@ TEST(HostPatchMesh, WeldSaysWhetherItMerged)
 	EXPECT_EQ(m.verts[4].aux2, 5);
 	for (const Patch& p : m.patches)
 		for (int k = 0; k < 4; ++k)
+		{
 			EXPECT_LT(p.v[k], 6);
+		}
 	// Identical-only welds nothing apart by a hair.
 	PatchMesh h = patchGrid(1, 1);
 	PatchMesh h2 = patchGrid(1, 1);
@@ -296,7 +308,9 @@ TEST(HostPatchMesh, ExtrusionAndBevelPlaceTheSelectionAtTheTotalAmount)
 	// The unselected patch did not move.
 	expectNear(m.patches[1].interp(&m, 0.5f, 0.5f), Point3(1.5f, 0.5f, 0));
 	for (int i = 2; i < m.numVerts; ++i)
+	{
 		EXPECT_EQ(m.verts[size_t(i)].aux2, -1);
+	}
 
 	m.CreateBevel();
 	const Point3 corner = m.verts[size_t(m.patches[0].v[0])].p;

@@ -131,7 +131,9 @@ TEST(HostViewport, MeshHitsRaysChunksAndDeltas)
 		EXPECT_EQ(m.SubObjectHitTest(gw, nullptr, &c.Region, c.Flags, hits) != 0, c.Hits > 0);
 		ASSERT_EQ(hits.Count(), c.Hits);
 		if (c.Hits)
+		{
 			EXPECT_EQ(hits.First()->index, c.First);
+		}
 	}
 	// Seen from below the face is a back face: culled only while culling is on.
 	topView(&v, RotateXMatrix(float(M_PI)));

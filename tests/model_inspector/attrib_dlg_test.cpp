@@ -195,7 +195,9 @@ TEST_F(AttribDlgTest, FlagsHideTheirControlsAndForeignSchemesAreKept)
 		dlg.enableSrcInput(false);
 		dlg.init(nullptr, 0, 0, &Parent);
 		for (int id : {1070, 1076, 1333, 1334, 1147, 1077})
+		{
 			EXPECT_FALSE(visible(dlg, id)) << id;
+		}
 		EXPECT_TRUE(visible(dlg, 1073));
 		EXPECT_EQ(dlg.getNbCyclesDialog(), nullptr);
 		dlg.DestroyWindow();
@@ -251,7 +253,9 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	EXPECT_EQ(installEach(fd, f,
 	                      [&](uint32 k) {
 		                      if (k == 0)
+		                      {
 			                      EXPECT_EQ((ends<float, VX3D::CPSFloatBlender>(f.Scheme.get())), std::make_pair(0.f, 10.f));
+		                      }
 		                      if (k == 1)
 		                      {
 			                      auto& g = dynamic_cast<VX3D::CPSFloatGradient&>(*f.Scheme).getFunctor();
@@ -275,7 +279,9 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	EXPECT_EQ(installEach(id, i,
 	                      [&](uint32 k) {
 		                      if (k == 0) // 0 to 10 whatever the range
+		                      {
 			                      EXPECT_EQ((ends<sint32, VX3D::CPSIntBlender>(i.Scheme.get())), std::make_pair(0, 10));
+		                      }
 	                      })
 	              .front(),
 	          "value exact blender");
@@ -288,7 +294,9 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	bind(ud, u);
 	installEach(ud, u, [&](uint32 k) {
 		if (k == 0)
+		{
 			EXPECT_EQ((ends<uint32, VX3D::CPSUIntBlender>(u.Scheme.get())), std::make_pair(1u, 7u));
+		}
 	});
 
 	CAttribute<CRGBA> c;
@@ -297,8 +305,10 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	EXPECT_EQ(installEach(cd, c,
 	                      [&](uint32 k) {
 		                      if (k == 0)
+		                      {
 			                      EXPECT_EQ((ends<CRGBA, VX3D::CPSColorBlender>(c.Scheme.get())),
 			                                std::make_pair(CRGBA(255, 255, 255, 255), CRGBA(0, 0, 0, 255)));
+		                      }
 	                      }),
 	          (std::vector<std::string>{"color sampled blender", "color gradient", "color exact blender",
 	                                    "values computed from emitter", "binary operator"}));
@@ -309,7 +319,9 @@ TEST_F(AttribDlgTest, TypedDialogsOfferTheirKindsWithTheirDefaults)
 	EXPECT_EQ(installEach(bd, b,
 	                      [&](uint32 k) {
 		                      if (k == 2)
+		                      {
 			                      EXPECT_EQ(dynamic_cast<VX3D::CPSBasisSpinner&>(*b.Scheme).getFunctor().getNumSamples(), 16u);
+		                      }
 	                      }),
 	          (std::vector<std::string>{"basis gradient", "follow path", "spinner", "values computed from emitter",
 	                                    "binary operator"}));

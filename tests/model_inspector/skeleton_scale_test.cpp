@@ -76,7 +76,9 @@ TEST_F(SkeletonScaleTest, ListShowsTheBonesAsAnIndentedTree)
 	EXPECT_EQ(list.Items[2], "      Pelvis R Thigh");
 	EXPECT_EQ(text(1419), SkelPath);
 	for (int label = 1420; label <= 1425; ++label)
+	{
 		EXPECT_EQ(text(label), "100%");
+	}
 	EXPECT_FALSE(enabled(1416));
 	EXPECT_FALSE(enabled(1418));
 	// Removing every instance edits nothing.
@@ -230,7 +232,9 @@ TEST_F(SkeletonScaleTest, MirrorCopiesThroughTheFirstSpacedSideLetter)
 		const int result = Dlg->getBoneForMirror(n.Bone, mirror);
 		EXPECT_EQ(result, n.Result) << n.Bone;
 		if (result != 0)
+		{
 			EXPECT_EQ(mirror, n.Mirror);
+		}
 	}
 
 	select(2);

@@ -140,7 +140,9 @@ TEST_F(PaintKeys, HeldKeysChooseTheModeLaterOnesWinning)
 		applyPaintKeys(Keys, &Colour);
 		EXPECT_EQ(s.PaintMode, c.Mode);
 		if (c.Mode == 3)
+		{
 			EXPECT_EQ(s.FillSlot, c.Slot);
+		}
 		for (int k : c.Held)
 			hold(k, false);
 	}

@@ -345,7 +345,9 @@ TEST_F(FlareTest, DistanceFactorAndAttenuation)
 		frame();
 		EXPECT_EQ(frame(), uint(c.Quads));
 		if (c.Quads)
+		{
 			EXPECT_EQ(lastQuadColor().R, c.Channel);
+		}
 	}
 
 	// Attenuable with range 1: full at the centre, gone past half a screen width from it.

@@ -253,7 +253,9 @@ TEST_F(PatchRender, FarVerticesGoToTheMasterBlockOnTessBlockBorders)
 		pa.getNumTessBlock(CParamCoord(c.s, c.t), placement, index);
 		EXPECT_EQ(placement, c.placement) << c.s << " " << c.t;
 		if (c.placement == 1)
+		{
 			EXPECT_EQ(index, c.index);
+		}
 	}
 }
 
@@ -284,7 +286,9 @@ TEST_F(PatchRender, TilesAppearAndGoWithTheirBlocksAndCallbacks)
 			sawTile11 = true;
 			const CVector corners[4] = {CVector(10, 10, 0), CVector(20, 10, 0), CVector(20, 20, 0), CVector(10, 20, 0)};
 			for (int c = 0; c < 4; ++c)
+			{
 				EXPECT_LT((info.Corners[c] - corners[c]).norm(), 1e-3f) << c;
+			}
 			EXPECT_NEAR(std::fabs(info.Normal.z), 1.f, 1e-5f);
 		}
 	EXPECT_TRUE(sawTile11);
@@ -620,7 +624,9 @@ TEST_F(PatchRender, PassesAreDrawnInOrderAndAddOnlyWhenAsked)
 		EXPECT_EQ(Drv.getRangeErrors(), 0u);
 		// Every tile pass draws the eight tile-level faces of the near patch.
 		for (uint p : {0u, 1u, 2u, 4u})
+		{
 			EXPECT_EQ(G::PassProfile[p], 8u) << p;
+		}
 		EXPECT_EQ(G::PassProfile[VX3D_TILE_PASS_ADD], additive ? 8u : 0u);
 		EXPECT_EQ(G::PassProfile[G::ProfileFar0Patches], 2u);
 		const CZone* far = Land.getZone(2);

@@ -569,7 +569,9 @@ TEST_F(PSModelTest, LifecycleRules)
 		EXPECT_EQ(m->getPS() != nullptr, row.HeldAfter);
 		EXPECT_FALSE(m->isInvalidated());
 		if (row.Hidden)
+		{
 			EXPECT_FALSE(m->isClipVisible());
+		}
 		Scene.enableElementRender(0x400, true);
 		Scene.deleteModel(m);
 	}

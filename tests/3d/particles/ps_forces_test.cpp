@@ -406,7 +406,9 @@ TEST_F(PSForcesTest, RecordsRoundTripAndDamagedOnesAreRefused)
 	EXPECT_EQ(dst->getNonIntegrableForceNbRefs(), 5u);
 	for (uint32 k = 0; k < src->getNbBoundObjects(); ++k)
 		if (src->getBoundObject(k)->getClassName() == "CPSDirectionnalForce")
+		{
 			EXPECT_EQ(static_cast<CPSDirectionnalForce*>(src->getBoundObject(k))->getDirection(), CVector(1, 2, 3));
+		}
 	EXPECT_FLOAT_EQ(findBound<CPSBrownianForce>(*src)->getParametricFactor(), 0.25f);
 	EXPECT_FLOAT_EQ(findBound<CPSCylindricVortex>(*src)->getRadialViscosity(), 0.75f);
 	EXPECT_NE(findBound<CPSSpring>(*src)->getIntensityScheme(), nullptr);
@@ -414,7 +416,9 @@ TEST_F(PSForcesTest, RecordsRoundTripAndDamagedOnesAreRefused)
 
 	// Cut anywhere: refused.
 	for (size_t cut = 0; cut < bytes.size(); cut += 7)
+	{
 		EXPECT_THROW(delete readBinary(bytes.substr(0, cut)), EStream) << cut;
+	}
 	// Flipped bytes: refused or read whole, never a crash.
 	for (size_t at = 0; at < bytes.size(); at += 5)
 	{

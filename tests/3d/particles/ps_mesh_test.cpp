@@ -134,7 +134,9 @@ TEST_F(PSMeshTest, MissingShapeGivesEveryParticleThePlaceholderCube)
 	corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
 	ASSERT_EQ(corners.size(), 8u);
 	for (const CVector& c : corners)
+	{
 		EXPECT_EQ(std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z), 1.5f);
+	}
 	EXPECT_EQ(cube->getRdrPassPrimitiveBlock(0, 0).getNumIndexes(), 36u);
 	EXPECT_NE(dynamic_cast<CTextureMem*>(cube->getMaterial(0).getTexture(0)), nullptr);
 	for (CTransformShape* instance : mesh->getInstances())
@@ -154,7 +156,9 @@ TEST_F(PSMeshTest, MissingShapeGivesEveryParticleThePlaceholderCube)
 	mesh->setShape("box.shape");
 	EXPECT_EQ(models(), before);
 	for (CTransformShape* instance : mesh->getInstances())
+	{
 		EXPECT_EQ(instance, nullptr);
+	}
 	mesh->step(PSMotion);
 	for (CTransformShape* instance : mesh->getInstances())
 	{
@@ -209,7 +213,9 @@ TEST_F(PSMeshTest, InstancesPlacedByPositionSizeAndTurnedBasis)
 	mesh->step(PSMotion);
 	EXPECT_EQ(scheme->Makes, 2u);
 	for (uint32 k : {0u, 511u, 512u, 999u})
+	{
 		EXPECT_NEAR(mesh->getInstances()[k]->getMatrix().getI().x, sizes[k], 1e-4f) << k;
+	}
 }
 
 TEST_F(PSMeshTest, LoadedMeshGetsItsInstancesAtTheFirstStep)
@@ -234,7 +240,9 @@ TEST_F(PSMeshTest, LoadedMeshGetsItsInstancesAtTheFirstStep)
 	loaded->step(PSMotion);
 	EXPECT_EQ(models(), before + 5);
 	for (CTransformShape* instance : loaded->getInstances())
+	{
 		EXPECT_NE(instance, nullptr);
+	}
 	loc->newElement(CVector(0, 0, 0));
 	EXPECT_EQ(loaded->getInstances().getSize(), 6u);
 	EXPECT_EQ(models(), before + 6);
@@ -338,10 +346,14 @@ TEST_F(PSMeshTest, ConstraintMeshChecksItsShapes)
 		EXPECT_EQ(codes, row.Codes);
 		EXPECT_EQ(cm->isBuildValid(), row.Valid);
 		for (const std::string& w : row.Warnings)
+		{
 			EXPECT_NE(std::find(warnings().begin(), warnings().end(), w), warnings().end()) << w;
+		}
 		ASSERT_EQ(cm->getMeshes().size(), row.Valid ? row.Names.size() : 1u);
 		if (!row.Valid)
+		{
 			EXPECT_EQ(cm->getMeshes()[0].getPtr(), Bank.getShape(DummyConstraintMeshShapeName));
+		}
 		Loc->remove(cm);
 	}
 	// An empty list is the mesh particle's cube when the bank holds it.
@@ -420,7 +432,9 @@ TEST_F(PSMeshTest, ConstraintMeshSettings)
 	EXPECT_FLOAT_EQ(mx, 2.f);
 	ASSERT_GE(cm->getConfigIndexes().size(), 20u);
 	for (uint32 k = 0; k < 20; ++k)
+	{
 		EXPECT_LT(cm->getConfigIndexes()[k], 5u);
+	}
 	for (const CRotationConfig& config : cm->getRotationConfigs())
 	{
 		EXPECT_GE(config.AngularSpeed, 1.f);

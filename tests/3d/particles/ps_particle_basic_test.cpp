@@ -415,7 +415,9 @@ TEST_F(PSParticleBasicTest, MaterialRecords)
 		EXPECT_EQ(m.isZTestEnabled(), row.ZTest);
 		EXPECT_FLOAT_EQ(m.getMaterial().getZBias(), row.Bias);
 		if (row.Bytes[0] == 3)
+		{
 			EXPECT_EQ(writeBytes(m), row.Bytes);
+		}
 		// Truncated.
 		EXPECT_THROW(readBytes(m, std::vector<uint8>(row.Bytes.begin(), row.Bytes.end() - 1)), EStream);
 	}

@@ -72,7 +72,9 @@ TEST_F(PSRecords, WholeSystemRoundTripsInBinaryAndXml)
 		EXPECT_FLOAT_EQ(omni->getPeriodScheme()->get(nullptr, 0), 0.5f);
 		// Writing what was read gives the same record (XML keeps floats to six decimals).
 		if (form == 0)
+		{
 			EXPECT_EQ(writeBinary(back.get()), bytes);
+		}
 	}
 }
 
@@ -122,7 +124,9 @@ TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
 			EXPECT_TRUE(ps->isAccurateIntegrationEnabled());
 		}
 		if (c.Version == 7)
+		{
 			EXPECT_EQ(ps->getAnimType(), CParticleSystem::AnimInCluster);
+		}
 		if (c.Version == 12)
 		{
 			// Spell FX always animates, whatever was stored.
@@ -131,7 +135,9 @@ TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
 			EXPECT_EQ(ps->getGlobalValueName(1), "psrec.old");
 		}
 		if (c.Version == 17)
+		{
 			EXPECT_TRUE(ps->getForceGlobalColorLightingFlag());
+		}
 	}
 }
 

@@ -501,9 +501,13 @@ TEST_F(DriverUser, ColourBanksLoadAndDamagedOnesAreRefused)
 		std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.first.data()),
 		                                            std::streamsize(c.first.size()));
 		if (c.second)
+		{
 			EXPECT_NO_THROW(Driver->loadHLSBank(path));
+		}
 		else
+		{
 			EXPECT_THROW(Driver->loadHLSBank(path), EStream);
+		}
 		EXPECT_EQ(manager.getNumTextures(), c.second ? 1u : 0u);
 	}
 	EXPECT_GE(manager.findTexture("rock"), 0);
