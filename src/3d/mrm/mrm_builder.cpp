@@ -204,12 +204,23 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
 	if (faces.empty())
 		return true;
-	for (sint32 a = 0; a < NumAttributes; ++a)
+	// The corner of v in a face, null when v is none of its corners (its wedges then read -1).
+	auto cornerOf = [this, v](sint32 f) -> const CMRMLevelCorner*
 	{
-		const sint32 w0 = TmpFaces[faces[0]].getAssociatedWedge(a, v);
-		for (size_t i = 1; i < faces.size(); ++i)
+		for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
 		{
-			if (TmpFaces[faces[i]].getAssociatedWedge(a, v) != w0)
+			if (c.Vertex == v)
+				return &c;
+		}
+		return nullptr;
+	};
+	const CMRMLevelCorner* c0 = cornerOf(faces[0]);
+	for (size_t i = 1; i < faces.size(); ++i)
+	{
+		const CMRMLevelCorner* c = cornerOf(faces[i]);
+		for (sint32 a = 0; a < NumAttributes; ++a)
+		{
+			if ((c ? c->Attributes[a] : -1) != (c0 ? c0->Attributes[a] : -1))
 				return false;
 		}
 	}
@@ -242,10 +253,16 @@ bool CMRMBuilder::isVertexInterior(sint32 v) const
 				others.push_back(e.First);
 		}
 	}
-	for (sint32 o : others)
+	// Every neighbour met at least twice.
+	std::sort(others.begin(), others.end());
+	for (size_t i = 0; i < others.size();)
 	{
-		if (std::count(others.begin(), others.end(), o) < 2)
+		size_t j = i + 1;
+		while (j < others.size() && others[j] == others[i])
+			++j;
+		if (j - i < 2)
 			return false;
+		i = j;
 	}
 	return true;
 }
