@@ -4,6 +4,7 @@
 #define VX_3D_MRM_INTERNAL_H
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "vyx/3d/mesh.h"
@@ -76,6 +77,22 @@ private:
 
 	// hash << 32 | id + 1; 0 is an empty slot.
 	std::vector<VXMISC::uint64> _Slots;
+	size_t _Count = 0;
+};
+
+// Ids by a 64-bit key of all ones never used: open addressing; clear keeps the room.
+class CMRMKeyTable
+{
+public:
+	void clear();
+	// The id filed under key, or id filed under it now; and whether it was filed now.
+	std::pair<sint32, bool> emplace(VXMISC::uint64 key, sint32 id);
+
+private:
+	void grow();
+
+	std::vector<VXMISC::uint64> _Keys;
+	std::vector<sint32> _Ids;
 	size_t _Count = 0;
 };
 

@@ -929,10 +929,10 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			{
 				if (c.WedgeStartId == c.WedgeEndId)
 					continue;
-				auto ins = _GeomorphMap.emplace(wedgePair(c), next);
+				const std::pair<sint32, bool> ins = _GeomorphMap.emplace(wedgePair(c), next);
 				if (ins.second)
 					++next;
-				c.WedgeGeomId = ins.first->second;
+				c.WedgeGeomId = ins.first;
 			}
 		}
 		count = std::max(count, next);
