@@ -71,7 +71,11 @@ public:
 		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
 		{
 			const CEntry& entry = _Entries[size_t(e)];
-			if (std::equal(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes))
+			// A plain loop: the lists are a few words, too short for a call to compare them.
+			sint32 a = 0;
+			while (a < _NumAttributes && c.Attributes[a] == entry.Attributes[a])
+				++a;
+			if (a == _NumAttributes)
 				return entry.Id;
 		}
 		CEntry entry;
