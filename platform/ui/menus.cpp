@@ -331,7 +331,12 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 			return FALSE;
 		CPopupCall call{menu, POINT{x, y}, owner, flags, {}};
 		for (const CMenuEntry& e : mm->Entries)
+		{
 			call.Items.push_back(e.Text);
+			call.States.push_back(CMenuItemState{e.Text, e.Id, (e.Flags & MF_CHECKED) != 0,
+			                                     (e.Flags & (MF_GRAYED | MF_DISABLED)) != 0,
+			                                     (e.Flags & MF_SEPARATOR) != 0, reinterpret_cast<HMENU>(e.Popup)});
+		}
 		m.PopupCalls.push_back(call);
 		if (!m.PopupAnswers.empty())
 		{

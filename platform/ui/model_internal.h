@@ -116,6 +116,8 @@ struct CWindow
 	UINT_PTR TreeEdit = 0; // the label edit's window while a label is edited
 	UINT_PTR TreeEditItem = 0;
 	HIMAGELIST TreeImages = nullptr;
+	// Where the last sibling step was found, so that walking a long list of siblings stays linear.
+	size_t TreeSiblingHint = 0;
 	IWindowObserver* Observer = nullptr;
 	void* Native = nullptr;
 };

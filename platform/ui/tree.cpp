@@ -48,8 +48,11 @@ static void eraseItem(CWindow* w, UINT_PTR k)
 		return;
 	for (UINT_PTR c : std::vector<UINT_PTR>(n->Children))
 		eraseItem(w, c);
+	// Items are unique among their siblings; the search from the end makes trimming a long list cheap.
 	auto& sib = siblings(w, n->Parent);
-	sib.erase(std::remove(sib.begin(), sib.end(), k), sib.end());
+	auto at = std::find(sib.rbegin(), sib.rend(), k);
+	if (at != sib.rend())
+		sib.erase(std::next(at).base());
 	if (w->TreeSelected == k)
 		w->TreeSelected = 0;
 	w->Tree.erase(k);
@@ -243,7 +246,9 @@ LRESULT treeProc(CWindow* w, UINT msg, WPARAM wParam, LPARAM lParam, Lock& l)
 					if (!n)
 						return 0;
 					auto& sib = siblings(w, n->Parent);
-					auto it = std::find(sib.begin(), sib.end(), k);
+					size_t& hint = w->TreeSiblingHint;
+					auto it = hint < sib.size() && sib[hint] == k ? sib.begin() + long(hint) : std::find(sib.begin(), sib.end(), k);
+					hint = size_t(it - sib.begin()) + (UINT(wParam) == TVGN_NEXT ? 1 : size_t(-1));
 					if (UINT(wParam) == TVGN_NEXT)
 						return it + 1 < sib.end() ? LRESULT(*(it + 1)) : 0;
 					return it != sib.begin() ? LRESULT(*(it - 1)) : 0;

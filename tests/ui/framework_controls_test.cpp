@@ -354,6 +354,8 @@ TEST_F(FrameworkTest, TreesInsertNavigateSelectAndEditLabelsThroughTheirParent)
 	EXPECT_EQ(tree.GetNextSiblingItem(a), c);
 	EXPECT_EQ(tree.GetNextSiblingItem(c), b);
 	EXPECT_EQ(tree.GetPrevSiblingItem(a), nullptr);
+	EXPECT_EQ(tree.GetPrevSiblingItem(b), c); // steps either way from where the last one ended
+	EXPECT_EQ(tree.GetNextSiblingItem(b), tree.GetNextSiblingItem(tree.GetNextSiblingItem(c)));
 	EXPECT_EQ(tree.GetParentItem(c), root);
 	EXPECT_EQ(tree.GetRootItem(), root);
 	int image, selected;

@@ -284,6 +284,13 @@ TEST_F(FrameworkTest, APopupGivesTheScriptedItemToItsOwnerFirst)
 	ASSERT_EQ(VXUI::popupCalls().size(), 3u);
 	EXPECT_EQ(VXUI::popupCalls()[0].At.x, 300);
 	EXPECT_EQ(VXUI::popupCalls()[0].Items, (std::vector<std::string>{"First", "Second"}));
+	// The states as shown, kept after the menu goes.
+	menu.DestroyMenu();
+	const std::vector<VXUI::CMenuItemState>& shown = VXUI::popupCalls()[0].States;
+	ASSERT_EQ(shown.size(), 2u);
+	EXPECT_TRUE(shown[0].Checked);
+	EXPECT_FALSE(shown[0].Grayed);
+	EXPECT_TRUE(shown[1].Grayed);
 	list.UnsubclassWindow();
 	host.DestroyWindow();
 }

@@ -81,6 +81,12 @@ public:
 	void forceInstantiate();
 	// Drops the system and tells the observers: the model is dead for good.
 	void invalidate();
+	// Whether the next update recomputes the opacity and the lighting.
+	bool isTransparencyStateTouched() const { return _TransparencyStateTouched; }
+	bool isLightableStateTouched() const { return _LightableStateTouched; }
+	// The same as touchOpacityInfos and touchLightingInfos (kept for the pages that call them).
+	void touchTransparencyState() { _TransparencyStateTouched = true; }
+	void touchLightableState() { _LightableStateTouched = true; }
 	bool isInvalidated() const { return _Invalidated; }
 	// True (and the model invalidated) when the system's destroy condition holds.
 	bool checkDestroyCondition(CParticleSystem* ps);
@@ -93,6 +99,9 @@ public:
 	virtual void doAnimate();
 	void updateOpacityInfos();
 	void updateLightingInfos();
+	// The next update recomputes them (after the system's renderers changed).
+	void touchOpacityInfos() { _TransparencyStateTouched = true; }
+	void touchLightingInfos() { _LightableStateTouched = true; }
 
 	// In edition mode the system is built at once and never released.
 	void setEditionMode(bool on);

@@ -213,15 +213,6 @@ VXUI_API std::vector<HTREEITEM> treeRoots(HWND tree);
 
 // Popup menus: the commands a test picks, in order (0: the user picks none); unscripted, none.
 VXUI_API void scriptPopupChoice(UINT command);
-struct CPopupCall
-{
-	HMENU Menu = nullptr;
-	POINT At{};
-	HWND Owner = nullptr;
-	UINT Flags = 0;
-	std::vector<std::string> Items; // texts as shown, "" for separators
-};
-VXUI_API const std::vector<CPopupCall>& popupCalls();
 // A menu's items as the user sees them.
 struct CMenuItemState
 {
@@ -230,6 +221,17 @@ struct CMenuItemState
 	bool Checked = false, Grayed = false, Separator = false;
 	HMENU Popup = nullptr;
 };
+struct CPopupCall
+{
+	HMENU Menu = nullptr;
+	POINT At{};
+	HWND Owner = nullptr;
+	UINT Flags = 0;
+	std::vector<std::string> Items; // texts as shown, "" for separators
+	// The items' states while the menu showed (the menu itself may be gone since).
+	std::vector<CMenuItemState> States = {};
+};
+VXUI_API const std::vector<CPopupCall>& popupCalls();
 VXUI_API std::vector<CMenuItemState> menuItems(HMENU menu);
 
 // Registered window classes as recorded.

@@ -81,7 +81,10 @@ void CShapeBank::load(const std::string& shapeNameNotLwr)
 	if (ShapeMap.count(shapeName) || WaitingShapes.count(shapeName))
 		return;
 	VXMISC::CIFile file;
-	const std::string path = VXMISC::CPath::lookup(shapeName, false, true);
+	// The file as named first (a full path keeps its case), then the bank's lower-case name.
+	std::string path = VXMISC::CPath::lookup(shapeNameNotLwr, false, false);
+	if (path.empty())
+		path = VXMISC::CPath::lookup(shapeName, false, true);
 	if (path.empty() || !file.open(path))
 	{
 		vxwarning("CShapeBank::load() : Can't open file %s", shapeName.c_str());

@@ -159,7 +159,15 @@ bool CPSConstraintMesh::update(std::vector<sint32>* numVerts)
 		const bool wasPresent = bank.getPresentState(name) == CShapeBank::Present;
 		if (!wasPresent)
 		{
-			bank.load(name);
+			// A damaged file counts as a missing shape.
+			try
+			{
+				bank.load(name);
+			}
+			catch (const VXMISC::Exception& e)
+			{
+				vxwarning("mesh %s could not be read: %s", name.c_str(), e.what());
+			}
 			if (bank.getPresentState(name) != CShapeBank::Present)
 			{
 				vxwarning("mesh not found : %s; used as a constraint mesh particle", name.c_str());

@@ -355,7 +355,7 @@ TEST_F(PSFanShockTest, ShockWaveRingsAndTextures)
 	group->setTextures(frames.data(), 3, false);
 	group->generate();
 	wave->setTextureGroup(group);
-	for (const std::pair<sint32, uint32> index : std::vector<std::pair<sint32, uint32>>{{4, 1}, {-1, 2}})
+	for (const std::pair<sint32, uint32>& index : std::vector<std::pair<sint32, uint32>>{{4, 1}, {-1, 2}})
 	{
 		SCOPED_TRACE(index.first);
 		wave->setTextureIndex(index.first);

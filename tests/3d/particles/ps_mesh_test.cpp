@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_mesh.h"
 #include "vyx/3d/scene.h"
+#include "vyx/3d/shape.h"
 #include "vyx/3d/shape_bank.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/transform_shape.h"
+#include "vyx/misc/file.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -309,6 +312,41 @@ TEST_F(PSMeshSceneTest, AFrameCreatesAndDeletesAThousandInstances)
 
 // ---------------------------------------------------------------------------------------------
 // Constraint mesh: shapes
+
+// Shape files by full path, in a folder whose name has capitals: a good one loads, a damaged
+// one counts as not loaded.
+TEST_F(PSMeshTest, ConstraintMeshReadsShapeFilesByFullPath)
+{
+	const std::filesystem::path dir = VXTEST::workDir() / "Shapes";
+	std::filesystem::create_directories(dir);
+	const std::string good = (dir / "Good.shape").string(), bad = (dir / "Bad.shape").string();
+	{
+		CMesh mesh;
+		CMeshBase::CMeshBaseBuild mbb;
+		mbb.Materials.resize(1);
+		CMesh::CMeshBuild mb = VXTEST::makeStrip(3, CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag);
+		mesh.build(mbb, mb);
+		CShapeStream stream(&mesh);
+		COFile f(good);
+		stream.serial(f);
+	}
+	{
+		COFile f(bad);
+		uint32 junk = 0x12345678;
+		f.serial(junk);
+	}
+	auto* cm = new CPSConstraintMesh;
+	Loc->bind(cm);
+	const std::string names[2] = {good, bad};
+	cm->setShapeList(names, 2);
+	std::vector<sint32> codes;
+	EXPECT_FALSE(cm->checkShapes(codes));
+	EXPECT_EQ(codes, (std::vector<sint32>{8, -1}));
+	cm->setShape(good);
+	EXPECT_TRUE(cm->checkShapes(codes));
+	EXPECT_EQ(codes, (std::vector<sint32>{8}));
+	Loc->remove(cm);
+}
 
 TEST_F(PSMeshTest, ConstraintMeshChecksItsShapes)
 {

@@ -151,7 +151,7 @@ BEGIN_MESSAGE_MAP(CDirectionAttr, CEditAttribDlg)
 	ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-CDirectionAttr::CDirectionAttr(const std::string&) : CEditAttribDlg(1051)
+CDirectionAttr::CDirectionAttr(const std::string& id) : CEditAttribDlg(1051), _Id(id)
 {
 }
 

@@ -52,6 +52,7 @@ public:
 	void enableWindow(bool enabled) override;
 	void childPopupClosed(CWnd* child) override;
 	CDirectionEdit* getPicker() const { return _DirectionDlg; }
+	const std::string& getId() const { return _Id; }
 
 	void OnPlusI();
 	void OnMinusI();
@@ -70,6 +71,7 @@ private:
 	IPSWrapper<VXMISC::CVector>* _Wrapper = nullptr;
 	VX3D::CPSDirection* _DirectionWrapper = nullptr;
 	CDirectionEdit* _DirectionDlg = nullptr;
+	std::string _Id;
 };
 
 } // namespace VXMI

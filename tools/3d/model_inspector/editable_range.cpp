@@ -314,7 +314,8 @@ void CEditableRangeT<T>::applyValueText()
 		return;
 	}
 	_Wrapper->setAndUpdateModifiedFlag(value);
-	showValue(value);
+	// What the edited object holds: it may have refused the value.
+	showValue(_Wrapper->get());
 }
 
 template <class T>

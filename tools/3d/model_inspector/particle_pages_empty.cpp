@@ -2,7 +2,6 @@
 // page's own factory is written beside the page.
 #include "particle_dlg.h"
 #include "particle_pages.h"
-#include "ps_mover_dlg.h"
 
 namespace VXMI
 {
@@ -35,44 +34,16 @@ CWnd* createSystemPage(CParticleWorkspace::CNode* node, CParticleTreeCtrl*, CPar
 	return emptyPage("CParticleSystemEdit", node, node, dlg);
 }
 
-// -- emitter page
-CWnd* createEmitterPage(CParticleWorkspace::CNode* node, VX3D::CPSEmitter* emitter, CParticleDlg* dlg)
-{
-	return emptyPage("CEmitterDlg", node, emitter, dlg);
-}
-
 // -- target page
 CWnd* createTargetPage(CParticleWorkspace::CNode* node, VX3D::CPSTargetLocatedBindable* target, CParticleDlg* dlg)
 {
 	return emptyPage("CLocatedTargetDlg", node, target, dlg);
 }
 
-// -- sound page
-CWnd* createSoundPage(CParticleWorkspace::CNode* node, VX3D::CPSSound* sound, CParticleDlg* dlg)
-{
-	return emptyPage("CEditPSSound", node, sound, dlg);
-}
-
-// -- light page
-CWnd* createLightPage(CParticleWorkspace::CNode* node, VX3D::CPSLight* light, CParticleDlg* dlg)
-{
-	return emptyPage("CEditPSLight", node, light, dlg);
-}
-
 // -- bindable page
 CWnd* createBindablePage(CParticleWorkspace::CNode* node, VX3D::CPSLocatedBindable* bindable, CParticleDlg* dlg)
 {
 	return emptyPage("CLocatedBindableDialog", node, bindable, dlg);
-}
-
-// -- mover page
-CPSMoverDlg* createMoverPage(CParticleWorkspace::CNode* node, CParticleTreeCtrl* tree,
-							 VX3D::CEvent3dMouseListener* mouseListener, VX3D::CPSLocated* located,
-							 VXMISC::uint32 index, CParticleDlg* dlg)
-{
-	auto* page = new CPSMoverDlg(node, tree, mouseListener, located, index);
-	page->init(dlg);
-	return page;
 }
 
 } // namespace VXMI

@@ -29,6 +29,8 @@ enum : int
 VXUI::CModuleResources modelInspectorResources();
 // The templates of the tool windows, prompts and editor pages beyond those of resources.cpp.
 std::vector<VXUI::CDialogTemplate> dialogTemplates();
+// A popup menu of the particle editor's tree (1017, 1025, 1026, 1056, 1140, 1142).
+VXUI::CMenuTemplate particleTreeMenu(int id);
 // The vegetable editor's pages.
 std::vector<VXUI::CDialogTemplate> vegetableTemplates();
 

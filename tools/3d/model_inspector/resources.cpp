@@ -171,7 +171,11 @@ CModuleResources modelInspectorResources()
 				 {"&Scene", 0, 0, sceneMenu()},
 				 {"&Window", 0, 0, windowMenu()},
 				 {"&Help", 0, 0, {{"&About model inspector...", 32858}}}}},
+			   particleTreeMenu(1017),
+			   particleTreeMenu(1025),
+			   particleTreeMenu(1026),
 			   {IDR_POPUP_ROTATE, {{"", 0, 0, {{"x rotate", 32810}, {"y rotate", 32811}, {"z rotate", 32812}, {"reset", 32815}}}}},
+			   particleTreeMenu(1056),
 			   {IDR_POPUP_VEGETABLE,
 				{{"",
 				  0,
@@ -189,7 +193,9 @@ CModuleResources modelInspectorResources()
 			   // The particle editor's window.
 			   {1137,
 				{{"&Workspace", 0, 0, {{"Create", 32968}, {"Load", 32969}, {"Save", 32970}, {"Save all", 32971}}},
-				 {"&View", 0, 0, {{"View &filenames", 32980}}}}}};
+				 {"&View", 0, 0, {{"View &filenames", 32980}}}}},
+			   particleTreeMenu(1140),
+			   particleTreeMenu(1142)};
 	r.ToolBars = {{IDR_MAINFRAME_TOOLBAR,
 				   16,
 				   15,
@@ -233,7 +239,7 @@ CModuleResources modelInspectorResources()
 				 {32897, "Couldn't instanciate ps, bad shape type ?"},
 				 {32899, "Clear content ?"},
 				 {32900, "Particle editor"},
-				 {32901, "The particle system isn't loaded, can't change its name"},
+				 {32901, "The particle system isn't loaded, can't change its name."},
 				 {32902, "Create new particle system"},
 				 {32903, "Choose base path :"},
 				 {32904, "saved."},

@@ -190,6 +190,8 @@ void CValueGradientDlg::OnClose()
 	ShowWindow(SW_HIDE);
 	if (_Notify)
 		_Notify->childPopupClosed(this); // destroys this popup
+	else
+		EndDialog(IDCANCEL); // run modally: the close ends it
 }
 
 // --------------------------------------------------------------------------------------------

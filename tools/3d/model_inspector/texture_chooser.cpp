@@ -1,0 +1,211 @@
+#include "texture_chooser.h"
+
+#include <cstring>
+
+#include "multi_tex_dlg.h"
+#include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/texture_bump.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/common.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/path.h"
+
+using namespace VXMISC;
+
+namespace VXMI
+{
+
+BEGIN_MESSAGE_MAP(CTextureChooser, CEditAttribDlg)
+	ON_WM_PAINT()
+	ON_BN_CLICKED(1104, &CTextureChooser::OnBrowseTexture)
+	ON_BN_CLICKED(1105, &CTextureChooser::OnRemoveTexture)
+	ON_BN_CLICKED(1290, &CTextureChooser::OnEnableMultitexturing)
+	ON_BN_CLICKED(1106, &CTextureChooser::OnEditMultitexturing)
+END_MESSAGE_MAP()
+
+CTextureChooser::CTextureChooser(VX3D::CPSMultiTexturedParticle* multiTexturedParticle, IWorkspaceNode* ownerNode)
+    : CEditAttribDlg(IDD), _MTP(multiTexturedParticle), _Node(ownerNode)
+{
+}
+
+CTextureChooser::~CTextureChooser()
+{
+	destroyPopup(_MultiTexDlg);
+	_MultiTexDlg = nullptr;
+	releasePreview();
+	_CurrentTexture = nullptr;
+}
+
+void CTextureChooser::DoDataExchange(CDataExchange* dx)
+{
+	CEditAttribDlg::DoDataExchange(dx);
+	DDX_Control(dx, 1290, _MultiTexCtrl);
+}
+
+void CTextureChooser::init(uint32 x, uint32 y, CWnd* parent)
+{
+	createAt(int(x), int(y), parent);
+	if (!m_hWnd)
+		return;
+	if (!_EnableRemoveButton)
+		GetDlgItem(1105)->ShowWindow(SW_HIDE);
+	if (_MTP)
+	{
+		_MultiTexCtrl.SetCheck(_MTP->isMultiTextureEnabled() ? BST_CHECKED : BST_UNCHECKED);
+		GetDlgItem(1106)->EnableWindow(_MTP->isMultiTextureEnabled() ? TRUE : FALSE);
+	}
+	else
+	{
+		for (int id : {1106, 1290, 1292})
+			GetDlgItem(id)->ShowWindow(SW_HIDE);
+	}
+	ShowWindow(SW_SHOW);
+}
+
+BOOL CTextureChooser::OnInitDialog()
+{
+	CEditAttribDlg::OnInitDialog();
+	vxassertmsg(_Wrapper, ("_Wrapper"));
+	_CurrentTexture = _Wrapper ? _Wrapper->get() : nullptr;
+	textureToBitmap();
+	return TRUE;
+}
+
+void CTextureChooser::releasePreview()
+{
+	delete _Bitmap;
+	_Bitmap = nullptr;
+	_PreviewBytes.clear();
+}
+
+void CTextureChooser::textureToBitmap()
+{
+	releasePreview();
+	if (!_CurrentTexture)
+	{
+		if (m_hWnd)
+			Invalidate();
+		return;
+	}
+	VX3D::ITexture* tex = _CurrentTexture;
+	if (auto* bump = dynamic_cast<VX3D::CTextureBump*>(tex); bump && bump->getHeightMap())
+		tex = bump->getHeightMap();
+	// Pixels that were there before belong to their users (a renderer, a driver upload): only
+	// those generated here are released again.
+	const bool generatedHere = !tex->goodGenerate();
+	if (generatedHere)
+	{
+		tex->doGenerate(false);
+		tex->validateGenerateFlag();
+	}
+	VXMISC::CBitmap copy = *tex;
+	if (generatedHere)
+		tex->release();
+	copy.convertToType(VXMISC::CBitmap::RGBA);
+	copy.resample(PreviewSize, PreviewSize);
+	const auto& pixels = copy.getPixels(0);
+	_PreviewBytes.assign(pixels.getPtr(), pixels.getPtr() + pixels.size());
+	_PreviewBytes.resize(size_t(PreviewSize) * PreviewSize * 4, 0);
+	_Bitmap = new ::CBitmap;
+	_Bitmap->CreateBitmap(PreviewSize, PreviewSize, 1, 32, _PreviewBytes.data());
+	if (m_hWnd)
+		Invalidate();
+}
+
+void CTextureChooser::OnPaint()
+{
+	CPaintDC dc(this);
+	if (!_Bitmap)
+		return;
+	CDC memory;
+	memory.CreateCompatibleDC(&dc);
+	::CBitmap* old = memory.SelectObject(_Bitmap);
+	dc.BitBlt(PreviewX, PreviewY, PreviewSize, PreviewSize, &memory, 0, 0, SRCCOPY);
+	memory.SelectObject(old);
+}
+
+void CTextureChooser::OnBrowseTexture()
+{
+	std::string initial = "*.tga";
+	if (_Wrapper)
+		if (auto* file = dynamic_cast<VX3D::CTextureFile*>(_Wrapper->get()); file)
+			initial = file->getFileName();
+	CFileDialog fd(TRUE, ".tga", initial.c_str(), 0, nullptr, this);
+	if (fd.DoModal() != IDOK)
+		return;
+	const std::string path = fd.GetPathName().str();
+	CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
+	try
+	{
+		VX3D::ITexture* tex = new VX3D::CTextureFile(CFile::getFilename(path));
+		_CurrentTexture = tex;
+		if (_Wrapper)
+			_Wrapper->setAndUpdateModifiedFlag(tex);
+		textureToBitmap();
+	}
+	catch (const Exception& e)
+	{
+		::MessageBoxA(m_hWnd, e.what(), "error loading texture", MB_OK);
+	}
+}
+
+void CTextureChooser::OnRemoveTexture()
+{
+	if (!_CurrentTexture)
+		return;
+	// The texture's pixels go with its last holder.
+	_CurrentTexture = nullptr;
+	if (_Wrapper)
+		_Wrapper->setAndUpdateModifiedFlag(nullptr);
+	textureToBitmap();
+	Invalidate();
+}
+
+void CTextureChooser::OnEnableMultitexturing()
+{
+	if (!_MTP)
+		return;
+	_MTP->enableMultiTexture(_MultiTexCtrl.GetCheck() == BST_CHECKED);
+	GetDlgItem(1106)->EnableWindow(_MTP->isMultiTextureEnabled() ? TRUE : FALSE);
+	if (_Node)
+		_Node->setModified(true);
+}
+
+void CTextureChooser::OnEditMultitexturing()
+{
+	vxassertmsg(_MTP, ("_MTP"));
+	if (!_MTP || _MultiTexDlg)
+		return;
+	enableWindow(false);
+	_MultiTexDlg = new CMultiTexDlg(_Node, _MTP, this, this);
+	_MultiTexDlg->init(this);
+}
+
+void CTextureChooser::enableWindow(bool enabled)
+{
+	if (!m_hWnd)
+		return;
+	const BOOL on = enabled ? TRUE : FALSE;
+	GetDlgItem(1104)->EnableWindow(on);
+	GetDlgItem(1105)->EnableWindow(on);
+	if (_MTP)
+	{
+		_MultiTexCtrl.EnableWindow(on);
+		GetDlgItem(1106)->EnableWindow(enabled && _MTP->isMultiTextureEnabled() ? TRUE : FALSE);
+	}
+	EnableWindow(on);
+}
+
+void CTextureChooser::childPopupClosed(CWnd* child)
+{
+	vxassertmsg(child == _MultiTexDlg, ("child == _MultiTexDlg"));
+	if (child != _MultiTexDlg)
+		return;
+	destroyPopup(_MultiTexDlg);
+	_MultiTexDlg = nullptr;
+	enableWindow(true);
+}
+
+} // namespace VXMI
