@@ -545,10 +545,12 @@ std::vector<uint8> makePNG(const std::vector<uint8> &rgba, int colorType)
 	return out;
 }
 
-void pictureRow(const std::string &name, const std::vector<uint8> &file, double limit)
+// The file is made only when the row runs.
+void pictureRow(const std::string &name, const std::function<std::vector<uint8>()> &make, double limit)
 {
 	if (!wanted(name))
 		return;
+	const std::vector<uint8> file = make();
 	// The stream is filled once: both sides decode bytes already in memory.
 	CMemStream in(true);
 	in.fillFrom(file.data(), uint32(file.size()));
@@ -574,7 +576,7 @@ void pictureRow(const std::string &name, const std::vector<uint8> &file, double 
 
 void pictureRows()
 {
-	if (!wanted("CBitmap"))
+	if (!wanted("CBitmap") && !(Filter && std::string(Filter).rfind("CBitmap::load ", 0) == 0))
 		return;
 	std::vector<uint8> rgba = pictureRGBA();
 	CBitmap source;
@@ -582,18 +584,22 @@ void pictureRows()
 	std::memcpy(source.getPixels().getPtr(), rgba.data(), rgba.size());
 	for (uint32 depth : {24u, 32u})
 	{
-		CMemStream s;
-		source.writeTGA(s, depth);
-		pictureRow("CBitmap::load TGA " + std::to_string(depth), streamBytes(s), 1.0);
-		pictureRow("CBitmap::load TGA " + std::to_string(depth) + " RLE", rleTGA(rgba, depth), 1.0);
+		pictureRow("CBitmap::load TGA " + std::to_string(depth), [&] {
+			CMemStream s;
+			source.writeTGA(s, depth);
+			return streamBytes(s);
+		}, 1.0);
+		pictureRow("CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(rgba, depth); }, 1.0);
 	}
-	pictureRow("CBitmap::load PNG RGB", makePNG(rgba, PNG_COLOR_TYPE_RGB), 1.0);
-	pictureRow("CBitmap::load PNG RGBA", makePNG(rgba, PNG_COLOR_TYPE_RGBA), 1.0);
-	pictureRow("CBitmap::load PNG grey", makePNG(rgba, PNG_COLOR_TYPE_GRAY), 1.0);
-	pictureRow("CBitmap::load PNG palette", makePNG(rgba, PNG_COLOR_TYPE_PALETTE), 1.0);
-	CMemStream jpg;
-	source.writeJPG(jpg, 90);
-	pictureRow("CBitmap::load JPEG", streamBytes(jpg), 1.0);
+	pictureRow("CBitmap::load PNG RGB", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGB); }, 1.0);
+	pictureRow("CBitmap::load PNG RGBA", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGBA); }, 1.0);
+	pictureRow("CBitmap::load PNG grey", [&] { return makePNG(rgba, PNG_COLOR_TYPE_GRAY); }, 1.0);
+	pictureRow("CBitmap::load PNG palette", [&] { return makePNG(rgba, PNG_COLOR_TYPE_PALETTE); }, 1.0);
+	pictureRow("CBitmap::load JPEG", [&] {
+		CMemStream jpg;
+		source.writeJPG(jpg, 90);
+		return streamBytes(jpg);
+	}, 1.0);
 }
 
 // A 16-bit RGBA PNG with a gAMA chunk: the one Debian ships with its documentation, or one of the
@@ -655,7 +661,7 @@ void png16Rows()
 	if (!wanted(name) && !wanted(floorName))
 		return;
 	const std::vector<uint8> file = png16WithGamma();
-	pictureRow(name, file, 1.0);
+	pictureRow(name, [&] { return file; }, 1.0);
 	// What the decoder itself costs: the rows as they stand in the file, no transform, no copy.
 	if (!wanted(floorName))
 		return;
