@@ -306,8 +306,8 @@ void streamRows()
 // ---------------------------------------------------------------------------------------------
 // Copies
 
-void *(*volatile LibcMemcpy)(void *, const void *, size_t) = &std::memcpy;
-
+// Both sides call the C library's memcpy as any call site of the program does (through its
+// procedure linkage entry); the size is read from a volatile so that neither copy is inlined.
 void memcpyRows()
 {
 	for (size_t n : {size_t(64), size_t(4) << 10, size_t(256) << 10, size_t(16) << 20})
@@ -320,7 +320,7 @@ void memcpyRows()
 			CFastMem::memcpy(dst.data(), src.data(), size);
 			ClobberMemory();
 		}, [&] {
-			LibcMemcpy(dst.data(), src.data(), size);
+			std::memcpy(dst.data(), src.data(), size);
 			ClobberMemory();
 		}, inner, 1.05);
 	}
@@ -873,7 +873,10 @@ struct CTorusIndices
 
 void meshRows()
 {
-	if (!wanted("MRM build") && !wanted("CStripifier"))
+	const char *const rowNames[] = {"MRM build torus 100k, 11 LODs / simplify to each",
+	                                "MRM build torus 100k, 11 LODs / simplify chain",
+	                                "CStripifier::optimizeTriangles (10) / vertex cache FIFO (16)"};
+	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char *n) { return wanted(n); }))
 		return;
 	const CTorusIndices torus;
 	const size_t numFaces = torus.Build.Faces.size();
@@ -894,7 +897,7 @@ void meshRows()
 	// Each LOD simplified from the full mesh; and, for information, each from the next finer one.
 	std::vector<unsigned int> lod(torus.Indices.size());
 	row(
-	    "MRM build torus 100k, 11 LODs / simplify to each",
+	    rowNames[0],
 	    compile,
 	    [&] {
 		    for (size_t target : targets)
@@ -909,7 +912,7 @@ void meshRows()
 	    1, 3.0, 3);
 	std::vector<unsigned int> chain[2];
 	row(
-	    "MRM build torus 100k, 11 LODs / simplify chain",
+	    rowNames[1],
 	    compile,
 	    [&] {
 		    chain[0].assign(torus.Indices.begin(), torus.Indices.end());
