@@ -188,12 +188,10 @@ uint8 CBitmap::readTGA(IStream& f)
 	}
 	else if (!runLength)
 	{
-		// Grey, 24- and 32-bit rows are read into their place in the picture (24-bit ones into the
-		// row's last three quarters, expanded front to back), 16-bit ones through a row buffer.
 		const uint32 rowBytes = inBytes * width;
 		const uint64 inputBytes = uint64(rowBytes) * height;
-		// From a memory stream the rows are decoded where they lie: one pass over the picture,
-		// and no copy whose speed hangs on how the two blocks lie in memory.
+		// From a memory stream the grey, 24- and 32-bit rows are decoded where they lie: one pass
+		// over the picture, and no copy whose speed hangs on how the two blocks lie in memory.
 		uint32 available = 0;
 		const uint8* inMemory = depth == 16 ? nullptr : bytesInMemory(f, available);
 		if (inMemory && (available < inputBytes || inputBytes > uint64(0x7fffffff)))
@@ -214,6 +212,9 @@ uint8 CBitmap::readTGA(IStream& f)
 		}
 		if (inMemory && !f.seek(sint32(inputBytes), IStream::current))
 			throw ESeekFailed();
+		// Otherwise grey, 24- and 32-bit rows are read into their place in the picture (24-bit ones
+		// into the row's last three quarters, expanded front to back), 16-bit ones through a row
+		// buffer.
 		for (uint32 k = 0; !inMemory && k < height; ++k)
 		{
 			const uint32 y = bottomUp ? height - 1 - k : k;
