@@ -762,8 +762,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		for (int k = 0; k < 4; ++k)
 			times.push_back(view->animationBegin() + length * k / 4);
 	const CAABBox box = view->worldBox(times);
-	// A skeleton keeps the importer's upright turn; rigid shapes stand as their nodes' files had them.
-	view->frame(box, model.Skinned && IsYUpModel(source));
+	// The importer turns +Y-up models to the host's +Z up; the others keep their files' axes.
+	view->frame(box, IsYUpModel(source));
 	const CVector size = box.getHalfSize() * 2;
 	const std::string boxText = formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " +
 	                            formatReal("%.3g", size.z);
