@@ -35,6 +35,7 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_located.h"
@@ -587,6 +588,21 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	std::vector<std::string> paths;
 	for (const std::string& s : shapes)
 		paths.push_back(folder + "/" + s);
+	// The shapes' triangles where they stand, for the check of the frame.
+	std::vector<std::pair<std::vector<CVector>, std::vector<uint32_t>>> meshes;
+	std::vector<CVector> points;
+	for (const std::string& p : paths)
+	{
+		meshes.emplace_back();
+		if (VXDEMO::shapeTriangles(p, meshes.back().first, meshes.back().second))
+			points.insert(points.end(), meshes.back().first.begin(), meshes.back().first.end());
+		else
+			meshes.pop_back();
+	}
+	// The skinned strip is one-sided and faces the host's front, and the reset camera looks at
+	// it from behind: a scene camera in front of it shows it.
+	const bool fromFront = !skeleton.empty() && !points.empty();
+	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
 	VXDEMO::CViewerShot shot;
 	std::string error;
 	bool shotOk = false;
@@ -600,7 +616,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		std::filesystem::current_path(viewerDir, ec);
 		shotOk = VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
 		                                skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot,
-		                                error);
+		                                error, fromFront ? &front : nullptr);
 		std::filesystem::current_path(previous, ec);
 	}
 	if (!shotOk)
@@ -616,12 +632,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
 	size_t triangles = 0;
-	for (const std::string& p : paths)
+	for (const auto& [vertices, indices] : meshes)
 	{
-		std::vector<CVector> vertices;
-		std::vector<uint32_t> indices;
-		if (!VXDEMO::shapeTriangles(p, vertices, indices))
-			continue;
 		triangles += indices.size() / 3;
 		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
 		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
@@ -630,17 +642,18 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
 	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
-	                                                    " in the viewer, framed by its camera reset"});
-	std::printf("demo: opened %s in the viewer (%s%s), headless: its frame %u written through its test "
+	                                                    " in the viewer, " +
+	                                                    (fromFront ? "seen from the front through a scene camera"
+	                                                               : "framed by its camera reset")});
+	std::printf("demo: opened %s in the viewer (%s%s)%s, headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
 	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
+	            fromFront ? ", looked at from the front through a scene camera" : "",
 	            shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
 	            counted(triangles, "triangle").c_str(), match.Disagree, match.Compared, match.Covered);
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
-	// A one-sided model the reset camera sees from behind leaves the frame empty, as expected.
-	const bool facing = std::find(expected.begin(), expected.end(), 1) != expected.end();
-	if ((facing && match.Covered == 0) || match.Disagree > match.Compared / 10000)
+	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 }
 
