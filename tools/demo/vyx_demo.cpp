@@ -956,6 +956,34 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	            counted(bank.Grass256.size() + bank.Rock256.size(), "256 tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
 	            sizeText(folder + "/demo.bank").c_str());
 
+	// The bank chosen in the tileset tool's panel, which records it for the paint modifier and the
+	// converter; the tool, as the host loads it, keeps its logs in the log file.
+#ifdef VYX_DEMO_TILESET_PLUGIN
+	const std::string tilesetTool = VYX_DEMO_TILESET_PLUGIN;
+#else
+	const std::string tilesetTool = "the tileset tool (not built)";
+#endif
+	std::string chosen;
+	bool toolLoaded = false;
+	{
+		CQuietOutput quiet(folder + "/plugin.log");
+		std::unique_ptr<CPluginLibrary> tool = CPluginLibrary::Load(tilesetTool, &error);
+		if (tool && tool->Class(0))
+		{
+			toolLoaded = true;
+			chosen = VXDEMO::chooseTileBank(GetCOREInterface(), tool->Class(0), folder + "/demo.bank", error);
+		}
+	}
+	if (!toolLoaded || chosen.empty())
+	{
+		report.fail("tile bank choice", toolLoaded ? error : "cannot load the tileset tool: " + error);
+		return;
+	}
+	std::printf("demo: chose demo.bank in the tileset tool's panel (its bank button, the file dialog answered): it "
+	            "shows \"%s\" and records the bank's path in the registry, where the paint modifier and the "
+	            "converter read it\n",
+	            chosen.c_str());
+
 	// The converter in-process, as the host loads it; its own logs stay in its log file.
 	const int quads = 4;
 	const float size = 40.f;
@@ -990,15 +1018,16 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
 	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch through the paint "
-	            "modifier's tile painter (grass low, rock high, transitions between) and saved it as %s (%s)\n",
+	            "modifier's tile painter with the registry's bank (grass low, rock high, transitions between) and "
+	            "saved it as %s (%s)\n",
 	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
 
 	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel).
 	const std::string zoneName = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0)) + ".zone";
+	// The host shares the demo's registry: the converter loads the bank the tileset tool recorded.
 	const std::vector<CCall> calls = {
-	    {"VyxSetTileBank " + VXDEMO::scriptString(folder + "/demo.bank"), "VyxSetTileBank demo.bank", ""},
-	    {"VyxLoadBank()", "VyxLoadBank()", ""},
+	    {"VyxLoadBank()", "VyxLoadBank() (the registry's bank)", ""},
 	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
 	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
 	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
@@ -1422,8 +1451,10 @@ int main(int argc, char** argv)
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
-	// The viewer keeps its window places and settings in the registry: in the output folder.
-	VXWIN::CRegistry::instance().setStorageFile(outDir + "/registry.dat");
+	// The registry (the viewer's window places and settings, the tile tools' bank) and the
+	// configuration folder stay in the output folder, for the host's runs too.
+	::setenv("XDG_CONFIG_HOME", (outDir + "/config").c_str(), 1);
+	VXWIN::CRegistry::instance().setStorageFile(VXWIN::CRegistry::defaultStorageFile());
 	if (!ViewerLibrary.empty())
 		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();
 	if (!ParticlesTool.empty())
