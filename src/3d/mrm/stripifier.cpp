@@ -35,22 +35,35 @@ public:
 		_Missing.assign(_NumTris, 3);
 
 		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
-		_ChainOf.assign(numVertices, CChain());
+		// When every list fits in a few words, each vertex has a slot of one stride, its length
+		// first: the length and the list are then one read away from the vertex, not two. Else
+		// the lists are packed and found through a table.
+		std::vector<uint32> counts(numVertices, 0);
+		uint32 most = 0;
 		for (uint32 v : _Corners)
-			++_ChainOf[v].Size;
-		uint32 start = 0;
-		for (CChain& c : _ChainOf)
+			most = std::max(most, ++counts[v]);
+		const size_t stride = std::max<size_t>(size_t(most) + 1, 8);
+		if (stride * numVertices <= 2 * (_Corners.size() + 2 * numVertices))
 		{
-			c.Start = start;
-			start += c.Size;
-			c.Size = 0;
+			_Stride = stride;
+			_Chains.assign(stride * numVertices, 0);
 		}
-		_Chains.resize(_Corners.size());
+		else
+		{
+			_ChainOf.resize(numVertices);
+			uint32 start = 0;
+			for (size_t v = 0; v < numVertices; ++v)
+			{
+				_ChainOf[v].Start = start;
+				start += counts[v];
+			}
+			_Chains.resize(_Corners.size());
+		}
 		for (uint32 t = _NumTris; t-- > 0;)
 		{
 			const uint32* c = &_Corners[size_t(t) * 3];
 			for (uint k = 3; k-- > 0;)
-				_Chains[_ChainOf[c[k]].Start + _ChainOf[c[k]].Size++] = t;
+				chainOf(c[k])[sizeOf(c[k])++] = t;
 		}
 		_Order.resize(_Corners.size());
 	}
@@ -81,8 +94,8 @@ public:
 					for (uint j = 0; j < live; ++j)
 					{
 						const uint32 v = scan[j];
-						uint32* chain = &_Chains[_ChainOf[v].Start];
-						const uint32 n = _ChainOf[v].Size;
+						uint32* chain = chainOf(v);
+						const uint32 n = sizeOf(v);
 						const bool compact = j < firstRead;
 						uint32 kept = 0;
 						for (uint32 r = 0; r < n; ++r)
@@ -110,7 +123,7 @@ public:
 							}
 						}
 						if (compact)
-							_ChainOf[v].Size = kept;
+							sizeOf(v) = kept;
 					}
 				}
 				if (!found)
@@ -158,8 +171,8 @@ private:
 			const uint32 v = g == 0 ? g1 : g2;
 			if (v == EmptyEntry)
 				continue;
-			goneChain[g] = &_Chains[_ChainOf[v].Start];
-			goneSize[g] = _ChainOf[v].Size;
+			goneChain[g] = chainOf(v);
+			goneSize[g] = sizeOf(v);
 			for (uint32 r = 0; r < goneSize[g]; ++r)
 			{
 				const uint32 t = goneChain[g][r];
@@ -231,8 +244,8 @@ private:
 		bool found = false;
 		for (uint j = 0, n = entries(); j < n; ++j)
 		{
-			const uint32* chain = &_Chains[_ChainOf[scan[j]].Start];
-			for (uint32 r = 0, n = _ChainOf[scan[j]].Size; r < n; ++r)
+			const uint32* chain = chainOf(scan[j]);
+			for (uint32 r = 0, n = sizeOf(scan[j]); r < n; ++r)
 			{
 				const uint m = missing[chain[r]];
 				if (m & Written || m >= bestCost)
@@ -266,8 +279,8 @@ private:
 		{
 			if (v == EmptyEntry)
 				continue;
-			const uint32* chain = &_Chains[_ChainOf[v].Start];
-			for (uint32 r = 0, end = _ChainOf[v].Size; r < end; ++r)
+			const uint32* chain = chainOf(v);
+			for (uint32 r = 0, end = sizeOf(v); r < end; ++r)
 			{
 				if (!(_Missing[chain[r]] & Written))
 					e.Total += missingAfter(e, link(chain[r]));
@@ -341,11 +354,11 @@ private:
 	void countMissing(uint32 v, int delta)
 	{
 		// Locals throughout: the byte stores could alias any member.
-		CChain& list = _ChainOf[v];
-		uint32* chain = &_Chains[list.Start];
+		uint32& size = sizeOf(v);
+		uint32* chain = chainOf(v);
 		uint8* missing = _Missing.data();
 		uint32 zero = _ZeroLive, kept = 0;
-		for (uint32 r = 0, n = list.Size; r < n; ++r)
+		for (uint32 r = 0, n = size; r < n; ++r)
 		{
 			const uint32 t = chain[r];
 			const uint m = missing[t];
@@ -359,7 +372,7 @@ private:
 			missing[t] = uint8(now);
 			chain[kept++] = t;
 		}
-		list.Size = kept;
+		size = kept;
 		_ZeroLive = zero;
 	}
 
@@ -401,14 +414,22 @@ private:
 	std::vector<uint8> _Missing;
 	// The live triangles whose corners are all cached.
 	uint32 _ZeroLive = 0;
-	// Where each vertex's list starts in _Chains, and its live length.
+	// Per vertex, its live triangles from the highest index down, a triangle once per corner
+	// there; and their count.
+	uint32* chainOf(uint32 v)
+	{
+		return _Chains.data() + (_Stride ? size_t(v) * _Stride + 1 : size_t(_ChainOf[v].Start));
+	}
+	uint32& sizeOf(uint32 v) { return _Stride ? _Chains[size_t(v) * _Stride] : _ChainOf[v].Size; }
+	// The lists in slots of _Stride words, a slot's count first; or, with no stride, packed, each
+	// found through its start and count here.
+	size_t _Stride = 0;
 	struct CChain
 	{
 		uint32 Start = 0;
 		uint32 Size = 0;
 	};
 	std::vector<CChain> _ChainOf;
-	// Per vertex, its triangles from the highest index down, a triangle once per corner there.
 	std::vector<uint32> _Chains;
 	CEviction _Evicted[2];
 	std::vector<uint32> _Order;
