@@ -21,33 +21,26 @@ constexpr uint32 EmptyEntry = 0xFFFFFFFFu;
 // whose vertices are all cached is written at once; otherwise it is scored by its uncached
 // vertices plus what the other triangles of the entries it would push out would then miss, and
 // the first strictly cheapest (below 3) is written next.
+//
+// Each vertex's triangles are listed from the highest index down, a triangle once per corner on
+// the vertex. When Slotted, every list is at most Slot - 1 long and each vertex has a slot of
+// Slot words, its length first: the length and the list are one read away from the vertex, not
+// two. Otherwise the lists are packed and found through a table.
+constexpr size_t Slot = 8;
+
+template <bool Slotted>
 class CCacheOrder
 {
 public:
-	CCacheOrder(std::vector<uint32>&& corners, uint cacheSize)
+	// counts: per vertex, its corners.
+	CCacheOrder(std::vector<uint32>&& corners, const std::vector<uint32>& counts, uint cacheSize)
 	    : _Corners(std::move(corners)), _NumTris(uint32(_Corners.size() / 3)), _Fifo(cacheSize, EmptyEntry)
 	{
-		size_t numVertices = 0;
-		for (uint32 v : _Corners)
-			numVertices = std::max(numVertices, size_t(v));
-		++numVertices;
+		const size_t numVertices = counts.size();
 		_InCache.assign(numVertices, 0);
 		_Missing.assign(_NumTris, 3);
-
-		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
-		// When every list fits in a few words, each vertex has a slot of one stride, its length
-		// first: the length and the list are then one read away from the vertex, not two. Else
-		// the lists are packed and found through a table.
-		std::vector<uint32> counts(numVertices, 0);
-		uint32 most = 0;
-		for (uint32 v : _Corners)
-			most = std::max(most, ++counts[v]);
-		const size_t stride = std::max<size_t>(size_t(most) + 1, 8);
-		if (stride * numVertices <= 2 * (_Corners.size() + 2 * numVertices))
-		{
-			_Stride = stride;
-			_Chains.assign(stride * numVertices, 0);
-		}
+		if constexpr (Slotted)
+			_Chains.assign(Slot * numVertices, 0);
 		else
 		{
 			_ChainOf.resize(numVertices);
@@ -418,12 +411,19 @@ private:
 	// there; and their count.
 	uint32* chainOf(uint32 v)
 	{
-		return _Chains.data() + (_Stride ? size_t(v) * _Stride + 1 : size_t(_ChainOf[v].Start));
+		if constexpr (Slotted)
+			return _Chains.data() + size_t(v) * Slot + 1;
+		else
+			return _Chains.data() + _ChainOf[v].Start;
 	}
-	uint32& sizeOf(uint32 v) { return _Stride ? _Chains[size_t(v) * _Stride] : _ChainOf[v].Size; }
-	// The lists in slots of _Stride words, a slot's count first; or, with no stride, packed, each
-	// found through its start and count here.
-	size_t _Stride = 0;
+	uint32& sizeOf(uint32 v)
+	{
+		if constexpr (Slotted)
+			return _Chains[size_t(v) * Slot];
+		else
+			return _ChainOf[v].Size;
+	}
+	// Packed lists: where each starts in _Chains and its live length.
 	struct CChain
 	{
 		uint32 Start = 0;
@@ -461,7 +461,18 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 		}
 	}
 
-	const std::vector<uint32> order = CCacheOrder(std::move(corners), cacheSize).run();
+	// Slots when no list is longer than a slot holds and they take at most twice the packed form.
+	size_t numVertices = 0;
+	for (uint32 v : corners)
+		numVertices = std::max(numVertices, size_t(v));
+	++numVertices;
+	std::vector<uint32> counts(numVertices, 0);
+	uint32 most = 0;
+	for (uint32 v : corners)
+		most = std::max(most, ++counts[v]);
+	const bool slotted = most < Slot && Slot * numVertices <= 2 * (corners.size() + 2 * numVertices);
+	const std::vector<uint32> order = slotted ? CCacheOrder<true>(std::move(corners), counts, cacheSize).run()
+	                                          : CCacheOrder<false>(std::move(corners), counts, cacheSize).run();
 
 	out.setFormat(format);
 	out.setNumIndexes(0);
