@@ -1,6 +1,7 @@
 #include "vyx/3d/stripifier.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,8 @@ constexpr uint32 EmptyEntry = 0xFFFFFFFFu;
 // Slot words, its length first: the length and the list are one read away from the vertex, not
 // two. Otherwise the lists are packed and found through a table.
 constexpr size_t Slot = 8;
+// How many triangles ahead of the input position the lists of their vertices are fetched.
+constexpr uint32 Ahead = 2;
 
 template <bool Slotted>
 class CCacheOrder
@@ -40,7 +43,11 @@ public:
 		_InCache.assign(numVertices, 0);
 		_Missing.assign(_NumTris, 3);
 		if constexpr (Slotted)
-			_Chains.assign(Slot * numVertices, 0);
+		{
+			// Each slot in one cache line.
+			_Chains.assign(Slot * numVertices + 16, 0);
+			_Slots = _Chains.data() + ((64 - (reinterpret_cast<uintptr_t>(_Chains.data()) & 63)) & 63) / 4;
+		}
 		else
 		{
 			_ChainOf.resize(numVertices);
@@ -67,6 +74,13 @@ public:
 		std::vector<uint32> scan(size);
 		for (uint32 i = 0; i < _NumTris; ++i)
 		{
+			// Most triangles start a run of their own: their vertices' lists are fetched ahead.
+			if (i + Ahead < _NumTris)
+			{
+				const uint32* c = &_Corners[size_t(i + Ahead) * 3];
+				for (uint k = 0; k < 3; ++k)
+					__builtin_prefetch(&sizeOf(c[k]));
+			}
 			uint32 current = i;
 			while (!(_Missing[current] & Written))
 			{
@@ -412,14 +426,14 @@ private:
 	uint32* chainOf(uint32 v)
 	{
 		if constexpr (Slotted)
-			return _Chains.data() + size_t(v) * Slot + 1;
+			return _Slots + size_t(v) * Slot + 1;
 		else
 			return _Chains.data() + _ChainOf[v].Start;
 	}
 	uint32& sizeOf(uint32 v)
 	{
 		if constexpr (Slotted)
-			return _Chains[size_t(v) * Slot];
+			return _Slots[size_t(v) * Slot];
 		else
 			return _ChainOf[v].Size;
 	}
@@ -431,6 +445,7 @@ private:
 	};
 	std::vector<CChain> _ChainOf;
 	std::vector<uint32> _Chains;
+	uint32* _Slots = nullptr;
 	CEviction _Evicted[2];
 	std::vector<uint32> _Order;
 	size_t _OrderSize = 0;
