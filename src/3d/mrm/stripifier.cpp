@@ -66,6 +66,8 @@ public:
 				chainOf(c[k])[sizeOf(c[k])++] = t;
 		}
 		_Order.resize(_Corners.size());
+		const uint32 most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+		_Gone.resize(2 * size_t(most));
 	}
 
 	std::vector<uint32> run()
@@ -170,19 +172,18 @@ private:
 			on1 = uint(c[0] == g1) + uint(c[1] == g1) + uint(c[2] == g1);
 			on2 = g2 == EmptyEntry ? on1 : on1 + uint(c[0] == g2) + uint(c[1] == g2) + uint(c[2] == g2);
 		};
-		const uint32* goneChain[2] = {nullptr, nullptr};
-		uint32 goneSize[2] = {0, 0};
-		uint total1 = 0, total2 = 0;
+		// The live triangles on the leaving entries in list order, with how many corners each has
+		// on the newest entry and on the two newest.
+		uint gone = 0, total1 = 0, total2 = 0;
 		for (uint g = 0; g < 2; ++g)
 		{
 			const uint32 v = g == 0 ? g1 : g2;
 			if (v == EmptyEntry)
 				continue;
-			goneChain[g] = chainOf(v);
-			goneSize[g] = sizeOf(v);
-			for (uint32 r = 0; r < goneSize[g]; ++r)
+			const uint32* chain = chainOf(v);
+			for (uint32 r = 0, n = sizeOf(v); r < n; ++r)
 			{
-				const uint32 t = goneChain[g][r];
+				const uint32 t = chain[r];
 				const uint m = missing[t];
 				if (m & Written)
 					continue;
@@ -191,6 +192,7 @@ private:
 				if (g == 0)
 					total1 += m + on1;
 				total2 += m + on2;
+				_Gone[gone++] = CGone{t, uint8(m), uint8(on1), uint8(on2)};
 			}
 		}
 		const uint plain[3] = {0, 1 + total1, 2 + total2};
@@ -216,27 +218,23 @@ private:
 		};
 
 		// Only the triangles on the leaving entries cost less than plain; lowest bounds every cost.
-		uint lowest = std::min(plain[1], plain[2]);
+		// No cost of 3 or more is chosen: those are passed over.
+		uint lowest = std::min(std::min(plain[1], plain[2]), 3u);
 		uint64 goneKey = ~uint64(0);
 		uint32 goneBest = 0;
-		for (uint g = 0; g < 2; ++g)
+		for (uint r = 0; r < gone; ++r)
 		{
-			for (uint32 r = 0; r < goneSize[g]; ++r)
+			const CGone& c = _Gone[r];
+			const uint on = c.Missing == 1 ? c.On1 : c.On2;
+			const uint cost = plain[c.Missing] - on * (c.Missing + on);
+			if (cost > lowest || cost >= 3)
+				continue;
+			const uint64 key = scanKey(c.Triangle);
+			if (cost < lowest || key < goneKey)
 			{
-				const uint32 t = goneChain[g][r];
-				const uint m = missing[t];
-				if (m & Written)
-					continue;
-				const uint cost = costOf(t, m);
-				if (cost > lowest)
-					continue;
-				const uint64 key = scanKey(t);
-				if (cost < lowest || key < goneKey)
-				{
-					lowest = cost;
-					goneKey = key;
-					goneBest = t;
-				}
+				lowest = cost;
+				goneKey = key;
+				goneBest = c.Triangle;
 			}
 		}
 		if (lowest >= 3)
@@ -295,6 +293,16 @@ private:
 		}
 		e.Valid = true;
 	}
+
+	// A live triangle on a leaving entry: its missing count and its corners on the newest entry
+	// and on the two newest.
+	struct CGone
+	{
+		uint32 Triangle;
+		uint8 Missing, On1, On2;
+	};
+	// Room for the triangles of the two longest lists.
+	std::vector<CGone> _Gone;
 
 	// A triangle and its corners.
 	struct CLink
