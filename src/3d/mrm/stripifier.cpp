@@ -172,6 +172,24 @@ private:
 			on1 = uint(c[0] == g1) + uint(c[1] == g1) + uint(c[2] == g1);
 			on2 = g2 == EmptyEntry ? on1 : on1 + uint(c[0] == g2) + uint(c[1] == g2) + uint(c[2] == g2);
 		};
+		// Every live triangle on a leaving entry adds at least 2 to the eviction totals. With two
+		// of them on the newest entry, each plain cost is 5 or more and so is every cost of a
+		// triangle on the leaving entries but at most 2 (which is then shared with another): none
+		// is below 3 and no corner needs reading.
+		{
+			const uint32* chain = chainOf(g1);
+			uint32 first = EmptyEntry;
+			for (uint32 r = 0, n = sizeOf(g1); r < n; ++r)
+			{
+				const uint32 t = chain[r];
+				if (missing[t] & Written)
+					continue;
+				if (first == EmptyEntry)
+					first = t;
+				else if (t != first)
+					return false;
+			}
+		}
 		// The live triangles on the leaving entries in list order, with how many corners each has
 		// on the newest entry and on the two newest.
 		uint gone = 0, total1 = 0, total2 = 0;
