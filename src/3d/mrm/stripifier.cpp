@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "vyx/misc/debug.h"
@@ -65,13 +64,14 @@ public:
 			for (uint k = 3; k-- > 0;)
 				chainOf(c[k])[sizeOf(c[k])++] = t;
 		}
-		_Order.resize(_Corners.size());
 		const uint32 most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
 		_Gone.resize(2 * size_t(most));
 	}
 
-	std::vector<uint32> run()
+	// Writes the order's corners to order.
+	void run(uint32* order)
 	{
+		_Order = order;
 		const uint size = uint(_Fifo.size());
 		std::vector<uint32> scan(size);
 		for (uint32 i = 0; i < _NumTris; ++i)
@@ -139,7 +139,6 @@ public:
 					break;
 			}
 		}
-		return std::move(_Order);
 	}
 
 private:
@@ -473,7 +472,7 @@ private:
 	std::vector<uint32> _Chains;
 	uint32* _Slots = nullptr;
 	CEviction _Evicted[2];
-	std::vector<uint32> _Order;
+	uint32* _Order = nullptr;
 	size_t _OrderSize = 0;
 };
 
@@ -512,8 +511,13 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 	for (uint32 v : corners)
 		most = std::max(most, ++counts[v]);
 	const bool slotted = most < Slot && Slot * numVertices <= 2 * (corners.size() + 2 * numVertices);
-	const std::vector<uint32> order = slotted ? CCacheOrder<true>(std::move(corners), counts, cacheSize).run()
-	                                          : CCacheOrder<false>(std::move(corners), counts, cacheSize).run();
+	auto order = [&](uint32* to)
+	{
+		if (slotted)
+			CCacheOrder<true>(std::move(corners), counts, cacheSize).run(to);
+		else
+			CCacheOrder<false>(std::move(corners), counts, cacheSize).run(to);
+	};
 
 	out.setFormat(format);
 	out.setNumIndexes(0);
@@ -524,11 +528,14 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 	CIndexBufferReadWrite iba;
 	out.lock(iba);
 	if (iba.getFormat() == CIndexBuffer::Indices32)
-		std::memcpy(iba.getPtr(), order.data(), order.size() * sizeof(uint32));
+		order(static_cast<uint32*>(iba.getPtr()));
 	else
 	{
-		const std::vector<uint16> narrow(order.begin(), order.end());
-		std::memcpy(iba.getPtr(), narrow.data(), narrow.size() * sizeof(uint16));
+		std::vector<uint32> wide(size_t(numTris) * 3);
+		order(wide.data());
+		uint16* to = static_cast<uint16*>(iba.getPtr());
+		for (size_t i = 0; i < wide.size(); ++i)
+			to[i] = uint16(wide[i]);
 	}
 }
 
