@@ -34,8 +34,8 @@ template <bool Slotted>
 class CCacheOrder
 {
 public:
-	// counts: per vertex, its corners.
-	CCacheOrder(std::vector<uint32>&& corners, const std::vector<uint32>& counts, uint cacheSize)
+	// counts: per vertex, its corners; most: the highest count.
+	CCacheOrder(std::vector<uint32>&& corners, const std::vector<uint32>& counts, uint32 most, uint cacheSize)
 	    : _Corners(std::move(corners)), _NumTris(uint32(_Corners.size() / 3)), _Fifo(cacheSize, EmptyEntry)
 	{
 		const size_t numVertices = counts.size();
@@ -64,7 +64,6 @@ public:
 			for (uint k = 3; k-- > 0;)
 				chainOf(c[k])[sizeOf(c[k])++] = t;
 		}
-		const uint32 most = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
 		_Gone.resize(2 * size_t(most));
 	}
 
@@ -171,10 +170,10 @@ private:
 			on1 = uint(c[0] == g1) + uint(c[1] == g1) + uint(c[2] == g1);
 			on2 = g2 == EmptyEntry ? on1 : on1 + uint(c[0] == g2) + uint(c[1] == g2) + uint(c[2] == g2);
 		};
-		// Every live triangle on a leaving entry adds at least 2 to the eviction totals. With two
-		// of them on the newest entry, each plain cost is 5 or more and so is every cost of a
-		// triangle on the leaving entries but at most 2 (which is then shared with another): none
-		// is below 3 and no corner needs reading.
+		// Each live triangle on a leaving entry adds at least 2 to the eviction totals. Two of them
+		// on the newest entry make every plain cost 5 or more, and every cost of a triangle on the
+		// leaving entries 3 or more (the other one still counts): none is below 3, and no corner
+		// needs reading.
 		{
 			const uint32* chain = chainOf(g1);
 			uint32 first = EmptyEntry;
@@ -396,9 +395,6 @@ private:
 			const uint m = missing[t];
 			if (m & Written)
 				continue;
-			// An entering vertex is the newest entry next scan, which reads these corners.
-			if (delta < 0)
-				__builtin_prefetch(&_Corners[size_t(t) * 3]);
 			const uint now = m + uint(delta);
 			zero += uint32(now == 0) - uint32(m == 0);
 			missing[t] = uint8(now);
@@ -514,9 +510,9 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 	auto order = [&](uint32* to)
 	{
 		if (slotted)
-			CCacheOrder<true>(std::move(corners), counts, cacheSize).run(to);
+			CCacheOrder<true>(std::move(corners), counts, most, cacheSize).run(to);
 		else
-			CCacheOrder<false>(std::move(corners), counts, cacheSize).run(to);
+			CCacheOrder<false>(std::move(corners), counts, most, cacheSize).run(to);
 	};
 
 	out.setFormat(format);
