@@ -86,17 +86,17 @@ public:
 			while (!(_Missing[current] & Written))
 			{
 				add(current);
-				// The FIFO does not change while it is scanned: a triangle written then is all cached.
-				_Evicted[0].Valid = _Evicted[1].Valid = false;
+				_TotalsValid = false;
 				bool found = false;
 				if (_ZeroLive == 0)
 					found = bestCandidate(scan.data(), current);
 				else
 				{
 					const uint live = liveEntries(scan.data());
-					// Some triangle is all cached: the scan writes it on the way. The lists of the
-					// two newest entries are read by the eviction term while they are walked: those
-					// two are not compacted on the way.
+					// Some triangle is all cached: the scan writes it on the way. The FIFO does not
+					// change while it is scanned, so a triangle written then only leaves the
+					// eviction totals. The lists of the two newest entries are read by the eviction
+					// term while they are walked: those two are not compacted on the way.
 					const uint firstRead = live > 2 ? live - 2 : 0;
 					uint bestCost = 3;
 					for (uint j = 0; j < live; ++j)
@@ -117,7 +117,13 @@ public:
 							if (missing == 0)
 							{
 								add(l.Triangle);
-								_Evicted[0].Valid = _Evicted[1].Valid = false;
+								if (_TotalsValid)
+								{
+									uint on1, on2;
+									onNewest(l.Vertex, on1, on2);
+									_Total[0] -= on1 * on1;
+									_Total[1] -= on2 * on2;
+								}
 								continue;
 							}
 							if (missing >= bestCost)
@@ -285,29 +291,40 @@ private:
 		return found;
 	}
 
-	void evictionTotal(uint n)
+	// What the live triangles on the newest entry, and on the two newest, would miss once those
+	// entries left, summed over the entries of their lists.
+	void evictionTotals()
 	{
-		CEviction& e = _Evicted[n - 1];
-		if (e.Valid)
-			return;
 		const uint size = uint(_Fifo.size());
-		e.Gone[0] = e.Gone[1] = EmptyEntry;
-		uint g = 0;
-		for (uint p = n < size ? size - n : 0; p < size; ++p)
-			e.Gone[g++] = entry(p);
-		e.Total = 0;
-		for (uint32 v : e.Gone)
+		_G1 = size >= 1 ? entry(size - 1) : EmptyEntry;
+		_G2 = size >= 2 ? entry(size - 2) : EmptyEntry;
+		_Total[0] = _Total[1] = 0;
+		for (uint g = 0; g < 2; ++g)
 		{
+			const uint32 v = g == 0 ? _G1 : _G2;
 			if (v == EmptyEntry)
 				continue;
 			const uint32* chain = chainOf(v);
-			for (uint32 r = 0, end = sizeOf(v); r < end; ++r)
+			for (uint32 r = 0, n = sizeOf(v); r < n; ++r)
 			{
-				if (!(_Missing[chain[r]] & Written))
-					e.Total += missingAfter(e, link(chain[r]));
+				const uint m = _Missing[chain[r]];
+				if (m & Written)
+					continue;
+				uint on1, on2;
+				onNewest(&_Corners[size_t(chain[r]) * 3], on1, on2);
+				if (g == 0)
+					_Total[0] += m + on1;
+				_Total[1] += m + on2;
 			}
 		}
-		e.Valid = true;
+		_TotalsValid = true;
+	}
+
+	// How many of the corners c are on the newest entry, and on the two newest.
+	void onNewest(const uint32* c, uint& on1, uint& on2) const
+	{
+		on1 = uint(c[0] == _G1) + uint(c[1] == _G1) + uint(c[2] == _G1);
+		on2 = _G2 == EmptyEntry ? on1 : on1 + uint(c[0] == _G2) + uint(c[1] == _G2) + uint(c[2] == _G2);
 	}
 
 	// A live triangle on a leaving entry: its missing count and its corners on the newest entry
@@ -327,14 +344,6 @@ private:
 		const uint32* Vertex;
 	};
 	CLink link(uint32 t) const { return CLink{t, &_Corners[size_t(t) * 3]}; }
-
-	// What the other triangles on the n newest entries would miss once those entries left.
-	struct CEviction
-	{
-		bool Valid = false;
-		uint32 Gone[2] = {EmptyEntry, EmptyEntry};
-		uint Total = 0;
-	};
 
 	// The vertices in the FIFO, oldest first; their count.
 	uint liveEntries(uint32* scan) const
@@ -357,27 +366,18 @@ private:
 		return _Fifo[at];
 	}
 
-	static bool gone(const CEviction& e, uint32 v) { return v == e.Gone[0] || v == e.Gone[1]; }
-
-	// The corners of a live triangle not cached once the leaving entries are gone.
-	uint missingAfter(const CEviction& e, const CLink& l) const
-	{
-		return _Missing[l.Triangle] + uint(gone(e, l.Vertex[0])) + uint(gone(e, l.Vertex[1])) +
-		       uint(gone(e, l.Vertex[2]));
-	}
-
 	// The eviction term of candidate l with n uncached vertices (n is 1 or 2): the sum over the
 	// entries at the n newest positions, over the live triangles on them other than l's, of what
 	// each would miss with those entries gone.
 	uint evictionCost(const CLink& l, uint n)
 	{
-		evictionTotal(n);
-		const CEviction& e = _Evicted[n - 1];
+		if (!_TotalsValid)
+			evictionTotals();
 		// The candidate counts once per corner it has on a leaving entry.
-		uint own = 0;
-		for (uint k = 0; k < 3; ++k)
-			own += uint(l.Vertex[k] != EmptyEntry && gone(e, l.Vertex[k]));
-		return e.Total - own * missingAfter(e, l);
+		uint on1, on2;
+		onNewest(l.Vertex, on1, on2);
+		const uint on = n == 1 ? on1 : on2;
+		return _Total[n - 1] - on * (_Missing[l.Triangle] + on);
 	}
 
 	// Adds delta to the missing count of every live triangle on v, once per corner, and drops
@@ -467,7 +467,11 @@ private:
 	std::vector<CChain> _ChainOf;
 	std::vector<uint32> _Chains;
 	uint32* _Slots = nullptr;
-	CEviction _Evicted[2];
+	// The eviction totals of the newest entry and of the two newest, valid until the FIFO changes;
+	// those entries.
+	bool _TotalsValid = false;
+	uint _Total[2] = {0, 0};
+	uint32 _G1 = EmptyEntry, _G2 = EmptyEntry;
 	uint32* _Order = nullptr;
 	size_t _OrderSize = 0;
 };
