@@ -161,6 +161,8 @@ private:
 		if (size == 0 || entry(size - 1) == EmptyEntry)
 			return false;
 		const uint32 g1 = entry(size - 1), g2 = size >= 2 ? entry(size - 2) : EmptyEntry;
+		_G1 = g1;
+		_G2 = g2;
 		// The entries in scan order, listed when first needed.
 		uint live = 0;
 		auto entries = [&]
@@ -171,11 +173,6 @@ private:
 		};
 		const uint8* missing = _Missing.data();
 		const uint32* corners = _Corners.data();
-		auto onGone = [&](const uint32* c, uint& on1, uint& on2)
-		{
-			on1 = uint(c[0] == g1) + uint(c[1] == g1) + uint(c[2] == g1);
-			on2 = g2 == EmptyEntry ? on1 : on1 + uint(c[0] == g2) + uint(c[1] == g2) + uint(c[2] == g2);
-		};
 		// Each live triangle on a leaving entry adds at least 2 to the eviction totals. Two of them
 		// on the newest entry make every plain cost 5 or more, and every cost of a triangle on the
 		// leaving entries 3 or more (the other one still counts): none is below 3, and no corner
@@ -210,7 +207,7 @@ private:
 				if (m & Written)
 					continue;
 				uint on1, on2;
-				onGone(&corners[size_t(t) * 3], on1, on2);
+				onNewest(&corners[size_t(t) * 3], on1, on2);
 				if (g == 0)
 					total1 += m + on1;
 				total2 += m + on2;
@@ -221,7 +218,7 @@ private:
 		auto costOf = [&](uint32 t, uint m)
 		{
 			uint on1, on2;
-			onGone(&corners[size_t(t) * 3], on1, on2);
+			onNewest(&corners[size_t(t) * 3], on1, on2);
 			const uint on = m == 1 ? on1 : on2;
 			return plain[m] - on * (m + on);
 		};
