@@ -128,6 +128,11 @@ public:
 							}
 							if (missing >= bestCost)
 								continue;
+							// The candidate's own part of the total is at most 3 per cached corner.
+							if (!_TotalsValid)
+								evictionTotals();
+							if (missing + _Total[missing - 1] >= bestCost + 3 * (3 - missing))
+								continue;
 							const uint cost = missing + evictionCost(l, missing);
 							if (cost < bestCost)
 							{
