@@ -117,6 +117,7 @@ public:
 							if (missing == 0)
 							{
 								add(l.Triangle);
+								// It added on corners to each of its on entries in the lists.
 								if (_TotalsValid)
 								{
 									uint on1, on2;
@@ -128,7 +129,8 @@ public:
 							}
 							if (missing >= bestCost)
 								continue;
-							// The candidate's own part of the total is at most 3 per cached corner.
+							// The candidate's own part of the total is at most 3 per cached corner:
+							// a candidate that would not be cheaper even without it is passed over.
 							if (!_TotalsValid)
 								evictionTotals();
 							if (missing + _Total[missing - 1] >= bestCost + 3 * (3 - missing))
