@@ -117,7 +117,7 @@ public:
 							if (missing == 0)
 							{
 								add(l.Triangle);
-								// It added on corners to each of its on entries in the lists.
+								// None of its corners missing, each of its on1 (on2) list entries added on1 (on2).
 								if (_TotalsValid)
 								{
 									uint on1, on2;
