@@ -506,14 +506,14 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 	}
 
 	// Slots when no list is longer than a slot holds and they take at most twice the packed form.
-	size_t numVertices = 0;
+	uint32 highest = 0;
 	for (uint32 v : corners)
-		numVertices = std::max(numVertices, size_t(v));
-	++numVertices;
+		highest = std::max(highest, v);
+	const size_t numVertices = size_t(highest) + 1;
 	std::vector<uint32> counts(numVertices, 0);
-	uint32 most = 0;
 	for (uint32 v : corners)
-		most = std::max(most, ++counts[v]);
+		++counts[v];
+	const uint32 most = *std::max_element(counts.begin(), counts.end());
 	const bool slotted = most < Slot && Slot * numVertices <= 2 * (corners.size() + 2 * numVertices);
 	auto order = [&](uint32* to)
 	{
