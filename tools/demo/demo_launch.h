@@ -25,13 +25,13 @@ struct CLaunchShot
 	std::vector<std::string> Boxes;   // the message boxes shown, caption: text
 };
 
-// In the host's current scene: writes options as the utility's options file (in plugcfg under
-// folder), selects the named nodes, loads the export plug-in, opens its utility panel and clicks
-// its "View the scene" button. The viewer library is copied into folder and loaded first, as the
-// plug-in finds it loaded in the process (a copy the process has loaded already is the one it
-// finds), with model_inspector.cfg (config) beside the loaded copy; its loop
-// draws on the drivers of driverDir, the frame keptAt is kept, then Escape ends it. False and the
-// reason when a step fails.
+// In the host's current scene: writes options as the utility's options file (the host's plug-in
+// configuration folder becomes plugcfg under folder), selects the named nodes, loads the export
+// plug-in, opens its utility panel and clicks its "View the scene" button. The viewer library is
+// copied into folder and loaded first, as the plug-in finds it loaded in the process (a copy the
+// process has loaded already is the one it finds), with model_inspector.cfg (config) beside the
+// loaded copy; its loop draws on the drivers of driverDir, the frame keptAt is kept, then Escape
+// ends it. False and the reason when a step fails.
 bool launchViewerFromPanel(Interface* ip, const std::string& exportPlugin, const std::string& viewerLibrary,
                            const std::string& driverDir, const std::string& folder, const std::string& config,
                            const CExportOptions& options, const std::vector<std::string>& selection, uint32_t keptAt,
