@@ -480,11 +480,20 @@ TEST_F(LightmapCalcTest, DeleteLMRemovesExactlyTheNodesLightmaps)
 		EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
 
 	// An older export's lightmaps of the same prefix go before a new layer 0 is written.
+	// Only the numbers 0 to 255 written plainly are theirs.
+	const char* const kept[] = {"castle_wall_01_007.tga", "castle_wall_01_256.tga", "castle_wall_01_x.tga",
+	                            "castle_wall_01_.tga", "castle_wall_01_2.tga.bak"};
+	for (const char* n : kept)
+		std::ofstream(path(n)) << "x";
 	std::ofstream(path("castle_wall_01_200.tga")) << "x";
+	std::ofstream(path("castle_wall_01_255.tga")) << "x";
 	deleteOlderLightmaps(path("castle_wall_01_0.tga"));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_8.tga")));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_200.tga")));
+	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_255.tga")));
 	EXPECT_TRUE(std::filesystem::exists(path("castle_wall_02_0.tga")));
+	for (const char* n : kept)
+		EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
 }
 
 TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
@@ -909,4 +918,37 @@ TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
 	ran = 0;
 	workers.run(1000, [&](size_t) { ++ran; });
 	EXPECT_EQ(ran.load(), 1000);
+}
+
+TEST(LumelWorkers, TasksRunBesideTheCallerAndMayRunJobsThemselves)
+{
+	for (const uint32 threads : {1u, 2u, 5u})
+	{
+		SCOPED_TRACE(threads);
+		CLumelWorkers workers(threads, [] {});
+		// A task whose own runs share the threads with the caller's runs meanwhile.
+		std::vector<std::atomic<int>> inner(500), outer(500);
+		CLumelWorkers::CTask task = workers.start(
+		    [&]
+		    {
+			    for (int round = 0; round < 4; ++round)
+				    workers.run(inner.size(), [&](size_t i) { ++inner[i]; });
+		    });
+		for (int round = 0; round < 4; ++round)
+			workers.run(outer.size(), [&](size_t i) { ++outer[i]; });
+		task.wait();
+		for (size_t i = 0; i < inner.size(); ++i)
+		{
+			ASSERT_EQ(inner[i].load(), 4) << i;
+			ASSERT_EQ(outer[i].load(), 4) << i;
+		}
+		// What a task throws comes back from wait; a task not waited for is waited for when it goes.
+		CLumelWorkers::CTask failing = workers.start([] { throw std::runtime_error("x"); });
+		EXPECT_THROW(failing.wait(), std::runtime_error);
+		std::atomic<bool> done{false};
+		{
+			CLumelWorkers::CTask dropped = workers.start([&] { done = true; });
+		}
+		EXPECT_TRUE(done.load());
+	}
 }

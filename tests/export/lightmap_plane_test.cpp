@@ -7,6 +7,7 @@
 
 #include "export_lightmap_light.h"
 #include "export_lightmap_plane.h"
+#include "export_lightmap_workers.h"
 #include "vyx/3d/material.h"
 
 using namespace VXMISC;
@@ -638,8 +639,11 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
 	// quads folded over their neighbours, some seams in the coordinates.
 	const int n = 12;
-	for (uint32 start : {12345u, 7u, 99u})
+	CLumelWorkers workers(3, [] {});
+	// Vertex numbers close together, then far apart.
+	for (const auto [start, spread] : {std::pair{12345u, 1}, std::pair{7u, 1}, std::pair{99u, 1000}})
 	{
+		SCOPED_TRACE(start);
 		uint32 seed = start;
 		auto rnd = [&seed]()
 		{
@@ -651,7 +655,7 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		for (int y = 0; y < n; ++y)
 			for (int x = 0; x < n; ++x)
 			{
-				auto v = [&](int i, int j) { return (y + j) * (n + 1) + (x + i); };
+				auto v = [&](int i, int j) { return ((y + j) * (n + 1) + (x + i)) * spread; };
 				auto uv = [&](int i, int j)
 				{
 					const int gx = x + i, gy = y + j;
@@ -667,12 +671,15 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 				faces.push_back(face(v(0, 0), v(1, 0), v(1, 1), a, b, c, normal));
 				faces.push_back(face(v(0, 0), v(1, 1), v(0, 1), a, c, d, normal));
 			}
-		TLMFaceList fast = listOf(faces), slow = fast;
-		TLMRunList fastRuns, slowRuns;
+		TLMFaceList fast = listOf(faces), slow = fast, threaded = fast;
+		TLMRunList fastRuns, slowRuns, threadedRuns;
 		buildSmoothGroups(fastRuns, fast.begin(), uint32(fast.size()));
+		buildSmoothGroups(threadedRuns, threaded.begin(), uint32(threaded.size()), &workers);
 		referenceSmoothGroups(slowRuns, slow);
 		EXPECT_EQ(fastRuns, slowRuns);
 		EXPECT_EQ(fast, slow);
+		EXPECT_EQ(threadedRuns, slowRuns);
+		EXPECT_EQ(threaded, slow);
 		EXPECT_EQ(fastRuns.size(), 2u);
 
 		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));

@@ -199,7 +199,7 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 				    scalePlaneForOversampling(w, double(n), false);
 				    std::fill(w.Mask.begin(), w.Mask.end(), uint8(0));
 			    });
-			constexpr uint32 BandRows = 16;
+			constexpr uint32 BandRows = 8;
 			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
 			for (const std::unique_ptr<SLightmapPlane>& w : owners)
 				for (uint32 row = 0; row < w->Height; row += BandRows)
@@ -305,8 +305,18 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	getLodNodes(lodRelated);
 	getLodOwners(&node, lodRelated);
 	lodRelated.erase(&node);
-	world.build(lights, CVector(0, 0, 0) - theExportOrigin, theLightmapOptions.ExcludeNonSelected, lodRelated,
-	            CRayTraceWorld::TNodeSet{&node}, workers.get());
+	// With workers the world is built on a helper (its grids on the others) while the faces
+	// are grouped and cut into planes; it reads the scene and the lights, nothing made below.
+	const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
+	const CRayTraceWorld::TNodeSet forcedNodes{&node};
+	auto buildWorld = [&]
+	{
+		world.build(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes,
+		            workers.get());
+	};
+	CLumelWorkers::CTask worldBuilt = workers ? workers->start(buildWorld) : CLumelWorkers::CTask();
+	if (!workers)
+		buildWorld();
 
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
@@ -349,7 +359,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		setProgressLine(3, "Material (" + std::to_string(r + 1) + "/" + std::to_string(runs.size()) + ")");
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
 		TLMRunList smoothGroups;
-		buildSmoothGroups(smoothGroups, runBegin, runs[r]);
+		buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get());
 		// A smoothing group's planes: made from its faces alone, so the groups are made on every
 		// thread when there are workers; empty when the group's mapping has no area.
 		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
@@ -410,6 +420,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		runStart += runs[r];
 	}
 
+	worldBuilt.wait();
 	if (workers)
 		lightGroupsPlanes(base, faceGroups, vertices, normalMatrix, groups, lights, world, *workers);
 

@@ -541,19 +541,14 @@ struct SFacePlane
 	// The faces' bounds: x0, x1, y0, y1.
 	std::vector<std::array<sint32, 4>> Bounds;
 };
-constexpr uint32 FaceBandRows = 16;
+constexpr uint32 FaceBandRows = 4;
 
-void setupFacePlane(SFacePlane& fp, const CMeshBase::CMeshBaseBuild& base, const std::vector<CVector>& vertices,
-                    const CMatrix& normalMatrix)
+// The setups of faces begin to end of the plane (its vectors sized already).
+void setupFacePlane(SFacePlane& fp, size_t begin, size_t end, const CMeshBase::CMeshBaseBuild& base,
+                    const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
 {
 	SLightmapPlane& plane = *fp.Plane;
-	for (uint8& m : plane.Mask)
-		if (m != 0)
-			m = MaskToCompute;
-	fp.Setups.resize(plane.Faces.size());
-	fp.Valid.assign(plane.Faces.size(), 0);
-	fp.Bounds.resize(plane.Faces.size());
-	for (size_t k = 0; k < plane.Faces.size(); ++k)
+	for (size_t k = begin; k < end; ++k)
 		if (const CMesh::CFace* face = plane.Faces[k])
 			if (setupFace(fp.Setups[k], *face, base, vertices, normalMatrix))
 			{
@@ -763,25 +758,48 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		for (SLightmapPlane* plane : set.Planes)
 			if (layer < plane->LayerCount)
 				facePlanes.push_back(SFacePlane{plane, set.Group, {}, {}, {}});
-	workers.run(facePlanes.size(), [&](size_t i) { setupFacePlane(facePlanes[i], base, vertices, normalMatrix); }, 1);
+	// Each plane's mask made ready, and its faces' setups block after block.
+	constexpr size_t SetupBlock = 64;
+	std::vector<std::pair<size_t, size_t>> setupBlocks;
+	for (size_t i = 0; i < facePlanes.size(); ++i)
+	{
+		SFacePlane& fp = facePlanes[i];
+		const size_t faces = fp.Plane->Faces.size();
+		fp.Setups.resize(faces);
+		fp.Valid.assign(faces, 0);
+		fp.Bounds.resize(faces);
+		for (size_t k = 0; k < faces; k += SetupBlock)
+			setupBlocks.emplace_back(i, k);
+	}
+	workers.run(
+	    facePlanes.size() + setupBlocks.size(),
+	    [&](size_t j)
+	    {
+		    if (j < facePlanes.size())
+		    {
+			    for (uint8& m : facePlanes[j].Plane->Mask)
+				    if (m != 0)
+					    m = MaskToCompute;
+			    return;
+		    }
+		    const auto [i, k] = setupBlocks[j - facePlanes.size()];
+		    SFacePlane& fp = facePlanes[i];
+		    setupFacePlane(fp, k, std::min(fp.Setups.size(), k + SetupBlock), base, vertices, normalMatrix);
+	    },
+	    1);
 	std::vector<std::pair<const SFacePlane*, uint32>> bands;
 	for (const SFacePlane& fp : facePlanes)
 		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
 			bands.emplace_back(&fp, row);
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
 	workers.run(bands.size(), [&](size_t b) { collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer); });
-	std::vector<SFaceJob> faceJobs;
-	{
-		size_t total = 0;
-		for (const std::vector<SFaceJob>& jobs : bandJobs)
-			total += jobs.size();
-		faceJobs.reserve(total);
-		for (std::vector<SFaceJob>& jobs : bandJobs)
-		{
-			faceJobs.insert(faceJobs.end(), jobs.begin(), jobs.end());
-			std::vector<SFaceJob>().swap(jobs);
-		}
-	}
+	// The face jobs in blocks, each within one band: block k of all is in the band whose range
+	// of blocks holds it.
+	constexpr size_t FaceBlock = 32;
+	std::vector<size_t> firstBlock(bandJobs.size() + 1, 0);
+	for (size_t b = 0; b < bandJobs.size(); ++b)
+		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
+	const size_t faceBlocks = firstBlock.back();
 
 	// The border walk of each set (it reads and writes only masks) on a thread of its own, the
 	// biggest sets first, while the other threads light the lumels the faces claimed (colours
@@ -798,8 +816,6 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		return n;
 	};
 	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return setSize(a) > setSize(b); });
-	constexpr size_t FaceBlock = 32;
-	const size_t faceBlocks = (faceJobs.size() + FaceBlock - 1) / FaceBlock;
 	workers.run(
 	    sets.size() + faceBlocks,
 	    [&](size_t j)
@@ -811,10 +827,13 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 			                   *set.Group, layer);
 			    return;
 		    }
-		    const size_t first = (j - sets.size()) * FaceBlock, last = std::min(faceJobs.size(), first + FaceBlock);
+		    const size_t block = j - sets.size();
+		    const size_t b = size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
+		    const std::vector<SFaceJob>& jobs = bandJobs[b];
+		    const size_t first = (block - firstBlock[b]) * FaceBlock, last = std::min(jobs.size(), first + FaceBlock);
 		    for (size_t f = first; f < last; ++f)
 		    {
-			    const SFaceJob& job = faceJobs[f];
+			    const SFaceJob& job = jobs[f];
 			    const SFaceSetup& setup = *job.Setup;
 			    SLightmapPlane& plane = *job.Plane;
 			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);

@@ -13,6 +13,8 @@
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 
+class CLumelWorkers;
+
 // An ordered list of faces of a mesh build (not owned); a range is a position and a count.
 typedef std::vector<VX3D::CMesh::CFace*> TLMFaceList;
 typedef TLMFaceList::iterator TLMFaceIt;
@@ -98,7 +100,8 @@ void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count
 // True when the faces share an edge that passes the checks asked for.
 bool areFacesContinuous(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b, bool checkUV2, bool checkNormals);
 // Makes each edge-connected group of faces with matching normals contiguous; one run per group.
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+// The faces' neighbours are found on the threads of workers when given.
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 // False when the lightmap coordinates are out of range or have no area.
 bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 // Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.
