@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <numeric>
+#include <tuple>
 
 #include "export_lightmap_light.h"
 #include "export_lightmap_plane.h"
@@ -171,6 +172,49 @@ TEST(LightmapPlane, ScaleUpAndBackDown)
 	p.scale(-1);
 	EXPECT_EQ(p.Width, 0u);
 	EXPECT_TRUE(p.Mask.empty());
+}
+
+TEST(LightmapPlane, ScaleAndShadowBordersOnThreadsMatchThePlainWay)
+{
+	// Two layers of odd sizes, random colours, masks and codes: rows cut into bands on the
+	// threads must give every bit the plain walk gives, up by 3 and 4 and back down.
+	CLumelWorkers workers(4, [] {});
+	uint32 seed = 5;
+	auto rnd = [&seed](uint32 n)
+	{
+		seed = seed * 214013u + 2531011u;
+		return ((seed >> 16) & 0x7fff) % n;
+	};
+	for (const auto [w, h, factor] : {std::tuple{37u, 29u, 3.0}, std::tuple{20u, 41u, 4.0}})
+	{
+		SCOPED_TRACE(w);
+		SLightmapPlane plain;
+		plain.addLayer();
+		plain.resize(w, h);
+		for (size_t i = 0; i < plain.Mask.size(); ++i)
+		{
+			plain.Mask[i] = uint8(rnd(3) != 0);
+			plain.ShadowCodes[i] = uint8(rnd(4) == 0 ? rnd(256) : 9);
+		}
+		for (CRGBAF& c : plain.LumelColors)
+			c = CRGBAF(float(rnd(1000)) / 999.f, float(rnd(1000)) / 777.f, float(rnd(3)), 1.f);
+		SLightmapPlane threaded = plain;
+		plain.markShadowBorders();
+		threaded.markShadowBorders(&workers);
+		EXPECT_EQ(plain.ShadowCodes, threaded.ShadowCodes);
+		for (const double f : {factor, 1.0 / factor})
+		{
+			plain.scale(f);
+			threaded.scale(f, &workers);
+			ASSERT_EQ(plain.Width, threaded.Width);
+			ASSERT_EQ(plain.Height, threaded.Height);
+			EXPECT_EQ(plain.Mask, threaded.Mask);
+			EXPECT_EQ(plain.ShadowCodes, threaded.ShadowCodes);
+			ASSERT_EQ(plain.LumelColors.size(), threaded.LumelColors.size());
+			for (size_t i = 0; i < plain.LumelColors.size(); ++i)
+				ASSERT_EQ(plain.LumelColors[i], threaded.LumelColors[i]) << i;
+		}
+	}
 }
 
 TEST(LightmapPlane, FindPlaceAndPutIn)

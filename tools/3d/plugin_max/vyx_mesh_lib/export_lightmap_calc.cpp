@@ -44,9 +44,9 @@ CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time)
 	return placement;
 }
 
-void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize)
+void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize, CLumelWorkers* workers)
 {
-	plane.scale(factor);
+	plane.scale(factor, workers);
 	if (!plane.Faces.empty())
 		scaleFacesUV2(plane.Faces.begin(), uint32(plane.Faces.size()), factor);
 	if (rasterize)
@@ -195,8 +195,8 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			forPlanes(
 			    [&](SLightmapPlane& w)
 			    {
-				    w.markShadowBorders();
-				    scalePlaneForOversampling(w, double(n), false);
+				    w.markShadowBorders(&workers);
+				    scalePlaneForOversampling(w, double(n), false, &workers);
 				    std::fill(w.Mask.begin(), w.Mask.end(), uint8(0));
 			    });
 			constexpr uint32 BandRows = 8;
@@ -214,7 +214,7 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			            });
 			forPlanes([&](SLightmapPlane& w) { w.restrictMaskToMarks(); });
 			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
-			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false); });
+			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false, &workers); });
 		}
 		for (size_t k = 0; k < faceGroups.size(); ++k)
 			for (size_t p = 0; p < faceGroups[k].size(); ++p)

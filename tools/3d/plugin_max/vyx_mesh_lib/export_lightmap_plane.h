@@ -57,8 +57,9 @@ struct SLightmapPlane
 	void rasterizeFace(const VX3D::CMesh::CFace& face, VXMISC::uint32 rowBegin, VXMISC::uint32 rowEnd);
 	// Keeps the common top-left rectangle; new lumels are zero.
 	void resize(VXMISC::uint32 w, VXMISC::uint32 h);
-	// Resamples by the factor (up by an integer n, or back down by 1 / n).
-	void scale(double factor);
+	// Resamples by the factor (up by an integer n, or back down by 1 / n); rows on the threads of
+	// workers when given.
+	void scale(double factor, CLumelWorkers* workers = nullptr);
 	bool fitsAt(const SLightmapPlane& big) const;
 	// The first position, row by row, where the plane fits; left in X, Y.
 	bool findPlace(const SLightmapPlane& big);
@@ -68,7 +69,7 @@ struct SLightmapPlane
 	// This plane's layer 0 into the destination's layer.
 	void copyLayerTo(SLightmapPlane& dst, VXMISC::uint8 layer) const;
 	// 1 on shadow boundaries and under translucent occluders (code 255), 0 elsewhere.
-	void markShadowBorders();
+	void markShadowBorders(CLumelWorkers* workers = nullptr);
 	void restrictMaskToMarks();
 	VXMISC::CRGBAF averageLayerColor(VXMISC::uint8 layer) const;
 	bool isLayerUniform(VXMISC::uint8 layer, const VXMISC::CRGBAF& color, float epsilon) const;

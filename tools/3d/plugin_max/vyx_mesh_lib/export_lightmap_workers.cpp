@@ -68,6 +68,8 @@ CLumelWorkers::~CLumelWorkers()
 		std::unique_lock<std::mutex> lock(_Mutex);
 		_StartedCondition.wait(lock, [&] { return _Started; });
 		_Quit = true;
+		// Helpers watching for runs stop watching now.
+		_Published.store(++_Generation, std::memory_order_release);
 	}
 	_Wake.notify_all();
 	// Helpers finish the job they are in; the jobs nobody took are dropped.
