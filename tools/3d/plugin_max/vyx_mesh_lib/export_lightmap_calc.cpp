@@ -190,14 +190,13 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
 		if (n >= 2)
 		{
-			// As scalePlaneForOversampling rasterising, the faces rasterised band after band of
-			// rows on the threads.
+			// As scalePlaneForOversampling rasterising, then restrictMaskToMarks: each band of
+			// rows cleared, its faces rasterised and the band kept to the marks on the threads.
 			forPlanes(
 			    [&](SLightmapPlane& w)
 			    {
 				    w.markShadowBorders(&workers);
 				    scalePlaneForOversampling(w, double(n), false, &workers);
-				    std::fill(w.Mask.begin(), w.Mask.end(), uint8(0));
 			    });
 			constexpr uint32 BandRows = 8;
 			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
@@ -208,11 +207,17 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			            [&](size_t b)
 			            {
 				            SLightmapPlane& w = *bands[b].first;
+				            const uint32 rowBegin = bands[b].second, rowEnd = std::min(w.Height, rowBegin + BandRows);
+				            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
+				            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
+				                      uint8(0));
 				            for (const CMesh::CFace* face : w.Faces)
 					            if (face)
-						            w.rasterizeFace(*face, bands[b].second, bands[b].second + BandRows);
+						            w.rasterizeFace(*face, rowBegin, rowEnd);
+				            for (size_t i = first; i < last; ++i)
+					            if (w.ShadowCodes[i] == 0)
+						            w.Mask[i] = 0;
 			            });
-			forPlanes([&](SLightmapPlane& w) { w.restrictMaskToMarks(); });
 			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
 			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false, &workers); });
 		}

@@ -1,6 +1,6 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
@@ -530,46 +530,50 @@ struct SLumelBatch
 	std::vector<SBorderStep> Steps;
 };
 
-// The face walk of one plane: its faces' setups (Valid[k] when face k has one), then its rows
-// walked band after band, each band's lumels claimed by the faces in the plane's order.
+// The face walk of one plane: its faces' setups, and its rows walked band after band, each
+// band's lumels claimed by the faces in the plane's order.
 struct SFacePlane
 {
 	SLightmapPlane* Plane;
 	const std::vector<uint32>* Group;
 	std::vector<SFaceSetup> Setups;
-	std::vector<uint8> Valid;
-	// The faces' bounds: x0, x1, y0, y1.
-	std::vector<std::array<sint32, 4>> Bounds;
 };
 constexpr uint32 FaceBandRows = 4;
 
-// The setups of faces begin to end of the plane (its vectors sized already).
+// The setups of faces begin to end of the plane (Setups sized already).
 void setupFacePlane(SFacePlane& fp, size_t begin, size_t end, const CMeshBase::CMeshBaseBuild& base,
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
 {
 	SLightmapPlane& plane = *fp.Plane;
 	for (size_t k = begin; k < end; ++k)
 		if (const CMesh::CFace* face = plane.Faces[k])
-			if (setupFace(fp.Setups[k], *face, base, vertices, normalMatrix))
-			{
-				fp.Valid[k] = 1;
-				std::array<sint32, 4>& b = fp.Bounds[k];
-				faceBounds(*face, b[0], b[1], b[2], b[3]);
-			}
+			setupFace(fp.Setups[k], *face, base, vertices, normalMatrix);
 }
 
-void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer)
+// The band's rows made ready to compute, then claimed by the faces that have a setup (those
+// whose corners name vertices).
+void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer,
+                     const std::vector<CVector>& vertices)
 {
 	SLightmapPlane& plane = *fp.Plane;
+	const uint32 rowEnd = std::min(plane.Height, rowBegin + FaceBandRows);
+	for (size_t i = size_t(rowBegin) * plane.Width, end = size_t(rowEnd) * plane.Width; i < end; ++i)
+		if (plane.Mask[i] != 0)
+			plane.Mask[i] = MaskToCompute;
 	const sint64 bandY0 = sint64(plane.Y) + rowBegin, bandY1 = sint64(plane.Y) + rowBegin + FaceBandRows - 1;
 	for (size_t k = 0; k < plane.Faces.size(); ++k)
 	{
-		if (!fp.Valid[k])
+		const CMesh::CFace* f = plane.Faces[k];
+		if (!f)
 			continue;
-		const auto [x0, x1, y0, y1] = fp.Bounds[k];
+		sint32 x0, x1, y0, y1;
+		faceBounds(*f, x0, x1, y0, y1);
 		if (y1 < bandY0 || y0 > bandY1)
 			continue;
-		const CMesh::CFace& face = *plane.Faces[k];
+		if (!std::all_of(std::begin(f->Corner), std::end(f->Corner), [&](const CMesh::CCorner& c)
+		                 { return c.Vertex >= 0 && size_t(c.Vertex) < vertices.size(); }))
+			continue;
+		const CMesh::CFace& face = *f;
 		const sint32 yb = sint32(std::max<sint64>(y0, bandY0)), ye = sint32(std::min<sint64>(y1, bandY1));
 		const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);
 		for (sint32 y = yb; y <= ye; ++y)
@@ -757,42 +761,38 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 	for (SLumelPlaneSet& set : sets)
 		for (SLightmapPlane* plane : set.Planes)
 			if (layer < plane->LayerCount)
-				facePlanes.push_back(SFacePlane{plane, set.Group, {}, {}, {}});
-	// Each plane's mask made ready, and its faces' setups block after block.
+				facePlanes.push_back(SFacePlane{plane, set.Group, {}});
+	// The faces' setups block after block, and the bands, in one round: a band needs no setup
+	// until its lumels are lit.
 	constexpr size_t SetupBlock = 64;
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
+	std::vector<std::pair<const SFacePlane*, uint32>> bands;
 	for (size_t i = 0; i < facePlanes.size(); ++i)
 	{
 		SFacePlane& fp = facePlanes[i];
 		const size_t faces = fp.Plane->Faces.size();
 		fp.Setups.resize(faces);
-		fp.Valid.assign(faces, 0);
-		fp.Bounds.resize(faces);
 		for (size_t k = 0; k < faces; k += SetupBlock)
 			setupBlocks.emplace_back(i, k);
-	}
-	workers.run(
-	    facePlanes.size() + setupBlocks.size(),
-	    [&](size_t j)
-	    {
-		    if (j < facePlanes.size())
-		    {
-			    for (uint8& m : facePlanes[j].Plane->Mask)
-				    if (m != 0)
-					    m = MaskToCompute;
-			    return;
-		    }
-		    const auto [i, k] = setupBlocks[j - facePlanes.size()];
-		    SFacePlane& fp = facePlanes[i];
-		    setupFacePlane(fp, k, std::min(fp.Setups.size(), k + SetupBlock), base, vertices, normalMatrix);
-	    },
-	    1);
-	std::vector<std::pair<const SFacePlane*, uint32>> bands;
-	for (const SFacePlane& fp : facePlanes)
 		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
 			bands.emplace_back(&fp, row);
+	}
 	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
-	workers.run(bands.size(), [&](size_t b) { collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer); });
+	workers.run(
+	    setupBlocks.size() + bands.size(),
+	    [&](size_t j)
+	    {
+		    if (j < setupBlocks.size())
+		    {
+			    const auto [i, k] = setupBlocks[j];
+			    SFacePlane& fp = facePlanes[i];
+			    setupFacePlane(fp, k, std::min(fp.Setups.size(), k + SetupBlock), base, vertices, normalMatrix);
+			    return;
+		    }
+		    const size_t b = j - setupBlocks.size();
+		    collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer, vertices);
+	    },
+	    1);
 	// The face jobs in blocks, each within one band: block k of all is in the band whose range
 	// of blocks holds it.
 	constexpr size_t FaceBlock = 32;
@@ -847,13 +847,48 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 	    },
 	    1);
 
-	// Each sample keeps what it gives. Sample j is in the batch whose range holds it.
-	std::vector<size_t> first(batches.size() + 1, 0);
+	// Each sample keeps what it gives. Sample j is in the batch whose range holds it; the
+	// thread that lights the last sample of a batch applies the batch, and the batches with no
+	// sample are applied as jobs of their own in the same round.
+	auto apply = [&](size_t k)
+	{
+		const SLumelBatch& batch = batches[k];
+		for (const SBorderStep& step : batch.Steps)
+		{
+			SLightmapPlane& p = *step.Plane;
+			const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+			if (step.Sample == CopyStep)
+			{
+				const SLightmapPlane& from = *step.From;
+				p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			}
+			else
+			{
+				const SBorderSample& sample = batch.Samples[step.Sample];
+				accumulate(p.LumelColors[at], sample.Color);
+				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+			}
+		}
+		averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+	};
+	std::vector<size_t> first(batches.size() + 1, 0), unsampled;
+	std::vector<std::atomic<size_t>> left(batches.size());
 	for (size_t k = 0; k < batches.size(); ++k)
+	{
 		first[k + 1] = first[k] + batches[k].Samples.size();
-	workers.run(first.back(),
+		left[k].store(batches[k].Samples.size(), std::memory_order_relaxed);
+		if (batches[k].Samples.empty())
+			unsampled.push_back(k);
+	}
+	workers.run(first.back() + unsampled.size(),
 	            [&](size_t j)
 	            {
+		            if (j >= first.back())
+		            {
+			            apply(unsampled[j - first.back()]);
+			            return;
+		            }
 		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
 		            SLumelBatch& batch = batches[k];
 		            SBorderSample& sample = batch.Samples[j - first[k]];
@@ -867,30 +902,8 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
 		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
 		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-	            });
-
-	workers.run(sets.size(),
-	            [&](size_t k)
-	            {
-		            const SLumelBatch& batch = batches[k];
-		            for (const SBorderStep& step : batch.Steps)
-		            {
-			            SLightmapPlane& p = *step.Plane;
-			            const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
-			            if (step.Sample == CopyStep)
-			            {
-				            const SLightmapPlane& from = *step.From;
-				            p.LumelColors[at] =
-				                from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
-				            p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
-			            }
-			            else
-			            {
-				            const SBorderSample& sample = batch.Samples[step.Sample];
-				            accumulate(p.LumelColors[at], sample.Color);
-				            p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
-			            }
-		            }
-		            averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+		            // The batch's other samples are seen by the thread that counts the last.
+		            if (left[k].fetch_sub(1, std::memory_order_acq_rel) == 1)
+			            apply(k);
 	            });
 }
