@@ -487,14 +487,16 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 namespace
 {
 
+struct SFacePlane;
+
+// The lumel of a plane that face Face of the plane claimed.
 struct SFaceJob
 {
-	SLightmapPlane* Plane;
-	const SFaceSetup* Setup;
+	const SFacePlane* Plane;
+	uint32 Face;
+	uint32 Layer;
 	size_t Lumel;
 	double U, V;
-	uint32 Layer;
-	const std::vector<uint32>* Group;
 };
 
 struct SBorderSetup
@@ -532,22 +534,29 @@ struct SLumelBatch
 
 // The face walk of one plane: its faces' setups, and its rows walked band after band, each
 // band's lumels claimed by the faces in the plane's order.
+constexpr size_t SetupBlock = 64;
 struct SFacePlane
 {
 	SLightmapPlane* Plane;
 	const std::vector<uint32>* Group;
-	std::vector<SFaceSetup> Setups;
+	// The faces' setups, SetupBlock faces a block, each block made on a thread.
+	std::vector<std::vector<SFaceSetup>> Setups;
+
+	const SFaceSetup& setup(size_t face) const { return Setups[face / SetupBlock][face % SetupBlock]; }
 };
 constexpr uint32 FaceBandRows = 4;
 
-// The setups of faces begin to end of the plane (Setups sized already).
-void setupFacePlane(SFacePlane& fp, size_t begin, size_t end, const CMeshBase::CMeshBaseBuild& base,
+// The setups of the faces of one block of the plane.
+void setupFacePlane(SFacePlane& fp, size_t block, const CMeshBase::CMeshBaseBuild& base,
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
 {
 	SLightmapPlane& plane = *fp.Plane;
+	const size_t begin = block * SetupBlock, end = std::min(plane.Faces.size(), begin + SetupBlock);
+	std::vector<SFaceSetup>& setups = fp.Setups[block];
+	setups.resize(end - begin);
 	for (size_t k = begin; k < end; ++k)
 		if (const CMesh::CFace* face = plane.Faces[k])
-			setupFace(fp.Setups[k], *face, base, vertices, normalMatrix);
+			setupFace(setups[k - begin], *face, base, vertices, normalMatrix);
 }
 
 // The band's rows made ready to compute, then claimed by the faces that have a setup (those
@@ -585,7 +594,7 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 				const double u = x + 0.5, v = y + 0.5;
 				if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
 					continue;
-				jobs.push_back(SFaceJob{&plane, &fp.Setups[k], i, u, v, layer, fp.Group});
+				jobs.push_back(SFaceJob{&fp, uint32(k), layer, i, u, v});
 				plane.Mask[i] = MaskLitByFace;
 			}
 	}
@@ -764,15 +773,14 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 				facePlanes.push_back(SFacePlane{plane, set.Group, {}});
 	// The faces' setups block after block, and the bands, in one round: a band needs no setup
 	// until its lumels are lit.
-	constexpr size_t SetupBlock = 64;
 	std::vector<std::pair<size_t, size_t>> setupBlocks;
 	std::vector<std::pair<const SFacePlane*, uint32>> bands;
 	for (size_t i = 0; i < facePlanes.size(); ++i)
 	{
 		SFacePlane& fp = facePlanes[i];
 		const size_t faces = fp.Plane->Faces.size();
-		fp.Setups.resize(faces);
-		for (size_t k = 0; k < faces; k += SetupBlock)
+		fp.Setups.resize((faces + SetupBlock - 1) / SetupBlock);
+		for (size_t k = 0; k < fp.Setups.size(); ++k)
 			setupBlocks.emplace_back(i, k);
 		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
 			bands.emplace_back(&fp, row);
@@ -786,7 +794,7 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		    {
 			    const auto [i, k] = setupBlocks[j];
 			    SFacePlane& fp = facePlanes[i];
-			    setupFacePlane(fp, k, std::min(fp.Setups.size(), k + SetupBlock), base, vertices, normalMatrix);
+			    setupFacePlane(fp, k, base, vertices, normalMatrix);
 			    return;
 		    }
 		    const size_t b = j - setupBlocks.size();
@@ -834,12 +842,12 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		    for (size_t f = first; f < last; ++f)
 		    {
 			    const SFaceJob& job = jobs[f];
-			    const SFaceSetup& setup = *job.Setup;
-			    SLightmapPlane& plane = *job.Plane;
+			    const SFaceSetup& setup = job.Plane->setup(job.Face);
+			    SLightmapPlane& plane = *job.Plane->Plane;
 			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);
 			    const CVector n = setup.Interpolator.getNormal(job.U, job.V);
 			    const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
-			    const CRGBAF light = computeLumelLight(p, p, n, *job.Group, lights, world, setup.TwoSided,
+			    const CRGBAF light = computeLumelLight(p, p, n, *job.Plane->Group, lights, world, setup.TwoSided,
 			                                           base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
 			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
 			        lumelColor(color, light, setup.MatColor);
