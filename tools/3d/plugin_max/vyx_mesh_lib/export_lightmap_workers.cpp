@@ -14,7 +14,9 @@ CLumelWorkers::CLumelWorkers(uint32 threads, std::function<void()> pump)
 	_ThreadCount = threads;
 	if (threads < 2)
 		return;
-	// The first helper starts the others while the caller goes on.
+	// The first helper starts the others while the caller goes on (once this has let go of
+	// the lock).
+	std::lock_guard<std::mutex> lock(_Mutex);
 	_Wanted = threads - 1;
 	_Started = false;
 	_Helpers.push_back(std::make_unique<CHelper>(*this, true));
