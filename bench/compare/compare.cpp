@@ -401,6 +401,16 @@ void matrixRows()
 		}
 		DoNotOptimize(pr);
 	}, inner, 1.0);
+	// What the batch loop costs with no product at all: each result's bytes copied from an
+	// operand. No fast path can come under it.
+	row("  CMatrix copy in the same loop / general", [&] {
+		for (int i = 0; i < Batch; ++i)
+		{
+			DoNotOptimize(&fa);
+			std::memcpy(static_cast<void *>(&r[i]), &fa, sizeof(CMatrix));
+		}
+		DoNotOptimize(r);
+	}, general, inner, 0);
 	const char *names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
 	for (int kind = 0; kind < 5; ++kind)
 	{

@@ -21,36 +21,42 @@ constexpr uint32 EmptyEntry = 0xFFFFFFFFu;
 // whose vertices are all cached is written at once; otherwise it is scored by its uncached
 // vertices plus what the other triangles of the entries it would push out would then miss, and
 // the first strictly cheapest (below 3) is written next.
+//
+// Each vertex's triangles are listed from the highest index down, a triangle once per corner on
+// the vertex. When Slotted, every list is at most Slot - 1 long and each vertex has a slot of
+// Slot words, its length first: the length and the list are one read away from the vertex, not
+// two. Otherwise the lists are packed and found through a table.
+constexpr size_t Slot = 8;
+
+template <bool Slotted>
 class CCacheOrder
 {
 public:
-	CCacheOrder(std::vector<uint32>&& corners, uint cacheSize)
+	// counts: per vertex, its corners.
+	CCacheOrder(std::vector<uint32>&& corners, const std::vector<uint32>& counts, uint cacheSize)
 	    : _Corners(std::move(corners)), _NumTris(uint32(_Corners.size() / 3)), _Fifo(cacheSize, EmptyEntry)
 	{
-		size_t numVertices = 0;
-		for (uint32 v : _Corners)
-			numVertices = std::max(numVertices, size_t(v));
-		++numVertices;
+		const size_t numVertices = counts.size();
 		_InCache.assign(numVertices, 0);
 		_Missing.assign(_NumTris, 3);
-
-		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
-		_ChainOf.assign(numVertices, CChain());
-		for (uint32 v : _Corners)
-			++_ChainOf[v].Size;
-		uint32 start = 0;
-		for (CChain& c : _ChainOf)
+		if constexpr (Slotted)
+			_Chains.assign(Slot * numVertices, 0);
+		else
 		{
-			c.Start = start;
-			start += c.Size;
-			c.Size = 0;
+			_ChainOf.resize(numVertices);
+			uint32 start = 0;
+			for (size_t v = 0; v < numVertices; ++v)
+			{
+				_ChainOf[v].Start = start;
+				start += counts[v];
+			}
+			_Chains.resize(_Corners.size());
 		}
-		_Chains.resize(_Corners.size());
 		for (uint32 t = _NumTris; t-- > 0;)
 		{
 			const uint32* c = &_Corners[size_t(t) * 3];
 			for (uint k = 3; k-- > 0;)
-				_Chains[_ChainOf[c[k]].Start + _ChainOf[c[k]].Size++] = t;
+				chainOf(c[k])[sizeOf(c[k])++] = t;
 		}
 		_Order.resize(_Corners.size());
 	}
@@ -81,8 +87,8 @@ public:
 					for (uint j = 0; j < live; ++j)
 					{
 						const uint32 v = scan[j];
-						uint32* chain = &_Chains[_ChainOf[v].Start];
-						const uint32 n = _ChainOf[v].Size;
+						uint32* chain = chainOf(v);
+						const uint32 n = sizeOf(v);
 						const bool compact = j < firstRead;
 						uint32 kept = 0;
 						for (uint32 r = 0; r < n; ++r)
@@ -110,7 +116,7 @@ public:
 							}
 						}
 						if (compact)
-							_ChainOf[v].Size = kept;
+							sizeOf(v) = kept;
 					}
 				}
 				if (!found)
@@ -158,8 +164,8 @@ private:
 			const uint32 v = g == 0 ? g1 : g2;
 			if (v == EmptyEntry)
 				continue;
-			goneChain[g] = &_Chains[_ChainOf[v].Start];
-			goneSize[g] = _ChainOf[v].Size;
+			goneChain[g] = chainOf(v);
+			goneSize[g] = sizeOf(v);
 			for (uint32 r = 0; r < goneSize[g]; ++r)
 			{
 				const uint32 t = goneChain[g][r];
@@ -231,8 +237,8 @@ private:
 		bool found = false;
 		for (uint j = 0, n = entries(); j < n; ++j)
 		{
-			const uint32* chain = &_Chains[_ChainOf[scan[j]].Start];
-			for (uint32 r = 0, n = _ChainOf[scan[j]].Size; r < n; ++r)
+			const uint32* chain = chainOf(scan[j]);
+			for (uint32 r = 0, n = sizeOf(scan[j]); r < n; ++r)
 			{
 				const uint m = missing[chain[r]];
 				if (m & Written || m >= bestCost)
@@ -266,8 +272,8 @@ private:
 		{
 			if (v == EmptyEntry)
 				continue;
-			const uint32* chain = &_Chains[_ChainOf[v].Start];
-			for (uint32 r = 0, end = _ChainOf[v].Size; r < end; ++r)
+			const uint32* chain = chainOf(v);
+			for (uint32 r = 0, end = sizeOf(v); r < end; ++r)
 			{
 				if (!(_Missing[chain[r]] & Written))
 					e.Total += missingAfter(e, link(chain[r]));
@@ -341,11 +347,11 @@ private:
 	void countMissing(uint32 v, int delta)
 	{
 		// Locals throughout: the byte stores could alias any member.
-		CChain& list = _ChainOf[v];
-		uint32* chain = &_Chains[list.Start];
+		uint32& size = sizeOf(v);
+		uint32* chain = chainOf(v);
 		uint8* missing = _Missing.data();
 		uint32 zero = _ZeroLive, kept = 0;
-		for (uint32 r = 0, n = list.Size; r < n; ++r)
+		for (uint32 r = 0, n = size; r < n; ++r)
 		{
 			const uint32 t = chain[r];
 			const uint m = missing[t];
@@ -359,7 +365,7 @@ private:
 			missing[t] = uint8(now);
 			chain[kept++] = t;
 		}
-		list.Size = kept;
+		size = kept;
 		_ZeroLive = zero;
 	}
 
@@ -401,14 +407,29 @@ private:
 	std::vector<uint8> _Missing;
 	// The live triangles whose corners are all cached.
 	uint32 _ZeroLive = 0;
-	// Where each vertex's list starts in _Chains, and its live length.
+	// Per vertex, its live triangles from the highest index down, a triangle once per corner
+	// there; and their count.
+	uint32* chainOf(uint32 v)
+	{
+		if constexpr (Slotted)
+			return _Chains.data() + size_t(v) * Slot + 1;
+		else
+			return _Chains.data() + _ChainOf[v].Start;
+	}
+	uint32& sizeOf(uint32 v)
+	{
+		if constexpr (Slotted)
+			return _Chains[size_t(v) * Slot];
+		else
+			return _ChainOf[v].Size;
+	}
+	// Packed lists: where each starts in _Chains and its live length.
 	struct CChain
 	{
 		uint32 Start = 0;
 		uint32 Size = 0;
 	};
 	std::vector<CChain> _ChainOf;
-	// Per vertex, its triangles from the highest index down, a triangle once per corner there.
 	std::vector<uint32> _Chains;
 	CEviction _Evicted[2];
 	std::vector<uint32> _Order;
@@ -440,7 +461,18 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 		}
 	}
 
-	const std::vector<uint32> order = CCacheOrder(std::move(corners), cacheSize).run();
+	// Slots when no list is longer than a slot holds and they take at most twice the packed form.
+	size_t numVertices = 0;
+	for (uint32 v : corners)
+		numVertices = std::max(numVertices, size_t(v));
+	++numVertices;
+	std::vector<uint32> counts(numVertices, 0);
+	uint32 most = 0;
+	for (uint32 v : corners)
+		most = std::max(most, ++counts[v]);
+	const bool slotted = most < Slot && Slot * numVertices <= 2 * (corners.size() + 2 * numVertices);
+	const std::vector<uint32> order = slotted ? CCacheOrder<true>(std::move(corners), counts, cacheSize).run()
+	                                          : CCacheOrder<false>(std::move(corners), counts, cacheSize).run();
 
 	out.setFormat(format);
 	out.setNumIndexes(0);

@@ -226,6 +226,15 @@ TEST(Stripifier, SameOrderAsThePlainScan)
 			idx.push_back(rnd() % vertices);
 		meshes.push_back(idx);
 	}
+	// A fan around one vertex among scattered triangles: lists of very uneven lengths.
+	std::vector<uint32> fan;
+	for (uint32 i = 1; i <= 300; ++i)
+	{
+		fan.insert(fan.end(), {0, i, i + 1});
+		if (i % 7 == 0)
+			fan.insert(fan.end(), {i, 400 + rnd() % 50, 400 + rnd() % 50});
+	}
+	meshes.push_back(fan);
 	CStripifier s;
 	for (size_t m = 0; m < meshes.size(); ++m)
 	{
