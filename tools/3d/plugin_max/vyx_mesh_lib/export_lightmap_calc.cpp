@@ -338,8 +338,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	normalMatrix.transpose();
 
 	keepLightmappedFaces(mesh, base, faces);
+	// What the world's build throws is thrown before any return, as when it was built first.
 	if (faces.empty())
 	{
+		worldBuilt.wait();
 		logTime();
 		return false;
 	}
@@ -349,6 +351,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (!isMappedUV2(faces.begin(), uint32(faces.size())))
 	{
 		setProgressLine(11, "Warning " + nodeName + "have all faces NOT mapped (UV2)");
+		worldBuilt.wait();
 		logTime();
 		return false;
 	}
