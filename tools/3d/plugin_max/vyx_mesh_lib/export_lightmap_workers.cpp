@@ -14,53 +14,48 @@ CLumelWorkers::CLumelWorkers(uint32 threads, std::function<void()> pump)
 	_ThreadCount = threads;
 	if (threads < 2)
 		return;
-	// The first helper starts the others while the caller goes on (once this has let go of
-	// the lock).
-	std::lock_guard<std::mutex> lock(_Mutex);
+	// The helpers start one another, two each, while the caller goes on.
+	std::unique_lock<std::mutex> lock(_Mutex);
 	_Wanted = threads - 1;
-	_Started = false;
-	_Helpers.push_back(std::make_unique<CHelper>(*this, true));
-	std::unique_ptr<IThread> thread(IThread::create(_Helpers.back().get()));
+	startHelper(1, lock);
+}
+
+void CLumelWorkers::startHelper(uint32 index, std::unique_lock<std::mutex>& lock)
+{
+	_Helpers.push_back(std::make_unique<CHelper>(*this, index));
+	CHelper* helper = _Helpers.back().get();
+	// One for the thread kept below, one for the helpers it starts.
+	_Starting += 2;
+	lock.unlock();
+	std::unique_ptr<IThread> thread(IThread::create(helper));
+	bool started = true;
 	try
 	{
 		thread->start();
 	}
 	catch (const EThread&)
 	{
-		// No helpers then: the caller's thread does what they would have done.
-		_Helpers.clear();
-		_Started = true;
-		return;
+		// Fewer helpers then: the other threads do what it would have done.
+		started = false;
 	}
-	_Threads.push_back(std::move(thread));
+	lock.lock();
+	if (started)
+	{
+		_Threads.push_back(std::move(thread));
+		--_Starting;
+	}
+	else
+		_Starting -= 2;
+	_StartedCondition.notify_all();
 }
 
-void CLumelWorkers::startHelpers(uint32 threads)
+void CLumelWorkers::startHelpers(uint32 index)
 {
-	for (uint32 i = 1; i < threads; ++i)
-	{
-		std::unique_lock<std::mutex> lock(_Mutex);
-		if (_Quit)
-			break;
-		_Helpers.push_back(std::make_unique<CHelper>(*this, false));
-		std::unique_ptr<IThread> thread(IThread::create(_Helpers.back().get()));
-		lock.unlock();
-		try
-		{
-			thread->start();
-		}
-		catch (const EThread&)
-		{
-			// Fewer helpers then.
-			lock.lock();
-			_Helpers.pop_back();
-			break;
-		}
-		lock.lock();
-		_Threads.push_back(std::move(thread));
-	}
-	std::lock_guard<std::mutex> lock(_Mutex);
-	_Started = true;
+	std::unique_lock<std::mutex> lock(_Mutex);
+	for (const uint32 child : {2 * index, 2 * index + 1})
+		if (child <= _Wanted && !_Quit)
+			startHelper(child, lock);
+	--_Starting;
 	_StartedCondition.notify_all();
 }
 
@@ -68,7 +63,7 @@ CLumelWorkers::~CLumelWorkers()
 {
 	{
 		std::unique_lock<std::mutex> lock(_Mutex);
-		_StartedCondition.wait(lock, [&] { return _Started; });
+		_StartedCondition.wait(lock, [&] { return _Starting == 0; });
 		_Quit = true;
 		// Helpers watching for runs stop watching now.
 		_Published.store(++_Generation, std::memory_order_release);
@@ -82,8 +77,7 @@ CLumelWorkers::~CLumelWorkers()
 
 void CLumelWorkers::CHelper::run()
 {
-	if (_First)
-		_Owner.startHelpers(_Owner._Wanted);
+	_Owner.startHelpers(_Index);
 	uint64 seen = 0;
 	std::vector<std::shared_ptr<SRun>> runs;
 	for (;;)

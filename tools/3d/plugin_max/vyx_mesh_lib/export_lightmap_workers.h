@@ -62,14 +62,14 @@ private:
 	class CHelper : public VXMISC::IRunnable
 	{
 	public:
-		CHelper(CLumelWorkers& owner, bool first) : _Owner(owner), _First(first) {}
+		CHelper(CLumelWorkers& owner, VXMISC::uint32 index) : _Owner(owner), _Index(index) {}
 		void run() override;
 		void getName(std::string& result) const override { result = "lumel worker"; }
 
 	private:
 		CLumelWorkers& _Owner;
-		// The first starts the others.
-		bool _First;
+		// From 1; helper i starts helpers 2i and 2i + 1.
+		VXMISC::uint32 _Index;
 	};
 
 	// One call of run: the helpers that wake late find its indices taken and leave it, so
@@ -93,8 +93,10 @@ private:
 	void work(SRun& run);
 	// Until every job of the run has returned; removes it from the runs and rethrows its error.
 	void finish(const std::shared_ptr<SRun>& run);
-	// Starts the helpers after the first (which the constructor starts).
-	void startHelpers(VXMISC::uint32 threads);
+	// Starts helper index (from 1); lock holds _Mutex, let go of while the thread starts.
+	void startHelper(VXMISC::uint32 index, std::unique_lock<std::mutex>& lock);
+	// On helper index's thread: starts the helpers it starts.
+	void startHelpers(VXMISC::uint32 index);
 
 	std::function<void()> _Pump;
 	std::thread::id _Caller;
@@ -109,9 +111,10 @@ private:
 	// _Generation, read by helpers that wait a little before they sleep.
 	std::atomic<VXMISC::uint64> _Published{0};
 	bool _Quit = false;
-	// Helpers wanted in all, and whether the first helper has started the others.
+	// Helpers wanted in all, and the starts not finished: a helper's thread not yet kept, the
+	// helpers it starts not yet started.
 	VXMISC::uint32 _Wanted = 0;
-	bool _Started = true;
+	VXMISC::uint32 _Starting = 0;
 	std::condition_variable _StartedCondition;
 	VXMISC::uint32 _ThreadCount = 1;
 };
