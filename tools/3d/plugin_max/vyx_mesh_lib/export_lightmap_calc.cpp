@@ -184,20 +184,23 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			}
 			sets.push_back(std::move(set));
 		}
-		// Each plane on its own.
-		auto forPlanes = [&](const std::function<void(SLightmapPlane&)>& func)
-		{ workers.run(owners.size(), [&](size_t i) { func(*owners[i]); }); };
-		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
+		// With oversampling, each set's shadow borders are marked and its planes scaled up as
+		// soon as it is lit, while the other sets are lit.
+		std::function<void(size_t)> scaleUp;
+		if (n >= 2)
+			scaleUp = [&](size_t k)
+			{
+				for (SLightmapPlane* w : sets[k].Planes)
+				{
+					w->markShadowBorders(&workers);
+					scalePlaneForOversampling(*w, double(n), false, &workers);
+				}
+			};
+		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, scaleUp);
 		if (n >= 2)
 		{
 			// As scalePlaneForOversampling rasterising, then restrictMaskToMarks: each band of
 			// rows cleared, its faces rasterised and the band kept to the marks on the threads.
-			forPlanes(
-			    [&](SLightmapPlane& w)
-			    {
-				    w.markShadowBorders(&workers);
-				    scalePlaneForOversampling(w, double(n), false, &workers);
-			    });
 			constexpr uint32 BandRows = 8;
 			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
 			for (const std::unique_ptr<SLightmapPlane>& w : owners)
@@ -218,8 +221,12 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 					            if (w.ShadowCodes[i] == 0)
 						            w.Mask[i] = 0;
 			            });
-			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
-			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false, &workers); });
+			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers,
+			               [&](size_t k)
+			               {
+				               for (SLightmapPlane* w : sets[k].Planes)
+					               scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
+			               });
 		}
 		for (size_t k = 0; k < faceGroups.size(); ++k)
 			for (size_t p = 0; p < faceGroups[k].size(); ++p)

@@ -762,7 +762,8 @@ void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uin
 
 void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers)
+                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers,
+                    const std::function<void(size_t)>& then)
 {
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
@@ -879,6 +880,8 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 			}
 		}
 		averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+		if (then)
+			then(k);
 	};
 	std::vector<size_t> first(batches.size() + 1, 0), unsampled;
 	std::vector<std::atomic<size_t>> left(batches.size());
