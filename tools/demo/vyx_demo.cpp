@@ -35,6 +35,7 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_located.h"
@@ -587,6 +588,21 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	std::vector<std::string> paths;
 	for (const std::string& s : shapes)
 		paths.push_back(folder + "/" + s);
+	// The shapes' triangles where they stand, for the check of the frame.
+	std::vector<std::pair<std::vector<CVector>, std::vector<uint32_t>>> meshes;
+	std::vector<CVector> points;
+	for (const std::string& p : paths)
+	{
+		meshes.emplace_back();
+		if (VXDEMO::shapeTriangles(p, meshes.back().first, meshes.back().second))
+			points.insert(points.end(), meshes.back().first.begin(), meshes.back().first.end());
+		else
+			meshes.pop_back();
+	}
+	// The skinned strip is one-sided and faces the host's front, and the reset camera looks at
+	// it from behind: a scene camera in front of it shows it.
+	const bool fromFront = !skeleton.empty() && !points.empty();
+	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
 	VXDEMO::CViewerShot shot;
 	std::string error;
 	bool shotOk = false;
@@ -600,7 +616,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		std::filesystem::current_path(viewerDir, ec);
 		shotOk = VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
 		                                skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot,
-		                                error);
+		                                error, fromFront ? &front : nullptr);
 		std::filesystem::current_path(previous, ec);
 	}
 	if (!shotOk)
@@ -616,12 +632,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
 	size_t triangles = 0;
-	for (const std::string& p : paths)
+	for (const auto& [vertices, indices] : meshes)
 	{
-		std::vector<CVector> vertices;
-		std::vector<uint32_t> indices;
-		if (!VXDEMO::shapeTriangles(p, vertices, indices))
-			continue;
 		triangles += indices.size() / 3;
 		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
 		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
@@ -630,17 +642,18 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
 	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
-	                                                    " in the viewer, framed by its camera reset"});
-	std::printf("demo: opened %s in the viewer (%s%s), headless: its frame %u written through its test "
+	                                                    " in the viewer, " +
+	                                                    (fromFront ? "seen from the front through a scene camera"
+	                                                               : "framed by its camera reset")});
+	std::printf("demo: opened %s in the viewer (%s%s)%s, headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
 	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
+	            fromFront ? ", looked at from the front through a scene camera" : "",
 	            shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
 	            counted(triangles, "triangle").c_str(), match.Disagree, match.Compared, match.Covered);
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
-	// A one-sided model the reset camera sees from behind leaves the frame empty, as expected.
-	const bool facing = std::find(expected.begin(), expected.end(), 1) != expected.end();
-	if ((facing && match.Covered == 0) || match.Disagree > match.Compared / 10000)
+	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 }
 
@@ -762,8 +775,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		for (int k = 0; k < 4; ++k)
 			times.push_back(view->animationBegin() + length * k / 4);
 	const CAABBox box = view->worldBox(times);
-	// A skeleton keeps the importer's upright turn; rigid shapes stand as their nodes' files had them.
-	view->frame(box, model.Skinned && IsYUpModel(source));
+	// The importer turns +Y-up models to the host's +Z up; the others keep their files' axes.
+	view->frame(box, IsYUpModel(source));
 	const CVector size = box.getHalfSize() * 2;
 	const std::string boxText = formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " +
 	                            formatReal("%.3g", size.z);
@@ -943,6 +956,34 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	            counted(bank.Grass256.size() + bank.Rock256.size(), "256 tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
 	            sizeText(folder + "/demo.bank").c_str());
 
+	// The bank chosen in the tileset tool's panel, which records it for the paint modifier and the
+	// converter; the tool, as the host loads it, keeps its logs in the log file.
+#ifdef VYX_DEMO_TILESET_PLUGIN
+	const std::string tilesetTool = VYX_DEMO_TILESET_PLUGIN;
+#else
+	const std::string tilesetTool = "the tileset tool (not built)";
+#endif
+	std::string chosen;
+	bool toolLoaded = false;
+	{
+		CQuietOutput quiet(folder + "/plugin.log");
+		std::unique_ptr<CPluginLibrary> tool = CPluginLibrary::Load(tilesetTool, &error);
+		if (tool && tool->Class(0))
+		{
+			toolLoaded = true;
+			chosen = VXDEMO::chooseTileBank(GetCOREInterface(), tool->Class(0), folder + "/demo.bank", error);
+		}
+	}
+	if (!toolLoaded || chosen.empty())
+	{
+		report.fail("tile bank choice", toolLoaded ? error : "cannot load the tileset tool: " + error);
+		return;
+	}
+	std::printf("demo: chose demo.bank in the tileset tool's panel (its bank button, the file dialog answered): it "
+	            "shows \"%s\" and records the bank's path in the registry, where the paint modifier and the "
+	            "converter read it\n",
+	            chosen.c_str());
+
 	// The converter in-process, as the host loads it; its own logs stay in its log file.
 	const int quads = 4;
 	const float size = 40.f;
@@ -977,15 +1018,16 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
 	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch through the paint "
-	            "modifier's tile painter (grass low, rock high, transitions between) and saved it as %s (%s)\n",
+	            "modifier's tile painter with the registry's bank (grass low, rock high, transitions between) and "
+	            "saved it as %s (%s)\n",
 	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
 
 	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel).
 	const std::string zoneName = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0)) + ".zone";
+	// The host shares the demo's registry: the converter loads the bank the tileset tool recorded.
 	const std::vector<CCall> calls = {
-	    {"VyxSetTileBank " + VXDEMO::scriptString(folder + "/demo.bank"), "VyxSetTileBank demo.bank", ""},
-	    {"VyxLoadBank()", "VyxLoadBank()", ""},
+	    {"VyxLoadBank()", "VyxLoadBank() (the registry's bank)", ""},
 	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
 	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
 	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
@@ -1409,8 +1451,10 @@ int main(int argc, char** argv)
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
-	// The viewer keeps its window places and settings in the registry: in the output folder.
-	VXWIN::CRegistry::instance().setStorageFile(outDir + "/registry.dat");
+	// The registry (the viewer's window places and settings, the tile tools' bank) and the
+	// configuration folder stay in the output folder, for the host's runs too.
+	::setenv("XDG_CONFIG_HOME", (outDir + "/config").c_str(), 1);
+	VXWIN::CRegistry::instance().setStorageFile(VXWIN::CRegistry::defaultStorageFile());
 	if (!ViewerLibrary.empty())
 		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();
 	if (!ParticlesTool.empty())
