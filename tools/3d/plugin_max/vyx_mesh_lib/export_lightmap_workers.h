@@ -55,7 +55,7 @@ public:
 		CLumelWorkers* _Owner = nullptr;
 		std::shared_ptr<SRun> _Run;
 	};
-	// The job must outlive neither what it uses nor the task.
+	// What the job uses must outlive the task.
 	CTask start(std::function<void()> job);
 
 private:
