@@ -24,9 +24,11 @@
 
 #include "demo_host.h"
 #include "demo_land.h"
+#include "demo_launch.h"
 #include "demo_room.h"
 #include "demo_view.h"
 #include "demo_viewer.h"
+#include "demo_water.h"
 
 #include "export_vyx.h"
 #include "host/interface.h"
@@ -41,6 +43,7 @@
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
 #include "model_inspector.h"
@@ -84,21 +87,23 @@ bool Verbose = false;
 // The viewer library and the drivers it draws with; no library: no viewer pictures.
 std::string ViewerLibrary, DriverDir;
 
-// Standard output into a file for the life of the object, unless verbose.
+// Standard output (or the stream of that descriptor) into a file for the life of the object,
+// unless verbose.
 class CQuietOutput
 {
 public:
-	explicit CQuietOutput(const std::string& file)
+	explicit CQuietOutput(const std::string& file, int stream = 1) : _Stream(stream)
 	{
 		if (Verbose)
 			return;
 		std::fflush(stdout);
+		std::fflush(stderr);
 		const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
 		if (fd < 0)
 			return;
-		_Saved = ::dup(1);
+		_Saved = ::dup(_Stream);
 		if (_Saved >= 0)
-			::dup2(fd, 1);
+			::dup2(fd, _Stream);
 		::close(fd);
 	}
 	~CQuietOutput()
@@ -106,13 +111,15 @@ public:
 		if (_Saved < 0)
 			return;
 		std::fflush(stdout);
-		::dup2(_Saved, 1);
+		std::fflush(stderr);
+		::dup2(_Saved, _Stream);
 		::close(_Saved);
 	}
 	CQuietOutput(const CQuietOutput&) = delete;
 	CQuietOutput& operator=(const CQuietOutput&) = delete;
 
 private:
+	int _Stream;
 	int _Saved = -1;
 };
 
@@ -321,6 +328,8 @@ std::string describeShape(const std::string& path, bool& skinned)
 			names += (names.empty() ? "" : ", ") + bone.BoneName;
 		return "a skeleton of " + counted(skeleton->getBones().size(), "bone") + " (" + names + ")";
 	}
+	if (auto* water = dynamic_cast<const VX3D::CWaterShape*>(shape.get()))
+		return VXDEMO::describeWaterShape(*water);
 	auto* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
 	if (!base)
 		return shape ? "a shape" : std::string();
@@ -876,6 +885,13 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	const VXDEMO::CRoomScene scene = VXDEMO::buildLitRoom(ip, stone, wood);
 	const std::string sceneFile = folder + "/room.vxs";
 	std::string error;
+	// A pool of water in the room's free corner, in the pool the viewer's editor makes.
+	VXDEMO::CWaterMaps waterMaps;
+	const std::string water = VXDEMO::writeWaterMaps(folder, waterMaps, error)
+	                              ? VXDEMO::addWaterPlane(ip, waterMaps, VXDEMO::DemoPoolId)
+	                              : std::string();
+	if (water.empty())
+		report.fail("water of " + name, error);
 	if (!SaveSceneFile(ip, sceneFile, &error))
 	{
 		report.fail("scene of " + name, error);
@@ -883,9 +899,12 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	}
 	ip->ResetScene();
 	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
-	            "collision floor, a collision box over the pillar) and saved it as %s (%s)\n",
-	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(), inOut(sceneFile, outDir).c_str(),
-	            sizeText(sceneFile).c_str());
+	            "collision floor, a collision box over the pillar%s) and saved it as %s (%s)\n",
+	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(),
+	            water.empty() ? "" : (", a water plane \"" + water + "\" under the engine's water material in pool " +
+	                                  std::to_string(VXDEMO::DemoPoolId) + ", its sky and height maps generated as TGA")
+	                                     .c_str(),
+	            inOut(sceneFile, outDir).c_str(), sizeText(sceneFile).c_str());
 
 	std::vector<CCall> calls;
 	std::string all;
@@ -908,6 +927,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	calls.push_back({"VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ") " +
 	                     VXDEMO::scriptString(folder + "/room.pacs_prim"),
 	                 "VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ")", "room.pacs_prim"});
+	if (!water.empty())
+		calls.push_back({"VyxExportShape " + VXDEMO::scriptNode(water) + " " + VXDEMO::scriptString(folder + "/" + water + ".shape"),
+		                 "VyxExportShape " + VXDEMO::scriptNode(water) + " (water)", water + ".shape"});
 	files.InstanceGroup = "room.ig";
 	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
 	                                        outDir, report);
@@ -1384,6 +1406,160 @@ void viewerContactSheet(const std::string& outDir, CReport& report)
 	            counted(pictures.size(), "picture").c_str(), inOut(path, outDir).c_str(), sheet.getWidth(),
 	            sheet.getHeight());
 }
+
+// The room's water in the viewer: the pool bank its editor saved loaded back through the editor,
+// the room's shapes and the water shape opened, frames kept at two times; the water's pixels
+// where its outline falls, against the floor around it and between the two frames.
+void showWater(const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "room_water", folder = outDir + "/lit_room", water = folder + "/Pool.shape",
+	                  wpf = outDir + "/water/demo.wpf";
+	for (const std::string& f : {water, wpf})
+		if (!CFile::fileExists(f))
+		{
+			report.fail("viewer picture of " + name, f + " was not written");
+			return;
+		}
+	std::vector<std::string> shapes;
+	for (const char* s : {"Floor", "Crate", "Pillar", "Chest"})
+		shapes.push_back(folder + "/" + s + ".shape");
+	shapes.push_back(water);
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf, VXDEMO::DemoPoolId, shots, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	if (!writeShots(name, shots, {"the lit room with its pool of water in the viewer", "the same about 0.5 s later, the water's ripples moved"},
+	                outDir, files, report))
+		return;
+	// Where the water's outline falls in the frames.
+	std::vector<uint8_t> mask;
+	{
+		CIFile in;
+		VX3D::CShapeStream stream;
+		if (in.open(water))
+			stream.serial(in);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* ws = dynamic_cast<VX3D::CWaterShape*>(shape.get());
+		if (!ws)
+		{
+			report.fail("viewer picture of " + name, water + " holds no water shape");
+			return;
+		}
+		mask = VXDEMO::waterMask(*ws, shots[0]);
+	}
+	const VXDEMO::CWaterPixels px = VXDEMO::waterPixels(shots[0].Picture, shots[1].Picture, mask);
+	std::printf("demo: loaded %s in the viewer's water pool editor, opened the room's shapes and %s in the viewer: frames "
+	            "%u and %u into %s and %s (%ux%u); the water covers %zu pixels, of mean colour %s against the floor's %s "
+	            "around it; %zu of them differ between the two frames, %zu outside it\n",
+	            inOut(wpf, outDir).c_str(), inOut(water, outDir).c_str(), shots[0].Frames, shots[1].Frames,
+	            files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(), shots[0].Picture.getHeight(),
+	            px.Inside, VXDEMO::colourText(px.WaterMean).c_str(), VXDEMO::colourText(px.AroundMean).c_str(),
+	            px.MovedInside, px.MovedOutside);
+	if (px.Inside < 1000)
+		report.fail("viewer picture of " + name, "the water's outline covers too little of the frame");
+	else if (!px.waterShows())
+		report.fail("viewer picture of " + name, "the water does not show over the floor");
+	else if (px.MovedInside < px.Inside / 20)
+		report.fail("viewer picture of " + name, "the water does not move between the two frames");
+}
+
+// The room through the export utility's own viewer launch: the room's scene in the host, the
+// utility's options file asking for lighting and the surface lighting test, the room's meshes
+// selected and the panel's View button clicked; the viewer it starts keeps a frame. A first
+// launch without the surface lighting test tells what that test adds.
+void showLaunch(const std::string& outDir, const std::string& plugin, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "room_launch", folder = outDir + "/lit_room", sceneFile = folder + "/room.vxs";
+	const std::string viewerDir = outDir + "/viewer";
+	// The lighting test's object, snapped onto the collision floor and lit from the group's surfaces.
+	const std::string config = "search_pathes = { \"" + folder + "\" };\n"
+	                           "object_light_test = \"Crate.shape\";\n";
+	const std::vector<std::string> selection = {"Floor", "Crate", "Pillar", "Chest"};
+	Interface* ip = GetCOREInterface();
+	auto launch = [&](bool surfaceTest, VXDEMO::CLaunchShot& shot, std::string& error) {
+		ip->ResetScene();
+		if (!LoadSceneFile(ip, sceneFile, &error))
+		{
+			error = "cannot load " + sceneFile + ": " + error;
+			return false;
+		}
+		ip->SetBackGround(0, Point3(0.f, 0.f, 160.f / 255.f));
+		CExportOptions options;
+		options.ExportLighting = true;
+		options.TestSurfaceLighting = surfaceTest;
+		options.Shadow = true;
+		options.ExportBgColor = true;
+		options.SurfaceCellSize = 0.5f;
+		// The lightmaps the shapes are lit into, beside the launch's other files.
+		options.LightmapPath = viewerDir + "/launch_lightmaps";
+		CFile::createDirectoryTree(options.LightmapPath);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		// The exporter's assertion reports go to standard error: into the log too.
+		CQuietOutput quietReports(viewerDir + "/viewer.log", 2);
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		const bool ok = VXDEMO::launchViewerFromPanel(ip, plugin, ViewerLibrary, DriverDir, viewerDir, config, options,
+		                                              selection, 3, shot, error);
+		std::filesystem::current_path(previous, ec);
+		ip->ResetScene();
+		return ok;
+	};
+	VXDEMO::CLaunchShot plain, shot;
+	std::string error;
+	if (!launch(false, plain, error) || !launch(true, shot, error))
+	{
+		report.fail("viewer launch", error);
+		return;
+	}
+	const std::string file = name + ".png";
+	if (!VXDEMO::writePNG(shot.Shot.Picture, outDir + "/" + file))
+	{
+		report.fail("viewer launch", "cannot write " + outDir + "/" + file);
+		return;
+	}
+	ViewerPictures.push_back({file, "the room as the export utility's View builds it, lit, with the lighting test's object"});
+	std::string entries;
+	for (const std::string& e : shot.Entries)
+		entries += (entries.empty() ? "" : ", ") + e;
+	std::printf("demo: loaded %s in the host, wrote the export utility's options (lighting, shadows, surface lighting "
+	            "test) and clicked \"View the scene\" on its panel page \"%s\" with %s selected: the viewer it started "
+	            "lists %s (%s), the one instance group the launch built; its frame %u, %u "
+	            "triangles, into %s (%ux%u)\n",
+	            inOut(sceneFile, outDir).c_str(), shot.Panel.c_str(), counted(selection.size(), "mesh", "meshes").c_str(),
+	            counted(shot.Entries.size(), "instance").c_str(), entries.c_str(), shot.Shot.Frames, shot.Triangles,
+	            file.c_str(), shot.Shot.Picture.getWidth(), shot.Shot.Picture.getHeight());
+	// The retriever bank and the global retriever stay inside the launch; the viewer's
+	// dynamic-object lighting test runs only when it hands them over with the lit group.
+	const bool tested = shot.Triangles > plain.Triangles && (shot.Triangles - plain.Triangles) % 12 == 0;
+	std::printf("demo:   the same launch without the surface lighting test draws %u triangles: %s\n", plain.Triangles,
+	            tested ? "with it, the launch built the collision world of the room's collision floor and handed its "
+	                     "global retriever to the viewer, whose dynamic-object lighting test stands its object "
+	                     "(Crate.shape) on that floor; the retriever counts are not exposed"
+	                   : "the surface lighting test added nothing");
+	if (shot.Entries != selection)
+		report.fail("viewer launch", "the viewer lists other instances than the selected meshes");
+	if (!tested)
+		report.fail("viewer launch", "the surface lighting test gave the viewer no lighting test");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1544,6 +1720,8 @@ int main(int argc, char** argv)
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		skinOnLandscape(outDir, report);
+		showWater(outDir, report);
+		showLaunch(outDir, plugin, report);
 		showParticles(outDir, report);
 		view.release();
 	}
