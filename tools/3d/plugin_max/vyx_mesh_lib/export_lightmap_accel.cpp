@@ -521,57 +521,129 @@ void CFlatShadowGrid::build()
 	// A grid never created holds nothing.
 	if (_Starts.empty())
 		return;
-	const uint32 mask = _Size - 1;
-	const size_t cells = size_t(_Size) * _Size;
-	// Counts, then the end of each cell, then each cell filled from its end: the quad grid
-	// selects a cell's elements newest first.
-	// The counts through the corners of each box (a box past the grid's side split in two along
-	// it), summed over the rows and columns.
-	const uint32 side = _Size + 1;
-	std::vector<sint32> corners(size_t(side) * side, 0);
+	const uint32 n = _Size;
+	// A box's columns or rows (its range wrapped round the grid's side) as at most two runs.
+	struct SRuns
+	{
+		uint32 A0, A1, B1; // [A0, A1) then [0, B1)
+	};
+	auto runs = [n](sint32 lo, sint32 hi)
+	{
+		const uint32 a0 = uint32(lo), a1 = uint32(hi);
+		return a1 > n ? SRuns{a0, n, a1 - n} : SRuns{a0, a1, 0};
+	};
+	// The boxes by row, each row's in the order of insertion: a row's cells are then filled one
+	// after the other, their runs near each other in memory.
+	std::vector<uint32> rowStart(size_t(n) + 1, 0);
+	size_t total = 0;
 	for (const SBox& b : _Boxes)
 	{
-		const sint32 n = sint32(_Size);
-		const sint32 xs[2][2] = {{b.X0, std::min(b.X1, n)}, {0, b.X1 - n}};
-		const sint32 ys[2][2] = {{b.Y0, std::min(b.Y1, n)}, {0, b.Y1 - n}};
-		for (const auto& y : ys)
-			for (const auto& x : xs)
-				if (x[0] < x[1] && y[0] < y[1])
-				{
-					corners[size_t(y[0]) * side + size_t(x[0])] += 1;
-					corners[size_t(y[0]) * side + size_t(x[1])] -= 1;
-					corners[size_t(y[1]) * side + size_t(x[0])] -= 1;
-					corners[size_t(y[1]) * side + size_t(x[1])] += 1;
-				}
-	}
-	uint32 sum = 0;
-	std::vector<sint32> column(_Size, 0);
-	for (uint32 y = 0; y < _Size; ++y)
-	{
-		sint32 run = 0;
-		for (uint32 x = 0; x < _Size; ++x)
+		const SRuns r = runs(b.Y0, b.Y1);
+		++rowStart[r.A0];
+		--rowStart[r.A1];
+		if (r.B1)
 		{
-			run += corners[size_t(y) * side + x];
-			column[x] += run;
-			_Starts[(size_t(y) << _SizePower) + x] = sum += uint32(column[x]);
+			++rowStart[0];
+			--rowStart[r.B1];
+		}
+		total += size_t(b.X1 - b.X0) * size_t(b.Y1 - b.Y0);
+	}
+	uint32 entries = 0;
+	for (uint32 y = 0, depth = 0; y < n; ++y)
+	{
+		depth += rowStart[y];
+		rowStart[y] = entries;
+		entries += depth;
+	}
+	rowStart[n] = entries;
+	struct SEntry
+	{
+		uint32 Index, X0, X1;
+	};
+	// The runs are short and of every length: they are walked Chunk steps at a time, the steps
+	// past a run's end writing to a spare slot, so that the loops rarely branch the wrong way.
+	constexpr uint32 Chunk = 8;
+	std::unique_ptr<SEntry[]> byRow(new SEntry[size_t(entries) + 1]);
+	{
+		std::vector<uint32> next(size_t(n) + Chunk, entries);
+		std::copy(rowStart.begin(), rowStart.end() - 1, next.begin());
+		uint32* const at = next.data();
+		SEntry* const out = byRow.get();
+		auto place = [&](uint32 y0, uint32 y1, const SEntry& e)
+		{
+			for (uint32 y = y0; y < y1; y += Chunk)
+				for (uint32 k = 0; k < Chunk; ++k)
+				{
+					const uint32 row = y + k;
+					const bool in = row < y1;
+					out[in ? at[row] : entries] = e;
+					at[row] += in;
+				}
+		};
+		for (const SBox& b : _Boxes)
+		{
+			const SEntry e{b.Index, uint32(b.X0), uint32(b.X1)};
+			const SRuns r = runs(b.Y0, b.Y1);
+			place(r.A0, r.A1, e);
+			if (r.B1)
+				place(0, r.B1, e);
 		}
 	}
-	_Starts[cells] = sum;
-	_Items.reset(new uint32[sum ? sum : 1]);
+	// Row by row: the cells' counts, the end of each cell's run, then each cell filled from its
+	// end, as the quad grid selects a cell's elements newest first.
+	_Items.reset(new uint32[total + 1]);
 	uint32* const items = _Items.get();
 	uint32* const starts = _Starts.data();
-	const uint32 power = _SizePower;
-	for (const SBox& b : _Boxes)
+	std::vector<sint32> diff(size_t(n) + 1);
+	// A row's cell counters with room for the steps past its end, these left pointing at the
+	// spare item.
+	std::vector<uint32> ends(size_t(n) + Chunk, uint32(total));
+	uint32* const end = ends.data();
+	uint32 sum = 0;
+	for (uint32 y = 0; y < n; ++y)
 	{
-		const uint32 index = b.Index;
-		const sint32 x0 = b.X0, x1 = b.X1, y1 = b.Y1;
-		for (sint32 y = b.Y0; y < y1; ++y)
+		const SEntry* const first = byRow.get() + rowStart[y];
+		const SEntry* const last = byRow.get() + rowStart[y + 1];
+		std::fill(diff.begin(), diff.end(), 0);
+		for (const SEntry* e = first; e != last; ++e)
 		{
-			uint32* const row = starts + (size_t(uint32(y) & mask) << power);
-			for (sint32 x = x0; x < x1; ++x)
-				items[--row[uint32(x) & mask]] = index;
+			const SRuns r = runs(sint32(e->X0), sint32(e->X1));
+			++diff[r.A0];
+			--diff[r.A1];
+			if (r.B1)
+			{
+				++diff[0];
+				--diff[r.B1];
+			}
 		}
+		sint32 depth = 0;
+		for (uint32 x = 0; x < n; ++x)
+		{
+			depth += diff[x];
+			end[x] = sum += uint32(depth);
+		}
+		auto fill = [&](uint32 x0, uint32 x1, uint32 index)
+		{
+			for (uint32 x = x0; x < x1; x += Chunk)
+				for (uint32 k = 0; k < Chunk; ++k)
+				{
+					const uint32 cell = x + k;
+					const bool in = cell < x1;
+					const uint32 slot = end[cell] - in;
+					end[cell] = slot;
+					items[in ? slot : total] = index;
+				}
+		};
+		for (const SEntry* e = first; e != last; ++e)
+		{
+			const SRuns r = runs(sint32(e->X0), sint32(e->X1));
+			fill(r.A0, r.A1, e->Index);
+			if (r.B1)
+				fill(0, r.B1, e->Index);
+		}
+		std::copy(end, end + n, starts + (size_t(y) << _SizePower));
 	}
+	starts[size_t(n) * n] = sum;
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }
