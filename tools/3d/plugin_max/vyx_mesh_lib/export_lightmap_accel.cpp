@@ -107,6 +107,24 @@ struct SCubeFaces
 			}
 		for (uint32 k = PlaneCount; k < MaxShared; ++k)
 			Planes[k] = CPlane(0, 0, 0, 0);
+		// The sides' bits of every face, four a face, from the planes' bits in front and behind;
+		// and the first side of a face from the bits of its sides all corners keep and any keeps.
+		Tabled = PlaneCount <= 6;
+		for (uint32 i = 0; i < 64; ++i)
+			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+				for (uint32 e = 0; e < 4; ++e)
+				{
+					const uint32 bit = SideBit[f][e];
+					if (bit < 16 ? (i >> bit & 1) : (i >> (bit - 16) & 1))
+						(bit < 16 ? FrontSides : BehindSides)[i] |= 1u << (4 * f + e);
+				}
+		for (uint32 i = 0; i < 256; ++i)
+		{
+			uint32 e = 0;
+			while (e < 4 && (i >> e & 1))
+				++e;
+			FirstSide[i] = uint8(e < 4 && !(i >> (4 + e) & 1) ? CRTLightAccelPoint::FaceMissed : e);
+		}
 #ifdef __SSE2__
 		for (uint32 g = 0; g < MaxShared / 4; ++g)
 		{
@@ -129,6 +147,15 @@ struct SCubeFaces
 	SCubeFace::SSides Lanes[MaxShared / 4];
 #endif
 	bool Shared = false;
+	// With at most 6 planes: FrontSides[b] the sides (bit 4 f + e) in front of the planes of
+	// the bits b, BehindSides[b] those behind them; FirstSide[kept | any << 4] what classifyFaces
+	// gives a face whose sides all corners keep (kept) and any corner keeps (any).
+	bool Tabled = false;
+	uint32 FrontSides[64] = {}, BehindSides[64] = {};
+	uint8 FirstSide[256] = {};
+
+	// classifyFaces, with the shared planes.
+	void classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::FaceCount]) const;
 };
 
 const SCubeFaces& cubeFaces()
@@ -265,40 +292,66 @@ void CRTLightAccelPoint::classifyFaces(const CTriangle& tri, uint8 first[FaceCou
 #ifdef __SSE2__
 	if (faces.Shared)
 	{
-		// Each corner against every shared plane, four at a time, each lane as CPlane's
-		// product computes it: a side's product is the exact opposite of its plane's.
-		uint32 w[3];
-		const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
-		const uint32 groups = (faces.PlaneCount + 3) / 4;
-		for (uint32 c = 0; c < 3; ++c)
-		{
-			const __m128 x = _mm_set1_ps(corners[c]->x), y = _mm_set1_ps(corners[c]->y),
-			             z = _mm_set1_ps(corners[c]->z), zero = _mm_setzero_ps();
-			uint32 m = 0;
-			for (uint32 g = 0; g < groups; ++g)
-			{
-				const SCubeFace::SSides& p = faces.Lanes[g];
-				const __m128 r = _mm_add_ps(
-				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, x), _mm_mul_ps(p.B, y)), _mm_mul_ps(p.C, z)), p.D);
-				m |= uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g);
-				m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
-			}
-			w[c] = m;
-		}
-		const uint32 all = w[0] & w[1] & w[2], any = w[0] | w[1] | w[2];
-		for (uint32 f = 0; f < FaceCount; ++f)
-		{
-			const uint8* bit = faces.SideBit[f];
-			uint32 s = 0;
-			while (s < 4 && (all >> bit[s] & 1))
-				++s;
-			first[f] = uint8(s < 4 && !(any >> bit[s] & 1) ? FaceMissed : s);
-		}
+		faces.classify(tri, first);
 		return;
 	}
 #endif
 	classifyFacesPlain(tri, first);
 }
+
+namespace
+{
+
+#ifdef __SSE2__
+void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::FaceCount]) const
+{
+	// Each corner against every shared plane, four at a time, each lane as CPlane's product
+	// computes it: a side's product is the exact opposite of its plane's.
+	uint32 w[3];
+	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
+	const uint32 groups = (PlaneCount + 3) / 4;
+	const __m128 zero = _mm_setzero_ps();
+	for (uint32 c = 0; c < 3; ++c)
+	{
+		const __m128 x = _mm_set1_ps(corners[c]->x), y = _mm_set1_ps(corners[c]->y), z = _mm_set1_ps(corners[c]->z);
+		uint32 m = 0;
+		for (uint32 g = 0; g < groups; ++g)
+		{
+			const SCubeFace::SSides& p = Lanes[g];
+			const __m128 r =
+			    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, x), _mm_mul_ps(p.B, y)), _mm_mul_ps(p.C, z)), p.D);
+			m |= uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g);
+			m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
+		}
+		w[c] = m;
+	}
+	const uint32 all = w[0] & w[1] & w[2], any = w[0] | w[1] | w[2];
+	if (Tabled)
+	{
+		// Without a branch on the corners' sides.
+		const uint32 kept = FrontSides[all & 63] | BehindSides[all >> 16 & 63];
+		const uint32 some = FrontSides[any & 63] | BehindSides[any >> 16 & 63];
+		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+			first[f] = FirstSide[(kept >> (4 * f) & 15) | (some >> (4 * f) & 15) << 4];
+		return;
+	}
+	for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+	{
+		const uint8* bit = SideBit[f];
+		uint32 s = 0;
+		while (s < 4 && (all >> bit[s] & 1))
+			++s;
+		first[f] = uint8(s < 4 && !(any >> bit[s] & 1) ? CRTLightAccelPoint::FaceMissed : s);
+	}
+}
+#else
+void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::FaceCount]) const
+{
+	CRTLightAccelPoint::classifyFacesPlain(tri, first);
+}
+#endif
+
+} // namespace
 
 uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
 {
@@ -307,7 +360,12 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
 	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
 	uint8 first[FaceCount];
-	classifyFaces(tri, first);
+#ifdef __SSE2__
+	if (faces.Shared)
+		faces.classify(tri, first);
+	else
+#endif
+		classifyFacesPlain(tri, first);
 	for (uint32 f = 0; f < FaceCount; ++f)
 	{
 		const SCubeFace& face = faces.Faces[f];
@@ -507,15 +565,6 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, s
 	_Items.reset();
 }
 
-void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 index)
-{
-	SBox box;
-	box.Index = index;
-	TRTGrid::boxToCellsOf(toBasis(bmin), toBasis(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0,
-	                      box.Y1);
-	_Boxes.push_back(box);
-}
-
 void CFlatShadowGrid::build()
 {
 	// A grid never created holds nothing.
@@ -562,7 +611,7 @@ void CFlatShadowGrid::build()
 	};
 	// The runs are short and of every length: they are walked Chunk steps at a time, the steps
 	// past a run's end writing to a spare slot, so that the loops rarely branch the wrong way.
-	constexpr uint32 Chunk = 8;
+	constexpr uint32 Chunk = 4;
 	std::unique_ptr<SEntry[]> byRow(new SEntry[size_t(entries) + 1]);
 	{
 		std::vector<uint32> next(size_t(n) + Chunk, entries);

@@ -128,7 +128,13 @@ public:
 	// size x size cells of side eltSize, boxes mapped by basis; room for expected boxes.
 	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis, size_t expected = 0);
 	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
-	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index);
+	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index)
+	{
+		SBox box;
+		box.Index = index;
+		TRTGrid::boxToCellsOf(toBasis(bmin), toBasis(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0, box.Y1);
+		_Boxes.push_back(box);
+	}
 	void build();
 
 	// The run of the cell holding the point (a box of no size), as the quad grid's select gives it.
