@@ -307,33 +307,42 @@ void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::
 {
 	// Each corner against every shared plane, four at a time, each lane as CPlane's product
 	// computes it: a side's product is the exact opposite of its plane's.
-	uint32 w[3];
 	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
-	const uint32 groups = (PlaneCount + 3) / 4;
 	const __m128 zero = _mm_setzero_ps();
-	for (uint32 c = 0; c < 3; ++c)
+	auto group = [&](const SCubeFace::SSides& p, const CVector& v, uint32 g)
 	{
-		const __m128 x = _mm_set1_ps(corners[c]->x), y = _mm_set1_ps(corners[c]->y), z = _mm_set1_ps(corners[c]->z);
-		uint32 m = 0;
-		for (uint32 g = 0; g < groups; ++g)
-		{
-			const SCubeFace::SSides& p = Lanes[g];
-			const __m128 r =
-			    _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, x), _mm_mul_ps(p.B, y)), _mm_mul_ps(p.C, z)), p.D);
-			m |= uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g);
-			m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
-		}
-		w[c] = m;
-	}
-	const uint32 all = w[0] & w[1] & w[2], any = w[0] | w[1] | w[2];
+		const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, _mm_set1_ps(v.x)), _mm_mul_ps(p.B, _mm_set1_ps(v.y))),
+		                                       _mm_mul_ps(p.C, _mm_set1_ps(v.z))),
+		                            p.D);
+		return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g) |
+		       uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
+	};
+	uint32 all = ~0u, any = 0;
 	if (Tabled)
 	{
+		// Two groups of planes.
+		const SCubeFace::SSides p0 = Lanes[0], p1 = Lanes[1];
+		for (const CVector* v : corners)
+		{
+			const uint32 m = group(p0, *v, 0) | group(p1, *v, 1);
+			all &= m;
+			any |= m;
+		}
 		// Without a branch on the corners' sides.
 		const uint32 kept = FrontSides[all & 63] | BehindSides[all >> 16 & 63];
 		const uint32 some = FrontSides[any & 63] | BehindSides[any >> 16 & 63];
 		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 			first[f] = FirstSide[(kept >> (4 * f) & 15) | (some >> (4 * f) & 15) << 4];
 		return;
+	}
+	const uint32 groups = (PlaneCount + 3) / 4;
+	for (const CVector* v : corners)
+	{
+		uint32 m = 0;
+		for (uint32 g = 0; g < groups; ++g)
+			m |= group(Lanes[g], *v, g);
+		all &= m;
+		any |= m;
 	}
 	for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 	{
@@ -353,10 +362,70 @@ void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::
 
 } // namespace
 
+namespace
+{
+
+// The box of points projected on a face's plane from the light (the origin), from (1, 1, 1) and
+// (-1, -1, -1) on, each point as CPlane::intersect projects it.
+void projectedBox(const CPlane& plane, const CVector* points, sint32 count, CVector& bmin, CVector& bmax)
+{
+#ifdef __SSE2__
+	const float d0 = plane * CVector(0, 0, 0);
+	const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0), a = _mm_set1_ps(plane.a), b = _mm_set1_ps(plane.b),
+	             c = _mm_set1_ps(plane.c), d = _mm_set1_ps(plane.d);
+	__m128 lx = _mm_set1_ps(1.f), ly = lx, lz = lx;
+	__m128 hx = _mm_set1_ps(-1.f), hy = hx, hz = hx;
+	for (sint32 i = 0; i < count; i += 4)
+	{
+		// Four points a time, the last repeated to fill the lanes.
+		const CVector& p0 = points[i];
+		const CVector& p1 = points[std::min(i + 1, count - 1)];
+		const CVector& p2 = points[std::min(i + 2, count - 1)];
+		const CVector& p3 = points[std::min(i + 3, count - 1)];
+		const __m128 x = _mm_setr_ps(p0.x, p1.x, p2.x, p3.x);
+		const __m128 y = _mm_setr_ps(p0.y, p1.y, p2.y, p3.y);
+		const __m128 z = _mm_setr_ps(p0.z, p1.z, p2.z, p3.z);
+		const __m128 d1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, x), _mm_mul_ps(b, y)), _mm_mul_ps(c, z)), d);
+		const __m128 delta = _mm_sub_ps(d1, vd0);
+		const __m128 t = _mm_div_ps(_mm_sub_ps(zero, vd0), delta);
+		// Where delta is 0, the origin.
+		const __m128 keep = _mm_cmpneq_ps(delta, zero);
+		auto along = [&](__m128 v) { return _mm_and_ps(keep, _mm_add_ps(zero, _mm_mul_ps(_mm_sub_ps(v, zero), t))); };
+		const __m128 qx = along(x), qy = along(y), qz = along(z);
+		lx = _mm_min_ps(qx, lx), ly = _mm_min_ps(qy, ly), lz = _mm_min_ps(qz, lz);
+		hx = _mm_max_ps(qx, hx), hy = _mm_max_ps(qy, hy), hz = _mm_max_ps(qz, hz);
+	}
+	// The lanes' extremes.
+	auto low = [](__m128 v)
+	{
+		v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+		return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+	};
+	auto high = [](__m128 v)
+	{
+		v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
+		return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
+	};
+	bmin = CVector(low(lx), low(ly), low(lz));
+	bmax = CVector(high(hx), high(hy), high(hz));
+#else
+	CVector lo(1, 1, 1), hi(-1, -1, -1);
+	for (sint32 i = 0; i < count; ++i)
+	{
+		const CVector q = plane.intersect(CVector(0, 0, 0), points[i]);
+		lo.minOf(lo, q);
+		hi.maxOf(hi, q);
+	}
+	bmin = lo;
+	bmax = hi;
+#endif
+}
+
+} // namespace
+
 uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
 {
 	const SCubeFaces& faces = cubeFaces();
-	uint32 reached = 0;
 	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
 	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
 	uint8 first[FaceCount];
@@ -366,63 +435,20 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 	else
 #endif
 		classifyFacesPlain(tri, first);
+	uint32 todo = 0;
 	for (uint32 f = 0; f < FaceCount; ++f)
+		todo |= uint32(first[f] != FaceMissed) << f;
+	uint32 reached = 0;
+	const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
+	for (; todo; todo &= todo - 1)
 	{
+		const uint32 f = uint32(__builtin_ctz(todo));
 		const SCubeFace& face = faces.Faces[f];
 		uint32 s = first[f];
-		if (s == FaceMissed)
-			continue;
-		auto box = [&](const CVector* poly, sint32 count)
-		{
-			CVector lo(1, 1, 1), hi(-1, -1, -1);
-			for (sint32 i = 0; i < count; ++i)
-			{
-				const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[i]);
-				lo.minOf(lo, q);
-				hi.maxOf(hi, q);
-			}
-			bmin[f] = lo;
-			bmax[f] = hi;
-			reached |= 1u << f;
-		};
 		if (s == 4)
 		{
-#ifdef __SSE2__
-			// The three corners projected at once, each lane as CPlane::intersect computes it
-			// from the origin.
-			const CPlane& plane = face.Projection;
-			const float d0 = plane * CVector(0, 0, 0);
-			const __m128 x = _mm_setr_ps(tri.V0.x, tri.V1.x, tri.V2.x, tri.V0.x);
-			const __m128 y = _mm_setr_ps(tri.V0.y, tri.V1.y, tri.V2.y, tri.V0.y);
-			const __m128 z = _mm_setr_ps(tri.V0.z, tri.V1.z, tri.V2.z, tri.V0.z);
-			const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0);
-			const __m128 d1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.a), x),
-			                                                   _mm_mul_ps(_mm_set1_ps(plane.b), y)),
-			                                        _mm_mul_ps(_mm_set1_ps(plane.c), z)),
-			                             _mm_set1_ps(plane.d));
-			const __m128 delta = _mm_sub_ps(d1, vd0);
-			const __m128 t = _mm_div_ps(_mm_sub_ps(zero, vd0), delta);
-			// Where delta is 0, the origin.
-			const __m128 keep = _mm_cmpneq_ps(delta, zero);
-			auto along = [&](__m128 c) { return _mm_and_ps(keep, _mm_add_ps(zero, _mm_mul_ps(_mm_sub_ps(c, zero), t))); };
-			alignas(16) float qx[4], qy[4], qz[4];
-			_mm_store_ps(qx, along(x));
-			_mm_store_ps(qy, along(y));
-			_mm_store_ps(qz, along(z));
-			CVector lo(1, 1, 1), hi(-1, -1, -1);
-			for (uint32 i = 0; i < 3; ++i)
-			{
-				const CVector q(qx[i], qy[i], qz[i]);
-				lo.minOf(lo, q);
-				hi.maxOf(hi, q);
-			}
-			bmin[f] = lo;
-			bmax[f] = hi;
+			projectedBox(face.Projection, corners, 3, bmin[f], bmax[f]);
 			reached |= 1u << f;
-#else
-			const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
-			box(corners, 3);
-#endif
 			continue;
 		}
 		// Room for the clipped polygons, left unset.
@@ -448,7 +474,10 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 			}
 		}
 		if (count >= 3)
-			box(poly[cur], count);
+		{
+			projectedBox(face.Projection, poly[cur], count, bmin[f], bmax[f]);
+			reached |= 1u << f;
+		}
 	}
 	return reached;
 }
@@ -561,7 +590,7 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, s
 	_HasTranslation = (basis.getStateBits() & CMatrix::StateTranslation) != 0;
 	_Boxes.clear();
 	_Boxes.reserve(expected);
-	_Starts.assign(size_t(_Size) * _Size + 1, 0);
+	_Starts.assign(size_t(_Size) * _Size + 1 + FillChunk, 0);
 	_Items.reset();
 }
 
@@ -581,118 +610,79 @@ void CFlatShadowGrid::build()
 		const uint32 a0 = uint32(lo), a1 = uint32(hi);
 		return a1 > n ? SRuns{a0, n, a1 - n} : SRuns{a0, a1, 0};
 	};
-	// The boxes by row, each row's in the order of insertion: a row's cells are then filled one
-	// after the other, their runs near each other in memory.
-	std::vector<uint32> rowStart(size_t(n) + 1, 0);
-	size_t total = 0;
+	// The counts through the corners of each box's pieces, summed over the rows and columns;
+	// then the end of each cell, and each cell filled from its end, as the quad grid selects a
+	// cell's elements newest first.
+	const uint32 side = n + 1;
+	std::vector<sint32> corners(size_t(side) * side, 0);
 	for (const SBox& b : _Boxes)
 	{
-		const SRuns r = runs(b.Y0, b.Y1);
-		++rowStart[r.A0];
-		--rowStart[r.A1];
-		if (r.B1)
-		{
-			++rowStart[0];
-			--rowStart[r.B1];
-		}
-		total += size_t(b.X1 - b.X0) * size_t(b.Y1 - b.Y0);
-	}
-	uint32 entries = 0;
-	for (uint32 y = 0, depth = 0; y < n; ++y)
-	{
-		depth += rowStart[y];
-		rowStart[y] = entries;
-		entries += depth;
-	}
-	rowStart[n] = entries;
-	struct SEntry
-	{
-		uint32 Index, X0, X1;
-	};
-	// The runs are short and of every length: they are walked Chunk steps at a time, the steps
-	// past a run's end writing to a spare slot, so that the loops rarely branch the wrong way.
-	constexpr uint32 Chunk = 4;
-	std::unique_ptr<SEntry[]> byRow(new SEntry[size_t(entries) + 1]);
-	{
-		std::vector<uint32> next(size_t(n) + Chunk, entries);
-		std::copy(rowStart.begin(), rowStart.end() - 1, next.begin());
-		uint32* const at = next.data();
-		SEntry* const out = byRow.get();
-		auto place = [&](uint32 y0, uint32 y1, const SEntry& e)
-		{
-			for (uint32 y = y0; y < y1; y += Chunk)
-				for (uint32 k = 0; k < Chunk; ++k)
+		const SRuns xr = runs(b.X0, b.X1), yr = runs(b.Y0, b.Y1);
+		const uint32 xs[2][2] = {{xr.A0, xr.A1}, {0, xr.B1}};
+		const uint32 ys[2][2] = {{yr.A0, yr.A1}, {0, yr.B1}};
+		for (const auto& y : ys)
+			for (const auto& x : xs)
+				if (x[0] < x[1] && y[0] < y[1])
 				{
-					const uint32 row = y + k;
-					const bool in = row < y1;
-					out[in ? at[row] : entries] = e;
-					at[row] += in;
+					corners[size_t(y[0]) * side + x[0]] += 1;
+					corners[size_t(y[0]) * side + x[1]] -= 1;
+					corners[size_t(y[1]) * side + x[0]] -= 1;
+					corners[size_t(y[1]) * side + x[1]] += 1;
 				}
-		};
-		for (const SBox& b : _Boxes)
-		{
-			const SEntry e{b.Index, uint32(b.X0), uint32(b.X1)};
-			const SRuns r = runs(b.Y0, b.Y1);
-			place(r.A0, r.A1, e);
-			if (r.B1)
-				place(0, r.B1, e);
-		}
 	}
-	// Row by row: the cells' counts, the end of each cell's run, then each cell filled from its
-	// end, as the quad grid selects a cell's elements newest first.
-	_Items.reset(new uint32[total + 1]);
-	uint32* const items = _Items.get();
 	uint32* const starts = _Starts.data();
-	std::vector<sint32> diff(size_t(n) + 1);
-	// A row's cell counters with room for the steps past its end, these left pointing at the
-	// spare item.
-	std::vector<uint32> ends(size_t(n) + Chunk, uint32(total));
-	uint32* const end = ends.data();
 	uint32 sum = 0;
+	std::vector<sint32> column(n, 0);
 	for (uint32 y = 0; y < n; ++y)
 	{
-		const SEntry* const first = byRow.get() + rowStart[y];
-		const SEntry* const last = byRow.get() + rowStart[y + 1];
-		std::fill(diff.begin(), diff.end(), 0);
-		for (const SEntry* e = first; e != last; ++e)
-		{
-			const SRuns r = runs(sint32(e->X0), sint32(e->X1));
-			++diff[r.A0];
-			--diff[r.A1];
-			if (r.B1)
-			{
-				++diff[0];
-				--diff[r.B1];
-			}
-		}
-		sint32 depth = 0;
+		sint32 run = 0;
 		for (uint32 x = 0; x < n; ++x)
 		{
-			depth += diff[x];
-			end[x] = sum += uint32(depth);
+			run += corners[size_t(y) * side + x];
+			column[x] += run;
+			starts[(size_t(y) << _SizePower) + x] = sum += uint32(column[x]);
 		}
-		auto fill = [&](uint32 x0, uint32 x1, uint32 index)
+	}
+	const size_t cells = size_t(n) * n;
+	starts[cells] = sum;
+	// The runs are short and of every length: they are walked Chunk cells at a time, the cells
+	// past a run's end given their own value back and their item written to a spare slot, so
+	// that the loops rarely branch the wrong way. The starts have room for the last row's.
+	_Items.reset(new uint32[size_t(sum) + 1]);
+	uint32* const items = _Items.get();
+	for (size_t c = cells + 1; c < _Starts.size(); ++c)
+		starts[c] = sum;
+	for (const SBox& b : _Boxes)
+	{
+		const uint32 index = b.Index;
+		const SRuns xr = runs(b.X0, b.X1), yr = runs(b.Y0, b.Y1);
+		auto fill = [&](uint32* row, uint32 x0, uint32 x1)
 		{
-			for (uint32 x = x0; x < x1; x += Chunk)
-				for (uint32 k = 0; k < Chunk; ++k)
+			for (uint32 x = x0; x < x1; x += FillChunk)
+				for (uint32 k = 0; k < FillChunk; ++k)
 				{
 					const uint32 cell = x + k;
 					const bool in = cell < x1;
-					const uint32 slot = end[cell] - in;
-					end[cell] = slot;
-					items[in ? slot : total] = index;
+					const uint32 slot = row[cell] - in;
+					row[cell] = slot;
+					items[in ? slot : sum] = index;
 				}
 		};
-		for (const SEntry* e = first; e != last; ++e)
+		auto fillRows = [&](uint32 y0, uint32 y1)
 		{
-			const SRuns r = runs(sint32(e->X0), sint32(e->X1));
-			fill(r.A0, r.A1, e->Index);
-			if (r.B1)
-				fill(0, r.B1, e->Index);
-		}
-		std::copy(end, end + n, starts + (size_t(y) << _SizePower));
+			for (uint32 y = y0; y < y1; ++y)
+			{
+				uint32* const row = starts + (size_t(y) << _SizePower);
+				fill(row, xr.A0, xr.A1);
+				if (xr.B1)
+					fill(row, 0, xr.B1);
+			}
+		};
+		fillRows(yr.A0, yr.A1);
+		if (yr.B1)
+			fillRows(0, yr.B1);
 	}
-	starts[size_t(n) * n] = sum;
+	_Starts.resize(cells + 1);
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }

@@ -166,6 +166,8 @@ private:
 		VXMISC::uint32 Index;
 		VXMISC::sint32 X0, X1, Y0, Y1;
 	};
+	// The cells build fills at a time.
+	static constexpr VXMISC::uint32 FillChunk = 4;
 	VXMISC::uint32 _Size = 0;
 	VXMISC::uint32 _SizePower = 0;
 	float _EltSize = 1.f;
@@ -175,7 +177,7 @@ private:
 	float _E[16] = {};
 	bool _Has3x3 = false, _HasTranslation = false;
 	std::vector<SBox> _Boxes;
-	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last
+	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last (more while building)
 	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them, left unset until build
 	size_t _Expected = 0; // the boxes to expect
 };
