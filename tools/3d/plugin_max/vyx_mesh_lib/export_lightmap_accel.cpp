@@ -51,6 +51,25 @@ struct SCubeFace
 #endif
 };
 
+// What classifyFaces gives, a byte a face: in First, bit s for the first side s the triangle
+// crosses, bit 4 for none; in Reached, bit 4 of the faces not missed.
+struct SFaceSides
+{
+	uint64 First = 0, Reached = 0;
+
+	static SFaceSides of(const uint8 first[CRTLightAccelPoint::FaceCount])
+	{
+		SFaceSides r;
+		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+			if (first[f] != CRTLightAccelPoint::FaceMissed)
+			{
+				r.First |= uint64(1u << first[f]) << (8 * f);
+				r.Reached |= uint64(16) << (8 * f);
+			}
+		return r;
+	}
+};
+
 struct SCubeFaces
 {
 	SCubeFace Faces[CRTLightAccelPoint::FaceCount];
@@ -107,8 +126,7 @@ struct SCubeFaces
 			}
 		for (uint32 k = PlaneCount; k < MaxShared; ++k)
 			Planes[k] = CPlane(0, 0, 0, 0);
-		// The sides' bits of every face, four a face, from the planes' bits in front and behind;
-		// and the first side of a face from the bits of its sides all corners keep and any keeps.
+		// The sides' bits of every face, a byte a face, from the planes' bits in front and behind.
 		Tabled = PlaneCount <= 6;
 		for (uint32 i = 0; i < 64; ++i)
 			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
@@ -116,15 +134,8 @@ struct SCubeFaces
 				{
 					const uint32 bit = SideBit[f][e];
 					if (bit < 16 ? (i >> bit & 1) : (i >> (bit - 16) & 1))
-						(bit < 16 ? FrontSides : BehindSides)[i] |= 1u << (4 * f + e);
+						(bit < 16 ? FrontSides : BehindSides)[i] |= uint64(1) << (8 * f + e);
 				}
-		for (uint32 i = 0; i < 256; ++i)
-		{
-			uint32 e = 0;
-			while (e < 4 && (i >> e & 1))
-				++e;
-			FirstSide[i] = uint8(e < 4 && !(i >> (4 + e) & 1) ? CRTLightAccelPoint::FaceMissed : e);
-		}
 #ifdef __SSE2__
 		for (uint32 g = 0; g < MaxShared / 4; ++g)
 		{
@@ -147,15 +158,13 @@ struct SCubeFaces
 	SCubeFace::SSides Lanes[MaxShared / 4];
 #endif
 	bool Shared = false;
-	// With at most 6 planes: FrontSides[b] the sides (bit 4 f + e) in front of the planes of
-	// the bits b, BehindSides[b] those behind them; FirstSide[kept | any << 4] what classifyFaces
-	// gives a face whose sides all corners keep (kept) and any corner keeps (any).
+	// With at most 6 planes: FrontSides[b] the sides (bit 8 f + e) in front of the planes of
+	// the bits b, BehindSides[b] those behind them.
 	bool Tabled = false;
-	uint32 FrontSides[64] = {}, BehindSides[64] = {};
-	uint8 FirstSide[256] = {};
+	uint64 FrontSides[64] = {}, BehindSides[64] = {};
 
 	// classifyFaces, with the shared planes.
-	void classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::FaceCount]) const;
+	SFaceSides classify(const CTriangle& tri) const;
 };
 
 const SCubeFaces& cubeFaces()
@@ -288,23 +297,26 @@ uint32 CRTLightAccelPoint::sharedSidePlanes()
 
 void CRTLightAccelPoint::classifyFaces(const CTriangle& tri, uint8 first[FaceCount])
 {
-	const SCubeFaces& faces = cubeFaces();
-#ifdef __SSE2__
-	if (faces.Shared)
+	const SFaceSides sides = cubeFaces().classify(tri);
+	for (uint32 f = 0; f < FaceCount; ++f)
 	{
-		faces.classify(tri, first);
-		return;
+		const uint32 b = uint32(sides.First >> (8 * f)) & 0xff;
+		first[f] = uint8(!(sides.Reached >> (8 * f) & 16) ? FaceMissed : __builtin_ctz(b));
 	}
-#endif
-	classifyFacesPlain(tri, first);
 }
 
 namespace
 {
 
 #ifdef __SSE2__
-void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::FaceCount]) const
+SFaceSides SCubeFaces::classify(const CTriangle& tri) const
 {
+	if (!Shared)
+	{
+		uint8 first[CRTLightAccelPoint::FaceCount];
+		CRTLightAccelPoint::classifyFacesPlain(tri, first);
+		return SFaceSides::of(first);
+	}
 	// Each corner against every shared plane, four at a time, each lane as CPlane's product
 	// computes it: a side's product is the exact opposite of its plane's.
 	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
@@ -320,7 +332,9 @@ void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::
 	uint32 all = ~0u, any = 0;
 	if (Tabled)
 	{
-		// Two groups of planes.
+		// Two groups of planes; then every face at once, without a branch on the corners'
+		// sides: in each face's byte, the lowest side not all corners keep (bit 4: none), and
+		// the face missed when no corner keeps that side.
 		const SCubeFace::SSides p0 = Lanes[0], p1 = Lanes[1];
 		for (const CVector* v : corners)
 		{
@@ -328,12 +342,13 @@ void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::
 			all &= m;
 			any |= m;
 		}
-		// Without a branch on the corners' sides.
-		const uint32 kept = FrontSides[all & 63] | BehindSides[all >> 16 & 63];
-		const uint32 some = FrontSides[any & 63] | BehindSides[any >> 16 & 63];
-		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-			first[f] = FirstSide[(kept >> (4 * f) & 15) | (some >> (4 * f) & 15) << 4];
-		return;
+		const uint64 kept = FrontSides[all & 63] | BehindSides[all >> 16 & 63];
+		const uint64 some = FrontSides[any & 63] | BehindSides[any >> 16 & 63];
+		const uint64 ones = 0x010101010101, lows = 0x0f0f0f0f0f0f, fours = 0x101010101010;
+		SFaceSides r;
+		r.First = ~kept & (kept + ones);
+		r.Reached = ~((r.First & ~some & lows) + lows) & fours;
+		return r;
 	}
 	const uint32 groups = (PlaneCount + 3) / 4;
 	for (const CVector* v : corners)
@@ -344,6 +359,7 @@ void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::
 		all &= m;
 		any |= m;
 	}
+	uint8 first[CRTLightAccelPoint::FaceCount];
 	for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 	{
 		const uint8* bit = SideBit[f];
@@ -352,11 +368,14 @@ void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::
 			++s;
 		first[f] = uint8(s < 4 && !(any >> bit[s] & 1) ? CRTLightAccelPoint::FaceMissed : s);
 	}
+	return SFaceSides::of(first);
 }
 #else
-void SCubeFaces::classify(const CTriangle& tri, uint8 first[CRTLightAccelPoint::FaceCount]) const
+SFaceSides SCubeFaces::classify(const CTriangle& tri) const
 {
+	uint8 first[CRTLightAccelPoint::FaceCount];
 	CRTLightAccelPoint::classifyFacesPlain(tri, first);
+	return SFaceSides::of(first);
 }
 #endif
 
@@ -428,29 +447,21 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 	const SCubeFaces& faces = cubeFaces();
 	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
 	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
-	uint8 first[FaceCount];
-#ifdef __SSE2__
-	if (faces.Shared)
-		faces.classify(tri, first);
-	else
-#endif
-		classifyFacesPlain(tri, first);
-	uint32 todo = 0;
-	for (uint32 f = 0; f < FaceCount; ++f)
-		todo |= uint32(first[f] != FaceMissed) << f;
+	const SFaceSides sides = faces.classify(tri);
 	uint32 reached = 0;
 	const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
-	for (; todo; todo &= todo - 1)
+	for (uint64 todo = sides.Reached; todo; todo &= todo - 1)
 	{
-		const uint32 f = uint32(__builtin_ctz(todo));
+		const uint32 f = uint32(__builtin_ctzll(todo)) >> 3;
 		const SCubeFace& face = faces.Faces[f];
-		uint32 s = first[f];
-		if (s == 4)
+		const uint32 firstSide = uint32(sides.First >> (8 * f)) & 0xff;
+		if (firstSide & 16)
 		{
 			projectedBox(face.Projection, corners, 3, bmin[f], bmax[f]);
 			reached |= 1u << f;
 			continue;
 		}
+		uint32 s = uint32(__builtin_ctz(firstSide));
 		// Room for the clipped polygons, left unset.
 		alignas(CVector) unsigned char room[2][CubeGridClipPoints * sizeof(CVector)];
 		CVector* poly[2] = {reinterpret_cast<CVector*>(room[0]), reinterpret_cast<CVector*>(room[1])};
