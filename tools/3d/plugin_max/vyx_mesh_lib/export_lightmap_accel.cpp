@@ -669,6 +669,22 @@ void CFlatShadowGrid::build()
 		const SRuns xr = runs(b.X0, b.X1), yr = runs(b.Y0, b.Y1);
 		auto fill = [&](uint32* row, uint32 x0, uint32 x1)
 		{
+#ifdef __SSE2__
+			static_assert(FillChunk == 4, "one register of counters a step");
+			const __m128i limit = _mm_set1_epi32(sint32(x1)), spare = _mm_set1_epi32(sint32(sum));
+			for (uint32 x = x0; x < x1; x += FillChunk)
+			{
+				const __m128i in = _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(sint32(x)), _mm_setr_epi32(0, 1, 2, 3)), limit);
+				__m128i* const at = reinterpret_cast<__m128i*>(row + x);
+				const __m128i slots = _mm_add_epi32(_mm_loadu_si128(at), in);
+				_mm_storeu_si128(at, slots);
+				const __m128i to = _mm_or_si128(_mm_and_si128(in, slots), _mm_andnot_si128(in, spare));
+				items[uint32(_mm_cvtsi128_si32(to))] = index;
+				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0x55)))] = index;
+				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0xaa)))] = index;
+				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0xff)))] = index;
+			}
+#else
 			for (uint32 x = x0; x < x1; x += FillChunk)
 				for (uint32 k = 0; k < FillChunk; ++k)
 				{
@@ -678,6 +694,7 @@ void CFlatShadowGrid::build()
 					row[cell] = slot;
 					items[in ? slot : sum] = index;
 				}
+#endif
 		};
 		auto fillRows = [&](uint32 y0, uint32 y1)
 		{

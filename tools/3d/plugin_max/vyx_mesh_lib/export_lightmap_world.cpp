@@ -271,7 +271,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		{
 			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
-				                      ShadowTriangles.size() / 4);
+				                      ShadowTriangles.size() / 2);
 			forEachTriangle(light,
 			                [&](const SShadowTriangle& s, uint32 index)
 			                {
