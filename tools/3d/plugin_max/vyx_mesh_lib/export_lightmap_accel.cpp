@@ -392,8 +392,8 @@ void projectedBox(const CPlane& plane, const CVector* points, sint32 count, CVec
 	const float d0 = plane * CVector(0, 0, 0);
 	const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0), a = _mm_set1_ps(plane.a), b = _mm_set1_ps(plane.b),
 	             c = _mm_set1_ps(plane.c), d = _mm_set1_ps(plane.d);
-	__m128 lx = _mm_set1_ps(1.f), ly = lx, lz = lx;
-	__m128 hx = _mm_set1_ps(-1.f), hy = hx, hz = hx;
+	// Each point's coordinates in the lanes of a register, from (1, 1, 1, 1) and (-1, -1, -1, -1).
+	__m128 lo = _mm_set1_ps(1.f), hi = _mm_set1_ps(-1.f);
 	for (sint32 i = 0; i < count; i += 4)
 	{
 		// Four points a time, the last repeated to fill the lanes.
@@ -410,23 +410,18 @@ void projectedBox(const CPlane& plane, const CVector* points, sint32 count, CVec
 		// Where delta is 0, the origin.
 		const __m128 keep = _mm_cmpneq_ps(delta, zero);
 		auto along = [&](__m128 v) { return _mm_and_ps(keep, _mm_add_ps(zero, _mm_mul_ps(_mm_sub_ps(v, zero), t))); };
-		const __m128 qx = along(x), qy = along(y), qz = along(z);
-		lx = _mm_min_ps(qx, lx), ly = _mm_min_ps(qy, ly), lz = _mm_min_ps(qz, lz);
-		hx = _mm_max_ps(qx, hx), hy = _mm_max_ps(qy, hy), hz = _mm_max_ps(qz, hz);
+		__m128 q0 = along(x), q1 = along(y), q2 = along(z), q3 = zero;
+		_MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+		lo = _mm_min_ps(q0, lo), hi = _mm_max_ps(q0, hi);
+		lo = _mm_min_ps(q1, lo), hi = _mm_max_ps(q1, hi);
+		lo = _mm_min_ps(q2, lo), hi = _mm_max_ps(q2, hi);
+		lo = _mm_min_ps(q3, lo), hi = _mm_max_ps(q3, hi);
 	}
-	// The lanes' extremes.
-	auto low = [](__m128 v)
-	{
-		v = _mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-		return _mm_cvtss_f32(_mm_min_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
-	};
-	auto high = [](__m128 v)
-	{
-		v = _mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 0, 3, 2)));
-		return _mm_cvtss_f32(_mm_max_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1))));
-	};
-	bmin = CVector(low(lx), low(ly), low(lz));
-	bmax = CVector(high(hx), high(hy), high(hz));
+	alignas(16) float l[4], h[4];
+	_mm_store_ps(l, lo);
+	_mm_store_ps(h, hi);
+	bmin = CVector(l[0], l[1], l[2]);
+	bmax = CVector(h[0], h[1], h[2]);
 #else
 	CVector lo(1, 1, 1), hi(-1, -1, -1);
 	for (sint32 i = 0; i < count; ++i)

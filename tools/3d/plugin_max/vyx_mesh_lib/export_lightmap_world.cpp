@@ -281,10 +281,12 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				                                             light.AttenuationEnd))
 					                return;
 				                CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
-				                const uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax);
-				                for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-					                if (reached >> f & 1)
-						                grids.Faces[f].insert(bmin[f], bmax[f], index);
+				                for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
+				                     reached &= reached - 1)
+				                {
+					                const uint32 f = uint32(__builtin_ctz(reached));
+					                grids.Faces[f].insert(bmin[f], bmax[f], index);
+				                }
 			                });
 		}
 	});
