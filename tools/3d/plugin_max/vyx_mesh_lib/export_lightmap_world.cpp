@@ -78,8 +78,14 @@ void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVecto
 		addSelectedNodes(lights, excludedNodes, forcedNodes, time);
 	else
 		addNodeTree(lights, excludedNodes, time);
+	// The shadows need the corners' positions only: the normals stay as built.
 	for (size_t m = first; m < MeshBuilds.size(); ++m)
-		transformMeshBuildToWorld(*MeshBuilds[m], *MeshBaseBuilds[m], Offset);
+	{
+		CMatrix world = getMeshWorldMatrix(*MeshBuilds[m], *MeshBaseBuilds[m]);
+		world.setPos(world.getPos() + Offset);
+		for (CVector& v : MeshBuilds[m]->Vertices)
+			v = world.mulPoint(v);
+	}
 	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
 	buildAccelerators(lights, workers);
 }
