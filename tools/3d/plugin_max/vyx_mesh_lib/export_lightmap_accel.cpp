@@ -636,25 +636,30 @@ void CFlatShadowGrid::build()
 					corners[size_t(y[1]) * side + x[1]] += 1;
 				}
 	}
+	// The items from 1 on: the first is the spare slot of the fill below.
 	uint32* const starts = _Starts.data();
-	uint32 sum = 0;
+	const uint32 power = _SizePower;
+	uint32 sum = 1;
 	std::vector<sint32> column(n, 0);
+	sint32* const columns = column.data();
 	for (uint32 y = 0; y < n; ++y)
 	{
+		const sint32* const cornerRow = corners.data() + size_t(y) * side;
+		uint32* const startRow = starts + (size_t(y) << power);
 		sint32 run = 0;
 		for (uint32 x = 0; x < n; ++x)
 		{
-			run += corners[size_t(y) * side + x];
-			column[x] += run;
-			starts[(size_t(y) << _SizePower) + x] = sum += uint32(column[x]);
+			run += cornerRow[x];
+			columns[x] += run;
+			startRow[x] = sum += uint32(columns[x]);
 		}
 	}
 	const size_t cells = size_t(n) * n;
 	starts[cells] = sum;
 	// The runs are short and of every length: they are walked Chunk cells at a time, the cells
-	// past a run's end given their own value back and their item written to a spare slot, so
+	// past a run's end given their own value back and their item written to the spare slot, so
 	// that the loops rarely branch the wrong way. The starts have room for the last row's.
-	_Items.reset(new uint32[size_t(sum) + 1]);
+	_Items.reset(new uint32[sum]);
 	uint32* const items = _Items.get();
 	for (size_t c = cells + 1; c < _Starts.size(); ++c)
 		starts[c] = sum;
@@ -666,14 +671,14 @@ void CFlatShadowGrid::build()
 		{
 #ifdef __SSE2__
 			static_assert(FillChunk == 4, "one register of counters a step");
-			const __m128i limit = _mm_set1_epi32(sint32(x1)), spare = _mm_set1_epi32(sint32(sum));
+			const __m128i limit = _mm_set1_epi32(sint32(x1));
 			for (uint32 x = x0; x < x1; x += FillChunk)
 			{
 				const __m128i in = _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(sint32(x)), _mm_setr_epi32(0, 1, 2, 3)), limit);
 				__m128i* const at = reinterpret_cast<__m128i*>(row + x);
 				const __m128i slots = _mm_add_epi32(_mm_loadu_si128(at), in);
 				_mm_storeu_si128(at, slots);
-				const __m128i to = _mm_or_si128(_mm_and_si128(in, slots), _mm_andnot_si128(in, spare));
+				const __m128i to = _mm_and_si128(in, slots);
 				items[uint32(_mm_cvtsi128_si32(to))] = index;
 				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0x55)))] = index;
 				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0xaa)))] = index;
@@ -687,7 +692,7 @@ void CFlatShadowGrid::build()
 					const bool in = cell < x1;
 					const uint32 slot = row[cell] - in;
 					row[cell] = slot;
-					items[in ? slot : sum] = index;
+					items[in ? slot : 0] = index;
 				}
 #endif
 		};
@@ -695,7 +700,7 @@ void CFlatShadowGrid::build()
 		{
 			for (uint32 y = y0; y < y1; ++y)
 			{
-				uint32* const row = starts + (size_t(y) << _SizePower);
+				uint32* const row = starts + (size_t(y) << power);
 				fill(row, xr.A0, xr.A1);
 				if (xr.B1)
 					fill(row, 0, xr.B1);

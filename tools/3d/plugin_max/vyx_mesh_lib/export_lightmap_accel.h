@@ -178,7 +178,7 @@ private:
 	bool _Has3x3 = false, _HasTranslation = false;
 	std::vector<SBox> _Boxes;
 	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last (more while building)
-	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them, left unset until build
+	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them (the first spare), set by build
 	size_t _Expected = 0; // the boxes to expect
 };
 
