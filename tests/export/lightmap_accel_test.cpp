@@ -207,6 +207,41 @@ TEST(LightAccelPoint, SharedSidePlanesClassifyFacesAsEachFacesOwnSides)
 	EXPECT_EQ(first[1], CRTLightAccelPoint::FaceMissed);
 }
 
+TEST(FlatShadowGrid, CellsOfBoxesAsTheQuadGridGivesThem)
+{
+	// Cell borders, halves, the grid's side and beyond, past 2^30 cells, infinities, not a number.
+	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+	const float values[] = {0.f,    -0.f,   0.3f,  -0.3f,  1.f,        -1.f,   0.5f,   -0.5f,
+	                        31.5f,  63.99f, 64.f,  64.5f,  -64.5f,     128.f,  1e-40f, -1e-40f,
+	                        8388607.5f, 1e10f, -1e10f, 1073741824.f, -1073741824.f, 1.07374e9f, -1.07374e9f, 2e9f,
+	                        inf,    -inf,   nan};
+	const float scales[] = {64.f, 1.f, 0.37f, 1e-3f, 1e20f};
+	const uint32 sizes[] = {64, 16, 1};
+	uint32 seed = 5;
+	auto next = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return seed >> 8;
+	};
+	auto pick = [&]
+	{
+		const uint32 r = next();
+		return r % 4 == 0 ? float(r >> 2 & 0xffff) / 256.f - 128.f : values[r % std::size(values)];
+	};
+	for (uint32 n = 0; n < 100000; ++n)
+	{
+		const CVector bmin(pick(), pick(), pick()), bmax(pick(), pick(), pick());
+		const float oo = scales[next() % std::size(scales)];
+		const uint32 size = sizes[next() % std::size(sizes)];
+		sint32 e[4], g[4];
+		TRTGrid::boxToCellsOf(bmin, bmax, size, oo, e[0], e[1], e[2], e[3]);
+		CFlatShadowGrid::cellsOf(bmin, bmax, size, oo, g[0], g[1], g[2], g[3]);
+		for (int k = 0; k < 4; ++k)
+			ASSERT_EQ(g[k], e[k]) << n << " " << k << ": " << bmin.x << " " << bmin.y << " / " << bmax.x << " "
+			                      << bmax.y << " x " << oo << " in " << size;
+	}
+}
+
 // The octagon of radius 1 inscribed in the disc.
 const float theOctagonArea = float(2 * std::sqrt(2.0));
 
