@@ -48,6 +48,8 @@ struct SCubeFace
 	{
 		__m128 A, B, C, D;
 	};
+	// The projection's coefficients in every lane, and its product with the origin.
+	__m128 PA, PB, PC, PD, PD0;
 #endif
 };
 
@@ -85,6 +87,13 @@ struct SCubeFaces
 			if (f != 0)
 				face.Basis.setRot(d.I, d.J, d.K, true);
 			face.Projection = cubeGridFacePlane(f);
+#ifdef __SSE2__
+			face.PA = _mm_set1_ps(face.Projection.a);
+			face.PB = _mm_set1_ps(face.Projection.b);
+			face.PC = _mm_set1_ps(face.Projection.c);
+			face.PD = _mm_set1_ps(face.Projection.d);
+			face.PD0 = _mm_set1_ps(face.Projection * CVector(0, 0, 0));
+#endif
 			for (uint32 e = 0; e < 4; ++e)
 			{
 				CPlane& side = face.Sides[e];
@@ -386,12 +395,10 @@ namespace
 
 // The box of points projected on a face's plane from the light (the origin), from (1, 1, 1) and
 // (-1, -1, -1) on, each point as CPlane::intersect projects it.
-void projectedBox(const CPlane& plane, const CVector* points, sint32 count, CVector& bmin, CVector& bmax)
+void projectedBox(const SCubeFace& face, const CVector* points, sint32 count, CVector& bmin, CVector& bmax)
 {
 #ifdef __SSE2__
-	const float d0 = plane * CVector(0, 0, 0);
-	const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0), a = _mm_set1_ps(plane.a), b = _mm_set1_ps(plane.b),
-	             c = _mm_set1_ps(plane.c), d = _mm_set1_ps(plane.d);
+	const __m128 zero = _mm_setzero_ps(), vd0 = face.PD0, a = face.PA, b = face.PB, c = face.PC, d = face.PD;
 	// Each point's coordinates in the lanes of a register, from (1, 1, 1, 1) and (-1, -1, -1, -1).
 	__m128 lo = _mm_set1_ps(1.f), hi = _mm_set1_ps(-1.f);
 	for (sint32 i = 0; i < count; i += 4)
@@ -426,7 +433,7 @@ void projectedBox(const CPlane& plane, const CVector* points, sint32 count, CVec
 	CVector lo(1, 1, 1), hi(-1, -1, -1);
 	for (sint32 i = 0; i < count; ++i)
 	{
-		const CVector q = plane.intersect(CVector(0, 0, 0), points[i]);
+		const CVector q = face.Projection.intersect(CVector(0, 0, 0), points[i]);
 		lo.minOf(lo, q);
 		hi.maxOf(hi, q);
 	}
@@ -452,7 +459,7 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 		const uint32 firstSide = uint32(sides.First >> (8 * f)) & 0xff;
 		if (firstSide & 16)
 		{
-			projectedBox(face.Projection, corners, 3, bmin[f], bmax[f]);
+			projectedBox(face, corners, 3, bmin[f], bmax[f]);
 			reached |= 1u << f;
 			continue;
 		}
@@ -481,7 +488,7 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 		}
 		if (count >= 3)
 		{
-			projectedBox(face.Projection, poly[cur], count, bmin[f], bmax[f]);
+			projectedBox(face, poly[cur], count, bmin[f], bmax[f]);
 			reached |= 1u << f;
 		}
 	}
