@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -718,6 +719,24 @@ protected:
 		theLightmapExecution = SLightmapExecution();
 		LightmapCalcTest::TearDown();
 	}
+	static SExportLight sunLight(float radius)
+	{
+		SExportLight sun;
+		sun.Type = SExportLight::DirectionalLight;
+		sun.Direction = CVector(0.3f, -0.2f, -1.f);
+		sun.Position = CVector(0, 0, 30);
+		sun.DirectionalRadius = radius;
+		sun.CastShadows = true;
+		return sun;
+	}
+	// The whole scene's world, built the plain way or the fast way.
+	std::unique_ptr<CRayTraceWorld> builtWorld(bool plain, const std::vector<SExportLight>& lights)
+	{
+		theLightmapExecution.Plain = plain;
+		auto w = std::make_unique<CRayTraceWorld>(false, false, false, &Ip, "Vyx Export", nullptr);
+		w->build(lights, CVector(0, 0, 0), false, {}, {});
+		return w;
+	}
 };
 
 TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirFlatCopies)
@@ -746,29 +765,17 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 	std::vector<SExportLight> lights;
 	for (int l = 0; l < 3; ++l)
 		lights.push_back(pointLight(CVector(unit() * 16 - 8, unit() * 16 - 8, 2 + unit() * 8), 40.f));
-	SExportLight sun;
-	sun.Type = SExportLight::DirectionalLight;
-	sun.Direction = CVector(0.3f, -0.2f, -1.f);
-	sun.Position = CVector(0, 0, 30);
-	sun.DirectionalRadius = 30.f;
-	sun.CastShadows = true;
-	lights.push_back(sun);
-
-	theLightmapExecution.Plain = true;
-	CRayTraceWorld plain = world();
-	plain.build(lights, CVector(0, 0, 0), false, {}, {});
-	theLightmapExecution.Plain = false;
-	CRayTraceWorld fast = world();
-	fast.build(lights, CVector(0, 0, 0), false, {}, {});
-	ASSERT_FALSE(fast.Plain);
-	ASSERT_EQ(fast.ShadowTriangles.size(), 60u);
+	lights.push_back(sunLight(30.f));
+	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights);
+	ASSERT_FALSE(fast->Plain);
+	ASSERT_EQ(fast->ShadowTriangles.size(), 60u);
 	uint32 shadowed = 0;
 	for (int i = 0; i < 3000; ++i)
 	{
 		const CVector p(unit() * 24 - 12, unit() * 24 - 12, unit() * 4 - 1);
 		const uint32 light = uint32(i) % uint32(lights.size());
 		uint8 a = uint8(i % 3), b = a;
-		const CRGBAF fa = plain.traceShadow(p, light, a, false), fb = fast.traceShadow(p, light, b, false);
+		const CRGBAF fa = plain->traceShadow(p, light, a, false), fb = fast->traceShadow(p, light, b, false);
 		ASSERT_EQ(fa, fb) << i;
 		ASSERT_EQ(a, b) << i;
 		shadowed += fa.R == 0.f;
@@ -817,23 +824,10 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 		m.faces[f].setVerts(int(f * 3), int(f * 3) + 1, int(f * 3) + 2);
 	}
 	addNode("Shards", object);
-	std::vector<SExportLight> lights = {pointLight(lamps[0], 40.f), pointLight(lamps[1], 5.f)};
-	SExportLight sun;
-	sun.Type = SExportLight::DirectionalLight;
-	sun.Direction = CVector(0.3f, -0.2f, -1.f);
-	sun.Position = CVector(0, 0, 30);
-	sun.DirectionalRadius = 12.f;
-	sun.CastShadows = true;
-	lights.push_back(sun);
-
-	theLightmapExecution.Plain = true;
-	CRayTraceWorld plain = world();
-	plain.build(lights, CVector(0, 0, 0), false, {}, {});
-	theLightmapExecution.Plain = false;
-	CRayTraceWorld fast = world();
-	fast.build(lights, CVector(0, 0, 0), false, {}, {});
-	ASSERT_EQ(plain.MeshBuilds.size(), 1u);
-	ASSERT_EQ(fast.ShadowTriangles.size(), corners.size());
+	const std::vector<SExportLight> lights = {pointLight(lamps[0], 40.f), pointLight(lamps[1], 5.f), sunLight(12.f)};
+	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights);
+	ASSERT_EQ(plain->MeshBuilds.size(), 1u);
+	ASSERT_EQ(fast->ShadowTriangles.size(), corners.size());
 	auto faceIndex = [](const SGridCell& c) { return c.Face - c.MeshBuild->Faces.data(); };
 	size_t held = 0, wide = 0;
 	for (uint32 light = 0; light < lights.size(); ++light)
@@ -841,10 +835,10 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 		const bool point = light < 2;
 		for (uint32 f = 0; f < (point ? CRTLightAccelPoint::FaceCount : 1u); ++f)
 		{
-			TRTGrid& grid = point ? static_cast<CRTLightAccelPoint*>(plain.Accelerators[light])->Grids[f]
-			                      : static_cast<CRTLightAccelDir*>(plain.Accelerators[light])->Grid;
-			const CFlatShadowGrid& flat = fast.ShadowGrids[light].Faces[f];
-			const float cell = point ? 1.f / 64.f : 2.f * fast.ShadowGrids[light].HalfCell;
+			TRTGrid& grid = point ? static_cast<CRTLightAccelPoint*>(plain->Accelerators[light])->Grids[f]
+			                      : static_cast<CRTLightAccelDir*>(plain->Accelerators[light])->Grid;
+			const CFlatShadowGrid& flat = fast->ShadowGrids[light].Faces[f];
+			const float cell = point ? 1.f / 64.f : 2.f * fast->ShadowGrids[light].HalfCell;
 			const CMatrix toGrid = point ? CRTLightAccelPoint::faceBasis(f) : CMatrix();
 			const CMatrix fromGrid = toGrid.inverted();
 			for (uint32 y = 0; y < 64; ++y)
@@ -859,7 +853,7 @@ TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelec
 					uint32 count = 0;
 					const uint32* items = flat.select(p, count);
 					for (uint32 k = 0; k < count; ++k)
-						got.push_back(faceIndex(fast.ShadowCells[fast.ShadowTriangles[items[k]].Cell]));
+						got.push_back(faceIndex(fast->ShadowCells[fast->ShadowTriangles[items[k]].Cell]));
 					ASSERT_EQ(got, expected) << "light " << light << " face " << f << " cell " << x << ", " << y;
 					held += got.size();
 					wide += got.size() > 20;
