@@ -663,7 +663,7 @@ void CFlatShadowGrid::build()
 	}
 	const size_t cells = size_t(n) * n;
 	starts[cells] = sum;
-	// The runs are short and of every length: they are walked Chunk cells at a time, the cells
+	// The runs are short and of every length: they are walked FillChunk cells at a time, the cells
 	// past a run's end given their own value back and their item written to the spare slot, so
 	// that the loops rarely branch the wrong way. The starts have room for the last row's.
 	_Items.reset(new uint32[sum]);
