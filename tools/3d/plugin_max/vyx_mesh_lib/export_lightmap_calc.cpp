@@ -317,15 +317,13 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	getLodNodes(lodRelated);
 	getLodOwners(&node, lodRelated);
 	lodRelated.erase(&node);
-	// With workers the world is built on a helper (its grids on the others) while the faces
-	// are grouped and cut into planes; it reads the scene and the lights, nothing made below.
+	// The casters are gathered here, on the host's thread; with workers the accelerators are
+	// then built on a helper (their grids on the others) while the faces are grouped and cut
+	// into planes: they read the gathered meshes and the lights, nothing made below.
 	const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
 	const CRayTraceWorld::TNodeSet forcedNodes{&node};
-	auto buildWorld = [&]
-	{
-		world.build(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes,
-		            workers.get());
-	};
+	world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
+	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
 	CLumelWorkers::CTask worldBuilt = workers ? workers->start(buildWorld) : CLumelWorkers::CTask();
 	if (!workers)
 		buildWorld();

@@ -70,6 +70,13 @@ bool CRayTraceWorld::getTriangle(const CMesh::CMeshBuild& mesh, const CMesh::CFa
 void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
                            const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers)
 {
+	addCasters(lights, offset, onlySelected, excludedNodes, forcedNodes);
+	buildAccelerators(lights, workers);
+}
+
+void CRayTraceWorld::addCasters(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
+                                const TNodeSet& excludedNodes, const TNodeSet& forcedNodes)
+{
 	const sint64 start = CTime::getLocalTime();
 	Offset = offset;
 	const TimeValue time = HostInterface ? HostInterface->GetTime() : 0;
@@ -87,7 +94,6 @@ void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVecto
 			v = world.mulPoint(v);
 	}
 	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
-	buildAccelerators(lights, workers);
 }
 
 template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
