@@ -306,8 +306,8 @@ void streamRows()
 // ---------------------------------------------------------------------------------------------
 // Copies
 
-void *(*volatile LibcMemcpy)(void *, const void *, size_t) = &std::memcpy;
-
+// Both sides call the C library's memcpy as any call site of the program does (through its
+// procedure linkage entry); the size is read from a volatile so that neither copy is inlined.
 void memcpyRows()
 {
 	for (size_t n : {size_t(64), size_t(4) << 10, size_t(256) << 10, size_t(16) << 20})
@@ -320,7 +320,7 @@ void memcpyRows()
 			CFastMem::memcpy(dst.data(), src.data(), size);
 			ClobberMemory();
 		}, [&] {
-			LibcMemcpy(dst.data(), src.data(), size);
+			std::memcpy(dst.data(), src.data(), size);
 			ClobberMemory();
 		}, inner, 1.05);
 	}
@@ -401,6 +401,16 @@ void matrixRows()
 		}
 		DoNotOptimize(pr);
 	}, inner, 1.0);
+	// What the batch loop costs with no product at all: each result's bytes copied from an
+	// operand. No fast path can come under it.
+	row("  CMatrix copy in the same loop / general", [&] {
+		for (int i = 0; i < Batch; ++i)
+		{
+			DoNotOptimize(&fa);
+			std::memcpy(static_cast<void *>(&r[i]), &fa, sizeof(CMatrix));
+		}
+		DoNotOptimize(r);
+	}, general, inner, 0);
 	const char *names[] = {"identity", "translation", "rotation", "uniform scale", "rotation+translation"};
 	for (int kind = 0; kind < 5; ++kind)
 	{
@@ -545,10 +555,12 @@ std::vector<uint8> makePNG(const std::vector<uint8> &rgba, int colorType)
 	return out;
 }
 
-void pictureRow(const std::string &name, const std::vector<uint8> &file, double limit)
+// The file is made only when the row runs.
+void pictureRow(const std::string &name, const std::function<std::vector<uint8>()> &make, double limit)
 {
 	if (!wanted(name))
 		return;
+	const std::vector<uint8> file = make();
 	// The stream is filled once: both sides decode bytes already in memory.
 	CMemStream in(true);
 	in.fillFrom(file.data(), uint32(file.size()));
@@ -574,7 +586,7 @@ void pictureRow(const std::string &name, const std::vector<uint8> &file, double 
 
 void pictureRows()
 {
-	if (!wanted("CBitmap"))
+	if (!wanted("CBitmap") && !(Filter && std::string(Filter).rfind("CBitmap::load ", 0) == 0))
 		return;
 	std::vector<uint8> rgba = pictureRGBA();
 	CBitmap source;
@@ -582,18 +594,22 @@ void pictureRows()
 	std::memcpy(source.getPixels().getPtr(), rgba.data(), rgba.size());
 	for (uint32 depth : {24u, 32u})
 	{
-		CMemStream s;
-		source.writeTGA(s, depth);
-		pictureRow("CBitmap::load TGA " + std::to_string(depth), streamBytes(s), 1.0);
-		pictureRow("CBitmap::load TGA " + std::to_string(depth) + " RLE", rleTGA(rgba, depth), 1.0);
+		pictureRow("CBitmap::load TGA " + std::to_string(depth), [&] {
+			CMemStream s;
+			source.writeTGA(s, depth);
+			return streamBytes(s);
+		}, 1.0);
+		pictureRow("CBitmap::load TGA " + std::to_string(depth) + " RLE", [&] { return rleTGA(rgba, depth); }, 1.0);
 	}
-	pictureRow("CBitmap::load PNG RGB", makePNG(rgba, PNG_COLOR_TYPE_RGB), 1.0);
-	pictureRow("CBitmap::load PNG RGBA", makePNG(rgba, PNG_COLOR_TYPE_RGBA), 1.0);
-	pictureRow("CBitmap::load PNG grey", makePNG(rgba, PNG_COLOR_TYPE_GRAY), 1.0);
-	pictureRow("CBitmap::load PNG palette", makePNG(rgba, PNG_COLOR_TYPE_PALETTE), 1.0);
-	CMemStream jpg;
-	source.writeJPG(jpg, 90);
-	pictureRow("CBitmap::load JPEG", streamBytes(jpg), 1.0);
+	pictureRow("CBitmap::load PNG RGB", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGB); }, 1.0);
+	pictureRow("CBitmap::load PNG RGBA", [&] { return makePNG(rgba, PNG_COLOR_TYPE_RGBA); }, 1.0);
+	pictureRow("CBitmap::load PNG grey", [&] { return makePNG(rgba, PNG_COLOR_TYPE_GRAY); }, 1.0);
+	pictureRow("CBitmap::load PNG palette", [&] { return makePNG(rgba, PNG_COLOR_TYPE_PALETTE); }, 1.0);
+	pictureRow("CBitmap::load JPEG", [&] {
+		CMemStream jpg;
+		source.writeJPG(jpg, 90);
+		return streamBytes(jpg);
+	}, 1.0);
 }
 
 // A 16-bit RGBA PNG with a gAMA chunk: the one Debian ships with its documentation, or one of the
@@ -655,7 +671,7 @@ void png16Rows()
 	if (!wanted(name) && !wanted(floorName))
 		return;
 	const std::vector<uint8> file = png16WithGamma();
-	pictureRow(name, file, 1.0);
+	pictureRow(name, [&] { return file; }, 1.0);
 	// What the decoder itself costs: the rows as they stand in the file, no transform, no copy.
 	if (!wanted(floorName))
 		return;
@@ -867,7 +883,10 @@ struct CTorusIndices
 
 void meshRows()
 {
-	if (!wanted("MRM build") && !wanted("CStripifier"))
+	const char *const rowNames[] = {"MRM build torus 100k, 11 LODs / simplify to each",
+	                                "MRM build torus 100k, 11 LODs / simplify chain",
+	                                "CStripifier::optimizeTriangles (10) / vertex cache FIFO (16)"};
+	if (std::none_of(std::begin(rowNames), std::end(rowNames), [](const char *n) { return wanted(n); }))
 		return;
 	const CTorusIndices torus;
 	const size_t numFaces = torus.Build.Faces.size();
@@ -888,7 +907,7 @@ void meshRows()
 	// Each LOD simplified from the full mesh; and, for information, each from the next finer one.
 	std::vector<unsigned int> lod(torus.Indices.size());
 	row(
-	    "MRM build torus 100k, 11 LODs / simplify to each",
+	    rowNames[0],
 	    compile,
 	    [&] {
 		    for (size_t target : targets)
@@ -903,7 +922,7 @@ void meshRows()
 	    1, 3.0, 3);
 	std::vector<unsigned int> chain[2];
 	row(
-	    "MRM build torus 100k, 11 LODs / simplify chain",
+	    rowNames[1],
 	    compile,
 	    [&] {
 		    chain[0].assign(torus.Indices.begin(), torus.Indices.end());

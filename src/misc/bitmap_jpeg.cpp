@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 
@@ -34,6 +35,8 @@ struct TJpegSource
 	jpeg_source_mgr Pub;
 	IStream* Stream;
 	uint32 StreamSize;
+	// A memory stream's bytes, handed to the decoder whole in place of Buffer.
+	const uint8* Memory;
 	JOCTET Buffer[JpegBufferSize];
 };
 
@@ -83,6 +86,16 @@ void jpgDecompressInit(j_decompress_ptr cinfo)
 	}
 	src->Pub.next_input_byte = src->Buffer;
 	src->Pub.bytes_in_buffer = 0;
+	uint32 available = 0;
+	src->Memory = bytesInMemory(*src->Stream, available);
+	if (src->Memory && available)
+	{
+		src->Pub.next_input_byte = src->Memory;
+		src->Pub.bytes_in_buffer = available;
+		src->StreamSize = available;
+	}
+	else
+		src->Memory = nullptr;
 }
 
 // Reads the next piece of the file. The end of the data is an error: a truncated file fails
@@ -92,6 +105,9 @@ boolean jpgDecompressFill(j_decompress_ptr cinfo)
 	TJpegSource* src = reinterpret_cast<TJpegSource*>(cinfo->src);
 	uint32 count = 0;
 	bool failed = false;
+	// A memory stream's bytes were all handed over at the start.
+	if (src->Memory)
+		ERREXIT(cinfo, JERR_INPUT_EOF);
 	try
 	{
 		sint32 pos = src->Stream->getPos();
@@ -130,8 +146,19 @@ void jpgDecompressSkip(j_decompress_ptr cinfo, long count)
 	src->Pub.bytes_in_buffer -= size_t(count);
 }
 
-void jpgDecompressTerm(j_decompress_ptr /* cinfo */)
+// A memory stream is left after the bytes the decoder used, as a read through Buffer leaves it.
+void jpgDecompressTerm(j_decompress_ptr cinfo)
 {
+	TJpegSource* src = reinterpret_cast<TJpegSource*>(cinfo->src);
+	if (!src->Memory)
+		return;
+	try
+	{
+		src->Stream->seek(sint32(src->StreamSize - uint32(src->Pub.bytes_in_buffer)), IStream::begin);
+	}
+	catch (const std::exception&)
+	{
+	}
 }
 
 // ---- destination
@@ -188,11 +215,34 @@ struct TJpegRead
 	TJpegSource Source;
 	jpeg_decompress_struct Info;
 	uint8* Pixels; // malloc'ed, grown row by row
+	// The bitmap's new level, sized whole and decoded into when the stream is large enough for the
+	// image (InLevel set); Pixels stays null then.
+	CObjectVector<uint8, false>* Level;
+	bool InLevel;
 	uint32 Width;
 	uint32 Height;
 	uint32 BytesPerPixel;
 	const char* Failure;
 };
+
+// A damaged file cannot make the whole level sized up front much larger than itself.
+const uint64 JpegUpFrontRatio = 256;
+const uint64 JpegUpFrontFloor = uint64(1) << 20;
+
+// Sizes the level; false when memory runs out. Called between library calls, so that no
+// exception reaches the library.
+bool sizeLevel(CObjectVector<uint8, false>* level, uint32 bytes) noexcept
+{
+	try
+	{
+		level->resize(bytes);
+		return true;
+	}
+	catch (...)
+	{
+		return false;
+	}
+}
 
 // Doubles the pixel block as rows arrive, never past the whole image.
 bool growPixels(TJpegRead* r, size_t& capacity, size_t needed, size_t whole)
@@ -247,7 +297,14 @@ bool decodeJpeg(TJpegRead* r)
 		return false;
 	}
 	const bool grey = r->Info.jpeg_color_space == JCS_GRAYSCALE;
+#ifdef JCS_ALPHA_EXTENSIONS
+	// The library writes R G B 255 itself, straight into the picture's rows.
+	const bool direct = true;
+	r->Info.out_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_RGBA;
+#else
+	const bool direct = grey;
 	r->Info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+#endif
 	if (!jpeg_start_decompress(&r->Info))
 	{
 		jpeg_destroy_decompress(&r->Info);
@@ -268,14 +325,29 @@ bool decodeJpeg(TJpegRead* r)
 		jpeg_destroy_decompress(&r->Info);
 		return false;
 	}
-	JSAMPARRAY row = (*r->Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r->Info), JPOOL_IMAGE,
-	                                               r->Width * components, 1);
+	JSAMPARRAY row = direct ? nullptr
+	                        : (*r->Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r->Info), JPOOL_IMAGE,
+	                                                       r->Width * components, 1);
+	// A stream large enough for the image gets the whole level at once; any other grows its block
+	// as rows arrive.
+	r->InLevel = imageBytes > 0 && imageBytes <= JpegUpFrontFloor + uint64(r->Source.StreamSize) * JpegUpFrontRatio &&
+	             sizeLevel(r->Level, uint32(imageBytes));
 	size_t capacity = 0;
 	const long headerWarnings = r->Error.Pub.num_warnings;
 	while (r->Info.output_scanline < r->Info.output_height)
 	{
 		const uint32 y = r->Info.output_scanline;
-		if (jpeg_read_scanlines(&r->Info, row, 1) != 1)
+		if (!r->InLevel && !growPixels(r, capacity, rowBytes * (y + 1), rowBytes * r->Info.output_height))
+		{
+			r->Failure = "not enough memory for the JPEG image";
+			jpeg_destroy_decompress(&r->Info);
+			std::free(r->Pixels);
+			r->Pixels = nullptr;
+			return false;
+		}
+		uint8* dst = (r->InLevel ? r->Level->getPtr() : r->Pixels) + rowBytes * y;
+		JSAMPROW into = direct ? dst : row[0];
+		if (jpeg_read_scanlines(&r->Info, &into, 1) != 1)
 		{
 			r->Failure = "failed to read scanline";
 			jpeg_destroy_decompress(&r->Info);
@@ -301,31 +373,13 @@ bool decodeJpeg(TJpegRead* r)
 			r->Pixels = nullptr;
 			return false;
 		}
-		if (!growPixels(r, capacity, rowBytes * (y + 1), rowBytes * r->Info.output_height))
-		{
-			r->Failure = "not enough memory for the JPEG image";
-			jpeg_destroy_decompress(&r->Info);
-			std::free(r->Pixels);
-			r->Pixels = nullptr;
-			return false;
-		}
-		uint8* dst = r->Pixels + rowBytes * y;
-		const JSAMPLE* src = row[0];
-		if (grey)
-			std::memcpy(dst, src, r->Width);
-		else
-			for (uint32 x = 0; x < r->Width; ++x)
-			{
-				dst[4 * x] = src[3 * x];
-				dst[4 * x + 1] = src[3 * x + 1];
-				dst[4 * x + 2] = src[3 * x + 2];
-				dst[4 * x + 3] = 255;
-			}
+		if (!direct)
+			expandRow3To4(row[0], r->Width, dst, false);
 	}
 	if (!jpeg_finish_decompress(&r->Info))
 		vxwarning("failed to finish decompressing");
 	jpeg_destroy_decompress(&r->Info);
-	if (r->Pixels == nullptr)
+	if (!r->InLevel && r->Pixels == nullptr)
 	{
 		r->Failure = "empty JPEG image";
 		return false;
@@ -415,7 +469,10 @@ uint8 CBitmap::readJPG(IStream& f)
 	TJpegRead* r = static_cast<TJpegRead*>(std::calloc(1, sizeof(TJpegRead)));
 	if (r == nullptr)
 		return 0;
+	// Only a complete image changes the bitmap.
+	CObjectVector<uint8, false> level;
 	r->Source.Stream = &f;
+	r->Level = &level;
 	const bool ok = decodeJpeg(r);
 	if (!ok)
 	{
@@ -423,19 +480,20 @@ uint8 CBitmap::readJPG(IStream& f)
 		std::free(r);
 		return 0;
 	}
-	// Only a complete image changes the bitmap.
-	CObjectVector<uint8, false> level;
-	try
+	if (!r->InLevel)
 	{
-		level.resize(r->Width * r->Height * r->BytesPerPixel);
+		try
+		{
+			level.resize(r->Width * r->Height * r->BytesPerPixel);
+		}
+		catch (...)
+		{
+			std::free(r->Pixels);
+			std::free(r);
+			throw;
+		}
+		std::memcpy(level.getPtr(), r->Pixels, level.size());
 	}
-	catch (...)
-	{
-		std::free(r->Pixels);
-		std::free(r);
-		throw;
-	}
-	std::memcpy(level.getPtr(), r->Pixels, level.size());
 	const uint32 width = r->Width, height = r->Height, bpp = r->BytesPerPixel;
 	std::free(r->Pixels);
 	std::free(r);

@@ -1,8 +1,12 @@
 // Loading a CBitmap from any supported file by its first four bytes, and reading an image's size
 // from its header alone.
+#include <typeinfo>
+
+#include "pixel_rows.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 
 namespace VXMISC
 {
@@ -144,6 +148,22 @@ void jpegSize(IStream& f, uint32& width, uint32& height)
 	}
 }
 } // namespace
+
+const uint8* bytesInMemory(IStream& f, uint32& available)
+{
+	available = 0;
+	// The exact class only: a derived stream may read its bytes another way.
+	if (typeid(f) != typeid(CMemStream))
+		return nullptr;
+	const CMemStream& mem = static_cast<const CMemStream&>(f);
+	if (!mem.isReading() || mem.stringMode() || mem.buffer() == nullptr)
+		return nullptr;
+	const uint32 pos = mem.getBytePos(), length = mem.length();
+	if (pos > length)
+		return nullptr;
+	available = length - pos;
+	return mem.buffer() + pos;
+}
 
 uint8 CBitmap::load(IStream& f, uint32 mipMapSkip)
 {

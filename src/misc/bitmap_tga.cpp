@@ -188,12 +188,34 @@ uint8 CBitmap::readTGA(IStream& f)
 	}
 	else if (!runLength)
 	{
-		// Grey, 24- and 32-bit rows are read into their place in the picture (24-bit ones into the
-		// row's last three quarters, expanded front to back), 16-bit ones through a row buffer.
 		const uint32 rowBytes = inBytes * width;
+		const uint64 inputBytes = uint64(rowBytes) * height;
+		// From a memory stream the grey, 24- and 32-bit rows are decoded where they lie: one pass
+		// over the picture, and no copy whose speed hangs on how the two blocks lie in memory.
+		uint32 available = 0;
+		const uint8* inMemory = depth == 16 ? nullptr : bytesInMemory(f, available);
+		if (inMemory && (available < inputBytes || inputBytes > uint64(0x7fffffff)))
+			inMemory = nullptr; // the stream reader below reports the short stream
 		const bool inPlace = depth != 16;
 		std::vector<uint8> row(inPlace ? 0 : rowBytes);
-		for (uint32 k = 0; k < height; ++k)
+		for (uint32 k = 0; inMemory && k < height; ++k)
+		{
+			const uint32 y = bottomUp ? height - 1 - k : k;
+			uint8* dst = out + size_t(y) * width * outBytes;
+			const uint8* src = inMemory + size_t(k) * rowBytes;
+			if (depth == 32)
+				decodeRowBGRA(src, width, dst);
+			else if (depth == 24)
+				expandRow3To4(src, width, dst, true);
+			else if (rowBytes)
+				std::memcpy(dst, src, rowBytes);
+		}
+		if (inMemory && !f.seek(sint32(inputBytes), IStream::current))
+			throw ESeekFailed();
+		// Otherwise grey, 24- and 32-bit rows are read into their place in the picture (24-bit ones
+		// into the row's last three quarters, expanded front to back), 16-bit ones through a row
+		// buffer.
+		for (uint32 k = 0; !inMemory && k < height; ++k)
 		{
 			const uint32 y = bottomUp ? height - 1 - k : k;
 			uint8* dst = out + size_t(y) * width * outBytes;

@@ -7,6 +7,13 @@
 namespace VXMISC
 {
 
+class IStream;
+
+// The bytes of f from its position on, when f is a plain memory stream being read in binary form,
+// so that a reader can decode them where they lie instead of copying them out first; null (and
+// available 0) for any other stream.
+const uint8* bytesInMemory(IStream& f, uint32& available);
+
 // A row of 3-byte pixels to 4-byte RGBA ones with an opaque alpha: R G B kept, or B G R swapped
 // to R G B. src may be dst + width (the row read into its last three quarters): each pixel is
 // read before the bytes it overwrites.

@@ -26,6 +26,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx_patch_mesh.h"
 #include "win/registry.h"
 
 #ifdef VYX_MODEL_INSPECTOR
@@ -54,6 +55,8 @@ protected:
 		const char* options = std::getenv("ASAN_OPTIONS");
 		const std::unique_ptr<std::string> saved = options ? std::make_unique<std::string>(options) : nullptr;
 		setenv("ASAN_OPTIONS", (saved ? *saved + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
+		// The viewer keeps its places in the registry, the painter finds its bank there: in memory here.
+		VXWIN::CRegistry::instance().setStorageFile("");
 		Error = exportFiles();
 		if (saved)
 			setenv("ASAN_OPTIONS", saved->c_str(), 1);
@@ -61,8 +64,6 @@ protected:
 			unsetenv("ASAN_OPTIONS");
 		if (!Error.empty())
 			return;
-		// The viewer keeps its places in the registry: in memory here.
-		VXWIN::CRegistry::instance().setStorageFile("");
 		CSkinOnLand session;
 		session.Shape = Folder + "/skin.shape";
 		session.Skeleton = Folder + "/skin.skel";
@@ -114,6 +115,8 @@ protected:
 		CDemoBank bank;
 		if (!writeTileBank(land, "demo.bank", bank, why))
 			return why;
+		// The bank the tileset tool records, which the painter reads.
+		SetBankPathInRegistry(land + "/demo.bank");
 		// Loaded for the life of the process, as the host keeps it.
 		static CPluginLibrary* converter = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &why).release();
 		if (!converter || !converter->Class(0))

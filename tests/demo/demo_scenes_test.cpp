@@ -23,6 +23,8 @@
 #include "vyx/misc/file.h"
 #include "vyx_patch_mesh.h"
 #include "vyx_patch_paint.h"
+#include "win/message_box.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 namespace fs = std::filesystem;
@@ -40,10 +42,17 @@ protected:
 		static int counter = 0;
 		Dir = (VXTEST::workDir() / ("scenes_" + std::to_string(++counter))).string();
 		fs::create_directories(Dir);
+		// The tile tools' registry values: in memory here.
+		SavedRegistry = VXWIN::CRegistry::instance().storageFile();
+		VXWIN::CRegistry::instance().setStorageFile("");
 	}
-	void TearDown() override { Ip->ResetScene(); }
+	void TearDown() override
+	{
+		Ip->ResetScene();
+		VXWIN::CRegistry::instance().setStorageFile(SavedRegistry);
+	}
 	Interface* Ip = nullptr;
-	std::string Dir;
+	std::string Dir, SavedRegistry;
 };
 
 } // namespace
@@ -156,11 +165,40 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 	VXDEMO::CDemoBank bank;
 	std::string error;
 	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	// Loaded for the life of the process, as the host keeps it (its allocators outlive the scene).
+	// Loaded for the life of the process, as the host keeps them (their allocators outlive the scene).
 	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
 	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	static CPluginLibrary* tool = CPluginLibrary::Load(VYX_TILESET_PLUGIN, &error).release();
+	ASSERT_TRUE(tool && tool->Class(0)) << error;
 	EXPECT_EQ(VXDEMO::buildLandscape(Ip, nullptr, bank, 2, 40.f, error), "");
 	EXPECT_FALSE(error.empty());
+	// No bank chosen yet: the painter has none to paint with.
+	error.clear();
+	EXPECT_EQ(VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 2, 40.f, error), "");
+	EXPECT_NE(error.find("registry"), std::string::npos) << error;
+	Ip->ResetScene();
+
+	// The bank chosen in the tileset tool's panel: a file that is not there is refused in a box,
+	// the one written is shown and recorded for the painter.
+	{
+		VXWIN::CScriptedMessageBoxes boxes;
+		VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&boxes);
+		error.clear();
+		EXPECT_EQ(VXDEMO::chooseTileBank(Ip, tool->Class(0), Dir + "/none.bank", error), "");
+		VXWIN::setMessageBoxHandler(before);
+		EXPECT_NE(error.find("none.bank"), std::string::npos) << error;
+		ASSERT_EQ(boxes.Calls.size(), 1u);
+		EXPECT_NE(boxes.Calls[0].Text.find("none.bank"), std::string::npos);
+	}
+	EXPECT_EQ(GetBankPathFromRegistry(), "");
+	EXPECT_TRUE(Ip->RollupPages().empty());
+	error.clear();
+	EXPECT_EQ(VXDEMO::chooseTileBank(Ip, lib->Class(0), Dir + "/t.bank", error), "");
+	EXPECT_FALSE(error.empty());
+	error.clear();
+	EXPECT_EQ(VXDEMO::chooseTileBank(Ip, tool->Class(0), Dir + "/t.bank", error), "T, 10 diffuse tiles.") << error;
+	EXPECT_EQ(GetBankPathFromRegistry(), Dir + "/t.bank");
+	EXPECT_TRUE(Ip->RollupPages().empty());
 
 	const std::string name = VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 2, 40.f, error);
 	ASSERT_FALSE(name.empty()) << error;
@@ -214,4 +252,5 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 	EXPECT_GT(transitions, 0u) << grass << " " << grass256 << " " << rock;
 	// The painter's own state is put back.
 	EXPECT_EQ(paintBank().getTileSetCount(), 0);
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }

@@ -19,6 +19,7 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "test_support.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_model.h"
@@ -447,26 +448,36 @@ TEST_F(DemoView, TheViewerDrawsTheExportedSkinWhereItsTrianglesFall)
 	// The viewer keeps its places in the registry: in memory here.
 	VXWIN::CRegistry::instance().setStorageFile("");
 	const CRGBA background(0, 0, 160, 255);
-	CViewerShot shot;
-	std::string error;
-	ASSERT_TRUE(shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
-	                          "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
-	                          {Folder + "/skin.shape"}, Folder + "/skin.skel", background, shot, error))
-	    << error;
-	EXPECT_GE(shot.Frames, 3u);
 	std::vector<CVector> vertices;
 	std::vector<uint32_t> triangles;
 	ASSERT_TRUE(shapeTriangles(Folder + "/skin.shape", vertices, triangles));
-	const uint32_t w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
-	// The reset camera frames the model: its outline fills a good part of the frame.
-	const CSilhouetteMatch outline =
-	    compareSilhouette(shot.Picture, background, silhouette(vertices, triangles, shot.View, shot.Projection, w, h));
-	EXPECT_GT(outline.Covered, outline.Compared / 50);
-	// The frame agrees off its edges with the faces that face the camera: the upright strip faces
-	// the host's front (-Y) and one-sided, the reset camera's diagonal sees none of it.
-	const CSilhouetteMatch match = compareSilhouette(
-	    shot.Picture, background, silhouette(vertices, triangles, shot.View, shot.Projection, w, h, false));
-	EXPECT_EQ(match.Disagree, 0u) << "of " << match.Compared << " pixels, " << match.Covered << " covered";
+	// The upright strip faces the host's front (-Y), one-sided: a scene camera in front sees all
+	// of it, the reset camera's diagonal from behind none.
+	const VX3D::CCameraDesc front = frontCamera(vertices);
+	for (const VX3D::CCameraDesc* camera : {&front, static_cast<const VX3D::CCameraDesc*>(nullptr)})
+	{
+		SCOPED_TRACE(camera ? "front camera" : "reset camera");
+		CViewerShot shot;
+		std::string error;
+		ASSERT_TRUE(shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+		                          "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
+		                          {Folder + "/skin.shape"}, Folder + "/skin.skel", background, shot, error, camera))
+		    << error;
+		EXPECT_GE(shot.Frames, 3u);
+		const uint32_t w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
+		// Either camera frames the model: its outline fills a good part of the frame.
+		const CSilhouetteMatch outline = compareSilhouette(
+		    shot.Picture, background, silhouette(vertices, triangles, shot.View, shot.Projection, w, h));
+		EXPECT_GT(outline.Covered, outline.Compared / 50);
+		// The frame agrees off its edges with the faces that face the camera.
+		const CSilhouetteMatch match = compareSilhouette(
+		    shot.Picture, background, silhouette(vertices, triangles, shot.View, shot.Projection, w, h, false));
+		EXPECT_EQ(match.Disagree, 0u) << "of " << match.Compared << " pixels, " << match.Covered << " covered";
+		if (camera)
+			EXPECT_EQ(match.Covered, outline.Covered);
+		else
+			EXPECT_EQ(match.Covered, 0u);
+	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 #endif

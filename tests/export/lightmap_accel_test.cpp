@@ -207,6 +207,100 @@ TEST(LightAccelPoint, SharedSidePlanesClassifyFacesAsEachFacesOwnSides)
 	EXPECT_EQ(first[1], CRTLightAccelPoint::FaceMissed);
 }
 
+TEST(FlatShadowGrid, CellsOfBoxesAsTheQuadGridGivesThem)
+{
+	// Cell borders, halves, the grid's side and beyond, past 2^30 cells, infinities, not a number.
+	const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+	const float values[] = {0.f,    -0.f,   0.3f,  -0.3f,  1.f,        -1.f,   0.5f,   -0.5f,
+	                        31.5f,  63.99f, 64.f,  64.5f,  -64.5f,     128.f,  1e-40f, -1e-40f,
+	                        8388607.5f, 1e10f, -1e10f, 1073741824.f, -1073741824.f, 1.07374e9f, -1.07374e9f, 2e9f,
+	                        inf,    -inf,   nan};
+	const float scales[] = {64.f, 1.f, 0.37f, 1e-3f, 1e20f};
+	const uint32 sizes[] = {64, 16, 1};
+	uint32 seed = 5;
+	auto next = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return seed >> 8;
+	};
+	auto pick = [&]
+	{
+		const uint32 r = next();
+		return r % 4 == 0 ? float(r >> 2 & 0xffff) / 256.f - 128.f : values[r % std::size(values)];
+	};
+	for (uint32 n = 0; n < 100000; ++n)
+	{
+		const CVector bmin(pick(), pick(), pick()), bmax(pick(), pick(), pick());
+		const float oo = scales[next() % std::size(scales)];
+		const uint32 size = sizes[next() % std::size(sizes)];
+		sint32 e[4], g[4];
+		TRTGrid::boxToCellsOf(bmin, bmax, size, oo, e[0], e[1], e[2], e[3]);
+		CFlatShadowGrid::cellsOf(bmin, bmax, size, oo, g[0], g[1], g[2], g[3]);
+		for (int k = 0; k < 4; ++k)
+			ASSERT_EQ(g[k], e[k]) << n << " " << k << ": " << bmin.x << " " << bmin.y << " / " << bmax.x << " "
+			                      << bmax.y << " x " << oo << " in " << size;
+	}
+}
+
+TEST(FlatShadowGrid, EveryCellHoldsWhatTheQuadGridSelectsThere)
+{
+	// Boxes of every size, across the grid's sides and wider than the grid, on a grid of 64
+	// cells a side and one of 2, in a plain and a turned basis.
+	uint32 seed = 9;
+	auto unit = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 8) / float(1u << 24);
+	};
+	CMatrix turned;
+	turned.identity();
+	turned.setRot(CVector(0, 0, 1), CVector(1, 0, 0), CVector(0, 1, 0), true);
+	std::vector<CMesh::CFace> faces(700);
+	for (const uint32 size : {64u, 2u})
+		for (const bool turn : {false, true})
+		{
+			SCOPED_TRACE(testing::Message() << size << (turn ? " turned" : ""));
+			CMatrix basis;
+			basis.identity();
+			if (turn)
+				basis = turned;
+			const float cell = 0.25f;
+			TRTGrid quad;
+			quad.create(size, cell);
+			quad.changeBase(basis);
+			CFlatShadowGrid flat;
+			flat.create(size, cell, basis, 16);
+			for (uint32 i = 0; i < faces.size(); ++i)
+			{
+				const float extent = i % 50 == 0 ? 40.f : i % 3 == 0 ? 3.f : 0.6f;
+				const CVector lo((unit() - 0.5f) * 40, (unit() - 0.5f) * 40, (unit() - 0.5f) * 40);
+				const CVector hi = lo + CVector(unit() * extent, unit() * extent, unit() * extent);
+				quad.insert(lo, hi, SGridCell{&faces[i], nullptr, nullptr});
+				flat.insert(lo, hi, i);
+			}
+			flat.build();
+			const CMatrix back = basis.inverted();
+			size_t held = 0;
+			for (uint32 y = 0; y < size; ++y)
+				for (uint32 x = 0; x < size; ++x)
+				{
+					const CVector p = back.mulPoint(CVector((float(x) + 0.5f) * cell, (float(y) + 0.5f) * cell, 0));
+					ASSERT_EQ(flat.cellOf(p), x + y * size);
+					std::vector<const CMesh::CFace*> expected, got;
+					quad.select(p, p);
+					for (auto it = quad.begin(); it != quad.end(); ++it)
+						expected.push_back(it->Face);
+					uint32 count = 0;
+					const uint32* items = flat.select(p, count);
+					for (uint32 k = 0; k < count; ++k)
+						got.push_back(&faces[items[k]]);
+					ASSERT_EQ(got, expected) << x << ", " << y;
+					held += got.size();
+				}
+			EXPECT_GT(held, faces.size());
+		}
+}
+
 // The octagon of radius 1 inscribed in the disc.
 const float theOctagonArea = float(2 * std::sqrt(2.0));
 

@@ -1,10 +1,12 @@
 // The shadow world, lumel lighting, lightmap files and the lightmap calculation of a node.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -480,11 +482,20 @@ TEST_F(LightmapCalcTest, DeleteLMRemovesExactlyTheNodesLightmaps)
 		EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
 
 	// An older export's lightmaps of the same prefix go before a new layer 0 is written.
+	// Only the numbers 0 to 255 written plainly are theirs.
+	const char* const kept[] = {"castle_wall_01_007.tga", "castle_wall_01_256.tga", "castle_wall_01_x.tga",
+	                            "castle_wall_01_.tga", "castle_wall_01_2.tga.bak"};
+	for (const char* n : kept)
+		std::ofstream(path(n)) << "x";
 	std::ofstream(path("castle_wall_01_200.tga")) << "x";
+	std::ofstream(path("castle_wall_01_255.tga")) << "x";
 	deleteOlderLightmaps(path("castle_wall_01_0.tga"));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_8.tga")));
 	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_200.tga")));
+	EXPECT_FALSE(std::filesystem::exists(path("castle_wall_01_255.tga")));
 	EXPECT_TRUE(std::filesystem::exists(path("castle_wall_02_0.tga")));
+	for (const char* n : kept)
+		EXPECT_TRUE(std::filesystem::exists(path(n))) << n;
 }
 
 TEST_F(LightmapCalcTest, LightmapTextureRoundTripsAsTgaAndAFailedWriteWarns)
@@ -717,6 +728,24 @@ protected:
 		theLightmapExecution = SLightmapExecution();
 		LightmapCalcTest::TearDown();
 	}
+	static SExportLight sunLight(float radius)
+	{
+		SExportLight sun;
+		sun.Type = SExportLight::DirectionalLight;
+		sun.Direction = CVector(0.3f, -0.2f, -1.f);
+		sun.Position = CVector(0, 0, 30);
+		sun.DirectionalRadius = radius;
+		sun.CastShadows = true;
+		return sun;
+	}
+	// The whole scene's world, built the plain way or the fast way.
+	std::unique_ptr<CRayTraceWorld> builtWorld(bool plain, const std::vector<SExportLight>& lights)
+	{
+		theLightmapExecution.Plain = plain;
+		auto w = std::make_unique<CRayTraceWorld>(false, false, false, &Ip, "Vyx Export", nullptr);
+		w->build(lights, CVector(0, 0, 0), false, {}, {});
+		return w;
+	}
 };
 
 TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirFlatCopies)
@@ -745,29 +774,17 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 	std::vector<SExportLight> lights;
 	for (int l = 0; l < 3; ++l)
 		lights.push_back(pointLight(CVector(unit() * 16 - 8, unit() * 16 - 8, 2 + unit() * 8), 40.f));
-	SExportLight sun;
-	sun.Type = SExportLight::DirectionalLight;
-	sun.Direction = CVector(0.3f, -0.2f, -1.f);
-	sun.Position = CVector(0, 0, 30);
-	sun.DirectionalRadius = 30.f;
-	sun.CastShadows = true;
-	lights.push_back(sun);
-
-	theLightmapExecution.Plain = true;
-	CRayTraceWorld plain = world();
-	plain.build(lights, CVector(0, 0, 0), false, {}, {});
-	theLightmapExecution.Plain = false;
-	CRayTraceWorld fast = world();
-	fast.build(lights, CVector(0, 0, 0), false, {}, {});
-	ASSERT_FALSE(fast.Plain);
-	ASSERT_EQ(fast.ShadowTriangles.size(), 60u);
+	lights.push_back(sunLight(30.f));
+	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights);
+	ASSERT_FALSE(fast->Plain);
+	ASSERT_EQ(fast->ShadowTriangles.size(), 60u);
 	uint32 shadowed = 0;
 	for (int i = 0; i < 3000; ++i)
 	{
 		const CVector p(unit() * 24 - 12, unit() * 24 - 12, unit() * 4 - 1);
 		const uint32 light = uint32(i) % uint32(lights.size());
 		uint8 a = uint8(i % 3), b = a;
-		const CRGBAF fa = plain.traceShadow(p, light, a, false), fb = fast.traceShadow(p, light, b, false);
+		const CRGBAF fa = plain->traceShadow(p, light, a, false), fb = fast->traceShadow(p, light, b, false);
 		ASSERT_EQ(fa, fb) << i;
 		ASSERT_EQ(a, b) << i;
 		shadowed += fa.R == 0.f;
@@ -775,6 +792,86 @@ TEST_F(LightmapExecutionTest, RandomTrianglesShadowAlikeThroughTheGridsAndTheirF
 	// Enough of both for the comparison to mean something.
 	EXPECT_GT(shadowed, 150u);
 	EXPECT_LT(shadowed, 2850u);
+}
+
+TEST_F(LightmapExecutionTest, EveryCellOfTheFastGridsHoldsWhatThePlainGridsSelectThere)
+{
+	// Triangles of every size round lights of both kinds: tiny ones, ones across the cube's
+	// edges, ones reaching round the light, one with a corner on a light, one edge-on to a face.
+	uint32 seed = 23;
+	auto unit = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return float(seed >> 8) / float(1u << 24);
+	};
+	const CVector lamps[2] = {CVector(1.5f, -2, 3), CVector(-4, 3.25f, 1)};
+	std::vector<std::array<Point3, 3>> corners;
+	for (int n = 0; n < 400; ++n)
+	{
+		const CVector& l = lamps[n % 2];
+		const float reach = n % 5 == 0 ? 0.3f : 6.f, size = n % 7 == 0 ? 8.f : 0.05f + unit() * 1.5f;
+		const Point3 c(l.x + (unit() - 0.5f) * reach * 2, l.y + (unit() - 0.5f) * reach * 2,
+		               l.z + (unit() - 0.5f) * reach * 2);
+		std::array<Point3, 3> t;
+		for (Point3& p : t)
+			p = Point3(c.x + (unit() - 0.5f) * size, c.y + (unit() - 0.5f) * size, c.z + (unit() - 0.5f) * size);
+		corners.push_back(t);
+	}
+	const Point3 l0(lamps[0].x, lamps[0].y, lamps[0].z);
+	corners.push_back({l0, Point3(l0.x + 1, l0.y, l0.z + 2), Point3(l0.x, l0.y + 1, l0.z + 2)});
+	corners.push_back({Point3(l0.x + 1, l0.y - 1, l0.z + 1), Point3(l0.x + 1, l0.y + 1, l0.z + 1),
+	                   Point3(l0.x - 1, l0.y, l0.z + 1)});
+	corners.push_back({Point3(l0.x - 1, l0.y, l0.z + 1), Point3(l0.x + 1, l0.y, l0.z + 1), Point3(l0.x, l0.y, l0.z + 3)});
+	TriObject* object = CreateNewTriObject();
+	Mesh& m = object->GetMesh();
+	m.setNumVerts(int(corners.size() * 3));
+	m.setNumFaces(int(corners.size()));
+	for (size_t f = 0; f < corners.size(); ++f)
+	{
+		for (int k = 0; k < 3; ++k)
+			m.setVert(int(f * 3) + k, corners[f][size_t(k)]);
+		m.faces[f].setVerts(int(f * 3), int(f * 3) + 1, int(f * 3) + 2);
+	}
+	addNode("Shards", object);
+	const std::vector<SExportLight> lights = {pointLight(lamps[0], 40.f), pointLight(lamps[1], 5.f), sunLight(12.f)};
+	const auto plain = builtWorld(true, lights), fast = builtWorld(false, lights);
+	ASSERT_EQ(plain->MeshBuilds.size(), 1u);
+	ASSERT_EQ(fast->ShadowTriangles.size(), corners.size());
+	auto faceIndex = [](const SGridCell& c) { return c.Face - c.MeshBuild->Faces.data(); };
+	size_t held = 0, wide = 0;
+	for (uint32 light = 0; light < lights.size(); ++light)
+	{
+		const bool point = light < 2;
+		for (uint32 f = 0; f < (point ? CRTLightAccelPoint::FaceCount : 1u); ++f)
+		{
+			TRTGrid& grid = point ? static_cast<CRTLightAccelPoint*>(plain->Accelerators[light])->Grids[f]
+			                      : static_cast<CRTLightAccelDir*>(plain->Accelerators[light])->Grid;
+			const CFlatShadowGrid& flat = fast->ShadowGrids[light].Faces[f];
+			const float cell = point ? 1.f / 64.f : 2.f * fast->ShadowGrids[light].HalfCell;
+			const CMatrix toGrid = point ? CRTLightAccelPoint::faceBasis(f) : CMatrix();
+			const CMatrix fromGrid = toGrid.inverted();
+			for (uint32 y = 0; y < 64; ++y)
+				for (uint32 x = 0; x < 64; ++x)
+				{
+					const CVector p = fromGrid.mulPoint(CVector((float(x) + 0.5f) * cell, (float(y) + 0.5f) * cell, 0));
+					ASSERT_EQ(flat.cellOf(p), x + y * 64);
+					std::vector<ptrdiff_t> expected, got;
+					grid.select(p, p);
+					for (auto it = grid.begin(); it != grid.end(); ++it)
+						expected.push_back(faceIndex(*it));
+					uint32 count = 0;
+					const uint32* items = flat.select(p, count);
+					for (uint32 k = 0; k < count; ++k)
+						got.push_back(faceIndex(fast->ShadowCells[fast->ShadowTriangles[items[k]].Cell]));
+					ASSERT_EQ(got, expected) << "light " << light << " face " << f << " cell " << x << ", " << y;
+					held += got.size();
+					wide += got.size() > 20;
+				}
+		}
+	}
+	// Crowded cells, and enough held for the comparison to mean something.
+	EXPECT_GT(held, 20000u);
+	EXPECT_GT(wide, 100u);
 }
 
 TEST_F(LightmapExecutionTest, BenchRoomLightmapIsTheSameThePlainWayAndOnOneOrManyThreads)
@@ -909,4 +1006,37 @@ TEST(LumelWorkers, EveryIndexRunsOnceWhateverTheChunk)
 	ran = 0;
 	workers.run(1000, [&](size_t) { ++ran; });
 	EXPECT_EQ(ran.load(), 1000);
+}
+
+TEST(LumelWorkers, TasksRunBesideTheCallerAndMayRunJobsThemselves)
+{
+	for (const uint32 threads : {1u, 2u, 5u})
+	{
+		SCOPED_TRACE(threads);
+		CLumelWorkers workers(threads, [] {});
+		// A task whose own runs share the threads with the caller's runs meanwhile.
+		std::vector<std::atomic<int>> inner(500), outer(500);
+		CLumelWorkers::CTask task = workers.start(
+		    [&]
+		    {
+			    for (int round = 0; round < 4; ++round)
+				    workers.run(inner.size(), [&](size_t i) { ++inner[i]; });
+		    });
+		for (int round = 0; round < 4; ++round)
+			workers.run(outer.size(), [&](size_t i) { ++outer[i]; });
+		task.wait();
+		for (size_t i = 0; i < inner.size(); ++i)
+		{
+			ASSERT_EQ(inner[i].load(), 4) << i;
+			ASSERT_EQ(outer[i].load(), 4) << i;
+		}
+		// What a task throws comes back from wait; a task not waited for is waited for when it goes.
+		CLumelWorkers::CTask failing = workers.start([] { throw std::runtime_error("x"); });
+		EXPECT_THROW(failing.wait(), std::runtime_error);
+		std::atomic<bool> done{false};
+		{
+			CLumelWorkers::CTask dropped = workers.start([&] { done = true; });
+		}
+		EXPECT_TRUE(done.load());
+	}
 }

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <deque>
 #include <numeric>
+#include <tuple>
 
 #include "export_lightmap_light.h"
 #include "export_lightmap_plane.h"
+#include "export_lightmap_workers.h"
 #include "vyx/3d/material.h"
 
 using namespace VXMISC;
@@ -170,6 +172,49 @@ TEST(LightmapPlane, ScaleUpAndBackDown)
 	p.scale(-1);
 	EXPECT_EQ(p.Width, 0u);
 	EXPECT_TRUE(p.Mask.empty());
+}
+
+TEST(LightmapPlane, ScaleAndShadowBordersOnThreadsMatchThePlainWay)
+{
+	// Two layers of odd sizes, random colours, masks and codes: rows cut into bands on the
+	// threads must give every bit the plain walk gives, up by 3 and 4 and back down.
+	CLumelWorkers workers(4, [] {});
+	uint32 seed = 5;
+	auto rnd = [&seed](uint32 n)
+	{
+		seed = seed * 214013u + 2531011u;
+		return ((seed >> 16) & 0x7fff) % n;
+	};
+	for (const auto [w, h, factor] : {std::tuple{37u, 29u, 3.0}, std::tuple{20u, 41u, 4.0}})
+	{
+		SCOPED_TRACE(w);
+		SLightmapPlane plain;
+		plain.addLayer();
+		plain.resize(w, h);
+		for (size_t i = 0; i < plain.Mask.size(); ++i)
+		{
+			plain.Mask[i] = uint8(rnd(3) != 0);
+			plain.ShadowCodes[i] = uint8(rnd(4) == 0 ? rnd(256) : 9);
+		}
+		for (CRGBAF& c : plain.LumelColors)
+			c = CRGBAF(float(rnd(1000)) / 999.f, float(rnd(1000)) / 777.f, float(rnd(3)), 1.f);
+		SLightmapPlane threaded = plain;
+		plain.markShadowBorders();
+		threaded.markShadowBorders(&workers);
+		EXPECT_EQ(plain.ShadowCodes, threaded.ShadowCodes);
+		for (const double f : {factor, 1.0 / factor})
+		{
+			plain.scale(f);
+			threaded.scale(f, &workers);
+			ASSERT_EQ(plain.Width, threaded.Width);
+			ASSERT_EQ(plain.Height, threaded.Height);
+			EXPECT_EQ(plain.Mask, threaded.Mask);
+			EXPECT_EQ(plain.ShadowCodes, threaded.ShadowCodes);
+			ASSERT_EQ(plain.LumelColors.size(), threaded.LumelColors.size());
+			for (size_t i = 0; i < plain.LumelColors.size(); ++i)
+				ASSERT_EQ(plain.LumelColors[i], threaded.LumelColors[i]) << i;
+		}
+	}
 }
 
 TEST(LightmapPlane, FindPlaceAndPutIn)
@@ -638,8 +683,11 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 	// A 12 x 12 grid of quads: two normals by region, lightmap coordinates jittered, some
 	// quads folded over their neighbours, some seams in the coordinates.
 	const int n = 12;
-	for (uint32 start : {12345u, 7u, 99u})
+	CLumelWorkers workers(3, [] {});
+	// Vertex numbers close together, then far apart.
+	for (const auto [start, spread] : {std::pair{12345u, 1}, std::pair{7u, 1}, std::pair{99u, 1000}})
 	{
+		SCOPED_TRACE(start);
 		uint32 seed = start;
 		auto rnd = [&seed]()
 		{
@@ -651,7 +699,7 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 		for (int y = 0; y < n; ++y)
 			for (int x = 0; x < n; ++x)
 			{
-				auto v = [&](int i, int j) { return (y + j) * (n + 1) + (x + i); };
+				auto v = [&](int i, int j) { return ((y + j) * (n + 1) + (x + i)) * spread; };
 				auto uv = [&](int i, int j)
 				{
 					const int gx = x + i, gy = y + j;
@@ -667,12 +715,15 @@ TEST(LightmapFaces, FastGroupingAndSplitMatchPlainScans)
 				faces.push_back(face(v(0, 0), v(1, 0), v(1, 1), a, b, c, normal));
 				faces.push_back(face(v(0, 0), v(1, 1), v(0, 1), a, c, d, normal));
 			}
-		TLMFaceList fast = listOf(faces), slow = fast;
-		TLMRunList fastRuns, slowRuns;
+		TLMFaceList fast = listOf(faces), slow = fast, threaded = fast;
+		TLMRunList fastRuns, slowRuns, threadedRuns;
 		buildSmoothGroups(fastRuns, fast.begin(), uint32(fast.size()));
+		buildSmoothGroups(threadedRuns, threaded.begin(), uint32(threaded.size()), &workers);
 		referenceSmoothGroups(slowRuns, slow);
 		EXPECT_EQ(fastRuns, slowRuns);
 		EXPECT_EQ(fast, slow);
+		EXPECT_EQ(threadedRuns, slowRuns);
+		EXPECT_EQ(threaded, slow);
 		EXPECT_EQ(fastRuns.size(), 2u);
 
 		splitGroupIntoPlanes(fastRuns, fast.begin(), uint32(fast.size()));

@@ -237,6 +237,13 @@ Matrix3 rowMatrix(const aiMatrix4x4& m)
 				   Point3(m.a4, m.b4, m.c4));
 }
 
+// A glTF transform seen in the host's axes: +Y up turned to +Z up.
+const Matrix3 Upright(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3());
+Matrix3 turned(const Matrix3& m)
+{
+	return Inverse(Upright) * m * Upright;
+}
+
 // A node's world transform with its channel's keys at time 'time' (in the file's ticks) in place of
 // its own; false when a key of a channel on the way is not at that time.
 bool worldAt(const aiScene* s, const aiNode* n, double time, aiMatrix4x4& out)
@@ -307,7 +314,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 		ASSERT_NE(n, nullptr);
 		Matrix3 init;
 		ASSERT_EQ(skin->GetBoneInitTM(n, init), 1);
-		Matrix3 back = rowMatrix(bone->mOffsetMatrix) * init; // the mesh's world transform
+		Matrix3 back = turned(rowMatrix(bone->mOffsetMatrix)) * init; // the mesh's world transform
 		for (int r = 0; r < 4; ++r)
 			EXPECT_LT(Length(back.GetRow(r) - body->GetObjectTM(0).GetRow(r)), 1e-5f);
 		for (unsigned w = 0; w < bone->mNumWeights; ++w)
@@ -328,12 +335,11 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 	d->GetModifier(0)->ReleaseInterface(I_SKIN, skin);
 
 	// Every channel's node, at every key, is where the file puts it, turned from its +Y up to the
-	// host's +Z up under the model's group node.
+	// host's +Z up, under the model's level group node.
 	INode* group = ip->GetINodeByName("simple_skin (Z up)");
 	ASSERT_NE(group, nullptr);
 	EXPECT_EQ(body->GetParentNode(), group);
 	EXPECT_TRUE(group->GetNodeTM(0).IsIdentity());
-	const Matrix3 upright(Point3(1, 0, 0), Point3(0, 0, 1), Point3(0, -1, 0), Point3());
 	const aiAnimation* a = s->mAnimations[0];
 	const double rate = a->mTicksPerSecond > 0 ? a->mTicksPerSecond : 25;
 	int checked = 0;
@@ -348,7 +354,7 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 			aiMatrix4x4 expected;
 			if (!worldAt(s, s->mRootNode->FindNode(na->mNodeName), na->mRotationKeys[k].mTime, expected))
 				continue;
-			Matrix3 want = rowMatrix(expected) * upright,
+			Matrix3 want = turned(rowMatrix(expected)),
 					got = n->GetNodeTM(TimeValue(std::lround(na->mRotationKeys[k].mTime * 4800 / rate)));
 			for (int r = 0; r < 4; ++r)
 				EXPECT_LT(Length(got.GetRow(r) - want.GetRow(r)), 1e-4f) << na->mNodeName.C_Str() << " key " << k;
@@ -356,6 +362,50 @@ TEST(HostImport, SkinnedAnimatedModelKeepsWeightsAndKeys)
 		}
 	}
 	EXPECT_GT(checked, 5);
+	ip->ResetScene();
+}
+
+TEST(HostImport, YUpModelComesInTheHostsAxes)
+{
+	// A triangle on an arm turned a quarter about the file's up (+Y), on a base 2 up. In the host
+	// every node stands in +Z-up axes itself, so a rigid node's own transform places it upright.
+	const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+	std::ofstream("arm.bin", std::ios::binary).write(reinterpret_cast<const char*>(corners), sizeof corners);
+	std::ofstream("arm.gltf")
+		<< R"({"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}],
+		"nodes": [{"name": "Base", "translation": [0, 2, 0], "children": [1]},
+		          {"name": "Arm", "translation": [1, 0, 0], "rotation": [0, 0.70710678, 0, 0.70710678], "mesh": 0}],
+		"meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+		"accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3",
+		               "min": [0, 0, 0], "max": [1, 1, 0]}],
+		"bufferViews": [{"buffer": 0, "byteLength": 36}],
+		"buffers": [{"byteLength": 36, "uri": "arm.bin"}]})";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, "arm.gltf", &error)) << error;
+	INode* group = ip->GetINodeByName("arm (Z up)");
+	INode* base = ip->GetINodeByName("Base");
+	INode* arm = ip->GetINodeByName("Arm");
+	ASSERT_TRUE(group && base && arm);
+	EXPECT_TRUE(group->GetNodeTM(0).IsIdentity());
+	auto near = [](const Point3& a, const Point3& b) { return Length(a - b) < 1e-5f; };
+	// The base: 2 up the host's Z, not turned.
+	const Matrix3 b = base->GetNodeTM(0);
+	EXPECT_TRUE(near(b.GetRow(0), Point3(1, 0, 0)) && near(b.GetRow(1), Point3(0, 1, 0)) &&
+				near(b.GetRow(2), Point3(0, 0, 1)) && near(b.GetTrans(), Point3(0, 0, 2)));
+	// The arm, turned about the up: its own up is +Z; relative to the base, too.
+	const Matrix3 a = arm->GetNodeTM(0);
+	EXPECT_TRUE(near(a.GetRow(2), Point3(0, 0, 1))) << a.GetRow(2).x << " " << a.GetRow(2).y << " " << a.GetRow(2).z;
+	EXPECT_TRUE(near(a.GetTrans(), Point3(1, 0, 2)));
+	EXPECT_TRUE(near((a * Inverse(b)).GetRow(2), Point3(0, 0, 1)));
+	// The corners where the file puts them, in the host's axes: file (x, y, z) is host (x, -z, y).
+	auto* tri = dynamic_cast<TriObject*>(arm->GetObjectRef());
+	ASSERT_NE(tri, nullptr);
+	ASSERT_EQ(tri->mesh.getNumVerts(), 3);
+	const Point3 want[3] = {Point3(1, 0, 2), Point3(1, 1, 2), Point3(1, 0, 3)};
+	for (int v = 0; v < 3; ++v)
+		EXPECT_TRUE(near(tri->mesh.verts[v] * a, want[v])) << v;
 	ip->ResetScene();
 }
 

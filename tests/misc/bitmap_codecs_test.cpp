@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <jpeglib.h>
 #include <png.h>
 #include <zlib.h>
 
 #include "maths_test_stream.h"
 #include "vyx/misc/bitmap.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXMISC;
 using VXTEST::CByteStream;
@@ -510,6 +512,144 @@ TEST(JPEGCodec, ColourAndGreyRoundTrips)
 	CByteStream none;
 	EXPECT_FALSE(dxt.writeJPG(none));
 	EXPECT_TRUE(none.bytes().empty());
+}
+
+namespace
+{
+// The library's own decode of a valid file to R G B (or grey) rows, widened to R G B 255.
+TBytes plainJpegDecode(const TBytes& file, bool& grey)
+{
+	jpeg_decompress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_decompress(&info);
+	jpeg_mem_src(&info, file.data(), static_cast<unsigned long>(file.size()));
+	jpeg_read_header(&info, TRUE);
+	grey = info.jpeg_color_space == JCS_GRAYSCALE;
+	info.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+	jpeg_start_decompress(&info);
+	const uint32 components = uint32(info.output_components), width = info.output_width;
+	TBytes row(size_t(width) * components), out;
+	while (info.output_scanline < info.output_height)
+	{
+		JSAMPROW p = row.data();
+		jpeg_read_scanlines(&info, &p, 1);
+		for (uint32 x = 0; x < width; ++x)
+		{
+			out.insert(out.end(), row.begin() + long(x * components), row.begin() + long((x + 1) * components));
+			if (!grey)
+				out.push_back(255);
+		}
+	}
+	jpeg_finish_decompress(&info);
+	jpeg_destroy_decompress(&info);
+	return out;
+}
+
+// A flat colour picture coded with tables made for it: some hundred pixel bytes per stored byte,
+// past what the reader sizes up front from the file's length.
+TBytes flatOptimisedJpeg(uint32 width, uint32 height)
+{
+	jpeg_compress_struct info;
+	jpeg_error_mgr error;
+	info.err = jpeg_std_error(&error);
+	jpeg_create_compress(&info);
+	unsigned char* data = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&info, &data, &size);
+	info.image_width = width;
+	info.image_height = height;
+	info.input_components = 3;
+	info.in_color_space = JCS_RGB;
+	jpeg_set_defaults(&info);
+	info.optimize_coding = TRUE;
+	jpeg_start_compress(&info, TRUE);
+	TBytes row(size_t(width) * 3);
+	for (uint32 x = 0; x < width; ++x)
+		row[x * 3] = 200, row[x * 3 + 1] = 90, row[x * 3 + 2] = 30;
+	while (info.next_scanline < height)
+	{
+		JSAMPROW p = row.data();
+		jpeg_write_scanlines(&info, &p, 1);
+	}
+	jpeg_finish_compress(&info);
+	jpeg_destroy_compress(&info);
+	TBytes out(data, data + size);
+	std::free(data);
+	return out;
+}
+} // namespace
+
+TEST(JPEGCodec, RowsMatchTheLibrarysPlainDecodeOnBothStreamKinds)
+{
+	// Noisy colour and grey pictures, some of several row groups or over a megabyte, and a flat one
+	// coded so tightly that its pixel block grows as rows arrive, read from a memory stream (its
+	// bytes handed over in place) and from another stream: each gives the library's own R G B rows
+	// with an opaque alpha (or its grey rows), byte for byte.
+	struct Case
+	{
+		uint32 Width, Height;
+		CBitmap::TPixelFormat Format;
+		uint8 Quality;
+	} cases[] = {{1, 1, CBitmap::RGBA, 90}, {37, 23, CBitmap::RGBA, 75}, {300, 260, CBitmap::RGBA, 95},
+	             {640, 480, CBitmap::RGBA, 90}, {50, 41, CBitmap::Luminance, 90}, {1100, 1000, CBitmap::Luminance, 60}};
+	std::vector<TBytes> files;
+	for (const Case& c : cases)
+	{
+		CBitmap source = smooth(c.Width, c.Height, c.Format);
+		const TBytes noise = randomBytes(source.getPixels().size(), c.Width * 7 + c.Height);
+		for (uint32 i = 0; i < source.getPixels().size(); ++i)
+			source.getPixels()[i] = uint8(source.getPixels()[i] + (noise[i] & 15));
+		CByteStream out;
+		ASSERT_TRUE(source.writeJPG(out, c.Quality));
+		files.push_back(out.bytes());
+	}
+	files.push_back(flatOptimisedJpeg(1024, 768));
+	EXPECT_GT(1024u * 768u * 4u, (1u << 20) + 256u * files.back().size());
+	for (const TBytes& file : files)
+	{
+		bool grey = false;
+		const TBytes expected = plainJpegDecode(file, grey);
+		CMemStream memory(true);
+		memory.fillFrom(file.data(), uint32(file.size()));
+		CByteStream other(file);
+		IStream* streams[] = {&memory, &other};
+		for (IStream* in : streams)
+		{
+			CBitmap read;
+			ASSERT_EQ(read.load(*in), grey ? 8 : 24) << file.size();
+			const TBytes got(read.getPixels().getPtr(), read.getPixels().getPtr() + read.getPixels().size());
+			EXPECT_EQ(got.size(), size_t(read.getWidth()) * read.getHeight() * (grey ? 1 : 4));
+			EXPECT_TRUE(got == expected) << file.size() << " bytes, stream " << (in - streams[0]);
+		}
+		EXPECT_LE(memory.getPos(), sint32(file.size()));
+	}
+
+	// A memory stream cut short or damaged is refused as any other, the bitmap kept.
+	CBitmap source = smooth(64, 48, CBitmap::RGBA);
+	CByteStream out;
+	ASSERT_TRUE(source.writeJPG(out, 85));
+	const TBytes good = out.bytes();
+	for (size_t cut : {size_t(100), good.size() / 2, good.size() - 2})
+	{
+		CMemStream memory(true);
+		memory.fillFrom(good.data(), uint32(cut));
+		CBitmap b = marker();
+		EXPECT_EQ(b.load(memory), 0) << cut;
+		expectMarker(b);
+	}
+	for (size_t i = 2; i < good.size(); i += 13)
+	{
+		TBytes bad = good;
+		bad[i] ^= 0xFF;
+		CMemStream memory(true);
+		memory.fillFrom(bad.data(), uint32(bad.size()));
+		CBitmap b = marker();
+		if (b.load(memory) == 24)
+			EXPECT_EQ(b.getPixels().size(), 64u * 48u * 4u);
+		else
+			expectMarker(b);
+	}
 }
 
 TEST(JPEGCodec, TruncatedCorruptedOrForeignDataFails)

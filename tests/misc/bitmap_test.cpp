@@ -6,6 +6,7 @@
 #include "maths_test_stream.h"
 #include "test_support.h"
 #include "vyx/misc/bitmap.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXMISC;
 
@@ -323,6 +324,41 @@ TEST(TGA, PlainRowsMatchPixelByPixelDecoding)
 				ASSERT_EQ(a.size(), b.size());
 				EXPECT_EQ(std::memcmp(a.getPtr(), b.getPtr(), a.size()), 0)
 				    << int(depth) << " bits, width " << w << ", descriptor " << int(descriptor);
+			}
+}
+
+TEST(TGA, RowsDecodedInAMemoryStreamMatchTheStreamRead)
+{
+	// A plain memory stream's rows are decoded where they lie; any other stream copies them out.
+	// Same bytes for grey, 24 and 32 bits at widths around the vector steps, both row orders; the
+	// stream ends up after the pixels; a short memory stream is refused as the other one.
+	uint32 seed = 11;
+	for (uint8 depth : {8, 24, 32})
+		for (uint16 w : {1, 3, 4, 5, 6, 7, 9, 67})
+			for (uint8 descriptor : {0x00, 0x20})
+			{
+				const uint16 h = 4;
+				std::vector<uint8> pixels(size_t(w) * h * (depth / 8));
+				for (uint8& v : pixels)
+					v = uint8((seed = seed * 1103515245u + 12345u) >> 16);
+				const std::vector<uint8> file =
+				    concat(concat(tgaHeader(depth == 8 ? 3 : 2, w, h, depth, descriptor), pixels), {0xAB, 0xCD});
+				CBitmap fromStream, fromMemory;
+				ASSERT_EQ(readTGA(fromStream, file), depth);
+				CMemStream memory(true);
+				memory.fillFrom(file.data(), uint32(file.size()));
+				ASSERT_EQ(fromMemory.readTGA(memory), depth);
+				EXPECT_EQ(memory.getPos(), sint32(file.size() - 2));
+				EXPECT_EQ(fromMemory.getPixelFormat(), fromStream.getPixelFormat());
+				EXPECT_EQ(levelBytes(fromMemory), levelBytes(fromStream))
+				    << int(depth) << " bits, width " << w << ", descriptor " << int(descriptor);
+
+				CMemStream cut(true);
+				cut.fillFrom(file.data(), uint32(file.size() - 3));
+				CBitmap kept;
+				kept.makeDummy();
+				EXPECT_THROW(kept.readTGA(cut), EStream);
+				EXPECT_EQ(kept.getWidth(), 32u);
 			}
 }
 

@@ -13,6 +13,8 @@
 #include "host/patch.h"
 #include "paint_mod.h"
 #include "patch_changer.h"
+#include "ui/model.h"
+#include "ui/windows.h"
 #include "vyx/3d/landscape.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
@@ -170,13 +172,12 @@ PatchMesh gridMesh(int quads, float size)
 class CPaintSession
 {
 public:
-	explicit CPaintSession(const VX3D::CTileBank& bank)
+	CPaintSession()
 	    : _State(paintState()), _Bank(paintBank()), _Symmetrisations(paintSymmetrisations()),
 	      _BrushSize(PaintPatchMod::brushSize)
 	{
 		paintState() = CPaintState();
 		paintState().PaintSubMode = 0;
-		paintBank() = bank;
 		PaintPatchMod::brushSize = 0;
 	}
 	~CPaintSession()
@@ -207,7 +208,14 @@ bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent,
 		error = "the tile bank has no grass or rock set";
 		return false;
 	}
-	CPaintSession session(bank.Bank);
+	// The bank as the paint mode takes it: from the registry's tile bank path.
+	CPaintSession session;
+	if (!loadPaintBank() || paintBank().getTileSetCount() <= std::max(bank.GrassSet, bank.RockSet))
+	{
+		error = "the paint modifier reads no tile bank of grass and rock from the registry's path \"" +
+		        GetBankPathFromRegistry() + "\"";
+		return false;
+	}
 	EPM_PaintMeshList meshes(1);
 	meshes[0].PMesh = &land.patch;
 	meshes[0].FMesh = land.PatchData;
@@ -405,6 +413,38 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 	far.serial(out);
 	out.close();
 	return true;
+}
+
+std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::string& bankPath, std::string& error)
+{
+	if (!tilesetTool || tilesetTool->SuperClassID() != UTILITY_CLASS_ID)
+	{
+		error = "the tileset tool has no utility class";
+		return std::string();
+	}
+	// The panel's bank button and its first tile count.
+	constexpr int BankButton = 1001, DiffuseCount = 1004;
+	auto* tool = static_cast<UtilityObj*>(tilesetTool->Create(FALSE));
+	IUtil iu;
+	tool->BeginEditParams(ip, &iu);
+	HWND panel = ip->RollupPages().empty() ? nullptr : ip->RollupPages().back().Window;
+	std::string shown;
+	if (panel && GetDlgItem(panel, BankButton))
+	{
+		VXUI::scriptFileDialog(bankPath);
+		SendMessageA(panel, WM_COMMAND, WPARAM(MAKELONG(BankButton, 0)), LPARAM(GetDlgItem(panel, BankButton)));
+		char text[256] = {};
+		GetDlgItemTextA(panel, BankButton, text, sizeof(text));
+		shown = text;
+		GetDlgItemTextA(panel, DiffuseCount, text, sizeof(text));
+		shown += std::string(", ") + text;
+	}
+	tool->EndEditParams(ip, &iu);
+	if (!panel)
+		error = "the tileset tool opens no panel";
+	else if (GetBankPathFromRegistry() != bankPath)
+		error = "the tileset tool's panel did not take the bank " + bankPath + " (it shows \"" + shown + "\")";
+	return error.empty() ? shown : std::string();
 }
 
 std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads, float size,

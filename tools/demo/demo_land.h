@@ -31,13 +31,21 @@ bool writeTileBank(const std::string& folder, const std::string& bankName, CDemo
 bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
                   std::string& error);
 
+// The bank chosen in the tileset tool's panel as a user chooses it: the tool's utility opened in
+// the host, its bank button pressed and the file dialog answered with bankPath. The tool loads the
+// bank and records its path in the registry, where the paint modifier and the patch converter
+// read it. What the panel then shows (the bank's title, its diffuse tile count), or empty with
+// the reason.
+std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::string& bankPath, std::string& error);
+
 // A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0;
 // the character at the origin has its skeleton's root there), hills in z flattening around the
 // middle, built as the host's patch object under the converter's modifier; the modifier's result
 // (the landscape patch object) gets 4 × 4 tiles a patch, painted through the paint modifier's tile
 // painter as its paint window's clicks would (grass everywhere in 256 blocks, then rock on the high
 // tiles, the borders between them propagated as transitions), and takes the modifier's place, as a collapsed
-// stack. The node's name, or empty with the reason.
+// stack. The painter paints with the bank the paint mode reads from the registry's tile bank path
+// (chooseTileBank), its sets' numbers those of `bank`. The node's name, or empty with the reason.
 std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
                            float size, std::string& error);
 

@@ -116,15 +116,17 @@ int run(const std::string& folder, const std::string& driverDir)
 	VXWIN::CRegistry::instance().setStorageFile("");
 	VXWIN::CScriptedMessageBoxes boxes;
 	VXWIN::IMessageBoxHandler* previous = VXWIN::setMessageBoxHandler(&boxes);
-	// The viewer reads its configuration file beside its module: in the folder.
-	CFile::createDirectoryTree(folder);
-	VXMI::CModelInspector::ModuleFileForTests = folder + "/libmodel_inspector_dll_r.so";
+	// The viewer reads its configuration file beside its module: in a folder of its own, off the
+	// folder of the files, which a viewer opening them searches (and would take its file for its own).
+	const std::string moduleFolder = folder + "/editor";
+	CFile::createDirectoryTree(moduleFolder);
+	VXMI::CModelInspector::ModuleFileForTests = moduleFolder + "/libmodel_inspector_dll_r.so";
 	{
 		COFile cfg;
-		if (!cfg.open(folder + "/model_inspector.cfg", false, true, true))
+		if (!cfg.open(moduleFolder + "/model_inspector.cfg", false, true, true))
 		{
 			VXWIN::setMessageBoxHandler(previous);
-			return fail("cannot write " + folder + "/model_inspector.cfg");
+			return fail("cannot write " + moduleFolder + "/model_inspector.cfg");
 		}
 		cfg.close();
 	}

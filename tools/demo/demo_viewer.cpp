@@ -19,6 +19,7 @@
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/shape.h"
+#include "vyx/misc/aabbox.h"
 #include "vyx/misc/file.h"
 
 using namespace VXMISC;
@@ -413,11 +414,21 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   CRGBA background, CViewerShot& shot, std::string& error)
+                   CRGBA background, CViewerShot& shot, std::string& error, const VX3D::CCameraDesc* camera)
 {
 	std::vector<CViewerStep> steps(1);
 	steps[0].AtFrame = 3;
 	steps[0].Keep = true;
+	if (camera)
+	{
+		CViewerStep look;
+		look.Do = [camera](IModelInspector& viewer, HWND view, std::string& why) {
+			viewer.addCamera(*camera, "demo_camera");
+			// The first scene camera.
+			return viewerCommand(view, 32914, why);
+		};
+		steps.insert(steps.begin(), look);
+	}
 	std::vector<CViewerShot> shots;
 	std::vector<std::string> boxes;
 	const bool ok = runInViewer(viewerLibrary, driverDir, folder, config, shapes, skeleton, background, steps, shots,
@@ -425,6 +436,27 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
 	if (ok)
 		shot = std::move(shots[0]);
 	return ok;
+}
+
+VX3D::CCameraDesc frontCamera(const std::vector<CVector>& points)
+{
+	CAABBox box;
+	for (size_t i = 0; i < points.size(); ++i)
+		if (i)
+			box.extend(points[i]);
+		else
+			box.setMinMax(points[i], points[i]);
+	const CVector centre = box.getCenter();
+	const float radius = std::max(box.getHalfSize().norm(), 0.01f);
+	VX3D::CCameraDesc camera;
+	camera.TargetMode = true;
+	camera.UseFov = true;
+	camera.Fov = 1.1f;
+	// Some 3 radii away: the sphere fits the narrower, vertical field of a wide frame.
+	const float elevation = 0.3f, distance = 3.f * radius;
+	camera.TargetPos = centre;
+	camera.Pos = centre + CVector(0, -std::cos(elevation), std::sin(elevation)) * distance;
+	return camera;
 }
 
 bool shapeTriangles(const std::string& shapeFile, std::vector<CVector>& vertices, std::vector<uint32_t>& triangles)

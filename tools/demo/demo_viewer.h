@@ -15,6 +15,10 @@
 
 class IModelInspector;
 struct VxWindowTag;
+namespace VX3D
+{
+struct CCameraDesc;
+}
 
 namespace VXDEMO
 {
@@ -31,10 +35,17 @@ struct CViewerShot
 // Copies the viewer library into folder with a model_inspector.cfg beside it (the folder and
 // config lines), loads it, opens the shapes bound to the skeleton (empty: none) through its
 // interface, resets the camera and runs its loop headless on the drivers of driverDir; the
-// test hook keeps a frame, then Escape ends the loop. False and the reason when it fails.
+// test hook keeps a frame, then Escape ends the loop. With a camera, the frame is seen through
+// it: added as a scene camera through the interface and chosen by its command. False and the
+// reason when it fails.
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   VXMISC::CRGBA background, CViewerShot& shot, std::string& error);
+                   VXMISC::CRGBA background, CViewerShot& shot, std::string& error,
+                   const VX3D::CCameraDesc* camera = nullptr);
+
+// A camera in front of the points (the host's front: their -Y side, a little above), looking at
+// the centre of their box from far enough to hold all of it.
+VX3D::CCameraDesc frontCamera(const std::vector<VXMISC::CVector>& points);
 
 // A step of a viewer session, run once the frame AtFrame (from 1) is drawn: first that frame kept
 // when asked, then Do, which drives the viewer through its interface and its windows (view: its

@@ -24,9 +24,11 @@
 
 #include "demo_host.h"
 #include "demo_land.h"
+#include "demo_launch.h"
 #include "demo_room.h"
 #include "demo_view.h"
 #include "demo_viewer.h"
+#include "demo_water.h"
 
 #include "export_vyx.h"
 #include "host/interface.h"
@@ -35,11 +37,13 @@
 #include "host/object.h"
 #include "host_import.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
 #include "model_inspector.h"
@@ -83,21 +87,23 @@ bool Verbose = false;
 // The viewer library and the drivers it draws with; no library: no viewer pictures.
 std::string ViewerLibrary, DriverDir;
 
-// Standard output into a file for the life of the object, unless verbose.
+// Standard output (or the stream of that descriptor) into a file for the life of the object,
+// unless verbose.
 class CQuietOutput
 {
 public:
-	explicit CQuietOutput(const std::string& file)
+	explicit CQuietOutput(const std::string& file, int stream = 1) : _Stream(stream)
 	{
 		if (Verbose)
 			return;
 		std::fflush(stdout);
+		std::fflush(stderr);
 		const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
 		if (fd < 0)
 			return;
-		_Saved = ::dup(1);
+		_Saved = ::dup(_Stream);
 		if (_Saved >= 0)
-			::dup2(fd, 1);
+			::dup2(fd, _Stream);
 		::close(fd);
 	}
 	~CQuietOutput()
@@ -105,13 +111,15 @@ public:
 		if (_Saved < 0)
 			return;
 		std::fflush(stdout);
-		::dup2(_Saved, 1);
+		std::fflush(stderr);
+		::dup2(_Saved, _Stream);
 		::close(_Saved);
 	}
 	CQuietOutput(const CQuietOutput&) = delete;
 	CQuietOutput& operator=(const CQuietOutput&) = delete;
 
 private:
+	int _Stream;
 	int _Saved = -1;
 };
 
@@ -320,6 +328,8 @@ std::string describeShape(const std::string& path, bool& skinned)
 			names += (names.empty() ? "" : ", ") + bone.BoneName;
 		return "a skeleton of " + counted(skeleton->getBones().size(), "bone") + " (" + names + ")";
 	}
+	if (auto* water = dynamic_cast<const VX3D::CWaterShape*>(shape.get()))
+		return VXDEMO::describeWaterShape(*water);
 	auto* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
 	if (!base)
 		return shape ? "a shape" : std::string();
@@ -587,6 +597,21 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	std::vector<std::string> paths;
 	for (const std::string& s : shapes)
 		paths.push_back(folder + "/" + s);
+	// The shapes' triangles where they stand, for the check of the frame.
+	std::vector<std::pair<std::vector<CVector>, std::vector<uint32_t>>> meshes;
+	std::vector<CVector> points;
+	for (const std::string& p : paths)
+	{
+		meshes.emplace_back();
+		if (VXDEMO::shapeTriangles(p, meshes.back().first, meshes.back().second))
+			points.insert(points.end(), meshes.back().first.begin(), meshes.back().first.end());
+		else
+			meshes.pop_back();
+	}
+	// The skinned strip is one-sided and faces the host's front, and the reset camera looks at
+	// it from behind: a scene camera in front of it shows it.
+	const bool fromFront = !skeleton.empty() && !points.empty();
+	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
 	VXDEMO::CViewerShot shot;
 	std::string error;
 	bool shotOk = false;
@@ -600,7 +625,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		std::filesystem::current_path(viewerDir, ec);
 		shotOk = VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
 		                                skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot,
-		                                error);
+		                                error, fromFront ? &front : nullptr);
 		std::filesystem::current_path(previous, ec);
 	}
 	if (!shotOk)
@@ -616,12 +641,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
 	size_t triangles = 0;
-	for (const std::string& p : paths)
+	for (const auto& [vertices, indices] : meshes)
 	{
-		std::vector<CVector> vertices;
-		std::vector<uint32_t> indices;
-		if (!VXDEMO::shapeTriangles(p, vertices, indices))
-			continue;
 		triangles += indices.size() / 3;
 		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
 		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
@@ -630,17 +651,18 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
 	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
-	                                                    " in the viewer, framed by its camera reset"});
-	std::printf("demo: opened %s in the viewer (%s%s), headless: its frame %u written through its test "
+	                                                    " in the viewer, " +
+	                                                    (fromFront ? "seen from the front through a scene camera"
+	                                                               : "framed by its camera reset")});
+	std::printf("demo: opened %s in the viewer (%s%s)%s, headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
 	            name.c_str(), counted(shapes.size(), "shape").c_str(), skeleton.empty() ? "" : " and its skeleton",
+	            fromFront ? ", looked at from the front through a scene camera" : "",
 	            shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(), shot.Picture.getHeight(),
 	            counted(triangles, "triangle").c_str(), match.Disagree, match.Compared, match.Covered);
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
-	// A one-sided model the reset camera sees from behind leaves the frame empty, as expected.
-	const bool facing = std::find(expected.begin(), expected.end(), 1) != expected.end();
-	if ((facing && match.Covered == 0) || match.Disagree > match.Compared / 10000)
+	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 }
 
@@ -762,8 +784,8 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 		for (int k = 0; k < 4; ++k)
 			times.push_back(view->animationBegin() + length * k / 4);
 	const CAABBox box = view->worldBox(times);
-	// A skeleton keeps the importer's upright turn; rigid shapes stand as their nodes' files had them.
-	view->frame(box, model.Skinned && IsYUpModel(source));
+	// The importer turns +Y-up models to the host's +Z up; the others keep their files' axes.
+	view->frame(box, IsYUpModel(source));
 	const CVector size = box.getHalfSize() * 2;
 	const std::string boxText = formatReal("%.3g", size.x) + " x " + formatReal("%.3g", size.y) + " x " +
 	                            formatReal("%.3g", size.z);
@@ -863,6 +885,13 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	const VXDEMO::CRoomScene scene = VXDEMO::buildLitRoom(ip, stone, wood);
 	const std::string sceneFile = folder + "/room.vxs";
 	std::string error;
+	// A pool of water in the room's free corner, in the pool the viewer's editor makes.
+	VXDEMO::CWaterMaps waterMaps;
+	const std::string water = VXDEMO::writeWaterMaps(folder, waterMaps, error)
+	                              ? VXDEMO::addWaterPlane(ip, waterMaps, VXDEMO::DemoPoolId)
+	                              : std::string();
+	if (water.empty())
+		report.fail("water of " + name, error);
 	if (!SaveSceneFile(ip, sceneFile, &error))
 	{
 		report.fail("scene of " + name, error);
@@ -870,9 +899,12 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	}
 	ip->ResetScene();
 	std::printf("demo: built a room in the host (%s lightmapped on a floor, a shadow-casting omni light, a "
-	            "collision floor, a collision box over the pillar) and saved it as %s (%s)\n",
-	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(), inOut(sceneFile, outDir).c_str(),
-	            sizeText(sceneFile).c_str());
+	            "collision floor, a collision box over the pillar%s) and saved it as %s (%s)\n",
+	            counted(scene.Meshes.size() - 1, "box", "boxes").c_str(),
+	            water.empty() ? "" : (", a water plane \"" + water + "\" under the engine's water material in pool " +
+	                                  std::to_string(VXDEMO::DemoPoolId) + ", its sky and height maps generated as TGA")
+	                                     .c_str(),
+	            inOut(sceneFile, outDir).c_str(), sizeText(sceneFile).c_str());
 
 	std::vector<CCall> calls;
 	std::string all;
@@ -895,6 +927,9 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	calls.push_back({"VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ") " +
 	                     VXDEMO::scriptString(folder + "/room.pacs_prim"),
 	                 "VyxExportPACSPrimitives #(" + VXDEMO::scriptNode(scene.Primitive) + ")", "room.pacs_prim"});
+	if (!water.empty())
+		calls.push_back({"VyxExportShape " + VXDEMO::scriptNode(water) + " " + VXDEMO::scriptString(folder + "/" + water + ".shape"),
+		                 "VyxExportShape " + VXDEMO::scriptNode(water) + " (water)", water + ".shape"});
 	files.InstanceGroup = "room.ig";
 	const bool exported = exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder,
 	                                        outDir, report);
@@ -943,6 +978,34 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	            counted(bank.Grass256.size() + bank.Rock256.size(), "256 tile").c_str(), inOut(folder + "/demo.bank", outDir).c_str(),
 	            sizeText(folder + "/demo.bank").c_str());
 
+	// The bank chosen in the tileset tool's panel, which records it for the paint modifier and the
+	// converter; the tool, as the host loads it, keeps its logs in the log file.
+#ifdef VYX_DEMO_TILESET_PLUGIN
+	const std::string tilesetTool = VYX_DEMO_TILESET_PLUGIN;
+#else
+	const std::string tilesetTool = "the tileset tool (not built)";
+#endif
+	std::string chosen;
+	bool toolLoaded = false;
+	{
+		CQuietOutput quiet(folder + "/plugin.log");
+		std::unique_ptr<CPluginLibrary> tool = CPluginLibrary::Load(tilesetTool, &error);
+		if (tool && tool->Class(0))
+		{
+			toolLoaded = true;
+			chosen = VXDEMO::chooseTileBank(GetCOREInterface(), tool->Class(0), folder + "/demo.bank", error);
+		}
+	}
+	if (!toolLoaded || chosen.empty())
+	{
+		report.fail("tile bank choice", toolLoaded ? error : "cannot load the tileset tool: " + error);
+		return;
+	}
+	std::printf("demo: chose demo.bank in the tileset tool's panel (its bank button, the file dialog answered): it "
+	            "shows \"%s\" and records the bank's path in the registry, where the paint modifier and the "
+	            "converter read it\n",
+	            chosen.c_str());
+
 	// The converter in-process, as the host loads it; its own logs stay in its log file.
 	const int quads = 4;
 	const float size = 40.f;
@@ -977,15 +1040,16 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
 	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch through the paint "
-	            "modifier's tile painter (grass low, rock high, transitions between) and saved it as %s (%s)\n",
+	            "modifier's tile painter with the registry's bank (grass low, rock high, transitions between) and "
+	            "saved it as %s (%s)\n",
 	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
 
 	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel).
 	const std::string zoneName = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0)) + ".zone";
+	// The host shares the demo's registry: the converter loads the bank the tileset tool recorded.
 	const std::vector<CCall> calls = {
-	    {"VyxSetTileBank " + VXDEMO::scriptString(folder + "/demo.bank"), "VyxSetTileBank demo.bank", ""},
-	    {"VyxLoadBank()", "VyxLoadBank()", ""},
+	    {"VyxLoadBank()", "VyxLoadBank() (the registry's bank)", ""},
 	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
 	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
 	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
@@ -1342,6 +1406,160 @@ void viewerContactSheet(const std::string& outDir, CReport& report)
 	            counted(pictures.size(), "picture").c_str(), inOut(path, outDir).c_str(), sheet.getWidth(),
 	            sheet.getHeight());
 }
+
+// The room's water in the viewer: the pool bank its editor saved loaded back through the editor,
+// the room's shapes and the water shape opened, frames kept at two times; the water's pixels
+// where its outline falls, against the floor around it and between the two frames.
+void showWater(const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "room_water", folder = outDir + "/lit_room", water = folder + "/Pool.shape",
+	                  wpf = outDir + "/water/demo.wpf";
+	for (const std::string& f : {water, wpf})
+		if (!CFile::fileExists(f))
+		{
+			report.fail("viewer picture of " + name, f + " was not written");
+			return;
+		}
+	std::vector<std::string> shapes;
+	for (const char* s : {"Floor", "Crate", "Pillar", "Chest"})
+		shapes.push_back(folder + "/" + s + ".shape");
+	shapes.push_back(water);
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::string error;
+	bool ok = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		ok = VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf, VXDEMO::DemoPoolId, shots, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	if (!ok)
+	{
+		report.fail("viewer picture of " + name, error);
+		return;
+	}
+	std::vector<std::string> files;
+	if (!writeShots(name, shots, {"the lit room with its pool of water in the viewer", "the same about 0.5 s later, the water's ripples moved"},
+	                outDir, files, report))
+		return;
+	// Where the water's outline falls in the frames.
+	std::vector<uint8_t> mask;
+	{
+		CIFile in;
+		VX3D::CShapeStream stream;
+		if (in.open(water))
+			stream.serial(in);
+		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+		auto* ws = dynamic_cast<VX3D::CWaterShape*>(shape.get());
+		if (!ws)
+		{
+			report.fail("viewer picture of " + name, water + " holds no water shape");
+			return;
+		}
+		mask = VXDEMO::waterMask(*ws, shots[0]);
+	}
+	const VXDEMO::CWaterPixels px = VXDEMO::waterPixels(shots[0].Picture, shots[1].Picture, mask);
+	std::printf("demo: loaded %s in the viewer's water pool editor, opened the room's shapes and %s in the viewer: frames "
+	            "%u and %u into %s and %s (%ux%u); the water covers %zu pixels, of mean colour %s against the floor's %s "
+	            "around it; %zu of them differ between the two frames, %zu outside it\n",
+	            inOut(wpf, outDir).c_str(), inOut(water, outDir).c_str(), shots[0].Frames, shots[1].Frames,
+	            files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(), shots[0].Picture.getHeight(),
+	            px.Inside, VXDEMO::colourText(px.WaterMean).c_str(), VXDEMO::colourText(px.AroundMean).c_str(),
+	            px.MovedInside, px.MovedOutside);
+	if (px.Inside < 1000)
+		report.fail("viewer picture of " + name, "the water's outline covers too little of the frame");
+	else if (!px.waterShows())
+		report.fail("viewer picture of " + name, "the water does not show over the floor");
+	else if (px.MovedInside < px.Inside / 20)
+		report.fail("viewer picture of " + name, "the water does not move between the two frames");
+}
+
+// The room through the export utility's own viewer launch: the room's scene in the host, the
+// utility's options file asking for lighting and the surface lighting test, the room's meshes
+// selected and the panel's View button clicked; the viewer it starts keeps a frame. A first
+// launch without the surface lighting test tells what that test adds.
+void showLaunch(const std::string& outDir, const std::string& plugin, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const std::string name = "room_launch", folder = outDir + "/lit_room", sceneFile = folder + "/room.vxs";
+	const std::string viewerDir = outDir + "/viewer";
+	// The lighting test's object, snapped onto the collision floor and lit from the group's surfaces.
+	const std::string config = "search_pathes = { \"" + folder + "\" };\n"
+	                           "object_light_test = \"Crate.shape\";\n";
+	const std::vector<std::string> selection = {"Floor", "Crate", "Pillar", "Chest"};
+	Interface* ip = GetCOREInterface();
+	auto launch = [&](bool surfaceTest, VXDEMO::CLaunchShot& shot, std::string& error) {
+		ip->ResetScene();
+		if (!LoadSceneFile(ip, sceneFile, &error))
+		{
+			error = "cannot load " + sceneFile + ": " + error;
+			return false;
+		}
+		ip->SetBackGround(0, Point3(0.f, 0.f, 160.f / 255.f));
+		CExportOptions options;
+		options.ExportLighting = true;
+		options.TestSurfaceLighting = surfaceTest;
+		options.Shadow = true;
+		options.ExportBgColor = true;
+		options.SurfaceCellSize = 0.5f;
+		// The lightmaps the shapes are lit into, beside the launch's other files.
+		options.LightmapPath = viewerDir + "/launch_lightmaps";
+		CFile::createDirectoryTree(options.LightmapPath);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		// The exporter's assertion reports go to standard error: into the log too.
+		CQuietOutput quietReports(viewerDir + "/viewer.log", 2);
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		const bool ok = VXDEMO::launchViewerFromPanel(ip, plugin, ViewerLibrary, DriverDir, viewerDir, config, options,
+		                                              selection, 3, shot, error);
+		std::filesystem::current_path(previous, ec);
+		ip->ResetScene();
+		return ok;
+	};
+	VXDEMO::CLaunchShot plain, shot;
+	std::string error;
+	if (!launch(false, plain, error) || !launch(true, shot, error))
+	{
+		report.fail("viewer launch", error);
+		return;
+	}
+	const std::string file = name + ".png";
+	if (!VXDEMO::writePNG(shot.Shot.Picture, outDir + "/" + file))
+	{
+		report.fail("viewer launch", "cannot write " + outDir + "/" + file);
+		return;
+	}
+	ViewerPictures.push_back({file, "the room as the export utility's View builds it, lit, with the lighting test's object"});
+	std::string entries;
+	for (const std::string& e : shot.Entries)
+		entries += (entries.empty() ? "" : ", ") + e;
+	std::printf("demo: loaded %s in the host, wrote the export utility's options (lighting, shadows, surface lighting "
+	            "test) and clicked \"View the scene\" on its panel page \"%s\" with %s selected: the viewer it started "
+	            "lists %s (%s), the one instance group the launch built; its frame %u, %u "
+	            "triangles, into %s (%ux%u)\n",
+	            inOut(sceneFile, outDir).c_str(), shot.Panel.c_str(), counted(selection.size(), "mesh", "meshes").c_str(),
+	            counted(shot.Entries.size(), "instance").c_str(), entries.c_str(), shot.Shot.Frames, shot.Triangles,
+	            file.c_str(), shot.Shot.Picture.getWidth(), shot.Shot.Picture.getHeight());
+	// The retriever bank and the global retriever stay inside the launch; the viewer's
+	// dynamic-object lighting test runs only when it hands them over with the lit group.
+	const bool tested = shot.Triangles > plain.Triangles && (shot.Triangles - plain.Triangles) % 12 == 0;
+	std::printf("demo:   the same launch without the surface lighting test draws %u triangles: %s\n", plain.Triangles,
+	            tested ? "with it, the launch built the collision world of the room's collision floor and handed its "
+	                     "global retriever to the viewer, whose dynamic-object lighting test stands its object "
+	                     "(Crate.shape) on that floor; the retriever counts are not exposed"
+	                   : "the surface lighting test added nothing");
+	if (shot.Entries != selection)
+		report.fail("viewer launch", "the viewer lists other instances than the selected meshes");
+	if (!tested)
+		report.fail("viewer launch", "the surface lighting test gave the viewer no lighting test");
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -1409,8 +1627,10 @@ int main(int argc, char** argv)
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
-	// The viewer keeps its window places and settings in the registry: in the output folder.
-	VXWIN::CRegistry::instance().setStorageFile(outDir + "/registry.dat");
+	// The registry (the viewer's window places and settings, the tile tools' bank) and the
+	// configuration folder stay in the output folder, for the host's runs too.
+	::setenv("XDG_CONFIG_HOME", (outDir + "/config").c_str(), 1);
+	VXWIN::CRegistry::instance().setStorageFile(VXWIN::CRegistry::defaultStorageFile());
 	if (!ViewerLibrary.empty())
 		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();
 	if (!ParticlesTool.empty())
@@ -1500,6 +1720,8 @@ int main(int argc, char** argv)
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
 		skinOnLandscape(outDir, report);
+		showWater(outDir, report);
+		showLaunch(outDir, plugin, report);
 		showParticles(outDir, report);
 		view.release();
 	}

@@ -94,7 +94,7 @@ public:
 	std::vector<CMRMSewingMesh> _SewingMeshes;
 	sint32 _CurrentLod;
 	// Geomorph slot of a (start, end) wedge pair, the pair packed as start << 32 | end.
-	std::unordered_map<VXMISC::uint64, sint32> _GeomorphMap;
+	CMRMKeyTable _GeomorphMap;
 	// Per attribute, the base wedges by vertex and value, and each one's vertex.
 	CMRMIndexTable _BaseWedgeMaps[VX3D_MRM_MAX_ATTRIB];
 	std::vector<sint32> _BaseWedgeVertex[VX3D_MRM_MAX_ATTRIB];

@@ -4,6 +4,7 @@
 #define VX_3D_MRM_INTERNAL_H
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "vyx/3d/mesh.h"
@@ -76,6 +77,22 @@ private:
 
 	// hash << 32 | id + 1; 0 is an empty slot.
 	std::vector<VXMISC::uint64> _Slots;
+	size_t _Count = 0;
+};
+
+// Ids by a 64-bit key of all ones never used: open addressing; clear keeps the room.
+class CMRMKeyTable
+{
+public:
+	void clear();
+	// The id filed under key, or id filed under it now; and whether it was filed now.
+	std::pair<sint32, bool> emplace(VXMISC::uint64 key, sint32 id);
+
+private:
+	void grow();
+
+	std::vector<VXMISC::uint64> _Keys;
+	std::vector<sint32> _Ids;
 	size_t _Count = 0;
 };
 
@@ -228,7 +245,11 @@ struct CMRMFaceBuild : public CMRMLevelFace
 	uint32 QueueSeq[3] = {0, 0, 0};
 	bool EdgeItValid[3] = {false, false, false};
 
-	CMRMEdgeKey getEdge(sint32 edge) const;
+	// Edge 0 runs from corner 0 to 1, edge 1 from 1 to 2, edge 2 from 2 to 0.
+	CMRMEdgeKey getEdge(sint32 edge) const
+	{
+		return CMRMEdgeKey(Corner[edge].Vertex, Corner[edge == 2 ? 0 : edge + 1].Vertex);
+	}
 	void invalidAllEdgeIts();
 	// Whether the queue entry is the live one of its slot.
 	bool queued(const CMRMEdgeQueue::CEntry& e) const { return EdgeItValid[e.Slot] && QueueSeq[e.Slot] == e.Seq; }
@@ -237,7 +258,15 @@ struct CMRMFaceBuild : public CMRMLevelFace
 		return Corner[0].Vertex == v || Corner[1].Vertex == v || Corner[2].Vertex == v;
 	}
 	// The wedge of the attribute at the corner of vertex v, -1 when v is not a corner.
-	sint32 getAssociatedWedge(sint32 attrib, sint32 v) const;
+	sint32 getAssociatedWedge(sint32 attrib, sint32 v) const
+	{
+		for (const CMRMLevelCorner& c : Corner)
+		{
+			if (c.Vertex == v)
+				return c.Attributes[attrib];
+		}
+		return -1;
+	}
 	bool hasWedge(sint32 attrib, sint32 wedge) const
 	{
 		return Corner[0].Attributes[attrib] == wedge || Corner[1].Attributes[attrib] == wedge ||

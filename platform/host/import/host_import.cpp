@@ -22,7 +22,7 @@ Matrix3 toMatrix(const aiMatrix4x4& m)
 				   Point3(m.a4, m.b4, m.c4));
 }
 
-TriObject* joinMeshes(const aiScene* scene, const aiNode* node)
+TriObject* joinMeshes(const aiScene* scene, const aiNode* node, const Matrix3& up)
 {
 	auto* tri = CreateNewTriObject();
 	Mesh& mesh = tri->mesh;
@@ -63,7 +63,7 @@ TriObject* joinMeshes(const aiScene* scene, const aiNode* node)
 		for (unsigned v = 0; v < m->mNumVertices; ++v)
 		{
 			const aiVector3D& p = m->mVertices[v];
-			mesh.verts[v0 + v] = Point3(p.x, p.y, p.z);
+			mesh.verts[v0 + v] = Point3(p.x, p.y, p.z) * up;
 			if (m->HasVertexColors(0))
 			{
 				const aiColor4D& c = m->mColors[0][v];
@@ -104,11 +104,23 @@ struct CBuilt
 	std::vector<std::pair<const aiNode*, INode*>> MeshNodes;
 	std::vector<std::unique_ptr<Mtl>> Materials;
 	std::vector<std::unique_ptr<Texmap>> Maps;
-	Matrix3 Up; // turns the file's axes into the host's Z-up, applied above the model's root
+	// The file's axes turned into the host's Z-up: points by Up, transforms by Down * m * Up.
+	Matrix3 Up, Down;
+	Matrix3 turned(const Matrix3& m) const { return Down * m * Up; }
+	// A scale along the file's axes, along the host's (the turn only swaps axes).
+	Point3 turnedScale(const Point3& s) const
+	{
+		Point3 out(0, 0, 0);
+		for (int i = 0; i < 3; ++i)
+			for (int k = 0; k < 3; ++k)
+				out[k] += std::fabs(Up.GetRow(i)[k]) * s[i];
+		return out;
+	}
 };
 
-// glTF is +Y up; the host is +Z up: a quarter turn about X (Y to Z, Z to -Y).
+// glTF is +Y up; the host is +Z up: a quarter turn about X (Y to Z, Z to -Y), and back.
 const Matrix3 YUpToZUp(Point3(1.f, 0.f, 0.f), Point3(0.f, 0.f, 1.f), Point3(0.f, -1.f, 0.f), Point3());
+const Matrix3 ZUpToYUp(Point3(1.f, 0.f, 0.f), Point3(0.f, 0.f, -1.f), Point3(0.f, 1.f, 0.f), Point3());
 
 // A texture's file: a relative name (either separator) is taken from the model's folder;
 // textures held in the file itself ("*N") are left out.
@@ -251,11 +263,11 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	parent->AttachChild(n, 0);
 	n->SetName(from->mName.C_Str());
 	built.ByName.emplace(n->GetName(), n);
-	Matrix3 world = toMatrix(from->mTransformation) * parentTM;
-	n->SetNodeTM(0, world);
+	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
+	n->SetNodeTM(0, built.turned(world));
 	if (from->mNumMeshes)
 	{
-		n->SetObjectRef(joinMeshes(scene, from));
+		n->SetObjectRef(joinMeshes(scene, from, built.Up));
 		built.MeshNodes.emplace_back(from, n);
 	}
 	if (depth < 1000) // a tree deeper than that is damage
@@ -298,7 +310,7 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 			if (it == built.ByName.end())
 				refuse(std::string("bone \"") + bone->mName.C_Str() + "\" is no node of the model");
 			// The offset takes the mesh's space to the bone's at binding.
-			Matrix3 offset = toMatrix(bone->mOffsetMatrix);
+			Matrix3 offset = built.turned(toMatrix(bone->mOffsetMatrix));
 			boneList.emplace_back(it->second, Inverse(offset) * meshWorld);
 			for (unsigned w = 0; w < bone->mNumWeights; ++w)
 			{
@@ -370,9 +382,8 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
 		INode* n = it->second;
 		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
-		// The root's keys are in the file's axes: turned as its node is.
-		const bool root = from == scene->mRootNode;
-		Matrix3 local = (from ? toMatrix(from->mTransformation) : Matrix3()) * (root ? built.Up : Matrix3());
+		// The keys are in the file's axes: turned as the nodes are.
+		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
 		AffineParts parts;
 		decomp_affine(local, &parts);
 		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
@@ -393,9 +404,7 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		{
 			const aiVectorKey& v = ch->mPositionKeys[k];
 			pk.time = ticks(v.mTime, rate);
-			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z);
-			if (root)
-				pk.val = pk.val * built.Up;
+			pk.val = Point3(v.mValue.x, v.mValue.y, v.mValue.z) * built.Up;
 			pos->SetKey(pk);
 		}
 		if (ch->mNumRotationKeys)
@@ -406,12 +415,9 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			rk.time = ticks(v.mTime, rate);
 			// Ours turns row vectors: the conjugate.
 			rk.val = Quat(-v.mValue.x, -v.mValue.y, -v.mValue.z, v.mValue.w).Normalize();
-			if (root)
-			{
-				Matrix3 m;
-				rk.val.MakeMatrix(m);
-				rk.val = Quat(m * built.Up).Normalize();
-			}
+			Matrix3 m;
+			rk.val.MakeMatrix(m);
+			rk.val = Quat(built.turned(m)).Normalize();
 			rot->SetKey(rk);
 		}
 		if (ch->mNumScalingKeys)
@@ -420,7 +426,7 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 		{
 			const aiVectorKey& v = ch->mScalingKeys[k];
 			sk.time = ticks(v.mTime, rate);
-			sk.val = ScaleValue(Point3(v.mValue.x, v.mValue.y, v.mValue.z));
+			sk.val = ScaleValue(built.turnedScale(Point3(v.mValue.x, v.mValue.y, v.mValue.z)));
 			scl->SetKey(sk);
 		}
 		auto* prs = new Control(PRS_CONTROL_CLASS_ID);
@@ -467,7 +473,8 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 			const aiAnimMesh* am = t < m->mNumAnimMeshes ? m->mAnimMeshes[t] : nullptr;
 			if (am && am->mVertices && am->mNumVertices == m->mNumVertices)
 				for (unsigned v = 0; v < m->mNumVertices; ++v)
-					tri->mesh.verts[v0 + v] = Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z);
+					tri->mesh.verts[v0 + v] =
+						Point3(am->mVertices[v].x, am->mVertices[v].y, am->mVertices[v].z) * built.Up;
 			if (am && name.empty())
 				name = am->mName.C_Str();
 			v0 += m->mNumVertices;
@@ -551,19 +558,20 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	}
 	INode holder; // built aside, handed over whole
 	CBuilt built;
-	// A Y-up model hangs turned under a group node of the file's name, level at the origin: the
-	// turn then sits in the model's own root, where a skeleton taken from the group keeps it.
+	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
+	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
 	if (IsYUpModel(path))
 	{
 		built.Up = YUpToZUp;
+		built.Down = ZUpToYUp;
 		top = new INode;
 		holder.AttachChild(top, 0);
 		std::string stem = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
 		stem = stem.substr(0, stem.find_last_of('.'));
 		top->SetName((stem + " (Z up)").c_str());
 	}
-	addNode(scene, scene->mRootNode, top, built.Up, 0, built);
+	addNode(scene, scene->mRootNode, top, Matrix3(), 0, built);
 	try
 	{
 		for (const auto& [from, node] : built.MeshNodes)

@@ -21,8 +21,10 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
 // A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
 // the first animation's morph weights percent keys of its channels.
-// A model of a +Y-up format (glTF) comes turned to the host's +Z up: its tree hangs under a
-// group node named "<file's stem> (Z up)", level at the origin, the turn in the model's own root.
+// A model of a +Y-up format (glTF) comes in the host's +Z-up axes: every node's transform, key,
+// bone offset and vertex turned (world' = R⁻¹·world·R for row vectors, v' = v·R), so each node,
+// rigid or bone, stands upright by its own transform; its tree hangs under a level group node
+// named "<file's stem> (Z up)" at the origin.
 bool IsYUpModel(const std::string& path);
 
 struct CImportOptions

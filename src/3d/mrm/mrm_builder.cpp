@@ -71,7 +71,11 @@ public:
 		for (sint32 e = head; e >= 0; e = _Entries[size_t(e)].Next)
 		{
 			const CEntry& entry = _Entries[size_t(e)];
-			if (std::equal(c.Attributes, c.Attributes + _NumAttributes, entry.Attributes))
+			// A plain loop: the lists are a few words, too short for a call to compare them.
+			sint32 a = 0;
+			while (a < _NumAttributes && c.Attributes[a] == entry.Attributes[a])
+				++a;
+			if (a == _NumAttributes)
 				return entry.Id;
 		}
 		CEntry entry;
@@ -204,12 +208,23 @@ bool CMRMBuilder::isVertexWedgeUniform(sint32 v) const
 	const std::vector<sint32>& faces = TmpVertices[v].FaceRefs;
 	if (faces.empty())
 		return true;
-	for (sint32 a = 0; a < NumAttributes; ++a)
+	// The corner of v in a face, null when v is none of its corners (its wedges then read -1).
+	auto cornerOf = [this, v](sint32 f) -> const CMRMLevelCorner*
 	{
-		const sint32 w0 = TmpFaces[faces[0]].getAssociatedWedge(a, v);
-		for (size_t i = 1; i < faces.size(); ++i)
+		for (const CMRMLevelCorner& c : TmpFaces[f].Corner)
 		{
-			if (TmpFaces[faces[i]].getAssociatedWedge(a, v) != w0)
+			if (c.Vertex == v)
+				return &c;
+		}
+		return nullptr;
+	};
+	const CMRMLevelCorner* c0 = cornerOf(faces[0]);
+	for (size_t i = 1; i < faces.size(); ++i)
+	{
+		const CMRMLevelCorner* c = cornerOf(faces[i]);
+		for (sint32 a = 0; a < NumAttributes; ++a)
+		{
+			if ((c ? c->Attributes[a] : -1) != (c0 ? c0->Attributes[a] : -1))
 				return false;
 		}
 	}
@@ -242,10 +257,16 @@ bool CMRMBuilder::isVertexInterior(sint32 v) const
 				others.push_back(e.First);
 		}
 	}
-	for (sint32 o : others)
+	// Every neighbour met at least twice.
+	std::sort(others.begin(), others.end());
+	for (size_t i = 0; i < others.size();)
 	{
-		if (std::count(others.begin(), others.end(), o) < 2)
+		size_t j = i + 1;
+		while (j < others.size() && others[j] == others[i])
+			++j;
+		if (j - i < 2)
 			return false;
+		i = j;
 	}
 	return true;
 }
@@ -870,15 +891,18 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 	};
 
 	// The corners of a level naming the same vertex and wedges make the same final wedge: the
-	// table is searched once per such corner kind.
-	CCornerWedgeMemo startMemo, endMemo;
+	// table is searched once per such corner kind. A level's end wedges are wedges of the next
+	// coarser level, made from its vertices and wedges: the memo of that level's start wedges
+	// serves them.
+	CCornerWedgeMemo memos[2];
 	finalMRM.WedgeIndex.reserve(lods.empty() ? 0 : lods.back().Vertices.size() * 2);
 	for (size_t i = 0; i < n; ++i)
 	{
 		CMRMLodMesh& lod = lods[i];
 		const CMRMLodMesh& prev = lods[i == 0 ? 0 : i - 1];
+		CCornerWedgeMemo& startMemo = memos[i & 1];
+		CCornerWedgeMemo& endMemo = memos[(i + 1) & 1];
 		startMemo.reset(lod.Vertices.size(), NumAttributes);
-		endMemo.reset(prev.Vertices.size(), NumAttributes);
 		for (size_t j = 0; j < lod.Faces.size(); ++j)
 		{
 			for (sint k = 0; k < 3; ++k)
@@ -909,10 +933,10 @@ void CMRMBuilder::buildFinalMRM(std::vector<CMRMLodMesh>& lods, CMRMMeshFinal& f
 			{
 				if (c.WedgeStartId == c.WedgeEndId)
 					continue;
-				auto ins = _GeomorphMap.emplace(wedgePair(c), next);
+				const std::pair<sint32, bool> ins = _GeomorphMap.emplace(wedgePair(c), next);
 				if (ins.second)
 					++next;
-				c.WedgeGeomId = ins.first->second;
+				c.WedgeGeomId = ins.first;
 			}
 		}
 		count = std::max(count, next);

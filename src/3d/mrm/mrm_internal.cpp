@@ -16,36 +16,10 @@ namespace VX3D
 // ---------------------------------------------------------------------------------------------
 // Working faces
 
-CMRMEdgeKey CMRMFaceBuild::getEdge(sint32 edge) const
-{
-	switch (edge)
-	{
-	case 0:
-		return CMRMEdgeKey(Corner[0].Vertex, Corner[1].Vertex);
-	case 1:
-		return CMRMEdgeKey(Corner[1].Vertex, Corner[2].Vertex);
-	case 2:
-		return CMRMEdgeKey(Corner[2].Vertex, Corner[0].Vertex);
-	default:
-		vxstop;
-		return CMRMEdgeKey(-1, -1);
-	}
-}
-
 void CMRMFaceBuild::invalidAllEdgeIts()
 {
 	for (bool& valid : EdgeItValid)
 		valid = false;
-}
-
-sint32 CMRMFaceBuild::getAssociatedWedge(sint32 attrib, sint32 v) const
-{
-	for (const CMRMLevelCorner& c : Corner)
-	{
-		if (c.Vertex == v)
-			return c.Attributes[attrib];
-	}
-	return -1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -92,6 +66,64 @@ uint64 CMRMIndexTable::mixFloat(uint64 h, float f)
 		std::memcpy(&bits, &f, 4);
 	h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
 	return h ^ (h >> 29);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Key table
+
+namespace
+{
+constexpr uint64 EmptyKey = ~uint64(0);
+
+size_t keySlot(uint64 key, size_t mask)
+{
+	const uint64 h = key * 0x9E3779B97F4A7C15ull;
+	return size_t(h ^ (h >> 32)) & mask;
+}
+} // namespace
+
+void CMRMKeyTable::clear()
+{
+	std::fill(_Keys.begin(), _Keys.end(), EmptyKey);
+	_Count = 0;
+}
+
+std::pair<sint32, bool> CMRMKeyTable::emplace(uint64 key, sint32 id)
+{
+	if ((_Count + 1) * 2 > _Keys.size())
+		grow();
+	const size_t mask = _Keys.size() - 1;
+	for (size_t i = keySlot(key, mask);; i = (i + 1) & mask)
+	{
+		if (_Keys[i] == key)
+			return {_Ids[i], false};
+		if (_Keys[i] == EmptyKey)
+		{
+			_Keys[i] = key;
+			_Ids[i] = id;
+			++_Count;
+			return {id, true};
+		}
+	}
+}
+
+void CMRMKeyTable::grow()
+{
+	std::vector<uint64> keys(std::max<size_t>(_Keys.size() * 2, 64), EmptyKey);
+	std::vector<sint32> ids(keys.size(), 0);
+	const size_t mask = keys.size() - 1;
+	for (size_t k = 0; k < _Keys.size(); ++k)
+	{
+		if (_Keys[k] == EmptyKey)
+			continue;
+		size_t i = keySlot(_Keys[k], mask);
+		while (keys[i] != EmptyKey)
+			i = (i + 1) & mask;
+		keys[i] = _Keys[k];
+		ids[i] = _Ids[k];
+	}
+	_Keys.swap(keys);
+	_Ids.swap(ids);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "vyx/3d/stripifier.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "vyx/misc/debug.h"
@@ -21,68 +21,89 @@ constexpr uint32 EmptyEntry = 0xFFFFFFFFu;
 // whose vertices are all cached is written at once; otherwise it is scored by its uncached
 // vertices plus what the other triangles of the entries it would push out would then miss, and
 // the first strictly cheapest (below 3) is written next.
+//
+// Each vertex's triangles are listed from the highest index down, a triangle once per corner on
+// the vertex. When Slotted, every list is at most Slot - 1 long and each vertex has a slot of
+// Slot words, its length first: the length and the list are one read away from the vertex, not
+// two. Otherwise the lists are packed and found through a table.
+constexpr size_t Slot = 8;
+// How many triangles ahead of the input position the lists of their vertices are fetched.
+constexpr uint32 Ahead = 2;
+
+template <bool Slotted>
 class CCacheOrder
 {
 public:
-	CCacheOrder(std::vector<uint32>&& corners, uint cacheSize)
+	// counts: per vertex, its corners; most: the highest count.
+	CCacheOrder(std::vector<uint32>&& corners, const std::vector<uint32>& counts, uint32 most, uint cacheSize)
 	    : _Corners(std::move(corners)), _NumTris(uint32(_Corners.size() / 3)), _Fifo(cacheSize, EmptyEntry)
 	{
-		size_t numVertices = 0;
-		for (uint32 v : _Corners)
-			numVertices = std::max(numVertices, size_t(v));
-		++numVertices;
+		const size_t numVertices = counts.size();
 		_InCache.assign(numVertices, 0);
 		_Missing.assign(_NumTris, 3);
-
-		// Each vertex's triangles, highest index first, a triangle once per corner on the vertex.
-		_ChainOf.assign(numVertices, CChain());
-		for (uint32 v : _Corners)
-			++_ChainOf[v].Size;
-		uint32 start = 0;
-		for (CChain& c : _ChainOf)
+		if constexpr (Slotted)
 		{
-			c.Start = start;
-			start += c.Size;
-			c.Size = 0;
+			// Each slot in one cache line.
+			_Chains.assign(Slot * numVertices + 16, 0);
+			_Slots = _Chains.data() + ((64 - (reinterpret_cast<uintptr_t>(_Chains.data()) & 63)) & 63) / 4;
 		}
-		_Chains.resize(_Corners.size());
+		else
+		{
+			_ChainOf.resize(numVertices);
+			uint32 start = 0;
+			for (size_t v = 0; v < numVertices; ++v)
+			{
+				_ChainOf[v].Start = start;
+				start += counts[v];
+			}
+			_Chains.resize(_Corners.size());
+		}
 		for (uint32 t = _NumTris; t-- > 0;)
 		{
 			const uint32* c = &_Corners[size_t(t) * 3];
 			for (uint k = 3; k-- > 0;)
-				_Chains[_ChainOf[c[k]].Start + _ChainOf[c[k]].Size++] = t;
+				chainOf(c[k])[sizeOf(c[k])++] = t;
 		}
-		_Order.resize(_Corners.size());
+		_Gone.resize(2 * size_t(most));
 	}
 
-	std::vector<uint32> run()
+	// Writes the order's corners to order.
+	void run(uint32* order)
 	{
+		_Order = order;
 		const uint size = uint(_Fifo.size());
 		std::vector<uint32> scan(size);
 		for (uint32 i = 0; i < _NumTris; ++i)
 		{
+			// Most triangles start a run of their own: their vertices' lists are fetched ahead.
+			if (i + Ahead < _NumTris)
+			{
+				const uint32* c = &_Corners[size_t(i + Ahead) * 3];
+				for (uint k = 0; k < 3; ++k)
+					__builtin_prefetch(&sizeOf(c[k]));
+			}
 			uint32 current = i;
 			while (!(_Missing[current] & Written))
 			{
 				add(current);
-				// The FIFO does not change while it is scanned: a triangle written then is all cached.
-				_Evicted[0].Valid = _Evicted[1].Valid = false;
+				_TotalsValid = false;
 				bool found = false;
 				if (_ZeroLive == 0)
 					found = bestCandidate(scan.data(), current);
 				else
 				{
 					const uint live = liveEntries(scan.data());
-					// Some triangle is all cached: the scan writes it on the way. The lists of the
-					// two newest entries are read by the eviction term while they are walked: those
-					// two are not compacted on the way.
+					// Some triangle is all cached: the scan writes it on the way. The FIFO does not
+					// change while it is scanned, so a triangle written then only leaves the
+					// eviction totals. The lists of the two newest entries are read by the eviction
+					// term while they are walked: those two are not compacted on the way.
 					const uint firstRead = live > 2 ? live - 2 : 0;
 					uint bestCost = 3;
 					for (uint j = 0; j < live; ++j)
 					{
 						const uint32 v = scan[j];
-						uint32* chain = &_Chains[_ChainOf[v].Start];
-						const uint32 n = _ChainOf[v].Size;
+						uint32* chain = chainOf(v);
+						const uint32 n = sizeOf(v);
 						const bool compact = j < firstRead;
 						uint32 kept = 0;
 						for (uint32 r = 0; r < n; ++r)
@@ -96,10 +117,23 @@ public:
 							if (missing == 0)
 							{
 								add(l.Triangle);
-								_Evicted[0].Valid = _Evicted[1].Valid = false;
+								// None of its corners missing, each of its on1 (on2) list entries added on1 (on2).
+								if (_TotalsValid)
+								{
+									uint on1, on2;
+									onNewest(l.Vertex, on1, on2);
+									_Total[0] -= on1 * on1;
+									_Total[1] -= on2 * on2;
+								}
 								continue;
 							}
 							if (missing >= bestCost)
+								continue;
+							// The candidate's own part of the total is at most 3 per cached corner:
+							// a candidate that would not be cheaper even without it is passed over.
+							if (!_TotalsValid)
+								evictionTotals();
+							if (missing + _Total[missing - 1] >= bestCost + 3 * (3 - missing))
 								continue;
 							const uint cost = missing + evictionCost(l, missing);
 							if (cost < bestCost)
@@ -110,14 +144,13 @@ public:
 							}
 						}
 						if (compact)
-							_ChainOf[v].Size = kept;
+							sizeOf(v) = kept;
 					}
 				}
 				if (!found)
 					break;
 			}
 		}
-		return std::move(_Order);
 	}
 
 private:
@@ -135,6 +168,8 @@ private:
 		if (size == 0 || entry(size - 1) == EmptyEntry)
 			return false;
 		const uint32 g1 = entry(size - 1), g2 = size >= 2 ? entry(size - 2) : EmptyEntry;
+		_G1 = g1;
+		_G2 = g2;
 		// The entries in scan order, listed when first needed.
 		uint live = 0;
 		auto entries = [&]
@@ -145,39 +180,52 @@ private:
 		};
 		const uint8* missing = _Missing.data();
 		const uint32* corners = _Corners.data();
-		auto onGone = [&](const uint32* c, uint& on1, uint& on2)
+		// Each live triangle on a leaving entry adds at least 2 to the eviction totals. Two of them
+		// on the newest entry make every plain cost 5 or more, and every cost of a triangle on the
+		// leaving entries 3 or more (the other one still counts): none is below 3, and no corner
+		// needs reading.
 		{
-			on1 = uint(c[0] == g1) + uint(c[1] == g1) + uint(c[2] == g1);
-			on2 = g2 == EmptyEntry ? on1 : on1 + uint(c[0] == g2) + uint(c[1] == g2) + uint(c[2] == g2);
-		};
-		const uint32* goneChain[2] = {nullptr, nullptr};
-		uint32 goneSize[2] = {0, 0};
-		uint total1 = 0, total2 = 0;
+			const uint32* chain = chainOf(g1);
+			uint32 first = EmptyEntry;
+			for (uint32 r = 0, n = sizeOf(g1); r < n; ++r)
+			{
+				const uint32 t = chain[r];
+				if (missing[t] & Written)
+					continue;
+				if (first == EmptyEntry)
+					first = t;
+				else if (t != first)
+					return false;
+			}
+		}
+		// The live triangles on the leaving entries in list order, with how many corners each has
+		// on the newest entry and on the two newest.
+		uint gone = 0, total1 = 0, total2 = 0;
 		for (uint g = 0; g < 2; ++g)
 		{
 			const uint32 v = g == 0 ? g1 : g2;
 			if (v == EmptyEntry)
 				continue;
-			goneChain[g] = &_Chains[_ChainOf[v].Start];
-			goneSize[g] = _ChainOf[v].Size;
-			for (uint32 r = 0; r < goneSize[g]; ++r)
+			const uint32* chain = chainOf(v);
+			for (uint32 r = 0, n = sizeOf(v); r < n; ++r)
 			{
-				const uint32 t = goneChain[g][r];
+				const uint32 t = chain[r];
 				const uint m = missing[t];
 				if (m & Written)
 					continue;
 				uint on1, on2;
-				onGone(&corners[size_t(t) * 3], on1, on2);
+				onNewest(&corners[size_t(t) * 3], on1, on2);
 				if (g == 0)
 					total1 += m + on1;
 				total2 += m + on2;
+				_Gone[gone++] = CGone{t, uint8(m), uint8(on1), uint8(on2)};
 			}
 		}
 		const uint plain[3] = {0, 1 + total1, 2 + total2};
 		auto costOf = [&](uint32 t, uint m)
 		{
 			uint on1, on2;
-			onGone(&corners[size_t(t) * 3], on1, on2);
+			onNewest(&corners[size_t(t) * 3], on1, on2);
 			const uint on = m == 1 ? on1 : on2;
 			return plain[m] - on * (m + on);
 		};
@@ -196,27 +244,23 @@ private:
 		};
 
 		// Only the triangles on the leaving entries cost less than plain; lowest bounds every cost.
-		uint lowest = std::min(plain[1], plain[2]);
+		// No cost of 3 or more is chosen: those are passed over.
+		uint lowest = std::min(std::min(plain[1], plain[2]), 3u);
 		uint64 goneKey = ~uint64(0);
 		uint32 goneBest = 0;
-		for (uint g = 0; g < 2; ++g)
+		for (uint r = 0; r < gone; ++r)
 		{
-			for (uint32 r = 0; r < goneSize[g]; ++r)
+			const CGone& c = _Gone[r];
+			const uint on = c.Missing == 1 ? c.On1 : c.On2;
+			const uint cost = plain[c.Missing] - on * (c.Missing + on);
+			if (cost > lowest || cost >= 3)
+				continue;
+			const uint64 key = scanKey(c.Triangle);
+			if (cost < lowest || key < goneKey)
 			{
-				const uint32 t = goneChain[g][r];
-				const uint m = missing[t];
-				if (m & Written)
-					continue;
-				const uint cost = costOf(t, m);
-				if (cost > lowest)
-					continue;
-				const uint64 key = scanKey(t);
-				if (cost < lowest || key < goneKey)
-				{
-					lowest = cost;
-					goneKey = key;
-					goneBest = t;
-				}
+				lowest = cost;
+				goneKey = key;
+				goneBest = c.Triangle;
 			}
 		}
 		if (lowest >= 3)
@@ -231,8 +275,8 @@ private:
 		bool found = false;
 		for (uint j = 0, n = entries(); j < n; ++j)
 		{
-			const uint32* chain = &_Chains[_ChainOf[scan[j]].Start];
-			for (uint32 r = 0, n = _ChainOf[scan[j]].Size; r < n; ++r)
+			const uint32* chain = chainOf(scan[j]);
+			for (uint32 r = 0, n = sizeOf(scan[j]); r < n; ++r)
 			{
 				const uint m = missing[chain[r]];
 				if (m & Written || m >= bestCost)
@@ -251,30 +295,51 @@ private:
 		return found;
 	}
 
-	void evictionTotal(uint n)
+	// What the live triangles on the newest entry, and on the two newest, would miss once those
+	// entries left, summed over the entries of their lists.
+	void evictionTotals()
 	{
-		CEviction& e = _Evicted[n - 1];
-		if (e.Valid)
-			return;
 		const uint size = uint(_Fifo.size());
-		e.Gone[0] = e.Gone[1] = EmptyEntry;
-		uint g = 0;
-		for (uint p = n < size ? size - n : 0; p < size; ++p)
-			e.Gone[g++] = entry(p);
-		e.Total = 0;
-		for (uint32 v : e.Gone)
+		_G1 = size >= 1 ? entry(size - 1) : EmptyEntry;
+		_G2 = size >= 2 ? entry(size - 2) : EmptyEntry;
+		_Total[0] = _Total[1] = 0;
+		for (uint g = 0; g < 2; ++g)
 		{
+			const uint32 v = g == 0 ? _G1 : _G2;
 			if (v == EmptyEntry)
 				continue;
-			const uint32* chain = &_Chains[_ChainOf[v].Start];
-			for (uint32 r = 0, end = _ChainOf[v].Size; r < end; ++r)
+			const uint32* chain = chainOf(v);
+			for (uint32 r = 0, n = sizeOf(v); r < n; ++r)
 			{
-				if (!(_Missing[chain[r]] & Written))
-					e.Total += missingAfter(e, link(chain[r]));
+				const uint m = _Missing[chain[r]];
+				if (m & Written)
+					continue;
+				uint on1, on2;
+				onNewest(&_Corners[size_t(chain[r]) * 3], on1, on2);
+				if (g == 0)
+					_Total[0] += m + on1;
+				_Total[1] += m + on2;
 			}
 		}
-		e.Valid = true;
+		_TotalsValid = true;
 	}
+
+	// How many of the corners c are on the newest entry, and on the two newest.
+	void onNewest(const uint32* c, uint& on1, uint& on2) const
+	{
+		on1 = uint(c[0] == _G1) + uint(c[1] == _G1) + uint(c[2] == _G1);
+		on2 = _G2 == EmptyEntry ? on1 : on1 + uint(c[0] == _G2) + uint(c[1] == _G2) + uint(c[2] == _G2);
+	}
+
+	// A live triangle on a leaving entry: its missing count and its corners on the newest entry
+	// and on the two newest.
+	struct CGone
+	{
+		uint32 Triangle;
+		uint8 Missing, On1, On2;
+	};
+	// Room for the triangles of the two longest lists.
+	std::vector<CGone> _Gone;
 
 	// A triangle and its corners.
 	struct CLink
@@ -283,14 +348,6 @@ private:
 		const uint32* Vertex;
 	};
 	CLink link(uint32 t) const { return CLink{t, &_Corners[size_t(t) * 3]}; }
-
-	// What the other triangles on the n newest entries would miss once those entries left.
-	struct CEviction
-	{
-		bool Valid = false;
-		uint32 Gone[2] = {EmptyEntry, EmptyEntry};
-		uint Total = 0;
-	};
 
 	// The vertices in the FIFO, oldest first; their count.
 	uint liveEntries(uint32* scan) const
@@ -313,27 +370,18 @@ private:
 		return _Fifo[at];
 	}
 
-	static bool gone(const CEviction& e, uint32 v) { return v == e.Gone[0] || v == e.Gone[1]; }
-
-	// The corners of a live triangle not cached once the leaving entries are gone.
-	uint missingAfter(const CEviction& e, const CLink& l) const
-	{
-		return _Missing[l.Triangle] + uint(gone(e, l.Vertex[0])) + uint(gone(e, l.Vertex[1])) +
-		       uint(gone(e, l.Vertex[2]));
-	}
-
 	// The eviction term of candidate l with n uncached vertices (n is 1 or 2): the sum over the
 	// entries at the n newest positions, over the live triangles on them other than l's, of what
 	// each would miss with those entries gone.
 	uint evictionCost(const CLink& l, uint n)
 	{
-		evictionTotal(n);
-		const CEviction& e = _Evicted[n - 1];
+		if (!_TotalsValid)
+			evictionTotals();
 		// The candidate counts once per corner it has on a leaving entry.
-		uint own = 0;
-		for (uint k = 0; k < 3; ++k)
-			own += uint(l.Vertex[k] != EmptyEntry && gone(e, l.Vertex[k]));
-		return e.Total - own * missingAfter(e, l);
+		uint on1, on2;
+		onNewest(l.Vertex, on1, on2);
+		const uint on = n == 1 ? on1 : on2;
+		return _Total[n - 1] - on * (_Missing[l.Triangle] + on);
 	}
 
 	// Adds delta to the missing count of every live triangle on v, once per corner, and drops
@@ -341,25 +389,22 @@ private:
 	void countMissing(uint32 v, int delta)
 	{
 		// Locals throughout: the byte stores could alias any member.
-		CChain& list = _ChainOf[v];
-		uint32* chain = &_Chains[list.Start];
+		uint32& size = sizeOf(v);
+		uint32* chain = chainOf(v);
 		uint8* missing = _Missing.data();
 		uint32 zero = _ZeroLive, kept = 0;
-		for (uint32 r = 0, n = list.Size; r < n; ++r)
+		for (uint32 r = 0, n = size; r < n; ++r)
 		{
 			const uint32 t = chain[r];
 			const uint m = missing[t];
 			if (m & Written)
 				continue;
-			// An entering vertex is the newest entry next scan, which reads these corners.
-			if (delta < 0)
-				__builtin_prefetch(&_Corners[size_t(t) * 3]);
 			const uint now = m + uint(delta);
 			zero += uint32(now == 0) - uint32(m == 0);
 			missing[t] = uint8(now);
 			chain[kept++] = t;
 		}
-		list.Size = kept;
+		size = kept;
 		_ZeroLive = zero;
 	}
 
@@ -401,17 +446,37 @@ private:
 	std::vector<uint8> _Missing;
 	// The live triangles whose corners are all cached.
 	uint32 _ZeroLive = 0;
-	// Where each vertex's list starts in _Chains, and its live length.
+	// Per vertex, its live triangles from the highest index down, a triangle once per corner
+	// there; and their count.
+	uint32* chainOf(uint32 v)
+	{
+		if constexpr (Slotted)
+			return _Slots + size_t(v) * Slot + 1;
+		else
+			return _Chains.data() + _ChainOf[v].Start;
+	}
+	uint32& sizeOf(uint32 v)
+	{
+		if constexpr (Slotted)
+			return _Slots[size_t(v) * Slot];
+		else
+			return _ChainOf[v].Size;
+	}
+	// Packed lists: where each starts in _Chains and its live length.
 	struct CChain
 	{
 		uint32 Start = 0;
 		uint32 Size = 0;
 	};
 	std::vector<CChain> _ChainOf;
-	// Per vertex, its triangles from the highest index down, a triangle once per corner there.
 	std::vector<uint32> _Chains;
-	CEviction _Evicted[2];
-	std::vector<uint32> _Order;
+	uint32* _Slots = nullptr;
+	// The eviction totals of the newest entry and of the two newest, valid until the FIFO changes;
+	// those entries.
+	bool _TotalsValid = false;
+	uint _Total[2] = {0, 0};
+	uint32 _G1 = EmptyEntry, _G2 = EmptyEntry;
+	uint32* _Order = nullptr;
 	size_t _OrderSize = 0;
 };
 
@@ -440,7 +505,23 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 		}
 	}
 
-	const std::vector<uint32> order = CCacheOrder(std::move(corners), cacheSize).run();
+	// Slots when no list is longer than a slot holds and they take at most twice the packed form.
+	uint32 highest = 0;
+	for (uint32 v : corners)
+		highest = std::max(highest, v);
+	const size_t numVertices = size_t(highest) + 1;
+	std::vector<uint32> counts(numVertices, 0);
+	for (uint32 v : corners)
+		++counts[v];
+	const uint32 most = *std::max_element(counts.begin(), counts.end());
+	const bool slotted = most < Slot && Slot * numVertices <= 2 * (corners.size() + 2 * numVertices);
+	auto order = [&](uint32* to)
+	{
+		if (slotted)
+			CCacheOrder<true>(std::move(corners), counts, most, cacheSize).run(to);
+		else
+			CCacheOrder<false>(std::move(corners), counts, most, cacheSize).run(to);
+	};
 
 	out.setFormat(format);
 	out.setNumIndexes(0);
@@ -451,11 +532,14 @@ void CStripifier::optimizeTriangles(const CIndexBuffer& in, CIndexBuffer& out, u
 	CIndexBufferReadWrite iba;
 	out.lock(iba);
 	if (iba.getFormat() == CIndexBuffer::Indices32)
-		std::memcpy(iba.getPtr(), order.data(), order.size() * sizeof(uint32));
+		order(static_cast<uint32*>(iba.getPtr()));
 	else
 	{
-		const std::vector<uint16> narrow(order.begin(), order.end());
-		std::memcpy(iba.getPtr(), narrow.data(), narrow.size() * sizeof(uint16));
+		std::vector<uint32> wide(size_t(numTris) * 3);
+		order(wide.data());
+		uint16* to = static_cast<uint16*>(iba.getPtr());
+		for (size_t i = 0; i < wide.size(); ++i)
+			to[i] = uint16(wide[i]);
 	}
 }
 

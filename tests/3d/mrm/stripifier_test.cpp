@@ -219,6 +219,24 @@ TEST(Stripifier, SameOrderAsThePlainScan)
 			std::swap(shuffled[t * 3 + k], shuffled[o * 3 + k]);
 	}
 	meshes.push_back(shuffled);
+	// A closed grid (every vertex on six triangles), shuffled: long runs of choices on the two
+	// newest entries.
+	std::vector<uint32> closed;
+	for (uint32 y = 0; y < 16; ++y)
+	{
+		for (uint32 x = 0; x < 24; ++x)
+		{
+			auto v = [](uint32 i, uint32 j) { return (j % 16) * 24 + i % 24; };
+			closed.insert(closed.end(), {v(x, y), v(x + 1, y), v(x + 1, y + 1), v(x, y), v(x + 1, y + 1), v(x, y + 1)});
+		}
+	}
+	for (size_t t = closed.size() / 3 - 1; t > 0; --t)
+	{
+		const size_t o = rnd() % (t + 1);
+		for (size_t k = 0; k < 3; ++k)
+			std::swap(closed[t * 3 + k], closed[o * 3 + k]);
+	}
+	meshes.push_back(closed);
 	for (uint32 vertices : {3u, 12u, 60u})
 	{
 		std::vector<uint32> idx;
@@ -226,14 +244,29 @@ TEST(Stripifier, SameOrderAsThePlainScan)
 			idx.push_back(rnd() % vertices);
 		meshes.push_back(idx);
 	}
+	// A fan around one vertex among scattered triangles: lists of very uneven lengths.
+	std::vector<uint32> fan;
+	for (uint32 i = 1; i <= 300; ++i)
+	{
+		fan.insert(fan.end(), {0, i, i + 1});
+		if (i % 7 == 0)
+			fan.insert(fan.end(), {i, 400 + rnd() % 50, 400 + rnd() % 50});
+	}
+	meshes.push_back(fan);
+	// The newest vertex's one live triangle has two corners there.
+	meshes.push_back({0, 1, 2, 7, 8, 9, 2, 2, 5});
 	CStripifier s;
 	for (size_t m = 0; m < meshes.size(); ++m)
 	{
 		for (uint cache : {0u, 1u, 2u, 3u, 10u, 16u})
 		{
-			CIndexBuffer in = makeBuffer(meshes[m], CIndexBuffer::Indices32), out;
-			s.optimizeTriangles(in, out, cache);
-			EXPECT_EQ(indicesOf(out), plainOrder(meshes[m], cache)) << "mesh " << m << ", cache " << cache;
+			const std::vector<uint32> expected = plainOrder(meshes[m], cache);
+			for (CIndexBuffer::TFormat format : {CIndexBuffer::Indices16, CIndexBuffer::Indices32})
+			{
+				CIndexBuffer in = makeBuffer(meshes[m], format), out;
+				s.optimizeTriangles(in, out, cache);
+				EXPECT_EQ(indicesOf(out), expected) << "mesh " << m << ", cache " << cache << ", format " << format;
+			}
 		}
 	}
 }

@@ -48,7 +48,28 @@ struct SCubeFace
 	{
 		__m128 A, B, C, D;
 	};
+	// The projection's coefficients in every lane, and its product with the origin.
+	__m128 PA, PB, PC, PD, PD0;
 #endif
+};
+
+// What classifyFaces gives, a byte a face: in First, bit s for the first side s the triangle
+// crosses, bit 4 for none; in Reached, bit 4 of the faces not missed.
+struct SFaceSides
+{
+	uint64 First = 0, Reached = 0;
+
+	static SFaceSides of(const uint8 first[CRTLightAccelPoint::FaceCount])
+	{
+		SFaceSides r;
+		for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+			if (first[f] != CRTLightAccelPoint::FaceMissed)
+			{
+				r.First |= uint64(1u << first[f]) << (8 * f);
+				r.Reached |= uint64(16) << (8 * f);
+			}
+		return r;
+	}
 };
 
 struct SCubeFaces
@@ -66,6 +87,13 @@ struct SCubeFaces
 			if (f != 0)
 				face.Basis.setRot(d.I, d.J, d.K, true);
 			face.Projection = cubeGridFacePlane(f);
+#ifdef __SSE2__
+			face.PA = _mm_set1_ps(face.Projection.a);
+			face.PB = _mm_set1_ps(face.Projection.b);
+			face.PC = _mm_set1_ps(face.Projection.c);
+			face.PD = _mm_set1_ps(face.Projection.d);
+			face.PD0 = _mm_set1_ps(face.Projection * CVector(0, 0, 0));
+#endif
 			for (uint32 e = 0; e < 4; ++e)
 			{
 				CPlane& side = face.Sides[e];
@@ -107,6 +135,16 @@ struct SCubeFaces
 			}
 		for (uint32 k = PlaneCount; k < MaxShared; ++k)
 			Planes[k] = CPlane(0, 0, 0, 0);
+		// The sides' bits of every face, a byte a face, from the planes' bits in front and behind.
+		Tabled = PlaneCount <= 6;
+		for (uint32 i = 0; i < 64; ++i)
+			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+				for (uint32 e = 0; e < 4; ++e)
+				{
+					const uint32 bit = SideBit[f][e];
+					if (bit < 16 ? (i >> bit & 1) : (i >> (bit - 16) & 1))
+						(bit < 16 ? FrontSides : BehindSides)[i] |= uint64(1) << (8 * f + e);
+				}
 #ifdef __SSE2__
 		for (uint32 g = 0; g < MaxShared / 4; ++g)
 		{
@@ -129,6 +167,13 @@ struct SCubeFaces
 	SCubeFace::SSides Lanes[MaxShared / 4];
 #endif
 	bool Shared = false;
+	// With at most 6 planes: FrontSides[b] the sides (bit 8 f + e) in front of the planes of
+	// the bits b, BehindSides[b] those behind them.
+	bool Tabled = false;
+	uint64 FrontSides[64] = {}, BehindSides[64] = {};
+
+	// classifyFaces, with the shared planes.
+	SFaceSides classify(const CTriangle& tri) const;
 };
 
 const SCubeFaces& cubeFaces()
@@ -261,112 +306,164 @@ uint32 CRTLightAccelPoint::sharedSidePlanes()
 
 void CRTLightAccelPoint::classifyFaces(const CTriangle& tri, uint8 first[FaceCount])
 {
-	const SCubeFaces& faces = cubeFaces();
-#ifdef __SSE2__
-	if (faces.Shared)
+	const SFaceSides sides = cubeFaces().classify(tri);
+	for (uint32 f = 0; f < FaceCount; ++f)
 	{
-		// Each corner against every shared plane, four at a time, each lane as CPlane's
-		// product computes it: a side's product is the exact opposite of its plane's.
-		uint32 w[3];
-		const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
-		const uint32 groups = (faces.PlaneCount + 3) / 4;
-		for (uint32 c = 0; c < 3; ++c)
-		{
-			const __m128 x = _mm_set1_ps(corners[c]->x), y = _mm_set1_ps(corners[c]->y),
-			             z = _mm_set1_ps(corners[c]->z), zero = _mm_setzero_ps();
-			uint32 m = 0;
-			for (uint32 g = 0; g < groups; ++g)
-			{
-				const SCubeFace::SSides& p = faces.Lanes[g];
-				const __m128 r = _mm_add_ps(
-				    _mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, x), _mm_mul_ps(p.B, y)), _mm_mul_ps(p.C, z)), p.D);
-				m |= uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g);
-				m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
-			}
-			w[c] = m;
-		}
-		const uint32 all = w[0] & w[1] & w[2], any = w[0] | w[1] | w[2];
-		for (uint32 f = 0; f < FaceCount; ++f)
-		{
-			const uint8* bit = faces.SideBit[f];
-			uint32 s = 0;
-			while (s < 4 && (all >> bit[s] & 1))
-				++s;
-			first[f] = uint8(s < 4 && !(any >> bit[s] & 1) ? FaceMissed : s);
-		}
-		return;
+		const uint32 b = uint32(sides.First >> (8 * f)) & 0xff;
+		first[f] = uint8(!(sides.Reached >> (8 * f) & 16) ? FaceMissed : __builtin_ctz(b));
 	}
-#endif
-	classifyFacesPlain(tri, first);
 }
+
+namespace
+{
+
+#ifdef __SSE2__
+SFaceSides SCubeFaces::classify(const CTriangle& tri) const
+{
+	if (!Shared)
+	{
+		uint8 first[CRTLightAccelPoint::FaceCount];
+		CRTLightAccelPoint::classifyFacesPlain(tri, first);
+		return SFaceSides::of(first);
+	}
+	// Each corner against every shared plane, four at a time, each lane as CPlane's product
+	// computes it: a side's product is the exact opposite of its plane's.
+	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
+	const __m128 zero = _mm_setzero_ps();
+	auto group = [&](const SCubeFace::SSides& p, const CVector& v, uint32 g)
+	{
+		const __m128 r = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p.A, _mm_set1_ps(v.x)), _mm_mul_ps(p.B, _mm_set1_ps(v.y))),
+		                                       _mm_mul_ps(p.C, _mm_set1_ps(v.z))),
+		                            p.D);
+		return uint32(_mm_movemask_ps(_mm_cmpgt_ps(r, zero))) << (4 * g) |
+		       uint32(_mm_movemask_ps(_mm_cmplt_ps(r, zero))) << (16 + 4 * g);
+	};
+	uint32 all = ~0u, any = 0;
+	if (Tabled)
+	{
+		// Two groups of planes; then every face at once, without a branch on the corners'
+		// sides: in each face's byte, the lowest side not all corners keep (bit 4: none), and
+		// the face missed when no corner keeps that side.
+		const SCubeFace::SSides p0 = Lanes[0], p1 = Lanes[1];
+		for (const CVector* v : corners)
+		{
+			const uint32 m = group(p0, *v, 0) | group(p1, *v, 1);
+			all &= m;
+			any |= m;
+		}
+		const uint64 kept = FrontSides[all & 63] | BehindSides[all >> 16 & 63];
+		const uint64 some = FrontSides[any & 63] | BehindSides[any >> 16 & 63];
+		const uint64 ones = 0x010101010101, lows = 0x0f0f0f0f0f0f, fours = 0x101010101010;
+		SFaceSides r;
+		r.First = ~kept & (kept + ones);
+		r.Reached = ~((r.First & ~some & lows) + lows) & fours;
+		return r;
+	}
+	const uint32 groups = (PlaneCount + 3) / 4;
+	for (const CVector* v : corners)
+	{
+		uint32 m = 0;
+		for (uint32 g = 0; g < groups; ++g)
+			m |= group(Lanes[g], *v, g);
+		all &= m;
+		any |= m;
+	}
+	uint8 first[CRTLightAccelPoint::FaceCount];
+	for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
+	{
+		const uint8* bit = SideBit[f];
+		uint32 s = 0;
+		while (s < 4 && (all >> bit[s] & 1))
+			++s;
+		first[f] = uint8(s < 4 && !(any >> bit[s] & 1) ? CRTLightAccelPoint::FaceMissed : s);
+	}
+	return SFaceSides::of(first);
+}
+#else
+SFaceSides SCubeFaces::classify(const CTriangle& tri) const
+{
+	uint8 first[CRTLightAccelPoint::FaceCount];
+	CRTLightAccelPoint::classifyFacesPlain(tri, first);
+	return SFaceSides::of(first);
+}
+#endif
+
+} // namespace
+
+namespace
+{
+
+// The box of points projected on a face's plane from the light (the origin), from (1, 1, 1) and
+// (-1, -1, -1) on, each point as CPlane::intersect projects it.
+void projectedBox(const SCubeFace& face, const CVector* points, sint32 count, CVector& bmin, CVector& bmax)
+{
+#ifdef __SSE2__
+	const __m128 zero = _mm_setzero_ps(), vd0 = face.PD0, a = face.PA, b = face.PB, c = face.PC, d = face.PD;
+	// Each point's coordinates in the lanes of a register, from (1, 1, 1, 1) and (-1, -1, -1, -1).
+	__m128 lo = _mm_set1_ps(1.f), hi = _mm_set1_ps(-1.f);
+	for (sint32 i = 0; i < count; i += 4)
+	{
+		// Four points a time, the last repeated to fill the lanes.
+		const CVector& p0 = points[i];
+		const CVector& p1 = points[std::min(i + 1, count - 1)];
+		const CVector& p2 = points[std::min(i + 2, count - 1)];
+		const CVector& p3 = points[std::min(i + 3, count - 1)];
+		const __m128 x = _mm_setr_ps(p0.x, p1.x, p2.x, p3.x);
+		const __m128 y = _mm_setr_ps(p0.y, p1.y, p2.y, p3.y);
+		const __m128 z = _mm_setr_ps(p0.z, p1.z, p2.z, p3.z);
+		const __m128 d1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a, x), _mm_mul_ps(b, y)), _mm_mul_ps(c, z)), d);
+		const __m128 delta = _mm_sub_ps(d1, vd0);
+		const __m128 t = _mm_div_ps(_mm_sub_ps(zero, vd0), delta);
+		// Where delta is 0, the origin.
+		const __m128 keep = _mm_cmpneq_ps(delta, zero);
+		auto along = [&](__m128 v) { return _mm_and_ps(keep, _mm_add_ps(zero, _mm_mul_ps(_mm_sub_ps(v, zero), t))); };
+		__m128 q0 = along(x), q1 = along(y), q2 = along(z), q3 = zero;
+		_MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+		lo = _mm_min_ps(q0, lo), hi = _mm_max_ps(q0, hi);
+		lo = _mm_min_ps(q1, lo), hi = _mm_max_ps(q1, hi);
+		lo = _mm_min_ps(q2, lo), hi = _mm_max_ps(q2, hi);
+		lo = _mm_min_ps(q3, lo), hi = _mm_max_ps(q3, hi);
+	}
+	alignas(16) float l[4], h[4];
+	_mm_store_ps(l, lo);
+	_mm_store_ps(h, hi);
+	bmin = CVector(l[0], l[1], l[2]);
+	bmax = CVector(h[0], h[1], h[2]);
+#else
+	CVector lo(1, 1, 1), hi(-1, -1, -1);
+	for (sint32 i = 0; i < count; ++i)
+	{
+		const CVector q = face.Projection.intersect(CVector(0, 0, 0), points[i]);
+		lo.minOf(lo, q);
+		hi.maxOf(hi, q);
+	}
+	bmin = lo;
+	bmax = hi;
+#endif
+}
+
+} // namespace
 
 uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
 {
 	const SCubeFaces& faces = cubeFaces();
-	uint32 reached = 0;
 	// The clipping keeps a polygon wholly in front of a side as it is and gives nothing of one
 	// wholly behind: the triangle goes through the clipping only from the first side it crosses.
-	uint8 first[FaceCount];
-	classifyFaces(tri, first);
-	for (uint32 f = 0; f < FaceCount; ++f)
+	const SFaceSides sides = faces.classify(tri);
+	uint32 reached = 0;
+	const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
+	for (uint64 todo = sides.Reached; todo; todo &= todo - 1)
 	{
+		const uint32 f = uint32(__builtin_ctzll(todo)) >> 3;
 		const SCubeFace& face = faces.Faces[f];
-		uint32 s = first[f];
-		if (s == FaceMissed)
-			continue;
-		auto box = [&](const CVector* poly, sint32 count)
+		const uint32 firstSide = uint32(sides.First >> (8 * f)) & 0xff;
+		if (firstSide & 16)
 		{
-			CVector lo(1, 1, 1), hi(-1, -1, -1);
-			for (sint32 i = 0; i < count; ++i)
-			{
-				const CVector q = face.Projection.intersect(CVector(0, 0, 0), poly[i]);
-				lo.minOf(lo, q);
-				hi.maxOf(hi, q);
-			}
-			bmin[f] = lo;
-			bmax[f] = hi;
+			projectedBox(face, corners, 3, bmin[f], bmax[f]);
 			reached |= 1u << f;
-		};
-		if (s == 4)
-		{
-#ifdef __SSE2__
-			// The three corners projected at once, each lane as CPlane::intersect computes it
-			// from the origin.
-			const CPlane& plane = face.Projection;
-			const float d0 = plane * CVector(0, 0, 0);
-			const __m128 x = _mm_setr_ps(tri.V0.x, tri.V1.x, tri.V2.x, tri.V0.x);
-			const __m128 y = _mm_setr_ps(tri.V0.y, tri.V1.y, tri.V2.y, tri.V0.y);
-			const __m128 z = _mm_setr_ps(tri.V0.z, tri.V1.z, tri.V2.z, tri.V0.z);
-			const __m128 zero = _mm_setzero_ps(), vd0 = _mm_set1_ps(d0);
-			const __m128 d1 = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(plane.a), x),
-			                                                   _mm_mul_ps(_mm_set1_ps(plane.b), y)),
-			                                        _mm_mul_ps(_mm_set1_ps(plane.c), z)),
-			                             _mm_set1_ps(plane.d));
-			const __m128 delta = _mm_sub_ps(d1, vd0);
-			const __m128 t = _mm_div_ps(_mm_sub_ps(zero, vd0), delta);
-			// Where delta is 0, the origin.
-			const __m128 keep = _mm_cmpneq_ps(delta, zero);
-			auto along = [&](__m128 c) { return _mm_and_ps(keep, _mm_add_ps(zero, _mm_mul_ps(_mm_sub_ps(c, zero), t))); };
-			alignas(16) float qx[4], qy[4], qz[4];
-			_mm_store_ps(qx, along(x));
-			_mm_store_ps(qy, along(y));
-			_mm_store_ps(qz, along(z));
-			CVector lo(1, 1, 1), hi(-1, -1, -1);
-			for (uint32 i = 0; i < 3; ++i)
-			{
-				const CVector q(qx[i], qy[i], qz[i]);
-				lo.minOf(lo, q);
-				hi.maxOf(hi, q);
-			}
-			bmin[f] = lo;
-			bmax[f] = hi;
-			reached |= 1u << f;
-#else
-			const CVector corners[3] = {tri.V0, tri.V1, tri.V2};
-			box(corners, 3);
-#endif
 			continue;
 		}
+		uint32 s = uint32(__builtin_ctz(firstSide));
 		// Room for the clipped polygons, left unset.
 		alignas(CVector) unsigned char room[2][CubeGridClipPoints * sizeof(CVector)];
 		CVector* poly[2] = {reinterpret_cast<CVector*>(room[0]), reinterpret_cast<CVector*>(room[1])};
@@ -390,7 +487,10 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 			}
 		}
 		if (count >= 3)
-			box(poly[cur], count);
+		{
+			projectedBox(face, poly[cur], count, bmin[f], bmax[f]);
+			reached |= 1u << f;
+		}
 	}
 	return reached;
 }
@@ -503,17 +603,8 @@ void CFlatShadowGrid::create(uint32 size, float eltSize, const CMatrix& basis, s
 	_HasTranslation = (basis.getStateBits() & CMatrix::StateTranslation) != 0;
 	_Boxes.clear();
 	_Boxes.reserve(expected);
-	_Starts.assign(size_t(_Size) * _Size + 1, 0);
+	_Starts.assign(size_t(_Size) * _Size + 1 + FillChunk, 0);
 	_Items.reset();
-}
-
-void CFlatShadowGrid::insert(const CVector& bmin, const CVector& bmax, uint32 index)
-{
-	SBox box;
-	box.Index = index;
-	TRTGrid::boxToCellsOf(toBasis(bmin), toBasis(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0,
-	                      box.Y1);
-	_Boxes.push_back(box);
 }
 
 void CFlatShadowGrid::build()
@@ -521,57 +612,112 @@ void CFlatShadowGrid::build()
 	// A grid never created holds nothing.
 	if (_Starts.empty())
 		return;
-	const uint32 mask = _Size - 1;
-	const size_t cells = size_t(_Size) * _Size;
-	// Counts, then the end of each cell, then each cell filled from its end: the quad grid
-	// selects a cell's elements newest first.
-	// The counts through the corners of each box (a box past the grid's side split in two along
-	// it), summed over the rows and columns.
-	const uint32 side = _Size + 1;
+	const uint32 n = _Size;
+	// A box's columns or rows (its range wrapped round the grid's side) as at most two runs.
+	struct SRuns
+	{
+		uint32 A0, A1, B1; // [A0, A1) then [0, B1)
+	};
+	auto runs = [n](sint32 lo, sint32 hi)
+	{
+		const uint32 a0 = uint32(lo), a1 = uint32(hi);
+		return a1 > n ? SRuns{a0, n, a1 - n} : SRuns{a0, a1, 0};
+	};
+	// The counts through the corners of each box's pieces, summed over the rows and columns;
+	// then the end of each cell, and each cell filled from its end, as the quad grid selects a
+	// cell's elements newest first.
+	const uint32 side = n + 1;
 	std::vector<sint32> corners(size_t(side) * side, 0);
 	for (const SBox& b : _Boxes)
 	{
-		const sint32 n = sint32(_Size);
-		const sint32 xs[2][2] = {{b.X0, std::min(b.X1, n)}, {0, b.X1 - n}};
-		const sint32 ys[2][2] = {{b.Y0, std::min(b.Y1, n)}, {0, b.Y1 - n}};
+		const SRuns xr = runs(b.X0, b.X1), yr = runs(b.Y0, b.Y1);
+		const uint32 xs[2][2] = {{xr.A0, xr.A1}, {0, xr.B1}};
+		const uint32 ys[2][2] = {{yr.A0, yr.A1}, {0, yr.B1}};
 		for (const auto& y : ys)
 			for (const auto& x : xs)
 				if (x[0] < x[1] && y[0] < y[1])
 				{
-					corners[size_t(y[0]) * side + size_t(x[0])] += 1;
-					corners[size_t(y[0]) * side + size_t(x[1])] -= 1;
-					corners[size_t(y[1]) * side + size_t(x[0])] -= 1;
-					corners[size_t(y[1]) * side + size_t(x[1])] += 1;
+					corners[size_t(y[0]) * side + x[0]] += 1;
+					corners[size_t(y[0]) * side + x[1]] -= 1;
+					corners[size_t(y[1]) * side + x[0]] -= 1;
+					corners[size_t(y[1]) * side + x[1]] += 1;
 				}
 	}
-	uint32 sum = 0;
-	std::vector<sint32> column(_Size, 0);
-	for (uint32 y = 0; y < _Size; ++y)
-	{
-		sint32 run = 0;
-		for (uint32 x = 0; x < _Size; ++x)
-		{
-			run += corners[size_t(y) * side + x];
-			column[x] += run;
-			_Starts[(size_t(y) << _SizePower) + x] = sum += uint32(column[x]);
-		}
-	}
-	_Starts[cells] = sum;
-	_Items.reset(new uint32[sum ? sum : 1]);
-	uint32* const items = _Items.get();
+	// The items from 1 on: the first is the spare slot of the fill below.
 	uint32* const starts = _Starts.data();
 	const uint32 power = _SizePower;
+	uint32 sum = 1;
+	std::vector<sint32> column(n, 0);
+	sint32* const columns = column.data();
+	for (uint32 y = 0; y < n; ++y)
+	{
+		const sint32* const cornerRow = corners.data() + size_t(y) * side;
+		uint32* const startRow = starts + (size_t(y) << power);
+		sint32 run = 0;
+		for (uint32 x = 0; x < n; ++x)
+		{
+			run += cornerRow[x];
+			columns[x] += run;
+			startRow[x] = sum += uint32(columns[x]);
+		}
+	}
+	const size_t cells = size_t(n) * n;
+	starts[cells] = sum;
+	// The runs are short and of every length: they are walked FillChunk cells at a time, the cells
+	// past a run's end given their own value back and their item written to the spare slot, so
+	// that the loops rarely branch the wrong way. The starts have room for the last row's.
+	_Items.reset(new uint32[sum]);
+	uint32* const items = _Items.get();
+	for (size_t c = cells + 1; c < _Starts.size(); ++c)
+		starts[c] = sum;
 	for (const SBox& b : _Boxes)
 	{
 		const uint32 index = b.Index;
-		const sint32 x0 = b.X0, x1 = b.X1, y1 = b.Y1;
-		for (sint32 y = b.Y0; y < y1; ++y)
+		const SRuns xr = runs(b.X0, b.X1), yr = runs(b.Y0, b.Y1);
+		auto fill = [&](uint32* row, uint32 x0, uint32 x1)
 		{
-			uint32* const row = starts + (size_t(uint32(y) & mask) << power);
-			for (sint32 x = x0; x < x1; ++x)
-				items[--row[uint32(x) & mask]] = index;
-		}
+#ifdef __SSE2__
+			static_assert(FillChunk == 4, "one register of counters a step");
+			const __m128i limit = _mm_set1_epi32(sint32(x1));
+			for (uint32 x = x0; x < x1; x += FillChunk)
+			{
+				const __m128i in = _mm_cmplt_epi32(_mm_add_epi32(_mm_set1_epi32(sint32(x)), _mm_setr_epi32(0, 1, 2, 3)), limit);
+				__m128i* const at = reinterpret_cast<__m128i*>(row + x);
+				const __m128i slots = _mm_add_epi32(_mm_loadu_si128(at), in);
+				_mm_storeu_si128(at, slots);
+				const __m128i to = _mm_and_si128(in, slots);
+				items[uint32(_mm_cvtsi128_si32(to))] = index;
+				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0x55)))] = index;
+				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0xaa)))] = index;
+				items[uint32(_mm_cvtsi128_si32(_mm_shuffle_epi32(to, 0xff)))] = index;
+			}
+#else
+			for (uint32 x = x0; x < x1; x += FillChunk)
+				for (uint32 k = 0; k < FillChunk; ++k)
+				{
+					const uint32 cell = x + k;
+					const bool in = cell < x1;
+					const uint32 slot = row[cell] - in;
+					row[cell] = slot;
+					items[in ? slot : 0] = index;
+				}
+#endif
+		};
+		auto fillRows = [&](uint32 y0, uint32 y1)
+		{
+			for (uint32 y = y0; y < y1; ++y)
+			{
+				uint32* const row = starts + (size_t(y) << power);
+				fill(row, xr.A0, xr.A1);
+				if (xr.B1)
+					fill(row, 0, xr.B1);
+			}
+		};
+		fillRows(yr.A0, yr.A1);
+		if (yr.B1)
+			fillRows(0, yr.B1);
 	}
+	_Starts.resize(cells + 1);
 	_Boxes.clear();
 	_Boxes.shrink_to_fit();
 }

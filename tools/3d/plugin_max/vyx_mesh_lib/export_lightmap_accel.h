@@ -6,6 +6,9 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_base.h"
@@ -128,7 +131,38 @@ public:
 	// size x size cells of side eltSize, boxes mapped by basis; room for expected boxes.
 	void create(VXMISC::uint32 size, float eltSize, const VXMISC::CMatrix& basis, size_t expected = 0);
 	// As the quad grid's insert; the indices are laid out by build, once after the insertions.
-	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index);
+	void insert(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 index)
+	{
+		SBox box;
+		box.Index = index;
+		cellsOf(toBasis(bmin), toBasis(bmax), _Size, _InvEltSize, box.X0, box.X1, box.Y0, box.Y1);
+		_Boxes.push_back(box);
+	}
+	// The quad grid's boxToCellsOf, the four roundings at once.
+	static void cellsOf(const VXMISC::CVector& bmin, const VXMISC::CVector& bmax, VXMISC::uint32 size, float oo,
+	                    VXMISC::sint32& x0, VXMISC::sint32& x1, VXMISC::sint32& y0, VXMISC::sint32& y1)
+	{
+#ifdef __SSE2__
+		// (low x, low y, high x, high y) in cells, the highs negated: their ceiling is the floor
+		// of their opposite. Beyond 2^30 cells (and for not a number) as the quad grid brings them in.
+		const __m128 u = _mm_setr_ps(bmin.x, bmin.y, bmin.x, bmin.y), v = _mm_setr_ps(bmax.x, bmax.y, bmax.x, bmax.y);
+		__m128 w = _mm_mul_ps(_mm_movelh_ps(_mm_min_ps(v, u), _mm_max_ps(v, u)), _mm_set1_ps(oo));
+		w = _mm_xor_ps(w, _mm_setr_ps(0.f, 0.f, -0.f, -0.f));
+		w = _mm_and_ps(w, _mm_cmpord_ps(w, w));
+		const __m128 limit = _mm_set1_ps(1073741824.f);
+		w = _mm_min_ps(_mm_max_ps(w, _mm_sub_ps(_mm_setzero_ps(), limit)), limit);
+		__m128i i = _mm_cvttps_epi32(w);
+		i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), w)));
+		const __m128i highs = _mm_setr_epi32(0, 0, -1, -1);
+		i = _mm_sub_epi32(_mm_xor_si128(i, highs), highs);
+		alignas(16) VXMISC::sint32 c[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(c), i);
+		wrapCells(x0, x1, c[0], c[2], size);
+		wrapCells(y0, y1, c[1], c[3], size);
+#else
+		TRTGrid::boxToCellsOf(bmin, bmax, size, oo, x0, x1, y0, y1);
+#endif
+	}
 	void build();
 
 	// The run of the cell holding the point (a box of no size), as the quad grid's select gives it.
@@ -155,11 +189,34 @@ public:
 	}
 
 private:
+	// As the quad grid wraps a range of cells round the grid's side.
+	static void wrapCells(VXMISC::sint32& a, VXMISC::sint32& b, VXMISC::sint32 lo, VXMISC::sint32 hi, VXMISC::uint32 size)
+	{
+		if (lo == hi)
+			++hi;
+		if (VXMISC::sint64(hi) - lo < VXMISC::sint64(size))
+		{
+			lo &= VXMISC::sint32(size - 1);
+			hi &= VXMISC::sint32(size - 1);
+			if (lo >= hi)
+				hi += VXMISC::sint32(size);
+		}
+		else
+		{
+			lo = 0;
+			hi = VXMISC::sint32(size);
+		}
+		a = lo;
+		b = hi;
+	}
+
 	struct SBox
 	{
 		VXMISC::uint32 Index;
 		VXMISC::sint32 X0, X1, Y0, Y1;
 	};
+	// The cells build fills at a time.
+	static constexpr VXMISC::uint32 FillChunk = 4;
 	VXMISC::uint32 _Size = 0;
 	VXMISC::uint32 _SizePower = 0;
 	float _EltSize = 1.f;
@@ -169,8 +226,8 @@ private:
 	float _E[16] = {};
 	bool _Has3x3 = false, _HasTranslation = false;
 	std::vector<SBox> _Boxes;
-	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last
-	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them, left unset until build
+	std::vector<VXMISC::uint32> _Starts; // per cell, and one past the last (more while building)
+	std::unique_ptr<VXMISC::uint32[]> _Items; // _Starts's last entry of them (the first spare), set by build
 	size_t _Expected = 0; // the boxes to expect
 };
 

@@ -44,9 +44,9 @@ CMeshBase::CMeshBaseBuild getWorldPlacement(INode& node, TimeValue time)
 	return placement;
 }
 
-void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize)
+void scalePlaneForOversampling(SLightmapPlane& plane, double factor, bool rasterize, CLumelWorkers* workers)
 {
-	plane.scale(factor);
+	plane.scale(factor, workers);
 	if (!plane.Faces.empty())
 		scaleFacesUV2(plane.Faces.begin(), uint32(plane.Faces.size()), factor);
 	if (rasterize)
@@ -184,22 +184,24 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			}
 			sets.push_back(std::move(set));
 		}
-		// Each plane on its own.
-		auto forPlanes = [&](const std::function<void(SLightmapPlane&)>& func)
-		{ workers.run(owners.size(), [&](size_t i) { func(*owners[i]); }); };
-		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
+		// With oversampling, each set's shadow borders are marked and its planes scaled up as
+		// soon as it is lit, while the other sets are lit.
+		std::function<void(size_t)> scaleUp;
+		if (n >= 2)
+			scaleUp = [&](size_t k)
+			{
+				for (SLightmapPlane* w : sets[k].Planes)
+				{
+					w->markShadowBorders(&workers);
+					scalePlaneForOversampling(*w, double(n), false, &workers);
+				}
+			};
+		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, scaleUp);
 		if (n >= 2)
 		{
-			// As scalePlaneForOversampling rasterising, the faces rasterised band after band of
-			// rows on the threads.
-			forPlanes(
-			    [&](SLightmapPlane& w)
-			    {
-				    w.markShadowBorders();
-				    scalePlaneForOversampling(w, double(n), false);
-				    std::fill(w.Mask.begin(), w.Mask.end(), uint8(0));
-			    });
-			constexpr uint32 BandRows = 16;
+			// As scalePlaneForOversampling rasterising, then restrictMaskToMarks: each band of
+			// rows cleared, its faces rasterised and the band kept to the marks on the threads.
+			constexpr uint32 BandRows = 8;
 			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
 			for (const std::unique_ptr<SLightmapPlane>& w : owners)
 				for (uint32 row = 0; row < w->Height; row += BandRows)
@@ -208,13 +210,23 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			            [&](size_t b)
 			            {
 				            SLightmapPlane& w = *bands[b].first;
+				            const uint32 rowBegin = bands[b].second, rowEnd = std::min(w.Height, rowBegin + BandRows);
+				            const size_t first = size_t(rowBegin) * w.Width, last = size_t(rowEnd) * w.Width;
+				            std::fill(w.Mask.begin() + std::ptrdiff_t(first), w.Mask.begin() + std::ptrdiff_t(last),
+				                      uint8(0));
 				            for (const CMesh::CFace* face : w.Faces)
 					            if (face)
-						            w.rasterizeFace(*face, bands[b].second, bands[b].second + BandRows);
+						            w.rasterizeFace(*face, rowBegin, rowEnd);
+				            for (size_t i = first; i < last; ++i)
+					            if (w.ShadowCodes[i] == 0)
+						            w.Mask[i] = 0;
 			            });
-			forPlanes([&](SLightmapPlane& w) { w.restrictMaskToMarks(); });
-			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers);
-			forPlanes([&](SLightmapPlane& w) { scalePlaneForOversampling(w, 1.0 / double(n), false); });
+			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers,
+			               [&](size_t k)
+			               {
+				               for (SLightmapPlane* w : sets[k].Planes)
+					               scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
+			               });
 		}
 		for (size_t k = 0; k < faceGroups.size(); ++k)
 			for (size_t p = 0; p < faceGroups[k].size(); ++p)
@@ -305,8 +317,16 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	getLodNodes(lodRelated);
 	getLodOwners(&node, lodRelated);
 	lodRelated.erase(&node);
-	world.build(lights, CVector(0, 0, 0) - theExportOrigin, theLightmapOptions.ExcludeNonSelected, lodRelated,
-	            CRayTraceWorld::TNodeSet{&node}, workers.get());
+	// The casters are gathered here, on the host's thread; with workers the accelerators are
+	// then built on a helper (their grids on the others) while the faces are grouped and cut
+	// into planes: they read the gathered meshes and the lights, nothing made below.
+	const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
+	const CRayTraceWorld::TNodeSet forcedNodes{&node};
+	world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
+	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
+	CLumelWorkers::CTask worldBuilt = workers ? workers->start(buildWorld) : CLumelWorkers::CTask();
+	if (!workers)
+		buildWorld();
 
 	CMatrix worldMatrix = getMeshWorldMatrix(mesh, placement);
 	worldMatrix.setPos(worldMatrix.getPos() - theExportOrigin);
@@ -323,8 +343,10 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	normalMatrix.transpose();
 
 	keepLightmappedFaces(mesh, base, faces);
+	// What the world's build throws is thrown before any return, as when it was built first.
 	if (faces.empty())
 	{
+		worldBuilt.wait();
 		logTime();
 		return false;
 	}
@@ -334,6 +356,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (!isMappedUV2(faces.begin(), uint32(faces.size())))
 	{
 		setProgressLine(11, "Warning " + nodeName + "have all faces NOT mapped (UV2)");
+		worldBuilt.wait();
 		logTime();
 		return false;
 	}
@@ -349,7 +372,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		setProgressLine(3, "Material (" + std::to_string(r + 1) + "/" + std::to_string(runs.size()) + ")");
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
 		TLMRunList smoothGroups;
-		buildSmoothGroups(smoothGroups, runBegin, runs[r]);
+		buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get());
 		// A smoothing group's planes: made from its faces alone, so the groups are made on every
 		// thread when there are workers; empty when the group's mapping has no area.
 		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
@@ -410,6 +433,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		runStart += runs[r];
 	}
 
+	worldBuilt.wait();
 	if (workers)
 		lightGroupsPlanes(base, faceGroups, vertices, normalMatrix, groups, lights, world, *workers);
 

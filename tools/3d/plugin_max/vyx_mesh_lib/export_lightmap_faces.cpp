@@ -9,6 +9,7 @@
 
 #include "export_lightmap_light.h"
 #include "export_lightmap_plane.h"
+#include "export_lightmap_workers.h"
 
 using namespace VXMISC;
 using namespace VX3D;
@@ -57,18 +58,23 @@ void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, uint32 count)
 	// The order of a pairwise swap sort: for each i, every later j, swap when i's material is
 	// smaller. A pass carries the face at i forward through the later faces of greater
 	// materials, each taking the face carried before it. With few materials those faces are
-	// found through the positions of each material instead of a scan.
+	// found through the positions of each material instead of a scan. Faces already in
+	// decreasing order are left as they are: the sort swaps none.
+	bool sorted = true;
+	for (uint32 i = 1; i < count && sorted; ++i)
+		sorted = first[i - 1]->MaterialId >= first[i]->MaterialId;
 	std::map<sint32, std::set<uint32>> positions;
-	for (uint32 i = 0; i < count; ++i)
-		positions[first[i]->MaterialId].insert(i);
-	if (positions.size() > 64)
+	if (!sorted)
+		for (uint32 i = 0; i < count; ++i)
+			positions[first[i]->MaterialId].insert(i);
+	if (!sorted && positions.size() > 64)
 	{
 		for (uint32 i = 0; i + 1 < count; ++i)
 			for (uint32 j = i + 1; j < count; ++j)
 				if (first[i]->MaterialId < first[j]->MaterialId)
 					std::swap(first[i], first[j]);
 	}
-	else
+	else if (!sorted)
 		for (uint32 i = 0; i + 1 < count; ++i)
 		{
 			CMesh::CFace* carried = first[i];
@@ -158,11 +164,38 @@ template <class TFaces>
 TVertexFaces facesByVertex(const TFaces& faces, uint32 count)
 {
 	TVertexFaces byVertex;
-	byVertex.reserve(size_t(count) * 3);
+	if (count == 0)
+		return byVertex;
+	sint32 low = faces[0]->Corner[0].Vertex, high = low;
 	for (uint32 i = 0; i < count; ++i)
 		for (const CMesh::CCorner& corner : faces[i]->Corner)
-			byVertex.emplace_back(corner.Vertex, i);
-	std::sort(byVertex.begin(), byVertex.end());
+		{
+			low = std::min(low, corner.Vertex);
+			high = std::max(high, corner.Vertex);
+		}
+	const uint64 span = uint64(sint64(high) - low) + 1;
+	if (span > uint64(count) * 8 + 1024)
+	{
+		byVertex.reserve(size_t(count) * 3);
+		for (uint32 i = 0; i < count; ++i)
+			for (const CMesh::CCorner& corner : faces[i]->Corner)
+				byVertex.emplace_back(corner.Vertex, i);
+		std::sort(byVertex.begin(), byVertex.end());
+	}
+	else
+	{
+		// Counted out by vertex: the faces come in increasing order within each vertex.
+		std::vector<uint32> start(size_t(span) + 1, 0);
+		for (uint32 i = 0; i < count; ++i)
+			for (const CMesh::CCorner& corner : faces[i]->Corner)
+				++start[size_t(sint64(corner.Vertex) - low) + 1];
+		for (size_t v = 0; v < span; ++v)
+			start[v + 1] += start[v];
+		byVertex.resize(size_t(count) * 3);
+		for (uint32 i = 0; i < count; ++i)
+			for (const CMesh::CCorner& corner : faces[i]->Corner)
+				byVertex[start[size_t(sint64(corner.Vertex) - low)]++] = {corner.Vertex, i};
+	}
 	byVertex.erase(std::unique(byVertex.begin(), byVertex.end()), byVertex.end());
 	return byVertex;
 }
@@ -179,7 +212,7 @@ facesAround(const TVertexFaces& byVertex, sint32 vertex, uint32 from = 0)
 
 } // namespace
 
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count)
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count, CLumelWorkers* workers)
 {
 	struct SFaceGraphNode
 	{
@@ -192,29 +225,36 @@ void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, uint32 count)
 		nodes[i].Face = first[i];
 	progressLine(4, "Grouping (1/2)");
 
-	// Faces that share an edge share a vertex: only those pairs are tested. Each neighbour list
-	// comes out increasing, as a test of every pair (later face first) would make it.
+	// Faces that share an edge share a vertex: only those pairs are tested, each as a test of
+	// every pair would (the later face first). A face's neighbours are found on their own,
+	// block after block of faces on the threads, increasing as the candidates are.
 	const TVertexFaces byVertex = facesByVertex(first, count);
-	std::vector<uint32> candidates;
-	for (uint32 j = 0; j < count; ++j)
+	constexpr uint32 Block = 32;
+	const uint32 blocks = (count + Block - 1) / Block;
+	auto findNeighbours = [&](size_t b)
 	{
-		candidates.clear();
-		for (const CMesh::CCorner& corner : first[j]->Corner)
-			for (auto [it, end] = facesAround(byVertex, corner.Vertex, j + 1); it != end; ++it)
-				candidates.push_back(it->second);
-		std::sort(candidates.begin(), candidates.end());
-		candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-		for (uint32 i : candidates)
-			if (areFacesContinuous(*first[i], *first[j], false, true))
-			{
-				nodes[j].Neighbours.push_back(i);
-				nodes[i].Neighbours.push_back(j);
-			}
-	}
+		std::vector<uint32> candidates;
+		for (uint32 j = uint32(b) * Block, end = std::min(count, j + Block); j < end; ++j)
+		{
+			candidates.clear();
+			for (const CMesh::CCorner& corner : first[j]->Corner)
+				for (auto [it, last] = facesAround(byVertex, corner.Vertex); it != last; ++it)
+					if (it->second != j)
+						candidates.push_back(it->second);
+			std::sort(candidates.begin(), candidates.end());
+			candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+			for (uint32 i : candidates)
+				if (i > j ? areFacesContinuous(*first[i], *first[j], false, true)
+				          : areFacesContinuous(*first[j], *first[i], false, true))
+					nodes[j].Neighbours.push_back(i);
+		}
+	};
+	if (workers)
+		workers->run(blocks, findNeighbours, 1);
+	else
+		for (uint32 b = 0; b < blocks; ++b)
+			findNeighbours(b);
 	progressLine(4, "Grouping (2/2)");
-	// The lists of earlier faces were filled first: sort each into increasing order.
-	for (SFaceGraphNode& node : nodes)
-		std::sort(node.Neighbours.begin(), node.Neighbours.end());
 
 	runs.clear();
 	std::vector<uint32> order;

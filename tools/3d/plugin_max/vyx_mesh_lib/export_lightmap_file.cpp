@@ -1,11 +1,15 @@
 // Lightmap files: names, removal of older lightmaps, the texture write and the lightmap log.
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "export_lightmap_file.h"
 #include "export_vyx.h"
 #include "vyx/3d/texture.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/string_common.h"
 
@@ -83,8 +87,41 @@ void deleteOlderLightmaps(const std::string& texturePath)
 	if (underscore == std::string::npos)
 		return;
 	const std::string prefix = texturePath.substr(0, underscore + 1);
+	// The numbers below 256 that the directory holds as prefix N ".tga": one look at it rather
+	// than a try of every name (all of them when it cannot be listed).
+	std::vector<uint8> present(256, 1);
+	const std::string disk = toDiskPath(prefix);
+	const std::string::size_type slash = disk.rfind('/');
+	const std::string directory = slash == std::string::npos ? "." : disk.substr(0, slash + 1);
+	const std::string stem = slash == std::string::npos ? disk : disk.substr(slash + 1);
+	std::error_code error;
+	std::filesystem::directory_iterator it(directory, error), end;
+	if (!error)
+	{
+		std::fill(present.begin(), present.end(), uint8(0));
+		for (; it != end; it.increment(error))
+		{
+			if (error)
+			{
+				std::fill(present.begin(), present.end(), uint8(1));
+				break;
+			}
+			const std::string name = it->path().filename().string();
+			if (name.size() <= stem.size() + 4 || name.compare(0, stem.size(), stem) != 0 ||
+			    name.compare(name.size() - 4, 4, ".tga") != 0)
+				continue;
+			const std::string number = name.substr(stem.size(), name.size() - stem.size() - 4);
+			if (number.size() > 3 || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+				continue;
+			const int n = std::stoi(number);
+			if (n < 256 && std::to_string(n) == number)
+				present[size_t(n)] = 1;
+		}
+	}
 	for (int i = 0; i < 256; ++i)
 	{
+		if (!present[size_t(i)])
+			continue;
 		const std::string path = prefix + std::to_string(i) + ".tga";
 		if (!CFile::isOpenable(path))
 			continue;

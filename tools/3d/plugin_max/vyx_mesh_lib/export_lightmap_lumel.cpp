@@ -1,6 +1,6 @@
 // Lumel lighting: the light at a point, the face pass and the border pass.
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cmath>
 
 #include "export_lightmap_lumel.h"
@@ -487,14 +487,16 @@ void lightPlaneBorders(const CMesh::CMeshBuild&, const CMeshBase::CMeshBaseBuild
 namespace
 {
 
+struct SFacePlane;
+
+// The lumel of a plane that face Face of the plane claimed.
 struct SFaceJob
 {
-	SLightmapPlane* Plane;
-	const SFaceSetup* Setup;
+	const SFacePlane* Plane;
+	uint32 Face;
+	uint32 Layer;
 	size_t Lumel;
 	double U, V;
-	uint32 Layer;
-	const std::vector<uint32>* Group;
 };
 
 struct SBorderSetup
@@ -530,51 +532,57 @@ struct SLumelBatch
 	std::vector<SBorderStep> Steps;
 };
 
-// The face walk of one plane: its faces' setups (Valid[k] when face k has one), then its rows
-// walked band after band, each band's lumels claimed by the faces in the plane's order.
+// The face walk of one plane: its faces' setups, and its rows walked band after band, each
+// band's lumels claimed by the faces in the plane's order.
+constexpr size_t SetupBlock = 64;
 struct SFacePlane
 {
 	SLightmapPlane* Plane;
 	const std::vector<uint32>* Group;
-	std::vector<SFaceSetup> Setups;
-	std::vector<uint8> Valid;
-	// The faces' bounds: x0, x1, y0, y1.
-	std::vector<std::array<sint32, 4>> Bounds;
-};
-constexpr uint32 FaceBandRows = 16;
+	// The faces' setups, SetupBlock faces a block, each block made on a thread.
+	std::vector<std::vector<SFaceSetup>> Setups;
 
-void setupFacePlane(SFacePlane& fp, const CMeshBase::CMeshBaseBuild& base, const std::vector<CVector>& vertices,
-                    const CMatrix& normalMatrix)
+	const SFaceSetup& setup(size_t face) const { return Setups[face / SetupBlock][face % SetupBlock]; }
+};
+constexpr uint32 FaceBandRows = 4;
+
+// The setups of the faces of one block of the plane.
+void setupFacePlane(SFacePlane& fp, size_t block, const CMeshBase::CMeshBaseBuild& base,
+                    const std::vector<CVector>& vertices, const CMatrix& normalMatrix)
 {
 	SLightmapPlane& plane = *fp.Plane;
-	for (uint8& m : plane.Mask)
-		if (m != 0)
-			m = MaskToCompute;
-	fp.Setups.resize(plane.Faces.size());
-	fp.Valid.assign(plane.Faces.size(), 0);
-	fp.Bounds.resize(plane.Faces.size());
-	for (size_t k = 0; k < plane.Faces.size(); ++k)
+	const size_t begin = block * SetupBlock, end = std::min(plane.Faces.size(), begin + SetupBlock);
+	std::vector<SFaceSetup>& setups = fp.Setups[block];
+	setups.resize(end - begin);
+	for (size_t k = begin; k < end; ++k)
 		if (const CMesh::CFace* face = plane.Faces[k])
-			if (setupFace(fp.Setups[k], *face, base, vertices, normalMatrix))
-			{
-				fp.Valid[k] = 1;
-				std::array<sint32, 4>& b = fp.Bounds[k];
-				faceBounds(*face, b[0], b[1], b[2], b[3]);
-			}
+			setupFace(setups[k - begin], *face, base, vertices, normalMatrix);
 }
 
-void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer)
+// The band's rows made ready to compute, then claimed by the faces that have a setup (those
+// whose corners name vertices).
+void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 rowBegin, uint32 layer,
+                     const std::vector<CVector>& vertices)
 {
 	SLightmapPlane& plane = *fp.Plane;
+	const uint32 rowEnd = std::min(plane.Height, rowBegin + FaceBandRows);
+	for (size_t i = size_t(rowBegin) * plane.Width, end = size_t(rowEnd) * plane.Width; i < end; ++i)
+		if (plane.Mask[i] != 0)
+			plane.Mask[i] = MaskToCompute;
 	const sint64 bandY0 = sint64(plane.Y) + rowBegin, bandY1 = sint64(plane.Y) + rowBegin + FaceBandRows - 1;
 	for (size_t k = 0; k < plane.Faces.size(); ++k)
 	{
-		if (!fp.Valid[k])
+		const CMesh::CFace* f = plane.Faces[k];
+		if (!f)
 			continue;
-		const auto [x0, x1, y0, y1] = fp.Bounds[k];
+		sint32 x0, x1, y0, y1;
+		faceBounds(*f, x0, x1, y0, y1);
 		if (y1 < bandY0 || y0 > bandY1)
 			continue;
-		const CMesh::CFace& face = *plane.Faces[k];
+		if (!std::all_of(std::begin(f->Corner), std::end(f->Corner), [&](const CMesh::CCorner& c)
+		                 { return c.Vertex >= 0 && size_t(c.Vertex) < vertices.size(); }))
+			continue;
+		const CMesh::CFace& face = *f;
 		const sint32 yb = sint32(std::max<sint64>(y0, bandY0)), ye = sint32(std::min<sint64>(y1, bandY1));
 		const SLMPoint a = uv2(face, 0), b = uv2(face, 1), c = uv2(face, 2);
 		for (sint32 y = yb; y <= ye; ++y)
@@ -586,7 +594,7 @@ void collectFaceBand(std::vector<SFaceJob>& jobs, const SFacePlane& fp, uint32 r
 				const double u = x + 0.5, v = y + 0.5;
 				if (!isInsideTriangle(SLMPoint{u, v}, a, b, c))
 					continue;
-				jobs.push_back(SFaceJob{&plane, &fp.Setups[k], i, u, v, layer, fp.Group});
+				jobs.push_back(SFaceJob{&fp, uint32(k), layer, i, u, v});
 				plane.Mask[i] = MaskLitByFace;
 			}
 	}
@@ -754,7 +762,8 @@ void averageBorders(std::vector<SLightmapPlane*>& planes, uint32 planeCount, uin
 
 void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPlaneSet>& sets,
                     const std::vector<CVector>& vertices, const CMatrix& normalMatrix,
-                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers)
+                    const std::vector<SExportLight>& lights, uint32 layer, CRayTraceWorld& world, CLumelWorkers& workers,
+                    const std::function<void(size_t)>& then)
 {
 	// The face walk of every plane, band after band of rows on the threads: a face only claims
 	// lumels of its own plane, in the plane's order of faces within each band.
@@ -762,26 +771,44 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 	for (SLumelPlaneSet& set : sets)
 		for (SLightmapPlane* plane : set.Planes)
 			if (layer < plane->LayerCount)
-				facePlanes.push_back(SFacePlane{plane, set.Group, {}, {}, {}});
-	workers.run(facePlanes.size(), [&](size_t i) { setupFacePlane(facePlanes[i], base, vertices, normalMatrix); }, 1);
+				facePlanes.push_back(SFacePlane{plane, set.Group, {}});
+	// The faces' setups block after block, and the bands, in one round: a band needs no setup
+	// until its lumels are lit.
+	std::vector<std::pair<size_t, size_t>> setupBlocks;
 	std::vector<std::pair<const SFacePlane*, uint32>> bands;
-	for (const SFacePlane& fp : facePlanes)
+	for (size_t i = 0; i < facePlanes.size(); ++i)
+	{
+		SFacePlane& fp = facePlanes[i];
+		const size_t faces = fp.Plane->Faces.size();
+		fp.Setups.resize((faces + SetupBlock - 1) / SetupBlock);
+		for (size_t k = 0; k < fp.Setups.size(); ++k)
+			setupBlocks.emplace_back(i, k);
 		for (uint32 row = 0; row < fp.Plane->Height; row += FaceBandRows)
 			bands.emplace_back(&fp, row);
-	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
-	workers.run(bands.size(), [&](size_t b) { collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer); });
-	std::vector<SFaceJob> faceJobs;
-	{
-		size_t total = 0;
-		for (const std::vector<SFaceJob>& jobs : bandJobs)
-			total += jobs.size();
-		faceJobs.reserve(total);
-		for (std::vector<SFaceJob>& jobs : bandJobs)
-		{
-			faceJobs.insert(faceJobs.end(), jobs.begin(), jobs.end());
-			std::vector<SFaceJob>().swap(jobs);
-		}
 	}
+	std::vector<std::vector<SFaceJob>> bandJobs(bands.size());
+	workers.run(
+	    setupBlocks.size() + bands.size(),
+	    [&](size_t j)
+	    {
+		    if (j < setupBlocks.size())
+		    {
+			    const auto [i, k] = setupBlocks[j];
+			    SFacePlane& fp = facePlanes[i];
+			    setupFacePlane(fp, k, base, vertices, normalMatrix);
+			    return;
+		    }
+		    const size_t b = j - setupBlocks.size();
+		    collectFaceBand(bandJobs[b], *bands[b].first, bands[b].second, layer, vertices);
+	    },
+	    1);
+	// The face jobs in blocks, each within one band: block k of all is in the band whose range
+	// of blocks holds it.
+	constexpr size_t FaceBlock = 32;
+	std::vector<size_t> firstBlock(bandJobs.size() + 1, 0);
+	for (size_t b = 0; b < bandJobs.size(); ++b)
+		firstBlock[b + 1] = firstBlock[b] + (bandJobs[b].size() + FaceBlock - 1) / FaceBlock;
+	const size_t faceBlocks = firstBlock.back();
 
 	// The border walk of each set (it reads and writes only masks) on a thread of its own, the
 	// biggest sets first, while the other threads light the lumels the faces claimed (colours
@@ -798,8 +825,6 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		return n;
 	};
 	std::stable_sort(bySize.begin(), bySize.end(), [&](size_t a, size_t b) { return setSize(a) > setSize(b); });
-	constexpr size_t FaceBlock = 32;
-	const size_t faceBlocks = (faceJobs.size() + FaceBlock - 1) / FaceBlock;
 	workers.run(
 	    sets.size() + faceBlocks,
 	    [&](size_t j)
@@ -811,16 +836,19 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 			                   *set.Group, layer);
 			    return;
 		    }
-		    const size_t first = (j - sets.size()) * FaceBlock, last = std::min(faceJobs.size(), first + FaceBlock);
+		    const size_t block = j - sets.size();
+		    const size_t b = size_t(std::upper_bound(firstBlock.begin(), firstBlock.end(), block) - firstBlock.begin()) - 1;
+		    const std::vector<SFaceJob>& jobs = bandJobs[b];
+		    const size_t first = (block - firstBlock[b]) * FaceBlock, last = std::min(jobs.size(), first + FaceBlock);
 		    for (size_t f = first; f < last; ++f)
 		    {
-			    const SFaceJob& job = faceJobs[f];
-			    const SFaceSetup& setup = *job.Setup;
-			    SLightmapPlane& plane = *job.Plane;
+			    const SFaceJob& job = jobs[f];
+			    const SFaceSetup& setup = job.Plane->setup(job.Face);
+			    SLightmapPlane& plane = *job.Plane->Plane;
 			    const CVector p = setup.Interpolator.getPosition(job.U, job.V);
 			    const CVector n = setup.Interpolator.getNormal(job.U, job.V);
 			    const CRGBAF color = setup.Interpolator.getColor(job.U, job.V);
-			    const CRGBAF light = computeLumelLight(p, p, n, *job.Group, lights, world, setup.TwoSided,
+			    const CRGBAF light = computeLumelLight(p, p, n, *job.Plane->Group, lights, world, setup.TwoSided,
 			                                           base.bRcvShadows, plane.ShadowCodes[job.Lumel]);
 			    plane.LumelColors[job.Lumel + size_t(plane.Width) * plane.Height * job.Layer] =
 			        lumelColor(color, light, setup.MatColor);
@@ -828,13 +856,50 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 	    },
 	    1);
 
-	// Each sample keeps what it gives. Sample j is in the batch whose range holds it.
-	std::vector<size_t> first(batches.size() + 1, 0);
+	// Each sample keeps what it gives. Sample j is in the batch whose range holds it; the
+	// thread that lights the last sample of a batch applies the batch, and the batches with no
+	// sample are applied as jobs of their own in the same round.
+	auto apply = [&](size_t k)
+	{
+		const SLumelBatch& batch = batches[k];
+		for (const SBorderStep& step : batch.Steps)
+		{
+			SLightmapPlane& p = *step.Plane;
+			const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
+			if (step.Sample == CopyStep)
+			{
+				const SLightmapPlane& from = *step.From;
+				p.LumelColors[at] = from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
+				p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
+			}
+			else
+			{
+				const SBorderSample& sample = batch.Samples[step.Sample];
+				accumulate(p.LumelColors[at], sample.Color);
+				p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
+			}
+		}
+		averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+		if (then)
+			then(k);
+	};
+	std::vector<size_t> first(batches.size() + 1, 0), unsampled;
+	std::vector<std::atomic<size_t>> left(batches.size());
 	for (size_t k = 0; k < batches.size(); ++k)
+	{
 		first[k + 1] = first[k] + batches[k].Samples.size();
-	workers.run(first.back(),
+		left[k].store(batches[k].Samples.size(), std::memory_order_relaxed);
+		if (batches[k].Samples.empty())
+			unsampled.push_back(k);
+	}
+	workers.run(first.back() + unsampled.size(),
 	            [&](size_t j)
 	            {
+		            if (j >= first.back())
+		            {
+			            apply(unsampled[j - first.back()]);
+			            return;
+		            }
 		            const size_t k = size_t(std::upper_bound(first.begin(), first.end(), j) - first.begin()) - 1;
 		            SLumelBatch& batch = batches[k];
 		            SBorderSample& sample = batch.Samples[j - first[k]];
@@ -848,30 +913,8 @@ void lightPlaneSets(const CMeshBase::CMeshBaseBuild& base, std::vector<SLumelPla
 		            const CRGBAF light = computeLumelLight(clamped, pos, n, *sample.Group, lights, world,
 		                                                   s.Setup.TwoSided, base.bRcvShadows, sample.Code);
 		            sample.Color = lumelColor(color, light, s.Setup.MatColor);
-	            });
-
-	workers.run(sets.size(),
-	            [&](size_t k)
-	            {
-		            const SLumelBatch& batch = batches[k];
-		            for (const SBorderStep& step : batch.Steps)
-		            {
-			            SLightmapPlane& p = *step.Plane;
-			            const size_t at = step.Lumel + size_t(p.Width) * p.Height * layer;
-			            if (step.Sample == CopyStep)
-			            {
-				            const SLightmapPlane& from = *step.From;
-				            p.LumelColors[at] =
-				                from.LumelColors[step.FromLumel + size_t(from.Width) * from.Height * layer];
-				            p.ShadowCodes[step.Lumel] = from.ShadowCodes[step.FromLumel];
-			            }
-			            else
-			            {
-				            const SBorderSample& sample = batch.Samples[step.Sample];
-				            accumulate(p.LumelColors[at], sample.Color);
-				            p.ShadowCodes[step.Lumel] = addShadowCode(p.ShadowCodes[step.Lumel], sample.Code);
-			            }
-		            }
-		            averageBorders(sets[k].Planes, uint32(sets[k].Planes.size()), layer);
+		            // The batch's other samples are seen by the thread that counts the last.
+		            if (left[k].fetch_sub(1, std::memory_order_acq_rel) == 1)
+			            apply(k);
 	            });
 }

@@ -1,7 +1,9 @@
 #include "export_lightmap_plane.h"
+#include "export_lightmap_workers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace VXMISC;
@@ -168,7 +170,7 @@ void SLightmapPlane::resize(uint32 w, uint32 h)
 	Height = h;
 }
 
-void SLightmapPlane::scale(double factor)
+void SLightmapPlane::scale(double factor, CLumelWorkers* workers)
 {
 	if (!(factor > 0))
 		factor = 0;
@@ -193,42 +195,81 @@ void SLightmapPlane::scale(double factor)
 			dst.A += 1.f;
 		}
 	};
+	auto average = [&](uint32 row)
+	{
+		for (uint32 k = 0; k < LayerCount; ++k)
+			for (size_t i = size_t(row) * nw, end = i + nw; i < end; ++i)
+			{
+				CRGBAF& c = colors[i + nSize * k];
+				if (c.A > 1.f)
+				{
+					c.R /= c.A;
+					c.G /= c.A;
+					c.B /= c.A;
+					c.A = 1.f;
+				}
+			}
+	};
 
+	// The new rows from rowBegin up to rowEnd, each from its own sources in the order of a
+	// walk of the old rows: rows apart may be made on any thread. The stepped coordinates are
+	// summed once, as that walk sums them.
+	std::function<void(uint32, uint32)> rows;
+	std::vector<uint32> along, down;
 	if (factor > 1)
 	{
 		const double step = 1.0 / factor;
-		double y = 0;
+		double x = 0, y = 0;
+		along.resize(nw);
+		for (uint32 c = 0; c < nw; ++c, x += step)
+			along[c] = std::min(uint32(x), Width - 1);
+		down.resize(nh);
 		for (uint32 r = 0; r < nh; ++r, y += step)
+			down[r] = std::min(uint32(y), Height - 1);
+		rows = [&](uint32 rowBegin, uint32 rowEnd)
 		{
-			double x = 0;
-			const uint32 sr = std::min(uint32(y), Height - 1);
-			for (uint32 c = 0; c < nw; ++c, x += step)
-				add(size_t(c) + size_t(r) * nw, lumel(std::min(uint32(x), Width - 1), sr));
-		}
+			for (uint32 r = rowBegin; r < rowEnd; ++r)
+			{
+				for (uint32 c = 0; c < nw; ++c)
+					add(size_t(c) + size_t(r) * nw, lumel(along[c], down[r]));
+				average(r);
+			}
+		};
 	}
 	else
 	{
-		double y = 0;
+		double x = 0, y = 0;
+		along.resize(Width);
+		for (uint32 c = 0; c < Width; ++c, x += factor)
+			along[c] = uint32(x);
+		down.resize(Height);
 		for (uint32 r = 0; r < Height; ++r, y += factor)
+			down[r] = uint32(y);
+		rows = [&](uint32 rowBegin, uint32 rowEnd)
 		{
-			double x = 0;
-			const uint32 tr = uint32(y);
-			for (uint32 c = 0; c < Width; ++c, x += factor)
+			for (uint32 r = 0; r < Height; ++r)
 			{
-				const uint32 tc = uint32(x);
-				if (tc < nw && tr < nh)
-					add(size_t(tc) + size_t(tr) * nw, lumel(c, r));
+				const uint32 tr = down[r];
+				if (tr < rowBegin || tr >= rowEnd || tr >= nh)
+					continue;
+				for (uint32 c = 0; c < Width; ++c)
+				{
+					const uint32 tc = along[c];
+					if (tc < nw)
+						add(size_t(tc) + size_t(tr) * nw, lumel(c, r));
+				}
 			}
-		}
+			for (uint32 r = rowBegin; r < rowEnd; ++r)
+				average(r);
+		};
 	}
-	for (CRGBAF& c : colors)
-		if (c.A > 1.f)
-		{
-			c.R /= c.A;
-			c.G /= c.A;
-			c.B /= c.A;
-			c.A = 1.f;
-		}
+	constexpr uint32 BandRows = 8;
+	const size_t bands = (size_t(nh) + BandRows - 1) / BandRows;
+	if (workers && bands > 1)
+		workers->run(bands, [&](size_t b)
+		             { rows(uint32(b * BandRows), uint32(std::min<size_t>(nh, b * BandRows + BandRows))); }, 1);
+	else
+		rows(0, nh);
 	Mask.swap(mask);
 	ShadowCodes.swap(codes);
 	LumelColors.swap(colors);
@@ -323,19 +364,29 @@ void SLightmapPlane::copyLayerTo(SLightmapPlane& dst, uint8 layer) const
 	          dst.LumelColors.begin() + ptrdiff_t(size * layer));
 }
 
-void SLightmapPlane::markShadowBorders()
+void SLightmapPlane::markShadowBorders(CLumelWorkers* workers)
 {
 	std::vector<uint8> marks(size_t(Width) * Height, 0);
-	for (uint32 r = 0; r < Height; ++r)
-		for (uint32 c = 0; c < Width; ++c)
-		{
-			const uint8 code = ShadowCodes[lumel(c, r)];
-			const bool border = code == 255 || (c > 0 && ShadowCodes[lumel(c - 1, r)] != code) ||
-			                    (c + 1 < Width && ShadowCodes[lumel(c + 1, r)] != code) ||
-			                    (r > 0 && ShadowCodes[lumel(c, r - 1)] != code) ||
-			                    (r + 1 < Height && ShadowCodes[lumel(c, r + 1)] != code);
-			marks[lumel(c, r)] = border ? 1 : 0;
-		}
+	auto rows = [&](uint32 rowBegin, uint32 rowEnd)
+	{
+		for (uint32 r = rowBegin; r < rowEnd; ++r)
+			for (uint32 c = 0; c < Width; ++c)
+			{
+				const uint8 code = ShadowCodes[lumel(c, r)];
+				const bool border = code == 255 || (c > 0 && ShadowCodes[lumel(c - 1, r)] != code) ||
+				                    (c + 1 < Width && ShadowCodes[lumel(c + 1, r)] != code) ||
+				                    (r > 0 && ShadowCodes[lumel(c, r - 1)] != code) ||
+				                    (r + 1 < Height && ShadowCodes[lumel(c, r + 1)] != code);
+				marks[lumel(c, r)] = border ? 1 : 0;
+			}
+	};
+	constexpr uint32 BandRows = 16;
+	const size_t bands = (size_t(Height) + BandRows - 1) / BandRows;
+	if (workers && bands > 1)
+		workers->run(bands, [&](size_t b)
+		             { rows(uint32(b * BandRows), uint32(std::min<size_t>(Height, b * BandRows + BandRows))); }, 1);
+	else
+		rows(0, Height);
 	ShadowCodes.swap(marks);
 }
 

@@ -13,6 +13,8 @@
 #include "vyx/misc/types_vx.h"
 #include "vyx/misc/vector.h"
 
+class CLumelWorkers;
+
 // An ordered list of faces of a mesh build (not owned); a range is a position and a count.
 typedef std::vector<VX3D::CMesh::CFace*> TLMFaceList;
 typedef TLMFaceList::iterator TLMFaceIt;
@@ -55,8 +57,9 @@ struct SLightmapPlane
 	void rasterizeFace(const VX3D::CMesh::CFace& face, VXMISC::uint32 rowBegin, VXMISC::uint32 rowEnd);
 	// Keeps the common top-left rectangle; new lumels are zero.
 	void resize(VXMISC::uint32 w, VXMISC::uint32 h);
-	// Resamples by the factor (up by an integer n, or back down by 1 / n).
-	void scale(double factor);
+	// Resamples by the factor (up by an integer n, or back down by 1 / n); rows on the threads of
+	// workers when given.
+	void scale(double factor, CLumelWorkers* workers = nullptr);
 	bool fitsAt(const SLightmapPlane& big) const;
 	// The first position, row by row, where the plane fits; left in X, Y.
 	bool findPlace(const SLightmapPlane& big);
@@ -66,7 +69,7 @@ struct SLightmapPlane
 	// This plane's layer 0 into the destination's layer.
 	void copyLayerTo(SLightmapPlane& dst, VXMISC::uint8 layer) const;
 	// 1 on shadow boundaries and under translucent occluders (code 255), 0 elsewhere.
-	void markShadowBorders();
+	void markShadowBorders(CLumelWorkers* workers = nullptr);
 	void restrictMaskToMarks();
 	VXMISC::CRGBAF averageLayerColor(VXMISC::uint8 layer) const;
 	bool isLayerUniform(VXMISC::uint8 layer, const VXMISC::CRGBAF& color, float epsilon) const;
@@ -98,7 +101,8 @@ void sortFacesByMaterial(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count
 // True when the faces share an edge that passes the checks asked for.
 bool areFacesContinuous(const VX3D::CMesh::CFace& a, const VX3D::CMesh::CFace& b, bool checkUV2, bool checkNormals);
 // Makes each edge-connected group of faces with matching normals contiguous; one run per group.
-void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count);
+// The faces' neighbours are found on the threads of workers when given.
+void buildSmoothGroups(TLMRunList& runs, TLMFaceIt first, VXMISC::uint32 count, CLumelWorkers* workers = nullptr);
 // False when the lightmap coordinates are out of range or have no area.
 bool isMappedUV2(TLMFaceIt first, VXMISC::uint32 count);
 // Scales the group's lightmap coordinates to one unit per lumel; false when they have no area.

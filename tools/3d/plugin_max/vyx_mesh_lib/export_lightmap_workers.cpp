@@ -2,40 +2,74 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 using namespace VXMISC;
 
-CLumelWorkers::CLumelWorkers(uint32 threads, std::function<void()> pump) : _Pump(std::move(pump))
+CLumelWorkers::CLumelWorkers(uint32 threads, std::function<void()> pump)
+    : _Pump(std::move(pump)), _Caller(std::this_thread::get_id())
 {
 	if (threads == 0)
 		threads = std::max(1u, std::thread::hardware_concurrency());
-	for (uint32 i = 1; i < threads; ++i)
+	_ThreadCount = threads;
+	if (threads < 2)
+		return;
+	// The helpers start one another, two each, while the caller goes on.
+	std::unique_lock<std::mutex> lock(_Mutex);
+	_Wanted = threads - 1;
+	startHelper(1, lock);
+}
+
+void CLumelWorkers::startHelper(uint32 index, std::unique_lock<std::mutex>& lock)
+{
+	_Helpers.push_back(std::make_unique<CHelper>(*this, index));
+	CHelper* helper = _Helpers.back().get();
+	// One for the thread kept below, one for the helpers it starts.
+	_Starting += 2;
+	lock.unlock();
+	std::unique_ptr<IThread> thread(IThread::create(helper));
+	bool started = true;
+	try
 	{
-		_Helpers.push_back(std::make_unique<CHelper>(*this));
-		std::unique_ptr<IThread> thread(IThread::create(_Helpers.back().get()));
-		try
-		{
-			thread->start();
-		}
-		catch (const EThread&)
-		{
-			// Fewer helpers then: the caller's thread does what they would have done.
-			_Helpers.pop_back();
-			break;
-		}
-		_Threads.push_back(std::move(thread));
+		thread->start();
 	}
+	catch (const EThread&)
+	{
+		// Fewer helpers then: the other threads do what it would have done.
+		started = false;
+	}
+	lock.lock();
+	if (started)
+	{
+		_Threads.push_back(std::move(thread));
+		--_Starting;
+	}
+	else
+		_Starting -= 2;
+	_StartedCondition.notify_all();
+}
+
+void CLumelWorkers::startHelpers(uint32 index)
+{
+	std::unique_lock<std::mutex> lock(_Mutex);
+	for (const uint32 child : {2 * index, 2 * index + 1})
+		if (child <= _Wanted && !_Quit)
+			startHelper(child, lock);
+	--_Starting;
+	_StartedCondition.notify_all();
 }
 
 CLumelWorkers::~CLumelWorkers()
 {
 	{
-		std::lock_guard<std::mutex> lock(_Mutex);
+		std::unique_lock<std::mutex> lock(_Mutex);
+		_StartedCondition.wait(lock, [&] { return _Starting == 0; });
 		_Quit = true;
+		// Helpers watching for runs stop watching now.
+		_Published.store(++_Generation, std::memory_order_release);
 	}
 	_Wake.notify_all();
+	// Helpers finish the job they are in; the jobs nobody took are dropped.
 	for (std::unique_ptr<IThread>& thread : _Threads)
 		thread->wait();
 	_Threads.clear();
@@ -43,7 +77,9 @@ CLumelWorkers::~CLumelWorkers()
 
 void CLumelWorkers::CHelper::run()
 {
+	_Owner.startHelpers(_Index);
 	uint64 seen = 0;
+	std::vector<std::shared_ptr<SRun>> runs;
 	for (;;)
 	{
 		// The jobs of one calculation come in runs a few milliseconds apart: a helper keeps
@@ -52,25 +88,28 @@ void CLumelWorkers::CHelper::run()
 		while (_Owner._Published.load(std::memory_order_acquire) == seen &&
 		       std::chrono::steady_clock::now() < spinEnd)
 			std::this_thread::yield();
-		std::shared_ptr<SRun> current;
 		{
 			std::unique_lock<std::mutex> lock(_Owner._Mutex);
 			_Owner._Wake.wait(lock, [&] { return _Owner._Quit || _Owner._Generation != seen; });
 			if (_Owner._Quit)
 				return;
 			seen = _Owner._Generation;
-			current = _Owner._Run;
+			runs = _Owner._Runs;
 		}
-		if (current)
-			_Owner.work(*current, false);
+		for (const std::shared_ptr<SRun>& run : runs)
+			_Owner.work(*run);
+		runs.clear();
 	}
 }
 
-void CLumelWorkers::work(SRun& run, bool caller)
+void CLumelWorkers::work(SRun& run)
 {
+	const bool caller = std::this_thread::get_id() == _Caller;
 	auto lastPump = std::chrono::steady_clock::now();
 	for (;;)
 	{
+		if (run.Next.load(std::memory_order_relaxed) >= run.Count)
+			return;
 		const size_t first = run.Next.fetch_add(run.Chunk, std::memory_order_relaxed);
 		if (first >= run.Count)
 			return;
@@ -104,29 +143,88 @@ void CLumelWorkers::work(SRun& run, bool caller)
 	}
 }
 
-void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk)
+std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<void(size_t)>& job, size_t count,
+                                                             size_t chunk, std::function<void(size_t)> owned)
 {
-	if (count == 0)
-		return;
 	auto current = std::make_shared<SRun>();
-	current->Job = &job;
+	current->Owned = std::move(owned);
+	current->Job = current->Owned ? &current->Owned : &job;
 	current->Count = count;
 	current->Chunk = chunk != 0 ? chunk : std::clamp<size_t>(count / (size_t(threadCount()) * 16), 1, 64);
-	if (!_Threads.empty())
+	if (_ThreadCount > 1)
 	{
 		{
 			std::lock_guard<std::mutex> lock(_Mutex);
-			_Run = current;
+			_Runs.push_back(current);
 			_Published.store(++_Generation, std::memory_order_release);
 		}
 		_Wake.notify_all();
 	}
-	work(*current, true);
+	return current;
+}
+
+void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
+{
+	const bool caller = std::this_thread::get_id() == _Caller;
 	{
 		std::unique_lock<std::mutex> lock(_Mutex);
-		_Done.wait(lock, [&] { return current->Done.load(std::memory_order_acquire) == count; });
-		_Run.reset();
+		auto done = [&] { return current->Done.load(std::memory_order_acquire) == current->Count; };
+		// The caller keeps the progress window alive while a helper runs a long job.
+		while (!done())
+			if (caller && _Pump)
+			{
+				if (!_Done.wait_for(lock, std::chrono::milliseconds(50), done))
+				{
+					lock.unlock();
+					_Pump();
+					lock.lock();
+				}
+			}
+			else
+				_Done.wait(lock, done);
+		const auto at = std::find(_Runs.begin(), _Runs.end(), current);
+		if (at != _Runs.end())
+			_Runs.erase(at);
 	}
 	if (current->Error)
 		std::rethrow_exception(current->Error);
+}
+
+void CLumelWorkers::run(size_t count, const std::function<void(size_t)>& job, size_t chunk)
+{
+	if (count == 0)
+		return;
+	const std::shared_ptr<SRun> current = publish(job, count, chunk);
+	work(*current);
+	finish(current);
+}
+
+CLumelWorkers::CTask CLumelWorkers::start(std::function<void()> job)
+{
+	CTask task;
+	task._Owner = this;
+	std::function<void(size_t)> owned = [job = std::move(job)](size_t) { job(); };
+	task._Run = publish(owned, 1, 1, std::move(owned));
+	return task;
+}
+
+void CLumelWorkers::CTask::wait()
+{
+	if (!_Run)
+		return;
+	const std::shared_ptr<SRun> run = std::move(_Run);
+	_Run.reset();
+	_Owner->work(*run);
+	_Owner->finish(run);
+}
+
+CLumelWorkers::CTask::~CTask()
+{
+	try
+	{
+		wait();
+	}
+	catch (...)
+	{
+	}
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "vyx/misc/types_vx.h"
@@ -17,32 +18,58 @@
 
 class CLumelWorkers
 {
+	struct SRun;
+
 public:
 	// threads in all, the caller's included (0: one per processor); pump is called on the
 	// caller's thread now and then while jobs run.
 	CLumelWorkers(VXMISC::uint32 threads, std::function<void()> pump);
-	// Stops and joins the helper threads.
+	// Waits for the jobs started, then stops and joins the helper threads.
 	~CLumelWorkers();
 	CLumelWorkers(const CLumelWorkers&) = delete;
 	CLumelWorkers& operator=(const CLumelWorkers&) = delete;
 
-	VXMISC::uint32 threadCount() const { return VXMISC::uint32(_Threads.size()) + 1; }
+	VXMISC::uint32 threadCount() const { return _ThreadCount; }
 
 	// Calls job(i) for every i below count, spread over the threads, and returns once every
 	// call has returned. The first exception a job throws is thrown here, after the others.
-	// chunk: how many indices a thread takes at a time (0: a share of count).
+	// chunk: how many indices a thread takes at a time (0: a share of count). Any thread may
+	// call it, a job too: the runs of several callers share the helpers.
 	void run(size_t count, const std::function<void(size_t)>& job, size_t chunk = 0);
+
+	// A job started on a helper while the caller goes on; wait() (or the destructor) returns
+	// once it has run, on the caller's thread when no helper took it first.
+	class CTask
+	{
+	public:
+		CTask() = default;
+		CTask(CTask&&) = default;
+		CTask& operator=(CTask&&) = delete;
+		// Waits, errors dropped.
+		~CTask();
+		// Returns once the job has run; rethrows what it threw.
+		void wait();
+
+	private:
+		friend class CLumelWorkers;
+		CLumelWorkers* _Owner = nullptr;
+		std::shared_ptr<SRun> _Run;
+	};
+	// What the job uses must outlive the task.
+	CTask start(std::function<void()> job);
 
 private:
 	class CHelper : public VXMISC::IRunnable
 	{
 	public:
-		explicit CHelper(CLumelWorkers& owner) : _Owner(owner) {}
+		CHelper(CLumelWorkers& owner, VXMISC::uint32 index) : _Owner(owner), _Index(index) {}
 		void run() override;
 		void getName(std::string& result) const override { result = "lumel worker"; }
 
 	private:
 		CLumelWorkers& _Owner;
+		// From 1; helper i starts helpers 2i and 2i + 1.
+		VXMISC::uint32 _Index;
 	};
 
 	// One call of run: the helpers that wake late find its indices taken and leave it, so
@@ -50,6 +77,8 @@ private:
 	struct SRun
 	{
 		const std::function<void(size_t)>* Job = nullptr;
+		// The job of a task, which Job then points to.
+		std::function<void(size_t)> Owned;
 		size_t Count = 0;
 		size_t Chunk = 1;
 		std::atomic<size_t> Next{0};
@@ -57,20 +86,37 @@ private:
 		std::exception_ptr Error;
 	};
 
+	// owned: the job kept by the run (job is then ignored).
+	std::shared_ptr<SRun> publish(const std::function<void(size_t)>& job, size_t count, size_t chunk,
+	                              std::function<void(size_t)> owned = {});
 	// Takes jobs of the run until none is left, pumping now and then on the caller's thread.
-	void work(SRun& run, bool caller);
+	void work(SRun& run);
+	// Until every job of the run has returned; removes it from the runs and rethrows its error.
+	void finish(const std::shared_ptr<SRun>& run);
+	// Starts helper index (from 1); lock holds _Mutex, let go of while the thread starts.
+	void startHelper(VXMISC::uint32 index, std::unique_lock<std::mutex>& lock);
+	// On helper index's thread: starts the helpers it starts.
+	void startHelpers(VXMISC::uint32 index);
 
 	std::function<void()> _Pump;
-	std::vector<std::unique_ptr<CHelper>> _Helpers;
-	std::vector<std::unique_ptr<VXMISC::IThread>> _Threads;
+	std::thread::id _Caller;
 	std::mutex _Mutex;
 	std::condition_variable _Wake;
 	std::condition_variable _Done;
+	// Under _Mutex: the helpers, the runs not finished yet, in the order they came.
+	std::vector<std::unique_ptr<CHelper>> _Helpers;
+	std::vector<std::unique_ptr<VXMISC::IThread>> _Threads;
+	std::vector<std::shared_ptr<SRun>> _Runs;
 	VXMISC::uint64 _Generation = 0;
 	// _Generation, read by helpers that wait a little before they sleep.
 	std::atomic<VXMISC::uint64> _Published{0};
 	bool _Quit = false;
-	std::shared_ptr<SRun> _Run;
+	// Helpers wanted in all, and the starts not finished: a helper's thread not yet kept, the
+	// helpers it starts not yet started.
+	VXMISC::uint32 _Wanted = 0;
+	VXMISC::uint32 _Starting = 0;
+	std::condition_variable _StartedCondition;
+	VXMISC::uint32 _ThreadCount = 1;
 };
 
 #endif

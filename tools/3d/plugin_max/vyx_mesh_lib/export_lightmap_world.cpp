@@ -70,6 +70,13 @@ bool CRayTraceWorld::getTriangle(const CMesh::CMeshBuild& mesh, const CMesh::CFa
 void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
                            const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers)
 {
+	addCasters(lights, offset, onlySelected, excludedNodes, forcedNodes);
+	buildAccelerators(lights, workers);
+}
+
+void CRayTraceWorld::addCasters(const std::vector<SExportLight>& lights, const CVector& offset, bool onlySelected,
+                                const TNodeSet& excludedNodes, const TNodeSet& forcedNodes)
+{
 	const sint64 start = CTime::getLocalTime();
 	Offset = offset;
 	const TimeValue time = HostInterface ? HostInterface->GetTime() : 0;
@@ -78,10 +85,15 @@ void CRayTraceWorld::build(const std::vector<SExportLight>& lights, const CVecto
 		addSelectedNodes(lights, excludedNodes, forcedNodes, time);
 	else
 		addNodeTree(lights, excludedNodes, time);
+	// The shadows need the corners' positions only: the normals stay as built.
 	for (size_t m = first; m < MeshBuilds.size(); ++m)
-		transformMeshBuildToWorld(*MeshBuilds[m], *MeshBaseBuilds[m], Offset);
+	{
+		CMatrix world = getMeshWorldMatrix(*MeshBuilds[m], *MeshBaseBuilds[m]);
+		world.setPos(world.getPos() + Offset);
+		for (CVector& v : MeshBuilds[m]->Vertices)
+			v = world.mulPoint(v);
+	}
 	vxinfo("Object Construction : %d ms", int(CTime::getLocalTime() - start));
-	buildAccelerators(lights, workers);
 }
 
 template <class TFunc> void CRayTraceWorld::forEachCasterTriangle(const SExportLight& light, TFunc func)
@@ -271,7 +283,7 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 		{
 			for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
 				grids.Faces[f].create(AccelGridSize, 1.f / float(AccelGridSize), CRTLightAccelPoint::faceBasis(f),
-				                      ShadowTriangles.size() / 4);
+				                      ShadowTriangles.size() / 2);
 			forEachTriangle(light,
 			                [&](const SShadowTriangle& s, uint32 index)
 			                {
@@ -281,10 +293,12 @@ void CRayTraceWorld::buildShadowGrids(const std::vector<SExportLight>& lights, C
 				                                             light.AttenuationEnd))
 					                return;
 				                CVector bmin[CRTLightAccelPoint::FaceCount], bmax[CRTLightAccelPoint::FaceCount];
-				                const uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax);
-				                for (uint32 f = 0; f < CRTLightAccelPoint::FaceCount; ++f)
-					                if (reached >> f & 1)
-						                grids.Faces[f].insert(bmin[f], bmax[f], index);
+				                for (uint32 reached = CRTLightAccelPoint::faceBoxes(tri, bmin, bmax); reached;
+				                     reached &= reached - 1)
+				                {
+					                const uint32 f = uint32(__builtin_ctz(reached));
+					                grids.Faces[f].insert(bmin[f], bmax[f], index);
+				                }
 			                });
 		}
 	});

@@ -1,6 +1,7 @@
 // The shadow world of one lightmap calculation: the scene meshes that can cast shadows on the
-// node being lit, in world space relative to the export origin, one accelerator per light, and
-// the shadow test of a lumel towards a light.
+// node being lit, their vertices in world space relative to the export origin (the corners'
+// normals left as built), one accelerator per light, and the shadow test of a lumel towards a
+// light.
 #ifndef VX_EXPORT_LIGHTMAP_WORLD_H
 #define VX_EXPORT_LIGHTMAP_WORLD_H
 
@@ -94,6 +95,11 @@ public:
 	// The lights' grids are built on the threads of workers when given.
 	void build(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
 	           const TNodeSet& excludedNodes, const TNodeSet& forcedNodes, CLumelWorkers* workers = nullptr);
+	// The two steps of build. Gathering the meshes calls the host: it runs on the host's thread.
+	// The accelerators read only what was gathered and may be built on another thread.
+	void addCasters(const std::vector<SExportLight>& lights, const VXMISC::CVector& offset, bool onlySelected,
+	                const TNodeSet& excludedNodes, const TNodeSet& forcedNodes);
+	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
 
 	// The part of light i that reaches p; code counts the opaque occluders met, 255 once a
 	// translucent one was met. Any number of threads may trace at once unless the world is plain.
@@ -130,7 +136,6 @@ private:
 	// Guards the textures' generation and the accelerators that soft shadows select through.
 	std::mutex _Mutex;
 
-	void buildAccelerators(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
 	void buildShadowGrids(const std::vector<SExportLight>& lights, CLumelWorkers* workers);
 	VXMISC::CRGBAF traceShadowFast(const VXMISC::CVector& p, VXMISC::uint32 light, VXMISC::uint8& code, bool soft);
 	// The colour and translucency part of attenuateByFace, for a segment that meets the face at hit.

@@ -19,10 +19,9 @@ namespace
 Point3 getSmoothedVertexNormal(Mesh& mesh, int face, int corner)
 {
 	const Face& f = mesh.faces[size_t(face)];
-	const Point3 faceNormal = mesh.getFaceNormal(face);
 	const int vertex = int(f.v[corner]);
 	if (f.smGroup == 0 || vertex < 0 || vertex >= mesh.numRVerts())
-		return faceNormal;
+		return mesh.getFaceNormal(face);
 	RVertex& rv = mesh.getRVert(vertex);
 	if ((rv.rFlags & SPECIFIED_NORMAL) || (rv.rFlags & NORCT_MASK) == 1)
 		return rv.rn.normal;
@@ -30,7 +29,7 @@ Point3 getSmoothedVertexNormal(Mesh& mesh, int face, int corner)
 		for (const RNormal& n : rv.ern)
 			if (n.smGroup & f.smGroup)
 				return n.normal;
-	return faceNormal;
+	return mesh.getFaceNormal(face);
 }
 
 // The map vertex of one face corner in a channel the mesh supports; false when the channel's

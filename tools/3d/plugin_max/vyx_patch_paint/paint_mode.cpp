@@ -121,6 +121,28 @@ void savePaintSettings()
 
 void (*myThread)(EPM_PaintThreadData* data) = paintWindow;
 
+bool loadPaintBank()
+{
+	// The bank is read into a fresh one and taken only when whole.
+	const std::string bankPath = GetBankPathFromRegistry();
+	CIFile file;
+	if (bankPath.empty() || !file.open(bankPath))
+		return false;
+	try
+	{
+		VX3D::CTileBank bank;
+		bank.serial(file);
+		bank.computeXRef();
+		paintBank() = std::move(bank);
+		return true;
+	}
+	catch (const EStream& e)
+	{
+		VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
+		return false;
+	}
+}
+
 void EPM_PaintCMode::DoPaint()
 {
 	++doPaintCalls;
@@ -184,26 +206,7 @@ void EPM_PaintCMode::DoPaint()
 	}
 	eproc.buildTileGraph(meshList, t);
 
-	// The bank is read into a fresh one and taken only when whole.
-	const std::string bankPath = GetBankPathFromRegistry();
-	if (!bankPath.empty())
-	{
-		CIFile file;
-		if (file.open(bankPath))
-		{
-			try
-			{
-				VX3D::CTileBank bank;
-				bank.serial(file);
-				bank.computeXRef();
-				paintBank() = std::move(bank);
-			}
-			catch (const EStream& e)
-			{
-				VXWIN::messageBox(nullptr, e.what(), "Error", MB_OK | MB_ICONWARNING);
-			}
-		}
-	}
+	loadPaintBank();
 	createPaintInterface(paintBank());
 	TileSetSelection.setSelection(GetTileSetFromRegistry(), paintBank());
 

@@ -726,7 +726,7 @@ bool rotationPath(EPM_PaintTile* from, EPM_PaintTile* to, int depth, int& rotati
 
 int EPM_PaintMouseProc::FindRotationPath(EPM_PaintTile* from, EPM_PaintTile* to, int depth, int rotation)
 {
-	int r, steps;
+	int r = 0, steps = 0;
 	if (!rotationPath(from, to, depth, r, steps))
 		return 255;
 	return (r + rotation) & 3;

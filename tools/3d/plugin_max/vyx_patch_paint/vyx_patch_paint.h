@@ -165,6 +165,9 @@ void warnIncompatibleBank();
 
 // The tile bank of the painter, loaded by the paint mode.
 VX3D::CTileBank& paintBank();
+// The bank of the registry's tile bank path (the tileset tool records it) into paintBank(),
+// taken only when read whole; a bank that does not read is shown in a box. Whether one was taken.
+bool loadPaintBank();
 // One zone symmetrisation per mesh list entry, built with that entry's zone.
 std::vector<VX3D::CZoneSymmetrisation>& paintSymmetrisations();
 

@@ -1,0 +1,180 @@
+// The export utility's own viewer launch on the demo's room, as the demo drives it: the options
+// file the utility reads, the room's meshes selected, the panel's View button; the viewer it starts
+// runs headless. With the surface lighting test on, the collision floor becomes the global
+// retriever the viewer's dynamic-object lighting test runs on: its object joins the frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "demo_host.h"
+#include "demo_launch.h"
+#include "demo_room.h"
+#include "host/interface.h"
+#include "host/scene_file.h"
+#include "test_support.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "win/registry.h"
+
+#ifdef VYX_MODEL_INSPECTOR
+
+using namespace VXMISC;
+using namespace VXDEMO;
+
+namespace
+{
+
+const CRGBA Sky(0, 0, 160, 255);
+
+class DemoLaunch : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		if (!IVyxContext::isContextInitialised())
+			Context = std::make_unique<CApplicationContext>();
+		VX3D::registerSerial3d();
+		Folder = (VXTEST::workDir() / "launch").string();
+		std::filesystem::create_directories(Folder);
+		Error = prepare();
+		if (!Error.empty())
+			return;
+		VXWIN::CRegistry::instance().setStorageFile("");
+		for (int k = 0; k < 2 && Error.empty(); ++k)
+			Error = launch(k == 1, Shots[k]);
+		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	}
+	static void TearDownTestSuite()
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(Folder, ignored);
+		if (Context)
+			releaseDebugLogs();
+		Context.reset();
+	}
+
+	// The room's scene file, and the crate's shape for the lighting test's object, through the host.
+	static std::string prepare()
+	{
+		CBitmap stone;
+		stone.resize(8, 8, CBitmap::RGBA);
+		for (size_t i = 0; i < stone.getPixels().size(); ++i)
+			stone.getPixels()[i] = i % 4 == 3 ? 255 : 150;
+		{
+			COFile f;
+			if (!f.open(Folder + "/stone.tga", false, false, true) || !stone.writeTGA(f, 24))
+				return "cannot write the stone texture";
+			f.close();
+		}
+		Interface* ip = GetCOREInterface();
+		buildLitRoom(ip, Folder + "/stone.tga", Folder + "/stone.tga");
+		std::string why;
+		const bool saved = SaveSceneFile(ip, Folder + "/room.vxs", &why);
+		ip->ResetScene();
+		if (!saved)
+			return why;
+		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
+		const char* options = std::getenv("ASAN_OPTIONS");
+		const std::unique_ptr<std::string> kept = options ? std::make_unique<std::string>(options) : nullptr;
+		setenv("ASAN_OPTIONS", (kept ? *kept + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
+		std::vector<std::string> lines;
+		const int status = runHost({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", Folder + "/room.vxs", "--script",
+		                            "print (VyxExportShape $'Crate' " + scriptString(Folder + "/Crate.shape") + ")"},
+		                           Folder, Folder + "/host.log", lines);
+		if (kept)
+			setenv("ASAN_OPTIONS", kept->c_str(), 1);
+		else
+			unsetenv("ASAN_OPTIONS");
+		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == 1)
+			return std::string();
+		why = "vyx_host exited " + std::to_string(status);
+		for (const std::string& l : lines)
+			why += "\n" + l;
+		return why;
+	}
+
+	// The room loaded in the host and viewed through the panel, lit, the surface lighting test on or off.
+	static std::string launch(bool surfaceTest, CLaunchShot& shot)
+	{
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		std::string why;
+		if (!LoadSceneFile(ip, Folder + "/room.vxs", &why))
+			return why;
+		ip->SetBackGround(0, Point3(Sky.R / 255.f, Sky.G / 255.f, Sky.B / 255.f));
+		CExportOptions options;
+		options.ExportLighting = true;
+		options.ExportBgColor = true;
+		options.TestSurfaceLighting = surfaceTest;
+		options.LightmapPath = Folder + "/lightmaps";
+		std::filesystem::create_directories(options.LightmapPath);
+		const std::string config = "search_pathes = { \"" + Folder + "\" };\nobject_light_test = \"Crate.shape\";\n";
+		const bool ok = launchViewerFromPanel(ip, VYX_EXPORT_PLUGIN, VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR,
+		                                      Folder + "/viewer", config, options, {"Floor", "Crate", "Pillar", "Chest"}, 3,
+		                                      shot, why);
+		ip->ResetScene();
+		return ok ? std::string() : why;
+	}
+
+	void SetUp() override { ASSERT_TRUE(Error.empty()) << Error; }
+
+	static size_t offSky(const CBitmap& b)
+	{
+		size_t n = 0;
+		const auto& p = b.getPixels();
+		for (size_t i = 0; i + 3 < p.size(); i += 4)
+			n += std::abs(p[i] - Sky.R) + std::abs(p[i + 1] - Sky.G) + std::abs(p[i + 2] - Sky.B) > 12;
+		return n;
+	}
+
+	static std::string Folder, Error;
+	static CLaunchShot Shots[2];
+	static std::unique_ptr<CApplicationContext> Context;
+};
+
+std::string DemoLaunch::Folder, DemoLaunch::Error;
+CLaunchShot DemoLaunch::Shots[2];
+std::unique_ptr<CApplicationContext> DemoLaunch::Context;
+
+} // namespace
+
+// The panel's button builds the selected meshes into the one instance group the viewer lists,
+// in the host's background colour, with nothing refused.
+TEST_F(DemoLaunch, TheViewButtonShowsTheSelectionAsOneGroup)
+{
+	const CLaunchShot& shot = Shots[0];
+	EXPECT_EQ(shot.Panel, "Parameters");
+	EXPECT_EQ(shot.Entries, (std::vector<std::string>{"Floor", "Crate", "Pillar", "Chest"}));
+	EXPECT_TRUE(shot.Boxes.empty());
+	// The room's floor and its three boxes: 128 + 3 x 12 triangles at least.
+	EXPECT_GE(shot.Triangles, 164u);
+	const size_t total = size_t(shot.Shot.Picture.getWidth()) * shot.Shot.Picture.getHeight();
+	ASSERT_GT(total, 0u);
+	EXPECT_GT(offSky(shot.Shot.Picture), total / 2) << "the reset camera frames the room";
+	EXPECT_LT(offSky(shot.Shot.Picture), total) << "the host's background shows around it";
+}
+
+// With the surface lighting test the launch builds the collision world of the room's collision
+// floor and hands it to the viewer with the lit group: its lighting test's object (the crate's
+// shape) then stands in the frame, drawn with the same passes as the room.
+TEST_F(DemoLaunch, TheSurfaceLightingTestAddsTheLightingTestsObject)
+{
+	const CLaunchShot &off = Shots[0], &on = Shots[1];
+	EXPECT_EQ(on.Entries, off.Entries) << "the test's object is no instance of the viewer's list";
+	ASSERT_GT(on.Triangles, off.Triangles);
+	EXPECT_EQ((on.Triangles - off.Triangles) % 12, 0u) << on.Triangles << " against " << off.Triangles;
+	size_t differ = 0;
+	const auto &p = off.Shot.Picture.getPixels(), &q = on.Shot.Picture.getPixels();
+	ASSERT_EQ(p.size(), q.size());
+	for (size_t i = 0; i + 3 < p.size(); i += 4)
+		differ += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]) > 12;
+	EXPECT_GT(differ, p.size() / 4 / 100);
+}
+
+#endif
