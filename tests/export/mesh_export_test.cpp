@@ -13,6 +13,7 @@
 #include "host/scene_file.h"
 #include "text_log_capture.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/tangent_space_build.h"
@@ -856,6 +857,16 @@ TEST_F(MeshExportTest, MeshBuildColoursAndAlpha)
 		EXPECT_EQ(bool(build.VertexFlags & CVertexBuffer::PrimaryColorFlag), k.colorVertex || k.alphaVertex);
 		EXPECT_EQ(build.Faces[1].Corner[2].Color, k.expected)
 		    << int(build.Faces[1].Corner[2].Color.R) << " " << int(build.Faces[1].Corner[2].Color.A);
+		// The wind tree gets its program, from the default settings here.
+		auto* tree = dynamic_cast<CMeshVPWindTree*>(build.MeshVertexProgram.getPtr());
+		ASSERT_EQ(tree != nullptr, k.windTree);
+		if (tree)
+		{
+			EXPECT_FLOAT_EQ(tree->Frequency[0], 0.2f);
+			EXPECT_FLOAT_EQ(tree->AmplitudeXY[0], 1.f);
+			EXPECT_FLOAT_EQ(tree->Bias[2], 0.f);
+			EXPECT_FALSE(tree->SpecularLighting);
+		}
 	}
 }
 

@@ -3,6 +3,7 @@
 // keeps the old file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
 #include "vyx/3d/mesh_multi_lod.h"
+#include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/mrm_parameters.h"
 #include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/register_3d.h"
@@ -198,6 +200,96 @@ TEST_F(ShapeExportTest, ExportMeshReplacesTheDestinationWithTheCheckedFile)
 		damaged[i] = char(0xff);
 	writeAll(Dir / "bad.shape", damaged);
 	readShape(Dir / "bad.shape"); // an exception or a shape, never a crash
+}
+
+TEST_F(ShapeExportTest, WindTreeNodeWritesItsProgramAndRawColours)
+{
+	// A box whose colour channel carries the tree data, under a dark material.
+	TriObject* tri = boxObject();
+	Mesh& m = tri->GetMesh();
+	m.setMapSupport(0);
+	m.setNumMapVerts(0, 1);
+	m.setNumMapFaces(0, m.getNumFaces());
+	m.mapVerts(0)[0] = Point3(0.5f, 0.25f, 1.f);
+	for (int f = 0; f < m.getNumFaces(); ++f)
+		m.mapFaces(0)[f].setTVerts(0, 0, 0);
+	INode* box = addNode("tree", tri);
+	CExportVyx::setScriptAppData(*box, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 1);
+	CVPWindTreeAppData wind;
+	wind.FreqScale = 3.f;
+	wind.DistScale = 0.5f;
+	wind.SpecularLighting = 1;
+	const int freq[3] = {10, 40, 100}, windDep[3] = {0, 25, 70}, xy[3] = {50, 20, 1}, z[3] = {5, 0, 90},
+	          bias[3] = {0, 50, 100};
+	for (int l = 0; l < 3; ++l)
+	{
+		wind.Frequency[l] = freq[l];
+		wind.FrequencyWindDep[l] = windDep[l];
+		wind.DistXY[l] = xy[l];
+		wind.DistZ[l] = z[l];
+		wind.Bias[l] = bias[l];
+	}
+	CExportVyx::setScriptAppDataVPWT(*box, wind);
+	useExporter();
+
+	for (const bool mrm : {false, true})
+	{
+		SCOPED_TRACE(mrm ? "MRM" : "plain");
+		CExportVyx::setScriptAppData(*box, VYX3D_APPDATA_MRM_ACTIVE, mrm ? 1 : 0);
+		const fs::path dest = Dir / (mrm ? "tree_mrm.shape" : "tree.shape");
+		ASSERT_TRUE(theCVyxExport.exportMesh(dest.string().c_str(), *box, 0));
+		std::unique_ptr<IShape> back = readShape(dest);
+		ASSERT_NE(back, nullptr);
+		const IMeshVertexProgram* program = nullptr;
+		const CVertexBuffer* vb = nullptr;
+		uint32 firstVertex = 0; // the MRM geomorph slots come first and are filled when drawn
+		if (auto* plain = dynamic_cast<CMesh*>(back.get()))
+		{
+			program = plain->getMeshGeom().getMeshVertexProgram();
+			vb = &plain->getVertexBuffer();
+		}
+		else if (auto* reduced = dynamic_cast<CMeshMRM*>(back.get()))
+		{
+			const CMeshMRMGeom& geom = reduced->getMeshGeom();
+			program = geom.getMeshVertexProgram();
+			vb = &geom.getVertexBuffer();
+			for (uint32 l = 0; l < geom.getNbLod(); ++l)
+				firstVertex = std::max(firstVertex, uint32(geom.getLod(l).Geomorphs.size()));
+		}
+		ASSERT_EQ(mrm, dynamic_cast<CMeshMRM*>(back.get()) != nullptr);
+		auto* tree = dynamic_cast<const CMeshVPWindTree*>(program);
+		ASSERT_NE(tree, nullptr);
+		EXPECT_TRUE(tree->SpecularLighting);
+		for (int l = 0; l < 3; ++l)
+		{
+			EXPECT_FLOAT_EQ(tree->Frequency[l], 3.f * float(freq[l]) / 100) << l;
+			EXPECT_FLOAT_EQ(tree->WindFrequencyFactor[l], float(windDep[l]) / 100 * 3.f) << l;
+			EXPECT_FLOAT_EQ(tree->AmplitudeXY[l], 0.5f * float(xy[l]) / 100) << l;
+			EXPECT_FLOAT_EQ(tree->AmplitudeZ[l], float(z[l]) / 100 * 0.5f) << l;
+		}
+		EXPECT_FLOAT_EQ(tree->Bias[0], -2.f);
+		EXPECT_FLOAT_EQ(tree->Bias[1], 0.f);
+		EXPECT_FLOAT_EQ(tree->Bias[2], 2.f);
+
+		// The colours are the channel's, unmodulated by the material.
+		ASSERT_TRUE(vb->getVertexFormat() & CVertexBuffer::PrimaryColorFlag);
+		ASSERT_GT(vb->getNumVertices(), firstVertex);
+		CVertexBufferRead read;
+		vb->lock(read);
+		for (uint32 v = firstVertex; v < vb->getNumVertices(); ++v)
+		{
+			const CRGBA c = *static_cast<const CRGBA*>(read.getColorPointer(v));
+			EXPECT_EQ(c, CRGBA(128, 64, 255, 255)) << v;
+		}
+	}
+
+	// Without the property the build has no program.
+	CExportVyx::setScriptAppData(*box, VYX3D_APPDATA_VERTEX_PROGRAM_ID, 0);
+	CExportVyx::setScriptAppData(*box, VYX3D_APPDATA_MRM_ACTIVE, 0);
+	std::unique_ptr<IShape> shape(exporter().buildShape(*box, 0, nullptr, true));
+	auto* plain = dynamic_cast<CMesh*>(shape.get());
+	ASSERT_NE(plain, nullptr);
+	EXPECT_EQ(plain->getMeshGeom().getMeshVertexProgram(), nullptr);
 }
 
 TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)

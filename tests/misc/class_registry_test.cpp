@@ -349,6 +349,41 @@ TEST(StreamPointers, BothFormsShareIdsAndRefuseMismatchedBackReferences)
 	delete node;
 }
 
+TEST(StreamPointers, BackPointersOnlyFindObjectsReadBefore)
+{
+	// Written as a plain pointer: null, then the object's first appearance, then a link back.
+	CNode target;
+	target.Value = 5;
+	CNode *none = nullptr, *first = &target, *link = &target;
+	CVectorStream s;
+	s.serialBackPtr(none);
+	s.serialPtr(first);
+	s.serialBackPtr(link);
+	EXPECT_EQ(s.Bytes, cat({idBytes(0), idBytes(1), {5, 0, 0, 0}, idBytes(0), idBytes(1)}));
+	s.rewindForReading();
+	CNode *readNone = &target, *readFirst = nullptr, *readLink = nullptr;
+	s.serialBackPtr(readNone);
+	s.serialPtr(readFirst);
+	s.serialBackPtr(readLink);
+	EXPECT_EQ(readNone, nullptr);
+	ASSERT_NE(readFirst, nullptr);
+	EXPECT_EQ(readLink, readFirst);
+	delete readFirst;
+
+	// An id not met before, or one of another class, makes nothing.
+	CVectorStream unknown(true, cat({idBytes(1), {5, 0, 0, 0}, idBytes(0)}));
+	CNode *made = nullptr;
+	EXPECT_THROW(unknown.serialBackPtr(made), EInvalidDataStream);
+	EXPECT_EQ(made, nullptr);
+	CVectorStream mismatch(true, cat({idBytes(1), {5, 0, 0, 0}, idBytes(0), idBytes(1)}));
+	CNode *node = nullptr;
+	CTestShape *wrong = nullptr;
+	mismatch.serialPtr(node);
+	EXPECT_THROW(mismatch.serialBackPtr(wrong), EInvalidDataStream);
+	EXPECT_EQ(wrong, nullptr);
+	delete node;
+}
+
 TEST(StreamPointers, TruncatedAndCorruptedGraphsThrow)
 {
 	registerTestClasses();

@@ -1186,6 +1186,21 @@ bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots
 	return true;
 }
 
+// A viewer session run from outDir/viewer, its output kept quiet in viewer.log there.
+template <class F>
+bool inViewerFolder(const std::string& outDir, F shoot)
+{
+	const std::string viewerDir = outDir + "/viewer";
+	CFile::createDirectoryTree(viewerDir);
+	CQuietOutput quiet(viewerDir + "/viewer.log");
+	std::error_code ec;
+	const std::filesystem::path previous = std::filesystem::current_path(ec);
+	std::filesystem::current_path(viewerDir, ec);
+	const bool ok = shoot(viewerDir);
+	std::filesystem::current_path(previous, ec);
+	return ok;
+}
+
 // The pixels of two frames of one size that differ by more than a little.
 size_t differingPixels(const CBitmap& a, const CBitmap& b)
 {
@@ -1322,16 +1337,9 @@ void showParticles(const std::string& outDir, CReport& report)
 	// The viewer opens the system as a shape; its time runs with the frames.
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	bool ok = false;
-	{
-		const std::string viewerDir = outDir + "/viewer";
-		CQuietOutput quiet(viewerDir + "/viewer.log");
-		std::error_code ec;
-		const std::filesystem::path previous = std::filesystem::current_path(ec);
-		std::filesystem::current_path(viewerDir, ec);
-		ok = VXDEMO::shootParticleSystem(ViewerLibrary, DriverDir, viewerDir, ps, shots, error);
-		std::filesystem::current_path(previous, ec);
-	}
+	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
+		return VXDEMO::shootParticleSystem(ViewerLibrary, DriverDir, viewerDir, ps, shots, error);
+	});
 	if (!ok)
 	{
 		report.fail("viewer picture of " + name, error);
@@ -1383,17 +1391,9 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 	const int (&frames)[2] = session.Frames;
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	bool ok = false;
-	{
-		const std::string viewerDir = outDir + "/viewer";
-		CFile::createDirectoryTree(viewerDir);
-		CQuietOutput quiet(viewerDir + "/viewer.log");
-		std::error_code ec;
-		const std::filesystem::path previous = std::filesystem::current_path(ec);
-		std::filesystem::current_path(viewerDir, ec);
-		ok = VXDEMO::shootSkinOnLandscape(ViewerLibrary, DriverDir, viewerDir, session, shots, error);
-		std::filesystem::current_path(previous, ec);
-	}
+	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
+		return VXDEMO::shootSkinOnLandscape(ViewerLibrary, DriverDir, viewerDir, session, shots, error);
+	});
 	if (!ok)
 	{
 		report.fail("viewer picture of " + name, error);

@@ -37,6 +37,21 @@ public:
 
 	// Frees an object read in a slot that refuses it, unless the guard will free it.
 	static void discard(VXMISC::IStreamable* object);
+
+	// True while a system record is read on this thread.
+	static bool reading();
+
+	// An owner link: a bound object's located, a located's system. In a system's record the
+	// owner may first appear there, and the read frees what it made on a failure. An object read
+	// alone links back to an owner read before it, or to none: one it made would be nobody's.
+	template <class T>
+	static void serialOwner(VXMISC::IStream& f, T*& owner)
+	{
+		if (reading())
+			f.serialPtr(owner);
+		else
+			f.serialBackPtr(owner);
+	}
 };
 
 } // namespace VX3D

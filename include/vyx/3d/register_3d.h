@@ -9,7 +9,7 @@
 namespace VX3D
 {
 
-// One row of the registration table; a class not built yet has no creator and is skipped.
+// One row of the registration table: a class's file name, its creator and its run-time type name.
 struct CSerial3dClass
 {
 	const char* Name;

@@ -324,6 +324,10 @@ public:
 	// Pointers (ids shared by both forms within one stream, between two table resets).
 	template <class T>
 	void serialPtr(T *&ptr);
+	// The same, for a link back to an object read earlier in this stream (an owner read before
+	// what it owns): on reading, an id not met before is damaged data, not an object to make.
+	template <class T>
+	void serialBackPtr(T *&ptr);
 	void serialIStreamable(IStreamable *&ptr);
 	// The same; created tells whether this call made the object rather than found an earlier
 	// one, so that a reader refusing it knows whether it is its own to free.
@@ -643,6 +647,38 @@ void IStream::serialPtr(T *&ptr)
 		xmlPushEnd();
 		if (first)
 			ptr->serial(*this);
+	}
+	xmlPop();
+}
+
+template <class T>
+void IStream::serialBackPtr(T *&ptr)
+{
+	if (!isReading())
+	{
+		serialPtr(ptr);
+		return;
+	}
+	xmlPushBegin("PTR");
+	xmlSetAttrib("id");
+	uint64 id;
+	serial(id);
+	xmlPushEnd();
+	ptr = nullptr;
+	if (id != 0)
+	{
+		const CReadEntry *entry = findReadEntry(id);
+		if (!entry)
+			throw EInvalidDataStream(*this, "a link back to an object not read before it");
+		if (*entry->Type == typeid(T))
+			ptr = static_cast<T *>(entry->Object);
+		else if constexpr (std::is_base_of_v<IStreamable, T>)
+		{
+			if (entry->Streamable)
+				ptr = dynamic_cast<T *>(entry->Streamable);
+		}
+		if (!ptr)
+			throwInvalidData();
 	}
 	xmlPop();
 }

@@ -40,7 +40,6 @@ namespace
 std::atomic<bool> Registered{false};
 
 #define VX3D_CLASS(_class_) {#_class_, _class_::creator, typeid(_class_).name()}
-#define VX3D_ABSENT(_name_) {_name_, nullptr, nullptr}
 
 } // namespace
 
@@ -120,15 +119,13 @@ std::span<const CSerial3dClass> serial3dClasses()
 }
 
 #undef VX3D_CLASS
-#undef VX3D_ABSENT
 
 void registerSerial3d()
 {
 	if (Registered.load(std::memory_order_acquire))
 		return;
 	for (const CSerial3dClass& c : serial3dClasses())
-		if (c.Creator)
-			VXMISC::CClassRegistry::registerClass(c.Name, c.Creator, c.TypeName);
+		VXMISC::CClassRegistry::registerClass(c.Name, c.Creator, c.TypeName);
 	// The particle classes, the particle-system shape among them.
 	CPSUtil::registerParticleClasses();
 	Registered.store(true, std::memory_order_release);

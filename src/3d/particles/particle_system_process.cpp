@@ -1,6 +1,7 @@
 #include "vyx/3d/particle_system_process.h"
 
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_read_guard.h"
 #include "vyx/misc/debug.h"
 
 namespace VX3D
@@ -23,7 +24,7 @@ void serialMatrixMode(VXMISC::IStream& f, TPSMatrixMode& mode)
 void CParticleSystemProcess::serial(VXMISC::IStream& f)
 {
 	const uint32 ver = f.serialVersion(2);
-	f.serialPtr(_Owner);
+	CPSReadGuard::serialOwner(f, _Owner);
 	if (ver == 1)
 	{
 		vxassert(f.isReading());

@@ -41,7 +41,7 @@ CPSLocatedBindable::~CPSLocatedBindable()
 void CPSLocatedBindable::serial(VXMISC::IStream& f)
 {
 	const uint32 ver = f.serialVersion(4);
-	f.serialPtr(_Owner);
+	CPSReadGuard::serialOwner(f, _Owner);
 	if (ver >= 2)
 	{
 		if (f.isReading())
@@ -247,7 +247,7 @@ CPSTargetLocatedBindable::~CPSTargetLocatedBindable()
 void CPSTargetLocatedBindable::serial(VXMISC::IStream& f)
 {
 	f.serialVersion(1);
-	f.serialPtr(_Owner);
+	CPSReadGuard::serialOwner(f, _Owner);
 	f.serial(_Name);
 	if (f.isReading())
 		_Targets.clear();

@@ -73,6 +73,11 @@ void CPSReadGuard::destroyed(CPSAttribMakerBase* scheme)
 		Current->Schemes.erase(scheme);
 }
 
+bool CPSReadGuard::reading()
+{
+	return Current != nullptr;
+}
+
 void CPSReadGuard::discard(VXMISC::IStreamable* object)
 {
 	if (!object)

@@ -7,6 +7,7 @@
 
 #include "vyx/3d/driver.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_read_guard.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/texture_mem.h"
 
@@ -116,7 +117,7 @@ void CPSRibbonBase::serialOldParticleHeader(VXMISC::IStream& f)
 	vxassert(f.isReading());
 	const uint32 particleVer = f.serialVersion(2);
 	const uint32 bindableVer = f.serialVersion(4);
-	f.serialPtr(_Owner);
+	CPSReadGuard::serialOwner(f, _Owner);
 	if (bindableVer >= 2)
 	{
 		VXMISC::sint32 lod = 0;

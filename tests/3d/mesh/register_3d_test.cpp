@@ -23,9 +23,6 @@ TEST(Register3d, TwiceRegistersOnceAndEveryNameCreatesItsClass)
 	for (const CSerial3dClass& c : table)
 	{
 		SCOPED_TRACE(c.Name);
-		// A class not built yet may be stood in for by a test of its own.
-		if (!c.Creator)
-			continue;
 		std::unique_ptr<IClassable> object(CClassRegistry::create(c.Name));
 		ASSERT_NE(object, nullptr);
 		EXPECT_EQ(object->getClassName(), c.Name);

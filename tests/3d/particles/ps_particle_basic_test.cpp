@@ -273,6 +273,12 @@ TEST_F(PSParticleBasicTest, ParticleRecordVersions)
 	EXPECT_FALSE(one.usesGlobalColorLighting() || one.isAutoLODDisabled());
 	// Truncated.
 	EXPECT_THROW(readBytes(static_cast<CPSParticle&>(one), std::vector<uint8>(v3.begin(), v3.end() - 1)), EStream);
+	// Its located is read before it: a new one in its place would be made by nobody's read.
+	ASSERT_EQ(v3[1], 4);
+	std::vector<uint8> owned = v3;
+	owned[2] = 1;
+	EXPECT_THROW(readBytes(static_cast<CPSParticle&>(one), owned), EInvalidDataStream);
+	EXPECT_EQ(one.getOwner(), nullptr);
 }
 
 TEST_F(PSParticleBasicTest, PassesReachDrawAndTheTool)

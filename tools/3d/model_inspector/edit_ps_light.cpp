@@ -14,28 +14,19 @@ CEditPSLight::CEditPSLight(CParticleWorkspace::CNode* ownerNode, VX3D::CPSLight*
     : CDialog(IDD), _Node(ownerNode), _Light(light)
 {
 	vxassertmsg(light, ("light"));
-	_ColorWrapper.Light = light;
-	_AttenStartWrapper.Light = light;
-	_AttenEndWrapper.Light = light;
+	_ColorWrapper.E = _AttenStartWrapper.E = _AttenEndWrapper.E = light;
 }
 
 CEditPSLight::~CEditPSLight()
 {
-	CWnd* owned[] = {_ColorDlg, _AttenStartDlg, _AttenEndDlg};
-	_ColorDlg = nullptr;
-	_AttenStartDlg = nullptr;
-	_AttenEndDlg = nullptr;
-	for (CWnd* wnd : owned)
-		destroyPopup(wnd);
+	destroyPopups(_ColorDlg, _AttenStartDlg, _AttenEndDlg);
 }
 
 void CEditPSLight::init(CWnd* parent)
 {
 	vxassertmsg(_Light, ("_Light"));
-	// Under an editor that is not open the page stays windowless.
-	if (!parent || !parent->m_hWnd)
+	if (!createPage(*this, IDD, parent))
 		return;
-	Create(IDD, parent);
 
 	_ColorDlg = new CAttribDlgRGBA("LIGHT_COLOR", _Node);
 	_ColorDlg->setWrapper(&_ColorWrapper);
@@ -63,57 +54,6 @@ void CEditPSLight::init(CWnd* parent)
 
 	ShowWindow(SW_SHOW);
 	UpdateData(FALSE);
-}
-
-CRGBA CEditPSLight::CColorWrapper::get() const
-{
-	return Light->getColor();
-}
-void CEditPSLight::CColorWrapper::set(const CRGBA& v)
-{
-	Light->setColor(v);
-}
-VX3D::CPSAttribMaker<CRGBA>* CEditPSLight::CColorWrapper::getScheme() const
-{
-	return Light->getColorScheme();
-}
-void CEditPSLight::CColorWrapper::setScheme(VX3D::CPSAttribMaker<CRGBA>* s)
-{
-	Light->setColorScheme(s);
-}
-
-float CEditPSLight::CAttenStartWrapper::get() const
-{
-	return Light->getAttenStart();
-}
-void CEditPSLight::CAttenStartWrapper::set(const float& v)
-{
-	Light->setAttenStart(v);
-}
-VX3D::CPSAttribMaker<float>* CEditPSLight::CAttenStartWrapper::getScheme() const
-{
-	return Light->getAttenStartScheme();
-}
-void CEditPSLight::CAttenStartWrapper::setScheme(VX3D::CPSAttribMaker<float>* s)
-{
-	Light->setAttenStartScheme(s);
-}
-
-float CEditPSLight::CAttenEndWrapper::get() const
-{
-	return Light->getAttenEnd();
-}
-void CEditPSLight::CAttenEndWrapper::set(const float& v)
-{
-	Light->setAttenEnd(v);
-}
-VX3D::CPSAttribMaker<float>* CEditPSLight::CAttenEndWrapper::getScheme() const
-{
-	return Light->getAttenEndScheme();
-}
-void CEditPSLight::CAttenEndWrapper::setScheme(VX3D::CPSAttribMaker<float>* s)
-{
-	Light->setAttenEndScheme(s);
 }
 
 // -- light page

@@ -7,11 +7,7 @@
 #include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
-
-namespace VX3D
-{
-class CPSLight;
-}
+#include "vyx/3d/ps_light.h"
 
 namespace VXMI
 {
@@ -36,33 +32,15 @@ public:
 	void OnOK() override {}
 	void OnCancel() override {}
 
-	class CColorWrapper : public IPSWrapper<VXMISC::CRGBA>, public IPSSchemeWrapper<VXMISC::CRGBA>
-	{
-	public:
-		VX3D::CPSLight* Light = nullptr;
-		VXMISC::CRGBA get() const override;
-		void set(const VXMISC::CRGBA& v) override;
-		VX3D::CPSAttribMaker<VXMISC::CRGBA>* getScheme() const override;
-		void setScheme(VX3D::CPSAttribMaker<VXMISC::CRGBA>* s) override;
-	};
-	class CAttenStartWrapper : public IPSWrapper<float>, public IPSSchemeWrapper<float>
-	{
-	public:
-		VX3D::CPSLight* Light = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-		VX3D::CPSAttribMaker<float>* getScheme() const override;
-		void setScheme(VX3D::CPSAttribMaker<float>* s) override;
-	};
-	class CAttenEndWrapper : public IPSWrapper<float>, public IPSSchemeWrapper<float>
-	{
-	public:
-		VX3D::CPSLight* Light = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-		VX3D::CPSAttribMaker<float>* getScheme() const override;
-		void setScheme(VX3D::CPSAttribMaker<float>* s) override;
-	};
+	using CColorWrapper =
+	    CPSMemberSchemeWrapper<VXMISC::CRGBA, VX3D::CPSLight, &VX3D::CPSLight::getColor, &VX3D::CPSLight::setColor,
+	                           &VX3D::CPSLight::getColorScheme, &VX3D::CPSLight::setColorScheme>;
+	using CAttenStartWrapper =
+	    CPSMemberSchemeWrapper<float, VX3D::CPSLight, &VX3D::CPSLight::getAttenStart, &VX3D::CPSLight::setAttenStart,
+	                           &VX3D::CPSLight::getAttenStartScheme, &VX3D::CPSLight::setAttenStartScheme>;
+	using CAttenEndWrapper =
+	    CPSMemberSchemeWrapper<float, VX3D::CPSLight, &VX3D::CPSLight::getAttenEnd, &VX3D::CPSLight::setAttenEnd,
+	                           &VX3D::CPSLight::getAttenEndScheme, &VX3D::CPSLight::setAttenEndScheme>;
 
 private:
 	CParticleWorkspace::CNode* _Node;

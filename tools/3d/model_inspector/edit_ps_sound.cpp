@@ -29,19 +29,12 @@ CEditPSSound::CEditPSSound(CParticleWorkspace::CNode* ownerNode, VX3D::CPSSound*
     : CDialog(IDD), _Sound(sound), _Node(ownerNode)
 {
 	vxassertmsg(sound, ("sound"));
-	_GainWrapper.S = sound;
-	_PitchWrapper.S = sound;
-	_EmissionPercentWrapper.S = sound;
+	_GainWrapper.E = _PitchWrapper.E = _EmissionPercentWrapper.E = sound;
 }
 
 CEditPSSound::~CEditPSSound()
 {
-	CWnd* owned[] = {_GainDlg, _PitchDlg, _EmissionPercentDlg};
-	_GainDlg = nullptr;
-	_PitchDlg = nullptr;
-	_EmissionPercentDlg = nullptr;
-	for (CWnd* wnd : owned)
-		destroyPopup(wnd);
+	destroyPopups(_GainDlg, _PitchDlg, _EmissionPercentDlg);
 }
 
 void CEditPSSound::DoDataExchange(CDataExchange* dx)
@@ -79,10 +72,8 @@ BOOL CEditPSSound::OnInitDialog()
 
 void CEditPSSound::init(CWnd* parent)
 {
-	// Under an editor that is not open the page stays windowless.
-	if (!parent || !parent->m_hWnd)
+	if (!createPage(*this, IDD, parent))
 		return;
-	Create(IDD, parent);
 	vxassertmsg(_Sound, ("_Sound"));
 	int y = 52;
 
@@ -181,49 +172,6 @@ void CEditPSSound::OnKeepOriginalPitch()
 	}
 	_PitchDlg->enableWindow(!kept);
 	setModified();
-}
-
-float CEditPSSound::CGainWrapper::get() const
-{
-	return S->getGain();
-}
-void CEditPSSound::CGainWrapper::set(const float& v)
-{
-	S->setGain(v);
-}
-VX3D::CPSAttribMaker<float>* CEditPSSound::CGainWrapper::getScheme() const
-{
-	return S->getGainScheme();
-}
-void CEditPSSound::CGainWrapper::setScheme(VX3D::CPSAttribMaker<float>* s)
-{
-	S->setGainScheme(s);
-}
-
-float CEditPSSound::CPitchWrapper::get() const
-{
-	return S->getPitch();
-}
-void CEditPSSound::CPitchWrapper::set(const float& v)
-{
-	S->setPitch(v);
-}
-VX3D::CPSAttribMaker<float>* CEditPSSound::CPitchWrapper::getScheme() const
-{
-	return S->getPitchScheme();
-}
-void CEditPSSound::CPitchWrapper::setScheme(VX3D::CPSAttribMaker<float>* s)
-{
-	S->setPitchScheme(s);
-}
-
-float CEditPSSound::CEmissionPercentWrapper::get() const
-{
-	return S->getEmissionPercent();
-}
-void CEditPSSound::CEmissionPercentWrapper::set(const float& v)
-{
-	S->setEmissionPercent(v);
 }
 
 // -- sound page

@@ -8,11 +8,7 @@
 #include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
-
-namespace VX3D
-{
-class CPSSound;
-}
+#include "vyx/3d/ps_sound.h"
 
 namespace VXMI
 {
@@ -51,31 +47,14 @@ public:
 	int m_Mute = 0;
 	int m_KeepOriginalPitch = 0;
 
-	class CGainWrapper : public IPSWrapper<float>, public IPSSchemeWrapper<float>
-	{
-	public:
-		VX3D::CPSSound* S = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-		VX3D::CPSAttribMaker<float>* getScheme() const override;
-		void setScheme(VX3D::CPSAttribMaker<float>* s) override;
-	};
-	class CPitchWrapper : public IPSWrapper<float>, public IPSSchemeWrapper<float>
-	{
-	public:
-		VX3D::CPSSound* S = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-		VX3D::CPSAttribMaker<float>* getScheme() const override;
-		void setScheme(VX3D::CPSAttribMaker<float>* s) override;
-	};
-	class CEmissionPercentWrapper : public IPSWrapper<float>
-	{
-	public:
-		VX3D::CPSSound* S = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-	};
+	using CGainWrapper =
+	    CPSMemberSchemeWrapper<float, VX3D::CPSSound, &VX3D::CPSSound::getGain, &VX3D::CPSSound::setGain,
+	                           &VX3D::CPSSound::getGainScheme, &VX3D::CPSSound::setGainScheme>;
+	using CPitchWrapper =
+	    CPSMemberSchemeWrapper<float, VX3D::CPSSound, &VX3D::CPSSound::getPitch, &VX3D::CPSSound::setPitch,
+	                           &VX3D::CPSSound::getPitchScheme, &VX3D::CPSSound::setPitchScheme>;
+	using CEmissionPercentWrapper = CPSMemberWrapper<float, VX3D::CPSSound, &VX3D::CPSSound::getEmissionPercent,
+	                                                 &VX3D::CPSSound::setEmissionPercent>;
 
 private:
 	void setModified();

@@ -67,16 +67,8 @@ CEmitterDlg::CEmitterDlg(CParticleWorkspace::CNode* ownerNode, CPSEmitter* emitt
 CEmitterDlg::~CEmitterDlg()
 {
 	// The directly owned editors; the stack deletes the direction editor, the radius and its label.
-	CWnd* owned[] = {_PeriodDlg,         _GenNbDlg,           _StrenghtModulateDlg, _SpeedInheritanceFactorDlg,
-	                 _DelayedEmissionDlg, _MaxEmissionCountDlg};
-	_PeriodDlg = nullptr;
-	_GenNbDlg = nullptr;
-	_StrenghtModulateDlg = nullptr;
-	_SpeedInheritanceFactorDlg = nullptr;
-	_DelayedEmissionDlg = nullptr;
-	_MaxEmissionCountDlg = nullptr;
-	for (CWnd* wnd : owned)
-		destroyPopup(wnd);
+	destroyPopups(_PeriodDlg, _GenNbDlg, _StrenghtModulateDlg, _SpeedInheritanceFactorDlg, _DelayedEmissionDlg,
+	              _MaxEmissionCountDlg);
 }
 
 void CEmitterDlg::DoDataExchange(CDataExchange* dx)
@@ -88,10 +80,8 @@ void CEmitterDlg::DoDataExchange(CDataExchange* dx)
 
 void CEmitterDlg::init(CWnd* parent)
 {
-	// Under an editor that is not open the page stays windowless.
-	if (!parent || !parent->m_hWnd)
+	if (!createPage(*this, IDD, parent))
 		return;
-	Create(IDD, parent);
 	updateEmittedTypeList();
 	if (CComboBox* type = combo(1070))
 		type->SetCurSel(int(_Emitter->getEmissionType()));
@@ -421,33 +411,6 @@ VX3D::CPSAttribMaker<float>* CEmitterDlg::CModulateStrenghtWrapper::getScheme() 
 void CEmitterDlg::CModulateStrenghtWrapper::setScheme(VX3D::CPSAttribMaker<float>* s)
 {
 	E->setEmissionStrengthScheme(s);
-}
-
-float CEmitterDlg::CSpeedInheritanceFactorWrapper::get() const
-{
-	return E->getSpeedInheritanceFactor();
-}
-void CEmitterDlg::CSpeedInheritanceFactorWrapper::set(const float& v)
-{
-	E->setSpeedInheritanceFactor(v);
-}
-
-CVector CEmitterDlg::CDirectionWrapper::get() const
-{
-	return E->getDirection();
-}
-void CEmitterDlg::CDirectionWrapper::set(const CVector& v)
-{
-	E->setDirection(v);
-}
-
-float CEmitterDlg::CConicEmitterRadiusWrapper::get() const
-{
-	return E->getRadius();
-}
-void CEmitterDlg::CConicEmitterRadiusWrapper::set(const float& v)
-{
-	E->setRadius(v);
 }
 
 float CEmitterDlg::CDelayedEmissionWrapper::get() const

@@ -12,14 +12,12 @@
 #include "ps_wrapper.h"
 #include "typed_attrib_dlg.h"
 #include "ui/framework.h"
+#include "vyx/3d/ps_emitters.h"
 
 namespace VX3D
 {
-class CPSEmitter;
 class CPSLocated;
-class CPSDirection;
 class CPSModulatedEmitter;
-class CPSEmitterConic;
 } // namespace VX3D
 
 namespace VXMI
@@ -100,27 +98,12 @@ public:
 		VX3D::CPSAttribMaker<float>* getScheme() const override;
 		void setScheme(VX3D::CPSAttribMaker<float>* s) override;
 	};
-	class CSpeedInheritanceFactorWrapper : public IPSWrapper<float>
-	{
-	public:
-		VX3D::CPSEmitter* E = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-	};
-	class CDirectionWrapper : public IPSWrapper<VXMISC::CVector>
-	{
-	public:
-		VX3D::CPSDirection* E = nullptr;
-		VXMISC::CVector get() const override;
-		void set(const VXMISC::CVector& v) override;
-	};
-	class CConicEmitterRadiusWrapper : public IPSWrapper<float>
-	{
-	public:
-		VX3D::CPSEmitterConic* E = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-	};
+	using CSpeedInheritanceFactorWrapper =
+	    CPSMemberWrapper<float, VX3D::CPSEmitter, &VX3D::CPSEmitter::getSpeedInheritanceFactor,
+	                     &VX3D::CPSEmitter::setSpeedInheritanceFactor>;
+	using CDirectionWrapper = CPSDirectionWrapper;
+	using CConicEmitterRadiusWrapper = CPSMemberWrapper<float, VX3D::CPSEmitterConic, &VX3D::CPSEmitterConic::getRadius,
+	                                                    &VX3D::CPSEmitterConic::setRadius>;
 	class CDelayedEmissionWrapper : public IPSWrapper<float>, public CRecountRequest
 	{
 	public:

@@ -55,46 +55,6 @@ void CLocatedTargetDlg::CForceIntensityWrapper::setScheme(VX3D::CPSAttribMaker<f
 	F->setIntensityScheme(scheme);
 }
 
-float CLocatedTargetDlg::CRadialViscosityWrapper::get() const
-{
-	return V->getRadialViscosity();
-}
-
-void CLocatedTargetDlg::CRadialViscosityWrapper::set(const float& v)
-{
-	V->setRadialViscosity(v);
-}
-
-float CLocatedTargetDlg::CTangentialViscosityWrapper::get() const
-{
-	return V->getTangentialViscosity();
-}
-
-void CLocatedTargetDlg::CTangentialViscosityWrapper::set(const float& v)
-{
-	V->setTangentialViscosity(v);
-}
-
-CVector CLocatedTargetDlg::CDirectionWrapper::get() const
-{
-	return E->getDirection();
-}
-
-void CLocatedTargetDlg::CDirectionWrapper::set(const CVector& v)
-{
-	E->setDirection(v);
-}
-
-float CLocatedTargetDlg::CParamFactorWrapper::get() const
-{
-	return F->getParametricFactor();
-}
-
-void CLocatedTargetDlg::CParamFactorWrapper::set(const float& v)
-{
-	F->setParametricFactor(v);
-}
-
 // --------------------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CLocatedTargetDlg, CDialog)
@@ -193,8 +153,8 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 	}
 	if (auto* vortex = dynamic_cast<VX3D::CPSCylindricVortex*>(_LBTarget))
 	{
-		_RadialViscosityWrapper.V = vortex;
-		_TangentialViscosityWrapper.V = vortex;
+		_RadialViscosityWrapper.E = vortex;
+		_TangentialViscosityWrapper.E = vortex;
 		const struct
 		{
 			const char* Id;
@@ -230,7 +190,7 @@ BOOL CLocatedTargetDlg::OnInitDialog()
 	{
 		auto* range = new CEditableRangeT<float>("PARAMETRIC_FACTOR", _Node, 0.f, 64.f);
 		pushWnd(range);
-		_ParamFactorWrapper.F = brownian;
+		_ParamFactorWrapper.E = brownian;
 		range->setWrapper(&_ParamFactorWrapper);
 		range->init(145, uint32(y), this);
 		label("Parametric factor : ", y, y + 40);

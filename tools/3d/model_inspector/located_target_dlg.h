@@ -7,13 +7,11 @@
 #include "particle_workspace.h"
 #include "ps_wrapper.h"
 #include "ui/framework.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/misc/vector.h"
 
 namespace VX3D
 {
-class CPSBrownianForce;
-class CPSCylindricVortex;
-class CPSDirection;
 class CPSForceIntensity;
 class CPSLocated;
 class CPSTargetLocatedBindable;
@@ -40,34 +38,16 @@ public:
 		VX3D::CPSAttribMaker<float>* getScheme() const override;
 		void setScheme(VX3D::CPSAttribMaker<float>* scheme) override;
 	};
-	class CRadialViscosityWrapper : public IPSWrapper<float>
-	{
-	public:
-		VX3D::CPSCylindricVortex* V = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-	};
-	class CTangentialViscosityWrapper : public IPSWrapper<float>
-	{
-	public:
-		VX3D::CPSCylindricVortex* V = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-	};
-	class CDirectionWrapper : public IPSWrapper<VXMISC::CVector>
-	{
-	public:
-		VX3D::CPSDirection* E = nullptr;
-		VXMISC::CVector get() const override;
-		void set(const VXMISC::CVector& v) override;
-	};
-	class CParamFactorWrapper : public IPSWrapper<float>
-	{
-	public:
-		VX3D::CPSBrownianForce* F = nullptr;
-		float get() const override;
-		void set(const float& v) override;
-	};
+	using CRadialViscosityWrapper =
+	    CPSMemberWrapper<float, VX3D::CPSCylindricVortex, &VX3D::CPSCylindricVortex::getRadialViscosity,
+	                     &VX3D::CPSCylindricVortex::setRadialViscosity>;
+	using CTangentialViscosityWrapper =
+	    CPSMemberWrapper<float, VX3D::CPSCylindricVortex, &VX3D::CPSCylindricVortex::getTangentialViscosity,
+	                     &VX3D::CPSCylindricVortex::setTangentialViscosity>;
+	using CDirectionWrapper = CPSDirectionWrapper;
+	using CParamFactorWrapper =
+	    CPSMemberWrapper<float, VX3D::CPSBrownianForce, &VX3D::CPSBrownianForce::getParametricFactor,
+	                     &VX3D::CPSBrownianForce::setParametricFactor>;
 
 	// The editor window is required.
 	CLocatedTargetDlg(CParticleWorkspace::CNode* ownerNode, VX3D::CPSTargetLocatedBindable* lbTarget,

@@ -217,11 +217,8 @@ void CMeshDlg::OnEditMorph()
 
 void CMeshDlg::childPopupClosed(CWnd* child)
 {
-	vxassertmsg(child == _EMMD, ("child == _EMMD"));
-	if (child != _EMMD)
+	if (!destroyClosedPopup(child, _EMMD))
 		return;
-	destroyPopup(_EMMD);
-	_EMMD = nullptr;
 	GetDlgItem(1309)->EnableWindow(TRUE);
 	updateForMorph();
 	updateMeshErrorString();

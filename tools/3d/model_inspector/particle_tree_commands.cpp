@@ -150,6 +150,18 @@ bool scanFloatThenInt(const std::string& text, float& value)
 	const char* digits = skipBlanksAndSign(end, negative);
 	return *digits >= '0' && *digits <= '9';
 }
+
+// The clipboard's copy gives way to a copy of source, made by dup (null when it fails).
+template <class T>
+void replaceCopy(T*& clipboard, const T* source, T* (*dup)(const T*))
+{
+	if (!source)
+		return;
+	T* copy = dup(source);
+	delete clipboard;
+	clipboard = copy;
+}
+
 } // namespace
 
 CPSLocatedBindable* CParticleTreeCtrl::createBindable(UINT id)
@@ -381,22 +393,16 @@ void CParticleTreeCtrl::copyLocated(CNodeType& nt)
 {
 	vxassert(nt.Type == CNodeType::located);
 	vxassert(nt.Loc);
-	if (nt.Type != CNodeType::located || !nt.Loc)
-		return;
-	CPSLocated* copy = DupPSLocated(nt.Loc);
-	delete _LocatedCopy;
-	_LocatedCopy = copy;
+	if (nt.Type == CNodeType::located)
+		replaceCopy(_LocatedCopy, nt.Loc, DupPSLocated);
 }
 
 void CParticleTreeCtrl::copyBindable(CNodeType& nt)
 {
 	vxassert(nt.Type == CNodeType::locatedBindable);
 	vxassert(nt.Bind);
-	if (nt.Type != CNodeType::locatedBindable || !nt.Bind)
-		return;
-	CPSLocatedBindable* copy = DupPSLocatedBindable(nt.Bind);
-	delete _LocatedBindableCopy;
-	_LocatedBindableCopy = copy;
+	if (nt.Type == CNodeType::locatedBindable)
+		replaceCopy(_LocatedBindableCopy, nt.Bind, DupPSLocatedBindable);
 }
 
 void CParticleTreeCtrl::pasteLocated(CNodeType& nt)

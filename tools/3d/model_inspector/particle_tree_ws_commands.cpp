@@ -62,26 +62,6 @@ enum : UINT
 constexpr UINT Warning = MB_OK | MB_ICONEXCLAMATION;
 const char* const PSFilter = "ps & shapes files(*.ps;*.shape)|*.ps; *.shape||";
 
-// The scene's shape bank is this one until the end of the scope.
-class CSceneBank
-{
-public:
-	CSceneBank(CScene& scene, CShapeBank* bank) : _Scene(scene), _Old(scene.getShapeBank()) { scene.setShapeBank(bank); }
-	~CSceneBank() { _Scene.setShapeBank(_Old); }
-	CSceneBank(const CSceneBank&) = delete;
-	CSceneBank& operator=(const CSceneBank&) = delete;
-
-private:
-	CScene& _Scene;
-	CShapeBank* _Old;
-};
-
-// A path of the file dialogs with one kind of separator, so that its parts split at the last one.
-std::string withSlashes(std::string path)
-{
-	std::replace(path.begin(), path.end(), '\\', '/');
-	return path;
-}
 
 // Where a rebuilt item goes: after the old one's previous sibling, first when it had none.
 HTREEITEM insertPlace(HTREEITEM previous)
@@ -215,7 +195,7 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 	CScene& scene = *CVYXU::Scene;
 	CTransformShape* instance;
 	{
-		CSceneBank swap(scene, bank.get());
+		CSceneShapeBank swap(scene, bank.get());
 		instance = scene.createInstance(shapeName);
 	}
 	auto* psm = dynamic_cast<CParticleSystemModel*>(instance);
@@ -223,7 +203,7 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 	{
 		if (instance)
 		{
-			CSceneBank swap(scene, bank.get());
+			CSceneShapeBank swap(scene, bank.get());
 			scene.deleteInstance(instance);
 		}
 		localizedMessageBox(tree.m_hWnd, StrBadShape, StrError, Warning);
@@ -238,7 +218,7 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 		root->hrcLinkSon(psm);
 	const bool merged = owner->getPSPointer()->merge(static_cast<CParticleSystemShape*>(static_cast<IShape*>(psm->Shape)));
 	{
-		CSceneBank swap(scene, bank.get());
+		CSceneShapeBank swap(scene, bank.get());
 		scene.deleteInstance(psm);
 	}
 	if (!merged)

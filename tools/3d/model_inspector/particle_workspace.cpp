@@ -42,27 +42,23 @@ std::string withBackslashes(std::string s)
 	return s;
 }
 
-std::string withSlashes(std::string s)
+} // namespace
+
+CSceneShapeBank::CSceneShapeBank(CScene& scene, CShapeBank* bank) : _Scene(scene), _Old(scene.getShapeBank())
 {
-	std::replace(s.begin(), s.end(), '\\', '/');
-	return s;
+	scene.setShapeBank(bank);
 }
 
-// The scene's shape bank is this one until the end of the scope.
-class CBankSwap
+CSceneShapeBank::~CSceneShapeBank()
 {
-public:
-	CBankSwap(CScene& scene, CShapeBank* bank) : _Scene(scene), _Old(scene.getShapeBank()) { scene.setShapeBank(bank); }
-	~CBankSwap() { _Scene.setShapeBank(_Old); }
-	CBankSwap(const CBankSwap&) = delete;
-	CBankSwap& operator=(const CBankSwap&) = delete;
+	_Scene.setShapeBank(_Old);
+}
 
-private:
-	CScene& _Scene;
-	CShapeBank* _Old;
-};
-
-} // namespace
+std::string withSlashes(std::string path)
+{
+	std::replace(path.begin(), path.end(), '\\', '/');
+	return path;
+}
 
 // -------------------------------------------------------------------------------------------
 // Node
@@ -115,7 +111,7 @@ void CParticleWorkspace::CNode::setModified(bool modified)
 CParticleSystemModel* CParticleWorkspace::CNode::instanciate(CShapeBank* bank, bool requireParticleSystem)
 {
 	CScene& scene = *CVYXU::Scene;
-	CBankSwap swap(scene, bank);
+	CSceneShapeBank swap(scene, bank);
 	CTransformShape* instance = scene.createInstance(getFilename());
 	if (!instance)
 		return nullptr;
@@ -206,7 +202,7 @@ void CParticleWorkspace::CNode::unload()
 {
 	if (_PSM && CVYXU::Scene)
 	{
-		CBankSwap swap(*CVYXU::Scene, _ShapeBank);
+		CSceneShapeBank swap(*CVYXU::Scene, _ShapeBank);
 		CVYXU::Scene->deleteInstance(_PSM);
 	}
 	_PSM = nullptr;

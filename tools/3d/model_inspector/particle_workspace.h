@@ -26,6 +26,7 @@ class CParticleSystem;
 class CParticleSystemModel;
 class CPSLocated;
 class CPSLocatedBindable;
+class CScene;
 class CShapeBank;
 } // namespace VX3D
 
@@ -33,6 +34,23 @@ namespace VXMI
 {
 
 class CModelInspector;
+
+// The scene's shape bank is this one until the end of the scope.
+class CSceneShapeBank
+{
+public:
+	CSceneShapeBank(VX3D::CScene& scene, VX3D::CShapeBank* bank);
+	~CSceneShapeBank();
+	CSceneShapeBank(const CSceneShapeBank&) = delete;
+	CSceneShapeBank& operator=(const CSceneShapeBank&) = delete;
+
+private:
+	VX3D::CScene& _Scene;
+	VX3D::CShapeBank* _Old;
+};
+
+// A path with one kind of separator, so that its parts split at the last one.
+std::string withSlashes(std::string path);
 
 class CParticleWorkspace
 {

@@ -141,13 +141,8 @@ CStatic* CPSMoverDlg::makeLabel(const char* text, int y)
 
 void CPSMoverDlg::cleanScaleCtrl()
 {
-	CWnd* owned[] = {_Scale,     _XScale,     _YScale,     _ZScale,     _ScaleText,
-	                 _XScaleText, _YScaleText, _ZScaleText, _DirectionDlg};
-	_Scale = _XScale = _YScale = _ZScale = nullptr;
-	_ScaleText = _XScaleText = _YScaleText = _ZScaleText = nullptr;
-	_DirectionDlg = nullptr;
-	for (CWnd* wnd : owned)
-		destroyPopup(wnd);
+	destroyPopups(_Scale, _XScale, _YScale, _ZScale, _ScaleText, _XScaleText, _YScaleText, _ZScaleText,
+	              _DirectionDlg);
 }
 
 void CPSMoverDlg::createScaleControls()

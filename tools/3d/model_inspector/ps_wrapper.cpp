@@ -7,6 +7,14 @@
 namespace VXMI
 {
 
+bool createPage(CDialog& page, UINT templateId, CWnd* parent)
+{
+	if (!parent || !parent->m_hWnd)
+		return false;
+	page.Create(templateId, parent);
+	return true;
+}
+
 CDialogStack::~CDialogStack()
 {
 	for (CWnd* wnd : _WndList)

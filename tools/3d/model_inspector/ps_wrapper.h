@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ui/framework.h"
+#include "vyx/3d/ps_direction.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/types_vx.h"
 
 namespace VX3D
@@ -66,6 +68,30 @@ public:
 	}
 };
 
+// A value of an edited object E, read and written through its getter and setter.
+template <class T, class O, auto Get, auto Set>
+class CPSMemberWrapper : public IPSWrapper<T>
+{
+public:
+	O* E = nullptr;
+	T get() const override { return (E->*Get)(); }
+	void set(const T& value) override { (E->*Set)(value); }
+};
+
+// The same for a value that a scheme may drive instead.
+template <class T, class O, auto Get, auto Set, auto GetScheme, auto SetScheme>
+class CPSMemberSchemeWrapper : public CPSMemberWrapper<T, O, Get, Set>, public IPSSchemeWrapper<T>
+{
+public:
+	VX3D::CPSAttribMaker<T>* getScheme() const override { return (this->E->*GetScheme)(); }
+	void setScheme(VX3D::CPSAttribMaker<T>* scheme) override { (this->E->*SetScheme)(scheme); }
+};
+
+// The direction of an emitter or a force, for the direction editor.
+using CPSDirectionWrapper =
+    CPSMemberWrapper<VXMISC::CVector, VX3D::CPSDirection, &VX3D::CPSDirection::getDirection,
+                     &VX3D::CPSDirection::setDirection>;
+
 class IPSWrapperTexture
 {
 public:
@@ -106,6 +132,33 @@ protected:
 
 // Destroys a popup's window, then the object.
 void destroyPopup(CWnd* popup);
+
+// Creates a page from its template under parent. Under an editor that is not open (no parent
+// window) the page stays windowless: false.
+bool createPage(CDialog& page, UINT templateId, CWnd* parent);
+
+// A page's popup told it closed: when child is the popup, it is destroyed and the pointer
+// cleared, and true returned.
+template <class W>
+bool destroyClosedPopup(CWnd* child, W*& popup)
+{
+	vxassertmsg(child == popup, ("child == popup"));
+	if (child != popup)
+		return false;
+	destroyPopup(popup);
+	popup = nullptr;
+	return true;
+}
+
+// Destroys the popups a page owns in order, each pointer cleared before any goes.
+template <class... W>
+void destroyPopups(W*&... popups)
+{
+	CWnd* owned[] = {popups...};
+	((popups = nullptr), ...);
+	for (CWnd* wnd : owned)
+		destroyPopup(wnd);
+}
 
 // A small attribute editor created as a child window of another dialog.
 class CEditAttribDlg : public CDialog

@@ -180,19 +180,10 @@ void CTextureAnimDlg::CGradientInterface::displayValue(CDC* dc, uint32 index, si
 		return;
 	ITexture& tex = *textures[index];
 	generateIfNeeded(tex);
-	VXMISC::CBitmap copy = tex;
-	copy.convertToType(VXMISC::CBitmap::RGBA);
-	copy.resample(20, 20);
-	const auto& pixels = copy.getPixels(0);
-	std::vector<uint8> bytes(pixels.getPtr(), pixels.getPtr() + pixels.size());
-	bytes.resize(20 * 20 * 4, 0);
+	const std::vector<uint8> bytes = previewPixels(tex, 20);
 	::CBitmap bitmap;
 	bitmap.CreateBitmap(20, 20, 1, 32, bytes.data());
-	CDC memory;
-	memory.CreateCompatibleDC(dc);
-	::CBitmap* old = memory.SelectObject(&bitmap);
-	dc->BitBlt(x + 20, y + 10, 20, 20, &memory, 0, 0, SRCCOPY);
-	memory.SelectObject(old);
+	drawPreview(*dc, bitmap, x + 20, y + 10, 20);
 }
 
 uint32 CTextureAnimDlg::CGradientInterface::getSchemeSize() const
@@ -381,12 +372,8 @@ void CTextureAnimDlg::enableWindow(bool enabled)
 
 void CTextureAnimDlg::childPopupClosed(CWnd* child)
 {
-	vxassertmsg(child == _MultiTexDlg, ("_MultiTexDlg == child"));
-	if (child != _MultiTexDlg)
-		return;
-	destroyPopup(_MultiTexDlg);
-	_MultiTexDlg = nullptr;
-	enableWindow(true);
+	if (destroyClosedPopup(child, _MultiTexDlg))
+		enableWindow(true);
 }
 
 } // namespace VXMI

@@ -17,6 +17,25 @@ using namespace VXMISC;
 namespace VXMI
 {
 
+std::vector<VXMISC::uint8> previewPixels(VXMISC::CBitmap picture, int size)
+{
+	picture.convertToType(VXMISC::CBitmap::RGBA);
+	picture.resample(size, size);
+	const auto& pixels = picture.getPixels(0);
+	std::vector<VXMISC::uint8> bytes(pixels.getPtr(), pixels.getPtr() + pixels.size());
+	bytes.resize(size_t(size) * size_t(size) * 4, 0);
+	return bytes;
+}
+
+void drawPreview(CDC& dc, ::CBitmap& bitmap, int x, int y, int size)
+{
+	CDC memory;
+	memory.CreateCompatibleDC(&dc);
+	::CBitmap* old = memory.SelectObject(&bitmap);
+	dc.BitBlt(x, y, size, size, &memory, 0, 0, SRCCOPY);
+	memory.SelectObject(old);
+}
+
 BEGIN_MESSAGE_MAP(CTextureChooser, CEditAttribDlg)
 	ON_WM_PAINT()
 	ON_BN_CLICKED(1104, &CTextureChooser::OnBrowseTexture)
@@ -103,11 +122,7 @@ void CTextureChooser::textureToBitmap()
 	VXMISC::CBitmap copy = *tex;
 	if (generatedHere)
 		tex->release();
-	copy.convertToType(VXMISC::CBitmap::RGBA);
-	copy.resample(PreviewSize, PreviewSize);
-	const auto& pixels = copy.getPixels(0);
-	_PreviewBytes.assign(pixels.getPtr(), pixels.getPtr() + pixels.size());
-	_PreviewBytes.resize(size_t(PreviewSize) * PreviewSize * 4, 0);
+	_PreviewBytes = previewPixels(std::move(copy), PreviewSize);
 	_Bitmap = new ::CBitmap;
 	_Bitmap->CreateBitmap(PreviewSize, PreviewSize, 1, 32, _PreviewBytes.data());
 	if (m_hWnd)
@@ -117,13 +132,8 @@ void CTextureChooser::textureToBitmap()
 void CTextureChooser::OnPaint()
 {
 	CPaintDC dc(this);
-	if (!_Bitmap)
-		return;
-	CDC memory;
-	memory.CreateCompatibleDC(&dc);
-	::CBitmap* old = memory.SelectObject(_Bitmap);
-	dc.BitBlt(PreviewX, PreviewY, PreviewSize, PreviewSize, &memory, 0, 0, SRCCOPY);
-	memory.SelectObject(old);
+	if (_Bitmap)
+		drawPreview(dc, *_Bitmap, PreviewX, PreviewY, PreviewSize);
 }
 
 void CTextureChooser::OnBrowseTexture()
@@ -200,12 +210,8 @@ void CTextureChooser::enableWindow(bool enabled)
 
 void CTextureChooser::childPopupClosed(CWnd* child)
 {
-	vxassertmsg(child == _MultiTexDlg, ("child == _MultiTexDlg"));
-	if (child != _MultiTexDlg)
-		return;
-	destroyPopup(_MultiTexDlg);
-	_MultiTexDlg = nullptr;
-	enableWindow(true);
+	if (destroyClosedPopup(child, _MultiTexDlg))
+		enableWindow(true);
 }
 
 } // namespace VXMI

@@ -18,6 +18,11 @@ namespace VXMI
 
 class CMultiTexDlg;
 
+// The pixels of a size by size preview of a picture, RGBA, for a 32-bit bitmap.
+std::vector<VXMISC::uint8> previewPixels(VXMISC::CBitmap picture, int size);
+// Draws a size by size bitmap at (x, y) of dc.
+void drawPreview(CDC& dc, CBitmap& bitmap, int x, int y, int size);
+
 class CTextureChooser : public CEditAttribDlg, public IPopupNotify
 {
 public:

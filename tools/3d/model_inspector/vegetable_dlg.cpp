@@ -53,6 +53,30 @@ void scaleRotations(CVegetable& v, float factor)
 		n->RandValue *= factor;
 	}
 }
+
+// A record written to path: a copy, as serial does not take a constant.
+template <class T>
+void saveRecord(const T& record, const std::string& path)
+{
+	COFile f;
+	if (!f.open(path, false, false, true))
+		throw EFileNotOpened(path);
+	T copy = record;
+	copy.serial(f);
+	f.close();
+}
+
+// A record read from path over read; the destination takes it only when it is whole.
+template <class T>
+void loadRecord(const std::string& path, T& record, T read)
+{
+	CIFile f;
+	if (!f.open(path))
+		throw EFileNotOpened(path);
+	read.serial(f);
+	record = read;
+}
+
 } // namespace
 
 // Entries and files --------------------------------------------------------------------------
@@ -99,43 +123,24 @@ void vegetableRotationsToDegrees(CVegetable& v)
 
 void saveVegetableDesc(const CVegetable& vegetable, const std::string& path)
 {
-	COFile f;
-	if (!f.open(path, false, false, true))
-		throw EFileNotOpened(path);
-	CVegetable copy = vegetable;
-	copy.serial(f);
-	f.close();
+	saveRecord(vegetable, path);
 }
 
 void loadVegetableDesc(const std::string& path, CVegetable& vegetable)
 {
-	CIFile f;
-	if (!f.open(path))
-		throw EFileNotOpened(path);
-	CVegetable read;
-	initDefaultVegetable(read);
-	read.serial(f);
-	vegetable = read;
+	CVegetable start;
+	initDefaultVegetable(start);
+	loadRecord(path, vegetable, start);
 }
 
 void saveVegetableSet(const CTileVegetableDesc& set, const std::string& path)
 {
-	COFile f;
-	if (!f.open(path, false, false, true))
-		throw EFileNotOpened(path);
-	CTileVegetableDesc copy = set;
-	copy.serial(f);
-	f.close();
+	saveRecord(set, path);
 }
 
 void loadVegetableSet(const std::string& path, CTileVegetableDesc& set)
 {
-	CIFile f;
-	if (!f.open(path))
-		throw EFileNotOpened(path);
-	CTileVegetableDesc read;
-	read.serial(f);
-	set = read;
+	loadRecord(path, set, CTileVegetableDesc());
 }
 
 void CVegetableEntry::initDefaultVegetable()

@@ -5,6 +5,7 @@
 #include "export_radial_normal.h"
 #include "export_vyx.h"
 #include "vyx/3d/material.h"
+#include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/debug.h"
 
@@ -234,11 +235,22 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 				break;
 			case 1:
 			{
-				// The settings are read, but the engine has no wind-tree program yet: the build
-				// stays without one and keeps the raw vertex colours the program would read.
+				// The settings are slider positions 0..100 scaled by the two global factors.
 				CVPWindTreeAppData windTreeData;
 				getScriptAppDataVPWT(node, windTreeData);
-				buildMesh.MeshVertexProgram = nullptr;
+				vxassert(CVPWindTreeAppData::HrcDepth == CMeshVPWindTree::HrcDepth);
+				auto* windTree = new CMeshVPWindTree;
+				windTree->SpecularLighting = windTreeData.SpecularLighting == 1;
+				for (uint32 l = 0; l < CMeshVPWindTree::HrcDepth; ++l)
+				{
+					windTree->Frequency[l] = windTreeData.FreqScale * float(windTreeData.Frequency[l]) / 100;
+					windTree->WindFrequencyFactor[l] =
+					    float(windTreeData.FrequencyWindDep[l]) / 100 * windTreeData.FreqScale;
+					windTree->AmplitudeXY[l] = windTreeData.DistScale * float(windTreeData.DistXY[l]) / 100;
+					windTree->AmplitudeZ[l] = float(windTreeData.DistZ[l]) / 100 * windTreeData.DistScale;
+					windTree->Bias[l] = float(windTreeData.Bias[l]) / 100 * 4 - 2;
+				}
+				buildMesh.MeshVertexProgram = windTree;
 				break;
 			}
 			default:
