@@ -582,6 +582,21 @@ struct CPicture
 };
 std::vector<CPicture> ViewerPictures;
 
+// A viewer session run from outDir/viewer, its output kept quiet in viewer.log there.
+template <class F>
+bool inViewerFolder(const std::string& outDir, F shoot)
+{
+	const std::string viewerDir = outDir + "/viewer";
+	CFile::createDirectoryTree(viewerDir);
+	CQuietOutput quiet(viewerDir + "/viewer.log");
+	std::error_code ec;
+	const std::filesystem::path previous = std::filesystem::current_path(ec);
+	std::filesystem::current_path(viewerDir, ec);
+	const bool ok = shoot(viewerDir);
+	std::filesystem::current_path(previous, ec);
+	return ok;
+}
+
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
 // against the triangles of the shapes where the viewer's camera puts them.
 void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
@@ -614,20 +629,11 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
 	VXDEMO::CViewerShot shot;
 	std::string error;
-	bool shotOk = false;
-	{
-		// The viewer's own logs (its log file in its folder, its lines on standard output) stay there.
-		const std::string viewerDir = outDir + "/viewer";
-		CFile::createDirectoryTree(viewerDir);
-		CQuietOutput quiet(viewerDir + "/viewer.log");
-		std::error_code ec;
-		const std::filesystem::path previous = std::filesystem::current_path(ec);
-		std::filesystem::current_path(viewerDir, ec);
-		shotOk = VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
-		                                skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot,
-		                                error, fromFront ? &front : nullptr);
-		std::filesystem::current_path(previous, ec);
-	}
+	const bool shotOk = inViewerFolder(outDir, [&](const std::string& viewerDir) {
+		return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
+		                             skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot, error,
+		                             fromFront ? &front : nullptr);
+	});
 	if (!shotOk)
 	{
 		report.fail("viewer picture of " + name, error);
@@ -676,17 +682,9 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 	const CRGBA background = VXDEMO::CSkinOnLand::Background;
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	bool shotOk = false;
-	{
-		const std::string viewerDir = outDir + "/viewer";
-		CFile::createDirectoryTree(viewerDir);
-		CQuietOutput quiet(viewerDir + "/viewer.log");
-		std::error_code ec;
-		const std::filesystem::path previous = std::filesystem::current_path(ec);
-		std::filesystem::current_path(viewerDir, ec);
-		shotOk = VXDEMO::shootInstanceGroup(ViewerLibrary, DriverDir, viewerDir, ig, shots, error);
-		std::filesystem::current_path(previous, ec);
-	}
+	const bool shotOk = inViewerFolder(outDir, [&](const std::string& viewerDir) {
+		return VXDEMO::shootInstanceGroup(ViewerLibrary, DriverDir, viewerDir, ig, shots, error);
+	});
 	const std::string what = "viewer picture of " + name + "'s instance group";
 	if (!shotOk || shots.empty())
 	{
@@ -1186,21 +1184,6 @@ bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots
 	return true;
 }
 
-// A viewer session run from outDir/viewer, its output kept quiet in viewer.log there.
-template <class F>
-bool inViewerFolder(const std::string& outDir, F shoot)
-{
-	const std::string viewerDir = outDir + "/viewer";
-	CFile::createDirectoryTree(viewerDir);
-	CQuietOutput quiet(viewerDir + "/viewer.log");
-	std::error_code ec;
-	const std::filesystem::path previous = std::filesystem::current_path(ec);
-	std::filesystem::current_path(viewerDir, ec);
-	const bool ok = shoot(viewerDir);
-	std::filesystem::current_path(previous, ec);
-	return ok;
-}
-
 // The pixels of two frames of one size that differ by more than a little.
 size_t differingPixels(const CBitmap& a, const CBitmap& b)
 {
@@ -1486,16 +1469,9 @@ void showWater(const std::string& outDir, CReport& report)
 	shapes.push_back(water);
 	std::vector<VXDEMO::CViewerShot> shots;
 	std::string error;
-	bool ok = false;
-	{
-		const std::string viewerDir = outDir + "/viewer";
-		CQuietOutput quiet(viewerDir + "/viewer.log");
-		std::error_code ec;
-		const std::filesystem::path previous = std::filesystem::current_path(ec);
-		std::filesystem::current_path(viewerDir, ec);
-		ok = VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf, VXDEMO::DemoPoolId, shots, error);
-		std::filesystem::current_path(previous, ec);
-	}
+	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
+		return VXDEMO::shootWater(ViewerLibrary, DriverDir, viewerDir, shapes, wpf, VXDEMO::DemoPoolId, shots, error);
+	});
 	if (!ok)
 	{
 		report.fail("viewer picture of " + name, error);
