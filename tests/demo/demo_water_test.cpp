@@ -104,9 +104,12 @@ protected:
 		for (const char* node : {"Floor", Water.c_str()})
 			args.insert(args.end(), {"--script", "print (VyxExportShape " + scriptNode(node) + " " +
 			                                         scriptString(Folder + "/" + node + ".shape") + ")"});
+		// The floor alone as an instance group, for the viewer's File Open.
+		args.insert(args.end(), {"--script", "print (VyxExportInstanceGroup #(" + scriptNode("Floor") + ") " +
+		                                         scriptString(Folder + "/floor.ig") + ")"});
 		std::vector<std::string> lines;
 		const int status = runHost(args, Folder, Folder + "/host.log", lines);
-		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == 2)
+		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == 3)
 			return std::string();
 		why = "vyx_host exited " + std::to_string(status);
 		for (const std::string& l : lines)
@@ -230,6 +233,35 @@ TEST_F(DemoWater, APoolBankWithoutTheWatersPoolIsNamed)
 	                        error));
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	EXPECT_NE(error.find("no pool 7"), std::string::npos) << error;
+}
+
+// The viewer's File Open takes an .ig as a group: the floor's shape drawn where its triangles
+// fall; a missing file is named in the viewer's box.
+TEST_F(DemoWater, TheViewerOpensTheExportedGroupThroughItsFileOpen)
+{
+	std::vector<CViewerShot> shots;
+	std::string error;
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const bool opened =
+	    shootInstanceGroup(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_ig", Folder + "/floor.ig", shots, error);
+	std::vector<CViewerShot> none;
+	std::string missing;
+	const bool openedMissing = shootInstanceGroup(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer_ig",
+	                                              Folder + "/absent.ig", none, missing);
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	ASSERT_TRUE(opened) << error;
+	ASSERT_EQ(shots.size(), 1u);
+	std::vector<CVector> vertices;
+	std::vector<uint32_t> triangles;
+	ASSERT_TRUE(shapeTriangles(Folder + "/Floor.shape", vertices, triangles));
+	const CBitmap& frame = shots[0].Picture;
+	const std::vector<uint8_t> expected = silhouette(vertices, triangles, shots[0].View, shots[0].Projection,
+	                                                 frame.getWidth(), frame.getHeight(), false);
+	const CSilhouetteMatch match = compareSilhouette(frame, CSkinOnLand::Background, expected);
+	EXPECT_GT(match.Covered, match.Compared / 20);
+	EXPECT_LE(match.Disagree, match.Compared / 10000);
+	EXPECT_FALSE(openedMissing);
+	EXPECT_NE(missing.find("absent.ig"), std::string::npos) << missing;
 }
 
 #endif

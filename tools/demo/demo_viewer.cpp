@@ -412,6 +412,32 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 	                   std::string(), CSkinOnLand::Background, steps, shots, boxes, error);
 }
 
+bool openInViewer(HWND view, const std::string& path, std::string& error)
+{
+	VXUI::scriptFileDialog(path);
+	if (viewerCommand(view, 57601, error))
+		return true;
+	VXUI::scriptFileDialog(std::nullopt);
+	return false;
+}
+
+bool shootInstanceGroup(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                        const std::string& ig, std::vector<CViewerShot>& shots, std::string& error)
+{
+	std::vector<CViewerStep> steps(2);
+	steps[0].AtFrame = 1;
+	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why) { return openInViewer(view, ig, why); };
+	steps[1].AtFrame = 4;
+	steps[1].Keep = true;
+	const std::string config = "search_pathes = { \"" + CFile::getPath(ig) + "\" };\n"
+	                           "scene_light_enabled = 1;\n"
+	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"
+	                           "scene_light_sun_dir = { -1, 1, -1 };\n";
+	std::vector<std::string> boxes;
+	return runInViewer(viewerLibrary, driverDir, folder, config, {}, std::string(), CSkinOnLand::Background, steps,
+	                   shots, boxes, error);
+}
+
 bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                    const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
                    CRGBA background, CViewerShot& shot, std::string& error, const VX3D::CCameraDesc* camera)

@@ -111,6 +111,15 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                          const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
 
+// The viewer's File Open with its file dialog answered by path (an .ig opens as an instance
+// group and resets the camera).
+bool openInViewer(VxWindowTag* view, const std::string& path, std::string& error);
+
+// An instance group's .ig opened in the viewer through its File Open, its shapes and their
+// lightmaps found beside it: a frame kept.
+bool shootInstanceGroup(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                        const std::string& ig, std::vector<CViewerShot>& shots, std::string& error);
+
 // The triangles of a mesh or MRM mesh file (its finest level), where an instance of it stands
 // (a rigid shape by its default transform, a skin in its bind pose).
 bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& vertices,

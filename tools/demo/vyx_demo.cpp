@@ -692,6 +692,63 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 }
 
+// The exported instance group opened in the viewer through its File Open, as a user opens it:
+// its frame checked against the triangles of its shapes where the viewer's camera puts them.
+void groupViewerPicture(const std::string& name, const std::string& ig, const std::vector<std::string>& shapes,
+                        const std::string& folder, const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty())
+		return;
+	const CRGBA background = VXDEMO::CSkinOnLand::Background;
+	std::vector<VXDEMO::CViewerShot> shots;
+	std::string error;
+	bool shotOk = false;
+	{
+		const std::string viewerDir = outDir + "/viewer";
+		CFile::createDirectoryTree(viewerDir);
+		CQuietOutput quiet(viewerDir + "/viewer.log");
+		std::error_code ec;
+		const std::filesystem::path previous = std::filesystem::current_path(ec);
+		std::filesystem::current_path(viewerDir, ec);
+		shotOk = VXDEMO::shootInstanceGroup(ViewerLibrary, DriverDir, viewerDir, ig, shots, error);
+		std::filesystem::current_path(previous, ec);
+	}
+	const std::string what = "viewer picture of " + name + "'s instance group";
+	if (!shotOk || shots.empty())
+	{
+		report.fail(what, error.empty() ? "no frame kept" : error);
+		return;
+	}
+	VXDEMO::CViewerShot& shot = shots.front();
+	const std::string path = outDir + "/" + name + "_ig_viewer.png";
+	if (!VXDEMO::writePNG(shot.Picture, path))
+	{
+		report.fail(what, "cannot write " + path);
+		return;
+	}
+	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
+	for (const std::string& s : shapes)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> indices;
+		if (!VXDEMO::shapeTriangles(folder + "/" + s, vertices, indices))
+			continue;
+		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
+		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
+		for (size_t i = 0; i < one.size(); ++i)
+			expected[i] |= one[i];
+	}
+	const VXDEMO::CSilhouetteMatch match = VXDEMO::compareSilhouette(shot.Picture, background, expected);
+	ViewerPictures.push_back({inOut(path, outDir), name + "'s instance group (" + inOut(ig, outDir) +
+	                                                   ") opened in the viewer's File Open, lit with its lightmaps"});
+	std::printf("demo: opened %s in the viewer through its File Open, headless: its frame %u into %s (%ux%u); "
+	            "against its shapes' triangles, %u of %u pixels off the edges disagree (%u covered)\n",
+	            inOut(ig, outDir).c_str(), shot.Frames, inOut(path, outDir).c_str(), shot.Picture.getWidth(),
+	            shot.Picture.getHeight(), match.Disagree, match.Compared, match.Covered);
+	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
+		report.fail(what, "the frame does not show the group's shapes");
+}
+
 // Imports the model in-process to name its nodes and textures, exports it through the host and
 // the plug-in, copies its textures beside the exports and reads each file back; then draws it.
 void showModel(const CDemoModel& model, const std::string& modelsDir, const std::string& outDir,
@@ -981,6 +1038,7 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	for (const std::string& mesh : scene.Meshes)
 		shapes.push_back(mesh + ".shape");
 	viewerPicture(name, shapes, std::string(), folder, outDir, report);
+	groupViewerPicture(name, folder + "/" + files.InstanceGroup, shapes, folder, outDir, report);
 }
 
 // The landscape: a tile bank of generated tiles, a host patch mesh made into the landscape patch
