@@ -360,6 +360,14 @@ int IParamBlock2::IDtoIndex(ParamID id) const
 	return -1;
 }
 
+ParamID IParamBlock2::NameToID(const std::string& name) const
+{
+	for (const CParam& p : _Params)
+		if (p.Name == name)
+			return p.Def.ID;
+	return ParamID(-1);
+}
+
 ParamDef& IParamBlock2::GetParamDef(ParamID id)
 {
 	static ParamDef none;

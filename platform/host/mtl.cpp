@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "host/mtl.h"
 #include "host/object.h"
@@ -39,9 +40,102 @@ void BitmapTex::ReloadBitmapAndUpdate()
 	std::fprintf(stderr, "host: bitmap %s reloaded\n", _MapName.c_str());
 }
 
+namespace
+{
+// Declares a parameter of the block with its default, under the next free id.
+template <class T> void addParam(IParamBlock2& b, const std::string& name, ParamType2 type, T value)
+{
+	const ParamID id = ParamID(b.NumParams() + 1);
+	b.AddParam(id, name, type);
+	b.SetValue(id, 0, value);
+}
+} // namespace
+
 BitmapTex* NewDefaultBitmapTex()
 {
-	return new BitmapTex;
+	auto* map = new BitmapTex;
+	IParamBlock2* b = map->AddParamBlock(0, "bitmap");
+	addParam(*b, "apply", TYPE_BOOL, 0);
+	addParam(*b, "clipu", TYPE_FLOAT, 0.f);
+	addParam(*b, "clipv", TYPE_FLOAT, 0.f);
+	addParam(*b, "clipw", TYPE_FLOAT, 1.f);
+	addParam(*b, "cliph", TYPE_FLOAT, 1.f);
+	return map;
+}
+
+Mtl* NewVyxMtl()
+{
+	auto* m = new Mtl(VYX_MATERIAL_CLASS_ID);
+	IParamBlock2& b = *m->AddParamBlock(0, "vyx");
+	const Point3 grey(0.588f, 0.588f, 0.588f), black(0, 0, 0), white(1, 1, 1);
+	addParam(b, "iShaderType", TYPE_INT, 1);
+	addParam(b, "bUnlighted", TYPE_BOOL, 0);
+	addParam(b, "bStainedGlassWindow", TYPE_BOOL, 0);
+	addParam(b, "bAlphaBlend", TYPE_BOOL, 0);
+	addParam(b, "iBlendSrcFunc", TYPE_INT, 3); // source alpha
+	addParam(b, "iBlendDestFunc", TYPE_INT, 4); // inverse source alpha
+	addParam(b, "bAlphaTest", TYPE_BOOL, 0);
+	addParam(b, "bAlphaVertex", TYPE_BOOL, 0);
+	addParam(b, "iAlphaVertexChannel", TYPE_INT, 0);
+	addParam(b, "fZBias", TYPE_FLOAT, 0.f);
+	addParam(b, "bForceZWrite", TYPE_BOOL, 0);
+	addParam(b, "bForceNoZWrite", TYPE_BOOL, 0);
+	addParam(b, "bColorVertex", TYPE_BOOL, 0);
+	addParam(b, "cDiffuse", TYPE_RGBA, grey);
+	addParam(b, "pOpacity", TYPE_PCNT_FRAC, 1.f);
+	addParam(b, "bUseSelfIllumColor", TYPE_BOOL, 0);
+	addParam(b, "cSelfIllumColor", TYPE_RGBA, black);
+	addParam(b, "pSelfIllumAmount", TYPE_PCNT_FRAC, 0.f);
+	addParam(b, "cAmbient", TYPE_RGBA, grey);
+	addParam(b, "cSpecular", TYPE_RGBA, Point3(0.9f, 0.9f, 0.9f));
+	addParam(b, "pSpecularLevel", TYPE_PCNT_FRAC, 0.f);
+	addParam(b, "pGlossiness", TYPE_PCNT_FRAC, 0.1f);
+	addParam(b, "cUserColor", TYPE_RGBA, grey);
+	addParam(b, "bTwoSided", TYPE_BOOL, 0);
+	addParam(b, "bExportTextureMatrix", TYPE_BOOL, 0);
+	addParam(b, "bLightMap", TYPE_BOOL, 0);
+	addParam(b, "iLightMapChannel", TYPE_INT, 1);
+	for (int slot = 1; slot <= 8; ++slot)
+	{
+		const std::string n = std::to_string(slot);
+		addParam(b, "bEnableSlot_" + n, TYPE_BOOL, 0);
+		addParam(b, "tTexture_" + n, TYPE_TEXMAP, static_cast<Texmap*>(nullptr));
+		addParam(b, "bTexGen_" + n, TYPE_BOOL, 0);
+	}
+	// The stages' combiners as the user sees them: operation 2 modulates, argument 0 is 1 the
+	// texture, arguments 1 and 2 are 1 the previous stage, operands 1 the colour, 3 the alpha.
+	for (int stage = 1; stage <= 4; ++stage)
+	{
+		const std::string n = "_" + std::to_string(stage);
+		for (const char* part : {"Rgb", "Alpha"})
+		{
+			const std::string p = std::string("i") + part;
+			addParam(b, p + "Operation" + n, TYPE_INT, 2);
+			addParam(b, p + "BlendSource" + n, TYPE_INT, 1);
+			for (int arg = 0; arg < 3; ++arg)
+			{
+				const std::string a = p + "Arg" + std::to_string(arg);
+				addParam(b, a + n, TYPE_INT, 1);
+				addParam(b, a + "Operand" + n, TYPE_INT, part[0] == 'R' ? 1 : 3);
+			}
+		}
+		addParam(b, "cConstant" + n, TYPE_RGBA, white);
+		addParam(b, "iConstantAlpha" + n, TYPE_INT, 255);
+		addParam(b, "iTextureShader" + n, TYPE_INT, 1);
+	}
+	addParam(b, "bWater", TYPE_BOOL, 0);
+	addParam(b, "bWaterUseSceneEnvMapAbove", TYPE_BOOL, 0);
+	addParam(b, "bWaterUseSceneEnvMapUnder", TYPE_BOOL, 0);
+	for (const char* map : {"Bump", "DisplaceMap"})
+	{
+		const std::string f = std::string("f") + map;
+		addParam(b, f + "UScale", TYPE_FLOAT, 1.f);
+		addParam(b, f + "VScale", TYPE_FLOAT, 1.f);
+		addParam(b, f + "USpeed", TYPE_FLOAT, 0.f);
+		addParam(b, f + "VSpeed", TYPE_FLOAT, 0.f);
+	}
+	addParam(b, "bEnableWaterSplash", TYPE_BOOL, 1);
+	return m;
 }
 
 void MtlBaseLib::Add(MtlBase* m)

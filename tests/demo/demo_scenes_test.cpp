@@ -12,6 +12,7 @@
 #include "demo_host.h"
 #include "demo_land.h"
 #include "demo_room.h"
+#include "demo_water.h"
 #include "export_appdata.h"
 #include "export_vyx.h"
 #include "fpo.h"
@@ -23,6 +24,7 @@
 #include "kest_zone_bank.h"
 #endif
 #include "test_support.h"
+#include "vyx/3d/shape.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
@@ -93,6 +95,34 @@ TEST_F(DemoScenesTest, LitRoomKeepsItsLightmapMaterialsLightAndCollisionThroughT
 	const Point3 at = block->GetNodeTM(0).GetTrans();
 	EXPECT_FLOAT_EQ(at.x, 5.5f);
 	EXPECT_FLOAT_EQ(at.z, 1.5f);
+}
+
+// The room and its pool export as the demo exports them, lit into lightmaps (the shadow casters
+// built for each too), without an assertion: every material and map carries what the exporter
+// reads, and every mesh the map channels its material uses.
+TEST_F(DemoScenesTest, LitRoomWithItsPoolExportsWithoutAnAssertion)
+{
+	const VXDEMO::CRoomScene room = VXDEMO::buildLitRoom(Ip, Dir + "/stone.tga", Dir + "/wood.tga");
+	VXDEMO::CWaterMaps maps;
+	std::string error;
+	ASSERT_TRUE(VXDEMO::writeWaterMaps(Dir, maps, error)) << error;
+	std::vector<std::string> nodes = room.Meshes;
+	nodes.push_back(VXDEMO::addWaterPlane(Ip, maps, VXDEMO::DemoPoolId));
+	CExportOptions options;
+	options.ExportLighting = true;
+	options.Shadow = true;
+	options.LightmapPath = Dir;
+	options.LumelSize = 0.5f;
+	const VXTEST::CAssertCounter asserts;
+	for (const std::string& name : nodes)
+	{
+		INode* node = Ip->GetINodeByName(name.c_str());
+		ASSERT_NE(node, nullptr) << name;
+		CExportVyx exporter(false, false, true, Ip, "Vyx Export", &options);
+		std::unique_ptr<VX3D::IShape> shape(exporter.buildShape(*node, 0, nullptr, true));
+		EXPECT_NE(shape, nullptr) << name;
+	}
+	EXPECT_EQ(asserts.count(), 0u) << VXTEST::lastAssertExpression();
 }
 
 TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)

@@ -431,6 +431,39 @@ TEST_F(MeshExportTest, EngineMaterialShaders)
 	EXPECT_EQ(m9.getShader(), CMaterial::Normal);
 }
 
+// The host's engine material and bitmap map as they are made convert without an assertion: the
+// stages combine as the engine's defaults do, opaque, the map uncropped. Shader 4 without the
+// lighting export (the shadow casters of a lit export) falls back to those combiners.
+TEST_F(MeshExportTest, HostsEngineMaterialAndBitmapConvertAtTheirDefaults)
+{
+	std::unique_ptr<Mtl> mtl(NewVyxMtl());
+	std::unique_ptr<BitmapTex> bitmap(NewDefaultBitmapTex());
+	IParamBlock2* b = mtl->GetParamBlock(0);
+	b->SetValue(b->NameToID("bEnableSlot_1"), 0, 1);
+	b->SetValue(b->NameToID("tTexture_1"), 0, static_cast<Texmap*>(bitmap.get()));
+	const VXTEST::CAssertCounter asserts;
+	for (int shader : {1, 4})
+	{
+		b->SetValue(b->NameToID("iShaderType"), 0, shader);
+		CMaterial m;
+		CMaterialExportInfo info;
+		exporter().buildAMaterial(m, info, *mtl, 0);
+		EXPECT_EQ(m.getShader(), CMaterial::Normal) << shader;
+		EXPECT_TRUE(m.isLighted());
+		EXPECT_EQ(m.getOpacity(), 255);
+		for (uint stage = 0; stage < 4; ++stage)
+			EXPECT_EQ(m.getTexEnv(stage).Env, CMaterial::CTexEnv::DefaultEnv) << shader << " " << stage;
+		ASSERT_EQ(info.UVSources.size(), 1u);
+		const CTextureUVSource& uv = info.UVSources[0];
+		EXPECT_EQ(uv.MapChannel, 1);
+		EXPECT_EQ(uv.ClipU, 0.f);
+		EXPECT_EQ(uv.ClipV, 0.f);
+		EXPECT_EQ(uv.ClipW, 1.f);
+		EXPECT_EQ(uv.ClipH, 1.f);
+	}
+	EXPECT_EQ(asserts.count(), 0u) << VXTEST::lastAssertExpression();
+}
+
 TEST_F(MeshExportTest, StandardMaterialTransparency)
 {
 	struct Case

@@ -60,10 +60,6 @@ BitmapTex* bitmap(Interface* ip, const std::string& file)
 {
 	BitmapTex* map = NewDefaultBitmapTex();
 	map->SetMapName(file.c_str());
-	// The whole bitmap, uncropped.
-	IParamBlock2* b = map->AddParamBlock(0, "bitmap");
-	b->AddParam(1, "apply", TYPE_BOOL);
-	b->SetValue(1, 0, 0);
 	ip->SceneMaps().emplace_back(map);
 	return map;
 }
@@ -123,6 +119,14 @@ std::string addWaterPlane(Interface* ip, const CWaterMaps& maps, uint32_t poolId
 			m.faces[size_t(face)].setVerts(v0, v2, v3);
 			m.faces[size_t(face++)].setSmGroup(1);
 		}
+	// Map channel 1, the channel of the material's maps: the grid spread over the square once.
+	m.setMapSupport(1);
+	m.setNumMapVerts(1, m.getNumVerts());
+	for (int v = 0; v < m.getNumVerts(); ++v)
+		m.mapVerts(1)[v] = UVVert(float(v % (quads + 1)) / quads, float(v / (quads + 1)) / quads, 0);
+	m.setNumMapFaces(1, m.getNumFaces());
+	for (int f = 0; f < m.getNumFaces(); ++f)
+		m.mapFaces(1)[f] = TVFace(m.faces[size_t(f)].v[0], m.faces[size_t(f)].v[1], m.faces[size_t(f)].v[2]);
 	INode* node = ip->CreateObjectNode(t);
 	node->SetName("Pool");
 	// A surface of water casts no shadow into the room's lightmaps.
@@ -131,21 +135,13 @@ std::string addWaterPlane(Interface* ip, const CWaterMaps& maps, uint32_t poolId
 
 	// The engine's material with its water switch: the sky above in slots 1 and 2 (blended), the
 	// bump and displacement height maps in slots 5 and 6, scrolling.
-	auto* mtl = new Mtl(VYX_MATERIAL_CLASS_ID);
+	Mtl* mtl = NewVyxMtl();
 	mtl->SetName("Pool water");
-	IParamBlock2* b = mtl->AddParamBlock(0, "vyx");
-	int id = 1;
-	auto setBool = [&](const char* name, int value) {
-		b->AddParam(id, name, TYPE_BOOL);
-		b->SetValue(id++, 0, value);
-	};
-	auto setFloat = [&](const char* name, float value) {
-		b->AddParam(id, name, TYPE_FLOAT);
-		b->SetValue(id++, 0, value);
-	};
+	IParamBlock2* b = mtl->GetParamBlock(0);
+	auto setBool = [&](const char* name, int value) { b->SetValue(b->NameToID(name), 0, value); };
+	auto setFloat = [&](const char* name, float value) { b->SetValue(b->NameToID(name), 0, value); };
 	auto setMap = [&](const char* name, const std::string& file) {
-		b->AddParam(id, name, TYPE_TEXMAP);
-		b->SetValue(id++, 0, static_cast<Texmap*>(bitmap(ip, file)));
+		b->SetValue(b->NameToID(name), 0, static_cast<Texmap*>(bitmap(ip, file)));
 	};
 	setBool("bWater", 1);
 	for (const char* slot : {"bEnableSlot_1", "bEnableSlot_2", "bEnableSlot_5", "bEnableSlot_6"})

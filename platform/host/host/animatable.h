@@ -553,6 +553,8 @@ public:
 	int NumParams() const { return int(_Params.size()); }
 	ParamID IndextoID(int i) const;
 	int IDtoIndex(ParamID id) const;
+	// The id of the first parameter of that name, -1 when there is none.
+	ParamID NameToID(const std::string& name) const;
 	ParamDef& GetParamDef(ParamID id);
 	ParamType2 GetParameterType(ParamID id) const;
 

@@ -226,7 +226,16 @@ private:
 	std::unique_ptr<Bitmap> _Bitmap;
 	int _Reloads = 0;
 };
+// A bitmap map with its block 0 ("bitmap"): the crop "apply" (off) and its rectangle "clipu",
+// "clipv", "clipw", "cliph" (0, 0, 1, 1).
 VXHOST_API BitmapTex* NewDefaultBitmapTex();
+
+// The engine's material, a scripted material of the tool chain's host scripts.
+constexpr Class_ID VYX_MATERIAL_CLASS_ID(0x64c75fec, 0x222b9eb9);
+// One with every parameter its script declares in block 0 ("vyx"), at the script's defaults: the
+// normal shader, lit, opaque, slots 1 to 8 off, each of the 4 texture stages modulating its
+// texture by the previous stage (colour and alpha), no water.
+VXHOST_API Mtl* NewVyxMtl();
 
 // The scene's material library.
 class VXHOST_API MtlBaseLib

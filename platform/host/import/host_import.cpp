@@ -200,20 +200,11 @@ Mtl* standardMaterial(const aiMaterial& from, const std::string& modelPath, CBui
 	if (texture.empty())
 		return mtl;
 
-	built.Maps.push_back(std::make_unique<BitmapTex>());
-	auto* bitmap = static_cast<BitmapTex*>(built.Maps.back().get());
+	BitmapTex* bitmap = NewDefaultBitmapTex();
+	built.Maps.emplace_back(bitmap);
 	bitmap->SetName(file.C_Str());
 	bitmap->SetMapName(texture.c_str());
 	bitmap->MapChannel = 1;
-	IParamBlock2* mb = bitmap->AddParamBlock(0, "bitmap");
-	mb->AddParam(1, "apply", TYPE_BOOL);
-	mb->SetValue(1, 0, 0);
-	const char* clips[4] = {"clipu", "clipv", "clipw", "cliph"};
-	for (int i = 0; i < 4; ++i)
-	{
-		mb->AddParam(ParamID(2 + i), clips[i], TYPE_FLOAT);
-		mb->SetValue(ParamID(2 + i), 0, i < 2 ? 0.f : 1.f);
-	}
 	pb->SetValue(1, 0, 1, ID_DI);
 	mtl->SetSubTexmap(ID_DI, bitmap);
 	return mtl;

@@ -109,8 +109,8 @@ struct CMaxBaseBuild
 	std::vector<CMaterialExportInfo> MaterialInfo;
 };
 
-// The host classes the material and texture export recognise.
-constexpr Class_ID VYX_MATERIAL_CLASS_ID(0x64c75fec, 0x222b9eb9);
+// The host classes the material and texture export recognise (the engine material's,
+// VYX_MATERIAL_CLASS_ID, with the host's material classes).
 constexpr Class_ID VYX_MULTI_FILE_BITMAP_CLASS_ID(0x5a8003f9, 0x43e0955);
 constexpr Class_ID VYX_CUBE_MAP_CLASS_ID(0x250, 0);
 constexpr Class_ID VYX_SUB_MAPS_CLASS_ID(0x280, 0);
