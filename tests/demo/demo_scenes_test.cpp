@@ -1,12 +1,15 @@
 // The demo's host scenes: the lit room through the host's scene file, the landscape made by the
-// patch converter's modifier and painted, and the far bank reduced from the bank's tiles.
+// patch converter's modifier and painted, its zone through the Stelvane utility, and the far bank
+// reduced from the bank's tiles.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "demo_host.h"
 #include "demo_land.h"
 #include "demo_room.h"
 #include "demo_water.h"
@@ -17,12 +20,17 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host/scene_file.h"
+#ifdef VYX_STELVANE_PLUGIN
+#include "kest_zone_bank.h"
+#endif
 #include "test_support.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
+#include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
 #include "vyx_patch_mesh.h"
 #include "vyx_patch_paint.h"
 #include "win/message_box.h"
@@ -284,3 +292,92 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 	EXPECT_EQ(paintBank().getTileSetCount(), 0);
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
+
+#ifdef VYX_STELVANE_PLUGIN
+// The landscape's zone through the Stelvane utility installed beside its configuration, run by the
+// host: centred on the origin its border lies off the grid lines and is refused; moved onto the
+// grid's first cell, its zone and its zone bank element (one filled cell) are written.
+TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
+{
+	std::string error;
+	EXPECT_EQ(VXDEMO::installStelvane(Dir, Dir + "/none.so", 160, error), "");
+	EXPECT_NE(error.find("none.so"), std::string::npos) << error;
+	EXPECT_FALSE(VXDEMO::moveOntoFirstCell(Ip, "Nowhere", 160.f, error));
+	EXPECT_NE(error.find("Nowhere"), std::string::npos) << error;
+
+	VXDEMO::CDemoBank bank;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
+	SetBankPathInRegistry(Dir + "/t.bank");
+	// Loaded for the life of the process, as the host keeps it.
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
+	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	const std::string node = VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 4, 40.f, error);
+	ASSERT_FALSE(node.empty()) << error;
+	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/centred.vxs", &error)) << error;
+	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, node, 160.f, error)) << error;
+	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cell.vxs", &error)) << error;
+	Ip->ResetScene();
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+
+	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+	ASSERT_FALSE(utility.empty()) << error;
+	const auto exportZone = [&](const std::string& scene, std::vector<std::string>& lines)
+	{
+		const std::vector<std::string> args = {
+		    VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility, "--scene", scene,
+		    "--script", "print (VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + ")",
+		    "--script", "print (VyxKestSetDirectory " + VXDEMO::scriptString(Dir) + ")",
+		    "--script", "print (VyxKestExportZone " + VXDEMO::scriptNode(node) + " \"1_AA.kestzone\" #() false false)",
+		    "--script", "print (VyxKestGetErrorString (VyxKestGetErrorZoneTemplate #() #() #() 1))"};
+		lines.clear();
+		return VXDEMO::runHost(args, Dir, Dir + "/host.log", lines);
+	};
+	// A sanitized host reports the plug-ins' data as leaked once it unloads them at exit.
+	const char* options = std::getenv("ASAN_OPTIONS");
+	const std::string saved = options ? options : "";
+	setenv("ASAN_OPTIONS", (saved.empty() ? std::string() : saved + ":").append("detect_leaks=0").c_str(), 1);
+	std::vector<std::string> centred, cell;
+	const int centredStatus = exportZone(Dir + "/centred.vxs", centred);
+	const int cellStatus = exportZone(Dir + "/cell.vxs", cell);
+	if (options)
+		setenv("ASAN_OPTIONS", saved.c_str(), 1);
+	else
+		unsetenv("ASAN_OPTIONS");
+	const auto joined = [](const std::vector<std::string>& lines)
+	{
+		std::string text;
+		for (const std::string& l : lines)
+			text += l + "\n";
+		return text;
+	};
+	ASSERT_EQ(centredStatus, 0) << joined(centred);
+	EXPECT_EQ(std::count(centred.begin(), centred.end(), "false"), 1) << joined(centred);
+	EXPECT_NE(joined(centred).find("No vertex in the edge list"), std::string::npos) << joined(centred);
+	ASSERT_EQ(cellStatus, 0) << joined(cell);
+	EXPECT_EQ(std::count(cell.begin(), cell.end(), "true"), 3) << joined(cell);
+
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(Dir + "/zones/1_AA.zone"));
+		zone.serial(in);
+	}
+	EXPECT_EQ(zone.getNumPatchs(), 16);
+	const CAABBox& box = zone.getZoneBB();
+	EXPECT_NEAR(box.getMin().x, 0.f, 2.f);
+	EXPECT_NEAR(box.getMax().y, 160.f, 2.f);
+	VXKEST::CKestZoneBankElement element;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(Dir + "/zoneKests/1_AA.kestzone"));
+		CIXml xml;
+		ASSERT_TRUE(xml.init(in));
+		element.serial(xml);
+	}
+	EXPECT_EQ(element.getSizeX(), 1);
+	EXPECT_EQ(element.getSizeY(), 1);
+	EXPECT_EQ(element.getMask(), std::vector<bool>{true});
+	EXPECT_EQ(element.getCategory("filled"), "yes");
+	EXPECT_EQ(element.getCategory("size"), "1x1");
+}
+#endif

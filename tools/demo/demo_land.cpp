@@ -480,4 +480,47 @@ std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CD
 	return node->GetName();
 }
 
+bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent, std::string& error)
+{
+	INode* land = ip->GetINodeByName(landNode.c_str());
+	Object* object = land ? land->EvalWorldState(0).obj : nullptr;
+	if (!object || object->ClassID() != FENWAPATCHOBJ_CLASS_ID)
+	{
+		error = "no landscape patch object on a node \"" + landNode + "\"";
+		return false;
+	}
+	Matrix3 tm = land->GetNodeTM(0);
+	tm.SetTrans(tm.GetTrans() + Point3(extent / 2, extent / 2, 0.f));
+	land->SetNodeTM(0, tm);
+	return true;
+}
+
+std::string installStelvane(const std::string& folder, const std::string& library, unsigned cellSize,
+                            std::string& error)
+{
+	const std::string dir = folder + "/stelvane", installed = dir + "/stelvane_utility.so";
+	for (const char* sub : {"stelvane", "zones", "zoneBitmaps", "zoneKests"})
+		if (!CFile::createDirectoryTree(folder + "/" + sub) && !CFile::isDirectory(folder + "/" + sub))
+		{
+			error = "cannot make " + folder + "/" + sub;
+			return std::string();
+		}
+	if (!CFile::fileExists(library) || !CFile::copyFile(installed, library))
+	{
+		error = "cannot install " + library + " in " + dir;
+		return std::string();
+	}
+	std::string cfg = "cell_size = " + std::to_string(cellSize) +
+	                  ";\nsnap = 0.1;\nzone_snapeshot_res = 128;\nprimitive_class_filename = \"\";\n";
+	COFile out;
+	if (!out.open(dir + "/stelvane.cfg", false, false, true))
+	{
+		error = "cannot write " + dir + "/stelvane.cfg";
+		return std::string();
+	}
+	out.serialBuffer(reinterpret_cast<uint8*>(cfg.data()), uint32(cfg.size()));
+	out.close();
+	return installed;
+}
+
 } // namespace VXDEMO

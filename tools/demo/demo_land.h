@@ -49,6 +49,18 @@ std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::str
 std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
                            float size, std::string& error);
 
+// The landscape node moved by (extent / 2, extent / 2): its zone on the first cell of the Stelvane
+// utility's grid, whose cells start at the origin (the landscape's zone lies around it). False
+// with the reason when the node holds no landscape patch object.
+bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent, std::string& error);
+
+// The Stelvane utility installed as a user installs it: its library copied into folder/stelvane
+// beside a stelvane.cfg of cells of cellSize units (snap 0.1, snapshots 128 pixels a cell), and
+// the folders its zone export writes into made under folder (zones, zoneBitmaps, zoneKests). The
+// installed library's path, or empty with the reason.
+std::string installStelvane(const std::string& folder, const std::string& library, unsigned cellSize,
+                            std::string& error);
+
 } // namespace VXDEMO
 
 #endif

@@ -36,6 +36,7 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host_import.h"
+#include "kest_zone_bank.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
@@ -487,6 +488,31 @@ std::string describeFile(const std::string& path)
 				        formatReal("%g", p.Height) + " at (" + formatReal("%g", p.Position.x) + ", " +
 				        formatReal("%g", p.Position.y) + ", " + formatReal("%g", p.Position.z) + ")";
 			return text;
+		}
+		if (ext == "kestzone")
+		{
+			VXKEST::CKestZoneBankElement element;
+			CIXml xml;
+			if (!in.open(path) || !xml.init(in))
+				return std::string();
+			element.serial(xml);
+			size_t cells = 0;
+			for (bool c : element.getMask())
+				cells += c;
+			std::string text = "a zone bank element of a " + std::to_string(element.getSizeX()) + " x " +
+			                   std::to_string(element.getSizeY()) + " cell mask, " + std::to_string(cells) +
+			                   " cells set; categories";
+			for (const auto& c : element.getCategories())
+				text += " " + c.first + "=" + c.second;
+			return text;
+		}
+		if (ext == "tga")
+		{
+			CBitmap picture;
+			if (!in.open(path) || !picture.load(in) || picture.getWidth() == 0)
+				return std::string();
+			return "a picture of " + std::to_string(picture.getWidth()) + " x " + std::to_string(picture.getHeight()) +
+			       " pixels";
 		}
 		if (ext == "cmb")
 		{
@@ -1064,8 +1090,9 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 
 	// The converter in-process, as the host loads it; its own logs stay in its log file.
 	const int quads = 4;
-	const float size = 40.f;
-	const std::string sceneFile = folder + "/land.vxs";
+	// The grid is one cell of the Stelvane utility's grid, a landscape zone.
+	const float size = float(VX3D::CZoneGrid().ZoneSizeX) / float(quads);
+	const std::string sceneFile = folder + "/land.vxs", cellSceneFile = folder + "/land_cell.vxs";
 	std::string node, modifier;
 	bool loaded = false;
 	{
@@ -1079,6 +1106,10 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 			ip->ResetScene();
 			node = VXDEMO::buildLandscape(ip, lib->Class(0), bank, quads, size, error);
 			if (!node.empty() && !SaveSceneFile(ip, sceneFile, &error))
+				node.clear();
+			// The same scene with the landscape on the Stelvane grid's first cell.
+			if (!node.empty() && (!VXDEMO::moveOntoFirstCell(ip, node, float(quads) * size, error) ||
+			                      !SaveSceneFile(ip, cellSceneFile, &error)))
 				node.clear();
 			// The plug-in's objects go before the plug-in.
 			ip->ResetScene();
@@ -1097,23 +1128,12 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
 	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch through the paint "
 	            "modifier's tile painter with the registry's bank (grass low, rock high, transitions between) and "
-	            "saved it as %s (%s)\n",
+	            "saved it as %s (%s), centred on the origin, and as %s (%s), moved onto the Stelvane grid's first cell\n",
 	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
-	            sizeText(sceneFile).c_str());
+	            sizeText(sceneFile).c_str(), inOut(cellSceneFile, outDir).c_str(), sizeText(cellSceneFile).c_str());
 
-	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel).
-	const std::string zoneName = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0)) + ".zone";
-	// The host shares the demo's registry: the converter loads the bank the tileset tool recorded.
-	const std::vector<CCall> calls = {
-	    {"VyxLoadBank()", "VyxLoadBank() (the registry's bank)", ""},
-	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
-	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
-	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report) ||
-	    !view)
-		return;
-
-	// The picture: the zone drawn by the engine's landscape from the files, its tiles through the
-	// far bank made from the bank's tiles; the bank names the tiles compressed (.dds), here TGA.
+	// The far bank beside the bank, where the Stelvane utility's snapshot and the landscape read
+	// it: the bank's tiles reduced.
 	if (!VXDEMO::writeFarBank(folder, "demo.bank", "demo.farbank", error))
 	{
 		report.fail("far bank", error);
@@ -1121,9 +1141,79 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	std::printf("demo: reduced the bank's tiles into its far bank: %s (%s)\n", inOut(folder + "/demo.farbank", outDir).c_str(),
 	            sizeText(folder + "/demo.farbank").c_str());
+
+	// The Stelvane utility installed as a user installs it: the library in a plug-in folder of its
+	// own beside its stelvane.cfg, whose cells are the landscape's zones (a cell's sides need
+	// vertices between its corners: patches are no cells).
+#ifdef VYX_DEMO_STELVANE_PLUGIN
+	const std::string stelvaneBuilt = VYX_DEMO_STELVANE_PLUGIN;
+#else
+	const std::string stelvaneBuilt = "the Stelvane utility (not built)";
+#endif
+	const uint32 cellSize = VX3D::CZoneGrid().ZoneSizeX;
+	const std::string stelvane = VXDEMO::installStelvane(folder, stelvaneBuilt, cellSize, error);
+	if (stelvane.empty())
+	{
+		report.fail("Stelvane utility", error);
+		return;
+	}
+	std::printf("demo: installed the Stelvane utility in %s beside its stelvane.cfg (cells of %u units, the "
+	            "landscape's zones; snap 0.1; snapshots 128 pixels a cell)\n",
+	            inOut(CFile::getPath(stelvane), outDir).c_str(), cellSize);
+
+	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel), where the
+	// model stands on its middle: through the converter. The same zone on the Stelvane grid's first
+	// cell (the grid's zones start at its origin, a skeleton's root stands at the origin) through
+	// the Stelvane utility's export: its zone bank element named after it, its zone and snapshot
+	// beside it in the utility's folders.
+	const std::string zoneStem = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0));
+	const std::string zoneName = zoneStem + ".zone";
+	// The host shares the demo's registry: the converter and the utility load the bank the
+	// tileset tool recorded, the utility its far bank beside it.
+	const std::vector<CCall> calls = {
+	    {"VyxLoadBank()", "VyxLoadBank() (the registry's bank)", ""},
+	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
+	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
+	const std::vector<CCall> cellCalls = {
+	    {"VyxKestSetDirectory " + VXDEMO::scriptString(folder), "VyxKestSetDirectory (the landscape folder)", ""},
+	    {"VyxKestExportZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(zoneStem + ".kestzone") +
+	         " #(#(\"material\", \"grass\"), #(\"zone\", " + VXDEMO::scriptString(zoneStem) + ")) false true",
+	     "VyxKestExportZone " + VXDEMO::scriptNode(node) + " (on the first cell, with its snapshot)", "zones/" + zoneName}};
+	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report))
+		return;
+	bool exported = false;
+	{
+		// The snapshot renders on the OpenGL driver, which the host finds in its library path.
+		const char* previous = std::getenv("LD_LIBRARY_PATH");
+		const std::string saved = previous ? previous : "";
+		::setenv("LD_LIBRARY_PATH", (DriverDir + (saved.empty() ? "" : ":" + saved)).c_str(), 1);
+		exported = exportThroughHost({host, "--plugin", converter, "--plugin", stelvane, "--scene", cellSceneFile},
+		                             cellCalls, name, folder, outDir, report);
+		if (previous)
+			::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+		else
+			::unsetenv("LD_LIBRARY_PATH");
+	}
+	if (!exported)
+		return;
+	// The export's other two files: its snapshot and its zone bank element.
+	for (const std::string& file : {"zoneBitmaps/" + zoneStem + ".tga", "zoneKests/" + zoneStem + ".kestzone"})
+	{
+		const std::string path = folder + "/" + file;
+		const std::string what = CFile::fileExists(path) ? describeFile(path) : std::string();
+		if (what.empty())
+		{
+			report.fail("VyxKestExportZone", path + (CFile::fileExists(path) ? " does not read back" : " is missing"));
+			return;
+		}
+		std::printf("demo:     and %s (%s): %s\n", inOut(path, outDir).c_str(), sizeText(path).c_str(), what.c_str());
+	}
+	if (!view)
+		return;
+
 	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the zone goes
 	// as it is, its lumels unlit.
-	const std::string litName = CFile::getFilenameWithoutExtension(zoneName) + ".zonel";
+	const std::string litName = zoneStem + ".zonel";
 	if (!CFile::copyFile(folder + "/" + litName, folder + "/" + zoneName))
 	{
 		report.fail("drawing of " + name, "cannot copy " + zoneName + " to " + litName);
