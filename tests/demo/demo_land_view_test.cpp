@@ -51,17 +51,12 @@ protected:
 		if (!std::filesystem::exists(SkinModel))
 			return;
 		VX3D::registerSerial3d();
-		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
-		const char* options = std::getenv("ASAN_OPTIONS");
-		const std::unique_ptr<std::string> saved = options ? std::make_unique<std::string>(options) : nullptr;
-		setenv("ASAN_OPTIONS", (saved ? *saved + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
 		// The viewer keeps its places in the registry, the painter finds its bank there: in memory here.
 		VXWIN::CRegistry::instance().setStorageFile("");
-		Error = exportFiles();
-		if (saved)
-			setenv("ASAN_OPTIONS", saved->c_str(), 1);
-		else
-			unsetenv("ASAN_OPTIONS");
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			Error = exportFiles();
+		}
 		if (!Error.empty())
 			return;
 		CSkinOnLand session;

@@ -79,18 +79,14 @@ protected:
 		ip->ResetScene();
 		if (!saved)
 			return why;
-		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
-		const char* options = std::getenv("ASAN_OPTIONS");
-		const std::unique_ptr<std::string> kept = options ? std::make_unique<std::string>(options) : nullptr;
-		setenv("ASAN_OPTIONS", (kept ? *kept + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
 		std::vector<std::string> lines;
-		const int status = runHost({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", Folder + "/room.vxs", "--script",
-		                            "print (VyxExportShape $'Crate' " + scriptString(Folder + "/Crate.shape") + ")"},
-		                           Folder, Folder + "/host.log", lines);
-		if (kept)
-			setenv("ASAN_OPTIONS", kept->c_str(), 1);
-		else
-			unsetenv("ASAN_OPTIONS");
+		int status = 0;
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			status = runHost({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", Folder + "/room.vxs", "--script",
+			                  "print (VyxExportShape $'Crate' " + scriptString(Folder + "/Crate.shape") + ")"},
+			                 Folder, Folder + "/host.log", lines);
+		}
 		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == 1)
 			return std::string();
 		why = "vyx_host exited " + std::to_string(status);

@@ -332,17 +332,13 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 		lines.clear();
 		return VXDEMO::runHost(args, Dir, Dir + "/host.log", lines);
 	};
-	// A sanitized host reports the plug-ins' data as leaked once it unloads them at exit.
-	const char* options = std::getenv("ASAN_OPTIONS");
-	const std::string saved = options ? options : "";
-	setenv("ASAN_OPTIONS", (saved.empty() ? std::string() : saved + ":").append("detect_leaks=0").c_str(), 1);
 	std::vector<std::string> centred, cell;
-	const int centredStatus = exportZone(Dir + "/centred.vxs", centred);
-	const int cellStatus = exportZone(Dir + "/cell.vxs", cell);
-	if (options)
-		setenv("ASAN_OPTIONS", saved.c_str(), 1);
-	else
-		unsetenv("ASAN_OPTIONS");
+	int centredStatus = 0, cellStatus = 0;
+	{
+		const VXTEST::CChildLeakCheckOff noLeakCheck;
+		centredStatus = exportZone(Dir + "/centred.vxs", centred);
+		cellStatus = exportZone(Dir + "/cell.vxs", cell);
+	}
 	const auto joined = [](const std::vector<std::string>& lines)
 	{
 		std::string text;

@@ -73,24 +73,19 @@ protected:
 		std::filesystem::create_directories(Folder);
 		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
 			return;
-		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
-		const char* options = std::getenv("ASAN_OPTIONS");
-		SavedAsanOptions = options ? std::make_unique<std::string>(options) : nullptr;
-		setenv("ASAN_OPTIONS", (SavedAsanOptions ? *SavedAsanOptions + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
-		Exported = exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-		                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
-		                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") +
-		                                  " false"}) &&
-		           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
-		                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
-		           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
-		           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
-		           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			Exported = exportModel(Skin, {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
+			                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
+			                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") +
+			                                  " false"}) &&
+			           exportModel(Duck, {"VyxExportShape $'LOD3sp' " + scriptString(Folder + "/LOD3sp.shape"),
+			                              "VyxExportInstanceGroup #($'LOD3sp') " + scriptString(Folder + "/duck.ig")}) &&
+			           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
+			           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
+			           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
+		}
 		VX3D::registerSerial3d();
-		if (SavedAsanOptions)
-			setenv("ASAN_OPTIONS", SavedAsanOptions->c_str(), 1);
-		else
-			unsetenv("ASAN_OPTIONS");
 		CPath::addSearchPath(Folder, false, false);
 		View = new CDemoView;
 		if (!View->init(VYX_OPENGL_DRIVER_DIR, Width, Height, InitError))
@@ -192,7 +187,6 @@ protected:
 	static CDemoView* View;
 	static std::string InitError;
 	static std::string ExportError;
-	static std::unique_ptr<std::string> SavedAsanOptions;
 	static std::unique_ptr<CApplicationContext> Context;
 	CAABBox Box;
 };
@@ -202,7 +196,6 @@ bool DemoView::Exported = false;
 CDemoView* DemoView::View = nullptr;
 std::string DemoView::InitError;
 std::string DemoView::ExportError;
-std::unique_ptr<std::string> DemoView::SavedAsanOptions;
 std::unique_ptr<CApplicationContext> DemoView::Context;
 
 } // namespace

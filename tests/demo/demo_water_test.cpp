@@ -46,15 +46,10 @@ protected:
 		VX3D::registerSerial3d();
 		Folder = (VXTEST::workDir() / "water").string();
 		std::filesystem::create_directories(Folder);
-		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
-		const char* options = std::getenv("ASAN_OPTIONS");
-		const std::unique_ptr<std::string> saved = options ? std::make_unique<std::string>(options) : nullptr;
-		setenv("ASAN_OPTIONS", (saved ? *saved + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
-		Error = exportFiles();
-		if (saved)
-			setenv("ASAN_OPTIONS", saved->c_str(), 1);
-		else
-			unsetenv("ASAN_OPTIONS");
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			Error = exportFiles();
+		}
 		if (Error.empty())
 			Error = writePoolBank(Folder + "/pools.wpf", DemoPoolId);
 		if (!Error.empty())

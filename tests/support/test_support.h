@@ -2,8 +2,10 @@
 #ifndef VX_TEST_SUPPORT_H
 #define VX_TEST_SUPPORT_H
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,31 @@ public:
 
 private:
 	VXMISC::uint32 _Start;
+};
+
+// Leak checking off in the processes started while it lives (a sanitized host reports a
+// plug-in's data as leaked once it unloads the plug-in at exit); the options are put back after.
+class CChildLeakCheckOff
+{
+public:
+	CChildLeakCheckOff()
+	{
+		if (const char* options = std::getenv("ASAN_OPTIONS"))
+			_Saved = options;
+		setenv("ASAN_OPTIONS", (_Saved ? *_Saved + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
+	}
+	~CChildLeakCheckOff()
+	{
+		if (_Saved)
+			setenv("ASAN_OPTIONS", _Saved->c_str(), 1);
+		else
+			unsetenv("ASAN_OPTIONS");
+	}
+	CChildLeakCheckOff(const CChildLeakCheckOff&) = delete;
+	CChildLeakCheckOff& operator=(const CChildLeakCheckOff&) = delete;
+
+private:
+	std::optional<std::string> _Saved;
 };
 
 } // namespace VXTEST
