@@ -367,6 +367,19 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 		error = folder + "/" + bankName + ": " + e.what();
 		return false;
 	}
+	// The landscape takes 8 x 8, 4 x 4, 2 x 2 far pixels for a tile of a 256 list (a block of
+	// 2 x 2 tiles), 4 x 4, 2 x 2, 1 for any other, and drops a far tile of other sizes.
+	std::vector<bool> is256(size_t(std::max(bank.getTileCount(), 0)), false);
+	for (sint ts = 0; ts < bank.getTileSetCount(); ++ts)
+	{
+		const VX3D::CTileSet* set = bank.getTileSet(ts);
+		for (sint k = 0; k < set->getNumTile256(); ++k)
+		{
+			const sint32 id = set->getTile256(k);
+			if (id >= 0 && size_t(id) < is256.size())
+				is256[size_t(id)] = true;
+		}
+	}
 	VX3D::CTileFarBank far;
 	far.setTileCount(bank.getTileCount());
 	for (sint i = 0; i < bank.getTileCount(); ++i)
@@ -386,7 +399,7 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 		const uint8* pixels = &bitmap.getPixels()[0];
 		for (uint32 order = 0; order < 3; ++order)
 		{
-			const uint32 side = 4u >> order;
+			const uint32 side = (is256[size_t(i)] ? 8u : 4u) >> order;
 			std::vector<CRGBA> reduced(side * side);
 			for (uint32 cy = 0; cy < side; ++cy)
 				for (uint32 cx = 0; cx < side; ++cx)

@@ -27,7 +27,8 @@ struct CDemoBank
 bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& bank, std::string& error);
 
 // The far bank of a bank: each tile's diffuse bitmap (looked up beside the bank) reduced to 4 × 4,
-// 2 × 2 and 1 pixel, with which the landscape paints its distant patches.
+// 2 × 2 and 1 pixel (8 × 8, 4 × 4 and 2 × 2 for a 256 tile), with which the landscape paints its
+// distant patches.
 bool writeFarBank(const std::string& folder, const std::string& bankName, const std::string& farBankName,
                   std::string& error);
 
