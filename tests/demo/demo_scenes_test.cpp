@@ -24,6 +24,7 @@
 #include "kest_zone_bank.h"
 #endif
 #include "test_support.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
@@ -162,6 +163,27 @@ TEST_F(DemoScenesTest, FarBankHoldsEachTilesAveragesAndRefusesWhatDoesNotRead)
 	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order2)[0].R, uint8(red / (128 * 128)));
 	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0)[3].R, uint8(redBlock / (32 * 32)));
 	EXPECT_EQ(tile->getPixels(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0)[3].A, 255);
+
+	// A 256 tile covers 2 x 2 tiles: twice the pixels a side, and the landscape keeps every far
+	// tile of the bank (the grass the demo paints in 256 blocks stays in its far textures).
+	for (const int id : {bank.Grass256[0], bank.Rock256[0]})
+	{
+		const VX3D::CTileFar* big = far.getTile(id);
+		ASSERT_NE(big, nullptr);
+		EXPECT_EQ(big->getPixelCount(VX3D::CTileFar::diffuse, VX3D::CTileFar::order0), 64) << id;
+		EXPECT_EQ(big->getPixelCount(VX3D::CTileFar::diffuse, VX3D::CTileFar::order1), 16) << id;
+		EXPECT_EQ(big->getPixelCount(VX3D::CTileFar::diffuse, VX3D::CTileFar::order2), 4) << id;
+	}
+	{
+		VX3D::CLandscape land;
+		ASSERT_TRUE(in.open(Dir + "/t.bank"));
+		land.TileBank.serial(in);
+		in.close();
+		land.TileFarBank = far;
+		EXPECT_TRUE(land.initTileBanks());
+		EXPECT_TRUE(land.isFarBankValid());
+		EXPECT_TRUE(land.TileFarBank.getTile(bank.Grass256[0])->isFilled(VX3D::CTileFar::diffuse));
+	}
 
 	// A transition's tile is its set's first tile through an alpha of its sides: the one that
 	// covers the bottom right corner only is opaque there and clear at the top left.
