@@ -2,6 +2,7 @@
 // shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -494,13 +495,32 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const std::string name = getLightmapTextureName(sceneBaseName, nodeName, k);
 		const std::string path = directory + name;
 		file->setFileName(_AbsolutePath ? path : name);
-		if (l == 0)
+		// With workers the older lightmaps are removed on a helper while this one is written,
+		// before it takes their place.
+		CLumelWorkers::CTask deleted = l == 0 && workers ? workers->start([&path] { deleteOlderLightmaps(path); })
+		                                                 : CLumelWorkers::CTask();
+		if (l == 0 && !workers)
 			deleteOlderLightmaps(path);
 		if (eightBits)
 			big.writeLayerProjected(*texture, l, toFloatColor(ambient), toFloatColor(diffuse));
 		else
 			big.writeLayer(*texture, l);
-		writeLightmapTexture(*texture, path, eightBits);
+		std::exception_ptr deleteError;
+		auto joinDeletion = [&]
+		{
+			try
+			{
+				deleted.wait();
+			}
+			catch (...)
+			{
+				deleteError = std::current_exception();
+			}
+		};
+		writeLightmapTexture(*texture, path, eightBits, joinDeletion);
+		joinDeletion();
+		if (deleteError)
+			std::rethrow_exception(deleteError);
 		if (outputLog)
 			appendLightmapLog(log, path, hasGroup ? groups[l] : std::vector<uint32>(), lights);
 		texture->setUploadFormat(eightBits ? ITexture::Luminance : ITexture::RGB565);
