@@ -1074,10 +1074,20 @@ void COFile::internalClose(bool commit)
 		int err = 0;
 		if (commit)
 		{
-			written = std::fflush(_File) == 0 && (_TempFileName.empty() || fsync(fileno(_File)) == 0);
-			if (!written)
-				err = errno;
+			if (_Synced)
+			{
+				written = _SyncError == 0;
+				err = _SyncError;
+			}
+			else
+			{
+				written = std::fflush(_File) == 0 && (_TempFileName.empty() || fsync(fileno(_File)) == 0);
+				if (!written)
+					err = errno;
+			}
 		}
+		_Synced = false;
+		_SyncError = 0;
 		if (std::fclose(_File) != 0 && written)
 		{
 			written = false;
@@ -1139,12 +1149,24 @@ void COFile::internalClose(bool commit)
 	resetPointerTable();
 }
 
+bool COFile::sync()
+{
+	if (!_File)
+		return false;
+	_Synced = true;
+	_SyncError = 0;
+	if (std::fflush(_File) != 0 || fsync(fileno(_File)) != 0)
+		_SyncError = errno != 0 ? errno : EIO;
+	return _SyncError == 0;
+}
+
 void COFile::serialBuffer(uint8* buf, uint32 len)
 {
 	if (!_File)
 		throw EFileNotOpened(_FileName);
 	if (len == 0)
 		return;
+	_Synced = false;
 	if (std::fwrite(buf, len, 1, _File) != 1)
 	{
 		if (std::ferror(_File) && errno == ENOSPC)

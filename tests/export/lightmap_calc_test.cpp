@@ -198,6 +198,86 @@ TEST_F(LightmapCalcTest, OpaqueOccluderBlocksAndCountsFromBothLightKinds)
 	EXPECT_EQ(w.traceShadow(CVector(0, 0, 0), 1, code, true), CRGBAF(0, 0, 0, 0));
 }
 
+TEST_F(LightmapCalcTest, CastersHoldWhatTheShadowsReadOfTheExportersBuilds)
+{
+	// A textured caster of two materials (face ids past them wrap), moved off its pivot, turned
+	// and scaled, and a child of it: their corners, ids and first texture coordinates, and
+	// their positions in the world, as the exporter's own builds give them.
+	TriObject* t = quadObject(Point3(0, 0, 1), Point3(2, 0, 1), Point3(2, 3, 1.5f), Point3(0, 3, 1));
+	Mesh& m = t->GetMesh();
+	m.setNumFaces(4, TRUE);
+	m.faces[2].setVerts(1, 2, 3);
+	m.faces[3].setVerts(3, 1, 0);
+	const int ids[4] = {0, 1, 2, 5};
+	for (int f = 0; f < 4; ++f)
+		m.faces[size_t(f)].setMatID((unsigned short)ids[f]);
+	m.setMapSupport(1);
+	m.setNumMapVerts(1, 4);
+	m.setNumMapFaces(1, 4);
+	for (int v = 0; v < 4; ++v)
+		m.Map(1).tv[size_t(v)] = Point3(0.1f + 0.3f * float(v), 0.7f - 0.2f * float(v), 0);
+	for (int f = 0; f < 4; ++f)
+		m.Map(1).tf[size_t(f)] = TVFace(m.faces[size_t(f)].v[0], m.faces[size_t(f)].v[1], m.faces[size_t(f)].v[2]);
+	INode* textured = addNode("Textured", t);
+	textured->SetNodeTM(0, RotateZMatrix(0.3f) * ScaleMatrix(Point3(1.5f, 1, 2)) * TransMatrix(Point3(3, 1, 2)));
+	textured->SetObjOffset(TransMatrix(Point3(0.5f, -0.25f, 0)));
+	INode* child = addNode("Child", quadObject(Point3(0, 0, 0), Point3(1, 0, 0), Point3(1, 1, 0.2f), Point3(0, 1, 0)),
+	                       textured);
+	child->SetNodeTM(0, RotateZMatrix(-0.7f) * TransMatrix(Point3(-1, 2, 4)));
+	BitmapTex map;
+	map.AddParamBlock(0, "map");
+	param(map, "apply", TYPE_BOOL, 0);
+	map.SetMapName("bricks.tga");
+	std::unique_ptr<Mtl> multi(NewDefaultMultiMtl()), subs[2];
+	multi->SetNumSubMtls(2);
+	for (int i = 0; i < 2; ++i)
+	{
+		subs[i] = std::make_unique<Mtl>(Class_ID(2, 0));
+		subs[i]->SetSubTexmap(ID_DI, &map);
+		subs[i]->AddParamBlock(0, "mtl");
+		subs[i]->GetParamBlock(0)->AddParam(ParamID(1), "mapEnables", TYPE_BOOL_TAB, 12);
+		subs[i]->GetParamBlock(0)->SetValue(ParamID(1), 0, 1, ID_DI);
+		multi->SetSubMtl(i, subs[i].get());
+	}
+	textured->SetMtl(multi.get());
+
+	const CVector offset(-2, 1, 0.5f);
+	CRayTraceWorld w = world();
+	w.build({pointLight(CVector(0, 0, 8))}, offset, false, {}, {});
+	ASSERT_EQ(w.Nodes, (std::vector<INode*>{textured, child}));
+	size_t mapped = 0;
+	for (size_t n = 0; n < w.Nodes.size(); ++n)
+	{
+		SCOPED_TRACE(n);
+		CExportVyx e = exporter();
+		CMeshBase::CMeshBaseBuild* b = nullptr;
+		std::unique_ptr<CMesh::CMeshBuild> full(e.buildNodeMeshBuild(*w.Nodes[n], 0, b, CMatrix()));
+		std::unique_ptr<CMeshBase::CMeshBaseBuild> fullBase(b);
+		const CMesh::CMeshBuild& caster = *w.MeshBuilds[n];
+		EXPECT_EQ(w.MeshBaseBuilds[n]->Materials.size(), fullBase->Materials.size());
+		CMatrix toWorld = getMeshWorldMatrix(*full, getWorldPlacement(*w.Nodes[n], 0));
+		toWorld.setPos(toWorld.getPos() + offset);
+		ASSERT_EQ(caster.Vertices.size(), full->Vertices.size());
+		for (size_t v = 0; v < full->Vertices.size(); ++v)
+			EXPECT_EQ(caster.Vertices[v], toWorld.mulPoint(full->Vertices[v])) << v;
+		ASSERT_EQ(caster.Faces.size(), full->Faces.size());
+		for (size_t f = 0; f < full->Faces.size(); ++f)
+		{
+			EXPECT_EQ(caster.Faces[f].MaterialId, full->Faces[f].MaterialId) << f;
+			for (int c = 0; c < 3; ++c)
+			{
+				const CMesh::CCorner &a = caster.Faces[f].Corner[c], &x = full->Faces[f].Corner[c];
+				EXPECT_EQ(a.Vertex, x.Vertex);
+				EXPECT_EQ(a.TexCoords[0].U, x.TexCoords[0].U);
+				EXPECT_EQ(a.TexCoords[0].V, x.TexCoords[0].V);
+				mapped += x.TexCoords[0].U != 0.f;
+			}
+		}
+	}
+	EXPECT_GT(mapped, 6u);
+	textured->SetMtl(nullptr);
+}
+
 TEST_F(LightmapCalcTest, PortalsClustersAndNonCastingNodesCastNothing)
 {
 	struct SCase
@@ -540,9 +620,16 @@ TEST_F(LightmapCalcTest, CalculateLMShadowsWritesBindsAndUnlights)
 	INode* wall = addNode("Wall 01", nullptr);
 	omni("Lamp", Point3(2, 2, 5));
 	occluder("Roof", -1, -1, 2, 5, 2.5f);
+	// An older export's lightmaps: removed while the new one is written, which takes the place
+	// of the first.
+	for (const char* old : {"castle_wall_01_0.tga", "castle_wall_01_3.tga"})
+		std::ofstream(path(old)) << "old";
 	SLitQuad quad;
 	CExportVyx e = exporter();
 	ASSERT_TRUE(e.calculateLM(&quad.Mesh, &quad.Base, *wall, 0, 0, true));
+	EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_3.tga")));
+	EXPECT_FALSE(CFile::fileExists(path("castle_wall_01_0.tga.tmp0")));
+	EXPECT_GT(read(path("castle_wall_01_0.tga")).size(), 100u);
 
 	const CMaterial& m = quad.Base.Materials[0];
 	ASSERT_EQ(m.getNumLightMaps(), 1u);

@@ -450,6 +450,41 @@ TEST_F(FileTest, TemporaryFileReplacesTheDestinationOnlyOnClose)
 	EXPECT_EQ(readBytes("direct.bin"), std::string("k\x01pt!", 5));
 }
 
+TEST_F(FileTest, SyncedTemporaryFileStillReplacesTheDestinationOnlyOnClose)
+{
+	// Synced, then more written: close writes the rest and commits all of it.
+	writeBytes("dest.bin", "old content");
+	{
+		COFile out("dest.bin", false, false, true);
+		writeString(out, "synced");
+		EXPECT_TRUE(out.sync());
+		EXPECT_EQ(readBytes("dest.bin.tmp0"), "synced");
+		EXPECT_EQ(readBytes("dest.bin"), "old content");
+		writeString(out, "+after");
+		out.close();
+		EXPECT_FALSE(out.sync());
+	}
+	EXPECT_EQ(readBytes("dest.bin"), "synced+after");
+	EXPECT_FALSE(CFile::fileExists("dest.bin.tmp0"));
+	// Synced but not closed: nothing is committed.
+	{
+		COFile out("dest.bin", false, false, true);
+		writeString(out, "dropped");
+		EXPECT_TRUE(out.sync());
+	}
+	EXPECT_EQ(readBytes("dest.bin"), "synced+after");
+	EXPECT_FALSE(CFile::fileExists("dest.bin.tmp0"));
+
+	if (!CFile::isOpenable("/dev/full"))
+		GTEST_SKIP() << "no /dev/full";
+	// A sync that fails makes close throw as it would have.
+	COFile full("/dev/full");
+	uint8 byte = 1;
+	full.serialBuffer(&byte, 1);
+	EXPECT_FALSE(full.sync());
+	EXPECT_THROW(full.close(), EDiskFullError);
+}
+
 TEST_F(FileTest, FailedCommitKeepsBothFiles)
 {
 	// A non-empty directory cannot be replaced by a file.

@@ -216,6 +216,10 @@ protected:
 public:
 
 	void flush();
+	// Writes the data out to the disk now, as close does before a temporary file replaces the
+	// destination: close then has only the rest to do, unless more is written. False when it
+	// cannot; close then throws as it would have.
+	bool sync();
 	bool isOpen() const { return _File != nullptr; }
 
 private:
@@ -224,6 +228,9 @@ private:
 	FILE* _File;
 	std::string _FileName;
 	std::string _TempFileName;
+	// Since the last write: synced, and the error sync met (0 for none).
+	bool _Synced = false;
+	int _SyncError = 0;
 };
 
 } // namespace VXMISC

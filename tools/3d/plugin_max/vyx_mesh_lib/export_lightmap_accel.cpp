@@ -442,6 +442,25 @@ void projectedBox(const SCubeFace& face, const CVector* points, sint32 count, CV
 #endif
 }
 
+// CPlane::clipPolygonFront of the n points of in, d their products with the plane.
+sint32 clipFront(const CVector* in, const float* d, CVector* out, sint32 n)
+{
+	sint32 count = 0;
+	for (sint32 j = 0, prev = n - 1; j < n; prev = j++)
+	{
+		const bool kept = d[j] > 0.f;
+		if (kept != (d[prev] > 0.f))
+		{
+			// CPlane::intersect from the previous point.
+			const float delta = d[j] - d[prev];
+			out[count++] = delta == 0.f ? in[prev] : in[prev] + (in[j] - in[prev]) * ((0.f - d[prev]) / delta);
+		}
+		if (kept)
+			out[count++] = in[j];
+	}
+	return count;
+}
+
 } // namespace
 
 uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCount], CVector bmax[FaceCount])
@@ -475,14 +494,18 @@ uint32 CRTLightAccelPoint::faceBoxes(const CTriangle& tri, CVector bmin[FaceCoun
 		for (; s < 4 && count >= 3; ++s)
 		{
 			const CPlane& side = face.Sides[s];
+			float d[CubeGridClipPoints];
 			sint32 kept = 0;
 			for (sint32 i = 0; i < count; ++i)
-				kept += (side * poly[cur][i]) > 0.f;
+			{
+				d[i] = side * poly[cur][i];
+				kept += d[i] > 0.f;
+			}
 			if (kept == 0)
 				count = 0;
 			else if (kept != count)
 			{
-				count = side.clipPolygonFront(poly[cur], poly[1 - cur], count);
+				count = clipFront(poly[cur], d, poly[1 - cur], count);
 				cur = 1 - cur;
 			}
 		}

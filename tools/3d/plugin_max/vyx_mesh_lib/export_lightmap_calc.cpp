@@ -2,8 +2,10 @@
 // shadows and oversampling, the planes packed into one lightmap, its textures written and bound.
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "export_lightmap_calc.h"
 #include "export_lightmap_file.h"
@@ -318,13 +320,26 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	getLodOwners(&node, lodRelated);
 	lodRelated.erase(&node);
 	// The casters are gathered here, on the host's thread; with workers the accelerators are
-	// then built on a helper (their grids on the others) while the faces are grouped and cut
-	// into planes: they read the gathered meshes and the lights, nothing made below.
+	// then built on a helper (their grids on the others) while the faces are cut into planes,
+	// once grouped (the grouping then has every thread): they read the gathered meshes and the
+	// lights, nothing made below.
 	const CVector worldOffset = CVector(0, 0, 0) - theExportOrigin;
 	const CRayTraceWorld::TNodeSet forcedNodes{&node};
 	world.addCasters(lights, worldOffset, theLightmapOptions.ExcludeNonSelected, lodRelated, forcedNodes);
 	auto buildWorld = [&] { world.buildAccelerators(lights, workers.get()); };
-	CLumelWorkers::CTask worldBuilt = workers ? workers->start(buildWorld) : CLumelWorkers::CTask();
+	std::optional<CLumelWorkers::CTask> worldBuilt;
+	auto startWorld = [&]
+	{
+		if (workers && !worldBuilt)
+			worldBuilt.emplace(workers->start(buildWorld));
+	};
+	// Returns once the world is built, throwing what its build threw.
+	auto waitWorld = [&]
+	{
+		startWorld();
+		if (worldBuilt)
+			worldBuilt->wait();
+	};
 	if (!workers)
 		buildWorld();
 
@@ -346,7 +361,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	// What the world's build throws is thrown before any return, as when it was built first.
 	if (faces.empty())
 	{
-		worldBuilt.wait();
+		waitWorld();
 		logTime();
 		return false;
 	}
@@ -356,7 +371,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 	if (!isMappedUV2(faces.begin(), uint32(faces.size())))
 	{
 		setProgressLine(11, "Warning " + nodeName + "have all faces NOT mapped (UV2)");
-		worldBuilt.wait();
+		waitWorld();
 		logTime();
 		return false;
 	}
@@ -373,6 +388,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const TLMFaceIt runBegin = faces.begin() + std::ptrdiff_t(runStart);
 		TLMRunList smoothGroups;
 		buildSmoothGroups(smoothGroups, runBegin, runs[r], workers.get());
+		startWorld();
 		// A smoothing group's planes: made from its faces alone, so the groups are made on every
 		// thread when there are workers; empty when the group's mapping has no area.
 		std::vector<std::vector<std::unique_ptr<SLightmapPlane>>> made(smoothGroups.size());
@@ -433,7 +449,7 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		runStart += runs[r];
 	}
 
-	worldBuilt.wait();
+	waitWorld();
 	if (workers)
 		lightGroupsPlanes(base, faceGroups, vertices, normalMatrix, groups, lights, world, *workers);
 
@@ -494,13 +510,32 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 		const std::string name = getLightmapTextureName(sceneBaseName, nodeName, k);
 		const std::string path = directory + name;
 		file->setFileName(_AbsolutePath ? path : name);
-		if (l == 0)
+		// With workers the older lightmaps are removed on a helper while this one is written,
+		// before it takes their place.
+		CLumelWorkers::CTask deleted = l == 0 && workers ? workers->start([&path] { deleteOlderLightmaps(path); })
+		                                                 : CLumelWorkers::CTask();
+		if (l == 0 && !workers)
 			deleteOlderLightmaps(path);
 		if (eightBits)
 			big.writeLayerProjected(*texture, l, toFloatColor(ambient), toFloatColor(diffuse));
 		else
 			big.writeLayer(*texture, l);
-		writeLightmapTexture(*texture, path, eightBits);
+		std::exception_ptr deleteError;
+		auto joinDeletion = [&]
+		{
+			try
+			{
+				deleted.wait();
+			}
+			catch (...)
+			{
+				deleteError = std::current_exception();
+			}
+		};
+		writeLightmapTexture(*texture, path, eightBits, joinDeletion);
+		joinDeletion();
+		if (deleteError)
+			std::rethrow_exception(deleteError);
 		if (outputLog)
 			appendLightmapLog(log, path, hasGroup ? groups[l] : std::vector<uint32>(), lights);
 		texture->setUploadFormat(eightBits ? ITexture::Luminance : ITexture::RGB565);

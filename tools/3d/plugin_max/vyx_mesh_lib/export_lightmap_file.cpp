@@ -131,7 +131,8 @@ void deleteOlderLightmaps(const std::string& texturePath)
 	}
 }
 
-bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits)
+bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eightBits,
+                          const std::function<void()>& beforeReplace)
 {
 	std::string error;
 	try
@@ -148,7 +149,15 @@ bool writeLightmapTexture(ITexture& texture, const std::string& path, bool eight
 			if (!texture.writeTGA(file, 32, false))
 				error = "the image cannot be written as a 32-bit TGA";
 			else
+			{
+				if (beforeReplace)
+				{
+					// A failed sync is thrown by close.
+					file.sync();
+					beforeReplace();
+				}
 				file.close();
+			}
 		}
 	}
 	catch (const Exception& e)

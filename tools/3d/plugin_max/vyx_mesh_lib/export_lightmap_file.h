@@ -3,6 +3,7 @@
 #ifndef VX_EXPORT_LIGHTMAP_FILE_H
 #define VX_EXPORT_LIGHTMAP_FILE_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ void appendLightmapLog(VXMISC::COFile& log, const std::string& texturePath, std:
                        const std::vector<SExportLight>& lights);
 // Removes prefix + i + ".tga" for i from 0 to 255, prefix being the path up to its last "_".
 void deleteOlderLightmaps(const std::string& texturePath);
-// Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot.
-bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits);
+// Writes the texture's pixels as a 32-bit TGA; false, after a warning, when it cannot. It goes
+// through a temporary file: beforeReplace, when given, is called once that file is on the disk,
+// before it replaces the file at path.
+bool writeLightmapTexture(VX3D::ITexture& texture, const std::string& path, bool eightBits,
+                          const std::function<void()>& beforeReplace = {});
 
 #endif

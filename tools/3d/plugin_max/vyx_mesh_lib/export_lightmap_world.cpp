@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "export_appdata.h"
 #include "export_lightmap_calc.h"
 #include "export_lightmap_workers.h"
 #include "export_lightmap_world.h"
@@ -32,6 +33,89 @@ float wrapUnit(float v)
 {
 	v = std::fmod(v, 1.f);
 	return v < 0.f ? v + 1.f : v;
+}
+
+// The node's mesh as buildNodeMeshBuild makes it, only the fields the shadows read: positions,
+// corners' vertices, material ids and first texture coordinates (no normals nor colours). The
+// mesh interfaces may move vertices: a node with some takes the whole build.
+void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::unique_ptr<CMesh::CMeshBuild>& mesh,
+                     std::unique_ptr<CMeshBase::CMeshBaseBuild>& base)
+{
+	if (!CExportVyx::getScriptAppData(node, VYX3D_APPDATA_INTERFACE_FILE, std::string()).empty())
+	{
+		CMeshBase::CMeshBaseBuild* b = nullptr;
+		mesh.reset(exporter.buildNodeMeshBuild(node, time, b, CMatrix()));
+		base.reset(b);
+		return;
+	}
+	mesh = std::make_unique<CMesh::CMeshBuild>();
+	base = std::make_unique<CMeshBase::CMeshBaseBuild>();
+	Object* obj = node.EvalWorldState(time).obj;
+	if (!obj || !obj->CanConvertToType(triObjectClassID))
+		return;
+	auto* tri = static_cast<TriObject*>(obj->ConvertToType(time, triObjectClassID));
+	if (!tri)
+		return;
+	std::unique_ptr<TriObject, void (*)(TriObject*)> converted(tri != obj ? tri : nullptr,
+	                                                            [](TriObject* t) { t->DeleteThis(); });
+	Matrix3 local;
+	CExportVyx::getLocalMatrix(local, node, time);
+	CMatrix basis;
+	CExportVyx::convertMatrix(basis, local);
+	CMaxBaseBuild maxBase;
+	exporter.buildBaseMeshInterface(*base, maxBase, node, time, basis);
+
+	// The spaces of buildMeshInterface: the object's offset from the pivot, between identities.
+	Mesh& host = tri->GetMesh();
+	CMatrix offset, spaced, vertexMatrix;
+	CExportVyx::convertMatrix(offset, node.GetObjectTM(time) * Inverse(node.GetNodeTM(time)));
+	spaced.setMulMatrix(CMatrix(), offset);
+	vertexMatrix.setMulMatrix(spaced, CMatrix());
+	const int vertexCount = host.getNumVerts(), faceCount = host.getNumFaces();
+	mesh->Vertices.resize(size_t(vertexCount));
+	for (int v = 0; v < vertexCount; ++v)
+	{
+		CVector p;
+		CExportVyx::convertVector(p, host.verts[size_t(v)]);
+		mesh->Vertices[size_t(v)] = vertexMatrix.mulPoint(p);
+	}
+	mesh->Faces.assign(size_t(faceCount), CMesh::CFace());
+	const std::vector<CMaterial>& materials = base->Materials;
+	for (int f = 0; f < faceCount; ++f)
+	{
+		const Face& hostFace = host.faces[size_t(f)];
+		CMesh::CFace& face = mesh->Faces[size_t(f)];
+		const uint32 matId = hostFace.flags >> FACE_MATID_SHIFT;
+		face.MaterialId =
+		    maxBase.FirstMaterial + (maxBase.NumMaterials > 0 ? sint32(matId % uint32(maxBase.NumMaterials)) : 0);
+		face.SmoothGroup = sint32(hostFace.smGroup);
+		// A record or material out of reach leaves the default corners.
+		const size_t infoIndex = size_t(face.MaterialId - maxBase.FirstMaterial);
+		if (face.MaterialId < 0 || infoIndex >= maxBase.MaterialInfo.size() ||
+		    size_t(face.MaterialId) >= materials.size())
+			continue;
+		const std::vector<CTextureUVSource>& sources = maxBase.MaterialInfo[infoIndex].UVSources;
+		const bool textureMatrix = maxBase.MaterialInfo[infoIndex].ExportTextureMatrix;
+		for (int c = 0; c < 3; ++c)
+		{
+			CMesh::CCorner& corner = face.Corner[c];
+			corner.Vertex = sint32(hostFace.v[c]);
+			if (sources.empty() || sources[0].MapChannel < 0)
+				continue;
+			const CTextureUVSource& src = sources[0];
+			const int channel = host.mapSupport(src.MapChannel) ? src.MapChannel : src.AltMapChannel;
+			if (channel < 0 || channel >= MAX_MESHMAPS || !host.mapSupport(channel))
+				continue;
+			const MeshMap& map = host.Map(channel);
+			if (size_t(f) >= map.tf.size() || map.tf[size_t(f)].t[c] >= map.tv.size())
+				continue;
+			Point3 uv = map.tv[map.tf[size_t(f)].t[c]];
+			if (!textureMatrix)
+				uv = uv * src.UVMatrix;
+			corner.TexCoords[0].U = uv.x * src.ClipW + src.ClipU;
+			corner.TexCoords[0].V = (1.f - uv.y) * src.ClipH + src.ClipV;
+		}
+	}
 }
 
 } // namespace
@@ -85,7 +169,7 @@ void CRayTraceWorld::addCasters(const std::vector<SExportLight>& lights, const C
 		addSelectedNodes(lights, excludedNodes, forcedNodes, time);
 	else
 		addNodeTree(lights, excludedNodes, time);
-	// The shadows need the corners' positions only: the normals stay as built.
+	// Into world space; the casters have no normals to move.
 	for (size_t m = first; m < MeshBuilds.size(); ++m)
 	{
 		CMatrix world = getMeshWorldMatrix(*MeshBuilds[m], *MeshBaseBuilds[m]);
@@ -350,9 +434,9 @@ void CRayTraceWorld::addNode(INode& node, const std::vector<SExportLight>& light
 	// Portals and clusters are not drawn: they cast nothing.
 	if ((CExportVyx::getScriptAppData(node, VYX3D_APPDATA_ACCEL, VYX3D_APPDATA_ACCEL_DEFAULT) & 3) != 0)
 		return;
-	CMeshBase::CMeshBaseBuild* base = nullptr;
-	std::unique_ptr<CMesh::CMeshBuild> mesh(exporter.buildNodeMeshBuild(node, time, base, CMatrix()));
-	std::unique_ptr<CMeshBase::CMeshBaseBuild> baseOwner(base);
+	std::unique_ptr<CMesh::CMeshBuild> mesh;
+	std::unique_ptr<CMeshBase::CMeshBaseBuild> base;
+	buildCasterMesh(exporter, node, time, mesh, base);
 	if (!base->bCastShadows)
 		return;
 	// Placed where the node stands in the world, not relative to its parent.
@@ -362,7 +446,7 @@ void CRayTraceWorld::addNode(INode& node, const std::vector<SExportLight>& light
 	base->DefaultScale = placement.DefaultScale;
 	base->DefaultPivot = placement.DefaultPivot;
 	MeshBuilds.push_back(mesh.release());
-	MeshBaseBuilds.push_back(baseOwner.release());
+	MeshBaseBuilds.push_back(base.release());
 	Nodes.push_back(&node);
 }
 

@@ -1,7 +1,7 @@
 // The shadow world of one lightmap calculation: the scene meshes that can cast shadows on the
-// node being lit, their vertices in world space relative to the export origin (the corners'
-// normals left as built), one accelerator per light, and the shadow test of a lumel towards a
-// light.
+// node being lit, their vertices in world space relative to the export origin (of their faces
+// only the corners' vertices, material ids and first texture coordinates), one accelerator per
+// light, and the shadow test of a lumel towards a light.
 #ifndef VX_EXPORT_LIGHTMAP_WORLD_H
 #define VX_EXPORT_LIGHTMAP_WORLD_H
 
