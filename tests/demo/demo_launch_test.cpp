@@ -47,10 +47,7 @@ protected:
 			Error = launch(k == 1, Shots[k]);
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}
-	static void TearDownTestSuite()
-	{
-		Suite.reset();
-	}
+	static void TearDownTestSuite() { Suite.reset(); }
 
 	// The room's scene file, and the crate's shape for the lighting test's object, through the host.
 	static std::string prepare()
