@@ -80,8 +80,8 @@ private:
 	std::optional<std::string> _Saved;
 };
 
-// A suite's engine context (made here unless one is up already) and its folder name below the
-// work directory, made fresh; at the end the folder goes, then the debug logs and the context made.
+// A suite's engine context (made here unless one is up already) and its folder, name in the work
+// directory; at the end the folder goes, then the debug logs and the context if it made them.
 class CSuiteContext
 {
 public:
