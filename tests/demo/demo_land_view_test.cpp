@@ -14,6 +14,7 @@
 
 #include "demo_host.h"
 #include "demo_land.h"
+#include "demo_test_files.h"
 #include "demo_viewer.h"
 #include "host/interface.h"
 #include "host/scene_file.h"
@@ -21,9 +22,7 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
-#include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
-#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx_patch_mesh.h"
@@ -44,9 +43,8 @@ class DemoSkinOnLand : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		if (!IVyxContext::isContextInitialised())
-			Context = std::make_unique<CApplicationContext>();
-		Folder = (VXTEST::workDir() / "skin_on_land").string();
+		Suite = std::make_unique<VXTEST::CSuiteContext>("skin_on_land");
+		Folder = Suite->folder();
 		std::filesystem::create_directories(Folder + "/land");
 		if (!std::filesystem::exists(SkinModel))
 			return;
@@ -74,11 +72,7 @@ protected:
 	static void TearDownTestSuite()
 	{
 		Shots.clear();
-		std::error_code ignored;
-		std::filesystem::remove_all(Folder, ignored);
-		if (Context)
-			releaseDebugLogs();
-		Context.reset();
+		Suite.reset();
 	}
 
 	// Every primitive of the host printed true; else what it said.
@@ -88,12 +82,7 @@ protected:
 			args.insert(args.end(), {"--script", "print (" + s + ")"});
 		std::vector<std::string> lines;
 		const int status = runHost(args, Folder, Folder + "/host.log", lines);
-		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == std::ptrdiff_t(scripts.size()))
-			return std::string();
-		std::string why = "vyx_host exited " + std::to_string(status);
-		for (const std::string& l : lines)
-			why += "\n" + l;
-		return why;
+		return VXDEMOTEST::hostVerdict(status, lines, std::ptrdiff_t(scripts.size()));
 	}
 
 	// The skin through the export plug-in; the demo's landscape built with the converter's
@@ -159,13 +148,13 @@ protected:
 	static std::string Folder, Error;
 	static int Frames[2];
 	static std::vector<CViewerShot> Shots;
-	static std::unique_ptr<CApplicationContext> Context;
+	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 };
 
 std::string DemoSkinOnLand::Folder, DemoSkinOnLand::Error;
 int DemoSkinOnLand::Frames[2];
 std::vector<CViewerShot> DemoSkinOnLand::Shots;
-std::unique_ptr<CApplicationContext> DemoSkinOnLand::Context;
+std::unique_ptr<VXTEST::CSuiteContext> DemoSkinOnLand::Suite;
 
 } // namespace
 

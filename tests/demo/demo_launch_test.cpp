@@ -12,13 +12,12 @@
 #include "demo_host.h"
 #include "demo_launch.h"
 #include "demo_room.h"
+#include "demo_test_files.h"
 #include "host/interface.h"
 #include "host/scene_file.h"
 #include "test_support.h"
 #include "vyx/3d/register_3d.h"
-#include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
-#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "win/registry.h"
 
@@ -37,11 +36,9 @@ class DemoLaunch : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		if (!IVyxContext::isContextInitialised())
-			Context = std::make_unique<CApplicationContext>();
+		Suite = std::make_unique<VXTEST::CSuiteContext>("launch");
+		Folder = Suite->folder();
 		VX3D::registerSerial3d();
-		Folder = (VXTEST::workDir() / "launch").string();
-		std::filesystem::create_directories(Folder);
 		Error = prepare();
 		if (!Error.empty())
 			return;
@@ -50,28 +47,13 @@ protected:
 			Error = launch(k == 1, Shots[k]);
 		VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 	}
-	static void TearDownTestSuite()
-	{
-		std::error_code ignored;
-		std::filesystem::remove_all(Folder, ignored);
-		if (Context)
-			releaseDebugLogs();
-		Context.reset();
-	}
+	static void TearDownTestSuite() { Suite.reset(); }
 
 	// The room's scene file, and the crate's shape for the lighting test's object, through the host.
 	static std::string prepare()
 	{
-		CBitmap stone;
-		stone.resize(8, 8, CBitmap::RGBA);
-		for (size_t i = 0; i < stone.getPixels().size(); ++i)
-			stone.getPixels()[i] = i % 4 == 3 ? 255 : 150;
-		{
-			COFile f;
-			if (!f.open(Folder + "/stone.tga", false, false, true) || !stone.writeTGA(f, 24))
-				return "cannot write the stone texture";
-			f.close();
-		}
+		if (std::string why = VXDEMOTEST::writeStoneTexture(Folder + "/stone.tga"); !why.empty())
+			return why;
 		Interface* ip = GetCOREInterface();
 		buildLitRoom(ip, Folder + "/stone.tga", Folder + "/stone.tga");
 		std::string why;
@@ -87,12 +69,7 @@ protected:
 			                  "print (VyxExportShape $'Crate' " + scriptString(Folder + "/Crate.shape") + ")"},
 			                 Folder, Folder + "/host.log", lines);
 		}
-		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == 1)
-			return std::string();
-		why = "vyx_host exited " + std::to_string(status);
-		for (const std::string& l : lines)
-			why += "\n" + l;
-		return why;
+		return VXDEMOTEST::hostVerdict(status, lines, 1);
 	}
 
 	// The room loaded in the host and viewed through the panel, lit, the surface lighting test on or off.
@@ -131,12 +108,12 @@ protected:
 
 	static std::string Folder, Error;
 	static CLaunchShot Shots[2];
-	static std::unique_ptr<CApplicationContext> Context;
+	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 };
 
 std::string DemoLaunch::Folder, DemoLaunch::Error;
 CLaunchShot DemoLaunch::Shots[2];
-std::unique_ptr<CApplicationContext> DemoLaunch::Context;
+std::unique_ptr<VXTEST::CSuiteContext> DemoLaunch::Suite;
 
 } // namespace
 

@@ -17,8 +17,6 @@
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
-#include "vyx/misc/app_context.h"
-#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
 #include "win/registry.h"
@@ -36,11 +34,9 @@ class DemoParticles : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		if (!IVyxContext::isContextInitialised())
-			Context = std::make_unique<CApplicationContext>();
+		Suite = std::make_unique<VXTEST::CSuiteContext>("particles");
+		Folder = Suite->folder();
 		VX3D::registerSerial3d();
-		Folder = (VXTEST::workDir() / "particles").string();
-		std::filesystem::create_directories(Folder);
 		std::vector<std::string> lines;
 		const int status =
 		    runHost({VYX_DEMO_PARTICLES, "--folder", Folder, "--driver-dir", VYX_OPENGL_DRIVER_DIR}, Folder,
@@ -60,22 +56,18 @@ protected:
 	static void TearDownTestSuite()
 	{
 		Shots.clear();
-		std::error_code ignored;
-		std::filesystem::remove_all(Folder, ignored);
-		if (Context)
-			releaseDebugLogs();
-		Context.reset();
+		Suite.reset();
 	}
 	void SetUp() override { ASSERT_EQ(Shots.size(), 2u) << Error; }
 
 	static std::string Folder, Error, Summary;
 	static std::vector<CViewerShot> Shots;
-	static std::unique_ptr<CApplicationContext> Context;
+	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 };
 
 std::string DemoParticles::Folder, DemoParticles::Error, DemoParticles::Summary;
 std::vector<CViewerShot> DemoParticles::Shots;
-std::unique_ptr<CApplicationContext> DemoParticles::Context;
+std::unique_ptr<VXTEST::CSuiteContext> DemoParticles::Suite;
 
 } // namespace
 

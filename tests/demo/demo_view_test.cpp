@@ -24,8 +24,6 @@
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/transform_shape.h"
-#include "vyx/misc/app_context.h"
-#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/path.h"
 #include "win/registry.h"
@@ -66,11 +64,9 @@ class DemoView : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		// The search paths and the shape bank's statics live in an engine context.
-		if (!IVyxContext::isContextInitialised())
-			Context = std::make_unique<CApplicationContext>();
-		Folder = (VXTEST::workDir() / "demo").string();
-		std::filesystem::create_directories(Folder);
+		// The search paths and the shape bank's statics live in the suite's engine context.
+		Suite = std::make_unique<VXTEST::CSuiteContext>("demo");
+		Folder = Suite->folder();
 		if (!std::filesystem::exists(Skin) || !std::filesystem::exists(Duck) || !std::filesystem::exists(Spider))
 			return;
 		{
@@ -99,11 +95,7 @@ protected:
 		delete View;
 		View = nullptr;
 		CPath::clearMap();
-		std::error_code ignored;
-		std::filesystem::remove_all(Folder, ignored);
-		if (Context)
-			releaseDebugLogs(); // made on the context's first log line
-		Context.reset();
+		Suite.reset();
 	}
 
 	// Every primitive printed true.
@@ -187,7 +179,7 @@ protected:
 	static CDemoView* View;
 	static std::string InitError;
 	static std::string ExportError;
-	static std::unique_ptr<CApplicationContext> Context;
+	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 	CAABBox Box;
 };
 
@@ -196,7 +188,7 @@ bool DemoView::Exported = false;
 CDemoView* DemoView::View = nullptr;
 std::string DemoView::InitError;
 std::string DemoView::ExportError;
-std::unique_ptr<CApplicationContext> DemoView::Context;
+std::unique_ptr<VXTEST::CSuiteContext> DemoView::Suite;
 
 } // namespace
 

@@ -11,6 +11,7 @@
 
 #include "demo_host.h"
 #include "demo_room.h"
+#include "demo_test_files.h"
 #include "demo_water.h"
 #include "host/interface.h"
 #include "host/scene_file.h"
@@ -21,9 +22,7 @@
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/water_pool_manager.h"
 #include "vyx/3d/water_shape.h"
-#include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
-#include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/o_xml.h"
 #include "win/registry.h"
@@ -41,11 +40,9 @@ class DemoWater : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		if (!IVyxContext::isContextInitialised())
-			Context = std::make_unique<CApplicationContext>();
+		Suite = std::make_unique<VXTEST::CSuiteContext>("water");
+		Folder = Suite->folder();
 		VX3D::registerSerial3d();
-		Folder = (VXTEST::workDir() / "water").string();
-		std::filesystem::create_directories(Folder);
 		{
 			const VXTEST::CChildLeakCheckOff noLeakCheck;
 			Error = exportFiles();
@@ -63,27 +60,14 @@ protected:
 	static void TearDownTestSuite()
 	{
 		Shots.clear();
-		std::error_code ignored;
-		std::filesystem::remove_all(Folder, ignored);
-		if (Context)
-			releaseDebugLogs();
-		Context.reset();
+		Suite.reset();
 	}
 
 	// The room with its water in the host, its floor and its water through the host and the plug-in.
 	static std::string exportFiles()
 	{
-		// The floor's stone: a plain grey.
-		CBitmap stone;
-		stone.resize(8, 8, CBitmap::RGBA);
-		for (size_t i = 0; i < stone.getPixels().size(); ++i)
-			stone.getPixels()[i] = i % 4 == 3 ? 255 : 150;
-		{
-			COFile f;
-			if (!f.open(Folder + "/stone.tga", false, false, true) || !stone.writeTGA(f, 24))
-				return "cannot write the stone texture";
-			f.close();
-		}
+		if (std::string why = VXDEMOTEST::writeStoneTexture(Folder + "/stone.tga"); !why.empty())
+			return why;
 		Interface* ip = GetCOREInterface();
 		buildLitRoom(ip, Folder + "/stone.tga", Folder + "/stone.tga");
 		CWaterMaps maps;
@@ -104,12 +88,7 @@ protected:
 		                                         scriptString(Folder + "/floor.ig") + ")"});
 		std::vector<std::string> lines;
 		const int status = runHost(args, Folder, Folder + "/host.log", lines);
-		if (status == 0 && std::count(lines.begin(), lines.end(), "true") == 3)
-			return std::string();
-		why = "vyx_host exited " + std::to_string(status);
-		for (const std::string& l : lines)
-			why += "\n" + l;
-		return why;
+		return VXDEMOTEST::hostVerdict(status, lines, 3);
 	}
 
 	// A bank of one pool of that id, as the engine writes it.
@@ -153,12 +132,12 @@ protected:
 
 	static std::string Folder, Error, Water;
 	static std::vector<CViewerShot> Shots;
-	static std::unique_ptr<CApplicationContext> Context;
+	static std::unique_ptr<VXTEST::CSuiteContext> Suite;
 };
 
 std::string DemoWater::Folder, DemoWater::Error, DemoWater::Water;
 std::vector<CViewerShot> DemoWater::Shots;
-std::unique_ptr<CApplicationContext> DemoWater::Context;
+std::unique_ptr<VXTEST::CSuiteContext> DemoWater::Suite;
 
 std::string fileOf(const VX3D::ITexture* t)
 {

@@ -65,15 +65,6 @@ protected:
 		writeConfig("search_pathes = {\"" + Dir.string() + "\"};\nobject_light_test = \"light_test.shape\";\n");
 		open();
 	}
-	// One frame of the loop, Escape ending it.
-	void frameOnce()
-	{
-		CCallback callback;
-		callback.Post = [&] { postKey(27); };
-		Viewer->addMainLoopCallBack(&callback);
-		Viewer->go();
-		Viewer->removeMainLoopCallBack(&callback);
-	}
 	CStepRetriever Retriever;
 	VX3D::CInstanceGroup Group;
 };

@@ -108,6 +108,24 @@ private:
 	AFX_MODULE_STATE* _PreviousState = nullptr;
 };
 
+// The editor open on the workspace w.pws of the systems "a" (a.ps) and "b" (b.ps), both loaded.
+class CTwoSystemsTest : public CParticleEditorTest
+{
+protected:
+	void SetUp() override
+	{
+		CParticleEditorTest::SetUp();
+		open();
+		writePS("a.ps", "a");
+		writePS("b.ps", "b");
+		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps", "b.ps"}));
+		ws = editor().getWorkspace();
+		ASSERT_TRUE(ws && ws->getNumNode() == 2 && ws->getNode(0)->isLoaded() && ws->getNode(1)->isLoaded());
+	}
+
+	VXMI::CParticleWorkspace* ws = nullptr;
+};
+
 } // namespace VXMITEST
 
 #endif

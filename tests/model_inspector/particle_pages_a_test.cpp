@@ -26,18 +26,14 @@ using namespace VXMISC;
 namespace
 {
 
-class ParticlePagesTest : public CParticleEditorTest
+class ParticlePagesTest : public CTwoSystemsTest
 {
 protected:
 	void SetUp() override
 	{
-		CParticleEditorTest::SetUp();
-		open();
-		writePS("a.ps", "a");
-		writePS("b.ps", "b");
-		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps", "b.ps"}));
-		ws = editor().getWorkspace();
-		ASSERT_TRUE(ws && ws->getNumNode() == 2 && ws->getNode(0)->isLoaded() && ws->getNode(1)->isLoaded());
+		CTwoSystemsTest::SetUp();
+		if (HasFatalFailure())
+			return;
 		node = ws->getNode(0);
 		ps = node->getPSPointer();
 		node->setModified(false);
@@ -49,7 +45,7 @@ protected:
 		CRangeManager<float>::clearRanges();
 		CRangeManager<uint32>::clearRanges();
 		CRangeManager<sint32>::clearRanges();
-		CParticleEditorTest::TearDown();
+		CTwoSystemsTest::TearDown();
 	}
 	// The page of the node's system, shown as the right pane.
 	CParticleSystemEdit& systemPage(CParticleWorkspace::CNode* n = nullptr)
@@ -75,7 +71,6 @@ protected:
 	// makes it end.
 	void makeFinite() { located()->setInitialLife(1.f); }
 
-	CParticleWorkspace* ws = nullptr;
 	CParticleWorkspace::CNode* node = nullptr;
 	VX3D::CParticleSystem* ps = nullptr;
 };
@@ -428,15 +423,6 @@ protected:
 		CWnd* page = createLocatedPage(node, located(), &editor());
 		editor().setRightPane(page);
 		return *dynamic_cast<CLocatedProperties*>(page);
-	}
-	// One frame of the viewer's loop, Escape ending it.
-	void frameOnce()
-	{
-		CCallback callback;
-		callback.Post = [&] { postKey(27); };
-		Viewer->addMainLoopCallBack(&callback);
-		Viewer->go();
-		Viewer->removeMainLoopCallBack(&callback);
 	}
 	size_t instanceItems()
 	{

@@ -26,18 +26,14 @@ namespace
 
 using TState = CStartStopParticleSystem::TState;
 
-class StartStopTest : public CParticleEditorTest
+class StartStopTest : public CTwoSystemsTest
 {
 protected:
 	void SetUp() override
 	{
-		CParticleEditorTest::SetUp();
-		open();
-		writePS("a.ps", "a");
-		writePS("b.ps", "b");
-		editor().loadWorkspace(writeWorkspace("w.pws", {"a.ps", "b.ps"}));
-		ws = editor().getWorkspace();
-		ASSERT_TRUE(ws && ws->getNumNode() == 2 && ws->getNode(0)->isLoaded() && ws->getNode(1)->isLoaded());
+		CTwoSystemsTest::SetUp();
+		if (HasFatalFailure())
+			return;
 		ctl = editor().getStartStopDlg();
 		ctl->changeActiveNode(ws->getNode(0));
 		// Clicks reach shown controls only.
@@ -46,7 +42,7 @@ protected:
 	void TearDown() override
 	{
 		ctl->stop();
-		CParticleEditorTest::TearDown();
+		CTwoSystemsTest::TearDown();
 	}
 	void reach(TState s)
 	{
@@ -95,7 +91,6 @@ protected:
 		ASSERT_TRUE(node.getPSPointer()->findEmitterLoop());
 	}
 
-	CParticleWorkspace* ws = nullptr;
 	CStartStopParticleSystem* ctl = nullptr;
 };
 

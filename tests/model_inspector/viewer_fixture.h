@@ -103,6 +103,15 @@ protected:
 	HWND view() { return reinterpret_cast<HWND>(VX3D::CVYXU::Driver->getDisplay()); }
 	// A key pushed in the 3D view, as the window layer delivers it.
 	void postKey(UINT key) { ::PostMessageA(view(), WM_KEYDOWN, key, 0); }
+	// One frame of the viewer's loop, Escape ending it.
+	void frameOnce()
+	{
+		CCallback callback;
+		callback.Post = [&] { postKey(27); };
+		Viewer->addMainLoopCallBack(&callback);
+		Viewer->go();
+		Viewer->removeMainLoopCallBack(&callback);
+	}
 	static DWORD dword(const std::string& key, const char* name)
 	{
 		VXWIN::CRegValue v;

@@ -5,11 +5,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "vyx/misc/types_vx.h"
+
+namespace VXMISC
+{
+class CApplicationContext;
+}
 
 namespace VXTEST
 {
@@ -72,6 +78,22 @@ public:
 
 private:
 	std::optional<std::string> _Saved;
+};
+
+// A suite's engine context (made here unless one is up already) and its folder, name in the work
+// directory; at the end the folder goes, then the debug logs and the context if it made them.
+class CSuiteContext
+{
+public:
+	explicit CSuiteContext(const std::string& name);
+	~CSuiteContext();
+	CSuiteContext(const CSuiteContext&) = delete;
+	CSuiteContext& operator=(const CSuiteContext&) = delete;
+	const std::string& folder() const { return _Folder; }
+
+private:
+	std::string _Folder;
+	std::unique_ptr<VXMISC::CApplicationContext> _Context;
 };
 
 } // namespace VXTEST

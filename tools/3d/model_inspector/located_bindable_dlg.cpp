@@ -315,9 +315,7 @@ void CLocatedBindableDialog::DoDataExchange(CDataExchange* dx)
 BOOL CLocatedBindableDialog::OnInitDialog()
 {
 	CDialog::OnInitDialog();
-	m_BlendingMode.ResetContent();
-	for (const char* item : {"add", "modulate", "alpha blend", "alpha test"})
-		m_BlendingMode.AddString(item);
+	fillComboBox(m_BlendingMode, {"add", "modulate", "alpha blend", "alpha test"});
 	return TRUE;
 }
 

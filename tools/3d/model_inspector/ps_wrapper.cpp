@@ -39,6 +39,13 @@ void destroyPopup(CWnd* popup)
 	delete popup;
 }
 
+void fillComboBox(CComboBox& combo, std::initializer_list<const char*> items)
+{
+	combo.ResetContent();
+	for (const char* item : items)
+		combo.AddString(item);
+}
+
 void CEditAttribDlg::createAt(int x, int y, CWnd* parent)
 {
 	Create(m_nIDTemplate, parent);

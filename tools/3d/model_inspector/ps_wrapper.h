@@ -4,6 +4,7 @@
 #ifndef VX_MI_PS_WRAPPER_H
 #define VX_MI_PS_WRAPPER_H
 
+#include <initializer_list>
 #include <vector>
 
 #include "ui/framework.h"
@@ -132,6 +133,9 @@ protected:
 
 // Destroys a popup's window, then the object.
 void destroyPopup(CWnd* popup);
+
+// Empties a combo box and lists the items in order.
+void fillComboBox(CComboBox& combo, std::initializer_list<const char*> items);
 
 // Creates a page from its template under parent. Under an editor that is not open (no parent
 // window) the page stays windowless: false.

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <vector>
 
+#include "ps_wrapper.h"
 #include "vyx/3d/ps_ribbon.h"
 #include "vyx/misc/debug.h"
 
@@ -69,14 +70,9 @@ void CTailParticleDlg::DoDataExchange(CDataExchange* dx)
 BOOL CTailParticleDlg::OnInitDialog()
 {
 	CDialog::OnInitDialog();
-	m_RibbonShape.ResetContent();
-	for (const char* item : {"Triangle", "Quad", "Octogon", "Pentagram", "Simple segment X", "Simple segment Y",
-	                         "Simple segment Z", "Simple brace"})
-		m_RibbonShape.AddString(item);
-	CComboBox* orientation = GetDlgItemAs<CComboBox>(IdOrientation);
-	orientation->ResetContent();
-	for (const char* item : {"Follow Path", "Follow Path XY", "Identity"})
-		orientation->AddString(item);
+	fillComboBox(m_RibbonShape, {"Triangle", "Quad", "Octogon", "Pentagram", "Simple segment X", "Simple segment Y",
+	                             "Simple segment Z", "Simple brace"});
+	fillComboBox(*GetDlgItemAs<CComboBox>(IdOrientation), {"Follow Path", "Follow Path XY", "Identity"});
 	return TRUE;
 }
 
