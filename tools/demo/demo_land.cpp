@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fpo.h"
+#include "host/animatable.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/object.h"
@@ -493,6 +494,52 @@ bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent,
 	tm.SetTrans(tm.GetTrans() + Point3(extent / 2, extent / 2, 0.f));
 	land->SetNodeTM(0, tm);
 	return true;
+}
+
+bool moveNode(Interface* ip, const std::string& name, const Point3& offset, std::string& error)
+{
+	INode* node = ip->GetINodeByName(name.c_str());
+	if (!node)
+	{
+		error = "no node \"" + name + "\" to move";
+		return false;
+	}
+	if (!node->GetTMController())
+	{
+		INode* parent = node->GetParentNode();
+		const Matrix3 local = parent ? node->GetNodeTM(0) * Inverse(parent->GetNodeTM(0)) : node->GetNodeTM(0);
+		AffineParts parts;
+		decomp_affine(local, &parts);
+		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
+		auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
+		auto* scl = new Control(LININTERP_SCALE_CLASS_ID);
+		ILinPoint3Key pk;
+		pk.val = parts.t;
+		pos->SetKey(pk);
+		ILinRotKey rk;
+		rk.val = parts.q;
+		rot->SetKey(rk);
+		ILinScaleKey sk;
+		sk.val = ScaleValue(parts.k * parts.f, parts.u);
+		scl->SetKey(sk);
+		auto* prs = new Control(PRS_CONTROL_CLASS_ID);
+		prs->SetPositionController(pos);
+		prs->SetRotationController(rot);
+		prs->SetScaleController(scl);
+		node->SetTMController(prs);
+	}
+	Control* position = node->GetTMController()->GetPositionController();
+	std::vector<Control::CKey> keys;
+	if (position && position->IsKeyed())
+		keys = position->Keys();
+	if (keys.empty())
+	{
+		error = "the node \"" + name + "\" has no position keys to move";
+		return false;
+	}
+	for (Control::CKey& k : keys)
+		k.P = k.P + offset;
+	return position->SetKeys(std::move(keys));
 }
 
 std::string installStelvane(const std::string& folder, const std::string& library, unsigned cellSize,

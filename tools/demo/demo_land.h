@@ -10,6 +10,7 @@
 
 class ClassDesc;
 class Interface;
+class Point3;
 
 namespace VXDEMO
 {
@@ -53,6 +54,13 @@ std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CD
 // utility's grid, whose cells start at the origin (the landscape's zone lies around it). False
 // with the reason when the node holds no landscape patch object.
 bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent, std::string& error);
+
+// The node moved by offset in the host, its children with it, as the host's move tool moves it:
+// the position keys of its transform controller shifted. A node without one (the importer's
+// upright group) first gets the host's position-rotation-scale controller, keyed where it
+// stands, so that an animation exported from it carries its place. False with the reason when
+// there is no such node or its position is not keyed.
+bool moveNode(Interface* ip, const std::string& node, const Point3& offset, std::string& error);
 
 // The Stelvane utility installed as a user installs it: its library copied into folder/stelvane
 // beside a stelvane.cfg of cells of cellSize units (snap 0.1, snapshots 128 pixels a cell), and
