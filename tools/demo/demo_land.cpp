@@ -510,22 +510,22 @@ bool moveNode(Interface* ip, const std::string& name, const Point3& offset, std:
 		const Matrix3 local = parent ? node->GetNodeTM(0) * Inverse(parent->GetNodeTM(0)) : node->GetNodeTM(0);
 		AffineParts parts;
 		decomp_affine(local, &parts);
-		auto* pos = new Control(LININTERP_POSITION_CLASS_ID);
-		auto* rot = new Control(LININTERP_ROTATION_CLASS_ID);
-		auto* scl = new Control(LININTERP_SCALE_CLASS_ID);
+		const auto keyed = [](Class_ID kind, const IKey& key)
+		{
+			auto* c = new Control(kind);
+			c->SetKey(key);
+			return c;
+		};
 		ILinPoint3Key pk;
 		pk.val = parts.t;
-		pos->SetKey(pk);
 		ILinRotKey rk;
 		rk.val = parts.q;
-		rot->SetKey(rk);
 		ILinScaleKey sk;
 		sk.val = ScaleValue(parts.k * parts.f, parts.u);
-		scl->SetKey(sk);
 		auto* prs = new Control(PRS_CONTROL_CLASS_ID);
-		prs->SetPositionController(pos);
-		prs->SetRotationController(rot);
-		prs->SetScaleController(scl);
+		prs->SetPositionController(keyed(LININTERP_POSITION_CLASS_ID, pk));
+		prs->SetRotationController(keyed(LININTERP_ROTATION_CLASS_ID, rk));
+		prs->SetScaleController(keyed(LININTERP_SCALE_CLASS_ID, sk));
 		node->SetTMController(prs);
 	}
 	Control* position = node->GetTMController()->GetPositionController();
@@ -539,7 +539,12 @@ bool moveNode(Interface* ip, const std::string& name, const Point3& offset, std:
 	}
 	for (Control::CKey& k : keys)
 		k.P = k.P + offset;
-	return position->SetKeys(std::move(keys));
+	if (!position->SetKeys(std::move(keys)))
+	{
+		error = "the node \"" + name + "\" does not take its moved position keys";
+		return false;
+	}
+	return true;
 }
 
 std::string installStelvane(const std::string& folder, const std::string& library, unsigned cellSize,
