@@ -121,7 +121,7 @@ PatchMesh gridMesh(int quads, float size)
 	for (int y = 0; y <= quads; ++y)
 		for (int x = 0; x <= quads; ++x)
 		{
-			// Centred on the origin, where the character stands.
+			// Centred on the origin.
 			const float px = float(x) * size, py = float(y) * size;
 			verts.emplace_back(px - extent / 2, py - extent / 2, height(px, py, extent));
 		}

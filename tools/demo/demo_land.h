@@ -39,9 +39,9 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 // the reason.
 std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::string& bankPath, std::string& error);
 
-// A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0;
-// the character at the origin has its skeleton's root there), hills in z flattening around the
-// middle, built as the host's patch object under the converter's modifier; the modifier's result
+// A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0),
+// hills in z flattening around the middle, where the demo's character stands once the grid is
+// moved onto the Stelvane grid's first cell, built as the host's patch object under the converter's modifier; the modifier's result
 // (the landscape patch object) gets 4 × 4 tiles a patch, painted through the paint modifier's tile
 // painter as its paint window's clicks would (grass everywhere in 256 blocks, then rock on the high
 // tiles, the borders between them propagated as transitions), and takes the modifier's place, as a collapsed
