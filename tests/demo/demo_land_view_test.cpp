@@ -1,9 +1,10 @@
 // The viewer's pictures of the skinned model on the landscape, as the demo takes them: the model
-// exported through the host, the landscape through the patch converter and the host, both opened
-// in the viewer library through its interface and its windows. The frames are checked as a
-// person would look at them: the model where its triangles fall and the ground around it, the
-// two animation frames apart only where it moves, the ground in its tiles' colours; and the
-// water pool bank the viewer's editor saved reads back.
+// placed in the host on the middle of the Stelvane grid's first cell and exported through the
+// host, the landscape moved onto that cell and its zone exported through the Stelvane utility
+// run by the host, both opened in the viewer library through its interface and its windows. The
+// frames are checked as a person would look at them: the model where its triangles fall and the
+// ground around it, the two animation frames apart only where it moves, the ground in its tiles'
+// colours; and the water pool bank the viewer's editor saved reads back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,17 +19,21 @@
 #include "demo_viewer.h"
 #include "host/interface.h"
 #include "host/scene_file.h"
+#include "host_import.h"
 #include "test_support.h"
+#include "vyx/3d/animation.h"
 #include "vyx/3d/register_3d.h"
+#include "vyx/3d/track.h"
 #include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
+#include "vyx/3d/zone.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx_patch_mesh.h"
 #include "win/registry.h"
 
-#ifdef VYX_MODEL_INSPECTOR
+#if defined(VYX_MODEL_INSPECTOR) && defined(VYX_STELVANE_PLUGIN)
 
 using namespace VXMISC;
 using namespace VXDEMO;
@@ -62,6 +67,7 @@ protected:
 		session.Skeleton = Folder + "/skin.skel";
 		session.Animation = Folder + "/skin.anim";
 		session.LandFolder = Folder + "/land";
+		session.ZoneFolder = Folder + "/land/zones";
 		session.WaterPoolBank = Folder + "/pools.wpf";
 		Frames[0] = session.Frames[0];
 		Frames[1] = session.Frames[1];
@@ -85,14 +91,26 @@ protected:
 		return VXDEMOTEST::hostVerdict(status, lines, std::ptrdiff_t(scripts.size()));
 	}
 
-	// The skin through the export plug-in; the demo's landscape built with the converter's
-	// modifier in-process, its zone exported through the host, its far bank made.
+	// The skin placed in the host on the middle of the Stelvane grid's first cell (its upright
+	// group moved there) and exported through the plug-in; the demo's landscape built with the
+	// converter's modifier in-process and moved onto that cell, its zone exported through the
+	// Stelvane utility run by the host, its far bank made.
 	static std::string exportFiles()
 	{
-		std::string why = runScripts({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--import", SkinModel},
-		                             {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-		                              "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
-		                              "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") + " false"});
+		std::string why;
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		const std::string skinScene = Folder + "/skin.vxs";
+		const bool placed = ImportModel(ip, SkinModel, &why) &&
+		                    moveNode(ip, "simple_skin (Z up)", Point3(CharacterSpot.x, CharacterSpot.y, CharacterSpot.z), why) &&
+		                    SaveSceneFile(ip, skinScene, &why);
+		ip->ResetScene();
+		if (!placed)
+			return why;
+		why = runScripts({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", skinScene},
+		                 {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
+		                  "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
+		                  "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") + " false"});
 		if (!why.empty())
 			return why;
 		const std::string land = Folder + "/land";
@@ -105,16 +123,19 @@ protected:
 		static CPluginLibrary* converter = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &why).release();
 		if (!converter || !converter->Class(0))
 			return "the patch converter does not load: " + why;
-		Interface* ip = GetCOREInterface();
 		ip->ResetScene();
 		const std::string node = buildLandscape(ip, converter->Class(0), bank, 4, 40.f, why);
-		const bool saved = !node.empty() && SaveSceneFile(ip, land + "/land.vxs", &why);
+		const bool saved = !node.empty() && moveOntoFirstCell(ip, node, 160.f, why) &&
+		                   SaveSceneFile(ip, land + "/land_cell.vxs", &why);
 		ip->ResetScene();
 		if (!saved)
 			return why;
-		why = runScripts({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--scene", land + "/land.vxs"},
-		                 {"VyxSetTileBank " + scriptString(land + "/demo.bank"), "VyxLoadBank()",
-		                  "ExportFenwaZone " + scriptNode(node) + " " + scriptString(land + "/1_AA.zone") + " 0"});
+		const std::string utility = installStelvane(land, VYX_STELVANE_PLUGIN, 160, why);
+		if (utility.empty())
+			return why;
+		why = runScripts({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility, "--scene", land + "/land_cell.vxs"},
+		                 {"VyxSetTileBank " + scriptString(land + "/demo.bank"), "VyxKestSetDirectory " + scriptString(land),
+		                  "VyxKestExportZone " + scriptNode(node) + " \"1_AA.kestzone\" #() false false"});
 		if (!why.empty())
 			return why;
 		writeFarBank(land, "demo.bank", "demo.farbank", why);
@@ -271,6 +292,40 @@ TEST_F(DemoSkinOnLand, GroundShowsItsTilesColours)
 		// Not one flat colour: the tiles' noise shows.
 		EXPECT_GT(std::sqrt(squares[k] / count - mean * mean), 3.0) << "channel " << k;
 	}
+}
+
+// The skeleton's root is exported at the origin; the animation's track of the root's position
+// holds the place the host moved the model to, all through the animation, on the flat middle of
+// the utility's zone. A node that is not there is not moved.
+TEST_F(DemoSkinOnLand, PlacedModelStandsOnTheMiddleOfTheUtilitysZone)
+{
+	VX3D::CAnimation animation;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(Folder + "/skin.anim"));
+		animation.serial(in);
+	}
+	const uint32 id = animation.getIdTrackByName("pos");
+	ASSERT_NE(id, VX3D::CAnimation::NotFound);
+	for (const float t : {animation.getBeginTime(), animation.getEndTime()})
+	{
+		CVector at;
+		ASSERT_TRUE(animation.getTrack(id)->interpolate(t, at));
+		EXPECT_LT((at - CharacterSpot).norm(), 1e-3f) << t;
+	}
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(Folder + "/land/zones/1_AA.zone"));
+		zone.serial(in);
+	}
+	const CVector middle = zone.getZoneBB().getCenter();
+	EXPECT_NEAR(middle.x, CharacterSpot.x, 2.f);
+	EXPECT_NEAR(middle.y, CharacterSpot.y, 2.f);
+
+	std::string error;
+	EXPECT_FALSE(moveNode(GetCOREInterface(), "Nowhere", Point3(1, 0, 0), error));
+	EXPECT_NE(error.find("Nowhere"), std::string::npos) << error;
 }
 
 // The water pool bank the viewer's editor saved holds the pool it added, and reads back.

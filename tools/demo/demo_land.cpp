@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "fpo.h"
+#include "host/animatable.h"
 #include "host/interface.h"
 #include "host/node.h"
 #include "host/object.h"
@@ -120,7 +121,7 @@ PatchMesh gridMesh(int quads, float size)
 	for (int y = 0; y <= quads; ++y)
 		for (int x = 0; x <= quads; ++x)
 		{
-			// Centred on the origin, where the character stands.
+			// Centred on the origin.
 			const float px = float(x) * size, py = float(y) * size;
 			verts.emplace_back(px - extent / 2, py - extent / 2, height(px, py, extent));
 		}
@@ -505,6 +506,57 @@ bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent,
 	Matrix3 tm = land->GetNodeTM(0);
 	tm.SetTrans(tm.GetTrans() + Point3(extent / 2, extent / 2, 0.f));
 	land->SetNodeTM(0, tm);
+	return true;
+}
+
+bool moveNode(Interface* ip, const std::string& name, const Point3& offset, std::string& error)
+{
+	INode* node = ip->GetINodeByName(name.c_str());
+	if (!node)
+	{
+		error = "no node \"" + name + "\" to move";
+		return false;
+	}
+	if (!node->GetTMController())
+	{
+		INode* parent = node->GetParentNode();
+		const Matrix3 local = parent ? node->GetNodeTM(0) * Inverse(parent->GetNodeTM(0)) : node->GetNodeTM(0);
+		AffineParts parts;
+		decomp_affine(local, &parts);
+		const auto keyed = [](Class_ID kind, const IKey& key)
+		{
+			auto* c = new Control(kind);
+			c->SetKey(key);
+			return c;
+		};
+		ILinPoint3Key pk;
+		pk.val = parts.t;
+		ILinRotKey rk;
+		rk.val = parts.q;
+		ILinScaleKey sk;
+		sk.val = ScaleValue(parts.k * parts.f, parts.u);
+		auto* prs = new Control(PRS_CONTROL_CLASS_ID);
+		prs->SetPositionController(keyed(LININTERP_POSITION_CLASS_ID, pk));
+		prs->SetRotationController(keyed(LININTERP_ROTATION_CLASS_ID, rk));
+		prs->SetScaleController(keyed(LININTERP_SCALE_CLASS_ID, sk));
+		node->SetTMController(prs);
+	}
+	Control* position = node->GetTMController()->GetPositionController();
+	std::vector<Control::CKey> keys;
+	if (position && position->IsKeyed())
+		keys = position->Keys();
+	if (keys.empty())
+	{
+		error = "the node \"" + name + "\" has no position keys to move";
+		return false;
+	}
+	for (Control::CKey& k : keys)
+		k.P = k.P + offset;
+	if (!position->SetKeys(std::move(keys)))
+	{
+		error = "the node \"" + name + "\" does not take its moved position keys";
+		return false;
+	}
 	return true;
 }
 

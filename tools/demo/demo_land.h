@@ -10,6 +10,7 @@
 
 class ClassDesc;
 class Interface;
+class Point3;
 
 namespace VXDEMO
 {
@@ -39,9 +40,9 @@ bool writeFarBank(const std::string& folder, const std::string& bankName, const 
 // the reason.
 std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::string& bankPath, std::string& error);
 
-// A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0;
-// the character at the origin has its skeleton's root there), hills in z flattening around the
-// middle, built as the host's patch object under the converter's modifier; the modifier's result
+// A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0),
+// hills in z flattening around the middle, where the demo's character stands once the grid is
+// moved onto the Stelvane grid's first cell, built as the host's patch object under the converter's modifier; the modifier's result
 // (the landscape patch object) gets 4 × 4 tiles a patch, painted through the paint modifier's tile
 // painter as its paint window's clicks would (grass everywhere in 256 blocks, then rock on the high
 // tiles, the borders between them propagated as transitions), and takes the modifier's place, as a collapsed
@@ -54,6 +55,13 @@ std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CD
 // utility's grid, whose cells start at the origin (the landscape's zone lies around it). False
 // with the reason when the node holds no landscape patch object.
 bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent, std::string& error);
+
+// The node moved by offset in the host, its children with it, as the host's move tool moves it:
+// the position keys of its transform controller shifted. A node without one (the importer's
+// upright group) first gets the host's position-rotation-scale controller, keyed where it
+// stands, so that an animation exported from it carries its place. False with the reason when
+// there is no such node or its position is not keyed.
+bool moveNode(Interface* ip, const std::string& node, const Point3& offset, std::string& error);
 
 // The Stelvane utility installed as a user installs it: its library copied into folder/stelvane
 // beside a stelvane.cfg of cells of cellSize units (snap 0.1, snapshots 128 pixels a cell), and

@@ -349,9 +349,9 @@ bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir,
 bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                           const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error)
 {
-	const std::string skin = CFile::getPath(session.Shape), land = session.LandFolder;
+	const std::string skin = CFile::getPath(session.Shape), land = session.LandFolder, zones = session.ZoneFolder;
 	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
-	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\" };\n"
+	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\", \"" + zones + "\" };\n"
 	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
 	                           "scene_light_enabled = 1;\n"
 	                           "scene_light_sun_ambiant = { 90, 90, 90 };\n"

@@ -83,8 +83,9 @@ bool showViewerLandscape(VxWindowTag* view, std::string& error);
 bool addWaterPoolInViewer(VxWindowTag* view, uint32_t id, const std::string& name, const std::string& wpf,
                           std::string& error);
 
-// Where the skinned model lies on the demo's landscape: the origin, its flat middle.
-inline const VXMISC::CVector CharacterSpot(0.f, 0.f, 0.f);
+// Where the skinned model stands on the demo's landscape: the flat middle of the Stelvane
+// utility's zone, on the middle of its grid's first cell of 160 units.
+inline const VXMISC::CVector CharacterSpot(80.f, 80.f, 0.f);
 
 // The skinned model on the landscape, in the viewer: its shape and skeleton opened through the
 // interface, its animation added and played through the animation windows, the test landscape
@@ -96,8 +97,8 @@ struct CSkinOnLand
 {
 	static constexpr VXMISC::CRGBA Background = VXMISC::CRGBA(0, 0, 160, 255);
 	std::string Shape, Skeleton, Animation;
-	// Where demo.bank, demo.farbank and 1_AA.zone are, the bank's tiles beside them.
-	std::string LandFolder;
+	// Where demo.bank and demo.farbank are, the bank's tiles beside them; where 1_AA.zone is.
+	std::string LandFolder, ZoneFolder;
 	std::string WaterPoolBank;
 	int Frames[2] = {0, 41};
 	// The camera's place and target, from the character's spot.

@@ -747,6 +747,30 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 		report.fail(what, "the frame does not show the group's shapes");
 }
 
+// The node a skinned mesh's skeleton is exported from: the model's top node, the importer's
+// upright group where it made one.
+std::string skeletonRoot(Interface* ip, INode* mesh)
+{
+	INode* top = mesh;
+	while (top->GetParentNode() && top->GetParentNode() != ip->GetRootNode())
+		top = top->GetParentNode();
+	return top->GetName();
+}
+
+// A skinned mesh's shape, its skeleton and its animation through the plug-in, as stem.shape,
+// stem.skel and stem.anim in folder.
+std::vector<CCall> skinCalls(const std::string& meshNode, const std::string& rootNode, const std::string& stem,
+                             const std::string& folder)
+{
+	const std::string node = VXDEMO::scriptNode(meshNode), root = VXDEMO::scriptNode(rootNode);
+	const std::string shape = stem + ".shape", skel = stem + ".skel", anim = stem + ".anim";
+	return {{"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape), "VyxExportShape " + node, shape},
+	        {"VyxExportSkeleton " + root + " " + VXDEMO::scriptString(folder + "/" + skel), "VyxExportSkeleton " + root,
+	         skel},
+	        {"VyxExportAnimation #(" + root + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
+	         "VyxExportAnimation #(" + root + ")", anim}};
+}
+
 // Imports the model in-process to name its nodes and textures, exports it through the host and
 // the plug-in, copies its textures beside the exports and reads each file back; then draws it.
 void showModel(const CDemoModel& model, const std::string& modelsDir, const std::string& outDir,
@@ -794,22 +818,10 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	VXDEMO::CModelFiles files;
 	if (model.Skinned)
 	{
-		const std::string node = VXDEMO::scriptNode(nodeNames[0]);
-		// The skeleton from the model's top node: the importer's upright group where it made one.
-		INode* top = meshes[0].first;
-		while (top->GetParentNode() && top->GetParentNode() != ip->GetRootNode())
-			top = top->GetParentNode();
-		const std::string root = VXDEMO::scriptNode(top->GetName());
-		const std::string shape = model.Name + ".shape", skel = model.Name + ".skel", anim = model.Name + ".anim";
-		calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape),
-		                 "VyxExportShape " + node, shape});
-		calls.push_back({"VyxExportSkeleton " + root + " " + VXDEMO::scriptString(folder + "/" + skel),
-		                 "VyxExportSkeleton " + root, skel});
-		calls.push_back({"VyxExportAnimation #(" + root + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
-		                 "VyxExportAnimation #(" + root + ")", anim});
-		files.Shapes = {shape};
-		files.Skeleton = skel;
-		files.Animation = anim;
+		calls = skinCalls(nodeNames[0], skeletonRoot(ip, meshes[0].first), model.Name, folder);
+		files.Shapes = {calls[0].File};
+		files.Skeleton = calls[1].File;
+		files.Animation = calls[2].File;
 	}
 	else
 	{
@@ -1161,19 +1173,20 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	            "landscape's zones; snap 0.1; snapshots 128 pixels a cell)\n",
 	            inOut(CFile::getPath(stelvane), outDir).c_str(), cellSize);
 
-	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel), where the
-	// model stands on its middle: through the converter. The same zone on the Stelvane grid's first
-	// cell (the grid's zones start at its origin, a skeleton's root stands at the origin) through
-	// the Stelvane utility's export: its zone bank element named after it, its zone and snapshot
-	// beside it in the utility's folders.
+	// Zone 0 under its name in the landscape's grid, before lighting (.zone, lit: .zonel), centred
+	// on the origin, through the converter: read back, in a folder of its own. The same zone on the
+	// Stelvane grid's first cell (the grid's zones start at its origin) through the Stelvane
+	// utility's export: its zone bank element named after it, its zone and snapshot beside it in
+	// the utility's folders; the viewer and the picture show that one.
 	const std::string zoneStem = CFile::getFilenameWithoutExtension(VX3D::CZoneGrid().zoneNameOfId(0));
-	const std::string zoneName = zoneStem + ".zone";
+	const std::string zoneName = zoneStem + ".zone", centred = "centred/" + zoneName;
+	CFile::createDirectoryTree(folder + "/centred");
 	// The host shares the demo's registry: the converter and the utility load the bank the
 	// tileset tool recorded, the utility its far bank beside it.
 	const std::vector<CCall> calls = {
 	    {"VyxLoadBank()", "VyxLoadBank() (the registry's bank)", ""},
-	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + zoneName) + " 0",
-	     "ExportFenwaZone " + VXDEMO::scriptNode(node), zoneName}};
+	    {"ExportFenwaZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(folder + "/" + centred) + " 0",
+	     "ExportFenwaZone " + VXDEMO::scriptNode(node) + " (centred on the origin)", centred}};
 	const std::vector<CCall> cellCalls = {
 	    {"VyxKestSetDirectory " + VXDEMO::scriptString(folder), "VyxKestSetDirectory (the landscape folder)", ""},
 	    {"VyxKestExportZone " + VXDEMO::scriptNode(node) + " " + VXDEMO::scriptString(zoneStem + ".kestzone") +
@@ -1211,24 +1224,27 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	if (!view)
 		return;
 
-	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the zone goes
-	// as it is, its lumels unlit.
-	const std::string litName = zoneStem + ".zonel";
-	if (!CFile::copyFile(folder + "/" + litName, folder + "/" + zoneName))
+	// The landscape streams lit zones (.zonel); the tool chain has no zone lighter: the utility's
+	// zone goes as it is, its lumels unlit.
+	const std::string zoneDir = folder + "/zones", litName = zoneStem + ".zonel";
+	if (!CFile::copyFile(zoneDir + "/" + litName, zoneDir + "/" + zoneName))
 	{
-		report.fail("drawing of " + name, "cannot copy " + zoneName + " to " + litName);
+		report.fail("drawing of " + name, "cannot copy zones/" + zoneName + " to " + litName);
 		return;
 	}
 	CPath::clearMap();
 	CPath::remapExtension("tga", "dds", true);
+	// The landscape finds the bank and its zones through the search paths.
 	CPath::addSearchPath(folder, false, false);
+	CPath::addSearchPath(zoneDir, false, false);
 	const float extent = float(quads) * size;
-	// Within the zone's square: no neighbour to look for. The bank's transition tiles have no
-	// bitmaps: the landscape's warnings of them go to its log.
+	// The landscape's grid streams zone 0 around the middle of its square (its rows run down -y),
+	// whatever the file holds; within that square: no neighbour to look for. The bank's transition
+	// tiles have no bitmaps: the landscape's warnings of them go to its log.
 	bool landLoaded = false;
 	{
 		CQuietOutput quiet(folder + "/landscape.log");
-		landLoaded = view->loadLandscape("demo.bank", "demo.farbank", folder, CVector(extent / 2, -extent / 2, 0),
+		landLoaded = view->loadLandscape("demo.bank", "demo.farbank", zoneDir, CVector(extent / 2, -extent / 2, 0),
 		                                 extent * 0.4f, error);
 	}
 	if (!landLoaded)
@@ -1240,7 +1256,7 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	VX3D::CZone zone;
 	{
 		CIFile in;
-		if (in.open(folder + "/" + zoneName))
+		if (in.open(zoneDir + "/" + zoneName))
 			zone.serial(in);
 	}
 	CAABBox box;
@@ -1249,9 +1265,10 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	CBitmap picture;
 	const std::string path = outDir + "/" + name + ".png";
 	if (drawFromAbove(*view, box, path, picture, report, name))
-		std::printf("demo: drew the zone with the engine's landscape, all of it in near tiles (the bank's bitmaps under "
-		            "white static light), into %s (%ux%u)\n",
-		            inOut(path, outDir).c_str(), picture.getWidth(), picture.getHeight());
+		std::printf("demo: drew the Stelvane utility's zone (%s) with the engine's landscape, all of it in near tiles "
+		            "(the bank's bitmaps under white static light), into %s (%ux%u)\n",
+		            inOut(zoneDir + "/" + zoneName, outDir).c_str(), inOut(path, outDir).c_str(), picture.getWidth(),
+		            picture.getHeight());
 	view->unloadLandscape();
 	CPath::remapExtension("tga", "dds", false);
 }
@@ -1431,18 +1448,65 @@ void showParticles(const std::string& outDir, CReport& report)
 		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
 }
 
-// The viewer's own session on the files of the skinned model and of the landscape: the shapes
-// and skeleton opened through its interface, the animation added and played through its
-// animation windows, the landscape built through its vegetable window from the veget_ keys of
-// its configuration, a scene camera set through its interface and chosen by its command; frames
-// kept at two times of the animation.
-void skinOnLandscape(const std::string& outDir, CReport& report)
+// The skinned model placed in the host on the middle of the Stelvane grid's first cell, where the
+// utility's zone has its flat middle: imported in-process, its upright group moved there, saved as
+// a scene file, then through the host and the plug-in its shape, skeleton and animation exported
+// into a folder of their own (the model-alone views keep theirs). The skeleton's root is exported
+// at the origin: the place goes in the animation's track of the root's position. The folder, or
+// empty when it failed.
+std::string placeSkinOnCell(const std::string& modelsDir, const std::string& outDir, const std::string& host,
+                            const std::string& plugin, CReport& report)
 {
-	if (ViewerLibrary.empty())
+	const std::string name = "skin_on_land", folder = outDir + "/" + name, stem = "simple_skin";
+	const std::string source = modelsDir + "/glTF2/simple_skin/simple_skin.gltf", sceneFile = folder + "/" + stem + ".vxs";
+	CFile::createDirectoryTree(folder);
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error, root;
+	std::vector<std::pair<INode*, TriObject*>> meshes;
+	if (ImportModel(ip, source, &error))
+	{
+		meshes = meshNodes(ip);
+		if (meshes.empty())
+			error = source + " has no mesh";
+	}
+	const CVector spot = VXDEMO::CharacterSpot;
+	bool saved = false;
+	if (!meshes.empty())
+	{
+		root = skeletonRoot(ip, meshes[0].first);
+		saved = VXDEMO::moveNode(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
+	}
+	const std::string mesh = meshes.empty() ? std::string() : meshes[0].first->GetName();
+	ip->ResetScene();
+	if (!saved)
+	{
+		report.fail("placing of simple_skin on the landscape", error);
+		return std::string();
+	}
+	std::printf("demo: imported %s in the host, moved its upright group %s onto the middle of the Stelvane grid's "
+	            "first cell (%s, %s, %s; the host's position controller keyed there) and saved the scene as %s (%s)\n",
+	            source.c_str(), VXDEMO::scriptNode(root).c_str(), formatReal("%g", spot.x).c_str(),
+	            formatReal("%g", spot.y).c_str(), formatReal("%g", spot.z).c_str(), inOut(sceneFile, outDir).c_str(),
+	            sizeText(sceneFile).c_str());
+	if (!exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, skinCalls(mesh, root, stem, folder), name,
+	                       folder, outDir, report))
+		return std::string();
+	return folder;
+}
+
+// The viewer's own session on the files of the skinned model placed on the landscape and of the
+// Stelvane utility's zone: the shapes and skeleton opened through its interface, the animation
+// added and played through its animation windows, the landscape built through its vegetable
+// window from the veget_ keys of its configuration, a scene camera set through its interface and
+// chosen by its command; frames kept at two times of the animation.
+void skinOnLandscape(const std::string& skin, const std::string& outDir, CReport& report)
+{
+	if (ViewerLibrary.empty() || skin.empty())
 		return;
-	const std::string name = "skin_on_land", skin = outDir + "/simple_skin", land = outDir + "/landscape";
+	const std::string name = "skin_on_land", land = outDir + "/landscape", zones = land + "/zones";
 	const std::string shape = skin + "/simple_skin.shape", skel = skin + "/simple_skin.skel",
-	                  anim = skin + "/simple_skin.anim", zone = land + "/1_AA.zone";
+	                  anim = skin + "/simple_skin.anim", zone = zones + "/1_AA.zone";
 	for (const std::string& f : {shape, skel, anim, zone, land + "/demo.bank", land + "/demo.farbank"})
 		if (!CFile::fileExists(f))
 		{
@@ -1455,6 +1519,7 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 	session.Skeleton = skel;
 	session.Animation = anim;
 	session.LandFolder = land;
+	session.ZoneFolder = zones;
 	// A water pool made in the viewer's water pool editor and its bank saved.
 	const std::string wpf = outDir + "/water/demo.wpf";
 	CFile::createDirectoryTree(outDir + "/water");
@@ -1474,7 +1539,7 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 	}
 	std::vector<std::string> files;
 	const std::vector<std::string> shows = {
-	    "the skinned model standing on the landscape zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the skinned model standing on the Stelvane utility's zone in the viewer, frame " + std::to_string(frames[0]),
 	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
 	if (!writeShots(name, shots, shows, outDir, files, report))
 		return;
@@ -1486,12 +1551,13 @@ void skinOnLandscape(const std::string& outDir, CReport& report)
 		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
 		              std::abs(pixels[i + 2] - background.B) > 12;
 	const size_t total = pixels.size() / 4, moved = differingPixels(shots[0].Picture, shots[1].Picture);
-	std::printf("demo: opened simple_skin's shape and skeleton in the viewer, added its animation through the "
-	            "animation set window and played it, built the viewer's test landscape from its veget_ keys "
-	            "(demo.bank, demo.farbank, 1_AA.zone) through its vegetable window, looked through a scene camera: "
-	            "frames %d and %d of the animation into %s and %s (%ux%u); %zu%% of the pixels are off the sky, "
-	            "%zu pixels differ between the two\n",
-	            frames[0], frames[1], files[0].c_str(), files[1].c_str(), shots[0].Picture.getWidth(),
+	std::printf("demo: opened the placed simple_skin's shape and skeleton (%s) in the viewer, added its animation "
+	            "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
+	            "(demo.bank, demo.farbank and the Stelvane utility's %s) through its vegetable window, looked "
+	            "through a scene camera at the model on the zone's middle: frames %d and %d of the animation into %s "
+	            "and %s (%ux%u); %zu%% of the pixels are off the sky, %zu pixels differ between the two\n",
+	            inOut(skin, outDir).c_str(), inOut(zone, outDir).c_str(), frames[0], frames[1], files[0].c_str(),
+	            files[1].c_str(), shots[0].Picture.getWidth(),
 	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
 	if (ground < total / 5)
 		report.fail("viewer picture of " + name, "the landscape does not fill the frame");
@@ -1843,7 +1909,7 @@ int main(int argc, char** argv)
 			report.fail("landscape", "no patch converter plug-in given (--converter)");
 		else
 			showLandscape(outDir, host, converter, drawing ? &view : nullptr, report);
-		skinOnLandscape(outDir, report);
+		skinOnLandscape(placeSkinOnCell(modelsDir, outDir, host, plugin, report), outDir, report);
 		showWater(outDir, report);
 		showLaunch(outDir, plugin, report);
 		showParticles(outDir, report);
