@@ -8,6 +8,7 @@
 #include "vyx/3d/driver.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_read_guard.h"
 #include "vyx/3d/ps_util.h"
 #include "vyx/misc/debug.h"
 
@@ -73,13 +74,23 @@ void CPSEmitter::serial(VXMISC::IStream& f)
 	// The emitted located's own record lists its observers: no registration here.
 	if (f.isReading())
 	{
-		VXMISC::IStreamable* read = nullptr;
-		bool created = false;
 		// Another class is refused before it reads; a located half read is the read guard's.
-		const bool accepted = f.serialIStreamable(read, created, &VXMISC::IStream::isStreamableOf<CPSLocated>);
-		_EmittedType = dynamic_cast<CPSLocated*>(read);
-		if (!accepted || (read && !_EmittedType))
-			throw VXMISC::EInvalidDataStream(f, "particle emitted type is not a located");
+		try
+		{
+			CPSReadGuard::readLinks(f, [&]() {
+				VXMISC::IStreamable* read = nullptr;
+				bool created = false;
+				const bool accepted = f.serialIStreamable(read, created, &VXMISC::IStream::isStreamableOf<CPSLocated>);
+				_EmittedType = dynamic_cast<CPSLocated*>(read);
+				if (!accepted || (read && !_EmittedType))
+					throw VXMISC::EInvalidDataStream(f, "particle emitted type is not a located");
+			});
+		}
+		catch (...)
+		{
+			_EmittedType = nullptr;
+			throw;
+		}
 	}
 	else
 	{

@@ -62,6 +62,12 @@ CPSLocated::~CPSLocated()
 
 void CPSLocated::serial(VXMISC::IStream& f)
 {
+	if (f.isReading() && !CPSReadGuard::reading())
+	{
+		// Read alone, outside a system's record: checked and cleaned as a whole.
+		CPSReadGuard::readLocated(*this, f, [&]() { serial(f); });
+		return;
+	}
 	const uint32 ver = f.serialVersion(7);
 	if (ver < 7)
 		vxassert(f.isReading());

@@ -249,17 +249,31 @@ void CPSTargetLocatedBindable::serial(VXMISC::IStream& f)
 	f.serialVersion(1);
 	CPSReadGuard::serialOwner(f, _Owner);
 	f.serial(_Name);
-	if (f.isReading())
+	if (!f.isReading())
+	{
+		f.serialStreamableCont(_Targets);
+		return;
+	}
+	_Targets.clear();
+	try
+	{
+		CPSReadGuard::readLinks(f, [&]() {
+			f.serialStreamableCont(_Targets);
+			for (size_t i = 0; i < _Targets.size(); ++i)
+			{
+				if (!_Targets[i])
+					throw VXMISC::EInvalidDataStream(f, "particle target missing");
+				if (std::find(_Targets.begin(), _Targets.begin() + i, _Targets[i]) != _Targets.begin() + i)
+					throw VXMISC::EInvalidDataStream(f, "particle target listed twice");
+			}
+		});
+	}
+	catch (...)
+	{
+		// Targets refused are not registered with: none is followed when this object goes.
 		_Targets.clear();
-	f.serialStreamableCont(_Targets);
-	if (f.isReading())
-		for (size_t i = 0; i < _Targets.size(); ++i)
-		{
-			if (!_Targets[i])
-				throw VXMISC::EInvalidDataStream(f, "particle target missing");
-			if (std::find(_Targets.begin(), _Targets.begin() + i, _Targets[i]) != _Targets.begin() + i)
-				throw VXMISC::EInvalidDataStream(f, "particle target listed twice");
-		}
+		throw;
+	}
 }
 
 void CPSTargetLocatedBindable::finalize()

@@ -100,8 +100,9 @@ void CPSReadGuard::discard(VXMISC::IStreamable* object)
 namespace
 {
 
-// True when the graph read into root is whole and consistent.
-bool checkGraph(CParticleSystem& root, const CTracker& t, const std::vector<CParticleSystemProcess*>& processes)
+// True when the graph read is whole and consistent: the processes, each owned by owner (the system
+// read, or none for a located read alone), hold every object made.
+bool checkGraph(const CParticleSystem* owner, const CTracker& t, const std::vector<CParticleSystemProcess*>& processes)
 {
 	if (!t.Systems.empty())
 		return false;
@@ -111,7 +112,7 @@ bool checkGraph(CParticleSystem& root, const CTracker& t, const std::vector<CPar
 	for (CParticleSystemProcess* p : processes)
 	{
 		auto* loc = dynamic_cast<CPSLocated*>(p);
-		if (!loc || loc->getOwner() != &root || !locateds.insert(loc).second)
+		if (!loc || loc->getOwner() != owner || !locateds.insert(loc).second)
 			return false;
 		locs.push_back(loc);
 	}
@@ -223,58 +224,121 @@ struct CPSReadGuardAccess
 		if (auto* em = dynamic_cast<CPSEmitter*>(&lb))
 			em->_EmittedType = nullptr;
 	}
+	// A located's schemes go before the sweep, which would otherwise free them under it.
+	static void dropSchemes(CPSLocated& loc)
+	{
+		delete loc._LifeScheme;
+		loc._LifeScheme = nullptr;
+		delete loc._MassScheme;
+		loc._MassScheme = nullptr;
+	}
 	static std::vector<CParticleSystemProcess*>& processes(CParticleSystem& ps) { return ps._ProcessVect; }
 	static CPSAttribMaker<CRGBA>*& colorScheme(CParticleSystem& ps) { return ps._ColorAttenuationScheme; }
 };
 
-void CPSReadGuard::readSystem(CParticleSystem& root, VXMISC::IStream& f, const std::function<void()>& body)
+namespace
 {
-	if (Current)
-	{
-		// A system inside a system's record: checked and cleaned by the outermost read.
-		body();
-		return;
-	}
+
+// Frees every object the read made without following its references (the root, made before the
+// read, was disarmed by the caller), and ends the read.
+void freeAll(CTracker& tracker)
+{
+	for (CParticleSystem* ps : tracker.Systems)
+		CPSReadGuardAccess::disarm(*ps);
+	for (CPSLocated* loc : tracker.Locateds)
+		CPSReadGuardAccess::disarm(*loc);
+	for (CPSLocatedBindable* lb : tracker.Bindables)
+		CPSReadGuardAccess::disarm(*lb);
+	// Each deletion untracks the object and the schemes it owns.
+	while (!tracker.Bindables.empty())
+		delete *tracker.Bindables.begin();
+	while (!tracker.Locateds.empty())
+		delete *tracker.Locateds.begin();
+	while (!tracker.Systems.empty())
+		delete *tracker.Systems.begin();
+	while (!tracker.Schemes.empty())
+		delete *tracker.Schemes.begin();
+	Current = nullptr;
+}
+
+// Runs body tracking what it makes; on a throw or a refusal by accepted, frees all of it after
+// disarm has cleared the root's links.
+void guardedRead(VXMISC::IStream& f, const std::function<void()>& body,
+                 const std::function<bool(const CTracker&)>& accepted, const std::function<void()>& disarm,
+                 const char* refusal)
+{
 	CTracker tracker;
 	Current = &tracker;
-	auto cleanUp = [&]() {
-		CPSReadGuardAccess::disarm(root);
-		for (CParticleSystem* ps : tracker.Systems)
-			CPSReadGuardAccess::disarm(*ps);
-		for (CPSLocated* loc : tracker.Locateds)
-			CPSReadGuardAccess::disarm(*loc);
-		for (CPSLocatedBindable* lb : tracker.Bindables)
-			CPSReadGuardAccess::disarm(*lb);
-		// The root's scheme is its own; it goes now so that the sweep below cannot free it twice.
-		CPSAttribMaker<CRGBA>*& scheme = CPSReadGuardAccess::colorScheme(root);
-		delete scheme;
-		scheme = nullptr;
-		// Each deletion untracks the object and the schemes it owns.
-		while (!tracker.Bindables.empty())
-			delete *tracker.Bindables.begin();
-		while (!tracker.Locateds.empty())
-			delete *tracker.Locateds.begin();
-		while (!tracker.Systems.empty())
-			delete *tracker.Systems.begin();
-		while (!tracker.Schemes.empty())
-			delete *tracker.Schemes.begin();
-		Current = nullptr;
-	};
 	try
 	{
 		body();
 	}
 	catch (...)
 	{
-		cleanUp();
+		disarm();
+		freeAll(tracker);
 		throw;
 	}
-	if (!checkGraph(root, tracker, CPSReadGuardAccess::processes(root)))
+	if (!accepted(tracker))
 	{
-		cleanUp();
-		throw VXMISC::EInvalidDataStream(f, "particle system record with an inconsistent object graph");
+		disarm();
+		freeAll(tracker);
+		throw VXMISC::EInvalidDataStream(f, refusal);
 	}
 	Current = nullptr;
+}
+
+} // namespace
+
+void CPSReadGuard::readSystem(CParticleSystem& root, VXMISC::IStream& f, const std::function<void()>& body)
+{
+	if (Current)
+	{
+		// A system inside another record: checked and cleaned by the outermost read.
+		body();
+		return;
+	}
+	guardedRead(
+	    f, body, [&](const CTracker& t) { return checkGraph(&root, t, CPSReadGuardAccess::processes(root)); },
+	    [&]() {
+		    CPSReadGuardAccess::disarm(root);
+		    // The root's scheme is its own; it goes now so that the sweep cannot free it twice.
+		    CPSAttribMaker<CRGBA>*& scheme = CPSReadGuardAccess::colorScheme(root);
+		    delete scheme;
+		    scheme = nullptr;
+	    },
+	    "particle system record with an inconsistent object graph");
+}
+
+void CPSReadGuard::readLocated(CPSLocated& root, VXMISC::IStream& f, const std::function<void()>& body)
+{
+	if (Current)
+	{
+		body();
+		return;
+	}
+	guardedRead(
+	    f, body, [&](const CTracker& t) { return checkGraph(nullptr, t, {&root}); },
+	    [&]() {
+		    CPSReadGuardAccess::disarm(root);
+		    CPSReadGuardAccess::dropSchemes(root);
+	    },
+	    "particle located record with an inconsistent object graph");
+}
+
+void CPSReadGuard::readLinks(VXMISC::IStream& f, const std::function<void()>& body)
+{
+	if (Current)
+	{
+		body();
+		return;
+	}
+	guardedRead(
+	    f, body,
+	    [](const CTracker& t) {
+		    return t.Systems.empty() && t.Locateds.empty() && t.Bindables.empty() && t.Schemes.empty();
+	    },
+	    []() {}, "particle link to a located not read before it");
 }
 
 // ---------------------------------------------------------------------------------------------

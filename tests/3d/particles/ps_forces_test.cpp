@@ -510,6 +510,9 @@ TEST_F(PSForcesTest, OlderAndInconsistentRecords)
 		// The target's record would hold its observer, the writer, as an object of its own.
 		target->unregisterDtorObserver(&writer);
 		CMemStream s;
+		// The target comes first: a force read alone links back to it.
+		IStreamable* written = target;
+		s.serialIStreamable(written);
 		uint8 ver = 2, ignored = 0, helperVer = 1;
 		float fct = 0.5f;
 		s.serial(ver, ignored);
@@ -523,6 +526,8 @@ TEST_F(PSForcesTest, OlderAndInconsistentRecords)
 		target->registerDtorObserver(&writer);
 		CMemStream in(true);
 		in.fillFrom(s.buffer(), s.length());
+		IStreamable* first = nullptr;
+		in.serialIStreamable(first);
 		auto reader = std::make_unique<CPSBrownianForce>();
 		CAssertCounter readAsserts;
 		reader->serial(in);
@@ -530,6 +535,7 @@ TEST_F(PSForcesTest, OlderAndInconsistentRecords)
 		EXPECT_EQ(readAsserts.count(), 0u);
 		ASSERT_EQ(reader->getNbTargets(), 1u);
 		CPSLocated* read = reader->getTarget(0);
+		EXPECT_EQ(read, first);
 		EXPECT_EQ(read->getNbIntegrableForces(), 1u);
 		EXPECT_FLOAT_EQ(reader->getParametricFactor(), 0.5f);
 		// Each located gives its force's registration back as it goes.

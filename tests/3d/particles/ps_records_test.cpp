@@ -4,9 +4,11 @@
 #include "ps_record_fixtures.h"
 
 #include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_isotropic_force.h"
 #include "vyx/3d/ps_light.h"
 #include "vyx/3d/ps_sound.h"
+#include "vyx/3d/ps_zone.h"
 
 using namespace VX3DTEST;
 using namespace VXMISC;
@@ -347,6 +349,112 @@ TEST_F(PSRecords, InconsistentRecordsAreRefused)
 			writeSystemTail(s, 19, 5, animType, false, "", destroy);
 			EXPECT_THROW(delete readBinary(bytesOf(s)), VXMISC::EStream);
 		}
+}
+
+// One polymorphic record written alone, as the editor's clipboard copies an element.
+std::string writeAlone(IStreamable* object)
+{
+	CMemStream s;
+	s.serialIStreamable(object);
+	return bytesOf(s);
+}
+
+// Reads it back: an engine exception frees what the read made (the sanitizer's leak check sees
+// the rest).
+template <class T>
+std::unique_ptr<T> readAlone(const std::string& bytes)
+{
+	CMemStream s(true);
+	s.fillFrom(reinterpret_cast<const uint8*>(bytes.data()), uint32(bytes.size()));
+	IStreamable* object = nullptr;
+	bool created = false;
+	try
+	{
+		if (!s.serialIStreamable(object, created, &IStream::isStreamableOf<T>))
+			throw EStream(s, "another kind");
+	}
+	catch (...)
+	{
+		if (created)
+			delete object;
+		throw;
+	}
+	return std::unique_ptr<T>(dynamic_cast<T*>(object));
+}
+
+TEST_F(PSRecords, ALocatedReadAloneKeepsTheLinksToItself)
+{
+	CPSLocated loc;
+	loc.resize(3);
+	auto* gravity = new CPSGravity;
+	auto* zone = new CPSZoneSphere;
+	auto* emitter = new CPSEmitterOmni;
+	for (CPSLocatedBindable* lb : std::initializer_list<CPSLocatedBindable*>{gravity, zone, emitter})
+		loc.bind(lb);
+	gravity->attachTarget(&loc);
+	zone->attachTarget(&loc);
+	emitter->setEmittedType(&loc);
+	loc.newElement(CVector(1, 2, 3));
+	const std::string bytes = writeAlone(&loc);
+
+	std::unique_ptr<CPSLocated> back = readAlone<CPSLocated>(bytes);
+	ASSERT_TRUE(back);
+	EXPECT_EQ(back->getOwner(), nullptr);
+	EXPECT_EQ(back->getSize(), 1u);
+	ASSERT_EQ(back->getNbBoundObjects(), 3u);
+	for (uint32 k = 0; k < 3; ++k)
+		EXPECT_EQ(back->getBoundObject(k)->getOwner(), back.get());
+	EXPECT_EQ(back->getDtorObservers().size(), 3u);
+	EXPECT_EQ(back->getNbIntegrableForces(), 1u);
+	EXPECT_EQ(back->getCollisionInfoNbRef(), 1u);
+	EXPECT_EQ(writeAlone(back.get()), bytes);
+}
+
+TEST_F(PSRecords, RecordsReadAloneRefuseWhatNobodyWouldOwn)
+{
+	// A located whose gravity acts on a second located: that one would come with it, unowned.
+	CPSLocated other;
+	CPSLocated acting;
+	auto* gravity = new CPSGravity;
+	acting.bind(gravity);
+	gravity->attachTarget(&other);
+	// A located watched by a gravity bound nowhere: the gravity would come unowned.
+	CPSLocated watched;
+	CPSGravity unbound;
+	watched.registerDtorObserver(&unbound);
+	const std::string watchedBytes = writeAlone(&watched);
+	watched.unregisterDtorObserver(&unbound);
+	// A zone of no located acting on a located, and an emitter of none emitting into one.
+	CPSLocated target;
+	CPSZonePlane zone;
+	zone.attachTarget(&target);
+	CPSEmitterOmni emitter;
+	emitter.setEmittedType(&target);
+
+	EXPECT_THROW(readAlone<CPSLocated>(writeAlone(&acting)), EInvalidDataStream);
+	EXPECT_THROW(readAlone<CPSLocated>(watchedBytes), EInvalidDataStream);
+	EXPECT_THROW(readAlone<CPSLocatedBindable>(writeAlone(&zone)), EInvalidDataStream);
+	EXPECT_THROW(readAlone<CPSLocatedBindable>(writeAlone(&emitter)), EInvalidDataStream);
+	zone.releaseAllRef();
+	emitter.setEmittedType(nullptr);
+
+	// Alone, they read without those links.
+	EXPECT_EQ(readAlone<CPSLocatedBindable>(writeAlone(&zone))->getOwner(), nullptr);
+	EXPECT_EQ(dynamic_cast<CPSEmitter&>(*readAlone<CPSLocatedBindable>(writeAlone(&emitter))).getEmittedType(),
+	          nullptr);
+}
+
+TEST_F(PSRecords, AMissingTargetOfABoundObjectReadAloneIsRefused)
+{
+	// A plane zone record up to its one target, a null link.
+	CMemStream s;
+	uint64 id = 1, none = 0;
+	std::string className = "CPSZonePlane", name;
+	uint8 planeVer = 1, zoneVer = 1, targetVer = 1;
+	uint32 count = 1;
+	s.serial(id, className, planeVer, zoneVer, targetVer);
+	s.serial(none, name, count, none);
+	EXPECT_THROW(readAlone<CPSLocatedBindable>(bytesOf(s)), EInvalidDataStream);
 }
 
 } // namespace
