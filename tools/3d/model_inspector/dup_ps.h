@@ -42,7 +42,19 @@ T* DupSerializable(const T* in)
 	{
 		VXMISC::IStreamable* p = nullptr;
 		bool created = false;
-		if (!in2.serialIStreamable(p, created, &VXMISC::IStream::isStreamableOf<T>))
+		bool accepted = false;
+		try
+		{
+			accepted = in2.serialIStreamable(p, created, &VXMISC::IStream::isStreamableOf<T>);
+		}
+		catch (...)
+		{
+			// An object made before its read failed is this copy's own.
+			if (created)
+				delete p;
+			throw;
+		}
+		if (!accepted)
 			throw VXMISC::EStream(in2, "the copy is not of the copied kind");
 		out = dynamic_cast<T*>(p);
 	}
