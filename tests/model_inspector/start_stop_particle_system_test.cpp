@@ -41,7 +41,8 @@ protected:
 	}
 	void TearDown() override
 	{
-		ctl->stop();
+		if (ctl)
+			ctl->stop();
 		CTwoSystemsTest::TearDown();
 	}
 	void reach(TState s)
