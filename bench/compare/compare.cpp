@@ -58,17 +58,32 @@ const char *Filter = nullptr;
 int Failed = 0;
 
 // Median over samples of the time of one call, in ns; each sample runs `inner` calls.
-double medianNs(const std::function<void()> &f, int inner, int samples)
+// With prepare, each call is timed alone after prepare has made its input (untimed).
+double medianNs(const std::function<void()> &f, int inner, int samples, const std::function<void()> &prepare = nullptr)
 {
 	std::vector<double> t;
+	if (prepare)
+		prepare();
 	f(); // warm up
 	for (int s = 0; s < samples; ++s)
 	{
-		auto a = std::chrono::steady_clock::now();
-		for (int i = 0; i < inner; ++i)
-			f();
-		auto b = std::chrono::steady_clock::now();
-		t.push_back(std::chrono::duration<double, std::nano>(b - a).count() / inner);
+		double ns = 0;
+		if (prepare)
+			for (int i = 0; i < inner; ++i)
+			{
+				prepare();
+				auto a = std::chrono::steady_clock::now();
+				f();
+				ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
+			}
+		else
+		{
+			auto a = std::chrono::steady_clock::now();
+			for (int i = 0; i < inner; ++i)
+				f();
+			ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - a).count();
+		}
+		t.push_back(ns / inner);
 	}
 	std::sort(t.begin(), t.end());
 	return t[t.size() / 2];
@@ -82,13 +97,13 @@ bool wanted(const std::string &name)
 // Engine and reference are measured alternately, twice, to spread the machine's load over both.
 // A limit of 0 makes an informational row, with no target.
 void row(const std::string &name, const std::function<void()> &engine, const std::function<void()> &reference,
-         int inner, double limit, int samples = 9)
+         int inner, double limit, int samples = 9, const std::function<void()> &prepare = nullptr)
 {
 	if (!wanted(name))
 		return;
-	double e = medianNs(engine, inner, samples), r = medianNs(reference, inner, samples);
-	e = std::min(e, medianNs(engine, inner, samples));
-	r = std::min(r, medianNs(reference, inner, samples));
+	double e = medianNs(engine, inner, samples, prepare), r = medianNs(reference, inner, samples, prepare);
+	e = std::min(e, medianNs(engine, inner, samples, prepare));
+	r = std::min(r, medianNs(reference, inner, samples, prepare));
 	double ratio = e / r;
 	if (limit == 0)
 	{
@@ -812,18 +827,25 @@ void lightmapRows()
 	rtcReleaseScene(scene);
 	rtcReleaseDevice(device);
 
-	// The whole calculation at oversampling 4, on 8 threads beside 1.
+	// The whole calculation at oversampling 4, on 8 threads beside 1; the room it lights (which
+	// the calculation changes) made anew before each call, untimed.
+	options.OverSampling = 4;
+	std::unique_ptr<CExportVyx> exporter;
+	std::unique_ptr<CMesh::CMeshBuild> mesh;
+	std::unique_ptr<CMeshBase::CMeshBaseBuild> base;
+	auto makeRoom = [&] {
+		exporter = std::make_unique<CExportVyx>(false, false, false, &ip, "compare", &options);
+		mesh = std::make_unique<CMesh::CMeshBuild>();
+		base = std::make_unique<CMeshBase::CMeshBaseBuild>();
+		VXBENCHROOM::buildRoom(*mesh, *base, nullptr);
+	};
 	auto calculate = [&](uint32 threads) {
 		theLightmapExecution.Threads = threads;
-		options.OverSampling = 4;
-		CExportVyx exporter(false, false, false, &ip, "compare", &options);
-		CMesh::CMeshBuild mesh;
-		CMeshBase::CMeshBaseBuild base;
-		VXBENCHROOM::buildRoom(mesh, base, nullptr);
-		if (!exporter.calculateLM(&mesh, &base, *room, 0, 0, false))
+		if (!exporter->calculateLM(mesh.get(), base.get(), *room, 0, 0, false))
 			std::abort();
 	};
-	row(rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2);
+	row(rowNames[2], [&] { calculate(8); }, [&] { calculate(1); }, 1, 0.2, 9, makeRoom);
+	exporter.reset();
 	theLightmapExecution = SLightmapExecution();
 	theLightmapOptions = CExportOptions();
 	if (CLog *log = InfoLog)
