@@ -1,6 +1,7 @@
 // A bound object read alone, as the editor's clipboard holds one bound to no located: one
-// polymorphic record that must be a bound object (a force, a zone, an emitter...), with no owner.
-// What reads is written back and read again.
+// polymorphic record that must be a bound object (a force, a zone, an emitter...), with no owner;
+// its links to locateds pass CPSReadGuard's check for a read outside a system. What reads is
+// written back and read again.
 #include "fuzz_ps_alone.h"
 #include "vyx/3d/ps_emitters.h"
 #include "vyx/3d/ps_float.h"

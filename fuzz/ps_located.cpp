@@ -1,6 +1,8 @@
 // A located read alone, as the editor's clipboard holds one of no system: one polymorphic record
 // that must be a located, with no system, whose bound objects (forces and zones targeting it, an
-// emitter emitting into it, a particle) come with it. What reads is written back and read again.
+// emitter emitting into it, a particle) come with it: the CParticleSystemProcess record of a
+// CPSLocated, read under the CPSReadGuard a located alone takes. What reads is written back and
+// read again.
 #include "fuzz_ps_alone.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_emitters.h"

@@ -407,6 +407,22 @@ private:
 		const std::type_info *Type;
 		IStreamable *Streamable;
 	};
+	// An object met before, as a T: one of another class is damaged data.
+	template <class T>
+	T *readEntryAs(const CReadEntry &entry)
+	{
+		T *found = nullptr;
+		if (*entry.Type == typeid(T))
+			found = static_cast<T *>(entry.Object);
+		else if constexpr (std::is_base_of_v<IStreamable, T>)
+		{
+			if (entry.Streamable)
+				found = dynamic_cast<T *>(entry.Streamable);
+		}
+		if (!found)
+			throwInvalidData();
+		return found;
+	}
 
 	// The bulk form of vectors of arithmetic values: n elements checked against what remains.
 	template <class V>
@@ -608,20 +624,7 @@ void IStream::serialPtr(T *&ptr)
 		if (id == 0)
 			ptr = nullptr;
 		else if (const CReadEntry *entry = findReadEntry(id))
-		{
-			T *found = nullptr;
-			if (*entry->Type == typeid(T))
-				found = static_cast<T *>(entry->Object);
-			else if constexpr (std::is_base_of_v<IStreamable, T>)
-			{
-				if (entry->Streamable)
-					found = dynamic_cast<T *>(entry->Streamable);
-			}
-			// A back reference to an object of another class: damaged data.
-			if (!found)
-				throwInvalidData();
-			ptr = found;
-		}
+			ptr = readEntryAs<T>(*entry);
 		else
 		{
 			try
@@ -670,15 +673,7 @@ void IStream::serialBackPtr(T *&ptr)
 		const CReadEntry *entry = findReadEntry(id);
 		if (!entry)
 			throw EInvalidDataStream(*this, "a link back to an object not read before it");
-		if (*entry->Type == typeid(T))
-			ptr = static_cast<T *>(entry->Object);
-		else if constexpr (std::is_base_of_v<IStreamable, T>)
-		{
-			if (entry->Streamable)
-				ptr = dynamic_cast<T *>(entry->Streamable);
-		}
-		if (!ptr)
-			throwInvalidData();
+		ptr = readEntryAs<T>(*entry);
 	}
 	xmlPop();
 }

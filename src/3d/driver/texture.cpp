@@ -5,7 +5,7 @@
 
 #include "vyx/3d/driver.h"
 #include "vyx/misc/debug.h"
-#include "typed_streamable.h"
+#include "vyx/3d/typed_streamable.h"
 
 namespace VX3D
 {

@@ -6,7 +6,7 @@
 
 #include "vyx/3d/mesh_block_manager.h"
 #include "vyx/3d/stripifier.h"
-#include "typed_streamable.h"
+#include "vyx/3d/typed_streamable.h"
 #include "vyx/misc/debug.h"
 
 using namespace VXMISC;

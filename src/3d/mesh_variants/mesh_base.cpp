@@ -5,7 +5,7 @@
 #include "vyx/3d/scene.h"
 #include "vyx/3d/texture.h"
 #include "vyx/3d/visual_collision_mesh.h"
-#include "typed_streamable.h"
+#include "vyx/3d/typed_streamable.h"
 #include "vyx/misc/debug.h"
 
 namespace VX3D

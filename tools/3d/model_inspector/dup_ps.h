@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "vyx/3d/typed_streamable.h"
 #include "vyx/misc/class_registry.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/mem_stream.h"
@@ -40,23 +41,8 @@ T* DupSerializable(const T* in)
 	T* out = nullptr;
 	if constexpr (std::is_base_of_v<VXMISC::IStreamable, T>)
 	{
-		VXMISC::IStreamable* p = nullptr;
-		bool created = false;
-		bool accepted = false;
-		try
-		{
-			accepted = in2.serialIStreamable(p, created, &VXMISC::IStream::isStreamableOf<T>);
-		}
-		catch (...)
-		{
-			// An object made before its read failed is this copy's own.
-			if (created)
-				delete p;
-			throw;
-		}
-		if (!accepted)
-			throw VXMISC::EStream(in2, "the copy is not of the copied kind");
-		out = dynamic_cast<T*>(p);
+		bool made = false;
+		out = VX3D::readTypedStreamable<T>(in2, "the copy is not of the copied kind", made);
 	}
 	else
 		try

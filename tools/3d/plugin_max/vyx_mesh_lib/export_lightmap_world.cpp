@@ -94,26 +94,13 @@ void buildCasterMesh(CExportVyx& exporter, INode& node, TimeValue time, std::uni
 		if (face.MaterialId < 0 || infoIndex >= maxBase.MaterialInfo.size() ||
 		    size_t(face.MaterialId) >= materials.size())
 			continue;
-		const std::vector<CTextureUVSource>& sources = maxBase.MaterialInfo[infoIndex].UVSources;
-		const bool textureMatrix = maxBase.MaterialInfo[infoIndex].ExportTextureMatrix;
+		const CMaterialExportInfo& info = maxBase.MaterialInfo[infoIndex];
 		for (int c = 0; c < 3; ++c)
 		{
 			CMesh::CCorner& corner = face.Corner[c];
 			corner.Vertex = sint32(hostFace.v[c]);
-			if (sources.empty() || sources[0].MapChannel < 0)
-				continue;
-			const CTextureUVSource& src = sources[0];
-			const int channel = host.mapSupport(src.MapChannel) ? src.MapChannel : src.AltMapChannel;
-			if (channel < 0 || channel >= MAX_MESHMAPS || !host.mapSupport(channel))
-				continue;
-			const MeshMap& map = host.Map(channel);
-			if (size_t(f) >= map.tf.size() || map.tf[size_t(f)].t[c] >= map.tv.size())
-				continue;
-			Point3 uv = map.tv[map.tf[size_t(f)].t[c]];
-			if (!textureMatrix)
-				uv = uv * src.UVMatrix;
-			corner.TexCoords[0].U = uv.x * src.ClipW + src.ClipU;
-			corner.TexCoords[0].V = (1.f - uv.y) * src.ClipH + src.ClipV;
+			if (!info.UVSources.empty())
+				CExportVyx::sourceUV(host, info.UVSources[0], info.ExportTextureMatrix, f, c, corner.TexCoords[0]);
 		}
 	}
 }

@@ -62,6 +62,26 @@ CVector transformNormal(const CMatrix& normalMatrix, const Point3& n)
 
 } // namespace
 
+bool CExportVyx::sourceUV(Mesh& mesh, const CTextureUVSource& src, bool textureMatrix, int face, int corner, CUVW& uv)
+{
+	int channel = src.MapChannel;
+	if (channel < 0)
+		return false;
+	if (!mesh.mapSupport(channel))
+		channel = src.AltMapChannel;
+	// Channel 0 (vertex colours) is a valid UV source too.
+	vxassert(channel >= 0);
+	vxassert(channel < MAX_MESHMAPS);
+	Point3 p;
+	if (!mapVertex(mesh, channel, face, corner, p))
+		return false;
+	if (!textureMatrix)
+		p = p * src.UVMatrix;
+	uv.U = p.x * src.ClipW + src.ClipU;
+	uv.V = (1.f - p.y) * src.ClipH + src.ClipV;
+	return true;
+}
+
 void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild& buildMesh,
                                     const std::vector<CMaterial>& materials, const CMaxBaseBuild& maxBaseBuild,
                                     INode& node, TimeValue time, const TInodePtrInt* nodeMap, const CMatrix& newBasis,
@@ -143,23 +163,8 @@ void CExportVyx::buildMeshInterface(TriObject& triangleObject, CMesh::CMeshBuild
 
 			for (size_t l = 0; l < info.UVSources.size() && l < 8; ++l)
 			{
-				const CTextureUVSource& src = info.UVSources[l];
 				corner.TexCoords[l] = CUVW();
-				int channel = src.MapChannel;
-				if (channel < 0)
-					continue;
-				if (!mesh.mapSupport(channel))
-					channel = src.AltMapChannel;
-				// Channel 0 (vertex colours) is a valid UV source too.
-				vxassert(channel >= 0);
-				vxassert(channel < MAX_MESHMAPS);
-				Point3 p;
-				if (!mapVertex(mesh, channel, f, c, p))
-					continue;
-				if (!info.ExportTextureMatrix)
-					p = p * src.UVMatrix;
-				corner.TexCoords[l].U = p.x * src.ClipW + src.ClipU;
-				corner.TexCoords[l].V = (1.f - p.y) * src.ClipH + src.ClipV;
+				sourceUV(mesh, info.UVSources[l], info.ExportTextureMatrix, f, c, corner.TexCoords[l]);
 			}
 
 			sint32 alpha = 255;

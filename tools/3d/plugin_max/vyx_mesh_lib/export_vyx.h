@@ -291,6 +291,12 @@ public:
 	                        const std::vector<VX3D::CMaterial>& materials, const CMaxBaseBuild& maxBaseBuild,
 	                        INode& node, TimeValue time, const TInodePtrInt* nodeMap, const VXMISC::CMatrix& newBasis,
 	                        const VXMISC::CMatrix& finalSpace, bool isMorphTarget);
+	// The UV set a material's source gives a face corner: its map channel (the alternative one
+	// when the mesh has none), the source's UV matrix unless the material exports it as a texture
+	// matrix, then its clip. False, uv untouched, when the source has no channel or the channel
+	// does not hold the corner.
+	static bool sourceUV(Mesh& mesh, const CTextureUVSource& src, bool textureMatrix, int face, int corner,
+	                     VX3D::CUVW& uv);
 	// Links the build to the node's mesh interfaces; toWorld takes build space to world space.
 	void applyInterfaceToMeshBuild(INode& node, VX3D::CMesh::CMeshBuild& build, const VXMISC::CMatrix& toWorld,
 	                               TimeValue time);
