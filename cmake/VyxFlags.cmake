@@ -27,6 +27,12 @@ if(VYX_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+option(VYX_TSAN "Build with ThreadSanitizer (the tsan preset)" OFF)
+if(VYX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Shared objects resolve their own symbols first, as a DLL would.
 set(VYX_SHARED_LINK_OPTIONS -Wl,-Bsymbolic -Wl,--no-undefined)
 

@@ -111,7 +111,7 @@ function(vyx_add_shared name)
   target_compile_options(${name} PRIVATE ${VYX_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   target_link_options(${name} PRIVATE ${VYX_SHARED_LINK_OPTIONS})
-  if(VYX_SANITIZE OR VYX_BUILD_FUZZ)
+  if(VYX_SANITIZE OR VYX_BUILD_FUZZ OR VYX_TSAN)
     # The sanitizer runtime lives in the executable.
     target_link_options(${name} PRIVATE -Wl,--allow-shlib-undefined -Wl,-z,undefs)
   endif()

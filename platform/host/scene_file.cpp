@@ -17,6 +17,7 @@
 #include "host/scene_file.h"
 #include "host/script.h"
 #include "number_text.h"
+#include "vyx/misc/file.h"
 
 namespace
 {
@@ -2111,21 +2112,18 @@ bool SaveSceneFile(Interface* ip, const std::string& path, std::string* error)
 			*error = path + ": " + e.what();
 		return false;
 	}
-	// Written aside, then renamed, so that a failed write keeps the old file.
+	// Written aside, synced, then renamed, so that a failed write or a crash keeps the old file.
 	std::string tmp = path + ".tmp";
+	FILE* out = std::fopen(tmp.c_str(), "wb");
+	bool written = out != nullptr;
+	if (written)
 	{
-		std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-		out << text;
-		out.flush();
-		if (!out)
-		{
-			std::remove(tmp.c_str());
-			if (error)
-				*error = path + ": cannot be written";
-			return false;
-		}
+		written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+		written = std::fflush(out) == 0 && written;
+		written = VXMISC::CFile::syncFile(fileno(out), tmp) && written;
+		written = std::fclose(out) == 0 && written;
 	}
-	if (std::rename(tmp.c_str(), path.c_str()) != 0)
+	if (!written || !VXMISC::CFile::replaceFile(tmp, path))
 	{
 		std::remove(tmp.c_str());
 		if (error)

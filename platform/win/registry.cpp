@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -459,6 +460,17 @@ bool CRegistry::saveUserTree()
 	}
 	if (ok)
 		ok = std::rename(tmp.c_str(), _StorageFile.c_str()) == 0;
+	if (ok)
+	{
+		// The rename itself reaches the disk with the folder.
+		std::string folder = slash == std::string::npos ? std::string(".") : _StorageFile.substr(0, slash ? slash : 1);
+		int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (fd >= 0)
+		{
+			fsync(fd);
+			::close(fd);
+		}
+	}
 	if (!ok)
 	{
 		std::fprintf(stderr, "registry: can't write '%s': %s\n", _StorageFile.c_str(), std::strerror(errno));

@@ -378,7 +378,7 @@ bool copyContents(const std::string& dest, const std::string& src, bool exclusiv
 	}
 	bool readFailed = std::ferror(fp1) != 0;
 	int readErr = errno;
-	bool writeFailed = std::fflush(fp2) != 0 || (sync && fsync(fileno(fp2)) != 0);
+	bool writeFailed = std::fflush(fp2) != 0 || (sync && !CFile::syncFile(fileno(fp2), dest));
 	int writeErr = errno;
 	std::fclose(fp1);
 	if (std::fclose(fp2) != 0 && !writeFailed)
@@ -438,6 +438,51 @@ bool moveNoReplace(const std::string& dest, const std::string& src, int& err)
 
 } // namespace
 
+namespace
+{
+std::atomic<CFile::TSyncObserver> SyncObserver{nullptr};
+
+void observeSync(const char* step, const std::string& path)
+{
+	if (CFile::TSyncObserver observer = SyncObserver.load())
+		observer(step, path);
+}
+} // namespace
+
+void CFile::setSyncObserver(TSyncObserver observer)
+{
+	SyncObserver.store(observer);
+}
+
+bool CFile::syncFile(int fd, const std::string& path)
+{
+	observeSync("sync", path);
+	return fsync(fd) == 0;
+}
+
+bool CFile::syncFolderOf(const std::string& path)
+{
+	std::string disk = toDiskPath(path);
+	size_t slash = disk.find_last_of('/');
+	std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : disk.substr(0, slash);
+	observeSync("folder", folder);
+	int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	bool synced = fsync(fd) == 0;
+	::close(fd);
+	return synced;
+}
+
+bool CFile::replaceFile(const std::string& temporary, const std::string& destination)
+{
+	observeSync("rename", destination);
+	if (std::rename(toDiskPath(temporary).c_str(), toDiskPath(destination).c_str()) != 0)
+		return false;
+	syncFolderOf(destination);
+	return true;
+}
+
 bool CopyMoveFile(const std::string& dest, const std::string& src, bool copyFile, bool /*failIfExists*/,
                   IProgressCallback* progress)
 {
@@ -451,7 +496,7 @@ bool CopyMoveFile(const std::string& dest, const std::string& src, bool copyFile
 
 	if (copyFile)
 	{
-		if (!copyContents(sdest, ssrc, false, false, progress))
+		if (!copyContents(sdest, ssrc, false, true, progress))
 			return false;
 	}
 	else
@@ -1081,7 +1126,7 @@ void COFile::internalClose(bool commit)
 			}
 			else
 			{
-				written = std::fflush(_File) == 0 && (_TempFileName.empty() || fsync(fileno(_File)) == 0);
+				written = std::fflush(_File) == 0 && (_TempFileName.empty() || CFile::syncFile(fileno(_File), _TempFileName));
 				if (!written)
 					err = errno;
 			}
@@ -1118,7 +1163,7 @@ void COFile::internalClose(bool commit)
 				for (int retry = 1000; --retry > 0;)
 				{
 					// One atomic step: the old destination stays until the new file replaced it.
-					if (std::rename(toDiskPath(tempName).c_str(), toDiskPath(_FileName).c_str()) == 0)
+					if (CFile::replaceFile(tempName, _FileName))
 					{
 						renamed = true;
 						break;
@@ -1155,7 +1200,7 @@ bool COFile::sync()
 		return false;
 	_Synced = true;
 	_SyncError = 0;
-	if (std::fflush(_File) != 0 || fsync(fileno(_File)) != 0)
+	if (std::fflush(_File) != 0 || !CFile::syncFile(fileno(_File), _TempFileName.empty() ? _FileName : _TempFileName))
 		_SyncError = errno != 0 ? errno : EIO;
 	return _SyncError == 0;
 }

@@ -113,6 +113,17 @@ void EnterMutex(pthread_mutex_t* handle)
 		vxerror("EnterMutex failed");
 		throw Exception("EnterMutex failed");
 	}
+#if defined(__SANITIZE_THREAD__)
+	// The thread sanitizer does not follow a clock lock: take the lock it tracks, no time limit.
+	int locked = pthread_mutex_lock(handle);
+	if (locked == EOWNERDEAD)
+	{
+		pthread_mutex_consistent(handle);
+		vxerror("A thread forgot to release the mutex");
+	}
+	else if (locked != 0)
+		throw Exception("EnterMutex failed");
+#else
 	timespec deadline;
 	clock_gettime(CLOCK_MONOTONIC, &deadline);
 	uint32 limit = MutexWaitLimitMs.load();
@@ -146,6 +157,7 @@ void EnterMutex(pthread_mutex_t* handle)
 	}
 	if (r != 0)
 		throw Exception("EnterMutex failed");
+#endif
 }
 
 void LeaveMutex(pthread_mutex_t* handle)

@@ -598,7 +598,8 @@ bool CSString::writeToFile(const CSString& fileName) const
 		return false;
 	}
 	std::size_t written = empty() ? 0 : std::fwrite(data(), 1, size(), f);
-	bool closed = std::fclose(f) == 0;
+	bool synced = std::fflush(f) == 0 && CFile::syncFile(fileno(f), tmpName);
+	bool closed = std::fclose(f) == 0 && synced;
 	if (written < size() || !closed)
 	{
 		std::remove(toDiskPath(tmpName).c_str());
@@ -606,7 +607,7 @@ bool CSString::writeToFile(const CSString& fileName) const
 				  (unsigned)size(), (unsigned)(closed ? written : 0), fileName.c_str());
 		return false;
 	}
-	if (std::rename(toDiskPath(tmpName).c_str(), toDiskPath(fileName).c_str()) != 0)
+	if (!CFile::replaceFile(tmpName, fileName))
 	{
 		std::remove(toDiskPath(tmpName).c_str());
 		vxwarning("Failed to open file for writing: %s", fileName.c_str());

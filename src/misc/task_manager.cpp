@@ -24,27 +24,45 @@ CTaskManager::CTaskManager()
 {
 	CSynchronizedValue<std::string>::CAccess running(_RunningTask);
 	running.value().clear();
-	_Thread = IThread::create(this);
-	try
-	{
-		_Thread->start();
-	}
-	catch (...)
-	{
-		delete _Thread;
-		_Thread = nullptr;
-		throw;
-	}
 }
 
 CTaskManager::~CTaskManager()
 {
+	stop();
+}
+
+void CTaskManager::start()
+{
+	std::lock_guard<std::mutex> lock(_ThreadMutex);
+	if (_Thread != nullptr)
+		return;
+	// The worker calls run() through this object: it starts only once the object is whole.
+	IThread *thread = IThread::create(this);
+	try
+	{
+		thread->start();
+	}
+	catch (...)
+	{
+		delete thread;
+		throw;
+	}
+	_Thread = thread;
+}
+
+void CTaskManager::stop()
+{
+	std::lock_guard<std::mutex> lock(_ThreadMutex);
+	if (_Thread == nullptr)
+		return;
 	_RunFlag = false;
 	while (!_RunFlag)
 		sleepMs(10);
 
-	CSynchronizedValue<std::list<CWaitingTask>>::CAccess acces(_TaskQueue);
-	vxassert(acces.value().empty());
+	{
+		CSynchronizedValue<std::list<CWaitingTask>>::CAccess acces(_TaskQueue);
+		vxassert(acces.value().empty());
+	}
 	_Thread->wait();
 	delete _Thread;
 	_Thread = nullptr;
@@ -117,8 +135,11 @@ void CTaskManager::run()
 
 void CTaskManager::addTask(IRunnable *task, float priority)
 {
-	CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
-	queue.value().push_back(CWaitingTask(task, priority));
+	{
+		CSynchronizedValue<std::list<CWaitingTask>>::CAccess queue(_TaskQueue);
+		queue.value().push_back(CWaitingTask(task, priority));
+	}
+	start();
 }
 
 bool CTaskManager::deleteTask(IRunnable *task)

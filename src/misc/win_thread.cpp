@@ -13,6 +13,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -270,6 +271,17 @@ void CWinThread::setPriority(int priority)
 	if (!ThreadHandle)
 		return;
 	_Priority = priority;
+	// A thread may lower its own priority without privileges (its nice value, per thread); a
+	// raise above normal stays recorded only. Back to normal works where the system allows it.
+	uint32 tid = ThreadId.load();
+	if (tid == 0)
+		return;
+	int nice = priority >= 0 ? 0 : priority == -1 ? 5 : priority >= -2 ? 10 : 19;
+	errno = 0;
+	int current = getpriority(PRIO_PROCESS, id_t(tid));
+	if (errno != 0 || current == nice || (nice == 0 && current < 0))
+		return;
+	setpriority(PRIO_PROCESS, id_t(tid), nice);
 }
 
 std::string CWinThread::getUserName()

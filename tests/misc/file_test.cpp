@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <future>
 #include <sys/types.h>
 #include <sys/stat.h>
@@ -483,6 +484,50 @@ TEST_F(FileTest, SyncedTemporaryFileStillReplacesTheDestinationOnlyOnClose)
 	full.serialBuffer(&byte, 1);
 	EXPECT_FALSE(full.sync());
 	EXPECT_THROW(full.close(), EDiskFullError);
+}
+
+std::vector<std::string> SyncSteps;
+void recordSyncStep(const char* step, const std::string& path)
+{
+	SyncSteps.push_back(std::string(step) + " " + path);
+}
+
+TEST_F(FileTest, ReplacingWritersSyncTheTemporaryBeforeTheRenameAndTheFolderAfter)
+{
+	struct Case
+	{
+		const char* writer;
+		std::function<bool()> write;
+		std::vector<std::string> steps;
+	};
+	const Case cases[] = {
+		{"COFile",
+		 [] {
+			 COFile out("old.bin", false, false, true);
+			 writeString(out, "new");
+			 out.close();
+			 return true;
+		 },
+		 {"sync old.bin.tmp0", "rename old.bin", "folder ."}},
+		{"CSString", [] { return CSString("new").writeToFile("old.bin"); },
+		 {"sync old.bin.tmp0", "rename old.bin", "folder ."}},
+		{"copyFile",
+		 [] {
+			 writeBytes("src.bin", "new");
+			 return CFile::copyFile("old.bin", "src.bin");
+		 },
+		 {"sync old.bin"}},
+	};
+	CFile::setSyncObserver(recordSyncStep);
+	for (const Case& c : cases)
+	{
+		writeBytes("old.bin", "old");
+		SyncSteps.clear();
+		EXPECT_TRUE(c.write()) << c.writer;
+		EXPECT_EQ(SyncSteps, c.steps) << c.writer;
+		EXPECT_EQ(readBytes("old.bin").substr(0, 3), "new") << c.writer;
+	}
+	CFile::setSyncObserver(nullptr);
 }
 
 TEST_F(FileTest, FailedCommitKeepsBothFiles)

@@ -153,6 +153,9 @@ TEST(SpinMutex, BackOffSequenceAndExclusion)
 
 TEST_F(MutexFixture, DeadLockIsReportedAndTheCallerStillWaits)
 {
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the thread sanitizer's build waits without a time limit";
+#endif
 	CUnfairMutex m;
 	std::atomic<bool> release{false};
 	std::atomic<bool> held{false};
@@ -172,7 +175,7 @@ TEST_F(MutexFixture, DeadLockIsReportedAndTheCallerStillWaits)
 		m.leave();
 	});
 	// The limit passes: one report, yet the waiter does not enter without the mutex.
-	for (int i = 0; i < 500 && Errors.Lines.empty(); ++i)
+	for (int i = 0; i < 500 && Errors.empty(); ++i)
 		sleepMs(2);
 	sleepMs(20);
 	EXPECT_FALSE(acquired);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -199,6 +201,30 @@ TEST(Thread, SuspendResumeAndPriorityAreBookkeeping)
 	probe.Hold = false;
 	thread.wait();
 	EXPECT_EQ(thread.getSuspendCount(), -1);
+}
+
+TEST(Thread, ALowerPriorityIsAppliedAndARaiseStaysRecorded)
+{
+	CProbe probe;
+	probe.Hold = true;
+	CWinThread thread(&probe);
+	thread.start();
+	for (int i = 0; i < 1000 && thread.getThreadId() == 0; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	const id_t tid = id_t(thread.getThreadId());
+	ASSERT_NE(tid, 0u);
+	// The system reads back a higher nice value (a lower priority) for that thread alone.
+	thread.setPriority(-1);
+	EXPECT_GE(getpriority(PRIO_PROCESS, tid), 5);
+	thread.setPriority(-2);
+	EXPECT_GE(getpriority(PRIO_PROCESS, tid), 10);
+	EXPECT_LT(getpriority(PRIO_PROCESS, id_t(gettid())), 10);
+	// Above normal is never given for real.
+	thread.setPriority(2);
+	EXPECT_EQ(thread.getPriority(), 2);
+	EXPECT_GE(getpriority(PRIO_PROCESS, tid), 0);
+	probe.Hold = false;
+	thread.wait();
 }
 
 TEST(Thread, CPUMasks)

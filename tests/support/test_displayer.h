@@ -2,6 +2,7 @@
 #ifndef VX_TEST_DISPLAYER_H
 #define VX_TEST_DISPLAYER_H
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,38 @@ public:
 
 	explicit CRecordingDisplayer(const char* name = "TEST_RD") : VXMISC::IDisplayer(name) {}
 
+	// Read it directly only once no other thread logs; texts() and empty() may be called meanwhile.
 	std::vector<TLine> Lines;
 
 	// The texts alone, in order.
 	std::vector<std::string> texts() const
 	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
 		std::vector<std::string> r;
 		for (auto& l : Lines)
 			r.push_back(l.Text);
 		return r;
 	}
-	void clear() { Lines.clear(); }
+	bool empty() const
+	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
+		return Lines.empty();
+	}
+	void clear()
+	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
+		Lines.clear();
+	}
 
 protected:
-	void doDisplay(const VXMISC::CDisplayRecord& record, const char* message) override { Lines.push_back({record, message}); }
+	void doDisplay(const VXMISC::CDisplayRecord& record, const char* message) override
+	{
+		std::lock_guard<std::mutex> lock(_LinesMutex);
+		Lines.push_back({record, message});
+	}
+
+private:
+	mutable std::mutex _LinesMutex;
 };
 
 } // namespace VXTEST

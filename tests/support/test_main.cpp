@@ -7,6 +7,13 @@
 #include <string>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count of live heap bytes (its header is not shipped with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "test_support.h"
 
 namespace
@@ -20,11 +27,23 @@ const std::filesystem::path& workDir()
 {
 	return WorkDir;
 }
+
+size_t liveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+	return __sanitizer_get_current_allocated_bytes();
+#else
+	struct mallinfo2 info = mallinfo2();
+	return info.uordblks + info.hblkhd;
+#endif
+}
 } // namespace VXTEST
 
 int main(int argc, char** argv)
 {
 	testing::InitGoogleTest(&argc, argv);
+	// Tests read the null driver's records across frames; a long run drops them frame by frame.
+	setenv("VYX_NULL_DRIVER_RECORD_ALL", "1", 0);
 
 	const char* tmp = std::getenv("TMPDIR");
 	std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vyx_test_XXXXXX";

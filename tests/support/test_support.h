@@ -23,6 +23,9 @@ namespace VXTEST
 // The fresh temporary directory the test binary runs in.
 const std::filesystem::path& workDir();
 
+// The bytes the heap holds for live blocks (freed blocks a sanitizer keeps aside not counted).
+size_t liveHeapBytes();
+
 // Functions run once before the tests (modules register theirs with a static StartHook).
 inline std::vector<std::function<void()>>& startHooks()
 {

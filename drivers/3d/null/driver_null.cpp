@@ -189,6 +189,12 @@ CDriverNull::~CDriverNull()
 		delete query;
 }
 
+bool CDriverNull::recordAllByDefault()
+{
+	const char* all = std::getenv("VYX_NULL_DRIVER_RECORD_ALL");
+	return all != nullptr && std::strcmp(all, "1") == 0;
+}
+
 void CDriverNull::clearLogs()
 {
 	_CallLog.clear();
@@ -476,6 +482,7 @@ void CDriverNull::getDepthRange(float& znear, float& zfar) const
 bool CDriverNull::swapBuffers()
 {
 	note("swapBuffers");
+	_FrameEnded = true;
 	++_FrameCount;
 	_UsedTextures.clear();
 	return true;
@@ -588,6 +595,7 @@ void CDriverNull::uploadWhole(CTextureDrvInfosNull& record, ITexture& tex)
 			up.Level = level;
 			up.Face = face;
 			up.Bytes = record.LevelBytes[i];
+			beginRecords();
 			_Uploads.push_back(up);
 			textureUploaded(record, tex, up.Rect, level, face);
 		}
@@ -625,6 +633,7 @@ bool CDriverNull::uploadPart(ITexture& tex, const CIntRect& rect, uint32 level, 
 	up.Level = level;
 	up.Face = face;
 	up.Bytes = bytes;
+	beginRecords();
 	_Uploads.push_back(up);
 	textureUploaded(*record, tex, cut, level, face);
 	return true;
@@ -773,6 +782,7 @@ bool CDriverNull::stretchRect(ITexture*, const CIntRect&, ITexture*, const CIntR
 void CDriverNull::swapTextureHandle(ITexture& tex0, ITexture& tex1)
 {
 	note("swapTextureHandle");
+	beginRecords();
 	_TextureSwaps.emplace_back(&tex0, &tex1);
 	setupTexture(tex0);
 	setupTexture(tex1);
@@ -1126,7 +1136,10 @@ bool CDriverNull::draw(TDrawKind kind, CMaterial* mat, uint32 first, uint32 coun
 			break;
 	}
 	if (_KeepDraws)
+	{
+		beginRecords();
 		_Draws.push_back(std::move(record));
+	}
 	return true;
 }
 

@@ -308,6 +308,11 @@ public:
 	// Scripts the live queries and the next ones alike.
 	void scriptOcclusionQueries(IOcclusionQuery::TOcclusionType state, uint32 samples, uint32 pendingFrames);
 
+	// The records hold the frame being drawn (after a swap, the frame just shown, until the next
+	// frame's first call), or every frame when asked to keep them all.
+	void setRecordAll(bool all) { _RecordAll = all; }
+	bool getRecordAll() const { return _RecordAll; }
+	static bool recordAllByDefault();
 	const std::vector<std::string>& getCallLog() const { return _CallLog; }
 	const std::vector<CDrawRecord>& getDraws() const { return _Draws; }
 	const std::vector<CUploadRecord>& getUploads() const { return _Uploads; }
@@ -596,7 +601,22 @@ protected:
 	// The face texture of a cube (the texture itself otherwise).
 	static ITexture& faceTexture(ITexture& tex, uint32 face);
 
-	void note(const std::string& line) { _CallLog.push_back(line); }
+	void note(const std::string& line)
+	{
+		beginRecords();
+		_CallLog.push_back(line);
+	}
+	// The records of a finished frame go when the next frame records its first call, unless
+	// every record is kept.
+	void beginRecords()
+	{
+		if (_FrameEnded)
+		{
+			_FrameEnded = false;
+			if (!_RecordAll)
+				clearLogs();
+		}
+	}
 	void resizeFrame(uint32 width, uint32 height);
 	// Applies the material (a record made once, its stage textures set up, its touched bits cleared).
 	void applyMaterial(CMaterial& mat);
@@ -617,6 +637,9 @@ protected:
 
 	std::vector<std::string> _CallLog;
 	std::vector<CDrawRecord> _Draws;
+	// Keeps the records of every frame (tests set VYX_NULL_DRIVER_RECORD_ALL=1, or ask here).
+	bool _RecordAll = recordAllByDefault();
+	bool _FrameEnded = false;
 	std::vector<CUploadRecord> _Uploads;
 	std::vector<std::pair<const ITexture*, const ITexture*>> _TextureSwaps;
 	uint32 _RangeErrors = 0;

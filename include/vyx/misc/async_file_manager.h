@@ -93,6 +93,9 @@ public:
 	// The whole file, or asyncLoadFailed() (with the warning) when it cannot be opened or read.
 	static uint8 *loadWholeFile(const std::string &fileName);
 
+	// The worker ends before anything of this class goes.
+	~CAsyncFileManager() override { stop(); }
+
 private:
 	CAsyncFileManager() = default;
 };

@@ -119,6 +119,16 @@ public:
 	static bool setRWAccess(const std::string& path);
 	static bool deleteFile(const std::string& path);
 	static bool makePathRelative(const char* basePath, std::string& relativePath);
+
+	// Durable replacement of a file: the writer flushes its temporary and syncs it (syncFile),
+	// then replaceFile renames it over the destination and syncs the folder that holds both.
+	static bool syncFile(int fd, const std::string& path);
+	static bool replaceFile(const std::string& temporary, const std::string& destination);
+	// Best effort: some file systems cannot sync a folder.
+	static bool syncFolderOf(const std::string& path);
+	// Test seam: told ("sync", path), ("rename", destination) and ("folder", folder) as they happen.
+	using TSyncObserver = void (*)(const char* step, const std::string& path);
+	static void setSyncObserver(TSyncObserver observer);
 };
 
 // Copies or moves a file. A move never replaces an existing destination; a copy does.

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,16 @@ public:
 class CTaskManager : public IRunnable
 {
 public:
+	// The worker thread starts with the first task (or start()), never inside a constructor.
 	CTaskManager();
 	// The owner empties the queue first; the task being run is waited for.
 	~CTaskManager() override;
+
+	// Starts the worker if it is not running; the object must be whole.
+	void start();
+	// Ends the worker after the task being run; a derived class calls it first in its
+	// destructor, so that no member of it goes while the worker runs.
+	void stop();
 
 	// The worker loop.
 	void run() override;
@@ -69,6 +77,7 @@ protected:
 	CSynchronizedValue<std::list<CWaitingTask>> _TaskQueue;
 	CSynchronizedValue<std::deque<std::string>> _DoneTasks;
 	IThread *_Thread;
+	std::mutex _ThreadMutex;
 	std::atomic<bool> _RunFlag;
 	std::atomic<bool> _TaskRunning;
 

@@ -456,6 +456,39 @@ TEST_F(DriverUser, TransformAndCameraHandles)
 	EXPECT_EQ(corners.size(), 8u);
 }
 
+TEST_F(DriverUser, ALongRunKeepsTheRecordsOfOneFrame)
+{
+	ASSERT_TRUE(open());
+	UScene* scene = Driver->createScene(false);
+	auto frame = [&] {
+		U().clearBuffers(CRGBA(0, 0, 0));
+		scene->render();
+		U().drawQuad(0.1f, 0.1f, 0.2f, 0.2f, CRGBA(255, 0, 0));
+		U().swapBuffers();
+	};
+	// Kept for every frame when asked (as the tests ask by default).
+	ASSERT_TRUE(null().getRecordAll());
+	frame();
+	const size_t oneFrame = null().getCallLog().size();
+	frame();
+	EXPECT_EQ(null().getCallLog().size(), 2 * oneFrame);
+
+	null().setRecordAll(false);
+	size_t heapAt100 = 0;
+	for (int i = 0; i < 10000; ++i)
+	{
+		frame();
+		if (i == 100)
+			heapAt100 = VXTEST::liveHeapBytes();
+	}
+	// The frame just shown stays readable until the next one starts.
+	EXPECT_EQ(null().getCallLog().size(), oneFrame);
+	EXPECT_EQ(null().getCallLog().back(), "swapBuffers");
+	EXPECT_LT(VXTEST::liveHeapBytes(), heapAt100 + 5 * 1024 * 1024);
+	null().setRecordAll(true);
+	Driver->deleteScene(scene);
+}
+
 TEST_F(DriverUser, ObjectsGoBeforeTheDriverWhetherTheDisplayOpenedOrNot)
 {
 	for (bool opened : {false, true})

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,9 +80,25 @@ bool CVyxExport::makeBoneIndexMap(INode& node, TimeValue time, TInodePtrInt& map
 namespace
 {
 
+// The checked file's bytes reach the disk before it takes the destination's name.
+bool syncWritten(const std::string& path)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	const bool synced = CFile::syncFile(fd, path);
+	::close(fd);
+	return synced;
+}
+
 bool moveCheckedFile(const std::string& destination, const std::string& checked)
 {
-	if (std::rename(checked.c_str(), destination.c_str()) == 0)
+	if (!syncWritten(checked))
+	{
+		vxwarning("Cannot move '%s' onto '%s': %s", checked.c_str(), destination.c_str(), std::strerror(errno));
+		return false;
+	}
+	if (CFile::replaceFile(checked, destination))
 		return true;
 	if (errno != EXDEV)
 	{
@@ -91,7 +108,7 @@ bool moveCheckedFile(const std::string& destination, const std::string& checked)
 	// Another file system: a copy beside the destination, then the one rename.
 	std::string beside;
 	CFile::getTemporaryOutputFilename(destination, beside);
-	if (!CFile::copyFile(beside, checked) || std::rename(beside.c_str(), destination.c_str()) != 0)
+	if (!CFile::copyFile(beside, checked) || !CFile::replaceFile(beside, destination))
 	{
 		vxwarning("Cannot move '%s' onto '%s'", checked.c_str(), destination.c_str());
 		CFile::deleteFile(beside);
