@@ -166,9 +166,14 @@ TEST_F(AsyncFileManagerTest, MultipleLoadWithMismatchedDestinationsIsRefused)
 
 TEST_F(AsyncFileManagerTest, QueuedSignalsCanBeCancelled)
 {
+	// Behind a held task, so that the worker cannot have run it yet.
+	CGate firstGate;
+	std::atomic<bool> firstStarted{false};
+	manager->addLoadTask(new CGateTask(firstGate, firstStarted));
 	bool first = true;
 	manager->queueSignal(&first);
 	EXPECT_FALSE(polledFlag(&first)); // false even though it was true
+	firstGate.open();
 	ASSERT_TRUE(waitUntil([&] { return polledFlag(&first); }));
 	manager->cancelQueuedSignal(&first); // already run: nothing
 	EXPECT_TRUE(polledFlag(&first));
