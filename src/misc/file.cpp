@@ -462,9 +462,8 @@ bool CFile::syncFile(int fd, const std::string& path)
 
 bool CFile::syncFolderOf(const std::string& path)
 {
-	std::string disk = toDiskPath(path);
-	size_t slash = disk.find_last_of('/');
-	std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : disk.substr(0, slash);
+	size_t slash = path.find_last_of('/');
+	std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 	observeSync("folder", folder);
 	int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	if (fd < 0)
@@ -477,7 +476,7 @@ bool CFile::syncFolderOf(const std::string& path)
 bool CFile::replaceFile(const std::string& temporary, const std::string& destination)
 {
 	observeSync("rename", destination);
-	if (std::rename(toDiskPath(temporary).c_str(), toDiskPath(destination).c_str()) != 0)
+	if (std::rename(temporary.c_str(), destination.c_str()) != 0)
 		return false;
 	syncFolderOf(destination);
 	return true;
@@ -1163,7 +1162,7 @@ void COFile::internalClose(bool commit)
 				for (int retry = 1000; --retry > 0;)
 				{
 					// One atomic step: the old destination stays until the new file replaced it.
-					if (CFile::replaceFile(tempName, _FileName))
+					if (CFile::replaceFile(toDiskPath(tempName), toDiskPath(_FileName)))
 					{
 						renamed = true;
 						break;

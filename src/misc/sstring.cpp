@@ -607,7 +607,7 @@ bool CSString::writeToFile(const CSString& fileName) const
 				  (unsigned)size(), (unsigned)(closed ? written : 0), fileName.c_str());
 		return false;
 	}
-	if (!CFile::replaceFile(tmpName, fileName))
+	if (!CFile::replaceFile(toDiskPath(tmpName), toDiskPath(fileName)))
 	{
 		std::remove(toDiskPath(tmpName).c_str());
 		vxwarning("Failed to open file for writing: %s", fileName.c_str());

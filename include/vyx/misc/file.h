@@ -121,7 +121,8 @@ public:
 	static bool makePathRelative(const char* basePath, std::string& relativePath);
 
 	// Durable replacement of a file: the writer flushes its temporary and syncs it (syncFile),
-	// then replaceFile renames it over the destination and syncs the folder that holds both.
+	// then replaceFile renames it over the destination and syncs the folder that holds both
+	// (paths as the disk spells them).
 	static bool syncFile(int fd, const std::string& path);
 	static bool replaceFile(const std::string& temporary, const std::string& destination);
 	// Best effort: some file systems cannot sync a folder.

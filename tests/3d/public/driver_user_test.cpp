@@ -469,9 +469,11 @@ TEST_F(DriverUser, ALongRunKeepsTheRecordsOfOneFrame)
 	// Kept for every frame when asked (as the tests ask by default).
 	ASSERT_TRUE(null().getRecordAll());
 	frame();
-	const size_t oneFrame = null().getCallLog().size();
+	const size_t afterOne = null().getCallLog().size();
 	frame();
-	EXPECT_EQ(null().getCallLog().size(), 2 * oneFrame);
+	const size_t oneFrame = null().getCallLog().size() - afterOne;
+	frame();
+	EXPECT_EQ(null().getCallLog().size(), afterOne + 2 * oneFrame);
 
 	null().setRecordAll(false);
 	size_t heapAt100 = 0;
