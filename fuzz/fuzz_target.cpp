@@ -12,6 +12,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/log.h"
+#include "win/registry.h"
 
 using namespace VXMISC;
 
@@ -92,6 +93,8 @@ void ensureFuzzContext()
 	done = true;
 	IVyxContext& context = IVyxContext::getInstance();
 #ifdef VYX_FUZZ_QUIET_LOGS
+	// The fuzz programs keep their settings in memory, never in the user's file.
+	VXWIN::CRegistry::instance().setStorageFile("");
 	initDebugLogs(nullptr, false);
 	for (CLog* log : {context.getDebugLog(), context.getInfoLog(), context.getWarningLog(),
 	                  context.getAssertLog(), context.getErrorLog()})

@@ -240,6 +240,10 @@ CRegistry& CRegistry::instance()
 
 std::string CRegistry::defaultStorageFile()
 {
+	// A folder of its own first: tests, benchmarks and fuzz runs set it, never using the user's.
+	const char* own = std::getenv("VYX_CONFIG_HOME");
+	if (own && *own)
+		return std::string(own) + "/registry.dat";
 	const char* xdg = std::getenv("XDG_CONFIG_HOME");
 	if (xdg && *xdg)
 		return std::string(xdg) + "/vyx/registry.dat";

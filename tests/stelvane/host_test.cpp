@@ -37,14 +37,15 @@ int runHost(const fs::path& dir, const std::vector<std::string>& arguments, std:
 	posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	// The host's registry lives in the test's directory; a sanitized host reports the plug-ins'
 	// data as leaked once it unloads them at exit.
-	std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string()};
+	std::vector<std::string> env{"XDG_CONFIG_HOME=" + (dir / "config").string(),
+	                             "VYX_CONFIG_HOME=" + (dir / "config" / "vyx").string()};
 	std::string asan = "ASAN_OPTIONS=detect_leaks=0";
 	for (char** e = environ; *e; ++e)
 	{
 		const std::string v(*e);
 		if (v.rfind("ASAN_OPTIONS=", 0) == 0)
 			asan = v + ":detect_leaks=0";
-		else if (v.rfind("XDG_CONFIG_HOME=", 0) != 0)
+		else if (v.rfind("XDG_CONFIG_HOME=", 0) != 0 && v.rfind("VYX_CONFIG_HOME=", 0) != 0)
 			env.push_back(v);
 	}
 	env.push_back(asan);

@@ -60,6 +60,9 @@ int main(int argc, char** argv)
 		return 2;
 	}
 
+	// The registry of this run and of every process it starts lives in its folder.
+	setenv("VYX_CONFIG_HOME", (WorkDir / "config").c_str(), 1);
+
 	VXTEST::installAssertHooks();
 
 	for (auto& hook : VXTEST::startHooks())

@@ -214,3 +214,38 @@ TEST_F(RegistryTest, DamagedFileIsKeptAsideAndTheRegistryStartsEmpty)
 	reg().setStorageFile(File);
 	EXPECT_TRUE(reg().keyExists(HKeyCurrentUser, "Other"));
 }
+
+TEST(RegistryFile, ItsOwnFolderComesFirstThenTheUsersConfiguration)
+{
+	struct Case
+	{
+		const char* own;
+		const char* xdg;
+		const char* home;
+		std::string expected;
+	};
+	const Case cases[] = {
+		{"/o", "/x", "/h", "/o/registry.dat"},
+		{"", "/x", "/h", "/x/vyx/registry.dat"},
+		{nullptr, nullptr, "/h", "/h/.config/vyx/registry.dat"},
+		{nullptr, nullptr, nullptr, ""},
+	};
+	const char* names[] = {"VYX_CONFIG_HOME", "XDG_CONFIG_HOME", "HOME"};
+	std::vector<std::pair<bool, std::string>> saved;
+	for (const char* name : names)
+	{
+		const char* v = std::getenv(name);
+		saved.emplace_back(v != nullptr, v ? v : "");
+	}
+	for (const Case& c : cases)
+	{
+		const char* values[] = {c.own, c.xdg, c.home};
+		for (int i = 0; i < 3; ++i)
+			values[i] ? setenv(names[i], values[i], 1) : unsetenv(names[i]);
+		EXPECT_EQ(VXWIN::CRegistry::defaultStorageFile(), c.expected);
+	}
+	for (int i = 0; i < 3; ++i)
+		saved[i].first ? setenv(names[i], saved[i].second.c_str(), 1) : unsetenv(names[i]);
+	// The tests' own run keeps its registry in its folder.
+	EXPECT_EQ(VXWIN::CRegistry::defaultStorageFile(), (VXTEST::workDir() / "config" / "registry.dat").string());
+}

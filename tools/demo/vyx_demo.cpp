@@ -1820,6 +1820,7 @@ int main(int argc, char** argv)
 	// The registry (the viewer's window places and settings, the tile tools' bank) and the
 	// configuration folder stay in the output folder, for the host's runs too.
 	::setenv("XDG_CONFIG_HOME", (outDir + "/config").c_str(), 1);
+	::setenv("VYX_CONFIG_HOME", (outDir + "/config/vyx").c_str(), 1);
 	VXWIN::CRegistry::instance().setStorageFile(VXWIN::CRegistry::defaultStorageFile());
 	if (!ViewerLibrary.empty())
 		ViewerLibrary = std::filesystem::absolute(ViewerLibrary).string();

@@ -86,7 +86,8 @@ public:
 	// the per-user tree in memory; it is read again from the new file at the next use.
 	void setStorageFile(const std::string& path);
 	std::string storageFile();
-	// $XDG_CONFIG_HOME/vyx/registry.dat, or $HOME/.config/vyx/registry.dat; empty without both.
+	// $VYX_CONFIG_HOME/registry.dat, else $XDG_CONFIG_HOME/vyx/registry.dat, else
+	// $HOME/.config/vyx/registry.dat; empty without any.
 	static std::string defaultStorageFile();
 
 	// File form of a tree: magic, version, the keys depth first, then a CRC-32 of all that.
