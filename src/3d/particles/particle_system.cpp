@@ -188,8 +188,9 @@ void CParticleSystem::serialRecord(VXMISC::IStream& f)
 	if (ver >= 8)
 	{
 		serialCheckedEnum(f, _AnimType, sint32(LastValue), "anim type");
+		// Any number: the presets past the named ones only keep it.
 		sint32 preset = sint32(_LifePreset);
-		serialCheckedEnum(f, preset, sint32(PresetLast), "preset");
+		f.serial(preset);
 		_LifePreset = uint32(preset);
 	}
 	if (ver >= 9)
