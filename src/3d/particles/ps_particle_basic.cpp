@@ -20,7 +20,7 @@ void CPSParticle::serial(VXMISC::IStream& f)
 	if (ver >= 3)
 		f.serial(_UsesGlobalColorLighting);
 	if (ver >= 2)
-		f.serial(_DisableAutoLOD);
+		f.serial(_NoAutoLOD);
 }
 
 void CPSParticle::step(TPSProcessPass pass)
@@ -73,7 +73,7 @@ void CPSParticle::computeSrcStep(uint32& step, uint32& numToProcess)
 	step = 1 << 16;
 	numToProcess = n;
 	// Auto-LOD only applies to sharable systems.
-	if (_DisableAutoLOD || !ps.isAutoLODEnabled() || !ps.isSharingEnabled() || n == 0)
+	if (_NoAutoLOD || !ps.isAutoLODEnabled() || !ps.isSharingEnabled() || n == 0)
 		return;
 	float dist = 1.f - ps.getOneMinusCurrentLODRatio();
 	dist = std::clamp(dist, 0.f, 1.f);

@@ -135,7 +135,7 @@ void CPSRibbonBase::serialOldParticleHeader(VXMISC::IStream& f)
 		setExternID(id);
 	}
 	if (particleVer >= 2)
-		f.serial(_DisableAutoLOD);
+		f.serial(_NoAutoLOD);
 }
 
 void CPSRibbonBase::setTailNbSeg(uint32 nbSegs)
