@@ -308,12 +308,7 @@ void CPSConstraintMesh::setMorphFactor(float factor)
 
 void CPSConstraintMesh::setMorphFactorScheme(CPSAttribMaker<float>* scheme)
 {
-	if (scheme == _MorphFactorScheme)
-		return;
-	delete _MorphFactorScheme;
-	_MorphFactorScheme = scheme;
-	if (scheme && scheme->hasMemory() && _Owner)
-		scheme->resize(_Owner->getMaxSize(), _Owner->getSize());
+	psReplaceScheme(_MorphFactorScheme, scheme, _Owner);
 }
 
 void CPSConstraintMesh::forceStageModulationByColor(uint stage, bool force)
