@@ -382,15 +382,10 @@ TEST_F(PSRenderersTest, LookAtMotionBlur)
 	la->step(PSBlendRender);
 	ASSERT_EQ(draws().size(), 1u);
 	{
-		const float nearDepth = 0.0001f;
-		CVector p1(0, -1, 0), p2(0.001f, 1, 0);
-		p1 = p2 + (p1 - p2) * ((p2.y - nearDepth) / (p2.y - p1.y));
-		p1.y = nearDepth;
-		CVector L = I * (p1.x / p1.y - p2.x / p2.y);
-		const float n = std::min(L.norm(), 0.5f);
-		const CVector S = L.normed();
-		const CVector P(0, -1, 0);
-		const CVector c[4] = {P - (J ^ S), P + S * (1.f + n * n), P + (J ^ S), P - S};
+		// p1 = (0, -1, 0) and p2 = (0.001, 1, 0) in view space: p1 moves to p2 + (p1 - p2) × 0.49995
+		// = (0.00050005, 0.0001, 0); L = I × (5.0005 - 0.001), cut to 0.5 along S = I; side =
+		// J ^ I = -K, back = -I, L × (1 + 0.25) / 0.5 = 1.25 I.
+		const CVector c[4] = {CVector(0, -1, 1), CVector(1.25f, -1, 0), CVector(0, -1, -1), CVector(-1, -1, 0)};
 		expectQuad(draws()[0], 0, c);
 	}
 }
