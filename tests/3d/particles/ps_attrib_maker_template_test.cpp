@@ -209,6 +209,27 @@ TEST(PSBlendFuncTest, ColourFunctorsInTheSwappedOrder)
 	EXPECT_EQ(sampled.getMaxValue(), black);
 }
 
+TEST(PSBlendFuncTest, ColourOrderFunctorsAddTwoOperationsGivingOpaqueBlack)
+{
+	const CRGBA black(0, 0, 0, 255);
+	for (uint32 type : {0u, 1u})
+	{
+		SCOPED_TRACE(type);
+		CPSValueBlendFuncRGBA exact;
+		CPSValueBlendSampleFuncRGBA sampled;
+		exact.setColorType(type);
+		sampled.setColorType(type);
+		exact.setValues(CRGBA(255, 255, 255, 0), CRGBA(255, 0, 0, 128));
+		sampled.setValues(CRGBA(255, 255, 255, 0), CRGBA(255, 0, 0, 128));
+		const CPSValueBlendFuncRGBA& e = exact;
+		const CPSValueBlendSampleFuncRGBA& s = sampled;
+		EXPECT_EQ(e.getMinValue(), black);
+		EXPECT_EQ(e.getMaxValue(), black);
+		EXPECT_EQ(s.getMinValue(), black);
+		EXPECT_EQ(s.getMaxValue(), black);
+	}
+}
+
 TEST(PSBlendFuncTest, ColourSchemeIsWrittenInThePlainOrder)
 {
 	CColorScheme<CPSValueBlendFuncRGBA> m;
