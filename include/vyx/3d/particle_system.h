@@ -291,6 +291,9 @@ public:
 	uint8 getBypassGlobalUserParamMask() const { return _BypassGlobalUserParam; }
 	void bypassGlobalUserParamValue(uint32 userParamIndex, bool byPass = true);
 	bool isGlobalUserParamValueBypassed(uint32 userParamIndex) const;
+	// The same on a bypass mask held elsewhere (a model's, before it has its system).
+	static void bypassGlobalUserParamValue(uint8& mask, uint32 userParamIndex, bool byPass);
+	static bool isGlobalUserParamValueBypassed(uint8 mask, uint32 userParamIndex);
 	// The bound parameters take their global values (start of an animation pass).
 	void applyGlobalUserParams();
 

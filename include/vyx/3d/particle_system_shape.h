@@ -59,19 +59,19 @@ public:
 
 	float getMaxViewDist() const { return _MaxViewDist; }
 	void setMaxViewDist(float d) { _MaxViewDist = d; }
-	bool getRemoveRscWhenNotVisible() const { return _DestroyWhenOutOfFrustum; }
-	void setRemoveRscWhenNotVisible(bool on) { _DestroyWhenOutOfFrustum = on; }
-	bool getRemoveModelWhenOutOfRange() const { return _DestroyModelWhenOutOfRange; }
-	void setRemoveModelWhenOutOfRange(bool on) { _DestroyModelWhenOutOfRange = on; }
+	bool getRemoveRscWhenNotVisible() const { return _RemoveRscWhenNotVisible; }
+	void setRemoveRscWhenNotVisible(bool on) { _RemoveRscWhenNotVisible = on; }
+	bool getRemoveModelWhenOutOfRange() const { return _RemoveModelWhenOutOfRange; }
+	void setRemoveModelWhenOutOfRange(bool on) { _RemoveModelWhenOutOfRange = on; }
 	bool getUsePrecomputedBBox() const { return _UsePrecomputedBBox; }
 	// Null: no precomputed box.
 	void setPrecomputedBBox(const VXMISC::CAABBox* box);
 	bool isShared() const { return _Sharing; }
 	void setSharing(bool on) { _Sharing = on; }
 	CParticleSystem* getSharedSystem() const { return _SharedSystem; }
-	const VXMISC::CMemStream& getSystemStream() const { return _ParticleSystemProto; }
-	bool hasSystem() const { return _ParticleSystemProto.length() != 0; }
-	const TPSTextureList& getCachedTextures() const { return _CachedTex; }
+	const VXMISC::CMemStream& getSystemStream() const { return _SystemStream; }
+	bool hasSystem() const { return _SystemStream.length() != 0; }
+	const TPSTextureList& getCachedTextures() const { return _CachedTextures; }
 
 	// The order in which the systems of this shape run their processes; empty until the first
 	// animation or flushTextures fills it.
@@ -89,7 +89,7 @@ private:
 	CParticleSystem* readSystem();
 	void setupTextures(IDriver& driver);
 
-	VXMISC::CMemStream _ParticleSystemProto;
+	VXMISC::CMemStream _SystemStream;
 	float _MaxViewDist = 100.f;
 	VXMISC::CAABBox _PrecomputedBBox;
 	CTrackDefaultFloat _UserParamDefaultTrack[4];
@@ -98,11 +98,11 @@ private:
 	CTrackDefaultQuat _DefaultRotQuat;
 	CTrackDefaultBool _DefaultTriggerTrack;
 	VXMISC::CRefPtr<CParticleSystem> _SharedSystem;
-	bool _DestroyWhenOutOfFrustum = false;
-	bool _DestroyModelWhenOutOfRange = false;
+	bool _RemoveRscWhenNotVisible = false;
+	bool _RemoveModelWhenOutOfRange = false;
 	bool _UsePrecomputedBBox = false;
 	bool _Sharing = false;
-	TPSTextureList _CachedTex;
+	TPSTextureList _CachedTextures;
 	std::vector<VXMISC::uint32> _ProcessOrder;
 };
 

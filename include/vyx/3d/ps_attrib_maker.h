@@ -159,6 +159,19 @@ protected:
 	bool _HasMemory = false;
 };
 
+// Replaces an owned scheme: the old one is deleted, and a new one that keeps per-particle values
+// is sized to its owner's maximum and size at once.
+template <class T, class TOwner>
+void psReplaceScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme, const TOwner* owner)
+{
+	if (scheme == slot)
+		return;
+	delete slot;
+	slot = scheme;
+	if (scheme && owner && scheme->hasMemory())
+		scheme->resize(owner->getMaxSize(), owner->getSize());
+}
+
 // The operators of the binary-operator schemes, stored as 32-bit integers.
 struct CPSBinOp
 {

@@ -315,13 +315,12 @@ private:
 				float offset = 0.f;
 				loc->getLODVect(v, offset, loc->getMatrixMode());
 				const float d = pos * v + offset;
-				const bool clampedKind =
-				    _InputType.Kind == K::InputClampedLOD || _InputType.Kind == K::InputClampedSquareLOD;
-				if (clampedKind && d < 0.f)
-					return _F(1.f);
-				const bool square = _InputType.Kind == K::InputSquareLOD || _InputType.Kind == K::InputClampedSquareLOD;
-				const float t = square ? (d > 1.f ? 1.f : d * d) : std::min(std::fabs(d), 1.f);
-				return reduced(this->_NbCycles * t);
+				// The batch loops' input, then the cycles as for any other input.
+				const float t = _InputType.Kind == K::InputLOD         ? psLODInput<K::InputLOD>(d)
+				                : _InputType.Kind == K::InputSquareLOD  ? psLODInput<K::InputSquareLOD>(d)
+				                : _InputType.Kind == K::InputClampedLOD ? psLODInput<K::InputClampedLOD>(d)
+				                                                        : psLODInput<K::InputClampedSquareLOD>(d);
+				return getFromInput(t);
 			}
 			default:
 				return T();

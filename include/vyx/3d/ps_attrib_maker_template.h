@@ -107,9 +107,10 @@ public:
 		_ColorType = type;
 	}
 	uint32 getColorType() const { return _ColorType; }
-	// Colours have no order: opaque black for both.
-	CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
-	CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
+	// The two operations the colour-order functors add to the blend functors' three: colours have
+	// no order, both give opaque black.
+	virtual CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
+	virtual CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
 	void setValues(CRGBA startValue, CRGBA endValue) override
 	{
 		CPSValueBlendFunc<CRGBA>::setValues(toType(startValue), toType(endValue));
@@ -185,8 +186,9 @@ public:
 		_ColorType = type;
 	}
 	uint32 getColorType() const { return _ColorType; }
-	CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
-	CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
+	// As the exact functor's: opaque black for both.
+	virtual CRGBA getMinValue() const { return CRGBA(0, 0, 0, 255); }
+	virtual CRGBA getMaxValue() const { return CRGBA(0, 0, 0, 255); }
 	void setValues(CRGBA startValue, CRGBA endValue) override
 	{
 		CPSValueBlendSampleFunc<CRGBA, 64>::setValues(toType(startValue), toType(endValue));

@@ -135,6 +135,11 @@ protected:
 	// The most particles one request may ask for: what the emitted located can ever hold.
 	uint32 getEmissionCapacity() const;
 	void updateUserMatrixRefCount(bool now, bool before);
+	// A derived emitter's own per-instance values (its strength scheme, its tables) follow the
+	// emitter's: a new instance, a removal by either deleteElement, a new capacity.
+	virtual void newOwnElement(const CPSEmitterState& /* info */) {}
+	virtual void deleteOwnElement(uint32 /* index */) {}
+	virtual void resizeOwn(uint32 /* size */) {}
 
 	CPSLocated* _EmittedType = nullptr;
 	CPSAttrib<float> _Phase;

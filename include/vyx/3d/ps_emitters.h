@@ -50,11 +50,12 @@ public:
 	std::string getClassName() override { return "CPSEmitterOmni"; }
 	void serial(VXMISC::IStream& f) override;
 	void emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed) override;
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep) override;
-	void resize(uint32 capacity) override;
 	CPSLocated* getModulatedOwner() override { return _Owner; }
+
+protected:
+	void newOwnElement(const CPSEmitterState& info) override { newStrengthElement(info); }
+	void deleteOwnElement(uint32 index) override { deleteStrengthElement(index); }
+	void resizeOwn(uint32 size) override { resizeStrength(size); }
 };
 
 // Fires along its direction (not normalised) times the strength.
@@ -65,15 +66,15 @@ public:
 	std::string getClassName() override { return "CPSEmitterDirectionnal"; }
 	void serial(VXMISC::IStream& f) override;
 	void emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed) override;
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep) override;
-	void resize(uint32 capacity) override;
 	CPSLocated* getModulatedOwner() override { return _Owner; }
 	void setDirection(const CVector& dir) override { _Dir = dir; }
 	CVector getDirection() const override { return _Dir; }
 
 protected:
+	void newOwnElement(const CPSEmitterState& info) override { newStrengthElement(info); }
+	void deleteOwnElement(uint32 index) override { deleteStrengthElement(index); }
+	void resizeOwn(uint32 size) override { resizeStrength(size); }
+
 	CVector _Dir = CVector(0, 0, 1);
 };
 
@@ -112,10 +113,6 @@ public:
 	std::string getClassName() override { return "CPSEmitterRectangle"; }
 	void serial(VXMISC::IStream& f) override;
 	void emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed) override;
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep) override;
-	void resize(uint32 size) override;
 	CPSLocated* getModulatedOwner() override { return _Owner; }
 	void showTool() override;
 	void setDirection(const CVector& dir) override { _Dir = dir; }
@@ -134,7 +131,9 @@ public:
 	const CPSAttrib<float>& getHeight() const { return _Height; }
 
 protected:
-	void removeOwnElement(uint32 index);
+	void newOwnElement(const CPSEmitterState& info) override;
+	void deleteOwnElement(uint32 index) override;
+	void resizeOwn(uint32 size) override;
 
 	CPSAttrib<CPlaneBasis> _Basis;
 	CPSAttrib<float> _Width;
@@ -150,10 +149,6 @@ public:
 	std::string getClassName() override { return "CPSSphericalEmitter"; }
 	void serial(VXMISC::IStream& f) override;
 	void emit(const CVector& srcPos, uint32 index, CVector& pos, CVector& speed) override;
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep) override;
-	void resize(uint32 size) override;
 	CPSLocated* getModulatedOwner() override { return _Owner; }
 	void showTool() override;
 
@@ -167,7 +162,9 @@ public:
 	const CPSAttrib<float>& getRadius() const { return _Radius; }
 
 protected:
-	void removeOwnElement(uint32 index);
+	void newOwnElement(const CPSEmitterState& info) override;
+	void deleteOwnElement(uint32 index) override;
+	void resizeOwn(uint32 size) override;
 
 	CPSAttrib<float> _Radius;
 };

@@ -48,8 +48,6 @@ public:
 	const CPSAttrib<CPointLightModel*>& getLights() const { return _Lights; }
 
 private:
-	template <class T>
-	void replaceScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme);
 	void deleteLights();
 
 	CPSAttrib<CPointLightModel*> _Lights;

@@ -187,12 +187,13 @@ public:
 	uint32 getNumWantedTris() const override;
 	float getZBias() const override { return 0.f; }
 
-	// Shapes: every setter touches the meshes, which reload at the next use.
+	// Shapes: every setter touches the meshes, which reload at the next use; every getter loads
+	// them first when touched.
 	void setShape(const std::string& meshFileName) override;
 	std::string getShape() const override;
 	void setShapeList(const std::string* shapesNames, uint32 numShapes);
 	void copyShapeList(std::string* shapesNames) const;
-	uint32 getShapeCount() const { return uint32(_MeshShapeFileName.size()); }
+	uint32 getShapeCount() const;
 	void setShape(uint32 index, const std::string& shapeName);
 	const std::string& getShape(uint32 index) const;
 	bool isBuildValid() const { return _BuildValid; }
@@ -257,6 +258,9 @@ protected:
 		_Touched = true;
 		_BuildValid = false;
 	}
+	// What the shape getters run first: the load when touched (without a scene, only the empty
+	// list named after the dummy mesh).
+	void updateBeforeGet() const;
 	void fillConfigIndexes() { drawConfigIndexes(_ConfigIndexes, uint32(_RotationConfigs.size()), _Owner); }
 	void prepareDisplayPasses(float t, CMeshDisplay& display, bool opaque);
 	void applyStageModulation(CMaterial& dest, const CMaterial& src) const;

@@ -46,15 +46,15 @@ public:
 	// system's auto-LOD.
 	void computeSrcStep(uint32& step, uint32& numToProcess);
 
-	void disableAutoLOD(bool disable = true) { _DisableAutoLOD = disable; }
-	bool isAutoLODDisabled() const { return _DisableAutoLOD; }
+	void disableAutoLOD(bool disable = true) { _NoAutoLOD = disable; }
+	bool isAutoLODDisabled() const { return _NoAutoLOD; }
 	void enableGlobalColorLighting(bool enabled) { _UsesGlobalColorLighting = enabled; }
 	bool usesGlobalColorLighting() const { return _UsesGlobalColorLighting; }
 	// Older names of the switch.
 	void setUsesGlobalColorLighting(bool on) { _UsesGlobalColorLighting = on; }
 
 protected:
-	bool _DisableAutoLOD = false;
+	bool _NoAutoLOD = false;
 	bool _UsesGlobalColorLighting = false;
 };
 

@@ -94,11 +94,6 @@ public:
 		return std::max(1u, MaxVerticesPerVB / ((nbSegs + 1) * verticesInSlice));
 	}
 
-	struct CVBnPB
-	{
-		CVertexBuffer VB;
-		CIndexBuffer PB;
-	};
 	// Configurations cached so far (all maps).
 	static uint32 getNumCachedConfigurations();
 
@@ -111,12 +106,12 @@ protected:
 	void displayRibbons(uint32 nbRibbons, uint32 srcStep) override;
 	CMaterial& getTrailMaterial() override { return _Mat; }
 
+	CVBnPB& getVBnPB() override;
+	void setupTrailMaterial(bool colorFlagsChanged) override;
+
 private:
-	CVBnPB& getVBnPB();
 	void setupMaterial();
-	void setupUntexturedMaterial(bool scheme, bool global);
 	void setupTexturedMaterial(bool scheme, bool global);
-	void setupGlobalColor();
 	// Refuses a stored segment count whose ribbons 16-bit indices cannot address.
 	void checkStoredGeometry(VXMISC::IStream& f) const;
 

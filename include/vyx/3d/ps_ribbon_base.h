@@ -7,7 +7,9 @@
 
 #include <vector>
 
+#include "vyx/3d/index_buffer.h"
 #include "vyx/3d/ps_particle_basic.h"
+#include "vyx/3d/vertex_buffer.h"
 
 namespace VX3D
 {
@@ -89,6 +91,13 @@ public:
 	const std::vector<CVector>& getRings() const { return _Ribbons; }
 	bool isParametric() const { return _Parametric; }
 
+	// The buffers of one cached configuration of a trail.
+	struct CVBnPB
+	{
+		CVertexBuffer VB;
+		CIndexBuffer PB;
+	};
+
 	// A new "#GradBW" texture: 2 x 1 texels, transparent black then opaque white.
 	static ITexture* createGradientTexture();
 	// Stage stage multiplies sources a and b, colour and alpha.
@@ -117,13 +126,36 @@ protected:
 	// Draws nbRibbons trails, the particles taken srcStep (16.16) apart.
 	virtual void displayRibbons(uint32 nbRibbons, uint32 srcStep) = 0;
 	virtual CMaterial& getTrailMaterial() = 0;
-	// The driver to draw nbRibbons trails with, its model matrix set to the trail's coordinate
-	// system, once the level of detail is updated; null when nothing is to be drawn (no trail,
-	// fewer than 2 segments, no driver).
-	IDriver* beginDisplay(uint32 nbRibbons);
-	// Gives a colour scheme the driver's vertex colour order; the colour offset in the buffer's
-	// vertices (0 without a scheme).
-	static uint32 setupColorScheme(CPSAttribMaker<CRGBA>* scheme, const CVertexBuffer& vb, const IDriver& driver);
+	// What the prologue of displayRibbons leaves for the batches.
+	struct CTrailDisplay
+	{
+		IDriver* Driver = nullptr;
+		CVBnPB* Buffers = nullptr;
+		uint32 VertexSize = 0;
+		// The colour's offset in a vertex, 0 without a colour scheme.
+		uint32 ColorOff = 0;
+	};
+	// The prologue of every trail's displayRibbons: the driver, its model matrix set to the
+	// trail's coordinate system once the level of detail is updated; the buffers of this frame's
+	// configuration; the material (setupTrailMaterial); then the buffer and the colour scheme in
+	// the driver's vertex colour order, before anything is written. False when nothing is to be
+	// drawn (no trail, fewer than 2 segments, no driver).
+	bool beginTrailDisplay(uint32 nbRibbons, CPSAttribMaker<CRGBA>* colorScheme, CTrailDisplay& display);
+	// The buffers of this frame's segment count and the trail's options.
+	virtual CVBnPB& getVBnPB() = 0;
+	// Sets the material up before a draw; colorFlagsChanged: what the system's colour needs
+	// changed since the last draw.
+	virtual void setupTrailMaterial(bool colorFlagsChanged) = 0;
+	// The material of an untextured trail by colour scheme, global colour stage and fading;
+	// gradient gives the fading texture, clamped on both axes in the scheme-without-global case
+	// when clampGradient.
+	static void setupUntexturedTrailMaterial(CPSMaterial& material, bool scheme, bool global, bool fading,
+	                                         ITexture* (*gradient)(), bool clampGradient);
+	// The per-frame colour: with a colour scheme, the system's (lighted) global colour on stage
+	// schemeStage; without, the trail's colour under it, on stage fadingStage when it fades, else
+	// as the material colour.
+	void setupTrailGlobalColor(CMaterial& mat, bool scheme, bool fading, CRGBA color, uint schemeStage,
+	                           uint fadingStage) const;
 	// Records what the system's colour needs now; true when it changed since the last call.
 	bool updateColorFlags();
 	// A global colour stage is needed (forced lighting, the renderer's lighting, or the system's

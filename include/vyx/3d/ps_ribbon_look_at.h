@@ -49,12 +49,6 @@ public:
 	// The depth in front of the viewer below which points are moved.
 	static constexpr float NearDepth = 0.01f;
 
-	struct CVBnPB
-	{
-		CVertexBuffer VB;
-		CIndexBuffer PB;
-	};
-
 protected:
 	uint32 getMaxNbSegs() const override { return 32767; }
 	CPSLocated* getSizeOwner() override { return _Owner; }
@@ -64,9 +58,10 @@ protected:
 	void displayRibbons(uint32 nbRibbons, uint32 srcStep) override;
 	CMaterial& getTrailMaterial() override { return _Mat; }
 
-private:
-	CVBnPB& getVBnPB();
+	CVBnPB& getVBnPB() override;
+	void setupTrailMaterial(bool colorFlagsChanged) override;
 
+private:
 	VXMISC::CSmartPtr<ITexture> _Tex;
 };
 

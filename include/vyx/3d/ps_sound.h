@@ -80,8 +80,6 @@ public:
 	const CPSAttrib<UPSSoundInstance*>& getSounds() const { return _Sounds; }
 
 private:
-	template <class T>
-	void replaceScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme);
 	static void releaseInstance(UPSSoundInstance*& instance);
 
 	CPSAttrib<UPSSoundInstance*> _Sounds;

@@ -37,12 +37,6 @@ public:
 	}
 	bool getColorFading() const override { return _ColorFading; }
 
-	// The shared buffers of one configuration.
-	struct CVBnPB
-	{
-		CVertexBuffer VB;
-		CIndexBuffer PB;
-	};
 	// Tail dots drawn per buffer for S segments.
 	static uint32 getNumTailDotsPerVB(uint32 nbSegs) { return std::max(1u, 256 / (nbSegs + 1)); }
 
@@ -54,10 +48,11 @@ protected:
 	void displayRibbons(uint32 nbRibbons, uint32 srcStep) override;
 	CMaterial& getTrailMaterial() override { return _Mat; }
 
+	CVBnPB& getVBnPB() override;
+	void setupTrailMaterial(bool colorFlagsChanged) override;
+
 private:
-	CVBnPB& getVBnPB();
 	void setupMaterial();
-	void setupGlobalColor();
 
 	bool _ColorFading = false;
 	bool _Touch = true;

@@ -188,8 +188,9 @@ void CParticleSystem::serialRecord(VXMISC::IStream& f)
 	if (ver >= 8)
 	{
 		serialCheckedEnum(f, _AnimType, sint32(LastValue), "anim type");
+		// Any number: the presets past the named ones only keep it.
 		sint32 preset = sint32(_LifePreset);
-		serialCheckedEnum(f, preset, sint32(PresetLast), "preset");
+		f.serial(preset);
 		_LifePreset = uint32(preset);
 	}
 	if (ver >= 9)
@@ -1385,21 +1386,31 @@ std::string CParticleSystem::getGlobalValueName(uint32 userParamIndex) const
 	return _UserParamGlobalValue[userParamIndex]->first;
 }
 
-void CParticleSystem::bypassGlobalUserParamValue(uint32 userParamIndex, bool byPass)
+void CParticleSystem::bypassGlobalUserParamValue(uint8& mask, uint32 userParamIndex, bool byPass)
 {
 	vxassert(userParamIndex < MaxPSUserParam);
 	if (userParamIndex >= MaxPSUserParam)
 		return;
 	if (byPass)
-		_BypassGlobalUserParam |= uint8(1u << userParamIndex);
+		mask |= uint8(1u << userParamIndex);
 	else
-		_BypassGlobalUserParam &= uint8(~(1u << userParamIndex));
+		mask &= uint8(~(1u << userParamIndex));
+}
+
+bool CParticleSystem::isGlobalUserParamValueBypassed(uint8 mask, uint32 userParamIndex)
+{
+	vxassert(userParamIndex < MaxPSUserParam);
+	return userParamIndex < MaxPSUserParam && (mask & (1u << userParamIndex)) != 0;
+}
+
+void CParticleSystem::bypassGlobalUserParamValue(uint32 userParamIndex, bool byPass)
+{
+	bypassGlobalUserParamValue(_BypassGlobalUserParam, userParamIndex, byPass);
 }
 
 bool CParticleSystem::isGlobalUserParamValueBypassed(uint32 userParamIndex) const
 {
-	vxassert(userParamIndex < MaxPSUserParam);
-	return userParamIndex < MaxPSUserParam && (_BypassGlobalUserParam & (1u << userParamIndex)) != 0;
+	return isGlobalUserParamValueBypassed(_BypassGlobalUserParam, userParamIndex);
 }
 
 void CParticleSystem::applyGlobalUserParams()

@@ -411,21 +411,12 @@ void CParticleSystemModel::setUserMatrix(const CMatrix& m)
 
 void CParticleSystemModel::bypassGlobalUserParamValue(uint32 userParamIndex, bool byPass)
 {
-	vxassert(userParamIndex < MaxPSUserParam);
-	if (userParamIndex >= MaxPSUserParam)
-		return;
-	if (byPass)
-		_BypassGlobalUserParam |= uint8(1u << userParamIndex);
-	else
-		_BypassGlobalUserParam &= uint8(~(1u << userParamIndex));
+	CParticleSystem::bypassGlobalUserParamValue(_BypassGlobalUserParam, userParamIndex, byPass);
 }
 
 bool CParticleSystemModel::isGlobalUserParamValueBypassed(uint32 userParamIndex) const
 {
-	vxassert(userParamIndex < MaxPSUserParam);
-	if (userParamIndex >= MaxPSUserParam)
-		return false;
-	return (_BypassGlobalUserParam & (1u << userParamIndex)) != 0;
+	return CParticleSystem::isGlobalUserParamValueBypassed(_BypassGlobalUserParam, userParamIndex);
 }
 
 // ---------------------------------------------------------------------------------------------

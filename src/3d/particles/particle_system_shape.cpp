@@ -77,25 +77,24 @@ void CParticleSystemShape::serial(VXMISC::IStream& f)
 	{
 		uint32 size = 0;
 		f.serial(size);
-		f.checkAvailableSize(size);
-		std::vector<uint8> bytes(size);
-		if (size)
-			f.serialBuffer(bytes.data(), size);
-		if (_ParticleSystemProto.isReading())
-			_ParticleSystemProto.switchMode();
-		_ParticleSystemProto.clear();
-		_ParticleSystemProto.fillFrom(bytes.data(), size);
+		// Grown only as bytes arrive: a damaged length allocates no more than the stream holds.
+		std::vector<uint8> bytes;
+		f.readBoundedBlock(bytes, size);
+		if (_SystemStream.isReading())
+			_SystemStream.switchMode();
+		_SystemStream.clear();
+		_SystemStream.fillFrom(bytes.data(), size);
 		// Another system: its textures and order are found again.
-		_CachedTex.clear();
+		_CachedTextures.clear();
 		_ProcessOrder.clear();
 		_SharedSystem = nullptr;
 	}
 	else
 	{
-		uint32 size = _ParticleSystemProto.length();
+		uint32 size = _SystemStream.length();
 		f.serial(size);
 		if (size)
-			f.serialBuffer(const_cast<uint8*>(_ParticleSystemProto.buffer()), size);
+			f.serialBuffer(const_cast<uint8*>(_SystemStream.buffer()), size);
 	}
 	if (ver > 1)
 		for (CTrackDefaultFloat& t : _UserParamDefaultTrack)
@@ -107,7 +106,7 @@ void CParticleSystemShape::serial(VXMISC::IStream& f)
 		_DefaultRotQuat.serial(f);
 	}
 	if (ver > 3)
-		f.serial(_MaxViewDist, _DestroyWhenOutOfFrustum, _DestroyModelWhenOutOfRange);
+		f.serial(_MaxViewDist, _RemoveRscWhenNotVisible, _RemoveModelWhenOutOfRange);
 	if (ver > 4)
 	{
 		f.serial(_UsePrecomputedBBox);
@@ -124,14 +123,14 @@ void CParticleSystemShape::serial(VXMISC::IStream& f)
 void CParticleSystemShape::buildFromPS(CParticleSystem& ps)
 {
 	// A fresh stream: instances never come from an older system's bytes.
-	if (_ParticleSystemProto.isReading())
-		_ParticleSystemProto.switchMode();
-	_ParticleSystemProto.clear();
+	if (_SystemStream.isReading())
+		_SystemStream.switchMode();
+	_SystemStream.clear();
 	CParticleSystem* p = &ps;
-	_ParticleSystemProto.serialPtr(p);
+	_SystemStream.serialPtr(p);
 	_MaxViewDist = ps.getMaxViewDist();
-	_DestroyWhenOutOfFrustum = ps.getReleaseRscWhenHidden();
-	_DestroyModelWhenOutOfRange = ps.getDestroyModelWhenOutOfRange();
+	_RemoveRscWhenNotVisible = ps.getReleaseRscWhenHidden();
+	_RemoveModelWhenOutOfRange = ps.getDestroyModelWhenOutOfRange();
 	_Sharing = ps.isSharingEnabled();
 	if (ps.getAutoComputeBBox())
 		_UsePrecomputedBBox = false;
@@ -140,21 +139,21 @@ void CParticleSystemShape::buildFromPS(CParticleSystem& ps)
 		_UsePrecomputedBBox = true;
 		ps.computeBBox(_PrecomputedBBox);
 	}
-	_CachedTex.clear();
+	_CachedTextures.clear();
 	_ProcessOrder.clear();
 	_SharedSystem = nullptr;
 }
 
 CParticleSystem* CParticleSystemShape::readSystem()
 {
-	if (!_ParticleSystemProto.isReading())
-		_ParticleSystemProto.switchMode();
-	_ParticleSystemProto.resetPointerTable();
-	_ParticleSystemProto.seek(0, VXMISC::IStream::begin);
+	if (!_SystemStream.isReading())
+		_SystemStream.switchMode();
+	_SystemStream.resetPointerTable();
+	_SystemStream.seek(0, VXMISC::IStream::begin);
 	CParticleSystem* ps = nullptr;
 	try
 	{
-		_ParticleSystemProto.serialPtr(ps);
+		_SystemStream.serialPtr(ps);
 	}
 	catch (...)
 	{
@@ -162,13 +161,13 @@ CParticleSystem* CParticleSystemShape::readSystem()
 		throw;
 	}
 	if (!ps)
-		throw VXMISC::EInvalidDataStream(_ParticleSystemProto, "particle system shape without a system");
+		throw VXMISC::EInvalidDataStream(_SystemStream, "particle system shape without a system");
 	return ps;
 }
 
 void CParticleSystemShape::setupTextures(IDriver& driver)
 {
-	for (VXMISC::CSmartPtr<ITexture>& tex : _CachedTex)
+	for (VXMISC::CSmartPtr<ITexture>& tex : _CachedTextures)
 	{
 		if (!tex)
 			continue;
@@ -186,10 +185,10 @@ CParticleSystem* CParticleSystemShape::instantiateSystem(CScene* scene, bool for
 	CReadLock lock;
 	std::unique_ptr<CParticleSystem> ps(readSystem());
 	ps->setScene(scene);
-	if (_CachedTex.empty() && scene && scene->getDriver())
+	if (_CachedTextures.empty() && scene && scene->getDriver())
 	{
 		IDriver& drv = *scene->getDriver();
-		ps->enumTexs(_CachedTex, drv);
+		ps->enumTexs(_CachedTextures, drv);
 		setupTextures(drv);
 	}
 	if (_Sharing && !forceNew)
@@ -199,15 +198,15 @@ CParticleSystem* CParticleSystemShape::instantiateSystem(CScene* scene, bool for
 
 void CParticleSystemShape::flushTextures(IDriver& driver, uint /* selectedTexture */)
 {
-	if (!_CachedTex.empty())
+	if (!_CachedTextures.empty())
 		return;
 	if (_SharedSystem)
-		_SharedSystem->enumTexs(_CachedTex, driver);
+		_SharedSystem->enumTexs(_CachedTextures, driver);
 	else if (hasSystem())
 	{
 		CReadLock lock;
 		std::unique_ptr<CParticleSystem> ps(readSystem());
-		ps->enumTexs(_CachedTex, driver);
+		ps->enumTexs(_CachedTextures, driver);
 		_ProcessOrder.clear();
 		ps->getSortingByEmitterPrecedence(_ProcessOrder);
 	}

@@ -10,6 +10,11 @@ namespace VX3D
 namespace
 {
 
+// Where a segment starts: its first blend. A number next to an infinite key would blend to NaN
+// there, so it starts on the key itself.
+template <class T> T segmentStart(const T& a, const T& b) { return blendValues(a, b, 0.f); }
+float segmentStart(float a, float b) { return std::isinf(a) || std::isinf(b) ? a : blendValues(a, b, 0.f); }
+
 template <class T>
 void sampleGradient(const T* valueTab, uint32 numValues, uint32 nbStages, std::vector<T>& grad, T& minValue,
                     T& maxValue)
@@ -19,9 +24,7 @@ void sampleGradient(const T* valueTab, uint32 numValues, uint32 nbStages, std::v
 	T* dest = grad.data();
 	for (uint32 i = 0; i + 1 < numValues; ++i)
 	{
-		// Each segment starts on its key itself: a plane basis rebuilt from its normal would lose
-		// its turn in the plane, a number blended with an infinite neighbour would become NaN.
-		*dest++ = valueTab[i];
+		*dest++ = segmentStart(valueTab[i], valueTab[i + 1]);
 		float alpha = step;
 		for (uint32 j = 1; j < nbStages; ++j)
 		{

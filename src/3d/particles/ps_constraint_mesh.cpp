@@ -74,10 +74,30 @@ void CPSConstraintMesh::setShape(const std::string& meshFileName)
 	touch();
 }
 
+void CPSConstraintMesh::updateBeforeGet() const
+{
+	if (!_Touched)
+		return;
+	// The getters show the list as the load leaves it. Only the mesh's state changes: a
+	// constraint mesh is never made const.
+	auto& self = const_cast<CPSConstraintMesh&>(*this);
+	if (_Owner && _Owner->getScene())
+		self.update();
+	else if (self._MeshShapeFileName.empty())
+		self._MeshShapeFileName.assign(1, DummyMeshShapeName);
+}
+
 std::string CPSConstraintMesh::getShape() const
 {
+	updateBeforeGet();
 	vxassert(_MeshShapeFileName.size() == 1);
 	return _MeshShapeFileName.empty() ? std::string() : _MeshShapeFileName[0];
+}
+
+uint32 CPSConstraintMesh::getShapeCount() const
+{
+	updateBeforeGet();
+	return uint32(_MeshShapeFileName.size());
 }
 
 void CPSConstraintMesh::setShapeList(const std::string* shapesNames, uint32 numShapes)
@@ -88,6 +108,7 @@ void CPSConstraintMesh::setShapeList(const std::string* shapesNames, uint32 numS
 
 void CPSConstraintMesh::copyShapeList(std::string* shapesNames) const
 {
+	updateBeforeGet();
 	std::copy(_MeshShapeFileName.begin(), _MeshShapeFileName.end(), shapesNames);
 }
 
@@ -103,6 +124,7 @@ void CPSConstraintMesh::setShape(uint32 index, const std::string& shapeName)
 const std::string& CPSConstraintMesh::getShape(uint32 index) const
 {
 	static const std::string none;
+	updateBeforeGet();
 	vxassert(index < _MeshShapeFileName.size());
 	return index < _MeshShapeFileName.size() ? _MeshShapeFileName[index] : none;
 }
@@ -308,12 +330,7 @@ void CPSConstraintMesh::setMorphFactor(float factor)
 
 void CPSConstraintMesh::setMorphFactorScheme(CPSAttribMaker<float>* scheme)
 {
-	if (scheme == _MorphFactorScheme)
-		return;
-	delete _MorphFactorScheme;
-	_MorphFactorScheme = scheme;
-	if (scheme && scheme->hasMemory() && _Owner)
-		scheme->resize(_Owner->getMaxSize(), _Owner->getSize());
+	psReplaceScheme(_MorphFactorScheme, scheme, _Owner);
 }
 
 void CPSConstraintMesh::forceStageModulationByColor(uint stage, bool force)

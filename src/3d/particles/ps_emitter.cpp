@@ -335,10 +335,7 @@ void CPSEmitter::setPeriodScheme(CPSAttribMaker<float>* scheme)
 	vxassert(scheme);
 	if (!scheme || scheme == _PeriodScheme)
 		return;
-	delete _PeriodScheme;
-	_PeriodScheme = scheme;
-	if (_Owner && scheme->hasMemory())
-		scheme->resize(_Owner->getMaxSize(), _Owner->getSize());
+	psReplaceScheme(_PeriodScheme, scheme, _Owner);
 	if (_Owner && _Owner->getOwner())
 		_Owner->getOwner()->onDurationChanged();
 }
@@ -353,12 +350,9 @@ void CPSEmitter::setGenNb(uint32 genNb)
 void CPSEmitter::setGenNbScheme(CPSAttribMaker<uint32>* scheme)
 {
 	vxassert(scheme);
-	if (!scheme || scheme == _GenNbScheme)
+	if (!scheme)
 		return;
-	delete _GenNbScheme;
-	_GenNbScheme = scheme;
-	if (_Owner && scheme->hasMemory())
-		scheme->resize(_Owner->getMaxSize(), _Owner->getSize());
+	psReplaceScheme(_GenNbScheme, scheme, _Owner);
 }
 
 void CPSEmitter::setEmissionDelay(float seconds)
@@ -482,6 +476,7 @@ void CPSEmitter::newElement(const CPSEmitterState& emitterInfo)
 		_PeriodScheme->newElement(emitterInfo);
 	if (_GenNbScheme && _GenNbScheme->hasMemory())
 		_GenNbScheme->newElement(emitterInfo);
+	newOwnElement(emitterInfo);
 }
 
 namespace
@@ -505,6 +500,7 @@ void CPSEmitter::deleteElement(uint32 index)
 	if (_EmissionType == onDeath && _EmittedType && _Active && !SuppressEmitOnDeath)
 		processEmitOutsideSimLoop(index, sint32(std::min<uint32>(getGenNb(index), 0x7fffffff)));
 	removeInstance(_Phase, _EmissionCount, _MaxEmissionCount != 0, _PeriodScheme, _GenNbScheme, index);
+	deleteOwnElement(index);
 }
 
 void CPSEmitter::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep)
@@ -513,6 +509,7 @@ void CPSEmitter::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep
 		processEmitConsistent(_Owner->getPos()[index], index, sint32(std::min<uint32>(getGenNb(index), 0x7fffffff)),
 		                      timeUntilNextSimStep);
 	removeInstance(_Phase, _EmissionCount, _MaxEmissionCount != 0, _PeriodScheme, _GenNbScheme, index);
+	deleteOwnElement(index);
 }
 
 void CPSEmitter::resize(uint32 size)
@@ -528,6 +525,7 @@ void CPSEmitter::resize(uint32 size)
 	_Phase.resize(size);
 	if (_MaxEmissionCount)
 		_EmissionCount.resize(size);
+	resizeOwn(size);
 }
 
 void CPSEmitter::bounceOccurred(uint32 index, TAnimationTime timeToNextSimStep)

@@ -49,13 +49,8 @@ void CPSModulatedEmitter::setEmissionStrength(float strength)
 void CPSModulatedEmitter::setEmissionStrengthScheme(CPSAttribMaker<float>* scheme)
 {
 	vxassert(scheme);
-	if (!scheme || scheme == _EmissionStrengthScheme)
-		return;
-	delete _EmissionStrengthScheme;
-	_EmissionStrengthScheme = scheme;
-	CPSLocated* owner = getModulatedOwner();
-	if (owner && scheme->hasMemory())
-		scheme->resize(owner->getMaxSize(), owner->getSize());
+	if (scheme)
+		psReplaceScheme(_EmissionStrengthScheme, scheme, getModulatedOwner());
 }
 
 void CPSModulatedEmitter::serialEmissionStrength(VXMISC::IStream& f)
@@ -129,33 +124,6 @@ void CPSEmitterOmni::emit(const CVector& srcPos, uint32 index, CVector& pos, CVe
 	pos = srcPos;
 }
 
-void CPSEmitterOmni::newElement(const CPSEmitterState& info)
-{
-	CPSEmitter::newElement(info);
-	newStrengthElement(info);
-}
-
-void CPSEmitterOmni::deleteElement(uint32 index)
-{
-	CPSEmitter::deleteElement(index);
-	deleteStrengthElement(index);
-}
-
-void CPSEmitterOmni::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep)
-{
-	CPSEmitter::deleteElement(index, timeUntilNextSimStep);
-	deleteStrengthElement(index);
-}
-
-void CPSEmitterOmni::resize(uint32 capacity)
-{
-	vxassert(capacity < (1 << 16));
-	if (capacity >= (1 << 16))
-		return;
-	CPSEmitter::resize(capacity);
-	resizeStrength(capacity);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Directional, radial, conic
 
@@ -178,33 +146,6 @@ void CPSEmitterDirectionnal::emit(const CVector& srcPos, uint32 index, CVector& 
 	vxassert(_EmittedType);
 	speed = getStrength(index) * _Dir;
 	pos = srcPos;
-}
-
-void CPSEmitterDirectionnal::newElement(const CPSEmitterState& info)
-{
-	CPSEmitter::newElement(info);
-	newStrengthElement(info);
-}
-
-void CPSEmitterDirectionnal::deleteElement(uint32 index)
-{
-	CPSEmitter::deleteElement(index);
-	deleteStrengthElement(index);
-}
-
-void CPSEmitterDirectionnal::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep)
-{
-	CPSEmitter::deleteElement(index, timeUntilNextSimStep);
-	deleteStrengthElement(index);
-}
-
-void CPSEmitterDirectionnal::resize(uint32 capacity)
-{
-	vxassert(capacity < (1 << 16));
-	if (capacity >= (1 << 16))
-		return;
-	CPSEmitter::resize(capacity);
-	resizeStrength(capacity);
 }
 
 CPSRadialEmitter::CPSRadialEmitter()
@@ -284,16 +225,15 @@ void CPSEmitterRectangle::emit(const CVector& srcPos, uint32 index, CVector& pos
 	speed = getStrength(index) * (_Dir.x * basis.X + _Dir.y * basis.Y + _Dir.z * (basis.X ^ basis.Y));
 }
 
-void CPSEmitterRectangle::newElement(const CPSEmitterState& info)
+void CPSEmitterRectangle::newOwnElement(const CPSEmitterState& info)
 {
-	CPSEmitter::newElement(info);
 	newStrengthElement(info);
 	_Basis.insert(CPlaneBasis(CVector(0, 0, 1)));
 	_Width.insert(1.f);
 	_Height.insert(1.f);
 }
 
-void CPSEmitterRectangle::removeOwnElement(uint32 index)
+void CPSEmitterRectangle::deleteOwnElement(uint32 index)
 {
 	deleteStrengthElement(index);
 	if (index < _Basis.getSize())
@@ -304,24 +244,8 @@ void CPSEmitterRectangle::removeOwnElement(uint32 index)
 	}
 }
 
-void CPSEmitterRectangle::deleteElement(uint32 index)
+void CPSEmitterRectangle::resizeOwn(uint32 size)
 {
-	CPSEmitter::deleteElement(index);
-	removeOwnElement(index);
-}
-
-void CPSEmitterRectangle::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep)
-{
-	CPSEmitter::deleteElement(index, timeUntilNextSimStep);
-	removeOwnElement(index);
-}
-
-void CPSEmitterRectangle::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	CPSEmitter::resize(size);
 	resizeStrength(size);
 	_Basis.resize(size);
 	_Width.resize(size);
@@ -402,38 +326,21 @@ void CPSSphericalEmitter::emit(const CVector& srcPos, uint32 index, CVector& pos
 	speed = getStrength(index) * u;
 }
 
-void CPSSphericalEmitter::newElement(const CPSEmitterState& info)
+void CPSSphericalEmitter::newOwnElement(const CPSEmitterState& info)
 {
-	CPSEmitter::newElement(info);
 	newStrengthElement(info);
 	_Radius.insert(1.f);
 }
 
-void CPSSphericalEmitter::removeOwnElement(uint32 index)
+void CPSSphericalEmitter::deleteOwnElement(uint32 index)
 {
 	deleteStrengthElement(index);
 	if (index < _Radius.getSize())
 		_Radius.remove(index);
 }
 
-void CPSSphericalEmitter::deleteElement(uint32 index)
+void CPSSphericalEmitter::resizeOwn(uint32 size)
 {
-	CPSEmitter::deleteElement(index);
-	removeOwnElement(index);
-}
-
-void CPSSphericalEmitter::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep)
-{
-	CPSEmitter::deleteElement(index, timeUntilNextSimStep);
-	removeOwnElement(index);
-}
-
-void CPSSphericalEmitter::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	CPSEmitter::resize(size);
 	resizeStrength(size);
 	_Radius.resize(size);
 }

@@ -94,13 +94,8 @@ void CPSForceIntensity::setIntensity(float value)
 void CPSForceIntensity::setIntensityScheme(CPSAttribMaker<float>* scheme)
 {
 	vxassert(scheme);
-	if (!scheme || scheme == _IntensityScheme)
-		return;
-	delete _IntensityScheme;
-	_IntensityScheme = scheme;
-	CPSLocated* owner = getForceIntensityOwner();
-	if (owner && scheme->hasMemory())
-		scheme->resize(owner->getMaxSize(), owner->getSize());
+	if (scheme)
+		psReplaceScheme(_IntensityScheme, scheme, getForceIntensityOwner());
 }
 
 float CPSForceIntensity::getIntensity(uint32 index)

@@ -31,17 +31,6 @@ CPSLight::~CPSLight()
 	delete _AttenEndScheme;
 }
 
-template <class T>
-void CPSLight::replaceScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme)
-{
-	if (scheme == slot)
-		return;
-	delete slot;
-	slot = scheme;
-	if (slot && _Owner && slot->hasMemory())
-		slot->resize(_Owner->getMaxSize(), _Owner->getSize());
-}
-
 void CPSLight::setColor(CRGBA color)
 {
 	delete _ColorScheme;
@@ -51,7 +40,7 @@ void CPSLight::setColor(CRGBA color)
 
 void CPSLight::setColorScheme(CPSAttribMaker<CRGBA>* scheme)
 {
-	replaceScheme(_ColorScheme, scheme);
+	psReplaceScheme(_ColorScheme, scheme, _Owner);
 }
 
 void CPSLight::setAttenStart(float radius)
@@ -64,7 +53,7 @@ void CPSLight::setAttenStart(float radius)
 
 void CPSLight::setAttenStartScheme(CPSAttribMaker<float>* scheme)
 {
-	replaceScheme(_AttenStartScheme, scheme);
+	psReplaceScheme(_AttenStartScheme, scheme, _Owner);
 }
 
 void CPSLight::setAttenEnd(float radius)
@@ -76,7 +65,7 @@ void CPSLight::setAttenEnd(float radius)
 
 void CPSLight::setAttenEndScheme(CPSAttribMaker<float>* scheme)
 {
-	replaceScheme(_AttenEndScheme, scheme);
+	psReplaceScheme(_AttenEndScheme, scheme, _Owner);
 }
 
 void CPSLight::serial(VXMISC::IStream& f)

@@ -20,7 +20,7 @@ void CPSParticle::serial(VXMISC::IStream& f)
 	if (ver >= 3)
 		f.serial(_UsesGlobalColorLighting);
 	if (ver >= 2)
-		f.serial(_DisableAutoLOD);
+		f.serial(_NoAutoLOD);
 }
 
 void CPSParticle::step(TPSProcessPass pass)
@@ -73,7 +73,7 @@ void CPSParticle::computeSrcStep(uint32& step, uint32& numToProcess)
 	step = 1 << 16;
 	numToProcess = n;
 	// Auto-LOD only applies to sharable systems.
-	if (_DisableAutoLOD || !ps.isAutoLODEnabled() || !ps.isSharingEnabled() || n == 0)
+	if (_NoAutoLOD || !ps.isAutoLODEnabled() || !ps.isSharingEnabled() || n == 0)
 		return;
 	float dist = 1.f - ps.getOneMinusCurrentLODRatio();
 	dist = std::clamp(dist, 0.f, 1.f);
@@ -241,17 +241,6 @@ void checkResizeSize(uint32 size)
 	vxassert(size < (1 << 16));
 }
 
-// Replaces an owned scheme; one with memory is sized to the owner at once.
-template <class T> void setOwnedScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme, CPSLocated* owner)
-{
-	if (slot == scheme)
-		return;
-	delete slot;
-	slot = scheme;
-	if (scheme && owner && scheme->hasMemory())
-		scheme->resize(owner->getMaxSize(), owner->getSize());
-}
-
 template <class T> void resizeScheme(CPSAttribMaker<T>* scheme, uint32 size, CPSLocated* owner)
 {
 	checkResizeSize(size);
@@ -287,7 +276,7 @@ CPSColoredParticle::~CPSColoredParticle()
 void CPSColoredParticle::setColorScheme(CPSAttribMaker<CRGBA>* col)
 {
 	vxassert(col);
-	setOwnedScheme(_ColorScheme, col, getColorOwner());
+	psReplaceScheme(_ColorScheme, col, getColorOwner());
 	updateMaterialForColor();
 }
 
@@ -329,7 +318,7 @@ CPSSizedParticle::~CPSSizedParticle()
 void CPSSizedParticle::setSizeScheme(CPSAttribMaker<float>* size)
 {
 	vxassert(size != NULL);
-	setOwnedScheme(_SizeScheme, size, getSizeOwner());
+	psReplaceScheme(_SizeScheme, size, getSizeOwner());
 }
 
 void CPSSizedParticle::setSize(float size)
@@ -372,7 +361,7 @@ CPSRotated2DParticle::~CPSRotated2DParticle()
 void CPSRotated2DParticle::setAngle2DScheme(CPSAttribMaker<float>* angle2DScheme)
 {
 	vxassert(angle2DScheme);
-	setOwnedScheme(_Angle2DScheme, angle2DScheme, getAngle2DOwner());
+	psReplaceScheme(_Angle2DScheme, angle2DScheme, getAngle2DOwner());
 }
 
 void CPSRotated2DParticle::setAngle2D(float angle)
@@ -440,7 +429,7 @@ CPSRotated3DPlaneParticle::~CPSRotated3DPlaneParticle()
 void CPSRotated3DPlaneParticle::setPlaneBasisScheme(CPSAttribMaker<CPlaneBasis>* basisMaker)
 {
 	vxassert(basisMaker);
-	setOwnedScheme(_PlaneBasisScheme, basisMaker, getPlaneBasisOwner());
+	psReplaceScheme(_PlaneBasisScheme, basisMaker, getPlaneBasisOwner());
 }
 
 void CPSRotated3DPlaneParticle::setPlaneBasis(const CPlaneBasis& basis)

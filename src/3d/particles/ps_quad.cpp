@@ -369,10 +369,8 @@ void CPSQuad::updateMatBeforeRendering(IDriver& drv, CVertexBuffer& vb)
 	if (isMultiTextureEnabled())
 	{
 		setupMaterial(primaryTexture(), drv, _Mat, vb);
-		// Without a colour scheme the constant colour would be lost otherwise.
-		const CRGBA c = _ColorScheme ? global : constantColor();
-		if (_Mat.getColor() != c)
-			_Mat.setColor(c);
+		if (_Mat.getColor() != global)
+			_Mat.setColor(global);
 		return;
 	}
 	// A second stage left from multitexturing goes; the texture's wrap modes follow.

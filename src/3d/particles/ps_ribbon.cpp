@@ -42,6 +42,7 @@ ITexture* gradient(VXMISC::CRefPtr<ITexture>& holder)
 		holder = CPSRibbonBase::createGradientTexture();
 	return holder;
 }
+ITexture* untexturedGradient() { return gradient(UntexturedGradient); }
 
 // Writes the S + 1 slices of one ribbon from its trail points (newest first); returns the vertex
 // after the last one written.
@@ -386,45 +387,8 @@ void CPSRibbon::setupMaterial()
 	if (_Tex)
 		setupTexturedMaterial(scheme, global);
 	else
-		setupUntexturedMaterial(scheme, global);
+		setupUntexturedTrailMaterial(*this, scheme, global, _ColorFading, untexturedGradient, true);
 	_Touch = false;
-}
-
-void CPSRibbon::setupUntexturedMaterial(bool scheme, bool global)
-{
-	if (scheme)
-	{
-		if (global && _ColorFading)
-		{
-			_Mat.setTexture(0, gradient(UntexturedGradient));
-			forceTexturedMaterialStages(2);
-			modulateStage(_Mat, 0, CMaterial::Texture, CMaterial::Constant);
-			modulateStage(_Mat, 1, CMaterial::Previous, CMaterial::Diffuse);
-		}
-		else if (global)
-		{
-			forceTexturedMaterialStages(1);
-			modulateStage(_Mat, 0, CMaterial::Diffuse, CMaterial::Constant);
-		}
-		else if (_ColorFading)
-		{
-			ITexture* tex = gradient(UntexturedGradient);
-			tex->setWrapS(ITexture::Clamp);
-			tex->setWrapT(ITexture::Clamp);
-			_Mat.setTexture(0, tex);
-			forceTexturedMaterialStages(1);
-			modulateStage(_Mat, 0, CMaterial::Texture, CMaterial::Diffuse);
-		}
-		else
-			forceTexturedMaterialStages(0);
-	}
-	else if (_ColorFading)
-	{
-		forceTexturedMaterialStages(1);
-		modulateStage(_Mat, 0, CMaterial::Diffuse, CMaterial::Constant);
-	}
-	else
-		forceTexturedMaterialStages(0);
 }
 
 void CPSRibbon::setupTexturedMaterial(bool scheme, bool global)
@@ -483,38 +447,25 @@ void CPSRibbon::setupTexturedMaterial(bool scheme, bool global)
 	_Mat.enableUserTexMat(1 - texStage, false);
 }
 
-void CPSRibbon::setupGlobalColor()
+void CPSRibbon::setupTrailMaterial(bool colorFlagsChanged)
 {
-	const CParticleSystem* ps = _Owner->getOwner();
-	if (_ColorScheme)
-	{
-		const uint stage = _Tex ? (_ColorFading ? 2 : 1) : 0;
-		_Mat.texConstantColor(stage, isGlobalColorLit() ? ps->getGlobalColorLighted() : ps->getGlobalColor());
-	}
-	else if (_ColorFading)
-		_Mat.texConstantColor(_Tex ? 1 : 0, getTrailColor(_Color));
-	else
-		_Mat.setColor(getTrailColor(_Color));
+	if (colorFlagsChanged || _Touch)
+		setupMaterial();
+	setupTrailGlobalColor(_Mat, _ColorScheme != nullptr, _ColorFading, _Color, _Tex ? (_ColorFading ? 2 : 1) : 0,
+	                      _Tex ? 1 : 0);
 }
 
 void CPSRibbon::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 {
-	IDriver* driver = beginDisplay(nbRibbons);
-	if (!driver)
+	CTrailDisplay display;
+	if (!beginTrailDisplay(nbRibbons, _ColorScheme, display))
 		return;
+	IDriver* driver = display.Driver;
 	const uint32 S = _UsedNbSegs;
-	CVBnPB& buffers = getVBnPB();
-	CVertexBuffer& vb = buffers.VB;
-	CIndexBuffer& pb = buffers.PB;
-
-	if (updateColorFlags())
-		_Touch = true;
-	if (_Touch)
-		setupMaterial();
-	setupGlobalColor();
-
-	const uint32 vertexSize = vb.getVertexSize();
-	const uint32 colorOff = setupColorScheme(_ColorScheme, vb, *driver);
+	CVertexBuffer& vb = display.Buffers->VB;
+	CIndexBuffer& pb = display.Buffers->PB;
+	const uint32 vertexSize = display.VertexSize;
+	const uint32 colorOff = display.ColorOff;
 	const uint32 n = uint32(_Shape.size());
 	const uint32 v = getNumVerticesInSlice();
 	const uint32 m = getNumRibbonsPerVB(S, v);

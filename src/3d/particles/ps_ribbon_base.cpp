@@ -135,7 +135,7 @@ void CPSRibbonBase::serialOldParticleHeader(VXMISC::IStream& f)
 		setExternID(id);
 	}
 	if (particleVer >= 2)
-		f.serial(_DisableAutoLOD);
+		f.serial(_NoAutoLOD);
 }
 
 void CPSRibbonBase::setTailNbSeg(uint32 nbSegs)
@@ -259,30 +259,78 @@ void CPSRibbonBase::step(TPSProcessPass pass)
 	displayRibbons(numToProcess, srcStep);
 }
 
-IDriver* CPSRibbonBase::beginDisplay(uint32 nbRibbons)
+bool CPSRibbonBase::beginTrailDisplay(uint32 nbRibbons, CPSAttribMaker<CRGBA>* colorScheme, CTrailDisplay& display)
 {
 	if (!nbRibbons)
-		return nullptr;
+		return false;
 	vxassert(_Owner);
 	if (!_Owner || !_Owner->getOwner())
-		return nullptr;
+		return false;
 	updateLOD();
 	if (_UsedNbSegs < 2)
-		return nullptr;
+		return false;
 	IDriver* driver = getDriver();
 	if (!driver)
-		return nullptr;
+		return false;
 	driver->setupModelMatrix(getLocalToWorldTrailMatrix());
 	CPSLocated::NumDrawnParticles += nbRibbons;
-	return driver;
+	CVBnPB& buffers = getVBnPB();
+	// The buffer takes the driver's colour order before it is filled, not at its activation.
+	buffers.VB.setVertexColorFormat(CVertexBuffer::TVertexColorFormat(driver->getVertexColorFormat()));
+	setupTrailMaterial(updateColorFlags());
+	display.Driver = driver;
+	display.Buffers = &buffers;
+	display.VertexSize = buffers.VB.getVertexSize();
+	display.ColorOff = 0;
+	if (colorScheme)
+	{
+		colorScheme->setColorType(CVertexBuffer::TVertexColorFormat(driver->getVertexColorFormat()));
+		display.ColorOff = buffers.VB.getColorOff();
+	}
+	return true;
 }
 
-uint32 CPSRibbonBase::setupColorScheme(CPSAttribMaker<CRGBA>* scheme, const CVertexBuffer& vb, const IDriver& driver)
+void CPSRibbonBase::setupUntexturedTrailMaterial(CPSMaterial& material, bool scheme, bool global, bool fading,
+                                                 ITexture* (*gradient)(), bool clampGradient)
 {
-	if (!scheme)
-		return 0;
-	scheme->setColorType(CVertexBuffer::TVertexColorFormat(driver.getVertexColorFormat()));
-	return vb.getColorOff();
+	CMaterial& mat = material.getMaterial();
+	if (scheme && fading)
+	{
+		ITexture* tex = gradient();
+		if (clampGradient && !global)
+		{
+			tex->setWrapS(ITexture::Clamp);
+			tex->setWrapT(ITexture::Clamp);
+		}
+		mat.setTexture(0, tex);
+		material.forceTexturedMaterialStages(global ? 2 : 1);
+		if (global)
+		{
+			modulateStage(mat, 0, CMaterial::Texture, CMaterial::Constant);
+			modulateStage(mat, 1, CMaterial::Previous, CMaterial::Diffuse);
+		}
+		else
+			modulateStage(mat, 0, CMaterial::Texture, CMaterial::Diffuse);
+	}
+	else if ((scheme && global) || (!scheme && fading))
+	{
+		material.forceTexturedMaterialStages(1);
+		modulateStage(mat, 0, CMaterial::Diffuse, CMaterial::Constant);
+	}
+	else
+		material.forceTexturedMaterialStages(0);
+}
+
+void CPSRibbonBase::setupTrailGlobalColor(CMaterial& mat, bool scheme, bool fading, CRGBA color, uint schemeStage,
+                                          uint fadingStage) const
+{
+	const CParticleSystem* ps = _Owner->getOwner();
+	if (scheme)
+		mat.texConstantColor(schemeStage, isGlobalColorLit() ? ps->getGlobalColorLighted() : ps->getGlobalColor());
+	else if (fading)
+		mat.texConstantColor(fadingStage, getTrailColor(color));
+	else
+		mat.setColor(getTrailColor(color));
 }
 
 bool CPSRibbonBase::updateColorFlags()

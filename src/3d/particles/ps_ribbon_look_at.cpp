@@ -202,16 +202,29 @@ CPSRibbonLookAt::CVBnPB& CPSRibbonLookAt::getVBnPB()
 	return *entry;
 }
 
+void CPSRibbonLookAt::setupTrailMaterial(bool /* colorFlagsChanged */)
+{
+	const CParticleSystem* ps = _Owner->getOwner();
+	if (isGlobalColorLit())
+		forceModulateConstantColor(true, ps->getGlobalColorLighted());
+	else if (!systemNeedsGlobalColor())
+	{
+		forceModulateConstantColor(false);
+		_Mat.setColor(ps->getGlobalColor());
+	}
+	else
+		forceModulateConstantColor(true, ps->getGlobalColor());
+}
+
 void CPSRibbonLookAt::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 {
-	IDriver* driver = beginDisplay(nbRibbons);
-	if (!driver)
+	CTrailDisplay display;
+	if (!beginTrailDisplay(nbRibbons, _ColorScheme, display))
 		return;
+	IDriver* driver = display.Driver;
 	const uint32 S = _UsedNbSegs;
-	CParticleSystem* ps = _Owner->getOwner();
-	CVBnPB& buffers = getVBnPB();
-	CVertexBuffer& vb = buffers.VB;
-	CIndexBuffer& pb = buffers.PB;
+	CVertexBuffer& vb = display.Buffers->VB;
+	CIndexBuffer& pb = display.Buffers->PB;
 	const CVector I = _Owner->computeI();
 	const CVector K = _Owner->computeK();
 	const CMatrix& trailToWorld = getLocalToWorldTrailMatrix();
@@ -222,18 +235,8 @@ void CPSRibbonLookAt::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 	const uint32 m = getNumRibbonsPerVB(S);
 	LookAtSizes.assign(m, 0.f);
 
-	if (isGlobalColorLit())
-		forceModulateConstantColor(true, ps->getGlobalColorLighted());
-	else if (!systemNeedsGlobalColor())
-	{
-		forceModulateConstantColor(false);
-		_Mat.setColor(ps->getGlobalColor());
-	}
-	else
-		forceModulateConstantColor(true, ps->getGlobalColor());
-
-	const uint32 vertexSize = vb.getVertexSize();
-	const uint32 colorOff = setupColorScheme(_ColorScheme, vb, *driver);
+	const uint32 vertexSize = display.VertexSize;
+	const uint32 colorOff = display.ColorOff;
 	if (_ColorScheme && LookAtColors.size() < std::max(m, nbRibbons))
 		LookAtColors.resize(std::max(m, nbRibbons));
 	uint32 done = 0, accumulator = 0;

@@ -40,17 +40,6 @@ void CPSSound::releaseInstance(UPSSoundInstance*& instance)
 	instance = nullptr;
 }
 
-template <class T>
-void CPSSound::replaceScheme(CPSAttribMaker<T>*& slot, CPSAttribMaker<T>* scheme)
-{
-	if (scheme == slot)
-		return;
-	delete slot;
-	slot = scheme;
-	if (slot && _Owner && slot->hasMemory())
-		slot->resize(_Owner->getMaxSize(), _Owner->getSize());
-}
-
 void CPSSound::setGain(float gain)
 {
 	delete _GainScheme;
@@ -60,7 +49,7 @@ void CPSSound::setGain(float gain)
 
 void CPSSound::setGainScheme(CPSAttribMaker<float>* scheme)
 {
-	replaceScheme(_GainScheme, scheme);
+	psReplaceScheme(_GainScheme, scheme, _Owner);
 }
 
 void CPSSound::setPitch(float pitch)
@@ -72,7 +61,7 @@ void CPSSound::setPitch(float pitch)
 
 void CPSSound::setPitchScheme(CPSAttribMaker<float>* scheme)
 {
-	replaceScheme(_PitchScheme, scheme);
+	psReplaceScheme(_PitchScheme, scheme, _Owner);
 }
 
 void CPSSound::setUseOriginalPitch(bool on)

@@ -15,6 +15,17 @@ namespace
 // Keyed by S + 1, one map per (colour scheme, fading).
 std::unordered_map<uint32, std::unique_ptr<CPSTailDot::CVBnPB>> TailDotBuffers[2][2];
 VXMISC::CRefPtr<ITexture> TailDotGradient;
+
+ITexture* tailDotGradient()
+{
+	if (!TailDotGradient)
+	{
+		ITexture* tex = CPSRibbonBase::createGradientTexture();
+		tex->setWrapS(ITexture::Clamp);
+		TailDotGradient = tex;
+	}
+	return TailDotGradient;
+}
 } // namespace
 
 CPSTailDot::CPSTailDot()
@@ -144,79 +155,29 @@ CPSTailDot::CVBnPB& CPSTailDot::getVBnPB()
 
 void CPSTailDot::setupMaterial()
 {
-	const bool scheme = _ColorScheme != nullptr;
-	const bool global = needsGlobalColorStage();
-	auto gradient = [this]() {
-		if (!TailDotGradient)
-		{
-			ITexture* tex = createGradientTexture();
-			tex->setWrapS(ITexture::Clamp);
-			TailDotGradient = tex;
-		}
-		_Mat.setTexture(0, TailDotGradient);
-	};
-	if (scheme)
-	{
-		if (global && _ColorFading)
-		{
-			gradient();
-			forceTexturedMaterialStages(2);
-			modulateStage(_Mat, 0, CMaterial::Texture, CMaterial::Constant);
-			modulateStage(_Mat, 1, CMaterial::Previous, CMaterial::Diffuse);
-		}
-		else if (global)
-		{
-			forceTexturedMaterialStages(1);
-			modulateStage(_Mat, 0, CMaterial::Diffuse, CMaterial::Constant);
-		}
-		else if (_ColorFading)
-		{
-			gradient();
-			forceTexturedMaterialStages(1);
-			modulateStage(_Mat, 0, CMaterial::Texture, CMaterial::Diffuse);
-		}
-		else
-			forceTexturedMaterialStages(0);
-	}
-	else if (_ColorFading)
-	{
-		forceTexturedMaterialStages(1);
-		modulateStage(_Mat, 0, CMaterial::Diffuse, CMaterial::Constant);
-	}
-	else
-		forceTexturedMaterialStages(0);
+	setupUntexturedTrailMaterial(*this, _ColorScheme != nullptr, needsGlobalColorStage(), _ColorFading, tailDotGradient,
+	                             false);
 	_Touch = false;
 }
 
-void CPSTailDot::setupGlobalColor()
+void CPSTailDot::setupTrailMaterial(bool colorFlagsChanged)
 {
-	const CParticleSystem* ps = _Owner->getOwner();
-	if (_ColorScheme)
-		_Mat.texConstantColor(0, isGlobalColorLit() ? ps->getGlobalColorLighted() : ps->getGlobalColor());
-	else if (_ColorFading)
-		_Mat.texConstantColor(0, getTrailColor(_Color));
-	else
-		_Mat.setColor(getTrailColor(_Color));
+	if (colorFlagsChanged || _Touch)
+		setupMaterial();
+	setupTrailGlobalColor(_Mat, _ColorScheme != nullptr, _ColorFading, _Color, 0, 0);
 }
 
 void CPSTailDot::displayRibbons(uint32 nbRibbons, uint32 srcStep)
 {
-	IDriver* driver = beginDisplay(nbRibbons);
-	if (!driver)
+	CTrailDisplay display;
+	if (!beginTrailDisplay(nbRibbons, _ColorScheme, display))
 		return;
+	IDriver* driver = display.Driver;
 	const uint32 S = _UsedNbSegs;
-	CVBnPB& buffers = getVBnPB();
-	CVertexBuffer& vb = buffers.VB;
-	CIndexBuffer& pb = buffers.PB;
-
-	if (updateColorFlags())
-		_Touch = true;
-	if (_Touch)
-		setupMaterial();
-	setupGlobalColor();
-
-	const uint32 vertexSize = vb.getVertexSize();
-	const uint32 colorOff = setupColorScheme(_ColorScheme, vb, *driver);
+	CVertexBuffer& vb = display.Buffers->VB;
+	CIndexBuffer& pb = display.Buffers->PB;
+	const uint32 vertexSize = display.VertexSize;
+	const uint32 colorOff = display.ColorOff;
 	const uint32 m = getNumTailDotsPerVB(S);
 	uint32 done = 0, accumulator = 0;
 	while (done < nbRibbons)

@@ -31,11 +31,7 @@ void CPSTexturedParticle::setTextureIndexScheme(CPSAttribMaker<sint32>* animOrde
 	vxassert(_TexGroup);
 	if (!animOrder || animOrder == _TextureIndexScheme)
 		return;
-	delete _TextureIndexScheme;
-	_TextureIndexScheme = animOrder;
-	CPSLocated* owner = getTextureIndexOwner();
-	if (owner && animOrder->hasMemory())
-		animOrder->resize(owner->getMaxSize(), owner->getSize());
+	psReplaceScheme(_TextureIndexScheme, animOrder, getTextureIndexOwner());
 	updateMaterialForTexture();
 }
 

@@ -56,6 +56,28 @@ uint32 instanceCount(const CPSLocated* owner, uint32 tableSize)
 {
 	return owner ? std::min(owner->getSize(), tableSize) : 0;
 }
+
+// The mover of a zone placed by one normal per instance (the plane, the disc): the matrix's K is
+// the normal, its position the instance's. tableSize: the instances every table of the zone holds.
+void setNormalMatrix(CPSLocated* owner, CPSAttrib<CVector>& normals, uint32 tableSize, uint32 index, const CMatrix& m)
+{
+	vxassert(index < tableSize);
+	if (!owner || index >= instanceCount(owner, std::min(tableSize, normals.getSize())))
+		return;
+	owner->getPos()[index] = m.getPos();
+	normals[index] = m.getK();
+}
+
+CMatrix getNormalMatrix(const CPSLocated* owner, const CPSAttrib<CVector>& normals, uint32 tableSize, uint32 index)
+{
+	CMatrix m;
+	vxassert(index < tableSize);
+	if (!owner || index >= instanceCount(owner, std::min(tableSize, normals.getSize())))
+		return m;
+	CPSUtil::buildBasisFromVector(normals[index], m);
+	m.setPos(owner->getPos()[index]);
+	return m;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -240,22 +262,12 @@ void CPSZonePlane::setNormal(uint32 index, CVector n)
 
 void CPSZonePlane::setMatrix(uint32 index, const CMatrix& m)
 {
-	vxassert(index < _Normal.getSize());
-	if (!_Owner || index >= _Normal.getSize() || index >= _Owner->getSize())
-		return;
-	_Normal[index] = m.getK();
-	_Owner->getPos()[index] = m.getPos();
+	setNormalMatrix(_Owner, _Normal, _Normal.getSize(), index, m);
 }
 
 CMatrix CPSZonePlane::getMatrix(uint32 index) const
 {
-	CMatrix m;
-	vxassert(index < _Normal.getSize());
-	if (!_Owner || index >= _Normal.getSize() || index >= _Owner->getSize())
-		return m;
-	CPSUtil::buildBasisFromVector(_Normal[index], m);
-	m.setPos(_Owner->getPos()[index]);
-	return m;
+	return getNormalMatrix(_Owner, _Normal, _Normal.getSize(), index);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -481,22 +493,12 @@ void CPSZoneDisc::setNormal(uint32 index, CVector n)
 
 void CPSZoneDisc::setMatrix(uint32 index, const CMatrix& m)
 {
-	vxassert(index < _Radius.getSize());
-	if (!_Owner || index >= _Radius.getSize() || index >= _Normal.getSize() || index >= _Owner->getSize())
-		return;
-	_Owner->getPos()[index] = m.getPos();
-	_Normal[index] = m.getK();
+	setNormalMatrix(_Owner, _Normal, _Radius.getSize(), index, m);
 }
 
 CMatrix CPSZoneDisc::getMatrix(uint32 index) const
 {
-	CMatrix m;
-	vxassert(index < _Radius.getSize());
-	if (!_Owner || index >= _Normal.getSize() || index >= _Owner->getSize())
-		return m;
-	CPSUtil::buildBasisFromVector(_Normal[index], m);
-	m.setPos(_Owner->getPos()[index]);
-	return m;
+	return getNormalMatrix(_Owner, _Normal, _Radius.getSize(), index);
 }
 
 // ---------------------------------------------------------------------------------------------

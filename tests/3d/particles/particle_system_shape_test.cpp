@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../misc/vector_stream.h"
 #include "driver_null.h"
 #include "test_3d.h"
 #include "ps_record_fixtures.h"
@@ -295,6 +296,31 @@ TEST_F(PSShapeTest, DamagedFilesAreRefused)
 	std::vector<uint8> newer = file;
 	newer[recordStart] = 7;
 	EXPECT_THROW(readShapeFile(newer), EStream);
+}
+
+// Reports no size, as an XML stream without a binary source does, and keeps the largest read:
+// a reader asks for no more than the buffer it holds.
+class CUnsizedStream : public VXTEST::CVectorStream
+{
+public:
+	explicit CUnsizedStream(std::vector<uint8> bytes) : CVectorStream(true, std::move(bytes), false) {}
+	void serialBuffer(uint8* buf, uint32 len) override
+	{
+		LargestRead = std::max(LargestRead, len);
+		CVectorStream::serialBuffer(buf, len);
+	}
+	uint32 LargestRead = 0;
+};
+
+TEST_F(PSShapeTest, DamagedLengthInAStreamOfUnknownSizeAllocatesOnlyWhatArrives)
+{
+	std::vector<uint8> record = shapeRecord(6, std::vector<uint8>(10, 7), false);
+	record.resize(1 + 4 + 10);
+	std::fill(record.begin() + 1, record.begin() + 5, uint8(0xff));
+	CUnsizedStream in(record);
+	CParticleSystemShape shape;
+	EXPECT_THROW(shape.serial(in), EStream);
+	EXPECT_LE(in.LargestRead, 1u << 20);
 }
 
 TEST_F(PSShapeTest, DamagedSystemThrowsAtInstantiationAndReleasesTheMutex)

@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -437,8 +438,7 @@ TEST_F(PSFillTest, EveryCopyLoopReportsUnderItsScheme)
 		EXPECT_EQ(ReportedFunctions[20 + k], others[k]);
 }
 
-// A scheme of the tests' own: its copy loops are instances that no other test reports through,
-// so the ignore flags set here may stay set for the process.
+// A scheme of the tests' own: its copy loops are instances that no other test reports through.
 struct CIdentityFunc
 {
 	float operator()(float x) const { return x; }
@@ -516,8 +516,16 @@ private:
 	std::map<VXMISC::uint32, std::vector<VXMISC::uint8>> _Clip;
 };
 
-TEST_F(PSFillTest, EachCopyLoopHasItsOwnIgnoreFlag)
+// Whether ticking "don't show again" on the report of one copy loop silences that loop alone;
+// each failure is told on standard error.
+bool eachCopyLoopIgnoresOnItsOwn(CPSLocated* loc)
 {
+	bool ok = true;
+	auto check = [&ok](bool good, const char* what) {
+		if (!good)
+			std::fprintf(stderr, "%s\n", what);
+		ok = ok && good;
+	};
 	CIgnoredScheme s;
 	float out[4] = {};
 	{
@@ -525,16 +533,16 @@ TEST_F(PSFillTest, EachCopyLoopHasItsOwnIgnoreFlag)
 		CIgnoringReports reports;
 		reports.expectReports(1);
 		s.setInput({K::InputDate, 0});
-		s.makeN(Loc, 0, out, 4, 2, 1);
-		ASSERT_EQ(reports.shown(), 1u);
+		s.makeN(loc, 0, out, 4, 2, 1);
+		check(reports.shown() == 1u, "the first report is shown");
 	}
 	// That loop reports no more: dates and inverse masses, with or without particles.
 	VXTEST::CAssertCounter asserts;
-	s.makeN(Loc, 0, out, 4, 2, 1);
-	s.makeN(Loc, 0, out, 4, 0, 0);
+	s.makeN(loc, 0, out, 4, 2, 1);
+	s.makeN(loc, 0, out, 4, 0, 0);
 	s.setInput({K::InputInverseMass, 0});
-	s.makeN(Loc, 0, out, 4, 3, 1);
-	EXPECT_EQ(asserts.count(), 0u);
+	s.makeN(loc, 0, out, 4, 3, 1);
+	check(asserts.count() == 0u, "the ignored loop reports no more");
 	// The 13 other loops still do.
 	struct CLoop
 	{
@@ -551,10 +559,21 @@ TEST_F(PSFillTest, EachCopyLoopHasItsOwnIgnoreFlag)
 	for (const CLoop& l : others)
 	{
 		s.setInput({l.Kind, 0});
-		s.makeN(Loc, 0, out, 4, 0, 1, l.Step);
+		s.makeN(loc, 0, out, 4, 0, 1, l.Step);
 	}
-	EXPECT_EQ(asserts.count(), 13u);
-	EXPECT_EQ(out[0], 0.f);
+	check(asserts.count() == 13u, "the 13 other loops report");
+	check(out[0] == 0.f, "a single copy writes nothing");
+	return ok;
+}
+
+// The ignore flags stay set for the process that ticks them: a child of its own does.
+using PSFillDeathTest = PSFillTest;
+TEST_F(PSFillDeathTest, EachCopyLoopHasItsOwnIgnoreFlag)
+{
+	const std::string style = GTEST_FLAG_GET(death_test_style);
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	EXPECT_EXIT(std::exit(eachCopyLoopIgnoresOnItsOwn(Loc) ? 0 : 1), ::testing::ExitedWithCode(0), "");
+	GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST_F(PSFillTest, ExactColourBlend)

@@ -318,7 +318,7 @@ TEST_F(PSAttribMakerTTest, SingleValuesOfParticles)
 	EXPECT_FLOAT_EQ(m.get(Loc, 3), 1.f);
 	m.setClamping(false);
 	m.setNbCycles(1.f);
-	// The LOD kinds: d = y / 10.
+	// The LOD kinds: d = y / 10, t as the batch loops prepare it, then the cycles.
 	struct CRow
 	{
 		CPSInputSource::TInputKind Kind;
@@ -331,8 +331,11 @@ TEST_F(PSAttribMakerTTest, SingleValuesOfParticles)
 	    {CPSInputSource::InputClampedLOD, -3, 1, false, 1.f},
 	    {CPSInputSource::InputLOD, 7.5f, 2, false, 0.5f},
 	    {CPSInputSource::InputLOD, 7.5f, 2, true, 1.f},
-	    {CPSInputSource::InputSquareLOD, -20, 1, false, 0.f},
+	    {CPSInputSource::InputSquareLOD, -20, 1, false, 1.f}, // t = 1, x = 1
 	    {CPSInputSource::InputSquareLOD, -20, 1, true, 1.f},
+	    {CPSInputSource::InputClampedLOD, -5, 2, false, 0.f}, // t = 1, x = 2 wraps
+	    {CPSInputSource::InputClampedLOD, 12, 1, false, 1.f},
+	    {CPSInputSource::InputClampedSquareLOD, -5, 2, false, 0.f},
 	    {CPSInputSource::InputClampedSquareLOD, 5, 1, false, 0.25f},
 	};
 	for (const CRow& row : rows)
@@ -344,6 +347,10 @@ TEST_F(PSAttribMakerTTest, SingleValuesOfParticles)
 		lod.setClamping(row.Clamp);
 		Loc->getPos()[5] = CVector(0, row.Y, 0);
 		EXPECT_NEAR(lod.get(Loc, 5), row.Expected, 1e-6f);
+		CPSEmitterState at;
+		at.EmitterLocated = Loc;
+		at.Position = Loc->getPos()[5];
+		EXPECT_NEAR(lod.get(at), row.Expected, 1e-6f);
 	}
 	// From an emitter's state: its position, and the user parameter of its system.
 	CPSEmitterState state;

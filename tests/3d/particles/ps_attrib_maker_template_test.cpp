@@ -2,6 +2,7 @@
 // colour order switches, gradient tables and their records.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "test_3d.h"
@@ -208,6 +209,27 @@ TEST(PSBlendFuncTest, ColourFunctorsInTheSwappedOrder)
 	EXPECT_EQ(sampled.getMaxValue(), black);
 }
 
+TEST(PSBlendFuncTest, ColourOrderFunctorsAddTwoOperationsGivingOpaqueBlack)
+{
+	const CRGBA black(0, 0, 0, 255);
+	for (uint32 type : {0u, 1u})
+	{
+		SCOPED_TRACE(type);
+		CPSValueBlendFuncRGBA exact;
+		CPSValueBlendSampleFuncRGBA sampled;
+		exact.setColorType(type);
+		sampled.setColorType(type);
+		exact.setValues(CRGBA(255, 255, 255, 0), CRGBA(255, 0, 0, 128));
+		sampled.setValues(CRGBA(255, 255, 255, 0), CRGBA(255, 0, 0, 128));
+		const CPSValueBlendFuncRGBA& e = exact;
+		const CPSValueBlendSampleFuncRGBA& s = sampled;
+		EXPECT_EQ(e.getMinValue(), black);
+		EXPECT_EQ(e.getMaxValue(), black);
+		EXPECT_EQ(s.getMinValue(), black);
+		EXPECT_EQ(s.getMaxValue(), black);
+	}
+}
+
 TEST(PSBlendFuncTest, ColourSchemeIsWrittenInThePlainOrder)
 {
 	CColorScheme<CPSValueBlendFuncRGBA> m;
@@ -324,22 +346,37 @@ TEST(PSGradientTest, ColourGradientFollowsTheColourType)
 	EXPECT_EQ(writeBytes(m), plain);
 }
 
-TEST(PSGradientTest, PlaneBasisKeysKeepTheirTurn)
+TEST(PSGradientTest, PlaneBasisSegmentsAreRebuiltFromTheirNormals)
 {
-	CPlaneBasis k0(CVector(0, 0, 1));
+	const CPlaneBasis flat(CVector(0, 0, 1));
 	// The same normal, turned a quarter in its plane.
 	CPlaneBasis turned;
-	turned.X = k0.Y;
-	turned.Y = -1.f * k0.X;
-	const CPlaneBasis keys[] = {turned, CPlaneBasis(CVector(1, 0, 0)), turned};
+	turned.X = flat.Y;
+	turned.Y = -1.f * flat.X;
+	ASSERT_FALSE(turned == flat);
+	const CPlaneBasis keys[] = {turned, flat};
 	CPSValueGradientFunc<CPlaneBasis> g;
-	g.setValues(keys, 3, 2);
-	EXPECT_EQ(g.getValue(0), turned);
-	EXPECT_EQ(g.getValue(1), keys[1]);
+	g.setValues(keys, 2, 4);
+	// Every entry of the segment, its first one included, is the basis of the normal: no snap.
+	for (size_t i = 0; i < 4; ++i)
+		EXPECT_EQ(g.getTable()[i], flat) << i;
+	EXPECT_EQ(g(0.1f), g(0.3f));
+	EXPECT_EQ(g.getValue(0), flat);
+	// Written and read back: the normals stay, the turn is gone already.
 	CPSValueGradientFunc<CPlaneBasis> back;
 	readBytes(back, writeBytes(g));
 	EXPECT_EQ(back.getTable(), g.getTable());
-	EXPECT_EQ(g.getMinValue(), psValueLess(keys[0], keys[1]) ? keys[0] : keys[1]);
+}
+
+TEST(PSGradientTest, NumbersNextToAnInfiniteKeyStartOnTheirKey)
+{
+	const float inf = std::numeric_limits<float>::infinity();
+	const float keys[] = {0.f, inf, 2.f};
+	CPSValueGradientFunc<float> g;
+	g.setValues(keys, 3, 2);
+	EXPECT_EQ(g.getTable()[0], 0.f);
+	EXPECT_EQ(g.getTable()[2], inf);
+	EXPECT_EQ(g.getTable()[4], 2.f);
 }
 
 TEST(PSGradientTest, Record)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 #include "ps_draw_fixture.h"
@@ -14,6 +15,7 @@
 #include "vyx/3d/texture_file.h"
 #include "vyx/3d/texture_grouped.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/misc/crt_rand.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -194,6 +196,63 @@ TEST_F(PSFanShockTest, FanLightRaysFromThePhaseTable)
 		return sum;
 	};
 	EXPECT_LT(roughness(CPSFanLight::getRandomPhaseRow(31)), roughness(CPSFanLight::getRandomPhaseRow(0)));
+}
+
+TEST_F(PSFanShockTest, FanLightPhaseTableFromKnownDraws)
+{
+	// The table as registration built it, and the generator's sequence, are put back after.
+	uint8 saved[CPSFanLight::PhaseTableRows][CPSFanLight::MaxFans];
+	for (uint32 r = 0; r < CPSFanLight::PhaseTableRows; ++r)
+		std::memcpy(saved[r], CPSFanLight::getRandomPhaseRow(r), CPSFanLight::MaxFans);
+	const uint32 before = crtRandState();
+	crtSrand(7);
+	CPSFanLight::initRandomPhaseTab();
+	const uint32 after = crtRandState();
+	std::vector<std::vector<uint8>> rows;
+	for (uint32 r : {0u, 1u, 31u})
+		rows.emplace_back(CPSFanLight::getRandomPhaseRow(r), CPSFanLight::getRandomPhaseRow(r) + CPSFanLight::MaxFans);
+	crtSrand(before);
+	for (uint32 r = 0; r < CPSFanLight::PhaseTableRows; ++r)
+		std::memcpy(const_cast<uint8*>(CPSFanLight::getRandomPhaseRow(r)), saved[r], CPSFanLight::MaxFans);
+
+	// Row r draws a key, then one key per run of r + 1 entries: 565 draws for the 32 rows.
+	CCrtRandom draws(7);
+	std::vector<uint8> raw;
+	for (uint32 k = 0; k < 565; ++k)
+	{
+		const sint32 v = draws.next();
+		if (k < 128)
+			raw.push_back(uint8(v & 255));
+	}
+	EXPECT_EQ(after, draws.state());
+	// Row 0: the draws' low bytes, as drawn.
+	EXPECT_EQ(rows[0], raw);
+	// Row 1 (from draw 129 on): runs of 2 from 88 to 106 (88, 97), 106 to 2 (106, 54), ..., then
+	// 2 smoothing passes.
+	const std::vector<uint8> row1{
+	    88, 81, 75, 75, 76, 88, 101, 77, 54, 43, 32, 76, 120, 140, 160, 149,
+	    138, 143, 149, 146, 143, 134, 126, 132, 138, 141, 144, 124, 105, 88, 72, 85,
+	    98, 129, 160, 167, 175, 160, 146, 158, 171, 186, 202, 182, 163, 134, 105, 124,
+	    144, 182, 221, 222, 224, 212, 200, 188, 176, 158, 141, 120, 100, 87, 74, 71,
+	    68, 64, 61, 68, 75, 87, 100, 115, 130, 144, 158, 157, 157, 152, 148, 138,
+	    129, 124, 120, 130, 140, 144, 149, 153, 157, 177, 198, 190, 182, 133, 85, 57,
+	    29, 50, 71, 124, 177, 204, 232, 221, 211, 178, 146, 109, 72, 67, 62, 65,
+	    68, 55, 42, 53, 65, 105, 146, 173, 201, 205, 210, 185, 161, 131, 101, 88,
+	};
+	EXPECT_EQ(rows[1], row1);
+	// Row 31 (draws 560 to 564): runs of 32 through the keys 201, 190, 97, 164 and 69, then 62
+	// smoothing passes; entry 0 keeps 201, entry 127 the run's 164 + 31 × (69 − 164) / 32.
+	const std::vector<uint8> row31{
+	    201, 200, 199, 198, 197, 196, 195, 194, 193, 192, 191, 189, 188, 186, 185, 183,
+	    182, 180, 179, 177, 176, 174, 173, 171, 170, 168, 167, 165, 164, 162, 161, 159,
+	    158, 156, 155, 153, 152, 150, 149, 147, 146, 144, 143, 141, 139, 137, 135, 133,
+	    131, 129, 127, 125, 123, 121, 119, 117, 115, 113, 111, 109, 107, 105, 103, 101,
+	    100, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 114,
+	    115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126, 127, 128, 129, 129,
+	    130, 129, 128, 126, 125, 123, 121, 119, 117, 115, 113, 111, 109, 107, 105, 103,
+	    101, 99, 97, 95, 93, 91, 89, 87, 85, 83, 81, 79, 77, 75, 73, 71,
+	};
+	EXPECT_EQ(rows[2], row31);
 }
 
 // A fan light record written field by field.

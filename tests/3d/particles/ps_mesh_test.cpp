@@ -394,11 +394,21 @@ TEST_F(PSMeshTest, ConstraintMeshChecksItsShapes)
 		}
 		Loc->remove(cm);
 	}
-	// An empty list is the mesh particle's cube when the bank holds it.
+	// An empty list is the mesh particle's cube when the bank holds it; the getters load first.
 	auto* cm = new CPSConstraintMesh;
 	Loc->bind(cm);
-	EXPECT_FALSE(cm->update());
-	EXPECT_EQ(cm->getShape(0), DummyMeshShapeName);
+	cm->setShapeList(nullptr, 0);
+	{
+		VXTEST::CAssertCounter asserts;
+		EXPECT_EQ(cm->getShapeCount(), 1u);
+		EXPECT_EQ(cm->getShape(), DummyMeshShapeName);
+		EXPECT_EQ(cm->getShape(0), DummyMeshShapeName);
+		std::string copied;
+		cm->copyShapeList(&copied);
+		EXPECT_EQ(copied, DummyMeshShapeName);
+		EXPECT_EQ(asserts.count(), 0u);
+	}
+	EXPECT_FALSE(cm->isBuildValid());
 	Bank.add(DummyMeshShapeName, buildDummyMeshShape());
 	cm->setShapeList(nullptr, 0);
 	EXPECT_TRUE(cm->update());

@@ -38,6 +38,12 @@ void expectBasis(const CPlaneBasis& b, const CVector& x, const CVector& y, float
 
 bool sameBytes(const CPlaneBasis& a, const CPlaneBasis& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool sameBytes(const CRGBA& a, const CRGBA& b) { return a == b; }
+// Within float rounding: a loop's input worked out by hand is not always the float it computes.
+bool nearly(const CPlaneBasis& a, const CPlaneBasis& b)
+{
+	return (a.X - b.X).norm() < 1e-5f && (a.Y - b.Y).norm() < 1e-5f;
+}
+bool nearly(const CRGBA& a, const CRGBA& b) { return a == b; }
 
 TEST(PSSpinnerTest, SamplesAndLookups)
 {
@@ -345,17 +351,18 @@ template <class S> void checkLoops(CPSLocated* loc, S& scheme)
 		float Input, NbCycles;
 		bool Clamp, ForceClamp;
 		float X;
+		bool Rounded = false; // X is the exact value, compared within float rounding
 	};
 	const CCase cases[] = {
 	    {K::InputDate, 1.f, 0.5f, false, false, 0.5f},             // direct
-	    {K::InputInverseMass, 0.8f, 1.5f, false, false, fractionalPart(0.8f * 1.5f)},
+	    {K::InputInverseMass, 0.8f, 1.5f, false, false, 0.2f, true}, // 1.2 wraps
 	    {K::InputInverseMass, 0.8f, 1.5f, true, false, 1.f},
 	    {K::InputInverseMass, 3.f, 1.f, false, true, 1.f},          // forceClamp
 	    {K::InputInverseMass, 1.f, 1.f, false, false, 0.f},         // exactly 1 wraps to the first
 	    {K::InputInverseMass, 1.25f, 1.f, false, false, 0.25f},
 	    {K::InputInverseMass, 0.5f, 3.f, false, false, 0.5f},
 	    {K::InputInverseMass, 0.5f, 3.f, true, false, 1.f},
-	    {K::InputInverseMass, 0.2f, 3.f, false, false, fractionalPart(0.2f * 3.f)},
+	    {K::InputInverseMass, 0.2f, 3.f, false, false, 0.6f, true},
 	    {K::InputInverseMass, -0.25f, 1.f, true, false, -0.25f},    // held below by the functor
 	    {K::InputLOD, -0.3f, 1.f, false, false, 0.3f},
 	    {K::InputClampedLOD, -0.3f, 1.f, false, false, 1.f},
@@ -373,13 +380,14 @@ template <class S> void checkLoops(CPSLocated* loc, S& scheme)
 		loc->getInvMass()[0] = c.Input;
 		loc->getPos()[0] = CVector(0, c.Input, 0);
 		T one{}, four[4]{};
+		auto expected = [&](const T& v) { return c.Rounded ? nearly(v, eval(c.X)) : sameBytes(v, eval(c.X)); };
 		scheme.make(loc, 0, &one, sizeof(T), 1, false, 0x10000, c.ForceClamp);
-		EXPECT_TRUE(sameBytes(one, eval(c.X)));
+		EXPECT_TRUE(expected(one));
 		if (!c.ForceClamp)
 		{
 			scheme.make4(loc, 0, four, sizeof(T), 1);
 			for (const T& v : four)
-				EXPECT_TRUE(sameBytes(v, eval(c.X)));
+				EXPECT_TRUE(expected(v));
 		}
 	}
 	scheme.setNbCycles(1.f);

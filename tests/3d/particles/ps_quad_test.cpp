@@ -558,6 +558,12 @@ TEST_F(PSQuadTest, MaterialBeforeABatch)
 	CRGBA tinted;
 	tinted.modulate(PS.getGlobalColor(), CRGBA(100, 100, 100, 255));
 	EXPECT_EQ(Quad->getMaterial().getColor(), tinted);
+	// Multitextured, with or without a colour scheme: the material colour is the global colour.
+	Quad->enableMultiTexture();
+	Quad->updateMatBeforeRendering(Drv, *vb);
+	EXPECT_EQ(Quad->getMaterial().getColor(), PS.getGlobalColor());
+	EXPECT_NE(PS.getGlobalColor(), tinted);
+	Quad->enableMultiTexture(false);
 	// With a colour scheme the tint goes on stage 1 as a constant colour.
 	Quad->setColorScheme(new CTableScheme<CRGBA>({CRGBA::Red}));
 	Quad->updateMatBeforeRendering(Drv, *vb);

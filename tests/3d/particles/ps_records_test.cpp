@@ -107,13 +107,15 @@ TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
 		sint32 Preset;
 		sint32 AnimType;
 		bool OldAnimAlways;
-	} cases[] = {{2, 5, 0, false}, {7, 5, 0, true}, {12, 2, 0, false}, {17, 5, 0, false}};
+		sint32 Destroy;
+	} cases[] = {{2, 5, 0, false, 0},  {7, 5, 0, true, 0},  {12, 2, 0, false, 0},
+	             {17, 5, 0, false, 0}, {19, 5, 1, false, 1}, {19, 12, 1, false, 1}};
 	for (const CCase& c : cases)
 	{
-		SCOPED_TRACE(c.Version);
+		SCOPED_TRACE(std::to_string(c.Version) + " preset " + std::to_string(c.Preset));
 		CMemStream s;
 		writeSystemHead(s, c.Version, 0);
-		writeSystemTail(s, c.Version, c.Preset, c.AnimType, c.OldAnimAlways, "psrec.old");
+		writeSystemTail(s, c.Version, c.Preset, c.AnimType, c.OldAnimAlways, "psrec.old", c.Destroy);
 		std::unique_ptr<CParticleSystem> ps(readBinary(bytesOf(s)));
 		EXPECT_EQ(ps->getDate(), 77u);
 		EXPECT_EQ(ps->getTimeTheshold(), defaults.getTimeTheshold());
@@ -139,6 +141,13 @@ TEST_F(PSRecords, OlderSystemVersionsReadWithTheirDefaults)
 		if (c.Version == 17)
 		{
 			EXPECT_TRUE(ps->getForceGlobalColorLightingFlag());
+		}
+		if (c.Version == 19)
+		{
+			// User defined and the numbers past the presets keep the number and what was read.
+			EXPECT_EQ(ps->getBehaviourType(), uint32(c.Preset));
+			EXPECT_EQ(ps->getAnimType(), CParticleSystem::AnimInCluster);
+			EXPECT_EQ(ps->getDestroyCondition(), CParticleSystem::noMoreParticles);
 		}
 	}
 }

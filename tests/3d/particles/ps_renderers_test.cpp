@@ -14,9 +14,13 @@
 #include "driver_null.h"
 #include "ps_record_fixtures.h"
 #include "test_support.h"
+#include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_dot.h"
 #include "vyx/3d/ps_face.h"
 #include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_ribbon.h"
+#include "vyx/3d/ps_ribbon_look_at.h"
+#include "vyx/3d/ps_tail_dot.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/quat.h"
 
@@ -65,6 +69,8 @@ protected:
 	{
 		PS.setDriver(nullptr);
 		PS.setSysMat(nullptr);
+		// The class-wide buffers are left on no driver.
+		Drv.release();
 		CPSRecordFixture::TearDown();
 	}
 	void addParticles(uint32 n, const CVector& speed = CVector(0, 0, 0))
@@ -184,6 +190,48 @@ TEST_F(PSRenderersTest, DotBatchesAndTheLODWalk)
 	ASSERT_EQ(draws()[0].Count, 10u);
 	for (uint32 k = 0; k < 10; ++k)
 		EXPECT_EQ(position(draws()[0], k), CVector(float(2 * k), 0, 0));
+}
+
+TEST_F(PSRenderersTest, SchemeColoursReachABgraDriverInItsOrderFromTheFirstFrame)
+{
+	struct CRow
+	{
+		const char* Name;
+		std::function<CPSParticle*(CPSAttribMaker<CRGBA>*)> Make;
+	};
+	auto colored = [](auto* renderer, CPSAttribMaker<CRGBA>* scheme) {
+		renderer->setColorScheme(scheme);
+		return renderer;
+	};
+	const CRow rows[] = {
+	    {"tail dot", [&](CPSAttribMaker<CRGBA>* s) { return colored(new CPSTailDot, s); }},
+	    {"ribbon", [&](CPSAttribMaker<CRGBA>* s) { return colored(new CPSRibbon, s); }},
+	    {"look-at ribbon", [&](CPSAttribMaker<CRGBA>* s) { return colored(new CPSRibbonLookAt, s); }},
+	    {"dot", [&](CPSAttribMaker<CRGBA>* s) { return colored(new CPSDot, s); }},
+	    {"quad", [&](CPSAttribMaker<CRGBA>* s) { return colored(new CPSFaceLookAt, s); }},
+	};
+	Drv.Caps.VertexColorFormat = 1;
+	addParticles(2);
+	for (const CRow& row : rows)
+	{
+		SCOPED_TRACE(row.Name);
+		const CRGBA c(200, 100, 50, 255);
+		CPSParticle* renderer = row.Make(new CPSColorBlenderExact(c, c));
+		Loc->bind(renderer);
+		for (int frame = 0; frame < 2; ++frame)
+		{
+			SCOPED_TRACE(frame);
+			Drv.clearLogs();
+			renderer->step(PSBlendRender);
+			ASSERT_FALSE(draws().empty());
+			const CDriverNull::CDrawRecord& d = draws()[0];
+			const uint8* col = d.Vertices.data() + d.VertexBuffer->getColorOff();
+			EXPECT_EQ(std::vector<uint8>(col, col + 4), (std::vector<uint8>{50, 100, 200, 255}));
+		}
+		Loc->remove(renderer);
+	}
+	// The shared quad buffers as their set-up leaves them.
+	CPSQuad::initVbTab();
 }
 
 TEST_F(PSRenderersTest, DotColoursInTheDriverOrder)
@@ -334,15 +382,10 @@ TEST_F(PSRenderersTest, LookAtMotionBlur)
 	la->step(PSBlendRender);
 	ASSERT_EQ(draws().size(), 1u);
 	{
-		const float nearDepth = 0.0001f;
-		CVector p1(0, -1, 0), p2(0.001f, 1, 0);
-		p1 = p2 + (p1 - p2) * ((p2.y - nearDepth) / (p2.y - p1.y));
-		p1.y = nearDepth;
-		CVector L = I * (p1.x / p1.y - p2.x / p2.y);
-		const float n = std::min(L.norm(), 0.5f);
-		const CVector S = L.normed();
-		const CVector P(0, -1, 0);
-		const CVector c[4] = {P - (J ^ S), P + S * (1.f + n * n), P + (J ^ S), P - S};
+		// p1 = (0, -1, 0) and p2 = (0.001, 1, 0) in view space: p1 moves to p2 + (p1 - p2) × 0.49995
+		// = (0.00050005, 0.0001, 0); L = I × (5.0005 - 0.001), cut to 0.5 along S = I; side =
+		// J ^ I = -K, back = -I, L × (1 + 0.25) / 0.5 = 1.25 I.
+		const CVector c[4] = {CVector(0, -1, 1), CVector(1.25f, -1, 0), CVector(0, -1, -1), CVector(-1, -1, 0)};
 		expectQuad(draws()[0], 0, c);
 	}
 }

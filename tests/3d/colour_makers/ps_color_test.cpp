@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "ps_doubles.h"
+#include "../particles/ps_doubles.h"
 #include "test_3d.h"
 #include "test_support.h"
 #include "vyx/3d/ps_color.h"
