@@ -1869,7 +1869,9 @@ int FPatchMesh::Display(TimeValue t, INode* node, ViewExp* vpt, int flags, Patch
 	RECT damage = vpt->GetDammageRect();
 	RECT* rect = (flags & 0x1) ? &damage : nullptr;
 	const int compFlags = (flags & 0x2) ? 0x1FF : 0xFF;
-	DisplayMesh.render(gw, nullptr, rect, compFlags, 1);
+	Material* materials = node->Mtls();
+	const int materialCount = node->NumMtls();
+	DisplayMesh.render(gw, materials, rect, compFlags, materialCount);
 	if (SelLevel == 1 && node->Selected())
 	{
 		UpdateBinding(patch, t);
@@ -1883,7 +1885,7 @@ int FPatchMesh::Display(TimeValue t, INode* node, ViewExp* vpt, int flags, Patch
 				wasHidden.push_back((p.flags & PATCH_HIDDEN) != 0);
 				p.flags |= PATCH_HIDDEN;
 			}
-		patch.render(gw, nullptr, rect, compFlags, 1);
+		patch.render(gw, materials, rect, compFlags, materialCount);
 		if (hide)
 			for (size_t i = 0; i < patch.patches.size(); ++i)
 				if (!wasHidden[i])
