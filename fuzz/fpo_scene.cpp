@@ -1,5 +1,6 @@
 // The scene part of a landscape patch object read by FPO::Load: the user data chunk, the patch mesh
-// and the display mesh. What loads must save and load again.
+// and the display mesh, bare or each in a chunk of the earlier layout. What loads must save and
+// load again.
 #include <cstdlib>
 
 #include "fpo.h"
@@ -70,6 +71,21 @@ void writeSeeds(CFuzzSeeds& seeds)
 	ISave s;
 	o.Save(&s);
 	seeds.add(std::string(s.Bytes().begin(), s.Bytes().end()));
+	// The earlier layout: each mesh in a chunk of its own after the user data.
+	ISave old;
+	old.BeginChunk(FPO_USER_DATA_CHUNK);
+	const uint8_t version[4] = {0, 0, 0, 0};
+	ULONG written = 0;
+	old.Write(version, 4, &written);
+	o.PatchData->Save(&old);
+	old.EndChunk();
+	old.BeginChunk(FPO_OLD_PATCH_MESH_CHUNK);
+	o.patch.Save(&old);
+	old.EndChunk();
+	old.BeginChunk(FPO_OLD_DISPLAY_MESH_CHUNK);
+	o.PatchData->DisplayMesh.Save(&old);
+	old.EndChunk();
+	seeds.add(std::string(old.Bytes().begin(), old.Bytes().end()));
 	FPO empty;
 	ISave e;
 	empty.Save(&e);

@@ -61,6 +61,14 @@ IOResult ILoad::OpenChunk()
 	return IO_OK;
 }
 
+USHORT ILoad::PeekNextChunkID() const
+{
+	const size_t end = limit();
+	if (_Pos >= end || end - _Pos < 6)
+		return 0;
+	return USHORT(_Bytes[_Pos] | (_Bytes[_Pos + 1] << 8));
+}
+
 IOResult ILoad::CloseChunk()
 {
 	if (_Frames.empty())

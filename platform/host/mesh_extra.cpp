@@ -298,8 +298,11 @@ IOResult Mesh::Load(ILoad* l)
 				}
 			}
 			l->CloseChunk();
+			// The selection, then the maps, come last: what follows belongs to the caller.
+			if (maps >= 0 && gotVerts && gotFaces && gotSel && mapsRead == maps)
+				break;
 		}
-		if (r != IO_END || maps < 0 || !gotVerts || !gotFaces || !gotSel || mapsRead != maps)
+		if (r == IO_ERROR || maps < 0 || !gotVerts || !gotFaces || !gotSel || mapsRead != maps)
 			throw CBadMesh();
 	}
 	catch (const CBadMesh&)

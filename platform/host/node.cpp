@@ -36,6 +36,28 @@ INode::~INode()
 		_TMControl->DeleteThis();
 }
 
+Material* INode::Mtls()
+{
+	const int n = _Mtl && _Mtl->IsMultiMtl() ? std::max(_Mtl->NumSubMtls(), 1) : 1;
+	if (int(_Mtls.size()) != n)
+		_Mtls.resize(size_t(n));
+	for (int i = 0; i < n; ++i)
+	{
+		Mtl* m = _Mtl && _Mtl->IsMultiMtl() ? _Mtl->GetSubMtl(i) : _Mtl;
+		Material& out = _Mtls[size_t(i)];
+		out = Material();
+		if (m)
+			out.Ka = m->GetAmbient(), out.Kd = m->GetDiffuse(), out.Ks = m->GetSpecular();
+	}
+	return _Mtls.data();
+}
+
+int INode::NumMtls()
+{
+	Mtls();
+	return int(_Mtls.size());
+}
+
 INode* INode::GetChildNode(int i)
 {
 	return i >= 0 && size_t(i) < _Children.size() ? _Children[size_t(i)].get() : nullptr;

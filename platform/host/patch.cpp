@@ -761,11 +761,14 @@ IOResult PatchMesh::Load(ILoad* l)
 			if (id >= CH_HEADER && id <= CH_HOOKS)
 				g.end();
 			l->CloseChunk();
+			// The hooks come last: what follows belongs to the caller.
+			if (id == CH_HOOKS)
+				break;
 		}
 		for (bool s : {seen[0], seen[1], seen[2], seen[3], seen[4], seen[5], seen[7]})
 			if (!s)
 				throw CBad();
-		if (r != IO_END || mapsRead != maps)
+		if (r == IO_ERROR || mapsRead != maps)
 			throw CBad();
 	}
 	catch (const CBad&)

@@ -378,10 +378,11 @@ BOOL PatchMesh::SubObjectHitTest(GraphicsWindow* gw, Material*, HitRegion* hr, D
 	return any;
 }
 
-void PatchMesh::render(GraphicsWindow* gw, Material*, RECT*, int, int)
+void PatchMesh::render(GraphicsWindow* gw, Material* ma, RECT*, int, int numMat)
 {
 	if (!gw)
 		return;
+	gw->RecordMaterials(ma, numMat);
 	for (const PatchEdge& e : edges)
 	{
 		if (e.v1 < 0 || e.v1 >= numVerts || e.v2 < 0 || e.v2 >= numVerts)
@@ -396,8 +397,10 @@ void PatchMesh::render(GraphicsWindow* gw, Material*, RECT*, int, int)
 			gw->marker(&v.p, 13);
 }
 
-void Mesh::render(GraphicsWindow* gw, Material*, RECT*, int compFlags, int)
+void Mesh::render(GraphicsWindow* gw, Material* ma, RECT*, int compFlags, int numMat)
 {
-	if (gw)
-		gw->RecordCall("mesh render " + std::to_string(faces.size()) + " " + std::to_string(compFlags));
+	if (!gw)
+		return;
+	gw->RecordCall("mesh render " + std::to_string(faces.size()) + " " + std::to_string(compFlags));
+	gw->RecordMaterials(ma, numMat);
 }

@@ -200,6 +200,21 @@ TEST(HostPatchMesh, ChunksRoundTripAndRefuseDamage)
 	badMap.mapPatches(2)[3].tv[1] = 1000;
 	PatchMesh into;
 	EXPECT_EQ(loadInto(into, saved(badMap)), IO_ERROR);
+
+	// The mesh reads its own chunks and stops: what follows at that level is the caller's.
+	ISave both;
+	ASSERT_EQ(m.Save(&both), IO_OK);
+	both.BeginChunk(0x77);
+	both.EndChunk();
+	ILoad l(both.Bytes());
+	PatchMesh first;
+	ASSERT_EQ(first.Load(&l), IO_OK);
+	EXPECT_TRUE(first == m);
+	EXPECT_EQ(l.PeekNextChunkID(), 0x77);
+	ASSERT_EQ(l.OpenChunk(), IO_OK);
+	EXPECT_EQ(l.CurChunkID(), 0x77);
+	l.CloseChunk();
+	EXPECT_EQ(l.PeekNextChunkID(), 0);
 }
 
 TEST(HostPatchMesh, TrackingIntegers)

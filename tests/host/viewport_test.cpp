@@ -178,6 +178,17 @@ TEST(HostViewport, MeshHitsRaysChunksAndDeltas)
 	ILoad cut(std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().end() - 5));
 	EXPECT_EQ(back.Load(&cut), IO_ERROR);
 	EXPECT_EQ(back.getNumFaces(), 0);
+	// Two meshes one after the other, with and without maps: each reads its own chunks.
+	ISave two;
+	ASSERT_EQ(m.Save(&two), IO_OK);
+	ASSERT_EQ(triangle().Save(&two), IO_OK);
+	ILoad lt(two.Bytes());
+	Mesh a, b;
+	ASSERT_EQ(a.Load(&lt), IO_OK);
+	ASSERT_EQ(b.Load(&lt), IO_OK);
+	EXPECT_TRUE(a == m);
+	EXPECT_TRUE(b == triangle());
+	EXPECT_EQ(lt.OpenChunk(), IO_END);
 	Mesh bad = triangle();
 	bad.faces[0].v[2] = 3;
 	ISave sb;

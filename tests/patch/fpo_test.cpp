@@ -45,6 +45,17 @@ IOResult loadInto(FPO& o, std::vector<uint8_t> bytes)
 	return r;
 }
 
+// The user data chunk: version 0, then the record.
+void writeUserData(ISave& s, FPO& o)
+{
+	s.BeginChunk(FPO_USER_DATA_CHUNK);
+	const uint8_t version[4] = {0, 0, 0, 0};
+	ULONG written = 0;
+	s.Write(version, 4, &written);
+	o.PatchData->Save(&s);
+	s.EndChunk();
+}
+
 class FPOTest : public CPatchTest
 {
 };
@@ -162,17 +173,14 @@ TEST_F(FPOTest, SceneRoundTripAndDamagedParts)
 	s.BeginChunk(0x100);
 	s.BeginChunk(0x1234);
 	s.EndChunk();
-	s.BeginChunk(FPO_PATCH_MESH_CHUNK);
 	o->patch.Save(&s);
-	s.EndChunk();
-	s.BeginChunk(FPO_DISPLAY_MESH_CHUNK);
 	o->PatchData->DisplayMesh.Save(&s);
-	s.EndChunk();
 	s.EndChunk();
 	FPO other;
 	EXPECT_EQ(loadInto(other, s.Bytes()), IO_OK);
 	EXPECT_EQ(other.PatchData->getUIPatchSize(), 0);
-	EXPECT_EQ(other.patch.numPatches, 1);
+	EXPECT_TRUE(other.patch == o->patch);
+	EXPECT_EQ(other.PatchData->DisplayMesh.getNumFaces(), 512);
 
 	// Truncated and corrupted parts are refused without a crash.
 	std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + long(bytes.size() / 2));
@@ -190,4 +198,69 @@ TEST_F(FPOTest, SceneRoundTripAndDamagedParts)
 	EXPECT_EQ(loadInto(skipped, newer), IO_OK);
 	EXPECT_EQ(skipped.PatchData->getUIPatchSize(), 0);
 	EXPECT_TRUE(warned("skipped"));
+}
+
+TEST_F(FPOTest, TheMeshesFollowTheUserDataBare)
+{
+	std::unique_ptr<FPO> o(makeObject());
+	o->PatchData->BuildMesh(0, o->patch);
+	const std::vector<uint8_t> bytes = saved(*o);
+
+	// The user data chunk, then the host patch mesh and the display mesh as they save themselves;
+	// a chunk after them is the caller's.
+	ISave s;
+	s.BeginChunk(0x100);
+	ASSERT_EQ(o->Save(&s), IO_OK);
+	s.BeginChunk(0x4321);
+	s.EndChunk();
+	s.EndChunk();
+	ISave parts;
+	parts.BeginChunk(0x100);
+	writeUserData(parts, *o);
+	o->patch.Save(&parts);
+	o->PatchData->DisplayMesh.Save(&parts);
+	parts.EndChunk();
+	EXPECT_EQ(parts.Bytes(), bytes);
+	ILoad l(s.Bytes());
+	ASSERT_EQ(l.OpenChunk(), IO_OK);
+	FPO next;
+	ASSERT_EQ(next.Load(&l), IO_OK);
+	EXPECT_EQ(next.PatchData->DisplayMesh.getNumFaces(), 512);
+	EXPECT_EQ(l.PeekNextChunkID(), 0x4321);
+}
+
+TEST_F(FPOTest, ScenesWithEachMeshInAChunkOfItsOwnStillLoad)
+{
+	std::unique_ptr<FPO> o(makeObject());
+	o->PatchData->BuildMesh(0, o->patch);
+	const std::vector<uint8_t> bytes = saved(*o);
+
+	// A scene of the earlier layout, each mesh in a chunk of its own, loads whole and saves in
+	// the current one.
+	ISave old;
+	old.BeginChunk(0x100);
+	writeUserData(old, *o);
+	old.BeginChunk(FPO_OLD_PATCH_MESH_CHUNK);
+	o->patch.Save(&old);
+	old.EndChunk();
+	old.BeginChunk(FPO_OLD_DISPLAY_MESH_CHUNK);
+	o->PatchData->DisplayMesh.Save(&old);
+	old.EndChunk();
+	old.EndChunk();
+	FPO earlier;
+	ASSERT_EQ(loadInto(earlier, old.Bytes()), IO_OK);
+	EXPECT_EQ(*earlier.PatchData->UIPatch, *o->PatchData->UIPatch);
+	EXPECT_TRUE(earlier.patch == o->patch);
+	EXPECT_EQ(earlier.PatchData->DisplayMesh.getNumFaces(), 512);
+	EXPECT_EQ(saved(earlier), bytes);
+	// Its patch mesh chunk without the display mesh chunk after it is damage.
+	ISave halfOld;
+	halfOld.BeginChunk(0x100);
+	writeUserData(halfOld, *o);
+	halfOld.BeginChunk(FPO_OLD_PATCH_MESH_CHUNK);
+	o->patch.Save(&halfOld);
+	halfOld.EndChunk();
+	halfOld.EndChunk();
+	FPO withoutDisplay;
+	EXPECT_NE(loadInto(withoutDisplay, halfOld.Bytes()), IO_OK);
 }

@@ -191,3 +191,34 @@ TEST_F(PatchDisplayTest, DisplayDrawsTheTiledMeshAndMarksBoundVertices)
 	EXPECT_EQ(std::count(calls.begin(), calls.end(), "polyline 2 open"), 3);
 	EXPECT_EQ(data.DisplayMesh.selLevel, 8);
 }
+
+TEST_F(PatchDisplayTest, BothRendersDrawWithTheNodesMaterials)
+{
+	PatchMesh m = quadMesh({Unit});
+	FPatchMesh data(&m);
+	Mtl multi(MULTI_CLASS_ID);
+	Mtl red, green;
+	red.Diffuse = Color(1, 0, 0);
+	green.Diffuse = Color(0, 1, 0);
+	multi.SetNumSubMtls(3);
+	multi.SetSubMtl(0, &red);
+	multi.SetSubMtl(2, &green);
+	INode node;
+	node.SetMtl(&multi);
+	node.SetSelected(true);
+	ViewExp view;
+	data.SelLevel = 1;
+	EXPECT_EQ(data.Display(0, &node, &view, 0, m), 0);
+	Material* list = node.Mtls();
+	ASSERT_EQ(node.NumMtls(), 3);
+	EXPECT_EQ(Point3(list[0].Kd), Point3(1, 0, 0));
+	EXPECT_EQ(Point3(list[2].Kd), Point3(0, 1, 0));
+	// The display mesh, then the host patch mesh's vertices.
+	const auto& renders = view.getGW()->RenderedMaterials();
+	ASSERT_EQ(renders.size(), 2u);
+	for (const auto& r : renders)
+	{
+		EXPECT_EQ(r.List, list);
+		EXPECT_EQ(r.Count, 3);
+	}
+}

@@ -38,12 +38,6 @@ const TQuad RightOfUnit{{{1, 0}, {1, 1}, {2, 1}, {2, 0}}};
 class ZoneExportTest : public CPatchTest
 {
 protected:
-	void TearDown() override
-	{
-		resetPatchInfoTransformRecord();
-		CPatchTest::TearDown();
-	}
-
 	// Exports the mesh with its user data; the patch records of the built zone in `patches`.
 	bool exportMesh(PatchMesh& mesh, FPatchMesh& data, bool force = false)
 	{
@@ -55,11 +49,30 @@ protected:
 		return ok;
 	}
 
-	// A bank file named in the registry.
+	// The patch records of the exported zone as a reader of its file gets them.
+	std::vector<CPatchInfo> readBack()
+	{
+		CMemStream out;
+		Zone->serial(out);
+		CMemStream in(true);
+		in.fillFrom(out.buffer(), out.length());
+		CZone read;
+		read.serial(in);
+		std::vector<CPatchInfo> infos;
+		std::vector<CBorderVertex> borders;
+		read.extractPatchInfos(infos, borders);
+		return infos;
+	}
+
+	// A bank file named in the registry: tile set "s", its 48 transitions (0..47), then the
+	// plain tiles 48 and 49.
 	void registerBank()
 	{
 		CTileBank bank;
-		bank.addTileSet("s");
+		const sint set = bank.addTileSet("s");
+		int at = 0;
+		bank.getTileSet(set)->addTile128(at, bank);
+		bank.getTileSet(set)->addTile128(at, bank);
 		COFile f("zone_test.bank");
 		bank.serial(f);
 		f.close();
@@ -99,7 +112,6 @@ TEST_F(ZoneExportTest, SharedEdgeBindsBothWaysWithoutReadingAnyBank)
 	EXPECT_EQ(Patches[0].BindEdges[0].NPatchs, 0);
 	EXPECT_NEAR(Patches[1].Patch.Vertices[2].x, 2.f, 1e-3);
 	EXPECT_NEAR(Patches[1].Patch.Vertices[2].z, 5.f, 1e-3);
-	EXPECT_EQ(lastPatchInfoTransform().Calls, 0u);
 }
 
 TEST_F(ZoneExportTest, PatchRecordsCarryTilesColoursAndSmoothing)
@@ -152,15 +164,15 @@ TEST_F(ZoneExportTest, PatchRecordsCarryTilesColoursAndSmoothing)
 	EXPECT_EQ(p.TileColors[0].Color, 0xFFFF);
 	EXPECT_EQ(p.BaseVertices[2], uint16(mesh.patches[0].v[2]));
 
-	// The records as built, before the zone packs them, through the transformation of a turned zone.
+	// A turned zone keeps its smoothing and binds; its empty tiles stay empty.
 	registerBank();
 	setProperty(Node, 0x4b805e6a, "2");
 	EXPECT_TRUE(exportMesh(mesh, data));
-	const CPatchInfoTransformCall call = lastPatchInfoTransform();
-	ASSERT_EQ(call.PatchInfo.size(), 1u);
-	EXPECT_EQ(call.PatchInfo[0].Lumels, std::vector<uint8>(512, 255));
-	EXPECT_EQ(call.PatchInfo[0].SmoothFlags, 0xD);
-	EXPECT_EQ(call.PatchInfo[0].BindEdges[1].ZoneId, 3);
+	const std::vector<CPatchInfo> turned = readBack();
+	ASSERT_EQ(turned.size(), 1u);
+	EXPECT_EQ(turned[0].SmoothFlags & 15, 0xD);
+	EXPECT_EQ(turned[0].BindEdges[1].ZoneId, 3);
+	EXPECT_EQ(turned[0].Tiles[0].Tile[0], 0xFFFF);
 }
 
 TEST_F(ZoneExportTest, TwoSmallerPatchesOnAnEdge)
@@ -248,6 +260,20 @@ TEST_F(ZoneExportTest, InconsistentDataIsAnInvalidBind)
 	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Invalid bind"});
 }
 
+TEST_F(ZoneExportTest, ATrianglePatchIsRefusedByItsNumber)
+{
+	PatchMesh mesh = quadMesh({Unit, RightOfUnit});
+	mesh.patches[1].type = PATCH_TRI;
+	mesh.patches[1].v[3] = -1;
+	FPatchMesh data(&mesh);
+	const std::string message = "Error: patch 2 is not a quad patch";
+	EXPECT_FALSE(exportMesh(mesh, data));
+	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
+	EXPECT_TRUE(warned(message));
+	EXPECT_FALSE(warned("Invalid bind"));
+	EXPECT_EQ(Zone->getNumPatchs(), 0);
+}
+
 TEST_F(ZoneExportTest, TripleEdgesAreRefused)
 {
 	PatchMesh mesh = quadMesh({Unit, RightOfUnit, RightOfUnit});
@@ -291,38 +317,58 @@ TEST_F(ZoneExportTest, SymmetryNeedsARegisteredBank)
 	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{message});
 }
 
-TEST_F(ZoneExportTest, RotationTransformsWithTheInverseQuarterTurn)
+TEST_F(ZoneExportTest, RotatedAndMirroredZonesAreWrittenTransformed)
 {
 	registerBank();
 	PatchMesh mesh = quadMesh({Unit});
 	FPatchMesh data(&mesh);
-	setProperty(Node, 0x4b805e6a, "1");
-	EXPECT_TRUE(exportMesh(mesh, data));
-	EXPECT_TRUE(theListener().Lines().empty());
-	const CPatchInfoTransformCall call = lastPatchInfoTransform();
-	EXPECT_EQ(call.Calls, 1u);
-	EXPECT_EQ(call.PatchCount, 1u);
-	EXPECT_FALSE(call.Symmetry);
-	EXPECT_EQ(call.Rotate, 1u);
-	EXPECT_EQ(call.SnapCell, 160.f);
-	EXPECT_EQ(call.ZoneSymmetry, &Symmetry);
-	// A quarter turn back: x goes to -y.
-	const CVector turned = call.ToOriginSpace.mulVector(CVector(1, 0, 0));
-	EXPECT_NEAR(turned.x, 0.f, 1e-6);
-	EXPECT_NEAR(turned.y, -1.f, 1e-6);
-	ASSERT_NE(call.Bank, nullptr);
-	EXPECT_EQ(call.Bank->getTileSetCount(), 1);
+	// 2 x 2 tiles, the first row tile 48 turned once and tile 49 turned twice.
+	UI_PATCH& ui = data.getUIPatch(0);
+	ui.Init(1, 1, false);
+	ui.getTileDesc(0).NumLayers = 1;
+	ui.getTileDesc(0).Layer[0] = tileLayer{48, 1};
+	ui.getTileDesc(1).NumLayers = 1;
+	ui.getTileDesc(1).Layer[0] = tileLayer{49, 2};
+	ASSERT_TRUE(exportMesh(mesh, data));
+	const std::vector<CPatchInfo> plain = readBack();
+	ASSERT_EQ(plain.size(), 1u);
+	ASSERT_EQ(plain[0].Tiles.size(), 4u);
 
-	// Mirroring alone scales y by -1.
+	// A quarter turn: the export asks for the inverse turn, so plain tiles turn back by one
+	// (orientation + 3); the corners stay where they are.
+	setProperty(Node, 0x4b805e6a, "1");
+	ASSERT_TRUE(exportMesh(mesh, data));
+	EXPECT_TRUE(theListener().Lines().empty());
+	const std::vector<CPatchInfo> rotated = readBack();
+	ASSERT_EQ(rotated.size(), 1u);
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(rotated[0].Patch.Vertices[i], plain[0].Patch.Vertices[i]) << i;
+	EXPECT_EQ(rotated[0].Tiles[0].Tile[0], 48);
+	EXPECT_EQ(rotated[0].Tiles[0].getTileOrient(0), 0);
+	EXPECT_EQ(rotated[0].Tiles[1].Tile[0], 49);
+	EXPECT_EQ(rotated[0].Tiles[1].getTileOrient(0), 1);
+
+	// A mirror: corners 0 and 3, 1 and 2 trade places, the tile columns too; a tile laid the
+	// reversed way turns by two more.
 	setProperty(Node, 0x4b805e6a, "0");
 	setProperty(Node, 0x4b805e6b, "1");
-	EXPECT_TRUE(exportMesh(mesh, data));
-	const CVector mirrored = lastPatchInfoTransform().ToOriginSpace.mulVector(CVector(0, 1, 0));
-	EXPECT_NEAR(mirrored.y, -1.f, 1e-6);
-	EXPECT_TRUE(lastPatchInfoTransform().Symmetry);
+	ASSERT_TRUE(exportMesh(mesh, data));
+	const std::vector<CPatchInfo> mirrored = readBack();
+	ASSERT_EQ(mirrored.size(), 1u);
+	const int swap[4] = {3, 2, 1, 0};
+	for (int i = 0; i < 4; ++i)
+		EXPECT_EQ(mirrored[0].Patch.Vertices[i], plain[0].Patch.Vertices[swap[i]]) << i;
+	for (uint u = 0; u < 2; ++u)
+	{
+		const uint source = 1 - u;
+		const bool reversed = Symmetry.getTileState(0, source, 0) == CZoneSymmetrisation::TileStateSwapped;
+		EXPECT_EQ(mirrored[0].Tiles[u].Tile[0], plain[0].Tiles[source].Tile[0]) << u;
+		EXPECT_EQ(mirrored[0].Tiles[u].getTileOrient(0),
+		          (plain[0].Tiles[source].getTileOrient(0) + (reversed ? 2 : 0)) & 3)
+		    << u;
+	}
 
 	// A tile the bank does not hold cannot be mirrored: the export stops.
-	data.getUIPatch(0).getTileDesc(0).NumLayers = 1;
 	data.getUIPatch(0).getTileDesc(0).Layer[0].Tile = 4000;
 	EXPECT_FALSE(exportMesh(mesh, data));
 	EXPECT_EQ(theListener().Lines(), std::vector<std::string>{"Can't transform the zone"});
@@ -338,5 +384,6 @@ TEST_F(ZoneExportTest, ForcedClassificationBuildsTheZone)
 	EXPECT_EQ(Zone->getNumPatchs(), 2);
 	EXPECT_EQ(Symmetry.getPatchCount(), 2u);
 	EXPECT_EQ(Symmetry.getTileState(1, 255, 2), CZoneSymmetrisation::TileStateNone);
-	EXPECT_EQ(lastPatchInfoTransform().Calls, 0u);
+	// Classified, not transformed: the corners are the mesh's.
+	EXPECT_NEAR(Patches[1].Patch.Vertices[2].x, 2.f, 1e-3);
 }

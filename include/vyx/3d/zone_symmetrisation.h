@@ -68,27 +68,6 @@ private:
 	std::vector<std::vector<VXMISC::uint16>> _TilesLayerStates;
 };
 
-// What the last CPatchInfo::transform call was given, as it was given, so that its callers can be
-// checked.
-struct CPatchInfoTransformCall
-{
-	VXMISC::uint Calls = 0;
-	size_t PatchCount = 0;
-	std::vector<CPatchInfo> PatchInfo;
-	const CZoneSymmetrisation* ZoneSymmetry = nullptr;
-	const CTileBank* Bank = nullptr;
-	bool Symmetry = false;
-	VXMISC::uint Rotate = 0;
-	float SnapCell = 0.f;
-	float WeldThreshold = 0.f;
-	VXMISC::CMatrix ToOriginSpace;
-};
-CPatchInfoTransformCall lastPatchInfoTransform();
-void recordPatchInfoTransform(const std::vector<CPatchInfo>& patchInfo, const CZoneSymmetrisation& zoneSymmetry,
-                              const CTileBank& bank, bool symmetry, VXMISC::uint rotate, float snapCell,
-                              float weldThreshold, const VXMISC::CMatrix& toOriginSpace);
-void resetPatchInfoTransformRecord();
-
 } // namespace VX3D
 
 #endif

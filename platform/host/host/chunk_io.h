@@ -40,6 +40,8 @@ public:
 	// chunk claims more than its parent holds.
 	IOResult OpenChunk();
 	USHORT CurChunkID() const { return _Frames.empty() ? 0 : _Frames.back().Id; }
+	// The id of the chunk OpenChunk would open next, without opening it; 0 when there is none.
+	USHORT PeekNextChunkID() const;
 	ULONG CurChunkLength() const { return _Frames.empty() ? 0 : ULONG(_Frames.back().End - _Frames.back().Start); }
 	// Closes the current chunk, skipping what was not read.
 	IOResult CloseChunk();

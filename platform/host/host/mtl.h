@@ -113,6 +113,13 @@ private:
 	std::vector<Mtl*> _Subs;
 };
 
+// A material as the viewports draw it: the colours of one (sub-)material.
+class VXHOST_API Material
+{
+public:
+	Point3 Ka{0.5f, 0.5f, 0.5f}, Kd{0.5f, 0.5f, 0.5f}, Ks{0.9f, 0.9f, 0.9f};
+};
+
 class VXHOST_API Texmap : public MtlBase
 {
 public:

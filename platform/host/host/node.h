@@ -59,6 +59,10 @@ public:
 
 	Mtl* GetMtl() { return _Mtl; }
 	void SetMtl(Mtl* m) { _Mtl = m; } // not owned: the scene keeps materials
+	// The viewport materials of the node: one per slot of a multi-material (an empty slot draws
+	// with the default), else one. The list stays in place until its count changes.
+	Material* Mtls();
+	int NumMtls();
 	INode* GetTarget() { return _Target; }
 	void SetTarget(INode* t) { _Target = t; }
 
@@ -96,6 +100,7 @@ private:
 	Object* _Object = nullptr;
 	ObjectState _State;
 	Mtl* _Mtl = nullptr;
+	std::vector<Material> _Mtls;
 	INode* _Target = nullptr;
 	bool _InLookAt = false; // a look-at being evaluated (targets aiming at each other)
 	bool _Hidden = false, _Frozen = false, _Selected = false, _CastShadows = true, _RcvShadows = true,

@@ -71,6 +71,14 @@ public:
 	// Records a call that draws through the window.
 	void RecordCall(std::string call) { _Calls.push_back(std::move(call)); }
 	void ClearCalls() { _Calls.clear(); }
+	// The material list and count of every mesh and patch-mesh render, in call order.
+	struct RenderMaterials
+	{
+		Material* List;
+		int Count;
+	};
+	const std::vector<RenderMaterials>& RenderedMaterials() const { return _RenderMaterials; }
+	void RecordMaterials(Material* list, int count) { _RenderMaterials.push_back({list, count}); }
 
 private:
 	ViewExp* _Vpt;
@@ -80,6 +88,7 @@ private:
 	bool _HitCode = false;
 	int _HitDist = 0x7fffffff;
 	std::vector<std::string> _Calls;
+	std::vector<RenderMaterials> _RenderMaterials;
 };
 
 class VXHOST_API HitData

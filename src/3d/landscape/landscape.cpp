@@ -200,8 +200,12 @@ void CLandscape::setTileNear(float tileNear)
 	if (tileNear != _TileNearDistance)
 	{
 		_TileNearDistance = tileNear;
+		// The reset frees entries of this landscape's buffers: locked, queue flushed.
+		refreshGlobalsAndLock(_LastRefineCenter);
 		for (auto& z : Zones)
 			z.second->resetFarRendering();
+		unlockRenderBuffers(false);
+		flushTessBlockChanges();
 		_FullRetestPending = true;
 	}
 }

@@ -151,7 +151,7 @@ void CLandscapeModel::clipAndRenderLandscape()
 	Landscape.setVegetableUpdateLightingTime(scene->getCurrentSystemTime());
 	{
 		HTIMER_SCOPE("VX3D_Landscape_UpdateLighting");
-		Landscape.updateLighting(scene->getCurrentTime());
+		Landscape.updateLighting(scene->getCurrentSystemTime());
 	}
 	if (scene->isLightingSystemEnabled())
 	{

@@ -76,7 +76,6 @@ bool CPatchInfo::transform(std::vector<CPatchInfo>& patchInfo, CZoneSymmetrisati
                            const CTileBank& bank, bool symmetry, uint rotate, float snapCell, float weldThreshold,
                            const CMatrix& toOriginSpace)
 {
-	recordPatchInfoTransform(patchInfo, zoneSymmetry, bank, symmetry, rotate, snapCell, weldThreshold, toOriginSpace);
 	std::vector<std::string> errors;
 	if (!zoneSymmetry.build(patchInfo, snapCell, weldThreshold, bank, errors, toOriginSpace))
 		return false;

@@ -730,71 +730,39 @@ void CPatch::updateRenderClipVB(bool renderClipped)
 // ---------------------------------------------------------------------------------------------
 // Filling the vertex buffers.
 
-void CPatch::fillFar0VertexVB(CTessFarVertex* fv)
+namespace
 {
-	vxassert(G::CurrentFar0VBAllocator);
-	vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
-	vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
-	const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
-	if (!info.VertexCoordPointer || fv->Far0Index >= info.NumVertices)
-		return;
-	const uint32 off = fv->Far0Index * info.VertexSize;
-	const float s = fv->Param.getS(), t = fv->Param.getT();
-	float u, v;
-	if (Flags & Far0Rotated)
-	{
-		u = Far0UBias + Far0UScale * t;
-		v = Far0VBias + Far0VScale * (1 - s);
-	}
-	else
-	{
-		u = Far0UBias + Far0UScale * s;
-		v = Far0VBias + Far0VScale * t;
-	}
-	float us, vs, ub, vb;
-	float du = 1, dv = 1;
-	if (getDLMUvScaleBias(us, vs, ub, vb))
-	{
-		du = s * us + ub;
-		dv = t * vs + vb;
-	}
-	const CTessVertex* src = fv->Source;
-	if (!G::UseVertexProgram)
-		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
-	else
-	{
-		writeVector(info.VertexCoordPointer + off, src->StartPos);
-		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
-		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
-	}
-	writeFloat2(info.TexCoordPointer0 + off, u, v);
-	writeFloat2(info.TexCoordPointer1 + off, du, dv);
-}
 
-void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
+// Where a far level puts the patch in its far texture.
+struct CFarMapping
 {
-	vxassert(G::CurrentFar1VBAllocator);
-	vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
-	vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
-	const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
-	if (!info.VertexCoordPointer || fv->Far1Index >= info.NumVertices)
+	float UScale, VScale, UBias, VBias;
+	bool Rotated;
+};
+
+// A far vertex into its slot of a far buffer. Far1 also writes its blend with Far0: opaque
+// white on the software path, the transition's squared distances for the program.
+void fillFarVertex(const CPatch& pa, const CFarVertexBufferInfo& info, uint32 index, const CTessFarVertex* fv,
+                   const CFarMapping& map, bool far1)
+{
+	if (!info.VertexCoordPointer || index >= info.NumVertices)
 		return;
-	const uint32 off = fv->Far1Index * info.VertexSize;
+	const uint32 off = index * info.VertexSize;
 	const float s = fv->Param.getS(), t = fv->Param.getT();
 	float u, v;
-	if (Flags & Far1Rotated)
+	if (map.Rotated)
 	{
-		u = Far1UBias + Far1UScale * t;
-		v = Far1VBias + Far1VScale * (1 - s);
+		u = map.UBias + map.UScale * t;
+		v = map.VBias + map.VScale * (1 - s);
 	}
 	else
 	{
-		u = Far1UBias + Far1UScale * s;
-		v = Far1VBias + Far1VScale * t;
+		u = map.UBias + map.UScale * s;
+		v = map.VBias + map.VScale * t;
 	}
 	float us, vs, ub, vb;
 	float du = 1, dv = 1;
-	if (getDLMUvScaleBias(us, vs, ub, vb))
+	if (pa.getDLMUvScaleBias(us, vs, ub, vb))
 	{
 		du = s * us + ub;
 		dv = t * vs + vb;
@@ -803,7 +771,7 @@ void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
 	if (!G::UseVertexProgram)
 	{
 		writeVector(info.VertexCoordPointer + off, src->Pos - G::PZBModelPosition);
-		if (info.ColorPointer)
+		if (far1 && info.ColorPointer)
 			*reinterpret_cast<CRGBA*>(info.ColorPointer + off) = CRGBA(255, 255, 255, 255);
 	}
 	else
@@ -811,11 +779,31 @@ void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
 		writeVector(info.VertexCoordPointer + off, src->StartPos);
 		writeFloat2(info.GeomInfoPointer + off, src->LargestFaceSize * G::OOThreshold, src->MaxNearLimit);
 		writeVector(info.DeltaPosPointer + off, src->EndPos - src->StartPos);
-		if (info.AlphaInfoPointer)
-			writeFloat2(info.AlphaInfoPointer + off, TransitionSqrMin, OOTransitionSqrDelta);
+		if (far1 && info.AlphaInfoPointer)
+			writeFloat2(info.AlphaInfoPointer + off, pa.TransitionSqrMin, pa.OOTransitionSqrDelta);
 	}
 	writeFloat2(info.TexCoordPointer0 + off, u, v);
 	writeFloat2(info.TexCoordPointer1 + off, du, dv);
+}
+
+} // namespace
+
+void CPatch::fillFar0VertexVB(CTessFarVertex* fv)
+{
+	vxassert(G::CurrentFar0VBAllocator);
+	vxassert(CLandscapeGlobals::CurrentFar0VBAllocator->bufferLocked());
+	vxassert(!CLandscapeGlobals::CurrentFar0VBAllocator->reallocationOccurs());
+	fillFarVertex(*this, G::CurrentFar0VBInfo, fv->Far0Index, fv,
+	              {Far0UScale, Far0VScale, Far0UBias, Far0VBias, (Flags & Far0Rotated) != 0}, false);
+}
+
+void CPatch::fillFar1VertexVB(CTessFarVertex* fv)
+{
+	vxassert(G::CurrentFar1VBAllocator);
+	vxassert(CLandscapeGlobals::CurrentFar1VBAllocator->bufferLocked());
+	vxassert(!CLandscapeGlobals::CurrentFar1VBAllocator->reallocationOccurs());
+	fillFarVertex(*this, G::CurrentFar1VBInfo, fv->Far1Index, fv,
+	              {Far1UScale, Far1VScale, Far1UBias, Far1VBias, (Flags & Far1Rotated) != 0}, true);
 }
 
 void CPatch::fillTileVertexVB(CTessNearVertex* nv)

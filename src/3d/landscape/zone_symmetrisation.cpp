@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <mutex>
 
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
@@ -14,14 +13,6 @@ using namespace VXMISC;
 
 namespace VX3D
 {
-
-namespace
-{
-
-std::mutex TransformRecordMutex;
-CPatchInfoTransformCall TransformRecord;
-
-} // namespace
 
 namespace
 {
@@ -397,35 +388,6 @@ bool CZoneSymmetrisation::build(const std::vector<CPatchInfo>& patchInfo, float 
 						return false;
 					}
 	return true;
-}
-
-void recordPatchInfoTransform(const std::vector<CPatchInfo>& patchInfo, const CZoneSymmetrisation& zoneSymmetry,
-                              const CTileBank& bank, bool symmetry, uint rotate, float snapCell, float weldThreshold,
-                              const CMatrix& toOriginSpace)
-{
-	std::lock_guard<std::mutex> lock(TransformRecordMutex);
-	++TransformRecord.Calls;
-	TransformRecord.PatchCount = patchInfo.size();
-	TransformRecord.PatchInfo = patchInfo;
-	TransformRecord.ZoneSymmetry = &zoneSymmetry;
-	TransformRecord.Bank = &bank;
-	TransformRecord.Symmetry = symmetry;
-	TransformRecord.Rotate = rotate;
-	TransformRecord.SnapCell = snapCell;
-	TransformRecord.WeldThreshold = weldThreshold;
-	TransformRecord.ToOriginSpace = toOriginSpace;
-}
-
-CPatchInfoTransformCall lastPatchInfoTransform()
-{
-	std::lock_guard<std::mutex> lock(TransformRecordMutex);
-	return TransformRecord;
-}
-
-void resetPatchInfoTransformRecord()
-{
-	std::lock_guard<std::mutex> lock(TransformRecordMutex);
-	TransformRecord = CPatchInfoTransformCall();
 }
 
 } // namespace VX3D

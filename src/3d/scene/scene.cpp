@@ -479,6 +479,9 @@ CTransformShape* CScene::createInstance(const std::string& shapeName)
 			}
 		}
 	}
+	// A landscape finds the animated lights of its zones' point lights.
+	if (auto* lm = dynamic_cast<CLandscapeModel*>(model))
+		lm->Landscape.initAnimatedLightIndex(*this);
 	return model;
 }
 

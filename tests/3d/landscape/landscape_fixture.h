@@ -1,5 +1,5 @@
 // Zones of flat square patches for the landscape tests, and a fixture that gives back the
-// module-wide landscape values and the stub log as it found them.
+// module-wide landscape values as it found them.
 #ifndef VX_TEST_LANDSCAPE_FIXTURE_H
 #define VX_TEST_LANDSCAPE_FIXTURE_H
 

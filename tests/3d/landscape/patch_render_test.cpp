@@ -335,6 +335,55 @@ TEST_F(PatchRender, AllocatorGrowsInStepsAndReusesTheLastFreedFirst)
 	EXPECT_EQ(asserts.count(), 2u);
 }
 
+TEST_F(PatchRender, TileNearResetsOnlyItsOwnLandscapesSlots)
+{
+	CLandscape other;
+	other.init();
+	for (int i = 0; i < 16; ++i)
+		other.TileBank.getTile(other.TileBank.createTile())->setFileName(CTile::diffuse, "tile.tga");
+	CZone zone;
+	zone.build(1, {makeSquarePatchInfo(0, 0, 40, 4, 4)}, {});
+	ASSERT_TRUE(other.addZone(zone));
+	addPatch(1, 4);
+	const CVector eye(20, 20, 2);
+	const auto frameOf = [&](CLandscape& land)
+	{
+		land.setDriver(&Drv);
+		land.clip(eye, {});
+		land.refine(eye);
+		land.render(eye, CVector(0, 1, 0), NoClip, false);
+	};
+	const auto nearIndices = [](CLandscape& land)
+	{
+		std::vector<uint32> ids;
+		for (const CTessBlock& b : land.getZone(1)->getPatch(0)->TessBlocks)
+			for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = CTessList<CTessNearVertex>::next(nv))
+				ids.push_back(nv->TileIndex);
+		return ids;
+	};
+	frameOf(Land);
+	frameOf(other);
+	const uint32 slots = Land.getTileVBAllocator().getNumVerticesInUse();
+	ASSERT_GT(slots, 0u);
+	ASSERT_EQ(other.getTileVBAllocator().getNumVerticesInUse(), slots);
+	const std::vector<uint32> otherBefore = nearIndices(other);
+
+	Land.setTileNear(Land.getTileNear() - 10);
+	EXPECT_EQ(Land.getTileVBAllocator().getNumVerticesInUse(), 0u);
+	EXPECT_EQ(other.getTileVBAllocator().getNumVerticesInUse(), slots);
+	EXPECT_EQ(nearIndices(other), otherBefore);
+	frameOf(Land);
+	frameOf(other);
+	EXPECT_EQ(Land.getTileVBAllocator().getNumVerticesInUse(), slots);
+	EXPECT_EQ(other.getTileVBAllocator().getNumVerticesInUse(), slots);
+	EXPECT_EQ(checkSlots(), "");
+
+	VXTEST::CAssertCounter asserts;
+	other.clear();
+	Land.clear();
+	EXPECT_EQ(asserts.count(), 0u);
+}
+
 TEST_F(PatchRender, FormatsAndProgramsFollowTheDriver)
 {
 	struct Case

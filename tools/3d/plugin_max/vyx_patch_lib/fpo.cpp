@@ -369,13 +369,9 @@ IOResult FPO::Save(ISave* isave)
 	if (PatchData)
 		keep(PatchData->Save(isave));
 	isave->EndChunk();
-	isave->BeginChunk(FPO_PATCH_MESH_CHUNK);
 	keep(patch.Save(isave));
-	isave->EndChunk();
-	isave->BeginChunk(FPO_DISPLAY_MESH_CHUNK);
 	Mesh empty;
 	keep((PatchData ? PatchData->DisplayMesh : empty).Save(isave));
-	isave->EndChunk();
 	return result;
 }
 
@@ -395,12 +391,10 @@ IOResult FPO::Load(ILoad* iload)
 		if (result == IO_OK && r != IO_OK)
 			result = r;
 	};
-	IOResult open;
-	while ((open = iload->OpenChunk()) == IO_OK)
+	const IOResult open = iload->OpenChunk();
+	if (open == IO_OK)
 	{
-		switch (iload->CurChunkID())
-		{
-		case FPO_USER_DATA_CHUNK:
+		if (iload->CurChunkID() == FPO_USER_DATA_CHUNK)
 		{
 			uint8_t bytes[4] = {};
 			ULONG read = 0;
@@ -415,16 +409,29 @@ IOResult FPO::Load(ILoad* iload)
 				else
 					vxwarning("Patch object user data of version %u skipped", version);
 			}
-			break;
-		}
-		case FPO_PATCH_MESH_CHUNK: keep(patch.Load(iload)); break;
-		case FPO_DISPLAY_MESH_CHUNK: keep(PatchData->DisplayMesh.Load(iload)); break;
-		default: break;
 		}
 		iload->CloseChunk();
 	}
-	if (open == IO_ERROR)
+	else if (open == IO_ERROR)
 		keep(IO_ERROR);
+
+	// Scenes of an earlier layout wrap each mesh in a chunk of its own.
+	if (iload->PeekNextChunkID() == FPO_OLD_PATCH_MESH_CHUNK)
+	{
+		const auto wrapped = [&](USHORT id, auto&& load)
+		{
+			if (iload->PeekNextChunkID() != id)
+				return keep(IO_ERROR);
+			keep(iload->OpenChunk());
+			keep(load());
+			iload->CloseChunk();
+		};
+		wrapped(FPO_OLD_PATCH_MESH_CHUNK, [&] { return patch.Load(iload); });
+		wrapped(FPO_OLD_DISPLAY_MESH_CHUNK, [&] { return PatchData->DisplayMesh.Load(iload); });
+		return result;
+	}
+	keep(patch.Load(iload));
+	keep(PatchData->DisplayMesh.Load(iload));
 	return result;
 }
 

@@ -12,8 +12,9 @@ constexpr Class_ID FENWAPATCHOBJ_CLASS_ID(0x368c679f, 0x711c22ee);
 // The scene chunk of the user data and the version inside it.
 constexpr USHORT FPO_USER_DATA_CHUNK = 0x8FD;
 constexpr uint32_t FPO_USER_DATA_VERSION = 0;
-// The host's patch mesh and the display mesh follow, each in a chunk of its own.
-constexpr USHORT FPO_PATCH_MESH_CHUNK = 0x8FE, FPO_DISPLAY_MESH_CHUNK = 0x8FF;
+// The host's patch mesh and the display mesh follow the user data chunk. Scenes of an earlier
+// layout wrapped each of them in a chunk of its own; they still load.
+constexpr USHORT FPO_OLD_PATCH_MESH_CHUNK = 0x8FE, FPO_OLD_DISPLAY_MESH_CHUNK = 0x8FF;
 
 class FPO : public PatchObject
 {

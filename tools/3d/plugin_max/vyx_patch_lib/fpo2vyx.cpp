@@ -65,7 +65,16 @@ CTileBank& moduleBank()
 	return *bank;
 }
 
-// Whether the mesh and its user data can be read without going out of either.
+// The first patch that is not a quad, or -1: the export reads four corners.
+int firstNonQuadPatch(const PatchMesh& mesh)
+{
+	for (size_t p = 0; p < mesh.patches.size(); ++p)
+		if (mesh.patches[p].type != PATCH_QUAD)
+			return int(p);
+	return -1;
+}
+
+// Whether the mesh (of quad patches) and its user data can be read without going out of either.
 bool consistent(const PatchMesh& mesh, const FPatchMesh& data)
 {
 	if (mesh.numPatches != int(mesh.patches.size()) || mesh.numVerts != int(mesh.verts.size()) ||
@@ -77,8 +86,6 @@ bool consistent(const PatchMesh& mesh, const FPatchMesh& data)
 	for (int p = 0; p < mesh.numPatches; ++p)
 	{
 		const Patch& patch = mesh.patches[size_t(p)];
-		if (patch.type != PATCH_QUAD)
-			return false;
 		for (int i = 0; i < 4; ++i)
 			if (!in(patch.v[i], mesh.numVerts) || !in(patch.interior[i], mesh.numVecs) ||
 			    !in(patch.edge[i], mesh.numEdges))
@@ -200,6 +207,13 @@ bool FPatchMesh::exportZone(INode* node, PatchMesh* patchMesh, CZone& zone, CZon
 		}
 	}
 
+	if (const int p = firstNonQuadPatch(mesh); p >= 0)
+	{
+		const std::string text = "Error: patch " + std::to_string(p + 1) + " is not a quad patch";
+		listenerPrint(text);
+		vxwarning("%s", text.c_str());
+		return false;
+	}
 	if (!consistent(mesh, *this))
 	{
 		vxwarning("Invalid bind");

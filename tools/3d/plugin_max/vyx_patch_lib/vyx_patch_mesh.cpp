@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "path_mesh_alloc.h"
 #include "vyx/misc/crt_rand.h"
@@ -1170,96 +1171,100 @@ void FPatchMesh::Subdivide(int nPatch, int, int, int, int, int, int nFirst, Patc
 	ValidBindingInfo = ValidBindingPos = BINDING_EMPTY;
 }
 
-void FPatchMesh::SubdivideU(int nPatch, int, int, int nFirst, PatchMesh& patch)
+namespace
 {
-	if (nPatch < 0 || nPatch >= getUIPatchSize() || nFirst < 0 || nFirst + 2 > getUIPatchSize())
+
+// Halves patch nPatch into the pieces nFirst and nFirst + 1, across u (alongU) or across v: split
+// fills the pieces from a copy of the old patch. Vertices bound on the old patch's cut edges are
+// freed; those on its two other edges go to the piece holding that edge, as its edge 3 (first
+// piece) or 1 (second).
+void halvePatch(FPatchMesh& mesh, int nPatch, int nFirst, PatchMesh& patch, bool alongU,
+                const std::function<void(const UI_PATCH& old)>& split)
+{
+	if (nPatch < 0 || nPatch >= mesh.getUIPatchSize() || nFirst < 0 || nFirst + 2 > mesh.getUIPatchSize())
 	{
 		vxassert(0);
 		return;
 	}
-	const UI_PATCH old = (*UIPatch)[size_t(nPatch)];
-	const int T = old.getTileSize(), C = old.getColorSize();
-	const int u = std::max(old.Log2TilesU - 1, 0);
-	for (int k = 0; k < 2; ++k)
+	split(UI_PATCH(mesh.getUIPatch(nPatch)));
+	const int cutParity = alongU ? 1 : 0, firstEdge = alongU ? 0 : 3;
+	for (int i = 0; i < mesh.getUIVertexSize(); ++i)
 	{
-		UI_PATCH& piece = (*UIPatch)[size_t(nFirst + k)];
-		piece.Init(old.Log2TilesV, u, true);
-		const int a = 1 << old.Log2TilesV, b = 1 << u;
-		for (int j = 0; j < b; ++j)
-			for (int c = 0; c < a; ++c)
-			{
-				tileDesc& t = piece.Tile[j * a + c];
-				t = old.Tile[(b * k + j + (a - 1 - c) * 2 * b) % T];
-				t.rotate(3);
-			}
-		for (int j = 0; j <= b; ++j)
-			for (int c = 0; c <= a; ++c)
-				piece.Color[(a + 1) * j + c] = old.Color[(b * k + j + (a - c) * (2 * b + 1)) % C];
-	}
-	UI_PATCH* p = &(*UIPatch)[size_t(nFirst)];
-	p[0].EdgeFlag[3] = old.EdgeFlag[0], p[0].EdgeFlag[0] = old.EdgeFlag[1], p[0].EdgeFlag[2] = old.EdgeFlag[3];
-	p[1].EdgeFlag[0] = old.EdgeFlag[1], p[1].EdgeFlag[1] = old.EdgeFlag[2], p[1].EdgeFlag[2] = old.EdgeFlag[3];
-	for (int i = 0; i < getUIVertexSize(); ++i)
-	{
-		UI_VERTEX::CBinding& bind = (*UIVertex)[size_t(i)].Binding;
+		UI_VERTEX::CBinding& bind = mesh.getUIVertex(i).Binding;
 		if (!bind.bBound || bind.nPatch != nPatch)
 			continue;
-		if (bind.nEdge & 1)
-			UnbindVertex(i);
-		else if (bind.nEdge == 0)
+		if ((bind.nEdge & 1) == cutParity)
+			mesh.UnbindVertex(i);
+		else if (bind.nEdge == firstEdge)
 			bind.nPatch = uint16(nFirst), bind.nEdge = 3;
 		else
 		{
-			vxassert(getUIVertex(i).Binding.nEdge == 2);
+			vxassert(bind.nEdge == (alongU ? 2 : 1));
 			bind.nPatch = uint16(nFirst + 1), bind.nEdge = 1;
 		}
 	}
-	UnbindPatchCorners(nPatch, patch);
-	ValidBindingInfo = ValidBindingPos = BINDING_EMPTY;
+	mesh.UnbindPatchCorners(nPatch, patch);
+	mesh.ValidBindingInfo = mesh.ValidBindingPos = BINDING_EMPTY;
+}
+
+} // namespace
+
+void FPatchMesh::SubdivideU(int nPatch, int, int, int nFirst, PatchMesh& patch)
+{
+	halvePatch(*this, nPatch, nFirst, patch, true,
+	           [&](const UI_PATCH& old)
+	           {
+		           const int T = old.getTileSize(), C = old.getColorSize();
+		           const int u = std::max(old.Log2TilesU - 1, 0);
+		           for (int k = 0; k < 2; ++k)
+		           {
+			           UI_PATCH& piece = (*UIPatch)[size_t(nFirst + k)];
+			           piece.Init(old.Log2TilesV, u, true);
+			           const int a = 1 << old.Log2TilesV, b = 1 << u;
+			           for (int j = 0; j < b; ++j)
+				           for (int c = 0; c < a; ++c)
+				           {
+					           tileDesc& t = piece.Tile[j * a + c];
+					           t = old.Tile[(b * k + j + (a - 1 - c) * 2 * b) % T];
+					           t.rotate(3);
+				           }
+			           for (int j = 0; j <= b; ++j)
+				           for (int c = 0; c <= a; ++c)
+					           piece.Color[(a + 1) * j + c] = old.Color[(b * k + j + (a - c) * (2 * b + 1)) % C];
+		           }
+		           UI_PATCH* p = &(*UIPatch)[size_t(nFirst)];
+		           p[0].EdgeFlag[3] = old.EdgeFlag[0], p[0].EdgeFlag[0] = old.EdgeFlag[1],
+		           p[0].EdgeFlag[2] = old.EdgeFlag[3];
+		           p[1].EdgeFlag[0] = old.EdgeFlag[1], p[1].EdgeFlag[1] = old.EdgeFlag[2],
+		           p[1].EdgeFlag[2] = old.EdgeFlag[3];
+	           });
 }
 
 void FPatchMesh::SubdivideV(int nPatch, int, int, int nFirst, PatchMesh& patch)
 {
-	if (nPatch < 0 || nPatch >= getUIPatchSize() || nFirst < 0 || nFirst + 2 > getUIPatchSize())
-	{
-		vxassert(0);
-		return;
-	}
-	const UI_PATCH old = (*UIPatch)[size_t(nPatch)];
-	const int T = old.getTileSize(), C = old.getColorSize();
-	const int v = std::max(old.Log2TilesV - 1, 0);
-	const int a = 1 << old.Log2TilesU, b = 1 << v;
-	for (int k = 0; k < 2; ++k)
-	{
-		UI_PATCH& piece = (*UIPatch)[size_t(nFirst + k)];
-		piece.Init(old.Log2TilesU, v, true);
-		for (int j = 0; j < b; ++j)
-			for (int c = 0; c < a; ++c)
-				piece.Tile[j * a + c] = old.Tile[((k * b + j) * a + c) % T];
-		for (int j = 0; j <= b; ++j)
-			for (int c = 0; c <= a; ++c)
-				piece.Color[(a + 1) * j + c] = old.Color[((a + 1) * (k * b + j) + c) % C];
-	}
-	UI_PATCH* p = &(*UIPatch)[size_t(nFirst)];
-	p[0].EdgeFlag[0] = old.EdgeFlag[0], p[0].EdgeFlag[2] = old.EdgeFlag[2], p[0].EdgeFlag[3] = old.EdgeFlag[3];
-	p[1].EdgeFlag[0] = old.EdgeFlag[0], p[1].EdgeFlag[1] = old.EdgeFlag[1], p[1].EdgeFlag[2] = old.EdgeFlag[2];
-	for (int i = 0; i < getUIVertexSize(); ++i)
-	{
-		UI_VERTEX::CBinding& bind = (*UIVertex)[size_t(i)].Binding;
-		if (!bind.bBound || bind.nPatch != nPatch)
-			continue;
-		if (!(bind.nEdge & 1))
-			UnbindVertex(i);
-		else if (bind.nEdge == 1)
-			bind.nPatch = uint16(nFirst + 1);
-		else
-		{
-			vxassert(getUIVertex(i).Binding.nEdge == 3);
-			bind.nPatch = uint16(nFirst), bind.nEdge = 3;
-		}
-	}
-	UnbindPatchCorners(nPatch, patch);
-	ValidBindingInfo = ValidBindingPos = BINDING_EMPTY;
+	halvePatch(*this, nPatch, nFirst, patch, false,
+	           [&](const UI_PATCH& old)
+	           {
+		           const int T = old.getTileSize(), C = old.getColorSize();
+		           const int v = std::max(old.Log2TilesV - 1, 0);
+		           const int a = 1 << old.Log2TilesU, b = 1 << v;
+		           for (int k = 0; k < 2; ++k)
+		           {
+			           UI_PATCH& piece = (*UIPatch)[size_t(nFirst + k)];
+			           piece.Init(old.Log2TilesU, v, true);
+			           for (int j = 0; j < b; ++j)
+				           for (int c = 0; c < a; ++c)
+					           piece.Tile[j * a + c] = old.Tile[((k * b + j) * a + c) % T];
+			           for (int j = 0; j <= b; ++j)
+				           for (int c = 0; c <= a; ++c)
+					           piece.Color[(a + 1) * j + c] = old.Color[((a + 1) * (k * b + j) + c) % C];
+		           }
+		           UI_PATCH* p = &(*UIPatch)[size_t(nFirst)];
+		           p[0].EdgeFlag[0] = old.EdgeFlag[0], p[0].EdgeFlag[2] = old.EdgeFlag[2],
+		           p[0].EdgeFlag[3] = old.EdgeFlag[3];
+		           p[1].EdgeFlag[0] = old.EdgeFlag[0], p[1].EdgeFlag[1] = old.EdgeFlag[1],
+		           p[1].EdgeFlag[2] = old.EdgeFlag[2];
+	           });
 }
 
 void FPatchMesh::CreateExtrusion(PatchMesh* patch)
@@ -1869,7 +1874,9 @@ int FPatchMesh::Display(TimeValue t, INode* node, ViewExp* vpt, int flags, Patch
 	RECT damage = vpt->GetDammageRect();
 	RECT* rect = (flags & 0x1) ? &damage : nullptr;
 	const int compFlags = (flags & 0x2) ? 0x1FF : 0xFF;
-	DisplayMesh.render(gw, nullptr, rect, compFlags, 1);
+	Material* materials = node->Mtls();
+	const int materialCount = node->NumMtls();
+	DisplayMesh.render(gw, materials, rect, compFlags, materialCount);
 	if (SelLevel == 1 && node->Selected())
 	{
 		UpdateBinding(patch, t);
@@ -1883,7 +1890,7 @@ int FPatchMesh::Display(TimeValue t, INode* node, ViewExp* vpt, int flags, Patch
 				wasHidden.push_back((p.flags & PATCH_HIDDEN) != 0);
 				p.flags |= PATCH_HIDDEN;
 			}
-		patch.render(gw, nullptr, rect, compFlags, 1);
+		patch.render(gw, materials, rect, compFlags, materialCount);
 		if (hide)
 			for (size_t i = 0; i < patch.patches.size(); ++i)
 				if (!wasHidden[i])
