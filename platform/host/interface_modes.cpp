@@ -80,7 +80,8 @@ int SelectionProcessor::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m
 		_Forwarding = _Proc && overSelection(hwnd, m);
 		_Press = m;
 	}
-	if (_Forwarding || msg == MOUSE_PROPCLICK)
+	// Free moves come between gestures: they show the cursor whatever the last gesture was.
+	if ((_Forwarding && msg != MOUSE_FREEMOVE) || msg == MOUSE_PROPCLICK)
 	{
 		const int r = _Proc ? _Proc->proc(hwnd, msg, point, flags, m) : TRUE;
 		if (msg == MOUSE_ABORT)

@@ -307,6 +307,10 @@ TEST_F(CSelectTest, ExtrudeAndBevelModesExtrudeOverTheSelectionAndSelectElsewher
 		EXPECT_EQ(Mod->inBevel, 0);
 		EXPECT_GT(result(Node)->patch.numPatches, 2);
 		EXPECT_EQ(theHold.UndoTexts(), c.Entries);
+		// After the gesture a free move over the selection shows the transform cursor again.
+		mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, left);
+		mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, right);
+		EXPECT_EQ(VXUI::currentCursor()->Id, c.Cursor);
 		while (theHold.Undo())
 			;
 		EXPECT_EQ(result(Node)->patch.numPatches, 2);
