@@ -140,8 +140,9 @@ void Hold::ClearStack()
 
 Hold& GetHold()
 {
-	static Hold hold;
-	return hold;
+	// Lives with the process, as the interface: its records may hold scene nodes.
+	static Hold* hold = new Hold;
+	return *hold;
 }
 
 int GetSystemSetting(int id)

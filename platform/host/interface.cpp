@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "host/hold.h"
 #include "host/interface.h"
 
 Interface::Interface() : _Root(std::make_unique<INode>())
@@ -41,23 +42,91 @@ INode* Interface::GetINodeByName(const char* name)
 	return name ? findByName(_Root.get(), name) : nullptr;
 }
 
+namespace
+{
+
+// A node taken out of the scene by an undo or a held deletion lives in its record, which puts it
+// back (under its parent, or the root once that is gone) and takes it out again.
+class CNodeLinkRestore : public RestoreObj
+{
+public:
+	// created: undo takes the node out; otherwise the node was deleted and undo puts it back.
+	CNodeLinkRestore(INode* node, bool created) : _Node(node), _Parent(node->GetParentNode()), _Created(created) {}
+	void Restore(int) override { _Created ? unlink() : link(); }
+	void Redo() override { _Created ? link() : unlink(); }
+	TSTR Description() override { return TSTR(_Created ? "Create node" : "Delete node"); }
+
+	// Takes the node out; a deletion's children move up to its parent, as the host does.
+	void unlink()
+	{
+		INode* node = _Node.get();
+		INode* parent = node ? node->GetParentNode() : nullptr;
+		if (!parent)
+			return;
+		_Parent = parent;
+		_Children.clear();
+		if (!_Created)
+			while (node->NumberOfChildren())
+			{
+				_Children.emplace_back(node->GetChildNode(0));
+				parent->AttachChild(node->GetChildNode(0));
+			}
+		_Owned.reset(parent->ReleaseChild(node));
+	}
+
+private:
+	void link()
+	{
+		if (!_Owned)
+			return;
+		INode* parent = _Parent.get();
+		if (!parent)
+			parent = GetCOREInterface()->GetRootNode();
+		INode* node = _Owned.release();
+		parent->AttachChild(node, 0); // its own transform is still the one under that parent
+		for (const CNodeRef& c : _Children)
+			if (INode* child = c.get())
+				node->AttachChild(child);
+		_Children.clear();
+	}
+
+	CNodeRef _Node, _Parent;
+	std::vector<CNodeRef> _Children;
+	std::unique_ptr<INode> _Owned;
+	bool _Created;
+};
+
+} // namespace
+
 INode* Interface::CreateObjectNode(Object* obj)
 {
 	INode* n = new INode;
 	n->SetObjectRef(obj);
 	_Root->AttachChild(n);
+	if (theHold.Holding())
+		theHold.Put(new CNodeLinkRestore(n, true));
 	return n;
 }
 
 void Interface::DeleteNode(INode* node, BOOL redraw, BOOL)
 {
-	if (!node || node == _Root.get())
+	if (!node || node == _Root.get() || !node->GetParentNode())
 		return;
-	// Its children move up to its parent, as the host does.
-	INode* parent = node->GetParentNode();
-	while (node->NumberOfChildren())
-		parent->AttachChild(node->GetChildNode(0));
-	delete parent->ReleaseChild(node);
+	if (theHold.Holding())
+	{
+		// The record keeps the node for undo.
+		auto* record = new CNodeLinkRestore(node, false);
+		record->unlink();
+		theHold.Put(record);
+	}
+	else
+	{
+		// Its children move up to its parent, as the host does.
+		INode* parent = node->GetParentNode();
+		while (node->NumberOfChildren())
+			parent->AttachChild(node->GetChildNode(0));
+		delete parent->ReleaseChild(node);
+	}
 	if (redraw)
 		++_Redraws;
 }
@@ -67,6 +136,8 @@ void Interface::ResetScene()
 	// The panel and the modes let go of what the scene owns first.
 	CloseModifier();
 	ClearPickMode();
+	// Undo records name the old scene's nodes.
+	theHold.ClearStack();
 	_Modes.clear();
 	_SubModes = XFormModes();
 	_Root = std::make_unique<INode>();

@@ -18,44 +18,120 @@ int ModBoxCMode::proc(HWND, int msg, int point, int flags, IPoint2 m)
 	return TRUE;
 }
 
+namespace
+{
+bool isClick(IPoint2 a, IPoint2 b)
+{
+	return std::abs(a.x - b.x) <= 2 && std::abs(a.y - b.y) <= 2;
+}
+
+// A click selects the closest hit, a box every hit in it; without Ctrl the level's selection is
+// cleared first, and a click on nothing clears it.
+void selectGesture(SelectionProcessor& sp, ViewExp* vpt, HWND hwnd, IPoint2 start, IPoint2 m, int flags)
+{
+	const bool click = isClick(start, m);
+	vpt->ClearSubObjHitList();
+	IPoint2 pts[2] = {start, m};
+	sp.HitTest(hwnd, vpt, pts, click ? HITTYPE_POINT : HITTYPE_BOX, 0);
+	const bool ctrl = (flags & MOUSE_CTRL) != 0;
+	const bool any = vpt->GetSubObjHitList().First() != nullptr;
+	if (any)
+		sp.Select(vpt, !click, ctrl);
+	else if (click && !ctrl)
+		sp.ClearSelection();
+	vpt->ClearSubObjHitList();
+}
+} // namespace
+
 int SelectModBoxCMode::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m)
 {
 	ModBoxCMode::proc(hwnd, msg, point, flags, m);
-	const IPoint2 start = _Press;
 	if (msg != MOUSE_POINT || point != 1 || !Mod || !Ip || Ip->GetSubObjectLevel() <= 0)
 		return TRUE;
-	// A click or a box.
-	const bool click = std::abs(m.x - start.x) <= 2 && std::abs(m.y - start.y) <= 2;
+	// The select mode is a selection processor without a procedure of its own.
+	struct CSelect : GenModSelectionProcessor
+	{
+		using GenModSelectionProcessor::GenModSelectionProcessor;
+		HCURSOR GetTransformCursor() override { return nullptr; }
+	} sp(nullptr, Mod, Ip);
 	ViewExp* vpt = Ip->GetViewport(hwnd);
+	selectGesture(sp, vpt, hwnd, _Press, m, flags);
+	Ip->ReleaseViewport(vpt);
+	return TRUE;
+}
+
+bool SelectionProcessor::overSelection(HWND hwnd, IPoint2 m)
+{
+	if (!_Ip || _Ip->GetSubObjectLevel() <= 0)
+		return false;
+	ViewExp* vpt = _Ip->GetViewport(hwnd);
 	vpt->ClearSubObjHitList();
+	HitTest(hwnd, vpt, &m, HITTYPE_POINT, int(SUBHIT_SELONLY));
+	const bool over = vpt->GetSubObjHitList().First() != nullptr;
+	vpt->ClearSubObjHitList();
+	_Ip->ReleaseViewport(vpt);
+	return over;
+}
+
+int SelectionProcessor::proc(HWND hwnd, int msg, int point, int flags, IPoint2 m)
+{
+	if (msg == MOUSE_POINT && point == 0)
+	{
+		_Forwarding = _Proc && overSelection(hwnd, m);
+		_Press = m;
+	}
+	// Free moves come between gestures: they show the cursor whatever the last gesture was.
+	if ((_Forwarding && msg != MOUSE_FREEMOVE) || msg == MOUSE_PROPCLICK)
+	{
+		const int r = _Proc ? _Proc->proc(hwnd, msg, point, flags, m) : TRUE;
+		if (msg == MOUSE_ABORT)
+			_Forwarding = false;
+		return r;
+	}
+	switch (msg)
+	{
+		case MOUSE_FREEMOVE:
+			SetCursor(overSelection(hwnd, m) ? GetTransformCursor() : LoadCursorA(nullptr, IDC_ARROW));
+			return TRUE;
+		case MOUSE_POINT:
+			if (point == 0 || !_Ip || _Ip->GetSubObjectLevel() <= 0)
+				return TRUE;
+			{
+				ViewExp* vpt = _Ip->GetViewport(hwnd);
+				selectGesture(*this, vpt, hwnd, _Press, m, flags);
+				_Ip->ReleaseViewport(vpt);
+			}
+			return FALSE; // the selection ends the gesture
+		default: return TRUE;
+	}
+}
+
+void GenModSelectionProcessor::HitTest(HWND, ViewExp* vpt, IPoint2* p, int type, int flags)
+{
+	if (!_Mod || !_Ip)
+		return;
 	ModContextList list;
 	INodeTab nodes;
-	Ip->GetModContexts(list, nodes);
-	IPoint2 pts[2] = {start, m};
+	_Ip->GetModContexts(list, nodes);
 	for (int i = 0; i < list.Count(); ++i)
-		Mod->HitTest(Ip->GetTime(), nodes[i], click ? HITTYPE_POINT : HITTYPE_BOX, click ? 1 : 0, 0, pts, vpt, list[i]);
-	const bool ctrl = (flags & MOUSE_CTRL) != 0;
-	if (click)
-	{
-		if (HitRecord* hit = vpt->GetClosestHit())
-		{
-			if (!ctrl)
-				Mod->ClearSelection(Ip->GetSubObjectLevel());
-			Mod->SelectSubComponent(hit, TRUE, FALSE, ctrl);
-		}
-		else if (!ctrl)
-			Mod->ClearSelection(Ip->GetSubObjectLevel());
-	}
-	else if (HitRecord* first = vpt->GetSubObjHitList().First())
-	{
-		if (!ctrl)
-			Mod->ClearSelection(Ip->GetSubObjectLevel());
-		Mod->SelectSubComponent(first, TRUE, TRUE, FALSE);
-	}
-	vpt->ClearSubObjHitList();
-	Ip->ReleaseViewport(vpt);
+		_Mod->HitTest(_Ip->GetTime(), nodes[i], type, type == HITTYPE_POINT ? 1 : 0, flags, p, vpt, list[i]);
 	nodes.DisposeTemporary();
-	return TRUE;
+}
+
+void GenModSelectionProcessor::Select(ViewExp* vpt, BOOL all, BOOL keep)
+{
+	HitRecord* hit = all ? vpt->GetSubObjHitList().First() : vpt->GetClosestHit();
+	if (!_Mod || !_Ip || !hit)
+		return;
+	if (!keep)
+		_Mod->ClearSelection(_Ip->GetSubObjectLevel());
+	_Mod->SelectSubComponent(hit, TRUE, all, all ? FALSE : keep);
+}
+
+void GenModSelectionProcessor::ClearSelection()
+{
+	if (_Mod && _Ip)
+		_Mod->ClearSelection(_Ip->GetSubObjectLevel());
 }
 
 void RightClickMenuManager::Register(RightClickMenu* menu)

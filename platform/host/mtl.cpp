@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host/interface.h"
 #include "host/mtl.h"
 #include "host/object.h"
 #include "host/patch.h"
@@ -316,6 +317,14 @@ int slots(Mtl* m)
 {
 	return m && m->IsMultiMtl() ? m->NumSubMtls() : 1;
 }
+// A material made by the fitting and combining services: the scene owns it.
+Mtl* sceneMulti(int slots)
+{
+	auto* m = new Mtl(MULTI_CLASS_ID);
+	m->SetNumSubMtls(slots);
+	GetCOREInterface()->SceneMaterials().emplace_back(m);
+	return m;
+}
 int highestId(PatchMesh& p)
 {
 	int top = -1;
@@ -337,8 +346,7 @@ Mtl* FitMaterialToPatchIDs(PatchMesh& patch, Mtl* mat)
 	const int need = highestId(patch) + 1;
 	if (!mat || need <= slots(mat))
 		return mat;
-	Mtl* multi = new Mtl(MULTI_CLASS_ID);
-	multi->SetNumSubMtls(need);
+	Mtl* multi = sceneMulti(need);
 	if (mat->IsMultiMtl())
 		for (int i = 0; i < mat->NumSubMtls(); ++i)
 			multi->SetSubMtl(i, mat->GetSubMtl(i));
@@ -350,8 +358,7 @@ Mtl* FitMaterialToPatchIDs(PatchMesh& patch, Mtl* mat)
 Mtl* CombineMaterials(Mtl* m1, Mtl* m2, int& mat2Offset)
 {
 	mat2Offset = m1 ? slots(m1) : 0;
-	Mtl* multi = new Mtl(MULTI_CLASS_ID);
-	multi->SetNumSubMtls(mat2Offset + (m2 ? slots(m2) : 0));
+	Mtl* multi = sceneMulti(mat2Offset + (m2 ? slots(m2) : 0));
 	auto copy = [&](Mtl* m, int at)
 	{
 		if (!m)
@@ -381,13 +388,15 @@ Mtl* CondenseMatAssignments(PatchMesh& patch, Mtl* baseMtl)
 			remap[size_t(id)] = used++;
 		p.setMatID((unsigned short)remap[size_t(id)]);
 	}
-	Mtl* multi = new Mtl(MULTI_CLASS_ID);
-	multi->SetName(baseMtl->GetName());
-	multi->SetNumSubMtls(used);
+	// The material itself keeps the used slots only, in their new order.
+	std::vector<Mtl*> subs(size_t(used), nullptr);
 	for (int id = 0; id < n; ++id)
 		if (remap[size_t(id)] >= 0)
-			multi->SetSubMtl(remap[size_t(id)], baseMtl->GetSubMtl(id));
-	return multi;
+			subs[size_t(remap[size_t(id)])] = baseMtl->GetSubMtl(id);
+	baseMtl->SetNumSubMtls(used);
+	for (int i = 0; i < used; ++i)
+		baseMtl->SetSubMtl(i, subs[size_t(i)]);
+	return baseMtl;
 }
 
 namespace

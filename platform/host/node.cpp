@@ -2,6 +2,7 @@
 #include <cmath>
 #include <map>
 
+#include "host/hold.h"
 #include "host/node.h"
 
 namespace
@@ -27,6 +28,50 @@ void releaseObject(Object* o)
 } // namespace
 
 INode::INode() = default;
+
+namespace
+{
+// Puts back a node's earlier name or material, and the later one on redo.
+const char* argument(const std::string& s) { return s.c_str(); }
+Mtl* argument(Mtl* m) { return m; }
+
+template <class T, class Arg, void (INode::*Set)(Arg)> class CNodeValueRestore : public RestoreObj
+{
+public:
+	CNodeValueRestore(INode* n, T before, T after) : _Node(n), _Before(before), _After(after) {}
+	void Restore(int) override { set(_Before); }
+	void Redo() override { set(_After); }
+	TSTR Description() override { return TSTR("Node change"); }
+
+private:
+	void set(const T& v)
+	{
+		if (INode* n = _Node.get())
+		{
+			theHold.Suspend();
+			(n->*Set)(argument(v));
+			theHold.Resume();
+		}
+	}
+	CNodeRef _Node;
+	T _Before, _After;
+};
+} // namespace
+
+void INode::SetName(const char* n)
+{
+	std::string name = n ? n : "";
+	if (theHold.Holding() && name != _Name)
+		theHold.Put(new CNodeValueRestore<std::string, const char*, &INode::SetName>(this, _Name, name));
+	_Name = std::move(name);
+}
+
+void INode::SetMtl(Mtl* m)
+{
+	if (theHold.Holding() && m != _Mtl)
+		theHold.Put(new CNodeValueRestore<Mtl*, Mtl*, &INode::SetMtl>(this, _Mtl, m));
+	_Mtl = m;
+}
 
 INode::~INode()
 {

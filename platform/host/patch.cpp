@@ -18,6 +18,25 @@ Point3 cubic(const Point3& a, const Point3& b, const Point3& c, const Point3& d,
 	return a * (s * s * s) + b * (3 * t * s * s) + c * (3 * t * t * s) + d * (t * t * t);
 }
 
+// The quartic edge points of a triangle patch, lifted from its cubic edges: three per edge k, from
+// corner k toward corner k + 1, at aux[3k] to aux[3k + 2]. False when an index names nothing.
+bool liftTriangleEdges(const std::vector<PatchVert>& verts, const std::vector<PatchVec>& vecs, const Patch& p,
+					   Point3 aux[9])
+{
+	const int nv = int(verts.size()), nc = int(vecs.size());
+	for (int k = 0; k < 3; ++k)
+	{
+		const int a = p.v[k], b = p.v[(k + 1) % 3], ta = p.vec[2 * k], tb = p.vec[2 * k + 1];
+		if (!inRange(a, nv) || !inRange(b, nv) || !inRange(ta, nc) || !inRange(tb, nc))
+			return false;
+		const Point3 &A = verts[size_t(a)].p, &B = verts[size_t(b)].p, &TA = vecs[size_t(ta)].p, &TB = vecs[size_t(tb)].p;
+		aux[3 * k] = (A + TA * 3.f) / 4.f;
+		aux[3 * k + 1] = (TA + TB) / 2.f;
+		aux[3 * k + 2] = (TB * 3.f + B) / 4.f;
+	}
+	return true;
+}
+
 template <class T>
 void resize(std::vector<T>& v, int& count, int n, BOOL keep)
 {
@@ -98,13 +117,16 @@ Point3 Patch::interp(PatchMesh* mesh, float u, float w) const
 				p += grid[r][c] * (bu[c] * bv[r]);
 		return p;
 	}
-	// The cubic triangle: a, b, c the weights of corners 0, 1, 2; the centre point is the mean of
-	// the interiors.
+	// The quartic triangle of its corners, its edges lifted to quartic and its three interiors
+	// (interior k next to corner k); a, b, c weigh corners 0, 1, 2.
+	Point3 e[9];
+	liftTriangleEdges(mesh->verts, mesh->vecs, *this, e);
 	const float b = u, c = w, a = 1 - u - w;
-	const Point3 centre = (I(0) + I(1) + I(2)) / 3.f;
-	return V(0) * (a * a * a) + V(1) * (b * b * b) + V(2) * (c * c * c) + T(0) * (3 * a * a * b) +
-		   T(1) * (3 * a * b * b) + T(2) * (3 * b * b * c) + T(3) * (3 * b * c * c) + T(4) * (3 * c * c * a) +
-		   T(5) * (3 * c * a * a) + centre * (6 * a * b * c);
+	const float a2 = a * a, b2 = b * b, c2 = c * c;
+	return V(0) * (a2 * a2) + V(1) * (b2 * b2) + V(2) * (c2 * c2) + e[0] * (4 * a2 * a * b) + e[1] * (6 * a2 * b2) +
+		   e[2] * (4 * a * b2 * b) + e[3] * (4 * b2 * b * c) + e[4] * (6 * b2 * c2) + e[5] * (4 * b * c2 * c) +
+		   e[6] * (4 * c * c2 * a) + e[7] * (6 * c2 * a2) + e[8] * (4 * c * a2 * a) + I(0) * (12 * a2 * b * c) +
+		   I(1) * (12 * a * b2 * c) + I(2) * (12 * a * b * c2);
 }
 
 // TessApprox
@@ -377,14 +399,35 @@ void PatchMesh::computeInteriors()
 		const int n = p.NumCorners();
 		if (!p.IsAuto() || n == 0)
 			continue;
+		// Each corner's parallelogram point; a triangle takes their mean as the centre of its cubic
+		// and keeps that cubic's quartic interiors.
+		Point3 corner[4];
+		bool valid = true;
 		for (int k = 0; k < n; ++k)
 		{
-			const int in = p.interior[k], t0 = p.vec[2 * k], t1 = p.vec[(2 * k + 2 * n - 1) % (2 * n)];
-			if (inRange(in, numVecs) && inRange(t0, numVecs) && inRange(t1, numVecs) && inRange(p.v[k], numVerts))
-				vecs[size_t(in)].p = vecs[size_t(t0)].p + vecs[size_t(t1)].p - verts[size_t(p.v[k])].p;
+			const int t0 = p.vec[2 * k], t1 = p.vec[(2 * k + 2 * n - 1) % (2 * n)];
+			valid = valid && inRange(p.interior[k], numVecs) && inRange(t0, numVecs) && inRange(t1, numVecs) &&
+					inRange(p.v[k], numVerts);
+			if (valid)
+				corner[k] = vecs[size_t(t0)].p + vecs[size_t(t1)].p - verts[size_t(p.v[k])].p;
 		}
+		if (!valid)
+			continue;
+		const Point3 centre = n == 3 ? (corner[0] + corner[1] + corner[2]) / 3.f : Point3();
+		for (int k = 0; k < n; ++k)
+			vecs[size_t(p.interior[k])].p =
+				n == 4 ? corner[k]
+					   : (centre * 2.f + vecs[size_t(p.vec[2 * k])].p + vecs[size_t(p.vec[(2 * k + 5) % 6])].p) / 4.f;
 	}
+	computeAux();
 	InvalidateGeomCache();
+}
+
+void PatchMesh::computeAux()
+{
+	for (Patch& p : patches)
+		if (p.type == PATCH_TRI)
+			liftTriangleEdges(verts, vecs, p, p.aux);
 }
 
 void PatchMesh::ApplyConstraints(BOOL)
@@ -883,6 +926,7 @@ void PatchMesh::Transform(const Matrix3& tm)
 		v.p = v.p * tm;
 	for (PatchVec& v : vecs)
 		v.p = v.p * tm;
+	computeAux();
 	InvalidateGeomCache();
 }
 
@@ -960,20 +1004,17 @@ BOOL PatchMesh::Weld(float threshold, BOOL identicalOnly, int startVert)
 			}
 		}
 	}
+	const std::vector<PatchEdge> oldEdges = edges;
 	for (PatchEdge& e : edges)
 	{
 		e.v1 = inRange(e.v1, numVerts) ? index[size_t(e.v1)] : -1;
 		e.v2 = inRange(e.v2, numVerts) ? index[size_t(e.v2)] : -1;
 	}
-	std::vector<PatchHook> h;
-	for (PatchHook& k : hooks)
-		if (inRange(k.vert, numVerts))
-			h.push_back({index[size_t(k.vert)], k.edge});
-	hooks = std::move(h);
 	verts = std::move(kept);
 	numVerts = int(verts.size());
 	vertSel = sel;
 	buildLinkages();
+	RenumberHooks(index, oldEdges);
 	HookFixTopology();
 	computeInteriors();
 	return TRUE;
@@ -1237,6 +1278,28 @@ void PatchMesh::HookFixTopology()
 		const Point3 c = inRange(e.vec21, numVecs) ? vecs[size_t(e.vec21)].p : d;
 		verts[size_t(h.vert)].p = cubic(a, b, c, d, 0.5f);
 		kept.push_back(h);
+	}
+	hooks = std::move(kept);
+}
+
+void PatchMesh::RenumberHooks(const std::vector<int>& vertTo, const std::vector<PatchEdge>& oldEdges)
+{
+	auto to = [&](int v) { return v >= 0 && size_t(v) < vertTo.size() ? vertTo[size_t(v)] : -1; };
+	std::map<std::pair<int, int>, int> byEnds;
+	for (int e = 0; e < numEdges; ++e)
+		byEnds.emplace(std::minmax(edges[size_t(e)].v1, edges[size_t(e)].v2), e);
+	std::vector<PatchHook> kept;
+	for (const PatchHook& h : hooks)
+	{
+		if (h.edge < 0 || size_t(h.edge) >= oldEdges.size())
+			continue;
+		const PatchEdge& old = oldEdges[size_t(h.edge)];
+		const int v = to(h.vert), a = to(old.v1), b = to(old.v2);
+		if (v < 0 || a < 0 || b < 0)
+			continue;
+		auto e = byEnds.find(std::minmax(a, b));
+		if (e != byEnds.end())
+			kept.push_back({v, e->second});
 	}
 	hooks = std::move(kept);
 }

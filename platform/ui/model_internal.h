@@ -175,6 +175,7 @@ struct CModel
 	UINT_PTR NextObject = 0x100;
 	std::map<UINT_PTR, CCursor> Cursors;
 	std::map<UINT_PTR, int> Bitmaps;
+	std::map<UINT_PTR, CBitmapResource> BitmapResources; // of the bitmaps loaded from modules
 	std::map<UINT_PTR, CImageList> ImageLists;
 	struct CPen
 	{

@@ -27,6 +27,20 @@ std::optional<CCursor> currentCursor()
 	return model().Cursor_;
 }
 
+std::optional<CCursor> cursorOf(HCURSOR cursor)
+{
+	Lock l = lockModel();
+	auto it = model().Cursors.find(reinterpret_cast<UINT_PTR>(cursor));
+	return it == model().Cursors.end() ? std::nullopt : std::optional<CCursor>(it->second);
+}
+
+std::optional<CBitmapResource> bitmapOf(HBITMAP bitmap)
+{
+	Lock l = lockModel();
+	auto it = model().BitmapResources.find(reinterpret_cast<UINT_PTR>(bitmap));
+	return it == model().BitmapResources.end() ? std::nullopt : std::optional<CBitmapResource>(it->second);
+}
+
 const std::vector<CDrawCall>& drawCalls()
 {
 	return model().Draw;
@@ -389,10 +403,19 @@ HCURSOR LoadCursorA(HINSTANCE module, LPCSTR name)
 	if (!IS_INTRESOURCE(name))
 		return nullptr;
 	int id = int(reinterpret_cast<UINT_PTR>(name));
-	if (module && !moduleResources(module))
+	const CModuleResources* r = module ? moduleResources(module) : nullptr;
+	if (module && !r)
 		return nullptr;
+	CCursor c{module, id};
+	if (r && !r->Cursors.empty())
+	{
+		auto it = std::find_if(r->Cursors.begin(), r->Cursors.end(), [id](const CCursorResource& e) { return e.Id == id; });
+		if (it == r->Cursors.end())
+			return nullptr;
+		c.Width = it->Width, c.Height = it->Height, c.HotSpot = it->HotSpot;
+	}
 	UINT_PTR h;
-	newObject(model().Cursors, CCursor{module, id}, &h);
+	newObject(model().Cursors, c, &h);
 	return reinterpret_cast<HCURSOR>(h);
 }
 
@@ -424,10 +447,21 @@ HCURSOR SetCursor(HCURSOR cursor)
 HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name)
 {
 	Lock l = lockModel();
-	if (!IS_INTRESOURCE(name) || (module && !moduleResources(module)))
+	const CModuleResources* r = module ? moduleResources(module) : nullptr;
+	if (!IS_INTRESOURCE(name) || (module && !r))
 		return nullptr;
+	const int id = int(reinterpret_cast<UINT_PTR>(name));
+	CBitmapResource info{id};
+	if (r && !r->Bitmaps.empty())
+	{
+		auto it = std::find_if(r->Bitmaps.begin(), r->Bitmaps.end(), [id](const CBitmapResource& e) { return e.Id == id; });
+		if (it == r->Bitmaps.end())
+			return nullptr;
+		info = *it;
+	}
 	UINT_PTR h;
-	newObject(model().Bitmaps, int(reinterpret_cast<UINT_PTR>(name)), &h);
+	newObject(model().Bitmaps, id, &h);
+	model().BitmapResources[h] = info;
 	return reinterpret_cast<HBITMAP>(h);
 }
 
@@ -451,9 +485,17 @@ int ImageList_Add(HIMAGELIST list, HBITMAP image, HBITMAP mask)
 		auto f = bm.find(reinterpret_cast<UINT_PTR>(b));
 		return f == bm.end() ? 0 : f->second;
 	};
-	it->second.Images.emplace_back(idOf(image), idOf(mask));
-	it->second.MaskColours.push_back(NoMaskColour);
-	return int(it->second.Images.size()) - 1;
+	// A strip of a known width gives one image per image width.
+	const auto info = model().BitmapResources.find(reinterpret_cast<UINT_PTR>(image));
+	const int width = info == model().BitmapResources.end() ? 0 : info->second.Width;
+	const int count = it->second.Cx > 0 && width >= it->second.Cx ? width / it->second.Cx : 1;
+	const int first = int(it->second.Images.size());
+	for (int i = 0; i < count; ++i)
+	{
+		it->second.Images.emplace_back(idOf(image), idOf(mask));
+		it->second.MaskColours.push_back(NoMaskColour);
+	}
+	return first;
 }
 
 int ImageList_GetImageCount(HIMAGELIST list)
@@ -618,6 +660,7 @@ BOOL DeleteObject(HGDIOBJ object)
 	for (auto& [id, stock] : m.StockObjects)
 		if (stock == h)
 			return TRUE; // stock objects stay
+	m.BitmapResources.erase(h);
 	bool found = m.Pens.erase(h) || m.Bitmaps.erase(h) || m.Brushes.erase(h) || m.Fonts.erase(h) || m.BitmapBytes.erase(h);
 	if (found)
 	{

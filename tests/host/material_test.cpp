@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "patch_fixture.h"
@@ -42,13 +44,12 @@ TEST(HostMaterials, PatchIdsAndMultiMaterials)
 		m.setPatchMtlIndex(i, given[i]);
 
 	// Fitting the material to the ids: enough slots, the old ones first.
-	std::unique_ptr<Mtl> fitted(FitMaterialToPatchIDs(m, multi.get()));
+	Mtl* fitted = FitMaterialToPatchIDs(m, multi.get()); // the scene's
 	ASSERT_TRUE(fitted->IsMultiMtl());
 	EXPECT_EQ(fitted->NumSubMtls(), 6);
 	EXPECT_EQ(fitted->GetSubMtl(1), b.get());
-	Mtl* same = FitMaterialToPatchIDs(m, fitted.get());
-	EXPECT_EQ(same, fitted.get());
-	std::unique_ptr<Mtl> single(FitMaterialToPatchIDs(m, c.get()));
+	EXPECT_EQ(FitMaterialToPatchIDs(m, fitted), fitted);
+	Mtl* single = FitMaterialToPatchIDs(m, c.get());
 	EXPECT_EQ(single->GetSubMtl(0), c.get());
 	// Fitting the ids to the material wraps them into its slots.
 	PatchMesh w = m;
@@ -59,19 +60,20 @@ TEST(HostMaterials, PatchIdsAndMultiMaterials)
 
 	// Combining: m2's slots after m1's.
 	int offset = -1;
-	std::unique_ptr<Mtl> both(CombineMaterials(multi.get(), c.get(), offset));
+	Mtl* both = CombineMaterials(multi.get(), c.get(), offset);
 	EXPECT_EQ(offset, 2);
 	EXPECT_EQ(both->NumSubMtls(), 3);
 	EXPECT_EQ(both->GetSubMtl(2), c.get());
-	std::unique_ptr<Mtl> pair(CombineMaterials(a.get(), multi.get(), offset));
+	Mtl* pair = CombineMaterials(a.get(), multi.get(), offset);
 	EXPECT_EQ(offset, 1);
 	EXPECT_EQ(pair->GetSubMtl(2), b.get());
 
 	// Condensing keeps the used slots in order of first use.
 	PatchMesh used = m;
-	std::unique_ptr<Mtl> six(FitMaterialToPatchIDs(used, multi.get()));
+	Mtl* six = FitMaterialToPatchIDs(used, multi.get());
 	six->SetSubMtl(3, c.get());
-	std::unique_ptr<Mtl> condensed(CondenseMatAssignments(used, six.get()));
+	Mtl* condensed = CondenseMatAssignments(used, six);
+	EXPECT_EQ(condensed, six); // in place
 	EXPECT_EQ(ids(used), (std::vector<int>{0, 1, 2, 1}));
 	ASSERT_EQ(condensed->NumSubMtls(), 3);
 	EXPECT_EQ(condensed->GetSubMtl(0), a.get());
@@ -88,6 +90,12 @@ TEST(HostMaterials, PatchIdsAndMultiMaterials)
 	ScriptAttachMatOptionDialog(FALSE, ATTACHMAT_IDTOMAT, FALSE);
 	EXPECT_FALSE(DoAttachMatOptionDialog(GetCOREInterface(), &user));
 	EXPECT_EQ(user.Attach, ATTACHMAT_MATTOID);
+
+	// What the services made is the scene's, and goes with it.
+	auto& owned = GetCOREInterface()->SceneMaterials();
+	for (Mtl* made : {fitted, single, both, pair, six})
+		EXPECT_TRUE(std::any_of(owned.begin(), owned.end(), [made](const auto& o) { return o.get() == made; }));
+	GetCOREInterface()->ResetScene();
 }
 
 TEST(HostMaterials, MapBaseChunksEvaluationAndPostLoadSteps)

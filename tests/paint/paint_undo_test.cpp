@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../3d/landscape/landscape_fixture.h"
 #include "paint_fixture.h"
 
 using namespace VXPAINTTEST;
@@ -146,4 +147,27 @@ TEST_F(PatchChanger, TwoInstancesChangeTwoZones)
 	// One record per instance.
 	ASSERT_EQ(Undo.current().size(), 2u);
 	EXPECT_EQ(Undo.current()[1].Mesh, 1);
+}
+
+// A painted patch bound to a bigger neighbour of another zone refreshes that neighbour's geometry
+// too, although the neighbour was not painted.
+TEST_F(PatchChanger, BoundBiggerNeighbourInAnotherZoneIsRefreshed)
+{
+	CZone big, small;
+	VXTEST::buildBigAndSplitZones(big, small);
+	ASSERT_TRUE(Land.addZone(big));
+	ASSERT_TRUE(Land.addZone(small));
+	auto* neighbour = const_cast<CPatch*>(Land.getZone(1)->getPatch(0));
+	ASSERT_NE(neighbour, nullptr);
+	CTessVertex* corner = neighbour->BaseVertices[0];
+	const CVector at = corner->Pos;
+	corner->Pos = corner->StartPos = corner->EndPos = at + CVector(0, 0, 5);
+	CVyxPatchChanger changer(&Land);
+	std::vector<CTileElement>* tiles = changer.getTileArray(2, 0);
+	ASSERT_NE(tiles, nullptr);
+	(*tiles)[0].Tile[0] = 1;
+	changer.applyChanges(true);
+	EXPECT_EQ(changer.changes().count({1, 0}), 0u);
+	EXPECT_EQ(corner->Pos, at);
+	EXPECT_EQ(Land.getZone(2)->getPatchTexture(0)[0].Tile[0], 1);
 }

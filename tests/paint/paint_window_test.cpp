@@ -633,3 +633,27 @@ TEST(PaintKeysFile, TheShippedFileHoldsTheDefaults)
 	EXPECT_EQ(besidePaintPlugin("keys.cfg"), "C:\\tools\\keys.cfg");
 	PaintModuleFileForTests.clear();
 }
+
+TEST_F(PaintWindow, MeshesOnPutsTheScenesMeshesAndLightsOnTheDriver)
+{
+	addNode();
+	Mod->includeMeshes = true;
+	TriObject* tri = CreateNewTriObject();
+	Mesh& m = tri->GetMesh();
+	m.setNumVerts(3);
+	m.verts[0] = Point3(0, 0, 0), m.verts[1] = Point3(1, 0, 0), m.verts[2] = Point3(0, 1, 0);
+	m.setNumFaces(1);
+	m.faces[0].setVerts(0, 1, 2);
+	Ip->CreateObjectNode(tri)->SetName("rock");
+	Ip->CreateObjectNode(new GenLight(Class_ID(0x1011, 0), OMNI_LIGHT))->SetName("sun");
+	bool lit = false;
+	size_t shapes = 0;
+	Script = {[&](auto&)
+			  {
+				  lit = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver)->isLightEnabled(0);
+				  shapes = VX3D::CVYXU::Scene->getModels().size() - modelsWithoutMeshes();
+			  }};
+	pass();
+	EXPECT_TRUE(lit);
+	EXPECT_EQ(shapes, 1u); // the rock; the painted patch object is the landscape
+}

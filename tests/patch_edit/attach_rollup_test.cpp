@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <memory>
+
 #include "patch_edit_fixture.h"
 
 using namespace VXPATCHEDITTEST;
@@ -88,6 +91,153 @@ TEST_F(CAttachTest, MirroredNodeReversesWindingAndTurnsItsTiles)
 	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Attach"});
 	ASSERT_TRUE(theHold.Undo());
 	EXPECT_EQ(mesh(node).numPatches, 2);
+	EXPECT_EQ(Ip->GetINodeByName("other"), other); // the picked node is back
+}
+
+// One undo step takes back the node an attach deleted or a detach made, and redo does it again.
+TEST_F(CAttachTest, UndoAndRedoOfAttachAndDetachTakeTheNodeAlong)
+{
+	INode* node = addNode(stripMesh());
+	open(EP_PATCH);
+	std::unique_ptr<StdMat> mtl(NewDefaultStdMat());
+	struct
+	{
+		bool Attach;
+		int Patches; // of the edited mesh after the operation
+	} cases[] = {{true, 3}, {false, 1}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Attach ? "attach" : "detach");
+		theHold.ClearStack();
+		INode* other = nullptr;
+		if (c.Attach)
+		{
+			other = plainNode(squareMesh());
+			other->SetMtl(mtl.get()); // the edited node has none: nothing is combined
+			PatchMesh attMesh = result(other)->patch;
+			FPatchMesh attUser(*result(other)->PatchData);
+			BOOL canUndo = TRUE;
+			ASSERT_EQ(Mod->DoAttach(other, &attMesh, &attUser, canUndo), 1);
+			EXPECT_TRUE(canUndo);
+			EXPECT_EQ(Ip->GetINodeByName("other"), nullptr);
+		}
+		else
+		{
+			selectPatches(node, {0});
+			nameDialog("Piece", true);
+			Mod->DoPatchDetach(FALSE, FALSE);
+			other = Ip->GetINodeByName("Piece");
+			ASSERT_NE(other, nullptr);
+		}
+		EXPECT_EQ(mesh(node).numPatches, c.Patches);
+		ASSERT_TRUE(theHold.Undo());
+		EXPECT_EQ(mesh(node).numPatches, 2);
+		if (c.Attach)
+		{
+			ASSERT_EQ(Ip->GetINodeByName("other"), other);
+			EXPECT_EQ(other->GetParentNode(), Ip->GetRootNode());
+			EXPECT_EQ(other->GetMtl(), mtl.get());
+			ASSERT_NE(dynamic_cast<FPO*>(other->GetObjectRef()), nullptr);
+			EXPECT_EQ(result(other)->patch.numPatches, 1);
+			EXPECT_EQ(node->GetMtl(), nullptr); // the material the attach gave goes too
+		}
+		else
+			EXPECT_EQ(Ip->GetINodeByName("Piece"), nullptr);
+		ASSERT_TRUE(theHold.Redo());
+		EXPECT_EQ(mesh(node).numPatches, c.Patches);
+		if (c.Attach)
+		{
+			EXPECT_EQ(Ip->GetINodeByName("other"), nullptr);
+			EXPECT_EQ(node->GetMtl(), mtl.get());
+		}
+		else
+		{
+			INode* again = Ip->GetINodeByName("Piece");
+			ASSERT_EQ(again, other);
+			EXPECT_EQ(dynamic_cast<FPO*>(again->GetObjectRef())->patch.numPatches, 1);
+		}
+		// Back to the strip for the next case.
+		ASSERT_TRUE(theHold.Undo());
+		node->SetMtl(nullptr);
+		if (!c.Attach)
+			EXPECT_EQ(Ip->GetINodeByName("Piece"), nullptr);
+	}
+	theHold.ClearStack();
+	Ip->ResetScene(); // before the material goes
+	Nodes.clear();
+}
+
+// Attach with the three material options: the edited node has [A, B, C] on ids 0 and 2, the
+// attached node D.
+TEST_F(CAttachTest, AttachMaterialOptionsCombineFitAndCondense)
+{
+	struct
+	{
+		int AttachMat;
+		BOOL Condense;
+		std::vector<int> Slots; // of A, B, C, D (3) or none (-1) in the node's material
+		std::vector<int> Ids; // strip patches, then the attached one
+	} cases[] = {{ATTACHMAT_IDTOMAT, TRUE, {0, 2, 3}, {0, 1, 2}},
+				 {ATTACHMAT_IDTOMAT, FALSE, {0, 1, 2, 3}, {0, 2, 3}},
+				 {ATTACHMAT_MATTOID, FALSE, {0, 1, 2, 3, -1}, {0, 2, 4}},
+				 {ATTACHMAT_NEITHER, FALSE, {0, 1, 2, 3}, {0, 2, 1}}};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.AttachMat * 10 + c.Condense);
+		std::unique_ptr<StdMat> subs[4] = {std::unique_ptr<StdMat>(NewDefaultStdMat()), std::unique_ptr<StdMat>(NewDefaultStdMat()),
+										   std::unique_ptr<StdMat>(NewDefaultStdMat()), std::unique_ptr<StdMat>(NewDefaultStdMat())};
+		auto* multi = new Mtl(MULTI_CLASS_ID);
+		Ip->SceneMaterials().emplace_back(multi);
+		multi->SetNumSubMtls(3);
+		for (int i = 0; i < 3; ++i)
+			multi->SetSubMtl(i, subs[i].get());
+		PatchMesh strip = stripMesh();
+		strip.setPatchMtlIndex(1, 2);
+		PatchMesh square = squareMesh();
+		square.setPatchMtlIndex(0, 1); // past D's one slot
+		if (Added)
+		{
+			Mod = new EditPatchMod;
+			Added = false;
+		}
+		Nodes.clear();
+		Stacks.clear();
+		INode* node = addNode(strip);
+		node->SetMtl(multi);
+		open(EP_PATCH);
+		INode* other = plainNode(square);
+		other->SetMtl(subs[3].get());
+		EditPatchMod::attachMat = c.AttachMat;
+		EditPatchMod::condenseMat = c.Condense;
+		PatchMesh attMesh = result(other)->patch;
+		FPatchMesh attUser(*result(other)->PatchData);
+		BOOL canUndo = TRUE;
+		ASSERT_EQ(Mod->DoAttach(other, &attMesh, &attUser, canUndo), 1);
+		EXPECT_FALSE(canUndo);
+		Mtl* m = node->GetMtl();
+		ASSERT_NE(m, nullptr);
+		ASSERT_EQ(m->NumSubMtls(), int(c.Slots.size()));
+		for (size_t i = 0; i < c.Slots.size(); ++i)
+			EXPECT_EQ(m->GetSubMtl(int(i)), c.Slots[i] < 0 ? nullptr : subs[c.Slots[i]].get()) << i;
+		auto ids = [&]
+		{
+			std::vector<int> out;
+			for (const Patch& p : mesh(node).patches)
+				out.push_back(p.getMatID());
+			return out;
+		};
+		EXPECT_EQ(ids(), c.Ids);
+		Ip->CloseModifier();
+		EXPECT_EQ(ids(), c.Ids); // what was stored
+		// The scene owns what the attach made.
+		auto& owned = Ip->SceneMaterials();
+		EXPECT_TRUE(std::any_of(owned.begin(), owned.end(), [m](const auto& o) { return o.get() == m; }));
+		Ip->ResetScene();
+		theHold.ClearStack();
+		Added = true; // the stack took the modifier and the reset freed it
+	}
+	Nodes.clear();
+	Stacks.clear();
 }
 
 TEST_F(CAttachTest, FilterRefusesOwnNodesAndTakesOtherPatchObjects)
@@ -317,4 +467,101 @@ TEST_F(CAttachTest, SelectionRollupLevelsFiltersTipsAndVersion)
 	ASSERT_TRUE(VXUI::click(GetDlgItem(sel, IDC_FILTVERTS)));
 	EXPECT_TRUE(VXUI::state(GetDlgItem(sel, IDC_FILTVECS)).Enabled);
 	EXPECT_TRUE(EditPatchMod::filterVerts);
+}
+
+TEST_F(CAttachTest, RollupsShowTheirGroupBoxes)
+{
+	addNode(stripMesh());
+	open(EP_PATCH);
+	auto groups = [](HWND dialog)
+	{
+		std::vector<std::string> out;
+		for (HWND c : VXUI::state(dialog).Children)
+		{
+			const VXUI::CWindowState s = VXUI::state(c);
+			if (s.Kind == VXUI::KindButton && (s.Style & 0xF) == BS_GROUPBOX)
+				out.push_back(s.Text);
+		}
+		return out;
+	};
+	const struct
+	{
+		HWND Dialog;
+		std::vector<std::string> Captions;
+	} rollups[] = {{EditPatchMod::hOpsPanel, {"Surface", "Tiles", "Topology", "Subdivision", "Extrude && Bevel"}},
+				   {EditPatchMod::hSelectPanel, {"Filter", "Named Selections:"}}};
+	for (const auto& r : rollups)
+	{
+		ASSERT_NE(r.Dialog, nullptr);
+		EXPECT_EQ(groups(r.Dialog), r.Captions);
+	}
+}
+
+TEST_F(CAttachTest, CursorsAndToolbarBitmapsComeFromTheModulesTables)
+{
+	const struct
+	{
+		int Id;
+		POINT Hot;
+	} cursors[] = {{IDC_BIND_CUR, {0, 0}}, {IDC_EXTRUDECUR, {15, 15}}, {IDC_BEVELCUR, {15, 15}}, {IDC_ATTACH_CUR, {0, 0}}};
+	for (const auto& c : cursors)
+	{
+		const std::optional<VXUI::CCursor> got = VXUI::cursorOf(LoadCursorA(hInstance(), MAKEINTRESOURCE(c.Id)));
+		ASSERT_TRUE(got.has_value()) << c.Id;
+		EXPECT_EQ(got->Width, 32);
+		EXPECT_EQ(got->HotSpot.x, c.Hot.x);
+		EXPECT_EQ(got->HotSpot.y, c.Hot.y);
+	}
+	EXPECT_EQ(LoadCursorA(hInstance(), MAKEINTRESOURCE(999)), nullptr); // not in the table
+	EXPECT_EQ(VXUI::cursorOf(EditPatchMod::pickCB.GetHitCursor(Ip))->Id, IDC_ATTACH_CUR);
+	for (int id : {IDB_SELTYPES, IDB_SELMASK})
+	{
+		HBITMAP b = LoadBitmapA(hInstance(), MAKEINTRESOURCE(id));
+		const std::optional<VXUI::CBitmapResource> got = VXUI::bitmapOf(b);
+		ASSERT_TRUE(got.has_value()) << id;
+		EXPECT_EQ(got->Width, 192); // the strip of eight images
+		EXPECT_EQ(got->Height, 24);
+		DeleteObject(b);
+	}
+	EXPECT_EQ(LoadBitmapA(hInstance(), MAKEINTRESOURCE(998)), nullptr);
+}
+
+// A pick attaches the node under the viewport's closest hit, asks for the material options when
+// both nodes have different materials (a cancel attaches nothing), clears the undo stack after a
+// combination, and never ends the pick mode.
+TEST_F(CAttachTest, PickAttachesTheHitNodeAndAsksAboutMaterials)
+{
+	INode* node = addNode(stripMesh());
+	open(EP_PATCH);
+	EditPatchMod::pickCB.ep = Mod;
+	std::unique_ptr<StdMat> a(NewDefaultStdMat()), b(NewDefaultStdMat());
+	node->SetMtl(a.get());
+	INode* other = plainNode(squareMesh());
+	other->SetMtl(b.get());
+	ViewExp* vpt = Ip->GetActiveViewport();
+	auto pickOther = [&]
+	{
+		vpt->ClearSubObjHitList();
+		vpt->LogHit(other, nullptr, 0, 0);
+		const BOOL r = EditPatchMod::pickCB.Pick(Ip, vpt);
+		vpt->ClearSubObjHitList();
+		return r;
+	};
+	ScriptAttachMatOptionDialog(FALSE, ATTACHMAT_IDTOMAT, FALSE);
+	EXPECT_FALSE(pickOther());
+	EXPECT_EQ(Ip->GetINodeByName("other"), other);
+	EXPECT_EQ(mesh(node).numPatches, 2);
+	theHold.Begin();
+	theHold.Put(new PatchSelRestore(data(node), Mod, cached(node))); // something to clear
+	theHold.Accept("Before");
+	ScriptAttachMatOptionDialog(TRUE, ATTACHMAT_NEITHER, FALSE);
+	EXPECT_FALSE(pickOther());
+	EXPECT_EQ(Ip->GetINodeByName("other"), nullptr);
+	EXPECT_EQ(mesh(node).numPatches, 3);
+	EXPECT_EQ(EditPatchMod::attachMat, ATTACHMAT_NEITHER);
+	EXPECT_TRUE(theHold.UndoTexts().empty()); // the combination cannot be undone
+	ASSERT_NE(node->GetMtl(), nullptr);
+	EXPECT_EQ(node->GetMtl()->NumSubMtls(), 2);
+	Ip->ResetScene(); // before the materials go
+	Nodes.clear();
 }

@@ -203,3 +203,47 @@ TEST_F(CDeleteTest, ResetPutsTheHandlesOfAFlatCornerBackInItsPlane)
 	Mod->DoVertReset();
 	EXPECT_EQ(Ip->PromptLog().size(), prompts);
 }
+
+// Hooks name vertices and edges by index: a delete that renumbers both keeps each hook on the same
+// vertex and edge, and drops a hook whose vertex goes.
+TEST(PatchEditDeleteParts, HooksFollowTheRenumbering)
+{
+	PatchMesh m = quadMesh({TQuad{{{0, 0}, {0, 1}, {1, 1}, {1, 0}}}, TQuad{{{1, 0}, {1, 1}, {2, 1}, {2, 0}}},
+							TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}}});
+	// The hooked vertex and its edge: the last vertex, and the edge of the last patch from (2, 1) to
+	// (3, 1), both numbered after what the first patch takes away.
+	const int vert = vertexAt(m, 3, 0), gone = vertexAt(m, 0, 0);
+	int edge = -1;
+	for (int e = 0; e < m.numEdges; ++e)
+	{
+		const Point3 a = m.verts[size_t(m.edges[size_t(e)].v1)].p, b = m.verts[size_t(m.edges[size_t(e)].v2)].p;
+		if ((a == Point3(2, 1, 0) && b == Point3(3, 1, 0)) || (b == Point3(2, 1, 0) && a == Point3(3, 1, 0)))
+			edge = e;
+	}
+	ASSERT_GE(edge, 0);
+	ASSERT_GT(vert, gone);
+	const Point3 ends[2] = {m.verts[size_t(m.edges[size_t(edge)].v1)].p, m.verts[size_t(m.edges[size_t(edge)].v2)].p};
+	m.hooks = {{vert, edge}, {gone, edge}};
+	const Point3 hooked = m.verts[size_t(vert)].p;
+	BitArray verts(m.numVerts), patches(m.numPatches);
+	patches.Set(0);
+	DeleteMeshParts(&m, nullptr, verts, patches);
+	ASSERT_EQ(m.numPatches, 2);
+	ASSERT_EQ(m.hooks.size(), 1u);
+	const PatchHook h = m.hooks[0];
+	ASSERT_GE(h.vert, 0);
+	ASSERT_LT(h.vert, m.numVerts);
+	EXPECT_LT(h.vert, vert);
+	EXPECT_EQ(m.verts[size_t(h.vert)].p, hooked);
+	ASSERT_GE(h.edge, 0);
+	ASSERT_LT(h.edge, m.numEdges);
+	const Point3 a = m.verts[size_t(m.edges[size_t(h.edge)].v1)].p, b = m.verts[size_t(m.edges[size_t(h.edge)].v2)].p;
+	EXPECT_TRUE((a == ends[0] && b == ends[1]) || (a == ends[1] && b == ends[0]));
+	// Fixing the hooks moves the hooked vertex alone.
+	const std::vector<Point3> before = vertPositions(m);
+	m.HookFixTopology();
+	for (int v = 0; v < m.numVerts; ++v)
+		if (v != h.vert)
+			EXPECT_EQ(m.verts[size_t(v)].p, before[size_t(v)]) << v;
+	EXPECT_LT((m.verts[size_t(h.vert)].p - (ends[0] + ends[1]) / 2.f).Length(), 1e-5f);
+}

@@ -362,11 +362,12 @@ TEST_F(COperationsTest, BevelModeRightClickInTheOutlineKeepsTheExtrusion)
 	INode* node = openOn(stripMesh(), EP_PATCH);
 	selectPatches(node, {0});
 	EPM_BevelCMode mode(Mod, Ip);
-	mode.proc(nullptr, MOUSE_POINT, 0, 0, IPoint2(100, 100));
-	mode.proc(nullptr, MOUSE_MOVE, 1, 0, IPoint2(100, 80));
-	mode.proc(nullptr, MOUSE_POINT, 1, 0, IPoint2(100, 80));
-	mode.proc(nullptr, MOUSE_MOVE, 2, 0, IPoint2(100, 70));
-	mode.proc(nullptr, MOUSE_ABORT, 2, 0, IPoint2(100, 70));
+	MouseCallBack& bevel = mode.eproc;
+	bevel.proc(nullptr, MOUSE_POINT, 0, 0, IPoint2(100, 100));
+	bevel.proc(nullptr, MOUSE_MOVE, 1, 0, IPoint2(100, 80));
+	bevel.proc(nullptr, MOUSE_POINT, 1, 0, IPoint2(100, 80));
+	bevel.proc(nullptr, MOUSE_MOVE, 2, 0, IPoint2(100, 70));
+	bevel.proc(nullptr, MOUSE_ABORT, 2, 0, IPoint2(100, 70));
 	EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Extrude"});
 	EXPECT_GT(mesh(node).numPatches, 2);
 	EXPECT_EQ(Mod->inExtrude, 0);
@@ -381,4 +382,92 @@ TEST_F(COperationsTest, UnbindWithoutVerticesPrompts)
 	Mod->DoUnbind();
 	EXPECT_EQ(lastPrompt(), "temp 2000 No vertices selected");
 	EXPECT_TRUE(theHold.UndoTexts().empty());
+}
+
+// A 2 x 2 patch with two unit patches against its edge at x = 2, and a 4 x 4 one with four.
+PatchMesh hookMesh()
+{
+	return quadMesh({TQuad{{{0, 0}, {0, 2}, {2, 2}, {2, 0}}}, TQuad{{{2, 0}, {2, 1}, {3, 1}, {3, 0}}},
+					 TQuad{{{2, 1}, {2, 2}, {3, 2}, {3, 1}}}});
+}
+PatchMesh tripleMesh()
+{
+	std::vector<TQuad> quads{TQuad{{{0, 0}, {0, 4}, {4, 4}, {4, 0}}}};
+	for (int y = 0; y < 4; ++y)
+		quads.push_back(TQuad{{{4, y}, {4, y + 1}, {5, y + 1}, {5, y}}});
+	return quadMesh(quads);
+}
+
+TEST_F(COperationsTest, BindModeShowsItsCursorOverAVertexAndDrawsAnXorLine)
+{
+	openOn(hookMesh(), EP_VERTEX);
+	// 50 pixels a unit, world (1.5, 1) in the middle: vertex (2, 1) at (125, 100).
+	Ip->GetActiveViewport()->SetView(200, 200, TransMatrix(Point3(-1.5f, -1, 0)), false, 50);
+	Ip->SetCommandMode(EditPatchMod::bindMode);
+	int points = 0;
+	MouseCallBack* mp = EditPatchMod::bindMode->MouseProc(&points);
+	const IPoint2 vertex(125, 100), empty(195, 195);
+	mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, vertex);
+	ASSERT_TRUE(VXUI::currentCursor().has_value());
+	EXPECT_EQ(VXUI::currentCursor()->Id, IDC_BIND_CUR);
+	EXPECT_EQ(VXUI::currentCursor()->Module, hInstance());
+	mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, empty);
+	EXPECT_NE(VXUI::currentCursor()->Id, IDC_BIND_CUR);
+	// A press on the vertex draws the line, a release on nothing erases it and binds nothing.
+	VXUI::clearDrawCalls();
+	EXPECT_TRUE(mp->proc(nullptr, MOUSE_POINT, 0, 0, vertex));
+	EXPECT_FALSE(mp->proc(nullptr, MOUSE_POINT, 1, 0, empty));
+	int xorLines = 0;
+	for (const VXUI::CDrawCall& c : VXUI::drawCalls())
+		xorLines += c.Op == "LineTo" && c.Rop == R2_XORPEN;
+	EXPECT_EQ(xorLines, 2);
+	EXPECT_TRUE(theHold.UndoTexts().empty());
+	// A press away from every vertex starts nothing.
+	EXPECT_FALSE(mp->proc(nullptr, MOUSE_POINT, 0, 0, empty));
+	EXPECT_EQ(Ip->ViewportsHeld(), 0);
+}
+
+TEST_F(COperationsTest, HookIsOnePatchChangeAndUnbindingOneOfATripleFreesAll)
+{
+	struct
+	{
+		PatchMesh Mesh;
+		int Kind;
+	} cases[] = {{hookMesh(), 0}, {tripleMesh(), 1}};
+	for (auto& c : cases)
+	{
+		SCOPED_TRACE(c.Kind);
+		INode* node = addNode(c.Mesh);
+		open(EP_VERTEX);
+		PatchMesh* m = cached(node);
+		const int seg = m->patches[0].edge[2];
+		const int x = c.Kind == 0 ? 2 : 4;
+		const int middle = vertexAt(*m, x, c.Kind == 0 ? 1 : 2);
+		const int mid0 = c.Kind == 0 ? -1 : vertexAt(*m, x, 1), mid1 = c.Kind == 0 ? -1 : vertexAt(*m, x, 3);
+		theHold.ClearStack();
+		Mod->DoAddHook(m, mid0, middle, mid1, seg, c.Kind);
+		EXPECT_EQ(theHold.UndoTexts(), std::vector<std::string>{"Patch Change"});
+		std::vector<int> bound{middle};
+		if (c.Kind == 1)
+			bound = {mid0, middle, mid1};
+		for (int v : bound)
+			EXPECT_TRUE(user(node).getUIVertex(v).Binding.bBound) << v;
+		ASSERT_TRUE(theHold.Undo());
+		for (int v : bound)
+			EXPECT_FALSE(user(node).getUIVertex(v).Binding.bBound) << v;
+		ASSERT_TRUE(theHold.Redo());
+		// Unbinding the middle vertex alone frees the whole group.
+		selectVertices(node, {middle});
+		Mod->DoUnbind();
+		for (int v : bound)
+			EXPECT_FALSE(user(node).getUIVertex(v).Binding.bBound) << v;
+		EXPECT_EQ(theHold.UndoTexts().back(), "Patch Change");
+		Ip->CloseModifier();
+		Ip->ResetScene();
+		theHold.ClearStack();
+		Mod = new EditPatchMod;
+		Added = false;
+		Nodes.clear();
+		Stacks.clear();
+	}
 }

@@ -247,3 +247,73 @@ TEST_F(CSelectTest, RightClickRemembersAnUnselectedPatchOnly)
 	EXPECT_EQ(Mod->rememberedType, -1);
 	EXPECT_EQ(Mod->RememberPatchAt(nullptr, IPoint2(199, 5)), 0); // nothing there
 }
+
+// In the extrude and bevel modes a press over the selection drives the procedure and any other
+// press selects; over the selection the cursor is the mode's transform cursor.
+TEST_F(CSelectTest, ExtrudeAndBevelModesExtrudeOverTheSelectionAndSelectElsewhere)
+{
+	struct
+	{
+		CommandMode* Mode;
+		int Cursor;
+		std::vector<std::string> Entries; // of the drive over the selection
+	} cases[] = {{EditPatchMod::extrudeMode, IDC_EXTRUDECUR, {"Extrude"}},
+				 {EditPatchMod::bevelMode, IDC_BEVELCUR, {"Extrude", "Bevel"}}};
+	Ip->SetSubObjectLevel(EP_PATCH);
+	const IPoint2 left(50, 100), right(150, 100); // patch 0, patch 1
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Cursor);
+		theHold.ClearStack();
+		cached(Node)->patchSel.ClearAll();
+		cached(Node)->patchSel.Set(0);
+		int points = 0;
+		MouseCallBack* mp = c.Mode->MouseProc(&points);
+		ASSERT_NE(mp, nullptr);
+		auto* sp = dynamic_cast<SelectionProcessor*>(mp);
+		ASSERT_NE(sp, nullptr);
+		const std::optional<VXUI::CCursor> cursor = VXUI::cursorOf(sp->GetTransformCursor());
+		ASSERT_TRUE(cursor.has_value());
+		EXPECT_EQ(cursor->Id, c.Cursor);
+		EXPECT_EQ(cursor->Module, hInstance());
+		EXPECT_EQ(cursor->Width, 32);
+		mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, left);
+		ASSERT_TRUE(VXUI::currentCursor().has_value());
+		EXPECT_EQ(VXUI::currentCursor()->Id, c.Cursor);
+		mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, right);
+		EXPECT_NE(VXUI::currentCursor()->Id, c.Cursor);
+
+		// Away from the selection: a click selects what it hits, nothing is extruded.
+		mp->proc(nullptr, MOUSE_POINT, 0, MOUSE_LBUTTON, right);
+		EXPECT_EQ(Mod->inExtrude, 0);
+		EXPECT_EQ(mp->proc(nullptr, MOUSE_POINT, 1, 0, right), FALSE);
+		EXPECT_EQ(result(Node)->patch.numPatches, 2);
+		EXPECT_FALSE(result(Node)->patch.patchSel[0]);
+		EXPECT_TRUE(result(Node)->patch.patchSel[1]);
+		theHold.ClearStack();
+
+		// Over it: the drag extrudes (and the bevel's second stage outlines).
+		mp->proc(nullptr, MOUSE_POINT, 0, MOUSE_LBUTTON, right);
+		EXPECT_EQ(Mod->inExtrude, 1);
+		mp->proc(nullptr, MOUSE_MOVE, 1, MOUSE_LBUTTON, IPoint2(150, 80));
+		mp->proc(nullptr, MOUSE_POINT, 1, 0, IPoint2(150, 80));
+		if (points == 3)
+		{
+			EXPECT_EQ(Mod->inBevel, 1);
+			mp->proc(nullptr, MOUSE_MOVE, 2, 0, IPoint2(150, 70));
+			mp->proc(nullptr, MOUSE_POINT, 2, 0, IPoint2(150, 70));
+		}
+		EXPECT_EQ(Mod->inExtrude, 0);
+		EXPECT_EQ(Mod->inBevel, 0);
+		EXPECT_GT(result(Node)->patch.numPatches, 2);
+		EXPECT_EQ(theHold.UndoTexts(), c.Entries);
+		// After the gesture a free move over the selection shows the transform cursor again.
+		mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, left);
+		mp->proc(nullptr, MOUSE_FREEMOVE, 0, 0, right);
+		EXPECT_EQ(VXUI::currentCursor()->Id, c.Cursor);
+		while (theHold.Undo())
+			;
+		EXPECT_EQ(result(Node)->patch.numPatches, 2);
+	}
+	EXPECT_EQ(Ip->ViewportsHeld(), 0);
+}

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "patch_edit_fixture.h"
 
@@ -201,13 +202,14 @@ TEST(PatchEditSubdivide, PropagationOverAStripOfThree)
 	EXPECT_TRUE(m == before);
 }
 
-TEST(PatchEditSubdivide, TriangleInFourWithDefaultUserData)
+// One triangle patch over three corners, its vectors on the thirds of its edges; raise lifts
+// vector 0 off the plane before the automatic interiors are made.
+PatchMesh triangleMesh(const Point3 (&corners)[3], float raise = 0)
 {
 	PatchMesh m;
 	m.setNumVerts(3);
 	m.setNumVecs(9);
 	m.setNumPatches(1);
-	const Point3 corners[3] = {Point3(0, 0, 0), Point3(3, 0, 0), Point3(0, 3, 0)};
 	Patch& t = m.patches[0];
 	t.SetType(PATCH_TRI);
 	for (int k = 0; k < 3; ++k)
@@ -218,11 +220,20 @@ TEST(PatchEditSubdivide, TriangleInFourWithDefaultUserData)
 		m.vecs[size_t(2 * k + 1)].p = b + (a - b) / 3.f;
 		t.v[k] = k, t.vec[2 * k] = 2 * k, t.vec[2 * k + 1] = 2 * k + 1, t.interior[k] = 6 + k;
 	}
-	ASSERT_TRUE(m.buildLinkages());
+	m.vecs[0].p.z += raise;
+	EXPECT_TRUE(m.buildLinkages());
 	m.computeInteriors();
+	return m;
+}
+
+const Point3 FarCorners[3] = {Point3(100, 100, 0), Point3(103, 100, 0), Point3(100, 103, 0)};
+
+TEST(PatchEditSubdivide, TriangleInFourWithDefaultUserData)
+{
+	PatchMesh m = triangleMesh(FarCorners);
 	FPatchMesh f(&m);
 	f.getUIPatch(0).Init(2, 2);
-	m.edgeSel.Set(t.edge[0]);
+	m.edgeSel.Set(m.patches[0].edge[0]);
 	SubdivideSelected(0, FALSE, &m, &f);
 	ASSERT_EQ(m.numPatches, 4);
 	EXPECT_EQ(m.numVerts, 6);
@@ -233,8 +244,70 @@ TEST(PatchEditSubdivide, TriangleInFourWithDefaultUserData)
 		EXPECT_EQ(m.patches[size_t(j)].type, PATCH_TRI);
 		EXPECT_TRUE(f.getUIPatch(j) == fresh) << j; // not told: a new patch record
 	}
-	for (const PatchVert& v : m.verts)
-		EXPECT_EQ(v.p.z, 0.f);
+	// A flat triangle away from the origin splits into pieces of its own plane and area.
+	auto inside = [](const Point3& p)
+	{ return p.z == 0.f && p.x >= 100.f - 1e-3f && p.x <= 103.f + 1e-3f && p.y >= 100.f - 1e-3f && p.y <= 103.f + 1e-3f; };
+	for (const Point3& p : vertPositions(m))
+		EXPECT_TRUE(inside(p)) << p.x << " " << p.y << " " << p.z;
+	for (const Point3& p : vecPositions(m))
+		EXPECT_TRUE(inside(p)) << p.x << " " << p.y << " " << p.z;
+}
+
+TEST(PatchEditSubdivide, TrianglePiecesWithManualInteriorsKeepTheSurface)
+{
+	PatchMesh m = triangleMesh(FarCorners, 0.9f);
+	m.patches[0].SetAuto(FALSE);
+	const Patch old = m.patches[0];
+	PatchMesh before = m;
+	m.patchSel.Set(0);
+	SubdivideSelected(1, FALSE, &m, nullptr);
+	ASSERT_EQ(m.numPatches, 4);
+	// The pieces' corners in the old patch's weights of corners 1 and 2 (u, w), in the order the
+	// split makes them.
+	const float piece[4][3][2] = {{{0.5f, 0}, {1, 0}, {0.5f, 0.5f}},
+								  {{0.5f, 0.5f}, {0, 1}, {0, 0.5f}},
+								  {{0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}},
+								  {{0, 0}, {0.5f, 0}, {0, 0.5f}}};
+	for (int j = 0; j < 4; ++j)
+	{
+		const Patch& p = m.patches[size_t(j)];
+		EXPECT_FALSE(p.IsAuto()) << j;
+		for (float u : {0.f, 0.2f, 0.5f})
+			for (float w : {0.f, 0.3f, 0.5f})
+			{
+				const float a = 1 - u - w;
+				const float ou = a * piece[j][0][0] + u * piece[j][1][0] + w * piece[j][2][0];
+				const float ow = a * piece[j][0][1] + u * piece[j][1][1] + w * piece[j][2][1];
+				const Point3 got = p.interp(&m, u, w), want = old.interp(&before, ou, ow);
+				EXPECT_TRUE(near(got, want, 2e-3f)) << j << " (" << u << ", " << w << "): " << got.x << " " << got.y
+													<< " " << got.z << " for " << want.x << " " << want.y << " " << want.z;
+			}
+	}
+}
+
+TEST(PatchEditSubdivide, TriangleSplitFormulasStayInAFlatPatchsPlane)
+{
+	const Point3 tilted[3] = {Point3(100, 100, 5), Point3(103, 100, 8), Point3(100, 103, 2)};
+	PatchMesh m = triangleMesh(tilted);
+	const Point3 n = Normalize(CrossProd(tilted[1] - tilted[0], tilted[2] - tilted[0]));
+	auto inPlane = [&](const Point3& p) { return std::fabs(DotProd(p - tilted[0], n)) < 1e-3f; };
+	for (const Point3& a : m.patches[0].aux)
+		EXPECT_TRUE(inPlane(a)) << a.x << " " << a.y << " " << a.z;
+	// The net lifts each edge: its middle point halves the edge's two vectors.
+	EXPECT_TRUE(near(m.patches[0].aux[1], (m.vecs[0].p + m.vecs[1].p) / 2.f));
+	Point3 out[3];
+	for (int a = 0; a < 3; ++a)
+	{
+		TriCornerPoints(&m, 0, a, out[0], out[1], out[2]);
+		for (const Point3& p : out)
+			EXPECT_TRUE(inPlane(p)) << a;
+		TriCornerInteriors(&m, 0, a, out[0], out[1], out[2]);
+		for (const Point3& p : out)
+			EXPECT_TRUE(inPlane(p)) << a;
+	}
+	TriCentreInteriors(&m, 0, out[0], out[1], out[2]);
+	for (const Point3& p : out)
+		EXPECT_TRUE(inPlane(p));
 }
 
 TEST(PatchEditSubdivide, SplitPointFormulas)

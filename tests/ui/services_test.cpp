@@ -77,6 +77,35 @@ TEST_F(UiTest, CursorsBitmapsAndImageLists)
 	EXPECT_FALSE(imageList(list));
 }
 
+TEST_F(UiTest, CursorAndBitmapTablesGiveSizesAndRefuseOtherIds)
+{
+	CModuleResources r;
+	r.Name = "with_tables";
+	r.Cursors = {{102, 32, 32, {15, 15}}};
+	r.Bitmaps = {{126, 192, 24}, {169, 192, 24}};
+	HINSTANCE m = registerModule(r);
+	const std::optional<CCursor> c = cursorOf(LoadCursorA(m, MAKEINTRESOURCE(102)));
+	ASSERT_TRUE(c);
+	EXPECT_EQ(c->Id, 102);
+	EXPECT_EQ(c->Width, 32);
+	EXPECT_EQ(c->HotSpot.x, 15);
+	EXPECT_EQ(c->HotSpot.y, 15);
+	EXPECT_EQ(LoadCursorA(m, MAKEINTRESOURCE(170)), nullptr);
+	EXPECT_EQ(LoadBitmapA(m, MAKEINTRESOURCE(127)), nullptr);
+	// A strip of eight 24-pixel images fills eight places of a 24-pixel list.
+	HIMAGELIST list = ImageList_Create(24, 23, ILC_MASK, 6, 0);
+	HBITMAP strip = LoadBitmapA(m, MAKEINTRESOURCE(126)), mask = LoadBitmapA(m, MAKEINTRESOURCE(169));
+	ASSERT_TRUE(bitmapOf(strip));
+	EXPECT_EQ(bitmapOf(strip)->Width, 192);
+	EXPECT_EQ(ImageList_Add(list, strip, mask), 0);
+	EXPECT_EQ(ImageList_GetImageCount(list), 8);
+	EXPECT_EQ(ImageList_Add(list, strip, mask), 8);
+	DeleteObject(strip);
+	EXPECT_FALSE(bitmapOf(strip));
+	DeleteObject(mask);
+	ImageList_Destroy(list);
+}
+
 TEST_F(UiTest, XorRubberBandIsRecorded)
 {
 	HWND w = CreateDialogParamA(Module, MAKEINTRESOURCE(PanelDialog), nullptr, CALLBACK_recording, 0);

@@ -174,6 +174,48 @@ public:
 	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
 };
 
+// The host's selection processor around a command mode's mouse procedure: a press over the
+// selection hands the gesture to that procedure, any other press selects (a click the closest
+// hit, a drag the hits of its box, Ctrl keeping the selection) and ends the gesture at its
+// release. Over the selection the cursor is the transform cursor.
+class VXHOST_API SelectionProcessor : public MouseCallBack
+{
+public:
+	SelectionProcessor(MouseCallBack* mc, IObjParam* ip) : _Proc(mc), _Ip(ip) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	virtual HCURSOR GetTransformCursor() = 0;
+	// Logs the hits at the point (type HITTYPE_POINT) or in the box of two points (HITTYPE_BOX)
+	// into the viewport's sub-object hit list; flags take SUBHIT_SELONLY and the like.
+	virtual void HitTest(HWND hwnd, ViewExp* vpt, IPoint2* p, int type, int flags) = 0;
+	// Selects the first logged hit (all: every logged hit), clearing the rest unless kept.
+	virtual void Select(ViewExp* vpt, BOOL all, BOOL keep) = 0;
+	virtual void ClearSelection() = 0;
+	// Whether the gesture under way went to the mouse procedure.
+	bool Forwarding() const { return _Forwarding; }
+
+protected:
+	bool overSelection(HWND hwnd, IPoint2 m);
+	MouseCallBack* _Proc;
+	IObjParam* _Ip;
+
+private:
+	bool _Forwarding = false;
+	IPoint2 _Press;
+};
+// A selection processor for a modifier's sub-objects: the modifier's hit test over its contexts,
+// its SelectSubComponent and ClearSelection at the current sub-object level.
+class VXHOST_API GenModSelectionProcessor : public SelectionProcessor
+{
+public:
+	GenModSelectionProcessor(MouseCallBack* mc, Modifier* mod, IObjParam* ip) : SelectionProcessor(mc, ip), _Mod(mod) {}
+	void HitTest(HWND hwnd, ViewExp* vpt, IPoint2* p, int type, int flags) override;
+	void Select(ViewExp* vpt, BOOL all, BOOL keep) override;
+	void ClearSelection() override;
+
+private:
+	Modifier* _Mod;
+};
+
 // A mouse event of a script: a press, drags and a release make a gesture.
 struct CMouseEvent
 {

@@ -167,7 +167,8 @@ VXHOST_API StdMat* NewDefaultStdMat();
 // A multi-material of ten empty slots, as the host makes one.
 VXHOST_API Mtl* NewDefaultMultiMtl();
 
-// Material ids of patches and multi-materials. The materials made are the caller's.
+// Material ids of patches and multi-materials. The materials made belong to the scene
+// (Interface::SceneMaterials).
 // Ids past the multi-material's slots wrap into them (a single material: all become 0).
 VXHOST_API void FitPatchIDsToMaterial(PatchMesh& patch, Mtl* mat);
 // The material itself when its slots cover every id, else a multi-material with enough slots
@@ -175,7 +176,8 @@ VXHOST_API void FitPatchIDsToMaterial(PatchMesh& patch, Mtl* mat);
 VXHOST_API Mtl* FitMaterialToPatchIDs(PatchMesh& patch, Mtl* mat);
 // A multi-material with m1's slots, then m2's from mat2Offset (m1's slot count).
 VXHOST_API Mtl* CombineMaterials(Mtl* m1, Mtl* m2, int& mat2Offset);
-// A multi-material of the slots the patches use, the ids renumbered to them.
+// Condenses a multi-material in place to the slots the patches use, in order of first use, the
+// ids renumbered to them; gives the material back. Another material is given back unchanged.
 VXHOST_API Mtl* CondenseMatAssignments(PatchMesh& patch, Mtl* baseMtl);
 // The attach options dialog: OK with the answer the test scripted (its options then set), else
 // cancelled.

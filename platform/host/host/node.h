@@ -25,7 +25,8 @@ public:
 	MSTR SubAnimName(int i) override;
 
 	const char* GetName() { return _Name.c_str(); }
-	void SetName(const char* n) { _Name = n ? n : ""; }
+	// While the hold is holding, a change of name or material puts a record that undoes it.
+	void SetName(const char* n);
 	INode* GetParentNode() { return _Parent; }
 	int NumberOfChildren() { return int(_Children.size()); }
 	INode* GetChildNode(int i);
@@ -58,7 +59,7 @@ public:
 	const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 
 	Mtl* GetMtl() { return _Mtl; }
-	void SetMtl(Mtl* m) { _Mtl = m; } // not owned: the scene keeps materials
+	void SetMtl(Mtl* m); // not owned: the scene keeps materials
 	// The viewport materials of the node: one per slot of a multi-material (an empty slot draws
 	// with the default), else one. The list stays in place until its count changes.
 	Material* Mtls();
@@ -90,6 +91,8 @@ public:
 	void MarkAsRoot() { _IsRoot = true; }
 	// Removes the child from this node and gives it back to the caller.
 	INode* ReleaseChild(INode* child);
+	// Expires when the node is destroyed: undo records that name a node hold it.
+	std::weak_ptr<int> Life() const { return _Life; }
 
 private:
 	std::string _Name;
@@ -107,6 +110,19 @@ private:
 		 _IsRoot = false;
 	DWORD_t _Wire = 0;
 	int _CVertMode = 0, _ShadeCVerts = 0, _CVertType = 0;
+	std::shared_ptr<int> _Life = std::make_shared<int>(0);
+};
+
+// A node named by an undo record: null once the node is gone.
+class VXHOST_API CNodeRef
+{
+public:
+	CNodeRef(INode* n = nullptr) : _Node(n), _Life(n ? n->Life() : std::weak_ptr<int>()) {}
+	INode* get() const { return _Life.expired() ? nullptr : _Node; }
+
+private:
+	INode* _Node;
+	std::weak_ptr<int> _Life;
 };
 
 #endif

@@ -90,7 +90,9 @@ public:
 	int vec[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
 	int interior[4] = {-1, -1, -1, -1};
 	int edge[4] = {-1, -1, -1, -1};
-	Point3 aux[9]; // a triangle's extra control points
+	// A triangle's quartic net besides its cubic vectors: its edges lifted to quartic, aux[3k] to
+	// aux[3k + 2] along edge k from corner k. Its interiors are the quartic's inner points.
+	Point3 aux[9];
 	DWORD_t smGroup = 1;
 	DWORD_t flags = PATCH_AUTO;
 	int aux1 = -1, aux2 = -1;
@@ -107,8 +109,9 @@ public:
 	BOOL IsAuto() const { return (flags & PATCH_AUTO) != 0; }
 	void SetHidden(BOOL on) { flags = on ? flags | PATCH_HIDDEN : flags & ~PATCH_HIDDEN; }
 	BOOL IsHidden() const { return (flags & PATCH_HIDDEN) != 0; }
-	// The surface at (u, v): the bicubic Bezier of the 16 control points for a quad, the cubic
-	// triangle for a triangle (u and v weigh corners 1 and 2). Bad indices give the origin.
+	// The surface at (u, v): the bicubic Bezier of the 16 control points for a quad, the quartic
+	// triangle of corners, lifted edges and interiors for a triangle (u and v weigh corners 1 and
+	// 2). Bad indices give the origin.
 	Point3 interp(PatchMesh* mesh, float u, float v) const;
 	bool operator==(const Patch& o) const;
 };
@@ -198,8 +201,12 @@ public:
 	// Edges, vertex and vector adjacency from the patches. FALSE, the mesh unchanged, when a
 	// patch names an element past the counts. An edge whose ends stay keeps its tracking integers.
 	BOOL buildLinkages(int patch = -1);
-	// The interiors of automatic patches: each completes the parallelogram at its corner.
+	// The interiors of automatic patches: a quad's each complete the parallelogram at its corner;
+	// a triangle's are the quartic inner points of the cubic whose centre is the mean of its
+	// corners' parallelogram points. Then every triangle's aux net (computeAux).
 	void computeInteriors();
+	// Lifts every triangle's edges into its aux net.
+	void computeAux();
 	void ApplyConstraints(BOOL selOnly = FALSE);
 	void InvalidateGeomCache() { _CacheValid = false; }
 	void InvalidateMesh() { _CacheValid = false; }
@@ -262,6 +269,10 @@ public:
 	void Bevel(float amount, int smoothStart, int smoothEnd);
 	// Moves each hooked vertex to the middle of its edge; hooks naming nothing go.
 	void HookFixTopology();
+	// After the vertices were renumbered (vertTo: old index to new, -1 gone) and the linkages
+	// rebuilt: each hook takes its vertex's new index and the edge that now joins its old edge's
+	// ends (oldEdges: the edges before). A hook whose vertex or edge went is dropped.
+	void RenumberHooks(const std::vector<int>& vertTo, const std::vector<PatchEdge>& oldEdges);
 	// Hits of vertices, vectors, patches or edges (SUBHIT_PATCH_*) in the region, through the
 	// window's transform and view; back faces are passed over while it culls them. A vector hit
 	// is remembered in hitVec.

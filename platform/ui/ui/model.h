@@ -83,6 +83,19 @@ struct CToolBarTemplate
 	std::vector<UINT> Commands;
 };
 
+// Cursor and bitmap resources: an id, a size in pixels and, for a cursor, its hot spot.
+struct CCursorResource
+{
+	int Id = 0;
+	int Width = 32, Height = 32;
+	POINT HotSpot{};
+};
+struct CBitmapResource
+{
+	int Id = 0;
+	int Width = 0, Height = 0;
+};
+
 // A library's resources: templates, string table, version and file name.
 struct CModuleResources
 {
@@ -95,6 +108,10 @@ struct CModuleResources
 	std::vector<CToolBarTemplate> ToolBars = {};
 	std::vector<int> Icons = {};
 	std::optional<std::array<WORD, 4>> ProductVersion = {}; // none: the file version
+	// A module that lists cursors (or bitmaps) loads only those; one without a list loads any id
+	// without a size.
+	std::vector<CCursorResource> Cursors = {};
+	std::vector<CBitmapResource> Bitmaps = {};
 };
 VXUI_API const CToolBarTemplate* findToolBar(HINSTANCE module, int id);
 
@@ -300,13 +317,19 @@ VXUI_API size_t pendingMessages();
 VXUI_API void setKeyState(int key, bool down);
 VXUI_API void setCursorPos(POINT pt);
 
-// Cursors: (module, id); a null module is the system's.
+// Cursors: (module, id); a null module is the system's. A cursor from a module's table has its
+// size and hot spot.
 struct CCursor
 {
 	HINSTANCE Module = nullptr;
 	int Id = 0;
+	int Width = 0, Height = 0;
+	POINT HotSpot{};
 };
 VXUI_API std::optional<CCursor> currentCursor();
+VXUI_API std::optional<CCursor> cursorOf(HCURSOR cursor);
+// A loaded bitmap's resource (size 0 x 0 when its module lists none).
+VXUI_API std::optional<CBitmapResource> bitmapOf(HBITMAP bitmap);
 
 // Common dialogs. Answers are taken in order; with none left the dialog is cancelled (or fails,
 // if asked), writing its text to standard error.

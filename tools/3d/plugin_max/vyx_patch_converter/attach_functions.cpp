@@ -92,9 +92,7 @@ void doAttach(INode* nodeDest, PatchMesh* patchDest, FPatchMesh* fpatchDest, INo
 			if (const int id = patchDest->getPatchMtlIndex(i); id >= slots)
 				patchDest->setPatchMtlIndex(i, id % slots);
 		FitPatchIDsToMaterial(*patchSrc, m2);
-		Mtl* combined = CombineMaterials(m1, m2, offset);
-		// The scene keeps its materials.
-		ip->SceneMaterials().emplace_back(combined);
+		Mtl* combined = CombineMaterials(m1, m2, offset); // the scene's
 		assignMaterial(nodeDest, patchDest, fpatchDest, combined);
 	}
 	else if (m2 && !m1)

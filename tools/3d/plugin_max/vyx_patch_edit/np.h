@@ -306,27 +306,75 @@ private:
 };
 // A vertical drag of the mouse as an amount: up positive, down negative.
 float DragAmount(ViewExp* vpt, IPoint2 press, IPoint2 m);
+// The viewport procedures of an extrusion (press, drag, release) and of a bevel (press, drag the
+// extrusion, click, drag the outline, click).
+class EPM_ExtrudeMouseProc : public MouseCallBack
+{
+public:
+	EPM_ExtrudeMouseProc(EditPatchMod* mod, IObjParam* ip) : pobj(mod), ip(ip) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	EditPatchMod* pobj;
+	IObjParam* ip;
+	IPoint2 om;
+};
+class EPM_BevelMouseProc : public MouseCallBack
+{
+public:
+	EPM_BevelMouseProc(EditPatchMod* mod, IObjParam* ip) : pobj(mod), ip(ip) {}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	EditPatchMod* pobj;
+	IObjParam* ip;
+	IPoint2 om;
+};
+// The host's selection processor around them: a press over the selection drives the procedure,
+// another press selects.
+class EPM_ExtrudeSelectionProcessor : public GenModSelectionProcessor
+{
+public:
+	EPM_ExtrudeSelectionProcessor(EPM_ExtrudeMouseProc* mc, EditPatchMod* mod, IObjParam* ip);
+	HCURSOR GetTransformCursor() override;
+};
+class EPM_BevelSelectionProcessor : public GenModSelectionProcessor
+{
+public:
+	EPM_BevelSelectionProcessor(EPM_BevelMouseProc* mc, EditPatchMod* mod, IObjParam* ip);
+	HCURSOR GetTransformCursor() override;
+};
 class EPM_ExtrudeCMode : public EPM_CommandMode
 {
 public:
-	EPM_ExtrudeCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE) {}
-	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	EPM_ExtrudeCMode(EditPatchMod* mod, IObjParam* ip)
+		: EPM_CommandMode(mod, ip, CID_EP_EXTRUDE, IDC_EP_EXTRUDE), eproc(mod, ip), mouseProc(&eproc, mod, ip)
+	{
+	}
+	MouseCallBack* MouseProc(int* numPoints) override
+	{
+		if (numPoints)
+			*numPoints = 2;
+		return &mouseProc;
+	}
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override { return mouseProc.proc(hwnd, msg, point, flags, m); }
 	void ExitMode() override;
-	IPoint2 om;
+	EPM_ExtrudeMouseProc eproc;
+	EPM_ExtrudeSelectionProcessor mouseProc;
 };
 class EPM_BevelCMode : public EPM_CommandMode
 {
 public:
-	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip) : EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL) {}
+	EPM_BevelCMode(EditPatchMod* mod, IObjParam* ip)
+		: EPM_CommandMode(mod, ip, CID_EP_BEVEL, IDC_EP_BEVEL), eproc(mod, ip), mouseProc(&eproc, mod, ip)
+	{
+	}
 	MouseCallBack* MouseProc(int* numPoints) override
 	{
 		if (numPoints)
 			*numPoints = 3;
-		return this;
+		return &mouseProc;
 	}
-	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override;
+	int proc(HWND hwnd, int msg, int point, int flags, IPoint2 m) override { return mouseProc.proc(hwnd, msg, point, flags, m); }
 	void ExitMode() override;
-	IPoint2 om;
+	EPM_BevelMouseProc eproc;
+	EPM_BevelSelectionProcessor mouseProc;
 };
 
 // Selection helpers: hidden elements out of a level's selection; a selection set to a named set
@@ -383,6 +431,8 @@ struct CPatchOperation
 	bool Topology = true;
 	// Off when the caller left a hold open for the operation to accept.
 	bool OwnHold = true;
+	// The undo record of each node: its selections alone (PatchSelRestore), or the whole mesh.
+	bool SelectionRecord = false;
 };
 
 // Adds a patch of type (3 or 4) on each selected open edge; with postWeld the new vertices that

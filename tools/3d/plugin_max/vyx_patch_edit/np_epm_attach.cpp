@@ -338,9 +338,14 @@ int EditPatchMod::DoAttach(INode* node, PatchMesh* attPatch, FPatchMesh* attUser
 	theHold.Accept(text(IDS_TH_ATTACH, "Attach"));
 	if (m1 && condense)
 	{
+		// The node's material is condensed in place; the stored mesh takes the new ids.
 		FPatchMesh* f2 = nullptr;
 		if (PatchMesh* again = d->TempData(this)->GetPatch(t, f2))
+		{
+			d->PrepareChange(again);
 			m1 = CondenseMatAssignments(*again, m1);
+			d->CommitChange(again, f2, FALSE);
+		}
 	}
 	clearLocalDataFlags(c.List, PMD_DONE);
 	NotifyDependents(FOREVER, PART_TOPO | PART_GEOM, REFMSG_CHANGE);

@@ -45,7 +45,8 @@ void EditPatchMod::RunOperation(const CPatchOperation& op)
 		{
 			qualified = true;
 			if (theHold.Holding())
-				theHold.Put(new PatchRestore(d, this, patch, fpatch, op.Label));
+				theHold.Put(op.SelectionRecord ? static_cast<RestoreObj*>(new PatchSelRestore(d, this, patch))
+											   : new PatchRestore(d, this, patch, fpatch, op.Label));
 			if (op.Work(*patch, fpatch))
 			{
 				changed = true;
@@ -202,6 +203,7 @@ int renumbered(const std::vector<int>& to, int i)
 void DeleteMeshParts(PatchMesh* patch, FPatchMesh* userData, BitArray& vertexSet, BitArray& patchSet)
 {
 	const int np = patch->numPatches, nv = patch->numVerts, nc = patch->numVecs;
+	const std::vector<PatchEdge> oldEdges = patch->edges; // what the hooks name
 	vertexSet.SetSize(nv, TRUE);
 	patchSet.SetSize(np, TRUE);
 	auto kept = [&](int p) { return !patchSet[p]; };
@@ -366,6 +368,7 @@ void DeleteMeshParts(PatchMesh* patch, FPatchMesh* userData, BitArray& vertexSet
 	for (int i : keptPatchSel)
 		patch->patchSel.Set(i);
 	patch->buildLinkages();
+	patch->RenumberHooks(vertTo, oldEdges);
 	patch->edgeSel.SetSize(patch->numEdges, TRUE);
 }
 

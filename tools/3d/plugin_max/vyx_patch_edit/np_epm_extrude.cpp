@@ -161,7 +161,7 @@ void EditPatchMod::FinishBevel(TimeValue, int accept)
 		theHold.SuperCancel();
 }
 
-int EPM_ExtrudeCMode::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
+int EPM_ExtrudeMouseProc::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 {
 	const TimeValue t = ip->GetTime();
 	ViewExp* vpt = ip->GetViewport(hwnd);
@@ -198,13 +198,35 @@ int EPM_ExtrudeCMode::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 	return TRUE;
 }
 
+EPM_ExtrudeSelectionProcessor::EPM_ExtrudeSelectionProcessor(EPM_ExtrudeMouseProc* mc, EditPatchMod* mod, IObjParam* ip)
+	: GenModSelectionProcessor(mc, mod, ip)
+{
+}
+
+EPM_BevelSelectionProcessor::EPM_BevelSelectionProcessor(EPM_BevelMouseProc* mc, EditPatchMod* mod, IObjParam* ip)
+	: GenModSelectionProcessor(mc, mod, ip)
+{
+}
+
+HCURSOR EPM_ExtrudeSelectionProcessor::GetTransformCursor()
+{
+	static HCURSOR cursor = LoadCursorA(hInstance(), MAKEINTRESOURCE(IDC_EXTRUDECUR));
+	return cursor;
+}
+
+HCURSOR EPM_BevelSelectionProcessor::GetTransformCursor()
+{
+	static HCURSOR cursor = LoadCursorA(hInstance(), MAKEINTRESOURCE(IDC_BEVELCUR));
+	return cursor;
+}
+
 void EPM_ExtrudeCMode::ExitMode()
 {
 	showButton(FALSE);
 	setSpinner(IDC_EP_EXTRUDESPINNER, 0);
 }
 
-int EPM_BevelCMode::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
+int EPM_BevelMouseProc::proc(HWND hwnd, int msg, int point, int, IPoint2 m)
 {
 	const TimeValue t = ip->GetTime();
 	ViewExp* vpt = ip->GetViewport(hwnd);

@@ -272,38 +272,22 @@ void EditPatchMod::SetSmoothFlags(int flag)
 
 void EditPatchMod::SelectByMat(int id, BOOL clear)
 {
-	if (!ip)
-		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
-	theHold.Begin();
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		d->BeginEdit(t);
-		FPatchMesh* f = nullptr;
-		PatchMesh* m = d->TempData(this)->GetPatch(t, f);
-		if (!m)
-			continue;
-		if (theHold.Holding())
-			theHold.Put(new PatchSelRestore(d, this, m));
-		if (clear)
-			m->patchSel.ClearAll();
-		for (int p = 0; p < m->numPatches; ++p)
-			if (m->getPatchMtlIndex(p) == id)
-				m->patchSel.Set(p);
-		d->CommitChange(m, f, FALSE);
-		d->flags |= PMD_DONE;
-		d->tempData->Invalidate(PART_SELECT, TRUE);
-	}
+	CPatchOperation op([](PatchMesh&) { return true; }, "",
+					   [=](PatchMesh& m, FPatchMesh*)
+					   {
+						   if (clear)
+							   m.patchSel.ClearAll();
+						   for (int p = 0; p < m.numPatches; ++p)
+							   if (m.getPatchMtlIndex(p) == id)
+								   m.patchSel.Set(p);
+						   return true;
+					   },
+					   PART_SELECT, text(IDS_TH_SELECTBYMATID, "Select By Material ID"), "");
+	op.Topology = false;
+	op.AlwaysAccept = true;
+	op.SelectionRecord = true;
+	RunOperation(op);
 	SelectionChanged();
-	theHold.Accept(text(IDS_TH_SELECTBYMATID, "Select By Material ID"));
-	clearLocalDataFlags(c.List, PMD_DONE);
-	NotifyDependents(FOREVER, PART_SELECT, REFMSG_CHANGE);
-	ip->RedrawViews(t, REDRAW_NORMAL);
 }
 
 // The sub-material interface, one context at a time.

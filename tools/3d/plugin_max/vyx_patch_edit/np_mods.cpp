@@ -69,8 +69,16 @@ VXUI::CModuleResources resources()
 				 {IDS_TH_NUMPATCHSEL, "%d Patches Selected"}};
 	const DWORD child = WS_CHILD | WS_VISIBLE;
 	r.Version = std::array<WORD, 4>{1, 0, 0, 1};
+	r.Cursors = {{IDC_BIND_CUR, 32, 32, {0, 0}},
+				 {IDC_EXTRUDECUR, 32, 32, {15, 15}},
+				 {IDC_BEVELCUR, 32, 32, {15, 15}},
+				 {IDC_ATTACH_CUR, 32, 32, {0, 0}}};
+	// The level toolbar's strip of eight 24 x 24 images and its mask.
+	r.Bitmaps = {{IDB_SELTYPES, 192, 24}, {IDB_SELMASK, 192, 24}};
 	r.Dialogs.push_back({IDD_EDPATCH_SELECT, "", child, 108, 120, "MS Sans Serif", 8,
 						 {CControlTemplate{IDC_SELTYPE, VXUI::KindToolbar, "", 0, 4, 4, 100, 18},
+						  CControlTemplate{-1, VXUI::KindButton, "Filter", BS_GROUPBOX, 2, 20, 104, 18},
+						  CControlTemplate{-1, VXUI::KindButton, "Named Selections:", BS_GROUPBOX, 2, 54, 104, 20},
 						  CControlTemplate{IDC_FILTVERTS, VXUI::KindButton, "Vertices", BS_AUTOCHECKBOX | WS_TABSTOP, 4, 26, 48, 10},
 						  CControlTemplate{IDC_FILTVECS, VXUI::KindButton, "Vectors", BS_AUTOCHECKBOX | WS_TABSTOP, 56, 26, 48, 10},
 						  CControlTemplate{IDC_LOCK_HANDLES, VXUI::KindButton, "Lock Handles", BS_AUTOCHECKBOX | WS_TABSTOP, 4, 40, 100, 10},
@@ -126,6 +134,21 @@ VXUI::CModuleResources resources()
 		y += 14;
 	};
 	const char* button = VXUI::KindButton;
+	// A group box around the rows made since it opened.
+	int groupTop = 0;
+	const char* groupCaption = nullptr;
+	auto group = [&](const char* caption)
+	{
+		if (groupCaption)
+		{
+			ops.push_back(CControlTemplate{-1, button, groupCaption, BS_GROUPBOX, 2, groupTop - 2, 104, y - groupTop + 2});
+			y += 4;
+		}
+		groupCaption = caption;
+		groupTop = y;
+		if (caption)
+			y += 8;
+	};
 	const DWORD check = BS_AUTOCHECKBOX | WS_TABSTOP, radio = BS_AUTORADIOBUTTON | WS_TABSTOP;
 	auto spinnerRow = [&](const char* label, int edit, int spin)
 	{
@@ -133,13 +156,16 @@ VXUI::CModuleResources resources()
 			 CControlTemplate{edit, VXUI::KindCustEdit, "", WS_TABSTOP, 54, 0, 34, 10},
 			 CControlTemplate{spin, VXUI::KindSpinner, "", 0, 90, 0, 8, 10}});
 	};
+	group("Surface");
 	spinnerRow("View Steps:", IDC_STEPS, IDC_STEPSSPINNER);
 	spinnerRow("Render Steps:", IDC_STEPS_RENDER, IDC_STEPSRENDERSPINNER);
 	row({CControlTemplate{IDC_SHOW_INTERIOR_FACES, button, "Show Interior Edges", check, 4, 0, 100, 10}});
 	row({CControlTemplate{IDC_TILEMODE, button, "Tiled mode", check, 4, 0, 100, 10}});
+	group("Tiles");
 	spinnerRow("Tile Steps:", IDC_TILESTEPS, IDC_TILESTEPSSPINNER);
 	spinnerRow("Transitions:", IDC_TRANSITION, IDC_TRANSITIONSPINNER);
 	row({CControlTemplate{IDC_KEEP_MAPPING, button, "Keep mapping", check, 4, 0, 100, 10}});
+	group("Topology");
 	row({CControlTemplate{IDC_ADDTRI, cust, "Add Tri", WS_TABSTOP, 4, 0, 48, 12},
 		 CControlTemplate{IDC_ADDQUAD, cust, "Add Quad", WS_TABSTOP, 56, 0, 48, 12}});
 	row({CControlTemplate{IDC_WELD, cust, "Weld", WS_TABSTOP, 4, 0, 48, 12},
@@ -156,10 +182,12 @@ VXUI::CModuleResources resources()
 		 CControlTemplate{IDC_UNHIDE, cust, "Unhide All", WS_TABSTOP, 56, 0, 48, 12}});
 	row({CControlTemplate{IDC_EP_TURN, cust, "Turn CCW", WS_TABSTOP, 4, 0, 48, 12},
 		 CControlTemplate{IDC_EP_TURN2, cust, "Turn CW", WS_TABSTOP, 56, 0, 48, 12}});
+	group("Subdivision");
 	row({CControlTemplate{IDC_SUBDIVIDE, cust, "Subdivide", WS_TABSTOP, 4, 0, 48, 12},
 		 CControlTemplate{IDC_PROPAGATE, button, "Propagate", check, 56, 0, 48, 10}});
 	row({CControlTemplate{IDC_BIND, cust, "Bind", WS_TABSTOP, 4, 0, 48, 12},
 		 CControlTemplate{IDC_UNBIND, cust, "Unbind", WS_TABSTOP, 56, 0, 48, 12}});
+	group("Extrude && Bevel");
 	row({CControlTemplate{IDC_EP_EXTRUDE, cust, "Extrude", WS_TABSTOP, 4, 0, 48, 12},
 		 CControlTemplate{IDC_EP_BEVEL, cust, "Bevel", WS_TABSTOP, 56, 0, 48, 12}});
 	spinnerRow("Extrusion:", IDC_EP_EXTRUDEEDIT, IDC_EP_EXTRUDESPINNER);
@@ -173,6 +201,7 @@ VXUI::CModuleResources resources()
 	for (int i = 0; i < 3; ++i)
 		row({CControlTemplate{IDC_EP_SM_SMOOTH + i, button, smooth[i], radio, 4, 0, 48, 10},
 			 CControlTemplate{IDC_EP_SM_SMOOTH2 + i, button, smooth[i], radio, 56, 0, 48, 10}});
+	group(nullptr);
 	r.Dialogs.push_back({IDD_EDPATCH_OPS, "", child, 108, y + 4, "MS Sans Serif", 8, ops});
 	// Surface Properties: material id, the 32 smoothing groups, tile counts.
 	std::vector<CControlTemplate> surf{

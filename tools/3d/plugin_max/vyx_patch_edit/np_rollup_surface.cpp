@@ -236,76 +236,43 @@ DWORD_t EditPatchMod::GetUsedSmoothBits()
 
 void EditPatchMod::SelectBySmoothGroup(DWORD_t bits, BOOL clear)
 {
-	if (!ip)
-		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
-	theHold.Begin();
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		d->BeginEdit(t);
-		FPatchMesh* f = nullptr;
-		PatchMesh* m = d->TempData(this)->GetPatch(t, f);
-		d->flags |= PMD_DONE;
-		if (!m)
-			continue;
-		if (theHold.Holding())
-			theHold.Put(new PatchSelRestore(d, this, m));
-		if (clear)
-			m->patchSel.ClearAll();
-		for (int p = 0; p < m->numPatches; ++p)
-			if (m->patches[size_t(p)].smGroup & bits)
-				m->patchSel.Set(p);
-		d->CommitChange(m, f, FALSE);
-		d->tempData->Invalidate(PART_SELECT, TRUE);
-	}
+	CPatchOperation op([](PatchMesh&) { return true; }, "",
+					   [=](PatchMesh& m, FPatchMesh*)
+					   {
+						   if (clear)
+							   m.patchSel.ClearAll();
+						   for (int p = 0; p < m.numPatches; ++p)
+							   if (m.patches[size_t(p)].smGroup & bits)
+								   m.patchSel.Set(p);
+						   return true;
+					   },
+					   PART_SELECT, text(IDS_TH_SELECTBYSMOOTH, "Select By Smooth Groups"), "");
+	op.Topology = false;
+	op.AlwaysAccept = true;
+	op.SelectionRecord = true;
+	RunOperation(op);
 	SelectionChanged();
-	theHold.Accept(text(IDS_TH_SELECTBYSMOOTH, "Select By Smooth Groups"));
-	clearLocalDataFlags(c.List, PMD_DONE);
-	NotifyDependents(FOREVER, PART_SELECT, REFMSG_CHANGE);
-	ip->RedrawViews(t, REDRAW_NORMAL);
 }
 
 void EditPatchMod::SetSelSmoothBits(DWORD_t bits, DWORD_t which)
 {
-	if (!ip)
-		return;
-	const TimeValue t = ip->GetTime();
-	CModContexts c;
-	clearLocalDataFlags(c.List, PMD_DONE);
-	theHold.Begin();
-	for (int i = 0; i < c.List.Count(); ++i)
-	{
-		EditPatchData* d = c.data(i);
-		if (!d || (d->flags & PMD_DONE))
-			continue;
-		d->BeginEdit(t);
-		FPatchMesh* f = nullptr;
-		PatchMesh* m = d->TempData(this)->GetPatch(t, f);
-		d->flags |= PMD_DONE;
-		if (!m)
-			continue;
-		if (theHold.Holding())
-			theHold.Put(new PatchRestore(d, this, m, f, "SetSelSmoothBits"));
-		for (int p = 0; p < m->numPatches; ++p)
-			if (m->patchSel[p])
-			{
-				DWORD_t& g = m->patches[size_t(p)].smGroup;
-				g = (g & ~which) | (bits & which);
-			}
-		d->CommitChange(m, f, FALSE);
-		d->tempData->Invalidate(PART_SELECT, TRUE);
-	}
+	CPatchOperation op([](PatchMesh&) { return true; }, "SetSelSmoothBits",
+					   [=](PatchMesh& m, FPatchMesh*)
+					   {
+						   for (int p = 0; p < m.numPatches; ++p)
+							   if (m.patchSel[p])
+							   {
+								   DWORD_t& g = m.patches[size_t(p)].smGroup;
+								   g = (g & ~which) | (bits & which);
+							   }
+						   return true;
+					   },
+					   PART_TOPO, text(IDS_TH_ASSIGNSMOOTH, "Assign Smooth Group"), "");
+	op.Topology = false;
+	op.AlwaysAccept = true;
+	RunOperation(op);
 	SelectionChanged();
-	theHold.Accept(text(IDS_TH_ASSIGNSMOOTH, "Assign Smooth Group"));
-	clearLocalDataFlags(c.List, PMD_DONE);
-	NotifyDependents(FOREVER, PART_TOPO, REFMSG_CHANGE);
 	InvalidateSurfaceUI();
-	ip->RedrawViews(t, REDRAW_NORMAL);
 }
 
 void EditPatchMod::SetSurfDlgEnables()

@@ -10,19 +10,6 @@
 using namespace VXMISC;
 using namespace VX3D;
 
-namespace
-{
-int tileSetOf(const CTileBank& bank, int tile)
-{
-	if (tile < 0 || tile >= bank.getTileCount())
-		return -1;
-	int tileSet, number;
-	CTileBank::TTileType kind;
-	bank.getTileXRef(tile, tileSet, number, kind);
-	return tileSet;
-}
-} // namespace
-
 bool EPM_PaintMouseProc::PropagateBorder(EPM_PaintTile* tile, TTileSet& visited, const CTileBank& bank,
                                          const EPM_PaintMeshList& meshList, CLandscape* land,
                                          CVyxPatchChanger& changer, std::vector<CRollbackRecord>& rollback,
@@ -153,22 +140,7 @@ bool EPM_PaintMouseProc::PropagateBorder(EPM_PaintTile* tile, TTileSet& visited,
 		return false;
 
 	std::vector<tileSetIndex> layers;
-	for (int v = 0; v < 4; ++v)
-	{
-		vxassertmsg(corners[v].TileSet != -1, ("nCorner[v].TileSet!=-1"));
-		bool listed = false;
-		for (const tileSetIndex& l : layers)
-		{
-			if (l == corners[v])
-				listed = true;
-			else if (l.TileSet == corners[v].TileSet && ((l.Rotate - corners[v].Rotate) & 3) == 2)
-				return false;
-		}
-		if (!listed)
-			layers.push_back(corners[v]);
-	}
-	std::sort(layers.begin(), layers.end());
-	if (layers.size() > 3)
+	if (!mergeCorners(corners, layers, "nCorner[v].TileSet!=-1"))
 		return false;
 
 	// The plain tile, kept in its group when it stays in its tile set.

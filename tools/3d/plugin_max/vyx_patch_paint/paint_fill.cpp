@@ -25,16 +25,6 @@ void patchTiles(const EPM_PaintMeshList& meshList, int mesh, int patch, int& nU,
 	nV = 1 << std::clamp(f.getUIPatch(patch).Log2TilesV, 0, 4);
 }
 
-int tileSetOf(const CTileBank& bank, int tile)
-{
-	if (tile < 0 || tile >= bank.getTileCount())
-		return -1;
-	int tileSet, number;
-	CTileBank::TTileType kind;
-	bank.getTileXRef(tile, tileSet, number, kind);
-	return tileSet;
-}
-
 } // namespace
 
 void CFillPatch::fillTile(int mesh, int patch, const EPM_PaintMeshList& meshList, int tileSet, int rotation,

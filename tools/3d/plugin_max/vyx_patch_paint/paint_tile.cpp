@@ -21,17 +21,6 @@ namespace
 
 constexpr int BankEdge[4] = {CTileBorder::left, CTileBorder::bottom, CTileBorder::right, CTileBorder::top};
 
-// The tile set of a bank tile, -1 when the tile is outside the bank or no set holds it.
-int tileSetOf(const CTileBank& bank, int tile)
-{
-	if (tile < 0 || tile >= bank.getTileCount())
-		return -1;
-	int tileSet, number;
-	CTileBank::TTileType kind;
-	bank.getTileXRef(tile, tileSet, number, kind);
-	return tileSet;
-}
-
 int log2TilesU(const FPatchMesh& fmesh, int patch)
 {
 	if (patch < 0 || patch >= fmesh.getUIPatchSize())
@@ -545,22 +534,7 @@ bool EPM_PaintMouseProc::cornerBuild(EPM_PaintTile* tile, int tileSet, int rotat
 		if (!has[v])
 			finalCorner[v] = tileSetIndex{tileSet, rotation};
 	std::vector<tileSetIndex> layers;
-	for (int v = 0; v < 4; ++v)
-	{
-		vxassertmsg(finalCorner[v].TileSet != -1, ("finalCorner[v].TileSet!=-1"));
-		bool listed = false;
-		for (const tileSetIndex& l : layers)
-		{
-			if (l == finalCorner[v])
-				listed = true;
-			else if (l.TileSet == finalCorner[v].TileSet && ((l.Rotate - finalCorner[v].Rotate) & 3) == 2)
-				return false;
-		}
-		if (!listed)
-			layers.push_back(finalCorner[v]);
-	}
-	std::sort(layers.begin(), layers.end());
-	if (layers.size() > 3)
+	if (!mergeCorners(finalCorner, layers, "finalCorner[v].TileSet!=-1"))
 		return false;
 	tileDesc d;
 	FetchTileDesc(tile->Mesh, tile->tile, d, meshList, land);

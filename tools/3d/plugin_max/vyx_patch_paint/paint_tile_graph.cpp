@@ -109,6 +109,37 @@ int EPM_PaintTile::getDoubleStepRotate(int e) const
 	return rotate[e] + voisins[e]->rotate[(e + rotate[e]) & 3];
 }
 
+int tileSetOf(const VX3D::CTileBank& bank, int tile)
+{
+	if (tile < 0 || tile >= bank.getTileCount())
+		return -1;
+	int tileSet, number;
+	VX3D::CTileBank::TTileType kind;
+	bank.getTileXRef(tile, tileSet, number, kind);
+	return tileSet;
+}
+
+bool mergeCorners(const tileSetIndex corners[4], std::vector<tileSetIndex>& layers, const char* assertion)
+{
+	layers.clear();
+	for (int v = 0; v < 4; ++v)
+	{
+		vxassertmsg(corners[v].TileSet != -1, ("%s", assertion));
+		bool listed = false;
+		for (const tileSetIndex& l : layers)
+		{
+			if (l == corners[v])
+				listed = true;
+			else if (l.TileSet == corners[v].TileSet && ((l.Rotate - corners[v].Rotate) & 3) == 2)
+				return false;
+		}
+		if (!listed)
+			layers.push_back(corners[v]);
+	}
+	std::sort(layers.begin(), layers.end());
+	return layers.size() <= 3;
+}
+
 bool tileSetIndex::operator<(const tileSetIndex& o) const
 {
 	if (TileSet < o.TileSet)

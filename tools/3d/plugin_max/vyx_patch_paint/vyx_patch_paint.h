@@ -75,6 +75,13 @@ public:
 	bool operator<(const tileSetIndex& o) const;
 };
 
+// The tile set of a bank tile, -1 when the tile is outside the bank or no set holds it.
+int tileSetOf(const VX3D::CTileBank& bank, int tile);
+// The layers of a tile from its four corners, each value once, sorted; false when one tile set is
+// held two quarter turns apart or more than three values remain. Every corner must have a tile
+// set: assertion is the text reported when one has none.
+bool mergeCorners(const tileSetIndex corners[4], std::vector<tileSetIndex>& layers, const char* assertion);
+
 // One visible scene node that instances a painted patch object.
 class EPM_PaintMesh
 {
