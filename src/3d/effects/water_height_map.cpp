@@ -448,7 +448,7 @@ void CWaterHeightMap::updateUserPos()
 	_Y = _NewY;
 }
 
-void CWaterHeightMap::serial(IStream& f)
+void CWaterHeightMap::serial(IStream& f, uint64* bankCells)
 {
 	f.xmlPushBegin("WaterHeightMap");
 	f.xmlSetAttrib("NAME");
@@ -464,6 +464,12 @@ void CWaterHeightMap::serial(IStream& f)
 		// Refused before the maps are allocated.
 		if (size <= 4 || size > MaxSize)
 			throw EInvalidDataStream(f, "CWaterHeightMap: bad grid size");
+		if (bankCells)
+		{
+			*bankCells += 4 * uint64(size) * size;
+			if (*bankCells > MaxBankCells)
+				throw EInvalidDataStream(f, "CWaterHeightMap: the bank's maps are too large");
+		}
 		setSize(size);
 	}
 	f.xmlSerial(_Damping, "DAMPING");
@@ -476,6 +482,9 @@ void CWaterHeightMap::serial(IStream& f)
 		f.xmlSerial(_WaveIntensity, "WAVE_INTENSITY");
 		f.xmlSerial(_WavePeriod, "WAVE_PERIOD");
 		f.xmlSerial(_WaveImpulsionRadius, "WAVE_IMPULSION_RADIUS");
+		// The waves disturb discs of that radius.
+		if (f.isReading() && _WaveImpulsionRadius == 0)
+			throw EInvalidDataStream(f, "CWaterHeightMap: waves without a radius");
 		f.xmlSerial(_BorderWaves, "BORDER_WAVES");
 		f.xmlSerial(_PropagationTime, "PROPAGATION_TIME");
 		f.xmlPop();
