@@ -357,6 +357,8 @@ public:
 	// lightmaps, Far0, Far1 and the vegetation.
 	void render(const VXMISC::CVector& refineCenter, const VXMISC::CVector& frontVector, const VXMISC::CPlane pyramid[4],
 	            bool doTileAddPass = false);
+	// Called when the scene profiles its render: the landscape adds nothing.
+	void reportRenderProfile() {}
 	// Render passes of the far textures, tiles and tile lightmaps.
 	enum TTileBitmap
 	{
