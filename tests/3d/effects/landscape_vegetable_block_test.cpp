@@ -263,7 +263,7 @@ TEST_F(LandscapeVegetation, SwitchingOnGivesEveryDrawnBlockItsVegetation)
 	EXPECT_EQ(drawn(2), 0u);
 	EXPECT_EQ(blocks(1), 0u);
 
-	Land.enableVegetable(true);
+	Land.setVegetableEnabled(true);
 	EXPECT_TRUE(Land.isVegetableActive());
 	EXPECT_EQ(blocks(1), 4u);
 	EXPECT_EQ(blocks(2), 0u);
@@ -279,7 +279,7 @@ TEST_F(LandscapeVegetation, SwitchingOnGivesEveryDrawnBlockItsVegetation)
 	EXPECT_EQ(blocks(1), 4u);
 	EXPECT_EQ(groups(), 0u);
 
-	Land.enableVegetable(false);
+	Land.setVegetableEnabled(false);
 	EXPECT_EQ(blocks(1), 0u);
 	EXPECT_EQ(Land.getVegetableBlockList().size(), 0);
 	EXPECT_EQ(Land.getVegetableManager().getActiveClipBlockList().size(), 0);
@@ -289,7 +289,7 @@ TEST_F(LandscapeVegetation, SwitchingOnGivesEveryDrawnBlockItsVegetation)
 // with its last one.
 TEST_F(LandscapeVegetation, BlocksFollowTheTilesDrawn)
 {
-	Land.enableVegetable(true);
+	Land.setVegetableEnabled(true);
 	ASSERT_TRUE(Land.removeZone(1));
 	addGrass(1, 0.f);
 	EXPECT_EQ(blocks(1), 0u);
