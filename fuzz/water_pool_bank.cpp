@@ -1,5 +1,6 @@
 // A .wpf water pool bank read into the pool manager, then written back.
 #include "fuzz_target.h"
+#include "vyx/3d/water_height_map.h"
 #include "vyx/3d/water_pool_manager.h"
 
 using namespace VXMISC;
@@ -38,6 +39,18 @@ void writeSeeds(CFuzzSeeds& seeds)
 	CMemStream bank;
 	mgr.serial(bank);
 	seeds.add(bank);
+	mgr.reset();
+
+	// Two pools of the largest grid: near the bound on a bank's maps, still read.
+	s.GridSize = CWaterHeightMap::MaxSize;
+	for (uint32 id : {1u, 2u})
+	{
+		s.PoolId = id;
+		mgr.createWaterPool(s);
+	}
+	CMemStream large;
+	mgr.serial(large);
+	seeds.add(large);
 	mgr.reset();
 }
 

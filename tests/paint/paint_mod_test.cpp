@@ -465,11 +465,11 @@ TEST_F(PaintMod, LightSetupMakesOneModelPerLight)
 	scene.initDefaultRoots();
 	VX3D::CLandscape land;
 	land.init();
-	land.setDLMMaxAttEnd(30.f);
+	land.setDynamicLightMaxRange(30.f);
 	CPaintLight lights;
 	lights.build(Ip);
 	lights.setup(land, scene);
-	EXPECT_FLOAT_EQ(land.getDLMMaxAttEnd(), 1000.f);
+	EXPECT_FLOAT_EQ(land.getDynamicLightMaxRange(), 1000.f);
 	EXPECT_TRUE(scene.isLightingSystemEnabled());
 	EXPECT_EQ(scene.getLightTrav().getNumPointLightModels(), 0u);
 

@@ -57,6 +57,8 @@ public:
 	// The slices of the box in place, top first.
 	void drawSlices(CMaterial& material);
 	void setup2DRendering();
+	// Shows the density atlas in the screen's corner, for debugging.
+	void debugDrawDensity();
 
 	double _Elapsed = 0.;
 	double _Duration = 0.;

@@ -251,14 +251,14 @@ public:
 	                               std::vector<CPointLightInfluence>& pointLightList) const;
 	void fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const;
 	// Box queries through the patch grid.
-	void addTrianglesInBBox(const VXMISC::CAABBox& bbox, std::vector<CTrianglePatch>& triangles,
-	                        VXMISC::uint8 tileTessLevel);
-	void addPatchBlocksInBBox(const VXMISC::CAABBox& bbox, std::vector<CPatchBlockIdent>& blocks);
+	void collectTrianglesInBox(const VXMISC::CAABBox& bbox, std::vector<CTrianglePatch>& triangles,
+	                           VXMISC::uint8 tileTessLevel);
+	void collectPatchBlocksInBox(const VXMISC::CAABBox& bbox, std::vector<CPatchBlockIdent>& blocks);
 	// The tile triangles (two per tile, at the surface with noise) of the patches whose sphere
 	// meets the box's; with faceSplit only those that meet the box.
 	void buildCollideFaces(const VXMISC::CAABBoxExt& bbox, std::vector<VXMISC::CTriangle>& faces, bool faceSplit);
 	void buildCollideFaces(VXMISC::sint zoneId, VXMISC::sint patch, std::vector<VXMISC::CTriangle>& faces);
-	void getTessellationLeaves(std::vector<const CTessFace*>& leaves) const;
+	void collectTessellationLeaves(std::vector<const CTessFace*>& leaves) const;
 	CQuadGrid<CPatchIdentEx>& getPatchGrid() { return _PatchGrid; }
 
 	// Frame update.
@@ -329,12 +329,12 @@ public:
 	CTextureDLM* getDynamicLightmap() { return _DynamicLightmap; }
 	// The dynamic-lightmap contexts of the patches, and the frame's dynamic point lights on them.
 	CTessList<CPatchDLMContext>& getPatchDLMContextList() { return _PatchDLMContextList; }
-	void computeDynamicLighting(const std::vector<CPointLight*>& pls);
+	void applyDynamicLights(const std::vector<CPointLight*>& pls);
 	// The texture's bytes and the contexts'.
 	VXMISC::uint getDLMMemoryLoad() const;
 	// Below 1 becomes 1.
-	void setDLMMaxAttEnd(float maxAttEnd) { _DLMMaxRange = std::max(maxAttEnd, 1.f); }
-	float getDLMMaxAttEnd() const { return _DLMMaxRange; }
+	void setDynamicLightMaxRange(float maxAttEnd) { _DLMMaxRange = std::max(maxAttEnd, 1.f); }
+	float getDynamicLightMaxRange() const { return _DLMMaxRange; }
 	void setVegetableDLMColor(const VXMISC::CRGBA& c) { _DLMVegetationColor = c; }
 	const VXMISC::CRGBA& getVegetableDLMColor() const { return _DLMVegetationColor; }
 	const VXMISC::CRGBA* getStaticLightTable() const { return _StaticLightTable; }
@@ -357,6 +357,8 @@ public:
 	// lightmaps, Far0, Far1 and the vegetation.
 	void render(const VXMISC::CVector& refineCenter, const VXMISC::CVector& frontVector, const VXMISC::CPlane pyramid[4],
 	            bool doTileAddPass = false);
+	// Called when the scene profiles its render: the landscape adds nothing.
+	void reportRenderProfile() {}
 	// Render passes of the far textures, tiles and tile lightmaps.
 	enum TTileBitmap
 	{
@@ -406,12 +408,12 @@ public:
 	// The ring of patches that have tess blocks, walked by the near-lightmap refresh.
 	void linkPatchToNearUL(CPatch* patch);
 	void unlinkPatchFromNearUL(CPatch* patch);
-	CPatch* getNearULRoot() const { return _ULRootNearPatch; }
+	CPatch* getNearULRoot() const { return _ULNearCursor; }
 
 	bool isVegetableActive() const { return _VegetationEnabled && _DriverSupportsVegetation; }
 	bool isVegetableEnabled() const { return _VegetationEnabled; }
 	// Vegetation: switching on makes every patch's vegetable blocks, off deletes them.
-	void enableVegetable(bool enable);
+	void setVegetableEnabled(bool enable);
 	void loadVegetableTexture(const std::string& textureFileName);
 	void setupVegetableLighting(const VXMISC::CRGBA& ambient, const VXMISC::CRGBA& diffuse,
 	                            const VXMISC::CVector& directionalLight);
@@ -424,13 +426,13 @@ public:
 	// The current density rebuilds nothing; another one rebuilds every patch's blocks.
 	void setVegetableDensity(float density);
 	float getVegetableDensity() const;
-	void setupColorsFromTileFlags(const VXMISC::CRGBA colors[4]);
+	void colourTilesByVegetableState(const VXMISC::CRGBA colors[4]);
 
 	// Shadows cast onto the landscape, and collisions with the faces that receive them.
-	void receiveShadowMap(IDriver* drv, CShadowMap* shadowMap, const VXMISC::CVector& casterPos,
-	                      const CMaterial& shadowMat, const VXMISC::CVector& pzb);
-	float getCameraCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, float radius, bool cone);
-	float getRayCollision(const VXMISC::CVector& start, const VXMISC::CVector& end);
+	void renderReceivedShadow(IDriver* drv, CShadowMap* shadowMap, const VXMISC::CVector& casterPos,
+	                          const CMaterial& shadowMat, const VXMISC::CVector& pzb);
+	float getShadowReceiverCollision(const VXMISC::CVector& start, const VXMISC::CVector& end, float radius, bool cone);
+	float getShadowReceiverRayCollision(const VXMISC::CVector& start, const VXMISC::CVector& end);
 
 	// Tile textures: loaded on first use, shared by file name, passes shared by texture pair.
 	void flushTiles(IDriver* drv, VXMISC::uint32 tileStart, VXMISC::uint32 nbTiles);
@@ -452,17 +454,17 @@ public:
 
 	// Gradual relighting of the far and near lightmaps: a fraction freq of all their pixels a
 	// second, spread over the frames.
-	void setUpdateLightingFrequency(float freq) { _ULFrequency = std::max(freq, 0.f); }
-	float getUpdateLightingFrequency() const { return _ULFrequency; }
-	void updateLighting(double time);
-	void updateLightingAll();
-	void updateLightingFar(float ratio);
-	void updateLightingNear(float ratio);
+	void setUpdateLightingFrequency(float freq) { _ULRate = std::max(freq, 0.f); }
+	float getUpdateLightingFrequency() const { return _ULRate; }
+	void advanceLighting(double time);
+	void updateAllLighting();
+	void spreadFarLighting(float ratio);
+	void spreadNearLighting(float ratio);
 	VXMISC::uint getDynamicLightingMemoryLoad() const { return getDLMMemoryLoad(); }
 	// The zones' named point lights: animated-light indices, factors, and their removal.
-	void initAnimatedLightIndex(const CScene& scene);
+	void bindAnimatedLights(const CScene& scene);
 	void updateLightingFactors(const CScene& scene);
-	void removeAllPointLights();
+	void clearPointLights();
 	void setPointLightFactor(const CScene& scene) { updateLightingFactors(scene); }
 	// The shared index array of a pass: sized and locked by init, drawn and unlocked by draw.
 	static void initPassTriArray(CPatchRdrPass& pass, VXMISC::uint32 numIndexes);
@@ -555,7 +557,7 @@ private:
 	VXMISC::CSmartPtr<CTextureGroup> _FarTextureGroup;
 	CHeightField _HeightField;
 	// Relighting.
-	float _ULFrequency = 0.f;
+	float _ULRate = 0.f;
 	bool _ULPrecTimeInit = false;
 	double _ULPrecTime = 0;
 	double _ULTime = 0;
@@ -572,7 +574,7 @@ private:
 	VXMISC::sint32 _ULTotalNearPixels = 0;
 	VXMISC::sint32 _NumTileLightMaps = 0;
 	std::vector<ITileCallback*> _TileCallbacks;
-	CPatch* _ULRootNearPatch = nullptr;
+	CPatch* _ULNearCursor = nullptr;
 	VXMISC::sint32 _ULNearCurrentTessBlockId = 0;
 };
 

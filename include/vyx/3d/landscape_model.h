@@ -30,7 +30,7 @@ public:
 	void traverseClip() override;
 	// Joins the render traversal's landscape list (and the shadow receivers when receiving).
 	void traverseRender() override;
-	void profileRender() override {}
+	void profileRender() override { Landscape.reportRenderProfile(); }
 	void getReceiverBBox(VXMISC::CAABBox& bbox) override;
 	void receiveShadowMap(CShadowMap* shadowMap, const VXMISC::CVector& casterPos, const CMaterial& shadowMat) override;
 	const VXMISC::CMatrix& getReceiverRenderWorldMatrix() const override { return _RenderWorldMatrix; }

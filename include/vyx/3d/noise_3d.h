@@ -10,6 +10,8 @@
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
+#include "vyx/misc/uv.h"
+#include "vyx/misc/vector.h"
 #include "vyx/misc/vector_2f.h"
 
 namespace VX3D
@@ -36,6 +38,9 @@ public:
 	// replaces the quads not flushed yet.
 	void drawGrid(uint32 nbw, uint32 nbh, uint32 w, uint32 h, float uStart, float vStart, float wStart, float du,
 	              float dv, float dw, float intensity);
+	// Appends one quad with those corners showing the noise at depth frac(w), its texture
+	// coordinates taken in one slice of the atlas.
+	void drawSlice(const VXMISC::CVector (&corners)[4], const VXMISC::CUV (&uvs)[4], float w, float intensity);
 	// Draws the quads given since the last flush, additively.
 	void flush();
 
@@ -52,6 +57,12 @@ public:
 	const CMaterial* getMaterial() const { return _Material.get(); }
 
 private:
+	// One cell's quad (two slices on two stages) or two quads (one slice each) from vertex
+	// first, at depth frac(depth).
+	void appendCell(CVertexBufferReadWrite& vba, uint32 first, const VXMISC::CVector (&corners)[4],
+	                const VXMISC::CUV (&uvs)[4], float depth, float intensity);
+	uint32 verticesPerCell() const { return _TwoStages ? 4 : 8; }
+
 	uint32 _Width = 0, _Height = 0, _Depth = 0;
 	uint32 _NbSliceW = 0, _NbSliceH = 0;
 	// Owned by the texture.

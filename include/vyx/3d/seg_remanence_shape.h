@@ -45,8 +45,8 @@ public:
 	void setCorner(uint corner, const VXMISC::CVector& value);
 	const VXMISC::CVector& getCorner(uint corner) const;
 	// The texture unrolls along the trail when it starts and rolls up when it stops.
-	void setTextureShifting(bool on = true);
-	bool getTextureShifting() const { return _TextureShifting; }
+	void setShiftTexture(bool on = true);
+	bool getShiftTexture() const { return ShiftTexture; }
 	// Once, with a name: the instances animate the shape's material under it.
 	void setAnimatedMaterial(const std::string& name);
 	std::string getAnimatedMaterialName() const { return _AnimatedMat ? _AnimatedMat->Name : std::string(); }
@@ -75,7 +75,7 @@ private:
 	void copyFrom(const CSegRemanenceShape& other);
 
 	bool _MatDirty = true;
-	bool _TextureShifting = true;
+	bool ShiftTexture = true;
 	uint32 _NumSlices = 8;
 	float _SliceTime = 0.05f;
 	float _RollUpRatio = 1.f;

@@ -17,6 +17,7 @@ namespace VX3D
 using VXMISC::sint32;
 using VXMISC::uint;
 using VXMISC::uint32;
+using VXMISC::uint64;
 using VXMISC::uint8;
 
 class CWaterHeightMap : public UWaterHeightMap
@@ -24,6 +25,9 @@ class CWaterHeightMap : public UWaterHeightMap
 public:
 	// Largest grid side a record may ask for: three maps of 4 x size x size floats.
 	static constexpr uint32 MaxSize = 1024;
+	// Largest total of map cells (4 x size x size per pool) that the records of one bank may ask
+	// for together: four pools of the largest size.
+	static constexpr uint64 MaxBankCells = 4 * 4 * uint64(MaxSize) * MaxSize;
 
 	CWaterHeightMap() = default;
 
@@ -78,7 +82,9 @@ public:
 	void clearArea(uint map, sint32 x, sint32 y, sint32 width, sint32 height);
 	void makeCpy(uint map, uint32 dX, uint32 dY, uint32 sX, uint32 sY, uint32 width, uint32 height);
 
-	void serial(VXMISC::IStream& f);
+	// Reading a record of a bank, bankCells holds the map cells of the bank's records read before;
+	// the record is refused before its maps are made when it would take them past MaxBankCells.
+	void serial(VXMISC::IStream& f, uint64* bankCells = nullptr);
 
 	std::string Name;
 

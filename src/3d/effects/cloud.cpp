@@ -421,4 +421,32 @@ void CCloud::drawBillboard(CCamera*)
 	}
 }
 
+void CCloud::debugDrawDensity()
+{
+	if (!_Driver || !_VolumeTextures || !_VolumeTextures->SliceAtlas)
+		return;
+	static CMaterial density = [] {
+		CMaterial m;
+		m.initUnlit();
+		m.texEnvOpRGB(0, CMaterial::Replace);
+		m.texEnvArg0RGB(0, CMaterial::Texture, CMaterial::SrcColor);
+		m.setZFunc(CMaterial::ZAlways);
+		m.setZWrite(false);
+		m.setDoubleSided(true);
+		m.setBlend(false);
+		return m;
+	}();
+	CTextureMem& atlas = *_VolumeTextures->SliceAtlas;
+	setup2DRendering();
+	_Driver->setFrustum(0.f, 1.f, 0.f, 1.f, -1.f, 1.f, false);
+	const float w = float(atlas.getWidth()) / 800.f, h = float(atlas.getHeight()) / 600.f;
+	const CVector corners[4] = {CVector(0.f, 0.f, 0.f), CVector(w, 0.f, 0.f), CVector(w, h, 0.f), CVector(0.f, h, 0.f)};
+	setQuad(corners);
+	setQuadUV(0.f, 0.f, 1.f, 1.f);
+	density.setTexture(0, &atlas);
+	drawQuad(density);
+	// The material outlives the scape: it keeps no texture.
+	density.setTexture(0, nullptr);
+}
+
 } // namespace VX3D

@@ -95,55 +95,78 @@ void CCloudNoise3D::init(uint32 w, uint32 h, uint32 d)
 	_Material->setZWrite(false);
 }
 
+void CCloudNoise3D::appendCell(CVertexBufferReadWrite& vba, uint32 first, const CVector (&corners)[4],
+                               const CUV (&uvs)[4], float depth, float intensity)
+{
+	const float p = frac(depth);
+	const uint32 s = std::min(uint32(float(_Depth) * p), _Depth - 1);
+	const uint32 s1 = s + 1 == _Depth ? 0 : s + 1;
+	const float a = 1.f - frac(float(_Depth) * p);
+	uint32 v = first;
+	const auto quad = [&](uint32 slice, uint32 slice1, uint8 alpha) {
+		for (uint32 k = 0; k < 4; ++k, ++v)
+		{
+			vba.setVertexCoord(v, corners[k]);
+			vba.setTexCoord(v, 0, uvs[k].u + _Offsets[slice].x, uvs[k].v + _Offsets[slice].y);
+			if (_TwoStages)
+				vba.setTexCoord(v, 1, uvs[k].u + _Offsets[slice1].x, uvs[k].v + _Offsets[slice1].y);
+			vba.setColor(v, CRGBA(255, 255, 255, alpha));
+		}
+	};
+	if (_TwoStages)
+		quad(s, s1, uint8(a * 255));
+	else
+	{
+		quad(s, s, uint8(a * 255 * intensity));
+		quad(s1, s1, uint8(intensity * (1 - a) * 255));
+	}
+}
+
 void CCloudNoise3D::drawGrid(uint32 nbw, uint32 nbh, uint32 w, uint32 h, float uStart, float vStart, float wStart,
                              float du, float dv, float dw, float intensity)
 {
 	_NbVertices = 0;
 	if (!_Texture || nbw == 0 || nbh == 0)
 		return;
-	const uint32 perCell = _TwoStages ? 4 : 8;
-	const uint32 count = nbw * nbh * perCell;
+	const uint32 count = nbw * nbh * verticesPerCell();
 	if (_VertexBuffer.getNumVertices() < count)
 		_VertexBuffer.setNumVertices(count);
 
 	const float uLow = uStart / float(_NbSliceW), vLow = vStart / float(_NbSliceH);
 	const float uHigh = (uStart + du) / float(_NbSliceW), vHigh = (vStart + dv) / float(_NbSliceH);
+	const CUV uvs[4] = {CUV(uLow, vLow), CUV(uHigh, vLow), CUV(uHigh, vHigh), CUV(uLow, vHigh)};
 	if (_TwoStages)
 		_Intensity = intensity;
 
 	CVertexBufferReadWrite vba;
 	_VertexBuffer.lock(vba);
-	uint32 v = 0;
 	for (uint32 i = 0; i < nbh; ++i)
 		for (uint32 j = 0; j < nbw; ++j)
 		{
-			const float p = frac(wStart + float(j + i * nbw) * dw / float(nbw * nbh));
-			uint32 s = std::min(uint32(float(_Depth) * p), _Depth - 1);
-			const uint32 s1 = s + 1 == _Depth ? 0 : s + 1;
-			const float a = 1.f - frac(float(_Depth) * p);
 			const CVector corners[4] = {CVector(float(j * w), float(i * h), 0.f), CVector(float((j + 1) * w), float(i * h), 0.f),
 			                            CVector(float((j + 1) * w), float((i + 1) * h), 0.f),
 			                            CVector(float(j * w), float((i + 1) * h), 0.f)};
-			const float us[4] = {uLow, uHigh, uHigh, uLow}, vs[4] = {vLow, vLow, vHigh, vHigh};
-			const auto quad = [&](uint32 slice, uint32 slice1, uint8 alpha) {
-				for (uint32 k = 0; k < 4; ++k, ++v)
-				{
-					vba.setVertexCoord(v, corners[k]);
-					vba.setTexCoord(v, 0, us[k] + _Offsets[slice].x, vs[k] + _Offsets[slice].y);
-					if (_TwoStages)
-						vba.setTexCoord(v, 1, us[k] + _Offsets[slice1].x, vs[k] + _Offsets[slice1].y);
-					vba.setColor(v, CRGBA(255, 255, 255, alpha));
-				}
-			};
-			if (_TwoStages)
-				quad(s, s1, uint8(a * 255));
-			else
-			{
-				quad(s, s, uint8(a * 255 * intensity));
-				quad(s1, s1, uint8(intensity * (1 - a) * 255));
-			}
+			appendCell(vba, (j + i * nbw) * verticesPerCell(), corners, uvs,
+			           wStart + float(j + i * nbw) * dw / float(nbw * nbh), intensity);
 		}
 	_NbVertices = count;
+}
+
+void CCloudNoise3D::drawSlice(const CVector (&corners)[4], const CUV (&uvs)[4], float w, float intensity)
+{
+	if (!_Texture)
+		return;
+	const uint32 first = _NbVertices;
+	if (_VertexBuffer.getNumVertices() < first + verticesPerCell())
+		_VertexBuffer.setNumVertices(first + verticesPerCell());
+	const CUV scaled[4] = {CUV(uvs[0].u * _ScaleW, uvs[0].v * _ScaleH), CUV(uvs[1].u * _ScaleW, uvs[1].v * _ScaleH),
+	                       CUV(uvs[2].u * _ScaleW, uvs[2].v * _ScaleH), CUV(uvs[3].u * _ScaleW, uvs[3].v * _ScaleH)};
+	if (_TwoStages)
+		_Intensity = intensity;
+	CVertexBufferReadWrite vba;
+	_VertexBuffer.lock(vba);
+	appendCell(vba, first, corners, scaled, w, intensity);
+	_NbVertices = first + verticesPerCell();
 }
 
 void CCloudNoise3D::flush()

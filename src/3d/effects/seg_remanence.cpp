@@ -105,7 +105,7 @@ void CSegRemanence::start()
 void CSegRemanence::restart()
 {
 	CSegRemanenceShape* shape = trailShape();
-	if (shape && !shape->getTextureShifting())
+	if (shape && !shape->getShiftTexture())
 		_UnrollRatio = 1.f;
 	else if (!_Stopping)
 		_UnrollRatio = 0.f;

@@ -54,7 +54,7 @@ void CSegRemanenceShape::copyFrom(const CSegRemanenceShape& other)
 {
 	_AnimatedMat = other._AnimatedMat ? new CMeshBase::CMaterialBase(*other._AnimatedMat) : nullptr;
 	_MatDirty = other._MatDirty;
-	_TextureShifting = other._TextureShifting;
+	ShiftTexture = other.ShiftTexture;
 	_NumSlices = other._NumSlices;
 	_SliceTime = other._SliceTime;
 	_RollUpRatio = other._RollUpRatio;
@@ -90,9 +90,9 @@ void CSegRemanenceShape::setMaterial(const CMaterial& mat)
 	_MatDirty = true;
 }
 
-void CSegRemanenceShape::setTextureShifting(bool on)
+void CSegRemanenceShape::setShiftTexture(bool on)
 {
-	_TextureShifting = on;
+	ShiftTexture = on;
 	_MatDirty = true;
 }
 
@@ -206,7 +206,7 @@ void CSegRemanenceShape::serial(IStream& f)
 		throw EStream(f, "CSegRemanenceShape: bad corner count");
 	_Mat.serial(f);
 	_BBox.serial(f);
-	f.serial(_TextureShifting);
+	f.serial(ShiftTexture);
 	CMeshBase::CMaterialBase* animated = _AnimatedMat.getPtr();
 	if (f.isReading())
 	{

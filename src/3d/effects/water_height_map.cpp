@@ -264,20 +264,19 @@ void CWaterHeightMap::perturbate(sint32 x, sint32 y, sint32 radius, float intens
 	const sint64 originX = blockOrigin(_X);
 	const sint64 originY = blockOrigin(_Y);
 	const sint64 s2 = 2 * sint64(_Size);
-	// Cells beyond the buffer are skipped: the loops never run further than it.
-	const sint64 r = std::min<sint64>(radius, s2 + 1);
+	// The offsets inside both the disc's square and the buffer: the loops never leave either.
+	const sint64 iFirst = std::max<sint64>(1 - sint64(radius), originX - x);
+	const sint64 iLast = std::min<sint64>(sint64(radius) - 1, originX + s2 - 1 - x);
+	const sint64 jFirst = std::max<sint64>(1 - sint64(radius), originY - y);
+	const sint64 jLast = std::min<sint64>(sint64(radius) - 1, originY + s2 - 1 - y);
 	float* next = _Maps[(_CurrMap + 1) % 3].data();
 	const float fr = float(radius);
-	for (sint64 i = -r + 1; i < r; ++i)
+	for (sint64 i = iFirst; i <= iLast; ++i)
 	{
 		const sint64 bx = sint64(x) + i - originX;
-		if (bx < 0 || bx >= s2)
-			continue;
-		for (sint64 j = -r + 1; j < r; ++j)
+		for (sint64 j = jFirst; j <= jLast; ++j)
 		{
 			const sint64 by = sint64(y) + j - originY;
-			if (by < 0 || by >= s2)
-				continue;
 			const float d = (fr - std::sqrt(float(i * i + j * j))) / fr;
 			next[bx + by * s2] = d < fr ? intensity * std::cos(d * Pi * 0.5f) : 0.f;
 		}
@@ -449,7 +448,7 @@ void CWaterHeightMap::updateUserPos()
 	_Y = _NewY;
 }
 
-void CWaterHeightMap::serial(IStream& f)
+void CWaterHeightMap::serial(IStream& f, uint64* bankCells)
 {
 	f.xmlPushBegin("WaterHeightMap");
 	f.xmlSetAttrib("NAME");
@@ -465,6 +464,12 @@ void CWaterHeightMap::serial(IStream& f)
 		// Refused before the maps are allocated.
 		if (size <= 4 || size > MaxSize)
 			throw EInvalidDataStream(f, "CWaterHeightMap: bad grid size");
+		if (bankCells)
+		{
+			*bankCells += 4 * uint64(size) * size;
+			if (*bankCells > MaxBankCells)
+				throw EInvalidDataStream(f, "CWaterHeightMap: the bank's maps are too large");
+		}
 		setSize(size);
 	}
 	f.xmlSerial(_Damping, "DAMPING");
@@ -477,6 +482,9 @@ void CWaterHeightMap::serial(IStream& f)
 		f.xmlSerial(_WaveIntensity, "WAVE_INTENSITY");
 		f.xmlSerial(_WavePeriod, "WAVE_PERIOD");
 		f.xmlSerial(_WaveImpulsionRadius, "WAVE_IMPULSION_RADIUS");
+		// The waves disturb discs of that radius.
+		if (f.isReading() && _WaveImpulsionRadius == 0)
+			throw EInvalidDataStream(f, "CWaterHeightMap: waves without a radius");
 		f.xmlSerial(_BorderWaves, "BORDER_WAVES");
 		f.xmlSerial(_PropagationTime, "PROPAGATION_TIME");
 		f.xmlPop();

@@ -144,7 +144,7 @@ void CLandscape::init()
 	_FarPassMaterial.texEnvArg1RGB(1, CMaterial::Previous, CMaterial::SrcColor);
 	_TilePassMaterial.initUnlit();
 	_PatchGrid.create(128, 16.f);
-	_ULRootNearPatch = nullptr;
+	_ULNearCursor = nullptr;
 	_ULNearCurrentTessBlockId = 0;
 }
 
@@ -782,17 +782,17 @@ void CLandscape::notifyTileRemoved(sint64 tileId)
 
 void CLandscape::linkPatchToNearUL(CPatch* patch)
 {
-	if (!_ULRootNearPatch)
-		_ULRootNearPatch = patch;
+	if (!_ULNearCursor)
+		_ULNearCursor = patch;
 	else
-		patch->linkBeforeNearUL(_ULRootNearPatch);
+		patch->linkBeforeNearUL(_ULNearCursor);
 }
 
 void CLandscape::unlinkPatchFromNearUL(CPatch* patch)
 {
-	if (patch == _ULRootNearPatch)
+	if (patch == _ULNearCursor)
 	{
-		_ULRootNearPatch = patch->getNextNearUL() == patch ? nullptr : patch->getNextNearUL();
+		_ULNearCursor = patch->getNextNearUL() == patch ? nullptr : patch->getNextNearUL();
 		_ULNearCurrentTessBlockId = 0;
 	}
 	if (patch->getNextNearUL())
@@ -852,7 +852,7 @@ void CLandscape::drawPassTriArray(CMaterial& mat)
 
 // Dynamic lighting: every context's lightmap is cleared, each light is added to the patches its
 // box and sphere reach, and each light of the last frame lets go of its patch.
-void CLandscape::computeDynamicLighting(const std::vector<CPointLight*>& pls)
+void CLandscape::applyDynamicLights(const std::vector<CPointLight*>& pls)
 {
 	refreshGlobalsAndLock(CVector::Zero);
 	const auto forEachContextPatch = [&](auto f)

@@ -13,7 +13,7 @@ using namespace VXMISC;
 namespace VX3D
 {
 
-void CLandscape::updateLighting(double time)
+void CLandscape::advanceLighting(double time)
 {
 	_ULTime = time;
 	if (!_ULPrecTimeInit)
@@ -23,23 +23,23 @@ void CLandscape::updateLighting(double time)
 	}
 	const float dt = float(time - _ULPrecTime);
 	_ULPrecTime = time;
-	if (_ULFrequency != 0)
+	if (_ULRate != 0)
 	{
-		updateLightingFar(dt * _ULFrequency);
-		updateLightingNear(dt * _ULFrequency);
+		spreadFarLighting(dt * _ULRate);
+		spreadNearLighting(dt * _ULRate);
 	}
 }
 
-void CLandscape::updateLightingAll()
+void CLandscape::updateAllLighting()
 {
-	updateLightingFar(1);
-	updateLightingNear(1);
+	spreadFarLighting(1);
+	spreadNearLighting(1);
 	refreshGlobalsAndLock(CVector::Zero);
 	_Vegetables->updateLightingAll();
 	unlockRenderBuffers(false);
 }
 
-void CLandscape::updateLightingFar(float ratio)
+void CLandscape::spreadFarLighting(float ratio)
 {
 	_ULFarPixelsToUpdate += float(_ULTotalFarPixels) * ratio;
 	_ULFarPixelsToUpdate = std::min(_ULFarPixelsToUpdate, float(_ULTotalFarPixels));
@@ -62,16 +62,16 @@ void CLandscape::updateLightingFar(float ratio)
 	}
 }
 
-void CLandscape::updateLightingNear(float ratio)
+void CLandscape::spreadNearLighting(float ratio)
 {
 	_ULNearPixelsToUpdate += float(_ULTotalNearPixels) * ratio;
 	_ULNearPixelsToUpdate = std::min(_ULNearPixelsToUpdate, float(_ULTotalNearPixels));
 	// Where a run of blocks without lightmap began: coming back there ends the walk.
 	CPatch* idlePatch = nullptr;
 	sint32 idleBlock = 0;
-	while (_ULNearPixelsToUpdate > 0 && _ULRootNearPatch)
+	while (_ULNearPixelsToUpdate > 0 && _ULNearCursor)
 	{
-		CPatch* patch = _ULRootNearPatch;
+		CPatch* patch = _ULNearCursor;
 		const sint32 block = _ULNearCurrentTessBlockId;
 		if (idlePatch == patch && idleBlock == block)
 			break;
@@ -88,13 +88,13 @@ void CLandscape::updateLightingNear(float ratio)
 		++_ULNearCurrentTessBlockId;
 		if (_ULNearCurrentTessBlockId >= numBlocks)
 		{
-			_ULRootNearPatch = patch->getNextNearUL() ? patch->getNextNearUL() : patch;
+			_ULNearCursor = patch->getNextNearUL() ? patch->getNextNearUL() : patch;
 			_ULNearCurrentTessBlockId = 0;
 		}
 	}
 }
 
-void CLandscape::initAnimatedLightIndex(const CScene& scene)
+void CLandscape::bindAnimatedLights(const CScene& scene)
 {
 	for (auto& z : Zones)
 		z.second->getPointLightArray().resolveAnimatedLightIndices(scene);
@@ -106,7 +106,7 @@ void CLandscape::updateLightingFactors(const CScene& scene)
 		z.second->getPointLightArray().setPointLightFactor(scene);
 }
 
-void CLandscape::removeAllPointLights()
+void CLandscape::clearPointLights()
 {
 	for (auto& z : Zones)
 	{

@@ -113,7 +113,7 @@ void CLandscapeModel::receiveShadowMap(CShadowMap* shadowMap, const CVector& cas
 	if (!drv)
 		return;
 	drv->setupModelMatrix(_RenderWorldMatrix);
-	Landscape.receiveShadowMap(drv, shadowMap, casterPos, shadowMat, Landscape.getPZBModelPosition());
+	Landscape.renderReceivedShadow(drv, shadowMap, casterPos, shadowMat, Landscape.getPZBModelPosition());
 }
 
 void CLandscapeModel::clipAndRenderLandscape()
@@ -151,13 +151,13 @@ void CLandscapeModel::clipAndRenderLandscape()
 	Landscape.setVegetableUpdateLightingTime(scene->getCurrentSystemTime());
 	{
 		HTIMER_SCOPE("VX3D_Landscape_UpdateLighting");
-		Landscape.updateLighting(scene->getCurrentSystemTime());
+		Landscape.advanceLighting(scene->getCurrentSystemTime());
 	}
 	if (scene->isLightingSystemEnabled())
 	{
 		HTIMER_SCOPE("VX3D_Landscape_DynamicLighting");
 		Landscape.setupVegetableLighting(scene->getSunAmbient(), scene->getSunDiffuse(), scene->getSunDirection());
-		Landscape.computeDynamicLighting(scene->getLightTrav().LightingManager.getDynamicLights());
+		Landscape.applyDynamicLights(scene->getLightTrav().LightingManager.getDynamicLights());
 	}
 	{
 		HTIMER_SCOPE("VX3D_Landscape_Refine");

@@ -79,7 +79,7 @@ void CLandscape::fillPatchQuadBlock(CPatchQuadBlock& quadBlock) const
 		pa->fillPatchQuadBlock(quadBlock);
 }
 
-void CLandscape::addTrianglesInBBox(const CAABBox& bbox, std::vector<CTrianglePatch>& triangles, uint8 tileTessLevel)
+void CLandscape::collectTrianglesInBox(const CAABBox& bbox, std::vector<CTrianglePatch>& triangles, uint8 tileTessLevel)
 {
 	triangles.clear();
 	_PatchGrid.clearSelection();
@@ -89,7 +89,7 @@ void CLandscape::addTrianglesInBBox(const CAABBox& bbox, std::vector<CTrianglePa
 			(*it).Patch->addTrianglesInBBox(*it, bbox, triangles, tileTessLevel);
 }
 
-void CLandscape::addPatchBlocksInBBox(const CAABBox& bbox, std::vector<CPatchBlockIdent>& blocks)
+void CLandscape::collectPatchBlocksInBox(const CAABBox& bbox, std::vector<CPatchBlockIdent>& blocks)
 {
 	blocks.clear();
 	_PatchGrid.clearSelection();
@@ -158,7 +158,7 @@ void CLandscape::buildCollideFaces(sint zoneId, sint patch, std::vector<CTriangl
 	appendPatchFaces(*zone->getPatch(patch), faces, nullptr);
 }
 
-void CLandscape::getTessellationLeaves(std::vector<const CTessFace*>& leaves) const
+void CLandscape::collectTessellationLeaves(std::vector<const CTessFace*>& leaves) const
 {
 	leaves.clear();
 	for (const auto& z : Zones)
@@ -263,7 +263,7 @@ CVector CLandscape::getHeightFieldOffset(float x, float y) const
 // ---------------------------------------------------------------------------------------------
 // Vegetation.
 
-void CLandscape::enableVegetable(bool enable)
+void CLandscape::setVegetableEnabled(bool enable)
 {
 	_VegetationEnabled = enable;
 	if (enable)
@@ -338,7 +338,7 @@ float CLandscape::getVegetableDensity() const
 	return _Vegetables->getGlobalDensity();
 }
 
-void CLandscape::setupColorsFromTileFlags(const CRGBA colors[4])
+void CLandscape::colourTilesByVegetableState(const CRGBA colors[4])
 {
 	for (auto& z : Zones)
 		z.second->colourTilesByVegetableState(colors);
@@ -362,8 +362,8 @@ void CLandscape::removeFaceFromShadowReceiver(sint32 id)
 		_ShadowReceiver.removeTriangle(uint32(id));
 }
 
-void CLandscape::receiveShadowMap(IDriver* drv, CShadowMap* shadowMap, const CVector& casterPos,
-                                  const CMaterial& shadowMat, const CVector& pzb)
+void CLandscape::renderReceivedShadow(IDriver* drv, CShadowMap* shadowMap, const CVector& casterPos,
+                                      const CMaterial& shadowMat, const CVector& pzb)
 {
 	if (!drv || !shadowMap)
 		return;
@@ -374,12 +374,12 @@ void CLandscape::receiveShadowMap(IDriver* drv, CShadowMap* shadowMap, const CVe
 	mat.setZBias(bias);
 }
 
-float CLandscape::getCameraCollision(const CVector& start, const CVector& end, float radius, bool cone)
+float CLandscape::getShadowReceiverCollision(const CVector& start, const CVector& end, float radius, bool cone)
 {
 	return _ShadowReceiver.computeCameraCollision(start, end, cone ? 2 : 1, radius);
 }
 
-float CLandscape::getRayCollision(const CVector& start, const CVector& end)
+float CLandscape::getShadowReceiverRayCollision(const CVector& start, const CVector& end)
 {
 	return _ShadowReceiver.computeCameraCollision(start, end, 0, 0.f);
 }

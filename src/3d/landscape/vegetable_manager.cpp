@@ -78,6 +78,46 @@ template <class T> T* at(uint8* base, uint32 vertex, uint32 size, uint32 off)
 	return reinterpret_cast<T*>(base + size_t(vertex) * size + off);
 }
 
+// The colours an instance writes: primary, secondary and its two point lights'.
+struct CInstanceColours
+{
+	CRGBA Primary, Secondary;
+	CRGBA PointLights[2];
+};
+
+// An instance's write into an allocator's mirror: the allocator kept locked, the shape's
+// vertices read, the mirror written, and the colours in the mirror's byte order.
+struct CInstanceWrite
+{
+	// The point lights' colours are the lights' modulated by the instance's diffuse colour.
+	CInstanceWrite(CVegetableVBAllocator& alloc, CVertexBuffer& shapeVB, CRGBA primary, CRGBA secondary,
+	               const CVegetableLightInfo& lights, CRGBA diffuse)
+	    : Keep(alloc), DstVB(alloc.getSoftwareVertexBuffer()),
+	      Colours{primary, secondary, {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)}}
+	{
+		for (uint32 i = 0; i < lights.NumLights && i < 2; ++i)
+		{
+			Colours.PointLights[i] = modulateRGB(lights.Color[i], diffuse);
+			Colours.PointLights[i].A = 255;
+		}
+		if (alloc.isBGRA())
+			for (CRGBA* c : {&Colours.Primary, &Colours.Secondary, &Colours.PointLights[0], &Colours.PointLights[1]})
+				*c = swapRB(*c);
+		shapeVB.lock(Src);
+		DstVB.lock(Dst);
+		Base = static_cast<uint8*>(Dst.getVertexCoordPointer(0));
+		VertexSize = DstVB.getVertexSize();
+	}
+
+	CLockGuard Keep;
+	CVertexBuffer& DstVB;
+	CInstanceColours Colours;
+	CVertexBufferRead Src;
+	CVertexBufferReadWrite Dst;
+	uint8* Base = nullptr;
+	uint32 VertexSize = 0;
+};
+
 } // namespace
 
 CVegetableManager::CVegetableManager(uint32 maxVertexVbHardUnlit, uint32 maxVertexVbHardLighted, uint32 nbBlendLayers,
@@ -457,12 +497,6 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 		primary = secondary = diffuse;
 	primary.A = dlmUV.U;
 	secondary.A = dlmUV.V;
-	CRGBA pointLightColors[2] = {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)};
-	for (uint32 i = 0; i < ig->LightInfo.NumLights && i < 2; ++i)
-	{
-		pointLightColors[i] = modulateRGB(ig->LightInfo.Color[i], diffuse);
-		pointLightColors[i].A = 255;
-	}
 
 	// A multiple of 1/16, so that the phase stays continuous where it wraps at 16.
 	const float freqFactor = std::floor(bendFreqFactor * 16.f + 0.5f) / 16.f;
@@ -505,24 +539,14 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 	shape->InstanceVertices.resize(numNewVertices);
 	for (uint32 i = 0; i < numNewVertices; ++i)
 		shape->InstanceVertices[i] = alloc.allocateVertex();
-	// Known once the slots exist: the first ones make the mirror.
-	if (alloc.isBGRA())
 	{
-		primary = swapRB(primary);
-		secondary = swapRB(secondary);
-		pointLightColors[0] = swapRB(pointLightColors[0]);
-		pointLightColors[1] = swapRB(pointLightColors[1]);
-	}
-
-	{
-		CLockGuard keep(alloc);
-		CVertexBufferRead src;
-		shape->VB.lock(src);
-		CVertexBuffer& dstVB = alloc.getSoftwareVertexBuffer();
-		CVertexBufferReadWrite dst;
-		dstVB.lock(dst);
-		uint8* base = static_cast<uint8*>(dst.getVertexCoordPointer(0));
-		const uint32 vsize = dstVB.getVertexSize();
+		// The byte order is known once the slots exist: the first ones make the mirror.
+		CInstanceWrite w(alloc, shape->VB, primary, secondary, ig->LightInfo, diffuse);
+		const CVertexBufferRead& src = w.Src;
+		const CVertexBuffer& dstVB = w.DstVB;
+		uint8* const base = w.Base;
+		const uint32 vsize = w.VertexSize;
+		const CInstanceColours& colours = w.Colours;
 		const uint32 offPos = dstVB.getValueOffEx(CVertexBuffer::Position);
 		const uint32 offNormal = destLighted ? dstVB.getValueOffEx(CVertexBuffer::Normal) : 0;
 		const uint32 offTC0 = dstVB.getValueOffEx(CVertexBuffer::TexCoord0);
@@ -559,18 +583,18 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 			if (zsortPass)
 				_ZSortPositions[i] = world;
 
-			CRGBA color = primary;
+			CRGBA color = colours.Primary;
 			const CVector n = shapeHasNormals ? *static_cast<const CVector*>(src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
 			if (precomputeLighting)
 			{
 				vxassert(!destLighted);
 				const CVector nn = normalMat.mulVector(n).normed();
 				if (bestSided)
-					computeVertexLightingBestSided(nn, _DirectionalLight, primary, secondary, ig->LightInfo,
-					                               pointLightColors, &color);
+					computeVertexLightingBestSided(nn, _DirectionalLight, colours.Primary, colours.Secondary,
+					                               ig->LightInfo, colours.PointLights, &color);
 				else
-					computeVertexLighting(nn, _DirectionalLight, primary, secondary, ig->LightInfo, pointLightColors,
-					                      &color);
+					computeVertexLighting(nn, _DirectionalLight, colours.Primary, colours.Secondary, ig->LightInfo,
+					                      colours.PointLights, &color);
 			}
 			else if (destLighted)
 			{
@@ -581,7 +605,7 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 				nd[2] = rn.z;
 			}
 			*at<CRGBA>(base, vid, vsize, offCol) = color;
-			*at<CRGBA>(base, vid, vsize, offSpec) = secondary;
+			*at<CRGBA>(base, vid, vsize, offSpec) = colours.Secondary;
 
 			float* tc0 = at<float>(base, vid, vsize, offTC0);
 			tc0[0] = uv0[0];
@@ -593,7 +617,7 @@ void CVegetableManager::addInstance(CVegetableInstanceGroup* ig, CVegetableShape
 			if (zsortPass)
 				tc1[3] = blendDistMax / 10.f;
 		}
-		dst.unlock();
+		w.Dst.unlock();
 		for (uint32 i = 0; i < numNewVertices; ++i)
 			alloc.flushVertex(shape->InstanceVertices[i]);
 	}
@@ -861,12 +885,6 @@ uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, ui
 	if (size_t(record.StartIdInRdrPass) + numVertices > vegetRdrPass.Vertices.size())
 		return numVertices;
 
-	CRGBA pointLightColors[2] = {CRGBA(0, 0, 0, 255), CRGBA(0, 0, 0, 255)};
-	for (uint32 i = 0; i < ig->LightInfo.NumLights && i < 2; ++i)
-	{
-		pointLightColors[i] = modulateRGB(ig->LightInfo.Color[i], record.MatDiffuse);
-		pointLightColors[i].A = 255;
-	}
 	const bool precompute = shape->PrecomputedLighting;
 	const bool bestSided = precompute && shape->BestSidedLighting;
 	const bool destLighted = !precompute;
@@ -876,24 +894,10 @@ uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, ui
 	secondary.A = record.DlmUV.V;
 
 	CVegetableVBAllocator& alloc = getVBAllocatorForRdrPassAndVBHardMode(rdrPassId, vegetRdrPass.HardMode);
-	if (alloc.isBGRA())
-	{
-		primary = swapRB(primary);
-		secondary = swapRB(secondary);
-		pointLightColors[0] = swapRB(pointLightColors[0]);
-		pointLightColors[1] = swapRB(pointLightColors[1]);
-	}
-
-	CLockGuard keep(alloc);
-	CVertexBufferRead src;
-	shape->VB.lock(src);
-	CVertexBuffer& dstVB = alloc.getSoftwareVertexBuffer();
-	CVertexBufferReadWrite dst;
-	dstVB.lock(dst);
-	uint8* base = static_cast<uint8*>(dst.getVertexCoordPointer(0));
-	const uint32 vsize = dstVB.getVertexSize();
-	const uint32 offCol = dstVB.getValueOffEx(CVertexBuffer::PrimaryColor);
-	const uint32 offSpec = dstVB.getValueOffEx(CVertexBuffer::SecondaryColor);
+	CInstanceWrite w(alloc, shape->VB, primary, secondary, ig->LightInfo, record.MatDiffuse);
+	const CInstanceColours& colours = w.Colours;
+	const uint32 offCol = w.DstVB.getValueOffEx(CVertexBuffer::PrimaryColor);
+	const uint32 offSpec = w.DstVB.getValueOffEx(CVertexBuffer::SecondaryColor);
 	const bool shapeHasNormals = (shape->VB.getVertexFormat() & CVertexBuffer::NormalFlag) != 0;
 	for (uint32 i = 0; i < numVertices; ++i)
 	{
@@ -902,24 +906,24 @@ uint32 CVegetableManager::updateInstanceLighting(CVegetableInstanceGroup* ig, ui
 		{
 			vxassert(!destLighted);
 			const CVector n =
-			    shapeHasNormals ? *static_cast<const CVector*>(src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
+			    shapeHasNormals ? *static_cast<const CVector*>(w.Src.getNormalCoordPointer(i)) : CVector(0, 0, 1);
 			const CVector nn = record.NormalMat.mulVector(n).normed();
 			CRGBA color;
 			if (bestSided)
-				computeVertexLightingBestSided(nn, _DirectionalLight, primary, secondary, ig->LightInfo,
-				                               pointLightColors, &color);
+				computeVertexLightingBestSided(nn, _DirectionalLight, colours.Primary, colours.Secondary,
+				                               ig->LightInfo, colours.PointLights, &color);
 			else
-				computeVertexLighting(nn, _DirectionalLight, primary, secondary, ig->LightInfo, pointLightColors,
-				                      &color);
-			*at<CRGBA>(base, vid, vsize, offCol) = color;
+				computeVertexLighting(nn, _DirectionalLight, colours.Primary, colours.Secondary, ig->LightInfo,
+				                      colours.PointLights, &color);
+			*at<CRGBA>(w.Base, vid, w.VertexSize, offCol) = color;
 		}
 		else
 		{
-			*at<CRGBA>(base, vid, vsize, offCol) = primary;
-			*at<CRGBA>(base, vid, vsize, offSpec) = secondary;
+			*at<CRGBA>(w.Base, vid, w.VertexSize, offCol) = colours.Primary;
+			*at<CRGBA>(w.Base, vid, w.VertexSize, offSpec) = colours.Secondary;
 		}
 	}
-	dst.unlock();
+	w.Dst.unlock();
 	for (uint32 i = 0; i < numVertices; ++i)
 		alloc.flushVertex(vegetRdrPass.Vertices[record.StartIdInRdrPass + i]);
 	return numVertices;

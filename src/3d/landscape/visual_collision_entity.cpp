@@ -202,7 +202,7 @@ void CVisualCollisionEntity::refreshLandscape(const CVector& pos)
 	_ValidityBox.setHalfSize(CVector(ValidityHalfSize, ValidityHalfSize, ValidityHalfSize));
 
 	std::vector<CPatchBlockIdent>& ids = tmpBlockIds();
-	land->addPatchBlocksInBBox(query, ids);
+	land->collectPatchBlocksInBox(query, ids);
 	std::sort(ids.begin(), ids.end());
 
 	std::vector<CPatchQuadBlock*>& old = tmpOldBlocks();

@@ -95,7 +95,7 @@ float CVisualCollisionManager::testCameraCollision(const CVector& start, const C
 {
 	float result = 1.f;
 	if (CLandscape* land = _Landscape)
-		result = land->getCameraCollision(start, end, radius, cone);
+		result = land->getShadowReceiverCollision(start, end, radius, cone);
 	CCameraCollisionVolume volume;
 	volume.build(start, end, radius, cone);
 	selectBox(volume.BBox);
@@ -112,7 +112,7 @@ float CVisualCollisionManager::testCameraCollision(const CVector& start, const C
 bool CVisualCollisionManager::testRayCollision(const CVector& start, const CVector& end, bool landscapeOnly)
 {
 	if (CLandscape* land = _Landscape)
-		if (land->getRayCollision(start, end) < 1.f)
+		if (land->getShadowReceiverRayCollision(start, end) < 1.f)
 			return true;
 	if (landscapeOnly)
 		return false;

@@ -474,7 +474,7 @@ void CInstanceLighter::addLandscapeTriangles(CLandscape& landscape, const std::v
 	landscape.refineAllZones(CVector::Zero);
 
 	std::vector<const CTessFace*> leaves;
-	landscape.getTessellationLeaves(leaves);
+	landscape.collectTessellationLeaves(leaves);
 	triangles.reserve(triangles.size() + leaves.size());
 	for (const CTessFace* face : leaves)
 	{

@@ -371,7 +371,7 @@ void CLandscapeUser::setLightingUpdateFrequency(float freq)
 void CLandscapeUser::updateLightingAll()
 {
 	CHTimerScope timerScope(&LightLandscapeTimer);
-	getLandscape().updateLightingAll();
+	getLandscape().updateAllLighting();
 }
 
 void CLandscapeUser::enableAdditiveTiles(bool enable)
@@ -485,7 +485,7 @@ void CLandscapeUser::setHeightMap(const CHeightMap& heightMap)
 void CLandscapeUser::enableVegetation(bool enable)
 {
 	CHTimerScope timerScope(&UILandscapeTimer);
-	getLandscape().enableVegetable(enable);
+	getLandscape().setVegetableEnabled(enable);
 }
 
 void CLandscapeUser::loadVegetableTexture(const std::string& textureFileName)

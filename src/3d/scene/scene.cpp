@@ -481,7 +481,7 @@ CTransformShape* CScene::createInstance(const std::string& shapeName)
 	}
 	// A landscape finds the animated lights of its zones' point lights.
 	if (auto* lm = dynamic_cast<CLandscapeModel*>(model))
-		lm->Landscape.initAnimatedLightIndex(*this);
+		lm->Landscape.bindAnimatedLights(*this);
 	return model;
 }
 

@@ -155,6 +155,7 @@ void CWaterPoolManager::serial(IStream& f)
 		// Read aside: the pools in place stay until the whole bank has been read.
 		std::map<uint32, std::unique_ptr<CWaterHeightMap>> pools;
 		std::vector<uint64> seenIds;
+		uint64 cells = 0;
 		for (uint32 k = 0; k < numPools; ++k)
 		{
 			f.xmlPush("PoolDesc");
@@ -170,7 +171,7 @@ void CWaterPoolManager::serial(IStream& f)
 				throw EStream(f);
 			seenIds.push_back(objId);
 			std::unique_ptr<CWaterHeightMap> hm(new CWaterHeightMap);
-			hm->serial(f);
+			hm->serial(f, &cells);
 			pools[poolId] = std::move(hm);
 			f.xmlPop();
 			f.xmlPop();

@@ -193,6 +193,49 @@ TEST(CloudNoise3D, GridsBlendTwoSlicesInOneOrTwoPasses)
 	}
 }
 
+// A slice is appended after what was drawn, its coordinates taken in one cell of the atlas.
+TEST(CloudNoise3D, SlicesAppendOneCellAtTheirDepth)
+{
+	for (bool twoStages : {true, false})
+	{
+		CDriverNull drv;
+		drv.Caps.CloudRenderPath = twoStages;
+		CCloudNoise3D noise(&drv);
+		noise.init(64, 64, 32);
+		const uint32 perCell = twoStages ? 4 : 8;
+		noise.drawGrid(1, 1, 10, 20, 0.f, 0.f, 0.f, 1.f, 1.f, 0.f, 1.f);
+		const CVector corners[4] = {CVector(1, 2, 3), CVector(4, 2, 3), CVector(4, 5, 3), CVector(1, 5, 3)};
+		const CUV uvs[4] = {CUV(0.f, 0.f), CUV(1.f, 0.f), CUV(1.f, 1.f), CUV(0.5f, 1.f)};
+		// Depth 2.25 + 8.25 / 32: slices 8 and 9, three quarters of slice 8.
+		noise.drawSlice(corners, uvs, 2.f + 8.25f / 32.f, 0.5f);
+		ASSERT_EQ(noise.getNumVertices(), 2 * perCell) << twoStages;
+		CVertexBufferRead vba;
+		noise.getVertexBuffer().lock(vba);
+		// The grid's cell stays.
+		EXPECT_EQ(*static_cast<const CVector*>(vba.getVertexCoordPointer(2)), CVector(10.f, 20.f, 0.f));
+		for (uint32 k = 0; k < perCell; ++k)
+		{
+			const uint32 v = perCell + k, corner = k % 4;
+			const uint32 slice = twoStages || k < 4 ? 8 : 9;
+			EXPECT_EQ(*static_cast<const CVector*>(vba.getVertexCoordPointer(v)), corners[corner]) << k;
+			const float* uv = static_cast<const float*>(vba.getTexCoordPointer(v, 0));
+			EXPECT_FLOAT_EQ(uv[0], uvs[corner].u / 4 + noise.getOffsets()[slice].x) << k;
+			EXPECT_FLOAT_EQ(uv[1], uvs[corner].v / 8 + noise.getOffsets()[slice].y) << k;
+			if (twoStages)
+			{
+				EXPECT_FLOAT_EQ(static_cast<const float*>(vba.getTexCoordPointer(v, 1))[0],
+				                uvs[corner].u / 4 + noise.getOffsets()[9].x);
+			}
+		}
+		const CRGBA* col = static_cast<const CRGBA*>(vba.getColorPointer(perCell));
+		EXPECT_EQ(col->A, twoStages ? 191 : 95);
+		if (!twoStages)
+		{
+			EXPECT_EQ(static_cast<const CRGBA*>(vba.getColorPointer(perCell + 4))->A, 31);
+		}
+	}
+}
+
 TEST_F(CloudTest, DensityDrawsTheOctavesThenTheFadedClamp)
 {
 	CCloudNoise3D noise(&Drv);
@@ -242,6 +285,24 @@ TEST_F(CloudTest, LightingMakesOneTargetAndOneCopyPerCellBothWays)
 		EXPECT_EQ(countCalls("setRenderTarget texture 192 224 64 32 0 0"), canCopy ? 0u : 1u);
 	}
 	Drv.Caps.CopyFrameBuffer = true;
+}
+
+TEST_F(CloudTest, DensityDebugViewDrawsTheAtlasInTheCorner)
+{
+	Drv.clearLogs();
+	Cloud->debugDrawDensity();
+	ASSERT_EQ(Drv.getDraws().size(), 1u);
+	const CDriverNull::CDrawRecord& d = Drv.getDraws()[0];
+	EXPECT_EQ(d.Kind, CDriverNull::DrawRawQuads);
+	EXPECT_EQ(d.Count, 1u);
+	EXPECT_EQ(d.Material.Textures[0], Volume.SliceAtlas.getPtr());
+	EXPECT_EQ(d.Material.ZFunc, CMaterial::ZAlways);
+	EXPECT_EQ(d.Material.Flags & (IDRV_MAT_BLENDING | IDRV_MAT_Z_WRITE | IDRV_MAT_TWO_SIDED), IDRV_MAT_TWO_SIDED);
+	EXPECT_EQ(countCalls("setFrustum 0 1 0 1 -1 1 0"), 1u);
+	EXPECT_EQ(countCalls("setupViewport 0 0 1 1"), 1u);
+	const CVector corner[4] = {CVector(0, 0, 0), CVector(256.f / 800, 0, 0), CVector(256.f / 800, 256.f / 600, 0),
+	                           CVector(0, 256.f / 600, 0)};
+	expectQuad(lastQuad(), corner);
 }
 
 TEST_F(CloudTest, BillboardFrameHoldsTheBox)

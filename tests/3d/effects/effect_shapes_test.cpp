@@ -292,7 +292,7 @@ TEST_F(EffectShapesTest, WaveMakerFlareAndRemanenceRoundTrip)
 	trail.setNumSlices(2);
 	trail.setNumCorners(4);
 	trail.setCorner(3, CVector(0, 0, 3));
-	trail.setTextureShifting();
+	trail.setShiftTexture();
 	trail.setAnimatedMaterial("glow");
 	{
 		VXTEST::CAssertCounter asserts;
@@ -306,7 +306,7 @@ TEST_F(EffectShapesTest, WaveMakerFlareAndRemanenceRoundTrip)
 	EXPECT_EQ(t->getNumSlices(), 2u);
 	ASSERT_EQ(t->getNumCorners(), 4u);
 	EXPECT_EQ(t->getCorner(3), CVector(0, 0, 3));
-	EXPECT_TRUE(t->getTextureShifting());
+	EXPECT_TRUE(t->getShiftTexture());
 	EXPECT_EQ(t->getAnimatedMaterialName(), "glow");
 	EXPECT_EQ(shapeBytes(t), trailBytes);
 	expectRefusesDamage(trailBytes, [](const std::vector<uint8>& b) { readShape(b); });

@@ -17,40 +17,46 @@ using namespace VX3D;
 namespace
 {
 
-// A landscape of one 2 x 2-tile patch of side 4 whose tiles use a tile set growing one vegetable
-// of each distance type 1 to 4, and a rock tile whose set grows nothing.
+// A driver that can draw vegetation, and in the landscape's bank a tile set growing one
+// vegetable of each distance type 1 to 4 and a rock set growing nothing; gives their tiles.
+void setupVegetation(CDriverNull& drv, CLandscape& land, uint16& grassTile, uint16& rockTile)
+{
+	VXTEST::ensureVegetableContext();
+	drv.Caps.VertexProgram = true;
+	drv.Caps.VertexProgramEmulated = false;
+	land.init();
+	CVegetableShape quad = VXTEST::makeVegetableQuad(false, false, true, false);
+	const std::string shape = VXTEST::writeVegetableShape(quad, "block_test.veget");
+	std::vector<CVegetable> vegets(4);
+	for (uint32 i = 0; i < 4; ++i)
+	{
+		vegets[i].ShapeName = shape;
+		vegets[i].Density = CNoiseValue(1.f, 0.f, 1.f);
+		vegets[i].DistType = i + 1;
+	}
+	CTileVegetableDesc desc;
+	desc.build(vegets);
+	int n;
+	const sint grass = land.TileBank.addTileSet("grass");
+	land.TileBank.getTileSet(grass)->addTile128(n, land.TileBank);
+	grassTile = uint16(land.TileBank.getTileSet(grass)->getTile128(n));
+	land.TileBank.getTileSet(grass)->setTileVegetableDesc(desc);
+	const sint rock = land.TileBank.addTileSet("rock");
+	land.TileBank.getTileSet(rock)->addTile128(n, land.TileBank);
+	rockTile = uint16(land.TileBank.getTileSet(rock)->getTile128(n));
+	land.TileBank.computeXRef();
+}
+
+// A landscape of one 2 x 2-tile patch of side 4 whose tiles grow vegetation.
 class LandscapeVegetableBlock : public VXTEST::CLandscapeTest
 {
 protected:
 	LandscapeVegetableBlock()
 	{
-		VXTEST::ensureVegetableContext();
-		Drv.Caps.VertexProgram = true;
-		Drv.Caps.VertexProgramEmulated = false;
-		Land.init();
+		uint16 grassTile = 0;
+		setupVegetation(Drv, Land, grassTile, RockTile);
 		CVegetableManager& mgr = Land.getVegetableManager();
 		mgr.updateDriver(&Drv);
-
-		CVegetableShape quad = VXTEST::makeVegetableQuad(false, false, true, false);
-		const std::string shape = VXTEST::writeVegetableShape(quad, "block_test.veget");
-		std::vector<CVegetable> vegets(4);
-		for (uint32 i = 0; i < 4; ++i)
-		{
-			vegets[i].ShapeName = shape;
-			vegets[i].Density = CNoiseValue(1.f, 0.f, 1.f);
-			vegets[i].DistType = i + 1;
-		}
-		CTileVegetableDesc desc;
-		desc.build(vegets);
-		int n;
-		const sint grass = Land.TileBank.addTileSet("grass");
-		Land.TileBank.getTileSet(grass)->addTile128(n, Land.TileBank);
-		const uint16 grassTile = uint16(Land.TileBank.getTileSet(grass)->getTile128(n));
-		Land.TileBank.getTileSet(grass)->setTileVegetableDesc(desc);
-		const sint rock = Land.TileBank.addTileSet("rock");
-		Land.TileBank.getTileSet(rock)->addTile128(n, Land.TileBank);
-		RockTile = uint16(Land.TileBank.getTileSet(rock)->getTile128(n));
-		Land.TileBank.computeXRef();
 		Land.TileBank.registerTileVegetableDescs(&mgr);
 
 		// Mirrored about x = y so that its normal points up: s runs along y, t along x.
@@ -182,6 +188,120 @@ TEST_F(LandscapeVegetableBlock, TilesGeneratedInAnyOrderMatch)
 	viewFrom(15.f);
 	viewFrom(35.f);
 	EXPECT_EQ(positions(1), first);
+}
+
+namespace
+{
+
+const CPlane NoClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+
+// Vegetation on a whole landscape driven frame by frame: a near zone of one 4 x 4-tile patch
+// (four tess blocks) of grass, and a far one beyond the tile distance.
+class LandscapeVegetation : public VXTEST::CLandscapeTest
+{
+protected:
+	LandscapeVegetation()
+	{
+		uint16 rockTile = 0;
+		setupVegetation(Drv, Land, GrassTile, rockTile);
+		addGrass(1, 0.f);
+		addGrass(2, 1000.f);
+		frame();
+	}
+	~LandscapeVegetation() override { Land.clear(); }
+
+	void addGrass(uint16 id, float x)
+	{
+		CPatchInfo pi = VXTEST::makeGroundPatchInfo(x, 0.f, 16.f, 4, 0.f);
+		for (CTileElement& t : pi.Tiles)
+			t.Tile[0] = GrassTile;
+		CZone zone;
+		zone.build(id, {pi}, {});
+		EXPECT_TRUE(Land.addZone(zone));
+	}
+	void frame(const CVector& eye = CVector(8, 8, 2))
+	{
+		Land.setDriver(&Drv);
+		Land.clip(eye, {});
+		Land.refine(eye);
+		Land.render(eye, CVector(0, 1, 0), NoClip, false);
+	}
+	CPatch& patch(uint16 zone) { return *Land.getZone(zone)->getPatch(0); }
+	// The tess blocks of the patch that have their vegetable block, and those that have tiles drawn.
+	uint blocks(uint16 zone) { return count(zone, [](const CTessBlock& b) { return b.VegetableBlock != nullptr; }); }
+	uint drawn(uint16 zone) { return count(zone, [](const CTessBlock& b) { return b.TileMaterialCount != 0; }); }
+	template <class F> uint count(uint16 zone, F f)
+	{
+		uint n = 0;
+		for (const CTessBlock& b : patch(zone).TessBlocks)
+			n += f(b) ? 1 : 0;
+		return n;
+	}
+	// Instance groups of every block, made by the blocks' updates as the viewer comes near.
+	uint groups()
+	{
+		uint n = 0;
+		for (const CTessBlock& b : patch(1).TessBlocks)
+			if (b.VegetableBlock)
+				for (uint tile = 0; tile < 4; ++tile)
+					for (uint d = 0; d < VX3D_VEGETABLE_BLOCK_NUMDIST; ++d)
+						n += b.VegetableBlock->getInstanceGroup(tile, d) ? 1 : 0;
+		return n;
+	}
+
+	CDriverNull Drv;
+	CLandscape Land;
+	uint16 GrassTile = 0;
+};
+
+} // namespace
+
+TEST_F(LandscapeVegetation, SwitchingOnGivesEveryDrawnBlockItsVegetation)
+{
+	ASSERT_TRUE(Land.driverSupportsVegetation());
+	ASSERT_EQ(drawn(1), 4u);
+	EXPECT_EQ(drawn(2), 0u);
+	EXPECT_EQ(blocks(1), 0u);
+
+	Land.setVegetableEnabled(true);
+	EXPECT_TRUE(Land.isVegetableActive());
+	EXPECT_EQ(blocks(1), 4u);
+	EXPECT_EQ(blocks(2), 0u);
+	EXPECT_EQ(Land.getVegetableBlockList().size(), 4);
+	frame();
+	const uint made = groups();
+	EXPECT_GT(made, 0u);
+
+	// The same density keeps the blocks and what they grew; another one makes them again, empty.
+	Land.setVegetableDensity(Land.getVegetableDensity());
+	EXPECT_EQ(groups(), made);
+	Land.setVegetableDensity(0.5f);
+	EXPECT_EQ(blocks(1), 4u);
+	EXPECT_EQ(groups(), 0u);
+
+	Land.setVegetableEnabled(false);
+	EXPECT_EQ(blocks(1), 0u);
+	EXPECT_EQ(Land.getVegetableBlockList().size(), 0);
+	EXPECT_EQ(Land.getVegetableManager().getActiveClipBlockList().size(), 0);
+}
+
+// With vegetation on, a block gets its vegetation when its first tile is drawn, and loses it
+// with its last one.
+TEST_F(LandscapeVegetation, BlocksFollowTheTilesDrawn)
+{
+	Land.setVegetableEnabled(true);
+	ASSERT_TRUE(Land.removeZone(1));
+	addGrass(1, 0.f);
+	EXPECT_EQ(blocks(1), 0u);
+	frame();
+	EXPECT_EQ(drawn(1), 4u);
+	EXPECT_EQ(blocks(1), 4u);
+	EXPECT_EQ(Land.getVegetableBlockList().size(), 4);
+
+	frame(CVector(500, 8, 2));
+	EXPECT_EQ(drawn(1), 0u);
+	EXPECT_EQ(blocks(1), 0u);
+	EXPECT_EQ(Land.getVegetableBlockList().size(), 0);
 }
 
 TEST(VegetableLightInfo, TheTwoStrongestLightsReachTheGroup)

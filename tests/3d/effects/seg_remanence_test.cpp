@@ -134,7 +134,7 @@ TEST(SegRemanenceShapeTest, DefaultsRecordsAndRefusals)
 	EXPECT_EQ(shape.getNumCorners(), 2u);
 	EXPECT_EQ(shape.getCorner(1), CVector(0, 0, 0));
 	EXPECT_EQ(shape.getRollupRatio(), 1.f);
-	EXPECT_TRUE(shape.getTextureShifting());
+	EXPECT_TRUE(shape.getShiftTexture());
 	EXPECT_EQ(shape.getNumTriangles(100.f), 16.f);
 	CAABBox box;
 	shape.getAABBox(box);
@@ -168,7 +168,7 @@ TEST(SegRemanenceShapeTest, DefaultsRecordsAndRefusals)
 	EXPECT_EQ(old.getNumSlices(), 5u);
 	EXPECT_EQ(old.getRollupRatio(), 3.f);
 	EXPECT_EQ(old.getDefaultPos()->getDefaultValue(), CVector(7, 7, 7));
-	EXPECT_FALSE(old.getTextureShifting());
+	EXPECT_FALSE(old.getShiftTexture());
 	old.getAABBox(box);
 	EXPECT_EQ(box.getHalfSize(), CVector(1, 2, 3));
 
@@ -256,7 +256,7 @@ TEST_F(SegRemanenceTest, UnrollsAndRollsUp)
 	EXPECT_TRUE(frame(0.7).empty());
 
 	// Without texture shifting the texture is whole from the start.
-	Shape->setTextureShifting(false);
+	Shape->setShiftTexture(false);
 	trail->start();
 	EXPECT_EQ(trail->getUnrollRatio(), 1.f);
 	trail->stopWithoutRollup();

@@ -219,6 +219,21 @@ TEST(WaterHeightMapTest, PerturbationShapeAndHeightsBlendWithProgress)
 		EXPECT_EQ(hm.getHeight(p), 0.f) << p.x << " " << p.y;
 }
 
+// A disturbance centred outside the buffer and wider than it still reaches every cell.
+TEST(WaterHeightMapTest, ALargeDisturbanceFromOutsideReachesTheWholeBuffer)
+{
+	CWaterHeightMap hm = makeMap(8);
+	hm.perturbate(-10, 4, 40, 1.f);
+	for (sint32 by = 0; by < 16; ++by)
+		for (sint32 bx = 0; bx < 16; ++bx)
+		{
+			const float i = float(bx + 10), j = float(by - 4);
+			const float d = (40.f - std::sqrt(i * i + j * j)) / 40.f;
+			EXPECT_NEAR(at(hm, 1, uint32(bx), uint32(by)), std::cos(d * 3.14159265f * 0.5f), 1e-5f) << bx << " " << by;
+		}
+	EXPECT_NEAR(at(hm, 1, 7, 0), 0.633f, 1e-3f);
+}
+
 TEST(WaterHeightMapTest, CopiesAndClearsStayInsideTheBuffer)
 {
 	CWaterHeightMap hm = makeMap(8);

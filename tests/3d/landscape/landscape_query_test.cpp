@@ -151,18 +151,18 @@ TEST_F(LandscapeQuery, BoxQueriesListThePatchesBlocksAndTriangles)
 	CAABBox box;
 	box.setMinMax(CVector(1, 1, -1), CVector(3, 3, 1));
 	std::vector<CPatchBlockIdent> blocks;
-	Land.addPatchBlocksInBBox(box, blocks);
+	Land.collectPatchBlocksInBox(box, blocks);
 	ASSERT_EQ(blocks.size(), 1u);
 	EXPECT_EQ(blocks[0].PatchId.ZoneId, 1u);
 	EXPECT_EQ(blocks[0].S0, 0);
 	EXPECT_EQ(blocks[0].T0, 0);
 	std::vector<CTrianglePatch> tris;
-	Land.addTrianglesInBBox(box, tris, 0);
+	Land.collectTrianglesInBox(box, tris, 0);
 	EXPECT_FALSE(tris.empty());
 	for (const CTrianglePatch& t : tris)
 		EXPECT_EQ(t.PatchId.ZoneId, 1u);
 	std::vector<const CTessFace*> leaves;
-	Land.getTessellationLeaves(leaves);
+	Land.collectTessellationLeaves(leaves);
 	EXPECT_EQ(leaves.size(), 4u);
 }
 
@@ -170,26 +170,26 @@ TEST_F(LandscapeQuery, DrawnTilesReceiveShadowsAndStopRays)
 {
 	addPatch(1, 0, 0, 20, 2);
 	const CVector eye(5, 5, 2);
-	EXPECT_EQ(Land.getRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 1.f);
+	EXPECT_EQ(Land.getShadowReceiverRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 1.f);
 	Land.setDriver(&Drv);
 	Land.clip(eye, {});
 	Land.refine(eye);
 	Land.render(eye, CVector(0, 1, 0), NoClip, false);
 	EXPECT_GT(Land.getShadowReceiver().getNumTriangleIds(), 0u);
-	EXPECT_NEAR(Land.getRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 0.5f, 1e-3f);
-	EXPECT_LT(Land.getCameraCollision(CVector(5, 5, 10), CVector(6, 5, -10), 0.5f, false), 0.5f);
+	EXPECT_NEAR(Land.getShadowReceiverRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 0.5f, 1e-3f);
+	EXPECT_LT(Land.getShadowReceiverCollision(CVector(5, 5, 10), CVector(6, 5, -10), 0.5f, false), 0.5f);
 	// Faces that were never added have no receiver triangle to give back.
 	VXTEST::CAssertCounter asserts;
 	Land.removeFaceFromShadowReceiver(-1);
 	EXPECT_EQ(asserts.count(), 0u);
 	Land.clear();
-	EXPECT_EQ(Land.getRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 1.f);
+	EXPECT_EQ(Land.getShadowReceiverRayCollision(CVector(5, 5, 10), CVector(5, 5, -10)), 1.f);
 }
 
 TEST_F(LandscapeQuery, VegetationSettingsReachTheManager)
 {
 	EXPECT_FALSE(Land.isVegetableEnabled());
-	Land.enableVegetable(true);
+	Land.setVegetableEnabled(true);
 	EXPECT_TRUE(Land.isVegetableEnabled());
 	// Without a driver that can draw it, vegetation is not active.
 	EXPECT_FALSE(Land.isVegetableActive());
@@ -199,7 +199,7 @@ TEST_F(LandscapeQuery, VegetationSettingsReachTheManager)
 	EXPECT_EQ(Land.getVegetableDensity(), 1.f);
 	Land.setVegetableWind(CVector(1, 0, 0), 2, 3, 0.5f);
 	EXPECT_EQ(Land.getVegetableManager().getWindBendMin(), 0.5f);
-	Land.enableVegetable(false);
+	Land.setVegetableEnabled(false);
 	EXPECT_FALSE(Land.isVegetableEnabled());
 }
 
@@ -227,16 +227,16 @@ TEST_F(LandscapeQuery, LightingAdvancesByTheTimeElapsedAndTheFrequency)
 	Land.setUpdateLightingFrequency(-1);
 	EXPECT_EQ(Land.getUpdateLightingFrequency(), 0.f);
 	tex->clearTouched();
-	Land.updateLighting(10);
-	Land.updateLighting(11);
+	Land.advanceLighting(10);
+	Land.advanceLighting(11);
 	EXPECT_FALSE(tex->touched());
 	Land.setUpdateLightingFrequency(1);
-	Land.updateLighting(11);
+	Land.advanceLighting(11);
 	EXPECT_FALSE(tex->touched());
-	Land.updateLighting(12);
+	Land.advanceLighting(12);
 	EXPECT_TRUE(tex->touched());
 	tex->clearTouched();
-	Land.updateLightingAll();
+	Land.updateAllLighting();
 	EXPECT_TRUE(tex->touched());
 	Land.freeFarRenderPass(pa, p1, 1);
 	EXPECT_EQ(Land.getULTotalFarPixels(), 0);

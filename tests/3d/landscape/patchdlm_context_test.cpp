@@ -314,16 +314,16 @@ TEST_F(PatchDLMContext, TheLandscapeLightsTheFramesPatches)
 	Land.clip(CVector(), {});
 	CPointLight l = pointLight(CVector(5, 5, -1), 3, 5);
 	const std::vector<CPointLight*> lights{&l};
-	Land.computeDynamicLighting(lights);
+	Land.applyDynamicLights(lights);
 	ASSERT_NE(near.getDLMContext(), nullptr);
 	EXPECT_EQ(farPatch.getDLMContext(), nullptr);
 	EXPECT_FALSE(near.getDLMContext()->isSrcAllBlack());
 	// A frame without light clears the lightmap and lets the context go at its end.
-	Land.computeDynamicLighting({});
+	Land.applyDynamicLights({});
 	EXPECT_EQ(near.getDLMContext(), nullptr);
 	EXPECT_TRUE(Land.getPatchDLMContextList().empty());
-	Land.setDLMMaxAttEnd(0.5f);
-	EXPECT_EQ(Land.getDLMMaxAttEnd(), 1.f);
+	Land.setDynamicLightMaxRange(0.5f);
+	EXPECT_EQ(Land.getDynamicLightMaxRange(), 1.f);
 }
 
 } // namespace

@@ -390,7 +390,7 @@ TEST_F(InstanceLighterLandscapeTest, LandscapeTrianglesAreTheTileLeavesAndTheTes
 	EXPECT_NEAR(area, 400.f, 0.1f);
 	// Back at tile level.
 	std::vector<const CTessFace*> leaves;
-	Land.getTessellationLeaves(leaves);
+	Land.collectTessellationLeaves(leaves);
 	EXPECT_EQ(leaves.size(), 8u);
 	EXPECT_EQ(Land.getThreshold(), 1000.f);
 	EXPECT_EQ(Land.getTileMaxSubdivision(), 0u);

@@ -5,6 +5,7 @@
 
 #include "driver_double.h"
 #include "test_3d.h"
+#include "test_support.h"
 #include "vyx/3d/texture_blend.h"
 #include "vyx/3d/texture_mem.h"
 #include "vyx/3d/water_height_map.h"
@@ -56,6 +57,26 @@ protected:
 		CMemStream in(true);
 		in.fillFrom(bytes.data(), uint32(bytes.size()));
 		mgr.serial(in);
+	}
+	// A bank of count pools without waves or names, each asking for a grid of the given side:
+	// written with small grids, then the side of every record replaced. The manager is left empty.
+	std::vector<uint8> bankOfSide(uint32 count, uint32 side)
+	{
+		CWaterPoolSettings s;
+		s.GridSize = 8;
+		s.WavesEnabled = false;
+		for (uint32 k = 0; k < count; ++k)
+		{
+			s.PoolId = k;
+			mgr.createWaterPool(s);
+		}
+		std::vector<uint8> bytes = writeBank();
+		mgr.reset();
+		// After the version and the count: id, map id, name, version, then the side.
+		const size_t record = (bytes.size() - 5) / count;
+		for (uint32 k = 0; k < count; ++k)
+			std::memcpy(&bytes[5 + k * record + 4 + 8 + 4 + 1], &side, 4);
+		return bytes;
 	}
 };
 
@@ -177,6 +198,50 @@ TEST_F(WaterPoolTest, DamagedBankLeavesThePoolsInPlace)
 		EXPECT_THROW(readBank(b), EStream);
 		ASSERT_EQ(mgr.getNumPools(), 1u);
 		EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
+	}
+}
+
+// The maps a bank asks for are bounded as a whole before any of them is made.
+TEST_F(WaterPoolTest, BankOfTooManyLargeMapsIsRefusedBeforeItsMaps)
+{
+	std::vector<uint8> huge = bankOfSide(100, CWaterHeightMap::MaxSize);
+	std::vector<uint8> two = bankOfSide(2, CWaterHeightMap::MaxSize);
+	mgr.createWaterPool(settings(9, "kept", false));
+	EXPECT_THROW(readBank(huge), EInvalidDataStream);
+	ASSERT_EQ(mgr.getNumPools(), 1u);
+	EXPECT_EQ(mgr.getPoolByID(9).getName(), "kept");
+
+	readBank(two);
+	ASSERT_EQ(mgr.getNumPools(), 2u);
+	EXPECT_EQ(mgr.getPoolByID(1).getSize(), CWaterHeightMap::MaxSize);
+}
+
+// Waves from a point need a radius: a stored 0 is refused, a 1 runs.
+TEST_F(WaterPoolTest, WavesWithoutARadiusAreRefused)
+{
+	CWaterPoolSettings s = settings(4, "waves", true);
+	s.GridSize = 8;
+	s.WavePeriod = 0.f;
+	s.WaveImpulsionRadius = 0;
+	mgr.createWaterPool(s);
+	const std::vector<uint8> flat = writeBank();
+	s.WaveImpulsionRadius = 1;
+	mgr.createWaterPool(s);
+	const std::vector<uint8> one = writeBank();
+	mgr.reset();
+
+	EXPECT_THROW(readBank(flat), EInvalidDataStream);
+	EXPECT_EQ(mgr.getNumPools(), 0u);
+	for (bool border : {false, true})
+	{
+		readBank(one);
+		CWaterHeightMap& hm = mgr.getPoolByID(4);
+		ASSERT_EQ(hm.getWaveImpulsionRadius(), 1u);
+		hm.setWaves(hm.getWaveIntensity(), hm.getWavePeriod(), 1, border);
+		VXTEST::CAssertCounter asserts;
+		hm.animate(0.05f);
+		hm.animate(0.2f);
+		EXPECT_EQ(asserts.count(), 0u) << border;
 	}
 }
 

@@ -235,7 +235,7 @@ void CModelInspector::enableVegetableDisplay(bool enable)
 {
 	_VegetEnabled = enable;
 	if (_VegetLandscape)
-		_VegetLandscape->Landscape.enableVegetable(enable);
+		_VegetLandscape->Landscape.setVegetableEnabled(enable);
 }
 
 void CModelInspector::setVegetableSet(const VX3D::CTileVegetableDesc& desc)
@@ -243,10 +243,10 @@ void CModelInspector::setVegetableSet(const VX3D::CTileVegetableDesc& desc)
 	if (!_VegetLandscape)
 		return;
 	VX3D::CLandscape& landscape = _VegetLandscape->Landscape;
-	landscape.enableVegetable(false);
+	landscape.setVegetableEnabled(false);
 	for (sint s = 0; s < landscape.TileBank.getTileSetCount(); ++s)
 		landscape.TileBank.getTileSet(int(s))->setTileVegetableDesc(desc);
-	landscape.enableVegetable(_VegetEnabled);
+	landscape.setVegetableEnabled(_VegetEnabled);
 }
 
 namespace

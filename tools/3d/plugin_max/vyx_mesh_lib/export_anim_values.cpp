@@ -6,6 +6,7 @@
 #include "export_vyx.h"
 #include "vyx/3d/animated_material.h"
 #include "vyx/3d/animation.h"
+#include "vyx/3d/particle_system_model.h"
 #include "vyx/3d/track_keyframer.h"
 
 using namespace VXMISC;
@@ -13,15 +14,6 @@ using namespace VX3D;
 
 namespace
 {
-
-// The particle-system model's names of its user parameters (value ids 7 to 10); the model gives
-// none of its own yet.
-const char* psParamName(uint32 valueId)
-{
-	static const char* const names[] = {"PSParam0", "PSParam1", "PSParam2", "PSParam3"};
-	vxassert(valueId >= 7 && valueId < 11);
-	return valueId >= 7 && valueId < 11 ? names[valueId - 7] : "";
-}
 
 bool rangeFromKeys(const Interval& range)
 {
@@ -103,8 +95,9 @@ void CExportVyx::addParticleSystemTracks(CAnimation& animation, INode& node, con
 		return;
 	for (uint32 i = 0; i < 4; ++i)
 	{
-		const std::string name = "PSParam" + std::to_string(i);
-		addValueTrack(animation, node, name.c_str(), TrackFloat, std::string(prefix) + psParamName(7 + i));
+		const std::string controller = "PSParam" + std::to_string(i);
+		const char* value = CParticleSystemModel::getPSParamName(CParticleSystemModel::PSParam0 + i);
+		addValueTrack(animation, node, controller.c_str(), TrackFloat, std::string(prefix) + value);
 	}
 	if (Control* trigger = getControllerByName(node, "PSTrigger"))
 		addTrackOnce(animation, std::string(prefix) + "PSTrigger", buildPSTriggerTrack(*trigger));

@@ -59,7 +59,7 @@ CSegRemanenceShape* CExportVyx::buildRemanence(INode& node, TimeValue time)
 		convertVector(corner, i == 0 ? spline.InterpPiece3D(time, 0, 0, 0.f) : spline.InterpPiece3D(time, 0, i - 1, 1.f));
 		shape->setCorner(uint(i), offset.mulPoint(corner));
 	}
-	shape->setTextureShifting(getScriptAppData(node, VYX3D_APPDATA_REMANENCE_SHIFTING_TEXTURE, 0) != 0);
+	shape->setShiftTexture(getScriptAppData(node, VYX3D_APPDATA_REMANENCE_SHIFTING_TEXTURE, 0) != 0);
 	if (getScriptAppData(node, VYX3D_APPDATA_EXPORT_ANIMATED_MATERIALS, 0) != 0 && !maxBaseBuild.MaterialInfo.empty())
 		shape->setAnimatedMaterial(maxBaseBuild.MaterialInfo[0].Name);
 

@@ -40,7 +40,7 @@ void CPaintLight::build(Interface* ip, INode* node)
 std::vector<CPointLightModel*> CPaintLight::setup(CLandscape& landscape, CScene& scene)
 {
 	std::vector<CPointLightModel*> made;
-	landscape.setDLMMaxAttEnd(1000.f);
+	landscape.setDynamicLightMaxRange(1000.f);
 	scene.enableLightingSystem(true);
 	for (const SExportLight& light : _Lights)
 	{
