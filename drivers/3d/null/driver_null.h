@@ -309,6 +309,8 @@ public:
 	void scriptOcclusionQueries(IOcclusionQuery::TOcclusionType state, uint32 samples, uint32 pendingFrames);
 
 	const std::vector<std::string>& getCallLog() const { return _CallLog; }
+	// Adds to this frame's primitive counts as draws would (for tests of what reads them).
+	void countPrimitives(const CPrimitiveProfile& p) { _Primitives += p; }
 	const std::vector<CDrawRecord>& getDraws() const { return _Draws; }
 	const std::vector<CUploadRecord>& getUploads() const { return _Uploads; }
 	// The texture pairs given to swapTextureHandle, in order.
