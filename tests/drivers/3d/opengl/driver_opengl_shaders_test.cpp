@@ -76,7 +76,7 @@ struct CReference
 				case Code::MUL: for (int k = 0; k < 4; ++k) t[k] = a[k] * b[k]; break;
 				case Code::ADD: for (int k = 0; k < 4; ++k) t[k] = a[k] + b[k]; break;
 				case Code::MAD: for (int k = 0; k < 4; ++k) t[k] = a[k] * b[k] + c[k]; break;
-				case Code::RCP: t = all(a[0] == 0 ? Inf : 1 / a[0]); break;
+				case Code::RCP: t = all(a[0] == 0 ? std::copysign(Inf, a[0]) : 1 / a[0]); break;
 				case Code::RSQ: t = all(a[0] == 0 ? Inf : 1 / std::sqrt(std::fabs(a[0]))); break;
 				case Code::DP3: t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]); break;
 				case Code::DP4: t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]); break;
@@ -284,6 +284,7 @@ TEST_F(OpenGLShaders, RunsEveryInstructionAsTheReferenceEvaluator)
 	    {"ADD R0, v[0], -c[3];\nMOV o[TEX1], R0;", T1, 0, -2},
 	    {"MAD o[TEX2], v[0].xxyy, c[7].wzyx, -v[2];", ~0u, 0, 0},
 	    {"RCP o[TEX0].x, v[0].y;\nRCP o[TEX0].y, c[0].x;", T0, 1, Inf},
+	    {"RCP o[TEX0], -c[0].x;", T0, 0, -Inf},
 	    {"RSQ o[TEX0], -v[0].w;\nRSQ o[TEX1], c[0].x;", T1, 3, Inf},
 	    {"DP3 o[TEX0], v[0], v[2];\nDP4 o[TEX1], v[0], c[9];", ~0u, 0, 0},
 	    {"DST o[TEX0], v[2], v[8];", T0, 0, 1},
@@ -413,6 +414,23 @@ TEST_F(OpenGLShaders, RefusesTextThatDoesNotParse)
 		std::string reason;
 		EXPECT_FALSE(code.parse(good.data(), n, line, reason)) << n;
 	}
+}
+
+TEST_F(OpenGLShaders, AProgramWhoseTranslationTheGLRefusesFailsToCompile)
+{
+	VXTEST::CRecordingDisplayer warnings("VP_GL_WARNINGS");
+	initDebugLogs();
+	WarningLog->addDisplayer(&warnings);
+	Driver->VertexStageFilter = [](std::string& stage) { stage += "this is no shading language\n"; };
+	CSmartPtr<CVertexProgram> vp = new CVertexProgram("!!VP1.0\nMOV o[HPOS], v[0];\nEND\n");
+	EXPECT_FALSE(Driver->compileVertexProgram(vp));
+	EXPECT_EQ(vp->m_DrvInfo.get(), nullptr);
+	Driver->VertexStageFilter = nullptr;
+	EXPECT_TRUE(Driver->compileVertexProgram(vp));
+	WarningLog->removeDisplayer(&warnings);
+	ASSERT_EQ(warnings.Lines.size(), 1u);
+	EXPECT_EQ(warnings.Lines[0].Text.rfind("OpenGL driver: a vertex program does not compile: ", 0), 0u)
+	    << warnings.Lines[0].Text;
 }
 
 // The registers are shared by all programs; matrix rows follow the current matrices until they are
