@@ -9,12 +9,16 @@
 
 #include "driver_opengl.h"
 #include "test_displayer.h"
+#include "vyx/3d/landscapevb_allocator.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/3d/vegetable_def.h"
+#include "vyx/3d/vegetable_vertex_program.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/vertex_program.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/debug.h"
 
 using namespace VX3D;
@@ -560,6 +564,25 @@ TEST_F(OpenGLShaders, CompilesTheEnginesPrograms)
 				CSmartPtr<CVertexProgramWindTree> vp = new CVertexProgramWindTree(lights, specular, normalize);
 				EXPECT_TRUE(Driver->compileVertexProgram(vp)) << lights << specular << normalize;
 			}
+	// The landscape's, the vegetables' and the water's: each compiles and runs on a vertex.
+	std::vector<CSmartPtr<CVertexProgram>> others;
+	for (int type : {CLandscapeVBAllocator::Far0, CLandscapeVBAllocator::Far1, CLandscapeVBAllocator::Tile})
+		for (bool lightmap : {false, true})
+			others.push_back(new CVertexProgramLandscape(type, lightmap));
+	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
+		for (bool fog : {false, true})
+			others.push_back(new CVertexProgramVeget(pass, fog));
+	for (bool diffuse : {false, true})
+		others.push_back(new CVertexProgramWaterVPNoWave(diffuse));
+	ASSERT_EQ(others.size(), 18u);
+	const std::vector<CVector4> vertex(Code::NumInputs, CVector4(0.25f, 0.5f, 0.75f, 1));
+	for (size_t i = 0; i < others.size(); ++i)
+	{
+		ASSERT_TRUE(Driver->compileVertexProgram(others[i])) << i;
+		std::vector<CVector4> out;
+		EXPECT_TRUE(Driver->runVertexProgram(*others[i], vertex, out)) << i;
+		EXPECT_EQ(out.size(), size_t(Code::NumOutputs)) << i;
+	}
 }
 
 // Per-pixel lighting: the strongest light by the light vector of output 0 against a flat normal,
