@@ -276,7 +276,7 @@ TEST_F(OpenGLShaders, RunsEveryInstructionAsTheReferenceEvaluator)
 	struct CCase
 	{
 		const char* Body;
-		// Known values: output, component, value (output ~0: none).
+		// One value worked out by hand from the instruction's definition: output, component, value.
 		uint32 Output;
 		uint32 Component;
 		float Value;
@@ -286,23 +286,23 @@ TEST_F(OpenGLShaders, RunsEveryInstructionAsTheReferenceEvaluator)
 	    {"MOV o[COL0], v[3];", Code::COL0, 2, -3},
 	    {"MUL o[TEX0], v[0], c[5];", T0, 1, -5},
 	    {"ADD R0, v[0], -c[3];\nMOV o[TEX1], R0;", T1, 0, -2},
-	    {"MAD o[TEX2], v[0].xxyy, c[7].wzyx, -v[2];", ~0u, 0, 0},
+	    {"MAD o[TEX2], v[0].xxyy, c[7].wzyx, -v[2];", Code::TEX0 + 2, 2, -5},
 	    {"RCP o[TEX0].x, v[0].y;\nRCP o[TEX0].y, c[0].x;", T0, 1, Inf},
 	    {"RCP o[TEX0], -c[0].x;", T0, 0, -Inf},
 	    {"RSQ o[TEX0], -v[0].w;\nRSQ o[TEX1], c[0].x;", T1, 3, Inf},
-	    {"DP3 o[TEX0], v[0], v[2];\nDP4 o[TEX1], v[0], c[9];", ~0u, 0, 0},
+	    {"DP3 o[TEX0], v[0], v[2];\nDP4 o[TEX1], v[0], c[9];", T0, 0, -5.2f},
 	    {"DST o[TEX0], v[2], v[8];", T0, 0, 1},
-	    {"MIN o[TEX0], v[0], v[8];\nMAX o[TEX1], v[0], -v[8];", ~0u, 0, 0},
+	    {"MIN o[TEX0], v[0], v[8];\nMAX o[TEX1], v[0], -v[8];", T1, 0, 1.5f},
 	    {"SLT o[TEX0], v[0], v[8].yyyy;\nSGE o[TEX1], v[8], v[2];\nSGE o[TEX2], v[0], v[0];", Code::TEX0 + 2, 3, 1},
 	    {"EXP o[TEX0], v[8].y;\nLOG o[TEX1], v[8].x;\nLOG o[TEX2], c[0].x;", Code::TEX0 + 2, 0, -Inf},
 	    {"LIT o[TEX0], c[40];\nLIT o[TEX1], -c[40];\nLIT o[TEX2], c[41];", T0, 2, std::pow(0.99f, 128.f)},
-	    {"MOV o[TEX0].xz, v[0];\nMOV o[TEX0].yw, -v[8];\nMOV o[TEX1], v[0].z;", ~0u, 0, 0},
-	    {"ARL A0.x, v[8].x;\nMOV o[TEX0], c[A0.x + 10];\nMOV o[TEX1], c[A0.x - 1];\nMOV o[TEX2], c[A0.x];", ~0u, 0, 0},
-	    {"# a comment\nMOV R11, v[2]; # and another\nADD o[TEX3], R11, R11.wzyx;", ~0u, 0, 0},
-	    {"MOV o[TEX0], v[OPOS];\nMOV o[TEX1], v[NRML];\nMOV o[TEX2], v[TEX0];\nMOV o[TEX3], v[WGHT];", ~0u, 0, 0},
+	    {"MOV o[TEX0].xz, v[0];\nMOV o[TEX0].yw, -v[8];\nMOV o[TEX1], v[0].z;", T0, 1, -2.5f},
+	    {"ARL A0.x, v[8].x;\nMOV o[TEX0], c[A0.x + 10];\nMOV o[TEX1], c[A0.x - 1];\nMOV o[TEX2], c[A0.x];", T0, 0, 8},
+	    {"# a comment\nMOV R11, v[2]; # and another\nADD o[TEX3], R11, R11.wzyx;", Code::TEX0 + 3, 1, -1.6f},
+	    {"MOV o[TEX0], v[OPOS];\nMOV o[TEX1], v[NRML];\nMOV o[TEX2], v[TEX0];\nMOV o[TEX3], v[WGHT];", T0, 3, 4},
 	    {"MOV o[HPOS], v[0];\nMOV o[COL1], v[3];\nMOV o[BFC0], v[2];\nMOV o[BFC1], v[8];\nMOV o[FOGC], v[0].z;\n"
 	     "MOV o[PSIZ], v[3].w;\nMOV o[TEX7], v[15];\nMOV o[TEX4], v[6];",
-	     ~0u, 0, 0},
+	     Code::TEX0 + 7, 1, 22.5f},
 	};
 	// Two vertices: the second reads past both ends of the registers through A0.x.
 	Vec inputs[2][Code::NumInputs] = {};
