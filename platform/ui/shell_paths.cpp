@@ -49,16 +49,9 @@ CSplitPath split(const std::string& path)
 	return p;
 }
 
-std::string lower(std::string s)
-{
-	for (char& c : s)
-		if (c >= 'A' && c <= 'Z')
-			c = char(c - 'A' + 'a');
-	return s;
-}
-
-// "." goes, ".." takes the part before it (never above the root).
-std::vector<std::string> resolve(const std::vector<std::string>& parts)
+// "." goes, ".." takes the part before it: never above a root, but a relative path keeps the
+// ".." parts that rise above its start.
+std::vector<std::string> resolve(const std::vector<std::string>& parts, bool rooted)
 {
 	std::vector<std::string> out;
 	for (const std::string& p : parts)
@@ -67,8 +60,10 @@ std::vector<std::string> resolve(const std::vector<std::string>& parts)
 			continue;
 		if (p == "..")
 		{
-			if (!out.empty())
+			if (!out.empty() && out.back() != "..")
 				out.pop_back();
+			else if (!rooted)
+				out.push_back(p);
 			continue;
 		}
 		out.push_back(p);
@@ -93,12 +88,13 @@ BOOL PathRelativePathToA(LPSTR out, LPCSTR from, DWORD fromAttributes, LPCSTR to
 	out[0] = 0;
 	CSplitPath a = split(from), b = split(to);
 	if (a.Root.empty() || a.Root != b.Root)
-		return FALSE; // no common root: two drives, or relative paths
-	std::vector<std::string> fromParts = resolve(a.Parts), toParts = resolve(b.Parts);
+		return FALSE; // no common root: two drives, or relative paths (a drive letter matches in either case)
+	std::vector<std::string> fromParts = resolve(a.Parts, true), toParts = resolve(b.Parts, true);
 	if (!(fromAttributes & FILE_ATTRIBUTE_DIRECTORY) && !fromParts.empty())
 		fromParts.pop_back(); // from a file: from its folder
 	size_t common = 0;
-	while (common < fromParts.size() && common < toParts.size() && lower(fromParts[common]) == lower(toParts[common]))
+	// Folder names compare as the disk does: with their case.
+	while (common < fromParts.size() && common < toParts.size() && fromParts[common] == toParts[common])
 		++common;
 	std::string r;
 	if (common == fromParts.size())
@@ -120,7 +116,7 @@ LPSTR PathCombineA(LPSTR out, LPCSTR directory, LPCSTR file)
 	std::vector<std::string> parts = base.Parts;
 	if (f.Root.empty())
 		parts.insert(parts.end(), f.Parts.begin(), f.Parts.end());
-	parts = resolve(parts);
+	parts = resolve(parts, !base.Root.empty());
 	std::string r = base.RootAsGiven;
 	if (r.size() == 2) // a drive
 		r += "\\";

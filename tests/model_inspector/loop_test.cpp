@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "comma_locale.h"
+#include "driver_null.h"
 #include "vyx/misc/common.h"
 
 using namespace VXMI;
@@ -45,6 +46,25 @@ TEST_F(CViewerTest, EscapeInTheViewEndsTheLoopAfterTheFrame)
 	EXPECT_GT(fps, 0.f);
 	EXPECT_NE(text.find("- Distance:    10 -"), std::string::npos) << text;
 	EXPECT_EQ(std::string(frame().StatusBar.GetPaneText(0).GetString()), viewer.getStatusText());
+}
+
+TEST_F(CViewerTest, TheStatusLineCountsEachPrimitiveKindAndTheQuadsTwice)
+{
+	CModelInspector& viewer = open();
+	CCallback callback;
+	callback.Post = [&] {
+		VX3D::CPrimitiveProfile one;
+		one.NPoints = one.NLines = one.NTriangles = one.NQuads = one.NTriangleStrips = 1;
+		// The viewer's driver is the null driver module (its own copy of the class).
+		auto* null = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
+		null->resetProfileCounters();
+		null->countPrimitives(one);
+		postKey(27);
+	};
+	viewer.addMainLoopCallBack(&callback);
+	viewer.go();
+	viewer.removeMainLoopCallBack(&callback);
+	EXPECT_EQ(viewer.getStatusText().rfind("OpenGL - Nb tri: 6 -", 0), 0u) << viewer.getStatusText();
 }
 
 TEST_F(CViewerTest, AnotherWindowInFrontStopsTheFramesUntilTheViewerComesBack)

@@ -290,6 +290,13 @@ TEST_F(ParticleDlgTest, ActiveSystemBoxesGrowFromAReset)
 	editor().resetAutoBBox();
 	EXPECT_EQ(frame(), std::vector<CRGBA>{red});
 	EXPECT_EQ(frame(), (std::vector<CRGBA>{blue, red}));
+	// The box grows from where the particles are, not from the box the system keeps.
+	auto* located = dynamic_cast<VX3D::CPSLocated*>(ps->getProcess(0));
+	ASSERT_TRUE(located);
+	located->newElement(CVector(5, -3, 2), CVector(0, 0, 0));
+	frame();
+	EXPECT_TRUE(ps->getPrecomputedBBox().include(CVector(5, -3, 2)));
+	EXPECT_TRUE(ps->getPrecomputedBBox().include(CVector(1, 0, 0)));
 	// "Display bbox" off: nothing drawn, the user matrix still follows the viewer's.
 	::CheckDlgButton(editor().getStartStopDlg()->m_hWnd, 1152, BST_UNCHECKED);
 	Viewer->getFXUserMatrix().setPos(CVector(1, 2, 3));

@@ -3,6 +3,9 @@
 // texture group, the mesh and morph-list pages and the constraint mesh pages.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <typeinfo>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -611,6 +614,33 @@ TEST_F(TextureGroupTest, GradientListOperationsCopyTheirNeighbour)
 	EXPECT_EQ(names(), (std::vector<std::string>{"b.tga", "b.tga", "c.tga", "c.tga"}));
 	Client.modifyGradient(IValueGradientDlgClient::Up, 2);
 	EXPECT_EQ(names(), (std::vector<std::string>{"b.tga", "b.tga", "c.tga", "c.tga"}));
+}
+
+TEST_F(TextureGroupTest, AddedTexturesAreCopiesOfAnyKind)
+{
+	// A texture made in memory, and one with a file form of its own that is no file name.
+	auto* grouped = new VX3D::CTextureGrouped;
+	ITexture* inner = new VX3D::CTextureFile("inner.tga");
+	grouped->setTextures(&inner, 1, false);
+	for (ITexture* source : {solidTexture(4, 4, CRGBA(1, 2, 3, 4)), static_cast<ITexture*>(grouped)})
+	{
+		setGroup({source});
+		Client.modifyGradient(IValueGradientDlgClient::Add, 0);
+		std::vector<CSmartPtr<ITexture>> t(Group->getNbTextures());
+		ASSERT_EQ(t.size(), 2u);
+		Group->getTextures(t.data());
+		EXPECT_NE(static_cast<ITexture*>(t[0]), static_cast<ITexture*>(t[1]));
+		EXPECT_EQ(typeid(*t[0]), typeid(*t[1]));
+		if (auto* a = dynamic_cast<VX3D::CTextureMem*>(static_cast<ITexture*>(t[0])))
+		{
+			auto* b = dynamic_cast<VX3D::CTextureMem*>(static_cast<ITexture*>(t[1]));
+			ASSERT_EQ(b->getLength(), a->getLength());
+			EXPECT_EQ(std::memcmp(a->getPointer(), b->getPointer(), a->getLength()), 0);
+			EXPECT_EQ(b->getImageWidth(), 4u);
+		}
+		else
+			EXPECT_EQ(dynamic_cast<VX3D::CTextureGrouped*>(static_cast<ITexture*>(t[1]))->getNbTextures(), 1u);
+	}
 }
 
 TEST_F(TextureGroupTest, ReplacedTextureMustMatchTheFirstInSizeAndFormat)

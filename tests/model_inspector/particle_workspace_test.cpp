@@ -172,7 +172,10 @@ TEST_F(ParticleWorkspaceTest, PathsAreRelativeToTheWorkspaceFolder)
 	const Case cases[] = {
 	    {"C:\\fx\\w.pws", "C:\\fx\\a.ps", ".\\a.ps", "C:/fx/a.ps"},
 	    {"C:\\fx\\w.pws", "D:\\other\\b.ps", "D:\\other\\b.ps", "D:/other/b.ps"},
-	    {"C:/fx/w.pws", "c:\\FX\\deep\\c.ps", ".\\deep\\c.ps", "C:/fx/deep/c.ps"},
+	    // Folders compare with their case, as the disk does (the drive letter in either).
+	    {"C:/fx/w.pws", "c:\\fx\\deep\\c.ps", ".\\deep\\c.ps", "C:/fx/deep/c.ps"},
+	    {"C:/fx/w.pws", "c:\\FX\\deep\\c.ps", "..\\FX\\deep\\c.ps", "C:/FX/deep/c.ps"},
+	    {"/d/fx/w.pws", "/D/FX/a.ps", "..\\..\\D\\FX\\a.ps", "/D/FX/a.ps"},
 	    {"/d/fx/w.pws", "/d/fx/sub/a.ps", ".\\sub\\a.ps", "/d/fx/sub/a.ps"},
 	    {"/d/fx/w.pws", "/d/other/b.ps", "..\\other\\b.ps", "/d/other/b.ps"},
 	    {"w.pws", "a.ps", "a.ps", "a.ps"},

@@ -19,10 +19,18 @@ namespace
 class VegetableLandscapeTest : public CViewerTest
 {
 protected:
-	// An empty tile bank and far bank, and two zones of side 10 side by side.
-	void writeLandscapeFiles()
+	// A tile bank (empty, or holding one tile of a bank made on another machine), an empty far
+	// bank, and two zones of side 10 side by side.
+	void writeLandscapeFiles(bool foreignTile = false)
 	{
 		VX3D::CTileBank bank;
+		if (foreignTile)
+		{
+			bank.createTile();
+			bank.getTile(0)->setFileName(VX3D::CTile::diffuse, "C:/art/tiles/grass.tga");
+			bank.getTile(0)->setFileName(VX3D::CTile::additive, "C:\\art\\tiles\\glow.png");
+			bank.setAbsPath("C:/art/");
+		}
 		VXMISC::COFile b((Dir / "test.bank").string());
 		bank.serial(b);
 		b.close();
@@ -104,6 +112,20 @@ TEST_F(VegetableLandscapeTest, AnIncompleteConfigurationFailsAndALaterCallRetrie
 	EXPECT_TRUE(viewer.createVegetableLandscape());
 	EXPECT_NE(viewer.getVegetableLandscape(), nullptr);
 	EXPECT_EQ(viewer.getMouseListener().getViewMatrix().getPos(), before.getPos());
+}
+
+TEST_F(VegetableLandscapeTest, ABankMadeElsewhereIsFoundByBareCompressedNames)
+{
+	writeLandscapeFiles(true);
+	writeConfig(keys("\"z0.zone\""));
+	CModelInspector& viewer = open();
+	ASSERT_TRUE(viewer.createVegetableLandscape());
+	const VX3D::CTileBank& bank = viewer.getVegetableLandscape()->Landscape.TileBank;
+	ASSERT_EQ(bank.getTileCount(), 1);
+	EXPECT_EQ(bank.getTile(0)->getFileName(VX3D::CTile::diffuse), "grass.dds");
+	EXPECT_EQ(bank.getTile(0)->getFileName(VX3D::CTile::additive), "glow.dds");
+	EXPECT_EQ(bank.getAbsPath(), "");
+	closeViewer();
 }
 
 TEST_F(VegetableLandscapeTest, ZonesAimTheCameraAndItSnapsOntoTheGround)

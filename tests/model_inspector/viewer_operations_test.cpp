@@ -1,6 +1,7 @@
 // Shooting the scene, reloading textures and choosing the camera.
 #include "viewer_fixture.h"
 
+#include "driver_null.h"
 #include "vyx/3d/camera.h"
 #include "mesh_geom_fixture.h"
 #include "vyx/3d/driver.h"
@@ -92,6 +93,35 @@ TEST_F(ViewerOperationsTest, ShootingWritesOneNumberedPictureAFrame)
 	EXPECT_EQ(jpeg[0], 0xFF);
 	EXPECT_EQ(jpeg[1], 0xD8);
 	Viewer->removeMainLoopCallBack(&callback);
+}
+
+TEST_F(ViewerOperationsTest, ShotPicturesAreUpright)
+{
+	open();
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	Viewer->setAnimTime(0.f, 0.f);
+	// The frame: red above, blue below.
+	CCallback callback;
+	callback.Post = [&] {
+		auto* null = static_cast<VX3D::CDriverNull*>(VX3D::CVYXU::Driver);
+		uint32_t width = 0, height = 0;
+		null->getWindowSize(width, height);
+		null->paintFrameRows(0, height / 2, VXMISC::CRGBA(255, 0, 0, 255));
+		null->paintFrameRows(height / 2, height, VXMISC::CRGBA(0, 0, 255, 255));
+	};
+	Viewer->addMainLoopCallBack(&callback);
+	VXUI::scriptFileDialog((Dir / "up.tga").string());
+	answerMovieSize(96, 64);
+	frame().runCommand(32911);
+	Viewer->removeMainLoopCallBack(&callback);
+	ASSERT_TRUE(std::filesystem::exists(Dir / "up0000.tga"));
+	VXMISC::CIFile f((Dir / "up0000.tga").string());
+	VXMISC::CBitmap picture;
+	picture.load(f);
+	const VXMISC::sint32 last = VXMISC::sint32(picture.getHeight()) - 1;
+	ASSERT_GT(last, 0);
+	EXPECT_EQ(picture.getPixelColor(5, 0), VXMISC::CRGBA(255, 0, 0, 255));
+	EXPECT_EQ(picture.getPixelColor(5, last), VXMISC::CRGBA(0, 0, 255, 255));
 }
 
 TEST_F(ViewerOperationsTest, AStartAfterTheEndOnlyResizesAndAnUnopenableFileStops)

@@ -226,7 +226,10 @@ TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
 		{"\\data\\fx\\", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
 		{"\\data\\fx\\", "\\data\\other\\b.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\other\\b.ps"},
 		{"/data/fx/", "/data/fx/sub/a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\sub\\a.ps"},
-		{"c:\\FX\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
+		// The drive letter matches in either case, folder names only with their own.
+		{"c:\\fx\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, ".\\a.ps"},
+		{"c:\\FX\\", "C:\\fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, "..\\fx\\a.ps"},
+		{"/d/fx/w.pws", "/D/FX/a.ps", FILE_ATTRIBUTE_NORMAL, "..\\..\\D\\FX\\a.ps"},
 		{"\\data\\fx\\work.pws", "\\data\\fx\\a.ps", FILE_ATTRIBUTE_NORMAL, ".\\a.ps"},
 		{"C:\\fx\\", "D:\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
 		{"fx\\", "fx\\a.ps", FILE_ATTRIBUTE_DIRECTORY, nullptr},
@@ -252,6 +255,9 @@ TEST_F(UiTest, ShellPathsRelateAndCombineInWindowsForm)
 		{"\\data\\fx\\", "\\abs\\c.ps", "\\abs\\c.ps"},
 		{"C:\\fx", "D:\\x\\..\\y.ps", "D:\\y.ps"},
 		{"C:\\fx\\..\\..", "a.ps", "C:\\a.ps"},
+		// A relative folder keeps what rises above it.
+		{"fx", "..\\..\\a.ps", "..\\a.ps"},
+		{"..\\fx", "..\\..\\b\\a.ps", "..\\..\\b\\a.ps"},
 	};
 	for (const CCombine& c : combines)
 	{

@@ -314,6 +314,19 @@ public:
 	bool getRecordAll() const { return _RecordAll; }
 	static bool recordAllByDefault();
 	const std::vector<std::string>& getCallLog() const { return _CallLog; }
+	// Paints rows [firstRow, endRow) of the frame, row 0 at the top (for tests of what reads it back).
+	void paintFrameRows(uint32 firstRow, uint32 endRow, VXMISC::CRGBA colour)
+	{
+		for (size_t i = size_t(firstRow) * _Mode.Width * 4; i < std::min(_Frame.size(), size_t(endRow) * _Mode.Width * 4); i += 4)
+		{
+			_Frame[i] = colour.R;
+			_Frame[i + 1] = colour.G;
+			_Frame[i + 2] = colour.B;
+			_Frame[i + 3] = colour.A;
+		}
+	}
+	// Adds to this frame's primitive counts as draws would (for tests of what reads them).
+	void countPrimitives(const CPrimitiveProfile& p) { _Primitives += p; }
 	const std::vector<CDrawRecord>& getDraws() const { return _Draws; }
 	const std::vector<CUploadRecord>& getUploads() const { return _Uploads; }
 	// The texture pairs given to swapTextureHandle, in order.

@@ -132,23 +132,6 @@ private:
 	bool _Ended = false;
 };
 
-uint32 compileShader(GLenum kind, const char* source)
-{
-	GLuint shader = glCreateShader(kind);
-	glShaderSource(shader, 1, &source, nullptr);
-	glCompileShader(shader);
-	GLint ok = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-	if (!ok)
-	{
-		char log[2048] = {};
-		glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-		vxwarning("OpenGL driver: shader does not compile: %s", log);
-		glDeleteShader(shader);
-		return 0;
-	}
-	return shader;
-}
 } // namespace
 
 CDriverGL::CDriverGL()
@@ -262,8 +245,8 @@ bool CDriverGL::linkProgram(const char* vertex, const char* fragment, CGLProgram
 {
 	std::fill(std::begin(program.Locations), std::end(program.Locations), -1);
 	program.Name = 0;
-	uint32 vs = compileShader(GL_VERTEX_SHADER, vertex);
-	uint32 fs = compileShader(GL_FRAGMENT_SHADER, fragment);
+	uint32 vs = compileShader(GL_VERTEX_SHADER, vertex, "shader");
+	uint32 fs = compileShader(GL_FRAGMENT_SHADER, fragment, "shader");
 	if (!vs || !fs)
 	{
 		if (vs)

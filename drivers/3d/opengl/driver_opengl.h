@@ -5,6 +5,7 @@
 #ifndef VX3D_DRIVER_OPENGL_H
 #define VX3D_DRIVER_OPENGL_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,9 @@
 
 namespace VX3D
 {
+
+// A compiled shader of the kind, or 0 with the warning "OpenGL driver: <what> does not compile: <log>".
+uint32 compileShader(uint32 kind, const char* source, const char* what);
 
 class CDriverGL;
 class CGLWindowObserver;
@@ -78,6 +82,8 @@ public:
 	TWindowProc getWindowProcedure() override;
 	bool supportVertexProgram(uint32 profile) const override;
 	bool compileVertexProgram(CVertexProgram* program) override;
+	// Test seam: edits a vertex program's translated stage before compileVertexProgram compiles it.
+	std::function<void(std::string&)> VertexStageFilter;
 	void setProgramConstantMatrix(uint32 kind, uint32 index, uint32 matrix, uint32 transform) override;
 	void setProgramConstantFog(uint32 kind, uint32 index) override;
 	bool preparePerPixelLighting(VXMISC::CRGBA diffuse, VXMISC::CRGBA specular, float shininess) override;

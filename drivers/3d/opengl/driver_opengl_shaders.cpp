@@ -40,6 +40,24 @@ CProgramDrvInfosGL::~CProgramDrvInfosGL()
 	GLOwner->forgetVertexProgram(Serial);
 }
 
+uint32 compileShader(uint32 kind, const char* source, const char* what)
+{
+	GLuint shader = glCreateShader(GLenum(kind));
+	glShaderSource(shader, 1, &source, nullptr);
+	glCompileShader(shader);
+	GLint ok = 0;
+	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+	if (!ok)
+	{
+		char log[2048] = {};
+		glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
+		vxwarning("OpenGL driver: %s does not compile: %s", what, log);
+		glDeleteShader(shader);
+		return 0;
+	}
+	return shader;
+}
+
 bool CDriverGL::supportVertexProgram(uint32 profile) const
 {
 	return Caps.VertexProgram && profile == CVertexProgram::vyxvp;
@@ -75,6 +93,16 @@ bool CDriverGL::compileVertexProgram(CVertexProgram* program)
 		          line, reason.c_str());
 		return false;
 	}
+	// The translation compiles now, so that a program the GL refuses gets its fallback at once.
+	std::string stage = "#version 330 core\n" + code.glsl() + "void main()\n{\n\tvp();\n\tgl_Position = oHPOS;\n}\n";
+	if (VertexStageFilter)
+		VertexStageFilter(stage);
+	if (!makeCurrent())
+		return false;
+	GLuint checked = compileShader(GL_VERTEX_SHADER, stage.c_str(), "a vertex program");
+	if (!checked)
+		return false;
+	glDeleteShader(checked);
 	// A record of another driver goes: this driver compiles its own.
 	if (IProgramDrvInfos* other = program->m_DrvInfo.get())
 		delete other;
@@ -239,20 +267,10 @@ bool CDriverGL::runVertexProgram(CVertexProgram& program, const std::vector<CVec
 	for (uint32 o = 0; o < outputCount; ++o)
 		vertex += std::string("\t") + Names[o] + " = o" + CGLVertexProgramCode::outputName(o) + ";\n";
 	vertex += "\tgl_Position = vec4(0.0, 0.0, 0.0, 1.0);\n}\n";
-	const char* text = vertex.c_str();
-	GLuint shader = glCreateShader(GL_VERTEX_SHADER);
-	glShaderSource(shader, 1, &text, nullptr);
-	glCompileShader(shader);
-	GLint ok = 0;
-	glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-	if (!ok)
-	{
-		char log[2048] = {};
-		glGetShaderInfoLog(shader, sizeof(log) - 1, nullptr, log);
-		vxwarning("OpenGL driver: a vertex program does not compile: %s", log);
-		glDeleteShader(shader);
+	GLuint shader = compileShader(GL_VERTEX_SHADER, vertex.c_str(), "a vertex program");
+	if (!shader)
 		return false;
-	}
+	GLint ok = 0;
 	GLuint name = glCreateProgram();
 	glAttachShader(name, shader);
 	glTransformFeedbackVaryings(name, GLsizei(outputCount), Names, GL_INTERLEAVED_ATTRIBS);

@@ -399,7 +399,7 @@ std::string CGLVertexProgramCode::glsl() const
 	s += "vec4 oHPOS, oCOL0, oCOL1, oBFC0, oBFC1, oFOGC, oPSIZ, oTEX0, oTEX1, oTEX2, oTEX3, oTEX4, oTEX5, oTEX6, oTEX7;\n"
 	     "float vpInf() { return uintBitsToFloat(0x7F800000u); }\n"
 	     "vec4 vpRel(int i) { return i >= 0 && i < 96 ? c[i] : vec4(0.0); }\n"
-	     "float vpRcp(float x) { return x == 0.0 ? vpInf() : 1.0 / x; }\n"
+	     "float vpRcp(float x) { return x == 0.0 ? (floatBitsToUint(x) == 0u ? vpInf() : -vpInf()) : 1.0 / x; }\n"
 	     "float vpRsq(float x) { x = abs(x); return x == 0.0 ? vpInf() : 1.0 / sqrt(x); }\n"
 	     "vec4 vpExp(float x) { float f = floor(x); return vec4(exp2(f), x - f, exp2(x), 1.0); }\n"
 	     "vec4 vpLog(float x)\n{\n\tx = abs(x);\n\tif (x == 0.0)\n\t\treturn vec4(-vpInf(), 1.0, -vpInf(), 1.0);\n"

@@ -30,6 +30,7 @@ public:
 	void setAllowDegradation(bool allow) { _AllowDegradation = allow; }
 	uint32 getImageWidth() const { return _TexWidth; }
 	uint32 getImageHeight() const { return _TexHeight; }
+	VXMISC::CBitmap::TPixelFormat getImageFormat() const { return _TexType; }
 
 	bool supportSharing() const override { return !_ShareName.empty(); }
 	std::string getShareName() const override;

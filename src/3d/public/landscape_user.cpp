@@ -90,6 +90,7 @@ void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::s
 	getLandscape().TileBank.serial(bankFile);
 	// The textures are looked up by bare name, in their compressed form.
 	CTileBank& bank = getLandscape().TileBank;
+	bank.stripAllPaths();
 	for (sint i = 0; i < bank.getTileCount(); ++i)
 	{
 		CTile* tile = bank.getTile(i);
@@ -98,11 +99,9 @@ void CLandscapeUser::loadTileBanks(const std::string& tileBankFile, const std::s
 		for (int b = 0; b < CTile::bitmapCount; ++b)
 		{
 			const CTile::TBitmap type = CTile::TBitmap(b);
-			tile->setFileName(type, ddsFileName(bareFileName(tile->getFileName(type))));
+			tile->setFileName(type, ddsFileName(tile->getFileName(type)));
 		}
 	}
-	for (uint i = 0; i < bank.getDisplacementMapCount(); ++i)
-		bank.setDisplacementMap(i, bareFileName(bank.getDisplacementMapName(i)));
 	bank.setAbsPath("");
 	CIFile farFile;
 	if (!farFile.open(CPath::lookup(farBankFile, true, true, true)))

@@ -910,7 +910,7 @@ bool CModelInspector::goFrame()
 	int tracks = 0, playing = 0;
 	CSoundSystem::getSoundCounts(tracks, playing);
 	CVYXU::Camera->updateMatrix();
-	const uint32 triangles = in.NPoints + in.NLines + in.NTriangles + 2 * in.NQuads;
+	const uint32 triangles = in.NPoints + in.NLines + in.NTriangles + 2 * in.NQuads + in.NTriangleStrips;
 	const float distance = (CVYXU::Camera->getMatrix().getPos() - _SceneCenter).norm();
 	// The numbers through the engine's locale-free formatter, whatever the host's locale.
 	const std::string status = std::string(_Direct3d ? "Direct3d" : "OpenGL") + " - Nb tri: " +

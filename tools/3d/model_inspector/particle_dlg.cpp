@@ -325,8 +325,10 @@ void CParticleDlg::goPostRender()
 		driver->setupModelMatrix(ps->getCoordSystemInfo().Matrix ? ps->getSysMat() : CMatrix());
 		if (_AutoUpdateBBox)
 		{
+			// Measured from the particles: a system that keeps a precomputed box would only
+			// hand that box back.
 			CAABBox currBBox;
-			ps->computeBBox(currBBox);
+			ps->recomputeBBox(currBBox);
 			if (_ResetAutoBBox)
 			{
 				_ResetAutoBBox = false;

@@ -1,14 +1,17 @@
 #include "texture_anim_dlg.h"
 
+#include <cstring>
 #include <vector>
 
 #include "multi_tex_dlg.h"
 #include "texture_chooser.h"
 #include "vyx/3d/ps_particle_basic.h"
 #include "vyx/3d/texture_file.h"
+#include "vyx/3d/texture_mem.h"
 #include "vyx/3d/texture_grouped.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXMISC;
 using VX3D::CTextureGrouped;
@@ -146,10 +149,25 @@ void CTextureAnimDlg::CGradientInterface::modifyGradient(TAction action, uint32 
 		return;
 	CTextureGrouped& group = *P->getTextureGroup();
 	auto textures = groupTextures(group);
-	auto copyOf = [](ITexture* t) -> ITexture* {
-		if (auto* file = dynamic_cast<VX3D::CTextureFile*>(t))
-			return new VX3D::CTextureFile(*file);
-		return t;
+	// A texture of any kind, copied through its own file form; one made in memory, which has
+	// none, by its bytes.
+	auto copyOf = [](const CSmartPtr<ITexture>& t) -> CSmartPtr<ITexture> {
+		if (auto* mem = dynamic_cast<VX3D::CTextureMem*>(static_cast<ITexture*>(t)))
+		{
+			auto* data = new uint8[mem->getLength()];
+			if (mem->getLength())
+				std::memcpy(data, mem->getPointer(), mem->getLength());
+			auto* copy = new VX3D::CTextureMem(data, mem->getLength(), true, mem->isFile(), mem->getImageWidth(),
+			                                   mem->getImageHeight(), mem->getImageFormat());
+			copy->setAllowDegradation(mem->allowDegradation());
+			return copy;
+		}
+		CSmartPtr<ITexture> source = t, copy;
+		CMemStream stream;
+		VX3D::serialTexture(stream, source);
+		stream.switchMode();
+		VX3D::serialTexture(stream, copy);
+		return copy;
 	};
 	switch (action)
 	{

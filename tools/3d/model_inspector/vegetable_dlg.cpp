@@ -545,9 +545,16 @@ void CVegetableDlg::OnSaveDesc()
 	if (sel == LB_ERR || !_Vegetables[size_t(sel)].Veget)
 		return;
 	const std::string initial = _Vegetables[size_t(sel)].Label + ".vegetdesc";
-	CFileDialog dialog(FALSE, "vegetdesc", initial.c_str(), OFN_OVERWRITEPROMPT,
-	                   "VegetDescFiles (*.vegetdesc)|*.vegetdesc|All Files (*.*)|*.*||", this);
-	dialog.m_ofn.lpstrTitle = "Save Vegetable Descriptor";
+	CVegetable copy = *_Vegetables[size_t(sel)].Veget;
+	saveThroughDialog("vegetdesc", initial, "VegetDescFiles (*.vegetdesc)|*.vegetdesc|All Files (*.*)|*.*||",
+	                  "Save Vegetable Descriptor", [&](COFile& f) { copy.serial(f); });
+}
+
+void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& initial, const char* filter,
+                                      const char* title, const std::function<void(COFile&)>& write)
+{
+	CFileDialog dialog(FALSE, extension, initial.c_str(), OFN_OVERWRITEPROMPT, filter, this);
+	dialog.m_ofn.lpstrTitle = title;
 	if (dialog.DoModal() != IDOK)
 		return;
 	COFile f;
@@ -558,8 +565,7 @@ void CVegetableDlg::OnSaveDesc()
 	}
 	try
 	{
-		CVegetable copy = *_Vegetables[size_t(sel)].Veget;
-		copy.serial(f);
+		write(f);
 		f.close();
 	}
 	catch (const EStream&)
@@ -620,26 +626,8 @@ void CVegetableDlg::OnSaveSet()
 {
 	CTileVegetableDesc set;
 	buildVegetableSet(set, false);
-	CFileDialog dialog(FALSE, "vegetset", _LastVegetSetName.c_str(), OFN_OVERWRITEPROMPT,
-	                   "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||", this);
-	dialog.m_ofn.lpstrTitle = "Save Vegetable Set";
-	if (dialog.DoModal() != IDOK)
-		return;
-	COFile f;
-	if (!f.open(dialog.GetPathName().str(), false, false, true))
-	{
-		MessageBox("Failed to open file for write!", nullptr, MB_OK);
-		return;
-	}
-	try
-	{
-		set.serial(f);
-		f.close();
-	}
-	catch (const EStream&)
-	{
-		MessageBox("Failed to save file!", nullptr, MB_OK);
-	}
+	saveThroughDialog("vegetset", _LastVegetSetName, "VegetSetFiles (*.vegetset)|*.vegetset|All Files (*.*)|*.*||",
+	                  "Save Vegetable Set", [&](COFile& f) { set.serial(f); });
 }
 
 void CVegetableDlg::OnShowLandscape()

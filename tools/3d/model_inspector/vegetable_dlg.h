@@ -3,6 +3,7 @@
 #ifndef VX_MI_VEGETABLE_DLG_H
 #define VX_MI_VEGETABLE_DLG_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ui/framework.h"
 #include "vyx/3d/tile_vegetable_desc.h"
 #include "vyx/3d/vegetable.h"
+#include "vyx/misc/file.h"
 
 namespace VXMI
 {
@@ -131,6 +133,9 @@ private:
 	void destroyPages();
 	void clearVegetables();
 	bool readVegetableSet(VX3D::CTileVegetableDesc& set, const char* title);
+	// The save file dialog, then the writer, each failure in its box.
+	void saveThroughDialog(const char* extension, const std::string& initial, const char* filter, const char* title,
+	                       const std::function<void(VXMISC::COFile&)>& write);
 	int selection() const;
 	bool checked(int id) const { return IsDlgButtonChecked(id) != 0; }
 

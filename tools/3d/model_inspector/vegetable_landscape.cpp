@@ -121,6 +121,10 @@ bool CModelInspector::createVegetableLandscape()
 		_VegetLandscape = static_cast<VX3D::CLandscapeModel*>(CVYXU::Scene->createModel(VX3D::LandscapeModelClassId));
 		VX3D::CLandscape& landscape = _VegetLandscape->Landscape;
 		readFile(_Veget.TileBankName, [&](CIFile& f) { landscape.TileBank.serial(f); });
+		// A bank made elsewhere: its tiles are found by bare name on the search paths, compressed.
+		landscape.TileBank.stripAllPaths();
+		landscape.TileBank.switchAllExtensionsToDds();
+		landscape.TileBank.setAbsPath("");
 		readFile(_Veget.FarBankName, [&](CIFile& f) { landscape.TileFarBank.serial(f); });
 		if (!landscape.initTileBanks())
 			vxwarning("You need to recompute bank.farbank for the far textures");

@@ -98,8 +98,8 @@ void CModelInspector::shootScene()
 		driver->swapBuffers();
 
 		VXMISC::CBitmap picture;
+		// The driver hands the rows from the top, as the picture files keep them.
 		driver->getBuffer(picture);
-		picture.flipVertical();
 		char number[16];
 		std::snprintf(number, sizeof(number), "%04d", i);
 		const std::string name = base + number + "." + extension;

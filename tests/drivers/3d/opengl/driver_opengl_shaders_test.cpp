@@ -9,12 +9,16 @@
 
 #include "driver_opengl.h"
 #include "test_displayer.h"
+#include "vyx/3d/landscapevb_allocator.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_vp_per_pixel_light.h"
 #include "vyx/3d/mesh_vp_wind_tree.h"
 #include "vyx/3d/texture_mem.h"
+#include "vyx/3d/vegetable_def.h"
+#include "vyx/3d/vegetable_vertex_program.h"
 #include "vyx/3d/vertex_buffer.h"
 #include "vyx/3d/vertex_program.h"
+#include "vyx/3d/water_shape.h"
 #include "vyx/misc/debug.h"
 
 using namespace VX3D;
@@ -76,7 +80,7 @@ struct CReference
 				case Code::MUL: for (int k = 0; k < 4; ++k) t[k] = a[k] * b[k]; break;
 				case Code::ADD: for (int k = 0; k < 4; ++k) t[k] = a[k] + b[k]; break;
 				case Code::MAD: for (int k = 0; k < 4; ++k) t[k] = a[k] * b[k] + c[k]; break;
-				case Code::RCP: t = all(a[0] == 0 ? Inf : 1 / a[0]); break;
+				case Code::RCP: t = all(a[0] == 0 ? std::copysign(Inf, a[0]) : 1 / a[0]); break;
 				case Code::RSQ: t = all(a[0] == 0 ? Inf : 1 / std::sqrt(std::fabs(a[0]))); break;
 				case Code::DP3: t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]); break;
 				case Code::DP4: t = all(a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3]); break;
@@ -272,7 +276,7 @@ TEST_F(OpenGLShaders, RunsEveryInstructionAsTheReferenceEvaluator)
 	struct CCase
 	{
 		const char* Body;
-		// Known values: output, component, value (output ~0: none).
+		// One value worked out by hand from the instruction's definition: output, component, value.
 		uint32 Output;
 		uint32 Component;
 		float Value;
@@ -282,22 +286,23 @@ TEST_F(OpenGLShaders, RunsEveryInstructionAsTheReferenceEvaluator)
 	    {"MOV o[COL0], v[3];", Code::COL0, 2, -3},
 	    {"MUL o[TEX0], v[0], c[5];", T0, 1, -5},
 	    {"ADD R0, v[0], -c[3];\nMOV o[TEX1], R0;", T1, 0, -2},
-	    {"MAD o[TEX2], v[0].xxyy, c[7].wzyx, -v[2];", ~0u, 0, 0},
+	    {"MAD o[TEX2], v[0].xxyy, c[7].wzyx, -v[2];", Code::TEX0 + 2, 2, -5},
 	    {"RCP o[TEX0].x, v[0].y;\nRCP o[TEX0].y, c[0].x;", T0, 1, Inf},
+	    {"RCP o[TEX0], -c[0].x;", T0, 0, -Inf},
 	    {"RSQ o[TEX0], -v[0].w;\nRSQ o[TEX1], c[0].x;", T1, 3, Inf},
-	    {"DP3 o[TEX0], v[0], v[2];\nDP4 o[TEX1], v[0], c[9];", ~0u, 0, 0},
+	    {"DP3 o[TEX0], v[0], v[2];\nDP4 o[TEX1], v[0], c[9];", T0, 0, -5.2f},
 	    {"DST o[TEX0], v[2], v[8];", T0, 0, 1},
-	    {"MIN o[TEX0], v[0], v[8];\nMAX o[TEX1], v[0], -v[8];", ~0u, 0, 0},
+	    {"MIN o[TEX0], v[0], v[8];\nMAX o[TEX1], v[0], -v[8];", T1, 0, 1.5f},
 	    {"SLT o[TEX0], v[0], v[8].yyyy;\nSGE o[TEX1], v[8], v[2];\nSGE o[TEX2], v[0], v[0];", Code::TEX0 + 2, 3, 1},
 	    {"EXP o[TEX0], v[8].y;\nLOG o[TEX1], v[8].x;\nLOG o[TEX2], c[0].x;", Code::TEX0 + 2, 0, -Inf},
 	    {"LIT o[TEX0], c[40];\nLIT o[TEX1], -c[40];\nLIT o[TEX2], c[41];", T0, 2, std::pow(0.99f, 128.f)},
-	    {"MOV o[TEX0].xz, v[0];\nMOV o[TEX0].yw, -v[8];\nMOV o[TEX1], v[0].z;", ~0u, 0, 0},
-	    {"ARL A0.x, v[8].x;\nMOV o[TEX0], c[A0.x + 10];\nMOV o[TEX1], c[A0.x - 1];\nMOV o[TEX2], c[A0.x];", ~0u, 0, 0},
-	    {"# a comment\nMOV R11, v[2]; # and another\nADD o[TEX3], R11, R11.wzyx;", ~0u, 0, 0},
-	    {"MOV o[TEX0], v[OPOS];\nMOV o[TEX1], v[NRML];\nMOV o[TEX2], v[TEX0];\nMOV o[TEX3], v[WGHT];", ~0u, 0, 0},
+	    {"MOV o[TEX0].xz, v[0];\nMOV o[TEX0].yw, -v[8];\nMOV o[TEX1], v[0].z;", T0, 1, -2.5f},
+	    {"ARL A0.x, v[8].x;\nMOV o[TEX0], c[A0.x + 10];\nMOV o[TEX1], c[A0.x - 1];\nMOV o[TEX2], c[A0.x];", T0, 0, 8},
+	    {"# a comment\nMOV R11, v[2]; # and another\nADD o[TEX3], R11, R11.wzyx;", Code::TEX0 + 3, 1, -1.6f},
+	    {"MOV o[TEX0], v[OPOS];\nMOV o[TEX1], v[NRML];\nMOV o[TEX2], v[TEX0];\nMOV o[TEX3], v[WGHT];", T0, 3, 4},
 	    {"MOV o[HPOS], v[0];\nMOV o[COL1], v[3];\nMOV o[BFC0], v[2];\nMOV o[BFC1], v[8];\nMOV o[FOGC], v[0].z;\n"
 	     "MOV o[PSIZ], v[3].w;\nMOV o[TEX7], v[15];\nMOV o[TEX4], v[6];",
-	     ~0u, 0, 0},
+	     Code::TEX0 + 7, 1, 22.5f},
 	};
 	// Two vertices: the second reads past both ends of the registers through A0.x.
 	Vec inputs[2][Code::NumInputs] = {};
@@ -413,6 +418,23 @@ TEST_F(OpenGLShaders, RefusesTextThatDoesNotParse)
 		std::string reason;
 		EXPECT_FALSE(code.parse(good.data(), n, line, reason)) << n;
 	}
+}
+
+TEST_F(OpenGLShaders, AProgramWhoseTranslationTheGLRefusesFailsToCompile)
+{
+	VXTEST::CRecordingDisplayer warnings("VP_GL_WARNINGS");
+	initDebugLogs();
+	WarningLog->addDisplayer(&warnings);
+	Driver->VertexStageFilter = [](std::string& stage) { stage += "this is no shading language\n"; };
+	CSmartPtr<CVertexProgram> vp = new CVertexProgram("!!VP1.0\nMOV o[HPOS], v[0];\nEND\n");
+	EXPECT_FALSE(Driver->compileVertexProgram(vp));
+	EXPECT_EQ(vp->m_DrvInfo.get(), nullptr);
+	Driver->VertexStageFilter = nullptr;
+	EXPECT_TRUE(Driver->compileVertexProgram(vp));
+	WarningLog->removeDisplayer(&warnings);
+	ASSERT_EQ(warnings.Lines.size(), 1u);
+	EXPECT_EQ(warnings.Lines[0].Text.rfind("OpenGL driver: a vertex program does not compile: ", 0), 0u)
+	    << warnings.Lines[0].Text;
 }
 
 // The registers are shared by all programs; matrix rows follow the current matrices until they are
@@ -542,6 +564,25 @@ TEST_F(OpenGLShaders, CompilesTheEnginesPrograms)
 				CSmartPtr<CVertexProgramWindTree> vp = new CVertexProgramWindTree(lights, specular, normalize);
 				EXPECT_TRUE(Driver->compileVertexProgram(vp)) << lights << specular << normalize;
 			}
+	// The landscape's, the vegetables' and the water's: each compiles and runs on a vertex.
+	std::vector<CSmartPtr<CVertexProgram>> others;
+	for (int type : {CLandscapeVBAllocator::Far0, CLandscapeVBAllocator::Far1, CLandscapeVBAllocator::Tile})
+		for (bool lightmap : {false, true})
+			others.push_back(new CVertexProgramLandscape(type, lightmap));
+	for (uint32 pass = 0; pass < VX3D_VEGETABLE_NRDRPASS; ++pass)
+		for (bool fog : {false, true})
+			others.push_back(new CVertexProgramVeget(pass, fog));
+	for (bool diffuse : {false, true})
+		others.push_back(new CVertexProgramWaterVPNoWave(diffuse));
+	ASSERT_EQ(others.size(), 18u);
+	const std::vector<CVector4> vertex(Code::NumInputs, CVector4(0.25f, 0.5f, 0.75f, 1));
+	for (size_t i = 0; i < others.size(); ++i)
+	{
+		ASSERT_TRUE(Driver->compileVertexProgram(others[i])) << i;
+		std::vector<CVector4> out;
+		EXPECT_TRUE(Driver->runVertexProgram(*others[i], vertex, out)) << i;
+		EXPECT_EQ(out.size(), size_t(Code::NumOutputs)) << i;
+	}
 }
 
 // Per-pixel lighting: the strongest light by the light vector of output 0 against a flat normal,
