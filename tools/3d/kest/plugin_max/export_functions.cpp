@@ -464,7 +464,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 		return false_value;
 	}
 
-	std::string step = "bank";
+	// Whether the element is being written: until then a failure is the bank's.
+	bool writingElement = false;
 	try
 	{
 		CBankSlots& slots = exportBankSlots();
@@ -478,7 +479,6 @@ Value* export_zone_cf(Value** arg_list, int count)
 				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip, inDialog);
 				return false_value;
 			}
-			step = "picture";
 			COFile picture;
 			if (picture.open(picturePath, false, false, true))
 			{
@@ -487,7 +487,6 @@ Value* export_zone_cf(Value** arg_list, int count)
 			}
 		}
 
-		step = "zone";
 		{
 			COFile zoneFile;
 			if (!zoneFile.open(zonePath, false, false, true))
@@ -511,7 +510,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 		for (const auto& c : categories)
 			element.addCategory(toLower(c.first), toLower(c.second));
 
-		step = "element";
+		writingElement = true;
 		COFile elementFile;
 		if (!elementFile.open(elementPath, false, false, true))
 		{
@@ -529,14 +528,11 @@ Value* export_zone_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
-		if (step == "bank")
+		if (writingElement)
+			CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip, inDialog);
+		else
 			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " + e.what(),
 			                         title, ip, inDialog);
-		else
-		{
-			const std::string& path = step == "picture" ? picturePath : step == "zone" ? zonePath : elementPath;
-			CMaxToKest::errorMessage("Error while writing the file " + path + " : " + e.what(), title, ip, inDialog);
-		}
 		return false_value;
 	}
 }

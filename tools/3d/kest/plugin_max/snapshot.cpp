@@ -229,7 +229,7 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
-		CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip, inDialog);
+		CMaxToKest::errorMessage("Error while loading the file " + fileName + " : " + e.what(), title, ip, inDialog);
 		return false_value;
 	}
 	return true_value;

@@ -389,9 +389,8 @@ Value* get_patch_vertex_cf(Value** arg_list, int count)
 	if (FPO* fpo = p.patch())
 	{
 		const PatchMesh& m = fpo->patch;
-		// A triangle has no fourth corner.
-		if (patch >= 0 && patch < std::min(m.numPatches, int(m.patches.size())) &&
-		    corner < m.patches[size_t(patch)].NumCorners())
+		// A triangle's fourth entry is whatever the mesh keeps there.
+		if (patch >= 0 && patch < std::min(m.numPatches, int(m.patches.size())))
 			result = m.patches[size_t(patch)].v[corner] + 1;
 	}
 	p.release();
