@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver_null.h"
+#include "landscape/landscape_fixture.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/camera.h"
@@ -525,6 +526,8 @@ TEST_F(DriverUser, PassThroughsAndDrawingFormsOpenTheirScopes)
 
 TEST_F(DriverUser, DestroyingADriverFreesTheLandscapesPassArray)
 {
+	// The render writes the landscape's module-wide values.
+	VXTEST::CLandscapeGlobalsGuard guard;
 	ASSERT_TRUE(open());
 	UScene* scene = Driver->createScene(false);
 	ASSERT_NE(scene->createLandscape(), nullptr);
