@@ -224,9 +224,12 @@ TEST_F(PatchFunctionsTest, EdgesAndCornersCountTheirOwnWay)
 		          fpo->patch.patches[1].v[c] + 1);
 	EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(3), integer(1)})->to_int(), -1);
 	EXPECT_THROW(call("VyxGetPatchVertex", {node(n), new Float(1.f), integer(1)}), TypeError);
-	// A triangle has no fourth corner.
-	fpo->patch.patches[0].SetType(PATCH_TRI);
-	EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(1), integer(4)})->to_int(), -1);
+	// A triangle's fourth corner gives what the mesh keeps there, a quad's old corner included.
+	Patch& tri = fpo->patch.patches[0];
+	tri.SetType(PATCH_TRI);
+	EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(1), integer(4)})->to_int(), tri.v[3] + 1);
+	tri.v[3] = -1;
+	EXPECT_EQ(call("VyxGetPatchVertex", {node(n), integer(1), integer(4)})->to_int(), 0);
 }
 
 TEST_F(PatchFunctionsTest, CornerOutOfRangeDoesNotEvaluateTheNode)

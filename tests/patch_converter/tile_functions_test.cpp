@@ -108,6 +108,26 @@ TEST_F(TileFunctionsTest, TileNumbersByLayer)
 	EXPECT_THROW(call("VyxGetTileTileNumber", {node(n), integer(1), new Float(1.f), integer(1)}), TypeError);
 }
 
+// A script run with no output stream: the functions still fail with their values, the messages
+// go nowhere.
+TEST_F(TileFunctionsTest, WithoutAnOutputStreamMessagesAreDropped)
+{
+	INode* n = addNode("Land", patchObject(oneQuad(), 1, 1));
+	CharStream*& out = mxs_thread_local(current_stdout);
+	CharStream* const saved = out;
+	out = nullptr;
+	const int layer = call("VyxGetTileTileNumber", {node(n), integer(1), integer(1), integer(0)})->to_int();
+	const int patch = call("VyxGetTileNoiseNumber", {node(n), integer(9), integer(1)})->to_int();
+	const int tileSet = call("VyxGetTileSet", {integer(0)})->to_int();
+	Value* imported = call("VyxImportZone", {str(path("missing.zone")), false_value});
+	out = saved;
+	EXPECT_EQ(layer, -1);
+	EXPECT_EQ(patch, -1);
+	EXPECT_EQ(tileSet, -1);
+	EXPECT_EQ(imported, undefined);
+	EXPECT_TRUE(listened().empty());
+}
+
 TEST_F(TileFunctionsTest, NoiseNumbersFromOne)
 {
 	FPO* fpo = patchObject(oneQuad(), 1, 1);

@@ -101,6 +101,12 @@ TEST_F(SnapshotTest, MakeSnapShotWritesThePictureAndAOneCellElement)
 	                                  {"filled", "yes"}, {"square", "yes"}, {"size", "1x1"}, {"material", "sorvel"}, {"zone", "pic07"}}));
 	EXPECT_EQ(e->getMask(), std::vector<bool>{true});
 	EXPECT_TRUE(lines().empty()) << theListener().Text();
+	// An element that cannot take its place: told with the snapshot's file name.
+	fs::create_directories(d / "Pic08.kestzone" / "in");
+	const std::string blocked = d.string() + "\\Pic08.x";
+	EXPECT_EQ(snapshot(z, blocked, 0, 2, 0, 1), false_value);
+	EXPECT_EQ(theListener().Text().rfind("Error while loading the file " + blocked + " : ", 0), 0u) << theListener().Text();
+	theListener().Clear();
 
 	// A zone export with its picture.
 	const fs::path out = freshDir("snapshot_export", {"zones", "zoneKests", "zoneBitmaps"});

@@ -197,6 +197,11 @@ TEST(ZoneTemplate, FailuresAndTheirReports)
 	farCorners.Vertices = {{0, 0, 0}, {0.5f, 0, 0}, {1.5f, 0, 0}, {2, 0, 0}, {2, 1, 0}, {1.5f, 1, 0}, {0.5f, 1, 0}, {0, 1, 0}};
 	for (uint32 i = 0; i < 8; ++i)
 		farCorners.Pairs.emplace_back(i, (i + 1) % 8);
+	// Corners whose clamped indices lie the whole 32-bit range apart.
+	CBorder farApart;
+	farApart.Vertices = {{-3e9f, 0, 0}, {0.5f, 0, 0}, {3e9f, 0, 0}, {3e9f, 1, 0}, {0.5f, 1, 0}, {-3e9f, 1, 0}};
+	for (uint32 i = 0; i < 6; ++i)
+		farApart.Pairs.emplace_back(i, (i + 1) % 6);
 	const std::vector<Case> cases = {
 	    {"no grid edge", noGrid, 1, 5, {0, 1, 2}},
 	    {"two edges leave a vertex", fork, 15, 15, {0}},
@@ -205,6 +210,7 @@ TEST(ZoneTemplate, FailuresAndTheirReports)
 	    {"horizontal side without a middle vertex", plainCell, 4, 4, {0, 1, 2, 3}},
 	    {"two vertices on one corner", sameCorner, 13, 13, {0, 1}},
 	    {"corners two cells apart", farCorners, 14, 14, {4, 7}},
+	    {"corners the grid's width apart", farApart, 14, 14, {3, 5}},
 	};
 	for (const Case& c : cases)
 	{

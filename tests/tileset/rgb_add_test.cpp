@@ -140,6 +140,44 @@ TEST_F(RGBAddTest, AddsColoursAndMapsClampedAtOne)
 	m->SetSubTexmap(1, nullptr);
 }
 
+TEST_F(RGBAddTest, SubMapsSeeTheMapsGBufferId)
+{
+	// Records the id each evaluation meets.
+	struct CIdMap : public Texmap
+	{
+		std::vector<int> Seen;
+		AColor EvalColor(ShadeContext& sc) override { return Seen.push_back(sc.gbufID), AColor(0, 0, 0, 1); }
+		float EvalMono(ShadeContext& sc) override { return Seen.push_back(sc.gbufID), 0.f; }
+		Point3 EvalNormalPerturb(ShadeContext& sc) override { return Seen.push_back(sc.gbufID), Point3(); }
+	} sub;
+	auto m = newMap();
+	m->SetSubTexmap(0, &sub);
+	update(*m);
+	m->SetGBufID(5);
+	for (int evaluation = 0; evaluation < 3; ++evaluation)
+	{
+		Sc.gbufID = 0;
+		if (evaluation == 0)
+			m->EvalColor(Sc);
+		else if (evaluation == 1)
+			m->EvalMono(Sc);
+		else
+			m->EvalNormalPerturb(Sc);
+	}
+	EXPECT_EQ(sub.Seen, std::vector<int>({5, 5, 5}));
+	// A map without an id leaves the context's.
+	m->SetGBufID(0);
+	Sc.gbufID = 3;
+	m->EvalColor(Sc);
+	EXPECT_EQ(sub.Seen.back(), 3);
+	m->SetSubTexmap(0, nullptr);
+	// A copy keeps the id.
+	m->SetGBufID(9);
+	RemapDir remap;
+	std::unique_ptr<RGBAdd> copy(static_cast<RGBAdd*>(m->Clone(remap)));
+	EXPECT_EQ(copy->GetGBufID(), 9);
+}
+
 TEST_F(RGBAddTest, ValidityFollowsChanges)
 {
 	auto m = newMap();

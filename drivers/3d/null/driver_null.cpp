@@ -360,6 +360,24 @@ void CDriverNull::setFramePacing(uint32 frames)
 	note(toString("setFramePacing %u", frames));
 }
 
+uint64 CDriverNull::getTotalVideoMemory()
+{
+	note("getTotalVideoMemory");
+	return Results.TotalVideoMemory;
+}
+
+bool CDriverNull::setAdapter(uint32 index)
+{
+	note(toString("setAdapter %u", index));
+	return Results.SetAdapter;
+}
+
+bool CDriverNull::setMonitor(uint32 index)
+{
+	note(toString("setMonitor %u", index));
+	return Results.SetMonitor;
+}
+
 void CDriverNull::getWindowSize(uint32& width, uint32& height)
 {
 	width = _Mode.Width;

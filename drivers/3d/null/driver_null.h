@@ -291,6 +291,9 @@ public:
 		bool Init = true;
 		bool SetDisplay = true;
 		bool Activate = true;
+		uint64 TotalVideoMemory = 0;
+		bool SetAdapter = true;
+		bool SetMonitor = true;
 	};
 
 	static constexpr uint32 MaxLights = 8;
@@ -506,6 +509,9 @@ public:
 	uint32 getDriverVersion() override { return 1; }
 	const char* getVideocardName() override { return "Null driver"; }
 	uint32 getVideoMemory() override { return 0; }
+	uint64 getTotalVideoMemory() override;
+	bool setAdapter(uint32 index) override;
+	bool setMonitor(uint32 index) override;
 	void showCursor(bool show) override;
 	void setMousePos(float x, float y) override;
 	void setCursorClip(bool horizontal, bool vertical) override;

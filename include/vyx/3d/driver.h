@@ -469,6 +469,12 @@ public:
 	virtual bool isTextureRectangle(ITexture* tex) { return usesTexelCoordinates(tex); }
 	// The depth values of a screen rectangle.
 	virtual void getZBufferPart(std::vector<float>& zbuffer, VXMISC::CIntRect& rect) { readDepthBufferRect(zbuffer, rect); }
+	// Bytes of video memory in 64 bits; the 32-bit answer unless overridden.
+	virtual uint64 getTotalVideoMemory() { return getVideoMemory(); }
+	// The display adapter and the monitor the next display opens on; a driver without the
+	// choice knows only the first of each.
+	virtual bool setAdapter(uint32 index) { return index == 0; }
+	virtual bool setMonitor(uint32 index) { return index == 0; }
 
 	// Operations of the base.
 

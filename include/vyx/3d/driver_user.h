@@ -199,7 +199,9 @@ public:
 	void setCaptureLimit(uint32 frames) override;
 	UWaterEnvMap* createWaterEnvMap() override;
 	void deleteWaterEnvMap(UWaterEnvMap* map) override;
-	uint32 getResetCounter() const override;
+	uint64 getTotalVideoMemory() override;
+	bool setAdapter(uint32 index) override;
+	bool setMonitor(uint32 index) override;
 	// Copies a rectangle between textures of this driver, drawing it when the driver cannot.
 	virtual bool stretchRect(UScene* scene, UTexture& srcText, CRect& srcRect, UTexture& destText, CRect& destRect);
 	// Draws into the texture (an empty wrapper gives back the frame buffer).

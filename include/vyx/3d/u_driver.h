@@ -361,7 +361,9 @@ public:
 	virtual void setCaptureLimit(uint32 frames) = 0;
 	virtual UWaterEnvMap* createWaterEnvMap() = 0;
 	virtual void deleteWaterEnvMap(UWaterEnvMap* map) = 0;
-	virtual uint32 getResetCounter() const = 0;
+	virtual uint64 getTotalVideoMemory() = 0;
+	virtual bool setAdapter(uint32 index) = 0;
+	virtual bool setMonitor(uint32 index) = 0;
 };
 
 } // namespace VX3D

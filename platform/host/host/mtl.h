@@ -79,9 +79,13 @@ public:
 	virtual void SetSubTexmap(int i, Texmap* m); // not owned
 	virtual MSTR GetSubTexmapSlotName(int i) { return "Map " + std::to_string(i); }
 	virtual BOOL SubTexmapOn(int) { return TRUE; }
+	// The G-buffer id given to what the map renders; 0: none.
+	int GetGBufID() const { return _GBufID; }
+	void SetGBufID(int id) { _GBufID = id; }
 
 private:
 	MSTR _Name;
+	int _GBufID = 0;
 	std::vector<Texmap*> _Maps;
 	int _MtlFlags = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "vyx/3d/event_mouse_listener.h"
 #include "vyx/3d/hls_texture_bank.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/water_env_map_user.h"
 #include "vyx/3d/water_pool_manager.h"
@@ -49,6 +50,12 @@ VXMISC::CHTimer ClearBufferTimer("VX3D_Render_DriverClearBuffer");
 VXMISC::CHTimer SwapBufferTimer("VX3D_Render_DriverSwapBuffer");
 VXMISC::CHTimer TextureDriverTimer("VX3D_Texture_Driver");
 VXMISC::CHTimer LoadAnimationSetTimer("VX3D_Load_AnimationSet");
+
+// The scope of every operation that names no other.
+struct CUIScope : VXMISC::CHTimerScope
+{
+	CUIScope() : CHTimerScope(&UIDriverTimer) {}
+};
 
 
 } // namespace
@@ -126,6 +133,9 @@ UDriver::UDriver() = default;
 UDriver::~UDriver()
 {
 	CWaterPoolManager::getInstance().reset();
+	CIndexBuffer& passes = CLandscapeGlobals::passTriArray();
+	if (!passes.isLocked())
+		passes.deleteAllIndexes();
 }
 
 CDriverUser::CDriverUser(uintptr_t windowIcon, TDriverType driverType, emptyProc exitFunc)
@@ -224,11 +234,11 @@ void CDriverUser::setupVertexBuffer(CVertexBuffer& vb, uint32 format, uint32 num
 
 // Display.
 
-bool CDriverUser::isLost() const { return _Driver->isLost(); }
-void CDriverUser::forbidVertexPrograms() { _Driver->forbidVertexPrograms(); }
-void CDriverUser::forbidPixelPrograms() { _Driver->forbidPixelPrograms(); }
-void CDriverUser::forbidFastVertexMemory() { _Driver->forbidFastVertexMemory(); }
-void CDriverUser::forbidTextureShaders() { _Driver->forbidTextureShaders(); }
+bool CDriverUser::isLost() const { CUIScope scope; return _Driver->isLost(); }
+void CDriverUser::forbidVertexPrograms() { CUIScope scope; _Driver->forbidVertexPrograms(); }
+void CDriverUser::forbidPixelPrograms() { CUIScope scope; _Driver->forbidPixelPrograms(); }
+void CDriverUser::forbidFastVertexMemory() { CUIScope scope; _Driver->forbidFastVertexMemory(); }
+void CDriverUser::forbidTextureShaders() { CUIScope scope; _Driver->forbidTextureShaders(); }
 
 bool CDriverUser::setDisplay(vxWindow wnd, const CScreenMode& mode, bool show, bool resizeable)
 {
@@ -298,12 +308,12 @@ bool CDriverUser::getCurrentScreenMode(CScreenMode& mode)
 	return result;
 }
 
-void CDriverUser::setWindowStyle(uint32 style) { _Driver->setWindowStyle(style); }
-void CDriverUser::setWindowIcon(uint32 iconId) { _Driver->setWindowIcon(iconId); }
-void CDriverUser::setWindowPos(sint32 x, sint32 y) { _Driver->setWindowPos(x, y); }
-void CDriverUser::showWindow(bool show) { _Driver->showWindow(show); }
-void CDriverUser::beginDialogMode() { _Driver->beginDialogMode(); }
-void CDriverUser::endDialogMode() { _Driver->endDialogMode(); }
+void CDriverUser::setWindowStyle(uint32 style) { CUIScope scope; _Driver->setWindowStyle(style); }
+void CDriverUser::setWindowIcon(uint32 iconId) { CUIScope scope; _Driver->setWindowIcon(iconId); }
+void CDriverUser::setWindowPos(sint32 x, sint32 y) { CUIScope scope; _Driver->setWindowPos(x, y); }
+void CDriverUser::showWindow(bool show) { CUIScope scope; _Driver->showWindow(show); }
+void CDriverUser::beginDialogMode() { CUIScope scope; _Driver->beginDialogMode(); }
+void CDriverUser::endDialogMode() { CUIScope scope; _Driver->endDialogMode(); }
 
 void CDriverUser::release()
 {
@@ -322,9 +332,9 @@ void CDriverUser::release()
 	_DisplayOpen = false;
 }
 
-bool CDriverUser::activate() { return _Driver->activate(); }
-bool CDriverUser::isActive() { return _Driver->isActive(); }
-vxWindow CDriverUser::getDisplay() { return _Driver->getDisplay(); }
+bool CDriverUser::activate() { CUIScope scope; return _Driver->activate(); }
+bool CDriverUser::isActive() { CUIScope scope; return _Driver->isActive(); }
+vxWindow CDriverUser::getDisplay() { CUIScope scope; return _Driver->getDisplay(); }
 
 void CDriverUser::clearRGBABuffer(CRGBA col)
 {
@@ -352,24 +362,24 @@ void CDriverUser::swapBuffers()
 	_Driver->swapBuffers();
 }
 
-void CDriverUser::beginFrameProfile() { _Driver->beginFrameProfile(); }
-void CDriverUser::endFrameProfile() { _Driver->endFrameProfile(); }
-void CDriverUser::setSwapInterval(uint32 interval) { _Driver->setSwapInterval(interval); }
-uint32 CDriverUser::getSwapInterval() { return _Driver->getSwapInterval(); }
+void CDriverUser::beginFrameProfile() { VXMISC::CHTimerScope scope(&SwapBufferTimer); _Driver->beginFrameProfile(); }
+void CDriverUser::endFrameProfile() { VXMISC::CHTimerScope scope(&SwapBufferTimer); _Driver->endFrameProfile(); }
+void CDriverUser::setSwapInterval(uint32 interval) { CUIScope scope; _Driver->setSwapInterval(interval); }
+uint32 CDriverUser::getSwapInterval() { CUIScope scope; return _Driver->getSwapInterval(); }
 
-bool CDriverUser::fogEnabled() { return _Driver->isFogActive(); }
-void CDriverUser::enableFog(bool enable) { _Driver->enableFog(enable); }
-void CDriverUser::setupFog(float start, float end, CRGBA color) { _Driver->setupFog(start, end, color); }
-void CDriverUser::setLight(uint8 num, const ULight& light) { _Driver->setLight(num, light.getLight()); }
-void CDriverUser::enableLight(uint8 num, bool enable) { _Driver->enableLight(num, enable); }
-void CDriverUser::setAmbientColor(CRGBA color) { _Driver->setAmbientColor(color); }
-void CDriverUser::setCullMode(uint32 mode) { _Driver->setCullMode(mode); }
-uint32 CDriverUser::getCullMode() const { return _Driver->getCullMode(); }
-void CDriverUser::enableStencilTest(bool enable) { _Driver->enableStencilTest(enable); }
-bool CDriverUser::isStencilTestEnabled() const { return _Driver->isStencilTestEnabled(); }
-void CDriverUser::stencilFunc(uint32 function, sint32 ref, uint32 mask) { _Driver->stencilFunc(function, ref, mask); }
-void CDriverUser::stencilOp(uint32 fail, uint32 zfail, uint32 zpass) { _Driver->stencilOp(fail, zfail, zpass); }
-void CDriverUser::stencilMask(uint32 mask) { _Driver->stencilMask(mask); }
+bool CDriverUser::fogEnabled() { CUIScope scope; return _Driver->isFogActive(); }
+void CDriverUser::enableFog(bool enable) { CUIScope scope; _Driver->enableFog(enable); }
+void CDriverUser::setupFog(float start, float end, CRGBA color) { CUIScope scope; _Driver->setupFog(start, end, color); }
+void CDriverUser::setLight(uint8 num, const ULight& light) { CUIScope scope; _Driver->setLight(num, light.getLight()); }
+void CDriverUser::enableLight(uint8 num, bool enable) { CUIScope scope; _Driver->enableLight(num, enable); }
+void CDriverUser::setAmbientColor(CRGBA color) { CUIScope scope; _Driver->setAmbientColor(color); }
+void CDriverUser::setCullMode(uint32 mode) { CUIScope scope; _Driver->setCullMode(mode); }
+uint32 CDriverUser::getCullMode() const { CUIScope scope; return _Driver->getCullMode(); }
+void CDriverUser::enableStencilTest(bool enable) { CUIScope scope; _Driver->enableStencilTest(enable); }
+bool CDriverUser::isStencilTestEnabled() const { CUIScope scope; return _Driver->isStencilTestEnabled(); }
+void CDriverUser::stencilFunc(uint32 function, sint32 ref, uint32 mask) { CUIScope scope; _Driver->stencilFunc(function, ref, mask); }
+void CDriverUser::stencilOp(uint32 fail, uint32 zfail, uint32 zpass) { CUIScope scope; _Driver->stencilOp(fail, zfail, zpass); }
+void CDriverUser::stencilMask(uint32 mask) { CUIScope scope; _Driver->stencilMask(mask); }
 
 // Objects.
 
@@ -437,6 +447,7 @@ void CDriverUser::setFontManagerMaxMemory(uint32 maxMem)
 
 std::string CDriverUser::getFontManagerCacheInformation() const
 {
+	CUIScope scope;
 	return _FontManager.getCacheInformation();
 }
 
@@ -550,7 +561,7 @@ void CDriverUser::setScissor(const CScissor& scissor)
 	restoreMatrixContext();
 }
 
-CScissor CDriverUser::getScissor() { return _CurrentContext.Scissor; }
+CScissor CDriverUser::getScissor() { CUIScope scope; return _CurrentContext.Scissor; }
 
 void CDriverUser::setViewport(const CViewport& viewport)
 {
@@ -559,7 +570,7 @@ void CDriverUser::setViewport(const CViewport& viewport)
 	restoreMatrixContext();
 }
 
-CViewport CDriverUser::getViewport() { return _CurrentContext.Viewport; }
+CViewport CDriverUser::getViewport() { CUIScope scope; return _CurrentContext.Viewport; }
 
 void CDriverUser::setFrustum(const CFrustum& frust)
 {
@@ -568,9 +579,9 @@ void CDriverUser::setFrustum(const CFrustum& frust)
 	restoreMatrixContext();
 }
 
-CFrustum CDriverUser::getFrustum() { return _CurrentContext.Frustum; }
-void CDriverUser::setFrustumMatrix(CMatrix& frust) { _Driver->setFrustumMatrix(frust); }
-CMatrix CDriverUser::getFrustumMatrix() { return _Driver->getFrustumMatrix(); }
+CFrustum CDriverUser::getFrustum() { CUIScope scope; return _CurrentContext.Frustum; }
+void CDriverUser::setFrustumMatrix(CMatrix& frust) { CUIScope scope; _Driver->setFrustumMatrix(frust); }
+CMatrix CDriverUser::getFrustumMatrix() { CUIScope scope; return _Driver->getFrustumMatrix(); }
 CMatrix CDriverUser::getDriverViewMatrix() const { return _Driver->getViewMatrix(); }
 
 void CDriverUser::setViewMatrix(const CMatrix& mat)
@@ -580,7 +591,7 @@ void CDriverUser::setViewMatrix(const CMatrix& mat)
 	restoreMatrixContext();
 }
 
-CMatrix CDriverUser::getViewMatrix() { return _CurrentContext.ViewMatrix; }
+CMatrix CDriverUser::getViewMatrix() { CUIScope scope; return _CurrentContext.ViewMatrix; }
 
 void CDriverUser::setModelMatrix(const CMatrix& mat)
 {
@@ -589,7 +600,7 @@ void CDriverUser::setModelMatrix(const CMatrix& mat)
 	restoreMatrixContext();
 }
 
-CMatrix CDriverUser::getModelMatrix() { return _CurrentContext.ModelMatrix; }
+CMatrix CDriverUser::getModelMatrix() { CUIScope scope; return _CurrentContext.ModelMatrix; }
 
 void CDriverUser::setMatrixMode2D(const CFrustum& frust)
 {
@@ -609,8 +620,8 @@ void CDriverUser::setMatrixMode3D(UCamera& camera)
 	setFrustum(camera.getFrustum());
 }
 
-void CDriverUser::setDepthRange(float znear, float zfar) { _Driver->setDepthRange(znear, zfar); }
-void CDriverUser::getDepthRange(float& znear, float& zfar) { _Driver->getDepthRange(znear, zfar); }
+void CDriverUser::setDepthRange(float znear, float zfar) { CUIScope scope; _Driver->setDepthRange(znear, zfar); }
+void CDriverUser::getDepthRange(float& znear, float& zfar) { CUIScope scope; _Driver->getDepthRange(znear, zfar); }
 void CDriverUser::setColorMask(bool bRed, bool bGreen, bool bBlue, bool bAlpha)
 {
 	_Driver->setColorMask(bRed, bGreen, bBlue, bAlpha);
@@ -743,12 +754,13 @@ void CDriverUser::drawTriangle(const CTriangle& t, UMaterial& mat)
 
 void CDriverUser::drawQuad(float xcenter, float ycenter, float radius, CRGBA col)
 {
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:1");
 	drawQuad(xcenter - radius, ycenter - radius, xcenter + radius, ycenter + radius, col);
 }
 
 void CDriverUser::drawQuad(float x0, float y0, float x1, float y1, CRGBA col)
 {
-	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:1");
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:2");
 	if (!_DisplayOpen)
 		return;
 	_MatFlat.setColor(col);
@@ -761,7 +773,7 @@ void CDriverUser::drawQuad(float x0, float y0, float x1, float y1, CRGBA col)
 
 void CDriverUser::drawQuad(const CQuadColorUV& q, UMaterial& mat)
 {
-	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:2");
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:3");
 	const CVector pos[4] = {q.V0, q.V1, q.V2, q.V3};
 	const CRGBA cols[4] = {q.Color0, q.Color1, q.Color2, q.Color3};
 	const CUV uvs[4] = {q.Uv0, q.Uv1, q.Uv2, q.Uv3};
@@ -770,7 +782,7 @@ void CDriverUser::drawQuad(const CQuadColorUV& q, UMaterial& mat)
 
 void CDriverUser::drawQuad(const CQuadUV& q, UMaterial& mat)
 {
-	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:3");
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:4");
 	const CVector pos[4] = {q.V0, q.V1, q.V2, q.V3};
 	const CUV uvs[4] = {q.Uv0, q.Uv1, q.Uv2, q.Uv3};
 	drawSingle(_VBUv, nullptr, 4, pos, nullptr, uvs, mat);
@@ -778,7 +790,7 @@ void CDriverUser::drawQuad(const CQuadUV& q, UMaterial& mat)
 
 void CDriverUser::drawQuad(const CQuadColor& q, UMaterial& mat)
 {
-	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:4");
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:5");
 	const CVector pos[4] = {q.V0, q.V1, q.V2, q.V3};
 	const CRGBA cols[4] = {q.Color0, q.Color1, q.Color2, q.Color3};
 	drawSingle(_VBColor, nullptr, 4, pos, cols, nullptr, mat);
@@ -786,7 +798,7 @@ void CDriverUser::drawQuad(const CQuadColor& q, UMaterial& mat)
 
 void CDriverUser::drawQuad(const CQuad& q, UMaterial& mat)
 {
-	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:5");
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuad:6");
 	const CVector pos[4] = {q.V0, q.V1, q.V2, q.V3};
 	drawSingle(_VBFlat, nullptr, 4, pos, nullptr, nullptr, mat);
 }
@@ -864,12 +876,14 @@ void CDriverUser::drawQuads(const CQuadColorUV* quads, uint32 nbQuads, UMaterial
 
 void CDriverUser::drawQuads(const std::vector<CQuadColorUV2>& quads, UMaterial& mat)
 {
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuads:3");
 	if (!quads.empty())
 		drawQuads(quads.data(), uint32(quads.size()), mat);
 }
 
 void CDriverUser::drawQuads(const std::vector<CQuadColorUV>& quads, UMaterial& mat)
 {
+	HTIMER_SCOPE("VX3D::CDriverUser::drawQuads:4");
 	if (!quads.empty())
 		drawQuads(quads.data(), uint32(quads.size()), mat);
 }
@@ -932,12 +946,13 @@ void CDriverUser::drawBitmap(float x, float y, float width, float height, UTextu
 
 void CDriverUser::drawWiredQuad(float xcenter, float ycenter, float radius, CRGBA col)
 {
+	HTIMER_SCOPE("VX3D::CDriverUser::drawWiredQuad:1");
 	drawWiredQuad(xcenter - radius, ycenter - radius, xcenter + radius, ycenter + radius, col);
 }
 
 void CDriverUser::drawWiredQuad(float x0, float y0, float x1, float y1, CRGBA col)
 {
-	HTIMER_SCOPE("VX3D::CDriverUser::drawWiredQuad:1");
+	HTIMER_SCOPE("VX3D::CDriverUser::drawWiredQuad:2");
 	drawLine(x0, y0, x0, y1, col);
 	drawLine(x1, y0, x1, y1, col);
 	drawLine(x0, y1, x1, y1, col);
@@ -999,14 +1014,15 @@ bool CDriverUser::stretchRect(UScene* scene, UTexture& srcText, CRect& srcRect, 
 
 // Queries.
 
-uint32 CDriverUser::getMaxLight() const { return _Driver->getMaxLight(); }
-uint32 CDriverUser::getDriverVersion() { return _Driver->getDriverVersion(); }
-uint32 CDriverUser::getVideoMemory() { return _Driver->getVideoMemory(); }
-uint32 CDriverUser::getNbTextureStages() { return _Driver->getNumTextureStages(); }
-void CDriverUser::getWindowSize(uint32& width, uint32& height) { _Driver->getWindowSize(width, height); }
+uint32 CDriverUser::getMaxLight() const { CUIScope scope; return _Driver->getMaxLight(); }
+uint32 CDriverUser::getDriverVersion() { CUIScope scope; return _Driver->getDriverVersion(); }
+uint32 CDriverUser::getVideoMemory() { CUIScope scope; return _Driver->getVideoMemory(); }
+uint32 CDriverUser::getNbTextureStages() { CUIScope scope; return _Driver->getNumTextureStages(); }
+void CDriverUser::getWindowSize(uint32& width, uint32& height) { CUIScope scope; _Driver->getWindowSize(width, height); }
 
 uint32 CDriverUser::getWindowWidth()
 {
+	CUIScope scope;
 	uint32 width = 0, height = 0;
 	_Driver->getWindowSize(width, height);
 	return width;
@@ -1014,38 +1030,41 @@ uint32 CDriverUser::getWindowWidth()
 
 uint32 CDriverUser::getWindowHeight()
 {
+	CUIScope scope;
 	uint32 width = 0, height = 0;
 	_Driver->getWindowSize(width, height);
 	return height;
 }
 
-void CDriverUser::getWindowPos(uint32& x, uint32& y) { _Driver->getWindowPos(x, y); }
+void CDriverUser::getWindowPos(uint32& x, uint32& y) { CUIScope scope; _Driver->getWindowPos(x, y); }
 const char* CDriverUser::getVideocardName() { return _Driver->getVideocardName(); }
 uint64 CDriverUser::getFrameCount() const { return _Driver->getFrameCount(); }
-void CDriverUser::getBuffer(CBitmap& bitmap) { _Driver->getBuffer(bitmap); }
-void CDriverUser::getZBuffer(std::vector<float>& zbuffer) { _Driver->getZBuffer(zbuffer); }
-void CDriverUser::getBufferPart(CBitmap& bitmap, CRect& rect) { _Driver->getBufferPart(bitmap, rect); }
-void CDriverUser::getZBufferPart(std::vector<float>& zbuffer, CRect& rect) { _Driver->getZBufferPart(zbuffer, rect); }
-bool CDriverUser::fillBuffer(CBitmap& bitmap) { return _Driver->fillBuffer(bitmap); }
+void CDriverUser::getBuffer(CBitmap& bitmap) { CUIScope scope; _Driver->getBuffer(bitmap); }
+void CDriverUser::getZBuffer(std::vector<float>& zbuffer) { CUIScope scope; _Driver->getZBuffer(zbuffer); }
+void CDriverUser::getBufferPart(CBitmap& bitmap, CRect& rect) { CUIScope scope; _Driver->getBufferPart(bitmap, rect); }
+void CDriverUser::getZBufferPart(std::vector<float>& zbuffer, CRect& rect) { CUIScope scope; _Driver->getZBufferPart(zbuffer, rect); }
+bool CDriverUser::fillBuffer(CBitmap& bitmap) { CUIScope scope; return _Driver->fillBuffer(bitmap); }
 
 bool CDriverUser::setMouseRelative(bool enable)
 {
+	CUIScope scope;
 	// An option of the window's event emitter, not of the driver.
 	auto* emitter = dynamic_cast<IWindowEventEmitter*>(_Driver->getEventEmitter());
 	return emitter ? emitter->setMouseRelative(enable) : false;
 }
 
-void CDriverUser::showCursor(bool show) { _Driver->showCursor(show); }
-void CDriverUser::setMousePos(float x, float y) { _Driver->setMousePos(x, y); }
-void CDriverUser::setCapture(bool capture) { _Driver->setCapture(capture); }
-bool CDriverUser::isSystemCursorCaptured() { return _Driver->isSystemCursorCaptured(); }
-void CDriverUser::setCursorHotSpot(uint32 x, uint32 y) { _Driver->setCursorHotSpot(x, y); }
+void CDriverUser::showCursor(bool show) { CUIScope scope; _Driver->showCursor(show); }
+void CDriverUser::setMousePos(float x, float y) { CUIScope scope; _Driver->setMousePos(x, y); }
+void CDriverUser::setCapture(bool capture) { CUIScope scope; _Driver->setCapture(capture); }
+bool CDriverUser::isSystemCursorCaptured() { CUIScope scope; return _Driver->isSystemCursorCaptured(); }
+void CDriverUser::setCursorHotSpot(uint32 x, uint32 y) { CUIScope scope; _Driver->setCursorHotSpot(x, y); }
 void CDriverUser::setCursorShape(uint32 width, uint32 height, bool colored, uint32 hotX, uint32 hotY, bool animated)
 {
+	CUIScope scope;
 	_Driver->setCursorShape(width, height, colored, hotX, hotY, animated);
 }
-void CDriverUser::setGamma(float gamma) { _Driver->setGamma(gamma); }
-void CDriverUser::resetGamma() { _Driver->resetGamma(); }
+void CDriverUser::setGamma(float gamma) { CUIScope scope; _Driver->setGamma(gamma); }
+void CDriverUser::resetGamma() { CUIScope scope; _Driver->resetGamma(); }
 
 UDriver::TMessageBoxId CDriverUser::systemMessageBox(const char* message, const char* title, TMessageBoxType type,
                                                       TMessageBoxIcon icon)
@@ -1110,10 +1129,10 @@ void CDriverUser::delete3dMouseListener(U3dMouseListener* listener)
 	delete engine;
 }
 
-void CDriverUser::forceCompressedUpload(bool force) { _Driver->forceCompressedUpload(force); }
-void CDriverUser::setMaxAnisotropy(uint32 level) { _Driver->setMaxAnisotropy(level); }
-void CDriverUser::setTextureSizeDivisor(uint32 divisor) { _Driver->setTextureSizeDivisor(divisor); }
-bool CDriverUser::supportTextureAddrMode(uint32 mode) { return _Driver->supportTextureAddrMode(mode); }
+void CDriverUser::forceCompressedUpload(bool force) { CUIScope scope; _Driver->forceCompressedUpload(force); }
+void CDriverUser::setMaxAnisotropy(uint32 level) { CUIScope scope; _Driver->setMaxAnisotropy(level); }
+void CDriverUser::setTextureSizeDivisor(uint32 divisor) { CUIScope scope; _Driver->setTextureSizeDivisor(divisor); }
+bool CDriverUser::supportTextureAddrMode(uint32 mode) { CUIScope scope; return _Driver->supportTextureAddrMode(mode); }
 UShapeBank* CDriverUser::getShapeBank() { return &_ShapeBank; }
 
 void CDriverUser::profileRenderedPrimitives(CPrimitiveProfile& pIn, CPrimitiveProfile& pOut)
@@ -1190,8 +1209,8 @@ void CDriverUser::loadHLSBank(const std::string& fileName)
 	_AsyncTextureManager.HLSManager.addBank(bank.release());
 }
 
-bool CDriverUser::supportBumpEnvMap() const { return _Driver->supportBumpEnvMap(); }
-bool CDriverUser::supportOcclusionQuery() const { return _Driver->supportOcclusionQuery(); }
+bool CDriverUser::supportBumpEnvMap() const { CUIScope scope; return _Driver->supportBumpEnvMap(); }
+bool CDriverUser::supportOcclusionQuery() const { CUIScope scope; return _Driver->supportOcclusionQuery(); }
 void CDriverUser::setCaptureOptions(bool frames, bool depth, bool stencil)
 {
 	_Driver->setCaptureOptions(frames, depth, stencil);
@@ -1210,6 +1229,8 @@ void CDriverUser::deleteWaterEnvMap(UWaterEnvMap* map)
 	delete map;
 }
 
-uint32 CDriverUser::getResetCounter() const { return _Driver->getResetCounter(); }
+uint64 CDriverUser::getTotalVideoMemory() { CUIScope scope; return _Driver->getTotalVideoMemory(); }
+bool CDriverUser::setAdapter(uint32 index) { return _Driver->setAdapter(index); }
+bool CDriverUser::setMonitor(uint32 index) { return _Driver->setMonitor(index); }
 
 } // namespace VX3D

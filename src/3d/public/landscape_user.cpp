@@ -190,14 +190,16 @@ void CLandscapeUser::loadAllZonesAround(const CVector& pos, float radius, std::v
 	zonesAdded.clear();
 	const uint32 gx = gridX(pos), gy = gridY(pos), area = zoneGridCoordinate(radius);
 	_ZoneManager.requestZonesAround(gx, gy, area);
-	// A removal chosen first would leave nothing queued: it is taken in the loop too.
-	while (_ZoneManager.loadingCount() != 0 || _ZoneManager.isRemovalPending())
+	// A removal chosen first queues nothing: the loop does not run and the removal waits for a
+	// later refresh.
+	while (_ZoneManager.loadingCount() != 0)
 	{
 		CZoneManager::SZoneWork work;
 		if (_ZoneManager.takeFinishedWork(work))
 		{
 			vxassert(!work.ZoneRemoved);
-			// Removed all the same: the landscape keeps what the manager counts as loaded.
+			// Removed all the same: the landscape keeps what the manager counts as loaded, and a
+			// zone the manager counts as removed would never be removed again.
 			if (work.ZoneRemoved)
 				getLandscape().removeZone(work.RemovedZoneId);
 			if (work.ZoneAdded)

@@ -6,18 +6,22 @@
 #include <memory>
 
 #include "driver_null.h"
+#include "landscape/landscape_fixture.h"
 #include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/driver_user.h"
 #include "vyx/3d/hls_texture_bank.h"
+#include "vyx/3d/landscape.h"
 #include "vyx/3d/texture_cube.h"
 #include "vyx/3d/u_camera.h"
+#include "vyx/3d/u_landscape.h"
 #include "vyx/3d/u_scene.h"
 #include "vyx/3d/u_shape_bank.h"
 #include "vyx/3d/u_text_context.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/hierarchical_timer.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 
@@ -509,6 +513,66 @@ TEST_F(DriverUser, ObjectsGoBeforeTheDriverWhetherTheDisplayOpenedOrNot)
 		Driver.reset(static_cast<CDriverUser*>(UDriver::createDriver(0, true)));
 		delete mat.getObjectPtr();
 	}
+}
+
+TEST_F(DriverUser, LastPassThroughsReachTheDriverUnchanged)
+{
+	null().Results.TotalVideoMemory = (uint64(1) << 32) + 5;
+	null().Results.SetMonitor = false;
+	null().clearLogs();
+	EXPECT_EQ(U().getTotalVideoMemory(), (uint64(1) << 32) + 5);
+	EXPECT_TRUE(U().setAdapter(7));
+	EXPECT_FALSE(U().setMonitor(0xFFFFFFFFu));
+	EXPECT_EQ(null().getCallLog(),
+	          std::vector<std::string>({"getTotalVideoMemory", "setAdapter 7", "setMonitor 4294967295"}));
+}
+
+// The visits of the scopes met since the bench started, by name, at any depth.
+uint64 visits(const CHTimer::CNode& node, const std::string& name)
+{
+	uint64 n = 0;
+	for (const CHTimer::CNode* s : node.Sons)
+		n += (s->Owner->getName() == name ? s->NumVisits : 0) + visits(*s, name);
+	return n;
+}
+
+TEST_F(DriverUser, PassThroughsAndDrawingFormsOpenTheirScopes)
+{
+	ASSERT_TRUE(open());
+	UMaterial mat = Driver->createMaterial();
+	std::vector<CQuadColorUV> quads(1);
+	CHTimer::startBench(false, true, true);
+	U().getWindowWidth();
+	U().drawQuad(0.5f, 0.5f, 0.25f);
+	U().drawWiredQuad(0.5f, 0.5f, 0.25f);
+	U().drawQuads(quads, mat);
+	// Rows that say no scope open none.
+	U().setColorMask(true, true, true, true);
+	U().getFrameCount();
+	CHTimer::endBench();
+	const CHTimer::CNode& root = CHTimer::getRootNode();
+	EXPECT_EQ(visits(root, "VX3D_UI_Driver"), 1u);
+	EXPECT_EQ(visits(root, "VX3D::CDriverUser::drawQuad:1"), 1u);
+	EXPECT_EQ(visits(root, "VX3D::CDriverUser::drawWiredQuad:1"), 1u);
+	EXPECT_EQ(visits(root, "VX3D::CDriverUser::drawQuads:4"), 1u);
+	CHTimer::clear();
+	Driver->deleteMaterial(mat);
+}
+
+TEST_F(DriverUser, DestroyingADriverFreesTheLandscapesPassArray)
+{
+	// The render writes the landscape's module-wide values.
+	VXTEST::CLandscapeGlobalsGuard guard;
+	ASSERT_TRUE(open());
+	UScene* scene = Driver->createScene(false);
+	ASSERT_NE(scene->createLandscape(), nullptr);
+	scene->render();
+	CIndexBuffer& passes = CLandscapeGlobals::passTriArray();
+	ASSERT_NE(passes.getNumIndexes(), 0u);
+	// The scene and its landscape go with the driver; the shared array goes after them.
+	Driver.reset();
+	EXPECT_EQ(passes.getNumIndexes(), 0u);
+	EXPECT_EQ(passes.getCapacity(), 0u);
 }
 
 // A colour bank of one texture instance, in its file form.

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "../../misc/text_log_capture.h"
 #include "vyx/3d/scene.h"
@@ -140,17 +143,52 @@ TEST_F(LandscapeUser, RemoveAllZonesThenRefreshRequestsTheSquareAgain)
 	Land = std::make_unique<CLandscapeUser>(&Scene);
 }
 
-TEST_F(LandscapeUser, LoadAllZonesAroundAfterAMoveRemovesTheOldZones)
+// A synchronous load expects no loaded zone outside its square. After a move the first request
+// chooses the old zone's removal and queues nothing: the load does nothing and the removal waits
+// for the refreshes, which make the move.
+TEST_F(LandscapeUser, LoadAllZonesAroundAfterAMoveLeavesTheRemovalToTheRefreshes)
 {
 	writeZones({0, 1, 2});
 	Land->loadAllZonesAround(CVector(10, -10, 0), 0);
 	VXTEST::CAssertCounter asserts;
 	std::vector<std::string> added;
-	Land->loadAllZonesAround(CVector(330, -10, 0), 0, added);
-	// The removal it meets is reported, and applied.
-	EXPECT_EQ(asserts.count(), 1u);
-	EXPECT_EQ(added, std::vector<std::string>({"1_AC"}));
+	const CVector there(330, -10, 0);
+	Land->loadAllZonesAround(there, 0, added);
+	EXPECT_EQ(asserts.count(), 0u);
+	EXPECT_TRUE(added.empty());
+	EXPECT_EQ(loadedNames(), std::vector<std::string>({"1_AA"}));
+	EXPECT_TRUE(Land->getZoneManager().isRemovalPending());
+	EXPECT_EQ(nextChange(there, 0), std::make_pair(std::string(), std::string("1_AA")));
+	EXPECT_EQ(nextChange(there, 0), std::make_pair(std::string("1_AC"), std::string()));
 	EXPECT_EQ(loadedNames(), std::vector<std::string>({"1_AC"}));
+}
+
+// A removal handed back inside the loop (loads of an earlier refresh still queued) trips the
+// assertion, and is applied all the same: the manager counts the zone as removed and would never
+// hand it back again.
+TEST_F(LandscapeUser, LoadAllZonesAroundAppliesARemovalMetInItsLoop)
+{
+	writeZones({0, 2});
+	// Zone 0 loads for a refresh; zone 2 of the load waits behind a held worker, so that the
+	// removal of zone 0 comes first.
+	Land->refreshZonesAround(CVector(10, -10, 0), 0);
+	ASSERT_TRUE(waitLoadingThread());
+	VXTEST::CGate gate;
+	std::atomic<bool> held{false};
+	CAsyncFileManager::getInstance().addTask(new VXTEST::CHoldTask(gate, held), 0);
+	ASSERT_TRUE(VXTEST::waitUntil([&] { return held.load(); }));
+	std::thread opener([&gate] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		gate.open();
+	});
+	VXTEST::CAssertCounter asserts;
+	std::vector<std::string> added;
+	Land->loadAllZonesAround(CVector(330, -10, 0), 0, added);
+	opener.join();
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(added, std::vector<std::string>({"1_AA", "1_AC"}));
+	EXPECT_EQ(loadedNames(), std::vector<std::string>({"1_AC"}));
+	EXPECT_FALSE(Land->getZoneManager().isRemovalPending());
 }
 
 TEST_F(LandscapeUser, LoadAndRemoveAllZonesAroundReportsBothAndProgress)
@@ -160,7 +198,8 @@ TEST_F(LandscapeUser, LoadAndRemoveAllZonesAroundReportsBothAndProgress)
 	std::vector<std::string> added, removed;
 	CRecordingProgress progress;
 	const std::vector<uint16> valid = {1, 2, 257, 258};
-	// Columns 1 to 2 of rows 0 and 1, column 0 going.
+	// Columns 1 to 2 of rows 0 and 1, column 0 going. 1_AA goes in the first refresh, before the
+	// loop: it is reported like the others, so that the caller learns of every change made.
 	Land->loadAndRemoveAllZonesAround(CVector(170, -10, 0), 160, added, removed, progress, &valid);
 	std::sort(removed.begin(), removed.end());
 	EXPECT_EQ(removed, std::vector<std::string>({"1_AA", "2_AA"}));

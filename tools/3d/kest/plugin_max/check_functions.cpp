@@ -8,7 +8,6 @@
 #include "max_to_kest.h"
 #include "script_functions.h"
 #include "vyx/3d/zone.h"
-#include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -85,10 +84,8 @@ FPO* measuredPatch(CNodePatch& p, CKestConfig& config, Matrix3& tm, INode* node,
 		return nullptr;
 	}
 	VX3D::CZone zone;
-	VX3D::CZoneSymmetrisation symmetry;
 	FPO* fpo = p.patch();
-	if (!fpo->PatchData ||
-	    !fpo->PatchData->exportZone(node, &fpo->patch, zone, symmetry, 0, config.CellSize, config.Snap, false))
+	if (!CMaxToKest::exportZone(node, *fpo, zone, config))
 	{
 		CMaxToKest::errorMessage(BindErrors, ExportTitle, ip, inDialog);
 		return nullptr;
@@ -108,17 +105,15 @@ sint32 cellOf(float v, float cellSize)
 
 Value* check_zone_with_material_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxKestCheckZoneWithMaterial [Object] [Material filename] [Error in dialog]";
-	check_arg_count(check_zone_with_template, 3, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], String, usage);
-	type_check(arg_list[2], Boolean, usage);
+	const CScriptArgs args(arg_list, count, "check_zone_with_template",
+	                       "VyxKestCheckZoneWithMaterial [Object] [Material filename] [Error in dialog]",
+	                       {&MAXNode_class, &String_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	const std::string fileName = arg_list[1]->to_string();
-	const bool inDialog = arg_list[2]->to_bool() != 0;
+	const std::string fileName = args.toString(1);
+	const bool inDialog = args.toBool(2);
 	CKestConfig config;
 	CZoneTemplate zoneTemplate;
-	if (!checkedTemplate(arg_list[0]->to_node(), zoneTemplate, config, ip, inDialog))
+	if (!checkedTemplate(args.node(0), zoneTemplate, config, ip, inDialog))
 		return false_value;
 	if (fileName.empty())
 		return true_value;
@@ -133,17 +128,14 @@ Value* check_zone_with_material_cf(Value** arg_list, int count)
 
 Value* check_zone_with_transition_cf(Value** arg_list, int count)
 {
-	const char* usage =
-	    "VyxKestCheckZoneWithTransition [Object] [Transition filename] [Transition number: 0~8] [Error in dialog]";
-	check_arg_count(check_zone_with_template, 4, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], String, usage);
-	type_check(arg_list[2], Integer, usage);
-	type_check(arg_list[3], Boolean, usage);
+	const CScriptArgs args(
+	    arg_list, count, "check_zone_with_template",
+	    "VyxKestCheckZoneWithTransition [Object] [Transition filename] [Transition number: 0~8] [Error in dialog]",
+	    {&MAXNode_class, &String_class, &Integer_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	const std::string fileName = arg_list[1]->to_string();
-	const int number = arg_list[2]->to_int();
-	const bool inDialog = arg_list[3]->to_bool() != 0;
+	const std::string fileName = args.toString(1);
+	const int number = args.toInt(2);
+	const bool inDialog = args.toBool(3);
 	if (number < 0 || number >= CKestTransition::ZoneCount)
 	{
 		CMaxToKest::errorMessage("Error: the transition number must be 0~8", CheckTitle, ip, inDialog);
@@ -151,7 +143,7 @@ Value* check_zone_with_transition_cf(Value** arg_list, int count)
 	}
 	CKestConfig config;
 	CZoneTemplate zoneTemplate;
-	if (!checkedTemplate(arg_list[0]->to_node(), zoneTemplate, config, ip, inDialog))
+	if (!checkedTemplate(args.node(0), zoneTemplate, config, ip, inDialog))
 		return false_value;
 	CKestTransition transition;
 	if (!readRecord(transition, fileName, "Can't open the transition template file ", ip, inDialog))
@@ -161,17 +153,14 @@ Value* check_zone_with_transition_cf(Value** arg_list, int count)
 
 Value* get_error_zone_template_cf(Value** arg_list, int count)
 {
-	const char* usage =
-	    "VyxKestGetErrorZoneTemplate [Array error codes] [Array vertex id] [Array messages] [Error index]";
-	check_arg_count(get_error_zone_template, 4, count);
-	type_check(arg_list[0], Array, usage);
-	type_check(arg_list[1], Array, usage);
-	type_check(arg_list[2], Array, usage);
-	type_check(arg_list[3], Integer, usage);
-	auto* codes = static_cast<Array*>(arg_list[0]);
-	auto* ids = static_cast<Array*>(arg_list[1]);
-	auto* messages = static_cast<Array*>(arg_list[2]);
-	const int slot = std::clamp(arg_list[3]->to_int() - 1, 0, 8);
+	const CScriptArgs args(
+	    arg_list, count, "get_error_zone_template",
+	    "VyxKestGetErrorZoneTemplate [Array error codes] [Array vertex id] [Array messages] [Error index]",
+	    {&Array_class, &Array_class, &Array_class, &Integer_class});
+	auto* codes = args.array(0);
+	auto* ids = args.array(1);
+	auto* messages = args.array(2);
+	const int slot = std::clamp(args.toInt(3) - 1, 0, 8);
 	const CKestErrorReport& report = LastErrorReports[slot];
 	for (uint32 i = 0; i < report.numVertexErrors(); ++i)
 	{
@@ -185,25 +174,24 @@ Value* get_error_zone_template_cf(Value** arg_list, int count)
 
 Value* get_error_string_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_error_string, 1, count);
-	type_check(arg_list[0], Integer, "VyxKestGetErrorString [error code]");
-	const int code = arg_list[0]->to_int();
+	const CScriptArgs args(arg_list, count, "get_error_string", "VyxKestGetErrorString [error code]", {&Integer_class});
+	const int code = args.toInt(0);
 	// The shift never wraps: far codes are unknown ones.
 	return new String(CKestErrorReport::getErrorText(code > INT_MIN ? code - 1 : -1));
 }
 
-Value* get_snap_cf(Value**, int count)
+Value* get_snap_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_snap, 0, count);
+	const CScriptArgs args(arg_list, count, "get_snap", nullptr, {});
 	CKestConfig config;
 	if (!CMaxToKest::loadConfig(config, MAXScript_interface, false))
 		return undefined;
 	return Float::intern(config.Snap);
 }
 
-Value* get_cell_size_cf(Value**, int count)
+Value* get_cell_size_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_cell_size, 0, count);
+	const CScriptArgs args(arg_list, count, "get_cell_size", nullptr, {});
 	CKestConfig config;
 	if (!CMaxToKest::loadConfig(config, MAXScript_interface, false))
 		return undefined;
@@ -212,25 +200,20 @@ Value* get_cell_size_cf(Value**, int count)
 
 Value* set_directory_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_directory, 1, count);
-	type_check(arg_list[0], String, "VyxKestDirectory [path]");
-	std::string path = arg_list[0]->to_string();
+	const CScriptArgs args(arg_list, count, "set_directory", "VyxKestDirectory [path]", {&String_class});
+	std::string path = args.toString(0);
 	std::replace(path.begin(), path.end(), '\\', '/');
 	return bool_result(chdir(path.c_str()) == 0);
 }
 
 Value* get_zone_mask_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxKestGetZoneMask [Object] [Mask Array] [Width Array] [Height Array] [Error in dialog]";
-	check_arg_count(check_zone_with_template, 5, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], Array, usage);
-	type_check(arg_list[2], Array, usage);
-	type_check(arg_list[3], Array, usage);
-	type_check(arg_list[4], Boolean, usage);
+	const CScriptArgs args(arg_list, count, "check_zone_with_template",
+	                       "VyxKestGetZoneMask [Object] [Mask Array] [Width Array] [Height Array] [Error in dialog]",
+	                       {&MAXNode_class, &Array_class, &Array_class, &Array_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	INode* node = arg_list[0]->to_node();
-	const bool inDialog = arg_list[4]->to_bool() != 0;
+	INode* node = args.node(0);
+	const bool inDialog = args.toBool(4);
 	CNodePatch p(node, ip->GetTime());
 	CKestConfig config;
 	Matrix3 tm;
@@ -252,8 +235,8 @@ Value* get_zone_mask_cf(Value** arg_list, int count)
 		                         inDialog);
 		return false_value;
 	}
-	static_cast<Array*>(arg_list[2])->append(Float::intern(float(width)));
-	static_cast<Array*>(arg_list[3])->append(Float::intern(float(height)));
+	args.array(2)->append(Float::intern(float(width)));
+	args.array(3)->append(Float::intern(float(height)));
 	std::vector<bool> cells(size_t(width) * size_t(height), false);
 	for (int i = 0; i < mesh.numPatches && size_t(i) < mesh.patches.size(); ++i)
 	{
@@ -267,7 +250,7 @@ Value* get_zone_mask_cf(Value** arg_list, int count)
 		if (cx >= 0 && cx < width && cy >= 0 && cy < height)
 			cells[size_t(cy) * size_t(width) + size_t(cx)] = true;
 	}
-	auto* maskArray = static_cast<Array*>(arg_list[1]);
+	auto* maskArray = args.array(1);
 	for (bool b : cells)
 		maskArray->append(b ? true_value : false_value);
 	return true_value;
@@ -275,16 +258,13 @@ Value* get_zone_mask_cf(Value** arg_list, int count)
 
 Value* get_zone_size_cf(Value** arg_list, int count)
 {
-	const char* usage =
-	    "VyxKestGetZoneMask [Object] [minx Array] [maxy Array] [miny Array] [maxy Array] [Error in dialog]";
-	check_arg_count(check_zone_with_template, 6, count);
-	type_check(arg_list[0], MAXNode, usage);
-	for (int i = 1; i <= 4; ++i)
-		type_check(arg_list[i], Array, usage);
-	type_check(arg_list[5], Boolean, usage);
+	const CScriptArgs args(
+	    arg_list, count, "check_zone_with_template",
+	    "VyxKestGetZoneMask [Object] [minx Array] [maxy Array] [miny Array] [maxy Array] [Error in dialog]",
+	    {&MAXNode_class, &Array_class, &Array_class, &Array_class, &Array_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	INode* node = arg_list[0]->to_node();
-	const bool inDialog = arg_list[5]->to_bool() != 0;
+	INode* node = args.node(0);
+	const bool inDialog = args.toBool(5);
 	CNodePatch p(node, ip->GetTime());
 	CKestConfig config;
 	Matrix3 tm;
@@ -307,9 +287,9 @@ Value* get_zone_size_cf(Value** arg_list, int count)
 		minY = std::min(minY, cy);
 		maxY = std::max(maxY, cy);
 	}
-	static_cast<Array*>(arg_list[1])->append(Float::intern(float(minX)));
-	static_cast<Array*>(arg_list[2])->append(Float::intern(float(maxX + 1)));
-	static_cast<Array*>(arg_list[3])->append(Float::intern(float(minY)));
-	static_cast<Array*>(arg_list[4])->append(Float::intern(float(maxY + 1)));
+	args.array(1)->append(Float::intern(float(minX)));
+	args.array(2)->append(Float::intern(float(maxX + 1)));
+	args.array(3)->append(Float::intern(float(minY)));
+	args.array(4)->append(Float::intern(float(maxY + 1)));
 	return true_value;
 }

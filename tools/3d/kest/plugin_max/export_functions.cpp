@@ -12,7 +12,6 @@
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
-#include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
@@ -32,14 +31,6 @@ const char* const CantLoadConfig = "Error: can't load the config file stelvane.c
 const char* const BindErrors = "Error: can't export the Vyx zone, check bind errors.";
 // Set on a node whose mask is the full rectangle of its patches.
 constexpr uint32 FullMaskProperty = 0x4FFF757A;
-
-bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config)
-{
-	if (!fpo.PatchData)
-		return false;
-	VX3D::CZoneSymmetrisation symmetry;
-	return fpo.PatchData->exportZone(node, &fpo.patch, zone, symmetry, 0, config.CellSize, config.Snap, false);
-}
 
 // Files written through temporary files: none replaces its destination before all are
 // complete, and a failure leaves the destinations as they were.
@@ -83,17 +74,14 @@ private:
 
 Value* export_material_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxKestExportMaterial [Object] [Filename] [CheckOnly] [Error in dialog]";
-	check_arg_count(export_material, 4, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], String, usage);
-	type_check(arg_list[2], Boolean, usage);
-	type_check(arg_list[3], Boolean, usage);
+	const CScriptArgs args(arg_list, count, "export_material",
+	                       "VyxKestExportMaterial [Object] [Filename] [CheckOnly] [Error in dialog]",
+	                       {&MAXNode_class, &String_class, &Boolean_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	INode* node = arg_list[0]->to_node();
-	const std::string fileName = arg_list[1]->to_string();
-	const bool checkOnly = arg_list[2]->to_bool() != 0;
-	const bool inDialog = arg_list[3]->to_bool() != 0;
+	INode* node = args.node(0);
+	const std::string fileName = args.toString(1);
+	const bool checkOnly = args.toBool(2);
+	const bool inDialog = args.toBool(3);
 	const char* title = "Vyx Kest export material";
 	const TimeValue t = ip->GetTime();
 
@@ -115,7 +103,7 @@ Value* export_material_cf(Value** arg_list, int count)
 	if (!CMaxToKest::makeZoneTemplate(node, p.patch()->patch, zoneTemplate, config, LastErrorReports[0], t))
 		return false_value;
 	VX3D::CZone zone;
-	if (!exportZone(node, *p.patch(), zone, config))
+	if (!CMaxToKest::exportZone(node, *p.patch(), zone, config))
 	{
 		CMaxToKest::errorMessage(BindErrors, title, ip, inDialog);
 		return false_value;
@@ -161,21 +149,17 @@ Value* export_material_cf(Value** arg_list, int count)
 
 Value* export_transition_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxKestExportTransition [Object array (count=9)] [Output filename] [First material filename] "
-	                    "[Second material filename] [CheckOnly] [Error in dialog]";
-	check_arg_count(export_transition, 6, count);
-	type_check(arg_list[0], Array, usage);
-	type_check(arg_list[1], String, usage);
-	type_check(arg_list[2], String, usage);
-	type_check(arg_list[3], String, usage);
-	type_check(arg_list[4], Boolean, usage);
-	type_check(arg_list[5], Boolean, usage);
+	const CScriptArgs args(
+	    arg_list, count, "export_transition",
+	    "VyxKestExportTransition [Object array (count=9)] [Output filename] [First material filename] "
+	    "[Second material filename] [CheckOnly] [Error in dialog]",
+	    {&Array_class, &String_class, &String_class, &String_class, &Boolean_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	auto* nodes = static_cast<Array*>(arg_list[0]);
-	const std::string outputName = arg_list[1]->to_string();
-	const std::string materialNames[2] = {arg_list[2]->to_string(), arg_list[3]->to_string()};
-	const bool checkOnly = arg_list[4]->to_bool() != 0;
-	const bool inDialog = arg_list[5]->to_bool() != 0;
+	auto* nodes = args.array(0);
+	const std::string outputName = args.toString(1);
+	const std::string materialNames[2] = {args.toString(2), args.toString(3)};
+	const bool checkOnly = args.toBool(4);
+	const bool inDialog = args.toBool(5);
 	const char* title = "Vyx Kest export transition";
 	const TimeValue t = ip->GetTime();
 
@@ -262,7 +246,7 @@ Value* export_transition_cf(Value** arg_list, int count)
 			for (int i = 0; i < CKestTransition::ZoneCount; ++i)
 			{
 				zones[i] = std::make_unique<VX3D::CZone>();
-				if (!exportZone(cellNodes[size_t(i)], *patches[size_t(i)]->patch(), *zones[i], config))
+				if (!CMaxToKest::exportZone(cellNodes[size_t(i)], *patches[size_t(i)]->patch(), *zones[i], config))
 				{
 					CMaxToKest::errorMessage(BindErrors, title, ip, inDialog);
 					ok = false;
@@ -399,25 +383,22 @@ bool loadBanks(CBankSlots& slots, bool farBank, const char* title, Interface* ip
 
 Value* export_zone_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxKestExportZone [Object] [Kestzone filename] [Category Array] [Error in dialog] [Snapshot]";
-	check_arg_count(check_zone_with_template, 5, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], String, usage);
-	type_check(arg_list[2], Array, usage);
-	type_check(arg_list[3], Boolean, usage);
-	type_check(arg_list[4], Boolean, usage);
-	auto* categoryArray = static_cast<Array*>(arg_list[2]);
+	const CScriptArgs args(
+	    arg_list, count, "check_zone_with_template",
+	    "VyxKestExportZone [Object] [Kestzone filename] [Category Array] [Error in dialog] [Snapshot]",
+	    {&MAXNode_class, &String_class, &Array_class, &Boolean_class, &Boolean_class});
+	auto* categoryArray = args.array(2);
 	for (Value* pair : categoryArray->Items)
 	{
-		type_check(pair, Array, usage);
+		args.check(pair, &Array_class);
 		for (Value* text : static_cast<Array*>(pair)->Items)
-			type_check(text, String, usage);
+			args.check(text, &String_class);
 	}
 	Interface* ip = MAXScript_interface;
-	INode* node = arg_list[0]->to_node();
-	const std::string fileName = arg_list[1]->to_string();
-	const bool inDialog = arg_list[3]->to_bool() != 0;
-	const bool snapshot = arg_list[4]->to_bool() != 0;
+	INode* node = args.node(0);
+	const std::string fileName = args.toString(1);
+	const bool inDialog = args.toBool(3);
+	const bool snapshot = args.toBool(4);
 	const char* checkTitle = "Vyx Kest check zone";
 	const char* title = "Vyx Kest export zone";
 	const TimeValue t = ip->GetTime();
@@ -457,7 +438,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 	const std::string elementPath = makePath(parts.Drive, parts.Dir + "zoneKests/", parts.Name, ".kestzone");
 
 	VX3D::CZone zone;
-	if (!exportZone(node, *p.patch(), zone, config))
+	if (!CMaxToKest::exportZone(node, *p.patch(), zone, config))
 	{
 		CMaxToKest::errorMessage(BindErrors, title, ip, inDialog);
 		return false_value;
@@ -483,7 +464,8 @@ Value* export_zone_cf(Value** arg_list, int count)
 		return false_value;
 	}
 
-	std::string step = "bank";
+	// Whether the element is being written: until then a failure is the bank's.
+	bool writingElement = false;
 	try
 	{
 		CBankSlots& slots = exportBankSlots();
@@ -497,7 +479,6 @@ Value* export_zone_cf(Value** arg_list, int count)
 				CMaxToKest::errorMessage("Can't open the tga file " + picturePath + " for writing.", title, ip, inDialog);
 				return false_value;
 			}
-			step = "picture";
 			COFile picture;
 			if (picture.open(picturePath, false, false, true))
 			{
@@ -506,7 +487,6 @@ Value* export_zone_cf(Value** arg_list, int count)
 			}
 		}
 
-		step = "zone";
 		{
 			COFile zoneFile;
 			if (!zoneFile.open(zonePath, false, false, true))
@@ -530,7 +510,7 @@ Value* export_zone_cf(Value** arg_list, int count)
 		for (const auto& c : categories)
 			element.addCategory(toLower(c.first), toLower(c.second));
 
-		step = "element";
+		writingElement = true;
 		COFile elementFile;
 		if (!elementFile.open(elementPath, false, false, true))
 		{
@@ -548,14 +528,11 @@ Value* export_zone_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
-		if (step == "bank")
+		if (writingElement)
+			CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip, inDialog);
+		else
 			CMaxToKest::errorMessage("Error while loading the file bank " + GetBankPathFromRegistry() + " : " + e.what(),
 			                         title, ip, inDialog);
-		else
-		{
-			const std::string& path = step == "picture" ? picturePath : step == "zone" ? zonePath : elementPath;
-			CMaxToKest::errorMessage("Error while writing the file " + path + " : " + e.what(), title, ip, inDialog);
-		}
 		return false_value;
 	}
 }

@@ -6,9 +6,12 @@
 #include "export_vyx.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/tile_far_bank.h"
+#include "vyx/3d/zone.h"
+#include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/string_common.h"
+#include "vyx_patch_mesh.h"
 #include "win/message_box.h"
 
 using namespace VXMISC;
@@ -52,14 +55,7 @@ bool CMaxToKest::loadConfig(CKestConfig& config, Interface* ip, bool errorInDial
 
 void CMaxToKest::errorMessage(const char* message, const char* title, Interface* ip, bool errorInDialog)
 {
-	if (errorInDialog)
-		MessageBoxA(ip ? ip->GetMAXHWnd() : nullptr, message, title, MB_OK | MB_ICONEXCLAMATION);
-	else
-	{
-		CharStream* out = mxs_thread_local(current_stdout);
-		if (out)
-			out->printf("%s\n", message);
-	}
+	showScriptMessage(message, title, ip, errorInDialog);
 	vxwarning("KEST ERROR : %s", message);
 }
 
@@ -86,6 +82,14 @@ bool CMaxToKest::makeZoneTemplate(INode* node, PatchMesh& patchMesh, CZoneTempla
 	return zoneTemplate.build(vertices, indexes, config, errors);
 }
 
+bool CMaxToKest::exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config)
+{
+	if (!fpo.PatchData)
+		return false;
+	VX3D::CZoneSymmetrisation symmetry;
+	return fpo.PatchData->exportZone(node, &fpo.patch, zone, symmetry, 0, config.CellSize, config.Snap, false);
+}
+
 // Banks
 
 CBankSlots::CBankSlots() = default;
@@ -101,35 +105,6 @@ CBankSlots& snapshotBankSlots()
 {
 	static CBankSlots slots;
 	return slots;
-}
-
-// Patch object of a node
-
-CNodePatch::CNodePatch(INode* node, TimeValue t)
-{
-	if (!node)
-		return;
-	_State = node->EvalWorldState(t, TRUE);
-	_Obj = _State.obj;
-	if (!_Obj)
-		return;
-	Object* c = _Obj->ConvertToType(t, FENWAPATCHOBJ_CLASS_ID);
-	if (!c)
-		return;
-	if (!c->IsSubClassOf(FENWAPATCHOBJ_CLASS_ID))
-	{
-		if (c != _Obj)
-			c->DeleteThis();
-		return;
-	}
-	_Patch = static_cast<FPO*>(c);
-	_Temporary = c != _Obj;
-}
-
-CNodePatch::~CNodePatch()
-{
-	if (_Temporary && _Patch)
-		_Patch->DeleteThis();
 }
 
 // Paths

@@ -8,12 +8,15 @@
 
 #include "fpo.h"
 #include "host/sdk.h"
+#include "node_patch.h"
+#include "script_args.h"
 #include "zone_template.h"
 
 namespace VX3D
 {
 class CTileBank;
 class CTileFarBank;
+class CZone;
 } // namespace VX3D
 
 namespace VXKEST
@@ -36,6 +39,8 @@ public:
 	// patches, reversed for a mirrored zone) built on the grid.
 	static bool makeZoneTemplate(INode* node, PatchMesh& patchMesh, CZoneTemplate& zoneTemplate,
 	                             const CKestConfig& config, CKestErrorReport& errors, TimeValue t);
+	// The node's engine zone (id 0) on the configuration's grid; false when its binds fail.
+	static bool exportZone(INode* node, FPO& fpo, VX3D::CZone& zone, const CKestConfig& config);
 };
 
 // Slots 0 to 8: the zones tested by the last script function; slot 9: the last transition.
@@ -52,28 +57,6 @@ struct CBankSlots
 };
 CBankSlots& exportBankSlots();
 CBankSlots& snapshotBankSlots();
-
-// The patch object of a node at a time: the evaluated object and its conversion, a temporary
-// conversion being released with this.
-class CNodePatch
-{
-public:
-	CNodePatch(INode* node, TimeValue t);
-	~CNodePatch();
-	CNodePatch(const CNodePatch&) = delete;
-	CNodePatch& operator=(const CNodePatch&) = delete;
-
-	// Whether the node's state has an object.
-	bool hasObject() const { return _Obj != nullptr; }
-	// The conversion to the landscape patch object, null when the object does not convert.
-	FPO* patch() const { return _Patch; }
-
-private:
-	ObjectState _State;
-	Object* _Obj = nullptr;
-	FPO* _Patch = nullptr;
-	bool _Temporary = false;
-};
 
 // A file name in pieces, either separator accepted; the directory keeps its final "/".
 struct CPathParts

@@ -13,7 +13,6 @@
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/3d/zone.h"
-#include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/kest/kest_config.h"
 #include "vyx/misc/class_id.h"
 #include "vyx/misc/debug.h"
@@ -143,20 +142,17 @@ bool renderZoneSnapshot(CBitmap& bitmap, const VX3D::CTileBank& tileBank, const 
 
 Value* make_snapshot_cf(Value** arg_list, int count)
 {
-	const char* usage =
-	    "VyxKestMakeSnapShot [Object] [Snapshot filename] [xMin] [xMax] [yMin] [yMax] [Error in dialog]";
-	check_arg_count(check_zone_with_template, 7, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], String, usage);
-	for (int i = 2; i <= 5; ++i)
-		type_check(arg_list[i], Integer, usage);
-	type_check(arg_list[6], Boolean, usage);
+	const CScriptArgs args(
+	    arg_list, count, "check_zone_with_template",
+	    "VyxKestMakeSnapShot [Object] [Snapshot filename] [xMin] [xMax] [yMin] [yMax] [Error in dialog]",
+	    {&MAXNode_class, &String_class, &Integer_class, &Integer_class, &Integer_class, &Integer_class,
+	     &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	INode* node = arg_list[0]->to_node();
-	const std::string fileName = arg_list[1]->to_string();
-	const sint32 xMin = arg_list[2]->to_int(), xMax = arg_list[3]->to_int();
-	const sint32 yMin = arg_list[4]->to_int(), yMax = arg_list[5]->to_int();
-	const bool inDialog = arg_list[6]->to_bool() != 0;
+	INode* node = args.node(0);
+	const std::string fileName = args.toString(1);
+	const sint32 xMin = args.toInt(2), xMax = args.toInt(3);
+	const sint32 yMin = args.toInt(4), yMax = args.toInt(5);
+	const bool inDialog = args.toBool(6);
 	const char* title = "Vyx Kest export zone";
 	const TimeValue t = ip->GetTime();
 
@@ -173,16 +169,11 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 		CMaxToKest::errorMessage("Error: can't load the config file stelvane.cfg", title, ip, inDialog);
 		return false_value;
 	}
+	VX3D::CZone zone;
+	if (!CMaxToKest::exportZone(node, *p.patch(), zone, config))
 	{
-		VX3D::CZone zone;
-		VX3D::CZoneSymmetrisation symmetry;
-		FPO* fpo = p.patch();
-		if (!fpo->PatchData ||
-		    !fpo->PatchData->exportZone(node, &fpo->patch, zone, symmetry, 0, config.CellSize, config.Snap, false))
-		{
-			CMaxToKest::errorMessage("Error: can't export the Vyx zone, check bind errors.", title, ip, inDialog);
-			return false_value;
-		}
+		CMaxToKest::errorMessage("Error: can't export the Vyx zone, check bind errors.", title, ip, inDialog);
+		return false_value;
 	}
 	const CPathParts parts = splitPath(fileName);
 	const std::string picturePath = makePath(parts.Drive, parts.Dir, parts.Name, ".tga");
@@ -238,7 +229,7 @@ Value* make_snapshot_cf(Value** arg_list, int count)
 	}
 	catch (const Exception& e)
 	{
-		CMaxToKest::errorMessage("Error while writing the file " + elementPath + " : " + e.what(), title, ip, inDialog);
+		CMaxToKest::errorMessage("Error while loading the file " + fileName + " : " + e.what(), title, ip, inDialog);
 		return false_value;
 	}
 	return true_value;

@@ -226,20 +226,22 @@ bool CZoneTemplate::build(const std::vector<CVector>& vertices, const std::vecto
 			errors.addVertexError(R::TwoTimesSameCorner, v, 0);
 			return fail(R::TwoTimesSameCorner);
 		}
-		if (std::abs(x1 - x0) > 1 || std::abs(y1 - y0) > 1)
+		// In 64 bits: clamped indices may lie the whole 32-bit range apart.
+		const sint64 dx = sint64(x1) - x0, dy = sint64(y1) - y0;
+		if (std::abs(dx) > 1 || std::abs(dy) > 1)
 		{
 			errors.addVertexError(R::CornerMissing, first, 0);
 			errors.addVertexError(R::CornerMissing, v, 0);
 			return fail(R::CornerMissing);
 		}
 		uint32 rotation = 4;
-		if (x1 - x0 == 1 && y1 == y0)
+		if (dx == 1 && dy == 0)
 			rotation = 0;
-		else if (x1 == x0 && y1 - y0 == 1)
+		else if (dx == 0 && dy == 1)
 			rotation = 1;
-		else if (x1 - x0 == -1 && y1 == y0)
+		else if (dx == -1 && dy == 0)
 			rotation = 2;
-		else if (x1 == x0 && y1 - y0 == -1)
+		else if (dx == 0 && dy == -1)
 			rotation = 3;
 		vxassert(rotation != 4);
 

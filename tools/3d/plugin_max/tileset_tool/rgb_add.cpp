@@ -154,8 +154,15 @@ Interval RGBAdd::Validity(TimeValue t)
 	return ivalid;
 }
 
+void RGBAdd::giveGBufferId(ShadeContext& sc) const
+{
+	if (GetGBufID() != 0)
+		sc.SetGBufferID(GetGBufID());
+}
+
 AColor RGBAdd::EvalColor(ShadeContext& sc)
 {
+	giveGBufferId(sc);
 	const AColor c1 = subTex[0] && mapOn[0] ? subTex[0]->EvalColor(sc) : AColor(col[0].r, col[0].g, col[0].b, 1.f);
 	const AColor c2 = subTex[1] && mapOn[1] ? subTex[1]->EvalColor(sc) : AColor(col[1].r, col[1].g, col[1].b, 1.f);
 	// An alpha choice outside 0..2 (an old scene's) multiplies both.
@@ -165,6 +172,7 @@ AColor RGBAdd::EvalColor(ShadeContext& sc)
 
 float RGBAdd::EvalMono(ShadeContext& sc)
 {
+	giveGBufferId(sc);
 	const float m1 = subTex[0] && mapOn[0] ? subTex[0]->EvalMono(sc) : (col[0].r + col[0].g + col[0].b) / 3.f;
 	const float m2 = subTex[1] && mapOn[1] ? subTex[1]->EvalMono(sc) : (col[1].r + col[1].g + col[1].b) / 3.f;
 	return std::min(m1 + m2, 1.f);
@@ -172,6 +180,7 @@ float RGBAdd::EvalMono(ShadeContext& sc)
 
 Point3 RGBAdd::EvalNormalPerturb(ShadeContext& sc)
 {
+	giveGBufferId(sc);
 	Point3 p;
 	for (int i = 0; i < 2; ++i)
 		if (subTex[i] && mapOn[i])
@@ -245,6 +254,7 @@ RefTargetHandle RGBAdd::Clone(RemapDir& remap)
 	auto* m = new RGBAdd;
 	m->SetName(GetName());
 	m->SetMtlFlag(MTL_TEX_DISPLAY_ENABLED, TestMtlFlag(MTL_TEX_DISPLAY_ENABLED));
+	m->SetGBufID(GetGBufID());
 	if (pblock)
 	{
 		IParamBlock2* old = m->pblock;

@@ -77,6 +77,8 @@ public:
 	IOResult Load(ILoad* iload) override;
 
 private:
+	// The map's G-buffer id, when it has one, is the context's for its sub-maps.
+	void giveGBufferId(ShadeContext& sc) const;
 	// Maps a clone made of this one's; the scene owns the others.
 	std::vector<std::unique_ptr<Texmap>> _OwnedMaps;
 };

@@ -107,37 +107,34 @@ void doAttach(INode* nodeDest, PatchMesh* patchDest, FPatchMesh* fpatchDest, INo
 
 Value* attach_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxAttachPatchMesh [FenwaPatchMeshSrc] [FenwaPatchMeshDest]";
-	check_arg_count(attach, 2, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], MAXNode, usage);
-	INode* nodeSrc = arg_list[0]->to_node();
-	INode* nodeDest = arg_list[1]->to_node();
+	const CScriptArgs args(arg_list, count, "attach", "VyxAttachPatchMesh [FenwaPatchMeshSrc] [FenwaPatchMeshDest]",
+	                       {&MAXNode_class, &MAXNode_class});
+	INode* nodeSrc = args.node(0);
+	INode* nodeDest = args.node(1);
 	vxassert(nodeSrc);
 	vxassert(nodeDest);
 	// A node attached to itself would be deleted with its own patches.
 	if (!nodeSrc || !nodeDest || nodeSrc == nodeDest)
 		return false_value;
 	Interface* ip = MAXScript_interface;
-	CPatchOfNode src(nodeSrc);
-	CPatchOfNode dest(nodeDest);
+	CNodePatch src(nodeSrc, scriptTime());
+	CNodePatch dest(nodeDest, scriptTime());
 	bool result = false;
-	if (src.Obj && dest.Obj && src.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID) &&
-	    dest.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+	if (src.object() && dest.object() && src.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID) &&
+	    dest.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
 	{
-		FPO* fpoSrc = src.convert();
-		FPO* fpoDest = dest.convert();
+		FPO* fpoSrc = src.patch();
+		FPO* fpoDest = dest.patch();
 		// Patches attached into a temporary conversion would go with it and with the deleted
 		// source: refused, both nodes kept.
-		if (fpoSrc && fpoDest && fpoSrc != fpoDest && !dest.Temporary && fpoSrc->PatchData && fpoDest->PatchData)
+		if (fpoSrc && fpoDest && fpoSrc != fpoDest && !dest.isTemporary() && fpoSrc->PatchData && fpoDest->PatchData)
 		{
 			doAttach(nodeDest, &fpoDest->patch, fpoDest->PatchData, nodeSrc, &fpoSrc->patch, fpoSrc->PatchData, ip);
 			result = true;
-			src.Node = nullptr; // deleted
 			src.release();
 			fpoDest->patch.InvalidateGeomCache();
 			fpoDest->PatchData->InvalidateChannels(AllPatchChannels);
-			dest.notify();
+			notifyChanged(nodeDest);
 		}
 	}
 	return bool_result(result);
@@ -145,18 +142,15 @@ Value* attach_cf(Value** arg_list, int count)
 
 Value* weld_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxWeldPatchMesh [FenwaPatchMeshSrc] [threshold]";
-	check_arg_count(attach, 2, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], Float, usage);
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	const float threshold = arg_list[1]->to_float();
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "attach", "VyxWeldPatchMesh [FenwaPatchMeshSrc] [threshold]",
+	                       {&MAXNode_class, &Float_class});
+	INode* node = args.checkedNode();
+	const float threshold = args.toFloat(1);
+	CNodePatch p(node, scriptTime());
 	bool result = false;
-	if (p.Obj && p.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+	if (p.object() && p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
 	{
-		if (FPO* fpo = p.convert())
+		if (FPO* fpo = p.patch())
 		{
 			PatchMesh& mesh = fpo->patch;
 			mesh.vertSel.SetSize(mesh.numVerts);
@@ -169,7 +163,7 @@ Value* weld_cf(Value** arg_list, int count)
 			}
 			result = true;
 			mesh.InvalidateGeomCache();
-			p.notify();
+			notifyChanged(p.node());
 		}
 		p.release();
 	}

@@ -29,8 +29,8 @@ enum class ESelection
 
 Value* selection(INode* node, ESelection which)
 {
-	CPatchOfNode p(node);
-	FPO* fpo = p.convert();
+	CNodePatch p(node, scriptTime());
+	FPO* fpo = p.patch();
 	if (!fpo)
 		return undefined;
 	switch (which)
@@ -57,9 +57,9 @@ enum class EEdgeEnd
 
 Value* edgeIndex(INode* node, Value* edgeArg, EEdgeEnd which)
 {
-	CPatchOfNode p(node);
+	CNodePatch p(node, scriptTime());
 	int result = -1;
-	if (FPO* fpo = p.convert())
+	if (FPO* fpo = p.patch())
 	{
 		const int edge = edgeArg->to_int();
 		const PatchMesh& m = fpo->patch;
@@ -74,8 +74,8 @@ Value* edgeIndex(INode* node, Value* edgeArg, EEdgeEnd which)
 
 Value* position(INode* node, Value* indexArg, bool vector)
 {
-	CPatchOfNode p(node);
-	FPO* fpo = p.convert();
+	CNodePatch p(node, scriptTime());
+	FPO* fpo = p.patch();
 	if (!fpo)
 		return undefined;
 	const int i = indexArg->to_int();
@@ -88,9 +88,9 @@ Value* position(INode* node, Value* indexArg, bool vector)
 
 Value* setPosition(INode* node, Value* indexArg, Value* posArg, bool vector)
 {
-	CPatchOfNode p(node);
+	CNodePatch p(node, scriptTime());
 	bool done = false;
-	if (FPO* fpo = p.convert())
+	if (FPO* fpo = p.patch())
 	{
 		// Both arguments convert before the index is looked at.
 		const int i = indexArg->to_int();
@@ -108,64 +108,23 @@ Value* setPosition(INode* node, Value* indexArg, Value* posArg, bool vector)
 	}
 	p.release();
 	if (done)
-		p.notify();
+		notifyChanged(p.node());
 	return bool_result(done);
 }
 
 Value* elementCount(INode* node, bool vector)
 {
-	CPatchOfNode p(node);
-	FPO* fpo = p.convert();
+	CNodePatch p(node, scriptTime());
+	FPO* fpo = p.patch();
 	return Integer::intern(!fpo ? -1 : vector ? fpo->patch.numVecs : fpo->patch.numVerts);
 }
 
 } // namespace
 
-// CPatchOfNode
-
-CPatchOfNode::CPatchOfNode(INode* node) : Node(node), Time(MAXScript_interface->GetTime())
+void notifyChanged(INode* node)
 {
 	if (node)
-		Obj = node->EvalWorldState(Time, TRUE).obj;
-}
-
-CPatchOfNode::~CPatchOfNode()
-{
-	release();
-}
-
-FPO* CPatchOfNode::convert()
-{
-	if (Patch || !Obj)
-		return Patch;
-	Object* c = Obj->ConvertToType(Time, FENWAPATCHOBJ_CLASS_ID);
-	if (!c)
-		return nullptr;
-	if (!c->IsSubClassOf(FENWAPATCHOBJ_CLASS_ID))
-	{
-		// Not what was asked for: nothing to work on.
-		if (c != Obj)
-			c->DeleteThis();
-		return nullptr;
-	}
-	Patch = static_cast<FPO*>(c);
-	Temporary = c != Obj;
-	return Patch;
-}
-
-void CPatchOfNode::release()
-{
-	if (Temporary && Patch)
-		Patch->DeleteThis();
-	if (Temporary)
-		Patch = nullptr;
-	Temporary = false;
-}
-
-void CPatchOfNode::notify()
-{
-	if (Node)
-		Node->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
+		node->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 	MAXScript_interface->RedrawViews(MAXScript_interface->GetTime(), REDRAW_NORMAL);
 }
 
@@ -173,70 +132,65 @@ void CPatchOfNode::notify()
 
 Value* set_steps_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_steps, 2, count);
-	type_check(arg_list[0], MAXNode, "SetFenwaPatchSteps [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
-	Object* obj = p.Obj;
+	const CScriptArgs args(arg_list, count, "set_steps", "SetFenwaPatchSteps [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
+	Object* obj = p.object();
 	bool done = false;
 	if (obj && obj->ClassID() == FENWAPATCHOBJ_CLASS_ID)
 	{
-		static_cast<PatchObject*>(obj)->SetMeshSteps(arg_list[1]->to_int());
+		static_cast<PatchObject*>(obj)->SetMeshSteps(args.toInt(1));
 		done = true;
 	}
 	if (obj && obj->CanConvertToType(patchObjectClassID))
 	{
 		done = true;
-		Object* c = obj->ConvertToType(p.Time, patchObjectClassID);
+		Object* c = obj->ConvertToType(p.time(), patchObjectClassID);
 		if (c && c->IsSubClassOf(patchObjectClassID))
-			static_cast<PatchObject*>(c)->SetMeshSteps(arg_list[1]->to_int());
+			static_cast<PatchObject*>(c)->SetMeshSteps(args.toInt(1));
 		if (c && c != obj)
 			c->DeleteThis();
 	}
 	if (obj && obj->ClassID() == patchObjectClassID)
 	{
-		static_cast<PatchObject*>(obj)->SetMeshSteps(arg_list[1]->to_int());
+		static_cast<PatchObject*>(obj)->SetMeshSteps(args.toInt(1));
 		done = true;
 	}
 	if (done)
-		p.notify();
+		notifyChanged(p.node());
 	return bool_result(done);
 }
 
 Value* set_tile_steps_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_tile_steps, 2, count);
-	type_check(arg_list[0], MAXNode, "SetFenwatileSteps [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
-	FPO* fpo = p.convert();
+	const CScriptArgs args(arg_list, count, "set_tile_steps", "SetFenwatileSteps [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
+	FPO* fpo = p.patch();
 	const bool done = fpo && fpo->PatchData;
 	if (done)
 	{
-		fpo->PatchData->TileSteps = std::clamp(arg_list[1]->to_int(), -5, 5);
+		fpo->PatchData->TileSteps = std::clamp(args.toInt(1), -5, 5);
 		fpo->PatchData->InvalidateChannels(AllPatchChannels);
 	}
 	p.release();
 	if (done)
-		p.notify();
+		notifyChanged(p.node());
 	return bool_result(done);
 }
 
 Value* get_tile_count_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_tile_count, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaTileCount [Zone] [PatchNumber]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "get_tile_count", "GetFenwaTileCount [Zone] [PatchNumber]",
+	                       {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
 	int result = -1;
-	FPO* fpo = p.convert();
+	FPO* fpo = p.patch();
 	if (fpo && fpo->PatchData)
 	{
 		// Patches count from 0 here.
-		const int patch = arg_list[1]->to_int();
+		const int patch = args.toInt(1);
 		if (patch >= 0 && patch < fpo->PatchData->getUIPatchSize())
 		{
 			const UI_PATCH& ui = fpo->PatchData->getUIPatch(patch);
@@ -245,238 +199,202 @@ Value* get_tile_count_cf(Value** arg_list, int count)
 	}
 	p.release();
 	if (result != -1)
-		p.notify();
+		notifyChanged(p.node());
 	return Integer::intern(result);
 }
 
 Value* get_patch_count_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_patch_count, 1, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaPatchCount [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
-	FPO* fpo = p.convert();
+	const CScriptArgs args(arg_list, count, "get_patch_count", "GetFenwaPatchCount [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
+	FPO* fpo = p.patch();
 	const int result = fpo && fpo->PatchData ? fpo->PatchData->getUIPatchSize() : -1;
 	p.release();
 	if (result != -1)
-		p.notify();
+		notifyChanged(p.node());
 	return Integer::intern(result);
 }
 
 Value* get_sel_edge_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_tile_steps, 1, count);
-	type_check(arg_list[0], MAXNode, "SetFenwaSelEdges [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
+	const CScriptArgs args(arg_list, count, "set_tile_steps", "SetFenwaSelEdges [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
 	return selection(node, ESelection::Edge);
 }
 
 Value* get_edge_vert1_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_edge_vert1, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaEdgesVert1 [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return edgeIndex(node, arg_list[1], EEdgeEnd::Vert1);
+	const CScriptArgs args(arg_list, count, "get_edge_vert1", "GetFenwaEdgesVert1 [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	return edgeIndex(node, args[1], EEdgeEnd::Vert1);
 }
 
 Value* get_edge_vert2_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_edge_vert2, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaEdgesVert2 [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return edgeIndex(node, arg_list[1], EEdgeEnd::Vert2);
+	const CScriptArgs args(arg_list, count, "get_edge_vert2", "GetFenwaEdgesVert2 [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	return edgeIndex(node, args[1], EEdgeEnd::Vert2);
 }
 
 Value* get_edge_vect1_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_edge_vect1, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaEdgesVect1 [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return edgeIndex(node, arg_list[1], EEdgeEnd::Vect1);
+	const CScriptArgs args(arg_list, count, "get_edge_vect1", "GetFenwaEdgesVect1 [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	return edgeIndex(node, args[1], EEdgeEnd::Vect1);
 }
 
 Value* get_edge_vect2_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_edge_vect2, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaEdgesVect2 [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return edgeIndex(node, arg_list[1], EEdgeEnd::Vect2);
+	const CScriptArgs args(arg_list, count, "get_edge_vect2", "GetFenwaEdgesVect2 [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	return edgeIndex(node, args[1], EEdgeEnd::Vect2);
 }
 
 Value* get_vertex_pos_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_vertex_pos, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaVertexPos [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return position(node, arg_list[1], false);
+	const CScriptArgs args(arg_list, count, "get_vertex_pos", "GetFenwaVertexPos [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	return position(node, args[1], false);
 }
 
 Value* set_vertex_pos_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_vertex_pos, 3, count);
-	type_check(arg_list[0], MAXNode, "SetFenwaVertexPos [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return setPosition(node, arg_list[1], arg_list[2], false);
+	const CScriptArgs args(arg_list, count, "set_vertex_pos", "SetFenwaVertexPos [Object]",
+	                       {&MAXNode_class, nullptr, nullptr});
+	INode* node = args.checkedNode();
+	return setPosition(node, args[1], args[2], false);
 }
 
 Value* get_vector_pos_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_vector_pos, 2, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaVectorPos [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return position(node, arg_list[1], true);
+	const CScriptArgs args(arg_list, count, "get_vector_pos", "GetFenwaVectorPos [Object]", {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	return position(node, args[1], true);
 }
 
 Value* set_vector_pos_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_vector_pos, 3, count);
-	type_check(arg_list[0], MAXNode, "SetFenwaVectorPos [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	return setPosition(node, arg_list[1], arg_list[2], true);
+	const CScriptArgs args(arg_list, count, "set_vector_pos", "SetFenwaVectorPos [Object]",
+	                       {&MAXNode_class, nullptr, nullptr});
+	INode* node = args.checkedNode();
+	return setPosition(node, args[1], args[2], true);
 }
 
 Value* set_vector_count_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_vector_count, 1, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaVectorCount [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
+	const CScriptArgs args(arg_list, count, "set_vector_count", "GetFenwaVectorCount [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
 	return elementCount(node, true);
 }
 
 Value* set_vertex_count_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_vertex_count, 1, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaVertexCount [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
+	const CScriptArgs args(arg_list, count, "set_vertex_count", "GetFenwaVertexCount [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
 	return elementCount(node, false);
 }
 
 Value* set_interior_mode_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_interior_mode, 3, count);
-	type_check(arg_list[0], MAXNode, "SetFenwaInteriorMode [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "set_interior_mode", "SetFenwaInteriorMode [Object]",
+	                       {&MAXNode_class, nullptr, nullptr});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
 	bool result = false;
-	if (p.Obj && p.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+	if (p.object() && p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
 	{
 		result = true;
-		if (FPO* fpo = p.convert())
+		if (FPO* fpo = p.patch())
 		{
-			const int patch = arg_list[1]->to_int();
+			const int patch = args.toInt(1);
 			PatchMesh& m = fpo->patch;
 			if (patch >= 1 && patch <= std::min(m.numPatches, int(m.patches.size())))
-				m.patches[size_t(patch - 1)].SetAuto(arg_list[2]->to_int() != 0);
+				m.patches[size_t(patch - 1)].SetAuto(args.toInt(2) != 0);
 		}
 		p.release();
-		p.notify();
+		notifyChanged(p.node());
 	}
 	return bool_result(result);
 }
 
 Value* set_compute_interior_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_compute_interior, 1, count);
-	type_check(arg_list[0], MAXNode, "FenwaComputeInterior [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "set_compute_interior", "FenwaComputeInterior [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
 	bool result = false;
-	if (p.Obj && p.Obj->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
+	if (p.object() && p.object()->CanConvertToType(FENWAPATCHOBJ_CLASS_ID))
 	{
 		result = true;
-		if (FPO* fpo = p.convert())
+		if (FPO* fpo = p.patch())
 			fpo->patch.computeInteriors();
 		p.release();
-		p.notify();
+		notifyChanged(p.node());
 	}
 	return bool_result(result);
 }
 
 Value* set_tile_mode_cf(Value** arg_list, int count)
 {
-	check_arg_count(set_interior_mode, 2, count);
-	type_check(arg_list[0], MAXNode, "SetFenwaTileMode [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "set_interior_mode", "SetFenwaTileMode [Object]",
+	                       {&MAXNode_class, nullptr});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
 	bool result = false;
-	if (p.Obj && p.Obj->CanConvertToType(patchObjectClassID))
+	if (p.object() && p.object()->CanConvertToType(patchObjectClassID))
 	{
 		result = true;
-		FPO* fpo = p.convert();
+		FPO* fpo = p.patch();
 		if (fpo && fpo->PatchData)
-			fpo->PatchData->TileMode = arg_list[1]->to_int() != 0;
+			fpo->PatchData->TileMode = args.toInt(1) != 0;
 		p.release();
-		p.notify();
+		notifyChanged(p.node());
 	}
 	return bool_result(result);
 }
 
 Value* get_selected_vertex_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_selected_vertex, 1, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaSelVertex [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
+	const CScriptArgs args(arg_list, count, "get_selected_vertex", "GetFenwaSelVertex [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
 	return selection(node, ESelection::Vertex);
 }
 
 Value* get_selected_patch_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_selected_patch, 1, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaSelPatch [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
+	const CScriptArgs args(arg_list, count, "get_selected_patch", "GetFenwaSelPatch [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
 	return selection(node, ESelection::Patch);
 }
 
 Value* get_selected_tile_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_selected_tile, 1, count);
-	type_check(arg_list[0], MAXNode, "GetFenwaSeltile [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
+	const CScriptArgs args(arg_list, count, "get_selected_tile", "GetFenwaSeltile [Object]", {&MAXNode_class});
+	INode* node = args.checkedNode();
 	return selection(node, ESelection::Tile);
 }
 
 Value* get_patch_vertex_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_tile_count, 3, count);
-	type_check(arg_list[0], MAXNode, "VyxGetPatchVertex [VyxPatchMesh] [PatchId] [VertexId]");
-	type_check(arg_list[1], Integer, "VyxGetPatchVertex [VyxPatchMesh] [PatchId] [VertexId]");
-	type_check(arg_list[2], Integer, "VyxGetPatchVertex [VyxPatchMesh] [PatchId] [VertexId]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	const int patch = arg_list[1]->to_int() - 1;
-	const int corner = arg_list[2]->to_int() - 1;
+	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxGetPatchVertex [VyxPatchMesh] [PatchId] [VertexId]",
+	                       {&MAXNode_class, &Integer_class, &Integer_class});
+	INode* node = args.checkedNode();
+	const int patch = args.toInt(1) - 1;
+	const int corner = args.toInt(2) - 1;
 	if (corner < 0 || corner >= 4)
 		return Integer::intern(-1);
-	CPatchOfNode p(node);
+	CNodePatch p(node, scriptTime());
 	int result = -1;
-	if (FPO* fpo = p.convert())
+	if (FPO* fpo = p.patch())
 	{
 		const PatchMesh& m = fpo->patch;
-		// A triangle has no fourth corner.
-		if (patch >= 0 && patch < std::min(m.numPatches, int(m.patches.size())) &&
-		    corner < m.patches[size_t(patch)].NumCorners())
+		// A triangle's fourth entry is whatever the mesh keeps there.
+		if (patch >= 0 && patch < std::min(m.numPatches, int(m.patches.size())))
 			result = m.patches[size_t(patch)].v[corner] + 1;
 	}
 	p.release();
 	if (result != -1)
-		p.notify();
+		notifyChanged(p.node());
 	return Integer::intern(result);
 }

@@ -4,6 +4,8 @@
 
 #include "fpo.h"
 #include "host/sdk.h"
+#include "node_patch.h"
+#include "script_args.h"
 
 // Patch objects
 Value* set_steps_cf(Value** arg_list, int count);
@@ -41,31 +43,7 @@ Value* set_tile_bank_cf(Value** arg_list, int count);
 Value* export_zone_cf(Value** arg_list, int count);
 Value* import_zone_cf(Value** arg_list, int count);
 
-// A node's object evaluated at the host's current time and its conversion to the landscape patch
-// object; a temporary conversion is released with this.
-class CPatchOfNode
-{
-public:
-	explicit CPatchOfNode(INode* node);
-	~CPatchOfNode();
-	CPatchOfNode(const CPatchOfNode&) = delete;
-	CPatchOfNode& operator=(const CPatchOfNode&) = delete;
-
-	// Converts the evaluated object (when there is one); the patch object or null.
-	FPO* convert();
-	// Releases a temporary conversion now.
-	void release();
-	// Tells the node's dependents that everything changed and redraws the views.
-	void notify();
-
-	INode* Node;
-	TimeValue Time;
-	// The evaluated object (null: none).
-	Object* Obj = nullptr;
-	FPO* Patch = nullptr;
-	// Whether Patch is a conversion of the caller's own (not the evaluated object).
-	bool Temporary = false;
-};
-
+// Tells the node's dependents that everything changed and redraws the views.
+void notifyChanged(INode* node);
 
 #endif

@@ -8,6 +8,7 @@
 #include "vyx/3d/zone_symmetrisation.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/string_common.h"
 
 using namespace VXMISC;
 
@@ -25,19 +26,6 @@ VX3D::CTileBank& scriptBank()
 	return bank;
 }
 
-CharStream& listener()
-{
-	return *mxs_thread_local(current_stdout);
-}
-
-void reportError(const std::string& text, const char* title, Interface* ip, bool inDialog)
-{
-	if (inDialog)
-		MessageBoxA(ip->GetMAXHWnd(), text.c_str(), title, MB_OK | MB_ICONEXCLAMATION);
-	else
-		listener().puts((text + "\n").c_str());
-}
-
 // The tile description of a patch's tile (both from 1) of the node's patch object, with the
 // messages of a patch or tile out of range; null when there is none.
 tileDesc* tileOf(FPO* fpo, int patch, int tile)
@@ -46,13 +34,13 @@ tileDesc* tileOf(FPO* fpo, int patch, int tile)
 		return nullptr;
 	if (unsigned(patch - 1) >= unsigned(fpo->PatchData->getUIPatchSize()))
 	{
-		listener().puts("Error: patch index is invalid.\n");
+		printToListener("Error: patch index is invalid.\n");
 		return nullptr;
 	}
 	UI_PATCH& ui = fpo->PatchData->getUIPatch(patch - 1);
 	if (unsigned(tile - 1) >= unsigned(ui.getTileSize()))
 	{
-		listener().puts("Error: tile index is invalid.\n");
+		printToListener("Error: tile index is invalid.\n");
 		return nullptr;
 	}
 	return &ui.getTileDesc(tile - 1);
@@ -62,62 +50,50 @@ tileDesc* tileOf(FPO* fpo, int patch, int tile)
 
 Value* get_tile_tile_number_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxGetTileTileNumber [Zone] [PatchNumber] [TileNumber] [Layer]";
-	check_arg_count(get_tile_count, 4, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], Integer, usage);
-	type_check(arg_list[2], Integer, usage);
-	type_check(arg_list[3], Integer, usage);
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
-	const int layer = arg_list[3]->to_int() - 1;
+	const CScriptArgs args(arg_list, count, "get_tile_count",
+	                       "VyxGetTileTileNumber [Zone] [PatchNumber] [TileNumber] [Layer]",
+	                       {&MAXNode_class, &Integer_class, &Integer_class, &Integer_class});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
+	const int layer = args.toInt(3) - 1;
 	if (layer < 0 || layer > 2)
 	{
-		listener().puts("Error: layer must be 1, 2, or 3\n");
+		printToListener("Error: layer must be 1, 2, or 3\n");
 		return Integer::intern(-1);
 	}
 	int result = -1;
-	if (tileDesc* d = tileOf(p.convert(), arg_list[1]->to_int(), arg_list[2]->to_int()))
+	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2)))
 		result = layer < d->NumLayers ? d->Layer[layer].Tile + 1 : 0;
 	return Integer::intern(result);
 }
 
 Value* get_tile_noise_number_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxGetTileTileNumber [Zone] [PatchNumber] [TileNumber]";
-	check_arg_count(get_tile_count, 3, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], Integer, usage);
-	type_check(arg_list[2], Integer, usage);
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxGetTileTileNumber [Zone] [PatchNumber] [TileNumber]",
+	                       {&MAXNode_class, &Integer_class, &Integer_class});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
 	int result = -1;
-	if (tileDesc* d = tileOf(p.convert(), arg_list[1]->to_int(), arg_list[2]->to_int()))
+	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2)))
 		result = d->getDisplace() + 1;
 	return Integer::intern(result);
 }
 
 Value* set_tile_noise_number_cf(Value** arg_list, int count)
 {
-	const char* usage = "VyxGetTileNoiseNumber [Zone] [PatchNumber] [TileNumber] [noise]";
-	check_arg_count(get_tile_count, 4, count);
-	type_check(arg_list[0], MAXNode, usage);
-	type_check(arg_list[1], Integer, usage);
-	type_check(arg_list[2], Integer, usage);
-	type_check(arg_list[3], Integer, usage);
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
-	const int noise = arg_list[3]->to_int() - 1;
+	const CScriptArgs args(arg_list, count, "get_tile_count",
+	                       "VyxGetTileNoiseNumber [Zone] [PatchNumber] [TileNumber] [noise]",
+	                       {&MAXNode_class, &Integer_class, &Integer_class, &Integer_class});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
+	const int noise = args.toInt(3) - 1;
 	if (unsigned(noise) >= unsigned(DISPLACE_COUNT))
 	{
-		listener().puts("Error: noise value must be 1~16\n");
+		printToListener("Error: noise value must be 1~16\n");
 		return false_value;
 	}
 	bool result = false;
-	if (tileDesc* d = tileOf(p.convert(), arg_list[1]->to_int(), arg_list[2]->to_int()))
+	if (tileDesc* d = tileOf(p.patch(), args.toInt(1), args.toInt(2)))
 	{
 		d->setDisplace(noise);
 		result = true;
@@ -125,16 +101,16 @@ Value* set_tile_noise_number_cf(Value** arg_list, int count)
 	return bool_result(result);
 }
 
-Value* load_bank_cf(Value**, int count)
+Value* load_bank_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_tile_count, 0, count);
+	const CScriptArgs args(arg_list, count, "get_tile_count", nullptr, {});
 	const std::string path = GetBankPathFromRegistry();
 	if (path.empty())
 		return false_value;
 	CIFile file;
 	if (!file.open(path))
 	{
-		listener().printf("Error: can't open bank file %s\n", path.c_str());
+		printToListener("Error: can't open bank file " + path + "\n");
 		return false_value;
 	}
 	try
@@ -145,7 +121,7 @@ Value* load_bank_cf(Value**, int count)
 	}
 	catch (const Exception& e)
 	{
-		listener().printf("Error: %s\n", e.what());
+		printToListener(std::string("Error: ") + e.what() + "\n");
 		return false_value;
 	}
 	return true_value;
@@ -153,13 +129,12 @@ Value* load_bank_cf(Value**, int count)
 
 Value* get_tile_set_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_tile_count, 1, count);
-	type_check(arg_list[0], Integer, "VyxGetTileSet [tileId]");
+	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxGetTileSet [tileId]", {&Integer_class});
 	VX3D::CTileBank& bank = scriptBank();
-	const int tile = arg_list[0]->to_int() - 1;
+	const int tile = args.toInt(0) - 1;
 	if (unsigned(tile) >= unsigned(bank.getTileCount()))
 	{
-		listener().printf("Error: tile number is wrong. (1 ~ %d)\n", int(bank.getTileCount()));
+		printToListener(toString("Error: tile number is wrong. (1 ~ %d)\n", int(bank.getTileCount())));
 		return Integer::intern(-1);
 	}
 	int tileSet = -1, number = 0;
@@ -170,30 +145,28 @@ Value* get_tile_set_cf(Value** arg_list, int count)
 
 Value* set_tile_bank_cf(Value** arg_list, int count)
 {
-	check_arg_count(get_tile_count, 1, count);
-	type_check(arg_list[0], String, "VyxSetTileBank [tile bank pathname]");
-	SetBankPathInRegistry(arg_list[0]->to_string());
+	const CScriptArgs args(arg_list, count, "get_tile_count", "VyxSetTileBank [tile bank pathname]", {&String_class});
+	SetBankPathInRegistry(args.toString(0));
 	return true_value;
 }
 
 Value* export_zone_cf(Value** arg_list, int count)
 {
-	check_arg_count(export_zone, 3, count);
-	type_check(arg_list[0], MAXNode, "ExportFenwaZone [Object]");
-	INode* node = arg_list[0]->to_node();
-	vxassert(node);
-	CPatchOfNode p(node);
+	const CScriptArgs args(arg_list, count, "export_zone", "ExportFenwaZone [Object]",
+	                       {&MAXNode_class, nullptr, nullptr});
+	INode* node = args.checkedNode();
+	CNodePatch p(node, scriptTime());
 	if (getScriptAppData(node, NotExportedProperty, 0) != 0)
 		return false_value;
-	FPO* fpo = p.convert();
+	FPO* fpo = p.patch();
 	if (!fpo || !fpo->PatchData)
 		return false_value;
-	const int zoneId = arg_list[2]->to_int();
+	const int zoneId = args.toInt(2);
 	VX3D::CZone zone;
 	VX3D::CZoneSymmetrisation symmetry;
 	if (!fpo->PatchData->exportZone(node, &fpo->patch, zone, symmetry, zoneId, ZoneSnapCell, ZoneWeldThreshold, false))
 		return false_value;
-	const std::string fileName = arg_list[1]->to_string();
+	const std::string fileName = args.toString(1);
 	COFile file;
 	if (!file.open(fileName, false, false, true))
 		return false_value;
@@ -213,16 +186,15 @@ Value* export_zone_cf(Value** arg_list, int count)
 
 Value* import_zone_cf(Value** arg_list, int count)
 {
-	check_arg_count(export_zone, 2, count);
-	type_check(arg_list[0], String, "VyxImportZone filename dialogError");
-	type_check(arg_list[1], Boolean, "VyxImportZone filename dialogError");
+	const CScriptArgs args(arg_list, count, "export_zone", "VyxImportZone filename dialogError",
+	                       {&String_class, &Boolean_class});
 	Interface* ip = MAXScript_interface;
-	const std::string fileName = arg_list[0]->to_string();
-	const bool inDialog = arg_list[1]->to_bool() != 0;
+	const std::string fileName = args.toString(0);
+	const bool inDialog = args.toBool(1);
 	CIFile file;
 	if (!file.open(fileName))
 	{
-		reportError("Can't open the file " + fileName + " for reading.", "Vyx import zone", ip, inDialog);
+		showScriptMessage("Can't open the file " + fileName + " for reading.", "Vyx import zone", ip, inDialog);
 		return undefined;
 	}
 	Value* result = undefined;
@@ -249,7 +221,7 @@ Value* import_zone_cf(Value** arg_list, int count)
 	{
 		if (fpo)
 			fpo->DeleteThis();
-		reportError("Error when loading file " + fileName + ": " + e.what(), "Vyx import zone", ip, inDialog);
+		showScriptMessage("Error when loading file " + fileName + ": " + e.what(), "Vyx import zone", ip, inDialog);
 	}
 	return result;
 }
