@@ -138,7 +138,8 @@ void CSampleBank::load(bool async)
 				vxwarning("The offending sample bank %s lies outside the sample bank directory: kept", path.c_str());
 		}
 	}
-	_Manager->_LoadedSize += _ByteSize;
+	if (_Manager)
+		_Manager->_LoadedSize += _ByteSize;
 	_Loaded = true;
 	_LoadingDone = true;
 }
@@ -207,7 +208,8 @@ void CSampleBank::onUpdate()
 		return;
 	}
 	_ByteSize += getSize();
-	_Manager->_LoadedSize += _ByteSize;
+	if (_Manager)
+		_Manager->_LoadedSize += _ByteSize;
 	if (mixer)
 		mixer->unregisterUpdate(this);
 	_LoadingDone = true;

@@ -372,6 +372,34 @@ TEST_F(SoundData, SampleBanksLoadTheirFileInTheMixersFormat)
 	}
 }
 
+namespace
+{
+// A bank whose split load a test finishes by hand.
+struct CSplitLoadedBank : CSampleBank
+{
+	using CSampleBank::CSampleBank;
+	void finishSplitLoad()
+	{
+		_LoadingDone = false;
+		_SplitLoadDone = true;
+		onUpdate();
+	}
+};
+} // namespace
+
+TEST_F(SoundData, ABankWithoutManagerLoadsAndFinishesItsSplitLoad)
+{
+	VXTEST::writeSampleBank((Dir / "alone.sample_bank").string(), {{"drop.wav", std::vector<sint16>(32, 5)}});
+	CPath::addSearchFile((Dir / "alone.sample_bank").string());
+	init();
+	CSplitLoadedBank bank(mixer().map("alone"), nullptr);
+	bank.load(false);
+	EXPECT_TRUE(bank.isLoaded());
+	bank.finishSplitLoad();
+	EXPECT_TRUE(bank.isLoaded());
+	EXPECT_TRUE(bank.unload()); // loading is done
+}
+
 TEST_F(SoundData, DamagedSampleBanksLoadNothingAndAreDeletedOnlyWhereTheBuilderWrites)
 {
 	VXTEST::CTextLogCapture log;

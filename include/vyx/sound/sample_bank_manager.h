@@ -47,7 +47,8 @@ public:
 	TStringId getName() const { return _Name; }
 	void onUpdate() override;
 
-private:
+protected:
+	// A loader that queues wave files sets the split-load state that onUpdate finishes.
 	CSampleBankManager* _Manager;
 	std::unordered_map<TStringId, IBuffer*> _Samples;
 	TStringId _Name;
