@@ -7,6 +7,7 @@
 
 #include "../buffer_duration.h"
 #include "vyx/misc/time_vx.h"
+#include "vyx/sound/audio_decoder.h"
 
 using namespace VXMISC;
 
@@ -659,6 +660,11 @@ IReverbEffect* CSoundDriverAL::createReverbEffect()
 	if (!_Efx)
 		return nullptr;
 	return new CReverbAL(*this);
+}
+
+bool CSoundDriverAL::getMusicInfo(const std::string& filepath, std::string& artist, std::string& title)
+{
+	return IAudioDecoder::getInfo(filepath, artist, title);
 }
 
 uint32 CSoundDriverAL::countMaxSources()
