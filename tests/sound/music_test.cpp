@@ -267,6 +267,7 @@ struct MusicManager : Music
 		Music::SetUp();
 		Control->MusicMode = CNullSoundControl::MusicRecording;
 		Control->MusicLength = 1000000;
+		Control->KeepAllCalls = true; // the last music started, frames ago
 		init();
 	}
 	CMusicSoundManager& manager() { return *mixer().getMusicSoundManager(); }

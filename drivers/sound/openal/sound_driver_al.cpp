@@ -241,9 +241,15 @@ CSourceAL::CSourceAL(CSoundDriverAL* driver) : _Driver(driver)
 
 CSourceAL::~CSourceAL()
 {
+	// The voice list's lock is taken before a voice's everywhere: leave the list first.
+	CSoundDriverAL* driver;
+	{
+		std::lock_guard<std::recursive_mutex> guard(_Lock);
+		driver = _Driver;
+	}
+	if (driver)
+		driver->forget(this);
 	std::lock_guard<std::recursive_mutex> guard(_Lock);
-	if (_Driver)
-		_Driver->forget(this);
 	if (_Id)
 	{
 		alSourceStop(_Id);

@@ -13,6 +13,7 @@
 
 #include "fuzz_ogg.h"
 #include "sound_driver_al.h"
+#include "sound_driver_stress.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
@@ -302,6 +303,11 @@ TEST(OpenALRolloff, FullUpToTheMinimumDistanceSilentFromTheMaximum)
 			last = g;
 		}
 	}
+}
+
+TEST_F(OpenALDriver, VoicesDeletedWhileAnotherThreadCommitsEnd)
+{
+	EXPECT_GE(VXTEST::churnVoicesWhileCommitting(*Driver, 10000), 32u);
 }
 
 TEST(OpenALDriverLibrary, LoadsUnderBothNames)
