@@ -1,3 +1,4 @@
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/complex_source.h"
 
 #include <algorithm>

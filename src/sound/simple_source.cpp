@@ -1,3 +1,4 @@
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/simple_source.h"
 
 #include <cmath>

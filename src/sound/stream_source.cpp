@@ -1,3 +1,4 @@
+#include "vyx/sound/stream_sound.h"
 #include "vyx/sound/stream_source.h"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 #include "ui/model.h"
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
 

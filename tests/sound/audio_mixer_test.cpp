@@ -21,6 +21,7 @@
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/sample_bank_manager.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/source_common.h"
 

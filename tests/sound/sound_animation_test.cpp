@@ -12,6 +12,7 @@
 #include "vyx/misc/file.h"
 #include "vyx/sound/context_sound.h"
 #include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"

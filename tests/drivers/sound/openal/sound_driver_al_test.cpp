@@ -22,6 +22,7 @@
 #include "vyx/misc/sheet_id.h"
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
 
