@@ -54,8 +54,8 @@ public:
 
 	// Bench calls.
 	uint32 StartBenchCount = 0, EndBenchCount = 0, DisplayBenchCount = 0;
-	// The log keeps the calls since the frame before the last commit3DChanges (the frame it closed
-	// and the one under way); on, it keeps every call until cleared.
+	// Off, the log holds the calls of the frame the last commit3DChanges closed and of the one
+	// under way; on, every call (clearCalls still empties it).
 	bool KeepAllCalls = false;
 
 	// Milliseconds of the installed clock (the test's), else of the system's.
