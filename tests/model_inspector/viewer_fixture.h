@@ -17,6 +17,7 @@
 #include "particle_dlg.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
+#include "sound_anim_dlg.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
 #include "tool_windows.h"

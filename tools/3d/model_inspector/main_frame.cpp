@@ -10,6 +10,7 @@
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "particle_dlg.h"
+#include "sound_anim_dlg.h"
 #include "tool_windows.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"

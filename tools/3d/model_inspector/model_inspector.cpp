@@ -9,6 +9,7 @@
 
 #include "main_frame.h"
 #include "scheme_manager.h"
+#include "sound_anim_dlg.h"
 #include "sound_system.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
