@@ -385,7 +385,7 @@ TEST_F(ShapeExportTest, ExportShapeScriptFunction)
 	}
 	catch (const ArgCountError& e)
 	{
-		EXPECT_NE(std::string(e.what()).find("export_shape"), std::string::npos);
+		EXPECT_STREQ(e.what(), "Argument count error: VyxExportShape wanted 2, got 3");
 	}
 
 	for (uint32_t key : {VYX3D_APPDATA_DONT_EXPORT, VYX3D_APPDATA_COLLISION})

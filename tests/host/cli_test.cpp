@@ -49,9 +49,18 @@ CRun runHost(std::vector<std::string> args)
 	posix_spawn_file_actions_init(&fa);
 	posix_spawn_file_actions_addopen(&fa, 1, "host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	posix_spawn_file_actions_addopen(&fa, 2, "host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	// The host's log and plug-in configuration in the test's folder, not the user's.
+	std::vector<std::string> env = {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()};
+	for (char** e = environ; *e; ++e)
+		if (std::string(*e).rfind("XDG_STATE_HOME=", 0) != 0)
+			env.emplace_back(*e);
+	std::vector<char*> envp;
+	for (std::string& e : env)
+		envp.push_back(e.data());
+	envp.push_back(nullptr);
 	pid_t pid = 0;
 	CRun r;
-	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), environ) == 0)
+	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), envp.data()) == 0)
 	{
 		int status = 0;
 		waitpid(pid, &status, 0);
@@ -88,7 +97,10 @@ TEST(HostCli, LoadsSceneAndPluginRunsScriptsPrintsListenerSaves)
 	CRun r = runHost({"--scene", BoxScene, "--plugin", VYX_TEST_UTILITY, "--script", "testSay (testNodeName $Box01)",
 					  "--script-file", "job.ms", "--script", "print $.name", "--save", "out.vxs"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
-	EXPECT_EQ(r.Out, "Box01\nfrom a file\n5\n\"Box01\"\n");
+	// Each primitive call has its result line after what it printed.
+	EXPECT_EQ(r.Out, "testNodeName $Box01: \"Box01\"\nBox01\ntestSay (testNodeName $Box01): true\n"
+					 "from a file\ntestSay \"from a file\": true\ntestAdd 2 3: 5\n5\n\"Box01\"\n");
+	EXPECT_EQ(r.Err, "");
 
 	Interface* ip = GetCOREInterface();
 	std::string error;
@@ -117,8 +129,6 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 		{{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
 		{{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
 		{{"--import", "missing.obj"}, "missing.obj"},
-		{{"--frobnicate", "x"}, "unknown or repeated argument --frobnicate"},
-		{{"--scene"}, "--scene needs a value"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -130,7 +140,41 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	// What the script printed before it failed is still shown.
 	CRun r = runHost({"--plugin", VYX_TEST_UTILITY, "--script", "testSay \"before\"\ntestAdd 1"});
 	EXPECT_EQ(r.Status, 1);
-	EXPECT_EQ(r.Out, "before\n");
+	EXPECT_EQ(r.Out, "before\ntestSay \"before\": true\n");
+	EXPECT_EQ(r.Err, "vyx_host: line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
+}
+
+TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
+{
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Why;
+	} cases[] = {
+		{{}, "usage: vyx_host"},
+		{{"--frobnicate", "x"}, "unknown option --frobnicate"},
+		{{"stray"}, "unexpected argument stray"},
+		{{"--scene"}, "--scene needs a value"},
+		{{"--scene", "a.vxs", "--import", "b.obj"}, "--scene and --import exclude each other"},
+		{{"--save", "a.vxs", "--save", "b.vxs"}, "--save is given twice"},
+		{{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		CRun r = runHost(c.Args);
+		EXPECT_EQ(r.Status, 2);
+		EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
+		EXPECT_EQ(r.Out, "");
+	}
+	for (const char* help : {"--help", "-h"})
+	{
+		CRun r = runHost({"--scene", "ignored.vxs", help});
+		EXPECT_EQ(r.Status, 0);
+		for (const char* option : {"--plugin", "--scene", "--import", "--list", "--script-file", "--state-dir", "--verbose"})
+			EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+		EXPECT_EQ(r.Err, "");
+	}
 }
 
 TEST(HostImport, TestModelKeepsNodesAndFaces)
@@ -477,7 +521,7 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 		EXPECT_EQ(countNodes(ip->GetRootNode()), 1);
 	}
 	r = runHost({"--scene", "skinned.vxs", "--skin-as", "skin"});
-	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Status, 2);
 	EXPECT_NE(r.Err.find("--skin-as goes with --import"), std::string::npos);
 	ip->ResetScene();
 }

@@ -39,8 +39,11 @@ std::string scriptNode(const std::string& name)
 int runHost(const std::vector<std::string>& args, const std::string& folder, const std::string& log,
             std::vector<std::string>& lines)
 {
+	// The host's log and plug-in configuration stay in the folder of its run.
+	std::vector<std::string> all = args;
+	all.insert(all.begin() + 1, {"--state-dir", folder});
 	std::vector<char*> argv;
-	for (const std::string& a : args)
+	for (const std::string& a : all)
 		argv.push_back(const_cast<char*>(a.c_str()));
 	argv.push_back(nullptr);
 	posix_spawn_file_actions_t actions;
