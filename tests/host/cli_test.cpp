@@ -525,3 +525,37 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 	EXPECT_NE(r.Err.find("--skin-as goes with --import"), std::string::npos);
 	ip->ResetScene();
 }
+
+TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
+{
+	// A triangle skinned to a bone under a root frame.
+	std::ofstream("listed.x") << "xof 0303txt 0032\n"
+								 "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
+								 " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; }\n }\n"
+								 " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+								 "  SkinWeights {\n   \"Bone\";\n   1;\n   0;\n   1.0;\n"
+								 "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
+	CRun r = runHost({"--import", "listed.x", "--list"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "$'Root'\tskinned mesh\tparent none\t1 triangle\n"
+					 "$'Bone'\tbone\tparent $'Root'\t0 triangles\n");
+
+	// Names a script cannot write bare, a dummy and a light; the names listed find their nodes.
+	Interface* ip = GetCOREInterface();
+	std::string error;
+	ASSERT_TRUE(LoadSceneFile(ip, BoxScene, &error)) << error;
+	INode* odd = ip->CreateObjectNode(nullptr);
+	odd->SetName("<it's a \\ name>");
+	ip->GetINodeByName("Box01")->AttachChild(odd, 0);
+	ip->CreateObjectNode(new GenLight(Class_ID(0x77, 0), OMNI_LIGHT))->SetName("");
+	ASSERT_TRUE(SaveSceneFile(ip, "listed.vxs", &error)) << error;
+	ip->ResetScene();
+	r = runHost({"--scene", "listed.vxs", "--list"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "$'Box01'\tmesh\tparent none\t1 triangle\n"
+					 "$'<it\\'s a \\\\ name>'\tdummy\tparent $'Box01'\t0 triangles\n"
+					 "$''\tlight\tparent none\t0 triangles\n");
+	r = runHost({"--scene", "listed.vxs", "--plugin", VYX_TEST_UTILITY, "--script", "testSay (testNodeName $'<it\\'s a \\\\ name>')"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\n<it's a \\ name>\n"), std::string::npos) << r.Out;
+}

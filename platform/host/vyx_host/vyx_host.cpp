@@ -232,11 +232,18 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 	if (!n->IsRootNode())
 	{
 		Object* object = n->EvalWorldState(0).obj;
-		auto* mesh = dynamic_cast<TriObject*>(object);
+		// Any object that gives a triangle mesh is a mesh.
+		TriObject* mesh = nullptr;
+		if (object && object->SuperClassID() == GEOMOBJECT_CLASS_ID && object->CanConvertToType(triObjectClassID))
+			mesh = dynamic_cast<TriObject*>(object->ConvertToType(0, triObjectClassID));
+		const bool isMesh = mesh != nullptr;
+		const int triangles = isMesh ? mesh->mesh.getNumFaces() : 0;
+		if (isMesh && mesh != object)
+			mesh->DeleteThis();
 		const char* kind = "dummy";
 		if (bones.count(n))
 			kind = "bone";
-		else if (mesh)
+		else if (isMesh)
 			kind = skinned(n) ? "skinned mesh" : "mesh";
 		else if (object && object->SuperClassID() == LIGHT_CLASS_ID)
 			kind = "light";
@@ -244,7 +251,6 @@ void listNodes(INode* n, const std::set<INode*>& bones)
 			kind = "camera";
 		else if (object && object->SuperClassID() != HELPER_CLASS_ID)
 			kind = "object";
-		const int triangles = mesh ? mesh->mesh.getNumFaces() : 0;
 		std::printf("%s\t%s\tparent %s\t%d triangle%s\n", scriptName(n).c_str(), kind, scriptName(n->GetParentNode()).c_str(),
 		            triangles, triangles == 1 ? "" : "s");
 	}
