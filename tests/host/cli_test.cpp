@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,19 +10,14 @@
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace
 {
 const std::string BoxScene = std::string(VYX_TEST_DATA_DIR) + "/host/box.vxs";
 const std::string TestModels = "/usr/share/assimp/models";
 
-struct CRun
-{
-	int Status = -1;
-	std::string Out, Err;
-};
+using CRun = VXTEST::CProgramRun;
 
 std::string slurp(const std::string& path)
 {
@@ -37,39 +27,12 @@ std::string slurp(const std::string& path)
 	return s.str();
 }
 
-// Runs the host with an argument vector (no shell), its output in files.
+// Runs the host in the test's folder, its log and plug-in configuration there, not the user's.
 CRun runHost(std::vector<std::string> args)
 {
 	args.insert(args.begin(), VYX_HOST_EXE);
-	std::vector<char*> argv;
-	for (std::string& a : args)
-		argv.push_back(a.data());
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_addopen(&fa, 1, "host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&fa, 2, "host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	// The host's log and plug-in configuration in the test's folder, not the user's.
-	std::vector<std::string> env = {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()};
-	for (char** e = environ; *e; ++e)
-		if (std::string(*e).rfind("XDG_STATE_HOME=", 0) != 0)
-			env.emplace_back(*e);
-	std::vector<char*> envp;
-	for (std::string& e : env)
-		envp.push_back(e.data());
-	envp.push_back(nullptr);
-	pid_t pid = 0;
-	CRun r;
-	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), envp.data()) == 0)
-	{
-		int status = 0;
-		waitpid(pid, &status, 0);
-		r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	}
-	posix_spawn_file_actions_destroy(&fa);
-	r.Out = slurp("host.out");
-	r.Err = slurp("host.err");
-	return r;
+	return VXTEST::runProgram(args, std::filesystem::current_path(),
+							  {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()});
 }
 
 int countNodes(INode* n)

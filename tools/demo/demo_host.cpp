@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/script.h"
+
 extern char** environ;
 
 namespace VXDEMO
@@ -26,14 +28,7 @@ std::string scriptString(const std::string& s)
 }
 std::string scriptNode(const std::string& name)
 {
-	std::string out = "$'";
-	for (char c : name)
-	{
-		if (c == '\'' || c == '\\')
-			out += '\\';
-		out += c;
-	}
-	return out + "'";
+	return ScriptNodeName(name);
 }
 
 int runHost(const std::vector<std::string>& args, const std::string& folder, const std::string& log,
