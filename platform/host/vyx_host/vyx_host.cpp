@@ -22,6 +22,7 @@
 #include "host_import.h"
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
+#include "win/message_box.h"
 
 namespace
 {
@@ -291,15 +292,50 @@ protected:
 		for (char& c : line)
 			if (c == '\n')
 				c = ' ';
-		_Error = _Error || record.LogType == VXMISC::CLog::LOG_ERROR || record.LogType == VXMISC::CLog::LOG_ASSERT;
+		// An error, a failed assertion, or the error report of a primitive's own guard.
+		const std::string function = record.FunctionName ? record.FunctionName : "";
+		const bool ownReport = record.LogType == VXMISC::CLog::LOG_WARNING && line.rfind("ERROR", 0) == 0 &&
+		                       function.size() > 3 && function.compare(function.size() - 3, 3, "_cf") == 0;
+		_Error = _Error || ownReport || record.LogType == VXMISC::CLog::LOG_ERROR || record.LogType == VXMISC::CLog::LOG_ASSERT;
 		if (!line.empty())
 			_Lines.push_back(line);
 	}
 
 private:
+	friend class CCallBoxes;
 	std::mutex _Lock;
 	std::vector<std::string> _Lines;
 	bool _Error = false, _Recording = false;
+};
+
+// The message boxes of a call: one that shows an error or a warning reports one. Each is shown
+// as it would be without this handler.
+class CCallBoxes : public VXWIN::IMessageBoxHandler
+{
+public:
+	explicit CCallBoxes(CCallLog& log) : _Log(log) {}
+	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override
+	{
+		const VXWIN::uint32 icon = call.Type & VXWIN::MbIconMask;
+		if (icon == VXWIN::MbIconError || icon == VXWIN::MbIconWarning)
+		{
+			std::lock_guard<std::mutex> lock(_Log._Lock);
+			if (_Log._Recording)
+			{
+				_Log._Error = true;
+				std::string line = "message box \"" + call.Caption + "\": " + call.Text;
+				std::replace(line.begin(), line.end(), '\n', ' ');
+				_Log._Lines.push_back(line);
+			}
+		}
+		VXWIN::IMessageBoxHandler* self = VXWIN::setMessageBoxHandler(nullptr);
+		const VXWIN::sint32 answer = VXWIN::messageBox(call.Owner, call.Text, call.Caption, call.Type);
+		VXWIN::setMessageBoxHandler(self);
+		return answer;
+	}
+
+private:
+	CCallLog& _Log;
 };
 
 struct CFileState
@@ -414,6 +450,8 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		if (log)
 			log->addDisplayer(&callLog);
 	ip->SetDir(APP_PLUGCFG_DIR, state + "/plugcfg");
+	static CCallBoxes boxes(callLog);
+	VXWIN::setMessageBoxHandler(&boxes);
 
 	InstallSceneMerge();
 	std::string error;
@@ -508,5 +546,6 @@ int main(int argc, char** argv)
 	while (!libs.empty())
 		libs.pop_back();
 	ReleaseSharedLogs();
+	VXWIN::setMessageBoxHandler(nullptr);
 	return rc;
 }
