@@ -485,7 +485,11 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 		{
 			std::ifstream in(s.Text, std::ios::binary);
 			if (!in)
-				return fail(s.Text + ": cannot be opened");
+			{
+				failures.push_back(s.Text + ": cannot be opened");
+				stopped = true;
+				break;
+			}
 			std::ostringstream b;
 			b << in.rdbuf();
 			text = b.str();
