@@ -118,14 +118,14 @@ std::string usage()
 	std::string u = "usage: vyx_host [option]...\n"
 	                "Loads plug-ins, builds a scene, runs scripts in the host's evaluator and prints the listener.\n"
 	                "Exits 0 when every primitive call succeeded, 1 when one failed (each named on standard\n"
-	                "error), 2 on a wrong command line.\n\n"
-	                "  -h, --help              this text\n";
-	for (const COption& o : Options)
-	{
-		std::string left = std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : std::string());
+	                "error), 2 on a wrong command line.\n\n";
+	auto line = [&u](std::string left, const char* help) {
 		left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
-		u += "  " + left + " " + o.Help + "\n";
-	}
+		u += "  " + left + " " + help + "\n";
+	};
+	line("-h, --help", "this text");
+	for (const COption& o : Options)
+		line(std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : std::string()), o.Help);
 	return u;
 }
 
