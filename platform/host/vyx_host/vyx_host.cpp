@@ -11,6 +11,7 @@
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
+#include "host_view.h"
 
 namespace
 {
@@ -37,13 +38,25 @@ int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& lib
 	std::string scene, model, save;
 	CImportOptions import;
 	bool skinAs = false;
+	CViewOptions view;
 	for (int i = 1; i < argc; ++i)
 	{
 		std::string a = argv[i];
 		if (a == "--help" || a == "-h")
 		{
 			std::fputs(Usage, stdout);
+			std::fputs(ViewUsage, stdout);
 			return 0;
+		}
+		std::string why;
+		int taken = takeViewOption(argc, argv, i, view, why);
+		if (!taken)
+			taken = takeUpAxisOption(argc, argv, i, import, why);
+		if (taken)
+		{
+			if (taken < 0)
+				return fail(why + "\n" + Usage + ViewUsage);
+			continue;
 		}
 		if (i + 1 >= argc)
 			return fail(a.rfind("--", 0) == 0 ? a + " needs a value\n" + Usage : "unknown argument " + a + "\n" + Usage);
@@ -66,6 +79,15 @@ int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& lib
 			return fail("unknown or repeated argument " + a + "\n" + Usage);
 	}
 
+	if (const std::string why = checkViewOptions(view, !scene.empty() || !model.empty() || !scripts.empty() || !save.empty());
+	    !why.empty())
+		return fail(why + "\n" + Usage + ViewUsage);
+	if (view.requested())
+	{
+		std::string why;
+		return runViewer(view, why) ? 0 : fail(why);
+	}
+
 	Interface* ip = GetCOREInterface();
 	InstallSceneMerge();
 	std::string error;
@@ -81,7 +103,14 @@ int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& lib
 		return fail(error);
 	if (skinAs && model.empty())
 		return fail("--skin-as goes with --import\n" + std::string(Usage));
-	if (!model.empty() && !ImportModel(ip, model, import, &error))
+	if (import.UpAxis != CImportOptions::UpAxisOfFile && model.empty())
+		return fail("--up-axis goes with --import\n" + std::string(Usage) + ViewUsage);
+	std::vector<std::string> warnings;
+	import.Warnings = &warnings;
+	const bool imported = model.empty() || ImportModel(ip, model, import, &error);
+	for (const std::string& w : warnings)
+		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
+	if (!imported)
 		return fail(error);
 	for (const CScript& s : scripts)
 	{
