@@ -324,9 +324,16 @@ void CMainFrame::resetCamera()
 			continue;
 		CAABBox box;
 		shape->getAABBox(box);
-		// A skinned shape's box is in its skeleton's space, which the skeleton model places.
+		// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
+		// skinned shape's box is in its skeleton's space, which the skeleton model places.
 		CMatrix matrix;
-		if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
+		if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(shape))
+		{
+			if (!skeleton->computeAnimatedBonesBox(box, true, false))
+				continue;
+			matrix = skeleton->getMatrix();
+		}
+		else if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
 		{
 			if (skeleton->Bones.empty())
 				continue;
