@@ -254,11 +254,17 @@ TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
 	exportModel((Dir / "small.obj").string(), "small", "small");
 	exportModel((Dir / "large.obj").string(), "large", "large");
 	std::vector<std::vector<std::string>> views = {{(Dir / "small.shape").string()}, {(Dir / "large.shape").string()}};
-	// A skinned model with its skeleton and animation; one of its skin's bones is no node.
-	const std::string skinned = Models + "/X/anim_test.x";
-	if (fs::exists(skinned))
+	// Skinned models with their skeletons: a character of three meshes, and a cylinder with its
+	// animation, one of whose skin's bones is no node.
+	const std::string character = Models + "/X/BCN_Epileptic.X", cylinder = Models + "/X/anim_test.x";
+	if (fs::exists(character) && fs::exists(cylinder))
 	{
-		exportModel(skinned, "pCylinder1", "cylinder", "$dummy_root");
+		exportModel(character, "Torso", "torso", "B_Root_Pelvis_L");
+		exportModel(character, "Head", "head");
+		exportModel(character, "Legs", "legs");
+		views.push_back({(Dir / "torso.shape").string(), (Dir / "head.shape").string(), (Dir / "legs.shape").string(),
+		                 "--skeleton", (Dir / "torso.skel").string()});
+		exportModel(cylinder, "pCylinder1", "cylinder", "$dummy_root");
 		views.push_back({(Dir / "cylinder.shape").string(), "--skeleton", (Dir / "cylinder.skel").string(), "--anim",
 		                 (Dir / "cylinder.anim").string()});
 	}
@@ -383,12 +389,12 @@ TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
 	CChild viewer(VYX_HOST_EXE,
 	              {"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "box.obj").string(), "--script", "VyxViewShape()"},
 	              Env, Dir);
-	// Its window shows the viewer's frames (their hot spot's cross at least).
+	// Its window shows the imported box, which the import left selected.
 	Window shown = 0;
 	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
 	{
 		for (Window w : display.windows())
-			if (display.litPixels(w) > 200)
+			if (display.litPixels(w) > 5000)
 				shown = w;
 		if (!shown)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -547,6 +547,13 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
 }
+void collectTree(INode* node, std::vector<INode*>& nodes)
+{
+	nodes.push_back(node);
+	for (int i = 0; i < node->NumberOfChildren(); ++i)
+		collectTree(node->GetChildNode(i), nodes);
+}
+
 // The file's own up axis: its declared one when it has one (1: +Y), else its format's.
 bool isYUp(const aiScene* scene, const std::string& path)
 {
@@ -616,8 +623,16 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": " + e.what();
 		return false;
 	}
+	// What was imported and shown is selected, as the host leaves an import, so that a View shows it.
+	ip->ClearNodeSelection(FALSE);
+	std::vector<INode*> imported;
+	for (int i = 0; i < holder.NumberOfChildren(); ++i)
+		collectTree(holder.GetChildNode(i), imported);
 	while (holder.NumberOfChildren())
 		ip->GetRootNode()->AttachChild(holder.GetChildNode(0), 0);
+	for (INode* n : imported)
+		if (!n->IsHidden())
+			ip->SelectNode(n, 0);
 	for (auto& m : built.Materials)
 	{
 		ip->GetMaterialLibrary().Add(m.get());

@@ -21,7 +21,8 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
 // A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
-// the first animation's morph weights percent keys of its channels.
+// the first animation's morph weights percent keys of its channels. The imported nodes that are
+// shown are the selection afterwards.
 // A model whose file declares +Y up (the importer's up-axis setting, as FBX files give) or whose
 // format implies it (the importer gives every format it knows the Z up of, Collada, 3DS, MD2 and
 // the others, in +Y up; glTF, OBJ and X are +Y up by themselves) comes in the host's +Z-up axes:
