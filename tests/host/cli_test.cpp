@@ -150,10 +150,11 @@ TEST(HostImport, TestModelKeepsNodesAndFaces)
 	Interface* ip = GetCOREInterface();
 	std::string error;
 	ASSERT_TRUE(LoadSceneFile(ip, "spider.vxs", &error)) << error;
-	// The file's root and its 19 groups; 1368 triangles.
-	EXPECT_EQ(countNodes(ip->GetRootNode()), 20);
+	// The upright group, the file's root and its 19 groups; 1368 triangles.
+	EXPECT_EQ(countNodes(ip->GetRootNode()), 21);
 	INode* root = ip->GetINodeByName("spider.obj");
 	ASSERT_NE(root, nullptr);
+	EXPECT_EQ(root->GetParentNode(), ip->GetINodeByName("spider (Z up)"));
 	EXPECT_EQ(root->NumberOfChildren(), 19);
 	EXPECT_EQ(ip->GetINodeByName("Kopf")->GetParentNode(), root);
 	EXPECT_EQ(countFaces(ip->GetRootNode()), 1368);
@@ -201,7 +202,7 @@ TEST(HostImport, JoinsANodesMeshesWithChannels)
 	const TVFace& tf = m.Map(1).tf[1];
 	EXPECT_EQ(m.Map(1).tv[tf.t[1]], Point3(1, 1, 0));
 	EXPECT_EQ(m.Map(0).tv[m.Map(0).tf[1].t[1]], Point3(1, 1, 1));
-	EXPECT_EQ(m.verts[m.faces[1].v[1]], Point3(1, 1, 0));
+	EXPECT_EQ(m.verts[m.faces[1].v[1]], Point3(1, 0, 1)); // the file's +Y up is the host's +Z
 
 	// A multi-material with a sub per mesh, in face material id order, as the exporter reads it.
 	Mtl* multi = pair->GetMtl();
@@ -448,7 +449,8 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 	ASSERT_NE(phy, nullptr);
 	Matrix3 init;
 	EXPECT_EQ(phy->GetInitNodeTM(bone, init), MATRIX_RETURNED);
-	EXPECT_LT(Length(init.GetTrans() - Point3(0, 2, 0)), 1e-6f) << init.GetTrans().y; // the offset's inverse
+	// The offset's inverse, the file's +Y up turned to the host's +Z.
+	EXPECT_LT(Length(init.GetTrans() - Point3(0, 0, 2)), 1e-6f) << init.GetTrans().z;
 	auto* ex = static_cast<IPhysiqueExport*>(phy->GetInterface(I_PHYEXPORT));
 	IPhyContextExport* c = ex->GetContextInterface(tri);
 	ASSERT_NE(c, nullptr);
@@ -471,11 +473,10 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 	phy->ReleaseInterface(I_PHYEXPORT, ex);
 	EXPECT_EQ(phy->Outstanding(), 0);
 
-	// A weight past 1 or a bone that is no node refuses the import; the scene stays.
+	// A weight past 1 refuses the import; the scene stays. (A bone that is no node is only warned of.)
 	ip->ResetScene();
 	ip->CreateObjectNode(nullptr)->SetName("Before");
-	for (auto [weight, name, why] : {std::tuple{"7.0", "Bone", "\"Bone\": bad weight"},
-									 {"1.0", "Elsewhere", "\"Elsewhere\" is no node of the model"}})
+	for (auto [weight, name, why] : {std::tuple{"7.0", "Bone", "\"Bone\": bad weight"}})
 	{
 		write("bad.x", weight, name);
 		EXPECT_FALSE(ImportModel(ip, "bad.x", CImportOptions(), &error));
@@ -483,6 +484,11 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 			<< error;
 		EXPECT_EQ(countNodes(ip->GetRootNode()), 1);
 	}
+	write("elsewhere.x", "1.0", "Elsewhere");
+	r = runHost({"--import", "elsewhere.x"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Err.find("warning: bone \"Elsewhere\" is no node of the model: its weights go to"), std::string::npos)
+	    << r.Err;
 	r = runHost({"--scene", "skinned.vxs", "--skin-as", "skin"});
 	EXPECT_EQ(r.Status, 2);
 	EXPECT_NE(r.Err.find("--skin-as goes with --import"), std::string::npos);

@@ -1195,20 +1195,9 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	     "VyxKestExportZone " + VXDEMO::scriptNode(node) + " (on the first cell, with its snapshot)", "zones/" + zoneName}};
 	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report))
 		return;
-	bool exported = false;
-	{
-		// The snapshot renders on the OpenGL driver, which the host finds in its library path.
-		const char* previous = std::getenv("LD_LIBRARY_PATH");
-		const std::string saved = previous ? previous : "";
-		::setenv("LD_LIBRARY_PATH", (DriverDir + (saved.empty() ? "" : ":" + saved)).c_str(), 1);
-		exported = exportThroughHost({host, "--plugin", converter, "--plugin", stelvane, "--scene", cellSceneFile},
-		                             cellCalls, name, folder, outDir, report);
-		if (previous)
-			::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
-		else
-			::unsetenv("LD_LIBRARY_PATH");
-	}
-	if (!exported)
+	// The snapshot renders on the OpenGL driver, which the utility finds through its run path.
+	if (!exportThroughHost({host, "--plugin", converter, "--plugin", stelvane, "--scene", cellSceneFile}, cellCalls,
+	                       name, folder, outDir, report))
 		return;
 	// The export's other two files: its snapshot and its zone bank element.
 	for (const std::string& file : {"zoneBitmaps/" + zoneStem + ".tga", "zoneKests/" + zoneStem + ".kestzone"})

@@ -20,6 +20,7 @@
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
+#include "host_view.h"
 #include "vyx/misc/displayer.h"
 #include "vyx_3dsmax_shared.h"
 #include "win/message_box.h"
@@ -40,6 +41,7 @@ struct COptions
 	std::string Scene, Model, Save, StateDir;
 	CImportOptions Import;
 	bool SkinAs = false, List = false, Verbose = false;
+	CViewOptions View;
 };
 
 // One command-line option: its name, the name of its value (none for a switch), its help text
@@ -126,7 +128,7 @@ std::string usage()
 	line("-h, --help", "this text");
 	for (const COption& o : Options)
 		line(std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : std::string()), o.Help);
-	return u;
+	return u + ViewUsage;
 }
 
 int fail(const std::string& why)
@@ -155,6 +157,15 @@ int parse(int argc, char** argv, COptions& options)
 			std::fputs(usage().c_str(), stdout);
 			return 0;
 		}
+		// The viewer's options and the import's up axis take their values themselves.
+		std::string why;
+		int taken = takeViewOption(argc, argv, i, options.View, why);
+		if (!taken)
+			taken = takeUpAxisOption(argc, argv, i, options.Import, why);
+		if (taken < 0)
+			return wrong(why);
+		if (taken)
+			continue;
 		const COption* option = nullptr;
 		for (const COption& o : Options)
 			if (a == o.Name)
@@ -174,6 +185,12 @@ int parse(int argc, char** argv, COptions& options)
 	}
 	if (options.SkinAs && options.Model.empty())
 		return wrong("--skin-as goes with --import");
+	if (options.Import.UpAxis != CImportOptions::UpAxisOfFile && options.Model.empty())
+		return wrong("--up-axis goes with --import");
+	const bool sceneOrScript = !options.Scene.empty() || !options.Model.empty() || !options.Scripts.empty() ||
+	                           !options.Save.empty() || options.List;
+	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
+		return wrong(why);
 	return -1;
 }
 
@@ -465,7 +482,13 @@ int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& l
 	}
 	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
 		return fail(error);
-	if (!options.Model.empty() && !ImportModel(ip, options.Model, options.Import, &error))
+	std::vector<std::string> warnings;
+	CImportOptions import = options.Import;
+	import.Warnings = &warnings;
+	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
+	for (const std::string& w : warnings)
+		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
+	if (!imported)
 		return fail(error);
 	if (options.List)
 	{
@@ -540,6 +563,11 @@ int main(int argc, char** argv)
 	const int parsed = parse(argc, argv, options);
 	if (parsed >= 0)
 		return parsed;
+	if (options.View.requested())
+	{
+		std::string why;
+		return runViewer(options.View, why) ? 0 : fail(why);
+	}
 	static CCallLog callLog; // outlives the logs
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
 	int rc = run(options, libs, callLog);
