@@ -165,3 +165,198 @@ TEST_F(ViewerResourcesTest, EveryTemplateOpensWithControlsOfDistinctIds)
 	EXPECT_FALSE(VXUI::state(::GetDlgItem(slot.m_hWnd, 1007)).Visible);
 	slot.DestroyWindow();
 }
+
+// What each tool window and prompt shows as it opens: its caption and every control that has a
+// text, those without an id (labels and group boxes) under -1.
+TEST_F(ViewerResourcesTest, ViewerWindowsShowTheirCaptionsAndTexts)
+{
+	using CTexts = std::multiset<std::pair<int, std::string>>;
+	struct CCase
+	{
+		int Dialog;
+		const char* Caption;
+		CTexts Texts;
+	};
+	const CTexts okCancel = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+	auto with = [](CTexts a, const CTexts& b) {
+		a.insert(b.begin(), b.end());
+		return a;
+	};
+	const CCase cases[] = {
+		{1000,
+		 "",
+		 {{1020, "Set anim"},
+		  {1021, "Set skel"},
+		  {1022, "Align blend"},
+		  {1032, "Clamp"},
+		  {1033, "Repeat"},
+		  {1034, "Disable"},
+		  {1035, "Invert skeleton weight"},
+		  {1036, "Enable"},
+		  {-1, "Offset frame"},
+		  {-1, "Start frame"},
+		  {-1, "End frame"},
+		  {-1, "Start blend"},
+		  {-1, "End blend"},
+		  {-1, "Smooth"},
+		  {-1, "Speed x"}}},
+		{1001, "Slot manager", {}},
+		{1002,
+		 "Animation set manager",
+		 {{-1, "Edited object :"},
+		  {-1, "Animations playlist:"},
+		  {-1, "Skeleton weight template:"},
+		  {-1, "Animations:"},
+		  {1195, "Use the list"},
+		  {1196, "Use the mixer"},
+		  {1022, "Add anim"},
+		  {1025, "Add swt"},
+		  {1023, "Reset"},
+		  {1026, "Insert"},
+		  {1027, "Del"},
+		  {1028, "Up"},
+		  {1029, "Dn"},
+		  {1030, "Set anim length "}}},
+		{1003, "", with(okCancel, {{3, "Empty"}})},
+		{1004,
+		 "Animation",
+		 {{1044, "Loop"},
+		  {1194, "In place"},
+		  {1195, "Increment pos"},
+		  {1029, "Start"},
+		  {1030, "End"},
+		  {1026, "Fast rewind"},
+		  {1027, "Fast forward"},
+		  {1043, "Play"},
+		  {1042, "Stop"},
+		  {-1, "Start frame"},
+		  {-1, "End frame"},
+		  {-1, "Current frame"},
+		  {-1, "Speed (fps)"}}},
+		{1071, "Set speed", okCancel},
+		{1146,
+		 "Skeleton Scale Edition",
+		 {{-1, "Bone Scale"},    {-1, "Skin Scale (slower)"}, {1420, "100%"},           {1421, "100%"},
+		  {1422, "100%"},        {1423, "100%"},              {1424, "100%"},           {1425, "100%"},
+		  {1418, "Undo"},        {1426, "Redo"},              {1427, "Mirror Selected"}, {1416, "Save"},
+		  {1417, "Save As..."},  {1428, "Load .scale"},       {1429, "Save .scale"},    {-1, "Bone List"},
+		  {-1, "Skeleton Edited:"}, {-1, "X"},                {-1, "Y"},                {-1, "Z"},
+		  {-1, "X"},             {-1, "Y"},                   {-1, "Z"},                {-1, "%"},
+		  {-1, "%"},             {-1, "%"},                   {-1, "%"},                {-1, "%"},
+		  {-1, "%"}}},
+		{1149,
+		 "Snapshot tool",
+		 {{1435, "Recurse sub-folders"},
+		  {1451, "Dump texture sets"},
+		  {1452, "Front"},
+		  {1453, "Right"},
+		  {1454, "Left"},
+		  {1455, "Top"},
+		  {1456, "Bottom"},
+		  {1457, "Back"},
+		  {1458, "Postfix with view name"},
+		  {1433, "Browse..."},
+		  {1434, "Browse..."},
+		  {1438, "Add"},
+		  {1439, "Remove"},
+		  {1440, "Edit"},
+		  {1459, "All"},
+		  {1460, "None"},
+		  {1446, "Go !"},
+		  {1042, "Stop"},
+		  {1448, "Close"}}},
+		{1148,
+		 "Tune MRM",
+		 {{-1, "Choose The maximum faces in scene"},
+		  {-1, "Max (specify the max value for the bar below)"},
+		  {-1, "Current (real final max polygon value)"}}},
+		{1122,
+		 "Rotate Scene",
+		 with(okCancel, {{-1, "RotateX"}, {-1, "RotateY"}, {-1, "RotateZ"}, {-1, "NB: Rot Order is ZXY"}})},
+		{1124, "Select movie size", with(okCancel, {{-1, "Width :"}, {-1, "Height :"}})},
+		{VXMI::IDD_VEGETABLE,
+		 "Vegetable Edit",
+		 {{-1, "Vegetables :"},
+		  {1230, "Select a Vegetable to Edit"},
+		  {-1, "List Edition"},
+		  {1238, "Add"},
+		  {1171, "Insert"},
+		  {1172, "Remove"},
+		  {1243, "Clear"},
+		  {1245, "Copy Vegetable"},
+		  {-1, "List Save/Load"},
+		  {1242, "Load .vegetdesc"},
+		  {1174, "Save .vegetdesc"},
+		  {1244, "Load .vegetset"},
+		  {1241, "Append .vegetset"},
+		  {1173, "Save .vegetset"},
+		  {1255, "Refresh View"},
+		  {1260, "Setup Wind"},
+		  {1257, "Show Vegetable Landscape"},
+		  {1258, "Enable Automatic Refresh"},
+		  {1265, "Snap Camera To Ground"},
+		  {1266, "Display Vegetables"},
+		  {-1, "Num Vegetable Tri:"},
+		  {1267, "0"}}},
+		{1100,
+		 "Copy settings from a Vegetable",
+		 with(okCancel,
+			  {{1246, "Enable subset Copy"}, {-1, "General/Density"}, {1055, "Vegetable Mesh"}, {1247, "Distance"},
+			   {1249, "Density"},           {1248, "MaxDensity"},     {1250, "AngleSetup"},     {-1, "Apperance"},
+			   {1056, "BendPhase"},         {1251, "BendFactor"},     {1253, "Color Noise"},    {1252, "Color Setup"},
+			   {-1, "Scale/Rot"},           {1057, "Scale X/Y"},      {1255, "Scale Z"},        {1257, "RotateX"},
+			   {1256, "RotateY"},           {1258, "RotateZ"},        {1254, "All"},            {1171, "None"},
+			   {1172, "All"},               {1173, "None"},           {1174, "All"},            {1175, "None"}})},
+		{1099, "Select Another Vegetable", with(okCancel, {{-1, "Select the vegetable to copy colors from"}})},
+		{1102, "Setup Vegetable Wind", {{-1, "Power:"}, {-1, "BendStart:"}, {-1, "Frequency:"}, {1264, "Close"}}},
+		{VXMI::IDD_WATER_POOL,
+		 "Water Pool Editor",
+		 {{-1, "Pool ID List"},
+		  {1218, "Add"},
+		  {1171, "Delete"},
+		  {1172, "Name..."},
+		  {-1, "Size :"},
+		  {1203, "Enable automatic waves generation"},
+		  {1055, "Generate on borders only."},
+		  {1205, "Load"},
+		  {1206, "Save"},
+		  {-1, "Waves"},
+		  {-1, "Damping :"},
+		  {-1, "Filter weight :"},
+		  {-1, "Water Unit Size :"},
+		  {-1, "Impulsion strenght :"},
+		  {-1, "Period :"},
+		  {-1, "Propagation time :"},
+		  {-1, "Impulsion radius :"}}},
+		{1081, "Pick a sound", with(okCancel, {{1171, "&Play"}})},
+		{1125,
+		 "Light Group Factors",
+		 {{-1, "Light group 1"}, {-1, "Light group 2"}, {-1, "Light group 3"}, {IDOK, "&Close"}}},
+		{1082, "Choose frame delay", {{-1, "Frame Delay (ms) :"}}},
+		{1128, "Background color", {}},
+		{1131, "Sun color", {{-1, "Diffuse :"}, {-1, "Ambient :"}, {-1, "Specular :"}}},
+		{1089, "Day/Night toggle", {{-1, "Day"}, {-1, "Night"}}},
+		{1117, "Global Wind Power", {{-1, "Power:"}}},
+		{1120, "Fog setup", with(okCancel, {{-1, "Start :"}, {-1, "End :"}})},
+		{1092, "Chose pool ID", with(okCancel, {{-1, "ID :"}, {-1, "Name"}})},
+		{1101, "Progress", {{1259, "Pogressing...."}}},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Dialog);
+		CDialog dlg(UINT(c.Dialog));
+		ASSERT_TRUE(dlg.Create(UINT(c.Dialog)));
+		CString caption;
+		dlg.GetWindowText(caption);
+		EXPECT_EQ(caption, c.Caption);
+		CTexts shown;
+		for (HWND h : VXUI::state(dlg.m_hWnd).Children)
+		{
+			const VXUI::CWindowState s = VXUI::state(h);
+			if (!s.Text.empty())
+				shown.insert({s.Id, s.Text});
+		}
+		EXPECT_EQ(shown, c.Texts);
+		dlg.DestroyWindow();
+	}
+}

@@ -116,6 +116,27 @@ CControlTemplate hidden(CControlTemplate c)
 	return c;
 }
 
+// A control of a maker at a place, with another size when one is given.
+CControlTemplate at(CControlTemplate c, int x, int y, int width = 0, int height = 0)
+{
+	c.X = x;
+	c.Y = y;
+	if (width)
+		c.Width = width;
+	if (height)
+		c.Height = height;
+	return c;
+}
+// A static text without an id.
+CControlTemplate text(const char* t, int x, int y, int width, int height = 8)
+{
+	return {-1, KindStatic, t, SS_LEFT, x, y, width, height};
+}
+CControlTemplate group(int id, const char* t, int x, int y, int width, int height)
+{
+	return {id, KindButton, t, BS_GROUPBOX, x, y, width, height};
+}
+
 // Edits 30 wide at y, each after its label, 70 apart from x = 6.
 void addLabelledEdits(std::vector<CControlTemplate>& c, int y, std::initializer_list<std::pair<const char*, int>> edits)
 {
@@ -182,54 +203,365 @@ std::vector<CControlTemplate> multitexturingControls()
 	return c;
 }
 
+// A labelled value of a row: its label, its edit and, when it has one, its spin.
+struct CLabelledValue
+{
+	const char* Label;
+	int Edit, Spin;
+};
+
+// One mixer slot: its animation and skeleton template, its offset, blend and wrap. The group
+// box takes the slot's title when the window opens.
+CDialogTemplate slotWindow()
+{
+	std::vector<CControlTemplate> c = {
+	    group(1003, "", 2, 0, 296, 78),
+	    at(push(1020, "Set anim"), 6, 10, 40, 12),
+	    at(push(1021, "Set skel"), 48, 10, 40, 12),
+	    at(check(1036, "Enable"), 92, 11, 36, 10),
+	    at(check(1035, "Invert skeleton weight"), 130, 11, 90, 10),
+	    at(push(1022, "Align blend"), 226, 10, 50, 12),
+	    text("Offset frame", 6, 28, 44),
+	    at(edit(1023), 50, 26, 30, 12),
+	    at(updown(1024), 80, 26),
+	    at(scrollbar(1002), 94, 27, 200, 10),
+	    // The weight curve is painted into the rectangle of this placeholder.
+	    hidden(at(label(1007), 94, 38, 200, 12)),
+	};
+	const CLabelledValue values[] = {{"Start frame", 1012, 1013}, {"End frame", 1014, 1015}, {"Speed x", 1016, 1017},
+	                                 {"Start blend", 1008, 1009}, {"End blend", 1010, 1011}, {"Smooth", 1018, 1019}};
+	for (size_t i = 0; i < std::size(values); ++i)
+	{
+		const int x = 6 + 82 * int(i % 3), y = 52 + 14 * int(i / 3);
+		c.push_back(text(values[i].Label, x, y + 2, 40));
+		c.push_back(at(edit(values[i].Edit), x + 40, y, 30, 12));
+		c.push_back(at(updown(values[i].Spin), x + 70, y));
+	}
+	const std::pair<int, const char*> wraps[] = {{1032, "Clamp"}, {1033, "Repeat"}, {1034, "Disable"}};
+	for (size_t i = 0; i < std::size(wraps); ++i)
+		c.push_back(at(button(wraps[i].first, BS_AUTORADIOBUTTON | (i ? 0u : DWORD(WS_GROUP)), wraps[i].second), 254,
+		               50 + 9 * int(i), 40, 9));
+	return page(1000, 300, 80, std::move(c));
+}
+
+CDialogTemplate animationSetWindow()
+{
+	return dialog(1002, "Animation set manager", Tool, 250, 230,
+	              {
+	                  text("Edited object :", 4, 6, 50),
+	                  at(combo(1070), 56, 4, 120, 60),
+	                  text("Animations:", 4, 30, 110),
+	                  at(tree(1021), 4, 40, 116, 90),
+	                  text("Skeleton weight template:", 126, 30, 110),
+	                  at(tree(1024), 126, 40, 120, 90),
+	                  at(push(1022, "Add anim"), 4, 134, 56, 14),
+	                  at(push(1023, "Reset"), 64, 134, 56, 14),
+	                  at(push(1025, "Add swt"), 126, 134, 56, 14),
+	                  text("Animations playlist:", 4, 152, 110),
+	                  at(list(1197), 4, 162, 150, 60),
+	                  at(push(1026, "Insert"), 160, 162, 40, 12),
+	                  at(push(1027, "Del"), 204, 162, 40, 12),
+	                  at(push(1028, "Up"), 160, 176, 40, 12),
+	                  at(push(1029, "Dn"), 204, 176, 40, 12),
+	                  at(push(1030, "Set anim length "), 160, 192, 84, 14),
+	                  at(button(1195, BS_AUTORADIOBUTTON | WS_GROUP, "Use the list"), 180, 4, 66, 10),
+	                  at(button(1196, BS_AUTORADIOBUTTON, "Use the mixer"), 180, 16, 66, 10),
+	              });
+}
+
+// The chooser of one string; its caption is the caller's title.
+CDialogTemplate selectStringPrompt()
+{
+	return dialog(1003, "", Modal, 180, 160,
+	              {at(push(3, "Empty"), 4, 140, 50, 14), at(list(1023), 4, 4, 172, 130), at(push(1, "OK"), 70, 140, 50, 14),
+	               at(push(2, "Cancel"), 126, 140, 50, 14)});
+}
+
+CDialogTemplate animationWindow()
+{
+	const DWORD pushLike = BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP;
+	std::vector<CControlTemplate> c = {
+	    at(trackbar(1025), 4, 4, 242, 14),
+	    at(push(1029, "Start"), 4, 22, 30, 14),
+	    at(push(1026, "Fast rewind"), 36, 22, 48, 14),
+	    at(button(1043, pushLike, "Play"), 86, 22, 36, 14),
+	    at(button(1042, pushLike, "Stop"), 124, 22, 36, 14),
+	    at(push(1027, "Fast forward"), 162, 22, 50, 14),
+	    at(push(1030, "End"), 214, 22, 32, 14),
+	};
+	const CLabelledValue frames[] = {
+	    {"Start frame", 1031, 0}, {"End frame", 1032, 0}, {"Current frame", 1035, 0}, {"Speed (fps)", 1036, 0}};
+	for (size_t i = 0; i < std::size(frames); ++i)
+	{
+		const int x = 4 + 82 * int(i % 3), y = 42 + 16 * int(i / 3);
+		c.push_back(text(frames[i].Label, x, y + 2, 44));
+		c.push_back(at(edit(frames[i].Edit), x + 46, y, 32, 12));
+	}
+	c.push_back(at(check(1044, "Loop"), 86, 59, 36, 10));
+	c.push_back(at(check(1194, "In place"), 124, 59, 44, 10));
+	c.push_back(at(check(1195, "Increment pos"), 170, 59, 70, 10));
+	return dialog(1004, "Animation", Tool, 250, 76, std::move(c));
+}
+
+// A modal prompt: its edits one under the other, each after its label (none when null), a note
+// under them when given, then OK and Cancel.
+CDialogTemplate prompt(int id, const char* caption, std::initializer_list<std::pair<const char*, int>> edits,
+                       const char* note = nullptr)
+{
+	std::vector<CControlTemplate> c;
+	int y = 4;
+	for (auto [label, editId] : edits)
+	{
+		if (label)
+			c.push_back(text(label, 4, y + 2, 40));
+		c.push_back(at(edit(editId), label ? 46 : 4, y, label ? 110 : 152, 12));
+		y += 16;
+	}
+	if (note)
+	{
+		c.push_back(text(note, 4, y, 152));
+		y += 12;
+	}
+	c.push_back(at(push(1, "OK"), 46, y + 2, 50, 14));
+	c.push_back(at(push(2, "Cancel"), 100, y + 2, 50, 14));
+	return dialog(id, caption, Modal, 160, y + 20, std::move(c));
+}
+
+// The frame delay's range editor takes the place of the hidden group box.
+CDialogTemplate frameDelayWindow()
+{
+	return dialog(1082, "Choose frame delay", Tool, 330, 160,
+	              {text("Frame Delay (ms) :", 4, 6, 64), hidden(group(1172, "", 70, 2, 256, 154))});
+}
+
+CDialogTemplate dayNightWindow()
+{
+	return dialog(1089, "Day/Night toggle", Tool, 250, 20,
+	              {text("Day", 4, 6, 20), at(scrollbar(1002), 26, 5, 190, 10), text("Night", 220, 6, 26)});
+}
+
+// The vegetable picker of the colour list.
+CDialogTemplate selectVegetable()
+{
+	return dialog(1099, "Select Another Vegetable", Modal, 180, 160,
+	              {text("Select the vegetable to copy colors from", 4, 4, 172), at(list(1168), 4, 14, 172, 120),
+	               at(push(1, "OK"), 66, 140, 50, 14), at(push(2, "Cancel"), 122, 140, 50, 14)});
+}
+
+// The copy dialog: the source list, the subset switch, and the groups of fields with their
+// "All" and "None" buttons.
+CDialogTemplate copyVegetable()
+{
+	std::vector<CControlTemplate> c = {
+	    at(list(1168), 4, 4, 110, 190),
+	    at(check(1246, "Enable subset Copy"), 120, 4, 100, 10),
+	};
+	const struct
+	{
+		const char* Name;
+		int All, None;
+		std::vector<std::pair<int, const char*>> Checks;
+	} groups[] = {
+	    {"General/Density",
+	     1254,
+	     1171,
+	     {{1055, "Vegetable Mesh"}, {1247, "Distance"}, {1249, "Density"}, {1248, "MaxDensity"}, {1250, "AngleSetup"}}},
+	    {"Apperance", 1172, 1173, {{1056, "BendPhase"}, {1251, "BendFactor"}, {1253, "Color Noise"}, {1252, "Color Setup"}}},
+	    {"Scale/Rot",
+	     1174,
+	     1175,
+	     {{1057, "Scale X/Y"}, {1255, "Scale Z"}, {1257, "RotateX"}, {1256, "RotateY"}, {1258, "RotateZ"}}},
+	};
+	int y = 18;
+	for (const auto& g : groups)
+	{
+		const int height = 14 + 10 * int(g.Checks.size());
+		c.push_back(group(-1, g.Name, 120, y, 176, height));
+		int row = y + 10;
+		for (auto [id, t] : g.Checks)
+		{
+			c.push_back(at(check(id, t), 126, row, 90, 10));
+			row += 10;
+		}
+		c.push_back(at(push(g.All, "All"), 234, y + 10, 56, 12));
+		c.push_back(at(push(g.None, "None"), 234, y + 24, 56, 12));
+		y += height + 4;
+	}
+	c.push_back(at(push(1, "OK"), 4, 198, 50, 14));
+	c.push_back(at(push(2, "Cancel"), 60, 198, 50, 14));
+	return dialog(1100, "Copy settings from a Vegetable", Modal, 300, 216, std::move(c));
+}
+
+CDialogTemplate progressWindow()
+{
+	return dialog(1101, "Progress", Tool, 200, 32,
+	              {at(label(1259, "Pogressing...."), 4, 4, 192), at(progress(1258), 4, 16, 192, 10)});
+}
+
+// A slider row: its name, the slider, and the label that shows its value.
+struct CSliderRow
+{
+	const char* Name;
+	int Slider, Value;
+};
+void addSliderRows(std::vector<CControlTemplate>& c, int y, std::initializer_list<CSliderRow> rows)
+{
+	for (const CSliderRow& r : rows)
+	{
+		c.push_back(text(r.Name, 4, y + 3, 40));
+		c.push_back(at(trackbar(r.Slider), 46, y, 150, 14));
+		c.push_back(at(label(r.Value), 200, y + 3, 44));
+		y += 18;
+	}
+}
+
+CDialogTemplate vegetableWindWindow()
+{
+	std::vector<CControlTemplate> c;
+	addSliderRows(c, 4, {{"Power:", 1198, 1261}, {"BendStart:", 1199, 1262}, {"Frequency:", 1200, 1263}});
+	c.push_back(at(push(1264, "Close"), 196, 60, 50, 14));
+	return dialog(1102, "Setup Vegetable Wind", Tool, 250, 78, std::move(c));
+}
+
+CDialogTemplate globalWindWindow()
+{
+	std::vector<CControlTemplate> c;
+	addSliderRows(c, 4, {{"Power:", 1341, 1342}});
+	return dialog(1117, "Global Wind Power", Tool, 250, 22, std::move(c));
+}
+
+// Per light group: its name, the colour at factor 0, the factor, the colour at full factor.
+CDialogTemplate lightGroupWindow()
+{
+	const struct
+	{
+		const char* Name;
+		int A, Factor, B;
+	} groups[] = {{"Light group 1", 1402, 1198, 1396}, {"Light group 2", 1403, 1199, 1397}, {"Light group 3", 1404, 1200, 1398}};
+	std::vector<CControlTemplate> c;
+	int y = 4;
+	for (const auto& g : groups)
+	{
+		c.push_back(text(g.Name, 4, y + 3, 50));
+		c.push_back(at(button(g.A, BS_OWNERDRAW), 56, y, 20, 14));
+		c.push_back(at(trackbar(g.Factor), 80, y, 130, 14));
+		c.push_back(at(button(g.B, BS_OWNERDRAW), 214, y, 20, 14));
+		y += 18;
+	}
+	c.push_back(at(push(1, "&Close"), 196, y + 2, 50, 14));
+	return dialog(1125, "Light Group Factors", Tool, 250, y + 20, std::move(c));
+}
+
+// Two groups of three axes: the axis letter, the slider, its percentage, the edit and its "%".
+CDialogTemplate skeletonScaleWindow()
+{
+	const DWORD multiline = ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP;
+	std::vector<CControlTemplate> c = {
+	    text("Skeleton Edited:", 4, 4, 60),
+	    at(label(1419), 66, 4, 272),
+	    text("Bone List", 4, 16, 60),
+	    at(list(1411, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 26, 120, 156),
+	};
+	const struct
+	{
+		const char* Name;
+		int X;
+		int Sliders[3], Edits[3], Labels[3];
+	} groups[] = {{"Bone Scale", 130, {1198, 1199, 1200}, {1412, 1413, 1345}, {1420, 1421, 1422}},
+	              {"Skin Scale (slower)", 236, {1201, 1202, 1203}, {1414, 1415, 1346}, {1423, 1424, 1425}}};
+	const char* const axes[] = {"X", "Y", "Z"};
+	for (const auto& g : groups)
+	{
+		c.push_back(group(-1, g.Name, g.X, 14, 102, 132));
+		for (int k = 0; k < 3; ++k)
+		{
+			const int x = g.X + 4 + 32 * k;
+			c.push_back(text(axes[k], x + 8, 24, 10));
+			c.push_back(at(trackbar(g.Sliders[k], true), x + 4, 34, 14, 70));
+			c.push_back(at(label(g.Labels[k], "100%"), x, 106, 26));
+			c.push_back(at(edit(g.Edits[k], multiline), x, 116, 20, 12));
+			c.push_back(text("%", x + 21, 118, 6));
+		}
+	}
+	const std::pair<int, const char*> buttons[] = {{1418, "Undo"},      {1426, "Redo"},      {1427, "Mirror Selected"},
+	                                               {1416, "Save"},      {1417, "Save As..."}, {1428, "Load .scale"},
+	                                               {1429, "Save .scale"}};
+	for (size_t i = 0; i < std::size(buttons); ++i)
+		c.push_back(at(push(buttons[i].first, buttons[i].second), 130 + 52 * int(i % 4), 150 + 18 * int(i / 4), 50, 14));
+	return dialog(1146, "Skeleton Scale Edition", Tool, 344, 188, std::move(c));
+}
+
+CDialogTemplate snapshotWindow()
+{
+	std::vector<CControlTemplate> c = {
+	    at(edit(1445), 4, 4, 250, 12),
+	    at(push(1433, "Browse..."), 258, 3, 60, 14),
+	    at(check(1435, "Recurse sub-folders"), 4, 20, 100, 10),
+	    at(combo(1070), 4, 34, 250, 60),
+	    at(edit(1345), 4, 50, 250, 12),
+	    at(push(1434, "Browse..."), 258, 49, 60, 14),
+	    at(list(1447), 4, 68, 120, 50),
+	    at(push(1438, "Add"), 128, 68, 40, 14),
+	    at(push(1439, "Remove"), 128, 84, 40, 14),
+	    at(push(1440, "Edit"), 128, 100, 40, 14),
+	};
+	const std::pair<int, const char*> views[] = {{1452, "Front"}, {1453, "Right"},  {1454, "Left"},
+	                                             {1455, "Top"},   {1456, "Bottom"}, {1457, "Back"}};
+	for (size_t i = 0; i < std::size(views); ++i)
+		c.push_back(at(check(views[i].first, views[i].second), 176 + 42 * int(i % 2), 68 + 12 * int(i / 2), 40, 10));
+	const CControlTemplate rest[] = {
+	    at(push(1459, "All"), 264, 68, 50, 12),
+	    at(push(1460, "None"), 264, 82, 50, 12),
+	    at(check(1458, "Postfix with view name"), 176, 106, 100, 10),
+	    at(check(1451, "Dump texture sets"), 176, 118, 100, 10),
+	    at(edit(1364), 4, 124, 40, 12),
+	    at(edit(1365), 48, 124, 40, 12),
+	    at(combo(1444), 92, 124, 50, 60),
+	    at(push(1446, "Go !"), 4, 142, 50, 14),
+	    at(push(1042, "Stop"), 58, 142, 50, 14),
+	    at(push(1448, "Close"), 268, 142, 50, 14),
+	    at(list(1449), 4, 160, 314, 66),
+	};
+	c.insert(c.end(), std::begin(rest), std::end(rest));
+	return dialog(1149, "Snapshot tool", Tool, 322, 230, std::move(c));
+}
+
+// The sound picker: the sorted names, and the buttons in their frame.
+CDialogTemplate pickSoundPrompt()
+{
+	return dialog(1081, "Pick a sound", Modal, 200, 160,
+	              {at(list(1168, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP), 4, 4,
+	                  130, 152),
+	               at(push(1171, "&Play"), 146, 10, 44, 14),
+	               at(button(1, BS_DEFPUSHBUTTON | WS_TABSTOP, "OK"), 146, 30, 44, 14),
+	               at(push(2, "Cancel"), 146, 48, 44, 14), group(-1, "", 140, 0, 56, 70)});
+}
+
+CDialogTemplate tuneMrmWindow()
+{
+	return dialog(1148, "Tune MRM", Tool, 250, 80,
+	              {text("Choose The maximum faces in scene", 4, 4, 240),
+	               text("Max (specify the max value for the bar below)", 4, 18, 190), at(trackbar(1199), 4, 28, 190, 14),
+	               at(label(1430), 198, 31, 48), text("Current (real final max polygon value)", 4, 48, 190),
+	               at(trackbar(1198), 4, 58, 190, 14), at(label(1431), 198, 61, 48)});
+}
+
 } // namespace
 
 std::vector<CDialogTemplate> dialogTemplates()
 {
 	return {
-	    page(1000, 300, 200,
-	         {edit(1023),
-	          edit(1012),
-	          edit(1014),
-	          edit(1008),
-	          edit(1010),
-	          edit(1018),
-	          edit(1016),
-	          updown(1024),
-	          updown(1013),
-	          updown(1015),
-	          updown(1009),
-	          updown(1011),
-	          updown(1019),
-	          updown(1017),
-	          scrollbar(1002),
-	          button(1032, BS_AUTORADIOBUTTON | WS_GROUP),
-	          button(1033, BS_AUTORADIOBUTTON),
-	          button(1034, BS_AUTORADIOBUTTON),
-	          check(1035),
-	          check(1036),
-	          push(1022),
-	          push(1020),
-	          push(1021),
-	          button(1003, BS_GROUPBOX),
-	          hidden(label(1007))}),
-	    dialog(1001, "Mixer slots", Tool, 250, 160, {}),
-	    dialog(1002, "Animation set", Tool, 250, 160,
-	           {combo(1070), list(1197), tree(1024), tree(1021), button(1195, BS_AUTORADIOBUTTON | WS_GROUP),
-	            button(1196, BS_AUTORADIOBUTTON), push(1022), push(1025), push(1023), push(1026), push(1027),
-	            push(1028), push(1029), push(1030)}),
-	    dialog(1003, "", Modal, 250, 160, {push(3), list(1023), push(1), push(2)}),
-	    dialog(1004, "Animation", Tool, 250, 160,
-	           {edit(1031), edit(1032), edit(1035), edit(1036), check(1044), check(1194), check(1195), trackbar(1025),
-	            push(1029), push(1030), push(1026), push(1027),
-	            button(1043, BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP),
-	            button(1042, BS_AUTOCHECKBOX | BS_PUSHLIKE | WS_TABSTOP)}),
+	    slotWindow(),
+	    dialog(1001, "Slot manager", Tool, 250, 160, {}),
+	    animationSetWindow(),
+	    selectStringPrompt(),
+	    animationWindow(),
 	    // The particle editor's window; its controls come with the editor.
 	    dialog(1006, "Particle systems editor", Tool, 300, 200, {}),
-	    dialog(1071, "Set speed", Modal, 250, 160, {edit(1054), push(1), push(2)}),
-	    dialog(1082, "Choose frame delay", Tool, 250, 160, {hidden(button(1172, BS_GROUPBOX))}),
-	    dialog(1089, "Day/Night toggle", Tool, 250, 160, {scrollbar(1002)}),
-	    dialog(1092, "Chose pool ID", Modal, 250, 160, {edit(1219), edit(1220), push(1), push(2)}),
+	    prompt(1071, "Set speed", {{nullptr, 1054}}),
+	    frameDelayWindow(),
+	    dayNightWindow(),
+	    prompt(1092, "Chose pool ID", {{"ID :", 1219}, {"Name", 1220}}),
 	    page(1093, 321, 75,
 	         {
 	             {1204, KindButton, "", BS_GROUPBOX, 2, 0, 317, 74},
@@ -238,22 +570,15 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "/3", SS_LEFT, 282, 63, 12, 8},
 	             {1239, KindStatic, "100%", SS_LEFT, 298, 34, 20, 8},
 	         }),
-	    dialog(1099, "Select Another Vegetable", Modal, 250, 160, {list(1168), push(1), push(2)}),
-	    dialog(1100, "Copy settings from a Vegetable", Modal, 250, 160,
-	           {list(1168),  check(1246), check(1055), check(1247), check(1248), check(1249), check(1250), check(1251),
-	            check(1252), check(1253), check(1056), check(1057), check(1255), check(1256), check(1257), check(1258),
-	            push(1254),  push(1171),  push(1172),  push(1173),  push(1174),  push(1175),  push(1),     push(2)}),
-	    dialog(1101, "Progress", Tool, 250, 160, {label(1259), progress(1258)}),
-	    dialog(1102, "Setup Vegetable Wind", Tool, 250, 160,
-	           {trackbar(1198), trackbar(1199), trackbar(1200), label(1261), label(1262), label(1263), push(1264)}),
-	    dialog(1117, "Global Wind Power", Tool, 250, 160, {trackbar(1341), label(1342)}),
-	    dialog(1120, "Fog setup", Modal, 250, 160, {edit(1343), edit(1344), push(1), push(2)}),
-	    dialog(1122, "Rotate Scene", Modal, 250, 160, {edit(1359), edit(1345), edit(1347), push(1), push(2)}),
-	    dialog(1124, "Select movie size", Modal, 250, 160, {edit(1364), edit(1365), push(1), push(2)}),
-	    dialog(1125, "Light Group Factors", Tool, 250, 160,
-	           {button(1402, BS_OWNERDRAW), button(1403, BS_OWNERDRAW), button(1404, BS_OWNERDRAW),
-	            button(1396, BS_OWNERDRAW), button(1397, BS_OWNERDRAW), button(1398, BS_OWNERDRAW), trackbar(1198),
-	            trackbar(1199), trackbar(1200), push(1)}),
+	    selectVegetable(),
+	    copyVegetable(),
+	    progressWindow(),
+	    vegetableWindWindow(),
+	    globalWindWindow(),
+	    prompt(1120, "Fog setup", {{"Start :", 1343}, {"End :", 1344}}),
+	    prompt(1122, "Rotate Scene", {{"RotateX", 1359}, {"RotateY", 1345}, {"RotateZ", 1347}}, "NB: Rot Order is ZXY"),
+	    prompt(1124, "Select movie size", {{"Width :", 1364}, {"Height :", 1365}}),
+	    lightGroupWindow(),
 	    dialog(1128, "Background color", Tool, 100, 180, {hidden(button(1144, BS_GROUPBOX))}),
 	    dialog(1131, "Sun color", Tool, 300, 190,
 	           {
@@ -264,39 +589,8 @@ std::vector<CDialogTemplate> dialogTemplates()
 	               {-1, KindStatic, "Specular :", SS_LEFT, 196, 4, 60, 8},
 	               {1372, KindButton, "", BS_GROUPBOX, 196, 14, 60, 14, true},
 	           }),
-	    dialog(1146, "Skeleton Scale Edition", Tool, 250, 160,
-	           {trackbar(1198, true),
-	            trackbar(1199, true),
-	            trackbar(1200, true),
-	            trackbar(1201, true),
-	            trackbar(1202, true),
-	            trackbar(1203, true),
-	            edit(1412, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	            edit(1413, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	            edit(1345, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	            edit(1414, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	            edit(1415, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	            edit(1346, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP),
-	            label(1420),
-	            label(1421),
-	            label(1422),
-	            label(1423),
-	            label(1424),
-	            label(1425),
-	            label(1419),
-	            list(1411, LBS_EXTENDEDSEL | LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-	            push(1418),
-	            push(1426),
-	            push(1427),
-	            push(1416),
-	            push(1417),
-	            push(1428),
-	            push(1429)}),
-	    dialog(1149, "Snapshot tool", Tool, 250, 160,
-	           {list(1449),  list(1447),  edit(1345),  edit(1445),  edit(1364),  edit(1365),  check(1435),
-	            check(1451), check(1452), check(1453), check(1454), check(1455), check(1456), check(1457),
-	            check(1458), combo(1444), combo(1070), push(1433),  push(1434),  push(1438),  push(1439),
-	            push(1440),  push(1446),  push(1042),  push(1459),  push(1460),  push(1448)}),
+	    skeletonScaleWindow(),
+	    snapshotWindow(),
 	    page(1047, 262, 53,
 	         {
 	             {1122, KindButton, "hint / precomputed rotations", CheckStyle, 4, 0, 104, 9},
@@ -311,14 +605,12 @@ std::vector<CDialogTemplate> dialogTemplates()
 	             {-1, KindStatic, "nb models :", SS_LEFT, 125, 25, 37, 11},
 	             {1128, KindButton, "Update", PushStyle, 196, 26, 32, 10},
 	         }),
-	    dialog(1081, "", Modal, 250, 160,
-	           {list(1168, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
-	            push(1171), button(1, BS_DEFPUSHBUTTON | WS_TABSTOP), push(2), button(-1, BS_GROUPBOX)}),
+	    pickSoundPrompt(),
 	    dialog(1121, "", Tool, 250, 160,
 	           {list(1357, LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP),
 	            push(1344), push(1345), push(1346), push(1349), push(1352), push(1350), push(1348), label(1347),
 	            scrollbar(1356), edit(1358), edit(1359), edit(1360), edit(1361)}),
-	    dialog(1148, "Tune MRM", Tool, 250, 160, {trackbar(1199), label(1430), trackbar(1198), label(1431)}),
+	    tuneMrmWindow(),
 	    page(1007, 250, 160,
 	         {edit(1055, EditStyle | ES_READONLY), trackbar(1050), edit(1052, EditStyle | ES_READONLY),
 	          edit(1054, ES_MULTILINE | ES_WANTRETURN | WS_BORDER | WS_TABSTOP), push(1053, "update"),

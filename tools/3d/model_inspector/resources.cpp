@@ -94,26 +94,34 @@ CDialogTemplate vegetableDialog()
 {
 	std::vector<CControlTemplate> c = {
 		{-1, KindStatic, "Vegetables :", SS_LEFT, 4, 4, 100, 8},
-		{1200, KindListBox, "", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 4, 14, 100, 150},
+		{1200, KindListBox, "", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY | WS_VSCROLL | WS_BORDER, 4, 14, 100, 116},
 		{1230, KindStatic, "Select a Vegetable to Edit", SS_CENTER, 200, 150, 150, 10}};
-	const std::pair<int, const char*> buttons[] = {{1238, "Add"},
-												   {1171, "Insert"},
-												   {1172, "Remove"},
-												   {1243, "Clear"},
-												   {1245, "Copy Vegetable"},
-												   {1242, "Load .vegetdesc"},
-												   {1174, "Save .vegetdesc"},
-												   {1244, "Load .vegetset"},
-												   {1241, "Append .vegetset"},
-												   {1173, "Save .vegetset"},
-												   {1255, "Refresh View"},
-												   {1260, "Setup Wind"}};
-	int y = 170;
-	for (auto [id, text] : buttons)
+	using CButtons = std::vector<std::pair<int, const char*>>;
+	const std::pair<const char*, CButtons> groups[] = {
+		{"List Edition", {{1238, "Add"}, {1171, "Insert"}, {1172, "Remove"}, {1243, "Clear"}, {1245, "Copy Vegetable"}}},
+		{"List Save/Load",
+		 {{1242, "Load .vegetdesc"}, {1174, "Save .vegetdesc"}, {1244, "Load .vegetset"}, {1241, "Append .vegetset"},
+		  {1173, "Save .vegetset"}}},
+		// Out of the groups.
+		{nullptr, {{1255, "Refresh View"}, {1260, "Setup Wind"}}}};
+	int y = 134;
+	for (const auto& [title, buttons] : groups)
 	{
-		c.push_back({id, KindButton, text, BS_PUSHBUTTON | WS_TABSTOP, 4, y, 100, 14});
-		y += 16;
+		const int top = y;
+		if (title)
+			y += 10;
+		for (auto [id, text] : buttons)
+		{
+			c.push_back({id, KindButton, text, BS_PUSHBUTTON | WS_TABSTOP, title ? 6 : 4, y, title ? 96 : 100, 14});
+			y += 15;
+		}
+		if (title)
+		{
+			c.push_back({-1, KindButton, title, BS_GROUPBOX, 2, top, 104, y + 3 - top});
+			y += 5;
+		}
 	}
+	y += 1;
 	const std::pair<int, const char*> checks[] = {{1257, "Show Vegetable Landscape"},
 												  {1258, "Enable Automatic Refresh"},
 												  {1265, "Snap Camera To Ground"},
@@ -142,17 +150,22 @@ CDialogTemplate waterPoolDialog()
 		{1055, KindButton, "Generate on borders only.", BS_AUTOCHECKBOX | WS_TABSTOP, 130, 36, 150, 10},
 		{1205, KindButton, "Load", BS_PUSHBUTTON | WS_TABSTOP, 4, 210, 50, 14},
 		{1206, KindButton, "Save", BS_PUSHBUTTON | WS_TABSTOP, 58, 210, 50, 14},
-		{-1, KindButton, "Waves", BS_GROUPBOX, 290, 4, 125, 120}};
-	// Placeholders of the range editors: group boxes without text, hidden.
-	int y = 50;
-	for (int id : {1212, 1213, 1214, 1219})
+		{-1, KindButton, "Waves", BS_GROUPBOX, 290, 4, 125, 146}};
+	// Placeholders of the range editors, each under its label: group boxes without text, hidden.
+	const struct
 	{
-		c.push_back({id, KindButton, "", BS_GROUPBOX, 130, y, 150, 30, true});
-		y += 34;
+		int Id;
+		const char* Label;
+		int X, Y, Width;
+	} editors[] = {{1212, "Water Unit Size :", 130, 50, 150},	  {1213, "Damping :", 130, 92, 150},
+				   {1214, "Filter weight :", 130, 134, 150},	  {1219, "Propagation time :", 130, 176, 150},
+				   {1215, "Impulsion strenght :", 294, 16, 117}, {1216, "Period :", 294, 58, 117},
+				   {1217, "Impulsion radius :", 294, 100, 117}};
+	for (const auto& e : editors)
+	{
+		c.push_back({-1, KindStatic, e.Label, SS_LEFT, e.X, e.Y, e.Width, 8});
+		c.push_back({e.Id, KindButton, "", BS_GROUPBOX, e.X, e.Y + 10, e.Width, 30, true});
 	}
-	c.push_back({1215, KindButton, "", BS_GROUPBOX, 294, 16, 117, 30, true});
-	c.push_back({1216, KindButton, "", BS_GROUPBOX, 294, 50, 117, 30, true});
-	c.push_back({1217, KindButton, "", BS_GROUPBOX, 294, 84, 117, 30, true});
 	return {IDD_WATER_POOL, "Water Pool Editor", WS_POPUP | WS_CAPTION | WS_SYSMENU, 419, 266, "MS Sans Serif", 8, c};
 }
 
