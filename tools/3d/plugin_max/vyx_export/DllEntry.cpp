@@ -1,5 +1,6 @@
 // The plug-in's entry points, its class descriptor and its resources.
 #include "node_properties.h"
+#include "plugin_entry.h"
 #include "resource.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/misc/app_context.h"
@@ -131,9 +132,7 @@ HINSTANCE getVyxExportModule()
 
 const char* GetString(int id)
 {
-	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
-		return nullptr;
-	return StringBuffer;
+	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
 }
 
 HINSTANCE exportModule()
@@ -159,10 +158,7 @@ extern "C"
 		if (reason == DLL_PROCESS_DETACH)
 		{
 			// The library goes with its context and with the displayers it gave the shared logs.
-			if (DefaultMemDisplayer)
-				releaseDebugLogs();
-			if (IVyxContext::isContextInitialised())
-				delete &IVyxContext::getInstance();
+			detachPluginContext();
 			return TRUE;
 		}
 		if (!IVyxContext::isContextInitialised())

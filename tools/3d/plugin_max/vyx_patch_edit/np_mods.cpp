@@ -1,5 +1,6 @@
 // The plug-in's entry points, its class descriptor, its resources and its strings.
 #include "np.h"
+#include "plugin_entry.h"
 #include "ui/model.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/debug.h"
@@ -272,9 +273,7 @@ HINSTANCE hInstance()
 
 const char* GetString(int id)
 {
-	if (!ModuleHandle || LoadStringA(ModuleHandle, UINT(id), StringBuffer, int(sizeof(StringBuffer))) <= 0)
-		return nullptr;
-	return StringBuffer;
+	return loadPluginString(ModuleHandle, id, StringBuffer, int(sizeof(StringBuffer)));
 }
 
 ClassDesc* GetEditPatchModDesc()
