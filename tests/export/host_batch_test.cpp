@@ -208,3 +208,54 @@ TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)
 	}
 	collectValues();
 }
+
+TEST_F(HostBatch, TypeErrorsGiveEachPrimitivesOwnUsage)
+{
+	// A number where each primitive wants something else first, a number inside a node array and
+	// a text inside the index array: the type error quotes the primitive's own usage text.
+	Value* number = Integer::intern(7);
+	Array* numbers = new Array;
+	numbers->append(number);
+	Array* texts = new Array;
+	texts->append(new String("x"));
+	Value* root = new MAXNode(GetCOREInterface()->GetRootNode());
+	struct CCase
+	{
+		const char* Name;
+		std::vector<Value*> Args;
+		const char* Usage;
+	};
+	const CCase cases[] = {
+		{"VyxExportShape", {number, number}, "VyxExportShape [Object] [Filename.shape]"},
+		{"VyxExportSkeleton", {number, number}, "VyxExportSkeleton [root node] [Filename]"},
+		{"VyxExportAnimation", {number, number, number}, "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]"},
+		{"VyxExportAnimation", {numbers, new String("a.anim"), true_value}, "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]"},
+		{"VyxExportInstanceGroup", {number, number}, "VyxExportInstanceGroup [Object array] [Filename]"},
+		{"VyxExportSkeletonWeight", {number, number}, "VyxExportSkeletonWeight [Object array] [Filename]"},
+		{"VyxTestFileDate", {number, number}, "VyxTestFileDate [DestFilename] [SrcFilename]"},
+		{"VyxExportVegetable", {number, number, number}, "VyxExportVegetable [node] [filename] [dialog error]"},
+		{"VyxExportCollision", {number, number}, "VyxExportCollision [node array] [output directory]"},
+		{"VyxExportCollision", {numbers, new String("out")}, "VyxExportCollision [node array] [output directory]"},
+		{"VyxExportPACSPrimitives", {number, number}, "VyxExportPACSPrimitves [node array] [output filename]"},
+		{"VyxExportLodCharacter", {number, number, number}, "VyxExportLodCharacter [node] [filename] [dialog error]"},
+		{"VyxNodeProperties", {number, number}, "VyxNodeProperties [node_array] [dialog error]"},
+		{"VyxMirrorPhysique", {number, number, number}, "VyxMirrorPhysique [node] [vert_list_in] [threshold]"},
+		{"VyxMirrorPhysique", {root, texts, Float::intern(0.5f)}, "VyxMirrorPhysique [node] [vert_list_in] [threshold]"},
+		{"VyxGetFileModificationDate", {number}, "date VyxGetFileModificationDate [filename] - If an error occured, returns undefined."},
+		{"VyxSetFileModificationDate", {number, number}, "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false."},
+	};
+	for (const CCase& c : cases)
+	{
+		std::vector<Value*> args = c.Args;
+		try
+		{
+			Primitive::Find(c.Name)->Fn()(args.data(), int(args.size()));
+			ADD_FAILURE() << c.Name << ": no type error";
+		}
+		catch (const TypeError& e)
+		{
+			EXPECT_EQ(std::string(e.what()).rfind("Type error: " + std::string(c.Usage) + " got ", 0), 0u) << e.what();
+		}
+	}
+	collectValues();
+}

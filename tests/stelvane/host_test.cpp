@@ -24,7 +24,8 @@ std::string bytes(const fs::path& file)
 // Runs the host in dir with the arguments; its exit status, its output in out.
 int runHost(const fs::path& dir, const std::vector<std::string>& arguments, std::string& out)
 {
-	std::vector<std::string> args{VYX_HOST_EXE};
+	// The host's log and plug-in configuration in dir too, not in the user's state folder.
+	std::vector<std::string> args{VYX_HOST_EXE, "--state-dir", dir.string()};
 	args.insert(args.end(), arguments.begin(), arguments.end());
 	std::vector<char*> argv;
 	for (std::string& a : args)

@@ -1,5 +1,6 @@
-// The Stelvane utility's entry points and its string table. It declares no plug-in class: its
-// script functions register themselves when the library loads.
+// The Stelvane utility's entry points and its string loading (its string table in
+// stelvane_utility_resources.cpp). It declares no plug-in class: its script functions register
+// themselves when the library loads.
 #include "max_to_kest.h"
 #include "plugin_entry.h"
 #include "resource.h"
@@ -15,20 +16,8 @@ HINSTANCE ModuleHandle = nullptr;
 bool ControlsInit = false;
 char StringBuffer[256];
 
-VXUI::CModuleResources resources()
-{
-	VXUI::CModuleResources r;
-	r.Name = "stelvane_utility";
-	r.Strings = {{IDS_LIBDESCRIPTION, "Vyx Stelvane utility"},
-	             {IDS_CATEGORY, "Vyx Tools"},
-	             {IDS_CLASS_NAME, "Stelvane"},
-	             {IDS_PARAMS, "Parameters"},
-	             {IDS_SPIN, "Spin"}};
-	return r;
-}
-
 // Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(resources());
+const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
 
 } // namespace
 

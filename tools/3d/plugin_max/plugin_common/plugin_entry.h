@@ -2,6 +2,7 @@
 #ifndef VX_PLUGIN_ENTRY_H
 #define VX_PLUGIN_ENTRY_H
 
+#include "ui/model.h"
 #include "ui/windows.h"
 
 // For a library without an engine context: a library context over the process-wide one, with the
@@ -10,6 +11,9 @@
 bool attachPluginContext();
 // The library's displayers and context go with it.
 void detachPluginContext();
+// The library's dialog templates, strings and version, registered under its name when it loads;
+// each plug-in defines its own in <plugin>_resources.cpp.
+VXUI::CModuleResources pluginResources();
 // String id of the module in the buffer, or null when the module is unknown or has no such string.
 const char* loadPluginString(HINSTANCE module, int id, char* buffer, int size);
 

@@ -4,10 +4,10 @@
 
 #include "vyx/misc/number_text.h"
 
-std::string pluginVersionLine(HINSTANCE module)
+std::string pluginVersionLine(HINSTANCE module, const char* noModule)
 {
 	if (!module)
-		return "hInstance NULL";
+		return noModule;
 	char file[512];
 	if (!GetModuleFileNameA(module, file, sizeof(file)))
 		return "GetModuleFileName failed";

@@ -6,7 +6,8 @@
 
 #include "ui/windows.h"
 
-// "Version a.b.c.d" from the module's file version, or the step that failed to read it.
-std::string pluginVersionLine(HINSTANCE module);
+// "Version a.b.c.d" from the module's file version, or the step that failed to read it (noModule
+// without a module).
+std::string pluginVersionLine(HINSTANCE module, const char* noModule = "hInstance NULL");
 
 #endif

@@ -13,6 +13,7 @@
 #include "vyx/misc/log.h"
 #include "vyx/misc/number_text.h"
 #include "vyx/misc/time_vx.h"
+#include "script_args.h"
 #include "skeleton_primitives.h"
 #include "vyx_export.h"
 
@@ -49,15 +50,15 @@ bool guarded(const char* name, const CSite& site, F&& f)
 	return false;
 }
 
-// The nodes of an array argument; an element that is no node raises the type error.
-std::vector<INode*> nodesOf(Value* array, const char* usage)
+// The nodes of an array argument; an element that is no node raises the function's type error.
+std::vector<INode*> nodesOf(const CScriptArgs& args, int i)
 {
 	std::vector<INode*> nodes;
-	Array& a = *static_cast<Array*>(array);
-	for (int i = 1; i <= a.size(); ++i)
+	Array& a = *args.array(i);
+	for (int j = 1; j <= a.size(); ++j)
 	{
-		type_check(a.get(i), MAXNode, usage);
-		nodes.push_back(a.get(i)->to_node());
+		args.check(a.get(j), &MAXNode_class);
+		nodes.push_back(a.get(j)->to_node());
 	}
 	return nodes;
 }
@@ -81,89 +82,76 @@ Value* exportShape(INode& node, const std::string& path, const char* name, const
 
 // The primitives and their helpers are static, outside the unnamed namespace, so that the log
 // positions carry the primitives' plain names.
-static Value* export_shape_cf(Value** args, int count)
+static Value* export_shape_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportShape, 2, count);
-	type_check(args[0], MAXNode, "VyxExportShape [Object] [Filename.shape]");
-	type_check(args[1], String, "VyxExportShape [Object] [Filename.shape]");
-	INode* node = args[0]->to_node();
+	const CScriptArgs args(arg_list, count, "VyxExportShape", "VyxExportShape [Object] [Filename.shape]",
+	                       {&MAXNode_class, &String_class});
+	INode* node = args.node(0);
 	vxassert(node);
 	if (!node)
 		return false_value;
-	const std::string path = args[1]->to_string();
+	const std::string path = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
 	return exportShape(*node, path, "VyxExportShape", VX_SITE);
 }
 
-static Value* export_shape_ex_cf(Value** args, int count)
+static Value* export_shape_ex_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportShapeEx, 11, count);
-	const char* usage = "VyxExportShapeEx [Object] [Filename.shape] [bShadow] [bExportLighting] [sLightmapPath] "
-	                    "[nLightingLimit] [fLumelSize] [nOverSampling] [bExcludeNonSelected] [bShowLumel] [bOutputLightmapLog]";
-	type_check(args[0], MAXNode, usage);
-	type_check(args[1], String, usage);
-	type_check(args[2], Boolean, usage);
-	type_check(args[3], Boolean, usage);
-	type_check(args[4], String, usage);
-	type_check(args[5], Integer, usage);
-	type_check(args[6], Float, usage);
-	type_check(args[7], Integer, usage);
-	type_check(args[8], Boolean, usage);
-	type_check(args[9], Boolean, usage);
-	type_check(args[10], Boolean, usage);
-	INode* node = args[0]->to_node();
+	const CScriptArgs args(arg_list, count, "VyxExportShapeEx",
+	                       "VyxExportShapeEx [Object] [Filename.shape] [bShadow] [bExportLighting] [sLightmapPath] "
+	                       "[nLightingLimit] [fLumelSize] [nOverSampling] [bExcludeNonSelected] [bShowLumel] "
+	                       "[bOutputLightmapLog]",
+	                       {&MAXNode_class, &String_class, &Boolean_class, &Boolean_class, &String_class, &Integer_class,
+	                        &Float_class, &Integer_class, &Boolean_class, &Boolean_class, &Boolean_class});
+	INode* node = args.node(0);
 	vxassert(node);
 	if (!node)
 		return false_value;
 	vxassert(node->GetName());
-	const std::string path = args[1]->to_string();
+	const std::string path = args.toString(1);
 	CExportOptions& o = theExportOptions;
-	o.Shadow = args[2]->to_bool() != 0;
-	o.ExportLighting = args[3]->to_bool() != 0;
-	o.LightmapPath = args[4]->to_string();
-	o.LightMethod = args[5]->to_int();
-	o.LumelSize = args[6]->to_float();
-	o.OverSampling = args[7]->to_int();
-	o.ExcludeNonSelected = args[8]->to_bool() != 0;
-	o.ShowLumel = args[9]->to_bool() != 0;
-	o.OutputLightmapLog = args[10]->to_bool() != 0;
+	o.Shadow = args.toBool(2);
+	o.ExportLighting = args.toBool(3);
+	o.LightmapPath = args.toString(4);
+	o.LightMethod = args.toInt(5);
+	o.LumelSize = args.toFloat(6);
+	o.OverSampling = args.toInt(7);
+	o.ExcludeNonSelected = args.toBool(8);
+	o.ShowLumel = args.toBool(9);
+	o.OutputLightmapLog = args.toBool(10);
 	// The exporter copies these values: the options file is not read.
 	theCVyxExport.init(false, false, MAXScript_interface, false);
 	return exportShape(*node, path, "VyxExportShapeEx", VX_SITE);
 }
 
-static Value* export_ig_cf(Value** args, int count)
+static Value* export_ig_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportInstanceGroup, 2, count);
-	const char* usage = "VyxExportInstanceGroup [Object array] [Filename]";
-	type_check(args[0], Array, usage);
-	type_check(args[1], String, usage);
-	const std::string path = args[1]->to_string();
+	const CScriptArgs args(arg_list, count, "VyxExportInstanceGroup", "VyxExportInstanceGroup [Object array] [Filename]",
+	                       {&Array_class, &String_class});
+	const std::string path = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
 	// A bad element is caught here: a warning and false, no script error.
 	return bool_result(guarded("VyxExportInstanceGroup", VX_SITE, [&] {
-		const std::vector<INode*> nodes = nodesOf(args[0], usage);
+		const std::vector<INode*> nodes = nodesOf(args, 0);
 		return !nodes.empty() && theCVyxExport.exportInstanceGroup(path, nodes);
 	}));
 }
 
-static Value* export_skeleton_weight_cf(Value** args, int count)
+static Value* export_skeleton_weight_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportSkeletonWeight, 2, count);
-	const char* usage = "VyxExportSkeletonWeight [Object array] [Filename]";
-	type_check(args[0], Array, usage);
-	type_check(args[1], String, usage);
-	const std::string path = args[1]->to_string();
+	const CScriptArgs args(arg_list, count, "VyxExportSkeletonWeight", "VyxExportSkeletonWeight [Object array] [Filename]",
+	                       {&Array_class, &String_class});
+	const std::string path = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
 	return bool_result(guarded("VyxExportSkeletonWeight", VX_SITE, [&] {
-		const std::vector<INode*> nodes = nodesOf(args[0], usage);
+		const std::vector<INode*> nodes = nodesOf(args, 0);
 		return !nodes.empty() && theCVyxExport.exportSWT(path.c_str(), nodes);
 	}));
 }
 
-static Value* view_shape_cf(Value**, int count)
+static Value* view_shape_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxViewShape, 0, count);
+	const CScriptArgs args(arg_list, count, "VyxViewShape", nullptr, {});
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(true, true, ip, true);
 	try
@@ -196,12 +184,11 @@ static bool modificationTime(const char* path, timespec& time)
 	return ok;
 }
 
-static Value* test_file_date_cf(Value** args, int count)
+static Value* test_file_date_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxTestFileDate, 2, count);
-	type_check(args[0], String, "VyxTestFileDate [DestFilename] [SrcFilename]");
-	type_check(args[1], String, "VyxTestFileDate [DestFilename] [SrcFilename]");
-	const std::string destination = args[0]->to_string(), source = args[1]->to_string();
+	const CScriptArgs args(arg_list, count, "VyxTestFileDate", "VyxTestFileDate [DestFilename] [SrcFilename]",
+	                       {&String_class, &String_class});
+	const std::string destination = args.toString(0), source = args.toString(1);
 	theCVyxExport.init(false, false, MAXScript_interface, true);
 	if (!fileExist(destination.c_str()))
 		return true_value;
@@ -214,31 +201,31 @@ static Value* test_file_date_cf(Value** args, int count)
 
 // The node exports whose third argument chooses message boxes for the exporter's errors.
 using TNodeExport = bool (CVyxExport::*)(const char*, INode&, TimeValue);
-static Value* exportNodeWithDialogChoice(Value** args, const char* usage, const char* name, TNodeExport run, const CSite& site)
+static Value* exportNodeWithDialogChoice(Value** arg_list, int count, const char* name, const char* usage,
+                                         TNodeExport run, const CSite& site)
 {
-	type_check(args[0], MAXNode, usage);
-	type_check(args[1], String, usage);
-	type_check(args[2], Boolean, usage);
-	INode* node = args[0]->to_node();
+	const CScriptArgs args(arg_list, count, name, usage, {&MAXNode_class, &String_class, &Boolean_class});
+	INode* node = args.node(0);
 	vxassert(node);
 	if (!node)
 		return false_value;
-	const std::string path = args[1]->to_string();
+	const std::string path = args.toString(1);
 	Interface* ip = MAXScript_interface;
-	theCVyxExport.init(false, args[2]->to_bool() != 0, ip, true);
+	theCVyxExport.init(false, args.toBool(2), ip, true);
 	return bool_result(guarded(name, site, [&] { return (theCVyxExport.*run)(path.c_str(), *node, ip->GetTime()); }));
 }
 
-static Value* export_vegetable_cf(Value** args, int count)
+static Value* export_vegetable_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportVegetable, 3, count);
-	return exportNodeWithDialogChoice(args, "VyxExportVegetable [node] [filename] [dialog error]", "VyxExportVegetable",
-	                                  &CVyxExport::exportVegetable, VX_SITE);
+	return exportNodeWithDialogChoice(arg_list, count, "VyxExportVegetable",
+	                                  "VyxExportVegetable [node] [filename] [dialog error]", &CVyxExport::exportVegetable,
+	                                  VX_SITE);
 }
 
-static Value* reload_texture_cf(Value** args, int count)
+static Value* reload_texture_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxReloadTexture, 1, count);
+	// Any value: one without a texture map throws its conversion error.
+	const CScriptArgs args(arg_list, count, "VyxReloadTexture", nullptr, {nullptr});
 	Texmap* map = args[0]->to_texmap();
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
@@ -250,65 +237,56 @@ static Value* reload_texture_cf(Value** args, int count)
 	return true_value;
 }
 
-static Value* export_collision_cf(Value** args, int count)
+static Value* export_collision_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportCollision, 2, count);
-	const char* usage = "VyxExportCollision [node array] [output directory]";
-	type_check(args[0], Array, usage);
-	type_check(args[1], String, usage);
-	std::vector<INode*> nodes = nodesOf(args[0], usage);
-	const std::string folder = args[1]->to_string();
+	const CScriptArgs args(arg_list, count, "VyxExportCollision", "VyxExportCollision [node array] [output directory]",
+	                       {&Array_class, &String_class});
+	std::vector<INode*> nodes = nodesOf(args, 0);
+	const std::string folder = args.toString(1);
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
 	return bool_result(
 	    guarded("VyxExportCollision", VX_SITE, [&] { return theCVyxExport.exportCollision(folder, nodes, ip->GetTime()); }));
 }
 
-static Value* export_pacs_primitives_cf(Value** args, int count)
+static Value* export_pacs_primitives_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportPACSPrimitives, 2, count);
-	const char* usage = "VyxExportPACSPrimitves [node array] [output filename]";
-	type_check(args[0], Array, usage);
-	type_check(args[1], String, usage);
-	std::vector<INode*> nodes = nodesOf(args[0], usage);
-	const std::string path = args[1]->to_string();
+	const CScriptArgs args(arg_list, count, "VyxExportPACSPrimitives",
+	                       "VyxExportPACSPrimitves [node array] [output filename]", {&Array_class, &String_class});
+	std::vector<INode*> nodes = nodesOf(args, 0);
+	const std::string path = args.toString(1);
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
 	return bool_result(guarded("VyxExportPACSPrimitives", VX_SITE,
 	                           [&] { return theCVyxExport.exportPACSPrimitives(path, nodes, ip->GetTime()); }));
 }
 
-static Value* export_lod_character_cf(Value** args, int count)
+static Value* export_lod_character_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportLodCharacter, 3, count);
-	return exportNodeWithDialogChoice(args, "VyxExportLodCharacter [node] [filename] [dialog error]",
-	                                  "VyxExportLodCharacter", &CVyxExport::exportLodCharacter, VX_SITE);
+	return exportNodeWithDialogChoice(arg_list, count, "VyxExportLodCharacter",
+	                                  "VyxExportLodCharacter [node] [filename] [dialog error]",
+	                                  &CVyxExport::exportLodCharacter, VX_SITE);
 }
 
-static Value* node_properties_cf(Value** args, int count)
+static Value* node_properties_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxNodeProperties, 2, count);
-	const char* usage = "VyxNodeProperties [node_array] [dialog error]";
-	type_check(args[0], Array, usage);
-	type_check(args[1], Boolean, usage);
-	const std::vector<INode*> nodes = nodesOf(args[0], usage);
-	theCVyxExport.init(false, args[1]->to_bool() != 0, MAXScript_interface, true);
+	const CScriptArgs args(arg_list, count, "VyxNodeProperties", "VyxNodeProperties [node_array] [dialog error]",
+	                       {&Array_class, &Boolean_class});
+	const std::vector<INode*> nodes = nodesOf(args, 0);
+	theCVyxExport.init(false, args.toBool(1), MAXScript_interface, true);
 	theCVyxExport.OnNodeProperties(nodes);
 	return true_value;
 }
 
-static Value* mirror_physique_cf(Value** args, int count)
+static Value* mirror_physique_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxMirrorPhysique, 3, count);
-	const char* usage = "VyxMirrorPhysique [node] [vert_list_in] [threshold]";
-	type_check(args[0], MAXNode, usage);
-	type_check(args[1], Array, usage);
-	type_check(args[2], Float, usage);
-	Array& list = *static_cast<Array*>(args[1]);
+	const CScriptArgs args(arg_list, count, "VyxMirrorPhysique", "VyxMirrorPhysique [node] [vert_list_in] [threshold]",
+	                       {&MAXNode_class, &Array_class, &Float_class});
+	Array& list = *args.array(1);
 	std::vector<uint32> vertices;
 	for (int i = 1; i <= list.size(); ++i)
 	{
-		type_check(list.get(i), Integer, usage);
+		args.check(list.get(i), &Integer_class);
 		const int index = list.get(i)->to_int();
 		if (index < 1)
 		{
@@ -318,7 +296,7 @@ static Value* mirror_physique_cf(Value** args, int count)
 		}
 		vertices.push_back(uint32(index - 1));
 	}
-	INode* node = args[0]->to_node();
+	INode* node = args.node(0);
 	vxassert(node);
 	if (!node)
 		return false_value;
@@ -326,16 +304,16 @@ static Value* mirror_physique_cf(Value** args, int count)
 	if (!theCVyxExport._ExportVyx)
 		theCVyxExport.init(false, false, ip, false);
 	return bool_result(
-	    theCVyxExport._ExportVyx->mirrorPhysiqueSelection(*node, ip->GetTime(), vertices, args[2]->to_float()));
+	    theCVyxExport._ExportVyx->mirrorPhysiqueSelection(*node, ip->GetTime(), vertices, args.toFloat(2)));
 }
 
-static Value* get_file_modification_date_cf(Value** args, int count)
+static Value* get_file_modification_date_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxGetFileModificationDate, 1, count);
-	type_check(args[0], String,
-	           "date VyxGetFileModificationDate [filename] - If an error occured, returns undefined.");
+	const CScriptArgs args(arg_list, count, "VyxGetFileModificationDate",
+	                       "date VyxGetFileModificationDate [filename] - If an error occured, returns undefined.",
+	                       {&String_class});
 	timespec time{};
-	if (!modificationTime(args[0]->to_string(), time))
+	if (!modificationTime(args.toString(0).c_str(), time))
 		return undefined;
 	// 100-nanosecond units since 1601, the high half first.
 	const uint64 fileTime =
@@ -361,17 +339,17 @@ static bool readHex32(const char*& text, uint32& value)
 	return digits > 0;
 }
 
-static Value* set_file_modification_date_cf(Value** args, int count)
+static Value* set_file_modification_date_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxSetFileModificationDate, 2, count);
-	const char* usage = "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false.";
-	type_check(args[0], String, usage);
-	type_check(args[1], String, usage);
-	const char* path = args[0]->to_string();
-	const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+	const CScriptArgs args(arg_list, count, "VyxSetFileModificationDate",
+	                       "bool VyxSetFileModificationDate [filename] [date] - If an error occured, returns false.",
+	                       {&String_class, &String_class});
+	const std::string path = args.toString(0);
+	const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
 	if (fd < 0)
 		return false_value;
-	const char* date = args[1]->to_string();
+	const std::string dateText = args.toString(1);
+	const char* date = dateText.c_str();
 	uint32 high = 0, low = 0;
 	bool ok = readHex32(date, high) && readHex32(date, low);
 	if (ok)

@@ -3,20 +3,20 @@
 #include "skeleton_primitives.h"
 
 #include "vyx/misc/debug.h"
+#include "script_args.h"
 #include "vyx_export.h"
 
 using namespace VXMISC;
 
-Value* export_skeleton_cf(Value** args, int count)
+Value* export_skeleton_cf(Value** arg_list, int count)
 {
-	check_arg_count(VyxExportSkeleton, 2, count);
-	type_check(args[0], MAXNode, "VyxExportSkeleton [root node] [Filename]");
-	type_check(args[1], String, "VyxExportSkeleton [root node] [Filename]");
-	INode* node = args[0]->to_node();
+	const CScriptArgs args(arg_list, count, "VyxExportSkeleton", "VyxExportSkeleton [root node] [Filename]",
+	                       {&MAXNode_class, &String_class});
+	INode* node = args.node(0);
 	vxassert(node);
 	if (!node)
 		return false_value;
-	const std::string path = args[1]->to_string();
+	const std::string path = args.toString(1);
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
 	bool ret = false;
@@ -35,24 +35,21 @@ Value* export_skeleton_cf(Value** args, int count)
 	return bool_result(ret);
 }
 
-Value* export_animation_cf(Value** args, int count)
+Value* export_animation_cf(Value** arg_list, int count)
 {
-	static const char* const usage = "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]";
-	check_arg_count(VyxExportAnimation, 3, count);
-	type_check(args[0], Array, usage);
-	type_check(args[1], String, usage);
-	type_check(args[2], Boolean, usage);
-	Array& array = *static_cast<Array*>(args[0]);
+	const CScriptArgs args(arg_list, count, "VyxExportAnimation",
+	                       "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]",
+	                       {&Array_class, &String_class, &Boolean_class});
 	std::vector<INode*> nodes;
-	for (Value* item : array.Items)
+	for (Value* item : args.array(0)->Items)
 	{
-		type_check(item, MAXNode, usage);
+		args.check(item, &MAXNode_class);
 		nodes.push_back(item->to_node());
 		if (!nodes.back())
 			return false_value;
 	}
-	const std::string path = args[1]->to_string();
-	const bool scene = args[2]->to_bool() != 0;
+	const std::string path = args.toString(1);
+	const bool scene = args.toBool(2);
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
 	if (nodes.empty())

@@ -1,4 +1,4 @@
-// The converter's entry points, its resources and its string table.
+// The converter's entry points and its string loading; its resources in vyx_patch_converter_resources.cpp.
 #include "PO2FPO.h"
 #include "fpo.h"
 #include "resource.h"
@@ -15,30 +15,8 @@ HINSTANCE ModuleHandle = nullptr;
 bool ControlsInit = false;
 char StringBuffer[256];
 
-VXUI::CModuleResources resources()
-{
-	VXUI::CModuleResources r;
-	r.Name = "vyx_patch_converter";
-	r.Strings = {{IDS_LIBDESCRIPTION, "Fenwa Patchmesh Converter"},
-	             {IDS_CATEGORY, "Fenwa Tools"},
-	             {IDS_CLASS_NAME, "Fenwa Patchmesh Converter"},
-	             {IDS_PARAMS, "Parameters"},
-	             {IDS_SPIN, "Spin"}};
-	r.Dialogs.push_back({IDD_PANEL,
-	                     "",
-	                     WS_CHILD | WS_VISIBLE | DS_SETFONT,
-	                     108,
-	                     17,
-	                     "MS Sans Serif",
-	                     8,
-	                     {VXUI::CControlTemplate{IDC_VERSION, VXUI::KindStatic, "Can't read version", SS_CENTER, 10, 5,
-	                                             90, 10}}});
-	r.Version = std::array<WORD, 4>{0, 10, 0, 0};
-	return r;
-}
-
 // Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(resources());
+const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
 
 } // namespace
 

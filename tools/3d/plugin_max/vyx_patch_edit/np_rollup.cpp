@@ -2,9 +2,9 @@
 // extrude and bevel), Edge and Tile Properties, the level-dependent enables, the right-click menu,
 // the delete handler and the display setters.
 #include <string>
-#include <vector>
 
 #include "np.h"
+#include "plugin_version.h"
 #include "vyx/misc/debug.h"
 
 namespace
@@ -445,33 +445,6 @@ void EditPatchMod::SetDisplaySurface(BOOL)
 namespace
 {
 
-// The library's version, or the step that failed.
-std::string versionText()
-{
-	HINSTANCE module = hInstance();
-	if (!module)
-		return "GetModuleHandle failed";
-	char file[512];
-	if (!GetModuleFileNameA(module, file, sizeof(file)))
-		return "GetModuleFileName failed";
-	DWORD handle = 0;
-	const DWORD size = GetFileVersionInfoSizeA(file, &handle);
-	if (!size)
-		return "GetFileVersionInfoSize failed";
-	std::vector<char> block(size);
-	if (!GetFileVersionInfoA(file, handle, size, block.data()))
-		return "GetFileVersionInfo failed";
-	void* info = nullptr;
-	UINT length = 0;
-	if (!VerQueryValueA(block.data(), "\\", &info, &length))
-		return "VerQueryValue failed";
-	if (!info)
-		return "VS_FIXEDFILEINFO * is NULL";
-	const auto& v = *static_cast<const VS_FIXEDFILEINFO*>(info);
-	return "Version " + std::to_string(HIWORD(v.dwFileVersionMS)) + "." + std::to_string(LOWORD(v.dwFileVersionMS)) + "." +
-		   std::to_string(HIWORD(v.dwFileVersionLS)) + "." + std::to_string(LOWORD(v.dwFileVersionLS));
-}
-
 HIMAGELIST LevelImages = nullptr;
 
 } // namespace
@@ -502,7 +475,7 @@ INT_PTR PatchSelectDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
 	{
 		case WM_INITDIALOG:
 		{
-			SetDlgItemTextA(dlg, IDC_VERSION, versionText().c_str());
+			SetDlgItemTextA(dlg, IDC_VERSION, pluginVersionLine(hInstance(), "GetModuleHandle failed").c_str());
 			EditPatchMod::hSelectPanel = dlg;
 			SetWindowLongPtrA(dlg, GWLP_USERDATA, LONG_PTR(ep));
 			if (!LevelImages)

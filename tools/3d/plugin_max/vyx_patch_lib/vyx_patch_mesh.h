@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/sdk.h"
+#include "tile_bench_registry.h"
 #include "vyx/misc/rgba.h"
 #include "vyx/misc/types_vx.h"
 
@@ -255,15 +256,6 @@ public:
 private:
 	void copyMembers(const FPatchMesh& other);
 };
-
-// The registry values of the tile tools, under the current user's key
-// "Software\Trenic\Tarvo\Tile_Bench". Readers give "" or -1 when a value cannot be read; writers
-// give 0 or a registry error code.
-std::string GetBankPathFromRegistry();
-int GetTileSetFromRegistry();
-long SetBankPathInRegistry(const std::string& path);
-long SetTileSetInRegistry(int tileSet);
-constexpr const char* TILE_BENCH_REGISTRY_KEY = "Software\\Trenic\\Tarvo\\Tile_Bench";
 
 // Topology queries of zone export.
 int GetCornerShared(const PatchMesh* mesh, int patchA, int patchB, int* corner = nullptr);

@@ -1,4 +1,5 @@
-// The patch paint library's entry points, its class descriptor and its rollup template.
+// The patch paint library's entry points and its class descriptor; its rollup template in
+// vyx_patch_paint_resources.cpp.
 #include "paint_mod.h"
 #include "plugin_entry.h"
 #include "ui/model.h"
@@ -12,22 +13,8 @@ namespace
 HINSTANCE ModuleHandle = nullptr;
 bool ControlsInit = false;
 
-VXUI::CModuleResources resources()
-{
-	using VXUI::CControlTemplate;
-	VXUI::CModuleResources r;
-	r.Name = "vyx_patch_paint";
-	r.Dialogs.push_back(
-	    {IDD_PAINT_PANEL, "", WS_CHILD | WS_VISIBLE | DS_SETFONT, 108, 29, "MS Sans Serif", 8,
-	     {CControlTemplate{IDC_PAINT_BUTTON, VXUI::KindCustButton, "Paint", WS_TABSTOP, 7, 5, 38, 19},
-	      CControlTemplate{IDC_PAINT_MESHES, VXUI::KindButton, "Meshes", BS_AUTOCHECKBOX | WS_TABSTOP, 50, 5, 45, 10},
-	      CControlTemplate{IDC_PAINT_PRELOAD, VXUI::KindButton, "Preload Tiles", BS_AUTOCHECKBOX | WS_TABSTOP, 50, 15, 50,
-	                       10}}});
-	return r;
-}
-
 // Registered at load, before the host attaches the library to its module.
-const HINSTANCE RegisteredModule = VXUI::registerModule(resources());
+const HINSTANCE RegisteredModule = VXUI::registerModule(pluginResources());
 
 PaintPatchClassDesc PaintPatchDesc;
 
