@@ -368,7 +368,8 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 			text += l + "\n";
 		return text;
 	};
-	ASSERT_EQ(centredStatus, 0) << joined(centred);
+	// The export of the centred zone fails by design: the host names the failed call and exits 1.
+	ASSERT_EQ(centredStatus, 1) << joined(centred);
 	EXPECT_EQ(std::count(centred.begin(), centred.end(), "false"), 1) << joined(centred);
 	EXPECT_NE(joined(centred).find("No vertex in the edge list"), std::string::npos) << joined(centred);
 	ASSERT_EQ(cellStatus, 0) << joined(cell);

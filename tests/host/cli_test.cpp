@@ -504,7 +504,8 @@ TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
 								 " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
 								 "  SkinWeights {\n   \"Bone\";\n   1;\n   0;\n   1.0;\n"
 								 "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
-	CRun r = runHost({"--import", "listed.x", "--list"});
+	// Kept in its own axes, so that no turned group stands above it.
+	CRun r = runHost({"--import", "listed.x", "--up-axis", "z", "--list"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
 	EXPECT_EQ(r.Out, "$'Root'\tskinned mesh\tparent none\t1 triangle\n"
 					 "$'Bone'\tbone\tparent $'Root'\t0 triangles\n");
