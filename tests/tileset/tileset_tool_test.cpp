@@ -149,13 +149,13 @@ TEST_F(TilesetToolTest, BanksThatCannotBeReadAreReported)
 	EXPECT_EQ(Boxes.Calls[0].Text, "File not found: " + missing);
 	EXPECT_EQ(Boxes.Calls[0].Caption, "Error..");
 	EXPECT_EQ(Boxes.Calls[0].Owner, nullptr);
-	// The button names the file; the counts and lands are the old bank's.
-	EXPECT_EQ(text(page, 1001), "Missing");
+	// The panel shows the bank the registry keeps.
+	EXPECT_EQ(text(page, 1001), "Good");
 	EXPECT_EQ(text(page, 1004), "1 diffuse tiles.");
 	EXPECT_EQ(theTileset_tool.Bank.getLandCount(), 2);
 	EXPECT_EQ(GetBankPathFromRegistry(), good);
 
-	// A damaged bank: the message, no registry value, the bank as far as it was read.
+	// A damaged bank: the message, no registry value, the registered bank still shown whole.
 	const std::string bad = path("bad.bank");
 	fs::copy_file(good, bad);
 	fs::resize_file(bad, fs::file_size(good) / 2);
@@ -164,7 +164,11 @@ TEST_F(TilesetToolTest, BanksThatCannotBeReadAreReported)
 	EXPECT_EQ(Boxes.Calls[1].Text.rfind("Error while loading " + bad + ":\n\n", 0), 0u) << Boxes.Calls[1].Text;
 	EXPECT_GT(Boxes.Calls[1].Text.size(), ("Error while loading " + bad + ":\n\n").size());
 	EXPECT_EQ(GetBankPathFromRegistry(), good);
-	EXPECT_EQ(theTileset_tool.Path, bad);
+	EXPECT_EQ(theTileset_tool.Path, good);
+	theTileset_tool.SetupUI();
+	EXPECT_EQ(text(page, 1001), "Good");
+	EXPECT_EQ(text(page, 1004), "1 diffuse tiles.");
+	EXPECT_EQ(theTileset_tool.Bank.getLandCount(), 2);
 }
 
 TEST_F(TilesetToolTest, SetupMaterialBuildsASlotPerTile)

@@ -100,7 +100,6 @@ void Tileset_tool::EndEditParams(Interface* hostIp, IUtil*)
 
 void Tileset_tool::LoadBank(const std::string& file)
 {
-	Path = file;
 	CIFile in;
 	if (!in.open(file))
 	{
@@ -109,9 +108,11 @@ void Tileset_tool::LoadBank(const std::string& file)
 	}
 	try
 	{
-		// A failed read leaves the bank with what it read.
-		Bank.clear();
-		Bank.serial(in);
+		// Taken only when whole: the panel keeps showing the bank the registry names.
+		VX3D::CTileBank bank;
+		bank.serial(in);
+		Bank = std::move(bank);
+		Path = file;
 		SetBankPathInRegistry(file);
 	}
 	catch (const Exception& e)
