@@ -33,6 +33,14 @@ ClassDesc* ClassDirectory::FindClass(SClass_ID sid, Class_ID cid) const
 	return nullptr;
 }
 
+std::string ClassDirectory::LibraryOf(SClass_ID sid, Class_ID cid) const
+{
+	for (const CEntry& e : _Entries)
+		if (e.Desc->SuperClassID() == sid && e.Desc->ClassID() == cid)
+			return e.Library;
+	return std::string();
+}
+
 std::vector<ClassDesc*> ClassDirectory::All() const
 {
 	std::vector<ClassDesc*> all;

@@ -621,7 +621,12 @@ private:
 			IOResult r = o->Save(&save);
 			if (r != IO_OK || !save.Complete())
 				throw std::runtime_error("object of class " + ids + " failed to save its chunks");
-			put("object plugin " + ids + " " + num(int(save.Bytes().size())));
+			// The class's name and library beside its ids, for a reader without the plug-in.
+			ClassDesc* d = ClassDirectory::Get().FindClass(o->SuperClassID(), o->ClassID());
+			std::string library = ClassDirectory::Get().LibraryOf(o->SuperClassID(), o->ClassID());
+			library = library.substr(library.find_last_of('/') + 1);
+			put("object plugin " + ids + " " + num(int(save.Bytes().size())) + " " +
+				quote(d && d->ClassName() ? d->ClassName() : "") + " " + quote(library));
 			++_Depth;
 			writeBytes(save.Bytes().data(), save.Bytes().size());
 		}
@@ -1878,10 +1883,14 @@ private:
 		}
 		else if (kind == "plugin")
 		{
-			_L.args(5);
+			// Older files hold no class name and library.
+			if (_L.size() != 6)
+				_L.args(7);
 			SClass_ID sid = SClass_ID(_L.integer(2, 0, 0xffffffff));
 			Class_ID cid = classAt(3);
 			size_t n = size_t(_L.integer(5, 0, 0x7fffffff));
+			const std::string className = _L.size() == 8 ? _L.str(6) : std::string();
+			const std::string library = _L.size() == 8 ? _L.str(7) : std::string();
 			// Only object classes: other super classes' descriptors may give non-objects.
 			if (sid != GEOMOBJECT_CLASS_ID && sid != SHAPE_CLASS_ID && sid != HELPER_CLASS_ID &&
 				sid != CAMERA_CLASS_ID && sid != LIGHT_CLASS_ID)
@@ -1889,7 +1898,9 @@ private:
 			char ids[64];
 			std::snprintf(ids, sizeof(ids), "0x%lx (0x%lx, 0x%lx)", sid, cid.PartA(), cid.PartB());
 			if (!ClassDirectory::Get().FindClass(sid, cid))
-				_L.fail(std::string("no loaded plug-in has the class ") + ids);
+				_L.fail(std::string("no loaded plug-in has the class ") + ids +
+						(className.empty() ? std::string() : " \"" + className + "\"") +
+						(library.empty() ? std::string() : ": load the plug-in " + library));
 			auto* a = static_cast<Animatable*>(CreateInstance(sid, cid));
 			auto* obj = dynamic_cast<Object*>(a);
 			if (!obj)

@@ -569,6 +569,8 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 	const int submaps = lineOf(text, "submaps 2");
 	ASSERT_GT(node, 0);
 	ASSERT_GT(plugin, 0);
+	// The class's name and library beside its ids.
+	EXPECT_NE(lineText(text, plugin).find("\"Saved Object\" \"libtest_saved_object_plugin.so\""), std::string::npos) << lineText(text, plugin);
 	// The plug-in's first chunk, its length made longer than the data.
 	std::string chunk = lineText(text, plugin + 1);
 	ASSERT_EQ(chunk.compare(chunk.find_first_not_of(' '), 6, "x 0001"), 0) << chunk;
@@ -595,7 +597,10 @@ TEST_F(HostSceneFile, DamageIsRefusedWithItsLineAndLeavesTheScene)
 		{appdata, "appdata 81156184 382039325 4128 1970 9999999", "exceeds what the file holds"},
 		{plugin + 1, chunk, "refused its chunks"},
 		{plugin + 1, "x 0z", "bad hex digit"},
-		{plugin, "object plugin 16 1 2 0", "no loaded plug-in has the class"},
+		{plugin, "object plugin 16 1 2 0", "no loaded plug-in has the class 0x10 (0x1, 0x2)"},
+		{plugin, "object plugin 16 1 2 0 \"Vyx Land\" \"vyx_land.so\"",
+		 "no loaded plug-in has the class 0x10 (0x1, 0x2) \"Vyx Land\": load the plug-in vyx_land.so"},
+		{plugin, "object plugin 16 1 2 0 \"Vyx Land\"", "takes 7 values"},
 		{plugin, "object plugin 4128 95316145 1 0", "not an object class"},
 		{lineOf(text, "flags"), "flags 2 0 0 1 1", "out of range"},
 		{lineOf(text, "tm"), "tm 1 0 0 0 1 0 0 0 1 0 0 1,5", "bad number"},

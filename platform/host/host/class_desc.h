@@ -161,6 +161,8 @@ public:
 	void AddClass(ClassDesc* desc, const std::string& library);
 	void RemoveLibrary(const std::string& library);
 	ClassDesc* FindClass(SClass_ID sid, Class_ID cid) const;
+	// The library a class came from, as it was loaded (empty: no such class).
+	std::string LibraryOf(SClass_ID sid, Class_ID cid) const;
 	std::vector<ClassDesc*> ClassesOf(SClass_ID sid) const;
 	std::vector<ClassDesc*> All() const;
 	int Count() const { return int(_Entries.size()); }
