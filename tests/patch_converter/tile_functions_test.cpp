@@ -224,6 +224,12 @@ TEST_F(TileFunctionsTest, ZoneExportAndImport)
 	EXPECT_EQ(back->PatchData->TileSteps, -5);
 	EXPECT_EQ(call("GetFenwaPatchCount", {v})->to_int(), 2);
 	EXPECT_EQ(countNodes(Ip->GetRootNode()), 2);
+	// Named after its file, so that a script reaches it; a second import gets a name of its own.
+	EXPECT_STREQ(imported->GetName(), "land");
+	Value* again = call("VyxImportZone", {str(zoneFile), false_value});
+	ASSERT_EQ(again->kind(), ValueKind::Node);
+	EXPECT_STRNE(again->to_node()->GetName(), "land");
+	EXPECT_NE(std::string(again->to_node()->GetName()).find("land"), std::string::npos);
 }
 
 TEST_F(TileFunctionsTest, NodesMarkedNotExportedWriteNothing)

@@ -214,6 +214,9 @@ Value* import_zone_cf(Value** arg_list, int count)
 		IDerivedObject* derived = CreateDerivedObject(fpo);
 		fpo = nullptr; // the stack owns it
 		INode* node = ip->CreateObjectNode(derived);
+		MSTR name = CFile::getFilenameWithoutExtension(fileName);
+		ip->MakeNameUnique(name);
+		node->SetName(name.c_str());
 		result = new MAXNode(node);
 		ip->RedrawViews(ip->GetTime(), REDRAW_NORMAL);
 	}
