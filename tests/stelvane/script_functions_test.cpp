@@ -394,12 +394,24 @@ TEST_F(StelvaneScriptTest, ZoneMaskAndSize)
 
 TEST_F(StelvaneScriptTest, SetDirectory)
 {
+	registerBank();
 	const fs::path before = fs::current_path();
-	EXPECT_EQ(call("VyxKestSetDirectory", {str((VXTEST::workDir() / "nowhere").string())}), false_value);
-	EXPECT_EQ(fs::current_path(), before);
-	const fs::path d = freshDir("cwd");
+	const fs::path d = freshDir("cwd", {"zones", "zoneKests", "zoneBitmaps"});
+	fs::current_path(d);
+	INode* z = addZone("z", {{0, 0}});
+	// A failed change keeps the folder and refuses the export that follows, naming the folder.
+	const std::string nowhere = (VXTEST::workDir() / "nowhere").string();
+	EXPECT_EQ(call("VyxKestSetDirectory", {str(nowhere)}), false_value);
+	EXPECT_EQ(fs::current_path(), d);
+	EXPECT_EQ(exportZone(z, "1_AA.kestzone"), false_value);
+	EXPECT_TRUE(logged("Error: the export folder " + nowhere + " does not exist (VyxKestSetDirectory failed): nothing exported"));
+	EXPECT_FALSE(fs::exists(d / "zones" / "1_AA.zone"));
+	EXPECT_FALSE(fs::exists(d / "zoneKests" / "1_AA.kestzone"));
 	EXPECT_EQ(call("VyxKestSetDirectory", {str(d.string())}), true_value);
 	EXPECT_EQ(fs::current_path(), d);
+	EXPECT_EQ(exportZone(z, "1_AA.kestzone"), true_value) << theListener().Text();
+	EXPECT_TRUE(fs::exists(d / "zones" / "1_AA.zone"));
+	EXPECT_TRUE(fs::exists(d / "zoneKests" / "1_AA.kestzone"));
 	fs::current_path(before);
 }
 

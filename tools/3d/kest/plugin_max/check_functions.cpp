@@ -203,7 +203,15 @@ Value* set_directory_cf(Value** arg_list, int count)
 	const CScriptArgs args(arg_list, count, "set_directory", "VyxKestDirectory [path]", {&String_class});
 	std::string path = args.toString(0);
 	std::replace(path.begin(), path.end(), '\\', '/');
-	return bool_result(chdir(path.c_str()) == 0);
+	const bool entered = chdir(path.c_str()) == 0;
+	VXKEST::missingExportDirectory() = entered ? std::string() : path;
+	return bool_result(entered);
+}
+
+std::string& VXKEST::missingExportDirectory()
+{
+	static std::string missing;
+	return missing;
 }
 
 Value* get_zone_mask_cf(Value** arg_list, int count)

@@ -403,6 +403,14 @@ Value* export_zone_cf(Value** arg_list, int count)
 	const char* title = "Vyx Kest export zone";
 	const TimeValue t = ip->GetTime();
 
+	// Without the folder VyxKestSetDirectory named, the zone would land in whatever folder is current.
+	if (!VXKEST::missingExportDirectory().empty())
+	{
+		CMaxToKest::errorMessage("Error: the export folder " + VXKEST::missingExportDirectory() +
+		                             " does not exist (VyxKestSetDirectory failed): nothing exported",
+		                         title, ip, inDialog);
+		return false_value;
+	}
 	CKestConfig firstConfig;
 	if (!CMaxToKest::loadConfig(firstConfig, ip, inDialog))
 	{

@@ -2,6 +2,7 @@
 #ifndef VX_STELVANE_SCRIPT_FUNCTIONS_H
 #define VX_STELVANE_SCRIPT_FUNCTIONS_H
 
+#include <string>
 #include <vector>
 
 #include "host/sdk.h"
@@ -36,6 +37,10 @@ Value* get_zone_size_cf(Value** arg_list, int count);
 
 namespace VXKEST
 {
+
+// The folder the last VyxKestSetDirectory could not enter (empty: none failed since the last
+// success), which the zone export refuses to write without.
+std::string& missingExportDirectory();
 
 // Every cell of the rectangle that the zone's patch corners reach from the grid origin; false
 // (no mask) for a rectangle of more than MaxMaskCells cells.
