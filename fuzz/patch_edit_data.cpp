@@ -3,6 +3,7 @@
 // evaluated once (replaying its records, moving its map) and must save and load again.
 #include <cstdlib>
 
+#include "fuzz_patch.h"
 #include "fuzz_target.h"
 #include "np.h"
 #include "win/message_box.h"
@@ -18,27 +19,6 @@ class CQuietBoxes : public VXWIN::IMessageBoxHandler
 public:
 	VXMISC::sint32 show(const VXWIN::CMessageBoxCall&) override { return VXWIN::IdOk; }
 };
-
-PatchMesh quad()
-{
-	PatchMesh m;
-	m.setNumVerts(4);
-	m.setNumVecs(12);
-	m.setNumPatches(1);
-	for (int i = 0; i < 4; ++i)
-		m.verts[size_t(i)].p = Point3(i == 2 || i == 3 ? 1.f : 0.f, i == 1 || i == 2 ? 1.f : 0.f, 0.f);
-	for (int i = 0; i < 12; ++i)
-		m.vecs[size_t(i)].p = Point3(float(i) / 12.f, 0.5f, 0.f);
-	Patch& p = m.patches[0];
-	p.SetType(PATCH_QUAD);
-	p.setVerts(0, 1, 2, 3);
-	for (int i = 0; i < 8; ++i)
-		p.vec[i] = 4 + i;
-	for (int i = 0; i < 4; ++i)
-		p.interior[i] = i;
-	m.buildLinkages();
-	return m;
-}
 
 void read(const uint8_t* data, size_t size)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vyx/3d/vertex_buffer.h"
+#include "vyx/3d/vertex_id_free_list.h"
 #include "vyx/3d/vertex_program.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
@@ -122,9 +123,9 @@ public:
 	const std::string& getName() const { return _VertexBufferName; }
 	bool isBufferLocked() const { return _BufferLocked; }
 	IDriver* getDriver() const { return _Driver; }
-	VXMISC::uint32 getNumVerticesAllocated() const { return _NumVerticesAllocated; }
+	VXMISC::uint32 getNumVerticesAllocated() const { return _VertexIds.getNumAllocated(); }
 	// Entries handed out and not given back.
-	VXMISC::uint32 getNumVerticesInUse() const { return _NumVerticesAllocated - VXMISC::uint32(_VertexFreeList.size()); }
+	VXMISC::uint32 getNumVerticesInUse() const { return _VertexIds.getNumInUse(); }
 	const CVertexBuffer& getVertexBuffer() const { return _VB; }
 	CVertexProgramLandscape* getVertexProgram(VXMISC::uint i) const
 	{
@@ -132,11 +133,6 @@ public:
 	}
 
 private:
-	struct CVertexInfo
-	{
-		bool Free = false;
-	};
-
 	void allocateVertexBuffer(VXMISC::uint32 numVertices);
 	void setupVBFormatAndVertexProgram(bool withVertexProgram);
 	void deleteVertexProgram();
@@ -144,9 +140,7 @@ private:
 	TType _Type;
 	std::string _VertexBufferName;
 	bool _ReallocationOccurs = false;
-	std::vector<VXMISC::uint32> _VertexFreeList;
-	std::vector<CVertexInfo> _VertexInfos;
-	VXMISC::uint32 _NumVerticesAllocated = 0;
+	CVertexIdFreeList _VertexIds{FirstAllocation, NextAllocation};
 	CFarVertexBufferInfo* _LockedFarInfo = nullptr;
 	CNearVertexBufferInfo* _LockedNearInfo = nullptr;
 	VXMISC::CRefPtr<IDriver> _Driver;

@@ -20,9 +20,6 @@ public:
 	void serial(VXMISC::IStream& f) override;
 	void setZBias(float value) override { _Mat.setZBias(value); }
 	float getZBias() const override { return _Mat.getZBias(); }
-	void newElement(const CPSEmitterState& info) override { newColorElement(info); }
-	void deleteElement(uint32 index) override { deleteColorElement(index); }
-	void resize(uint32 size) override;
 	bool hasTransparentFaces() override { return getBlendingMode() != CPSMaterial::alphaTest; }
 	bool hasOpaqueFaces() override { return getBlendingMode() == CPSMaterial::alphaTest; }
 	bool hasLightableFaces() override { return false; }

@@ -24,9 +24,6 @@ public:
 	void serial(VXMISC::IStream& f) override;
 	// Motion: the rotations turn; render passes draw; tool pass: the icon.
 	void step(TPSProcessPass pass) override;
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 size) override;
 	bool hasLightableFaces() override { return false; }
 	void draw(bool opaque) override;
 
@@ -48,6 +45,7 @@ private:
 	float _MaxAngularSpeed = 3.1415927f;
 	std::vector<CRotationConfig> _RotationConfigs;
 	std::vector<uint32> _ConfigIndexes;
+	CPSConfigIndexTable _ConfigIndexTable{_RotationConfigs, _ConfigIndexes};
 };
 
 } // namespace VX3D

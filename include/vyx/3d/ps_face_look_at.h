@@ -25,9 +25,6 @@ public:
 	std::string getClassName() override { return "CPSFaceLookAt"; }
 	// Version 4.
 	void serial(VXMISC::IStream& f) override;
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 capacity) override;
 	bool hasLightableFaces() override { return false; }
 	void draw(bool opaque) override;
 

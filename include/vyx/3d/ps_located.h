@@ -96,6 +96,40 @@ struct CPSCollisionRecord
 	}
 };
 
+// A table a bound object keeps with one entry per particle of its owner. The object walks the
+// tables it registered, in registration order, on every new particle, removal and new capacity.
+class IPSInstanceTable
+{
+public:
+	virtual void newElement(const CPSEmitterState& info, CPSLocated* owner) = 0;
+	virtual void deleteElement(uint32 index, CPSLocated* owner) = 0;
+	virtual void resize(uint32 capacity, CPSLocated* owner) = 0;
+
+protected:
+	~IPSInstanceTable() = default;
+};
+
+// The values a scheme with memory keeps per particle; nothing while there is no such scheme.
+template <class T> class CPSSchemeTable final : public IPSInstanceTable
+{
+public:
+	explicit CPSSchemeTable(CPSAttribMaker<T>*& scheme) : _Scheme(scheme) {}
+	void newElement(const CPSEmitterState& info, CPSLocated* /* owner */) override
+	{
+		if (_Scheme && _Scheme->hasMemory())
+			_Scheme->newElement(info);
+	}
+	void deleteElement(uint32 index, CPSLocated* /* owner */) override
+	{
+		if (_Scheme && _Scheme->hasMemory())
+			_Scheme->deleteElement(index);
+	}
+	void resize(uint32 capacity, CPSLocated* owner) override;
+
+private:
+	CPSAttribMaker<T>*& _Scheme;
+};
+
 class CPSLocatedBindable : public VXMISC::IStreamable
 {
 	friend struct CPSReadGuardAccess;
@@ -126,11 +160,13 @@ public:
 	virtual void enumTexs(TPSTextureList& /* dest */, IDriver& /* drv */) {}
 	virtual void setZBias(float /* value */) {}
 	virtual void onShow(bool /* shown */) {}
-	virtual void newElement(const CPSEmitterState& emitterInfo) = 0;
+	// The base walks the registered tables; an object with more per-particle state adds its own.
+	virtual void newElement(const CPSEmitterState& emitterInfo);
 	// timeUntilNextSimStep: how much of the step remained after the particle's death.
 	virtual void deleteElement(uint32 index, TAnimationTime /* timeUntilNextSimStep */) { deleteElement(index); }
-	virtual void deleteElement(uint32 index) = 0;
-	virtual void resize(uint32 size) = 0;
+	virtual void deleteElement(uint32 index);
+	// A capacity the 16-bit particle indexes cannot reach is refused.
+	virtual void resize(uint32 size);
 	virtual void bounceOccurred(uint32 /* index */, TAnimationTime /* timeToNextSimStep */) {}
 	virtual void setOwner(CPSLocated* psl);
 	virtual void systemDateChanged() {}
@@ -159,12 +195,25 @@ public:
 	// Editor icon: n segments (2 end points each, x and y used) around every particle.
 	void displayIcon2d(const CVector tab[], uint32 nbSegs, float scale);
 
+	// Registered tables are kept in step with the owner's particles; they must live as long as
+	// the object, and are walked in the order of registration (the order their schemes draw in).
+	void registerInstanceTable(IPSInstanceTable& table) { _InstanceTables.push_back(&table); }
+
+	// Whether a capacity fits the 16-bit particle indexes; asserts when it does not.
+	static bool isValidInstanceCapacity(uint32 size);
+
 protected:
+	// The tables' part of resize, without the capacity check.
+	void resizeInstanceTables(uint32 size);
+
 	CPSLocated* _Owner = nullptr;
 	uint32 _ExternID = 0;
 	TPSBindableLod _LOD = PSLodBoth;
 	std::string _Name;
 	bool _Active = true;
+
+private:
+	std::vector<IPSInstanceTable*> _InstanceTables;
 };
 
 // A bound object that also acts on other locateds, its targets (forces, zones).
@@ -412,6 +461,12 @@ CVector* fillBufUsingSubdiv(const CVector& value, float trajectoryStart, float& 
 
 // Reads a name, or with CParticleSystem::LoadNames off reads it and drops it.
 void serialPSName(VXMISC::IStream& f, std::string& name);
+
+template <class T> void CPSSchemeTable<T>::resize(uint32 capacity, CPSLocated* owner)
+{
+	if (_Scheme && _Scheme->hasMemory())
+		_Scheme->resize(capacity, owner ? owner->getSize() : 0);
+}
 
 } // namespace VX3D
 

@@ -177,8 +177,6 @@ public:
 	// Render passes draw; motion: nothing; tool pass: the icon.
 	void step(TPSProcessPass pass) override;
 	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 size) override;
 	bool hasTransparentFaces() override;
 	bool hasOpaqueFaces() override;
 	bool hasLightableFaces() override;
@@ -277,6 +275,7 @@ protected:
 	float _MaxAngularSpeed = 3.1415927f;
 	std::vector<CRotationConfig> _RotationConfigs;
 	std::vector<uint32> _ConfigIndexes;
+	CPSConfigIndexTable _ConfigIndexTable{_RotationConfigs, _ConfigIndexes};
 	uint8 _ColorModulatedStages = 0;
 	bool _Touched = true;
 	bool _TransparentFacesPresent = false;
@@ -290,6 +289,7 @@ protected:
 	float _GlobalAnimStartDate = 0.f;
 	float _MorphFactor = 0.f;
 	CPSAttribMaker<float>* _MorphFactorScheme = nullptr;
+	CPSSchemeTable<float> _MorphFactorTable{_MorphFactorScheme};
 
 	static CMeshDisplayShare _DisplayCache;
 	static CVertexBuffer _PreRotatedMeshVB;

@@ -111,6 +111,8 @@ public:
 	void newColorElement(const CPSEmitterState& info);
 	void deleteColorElement(uint32 index);
 	void resizeColor(uint32 size);
+	// Lets the bound object keep the scheme's values in step with its particles.
+	void registerColorTable(CPSLocatedBindable& bindable) { bindable.registerInstanceTable(_ColorTable); }
 	// Version 1.
 	void serialColorScheme(VXMISC::IStream& f);
 
@@ -120,6 +122,7 @@ protected:
 
 	CRGBA _Color = CRGBA(255, 255, 255, 255);
 	CPSAttribMaker<CRGBA>* _ColorScheme = nullptr;
+	CPSSchemeTable<CRGBA> _ColorTable{_ColorScheme};
 };
 
 class CPSSizedParticle
@@ -139,6 +142,7 @@ public:
 	void newSizeElement(const CPSEmitterState& info);
 	void deleteSizeElement(uint32 index);
 	void resizeSize(uint32 size);
+	void registerSizeTable(CPSLocatedBindable& bindable) { bindable.registerInstanceTable(_SizeTable); }
 	void serialSizeScheme(VXMISC::IStream& f);
 
 protected:
@@ -146,6 +150,7 @@ protected:
 
 	float _ParticleSize = 0.3f;
 	CPSAttribMaker<float>* _SizeScheme = nullptr;
+	CPSSchemeTable<float> _SizeTable{_SizeScheme};
 };
 
 class CPSRotated2DParticle
@@ -165,6 +170,7 @@ public:
 	void newAngle2DElement(const CPSEmitterState& info);
 	void deleteAngle2DElement(uint32 index);
 	void resizeAngle2D(uint32 size);
+	void registerAngle2DTable(CPSLocatedBindable& bindable) { bindable.registerInstanceTable(_Angle2DTable); }
 	void serialAngle2DScheme(VXMISC::IStream& f);
 
 	// 256 entries of 4 floats: for angle a, (-c - s, c - s, c - s, c + s) with c, s of a 256th
@@ -177,6 +183,7 @@ protected:
 
 	float _Angle2D = 0.f;
 	CPSAttribMaker<float>* _Angle2DScheme = nullptr;
+	CPSSchemeTable<float> _Angle2DTable{_Angle2DScheme};
 
 	static float _RotTable[4 * 256];
 	static bool _InitializedRotTab;
@@ -199,6 +206,7 @@ public:
 	void newPlaneBasisElement(const CPSEmitterState& info);
 	void deletePlaneBasisElement(uint32 index);
 	void resizePlaneBasis(uint32 size);
+	void registerPlaneBasisTable(CPSLocatedBindable& bindable) { bindable.registerInstanceTable(_PlaneBasisTable); }
 	// Version 1: the scheme (null allowed), then the constant when there is none.
 	void serialPlaneBasisScheme(VXMISC::IStream& f);
 
@@ -206,6 +214,7 @@ protected:
 	virtual CPSLocated* getPlaneBasisOwner() = 0;
 
 	CPSAttribMaker<CPlaneBasis>* _PlaneBasisScheme = nullptr;
+	CPSSchemeTable<CPlaneBasis> _PlaneBasisTable{_PlaneBasisScheme};
 	CPlaneBasis _PlaneBasis;
 };
 
@@ -242,6 +251,10 @@ public:
 	void newTextureIndexElement(const CPSEmitterState& info);
 	void deleteTextureIndexElement(uint32 index);
 	void resizeTextureIndex(uint32 size);
+	void registerTextureIndexTable(CPSLocatedBindable& bindable)
+	{
+		bindable.registerInstanceTable(_TextureIndexTable);
+	}
 	// The single texture, then the group, each when present.
 	void enumTexs(TPSTextureList& dest);
 	// Version 1; the renderer updates its material itself after reading.
@@ -254,6 +267,7 @@ protected:
 	VXMISC::CSmartPtr<ITexture> _Tex;
 	VXMISC::CSmartPtr<ITexture> _TexGroup;
 	CPSAttribMaker<sint32>* _TextureIndexScheme = nullptr;
+	CPSSchemeTable<sint32> _TextureIndexTable{_TextureIndexScheme};
 	sint32 _TextureIndex = 0;
 };
 
@@ -401,6 +415,23 @@ void drawRotationConfigs(std::vector<CRotationConfig>& configs, uint32 n, float 
 void drawConfigIndexes(std::vector<uint32>& indexes, uint32 nbConfigs, const CPSLocated* owner);
 // Each rotation turned about its axis by its speed times dt.
 void turnRotationConfigs(std::vector<CRotationConfig>& configs, float dt);
+
+// The shared rotation each particle picked when it was born; kept only while there are some.
+class CPSConfigIndexTable final : public IPSInstanceTable
+{
+public:
+	CPSConfigIndexTable(const std::vector<CRotationConfig>& configs, std::vector<uint32>& indexes)
+	    : _Configs(configs), _Indexes(indexes)
+	{
+	}
+	void newElement(const CPSEmitterState& info, CPSLocated* owner) override;
+	void deleteElement(uint32 index, CPSLocated* owner) override;
+	void resize(uint32 capacity, CPSLocated* owner) override;
+
+private:
+	const std::vector<CRotationConfig>& _Configs;
+	std::vector<uint32>& _Indexes;
+};
 
 } // namespace VX3D
 

@@ -41,9 +41,6 @@ public:
 	void enumTexs(TPSTextureList& dest, IDriver& drv) override;
 	void setZBias(float value) override;
 	float getZBias() const override { return _Mat.getZBias(); }
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 size) override;
 	bool hasTransparentFaces() override { return getBlendingMode() != CPSMaterial::alphaTest; }
 	bool hasOpaqueFaces() override { return getBlendingMode() == CPSMaterial::alphaTest; }
 	bool supportGlobalColorLighting() const override { return true; }

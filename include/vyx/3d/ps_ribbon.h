@@ -47,10 +47,6 @@ public:
 	void enumTexs(TPSTextureList& dest, IDriver& drv) override;
 	void setZBias(float value) override;
 	float getZBias() const override { return _Mat.getZBias(); }
-	void newElement(const CPSEmitterState& info) override;
-	using CPSRibbonBase::deleteElement;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 size) override;
 	bool hasTransparentFaces() override { return getBlendingMode() != alphaTest; }
 	bool hasOpaqueFaces() override { return !hasTransparentFaces(); }
 	bool hasLightableFaces() override { return false; }

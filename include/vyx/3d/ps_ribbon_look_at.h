@@ -18,17 +18,17 @@ class CPSRibbonLookAt : public CPSRibbonBase,
                         public CPSTexturedParticleNoAnim
 {
 public:
-	CPSRibbonLookAt() = default;
+	CPSRibbonLookAt()
+	{
+		registerColorTable(*this);
+		registerSizeTable(*this);
+	}
 	std::string getClassName() override { return "CPSRibbonLookAt"; }
 	// Version 4; versions 1 to 3 read.
 	void serial(VXMISC::IStream& f) override;
 	void enumTexs(TPSTextureList& dest, IDriver& drv) override;
 	void setZBias(float value) override { _Mat.setZBias(value); }
 	float getZBias() const override { return _Mat.getZBias(); }
-	void newElement(const CPSEmitterState& info) override;
-	using CPSRibbonBase::deleteElement;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 size) override;
 	bool hasTransparentFaces() override { return getBlendingMode() != alphaTest; }
 	bool hasOpaqueFaces() override { return !hasTransparentFaces(); }
 	bool hasLightableFaces() override { return false; }

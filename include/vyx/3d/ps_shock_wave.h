@@ -37,9 +37,6 @@ public:
 	void enumTexs(TPSTextureList& dest, IDriver& /* drv */) override { CPSTexturedParticle::enumTexs(dest); }
 	void setZBias(float value) override { _Mat.setZBias(value); }
 	float getZBias() const override { return _Mat.getZBias(); }
-	void newElement(const CPSEmitterState& info) override;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 aSize) override;
 	bool hasTransparentFaces() override { return getBlendingMode() != CPSMaterial::alphaTest; }
 	bool hasOpaqueFaces() override { return getBlendingMode() == CPSMaterial::alphaTest; }
 	bool hasLightableFaces() override { return false; }

@@ -20,10 +20,6 @@ public:
 	void serial(VXMISC::IStream& f) override;
 	void setZBias(float value) override { _Mat.setZBias(value); }
 	float getZBias() const override { return _Mat.getZBias(); }
-	void newElement(const CPSEmitterState& info) override;
-	using CPSRibbonBase::deleteElement;
-	void deleteElement(uint32 index) override;
-	void resize(uint32 size) override;
 	bool hasTransparentFaces() override { return getBlendingMode() != alphaTest; }
 	bool hasOpaqueFaces() override { return !hasTransparentFaces(); }
 	bool hasLightableFaces() override { return false; }

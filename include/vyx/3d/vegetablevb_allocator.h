@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vyx/3d/vertex_buffer.h"
+#include "vyx/3d/vertex_id_free_list.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/types_vx.h"
 
@@ -55,10 +56,10 @@ public:
 	}
 	TVBType getType() const { return _Type; }
 	VXMISC::uint32 getMaxVertexInBufferHard() const { return _MaxVertexInBufferHard; }
-	VXMISC::uint32 getNumVerticesAllocated() const { return _NumVerticesAllocated; }
+	VXMISC::uint32 getNumVerticesAllocated() const { return _VertexIds.getNumAllocated(); }
 	VXMISC::uint32 getNumUserVerticesAllocated() const
 	{
-		return _NumVerticesAllocated - VXMISC::uint32(_VertexFreeMemory.size());
+		return _VertexIds.getNumInUse();
 	}
 	bool exceedMaxVertexInBufferHard(VXMISC::uint32 numAddVerts) const
 	{
@@ -78,19 +79,12 @@ public:
 	void activate();
 
 private:
-	struct CVertexInfo
-	{
-		bool Free = false;
-	};
-
 	void setupVBFormat(CVertexBuffer& vb) const;
 	void deleteVertexBufferHard();
 	void allocateVertexBufferAndFillVBHard(VXMISC::uint32 numVertices);
 
 	TVBType _Type = VBTypeUnlit;
-	std::vector<VXMISC::uint32> _VertexFreeMemory;
-	std::vector<CVertexInfo> _VertexInfos;
-	VXMISC::uint32 _NumVerticesAllocated = 0;
+	CVertexIdFreeList _VertexIds{FirstAllocation, NextAllocation};
 	CVertexBuffer _VBSoft;
 	CVertexBuffer _VBHard;
 	CVertexBufferRead _VBASoft;

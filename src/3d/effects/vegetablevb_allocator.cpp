@@ -13,7 +13,6 @@ namespace VX3D
 
 CVegetableVBAllocator::CVegetableVBAllocator() : _VBSoft("CVegetableVBAllocator"), _VBHard("VegetableVB")
 {
-	_VertexFreeMemory.reserve(1024);
 }
 
 CVegetableVBAllocator::~CVegetableVBAllocator()
@@ -51,23 +50,21 @@ void CVegetableVBAllocator::updateDriver(IDriver* driver)
 	if (_Driver && _Driver == driver && (_VBHard.isResident() || _MaxVertexInBufferHard == 0))
 	{
 		// A mirror that was dropped (lost or refused) is made again from the software copy.
-		if (_VBHardOk && _VBHard.getNumVertices() == 0 && _NumVerticesAllocated > 0)
-			allocateVertexBufferAndFillVBHard(_NumVerticesAllocated);
+		if (_VBHardOk && _VBHard.getNumVertices() == 0 && _VertexIds.getNumAllocated() > 0)
+			allocateVertexBufferAndFillVBHard(_VertexIds.getNumAllocated());
 		return;
 	}
 	deleteVertexBufferHard();
 	_Driver = driver;
 	_VBHardOk = _MaxVertexInBufferHard > 0 && driver->supportVBHard() && !driver->slowVBHardUnlock();
 	vxassert(_Driver->supportVertexProgram(CVertexProgram::vyxvp));
-	if (_NumVerticesAllocated > 0)
-		allocateVertexBufferAndFillVBHard(_NumVerticesAllocated);
+	if (_VertexIds.getNumAllocated() > 0)
+		allocateVertexBufferAndFillVBHard(_VertexIds.getNumAllocated());
 }
 
 void CVegetableVBAllocator::clear()
 {
-	_VertexFreeMemory.clear();
-	_VertexInfos.clear();
-	_NumVerticesAllocated = 0;
+	_VertexIds.clear();
 	unlockBuffer();
 	deleteVertexBufferHard();
 	_VBSoft.deleteAllVertices();
@@ -130,40 +127,14 @@ void CVegetableVBAllocator::deleteVertexBufferHard()
 
 uint32 CVegetableVBAllocator::allocateVertex()
 {
-	if (_VertexFreeMemory.empty())
-	{
-		uint32 growth = _NumVerticesAllocated == 0 ? uint32(FirstAllocation) : uint32(NextAllocation);
-		// The last growth below the hardware capacity ends exactly on it.
-		if (_NumVerticesAllocated < _MaxVertexInBufferHard && _MaxVertexInBufferHard < _NumVerticesAllocated + growth)
-			growth = _MaxVertexInBufferHard - _NumVerticesAllocated;
-		_NumVerticesAllocated += growth;
-		allocateVertexBufferAndFillVBHard(_NumVerticesAllocated);
-		_VertexInfos.resize(_NumVerticesAllocated);
-		for (uint32 i = 1; i <= growth; ++i)
-		{
-			const uint32 id = _NumVerticesAllocated - i;
-			_VertexFreeMemory.push_back(id);
-			_VertexInfos[id].Free = true;
-		}
-	}
-	const uint32 id = _VertexFreeMemory.back();
-	_VertexFreeMemory.pop_back();
-	vxassert(id<_NumVerticesAllocated);
-	vxassert(_VertexInfos[id].Free);
-	_VertexInfos[id].Free = false;
-	return id;
+	// The last growth below the hardware capacity ends exactly on it.
+	return _VertexIds.allocate([this](uint32 count) { allocateVertexBufferAndFillVBHard(count); },
+	                           _MaxVertexInBufferHard);
 }
 
 void CVegetableVBAllocator::deleteVertex(uint32 vid)
 {
-	vxassert(vid<_NumVerticesAllocated);
-	if (vid >= _NumVerticesAllocated)
-		return;
-	vxassert(!_VertexInfos[vid].Free);
-	if (_VertexInfos[vid].Free)
-		return;
-	_VertexInfos[vid].Free = true;
-	_VertexFreeMemory.push_back(vid);
+	_VertexIds.release(vid);
 }
 
 void CVegetableVBAllocator::allocateVertexBufferAndFillVBHard(uint32 numVertices)

@@ -221,7 +221,6 @@ void CVertexProgramLandscape::buildInfo()
 CLandscapeVBAllocator::CLandscapeVBAllocator(TType type, const std::string& vbName)
 	: _Type(type), _VertexBufferName(vbName)
 {
-	_VertexFreeList.reserve(1024);
 }
 
 CLandscapeVBAllocator::~CLandscapeVBAllocator()
@@ -239,15 +238,13 @@ void CLandscapeVBAllocator::updateDriver(IDriver* driver)
 	_Driver = driver;
 	deleteVertexProgram();
 	setupVBFormatAndVertexProgram(!driver->isVertexProgramEmulated() && driver->supportVertexProgram(CVertexProgram::vyxvp));
-	if (_NumVerticesAllocated > 0)
-		allocateVertexBuffer(_NumVerticesAllocated);
+	if (_VertexIds.getNumAllocated() > 0)
+		allocateVertexBuffer(_VertexIds.getNumAllocated());
 }
 
 void CLandscapeVBAllocator::clear()
 {
-	_VertexFreeList.clear();
-	_VertexInfos.clear();
-	_NumVerticesAllocated = 0;
+	_VertexIds.clear();
 	unlockBuffer();
 	_VB.deleteAllVertices();
 	deleteVertexProgram();
@@ -257,37 +254,12 @@ void CLandscapeVBAllocator::clear()
 
 uint32 CLandscapeVBAllocator::allocateVertex()
 {
-	if (_VertexFreeList.empty())
-	{
-		const uint32 step = _NumVerticesAllocated == 0 ? uint32(FirstAllocation) : uint32(NextAllocation);
-		_NumVerticesAllocated += step;
-		allocateVertexBuffer(_NumVerticesAllocated);
-		_VertexInfos.resize(_NumVerticesAllocated);
-		for (uint32 i = 1; i <= step; ++i)
-		{
-			const uint32 id = _NumVerticesAllocated - i;
-			_VertexFreeList.push_back(id);
-			_VertexInfos[id].Free = true;
-		}
-	}
-	const uint32 id = _VertexFreeList.back();
-	_VertexFreeList.pop_back();
-	vxassert(id<_NumVerticesAllocated);
-	vxassert(_VertexInfos[id].Free);
-	_VertexInfos[id].Free = false;
-	return id;
+	return _VertexIds.allocate([this](uint32 count) { allocateVertexBuffer(count); });
 }
 
 void CLandscapeVBAllocator::deleteVertex(uint32 vid)
 {
-	vxassert(vid<_NumVerticesAllocated);
-	if (vid >= _NumVerticesAllocated)
-		return;
-	vxassert(!_VertexInfos[vid].Free);
-	if (_VertexInfos[vid].Free)
-		return;
-	_VertexInfos[vid].Free = true;
-	_VertexFreeList.push_back(vid);
+	_VertexIds.release(vid);
 }
 
 void CLandscapeVBAllocator::lockBuffer(CFarVertexBufferInfo& farInfo)

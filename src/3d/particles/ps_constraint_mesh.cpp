@@ -55,6 +55,11 @@ void CPSConstraintMesh::CStageTexAnim::buildMatrix(float t, CMatrix& dest) const
 
 CPSConstraintMesh::CPSConstraintMesh()
 {
+	registerSizeTable(*this);
+	registerPlaneBasisTable(*this);
+	registerInstanceTable(_ConfigIndexTable);
+	registerColorTable(*this);
+	registerInstanceTable(_MorphFactorTable);
 	if (CParticleSystem::LoadNames)
 		_Name = "ConstraintMesh";
 }
@@ -433,48 +438,9 @@ void CPSConstraintMesh::step(TPSProcessPass pass)
 
 void CPSConstraintMesh::newElement(const CPSEmitterState& info)
 {
-	newSizeElement(info);
-	newPlaneBasisElement(info);
-	if (!_RotationConfigs.empty() && _Owner)
-	{
-		const uint32 index = _Owner->getSize();
-		if (index < _ConfigIndexes.size())
-			_ConfigIndexes[index] = uint32(VXMISC::crtRand()) % uint32(_RotationConfigs.size());
-	}
-	newColorElement(info);
+	CPSParticle::newElement(info);
 	if (_GlobalAnimationEnabled && _ResetAnimTimeOnNewElement && _Owner && _Owner->getOwner())
 		_GlobalAnimStartDate = float(_Owner->getOwner()->getSystemDate());
-	if (_MorphFactorScheme && _MorphFactorScheme->hasMemory())
-		_MorphFactorScheme->newElement(info);
-}
-
-void CPSConstraintMesh::deleteElement(uint32 index)
-{
-	deleteSizeElement(index);
-	deletePlaneBasisElement(index);
-	if (!_RotationConfigs.empty() && _Owner && _Owner->getSize() != 0)
-	{
-		const uint32 last = _Owner->getSize() - 1;
-		if (index < _ConfigIndexes.size() && last < _ConfigIndexes.size())
-			_ConfigIndexes[index] = _ConfigIndexes[last];
-	}
-	deleteColorElement(index);
-	if (_MorphFactorScheme && _MorphFactorScheme->hasMemory())
-		_MorphFactorScheme->deleteElement(index);
-}
-
-void CPSConstraintMesh::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	resizeSize(size);
-	resizePlaneBasis(size);
-	if (!_RotationConfigs.empty())
-		_ConfigIndexes.resize(size, 0);
-	resizeColor(size);
-	if (_MorphFactorScheme && _MorphFactorScheme->hasMemory())
-		_MorphFactorScheme->resize(size, _Owner ? _Owner->getSize() : 0);
 }
 
 // ---------------------------------------------------------------------------------------------

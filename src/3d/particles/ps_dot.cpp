@@ -27,6 +27,7 @@ CPSDot::CPSDot()
 {
 	_Name = "point";
 	init();
+	registerColorTable(*this);
 }
 
 void CPSDot::init()
@@ -49,14 +50,6 @@ void CPSDot::serial(VXMISC::IStream& f)
 	CPSMaterial::serial(f);
 	if (f.isReading())
 		init();
-}
-
-void CPSDot::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	resizeColor(size);
 }
 
 uint32 CPSDot::getNumWantedTris() const

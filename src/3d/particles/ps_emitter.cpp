@@ -514,8 +514,7 @@ void CPSEmitter::deleteElement(uint32 index, TAnimationTime timeUntilNextSimStep
 
 void CPSEmitter::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	const uint32 present = _Owner ? _Owner->getSize() : 0;
 	if (_PeriodScheme && _PeriodScheme->hasMemory())

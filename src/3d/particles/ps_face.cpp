@@ -15,6 +15,8 @@ CPlaneBasis FaceBasisBuf[CPSQuad::QuadBatchSize];
 
 CPSFace::CPSFace(ITexture* tex) : CPSQuad(tex)
 {
+	registerPlaneBasisTable(*this);
+	registerInstanceTable(_ConfigIndexTable);
 	if (CParticleSystem::LoadNames)
 		_Name = "Face";
 }
@@ -43,41 +45,6 @@ void CPSFace::step(TPSProcessPass pass)
 		return;
 	}
 	CPSQuad::step(pass);
-}
-
-void CPSFace::newElement(const CPSEmitterState& info)
-{
-	CPSQuad::newElement(info);
-	newPlaneBasisElement(info);
-	if (!_RotationConfigs.empty() && _Owner)
-	{
-		const uint32 index = _Owner->getSize();
-		if (index < _ConfigIndexes.size())
-			_ConfigIndexes[index] = uint32(VXMISC::crtRand()) % uint32(_RotationConfigs.size());
-	}
-}
-
-void CPSFace::deleteElement(uint32 index)
-{
-	CPSQuad::deleteElement(index);
-	deletePlaneBasisElement(index);
-	if (!_RotationConfigs.empty() && _Owner && _Owner->getSize() != 0)
-	{
-		const uint32 last = _Owner->getSize() - 1;
-		if (index < _ConfigIndexes.size() && last < _ConfigIndexes.size())
-			_ConfigIndexes[index] = _ConfigIndexes[last];
-	}
-}
-
-void CPSFace::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	resizePlaneBasis(size);
-	if (!_RotationConfigs.empty())
-		_ConfigIndexes.resize(size, 0);
-	CPSQuad::resize(size);
 }
 
 void CPSFace::serial(VXMISC::IStream& f)

@@ -17,6 +17,8 @@ CPSLocated* CPSFaceLookAt::CSecondSize::getSizeOwner()
 CPSFaceLookAt::CPSFaceLookAt(ITexture* tex) : CPSQuad(tex)
 {
 	_SecondSize.Owner = this;
+	registerAngle2DTable(*this);
+	_SecondSize.registerSizeTable(*this);
 	if (CParticleSystem::LoadNames)
 		_Name = "LookAt";
 }
@@ -25,30 +27,6 @@ CPSFaceLookAt::CSecondSize& CPSFaceLookAt::getSecondSize()
 {
 	vxassert(_IndependantSizes);
 	return _SecondSize;
-}
-
-void CPSFaceLookAt::newElement(const CPSEmitterState& info)
-{
-	CPSQuad::newElement(info);
-	newAngle2DElement(info);
-	_SecondSize.newSizeElement(info);
-}
-
-void CPSFaceLookAt::deleteElement(uint32 index)
-{
-	CPSQuad::deleteElement(index);
-	deleteAngle2DElement(index);
-	_SecondSize.deleteSizeElement(index);
-}
-
-void CPSFaceLookAt::resize(uint32 capacity)
-{
-	vxassert(capacity < (1 << 16));
-	if (capacity >= (1 << 16))
-		return;
-	CPSQuad::resize(capacity);
-	resizeAngle2D(capacity);
-	_SecondSize.resizeSize(capacity);
 }
 
 void CPSFaceLookAt::serial(VXMISC::IStream& f)

@@ -52,6 +52,9 @@ CPSFanLight::CPSFanLight(uint32 nbFans) : _NbFans(nbFans)
 	vxassert(nbFans <= MaxFans);
 	_NbFans = std::clamp(nbFans, MinFans, MaxFans);
 	initMaterialState();
+	registerColorTable(*this);
+	registerSizeTable(*this);
+	registerAngle2DTable(*this);
 	if (CParticleSystem::LoadNames)
 		_Name = "FanLight";
 }
@@ -95,30 +98,6 @@ uint32 CPSFanLight::getNumWantedTris() const
 {
 	vxassert(_Owner);
 	return _Owner ? _Owner->getSize() * _NbFans : 0;
-}
-
-void CPSFanLight::newElement(const CPSEmitterState& info)
-{
-	newColorElement(info);
-	newSizeElement(info);
-	newAngle2DElement(info);
-}
-
-void CPSFanLight::deleteElement(uint32 index)
-{
-	deleteColorElement(index);
-	deleteSizeElement(index);
-	deleteAngle2DElement(index);
-}
-
-void CPSFanLight::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	resizeColor(size);
-	resizeAngle2D(size);
-	resizeSize(size);
 }
 
 void CPSFanLight::serial(VXMISC::IStream& f)

@@ -501,8 +501,7 @@ void CPSCylindricVortex::deleteElement(uint32 index)
 
 void CPSCylindricVortex::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	resizeForceIntensity(size);
 	_Normal.resize(size);

@@ -258,8 +258,7 @@ void CPSLight::deleteElement(uint32 index)
 
 void CPSLight::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	const uint32 present = _Owner ? _Owner->getSize() : 0;
 	if (_ColorScheme && _ColorScheme->hasMemory())

@@ -863,8 +863,7 @@ void CPSLocated::deleteElementBase(uint32 index)
 
 void CPSLocated::resize(uint32 newSize)
 {
-	vxassert(newSize < (1 << 16));
-	if (newSize >= (1 << 16))
+	if (!CPSLocatedBindable::isValidInstanceCapacity(newSize))
 		return;
 	if (newSize < _Size)
 	{

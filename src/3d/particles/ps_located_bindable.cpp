@@ -38,6 +38,36 @@ CPSLocatedBindable::~CPSLocatedBindable()
 		_Owner->getOwner()->unregisterLocatedBindableExternID(this);
 }
 
+void CPSLocatedBindable::newElement(const CPSEmitterState& emitterInfo)
+{
+	for (IPSInstanceTable* table : _InstanceTables)
+		table->newElement(emitterInfo, _Owner);
+}
+
+void CPSLocatedBindable::deleteElement(uint32 index)
+{
+	for (IPSInstanceTable* table : _InstanceTables)
+		table->deleteElement(index, _Owner);
+}
+
+bool CPSLocatedBindable::isValidInstanceCapacity(uint32 size)
+{
+	vxassert(size < (1 << 16));
+	return size < (1 << 16);
+}
+
+void CPSLocatedBindable::resize(uint32 size)
+{
+	if (isValidInstanceCapacity(size))
+		resizeInstanceTables(size);
+}
+
+void CPSLocatedBindable::resizeInstanceTables(uint32 size)
+{
+	for (IPSInstanceTable* table : _InstanceTables)
+		table->resize(size, _Owner);
+}
+
 void CPSLocatedBindable::serial(VXMISC::IStream& f)
 {
 	const uint32 ver = f.serialVersion(4);

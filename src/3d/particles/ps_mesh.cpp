@@ -75,6 +75,9 @@ CPlaneBasis MeshBasisBuf[CPSMesh::PlacementBatch];
 
 CPSMesh::CPSMesh(const std::string& shape) : _ShapeName(shape)
 {
+	registerPlaneBasisTable(*this);
+	registerAngle2DTable(*this);
+	registerSizeTable(*this);
 	if (CParticleSystem::LoadNames)
 		_Name = "Mesh";
 }
@@ -151,9 +154,7 @@ void CPSMesh::step(TPSProcessPass pass)
 
 void CPSMesh::newElement(const CPSEmitterState& info)
 {
-	newPlaneBasisElement(info);
-	newAngle2DElement(info);
-	newSizeElement(info);
+	CPSParticle::newElement(info);
 	vxassert(_Owner);
 	vxassert(_Owner && _Owner->getOwner());
 	CTransformShape* instance = createInstance();
@@ -165,9 +166,7 @@ void CPSMesh::newElement(const CPSEmitterState& info)
 
 void CPSMesh::deleteElement(uint32 index)
 {
-	deleteSizeElement(index);
-	deleteAngle2DElement(index);
-	deletePlaneBasisElement(index);
+	CPSParticle::deleteElement(index);
 	vxassert(_Owner);
 	vxassert(_Owner && _Owner->getOwner());
 	CScene* scene = _Owner ? _Owner->getScene() : nullptr;
@@ -181,12 +180,9 @@ void CPSMesh::deleteElement(uint32 index)
 
 void CPSMesh::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
-	resizeSize(size);
-	resizeAngle2D(size);
-	resizePlaneBasis(size);
+	resizeInstanceTables(size);
 	CScene* scene = _Owner ? _Owner->getScene() : nullptr;
 	while (_Instances.getSize() > size)
 	{

@@ -236,20 +236,6 @@ void CPSMaterial::forceTexturedMaterialStages(uint count)
 
 namespace
 {
-void checkResizeSize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-}
-
-template <class T> void resizeScheme(CPSAttribMaker<T>* scheme, uint32 size, CPSLocated* owner)
-{
-	checkResizeSize(size);
-	if (size >= (1 << 16))
-		return;
-	if (scheme && scheme->hasMemory())
-		scheme->resize(size, owner ? owner->getSize() : 0);
-}
-
 // Version 1: whether there is a scheme, then the scheme or the constant.
 template <class T, class C> void serialSchemeOrConstant(VXMISC::IStream& f, CPSAttribMaker<T>*& scheme, C& constant)
 {
@@ -290,19 +276,18 @@ void CPSColoredParticle::setColor(CRGBA col)
 
 void CPSColoredParticle::newColorElement(const CPSEmitterState& info)
 {
-	if (_ColorScheme && _ColorScheme->hasMemory())
-		_ColorScheme->newElement(info);
+	_ColorTable.newElement(info, getColorOwner());
 }
 
 void CPSColoredParticle::deleteColorElement(uint32 index)
 {
-	if (_ColorScheme && _ColorScheme->hasMemory())
-		_ColorScheme->deleteElement(index);
+	_ColorTable.deleteElement(index, getColorOwner());
 }
 
 void CPSColoredParticle::resizeColor(uint32 size)
 {
-	resizeScheme(_ColorScheme, size, getColorOwner());
+	if (CPSLocatedBindable::isValidInstanceCapacity(size))
+		_ColorTable.resize(size, getColorOwner());
 }
 
 void CPSColoredParticle::serialColorScheme(VXMISC::IStream& f)
@@ -330,19 +315,18 @@ void CPSSizedParticle::setSize(float size)
 
 void CPSSizedParticle::newSizeElement(const CPSEmitterState& info)
 {
-	if (_SizeScheme && _SizeScheme->hasMemory())
-		_SizeScheme->newElement(info);
+	_SizeTable.newElement(info, getSizeOwner());
 }
 
 void CPSSizedParticle::deleteSizeElement(uint32 index)
 {
-	if (_SizeScheme && _SizeScheme->hasMemory())
-		_SizeScheme->deleteElement(index);
+	_SizeTable.deleteElement(index, getSizeOwner());
 }
 
 void CPSSizedParticle::resizeSize(uint32 size)
 {
-	resizeScheme(_SizeScheme, size, getSizeOwner());
+	if (CPSLocatedBindable::isValidInstanceCapacity(size))
+		_SizeTable.resize(size, getSizeOwner());
 }
 
 void CPSSizedParticle::serialSizeScheme(VXMISC::IStream& f)
@@ -373,19 +357,18 @@ void CPSRotated2DParticle::setAngle2D(float angle)
 
 void CPSRotated2DParticle::newAngle2DElement(const CPSEmitterState& info)
 {
-	if (_Angle2DScheme && _Angle2DScheme->hasMemory())
-		_Angle2DScheme->newElement(info);
+	_Angle2DTable.newElement(info, getAngle2DOwner());
 }
 
 void CPSRotated2DParticle::deleteAngle2DElement(uint32 index)
 {
-	if (_Angle2DScheme && _Angle2DScheme->hasMemory())
-		_Angle2DScheme->deleteElement(index);
+	_Angle2DTable.deleteElement(index, getAngle2DOwner());
 }
 
 void CPSRotated2DParticle::resizeAngle2D(uint32 size)
 {
-	resizeScheme(_Angle2DScheme, size, getAngle2DOwner());
+	if (CPSLocatedBindable::isValidInstanceCapacity(size))
+		_Angle2DTable.resize(size, getAngle2DOwner());
 }
 
 void CPSRotated2DParticle::serialAngle2DScheme(VXMISC::IStream& f)
@@ -441,19 +424,18 @@ void CPSRotated3DPlaneParticle::setPlaneBasis(const CPlaneBasis& basis)
 
 void CPSRotated3DPlaneParticle::newPlaneBasisElement(const CPSEmitterState& info)
 {
-	if (_PlaneBasisScheme && _PlaneBasisScheme->hasMemory())
-		_PlaneBasisScheme->newElement(info);
+	_PlaneBasisTable.newElement(info, getPlaneBasisOwner());
 }
 
 void CPSRotated3DPlaneParticle::deletePlaneBasisElement(uint32 index)
 {
-	if (_PlaneBasisScheme && _PlaneBasisScheme->hasMemory())
-		_PlaneBasisScheme->deleteElement(index);
+	_PlaneBasisTable.deleteElement(index, getPlaneBasisOwner());
 }
 
 void CPSRotated3DPlaneParticle::resizePlaneBasis(uint32 size)
 {
-	resizeScheme(_PlaneBasisScheme, size, getPlaneBasisOwner());
+	if (CPSLocatedBindable::isValidInstanceCapacity(size))
+		_PlaneBasisTable.resize(size, getPlaneBasisOwner());
 }
 
 void CPSRotated3DPlaneParticle::serialPlaneBasisScheme(VXMISC::IStream& f)
@@ -519,6 +501,30 @@ void turnRotationConfigs(std::vector<CRotationConfig>& configs, float dt)
 		r.setRotFromQuat(q);
 		config.Basis = CPlaneBasis(r.mulVector(config.Basis.X ^ config.Basis.Y));
 	}
+}
+
+void CPSConfigIndexTable::newElement(const CPSEmitterState& /* info */, CPSLocated* owner)
+{
+	if (_Configs.empty() || !owner)
+		return;
+	const uint32 index = owner->getSize();
+	if (index < _Indexes.size())
+		_Indexes[index] = uint32(VXMISC::crtRand()) % uint32(_Configs.size());
+}
+
+void CPSConfigIndexTable::deleteElement(uint32 index, CPSLocated* owner)
+{
+	if (_Configs.empty() || !owner || owner->getSize() == 0)
+		return;
+	const uint32 last = owner->getSize() - 1;
+	if (index < _Indexes.size() && last < _Indexes.size())
+		_Indexes[index] = _Indexes[last];
+}
+
+void CPSConfigIndexTable::resize(uint32 capacity, CPSLocated* /* owner */)
+{
+	if (!_Configs.empty())
+		_Indexes.resize(capacity, 0);
 }
 
 } // namespace VX3D

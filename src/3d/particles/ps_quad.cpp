@@ -67,6 +67,9 @@ CPSQuad::CPSQuad(ITexture* tex)
 {
 	CPSQuad::setTexture(tex);
 	initMaterialState();
+	registerColorTable(*this);
+	registerSizeTable(*this);
+	registerTextureIndexTable(*this);
 	if (CParticleSystem::LoadNames)
 		_Name = "quad";
 }
@@ -124,30 +127,6 @@ bool CPSQuad::completeBBox(VXMISC::CAABBox& box) const
 		m = std::max(std::fabs(_SizeScheme->getMinValue()), std::fabs(_SizeScheme->getMaxValue()));
 	box.setHalfSize(box.getHalfSize() + CVector(m, m, m));
 	return true;
-}
-
-void CPSQuad::newElement(const CPSEmitterState& info)
-{
-	newColorElement(info);
-	newSizeElement(info);
-	newTextureIndexElement(info);
-}
-
-void CPSQuad::deleteElement(uint32 index)
-{
-	deleteColorElement(index);
-	deleteSizeElement(index);
-	deleteTextureIndexElement(index);
-}
-
-void CPSQuad::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	resizeSize(size);
-	resizeColor(size);
-	resizeTextureIndex(size);
 }
 
 void CPSQuad::serial(VXMISC::IStream& f)

@@ -101,6 +101,8 @@ uint8* computeRibbonMesh(uint8* dest, uint32 vertexSize, const CVector* trail, u
 
 CPSRibbon::CPSRibbon()
 {
+	registerColorTable(*this);
+	registerSizeTable(*this);
 	setInterpolationMode(Linear);
 	setSegDuration(0.06f);
 	if (CParticleSystem::LoadNames)
@@ -246,30 +248,6 @@ void CPSRibbon::setZBias(float value)
 {
 	_Mat.setZBias(value);
 	_Touch = true;
-}
-
-void CPSRibbon::newElement(const CPSEmitterState& info)
-{
-	CPSRibbonBase::newElement(info);
-	newColorElement(info);
-	newSizeElement(info);
-}
-
-void CPSRibbon::deleteElement(uint32 index)
-{
-	CPSRibbonBase::deleteElement(index);
-	deleteColorElement(index);
-	deleteSizeElement(index);
-}
-
-void CPSRibbon::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	CPSRibbonBase::resize(size);
-	resizeColor(size);
-	resizeSize(size);
 }
 
 uint32 CPSRibbon::getNumWantedTris() const

@@ -402,30 +402,37 @@ void CPSRibbonBase::dupRibbon(uint32 dest, uint32 src)
 	std::copy_n(_Ribbons.begin() + size_t(src) * ringSize, ringSize, _Ribbons.begin() + size_t(dest) * ringSize);
 }
 
-void CPSRibbonBase::newElement(const CPSEmitterState& /* info */)
+void CPSRibbonBase::newElement(const CPSEmitterState& info)
 {
-	if (_Parametric || !_Owner)
-		return;
-	const uint32 index = _Owner->getSize();
-	resetSingleRibbon(index, _Owner->getPos()[index]);
+	if (!_Parametric && _Owner)
+	{
+		const uint32 index = _Owner->getSize();
+		resetSingleRibbon(index, _Owner->getPos()[index]);
+	}
+	CPSParticle::newElement(info);
 }
 
 void CPSRibbonBase::deleteElement(uint32 index)
 {
-	if (_Parametric || !_Owner)
-		return;
-	const uint32 size = _Owner->getSize();
-	if (size && index != size - 1)
-		dupRibbon(index, size - 1);
+	if (!_Parametric && _Owner)
+	{
+		const uint32 size = _Owner->getSize();
+		if (size && index != size - 1)
+			dupRibbon(index, size - 1);
+	}
+	CPSParticle::deleteElement(index);
 }
 
 void CPSRibbonBase::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16) || _Parametric)
+	if (!isValidInstanceCapacity(size))
 		return;
-	_Ribbons.resize(size_t(size) * (_NbSegs + 2));
-	resetFromOwner();
+	if (!_Parametric)
+	{
+		_Ribbons.resize(size_t(size) * (_NbSegs + 2));
+		resetFromOwner();
+	}
+	resizeInstanceTables(size);
 }
 
 void CPSRibbonBase::motionTypeChanged(bool parametric)

@@ -132,30 +132,6 @@ void CPSRibbonLookAt::enumTexs(TPSTextureList& dest, IDriver& /* drv */)
 		dest.push_back(_Tex);
 }
 
-void CPSRibbonLookAt::newElement(const CPSEmitterState& info)
-{
-	CPSRibbonBase::newElement(info);
-	newColorElement(info);
-	newSizeElement(info);
-}
-
-void CPSRibbonLookAt::deleteElement(uint32 index)
-{
-	CPSRibbonBase::deleteElement(index);
-	deleteColorElement(index);
-	deleteSizeElement(index);
-}
-
-void CPSRibbonLookAt::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	CPSRibbonBase::resize(size);
-	resizeColor(size);
-	resizeSize(size);
-}
-
 uint32 CPSRibbonLookAt::getNumWantedTris() const
 {
 	vxassert(_Owner);

@@ -30,6 +30,11 @@ CPSShockWave::CPSShockWave(uint32 nbSeg, float radiusCut, ITexture* tex) : _NbSe
 	_NbSeg = std::clamp(nbSeg, MinSegs, MaxSegs);
 	CPSTexturedParticle::setTexture(tex);
 	initMaterialState();
+	registerColorTable(*this);
+	registerTextureIndexTable(*this);
+	registerSizeTable(*this);
+	registerAngle2DTable(*this);
+	registerPlaneBasisTable(*this);
 	if (CParticleSystem::LoadNames)
 		_Name = "ShockWave";
 }
@@ -84,36 +89,6 @@ uint32 CPSShockWave::getNumWantedTris() const
 {
 	vxassert(_Owner);
 	return _Owner ? _Owner->getSize() * _NbSeg * 2 : 0;
-}
-
-void CPSShockWave::newElement(const CPSEmitterState& info)
-{
-	newColorElement(info);
-	newTextureIndexElement(info);
-	newSizeElement(info);
-	newAngle2DElement(info);
-	newPlaneBasisElement(info);
-}
-
-void CPSShockWave::deleteElement(uint32 index)
-{
-	deleteColorElement(index);
-	deleteTextureIndexElement(index);
-	deleteSizeElement(index);
-	deleteAngle2DElement(index);
-	deletePlaneBasisElement(index);
-}
-
-void CPSShockWave::resize(uint32 aSize)
-{
-	vxassert(aSize < (1 << 16));
-	if (aSize >= (1 << 16))
-		return;
-	resizeColor(aSize);
-	resizeTextureIndex(aSize);
-	resizeSize(aSize);
-	resizeAngle2D(aSize);
-	resizePlaneBasis(aSize);
 }
 
 void CPSShockWave::serial(VXMISC::IStream& f)

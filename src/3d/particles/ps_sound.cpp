@@ -127,8 +127,7 @@ void CPSSound::deleteElement(uint32 index)
 
 void CPSSound::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	const uint32 present = _Owner ? _Owner->getSize() : 0;
 	if (_GainScheme && _GainScheme->hasMemory())

@@ -30,6 +30,7 @@ ITexture* tailDotGradient()
 
 CPSTailDot::CPSTailDot()
 {
+	registerColorTable(*this);
 	setInterpolationMode(Linear);
 	setSegDuration(0.06f);
 	if (CParticleSystem::LoadNames)
@@ -78,27 +79,6 @@ void CPSTailDot::serial(VXMISC::IStream& f)
 	}
 	if (f.isReading())
 		_Touch = true;
-}
-
-void CPSTailDot::newElement(const CPSEmitterState& info)
-{
-	CPSRibbonBase::newElement(info);
-	newColorElement(info);
-}
-
-void CPSTailDot::deleteElement(uint32 index)
-{
-	CPSRibbonBase::deleteElement(index);
-	deleteColorElement(index);
-}
-
-void CPSTailDot::resize(uint32 size)
-{
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	CPSRibbonBase::resize(size);
-	resizeColor(size);
 }
 
 uint32 CPSTailDot::getNumWantedTris() const

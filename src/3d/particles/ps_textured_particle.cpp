@@ -61,26 +61,18 @@ void CPSTexturedParticle::setTexture(ITexture* tex)
 
 void CPSTexturedParticle::newTextureIndexElement(const CPSEmitterState& info)
 {
-	if (_TextureIndexScheme && _TextureIndexScheme->hasMemory())
-		_TextureIndexScheme->newElement(info);
+	_TextureIndexTable.newElement(info, getTextureIndexOwner());
 }
 
 void CPSTexturedParticle::deleteTextureIndexElement(uint32 index)
 {
-	if (_TextureIndexScheme && _TextureIndexScheme->hasMemory())
-		_TextureIndexScheme->deleteElement(index);
+	_TextureIndexTable.deleteElement(index, getTextureIndexOwner());
 }
 
 void CPSTexturedParticle::resizeTextureIndex(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
-		return;
-	if (_TextureIndexScheme && _TextureIndexScheme->hasMemory())
-	{
-		CPSLocated* owner = getTextureIndexOwner();
-		_TextureIndexScheme->resize(size, owner ? owner->getSize() : 0);
-	}
+	if (CPSLocatedBindable::isValidInstanceCapacity(size))
+		_TextureIndexTable.resize(size, getTextureIndexOwner());
 }
 
 void CPSTexturedParticle::enumTexs(TPSTextureList& dest)

@@ -244,8 +244,7 @@ void CPSZonePlane::deleteElement(uint32 index)
 
 void CPSZonePlane::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	_Normal.resize(size);
 }
@@ -347,8 +346,7 @@ void CPSZoneSphere::deleteElement(uint32 index)
 
 void CPSZoneSphere::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	_Radius.resize(size);
 }
@@ -464,8 +462,7 @@ void CPSZoneDisc::deleteElement(uint32 index)
 
 void CPSZoneDisc::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	_Normal.resize(size);
 	_Radius.resize(size);
@@ -649,8 +646,7 @@ void CPSZoneCylinder::deleteElement(uint32 index)
 
 void CPSZoneCylinder::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	_Basis.resize(size);
 	_Dim.resize(size);
@@ -786,8 +782,7 @@ void CPSZoneRectangle::deleteElement(uint32 index)
 
 void CPSZoneRectangle::resize(uint32 size)
 {
-	vxassert(size < (1 << 16));
-	if (size >= (1 << 16))
+	if (!isValidInstanceCapacity(size))
 		return;
 	_Basis.resize(size);
 	_Width.resize(size);

@@ -87,6 +87,37 @@ public:
 	int ColorUpdates = 0;
 };
 
+// A renderer that leaves its per-particle state to the tables it registers: the colour and
+// angle of its mix-ins, then one of its own.
+class CTabledRenderer : public CMixedRenderer
+{
+public:
+	struct COwnTable : public IPSInstanceTable
+	{
+		void newElement(const CPSEmitterState&, CPSLocated* owner) override { note("own new", owner); }
+		void deleteElement(uint32 index, CPSLocated* owner) override { note("own delete " + std::to_string(index), owner); }
+		void resize(uint32 capacity, CPSLocated* owner) override { note("own resize " + std::to_string(capacity), owner); }
+		void note(const std::string& what, CPSLocated* owner)
+		{
+			Log->push_back(what + " of " + std::to_string(owner ? owner->getSize() : 0));
+		}
+		std::vector<std::string>* Log = nullptr;
+	};
+
+	explicit CTabledRenderer(std::vector<std::string>& log)
+	{
+		Own.Log = &log;
+		registerColorTable(*this);
+		registerAngle2DTable(*this);
+		registerInstanceTable(Own);
+	}
+	void newElement(const CPSEmitterState& info) override { CPSParticle::newElement(info); }
+	void deleteElement(uint32 index) override { CPSParticle::deleteElement(index); }
+	void resize(uint32 size) override { CPSParticle::resize(size); }
+
+	COwnTable Own;
+};
+
 // The size mix-in's record.
 std::vector<uint8> writeBytesOf(CMixedRenderer& r)
 {
@@ -467,6 +498,39 @@ TEST_F(PSParticleBasicTest, TexturedStagesAndConstantColor)
 
 // ---------------------------------------------------------------------------------------------
 // Value mix-ins
+
+TEST_F(PSParticleBasicTest, LocatedWalksTheRegisteredTables)
+{
+	CParticleSystem ps;
+	auto* loc = new CPSLocated;
+	ps.attach(loc);
+	loc->resize(8);
+	std::vector<std::string> log;
+	auto* r = new CTabledRenderer(log);
+	loc->bind(r);
+	r->setColorScheme(new CRecordingScheme<CRGBA>(true, &log));
+	r->setAngle2DScheme(new CRecordingScheme<float>(true, &log));
+	log.clear();
+
+	// In registration order, with the owner as it stands at each call.
+	loc->newElement(CVector(0, 0, 0));
+	loc->newElement(CVector(1, 0, 0));
+	EXPECT_EQ(log, (std::vector<std::string>{"new", "new", "own new of 0", "new", "new", "own new of 1"}));
+	log.clear();
+	loc->deleteElement(0);
+	EXPECT_EQ(log, (std::vector<std::string>{"delete 0", "delete 0", "own delete 0 of 2"}));
+	log.clear();
+	loc->resize(16);
+	EXPECT_EQ(log, (std::vector<std::string>{"resize 16 1", "resize 16 1", "own resize 16 of 1"}));
+
+	// A capacity past the 16-bit indexes reaches no table, and asserts once.
+	log.clear();
+	VXTEST::CAssertCounter asserts;
+	r->resize(1 << 16);
+	EXPECT_EQ(asserts.count(), 1u);
+	EXPECT_EQ(VXTEST::lastAssertExpression(), "size < (1 << 16)");
+	EXPECT_TRUE(log.empty());
+}
 
 TEST_F(PSParticleBasicTest, SchemesFollowTheLocated)
 {

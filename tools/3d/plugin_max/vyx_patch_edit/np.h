@@ -5,7 +5,9 @@
 #define VX_PATCH_EDIT_NP_H
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "fpo.h"
@@ -775,6 +777,35 @@ public:
 	GenericNamedSelSetList vselSet, eselSet, pselSet;
 	PatchVertexMap vertMap;
 };
+
+// A chunk holding the values' bytes one after the other.
+template <class... T> void saveChunk(ISave* s, USHORT id, const T&... values)
+{
+	ULONG nb;
+	s->BeginChunk(id);
+	(s->Write(&values, sizeof(values), &nb), ...);
+	s->EndChunk();
+}
+
+// Reads the values' bytes in turn; the first failure stops it.
+template <class... T> IOResult loadChunkValues(ILoad* l, T&... values)
+{
+	ULONG nb;
+	IOResult res = IO_OK;
+	((res = res == IO_OK ? l->Read(&values, sizeof(values), &nb) : res), ...);
+	return res;
+}
+
+// One chunk per tessellation (viewport, render, displacement), each under its id.
+inline void saveTessChunks(ISave* s, std::initializer_list<std::pair<USHORT, const TessApprox*>> tess)
+{
+	for (const auto& [id, tx] : tess)
+	{
+		s->BeginChunk(id);
+		tx->Save(s);
+		s->EndChunk();
+	}
+}
 
 // The contexts of the modifier open in the panel, with their nodes, for one walk.
 struct CModContexts

@@ -174,50 +174,27 @@ constexpr USHORT EPD_FLAGS_OLD_CHUNK = 0x1000, EPD_FLAGS_CHUNK = 0x1015, EPD_STE
 				 EPD_TILE_CHUNK = 0x4000, EPD_FPATCH_CHUNK = 0x4001, EPD_TRANSITION_CHUNK = 0x4002,
 				 EPD_SPARE_CHUNK = 0x4003;
 
-template <class... T> void chunk(ISave* s, USHORT id, const T&... values)
-{
-	ULONG nb;
-	s->BeginChunk(id);
-	(s->Write(&values, sizeof(values), &nb), ...);
-	s->EndChunk();
-}
-
-template <class... T> IOResult read(ILoad* l, T&... values)
-{
-	ULONG nb;
-	IOResult res = IO_OK;
-	((res = res == IO_OK ? l->Read(&values, sizeof(values), &nb) : res), ...);
-	return res;
-}
-
 } // namespace
 
 IOResult EditPatchData::Save(ISave* isave)
 {
 	const sint32 flagsWord = sint32(flags), zero = 0;
-	chunk(isave, EPD_FLAGS_CHUNK, flagsWord);
-	chunk(isave, EPD_STEPS_CHUNK, meshSteps, zero);
+	saveChunk(isave, EPD_FLAGS_CHUNK, flagsWord);
+	saveChunk(isave, EPD_STEPS_CHUNK, meshSteps, zero);
 	if (meshStepsRender < 0 || meshStepsRender > 100)
 	{
 		meshStepsRender = 5;
 		vxassert(0);
 	}
-	chunk(isave, EPD_RENDERSTEPS_CHUNK, meshStepsRender);
-	chunk(isave, EPD_SHOWINTERIOR_CHUNK, showInterior);
-	const std::pair<USHORT, TessApprox*> tess[] = {
-		{EPD_VIEWTESS_CHUNK, &viewTess}, {EPD_PRODTESS_CHUNK, &prodTess}, {EPD_DISPTESS_CHUNK, &dispTess}};
-	for (const auto& [id, tx] : tess)
-	{
-		isave->BeginChunk(id);
-		tx->Save(isave);
-		isave->EndChunk();
-	}
-	chunk(isave, EPD_DISPLAY_CHUNK, displaySurface, displayLattice);
-	chunk(isave, EPD_NORMALS_CHUNK, viewTessNormals, prodTessNormals);
-	chunk(isave, EPD_WELD_CHUNK, viewTessWeld, prodTessWeld);
-	chunk(isave, EPD_TILE_CHUNK, tileMode, tileLevel, keepMapping);
-	chunk(isave, EPD_SPARE_CHUNK, spareTileFlag);
-	chunk(isave, EPD_TRANSITION_CHUNK, transitionType);
+	saveChunk(isave, EPD_RENDERSTEPS_CHUNK, meshStepsRender);
+	saveChunk(isave, EPD_SHOWINTERIOR_CHUNK, showInterior);
+	saveTessChunks(isave, {{EPD_VIEWTESS_CHUNK, &viewTess}, {EPD_PRODTESS_CHUNK, &prodTess}, {EPD_DISPTESS_CHUNK, &dispTess}});
+	saveChunk(isave, EPD_DISPLAY_CHUNK, displaySurface, displayLattice);
+	saveChunk(isave, EPD_NORMALS_CHUNK, viewTessNormals, prodTessNormals);
+	saveChunk(isave, EPD_WELD_CHUNK, viewTessWeld, prodTessWeld);
+	saveChunk(isave, EPD_TILE_CHUNK, tileMode, tileLevel, keepMapping);
+	saveChunk(isave, EPD_SPARE_CHUNK, spareTileFlag);
+	saveChunk(isave, EPD_TRANSITION_CHUNK, transitionType);
 	const std::pair<USHORT, GenericNamedSelSetList*> sets[] = {
 		{EPD_VSEL_CHUNK, &vselSet}, {EPD_ESEL_CHUNK, &eselSet}, {EPD_PSEL_CHUNK, &pselSet}};
 	for (const auto& [id, list] : sets)
@@ -249,34 +226,34 @@ IOResult EditPatchData::Load(ILoad* iload)
 		{
 			case EPD_FLAGS_OLD_CHUNK:
 				iload->SetObsolete();
-				res = read(iload, flags);
+				res = loadChunkValues(iload, flags);
 				break;
-			case EPD_FLAGS_CHUNK: res = read(iload, flags); break;
-			case EPD_STEPS_CHUNK: res = read(iload, meshSteps, meshAdaptive); break;
-			case EPD_DISPLAY_CHUNK: res = read(iload, displaySurface, displayLattice); break;
+			case EPD_FLAGS_CHUNK: res = loadChunkValues(iload, flags); break;
+			case EPD_STEPS_CHUNK: res = loadChunkValues(iload, meshSteps, meshAdaptive); break;
+			case EPD_DISPLAY_CHUNK: res = loadChunkValues(iload, displaySurface, displayLattice); break;
 			case EPD_VSEL_CHUNK: res = vselSet.Load(iload); break;
 			case EPD_ESEL_CHUNK: res = eselSet.Load(iload); break;
 			case EPD_PSEL_CHUNK: res = pselSet.Load(iload); break;
 			case EPD_VIEWTESS_CHUNK: res = viewTess.Load(iload); break;
 			case EPD_PRODTESS_CHUNK: res = prodTess.Load(iload); break;
 			case EPD_DISPTESS_CHUNK: res = dispTess.Load(iload); break;
-			case EPD_NORMALS_CHUNK: res = read(iload, viewTessNormals, prodTessNormals); break;
-			case EPD_WELD_CHUNK: res = read(iload, viewTessWeld, prodTessWeld); break;
+			case EPD_NORMALS_CHUNK: res = loadChunkValues(iload, viewTessNormals, prodTessNormals); break;
+			case EPD_WELD_CHUNK: res = loadChunkValues(iload, viewTessWeld, prodTessWeld); break;
 			case EPD_VERTMAP_CHUNK: res = vertMap.Load(iload); break;
 			case EPD_PATCH_CHUNK: res = finalPatch.Load(iload); break;
 			case EPD_RENDERSTEPS_CHUNK:
-				res = read(iload, meshStepsRender);
+				res = loadChunkValues(iload, meshStepsRender);
 				if (meshStepsRender < 0 || meshStepsRender > 100)
 				{
 					meshStepsRender = 5;
 					vxassert(0);
 				}
 				break;
-			case EPD_SHOWINTERIOR_CHUNK: res = read(iload, showInterior); break;
-			case EPD_TILE_CHUNK: res = read(iload, tileMode, tileLevel, keepMapping); break;
+			case EPD_SHOWINTERIOR_CHUNK: res = loadChunkValues(iload, showInterior); break;
+			case EPD_TILE_CHUNK: res = loadChunkValues(iload, tileMode, tileLevel, keepMapping); break;
 			case EPD_FPATCH_CHUNK: res = finalFPatch.Load(iload); break;
-			case EPD_TRANSITION_CHUNK: res = read(iload, transitionType); break;
-			case EPD_SPARE_CHUNK: res = read(iload, spareTileFlag); break;
+			case EPD_TRANSITION_CHUNK: res = loadChunkValues(iload, transitionType); break;
+			case EPD_SPARE_CHUNK: res = loadChunkValues(iload, spareTileFlag); break;
 			default:
 				if (PModRecord* rec = newRecordOfChunk(id))
 				{

@@ -14,22 +14,6 @@ constexpr USHORT EPM_OLD_LEVEL_CHUNK = 0x1000, EPM_LEVEL_CHUNK = 0x1001, EPM_LAT
 				 EPM_RENDERSTEPS_CHUNK = 0x10E0, EPM_SHOWINTERIOR_CHUNK = 0x10F0, EPM_NAMES_IN_DATA_CHUNK = 0x1100,
 				 EPM_TILE_CHUNK = 0x2000, EPM_TRANSITION_CHUNK = 0x2001, EPM_SPARE_CHUNK = 0x2002;
 
-template <class... T> void chunk(ISave* s, USHORT id, const T&... values)
-{
-	ULONG nb;
-	s->BeginChunk(id);
-	(s->Write(&values, sizeof(values), &nb), ...);
-	s->EndChunk();
-}
-
-template <class... T> IOResult read(ILoad* l, T&... values)
-{
-	ULONG nb;
-	IOResult res = IO_OK;
-	((res = res == IO_OK ? l->Read(&values, sizeof(values), &nb) : res), ...);
-	return res;
-}
-
 // Names are kept as 8-bit text; the scene holds them as 16-bit strings.
 std::u16string wide(const TSTR& s)
 {
@@ -54,30 +38,23 @@ IOResult EditPatchMod::Save(ISave* isave)
 		isave->BeginChunk(EPM_NAMES_IN_DATA_CHUNK);
 		isave->EndChunk();
 	}
-	chunk(isave, EPM_LEVEL_CHUNK, selLevel);
-	chunk(isave, EPM_LATTICE_CHUNK, displayLattice);
-	chunk(isave, EPM_SURFACE_CHUNK, displaySurface);
-	chunk(isave, EPM_STEPS_CHUNK, meshSteps, zero);
+	saveChunk(isave, EPM_LEVEL_CHUNK, selLevel);
+	saveChunk(isave, EPM_LATTICE_CHUNK, displayLattice);
+	saveChunk(isave, EPM_SURFACE_CHUNK, displaySurface);
+	saveChunk(isave, EPM_STEPS_CHUNK, meshSteps, zero);
 	if (meshStepsRender < 0 || meshStepsRender > 100)
 	{
 		meshStepsRender = 5;
 		vxassert(0);
 	}
-	chunk(isave, EPM_RENDERSTEPS_CHUNK, meshStepsRender);
-	chunk(isave, EPM_SHOWINTERIOR_CHUNK, showInterior);
-	const std::pair<USHORT, TessApprox*> tess[] = {
-		{EPM_VIEWTESS_CHUNK, &viewTess}, {EPM_PRODTESS_CHUNK, &prodTess}, {EPM_DISPTESS_CHUNK, &dispTess}};
-	for (const auto& [id, tx] : tess)
-	{
-		isave->BeginChunk(id);
-		tx->Save(isave);
-		isave->EndChunk();
-	}
-	chunk(isave, EPM_TILE_CHUNK, tileMode, tileLevel, keepMapping);
-	chunk(isave, EPM_SPARE_CHUNK, spareTileFlag);
-	chunk(isave, EPM_TRANSITION_CHUNK, transitionType);
-	chunk(isave, EPM_NORMALS_CHUNK, viewTessNormals, prodTessNormals);
-	chunk(isave, EPM_WELD_CHUNK, viewTessWeld, prodTessWeld);
+	saveChunk(isave, EPM_RENDERSTEPS_CHUNK, meshStepsRender);
+	saveChunk(isave, EPM_SHOWINTERIOR_CHUNK, showInterior);
+	saveTessChunks(isave, {{EPM_VIEWTESS_CHUNK, &viewTess}, {EPM_PRODTESS_CHUNK, &prodTess}, {EPM_DISPTESS_CHUNK, &dispTess}});
+	saveChunk(isave, EPM_TILE_CHUNK, tileMode, tileLevel, keepMapping);
+	saveChunk(isave, EPM_SPARE_CHUNK, spareTileFlag);
+	saveChunk(isave, EPM_TRANSITION_CHUNK, transitionType);
+	saveChunk(isave, EPM_NORMALS_CHUNK, viewTessNormals, prodTessNormals);
+	saveChunk(isave, EPM_WELD_CHUNK, viewTessWeld, prodTessWeld);
 	const USHORT nameChunks[4] = {0, EPM_VSET_NAMES_CHUNK, EPM_ESET_NAMES_CHUNK, EPM_PSET_NAMES_CHUNK};
 	for (int level = 1; level <= 3; ++level)
 		if (setNames[level].Count())
@@ -107,15 +84,15 @@ IOResult EditPatchMod::Load(ILoad* iload)
 			{
 				// The older numbering swapped the vertex and patch levels.
 				short level = 0;
-				res = read(iload, level);
+				res = loadChunkValues(iload, level);
 				selLevel = level == 1 ? EP_PATCH : level == 3 ? EP_VERTEX : level;
 				break;
 			}
-			case EPM_LEVEL_CHUNK: res = read(iload, selLevel); break;
-			case EPM_LATTICE_CHUNK: res = read(iload, displayLattice); break;
-			case EPM_SURFACE_CHUNK: res = read(iload, displaySurface); break;
+			case EPM_LEVEL_CHUNK: res = loadChunkValues(iload, selLevel); break;
+			case EPM_LATTICE_CHUNK: res = loadChunkValues(iload, displayLattice); break;
+			case EPM_SURFACE_CHUNK: res = loadChunkValues(iload, displaySurface); break;
 			case EPM_OBSOLETE_CHUNK: iload->SetObsolete(); break;
-			case EPM_STEPS_CHUNK: res = read(iload, meshSteps, meshAdaptive); break;
+			case EPM_STEPS_CHUNK: res = loadChunkValues(iload, meshSteps, meshAdaptive); break;
 			case EPM_VSET_NAMES_CHUNK:
 			case EPM_ESET_NAMES_CHUNK:
 			case EPM_PSET_NAMES_CHUNK:
@@ -141,21 +118,21 @@ IOResult EditPatchMod::Load(ILoad* iload)
 			case EPM_VIEWTESS_CHUNK: res = viewTess.Load(iload); break;
 			case EPM_PRODTESS_CHUNK: res = prodTess.Load(iload); break;
 			case EPM_DISPTESS_CHUNK: res = dispTess.Load(iload); break;
-			case EPM_NORMALS_CHUNK: res = read(iload, viewTessNormals, prodTessNormals); break;
-			case EPM_WELD_CHUNK: res = read(iload, viewTessWeld, prodTessWeld); break;
+			case EPM_NORMALS_CHUNK: res = loadChunkValues(iload, viewTessNormals, prodTessNormals); break;
+			case EPM_WELD_CHUNK: res = loadChunkValues(iload, viewTessWeld, prodTessWeld); break;
 			case EPM_RENDERSTEPS_CHUNK:
-				res = read(iload, meshStepsRender);
+				res = loadChunkValues(iload, meshStepsRender);
 				if (meshStepsRender < 0 || meshStepsRender > 100)
 				{
 					meshStepsRender = 5;
 					vxassert(0);
 				}
 				break;
-			case EPM_SHOWINTERIOR_CHUNK: res = read(iload, showInterior); break;
+			case EPM_SHOWINTERIOR_CHUNK: res = loadChunkValues(iload, showInterior); break;
 			case EPM_NAMES_IN_DATA_CHUNK: setNamesToCopy = 0; break;
-			case EPM_TILE_CHUNK: res = read(iload, tileMode, tileLevel, keepMapping); break;
-			case EPM_TRANSITION_CHUNK: res = read(iload, transitionType); break;
-			case EPM_SPARE_CHUNK: res = read(iload, spareTileFlag); break;
+			case EPM_TILE_CHUNK: res = loadChunkValues(iload, tileMode, tileLevel, keepMapping); break;
+			case EPM_TRANSITION_CHUNK: res = loadChunkValues(iload, transitionType); break;
+			case EPM_SPARE_CHUNK: res = loadChunkValues(iload, spareTileFlag); break;
 			default: break;
 		}
 		iload->CloseChunk();
