@@ -465,4 +465,48 @@ TEST_F(DemoView, TheViewerDrawsTheExportedSkinWhereItsTrianglesFall)
 	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
+
+// The untextured, grey skin under the scene light's sun and ambient: each pixel it covers is lit,
+// neither black nor the background, and grey; and its box lies inside the frame.
+TEST_F(DemoView, TheSceneLightShowsAGreyModelNeitherBlackNorBackground)
+{
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const CRGBA background(0, 0, 160, 255);
+	std::vector<CVector> vertices;
+	std::vector<uint32_t> triangles;
+	ASSERT_TRUE(shapeTriangles(Folder + "/skin.shape", vertices, triangles));
+	const VX3D::CCameraDesc front = frontCamera(vertices);
+	CViewerShot shot;
+	std::string error;
+	ASSERT_TRUE(shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+	                          "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
+	                          {Folder + "/skin.shape"}, Folder + "/skin.skel", background, shot, error, &front))
+	    << error;
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	const uint32_t w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
+	EXPECT_TRUE(boxInShot(shot, vertices));
+	const std::vector<uint8_t> covered = silhouette(vertices, triangles, shot.View, shot.Projection, w, h, false);
+	const auto& px = shot.Picture.getPixels();
+	uint32_t inside = 0, dark = 0, backdrop = 0, tinted = 0;
+	for (uint32_t y = 1; y + 1 < h; ++y)
+		for (uint32_t x = 1; x + 1 < w; ++x)
+		{
+			// Off the outline's edge: all neighbours covered too.
+			bool core = true;
+			for (int dy = -1; dy <= 1; ++dy)
+				for (int dx = -1; dx <= 1; ++dx)
+					core = core && covered[(y + dy) * w + x + dx];
+			if (!core)
+				continue;
+			const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+			++inside;
+			dark += p[0] + p[1] + p[2] < 3 * 40;
+			backdrop += p[0] == background.R && p[1] == background.G && p[2] == background.B;
+			tinted += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 24;
+		}
+	ASSERT_GT(inside, w * h / 100);
+	EXPECT_EQ(dark, 0u) << "of " << inside;
+	EXPECT_EQ(backdrop, 0u) << "of " << inside;
+	EXPECT_EQ(tinted, 0u) << "of " << inside;
+}
 #endif
