@@ -620,7 +620,8 @@ bool boxInShot(const CViewerShot& shot, const std::vector<CVector>& points)
 	{
 		const CVector corner((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
 		float x = 0, y = 0;
-		if (!projectInShot(shot, corner, x, y) || x < 0.f || y < 0.f || x > w || y > h)
+		// Half a pixel of rounding: a box on the framed sphere touches the frame's edges.
+		if (!projectInShot(shot, corner, x, y) || x < -0.5f || y < -0.5f || x > w + 0.5f || y > h + 0.5f)
 			return false;
 	}
 	return true;

@@ -133,7 +133,7 @@ bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& 
 bool projectInShot(const CViewerShot& shot, const VXMISC::CVector& point, float& x, float& y);
 
 // Whether the box of the points projects wholly inside the shot's frame (each of its corners in
-// front of the eye and within the frame).
+// front of the eye and within the frame, give or take half a pixel).
 bool boxInShot(const CViewerShot& shot, const std::vector<VXMISC::CVector>& points);
 
 // Where the triangles fall in a frame of width x height: 1 for covered pixels (centres inside);

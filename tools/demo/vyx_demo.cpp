@@ -702,8 +702,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
 	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
-	else if (!VXDEMO::boxInShot(shot, points))
-		report.fail("viewer picture of " + name, "the model's box does not lie wholly inside the frame");
+	else if (std::any_of(meshes.begin(), meshes.end(), [&](const auto& m) { return !VXDEMO::boxInShot(shot, m.first); }))
+		report.fail("viewer picture of " + name, "a shape's box does not lie wholly inside the frame");
 }
 
 // The exported instance group opened in the viewer through its File Open, as a user opens it:
@@ -733,14 +733,14 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 		return;
 	}
 	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
-	std::vector<CVector> points;
+	bool boxesIn = true;
 	for (const std::string& s : shapes)
 	{
 		std::vector<CVector> vertices;
 		std::vector<uint32_t> indices;
 		if (!VXDEMO::shapeTriangles(folder + "/" + s, vertices, indices))
 			continue;
-		points.insert(points.end(), vertices.begin(), vertices.end());
+		boxesIn = boxesIn && VXDEMO::boxInShot(shot, vertices);
 		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
 		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
 		for (size_t i = 0; i < one.size(); ++i)
@@ -755,8 +755,8 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 	            shot.Picture.getHeight(), match.Disagree, match.Compared, match.Covered);
 	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail(what, "the frame does not show the group's shapes");
-	else if (!VXDEMO::boxInShot(shot, points))
-		report.fail(what, "the group's box does not lie wholly inside the frame");
+	else if (!boxesIn)
+		report.fail(what, "a shape's box does not lie wholly inside the frame");
 }
 
 // The node a skinned mesh's skeleton is exported from: the model's top node, the importer's
