@@ -1940,6 +1940,7 @@ int main(int argc, char** argv)
 			report.fail("driver", error);
 		const CDemoModel models[] = {
 		    {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true, true},
+		    {"character", "X/BCN_Epileptic.X", true},
 		    {"spider", "OBJ/spider.obj", false},
 		    {"milk_truck", "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", false},
 		    {"duck", "Collada/duck.dae", false},
