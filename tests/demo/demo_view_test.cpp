@@ -51,6 +51,7 @@ const std::string Models = "/usr/share/assimp/models";
 const std::string Skin = Models + "/glTF2/simple_skin/simple_skin.gltf";
 const std::string Duck = Models + "/Collada/duck.dae";
 const std::string Spider = Models + "/OBJ/spider.obj";
+const std::string Character = Models + "/X/BCN_Epileptic.X";
 constexpr uint32 Width = 320, Height = 240;
 
 bool mesaInstalled()
@@ -80,6 +81,15 @@ protected:
 			           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
 			           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
 			           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
+			// The character: three skinned meshes on one skeleton.
+			CharacterExported =
+			    std::filesystem::exists(Character) &&
+			    exportModel(Character, {"VyxExportShape $'Torso' " + scriptString(Folder + "/Torso.shape"),
+			                            "VyxExportShape $'Head' " + scriptString(Folder + "/Head.shape"),
+			                            "VyxExportShape $'Legs' " + scriptString(Folder + "/Legs.shape"),
+			                            "VyxExportSkeleton $'BCN_Epileptic (Z up)' " + scriptString(Folder + "/character.skel"),
+			                            "VyxExportAnimation #($'BCN_Epileptic (Z up)') " +
+			                                scriptString(Folder + "/character.anim") + " false"});
 		}
 		VX3D::registerSerial3d();
 		CPath::addSearchPath(Folder, false, false);
@@ -151,6 +161,10 @@ protected:
 
 	static CModelFiles skin() { return {{"skin.shape"}, "", "skin.skel", "skin.anim"}; }
 	static CModelFiles duck() { return {{}, "duck.ig", "", ""}; }
+	static CModelFiles character()
+	{
+		return {{"Torso.shape", "Head.shape", "Legs.shape"}, "", "character.skel", "character.anim"};
+	}
 
 	static bool isBackground(const CBitmap& b, uint32 x, uint32 y)
 	{
@@ -175,7 +189,7 @@ protected:
 	}
 
 	static std::string Folder;
-	static bool Exported;
+	static bool Exported, CharacterExported;
 	static CDemoView* View;
 	static std::string InitError;
 	static std::string ExportError;
@@ -184,7 +198,7 @@ protected:
 };
 
 std::string DemoView::Folder;
-bool DemoView::Exported = false;
+bool DemoView::Exported = false, DemoView::CharacterExported = false;
 CDemoView* DemoView::View = nullptr;
 std::string DemoView::InitError;
 std::string DemoView::ExportError;
@@ -315,6 +329,56 @@ TEST_F(DemoView, AnimationTimesDifferWhereTheMovingBonesVerticesProject)
 	EXPECT_GT(differ, size_t(Width * Height / 100));
 	EXPECT_EQ(away, 0u);
 	ip->ResetScene();
+}
+
+// The character at four times of its jump: each frame differs from the one before over a good
+// part of the character and nowhere outside the box its bones sweep, and the character covers a
+// sensible part of the frame, all of it inside that box (give or take its skin around them).
+TEST_F(DemoView, CharactersFourFramesDifferWhereItMoves)
+{
+	ASSERT_TRUE(CharacterExported) << ExportError;
+	std::vector<double> times;
+	show(character(), &times);
+	ASSERT_GT(View->animationLength(), 3.0);
+	ASSERT_NE(View->skeleton(), nullptr);
+	EXPECT_GE(View->skeleton()->Bones.size(), 20u);
+	float x0, y0, x1, y1;
+	projectedBox(x0, y0, x1, y1);
+	// The skin reaches a little past its bones (the top of the head, the toes): some 8 pixels.
+	const float m = 8.f;
+	const auto outsideBox = [&](uint32 x, uint32 y) { return x + m < x0 || x > x1 + m || y + m < y0 || y > y1 + m; };
+	CBitmap frames[4];
+	for (int k = 0; k < 4; ++k)
+	{
+		SCOPED_TRACE(k);
+		ASSERT_TRUE(View->draw(times[size_t(k)], frames[k]));
+		size_t covered = 0, outside = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+				if (!isBackground(frames[k], x, y))
+				{
+					++covered;
+					outside += outsideBox(x, y);
+				}
+		EXPECT_GT(covered, size_t(Width * Height / 50));
+		EXPECT_LT(covered, size_t(Width * Height / 2));
+		EXPECT_EQ(outside, 0u);
+		if (k == 0)
+			continue;
+		size_t differ = 0, away = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+			{
+				const uint8* a = &frames[k - 1].getPixels()[(size_t(y) * Width + x) * 4];
+				const uint8* b = &frames[k].getPixels()[(size_t(y) * Width + x) * 4];
+				if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 12)
+					continue;
+				++differ;
+				away += outsideBox(x, y);
+			}
+		EXPECT_GT(differ, covered / 5);
+		EXPECT_EQ(away, 0u);
+	}
 }
 
 // Under white light alone a textured model shows its texture's colours: the mean of its
