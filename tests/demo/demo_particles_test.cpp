@@ -4,6 +4,8 @@
 // particles fly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "vyx/3d/ps_located.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
+#include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
 #include "win/registry.h"
@@ -101,7 +104,7 @@ TEST_F(DemoParticles, SavedSystemReadsBackAsBuilt)
 	{
 		const char* Located;
 		std::vector<std::string> Bound;
-	} expected[] = {{"source", {"spray"}}, {"drops", {"drop", "gravity"}}};
+	} expected[] = {{"source", {"jet", "gravity"}}, {"drops", {"drop"}}};
 	for (uint32 k = 0; k < 2; ++k)
 	{
 		auto* located = dynamic_cast<VX3D::CPSLocated*>(system->getProcess(k));
@@ -112,6 +115,19 @@ TEST_F(DemoParticles, SavedSystemReadsBackAsBuilt)
 			bound.push_back(located->getBoundObject(b)->getName());
 		EXPECT_EQ(bound, expected[k].Bound) << expected[k].Located;
 	}
+	// The sprite beside it: white, opaque in the middle, clear at the rim.
+	CIFile tga;
+	ASSERT_TRUE(tga.open(Folder + "/fountain_drop.tga"));
+	CBitmap sprite;
+	ASSERT_EQ(sprite.load(tga), 32);
+	ASSERT_EQ(sprite.getWidth(), 32u);
+	ASSERT_EQ(sprite.getHeight(), 32u);
+	const auto& px = sprite.getPixels();
+	const auto alpha = [&](uint32 x, uint32 y) { return px[(y * 32 + x) * 4 + 3]; };
+	EXPECT_GT(alpha(16, 16), 240);
+	EXPECT_LT(alpha(16, 4), alpha(16, 12));
+	EXPECT_EQ(alpha(0, 0), 0);
+	EXPECT_EQ(px[(16 * 32 + 16) * 4], 255);
 	std::ifstream pws(Folder + "/demo.pws");
 	const std::string text((std::istreambuf_iterator<char>(pws)), {});
 	EXPECT_NE(text.find("fountain.ps"), std::string::npos) << text;
@@ -121,7 +137,7 @@ TEST_F(DemoParticles, SavedSystemReadsBackAsBuilt)
 // particles off the background.
 TEST_F(DemoParticles, ViewerFramesAtTwoTimesDiffer)
 {
-	const CRGBA bg = CSkinOnLand::Background;
+	const CRGBA bg = ParticleBackground;
 	size_t drawn[2] = {}, differ = 0;
 	const auto &a = Shots[0].Picture.getPixels(), &b = Shots[1].Picture.getPixels();
 	ASSERT_EQ(a.size(), b.size());
@@ -135,6 +151,66 @@ TEST_F(DemoParticles, ViewerFramesAtTwoTimesDiffer)
 	EXPECT_GT(drawn[0], pixels / 200);
 	EXPECT_GT(drawn[1], pixels / 200);
 	EXPECT_GT(differ, pixels / 50);
+}
+
+// The drops rise above the nozzle and fall back beside it: in each frame, more of the rows the
+// particles cover lie above the nozzle than below it, particles lie on both sides of it, and
+// none touches the frame's edge (the camera holds the whole arc).
+TEST_F(DemoParticles, DropsFormAnArcAboveTheNozzle)
+{
+	for (const CViewerShot& shot : Shots)
+	{
+		float nx = 0, ny = 0;
+		ASSERT_TRUE(projectInShot(shot, CVector(0, 0, 0), nx, ny));
+		const uint32 w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
+		const auto& px = shot.Picture.getPixels();
+		const CRGBA bg = ParticleBackground;
+		uint32 above = 0, below = 0, left = 0, right = 0, edge = 0;
+		for (uint32 y = 0; y < h; ++y)
+		{
+			bool row = false;
+			for (uint32 x = 0; x < w; ++x)
+			{
+				const uint8* p = &px[(size_t(y) * w + x) * 4];
+				if (std::abs(p[0] - bg.R) + std::abs(p[1] - bg.G) + std::abs(p[2] - bg.B) <= 24)
+					continue;
+				row = true;
+				left += x + 2 < nx;
+				right += x > nx + 2;
+				edge += x == 0 || y == 0 || x + 1 == w || y + 1 == h;
+			}
+			if (row)
+				(float(y) < ny ? above : below) += 1;
+		}
+		EXPECT_GT(above, h / 10) << "frame " << shot.Frames;
+		EXPECT_GT(above, below) << "frame " << shot.Frames;
+		EXPECT_GT(left, 20u) << "frame " << shot.Frames;
+		EXPECT_GT(right, 20u) << "frame " << shot.Frames;
+		EXPECT_EQ(edge, 0u) << "frame " << shot.Frames;
+	}
+}
+
+// The drops are small sprites: the largest drop, anywhere in the system's box, spans at least
+// two pixels and covers under 1 % of the frame.
+TEST_F(DemoParticles, DropsAreSmallAgainstTheFrame)
+{
+	const CViewerShot& shot = Shots[0];
+	const float largest = 0.11f;
+	const CVector right = shot.View.inverted().getI().normed();
+	const float frame = float(shot.Picture.getWidth()) * float(shot.Picture.getHeight());
+	float smallest = 1e9f, biggest = 0;
+	for (int c = 0; c < 8; ++c)
+	{
+		const CVector corner((c & 1) ? 1.4f : -1.4f, (c & 2) ? 1.4f : -1.4f, (c & 4) ? 1.7f : -0.3f);
+		float x0, y0, x1, y1;
+		ASSERT_TRUE(projectInShot(shot, corner, x0, y0));
+		ASSERT_TRUE(projectInShot(shot, corner + right * (2.f * largest), x1, y1));
+		const float side = std::hypot(x1 - x0, y1 - y0);
+		smallest = std::min(smallest, side);
+		biggest = std::max(biggest, side);
+	}
+	EXPECT_GT(smallest, 2.f);
+	EXPECT_LT(biggest * biggest, frame / 100.f);
 }
 
 #endif

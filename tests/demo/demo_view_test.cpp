@@ -51,6 +51,7 @@ const std::string Models = "/usr/share/assimp/models";
 const std::string Skin = Models + "/glTF2/simple_skin/simple_skin.gltf";
 const std::string Duck = Models + "/Collada/duck.dae";
 const std::string Spider = Models + "/OBJ/spider.obj";
+const std::string Character = Models + "/X/BCN_Epileptic.X";
 constexpr uint32 Width = 320, Height = 240;
 
 bool mesaInstalled()
@@ -80,6 +81,15 @@ protected:
 			           CFile::copyFile(Folder + "/duckCM.tga", Models + "/Collada/duckCM.tga") &&
 			           exportModel(Spider, {"VyxExportShape $'HLeib01' " + scriptString(Folder + "/HLeib01.shape")}) &&
 			           CFile::copyFile(Folder + "/SpiderTex.jpg", Models + "/OBJ/SpiderTex.jpg");
+			// The character: three skinned meshes on one skeleton.
+			CharacterExported =
+			    std::filesystem::exists(Character) &&
+			    exportModel(Character, {"VyxExportShape $'Torso' " + scriptString(Folder + "/Torso.shape"),
+			                            "VyxExportShape $'Head' " + scriptString(Folder + "/Head.shape"),
+			                            "VyxExportShape $'Legs' " + scriptString(Folder + "/Legs.shape"),
+			                            "VyxExportSkeleton $'BCN_Epileptic (Z up)' " + scriptString(Folder + "/character.skel"),
+			                            "VyxExportAnimation #($'BCN_Epileptic (Z up)') " +
+			                                scriptString(Folder + "/character.anim") + " false"});
 		}
 		VX3D::registerSerial3d();
 		CPath::addSearchPath(Folder, false, false);
@@ -151,6 +161,10 @@ protected:
 
 	static CModelFiles skin() { return {{"skin.shape"}, "", "skin.skel", "skin.anim"}; }
 	static CModelFiles duck() { return {{}, "duck.ig", "", ""}; }
+	static CModelFiles character()
+	{
+		return {{"Torso.shape", "Head.shape", "Legs.shape"}, "", "character.skel", "character.anim"};
+	}
 
 	static bool isBackground(const CBitmap& b, uint32 x, uint32 y)
 	{
@@ -175,7 +189,7 @@ protected:
 	}
 
 	static std::string Folder;
-	static bool Exported;
+	static bool Exported, CharacterExported;
 	static CDemoView* View;
 	static std::string InitError;
 	static std::string ExportError;
@@ -184,7 +198,7 @@ protected:
 };
 
 std::string DemoView::Folder;
-bool DemoView::Exported = false;
+bool DemoView::Exported = false, DemoView::CharacterExported = false;
 CDemoView* DemoView::View = nullptr;
 std::string DemoView::InitError;
 std::string DemoView::ExportError;
@@ -315,6 +329,56 @@ TEST_F(DemoView, AnimationTimesDifferWhereTheMovingBonesVerticesProject)
 	EXPECT_GT(differ, size_t(Width * Height / 100));
 	EXPECT_EQ(away, 0u);
 	ip->ResetScene();
+}
+
+// The character at four times of its jump: each frame differs from the one before over a good
+// part of the character and nowhere outside the box its bones sweep, and the character covers a
+// sensible part of the frame, all of it inside that box (give or take its skin around them).
+TEST_F(DemoView, CharactersFourFramesDifferWhereItMoves)
+{
+	ASSERT_TRUE(CharacterExported) << ExportError;
+	std::vector<double> times;
+	show(character(), &times);
+	ASSERT_GT(View->animationLength(), 3.0);
+	ASSERT_NE(View->skeleton(), nullptr);
+	EXPECT_GE(View->skeleton()->Bones.size(), 20u);
+	float x0, y0, x1, y1;
+	projectedBox(x0, y0, x1, y1);
+	// The skin reaches a little past its bones (the top of the head, the toes): some 8 pixels.
+	const float m = 8.f;
+	const auto outsideBox = [&](uint32 x, uint32 y) { return x + m < x0 || x > x1 + m || y + m < y0 || y > y1 + m; };
+	CBitmap frames[4];
+	for (int k = 0; k < 4; ++k)
+	{
+		SCOPED_TRACE(k);
+		ASSERT_TRUE(View->draw(times[size_t(k)], frames[k]));
+		size_t covered = 0, outside = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+				if (!isBackground(frames[k], x, y))
+				{
+					++covered;
+					outside += outsideBox(x, y);
+				}
+		EXPECT_GT(covered, size_t(Width * Height / 50));
+		EXPECT_LT(covered, size_t(Width * Height / 2));
+		EXPECT_EQ(outside, 0u);
+		if (k == 0)
+			continue;
+		size_t differ = 0, away = 0;
+		for (uint32 y = 0; y < Height; ++y)
+			for (uint32 x = 0; x < Width; ++x)
+			{
+				const uint8* a = &frames[k - 1].getPixels()[(size_t(y) * Width + x) * 4];
+				const uint8* b = &frames[k].getPixels()[(size_t(y) * Width + x) * 4];
+				if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 12)
+					continue;
+				++differ;
+				away += outsideBox(x, y);
+			}
+		EXPECT_GT(differ, covered / 5);
+		EXPECT_EQ(away, 0u);
+	}
 }
 
 // Under white light alone a textured model shows its texture's colours: the mean of its
@@ -464,5 +528,49 @@ TEST_F(DemoView, TheViewerDrawsTheExportedSkinWhereItsTrianglesFall)
 			EXPECT_EQ(match.Covered, 0u);
 	}
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+
+// The untextured, grey skin under the scene light's sun and ambient: each pixel it covers is lit,
+// neither black nor the background, and grey; and its box lies inside the frame.
+TEST_F(DemoView, TheSceneLightShowsAGreyModelNeitherBlackNorBackground)
+{
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const CRGBA background(0, 0, 160, 255);
+	std::vector<CVector> vertices;
+	std::vector<uint32_t> triangles;
+	ASSERT_TRUE(shapeTriangles(Folder + "/skin.shape", vertices, triangles));
+	const VX3D::CCameraDesc front = frontCamera(vertices);
+	CViewerShot shot;
+	std::string error;
+	ASSERT_TRUE(shootInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+	                          "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n",
+	                          {Folder + "/skin.shape"}, Folder + "/skin.skel", background, shot, error, &front))
+	    << error;
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	const uint32_t w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
+	EXPECT_TRUE(boxInShot(shot, vertices));
+	const std::vector<uint8_t> covered = silhouette(vertices, triangles, shot.View, shot.Projection, w, h, false);
+	const auto& px = shot.Picture.getPixels();
+	uint32_t inside = 0, dark = 0, backdrop = 0, tinted = 0;
+	for (uint32_t y = 1; y + 1 < h; ++y)
+		for (uint32_t x = 1; x + 1 < w; ++x)
+		{
+			// Off the outline's edge: all neighbours covered too.
+			bool core = true;
+			for (int dy = -1; dy <= 1; ++dy)
+				for (int dx = -1; dx <= 1; ++dx)
+					core = core && covered[(y + dy) * w + x + dx];
+			if (!core)
+				continue;
+			const uint8_t* p = &px[(size_t(y) * w + x) * 4];
+			++inside;
+			dark += p[0] + p[1] + p[2] < 3 * 40;
+			backdrop += p[0] == background.R && p[1] == background.G && p[2] == background.B;
+			tinted += std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 24;
+		}
+	ASSERT_GT(inside, w * h / 100);
+	EXPECT_EQ(dark, 0u) << "of " << inside;
+	EXPECT_EQ(backdrop, 0u) << "of " << inside;
+	EXPECT_EQ(tinted, 0u) << "of " << inside;
 }
 #endif

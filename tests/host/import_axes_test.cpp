@@ -126,3 +126,44 @@ TEST(HostImportAxes, SkinBoneThatIsNoNodeGoesToTheSkinnedNode)
 	}
 	ip->ResetScene();
 }
+
+// A character of three skinned meshes whose nodes carry transforms and keys of their own, which
+// the file's skinning leaves out: at time 0 each mesh's points, carried by their bones from where
+// they were bound, stay where the mesh puts them (before, the body lay on its back, the head
+// apart from it).
+TEST(HostImportAxes, SkinnedMeshesStandWhereTheirBonesCarryThem)
+{
+	const std::string model = "/usr/share/assimp/models/X/BCN_Epileptic.X";
+	if (!std::filesystem::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
+	for (const char* name : {"Torso", "Head", "Legs"})
+	{
+		SCOPED_TRACE(name);
+		INode* node = ip->GetINodeByName(name);
+		ASSERT_NE(node, nullptr);
+		auto* derived = dynamic_cast<IDerivedObject*>(node->GetObjectRef());
+		ASSERT_NE(derived, nullptr);
+		auto* skin = dynamic_cast<ISkinModifier*>(derived->GetModifier(0));
+		ASSERT_NE(skin, nullptr);
+		const Mesh& mesh = static_cast<TriObject*>(derived->GetObjRef())->mesh;
+		const ISkinModifier::CContext& context = skin->NodeContext(node);
+		ASSERT_EQ(context.Points.size(), size_t(mesh.getNumVerts()));
+		const Matrix3 objectTM = node->GetObjectTM(0);
+		float worst = 0;
+		for (int v = 0; v < mesh.getNumVerts(); ++v)
+		{
+			const Point3 p = mesh.verts[v] * objectTM;
+			Point3 carried(0, 0, 0);
+			for (const auto& [bone, weight] : context.Points[size_t(v)].Bones)
+				carried += p * Inverse(skin->BoneInitTM(bone)) * skin->GetBone(bone)->GetNodeTM(0) * weight;
+			worst = std::max(worst, Length(carried - p));
+		}
+		// The character is some 1.8 units tall.
+		EXPECT_LT(worst, 0.02f);
+	}
+	ip->ResetScene();
+}

@@ -1,10 +1,11 @@
 // The demo's particle system, made as the particle editor makes one: the viewer opened in-process
 // on the drivers of a folder, a particle workspace with one node, an empty system created for
-// the node, built with the engine's particle classes (an emitter located spraying coloured
-// billboards every way, which fall), then saved as the editor saves it: the node's system
-// as its .ps, the workspace as its .pws.
+// the node, built with the engine's particle classes (a jet of small textured billboards that
+// gravity bends into an arc), then saved as the editor saves it: the node's system as its .ps,
+// its sprite as a .tga beside it, the workspace as its .pws.
 //   vyx_demo_particles --folder DIR --driver-dir DIR
 // Prints one line of what it made; exits 1 with the reason on standard error.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +19,10 @@
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_forces.h"
 #include "vyx/3d/ps_located.h"
+#include "vyx/3d/texture_file.h"
+#include "vyx/misc/aabbox.h"
 #include "vyx/misc/app_context.h"
+#include "vyx/misc/bitmap.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
 #include "vyx/misc/dynloadlib.h"
@@ -31,11 +35,53 @@ using namespace VXMISC;
 namespace
 {
 
-// The fountain: an emitter located of one element at the origin, spraying every way into a
-// located of billboards under gravity, each living 1.5 seconds, its colour over its life.
+// The drops' sprite: a soft round spot, white, its alpha falling smoothly from the middle to
+// nothing at the rim.
+const char* const SpriteFile = "fountain_drop.tga";
+
+bool writeSprite(const std::string& path)
+{
+	const sint32 side = 32;
+	VXMISC::CBitmap sprite;
+	sprite.resize(side, side, VXMISC::CBitmap::RGBA);
+	auto& pixels = sprite.getPixels();
+	for (sint32 y = 0; y < side; ++y)
+		for (sint32 x = 0; x < side; ++x)
+		{
+			const float dx = (x + 0.5f) / side * 2.f - 1.f, dy = (y + 0.5f) / side * 2.f - 1.f;
+			const float fall = std::max(0.f, 1.f - (dx * dx + dy * dy));
+			uint8* p = &pixels[(y * side + x) * 4];
+			p[0] = p[1] = p[2] = 255;
+			p[3] = static_cast<uint8>(255.f * fall * fall + 0.5f);
+		}
+	COFile out;
+	return out.open(path) && sprite.writeTGA(out, 32);
+}
+
+// Where the fountain's drops fly: up to some 1.5 units high, 1.4 around, and a little below the
+// nozzle where the last ones fade.
+const CAABBox& fountainBox()
+{
+	static const CAABBox box = [] {
+		CAABBox b;
+		b.setMinMax(CVector(-1.4f, -1.4f, -0.3f), CVector(1.4f, 1.4f, 1.7f));
+		return b;
+	}();
+	return box;
+}
+
+// The fountain: an emitter located of one element at the origin, shooting up in a narrow cone
+// into a located of small textured billboards under gravity, each living 1.1 seconds: they rise,
+// arc over and fall back around the nozzle, growing a little and going from white to a
+// transparent blue.
 void buildFountain(VX3D::CParticleSystem& ps)
 {
 	ps.setName("fountain");
+	ps.setAutoComputeBBox(false);
+	ps.setPrecomputedBBox(fountainBox());
+	// Steps of 10 ms, as many as a frame needs: gravity bends each drop's path even when the
+	// viewer's frames come slowly, and the system's time keeps up with the clock.
+	ps.setAccurateIntegrationParams(0.01f, 200, false, false);
 	auto* source = new VX3D::CPSLocated;
 	source->setName("source");
 	ps.attach(source);
@@ -43,30 +89,38 @@ void buildFountain(VX3D::CParticleSystem& ps)
 	auto* drops = new VX3D::CPSLocated;
 	drops->setName("drops");
 	ps.attach(drops);
-	drops->setInitialLife(1.5f);
-	drops->resize(400);
+	drops->setInitialLife(1.1f);
+	drops->resize(300);
 
-	auto* emitter = new VX3D::CPSEmitterOmni;
-	emitter->setName("spray");
+	auto* emitter = new VX3D::CPSEmitterConic;
+	emitter->setName("jet");
 	source->bind(emitter);
 	emitter->setEmittedType(drops);
 	emitter->setEmissionType(VX3D::CPSEmitter::regular);
-	emitter->setPeriod(0.02f);
-	emitter->setGenNb(3);
-	emitter->setEmissionStrength(3.f);
+	emitter->setPeriod(0.01f);
+	emitter->setGenNb(2);
+	emitter->setDirection(CVector(0, 0, 1));
+	emitter->setRadius(0.22f);
+	emitter->setEmissionStrength(5.5f);
 	emitter->setSpeedInheritanceFactor(0.f);
 
 	auto* faces = new VX3D::CPSFaceLookAt;
 	faces->setName("drop");
 	drops->bind(faces);
-	faces->setSize(0.12f);
-	auto* colour = new VX3D::CPSColorBlender(CRGBA(255, 220, 60, 255), CRGBA(230, 40, 20, 255));
-	faces->setColorScheme(colour);
+	faces->setTexture(new VX3D::CTextureFile(SpriteFile));
+	faces->setBlendingMode(VX3D::CPSMaterial::alphaBlend);
+	const float sizes[] = {0.05f, 0.11f};
+	faces->setSizeScheme(new VX3D::CPSFloatGradient(sizes, 2, 16));
+	const CRGBA colours[] = {CRGBA(255, 255, 255, 255), CRGBA(160, 210, 255, 220), CRGBA(40, 100, 255, 0)};
+	faces->setColorScheme(new VX3D::CPSColorGradient(colours, 3, 16));
 
+	// A force acts from each element of the located it is bound to on its targets: one gravity
+	// from the source, on the drops.
 	auto* gravity = new VX3D::CPSGravity;
 	gravity->setName("gravity");
-	drops->bind(gravity);
-	gravity->setIntensity(4.f);
+	source->bind(gravity);
+	gravity->attachTarget(drops);
+	gravity->setIntensity(9.8f);
 
 	// The source's one element, at the origin.
 	source->newElement(VXMISC::CVector(0, 0, 0));
@@ -157,6 +211,8 @@ int run(const std::string& folder, const std::string& driverDir)
 				VX3D::CParticleSystem* ps = node->getPSPointer();
 				if (!ps)
 					throw Exception("the workspace's node has no system");
+				if (!writeSprite(folder + "/" + SpriteFile))
+					throw Exception("cannot write " + folder + "/" + SpriteFile);
 				buildFountain(*ps);
 				node->setModified(true);
 				node->savePS();

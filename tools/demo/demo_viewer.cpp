@@ -349,7 +349,8 @@ bool runInViewer(const std::string& viewerLibrary, const std::string& driverDir,
 bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                           const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error)
 {
-	const std::string skin = CFile::getPath(session.Shape), land = session.LandFolder, zones = session.ZoneFolder;
+	const std::string skin = session.Shapes.empty() ? std::string() : CFile::getPath(session.Shapes[0]),
+	                  land = session.LandFolder, zones = session.ZoneFolder;
 	// The bank names its tiles compressed (.dds): the viewer finds the TGA ones under that name.
 	const std::string config = "search_pathes = { \"" + skin + "\", \"" + land + "\", \"" + zones + "\" };\n"
 	                           "extensions_remapping = { \"tga\", \"dds\" };\n"
@@ -390,7 +391,7 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 			return addWaterPoolInViewer(view, 7, "demo_pool", session.WaterPoolBank, why);
 		};
 	std::vector<std::string> boxes;
-	return runInViewer(viewerLibrary, driverDir, folder, config, {session.Shape}, session.Skeleton, CSkinOnLand::Background,
+	return runInViewer(viewerLibrary, driverDir, folder, config, session.Shapes, session.Skeleton, CSkinOnLand::Background,
 	                   steps, shots, boxes, error);
 }
 
@@ -409,7 +410,7 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 	steps[1].Keep = true;
 	std::vector<std::string> boxes;
 	return runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n", {ps},
-	                   std::string(), CSkinOnLand::Background, steps, shots, boxes, error);
+	                   std::string(), ParticleBackground, steps, shots, boxes, error);
 }
 
 bool openInViewer(HWND view, const std::string& path, std::string& error)
@@ -588,6 +589,43 @@ void fillTriangle(const float (&x)[3], const float (&y)[3], uint32_t width, uint
 		}
 }
 } // namespace
+
+bool projectInShot(const CViewerShot& shot, const CVector& point, float& x, float& y)
+{
+	float p[16];
+	shot.Projection.get(p);
+	const CVector e = shot.View.mulPoint(point);
+	const float ex = e.x, ey = e.z, ez = -e.y;
+	const float cx = p[0] * ex + p[4] * ey + p[8] * ez + p[12], cy = p[1] * ex + p[5] * ey + p[9] * ez + p[13];
+	const float cw = p[3] * ex + p[7] * ey + p[11] * ez + p[15];
+	if (cw <= 0.f)
+		return false;
+	x = (cx / cw + 1.f) * 0.5f * float(shot.Picture.getWidth());
+	y = (1.f - cy / cw) * 0.5f * float(shot.Picture.getHeight());
+	return true;
+}
+
+bool boxInShot(const CViewerShot& shot, const std::vector<CVector>& points)
+{
+	if (points.empty())
+		return false;
+	CVector lo = points[0], hi = points[0];
+	for (const CVector& p : points)
+	{
+		lo.minOf(lo, p);
+		hi.maxOf(hi, p);
+	}
+	const float w = float(shot.Picture.getWidth()), h = float(shot.Picture.getHeight());
+	for (int c = 0; c < 8; ++c)
+	{
+		const CVector corner((c & 1) ? hi.x : lo.x, (c & 2) ? hi.y : lo.y, (c & 4) ? hi.z : lo.z);
+		float x = 0, y = 0;
+		// Half a pixel of rounding: a box on the framed sphere touches the frame's edges.
+		if (!projectInShot(shot, corner, x, y) || x < -0.5f || y < -0.5f || x > w + 0.5f || y > h + 0.5f)
+			return false;
+	}
+	return true;
+}
 
 std::vector<uint8_t> silhouette(const std::vector<CVector>& vertices, const std::vector<uint32_t>& triangles,
                                 const CMatrix& view, const CMatrix& projection, uint32_t width, uint32_t height,

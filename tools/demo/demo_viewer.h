@@ -87,7 +87,7 @@ bool addWaterPoolInViewer(VxWindowTag* view, uint32_t id, const std::string& nam
 // utility's zone, on the middle of its grid's first cell of 160 units.
 inline const VXMISC::CVector CharacterSpot(80.f, 80.f, 0.f);
 
-// The skinned model on the landscape, in the viewer: its shape and skeleton opened through the
+// The skinned model on the landscape, in the viewer: its shapes and skeleton opened through the
 // interface, its animation added and played through the animation windows, the test landscape
 // of the configuration's veget_ keys built through the vegetable window, a scene camera added
 // through the interface and chosen by its command; a frame kept at each of the two animation
@@ -96,7 +96,8 @@ inline const VXMISC::CVector CharacterSpot(80.f, 80.f, 0.f);
 struct CSkinOnLand
 {
 	static constexpr VXMISC::CRGBA Background = VXMISC::CRGBA(0, 0, 160, 255);
-	std::string Shape, Skeleton, Animation;
+	std::vector<std::string> Shapes; // in one folder, bound to the skeleton
+	std::string Skeleton, Animation;
 	// Where demo.bank and demo.farbank are, the bank's tiles beside them; where 1_AA.zone is.
 	std::string LandFolder, ZoneFolder;
 	std::string WaterPoolBank;
@@ -107,8 +108,9 @@ struct CSkinOnLand
 bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                           const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error);
 
-// A particle system's .ps opened in the viewer as a shape, its camera reset: a frame kept early,
-// another some 0.6 s later.
+// A particle system's .ps opened in the viewer as a shape on a dark background, its camera reset:
+// a frame kept early, another some 0.6 s later.
+inline constexpr VXMISC::CRGBA ParticleBackground = VXMISC::CRGBA(20, 24, 32, 255);
 bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                          const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
 
@@ -125,6 +127,14 @@ bool shootInstanceGroup(const std::string& viewerLibrary, const std::string& dri
 // (a rigid shape by its default transform, a skin in its bind pose).
 bool shapeTriangles(const std::string& shapeFile, std::vector<VXMISC::CVector>& vertices,
                     std::vector<uint32_t>& triangles);
+
+// Where a point falls in the shot's frame, in pixels from its top left corner; false when it is
+// behind the eye.
+bool projectInShot(const CViewerShot& shot, const VXMISC::CVector& point, float& x, float& y);
+
+// Whether the box of the points projects wholly inside the shot's frame (each of its corners in
+// front of the eye and within the frame, give or take half a pixel).
+bool boxInShot(const CViewerShot& shot, const std::vector<VXMISC::CVector>& points);
 
 // Where the triangles fall in a frame of width x height: 1 for covered pixels (centres inside);
 // one-sided, only the triangles that face the camera.

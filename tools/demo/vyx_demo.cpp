@@ -325,9 +325,13 @@ std::string describeShape(const std::string& path, bool& skinned)
 	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
 	if (auto* skeleton = dynamic_cast<const VX3D::CSkeletonShape*>(shape.get()))
 	{
+		// A character's many bones: the first few by name.
 		std::string names;
-		for (const VX3D::CBoneBase& bone : skeleton->getBones())
-			names += (names.empty() ? "" : ", ") + bone.BoneName;
+		const auto& bones = skeleton->getBones();
+		for (size_t b = 0; b < bones.size() && b < 8; ++b)
+			names += (names.empty() ? "" : ", ") + bones[b].BoneName;
+		if (bones.size() > 8)
+			names += " and " + std::to_string(bones.size() - 8) + " more";
 		return "a skeleton of " + counted(skeleton->getBones().size(), "bone") + " (" + names + ")";
 	}
 	if (auto* water = dynamic_cast<const VX3D::CWaterShape*>(shape.get()))
@@ -417,7 +421,10 @@ struct CDemoModel
 {
 	std::string Name;   // of its folder and pictures
 	std::string File;   // under the models folder
-	bool Skinned;       // its mesh, skeleton and animation, else every mesh node and an instance group
+	bool Skinned;       // its meshes, skeleton and animation, else every mesh node and an instance group
+	// One-sided and facing the host's front, which the viewer's reset camera sees from behind: a
+	// scene camera in front shows it in the viewer.
+	bool FromFront = false;
 };
 
 std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
@@ -627,7 +634,7 @@ bool inViewerFolder(const std::string& outDir, F shoot)
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
 // against the triangles of the shapes where the viewer's camera puts them.
 void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   const std::string& folder, const std::string& outDir, CReport& report)
+                   bool fromFrontCamera, const std::string& folder, const std::string& outDir, CReport& report)
 {
 	if (ViewerLibrary.empty())
 		return;
@@ -650,9 +657,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		else
 			meshes.pop_back();
 	}
-	// The skinned strip is one-sided and faces the host's front, and the reset camera looks at
-	// it from behind: a scene camera in front of it shows it.
-	const bool fromFront = !skeleton.empty() && !points.empty();
+	const bool fromFront = fromFrontCamera && !points.empty();
 	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
 	VXDEMO::CViewerShot shot;
 	std::string error;
@@ -697,6 +702,8 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	// A few pixels may fall through the cracks of a mesh whose edges do not meet exactly.
 	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
+	else if (std::any_of(meshes.begin(), meshes.end(), [&](const auto& m) { return !VXDEMO::boxInShot(shot, m.first); }))
+		report.fail("viewer picture of " + name, "a shape's box does not lie wholly inside the frame");
 }
 
 // The exported instance group opened in the viewer through its File Open, as a user opens it:
@@ -726,12 +733,14 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 		return;
 	}
 	std::vector<uint8_t> expected(size_t(shot.Picture.getWidth()) * shot.Picture.getHeight(), 0);
+	bool boxesIn = true;
 	for (const std::string& s : shapes)
 	{
 		std::vector<CVector> vertices;
 		std::vector<uint32_t> indices;
 		if (!VXDEMO::shapeTriangles(folder + "/" + s, vertices, indices))
 			continue;
+		boxesIn = boxesIn && VXDEMO::boxInShot(shot, vertices);
 		const std::vector<uint8_t> one = VXDEMO::silhouette(vertices, indices, shot.View, shot.Projection,
 		                                                    shot.Picture.getWidth(), shot.Picture.getHeight(), false);
 		for (size_t i = 0; i < one.size(); ++i)
@@ -746,6 +755,8 @@ void groupViewerPicture(const std::string& name, const std::string& ig, const st
 	            shot.Picture.getHeight(), match.Disagree, match.Compared, match.Covered);
 	if (match.Covered == 0 || match.Disagree > match.Compared / 10000)
 		report.fail(what, "the frame does not show the group's shapes");
+	else if (!boxesIn)
+		report.fail(what, "a shape's box does not lie wholly inside the frame");
 }
 
 // The node a skinned mesh's skeleton is exported from: the model's top node, the importer's
@@ -758,18 +769,26 @@ std::string skeletonRoot(Interface* ip, INode* mesh)
 	return top->GetName();
 }
 
-// A skinned mesh's shape, its skeleton and its animation through the plug-in, as stem.shape,
-// stem.skel and stem.anim in folder.
-std::vector<CCall> skinCalls(const std::string& meshNode, const std::string& rootNode, const std::string& stem,
-                             const std::string& folder)
+// A skinned model's shapes, its skeleton and its animation through the plug-in, into folder: the
+// shape of one mesh node as stem.shape, of several each as stem_node.shape; then stem.skel and
+// stem.anim.
+std::vector<CCall> skinCalls(const std::vector<std::string>& meshNodes, const std::string& rootNode,
+                             const std::string& stem, const std::string& folder)
 {
-	const std::string node = VXDEMO::scriptNode(meshNode), root = VXDEMO::scriptNode(rootNode);
-	const std::string shape = stem + ".shape", skel = stem + ".skel", anim = stem + ".anim";
-	return {{"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape), "VyxExportShape " + node, shape},
-	        {"VyxExportSkeleton " + root + " " + VXDEMO::scriptString(folder + "/" + skel), "VyxExportSkeleton " + root,
-	         skel},
-	        {"VyxExportAnimation #(" + root + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
-	         "VyxExportAnimation #(" + root + ")", anim}};
+	std::vector<CCall> calls;
+	for (const std::string& meshNode : meshNodes)
+	{
+		const std::string node = VXDEMO::scriptNode(meshNode);
+		const std::string shape = meshNodes.size() == 1 ? stem + ".shape" : stem + "_" + meshNode + ".shape";
+		calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + shape),
+		                 "VyxExportShape " + node, shape});
+	}
+	const std::string root = VXDEMO::scriptNode(rootNode), skel = stem + ".skel", anim = stem + ".anim";
+	calls.push_back({"VyxExportSkeleton " + root + " " + VXDEMO::scriptString(folder + "/" + skel),
+	                 "VyxExportSkeleton " + root, skel});
+	calls.push_back({"VyxExportAnimation #(" + root + ") " + VXDEMO::scriptString(folder + "/" + anim) + " false",
+	                 "VyxExportAnimation #(" + root + ")", anim});
+	return calls;
 }
 
 // Imports the model in-process to name its nodes and textures, exports it through the host and
@@ -813,29 +832,29 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	}
 
 	std::vector<CCall> calls;
+	// Each shape is named after its node.
 	std::vector<std::string> nodeNames;
 	for (const auto& m : meshes)
-		nodeNames.push_back(m.first->GetName());
+		if (std::string(m.first->GetName()).find_first_of("/\\") != std::string::npos)
+			report.fail("export of " + std::string(m.first->GetName()),
+			            "a node name with a path separator is no shape file name");
+		else
+			nodeNames.push_back(m.first->GetName());
 	VXDEMO::CModelFiles files;
 	if (model.Skinned)
 	{
-		calls = skinCalls(nodeNames[0], skeletonRoot(ip, meshes[0].first), model.Name, folder);
-		files.Shapes = {calls[0].File};
-		files.Skeleton = calls[1].File;
-		files.Animation = calls[2].File;
+		calls = skinCalls(nodeNames, skeletonRoot(ip, meshes[0].first), model.Name, folder);
+		for (size_t k = 0; k + 2 < calls.size(); ++k)
+			files.Shapes.push_back(calls[k].File);
+		files.Skeleton = calls[calls.size() - 2].File;
+		files.Animation = calls.back().File;
 	}
 	else
 	{
-		// The instance group names each shape after its node.
 		std::string all;
 		for (const std::string& name : nodeNames)
 		{
 			const std::string node = VXDEMO::scriptNode(name);
-			if (name.find_first_of("/\\") != std::string::npos)
-			{
-				report.fail("export of " + name, "a node name with a path separator is no shape file name");
-				continue;
-			}
 			calls.push_back({"VyxExportShape " + node + " " + VXDEMO::scriptString(folder + "/" + name + ".shape"),
 			                 "VyxExportShape " + node, name + ".shape"});
 			all += (all.empty() ? "" : ", ") + node;
@@ -922,7 +941,7 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 	for (const CCall& c : calls)
 		if (CFile::getExtension(c.File) == "shape")
 			shapeFiles.push_back(c.File);
-	viewerPicture(model.Name, shapeFiles, files.Skeleton, folder, outDir, report);
+	viewerPicture(model.Name, shapeFiles, files.Skeleton, model.FromFront, folder, outDir, report);
 }
 
 
@@ -1048,7 +1067,7 @@ void showLitRoom(const std::string& outDir, const std::string& host, const std::
 	std::vector<std::string> shapes;
 	for (const std::string& mesh : scene.Meshes)
 		shapes.push_back(mesh + ".shape");
-	viewerPicture(name, shapes, std::string(), folder, outDir, report);
+	viewerPicture(name, shapes, std::string(), false, folder, outDir, report);
 	groupViewerPicture(name, folder + "/" + files.InstanceGroup, shapes, folder, outDir, report);
 }
 
@@ -1438,17 +1457,20 @@ void showParticles(const std::string& outDir, CReport& report)
 		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
 }
 
+// The skinned model that stands on the landscape.
+const CDemoModel StandingModel = {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true};
+
 // The skinned model placed in the host on the middle of the Stelvane grid's first cell, where the
 // utility's zone has its flat middle: imported in-process, its upright group moved there, saved as
-// a scene file, then through the host and the plug-in its shape, skeleton and animation exported
+// a scene file, then through the host and the plug-in its shapes, skeleton and animation exported
 // into a folder of their own (the model-alone views keep theirs). The skeleton's root is exported
-// at the origin: the place goes in the animation's track of the root's position. The folder, or
-// empty when it failed.
-std::string placeSkinOnCell(const std::string& modelsDir, const std::string& outDir, const std::string& host,
-                            const std::string& plugin, CReport& report)
+// at the origin: the place goes in the animation's track of the root's position. The files by
+// their paths, or none when it failed.
+VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::string& outDir, const std::string& host,
+                                    const std::string& plugin, CReport& report)
 {
-	const std::string name = "skin_on_land", folder = outDir + "/" + name, stem = "simple_skin";
-	const std::string source = modelsDir + "/glTF2/simple_skin/simple_skin.gltf", sceneFile = folder + "/" + stem + ".vxs";
+	const std::string name = "skin_on_land", folder = outDir + "/" + name, stem = StandingModel.Name;
+	const std::string source = modelsDir + "/" + StandingModel.File, sceneFile = folder + "/" + stem + ".vxs";
 	CFile::createDirectoryTree(folder);
 	Interface* ip = GetCOREInterface();
 	ip->ResetScene();
@@ -1467,22 +1489,29 @@ std::string placeSkinOnCell(const std::string& modelsDir, const std::string& out
 		root = skeletonRoot(ip, meshes[0].first);
 		saved = VXDEMO::moveNode(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
 	}
-	const std::string mesh = meshes.empty() ? std::string() : meshes[0].first->GetName();
+	std::vector<std::string> meshNames;
+	for (const auto& m : meshes)
+		meshNames.push_back(m.first->GetName());
 	ip->ResetScene();
 	if (!saved)
 	{
-		report.fail("placing of simple_skin on the landscape", error);
-		return std::string();
+		report.fail("placing of " + stem + " on the landscape", error);
+		return {};
 	}
 	std::printf("demo: imported %s in the host, moved its upright group %s onto the middle of the Stelvane grid's "
 	            "first cell (%s, %s, %s; the host's position controller keyed there) and saved the scene as %s (%s)\n",
 	            source.c_str(), VXDEMO::scriptNode(root).c_str(), formatReal("%g", spot.x).c_str(),
 	            formatReal("%g", spot.y).c_str(), formatReal("%g", spot.z).c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
-	if (!exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, skinCalls(mesh, root, stem, folder), name,
-	                       folder, outDir, report))
-		return std::string();
-	return folder;
+	const std::vector<CCall> calls = skinCalls(meshNames, root, stem, folder);
+	if (!exportThroughHost({host, "--plugin", plugin, "--scene", sceneFile}, calls, name, folder, outDir, report))
+		return {};
+	VXDEMO::CModelFiles files;
+	for (size_t k = 0; k + 2 < calls.size(); ++k)
+		files.Shapes.push_back(folder + "/" + calls[k].File);
+	files.Skeleton = folder + "/" + calls[calls.size() - 2].File;
+	files.Animation = folder + "/" + calls.back().File;
+	return files;
 }
 
 // The viewer's own session on the files of the skinned model placed on the landscape and of the
@@ -1490,14 +1519,15 @@ std::string placeSkinOnCell(const std::string& modelsDir, const std::string& out
 // added and played through its animation windows, the landscape built through its vegetable
 // window from the veget_ keys of its configuration, a scene camera set through its interface and
 // chosen by its command; frames kept at two times of the animation.
-void skinOnLandscape(const std::string& skin, const std::string& outDir, CReport& report)
+void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir, CReport& report)
 {
-	if (ViewerLibrary.empty() || skin.empty())
+	if (ViewerLibrary.empty() || skin.Shapes.empty())
 		return;
 	const std::string name = "skin_on_land", land = outDir + "/landscape", zones = land + "/zones";
-	const std::string shape = skin + "/simple_skin.shape", skel = skin + "/simple_skin.skel",
-	                  anim = skin + "/simple_skin.anim", zone = zones + "/1_AA.zone";
-	for (const std::string& f : {shape, skel, anim, zone, land + "/demo.bank", land + "/demo.farbank"})
+	const std::string zone = zones + "/1_AA.zone";
+	std::vector<std::string> needed = skin.Shapes;
+	needed.insert(needed.end(), {skin.Skeleton, skin.Animation, zone, land + "/demo.bank", land + "/demo.farbank"});
+	for (const std::string& f : needed)
 		if (!CFile::fileExists(f))
 		{
 			report.fail("viewer picture of " + name, f + " was not exported");
@@ -1505,9 +1535,9 @@ void skinOnLandscape(const std::string& skin, const std::string& outDir, CReport
 		}
 	const CRGBA background = VXDEMO::CSkinOnLand::Background;
 	VXDEMO::CSkinOnLand session;
-	session.Shape = shape;
-	session.Skeleton = skel;
-	session.Animation = anim;
+	session.Shapes = skin.Shapes;
+	session.Skeleton = skin.Skeleton;
+	session.Animation = skin.Animation;
 	session.LandFolder = land;
 	session.ZoneFolder = zones;
 	// A water pool made in the viewer's water pool editor and its bank saved.
@@ -1541,12 +1571,14 @@ void skinOnLandscape(const std::string& skin, const std::string& outDir, CReport
 		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
 		              std::abs(pixels[i + 2] - background.B) > 12;
 	const size_t total = pixels.size() / 4, moved = differingPixels(shots[0].Picture, shots[1].Picture);
-	std::printf("demo: opened the placed simple_skin's shape and skeleton (%s) in the viewer, added its animation "
+	std::printf("demo: opened the placed %s's %s and skeleton (%s) in the viewer, added its animation "
 	            "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
 	            "(demo.bank, demo.farbank and the Stelvane utility's %s) through its vegetable window, looked "
 	            "through a scene camera at the model on the zone's middle: frames %d and %d of the animation into %s "
 	            "and %s (%ux%u); %zu%% of the pixels are off the sky, %zu pixels differ between the two\n",
-	            inOut(skin, outDir).c_str(), inOut(zone, outDir).c_str(), frames[0], frames[1], files[0].c_str(),
+	            StandingModel.Name.c_str(), counted(skin.Shapes.size(), "shape").c_str(),
+	            inOut(CFile::getPath(skin.Skeleton), outDir).c_str(), inOut(zone, outDir).c_str(), frames[0], frames[1],
+	            files[0].c_str(),
 	            files[1].c_str(), shots[0].Picture.getWidth(),
 	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
 	if (ground < total / 5)
@@ -1907,7 +1939,8 @@ int main(int argc, char** argv)
 		else
 			report.fail("driver", error);
 		const CDemoModel models[] = {
-		    {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true},
+		    {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true, true},
+		    {"character", "X/BCN_Epileptic.X", true},
 		    {"spider", "OBJ/spider.obj", false},
 		    {"milk_truck", "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", false},
 		    {"duck", "Collada/duck.dae", false},

@@ -248,6 +248,15 @@ void addMaterials(const aiScene* scene, const std::string& modelPath, CBuilt& bu
 	}
 }
 
+// Whether one of the node's meshes has bones.
+bool isSkinned(const aiScene* scene, const aiNode* from)
+{
+	for (unsigned i = 0; i < from->mNumMeshes; ++i)
+		if (from->mMeshes[i] < scene->mNumMeshes && scene->mMeshes[from->mMeshes[i]]->HasBones())
+			return true;
+	return false;
+}
+
 void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matrix3& parentTM, int depth, CBuilt& built)
 {
 	auto* n = new INode;
@@ -255,7 +264,9 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	n->SetName(from->mName.C_Str());
 	built.ByName.emplace(n->GetName(), n);
 	Matrix3 world = toMatrix(from->mTransformation) * parentTM; // in the file's axes
-	n->SetNodeTM(0, built.turned(world));
+	// A skinned mesh's vertices are where its bones' offsets put them: the file's skinning leaves
+	// out its node's own transform, and so does the host's place of it.
+	n->SetNodeTM(0, built.turned(isSkinned(scene, from) ? parentTM : world));
 	if (from->mNumMeshes)
 	{
 		n->SetObjectRef(joinMeshes(scene, from, built.Up));
@@ -400,6 +411,9 @@ void addAnimation(const aiScene* scene, const CBuilt& built)
 			refuse(std::string("channel of \"") + ch->mNodeName.C_Str() + "\", no node of the model");
 		INode* n = it->second;
 		const aiNode* from = scene->mRootNode->FindNode(ch->mNodeName);
+		// Nor its keys.
+		if (from && isSkinned(scene, from))
+			continue;
 		// The keys are in the file's axes: turned as the nodes are.
 		Matrix3 local = built.turned(from ? toMatrix(from->mTransformation) : Matrix3());
 		AffineParts parts;

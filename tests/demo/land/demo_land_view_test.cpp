@@ -63,7 +63,7 @@ protected:
 		if (!Error.empty())
 			return;
 		CSkinOnLand session;
-		session.Shape = Folder + "/skin.shape";
+		session.Shapes = {Folder + "/skin.shape"};
 		session.Skeleton = Folder + "/skin.skel";
 		session.Animation = Folder + "/skin.anim";
 		session.LandFolder = Folder + "/land";
