@@ -1,7 +1,8 @@
-// A generated landscape of 8 x 8 zones, each 4 x 4 patches of 4 x 4 tiles (10 m a tile), heights
-// from a fixed formula, flown along a fixed path 20 m over the ground on the null driver: clip,
-// refine and render every frame, as the landscape model does. Reports the faces rendered per
-// second and the refine time per frame.
+// A generated landscape of 8 x 8 zones, each 4 x 4 patches of 4 x 4 tiles (10 m a tile), facing
+// up, heights from a fixed formula, with a far bank holding every tile, flown along a fixed path
+// 20 m over the ground: clip, refine and render every frame, as the landscape model does, on the
+// null driver and on the OpenGL one. Reports the faces rendered per second and the refine time
+// per frame; on OpenGL also the share of the last frame's pixels that the landscape covered.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "driver_null.h"
+#include "driver_opengl.h"
 #include "vyx/3d/landscape.h"
+#include "vyx/3d/tile_far_bank.h"
 #include "vyx/3d/zone.h"
+#include "vyx/misc/bitmap.h"
 
 using namespace VX3D;
 using namespace VXMISC;
@@ -33,8 +37,9 @@ CPatchInfo makePatch(float x, float y, int index)
 	CPatchInfo pi;
 	const auto at = [](float px, float py) { return CVector(px, py, height(px, py)); };
 	const float s = PatchSize;
-	const CVector c[4] = {at(x, y), at(x, y + s), at(x + s, y + s), at(x + s, y)};
-	const float cs[4][2] = {{x, y}, {x, y + s}, {x + s, y + s}, {x + s, y}};
+	// Counter-clockwise seen from above.
+	const CVector c[4] = {at(x, y), at(x + s, y), at(x + s, y + s), at(x, y + s)};
+	const float cs[4][2] = {{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}};
 	for (int i = 0; i < 4; ++i)
 	{
 		const int n = (i + 1) & 3, o = (i + 2) & 3;
@@ -53,14 +58,24 @@ CPatchInfo makePatch(float x, float y, int index)
 	return pi;
 }
 
-void flyAndRender(benchmark::State& state)
+constexpr int TilesPerPatch = 16;
+constexpr sint32 Screen = 256;
+const CRGBA Sky(40, 60, 200, 255);
+
+void buildLandscape(CLandscape& land)
 {
-	CDriverNull drv;
-	drv.Caps.VertexProgram = state.range(0) != 0;
-	drv.Caps.VertexProgramEmulated = state.range(0) == 0;
-	CLandscape land;
 	land.init();
 	land.setTileNear(50);
+	// Each far tile a grey of its own at every level.
+	land.TileFarBank.setTileCount(TilesPerPatch);
+	for (int t = 0; t < TilesPerPatch; ++t)
+		for (uint o = 0; o < 3; ++o)
+		{
+			const uint n = (4u >> o) * (4u >> o);
+			const uint8 g = uint8(100 + 8 * t);
+			const std::vector<CRGBA> px(n, CRGBA(g, g, g, 255));
+			land.TileFarBank.getTile(t)->setPixels(CTileFar::diffuse, CTileFar::TOrder(o), px.data(), n);
+		}
 	for (int zj = 0; zj < ZoneSide; ++zj)
 		for (int zi = 0; zi < ZoneSide; ++zi)
 		{
@@ -72,28 +87,58 @@ void flyAndRender(benchmark::State& state)
 			zone.build(uint16(zj * 256 + zi), infos, {});
 			land.addZone(zone);
 		}
+}
 
-	const CPlane noClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+// The next eye of the flight.
+CVector eyeAt(float& t)
+{
 	const float extent = ZoneSide * ZoneSize;
+	// A figure of eight over the landscape, 12 m a frame.
+	t += 12.f / (extent * 0.3f);
+	const float x = extent * 0.5f + std::sin(t) * extent * 0.35f;
+	const float y = extent * 0.5f + std::sin(2 * t) * extent * 0.2f;
+	return CVector(x, y, height(x, y) + 20);
+}
+
+// One frame; the camera, where the driver draws, looks along y and 20 degrees down.
+void frame(CLandscape& land, IDriver& drv, const CVector& eye, bool camera, double& refineSeconds, double& faces)
+{
+	static const CPlane noClip[4] = {CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1), CPlane(0, 0, 0, -1)};
+	if (camera)
+	{
+		CMatrix m;
+		m.setPos(eye);
+		m.rotateX(-0.35f);
+		drv.setFrustum(-0.1f, 0.1f, -0.1f, 0.1f, 0.1f, 2000.f, true);
+		drv.setupViewMatrix(m.inverted());
+		drv.setupModelMatrix(CMatrix());
+		drv.clearRGBABuffer(Sky);
+		drv.clearZBuffer(1);
+	}
+	land.setDriver(&drv);
+	land.clip(eye, {});
+	const auto t0 = std::chrono::steady_clock::now();
+	land.refine(eye);
+	refineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+	land.setPZBModelPosition(eye);
+	land.render(eye, CVector(0, 1, 0), noClip, false);
+	for (uint p = 0; p < CLandscapeGlobals::ProfileFar0Patches; ++p)
+		faces += CLandscapeGlobals::PassProfile[p];
+}
+
+void flyAndRender(benchmark::State& state)
+{
+	CDriverNull drv;
+	drv.Caps.VertexProgram = state.range(0) != 0;
+	drv.Caps.VertexProgramEmulated = state.range(0) == 0;
+	CLandscape land;
+	buildLandscape(land);
 	float t = 0;
 	double refineSeconds = 0, faces = 0;
 	size_t frames = 0;
 	for (auto _ : state)
 	{
-		// A figure of eight over the landscape, 12 m a frame.
-		t += 12.f / (extent * 0.3f);
-		const float x = extent * 0.5f + std::sin(t) * extent * 0.35f;
-		const float y = extent * 0.5f + std::sin(2 * t) * extent * 0.2f;
-		const CVector eye(x, y, height(x, y) + 20);
-		land.setDriver(&drv);
-		land.clip(eye, {});
-		const auto t0 = std::chrono::steady_clock::now();
-		land.refine(eye);
-		refineSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-		land.setPZBModelPosition(eye);
-		land.render(eye, CVector(0, 1, 0), noClip, false);
-		for (uint p = 0; p < CLandscapeGlobals::ProfileFar0Patches; ++p)
-			faces += CLandscapeGlobals::PassProfile[p];
+		frame(land, drv, eyeAt(t), false, refineSeconds, faces);
 		drv.clearLogs();
 		++frames;
 	}
@@ -103,7 +148,53 @@ void flyAndRender(benchmark::State& state)
 	land.clear();
 }
 
+void flyAndRenderOpenGL(benchmark::State& state)
+{
+	CSmartPtr<CDriverGL> drv = new CDriverGL;
+	if (!drv->init(0, nullptr) || !drv->setDisplay(0, CDisplayMode(Screen, Screen, 32, true, true), false, false))
+	{
+		state.SkipWithError("EGL makes no OpenGL 3.3 context on this machine");
+		return;
+	}
+	drv->activate();
+	drv->Caps.VertexProgram = state.range(0) != 0;
+	drv->Caps.VertexProgramEmulated = state.range(0) == 0;
+	{
+		CLandscape land;
+		buildLandscape(land);
+		float t = 0;
+		double refineSeconds = 0, faces = 0;
+		size_t frames = 0;
+		for (auto _ : state)
+		{
+			frame(land, *drv, eyeAt(t), true, refineSeconds, faces);
+			drv->swapBuffers();
+			++frames;
+		}
+		// The ground fills the lower part of the picture at least.
+		frame(land, *drv, eyeAt(t), true, refineSeconds, faces);
+		CBitmap picture;
+		double ground = 0;
+		if (drv->getBuffer(picture))
+			for (sint32 y = 0; y < Screen; ++y)
+				for (sint32 x = 0; x < Screen; ++x)
+				{
+					const CRGBA c = picture.getPixelColor(x, y);
+					ground += c.R != Sky.R || c.G != Sky.G || c.B != Sky.B;
+				}
+		state.counters["faces_per_s"] = benchmark::Counter(faces, benchmark::Counter::kIsRate);
+		state.counters["refine_ms"] = frames ? refineSeconds * 1000 / double(frames) : 0;
+		state.counters["ground_pixels"] = ground / double(Screen * Screen);
+		if (ground == 0)
+			state.SkipWithError("the landscape drew nothing");
+		land.clear();
+	}
+	drv->release();
+}
+
 } // namespace
 
 // 0: positions geomorphed on the processor; 1: by the landscape vertex program.
 BENCHMARK(flyAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Wall time: the driver works on threads of its own.
+BENCHMARK(flyAndRenderOpenGL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -36,7 +36,10 @@
 #endif
 
 #include "mrm_builder_fixture.h"
+#include "vyx/3d/matrix_3x4.h"
+#include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/stripifier.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
@@ -989,6 +992,119 @@ void meshRows()
 	    1, 5.0, 5);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Skinning
+
+// A grid of 158 x 158 quads (about 50k triangles) over 20 bones along x, one to four weights a
+// vertex, skinned on the processor; beside a plain loop over the same vertices with their bone
+// ids and weights in arrays of their own.
+void skinRows()
+{
+	const char *name = "CPU skinning 50k triangles, 20 bones / plain loop";
+	if (!wanted(name))
+		return;
+	using namespace VX3D;
+	const uint32 side = 158, bones = 20, perRow = side + 1;
+	CMesh::CMeshBuild m;
+	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::TexCoord0Flag |
+	                CVertexBuffer::PaletteSkinFlag;
+	for (uint32 b = 0; b < bones; ++b)
+		m.BonesNames.push_back("bone" + std::to_string(b));
+	for (uint32 v = 0; v < perRow * perRow; ++v)
+	{
+		const uint32 x = v % perRow, y = v / perRow;
+		m.Vertices.push_back(CVector(float(x), float(y), 0.1f * float(x % 7)));
+		CMesh::CSkinWeight sw;
+		const uint32 count = 1 + (x + 2 * y) % 4;
+		for (uint32 k = 0; k < 4; ++k)
+		{
+			sw.MatrixId[k] = std::min(bones - 1, x * (bones - 3) / perRow + k);
+			sw.Weights[k] = k < count ? 1.f / float(count) : 0.f;
+		}
+		m.SkinWeights.push_back(sw);
+	}
+	const auto corner = [&](uint32 x, uint32 y) {
+		CMesh::CCorner c;
+		c.Vertex = sint32(y * perRow + x);
+		c.Normal = CVector(0, 0, 1);
+		c.TexCoords[0] = {float(x) / float(side), float(y) / float(side), 0};
+		return c;
+	};
+	for (uint32 y = 0; y < side; ++y)
+		for (uint32 x = 0; x < side; ++x)
+		{
+			CMesh::CFace a, b;
+			a.Corner[0] = corner(x, y), a.Corner[1] = corner(x + 1, y), a.Corner[2] = corner(x, y + 1);
+			b.Corner[0] = corner(x + 1, y), b.Corner[1] = corner(x + 1, y + 1), b.Corner[2] = corner(x, y + 1);
+			m.Faces.push_back(a);
+			m.Faces.push_back(b);
+		}
+	const CMesh::CMeshBuild source = m;
+	CMeshGeom geom;
+	geom.build(m, 1);
+	std::vector<std::unique_ptr<CBoneBase>> bases;
+	CSkeletonModel skeleton;
+	for (uint32 b = 0; b < bones; ++b)
+	{
+		bases.push_back(std::make_unique<CBoneBase>());
+		bases.back()->BoneName = "bone" + std::to_string(b);
+		skeleton.Bones.emplace_back(bases.back().get());
+		CMatrix skin;
+		skin.rotateZ(0.01f * float(b));
+		skin.setPos(CVector(0.1f * float(b), 0, 0));
+		skeleton.Bones.back().setBoneSkinMatrix(skin);
+	}
+	skeleton.initBoneUsages();
+	geom.computeBonesId(&skeleton);
+
+	// The plain loop's data: the build's vertices with their bone ids and weights.
+	const size_t n = source.Vertices.size();
+	std::vector<float> positions, normals, weights, out(n * 6);
+	std::vector<uint8> ids, counts;
+	for (size_t v = 0; v < n; ++v)
+	{
+		const CVector &p = source.Vertices[v];
+		positions.insert(positions.end(), {p.x, p.y, p.z});
+		normals.insert(normals.end(), {0.f, 0.f, 1.f});
+		uint8 count = 0;
+		for (uint32 k = 0; k < 4; ++k)
+			if (source.SkinWeights[v].Weights[k] != 0)
+			{
+				ids.push_back(uint8(source.SkinWeights[v].MatrixId[k]));
+				weights.push_back(source.SkinWeights[v].Weights[k]);
+				++count;
+			}
+		counts.push_back(count);
+	}
+	std::vector<CMatrix3x4> matrices(bones);
+	const auto plain = [&] {
+		for (uint32 b = 0; b < bones; ++b)
+			matrices[b].set(skeleton.getBoneSkinMatrix(b));
+		size_t w = 0;
+		for (size_t v = 0; v < n; ++v)
+		{
+			const CVector p(positions[3 * v], positions[3 * v + 1], positions[3 * v + 2]);
+			const CVector d(normals[3 * v], normals[3 * v + 1], normals[3 * v + 2]);
+			CVector op, od;
+			matrices[ids[w]].mulSetPoint(p, weights[w], op);
+			matrices[ids[w]].mulSetVector(d, weights[w], od);
+			for (uint32 k = 1; k < counts[v]; ++k)
+			{
+				matrices[ids[w + k]].mulAddPoint(p, weights[w + k], op);
+				matrices[ids[w + k]].mulAddVector(d, weights[w + k], od);
+			}
+			w += counts[v];
+			float *o = &out[6 * v];
+			o[0] = op.x, o[1] = op.y, o[2] = op.z, o[3] = od.x, o[4] = od.y, o[5] = od.z;
+		}
+		DoNotOptimize(out.data());
+	};
+	row(name, [&] {
+		geom.applySkin(&skeleton);
+		ClobberMemory();
+	}, plain, 20, 1.2);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1016,6 +1132,7 @@ int main(int argc, char **argv)
 	png16Rows();
 	allocatorRows();
 	meshRows();
+	skinRows();
 	lightmapRows();
 	std::printf("%d row(s) missed their target\n", Failed);
 	return 0;

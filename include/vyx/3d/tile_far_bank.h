@@ -62,12 +62,21 @@ public:
 
 	sint32 getTileCount() const { return sint32(_TileVector.size()); }
 	// New tiles are empty.
-	void setTileCount(sint32 count) { _TileVector.resize(size_t(std::max<sint32>(count, 0))); }
+	void setTileCount(sint32 count)
+	{
+		_TileVector.resize(size_t(std::max<sint32>(count, 0)));
+		_ToldMissing.clear();
+	}
 	CTileFar* getTile(sint32 index);
 	const CTileFar* getTile(sint32 index) const;
 
+	// True the first time a tile past the bank is asked about since the bank was read or resized,
+	// so that its warning comes once and not at every far texture rebuild.
+	bool firstMissing(VXMISC::uint16 tile) const;
+
 private:
 	std::vector<CTileFar> _TileVector;
+	mutable std::vector<bool> _ToldMissing;
 };
 
 } // namespace VX3D

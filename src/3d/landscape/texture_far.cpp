@@ -450,7 +450,8 @@ void CTextureFar::rebuildPatch(const CFarPos& pos, const CFarPatchId& pid)
 				const CTileFar* far = tile < uint(_Bank->getTileCount()) ? _Bank->getTile(sint32(tile)) : nullptr;
 				if (!far)
 				{
-					vxwarning("FarBank is not valid!");
+					if (_Bank->firstMissing(tile))
+						vxwarning("FarBank is not valid!");
 					continue;
 				}
 				if (!far->isFilled(CTileFar::diffuse))

@@ -76,6 +76,17 @@ void CTileFarBank::serial(IStream& f)
 	f.serialCheckValue(uint32(0x4B4E4142)); // "BANK"
 	f.serialVersion(0);
 	f.serialCont(_TileVector);
+	_ToldMissing.clear();
+}
+
+bool CTileFarBank::firstMissing(uint16 tile) const
+{
+	if (_ToldMissing.size() <= tile)
+		_ToldMissing.resize(size_t(tile) + 1, false);
+	if (_ToldMissing[tile])
+		return false;
+	_ToldMissing[tile] = true;
+	return true;
 }
 
 CTileFar* CTileFarBank::getTile(sint32 index)

@@ -1,5 +1,7 @@
 // Skinning of plain geometries: the bind-pose copies, software skinning, binding to a skeleton's
 // bones and the shadow skin.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "vyx/3d/matrix_3x4.h"
@@ -17,9 +19,9 @@ namespace
 
 constexpr uint MaxModelMatrix = 16;
 
-// Kept from one call to the next: skinning runs on the rendering thread only.
+// Kept from one call to the next: a slot that a block does not set keeps the last block's
+// matrix. Skinning runs on the rendering thread only.
 CMatrix3x4 SkinMatrices[MaxModelMatrix];
-std::vector<uint8> SkinFlags;
 
 bool valueFits(const CVertexBuffer& vb, CVertexBuffer::TValue value, uint bytes)
 {
@@ -112,6 +114,65 @@ void CMeshGeom::restoreOriginalSkinVertices()
 	_OriginalSkinRestored = true;
 }
 
+namespace
+{
+
+constexpr uint32 NoBlock = ~uint32(0);
+
+// Below this, a matrix entry times a coordinate, summed four times, stays finite.
+constexpr float SkinBound = 1e18f;
+
+bool bounded(const CVector& v)
+{
+	return std::fabs(v.x) < SkinBound && std::fabs(v.y) < SkinBound && std::fabs(v.z) < SkinBound;
+}
+
+bool bounded(const CMatrix3x4& m)
+{
+	for (float a : {m.a11, m.a12, m.a13, m.a14, m.a21, m.a22, m.a23, m.a24, m.a31, m.a32, m.a33, m.a34})
+		if (!(std::fabs(a) < SkinBound))
+			return false;
+	return true;
+}
+
+bool hasNegativeZero(const CVector& v)
+{
+	return (v.x == 0 && std::signbit(v.x)) || (v.y == 0 && std::signbit(v.y)) || (v.z == 0 && std::signbit(v.z));
+}
+
+// The four weighted matrices of a vertex, summed in order. Those from `used` on have weight 0 and
+// are left out: with bounded values its term is a zero, which changes no sum but can turn a -0 into
+// a +0, so a result with a -0 is made again with all four.
+template <bool Point>
+[[gnu::always_inline]] inline void blend(const CMatrix3x4* const m[4], const float w[4], uint used, const CVector& src, CVector& out)
+{
+	const auto set = [&](uint k)
+	{
+		if (Point)
+			m[k]->mulSetPoint(src, w[k], out);
+		else
+			m[k]->mulSetVector(src, w[k], out);
+	};
+	const auto add = [&](uint k)
+	{
+		if (Point)
+			m[k]->mulAddPoint(src, w[k], out);
+		else
+			m[k]->mulAddVector(src, w[k], out);
+	};
+	set(0);
+	for (uint k = 1; k < used; ++k)
+		add(k);
+	if (used != 4 && hasNegativeZero(out))
+	{
+		set(0);
+		for (uint k = 1; k < 4; ++k)
+			add(k);
+	}
+}
+
+} // namespace
+
 void CMeshGeom::applySkin(CSkeletonModel* skeleton)
 {
 	if (_OriginalSkinVertices.empty() || !skeleton)
@@ -125,71 +186,93 @@ void CMeshGeom::applySkin(CSkeletonModel* skeleton)
 	if (withNormals && !_OriginalTGSpace.empty())
 		withTangents = tangentSet(_VBuffer, tgSet) && _OriginalTGSpace.size() == n;
 
-	SkinFlags.resize(n);
-	std::fill(SkinFlags.begin(), SkinFlags.end(), uint8(3));
-
-	CVertexBufferReadWrite vba;
-	_VBuffer.lock(vba);
+	// Each vertex is skinned once, by the matrices of the first block whose passes name it.
+	thread_local std::vector<uint32> blockOf;
+	thread_local std::vector<CMatrix3x4> matrices;
+	thread_local std::vector<uint8> blockBounded;
+	blockOf.assign(n, NoBlock);
+	matrices.resize(_MatrixBlocks.size() * MaxModelMatrix);
+	blockBounded.assign(_MatrixBlocks.size(), 1);
 	for (size_t b = 0; b < _MatrixBlocks.size(); ++b)
 	{
 		const CMatrixBlock& mb = _MatrixBlocks[b];
 		const uint32 numMatrix = std::min<uint32>(mb.NumMatrix, MaxModelMatrix);
-		for (uint32 i = 0; i < numMatrix; ++i)
-		{
-			// Mirrored palettes share slots with the previous block.
-			if (b > 0 && _MatrixBlocks[b - 1].NumMatrix > i && _MatrixBlocks[b - 1].MatrixId[i] == mb.MatrixId[i])
-				continue;
-			SkinMatrices[i].set(skeleton->getBoneSkinMatrix(mb.MatrixId[i]));
-		}
-
 		for (const CRdrPass& pass : mb.RdrPass)
 			forEachIndex(pass.PBlock,
 			             [&](uint32 index)
 			             {
-				             if (index < n)
-					             SkinFlags[index] &= 1;
+				             if (index < n && blockOf[index] == NoBlock)
+					             blockOf[index] = uint32(b);
 			             });
+		// Slots past the block's matrices keep what an earlier block left there.
+		CMatrix3x4* m = &matrices[b * MaxModelMatrix];
+		if (b > 0)
+			std::copy_n(&matrices[(b - 1) * MaxModelMatrix], MaxModelMatrix, m);
+		else
+			std::copy_n(SkinMatrices, MaxModelMatrix, m);
+		for (uint32 i = 0; i < numMatrix; ++i)
+			m[i].set(skeleton->getBoneSkinMatrix(mb.MatrixId[i]));
+		for (uint32 i = 0; i < MaxModelMatrix; ++i)
+			if (!bounded(m[i]))
+				blockBounded[b] = 0;
+	}
+	if (!_MatrixBlocks.empty())
+		std::copy_n(&matrices[(_MatrixBlocks.size() - 1) * MaxModelMatrix], MaxModelMatrix, SkinMatrices);
 
-		for (uint32 v = 0; v < n; ++v)
+	CVertexBufferReadWrite vba;
+	_VBuffer.lock(vba);
+	const uint8* palettes = static_cast<const uint8*>(vba.getPaletteSkinPointer(0));
+	const uint8* weights = static_cast<const uint8*>(vba.getWeightPointer(0, 0));
+	uint8* positions = static_cast<uint8*>(vba.getVertexCoordPointer(0));
+	uint8* normals = withNormals ? static_cast<uint8*>(vba.getNormalCoordPointer(0)) : nullptr;
+	uint8* tangents = withTangents ? static_cast<uint8*>(vba.getTexCoordPointer(0, tgSet)) : nullptr;
+	_OriginalSkinRestored = false;
+	if (!palettes || !weights || !positions)
+		return;
+	const size_t stride = _VBuffer.getVertexSize();
+	for (uint32 v = 0; v < n; ++v)
+	{
+		const uint32 b = blockOf[v];
+		if (b == NoBlock)
+			continue;
+		const uint8* palette = palettes + v * stride;
+		vxassert(palette[0] < MaxModelMatrix);
+		vxassert(palette[1] < MaxModelMatrix);
+		vxassert(palette[2] < MaxModelMatrix);
+		vxassert(palette[3] < MaxModelMatrix);
+		if ((palette[0] | palette[1] | palette[2] | palette[3]) >= MaxModelMatrix)
+			continue;
+		float w[4];
+		std::memcpy(w, weights + v * stride, sizeof(w));
+		const CMatrix3x4* blockMatrices = &matrices[b * MaxModelMatrix];
+		const CMatrix3x4* const m[4] = {blockMatrices + palette[0], blockMatrices + palette[1],
+		                                blockMatrices + palette[2], blockMatrices + palette[3]};
+		const CVector& src = _OriginalSkinVertices[v];
+		bool skip = blockBounded[b] && bounded(src);
+		if (withNormals)
+			skip = skip && bounded(_OriginalSkinNormals[v]);
+		if (withTangents)
+			skip = skip && bounded(_OriginalTGSpace[v]);
+		// The matrices of weight 0 at the end are left out.
+		uint used = 4;
+		if (skip)
+			while (used > 1 && w[used - 1] == 0)
+				--used;
+
+		CVector out;
+		blend<true>(m, w, used, src, out);
+		writeVector(positions + v * stride, out);
+		if (withNormals)
 		{
-			if (SkinFlags[v] != 1)
-				continue;
-			SkinFlags[v] = 0;
-			const uint8* palette = static_cast<const uint8*>(vba.getPaletteSkinPointer(v));
-			if (!palette)
-				continue;
-			vxassert(palette[0] < MaxModelMatrix);
-			vxassert(palette[1] < MaxModelMatrix);
-			vxassert(palette[2] < MaxModelMatrix);
-			vxassert(palette[3] < MaxModelMatrix);
-			if (palette[0] >= MaxModelMatrix || palette[1] >= MaxModelMatrix || palette[2] >= MaxModelMatrix ||
-			    palette[3] >= MaxModelMatrix)
-				continue;
-			float w[4];
-			for (uint k = 0; k < 4; ++k)
-				std::memcpy(&w[k], vba.getWeightPointer(v, k), 4);
-
-			CVector pos;
-			SkinMatrices[palette[0]].mulSetPoint(_OriginalSkinVertices[v], w[0], pos);
-			for (uint k = 1; k < 4; ++k)
-				SkinMatrices[palette[k]].mulAddPoint(_OriginalSkinVertices[v], w[k], pos);
-			writeVector(vba.getVertexCoordPointer(v), pos);
-			// A direction, skinned by the same weighted matrices.
-			auto skinVector = [&](const CVector& src)
-			{
-				CVector out;
-				SkinMatrices[palette[0]].mulSetVector(src, w[0], out);
-				for (uint k = 1; k < 4; ++k)
-					SkinMatrices[palette[k]].mulAddVector(src, w[k], out);
-				return out;
-			};
-			if (withNormals)
-				writeVector(vba.getNormalCoordPointer(v), skinVector(_OriginalSkinNormals[v]));
-			if (withTangents)
-				writeVector(vba.getTexCoordPointer(v, tgSet), skinVector(_OriginalTGSpace[v]));
+			blend<false>(m, w, used, _OriginalSkinNormals[v], out);
+			writeVector(normals + v * stride, out);
+		}
+		if (withTangents)
+		{
+			blend<false>(m, w, used, _OriginalTGSpace[v], out);
+			writeVector(tangents + v * stride, out);
 		}
 	}
-	_OriginalSkinRestored = false;
 }
 
 void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)

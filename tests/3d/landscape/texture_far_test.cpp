@@ -356,10 +356,14 @@ TEST_F(TextureFarPaint, AFullGenerationPaintsOnlyThePatchRectanglesAndSkipsUnkno
 	for (uint x : {4u, 100u, 511u})
 		EXPECT_EQ(pixel(tex, x, 1).R, 0) << x;
 	EXPECT_EQ(pixel(tex, 1, 4).R, 0);
-	int farBankWarnings = 0;
-	for (const std::string& line : Warnings.texts())
-		farBankWarnings += line.find("FarBank is not valid!") != std::string::npos;
-	EXPECT_EQ(farBankWarnings, 1);
+	const auto farBankWarnings = [this]
+	{
+		int n = 0;
+		for (const std::string& line : Warnings.texts())
+			n += line.find("FarBank is not valid!") != std::string::npos;
+		return n;
+	};
+	EXPECT_EQ(farBankWarnings(), 1);
 
 	// A touched rectangle where no patch starts changes nothing; one where it starts repaints it.
 	tex.touchRect(CIntRect(100, 100, 4, 4));
@@ -368,6 +372,27 @@ TEST_F(TextureFarPaint, AFullGenerationPaintsOnlyThePatchRectanglesAndSkipsUnkno
 	tex.generate();
 	EXPECT_LT(pixel(tex, 0, 0).R, 196);
 	EXPECT_EQ(pixel(tex, 101, 101).R, 0);
+
+	// The missing tile was told of once: neither a rebuild nor another far texture of the same
+	// bank repeats it; another missing tile is told of once too, and a resized bank forgets.
+	tex.touch();
+	tex.generate();
+	CTextureFar other;
+	other.setFarBank(&Land.TileFarBank);
+	other.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+	other.generate();
+	EXPECT_EQ(farBankWarnings(), 1);
+	pa.Tiles[0].Tile[1] = 10;
+	tex.touch();
+	tex.generate();
+	tex.touch();
+	tex.generate();
+	EXPECT_EQ(farBankWarnings(), 2);
+	Land.TileFarBank.setTileCount(Land.TileFarBank.getTileCount());
+	tex.touch();
+	tex.generate();
+	EXPECT_EQ(farBankWarnings(), 4);
+	other.removePatch(&pa, 1);
 	tex.removePatch(&pa, 2);
 }
 

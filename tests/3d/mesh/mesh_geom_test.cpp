@@ -1,5 +1,8 @@
+#include <cstring>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include <memory>
 
@@ -7,6 +10,7 @@
 #include "mesh_geom_fixture.h"
 #include "mesh_render_fixture.h"
 #include "test_support.h"
+#include "vyx/3d/matrix_3x4.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_model.h"
@@ -361,4 +365,205 @@ TEST(MeshGeomSkin, BindingMapsNamesAndCountsBones)
 	VXTEST::CAssertCounter asserts;
 	writeGeometry(g);
 	EXPECT_EQ(VXTEST::lastAssertExpression(), "_BoneIdComputed == false");
+}
+
+namespace
+{
+
+// A skinned grid of side x side quads over `bones` bones, with a normal per vertex; value(v, k)
+// gives each vertex's numbers: k 0-2 position, 3-5 normal, 6-9 bone ids, 10-13 weights.
+template <class F> CMeshGeom& buildSkinnedGrid(CMeshGeom& g, uint32 side, uint32 bones, F value)
+{
+	CMesh::CMeshBuild m;
+	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::PaletteSkinFlag;
+	for (uint32 b = 0; b < bones; ++b)
+		m.BonesNames.push_back("bone" + std::to_string(b));
+	std::vector<CVector> normals;
+	for (uint32 v = 0; v < (side + 1) * (side + 1); ++v)
+	{
+		m.Vertices.push_back(CVector(value(v, 0), value(v, 1), value(v, 2)));
+		normals.push_back(CVector(value(v, 3), value(v, 4), value(v, 5)));
+		CMesh::CSkinWeight sw;
+		for (uint32 k = 0; k < 4; ++k)
+		{
+			sw.MatrixId[k] = uint32(value(v, 6 + k)) % bones;
+			sw.Weights[k] = value(v, 10 + k);
+		}
+		m.SkinWeights.push_back(sw);
+	}
+	const auto corner = [&](uint32 x, uint32 y)
+	{
+		CMesh::CCorner c;
+		c.Vertex = VXMISC::sint32(y * (side + 1) + x);
+		c.Normal = normals[size_t(c.Vertex)];
+		return c;
+	};
+	for (uint32 y = 0; y < side; ++y)
+		for (uint32 x = 0; x < side; ++x)
+		{
+			CMesh::CFace a, b;
+			a.Corner[0] = corner(x, y), a.Corner[1] = corner(x + 1, y), a.Corner[2] = corner(x, y + 1);
+			b.Corner[0] = corner(x + 1, y), b.Corner[1] = corner(x + 1, y + 1), b.Corner[2] = corner(x, y + 1);
+			m.Faces.push_back(a);
+			m.Faces.push_back(b);
+		}
+	g.build(m, 1);
+	return g;
+}
+
+// The skinned positions and normals, as bits (NaNs compare too).
+std::vector<uint32> skinnedBits(const CMeshGeom& g)
+{
+	const CVertexBuffer& vb = g.getVertexBuffer();
+	CVertexBufferRead vba;
+	vb.lock(vba);
+	std::vector<uint32> bits(vb.getNumVertices() * 6);
+	for (uint32 v = 0; v < vb.getNumVertices(); ++v)
+	{
+		std::memcpy(&bits[6 * v], vba.getVertexCoordPointer(v), 12);
+		std::memcpy(&bits[6 * v + 3], vba.getNormalCoordPointer(v), 12);
+	}
+	return bits;
+}
+
+template <class F> void forIndices(const CIndexBuffer& ib, F f)
+{
+	CIndexBufferRead iba;
+	ib.lock(iba);
+	const uint8* src = static_cast<const uint8*>(iba.getPtr());
+	const size_t width = ib.getFormat() == CIndexBuffer::Indices32 ? 4 : 2;
+	for (uint32 k = 0; k < ib.getNumIndexes(); ++k)
+	{
+		uint32 index = 0;
+		std::memcpy(&index, src + width * k, width);
+		f(index);
+	}
+}
+
+// The skinning at its plainest, from the bind pose in the buffer: block by block, each vertex by
+// the first block whose passes name it, blending all four of its matrices in order.
+std::vector<uint32> plainSkinnedBits(const CMeshGeom& g, const CSkeletonModel& skeleton)
+{
+	const CVertexBuffer& vb = g.getVertexBuffer();
+	const uint32 n = vb.getNumVertices();
+	CVertexBufferRead vba;
+	vb.lock(vba);
+	std::vector<CVector> pos(n), normal(n);
+	for (uint32 v = 0; v < n; ++v)
+	{
+		std::memcpy(&pos[v], vba.getVertexCoordPointer(v), 12);
+		std::memcpy(&normal[v], vba.getNormalCoordPointer(v), 12);
+	}
+	std::vector<bool> done(n, false);
+	std::vector<uint32> bits(n * 6);
+	for (uint b = 0; b < g.getNbMatrixBlock(); ++b)
+	{
+		CMatrix3x4 m[16];
+		const CMeshGeom::CMatrixBlock& mb = g.getMatrixBlock(b);
+		for (uint32 i = 0; i < mb.NumMatrix; ++i)
+			m[i].set(skeleton.getBoneSkinMatrix(mb.MatrixId[i]));
+		for (uint p = 0; p < g.getNbRdrPass(b); ++p)
+			forIndices(g.getRdrPassPrimitiveBlock(b, p),
+			                        [&](uint32 v)
+			                        {
+				                        if (done[v])
+					                        return;
+				                        done[v] = true;
+				                        const uint8* palette = static_cast<const uint8*>(vba.getPaletteSkinPointer(v));
+				                        float w[4];
+				                        std::memcpy(w, vba.getWeightPointer(v, 0), 16);
+				                        CVector out[2];
+				                        m[palette[0]].mulSetPoint(pos[v], w[0], out[0]);
+				                        m[palette[0]].mulSetVector(normal[v], w[0], out[1]);
+				                        for (uint k = 1; k < 4; ++k)
+				                        {
+					                        m[palette[k]].mulAddPoint(pos[v], w[k], out[0]);
+					                        m[palette[k]].mulAddVector(normal[v], w[k], out[1]);
+				                        }
+				                        std::memcpy(&bits[6 * v], out, 24);
+			                        });
+	}
+	return bits;
+}
+
+void makeBones(CSkeletonModel& skeleton, uint32 bones, const std::function<float(uint32, uint32)>& entry)
+{
+	static std::deque<CBoneBase> descs;
+	for (uint32 b = 0; b < bones; ++b)
+	{
+		CBoneBase* base = &descs.emplace_back();
+		base->BoneName = "bone" + std::to_string(b);
+		skeleton.Bones.emplace_back(base);
+		float f[16];
+		for (uint32 i = 0; i < 16; ++i)
+			f[i] = entry(b, i);
+		f[3] = f[7] = f[11] = 0, f[15] = 1;
+		CMatrix skin;
+		skin.set(f);
+		skeleton.Bones.back().setBoneSkinMatrix(skin);
+	}
+	skeleton.initBoneUsages();
+}
+
+} // namespace
+
+// Skinning leaves out matrices of weight 0 and walks the vertices once: the bits stay those of
+// blending all four matrices block by block, also where a zero's sign, a huge value or a NaN
+// would tell the two apart.
+TEST(MeshGeomSkin, SkinningGivesTheBitsOfThePlainBlend)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	// Smooth: the bench's kind of mesh, bones along the grid, two to four weights a vertex.
+	const auto smooth = [](uint32 v, uint32 k) -> float
+	{
+		const uint32 x = v % 21, y = v / 21;
+		if (k < 3)
+			return k == 0 ? float(x) : k == 1 ? float(y) : 0.25f * float(x % 3);
+		if (k < 6)
+			return k == 5 ? 1.f : 0.f;
+		if (k < 10)
+			return float(x * 16 / 21 + (k - 6));
+		const uint32 count = 2 + (x + y) % 3;
+		return k - 10 < count ? 1.f / float(count) : 0.f;
+	};
+	// Random numbers from a pool that holds both zeros, huge values and, rarely, a NaN.
+	uint32 seed = 7;
+	const auto next = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return seed >> 8;
+	};
+	const float pool[] = {0.f, -0.f, 1.f, -1.f, 0.5f, -2.f, 3.25f, 1e30f, -1e25f, 0.f, 1.f, 0.f};
+	const auto pick = [&]
+	{
+		const uint32 r = next();
+		return r % 997 == 0 ? nan : pool[r % std::size(pool)];
+	};
+	const auto random = [&](uint32, uint32 k) -> float { return k >= 6 && k < 10 ? float(next() % 64) : pick(); };
+	const struct
+	{
+		const char* Name;
+		std::function<float(uint32, uint32)> Vertex, Bone;
+	} cases[] = {
+	    {"smooth", smooth,
+	     [](uint32 b, uint32 i) { return i % 5 == 0 ? 1.f : i >= 12 ? 0.1f * float(b) : 0.01f * float(b + i); }},
+	    {"random", random, [&](uint32, uint32) { return pick(); }},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		CMeshGeom g;
+		buildSkinnedGrid(g, 20, 20, c.Vertex);
+		ASSERT_GT(g.getNbMatrixBlock(), 1u);
+		CSkeletonModel skeleton;
+		makeBones(skeleton, 20, c.Bone);
+		g.computeBonesId(&skeleton);
+		const std::vector<uint32> plain = plainSkinnedBits(g, skeleton);
+		g.applySkin(&skeleton);
+		EXPECT_EQ(skinnedBits(g), plain);
+		// Again, from the restored bind pose.
+		g.restoreOriginalSkinVertices();
+		g.applySkin(&skeleton);
+		EXPECT_EQ(skinnedBits(g), plain);
+	}
 }
