@@ -16,6 +16,7 @@
 #include "vyx/sound/background_sound_manager.h"
 #include "vyx/sound/clustered_sound.h"
 #include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
 

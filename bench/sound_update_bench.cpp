@@ -9,6 +9,7 @@
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 
 using namespace VXSOUND;

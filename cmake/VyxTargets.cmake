@@ -115,6 +115,8 @@ function(vyx_add_shared name)
     # The sanitizer runtime lives in the executable.
     target_link_options(${name} PRIVATE -Wl,--allow-shlib-undefined -Wl,-z,undefs)
   endif()
+  # Drivers and libraries loaded by bare name come from the loading library's run path.
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${VYX_BUILD_RUN_PATH}" INSTALL_RPATH "$ORIGIN")
   if(ARG_OUTPUT_NAME)
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${ARG_OUTPUT_NAME} PREFIX "")
   endif()
@@ -125,4 +127,16 @@ function(vyx_add_shared name)
     target_link_options(${name} PRIVATE -Wl,--version-script=${script})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${script})
   endif()
+endfunction()
+
+# vyx_install_libraries(<target>... [LINKS names...]): shared libraries into lib/, beside the
+# libraries that load them; each LINKS name a link to the first target's file there.
+function(vyx_install_libraries)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  install(TARGETS ${ARG_UNPARSED_ARGUMENTS} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  list(GET ARG_UNPARSED_ARGUMENTS 0 first)
+  foreach(link IN LISTS ARG_LINKS)
+    install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE_NAME:${first}>
+      \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${link})")
+  endforeach()
 endfunction()

@@ -1,6 +1,7 @@
 // Writes the seed corpora of every target with the formats' own writers.
 // Usage: vyx_fuzz_seeds <directory>; each target's seeds go to <directory>/<target>/seed_<n>.
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,11 @@
 
 int main(int argc, char** argv)
 {
+	if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")))
+	{
+		std::printf("usage: %s <directory>\nWrites every fuzz target's seeds, made by the formats' writers, under the directory.\n", argv[0]);
+		return 0;
+	}
 	if (argc != 2)
 	{
 		std::fprintf(stderr, "usage: %s <directory>\n", argv[0]);

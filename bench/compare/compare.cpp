@@ -993,6 +993,17 @@ void meshRows()
 
 int main(int argc, char **argv)
 {
+	const char *usage = "usage: vyx_compare [FILTER]\n"
+	                    "Times the engine against the libraries a user could call instead, one row per task;\n"
+	                    "FILTER keeps the rows whose name contains it.\n";
+	if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
+	{
+		const bool help = argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
+		if (!help)
+			std::fprintf(stderr, argc > 2 ? "vyx_compare: one filter at most\n" : "vyx_compare: unknown option %s\n", argv[1]);
+		std::fputs(usage, help ? stdout : stderr);
+		return help ? 0 : 2;
+	}
 	if (argc > 1)
 		Filter = argv[1];
 	std::printf("file rows in %s\n", TempDir.c_str());

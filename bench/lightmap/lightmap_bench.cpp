@@ -32,7 +32,25 @@ double seconds(std::chrono::steady_clock::time_point since)
 // calculation alone (for a profiler).
 int main(int argc, char** argv)
 {
+	const char* usage = "usage: vyx_lightmap_bench [plain|1|8 [OVERSAMPLING]]\n"
+	                    "Times the lightmap calculation of a generated room; a way (plain, or the fast way on 1 or 8\n"
+	                    "threads) and an oversampling time that calculation alone.\n";
 	const std::string onlyWay = argc > 1 ? argv[1] : "";
+	if (onlyWay == "--help" || onlyWay == "-h")
+	{
+		std::fputs(usage, stdout);
+		return 0;
+	}
+	if (argc > 3 || (!onlyWay.empty() && onlyWay != "plain" && onlyWay != "1" && onlyWay != "8"))
+	{
+		if (argc > 3)
+			std::fprintf(stderr, "vyx_lightmap_bench: too many arguments\n");
+		else
+			std::fprintf(stderr, "vyx_lightmap_bench: %s %s\n", onlyWay[0] == '-' ? "unknown option" : "unknown way",
+			             onlyWay.c_str());
+		std::fputs(usage, stderr);
+		return 2;
+	}
 	const sint32 onlyOverSampling = argc > 2 ? std::atoi(argv[2]) : 0;
 	const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vyx_lightmap_bench";
 	std::filesystem::create_directories(dir);

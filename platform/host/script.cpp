@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -318,6 +319,7 @@ struct Token
 	} K;
 	std::string Text;
 	int Line;
+	size_t From = 0, To = 0; // its place in the script text
 };
 
 std::vector<Token> tokenize(const std::string& s)
@@ -328,6 +330,7 @@ std::vector<Token> tokenize(const std::string& s)
 	auto err = [&](const std::string& why) { throw CompileError("Syntax error: at line " + std::to_string(line) + ", " + why); };
 	while (i < s.size())
 	{
+		const size_t start = i, count = t.size();
 		char c = s[i];
 		if (c == '\n' || c == ';')
 		{
@@ -383,15 +386,17 @@ std::vector<Token> tokenize(const std::string& s)
 			{
 				t.push_back({Token::ArrayOpen, "", line});
 				i += 2;
-				continue;
 			}
-			size_t j = i + 1;
-			while (j < s.size() && (std::isalnum((unsigned char)s[j]) || s[j] == '_'))
-				++j;
-			if (j == i + 1)
-				err("name expected after #");
-			t.push_back({Token::NameLit, s.substr(i + 1, j - i - 1), line});
-			i = j;
+			else
+			{
+				size_t j = i + 1;
+				while (j < s.size() && (std::isalnum((unsigned char)s[j]) || s[j] == '_'))
+					++j;
+				if (j == i + 1)
+					err("name expected after #");
+				t.push_back({Token::NameLit, s.substr(i + 1, j - i - 1), line});
+				i = j;
+			}
 		}
 		else if (std::isdigit((unsigned char)c) || (c == '-' && i + 1 < s.size() && (std::isdigit((unsigned char)s[i + 1]) || s[i + 1] == '.')) ||
 				 (c == '.' && i + 1 < s.size() && std::isdigit((unsigned char)s[i + 1])))
@@ -457,8 +462,10 @@ std::vector<Token> tokenize(const std::string& s)
 			t.push_back({Token::Assign, "", line}), ++i;
 		else
 			err(std::string("unexpected '") + c + "'");
+		if (t.size() > count)
+			t.back().From = start, t.back().To = i;
 	}
-	t.push_back({Token::End, "", line});
+	t.push_back({Token::End, "", line, s.size(), s.size()});
 	return t;
 }
 
@@ -515,7 +522,7 @@ Value* propertyOf(Animatable* a, const std::string& name)
 class Parser
 {
 public:
-	explicit Parser(std::vector<Token> t) : _T(std::move(t)) {}
+	Parser(const std::string& text, ScriptWatcher* watcher) : _S(text), _T(tokenize(text)), _Watcher(watcher) {}
 
 	Value* run()
 	{
@@ -526,14 +533,44 @@ public:
 				++_P;
 			if (peek().K == Token::End)
 				return last;
-			last = statement();
-			if (peek().K != Token::Newline && peek().K != Token::End)
-				fail("end of statement expected");
+			const size_t first = _P;
+			_Undefined.clear();
+			try
+			{
+				last = statement();
+				if (peek().K != Token::Newline && peek().K != Token::End)
+					fail("end of statement expected");
+			}
+			catch (const std::exception& e)
+			{
+				// Outside any call: the statement as far as it was read.
+				if (_Watcher && !_Reported)
+				{
+					ScriptCall site = siteOf(first, std::max(_P, first + 1), 0);
+					_Reported = true;
+					_Watcher->OnError(site, e);
+				}
+				throw;
+			}
 		}
 	}
 
 private:
 	const Token& peek() const { return _T[_P]; }
+
+	// The tokens [first, end) as the script writes them, with what they named that does not exist
+	// since the undefined list held `undefinedFrom` entries.
+	ScriptCall siteOf(size_t first, size_t end, size_t undefinedFrom) const
+	{
+		ScriptCall c;
+		end = std::min(end, _T.size());
+		c.Line = _T[first].Line;
+		const size_t from = _T[first].From, to = end > first ? std::max(from, _T[end - 1].To) : from;
+		c.Text = _S.substr(from, to - from);
+		if (undefinedFrom < _Undefined.size())
+			c.Undefined.assign(_Undefined.begin() + std::ptrdiff_t(undefinedFrom), _Undefined.end());
+		return c;
+	}
 	[[noreturn]] void fail(const std::string& why)
 	{
 		throw CompileError("Syntax error: at line " + std::to_string(peek().Line) + ", " + why);
@@ -563,6 +600,7 @@ private:
 	{
 		if (peek().K == Token::Ident && !startsOperand())
 		{
+			const size_t first = _P, undefinedFrom = _Undefined.size();
 			std::string fn = peek().Text;
 			++_P;
 			// A struct's function: biped.getNode.
@@ -577,7 +615,10 @@ private:
 			else
 				while (startsOperand())
 					args.push_back(operand());
-			return call(fn, args);
+			ScriptCall site;
+			if (_Watcher)
+				site = siteOf(first, _P, undefinedFrom);
+			return call(fn, args, site);
 		}
 		Value* v = operand();
 		if (peek().K != Token::Assign)
@@ -619,7 +660,40 @@ private:
 		*flag = v->to_bool() != 0;
 	}
 
-	Value* call(const std::string& fn, std::vector<Value*>& args)
+	Value* call(const std::string& fn, std::vector<Value*>& args, ScriptCall& site)
+	{
+		if (!_Watcher)
+			return evaluate(fn, args);
+		site.Args = args;
+		site.IsPrimitive = Primitive::Find(fn) && !isOwnFunction(fn);
+		_Watcher->OnCall(site);
+		Value* r = nullptr;
+		try
+		{
+			r = evaluate(fn, args);
+		}
+		catch (const std::exception& e)
+		{
+			if (!_Reported)
+			{
+				_Reported = true;
+				_Watcher->OnError(site, e);
+			}
+			throw;
+		}
+		_Watcher->OnResult(site, r);
+		return r;
+	}
+
+	static bool isOwnFunction(const std::string& fn)
+	{
+		for (const char* own : {"print", "mergeMAXFile", "biped.getNode"})
+			if (strcasecmp(fn.c_str(), own) == 0)
+				return true;
+		return false;
+	}
+
+	Value* evaluate(const std::string& fn, std::vector<Value*>& args)
 	{
 		if (strcasecmp(fn.c_str(), "print") == 0)
 		{
@@ -772,26 +846,47 @@ private:
 					// '$' is the one selected node.
 					if (ip->GetSelNodeCount() == 1)
 						return new MAXNode(ip->GetSelNode(0));
+					_Undefined.push_back(ip->GetSelNodeCount() == 0 ? "no node selected for $" : "more than one node selected for $");
 					return undefined;
 				}
 				std::string name = t.Text[0] == '\'' ? t.Text.substr(1) : t.Text;
 				INode* n = ip->GetINodeByName(name.c_str());
+				if (!n)
+					_Undefined.push_back("no node named " + name);
 				return n ? static_cast<Value*>(new MAXNode(n)) : undefined;
 			}
 			default: --_P; fail("value expected");
 		}
 	}
 
+	const std::string& _S;
 	std::vector<Token> _T;
 	size_t _P = 0;
+	ScriptWatcher* _Watcher;
+	bool _Reported = false;            // the error on its way out has been told
+	std::vector<std::string> _Undefined; // of the current statement
 	Value* _LastOwner = nullptr;
 	std::string _LastProp;
 };
 } // namespace
 
-Value* ExecuteScript(const std::string& text)
+ScriptWatcher::~ScriptWatcher() = default;
+
+std::string ScriptNodeName(const std::string& name)
 {
-	Parser p(tokenize(text));
+	std::string out = "$'";
+	for (char c : name)
+	{
+		if (c == '\'' || c == '\\')
+			out += '\\';
+		out += c;
+	}
+	return out + "'";
+}
+
+Value* ExecuteScript(const std::string& text, ScriptWatcher* watcher)
+{
+	Parser p(text, watcher);
 	return p.run();
 }
 

@@ -24,6 +24,35 @@ std::string lastDlError()
 	const char *text = dlerror();
 	return text != nullptr ? std::string(text) : std::string();
 }
+
+// The folders in which the module holding this code (a library, or the program) finds a library
+// by its bare name: its run path first, then the system's. Searched here rather than left to
+// dlopen, which a sanitizer's interposed dlopen would answer from the runtime's run path.
+std::vector<std::string> loaderSearchPaths()
+{
+	std::vector<std::string> dirs;
+	Dl_info info{};
+	void *self = nullptr;
+	if (dladdr(reinterpret_cast<void *>(&loaderSearchPaths), &info) && info.dli_fname && *info.dli_fname)
+		self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+	if (self == nullptr)
+		self = dlopen(nullptr, RTLD_LAZY);
+	if (self == nullptr)
+		return dirs;
+	Dl_serinfo size{};
+	if (dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo))
+	{
+		std::vector<unsigned char> buffer(size.dls_size);
+		auto *paths = reinterpret_cast<Dl_serinfo *>(buffer.data());
+		*paths = size;
+		if (dlinfo(self, RTLD_DI_SERINFO, paths) == 0)
+			for (unsigned i = 0; i < paths->dls_cnt; ++i)
+				if (paths->dls_serpath[i].dls_name && *paths->dls_serpath[i].dls_name)
+					dirs.push_back(CPath::normalizePath(paths->dls_serpath[i].dls_name, true));
+	}
+	dlclose(self);
+	return dirs;
+}
 } // namespace
 
 TLibHandle vxLoadLibrary(const std::string &libName)
@@ -125,15 +154,25 @@ bool CLibrary::loadLibrary(const std::string &libName, bool decorate, bool searc
 
 	if (search)
 	{
+		// The registered paths, then where the loading module finds its own libraries.
 		const std::string fileName = CFile::getFilename(name);
+		bool found = false;
 		for (const std::string &dir : _LibSearchPaths)
 		{
 			if (CFile::fileExists(dir + fileName))
 			{
 				name = dir + fileName;
+				found = true;
 				break;
 			}
 		}
+		if (!found && fileName == name)
+			for (const std::string &dir : loaderSearchPaths())
+				if (CFile::fileExists(dir + fileName))
+				{
+					name = dir + fileName;
+					break;
+				}
 	}
 
 	vxdebug("Loading dynamic library '%s'", name.c_str());

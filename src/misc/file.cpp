@@ -1099,8 +1099,12 @@ bool COFile::open(const std::string& path, bool append, bool /*text*/, bool useT
 	_File = std::fopen(toDiskPath(target).c_str(), mode);
 	if (!_File && useTempFile)
 	{
-		CFile::deleteFile(_TempFileName);
+		// Nothing was made unless an appended file was copied; errno keeps the open's cause.
+		const int err = errno;
+		if (append && CFile::isOpenable(_TempFileName))
+			CFile::deleteFile(_TempFileName);
 		_TempFileName.clear();
+		errno = err;
 	}
 	return _File != nullptr;
 }

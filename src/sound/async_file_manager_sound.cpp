@@ -84,21 +84,11 @@ void loadWav(IBuffer* _pDestbuffer, const std::string& filename)
 		_pDestbuffer->setName(nameId);
 	}
 	const std::string path = CPath::lookup(filename, true, true, true);
-	std::vector<uint8> data;
-	{
-		CIFile ifile;
-		ifile.setCacheFileOnOpen(true);
-		if (!ifile.open(path))
-			throw Exception("cannot open " + path);
-		data.resize(ifile.getStreamSize());
-		if (!data.empty())
-			ifile.serialBuffer(data.data(), uint32(data.size()));
-	}
 	std::vector<uint8> samples;
 	IBuffer::TBufferFormat format;
 	uint8 channels = 0, bits = 0;
 	uint32 rate = 0;
-	if (!IBuffer::readWav(data.data(), uint32(data.size()), samples, format, channels, bits, rate))
+	if (!IBuffer::readWavFile(path, samples, format, channels, bits, rate))
 	{
 		vxwarning("CAsyncFileManagerSound::CLoadWavFile::run : IBuffer::readWav returned false !");
 		return;

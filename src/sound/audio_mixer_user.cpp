@@ -16,20 +16,26 @@
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/misc/string_common.h"
 #include "vyx/misc/time_vx.h"
+#include "vyx/sound/background_sound.h"
 #include "vyx/sound/background_sound_manager.h"
 #include "vyx/sound/background_source.h"
 #include "vyx/sound/clustered_sound.h"
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/complex_source.h"
 #include "vyx/sound/context_sound.h"
 #include "vyx/sound/mixing_track.h"
+#include "vyx/sound/music_sound.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/music_source.h"
 #include "vyx/sound/sample_bank_manager.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
 #include "vyx/sound/simple_source.h"
 #include "vyx/sound/source_common.h"
+#include "vyx/sound/stream_file_sound.h"
 #include "vyx/sound/stream_file_source.h"
+#include "vyx/sound/stream_sound.h"
 #include "vyx/sound/stream_source.h"
 #include "vyx/misc/hierarchical_timer.h"
 
@@ -1050,14 +1056,9 @@ void CAudioMixerUser::readConfigFile(IProgressCallback* progress)
 	}
 }
 
-void CAudioMixerUser::registerPresetEnvironments()
+std::span<const CAudioMixerUser::CPresetEnvironment> CAudioMixerUser::presetEnvironments()
 {
-	struct CPreset
-	{
-		const char* Name;
-		CReverbEnvironment Env;
-	};
-	static const CPreset Presets[] = {
+	static const CPresetEnvironment Presets[] = {
 		{"GENERIC", {-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f}},
 		{"PADDEDCELL", {-10.0f, -60.0f, 0.17f, 0.1f, -12.04f, 0.001f, 2.07f, 0.002f, 100.0f, 100.0f}},
 		{"ROOM", {-10.0f, -4.54f, 0.4f, 0.83f, -16.46f, 0.002f, 0.53f, 0.003f, 100.0f, 100.0f}},
@@ -1074,12 +1075,12 @@ void CAudioMixerUser::registerPresetEnvironments()
 		{"STONECORRIDOR", {-10.0f, -2.37f, 2.7f, 0.79f, -12.14f, 0.013f, 3.95f, 0.02f, 100.0f, 100.0f}},
 		{"ALLEY", {-10.0f, -2.7f, 1.49f, 0.86f, -12.04f, 0.007f, -0.04f, 0.011f, 100.0f, 100.0f}},
 		{"FOREST", {-10.0f, -33.0f, 1.49f, 0.54f, -25.6f, 0.162f, -6.13f, 0.088f, 79.0f, 100.0f}},
-		{"CITY", {-10.0f, -8.0f, 1.49f, 0.67f, -22.73f, 0.007f, 22.17f, 0.011f, 50.0f, 100.0f}},
+		{"CITY", {-10.0f, -8.0f, 1.49f, 0.67f, -22.73f, 0.007f, -22.17f, 0.011f, 50.0f, 100.0f}},
 		{"MOUNTAINS", {-10.0f, -25.0f, 1.49f, 0.21f, -27.8f, 0.3f, -20.14f, 0.1f, 27.0f, 100.0f}},
 		{"QUARRY", {-10.0f, -10.0f, 1.49f, 0.83f, -100.0f, 0.061f, 5.0f, 0.025f, 100.0f, 100.0f}},
 		{"PLAIN", {-10.0f, -20.0f, 1.49f, 0.5f, -24.66f, 0.179f, -25.14f, 0.1f, 21.0f, 100.0f}},
 		{"PARKINGLOT", {-10.0f, 0.0f, 1.65f, 1.5f, -13.63f, 0.008f, -11.53f, 0.012f, 100.0f, 100.0f}},
-		{"SEWERPIPE", {-10.0f, -10.0f, 2.81f, 0.14f, 4.29f, 0.014f, 6.48f, 0.011f, 80.0f, 60.0f}},
+		{"SEWERPIPE", {-10.0f, -10.0f, 2.81f, 0.14f, 4.29f, 0.014f, 6.48f, 0.021f, 80.0f, 60.0f}},
 		{"UNDERWATER", {-10.0f, -40.0f, 1.49f, 0.1f, -4.49f, 0.007f, 17.0f, 0.011f, 100.0f, 100.0f}},
 		{"SMALLROOM", {-10.0f, -6.0f, 1.1f, 0.83f, -4.0f, 0.005f, 5.0f, 0.01f, 100.0f, 100.0f}},
 		{"MEDIUMROOM", {-10.0f, -6.0f, 1.3f, 0.83f, -10.0f, 0.01f, -2.0f, 0.02f, 100.0f, 100.0f}},
@@ -1088,7 +1089,12 @@ void CAudioMixerUser::registerPresetEnvironments()
 		{"LARGEHALL", {-10.0f, -6.0f, 1.8f, 0.7f, -20.0f, 0.03f, -14.0f, 0.06f, 100.0f, 100.0f}},
 		{"PLATE", {-10.0f, -2.0f, 1.3f, 0.9f, 0.0f, 0.002f, 0.0f, 0.01f, 100.0f, 75.0f}},
 	};
-	for (const CPreset& p : Presets)
+	return Presets;
+}
+
+void CAudioMixerUser::registerPresetEnvironments()
+{
+	for (const CPresetEnvironment& p : presetEnvironments())
 		addEnvironment(p.Name, p.Env);
 }
 

@@ -1,3 +1,4 @@
+#include "vyx/sound/background_sound.h"
 #include "vyx/sound/background_source.h"
 
 #include <algorithm>

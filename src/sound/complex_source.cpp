@@ -1,3 +1,4 @@
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/complex_source.h"
 
 #include <algorithm>
@@ -56,6 +57,28 @@ CSound* CComplexSource::getSound()
 CSound* CComplexSource::soundAt(uint32 value)
 {
 	return mixer().findSound(_PatternSound->getSoundSheet(value));
+}
+
+bool CComplexSource::startSparseSound(CSound* sound, uint64 t, float relativeGain, bool lastWithoutDelay)
+{
+	_Source1 = createSub(sound);
+	if (!_Source1)
+		return false;
+	startSub(_Source1, relativeGain);
+	_StartTime1 = t;
+	const std::vector<uint32>& delays = _PatternSound->getDelaySeq();
+	if (_DelaySeqIndex < delays.size())
+	{
+		mixer().addEvent(this, sint64(t + sound->getLength() + uint64(delays[_DelaySeqIndex] / _TicksPerSecond)));
+		++_DelaySeqIndex;
+		_LastSparseEvent = _DelaySeqIndex >= delays.size() && !_Looping;
+	}
+	else
+	{
+		_LastSparseEvent = lastWithoutDelay;
+		mixer().addEvent(this, sint64(t + sound->getLength()));
+	}
+	return true;
 }
 
 USource* CComplexSource::createSub(CSound* sound)
@@ -127,23 +150,8 @@ void CComplexSource::playStuf()
 			_DelaySeqIndex = 1;
 		if (seq.empty())
 			break;
-		CSound* sound = soundAt(seq[_SoundSeqIndex++]);
-		_Source1 = createSub(sound);
-		if (!_Source1)
+		if (!startSparseSound(soundAt(seq[_SoundSeqIndex++]), t, cubed, true))
 			return;
-		startSub(_Source1, cubed);
-		_StartTime1 = t;
-		if (_DelaySeqIndex < delays.size())
-		{
-			mixer().addEvent(this, sint64(t + sound->getLength() + uint64(delays[_DelaySeqIndex] / _TicksPerSecond)));
-			++_DelaySeqIndex;
-			_LastSparseEvent = _DelaySeqIndex >= delays.size() && !_Looping;
-		}
-		else
-		{
-			_LastSparseEvent = true;
-			mixer().addEvent(this, sint64(t + sound->getLength()));
-		}
 		break;
 	}
 	case CComplexSound::ModeAllInOne:
@@ -277,25 +285,10 @@ void CComplexSource::onEvent()
 		}
 		if (_SoundSeqIndex >= seq.size())
 			_SoundSeqIndex = 0;
-		CSound* sound = soundAt(seq[_SoundSeqIndex++]);
-		_Source1 = createSub(sound);
-		if (!_Source1)
+		if (!startSparseSound(soundAt(seq[_SoundSeqIndex++]), t, cubed, !_Looping))
 		{
 			stop();
 			return;
-		}
-		startSub(_Source1, cubed);
-		_StartTime1 = t;
-		if (_DelaySeqIndex < delays.size())
-		{
-			mixer().addEvent(this, sint64(t + sound->getLength() + uint64(delays[_DelaySeqIndex] / _TicksPerSecond)));
-			++_DelaySeqIndex;
-			_LastSparseEvent = _DelaySeqIndex >= delays.size() && !_Looping;
-		}
-		else
-		{
-			_LastSparseEvent = !_Looping;
-			mixer().addEvent(this, sint64(t + sound->getLength()));
 		}
 		break;
 	}

@@ -1,3 +1,4 @@
+#include "vyx/sound/music_sound.h"
 #include "vyx/sound/music_sound_manager.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+#include "vyx/sound/music_sound.h"
 #include "vyx/sound/music_source.h"
 
 #include "vyx/sound/audio_mixer_user.h"

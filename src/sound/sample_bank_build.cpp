@@ -78,26 +78,6 @@ void readSampleBankBlocks(IStream& s, const CSampleBankHeader& header, bool adpc
 namespace
 {
 
-// The whole file, empty when it cannot be read.
-std::vector<uint8> readWholeFile(const std::string& path)
-{
-	std::vector<uint8> data;
-	try
-	{
-		CIFile ifile;
-		if (!ifile.open(path))
-			return data;
-		data.resize(ifile.getStreamSize());
-		if (!data.empty())
-			ifile.serialBuffer(data.data(), uint32(data.size()));
-	}
-	catch (const Exception&)
-	{
-		data.clear();
-	}
-	return data;
-}
-
 // The files of a directory, not recursive, sorted byte-wise.
 std::vector<std::string> listFiles(const std::string& dir)
 {
@@ -168,12 +148,19 @@ std::string UAudioMixer::buildSampleBank(const std::vector<std::string>& sampleL
 	{
 		const std::string fileName = CFile::getFilename(sampleList[j]);
 		vxdebug("  Adding sample [%s] into bank", fileName.c_str());
-		const std::vector<uint8> data = readWholeFile(sampleList[j]);
 		std::vector<uint8> samples;
 		IBuffer::TBufferFormat format;
 		uint8 channels = 0, bits = 0;
 		uint32 rate = 0;
-		if (!IBuffer::readWav(data.data(), uint32(data.size()), samples, format, channels, bits, rate))
+		bool read = false;
+		try
+		{
+			read = IBuffer::readWavFile(sampleList[j], samples, format, channels, bits, rate);
+		}
+		catch (const Exception&)
+		{
+		}
+		if (!read)
 		{
 			vxwarning("    IBuffer::readWav returned false");
 			continue;

@@ -1,3 +1,4 @@
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/simple_source.h"
 
 #include <cmath>
@@ -193,18 +194,7 @@ void CSimpleSource::setDirection(const CVector& dir)
 	IBuffer* buffer = getBuffer();
 	if (!_Track || !buffer || buffer->isStereo())
 		return;
-	ISource* pSource = _Track->m_PhysicalSource;
-	if (dir.x == 0.f && dir.y == 0.f && dir.z == 0.f)
-	{
-		pSource->setCone(float(2 * M_PI), float(2 * M_PI), 1.f);
-		pSource->setDirection(CVector(1.f, 0.f, 0.f));
-	}
-	else
-	{
-		pSource->setCone(_SimpleSound->getConeInnerAngle(), _SimpleSound->getConeOuterAngle(),
-			_SimpleSound->getConeOuterGain());
-		pSource->setDirection(dir);
-	}
+	applyDirectionAndCone(*_Track->m_PhysicalSource, *_SimpleSound, dir);
 }
 
 void CSimpleSource::setPitch(float pitch)

@@ -1,3 +1,4 @@
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_bank.h"
 
 #include "vyx/dorvain/load_form.h"

@@ -1,6 +1,7 @@
 #include "vyx/sound/source_common.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "vyx/misc/debug.h"
 #include "vyx/misc/time_vx.h"
@@ -157,6 +158,20 @@ bool CSourceCommon::hasFilledBuffersAvailable() const
 {
 	vxassertmsg(false, ("VXSOUND::CSourceCommon::hasFilledBuffersAvailable"));
 	return false;
+}
+
+void CSourceCommon::applyDirectionAndCone(ISource& voice, const CSound& sound, const CVector& dir)
+{
+	if (dir.x == 0.f && dir.y == 0.f && dir.z == 0.f)
+	{
+		voice.setCone(float(2 * M_PI), float(2 * M_PI), 1.f);
+		voice.setDirection(CVector(1.f, 0.f, 0.f));
+	}
+	else
+	{
+		voice.setCone(sound.getConeInnerAngle(), sound.getConeOuterAngle(), sound.getConeOuterGain());
+		voice.setDirection(dir);
+	}
 }
 
 } // namespace VXSOUND

@@ -1,3 +1,4 @@
+#include "vyx/sound/stream_file_sound.h"
 #include "vyx/sound/stream_file_source.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+#include "vyx/sound/stream_sound.h"
 #include "vyx/sound/stream_source.h"
 
 #include <algorithm>
@@ -217,18 +218,7 @@ void CStreamSource::applyDirection(const CVector& dir)
 {
 	if (!m_Track || (m_Buffers[0] && m_Buffers[0]->isStereo()))
 		return;
-	ISource* pSource = m_Track->m_PhysicalSource;
-	if (dir.x == 0.f && dir.y == 0.f && dir.z == 0.f)
-	{
-		pSource->setCone(float(2 * M_PI), float(2 * M_PI), 1.f);
-		pSource->setDirection(CVector(1.f, 0.f, 0.f));
-	}
-	else
-	{
-		pSource->setCone(m_StreamSound->getConeInnerAngle(), m_StreamSound->getConeOuterAngle(),
-			m_StreamSound->getConeOuterGain());
-		pSource->setDirection(dir);
-	}
+	applyDirectionAndCone(*m_Track->m_PhysicalSource, *m_StreamSound, dir);
 }
 
 void CStreamSource::setDirection(const CVector& dir)

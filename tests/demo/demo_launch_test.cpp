@@ -129,7 +129,8 @@ TEST_F(DemoLaunch, TheViewButtonShowsTheSelectionAsOneGroup)
 	EXPECT_GE(shot.Triangles, 164u);
 	const size_t total = size_t(shot.Shot.Picture.getWidth()) * shot.Shot.Picture.getHeight();
 	ASSERT_GT(total, 0u);
-	EXPECT_GT(offSky(shot.Shot.Picture), total / 2) << "the reset camera frames the room";
+	// Reset camera shows the whole room, a good part of the frame.
+	EXPECT_GT(offSky(shot.Shot.Picture), total / 5) << "the reset camera frames the room";
 	EXPECT_LT(offSky(shot.Shot.Picture), total) << "the host's background shows around it";
 }
 

@@ -50,19 +50,14 @@ protected:
 	}
 	// The checked file a failed move kept, named by its warning. Tests run in parallel share
 	// the temporary folder, so a test removes only the files its own log names.
-	static fs::path keptCheckedFile(const VXTEST::CTextLogCapture& log)
+	// The checked files an export leaves in the temporary folder.
+	static std::set<std::string> checkedFiles()
 	{
-		const std::string start = "Cannot move '";
-		for (const auto& line : log.Lines)
-		{
-			const size_t at = line.Text.find(start);
-			if (at == std::string::npos)
-				continue;
-			const size_t from = at + start.size(), end = line.Text.find('\'', from);
-			if (end != std::string::npos)
-				return line.Text.substr(from, end - from);
-		}
-		return {};
+		std::set<std::string> names;
+		for (const auto& e : fs::directory_iterator(VXMISC::CPath::tempDirectory()))
+			if (e.path().filename().string().rfind("_vyx_export_mesh_", 0) == 0)
+				names.insert(e.path().string());
+		return names;
 	}
 	CExportVyx exporter(bool view = false) { return CExportVyx(false, view, false, &Ip, "Vyx Export", nullptr); }
 	void useExporter()
@@ -304,18 +299,21 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 	EXPECT_FALSE(theCVyxExport.exportMesh(dest.string().c_str(), *trail, 0));
 	EXPECT_EQ(readAll(dest), "old");
 
-	// A destination the checked file cannot replace: false, and the checked file stays.
+	// A destination the checked file cannot replace, or in a missing folder: false, the warning
+	// names the destination and why, and the checked file is gone.
 	INode* box = addNode("Box01", boxObject());
 	const fs::path blocked = Dir / "blocked.shape";
 	fs::create_directories(blocked / "inside");
-	VXTEST::CTextLogCapture log;
-	EXPECT_FALSE(theCVyxExport.exportMesh(blocked.string().c_str(), *box, 0));
-	EXPECT_FALSE(log.contains("MOVE "));
+	const std::set<std::string> before = checkedFiles();
+	for (auto [path, why] : {std::pair{blocked, "Is a directory"}, {Dir / "missing" / "x.shape", "No such file or directory"}})
+	{
+		VXTEST::CTextLogCapture log;
+		EXPECT_FALSE(theCVyxExport.exportMesh(path.string().c_str(), *box, 0));
+		EXPECT_FALSE(log.contains("MOVE "));
+		EXPECT_TRUE(log.contains("Cannot write '" + path.string() + "': " + why)) << path;
+		EXPECT_EQ(checkedFiles(), before);
+	}
 	EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-	const fs::path kept = keptCheckedFile(log);
-	ASSERT_FALSE(kept.empty());
-	EXPECT_TRUE(fs::exists(kept));
-	fs::remove(kept);
 }
 
 TEST_F(ShapeExportTest, CheckedFileReplacesAcrossFileSystems)
@@ -333,12 +331,14 @@ TEST_F(ShapeExportTest, CheckedFileReplacesAcrossFileSystems)
 	for (const auto& entry : fs::directory_iterator(Dir))
 		EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 
-	// Into a missing folder: false, both files kept.
+	// Into a missing folder: false, the checked file gone, nothing beside the destination.
 	writeAll(checked, "newer");
+	VXTEST::CTextLogCapture log;
 	EXPECT_FALSE(replaceWithCheckedFile((Dir / "missing" / "x.shape").string(), checked.string()));
-	EXPECT_EQ(readAll(checked), "newer");
+	EXPECT_TRUE(log.contains("Cannot write '" + (Dir / "missing" / "x.shape").string() + "': No such file or directory"));
+	EXPECT_FALSE(fs::exists(checked));
 	EXPECT_EQ(readAll(dest), "new");
-	fs::remove(checked);
+	EXPECT_FALSE(fs::exists(Dir / "missing"));
 }
 
 TEST_F(ShapeExportTest, SkeletonWeightsOfTheMarkedNodes)
@@ -385,7 +385,7 @@ TEST_F(ShapeExportTest, ExportShapeScriptFunction)
 	}
 	catch (const ArgCountError& e)
 	{
-		EXPECT_NE(std::string(e.what()).find("export_shape"), std::string::npos);
+		EXPECT_STREQ(e.what(), "Argument count error: VyxExportShape wanted 2, got 3");
 	}
 
 	for (uint32_t key : {VYX3D_APPDATA_DONT_EXPORT, VYX3D_APPDATA_COLLISION})

@@ -194,7 +194,7 @@ TEST_F(SkeletonCommandsTest, ScriptFunctionsCheckTheirArguments)
 	}
 	catch (const ArgCountError& e)
 	{
-		EXPECT_NE(std::string(e.what()).find("export_shape"), std::string::npos);
+		EXPECT_STREQ(e.what(), "Argument count error: VyxExportAnimation wanted 3, got 2");
 	}
 	EXPECT_THROW(skeleton->Fn()(args, 3), ArgCountError);
 	EXPECT_THROW(skeleton->Fn()(args, 2), TypeError); // an array is no root node

@@ -317,7 +317,7 @@ TEST_F(UtilityTest, ArgumentErrors)
 	}
 	catch (const ArgCountError& e)
 	{
-		EXPECT_NE(std::string(e.what()).find("export_lod_character"), std::string::npos);
+		EXPECT_STREQ(e.what(), "Argument count error: VyxNodeProperties wanted 2, got 1");
 	}
 	// An element that is no node: a warning and false here, a type error there.
 	{

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,19 +10,14 @@
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace
 {
 const std::string BoxScene = std::string(VYX_TEST_DATA_DIR) + "/host/box.vxs";
 const std::string TestModels = "/usr/share/assimp/models";
 
-struct CRun
-{
-	int Status = -1;
-	std::string Out, Err;
-};
+using CRun = VXTEST::CProgramRun;
 
 std::string slurp(const std::string& path)
 {
@@ -37,30 +27,12 @@ std::string slurp(const std::string& path)
 	return s.str();
 }
 
-// Runs the host with an argument vector (no shell), its output in files.
+// Runs the host in the test's folder, its log and plug-in configuration there, not the user's.
 CRun runHost(std::vector<std::string> args)
 {
 	args.insert(args.begin(), VYX_HOST_EXE);
-	std::vector<char*> argv;
-	for (std::string& a : args)
-		argv.push_back(a.data());
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t fa;
-	posix_spawn_file_actions_init(&fa);
-	posix_spawn_file_actions_addopen(&fa, 1, "host.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	posix_spawn_file_actions_addopen(&fa, 2, "host.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-	pid_t pid = 0;
-	CRun r;
-	if (posix_spawn(&pid, VYX_HOST_EXE, &fa, nullptr, argv.data(), environ) == 0)
-	{
-		int status = 0;
-		waitpid(pid, &status, 0);
-		r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	}
-	posix_spawn_file_actions_destroy(&fa);
-	r.Out = slurp("host.out");
-	r.Err = slurp("host.err");
-	return r;
+	return VXTEST::runProgram(args, std::filesystem::current_path(),
+							  {"XDG_STATE_HOME=" + std::filesystem::absolute("state").string()});
 }
 
 int countNodes(INode* n)
@@ -88,7 +60,10 @@ TEST(HostCli, LoadsSceneAndPluginRunsScriptsPrintsListenerSaves)
 	CRun r = runHost({"--scene", BoxScene, "--plugin", VYX_TEST_UTILITY, "--script", "testSay (testNodeName $Box01)",
 					  "--script-file", "job.ms", "--script", "print $.name", "--save", "out.vxs"});
 	ASSERT_EQ(r.Status, 0) << r.Err;
-	EXPECT_EQ(r.Out, "Box01\nfrom a file\n5\n\"Box01\"\n");
+	// Each primitive call has its result line after what it printed.
+	EXPECT_EQ(r.Out, "testNodeName $Box01: \"Box01\"\nBox01\ntestSay (testNodeName $Box01): true\n"
+					 "from a file\ntestSay \"from a file\": true\ntestAdd 2 3: 5\n5\n\"Box01\"\n");
+	EXPECT_EQ(r.Err, "");
 
 	Interface* ip = GetCOREInterface();
 	std::string error;
@@ -117,8 +92,6 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 		{{"--script", "mergeMAXFile \"cut.vxs\""}, "cut.vxs:"},
 		{{"--script-file", "missing.ms"}, "missing.ms: cannot be opened"},
 		{{"--import", "missing.obj"}, "missing.obj"},
-		{{"--frobnicate", "x"}, "unknown or repeated argument --frobnicate"},
-		{{"--scene"}, "--scene needs a value"},
 	};
 	for (const CCase& c : cases)
 	{
@@ -130,7 +103,41 @@ TEST(HostCli, FailuresExitOneWithTheReason)
 	// What the script printed before it failed is still shown.
 	CRun r = runHost({"--plugin", VYX_TEST_UTILITY, "--script", "testSay \"before\"\ntestAdd 1"});
 	EXPECT_EQ(r.Status, 1);
-	EXPECT_EQ(r.Out, "before\n");
+	EXPECT_EQ(r.Out, "before\ntestSay \"before\": true\n");
+	EXPECT_EQ(r.Err, "vyx_host: line 2: testAdd 1: Argument count error: testAdd wanted 2, got 1\n");
+}
+
+TEST(HostCli, CommandLineErrorsExitTwoAndHelpZero)
+{
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Why;
+	} cases[] = {
+		{{}, "usage: vyx_host"},
+		{{"--frobnicate", "x"}, "unknown option --frobnicate"},
+		{{"stray"}, "unexpected argument stray"},
+		{{"--scene"}, "--scene needs a value"},
+		{{"--scene", "a.vxs", "--import", "b.obj"}, "--scene and --import exclude each other"},
+		{{"--save", "a.vxs", "--save", "b.vxs"}, "--save is given twice"},
+		{{"--import", "b.obj", "--skin-as", "bones"}, "--skin-as takes skin or physique, not bones"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		CRun r = runHost(c.Args);
+		EXPECT_EQ(r.Status, 2);
+		EXPECT_NE(r.Err.find(c.Why), std::string::npos) << r.Err;
+		EXPECT_EQ(r.Out, "");
+	}
+	for (const char* help : {"--help", "-h"})
+	{
+		CRun r = runHost({"--scene", "ignored.vxs", help});
+		EXPECT_EQ(r.Status, 0);
+		for (const char* option : {"--plugin", "--scene", "--import", "--list", "--script-file", "--state-dir", "--verbose"})
+			EXPECT_NE(r.Out.find(option), std::string::npos) << option;
+		EXPECT_EQ(r.Err, "");
+	}
 }
 
 TEST(HostImport, TestModelKeepsNodesAndFaces)
@@ -143,10 +150,11 @@ TEST(HostImport, TestModelKeepsNodesAndFaces)
 	Interface* ip = GetCOREInterface();
 	std::string error;
 	ASSERT_TRUE(LoadSceneFile(ip, "spider.vxs", &error)) << error;
-	// The file's root and its 19 groups; 1368 triangles.
-	EXPECT_EQ(countNodes(ip->GetRootNode()), 20);
+	// The upright group, the file's root and its 19 groups; 1368 triangles.
+	EXPECT_EQ(countNodes(ip->GetRootNode()), 21);
 	INode* root = ip->GetINodeByName("spider.obj");
 	ASSERT_NE(root, nullptr);
+	EXPECT_EQ(root->GetParentNode(), ip->GetINodeByName("spider (Z up)"));
 	EXPECT_EQ(root->NumberOfChildren(), 19);
 	EXPECT_EQ(ip->GetINodeByName("Kopf")->GetParentNode(), root);
 	EXPECT_EQ(countFaces(ip->GetRootNode()), 1368);
@@ -194,7 +202,7 @@ TEST(HostImport, JoinsANodesMeshesWithChannels)
 	const TVFace& tf = m.Map(1).tf[1];
 	EXPECT_EQ(m.Map(1).tv[tf.t[1]], Point3(1, 1, 0));
 	EXPECT_EQ(m.Map(0).tv[m.Map(0).tf[1].t[1]], Point3(1, 1, 1));
-	EXPECT_EQ(m.verts[m.faces[1].v[1]], Point3(1, 1, 0));
+	EXPECT_EQ(m.verts[m.faces[1].v[1]], Point3(1, 0, 1)); // the file's +Y up is the host's +Z
 
 	// A multi-material with a sub per mesh, in face material id order, as the exporter reads it.
 	Mtl* multi = pair->GetMtl();
@@ -441,7 +449,8 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 	ASSERT_NE(phy, nullptr);
 	Matrix3 init;
 	EXPECT_EQ(phy->GetInitNodeTM(bone, init), MATRIX_RETURNED);
-	EXPECT_LT(Length(init.GetTrans() - Point3(0, 2, 0)), 1e-6f) << init.GetTrans().y; // the offset's inverse
+	// The offset's inverse, the file's +Y up turned to the host's +Z.
+	EXPECT_LT(Length(init.GetTrans() - Point3(0, 0, 2)), 1e-6f) << init.GetTrans().z;
 	auto* ex = static_cast<IPhysiqueExport*>(phy->GetInterface(I_PHYEXPORT));
 	IPhyContextExport* c = ex->GetContextInterface(tri);
 	ASSERT_NE(c, nullptr);
@@ -464,11 +473,10 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 	phy->ReleaseInterface(I_PHYEXPORT, ex);
 	EXPECT_EQ(phy->Outstanding(), 0);
 
-	// A weight past 1 or a bone that is no node refuses the import; the scene stays.
+	// A weight past 1 refuses the import; the scene stays. (A bone that is no node is only warned of.)
 	ip->ResetScene();
 	ip->CreateObjectNode(nullptr)->SetName("Before");
-	for (auto [weight, name, why] : {std::tuple{"7.0", "Bone", "\"Bone\": bad weight"},
-									 {"1.0", "Elsewhere", "\"Elsewhere\" is no node of the model"}})
+	for (auto [weight, name, why] : {std::tuple{"7.0", "Bone", "\"Bone\": bad weight"}})
 	{
 		write("bad.x", weight, name);
 		EXPECT_FALSE(ImportModel(ip, "bad.x", CImportOptions(), &error));
@@ -476,8 +484,47 @@ TEST(HostImport, SkinAsPhysiqueAndBadSkinsRefused)
 			<< error;
 		EXPECT_EQ(countNodes(ip->GetRootNode()), 1);
 	}
+	write("elsewhere.x", "1.0", "Elsewhere");
+	r = runHost({"--import", "elsewhere.x"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Err.find("warning: bone \"Elsewhere\" is no node of the model: its weights go to"), std::string::npos)
+	    << r.Err;
 	r = runHost({"--scene", "skinned.vxs", "--skin-as", "skin"});
-	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Status, 2);
 	EXPECT_NE(r.Err.find("--skin-as goes with --import"), std::string::npos);
 	ip->ResetScene();
+}
+
+TEST(HostCli, ListNamesEveryNodeAsAScriptWritesIt)
+{
+	// A triangle skinned to a bone under a root frame.
+	std::ofstream("listed.x") << "xof 0303txt 0032\n"
+								 "Frame Root {\n FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;; }\n"
+								 " Frame Bone {\n  FrameTransformMatrix { 1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,2.0,0.0,1.0;; }\n }\n"
+								 " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+								 "  SkinWeights {\n   \"Bone\";\n   1;\n   0;\n   1.0;\n"
+								 "   1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,-2.0,0.0,1.0;;\n  }\n }\n}\n";
+	CRun r = runHost({"--import", "listed.x", "--list"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "$'Root'\tskinned mesh\tparent none\t1 triangle\n"
+					 "$'Bone'\tbone\tparent $'Root'\t0 triangles\n");
+
+	// Names a script cannot write bare, a dummy and a light; the names listed find their nodes.
+	Interface* ip = GetCOREInterface();
+	std::string error;
+	ASSERT_TRUE(LoadSceneFile(ip, BoxScene, &error)) << error;
+	INode* odd = ip->CreateObjectNode(nullptr);
+	odd->SetName("<it's a \\ name>");
+	ip->GetINodeByName("Box01")->AttachChild(odd, 0);
+	ip->CreateObjectNode(new GenLight(Class_ID(0x77, 0), OMNI_LIGHT))->SetName("");
+	ASSERT_TRUE(SaveSceneFile(ip, "listed.vxs", &error)) << error;
+	ip->ResetScene();
+	r = runHost({"--scene", "listed.vxs", "--list"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Out, "$'Box01'\tmesh\tparent none\t1 triangle\n"
+					 "$'<it\\'s a \\\\ name>'\tdummy\tparent $'Box01'\t0 triangles\n"
+					 "$''\tlight\tparent none\t0 triangles\n");
+	r = runHost({"--scene", "listed.vxs", "--plugin", VYX_TEST_UTILITY, "--script", "testSay (testNodeName $'<it\\'s a \\\\ name>')"});
+	EXPECT_EQ(r.Status, 0) << r.Err;
+	EXPECT_NE(r.Out.find("\n<it's a \\ name>\n"), std::string::npos) << r.Out;
 }

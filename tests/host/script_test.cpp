@@ -224,3 +224,57 @@ TEST_F(HostScript, NumbersIgnoreTheLocale)
 	EXPECT_EQ(fp, "2.5");
 	EXPECT_EQ(ap, "#(0.1, 2.5)");
 }
+
+TEST_F(HostScript, WatcherSeesEachCallWithItsLineTextAndWhatWasUndefined)
+{
+	Ip->CreateObjectNode(nullptr)->SetName("Box01");
+	struct CWatcher : ScriptWatcher
+	{
+		std::vector<std::string> Seen;
+		void OnCall(const ScriptCall& c) override { Seen.push_back("call " + std::to_string(c.Line) + " " + c.Text); }
+		void OnResult(const ScriptCall& c, Value* r) override
+		{
+			std::string u;
+			for (const std::string& s : c.Undefined)
+				u += " [" + s + "]";
+			Seen.push_back("result " + std::to_string(c.Line) + " " + c.Text + (c.IsPrimitive ? " = " : " (own) = ") +
+						   r->print() + " args " + std::to_string(c.Args.size()) + u);
+		}
+		void OnError(const ScriptCall& c, const std::exception& e) override
+		{
+			std::string u;
+			for (const std::string& s : c.Undefined)
+				u += " [" + s + "]";
+			Seen.push_back("error " + std::to_string(c.Line) + " " + c.Text + u + ": " + e.what());
+		}
+	} w;
+	// Nested calls each seen, the inner (an argument) first; a missing node named; the run goes on after it.
+	ExecuteScript("-- first\nprint (testAdd 2 3)\ntestArrayLen #($Box01, $Nope, $'It\\'s')\n", &w);
+	EXPECT_EQ(w.Seen, (std::vector<std::string>{
+						  "call 2 testAdd 2 3",
+						  "result 2 testAdd 2 3 = 5 args 2",
+						  "call 2 print (testAdd 2 3)",
+						  "result 2 print (testAdd 2 3) (own) = 5 args 1",
+						  "call 3 testArrayLen #($Box01, $Nope, $'It\\'s')",
+						  "result 3 testArrayLen #($Box01, $Nope, $'It\\'s') = 3 args 1 [no node named Nope] [no node named It's]",
+					  }));
+
+	// An error is told once, from the innermost call, before it leaves the run.
+	for (auto [script, told] : {std::pair{"testSay \"a\"\n\ntestSay (testNodeName $Box2)",
+										  "error 3 testNodeName $Box2 [no node named Box2]: Type error: testNodeName <node> got "
+										  "undefined, expected node"},
+								{"testSay \"a\"; $Box01.nothing", "error 1 $Box01.nothing: Unknown property: \"nothing\" in $Box01"},
+								{"\ntestAdd 1", "error 2 testAdd 1: Argument count error: testAdd wanted 2, got 1"},
+								{"nothing 1", "error 1 nothing 1: Syntax error: unknown function nothing"}})
+	{
+		w.Seen.clear();
+		EXPECT_ANY_THROW(ExecuteScript(script, &w));
+		std::vector<std::string> errors;
+		for (const std::string& s : w.Seen)
+			if (s.rfind("error", 0) == 0)
+				errors.push_back(s);
+		EXPECT_EQ(errors, std::vector<std::string>{told}) << script;
+	}
+	// Without a watcher nothing changes.
+	EXPECT_EQ(ExecuteScript("testAdd 2 3")->to_int(), 5);
+}

@@ -49,10 +49,12 @@ TEST_F(CViewerTest, ShapeFilesBecomeEntriesAndResetCameraFramesThem)
 	viewer.resetCamera();
 	const VXMISC::CVector center = viewer.getSceneCenter();
 	EXPECT_NEAR((center - VXMISC::CVector(1, 0.5f, 0)).norm(), 0.f, 1e-4f);
-	// From the centre along the diagonal by the sphere's radius, the box's half diagonal.
+	// From the centre along the diagonal, far enough for the sphere (radius: the box's half
+	// diagonal) to fit in view.
 	const float radius = VXMISC::CVector(1, 0.5f, 0).norm();
 	const VXMISC::CVector eye = VX3D::CVYXU::Camera->getMatrix().getPos();
-	EXPECT_NEAR((eye - center - VXMISC::CVector(0.57735f, 0.57735f, 0.57735f) * radius).norm(), 0.f, 1e-3f);
+	EXPECT_NEAR((eye - center - VXMISC::CVector(0.57735f, 0.57735f, 0.57735f) * resetDistance(radius)).norm(), 0.f,
+	            1e-3f);
 
 	// A second shape of a name the bank holds: the bank's one is instanced.
 	VX3D::IShape* again = new VX3D::CMesh;

@@ -40,11 +40,11 @@ TEST_F(CViewerTest, EscapeInTheViewEndsTheLoopAfterTheFrame)
 	    << text;
 	EXPECT_EQ(size_t(used), text.size());
 	EXPECT_GE(triangles, 0);
-	EXPECT_EQ(distance, 10.f);
+	EXPECT_NEAR(distance, resetDistance(10.f), 0.5f);
 	EXPECT_EQ(tracks, 0);
 	EXPECT_EQ(playing, 0);
 	EXPECT_GT(fps, 0.f);
-	EXPECT_NE(text.find("- Distance:    10 -"), std::string::npos) << text;
+	EXPECT_NE(text.find("- Distance:    21 -"), std::string::npos) << text;
 	EXPECT_EQ(std::string(frame().StatusBar.GetPaneText(0).GetString()), viewer.getStatusText());
 }
 

@@ -130,13 +130,13 @@ TEST_F(CViewerTest, CameraItemsNameTheirCamerasAndTheOthersAreDisabled)
 TEST_F(CViewerTest, MoveModesAndResetCameraWithoutShapes)
 {
 	CModelInspector& viewer = open();
-	// An entry without a shape counts for nothing: the camera on the origin from 10 away.
+	// An entry without a shape counts for nothing: the camera on the origin, framing radius 10.
 	viewer.addCamera(VX3D::CCameraDesc(), "cam");
 	VX3D::CVYXU::Camera->setTransformMode(VX3D::ITransformable::DirectMatrix);
 	VX3D::CVYXU::Camera->setMatrix(VXMISC::CMatrix());
 	viewer.resetCamera();
 	const VXMISC::CVector eye = VX3D::CVYXU::Camera->getMatrix().getPos();
-	EXPECT_NEAR((eye - VXMISC::CVector(5.7735f, 5.7735f, 5.7735f)).norm(), 0.f, 1e-3f);
+	EXPECT_NEAR((eye - VXMISC::CVector(0.57735f, 0.57735f, 0.57735f) * resetDistance(10.f)).norm(), 0.f, 1e-3f);
 	EXPECT_EQ(viewer.getSceneCenter(), VXMISC::CVector(0, 0, 0));
 
 	// Choosing "Move scene" again keeps the matrix being edited.

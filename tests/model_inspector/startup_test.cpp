@@ -53,11 +53,16 @@ TEST_F(CViewerTest, StartUpMakesTheFrameItsBarsAndViewAndHiddenToolWindows)
 	// The sound-animation window and those after it belong to the frame.
 	EXPECT_EQ(::GetParent(viewer._SoundAnimDlg->m_hWnd), f.m_hWnd);
 	EXPECT_EQ(::GetParent(viewer._AnimationDlg->m_hWnd), nullptr);
-	// The free camera looks at the origin from 10 along the diagonal.
+	// The free camera looks at the origin along the diagonal, the default sphere of radius 10 in
+	// view; its planes around it.
 	const VXMISC::CVector eye = VX3D::CVYXU::Camera->getMatrix().getPos();
-	EXPECT_NEAR(eye.x, 5.7735f, 1e-3f);
-	EXPECT_NEAR(eye.y, 5.7735f, 1e-3f);
-	EXPECT_NEAR(eye.z, 5.7735f, 1e-3f);
+	const float along = resetDistance(10.f) * 0.57735f;
+	EXPECT_NEAR(eye.x, along, 1e-3f);
+	EXPECT_NEAR(eye.y, along, 1e-3f);
+	EXPECT_NEAR(eye.z, along, 1e-3f);
+	const VX3D::CFrustum& frustum = VX3D::CVYXU::Camera->getFrustum();
+	EXPECT_LT(frustum.Near, resetDistance(10.f) - 10.f);
+	EXPECT_GT(frustum.Far, resetDistance(10.f) + 10.f);
 }
 
 TEST_F(CViewerTest, PlacesComeFromTheirKeysAndCloseStoresTheFrameAndItsSettings)

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,11 +20,13 @@
 #include "particle_dlg.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
+#include "sound_anim_dlg.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
 #include "tool_windows.h"
 #include "window_places.h"
 #include "ui/model.h"
+#include "vyx/3d/camera.h"
 #include "vyx/3d/vyx_u.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/dynloadlib.h"
@@ -48,6 +53,16 @@ public:
 			Post();
 	}
 };
+
+// How far Reset camera puts the eye from the centre of a sphere of that radius: far enough for
+// the sphere to fit in the camera's narrower field of view.
+inline float resetDistance(float radius)
+{
+	const VX3D::CFrustum& f = VX3D::CVYXU::Camera->getFrustum();
+	const float w = f.Right - f.Left, h = f.Top - f.Bottom;
+	const float halfTan = (h > 0.f ? std::min(w, h) : w) / (2.f * f.Near);
+	return radius * std::sqrt(1.f + halfTan * halfTan) / halfTan;
+}
 
 class CViewerTest : public testing::Test
 {

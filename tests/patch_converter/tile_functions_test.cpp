@@ -282,6 +282,8 @@ TEST_F(TileFunctionsTest, CommandLineHostExportsAndImportsAZone)
 	ASSERT_TRUE(SaveSceneFile(Ip, (dir / "p.vxs").string(), &error)) << error;
 
 	std::vector<std::string> args = {VYX_HOST_EXE,
+	                                 "--state-dir",
+	                                 ".",
 	                                 "--plugin",
 	                                 VYX_PATCH_CONVERTER,
 	                                 "--scene",

@@ -81,6 +81,33 @@ TEST_F(AudioDecoder, ALoopingDecoderWrapsAndAlwaysFillsTheMinimum)
 	EXPECT_TRUE(d->isMusicEnded());
 }
 
+TEST_F(AudioDecoder, AStreamAfterOtherDataDecodesAsTheBareFileAcrossALoop)
+{
+	const std::string ogg = VYXFUZZ::encodeOgg(1, 8000, 0.1);
+	auto decodeAll = [](IStream* s) {
+		std::unique_ptr<IAudioDecoder> d(IAudioDecoder::createAudioDecoder("ogg", s, true));
+		std::vector<uint8> out;
+		if (!d)
+			return out;
+		std::vector<uint8> buffer(1000);
+		// 1600 bytes a pass: past two loops.
+		while (out.size() < 4000)
+		{
+			const uint32 got = d->getNextBytes(buffer.data(), 500, 1000);
+			if (got == 0)
+				break;
+			out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+		}
+		return out;
+	};
+	auto bare = stream(ogg);
+	const std::vector<uint8> expected = decodeAll(bare.get());
+	ASSERT_GE(expected.size(), 4000u);
+	auto embedded = stream(std::string(100, '\x5A') + ogg);
+	embedded->seek(100, IStream::begin);
+	EXPECT_EQ(decodeAll(embedded.get()), expected);
+}
+
 TEST_F(AudioDecoder, FilesAreChosenByExtensionAndRefusedWithWarnings)
 {
 	writeFile("tone.OGG", VYXFUZZ::encodeOgg(1, 8000, 0.1));

@@ -21,6 +21,7 @@
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/mixing_track.h"
 #include "vyx/sound/sample_bank_manager.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/source_common.h"
 
@@ -170,7 +171,7 @@ TEST_F(AudioMixer, RefusedOptionsAreGivenUpWithTheirWarnings)
 	EXPECT_EQ(mixer().getReverbEffect(), nullptr);
 }
 
-TEST_F(AudioMixer, ReverbGetsThePlainPresetAndThe29PresetsRegisterInOrder)
+TEST_F(AudioMixer, ReverbGetsThePlainPreset)
 {
 	initDefault();
 	ASSERT_NE(mixer().getReverbEffect(), nullptr);
@@ -178,10 +179,6 @@ TEST_F(AudioMixer, ReverbGetsThePlainPresetAndThe29PresetsRegisterInOrder)
 	EXPECT_EQ(mixer().getEnvironment("PLAIN"), plain);
 	EXPECT_EQ(mixer().getEnvironment("no fx"), plain);
 	EXPECT_EQ(mixer().getDefaultEnvironment(), plain);
-	EXPECT_EQ(mixer().getEnvironment("GENERIC"),
-		CReverbEnvironment(-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f));
-	EXPECT_EQ(mixer().getEnvironment("PLATE"),
-		CReverbEnvironment(-10.0f, -2.0f, 1.3f, 0.9f, 0.0f, 0.002f, 0.0f, 0.01f, 100.0f, 75.0f));
 	// An unknown name gives the default.
 	EXPECT_EQ(mixer().getEnvironment("NO SUCH ROOM"), plain);
 	auto env = Control->calls("setEnvironment");
@@ -196,6 +193,39 @@ TEST_F(AudioMixer, ReverbGetsThePlainPresetAndThe29PresetsRegisterInOrder)
 	initDefault();
 	EXPECT_FALSE(mixer().useEnvironmentEffects());
 	EXPECT_EQ(mixer().getEnvironment("PLAIN"), CReverbEnvironment());
+}
+
+// Every preset in its registration order, each value inside the reverb guideline's range.
+TEST_F(AudioMixer, PresetEnvironmentsLieInTheGuidelinesRanges)
+{
+	static const char* const Names[] = {"GENERIC", "PADDEDCELL", "ROOM", "BATHROOM", "LIVINGROOM", "STONEROOM",
+		"AUDITORIUM", "CONCERTHALL", "CAVE", "ARENA", "HANGAR", "CARPETEDHALLWAY", "HALLWAY", "STONECORRIDOR",
+		"ALLEY", "FOREST", "CITY", "MOUNTAINS", "QUARRY", "PLAIN", "PARKINGLOT", "SEWERPIPE", "UNDERWATER",
+		"SMALLROOM", "MEDIUMROOM", "LARGEROOM", "MEDIUMHALL", "LARGEHALL", "PLATE"};
+	initDefault();
+	const auto presets = CAudioMixerUser::presetEnvironments();
+	ASSERT_EQ(presets.size(), std::size(Names));
+	for (size_t i = 0; i < presets.size(); ++i)
+	{
+		const CReverbEnvironment& e = presets[i].Env;
+		SCOPED_TRACE(Names[i]);
+		EXPECT_STREQ(presets[i].Name, Names[i]);
+		EXPECT_EQ(mixer().getEnvironment(Names[i]), e);
+		EXPECT_TRUE(e.Room >= -100.f && e.Room <= 0.f) << e.Room;
+		EXPECT_TRUE(e.RoomHF >= -100.f && e.RoomHF <= 0.f) << e.RoomHF;
+		EXPECT_TRUE(e.Reflections >= -100.f && e.Reflections <= 10.f) << e.Reflections;
+		EXPECT_TRUE(e.Reverb >= -100.f && e.Reverb <= 20.f) << e.Reverb;
+		EXPECT_TRUE(e.DecayTime >= 0.1f && e.DecayTime <= 20.f) << e.DecayTime;
+		EXPECT_TRUE(e.DecayHFRatio >= 0.1f && e.DecayHFRatio <= 2.f) << e.DecayHFRatio;
+		EXPECT_TRUE(e.ReflectionsDelay >= 0.f && e.ReflectionsDelay <= 0.3f) << e.ReflectionsDelay;
+		EXPECT_TRUE(e.ReverbDelay >= 0.f && e.ReverbDelay <= 0.1f) << e.ReverbDelay;
+		EXPECT_TRUE(e.Diffusion >= 0.f && e.Diffusion <= 100.f) << e.Diffusion;
+		EXPECT_TRUE(e.Density >= 0.f && e.Density <= 100.f) << e.Density;
+	}
+	EXPECT_EQ(mixer().getEnvironment("GENERIC"),
+		CReverbEnvironment(-10.0f, -1.0f, 1.49f, 0.83f, -26.02f, 0.007f, 2.0f, 0.011f, 100.0f, 100.0f));
+	EXPECT_FLOAT_EQ(mixer().getEnvironment("CITY").Reverb, -22.17f);
+	EXPECT_FLOAT_EQ(mixer().getEnvironment("SEWERPIPE").ReverbDelay, 0.021f);
 }
 
 TEST_F(AudioMixer, DriverNamesAndRepeatedSetUp)

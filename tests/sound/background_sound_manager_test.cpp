@@ -19,6 +19,7 @@
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/path.h"
 #include "vyx/sound/background_sound_manager.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_bank.h"
 #include "vyx/sound/u_source.h"
 

@@ -201,6 +201,27 @@ TEST(BufferADPCM, EncodeAndDecode)
 	EXPECT_EQ(viaConvert, decoded);
 }
 
+// A step from 0 to 1000 and back, worked by hand from the IMA step and index tables: both
+// directions share the tables, so only fixed values show a slip in them.
+TEST(BufferADPCM, AStepUpAndDownGivesTheHandWorkedNibbles)
+{
+	const sint16 input[12] = {0, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 0, 0, 0, 0};
+	const std::vector<uint8> nibbles{0x07, 0x77, 0x77, 0x50, 0xF8, 0x80};
+	const std::vector<sint16> decoded{0, 11, 41, 104, 240, 533, 996, 1057, 216, 96, -13, 86};
+	std::vector<uint8> coded(6);
+	IBuffer::TADPCMState e;
+	IBuffer::encodeADPCM(input, coded.data(), 12, e);
+	EXPECT_EQ(coded, nibbles);
+	EXPECT_EQ(e.PreviousSample, 86);
+	EXPECT_EQ(e.StepIndex, 48);
+	std::vector<sint16> out(12);
+	IBuffer::TADPCMState d;
+	IBuffer::decodeADPCM(nibbles.data(), out.data(), 12, d);
+	EXPECT_EQ(out, decoded);
+	EXPECT_EQ(d.PreviousSample, 86);
+	EXPECT_EQ(d.StepIndex, 48);
+}
+
 TEST(SampleFormats, TableAndSizes)
 {
 	EXPECT_EQ(getPCMSizeFromDuration(1.0f, 2, 16, 44100), 176400u);

@@ -16,6 +16,7 @@
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 #include "vyx/sound/clustered_sound.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_bank.h"
 #include "vyx/sound/u_source.h"
 

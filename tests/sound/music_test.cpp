@@ -16,12 +16,15 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/background_sound.h"
 #include "vyx/sound/background_sound_manager.h"
 #include "vyx/sound/background_source.h"
 #include "vyx/sound/group_controller.h"
 #include "vyx/sound/music_channel_fader.h"
+#include "vyx/sound/music_sound.h"
 #include "vyx/sound/music_sound_manager.h"
 #include "vyx/sound/music_source.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/simple_source.h"
 #include "vyx/sound/sound.h"
 #include "vyx/sound/sound_bank.h"
@@ -267,6 +270,7 @@ struct MusicManager : Music
 		Music::SetUp();
 		Control->MusicMode = CNullSoundControl::MusicRecording;
 		Control->MusicLength = 1000000;
+		Control->KeepAllCalls = true; // the last music started, frames ago
 		init();
 	}
 	CMusicSoundManager& manager() { return *mixer().getMusicSoundManager(); }

@@ -19,6 +19,7 @@
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/group_controller.h"
 #include "vyx/sound/sound.h"
+#include "vyx/sound/stream_file_sound.h"
 #include "vyx/sound/stream_file_source.h"
 
 namespace VXTEST

@@ -103,6 +103,36 @@ TEST(SampleBankBuild, ABankHoldsEachWavAsMono16AndAdpcmInNameOrder)
 		std::vector<uint8>(bytes.begin(), bytes.begin() + start));
 }
 
+TEST(SampleBankBuild, TheHeaderIsWrittenInTheFilesFieldOrder)
+{
+	CSampleBankHeader h;
+	h.addSample("ab.wav", 22050, 4, 8, 2);
+	h.addSample("c.wav", 11025, 6, 12, 3);
+	CMemStream out(false);
+	h.serial(out);
+	auto u32 = [](uint32 v) { return std::vector<uint8>{uint8(v), uint8(v >> 8), uint8(v >> 16), uint8(v >> 24)}; };
+	std::vector<uint8> expected;
+	auto add = [&](std::vector<uint8> bytes) { expected.insert(expected.end(), bytes.begin(), bytes.end()); };
+	auto vec = [&](uint32 a, uint32 b) {
+		add(u32(2));
+		add(u32(a));
+		add(u32(b));
+	};
+	add(u32(7)); // check
+	add(u32(2)); // names
+	add(u32(6));
+	add({'a', 'b', '.', 'w', 'a', 'v'});
+	add(u32(5));
+	add({'c', '.', 'w', 'a', 'v'});
+	vec(22050, 11025); // rates
+	vec(4, 6); // sample counts
+	vec(0, 10); // mono 16 offsets
+	vec(8, 22); // ADPCM offsets
+	vec(8, 12); // mono 16 sizes
+	vec(2, 3); // ADPCM sizes
+	EXPECT_EQ(std::vector<uint8>(out.buffer(), out.buffer() + out.length()), expected);
+}
+
 TEST(SampleBankBuild, AnOddSampleCountKeepsItsLastSampleOutOfTheAdpcm)
 {
 	writeWav("seven.wav", pcm16({1, 2, 3, 4, 5, 6, 7}), 1, 16);

@@ -8,8 +8,11 @@
 #include "../misc/text_log_capture.h"
 #include "null_mixer_fixture.h"
 #include "test_support.h"
+#include "virtual_slot.h"
 #include "vyx/misc/file.h"
+#include "vyx/sound/context_sound.h"
 #include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/sound_anim_manager.h"
 #include "vyx/sound/sound_anim_marker.h"
 #include "vyx/sound/sound_animation.h"
@@ -128,6 +131,29 @@ TEST_F(SoundAnimations, NamesIdsAndDuplicates)
 	m.getSounds(sounds);
 	ASSERT_EQ(sounds.size(), 2u);
 	EXPECT_LT(sounds[0].asInt(), sounds[1].asInt());
+}
+
+TEST_F(SoundAnimations, ManagerAndContextSoundKeepTheirSlotOrder)
+{
+	using VXTEST::virtualSlotOf;
+	EXPECT_EQ(virtualSlotOf(&CSoundAnimManager::loadAnimation), 1u);
+	EXPECT_EQ(virtualSlotOf(&CSoundAnimManager::playAnimation), 6u);
+	EXPECT_EQ(virtualSlotOf(&CSoundAnimManager::reserved1), 7u);
+	EXPECT_EQ(virtualSlotOf(&CSoundAnimManager::reserved5), 11u);
+	EXPECT_EQ(virtualSlotOf(&CSoundAnimManager::getAnimationName), 12u);
+	EXPECT_EQ(virtualSlotOf(&CContextSound::serial), 7u);
+	EXPECT_EQ(virtualSlotOf(&CContextSound::reservedQuery), 8u);
+
+	CSoundAnimManager* base = Manager.get();
+	EXPECT_EQ(base->reserved1(), 0u);
+	EXPECT_EQ(base->reserved2(), 0u);
+	EXPECT_FALSE(base->reserved4());
+	base->reserved3();
+	base->reserved5();
+	const uint32 id = base->createAnimation("wave");
+	EXPECT_EQ(base->getAnimationName(id), "wave");
+	CContextSound context;
+	EXPECT_FALSE(static_cast<const CContextSound&>(context).reservedQuery());
 }
 
 TEST_F(SoundAnimations, FilesRoundTripWhateverTheLocale)

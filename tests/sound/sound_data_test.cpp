@@ -14,8 +14,13 @@
 #include "vyx/dorvain/u_form_loader.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/mem_stream.h"
+#include "vyx/sound/background_sound.h"
 #include "vyx/sound/background_sound_manager.h"
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/context_sound.h"
+#include "vyx/sound/music_sound.h"
+#include "vyx/sound/simple_sound.h"
+#include "vyx/sound/stream_file_sound.h"
 #include "vyx/sound/u_source.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/sample_bank_manager.h"
@@ -370,6 +375,34 @@ TEST_F(SoundData, SampleBanksLoadTheirFileInTheMixersFormat)
 		EXPECT_EQ(listed[0].first, "forest");
 		Sounds.clear();
 	}
+}
+
+namespace
+{
+// A bank whose split load a test finishes by hand.
+struct CSplitLoadedBank : CSampleBank
+{
+	using CSampleBank::CSampleBank;
+	void finishSplitLoad()
+	{
+		_LoadingDone = false;
+		_SplitLoadDone = true;
+		onUpdate();
+	}
+};
+} // namespace
+
+TEST_F(SoundData, ABankWithoutManagerLoadsAndFinishesItsSplitLoad)
+{
+	VXTEST::writeSampleBank((Dir / "alone.sample_bank").string(), {{"drop.wav", std::vector<sint16>(32, 5)}});
+	CPath::addSearchFile((Dir / "alone.sample_bank").string());
+	init();
+	CSplitLoadedBank bank(mixer().map("alone"), nullptr);
+	bank.load(false);
+	EXPECT_TRUE(bank.isLoaded());
+	bank.finishSplitLoad();
+	EXPECT_TRUE(bank.isLoaded());
+	EXPECT_TRUE(bank.unload()); // loading is done
 }
 
 TEST_F(SoundData, DamagedSampleBanksLoadNothingAndAreDeletedOnlyWhereTheBuilderWrites)

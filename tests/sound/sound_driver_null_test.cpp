@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "sound_driver_null.h"
+#include "sound_driver_stress.h"
 #include "vyx/misc/dynloadlib.h"
 #include "vyx/misc/string_mapper.h"
 
@@ -196,6 +197,49 @@ TEST_F(NullSoundDriver, DeferredPositionsWaitForTheCommit)
 	auto gains = Control.calls("setGain");
 	ASSERT_EQ(gains.size(), 1u);
 	EXPECT_DOUBLE_EQ(gains[0].Args[0], 0.25);
+}
+
+TEST_F(NullSoundDriver, TheLogKeepsTheFrameTheLastCommitClosedUnlessAskedForMore)
+{
+	std::unique_ptr<ISource> v(Driver.createSource());
+	auto gains = [&] {
+		std::vector<double> g;
+		for (const CNullSoundCall& c : Control.calls("setGain"))
+			g.push_back(c.Args[0]);
+		return g;
+	};
+	v->setGain(0.125f);
+	Driver.commit3DChanges();
+	v->setGain(0.25f);
+	EXPECT_EQ(gains(), (std::vector<double>{0.125, 0.25})); // the frame closed and the one under way
+	Driver.commit3DChanges();
+	EXPECT_EQ(gains(), std::vector<double>{0.25});
+	EXPECT_EQ(Control.calls("commit3DChanges").size(), 1u);
+	EXPECT_TRUE(Control.calls("createSource").empty());
+	for (int frame = 0; frame < 1000; ++frame)
+	{
+		v->setGain(0.5f);
+		Driver.commit3DChanges();
+	}
+	EXPECT_EQ(Control.calls().size(), 2u);
+
+	Control.KeepAllCalls = true;
+	for (int frame = 0; frame < 10; ++frame)
+	{
+		v->setGain(0.5f);
+		Driver.commit3DChanges();
+	}
+	EXPECT_EQ(Control.calls("commit3DChanges").size(), 11u);
+	EXPECT_EQ(gains().size(), 11u);
+	Control.reset();
+	EXPECT_FALSE(Control.KeepAllCalls);
+	EXPECT_TRUE(Control.calls().empty());
+}
+
+TEST_F(NullSoundDriver, VoicesDeletedWhileAnotherThreadCommitsEnd)
+{
+	EXPECT_GE(VXTEST::churnVoicesWhileCommitting(Driver, 10000), 32u);
+	EXPECT_LE(Control.calls("commit3DChanges").size(), 1u);
 }
 
 TEST_F(NullSoundDriver, SwitchesRefuseWhatTheRuntimeMustSurvive)

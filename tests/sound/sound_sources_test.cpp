@@ -17,12 +17,15 @@
 #include "vyx/misc/path.h"
 #include "vyx/misc/time_vx.h"
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/complex_source.h"
 #include "vyx/sound/group_controller_root.h"
 #include "vyx/sound/mixing_track.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/simple_source.h"
 #include "vyx/sound/sound_bank.h"
 #include "vyx/sound/sound.h"
+#include "vyx/sound/stream_sound.h"
 #include "vyx/sound/stream_source.h"
 
 using namespace VXSOUND;

@@ -47,7 +47,8 @@ std::string slurp(const fs::path& p)
 // data as leaked once it unloads them at exit.
 int runHost(const fs::path& dir, std::vector<std::string> args)
 {
-	args.insert(args.begin(), VYX_HOST_EXE);
+	// The host's log and plug-in configuration stay in the test's folder.
+	args.insert(args.begin(), {VYX_HOST_EXE, "--state-dir", (dir / "state").string()});
 	std::vector<char*> argv;
 	for (std::string& a : args)
 		argv.push_back(a.data());

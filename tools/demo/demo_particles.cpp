@@ -85,14 +85,22 @@ int run(const std::string& folder, const std::string& driverDir);
 int main(int argc, char** argv)
 {
 	std::string folder, driverDir;
+	const char* usage = "usage: vyx_demo_particles --folder DIR --driver-dir DIR";
 	for (int i = 1; i < argc; ++i)
 	{
+		if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+		{
+			std::printf("%s\nMakes the demo's particle system through the particle editor and runs it in the viewer.\n", usage);
+			return 0;
+		}
 		if (!std::strcmp(argv[i], "--folder") && i + 1 < argc)
 			folder = argv[++i];
 		else if (!std::strcmp(argv[i], "--driver-dir") && i + 1 < argc)
 			driverDir = argv[++i];
+		else if (!std::strcmp(argv[i], "--folder") || !std::strcmp(argv[i], "--driver-dir"))
+			return fail(std::string(argv[i]) + " needs a value\n" + usage);
 		else
-			return fail("usage: vyx_demo_particles --folder DIR --driver-dir DIR");
+			return fail(std::string("unknown option ") + argv[i] + "\n" + usage);
 	}
 	if (folder.empty() || driverDir.empty())
 		return fail("--folder and --driver-dir are needed");

@@ -48,6 +48,7 @@
 #include "vyx/misc/i_xml.h"
 #include "vyx/misc/mem_stream.h"
 #include "model_inspector.h"
+#include "vyx_3dsmax_shared.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_manager.h"
@@ -1194,20 +1195,9 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	     "VyxKestExportZone " + VXDEMO::scriptNode(node) + " (on the first cell, with its snapshot)", "zones/" + zoneName}};
 	if (!exportThroughHost({host, "--plugin", converter, "--scene", sceneFile}, calls, name, folder, outDir, report))
 		return;
-	bool exported = false;
-	{
-		// The snapshot renders on the OpenGL driver, which the host finds in its library path.
-		const char* previous = std::getenv("LD_LIBRARY_PATH");
-		const std::string saved = previous ? previous : "";
-		::setenv("LD_LIBRARY_PATH", (DriverDir + (saved.empty() ? "" : ":" + saved)).c_str(), 1);
-		exported = exportThroughHost({host, "--plugin", converter, "--plugin", stelvane, "--scene", cellSceneFile},
-		                             cellCalls, name, folder, outDir, report);
-		if (previous)
-			::setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
-		else
-			::unsetenv("LD_LIBRARY_PATH");
-	}
-	if (!exported)
+	// The snapshot renders on the OpenGL driver, which the utility finds through its run path.
+	if (!exportThroughHost({host, "--plugin", converter, "--plugin", stelvane, "--scene", cellSceneFile}, cellCalls,
+	                       name, folder, outDir, report))
 		return;
 	// The export's other two files: its snapshot and its zone bank element.
 	for (const std::string& file : {"zoneBitmaps/" + zoneStem + ".tga", "zoneKests/" + zoneStem + ".kestzone"})
@@ -1772,8 +1762,18 @@ int main(int argc, char** argv)
 #ifdef VYX_DEMO_PARTICLES
 	ParticlesTool = VYX_DEMO_PARTICLES;
 #endif
+	const char* usage = "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
+	                    "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] "
+	                    "[--viewer libmodel_inspector_dll_r.so] [--particles vyx_demo_particles] [--verbose]\n"
+	                    "The main job: exports test models through the host and the export plug-in, reads them back,\n"
+	                    "draws them and opens them in the viewer; everything it writes stays in the --out folder.\n";
 	for (int i = 1; i < argc; ++i)
 	{
+		if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h"))
+		{
+			std::fputs(usage, stdout);
+			return 0;
+		}
 		if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
 			dataDir = argv[++i];
 		else if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
@@ -1796,15 +1796,18 @@ int main(int argc, char** argv)
 			Verbose = true;
 		else
 		{
-			std::fprintf(stderr, "usage: vyx_demo --out DIR [--data DIR] [--models DIR] [--host vyx_host] "
-			                     "[--plugin vyx_export.so] [--converter vyx_patch_converter.so] [--driver-dir DIR] [--viewer libmodel_inspector_dll_r.so] [--particles vyx_demo_particles] [--verbose]\n");
-			return 1;
+			// Every option but --verbose takes a value: one that came last lacks it.
+			bool valued = false;
+			for (const char* o : {"--data", "--out", "--models", "--host", "--plugin", "--converter", "--driver-dir", "--viewer", "--particles"})
+				valued = valued || !std::strcmp(argv[i], o);
+			std::fprintf(stderr, valued ? "vyx_demo: %s needs a value\n%s" : "vyx_demo: unknown option %s\n%s", argv[i], usage);
+			return 2;
 		}
 	}
 	if (outDir.empty() || host.empty() || plugin.empty())
 	{
-		std::fprintf(stderr, "vyx_demo: --out, --host and --plugin are needed\n");
-		return 1;
+		std::fprintf(stderr, "vyx_demo: --out, --host and --plugin are needed\n%s", usage);
+		return 2;
 	}
 	CApplicationContext context;
 	// The host runs in the model's folder: the paths it is given are absolute.
@@ -1817,6 +1820,12 @@ int main(int argc, char** argv)
 	while (outDir.size() > 1 && outDir.back() == '/')
 		outDir.pop_back();
 	initDebugLogs(outDir.c_str());
+#ifdef VYX_DEMO_EXPORT_PLUGIN
+	// The plug-ins loaded in this process keep their log and configuration in the output folder.
+	CFile::createDirectoryTree(outDir + "/state/plugcfg");
+	InitSharedLogs(outDir + "/state", Verbose);
+	GetCOREInterface()->SetDir(APP_PLUGCFG_DIR, outDir + "/state/plugcfg");
+#endif
 	// The registry (the viewer's window places and settings, the tile tools' bank) and the
 	// configuration folder stay in the output folder, for the host's runs too.
 	::setenv("XDG_CONFIG_HOME", (outDir + "/config").c_str(), 1);

@@ -37,6 +37,15 @@ void CNullSoundControl::log(const char* name, const void* object, std::vector<do
 	_Calls.push_back({name, object, std::move(args), std::move(text)});
 }
 
+void CNullSoundControl::logFrameEnd(const void* driver)
+{
+	std::lock_guard<std::mutex> guard(_Lock);
+	if (!KeepAllCalls)
+		_Calls.erase(_Calls.begin(), _Calls.begin() + std::ptrdiff_t(std::min(_FrameStart, _Calls.size())));
+	_Calls.push_back({"commit3DChanges", driver, {}, {}});
+	_FrameStart = _Calls.size();
+}
+
 std::vector<CNullSoundCall> CNullSoundControl::calls() const
 {
 	std::lock_guard<std::mutex> guard(_Lock);
@@ -57,6 +66,7 @@ void CNullSoundControl::clearCalls()
 {
 	std::lock_guard<std::mutex> guard(_Lock);
 	_Calls.clear();
+	_FrameStart = 0;
 }
 
 void CNullSoundControl::reset()
@@ -65,6 +75,8 @@ void CNullSoundControl::reset()
 		std::lock_guard<std::mutex> guard(_Lock);
 		_Clock = nullptr;
 		_Calls.clear();
+		_FrameStart = 0;
+		KeepAllCalls = false;
 	}
 	MaxSources = 32;
 	SourceLimit = -1;
@@ -219,9 +231,14 @@ CNullSoundSource::CNullSoundSource(CNullSoundDriver* driver, CNullSoundControl& 
 CNullSoundSource::~CNullSoundSource()
 {
 	_Control.log("deleteSource", this);
-	std::lock_guard<std::recursive_mutex> guard(_Lock);
-	if (_Driver)
-		_Driver->forget(this);
+	// The voice list's lock is taken before a voice's everywhere: leave the list first.
+	CNullSoundDriver* driver;
+	{
+		std::lock_guard<std::recursive_mutex> guard(_Lock);
+		driver = _Driver;
+	}
+	if (driver)
+		driver->forget(this);
 }
 
 void CNullSoundSource::detachDriver()
@@ -648,7 +665,7 @@ bool CNullSoundDriver::getOption(uint32 option)
 
 void CNullSoundDriver::commit3DChanges()
 {
-	_Control.log("commit3DChanges", this);
+	_Control.logFrameEnd(this);
 	std::lock_guard<std::mutex> guard(_SourcesLock);
 	for (CNullSoundSource* s : _Sources)
 		s->commit();

@@ -54,12 +54,17 @@ public:
 
 	// Bench calls.
 	uint32 StartBenchCount = 0, EndBenchCount = 0, DisplayBenchCount = 0;
+	// Off, the log holds the calls of the frame the last commit3DChanges closed and of the one
+	// under way; on, every call (clearCalls still empties it).
+	bool KeepAllCalls = false;
 
 	// Milliseconds of the installed clock (the test's), else of the system's.
 	void setClock(VXMISC::ITimerSource* clock);
 	VXMISC::uint64 now() const;
 
 	void log(const char* name, const void* object, std::vector<double> args = {}, std::string text = {});
+	// Logs a driver's commit3DChanges, which closes a frame: the frames before it go.
+	void logFrameEnd(const void* driver);
 	std::vector<CNullSoundCall> calls() const;
 	// The calls of one name, in order.
 	std::vector<CNullSoundCall> calls(const std::string& name) const;
@@ -72,6 +77,8 @@ private:
 	mutable std::mutex _Lock;
 	VXMISC::ITimerSource* _Clock = nullptr;
 	std::vector<CNullSoundCall> _Calls;
+	// Where the frame under way starts in the log.
+	size_t _FrameStart = 0;
 };
 
 class CNullSoundBuffer : public IBuffer

@@ -7,6 +7,7 @@
 
 #include "../buffer_duration.h"
 #include "vyx/misc/time_vx.h"
+#include "vyx/sound/audio_decoder.h"
 
 using namespace VXMISC;
 
@@ -240,9 +241,15 @@ CSourceAL::CSourceAL(CSoundDriverAL* driver) : _Driver(driver)
 
 CSourceAL::~CSourceAL()
 {
+	// The voice list's lock is taken before a voice's everywhere: leave the list first.
+	CSoundDriverAL* driver;
+	{
+		std::lock_guard<std::recursive_mutex> guard(_Lock);
+		driver = _Driver;
+	}
+	if (driver)
+		driver->forget(this);
 	std::lock_guard<std::recursive_mutex> guard(_Lock);
-	if (_Driver)
-		_Driver->forget(this);
 	if (_Id)
 	{
 		alSourceStop(_Id);
@@ -659,6 +666,11 @@ IReverbEffect* CSoundDriverAL::createReverbEffect()
 	if (!_Efx)
 		return nullptr;
 	return new CReverbAL(*this);
+}
+
+bool CSoundDriverAL::getMusicInfo(const std::string& filepath, std::string& artist, std::string& title)
+{
+	return IAudioDecoder::getInfo(filepath, artist, title);
 }
 
 uint32 CSoundDriverAL::countMaxSources()

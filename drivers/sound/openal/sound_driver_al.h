@@ -165,7 +165,8 @@ public:
 	void endBench() override {}
 	void displayBench(VXMISC::CLog*) override {}
 	IMusicChannel* createMusicChannel() override { return nullptr; }
-	bool getMusicInfo(const std::string&, std::string&, std::string&) override { return false; }
+	// The file's artist and title tags, through the sound module's decoders.
+	bool getMusicInfo(const std::string& filepath, std::string& artist, std::string& title) override;
 	uint32 extendedQuery(uint32) override { return 0; }
 
 	bool hasEffects() const { return _Efx; }

@@ -5,6 +5,7 @@
 
 #include <list>
 #include <map>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -218,6 +219,13 @@ public:
 	void bindSourceToUserVariable(CSourceCommon* source, TStringId name);
 	void unbindSourceFromUserVariable(CSourceCommon* source, TStringId name);
 	const CReverbEnvironment& getDefaultEnvironment() const { return _DefaultEnvironment; }
+	// The named environments that device set-up registers, in their order.
+	struct CPresetEnvironment
+	{
+		const char* Name;
+		CReverbEnvironment Env;
+	};
+	static std::span<const CPresetEnvironment> presetEnvironments();
 	float getDefaultRoomSize() const { return _DefaultRoomSize; }
 
 	// "XH", "HI", "MD" or "LO".

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/background_sound.h"
 #include "vyx/sound/source_common.h"
 
 namespace VXSOUND

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/complex_sound.h"
 #include "vyx/sound/source_common.h"
 
 namespace VXSOUND
@@ -48,6 +49,10 @@ private:
 	// Starts a sub-source: priority, relative gain, position, pitch, play.
 	void startSub(USource* source, float relativeGain);
 	CSound* soundAt(uint32 value);
+	// Sparse mode: starts the sound as _Source1 at t and schedules the event after it, the next
+	// delay's or, with the delays used up, one at its end whose last flag is lastWithoutDelay.
+	// False when the sub-source cannot be made.
+	bool startSparseSound(CSound* sound, VXMISC::uint64 t, float relativeGain, bool lastWithoutDelay);
 	void applyGains(bool relativeToAll);
 	// Calls f on every sub-source.
 	template <class F>

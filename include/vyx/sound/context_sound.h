@@ -157,6 +157,8 @@ public:
 	float getMaxDistance() const override;
 	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
 	void serial(VXMISC::IStream& s) override;
+	// A query of its own that nothing asks; always false.
+	virtual bool reservedQuery() const { return false; }
 
 	// The concrete sound for a context (null when none matches or the pattern was refused); a
 	// random draw is stored in the context's LastRandom.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "vyx/misc/types_vx.h"
+#include "vyx/sound/music_sound.h"
 
 namespace VXSOUND
 {

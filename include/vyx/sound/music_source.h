@@ -3,6 +3,7 @@
 #ifndef VX_SOUND_MUSIC_SOURCE_H
 #define VX_SOUND_MUSIC_SOURCE_H
 
+#include "vyx/sound/music_sound.h"
 #include "vyx/sound/source_common.h"
 
 namespace VXSOUND

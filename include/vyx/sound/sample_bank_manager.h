@@ -1,6 +1,5 @@
-// Sample banks: named sets of samples loaded into driver buffers and unloaded together, read from
-// "<name>.sample_bank" (every sample as mono 16-bit PCM and as ADPCM); their manager, which finds
-// a sample across the banks and defines virtual banks loaded by background flag.
+// The sample bank manager: finds a sample across the banks and defines virtual banks loaded by
+// background flag.
 #ifndef VX_SOUND_SAMPLE_BANK_MANAGER_H
 #define VX_SOUND_SAMPLE_BANK_MANAGER_H
 
@@ -13,6 +12,7 @@
 
 #include "vyx/sound/audio_mixer_user.h"
 #include "vyx/sound/driver/sound_driver.h"
+#include "vyx/sound/sample_bank.h"
 
 namespace VXDORVAIN
 {
@@ -21,42 +21,6 @@ class UFormElm;
 
 namespace VXSOUND
 {
-
-class CSampleBankManager;
-
-class CSampleBank : public CAudioMixerUser::IMixerUpdate
-{
-public:
-	// Registers the bank with the manager, which deletes the banks left when it goes.
-	CSampleBank(TStringId name, CSampleBankManager* manager);
-	~CSampleBank() override;
-	CSampleBank(const CSampleBank&) = delete;
-	CSampleBank& operator=(const CSampleBank&) = delete;
-
-	// Reads the bank's file at once (a virtual bank first loads its members whose flag is on);
-	// a damaged file is reported and loads what came before the damage.
-	virtual void load(bool async);
-	// False while a load is under way.
-	virtual bool unload();
-	bool isLoaded() const { return _Loaded; }
-	// Null for an absent name or an unloaded sample.
-	IBuffer* getSample(TStringId name) const;
-	uint32 getSampleCount() const { return uint32(_Samples.size()); }
-	// The bytes of the buffers present.
-	uint32 getSize() const;
-	TStringId getName() const { return _Name; }
-	void onUpdate() override;
-
-private:
-	CSampleBankManager* _Manager;
-	std::unordered_map<TStringId, IBuffer*> _Samples;
-	TStringId _Name;
-	bool _Loaded = false;
-	bool _LoadingDone = true;
-	uint32 _ByteSize = 0;
-	bool _SplitLoadDone = false;
-	std::list<std::pair<IBuffer*, TStringId>> _PendingFiles;
-};
 
 class CSampleBankManager
 {

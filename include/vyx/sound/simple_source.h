@@ -4,6 +4,7 @@
 #define VX_SOUND_SIMPLE_SOURCE_H
 
 #include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/simple_sound.h"
 #include "vyx/sound/source_common.h"
 
 namespace VXSOUND

@@ -101,6 +101,8 @@ protected:
 	void bindGroupController(const char* path);
 	// Reports a sheet whose ".SoundType" is missing or names another kind's definition.
 	static void checkSoundType(VXDORVAIN::UFormElm& root, const char* dfn);
+	// The mixer's sound of a sheet; null without a mixer or a sound.
+	static CSound* mixerSound(const VXMISC::CSheetId& id);
 
 	float _Gain = 1.f;
 	float _Pitch = 1.f;
@@ -117,43 +119,6 @@ protected:
 	CGroupController* _GroupController = nullptr;
 };
 
-// A sound that plays one sample of a sample bank, looked up by name when first needed.
-class CSimpleSound : public CSound
-{
-public:
-	CSimpleSound() = default;
-	~CSimpleSound() override;
-	CSimpleSound(const CSimpleSound&) = delete;
-	CSimpleSound& operator=(const CSimpleSound&) = delete;
-	TSoundKind getKind() const override { return KindSimple; }
-	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
-	uint32 getLength() override;
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
-	void serial(VXMISC::IStream& s) override;
-
-	// The sample buffer, searched in the sample banks while none is held; null when no loaded
-	// bank has it.
-	IBuffer* fetchBuffer();
-	// Gives the buffer (or takes it back), keeping the sound bank's association up to date.
-	void setBuffer(IBuffer* buffer);
-	TStringId getBuffername() const { return _BufferName; }
-	double getAlpha() const { return _Alpha; }
-	// For descriptions built in code.
-	void setBuffername(TStringId name) { _BufferName = name; }
-	void setAlpha(double alpha) { _Alpha = alpha; }
-
-private:
-	// Registers the association under the buffer's name, which the destructor leaves again.
-	void registerAssoc(CSoundBank* bank, IBuffer* buffer);
-
-	bool _AssocRegistered = false;
-	// The name the bank keeps this sound under (a buffer given in code may bear another).
-	TStringId _AssocName = nullptr;
-	IBuffer* _Buffer = nullptr;
-	double _Alpha = 1.0;
-	TStringId _BufferName = nullptr;
-};
-
 // The context of one request to play a sound: the arguments a context sound chooses by (every
 // one -1 by default), where the sound plays and its relative gain.
 constexpr VXMISC::uint32 SoundContextNbArgs = 10;
@@ -166,131 +131,6 @@ struct CSoundContext
 	float GainFactor = 1.f;
 };
 using CSoundPlayContext = CSoundContext;
-
-// A sound made of other sounds: one after the other with cross-fades (Chained) or delays
-// (Sparse), or all at once (AllInOne).
-class CComplexSound : public CSound
-{
-public:
-	enum TComplexMode
-	{
-		ModeUndefined = 0,
-		ModeChained = 1,
-		ModeAllInOne = 2,
-		ModeSparse = 3,
-	};
-	TSoundKind getKind() const override { return KindComplex; }
-	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
-	// Computed from the sub-sounds the mixer holds, then kept.
-	uint32 getLength() override;
-	float getMaxDistance() const override;
-	// The sounds of the list, found through the mixer's sound bank (null when absent).
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
-	void serial(VXMISC::IStream& s) override;
-	virtual float getBeat() const { return _Beat; }
-	virtual void setBeat(float beat) { _Beat = beat; }
-
-	TComplexMode getPatternMode() const { return _Mode; }
-	// The sheet at index modulo the list's size; unknown when the list is empty.
-	VXMISC::CSheetId getSoundSheet(uint32 index) const
-	{
-		return _SoundList.empty() ? VXMISC::CSheetId::Unknown : _SoundList[index % _SoundList.size()];
-	}
-	const std::vector<uint32>& getSoundSeq() const { return _SoundSeq; }
-	const std::vector<uint32>& getDelaySeq() const { return _DelaySeq; }
-	uint32 getFadeLength() const { return _XFadeLength; }
-	bool doFadeIn() const { return _DoFadeIn; }
-	bool doFadeOut() const { return _DoFadeOut; }
-	float getTicksPerSecond() const { return _Beat; }
-	// ';'-separated unsigned numbers, each times factor; an empty item is 0, a trailing ';' adds none.
-	static void parseSequence(const std::string& text, std::vector<uint32>& list, uint32 factor = 1);
-
-	// Set by the import and the record, or in code.
-	TComplexMode _Mode = ModeUndefined;
-	std::vector<VXMISC::CSheetId> _SoundList;
-	float _Beat = 1.f;
-	std::vector<uint32> _SoundSeq;
-	std::vector<uint32> _DelaySeq;
-	uint32 _XFadeLength = 3000;
-	bool _DoFadeIn = false, _DoFadeOut = false;
-	mutable bool _MaxDistanceValid = false;
-	uint32 _PlayLength = 0;
-	bool _PlayLengthValid = false;
-};
-
-// Ambient sub-sounds played together, each heard only while the background filter values of the
-// flags in its filter are above zero.
-class CBackgroundSound : public CSound
-{
-public:
-	struct TBackgroundSubSound
-	{
-		VXMISC::CSheetId SoundId;
-		bool Filter[32] = {};
-	};
-	TSoundKind getKind() const override { return KindBackground; }
-	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
-	uint32 getLength() override;
-	float getMaxDistance() const override;
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override;
-	void serial(VXMISC::IStream& s) override;
-	const std::vector<TBackgroundSubSound>& getSounds() const { return _SubSounds; }
-
-	std::vector<TBackgroundSubSound> _SubSounds;
-	uint32 _PlayLength = 0;
-	bool _PlayLengthValid = false;
-};
-
-// A music file that the music manager chooses among others.
-class CMusicSound : public CSound
-{
-public:
-	TSoundKind getKind() const override { return KindMusic; }
-	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
-	uint32 getLength() override { return 0; }
-	float getMaxDistance() const override { return 0.f; }
-	// Plays nothing at a place: the list comes back empty.
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& subs) override { subs.clear(); }
-	void serial(VXMISC::IStream& s) override;
-
-	VXMISC::sint64 _LastPlayTime = -2147483648LL;
-	TStringId _FileName = nullptr;
-	VXMISC::sint32 _FadeInLength = 2000;
-	VXMISC::sint32 _FadeOutLength = 2000;
-	VXMISC::sint32 _MinimumPlayTime = 10000;
-	VXMISC::sint32 _TimeBeforeCanReplay = 0;
-};
-
-// A streamed sound whose user supplies the data.
-class CStreamSound : public CSound
-{
-public:
-	TSoundKind getKind() const override { return KindStream; }
-	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
-	uint32 getLength() override { return 0; }
-	void listSubSounds(std::vector<std::pair<std::string, CSound*>>& /* subs */) override {}
-	void serial(VXMISC::IStream& s) override;
-	float getAlpha() const { return _Alpha; }
-
-	float _Alpha = 1.f;
-};
-
-// A music or sound file decoded while it plays.
-class CStreamFileSound : public CStreamSound
-{
-public:
-	TSoundKind getKind() const override { return KindStreamFile; }
-	void importForm(const std::string& filename, VXDORVAIN::UFormElm& root) override;
-	void serial(VXMISC::IStream& s) override;
-	const std::string& getFilePath() const { return _FilePath; }
-	bool getAsync() const { return _Async; }
-	// The sound of the music channel: "music_channel.sound" in "sound:music:game", full gain,
-	// highest priority, distances 1000 and 9000.
-	void setupForMusicChannel(const std::string& filePath, bool async, bool loop);
-
-	bool _Async = false;
-	std::string _FilePath;
-};
 
 } // namespace VXSOUND
 

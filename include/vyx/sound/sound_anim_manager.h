@@ -43,6 +43,12 @@ public:
 	virtual CSoundAnimation* getAnimation(const std::string& name) const;
 	virtual void playAnimation(VXMISC::uint32 id, float lastTime, float curTime, VX3D::CCluster* cluster,
 		CSoundContext& context);
+	// Five operations that nothing calls, kept for the slot order.
+	virtual VXMISC::uint32 reserved1() { return 0; }
+	virtual VXMISC::uint32 reserved2() { return 0; }
+	virtual void reserved3() {}
+	virtual bool reserved4() { return false; }
+	virtual void reserved5() {}
 	virtual const std::string& getAnimationName(VXMISC::uint32 id) const;
 
 	static CSoundAnimManager* getInstance() { return _Instance; }

@@ -14,6 +14,7 @@
 #include "vyx/misc/sheet_id.h"
 #include "vyx/misc/smart_ptr.h"
 #include "vyx/sound/driver/sound_driver.h"
+#include "vyx/sound/simple_sound.h"
 
 namespace VXMISC
 {

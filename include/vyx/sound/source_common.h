@@ -17,6 +17,7 @@ namespace VXSOUND
 {
 
 class CGroupController;
+class CSound;
 
 class CSourceCommon : public UStreamSource
 {
@@ -85,6 +86,9 @@ public:
 	bool isSpawn() const { return _Spawn; }
 
 protected:
+	// A voice's direction: none for a null one, else along dir within the sound's cone.
+	static void applyDirectionAndCone(ISource& voice, const CSound& sound, const VXMISC::CVector& dir);
+
 	VXMISC::uint32 _Priority = 2;
 	// Atomic: a stream file source's decoding thread polls them.
 	std::atomic<bool> _Playing{false};

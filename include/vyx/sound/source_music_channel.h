@@ -4,6 +4,7 @@
 
 #include "vyx/sound/driver/sound_driver.h"
 #include "vyx/sound/sound.h"
+#include "vyx/sound/stream_file_sound.h"
 
 namespace VXSOUND
 {

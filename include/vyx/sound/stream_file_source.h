@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "vyx/misc/win_thread.h"
+#include "vyx/sound/stream_file_sound.h"
 #include "vyx/sound/stream_source.h"
 
 namespace VXSOUND

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "vyx/sound/source_common.h"
+#include "vyx/sound/stream_sound.h"
 
 namespace VXSOUND
 {

@@ -305,9 +305,33 @@ VXHOST_API void* TlsGetValue(unsigned long index);
 #define mxs_thread_local(field) (static_cast<MAXScript_TLS*>(TlsGetValue(thread_locals_index))->field)
 VXHOST_API CharStream& theListener();
 
+// A node name as a script writes it: $'name', with \' and \\ for a quote and a backslash.
+VXHOST_API std::string ScriptNodeName(const std::string& name);
+
+// A call of a running script, as a watcher sees it.
+struct ScriptCall
+{
+	int Line = 0;
+	std::string Text;                    // as the script writes it
+	bool IsPrimitive = false;            // a plug-in's primitive, not one of the evaluator's own
+	std::vector<Value*> Args;            // live until the next collection
+	std::vector<std::string> Undefined;  // what its arguments named that does not exist
+};
+
+// Told of every call of a script run; an error is told once, with the innermost call it came
+// from (or the statement, outside any call), before it leaves ExecuteScript.
+class VXHOST_API ScriptWatcher
+{
+public:
+	virtual ~ScriptWatcher();
+	virtual void OnCall(const ScriptCall&) {}
+	virtual void OnResult(const ScriptCall&, Value*) {}
+	virtual void OnError(const ScriptCall&, const std::exception&) {}
+};
+
 // Compiles and runs a script text; throws CompileError for a form it does not know and passes on
 // the errors the script raises.
-VXHOST_API Value* ExecuteScript(const std::string& text);
+VXHOST_API Value* ExecuteScript(const std::string& text, ScriptWatcher* watcher = nullptr);
 // Loads the nodes and materials of a scene file into the current scene (mergeMAXFile).
 using MergeSceneFn = bool (*)(const std::string& path, std::string* error);
 VXHOST_API void SetMergeSceneHandler(MergeSceneFn fn);

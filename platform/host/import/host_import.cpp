@@ -271,9 +271,22 @@ void addNode(const aiScene* scene, const aiNode* from, INode* parent, const Matr
 	throw std::runtime_error(why);
 }
 
-// The node's meshes' bones as a Skin or Physique modifier over its mesh.
-void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt& built, bool physique)
+// A bone's weight on a vertex, added to the one it has there already.
+void addWeight(std::vector<std::pair<INode*, float>>& links, INode* bone, float weight)
 {
+	for (auto& [n, w] : links)
+		if (n == bone)
+		{
+			w += weight;
+			return;
+		}
+	links.emplace_back(bone, weight);
+}
+
+// The node's meshes' bones as a Skin or Physique modifier over its mesh.
+void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt& built, const CImportOptions& options)
+{
+	const bool physique = options.SkinAsPhysique;
 	std::vector<const aiMesh*> meshes;
 	bool bones = false;
 	for (unsigned i = 0; i < from->mNumMeshes; ++i)
@@ -297,12 +310,26 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 		for (unsigned b = 0; b < m->mNumBones; ++b)
 		{
 			const aiBone* bone = m->mBones[b];
+			INode* boneNode = nullptr;
 			auto it = built.ByName.find(bone->mName.C_Str());
-			if (it == built.ByName.end())
-				refuse(std::string("bone \"") + bone->mName.C_Str() + "\" is no node of the model");
-			// The offset takes the mesh's space to the bone's at binding.
-			Matrix3 offset = built.turned(toMatrix(bone->mOffsetMatrix));
-			boneList.emplace_back(it->second, Inverse(offset) * meshWorld);
+			if (it != built.ByName.end())
+			{
+				boneNode = it->second;
+				// The offset takes the mesh's space to the bone's at binding.
+				Matrix3 offset = built.turned(toMatrix(bone->mOffsetMatrix));
+				boneList.emplace_back(boneNode, Inverse(offset) * meshWorld);
+			}
+			else
+			{
+				// The importer knows a bone's place in the tree only through its node: with none,
+				// no ancestor of it is known either, and its vertices stay with the skinned node.
+				boneNode = node;
+				boneList.emplace_back(boneNode, node->GetNodeTM(0));
+				if (options.Warnings)
+					options.Warnings->push_back(std::string("bone \"") + bone->mName.C_Str() +
+					                            "\" is no node of the model: its weights go to \"" + node->GetName() +
+					                            "\"");
+			}
 			for (unsigned w = 0; w < bone->mNumWeights; ++w)
 			{
 				const aiVertexWeight& vw = bone->mWeights[w];
@@ -311,7 +338,7 @@ void addSkin(const aiScene* scene, const aiNode* from, INode* node, const CBuilt
 						   " is past the mesh's " + std::to_string(m->mNumVertices));
 				if (!std::isfinite(vw.mWeight) || vw.mWeight < 0 || vw.mWeight > 1.001f)
 					refuse(std::string("bone \"") + bone->mName.C_Str() + "\": bad weight " + std::to_string(vw.mWeight));
-				links[v0 + vw.mVertexId].emplace_back(it->second, vw.mWeight);
+				addWeight(links[v0 + vw.mVertexId], boneNode, vw.mWeight);
 			}
 		}
 		v0 += m->mNumVertices;
@@ -520,16 +547,32 @@ void addMorphs(const aiScene* scene, const aiNode* from, INode* node, INode* hol
 				morpher->ChannelBlock(int(t))->SetController(0, 0, weights[t]);
 	}
 }
+void collectTree(INode* node, std::vector<INode*>& nodes)
+{
+	nodes.push_back(node);
+	for (int i = 0; i < node->NumberOfChildren(); ++i)
+		collectTree(node->GetChildNode(i), nodes);
+}
+
+// The file's own up axis: its declared one when it has one (1: +Y), else its format's.
+bool isYUp(const aiScene* scene, const std::string& path)
+{
+	int32_t up = 0;
+	if (scene->mMetaData && scene->mMetaData->Get("UpAxis", up))
+		return up == 1;
+	const size_t dot = path.find_last_of('.');
+	std::string ext = dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos ? std::string()
+	                                                                                                 : path.substr(dot + 1);
+	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+	return ext != "blend" && ext != "stl" && ext != "hmp";
+}
 } // namespace
 
 bool IsYUpModel(const std::string& path)
 {
-	const size_t dot = path.find_last_of('.');
-	if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos)
-		return false;
-	std::string ext = path.substr(dot + 1);
-	std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-	return ext == "gltf" || ext == "glb";
+	Assimp::Importer importer;
+	const aiScene* scene = importer.ReadFile(path, 0);
+	return scene && isYUp(scene, path);
 }
 
 bool ImportModel(Interface* ip, const std::string& path, std::string* error)
@@ -552,7 +595,9 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	// A Y-up model comes in the host's axes, every node, key and vertex turned, under a group
 	// node of the file's name, level at the origin (a skeleton is taken from there).
 	INode* top = &holder;
-	if (IsYUpModel(path))
+	const bool yUp = options.UpAxis == CImportOptions::UpAxisOfFile ? isYUp(scene, path)
+	                                                                : options.UpAxis == CImportOptions::YUp;
+	if (yUp)
 	{
 		built.Up = YUpToZUp;
 		built.Down = ZUpToYUp;
@@ -566,7 +611,7 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 	try
 	{
 		for (const auto& [from, node] : built.MeshNodes)
-			addSkin(scene, from, node, built, options.SkinAsPhysique);
+			addSkin(scene, from, node, built, options);
 		addAnimation(scene, built);
 		for (const auto& [from, node] : built.MeshNodes)
 			addMorphs(scene, from, node, &holder, built);
@@ -578,8 +623,16 @@ bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& o
 			*error = path + ": " + e.what();
 		return false;
 	}
+	// What was imported and shown is selected, as the host leaves an import, so that a View shows it.
+	ip->ClearNodeSelection(FALSE);
+	std::vector<INode*> imported;
+	for (int i = 0; i < holder.NumberOfChildren(); ++i)
+		collectTree(holder.GetChildNode(i), imported);
 	while (holder.NumberOfChildren())
 		ip->GetRootNode()->AttachChild(holder.GetChildNode(0), 0);
+	for (INode* n : imported)
+		if (!n->IsHidden())
+			ip->SelectNode(n, 0);
 	for (auto& m : built.Materials)
 	{
 		ip->GetMaterialLibrary().Add(m.get());

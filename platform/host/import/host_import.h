@@ -3,6 +3,7 @@
 #define VX_HOST_IMPORT_H
 
 #include <string>
+#include <vector>
 
 #include "host/interface.h"
 
@@ -20,17 +21,33 @@ bool ImportModel(Interface* ip, const std::string& path, std::string* error);
 // and scale controllers (ticks = time x 4800 / the file's rate, 25 when it gives none; a
 // repeating channel loops). A bone vertex or weight that does not fit the mesh refuses the import.
 // A node's morph targets become hidden target nodes of a Morpher at the bottom of its stack, and
-// the first animation's morph weights percent keys of its channels.
-// A model of a +Y-up format (glTF) comes in the host's +Z-up axes: every node's transform, key,
-// bone offset and vertex turned (world' = R⁻¹·world·R for row vectors, v' = v·R), so each node,
-// rigid or bone, stands upright by its own transform; its tree hangs under a level group node
-// named "<file's stem> (Z up)" at the origin.
+// the first animation's morph weights percent keys of its channels. The imported nodes that are
+// shown are the selection afterwards.
+// A model whose file declares +Y up (the importer's up-axis setting, as FBX files give) or whose
+// format implies it (the importer gives every format it knows the Z up of, Collada, 3DS, MD2 and
+// the others, in +Y up; glTF, OBJ and X are +Y up by themselves) comes in the host's +Z-up axes:
+// every node's transform, key, bone offset and vertex turned (world' = R⁻¹·world·R for row
+// vectors, v' = v·R), so each node, rigid or bone, stands upright by its own transform; its tree
+// hangs under a level group node named "<file's stem> (Z up)" at the origin. Only the formats the
+// importer leaves in their own +Z up (Blender, STL, HMP terrain) keep their axes.
 bool IsYUpModel(const std::string& path);
 
 struct CImportOptions
 {
+	enum TUpAxis
+	{
+		UpAxisOfFile, // as the file declares or its format implies
+		YUp,          // turned to +Z up whatever the file says
+		ZUp           // kept as it is
+	};
 	bool SkinAsPhysique = false;
+	TUpAxis UpAxis = UpAxisOfFile;
+	// Where the import's warnings go (a skin's bone that is no node of the model); null: nowhere.
+	std::vector<std::string>* Warnings = nullptr;
 };
+// A skin's bone that is no node of the model is warned of, and its weights go to the skinned node
+// itself: the importer places a bone in the tree only through its node, so no ancestor of such a
+// bone is known.
 bool ImportModel(Interface* ip, const std::string& path, const CImportOptions& options, std::string* error);
 
 #endif

@@ -1,12 +1,32 @@
 #include "vyx_3dsmax_shared.h"
 
 #include "path_mesh_alloc.h"
+#include "vyx/misc/debug.h"
+#include "vyx/misc/displayer.h"
 
 VXMISC::IVyxContext* GetSharedVyxContext()
 {
 	// Made on first use and kept for the process: plug-ins keep pointers to its singletons.
 	static VXMISC::CApplicationContext* context = new VXMISC::CApplicationContext;
 	return context;
+}
+
+void InitSharedLogs(const std::string& folder, bool standardOutput)
+{
+	GetSharedVyxContext();
+	if (VXMISC::IVyxContext::getInstance().getDebugCreated())
+		return;
+	VXMISC::initDebugLogs(folder.c_str(), true, false);
+	if (!standardOutput)
+		for (VXMISC::CLogAccessor* log : {&VXMISC::DebugLog, &VXMISC::InfoLog, &VXMISC::WarningLog, &VXMISC::AssertLog,
+		                                  &VXMISC::ErrorLog})
+			(*log)->removeDisplayer(VXMISC::DefaultStdDisplayer);
+}
+
+void ReleaseSharedLogs()
+{
+	if (VXMISC::DefaultMemDisplayer)
+		VXMISC::releaseDebugLogs();
 }
 
 CPatchAllocator& GetAllocator()

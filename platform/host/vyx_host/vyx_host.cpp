@@ -1,28 +1,32 @@
 // The command-line host: builds a scene from a scene file or a model, loads plug-ins, runs
-// scripts in the host's evaluator and prints the listener.
+// scripts in the host's evaluator and prints the listener, one result line per primitive call
+// and, on standard error, one line per call that failed.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/deformer.h"
 #include "host/scene_file.h"
 #include "host/sdk.h"
 #include "host_import.h"
+#include "host_view.h"
+#include "vyx/misc/displayer.h"
+#include "vyx_3dsmax_shared.h"
+#include "win/message_box.h"
 
 namespace
 {
-const char* Usage =
-	"usage: vyx_host [--plugin lib.so]... [--scene file.vxs | --import model [--skin-as skin|physique]]\n"
-	"                [--script text | --script-file file]... [--save out.vxs]\n";
-
-int fail(const std::string& why)
-{
-	std::fprintf(stderr, "vyx_host: %s\n", why.c_str());
-	return 1;
-}
 
 struct CScript
 {
@@ -30,104 +34,550 @@ struct CScript
 	std::string Text;
 };
 
-int run(int argc, char** argv, std::vector<std::unique_ptr<CPluginLibrary>>& libs)
+struct COptions
 {
-	std::vector<std::string> plugins;
-	std::vector<CScript> scripts;
-	std::string scene, model, save;
-	CImportOptions import;
-	bool skinAs = false;
+	std::vector<std::string> Plugins;
+	std::vector<CScript> Scripts;
+	std::string Scene, Model, Save, StateDir;
+	CImportOptions Import;
+	bool SkinAs = false, List = false, Verbose = false;
+	CViewOptions View;
+};
+
+// One command-line option: its name, the name of its value (none for a switch), its help text
+// and what it does to the options (an error text when it cannot take the value). A new option is
+// one row here, and its use in run().
+struct COption
+{
+	const char* Name;
+	const char* Value;
+	const char* Help;
+	std::string (*Take)(COptions&, const std::string& value);
+};
+
+std::string once(std::string& field, const std::string& value, const char* option)
+{
+	if (!field.empty())
+		return std::string(option) + " is given twice";
+	field = value;
+	return std::string();
+}
+
+const COption Options[] = {
+	{"--plugin", "LIB.so", "load a plug-in; repeatable, loaded in order before the scene",
+	 [](COptions& o, const std::string& v) -> std::string {
+		 o.Plugins.push_back(v);
+		 return std::string();
+	 }},
+	{"--scene", "FILE.vxs", "load a scene file of the host",
+	 [](COptions& o, const std::string& v) -> std::string {
+		 return o.Model.empty() ? once(o.Scene, v, "--scene") : "--scene and --import exclude each other";
+	 }},
+	{"--import", "MODEL", "import a model file (any format the importer reads) as the scene",
+	 [](COptions& o, const std::string& v) -> std::string {
+		 return o.Scene.empty() ? once(o.Model, v, "--import") : "--scene and --import exclude each other";
+	 }},
+	{"--skin-as", "skin|physique", "the modifier an imported skin becomes (default skin)",
+	 [](COptions& o, const std::string& v) -> std::string {
+		 if (o.SkinAs)
+			 return "--skin-as is given twice";
+		 if (v != "skin" && v != "physique")
+			 return "--skin-as takes skin or physique, not " + v;
+		 o.Import.SkinAsPhysique = v == "physique";
+		 o.SkinAs = true;
+		 return std::string();
+	 }},
+	{"--list", nullptr, "print the scene's nodes: name as a script writes it, kind, parent, triangles",
+	 [](COptions& o, const std::string&) -> std::string {
+		 o.List = true;
+		 return std::string();
+	 }},
+	{"--script", "TEXT", "run a script text; repeatable, run in order",
+	 [](COptions& o, const std::string& v) -> std::string {
+		 o.Scripts.push_back(CScript{false, v});
+		 return std::string();
+	 }},
+	{"--script-file", "FILE", "run the script of a file; repeatable, run in order with --script",
+	 [](COptions& o, const std::string& v) -> std::string {
+		 o.Scripts.push_back(CScript{true, v});
+		 return std::string();
+	 }},
+	{"--save", "OUT.vxs", "save the scene when every script has run",
+	 [](COptions& o, const std::string& v) -> std::string { return once(o.Save, v, "--save"); }},
+	{"--state-dir", "DIR",
+	 "the folder of the log (log.log) and of the plug-ins' configuration (plugcfg/); default "
+	 "$XDG_STATE_HOME/vyx, or ~/.local/state/vyx",
+	 [](COptions& o, const std::string& v) -> std::string { return once(o.StateDir, v, "--state-dir"); }},
+	{"--verbose", nullptr, "show the engine's log lines on standard output too",
+	 [](COptions& o, const std::string&) -> std::string {
+		 o.Verbose = true;
+		 return std::string();
+	 }},
+};
+
+std::string usage()
+{
+	std::string u = "usage: vyx_host [option]...\n"
+	                "Loads plug-ins, builds a scene, runs scripts in the host's evaluator and prints the listener.\n"
+	                "Exits 0 when every primitive call succeeded, 1 when one failed (each named on standard\n"
+	                "error), 2 on a wrong command line.\n\n";
+	auto line = [&u](std::string left, const char* help) {
+		left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
+		u += "  " + left + " " + help + "\n";
+	};
+	line("-h, --help", "this text");
+	for (const COption& o : Options)
+		line(std::string(o.Name) + (o.Value ? std::string(" ") + o.Value : std::string()), o.Help);
+	return u + ViewUsage;
+}
+
+int fail(const std::string& why)
+{
+	std::fprintf(stderr, "vyx_host: %s\n", why.c_str());
+	return 1;
+}
+
+// -1: go on; otherwise the exit code.
+int parse(int argc, char** argv, COptions& options)
+{
+	if (argc < 2)
+	{
+		std::fputs(usage().c_str(), stderr);
+		return 2;
+	}
+	auto wrong = [](const std::string& why) {
+		std::fprintf(stderr, "vyx_host: %s (vyx_host --help lists the options)\n", why.c_str());
+		return 2;
+	};
 	for (int i = 1; i < argc; ++i)
 	{
-		std::string a = argv[i];
+		const std::string a = argv[i];
 		if (a == "--help" || a == "-h")
 		{
-			std::fputs(Usage, stdout);
+			std::fputs(usage().c_str(), stdout);
 			return 0;
 		}
-		if (i + 1 >= argc)
-			return fail(a.rfind("--", 0) == 0 ? a + " needs a value\n" + Usage : "unknown argument " + a + "\n" + Usage);
-		std::string v = argv[++i];
-		if (a == "--plugin")
-			plugins.push_back(v);
-		else if (a == "--scene" && scene.empty() && model.empty())
-			scene = v;
-		else if (a == "--import" && scene.empty() && model.empty())
-			model = v;
-		else if (a == "--script")
-			scripts.push_back(CScript{false, v});
-		else if (a == "--script-file")
-			scripts.push_back(CScript{true, v});
-		else if (a == "--skin-as" && !skinAs && (v == "skin" || v == "physique"))
-			import.SkinAsPhysique = v == "physique", skinAs = true;
-		else if (a == "--save" && save.empty())
-			save = v;
-		else
-			return fail("unknown or repeated argument " + a + "\n" + Usage);
+		// The viewer's options and the import's up axis take their values themselves.
+		std::string why;
+		int taken = takeViewOption(argc, argv, i, options.View, why);
+		if (!taken)
+			taken = takeUpAxisOption(argc, argv, i, options.Import, why);
+		if (taken < 0)
+			return wrong(why);
+		if (taken)
+			continue;
+		const COption* option = nullptr;
+		for (const COption& o : Options)
+			if (a == o.Name)
+				option = &o;
+		if (!option)
+			return wrong(a.rfind('-', 0) == 0 ? "unknown option " + a : "unexpected argument " + a);
+		std::string value;
+		if (option->Value)
+		{
+			if (i + 1 >= argc)
+				return wrong(a + " needs a value (" + option->Value + ")");
+			value = argv[++i];
+		}
+		const std::string error = option->Take(options, value);
+		if (!error.empty())
+			return wrong(error);
+	}
+	if (options.SkinAs && options.Model.empty())
+		return wrong("--skin-as goes with --import");
+	if (options.Import.UpAxis != CImportOptions::UpAxisOfFile && options.Model.empty())
+		return wrong("--up-axis goes with --import");
+	const bool sceneOrScript = !options.Scene.empty() || !options.Model.empty() || !options.Scripts.empty() ||
+	                           !options.Save.empty() || options.List;
+	if (const std::string why = checkViewOptions(options.View, sceneOrScript); !why.empty())
+		return wrong(why);
+	return -1;
+}
+
+std::string stateFolder(const COptions& options)
+{
+	if (!options.StateDir.empty())
+		return options.StateDir;
+	const char* state = std::getenv("XDG_STATE_HOME");
+	if (state && state[0] == '/')
+		return std::string(state) + "/vyx";
+	const char* home = std::getenv("HOME");
+	return std::string(home && home[0] ? home : ".") + "/.local/state/vyx";
+}
+
+// The script form of a node name.
+std::string scriptName(INode* n)
+{
+	return n && !n->IsRootNode() ? ScriptNodeName(n->GetName()) : std::string("none");
+}
+
+void collectBones(INode* n, std::set<INode*>& bones)
+{
+	for (Object* o = n->GetObjectRef(); o && o->SuperClassID() == GEN_DERIVOB_CLASS_ID;)
+	{
+		auto* derived = static_cast<IDerivedObject*>(o);
+		for (int m = 0; m < derived->NumModifiers(); ++m)
+		{
+			Modifier* mod = derived->GetModifier(m);
+			if (auto* skin = dynamic_cast<ISkinModifier*>(mod))
+				for (int b = 0; b < skin->GetNumBones(); ++b)
+					bones.insert(skin->GetBone(b));
+			if (auto* phy = dynamic_cast<IPhysiqueModifier*>(mod))
+				for (int b = 0; b < phy->NumBones(); ++b)
+					bones.insert(phy->Bone(b));
+		}
+		o = derived->GetObjRef();
+	}
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		collectBones(n->GetChildNode(i), bones);
+}
+
+bool skinned(INode* n)
+{
+	for (Object* o = n->GetObjectRef(); o && o->SuperClassID() == GEN_DERIVOB_CLASS_ID;)
+	{
+		auto* derived = static_cast<IDerivedObject*>(o);
+		for (int m = 0; m < derived->NumModifiers(); ++m)
+			if (dynamic_cast<ISkinModifier*>(derived->GetModifier(m)) || dynamic_cast<IPhysiqueModifier*>(derived->GetModifier(m)))
+				return true;
+		o = derived->GetObjRef();
+	}
+	return false;
+}
+
+void listNodes(INode* n, const std::set<INode*>& bones)
+{
+	if (!n->IsRootNode())
+	{
+		Object* object = n->EvalWorldState(0).obj;
+		// Any object that gives a triangle mesh is a mesh.
+		TriObject* mesh = nullptr;
+		if (object && object->SuperClassID() == GEOMOBJECT_CLASS_ID && object->CanConvertToType(triObjectClassID))
+			mesh = dynamic_cast<TriObject*>(object->ConvertToType(0, triObjectClassID));
+		const bool isMesh = mesh != nullptr;
+		const int triangles = isMesh ? mesh->mesh.getNumFaces() : 0;
+		if (isMesh && mesh != object)
+			mesh->DeleteThis();
+		const char* kind = "dummy";
+		if (bones.count(n))
+			kind = "bone";
+		else if (isMesh)
+			kind = skinned(n) ? "skinned mesh" : "mesh";
+		else if (object && object->SuperClassID() == LIGHT_CLASS_ID)
+			kind = "light";
+		else if (object && object->SuperClassID() == CAMERA_CLASS_ID)
+			kind = "camera";
+		else if (object && object->SuperClassID() != HELPER_CLASS_ID)
+			kind = "object";
+		std::printf("%s\t%s\tparent %s\t%d triangle%s\n", scriptName(n).c_str(), kind, scriptName(n->GetParentNode()).c_str(),
+		            triangles, triangles == 1 ? "" : "s");
+	}
+	for (int i = 0; i < n->NumberOfChildren(); ++i)
+		listNodes(n->GetChildNode(i), bones);
+}
+
+// The warnings and errors logged while a primitive runs: the reasons of its failure.
+class CCallLog : public VXMISC::IDisplayer
+{
+public:
+	CCallLog() : IDisplayer("VYX_HOST_CALLS") {}
+	void start()
+	{
+		std::lock_guard<std::mutex> lock(_Lock);
+		_Lines.clear();
+		_Error = false;
+		_Recording = true;
+	}
+	// The lines since start; error: one of them was an error or a failed assertion.
+	std::vector<std::string> stop(bool& error)
+	{
+		std::lock_guard<std::mutex> lock(_Lock);
+		_Recording = false;
+		error = _Error;
+		return std::move(_Lines);
 	}
 
+protected:
+	void doDisplay(const VXMISC::CDisplayRecord& record, const char* message) override
+	{
+		std::lock_guard<std::mutex> lock(_Lock);
+		if (!_Recording)
+			return;
+		std::string line = message;
+		while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+			line.pop_back();
+		for (char& c : line)
+			if (c == '\n')
+				c = ' ';
+		// An error, a failed assertion, or the error report of a primitive's own guard.
+		const std::string function = record.FunctionName ? record.FunctionName : "";
+		const bool ownReport = record.LogType == VXMISC::CLog::LOG_WARNING && line.rfind("ERROR", 0) == 0 &&
+		                       function.size() > 3 && function.compare(function.size() - 3, 3, "_cf") == 0;
+		_Error = _Error || ownReport || record.LogType == VXMISC::CLog::LOG_ERROR || record.LogType == VXMISC::CLog::LOG_ASSERT;
+		if (!line.empty())
+			_Lines.push_back(line);
+	}
+
+private:
+	friend class CCallBoxes;
+	std::mutex _Lock;
+	std::vector<std::string> _Lines;
+	bool _Error = false, _Recording = false;
+};
+
+// The message boxes of a call: one that shows an error or a warning reports one. Each is shown
+// as it would be without this handler.
+class CCallBoxes : public VXWIN::IMessageBoxHandler
+{
+public:
+	explicit CCallBoxes(CCallLog& log) : _Log(log) {}
+	VXWIN::sint32 show(const VXWIN::CMessageBoxCall& call) override
+	{
+		const VXWIN::uint32 icon = call.Type & VXWIN::MbIconMask;
+		if (icon == VXWIN::MbIconError || icon == VXWIN::MbIconWarning)
+		{
+			std::lock_guard<std::mutex> lock(_Log._Lock);
+			if (_Log._Recording)
+			{
+				_Log._Error = true;
+				std::string line = "message box \"" + call.Caption + "\": " + call.Text;
+				std::replace(line.begin(), line.end(), '\n', ' ');
+				_Log._Lines.push_back(line);
+			}
+		}
+		VXWIN::IMessageBoxHandler* self = VXWIN::setMessageBoxHandler(nullptr);
+		const VXWIN::sint32 answer = VXWIN::messageBox(call.Owner, call.Text, call.Caption, call.Type);
+		VXWIN::setMessageBoxHandler(self);
+		return answer;
+	}
+
+private:
+	CCallLog& _Log;
+};
+
+struct CFileState
+{
+	bool Exists = false;
+	off_t Size = 0;
+	timespec Time{};
+};
+
+CFileState fileState(const std::string& path)
+{
+	struct stat st;
+	CFileState s;
+	if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+		s = CFileState{true, st.st_size, st.st_mtim};
+	return s;
+}
+
+// Watches a script's primitive calls: one result line each on standard output, in order with the
+// listener, and the failed ones kept for the end.
+class CBatch : public ScriptWatcher
+{
+public:
+	CBatch(CCallLog& log, std::string where) : _Log(log), _Where(std::move(where)) {}
+	std::vector<std::string> Failures;
+	bool Told = false; // of an error
+
+	void OnCall(const ScriptCall& call) override
+	{
+		if (!call.IsPrimitive)
+			return;
+		flushListener();
+		_Before.clear();
+		for (Value* a : call.Args)
+			if (is_string(a))
+				_Before.push_back(fileState(a->to_string()));
+		_Log.start();
+	}
+
+	void OnResult(const ScriptCall& call, Value* result) override
+	{
+		if (!call.IsPrimitive)
+			return;
+		bool error = false;
+		const std::vector<std::string> logged = _Log.stop(error);
+		flushListener();
+		std::string line = call.Text + ": " + (result ? result->print() : std::string("undefined"));
+		size_t s = 0;
+		for (Value* a : call.Args)
+			if (is_string(a) && s < _Before.size())
+			{
+				const CFileState before = _Before[s++], after = fileState(a->to_string());
+				if (after.Exists && (!before.Exists || before.Size != after.Size || before.Time.tv_sec != after.Time.tv_sec ||
+				                     before.Time.tv_nsec != after.Time.tv_nsec))
+					line += ", wrote " + std::string(a->to_string()) + " (" + std::to_string(after.Size) + " bytes)";
+			}
+		std::printf("%s\n", line.c_str());
+		if (result == false_value || error)
+		{
+			std::string why = reasons(call, logged);
+			Failures.push_back(at(call) + call.Text + ": " + (result == false_value ? "returned false" : "reported an error") +
+			                   (why.empty() ? std::string() : ": " + why));
+		}
+	}
+
+	void OnError(const ScriptCall& call, const std::exception& e) override
+	{
+		Told = true;
+		bool error = false;
+		std::vector<std::string> logged = _Log.stop(error);
+		logged.emplace_back(e.what());
+		flushListener();
+		Failures.push_back(at(call) + (call.Text.empty() ? std::string() : call.Text + ": ") + reasons(call, logged));
+	}
+
+private:
+	std::string at(const ScriptCall& call) const { return _Where + "line " + std::to_string(call.Line) + ": "; }
+
+	static std::string reasons(const ScriptCall& call, const std::vector<std::string>& logged)
+	{
+		std::string why;
+		for (const std::string& u : call.Undefined)
+			why += (why.empty() ? "" : "; ") + u;
+		for (const std::string& l : logged)
+			why += (why.empty() ? "" : "; ") + l;
+		return why;
+	}
+
+	static void flushListener()
+	{
+		std::fputs(theListener().Text().c_str(), stdout);
+		theListener().Clear();
+	}
+
+	CCallLog& _Log;
+	std::string _Where;
+	std::vector<CFileState> _Before;
+};
+
+int run(const COptions& options, std::vector<std::unique_ptr<CPluginLibrary>>& libs, CCallLog& callLog)
+{
 	Interface* ip = GetCOREInterface();
+	// The log and the plug-ins' configuration stay out of the working folder.
+	const std::string state = stateFolder(options);
+	std::error_code ec;
+	std::filesystem::create_directories(std::filesystem::path(state) / "plugcfg", ec);
+	if (ec)
+		return fail("cannot make the state folder " + state + ": " + ec.message());
+	InitSharedLogs(state, options.Verbose);
+	VXMISC::IVyxContext* context = GetSharedVyxContext();
+	for (VXMISC::CLog* log : {context->getWarningLog(), context->getErrorLog(), context->getAssertLog()})
+		if (log)
+			log->addDisplayer(&callLog);
+	ip->SetDir(APP_PLUGCFG_DIR, state + "/plugcfg");
+	static CCallBoxes boxes(callLog);
+	VXWIN::setMessageBoxHandler(&boxes);
+
 	InstallSceneMerge();
 	std::string error;
 	// Plug-ins first: the scene may hold their objects.
-	for (const std::string& p : plugins)
+	for (const std::string& p : options.Plugins)
 	{
 		auto lib = CPluginLibrary::Load(p, &error);
 		if (!lib)
 			return fail(error);
 		libs.push_back(std::move(lib));
 	}
-	if (!scene.empty() && !LoadSceneFile(ip, scene, &error))
+	if (!options.Scene.empty() && !LoadSceneFile(ip, options.Scene, &error))
 		return fail(error);
-	if (skinAs && model.empty())
-		return fail("--skin-as goes with --import\n" + std::string(Usage));
-	if (!model.empty() && !ImportModel(ip, model, import, &error))
+	std::vector<std::string> warnings;
+	CImportOptions import = options.Import;
+	import.Warnings = &warnings;
+	const bool imported = options.Model.empty() || ImportModel(ip, options.Model, import, &error);
+	for (const std::string& w : warnings)
+		std::fprintf(stderr, "vyx_host: warning: %s\n", w.c_str());
+	if (!imported)
 		return fail(error);
-	for (const CScript& s : scripts)
+	if (options.List)
 	{
-		std::string text = s.Text;
+		std::set<INode*> bones;
+		collectBones(ip->GetRootNode(), bones);
+		listNodes(ip->GetRootNode(), bones);
+	}
+	int inlineScripts = 0;
+	const bool severalInline = std::count_if(options.Scripts.begin(), options.Scripts.end(),
+	                                         [](const CScript& s) { return !s.FromFile; }) > 1;
+	std::vector<std::string> failures;
+	bool stopped = false;
+	for (const CScript& s : options.Scripts)
+	{
+		std::string text = s.Text, where;
 		if (s.FromFile)
 		{
 			std::ifstream in(s.Text, std::ios::binary);
 			if (!in)
-				return fail(s.Text + ": cannot be opened");
+			{
+				failures.push_back(s.Text + ": cannot be opened");
+				stopped = true;
+				break;
+			}
 			std::ostringstream b;
 			b << in.rdbuf();
 			text = b.str();
+			where = s.Text + ", ";
 		}
+		else if (++inlineScripts > 0 && severalInline)
+			where = "script " + std::to_string(inlineScripts) + ", ";
 		theListener().Clear();
+		CBatch batch(callLog, where);
 		try
 		{
-			ExecuteScript(text);
+			ExecuteScript(text, &batch);
 		}
 		catch (const std::exception& e)
 		{
-			std::fputs(theListener().Text().c_str(), stdout);
-			return fail(std::string("script failed: ") + e.what());
+			// The watcher has it, unless the script did not compile.
+			if (!batch.Told)
+				batch.Failures.push_back(where + e.what());
+			stopped = true;
 		}
 		catch (...)
 		{
-			std::fputs(theListener().Text().c_str(), stdout);
-			return fail("script failed");
+			batch.Failures.push_back(where + "the script failed");
+			stopped = true;
 		}
 		std::fputs(theListener().Text().c_str(), stdout);
+		theListener().Clear();
+		failures.insert(failures.end(), batch.Failures.begin(), batch.Failures.end());
 		collectValues();
+		if (stopped)
+			break;
 	}
-	if (!save.empty() && !SaveSceneFile(ip, save, &error))
+	std::fflush(stdout);
+	for (const std::string& f : failures)
+		std::fprintf(stderr, "vyx_host: %s\n", f.c_str());
+	if (stopped)
+		return 1;
+	// The scene as the scripts left it, failed calls or not.
+	if (!options.Save.empty() && !SaveSceneFile(ip, options.Save, &error))
 		return fail(error);
-	return 0;
+	return failures.empty() ? 0 : 1;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
+	COptions options;
+	const int parsed = parse(argc, argv, options);
+	if (parsed >= 0)
+		return parsed;
+	if (options.View.requested())
+	{
+		std::string why;
+		return runViewer(options.View, why) ? 0 : fail(why);
+	}
+	static CCallLog callLog; // outlives the logs
 	std::vector<std::unique_ptr<CPluginLibrary>> libs;
-	int rc = run(argc, argv, libs);
+	int rc = run(options, libs, callLog);
 	std::fflush(stdout);
-	// The plug-ins' objects and values go before the plug-ins.
+	// The plug-ins' objects and values go before the plug-ins, the logs after them.
 	GetCOREInterface()->ResetScene();
 	collectValues();
 	while (!libs.empty())
 		libs.pop_back();
+	ReleaseSharedLogs();
+	VXWIN::setMessageBoxHandler(nullptr);
 	return rc;
 }

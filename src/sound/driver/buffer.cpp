@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
 #include "vyx/misc/stream.h"
 #include "vyx/sound/driver/sound_driver.h"
 
@@ -55,6 +56,22 @@ int clampIndex(int index)
 }
 
 } // namespace
+
+bool IBuffer::readWavFile(const std::string& path, std::vector<uint8>& result, TBufferFormat& format,
+	uint8& channels, uint8& bitsPerSample, uint32& frequency)
+{
+	std::vector<uint8> data;
+	{
+		VXMISC::CIFile ifile;
+		ifile.setCacheFileOnOpen(true);
+		if (!ifile.open(path))
+			throw VXMISC::Exception("cannot open " + path);
+		data.resize(ifile.getStreamSize());
+		if (!data.empty())
+			ifile.serialBuffer(data.data(), uint32(data.size()));
+	}
+	return readWav(data.data(), uint32(data.size()), result, format, channels, bitsPerSample, frequency);
+}
 
 bool IBuffer::readWav(const uint8* wav, uint32 size, std::vector<uint8>& result, TBufferFormat& format,
 	uint8& channels, uint8& bitsPerSample, uint32& frequency)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "sound_anim_dlg.h"
 #include "tool_windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/skeleton_weight.h"

@@ -5,6 +5,7 @@
 
 #include "inspector.h"
 #include "main_frame.h"
+#include "sound_anim_dlg.h"
 #include "sound_system.h"
 #include "tool_windows.h"
 #include "vyx/3d/animation.h"

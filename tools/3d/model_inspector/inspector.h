@@ -249,6 +249,14 @@ public:
 	float getCameraFocal() const { return _CameraFocal; }
 	const VXMISC::CVector& getSceneCenter() const { return _SceneCenter; }
 	void setSceneCenter(const VXMISC::CVector& center) { _SceneCenter = center; }
+	// The near and far planes of the viewer's camera (and of the scene cameras with a field of
+	// view), which Reset camera fits to the scene.
+	void setCameraClip(float znear, float zfar)
+	{
+		_CameraNear = znear;
+		_CameraFar = zfar;
+		updateCameraFrustums();
+	}
 	VX3D::CEvent3dMouseListener& getMouseListener() { return _MouseListener; }
 	VX3D::CTransform* getRootTransform() const { return _RootTransform; }
 	VXMISC::CMatrix& getFXUserMatrix() { return _FXUserMatrix; }
@@ -387,6 +395,7 @@ private:
 	std::vector<IMainLoopCallBack*> _CallBackList;
 	VXMISC::sint32 _FrameDelay = 0;
 	float _CameraFocal = 75.f;
+	float _CameraNear = 0.1f, _CameraFar = 1000.f;
 	VX3D::CWaterPoolManager* _WaterPoolManager;
 	bool _SceneLightEnabled = false;
 	VXMISC::CVector _SceneLightSunDir;

@@ -1,5 +1,6 @@
 #include "main_frame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -10,6 +11,7 @@
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
 #include "particle_dlg.h"
+#include "sound_anim_dlg.h"
 #include "tool_windows.h"
 #include "vegetable_dlg.h"
 #include "water_pool_editor.h"
@@ -323,12 +325,20 @@ void CMainFrame::resetCamera()
 			continue;
 		CAABBox box;
 		shape->getAABBox(box);
+		// A skeleton's shape box is a fixed default: its bones in their pose count instead. A
+		// skinned shape's box is in its skeleton's space, which the skeleton model places.
 		CMatrix matrix;
-		if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
+		if (auto* skeleton = dynamic_cast<VX3D::CSkeletonModel*>(shape))
+		{
+			if (!skeleton->computeAnimatedBonesBox(box, true, false))
+				continue;
+			matrix = skeleton->getMatrix();
+		}
+		else if (VX3D::CSkeletonModel* skeleton = shape->getFatherSkeletonModel())
 		{
 			if (skeleton->Bones.empty())
 				continue;
-			matrix = skeleton->Bones[0].getMatrix();
+			matrix = skeleton->getMatrix();
 		}
 		else
 			matrix = shape->getMatrix();
@@ -340,8 +350,28 @@ void CMainFrame::resetCamera()
 	ObjView->setSceneCenter(result.Center);
 	if (!CVYXU::Camera)
 		return;
-	const CVector eye = result.Center + CVector(0.57735f, 0.57735f, 0.57735f) * result.Radius;
+	// Far enough along the diagonal for the whole sphere to fit in the narrower field of view, the
+	// planes around it with room to turn and pull back.
+	const float radius = std::max(result.Radius, 1e-4f);
+	const VX3D::CFrustum& frustum = CVYXU::Camera->getFrustum();
+	const float width = frustum.Right - frustum.Left, height = frustum.Top - frustum.Bottom;
+	const float extent = height > 0.f ? std::min(width, height) : width;
+	const float halfTan = frustum.Near > 0.f && extent > 0.f ? extent / (2.f * frustum.Near) : 0.f;
+	const float halfSin = halfTan > 0.f ? halfTan / std::sqrt(1.f + halfTan * halfTan) : 0.5f;
+	const float distance = radius / halfSin;
+	const float zfar = (distance + radius) * 10.f;
+	ObjView->setCameraClip(zfar * 1e-4f, zfar);
+	const CVector eye = result.Center + CVector(0.57735f, 0.57735f, 0.57735f) * distance;
 	CVYXU::Camera->lookAt(eye, result.Center, 0.f);
+	// A shape whose distance of disappearance is shorter than that (the export's default is
+	// 1000) is kept in view from there and somewhat behind.
+	for (uint32 i = 0; i < ObjView->getNumInstance(); ++i)
+		if (VX3D::CTransformShape* shape = ObjView->getInstance(i)->TransformShape)
+		{
+			const float needed = (eye - shape->getMatrix().getPos()).norm() * 2.f;
+			if (shape->getDistMax() >= 0.f && shape->getDistMax() < needed)
+				shape->setDistMax(needed);
+		}
 	VX3D::CEvent3dMouseListener& listener = ObjView->getMouseListener();
 	listener.setMatrix(CVYXU::Camera->getMatrix());
 	listener.setFrustum(CVYXU::Camera->getFrustum());

@@ -9,6 +9,7 @@
 
 #include "main_frame.h"
 #include "scheme_manager.h"
+#include "sound_anim_dlg.h"
 #include "sound_system.h"
 #include "scene_windows.h"
 #include "skeleton_scale_dlg.h"
@@ -772,13 +773,13 @@ void CModelInspector::updateCameraFrustums()
 	uint32 width = 0, height = 0;
 	CVYXU::Driver->getWindowSize(width, height);
 	const float aspect = height ? float(width) / float(height) : 0.f;
-	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, 0.1f, 1000.f);
+	CVYXU::Camera->setPerspectiveFrustum(3.14159265358979f * _CameraFocal / 180.f, aspect, _CameraNear, _CameraFar);
 	for (uint32 index : _Cameras)
 		// A camera without a field of view of its own keeps its frustum.
 		if (index < _Instances.size() && _Instances[index]->Camera && _Instances[index]->Camera->isFovAnimationEnabled())
 		{
 			VX3D::CCamera* camera = _Instances[index]->Camera;
-			camera->setPerspectiveFrustum(camera->getFov(), aspect, 0.1f, 1000.f);
+			camera->setPerspectiveFrustum(camera->getFov(), aspect, _CameraNear, _CameraFar);
 		}
 }
 

@@ -9,7 +9,6 @@
 #include "inspector.h"
 #include "ps_wrapper.h"
 #include "slot_blend_drawer.h"
-#include "sound_anim_view.h"
 #include "ui/framework.h"
 #include "vyx/misc/matrix.h"
 
@@ -227,38 +226,6 @@ public:
 
 // The particle editor's window: particle_dlg.h.
 class CParticleDlg;
-
-// The sound-animation editor's window: the timeline, the selected marker's sounds, the buttons
-// and the four context arguments (edits 1358 to 1361) the sound tracks play with.
-class CSoundAnimDlg : public CToolWindow
-{
-public:
-	CSoundAnimDlg(CModelInspector* objView, CAnimationDlg* animationDlg, CMainFrame* frame);
-	CModelInspector* ObjView;
-	CAnimationDlg* AnimationDlg;
-	CSoundAnimView View;
-	VXSOUND::CSoundAnimMarker* Marker = nullptr;
-
-	// Each active frame: the time shown and the cursor.
-	void updateTime();
-	void handle() { updateTime(); }
-	void refresh() { View.refresh(); }
-	void setAnimTime(float startFrame, float endFrame);
-	void setScrollRange(int position, int minimum, int maximum);
-	void selectMarker(VXSOUND::CSoundAnimMarker* marker);
-	void updateSounds();
-
-	BOOL OnInitDialog() override;
-	void OnAddSound();
-	void OnRemoveSound();
-	void OnSave() { View.save(); }
-	void OnZoomIn() { View.zoomIn(); }
-	void OnZoomOut() { View.zoomOut(); }
-	void OnMark() { View.mark(); }
-	void OnDelete() { View.deleteMarker(); }
-	void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
-	DECLARE_MESSAGE_MAP()
-};
 
 // The background colour: a colour editor at group box 1144; each change clears the view with it.
 class CChooseBGColorDlg : public CToolWindow

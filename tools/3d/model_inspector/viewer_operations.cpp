@@ -7,6 +7,7 @@
 #include "inspector.h"
 #include "main_frame.h"
 #include "particle_dlg.h"
+#include "sound_anim_dlg.h"
 #include "sound_anim_view.h"
 #include "tool_windows.h"
 #include "ui/framework.h"

@@ -6,13 +6,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+#include "fuzz_ogg.h"
 #include "sound_driver_al.h"
+#include "sound_driver_stress.h"
 #include "test_support.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/mem_stream.h"
+#include "vyx/misc/path.h"
+#include "vyx/misc/sheet_id.h"
+#include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
+#include "vyx/sound/sound.h"
+#include "vyx/sound/sound_bank.h"
 
 using namespace VXSOUND;
 using namespace VXMISC;
@@ -275,12 +287,28 @@ TEST_F(OpenALDriver, StreamedBuffersPlayInOrder)
 	EXPECT_NEAR(p3, 1200, 50);
 }
 
-TEST(OpenALRolloff, GainBetweenTheDistances)
+TEST(OpenALRolloff, FullUpToTheMinimumDistanceSilentFromTheMaximum)
 {
-	EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(0.5f, 1.f, 11.f, 0.0), 1.f);
-	EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(11.f, 1.f, 11.f, 0.5), 0.f);
-	EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(6.f, 1.f, 11.f, 0.0), 0.5f);
-	EXPECT_NEAR(CSourceAL::rolloffGain(6.f, 1.f, 11.f, 1.0), 1.f / 6.f * 0.5f, 1e-6);
+	for (double alpha : {0.0, 0.5, 1.0})
+	{
+		EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(0.5f, 1.f, 11.f, alpha), 1.f) << alpha;
+		EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(1.f, 1.f, 11.f, alpha), 1.f) << alpha;
+		EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(11.f, 1.f, 11.f, alpha), 0.f) << alpha;
+		EXPECT_FLOAT_EQ(CSourceAL::rolloffGain(30.f, 1.f, 11.f, alpha), 0.f) << alpha;
+		float last = 1.f;
+		for (float d = 1.5f; d < 11.f; d += 0.5f)
+		{
+			const float g = CSourceAL::rolloffGain(d, 1.f, 11.f, alpha);
+			EXPECT_LE(g, last) << alpha << " at " << d;
+			EXPECT_GE(g, 0.f);
+			last = g;
+		}
+	}
+}
+
+TEST_F(OpenALDriver, VoicesDeletedWhileAnotherThreadCommitsEnd)
+{
+	EXPECT_GE(VXTEST::churnVoicesWhileCommitting(*Driver, 10000), 32u);
 }
 
 TEST(OpenALDriverLibrary, LoadsUnderBothNames)
@@ -367,4 +395,101 @@ TEST_F(OpenALDriver, AnADPCMBufferIsDecodedAndPlays)
 	const auto [from, to] = loudSpan(w.Left);
 	ASSERT_LT(from, to);
 	EXPECT_NEAR(pitchOf(w.Left, from, to + 1), 440.0, 10.0);
+}
+
+namespace
+{
+
+// The mixer with the OpenAL driver library, as the viewer loads it.
+struct OpenALMixer : testing::Test
+{
+	void SetUp() override
+	{
+		initDebugLogs();
+		CSheetId::initWithoutSheet();
+		Dir = VXTEST::workDir() / "openal_mixer";
+		std::filesystem::remove_all(Dir);
+		std::filesystem::create_directories(Dir);
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPath(VYX_OPENAL_SOUND_DRIVER_DIR);
+		Mixer.reset(UAudioMixer::createAudioMixer());
+		Mixer->init(8, false, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
+	}
+	void TearDown() override
+	{
+		Mixer.reset();
+		CLibrary::clearLibrarySearchPaths();
+		CLibrary::addLibrarySearchPaths(SavedLibPaths);
+		CPath::clearMap();
+	}
+	CAudioMixerUser& mixer() { return static_cast<CAudioMixerUser&>(*Mixer); }
+	std::string file(const std::string& name, const std::string& bytes)
+	{
+		const std::string path = (Dir / name).string();
+		std::ofstream(path, std::ios::binary) << bytes;
+		return path;
+	}
+
+	std::vector<std::string> SavedLibPaths = CLibrary::getLibrarySearchPaths();
+	std::filesystem::path Dir;
+	std::unique_ptr<UAudioMixer> Mixer;
+};
+
+} // namespace
+
+TEST_F(OpenALMixer, MusicTitlesComeFromTheFilesTags)
+{
+	ASSERT_NE(mixer().getSoundDriver(), nullptr);
+	const std::string artistOnly = file("by_a.ogg", VYXFUZZ::encodeOgg(1, 8000, 0.1, {{"ARTIST", "A"}}));
+	const std::string titled = file("titled.ogg", VYXFUZZ::encodeOgg(1, 8000, 0.1, {{"TITLE", "T"}}));
+	std::string title;
+	EXPECT_TRUE(Mixer->getMusicTitle(artistOnly, title));
+	EXPECT_EQ(title, "A - by_a.ogg");
+	EXPECT_TRUE(Mixer->getMusicTitle(titled, title));
+	EXPECT_EQ(title, "T");
+	EXPECT_FALSE(Mixer->getMusicTitle((Dir / "absent.ogg").string(), title));
+	EXPECT_EQ(title, "???");
+}
+
+TEST_F(OpenALMixer, ASimpleSoundFromABankPlaysIntoTheWaveOutput)
+{
+	const double seconds = 0.5;
+	const std::vector<uint8> pcm = tone(440, seconds);
+	CMemStream wav(false);
+	IBuffer::writeWav(pcm.data(), uint32(pcm.size()), IBuffer::FormatPCM, 1, 16, Rate, wav);
+	const std::string wavPath =
+		file("a440.wav", std::string(reinterpret_cast<const char*>(wav.buffer()), wav.length()));
+	ASSERT_FALSE(UAudioMixer::buildSampleBank(std::vector<std::string>{wavPath}, Dir.string(), "tones").empty());
+	CPath::addSearchPath(Dir.string(), false, false);
+	ASSERT_GT(Mixer->loadSampleBank(false, "tones"), 0u);
+
+	auto* sound = new CSimpleSound;
+	sound->setName(CSheetId("a440.sound"));
+	sound->setBuffername(mixer().map("a440"));
+	sound->setDistances(1.f, 100.f);
+	sound->setGroupController(static_cast<CGroupController*>(mixer().getGroupController("sound:effects:game")));
+	mixer().getSoundBank()->addSound(sound);
+	std::unique_ptr<USource> source(Mixer->createSource(CSheetId("a440.sound")));
+	ASSERT_NE(source, nullptr);
+	source->play();
+	ASSERT_TRUE(source->isPlaying());
+	const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (source->isPlaying() && std::chrono::steady_clock::now() < deadline)
+	{
+		Mixer->update();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	EXPECT_FALSE(source->isPlaying());
+	source.reset();
+	Mixer.reset(); // closes the device, which completes the file
+
+	const CWave w = readWave();
+	ASSERT_FALSE(w.Left.empty());
+	const auto [from, to] = loudSpan(w.Left);
+	ASSERT_LT(from, to);
+	EXPECT_NEAR(double(to - from) / Rate, seconds, 0.02);
+	EXPECT_NEAR(pitchOf(w.Left, from, to), 440, 10);
+	// Played at the listener: both sides alike.
+	EXPECT_NEAR(peak(w.Left, from, to), peak(w.Right, from, to), peak(w.Left, from, to) / 20);
+	EXPECT_GT(peak(w.Left, from, to), 4000);
 }

@@ -91,34 +91,50 @@ bool syncWritten(const std::string& path)
 	return synced;
 }
 
+// The checked file goes whatever happens: a failed move leaves nothing in the temporary folder.
 bool moveCheckedFile(const std::string& destination, const std::string& checked)
 {
+	int err = 0;
 	if (!syncWritten(checked))
-	{
-		vxwarning("Cannot move '%s' onto '%s': %s", checked.c_str(), destination.c_str(), std::strerror(errno));
-		return false;
-	}
-	if (CFile::replaceFile(checked, destination))
+		err = errno ? errno : EIO;
+	else if (CFile::replaceFile(checked, destination))
 		return true;
-	if (errno != EXDEV)
+	else
+		err = errno;
+	if (err == EXDEV)
 	{
-		vxwarning("Cannot move '%s' onto '%s': %s", checked.c_str(), destination.c_str(), std::strerror(errno));
-		return false;
+		// Another file system: a copy beside the destination, then the one rename.
+		std::string beside;
+		CFile::getTemporaryOutputFilename(destination, beside);
+		FILE* probe = std::fopen(beside.c_str(), "wb");
+		err = probe ? 0 : errno;
+		if (probe)
+			std::fclose(probe);
+		if (probe && CFile::copyFile(beside, checked) && CFile::replaceFile(beside, destination))
+		{
+			::unlink(checked.c_str());
+			return true;
+		}
+		if (probe)
+		{
+			err = err ? err : errno;
+			::unlink(beside.c_str());
+		}
 	}
-	// Another file system: a copy beside the destination, then the one rename.
-	std::string beside;
-	CFile::getTemporaryOutputFilename(destination, beside);
-	if (!CFile::copyFile(beside, checked) || !CFile::replaceFile(beside, destination))
-	{
-		vxwarning("Cannot move '%s' onto '%s'", checked.c_str(), destination.c_str());
-		CFile::deleteFile(beside);
-		return false;
-	}
-	CFile::deleteFile(checked);
-	return true;
+	vxwarning("Cannot write '%s': %s", destination.c_str(), std::strerror(err ? err : EIO));
+	::unlink(checked.c_str());
+	return false;
 }
 
 } // namespace
+
+bool openExportFile(COFile& output, const std::string& path)
+{
+	if (output.open(path, false, false, true))
+		return true;
+	vxwarning("Cannot write '%s': %s", path.c_str(), std::strerror(errno));
+	return false;
+}
 
 bool replaceWithCheckedFile(const std::string& destination, const std::string& checked)
 {
@@ -143,6 +159,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 	{
 		if (!node.EvalWorldState(time).obj)
 		{
+			vxwarning("'%s' has no object to export", node.GetName());
 			CFile::deleteFile(tempName);
 			return false;
 		}
@@ -154,6 +171,7 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxinfo("End buildShape in %d ms \n", int(CTime::getLocalTime() - begin));
 		if (!shape)
 		{
+			vxwarning("'%s' gives no shape: it is no mesh", node.GetName());
 			CFile::deleteFile(tempName);
 			return false;
 		}
@@ -206,7 +224,12 @@ bool CVyxExport::exportMesh(const char* path, INode& node, TimeValue time)
 		vxwarning("Fatal exception at CVyxExport::exportMesh.");
 		success = false;
 	}
-	return success && replaceWithCheckedFile(path, tempName);
+	if (!success)
+	{
+		::unlink(tempName.c_str()); // what is left of it
+		return false;
+	}
+	return replaceWithCheckedFile(path, tempName);
 }
 
 bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)
@@ -233,7 +256,7 @@ bool CVyxExport::exportSWT(const char* path, const std::vector<INode*>& nodes)
 	VX3D::CSkeletonWeight weights;
 	weights.build(elements);
 	COFile output;
-	if (!output.open(path, false, false, true))
+	if (!openExportFile(output, path))
 		return false;
 	try
 	{

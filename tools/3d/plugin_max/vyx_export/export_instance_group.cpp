@@ -17,7 +17,7 @@ bool CVyxExport::exportInstanceGroup(const std::string& path, const std::vector<
 	if (!group)
 		return true;
 	COFile output;
-	if (!output.open(path, false, false, true))
+	if (!openExportFile(output, path))
 		return false;
 	try
 	{

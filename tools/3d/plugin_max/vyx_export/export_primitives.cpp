@@ -83,7 +83,7 @@ Value* exportShape(INode& node, const std::string& path, const char* name, const
 // positions carry the primitives' plain names.
 static Value* export_shape_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 2, count);
+	check_arg_count(VyxExportShape, 2, count);
 	type_check(args[0], MAXNode, "VyxExportShape [Object] [Filename.shape]");
 	type_check(args[1], String, "VyxExportShape [Object] [Filename.shape]");
 	INode* node = args[0]->to_node();
@@ -97,9 +97,9 @@ static Value* export_shape_cf(Value** args, int count)
 
 static Value* export_shape_ex_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 11, count);
+	check_arg_count(VyxExportShapeEx, 11, count);
 	const char* usage = "VyxExportShapeEx [Object] [Filename.shape] [bShadow] [bExportLighting] [sLightmapPath] "
-	                    "[nLightingLimit] [fLumelSize] [nOverSampling] [bExcludeNonSelected] [bShowLumel]";
+	                    "[nLightingLimit] [fLumelSize] [nOverSampling] [bExcludeNonSelected] [bShowLumel] [bOutputLightmapLog]";
 	type_check(args[0], MAXNode, usage);
 	type_check(args[1], String, usage);
 	type_check(args[2], Boolean, usage);
@@ -134,7 +134,7 @@ static Value* export_shape_ex_cf(Value** args, int count)
 
 static Value* export_ig_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 2, count);
+	check_arg_count(VyxExportInstanceGroup, 2, count);
 	const char* usage = "VyxExportInstanceGroup [Object array] [Filename]";
 	type_check(args[0], Array, usage);
 	type_check(args[1], String, usage);
@@ -149,7 +149,7 @@ static Value* export_ig_cf(Value** args, int count)
 
 static Value* export_skeleton_weight_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 2, count);
+	check_arg_count(VyxExportSkeletonWeight, 2, count);
 	const char* usage = "VyxExportSkeletonWeight [Object array] [Filename]";
 	type_check(args[0], Array, usage);
 	type_check(args[1], String, usage);
@@ -163,7 +163,7 @@ static Value* export_skeleton_weight_cf(Value** args, int count)
 
 static Value* view_shape_cf(Value**, int count)
 {
-	check_arg_count(view_shape, 0, count);
+	check_arg_count(VyxViewShape, 0, count);
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(true, true, ip, true);
 	try
@@ -198,7 +198,7 @@ static bool modificationTime(const char* path, timespec& time)
 
 static Value* test_file_date_cf(Value** args, int count)
 {
-	check_arg_count(view_shape, 2, count);
+	check_arg_count(VyxTestFileDate, 2, count);
 	type_check(args[0], String, "VyxTestFileDate [DestFilename] [SrcFilename]");
 	type_check(args[1], String, "VyxTestFileDate [DestFilename] [SrcFilename]");
 	const std::string destination = args[0]->to_string(), source = args[1]->to_string();
@@ -231,14 +231,14 @@ static Value* exportNodeWithDialogChoice(Value** args, const char* usage, const 
 
 static Value* export_vegetable_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 3, count);
+	check_arg_count(VyxExportVegetable, 3, count);
 	return exportNodeWithDialogChoice(args, "VyxExportVegetable [node] [filename] [dialog error]", "VyxExportVegetable",
 	                                  &CVyxExport::exportVegetable, VX_SITE);
 }
 
 static Value* reload_texture_cf(Value** args, int count)
 {
-	check_arg_count(reload_texture, 1, count);
+	check_arg_count(VyxReloadTexture, 1, count);
 	Texmap* map = args[0]->to_texmap();
 	Interface* ip = MAXScript_interface;
 	theCVyxExport.init(false, false, ip, true);
@@ -252,7 +252,7 @@ static Value* reload_texture_cf(Value** args, int count)
 
 static Value* export_collision_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 2, count);
+	check_arg_count(VyxExportCollision, 2, count);
 	const char* usage = "VyxExportCollision [node array] [output directory]";
 	type_check(args[0], Array, usage);
 	type_check(args[1], String, usage);
@@ -266,7 +266,7 @@ static Value* export_collision_cf(Value** args, int count)
 
 static Value* export_pacs_primitives_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 2, count);
+	check_arg_count(VyxExportPACSPrimitives, 2, count);
 	const char* usage = "VyxExportPACSPrimitves [node array] [output filename]";
 	type_check(args[0], Array, usage);
 	type_check(args[1], String, usage);
@@ -280,14 +280,14 @@ static Value* export_pacs_primitives_cf(Value** args, int count)
 
 static Value* export_lod_character_cf(Value** args, int count)
 {
-	check_arg_count(export_lod_character, 3, count);
+	check_arg_count(VyxExportLodCharacter, 3, count);
 	return exportNodeWithDialogChoice(args, "VyxExportLodCharacter [node] [filename] [dialog error]",
 	                                  "VyxExportLodCharacter", &CVyxExport::exportLodCharacter, VX_SITE);
 }
 
 static Value* node_properties_cf(Value** args, int count)
 {
-	check_arg_count(export_lod_character, 2, count);
+	check_arg_count(VyxNodeProperties, 2, count);
 	const char* usage = "VyxNodeProperties [node_array] [dialog error]";
 	type_check(args[0], Array, usage);
 	type_check(args[1], Boolean, usage);

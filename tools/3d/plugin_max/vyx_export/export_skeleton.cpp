@@ -1,6 +1,7 @@
 // The skeleton and animation commands: a skeleton shape written directly, an animation through
 // a checked temporary file that replaces the destination in one rename.
 #include <memory>
+#include <unistd.h>
 
 #include "vyx/3d/animation.h"
 #include "vyx/3d/shape.h"
@@ -18,7 +19,7 @@ bool CVyxExport::exportSkeleton(const char* path, INode& root, TimeValue time)
 	_ExportVyx->makeSkeletonShape(*skeleton, root, nullptr, boneMap, time);
 	// The stream's own temporary file: a failure keeps the old destination.
 	COFile output;
-	if (!output.open(path, false, false, true))
+	if (!openExportFile(output, path))
 		return false;
 	try
 	{
@@ -75,6 +76,7 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 				MessageBoxA(nullptr, "Can't open the file for writing.", "Vyx export", MB_OK | MB_ICONEXCLAMATION);
 			else
 				vxwarning("ERROR : Can't open the file (%s) for writing", tempName.c_str());
+			::unlink(tempName.c_str());
 			if (_TerminateOnError)
 				terminateHostProcess();
 			return false;
@@ -105,5 +107,10 @@ bool CVyxExport::exportAnim(const char* path, const std::vector<INode*>& nodes, 
 		vxwarning("Fatal exception at CVyxExport::exportAnim.");
 		success = false;
 	}
-	return success && replaceWithCheckedFile(path, tempName);
+	if (!success)
+	{
+		::unlink(tempName.c_str()); // what is left of it
+		return false;
+	}
+	return replaceWithCheckedFile(path, tempName);
 }

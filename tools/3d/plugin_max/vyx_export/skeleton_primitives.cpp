@@ -9,7 +9,7 @@ using namespace VXMISC;
 
 Value* export_skeleton_cf(Value** args, int count)
 {
-	check_arg_count(export_shape, 2, count);
+	check_arg_count(VyxExportSkeleton, 2, count);
 	type_check(args[0], MAXNode, "VyxExportSkeleton [root node] [Filename]");
 	type_check(args[1], String, "VyxExportSkeleton [root node] [Filename]");
 	INode* node = args[0]->to_node();
@@ -38,7 +38,7 @@ Value* export_skeleton_cf(Value** args, int count)
 Value* export_animation_cf(Value** args, int count)
 {
 	static const char* const usage = "VyxExportAnimation [node array] [Filename.anim] [bool_scene_animation]";
-	check_arg_count(export_shape, 3, count);
+	check_arg_count(VyxExportAnimation, 3, count);
 	type_check(args[0], Array, usage);
 	type_check(args[1], String, usage);
 	type_check(args[2], Boolean, usage);

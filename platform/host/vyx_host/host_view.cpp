@@ -1,0 +1,322 @@
+#include "host_view.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "host_import.h"
+#include "model_inspector.h"
+#include "ui/windows.h"
+#include "vyx/3d/animation.h"
+#include "vyx/3d/driver.h"
+#include "vyx/3d/register_3d.h"
+#include "vyx/3d/shape.h"
+#include "vyx/misc/app_context.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/misc/file.h"
+
+using namespace VXMISC;
+
+const char* const ViewUsage =
+	"  --up-axis y|z            with --import: the model's up axis (default: what the file says)\n"
+	"\nViewing exported files (a window, or headless with --shot):\n"
+	"  vyx_host --view a.shape [b.shape ...] [--skeleton s.skel] [--anim a.anim]...\n"
+	"           [--shot out.png [--frame N]]\n";
+
+namespace
+{
+
+// A frame number past this is a typing error, not a wait.
+constexpr unsigned long LastShotFrame = 100000;
+
+// The value after an option, which is no option itself.
+bool valueOf(int argc, char** argv, int& i, std::string& value, std::string& error)
+{
+	if (i + 1 >= argc || std::string(argv[i + 1]).rfind("--", 0) == 0)
+	{
+		error = std::string(argv[i]) + " needs a value";
+		return false;
+	}
+	value = argv[++i];
+	return true;
+}
+
+using TFrameHook = bool (*)(IModelInspector* viewer, const char* driverDir, void (*hook)(VX3D::IDriver*, void*),
+                            void* user);
+
+// The headless shot: frame Wanted read back and written, then the keys that end the loop.
+struct CShot
+{
+	unsigned Wanted = 3;
+	std::string Path;
+	unsigned Frames = 0;
+	bool Written = false;
+	std::string Error;
+};
+
+constexpr UINT Escape = 27, ExitCommand = 32824;
+
+void shotHook(VX3D::IDriver* driver, void* user)
+{
+	auto& shot = *static_cast<CShot*>(user);
+	HWND view = reinterpret_cast<HWND>(driver->getDisplay());
+	if (++shot.Frames == shot.Wanted)
+	{
+		CBitmap picture;
+		COFile file;
+		if (!driver->getBuffer(picture))
+			shot.Error = "the viewer's frame cannot be read back";
+		else if (!file.open(shot.Path, false, false, true) || !picture.writePNG(file, 24))
+			shot.Error = shot.Path + ": cannot be written";
+		else
+		{
+			file.close();
+			shot.Written = true;
+		}
+		::PostMessageA(view, WM_KEYDOWN, Escape, 0);
+	}
+	else if (shot.Frames > shot.Wanted + 8)
+		// A loop that missed its key: the frame's Exit.
+		::PostMessageA(::GetParent(view), WM_COMMAND, ExitCommand, 0);
+}
+
+// The viewer library, found where the host finds its own libraries. Kept loaded for the process,
+// as the viewers' engine state lives in it.
+CLibrary* loadViewerLibrary(std::string& error)
+{
+	static CLibrary viewer;
+	if (!viewer.isLibraryLoaded() && !viewer.loadLibrary("model_inspector_dll", true, true, false))
+	{
+		error = "the viewer library " + CLibrary::decorateLibName("model_inspector_dll") + " does not load";
+		return nullptr;
+	}
+	return &viewer;
+}
+
+std::unique_ptr<VX3D::CAnimation> readAnimation(const std::string& path, std::string& error)
+{
+	auto animation = std::make_unique<VX3D::CAnimation>();
+	CIFile file;
+	if (!file.open(path))
+	{
+		error = path + ": cannot be opened";
+		return nullptr;
+	}
+	try
+	{
+		animation->serial(file);
+	}
+	catch (const std::exception& e)
+	{
+		error = path + ": " + e.what();
+		return nullptr;
+	}
+	return animation;
+}
+
+bool readsAsShape(const std::string& path, std::string& error)
+{
+	CIFile file;
+	if (!file.open(path))
+	{
+		error = path + ": cannot be opened";
+		return false;
+	}
+	try
+	{
+		VX3D::CShapeStream stream;
+		stream.serial(file);
+		delete stream.getShapePointer();
+	}
+	catch (const std::exception& e)
+	{
+		error = path + ": " + e.what();
+		return false;
+	}
+	return true;
+}
+
+} // namespace
+
+int takeUpAxisOption(int argc, char** argv, int& i, CImportOptions& options, std::string& error)
+{
+	if (std::string(argv[i]) != "--up-axis")
+		return 0;
+	std::string value;
+	if (!valueOf(argc, argv, i, value, error))
+		return -1;
+	if (options.UpAxis != CImportOptions::UpAxisOfFile || (value != "y" && value != "z"))
+	{
+		error = options.UpAxis != CImportOptions::UpAxisOfFile ? "--up-axis is repeated"
+		                                                       : "--up-axis wants y or z, not " + value;
+		return -1;
+	}
+	options.UpAxis = value == "y" ? CImportOptions::YUp : CImportOptions::ZUp;
+	return 1;
+}
+
+int takeViewOption(int argc, char** argv, int& i, CViewOptions& options, std::string& error)
+{
+	const std::string a = argv[i];
+	std::string value;
+	if (a == "--view")
+	{
+		if (!options.Shapes.empty())
+		{
+			error = "--view is repeated: name every shape after one --view";
+			return -1;
+		}
+		while (i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0)
+			options.Shapes.push_back(argv[++i]);
+		if (options.Shapes.empty())
+		{
+			error = "--view needs a shape file";
+			return -1;
+		}
+		return 1;
+	}
+	if (a == "--skeleton" || a == "--shot" || a == "--frame")
+	{
+		if (!valueOf(argc, argv, i, value, error))
+			return -1;
+		const bool frame = a == "--frame";
+		if ((a == "--skeleton" && !options.Skeleton.empty()) || (a == "--shot" && !options.Shot.empty()) ||
+		    (frame && options.FrameGiven))
+		{
+			error = a + " is repeated";
+			return -1;
+		}
+		if (a == "--skeleton")
+			options.Skeleton = value;
+		else if (a == "--shot")
+			options.Shot = value;
+		else
+		{
+			char* end = nullptr;
+			errno = 0;
+			const unsigned long n = std::strtoul(value.c_str(), &end, 10);
+			if (value.empty() || value[0] == '-' || *end || errno || n == 0 || n > LastShotFrame)
+			{
+				error = "--frame wants a frame number from 1 to " + std::to_string(LastShotFrame) + ", not " + value;
+				return -1;
+			}
+			options.ShotFrame = unsigned(n);
+			options.FrameGiven = true;
+		}
+		return 1;
+	}
+	if (a == "--anim")
+	{
+		if (!valueOf(argc, argv, i, value, error))
+			return -1;
+		options.Animations.push_back(value);
+		return 1;
+	}
+	return 0;
+}
+
+std::string checkViewOptions(const CViewOptions& options, bool sceneOrScript)
+{
+	if (!options.requested())
+	{
+		if (!options.Skeleton.empty() || !options.Animations.empty() || !options.Shot.empty() || options.FrameGiven)
+			return "--skeleton, --anim, --shot and --frame go with --view";
+		return std::string();
+	}
+	if (sceneOrScript)
+		return "--view opens exported files: it goes with no --scene, --import, --script or --save";
+	if (options.FrameGiven && options.Shot.empty())
+		return "--frame goes with --shot";
+	return std::string();
+}
+
+bool runViewer(const CViewOptions& options, std::string& error)
+{
+	// The host's own engine, which reads the files and loads the viewer: for the process, as the
+	// logs it opens are.
+	static CApplicationContext* const context = new CApplicationContext;
+	(void)context;
+	const bool headless = !options.Shot.empty();
+	if (headless)
+		// Drawn off-screen only: the driver opens no window on a display.
+		::unsetenv("DISPLAY");
+	else if (const char* display = std::getenv("DISPLAY"); !display || !*display)
+	{
+		error = "no display to show the viewer on (DISPLAY is not set); --shot out.png keeps a frame instead";
+		return false;
+	}
+	// Every file read here first, so that a bad one is named before the viewer starts (which only
+	// warns of it); the animations are kept and handed over to the viewer, which owns them then.
+	VX3D::registerSerial3d();
+	std::vector<std::string> files = options.Shapes;
+	if (!options.Skeleton.empty())
+		files.push_back(options.Skeleton);
+	for (const std::string& f : files)
+		if (!readsAsShape(f, error))
+			return false;
+	std::vector<std::unique_ptr<VX3D::CAnimation>> animations;
+	for (const std::string& path : options.Animations)
+	{
+		animations.push_back(readAnimation(path, error));
+		if (!animations.back())
+			return false;
+	}
+
+	CLibrary* library = loadViewerLibrary(error);
+	if (!library)
+		return false;
+	auto get = reinterpret_cast<TModelInspectorGetInterface>(library->getSymbolAddress(VYX_MODEL_INSPECTOR_GET_INTERFACE));
+	auto release = reinterpret_cast<TModelInspectorReleaseInterface>(
+		library->getSymbolAddress(VYX_MODEL_INSPECTOR_RELEASE_INTERFACE));
+	auto frameHook = reinterpret_cast<TFrameHook>(library->getSymbolAddress("VyxModelInspectorTestHook"));
+	if (!get || !release || (headless && !frameHook))
+	{
+		error = "the viewer library lacks its exports";
+		return false;
+	}
+	IModelInspector* viewer = get(IModelInspector::InterfaceVersion);
+	if (!viewer)
+	{
+		error = "the viewer library gives no viewer";
+		return false;
+	}
+	CShot shot;
+	shot.Wanted = options.ShotFrame;
+	shot.Path = options.Shot;
+	if (headless)
+		frameHook(viewer, nullptr, &shotHook, &shot);
+	bool ok = false;
+	if (viewer->isInstanceRunning())
+		error = "a viewer is running already";
+	else if (!viewer->initUI(nullptr))
+		error = "the viewer does not start: its 3D driver cannot be opened";
+	else
+	{
+		std::vector<std::string> shapes = options.Shapes;
+		if (!viewer->loadMesh(shapes, options.Skeleton.empty() ? nullptr : options.Skeleton.c_str()))
+			error = options.Skeleton + ": the skeleton cannot be read";
+		else
+		{
+			// Into the first entry's set: the skeleton, or the first shape.
+			for (size_t a = 0; a < animations.size(); ++a)
+				viewer->addAnimation(animations[a].release(),
+				                     CFile::getFilenameWithoutExtension(options.Animations[a]).c_str(), 0);
+			viewer->resetCamera();
+			viewer->go();
+			ok = true;
+		}
+		viewer->closeUI();
+	}
+	if (headless)
+		frameHook(viewer, nullptr, nullptr, nullptr);
+	release(viewer);
+	if (ok && headless && !shot.Written)
+	{
+		error = !shot.Error.empty() ? shot.Error
+		                            : "the viewer ended after " + std::to_string(shot.Frames) + " frames, before frame " +
+		                                  std::to_string(shot.Wanted);
+		ok = false;
+	}
+	return ok;
+}

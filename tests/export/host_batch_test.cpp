@@ -1,0 +1,210 @@
+// The export plug-in in batch jobs of the command-line host, run as a user runs it: exit codes,
+// the lines that name each failed call, what stays on standard output, and the files left behind.
+#include "export_fixture.h"
+#include "host/scene_file.h"
+#include "run_program.h"
+
+namespace fs = std::filesystem;
+using namespace VXEXPORTTEST;
+
+namespace
+{
+
+std::string slurp(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+	std::vector<std::string> r;
+	std::istringstream in(text);
+	for (std::string l; std::getline(in, l);)
+		r.push_back(l);
+	return r;
+}
+
+std::vector<std::string> entries(const fs::path& dir)
+{
+	std::vector<std::string> names;
+	for (const auto& e : fs::directory_iterator(dir))
+		names.push_back(e.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// A folder of its own per test, the host run in it with its temporary folder and state folder
+// there too; a scene of a box mesh, a dummy and a bone-free skeleton root.
+class HostBatch : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("host_batch_" + std::to_string(++counter));
+		fs::remove_all(Dir);
+		fs::create_directories(Dir / "tmp");
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		ip->CreateObjectNode(boxObject())->SetName("Box01");
+		ip->CreateObjectNode(nullptr)->SetName("Helper");
+		std::string error;
+		ASSERT_TRUE(SaveSceneFile(ip, (Dir / "scene.vxs").string(), &error)) << error;
+		ip->ResetScene();
+	}
+
+	VXTEST::CProgramRun run(std::vector<std::string> args)
+	{
+		args.insert(args.begin(), {VYX_HOST_EXE, "--plugin", VYX_EXPORT_PLUGIN, "--scene", "scene.vxs"});
+		// A sanitized host reports the plug-in's data as leaked once it unloads the plug-in at exit.
+		const char* asan = std::getenv("ASAN_OPTIONS");
+		return VXTEST::runProgram(args, Dir,
+								  {"TMPDIR=" + (Dir / "tmp").string(), "XDG_STATE_HOME=" + (Dir / "state").string(),
+								   std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0"});
+	}
+
+	fs::path Dir;
+};
+
+bool engineLine(const std::string& line)
+{
+	for (const char* kind : {"DBG ", "INF ", "WRN ", "ERR ", "AST "})
+		if (line.rfind(kind, 0) == 0)
+			return true;
+	return false;
+}
+
+} // namespace
+
+TEST_F(HostBatch, EachFailedCallExitsOneNamingItsLineAndLeavesNoTemporaryFile)
+{
+	struct CCase
+	{
+		const char* Call;
+		const char* Why;
+	} cases[] = {
+		{"VyxExportShape $Box01 \"missing/box.shape\"", "returned false: Cannot write 'missing/box.shape': No such file or directory"},
+		{"VyxExportShape $Box01 \"/proc/box.shape\"", "returned false: Cannot write '/proc/box.shape': "},
+		{"VyxExportShape $Helper \"helper.shape\"", "returned false: 'Helper' "},
+		{"VyxExportInstanceGroup #($Box01, $Nope) \"x.ig\"", "returned false: no node named Nope"},
+		{"VyxExportSkeleton $Box01 \"missing/a.skel\"", "returned false: Cannot write 'missing/a.skel': No such file or directory"},
+		{"VyxExportAnimation #($Box01) \"missing/a.anim\" false", "returned false: Cannot write 'missing/a.anim': No such file or directory"},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Call);
+		// The script goes on past the failed call; the failure is told at the end.
+		std::ofstream(Dir / "job.ms") << "VyxExportShape $Box01 \"before.shape\"\n" << c.Call << "\nVyxExportShape $Box01 \"after.shape\"\n";
+		fs::remove(Dir / "after.shape");
+		const VXTEST::CProgramRun r = run({"--script-file", "job.ms"});
+		EXPECT_EQ(r.Status, 1);
+		const std::vector<std::string> err = lines(r.Err);
+		ASSERT_EQ(err.size(), 1u) << r.Err;
+		EXPECT_EQ(err[0].rfind(std::string("vyx_host: job.ms, line 2: ") + c.Call + ": ", 0), 0u) << err[0];
+		EXPECT_NE(err[0].find(c.Why), std::string::npos) << err[0];
+		EXPECT_EQ(err[0].find("Can't delete"), std::string::npos) << err[0];
+		EXPECT_TRUE(fs::exists(Dir / "after.shape"));
+		EXPECT_TRUE(entries(Dir / "tmp").empty()) << entries(Dir / "tmp").front();
+		EXPECT_FALSE(fs::exists(Dir / "missing"));
+		// One result line a call among what the listener shows, nothing of the engine's log.
+		const std::vector<std::string> out = lines(r.Out);
+		EXPECT_EQ(std::count(out.begin(), out.end(), std::string(c.Call) + ": false"), 1) << r.Out;
+		EXPECT_TRUE(std::none_of(out.begin(), out.end(), engineLine)) << r.Out;
+	}
+	// Told the same from a script text.
+	const VXTEST::CProgramRun r = run({"--script", "VyxExportShape $Box01 \"missing/box.shape\""});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err.rfind("vyx_host: line 1: VyxExportShape $Box01 \"missing/box.shape\": returned false: Cannot write", 0), 0u)
+		<< r.Err;
+}
+
+TEST_F(HostBatch, AnErrorStopsTheScriptNamingItsLineAndWhatWasUndefined)
+{
+	std::ofstream(Dir / "job.ms") << "-- a job\nVyxExportShape $Box01 \"a.shape\"\nVyxExportShape $Box1 \"b.shape\"\n"
+								  << "VyxExportShape $Box01 \"c.shape\"\n";
+	VXTEST::CProgramRun r = run({"--script-file", "job.ms", "--save", "saved.vxs"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: job.ms, line 3: VyxExportShape $Box1 \"b.shape\": no node named Box1; Type error: "
+					 "VyxExportShape [Object] [Filename.shape] got undefined, expected node\n");
+	EXPECT_TRUE(fs::exists(Dir / "a.shape"));
+	EXPECT_FALSE(fs::exists(Dir / "c.shape"));
+	EXPECT_FALSE(fs::exists(Dir / "saved.vxs"));
+
+	// A wrong argument count names the primitive called.
+	r = run({"--script", "VyxExportSkeleton $Box01"});
+	EXPECT_EQ(r.Status, 1);
+	EXPECT_EQ(r.Err, "vyx_host: line 1: VyxExportSkeleton $Box01: Argument count error: VyxExportSkeleton wanted 2, got 1\n");
+}
+
+TEST_F(HostBatch, SuccessExitsZeroWithResultLinesAndTheLogInTheStateFolder)
+{
+	const VXTEST::CProgramRun r = run({"--script", "VyxExportShape $Box01 \"box.shape\"\nprint (VyxExportInstanceGroup #($Box01) \"box.ig\")"});
+	ASSERT_EQ(r.Status, 0) << r.Err;
+	EXPECT_EQ(r.Err, "");
+	const std::vector<std::string> out = lines(r.Out);
+	ASSERT_EQ(out.size(), 3u) << r.Out;
+	EXPECT_EQ(out[0], "VyxExportShape $Box01 \"box.shape\": true, wrote box.shape (" +
+						  std::to_string(fs::file_size(Dir / "box.shape")) + " bytes)");
+	EXPECT_EQ(out[1], "VyxExportInstanceGroup #($Box01) \"box.ig\": true, wrote box.ig (" +
+						  std::to_string(fs::file_size(Dir / "box.ig")) + " bytes)");
+	EXPECT_EQ(out[2], "true");
+	EXPECT_TRUE(entries(Dir / "tmp").empty());
+	// The log and the plug-ins' configuration in the state folder, nothing in the working folder.
+	EXPECT_NE(slurp(Dir / "state/vyx/log.log").find("Vyx Export: DllMain"), std::string::npos);
+	EXPECT_TRUE(fs::is_directory(Dir / "state/vyx/plugcfg"));
+	EXPECT_EQ(entries(Dir), (std::vector<std::string>{"box.ig", "box.shape", "program.err", "program.out", "scene.vxs", "state", "tmp"}));
+
+	// --verbose shows the engine's lines too; --state-dir names the folder.
+	const VXTEST::CProgramRun v = run({"--verbose", "--state-dir", "mine", "--script", "VyxExportShape $Box01 \"box.shape\""});
+	ASSERT_EQ(v.Status, 0) << v.Err;
+	const std::vector<std::string> verbose = lines(v.Out);
+	EXPECT_TRUE(std::any_of(verbose.begin(), verbose.end(), engineLine)) << v.Out;
+	EXPECT_TRUE(std::none_of(out.begin(), out.end(), engineLine));
+	EXPECT_NE(slurp(Dir / "mine/log.log").find("Vyx Export: DllMain"), std::string::npos);
+}
+
+TEST_F(HostBatch, ArgumentCountErrorsNameEachPrimitive)
+{
+	// In-process: the plug-in's primitives as the test program registers them.
+	const std::pair<const char*, int> counts[] = {
+		{"VyxExportShape", 2},          {"VyxExportShapeEx", 11},        {"VyxExportSkeleton", 2},
+		{"VyxExportAnimation", 3},      {"VyxExportInstanceGroup", 2},   {"VyxExportSkeletonWeight", 2},
+		{"VyxViewShape", 0},            {"VyxTestFileDate", 2},          {"VyxExportVegetable", 3},
+		{"VyxReloadTexture", 1},        {"VyxExportCollision", 2},       {"VyxExportPACSPrimitives", 2},
+		{"VyxExportLodCharacter", 3},   {"VyxNodeProperties", 2},        {"VyxMirrorPhysique", 3},
+		{"VyxGetFileModificationDate", 1}, {"VyxSetFileModificationDate", 2},
+	};
+	Value* none[12] = {};
+	for (auto [name, wanted] : counts)
+	{
+		Primitive* p = Primitive::Find(name);
+		ASSERT_NE(p, nullptr) << name;
+		try
+		{
+			p->Fn()(none, wanted + 1);
+			ADD_FAILURE() << name << " took " << wanted + 1 << " arguments";
+		}
+		catch (const ArgCountError& e)
+		{
+			EXPECT_EQ(std::string(e.what()), "Argument count error: " + std::string(name) + " wanted " +
+												 std::to_string(wanted) + ", got " + std::to_string(wanted + 1));
+		}
+	}
+	// The usage of VyxExportShapeEx names its eleven arguments.
+	Value* args[11] = {new MAXNode(GetCOREInterface()->GetRootNode()), new String("x.shape"), true_value, true_value,
+					   new String(""), Integer::intern(0), Float::intern(1), Integer::intern(1), true_value, true_value,
+					   Integer::intern(0)};
+	try
+	{
+		Primitive::Find("VyxExportShapeEx")->Fn()(args, 11);
+		ADD_FAILURE() << "no type error";
+	}
+	catch (const TypeError& e)
+	{
+		const std::string what = e.what();
+		EXPECT_EQ(std::count(what.begin(), what.end(), '['), 11) << what;
+		EXPECT_NE(what.find("[bShowLumel] [bOutputLightmapLog] got 0"), std::string::npos) << what;
+	}
+	collectValues();
+}

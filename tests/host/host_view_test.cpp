@@ -1,0 +1,438 @@
+// The command-line host opening exported files in the viewer: a headless shot whose model is
+// lit and textured, Reset camera framing models small, large and skinned, the export's View in a
+// real window closed by its Escape key, and the options' errors.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "test_support.h"
+#include "vyx/misc/bitmap.h"
+#include "vyx/misc/file.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using namespace VXMISC;
+
+namespace
+{
+const std::string Models = "/usr/share/assimp/models";
+
+std::string readText(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+// A child process with its output in files, in the test's folder.
+class CChild
+{
+public:
+	CChild(const std::string& exe, std::vector<std::string> args, const std::vector<std::string>& env,
+	       const fs::path& dir)
+	    : _Out(dir / "child.out"), _Err(dir / "child.err")
+	{
+		args.insert(args.begin(), exe);
+		std::vector<char*> argv, envp;
+		for (std::string& a : args)
+			argv.push_back(a.data());
+		argv.push_back(nullptr);
+		std::vector<std::string> envCopy = env;
+		for (std::string& e : envCopy)
+			envp.push_back(e.data());
+		envp.push_back(nullptr);
+		posix_spawn_file_actions_t fa;
+		posix_spawn_file_actions_init(&fa);
+		posix_spawn_file_actions_addopen(&fa, 1, _Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_addopen(&fa, 2, _Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (posix_spawn(&_Pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
+			_Pid = -1;
+		posix_spawn_file_actions_destroy(&fa);
+	}
+	~CChild()
+	{
+		// Asked to end first, so that an X server removes its lock.
+		if (_Pid > 0 && _Status < 0)
+		{
+			::kill(_Pid, SIGTERM);
+			if (wait(5) < 0)
+			{
+				::kill(_Pid, SIGKILL);
+				::waitpid(_Pid, nullptr, 0);
+			}
+		}
+	}
+	CChild(const CChild&) = delete;
+	CChild& operator=(const CChild&) = delete;
+
+	// The exit status, or -1 while it runs after that many seconds.
+	int wait(double seconds)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+		while (_Pid > 0 && _Status < 0)
+		{
+			int status = 0;
+			if (::waitpid(_Pid, &status, WNOHANG) == _Pid)
+				_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			else if (std::chrono::steady_clock::now() > end)
+				break;
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		}
+		return _Status;
+	}
+	std::string out() const { return readText(_Out); }
+	std::string err() const { return readText(_Err); }
+
+private:
+	fs::path _Out, _Err;
+	pid_t _Pid = -1;
+	int _Status = -1;
+};
+
+// What a frame shows: the box around the pixels that are not the background, and how many of those
+// have the texture's hue (red over green over blue).
+struct CFrame
+{
+	uint32_t Width = 0, Height = 0, Model = 0, Textured = 0;
+	uint32_t X0 = ~0u, Y0 = ~0u, X1 = 0, Y1 = 0;
+	double coverage() const
+	{
+		return Model ? double(X1 - X0 + 1) * double(Y1 - Y0 + 1) / (double(Width) * double(Height)) : 0.0;
+	}
+};
+
+CFrame readFrame(const fs::path& png)
+{
+	CFrame frame;
+	CBitmap picture;
+	CIFile file;
+	if (!file.open(png.string()) || !picture.load(file) || !picture.convertToType(CBitmap::RGBA))
+		return frame;
+	frame.Width = picture.getWidth();
+	frame.Height = picture.getHeight();
+	const auto& pixels = picture.getPixels();
+	for (uint32_t y = 0; y < frame.Height; ++y)
+		for (uint32_t x = 0; x < frame.Width; ++x)
+		{
+			const uint8_t* p = &pixels[(size_t(y) * frame.Width + x) * 4];
+			// The viewer's background is black.
+			if (p[0] + p[1] + p[2] < 24)
+				continue;
+			++frame.Model;
+			frame.Textured += p[0] > p[1] + 30 && p[1] > p[2] + 30;
+			frame.X0 = std::min(frame.X0, x);
+			frame.X1 = std::max(frame.X1, x);
+			frame.Y0 = std::min(frame.Y0, y);
+			frame.Y1 = std::max(frame.Y1, y);
+		}
+	return frame;
+}
+
+// An OBJ box of that side standing on the origin, +Y up as OBJ files are, textured with an orange
+// map beside it.
+void writeTexturedBox(const fs::path& dir, const std::string& name, float side)
+{
+	CBitmap map;
+	map.resize(8, 8, CBitmap::RGBA);
+	auto& pixels = map.getPixels();
+	for (size_t i = 0; i < pixels.size(); i += 4)
+	{
+		pixels[i] = 230;
+		pixels[i + 1] = 130;
+		pixels[i + 2] = 40;
+		pixels[i + 3] = 255;
+	}
+	COFile tga;
+	ASSERT_TRUE(tga.open((dir / (name + ".tga")).string()));
+	ASSERT_TRUE(map.writeTGA(tga, 24));
+	tga.close();
+	std::ofstream(dir / (name + ".mtl")) << "newmtl orange\nKd 1 1 1\nmap_Kd " << name << ".tga\n";
+	std::ofstream obj(dir / (name + ".obj"));
+	const float h = side / 2;
+	obj << "mtllib " << name << ".mtl\no " << name << "\n";
+	for (int i = 0; i < 8; ++i)
+		obj << "v " << (i & 1 ? h : -h) << " " << (i & 2 ? side : 0.f) << " " << (i & 4 ? h : -h) << "\n";
+	obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl orange\n";
+	// Each face counter-clockwise seen from outside.
+	const int faces[6][4] = {{1, 3, 4, 2}, {5, 6, 8, 7}, {1, 5, 7, 3}, {2, 4, 8, 6}, {1, 2, 6, 5}, {3, 7, 8, 4}};
+	for (const auto& f : faces)
+		obj << "f " << f[0] << "/1 " << f[1] << "/2 " << f[2] << "/3 " << f[3] << "/4\n";
+}
+
+class HostView : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		static int counter = 0;
+		Dir = VXTEST::workDir() / ("host_view_" + std::to_string(++counter));
+		fs::create_directories(Dir);
+		// The children's registry of their own, no leak report for the plug-in's data; nothing
+		// tells them where the viewer, its configuration or the drivers are.
+		for (char** e = environ; *e; ++e)
+		{
+			const std::string entry = *e;
+			if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0 &&
+			    entry.rfind("DISPLAY=", 0) != 0)
+				Env.push_back(entry);
+		}
+		const char* asan = std::getenv("ASAN_OPTIONS");
+		Env.push_back("ASAN_OPTIONS=" + std::string(asan ? asan + std::string(":") : "") + "detect_leaks=0");
+		Env.push_back("XDG_CONFIG_HOME=" + (Dir / "config").string());
+	}
+	int host(const std::vector<std::string>& args, std::string* err = nullptr, double seconds = 120)
+	{
+		CChild child(VYX_HOST_EXE, args, Env, Dir);
+		const int status = child.wait(seconds);
+		if (err)
+			*err = child.err();
+		return status;
+	}
+	// Exports the node of the model as a shape (and, for a skinned one, its skeleton and
+	// animation from root) into the test's folder.
+	void exportModel(const std::string& model, const std::string& node, const std::string& stem,
+	                 const std::string& root = std::string())
+	{
+		std::vector<std::string> args = {"--plugin", VYX_EXPORT_PLUGIN, "--import", model, "--script",
+		                                 "VyxExportShape $'" + node + "' \"" + (Dir / (stem + ".shape")).string() + "\""};
+		if (!root.empty())
+			for (const std::string& s :
+			     {"VyxExportSkeleton $'" + root + "' \"" + (Dir / (stem + ".skel")).string() + "\"",
+			      "VyxExportAnimation #($'" + root + "') \"" + (Dir / (stem + ".anim")).string() + "\" false"})
+				args.insert(args.end(), {"--script", s});
+		std::string err;
+		ASSERT_EQ(host(args, &err), 0) << err;
+		ASSERT_TRUE(fs::exists(Dir / (stem + ".shape"))) << err;
+	}
+	fs::path Dir;
+	std::vector<std::string> Env;
+};
+
+} // namespace
+
+TEST_F(HostView, ShotOfATexturedShapeShowsItLitAndTextured)
+{
+	writeTexturedBox(Dir, "crate", 2.f);
+	exportModel((Dir / "crate.obj").string(), "crate", "crate");
+	std::string err;
+	ASSERT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "crate.png").string()}, &err), 0) << err;
+	const CFrame frame = readFrame(Dir / "crate.png");
+	ASSERT_GT(frame.Width, 0u) << "no picture";
+	ASSERT_GT(frame.Model, frame.Width * frame.Height / 20) << "the box is not in the frame";
+	// Lit, not black, and in its map's colour over most of it.
+	EXPECT_GT(frame.Textured, frame.Model * 3 / 4);
+
+	// A later frame asked for is written as well.
+	ASSERT_EQ(host({"--view", (Dir / "crate.shape").string(), "--shot", (Dir / "late.png").string(), "--frame", "12"},
+	               &err),
+	          0)
+	    << err;
+	EXPECT_GT(readFrame(Dir / "late.png").Textured, 0u);
+}
+
+TEST_F(HostView, ResetCameraFramesSmallLargeAndSkinnedModels)
+{
+	writeTexturedBox(Dir, "small", 0.5f);
+	writeTexturedBox(Dir, "large", 7000.f);
+	exportModel((Dir / "small.obj").string(), "small", "small");
+	exportModel((Dir / "large.obj").string(), "large", "large");
+	std::vector<std::vector<std::string>> views = {{(Dir / "small.shape").string()}, {(Dir / "large.shape").string()}};
+	// Skinned models with their skeletons: a character of three meshes, and a cylinder with its
+	// animation, one of whose skin's bones is no node.
+	const std::string character = Models + "/X/BCN_Epileptic.X", cylinder = Models + "/X/anim_test.x";
+	if (fs::exists(character) && fs::exists(cylinder))
+	{
+		exportModel(character, "Torso", "torso", "B_Root_Pelvis_L");
+		exportModel(character, "Head", "head");
+		exportModel(character, "Legs", "legs");
+		views.push_back({(Dir / "torso.shape").string(), (Dir / "head.shape").string(), (Dir / "legs.shape").string(),
+		                 "--skeleton", (Dir / "torso.skel").string()});
+		exportModel(cylinder, "pCylinder1", "cylinder", "$dummy_root");
+		views.push_back({(Dir / "cylinder.shape").string(), "--skeleton", (Dir / "cylinder.skel").string(), "--anim",
+		                 (Dir / "cylinder.anim").string()});
+	}
+	for (size_t i = 0; i < views.size(); ++i)
+	{
+		SCOPED_TRACE(views[i][0]);
+		std::vector<std::string> args = {"--view"};
+		args.insert(args.end(), views[i].begin(), views[i].end());
+		const fs::path png = Dir / ("frame_" + std::to_string(i) + ".png");
+		args.insert(args.end(), {"--shot", png.string()});
+		std::string err;
+		ASSERT_EQ(host(args, &err), 0) << err;
+		const CFrame f = readFrame(png);
+		EXPECT_GT(f.coverage(), 0.1);
+		EXPECT_LT(f.coverage(), 0.9);
+		// Around the middle of the frame.
+		const double cx = (f.X0 + f.X1) / 2.0 / f.Width, cy = (f.Y0 + f.Y1) / 2.0 / f.Height;
+		EXPECT_NEAR(cx, 0.5, 0.2);
+		EXPECT_NEAR(cy, 0.5, 0.2);
+	}
+}
+
+namespace
+{
+// An X server of the test's own, on the first free display.
+class CVirtualDisplay
+{
+public:
+	CVirtualDisplay(const fs::path& dir)
+	{
+		for (int n = 150; n < 250 && Name.empty(); ++n)
+			if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) && !fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+			{
+				Server = std::make_unique<CChild>(
+				    "/usr/bin/Xvfb", std::vector<std::string>{":" + std::to_string(n), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+				    std::vector<std::string>(), dir);
+				for (int k = 0; k < 100 && !X; ++k)
+				{
+					std::this_thread::sleep_for(std::chrono::milliseconds(50));
+					X = XOpenDisplay((":" + std::to_string(n)).c_str());
+				}
+				if (X)
+					Name = ":" + std::to_string(n);
+				else
+					Server.reset();
+			}
+	}
+	~CVirtualDisplay()
+	{
+		if (X)
+			XCloseDisplay(X);
+	}
+	CVirtualDisplay(const CVirtualDisplay&) = delete;
+	CVirtualDisplay& operator=(const CVirtualDisplay&) = delete;
+
+	// The shown top-level windows.
+	std::vector<Window> windows()
+	{
+		std::vector<Window> shown;
+		Window root = 0, parent = 0, *children = nullptr;
+		unsigned count = 0;
+		if (XQueryTree(X, DefaultRootWindow(X), &root, &parent, &children, &count))
+		{
+			for (unsigned i = 0; i < count; ++i)
+			{
+				XWindowAttributes a;
+				if (XGetWindowAttributes(X, children[i], &a) && a.map_state == IsViewable && a.width > 64)
+					shown.push_back(children[i]);
+			}
+			XFree(children);
+		}
+		return shown;
+	}
+	// The pixels of the window that are not black.
+	uint32_t litPixels(Window w)
+	{
+		XWindowAttributes a;
+		if (!XGetWindowAttributes(X, w, &a))
+			return 0;
+		XImage* image = XGetImage(X, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+		if (!image)
+			return 0;
+		uint32_t lit = 0;
+		for (int y = 0; y < a.height; ++y)
+			for (int x = 0; x < a.width; ++x)
+				lit += (XGetPixel(image, x, y) & 0xffffff) != 0;
+		XDestroyImage(image);
+		return lit;
+	}
+	void pressEscape(Window w)
+	{
+		for (int type : {KeyPress, KeyRelease})
+		{
+			XEvent e{};
+			e.xkey.type = type;
+			e.xkey.display = X;
+			e.xkey.window = w;
+			e.xkey.root = DefaultRootWindow(X);
+			e.xkey.keycode = XKeysymToKeycode(X, XK_Escape);
+			e.xkey.same_screen = True;
+			XSendEvent(X, w, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &e);
+		}
+		XFlush(X);
+	}
+
+	std::string Name;
+	Display* X = nullptr;
+
+private:
+	std::unique_ptr<CChild> Server;
+};
+} // namespace
+
+TEST_F(HostView, ExportViewOpensTheViewerWindowUntilEscape)
+{
+	if (!fs::exists("/usr/bin/Xvfb"))
+		GTEST_SKIP() << "Xvfb is not installed";
+	CVirtualDisplay display(Dir);
+	ASSERT_NE(display.X, nullptr) << "no virtual X server";
+	writeTexturedBox(Dir, "box", 1.f);
+	Env.push_back("DISPLAY=" + display.Name);
+	CChild viewer(VYX_HOST_EXE,
+	              {"--plugin", VYX_EXPORT_PLUGIN, "--import", (Dir / "box.obj").string(), "--script", "VyxViewShape()"},
+	              Env, Dir);
+	// Its window shows the imported box, which the import left selected.
+	Window shown = 0;
+	for (int k = 0; k < 600 && !shown && viewer.wait(0) < 0; ++k)
+	{
+		for (Window w : display.windows())
+			if (display.litPixels(w) > 5000)
+				shown = w;
+		if (!shown)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(shown, 0u) << "no viewer window with a frame drawn; host: " << viewer.err();
+	display.pressEscape(shown);
+	EXPECT_EQ(viewer.wait(60), 0) << viewer.err();
+}
+
+TEST_F(HostView, BadViewOptionsAreRefusedWithTheReason)
+{
+	writeTexturedBox(Dir, "box", 1.f);
+	const std::string box = (Dir / "box.obj").string();
+	struct CCase
+	{
+		std::vector<std::string> Args;
+		std::string Why;
+	} cases[] = {
+	    {{"--view"}, "--view needs a shape file"},
+	    {{"--view", "a.shape", "--view", "b.shape"}, "--view is repeated"},
+	    {{"--view", "missing.shape", "--shot", "x.png"}, "missing.shape: cannot be opened"},
+	    {{"--view", box, "--shot", "x.png", "--frame", "0"}, "--frame wants a frame number"},
+	    {{"--view", box, "--shot", "x.png", "--frame", "3x"}, "--frame wants a frame number"},
+	    {{"--view", box, "--frame", "4"}, "--frame goes with --shot"},
+	    {{"--view", box, "--shot"}, "--shot needs a value"},
+	    {{"--skeleton", "s.skel"}, "go with --view"},
+	    {{"--view", box, "--import", box}, "--view opens exported files"},
+	    {{"--import", box, "--up-axis", "x"}, "--up-axis wants y or z, not x"},
+	    {{"--up-axis", "y"}, "--up-axis goes with --import"},
+	    // Not a shape: named before the viewer starts.
+	    {{"--view", box, "--shot", "x.png"}, box + ": "},
+	};
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.Args.back());
+		std::string err;
+		EXPECT_NE(host(c.Args, &err), 0);
+		EXPECT_NE(err.find(c.Why), std::string::npos) << err;
+	}
+	EXPECT_FALSE(fs::exists(Dir / "x.png"));
+}

@@ -1,0 +1,128 @@
+// The import's up axis (declared, implied by the format, or chosen) and a skin's bone that is no
+// node of the model.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/deformer.h"
+#include "host/sdk.h"
+#include "host_import.h"
+
+namespace
+{
+// The highest world point of the node's mesh along each axis.
+Point3 highest(INode* node)
+{
+	Point3 top(-1e30f, -1e30f, -1e30f);
+	auto* tri = dynamic_cast<TriObject*>(node->GetObjectRef());
+	if (!tri)
+		return top;
+	const Matrix3 tm = node->GetObjectTM(0);
+	for (int i = 0; i < tri->mesh.getNumVerts(); ++i)
+	{
+		const Point3 p = tri->mesh.verts[i] * tm;
+		for (int k = 0; k < 3; ++k)
+			top[k] = std::max(top[k], p[k]);
+	}
+	return top;
+}
+
+// A triangle on the ground whose apex is one unit up, +Y up as an OBJ file is.
+void writeApexObj(const std::string& path)
+{
+	std::ofstream(path) << "o apex\nv -1 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+}
+
+// The same triangle in a Collada file that declares +Z up: its apex one unit along Z.
+void writeApexDae(const std::string& path)
+{
+	std::ofstream(path)
+	    << "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+	       "<asset><unit meter=\"1\"/><up_axis>Z_UP</up_axis></asset>\n"
+	       "<library_geometries><geometry id=\"g\"><mesh>\n"
+	       "<source id=\"p\"><float_array id=\"pa\" count=\"9\">-1 0 0 1 0 0 0 0 1</float_array>\n"
+	       "<technique_common><accessor source=\"#pa\" count=\"3\" stride=\"3\"><param name=\"X\" type=\"float\"/>"
+	       "<param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n"
+	       "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n"
+	       "<triangles count=\"1\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><p>0 1 2</p></triangles>\n"
+	       "</mesh></geometry></library_geometries>\n"
+	       "<library_visual_scenes><visual_scene id=\"s\"><node id=\"apex\" name=\"apex\">"
+	       "<instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>\n"
+	       "<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+}
+} // namespace
+
+TEST(HostImportAxes, YUpFilesStandOnTheHostsZUnlessTold)
+{
+	writeApexObj("apex.obj");
+	writeApexDae("apex.dae");
+	struct CCase
+	{
+		std::string File;
+		CImportOptions::TUpAxis Axis;
+		bool Group;   // hung under the "(Z up)" group
+		float Z, Y;   // the apex's height along each
+	} cases[] = {
+	    {"apex.obj", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
+	    {"apex.obj", CImportOptions::ZUp, false, 0.f, 1.f},
+	    {"apex.dae", CImportOptions::UpAxisOfFile, true, 1.f, 0.f},
+	    {"apex.dae", CImportOptions::YUp, true, 1.f, 0.f},
+	};
+	Interface* ip = GetCOREInterface();
+	for (const CCase& c : cases)
+	{
+		SCOPED_TRACE(c.File + " axis " + std::to_string(int(c.Axis)));
+		ip->ResetScene();
+		CImportOptions options;
+		options.UpAxis = c.Axis;
+		std::string error;
+		ASSERT_TRUE(ImportModel(ip, c.File, options, &error)) << error;
+		EXPECT_EQ(ip->GetINodeByName("apex (Z up)") != nullptr, c.Group);
+		INode* apex = ip->GetINodeByName("apex");
+		ASSERT_NE(apex, nullptr);
+		const Point3 top = highest(apex);
+		EXPECT_NEAR(top.z, c.Z, 1e-4f);
+		EXPECT_NEAR(top.y, c.Y, 1e-4f);
+	}
+	ip->ResetScene();
+}
+
+TEST(HostImportAxes, SkinBoneThatIsNoNodeGoesToTheSkinnedNode)
+{
+	const std::string model = "/usr/share/assimp/models/X/anim_test.x";
+	if (!std::filesystem::exists(model))
+		GTEST_SKIP() << "assimp-testmodels is not installed";
+	Interface* ip = GetCOREInterface();
+	ip->ResetScene();
+	std::vector<std::string> warnings;
+	CImportOptions options;
+	options.Warnings = &warnings;
+	std::string error;
+	ASSERT_TRUE(ImportModel(ip, model, options, &error)) << error;
+	ASSERT_EQ(warnings.size(), 2u);
+	EXPECT_NE(warnings[0].find("bone \"joint3\" is no node of the model"), std::string::npos) << warnings[0];
+	EXPECT_NE(warnings[1].find("\"joint4\""), std::string::npos) << warnings[1];
+
+	// The skin's bones: the two that are nodes and the skinned node for the others; every point
+	// keeps a whole weight.
+	INode* cylinder = ip->GetINodeByName("pCylinder1");
+	ASSERT_NE(cylinder, nullptr);
+	auto* derived = dynamic_cast<IDerivedObject*>(cylinder->GetObjectRef());
+	ASSERT_NE(derived, nullptr);
+	auto* skin = dynamic_cast<ISkinModifier*>(derived->GetModifier(0));
+	ASSERT_NE(skin, nullptr);
+	std::vector<std::string> bones;
+	for (int b = 0; b < skin->GetNumBones(); ++b)
+		bones.push_back(skin->GetBone(b)->GetName());
+	EXPECT_EQ(bones, (std::vector<std::string>{"joint1", "joint2", "pCylinder1"}));
+	ISkinModifier::CContext& context = skin->NodeContext(cylinder);
+	for (size_t p = 0; p < context.Points.size(); p += 97)
+	{
+		float sum = 0;
+		for (const auto& bone : context.Points[p].Bones)
+			sum += bone.second;
+		EXPECT_NEAR(sum, 1.f, 1e-3f) << "point " << p;
+	}
+	ip->ResetScene();
+}

@@ -1,0 +1,121 @@
+// The sound picker over a working mixer: the viewer on the null sound driver library. Once loaded,
+// that library stays found by its name for the rest of the process, so these tests run in a
+// program of their own, apart from the viewer tests that expect no sound device.
+#include "viewer_fixture.h"
+
+#include "pick_sound.h"
+#include "sound_system.h"
+#include "ui/model.h"
+#include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/group_controller.h"
+#include "vyx/sound/simple_sound.h"
+#include "vyx/sound/sound_bank.h"
+
+using namespace VXMI;
+using namespace VXMITEST;
+
+namespace
+{
+// The viewer on the null sound driver library, its bank holding two sounds that play.
+class SoundPickerTest : public CViewerTest
+{
+protected:
+	void SetUp() override
+	{
+		CViewerTest::SetUp();
+		VXMISC::CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
+		open();
+		ASSERT_NE(CSoundSystem::getMixer(), nullptr);
+		for (const char* name : {"step", "door"})
+			addSound(name);
+	}
+	void TearDown() override
+	{
+		closeViewer(); // the mixer's sounds go before their buffers
+		Buffers.clear();
+		VXUI::clearDialogScripts();
+		CViewerTest::TearDown();
+	}
+	void addSound(const std::string& name)
+	{
+		auto& mixer = static_cast<VXSOUND::CAudioMixerUser&>(*CSoundSystem::getMixer());
+		VXSOUND::IBuffer* b = mixer.getSoundDriver()->createBuffer();
+		Buffers.emplace_back(b);
+		b->setName(mixer.map(name));
+		b->setFormat(VXSOUND::IBuffer::FormatPCM, 1, 16, 1000);
+		std::vector<VXMISC::uint8> data(20000); // ten seconds
+		b->fill(data.data(), VXMISC::uint32(data.size()));
+		auto* s = new VXSOUND::CSimpleSound;
+		s->setName(VXMISC::CSheetId(name + ".sound"));
+		s->setBuffername(b->getName());
+		s->setBuffer(b);
+		s->setGroupController(static_cast<VXSOUND::CGroupController*>(mixer.getGroupController("sound:effects:game")));
+		mixer.getSoundBank()->addSound(s);
+	}
+	// Selects a line of the open picker and presses Play.
+	static void play(HWND dialog, const char* line)
+	{
+		HWND list = ::GetDlgItem(dialog, 1168);
+		VXUI::selectItem(list, int(::SendMessageA(list, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(line))));
+		VXUI::click(::GetDlgItem(dialog, 1171));
+	}
+
+	std::vector<std::unique_ptr<VXSOUND::IBuffer>> Buffers;
+};
+} // namespace
+
+TEST_F(SoundPickerTest, PlayKeepsTheLastPreviewAndClosingRestoresTheListener)
+{
+	VXSOUND::UListener* listener = CSoundSystem::getMixer()->getListener();
+	listener->setGain(0.25f);
+	listener->setVelocity(VXMISC::CVector(1, 2, 3));
+	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("step.sound"), VXMISC::CSheetId("door.sound")};
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	CPickSound* picker = nullptr;
+	VXUI::scriptDialog(1081, [&](HWND d) {
+		// Previews at full level, without the listener's motion.
+		EXPECT_FLOAT_EQ(listener->getGain(), 1.f);
+		VXMISC::CVector v;
+		listener->getVelocity(v);
+		EXPECT_EQ(v, VXMISC::CVector(0, 0, 0));
+		play(d, "step.sound");
+		ASSERT_NE(picker->getPreview(), nullptr);
+		EXPECT_EQ(picker->getPreview()->getSound()->getName(), names[0]);
+		play(d, "door.sound");
+		ASSERT_NE(picker->getPreview(), nullptr);
+		EXPECT_EQ(picker->getPreview()->getSound()->getName(), names[1]);
+		EXPECT_TRUE(picker->getPreview()->isPlaying());
+		EXPECT_EQ(CSoundSystem::getMixer()->getPlayingSourceCount(), 1u); // the first one stopped
+		VXUI::advanceClock(250);
+		::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	});
+	CPickSound dialog(names, Viewer->getMainFrame());
+	picker = &dialog;
+	EXPECT_EQ(dialog.DoModal(), IDOK);
+	EXPECT_EQ(dialog.getName(), names[1]);
+	EXPECT_EQ(dialog.getPreview(), nullptr);
+	EXPECT_EQ(CSoundSystem::getMixer()->getPlayingSourceCount(), 0u);
+	EXPECT_FLOAT_EQ(listener->getGain(), 0.25f);
+	VXMISC::CVector v;
+	listener->getVelocity(v);
+	EXPECT_EQ(v, VXMISC::CVector(1, 2, 3));
+	EXPECT_TRUE(Boxes.Calls.empty());
+}
+
+TEST_F(SoundPickerTest, AnUnplayableNameSaysSo)
+{
+	const std::vector<VXMISC::CSheetId> names = {VXMISC::CSheetId("ghost.sound")};
+	AFX_MANAGE_STATE(AfxGetStaticModuleState());
+	CPickSound* picker = nullptr;
+	VXUI::scriptDialog(1081, [&](HWND d) {
+		play(d, "ghost.sound");
+		EXPECT_EQ(picker->getPreview(), nullptr);
+		::SendMessageA(d, WM_COMMAND, IDOK, 0);
+	});
+	CPickSound dialog(names, Viewer->getMainFrame());
+	picker = &dialog;
+	EXPECT_EQ(dialog.DoModal(), IDOK);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text, "Can't play the sound (perhaps it's contextual sound)");
+	EXPECT_EQ(Boxes.Calls[0].Caption, "warning");
+}
