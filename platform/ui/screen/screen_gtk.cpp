@@ -345,17 +345,19 @@ void buildToolBar(CTopView& top, HWND barWindow)
 			item = gtk_separator_tool_item_new();
 		else
 		{
-			std::string tip = commandTip(module, id);
-			if (tip.empty())
-				tip = commandTip(AfxGetResourceHandle(), id);
-			// Without a string of its own, the command's menu text.
-			if (tip.empty() && top.Menu)
+			// The command's menu text, else its string.
+			std::string tip;
+			if (top.Menu)
 			{
 				char text[256];
 				const int n = GetMenuStringA(top.Menu, id, text, int(sizeof(text)), MF_BYCOMMAND);
 				tip = gtkLabel(std::string(text, size_t(n > 0 ? n : 0)));
 				tip.erase(std::remove(tip.begin(), tip.end(), '_'), tip.end());
 			}
+			if (tip.empty())
+				tip = commandTip(module, id);
+			if (tip.empty())
+				tip = commandTip(AfxGetResourceHandle(), id);
 			const std::string label = tip.empty() ? std::to_string(id) : tip;
 			if (style & TBBS_CHECKBOX)
 				item = gtk_toggle_tool_button_new();
