@@ -213,11 +213,6 @@ gboolean onDelete(GtkWidget*, GdkEvent*, gpointer data)
 	return TRUE;
 }
 
-gboolean onConfigure(GtkWidget*, GdkEventConfigure*, gpointer)
-{
-	return FALSE;
-}
-
 void onViewSize(GtkWidget*, GdkRectangle* allocation, gpointer data)
 {
 	HWND frame = hwndOfData(data);
@@ -801,7 +796,6 @@ void syncAll()
 			top.Shell = gtk_window_new(GTK_WINDOW_TOPLEVEL);
 			screen().Widgets[hwnd] = top.Shell;
 			g_signal_connect(top.Shell, "delete-event", G_CALLBACK(onDelete), hwnd);
-			g_signal_connect(top.Shell, "configure-event", G_CALLBACK(onConfigure), hwnd);
 			if (isFrame(hwnd))
 				buildFrame(top, hwnd);
 			else

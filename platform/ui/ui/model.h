@@ -406,8 +406,8 @@ VXUI_API void closeScreen();
 // Reads the window system's events without waiting and brings the screen up to the model; each
 // peek and get of a message runs it while the screen is open.
 VXUI_API void pumpScreen();
-// The widget (a GtkWidget) that shows a window, a menu item's (by its menu and command) or a
-// tool bar button's (by its tool bar and index); null when none is shown.
+// The widget (a GtkWidget) that shows a window (a tool bar's GtkToolbar, a status bar's box of
+// panes, a view's drawing area); null when none is shown.
 VXUI_API void* screenWidget(HWND hwnd);
 
 // Destroys every window, clears the queue, timers, scripts and recorders (module resources stay).
