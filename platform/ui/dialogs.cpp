@@ -1,4 +1,6 @@
 // Dialogs from resource templates: modal runs with scripted users, modeless dialogs, modules.
+#include <chrono>
+#include <thread>
 #include <algorithm>
 
 #include "model_internal.h"
@@ -217,6 +219,13 @@ INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR templateName, HWND parent, DLGP
 		if (script)
 			script(dlg);
 		pumpPosted();
+	}
+	// On screen, an unscripted dialog is the user's until it ends.
+	while (!script && screenHooks().Pump && IsWindow(dlg) && !ended(dlg, &result))
+	{
+		screenHooks().Pump();
+		pumpPosted();
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	if (!ended(dlg, &result))
 	{

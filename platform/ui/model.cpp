@@ -712,8 +712,16 @@ static bool takeMessage(MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove)
 	return false;
 }
 
+CScreenHooks& VXUI::screenHooks()
+{
+	static CScreenHooks hooks;
+	return hooks;
+}
+
 static std::function<void(bool)> eventSource()
 {
+	if (void (*pump)() = screenHooks().Pump)
+		pump();
 	Lock l = lockModel();
 	return model().EventSource;
 }

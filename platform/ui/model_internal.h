@@ -262,6 +262,15 @@ void paintOwnerDrawn(HWND hwnd);
 void writeStderr(const std::string& text);
 std::string lowerAscii(std::string s);
 
+// The screen face, while one is open: its pump, run first by each peek and get of a message, and
+// its file chooser, asked by a file dialog that has no scripted answer (false: no chooser shown).
+struct CScreenHooks
+{
+	void (*Pump)() = nullptr;
+	bool (*ChooseFile)(const CFileDialogCall& call, std::optional<std::string>& answer) = nullptr;
+};
+CScreenHooks& screenHooks();
+
 } // namespace VXUI
 
 #endif

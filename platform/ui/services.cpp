@@ -741,6 +741,11 @@ static BOOL fileDialog(OPENFILENAMEA* ofn, bool save)
 		}
 		fail = m.FailUnscripted;
 	}
+	if (!scripted && screenHooks().ChooseFile)
+	{
+		const CFileDialogCall call = fileDialogCalls().back();
+		scripted = screenHooks().ChooseFile(call, answer);
+	}
 	if (!scripted)
 	{
 		writeStderr(std::string(save ? "save" : "open") + " dialog: no answer scripted, " + (fail ? "failing" : "cancelled"));

@@ -319,12 +319,16 @@ bool CDriverGL::openXWindow(uint32 width, uint32 height, bool show)
 		XMapWindow(x, _XWindow);
 	_XShown = show;
 	XFlush(x);
+	// Where a screen face shows the model window, it puts this window into its own.
+	VXUI::setNativeHandle(modelOf(_Window), reinterpret_cast<void*>(uintptr_t(_XWindow)));
 	return true;
 }
 
 void CDriverGL::closeXWindow()
 {
 	::Display* x = OpenedX.load();
+	if (_XWindow && IsWindow(modelOf(_Window)))
+		VXUI::setNativeHandle(modelOf(_Window), nullptr);
 	if (x && _XWindow)
 	{
 		XFreeGC(x, static_cast<GC>(_XGC));

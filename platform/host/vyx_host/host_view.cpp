@@ -6,6 +6,7 @@
 
 #include "host_import.h"
 #include "model_inspector.h"
+#include "ui/model.h"
 #include "ui/windows.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/driver.h"
@@ -287,6 +288,10 @@ bool runViewer(const CViewOptions& options, std::string& error)
 	if (headless)
 		frameHook(viewer, nullptr, &shotHook, &shot);
 	bool ok = false;
+	// Windowed, the viewer's menus, bars and windows are shown with its 3D view where the window
+	// stand-in has a screen face (without one, the 3D view alone).
+	if (!headless)
+		VXUI::openScreen();
 	if (viewer->isInstanceRunning())
 		error = "a viewer is running already";
 	else if (!viewer->initUI(nullptr))
@@ -308,6 +313,7 @@ bool runViewer(const CViewOptions& options, std::string& error)
 		}
 		viewer->closeUI();
 	}
+	VXUI::closeScreen();
 	if (headless)
 		frameHook(viewer, nullptr, nullptr, nullptr);
 	release(viewer);

@@ -397,6 +397,19 @@ constexpr COLORREF NoMaskColour = 0xFFFFFFFF;
 VXUI_API std::optional<CImageList> imageList(HIMAGELIST list);
 VXUI_API int bitmapId(HBITMAP bitmap);
 
+// The screen face: with a display (and the face built), every shown model window is shown on
+// screen, each user action on it going through the functions above and each change of the model
+// shown at the next pump. Opened only by a program that asks for windows; false headless.
+VXUI_API bool openScreen();
+VXUI_API bool screenOpen();
+VXUI_API void closeScreen();
+// Reads the window system's events without waiting and brings the screen up to the model; each
+// peek and get of a message runs it while the screen is open.
+VXUI_API void pumpScreen();
+// The widget (a GtkWidget) that shows a window (a tool bar's GtkToolbar, a status bar's box of
+// panes, a view's drawing area); null when none is shown.
+VXUI_API void* screenWidget(HWND hwnd);
+
 // Destroys every window, clears the queue, timers, scripts and recorders (module resources stay).
 VXUI_API void reset();
 

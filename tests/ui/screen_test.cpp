@@ -1,0 +1,328 @@
+// The screen face: a dialog's controls as GTK widgets, both ways through the model; message
+// boxes and file dialogs answered on screen. Skipped without a display.
+#include "ui_fixture.h"
+
+#if VYX_UI_SCREEN
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "win/message_box.h"
+
+using namespace UITEST;
+using namespace VXUI;
+
+// The window toolkit's libraries keep their caches (fonts, settings, the bus) to the end.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+	return "leak:libfontconfig.so\nleak:libdbus-1.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\n"
+		   "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libpango\nleak:libcairo.so\nleak:libgio-2.0.so\n";
+}
+
+namespace
+{
+
+class ScreenTest : public UiTest
+{
+protected:
+	void SetUp() override
+	{
+		const char* display = std::getenv("DISPLAY");
+		if (!display || !*display)
+			GTEST_SKIP() << "no display";
+		// The file chooser's settings in memory, not in the user's.
+		setenv("GSETTINGS_BACKEND", "memory", 0);
+		UiTest::SetUp();
+		_Boxes = VXWIN::setMessageBoxHandler(nullptr);
+		if (!openScreen())
+			GTEST_SKIP() << "the screen face does not open on this display";
+	}
+	void TearDown() override
+	{
+		if (screenOpen())
+			closeScreen();
+		VXWIN::setMessageBoxHandler(_Boxes);
+		UiTest::TearDown();
+	}
+	HWND openControls()
+	{
+		HWND dlg = CreateDialogParamA(Module, MAKEINTRESOURCE(ControlsDialog), nullptr, CALLBACK_recording, 0);
+		ShowWindow(dlg, SW_SHOW);
+		pumpScreen();
+		received().clear();
+		return dlg;
+	}
+	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(screenWidget(hwnd)); }
+	// The first top-level GTK window of this type, once one shows (a nested loop's).
+	static GtkWidget* findTop(GType type)
+	{
+		GList* tops = gtk_window_list_toplevels();
+		GtkWidget* found = nullptr;
+		for (GList* l = tops; l && !found; l = l->next)
+			if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+				found = GTK_WIDGET(l->data);
+		g_list_free(tops);
+		return found;
+	}
+	// Runs act on the first window of the type as soon as it shows, from within its own loop.
+	struct CAnswer
+	{
+		GType Type;
+		std::function<void(GtkWidget*)> Act;
+		bool Done = false;
+	};
+	static gboolean answerWhenShown(gpointer data)
+	{
+		auto* a = static_cast<CAnswer*>(data);
+		if (GtkWidget* w = findTop(a->Type))
+		{
+			a->Act(w);
+			a->Done = true;
+			return G_SOURCE_REMOVE;
+		}
+		return G_SOURCE_CONTINUE;
+	}
+
+private:
+	VXWIN::IMessageBoxHandler* _Boxes = nullptr;
+};
+
+std::vector<WORD> commandCodesOf(int id)
+{
+	std::vector<WORD> r;
+	for (const CReceived& m : receivedOf(WM_COMMAND))
+		if (LOWORD(m.W) == id)
+			r.push_back(HIWORD(m.W));
+	return r;
+}
+
+} // namespace
+
+TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
+{
+	HWND dlg = openControls();
+	GtkWidget* shell = widget<GtkWidget>(dlg);
+	ASSERT_TRUE(shell && GTK_IS_WINDOW(shell));
+	EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(shell)), "Controls");
+	struct CCase
+	{
+		int Id;
+		GType Type;
+	};
+	for (const CCase& c : {CCase{10, GTK_TYPE_CHECK_BUTTON}, CCase{20, GTK_TYPE_CHECK_BUTTON}, CCase{30, GTK_TYPE_SCROLLED_WINDOW},
+						   CCase{32, GTK_TYPE_COMBO_BOX_TEXT}, CCase{33, GTK_TYPE_NOTEBOOK}, CCase{34, GTK_TYPE_SCALE},
+						   CCase{35, GTK_TYPE_PROGRESS_BAR}, CCase{36, GTK_TYPE_ENTRY}, CCase{37, GTK_TYPE_BUTTON}})
+	{
+		SCOPED_TRACE(c.Id);
+		GtkWidget* w = widget<GtkWidget>(GetDlgItem(dlg, c.Id));
+		ASSERT_NE(w, nullptr);
+		EXPECT_TRUE(G_TYPE_CHECK_INSTANCE_TYPE(w, c.Type));
+	}
+	// Hidden and disabled as the model has them.
+	EXPECT_FALSE(gtk_widget_get_visible(widget<GtkWidget>(GetDlgItem(dlg, 37))));
+	EXPECT_FALSE(gtk_widget_get_sensitive(widget<GtkWidget>(GetDlgItem(dlg, 38))));
+	// Placed in pixels, as the model's rectangles.
+	RECT r{};
+	GetWindowRect(GetDlgItem(dlg, 10), &r);
+	int width = 0, height = 0;
+	gtk_widget_get_size_request(widget<GtkWidget>(GetDlgItem(dlg, 10)), &width, &height);
+	EXPECT_EQ(width, r.right - r.left);
+	EXPECT_EQ(height, r.bottom - r.top);
+	EXPECT_EQ(width, dialogUnitsToPixelsX(10));
+	DestroyWindow(dlg);
+	pumpScreen();
+	EXPECT_EQ(screenWidget(dlg), nullptr);
+}
+
+TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)
+{
+	HWND dlg = openControls();
+	// An edit typed in: the model's text, and the change heard.
+	gtk_entry_set_text(widget<GtkEntry>(GetDlgItem(dlg, 36)), "typed");
+	EXPECT_EQ(state(GetDlgItem(dlg, 36)).Text, "typed");
+	ASSERT_FALSE(commandCodesOf(36).empty());
+	EXPECT_EQ(commandCodesOf(36).back(), EN_CHANGE);
+	// A check box clicked.
+	gtk_button_clicked(widget<GtkButton>(GetDlgItem(dlg, 10)));
+	EXPECT_EQ(IsDlgButtonChecked(dlg, 10), UINT(BST_CHECKED));
+	EXPECT_EQ(commandCodesOf(10), std::vector<WORD>{BN_CLICKED});
+	// A radio button: the model unchecks its group, and the widgets follow.
+	CheckDlgButton(dlg, 20, BST_CHECKED);
+	pumpScreen();
+	gtk_button_clicked(widget<GtkButton>(GetDlgItem(dlg, 21)));
+	pumpScreen();
+	EXPECT_EQ(IsDlgButtonChecked(dlg, 20), UINT(BST_UNCHECKED));
+	EXPECT_FALSE(gtk_toggle_button_get_active(widget<GtkToggleButton>(GetDlgItem(dlg, 20))));
+	EXPECT_TRUE(gtk_toggle_button_get_active(widget<GtkToggleButton>(GetDlgItem(dlg, 21))));
+	// A combo box's item picked.
+	SendDlgItemMessageA(dlg, 32, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
+	SendDlgItemMessageA(dlg, 32, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
+	pumpScreen();
+	gtk_combo_box_set_active(widget<GtkComboBox>(GetDlgItem(dlg, 32)), 1);
+	EXPECT_EQ(SendDlgItemMessageA(dlg, 32, CB_GETCURSEL, 0, 0), 1);
+	EXPECT_EQ(commandCodesOf(32), std::vector<WORD>{CBN_SELCHANGE});
+	// A trackbar dragged.
+	SendDlgItemMessageA(dlg, 34, TBM_SETRANGE, TRUE, MAKELPARAM(0, 50));
+	pumpScreen();
+	gtk_range_set_value(widget<GtkRange>(GetDlgItem(dlg, 34)), 20);
+	EXPECT_EQ(SendDlgItemMessageA(dlg, 34, TBM_GETPOS, 0, 0), 20);
+	// Setting a widget from the model is no user's input: nothing is heard.
+	received().clear();
+	SetDlgItemTextA(dlg, 36, "set");
+	SendDlgItemMessageA(dlg, 32, CB_SETCURSEL, 0, 0);
+	pumpScreen();
+	EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>(GetDlgItem(dlg, 36))), "set");
+	EXPECT_EQ(gtk_combo_box_get_active(widget<GtkComboBox>(GetDlgItem(dlg, 32))), 0);
+	EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
+	DestroyWindow(dlg);
+}
+
+TEST_F(ScreenTest, ModelChangesShowInTheWidgets)
+{
+	HWND dlg = openControls();
+	HWND list = GetDlgItem(dlg, 31);
+	SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a"));
+	SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("b"));
+	SendMessageA(list, LB_SETCURSEL, 1, 0);
+	SendDlgItemMessageA(dlg, 35, PBM_SETPOS, 50, 0);
+	EnableWindow(GetDlgItem(dlg, 10), FALSE);
+	ShowWindow(GetDlgItem(dlg, 37), SW_SHOW);
+	SetWindowTextA(dlg, "Renamed");
+	pumpScreen();
+	GtkWidget* scrolled = widget<GtkWidget>(list);
+	GtkTreeView* tree = GTK_TREE_VIEW(gtk_bin_get_child(GTK_BIN(scrolled)));
+	GtkTreeModel* model = gtk_tree_view_get_model(tree);
+	EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 2);
+	GtkTreeIter iter;
+	ASSERT_TRUE(gtk_tree_selection_get_selected(gtk_tree_view_get_selection(tree), nullptr, &iter));
+	gchar* text = nullptr;
+	gtk_tree_model_get(model, &iter, 0, &text, -1);
+	EXPECT_STREQ(text, "b");
+	g_free(text);
+	EXPECT_DOUBLE_EQ(gtk_progress_bar_get_fraction(widget<GtkProgressBar>(GetDlgItem(dlg, 35))), 0.5);
+	EXPECT_FALSE(gtk_widget_get_sensitive(widget<GtkWidget>(GetDlgItem(dlg, 10))));
+	EXPECT_TRUE(gtk_widget_get_visible(widget<GtkWidget>(GetDlgItem(dlg, 37))));
+	EXPECT_STREQ(gtk_window_get_title(widget<GtkWindow>(dlg)), "Renamed");
+	// Picked in the GTK list: the model's selection.
+	gtk_tree_selection_select_path(gtk_tree_view_get_selection(tree), gtk_tree_path_new_first());
+	EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+	// Hidden in the model: its GTK window goes.
+	ShowWindow(dlg, SW_HIDE);
+	pumpScreen();
+	EXPECT_EQ(screenWidget(dlg), nullptr);
+	DestroyWindow(dlg);
+}
+
+TEST_F(ScreenTest, MessageBoxIsAnsweredOnScreen)
+{
+	CAnswer answer{GTK_TYPE_MESSAGE_DIALOG, [](GtkWidget* w) {
+					   // Its buttons are the box's.
+					   EXPECT_NE(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdYes), nullptr);
+					   EXPECT_NE(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdNo), nullptr);
+					   EXPECT_EQ(gtk_dialog_get_widget_for_response(GTK_DIALOG(w), VXWIN::IdOk), nullptr);
+					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Question");
+					   gtk_dialog_response(GTK_DIALOG(w), VXWIN::IdNo);
+				   }};
+	g_timeout_add(10, &answerWhenShown, &answer);
+	EXPECT_EQ(VXWIN::messageBox(nullptr, "Save it?", "Question", VXWIN::MbYesNo | VXWIN::MbIconQuestion), VXWIN::IdNo);
+	EXPECT_TRUE(answer.Done);
+}
+
+TEST_F(ScreenTest, ScriptedAnswersStillWin)
+{
+	// A test's message box handler stays before the face's.
+	closeScreen();
+	VXWIN::CScriptedMessageBoxes scripted;
+	scripted.Answers = {VXWIN::IdCancel};
+	VXWIN::setMessageBoxHandler(&scripted);
+	ASSERT_TRUE(openScreen());
+	EXPECT_EQ(VXWIN::messageBox(nullptr, "x", "y", VXWIN::MbOkCancel), VXWIN::IdCancel);
+	closeScreen();
+	EXPECT_EQ(VXWIN::setMessageBoxHandler(nullptr), &scripted);
+	// And a scripted file answer is taken without a chooser.
+	ASSERT_TRUE(openScreen());
+	scriptFileDialog(std::string("/tmp/scripted.shape"));
+	char buffer[260] = "";
+	OPENFILENAMEA ofn{};
+	ofn.lStructSize = sizeof(ofn);
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	EXPECT_TRUE(GetOpenFileNameA(&ofn));
+	EXPECT_STREQ(buffer, "/tmp/scripted.shape");
+}
+
+TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
+{
+	const std::string picked = (std::filesystem::current_path() / "picked.shape").string();
+	CAnswer answer{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w) {
+					   GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(w));
+					   EXPECT_EQ(g_slist_length(filters), 2u);
+					   if (filters)
+						   EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "Shapes");
+
+					   g_slist_free(filters);
+					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Save shape");
+					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), std::filesystem::current_path().c_str());
+					   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "picked.shape");
+					   // Once the chooser has read its folder, as a user clicks Save.
+					   g_timeout_add(
+						   300,
+						   [](gpointer chooser) -> gboolean {
+							   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+							   return G_SOURCE_REMOVE;
+						   },
+						   w);
+				   }};
+	g_timeout_add(10, &answerWhenShown, &answer);
+	char buffer[4096] = "";
+	OPENFILENAMEA ofn{};
+	ofn.lStructSize = sizeof(ofn);
+	ofn.lpstrFilter = "Shapes\0*.shape\0All files\0*.*\0";
+	ofn.lpstrFile = buffer;
+	ofn.nMaxFile = sizeof(buffer);
+	ofn.lpstrTitle = "Save shape";
+	ASSERT_TRUE(GetSaveFileNameA(&ofn));
+	EXPECT_TRUE(answer.Done);
+	EXPECT_EQ(std::string(buffer), picked);
+	// Cancelled: nothing written.
+	CAnswer cancel{GTK_TYPE_FILE_CHOOSER_DIALOG, [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
+	g_timeout_add(10, &answerWhenShown, &cancel);
+	std::strcpy(buffer, "kept");
+	EXPECT_FALSE(GetOpenFileNameA(&ofn));
+	EXPECT_STREQ(buffer, "kept");
+}
+
+TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
+{
+	// The user presses OK in the dialog's GTK window, from within its nested loop; a dialog still
+	// open after a few seconds is closed, so that a fault fails the test instead of hanging it.
+	struct CUser
+	{
+		bool Clicked = false;
+		int Ticks = 0;
+	} user;
+	g_timeout_add(
+		10,
+		[](gpointer data) -> gboolean {
+			auto* u = static_cast<CUser*>(data);
+			HWND dlg = findWindow(KindDialog, "Detach");
+			if (++u->Ticks > 500)
+			{
+				closeBox(dlg);
+				return G_SOURCE_REMOVE;
+			}
+			auto* ok = reinterpret_cast<GtkWidget*>(screenWidget(GetDlgItem(dlg, IDOK)));
+			if (!ok || !gtk_widget_get_mapped(ok))
+				return G_SOURCE_CONTINUE;
+			gtk_button_clicked(GTK_BUTTON(ok));
+			u->Clicked = true;
+			return G_SOURCE_REMOVE;
+		},
+		&user);
+	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_recording, 0), IDOK);
+	EXPECT_TRUE(user.Clicked);
+}
+#endif
