@@ -147,9 +147,13 @@ TEST_F(ViewerScreenTest, MainWindowShowsTheFramesMenuToolBarAndStatusLine)
 		EXPECT_EQ(GTK_IS_SEPARATOR_TOOL_ITEM(item), (style & TBBS_SEPARATOR) != 0);
 		EXPECT_EQ(GTK_IS_TOGGLE_TOOL_BUTTON(item), (style & TBBS_CHECKBOX) != 0);
 		if (GTK_IS_TOGGLE_TOOL_BUTTON(item))
+		{
 			EXPECT_EQ(gtk_toggle_tool_button_get_active(GTK_TOGGLE_TOOL_BUTTON(item)) != FALSE, tools.IsButtonChecked(i) != FALSE);
+		}
 		if (!GTK_IS_SEPARATOR_TOOL_ITEM(item))
+		{
 			EXPECT_STRNE(gtk_tool_button_get_label(GTK_TOOL_BUTTON(item)), "");
+		}
 	}
 	// The status line: its panes, the first with the frame's text after a frame.
 	frameOnce();

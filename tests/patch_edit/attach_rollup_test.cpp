@@ -160,7 +160,9 @@ TEST_F(CAttachTest, UndoAndRedoOfAttachAndDetachTakeTheNodeAlong)
 		ASSERT_TRUE(theHold.Undo());
 		node->SetMtl(nullptr);
 		if (!c.Attach)
+		{
 			EXPECT_EQ(Ip->GetINodeByName("Piece"), nullptr);
+		}
 	}
 	theHold.ClearStack();
 	Ip->ResetScene(); // before the material goes

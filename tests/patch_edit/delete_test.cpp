@@ -244,6 +244,8 @@ TEST(PatchEditDeleteParts, HooksFollowTheRenumbering)
 	m.HookFixTopology();
 	for (int v = 0; v < m.numVerts; ++v)
 		if (v != h.vert)
+		{
 			EXPECT_EQ(m.verts[size_t(v)].p, before[size_t(v)]) << v;
+		}
 	EXPECT_LT((m.verts[size_t(h.vert)].p - (ends[0] + ends[1]) / 2.f).Length(), 1e-5f);
 }

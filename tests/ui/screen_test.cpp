@@ -261,7 +261,9 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 					   GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(w));
 					   EXPECT_EQ(g_slist_length(filters), 2u);
 					   if (filters)
+					   {
 						   EXPECT_STREQ(gtk_file_filter_get_name(GTK_FILE_FILTER(filters->data)), "Shapes");
+					   }
 
 					   g_slist_free(filters);
 					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Save shape");
