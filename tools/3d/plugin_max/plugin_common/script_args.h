@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <initializer_list>
-#include <source_location>
 #include <string>
 
 #include "host/sdk.h"
@@ -42,16 +41,18 @@ public:
 	Value* operator[](int i) const { return _Args[i]; }
 	INode* node(int i) const { return _Args[i]->to_node(); }
 	// The node of the first argument, asserted in the calling function's name.
-	INode* checkedNode(std::source_location at = std::source_location::current()) const
+	// (The caller's place through the compilers' builtins: clang 14 lacks std::source_location.)
+	INode* checkedNode(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+	                   const char* caller = __builtin_FUNCTION()) const
 	{
 		INode* n = node(0);
 		// One site for every caller: a null node is told in its caller's name.
 		static std::atomic<bool> ignore{false};
 		if (!n && !ignore)
 		{
-			const char* function = VXMISC::shortFunctionName(at.function_name());
-			if (VXMISC::assertFailed(ignore, VXMISC::sint32(at.line()), at.file_name(), function, "node"))
-				VXWIN::debugBreak(at.file_name(), int(at.line()), function);
+			const char* function = VXMISC::shortFunctionName(caller);
+			if (VXMISC::assertFailed(ignore, VXMISC::sint32(line), file, function, "node"))
+				VXWIN::debugBreak(file, line, function);
 		}
 		return n;
 	}
