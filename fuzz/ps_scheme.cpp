@@ -91,14 +91,16 @@ template <class T> void evaluate(CPSAttribMaker<T>& scheme)
 	ps.setSysMat(nullptr);
 }
 
-template <class S> void exercise(const uint8_t* data, size_t size)
+// A plane-basis gradient keeps its keys' normals through a round trip, not their turn in the plane
+// (each is rebuilt from its normal), so its bytes may change in the last bits: it must read back.
+template <class S, bool ExactRoundTrip = true> void exercise(const uint8_t* data, size_t size)
 {
 	S scheme;
 	readScheme(scheme, std::string(reinterpret_cast<const char*>(data), size));
 	const std::string first = writeScheme(scheme);
 	S again;
 	readScheme(again, first);
-	if (writeScheme(again) != first)
+	if (ExactRoundTrip && writeScheme(again) != first)
 		throw std::logic_error("particle scheme changed in a round trip");
 	evaluate(scheme);
 	scheme.getFromInput(0.75f);
@@ -147,7 +149,7 @@ const TRead Readers[] = {
     exercise<CFuzzScheme<float, CPSValueGradientFunc<float>>>,
     exercise<CFuzzScheme<sint32, CPSValueGradientFunc<sint32>>>,
     exercise<CFuzzScheme<uint32, CPSValueGradientFunc<uint32>>>,
-    exercise<CFuzzScheme<CPlaneBasis, CPSValueGradientFunc<CPlaneBasis>>>,
+    exercise<CFuzzScheme<CPlaneBasis, CPSValueGradientFunc<CPlaneBasis>>, false>,
     exercise<CFuzzColorScheme<CPSValueGradientFuncRGBA>>,
     exercise<CFuzzScheme<float, CPSValueBlendFunc<float>>>,
     exercise<CFuzzScheme<sint32, CPSValueBlendFunc<sint32>>>,
