@@ -334,11 +334,13 @@ TEST_F(Loading, RefreshQueuesOneLoadPerRetrieverAndTakesOneInPerCall)
 	world.refreshLrAround(CVector::Zero, 50.f);
 	waitIdle(world);
 	EXPECT_LE(world._Loaders.size(), 2u);
-	world.refreshLrAround(CVector::Zero, 50.f);
-	waitIdle(world);
-	const size_t afterOne = world._Loaders.size();
-	world.refreshLrAround(CVector::Zero, 50.f);
-	EXPECT_EQ(world._Loaders.size() + 1, afterOne);
+	// However fast the loads end, each call takes one finished load in, never more.
+	for (size_t before = world._Loaders.size(); before > 0; before = world._Loaders.size())
+	{
+		waitIdle(world);
+		world.refreshLrAround(CVector::Zero, 50.f);
+		EXPECT_EQ(world._Loaders.size() + 1, before);
+	}
 	EXPECT_TRUE(Bank.isLoaded(12) && Bank.isLoaded(3));
 	EXPECT_EQ(Bank._LoadedIds, (std::set<uint32>{3, 12}));
 
