@@ -3,6 +3,9 @@
 // keeps the old file.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -58,6 +61,22 @@ protected:
 			if (e.path().filename().string().rfind("_vyx_export_mesh_", 0) == 0)
 				names.insert(e.path().string());
 		return names;
+	}
+	// The checked files left behind since `before`: a test program exporting at the same time
+	// makes files of its own for a moment, so only a file that stays was left by this one.
+	static std::set<std::string> leftBehind(const std::set<std::string>& before)
+	{
+		std::set<std::string> left;
+		for (const std::string& f : checkedFiles())
+			if (!before.count(f))
+				left.insert(f);
+		for (int i = 0; i < 200 && !left.empty(); ++i)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			for (auto it = left.begin(); it != left.end();)
+				it = fs::exists(*it) ? std::next(it) : left.erase(it);
+		}
+		return left;
 	}
 	CExportVyx exporter(bool view = false) { return CExportVyx(false, view, false, &Ip, "Vyx Export", nullptr); }
 	void useExporter()
@@ -311,7 +330,7 @@ TEST_F(ShapeExportTest, FailedExportsKeepTheOldFile)
 		EXPECT_FALSE(theCVyxExport.exportMesh(path.string().c_str(), *box, 0));
 		EXPECT_FALSE(log.contains("MOVE "));
 		EXPECT_TRUE(log.contains("Cannot write '" + path.string() + "': " + why)) << path;
-		EXPECT_EQ(checkedFiles(), before);
+		EXPECT_EQ(leftBehind(before), std::set<std::string>());
 	}
 	EXPECT_TRUE(fs::is_directory(blocked / "inside"));
 }
