@@ -199,6 +199,9 @@ TEST_F(MutexFixture, AbandonedMutexIsHandedOverAndReported)
 
 TEST_F(MutexFixture, ReleaseByANonOwnerIsReported)
 {
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the thread sanitizer follows neither a release by another thread nor a mutex mapped twice";
+#endif
 	CUnfairMutex m;
 	m.enter();
 	std::thread([&] { m.leave(); }).join();
@@ -209,6 +212,9 @@ TEST_F(MutexFixture, ReleaseByANonOwnerIsReported)
 
 TEST_F(MutexFixture, NamedMutexesShareOneMutexByName)
 {
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the thread sanitizer follows neither a release by another thread nor a mutex mapped twice";
+#endif
 	const std::string name = uniqueName("vyx-test");
 	CNamedMutex a, b, c;
 	EXPECT_EQ(a.handle(), nullptr);
@@ -251,6 +257,9 @@ TEST_F(MutexFixture, NamedMutexesShareOneMutexByName)
 
 TEST_F(MutexFixture, NamedMutexIsSharedWithAChildProcess)
 {
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the thread sanitizer follows neither a release by another thread nor a mutex mapped twice";
+#endif
 	const std::string name = uniqueName("vyx-shared");
 	CNamedMutex mine;
 	ASSERT_TRUE(mine.createByName(name.c_str()));
@@ -289,6 +298,9 @@ TEST_F(MutexFixture, NamedMutexIsSharedWithAChildProcess)
 
 TEST_F(MutexFixture, NamedMutexLeftHeldByADeadProcessIsHandedOver)
 {
+#if defined(__SANITIZE_THREAD__)
+	GTEST_SKIP() << "the thread sanitizer follows neither a release by another thread nor a mutex mapped twice";
+#endif
 	const std::string name = uniqueName("vyx-abandoned");
 	CNamedMutex mine;
 	ASSERT_TRUE(mine.createByName(name.c_str()));

@@ -213,12 +213,13 @@ TEST(Thread, ALowerPriorityIsAppliedAndARaiseStaysRecorded)
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	const id_t tid = id_t(thread.getThreadId());
 	ASSERT_NE(tid, 0u);
+	const int callerBefore = getpriority(PRIO_PROCESS, id_t(gettid()));
 	// The system reads back a higher nice value (a lower priority) for that thread alone.
 	thread.setPriority(-1);
 	EXPECT_GE(getpriority(PRIO_PROCESS, tid), 5);
 	thread.setPriority(-2);
 	EXPECT_GE(getpriority(PRIO_PROCESS, tid), 10);
-	EXPECT_LT(getpriority(PRIO_PROCESS, id_t(gettid())), 10);
+	EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), callerBefore);
 	// Above normal is never given for real.
 	thread.setPriority(2);
 	EXPECT_EQ(thread.getPriority(), 2);
