@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "../../misc/task_test_util.h"
 #include "../../misc/text_log_capture.h"
@@ -190,12 +191,28 @@ protected:
 			std::this_thread::yield();
 	}
 	// A cancel that matches nothing while hold task i runs: it returns once that task is over,
-	// and then the worker holds on task i + 1.
+	// and then the worker holds on task i + 1. The queue's lock is recursive: taken first through
+	// an outer cancel's callback, it keeps the worker from starting task i + 1 before the cancel
+	// under test has looked at the queue, however fast the worker is.
 	bool cancelPastHold(size_t i, const std::function<bool()>& cancel)
 	{
-		std::thread opener([&] { gates[i].open(); });
-		const bool result = cancel();
-		opener.join();
+		struct CInsideQueueLock : CAsyncFileManager::ICancelCallback
+		{
+			mutable std::function<void()> Run;
+			bool shouldCancel(const IRunnable*) const override
+			{
+				if (Run)
+					std::exchange(Run, nullptr)();
+				return false;
+			}
+		} inside;
+		bool result = true;
+		inside.Run = [&] {
+			gates[i].open();
+			result = cancel();
+		};
+		EXPECT_FALSE(loader->cancelLoadTask(inside));
+		EXPECT_FALSE(inside.Run) << "the queue was empty";
 		waitFlag(startedAt[i + 1]);
 		return result;
 	}
