@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,14 @@
 #include "vyx/misc/matrix.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/object_arena_allocator.h"
+#include "vyx/misc/dynloadlib.h"
+#include "vyx/sound/audio_mixer_user.h"
+#include "vyx/sound/group_controller.h"
+#include "vyx/sound/mixing_track.h"
+#include "vyx/sound/simple_sound.h"
+#include "vyx/sound/sound.h"
+
+#include "sound_driver_null.h"
 
 using namespace VXMISC;
 using benchmark::ClobberMemory;
@@ -1105,6 +1114,122 @@ void skinRows()
 	}, plain, 20, 1.2);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Sound
+
+// 64 sources moving on circles, each frame moved and then committed, on the null sound driver
+// (which keeps the calls of the current frame only). The plain loop moves the driver's voices
+// themselves, asks each whether it still plays, and commits: the calls the driver sees are the
+// mixer's, one for one.
+void soundRows()
+{
+	const char *name = "Sound mixer update, 64 moving sources / plain loop";
+	if (!wanted(name))
+		return;
+	using namespace VXSOUND;
+	const uint32 count = 64;
+	CLibrary::addLibrarySearchPath(VYX_NULL_SOUND_DRIVER_DIR);
+	CLibrary lib;
+	if (!lib.loadLibrary(std::string(VYX_NULL_SOUND_DRIVER_DIR) + "/" + CLibrary::decorateLibName("vyx_drv_xaudio2_win"),
+	                     false, false, false))
+	{
+		std::printf("%-40s no null sound driver in %s\n", name, VYX_NULL_SOUND_DRIVER_DIR);
+		++Failed;
+		return;
+	}
+	auto control = reinterpret_cast<CNullSoundControl *(*)()>(lib.getSymbolAddress("VXSOUND_nullDriverControl"))();
+	control->MaxSources = count;
+	std::unique_ptr<UAudioMixer> mixer(UAudioMixer::createAudioMixer());
+	mixer->init(count, false, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
+	auto &m = static_cast<CAudioMixerUser &>(*mixer);
+
+	// An hour of sound, so that nothing ends while the row runs.
+	std::unique_ptr<IBuffer> buffer(m.getSoundDriver()->createBuffer());
+	buffer->setFormat(IBuffer::FormatPCM, 1, 8, 100);
+	std::vector<uint8> bytes(360000, 0);
+	buffer->fill(bytes.data(), uint32(bytes.size()));
+	CSimpleSound sound;
+	sound.setBuffer(buffer.get());
+	sound.setGroupController(static_cast<CGroupController *>(m.getGroupController("sound:effects:game")));
+	sound.setPriority(CSound::PriorityHigh);
+	std::vector<std::unique_ptr<USource>> sources;
+	for (uint32 i = 0; i < count; ++i)
+	{
+		sources.emplace_back(mixer->createSource(&sound));
+		sources.back()->play();
+	}
+	std::vector<ISource *> voices;
+	for (uint32 t = 0; t < m.getTrackCount(); ++t)
+		if (m.getTrack(t)->getLogicalSource())
+			voices.push_back(m.getTrack(t)->getPhysicalSource());
+	if (voices.size() != count)
+	{
+		std::printf("%-40s %u of %u sources play\n", name, uint32(voices.size()), count);
+		++Failed;
+		return;
+	}
+	// Source i's place and speed at frame f.
+	const auto place = [](uint32 i, uint32 f, CVector &pos, CVector &vel) {
+		const float a = 0.01f * float(f) + 0.1f * float(i), r = 5.f + float(i % 8);
+		pos.set(r * std::cos(a), r * std::sin(a), float(i % 3));
+		vel.set(-r * std::sin(a), r * std::cos(a), 0.f);
+	};
+	uint32 frame = 0;
+	const auto engine = [&] {
+		++frame;
+		for (uint32 i = 0; i < count; ++i)
+		{
+			CVector pos, vel;
+			place(i, frame, pos, vel);
+			sources[i]->setPos(pos);
+			sources[i]->setVelocity(vel);
+		}
+		m.update();
+	};
+	uint32 ended = 0;
+	const auto plain = [&] {
+		++frame;
+		for (uint32 i = 0; i < count; ++i)
+		{
+			CVector pos, vel;
+			place(i, frame, pos, vel);
+			voices[i]->setPos(pos, true);
+			voices[i]->setVelocity(vel, true);
+		}
+		for (ISource *voice : voices)
+			ended += voice->isPlaying() ? 0 : 1;
+		m.getSoundDriver()->commit3DChanges();
+	};
+
+	// The driver sees the same calls from both, frame for frame (its log holds the last frame).
+	const auto frameCalls = [&](const std::function<void()> &f) {
+		const uint32 at = frame;
+		f();
+		frame = at;
+		std::vector<std::string> lines;
+		for (const CNullSoundCall &c : control->calls())
+		{
+			std::string line = c.Name;
+			for (double a : c.Args)
+				line += " " + std::to_string(a);
+			lines.push_back(line);
+		}
+		return lines;
+	};
+	engine();
+	plain();
+	const std::vector<std::string> ours = frameCalls(engine), theirs = frameCalls(plain);
+	if (ours != theirs || ours.size() != 2 * count + 1 || ended != 0)
+	{
+		std::printf("%-40s the driver saw other calls (%u against %u)\n", name, uint32(ours.size()),
+		            uint32(theirs.size()));
+		++Failed;
+		return;
+	}
+	row(name, engine, plain, 200, 3.0);
+	sources.clear();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1133,6 +1258,7 @@ int main(int argc, char **argv)
 	allocatorRows();
 	meshRows();
 	skinRows();
+	soundRows();
 	lightmapRows();
 	std::printf("%d row(s) missed their target\n", Failed);
 	return 0;
