@@ -280,8 +280,8 @@ uint8* CStreamSource::lock(uint32 capacity)
 
 bool CStreamSource::unlock(uint32 size)
 {
-	vxassert(m_FreeBuffers > 0);
 	std::lock_guard<std::recursive_mutex> guard(m_BufferMutex);
+	vxassert(m_FreeBuffers > 0);
 	IBuffer* buffer = m_Buffers[m_NextBuffer];
 	if (!buffer)
 		return false;
