@@ -426,6 +426,16 @@ std::vector<uint32> skinnedBits(const CMeshGeom& g)
 	return bits;
 }
 
+// Which NaN an operation with two NaN operands gives depends on the order the compiler puts them
+// in: every NaN counts as one.
+std::vector<uint32> withOneNaN(std::vector<uint32> bits)
+{
+	for (uint32& b : bits)
+		if ((b & 0x7f800000u) == 0x7f800000u && (b & 0x007fffffu) != 0)
+			b = 0x7fc00000u;
+	return bits;
+}
+
 template <class F> void forIndices(const CIndexBuffer& ib, F f)
 {
 	CIndexBufferRead iba;
@@ -558,12 +568,12 @@ TEST(MeshGeomSkin, SkinningGivesTheBitsOfThePlainBlend)
 		CSkeletonModel skeleton;
 		makeBones(skeleton, 20, c.Bone);
 		g.computeBonesId(&skeleton);
-		const std::vector<uint32> plain = plainSkinnedBits(g, skeleton);
+		const std::vector<uint32> plain = withOneNaN(plainSkinnedBits(g, skeleton));
 		g.applySkin(&skeleton);
-		EXPECT_EQ(skinnedBits(g), plain);
+		EXPECT_EQ(withOneNaN(skinnedBits(g)), plain);
 		// Again, from the restored bind pose.
 		g.restoreOriginalSkinVertices();
 		g.applySkin(&skeleton);
-		EXPECT_EQ(skinnedBits(g), plain);
+		EXPECT_EQ(withOneNaN(skinnedBits(g)), plain);
 	}
 }
