@@ -3,7 +3,8 @@
 // grey of its own), flown along a fixed path 20 m over the ground: clip, refine and render every
 // frame, as the landscape model does, on the null driver and on the OpenGL one. Reports the faces
 // rendered per second and the refine time per frame; on OpenGL also the share of the last
-// frame's pixels that the landscape covered and of its lower half.
+// frame's pixels that the landscape covered and of its lower half. Also times the first frame
+// after the zones are added, on both drivers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -261,9 +263,60 @@ void flyAndRenderOpenGL(benchmark::State& state)
 	drv->release();
 }
 
+// The first frame after the zones are loaded: every patch tessellated, its far texture built and
+// its buffers filled from nothing. The landscape is built and cleared outside the timing.
+void firstFrame(benchmark::State& state, CDriverNull& drv, bool camera)
+{
+	double refineSeconds = 0, faces = 0;
+	for (auto _ : state)
+	{
+		state.PauseTiming();
+		auto land = std::make_unique<CLandscape>();
+		buildLandscape(*land, drv);
+		float t = 0;
+		const CVector eye = eyeAt(t);
+		state.ResumeTiming();
+		frame(*land, drv, eye, camera, refineSeconds, faces);
+		if (camera)
+			drv.swapBuffers();
+		state.PauseTiming();
+		land->clear();
+		land.reset();
+		drv.clearLogs();
+		state.ResumeTiming();
+	}
+	state.counters["refine_ms"] = state.iterations() ? refineSeconds * 1000 / double(state.iterations()) : 0;
+}
+
+void firstFrameNull(benchmark::State& state)
+{
+	CDriverNull drv;
+	drv.Caps.VertexProgram = state.range(0) != 0;
+	drv.Caps.VertexProgramEmulated = state.range(0) == 0;
+	firstFrame(state, drv, false);
+}
+
+void firstFrameOpenGL(benchmark::State& state)
+{
+	CSmartPtr<CDriverGL> drv = new CDriverGL;
+	if (!drv->init(0, nullptr) || !drv->setDisplay(0, CDisplayMode(Screen, Screen, 32, true, true), false, false))
+	{
+		state.SkipWithError("EGL makes no OpenGL 3.3 context on this machine");
+		return;
+	}
+	drv->activate();
+	drv->Caps.VertexProgram = state.range(0) != 0;
+	drv->Caps.VertexProgramEmulated = state.range(0) == 0;
+	firstFrame(state, *drv, true);
+	drv->release();
+}
+
 } // namespace
 
-// 0: positions geomorphed on the processor; 1: by the landscape vertex program.
-BENCHMARK(flyAndRender)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// 0: positions geomorphed on the processor; 1: by the landscape vertex program. A fixed count of
+// frames, so that every run flies the same part of the path.
+BENCHMARK(flyAndRender)->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 // Wall time: the driver works on threads of its own.
 BENCHMARK(flyAndRenderOpenGL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(firstFrameNull)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(firstFrameOpenGL)->Arg(0)->Arg(1)->Iterations(8)->Unit(benchmark::kMillisecond)->UseRealTime();
