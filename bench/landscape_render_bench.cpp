@@ -213,17 +213,27 @@ void flyAndRender(benchmark::State& state)
 	land.clear();
 }
 
-void flyAndRenderOpenGL(benchmark::State& state)
+// The OpenGL driver on a display of its own, the vertex program as the run's argument asks;
+// null, the run skipped, where no context can be made.
+CSmartPtr<CDriverGL> openGL(benchmark::State& state)
 {
 	CSmartPtr<CDriverGL> drv = new CDriverGL;
 	if (!drv->init(0, nullptr) || !drv->setDisplay(0, CDisplayMode(Screen, Screen, 32, true, true), false, false))
 	{
 		state.SkipWithError("EGL makes no OpenGL 3.3 context on this machine");
-		return;
+		return nullptr;
 	}
 	drv->activate();
 	drv->Caps.VertexProgram = state.range(0) != 0;
 	drv->Caps.VertexProgramEmulated = state.range(0) == 0;
+	return drv;
+}
+
+void flyAndRenderOpenGL(benchmark::State& state)
+{
+	CSmartPtr<CDriverGL> drv = openGL(state);
+	if (!drv)
+		return;
 	{
 		CLandscape land;
 		buildLandscape(land, *drv);
@@ -298,15 +308,9 @@ void firstFrameNull(benchmark::State& state)
 
 void firstFrameOpenGL(benchmark::State& state)
 {
-	CSmartPtr<CDriverGL> drv = new CDriverGL;
-	if (!drv->init(0, nullptr) || !drv->setDisplay(0, CDisplayMode(Screen, Screen, 32, true, true), false, false))
-	{
-		state.SkipWithError("EGL makes no OpenGL 3.3 context on this machine");
+	CSmartPtr<CDriverGL> drv = openGL(state);
+	if (!drv)
 		return;
-	}
-	drv->activate();
-	drv->Caps.VertexProgram = state.range(0) != 0;
-	drv->Caps.VertexProgramEmulated = state.range(0) == 0;
 	firstFrame(state, *drv, true);
 	drv->release();
 }
