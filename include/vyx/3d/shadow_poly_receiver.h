@@ -4,7 +4,6 @@
 #ifndef VX3D_SHADOW_POLY_RECEIVER_H
 #define VX3D_SHADOW_POLY_RECEIVER_H
 
-#include <map>
 #include <vector>
 
 #include "vyx/3d/index_buffer.h"
@@ -76,7 +75,7 @@ public:
 	void incVertexRefCount(VXMISC::uint32 id);
 
 	const std::vector<CReceiverVertex>& getVertices() const { return _Vertices; }
-	size_t getNumUsedVertices() const { return _VertexMap.size(); }
+	size_t getNumUsedVertices() const { return _NumMappedVertices; }
 	size_t getNumTriangleIds() const { return _Triangles.size(); }
 	CVertexBuffer& getVertexBuffer() { return _VB; }
 	CIndexBuffer& getIndexBuffer() { return _IB; }
@@ -89,10 +88,20 @@ private:
 	// The map's first 7 planes in world space.
 	void buildWorldPlanes(const CShadowMap* shadowMap, const VXMISC::CVector& casterPos);
 	VXMISC::uint8 clipFlags(CReceiverVertex& v) const;
+	// The vertex at exactly this position (0 and -0 alike), or NoVertex.
+	VXMISC::uint32 findVertex(const VXMISC::CVector& v) const;
+	// Enters the vertex under its position, which no other entered vertex holds.
+	void mapVertex(VXMISC::uint32 id);
+	void unmapVertex(VXMISC::uint32 id);
+	VXMISC::uint32 homeSlot(const VXMISC::CVector& v) const;
+
+	static constexpr VXMISC::uint32 NoVertex = 0xffffffffu;
 
 	std::vector<CReceiverVertex> _Vertices;
 	std::vector<VXMISC::uint32> _FreeVertexIds;
-	std::map<VXMISC::CVector, VXMISC::uint32> _VertexMap;
+	// Vertex ids by position: an open-addressed table (NoVertex where empty), at most half full.
+	std::vector<VXMISC::uint32> _VertexTable;
+	size_t _NumMappedVertices = 0;
 	TTriangleGrid _TriangleGrid;
 	std::vector<TTriangleGrid::CIterator> _Triangles;
 	std::vector<VXMISC::uint32> _FreeTriangleIds;

@@ -1119,61 +1119,50 @@ void CPatch::computeSoftGeomorph()
 {
 	if (isRenderClipped())
 		return;
-	for (CTessFarVertex* fv = MasterBlock.FarVertexList.Root; fv; fv = nextOf(fv))
-		fv->Source->computeGeomPos();
-	for (CTessBlock& b : TessBlocks)
-		if (!b.Clipped)
-			for (CTessFarVertex* fv = b.FarVertexList.Root; fv; fv = nextOf(fv))
-				fv->Source->computeGeomPos();
-
 	const auto writePos = [](uint8* base, uint32 index, uint32 vertexSize, uint32 numVertices, const CVector& p)
 	{
 		if (base && index < numVertices)
 			writeVector(base + index * vertexSize, p - G::PZBModelPosition);
 	};
-	if (Far0 > 0)
+	const CFarVertexBufferInfo& far0 = G::CurrentFar0VBInfo;
+	const CFarVertexBufferInfo& far1 = G::CurrentFar1VBInfo;
+	// One walk of a far list: each vertex geomorphed, then written into the far passes drawn. A
+	// vertex's position depends on nothing but the vertex and the frame, so writing it at once
+	// gives what a write after all the lists were geomorphed would.
+	const auto walk = [&](CTessList<CTessFarVertex>& l, bool toFar0, bool toFar1)
 	{
-		const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
-		const auto list = [&](CTessList<CTessFarVertex>& l)
+		for (CTessFarVertex* fv = l.Root; fv; fv = nextOf(fv))
 		{
-			for (CTessFarVertex* fv = l.Root; fv; fv = nextOf(fv))
-				writePos(info.VertexCoordPointer, fv->Far0Index, info.VertexSize, info.NumVertices, fv->Source->Pos);
-		};
-		list(MasterBlock.FarVertexList);
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleFar0())
-				list(b.FarVertexList);
-	}
-	else if (Far0 == 0)
+			CTessVertex* v = fv->Source;
+			v->computeGeomPos();
+			if (toFar0)
+				writePos(far0.VertexCoordPointer, fv->Far0Index, far0.VertexSize, far0.NumVertices, v->Pos);
+			if (toFar1)
+			{
+				const CVector& p = v->Pos;
+				writePos(far1.VertexCoordPointer, fv->Far1Index, far1.VertexSize, far1.NumVertices, p);
+				if (far1.ColorPointer && fv->Far1Index < far1.NumVertices)
+				{
+					float a = ((p - G::RefineOrigin).sqrnorm() - TransitionSqrMin) * OOTransitionSqrDelta;
+					a = std::min(1.f, std::max(0.f, a));
+					*reinterpret_cast<CRGBA*>(far1.ColorPointer + fv->Far1Index * far1.VertexSize) =
+					    CRGBA(255, 255, 255, uint8(255 * a));
+				}
+			}
+		}
+	};
+	walk(MasterBlock.FarVertexList, Far0 > 0, Far1 > 0);
+	for (CTessBlock& b : TessBlocks)
+		if (!b.Clipped)
+			walk(b.FarVertexList, Far0 > 0 && b.visibleFar0(), Far1 > 0 && b.visibleFar1());
+	// A near vertex's source may be listed in another block: written once every block is done.
+	if (Far0 == 0)
 	{
 		const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
 		for (CTessBlock& b : TessBlocks)
 			if (b.visibleTile())
 				for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = nextOf(nv))
 					writePos(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices, nv->Source->Pos);
-	}
-	if (Far1 > 0)
-	{
-		const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
-		const auto list = [&](CTessList<CTessFarVertex>& l)
-		{
-			for (CTessFarVertex* fv = l.Root; fv; fv = nextOf(fv))
-			{
-				const CVector& p = fv->Source->Pos;
-				writePos(info.VertexCoordPointer, fv->Far1Index, info.VertexSize, info.NumVertices, p);
-				if (info.ColorPointer && fv->Far1Index < info.NumVertices)
-				{
-					float a = ((p - G::RefineOrigin).sqrnorm() - TransitionSqrMin) * OOTransitionSqrDelta;
-					a = std::min(1.f, std::max(0.f, a));
-					*reinterpret_cast<CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize) =
-					    CRGBA(255, 255, 255, uint8(255 * a));
-				}
-			}
-		};
-		list(MasterBlock.FarVertexList);
-		for (CTessBlock& b : TessBlocks)
-			if (b.visibleFar1())
-				list(b.FarVertexList);
 	}
 }
 

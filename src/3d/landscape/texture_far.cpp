@@ -119,6 +119,9 @@ CTextureFar::CTextureFar()
 	setFilterMode(Linear, LinearMipMapOff);
 	setWrapS(Clamp);
 	setWrapT(Clamp);
+	// Rebuilt a rectangle at a time: the picture stays, so that a rebuild neither clears nor
+	// reallocates it.
+	setReleasable(false);
 	_ULPrec = _ULNext = this;
 	for (uint i = 0; i < VX_FAR_TEXTURE_EDGE_SIZE / VX_MAX_FAR_PATCH_EDGE; ++i)
 		for (uint j = 0; j < VX_FAR_TEXTURE_EDGE_SIZE / VX_MAX_FAR_PATCH_EDGE; ++j)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "vyx/3d/camera_collision_volume.h"
@@ -72,7 +73,7 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 {
 	const CVector* corners[3] = {&tri.V0, &tri.V1, &tri.V2};
 
-	// Positions are map keys: a NaN would break their order.
+	// Positions are found by value: a NaN would never find itself.
 	for (int c = 0; c < 3; ++c)
 		if (!isValidDouble(corners[c]->x) || !isValidDouble(corners[c]->y) || !isValidDouble(corners[c]->z))
 		{
@@ -81,18 +82,19 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 		}
 
 	// A vertex never reaches a 256th use: such a triangle is refused before anything changes.
+	uint32 found[3];
 	for (int c = 0; c < 3; ++c)
 	{
-		auto found = _VertexMap.find(*corners[c]);
-		if (found == _VertexMap.end())
+		found[c] = findVertex(*corners[c]);
+		if (found[c] == NoVertex)
 			continue;
 		uint32 uses = 0;
 		for (int o = 0; o < 3; ++o)
-			if (!(*corners[o] < *corners[c]) && !(*corners[c] < *corners[o]))
+			if (*corners[o] == *corners[c])
 				++uses;
-		if (uint32(_Vertices[found->second].RefCount) + uses > VX3D_SPR_MAX_REF_COUNT)
+		if (uint32(_Vertices[found[c]].RefCount) + uses > VX3D_SPR_MAX_REF_COUNT)
 		{
-			vxassert(_Vertices[found->second].RefCount < VX3D_SPR_MAX_REF_COUNT);
+			vxassert(_Vertices[found[c]].RefCount < VX3D_SPR_MAX_REF_COUNT);
 			return NoTriangle;
 		}
 	}
@@ -113,8 +115,12 @@ uint32 CShadowPolyReceiver::insertTriangle(const CTriangle& tri)
 	CTriangleId triId;
 	for (int c = 0; c < 3; ++c)
 	{
-		auto found = _VertexMap.find(*corners[c]);
-		const uint32 vid = found != _VertexMap.end() ? found->second : allocateVertex(*corners[c]);
+		// A corner may repeat an earlier one of the same triangle, new until then.
+		uint32 vid = found[c];
+		if (vid == NoVertex)
+			vid = findVertex(*corners[c]);
+		if (vid == NoVertex)
+			vid = allocateVertex(*corners[c]);
 		incVertexRefCount(vid);
 		triId.Vertex[c] = vid;
 	}
@@ -162,7 +168,8 @@ uint32 CShadowPolyReceiver::allocateVertex(const CVector& v)
 		id = uint32(_Vertices.size() - 1);
 		_VB.setNumVertices(uint32(_Vertices.size()));
 	}
-	_VertexMap.insert(std::make_pair(v, id));
+	if (findVertex(v) == NoVertex)
+		mapVertex(id);
 	return id;
 }
 
@@ -177,11 +184,93 @@ void CShadowPolyReceiver::releaseVertex(uint32 id)
 	if (--_Vertices[id].RefCount > 0)
 		return;
 	_FreeVertexIds.push_back(id);
-	auto it = _VertexMap.find(_Vertices[id].Pos);
-	if (it != _VertexMap.end())
-		_VertexMap.erase(it);
-	else
-		vxwarning("vertex %u doesn't exist in _VertexMap, this should not happen", id);
+	unmapVertex(id);
+}
+
+namespace
+{
+
+uint32 positionBits(float f)
+{
+	// 0 and -0 are the same position.
+	if (f == 0)
+		return 0;
+	uint32 u;
+	std::memcpy(&u, &f, 4);
+	return u;
+}
+
+} // namespace
+
+uint32 CShadowPolyReceiver::homeSlot(const CVector& v) const
+{
+	uint32 h = positionBits(v.x) * 0x9E3779B1u;
+	h ^= positionBits(v.y) * 0x85EBCA77u + (h >> 15);
+	h ^= positionBits(v.z) * 0xC2B2AE3Du + (h >> 13);
+	h ^= h >> 16;
+	return h & uint32(_VertexTable.size() - 1);
+}
+
+uint32 CShadowPolyReceiver::findVertex(const CVector& v) const
+{
+	if (_VertexTable.empty())
+		return NoVertex;
+	const uint32 mask = uint32(_VertexTable.size() - 1);
+	for (uint32 slot = homeSlot(v);; slot = (slot + 1) & mask)
+	{
+		const uint32 id = _VertexTable[slot];
+		if (id == NoVertex || _Vertices[id].Pos == v)
+			return id;
+	}
+}
+
+void CShadowPolyReceiver::mapVertex(uint32 id)
+{
+	const auto place = [this](uint32 vid)
+	{
+		const uint32 mask = uint32(_VertexTable.size() - 1);
+		uint32 slot = homeSlot(_Vertices[vid].Pos);
+		while (_VertexTable[slot] != NoVertex)
+			slot = (slot + 1) & mask;
+		_VertexTable[slot] = vid;
+	};
+	if (2 * (_NumMappedVertices + 1) > _VertexTable.size())
+	{
+		std::vector<uint32> old(std::max<size_t>(64, 2 * _VertexTable.size()), NoVertex);
+		old.swap(_VertexTable);
+		for (uint32 moved : old)
+			if (moved != NoVertex)
+				place(moved);
+	}
+	place(id);
+	++_NumMappedVertices;
+}
+
+void CShadowPolyReceiver::unmapVertex(uint32 id)
+{
+	if (_VertexTable.empty())
+		return;
+	const uint32 mask = uint32(_VertexTable.size() - 1);
+	uint32 hole = homeSlot(_Vertices[id].Pos);
+	while (_VertexTable[hole] != id)
+	{
+		if (_VertexTable[hole] == NoVertex)
+			return;
+		hole = (hole + 1) & mask;
+	}
+	// The entries after the hole that may not sit past it move back into it.
+	for (uint32 slot = (hole + 1) & mask; _VertexTable[slot] != NoVertex; slot = (slot + 1) & mask)
+	{
+		const uint32 home = homeSlot(_Vertices[_VertexTable[slot]].Pos);
+		const bool pastHole = hole <= slot ? home <= hole || home > slot : home <= hole && home > slot;
+		if (pastHole)
+		{
+			_VertexTable[hole] = _VertexTable[slot];
+			hole = slot;
+		}
+	}
+	_VertexTable[hole] = NoVertex;
+	--_NumMappedVertices;
 }
 
 void CShadowPolyReceiver::incVertexRefCount(uint32 id)

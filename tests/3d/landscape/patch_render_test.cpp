@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -559,6 +561,134 @@ TEST_F(PatchRender, SoftwareFar1AlphaGrowsWithTheSquaredDistance)
 		EXPECT_EQ(uv[1], 1.f);
 	}
 	Land.unlockRenderBuffers(true);
+}
+
+namespace
+{
+
+// The plain software geomorph: every list of the patch geomorphed first, then each drawn pass
+// written from the positions.
+void plainSoftGeomorph(CPatch& pa)
+{
+	using FarList = CTessList<CTessFarVertex>;
+	if (pa.isRenderClipped())
+		return;
+	for (CTessFarVertex* fv = pa.MasterBlock.FarVertexList.Root; fv; fv = FarList::next(fv))
+		fv->Source->computeGeomPos();
+	for (CTessBlock& b : pa.TessBlocks)
+		if (!b.Clipped)
+			for (CTessFarVertex* fv = b.FarVertexList.Root; fv; fv = FarList::next(fv))
+				fv->Source->computeGeomPos();
+	const auto write = [](uint8* base, uint32 index, uint32 size, uint32 count, const CVector& p)
+	{
+		if (base && index < count)
+		{
+			const CVector d = p - G::PZBModelPosition;
+			std::memcpy(base + index * size, &d.x, 12);
+		}
+	};
+	const auto lists = [&](bool (CTessBlock::*visible)() const, auto f)
+	{
+		f(pa.MasterBlock.FarVertexList);
+		for (CTessBlock& b : pa.TessBlocks)
+			if ((b.*visible)())
+				f(b.FarVertexList);
+	};
+	if (pa.Far0 > 0)
+		lists(&CTessBlock::visibleFar0, [&](FarList& l) {
+			const CFarVertexBufferInfo& info = G::CurrentFar0VBInfo;
+			for (CTessFarVertex* fv = l.Root; fv; fv = FarList::next(fv))
+				write(info.VertexCoordPointer, fv->Far0Index, info.VertexSize, info.NumVertices, fv->Source->Pos);
+		});
+	else if (pa.Far0 == 0)
+		for (CTessBlock& b : pa.TessBlocks)
+			if (b.visibleTile())
+				for (CTessNearVertex* nv = b.NearVertexList.Root; nv; nv = CTessList<CTessNearVertex>::next(nv))
+				{
+					const CNearVertexBufferInfo& info = G::CurrentTileVBInfo;
+					write(info.VertexCoordPointer, nv->TileIndex, info.VertexSize, info.NumVertices, nv->Source->Pos);
+				}
+	if (pa.Far1 > 0)
+		lists(&CTessBlock::visibleFar1, [&](FarList& l) {
+			const CFarVertexBufferInfo& info = G::CurrentFar1VBInfo;
+			for (CTessFarVertex* fv = l.Root; fv; fv = FarList::next(fv))
+			{
+				const CVector& p = fv->Source->Pos;
+				write(info.VertexCoordPointer, fv->Far1Index, info.VertexSize, info.NumVertices, p);
+				if (info.ColorPointer && fv->Far1Index < info.NumVertices)
+				{
+					float a = ((p - G::RefineOrigin).sqrnorm() - pa.TransitionSqrMin) * pa.OOTransitionSqrDelta;
+					a = std::min(1.f, std::max(0.f, a));
+					*reinterpret_cast<CRGBA*>(info.ColorPointer + fv->Far1Index * info.VertexSize) =
+					    CRGBA(255, 255, 255, uint8(255 * a));
+				}
+			}
+		});
+}
+
+} // namespace
+
+// The software geomorph writes the buffers as the plain one does, bit for bit, on a landscape of
+// curved patches seen from fixed and random places near and far (tiles, far levels and their
+// transitions).
+TEST_F(PatchRender, SoftwareGeomorphWritesWhatThePlainOneDoes)
+{
+	useVertexProgram(false);
+	Land.setTileNear(30);
+	std::mt19937 rng(11);
+	std::uniform_real_distribution<float> bump(-6.f, 6.f);
+	std::vector<CPatchInfo> infos;
+	for (int j = 0; j < 3; ++j)
+		for (int i = 0; i < 3; ++i)
+		{
+			CPatchInfo pi = makeSquarePatchInfo(40.f * float(i), 40.f * float(j), 40.f, 4, 4);
+			for (CVector& t : pi.Patch.Tangents)
+				t.z = bump(rng);
+			for (CVector& t : pi.Patch.Interiors)
+				t.z = bump(rng);
+			for (int c = 0; c < 4; ++c)
+				pi.BaseVertices[c] = uint16(4 * infos.size() + c);
+			infos.push_back(pi);
+		}
+	CZone zone;
+	zone.build(1, infos, {});
+	ASSERT_TRUE(Land.addZone(zone));
+
+	std::vector<CVector> eyes = {CVector(60, 60, 10), CVector(20, 100, 5), CVector(-150, 60, 30), CVector(300, 300, 50)};
+	std::uniform_real_distribution<float> place(-120.f, 240.f), height(2.f, 40.f);
+	for (int i = 0; i < 24; ++i)
+		eyes.emplace_back(place(rng), place(rng), height(rng));
+	const auto bytes = [](uint8* base, uint32 count, uint32 size)
+	{ return base ? std::vector<uint8>(base, base + size_t(count) * size) : std::vector<uint8>(); };
+	int tiles = 0, far0 = 0, far1 = 0;
+	CZone& z = *Land.getZone(1);
+	for (const CVector& eye : eyes)
+	{
+		frame(eye);
+		Land.refreshGlobalsAndLock(eye);
+		const auto snapshot = [&]
+		{
+			std::vector<std::vector<uint8>> all = {
+			    bytes(G::CurrentFar0VBInfo.VertexCoordPointer, G::CurrentFar0VBInfo.NumVertices, G::CurrentFar0VBInfo.VertexSize),
+			    bytes(G::CurrentFar1VBInfo.VertexCoordPointer, G::CurrentFar1VBInfo.NumVertices, G::CurrentFar1VBInfo.VertexSize),
+			    bytes(G::CurrentTileVBInfo.VertexCoordPointer, G::CurrentTileVBInfo.NumVertices, G::CurrentTileVBInfo.VertexSize)};
+			return all;
+		};
+		const auto written = snapshot();
+		for (sint p = 0; p < z.getNumPatchs(); ++p)
+		{
+			CPatch& pa = *z.getPatch(p);
+			tiles += pa.Far0 == 0 && !pa.isRenderClipped();
+			far0 += pa.Far0 > 0;
+			far1 += pa.Far1 > 0;
+			plainSoftGeomorph(pa);
+		}
+		EXPECT_TRUE(written == snapshot()) << "eye " << eye.x << " " << eye.y << " " << eye.z;
+		Land.unlockRenderBuffers(true);
+	}
+	EXPECT_GT(tiles, 0);
+	EXPECT_GT(far0, 0);
+	EXPECT_GT(far1, 0);
 }
 
 TEST_F(PatchRender, Far1TakesTheOldFar0RoomAndBack)

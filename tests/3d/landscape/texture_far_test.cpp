@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_null.h"
 #include "landscape_fixture.h"
 #include "test_displayer.h"
 #include "test_support.h"
@@ -393,6 +394,36 @@ TEST_F(TextureFarPaint, AFullGenerationPaintsOnlyThePatchRectanglesAndSkipsUnkno
 	tex.generate();
 	EXPECT_EQ(farBankWarnings(), 4);
 	other.removePatch(&pa, 1);
+	tex.removePatch(&pa, 2);
+}
+
+// Once the driver has the picture, the texture keeps its pixels: a rebuild of one rectangle
+// repaints that one and leaves the others as they were, instead of starting from an empty picture.
+TEST_F(TextureFarPaint, ThePictureKeepsItsPixelsOnceTheDriverHasThem)
+{
+	CPatch& pa = addPatch(2, 2, {{0}});
+	CTextureFar tex;
+	tex.setFarBank(&Land.TileFarBank);
+	float us, vs, ub, vb;
+	bool rot;
+	tex.allocatePatch(&pa, 1, us, vs, ub, vb, rot);
+	tex.allocatePatch(&pa, 2, us, vs, ub, vb, rot);
+	CTextureFar::CFarPos one, two;
+	ASSERT_TRUE(tex.getPatchPos(&pa, 1, one));
+	ASSERT_TRUE(tex.getPatchPos(&pa, 2, two));
+	CDriverNull drv;
+	ASSERT_TRUE(drv.setupTexture(tex));
+	ASSERT_EQ(tex.getPixels(0).size(), size_t(512 * 512 * 4));
+	EXPECT_EQ(pixel(tex, one.x, one.y).R, 196);
+	EXPECT_EQ(pixel(tex, two.x, two.y).R, 196);
+
+	pa.TileColors[0].Color = 0;
+	tex.touchRect(CIntRect(two.x, two.y, 4, 4));
+	ASSERT_TRUE(drv.setupTexture(tex));
+	ASSERT_EQ(tex.getPixels(0).size(), size_t(512 * 512 * 4));
+	EXPECT_EQ(pixel(tex, one.x, one.y).R, 196);
+	EXPECT_LT(pixel(tex, two.x, two.y).R, 196);
+	tex.removePatch(&pa, 1);
 	tex.removePatch(&pa, 2);
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "driver_null.h"
@@ -91,6 +93,125 @@ TEST(ShadowPolyReceiverTest, AVertexNeverReachesA256thUse)
 	// A position with a NaN is refused as well.
 	EXPECT_EQ(r.insertTriangle(CTriangle(CVector(NAN, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0))),
 	          CShadowPolyReceiver::NoTriangle);
+}
+
+namespace
+{
+
+// The plain way of sharing vertices by position: an ordered map, ids taken from a free list.
+struct CPlainSharing
+{
+	std::map<CVector, uint32> Ids;
+	std::vector<CVector> Pos;
+	std::vector<int> Refs;
+	std::vector<uint32> FreeVertices, FreeTriangles;
+	std::vector<std::vector<uint32>> Triangles;
+
+	uint32 insert(const CTriangle& t)
+	{
+		const CVector c[3] = {t.V0, t.V1, t.V2};
+		for (const CVector& v : c)
+			if (Ids.count(v) && Refs[Ids[v]] + std::count(c, c + 3, v) > 255)
+				return CShadowPolyReceiver::NoTriangle;
+		uint32 id;
+		if (!FreeTriangles.empty())
+			id = FreeTriangles.back(), FreeTriangles.pop_back();
+		else
+			id = uint32(Triangles.size()), Triangles.emplace_back();
+		Triangles[id].clear();
+		for (const CVector& v : c)
+		{
+			auto it = Ids.find(v);
+			uint32 vid;
+			if (it != Ids.end())
+				vid = it->second;
+			else
+			{
+				if (!FreeVertices.empty())
+					vid = FreeVertices.back(), FreeVertices.pop_back(), Pos[vid] = v, Refs[vid] = 0;
+				else
+					vid = uint32(Pos.size()), Pos.push_back(v), Refs.push_back(0);
+				Ids[v] = vid;
+			}
+			++Refs[vid];
+			Triangles[id].push_back(vid);
+		}
+		return id;
+	}
+	void remove(uint32 id)
+	{
+		for (uint32 v : Triangles[id])
+			if (--Refs[v] == 0)
+			{
+				FreeVertices.push_back(v);
+				Ids.erase(Pos[v]);
+			}
+		Triangles[id].clear();
+		FreeTriangles.push_back(id);
+	}
+};
+
+void expectSameSharing(const CShadowPolyReceiver& r, const CPlainSharing& plain)
+{
+	ASSERT_EQ(r.getNumUsedVertices(), plain.Ids.size());
+	ASSERT_EQ(r.getVertices().size(), plain.Pos.size());
+	for (size_t v = 0; v < plain.Pos.size(); ++v)
+	{
+		ASSERT_EQ(int(r.getVertices()[v].RefCount), plain.Refs[v]) << "vertex " << v;
+		if (plain.Refs[v] > 0)
+			ASSERT_EQ(r.getVertices()[v].Pos, plain.Pos[v]) << "vertex " << v;
+	}
+}
+
+} // namespace
+
+// Vertices shared by position as the plain ordered map shares them: 0 and -0 alike, a corner
+// repeated inside a triangle, the 256th use refused, ids reused; on fixed and random triangles
+// over a small grid of positions, so that many are shared and freed again.
+TEST(ShadowPolyReceiverTest, SharesVerticesAsThePlainMapDoes)
+{
+	CShadowPolyReceiver r(32, 4.f);
+	CPlainSharing plain;
+	std::vector<uint32> live;
+	const auto insert = [&](const CTriangle& t)
+	{
+		const uint32 want = plain.insert(t);
+		VXTEST::CAssertCounter asserts;
+		ASSERT_EQ(r.insertTriangle(t), want);
+		if (want != CShadowPolyReceiver::NoTriangle)
+			live.push_back(want);
+		expectSameSharing(r, plain);
+	};
+	const auto remove = [&](size_t i)
+	{
+		plain.remove(live[i]);
+		r.removeTriangle(live[i]);
+		live.erase(live.begin() + std::ptrdiff_t(i));
+		expectSameSharing(r, plain);
+	};
+	insert(CTriangle(CVector(0, 0, 0), CVector(1, 0, 0), CVector(0, 1, 0)));
+	insert(CTriangle(CVector(-0.f, 0, -0.f), CVector(0, -0.f, 1), CVector(1, 0, 0)));
+	insert(CTriangle(CVector(2, 2, 2), CVector(2, 2, 2), CVector(3, 2, 2)));
+	for (int i = 0; i < 128; ++i)
+		insert(CTriangle(CVector(5, 5, 0), CVector(5, 6, float(i)), CVector(5, 5, 0)));
+	remove(0);
+	remove(0);
+
+	std::mt19937 rng(7);
+	std::uniform_int_distribution<int> coord(-3, 3), choice(0, 9);
+	const auto point = [&] { return CVector(float(coord(rng)) * 0.5f, float(coord(rng)) * 0.5f, float(coord(rng) % 2)); };
+	for (int step = 0; step < 6000; ++step)
+	{
+		if (!live.empty() && choice(rng) < 4)
+			remove(std::uniform_int_distribution<size_t>(0, live.size() - 1)(rng));
+		else
+			insert(CTriangle(point(), point(), point()));
+		if (HasFatalFailure())
+			return;
+	}
+	while (!live.empty())
+		remove(live.size() - 1);
+	EXPECT_EQ(r.getNumUsedVertices(), 0u);
 }
 
 TEST(ShadowPolyReceiverTest, DrawsOnlyTheTrianglesUnderTheShadow)
