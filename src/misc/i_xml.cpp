@@ -118,6 +118,7 @@ void CIXml::release()
 	XmlDetail::detachErrorText(&_ErrorText);
 	_ErrorText.clear();
 	_BinarySource = nullptr;
+	_SourceName.clear();
 	resetPointerTable();
 }
 
@@ -134,6 +135,7 @@ bool CIXml::init(IStream &stream)
 	}
 
 	setXmlMode(true);
+	_SourceName = stream.getStreamName();
 	const sint32 start = stream.getPos();
 	bool seekGood = stream.seek(0, IStream::end);
 	vxassert(seekGood);
@@ -527,7 +529,7 @@ std::string CIXml::getStreamName() const
 {
 	if (_BinarySource)
 		return _BinarySource->getStreamName();
-	return IStream::getStreamName();
+	return _SourceName;
 }
 
 uint32 CIXml::getStreamSize() const

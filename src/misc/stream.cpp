@@ -20,6 +20,29 @@ std::string streamFrame(const IStream &f, const std::string &text)
 {
 	return "In Stream: " + f.getStreamName() + ": " + text;
 }
+
+// The reason of an error met reading a named stream: its name and cause first.
+std::string inFile(const IStream &f, const std::string &cause, const std::string &reason)
+{
+	const std::string name = f.isReading() ? f.getStreamName() : std::string();
+	return name.empty() ? reason : name + ": " + cause + " (" + reason + ")";
+}
+
+std::string grouped(uint32 value)
+{
+	const std::string digits = std::to_string(value);
+	std::string r;
+	for (size_t i = 0; i < digits.size(); ++i)
+	{
+		if (i != 0 && (digits.size() - i) % 3 == 0)
+			r += ',';
+		r += digits[i];
+	}
+	return r;
+}
+
+const char *const OlderText = "The version in stream is older than the class";
+const char *const NewerText = "The version in stream is newer than the class";
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -29,25 +52,60 @@ EStream::EStream() : Exception(std::string("Stream Error")) {}
 
 EStream::EStream(const std::string &reason) : Exception(reason) {}
 
-EStream::EStream(const IStream &f) : Exception(streamFrame(f, "Stream Error")), SourceName(f.getStreamName()) {}
+EStream::EStream(const std::string &reason, const IStream &f) : Exception(reason), SourceName(f.getStreamName()) {}
 
-EStream::EStream(const IStream &f, const std::string &text) : Exception(streamFrame(f, text)), SourceName(f.getStreamName())
-{
-}
+EStream::EStream(const IStream &f) : EStream(inFile(f, "damaged", streamFrame(f, "Stream Error")), f) {}
+
+EStream::EStream(const IStream &f, const std::string &text) : EStream(inFile(f, "damaged", streamFrame(f, text)), f) {}
 
 EStreamOverflow::EStreamOverflow() : EStream(std::string("Stream Overflow Error")) {}
 
 EStreamOverflow::EStreamOverflow(const char *format, uint32 value) : EStream(toString(format, value)) {}
 
+EStreamOverflow::EStreamOverflow(const IStream &f, uint32 size, uint32 remaining)
+	: EStream(inFile(f,
+	                 "truncated or damaged: a size of " + std::to_string(size) + " bytes where " + grouped(remaining) +
+	                     " remain",
+	                 toString("stream does not contain at least %u bytes for check", size)),
+	          f)
+{
+}
+
 EInvalidDataStream::EInvalidDataStream(const IStream &f, const std::string &text) : EStream(f, text) {}
 
 EInvalidDataStream::EInvalidDataStream(const char *format, uint32 value) : EStream(toString(format, value)) {}
 
-EOlderStream::EOlderStream(const IStream &f) : EStream(f, "The version in stream is older than the class") {}
+EOlderStream::EOlderStream(const IStream &f)
+	: EStream(inFile(f, "written by an older version", streamFrame(f, OlderText)), f)
+{
+}
 
-ENewerStream::ENewerStream(const IStream &f) : EStream(f, "The version in stream is newer than the class") {}
+EOlderStream::EOlderStream(const IStream &f, uint32 stored, uint32 current)
+	: EStream(inFile(f,
+	                 "written by an older version (record version " + std::to_string(stored) +
+	                     ", this build reads from " + std::to_string(current) + ")",
+	                 streamFrame(f, OlderText)),
+	          f)
+{
+}
 
-ESeekNotSupported::ESeekNotSupported(const IStream &f) : EStream(f, "Seek fonctionnality is not supported") {}
+ENewerStream::ENewerStream(const IStream &f)
+	: EStream(inFile(f, "written by a newer version", streamFrame(f, NewerText)), f)
+{
+}
+
+ENewerStream::ENewerStream(const IStream &f, uint32 stored, uint32 current)
+	: EStream(inFile(f,
+	                 "written by a newer version (record version " + std::to_string(stored) +
+	                     ", this build reads up to " + std::to_string(current) + ")",
+	                 streamFrame(f, NewerText)),
+	          f)
+{
+}
+
+ESeekNotSupported::ESeekNotSupported(const IStream &f) : EStream(streamFrame(f, "Seek fonctionnality is not supported"), f)
+{
+}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and state
@@ -132,7 +190,7 @@ void IStream::checkAvailableSize(uint32 size)
 	sint32 pos = getPos();
 	uint32 remaining = (pos < 0 || uint32(pos) >= total) ? 0 : total - uint32(pos);
 	if (remaining < size)
-		throw EStreamOverflow("stream does not contain at least %u bytes for check", size);
+		throw EStreamOverflow(*this, size, remaining);
 }
 
 uint32 IStream::readCount()
@@ -396,9 +454,9 @@ uint32 IStream::serialVersion(uint32 currentVersion)
 		else
 			v = b;
 		if (_OlderVersionThrows && v < currentVersion)
-			throw EOlderStream(*this);
+			throw EOlderStream(*this, v, currentVersion);
 		if (_NewerVersionThrows && v > currentVersion)
-			throw ENewerStream(*this);
+			throw ENewerStream(*this, v, currentVersion);
 	}
 	else
 	{

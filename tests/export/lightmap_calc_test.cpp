@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -1125,5 +1126,50 @@ TEST(LumelWorkers, TasksRunBesideTheCallerAndMayRunJobsThemselves)
 			CLumelWorkers::CTask dropped = workers.start([&] { done = true; });
 		}
 		EXPECT_TRUE(done.load());
+	}
+}
+
+TEST(LumelWorkers, KeptWorkersServeTheNextUseOnTheSameThreads)
+{
+	// Each job holds its thread until every thread has one, so that all the threads run a job
+	// and note it in the thread's mark.
+	constexpr uint32 Threads = 4;
+	static std::atomic<int> tests{0};
+	static thread_local int mark = 0;
+	const int firstMark = ++tests * 2, secondMark = firstMark + 1;
+	std::atomic<int> strangers{0};
+	auto runOnEveryThread = [&](CLumelWorkers& workers, int expected, int next)
+	{
+		std::atomic<uint32> started{0};
+		workers.run(Threads,
+		            [&](size_t)
+		            {
+			            ++started;
+			            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			            while (started.load() < Threads && std::chrono::steady_clock::now() < deadline)
+				            std::this_thread::yield();
+			            if (expected != 0 && mark != expected)
+				            ++strangers;
+			            mark = next;
+		            },
+		            1);
+		EXPECT_EQ(started.load(), Threads);
+	};
+	{
+		CLumelWorkers::TUse first = CLumelWorkers::acquire(Threads, [] {});
+		ASSERT_EQ(first->threadCount(), Threads);
+		runOnEveryThread(*first, 0, firstMark);
+	}
+	{
+		CLumelWorkers::TUse second = CLumelWorkers::acquire(Threads, [] {});
+		runOnEveryThread(*second, firstMark, secondMark);
+		// No new thread in the second use: each had run a job of the first.
+		EXPECT_EQ(strangers.load(), 0);
+		// Workers of their own for a use while this one lasts, and of another count.
+		CLumelWorkers::TUse other = CLumelWorkers::acquire(3, [] {});
+		EXPECT_EQ(other->threadCount(), 3u);
+		std::atomic<int> ran{0};
+		other->run(100, [&](size_t) { ++ran; });
+		EXPECT_EQ(ran.load(), 100);
 	}
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <list>
 #include <map>
@@ -10,6 +11,9 @@
 #include "test_support.h"
 #include "vector_stream.h"
 #include "vyx/misc/debug.h"
+#include "vyx/misc/file.h"
+#include "vyx/misc/i_xml.h"
+#include "vyx/misc/o_xml.h"
 #include "vyx/misc/stream.h"
 
 using namespace VXMISC;
@@ -260,7 +264,8 @@ TEST(Stream, CountsAreCheckedAgainstWhatRemains)
 		}
 		catch (const EStreamOverflow &e)
 		{
-			EXPECT_STREQ(e.what(), "stream does not contain at least 1000 bytes for check");
+			EXPECT_STREQ(e.what(), "test.bin: truncated or damaged: a size of 1000 bytes where 96 remain "
+			                       "(stream does not contain at least 1000 bytes for check)");
 		}
 		EXPECT_TRUE(v.empty());
 	}
@@ -324,7 +329,8 @@ TEST(Stream, VersionPolicy)
 		}
 		catch (const ENewerStream &e)
 		{
-			EXPECT_STREQ(e.what(), "In Stream: test.bin: The version in stream is newer than the class");
+			EXPECT_STREQ(e.what(), "test.bin: written by a newer version (record version 3, this build reads up to 2) "
+			                       "(In Stream: test.bin: The version in stream is newer than the class)");
 			EXPECT_EQ(e.SourceName, "test.bin");
 		}
 	}
@@ -417,7 +423,9 @@ TEST(Stream, ExceptionReasons)
 {
 	CVectorStream named(true, {}, true, "shape.shape");
 	EXPECT_STREQ(EStream().what(), "Stream Error");
-	EXPECT_STREQ(EStream(named).what(), "In Stream: shape.shape: Stream Error");
+	EXPECT_STREQ(EStream(named).what(), "shape.shape: damaged (In Stream: shape.shape: Stream Error)");
+	CVectorStream unnamed(true, {}, true, "");
+	EXPECT_STREQ(EStream(unnamed).what(), "In Stream: : Stream Error");
 	EXPECT_EQ(EStream(named).SourceName, "shape.shape");
 	EXPECT_STREQ(EStreamOverflow().what(), "Stream Overflow Error");
 
@@ -543,4 +551,89 @@ TEST(ObjectVector, ObjectsAreBuiltAndDestroyed)
 		EXPECT_EQ(CCounted::Alive, 4);
 	}
 	EXPECT_EQ(CCounted::Alive, 0);
+}
+
+// A record whose reader refuses a grid larger than it can hold.
+struct CGridRecord
+{
+	std::string Name;
+	uint32 Size = 0;
+	void serial(IStream &f)
+	{
+		f.xmlPush("GRID");
+		f.serialVersion(5);
+		f.serial(Name, Size);
+		if (f.isReading() && Size > 64)
+			throw EInvalidDataStream(f, "CGridRecord: bad grid size");
+		f.xmlPop();
+	}
+};
+
+TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
+{
+	const std::filesystem::path dir = VXTEST::workDir() / "stream_errors";
+	std::filesystem::create_directories(dir);
+	const std::string binary = (dir / "grid.bin").string(), xml = (dir / "grid.xml").string();
+	CGridRecord damaged{"g", 100};
+	Bytes hugeName = {5, 0xd2, 0x84, 0xeb, 0x82};
+	hugeName.resize(hugeName.size() + 1204, 0);
+	auto writeRaw = [&](const Bytes &bytes)
+	{
+		COFile out(binary);
+		out.serialBuffer(const_cast<uint8 *>(bytes.data()), uint32(bytes.size()));
+	};
+	struct SCase
+	{
+		const char *Why;
+		std::function<void()> Write;
+		const std::string &Path;
+		bool Xml;
+		std::string Message;
+	};
+	const SCase cases[] = {
+	    {"truncated size", [&] { writeRaw(hugeName); }, binary, false,
+	     binary + ": truncated or damaged: a size of 2196473042 bytes where 1,204 remain "
+	              "(stream does not contain at least 2196473042 bytes for check)"},
+	    {"newer version", [&] { writeRaw({7}); }, binary, false,
+	     binary + ": written by a newer version (record version 7, this build reads up to 5) (In Stream: " + binary +
+	         ": The version in stream is newer than the class)"},
+	    {"the class's own damage", [&] {
+		     COFile out(binary);
+		     out.serial(damaged);
+	     },
+	     binary, false, binary + ": damaged (In Stream: " + binary + ": CGridRecord: bad grid size)"},
+	    {"the class's own damage in XML", [&] {
+		     COFile out(xml);
+		     COXml x;
+		     ASSERT_TRUE(x.init(&out));
+		     x.serial(damaged);
+		     x.flush();
+	     },
+	     xml, true, xml + ": damaged (In Stream: " + xml + ": CGridRecord: bad grid size)"},
+	};
+	for (const SCase &c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		c.Write();
+		CIFile in(c.Path);
+		CGridRecord back;
+		try
+		{
+			if (c.Xml)
+			{
+				CIXml x;
+				ASSERT_TRUE(x.init(in));
+				x.serial(back);
+			}
+			else
+				in.serial(back);
+			ADD_FAILURE() << "read";
+		}
+		catch (const EStream &e)
+		{
+			EXPECT_EQ(std::string(e.what()), c.Message);
+			EXPECT_EQ(e.SourceName, c.Path);
+		}
+	}
+	std::filesystem::remove_all(dir);
 }

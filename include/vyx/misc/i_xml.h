@@ -129,6 +129,8 @@ private:
 	std::string _ErrorText;
 	bool _AcceptBinary;
 	IStream *_BinarySource;
+	// The name of the stream parsed, which the errors of the values read from it carry.
+	std::string _SourceName;
 };
 
 } // namespace VXMISC

@@ -36,6 +36,8 @@ class CMemStream;
 // ---------------------------------------------------------------------------------------------
 // Stream errors
 
+// Built from a stream being read that has a name (a file), the reason starts with that name and
+// what is wrong in a user's words, the stream's own text following in brackets.
 struct EStream : public Exception
 {
 	EStream();
@@ -45,6 +47,10 @@ struct EStream : public Exception
 
 	// The name of the stream that failed (empty when not built from a stream).
 	std::string SourceName;
+
+protected:
+	// The reason as it is, and the stream's name.
+	EStream(const std::string &reason, const IStream &f);
 };
 
 struct EStreamOverflow : public EStream
@@ -52,6 +58,8 @@ struct EStreamOverflow : public EStream
 	EStreamOverflow();
 	// A printf format with one %u and its value.
 	EStreamOverflow(const char *format, uint32 value);
+	// A size read from f that is more than the bytes that remain.
+	EStreamOverflow(const IStream &f, uint32 size, uint32 remaining);
 };
 
 struct EInvalidDataStream : public EStream
@@ -63,11 +71,15 @@ struct EInvalidDataStream : public EStream
 struct EOlderStream : public EStream
 {
 	explicit EOlderStream(const IStream &f);
+	// The version stored and the oldest this build reads.
+	EOlderStream(const IStream &f, uint32 stored, uint32 current);
 };
 
 struct ENewerStream : public EStream
 {
 	explicit ENewerStream(const IStream &f);
+	// The version stored and the newest this build reads.
+	ENewerStream(const IStream &f, uint32 stored, uint32 current);
 };
 
 struct ESeekNotSupported : public EStream

@@ -186,28 +186,32 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 			}
 			sets.push_back(std::move(set));
 		}
-		// With oversampling, each set's shadow borders are marked and its planes scaled up as
-		// soon as it is lit, while the other sets are lit.
-		std::function<void(size_t)> scaleUp;
-		if (n >= 2)
-			scaleUp = [&](size_t k)
-			{
-				for (SLightmapPlane* w : sets[k].Planes)
-				{
-					w->markShadowBorders(&workers);
-					scalePlaneForOversampling(*w, double(n), false, &workers);
-				}
-			};
-		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, scaleUp);
-		if (n >= 2)
+		// Each set's planes are copied to the node's as soon as they are lit, while the other
+		// sets are lit.
+		auto copyOut = [&](size_t k)
 		{
-			// As scalePlaneForOversampling rasterising, then restrictMaskToMarks: each band of
-			// rows cleared, its faces rasterised and the band kept to the marks on the threads.
-			constexpr uint32 BandRows = 8;
+			for (size_t p = 0; p < faceGroups[k].size(); ++p)
+				sets[k].Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
+		};
+		if (n < 2)
+		{
+			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, copyOut);
+			continue;
+		}
+		// With oversampling, as soon as a set is lit its shadow borders are marked, its planes
+		// scaled up and, as scalePlaneForOversampling rasterising then restrictMaskToMarks,
+		// each band of rows cleared, its faces rasterised and the band kept to the marks.
+		constexpr uint32 BandRows = 8;
+		auto scaleUp = [&](size_t k)
+		{
 			std::vector<std::pair<SLightmapPlane*, uint32>> bands;
-			for (const std::unique_ptr<SLightmapPlane>& w : owners)
+			for (SLightmapPlane* w : sets[k].Planes)
+			{
+				w->markShadowBorders(&workers);
+				scalePlaneForOversampling(*w, double(n), false, &workers);
 				for (uint32 row = 0; row < w->Height; row += BandRows)
-					bands.emplace_back(w.get(), row);
+					bands.emplace_back(w, row);
+			}
 			workers.run(bands.size(),
 			            [&](size_t b)
 			            {
@@ -223,16 +227,15 @@ void lightGroupsPlanes(const CMeshBase::CMeshBaseBuild& base, const std::vector<
 					            if (w.ShadowCodes[i] == 0)
 						            w.Mask[i] = 0;
 			            });
-			lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers,
-			               [&](size_t k)
-			               {
-				               for (SLightmapPlane* w : sets[k].Planes)
-					               scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
-			               });
-		}
-		for (size_t k = 0; k < faceGroups.size(); ++k)
-			for (size_t p = 0; p < faceGroups[k].size(); ++p)
-				sets[k].Planes[p]->copyLayerTo(*faceGroups[k][p], uint8(g));
+		};
+		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers, scaleUp);
+		lightPlaneSets(base, sets, vertices, normalMatrix, lights, 0, world, workers,
+		               [&](size_t k)
+		               {
+			               for (SLightmapPlane* w : sets[k].Planes)
+				               scalePlaneForOversampling(*w, 1.0 / double(n), false, &workers);
+			               copyOut(k);
+		               });
 	}
 }
 
@@ -295,15 +298,15 @@ bool CExportVyx::calculateLM(CMesh::CMeshBuild* meshBuild, CMeshBase::CMeshBaseB
 
 	CRayTraceWorld world(_ErrorInDialog, _View, _AbsolutePath, _Ip, _ErrorTitle, this);
 	// The shadow world and the lumels are made on every thread unless the plain way is asked
-	// for; the threads are joined when the calculation returns.
-	std::unique_ptr<CLumelWorkers> workers;
+	// for; the threads are kept for the next calculation.
+	CLumelWorkers::TUse workers;
 	if (!theLightmapExecution.Plain)
-		workers = std::make_unique<CLumelWorkers>(theLightmapExecution.Threads,
-		                                          []
-		                                          {
-			                                          if (theLightmapOptions.Progress)
-				                                          theLightmapOptions.Progress->update();
-		                                          });
+		workers = CLumelWorkers::acquire(theLightmapExecution.Threads,
+		                                 []
+		                                 {
+			                                 if (theLightmapOptions.Progress)
+				                                 theLightmapOptions.Progress->update();
+		                                 });
 	// The build is placed relative to the node's parent: light it where it stands in the world.
 	const CMeshBase::CMeshBaseBuild placement = getWorldPlacement(node, time);
 	const CVector origin = getMeshWorldMatrix(mesh, placement).getPos();

@@ -6,11 +6,63 @@
 
 using namespace VXMISC;
 
+namespace
+{
+
+uint32 resolvedThreads(uint32 threads) { return threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency()); }
+
+// The workers kept between uses, when none is using them. Made on first use, so that they are
+// stopped before the thread layer at exit.
+struct SKept
+{
+	std::mutex Mutex;
+	std::unique_ptr<CLumelWorkers> Workers;
+};
+SKept& kept()
+{
+	static SKept k;
+	return k;
+}
+
+} // namespace
+
+CLumelWorkers::TUse CLumelWorkers::acquire(uint32 threads, std::function<void()> pump)
+{
+	SKept& k = kept();
+	std::unique_ptr<CLumelWorkers> workers;
+	{
+		std::lock_guard<std::mutex> lock(k.Mutex);
+		workers.swap(k.Workers);
+	}
+	if (workers && workers->_ThreadCount != resolvedThreads(threads))
+		workers.reset();
+	if (!workers)
+		return TUse(new CLumelWorkers(threads, std::move(pump)));
+	{
+		std::lock_guard<std::mutex> lock(workers->_Mutex);
+		workers->_Pump = std::move(pump);
+		workers->_Caller = std::this_thread::get_id();
+	}
+	return TUse(workers.release());
+}
+
+void CLumelWorkers::SRelease::operator()(CLumelWorkers* workers) const
+{
+	std::unique_ptr<CLumelWorkers> released(workers);
+	{
+		std::lock_guard<std::mutex> lock(workers->_Mutex);
+		workers->_Pump = nullptr;
+	}
+	SKept& k = kept();
+	std::lock_guard<std::mutex> lock(k.Mutex);
+	if (!k.Workers)
+		k.Workers.swap(released);
+}
+
 CLumelWorkers::CLumelWorkers(uint32 threads, std::function<void()> pump)
     : _Pump(std::move(pump)), _Caller(std::this_thread::get_id())
 {
-	if (threads == 0)
-		threads = std::max(1u, std::thread::hardware_concurrency());
+	threads = resolvedThreads(threads);
 	_ThreadCount = threads;
 	if (threads < 2)
 		return;
@@ -159,6 +211,8 @@ std::shared_ptr<CLumelWorkers::SRun> CLumelWorkers::publish(const std::function<
 			_Published.store(++_Generation, std::memory_order_release);
 		}
 		_Wake.notify_all();
+		// Threads waiting for their runs take jobs of this one too.
+		_Done.notify_all();
 	}
 	return current;
 }
@@ -169,11 +223,29 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 	{
 		std::unique_lock<std::mutex> lock(_Mutex);
 		auto done = [&] { return current->Done.load(std::memory_order_acquire) == current->Count; };
-		// The caller keeps the progress window alive while a helper runs a long job.
+		// Meanwhile the jobs left of the other runs are taken, newest first: mostly those that
+		// the current run's jobs started.
+		auto other = [&]() -> std::shared_ptr<SRun>
+		{
+			for (auto it = _Runs.rbegin(); it != _Runs.rend(); ++it)
+				if (*it != current && (*it)->Next.load(std::memory_order_relaxed) < (*it)->Count)
+					return *it;
+			return nullptr;
+		};
+		auto ready = [&] { return done() || other() != nullptr; };
 		while (!done())
+		{
+			if (const std::shared_ptr<SRun> run = other())
+			{
+				lock.unlock();
+				work(*run);
+				lock.lock();
+				continue;
+			}
+			// The caller keeps the progress window alive while a helper runs a long job.
 			if (caller && _Pump)
 			{
-				if (!_Done.wait_for(lock, std::chrono::milliseconds(50), done))
+				if (!_Done.wait_for(lock, std::chrono::milliseconds(50), ready))
 				{
 					lock.unlock();
 					_Pump();
@@ -181,7 +253,8 @@ void CLumelWorkers::finish(const std::shared_ptr<SRun>& current)
 				}
 			}
 			else
-				_Done.wait(lock, done);
+				_Done.wait(lock, ready);
+		}
 		const auto at = std::find(_Runs.begin(), _Runs.end(), current);
 		if (at != _Runs.end())
 			_Runs.erase(at);

@@ -31,6 +31,16 @@ public:
 
 	VXMISC::uint32 threadCount() const { return _ThreadCount; }
 
+	// Workers kept from one calculation to the next, so that their threads start once: threads
+	// as for the constructor; pump and the calling thread are those of this use. A use while
+	// another lasts gets workers of its own.
+	struct SRelease
+	{
+		void operator()(CLumelWorkers* workers) const;
+	};
+	using TUse = std::unique_ptr<CLumelWorkers, SRelease>;
+	static TUse acquire(VXMISC::uint32 threads, std::function<void()> pump);
+
 	// Calls job(i) for every i below count, spread over the threads, and returns once every
 	// call has returned. The first exception a job throws is thrown here, after the others.
 	// chunk: how many indices a thread takes at a time (0: a share of count). Any thread may
@@ -99,7 +109,8 @@ private:
 	void startHelpers(VXMISC::uint32 index);
 
 	std::function<void()> _Pump;
-	std::thread::id _Caller;
+	// Changed by acquire while a helper may still be leaving a finished run.
+	std::atomic<std::thread::id> _Caller;
 	std::mutex _Mutex;
 	std::condition_variable _Wake;
 	std::condition_variable _Done;
