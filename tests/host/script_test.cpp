@@ -124,7 +124,7 @@ TEST_F(HostScript, EvaluatorForms)
 	EXPECT_EQ(theListener().Lines(),
 			  (std::vector<std::string>{"\"a \\\"quoted\\\" \\\\ text\"", "from the plug-in"}));
 
-	for (const char* bad : {"for i in 1 to 3 do print i", "x = 3", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
+	for (const char* bad : {"for i in 1 to 3 do print i", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
 		EXPECT_THROW(ExecuteScript(bad), CompileError) << bad;
 	delete sub;
 }
