@@ -1521,26 +1521,28 @@ private:
 		{
 			onlyKeywords("Box", keys, {"length", "width", "height", "name", "pos"});
 			check_arg_count(Box, 0, int(args.size()));
+			Mesh mesh = boxMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), extent(keys, "height", 25.f));
 			TriObject* o = CreateNewTriObject();
-			o->mesh = boxMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), extent(keys, "height", 25.f));
+			o->mesh = std::move(mesh);
 			return newNode(o, "Box", keys);
 		}
 		if (same(fn, "Plane"))
 		{
 			onlyKeywords("Plane", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 			check_arg_count(Plane, 0, int(args.size()));
+			Mesh mesh = planeMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f),
+								  segments(keys, "lengthsegs", 4), segments(keys, "widthsegs", 4));
 			TriObject* o = CreateNewTriObject();
-			o->mesh = planeMesh(extent(keys, "length", 25.f), extent(keys, "width", 25.f), segments(keys, "lengthsegs", 4),
-								segments(keys, "widthsegs", 4));
+			o->mesh = std::move(mesh);
 			return newNode(o, "Plane", keys);
 		}
 		if (same(fn, "QuadPatch"))
 		{
 			onlyKeywords("QuadPatch", keys, {"length", "width", "lengthsegs", "widthsegs", "name", "pos"});
 			check_arg_count(QuadPatch, 0, int(args.size()));
-			auto* o = new PatchObject;
 			const float length = extent(keys, "length", 25.f), width = extent(keys, "width", 25.f);
 			const int ls = segments(keys, "lengthsegs", 1), ws = segments(keys, "widthsegs", 1);
+			auto* o = new PatchObject;
 			o->patch = QuadPatchGrid(ws, ls, width / float(ws), length / float(ls));
 			return newNode(o, "QuadPatch", keys);
 		}
@@ -1560,13 +1562,9 @@ private:
 				throw RuntimeError("addModifier: " + args[1]->print() + " is on a stack already");
 			_Fresh.erase(owned);
 			INode* n = args[0]->to_node();
-			Object* o = n->GetObjectRef();
-			IDerivedObject* stack = o && o->ClassID() == derivObjClassID ? static_cast<IDerivedObject*>(o) : nullptr;
+			IDerivedObject* stack = n->ModifierStack();
 			if (!stack)
-			{
-				stack = CreateDerivedObject(o);
-				n->SetObjectRef(stack);
-			}
+				throw RuntimeError("addModifier: " + args[0]->print() + " has no object to modify");
 			stack->AddModifier(m);
 			n->NotifyDependents(FOREVER, PART_ALL, REFMSG_CHANGE);
 			return ok();
@@ -1596,12 +1594,17 @@ private:
 			auto* a = static_cast<Animatable*>(d->Create(FALSE));
 			if (!a)
 				throw RuntimeError(fn + ": the class makes no object");
-			for (const auto& [k, v] : keys)
-				if (!setPropertyOf(a, k, v))
-				{
-					a->DeleteThis();
-					throw RuntimeError(fn + ": unknown parameter " + k + ":");
-				}
+			try
+			{
+				for (const auto& [k, v] : keys)
+					if (!setPropertyOf(a, k, v))
+						throw RuntimeError(fn + ": unknown parameter " + k + ":");
+			}
+			catch (...)
+			{
+				a->DeleteThis();
+				throw;
+			}
 			if (auto* m = dynamic_cast<Modifier*>(a))
 				_Fresh.insert(m);
 			return new SubAnimValue(a);
@@ -1646,7 +1649,7 @@ private:
 				std::string prop = peek().Text;
 				++_P;
 				last = {v, prop, nullptr};
-				v = running() ? property(v, prop) : undefined;
+				v = running() && peek().K != Token::Assign ? property(v, prop) : undefined;
 			}
 			else if (peek().K == Token::LBracket && !peek().SpaceBefore)
 			{
@@ -1656,7 +1659,7 @@ private:
 					fail("']' expected");
 				++_P;
 				last = {v, "", i};
-				v = running() ? index(v, i) : undefined;
+				v = running() && peek().K != Token::Assign ? index(v, i) : undefined;
 			}
 			else
 				break;

@@ -278,3 +278,134 @@ TEST_F(HostScript, WatcherSeesEachCallWithItsLineTextAndWhatWasUndefined)
 	// Without a watcher nothing changes.
 	EXPECT_EQ(ExecuteScript("testAdd 2 3")->to_int(), 5);
 }
+
+TEST_F(HostScript, LanguageForms)
+{
+	const struct
+	{
+		const char* Text;
+		const char* Result;
+	} cases[] = {
+		{"x = 3; y = x * 2 + 1; y", "7"},
+		{"a = 7 / 2; b = 7 / 2.0; c = 2 - -1; #(a, b, c, -a)", "#(3, 3.5, 3, -3)"},
+		{"X = 1; x = x + 1; x", "2"}, // names are not case-sensitive
+		{"if 2 > 1 then \"yes\" else \"no\"", "\"yes\""},
+		{"if 1 >= 2 then \"yes\"\nelse \"no\"", "\"no\""},
+		{"if 1 > 2 then 5", "undefined"},
+		{"s = 0; for i in #(1, 2, 3) do s = s + i; s", "6"},
+		{"s = 0\nfor i = 1 to 10 by 3 do\n(\n\ts = s + i\n\tif i == 4 then s = s * 10\n)\ns", "67"},
+		{"n = 0; for x in #() do n = n + 1; n", "0"},
+		{"a = #(1, 2); a[2] = 5; a[4] = 9; a", "#(1, 5, undefined, 9)"},
+		{"p = [1, 2, 3] + [1, 1, 1] * 2; #(p.y, p[3], p)", "#(4.0, 5.0, [3,4,5])"},
+		{"true or nothingHere 1", "true"}, // the right side of a decided "or" does not run
+		{"not (1 == 2) and (\"a\" != \"b\")", "true"},
+		{"\"road\" + \"s\"", "\"roads\""},
+		{"#(#a == #A, 2 == 2.0, 2 < 2.5)", "#(true, true, true)"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;
+
+	// A branch not taken and a loop over nothing run none of their calls.
+	ExecuteScript("if false then print 1 else print 2\nfor i in #() do print i\nformat \"%-%\\n\" 3 \"x\"");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x"}));
+}
+
+TEST_F(HostScript, LanguageErrors)
+{
+	// A syntax error anywhere stops the script before its first statement.
+	EXPECT_THROW(ExecuteScript("print 1\nprint (2"), CompileError);
+	EXPECT_THROW(ExecuteScript("print 1\nif true print 2"), CompileError);
+	EXPECT_THROW(ExecuteScript("print 1\nfor i in #(1) print i"), CompileError);
+	EXPECT_TRUE(theListener().Lines().empty());
+	const struct
+	{
+		const char* Text;
+		const char* Message;
+	} cases[] = {
+		{"for x in 3 do x", "is not a collection"},
+		{"1 / 0", "Divide by zero"},
+		{"2147483647 + 1", "Integer overflow"},
+		{"for i = 1 to 3 by 0 do i", "never ends"},
+		{"a = #(1); a[2]", "out of range"},
+		{"1 + \"a\"", "No \"+\" function"},
+		{"format \"% %\" 1", "more % than arguments"},
+		{"Box lengthh:3", "unknown keyword lengthh"},
+		{"Plane lengthsegs:0", "expected 1 to 1000"},
+		{"convertTo 1 PatchObject", "Type error"},
+	};
+	for (const auto& c : cases)
+		try
+		{
+			ExecuteScript(c.Text);
+			ADD_FAILURE() << c.Text;
+		}
+		catch (const MAXScriptException& e)
+		{
+			EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Text << ": " << e.what();
+		}
+	EXPECT_THROW(ExecuteScript("if 1 then 2"), TypeError);
+}
+
+namespace
+{
+// A modifier class as a plug-in registers it, with one parameter.
+class BendDesc : public ClassDesc
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override
+	{
+		auto* m = new Modifier(Class_ID(0x77, 0x78), "Bend");
+		m->AddParamBlock(0, "bend")->AddParam(1, "angle", TYPE_FLOAT);
+		return m;
+	}
+	const char* ClassName() override { return "Test Bend"; }
+	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x77, 0x78); }
+	const char* Category() override { return "Tests"; }
+};
+} // namespace
+
+TEST_F(HostScript, ScenesMadeAndWalkedByScript)
+{
+	BendDesc bend;
+	ClassDirectory::Get().AddClass(&bend, "bend.so");
+	ExecuteScript(R"(
+b = Box length:10 width:20 height:5
+b.name = "Crate"
+b.pos = [1, 2, 3]
+p = Plane lengthsegs:2 widthsegs:3 name:"Ground"
+q = QuadPatch length:40 width:80 lengthsegs:2 widthsegs:4 pos:[0, 0, 1]
+m = Test_Bend()
+m.angle = 30
+addModifier q m
+select $Cr*
+for n in objects do format "% %\n" n.name n.pos
+for n in selection do print n.name
+for n in $*o* do print n
+print q.modifiers[#Test_Bend].angle
+print (convertTo q PatchObject)
+print q.modifiers.count
+)");
+	EXPECT_EQ(theListener().Lines(),
+			  (std::vector<std::string>{"Crate [1,2,3]", "Ground [0,0,0]", "QuadPatch [0,0,1]", "\"Crate\"",
+										"$Ground", "30.0", "$QuadPatch", "0"}));
+	INode* crate = Ip->GetINodeByName("Crate");
+	ASSERT_TRUE(crate);
+	EXPECT_EQ(static_cast<TriObject*>(crate->GetObjectRef())->mesh.getNumFaces(), 12);
+	EXPECT_EQ(static_cast<TriObject*>(Ip->GetINodeByName("Ground")->GetObjectRef())->mesh.getNumFaces(), 12);
+	Object* patch = Ip->GetINodeByName("QuadPatch")->GetObjectRef();
+	ASSERT_EQ(patch->ClassID(), patchObjectClassID);
+	const PatchMesh& mesh = static_cast<PatchObject*>(patch)->patch;
+	EXPECT_EQ(mesh.numPatches, 8);
+	EXPECT_EQ(mesh.numVerts, 15);
+	EXPECT_EQ(mesh.verts[14].p, Point3(40, 20, 0));
+
+	// A modifier goes on one stack; one made and never placed goes with the script.
+	EXPECT_THROW(ExecuteScript("m = Test_Bend(); addModifier $Crate m; addModifier $Ground m"), RuntimeError);
+	EXPECT_NO_THROW(ExecuteScript("m = Test_Bend()"));
+	EXPECT_THROW(ExecuteScript("addModifier $Crate (Test_Bend angle:\"x\")"), ConversionError);
+	EXPECT_THROW(ExecuteScript("Test_Bend twist:3"), RuntimeError);
+	Ip->ResetScene();
+	ClassDirectory::Get().RemoveLibrary("bend.so");
+}
