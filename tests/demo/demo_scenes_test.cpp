@@ -408,10 +408,11 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 	std::string error;
 	VXDEMO::CDemoBank bank;
 	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
-	ASSERT_FALSE(utility.empty()) << error;
+	// Loaded for the life of the process, as the host keeps it (the library brings the context).
 	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
 	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+	ASSERT_FALSE(utility.empty()) << error;
 	auto* source = new PatchObject;
 	source->patch = QuadPatchGrid(4, 4, 40.f, 40.f);
 	IDerivedObject* stack = CreateDerivedObject(source);
