@@ -406,11 +406,12 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 {
 	std::string error;
-	VXDEMO::CDemoBank bank;
-	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
-	// Loaded for the life of the process, as the host keeps it (the library brings the context).
+	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
+	// Loaded for the life of the process, as the host keeps it.
 	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
 	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	VXDEMO::CDemoBank bank;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
 	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
 	ASSERT_FALSE(utility.empty()) << error;
 	auto* source = new PatchObject;
