@@ -1913,7 +1913,7 @@ private:
 	Target _Last;
 	size_t _LastEnd = 0;
 	std::map<std::string, Value*> _Vars;
-	std::set<Modifier*> _Fresh; // made by the script and on no stack yet
+	std::set<Modifier*> _Fresh; // made by the script, on no stack: the script owns them
 };
 } // namespace
 
