@@ -11,11 +11,14 @@
 
 #include "host/class_desc.h"
 #include "host/interface.h"
+#include "host/modes.h"
+#include "host/viewport.h"
 #include "host/mtl.h"
 #include "host/object.h"
 #include "host/patch.h"
 #include "host/script.h"
 #include "number_text.h"
+#include "ui/model.h"
 
 namespace
 {
@@ -1462,7 +1465,8 @@ private:
 	static bool isOwnFunction(const std::string& fn)
 	{
 		for (const char* own : {"print", "format", "mergeMAXFile", "biped.getNode", "select", "clearSelection", "Box", "Plane",
-								"QuadPatch", "addModifier", "convertTo"})
+								"QuadPatch", "addModifier", "convertTo", "viewportStroke", "modPanel.setCurrentObject",
+								"modPanel.pressButton"})
 			if (same(fn, own))
 				return true;
 		return false;
@@ -1516,6 +1520,39 @@ private:
 				for (INode* n : nodesOf(args[0], "select"))
 					ip->SelectNode(n, 0);
 			return ok();
+		}
+		if (same(fn, "viewportStroke"))
+			return viewportStroke(args, keys);
+		if (same(fn, "modPanel.setCurrentObject"))
+		{
+			// The modifier's node selected, the modifier open in the modify panel.
+			check_arg_count(modPanel.setCurrentObject, 1, int(args.size()));
+			Modifier* m = args[0]->kind() == ValueKind::SubAnim ? dynamic_cast<Modifier*>(static_cast<SubAnimValue*>(args[0])->A) : nullptr;
+			INode* owner = m ? nodeOfModifier(m) : nullptr;
+			if (!owner)
+				throw RuntimeError("modPanel.setCurrentObject: " + args[0]->print() + " is no modifier on a node's stack");
+			Interface* ip = GetCOREInterface();
+			ip->CloseModifier();
+			ip->ClearNodeSelection();
+			ip->SelectNode(owner, 0);
+			ip->OpenModifier(m);
+			return true_value;
+		}
+		if (same(fn, "modPanel.pressButton"))
+		{
+			// A button of the modify panel's pages, by its text, clicked as the user clicks it.
+			check_arg_count(modPanel.pressButton, 1, int(args.size()));
+			type_check(args[0], String, "modPanel.pressButton");
+			for (const CRollupPage& page : GetCOREInterface()->RollupPages())
+				for (HWND c = GetWindow(page.Window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+				{
+					char text[256] = {};
+					GetWindowTextA(c, text, sizeof(text));
+					if (same(text, args[0]->to_string()))
+						return bool_result(VXUI::click(c));
+				}
+			throw RuntimeError(std::string("modPanel.pressButton: no button \"") + args[0]->to_string() +
+							   "\" on the modify panel");
 		}
 		if (same(fn, "Box"))
 		{
@@ -1616,6 +1653,167 @@ private:
 			throw RuntimeError(fn + " takes no keyword arguments (" + keys[0].first + ":)");
 		Value* r = p->Fn()(args.data(), int(args.size()));
 		return r ? r : undefined;
+	}
+
+	// A stroke of the user's hand in the active viewport: its points (world positions, or with
+	// screen:true fractions of the view from its top left) pressed, dragged and released with the
+	// button, keys: held through it. The viewport sends it to the active command mode; a window that
+	// mode opens gets it too, one message a frame, and is closed after it, as the user closes it.
+	Value* viewportStroke(std::vector<Value*>& args, const Keywords& keys)
+	{
+		onlyKeywords("viewportStroke", keys, {"button", "keys", "screen"});
+		check_arg_count(viewportStroke, 1, int(args.size()));
+		if (!is_array(args[0]) || static_cast<Array*>(args[0])->Items.empty())
+			throw RuntimeError("viewportStroke needs an array of one or more [x, y, z] points, got " + args[0]->print());
+		Value* button = keyword(keys, "button");
+		const bool right = button && is_name(button) && same(button->to_string(), "right");
+		if (button && (!is_name(button) || (!right && !same(button->to_string(), "left"))))
+			throw RuntimeError("viewportStroke: button:" + button->print() + ", expected #left or #right");
+		Value* screenKey = keyword(keys, "screen");
+		const bool screen = screenKey && truth(screenKey);
+		std::vector<WPARAM> held;
+		if (Value* k = keyword(keys, "keys"))
+		{
+			std::vector<Value*> list = is_array(k) ? static_cast<Array*>(k)->Items : std::vector<Value*>{k};
+			for (Value* key : list)
+				held.push_back(virtualKey(key));
+		}
+		Interface* ip = GetCOREInterface();
+		ViewExp* vpt = ip->GetActiveViewport();
+		std::vector<Point3> points;
+		for (Value* v : static_cast<Array*>(args[0])->Items)
+		{
+			if (v->kind() != ValueKind::Point3Value)
+				throw TypeError("viewportStroke", v, &Point3_class);
+			points.push_back(v->to_point3());
+			if (!std::isfinite(points.back().x) || !std::isfinite(points.back().y) || !std::isfinite(points.back().z))
+				throw RuntimeError("viewportStroke: " + v->print() + " is no position");
+		}
+		std::vector<Point2> at; // on the screen, in pixels
+		if (!screen && !onScreen(*vpt, points, at))
+		{
+			frameFromAbove(*vpt, points);
+			onScreen(*vpt, points, at);
+		}
+		if (screen)
+			for (const Point3& p : points)
+			{
+				if (!(p.x >= 0 && p.x <= 1 && p.y >= 0 && p.y <= 1))
+					throw RuntimeError("viewportStroke: [" + realText(p.x) + ", " + realText(p.y) +
+									   "] is off the view (screen:true takes fractions 0 to 1)");
+				at.emplace_back(p.x * float(vpt->Width()), p.y * float(vpt->Height()));
+			}
+		// The hand passes every few pixels between the points, as a mouse's moves come.
+		std::vector<Point2> path{at.front()};
+		for (size_t i = 1; i < at.size(); ++i)
+		{
+			const float dx = at[i].x - at[i - 1].x, dy = at[i].y - at[i - 1].y;
+			const int steps = std::max(1, int(std::ceil(std::hypot(dx, dy) / 4.f)));
+			for (int k = 1; k <= steps; ++k)
+				path.emplace_back(at[i - 1].x + dx * float(k) / float(steps), at[i - 1].y + dy * float(k) / float(steps));
+		}
+		at = std::move(path);
+		const float w = float(vpt->Width()), h = float(vpt->Height());
+		const WPARAM buttonKey = right ? MK_RBUTTON : MK_LBUTTON;
+		std::vector<VXUI::CHandInput> hand;
+		for (WPARAM k : held)
+			hand.push_back({WM_KEYDOWN, k});
+		for (size_t i = 0; i < at.size(); ++i)
+			hand.push_back({i == 0 ? (right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN) : UINT(WM_MOUSEMOVE), buttonKey, at[i].x / w, at[i].y / h});
+		hand.push_back({right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at.back().x / w, at.back().y / h});
+		for (auto k = held.rbegin(); k != held.rend(); ++k)
+			hand.push_back({WM_KEYUP, *k});
+		hand.push_back({WM_CLOSE});
+		VXUI::handInput(std::move(hand));
+
+		std::vector<CMouseEvent> events;
+		const auto point = [](const Point2& p) { return IPoint2(int(std::lround(p.x)), int(std::lround(p.y))); };
+		if (right)
+			events.push_back({CMouseEvent::RightClick, point(at.back())});
+		else
+		{
+			events.push_back({CMouseEvent::Press, point(at.front())});
+			for (size_t i = 1; i < at.size(); ++i)
+				events.push_back({CMouseEvent::Drag, point(at[i])});
+			events.push_back({CMouseEvent::Release, point(at.back())});
+		}
+		try
+		{
+			ip->RunMouseScript(events, vpt->GetHWnd());
+		}
+		catch (...)
+		{
+			VXUI::dropHandInput();
+			throw;
+		}
+		VXUI::dropHandInput(); // no window took it: the mode painted in the viewport, if at all
+		return ok();
+	}
+
+	static INode* nodeOfModifier(Modifier* m)
+	{
+		std::vector<INode*> all;
+		allNodes(GetCOREInterface()->GetRootNode(), all);
+		for (INode* n : all)
+			for (Modifier* on : modifiersOf(n))
+				if (on == m)
+					return n;
+		return nullptr;
+	}
+
+	// The points on the view's screen, false when one is behind the eye or off the view.
+	static bool onScreen(ViewExp& vpt, const std::vector<Point3>& points, std::vector<Point2>& at)
+	{
+		Matrix3 affine;
+		vpt.GetAffineTM(affine);
+		at.clear();
+		for (const Point3& p : points)
+		{
+			Point2 s;
+			if (!vpt.MapViewToScreen(p * affine, s) || !(s.x >= 0 && s.y >= 0 && s.x <= float(vpt.Width()) && s.y <= float(vpt.Height())))
+				return false;
+			at.push_back(s);
+		}
+		return vpt.IsPerspView() != 0;
+	}
+
+	// The view turned to look straight down on the points, in perspective, 75 degrees wide, as a
+	// user zooms to where they paint.
+	static void frameFromAbove(ViewExp& vpt, const std::vector<Point3>& points)
+	{
+		Point3 lo = points.front(), hi = points.front();
+		for (const Point3& p : points)
+			for (int k = 0; k < 3; ++k)
+				lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+		const float fov = float(75.0 * M_PI / 180.0), aspect = float(vpt.Width()) / float(vpt.Height());
+		const float reach = std::max((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f * aspect);
+		const float height = std::max(reach / (0.8f * std::tan(fov * 0.5f)), 10.f);
+		Matrix3 view(1);
+		view.SetTrans(Point3(-(lo.x + hi.x) * 0.5f, -(lo.y + hi.y) * 0.5f, -(hi.z + height)));
+		vpt.SetView(vpt.Width(), vpt.Height(), view, true, fov);
+	}
+
+	// A key as a script names it: a virtual-key code, a letter or digit, or #space, #escape and the like.
+	static WPARAM virtualKey(Value* v)
+	{
+		if (is_integer(v) && v->to_int() > 0 && v->to_int() < 256)
+			return WPARAM(v->to_int());
+		const std::string k = is_string(v) || is_name(v) ? v->to_string() : "";
+		if (k.size() == 1 && std::isalnum((unsigned char)k[0]))
+			return WPARAM(std::toupper((unsigned char)k[0]));
+		static const std::pair<const char*, WPARAM> named[] = {
+			{"space", 0x20}, {"escape", 0x1B}, {"return", 0x0D}, {"tab", 0x09}, {"shift", 0x10}, {"control", 0x11},
+			{"insert", 0x2D}, {"delete", 0x2E}, {"home", 0x24}, {"end", 0x23}, {"pageUp", 0x21}, {"pageDown", 0x22}};
+		for (const auto& [name, code] : named)
+			if (same(k, name))
+				return code;
+		if (k.size() >= 2 && (k[0] == 'F' || k[0] == 'f') && std::isdigit((unsigned char)k[1]))
+		{
+			const int n = std::atoi(k.c_str() + 1);
+			if (n >= 1 && n <= 12 && k == std::string(1, k[0]) + std::to_string(n))
+				return WPARAM(0x6F + n);
+		}
+		throw RuntimeError("viewportStroke: unknown key " + v->print());
 	}
 
 	std::vector<INode*> nodesOf(Value* v, const char* where)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "demo_host.h"
 #include "demo_land.h"
@@ -401,9 +402,10 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 }
 
 // The landscape road as a user scripts it (tests/data/host/landscape_road.ms), run by the host: a
-// quad patch grid made, given the converter's modifier, placed on the first cell and exported,
-// gives the zone, byte for byte, of the same road built in C++.
-TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
+// quad patch grid made on the first cell, given the converter's modifier and the paint modifier,
+// rock chosen in the paint window's palette and painted along a stroke in 256 blocks, exported: the
+// zone reads back with the grid's patches, rock on exactly the blocks the stroke crossed.
+TEST_F(DemoScenesTest, ScriptedLandscapeRoadPaintsItsStrokeIntoTheZone)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
@@ -414,15 +416,6 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
 	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
 	ASSERT_FALSE(utility.empty()) << error;
-	auto* source = new PatchObject;
-	source->patch = QuadPatchGrid(4, 4, 40.f, 40.f);
-	IDerivedObject* stack = CreateDerivedObject(source);
-	stack->AddModifier(static_cast<Modifier*>(lib->Class(0)->Create(FALSE)));
-	INode* land = Ip->CreateObjectNode(stack);
-	land->SetName("Land");
-	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, "Land", 160.f, error)) << error;
-	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
-	Ip->ResetScene();
 
 	std::string road;
 	{
@@ -430,55 +423,62 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 		ASSERT_TRUE(in);
 		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
-	const auto zoneOf = [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
-	{
-		const std::string folder = Dir + "/" + name;
-		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
-			std::filesystem::create_directories(folder + "/" + sub);
-		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility};
-		args.insert(args.end(), input.begin(), input.end());
-		{
-			const VXTEST::CChildLeakCheckOff noLeakCheck;
-			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
-		}
-		// The listener's lines, without the log's.
-		lines.erase(std::remove_if(lines.begin(), lines.end(),
-		                           [](const std::string& l)
-		                           {
-			                           for (const char* level : {"DBG ", "INF ", "WRN ", "AST "})
-				                           if (l.rfind(level, 0) == 0)
-					                           return true;
-			                           return false;
-		                           }),
-		            lines.end());
-		std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	};
-	std::vector<std::string> cppLines, scriptLines;
-	const std::string cppZone = zoneOf("cpp",
-	                                   {"--scene", Dir + "/cpp.vxs", "--script",
-	                                    "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
-	                                        VXDEMO::scriptString(Dir + "/cpp") +
-	                                        "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
-	                                   cppLines);
+	const std::string folder = Dir + "/script";
+	for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+		fs::create_directories(folder + "/" + sub);
 	{
 		std::ofstream job(Dir + "/job.ms");
-		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(Dir + "/script")
-		    << "\n" << road;
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(folder) << "\n"
+		    << road;
 	}
-	const std::string scriptZone = zoneOf("script", {"--script-file", Dir + "/job.ms"}, scriptLines);
-	ASSERT_EQ(cppLines, std::vector<std::string>{"true"});
-	ASSERT_EQ(scriptLines, (std::vector<std::string>{"Land at [80,80,0], 1 modifier(s)", "true"}));
-	ASSERT_FALSE(cppZone.empty());
-	EXPECT_TRUE(cppZone == scriptZone);
+	std::vector<std::string> lines;
+	int status = 0;
+	{
+		const VXTEST::CChildLeakCheckOff noLeakCheck;
+		status = VXDEMO::runHost({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN, "--plugin",
+		                          utility, "--script-file", Dir + "/job.ms"},
+		                         folder, folder + "/host.log", lines);
+	}
+	std::string text;
+	for (const std::string& l : lines)
+		text += l + "\n";
+	ASSERT_EQ(status, 0) << text;
+	EXPECT_NE(text.find("Land at [80,80,0], 2 modifier(s)"), std::string::npos) << text;
 
 	VX3D::CZone zone;
 	{
 		CIFile in;
-		ASSERT_TRUE(in.open(Dir + "/script/zones/1_AA.zone"));
+		ASSERT_TRUE(in.open(folder + "/zones/1_AA.zone"));
 		zone.serial(in);
 	}
-	EXPECT_EQ(zone.getNumPatchs(), 16);
+	ASSERT_EQ(zone.getNumPatchs(), 16);
+	// The 256 blocks (2 x 2 of the 16 x 16 tiles of a 40-unit patch, a patch's tiles y first) the
+	// stroke's path crosses.
+	std::set<std::pair<int, int>> crossed;
+	const auto cross = [&](float x, float y)
+	{
+		const int px = int(x / 40.f), py = int(y / 40.f);
+		const int tx = int((x - 40.f * float(px)) / 2.5f) & ~1, ty = int((y - 40.f * float(py)) / 2.5f) & ~1;
+		for (int k = 0; k < 4; ++k)
+			crossed.insert({py * 4 + px, (ty + (k & 1)) + (tx + (k >> 1)) * 16});
+	};
+	for (float x = 52.5f; x <= 92.5f; x += 0.5f)
+		cross(x, 52.5f);
+	for (float y = 52.5f; y <= 92.5f; y += 0.5f)
+		cross(92.5f, y);
+	std::set<std::pair<int, int>> rock, other;
+	for (int p = 0; p < 16; ++p)
+	{
+		const std::vector<VX3D::CTileElement>& tiles = zone.getPatchTexture(p);
+		ASSERT_EQ(tiles.size(), 256u);
+		for (int t = 0; t < 256; ++t)
+			if (tiles[size_t(t)].Tile[0] == bank.Rock256[0])
+				rock.insert({p, t});
+			else if (tiles[size_t(t)].Tile[0] != 0xFFFF)
+				other.insert({p, t});
+	}
+	EXPECT_EQ(rock, crossed);
+	EXPECT_TRUE(other.empty()) << other.size();
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 #endif

@@ -409,3 +409,94 @@ print q.modifiers.count
 	Ip->ResetScene();
 	ClassDirectory::Get().RemoveLibrary("bend.so");
 }
+
+namespace
+{
+// A command mode as a painter's: its mouse calls recorded; the release opens a window of its own
+// and runs its loop, a frame a read of its input, until the window is closed.
+class CStrokeMode : public CommandMode, public MouseCallBack
+{
+public:
+	int Class() override { return MODIFY_COMMAND; }
+	int ID() override { return 0x7777; }
+	MouseCallBack* MouseProc(int* points) override
+	{
+		*points = 2;
+		return this;
+	}
+	ChangeForegroundCallback* ChangeFGProc() override { return nullptr; }
+	BOOL ChangeFG(CommandMode*) override { return FALSE; }
+	void EnterMode() override {}
+	void ExitMode() override {}
+	int proc(HWND, int msg, int point, int, IPoint2 m) override
+	{
+		Calls.push_back(std::to_string(msg) + "." + std::to_string(point) + " " + std::to_string(m.x) + "," +
+						std::to_string(m.y));
+		if (msg == MOUSE_POINT && point == 1 && OpensWindow)
+		{
+			HWND w = CreateWindowExA(0, "STATIC", "paint", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0,
+									 nullptr, nullptr);
+			for (int frame = 0; frame < 100; ++frame)
+			{
+				MSG message;
+				std::string read;
+				while (PeekMessageA(&message, w, 0, 0, PM_REMOVE))
+					read += (read.empty() ? "" : "+") + std::to_string(message.message) + "@" +
+							std::to_string(LOWORD(UINT_PTR(message.lParam))) + "," +
+							std::to_string(HIWORD(UINT_PTR(message.lParam))) + "/" + std::to_string(message.wParam);
+				if (!read.empty())
+					Frames.push_back(read);
+				if (read.find("16@") == 0)
+					break;
+			}
+			DestroyWindow(w);
+		}
+		return 1;
+	}
+	bool OpensWindow = true;
+	std::vector<std::string> Calls, Frames;
+};
+} // namespace
+
+TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
+{
+	CStrokeMode mode;
+	Ip->SetCommandMode(&mode);
+	// Looking straight down from 100 above the origin, 640 x 480, 90 degrees wide: a unit is 3.2 pixels.
+	Matrix3 view(1);
+	view.SetTrans(Point3(0, 0, -100));
+	Ip->GetActiveViewport()->SetView(640, 480, view, true, float(M_PI / 2));
+	ExecuteScript("viewportStroke #([0, 0, 0], [5, 0, 0]) keys:#(#space, \"w\")");
+	// The mode gets the press, the drags every few pixels and the release, as the viewport sends them.
+	EXPECT_EQ(mode.Calls, (std::vector<std::string>{"1.0 320,240", "2.1 324,240", "2.1 328,240", "2.1 332,240", "2.1 336,240",
+											  "1.1 336,240"}));
+	// The window gets the same stroke, one message a frame, in its own pixels, the keys held
+	// around it, and is closed after it.
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"256@0,0/32", "256@0,0/87", "513@400,300/1", "512@405,300/1",
+													 "512@410,300/1", "512@415,300/1", "512@420,300/1", "514@420,300/0",
+													 "257@0,0/87", "257@0,0/32", "16@0,0/0"}));
+
+	// Fractions of the view with screen:true, the right button; a mode that opens no window leaves the
+	// hand's input to no other window.
+	mode.Calls.clear(), mode.Frames.clear();
+	mode.OpensWindow = false;
+	ExecuteScript("viewportStroke #([0.5, 0.25, 0]) screen:true button:#right");
+	EXPECT_EQ(mode.Calls, std::vector<std::string>{"8.0 320,120"});
+	mode.OpensWindow = true;
+	ExecuteScript("viewportStroke #([0, 0, 0])");
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"513@400,300/1", "514@400,300/0", "16@0,0/0"}));
+
+	// Points out of view frame the view from above them, in perspective.
+	mode.Calls.clear();
+	ExecuteScript("viewportStroke #([1000, 1000, 0], [1100, 1000, 5])");
+	ASSERT_FALSE(mode.Calls.empty());
+	EXPECT_EQ(mode.Calls.back(), "1.1 576,240");
+	EXPECT_TRUE(Ip->GetActiveViewport()->IsPerspView());
+
+	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",
+							"viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
+							"viewportStroke #([2, 0, 0]) screen:true", "viewportStroke #([0, 0, 0]) speed:2"})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	Ip->SetStdCommandMode(CID_OBJMOVE);
+	Ip->GetActiveViewport()->SetView(640, 480, Matrix3(1), false, 10.f);
+}
