@@ -401,6 +401,77 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 	EXPECT_EQ(element.getCategory("size"), "1x1");
 }
 
+// The road's grid made by script, given the converter's modifier on the first cell and exported,
+// gives the zone, byte for byte, of the same grid built in C++.
+TEST_F(DemoScenesTest, ScriptedGridGivesTheZoneOfTheCppGrid)
+{
+	std::string error;
+	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
+	// Loaded for the life of the process, as the host keeps it.
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
+	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	VXDEMO::CDemoBank bank;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
+	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+	ASSERT_FALSE(utility.empty()) << error;
+	auto* source = new PatchObject;
+	source->patch = QuadPatchGrid(4, 4, 40.f, 40.f);
+	IDerivedObject* stack = CreateDerivedObject(source);
+	stack->AddModifier(static_cast<Modifier*>(lib->Class(0)->Create(FALSE)));
+	INode* land = Ip->CreateObjectNode(stack);
+	land->SetName("Land");
+	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, "Land", 160.f, error)) << error;
+	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
+	Ip->ResetScene();
+
+	const std::string road = "land = QuadPatch length:160 width:160 lengthsegs:4 widthsegs:4 name:\"Land\" pos:[80, 80, 0]\n"
+	                         "addModifier land (Vyx_Convert())\n"
+	                         "if VyxSetTileBank bank and VyxKestSetDirectory folder then\n"
+	                         "\tprint (VyxKestExportZone land \"1_AA.kestzone\" #() false false)\n";
+	const auto zoneOf = [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
+	{
+		const std::string folder = Dir + "/" + name;
+		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+			std::filesystem::create_directories(folder + "/" + sub);
+		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility};
+		args.insert(args.end(), input.begin(), input.end());
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
+		}
+			std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	std::vector<std::string> cppLines, scriptLines;
+	const std::string cppZone = zoneOf("cpp",
+	                                   {"--scene", Dir + "/cpp.vxs", "--script",
+	                                    "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
+	                                        VXDEMO::scriptString(Dir + "/cpp") +
+	                                        "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
+	                                   cppLines);
+	{
+		std::ofstream job(Dir + "/job.ms");
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(Dir + "/script")
+		    << "\n" << road;
+	}
+	const std::string scriptZone = zoneOf("script", {"--script-file", Dir + "/job.ms"}, scriptLines);
+	ASSERT_FALSE(cppLines.empty());
+	ASSERT_FALSE(scriptLines.empty());
+	EXPECT_EQ(cppLines.back(), "true");
+	EXPECT_EQ(scriptLines.back(), "true");
+	ASSERT_FALSE(cppZone.empty());
+	EXPECT_TRUE(cppZone == scriptZone);
+
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(Dir + "/script/zones/1_AA.zone"));
+		zone.serial(in);
+	}
+	EXPECT_EQ(zone.getNumPatchs(), 16);
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+
 // The landscape road as a user scripts it (tests/data/host/landscape_road.ms), run by the host: a
 // quad patch grid made on the first cell, given the converter's modifier and the paint modifier,
 // rock chosen in the paint window's palette and painted along a stroke in 256 blocks, exported: the
