@@ -232,6 +232,28 @@ void INode::SetObjectRef(Object* o)
 		d->SetOwner(this);
 }
 
+IDerivedObject* INode::ModifierStack()
+{
+	if (auto* d = dynamic_cast<IDerivedObject*>(_Object))
+		return d;
+	if (!_Object)
+		return nullptr;
+	Object* base = _Object;
+	auto it = objectUsers().find(base);
+	if (it != objectUsers().end() && it->second > 1)
+	{
+		--it->second;
+		RemapDir remap;
+		base = static_cast<Object*>(base->Clone(remap));
+	}
+	else if (it != objectUsers().end())
+		objectUsers().erase(it);
+	_Object = nullptr;
+	IDerivedObject* d = CreateDerivedObject(base);
+	SetObjectRef(d);
+	return d;
+}
+
 const ObjectState& INode::EvalWorldState(TimeValue t, BOOL)
 {
 	if (auto* d = dynamic_cast<IDerivedObject*>(_Object))

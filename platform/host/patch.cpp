@@ -1327,3 +1327,58 @@ void PatchMesh::ApplyUVWMap(int, float utile, float vtile, float wtile, int ufli
 			t.tv[k] = patches[size_t(p)].v[k];
 	}
 }
+
+PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep, const std::function<float(float, float)>& height)
+{
+	PatchMesh m;
+	const int w = xSegs + 1;
+	const float xExtent = xStep * float(xSegs), yExtent = yStep * float(ySegs);
+	std::vector<Point3> verts, vecs;
+	for (int y = 0; y <= ySegs; ++y)
+		for (int x = 0; x <= xSegs; ++x)
+		{
+			const float px = float(x) * xStep, py = float(y) * yStep;
+			verts.emplace_back(px - xExtent / 2, py - yExtent / 2, height ? height(px, py) : 0.f);
+		}
+	std::map<std::pair<int, int>, int> edgeVec;
+	auto vec = [&](int a, int b)
+	{
+		auto it = edgeVec.find({a, b});
+		if (it != edgeVec.end())
+			return it->second;
+		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
+		return edgeVec[{a, b}] = int(vecs.size()) - 1;
+	};
+	std::vector<Patch> patches;
+	for (int y = 0; y < ySegs; ++y)
+		for (int x = 0; x < xSegs; ++x)
+		{
+			const int v[4] = {y * w + x, y * w + x + 1, (y + 1) * w + x + 1, (y + 1) * w + x};
+			Patch p;
+			p.SetType(PATCH_QUAD);
+			p.setVerts(v[0], v[1], v[2], v[3]);
+			for (int k = 0; k < 4; ++k)
+			{
+				p.vec[2 * k] = vec(v[k], v[(k + 1) % 4]);
+				p.vec[2 * k + 1] = vec(v[(k + 1) % 4], v[k]);
+			}
+			patches.push_back(p);
+		}
+	for (Patch& p : patches)
+		for (int k = 0; k < 4; ++k)
+		{
+			vecs.push_back(verts[size_t(p.v[k])]);
+			p.interior[k] = int(vecs.size()) - 1;
+		}
+	m.setNumVerts(int(verts.size()));
+	for (size_t i = 0; i < verts.size(); ++i)
+		m.verts[i].p = verts[i];
+	m.setNumVecs(int(vecs.size()));
+	for (size_t i = 0; i < vecs.size(); ++i)
+		m.vecs[i].p = vecs[i];
+	m.setNumPatches(int(patches.size()));
+	for (size_t i = 0; i < patches.size(); ++i)
+		m.patches[i] = patches[i];
+	m.buildLinkages();
+	return m;
+}

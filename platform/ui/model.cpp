@@ -1,5 +1,6 @@
 // The retained window model: windows, texts and states, messages, the queue and timers.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -726,11 +727,69 @@ static std::function<void(bool)> eventSource()
 	return model().EventSource;
 }
 
+static bool isMouseMessage(UINT m)
+{
+	return m >= WM_MOUSEMOVE && m <= WM_MOUSEWHEEL; // the middle button's 519 and 520 among them
+}
+
+// Posts the hand's next input when its window reads its input and has read all it was given.
+static void feedHand(HWND hwnd)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	CModel::CHand& h = m.Hand;
+	if (h.Input.empty())
+		return;
+	if (h.Target && !find(h.Target))
+	{
+		h.Input.clear(); // its window went
+		return;
+	}
+	if (!h.Target)
+		for (const auto& [k, w] : m.Windows)
+			if (k >= h.After && !w->Parent && !w->Destroying)
+			{
+				h.Target = k;
+				break;
+			}
+	if (!h.Target || (hwnd && key(hwnd) != h.Target) || !h.Ready)
+		return;
+	const HWND target = hwndOf(h.Target);
+	for (const MSG& q : m.Queue)
+		if (q.hwnd == target)
+			return;
+	const CHandInput in = h.Input.front();
+	h.Input.pop_front();
+	h.Ready = false;
+	LPARAM at = 0;
+	if (isMouseMessage(in.Message))
+	{
+		const CWindow* w = find(h.Target);
+		const float width = float(w->Rect.right - w->Rect.left), height = float(w->Rect.bottom - w->Rect.top);
+		at = MAKELPARAM(UINT(std::clamp(std::lround(in.X * width), 0L, 0x7FFFL)),
+		                UINT(std::clamp(std::lround(in.Y * height), 0L, 0x7FFFL)));
+	}
+	m.Queue.push_back(MSG{target, in.Message, in.WParam, at, m.Clock, m.Cursor});
+}
+
+// A read that found nothing for the hand's window: it is ready for the next input.
+static void handRead(HWND hwnd)
+{
+	Lock l = lockModel();
+	CModel::CHand& h = model().Hand;
+	if (h.Target && (!hwnd || key(hwnd) == h.Target))
+		h.Ready = true;
+}
+
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
 	if (auto source = eventSource())
 		source(false);
-	return takeMessage(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0);
+	feedHand(hwnd);
+	if (takeMessage(msg, hwnd, lo, hi, (remove & PM_REMOVE) != 0))
+		return TRUE;
+	handRead(hwnd);
+	return FALSE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi)
@@ -740,8 +799,10 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT lo, UINT hi)
 	{
 		if (auto source = eventSource())
 			source(!takeMessage(nullptr, hwnd, lo, hi, false));
+		feedHand(hwnd);
 		if (takeMessage(msg, hwnd, lo, hi, true))
 			return msg->message == WM_QUIT ? FALSE : TRUE;
+		handRead(hwnd);
 		std::function<bool()> hook;
 		{
 			Lock l = lockModel();
@@ -899,6 +960,24 @@ void* nativeHandle(HWND hwnd)
 	Lock l = lockModel();
 	CWindow* w = find(hwnd);
 	return w ? w->Native : nullptr;
+}
+
+void handInput(std::vector<CHandInput> input)
+{
+	Lock l = lockModel();
+	CModel& m = model();
+	m.Hand = CModel::CHand();
+	m.Hand.Input.assign(input.begin(), input.end());
+	m.Hand.After = m.NextHandle;
+}
+
+size_t dropHandInput()
+{
+	Lock l = lockModel();
+	CModel::CHand& h = model().Hand;
+	const size_t left = h.Input.size();
+	h = CModel::CHand();
+	return left;
 }
 
 void setEventSourceHook(std::function<void(bool)> hook)

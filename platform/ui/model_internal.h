@@ -224,6 +224,12 @@ struct CModel
 	std::map<int, UINT_PTR> StockObjects;
 	UINT_PTR Active = 0;
 	std::function<void(bool)> EventSource;
+	struct CHand
+	{
+		std::deque<CHandInput> Input;
+		UINT_PTR After = 0, Target = 0; // the windows made from After on; the one it follows
+		bool Ready = true;              // the target has read all it was given
+	} Hand;
 };
 // The observer of a window, if any (read under the lock, called after it).
 IWindowObserver* observerOf(HWND hwnd);

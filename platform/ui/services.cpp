@@ -131,6 +131,7 @@ void reset()
 	m.Scripts.clear();
 	m.IdleHook = nullptr;
 	m.EventSource = nullptr;
+	m.Hand = CModel::CHand();
 	m.FileAnswers.clear();
 	m.FolderAnswers.clear();
 	m.ColourAnswers.clear();

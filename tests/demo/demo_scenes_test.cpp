@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "demo_host.h"
 #include "demo_land.h"
@@ -398,5 +399,157 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 	EXPECT_EQ(element.getMask(), std::vector<bool>{true});
 	EXPECT_EQ(element.getCategory("filled"), "yes");
 	EXPECT_EQ(element.getCategory("size"), "1x1");
+}
+
+// The road's grid made by script, given the converter's modifier on the first cell and exported,
+// gives the zone, byte for byte, of the same grid built in C++.
+TEST_F(DemoScenesTest, ScriptedGridGivesTheZoneOfTheCppGrid)
+{
+	std::string error;
+	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
+	// Loaded for the life of the process, as the host keeps it.
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
+	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	VXDEMO::CDemoBank bank;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
+	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+	ASSERT_FALSE(utility.empty()) << error;
+	auto* source = new PatchObject;
+	source->patch = QuadPatchGrid(4, 4, 40.f, 40.f);
+	IDerivedObject* stack = CreateDerivedObject(source);
+	stack->AddModifier(static_cast<Modifier*>(lib->Class(0)->Create(FALSE)));
+	INode* land = Ip->CreateObjectNode(stack);
+	land->SetName("Land");
+	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, "Land", 160.f, error)) << error;
+	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
+	Ip->ResetScene();
+
+	const std::string road = "land = QuadPatch length:160 width:160 lengthsegs:4 widthsegs:4 name:\"Land\" pos:[80, 80, 0]\n"
+	                         "addModifier land (Vyx_Convert())\n"
+	                         "if VyxSetTileBank bank and VyxKestSetDirectory folder then\n"
+	                         "\tprint (VyxKestExportZone land \"1_AA.kestzone\" #() false false)\n";
+	const auto zoneOf = [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
+	{
+		const std::string folder = Dir + "/" + name;
+		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+			std::filesystem::create_directories(folder + "/" + sub);
+		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", utility};
+		args.insert(args.end(), input.begin(), input.end());
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
+		}
+			std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	std::vector<std::string> cppLines, scriptLines;
+	const std::string cppZone = zoneOf("cpp",
+	                                   {"--scene", Dir + "/cpp.vxs", "--script",
+	                                    "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
+	                                        VXDEMO::scriptString(Dir + "/cpp") +
+	                                        "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
+	                                   cppLines);
+	{
+		std::ofstream job(Dir + "/job.ms");
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(Dir + "/script")
+		    << "\n" << road;
+	}
+	const std::string scriptZone = zoneOf("script", {"--script-file", Dir + "/job.ms"}, scriptLines);
+	ASSERT_FALSE(cppLines.empty());
+	ASSERT_FALSE(scriptLines.empty());
+	EXPECT_EQ(cppLines.back(), "true");
+	EXPECT_EQ(scriptLines.back(), "true");
+	ASSERT_FALSE(cppZone.empty());
+	EXPECT_TRUE(cppZone == scriptZone);
+
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(Dir + "/script/zones/1_AA.zone"));
+		zone.serial(in);
+	}
+	EXPECT_EQ(zone.getNumPatchs(), 16);
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+}
+
+// The landscape road as a user scripts it (tests/data/host/landscape_road.ms), run by the host: a
+// quad patch grid made on the first cell, given the converter's modifier and the paint modifier,
+// rock chosen in the paint window's palette and painted along a stroke in 256 blocks, exported: the
+// zone reads back with the grid's patches, rock on exactly the blocks the stroke crossed.
+TEST_F(DemoScenesTest, ScriptedLandscapeRoadPaintsItsStrokeIntoTheZone)
+{
+	std::string error;
+	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
+	// Loaded for the life of the process, as the host keeps it.
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
+	ASSERT_TRUE(lib && lib->Class(0)) << error;
+	VXDEMO::CDemoBank bank;
+	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
+	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
+	ASSERT_FALSE(utility.empty()) << error;
+
+	std::string road;
+	{
+		std::ifstream in(std::string(VYX_TEST_DATA_DIR) + "/host/landscape_road.ms");
+		ASSERT_TRUE(in);
+		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+	const std::string folder = Dir + "/script";
+	for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+		fs::create_directories(folder + "/" + sub);
+	{
+		std::ofstream job(Dir + "/job.ms");
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(folder) << "\n"
+		    << road;
+	}
+	std::vector<std::string> lines;
+	int status = 0;
+	{
+		const VXTEST::CChildLeakCheckOff noLeakCheck;
+		status = VXDEMO::runHost({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN, "--plugin",
+		                          utility, "--script-file", Dir + "/job.ms"},
+		                         folder, folder + "/host.log", lines);
+	}
+	std::string text;
+	for (const std::string& l : lines)
+		text += l + "\n";
+	ASSERT_EQ(status, 0) << text;
+	EXPECT_NE(text.find("Land at [80,80,0], 2 modifier(s)"), std::string::npos) << text;
+
+	VX3D::CZone zone;
+	{
+		CIFile in;
+		ASSERT_TRUE(in.open(folder + "/zones/1_AA.zone"));
+		zone.serial(in);
+	}
+	ASSERT_EQ(zone.getNumPatchs(), 16);
+	// The 256 blocks (2 x 2 of the 16 x 16 tiles of a 40-unit patch, a patch's tiles y first) the
+	// stroke's path crosses.
+	std::set<std::pair<int, int>> crossed;
+	const auto cross = [&](float x, float y)
+	{
+		const int px = int(x / 40.f), py = int(y / 40.f);
+		const int tx = int((x - 40.f * float(px)) / 2.5f) & ~1, ty = int((y - 40.f * float(py)) / 2.5f) & ~1;
+		for (int k = 0; k < 4; ++k)
+			crossed.insert({py * 4 + px, (ty + (k & 1)) + (tx + (k >> 1)) * 16});
+	};
+	for (float x = 52.5f; x <= 92.5f; x += 0.5f)
+		cross(x, 52.5f);
+	for (float y = 52.5f; y <= 92.5f; y += 0.5f)
+		cross(92.5f, y);
+	std::set<std::pair<int, int>> rock, other;
+	for (int p = 0; p < 16; ++p)
+	{
+		const std::vector<VX3D::CTileElement>& tiles = zone.getPatchTexture(p);
+		ASSERT_EQ(tiles.size(), 256u);
+		for (int t = 0; t < 256; ++t)
+			if (tiles[size_t(t)].Tile[0] == bank.Rock256[0])
+				rock.insert({p, t});
+			else if (tiles[size_t(t)].Tile[0] != 0xFFFF)
+				other.insert({p, t});
+	}
+	EXPECT_EQ(rock, crossed);
+	EXPECT_TRUE(other.empty()) << other.size();
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 #endif

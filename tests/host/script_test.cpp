@@ -124,7 +124,7 @@ TEST_F(HostScript, EvaluatorForms)
 	EXPECT_EQ(theListener().Lines(),
 			  (std::vector<std::string>{"\"a \\\"quoted\\\" \\\\ text\"", "from the plug-in"}));
 
-	for (const char* bad : {"for i in 1 to 3 do print i", "x = 3", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
+	for (const char* bad : {"for i in 1 to 3 do print i", "print \"open", "testAdd 1 +", "$.", "#( 1 2 )"})
 		EXPECT_THROW(ExecuteScript(bad), CompileError) << bad;
 	delete sub;
 }
@@ -277,4 +277,226 @@ TEST_F(HostScript, WatcherSeesEachCallWithItsLineTextAndWhatWasUndefined)
 	}
 	// Without a watcher nothing changes.
 	EXPECT_EQ(ExecuteScript("testAdd 2 3")->to_int(), 5);
+}
+
+TEST_F(HostScript, LanguageForms)
+{
+	const struct
+	{
+		const char* Text;
+		const char* Result;
+	} cases[] = {
+		{"x = 3; y = x * 2 + 1; y", "7"},
+		{"a = 7 / 2; b = 7 / 2.0; c = 2 - -1; #(a, b, c, -a)", "#(3, 3.5, 3, -3)"},
+		{"X = 1; x = x + 1; x", "2"}, // names are not case-sensitive
+		{"if 2 > 1 then \"yes\" else \"no\"", "\"yes\""},
+		{"if 1 >= 2 then \"yes\"\nelse \"no\"", "\"no\""},
+		{"if 1 > 2 then 5", "undefined"},
+		{"s = 0; for i in #(1, 2, 3) do s = s + i; s", "6"},
+		{"s = 0\nfor i = 1 to 10 by 3 do\n(\n\ts = s + i\n\tif i == 4 then s = s * 10\n)\ns", "67"},
+		{"n = 0; for x in #() do n = n + 1; n", "0"},
+		{"a = #(1, 2); a[2] = 5; a[4] = 9; a", "#(1, 5, undefined, 9)"},
+		{"p = [1, 2, 3] + [1, 1, 1] * 2; #(p.y, p[3], p)", "#(4.0, 5.0, [3,4,5])"},
+		{"true or nothingHere 1", "true"}, // the right side of a decided "or" does not run
+		{"not (1 == 2) and (\"a\" != \"b\")", "true"},
+		{"\"road\" + \"s\"", "\"roads\""},
+		{"#(#a == #A, 2 == 2.0, 2 < 2.5)", "#(true, true, true)"},
+	};
+	for (const auto& c : cases)
+		EXPECT_EQ(ExecuteScript(c.Text)->print(), c.Result) << c.Text;
+
+	// A branch not taken and a loop over nothing run none of their calls.
+	ExecuteScript("if false then print 1 else print 2\nfor i in #() do print i\nformat \"%-%\\n\" 3 \"x\"");
+	EXPECT_EQ(theListener().Lines(), (std::vector<std::string>{"2", "3-x"}));
+}
+
+TEST_F(HostScript, LanguageErrors)
+{
+	// A syntax error anywhere stops the script before its first statement.
+	EXPECT_THROW(ExecuteScript("print 1\nprint (2"), CompileError);
+	EXPECT_THROW(ExecuteScript("print 1\nif true print 2"), CompileError);
+	EXPECT_THROW(ExecuteScript("print 1\nfor i in #(1) print i"), CompileError);
+	EXPECT_TRUE(theListener().Lines().empty());
+	const struct
+	{
+		const char* Text;
+		const char* Message;
+	} cases[] = {
+		{"for x in 3 do x", "is not a collection"},
+		{"1 / 0", "Divide by zero"},
+		{"2147483647 + 1", "Integer overflow"},
+		{"for i = 1 to 3 by 0 do i", "never ends"},
+		{"a = #(1); a[2]", "out of range"},
+		{"1 + \"a\"", "No \"+\" function"},
+		{"format \"% %\" 1", "more % than arguments"},
+		{"Box lengthh:3", "unknown keyword lengthh"},
+		{"Plane lengthsegs:0", "expected 1 to 1000"},
+		{"convertTo 1 PatchObject", "Type error"},
+	};
+	for (const auto& c : cases)
+		try
+		{
+			ExecuteScript(c.Text);
+			ADD_FAILURE() << c.Text;
+		}
+		catch (const MAXScriptException& e)
+		{
+			EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Text << ": " << e.what();
+		}
+	EXPECT_THROW(ExecuteScript("if 1 then 2"), TypeError);
+}
+
+namespace
+{
+// A modifier class as a plug-in registers it, with one parameter.
+class BendDesc : public ClassDesc
+{
+public:
+	int IsPublic() override { return 1; }
+	void* Create(BOOL) override
+	{
+		auto* m = new Modifier(Class_ID(0x77, 0x78), "Bend");
+		m->AddParamBlock(0, "bend")->AddParam(1, "angle", TYPE_FLOAT);
+		return m;
+	}
+	const char* ClassName() override { return "Test Bend"; }
+	SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+	Class_ID ClassID() override { return Class_ID(0x77, 0x78); }
+	const char* Category() override { return "Tests"; }
+};
+} // namespace
+
+TEST_F(HostScript, ScenesMadeAndWalkedByScript)
+{
+	BendDesc bend;
+	ClassDirectory::Get().AddClass(&bend, "bend.so");
+	ExecuteScript(R"(
+b = Box length:10 width:20 height:5
+b.name = "Crate"
+b.pos = [1, 2, 3]
+p = Plane lengthsegs:2 widthsegs:3 name:"Ground"
+q = QuadPatch length:40 width:80 lengthsegs:2 widthsegs:4 pos:[0, 0, 1]
+m = Test_Bend()
+m.angle = 30
+addModifier q m
+select $Cr*
+for n in objects do format "% %\n" n.name n.pos
+for n in selection do print n.name
+for n in $*o* do print n
+print q.modifiers[#Test_Bend].angle
+print (convertTo q PatchObject)
+print q.modifiers.count
+)");
+	EXPECT_EQ(theListener().Lines(),
+			  (std::vector<std::string>{"Crate [1,2,3]", "Ground [0,0,0]", "QuadPatch [0,0,1]", "\"Crate\"",
+										"$Ground", "30.0", "$QuadPatch", "0"}));
+	INode* crate = Ip->GetINodeByName("Crate");
+	ASSERT_TRUE(crate);
+	EXPECT_EQ(static_cast<TriObject*>(crate->GetObjectRef())->mesh.getNumFaces(), 12);
+	EXPECT_EQ(static_cast<TriObject*>(Ip->GetINodeByName("Ground")->GetObjectRef())->mesh.getNumFaces(), 12);
+	Object* patch = Ip->GetINodeByName("QuadPatch")->GetObjectRef();
+	ASSERT_EQ(patch->ClassID(), patchObjectClassID);
+	const PatchMesh& mesh = static_cast<PatchObject*>(patch)->patch;
+	EXPECT_EQ(mesh.numPatches, 8);
+	EXPECT_EQ(mesh.numVerts, 15);
+	EXPECT_EQ(mesh.verts[14].p, Point3(40, 20, 0));
+
+	// A modifier goes on one stack; one made and never placed goes with the script.
+	EXPECT_THROW(ExecuteScript("m = Test_Bend(); addModifier $Crate m; addModifier $Ground m"), RuntimeError);
+	EXPECT_NO_THROW(ExecuteScript("m = Test_Bend()"));
+	EXPECT_THROW(ExecuteScript("addModifier $Crate (Test_Bend angle:\"x\")"), ConversionError);
+	EXPECT_THROW(ExecuteScript("Test_Bend twist:3"), RuntimeError);
+	Ip->ResetScene();
+	ClassDirectory::Get().RemoveLibrary("bend.so");
+}
+
+namespace
+{
+// A command mode as a painter's: its mouse calls recorded; the release opens a window of its own
+// and runs its loop, a frame a read of its input, until the window is closed.
+class CStrokeMode : public CommandMode, public MouseCallBack
+{
+public:
+	int Class() override { return MODIFY_COMMAND; }
+	int ID() override { return 0x7777; }
+	MouseCallBack* MouseProc(int* points) override
+	{
+		*points = 2;
+		return this;
+	}
+	ChangeForegroundCallback* ChangeFGProc() override { return nullptr; }
+	BOOL ChangeFG(CommandMode*) override { return FALSE; }
+	void EnterMode() override {}
+	void ExitMode() override {}
+	int proc(HWND, int msg, int point, int, IPoint2 m) override
+	{
+		Calls.push_back(std::to_string(msg) + "." + std::to_string(point) + " " + std::to_string(m.x) + "," +
+						std::to_string(m.y));
+		if (msg == MOUSE_POINT && point == 1 && OpensWindow)
+		{
+			HWND w = CreateWindowExA(0, "STATIC", "paint", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 800, 600, nullptr, 0,
+									 nullptr, nullptr);
+			for (int frame = 0; frame < 100; ++frame)
+			{
+				MSG message;
+				std::string read;
+				while (PeekMessageA(&message, w, 0, 0, PM_REMOVE))
+					read += (read.empty() ? "" : "+") + std::to_string(message.message) + "@" +
+							std::to_string(LOWORD(UINT_PTR(message.lParam))) + "," +
+							std::to_string(HIWORD(UINT_PTR(message.lParam))) + "/" + std::to_string(message.wParam);
+				if (!read.empty())
+					Frames.push_back(read);
+				if (read.find("16@") == 0)
+					break;
+			}
+			DestroyWindow(w);
+		}
+		return 1;
+	}
+	bool OpensWindow = true;
+	std::vector<std::string> Calls, Frames;
+};
+} // namespace
+
+TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
+{
+	CStrokeMode mode;
+	Ip->SetCommandMode(&mode);
+	// Looking straight down from 100 above the origin, 640 x 480, 90 degrees wide: a unit is 3.2 pixels.
+	Matrix3 view(1);
+	view.SetTrans(Point3(0, 0, -100));
+	Ip->GetActiveViewport()->SetView(640, 480, view, true, float(M_PI / 2));
+	ExecuteScript("viewportStroke #([0, 0, 0], [5, 0, 0]) keys:#(#space, \"w\")");
+	// The mode gets the press, the drags every few pixels and the release, as the viewport sends them.
+	EXPECT_EQ(mode.Calls, (std::vector<std::string>{"1.0 320,240", "2.1 324,240", "2.1 328,240", "2.1 332,240", "2.1 336,240",
+											  "1.1 336,240"}));
+	// The window gets the same stroke, one message a frame, in its own pixels, the keys held
+	// around it, and is closed after it.
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"256@0,0/32", "256@0,0/87", "513@400,300/1", "512@405,300/1",
+													 "512@410,300/1", "512@415,300/1", "512@420,300/1", "514@420,300/0",
+													 "257@0,0/87", "257@0,0/32", "16@0,0/0"}));
+
+	// Fractions of the view with screen:true, the right button; a mode that opens no window leaves the
+	// hand's input to no other window.
+	mode.Calls.clear(), mode.Frames.clear();
+	mode.OpensWindow = false;
+	ExecuteScript("viewportStroke #([0.5, 0.25, 0]) screen:true button:#right");
+	EXPECT_EQ(mode.Calls, std::vector<std::string>{"8.0 320,120"});
+	mode.OpensWindow = true;
+	ExecuteScript("viewportStroke #([0, 0, 0])");
+	EXPECT_EQ(mode.Frames, (std::vector<std::string>{"513@400,300/1", "514@400,300/0", "16@0,0/0"}));
+
+	// Points out of view frame the view from above them, in perspective.
+	mode.Calls.clear();
+	ExecuteScript("viewportStroke #([1000, 1000, 0], [1100, 1000, 5])");
+	ASSERT_FALSE(mode.Calls.empty());
+	EXPECT_EQ(mode.Calls.back(), "1.1 576,240");
+	EXPECT_TRUE(Ip->GetActiveViewport()->IsPerspView());
+
+	for (const char* bad : {"viewportStroke #()", "viewportStroke [1, 2, 3]", "viewportStroke #(1)",
+							"viewportStroke #([0, 0, 0]) button:#middle", "viewportStroke #([0, 0, 0]) keys:#(#nokey)",
+							"viewportStroke #([2, 0, 0]) screen:true", "viewportStroke #([0, 0, 0]) speed:2"})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+	Ip->SetStdCommandMode(CID_OBJMOVE);
+	Ip->GetActiveViewport()->SetView(640, 480, Matrix3(1), false, 10.f);
 }

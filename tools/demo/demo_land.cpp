@@ -110,63 +110,11 @@ float height(float x, float y, float extent)
 	return hills * s - 0.05f * (1.f - s);
 }
 
-// The host's patch mesh of the grid: vertices on the hills, edge vectors a third along each
-// edge, interior vectors at the corners.
+// The host's patch grid on the hills.
 PatchMesh gridMesh(int quads, float size)
 {
-	PatchMesh m;
-	const int w = quads + 1;
 	const float extent = size * float(quads);
-	std::vector<Point3> verts, vecs;
-	for (int y = 0; y <= quads; ++y)
-		for (int x = 0; x <= quads; ++x)
-		{
-			// Centred on the origin.
-			const float px = float(x) * size, py = float(y) * size;
-			verts.emplace_back(px - extent / 2, py - extent / 2, height(px, py, extent));
-		}
-	std::map<std::pair<int, int>, int> edgeVec;
-	auto vec = [&](int a, int b)
-	{
-		auto it = edgeVec.find({a, b});
-		if (it != edgeVec.end())
-			return it->second;
-		vecs.push_back(verts[size_t(a)] + (verts[size_t(b)] - verts[size_t(a)]) / 3.f);
-		return edgeVec[{a, b}] = int(vecs.size()) - 1;
-	};
-	std::vector<Patch> patches;
-	for (int y = 0; y < quads; ++y)
-		for (int x = 0; x < quads; ++x)
-		{
-			// Counter-clockwise seen from above, as the landscape wants its patches.
-			const int v[4] = {y * w + x, y * w + x + 1, (y + 1) * w + x + 1, (y + 1) * w + x};
-			Patch p;
-			p.SetType(PATCH_QUAD);
-			p.setVerts(v[0], v[1], v[2], v[3]);
-			for (int k = 0; k < 4; ++k)
-			{
-				p.vec[2 * k] = vec(v[k], v[(k + 1) % 4]);
-				p.vec[2 * k + 1] = vec(v[(k + 1) % 4], v[k]);
-			}
-			patches.push_back(p);
-		}
-	for (Patch& p : patches)
-		for (int k = 0; k < 4; ++k)
-		{
-			vecs.push_back(verts[size_t(p.v[k])]);
-			p.interior[k] = int(vecs.size()) - 1;
-		}
-	m.setNumVerts(int(verts.size()));
-	for (size_t i = 0; i < verts.size(); ++i)
-		m.verts[i].p = verts[i];
-	m.setNumVecs(int(vecs.size()));
-	for (size_t i = 0; i < vecs.size(); ++i)
-		m.vecs[i].p = vecs[i];
-	m.setNumPatches(int(patches.size()));
-	for (size_t i = 0; i < patches.size(); ++i)
-		m.patches[i] = patches[i];
-	m.buildLinkages();
-	return m;
+	return QuadPatchGrid(quads, quads, size, size, [&](float x, float y) { return height(x, y, extent); });
 }
 
 // The paint modifier's process-wide state, set for one painting and put back after it.

@@ -55,6 +55,9 @@ public:
 	// The object: owned by the node.
 	Object* GetObjectRef() { return _Object; }
 	void SetObjectRef(Object* o);
+	// The node's modifier stack, a new one over its object when it has none (over a copy when
+	// other nodes share the object). Null for a node without object.
+	IDerivedObject* ModifierStack();
 	// The object's result at a time (obj is null for a node without object).
 	const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 

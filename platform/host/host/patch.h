@@ -5,6 +5,7 @@
 #ifndef VX_HOST_PATCH_H
 #define VX_HOST_PATCH_H
 
+#include <functional>
 #include <vector>
 
 #include "host/animatable.h"
@@ -313,5 +314,11 @@ private:
 	void applyMove(const CMove& m, float amount, bool local);
 	CMove _Extrude, _Bevel;
 };
+
+// A grid of xSegs × ySegs quad patches, step apart, centred on the origin, counter-clockwise seen
+// from above; each vertex at the height height(x, y) gives it (x, y from the grid's corner, none:
+// flat), edge vectors a third along each edge, interior vectors at the corners.
+VXHOST_API PatchMesh QuadPatchGrid(int xSegs, int ySegs, float xStep, float yStep,
+                                   const std::function<float(float, float)>& height = nullptr);
 
 #endif

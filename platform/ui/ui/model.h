@@ -298,6 +298,19 @@ VXUI_API void setEventSourceHook(std::function<void(bool wait)> hook);
 // GetMessage on an empty queue asks this hook; false (or no hook) ends the loop as a quit.
 VXUI_API void setIdleHook(std::function<bool()> hook);
 
+// A user's hand: input for the next top-level window made from now on (the one an action opens),
+// posted to it one message at a time, each once it has read all of its input before (a frame of
+// its loop). A mouse message's X and Y are fractions of its client area, from the top left.
+struct CHandInput
+{
+	UINT Message;
+	WPARAM WParam = 0;
+	float X = 0, Y = 0;
+};
+VXUI_API void handInput(std::vector<CHandInput> input);
+// The hand lets go: what it did not post is dropped, and told.
+VXUI_API size_t dropHandInput();
+
 // Start-ups of the custom and of the common controls, counted (a second one shows).
 struct CControlInits
 {
