@@ -1,13 +1,20 @@
 // Shape files opened in the viewer: their entries, the camera on them, and the texture sets.
 #include "viewer_fixture.h"
 
+#include <cstdio>
+
 #include "mesh_geom_fixture.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_located.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -27,6 +34,28 @@ std::string writeStrip(const std::filesystem::path& dir, const char* name)
 	VXMISC::COFile f(path);
 	stream.serial(f);
 	f.close();
+	return path;
+}
+
+// A particle system of one located with an emitter, as a .ps file's bytes.
+std::string particleSystemBytes()
+{
+	VX3D::CParticleSystem ps;
+	auto* located = new VX3D::CPSLocated;
+	ps.attach(located);
+	located->bind(new VX3D::CPSEmitterRectangle);
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(ps);
+	VX3D::CShapeStream stream(&shape);
+	VXMISC::CMemStream out;
+	stream.serial(out);
+	return std::string(reinterpret_cast<const char*>(out.buffer()), out.length());
+}
+
+std::string writeBytes(const std::filesystem::path& dir, const char* name, const std::string& bytes)
+{
+	const std::string path = (dir / name).string();
+	std::ofstream(path, std::ios::binary) << bytes;
 	return path;
 }
 } // namespace
@@ -76,4 +105,42 @@ TEST_F(CViewerTest, ShuffledTextureSetsComeFromTheEngineGeneratorOnePerMeshEntry
 	viewer.shuffleTextureSet();
 	EXPECT_EQ(VXMISC::crtRand(), expected.next());
 	VXMISC::crtSrand(1);
+}
+
+// A .ps whose shape reads but whose system record does not is refused when it loads, by its
+// name; the viewer goes on drawing its other entries.
+TEST_F(CViewerTest, ParticleSystemWhoseSystemDoesNotReadIsRefusedAtLoadByName)
+{
+	CModelInspector& viewer = open();
+	const std::string good = particleSystemBytes();
+	// The located's record: a version past what this build reads.
+	std::string bad = good;
+	const std::string name = std::string("\x0a\0\0\0", 4) + "CPSLocated";
+	const size_t at = bad.find(name);
+	ASSERT_NE(at, std::string::npos);
+	bad[at + name.size()] = char(200);
+	std::vector<std::string> files = {writeBytes(Dir, "damaged.ps", bad), writeStrip(Dir, "strip.shape"),
+	                                  writeBytes(Dir, "fountain.ps", good)};
+	EXPECT_TRUE(viewer.loadMesh(files, ""));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find(files[0]), std::string::npos) << Boxes.Calls[0].Text;
+	ASSERT_EQ(viewer.getNumInstance(), 2u);
+	EXPECT_EQ(viewer.getInstance(0)->Saved.ShapeFilename, files[1]);
+	EXPECT_EQ(viewer.getInstance(1)->Saved.ShapeFilename, files[2]);
+
+	viewer.resetCamera();
+	int frames = 0;
+	CCallback callback;
+	callback.Post = [&] {
+		if (++frames == 3)
+			postKey(27);
+	};
+	viewer.addMainLoopCallBack(&callback);
+	viewer.go();
+	viewer.removeMainLoopCallBack(&callback);
+	EXPECT_EQ(frames, 4);
+	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	int triangles = 0;
+	ASSERT_EQ(std::sscanf(viewer.getStatusText().c_str(), "OpenGL - Nb tri: %d", &triangles), 1);
+	EXPECT_GT(triangles, 0) << "the strip is drawn";
 }

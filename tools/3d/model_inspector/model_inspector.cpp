@@ -28,6 +28,8 @@
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/primitive_profile.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
@@ -499,6 +501,18 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 			warningBox(_MainFrame, e.what());
 			continue;
 		}
+		// A particle system's record is read only when its instance first shows: read it now.
+		if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))
+			try
+			{
+				std::unique_ptr<VX3D::CParticleSystem>(pss->instantiateSystem(nullptr, true));
+			}
+			catch (const Exception& e)
+			{
+				delete shape;
+				warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
+				continue;
+			}
 		if (skeletonShape && !skeletonAdded)
 		{
 			skeletonAdded = true;
