@@ -7,6 +7,7 @@
 // built in the host goes the same way with lightmaps and collision. A failed step is
 // named with its reason and the demo exits 1.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -425,6 +426,9 @@ struct CDemoModel
 	// One-sided and facing the host's front, which the viewer's reset camera sees from behind: a
 	// scene camera in front shows it in the viewer.
 	bool FromFront = false;
+	// The frame of its animation the viewer's picture shows, played in its animation windows;
+	// -1: its rest pose.
+	int ViewerFrame = -1;
 };
 
 std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
@@ -632,9 +636,12 @@ bool inViewerFolder(const std::string& outDir, F shoot)
 }
 
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
-// against the triangles of the shapes where the viewer's camera puts them.
+// against the triangles of the shapes where the viewer's camera puts them. With a played pose,
+// that frame is checked in the rest pose, then the animation played to the pose's frame gives
+// the picture, checked against the rest frame where its moving bones project.
 void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   bool fromFrontCamera, const std::string& folder, const std::string& outDir, CReport& report)
+                   bool fromFrontCamera, const std::string& folder, const std::string& outDir, CReport& report,
+                   const VXDEMO::CPlayedPose* played = nullptr)
 {
 	if (ViewerLibrary.empty())
 		return;
@@ -659,12 +666,16 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	const bool fromFront = fromFrontCamera && !points.empty();
 	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
-	VXDEMO::CViewerShot shot;
+	VXDEMO::CViewerShot shot, playedShot;
 	std::string error;
+	const std::string skeletonPath = skeleton.empty() ? std::string() : folder + "/" + skeleton;
 	const bool shotOk = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
-		                             skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot, error,
-		                             fromFront ? &front : nullptr);
+		if (played)
+			return VXDEMO::shootPlayedInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath,
+			                                   folder + "/" + played->Animation, played->Frame, background, shot,
+			                                   playedShot, error, fromFront ? &front : nullptr);
+		return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath, background, shot,
+		                             error, fromFront ? &front : nullptr);
 	});
 	if (!shotOk)
 	{
@@ -672,7 +683,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		return;
 	}
 	const std::string path = outDir + "/" + name + "_viewer.png";
-	if (!VXDEMO::writePNG(shot.Picture, path))
+	if (!VXDEMO::writePNG(played ? playedShot.Picture : shot.Picture, path))
 	{
 		report.fail("viewer picture of " + name, "cannot write " + path);
 		return;
@@ -691,7 +702,10 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
 	                                                    " in the viewer, " +
 	                                                    (fromFront ? "seen from the front through a scene camera"
-	                                                               : "framed by its camera reset")});
+	                                                               : "framed by its camera reset") +
+	                                                    (played ? ", at frame " + std::to_string(played->Frame) +
+	                                                                  " of its animation"
+	                                                            : std::string())});
 	std::printf("demo: opened %s in the viewer (%s%s)%s, headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
@@ -704,6 +718,22 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 	else if (std::any_of(meshes.begin(), meshes.end(), [&](const auto& m) { return !VXDEMO::boxInShot(shot, m.first); }))
 		report.fail("viewer picture of " + name, "a shape's box does not lie wholly inside the frame");
+	if (!played)
+		return;
+	// The skin reaches past its bones (the top of the head, the hands): a sixteenth of the frame.
+	const float margin = float(playedShot.Picture.getHeight()) / 16.f;
+	size_t differ = 0, away = 0;
+	VXDEMO::playedDifference(shot, playedShot, played->Moving, margin, differ, away);
+	std::printf("demo:   played %s in the viewer's animation windows to frame %d: the picture is that frame; "
+	            "%zu pixels differ from the rest pose, %zu of them off where the %s that move project\n",
+	            played->Animation.c_str(), played->Frame, differ, away,
+	            counted(played->Moving.size() / 2, "bone").c_str());
+	if (played->Moving.empty() || differ < match.Covered / 10)
+		report.fail("viewer picture of " + name, "the played frame hardly differs from the rest pose");
+	else if (away > 0)
+		report.fail("viewer picture of " + name, "the played frame differs from the rest pose where no bone moves");
+	else if (!VXDEMO::boxInShot(playedShot, played->Bones))
+		report.fail("viewer picture of " + name, "the played frame's bones do not lie wholly inside the frame");
 }
 
 // The exported instance group opened in the viewer through its File Open, as a user opens it:
@@ -935,13 +965,19 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 			std::printf("demo: put the four frames of %s on a contact sheet: %s (%ux%u)\n", model.Name.c_str(),
 			            inOut(path, outDir).c_str(), sheet.getWidth(), sheet.getHeight());
 	}
+	// The pose the viewer's played frame shows, as the engine poses it.
+	VXDEMO::CPlayedPose pose;
+	const bool playing = model.Skinned && model.ViewerFrame >= 0 && view->skeleton();
+	if (playing)
+		pose = VXDEMO::playedPose(*view, files.Animation, model.ViewerFrame);
 	view->unload();
 	// The viewer opens the shape files themselves, at the origin.
 	std::vector<std::string> shapeFiles;
 	for (const CCall& c : calls)
 		if (CFile::getExtension(c.File) == "shape")
 			shapeFiles.push_back(c.File);
-	viewerPicture(model.Name, shapeFiles, files.Skeleton, model.FromFront, folder, outDir, report);
+	viewerPicture(model.Name, shapeFiles, files.Skeleton, model.FromFront, folder, outDir, report,
+	              playing ? &pose : nullptr);
 }
 
 
@@ -1457,11 +1493,12 @@ void showParticles(const std::string& outDir, CReport& report)
 		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
 }
 
-// The skinned model that stands on the landscape.
-const CDemoModel StandingModel = {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true};
+// The skinned character that stands on the landscape.
+const CDemoModel StandingModel = {"character", "X/BCN_Epileptic.X", true};
 
-// The skinned model placed in the host on the middle of the Stelvane grid's first cell, where the
-// utility's zone has its flat middle: imported in-process, its upright group moved there, saved as
+// The skinned character placed in the host on the middle of the Stelvane grid's first cell, where
+// the utility's zone has its flat middle: imported in-process, its upright group moved there, its
+// feet on the ground, saved as
 // a scene file, then through the host and the plug-in its shapes, skeleton and animation exported
 // into a folder of their own (the model-alone views keep theirs). The skeleton's root is exported
 // at the origin: the place goes in the animation's track of the root's position. The files by
@@ -1487,7 +1524,7 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 	if (!meshes.empty())
 	{
 		root = skeletonRoot(ip, meshes[0].first);
-		saved = VXDEMO::moveNode(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
+		saved = VXDEMO::standOnPoint(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
 	}
 	std::vector<std::string> meshNames;
 	for (const auto& m : meshes)
@@ -1499,7 +1536,8 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 		return {};
 	}
 	std::printf("demo: imported %s in the host, moved its upright group %s onto the middle of the Stelvane grid's "
-	            "first cell (%s, %s, %s; the host's position controller keyed there) and saved the scene as %s (%s)\n",
+	            "first cell, its feet on the ground at (%s, %s, %s) (the host's position controller keyed there), "
+	            "and saved the scene as %s (%s)\n",
 	            source.c_str(), VXDEMO::scriptNode(root).c_str(), formatReal("%g", spot.x).c_str(),
 	            formatReal("%g", spot.y).c_str(), formatReal("%g", spot.z).c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
@@ -1518,7 +1556,8 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 // Stelvane utility's zone: the shapes and skeleton opened through its interface, the animation
 // added and played through its animation windows, the landscape built through its vegetable
 // window from the veget_ keys of its configuration, a scene camera set through its interface and
-// chosen by its command; frames kept at two times of the animation.
+// chosen by its command; frames kept at two times of the animation, and one of the bare
+// landscape that shows where the model is.
 void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir, CReport& report)
 {
 	if (ViewerLibrary.empty() || skin.Shapes.empty())
@@ -1559,11 +1598,34 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	}
 	std::vector<std::string> files;
 	const std::vector<std::string> shows = {
-	    "the skinned model standing on the Stelvane utility's zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the skinned character standing on the Stelvane utility's zone in the viewer, frame " + std::to_string(frames[0]),
 	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
+	// The bare landscape's frame tells where the model shows; it is no picture of its own.
+	const VXDEMO::CViewerShot bare = std::move(shots.back());
+	shots.pop_back();
 	if (!writeShots(name, shots, shows, outDir, files, report))
 		return;
 	describeWaterPools(wpf, outDir, report);
+	// The model against the bare landscape: in the frame, off its edges, its feet where the
+	// ground under its spot projects at the first frame.
+	const uint32 w = shots[0].Picture.getWidth(), h = shots[0].Picture.getHeight();
+	VXDEMO::CFigure figures[2];
+	for (int k = 0; k < 2; ++k)
+		figures[k] = VXDEMO::figureAgainst(shots[size_t(k)].Picture, bare.Picture);
+	float spotX = 0, spotY = 0;
+	const bool spotSeen = VXDEMO::projectInShot(shots[0], VXDEMO::CharacterSpot, spotX, spotY);
+	const int tall = figures[0].Bottom - figures[0].Top + 1;
+	// As tall as its skin's bind pose projects: all of it above the ground.
+	float top = 1e9f, bottom = -1e9f;
+	for (const std::string& shape : skin.Shapes)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> triangles;
+		VXDEMO::shapeTriangles(shape, vertices, triangles);
+		for (const CVector& v : vertices)
+			if (float x = 0, y = 0; VXDEMO::projectInShot(shots[0], v, x, y))
+				top = std::min(top, y), bottom = std::max(bottom, y);
+	}
 	// The ground: pixels off the sky; the model moves between the two frames.
 	size_t ground = 0;
 	const auto& pixels = shots[0].Picture.getPixels();
@@ -1581,10 +1643,23 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	            files[0].c_str(),
 	            files[1].c_str(), shots[0].Picture.getWidth(),
 	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
+	std::printf("demo:   against the bare landscape through the same camera, the model covers %zu and %zu pixels, "
+	            "%d pixels tall at the first frame (its bind pose %d), its lowest %d pixels from where the ground "
+	            "under its spot projects\n",
+	            figures[0].Pixels, figures[1].Pixels, tall, int(std::lround(bottom - top)),
+	            spotSeen ? std::abs(figures[0].Bottom + 1 - int(spotY)) : -1);
 	if (ground < total / 5)
 		report.fail("viewer picture of " + name, "the landscape does not fill the frame");
 	if (moved < total / 1000)
 		report.fail("viewer picture of " + name, "the model does not move between the two frames");
+	for (const VXDEMO::CFigure& f : figures)
+		if (f.Pixels < total / 100)
+			report.fail("viewer picture of " + name, "the model covers too little of the frame");
+		else if (!f.inside(w, h, 2))
+			report.fail("viewer picture of " + name, "the model is cropped by the frame's edges");
+	if (!spotSeen || std::abs(figures[0].Bottom + 1 - int(spotY)) > tall / 10 || spotX < float(figures[0].Left) ||
+	    spotX > float(figures[0].Right + 1) || std::fabs(float(tall) - (bottom - top)) > (bottom - top) / 20)
+		report.fail("viewer picture of " + name, "the model does not stand on the ground at its spot");
 }
 // Every picture the viewer wrote, read back and tiled on one sheet, two to a row at half size,
 // in the order the report names them.
@@ -1940,7 +2015,7 @@ int main(int argc, char** argv)
 			report.fail("driver", error);
 		const CDemoModel models[] = {
 		    {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true, true},
-		    {"character", "X/BCN_Epileptic.X", true},
+		    {"character", "X/BCN_Epileptic.X", true, false, 21},
 		    {"spider", "OBJ/spider.obj", false},
 		    {"milk_truck", "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", false},
 		    {"duck", "Collada/duck.dae", false},
