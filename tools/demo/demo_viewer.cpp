@@ -576,19 +576,13 @@ void playedDifference(const CViewerShot& rest, const CViewerShot& played, const 
 		if (projectInShot(played, p, x, y))
 			x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
 	}
-	const CBitmap &a = rest.Picture, &b = played.Picture;
-	if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-		return;
-	const uint32 w = a.getWidth(), h = a.getHeight();
-	for (uint32 y = 0; y < h; ++y)
-		for (uint32 x = 0; x < w; ++x)
+	const CFigure changed = figureAgainst(played.Picture, rest.Picture);
+	const uint32 w = played.Picture.getWidth();
+	differ = changed.Pixels;
+	for (size_t i = 0; i < changed.Mask.size(); ++i)
+		if (changed.Mask[i])
 		{
-			const uint8* p = &a.getPixels()[(size_t(y) * w + x) * 4];
-			const uint8* q = &b.getPixels()[(size_t(y) * w + x) * 4];
-			if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12)
-				continue;
-			++differ;
-			const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+			const float cx = float(i % w) + 0.5f, cy = float(i / w) + 0.5f;
 			away += cx < x0 - margin || cx > x1 + margin || cy < y0 - margin || cy > y1 + margin;
 		}
 }

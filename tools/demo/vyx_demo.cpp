@@ -1112,19 +1112,6 @@ bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots
 	return true;
 }
 
-// The pixels of two frames of one size that differ by more than a little.
-size_t differingPixels(const CBitmap& a, const CBitmap& b)
-{
-	if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getPixelFormat() != CBitmap::RGBA ||
-	    b.getPixelFormat() != CBitmap::RGBA)
-		return 0;
-	size_t differ = 0;
-	const auto &p = a.getPixels(), &q = b.getPixels();
-	for (size_t i = 0; i + 3 < p.size(); i += 4)
-		differ += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]) > 12;
-	return differ;
-}
-
 // The water pool bank the viewer's editor saved, read back by the engine.
 void describeWaterPools(const std::string& wpf, const std::string& outDir, CReport& report)
 {
@@ -1200,7 +1187,7 @@ void showParticles(const std::string& outDir, CReport& report)
 	if (!writeShots(name, shots, {"the particle system in the viewer, early", "the same about 0.6 s later"}, outDir,
 	                files, report))
 		return;
-	const size_t moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	const size_t moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
 	std::printf("demo: opened %s in the viewer: frames %u and %u into %s and %s (%ux%u); %zu pixels differ between "
 	            "the two\n",
 	            inOut(ps, outDir).c_str(), shots[0].Frames, shots[1].Frames, files[0].c_str(), files[1].c_str(),
@@ -1348,7 +1335,7 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
 		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
 		              std::abs(pixels[i + 2] - background.B) > 12;
-	const size_t total = pixels.size() / 4, moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	const size_t total = pixels.size() / 4, moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
 	std::printf("demo: opened the placed %s's %s and skeleton (%s) in the viewer, added its animation "
 	            "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
 	            "(demo.bank, demo.farbank and the Stelvane utility's %s) through its vegetable window, looked "

@@ -221,23 +221,12 @@ TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 	const CBitmap &a = Shots[0].Picture, &b = Shots[1].Picture;
 	ASSERT_EQ(a.getWidth(), b.getWidth());
 	ASSERT_EQ(a.getHeight(), b.getHeight());
-	const uint32 w = a.getWidth(), h = a.getHeight();
-	const CFigure f0 = figure(0), f1 = figure(1);
-	const int x0 = std::min(f0.Left, f1.Left) - 2, x1 = std::max(f0.Right, f1.Right) + 2;
-	const int y0 = std::min(f0.Top, f1.Top) - 2, y1 = std::max(f0.Bottom, f1.Bottom) + 2;
-	size_t differ = 0, away = 0;
-	for (uint32 y = 0; y < h; ++y)
-		for (uint32 x = 0; x < w; ++x)
-		{
-			const uint8* p = &a.getPixels()[(size_t(y) * w + x) * 4];
-			const uint8* q = &b.getPixels()[(size_t(y) * w + x) * 4];
-			if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12)
-				continue;
-			++differ;
-			away += int(x) < x0 || int(x) > x1 || int(y) < y0 || int(y) > y1;
-		}
-	EXPECT_GT(differ, f0.Pixels / 2);
-	EXPECT_EQ(away, 0u);
+	const CFigure f0 = figure(0), f1 = figure(1), changed = figureAgainst(b, a);
+	EXPECT_GT(changed.Pixels, f0.Pixels / 2);
+	EXPECT_GE(changed.Left, std::min(f0.Left, f1.Left) - 2);
+	EXPECT_LE(changed.Right, std::max(f0.Right, f1.Right) + 2);
+	EXPECT_GE(changed.Top, std::min(f0.Top, f1.Top) - 2);
+	EXPECT_LE(changed.Bottom, std::max(f0.Bottom, f1.Bottom) + 2);
 }
 
 // Under the landscape's white static light the ground shows its tiles: its mean colour is near
