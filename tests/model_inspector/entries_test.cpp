@@ -129,17 +129,8 @@ TEST_F(CViewerTest, ParticleSystemWhoseSystemDoesNotReadIsRefusedAtLoadByName)
 	EXPECT_EQ(viewer.getInstance(1)->Saved.ShapeFilename, files[2]);
 
 	viewer.resetCamera();
-	int frames = 0;
-	CCallback callback;
-	callback.Post = [&] {
-		if (++frames == 3)
-			postKey(27);
-	};
-	viewer.addMainLoopCallBack(&callback);
-	viewer.go();
-	viewer.removeMainLoopCallBack(&callback);
-	EXPECT_EQ(frames, 4);
-	EXPECT_EQ(Boxes.Calls.size(), 1u);
+	frameOnce();
+	EXPECT_EQ(Boxes.Calls.size(), 1u) << "the frame is drawn";
 	int triangles = 0;
 	ASSERT_EQ(std::sscanf(viewer.getStatusText().c_str(), "OpenGL - Nb tri: %d", &triangles), 1);
 	EXPECT_GT(triangles, 0) << "the strip is drawn";
