@@ -3,62 +3,16 @@
 
 #include <cstdio>
 
-#include "mesh_geom_fixture.h"
+#include "viewer_files.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
-#include "vyx/3d/particle_system.h"
-#include "vyx/3d/particle_system_shape.h"
-#include "vyx/3d/ps_emitters.h"
-#include "vyx/3d/ps_located.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/file.h"
-#include "vyx/misc/mem_stream.h"
 
 using namespace VXMI;
 using namespace VXMITEST;
-
-namespace
-{
-// A strip of two quads from (0, 0, 0) to (2, 1, 0), written as a shape file.
-std::string writeStrip(const std::filesystem::path& dir, const char* name)
-{
-	VX3D::CMeshBase::CMeshBaseBuild base;
-	base.Materials.resize(1);
-	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag);
-	VX3D::CMesh mesh;
-	mesh.build(base, build);
-	const std::string path = (dir / name).string();
-	VX3D::CShapeStream stream(&mesh);
-	VXMISC::COFile f(path);
-	stream.serial(f);
-	f.close();
-	return path;
-}
-
-// A particle system of one located with an emitter, as a .ps file's bytes.
-std::string particleSystemBytes()
-{
-	VX3D::CParticleSystem ps;
-	auto* located = new VX3D::CPSLocated;
-	ps.attach(located);
-	located->bind(new VX3D::CPSEmitterRectangle);
-	VX3D::CParticleSystemShape shape;
-	shape.buildFromPS(ps);
-	VX3D::CShapeStream stream(&shape);
-	VXMISC::CMemStream out;
-	stream.serial(out);
-	return std::string(reinterpret_cast<const char*>(out.buffer()), out.length());
-}
-
-std::string writeBytes(const std::filesystem::path& dir, const char* name, const std::string& bytes)
-{
-	const std::string path = (dir / name).string();
-	std::ofstream(path, std::ios::binary) << bytes;
-	return path;
-}
-} // namespace
 
 TEST_F(CViewerTest, ShapeFilesBecomeEntriesAndResetCameraFramesThem)
 {
@@ -112,15 +66,8 @@ TEST_F(CViewerTest, ShuffledTextureSetsComeFromTheEngineGeneratorOnePerMeshEntry
 TEST_F(CViewerTest, ParticleSystemWhoseSystemDoesNotReadIsRefusedAtLoadByName)
 {
 	CModelInspector& viewer = open();
-	const std::string good = particleSystemBytes();
-	// The located's record: a version past what this build reads.
-	std::string bad = good;
-	const std::string name = std::string("\x0a\0\0\0", 4) + "CPSLocated";
-	const size_t at = bad.find(name);
-	ASSERT_NE(at, std::string::npos);
-	bad[at + name.size()] = char(200);
-	std::vector<std::string> files = {writeBytes(Dir, "damaged.ps", bad), writeStrip(Dir, "strip.shape"),
-	                                  writeBytes(Dir, "fountain.ps", good)};
+	std::vector<std::string> files = {writeParticleSystem(Dir, "damaged.ps", true), writeStrip(Dir, "strip.shape"),
+	                                  writeParticleSystem(Dir, "fountain.ps", false)};
 	EXPECT_TRUE(viewer.loadMesh(files, ""));
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_NE(Boxes.Calls[0].Text.find(files[0]), std::string::npos) << Boxes.Calls[0].Text;

@@ -317,6 +317,12 @@ void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
 		bank->add(name, shape);
 }
 
+void CModelInspector::readSystemOnce(VX3D::IShape* shape)
+{
+	if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))
+		std::unique_ptr<VX3D::CParticleSystem>(pss->instantiateSystem(nullptr, true));
+}
+
 sint32 CModelInspector::addMesh(VX3D::IShape* shape, const char* name, sint32 skelIndex, const char* bindBoneName,
                                 bool createInstance)
 {
@@ -501,18 +507,16 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 			warningBox(_MainFrame, e.what());
 			continue;
 		}
-		// A particle system's record is read only when its instance first shows: read it now.
-		if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))
-			try
-			{
-				std::unique_ptr<VX3D::CParticleSystem>(pss->instantiateSystem(nullptr, true));
-			}
-			catch (const Exception& e)
-			{
-				delete shape;
-				warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
-				continue;
-			}
+		try
+		{
+			readSystemOnce(shape);
+		}
+		catch (const Exception& e)
+		{
+			delete shape;
+			warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
+			continue;
+		}
 		if (skeletonShape && !skeletonAdded)
 		{
 			skeletonAdded = true;
