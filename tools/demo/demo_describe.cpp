@@ -105,7 +105,8 @@ std::string describeShape(const std::string& path, bool& skinned)
 			if (std::find(textures.begin(), textures.end(), file->getFileName()) == textures.end())
 				textures.push_back(file->getFileName());
 	std::string text = "a " + std::string(skinned ? "skinned " : "") + kind + ", " + std::to_string(vertices) +
-	                   " vertices, " + counted(triangles, "triangle") + ", " + counted(base->getNbMaterial(), "material");
+	                   " vertices, " + counted(triangles, "triangle") + ", " +
+	                   counted(base->getNbMaterial(), "material");
 	if (!textures.empty())
 	{
 		text += ", textured by";
@@ -192,9 +193,9 @@ std::string describeFile(const std::string& path)
 					layered += t.Tile[0] != 0xFFFF && t.Tile[1] != 0xFFFF;
 				}
 			const CVector size = zone.getZoneBB().getHalfSize() * 2;
-			return "zone " + std::to_string(zone.getZoneId()) + " of " + counted(size_t(zone.getNumPatchs()), "patch", "patches") +
-			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted (" +
-			       std::to_string(layered) + " with transitions), " +
+			return "zone " + std::to_string(zone.getZoneId()) + " of " +
+			       counted(size_t(zone.getNumPatchs()), "patch", "patches") + ", " + std::to_string(painted) + " of " +
+			       counted(tiles, "tile") + " painted (" + std::to_string(layered) + " with transitions), " +
 			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
 		}
 		if (ext == "pacs_prim")
@@ -206,8 +207,8 @@ std::string describeFile(const std::string& path)
 			block.serial(xml);
 			std::string text = "a primitive block of " + counted(block.Primitives.size(), "primitive");
 			for (const VXPACS::CPrimitiveDesc& p : block.Primitives)
-				text += std::string(", ") + (p.Type == VXPACS::CPrimitiveDesc::Cylinder ? "a cylinder" : "a box") + " " +
-				        formatReal("%g", p.Length[0]) + " x " + formatReal("%g", p.Length[1]) + " x " +
+				text += std::string(", ") + (p.Type == VXPACS::CPrimitiveDesc::Cylinder ? "a cylinder" : "a box") +
+				        " " + formatReal("%g", p.Length[0]) + " x " + formatReal("%g", p.Length[1]) + " x " +
 				        formatReal("%g", p.Height) + " at (" + formatReal("%g", p.Position.x) + ", " +
 				        formatReal("%g", p.Position.y) + ", " + formatReal("%g", p.Position.z) + ")";
 			return text;
@@ -299,8 +300,8 @@ std::string describeParticleSystem(const std::string& ps)
 			what += std::string(what.empty() ? "" : "; ") + "located \"" + located->getName() + "\" (" +
 			        (bound.empty() ? std::string("nothing bound") : bound) + ")";
 		}
-	what = "a particle system \"" + system->getName() + "\" of " + counted(system->getNbProcess(), "process", "processes") +
-	       ": " + what;
+	what = "a particle system \"" + system->getName() + "\" of " +
+	       counted(system->getNbProcess(), "process", "processes") + ": " + what;
 	return what;
 }
 
