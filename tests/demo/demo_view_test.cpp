@@ -573,4 +573,51 @@ TEST_F(DemoView, TheSceneLightShowsAGreyModelNeitherBlackNorBackground)
 	EXPECT_EQ(backdrop, 0u) << "of " << inside;
 	EXPECT_EQ(tinted, 0u) << "of " << inside;
 }
+
+// The character's viewer picture is a played frame of its animation: the rest pose first, checked
+// against its bind triangles, then its animation played to frame 21 in the viewer's windows. The
+// two frames differ over a good part of the character, only where the bones that move project
+// (give or take the skin around them), and the posed bones all lie inside the frame.
+TEST_F(DemoView, TheCharactersPlayedFrameDiffersFromItsRestPoseWhereItsBonesMove)
+{
+	ASSERT_TRUE(CharacterExported) << ExportError;
+	show(character());
+	const CPlayedPose pose = playedPose(*View, "character.anim", 21);
+	View->unload();
+	ASSERT_FALSE(pose.Moving.empty());
+	VXWIN::CRegistry::instance().setStorageFile("");
+	const CRGBA background(0, 0, 160, 255);
+	std::vector<std::string> shapes;
+	for (const std::string& s : character().Shapes)
+		shapes.push_back(Folder + "/" + s);
+	CViewerShot rest, played;
+	std::string error;
+	const bool shot = shootPlayedInViewer(VYX_MODEL_INSPECTOR, VYX_OPENGL_DRIVER_DIR, Folder + "/viewer",
+	                                      "scene_light_enabled = 1;\nscene_light_sun_ambiant = { 90, 90, 90 };\n", shapes,
+	                                      Folder + "/character.skel", Folder + "/character.anim", pose.Frame, background,
+	                                      rest, played, error);
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
+	ASSERT_TRUE(shot) << error;
+	const uint32_t w = rest.Picture.getWidth(), h = rest.Picture.getHeight();
+	std::vector<uint8_t> expected(size_t(w) * h, 0);
+	for (const std::string& s : shapes)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> triangles;
+		ASSERT_TRUE(shapeTriangles(s, vertices, triangles)) << s;
+		const std::vector<uint8_t> one = silhouette(vertices, triangles, rest.View, rest.Projection, w, h, false);
+		for (size_t i = 0; i < one.size(); ++i)
+			expected[i] |= one[i];
+	}
+	const CSilhouetteMatch match = compareSilhouette(rest.Picture, background, expected);
+	ASSERT_GT(match.Covered, w * h / 50);
+	EXPECT_LE(match.Disagree, match.Compared / 10000) << "the rest frame shows the bind pose";
+	size_t differ = 0, away = 0;
+	playedDifference(rest, played, pose.Moving, float(h) / 16.f, differ, away);
+	EXPECT_GT(differ, match.Covered / 10);
+	EXPECT_EQ(away, 0u);
+	EXPECT_TRUE(boxInShot(played, pose.Bones));
+	// The camera stays: the played frame is seen as the rest one.
+	EXPECT_EQ(played.View.getPos(), rest.View.getPos());
+}
 #endif

@@ -1,7 +1,9 @@
 // Shape files opened in the viewer: their entries, the camera on them, and the texture sets.
 #include "viewer_fixture.h"
 
-#include "mesh_geom_fixture.h"
+#include <cstdio>
+
+#include "viewer_files.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_base_instance.h"
@@ -11,25 +13,6 @@
 
 using namespace VXMI;
 using namespace VXMITEST;
-
-namespace
-{
-// A strip of two quads from (0, 0, 0) to (2, 1, 0), written as a shape file.
-std::string writeStrip(const std::filesystem::path& dir, const char* name)
-{
-	VX3D::CMeshBase::CMeshBaseBuild base;
-	base.Materials.resize(1);
-	VX3D::CMesh::CMeshBuild build = VXTEST::makeStrip(2, VX3D::CVertexBuffer::PositionFlag | VX3D::CVertexBuffer::NormalFlag);
-	VX3D::CMesh mesh;
-	mesh.build(base, build);
-	const std::string path = (dir / name).string();
-	VX3D::CShapeStream stream(&mesh);
-	VXMISC::COFile f(path);
-	stream.serial(f);
-	f.close();
-	return path;
-}
-} // namespace
 
 TEST_F(CViewerTest, ShapeFilesBecomeEntriesAndResetCameraFramesThem)
 {
@@ -76,4 +59,26 @@ TEST_F(CViewerTest, ShuffledTextureSetsComeFromTheEngineGeneratorOnePerMeshEntry
 	viewer.shuffleTextureSet();
 	EXPECT_EQ(VXMISC::crtRand(), expected.next());
 	VXMISC::crtSrand(1);
+}
+
+// A .ps whose shape reads but whose system record does not is refused when it loads, by its
+// name; the viewer goes on drawing its other entries.
+TEST_F(CViewerTest, ParticleSystemWhoseSystemDoesNotReadIsRefusedAtLoadByName)
+{
+	CModelInspector& viewer = open();
+	std::vector<std::string> files = {writeParticleSystem(Dir, "damaged.ps", true), writeStrip(Dir, "strip.shape"),
+	                                  writeParticleSystem(Dir, "fountain.ps", false)};
+	EXPECT_TRUE(viewer.loadMesh(files, ""));
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_NE(Boxes.Calls[0].Text.find(files[0]), std::string::npos) << Boxes.Calls[0].Text;
+	ASSERT_EQ(viewer.getNumInstance(), 2u);
+	EXPECT_EQ(viewer.getInstance(0)->Saved.ShapeFilename, files[1]);
+	EXPECT_EQ(viewer.getInstance(1)->Saved.ShapeFilename, files[2]);
+
+	viewer.resetCamera();
+	frameOnce();
+	EXPECT_EQ(Boxes.Calls.size(), 1u) << "the frame is drawn";
+	int triangles = 0;
+	ASSERT_EQ(std::sscanf(viewer.getStatusText().c_str(), "OpenGL - Nb tri: %d", &triangles), 1);
+	EXPECT_GT(triangles, 0) << "the strip is drawn";
 }

@@ -334,6 +334,23 @@ TEST_F(StateFileTest, MissingShapeOrSkeletonStopsTheLoadAfterTheEntriesMade)
 	EXPECT_EQ(viewer.getNumInstance(), 1u);
 	ASSERT_EQ(Boxes.Calls.size(), 1u);
 	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Error loading shape " + (Dir / "sword.shape").string() + ": ", 0), 0u);
+
+	// A particle system whose system record does not read stops there too, not at its first frame.
+	const std::string ps = writeParticleSystem(Dir, "fire.ps", false);
+	viewer.removeAllInstancesFromScene();
+	viewer.addCamera(VX3D::CCameraDesc(), "front");
+	std::vector<std::string> files = {ps};
+	ASSERT_TRUE(viewer.loadMesh(files, ""));
+	viewer.saveStateFile(file.string());
+	viewer.removeAllInstancesFromScene();
+	writeParticleSystem(Dir, "fire.ps", true);
+	Boxes.Calls.clear();
+	viewer.loadStateFile(file.string());
+	EXPECT_EQ(viewer.getNumInstance(), 1u);
+	ASSERT_EQ(Boxes.Calls.size(), 1u);
+	EXPECT_EQ(Boxes.Calls[0].Text.rfind("Error loading shape " + ps + ": ", 0), 0u) << Boxes.Calls[0].Text;
+	frameOnce();
+	EXPECT_EQ(Boxes.Calls.size(), 1u) << "the frame is drawn";
 }
 
 TEST_F(StateFileTest, DefaultStateFileIsReadAtStartUpAndTheCommandsUseTheFileDialogs)

@@ -3,15 +3,21 @@
 #define VX_MI_VIEWER_FILES_H
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "mesh_geom_fixture.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/mesh.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
+#include "vyx/3d/ps_emitters.h"
+#include "vyx/3d/ps_located.h"
 #include "vyx/3d/shape.h"
 #include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/track_keyframer.h"
 #include "vyx/misc/file.h"
+#include "vyx/misc/mem_stream.h"
 
 namespace VXMITEST
 {
@@ -73,6 +79,29 @@ inline std::string writeAnimation(const std::filesystem::path& dir, const char* 
 	VXMISC::COFile f(path);
 	animation->serial(f);
 	f.close();
+	return path;
+}
+
+// A .ps of a system of one located with an emitter; damaged, its shape reads but its system
+// record does not: the located's record has a version past what this build reads.
+inline std::string writeParticleSystem(const std::filesystem::path& dir, const char* name, bool damaged)
+{
+	VX3D::CParticleSystem ps;
+	auto* located = new VX3D::CPSLocated;
+	ps.attach(located);
+	located->bind(new VX3D::CPSEmitterRectangle);
+	VX3D::CParticleSystemShape shape;
+	shape.buildFromPS(ps);
+	VX3D::CShapeStream stream(&shape);
+	VXMISC::CMemStream out;
+	stream.serial(out);
+	std::string bytes(reinterpret_cast<const char*>(out.buffer()), out.length());
+	const std::string record = std::string("\x0a\0\0\0", 4) + "CPSLocated";
+	const size_t at = bytes.find(record);
+	if (damaged && at != std::string::npos)
+		bytes[at + record.size()] = char(200);
+	const std::string path = (dir / name).string();
+	std::ofstream(path, std::ios::binary) << bytes;
 	return path;
 }
 

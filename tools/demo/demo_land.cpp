@@ -508,6 +508,40 @@ bool moveNode(Interface* ip, const std::string& name, const Point3& offset, std:
 	return true;
 }
 
+bool standOnPoint(Interface* ip, const std::string& name, const Point3& point, std::string& error)
+{
+	INode* node = ip->GetINodeByName(name.c_str());
+	if (!node)
+	{
+		error = "no node \"" + name + "\" to move";
+		return false;
+	}
+	float lowest = 0;
+	bool found = false;
+	const auto lower = [&](INode* n, const auto& self) -> void {
+		if (auto* tri = dynamic_cast<TriObject*>(n->EvalWorldState(0).obj))
+		{
+			const Matrix3 tm = n->GetObjectTM(0);
+			for (int v = 0; v < tri->mesh.getNumVerts(); ++v)
+			{
+				const float z = (tri->mesh.verts[v] * tm).z;
+				lowest = found ? std::min(lowest, z) : z;
+				found = true;
+			}
+		}
+		for (int i = 0; i < n->NumberOfChildren(); ++i)
+			self(n->GetChildNode(i), self);
+	};
+	lower(node, lower);
+	if (!found)
+	{
+		error = "no mesh under the node \"" + name + "\" to stand";
+		return false;
+	}
+	const Point3 origin = node->GetNodeTM(0).GetTrans();
+	return moveNode(ip, name, Point3(point.x - origin.x, point.y - origin.y, point.z - lowest), error);
+}
+
 std::string installStelvane(const std::string& folder, const std::string& library, unsigned cellSize,
                             std::string& error)
 {

@@ -63,6 +63,11 @@ bool moveOntoFirstCell(Interface* ip, const std::string& landNode, float extent,
 // there is no such node or its position is not keyed.
 bool moveNode(Interface* ip, const std::string& node, const Point3& offset, std::string& error);
 
+// The node moved as moveNode moves it so that its origin stands over the point and the lowest
+// vertex of the meshes under it at the point's height: a character's feet on the ground. False
+// with the reason when there is no such node, no mesh under it, or the move fails.
+bool standOnPoint(Interface* ip, const std::string& node, const Point3& point, std::string& error);
+
 // The Stelvane utility installed as a user installs it: its library copied into folder/stelvane
 // beside a stelvane.cfg of cells of cellSize units (snap 0.1, snapshots 128 pixels a cell), and
 // the folders its zone export writes into made under folder (zones, zoneBitmaps, zoneKests). The

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "demo_view.h"
 #include "model_inspector.h"
 #include "vyx/3d/camera.h"
 #include "ui/model.h"
@@ -19,6 +20,7 @@
 #include "vyx/3d/mesh_base.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/shape.h"
+#include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/aabbox.h"
 #include "vyx/misc/file.h"
 
@@ -390,9 +392,51 @@ bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& d
 		steps[2].Do = [&](IModelInspector&, HWND view, std::string& why) {
 			return addWaterPoolInViewer(view, 7, "demo_pool", session.WaterPoolBank, why);
 		};
+	// The landscape alone, through the same camera.
+	CViewerStep bare;
+	bare.AtFrame = 7;
+	bare.Do = [&](IModelInspector& viewer, HWND view, std::string& why) {
+		viewer.removeAllInstancesFromScene();
+		viewer.addCamera(camera, "demo_camera");
+		return viewerCommand(view, 32914, why);
+	};
+	steps.push_back(bare);
+	CViewerStep keep;
+	keep.AtFrame = 9;
+	keep.Keep = true;
+	steps.push_back(keep);
 	std::vector<std::string> boxes;
 	return runInViewer(viewerLibrary, driverDir, folder, config, session.Shapes, session.Skeleton, CSkinOnLand::Background,
 	                   steps, shots, boxes, error);
+}
+
+CFigure figureAgainst(const CBitmap& frame, const CBitmap& without)
+{
+	CFigure figure;
+	const uint32 w = frame.getWidth(), h = frame.getHeight();
+	if (without.getWidth() != w || without.getHeight() != h || frame.getPixelFormat() != CBitmap::RGBA ||
+	    without.getPixelFormat() != CBitmap::RGBA)
+		return figure;
+	figure.Mask.assign(size_t(w) * h, 0);
+	figure.Left = int(w);
+	figure.Top = int(h);
+	for (uint32 y = 0; y < h; ++y)
+		for (uint32 x = 0; x < w; ++x)
+		{
+			const uint8* p = &frame.getPixels()[(size_t(y) * w + x) * 4];
+			const uint8* q = &without.getPixels()[(size_t(y) * w + x) * 4];
+			if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12)
+				continue;
+			figure.Mask[size_t(y) * w + x] = 1;
+			++figure.Pixels;
+			figure.Left = std::min(figure.Left, int(x));
+			figure.Right = std::max(figure.Right, int(x));
+			figure.Top = std::min(figure.Top, int(y));
+			figure.Bottom = std::max(figure.Bottom, int(y));
+		}
+	if (!figure.Pixels)
+		figure.Left = figure.Top = 0;
+	return figure;
 }
 
 bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
@@ -439,13 +483,15 @@ bool shootInstanceGroup(const std::string& viewerLibrary, const std::string& dri
 	                   shots, boxes, error);
 }
 
-bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
-                   const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   CRGBA background, CViewerShot& shot, std::string& error, const VX3D::CCameraDesc* camera)
+namespace
 {
-	std::vector<CViewerStep> steps(1);
-	steps[0].AtFrame = 3;
-	steps[0].Keep = true;
+// The steps after the viewer's reset camera, seen through the camera when one is given: added as
+// a scene camera through the interface and chosen by its command before the first step.
+bool runThroughCamera(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                      const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                      CRGBA background, std::vector<CViewerStep> steps, std::vector<CViewerShot>& shots,
+                      std::string& error, const VX3D::CCameraDesc* camera)
+{
 	if (camera)
 	{
 		CViewerStep look;
@@ -456,13 +502,89 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
 		};
 		steps.insert(steps.begin(), look);
 	}
-	std::vector<CViewerShot> shots;
 	std::vector<std::string> boxes;
-	const bool ok = runInViewer(viewerLibrary, driverDir, folder, config, shapes, skeleton, background, steps, shots,
-	                            boxes, error);
+	return runInViewer(viewerLibrary, driverDir, folder, config, shapes, skeleton, background, steps, shots, boxes,
+	                   error);
+}
+} // namespace
+
+bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                   const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                   CRGBA background, CViewerShot& shot, std::string& error, const VX3D::CCameraDesc* camera)
+{
+	std::vector<CViewerStep> steps(1);
+	steps[0].AtFrame = 3;
+	steps[0].Keep = true;
+	std::vector<CViewerShot> shots;
+	const bool ok = runThroughCamera(viewerLibrary, driverDir, folder, config, shapes, skeleton, background, steps,
+	                                 shots, error, camera);
 	if (ok)
 		shot = std::move(shots[0]);
 	return ok;
+}
+
+bool shootPlayedInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                         const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                         const std::string& animation, int frame, CRGBA background, CViewerShot& rest,
+                         CViewerShot& played, std::string& error, const VX3D::CCameraDesc* camera)
+{
+	std::vector<CViewerStep> steps(2);
+	steps[0].AtFrame = 3;
+	steps[0].Keep = true;
+	steps[0].Do = [&](IModelInspector&, HWND view, std::string& why) {
+		return playAnimationInViewer(view, animation, why) && setViewerFrame(view, frame, why);
+	};
+	steps[1].AtFrame = 6;
+	steps[1].Keep = true;
+	std::vector<CViewerShot> shots;
+	if (!runThroughCamera(viewerLibrary, driverDir, folder, config, shapes, skeleton, background, steps, shots, error,
+	                      camera))
+		return false;
+	rest = std::move(shots[0]);
+	played = std::move(shots[1]);
+	return true;
+}
+
+CPlayedPose playedPose(CDemoView& view, const std::string& animation, int frame)
+{
+	CPlayedPose pose;
+	pose.Animation = animation;
+	pose.Frame = frame;
+	if (!view.skeleton())
+		return pose;
+	CBitmap scratch;
+	view.draw(view.animationBegin() + double(frame) / ViewerFrameRate, scratch);
+	for (const VX3D::CBone& bone : view.skeleton()->Bones)
+	{
+		const CMatrix bind = bone.getBoneBase().InverseBindMatrix.inverted(), &now = bone.getWorldMatrix();
+		pose.Bones.push_back(now.getPos());
+		if ((bind.getPos() - now.getPos()).norm() > 1e-3f || (bind.getI() - now.getI()).norm() > 1e-3f ||
+		    (bind.getJ() - now.getJ()).norm() > 1e-3f)
+			pose.Moving.insert(pose.Moving.end(), {bind.getPos(), now.getPos()});
+	}
+	return pose;
+}
+
+void playedDifference(const CViewerShot& rest, const CViewerShot& played, const std::vector<CVector>& moving,
+                      float margin, size_t& differ, size_t& away)
+{
+	differ = away = 0;
+	float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+	for (const CVector& p : moving)
+	{
+		float x = 0, y = 0;
+		if (projectInShot(played, p, x, y))
+			x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+	}
+	const CFigure changed = figureAgainst(played.Picture, rest.Picture);
+	const uint32 w = played.Picture.getWidth();
+	differ = changed.Pixels;
+	for (size_t i = 0; i < changed.Mask.size(); ++i)
+		if (changed.Mask[i])
+		{
+			const float cx = float(i % w) + 0.5f, cy = float(i / w) + 0.5f;
+			away += cx < x0 - margin || cx > x1 + margin || cy < y0 - margin || cy > y1 + margin;
+		}
 }
 
 VX3D::CCameraDesc frontCamera(const std::vector<CVector>& points)

@@ -43,6 +43,35 @@ bool shootInViewer(const std::string& viewerLibrary, const std::string& driverDi
                    VXMISC::CRGBA background, CViewerShot& shot, std::string& error,
                    const VX3D::CCameraDesc* camera = nullptr);
 
+// The viewer's animation window's frames a second, as it opens.
+inline constexpr double ViewerFrameRate = 30;
+
+// The session of shootInViewer, its rest frame kept; then the animation added and played through
+// the animation windows and the animation window's current frame set to frame: that frame kept.
+bool shootPlayedInViewer(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                         const std::string& config, const std::vector<std::string>& shapes, const std::string& skeleton,
+                         const std::string& animation, int frame, VXMISC::CRGBA background, CViewerShot& rest,
+                         CViewerShot& played, std::string& error, const VX3D::CCameraDesc* camera = nullptr);
+
+class CDemoView;
+
+// A frame of a skinned model's animation as the engine poses it: its bones where they stand at
+// that frame, and of those that left their bind pose the places at both.
+struct CPlayedPose
+{
+	std::string Animation;
+	int Frame = 0;
+	std::vector<VXMISC::CVector> Bones, Moving;
+};
+// The view's skeleton posed at that frame of its animation (at the viewer's frame rate), against
+// its bind pose.
+CPlayedPose playedPose(CDemoView& view, const std::string& animation, int frame);
+
+// The pixels of a played frame that differ from the rest frame, and of them those outside the
+// rectangle where the moving points project, grown by the margin (the skin around its bones).
+void playedDifference(const CViewerShot& rest, const CViewerShot& played, const std::vector<VXMISC::CVector>& moving,
+                      float margin, size_t& differ, size_t& away);
+
 // A camera in front of the points (the host's front: their -Y side, a little above), looking at
 // the centre of their box from far enough to hold all of it.
 VX3D::CCameraDesc frontCamera(const std::vector<VXMISC::CVector>& points);
@@ -83,16 +112,17 @@ bool showViewerLandscape(VxWindowTag* view, std::string& error);
 bool addWaterPoolInViewer(VxWindowTag* view, uint32_t id, const std::string& name, const std::string& wpf,
                           std::string& error);
 
-// Where the skinned model stands on the demo's landscape: the flat middle of the Stelvane
-// utility's zone, on the middle of its grid's first cell of 160 units.
+// Where the skinned character stands on the demo's landscape, its feet on the ground: the flat
+// middle of the Stelvane utility's zone, on the middle of its grid's first cell of 160 units.
 inline const VXMISC::CVector CharacterSpot(80.f, 80.f, 0.f);
 
-// The skinned model on the landscape, in the viewer: its shapes and skeleton opened through the
+// The skinned character on the landscape, in the viewer: its shapes and skeleton opened through the
 // interface, its animation added and played through the animation windows, the test landscape
 // of the configuration's veget_ keys built through the vegetable window, a scene camera added
 // through the interface and chosen by its command; a frame kept at each of the two animation
 // frames. With a bank name, a water pool (7, "demo_pool") is then added in the water pool editor
-// and the bank saved there.
+// and the bank saved there. Last, the model's entries removed and the camera added again, a frame
+// of the bare landscape through it is kept.
 struct CSkinOnLand
 {
 	static constexpr VXMISC::CRGBA Background = VXMISC::CRGBA(0, 0, 160, 255);
@@ -101,12 +131,28 @@ struct CSkinOnLand
 	// Where demo.bank and demo.farbank are, the bank's tiles beside them; where 1_AA.zone is.
 	std::string LandFolder, ZoneFolder;
 	std::string WaterPoolBank;
-	int Frames[2] = {0, 41};
+	// Standing, then bent over on one foot.
+	int Frames[2] = {0, 21};
 	// The camera's place and target, from the character's spot.
-	VXMISC::CVector Eye = VXMISC::CVector(-1.2f, -2.6f, 2.6f), Target = VXMISC::CVector(0.5f, 1.2f, 0.f);
+	VXMISC::CVector Eye = VXMISC::CVector(-1.6f, -3.4f, 3.f), Target = VXMISC::CVector(0.4f, 1.f, 0.5f);
 };
+// The shots: the two animation frames, then the bare landscape.
 bool shootSkinOnLandscape(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                           const CSkinOnLand& session, std::vector<CViewerShot>& shots, std::string& error);
+
+// Where a model shows in a frame: the pixels that differ from the same view without it.
+struct CFigure
+{
+	std::vector<uint8_t> Mask; // 1 where it shows, rows from the top
+	size_t Pixels = 0;
+	int Left = 0, Top = 0, Right = -1, Bottom = -1; // the rectangle of its pixels, inclusive
+	// Off the frame's edges by that many pixels.
+	bool inside(uint32_t width, uint32_t height, int margin) const
+	{
+		return Pixels && Left >= margin && Top >= margin && Right < int(width) - margin && Bottom < int(height) - margin;
+	}
+};
+CFigure figureAgainst(const VXMISC::CBitmap& frame, const VXMISC::CBitmap& without);
 
 // A particle system's .ps opened in the viewer as a shape on a dark background, its camera reset:
 // a frame kept early, another some 0.6 s later.

@@ -7,6 +7,7 @@
 // built in the host goes the same way with lightmaps and collision. A failed step is
 // named with its reason and the demo exits 1.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "demo_describe.h"
 #include "demo_host.h"
 #include "demo_land.h"
 #include "demo_launch.h"
@@ -36,30 +38,20 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host_import.h"
-#include "kest_zone_bank.h"
 #include "vyx/3d/animation.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/particle_system.h"
 #include "vyx/3d/particle_system_shape.h"
-#include "vyx/3d/ps_located.h"
-#include "vyx/3d/water_height_map.h"
-#include "vyx/3d/water_pool_manager.h"
 #include "vyx/3d/water_shape.h"
-#include "vyx/misc/i_xml.h"
-#include "vyx/misc/mem_stream.h"
 #include "model_inspector.h"
 #include "vyx_3dsmax_shared.h"
 #include "vyx/3d/instance_group.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/zone_manager.h"
-#include "vyx/pacs/collision_mesh_build.h"
-#include "vyx/pacs/primitive_block.h"
-#include "vyx/3d/texture_file.h"
 #include "vyx/3d/mesh.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/shape.h"
-#include "vyx/3d/skeleton_shape.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/misc/bitmap.h"
@@ -74,6 +66,9 @@
 #include "win/registry.h"
 
 using namespace VXMISC;
+using VXDEMO::counted;
+using VXDEMO::describeFile;
+using VXDEMO::sizeText;
 
 namespace
 {
@@ -291,129 +286,10 @@ struct CReport
 	}
 };
 
-std::string counted(size_t n, const char* what, const char* plural = nullptr)
-{
-	return std::to_string(n) + " " + (n == 1 || !plural ? what : plural) + (n == 1 || plural ? "" : "s");
-}
-
 // A path under the output folder, as the report shows it.
 std::string inOut(const std::string& path, const std::string& outDir)
 {
 	return path.compare(0, outDir.size() + 1, outDir + "/") == 0 ? path.substr(outDir.size() + 1) : path;
-}
-
-std::string sizeText(const std::string& path)
-{
-	return std::to_string(CFile::getFileSize(path)) + " bytes";
-}
-
-// What an exported file holds, read back with the engine; empty when it does not read.
-std::string describeShape(const std::string& path, bool& skinned)
-{
-	CIFile in;
-	if (!in.open(path))
-		return std::string();
-	VX3D::CShapeStream stream;
-	try
-	{
-		stream.serial(in);
-	}
-	catch (const Exception&)
-	{
-		return std::string();
-	}
-	std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
-	if (auto* skeleton = dynamic_cast<const VX3D::CSkeletonShape*>(shape.get()))
-	{
-		// A character's many bones: the first few by name.
-		std::string names;
-		const auto& bones = skeleton->getBones();
-		for (size_t b = 0; b < bones.size() && b < 8; ++b)
-			names += (names.empty() ? "" : ", ") + bones[b].BoneName;
-		if (bones.size() > 8)
-			names += " and " + std::to_string(bones.size() - 8) + " more";
-		return "a skeleton of " + counted(skeleton->getBones().size(), "bone") + " (" + names + ")";
-	}
-	if (auto* water = dynamic_cast<const VX3D::CWaterShape*>(shape.get()))
-		return VXDEMO::describeWaterShape(*water);
-	auto* base = dynamic_cast<const VX3D::CMeshBase*>(shape.get());
-	if (!base)
-		return shape ? "a shape" : std::string();
-	uint32 vertices = 0, triangles = 0;
-	std::string kind = "mesh";
-	skinned = false;
-	if (auto* mesh = dynamic_cast<const VX3D::CMesh*>(shape.get()))
-	{
-		vertices = mesh->getVertexBuffer().getNumVertices();
-		for (uint32 mb = 0; mb < mesh->getNbMatrixBlock(); ++mb)
-			for (uint32 p = 0; p < mesh->getNbRdrPass(mb); ++p)
-				triangles += mesh->getRdrPassPrimitiveBlock(mb, p).getNumIndexes() / 3;
-		skinned = mesh->getMeshGeom().isSkinned();
-	}
-	else if (auto* mrm = dynamic_cast<const VX3D::CMeshMRM*>(shape.get()))
-	{
-		const VX3D::CMeshMRMGeom& g = mrm->getMeshGeom();
-		kind = "MRM mesh";
-		vertices = g.getVertexBuffer().getNumVertices();
-		if (g.getNbLod())
-			for (uint32 p = 0; p < g.getNbRdrPass(g.getNbLod() - 1); ++p)
-				triangles += g.getRdrPassPrimitiveBlock(g.getNbLod() - 1, p).getNumIndexes() / 3;
-		skinned = g.isSkinned();
-	}
-	std::vector<std::string> textures;
-	for (uint32 m = 0; m < base->getNbMaterial(); ++m)
-		if (auto* file = dynamic_cast<const VX3D::CTextureFile*>(base->getMaterial(m).getTexture(0)))
-			if (std::find(textures.begin(), textures.end(), file->getFileName()) == textures.end())
-				textures.push_back(file->getFileName());
-	std::string text = "a " + std::string(skinned ? "skinned " : "") + kind + ", " + std::to_string(vertices) +
-	                   " vertices, " + counted(triangles, "triangle") + ", " + counted(base->getNbMaterial(), "material");
-	if (!textures.empty())
-	{
-		text += ", textured by";
-		for (const std::string& t : textures)
-			text += " " + t;
-	}
-	std::vector<std::string> lightmaps;
-	for (uint32 m = 0; m < base->getNbMaterial(); ++m)
-		for (uint32 l = 0; l < base->getMaterial(m).getNumLightMaps(); ++l)
-			if (auto* file = dynamic_cast<const VX3D::CTextureFile*>(base->getMaterial(m).getLightMap(l)))
-				if (std::find(lightmaps.begin(), lightmaps.end(), file->getFileName()) == lightmaps.end())
-					lightmaps.push_back(file->getFileName());
-	if (!lightmaps.empty())
-	{
-		text += ", lightmapped by";
-		for (const std::string& t : lightmaps)
-			text += " " + t;
-	}
-	return text;
-}
-
-std::string describeAnimation(const std::string& path, double& length)
-{
-	CIFile in;
-	if (!in.open(path))
-		return std::string();
-	VX3D::CAnimation animation;
-	try
-	{
-		animation.serial(in);
-	}
-	catch (const Exception&)
-	{
-		return std::string();
-	}
-	std::set<std::string> names;
-	animation.getTrackNames(names);
-	// Tracks by the value they animate, their name's last part (pos, rotquat, scale...).
-	std::map<std::string, int> kinds;
-	for (const std::string& n : names)
-		++kinds[n.substr(n.rfind('.') == std::string::npos ? 0 : n.rfind('.') + 1)];
-	std::string kindText;
-	for (const auto& [kind, count] : kinds)
-		kindText += (kindText.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
-	length = animation.getEndTime() - animation.getBeginTime();
-	return "an animation of " + counted(animation.getNumTrack(), "track") + " (" + kindText + "), " +
-	       formatReal("%g", length) + " s long";
 }
 
 // A model of the test models and what the demo exports of it.
@@ -425,6 +301,9 @@ struct CDemoModel
 	// One-sided and facing the host's front, which the viewer's reset camera sees from behind: a
 	// scene camera in front shows it in the viewer.
 	bool FromFront = false;
+	// The frame of its animation the viewer's picture shows, played in its animation windows;
+	// -1: its rest pose.
+	int ViewerFrame = -1;
 };
 
 std::vector<std::pair<INode*, TriObject*>> meshNodes(Interface* ip)
@@ -439,105 +318,6 @@ struct CCall
 {
 	std::string Script, Shown, File; // no file: the call only answers true or false
 };
-
-// What an exported file holds, read back with the engine by its extension; empty when it does not read.
-std::string describeFile(const std::string& path)
-{
-	const std::string ext = CFile::getExtension(path);
-	double length = 0;
-	bool skinned = false;
-	if (ext == "anim")
-		return describeAnimation(path, length);
-	CIFile in;
-	try
-	{
-		if (ext == "ig")
-		{
-			VX3D::CInstanceGroup group;
-			if (!in.open(path))
-				return std::string();
-			group.serial(in);
-			std::string text = "an instance group of " + counted(group.getNumInstance(), "instance");
-			if (const size_t lights = group.getPointLightArray().getPointLights().size())
-				text += " and " + counted(lights, "point light");
-			return text;
-		}
-		if (ext == "zone")
-		{
-			VX3D::CZone zone;
-			if (!in.open(path))
-				return std::string();
-			zone.serial(in);
-			size_t tiles = 0, painted = 0, layered = 0;
-			for (sint p = 0; p < zone.getNumPatchs(); ++p)
-				for (const VX3D::CTileElement& t : zone.getPatch(p)->Tiles)
-				{
-					++tiles;
-					painted += t.Tile[0] != 0xFFFF;
-					layered += t.Tile[0] != 0xFFFF && t.Tile[1] != 0xFFFF;
-				}
-			const CVector size = zone.getZoneBB().getHalfSize() * 2;
-			return "zone " + std::to_string(zone.getZoneId()) + " of " + counted(size_t(zone.getNumPatchs()), "patch", "patches") +
-			       ", " + std::to_string(painted) + " of " + counted(tiles, "tile") + " painted (" +
-			       std::to_string(layered) + " with transitions), " +
-			       formatReal("%.4g", size.x) + " x " + formatReal("%.4g", size.y) + " x " + formatReal("%.4g", size.z);
-		}
-		if (ext == "pacs_prim")
-		{
-			VXPACS::CPrimitiveBlock block;
-			CIXml xml;
-			if (!in.open(path) || !xml.init(in))
-				return std::string();
-			block.serial(xml);
-			std::string text = "a primitive block of " + counted(block.Primitives.size(), "primitive");
-			for (const VXPACS::CPrimitiveDesc& p : block.Primitives)
-				text += std::string(", ") + (p.Type == VXPACS::CPrimitiveDesc::Cylinder ? "a cylinder" : "a box") + " " +
-				        formatReal("%g", p.Length[0]) + " x " + formatReal("%g", p.Length[1]) + " x " +
-				        formatReal("%g", p.Height) + " at (" + formatReal("%g", p.Position.x) + ", " +
-				        formatReal("%g", p.Position.y) + ", " + formatReal("%g", p.Position.z) + ")";
-			return text;
-		}
-		if (ext == "kestzone")
-		{
-			VXKEST::CKestZoneBankElement element;
-			CIXml xml;
-			if (!in.open(path) || !xml.init(in))
-				return std::string();
-			element.serial(xml);
-			size_t cells = 0;
-			for (bool c : element.getMask())
-				cells += c;
-			std::string text = "a zone bank element of a " + std::to_string(element.getSizeX()) + " x " +
-			                   std::to_string(element.getSizeY()) + " cell mask, " + std::to_string(cells) +
-			                   " cells set; categories";
-			for (const auto& c : element.getCategories())
-				text += " " + c.first + "=" + c.second;
-			return text;
-		}
-		if (ext == "tga")
-		{
-			CBitmap picture;
-			if (!in.open(path) || !picture.load(in) || picture.getWidth() == 0)
-				return std::string();
-			return "a picture of " + std::to_string(picture.getWidth()) + " x " + std::to_string(picture.getHeight()) +
-			       " pixels";
-		}
-		if (ext == "cmb")
-		{
-			VXPACS::CCollisionMeshBuild build;
-			if (!in.open(path))
-				return std::string();
-			build.serial(in);
-			return "a collision mesh of " + counted(build.Vertices.size(), "vertex", "vertices") + ", " +
-			       counted(build.Faces.size(), "face");
-		}
-	}
-	catch (const Exception&)
-	{
-		return std::string();
-	}
-	return describeShape(path, skinned);
-}
 
 // Runs the host with the plug-ins over a scene or a model, one primitive per call printed; reports
 // each primitive's result and what its file holds. True when every call wrote a file that reads back.
@@ -632,9 +412,12 @@ bool inViewerFolder(const std::string& outDir, F shoot)
 }
 
 // The exported files opened in the viewer library, headless: its frame as a picture, checked
-// against the triangles of the shapes where the viewer's camera puts them.
+// against the triangles of the shapes where the viewer's camera puts them. With a played pose,
+// that frame is checked in the rest pose, then the animation played to the pose's frame gives
+// the picture, checked against the rest frame where its moving bones project.
 void viewerPicture(const std::string& name, const std::vector<std::string>& shapes, const std::string& skeleton,
-                   bool fromFrontCamera, const std::string& folder, const std::string& outDir, CReport& report)
+                   bool fromFrontCamera, const std::string& folder, const std::string& outDir, CReport& report,
+                   const VXDEMO::CPlayedPose* played = nullptr)
 {
 	if (ViewerLibrary.empty())
 		return;
@@ -659,12 +442,16 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	}
 	const bool fromFront = fromFrontCamera && !points.empty();
 	const VX3D::CCameraDesc front = VXDEMO::frontCamera(points);
-	VXDEMO::CViewerShot shot;
+	VXDEMO::CViewerShot shot, playedShot;
 	std::string error;
+	const std::string skeletonPath = skeleton.empty() ? std::string() : folder + "/" + skeleton;
 	const bool shotOk = inViewerFolder(outDir, [&](const std::string& viewerDir) {
-		return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths,
-		                             skeleton.empty() ? std::string() : folder + "/" + skeleton, background, shot, error,
-		                             fromFront ? &front : nullptr);
+		if (played)
+			return VXDEMO::shootPlayedInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath,
+			                                   folder + "/" + played->Animation, played->Frame, background, shot,
+			                                   playedShot, error, fromFront ? &front : nullptr);
+		return VXDEMO::shootInViewer(ViewerLibrary, DriverDir, viewerDir, config, paths, skeletonPath, background, shot,
+		                             error, fromFront ? &front : nullptr);
 	});
 	if (!shotOk)
 	{
@@ -672,7 +459,7 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		return;
 	}
 	const std::string path = outDir + "/" + name + "_viewer.png";
-	if (!VXDEMO::writePNG(shot.Picture, path))
+	if (!VXDEMO::writePNG(played ? playedShot.Picture : shot.Picture, path))
 	{
 		report.fail("viewer picture of " + name, "cannot write " + path);
 		return;
@@ -691,7 +478,10 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 	ViewerPictures.push_back({inOut(path, outDir), name + "'s exported shapes" + (skeleton.empty() ? "" : " on their skeleton") +
 	                                                    " in the viewer, " +
 	                                                    (fromFront ? "seen from the front through a scene camera"
-	                                                               : "framed by its camera reset")});
+	                                                               : "framed by its camera reset") +
+	                                                    (played ? ", at frame " + std::to_string(played->Frame) +
+	                                                                  " of its animation"
+	                                                            : std::string())});
 	std::printf("demo: opened %s in the viewer (%s%s)%s, headless: its frame %u written through its test "
 	            "hook into %s (%ux%u); against its %s projected with the viewer's camera, %u of %u pixels off the "
 	            "edges disagree (%u covered)\n",
@@ -704,6 +494,22 @@ void viewerPicture(const std::string& name, const std::vector<std::string>& shap
 		report.fail("viewer picture of " + name, "the frame does not show the mesh's silhouette");
 	else if (std::any_of(meshes.begin(), meshes.end(), [&](const auto& m) { return !VXDEMO::boxInShot(shot, m.first); }))
 		report.fail("viewer picture of " + name, "a shape's box does not lie wholly inside the frame");
+	if (!played)
+		return;
+	// The skin reaches past its bones (the top of the head, the hands): a sixteenth of the frame.
+	const float margin = float(playedShot.Picture.getHeight()) / 16.f;
+	size_t differ = 0, away = 0;
+	VXDEMO::playedDifference(shot, playedShot, played->Moving, margin, differ, away);
+	std::printf("demo:   played %s in the viewer's animation windows to frame %d: the picture is that frame; "
+	            "%zu pixels differ from the rest pose, %zu of them off where the %s that move project\n",
+	            played->Animation.c_str(), played->Frame, differ, away,
+	            counted(played->Moving.size() / 2, "bone").c_str());
+	if (played->Moving.empty() || differ < match.Covered / 10)
+		report.fail("viewer picture of " + name, "the played frame hardly differs from the rest pose");
+	else if (away > 0)
+		report.fail("viewer picture of " + name, "the played frame differs from the rest pose where no bone moves");
+	else if (!VXDEMO::boxInShot(playedShot, played->Bones))
+		report.fail("viewer picture of " + name, "the played frame's bones do not lie wholly inside the frame");
 }
 
 // The exported instance group opened in the viewer through its File Open, as a user opens it:
@@ -935,13 +741,19 @@ void showModel(const CDemoModel& model, const std::string& modelsDir, const std:
 			std::printf("demo: put the four frames of %s on a contact sheet: %s (%ux%u)\n", model.Name.c_str(),
 			            inOut(path, outDir).c_str(), sheet.getWidth(), sheet.getHeight());
 	}
+	// The pose the viewer's played frame shows, as the engine poses it.
+	VXDEMO::CPlayedPose pose;
+	const bool playing = model.Skinned && model.ViewerFrame >= 0 && view->skeleton();
+	if (playing)
+		pose = VXDEMO::playedPose(*view, files.Animation, model.ViewerFrame);
 	view->unload();
 	// The viewer opens the shape files themselves, at the origin.
 	std::vector<std::string> shapeFiles;
 	for (const CCall& c : calls)
 		if (CFile::getExtension(c.File) == "shape")
 			shapeFiles.push_back(c.File);
-	viewerPicture(model.Name, shapeFiles, files.Skeleton, model.FromFront, folder, outDir, report);
+	viewerPicture(model.Name, shapeFiles, files.Skeleton, model.FromFront, folder, outDir, report,
+	              playing ? &pose : nullptr);
 }
 
 
@@ -1300,56 +1112,26 @@ bool writeShots(const std::string& name, std::vector<VXDEMO::CViewerShot>& shots
 	return true;
 }
 
-// The pixels of two frames of one size that differ by more than a little.
-size_t differingPixels(const CBitmap& a, const CBitmap& b)
-{
-	if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight() || a.getPixelFormat() != CBitmap::RGBA ||
-	    b.getPixelFormat() != CBitmap::RGBA)
-		return 0;
-	size_t differ = 0;
-	const auto &p = a.getPixels(), &q = b.getPixels();
-	for (size_t i = 0; i + 3 < p.size(); i += 4)
-		differ += std::abs(p[i] - q[i]) + std::abs(p[i + 1] - q[i + 1]) + std::abs(p[i + 2] - q[i + 2]) > 12;
-	return differ;
-}
-
 // The water pool bank the viewer's editor saved, read back by the engine.
 void describeWaterPools(const std::string& wpf, const std::string& outDir, CReport& report)
 {
-	VX3D::CWaterPoolManager& manager = VX3D::CWaterPoolManager::getInstance();
-	manager.reset();
-	std::string what;
+	VXDEMO::CWaterPoolBank bank;
 	try
 	{
-		CIFile in;
-		CIXml xml;
-		if (!in.open(wpf) || !xml.init(in))
-			throw Exception("it does not open as XML");
-		manager.serial(xml);
-		for (uint i = 0; i < manager.getNumPools(); ++i)
-		{
-			const uint32 id = manager.getPoolID(i);
-			const VX3D::CWaterHeightMap& pool = manager.getPoolByID(id);
-			what += std::string(what.empty() ? "" : "; ") + "pool " + std::to_string(id) +
-			        (pool.getName().empty() ? std::string() : " \"" + pool.getName() + "\"") + ", a " +
-			        std::to_string(pool.getSize()) + "x" + std::to_string(pool.getSize()) + " height map, damping " +
-			        formatReal("%g", pool.getDamping());
-		}
+		bank = VXDEMO::readWaterPools(wpf);
 	}
 	catch (const Exception& e)
 	{
 		report.fail("water pool bank", wpf + ": " + e.what());
-		manager.reset();
 		return;
 	}
-	const bool ours = manager.hasPool(7);
 	std::printf("demo: added pool 7 \"demo_pool\" in the viewer's water pool editor and saved its bank: %s (%s): "
 	            "%s: %s\n",
-	            inOut(wpf, outDir).c_str(), sizeText(wpf).c_str(), counted(manager.getNumPools(), "water pool").c_str(),
-	            what.c_str());
-	if (!ours || manager.getPoolByID(7).getName() != "demo_pool")
+	            inOut(wpf, outDir).c_str(), sizeText(wpf).c_str(), counted(bank.Pools, "water pool").c_str(),
+	            bank.Text.c_str());
+	const auto ours = bank.Names.find(7);
+	if (ours == bank.Names.end() || ours->second != "demo_pool")
 		report.fail("water pool bank", wpf + " lacks the pool the editor added");
-	manager.reset();
 }
 
 // The particle editor's tool: the path of its program; none, no particle system.
@@ -1381,50 +1163,7 @@ void showParticles(const std::string& outDir, CReport& report)
 	std::string what;
 	try
 	{
-		CIFile in;
-		if (!in.open(ps))
-			throw Exception("it does not open");
-		VX3D::CShapeStream stream;
-		stream.serial(in);
-		std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
-		auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape.get());
-		if (!pss)
-			throw Exception("it holds no particle system");
-		if (!pss->hasSystem())
-			throw Exception("its shape holds no system");
-		CMemStream proto = pss->getSystemStream();
-		if (!proto.isReading())
-			proto.switchMode();
-		proto.resetPointerTable();
-		proto.seek(0, IStream::begin);
-		VX3D::CParticleSystem* read = nullptr;
-		// The names the editor gave, which a game drops.
-		const bool names = VX3D::CParticleSystem::LoadNames;
-		VX3D::CParticleSystem::LoadNames = true;
-		try
-		{
-			proto.serialPtr(read);
-		}
-		catch (...)
-		{
-			VX3D::CParticleSystem::LoadNames = names;
-			throw;
-		}
-		VX3D::CParticleSystem::LoadNames = names;
-		std::unique_ptr<VX3D::CParticleSystem> system(read);
-		if (!system)
-			throw Exception("its system does not read");
-		for (uint32 k = 0; k < system->getNbProcess(); ++k)
-			if (auto* located = dynamic_cast<VX3D::CPSLocated*>(system->getProcess(k)))
-			{
-				std::string bound;
-				for (uint32 b = 0; b < located->getNbBoundObjects(); ++b)
-					bound += (bound.empty() ? "" : ", ") + located->getBoundObject(b)->getName();
-				what += std::string(what.empty() ? "" : "; ") + "located \"" + located->getName() + "\" (" +
-				        (bound.empty() ? std::string("nothing bound") : bound) + ")";
-			}
-		what = "a particle system \"" + system->getName() + "\" of " + counted(system->getNbProcess(), "process", "processes") +
-		       ": " + what;
+		what = VXDEMO::describeParticleSystem(ps);
 	}
 	catch (const Exception& e)
 	{
@@ -1448,7 +1187,7 @@ void showParticles(const std::string& outDir, CReport& report)
 	if (!writeShots(name, shots, {"the particle system in the viewer, early", "the same about 0.6 s later"}, outDir,
 	                files, report))
 		return;
-	const size_t moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	const size_t moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
 	std::printf("demo: opened %s in the viewer: frames %u and %u into %s and %s (%ux%u); %zu pixels differ between "
 	            "the two\n",
 	            inOut(ps, outDir).c_str(), shots[0].Frames, shots[1].Frames, files[0].c_str(), files[1].c_str(),
@@ -1457,11 +1196,12 @@ void showParticles(const std::string& outDir, CReport& report)
 		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
 }
 
-// The skinned model that stands on the landscape.
-const CDemoModel StandingModel = {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true};
+// The skinned character that stands on the landscape.
+const CDemoModel StandingModel = {"character", "X/BCN_Epileptic.X", true};
 
-// The skinned model placed in the host on the middle of the Stelvane grid's first cell, where the
-// utility's zone has its flat middle: imported in-process, its upright group moved there, saved as
+// The skinned character placed in the host on the middle of the Stelvane grid's first cell, where
+// the utility's zone has its flat middle: imported in-process, its upright group moved there, its
+// feet on the ground, saved as
 // a scene file, then through the host and the plug-in its shapes, skeleton and animation exported
 // into a folder of their own (the model-alone views keep theirs). The skeleton's root is exported
 // at the origin: the place goes in the animation's track of the root's position. The files by
@@ -1487,7 +1227,7 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 	if (!meshes.empty())
 	{
 		root = skeletonRoot(ip, meshes[0].first);
-		saved = VXDEMO::moveNode(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
+		saved = VXDEMO::standOnPoint(ip, root, Point3(spot.x, spot.y, spot.z), error) && SaveSceneFile(ip, sceneFile, &error);
 	}
 	std::vector<std::string> meshNames;
 	for (const auto& m : meshes)
@@ -1499,7 +1239,8 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 		return {};
 	}
 	std::printf("demo: imported %s in the host, moved its upright group %s onto the middle of the Stelvane grid's "
-	            "first cell (%s, %s, %s; the host's position controller keyed there) and saved the scene as %s (%s)\n",
+	            "first cell, its feet on the ground at (%s, %s, %s) (the host's position controller keyed there), "
+	            "and saved the scene as %s (%s)\n",
 	            source.c_str(), VXDEMO::scriptNode(root).c_str(), formatReal("%g", spot.x).c_str(),
 	            formatReal("%g", spot.y).c_str(), formatReal("%g", spot.z).c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str());
@@ -1518,7 +1259,8 @@ VXDEMO::CModelFiles placeSkinOnCell(const std::string& modelsDir, const std::str
 // Stelvane utility's zone: the shapes and skeleton opened through its interface, the animation
 // added and played through its animation windows, the landscape built through its vegetable
 // window from the veget_ keys of its configuration, a scene camera set through its interface and
-// chosen by its command; frames kept at two times of the animation.
+// chosen by its command; frames kept at two times of the animation, and one of the bare
+// landscape that shows where the model is.
 void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir, CReport& report)
 {
 	if (ViewerLibrary.empty() || skin.Shapes.empty())
@@ -1559,18 +1301,41 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	}
 	std::vector<std::string> files;
 	const std::vector<std::string> shows = {
-	    "the skinned model standing on the Stelvane utility's zone in the viewer, frame " + std::to_string(frames[0]),
+	    "the skinned character standing on the Stelvane utility's zone in the viewer, frame " + std::to_string(frames[0]),
 	    "the same at frame " + std::to_string(frames[1]) + " of its animation"};
+	// The bare landscape's frame tells where the model shows; it is no picture of its own.
+	const VXDEMO::CViewerShot bare = std::move(shots.back());
+	shots.pop_back();
 	if (!writeShots(name, shots, shows, outDir, files, report))
 		return;
 	describeWaterPools(wpf, outDir, report);
+	// The model against the bare landscape: in the frame, off its edges, its feet where the
+	// ground under its spot projects at the first frame.
+	const uint32 w = shots[0].Picture.getWidth(), h = shots[0].Picture.getHeight();
+	VXDEMO::CFigure figures[2];
+	for (int k = 0; k < 2; ++k)
+		figures[k] = VXDEMO::figureAgainst(shots[size_t(k)].Picture, bare.Picture);
+	float spotX = 0, spotY = 0;
+	const bool spotSeen = VXDEMO::projectInShot(shots[0], VXDEMO::CharacterSpot, spotX, spotY);
+	const int tall = figures[0].Bottom - figures[0].Top + 1;
+	// As tall as its skin's bind pose projects: all of it above the ground.
+	float top = 1e9f, bottom = -1e9f;
+	for (const std::string& shape : skin.Shapes)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> triangles;
+		VXDEMO::shapeTriangles(shape, vertices, triangles);
+		for (const CVector& v : vertices)
+			if (float x = 0, y = 0; VXDEMO::projectInShot(shots[0], v, x, y))
+				top = std::min(top, y), bottom = std::max(bottom, y);
+	}
 	// The ground: pixels off the sky; the model moves between the two frames.
 	size_t ground = 0;
 	const auto& pixels = shots[0].Picture.getPixels();
 	for (size_t i = 0; i + 3 < pixels.size(); i += 4)
 		ground += std::abs(pixels[i] - background.R) + std::abs(pixels[i + 1] - background.G) +
 		              std::abs(pixels[i + 2] - background.B) > 12;
-	const size_t total = pixels.size() / 4, moved = differingPixels(shots[0].Picture, shots[1].Picture);
+	const size_t total = pixels.size() / 4, moved = VXDEMO::figureAgainst(shots[0].Picture, shots[1].Picture).Pixels;
 	std::printf("demo: opened the placed %s's %s and skeleton (%s) in the viewer, added its animation "
 	            "through the animation set window and played it, built the viewer's test landscape from its veget_ keys "
 	            "(demo.bank, demo.farbank and the Stelvane utility's %s) through its vegetable window, looked "
@@ -1581,10 +1346,23 @@ void skinOnLandscape(const VXDEMO::CModelFiles& skin, const std::string& outDir,
 	            files[0].c_str(),
 	            files[1].c_str(), shots[0].Picture.getWidth(),
 	            shots[0].Picture.getHeight(), ground * 100 / std::max<size_t>(total, 1), moved);
+	std::printf("demo:   against the bare landscape through the same camera, the model covers %zu and %zu pixels, "
+	            "%d pixels tall at the first frame (its bind pose %d), its lowest %d pixels from where the ground "
+	            "under its spot projects\n",
+	            figures[0].Pixels, figures[1].Pixels, tall, int(std::lround(bottom - top)),
+	            spotSeen ? std::abs(figures[0].Bottom + 1 - int(spotY)) : -1);
 	if (ground < total / 5)
 		report.fail("viewer picture of " + name, "the landscape does not fill the frame");
 	if (moved < total / 1000)
 		report.fail("viewer picture of " + name, "the model does not move between the two frames");
+	for (const VXDEMO::CFigure& f : figures)
+		if (f.Pixels < total / 100)
+			report.fail("viewer picture of " + name, "the model covers too little of the frame");
+		else if (!f.inside(w, h, 2))
+			report.fail("viewer picture of " + name, "the model is cropped by the frame's edges");
+	if (!spotSeen || std::abs(figures[0].Bottom + 1 - int(spotY)) > tall / 10 || spotX < float(figures[0].Left) ||
+	    spotX > float(figures[0].Right + 1) || std::fabs(float(tall) - (bottom - top)) > (bottom - top) / 20)
+		report.fail("viewer picture of " + name, "the model does not stand on the ground at its spot");
 }
 // Every picture the viewer wrote, read back and tiled on one sheet, two to a row at half size,
 // in the order the report names them.
@@ -1940,7 +1718,7 @@ int main(int argc, char** argv)
 			report.fail("driver", error);
 		const CDemoModel models[] = {
 		    {"simple_skin", "glTF2/simple_skin/simple_skin.gltf", true, true},
-		    {"character", "X/BCN_Epileptic.X", true},
+		    {"character", "X/BCN_Epileptic.X", true, false, 21},
 		    {"spider", "OBJ/spider.obj", false},
 		    {"milk_truck", "glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", false},
 		    {"duck", "Collada/duck.dae", false},

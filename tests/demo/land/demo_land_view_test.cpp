@@ -1,10 +1,11 @@
-// The viewer's pictures of the skinned model on the landscape, as the demo takes them: the model
-// placed in the host on the middle of the Stelvane grid's first cell and exported through the
-// host, the landscape moved onto that cell and its zone exported through the Stelvane utility
-// run by the host, both opened in the viewer library through its interface and its windows. The
-// frames are checked as a person would look at them: the model where its triangles fall and the
-// ground around it, the two animation frames apart only where it moves, the ground in its tiles'
-// colours; and the water pool bank the viewer's editor saved reads back.
+// The viewer's pictures of the skinned character on the landscape, as the demo takes them: the
+// character stood in the host on the middle of the Stelvane grid's first cell and exported
+// through the host, the landscape moved onto that cell and its zone exported through the
+// Stelvane utility run by the host, both opened in the viewer library through its interface and
+// its windows. The frames are checked as a person would look at them, the character found
+// against a frame of the bare landscape through the same camera: whole in the frame, its feet on
+// the ground at its spot, the two animation frames apart only where it moves, the ground in its
+// tiles' colours; and the water pool bank the viewer's editor saved reads back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,7 +42,9 @@ using namespace VXDEMO;
 namespace
 {
 
-const std::string SkinModel = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+const std::string SkinModel = "/usr/share/assimp/models/X/BCN_Epileptic.X";
+const std::string Root = "BCN_Epileptic (Z up)";
+const char* const Meshes[] = {"Torso", "Head", "Legs"};
 
 class DemoSkinOnLand : public ::testing::Test
 {
@@ -63,7 +66,8 @@ protected:
 		if (!Error.empty())
 			return;
 		CSkinOnLand session;
-		session.Shapes = {Folder + "/skin.shape"};
+		for (const char* m : Meshes)
+			session.Shapes.push_back(Folder + "/" + m + ".shape");
 		session.Skeleton = Folder + "/skin.skel";
 		session.Animation = Folder + "/skin.anim";
 		session.LandFolder = Folder + "/land";
@@ -91,8 +95,8 @@ protected:
 		return VXDEMOTEST::hostVerdict(status, lines, std::ptrdiff_t(scripts.size()));
 	}
 
-	// The skin placed in the host on the middle of the Stelvane grid's first cell (its upright
-	// group moved there) and exported through the plug-in; the demo's landscape built with the
+	// The character stood in the host on the middle of the Stelvane grid's first cell (its upright
+	// group moved there, its feet on the ground) and exported through the plug-in; the demo's landscape built with the
 	// converter's modifier in-process and moved onto that cell, its zone exported through the
 	// Stelvane utility run by the host, its far bank made.
 	static std::string exportFiles()
@@ -102,15 +106,17 @@ protected:
 		ip->ResetScene();
 		const std::string skinScene = Folder + "/skin.vxs";
 		const bool placed = ImportModel(ip, SkinModel, &why) &&
-		                    moveNode(ip, "simple_skin (Z up)", Point3(CharacterSpot.x, CharacterSpot.y, CharacterSpot.z), why) &&
+		                    standOnPoint(ip, Root, Point3(CharacterSpot.x, CharacterSpot.y, CharacterSpot.z), why) &&
 		                    SaveSceneFile(ip, skinScene, &why);
 		ip->ResetScene();
 		if (!placed)
 			return why;
-		why = runScripts({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", skinScene},
-		                 {"VyxExportShape $'nodes[0]' " + scriptString(Folder + "/skin.shape"),
-		                  "VyxExportSkeleton $'simple_skin (Z up)' " + scriptString(Folder + "/skin.skel"),
-		                  "VyxExportAnimation #($'simple_skin (Z up)') " + scriptString(Folder + "/skin.anim") + " false"});
+		std::vector<std::string> scripts;
+		for (const char* m : Meshes)
+			scripts.push_back("VyxExportShape " + scriptNode(m) + " " + scriptString(Folder + "/" + m + ".shape"));
+		scripts.push_back("VyxExportSkeleton " + scriptNode(Root) + " " + scriptString(Folder + "/skin.skel"));
+		scripts.push_back("VyxExportAnimation #(" + scriptNode(Root) + ") " + scriptString(Folder + "/skin.anim") + " false");
+		why = runScripts({VYX_HOST, "--plugin", VYX_EXPORT_PLUGIN, "--scene", skinScene}, scripts);
 		if (!why.empty())
 			return why;
 		const std::string land = Folder + "/land";
@@ -146,25 +152,12 @@ protected:
 	{
 		if (!std::filesystem::exists(SkinModel))
 			GTEST_SKIP() << "assimp-testmodels is not installed";
-		ASSERT_EQ(Shots.size(), 2u) << Error;
+		// The two animation frames, then the bare landscape.
+		ASSERT_EQ(Shots.size(), 3u) << Error;
 	}
 
-	// The model's colour: it is untextured and lit white, the ground green or grey-brown.
-	static bool isModel(const CBitmap& b, uint32 x, uint32 y)
-	{
-		const uint8* p = &b.getPixels()[(size_t(y) * b.getWidth() + x) * 4];
-		return std::min({p[0], p[1], p[2]}) > 190 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 30;
-	}
-
-	// The skin's triangles in its bind pose where the frame's camera puts them.
-	static std::vector<uint8_t> skinSilhouette(const CViewerShot& shot)
-	{
-		std::vector<CVector> vertices;
-		std::vector<uint32_t> triangles;
-		EXPECT_TRUE(shapeTriangles(Folder + "/skin.shape", vertices, triangles));
-		return silhouette(vertices, triangles, shot.View, shot.Projection, shot.Picture.getWidth(),
-		                  shot.Picture.getHeight());
-	}
+	// Where the character shows in the animation frame k.
+	static CFigure figure(size_t k) { return figureAgainst(Shots[k].Picture, Shots[2].Picture); }
 
 	static std::string Folder, Error;
 	static int Frames[2];
@@ -179,76 +172,61 @@ std::unique_ptr<VXTEST::CSuiteContext> DemoSkinOnLand::Suite;
 
 } // namespace
 
-// At the first animation frame the model stands upright in its bind pose: its colour fills its
-// projected triangles, off their edges, and nowhere else; the ground fills the rest of the frame.
-TEST_F(DemoSkinOnLand, ModelCoversItsTrianglesWithTheGroundAroundIt)
+// In both animation frames the character lies whole in the frame, off its edges, covering a
+// sensible part of it; at the first it stands upright, its feet where the ground under its spot
+// projects, the ground all round it (the camera looks down on the ground: hardly any sky).
+TEST_F(DemoSkinOnLand, CharacterStandsWholeOnTheGroundInTheFrame)
 {
-	const CViewerShot& shot = Shots[0];
-	const uint32 w = shot.Picture.getWidth(), h = shot.Picture.getHeight();
-	const std::vector<uint8_t> expected = skinSilhouette(shot);
-	size_t inside = 0, insideModel = 0, outside = 0, outsideModel = 0, sky = 0;
+	const uint32 w = Shots[0].Picture.getWidth(), h = Shots[0].Picture.getHeight();
+	for (size_t k = 0; k < 2; ++k)
+	{
+		SCOPED_TRACE(Frames[k]);
+		const CFigure f = figure(k);
+		EXPECT_GT(f.Pixels, size_t(w) * h / 100);
+		EXPECT_LT(f.Pixels, size_t(w) * h / 4);
+		EXPECT_TRUE(f.inside(w, h, 2)) << f.Left << " " << f.Top << " " << f.Right << " " << f.Bottom;
+	}
+	const CFigure f = figure(0);
+	const int tall = f.Bottom - f.Top + 1;
+	EXPECT_GT(tall, (f.Right - f.Left + 1) * 3 / 2) << "it stands upright";
+	float x = 0, y = 0;
+	ASSERT_TRUE(projectInShot(Shots[0], CharacterSpot, x, y));
+	EXPECT_NEAR(float(f.Bottom + 1), y, float(tall) / 10) << "its feet are on the ground";
+	EXPECT_GE(x, float(f.Left));
+	EXPECT_LE(x, float(f.Right + 1));
+	// It stands as it was bound, all of it above the ground: as tall as its skin's bind pose.
+	float top = 1e9f, bottom = -1e9f;
+	for (const char* m : Meshes)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> triangles;
+		ASSERT_TRUE(shapeTriangles(Folder + "/" + m + ".shape", vertices, triangles)) << m;
+		for (const CVector& v : vertices)
+			if (projectInShot(Shots[0], v, x, y))
+				top = std::min(top, y), bottom = std::max(bottom, y);
+	}
+	EXPECT_NEAR(float(tall), bottom - top, (bottom - top) / 20);
 	const CRGBA s = CSkinOnLand::Background;
-	for (uint32 y = 1; y + 1 < h; ++y)
-		for (uint32 x = 1; x + 1 < w; ++x)
-		{
-			const uint8_t here = expected[size_t(y) * w + x];
-			bool band = false;
-			for (int dy = -1; dy <= 1; ++dy)
-				for (int dx = -1; dx <= 1; ++dx)
-					band |= expected[size_t(int(y) + dy) * w + size_t(int(x) + dx)] != here;
-			if (band)
-				continue;
-			const bool model = isModel(shot.Picture, x, y);
-			(here ? inside : outside)++;
-			(here ? insideModel : outsideModel) += model;
-			const uint8* p = &shot.Picture.getPixels()[(size_t(y) * w + x) * 4];
-			sky += p[0] == s.R && p[1] == s.G && p[2] == s.B;
-		}
-	EXPECT_GT(inside, size_t(w) * h / 50) << "the model fills a fair part of the frame";
-	EXPECT_GE(insideModel, inside * 98 / 100);
-	EXPECT_LE(outsideModel, outside / 1000);
-	EXPECT_LT(sky, outside / 20) << "the camera looks down on the ground";
-	// It stands: its projected box is taller than wide, its top above its foot on screen.
-	int x0 = int(w), y0 = int(h), x1 = -1, y1 = -1;
-	for (uint32 y = 0; y < h; ++y)
-		for (uint32 x = 0; x < w; ++x)
-			if (expected[size_t(y) * w + x] && isModel(shot.Picture, x, y))
-				x0 = std::min(x0, int(x)), y0 = std::min(y0, int(y)), x1 = std::max(x1, int(x)), y1 = std::max(y1, int(y));
-	ASSERT_GE(x1, 0);
-	EXPECT_GT(y1 - y0, (x1 - x0) * 3 / 2) << "the model stands on the ground";
+	size_t sky = 0;
+	const auto& bare = Shots[2].Picture.getPixels();
+	for (size_t i = 0; i + 3 < bare.size(); i += 4)
+		sky += bare[i] == s.R && bare[i + 1] == s.G && bare[i + 2] == s.B;
+	EXPECT_LT(sky, size_t(w) * h / 20);
 }
 
-// Between the two animation frames the picture changes, around the model only: the ground
+// Between the two animation frames the picture changes, around the character only: the ground
 // further off stays as it was.
 TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 {
 	const CBitmap &a = Shots[0].Picture, &b = Shots[1].Picture;
 	ASSERT_EQ(a.getWidth(), b.getWidth());
 	ASSERT_EQ(a.getHeight(), b.getHeight());
-	const uint32 w = a.getWidth(), h = a.getHeight();
-	// The silhouette's rectangle, grown each way by its larger side: the bones bend the strip
-	// within its length.
-	const std::vector<uint8_t> expected = skinSilhouette(Shots[0]);
-	int x0 = int(w), y0 = int(h), x1 = -1, y1 = -1;
-	for (uint32 y = 0; y < h; ++y)
-		for (uint32 x = 0; x < w; ++x)
-			if (expected[size_t(y) * w + x])
-				x0 = std::min(x0, int(x)), y0 = std::min(y0, int(y)), x1 = std::max(x1, int(x)), y1 = std::max(y1, int(y));
-	ASSERT_GE(x1, 0);
-	const int gx = std::max(x1 - x0, y1 - y0), gy = gx;
-	size_t differ = 0, away = 0;
-	for (uint32 y = 0; y < h; ++y)
-		for (uint32 x = 0; x < w; ++x)
-		{
-			const uint8* p = &a.getPixels()[(size_t(y) * w + x) * 4];
-			const uint8* q = &b.getPixels()[(size_t(y) * w + x) * 4];
-			if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 12)
-				continue;
-			++differ;
-			away += int(x) < x0 - gx || int(x) > x1 + gx || int(y) < y0 - gy || int(y) > y1 + gy;
-		}
-	EXPECT_GT(differ, size_t(w) * h / 300);
-	EXPECT_EQ(away, 0u);
+	const CFigure f0 = figure(0), f1 = figure(1), changed = figureAgainst(b, a);
+	EXPECT_GT(changed.Pixels, f0.Pixels / 2);
+	EXPECT_GE(changed.Left, std::min(f0.Left, f1.Left) - 2);
+	EXPECT_LE(changed.Right, std::max(f0.Right, f1.Right) + 2);
+	EXPECT_GE(changed.Top, std::min(f0.Top, f1.Top) - 2);
+	EXPECT_LE(changed.Bottom, std::max(f0.Bottom, f1.Bottom) + 2);
 }
 
 // Under the landscape's white static light the ground shows its tiles: its mean colour is near
@@ -256,14 +234,14 @@ TEST_F(DemoSkinOnLand, AnimationFramesDifferOnlyAroundTheModel)
 // tiles' rotations move it some), and it varies as the tiles' texture does.
 TEST_F(DemoSkinOnLand, GroundShowsItsTilesColours)
 {
-	const CBitmap& frame = Shots[0].Picture;
-	const std::vector<uint8_t> expected = skinSilhouette(Shots[0]);
+	const CBitmap& frame = Shots[2].Picture;
 	const CRGBA s = CSkinOnLand::Background;
 	double sum[3] = {}, squares[3] = {}, count = 0;
-	for (size_t i = 0; i < expected.size(); ++i)
+	const size_t pixels = size_t(frame.getWidth()) * frame.getHeight();
+	for (size_t i = 0; i < pixels; ++i)
 	{
 		const uint8* p = &frame.getPixels()[i * 4];
-		if (expected[i] || (p[0] == s.R && p[1] == s.G && p[2] == s.B))
+		if (p[0] == s.R && p[1] == s.G && p[2] == s.B)
 			continue;
 		for (int k = 0; k < 3; ++k)
 		{
@@ -272,7 +250,7 @@ TEST_F(DemoSkinOnLand, GroundShowsItsTilesColours)
 		}
 		++count;
 	}
-	ASSERT_GT(count, double(expected.size()) / 2);
+	ASSERT_GT(count, double(pixels) / 2);
 	double tiles[3] = {}, texels = 0;
 	for (int t = 0; t < 4; ++t)
 	{
@@ -295,8 +273,9 @@ TEST_F(DemoSkinOnLand, GroundShowsItsTilesColours)
 }
 
 // The skeleton's root is exported at the origin; the animation's track of the root's position
-// holds the place the host moved the model to, all through the animation, on the flat middle of
-// the utility's zone. A node that is not there is not moved.
+// holds the place the host moved the character to, all through the animation, over the flat
+// middle of the utility's zone; its skin's lowest vertex, a foot, stands at the spot's height. A
+// node that is not there is not moved.
 TEST_F(DemoSkinOnLand, PlacedModelStandsOnTheMiddleOfTheUtilitysZone)
 {
 	VX3D::CAnimation animation;
@@ -307,12 +286,26 @@ TEST_F(DemoSkinOnLand, PlacedModelStandsOnTheMiddleOfTheUtilitysZone)
 	}
 	const uint32 id = animation.getIdTrackByName("pos");
 	ASSERT_NE(id, VX3D::CAnimation::NotFound);
+	CVector first;
+	ASSERT_TRUE(animation.getTrack(id)->interpolate(animation.getBeginTime(), first));
 	for (const float t : {animation.getBeginTime(), animation.getEndTime()})
 	{
 		CVector at;
 		ASSERT_TRUE(animation.getTrack(id)->interpolate(t, at));
-		EXPECT_LT((at - CharacterSpot).norm(), 1e-3f) << t;
+		EXPECT_NEAR(at.x, CharacterSpot.x, 1e-3f) << t;
+		EXPECT_NEAR(at.y, CharacterSpot.y, 1e-3f) << t;
+		EXPECT_LT((at - first).norm(), 1e-3f) << t;
 	}
+	float lowest = 1e9f;
+	for (const char* m : Meshes)
+	{
+		std::vector<CVector> vertices;
+		std::vector<uint32_t> triangles;
+		ASSERT_TRUE(shapeTriangles(Folder + "/" + m + ".shape", vertices, triangles)) << m;
+		for (const CVector& v : vertices)
+			lowest = std::min(lowest, v.z);
+	}
+	EXPECT_NEAR(lowest, CharacterSpot.z, 1e-3f);
 	VX3D::CZone zone;
 	{
 		CIFile in;
@@ -325,6 +318,9 @@ TEST_F(DemoSkinOnLand, PlacedModelStandsOnTheMiddleOfTheUtilitysZone)
 
 	std::string error;
 	EXPECT_FALSE(moveNode(GetCOREInterface(), "Nowhere", Point3(1, 0, 0), error));
+	EXPECT_NE(error.find("Nowhere"), std::string::npos) << error;
+	error.clear();
+	EXPECT_FALSE(standOnPoint(GetCOREInterface(), "Nowhere", Point3(1, 0, 0), error));
 	EXPECT_NE(error.find("Nowhere"), std::string::npos) << error;
 }
 

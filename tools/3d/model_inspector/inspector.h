@@ -374,6 +374,9 @@ private:
 	void waitForeground();
 	void bindToSkeleton(VXMISC::uint32 entry, VXMISC::uint32 skeletonEntry, const char* bindBoneName);
 	void registerShape(VX3D::IShape* shape, const char* name);
+	// A particle system's record is read only when its instance first shows: read once here, as
+	// its file loads. Throws the stream's exception when it does not read.
+	static void readSystemOnce(VX3D::IShape* shape);
 	void refreshAnimationWindows();
 	void readDefaultStateFile(const std::string& folder);
 

@@ -28,6 +28,8 @@
 #include "vyx/3d/mesh_base_instance.h"
 #include "vyx/3d/mesh_mrm.h"
 #include "vyx/3d/mesh_mrm_skinned.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/particle_system_shape.h"
 #include "vyx/3d/primitive_profile.h"
 #include "vyx/3d/register_3d.h"
 #include "vyx/3d/scene.h"
@@ -315,6 +317,12 @@ void CModelInspector::registerShape(VX3D::IShape* shape, const char* name)
 		bank->add(name, shape);
 }
 
+void CModelInspector::readSystemOnce(VX3D::IShape* shape)
+{
+	if (auto* pss = dynamic_cast<VX3D::CParticleSystemShape*>(shape))
+		std::unique_ptr<VX3D::CParticleSystem>(pss->instantiateSystem(nullptr, true));
+}
+
 sint32 CModelInspector::addMesh(VX3D::IShape* shape, const char* name, sint32 skelIndex, const char* bindBoneName,
                                 bool createInstance)
 {
@@ -497,6 +505,16 @@ bool CModelInspector::loadMesh(std::vector<std::string>& meshFilenames, const ch
 		catch (const Exception& e)
 		{
 			warningBox(_MainFrame, e.what());
+			continue;
+		}
+		try
+		{
+			readSystemOnce(shape);
+		}
+		catch (const Exception& e)
+		{
+			delete shape;
+			warningBox(_MainFrame, toString("%s: %s", name.c_str(), e.what()));
 			continue;
 		}
 		if (skeletonShape && !skeletonAdded)

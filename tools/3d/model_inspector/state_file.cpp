@@ -86,6 +86,7 @@ void CModelInspector::serial(IStream& f)
 				VX3D::CShapeStream stream;
 				stream.serial(file);
 				std::unique_ptr<VX3D::IShape> shape(stream.getShapePointer());
+				readSystemOnce(shape.get());
 				const char* bone = record.BindBoneName.empty() ? nullptr : record.BindBoneName.c_str();
 				if (record.IsSkeleton)
 				{
