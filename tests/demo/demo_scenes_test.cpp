@@ -401,9 +401,10 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 	EXPECT_EQ(element.getCategory("size"), "1x1");
 }
 
-// The road's grid made by script, given the converter's modifier on the first cell and exported,
-// gives the zone, byte for byte, of the same grid built in C++.
-TEST_F(DemoScenesTest, ScriptedGridGivesTheZoneOfTheCppGrid)
+// The road's grid on the demo's hills made by script (tests/data/host/landscape_road.ms up to its
+// painting), given the converter's modifier on the first cell and exported, gives the zone, byte for
+// byte, of the demo's grid on its hills built in C++.
+TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
@@ -415,7 +416,7 @@ TEST_F(DemoScenesTest, ScriptedGridGivesTheZoneOfTheCppGrid)
 	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
 	ASSERT_FALSE(utility.empty()) << error;
 	auto* source = new PatchObject;
-	source->patch = QuadPatchGrid(4, 4, 40.f, 40.f);
+	source->patch = VXDEMO::hillGrid(4, 40.f);
 	IDerivedObject* stack = CreateDerivedObject(source);
 	stack->AddModifier(static_cast<Modifier*>(lib->Class(0)->Create(FALSE)));
 	INode* land = Ip->CreateObjectNode(stack);
@@ -424,10 +425,17 @@ TEST_F(DemoScenesTest, ScriptedGridGivesTheZoneOfTheCppGrid)
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
 	Ip->ResetScene();
 
-	const std::string road = "land = QuadPatch length:160 width:160 lengthsegs:4 widthsegs:4 name:\"Land\" pos:[80, 80, 0]\n"
-	                         "addModifier land (Vyx_Convert())\n"
-	                         "if VyxSetTileBank bank and VyxKestSetDirectory folder then\n"
-	                         "\tprint (VyxKestExportZone land \"1_AA.kestzone\" #() false false)\n";
+	std::string road;
+	{
+		std::ifstream in(std::string(VYX_TEST_DATA_DIR) + "/host/landscape_road.ms");
+		ASSERT_TRUE(in);
+		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		const size_t converted = road.find("addModifier land (Vyx_Convert())\n");
+		ASSERT_NE(converted, std::string::npos);
+		road = road.substr(0, road.find('\n', converted) + 1) +
+		       "if VyxSetTileBank bank and VyxKestSetDirectory folder then\n"
+		       "\tprint (VyxKestExportZone land \"1_AA.kestzone\" #() false false)\n";
+	}
 	const auto zoneOf = [&](const std::string& name, const std::vector<std::string>& input, std::vector<std::string>& lines)
 	{
 		const std::string folder = Dir + "/" + name;

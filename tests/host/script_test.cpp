@@ -500,3 +500,33 @@ TEST_F(HostScript, ViewportStrokeGoesToTheModeAndToTheWindowItOpens)
 	Ip->SetStdCommandMode(CID_OBJMOVE);
 	Ip->GetActiveViewport()->SetView(640, 480, Matrix3(1), false, 10.f);
 }
+
+TEST_F(HostScript, PatchFunctionsAndDegrees)
+{
+	ExecuteScript(R"(
+q = QuadPatch length:40 width:40 name:"Q"
+format "% % % %\n" (patch.getNumVerts q) (patch.getNumVecs q) (patch.getNumEdges q) (patch.getNumPatches q)
+patch.setVert q 1 [1, 2, 3]
+patch.setVec q (patch.getEdgeVec12 q 1) [4, 5, 6]
+patch.update q
+e = #(patch.getEdgeVert1 q 1, patch.getEdgeVert2 q 1, patch.getEdgeVec12 q 1, patch.getEdgeVec21 q 1)
+format "% % % %\n" (patch.getVert q 1) (patch.getVec q e[3]) (patch.getPatchVert q 1 3) (patch.getPatchInteriorVec q 1 1)
+format "% % %\n" (sin 90) (cos 180) (sqrt 16)
+)");
+	const PatchMesh& m = static_cast<PatchObject*>(Ip->GetINodeByName("Q")->GetObjectRef())->patch;
+	ASSERT_EQ(m.getNumEdges(), 4);
+	const PatchEdge& e = m.edges[0];
+	EXPECT_EQ(theListener().Lines(),
+			  (std::vector<std::string>{"4 12 4 1",
+										"[1,2,3] [4,5,6] " + std::to_string(m.patches[0].v[2] + 1) + " " +
+											std::to_string(m.patches[0].interior[0] + 1),
+										"1.0 -1.0 4.0"}));
+	EXPECT_EQ(m.verts[0].p, Point3(1, 2, 3));
+	EXPECT_EQ(m.vecs[size_t(e.vec12)].p, Point3(4, 5, 6));
+
+	Ip->CreateObjectNode(CreateNewTriObject())->SetName("Mesh");
+	for (const char* bad : {"patch.getVert $Q 5", "patch.getVert $Q 0", "patch.getVert $Mesh 1", "patch.getVert 1 1",
+							"patch.getPatchVert $Q 1 5", "patch.getNumVerts $Q 1", "patch.nothing $Q", "sqrt -1",
+							"sin \"a\"", "cos 1 2"})
+		EXPECT_THROW(ExecuteScript(bad), MAXScriptException) << bad;
+}

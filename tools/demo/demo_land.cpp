@@ -97,12 +97,24 @@ bool writeTransitionAlpha(const std::string& path, int transition)
 	return true;
 }
 
+// Sine and cosine of degrees, as the host's script language has them.
+float sinDegrees(float d)
+{
+	return std::sin(d * float(M_PI / 180.0));
+}
+float cosDegrees(float d)
+{
+	return std::cos(d * float(M_PI / 180.0));
+}
+
 // Hills over the grid (x, y from 0 to extent), flattening towards the middle to the ground the
-// demo's character stands on, a little under z = 0.
+// demo's character stands on, a little under z = 0; tests/data/host/landscape_road.ms computes
+// them the same way.
 float height(float x, float y, float extent)
 {
 	const float u = x / extent, v = y / extent;
-	const float hills = 14.f * std::sin(u * 3.1f) * std::sin(v * 2.3f + 0.4f) + 6.f * std::cos(u * 7.f + v * 5.f);
+	const float hills = 14.f * sinDegrees(u * 177.6f) * sinDegrees(v * 131.8f + 22.9f) +
+	                    6.f * cosDegrees(u * 401.1f + v * 286.5f);
 	const float dx = x - extent / 2, dy = y - extent / 2;
 	// Flat over the middle patches (the nine vertices of a 4 × 4 grid's middle), hills from the edges.
 	const float d = std::sqrt(dx * dx + dy * dy) / extent;
@@ -110,12 +122,6 @@ float height(float x, float y, float extent)
 	return hills * s - 0.05f * (1.f - s);
 }
 
-// The host's patch grid on the hills.
-PatchMesh gridMesh(int quads, float size)
-{
-	const float extent = size * float(quads);
-	return QuadPatchGrid(quads, quads, size, size, [&](float x, float y) { return height(x, y, extent); });
-}
 
 // The paint modifier's process-wide state, set for one painting and put back after it.
 class CPaintSession
@@ -216,6 +222,12 @@ bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent,
 }
 
 } // namespace
+
+PatchMesh hillGrid(int quads, float size)
+{
+	const float extent = size * float(quads);
+	return QuadPatchGrid(quads, quads, size, size, [&](float x, float y) { return height(x, y, extent); });
+}
 
 bool writeTileBank(const std::string& folder, const std::string& bankName, CDemoBank& demo, std::string& error)
 {
@@ -418,7 +430,7 @@ std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CD
 		return std::string();
 	}
 	auto* source = new PatchObject;
-	source->patch = gridMesh(quads, size);
+	source->patch = hillGrid(quads, size);
 	IDerivedObject* stack = CreateDerivedObject(source);
 	stack->AddModifier(static_cast<Modifier*>(converterModifier->Create(FALSE)));
 	INode* node = ip->CreateObjectNode(stack);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/patch.h"
 #include "vyx/3d/tile_bank.h"
 
 class ClassDesc;
@@ -14,6 +15,11 @@ class Point3;
 
 namespace VXDEMO
 {
+
+// The host's quad patch grid of quads × quads patches of size units on the demo's hills, centred
+// on the origin: vertices on the hills, edge vectors a third along each edge, interior vectors at
+// the corners.
+PatchMesh hillGrid(int quads, float size);
 
 // A tile bank of one land and two tile sets (grass, rock), four 128 tiles and one 256 tile each,
 // whose diffuse bitmaps are written beside it as TGA, each set's transitions drawn with its first
