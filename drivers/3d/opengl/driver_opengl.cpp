@@ -368,6 +368,9 @@ void CDriverGL::destroyContext()
 			glDeleteBuffers(1, &_QuadIndices);
 		if (_CopyFbo)
 			glDeleteFramebuffers(1, &_CopyFbo);
+		if (_FrameFence)
+			glDeleteSync(static_cast<GLsync>(_FrameFence));
+		_FrameFence = nullptr;
 		_Vao = _QuadIndices = _QuadCapacity = _CopyFbo = 0;
 		if (previous != EGL_NO_CONTEXT && previous != static_cast<EGLContext>(_Context))
 			eglMakeCurrent(display, previousDraw, previousRead, previous);
@@ -671,6 +674,14 @@ bool CDriverGL::swapBuffers()
 	if (!makeCurrent())
 		return false;
 	bool presented = presentWindow();
+	// One frame in flight at most, as a swap chain keeps it: off-screen, a renderer that queues
+	// frames (Mesa's software one) would otherwise hold more and more of them.
+	if (_FrameFence)
+	{
+		glClientWaitSync(static_cast<GLsync>(_FrameFence), GL_SYNC_FLUSH_COMMANDS_BIT, GLuint64(1000000000));
+		glDeleteSync(static_cast<GLsync>(_FrameFence));
+	}
+	_FrameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 	glFlush();
 	collectTextures();
 	collectBuffers();

@@ -257,6 +257,8 @@ private:
 	std::vector<vxWindow> _Observed;
 	std::string _Renderer;
 	uint32 _Fbo = 0;
+	// The fence of the last frame swapped (a GLsync), waited for at the next swap.
+	void* _FrameFence = nullptr;
 	uint32 _ColorRb = 0;
 	uint32 _DepthRb = 0;
 	// Programs by material state, the general one, the one in use.
