@@ -36,12 +36,19 @@
 #include "export_lightmap_world.h"
 #endif
 
+#include "driver_null.h"
 #include "mrm_builder_fixture.h"
 #include "vyx/3d/matrix_3x4.h"
 #include "vyx/3d/mesh_geom.h"
 #include "vyx/3d/mrm_builder.h"
+#include "vyx/3d/particle_system.h"
+#include "vyx/3d/ps_color.h"
+#include "vyx/3d/ps_face_look_at.h"
+#include "vyx/3d/ps_float.h"
+#include "vyx/3d/register_3d.h"
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/3d/stripifier.h"
+#include "vyx/3d/texture_mem.h"
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/fast_mem.h"
@@ -1230,6 +1237,101 @@ void soundRows()
 	sources.clear();
 }
 
+// ---------------------------------------------------------------------------------------------
+// Particles
+
+// The null driver checks and counts the draws but keeps no copy of them, as a real driver.
+class CDrawingNullDriver : public VX3D::CDriverNull
+{
+public:
+	CDrawingNullDriver() { _KeepDraws = false; }
+};
+
+// 10,000 look-at particles of various ages, a colour and a size gradient, drawn in batches on the
+// null driver, beside a plain loop that samples the same tables and writes the same vertices.
+void particleRows()
+{
+	const char *name = "particle quad fill 10k look-at, gradients";
+	if (!wanted(name))
+		return;
+	using namespace VX3D;
+	registerSerial3d();
+	CDrawingNullDriver drv;
+	if (!drv.init(0, nullptr) || !drv.setDisplay(0, CDisplayMode(64, 64, 32, true, false, 0, -1), true, true))
+	{
+		std::printf("%-40s no null driver\n", name);
+		++Failed;
+		return;
+	}
+	const uint32 count = 10000;
+	CMatrix identity;
+	CParticleSystem ps;
+	ps.setDriver(&drv);
+	ps.setSysMat(&identity);
+	ps.setViewMatrix(CMatrix());
+	auto *loc = new CPSLocated;
+	ps.attach(loc);
+	loc->resize(count);
+	loc->setInitialLife(1.f);
+	auto *la = new CPSFaceLookAt(CTextureMem::getWhitePixelTexture());
+	loc->bind(la);
+	const CRGBA colours[] = {CRGBA(255, 255, 255, 255), CRGBA(255, 200, 40, 255), CRGBA(200, 40, 0, 128),
+	                         CRGBA(20, 20, 20, 0)};
+	const float sizes[] = {0.2f, 1.f, 1.5f};
+	auto *colourScheme = new CPSColorGradient(colours, 4, 64);
+	auto *sizeScheme = new CPSFloatGradient(sizes, 3, 64);
+	la->setColorScheme(colourScheme);
+	la->setSizeScheme(sizeScheme);
+	la->setAngle2D(17.f);
+	for (uint32 k = 0; k < count; ++k)
+	{
+		loc->newElement(CVector(float(k % 100), 10.f, float(k / 100)));
+		loc->getTime()[k] = float((k * 7919) % 1000) / 1000.f;
+	}
+
+	// The plain loop's data: ages, positions, the gradients' tables and the quad's diagonals.
+	std::vector<float> dates(count);
+	std::vector<CVector> positions(count);
+	for (uint32 k = 0; k < count; ++k)
+		dates[k] = loc->getTime()[k], positions[k] = loc->getPos()[k];
+	const std::vector<CRGBA> colourTable = colourScheme->getFunctor().getTable();
+	const std::vector<float> sizeTable = sizeScheme->getFunctor().getTable();
+	const CVector A = loc->computeI() + loc->computeK(), B = loc->computeK() - loc->computeI();
+	const uint32 stride = 24;
+	std::vector<uint8> vertices(size_t(CPSQuad::QuadBatchSize) * 4 * stride);
+	const auto plain = [&] {
+		const float lastColour = float(colourTable.size() - 1), lastSize = float(sizeTable.size() - 1);
+		for (uint32 first = 0; first < count; first += CPSQuad::QuadBatchSize)
+		{
+			const uint32 batch = std::min(count - first, CPSQuad::QuadBatchSize);
+			uint8 *dest = vertices.data();
+			for (uint32 k = first; k < first + batch; ++k)
+			{
+				const CRGBA c = colourTable[size_t(dates[k] * lastColour)];
+				const float s = sizeTable[size_t(dates[k] * lastSize)];
+				const CVector &P = positions[k];
+				const CVector sA = s * A, sB = s * B;
+				const CVector corners[4] = {P + sA, P + sB, P - sA, P - sB};
+				for (const CVector &corner : corners)
+				{
+					std::memcpy(dest, &corner, 12);
+					std::memcpy(dest + 12, &c, 4);
+					dest += stride;
+				}
+			}
+			DoNotOptimize(vertices.data());
+			ClobberMemory();
+		}
+	};
+	row(name, [&] {
+		la->step(PSBlendRender);
+		drv.clearLogs();
+	}, plain, 20, 1.5);
+	ps.setSysMat(nullptr);
+	ps.setDriver(nullptr);
+	drv.release();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -1259,6 +1361,7 @@ int main(int argc, char **argv)
 	meshRows();
 	skinRows();
 	soundRows();
+	particleRows();
 	lightmapRows();
 	std::printf("%d row(s) missed their target\n", Failed);
 	return 0;

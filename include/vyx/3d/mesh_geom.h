@@ -344,6 +344,13 @@ private:
 	void buildBoneUsageVer3();
 	// Refuses blocks and indices that do not fit the vertex buffer.
 	void checkReadGeometry(VXMISC::IStream& f) const;
+	// The vertices that skinning moves: runs of consecutive vertices, each skinned by the first
+	// block whose passes name it. Made from the passes when first needed for this vertex count.
+	struct CSkinRun
+	{
+		uint32 First, Count, Block;
+	};
+	void buildSkinRuns(uint32 numVertices);
 
 	std::vector<VXMISC::CVector> _OriginalSkinVertices;
 	std::vector<VXMISC::CVector> _OriginalSkinNormals;
@@ -362,6 +369,9 @@ private:
 	std::vector<uint32> _BonesIdExtended;
 	// The skeleton bones of the ray test, kept from one call to the next.
 	std::vector<uint32> _RayBonesId;
+	static constexpr uint32 NoSkinRuns = ~uint32(0);
+	std::vector<CSkinRun> _SkinRuns;
+	uint32 _SkinRunsVertices = NoSkinRuns;
 	uint8 _SupportMBRFlags;
 	bool _PreciseClipping;
 	CMeshMorpher* _MeshMorpher;

@@ -244,12 +244,12 @@ public:
 	template <class It>
 	void makeByIterator(It it, void* dest, uint32 stride, uint32 count, bool inputMayExceedOne, bool forceClamp) const
 	{
-		fill(it, static_cast<uint8*>(dest), stride, count, 1, inputMayExceedOne, forceClamp);
+		fill<1>(it, static_cast<uint8*>(dest), stride, count, 1, inputMayExceedOne, forceClamp);
 	}
 	template <class It>
 	void make4ByIterator(It it, void* dest, uint32 stride, uint32 count, bool inputMayExceedOne) const
 	{
-		fill(it, static_cast<uint8*>(dest), stride, count, 4, inputMayExceedOne, false);
+		fill<4>(it, static_cast<uint8*>(dest), stride, count, 4, inputMayExceedOne, false);
 	}
 	template <class It>
 	void makeNByIterator(It it, void* dest, uint32 stride, uint32 count, uint32 nbReplicate,
@@ -269,7 +269,7 @@ public:
 			}
 			return;
 		}
-		fill(it, static_cast<uint8*>(dest), stride, count, nbReplicate, inputMayExceedOne, false);
+		fill<0>(it, static_cast<uint8*>(dest), stride, count, nbReplicate, inputMayExceedOne, false);
 	}
 
 protected:
@@ -432,8 +432,9 @@ private:
 		}
 	}
 
-	// The mode and whether to multiply by the cycles are chosen once per call.
-	template <class It>
+	// The mode and whether to multiply by the cycles are chosen once per call; Copies, when not
+	// 0, is nbReplicate known at compile time.
+	template <uint32 Copies, class It>
 	void fill(It it, uint8* dest, uint32 stride, uint32 count, uint32 nbReplicate, bool inputMayExceedOne,
 	          bool forceClamp) const
 	{
@@ -446,24 +447,35 @@ private:
 		switch (mode)
 		{
 			case Direct:
-				unitCycles ? loop<Direct, true>(it, dest, stride, count, nbReplicate)
-				           : loop<Direct, false>(it, dest, stride, count, nbReplicate);
+				unitCycles ? loop<Direct, true, Copies>(it, dest, stride, count, nbReplicate)
+				           : loop<Direct, false, Copies>(it, dest, stride, count, nbReplicate);
 				break;
 			case Clamp:
-				unitCycles ? loop<Clamp, true>(it, dest, stride, count, nbReplicate)
-				           : loop<Clamp, false>(it, dest, stride, count, nbReplicate);
+				unitCycles ? loop<Clamp, true, Copies>(it, dest, stride, count, nbReplicate)
+				           : loop<Clamp, false, Copies>(it, dest, stride, count, nbReplicate);
 				break;
 			case Wrap:
-				unitCycles ? loop<Wrap, true>(it, dest, stride, count, nbReplicate)
-				           : loop<Wrap, false>(it, dest, stride, count, nbReplicate);
+				unitCycles ? loop<Wrap, true, Copies>(it, dest, stride, count, nbReplicate)
+				           : loop<Wrap, false, Copies>(it, dest, stride, count, nbReplicate);
 				break;
 		}
 	}
 
-	template <TMode Mode, bool UnitCycles, class It>
+	// A functor with a sampler (the gradients) is read through it.
+	template <TMode Mode, bool UnitCycles, uint32 Copies, class It>
 	void loop(It it, uint8* dest, uint32 stride, uint32 count, uint32 nbReplicate) const
 	{
+		if constexpr (requires(const F& f) { f.sampler(); })
+			loopWith<Mode, UnitCycles, Copies>(_F.sampler(), it, dest, stride, count, nbReplicate);
+		else
+			loopWith<Mode, UnitCycles, Copies>(_F, it, dest, stride, count, nbReplicate);
+	}
+
+	template <TMode Mode, bool UnitCycles, uint32 Copies, class G, class It>
+	void loopWith(const G& f, It it, uint8* dest, uint32 stride, uint32 count, uint32 nbReplicate) const
+	{
 		const float nbCycles = this->_NbCycles;
+		const uint32 copies = Copies ? Copies : nbReplicate;
 		for (uint32 k = 0; k < count; ++k)
 		{
 			float u = it.get();
@@ -476,8 +488,8 @@ private:
 				x = fractionalPart(u);
 			else
 				x = u;
-			const T value = _F(x);
-			for (uint32 r = 0; r < nbReplicate; ++r, dest += stride)
+			const T value = f(x);
+			for (uint32 r = 0; r < copies; ++r, dest += stride)
 				std::memcpy(dest, &value, sizeof(T));
 			it.advance();
 		}

@@ -348,6 +348,31 @@ public:
 	T getMaxValue() const { return _MaxValue; }
 	const std::vector<T>& getTable() const { return _Tab; }
 
+	// operator() with the table's place read once, for the batch fills.
+	class CSampler
+	{
+	public:
+		explicit CSampler(const CPSValueGradientFunc& f)
+		    : _Tab(f._Tab.empty() ? nullptr : f._Tab.data()), _Last(f._LastIndex),
+		      _Max(f._Tab.empty() ? 0 : uint32(f._Tab.size() - 1)), _LastF(float(f._LastIndex))
+		{
+		}
+		T operator()(float x) const
+		{
+			if (!_Tab)
+				return T();
+			const float pos = _LastF * x;
+			const uint32 i = !(pos > 0.f) ? 0 : pos >= _LastF ? _Last : uint32(pos);
+			return _Tab[std::min(i, _Max)];
+		}
+
+	private:
+		const T* _Tab;
+		uint32 _Last, _Max;
+		float _LastF;
+	};
+	CSampler sampler() const { return CSampler(*this); }
+
 protected:
 	static constexpr uint32 KeyBytes = uint32(sizeof(T));
 	T at(uint64_t index) const

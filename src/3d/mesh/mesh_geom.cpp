@@ -131,6 +131,8 @@ void CMeshGeom::copyFrom(const CMeshGeom& other)
 	*_MeshMorpher = *other._MeshMorpher;
 	_MeshVertexProgram = other._MeshVertexProgram;
 	_ShadowSkin = other._ShadowSkin;
+	_SkinRuns = other._SkinRuns;
+	_SkinRunsVertices = other._SkinRunsVertices;
 }
 
 CMeshGeom::~CMeshGeom()
@@ -189,6 +191,7 @@ void CMeshGeom::initInstance(CMeshBaseInstance* mbi)
 
 void CMeshGeom::optimizeTriangleOrder()
 {
+	_SkinRunsVertices = NoSkinRuns;
 	CStripifier stripifier;
 	for (CMatrixBlock& mb : _MatrixBlocks)
 		for (CRdrPass& pass : mb.RdrPass)
@@ -250,6 +253,7 @@ bool CMeshGeom::retrieveTriangles(std::vector<uint32>& indices) const
 
 void CMeshGeom::compileRunTime()
 {
+	_SkinRunsVertices = NoSkinRuns;
 	if (_Skinned)
 	{
 		bkupOriginalSkinVertices();

@@ -9,6 +9,10 @@
 #include "vyx/3d/skeleton_model.h"
 #include "vyx/misc/debug.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 using namespace VXMISC;
 
 namespace VX3D
@@ -122,11 +126,6 @@ constexpr uint32 NoBlock = ~uint32(0);
 // Below this, a matrix entry times a coordinate, summed four times, stays finite.
 constexpr float SkinBound = 1e18f;
 
-bool bounded(const CVector& v)
-{
-	return std::fabs(v.x) < SkinBound && std::fabs(v.y) < SkinBound && std::fabs(v.z) < SkinBound;
-}
-
 bool bounded(const CMatrix3x4& m)
 {
 	for (float a : {m.a11, m.a12, m.a13, m.a14, m.a21, m.a22, m.a23, m.a24, m.a31, m.a32, m.a33, m.a34})
@@ -135,43 +134,243 @@ bool bounded(const CMatrix3x4& m)
 	return true;
 }
 
+// A vertex's matrices of weight 0 at the end are left out when its vectors and the block's
+// matrices are bounded: each such term is then a zero, which changes no sum but can turn a -0
+// into a +0, so a result with a -0 is made again with all four matrices, in order.
+#ifdef __SSE2__
+
+// A matrix by columns, the fourth lane 0: a row's products summed in the scalar order.
+struct CSkinColumns
+{
+	__m128 C[4];
+	void set(const CMatrix3x4& m)
+	{
+		C[0] = _mm_setr_ps(m.a11, m.a21, m.a31, 0.f);
+		C[1] = _mm_setr_ps(m.a12, m.a22, m.a32, 0.f);
+		C[2] = _mm_setr_ps(m.a13, m.a23, m.a33, 0.f);
+		C[3] = _mm_setr_ps(m.a14, m.a24, m.a34, 0.f);
+	}
+};
+
+struct CSkinSource
+{
+	__m128 X, Y, Z;
+	explicit CSkinSource(const CVector& v) : X(_mm_set1_ps(v.x)), Y(_mm_set1_ps(v.y)), Z(_mm_set1_ps(v.z)) {}
+};
+
+// w × (M·v + t) or w × M·v.
+template <bool Point> [[gnu::always_inline]] inline __m128 skinTerm(const CSkinColumns& m, const CSkinSource& s, __m128 w)
+{
+	__m128 r = _mm_add_ps(_mm_add_ps(_mm_mul_ps(m.C[0], s.X), _mm_mul_ps(m.C[1], s.Y)), _mm_mul_ps(m.C[2], s.Z));
+	if (Point)
+		r = _mm_add_ps(r, m.C[3]);
+	return _mm_mul_ps(w, r);
+}
+
+// 1 when every coordinate is below the bound (a NaN is not).
+inline int boundedMask(const CVector& v)
+{
+	const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.f), _mm_setr_ps(v.x, v.y, v.z, 0.f));
+	return _mm_movemask_ps(_mm_cmplt_ps(a, _mm_set1_ps(SkinBound))) == 0xf;
+}
+
+// Whether x, y or z is a -0.
+inline int negativeZero(__m128 v)
+{
+	return _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(v, _mm_setzero_ps()), v)) & 7;
+}
+
+inline void store(uint8* p, __m128 v)
+{
+	_mm_storel_pi(reinterpret_cast<__m64*>(p), v);
+	_mm_store_ss(reinterpret_cast<float*>(p + 8), _mm_movehl_ps(v, v));
+}
+
+template <bool Normals, bool Tangents> struct CSkinVertex
+{
+	CSkinSource P, N, T;
+	__m128 OutP, OutN, OutT;
+
+	CSkinVertex(const CVector& p, const CVector* n, const CVector* t)
+	    : P(p), N(Normals ? *n : p), T(Tangents ? *t : p)
+	{
+	}
+	void blend(const CSkinColumns* const m[4], const float w[4], uint used)
+	{
+		__m128 wk = _mm_set1_ps(w[0]);
+		OutP = skinTerm<true>(*m[0], P, wk);
+		if (Normals)
+			OutN = skinTerm<false>(*m[0], N, wk);
+		if (Tangents)
+			OutT = skinTerm<false>(*m[0], T, wk);
+		for (uint k = 1; k < used; ++k)
+		{
+			wk = _mm_set1_ps(w[k]);
+			OutP = _mm_add_ps(OutP, skinTerm<true>(*m[k], P, wk));
+			if (Normals)
+				OutN = _mm_add_ps(OutN, skinTerm<false>(*m[k], N, wk));
+			if (Tangents)
+				OutT = _mm_add_ps(OutT, skinTerm<false>(*m[k], T, wk));
+		}
+	}
+	int negativeZeros() const
+	{
+		int z = negativeZero(OutP);
+		if (Normals)
+			z |= negativeZero(OutN);
+		if (Tangents)
+			z |= negativeZero(OutT);
+		return z;
+	}
+};
+
+using CBlockMatrix = CSkinColumns;
+inline void setBlockMatrix(CSkinColumns& d, const CMatrix3x4& s)
+{
+	d.set(s);
+}
+
+#else
+
+bool bounded(const CVector& v)
+{
+	return std::fabs(v.x) < SkinBound && std::fabs(v.y) < SkinBound && std::fabs(v.z) < SkinBound;
+}
+
+inline int boundedMask(const CVector& v)
+{
+	return bounded(v);
+}
+
 bool hasNegativeZero(const CVector& v)
 {
 	return (v.x == 0 && std::signbit(v.x)) || (v.y == 0 && std::signbit(v.y)) || (v.z == 0 && std::signbit(v.z));
 }
 
-// The four weighted matrices of a vertex, summed in order. Those from `used` on have weight 0 and
-// are left out: with bounded values its term is a zero, which changes no sum but can turn a -0 into
-// a +0, so a result with a -0 is made again with all four.
-template <bool Point>
-[[gnu::always_inline]] inline void blend(const CMatrix3x4* const m[4], const float w[4], uint used, const CVector& src, CVector& out)
+template <bool Point> void skinBlend(const CMatrix3x4* const m[4], const float w[4], uint used, const CVector& src, CVector& out)
 {
-	const auto set = [&](uint k)
-	{
-		if (Point)
-			m[k]->mulSetPoint(src, w[k], out);
-		else
-			m[k]->mulSetVector(src, w[k], out);
-	};
-	const auto add = [&](uint k)
-	{
+	if (Point)
+		m[0]->mulSetPoint(src, w[0], out);
+	else
+		m[0]->mulSetVector(src, w[0], out);
+	for (uint k = 1; k < used; ++k)
 		if (Point)
 			m[k]->mulAddPoint(src, w[k], out);
 		else
 			m[k]->mulAddVector(src, w[k], out);
-	};
-	set(0);
-	for (uint k = 1; k < used; ++k)
-		add(k);
-	if (used != 4 && hasNegativeZero(out))
+}
+
+inline void store(uint8* p, const CVector& v)
+{
+	writeVector(p, v);
+}
+
+template <bool Normals, bool Tangents> struct CSkinVertex
+{
+	const CVector &P, *N, *T;
+	CVector OutP, OutN, OutT;
+
+	CSkinVertex(const CVector& p, const CVector* n, const CVector* t) : P(p), N(n), T(t) {}
+	void blend(const CMatrix3x4* const m[4], const float w[4], uint used)
 	{
-		set(0);
-		for (uint k = 1; k < 4; ++k)
-			add(k);
+		skinBlend<true>(m, w, used, P, OutP);
+		if (Normals)
+			skinBlend<false>(m, w, used, *N, OutN);
+		if (Tangents)
+			skinBlend<false>(m, w, used, *T, OutT);
+	}
+	int negativeZeros() const
+	{
+		return hasNegativeZero(OutP) || (Normals && hasNegativeZero(OutN)) || (Tangents && hasNegativeZero(OutT));
+	}
+};
+
+using CBlockMatrix = CMatrix3x4;
+inline void setBlockMatrix(CMatrix3x4& d, const CMatrix3x4& s)
+{
+	d = s;
+}
+
+#endif
+
+// The vertices' bind-pose vectors and their places in the buffer.
+struct CSkinBuffers
+{
+	const uint8* Palettes;
+	const uint8* Weights;
+	uint8* Positions;
+	uint8* Normals;
+	uint8* Tangents;
+	size_t Stride;
+	const CVector* SrcPositions;
+	const CVector* SrcNormals;
+	const CVector* SrcTangents;
+};
+
+template <bool Normals, bool Tangents>
+void skinRun(const CSkinBuffers& b, uint32 first, uint32 count, const CBlockMatrix* matrices, bool matricesBounded)
+{
+	for (uint32 v = first; v < first + count; ++v)
+	{
+		const size_t at = v * b.Stride;
+		const uint8* palette = b.Palettes + at;
+		vxassert(palette[0] < MaxModelMatrix);
+		vxassert(palette[1] < MaxModelMatrix);
+		vxassert(palette[2] < MaxModelMatrix);
+		vxassert(palette[3] < MaxModelMatrix);
+		if ((palette[0] | palette[1] | palette[2] | palette[3]) >= MaxModelMatrix)
+			continue;
+		float w[4];
+		std::memcpy(w, b.Weights + at, sizeof(w));
+		const CBlockMatrix* const m[4] = {matrices + palette[0], matrices + palette[1], matrices + palette[2],
+		                                  matrices + palette[3]};
+		CSkinVertex<Normals, Tangents> sv(b.SrcPositions[v], Normals ? &b.SrcNormals[v] : nullptr,
+		                                  Tangents ? &b.SrcTangents[v] : nullptr);
+		int skip = int(matricesBounded) & boundedMask(b.SrcPositions[v]);
+		if (Normals)
+			skip &= boundedMask(b.SrcNormals[v]);
+		if (Tangents)
+			skip &= boundedMask(b.SrcTangents[v]);
+		// One past the last weight that is not 0 (a NaN is not), at least 1.
+		const uint nonZero = 1u | uint(w[1] != 0) << 1 | uint(w[2] != 0) << 2 | uint(w[3] != 0) << 3;
+		const uint used = skip ? uint(32 - __builtin_clz(nonZero)) : 4u;
+		sv.blend(m, w, used);
+		if (used != 4 && sv.negativeZeros())
+			sv.blend(m, w, 4);
+		store(b.Positions + at, sv.OutP);
+		if (Normals)
+			store(b.Normals + at, sv.OutN);
+		if (Tangents)
+			store(b.Tangents + at, sv.OutT);
 	}
 }
 
 } // namespace
+
+void CMeshGeom::buildSkinRuns(uint32 numVertices)
+{
+	std::vector<uint32> blockOf(numVertices, NoBlock);
+	for (size_t b = 0; b < _MatrixBlocks.size(); ++b)
+		for (const CRdrPass& pass : _MatrixBlocks[b].RdrPass)
+			forEachIndex(pass.PBlock,
+			             [&](uint32 index)
+			             {
+				             if (index < numVertices && blockOf[index] == NoBlock)
+					             blockOf[index] = uint32(b);
+			             });
+	_SkinRuns.clear();
+	for (uint32 v = 0; v < numVertices; ++v)
+	{
+		if (blockOf[v] == NoBlock)
+			continue;
+		if (!_SkinRuns.empty() && _SkinRuns.back().Block == blockOf[v] &&
+		    _SkinRuns.back().First + _SkinRuns.back().Count == v)
+			++_SkinRuns.back().Count;
+		else
+			_SkinRuns.push_back({v, 1, blockOf[v]});
+	}
+	_SkinRunsVertices = numVertices;
+}
 
 void CMeshGeom::applySkin(CSkeletonModel* skeleton)
 {
@@ -185,94 +384,46 @@ void CMeshGeom::applySkin(CSkeletonModel* skeleton)
 	uint tgSet = 0;
 	if (withNormals && !_OriginalTGSpace.empty())
 		withTangents = tangentSet(_VBuffer, tgSet) && _OriginalTGSpace.size() == n;
+	if (_SkinRunsVertices != n)
+		buildSkinRuns(n);
 
-	// Each vertex is skinned once, by the matrices of the first block whose passes name it.
-	thread_local std::vector<uint32> blockOf;
-	thread_local std::vector<CMatrix3x4> matrices;
+	// Each block's matrices; slots past a block's own keep what an earlier block left there.
+	thread_local std::vector<CBlockMatrix> matrices;
 	thread_local std::vector<uint8> blockBounded;
-	blockOf.assign(n, NoBlock);
 	matrices.resize(_MatrixBlocks.size() * MaxModelMatrix);
 	blockBounded.assign(_MatrixBlocks.size(), 1);
 	for (size_t b = 0; b < _MatrixBlocks.size(); ++b)
 	{
 		const CMatrixBlock& mb = _MatrixBlocks[b];
 		const uint32 numMatrix = std::min<uint32>(mb.NumMatrix, MaxModelMatrix);
-		for (const CRdrPass& pass : mb.RdrPass)
-			forEachIndex(pass.PBlock,
-			             [&](uint32 index)
-			             {
-				             if (index < n && blockOf[index] == NoBlock)
-					             blockOf[index] = uint32(b);
-			             });
-		// Slots past the block's matrices keep what an earlier block left there.
-		CMatrix3x4* m = &matrices[b * MaxModelMatrix];
-		if (b > 0)
-			std::copy_n(&matrices[(b - 1) * MaxModelMatrix], MaxModelMatrix, m);
-		else
-			std::copy_n(SkinMatrices, MaxModelMatrix, m);
 		for (uint32 i = 0; i < numMatrix; ++i)
-			m[i].set(skeleton->getBoneSkinMatrix(mb.MatrixId[i]));
+			SkinMatrices[i].set(skeleton->getBoneSkinMatrix(mb.MatrixId[i]));
 		for (uint32 i = 0; i < MaxModelMatrix; ++i)
-			if (!bounded(m[i]))
+		{
+			setBlockMatrix(matrices[b * MaxModelMatrix + i], SkinMatrices[i]);
+			if (!bounded(SkinMatrices[i]))
 				blockBounded[b] = 0;
+		}
 	}
-	if (!_MatrixBlocks.empty())
-		std::copy_n(&matrices[(_MatrixBlocks.size() - 1) * MaxModelMatrix], MaxModelMatrix, SkinMatrices);
 
 	CVertexBufferReadWrite vba;
 	_VBuffer.lock(vba);
-	const uint8* palettes = static_cast<const uint8*>(vba.getPaletteSkinPointer(0));
-	const uint8* weights = static_cast<const uint8*>(vba.getWeightPointer(0, 0));
-	uint8* positions = static_cast<uint8*>(vba.getVertexCoordPointer(0));
-	uint8* normals = withNormals ? static_cast<uint8*>(vba.getNormalCoordPointer(0)) : nullptr;
-	uint8* tangents = withTangents ? static_cast<uint8*>(vba.getTexCoordPointer(0, tgSet)) : nullptr;
+	CSkinBuffers buffers;
+	buffers.Palettes = static_cast<const uint8*>(vba.getPaletteSkinPointer(0));
+	buffers.Weights = static_cast<const uint8*>(vba.getWeightPointer(0, 0));
+	buffers.Positions = static_cast<uint8*>(vba.getVertexCoordPointer(0));
+	buffers.Normals = withNormals ? static_cast<uint8*>(vba.getNormalCoordPointer(0)) : nullptr;
+	buffers.Tangents = withTangents ? static_cast<uint8*>(vba.getTexCoordPointer(0, tgSet)) : nullptr;
+	buffers.Stride = _VBuffer.getVertexSize();
+	buffers.SrcPositions = _OriginalSkinVertices.data();
+	buffers.SrcNormals = withNormals ? _OriginalSkinNormals.data() : nullptr;
+	buffers.SrcTangents = withTangents ? _OriginalTGSpace.data() : nullptr;
 	_OriginalSkinRestored = false;
-	if (!palettes || !weights || !positions)
+	if (!buffers.Palettes || !buffers.Weights || !buffers.Positions)
 		return;
-	const size_t stride = _VBuffer.getVertexSize();
-	for (uint32 v = 0; v < n; ++v)
-	{
-		const uint32 b = blockOf[v];
-		if (b == NoBlock)
-			continue;
-		const uint8* palette = palettes + v * stride;
-		vxassert(palette[0] < MaxModelMatrix);
-		vxassert(palette[1] < MaxModelMatrix);
-		vxassert(palette[2] < MaxModelMatrix);
-		vxassert(palette[3] < MaxModelMatrix);
-		if ((palette[0] | palette[1] | palette[2] | palette[3]) >= MaxModelMatrix)
-			continue;
-		float w[4];
-		std::memcpy(w, weights + v * stride, sizeof(w));
-		const CMatrix3x4* blockMatrices = &matrices[b * MaxModelMatrix];
-		const CMatrix3x4* const m[4] = {blockMatrices + palette[0], blockMatrices + palette[1],
-		                                blockMatrices + palette[2], blockMatrices + palette[3]};
-		const CVector& src = _OriginalSkinVertices[v];
-		bool skip = blockBounded[b] && bounded(src);
-		if (withNormals)
-			skip = skip && bounded(_OriginalSkinNormals[v]);
-		if (withTangents)
-			skip = skip && bounded(_OriginalTGSpace[v]);
-		// The matrices of weight 0 at the end are left out.
-		uint used = 4;
-		if (skip)
-			while (used > 1 && w[used - 1] == 0)
-				--used;
-
-		CVector out;
-		blend<true>(m, w, used, src, out);
-		writeVector(positions + v * stride, out);
-		if (withNormals)
-		{
-			blend<false>(m, w, used, _OriginalSkinNormals[v], out);
-			writeVector(normals + v * stride, out);
-		}
-		if (withTangents)
-		{
-			blend<false>(m, w, used, _OriginalTGSpace[v], out);
-			writeVector(tangents + v * stride, out);
-		}
-	}
+	const auto run = withTangents ? skinRun<true, true> : withNormals ? skinRun<true, false> : skinRun<false, false>;
+	for (const CSkinRun& r : _SkinRuns)
+		run(buffers, r.First, r.Count, &matrices[r.Block * MaxModelMatrix], blockBounded[r.Block] != 0);
 }
 
 void CMeshGeom::computeBonesId(CSkeletonModel* skeleton)

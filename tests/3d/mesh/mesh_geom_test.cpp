@@ -270,6 +270,34 @@ TEST(MeshGeomSkin, SharedVerticesAreSkinnedOnceByTheFirstBlock)
 	EXPECT_EQ(vertexAt(g, 3), CVector(1, 1, 0));
 }
 
+// The vertices to skin are found once per geometry: a new read or a copy brings its own.
+TEST(MeshGeomSkin, SkinnedVerticesFollowANewReadAndACopy)
+{
+	VXTEST::CSkinnedGeomFile file;
+	const std::vector<uint8> bothBlocks = file.bytes();
+	// Block 1 draws (0, 2, 1): no block names vertex 3.
+	file.LastIndex = 1;
+	const std::vector<uint8> threeVertices = file.bytes();
+	CSkeletonModel skeleton;
+	makeSkeleton(skeleton, {"b0", "b1"});
+	CMeshGeom g, copied;
+	for (CMeshGeom* geom : {&g, &copied})
+	{
+		readGeometry(*geom, bothBlocks);
+		geom->applySkin(&skeleton);
+		ASSERT_EQ(vertexAt(*geom, 3), CVector(21, 1, 0));
+		geom->restoreOriginalSkinVertices();
+	}
+	readGeometry(g, threeVertices);
+	copied = g;
+	for (CMeshGeom* geom : {&g, &copied})
+	{
+		geom->applySkin(&skeleton);
+		EXPECT_EQ(vertexAt(*geom, 1), CVector(11, 0, 0));
+		EXPECT_EQ(vertexAt(*geom, 3), CVector(1, 1, 0));
+	}
+}
+
 TEST(MeshGeomSkin, WritingAfterSkinningWritesTheBindPose)
 {
 	const std::vector<uint8> bytes = VXTEST::CSkinnedGeomFile().bytes();
@@ -370,19 +398,42 @@ TEST(MeshGeomSkin, BindingMapsNamesAndCountsBones)
 namespace
 {
 
+// A vertex program that lights with a tangent space.
+class CTangentVertexProgram : public IMeshVertexProgram
+{
+public:
+	VXMISC_DECLARE_CLASS(CTangentVertexProgram)
+	void serial(VXMISC::IStream&) override {}
+	void initInstance(CMeshBaseInstance*) override {}
+	bool needTangentSpace() const override { return true; }
+	bool supportMeshBlockRendering() const override { return false; }
+};
+
+VXTEST::StartHook RegisterTangentProgram([] { VXMISC_REGISTER_CLASS(CTangentVertexProgram); });
+
 // A skinned grid of side x side quads over `bones` bones, with a normal per vertex; value(v, k)
-// gives each vertex's numbers: k 0-2 position, 3-5 normal, 6-9 bone ids, 10-13 weights.
-template <class F> CMeshGeom& buildSkinnedGrid(CMeshGeom& g, uint32 side, uint32 bones, F value)
+// gives each vertex's numbers: k 0-2 position, 3-5 normal, 6-9 bone ids, 10-13 weights, 14-16
+// the tangent, held in a three-float texture set for a vertex program lighting with tangents.
+template <class F> CMeshGeom& buildSkinnedGrid(CMeshGeom& g, uint32 side, uint32 bones, F value, bool tangents = false)
 {
 	CMesh::CMeshBuild m;
 	m.VertexFlags = CVertexBuffer::PositionFlag | CVertexBuffer::NormalFlag | CVertexBuffer::PaletteSkinFlag;
+	if (tangents)
+	{
+		m.VertexFlags |= CVertexBuffer::TexCoord0Flag;
+		m.NumCoords[0] = 3;
+		m.MeshVertexProgram = new CTangentVertexProgram;
+	}
 	for (uint32 b = 0; b < bones; ++b)
 		m.BonesNames.push_back("bone" + std::to_string(b));
 	std::vector<CVector> normals;
+	std::vector<CUVW> tangent;
 	for (uint32 v = 0; v < (side + 1) * (side + 1); ++v)
 	{
 		m.Vertices.push_back(CVector(value(v, 0), value(v, 1), value(v, 2)));
 		normals.push_back(CVector(value(v, 3), value(v, 4), value(v, 5)));
+		if (tangents)
+			tangent.push_back({value(v, 14), value(v, 15), value(v, 16)});
 		CMesh::CSkinWeight sw;
 		for (uint32 k = 0; k < 4; ++k)
 		{
@@ -396,6 +447,8 @@ template <class F> CMeshGeom& buildSkinnedGrid(CMeshGeom& g, uint32 side, uint32
 		CMesh::CCorner c;
 		c.Vertex = VXMISC::sint32(y * (side + 1) + x);
 		c.Normal = normals[size_t(c.Vertex)];
+		if (tangents)
+			c.TexCoords[0] = tangent[size_t(c.Vertex)];
 		return c;
 	};
 	for (uint32 y = 0; y < side; ++y)
@@ -411,17 +464,24 @@ template <class F> CMeshGeom& buildSkinnedGrid(CMeshGeom& g, uint32 side, uint32
 	return g;
 }
 
-// The skinned positions and normals, as bits (NaNs compare too).
+bool hasTangents(const CMeshGeom& g)
+{
+	return g.getVertexBuffer().getVertexFormat() & CVertexBuffer::TexCoord0Flag;
+}
+
+// The skinned positions, normals and tangents (when held), as bits (NaNs compare too).
 std::vector<uint32> skinnedBits(const CMeshGeom& g)
 {
 	const CVertexBuffer& vb = g.getVertexBuffer();
 	CVertexBufferRead vba;
 	vb.lock(vba);
-	std::vector<uint32> bits(vb.getNumVertices() * 6);
+	std::vector<uint32> bits(vb.getNumVertices() * 9);
 	for (uint32 v = 0; v < vb.getNumVertices(); ++v)
 	{
-		std::memcpy(&bits[6 * v], vba.getVertexCoordPointer(v), 12);
-		std::memcpy(&bits[6 * v + 3], vba.getNormalCoordPointer(v), 12);
+		std::memcpy(&bits[9 * v], vba.getVertexCoordPointer(v), 12);
+		std::memcpy(&bits[9 * v + 3], vba.getNormalCoordPointer(v), 12);
+		if (hasTangents(g))
+			std::memcpy(&bits[9 * v + 6], vba.getTexCoordPointer(v, 0), 12);
 	}
 	return bits;
 }
@@ -456,16 +516,19 @@ std::vector<uint32> plainSkinnedBits(const CMeshGeom& g, const CSkeletonModel& s
 {
 	const CVertexBuffer& vb = g.getVertexBuffer();
 	const uint32 n = vb.getNumVertices();
+	const bool tangents = hasTangents(g);
 	CVertexBufferRead vba;
 	vb.lock(vba);
-	std::vector<CVector> pos(n), normal(n);
+	std::vector<CVector> src(3 * n);
 	for (uint32 v = 0; v < n; ++v)
 	{
-		std::memcpy(&pos[v], vba.getVertexCoordPointer(v), 12);
-		std::memcpy(&normal[v], vba.getNormalCoordPointer(v), 12);
+		std::memcpy(&src[3 * v], vba.getVertexCoordPointer(v), 12);
+		std::memcpy(&src[3 * v + 1], vba.getNormalCoordPointer(v), 12);
+		if (tangents)
+			std::memcpy(&src[3 * v + 2], vba.getTexCoordPointer(v, 0), 12);
 	}
 	std::vector<bool> done(n, false);
-	std::vector<uint32> bits(n * 6);
+	std::vector<uint32> bits(n * 9);
 	for (uint b = 0; b < g.getNbMatrixBlock(); ++b)
 	{
 		CMatrix3x4 m[16];
@@ -474,24 +537,26 @@ std::vector<uint32> plainSkinnedBits(const CMeshGeom& g, const CSkeletonModel& s
 			m[i].set(skeleton.getBoneSkinMatrix(mb.MatrixId[i]));
 		for (uint p = 0; p < g.getNbRdrPass(b); ++p)
 			forIndices(g.getRdrPassPrimitiveBlock(b, p),
-			                        [&](uint32 v)
-			                        {
-				                        if (done[v])
-					                        return;
-				                        done[v] = true;
-				                        const uint8* palette = static_cast<const uint8*>(vba.getPaletteSkinPointer(v));
-				                        float w[4];
-				                        std::memcpy(w, vba.getWeightPointer(v, 0), 16);
-				                        CVector out[2];
-				                        m[palette[0]].mulSetPoint(pos[v], w[0], out[0]);
-				                        m[palette[0]].mulSetVector(normal[v], w[0], out[1]);
-				                        for (uint k = 1; k < 4; ++k)
-				                        {
-					                        m[palette[k]].mulAddPoint(pos[v], w[k], out[0]);
-					                        m[palette[k]].mulAddVector(normal[v], w[k], out[1]);
-				                        }
-				                        std::memcpy(&bits[6 * v], out, 24);
-			                        });
+			           [&](uint32 v)
+			           {
+				           if (done[v])
+					           return;
+				           done[v] = true;
+				           const uint8* palette = static_cast<const uint8*>(vba.getPaletteSkinPointer(v));
+				           float w[4];
+				           std::memcpy(w, vba.getWeightPointer(v, 0), 16);
+				           CVector out[3];
+				           m[palette[0]].mulSetPoint(src[3 * v], w[0], out[0]);
+				           m[palette[0]].mulSetVector(src[3 * v + 1], w[0], out[1]);
+				           m[palette[0]].mulSetVector(src[3 * v + 2], w[0], out[2]);
+				           for (uint k = 1; k < 4; ++k)
+				           {
+					           m[palette[k]].mulAddPoint(src[3 * v], w[k], out[0]);
+					           m[palette[k]].mulAddVector(src[3 * v + 1], w[k], out[1]);
+					           m[palette[k]].mulAddVector(src[3 * v + 2], w[k], out[2]);
+				           }
+				           std::memcpy(&bits[9 * v], out, tangents ? 36 : 24);
+			           });
 	}
 	return bits;
 }
@@ -533,6 +598,8 @@ TEST(MeshGeomSkin, SkinningGivesTheBitsOfThePlainBlend)
 			return k == 5 ? 1.f : 0.f;
 		if (k < 10)
 			return float(x * 16 / 21 + (k - 6));
+		if (k >= 14)
+			return k == 14 ? 1.f : 0.f;
 		const uint32 count = 2 + (x + y) % 3;
 		return k - 10 < count ? 1.f / float(count) : 0.f;
 	};
@@ -559,21 +626,22 @@ TEST(MeshGeomSkin, SkinningGivesTheBitsOfThePlainBlend)
 	     [](uint32 b, uint32 i) { return i % 5 == 0 ? 1.f : i >= 12 ? 0.1f * float(b) : 0.01f * float(b + i); }},
 	    {"random", random, [&](uint32, uint32) { return pick(); }},
 	};
-	for (const auto& c : cases)
-	{
-		SCOPED_TRACE(c.Name);
-		CMeshGeom g;
-		buildSkinnedGrid(g, 20, 20, c.Vertex);
-		ASSERT_GT(g.getNbMatrixBlock(), 1u);
-		CSkeletonModel skeleton;
-		makeBones(skeleton, 20, c.Bone);
-		g.computeBonesId(&skeleton);
-		const std::vector<uint32> plain = withOneNaN(plainSkinnedBits(g, skeleton));
-		g.applySkin(&skeleton);
-		EXPECT_EQ(withOneNaN(skinnedBits(g)), plain);
-		// Again, from the restored bind pose.
-		g.restoreOriginalSkinVertices();
-		g.applySkin(&skeleton);
-		EXPECT_EQ(withOneNaN(skinnedBits(g)), plain);
-	}
+	for (const bool tangents : {false, true})
+		for (const auto& c : cases)
+		{
+			SCOPED_TRACE(std::string(c.Name) + (tangents ? " with tangents" : ""));
+			CMeshGeom g;
+			buildSkinnedGrid(g, 20, 20, c.Vertex, tangents);
+			ASSERT_GT(g.getNbMatrixBlock(), 1u);
+			CSkeletonModel skeleton;
+			makeBones(skeleton, 20, c.Bone);
+			g.computeBonesId(&skeleton);
+			const std::vector<uint32> plain = withOneNaN(plainSkinnedBits(g, skeleton));
+			g.applySkin(&skeleton);
+			EXPECT_EQ(withOneNaN(skinnedBits(g)), plain);
+			// Again, from the restored bind pose.
+			g.restoreOriginalSkinVertices();
+			g.applySkin(&skeleton);
+			EXPECT_EQ(withOneNaN(skinnedBits(g)), plain);
+		}
 }

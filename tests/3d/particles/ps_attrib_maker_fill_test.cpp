@@ -18,6 +18,7 @@
 #include "vyx/3d/ps_color.h"
 #include "vyx/3d/ps_float.h"
 #include "vyx/3d/ps_int.h"
+#include "vyx/3d/ps_plane_basis.h"
 #include "vyx/misc/crt_rand.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/displayer.h"
@@ -819,6 +820,109 @@ TEST_F(PSFillTest, SampledColourEntries)
 	s.setInput({K::TInputKind(10), 0});
 	EXPECT_EQ(s.make(Loc, 0, out, 4, 1), out);
 	EXPECT_EQ(out[0], marker);
+}
+
+// Bytes of a value, for comparisons that NaNs and padding do not upset.
+template <class T> std::vector<uint8> bytesOf(const T& v)
+{
+	std::vector<uint8> b(sizeof(T));
+	std::memcpy(b.data(), &v, sizeof(T));
+	return b;
+}
+
+// The gradients' batch fills read the table through a sampler: the same entry as the functor for
+// every input, and, in every mode and layout, the bytes of a loop calling the functor per particle.
+TEST_F(PSFillTest, GradientFillsGiveTheFunctorsBytes)
+{
+	uint32 seed = 11;
+	const auto next = [&seed]
+	{
+		seed = seed * 1103515245u + 12345u;
+		return seed;
+	};
+	std::vector<float> inputs = {-std::numeric_limits<float>::infinity(), -1.f, -0.f, 0.f, 1e-45f, 1e-8f, 0.5f,
+	                             0.99999994f, 1.f, 1.0000001f, 2.f, 1e30f, std::numeric_limits<float>::infinity(),
+	                             std::numeric_limits<float>::quiet_NaN()};
+	for (int k = 0; k < 2000; ++k)
+	{
+		const uint32 bits = next();
+		float f;
+		std::memcpy(&f, &bits, 4);
+		inputs.push_back(k % 2 ? f : float(bits >> 8) / float(1 << 24));
+	}
+	const auto sameLookups = [&](const auto& f, const char* name)
+	{
+		SCOPED_TRACE(name);
+		const auto sampler = f.sampler();
+		for (float x : inputs)
+			ASSERT_EQ(bytesOf(sampler(x)), bytesOf(f(x))) << x;
+	};
+	const float floats[] = {0.5f, -2.f, 7.f};
+	const CRGBA colours[] = {CRGBA(255, 0, 10, 255), CRGBA(0, 255, 200, 0), CRGBA(9, 8, 7, 6)};
+	const sint32 ints[] = {-5, 1000, 3};
+	CPSValueGradientFunc<float> f1, f64, empty;
+	f1.setValues(floats, 2, 1);
+	f64.setValues(floats, 3, 64);
+	CPSValueGradientFuncRGBA c;
+	c.setValues(colours, 3, 16);
+	c.setColorType(1);
+	CPSValueGradientFunc<sint32> i;
+	i.setValues(ints, 3, 5);
+	const CPlaneBasis bases[] = {CPlaneBasis(CVector(0, 0, 1)), CPlaneBasis(CVector(1, 0, 0))};
+	CPSValueGradientFunc<CPlaneBasis> b;
+	b.setValues(bases, 2, 8);
+	sameLookups(f1, "float, one stage");
+	sameLookups(f64, "float, 64 stages");
+	sameLookups(empty, "empty");
+	sameLookups(c, "colour");
+	sameLookups(i, "integer");
+	sameLookups(b, "plane basis");
+
+	// Dates of a finite life: k / 13 and random ones.
+	Loc->setInitialLife(1.f);
+	CPSFloatGradient sizes(floats, 3, 64);
+	CPSColorGradient tints(colours, 3, 16);
+	const auto fills = [&](auto& scheme, const char* name)
+	{
+		using T = std::decay_t<decltype(scheme.getFunctor()(0.f))>;
+		const auto& f = scheme.getFunctor();
+		scheme.setInput({K::InputDate, 0});
+		for (const float cycles : {1.f, 2.5f})
+			for (const bool clamp : {false, true})
+				for (const bool random : {false, true})
+				{
+					SCOPED_TRACE(testing::Message() << name << " cycles " << cycles << " clamp " << clamp
+					                                << (random ? " random" : " fixed"));
+					scheme.setNbCycles(cycles);
+					scheme.setClamping(clamp);
+					for (uint32 k = 0; k < 14; ++k)
+						Loc->getTime()[k] = random ? float(next() >> 8) / float(1 << 24) : float(k) / 13.f;
+					// Values 16 bytes apart over filler bytes, written once, four and three times.
+					for (const uint32 copies : {1u, 4u, 3u})
+					{
+						const uint32 stride = 16;
+						std::vector<uint8> got(14 * copies * stride, 0xee), plain = got;
+						for (uint32 k = 0; k < 14; ++k)
+						{
+							float u = Loc->getTime()[k] * cycles;
+							if (cycles > 1.f)
+								u = clamp ? (u > 1.f ? 1.f : u) : fractionalPart(u);
+							const T value = f(u);
+							for (uint32 r = 0; r < copies; ++r)
+								std::memcpy(&plain[(k * copies + r) * stride], &value, sizeof(T));
+						}
+						if (copies == 1)
+							scheme.make(Loc, 0, got.data(), stride, 14);
+						else if (copies == 4)
+							scheme.make4(Loc, 0, got.data(), stride, 14);
+						else
+							scheme.makeN(Loc, 0, got.data(), stride, 14, 3);
+						EXPECT_EQ(got, plain) << copies << " copies";
+					}
+				}
+	};
+	fills(sizes, "size");
+	fills(tints, "colour");
 }
 
 } // namespace
