@@ -248,15 +248,20 @@ void CShadowPolyReceiver::mapVertex(uint32 id)
 
 void CShadowPolyReceiver::unmapVertex(uint32 id)
 {
-	if (_VertexTable.empty())
-		return;
+	// Only the vertex itself leaves: another one entered under the same position stays.
 	const uint32 mask = uint32(_VertexTable.size() - 1);
-	uint32 hole = homeSlot(_Vertices[id].Pos);
-	while (_VertexTable[hole] != id)
+	uint32 hole = NoVertex;
+	if (!_VertexTable.empty())
+		for (uint32 slot = homeSlot(_Vertices[id].Pos); _VertexTable[slot] != NoVertex; slot = (slot + 1) & mask)
+			if (_VertexTable[slot] == id)
+			{
+				hole = slot;
+				break;
+			}
+	if (hole == NoVertex)
 	{
-		if (_VertexTable[hole] == NoVertex)
-			return;
-		hole = (hole + 1) & mask;
+		vxwarning("vertex %u doesn't exist in _VertexMap, this should not happen", id);
+		return;
 	}
 	// The entries after the hole that may not sit past it move back into it.
 	for (uint32 slot = (hole + 1) & mask; _VertexTable[slot] != NoVertex; slot = (slot + 1) & mask)

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "driver_null.h"
+#include "test_displayer.h"
 #include "test_support.h"
 #include "vyx/3d/material.h"
 #include "vyx/3d/shadow_map.h"
 #include "vyx/3d/shadow_map_manager.h"
 #include "vyx/3d/shadow_poly_receiver.h"
+#include "vyx/misc/debug.h"
 #include "vyx/misc/triangle.h"
 
 using namespace VX3D;
@@ -212,6 +214,27 @@ TEST(ShadowPolyReceiverTest, SharesVerticesAsThePlainMapDoes)
 	while (!live.empty())
 		remove(live.size() - 1);
 	EXPECT_EQ(r.getNumUsedVertices(), 0u);
+}
+
+// A vertex allocated a second time at a held position is not found by it: its release warns
+// and leaves the first one found, still shared by the next triangle there.
+TEST(ShadowPolyReceiverTest, ReleasingASecondVertexAtAPlaceKeepsTheFirst)
+{
+	initDebugLogs();
+	VXTEST::CRecordingDisplayer warnings("SPR_WARNINGS");
+	WarningLog->addDisplayer(&warnings);
+	CShadowPolyReceiver r(32, 4.f);
+	r.insertTriangle(tri(0, 0, 1, 0, 0, 1));
+	const uint32 second = r.allocateVertex(CVector(0, 0, 0));
+	EXPECT_EQ(second, 3u);
+	r.incVertexRefCount(second);
+	r.releaseVertex(second);
+	WarningLog->removeDisplayer(&warnings);
+	ASSERT_EQ(warnings.texts().size(), 1u);
+	EXPECT_NE(warnings.texts()[0].find("vertex 3 doesn't exist in _VertexMap, this should not happen"), std::string::npos);
+	r.insertTriangle(tri(0, 0, 2, 0, 0, 2));
+	EXPECT_EQ(r.getVertices()[0].RefCount, 2);
+	EXPECT_EQ(r.getNumUsedVertices(), 5u);
 }
 
 TEST(ShadowPolyReceiverTest, DrawsOnlyTheTrianglesUnderTheShadow)
