@@ -41,6 +41,12 @@ std::string grouped(uint32 value)
 	return r;
 }
 
+std::string versionCause(const char *which, const char *bound, uint32 stored, uint32 current)
+{
+	return std::string("written by ") + which + " version (record version " + std::to_string(stored) +
+	       ", this build reads " + bound + " " + std::to_string(current) + ")";
+}
+
 const char *const OlderText = "The version in stream is older than the class";
 const char *const NewerText = "The version in stream is newer than the class";
 } // namespace
@@ -81,11 +87,7 @@ EOlderStream::EOlderStream(const IStream &f)
 }
 
 EOlderStream::EOlderStream(const IStream &f, uint32 stored, uint32 current)
-	: EStream(inFile(f,
-	                 "written by an older version (record version " + std::to_string(stored) +
-	                     ", this build reads from " + std::to_string(current) + ")",
-	                 streamFrame(f, OlderText)),
-	          f)
+	: EStream(inFile(f, versionCause("an older", "from", stored, current), streamFrame(f, OlderText)), f)
 {
 }
 
@@ -95,11 +97,7 @@ ENewerStream::ENewerStream(const IStream &f)
 }
 
 ENewerStream::ENewerStream(const IStream &f, uint32 stored, uint32 current)
-	: EStream(inFile(f,
-	                 "written by a newer version (record version " + std::to_string(stored) +
-	                     ", this build reads up to " + std::to_string(current) + ")",
-	                 streamFrame(f, NewerText)),
-	          f)
+	: EStream(inFile(f, versionCause("a newer", "up to", stored, current), streamFrame(f, NewerText)), f)
 {
 }
 

@@ -348,7 +348,16 @@ TEST(Stream, VersionPolicy)
 	{
 		CVectorStream in(true, {1, 3});
 		CVersioned v;
-		EXPECT_THROW(in.serial(v), EOlderStream);
+		try
+		{
+			in.serial(v);
+			ADD_FAILURE() << "older version accepted";
+		}
+		catch (const EOlderStream &e)
+		{
+			EXPECT_STREQ(e.what(), "test.bin: written by an older version (record version 1, this build reads from 2) "
+			                       "(In Stream: test.bin: The version in stream is older than the class)");
+		}
 		in.serial(v);
 		EXPECT_EQ(v.Read, 3u);
 	}
