@@ -67,6 +67,7 @@ struct CControlView
 {
 	HWND Window = nullptr;
 	GtkWidget* Widget = nullptr;
+	GtkWidget* Holder = nullptr; // the place it is put in
 	GtkWidget* Inner = nullptr; // the widget that holds the state (a list's tree view)
 	std::string Kind;
 	CWindowState Shown; // what the widget shows now
@@ -101,6 +102,7 @@ struct CScreen
 	std::map<HWND, CTopView> Tops;
 	std::map<HWND, GtkWidget*> Widgets; // every shown window's widget
 	std::map<std::pair<HMENU, UINT>, GtkWidget*> MenuWidgets;
+	GtkCssProvider* Style = nullptr; // kept for the next opening
 };
 
 CScreen& screen()
@@ -877,7 +879,7 @@ bool isOwnerDrawn(const CWindowState& s)
 // A radio button in the GTK group of the radio buttons before it in its model group (from the
 // last WS_GROUP mark at or before it). Each group has a hidden member, checked when the model
 // checks none of the others.
-GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top)
+GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget* fixed)
 {
 	const std::vector<HWND> siblings = state(s.Parent).Children;
 	auto self = std::find(siblings.begin(), siblings.end(), hwnd);
@@ -893,7 +895,7 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top)
 	{
 		member = gtk_radio_button_new(nullptr);
 		gtk_widget_set_no_show_all(member, TRUE);
-		gtk_fixed_put(GTK_FIXED(top.Fixed), member, 0, 0);
+		gtk_fixed_put(GTK_FIXED(fixed), member, 0, 0);
 		g_object_set_data(G_OBJECT(member), "vyx-none", member);
 	}
 	GtkWidget* w = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(member), gtkLabel(s.Text).c_str());
@@ -901,7 +903,7 @@ GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top)
 	return w;
 }
 
-GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top)
+GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
 {
 	const DWORD type = s.Style & BS_TYPEMASK;
 	GtkWidget* w = nullptr;
@@ -915,7 +917,7 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 										  type == BS_AUTO3STATE))
 			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
 		else if (isRadio(s))
-			w = makeRadio(hwnd, s, top);
+			w = makeRadio(hwnd, s, top, fixed);
 		else
 			w = gtk_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
 		if (GTK_IS_RADIO_BUTTON(w))
@@ -929,6 +931,9 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopV
 		gtk_text_view_set_editable(GTK_TEXT_VIEW(text), !(s.Style & ES_READONLY));
 		g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed", G_CALLBACK(onBufferChanged), hwnd);
 		w = gtk_scrolled_window_new(nullptr, nullptr);
+		// Scroll bars only where the edit has them; without, it keeps the size of its place.
+		gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w), (s.Style & WS_HSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL,
+									   (s.Style & WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
 		gtk_container_add(GTK_CONTAINER(w), text);
 		gtk_widget_show(text);
 		cv.Inner = text;
@@ -1251,34 +1256,52 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	cv.Fresh = false;
 }
 
-// The controls of a dialog (and of the dialogs and pages inside it), at their places within it.
-void syncControls(CTopView& top, HWND parent, POINT origin, std::set<HWND>& seen)
+void dropControl(CControlView& cv)
+{
+	screen().Widgets.erase(cv.Window);
+	// Held by the view: a widget its holder's end destroyed already is let go here.
+	gtk_widget_destroy(cv.Widget);
+	g_object_unref(cv.Widget);
+	cv.Widget = nullptr;
+}
+
+// The controls of a dialog at their places within it (fixed); a page or a dialog inside is a
+// place of its own that clips its controls to its rectangle, as a child window does.
+void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& seen)
 {
 	for (HWND child : state(parent).Children)
 	{
 		const CWindowState s = state(child);
 		if (!s.Alive)
 			continue;
-		if (s.Kind == KindDialog)
-		{
-			// A page or a dialog inside: its controls placed from its own corner.
-			if (s.Visible)
-				syncControls(top, child, POINT{origin.x + s.Rect.left, origin.y + s.Rect.top}, seen);
-			continue;
-		}
 		seen.insert(child);
 		CControlView& cv = top.Controls[child];
+		if (cv.Widget && cv.Holder != fixed)
+		{
+			// Moved to another parent: made again there.
+			dropControl(cv);
+			cv = CControlView();
+		}
 		if (!cv.Widget)
 		{
-			gtk_fixed_put(GTK_FIXED(top.Fixed), makeControl(child, s, cv, top), 0, 0);
+			if (s.Kind == KindDialog)
+			{
+				cv.Window = child;
+				cv.Kind = s.Kind;
+				cv.Widget = cv.Inner = gtk_fixed_new();
+				gtk_widget_set_has_window(cv.Widget, TRUE);
+			}
+			else
+				makeControl(child, s, cv, top, fixed);
+			g_object_ref_sink(cv.Widget);
+			cv.Holder = fixed;
+			gtk_fixed_put(GTK_FIXED(fixed), cv.Widget, 0, 0);
+			gtk_widget_show_all(cv.Widget);
 			screen().Widgets[child] = cv.Widget;
 		}
-		CWindowState placed = s;
-		placed.Rect.left += origin.x;
-		placed.Rect.right += origin.x;
-		placed.Rect.top += origin.y;
-		placed.Rect.bottom += origin.y;
-		syncControl(cv, placed, top.Fixed);
+		syncControl(cv, s, fixed);
+		if (s.Kind == KindDialog && s.Visible)
+			syncControls(top, child, cv.Widget, seen);
 	}
 }
 
@@ -1307,12 +1330,11 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 			top.Height = height;
 		}
 		std::set<HWND> seen;
-		syncControls(top, hwnd, POINT{0, 0}, seen);
+		syncControls(top, hwnd, top.Fixed, seen);
 		for (auto it = top.Controls.begin(); it != top.Controls.end();)
 			if (!seen.count(it->first))
 			{
-				screen().Widgets.erase(it->first);
-				gtk_widget_destroy(it->second.Widget);
+				dropControl(it->second);
 				it = top.Controls.erase(it);
 			}
 			else
@@ -1552,6 +1574,21 @@ bool openScreen()
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return false;
 	s.Open = true;
+	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
+	// heights and little padding.
+	if (!s.Style)
+	{
+		s.Style = gtk_css_provider_new();
+		gtk_css_provider_load_from_data(s.Style,
+										"* { font-size: 8pt; }"
+										"button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
+										"min-width: 0; padding: 0 4px; }"
+										"spinbutton button { padding: 0 2px; }"
+										"textview, entry { padding: 0 2px; }",
+										-1, nullptr);
+	}
+	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
+											  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
 	screenHooks().ChooseFolder = &chooseFolder;
@@ -1597,6 +1634,7 @@ void closeScreen()
 			VXWIN::setMessageBoxHandler(now);
 		BoxesInstalled = false;
 	}
+	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;
