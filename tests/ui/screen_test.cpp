@@ -87,6 +87,18 @@ protected:
 		return G_SOURCE_CONTINUE;
 	}
 
+	// A chooser accepted once it has read its folder, as a user clicks its button.
+	static void acceptLater(GtkWidget* chooser)
+	{
+		g_timeout_add(
+			300,
+			[](gpointer w) -> gboolean {
+				gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+				return G_SOURCE_REMOVE;
+			},
+			chooser);
+	}
+
 private:
 	VXWIN::IMessageBoxHandler* _Boxes = nullptr;
 };
@@ -308,14 +320,7 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Save shape");
 					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), std::filesystem::current_path().c_str());
 					   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "picked.shape");
-					   // Once the chooser has read its folder, as a user clicks Save.
-					   g_timeout_add(
-						   300,
-						   [](gpointer chooser) -> gboolean {
-							   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-							   return G_SOURCE_REMOVE;
-						   },
-						   w);
+					   acceptLater(w);
 				   }};
 	g_timeout_add(10, &answerWhenShown, &answer);
 	char buffer[4096] = "";
@@ -374,13 +379,7 @@ TEST_F(ScreenTest, FolderAndColourDialogsAreChoosers)
 					   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
 					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Pick the data");
 					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), here.c_str());
-					   g_timeout_add(
-						   300,
-						   [](gpointer chooser) -> gboolean {
-							   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-							   return G_SOURCE_REMOVE;
-						   },
-						   w);
+					   acceptLater(w);
 				   }};
 	g_timeout_add(10, &answerWhenShown, &folder);
 	BROWSEINFOA info{};

@@ -93,6 +93,7 @@ struct CTopView
 	std::map<HWND, CControlView> Controls;
 	std::string Title;
 	int Width = 0, Height = 0;
+	POINT Place{-1, -1}; // the model's place it was moved to
 };
 
 struct CScreen
@@ -1312,6 +1313,12 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 		gtk_window_set_title(GTK_WINDOW(top.Shell), s.Text.c_str());
 		top.Title = s.Text;
 	}
+	// Where the model has the window, each time the model moves it.
+	if (s.Rect.left != top.Place.x || s.Rect.top != top.Place.y)
+	{
+		top.Place = POINT{s.Rect.left, s.Rect.top};
+		gtk_window_move(GTK_WINDOW(top.Shell), std::max<int>(0, s.Rect.left), std::max<int>(0, s.Rect.top));
+	}
 	if (top.MenuBar && GetMenu(hwnd) != top.Menu)
 	{
 		top.Menu = GetMenu(hwnd);
@@ -1410,10 +1417,7 @@ void syncAll()
 					gtk_container_add(GTK_CONTAINER(top.Shell), top.Fixed);
 				gtk_window_set_resizable(GTK_WINDOW(top.Shell), FALSE);
 			}
-			// Where the model has the window.
-			RECT place{};
-			GetWindowRect(hwnd, &place);
-			gtk_window_move(GTK_WINDOW(top.Shell), std::max<int>(0, place.left), std::max<int>(0, place.top));
+
 			syncTop(hwnd, top, s);
 			gtk_widget_show_all(top.Shell);
 			// Hidden controls were shown by show_all: back to the model's.
@@ -1483,6 +1487,20 @@ CScreenMessageBoxes ScreenBoxes;
 VXWIN::IMessageBoxHandler* BoxesBefore = nullptr;
 bool BoxesInstalled = false;
 
+// A file chooser run in its own loop: the file or folder accepted, none when cancelled.
+bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
+{
+	answer.reset();
+	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
+		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
+		{
+			answer = std::string(name);
+			g_free(name);
+		}
+	gtk_widget_destroy(chooser);
+	return true;
+}
+
 // File dialogs as GTK file choosers with the dialog's filters, folder and name.
 bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 {
@@ -1515,15 +1533,7 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
 	if (call.Save)
 		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), (call.Flags & OFN_OVERWRITEPROMPT) != 0);
-	answer.reset();
-	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
-		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
-		{
-			answer = std::string(name);
-			g_free(name);
-		}
-	gtk_widget_destroy(chooser);
-	return true;
+	return runChooser(chooser, answer);
 }
 
 // The folder dialog as a file chooser in folder mode.
@@ -1533,15 +1543,7 @@ bool chooseFolder(HWND owner, const std::string& title, std::optional<std::strin
 		gtk_file_chooser_dialog_new(title.empty() ? "Choose a folder" : title.c_str(), ownerWindow(owner),
 									GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
 									GTK_RESPONSE_ACCEPT, nullptr);
-	answer.reset();
-	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
-		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
-		{
-			answer = std::string(name);
-			g_free(name);
-		}
-	gtk_widget_destroy(chooser);
-	return true;
+	return runChooser(chooser, answer);
 }
 
 // The colour dialog as a colour chooser, starting on the dialog's colour.
