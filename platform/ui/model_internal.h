@@ -269,11 +269,14 @@ void writeStderr(const std::string& text);
 std::string lowerAscii(std::string s);
 
 // The screen face, while one is open: its pump, run first by each peek and get of a message, and
-// its file chooser, asked by a file dialog that has no scripted answer (false: no chooser shown).
+// its file, folder and colour choosers, asked by a common dialog that has no scripted answer
+// (false: no chooser shown; an empty answer: cancelled).
 struct CScreenHooks
 {
 	void (*Pump)() = nullptr;
 	bool (*ChooseFile)(const CFileDialogCall& call, std::optional<std::string>& answer) = nullptr;
+	bool (*ChooseFolder)(HWND owner, const std::string& title, std::optional<std::string>& answer) = nullptr;
+	bool (*ChooseColour)(HWND owner, COLORREF initial, std::optional<COLORREF>& answer) = nullptr;
 };
 CScreenHooks& screenHooks();
 

@@ -818,17 +818,24 @@ struct VxIdListTag
 PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* info)
 {
 	std::optional<std::string> answer;
+	bool scripted;
 	{
 		Lock l = lockModel();
 		CModel& m = model();
-		if (m.FolderAnswers.empty())
+		scripted = !m.FolderAnswers.empty();
+		if (scripted)
 		{
-			l.unlock();
-			writeStderr("folder dialog: no answer scripted, cancelled");
-			return nullptr;
+			answer = m.FolderAnswers.front();
+			m.FolderAnswers.pop_front();
 		}
-		answer = m.FolderAnswers.front();
-		m.FolderAnswers.pop_front();
+	}
+	if (!scripted && screenHooks().ChooseFolder)
+		scripted = screenHooks().ChooseFolder(info ? info->hwndOwner : nullptr,
+											  info && info->lpszTitle ? info->lpszTitle : "", answer);
+	if (!scripted)
+	{
+		writeStderr("folder dialog: no answer scripted, cancelled");
+		return nullptr;
 	}
 	if (!answer)
 		return nullptr;
@@ -861,18 +868,24 @@ BOOL ChooseColorA(CHOOSECOLORA* cc)
 		return FALSE;
 	std::optional<COLORREF> colour;
 	std::vector<COLORREF> custom;
+	bool scripted;
 	{
 		Lock l = lockModel();
 		CModel& m = model();
-		if (m.ColourAnswers.empty())
+		scripted = !m.ColourAnswers.empty();
+		if (scripted)
 		{
-			l.unlock();
-			writeStderr("colour dialog: no answer scripted, cancelled");
-			return FALSE;
+			colour = m.ColourAnswers.front().first;
+			custom = m.ColourAnswers.front().second;
+			m.ColourAnswers.pop_front();
 		}
-		colour = m.ColourAnswers.front().first;
-		custom = m.ColourAnswers.front().second;
-		m.ColourAnswers.pop_front();
+	}
+	if (!scripted && screenHooks().ChooseColour)
+		scripted = screenHooks().ChooseColour(cc->hwndOwner, (cc->Flags & CC_RGBINIT) ? cc->rgbResult : 0, colour);
+	if (!scripted)
+	{
+		writeStderr("colour dialog: no answer scripted, cancelled");
+		return FALSE;
 	}
 	if (!colour)
 		return FALSE;

@@ -1,7 +1,8 @@
 // The viewer's main window on screen: its GTK menu bar, tool bar and status line as the templates
-// and the frame have them, and a user's clicks on them heard by the viewer. Skipped without a
-// display.
-#include "viewer_fixture.h"
+// and the frame have them, and a user's clicks on them heard by the viewer; the particle editor
+// opened and edited on screen, its message boxes and file choosers answered there. Skipped
+// without a display.
+#include "particle_editor_fixture.h"
 
 #if VYX_UI_SCREEN
 #include <gtk/gtk.h>
@@ -9,6 +10,16 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "particle_system_edit.h"
+#include "particle_tree_ctrl.h"
+#include "win/message_box.h"
+
+#if VYX_UI_XTEST
+#include <gdk/gdkx.h>
+
+#include <X11/extensions/XTest.h>
+#endif
 
 using namespace VXMI;
 using namespace VXMITEST;
@@ -23,26 +34,9 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 namespace
 {
 
-class ViewerScreenTest : public CViewerTest
+// The GTK widget tree, read as a user sees it.
+struct CWidgets
 {
-protected:
-	void SetUp() override
-	{
-		const char* display = std::getenv("DISPLAY");
-		if (!display || !*display)
-			GTEST_SKIP() << "no display";
-		setenv("GSETTINGS_BACKEND", "memory", 0);
-		CViewerTest::SetUp();
-		if (!VXUI::openScreen())
-			GTEST_SKIP() << "the screen face does not open on this display";
-		open();
-		VXUI::pumpScreen();
-	}
-	void TearDown() override
-	{
-		CViewerTest::TearDown();
-		VXUI::closeScreen();
-	}
 	static std::vector<GtkWidget*> children(GtkWidget* container)
 	{
 		std::vector<GtkWidget*> r;
@@ -114,6 +108,53 @@ protected:
 		while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
 			::DispatchMessageA(&msg);
 	}
+	template <typename T> static T* widget(HWND hwnd) { return reinterpret_cast<T*>(VXUI::screenWidget(hwnd)); }
+	// The screen pumped and the messages handled until done holds, for some seconds at most.
+	template <typename F> static bool waitFor(F done)
+	{
+		for (int i = 0; i < 500; ++i)
+		{
+			if (done())
+				return true;
+			dispatchAll();
+			VXUI::pumpScreen();
+			g_usleep(10000);
+		}
+		return done();
+	}
+};
+
+// The screen open over the viewer, or the test skipped.
+template <typename Base> class CScreenFixture : public Base, public CWidgets
+{
+protected:
+	void SetUp() override
+	{
+		const char* display = std::getenv("DISPLAY");
+		if (!display || !*display)
+			GTEST_SKIP() << "no display";
+		setenv("GSETTINGS_BACKEND", "memory", 0);
+		Base::SetUp();
+		_Set = true;
+		if (!VXUI::openScreen())
+			GTEST_SKIP() << "the screen face does not open on this display";
+		Base::open();
+		VXUI::pumpScreen();
+	}
+	void TearDown() override
+	{
+		if (_Set)
+			Base::TearDown();
+		VXUI::closeScreen();
+	}
+
+private:
+	bool _Set = false;
+};
+
+class ViewerScreenTest : public CScreenFixture<CViewerTest>
+{
+protected:
 	GtkWidget* shell() { return reinterpret_cast<GtkWidget*>(VXUI::screenWidget(frame().m_hWnd)); }
 	GtkWidget* toolButton(int index)
 	{
@@ -213,5 +254,197 @@ TEST_F(ViewerScreenTest, ClosingTheMainWindowEndsTheLoopAsEscapeDoes)
 	gdk_event_free(event);
 	Viewer->go();
 	EXPECT_TRUE(::IsWindow(frame().m_hWnd));
+}
+
+namespace
+{
+
+// The particle editor's systems a (a.ps) and b (b.ps) in the workspace w.pws.
+class ParticleEditorScreenTest : public CScreenFixture<CParticleEditorTest>
+{
+protected:
+	void SetUp() override
+	{
+		CScreenFixture<CParticleEditorTest>::SetUp();
+		if (IsSkipped() || HasFatalFailure())
+			return;
+		writePS("a.ps", "a");
+		writePS("b.ps", "b");
+		Workspace = writeWorkspace("w.pws", {"a.ps", "b.ps"});
+	}
+	GtkWidget* editorWindow() { return widget<GtkWidget>(editor().m_hWnd); }
+	// The GTK item of one of the editor's menu commands.
+	GtkWidget* editorCommand(UINT command)
+	{
+		GtkWidget* bar = findMenuBar(editorWindow());
+		return bar ? menuItem(bar, editor().GetMenu()->m_hMenu, command) : nullptr;
+	}
+	std::string Workspace;
+};
+
+#if VYX_UI_XTEST
+// Synthetic input through the X server's test extension: the pointer moved to the middle of a
+// widget, and a click there.
+class CXTest
+{
+public:
+	CXTest()
+	{
+		_Display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+		int event = 0, error = 0, major = 0, minor = 0;
+		_Ready = XTestQueryExtension(_Display, &event, &error, &major, &minor);
+	}
+	bool ready() const { return _Ready; }
+	static bool onScreen(GtkWidget* w) { return w && gtk_widget_get_mapped(w) && gtk_widget_get_allocated_width(w) > 1; }
+	void click(GtkWidget* w)
+	{
+		GtkWidget* top = gtk_widget_get_toplevel(w);
+		int x = 0, y = 0, ox = 0, oy = 0;
+		gtk_widget_translate_coordinates(w, top, gtk_widget_get_allocated_width(w) / 2, gtk_widget_get_allocated_height(w) / 2,
+										 &x, &y);
+		gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+		XTestFakeMotionEvent(_Display, -1, ox + x, oy + y, 0);
+		XFlush(_Display);
+		settle();
+		XTestFakeButtonEvent(_Display, 1, True, 0);
+		XFlush(_Display);
+		settle();
+		XTestFakeButtonEvent(_Display, 1, False, 0);
+		XFlush(_Display);
+		settle();
+	}
+
+private:
+	// GTK's events for a moment, so that it sees each step of the input.
+	static void settle()
+	{
+		for (int i = 0; i < 10; ++i)
+		{
+			VXUI::pumpScreen();
+			g_usleep(5000);
+		}
+	}
+	::Display* _Display = nullptr;
+	bool _Ready = false;
+};
+#endif
+
+} // namespace
+
+#if VYX_UI_XTEST
+TEST_F(ParticleEditorScreenTest, OpenedThroughTheMenuAndEditedInItsPage)
+{
+	CXTest input;
+	if (!input.ready())
+		GTEST_SKIP() << "the X server has no test extension";
+	editor().loadWorkspace(Workspace);
+	VX3D::CParticleSystem* ps = editor().getWorkspace()->getNode(0)->getPSPointer();
+	ASSERT_NE(ps, nullptr);
+	ASSERT_FALSE(::IsWindowVisible(editor().m_hWnd));
+	// Its command's popup opened by a click on the main window's menu bar, then the command
+	// clicked: the editor shows in a GTK window of its own, with its menu bar.
+	GtkWidget* bar = findMenuBar(reinterpret_cast<GtkWidget*>(VXUI::screenWidget(frame().m_hWnd)));
+	ASSERT_NE(bar, nullptr);
+	HMENU menu = frame().GetMenu()->m_hMenu;
+	GtkWidget* popup = nullptr;
+	const std::vector<GtkWidget*> tops = children(bar);
+	const std::vector<VXUI::CMenuItemState> items = VXUI::menuItems(menu);
+	for (size_t i = 0; i < tops.size() && i < items.size(); ++i)
+		if (items[i].Popup && menuItem(gtk_menu_item_get_submenu(GTK_MENU_ITEM(tops[i])), items[i].Popup, 32838))
+			popup = tops[i];
+	ASSERT_NE(popup, nullptr);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(popup); }));
+	input.click(popup);
+	GtkWidget* command = nullptr;
+	ASSERT_TRUE(waitFor([&] {
+		command = menuItem(bar, menu, 32838);
+		return CXTest::onScreen(command);
+	}));
+	input.click(command);
+	ASSERT_TRUE(waitFor([&] { return ::IsWindowVisible(editor().m_hWnd) && CXTest::onScreen(editorWindow()); }));
+	EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(editorWindow())), VXUI::state(editor().m_hWnd).Text);
+	GtkWidget* editorBar = findMenuBar(editorWindow());
+	ASSERT_NE(editorBar, nullptr);
+	expectSameItems(editorBar, editor().GetMenu()->m_hMenu);
+
+	// The first system picked in the GTK tree: its page shows. Its largest view distance typed in
+	// the page's GTK widget.
+	GtkTreeView* tree = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(editor().getTree()->m_hWnd)));
+	ASSERT_NE(tree, nullptr);
+	GtkTreePath* first = gtk_tree_path_new_from_string("0:0");
+	gtk_tree_view_expand_to_path(tree, first);
+	gtk_tree_selection_select_path(gtk_tree_view_get_selection(tree), first);
+	gtk_tree_path_free(first);
+	auto* page = dynamic_cast<VXMI::CParticleSystemEdit*>(editor().getRightPane());
+	ASSERT_NE(page, nullptr);
+	HWND entry = ::GetDlgItem(page->getMaxViewDistDlg()->m_hWnd, 1054);
+	ASSERT_TRUE(waitFor([&] { return CXTest::onScreen(widget<GtkWidget>(entry)); }));
+	// The range's edit has several lines: a text view, where Return applies the value.
+	GtkWidget* lines = gtk_bin_get_child(widget<GtkBin>(entry));
+	ASSERT_TRUE(GTK_IS_TEXT_VIEW(lines));
+	gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(lines)), "50\n", -1);
+	EXPECT_TRUE(waitFor([&] { return ps->getMaxViewDist() == 50.f; })) << ps->getMaxViewDist();
+	EXPECT_TRUE(Boxes.Calls.empty());
+	// Nothing left to save: closing the editor asks no one on screen.
+	editor().getWorkspace()->getNode(0)->setModified(false);
+}
+#endif
+
+TEST_F(ParticleEditorScreenTest, ItsQuestionAndFileChooserAreAnsweredOnScreen)
+{
+	// The boxes go to the screen, no longer to the test's script.
+	VXUI::closeScreen();
+	VXWIN::IMessageBoxHandler* scripted = VXWIN::setMessageBoxHandler(nullptr);
+	ASSERT_TRUE(VXUI::openScreen());
+	editor().ShowWindow(SW_SHOW);
+	ASSERT_TRUE(waitFor([&] { return editorCommand(32969) != nullptr; }));
+	// Load workspace: the GTK file chooser answered with w.pws.
+	struct CUser
+	{
+		std::string Pick; // a file chooser's: the file picked, a few ticks before the answer
+		GType Type;
+		int Answer;
+		int Ticks = 0;
+		bool Done = false;
+	} user{Workspace, GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_ACCEPT};
+	auto answer = [](gpointer data) -> gboolean {
+		auto* u = static_cast<CUser*>(data);
+		GList* tops = gtk_window_list_toplevels();
+		for (GList* l = tops; l && !u->Done; l = l->next)
+		{
+			if (!G_TYPE_CHECK_INSTANCE_TYPE(l->data, u->Type) || !gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+				continue;
+			if (!u->Pick.empty() && u->Ticks == 0)
+				gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(l->data), u->Pick.c_str());
+			if (u->Pick.empty() || ++u->Ticks > 5)
+			{
+				gtk_dialog_response(GTK_DIALOG(l->data), u->Answer);
+				u->Done = true;
+			}
+		}
+		g_list_free(tops);
+		return u->Done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+	};
+	g_timeout_add(50, answer, &user);
+	gtk_menu_item_activate(GTK_MENU_ITEM(editorCommand(32969)));
+	dispatchAll();
+	EXPECT_TRUE(user.Done);
+	ASSERT_NE(editor().getWorkspace(), nullptr);
+	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 2u);
+	// Changed, then Load again: the question is a GTK message dialog, answered No; then the chooser
+	// is cancelled. The workspace file stays as it was.
+	const std::string before = readText(Workspace);
+	editor().getWorkspace()->setModified(true);
+	CUser no{std::string(), GTK_TYPE_MESSAGE_DIALOG, VXWIN::IdNo};
+	CUser cancel{std::string(), GTK_TYPE_FILE_CHOOSER_DIALOG, GTK_RESPONSE_CANCEL};
+	g_timeout_add(50, answer, &no);
+	g_timeout_add(50, answer, &cancel);
+	gtk_menu_item_activate(GTK_MENU_ITEM(editorCommand(32969)));
+	dispatchAll();
+	EXPECT_TRUE(no.Done);
+	EXPECT_TRUE(cancel.Done);
+	EXPECT_EQ(readText(Workspace), before);
+	EXPECT_EQ(editor().getWorkspace()->getNumNode(), 2u);
+	VXWIN::setMessageBoxHandler(scripted);
 }
 #endif

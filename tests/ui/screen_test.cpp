@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <array>
 #include <functional>
 
 #include "win/message_box.h"
@@ -86,6 +87,18 @@ protected:
 		return G_SOURCE_CONTINUE;
 	}
 
+	// A chooser accepted once it has read its folder, as a user clicks its button.
+	static void acceptLater(GtkWidget* chooser)
+	{
+		g_timeout_add(
+			300,
+			[](gpointer w) -> gboolean {
+				gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_ACCEPT);
+				return G_SOURCE_REMOVE;
+			},
+			chooser);
+	}
+
 private:
 	VXWIN::IMessageBoxHandler* _Boxes = nullptr;
 };
@@ -112,9 +125,10 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 		int Id;
 		GType Type;
 	};
-	for (const CCase& c : {CCase{10, GTK_TYPE_CHECK_BUTTON}, CCase{20, GTK_TYPE_CHECK_BUTTON}, CCase{30, GTK_TYPE_SCROLLED_WINDOW},
+	for (const CCase& c : {CCase{10, GTK_TYPE_CHECK_BUTTON}, CCase{20, GTK_TYPE_RADIO_BUTTON}, CCase{30, GTK_TYPE_SCROLLED_WINDOW},
 						   CCase{32, GTK_TYPE_COMBO_BOX_TEXT}, CCase{33, GTK_TYPE_NOTEBOOK}, CCase{34, GTK_TYPE_SCALE},
-						   CCase{35, GTK_TYPE_PROGRESS_BAR}, CCase{36, GTK_TYPE_ENTRY}, CCase{37, GTK_TYPE_BUTTON}})
+						   CCase{35, GTK_TYPE_PROGRESS_BAR}, CCase{36, GTK_TYPE_SCROLLED_WINDOW}, CCase{24, GTK_TYPE_ENTRY},
+						   CCase{37, GTK_TYPE_BUTTON}})
 	{
 		SCOPED_TRACE(c.Id);
 		GtkWidget* w = widget<GtkWidget>(GetDlgItem(dlg, c.Id));
@@ -132,6 +146,13 @@ TEST_F(ScreenTest, DialogControlsAreTheirKindsAtTheirPlaces)
 	EXPECT_EQ(width, r.right - r.left);
 	EXPECT_EQ(height, r.bottom - r.top);
 	EXPECT_EQ(width, dialogUnitsToPixelsX(10));
+	// The multi-line edit is a text view; the radio buttons are GTK groups as the WS_GROUP marks
+	// make them.
+	EXPECT_TRUE(GTK_IS_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));
+	GSList* group = gtk_radio_button_get_group(widget<GtkRadioButton>(GetDlgItem(dlg, 20)));
+	for (int id : {21, 22})
+		EXPECT_NE(g_slist_find(group, widget<GtkWidget>(GetDlgItem(dlg, id))), nullptr) << id;
+	EXPECT_EQ(g_slist_find(group, widget<GtkWidget>(GetDlgItem(dlg, 23))), nullptr);
 	DestroyWindow(dlg);
 	pumpScreen();
 	EXPECT_EQ(screenWidget(dlg), nullptr);
@@ -141,8 +162,14 @@ TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)
 {
 	HWND dlg = openControls();
 	// An edit typed in: the model's text, and the change heard.
-	gtk_entry_set_text(widget<GtkEntry>(GetDlgItem(dlg, 36)), "typed");
-	EXPECT_EQ(state(GetDlgItem(dlg, 36)).Text, "typed");
+	gtk_entry_set_text(widget<GtkEntry>(GetDlgItem(dlg, 24)), "typed");
+	EXPECT_EQ(state(GetDlgItem(dlg, 24)).Text, "typed");
+	ASSERT_FALSE(commandCodesOf(24).empty());
+	EXPECT_EQ(commandCodesOf(24).back(), EN_CHANGE);
+	// A multi-line edit's lines, broken as the model breaks them.
+	GtkTextBuffer* lines = gtk_text_view_get_buffer(GTK_TEXT_VIEW(gtk_bin_get_child(widget<GtkBin>(GetDlgItem(dlg, 36)))));
+	gtk_text_buffer_set_text(lines, "one\ntwo", -1);
+	EXPECT_EQ(state(GetDlgItem(dlg, 36)).Text, "one\r\ntwo");
 	ASSERT_FALSE(commandCodesOf(36).empty());
 	EXPECT_EQ(commandCodesOf(36).back(), EN_CHANGE);
 	// A check box clicked.
@@ -157,6 +184,12 @@ TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)
 	EXPECT_EQ(IsDlgButtonChecked(dlg, 20), UINT(BST_UNCHECKED));
 	EXPECT_FALSE(gtk_toggle_button_get_active(widget<GtkToggleButton>(GetDlgItem(dlg, 20))));
 	EXPECT_TRUE(gtk_toggle_button_get_active(widget<GtkToggleButton>(GetDlgItem(dlg, 21))));
+	EXPECT_EQ(commandCodesOf(20), std::vector<WORD>{});
+	// None checked in the model: none shows checked, though GTK keeps one of a group on.
+	CheckDlgButton(dlg, 21, BST_UNCHECKED);
+	pumpScreen();
+	for (int id : {20, 21, 22})
+		EXPECT_FALSE(gtk_toggle_button_get_active(widget<GtkToggleButton>(GetDlgItem(dlg, id)))) << id;
 	// A combo box's item picked.
 	SendDlgItemMessageA(dlg, 32, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("first"));
 	SendDlgItemMessageA(dlg, 32, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("second"));
@@ -171,10 +204,16 @@ TEST_F(ScreenTest, WidgetInputGoesThroughTheModel)
 	EXPECT_EQ(SendDlgItemMessageA(dlg, 34, TBM_GETPOS, 0, 0), 20);
 	// Setting a widget from the model is no user's input: nothing is heard.
 	received().clear();
-	SetDlgItemTextA(dlg, 36, "set");
+	SetDlgItemTextA(dlg, 24, "set");
+	SetDlgItemTextA(dlg, 36, "a\r\nb");
 	SendDlgItemMessageA(dlg, 32, CB_SETCURSEL, 0, 0);
 	pumpScreen();
-	EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>(GetDlgItem(dlg, 36))), "set");
+	EXPECT_STREQ(gtk_entry_get_text(widget<GtkEntry>(GetDlgItem(dlg, 24))), "set");
+	GtkTextIter begin, end;
+	gtk_text_buffer_get_bounds(lines, &begin, &end);
+	gchar* shown = gtk_text_buffer_get_text(lines, &begin, &end, FALSE);
+	EXPECT_STREQ(shown, "a\nb");
+	g_free(shown);
 	EXPECT_EQ(gtk_combo_box_get_active(widget<GtkComboBox>(GetDlgItem(dlg, 32))), 0);
 	EXPECT_TRUE(receivedOf(WM_COMMAND).empty());
 	DestroyWindow(dlg);
@@ -252,6 +291,18 @@ TEST_F(ScreenTest, ScriptedAnswersStillWin)
 	ofn.nMaxFile = sizeof(buffer);
 	EXPECT_TRUE(GetOpenFileNameA(&ofn));
 	EXPECT_STREQ(buffer, "/tmp/scripted.shape");
+	// So are a folder and a colour.
+	scriptFolderDialog(std::string("/tmp/scripted"));
+	BROWSEINFOA info{};
+	PIDLIST_ABSOLUTE folder = SHBrowseForFolderA(&info);
+	ASSERT_NE(folder, nullptr);
+	ASSERT_TRUE(SHGetPathFromIDListA(folder, buffer));
+	CoTaskMemFree(folder);
+	EXPECT_STREQ(buffer, "/tmp/scripted");
+	scriptColourDialog(RGB(1, 2, 3));
+	CHOOSECOLORA cc{};
+	ASSERT_TRUE(ChooseColorA(&cc));
+	EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
 }
 
 TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
@@ -269,14 +320,7 @@ TEST_F(ScreenTest, FileDialogIsAFileChooserWithTheFilters)
 					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Save shape");
 					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), std::filesystem::current_path().c_str());
 					   gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(w), "picked.shape");
-					   // Once the chooser has read its folder, as a user clicks Save.
-					   g_timeout_add(
-						   300,
-						   [](gpointer chooser) -> gboolean {
-							   gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-							   return G_SOURCE_REMOVE;
-						   },
-						   w);
+					   acceptLater(w);
 				   }};
 	g_timeout_add(10, &answerWhenShown, &answer);
 	char buffer[4096] = "";
@@ -326,5 +370,210 @@ TEST_F(ScreenTest, ModalDialogRunsUntilTheUserEndsIt)
 		&user);
 	EXPECT_EQ(DialogBoxParamA(Module, MAKEINTRESOURCE(DetachDialog), nullptr, CALLBACK_recording, 0), IDOK);
 	EXPECT_TRUE(user.Clicked);
+}
+TEST_F(ScreenTest, FolderAndColourDialogsAreChoosers)
+{
+	// The folder dialog: a file chooser in folder mode; Select gives the folder it shows.
+	const std::string here = std::filesystem::current_path().string();
+	CAnswer folder{GTK_TYPE_FILE_CHOOSER_DIALOG, [&](GtkWidget* w) {
+					   EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(w)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+					   EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(w)), "Pick the data");
+					   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(w), here.c_str());
+					   acceptLater(w);
+				   }};
+	g_timeout_add(10, &answerWhenShown, &folder);
+	BROWSEINFOA info{};
+	char name[260] = "";
+	info.pszDisplayName = name;
+	info.lpszTitle = "Pick the data";
+	PIDLIST_ABSOLUTE list = SHBrowseForFolderA(&info);
+	ASSERT_NE(list, nullptr);
+	char path[260] = "";
+	EXPECT_TRUE(SHGetPathFromIDListA(list, path));
+	CoTaskMemFree(list);
+	EXPECT_EQ(std::string(path), here);
+	EXPECT_EQ(std::string(name), std::filesystem::path(here).filename().string());
+	// Cancelled: none.
+	CAnswer cancel{GTK_TYPE_FILE_CHOOSER_DIALOG, [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
+	g_timeout_add(10, &answerWhenShown, &cancel);
+	EXPECT_EQ(SHBrowseForFolderA(&info), nullptr);
+
+	// The colour dialog: a colour chooser that starts on the caller's colour.
+	CAnswer colour{GTK_TYPE_COLOR_CHOOSER_DIALOG, [](GtkWidget* w) {
+					   GdkRGBA c;
+					   gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(w), &c);
+					   EXPECT_NEAR(c.red, 1.0, 0.01);
+					   EXPECT_NEAR(c.green, 0.0, 0.01);
+					   const GdkRGBA picked{0.0, 1.0, 0.0, 1.0};
+					   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(w), &picked);
+					   gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+				   }};
+	g_timeout_add(10, &answerWhenShown, &colour);
+	CHOOSECOLORA cc{};
+	cc.rgbResult = RGB(255, 0, 0);
+	cc.Flags = CC_RGBINIT;
+	ASSERT_TRUE(ChooseColorA(&cc));
+	EXPECT_TRUE(colour.Done);
+	EXPECT_EQ(cc.rgbResult, RGB(0, 255, 0));
+	CAnswer closed{GTK_TYPE_COLOR_CHOOSER_DIALOG, [](GtkWidget* w) { gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL); }};
+	g_timeout_add(10, &answerWhenShown, &closed);
+	EXPECT_FALSE(ChooseColorA(&cc));
+	EXPECT_EQ(cc.rgbResult, RGB(0, 255, 0));
+}
+
+namespace
+{
+// A window of the program's own class: paints a red square, records its mouse input.
+LRESULT areaProc(HWND h, UINT msg, WPARAM w, LPARAM l)
+{
+	if (msg == WM_PAINT)
+	{
+		PAINTSTRUCT ps;
+		HDC dc = BeginPaint(h, &ps);
+		HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+		RECT square{2, 2, 12, 12};
+		FillRect(dc, &square, red);
+		DeleteObject(red);
+		EndPaint(h, &ps);
+		return 0;
+	}
+	if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP || msg == WM_MOUSEMOVE)
+		received().push_back({h, msg, w, l});
+	return DefWindowProcA(h, msg, w, l);
+}
+
+// The pixel (red, green, blue) a widget draws at x, y.
+std::array<int, 3> pixelOf(GtkWidget* w, int x, int y)
+{
+	cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 40, 40);
+	cairo_t* cr = cairo_create(surface);
+	gtk_widget_draw(w, cr);
+	cairo_destroy(cr);
+	cairo_surface_flush(surface);
+	const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+	const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+	cairo_surface_destroy(surface);
+	return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
+}
+
+gboolean pressOn(GtkWidget* w, GdkEventType type, int x, int y)
+{
+	GdkEventButton event{};
+	event.type = type;
+	event.button = 1;
+	event.x = x;
+	event.y = y;
+	gboolean handled = FALSE;
+	g_signal_emit_by_name(w, type == GDK_BUTTON_RELEASE ? "button-release-event" : "button-press-event", &event, &handled);
+	return handled;
+}
+} // namespace
+
+TEST_F(ScreenTest, CustomAndOwnerDrawnControlsArePaintedByTheModel)
+{
+	HWND dlg = openControls();
+	WNDCLASSA cls{};
+	cls.hInstance = Module;
+	cls.lpszClassName = "VyxTestArea";
+	ASSERT_NE(RegisterClassA(&cls), 0);
+	HWND area = CreateWindowExA(0, "VyxTestArea", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, dlg, 60, Module, nullptr);
+	SetWindowLongPtrA(area, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&areaProc));
+	HWND owner = CreateWindowExA(0, "button", "", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, 50, 0, 40, 20, dlg, 61, Module, nullptr);
+	pumpScreen();
+	GtkWidget* areaWidget = widget<GtkWidget>(area);
+	ASSERT_TRUE(areaWidget && GTK_IS_DRAWING_AREA(areaWidget));
+	ASSERT_TRUE(GTK_IS_DRAWING_AREA(widget<GtkWidget>(owner)));
+	// Laid out by GTK's next frame.
+	for (int i = 0; i < 200 && gtk_widget_get_allocated_width(widget<GtkWidget>(owner)) != 40; ++i)
+	{
+		g_usleep(10000);
+		pumpScreen();
+	}
+	// What the window's paint draws shows, and stays out of the program's record.
+	clearDrawCalls();
+	const int paints = state(area).PaintCount;
+	EXPECT_EQ(pixelOf(areaWidget, 5, 5), (std::array<int, 3>{255, 0, 0}));
+	EXPECT_NE(pixelOf(areaWidget, 20, 20), (std::array<int, 3>{255, 0, 0}));
+	EXPECT_GT(state(area).PaintCount, paints);
+	EXPECT_TRUE(drawCalls().empty());
+	// Its mouse input goes to the window, in its client coordinates.
+	received().clear();
+	EXPECT_TRUE(pressOn(areaWidget, GDK_BUTTON_PRESS, 7, 9));
+	EXPECT_TRUE(pressOn(areaWidget, GDK_BUTTON_RELEASE, 7, 9));
+	ASSERT_EQ(received().size(), 2u);
+	EXPECT_EQ(received()[0].Msg, UINT(WM_LBUTTONDOWN));
+	EXPECT_EQ(received()[0].L, LPARAM(MAKELPARAM(7, 9)));
+	EXPECT_TRUE(received()[0].W & MK_LBUTTON);
+	EXPECT_EQ(received()[1].Msg, UINT(WM_LBUTTONUP));
+	// An owner-drawn button: its parent draws it, and a press let go is its click.
+	received().clear();
+	pixelOf(widget<GtkWidget>(owner), 5, 5);
+	EXPECT_FALSE(receivedOf(WM_DRAWITEM).empty());
+	pressOn(widget<GtkWidget>(owner), GDK_BUTTON_PRESS, 3, 3);
+	EXPECT_TRUE(state(owner).Pushed);
+	pressOn(widget<GtkWidget>(owner), GDK_BUTTON_RELEASE, 3, 3);
+	EXPECT_FALSE(state(owner).Pushed);
+	EXPECT_EQ(commandCodesOf(61), std::vector<WORD>{BN_CLICKED});
+	DestroyWindow(dlg);
+}
+
+TEST_F(ScreenTest, TreeItemsAndSelectionGoBothWays)
+{
+	HWND dlg = openControls();
+	HWND tree = CreateWindowExA(0, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, dlg, 50, Module, nullptr);
+	auto insert = [&](HTREEITEM parent, const char* text) {
+		TVINSERTSTRUCTA is{};
+		is.hParent = parent;
+		is.hInsertAfter = TVI_LAST;
+		is.item.mask = TVIF_TEXT;
+		is.item.pszText = const_cast<char*>(text);
+		return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+	};
+	HTREEITEM root = insert(nullptr, "workspace");
+	HTREEITEM a = insert(root, "a.ps");
+	HTREEITEM b = insert(root, "b.ps");
+	pumpScreen();
+	GtkTreeView* view = GTK_TREE_VIEW(gtk_bin_get_child(widget<GtkBin>(tree)));
+	GtkTreeModel* store = gtk_tree_view_get_model(view);
+	auto textAt = [&](const char* at) {
+		GtkTreeIter iter;
+		if (!gtk_tree_model_get_iter_from_string(store, &iter, at))
+			return std::string("(none)");
+		gchar* text = nullptr;
+		gtk_tree_model_get(store, &iter, 0, &text, -1);
+		std::string r = text ? text : "";
+		g_free(text);
+		return r;
+	};
+	EXPECT_EQ(textAt("0"), "workspace");
+	EXPECT_EQ(textAt("0:0"), "a.ps");
+	EXPECT_EQ(textAt("0:1"), "b.ps");
+	EXPECT_EQ(textAt("1"), "(none)");
+	// The program selects b: its row is selected, its parent expanded.
+	SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(b));
+	pumpScreen();
+	GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+	GtkTreePath* path = gtk_tree_path_new_from_string("0:1");
+	EXPECT_TRUE(gtk_tree_selection_path_is_selected(selection, path));
+	gtk_tree_path_free(path);
+	path = gtk_tree_path_new_from_string("0");
+	EXPECT_TRUE(gtk_tree_view_row_expanded(view, path));
+	// The user picks a in GTK: the model's selection, told to the parent.
+	received().clear();
+	GtkTreePath* first = gtk_tree_path_new_from_string("0:0");
+	gtk_tree_selection_select_path(selection, first);
+	gtk_tree_path_free(first);
+	EXPECT_EQ(reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0)), a);
+	EXPECT_FALSE(receivedOf(WM_NOTIFY).empty());
+	// Collapsed by the user: the model's item too.
+	gtk_tree_view_collapse_row(view, path);
+	gtk_tree_path_free(path);
+	EXPECT_FALSE(treeItem(tree, root)->State & TVIS_EXPANDED);
+	// An item deleted by the program leaves the store.
+	SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(b));
+	pumpScreen();
+	EXPECT_EQ(textAt("0:1"), "(none)");
+	EXPECT_EQ(textAt("0:0"), "a.ps");
+	DestroyWindow(dlg);
 }
 #endif

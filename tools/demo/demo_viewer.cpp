@@ -457,6 +457,64 @@ bool shootParticleSystem(const std::string& viewerLibrary, const std::string& dr
 	                   std::string(), ParticleBackground, steps, shots, boxes, error);
 }
 
+bool shootViewerWindows(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                        const std::string& ps, CBitmap& picture, std::string& error)
+{
+	if (!VXUI::openScreen())
+	{
+		error = "no display the window toolkit opens on";
+		return false;
+	}
+	std::vector<CViewerStep> steps(3);
+	steps[0].AtFrame = 1;
+	steps[0].Do = [](IModelInspector&, HWND view, std::string& why) { return viewerCommand(view, 32838, why); };
+	steps[1].AtFrame = 4;
+	steps[1].Do = [](IModelInspector&, HWND view, std::string& why) {
+		// The main window and the editor over its right side, alone: the tool windows an earlier
+		// session left open hidden.
+		const HWND frame = ::GetParent(view), editor = findDialog(VXUI::topLevelWindows(), 1006);
+		if (!editor || !VXUI::state(editor).Visible)
+		{
+			why = "the particle editor does not show";
+			return false;
+		}
+		for (HWND w : VXUI::topLevelWindows())
+			if (w != frame && w != editor && VXUI::state(w).Visible)
+				::ShowWindow(w, SW_HIDE);
+		RECT place{}, size{};
+		::GetWindowRect(frame, &place);
+		::GetWindowRect(editor, &size);
+		::SetWindowPos(editor, nullptr, std::max<LONG>(0, place.right - (size.right - size.left)), place.top + 60, 0, 0,
+		               SWP_NOSIZE | SWP_NOZORDER);
+		return true;
+	};
+	// Once the windows are laid out and the view drawn again a few times.
+	steps[2].AtFrame = 12;
+	steps[2].Do = [&](IModelInspector&, HWND, std::string& why) {
+		for (int i = 0; i < 10; ++i)
+		{
+			VXUI::pumpScreen();
+			::usleep(20 * 1000);
+		}
+		std::vector<uint8_t> rgba;
+		int width = 0, height = 0;
+		if (!VXUI::screenPicture(rgba, width, height))
+		{
+			why = "the screen shows none of the viewer's windows";
+			return false;
+		}
+		picture.resize(width, height, CBitmap::RGBA);
+		std::copy(rgba.begin(), rgba.end(), picture.getPixels().getPtr());
+		return true;
+	};
+	std::vector<CViewerShot> shots;
+	std::vector<std::string> boxes;
+	const bool ok = runInViewer(viewerLibrary, driverDir, folder, "search_pathes = { \"" + CFile::getPath(ps) + "\" };\n",
+	                            {ps}, std::string(), ParticleBackground, steps, shots, boxes, error);
+	VXUI::closeScreen();
+	return ok;
+}
+
 bool openInViewer(HWND view, const std::string& path, std::string& error)
 {
 	VXUI::scriptFileDialog(path);

@@ -160,6 +160,12 @@ inline constexpr VXMISC::CRGBA ParticleBackground = VXMISC::CRGBA(20, 24, 32, 25
 bool shootParticleSystem(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
                          const std::string& ps, std::vector<CViewerShot>& shots, std::string& error);
 
+// With an X server: the system opened in the viewer with its windows on screen, the particle
+// editor shown by its command; the picture of the screen where the viewer's windows are. False
+// and the reason without a display or when it fails.
+bool shootViewerWindows(const std::string& viewerLibrary, const std::string& driverDir, const std::string& folder,
+                        const std::string& ps, VXMISC::CBitmap& picture, std::string& error);
+
 // The viewer's File Open with its file dialog answered by path (an .ig opens as an instance
 // group and resets the camera).
 bool openInViewer(VxWindowTag* view, const std::string& path, std::string& error);

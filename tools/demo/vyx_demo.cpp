@@ -1139,6 +1139,34 @@ std::string ParticlesTool;
 
 // The particle system made through the particle editor's workspace (a program of the viewer's
 // objects), read back by the engine, then opened in the viewer: frames at two times.
+// With an X server, the viewer's windows on screen: its main window with the particle editor open
+// over the system, as a picture of the screen.
+void viewerWindowsPicture(const std::string& ps, const std::string& outDir, CReport& report)
+{
+	const char* display = std::getenv("DISPLAY");
+	if (!display || !*display)
+	{
+		std::printf("demo: no X server (DISPLAY is not set): no picture of the viewer's windows on screen\n");
+		return;
+	}
+	CBitmap picture;
+	std::string error;
+	const bool ok = inViewerFolder(outDir, [&](const std::string& viewerDir) {
+		return VXDEMO::shootViewerWindows(ViewerLibrary, DriverDir, viewerDir, ps, picture, error);
+	});
+	const std::string file = "viewer_editor.png";
+	if (ok && !VXDEMO::writePNG(picture, outDir + "/" + file))
+		error = "cannot write " + outDir + "/" + file;
+	if (!ok || !error.empty())
+	{
+		report.fail("viewer's windows on screen", error);
+		return;
+	}
+	std::printf("demo: opened %s in the viewer with its windows on the X server %s, the particle editor shown by its "
+	            "command over the main window's right side: the screen where they are into %s (%ux%u)\n",
+	            inOut(ps, outDir).c_str(), display, file.c_str(), picture.getWidth(), picture.getHeight());
+}
+
 void showParticles(const std::string& outDir, CReport& report)
 {
 	if (ParticlesTool.empty() || ViewerLibrary.empty())
@@ -1194,6 +1222,7 @@ void showParticles(const std::string& outDir, CReport& report)
 	            shots[0].Picture.getWidth(), shots[0].Picture.getHeight(), moved);
 	if (moved < 50)
 		report.fail("viewer picture of " + name, "the particles do not move between the two frames");
+	viewerWindowsPicture(ps, outDir, report);
 }
 
 // The skinned character that stands on the landscape.

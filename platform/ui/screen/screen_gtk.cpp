@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -64,11 +65,15 @@ std::string commandTip(HINSTANCE module, UINT id)
 
 struct CControlView
 {
+	HWND Window = nullptr;
 	GtkWidget* Widget = nullptr;
+	GtkWidget* Holder = nullptr; // the place it is put in
 	GtkWidget* Inner = nullptr; // the widget that holds the state (a list's tree view)
 	std::string Kind;
 	CWindowState Shown; // what the widget shows now
 	bool Fresh = true;
+	int Painted = -1; // a painted area: the window's paint count after its last paint for the screen
+	std::string TreeShape; // a tree: its items (handle, parent, text) as the store has them
 };
 
 struct CTopView
@@ -88,6 +93,7 @@ struct CTopView
 	std::map<HWND, CControlView> Controls;
 	std::string Title;
 	int Width = 0, Height = 0;
+	POINT Place{-1, -1}; // the model's place it was moved to
 };
 
 struct CScreen
@@ -97,6 +103,7 @@ struct CScreen
 	std::map<HWND, CTopView> Tops;
 	std::map<HWND, GtkWidget*> Widgets; // every shown window's widget
 	std::map<std::pair<HMENU, UINT>, GtkWidget*> MenuWidgets;
+	GtkCssProvider* Style = nullptr; // kept for the next opening
 };
 
 CScreen& screen()
@@ -142,6 +149,47 @@ void onEntryChanged(GtkEditable* editable, gpointer data)
 	g_free(text);
 }
 
+// A multi-line edit's text: GTK's line breaks are the model's "\r\n".
+std::string modelLines(const std::string& text)
+{
+	std::string r;
+	for (char c : text)
+		r += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	return r;
+}
+
+std::string gtkLines(const std::string& text)
+{
+	std::string r;
+	for (size_t i = 0; i < text.size(); ++i)
+		if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+			r += text[i];
+	return r;
+}
+
+std::string bufferText(GtkTextBuffer* buffer)
+{
+	GtkTextIter begin, end;
+	gtk_text_buffer_get_bounds(buffer, &begin, &end);
+	gchar* text = gtk_text_buffer_get_text(buffer, &begin, &end, FALSE);
+	std::string r = text ? text : "";
+	g_free(text);
+	return r;
+}
+
+void onBufferChanged(GtkTextBuffer* buffer, gpointer data)
+{
+	if (!Setting)
+		typeText(hwndOfData(data), modelLines(bufferText(buffer)));
+}
+
+// A radio button heard only when it becomes the checked one (GTK also clicks the one it unchecks).
+void onRadioClicked(GtkWidget* w, gpointer data)
+{
+	if (!Setting && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)))
+		click(hwndOfData(data));
+}
+
 void onComboChanged(GtkComboBox* combo, gpointer data)
 {
 	if (!Setting && gtk_combo_box_get_active(combo) >= 0)
@@ -163,6 +211,56 @@ void onListChanged(GtkTreeSelection* selection, gpointer data)
 	}
 }
 
+// Tree rows hold their item's handle.
+enum
+{
+	TreeText,
+	TreeHandle
+};
+
+HTREEITEM treeSelection(HWND tree)
+{
+	return reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+
+HTREEITEM rowItem(GtkTreeModel* model, GtkTreeIter* iter)
+{
+	gpointer handle = nullptr;
+	gtk_tree_model_get(model, iter, TreeHandle, &handle, -1);
+	return static_cast<HTREEITEM>(handle);
+}
+
+void onTreeChanged(GtkTreeSelection* selection, gpointer data)
+{
+	GtkTreeModel* model = nullptr;
+	GtkTreeIter iter;
+	if (Setting || !gtk_tree_selection_get_selected(selection, &model, &iter))
+		return;
+	HTREEITEM item = rowItem(model, &iter);
+	if (item != treeSelection(hwndOfData(data)))
+		selectTreeItem(hwndOfData(data), item);
+}
+
+void onTreeActivated(GtkTreeView* view, GtkTreePath* path, GtkTreeViewColumn*, gpointer data)
+{
+	GtkTreeIter iter;
+	GtkTreeModel* model = gtk_tree_view_get_model(view);
+	if (!Setting && gtk_tree_model_get_iter(model, &iter, path))
+		doubleClickTreeItem(hwndOfData(data), rowItem(model, &iter));
+}
+
+void onTreeExpanded(GtkTreeView* view, GtkTreeIter* iter, GtkTreePath*, gpointer data)
+{
+	if (!Setting)
+		SendMessageA(hwndOfData(data), TVM_EXPAND, TVE_EXPAND, LPARAM(rowItem(gtk_tree_view_get_model(view), iter)));
+}
+
+void onTreeCollapsed(GtkTreeView* view, GtkTreeIter* iter, GtkTreePath*, gpointer data)
+{
+	if (!Setting)
+		SendMessageA(hwndOfData(data), TVM_EXPAND, TVE_COLLAPSE, LPARAM(rowItem(gtk_tree_view_get_model(view), iter)));
+}
+
 void onScaleChanged(GtkRange* range, gpointer data)
 {
 	if (!Setting)
@@ -181,14 +279,18 @@ void onSpinChanged(GtkSpinButton* spinButton, gpointer data)
 		dragSpinner(hwndOfData(data), {float(gtk_spin_button_get_value(spinButton))});
 }
 
+BYTE colourByte(double v)
+{
+	return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255 + 0.5));
+}
+
 void onColourSet(GtkColorButton* button, gpointer data)
 {
 	if (Setting)
 		return;
 	GdkRGBA c;
 	gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(button), &c);
-	auto byte = [](double v) { return BYTE(v <= 0 ? 0 : v >= 1 ? 255 : int(v * 255 + 0.5)); };
-	pickColour(hwndOfData(data), RGB(byte(c.red), byte(c.green), byte(c.blue)));
+	pickColour(hwndOfData(data), RGB(colourByte(c.red), colourByte(c.green), colourByte(c.blue)));
 }
 
 void onTabSwitched(GtkNotebook*, GtkWidget*, guint page, gpointer data)
@@ -234,6 +336,291 @@ void onViewSize(GtkWidget*, GdkRectangle* allocation, gpointer data)
 	const int dh = allocation->height - (viewRect.bottom - viewRect.top);
 	if (dw || dh)
 		resizeWindow(frame, frameRect.right - frameRect.left + dw, frameRect.bottom - frameRect.top + dh);
+}
+
+// Painted areas ----------------------------------------------------------------------------------
+
+void sourceColour(cairo_t* cr, COLORREF c)
+{
+	cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+}
+
+// The pen of a call on the path: none for a null pen, its width (0: one pixel), its dashes.
+void strokeWithPen(cairo_t* cr, const CDrawCall& call)
+{
+	if (call.PenStyle == PS_NULL)
+	{
+		cairo_new_path(cr);
+		return;
+	}
+	sourceColour(cr, call.PenColour);
+	cairo_set_line_width(cr, std::max(1, call.PenWidth));
+	const double dash[] = {4.0, 2.0}, dot[] = {1.0, 2.0};
+	if (call.PenStyle == PS_DASH)
+		cairo_set_dash(cr, dash, 2, 0);
+	else if (call.PenStyle == PS_DOT)
+		cairo_set_dash(cr, dot, 2, 0);
+	else
+		cairo_set_dash(cr, nullptr, 0, 0);
+	cairo_stroke(cr);
+}
+
+void fillWithBrush(cairo_t* cr, const CDrawCall& call)
+{
+	if (call.NullBrush)
+		return;
+	sourceColour(cr, call.BrushColour);
+	cairo_fill_preserve(cr);
+}
+
+void drawText(cairo_t* cr, const CDrawCall& call, double x, double y, const RECT* box)
+{
+	PangoLayout* layout = pango_cairo_create_layout(cr);
+	PangoFontDescription* font = pango_font_description_from_string("Sans");
+	// A font's height in pixels, negative for its characters' height.
+	const int height = std::abs(call.FontHeight);
+	pango_font_description_set_absolute_size(font, (height >= 6 && height <= 200 ? height * 3 / 4 : 9) * PANGO_SCALE);
+	pango_layout_set_font_description(layout, font);
+	pango_font_description_free(font);
+	pango_layout_set_text(layout, call.Text.c_str(), int(call.Text.size()));
+	if (box)
+	{
+		int w = 0, h = 0;
+		pango_layout_get_pixel_size(layout, &w, &h);
+		const double bw = box->right - box->left, bh = box->bottom - box->top;
+		x = box->left + ((call.Format & DT_CENTER) ? (bw - w) / 2 : (call.Format & DT_RIGHT) ? bw - w : 0);
+		y = box->top + ((call.Format & DT_VCENTER) ? (bh - h) / 2 : (call.Format & DT_BOTTOM) ? bh - h : 0);
+	}
+	sourceColour(cr, call.TextColour);
+	cairo_move_to(cr, x, y);
+	pango_cairo_show_layout(cr, layout);
+	g_object_unref(layout);
+}
+
+// A bitmap's bytes as the system keeps them (rows padded to 16 bits, blue first) into the rectangle.
+void drawBitmap(cairo_t* cr, const CDrawCall& call)
+{
+	const int w = call.BitmapWidth, h = call.BitmapHeight, bits = call.BitmapBits;
+	const size_t row = ((size_t(w) * size_t(bits) + 15) / 16) * 2;
+	if (w <= 0 || h <= 0 || call.Bytes.size() < row * size_t(h) || (bits != 1 && bits != 8 && bits != 24 && bits != 32))
+		return;
+	cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+	unsigned char* out = cairo_image_surface_get_data(image);
+	const int stride = cairo_image_surface_get_stride(image);
+	cairo_surface_flush(image);
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x)
+		{
+			const BYTE* in = call.Bytes.data() + row * size_t(y);
+			BYTE r, g, b;
+			if (bits == 1)
+				r = g = b = (in[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0;
+			else if (bits == 8)
+				r = g = b = in[x];
+			else
+			{
+				const BYTE* p = in + size_t(x) * size_t(bits / 8);
+				b = p[0];
+				g = p[1];
+				r = p[2];
+			}
+			auto* pixel = reinterpret_cast<uint32_t*>(out + size_t(y) * size_t(stride)) + x;
+			*pixel = (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+		}
+	cairo_surface_mark_dirty(image);
+	cairo_save(cr);
+	cairo_rectangle(cr, call.Rect.left, call.Rect.top, call.Rect.right - call.Rect.left, call.Rect.bottom - call.Rect.top);
+	cairo_clip(cr);
+	cairo_set_source_surface(cr, image, call.Rect.left - call.A, call.Rect.top - call.B);
+	cairo_paint(cr);
+	cairo_restore(cr);
+	cairo_surface_destroy(image);
+}
+
+// The calls a window's paint recorded, drawn with cairo.
+void replay(cairo_t* cr, HWND hwnd, const std::vector<CDrawCall>& calls)
+{
+	double atX = 0, atY = 0;
+	for (const CDrawCall& call : calls)
+	{
+		if (call.Window != hwnd)
+			continue;
+		cairo_save(cr);
+		cairo_translate(cr, call.Origin.x, call.Origin.y);
+		// The raster operations that invert show as a difference.
+		cairo_set_operator(cr, call.Rop == R2_XORPEN || call.Rop == R2_NOT
+								   ? CAIRO_OPERATOR_DIFFERENCE
+								   : CAIRO_OPERATOR_OVER);
+		const RECT& r = call.Rect;
+		if (call.Op == "MoveToEx")
+		{
+			atX = call.A;
+			atY = call.B;
+		}
+		else if (call.Op == "LineTo")
+		{
+			cairo_move_to(cr, atX + 0.5, atY + 0.5);
+			cairo_line_to(cr, call.A + 0.5, call.B + 0.5);
+			strokeWithPen(cr, call);
+			atX = call.A;
+			atY = call.B;
+		}
+		else if (call.Op == "Rectangle")
+		{
+			cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+			fillWithBrush(cr, call);
+			strokeWithPen(cr, call);
+		}
+		else if (call.Op == "FillRect" && !call.NullBrush)
+		{
+			sourceColour(cr, call.BrushColour);
+			cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+			cairo_fill(cr);
+		}
+		else if (call.Op == "FrameRect" && !call.NullBrush)
+		{
+			sourceColour(cr, call.BrushColour);
+			cairo_set_line_width(cr, 1);
+			cairo_rectangle(cr, r.left + 0.5, r.top + 0.5, r.right - r.left - 1, r.bottom - r.top - 1);
+			cairo_stroke(cr);
+		}
+		else if (call.Op == "Polygon" && !call.Points.empty())
+		{
+			cairo_move_to(cr, call.Points[0].x + 0.5, call.Points[0].y + 0.5);
+			for (const POINT& p : call.Points)
+				cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+			cairo_close_path(cr);
+			fillWithBrush(cr, call);
+			strokeWithPen(cr, call);
+		}
+		else if (call.Op == "TextOut")
+			drawText(cr, call, call.A, call.B, nullptr);
+		else if (call.Op == "DrawText")
+			drawText(cr, call, 0, 0, &r);
+		else if (call.Op == "BitBlt")
+			drawBitmap(cr, call);
+		cairo_restore(cr);
+	}
+}
+
+// An owner-drawn or custom control's area: the model paints it, the recorded drawing is shown
+// (and taken out of the record again, so that the screen adds nothing to what a program reads).
+gboolean onAreaDraw(GtkWidget* area, cairo_t* cr, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	if (!IsWindow(hwnd))
+		return FALSE;
+	const GdkRGBA face{240 / 255.0, 240 / 255.0, 240 / 255.0, 1.0};
+	gdk_cairo_set_source_rgba(cr, &face);
+	cairo_paint(cr);
+	size_t before;
+	{
+		Lock l = lockModel();
+		before = model().Draw.size();
+	}
+	paint(hwnd);
+	std::vector<CDrawCall> calls;
+	{
+		Lock l = lockModel();
+		auto& draw = model().Draw;
+		if (draw.size() > before)
+		{
+			calls.assign(std::make_move_iterator(draw.begin() + std::ptrdiff_t(before)), std::make_move_iterator(draw.end()));
+			draw.resize(before);
+		}
+	}
+	replay(cr, hwnd, calls);
+	auto* cv = static_cast<CControlView*>(g_object_get_data(G_OBJECT(area), "vyx-view"));
+	if (cv)
+		cv->Painted = state(hwnd).PaintCount;
+	return TRUE;
+}
+
+// The keys held with a mouse event, as the model's key state.
+void keysOf(guint modifiers)
+{
+	setKeyState(VK_CONTROL, (modifiers & GDK_CONTROL_MASK) != 0);
+	setKeyState(VK_SHIFT, (modifiers & GDK_SHIFT_MASK) != 0);
+}
+
+gboolean onAreaButton(GtkWidget*, GdkEventButton* event, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	if (event->button != 1 && event->button != 3)
+		return FALSE;
+	keysOf(event->state);
+	const int x = int(event->x), y = int(event->y);
+	const bool left = event->button == 1;
+	const CWindowState s = state(hwnd);
+	if (event->type == GDK_BUTTON_PRESS)
+		setKeyState(left ? VK_LBUTTON : VK_RBUTTON, true);
+	else if (event->type == GDK_BUTTON_RELEASE)
+		setKeyState(left ? VK_LBUTTON : VK_RBUTTON, false);
+	if (s.Kind == KindButton)
+	{
+		// An owner-drawn button: held while pressed, clicked when let go.
+		if (left && event->type == GDK_BUTTON_PRESS)
+			holdButton(hwnd, true);
+		else if (left && event->type == GDK_BUTTON_RELEASE)
+			holdButton(hwnd, false);
+		return TRUE;
+	}
+	if (s.Kind == KindListBox && left && event->type != GDK_BUTTON_RELEASE)
+	{
+		// An owner-drawn list: the item under the pointer picked (or opened, twice).
+		const LRESULT hit = SendMessageA(hwnd, LB_ITEMFROMPOINT, 0, MAKELPARAM(UINT(x), UINT(y)));
+		if (!HIWORD(hit))
+		{
+			if (event->type == GDK_2BUTTON_PRESS)
+				doubleClickItem(hwnd, int(LOWORD(hit)));
+			else
+				selectItem(hwnd, int(LOWORD(hit)));
+		}
+		return TRUE;
+	}
+	UINT message;
+	if (event->type == GDK_BUTTON_PRESS)
+		message = left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+	else if (event->type == GDK_BUTTON_RELEASE)
+		message = left ? WM_LBUTTONUP : WM_RBUTTONUP;
+	else if (event->type == GDK_2BUTTON_PRESS && left)
+		message = WM_LBUTTONDBLCLK;
+	else
+		return FALSE;
+	mouse(hwnd, message, x, y);
+	return TRUE;
+}
+
+gboolean onAreaMotion(GtkWidget*, GdkEventMotion* event, gpointer data)
+{
+	keysOf(event->state);
+	mouse(hwndOfData(data), WM_MOUSEMOVE, int(event->x), int(event->y));
+	return TRUE;
+}
+
+// The wheel over an owner-drawn list scrolls it by an item.
+gboolean onAreaScroll(GtkWidget* area, GdkEventScroll* event, gpointer data)
+{
+	HWND hwnd = hwndOfData(data);
+	if (state(hwnd).Kind != KindListBox || (event->direction != GDK_SCROLL_UP && event->direction != GDK_SCROLL_DOWN))
+		return FALSE;
+	const int top = int(SendMessageA(hwnd, LB_GETTOPINDEX, 0, 0)) + (event->direction == GDK_SCROLL_UP ? -1 : 1);
+	if (top >= 0 && SendMessageA(hwnd, LB_SETTOPINDEX, WPARAM(top), 0) != LB_ERR)
+		gtk_widget_queue_draw(area);
+	return TRUE;
+}
+
+GtkWidget* paintedArea(HWND hwnd, CControlView& cv)
+{
+	GtkWidget* w = gtk_drawing_area_new();
+	g_object_set_data(G_OBJECT(w), "vyx-view", &cv);
+	gtk_widget_add_events(w, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK);
+	g_signal_connect(w, "draw", G_CALLBACK(onAreaDraw), hwnd);
+	g_signal_connect(w, "button-press-event", G_CALLBACK(onAreaButton), hwnd);
+	g_signal_connect(w, "button-release-event", G_CALLBACK(onAreaButton), hwnd);
+	g_signal_connect(w, "motion-notify-event", G_CALLBACK(onAreaMotion), hwnd);
+	g_signal_connect(w, "scroll-event", G_CALLBACK(onAreaScroll), hwnd);
+	return w;
 }
 
 // Menus ----------------------------------------------------------------------------------------
@@ -478,24 +865,79 @@ void buildFrame(CTopView& top, HWND frame)
 
 // Dialog controls ------------------------------------------------------------------------------
 
-GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv)
+bool isRadio(const CWindowState& s)
+{
+	const DWORD type = s.Style & BS_TYPEMASK;
+	return s.Kind == KindButton && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+bool isOwnerDrawn(const CWindowState& s)
+{
+	return (s.Kind == KindButton && (s.Style & BS_TYPEMASK) == BS_OWNERDRAW) ||
+		   (s.Kind == KindListBox && (s.Style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)));
+}
+
+// A radio button in the GTK group of the radio buttons before it in its model group (from the
+// last WS_GROUP mark at or before it). Each group has a hidden member, checked when the model
+// checks none of the others.
+GtkWidget* makeRadio(HWND hwnd, const CWindowState& s, CTopView& top, GtkWidget* fixed)
+{
+	const std::vector<HWND> siblings = state(s.Parent).Children;
+	auto self = std::find(siblings.begin(), siblings.end(), hwnd);
+	GtkWidget* member = nullptr;
+	for (auto it = self; it != siblings.begin() && !(state(*it).Style & WS_GROUP) && !member;)
+	{
+		--it;
+		auto cv = top.Controls.find(*it);
+		if (cv != top.Controls.end() && cv->second.Widget && GTK_IS_RADIO_BUTTON(cv->second.Widget))
+			member = cv->second.Widget;
+	}
+	if (!member)
+	{
+		member = gtk_radio_button_new(nullptr);
+		gtk_widget_set_no_show_all(member, TRUE);
+		gtk_fixed_put(GTK_FIXED(fixed), member, 0, 0);
+		g_object_set_data(G_OBJECT(member), "vyx-none", member);
+	}
+	GtkWidget* w = gtk_radio_button_new_with_mnemonic_from_widget(GTK_RADIO_BUTTON(member), gtkLabel(s.Text).c_str());
+	g_object_set_data(G_OBJECT(w), "vyx-none", g_object_get_data(G_OBJECT(member), "vyx-none"));
+	return w;
+}
+
+GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv, CTopView& top, GtkWidget* fixed)
 {
 	const DWORD type = s.Style & BS_TYPEMASK;
 	GtkWidget* w = nullptr;
-	if (s.Kind == KindButton || s.Kind == KindCustButton)
+	if (isOwnerDrawn(s))
+		w = paintedArea(hwnd, cv);
+	else if (s.Kind == KindButton || s.Kind == KindCustButton)
 	{
 		if (s.Kind == KindButton && type == BS_GROUPBOX)
 			w = gtk_frame_new(s.Text.c_str());
 		else if (s.Kind == KindButton && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
 										  type == BS_AUTO3STATE))
 			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
-		else if (s.Kind == KindButton && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON))
-			// Each radio button on its own: the model keeps the group's checks.
-			w = gtk_check_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
+		else if (isRadio(s))
+			w = makeRadio(hwnd, s, top, fixed);
 		else
 			w = gtk_button_new_with_mnemonic(gtkLabel(s.Text).c_str());
-		if (!GTK_IS_FRAME(w))
+		if (GTK_IS_RADIO_BUTTON(w))
+			g_signal_connect(w, "clicked", G_CALLBACK(onRadioClicked), hwnd);
+		else if (!GTK_IS_FRAME(w))
 			g_signal_connect(w, "clicked", G_CALLBACK(onButtonClicked), hwnd);
+	}
+	else if (s.Kind == KindEdit && (s.Style & ES_MULTILINE))
+	{
+		GtkWidget* text = gtk_text_view_new();
+		gtk_text_view_set_editable(GTK_TEXT_VIEW(text), !(s.Style & ES_READONLY));
+		g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed", G_CALLBACK(onBufferChanged), hwnd);
+		w = gtk_scrolled_window_new(nullptr, nullptr);
+		// Scroll bars only where the edit has them; without, it keeps the size of its place.
+		gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(w), (s.Style & WS_HSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL,
+									   (s.Style & WS_VSCROLL) ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL);
+		gtk_container_add(GTK_CONTAINER(w), text);
+		gtk_widget_show(text);
+		cv.Inner = text;
 	}
 	else if (s.Kind == KindEdit || s.Kind == KindCustEdit)
 	{
@@ -514,13 +956,23 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv)
 	}
 	else if (s.Kind == KindListBox || s.Kind == KindTree)
 	{
-		GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
-		GtkWidget* tree = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
+		GtkTreeModel* store = s.Kind == KindTree ? GTK_TREE_MODEL(gtk_tree_store_new(2, G_TYPE_STRING, G_TYPE_POINTER))
+												 : GTK_TREE_MODEL(gtk_list_store_new(1, G_TYPE_STRING));
+		GtkWidget* tree = gtk_tree_view_new_with_model(store);
 		g_object_unref(store);
 		gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(tree), FALSE);
 		gtk_tree_view_append_column(GTK_TREE_VIEW(tree),
 									gtk_tree_view_column_new_with_attributes("", gtk_cell_renderer_text_new(), "text", 0, nullptr));
-		g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(tree)), "changed", G_CALLBACK(onListChanged), hwnd);
+		GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(tree));
+		if (s.Kind == KindTree)
+		{
+			g_signal_connect(selection, "changed", G_CALLBACK(onTreeChanged), hwnd);
+			g_signal_connect(tree, "row-activated", G_CALLBACK(onTreeActivated), hwnd);
+			g_signal_connect(tree, "row-expanded", G_CALLBACK(onTreeExpanded), hwnd);
+			g_signal_connect(tree, "row-collapsed", G_CALLBACK(onTreeCollapsed), hwnd);
+		}
+		else
+			g_signal_connect(selection, "changed", G_CALLBACK(onListChanged), hwnd);
 		w = gtk_scrolled_window_new(nullptr, nullptr);
 		gtk_container_add(GTK_CONTAINER(w), tree);
 		gtk_widget_show(tree);
@@ -553,9 +1005,15 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv)
 		w = gtk_notebook_new();
 		g_signal_connect(w, "switch-page", G_CALLBACK(onTabSwitched), hwnd);
 	}
+	else if (s.Kind == KindStatusBar)
+	{
+		w = gtk_label_new("");
+		gtk_label_set_xalign(GTK_LABEL(w), 0.f);
+	}
 	else
-		// Owner-drawn and custom windows: an area of their place.
-		w = gtk_drawing_area_new();
+		// Custom windows: an area of their place, painted by the model.
+		w = paintedArea(hwnd, cv);
+	cv.Window = hwnd;
 	cv.Kind = s.Kind;
 	cv.Widget = w;
 	if (!cv.Inner)
@@ -563,8 +1021,83 @@ GtkWidget* makeControl(HWND hwnd, const CWindowState& s, CControlView& cv)
 	return w;
 }
 
+// A tree's items into its store (again only when an item, its place or its text changed), then
+// its expanded items and its selection.
+void syncTree(CControlView& cv)
+{
+	struct CRow
+	{
+		HTREEITEM Item;
+		std::vector<int> Path;
+		bool Expanded, Parent;
+	};
+	std::vector<CRow> rows;
+	std::string shape;
+	std::function<void(const std::vector<HTREEITEM>&, std::vector<int>)> walk = [&](const std::vector<HTREEITEM>& items,
+																				   std::vector<int> path) {
+		path.push_back(0);
+		for (HTREEITEM item : items)
+		{
+			const std::optional<CTreeItemState> node = treeItem(cv.Window, item);
+			if (!node)
+				continue;
+			shape += std::to_string(reinterpret_cast<UINT_PTR>(item)) + ':' + std::to_string(path.size()) + ':' + node->Text + '\n';
+			rows.push_back({item, path, (node->State & TVIS_EXPANDED) != 0, !node->Children.empty()});
+			if (path.size() < 256)
+				walk(node->Children, path);
+			++path.back();
+		}
+	};
+	walk(treeRoots(cv.Window), {});
+	GtkTreeView* view = GTK_TREE_VIEW(cv.Inner);
+	GtkTreeModel* model = gtk_tree_view_get_model(view);
+	if (cv.Fresh || shape != cv.TreeShape)
+	{
+		GtkTreeStore* store = GTK_TREE_STORE(model);
+		gtk_tree_store_clear(store);
+		std::map<size_t, GtkTreeIter> last; // the last row added at each depth
+		for (const CRow& row : rows)
+		{
+			GtkTreeIter iter;
+			const size_t depth = row.Path.size();
+			gtk_tree_store_append(store, &iter, depth > 1 ? &last[depth - 1] : nullptr);
+			gtk_tree_store_set(store, &iter, TreeText, treeItem(cv.Window, row.Item)->Text.c_str(), TreeHandle, row.Item, -1);
+			last[depth] = iter;
+		}
+		cv.TreeShape = shape;
+	}
+	const HTREEITEM selected = treeSelection(cv.Window);
+	bool shown = false;
+	for (const CRow& row : rows)
+	{
+		GtkTreePath* path = gtk_tree_path_new_from_indicesv(const_cast<int*>(row.Path.data()), row.Path.size());
+		if (row.Parent && row.Expanded != (gtk_tree_view_row_expanded(view, path) != FALSE))
+		{
+			if (row.Expanded)
+				gtk_tree_view_expand_row(view, path, FALSE);
+			else
+				gtk_tree_view_collapse_row(view, path);
+		}
+		if (row.Item == selected)
+		{
+			GtkTreeSelection* selection = gtk_tree_view_get_selection(view);
+			if (!gtk_tree_selection_path_is_selected(selection, path))
+				gtk_tree_selection_select_path(selection, path);
+			shown = true;
+		}
+		gtk_tree_path_free(path);
+	}
+	if (!shown)
+		gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(view));
+}
+
 void syncItems(CControlView& cv, const CWindowState& s)
 {
+	if (cv.Kind == KindTree)
+	{
+		syncTree(cv);
+		return;
+	}
 	if (GTK_IS_COMBO_BOX_TEXT(cv.Inner))
 	{
 		if (cv.Fresh || s.Items != cv.Shown.Items)
@@ -631,7 +1164,22 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	if (fresh || s.Rect.right - s.Rect.left != cv.Shown.Rect.right - cv.Shown.Rect.left ||
 		s.Rect.bottom - s.Rect.top != cv.Shown.Rect.bottom - cv.Shown.Rect.top)
 		gtk_widget_set_size_request(w, std::max<int>(1, s.Rect.right - s.Rect.left), std::max<int>(1, s.Rect.bottom - s.Rect.top));
-	if (fresh || s.Text != cv.Shown.Text)
+	if (cv.Kind == KindStatusBar)
+	{
+		std::string panes;
+		for (const std::string& pane : s.Items)
+			panes += (panes.empty() ? "" : "   ") + pane;
+		if (panes != gtk_label_get_text(GTK_LABEL(w)))
+			gtk_label_set_text(GTK_LABEL(w), panes.c_str());
+	}
+	else if (GTK_IS_TEXT_VIEW(cv.Inner))
+	{
+		GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(cv.Inner));
+		const std::string text = gtkLines(s.Text);
+		if (text != bufferText(buffer))
+			gtk_text_buffer_set_text(buffer, text.c_str(), int(text.size()));
+	}
+	else if (fresh || s.Text != cv.Shown.Text)
 	{
 		if (GTK_IS_ENTRY(w))
 		{
@@ -650,7 +1198,13 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		const bool custom = cv.Kind == KindCustButton;
 		const gboolean on = (custom ? s.Checked : s.Check == BST_CHECKED) ? TRUE : FALSE;
 		if (gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(w)) != on)
-			gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), on);
+		{
+			// A radio button is unchecked by checking its group's hidden member.
+			auto* none = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(w), "vyx-none"));
+			gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(on || !none ? w : none), TRUE);
+			if (!on && !none)
+				gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(w), FALSE);
+		}
 		gtk_toggle_button_set_inconsistent(GTK_TOGGLE_BUTTON(w), s.Check == BST_INDETERMINATE);
 	}
 	if (GTK_IS_RANGE(w))
@@ -681,6 +1235,20 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 		gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(w), &c);
 	}
 	syncItems(cv, s);
+	if (GTK_IS_DRAWING_AREA(w) && !fresh)
+	{
+		// Painted again when the program painted, a paint waits, or what it draws changed.
+		bool waiting = false;
+		{
+			Lock l = lockModel();
+			for (const MSG& m : model().Queue)
+				waiting = waiting || (m.hwnd == cv.Window && m.message == WM_PAINT);
+		}
+		if (waiting || s.PaintCount != cv.Painted || s.Items != cv.Shown.Items || s.CurSel != cv.Shown.CurSel ||
+			s.Selected != cv.Shown.Selected || s.Pushed != cv.Shown.Pushed || s.Text != cv.Shown.Text ||
+			s.Enabled != cv.Shown.Enabled || s.Check != cv.Shown.Check)
+			gtk_widget_queue_draw(w);
+	}
 	if (fresh || s.Enabled != cv.Shown.Enabled)
 		gtk_widget_set_sensitive(w, s.Enabled);
 	if (fresh || s.Visible != cv.Shown.Visible)
@@ -689,34 +1257,52 @@ void syncControl(CControlView& cv, const CWindowState& s, GtkWidget* fixed)
 	cv.Fresh = false;
 }
 
-// The controls of a dialog (and of the dialogs and pages inside it), at their places within it.
-void syncControls(CTopView& top, HWND parent, POINT origin, std::set<HWND>& seen)
+void dropControl(CControlView& cv)
+{
+	screen().Widgets.erase(cv.Window);
+	// Held by the view: a widget its holder's end destroyed already is let go here.
+	gtk_widget_destroy(cv.Widget);
+	g_object_unref(cv.Widget);
+	cv.Widget = nullptr;
+}
+
+// The controls of a dialog at their places within it (fixed); a page or a dialog inside is a
+// place of its own that clips its controls to its rectangle, as a child window does.
+void syncControls(CTopView& top, HWND parent, GtkWidget* fixed, std::set<HWND>& seen)
 {
 	for (HWND child : state(parent).Children)
 	{
 		const CWindowState s = state(child);
 		if (!s.Alive)
 			continue;
-		if (s.Kind == KindDialog)
-		{
-			// A page or a dialog inside: its controls placed from its own corner.
-			if (s.Visible)
-				syncControls(top, child, POINT{origin.x + s.Rect.left, origin.y + s.Rect.top}, seen);
-			continue;
-		}
 		seen.insert(child);
 		CControlView& cv = top.Controls[child];
+		if (cv.Widget && cv.Holder != fixed)
+		{
+			// Moved to another parent: made again there.
+			dropControl(cv);
+			cv = CControlView();
+		}
 		if (!cv.Widget)
 		{
-			gtk_fixed_put(GTK_FIXED(top.Fixed), makeControl(child, s, cv), 0, 0);
+			if (s.Kind == KindDialog)
+			{
+				cv.Window = child;
+				cv.Kind = s.Kind;
+				cv.Widget = cv.Inner = gtk_fixed_new();
+				gtk_widget_set_has_window(cv.Widget, TRUE);
+			}
+			else
+				makeControl(child, s, cv, top, fixed);
+			g_object_ref_sink(cv.Widget);
+			cv.Holder = fixed;
+			gtk_fixed_put(GTK_FIXED(fixed), cv.Widget, 0, 0);
+			gtk_widget_show_all(cv.Widget);
 			screen().Widgets[child] = cv.Widget;
 		}
-		CWindowState placed = s;
-		placed.Rect.left += origin.x;
-		placed.Rect.right += origin.x;
-		placed.Rect.top += origin.y;
-		placed.Rect.bottom += origin.y;
-		syncControl(cv, placed, top.Fixed);
+		syncControl(cv, s, fixed);
+		if (s.Kind == KindDialog && s.Visible)
+			syncControls(top, child, cv.Widget, seen);
 	}
 }
 
@@ -727,25 +1313,40 @@ void syncTop(HWND hwnd, CTopView& top, const CWindowState& s)
 		gtk_window_set_title(GTK_WINDOW(top.Shell), s.Text.c_str());
 		top.Title = s.Text;
 	}
-	if (top.Fixed)
+	// Where the model has the window, each time the model moves it.
+	if (s.Rect.left != top.Place.x || s.Rect.top != top.Place.y)
 	{
-		std::set<HWND> seen;
-		syncControls(top, hwnd, POINT{0, 0}, seen);
-		for (auto it = top.Controls.begin(); it != top.Controls.end();)
-			if (!seen.count(it->first))
-			{
-				screen().Widgets.erase(it->first);
-				gtk_widget_destroy(it->second.Widget);
-				it = top.Controls.erase(it);
-			}
-			else
-				++it;
-		return;
+		top.Place = POINT{s.Rect.left, s.Rect.top};
+		gtk_window_move(GTK_WINDOW(top.Shell), std::max<int>(0, s.Rect.left), std::max<int>(0, s.Rect.top));
 	}
 	if (top.MenuBar && GetMenu(hwnd) != top.Menu)
 	{
 		top.Menu = GetMenu(hwnd);
 		fillMenu(top.MenuBar, top.Menu, hwnd);
+	}
+	if (top.Fixed)
+	{
+		// The dialog's client size, as the model lays its controls out.
+		RECT client{};
+		GetClientRect(hwnd, &client);
+		const int width = std::max<int>(1, client.right - client.left), height = std::max<int>(1, client.bottom - client.top);
+		if (width != top.Width || height != top.Height)
+		{
+			gtk_widget_set_size_request(top.Fixed, width, height);
+			top.Width = width;
+			top.Height = height;
+		}
+		std::set<HWND> seen;
+		syncControls(top, hwnd, top.Fixed, seen);
+		for (auto it = top.Controls.begin(); it != top.Controls.end();)
+			if (!seen.count(it->first))
+			{
+				dropControl(it->second);
+				it = top.Controls.erase(it);
+			}
+			else
+				++it;
+		return;
 	}
 	if (top.ToolBar)
 		syncToolBar(top);
@@ -800,14 +1401,23 @@ void syncAll()
 				buildFrame(top, hwnd);
 			else
 			{
+				// A dialog: its menu bar if it has a menu, its controls' place under it.
 				top.Fixed = gtk_fixed_new();
-				gtk_container_add(GTK_CONTAINER(top.Shell), top.Fixed);
-				RECT client{};
-				GetClientRect(hwnd, &client);
-				gtk_window_set_default_size(GTK_WINDOW(top.Shell), std::max<int>(1, client.right - client.left),
-											std::max<int>(1, client.bottom - client.top));
+				top.Menu = GetMenu(hwnd);
+				if (top.Menu)
+				{
+					GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+					top.MenuBar = gtk_menu_bar_new();
+					fillMenu(top.MenuBar, top.Menu, hwnd);
+					gtk_box_pack_start(GTK_BOX(box), top.MenuBar, FALSE, FALSE, 0);
+					gtk_box_pack_start(GTK_BOX(box), top.Fixed, TRUE, TRUE, 0);
+					gtk_container_add(GTK_CONTAINER(top.Shell), box);
+				}
+				else
+					gtk_container_add(GTK_CONTAINER(top.Shell), top.Fixed);
 				gtk_window_set_resizable(GTK_WINDOW(top.Shell), FALSE);
 			}
+
 			syncTop(hwnd, top, s);
 			gtk_widget_show_all(top.Shell);
 			// Hidden controls were shown by show_all: back to the model's.
@@ -830,6 +1440,13 @@ void pumpHook()
 	pumpScreen();
 }
 
+// The GTK window of a dialog's owner, if it shows.
+GtkWindow* ownerWindow(HWND owner)
+{
+	auto top = screen().Widgets.find(rootOf(owner));
+	return owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second) ? GTK_WINDOW(top->second) : nullptr;
+}
+
 // Message boxes as GTK message dialogs, with the same buttons and answers.
 class CScreenMessageBoxes : public VXWIN::IMessageBoxHandler
 {
@@ -845,11 +1462,7 @@ public:
 			case VXWIN::MbIconInformation: type = GTK_MESSAGE_INFO; break;
 			default: break;
 		}
-		GtkWindow* owner = nullptr;
-		auto top = screen().Widgets.find(rootOf(static_cast<HWND>(call.Owner)));
-		if (call.Owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second))
-			owner = GTK_WINDOW(top->second);
-		GtkWidget* box = gtk_message_dialog_new(owner, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", call.Text.c_str());
+		GtkWidget* box = gtk_message_dialog_new(ownerWindow(static_cast<HWND>(call.Owner)), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", call.Text.c_str());
 		gtk_window_set_title(GTK_WINDOW(box), call.Caption.c_str());
 		static const std::map<VXWIN::sint32, const char*> names = {
 			{VXWIN::IdOk, "_OK"},	  {VXWIN::IdCancel, "_Cancel"}, {VXWIN::IdAbort, "_Abort"}, {VXWIN::IdRetry, "_Retry"},
@@ -874,13 +1487,24 @@ CScreenMessageBoxes ScreenBoxes;
 VXWIN::IMessageBoxHandler* BoxesBefore = nullptr;
 bool BoxesInstalled = false;
 
+// A file chooser run in its own loop: the file or folder accepted, none when cancelled.
+bool runChooser(GtkWidget* chooser, std::optional<std::string>& answer)
+{
+	answer.reset();
+	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
+		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
+		{
+			answer = std::string(name);
+			g_free(name);
+		}
+	gtk_widget_destroy(chooser);
+	return true;
+}
+
 // File dialogs as GTK file choosers with the dialog's filters, folder and name.
 bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 {
-	GtkWindow* owner = nullptr;
-	auto top = screen().Widgets.find(rootOf(call.Owner));
-	if (call.Owner && top != screen().Widgets.end() && GTK_IS_WINDOW(top->second))
-		owner = GTK_WINDOW(top->second);
+	GtkWindow* owner = ownerWindow(call.Owner);
 	const char* title = call.Title.empty() ? (call.Save ? "Save" : "Open") : call.Title.c_str();
 	GtkWidget* chooser = gtk_file_chooser_dialog_new(title, owner, call.Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
 													 "_Cancel", GTK_RESPONSE_CANCEL, call.Save ? "_Save" : "_Open",
@@ -909,13 +1533,33 @@ bool chooseFile(const CFileDialogCall& call, std::optional<std::string>& answer)
 		gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), call.InitialFile.c_str());
 	if (call.Save)
 		gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), (call.Flags & OFN_OVERWRITEPROMPT) != 0);
+	return runChooser(chooser, answer);
+}
+
+// The folder dialog as a file chooser in folder mode.
+bool chooseFolder(HWND owner, const std::string& title, std::optional<std::string>& answer)
+{
+	GtkWidget* chooser =
+		gtk_file_chooser_dialog_new(title.empty() ? "Choose a folder" : title.c_str(), ownerWindow(owner),
+									GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL, "_Select",
+									GTK_RESPONSE_ACCEPT, nullptr);
+	return runChooser(chooser, answer);
+}
+
+// The colour dialog as a colour chooser, starting on the dialog's colour.
+bool chooseColour(HWND owner, COLORREF initial, std::optional<COLORREF>& answer)
+{
+	GtkWidget* chooser = gtk_color_chooser_dialog_new("Colour", ownerWindow(owner));
+	gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(chooser), FALSE);
+	const GdkRGBA start{GetRValue(initial) / 255.0, GetGValue(initial) / 255.0, GetBValue(initial) / 255.0, 1.0};
+	gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(chooser), &start);
 	answer.reset();
-	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT)
-		if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser)))
-		{
-			answer = std::string(name);
-			g_free(name);
-		}
+	if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_OK)
+	{
+		GdkRGBA c;
+		gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(chooser), &c);
+		answer = RGB(colourByte(c.red), colourByte(c.green), colourByte(c.blue));
+	}
 	gtk_widget_destroy(chooser);
 	return true;
 }
@@ -932,8 +1576,25 @@ bool openScreen()
 	if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()))
 		return false;
 	s.Open = true;
+	// Controls as small as their places in dialog units: the dialogs' 8-point font, no minimum
+	// heights and little padding.
+	if (!s.Style)
+	{
+		s.Style = gtk_css_provider_new();
+		gtk_css_provider_load_from_data(s.Style,
+										"* { font-size: 8pt; }"
+										"button, entry, spinbutton, combobox button, notebook tab, scale { min-height: 0; "
+										"min-width: 0; padding: 0 4px; }"
+										"spinbutton button { padding: 0 2px; }"
+										"textview, entry { padding: 0 2px; }",
+										-1, nullptr);
+	}
+	gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style),
+											  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 	screenHooks().Pump = &pumpHook;
 	screenHooks().ChooseFile = &chooseFile;
+	screenHooks().ChooseFolder = &chooseFolder;
+	screenHooks().ChooseColour = &chooseColour;
 	// A handler set before (a test's scripted answers) stays.
 	VXWIN::IMessageBoxHandler* before = VXWIN::setMessageBoxHandler(&ScreenBoxes);
 	if (before)
@@ -966,6 +1627,8 @@ void closeScreen()
 	s.MenuWidgets.clear();
 	screenHooks().Pump = nullptr;
 	screenHooks().ChooseFile = nullptr;
+	screenHooks().ChooseFolder = nullptr;
+	screenHooks().ChooseColour = nullptr;
 	if (BoxesInstalled)
 	{
 		VXWIN::IMessageBoxHandler* now = VXWIN::setMessageBoxHandler(BoxesBefore);
@@ -973,6 +1636,7 @@ void closeScreen()
 			VXWIN::setMessageBoxHandler(now);
 		BoxesInstalled = false;
 	}
+	gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(s.Style));
 	while (gtk_events_pending())
 		gtk_main_iteration_do(FALSE);
 	s.Open = false;
@@ -997,6 +1661,47 @@ void* screenWidget(HWND hwnd)
 {
 	auto it = screen().Widgets.find(hwnd);
 	return it == screen().Widgets.end() ? nullptr : it->second;
+}
+
+bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height)
+{
+	if (!screen().Open)
+		return false;
+	pumpScreen();
+	gdk_display_sync(gdk_display_get_default());
+	// The rectangle that holds every shown window with its frame.
+	GdkRectangle all{0, 0, 0, 0};
+	for (auto& [hwnd, top] : screen().Tops)
+	{
+		GdkWindow* window = gtk_widget_get_window(top.Shell);
+		if (!window || !gtk_widget_get_mapped(top.Shell))
+			continue;
+		GdkRectangle frame;
+		gdk_window_get_frame_extents(window, &frame);
+		if (all.width == 0)
+			all = frame;
+		else
+			gdk_rectangle_union(&all, &frame, &all);
+	}
+	GdkWindow* root = gdk_get_default_root_window();
+	GdkRectangle onScreen{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
+	if (all.width <= 0 || !gdk_rectangle_intersect(&all, &onScreen, &all))
+		return false;
+	GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, all.x, all.y, all.width, all.height);
+	if (!picture)
+		return false;
+	width = gdk_pixbuf_get_width(picture);
+	height = gdk_pixbuf_get_height(picture);
+	const int channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
+	const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+	rgba.assign(size_t(width) * size_t(height) * 4, 255);
+	for (int y = 0; y < height; ++y)
+		for (int x = 0; x < width; ++x)
+			for (int c = 0; c < std::min(channels, 4); ++c)
+				rgba[(size_t(y) * size_t(width) + size_t(x)) * 4 + size_t(c)] =
+					pixels[size_t(y) * size_t(stride) + size_t(x) * size_t(channels) + size_t(c)];
+	g_object_unref(picture);
+	return true;
 }
 
 } // namespace VXUI

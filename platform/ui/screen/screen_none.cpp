@@ -8,4 +8,5 @@ bool screenOpen() { return false; }
 void closeScreen() {}
 void pumpScreen() {}
 void* screenWidget(HWND) { return nullptr; }
+bool screenPicture(std::vector<uint8_t>&, int&, int&) { return false; }
 } // namespace VXUI

@@ -4,6 +4,7 @@
 #define VX_UI_MODEL_H
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -422,6 +423,9 @@ VXUI_API void pumpScreen();
 // The widget (a GtkWidget) that shows a window (a tool bar's GtkToolbar, a status bar's box of
 // panes, a view's drawing area); null when none is shown.
 VXUI_API void* screenWidget(HWND hwnd);
+// The screen's pixels (RGBA, top row first) over the rectangle that holds every shown window;
+// false when none shows.
+VXUI_API bool screenPicture(std::vector<uint8_t>& rgba, int& width, int& height);
 
 // Destroys every window, clears the queue, timers, scripts and recorders (module resources stay).
 VXUI_API void reset();
