@@ -1,5 +1,5 @@
 // Failure injection for the allocations of the misc test binary. Every engine allocation goes
-// through posix_memalign (the global operator new of src/misc/common.cpp); the binary puts its
+// through posix_memalign (the global operator new of src/misc/core/common.cpp); the binary puts its
 // own posix_memalign in front of the C library's (allocation_failure.cpp). While a
 // CAllocationFailure lives, the allocation that comes after the first `skip` ones on the
 // thread that made it fails once (operator new then throws, its nothrow form returns null);

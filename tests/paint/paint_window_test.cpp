@@ -204,12 +204,12 @@ protected:
 			n += dynamic_cast<VX3D::CTransformShape*>(m) == nullptr;
 		return n;
 	}
-	static void click(VX3D::CEventEmitterNull& in, float x, float y, uint32_t buttons = leftButton)
+	static void click(VX3D::CEventEmitterBase& in, float x, float y, uint32_t buttons = leftButton)
 	{
 		in.mouseDown(x, y, buttons);
 		in.mouseUp(x, y, buttons);
 	}
-	static void key(VX3D::CEventEmitterNull& in, uint32_t k, uint32_t buttons = 0)
+	static void key(VX3D::CEventEmitterBase& in, uint32_t k, uint32_t buttons = 0)
 	{
 		in.keyDown(k, buttons);
 		in.keyUp(k);
@@ -219,7 +219,7 @@ protected:
 	PaintPatchMod* Mod = nullptr;
 	IDerivedObject* Stack = nullptr;
 	fs::path Dir;
-	std::vector<std::function<void(VX3D::CEventEmitterNull&)>> Script;
+	std::vector<std::function<void(VX3D::CEventEmitterBase&)>> Script;
 	int Frames = 0;
 	CRecordingOverlay Overlay;
 

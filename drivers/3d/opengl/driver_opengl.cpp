@@ -80,7 +80,7 @@ GLenum zFuncOf(CMaterial::TZFunc f)
 }
 
 // A query counting the samples that pass between begin and end.
-class COcclusionQueryGL : public COcclusionQueryNull
+class COcclusionQueryGL : public COcclusionQueryBase
 {
 public:
 	COcclusionQueryGL() { glGenQueries(1, &_Name); }
@@ -161,7 +161,7 @@ bool CDriverGL::init(uintptr_t windowIcon, emptyProc exitFunc)
 {
 	if (_Context)
 		return true;
-	if (!CDriverNull::init(windowIcon, exitFunc))
+	if (!CDriverBase::init(windowIcon, exitFunc))
 		return false;
 	EGLDisplay display = openDisplay();
 	EGLint major = 0, minor = 0;
@@ -350,7 +350,7 @@ void CDriverGL::destroyContext()
 			buffers->clear();
 		}
 		// Queries outlive the context in the books; their GL names go with it.
-		for (COcclusionQueryNull* query : _Queries)
+		for (COcclusionQueryBase* query : _Queries)
 			if (auto* gl = dynamic_cast<COcclusionQueryGL*>(query))
 				gl->forget();
 		for (auto& [key, program] : _Programs)
@@ -393,7 +393,7 @@ bool CDriverGL::release()
 	if (_Context)
 		endRenderTarget();
 	_RenderTarget = nullptr;
-	bool ok = CDriverNull::release();
+	bool ok = CDriverBase::release();
 	destroyContext();
 	return ok;
 }
@@ -407,7 +407,7 @@ bool CDriverGL::activate()
 	}
 	if (!eglMakeCurrent(eglDisplayOf(_Display), EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(_Context)))
 		return false;
-	return CDriverNull::activate();
+	return CDriverBase::activate();
 }
 
 bool CDriverGL::makeCurrent()
@@ -480,7 +480,7 @@ bool CDriverGL::setDisplay(vxWindow wnd, const CDisplayMode& mode, bool show, bo
 		detachWindow();
 		return false;
 	}
-	bool ok = CDriverNull::setDisplay(wnd, sized, show, resizeable);
+	bool ok = CDriverBase::setDisplay(wnd, sized, show, resizeable);
 	dropFrameCopy();
 	if (wnd)
 	{
@@ -497,7 +497,7 @@ bool CDriverGL::setMode(const CDisplayMode& mode)
 {
 	if (!_Context || !makeFrameBuffer(mode.Width, mode.Height))
 		return false;
-	bool ok = CDriverNull::setMode(mode);
+	bool ok = CDriverBase::setMode(mode);
 	dropFrameCopy();
 	return ok;
 }
@@ -538,7 +538,7 @@ bool CDriverGL::glFailed(const char* slot)
 bool CDriverGL::clearRGBABuffer(CRGBA col)
 {
 	makeCurrent();
-	CDriverNull::clearRGBABuffer(col);
+	CDriverBase::clearRGBABuffer(col);
 	if (!_Fbo)
 		return false;
 	float c[4];
@@ -551,7 +551,7 @@ bool CDriverGL::clearRGBABuffer(CRGBA col)
 bool CDriverGL::clearZBuffer(float zval)
 {
 	makeCurrent();
-	CDriverNull::clearZBuffer(zval);
+	CDriverBase::clearZBuffer(zval);
 	if (!_Fbo)
 		return false;
 	glDepthMask(GL_TRUE);
@@ -563,7 +563,7 @@ bool CDriverGL::clearZBuffer(float zval)
 bool CDriverGL::clearStencilBuffer(float stencilval)
 {
 	makeCurrent();
-	CDriverNull::clearStencilBuffer(stencilval);
+	CDriverBase::clearStencilBuffer(stencilval);
 	if (!_Fbo)
 		return false;
 	glStencilMask(~0u);
@@ -574,7 +574,7 @@ bool CDriverGL::clearStencilBuffer(float stencilval)
 
 void CDriverGL::setColorMask(bool red, bool green, bool blue, bool alpha)
 {
-	CDriverNull::setColorMask(red, green, blue, alpha);
+	CDriverBase::setColorMask(red, green, blue, alpha);
 	if (makeCurrent())
 		glColorMask(red, green, blue, alpha);
 }
@@ -668,7 +668,7 @@ void CDriverGL::getZBuffer(std::vector<float>& zbuffer)
 
 bool CDriverGL::swapBuffers()
 {
-	CDriverNull::swapBuffers();
+	CDriverBase::swapBuffers();
 	// The call log holds the frame under way, not the whole life of the driver.
 	_CallLog.clear();
 	if (!makeCurrent())
@@ -692,7 +692,7 @@ void CDriverGL::collectTextures()
 {
 	std::set<uint32> live;
 	for (CTextureDrvShare* share : _TexDrvShares)
-		if (auto* record = dynamic_cast<CTextureDrvInfosNull*>(share->DrvTexture.getPtr()))
+		if (auto* record = dynamic_cast<CTextureDrvInfosBase*>(share->DrvTexture.getPtr()))
 			live.insert(record->Handle);
 	for (auto it = _Textures.begin(); it != _Textures.end();)
 		if (!live.count(it->first))
@@ -718,11 +718,11 @@ void CDriverGL::collectBuffers()
 	};
 	std::set<uint32> live;
 	for (IVBDrvInfos* info : _VBDrvInfos)
-		live.insert(static_cast<CVBDrvInfosNull*>(info)->Serial);
+		live.insert(static_cast<CVBDrvInfosBase*>(info)->Serial);
 	sweep(live, _VertexBuffers);
 	live.clear();
 	for (IIBDrvInfos* info : _IBDrvInfos)
-		live.insert(static_cast<CIBDrvInfosNull*>(info)->Serial);
+		live.insert(static_cast<CIBDrvInfosBase*>(info)->Serial);
 	sweep(live, _IndexBuffers);
 }
 
@@ -765,14 +765,14 @@ bool asksUncompressed(ITexture::TUploadFormat format)
 
 uint32 CDriverGL::getGLTexture(const ITexture& tex, bool* compressed) const
 {
-	CTextureDrvInfosNull* record = recordOf(tex);
+	CTextureDrvInfosBase* record = recordOf(tex);
 	auto it = record ? _Textures.find(record->Handle) : _Textures.end();
 	if (compressed)
 		*compressed = it != _Textures.end() && it->second.Compressed;
 	return it == _Textures.end() ? 0 : it->second.Name;
 }
 
-void CDriverGL::textureUploaded(CTextureDrvInfosNull& record, ITexture& tex, const CIntRect& rect, uint32 level,
+void CDriverGL::textureUploaded(CTextureDrvInfosBase& record, ITexture& tex, const CIntRect& rect, uint32 level,
                                 uint32 face)
 {
 	if (!makeCurrent())
@@ -920,7 +920,7 @@ void CDriverGL::uploadLevel(CGLTexture& gl, ITexture& tex, ITexture& image, cons
 
 uint32 CDriverGL::bindTexture(ITexture* tex, uint32 unit, uint32 cubeUnit)
 {
-	CTextureDrvInfosNull* record = tex ? recordOf(*tex) : nullptr;
+	CTextureDrvInfosBase* record = tex ? recordOf(*tex) : nullptr;
 	auto it = record ? _Textures.find(record->Handle) : _Textures.end();
 	if (it == _Textures.end())
 		return 0;
@@ -953,7 +953,7 @@ void CDriverGL::bindTextures(const CMaterial& mat, CBoundTextures& bound)
 			break;
 		if (target == GL_TEXTURE_CUBE_MAP)
 			bound.CubeStages |= uint8(1 << s);
-		CTextureDrvInfosNull* record = recordOf(*mat.getTexture(s));
+		CTextureDrvInfosBase* record = recordOf(*mat.getTexture(s));
 		auto it = record ? _Textures.find(record->Handle) : _Textures.end();
 		if (it != _Textures.end() && it->second.Signed)
 			bound.SignedStages |= uint8(1 << s);
@@ -992,7 +992,7 @@ void CDriverGL::bindTextures(const CMaterial& mat, CBoundTextures& bound)
 
 bool CDriverGL::setupMaterial(CMaterial& mat)
 {
-	bool ok = CDriverNull::setupMaterial(mat);
+	bool ok = CDriverBase::setupMaterial(mat);
 	_Material = mat;
 	_HasGLMaterial = true;
 	return ok;
@@ -1001,7 +1001,7 @@ bool CDriverGL::setupMaterial(CMaterial& mat)
 bool CDriverGL::renderLines(CMaterial& mat, uint32 firstIndex, uint32 nlines)
 {
 	_DrawMaterial = &mat;
-	bool ok = CDriverNull::renderLines(mat, firstIndex, nlines);
+	bool ok = CDriverBase::renderLines(mat, firstIndex, nlines);
 	_DrawMaterial = nullptr;
 	return ok;
 }
@@ -1009,7 +1009,7 @@ bool CDriverGL::renderLines(CMaterial& mat, uint32 firstIndex, uint32 nlines)
 bool CDriverGL::renderTriangles(CMaterial& mat, uint32 firstIndex, uint32 ntris)
 {
 	_DrawMaterial = &mat;
-	bool ok = CDriverNull::renderTriangles(mat, firstIndex, ntris);
+	bool ok = CDriverBase::renderTriangles(mat, firstIndex, ntris);
 	_DrawMaterial = nullptr;
 	return ok;
 }
@@ -1017,7 +1017,7 @@ bool CDriverGL::renderTriangles(CMaterial& mat, uint32 firstIndex, uint32 ntris)
 bool CDriverGL::renderRawPoints(CMaterial& mat, uint32 startVertex, uint32 numPoints)
 {
 	_DrawMaterial = &mat;
-	bool ok = CDriverNull::renderRawPoints(mat, startVertex, numPoints);
+	bool ok = CDriverBase::renderRawPoints(mat, startVertex, numPoints);
 	_DrawMaterial = nullptr;
 	return ok;
 }
@@ -1025,7 +1025,7 @@ bool CDriverGL::renderRawPoints(CMaterial& mat, uint32 startVertex, uint32 numPo
 bool CDriverGL::renderRawTriangles(CMaterial& mat, uint32 startVertex, uint32 numTri)
 {
 	_DrawMaterial = &mat;
-	bool ok = CDriverNull::renderRawTriangles(mat, startVertex, numTri);
+	bool ok = CDriverBase::renderRawTriangles(mat, startVertex, numTri);
 	_DrawMaterial = nullptr;
 	return ok;
 }
@@ -1033,7 +1033,7 @@ bool CDriverGL::renderRawTriangles(CMaterial& mat, uint32 startVertex, uint32 nu
 bool CDriverGL::renderRawQuads(CMaterial& mat, uint32 startVertex, uint32 numQuads)
 {
 	_DrawMaterial = &mat;
-	bool ok = CDriverNull::renderRawQuads(mat, startVertex, numQuads);
+	bool ok = CDriverBase::renderRawQuads(mat, startVertex, numQuads);
 	_DrawMaterial = nullptr;
 	return ok;
 }
@@ -1440,7 +1440,7 @@ uint32 CDriverGL::bufferOf(std::map<uint32, CGLBuffer>& buffers, TRecord& record
 bool CDriverGL::setupAttributes(const CDrawRecord& record, bool program)
 {
 	const CVertexBuffer& vb = *record.VertexBuffer;
-	CVBDrvInfosNull* vbRecord = recordOf(vb);
+	CVBDrvInfosBase* vbRecord = recordOf(vb);
 	if (!vbRecord)
 		return false;
 	bufferOf(_VertexBuffers, *vbRecord, GL_ARRAY_BUFFER);
@@ -1516,7 +1516,7 @@ bool CDriverGL::setupAttributes(const CDrawRecord& record, bool program)
 
 bool CDriverGL::bindIndices(const CDrawRecord& record)
 {
-	CIBDrvInfosNull* ibRecord = record.IndexBuffer ? recordOf(*record.IndexBuffer) : nullptr;
+	CIBDrvInfosBase* ibRecord = record.IndexBuffer ? recordOf(*record.IndexBuffer) : nullptr;
 	if (!ibRecord)
 		return false;
 	bufferOf(_IndexBuffers, *ibRecord, GL_ELEMENT_ARRAY_BUFFER);
@@ -1599,7 +1599,7 @@ bool CDriverGL::renderDraw(const CDrawRecord& record)
 
 void CDriverGL::setConstantBlendColor(CRGBA col)
 {
-	CDriverNull::setConstantBlendColor(col);
+	CDriverBase::setConstantBlendColor(col);
 	_BlendColor = col;
 	if (!makeCurrent())
 		return;
@@ -1610,7 +1610,7 @@ void CDriverGL::setConstantBlendColor(CRGBA col)
 
 void CDriverGL::setStageTexGenMode(uint32 stage, uint32 mode)
 {
-	CDriverNull::setStageTexGenMode(stage, mode);
+	CDriverBase::setStageTexGenMode(stage, mode);
 	if (stage < 4)
 		_StageTexGen[stage] = mode <= 3 ? mode : 0;
 }
@@ -1657,14 +1657,14 @@ bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width,
 	endRenderTarget();
 	_RenderTarget = nullptr;
 	if (!tex)
-		return CDriverNull::setRenderTarget(nullptr, x, y, width, height, mipmapLevel, cubeFace) &&
+		return CDriverBase::setRenderTarget(nullptr, x, y, width, height, mipmapLevel, cubeFace) &&
 		       !glFailed("setRenderTarget");
 	if (!tex->getRenderTarget())
 		vxwarning("OpenGL driver: rendering into a texture not made as a render target");
 	setupTexture(*tex);
 	bool compressed = false;
 	uint32 name = getGLTexture(*tex, &compressed);
-	CTextureDrvInfosNull* record = recordOf(*tex);
+	CTextureDrvInfosBase* record = recordOf(*tex);
 	uint32 levelWidth = record ? std::max(record->Width >> mipmapLevel, 1u) : 0;
 	uint32 levelHeight = record ? std::max(record->Height >> mipmapLevel, 1u) : 0;
 	if (!name || compressed || (tex->isTextureCube() && cubeFace >= CTextureCube::NumFaces) ||
@@ -1701,7 +1701,7 @@ bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width,
 		endRenderTarget();
 		return false;
 	}
-	CDriverNull::setRenderTarget(tex, x, y, width, height, mipmapLevel, cubeFace);
+	CDriverBase::setRenderTarget(tex, x, y, width, height, mipmapLevel, cubeFace);
 	// Clears keep to the target's rectangle.
 	glEnable(GL_SCISSOR_TEST);
 	glScissor(GLint(_TargetX), GLint(_TargetY), GLsizei(_TargetWidth), GLsizei(_TargetHeight));
@@ -1711,7 +1711,7 @@ bool CDriverGL::setRenderTarget(ITexture* tex, uint32 x, uint32 y, uint32 width,
 bool CDriverGL::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 offsetx, uint32 offsety, uint32 x,
                                          uint32 y, uint32 width, uint32 height)
 {
-	CDriverNull::copyFrameBufferToTexture(tex, level, offsetx, offsety, x, y, width, height);
+	CDriverBase::copyFrameBufferToTexture(tex, level, offsetx, offsety, x, y, width, height);
 	if (!tex || !_Fbo)
 	{
 		vxwarning("OpenGL driver: copyFrameBufferToTexture %s", tex ? "with no display set" : "into no texture");
@@ -1722,7 +1722,7 @@ bool CDriverGL::copyFrameBufferToTexture(ITexture* tex, uint32 level, uint32 off
 		setupTexture(*tex);
 	bool compressed = false;
 	uint32 name = getGLTexture(*tex, &compressed);
-	CTextureDrvInfosNull* record = recordOf(*tex);
+	CTextureDrvInfosBase* record = recordOf(*tex);
 	if (!name || compressed || tex->isTextureCube() || !record || level >= record->Levels)
 	{
 		vxwarning("OpenGL driver: level %u of this texture cannot be copied into", level);

@@ -1,4 +1,4 @@
-// The OpenGL 3D driver: the null driver's books (records, range checks, counters) with real
+// The OpenGL 3D driver: the driver base's books (records, range checks, counters) with real
 // rendering through an OpenGL 3.3 core context made by EGL with no display server. It renders
 // into a frame-buffer object of the display mode's size, each material state with a GLSL program
 // made for it and kept.
@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "driver_null.h"
+#include "driver_base.h"
 #include "driver_opengl_program.h"
 #include "driver_opengl_vp.h"
 
@@ -28,7 +28,7 @@ class CGLWindowObserver;
 void* glSharedXDisplay();
 
 // A vertex program compiled here: its parsed code. It leaves the driver's program cache when it dies.
-class CProgramDrvInfosGL : public CProgramDrvInfosNull
+class CProgramDrvInfosGL : public CProgramDrvInfosBase
 {
 public:
 	CProgramDrvInfosGL(CDriverGL* drv, ItGPUPrgDrvInfoPtrList it, IProgram::CSource* source, uint32 serial);
@@ -39,7 +39,7 @@ public:
 	CGLVertexProgramCode Code;
 };
 
-class CDriverGL : public CDriverNull
+class CDriverGL : public CDriverBase
 {
 public:
 	CDriverGL();
@@ -139,7 +139,7 @@ public:
 protected:
 	bool renderDraw(const CDrawRecord& record) override;
 	void setConstant(uint32 kind, uint32 index, const VXMISC::CVector4& v) override;
-	void textureUploaded(CTextureDrvInfosNull& record, ITexture& tex, const VXMISC::CIntRect& rect, uint32 level,
+	void textureUploaded(CTextureDrvInfosBase& record, ITexture& tex, const VXMISC::CIntRect& rect, uint32 level,
 	                     uint32 face) override;
 
 private:

@@ -31,7 +31,7 @@ void colorOf(CRGBA c, float out[4])
 
 CProgramDrvInfosGL::CProgramDrvInfosGL(CDriverGL* drv, ItGPUPrgDrvInfoPtrList it, IProgram::CSource* source,
                                        uint32 serial)
-    : CProgramDrvInfosNull(drv, it, source), GLOwner(drv), Serial(serial)
+    : CProgramDrvInfosBase(drv, it, source), GLOwner(drv), Serial(serial)
 {
 }
 
@@ -142,7 +142,7 @@ void CDriverGL::forgetVertexProgram(uint32 serial)
 
 void CDriverGL::setConstant(uint32 kind, uint32 index, const CVector4& v)
 {
-	CDriverNull::setConstant(kind, index, v);
+	CDriverBase::setConstant(kind, index, v);
 	if (kind != 0 || index >= CGLVertexProgramCode::NumConstants)
 		return;
 	float* c = _VPConstants + index * 4;
@@ -156,7 +156,7 @@ void CDriverGL::setConstant(uint32 kind, uint32 index, const CVector4& v)
 
 void CDriverGL::setProgramConstantMatrix(uint32 kind, uint32 index, uint32 matrix, uint32 transform)
 {
-	CDriverNull::setProgramConstantMatrix(kind, index, matrix, transform);
+	CDriverBase::setProgramConstantMatrix(kind, index, matrix, transform);
 	if (kind != 0 || matrix >= NumMatrix || transform >= NumTransform)
 		return;
 	for (uint32 row = 0; row < 4 && index + row < CGLVertexProgramCode::NumConstants; ++row)
@@ -165,7 +165,7 @@ void CDriverGL::setProgramConstantMatrix(uint32 kind, uint32 index, uint32 matri
 
 void CDriverGL::setProgramConstantFog(uint32 kind, uint32 index)
 {
-	CDriverNull::setProgramConstantFog(kind, index);
+	CDriverBase::setProgramConstantFog(kind, index);
 	if (kind == 0 && index < CGLVertexProgramCode::NumConstants)
 		_VPTracking[index] = CTracking{2, 0, 0, 0};
 }
@@ -216,7 +216,7 @@ void CDriverGL::getVertexProgramConstants(float out[CGLVertexProgramCode::NumCon
 
 bool CDriverGL::preparePerPixelLighting(CRGBA diffuse, CRGBA specular, float shininess)
 {
-	CDriverNull::preparePerPixelLighting(diffuse, specular, shininess);
+	CDriverBase::preparePerPixelLighting(diffuse, specular, shininess);
 	colorOf(diffuse, _PPDiffuse);
 	colorOf(specular, _PPSpecular);
 	_PPShininess = shininess;
@@ -230,7 +230,7 @@ bool CDriverGL::supportTextureAddrMode(uint32 mode) const
 
 void CDriverGL::setOffsetAddrModeMatrix(uint32 stage, const float mat[4])
 {
-	CDriverNull::setOffsetAddrModeMatrix(stage, mat);
+	CDriverBase::setOffsetAddrModeMatrix(stage, mat);
 	if (stage < 4 && mat)
 		std::copy_n(mat, 4, _OffsetMat[stage]);
 }
@@ -243,7 +243,7 @@ bool CDriverGL::isBumpEnvMapSupportedAtStage(uint32 stage)
 
 void CDriverGL::setBumpEnvMatrix(uint32 stage, const float mat[4])
 {
-	CDriverNull::setBumpEnvMatrix(stage, mat);
+	CDriverBase::setBumpEnvMatrix(stage, mat);
 	if (stage < 4 && mat)
 		std::copy_n(mat, 4, _BumpMat[stage]);
 }

@@ -8,7 +8,6 @@
 #include "vyx/misc/app_context.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/log.h"
-#include "win/debugger.h"
 
 namespace VXMISC
 {
@@ -86,6 +85,10 @@ void logLineAt(CLog::TLogKind kind, sint32 line, const char* file, const char* f
 // Sets the position of the kind's log after initDebugLogs (vxerror).
 void setLogPositionAt(CLog::TLogKind kind, sint32 line, const char* file, const char* function);
 
+// Requests a debug break at a site: a trap under a debugger, else a logged no-op (tests install
+// their own hook).
+void debugBreakAt(const char* file, sint32 line, const char* function);
+
 // The qualified name of a function from the compiler's full signature ("VXMISC::CTime::f");
 // the text lives for the process.
 const char* shortFunctionName(const char* prettyFunction);
@@ -109,7 +112,7 @@ public:
 // The function of the site, shortened once per site.
 #define VX_FUNCTION ([](const char* vxPretty) { static const char* vxName = VXMISC::shortFunctionName(vxPretty); return vxName; }(__PRETTY_FUNCTION__))
 
-#define VX_DEBUG_BREAK VXWIN::debugBreak(__FILE__, __LINE__, VX_FUNCTION)
+#define VX_DEBUG_BREAK VXMISC::debugBreakAt(__FILE__, __LINE__, VX_FUNCTION)
 
 #define vxdebug(...) (VXMISC::isVXDebugDisabled() ? (void)0 : VXMISC::logLineAt(VXMISC::CLog::LOG_DEBUG, __LINE__, __FILE__, VX_FUNCTION, __VA_ARGS__))
 #define vxinfo(...) VXMISC::logLineAt(VXMISC::CLog::LOG_INFO, __LINE__, __FILE__, VX_FUNCTION, __VA_ARGS__)

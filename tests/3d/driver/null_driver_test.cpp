@@ -145,7 +145,7 @@ TEST_F(NullDriver, BuffersMoveIntoOneRecordWhereTheirKindAsks)
 		EXPECT_EQ(vb.getLocation(), c.Location) << c.Memory;
 		EXPECT_EQ(drv.vertexBufferRecordCount(), 1u);
 		EXPECT_EQ(drv.indexBufferRecordCount(), 1u);
-		CVBDrvInfosNull* record = drv.recordOf(vb);
+		CVBDrvInfosBase* record = drv.recordOf(vb);
 		ASSERT_NE(record, nullptr);
 		// Activating again keeps the record.
 		ASSERT_TRUE(drv.activeVertexBuffer(vb));
@@ -338,7 +338,7 @@ TEST_F(NullDriver, AMaterialHasOneRecordAndItsTouchedBitsAreCleared)
 	uint32 touched = mat.getTouched();
 	ASSERT_NE(touched, 0u);
 	ASSERT_TRUE(drv.setupMaterial(mat));
-	CMaterialDrvInfosNull* record = drv.recordOf(mat);
+	CMaterialDrvInfosBase* record = drv.recordOf(mat);
 	ASSERT_NE(record, nullptr);
 	EXPECT_EQ(record->LastTouched, touched);
 	EXPECT_EQ(mat.getTouched(), 0u);
@@ -619,7 +619,7 @@ TEST_F(NullDriver, OcclusionQueriesAnswerWhatIsScripted)
 	EXPECT_EQ(q->getResultState(), IOcclusionQuery::NotAvailable);
 	q->end();
 	EXPECT_EQ(q->getResultState(), IOcclusionQuery::Occluded);
-	auto* scripted = dynamic_cast<COcclusionQueryNull*>(q);
+	auto* scripted = dynamic_cast<COcclusionQueryBase*>(q);
 	ASSERT_NE(scripted, nullptr);
 	scripted->ScriptedState = IOcclusionQuery::NotOccluded;
 	scripted->ScriptedSamples = 12;
@@ -662,7 +662,7 @@ TEST_F(NullDriver, ItsEmitterScriptsWindowInput)
 		server.addListener(id, &listener);
 	server.addEmitter(drv.getEventEmitter());
 
-	CEventEmitterNull& input = drv.getEmitter();
+	CEventEmitterBase& input = drv.getEmitter();
 	input.mouseDown(0.25f, 0.75f, leftButton | ctrlButton);
 	input.mouseMove(0.5f, 0.5f, rightButton | shiftButton | altButton);
 	input.mouseUp(1, 0, middleButton);

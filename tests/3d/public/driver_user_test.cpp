@@ -106,7 +106,7 @@ TEST_F(DriverUser, RelativeMouseIsTheEmittersMode)
 		}
 	} moves;
 	Driver->EventServer.addListener(MouseMoveEventId, &moves);
-	CEventEmitterNull& emitter = null().getEmitter();
+	CEventEmitterBase& emitter = null().getEmitter();
 	emitter.mouseMove(0.25f, 0.5f, 0);
 	EXPECT_FALSE(U().setMouseRelative(true));
 	EXPECT_TRUE(emitter.isMouseRelative());

@@ -159,7 +159,7 @@ TEST_F(QuickStart, F12WritesOneNumberedScreenshotPerPush)
 		fs::remove(name);
 	ASSERT_TRUE(init());
 	CVYXU::clearBuffers(CRGBA(10, 20, 30, 255));
-	CEventEmitterNull& input = driver().getEmitter();
+	CEventEmitterBase& input = driver().getEmitter();
 
 	CVYXU::EventServer.pump();
 	CVYXU::screenshot();

@@ -1074,7 +1074,7 @@ CMaterial anyMaterial(CDriverGL& driver, std::mt19937& rng, uint32 n)
 		mat.setVertexColorLit(rng() % 2);
 	}
 	uint32 lights = rng() % 4;
-	for (uint32 i = 0; i < CDriverNull::MaxLights; ++i)
+	for (uint32 i = 0; i < CDriverGL::MaxLights; ++i)
 	{
 		driver.enableLight(uint8(i), i < lights);
 		if (i >= lights)

@@ -52,7 +52,7 @@ public:
 		{
 			const char* function = VXMISC::shortFunctionName(caller);
 			if (VXMISC::assertFailed(ignore, VXMISC::sint32(line), file, function, "node"))
-				VXWIN::debugBreak(file, line, function);
+				VXMISC::debugBreakAt(file, VXMISC::sint32(line), function);
 		}
 		return n;
 	}

@@ -1,17 +1,17 @@
-#include "driver_null.h"
+#include "driver_base.h"
 
 namespace VX3D
 {
 
 using namespace VXMISC;
 
-CEventEmitterNull::~CEventEmitterNull()
+CEventEmitterBase::~CEventEmitterBase()
 {
 	for (CInputEvent* event : _Pending)
 		delete event;
 }
 
-void CEventEmitterNull::emitEvents(CEventServer& server, bool /* flag */)
+void CEventEmitterBase::emitEvents(CEventServer& server, bool /* flag */)
 {
 	if (BeforeEmit)
 		BeforeEmit();
@@ -23,7 +23,7 @@ void CEventEmitterNull::emitEvents(CEventServer& server, bool /* flag */)
 	}
 }
 
-bool CEventEmitterNull::setMouseRelative(bool enable)
+bool CEventEmitterBase::setMouseRelative(bool enable)
 {
 	bool was = _Relative;
 	_Relative = enable;
@@ -31,7 +31,7 @@ bool CEventEmitterNull::setMouseRelative(bool enable)
 }
 
 template <class TEvent, class... TMore>
-void CEventEmitterNull::queueMouse(float x, float y, uint32 buttons, TMore... more)
+void CEventEmitterBase::queueMouse(float x, float y, uint32 buttons, TMore... more)
 {
 	const float dx = x - _LastX, dy = y - _LastY;
 	_LastX = x;
@@ -39,44 +39,44 @@ void CEventEmitterNull::queueMouse(float x, float y, uint32 buttons, TMore... mo
 	_Pending.push_back(_Relative ? new TEvent(dx, dy, buttons, more...) : new TEvent(x, y, buttons, more...));
 }
 
-void CEventEmitterNull::mouseMove(float x, float y, uint32 buttons)
+void CEventEmitterBase::mouseMove(float x, float y, uint32 buttons)
 {
 	queueMouse<CEventMouseMove>(x, y, buttons);
 }
 
-void CEventEmitterNull::mouseDown(float x, float y, uint32 buttons)
+void CEventEmitterBase::mouseDown(float x, float y, uint32 buttons)
 {
 	queueMouse<CEventMouseDown>(x, y, buttons);
 }
 
-void CEventEmitterNull::mouseUp(float x, float y, uint32 buttons)
+void CEventEmitterBase::mouseUp(float x, float y, uint32 buttons)
 {
 	queueMouse<CEventMouseUp>(x, y, buttons);
 }
 
-void CEventEmitterNull::mouseWheel(float x, float y, uint32 buttons, bool direction)
+void CEventEmitterBase::mouseWheel(float x, float y, uint32 buttons, bool direction)
 {
 	queueMouse<CEventMouseWheel>(x, y, buttons, direction);
 }
 
-void CEventEmitterNull::keyDown(uint32 key, uint32 buttons)
+void CEventEmitterBase::keyDown(uint32 key, uint32 buttons)
 {
 	const bool first = _KeysDown.insert(key).second;
 	_Pending.push_back(new CEventKeyDown(key, buttons, first));
 }
 
-void CEventEmitterNull::keyUp(uint32 key)
+void CEventEmitterBase::keyUp(uint32 key)
 {
 	_KeysDown.erase(key);
 	_Pending.push_back(new CEventKeyUp(key));
 }
 
-void CEventEmitterNull::setFocus(bool gained)
+void CEventEmitterBase::setFocus(bool gained)
 {
 	_Pending.push_back(new CEventSetFocus(gained));
 }
 
-void CEventEmitterNull::closeWindow()
+void CEventEmitterBase::closeWindow()
 {
 	_Pending.push_back(new CEventCloseWindow);
 }

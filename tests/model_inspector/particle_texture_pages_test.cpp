@@ -85,7 +85,7 @@ const VXUI::CDrawCall* lastBlit(HWND window = nullptr)
 	return nullptr;
 }
 
-class PagesDTest : public CParticleEditorTest
+class TexturePagesTest : public CParticleEditorTest
 {
 protected:
 	void SetUp() override
@@ -163,7 +163,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Texture chooser
 
-TEST_F(PagesDTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
+TEST_F(TexturePagesTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
 {
 	CHeldTexture held;
 	held.Texture = solidTexture(8, 8, CRGBA(200, 10, 30, 255));
@@ -206,7 +206,7 @@ TEST_F(PagesDTest, ChooserPreviewsTheTextureAsRgbaBytesAt10By10)
 	EXPECT_FALSE(lastBlit(empty.m_hWnd));
 }
 
-TEST_F(PagesDTest, ChooserShowsTheHeightMapOfABumpTexture)
+TEST_F(TexturePagesTest, ChooserShowsTheHeightMapOfABumpTexture)
 {
 	CHeldTexture held;
 	auto* bump = new VX3D::CTextureBump;
@@ -227,7 +227,7 @@ TEST_F(PagesDTest, ChooserShowsTheHeightMapOfABumpTexture)
 	          (std::vector<uint8>{0, 250, 0, 255}));
 }
 
-TEST_F(PagesDTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
+TEST_F(TexturePagesTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 {
 	auto* face = bind(new VX3D::CPSFaceLookAt);
 	CTextureAnimDlg::CTextureWrapper wrapper;
@@ -285,7 +285,7 @@ TEST_F(PagesDTest, ChosenTextureIsAFileTextureByNameWhoseFolderIsSearched)
 	}
 }
 
-TEST_F(PagesDTest, RemoveButtonShowsOnlyWhenAskedAndClearsTheTexture)
+TEST_F(TexturePagesTest, RemoveButtonShowsOnlyWhenAskedAndClearsTheTexture)
 {
 	CHeldTexture held;
 	held.Texture = solidTexture(4, 4, CRGBA::White);
@@ -312,7 +312,7 @@ TEST_F(PagesDTest, RemoveButtonShowsOnlyWhenAskedAndClearsTheTexture)
 	EXPECT_EQ(held.Sets, 1);
 }
 
-TEST_F(PagesDTest, ChooserMultitexturingBoxDrivesTheSecondStage)
+TEST_F(TexturePagesTest, ChooserMultitexturingBoxDrivesTheSecondStage)
 {
 	CHeldTexture held;
 	{
@@ -357,12 +357,12 @@ TEST_F(PagesDTest, ChooserMultitexturingBoxDrivesTheSecondStage)
 // ---------------------------------------------------------------------------------------------
 // Multi-texturing window
 
-class MultiTexTest : public PagesDTest
+class MultiTexTest : public TexturePagesTest
 {
 protected:
 	void SetUp() override
 	{
-		PagesDTest::SetUp();
+		TexturePagesTest::SetUp();
 		Face = bind(new VX3D::CPSFaceLookAt);
 		Face->enableMultiTexture(true);
 		Face->setScrollSpeed(0, CVector2f(0.5f, -1.f));
@@ -485,7 +485,7 @@ TEST_F(MultiTexTest, OperationsFlagsAndBasicCaps)
 // ---------------------------------------------------------------------------------------------
 // Texture animation
 
-TEST_F(PagesDTest, TextureAnimationSwitchesBetweenAChooserAndAnIndexedGroup)
+TEST_F(TexturePagesTest, TextureAnimationSwitchesBetweenAChooserAndAnIndexedGroup)
 {
 	auto* face = bind(new VX3D::CPSFaceLookAt(solidTexture(4, 4, CRGBA::White)));
 	CTextureAnimDlg page(Node, face, face);
@@ -530,7 +530,7 @@ TEST_F(PagesDTest, TextureAnimationSwitchesBetweenAChooserAndAnIndexedGroup)
 	EXPECT_FALSE(page.getTextureIndexDialog());
 }
 
-TEST_F(PagesDTest, TextureAnimationPageWithoutSecondStageHidesMultitexturing)
+TEST_F(TexturePagesTest, TextureAnimationPageWithoutSecondStageHidesMultitexturing)
 {
 	auto* wave = bind(new VX3D::CPSShockWave);
 	CTextureAnimDlg page(nullptr, wave, nullptr);
@@ -541,7 +541,7 @@ TEST_F(PagesDTest, TextureAnimationPageWithoutSecondStageHidesMultitexturing)
 	EXPECT_FALSE(shown(*page.getTextureChooser(), 1290));
 }
 
-TEST_F(PagesDTest, TextureAnimationMultitexturingAndItsWindow)
+TEST_F(TexturePagesTest, TextureAnimationMultitexturingAndItsWindow)
 {
 	auto* face = bind(new VX3D::CPSFaceLookAt);
 	face->setTextureGroup(new VX3D::CTextureGrouped);
@@ -566,12 +566,12 @@ TEST_F(PagesDTest, TextureAnimationMultitexturingAndItsWindow)
 	EXPECT_TRUE(enabled(page, 1288));
 }
 
-class TextureGroupTest : public PagesDTest
+class TextureGroupTest : public TexturePagesTest
 {
 protected:
 	void SetUp() override
 	{
-		PagesDTest::SetUp();
+		TexturePagesTest::SetUp();
 		Face = bind(new VX3D::CPSFaceLookAt);
 		Group = new VX3D::CTextureGrouped;
 		Face->setTextureGroup(Group);
@@ -719,12 +719,12 @@ TEST_F(TextureGroupTest, ChooseTexturesRunsTheGradientDialogOverTheGroup)
 // ---------------------------------------------------------------------------------------------
 // Mesh pages
 
-class MeshPagesTest : public PagesDTest
+class MeshPagesTest : public TexturePagesTest
 {
 protected:
 	void SetUp() override
 	{
-		PagesDTest::SetUp();
+		TexturePagesTest::SetUp();
 		Strip = writeStrip(Dir, "strip.shape");
 		writeStrip(Dir, "other.shape");
 		CPath::addSearchPath(Dir.string(), false, false);
@@ -906,7 +906,7 @@ TEST_F(MeshPagesTest, MorphListLoadsFullPathsAndReportsDamagedFiles)
 // ---------------------------------------------------------------------------------------------
 // Constraint mesh pages
 
-TEST_F(PagesDTest, StageModulationBoxesForceTheirOwnStage)
+TEST_F(TexturePagesTest, StageModulationBoxesForceTheirOwnStage)
 {
 	auto* cm = bind(new CPSConstraintMesh);
 	cm->forceStageModulationByColor(0, true);
@@ -933,7 +933,7 @@ TEST_F(PagesDTest, StageModulationBoxesForceTheirOwnStage)
 	EXPECT_TRUE(modifiedSinceReset());
 }
 
-TEST_F(PagesDTest, GlobalTextureAnimationShowsAndStoresAStageRecord)
+TEST_F(TexturePagesTest, GlobalTextureAnimationShowsAndStoresAStageRecord)
 {
 	auto* cm = bind(new CPSConstraintMesh);
 	CConstraintMeshTexDlg page(cm, &Parent, Node);

@@ -15,6 +15,7 @@
 #include "vyx/misc/mem_displayer.h"
 #include "vyx/misc/path.h"
 #include "vyx/misc/string_common.h"
+#include "win/debugger.h"
 
 namespace VXMISC
 {
@@ -340,6 +341,11 @@ void beep(uint32 /* frequency */, uint32 /* duration */)
 }
 
 // ---------------------------------------------------------------------------------------------
+
+void debugBreakAt(const char* file, sint32 line, const char* function)
+{
+	VXWIN::debugBreak(file, line, function);
+}
 
 const char* shortFunctionName(const char* prettyFunction)
 {

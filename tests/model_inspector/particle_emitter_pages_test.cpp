@@ -33,7 +33,7 @@ using VX3D::CPSEmitter;
 namespace
 {
 
-class PagesBTest : public CParticleEditorTest
+class EmitterPagesTest : public CParticleEditorTest
 {
 protected:
 	void SetUp() override
@@ -114,7 +114,7 @@ protected:
 // ---------------------------------------------------------------------------------------------
 // Emitter page
 
-TEST_F(PagesBTest, EmitterOnDeathDisablesPeriodDelayAndCountUntilRegular)
+TEST_F(EmitterPagesTest, EmitterOnDeathDisablesPeriodDelayAndCountUntilRegular)
 {
 	ASSERT_TRUE(Rect->setEmissionType(CPSEmitter::onDeath));
 	auto* page = show<CEmitterDlg>(createEmitterPage(Node, Rect, &editor()));
@@ -136,7 +136,7 @@ TEST_F(PagesBTest, EmitterOnDeathDisablesPeriodDelayAndCountUntilRegular)
 	EXPECT_TRUE(Node->isAutoCountStale());
 }
 
-TEST_F(PagesBTest, EmitterRefusalsRestoreTheirControls)
+TEST_F(EmitterPagesTest, EmitterRefusalsRestoreTheirControls)
 {
 	auto* other = new VX3D::CPSLocated;
 	other->setName("other");
@@ -179,7 +179,7 @@ TEST_F(PagesBTest, EmitterRefusalsRestoreTheirControls)
 	EXPECT_EQ(Rect->getEmittedType(), other);
 }
 
-TEST_F(PagesBTest, EmitterMaximumCountTakesOneByteAndShowsARefusedCountBack)
+TEST_F(EmitterPagesTest, EmitterMaximumCountTakesOneByteAndShowsARefusedCountBack)
 {
 	auto* page = show<CEmitterDlg>(createEmitterPage(Node, Rect, &editor()));
 	CEditableRangeUInt* count = page->getMaxEmissionCountDlg();
@@ -214,7 +214,7 @@ TEST_F(PagesBTest, EmitterMaximumCountTakesOneByteAndShowsARefusedCountBack)
 	EXPECT_TRUE(Node->isAutoCountStale());
 }
 
-TEST_F(PagesBTest, EmitterEditorsFollowTheEmitterKind)
+TEST_F(EmitterPagesTest, EmitterEditorsFollowTheEmitterKind)
 {
 	auto* omni = bind(new VX3D::CPSEmitterOmni);
 	auto* conic = bind(new VX3D::CPSEmitterConic);
@@ -251,7 +251,7 @@ TEST_F(PagesBTest, EmitterEditorsFollowTheEmitterKind)
 	}
 }
 
-TEST_F(PagesBTest, EmitterBypassAutoLODNeedsAutoLODOnAndNoSharing)
+TEST_F(EmitterPagesTest, EmitterBypassAutoLODNeedsAutoLODOnAndNoSharing)
 {
 	Rect->setBypassAutoLOD(true);
 	struct CCase
@@ -276,7 +276,7 @@ TEST_F(PagesBTest, EmitterBypassAutoLODNeedsAutoLODOnAndNoSharing)
 	EXPECT_FALSE(Node->isAutoCountStale());
 }
 
-TEST_F(PagesBTest, EmitterDirectionModesRoundTrip)
+TEST_F(EmitterPagesTest, EmitterDirectionModesRoundTrip)
 {
 	struct CCase
 	{
@@ -308,7 +308,7 @@ TEST_F(PagesBTest, EmitterDirectionModesRoundTrip)
 	}
 }
 
-TEST_F(PagesBTest, EmitterRecountFollowsWhatChangesTheParticleCount)
+TEST_F(EmitterPagesTest, EmitterRecountFollowsWhatChangesTheParticleCount)
 {
 	auto* other = new VX3D::CPSLocated;
 	other->setName("other");
@@ -367,7 +367,7 @@ TEST_F(PagesBTest, EmitterRecountFollowsWhatChangesTheParticleCount)
 // ---------------------------------------------------------------------------------------------
 // Light page
 
-TEST_F(PagesBTest, LightAttenuationsStayAboveTheMinimum)
+TEST_F(EmitterPagesTest, LightAttenuationsStayAboveTheMinimum)
 {
 	auto* light = bind(new VX3D::CPSLight);
 	auto* page = show<CEditPSLight>(createLightPage(Node, light, &editor()));
@@ -395,7 +395,7 @@ TEST_F(PagesBTest, LightAttenuationsStayAboveTheMinimum)
 	EXPECT_EQ(light->getAttenEnd(), 3.f);
 }
 
-TEST_F(PagesBTest, LightColourSchemeThenConstantLeavesNoScheme)
+TEST_F(EmitterPagesTest, LightColourSchemeThenConstantLeavesNoScheme)
 {
 	auto* light = bind(new VX3D::CPSLight);
 	auto* page = show<CEditPSLight>(createLightPage(Node, light, &editor()));
@@ -415,7 +415,7 @@ TEST_F(PagesBTest, LightColourSchemeThenConstantLeavesNoScheme)
 // ---------------------------------------------------------------------------------------------
 // Sound page
 
-TEST_F(PagesBTest, SoundNameTakesTheDefaultTypeAndThePickerCanBeCancelled)
+TEST_F(EmitterPagesTest, SoundNameTakesTheDefaultTypeAndThePickerCanBeCancelled)
 {
 	auto* sound = bind(new VX3D::CPSSound);
 	{
@@ -474,7 +474,7 @@ TEST_F(PagesBTest, SoundNameTakesTheDefaultTypeAndThePickerCanBeCancelled)
 	EXPECT_TRUE(Node->isModified());
 }
 
-TEST_F(PagesBTest, SoundKeepingTheOriginalPitchDropsThePitchScheme)
+TEST_F(EmitterPagesTest, SoundKeepingTheOriginalPitchDropsThePitchScheme)
 {
 	auto* sound = bind(new VX3D::CPSSound);
 	sound->setPitchScheme(new VX3D::CPSFloatBlender(0.5f, 2.f));
@@ -506,7 +506,7 @@ TEST_F(PagesBTest, SoundKeepingTheOriginalPitchDropsThePitchScheme)
 	EXPECT_FALSE(enabled(page->getPitchDlg(), 1070));
 }
 
-TEST_F(PagesBTest, ParticleSoundServerFollowsTheViewersMixer)
+TEST_F(EmitterPagesTest, ParticleSoundServerFollowsTheViewersMixer)
 {
 	// No sound device here: the viewer has no mixer and the particles no server.
 	EXPECT_EQ(CSoundSystem::getMixer(), nullptr);
@@ -527,7 +527,7 @@ TEST_F(PagesBTest, ParticleSoundServerFollowsTheViewersMixer)
 // ---------------------------------------------------------------------------------------------
 // Instance mover page
 
-TEST_F(PagesBTest, MoverEditorsFollowTheSelectedObject)
+TEST_F(EmitterPagesTest, MoverEditorsFollowTheSelectedObject)
 {
 	Loc->getPos()[1] = CVector(1.23456f, -2.f, 1000.5f);
 	auto* sphere = bind(new VX3D::CPSSphericalEmitter);
@@ -620,7 +620,7 @@ TEST_F(PagesBTest, MoverEditorsFollowTheSelectedObject)
 	EXPECT_TRUE(Node->isModified());
 }
 
-TEST_F(PagesBTest, MoverTypedPositionMovesTheInstance)
+TEST_F(EmitterPagesTest, MoverTypedPositionMovesTheInstance)
 {
 	VX3D::CEvent3dMouseListener& listener = Viewer->getMouseListener();
 	auto* page = createMoverPage(Node, nullptr, &listener, Loc, 2, &editor());
@@ -672,7 +672,7 @@ TEST_F(PagesBTest, MoverTypedPositionMovesTheInstance)
 	EXPECT_EQ(text(page, 1115), "1.23e+04");
 }
 
-TEST_F(PagesBTest, MoverWithoutMovableObjectsStillMovesThePosition)
+TEST_F(EmitterPagesTest, MoverWithoutMovableObjectsStillMovesThePosition)
 {
 	auto* bare = new VX3D::CPSLocated;
 	ASSERT_TRUE(PS->attach(bare));
@@ -702,7 +702,7 @@ TEST_F(PagesBTest, MoverWithoutMovableObjectsStillMovesThePosition)
 	}
 }
 
-TEST_F(PagesBTest, TreeShowsTheMoverOfAnInstanceAndRefreshesItAfterAMouseMove)
+TEST_F(EmitterPagesTest, TreeShowsTheMoverOfAnInstanceAndRefreshesItAfterAMouseMove)
 {
 	CParticleTreeCtrl* tree = editor().getTree();
 	ASSERT_TRUE(tree && tree->m_hWnd);
