@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/sdk.h"
+#include "host_import.h"
 #include "vyx/3d/shape.h"
 #include "vyx/misc/common.h"
 #include "vyx/misc/file.h"
@@ -110,6 +111,21 @@ protected:
 	}
 
 	std::string cfgPath() const { return (CfgDir / "VyxExportScene.cfg").string(); }
+
+	// The test models' skinned glTF imported into a fresh scene; body is its skinned mesh. Skips
+	// the test when the models are not installed (the caller returns on IsSkipped()).
+	static void importSimpleSkin(INode*& body, const CImportOptions& options = CImportOptions())
+	{
+		const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+		if (!std::filesystem::exists(model))
+			GTEST_SKIP() << "assimp-testmodels is not installed";
+		Interface* ip = GetCOREInterface();
+		ip->ResetScene();
+		std::string error;
+		ASSERT_TRUE(ImportModel(ip, model, options, &error)) << error;
+		body = ip->GetINodeByName("nodes[0]");
+		ASSERT_NE(body, nullptr);
+	}
 
 	Interface Ip;
 	VXWIN::CScriptedMessageBoxes Boxes;

@@ -141,15 +141,11 @@ TEST_F(LodCharacterExportTest, UnskinnedResultLeavesTheBuildAndTurnsTheDeformerB
 
 TEST_F(LodCharacterExportTest, CommandWritesAClodThatReadsBack)
 {
-	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
-	if (!fs::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
+	INode* body = nullptr;
+	ASSERT_NO_FATAL_FAILURE(importSimpleSkin(body));
+	if (IsSkipped())
+		return;
 	Interface* ip = GetCOREInterface();
-	ip->ResetScene();
-	std::string error;
-	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
-	INode* body = ip->GetINodeByName("nodes[0]");
-	ASSERT_NE(body, nullptr);
 	const fs::path path = VXTEST::workDir() / "simple_skin.clod";
 	Value* args[] = {new MAXNode(body), new String(path.string()), false_value};
 	EXPECT_EQ(Primitive::Find("VyxExportLodCharacter")->Fn()(args, 3), true_value);

@@ -425,15 +425,11 @@ TEST_F(ShapeExportTest, ExportShapeScriptFunction)
 
 TEST_F(ShapeExportTest, SkinnedModelOfTheTestModelsExportsAndReadsBack)
 {
-	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
-	if (!fs::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
+	INode* body = nullptr;
+	ASSERT_NO_FATAL_FAILURE(importSimpleSkin(body));
+	if (IsSkipped())
+		return;
 	Interface* ip = GetCOREInterface();
-	ip->ResetScene();
-	std::string error;
-	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
-	INode* body = ip->GetINodeByName("nodes[0]");
-	ASSERT_NE(body, nullptr);
 	theCVyxExport.init(false, false, ip, false);
 	const fs::path dest = Dir / "simple_skin.shape";
 	ASSERT_TRUE(theCVyxExport.exportMesh(dest.string().c_str(), *body, ip->GetTime()));

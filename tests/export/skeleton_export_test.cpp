@@ -180,15 +180,11 @@ TEST_F(SkeletonExportTest, BipedScalesAndScaleInheritance)
 
 TEST_F(SkeletonExportTest, ImportedSkinnedModelExportsAgreeingSkeletonSkinAndAnimation)
 {
-	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
-	if (!std::filesystem::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
+	INode* body = nullptr;
+	ASSERT_NO_FATAL_FAILURE(importSimpleSkin(body));
+	if (IsSkipped())
+		return;
 	Interface* ip = GetCOREInterface();
-	ip->ResetScene();
-	std::string error;
-	ASSERT_TRUE(ImportModel(ip, model, CImportOptions(), &error)) << error;
-	INode* body = ip->GetINodeByName("nodes[0]");
-	ASSERT_NE(body, nullptr);
 	CExportVyx e = exporter(ip);
 	ASSERT_TRUE(CExportVyx::hasSkinModifier(*body));
 	INode* root = CExportVyx::getSkeletonRootBone(*body);

@@ -219,15 +219,11 @@ TEST_F(ViewerLaunchTest, ConfigurationVariablesAreReadApart)
 
 TEST_F(ViewerLaunchTest, SkinnedMeshesShareTheirSkeleton)
 {
-	const std::string model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
-	if (!fs::exists(model))
-		GTEST_SKIP() << "assimp-testmodels is not installed";
+	INode* body = nullptr;
+	ASSERT_NO_FATAL_FAILURE(importSimpleSkin(body));
+	if (IsSkipped())
+		return;
 	Interface* ip = GetCOREInterface();
-	ip->ResetScene();
-	std::string error;
-	ASSERT_TRUE(ImportModel(ip, model, &error)) << error;
-	INode* body = ip->GetINodeByName("nodes[0]");
-	ASSERT_NE(body, nullptr);
 	ip->SelectNode(body);
 	loadViewer("");
 	view(ip);

@@ -82,10 +82,10 @@ struct CNullMixerFixture : testing::Test
 		CPath::clearMap();
 	}
 	CAudioMixerUser& mixer() { return static_cast<CAudioMixerUser&>(*Mixer); }
-	void init(uint32 tracks = 8)
+	void init(uint32 tracks = 8, bool autoLoad = false)
 	{
 		Mixer.reset(UAudioMixer::createAudioMixer());
-		Mixer->init(tracks, false, false, nullptr, false, ISoundDriver::DriverAuto, false, true);
+		Mixer->init(tracks, false, false, nullptr, autoLoad, ISoundDriver::DriverAuto, false, true);
 	}
 	CGroupController* group() { return static_cast<CGroupController*>(mixer().getGroupController("sound:music:game")); }
 	CStreamFileSound& fileSound(const std::string& path, bool async, bool loop = false)

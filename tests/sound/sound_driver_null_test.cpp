@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "null_mixer_fixture.h"
 #include "sound_driver_null.h"
 #include "sound_driver_stress.h"
 #include "vyx/misc/dynloadlib.h"
@@ -18,22 +19,7 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class CTestClock : public ITimerSource
-{
-public:
-	bool queryFrequency(sint64& frequency) override
-	{
-		frequency = 1000;
-		return true;
-	}
-	bool queryCounter(sint64& counter) override
-	{
-		counter = sint64(Now);
-		return true;
-	}
-	uint64 milliseconds() override { return Now; }
-	uint64 Now = 1000;
-};
+using VXTEST::CTestClock;
 
 class CProvider : public ISoundDriver::IStringMapperProvider
 {
@@ -44,7 +30,11 @@ public:
 
 struct NullSoundDriver : testing::Test
 {
-	void SetUp() override { Control.setClock(&Clock); }
+	void SetUp() override
+	{
+		Clock.Now = 1000;
+		Control.setClock(&Clock);
+	}
 
 	// A loaded buffer of ms milliseconds of 44,100 Hz mono 16-bit sound.
 	std::unique_ptr<IBuffer> pcm(uint32 ms)

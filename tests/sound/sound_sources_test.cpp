@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "../misc/text_log_capture.h"
-#include "null_driver_library.h"
+#include "null_mixer_fixture.h"
 #include "sound_driver_null.h"
 #include "test_support.h"
 #include "vyx/misc/debug.h"
@@ -35,23 +35,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-class CTestClock : public ITimerSource
-{
-public:
-	bool queryFrequency(sint64& frequency) override
-	{
-		frequency = 1000;
-		return true;
-	}
-	bool queryCounter(sint64& counter) override
-	{
-		counter = sint64(Now);
-		return true;
-	}
-	uint64 milliseconds() override { return Now; }
-	uint64 Now = 100000;
-};
-
 // A composed sound whose sub-sounds the test sets.
 class CTestComposite : public CComplexSound
 {
@@ -63,34 +46,15 @@ public:
 	std::vector<std::pair<std::string, CSound*>> Subs;
 };
 
-struct SoundSources : testing::Test
+struct SoundSources : VXTEST::CNullMixerFixture
 {
-	void SetUp() override
-	{
-		initDebugLogs();
-		// Sheet names become ids without a sheet_id.bin.
-		CSheetId::initWithoutSheet();
-		ASSERT_NO_FATAL_FAILURE(VXTEST::openNullSoundDriver(Control));
-		Control->reset();
-		Control->setClock(&Clock);
-		CTime::setTimerSource(&Clock);
-	}
 	void TearDown() override
 	{
 		Mixer.reset();
 		Buffers.clear();
-		Control->reset();
-		CTime::setTimerSource(nullptr);
-		CLibrary::clearLibrarySearchPaths();
-		CLibrary::addLibrarySearchPaths(SavedLibPaths);
-		CPath::clearMap();
+		CNullMixerFixture::TearDown();
 	}
-	CAudioMixerUser& mixer() { return static_cast<CAudioMixerUser&>(*Mixer); }
-	void init(uint32 tracks = 32, bool autoLoad = false)
-	{
-		Mixer.reset(UAudioMixer::createAudioMixer());
-		Mixer->init(tracks, false, false, nullptr, autoLoad, ISoundDriver::DriverAuto, false, true);
-	}
+	void init(uint32 tracks = 32, bool autoLoad = false) { CNullMixerFixture::init(tracks, autoLoad); }
 	// A loaded 44,100 Hz mono 16-bit buffer of ms milliseconds.
 	IBuffer* buffer(uint32 ms, uint8 channels = 1)
 	{
@@ -120,12 +84,7 @@ struct SoundSources : testing::Test
 	}
 	CNullSoundSource* voiceOf(uint32 track) { return static_cast<CNullSoundSource*>(mixer().getTrack(track)->getPhysicalSource()); }
 
-	std::vector<std::string> SavedLibPaths = CLibrary::getLibrarySearchPaths();
-	CTestClock Clock;
-	CNullSoundControl* Control = nullptr;
-	std::vector<std::unique_ptr<CSound>> Sounds;
 	std::vector<std::unique_ptr<IBuffer>> Buffers;
-	std::unique_ptr<UAudioMixer> Mixer;
 };
 
 void onEnd(USource*, void* param)

@@ -17,22 +17,7 @@ namespace VX3D
 namespace
 {
 
-// A unit timer named "operation:line", built with the module.
-struct CTextTimer
-{
-	char Name[112];
-	CHTimer Timer;
-	CTextTimer(const char* operation, int line) : Timer(makeName(Name, operation, line)) {}
-	static const char* makeName(char* name, const char* operation, int line)
-	{
-		std::snprintf(name, sizeof(Name), "%s:%d", operation, line);
-		return name;
-	}
-};
-
-#define VX3D_TEXT_TIMER(id, operation) static CTextTimer id##Timer("VX3D::CTextContextUser::" operation, __LINE__)
-#define VX3D_TEXT_SCOPE(id) CHTimerScope timerScope(&id##Timer.Timer)
-
+CHTimer UITextTimer("VX3D_UI_TextContext");
 CHTimer Text3DTimer("VX3D_Render_TextContext_3D");
 
 CComputedString::THotSpot engineHotSpot(UTextContext::THotSpot hotSpot)
@@ -44,10 +29,9 @@ CComputedString::THotSpot engineHotSpot(UTextContext::THotSpot hotSpot)
 
 // String sizes.
 
-static CTextTimer HotSpotVectorTimer("VX3D::UTextContext::CStringInfo::getHotSpotVector", __LINE__);
 CVector UTextContext::CStringInfo::getHotSpotVector(THotSpot hotspot) const
 {
-	CHTimerScope timerScope(&HotSpotVectorTimer.Timer);
+	CHTimerScope timerScope(&UITextTimer);
 	CComputedString str(false);
 	str.StringWidth = Width;
 	str.StringHeight = Height;
@@ -92,129 +76,111 @@ CTextContextUser::CTextContextUser(const std::string& fontFileName, const std::s
 
 CTextContextUser::~CTextContextUser() = default;
 
-VX3D_TEXT_TIMER(SetColor, "setColor");
 void CTextContextUser::setColor(CRGBA color)
 {
-	VX3D_TEXT_SCOPE(SetColor);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setColor(color);
 }
 
-VX3D_TEXT_TIMER(SetFontSize, "setFontSize");
 void CTextContextUser::setFontSize(uint32 fontSize)
 {
-	VX3D_TEXT_SCOPE(SetFontSize);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setFontSize(fontSize);
 }
 
-VX3D_TEXT_TIMER(GetFontSize, "getFontSize");
 uint32 CTextContextUser::getFontSize() const
 {
-	VX3D_TEXT_SCOPE(GetFontSize);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.getFontSize();
 }
 
-VX3D_TEXT_TIMER(SetHotSpot, "setHotSpot");
 void CTextContextUser::setHotSpot(THotSpot hotSpot)
 {
-	VX3D_TEXT_SCOPE(SetHotSpot);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setHotSpot(engineHotSpot(hotSpot));
 }
 
-VX3D_TEXT_TIMER(GetHotSpot, "getHotSpot");
 UTextContext::THotSpot CTextContextUser::getHotSpot() const
 {
-	VX3D_TEXT_SCOPE(GetHotSpot);
+	CHTimerScope timerScope(&UITextTimer);
 	return THotSpot(_TextContext.getHotSpot());
 }
 
-VX3D_TEXT_TIMER(SetScaleX, "setScaleX");
 void CTextContextUser::setScaleX(float scaleX)
 {
-	VX3D_TEXT_SCOPE(SetScaleX);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setScaleX(scaleX);
 }
 
-VX3D_TEXT_TIMER(SetScaleY, "setScaleY");
 void CTextContextUser::setScaleY(float scaleY)
 {
-	VX3D_TEXT_SCOPE(SetScaleY);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setScaleY(scaleY);
 }
 
-VX3D_TEXT_TIMER(GetScaleX, "getScaleX");
 float CTextContextUser::getScaleX() const
 {
-	VX3D_TEXT_SCOPE(GetScaleX);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.getScaleX();
 }
 
-VX3D_TEXT_TIMER(GetScaleY, "getScaleY");
 float CTextContextUser::getScaleY() const
 {
-	VX3D_TEXT_SCOPE(GetScaleY);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.getScaleY();
 }
 
-VX3D_TEXT_TIMER(SetShaded, "setShaded");
 void CTextContextUser::setShaded(bool b)
 {
-	VX3D_TEXT_SCOPE(SetShaded);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setShaded(b);
 }
 
-VX3D_TEXT_TIMER(GetShaded, "getShaded");
 bool CTextContextUser::getShaded() const
 {
-	VX3D_TEXT_SCOPE(GetShaded);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.getShaded();
 }
 
-VX3D_TEXT_TIMER(SetShadeExtent, "setShadeExtent");
 void CTextContextUser::setShadeExtent(float shext)
 {
-	VX3D_TEXT_SCOPE(SetShadeExtent);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setShadeExtent(shext);
 }
 
-VX3D_TEXT_TIMER(SetShadeColor, "setShadeColor");
 void CTextContextUser::setShadeColor(CRGBA color)
 {
-	VX3D_TEXT_SCOPE(SetShadeColor);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setShadeColor(color);
 }
 
-VX3D_TEXT_TIMER(GetShadeColor, "getShadeColor");
 CRGBA CTextContextUser::getShadeColor() const
 {
-	VX3D_TEXT_SCOPE(GetShadeColor);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.getShadeColor();
 }
 
-VX3D_TEXT_TIMER(SetKeep800x600Ratio, "setKeep800x600Ratio");
 void CTextContextUser::setKeep800x600Ratio(bool keep)
 {
-	VX3D_TEXT_SCOPE(SetKeep800x600Ratio);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setKeep800x600Ratio(keep);
 }
 
-VX3D_TEXT_TIMER(GetKeep800x600Ratio, "getKeep800x600Ratio");
 bool CTextContextUser::getKeep800x600Ratio() const
 {
-	VX3D_TEXT_SCOPE(GetKeep800x600Ratio);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.getKeep800x600Ratio();
 }
 
-VX3D_TEXT_TIMER(TextPush, "textPush");
 uint32 CTextContextUser::textPush(const ucstring& str)
 {
-	VX3D_TEXT_SCOPE(TextPush);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.textPush(str);
 }
 
-VX3D_TEXT_TIMER(TextPushFormat, "textPush");
 uint32 CTextContextUser::textPush(const char* format, ...)
 {
-	VX3D_TEXT_SCOPE(TextPushFormat);
+	CHTimerScope timerScope(&UITextTimer);
 	va_list args;
 	va_start(args, format);
 	const std::string text = formatTextBuffer(format, args);
@@ -244,68 +210,60 @@ void CTextContextUser::clearCachedStringSelection(uint32 index)
 	setCachedStringSelection(index, 0, 0xFFFFFFFF);
 }
 
-VX3D_TEXT_TIMER(Erase, "erase");
 void CTextContextUser::erase(uint32 index)
 {
-	VX3D_TEXT_SCOPE(Erase);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.erase(index);
 }
 
-VX3D_TEXT_TIMER(GetStringInfoText, "getStringInfo");
 UTextContext::CStringInfo CTextContextUser::getStringInfo(const ucstring& ucstr)
 {
-	VX3D_TEXT_SCOPE(GetStringInfoText);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.computeStringInfo(ucstr, _InfoString);
 	return CStringInfo(_InfoString.StringWidth, _InfoString.StringHeight, _InfoString.BaselineOffset);
 }
 
-VX3D_TEXT_TIMER(GetStringInfoIndex, "getStringInfo");
 UTextContext::CStringInfo CTextContextUser::getStringInfo(uint32 index)
 {
-	VX3D_TEXT_SCOPE(GetStringInfoIndex);
+	CHTimerScope timerScope(&UITextTimer);
 	const CComputedString* str = _TextContext.getCachedString(index);
 	if (!str)
 		return CStringInfo(0, 0, 0);
 	return CStringInfo(str->StringWidth, str->StringHeight, str->BaselineOffset);
 }
 
-VX3D_TEXT_TIMER(Clear, "clear");
 void CTextContextUser::clear()
 {
-	VX3D_TEXT_SCOPE(Clear);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.clear();
 }
 
-VX3D_TEXT_TIMER(PrintAtText, "printAt");
 void CTextContextUser::printAt(float x, float y, const ucstring& ucstr)
 {
-	VX3D_TEXT_SCOPE(PrintAtText);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.printAt(x, y, ucstr);
 	_DriverUser->restoreMatrixContext();
 }
 
-VX3D_TEXT_TIMER(PrintAtIndex, "printAt");
 void CTextContextUser::printAt(float x, float y, uint32 index)
 {
-	VX3D_TEXT_SCOPE(PrintAtIndex);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.printAt(x, y, index);
 	_DriverUser->restoreMatrixContext();
 }
 
-VX3D_TEXT_TIMER(PrintClipAt, "printClipAt");
 void CTextContextUser::printClipAt(URenderStringBuffer& renderBuffer, float x, float y, uint32 index, float xmin,
                                    float ymin, float xmax, float ymax)
 {
-	VX3D_TEXT_SCOPE(PrintClipAt);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.printClipAt(static_cast<CRenderStringBuffer&>(renderBuffer), x, y, index, xmin, ymin, xmax, ymax);
 }
 
-VX3D_TEXT_TIMER(PrintClipAtUnProjected, "printClipAtUnProjected");
 void CTextContextUser::printClipAtUnProjected(URenderStringBuffer& renderBuffer, const CFrustum& frustum,
                                               const CMatrix& scaleMatrix, float x, float y, float depth, uint32 index,
                                               float xmin, float ymin, float xmax, float ymax)
 {
-	VX3D_TEXT_SCOPE(PrintClipAtUnProjected);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.printClipAtUnProjected(static_cast<CRenderStringBuffer&>(renderBuffer), frustum, scaleMatrix, x, y,
 	                                    depth, index, xmin, ymin, xmax, ymax);
 }
@@ -318,10 +276,9 @@ void CTextContextUser::printClipAtNow(float x, float y, uint32 index, float xmin
 	flushRenderBuffer(shared.get());
 }
 
-VX3D_TEXT_TIMER(PrintfAt, "printfAt");
 void CTextContextUser::printfAt(float x, float y, const char* format, ...)
 {
-	VX3D_TEXT_SCOPE(PrintfAt);
+	CHTimerScope timerScope(&UITextTimer);
 	va_list args;
 	va_start(args, format);
 	const std::string text = formatTextBuffer(format, args);
@@ -356,10 +313,9 @@ void CTextContextUser::print3D(const CMatrix& mat, const ucstring& ucstr)
 	_DriverUser->restoreMatrixContext();
 }
 
-VX3D_TEXT_TIMER(GetLastXBound, "getLastXBound");
 float CTextContextUser::getLastXBound() const
 {
-	VX3D_TEXT_SCOPE(GetLastXBound);
+	CHTimerScope timerScope(&UITextTimer);
 	return 0.f;
 }
 
@@ -399,24 +355,21 @@ void CTextContextUser::flushRenderBufferUnProjected(URenderStringBuffer* buffer,
 	rdr->flushUnProjected(*_Driver, _TextContext.getFontManager()->getFontMaterial(), zwrite);
 }
 
-VX3D_TEXT_TIMER(SetLetterColors, "setLetterColors");
 void CTextContextUser::setLetterColors(ULetterColors* letterColors, uint32 index)
 {
-	VX3D_TEXT_SCOPE(SetLetterColors);
+	CHTimerScope timerScope(&UITextTimer);
 	_TextContext.setLetterColors(dynamic_cast<CLetterColors*>(letterColors), index);
 }
 
-VX3D_TEXT_TIMER(IsSameLetterColors, "isSameLetterColors");
 bool CTextContextUser::isSameLetterColors(ULetterColors* letterColors, uint32 index)
 {
-	VX3D_TEXT_SCOPE(IsSameLetterColors);
+	CHTimerScope timerScope(&UITextTimer);
 	return _TextContext.isSameLetterColors(dynamic_cast<CLetterColors*>(letterColors), index);
 }
 
-VX3D_TEXT_TIMER(CreateLetterColors, "createLetterColors");
 ULetterColors* CTextContextUser::createLetterColors()
 {
-	VX3D_TEXT_SCOPE(CreateLetterColors);
+	CHTimerScope timerScope(&UITextTimer);
 	return new CLetterColors;
 }
 

@@ -9,6 +9,7 @@
 #include "landscape/landscape_fixture.h"
 #include "test_displayer.h"
 #include "test_support.h"
+#include "timer_visits.h"
 #include "vyx/3d/camera.h"
 #include "vyx/3d/driver_user.h"
 #include "vyx/3d/hls_texture_bank.h"
@@ -21,7 +22,6 @@
 #include "vyx/3d/u_text_context.h"
 #include "vyx/misc/debug.h"
 #include "vyx/misc/dynloadlib.h"
-#include "vyx/misc/hierarchical_timer.h"
 #include "vyx/misc/mem_stream.h"
 #include "vyx/misc/path.h"
 
@@ -527,15 +527,6 @@ TEST_F(DriverUser, LastPassThroughsReachTheDriverUnchanged)
 	          std::vector<std::string>({"getTotalVideoMemory", "setAdapter 7", "setMonitor 4294967295"}));
 }
 
-// The visits of the scopes met since the bench started, by name, at any depth.
-uint64 visits(const CHTimer::CNode& node, const std::string& name)
-{
-	uint64 n = 0;
-	for (const CHTimer::CNode* s : node.Sons)
-		n += (s->Owner->getName() == name ? s->NumVisits : 0) + visits(*s, name);
-	return n;
-}
-
 TEST_F(DriverUser, PassThroughsAndDrawingFormsOpenTheirScopes)
 {
 	ASSERT_TRUE(open());
@@ -551,10 +542,10 @@ TEST_F(DriverUser, PassThroughsAndDrawingFormsOpenTheirScopes)
 	U().getFrameCount();
 	CHTimer::endBench();
 	const CHTimer::CNode& root = CHTimer::getRootNode();
-	EXPECT_EQ(visits(root, "VX3D_UI_Driver"), 1u);
-	EXPECT_EQ(visits(root, "VX3D::CDriverUser::drawQuad:1"), 1u);
-	EXPECT_EQ(visits(root, "VX3D::CDriverUser::drawWiredQuad:1"), 1u);
-	EXPECT_EQ(visits(root, "VX3D::CDriverUser::drawQuads:4"), 1u);
+	EXPECT_EQ(VX3DTEST::visits(root, "VX3D_UI_Driver"), 1u);
+	EXPECT_EQ(VX3DTEST::visits(root, "VX3D::CDriverUser::drawQuad:1"), 1u);
+	EXPECT_EQ(VX3DTEST::visits(root, "VX3D::CDriverUser::drawWiredQuad:1"), 1u);
+	EXPECT_EQ(VX3DTEST::visits(root, "VX3D::CDriverUser::drawQuads:4"), 1u);
 	CHTimer::clear();
 	Driver->deleteMaterial(mat);
 }

@@ -9,6 +9,7 @@
 #include "driver_null.h"
 #include "test_font.h"
 #include "test_support.h"
+#include "timer_visits.h"
 #include "vyx/3d/driver_user.h"
 #include "vyx/3d/texture_file.h"
 #include "vyx/misc/dynloadlib.h"
@@ -74,6 +75,20 @@ TEST_F(TextContextUser, NewContextDefaults)
 	EXPECT_EQ(CTextContextUser::engineContext(fresh), &engine);
 	EXPECT_EQ(CTextContextUser::engineContext(nullptr), nullptr);
 	Driver->deleteTextContext(fresh);
+}
+
+TEST_F(TextContextUser, SettingsAndSizesOpenTheContextsScope)
+{
+	CHTimer::startBench(false, true, true);
+	Text->setColor(CRGBA::White);
+	Text->getFontSize();
+	UTextContext::CStringInfo().getHotSpotVector(UTextContext::HotSpotCentre);
+	Text->print3D(CMatrix(), ucstring("A"));
+	CHTimer::endBench();
+	const CHTimer::CNode& root = CHTimer::getRootNode();
+	EXPECT_EQ(VX3DTEST::visits(root, "VX3D_UI_TextContext"), 3u);
+	EXPECT_EQ(VX3DTEST::visits(root, "VX3D_Render_TextContext_3D"), 1u);
+	CHTimer::clear();
 }
 
 TEST_F(TextContextUser, TheMachinesScalableFontComputesStrings)

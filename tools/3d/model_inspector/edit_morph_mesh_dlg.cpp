@@ -1,4 +1,5 @@
 #include "edit_morph_mesh_dlg.h"
+#include "file_dialog.h"
 
 #include <utility>
 #include <vector>
@@ -149,11 +150,10 @@ void CEditMorphMeshDlg::markModified()
 
 bool CEditMorphMeshDlg::getShapeNameFromDlg(std::string& name)
 {
-	CFileDialog fd(TRUE, ".shape", "*.shape", 0, nullptr, this);
-	if (fd.DoModal() != IDOK)
-		return false;
-	name = fd.GetPathName().str();
-	return true;
+	const auto path = askFileToOpen(this, {".shape", "*.shape", 0});
+	if (path)
+		name = *path;
+	return path.has_value();
 }
 
 void CEditMorphMeshDlg::OnAdd()

@@ -1,4 +1,5 @@
 #include "main_frame.h"
+#include "file_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,21 +466,23 @@ void CMainFrame::OnRemoveAll()
 	resetCamera();
 }
 
+static CFileAsk stateFiles()
+{
+	return {".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	        "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||"};
+}
+
 void CMainFrame::OnLoadConfig()
 {
-	CFileDialog dialog(TRUE, ".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-	                   "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||", this);
-	if (dialog.DoModal() == IDOK)
-		ObjView->loadStateFile(dialog.GetPathName().GetString());
+	if (auto path = askFileToOpen(this, stateFiles()))
+		ObjView->loadStateFile(*path);
 	updateToolWindows();
 }
 
 void CMainFrame::OnSaveConfig()
 {
-	CFileDialog dialog(FALSE, ".micgf", "*.micgf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-	                   "Vyx Model inspector config (*.micgf)|*.micgf|All Files (*.*)|*.*||", this);
-	if (dialog.DoModal() == IDOK)
-		ObjView->saveStateFile(dialog.GetPathName().GetString());
+	if (auto path = askFileToSave(this, stateFiles()))
+		ObjView->saveStateFile(*path);
 	updateToolWindows();
 }
 

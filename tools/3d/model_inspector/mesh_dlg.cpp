@@ -1,4 +1,5 @@
 #include "mesh_dlg.h"
+#include "file_dialog.h"
 
 #include <vector>
 
@@ -156,10 +157,10 @@ void CMeshDlg::updateMeshErrorString(bool report)
 
 void CMeshDlg::OnBrowseShape()
 {
-	CFileDialog fd(TRUE, ".shape", "*.shape", 0, nullptr, this);
-	if (fd.DoModal() == IDOK && _ShapeParticle)
+	const auto picked = askFileToOpen(this, {".shape", "*.shape", 0});
+	if (picked && _ShapeParticle)
 	{
-		const std::string path = fd.GetPathName().str();
+		const std::string& path = *picked;
 		CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 		const std::string name = CFile::getFilename(path);
 		try

@@ -1,4 +1,5 @@
 #include "particle_dlg.h"
+#include "file_dialog.h"
 
 #include "create_file_dlg.h"
 #include "main_frame.h"
@@ -551,9 +552,8 @@ void CParticleDlg::OnCreateNewPsWorkspace()
 void CParticleDlg::OnLoadPSWorkspace()
 {
 	checkModifiedWorkspace();
-	CFileDialog fd(TRUE, ".pws", "*.pws", 0, "particle workspaces(*.pws)|*.pws||", this);
-	if (fd.DoModal() == IDOK)
-		loadWorkspace(fd.GetPathName().str());
+	if (auto path = askFileToOpen(this, {".pws", "*.pws", 0, "particle workspaces(*.pws)|*.pws||"}))
+		loadWorkspace(*path);
 }
 
 void CParticleDlg::OnSavePsWorkspace()

@@ -1,5 +1,6 @@
 // The tree's system and workspace commands: make active, save, save as, clear content, reload,
 // merge, and the workspace's load, save, insert, create, remove all, sort.
+#include "file_dialog.h"
 #include "particle_tree_ctrl.h"
 
 #include <algorithm>
@@ -93,9 +94,8 @@ void saveSystemAs(CParticleTreeCtrl& tree, CParticleWorkspace::CNode& node)
 		return;
 	}
 	dlg.getStartStopDlg()->stop();
-	CFileDialog fd(FALSE, ".ps", node.getFilename().c_str(), OFN_OVERWRITEPROMPT, PSFilter, &tree);
-	if (fd.DoModal() == IDOK)
-		dlg.savePSAs(tree, node, std::string(fd.GetPathName()), false);
+	if (auto path = askFileToSave(&tree, {".ps", node.getFilename().c_str(), OFN_OVERWRITEPROMPT, PSFilter}))
+		dlg.savePSAs(tree, node, *path, false);
 }
 
 // The item of a system again at the place of the old one, which goes with its records.
@@ -162,8 +162,8 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 	CParticleDlg& dlg = *tree.getParticleDlg();
 	CStartStopParticleSystem* playback = dlg.getStartStopDlg();
 	playback->stop();
-	CFileDialog fd(TRUE, ".ps", "*.ps;*.shape", 0, PSFilter, nullptr);
-	if (fd.DoModal() != IDOK)
+	const auto picked = askFileToOpen(nullptr, {".ps", "*.ps;*.shape", 0, PSFilter});
+	if (!picked)
 		return true;
 	CParticleWorkspace::CNode* owner = tree.getOwnerNode(&nt);
 	vxassertmsg(owner, ("ownerNode"));
@@ -171,7 +171,7 @@ bool mergeSystem(CParticleTreeCtrl& tree, CNodeType& nt, bool& done)
 	HTREEITEM item = owner ? tree.getTreeItem(owner) : nullptr;
 	if (!owner || !owner->isLoaded() || !item || !CVYXU::Scene)
 		return true;
-	const std::string path = withSlashes(std::string(fd.GetPathName()));
+	const std::string path = withSlashes(*picked);
 	// So that the merged system finds its textures.
 	CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 

@@ -1,4 +1,5 @@
 #include "scheme_bank_dlg.h"
+#include "file_dialog.h"
 
 #include <exception>
 #include <vector>
@@ -103,10 +104,10 @@ void CSchemeBankDlg::OnRename()
 
 void CSchemeBankDlg::OnSave()
 {
-	CFileDialog fd(FALSE, "scb", "default.scb", OFN_OVERWRITEPROMPT, BankFilter, this);
-	if (fd.DoModal() != IDOK)
+	const auto picked = askFileToSave(this, {"scb", "default.scb", OFN_OVERWRITEPROMPT, BankFilter});
+	if (!picked)
 		return;
-	const std::string path = fd.GetPathName().str();
+	const std::string& path = *picked;
 	try
 	{
 		CPath::addSearchPath(folderOf(path), false, false);
@@ -126,10 +127,10 @@ void CSchemeBankDlg::OnSave()
 
 void CSchemeBankDlg::OnLoad()
 {
-	CFileDialog fd(TRUE, "scb", "*.scb", OFN_FILEMUSTEXIST, BankFilter, this);
-	if (fd.DoModal() != IDOK)
+	const auto picked = askFileToOpen(this, {"scb", "*.scb", OFN_FILEMUSTEXIST, BankFilter});
+	if (!picked)
 		return;
-	const std::string path = fd.GetPathName().str();
+	const std::string& path = *picked;
 	CSchemeManager loaded;
 	try
 	{

@@ -1,4 +1,5 @@
 #include "skeleton_scale_dlg.h"
+#include "file_dialog.h"
 
 #include <cmath>
 #include <cstdio>
@@ -678,12 +679,11 @@ void CSkeletonScaleDlg::OnSaveAs()
 {
 	if (!_SkeletonModel)
 		return;
-	CFileDialog dialog(FALSE, "skel", _SkeletonFileName.c_str(), OFN_HIDEREADONLY,
-	                   "SkelFiles (*.skel)|*.skel|All Files (*.*)|*.*||", this);
-	dialog.m_ofn.lpstrTitle = "Save As Skeleton";
-	if (dialog.DoModal() != IDOK)
+	const auto picked = askFileToSave(this, {"skel", _SkeletonFileName.c_str(), OFN_HIDEREADONLY,
+	                                         "SkelFiles (*.skel)|*.skel|All Files (*.*)|*.*||", "Save As Skeleton"});
+	if (!picked)
 		return;
-	const std::string path = dialog.GetPathName().GetString();
+	const std::string& path = *picked;
 	COFile file;
 	if (!file.open(path, false, false, true))
 	{
@@ -708,12 +708,12 @@ void CSkeletonScaleDlg::OnSaveScale()
 {
 	if (!_SkeletonModel)
 		return;
-	CFileDialog dialog(FALSE, "scale", scaleFileName().c_str(), OFN_HIDEREADONLY, ScaleFilter, this);
-	dialog.m_ofn.lpstrTitle = "Save As Skeleton Scale File";
-	if (dialog.DoModal() != IDOK)
+	const std::string initial = scaleFileName();
+	const auto path = askFileToSave(this, {"scale", initial.c_str(), OFN_HIDEREADONLY, ScaleFilter, "Save As Skeleton Scale File"});
+	if (!path)
 		return;
 	COFile file;
-	if (!file.open(dialog.GetPathName().GetString(), false, false, true))
+	if (!file.open(*path, false, false, true))
 	{
 		box(this, "Failed to open file for write!");
 		return;
@@ -733,12 +733,12 @@ void CSkeletonScaleDlg::OnLoadScale()
 {
 	if (!_SkeletonModel)
 		return;
-	CFileDialog dialog(TRUE, "scale", scaleFileName().c_str(), 0, ScaleFilter, this);
-	dialog.m_ofn.lpstrTitle = "Load a Skeleton Scale File";
-	if (dialog.DoModal() != IDOK)
+	const std::string initial = scaleFileName();
+	const auto path = askFileToOpen(this, {"scale", initial.c_str(), 0, ScaleFilter, "Load a Skeleton Scale File"});
+	if (!path)
 		return;
 	CIFile file;
-	if (!file.open(dialog.GetPathName().GetString()))
+	if (!file.open(*path))
 	{
 		box(this, "Failed to open file for read!");
 		return;

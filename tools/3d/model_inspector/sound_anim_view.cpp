@@ -1,4 +1,5 @@
 // The sound-animation editor's timeline view.
+#include "file_dialog.h"
 #include "sound_anim_view.h"
 
 #include <algorithm>
@@ -253,11 +254,12 @@ void CSoundAnimView::save()
 		if (file.empty())
 		{
 			const std::string proposed = e.Animation->getName() + ".sound_anim";
-			CFileDialog dialog(FALSE, ".sound_anim", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-			                   "Vyx Sound Animations (*.sound_anim)|*.sound_anim|All Files (*.*)|*.*||", this);
-			if (dialog.DoModal() != IDOK)
+			const auto picked =
+			    askFileToSave(this, {".sound_anim", proposed.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+			                         "Vyx Sound Animations (*.sound_anim)|*.sound_anim|All Files (*.*)|*.*||"});
+			if (!picked)
 				continue;
-			file = dialog.GetPathName().GetString();
+			file = *picked;
 		}
 		try
 		{

@@ -1,4 +1,5 @@
 #include "texture_chooser.h"
+#include "file_dialog.h"
 
 #include <cstring>
 
@@ -142,10 +143,10 @@ void CTextureChooser::OnBrowseTexture()
 	if (_Wrapper)
 		if (auto* file = dynamic_cast<VX3D::CTextureFile*>(_Wrapper->get()); file)
 			initial = file->getFileName();
-	CFileDialog fd(TRUE, ".tga", initial.c_str(), 0, nullptr, this);
-	if (fd.DoModal() != IDOK)
+	const auto picked = askFileToOpen(this, {".tga", initial.c_str(), 0});
+	if (!picked)
 		return;
-	const std::string path = fd.GetPathName().str();
+	const std::string& path = *picked;
 	CPath::addSearchPath(CFile::getPath(path), false, true, nullptr);
 	try
 	{

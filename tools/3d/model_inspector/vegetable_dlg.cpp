@@ -1,4 +1,5 @@
 #include "vegetable_dlg.h"
+#include "file_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -512,12 +513,11 @@ void CVegetableDlg::OnCopy()
 
 void CVegetableDlg::OnLoadDesc()
 {
-	CFileDialog dialog(TRUE, ".vegetdesc", "*.vegetdesc", OFN_HIDEREADONLY, nullptr, this);
-	dialog.m_ofn.lpstrTitle = "Open Vegetable Descriptor";
-	if (dialog.DoModal() != IDOK)
+	const auto path = askFileToOpen(this, {".vegetdesc", "*.vegetdesc", OFN_HIDEREADONLY, nullptr, "Open Vegetable Descriptor"});
+	if (!path)
 		return;
 	CIFile f;
-	if (!f.open(dialog.GetPathName().str()))
+	if (!f.open(*path))
 	{
 		MessageBox("Failed to open file!", nullptr, MB_OK);
 		return;
@@ -553,12 +553,11 @@ void CVegetableDlg::OnSaveDesc()
 void CVegetableDlg::saveThroughDialog(const char* extension, const std::string& initial, const char* filter,
                                       const char* title, const std::function<void(COFile&)>& write)
 {
-	CFileDialog dialog(FALSE, extension, initial.c_str(), OFN_OVERWRITEPROMPT, filter, this);
-	dialog.m_ofn.lpstrTitle = title;
-	if (dialog.DoModal() != IDOK)
+	const auto path = askFileToSave(this, {extension, initial.c_str(), OFN_OVERWRITEPROMPT, filter, title});
+	if (!path)
 		return;
 	COFile f;
-	if (!f.open(dialog.GetPathName().str(), false, false, true))
+	if (!f.open(*path, false, false, true))
 	{
 		MessageBox("Failed to open file for write!", nullptr, MB_OK);
 		return;

@@ -1,4 +1,5 @@
 #include "vegetable_pages.h"
+#include "file_dialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -461,11 +462,10 @@ void CVegetableDensityPage::OnBrowse()
 {
 	if (!Vegetable)
 		return;
-	CFileDialog dialog(TRUE, "veget", "*.veget", OFN_HIDEREADONLY, nullptr, this);
-	dialog.m_ofn.lpstrTitle = "Open Vegetable Shape";
-	if (dialog.DoModal() != IDOK)
+	const auto picked = askFileToOpen(this, {"veget", "*.veget", OFN_HIDEREADONLY, nullptr, "Open Vegetable Shape"});
+	if (!picked)
 		return;
-	const std::string path = dialog.GetPathName().str();
+	const std::string& path = *picked;
 	const std::string name = CFile::getFilename(path);
 	CPath::addSearchPath(CFile::getPath(path), false, true);
 	try

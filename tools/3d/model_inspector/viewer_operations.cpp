@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "file_dialog.h"
 #include "inspector.h"
 #include "main_frame.h"
 #include "particle_dlg.h"
@@ -46,9 +47,9 @@ void CModelInspector::shootScene()
 	VX3D::IDriver* driver = CVYXU::Driver;
 	if (!driver || !_MainFrame || !_AnimationDlg)
 		return;
-	CFileDialog fileDialog(FALSE, ".tga", "*.tga", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-	                       "Targa Files (*.tga)|*.tga|Jpeg Files (*.jpg)|*.jpg|All Files (*.*)|*.*||", _MainFrame);
-	if (fileDialog.DoModal() != IDOK)
+	const auto picked = askFileToSave(_MainFrame, {".tga", "*.tga", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+	                                               "Targa Files (*.tga)|*.tga|Jpeg Files (*.jpg)|*.jpg|All Files (*.*)|*.*||"});
+	if (!picked)
 		return;
 	CSelectMovieSize movieSize(_MainFrame);
 	if (movieSize.DoModal() != IDOK)
@@ -65,7 +66,7 @@ void CModelInspector::shootScene()
 	driver->swapBuffers();
 	driver->setupViewport(VX3D::CViewport());
 
-	const std::string path = fileDialog.GetPathName().GetString();
+	const std::string& path = *picked;
 	const size_t slash = path.find_last_of("/\\");
 	const size_t dot = path.rfind('.');
 	const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);

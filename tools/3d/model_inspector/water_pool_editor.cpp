@@ -1,4 +1,5 @@
 #include "water_pool_editor.h"
+#include "file_dialog.h"
 
 #include <iterator>
 
@@ -405,20 +406,21 @@ void CWaterPoolEditor::saveBank(const std::string& path)
 	}
 }
 
+static CFileAsk waterPoolFiles()
+{
+	return {".wpf", "*.wpf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Vyx Water Pool Files (*.wpf)|*.wpf||"};
+}
+
 void CWaterPoolEditor::OnLoad()
 {
-	CFileDialog dialog(TRUE, ".wpf", "*.wpf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-	                   "Vyx Water Pool Files (*.wpf)|*.wpf||", this);
-	if (dialog.DoModal() == IDOK)
-		loadBank(dialog.GetPathName().str());
+	if (auto path = askFileToOpen(this, waterPoolFiles()))
+		loadBank(*path);
 }
 
 void CWaterPoolEditor::OnSave()
 {
-	CFileDialog dialog(FALSE, ".wpf", "*.wpf", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-	                   "Vyx Water Pool Files (*.wpf)|*.wpf||", this);
-	if (dialog.DoModal() == IDOK)
-		saveBank(dialog.GetPathName().str());
+	if (auto path = askFileToSave(this, waterPoolFiles()))
+		saveBank(*path);
 }
 
 } // namespace VXMI

@@ -1,0 +1,30 @@
+// A file picked through the common open or save dialog.
+#ifndef VX_MI_FILE_DIALOG_H
+#define VX_MI_FILE_DIALOG_H
+
+#include <optional>
+#include <string>
+
+#include "ui/framework.h"
+
+namespace VXMI
+{
+
+// What the dialog shows: the filter's pairs are written "name|pattern|...||"; a null title keeps
+// the dialog's own.
+struct CFileAsk
+{
+	const char* Extension = nullptr;
+	const char* Initial = nullptr;
+	DWORD Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+	const char* Filter = nullptr;
+	const char* Title = nullptr;
+};
+
+// The full path picked, or nothing when the dialog is cancelled.
+std::optional<std::string> askFileToOpen(CWnd* parent, const CFileAsk& ask);
+std::optional<std::string> askFileToSave(CWnd* parent, const CFileAsk& ask);
+
+} // namespace VXMI
+
+#endif
