@@ -191,9 +191,17 @@ void frame(CLandscape& land, IDriver& drv, const CVector& eye, bool camera, doub
 		faces += CLandscapeGlobals::PassProfile[p];
 }
 
+// The null driver checks and counts the draws but keeps no copy of them, as a real driver, so
+// that the flight times the landscape rather than the driver's draw log.
+class CDrawingNullDriver : public CDriverNull
+{
+public:
+	CDrawingNullDriver() { _KeepDraws = false; }
+};
+
 void flyAndRender(benchmark::State& state)
 {
-	CDriverNull drv;
+	CDrawingNullDriver drv;
 	drv.Caps.VertexProgram = state.range(0) != 0;
 	drv.Caps.VertexProgramEmulated = state.range(0) == 0;
 	CLandscape land;

@@ -1024,24 +1024,24 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 		          (unsigned long long)end, ib->getNumIndexes(), ib->getName().c_str());
 		return false;
 	}
-	// A buffer whose every index lies inside the vertices needs no look at each (unless the draw
-	// keeps them): its largest index is found once per write.
-	if (!_KeepDraws)
+	// A drawn range whose every index lies inside the vertices needs no look at each (unless the
+	// draw keeps them): its largest index is found once per write and range.
+	if (!_KeepDraws && end * ibRecord->IndexBytes <= ibRecord->Memory.size())
 	{
-		if (ibRecord->MaxIndexWrites != ibRecord->Writes || ibRecord->MaxIndexBytes != ibRecord->Memory.size())
+		if (ibRecord->MaxIndexWrites != ibRecord->Writes || ibRecord->MaxIndexBytes != ibRecord->Memory.size() ||
+		    ibRecord->MaxIndexFirst != first || ibRecord->MaxIndexEnd != end)
 		{
 			uint32 largest = 0;
 			const uint8* p = ibRecord->Memory.data();
-			size_t count = ibRecord->Memory.size() / ibRecord->IndexBytes;
 			if (ibRecord->IndexBytes == 2)
-				for (size_t i = 0; i < count; ++i)
+				for (uint64 i = first; i < end; ++i)
 				{
 					uint16 v;
 					std::memcpy(&v, p + i * 2, 2);
 					largest = std::max<uint32>(largest, v);
 				}
 			else
-				for (size_t i = 0; i < count; ++i)
+				for (uint64 i = first; i < end; ++i)
 				{
 					uint32 v;
 					std::memcpy(&v, p + i * 4, 4);
@@ -1050,8 +1050,10 @@ bool CDriverBase::checkRange(TDrawKind kind, uint32 first, uint32 count, CDrawRe
 			ibRecord->MaxIndex = largest;
 			ibRecord->MaxIndexWrites = ibRecord->Writes;
 			ibRecord->MaxIndexBytes = ibRecord->Memory.size();
+			ibRecord->MaxIndexFirst = first;
+			ibRecord->MaxIndexEnd = end;
 		}
-		if (ibRecord->MaxIndex < vertexCount && end * ibRecord->IndexBytes <= ibRecord->Memory.size())
+		if (ibRecord->MaxIndex < vertexCount)
 			return true;
 	}
 	if (_KeepDraws)

@@ -105,10 +105,12 @@ public:
 	uint32 Unlocks = 0;
 	uint32 Writes = 0;
 	uint32 Serial = 0;
-	// The largest index of the copy as it was at write MaxIndexWrites of MaxIndexBytes bytes.
+	// The largest index of the range [MaxIndexFirst, MaxIndexEnd) of the copy as it was at write
+	// MaxIndexWrites of MaxIndexBytes bytes.
 	uint32 MaxIndex = 0;
 	uint32 MaxIndexWrites = ~0u;
 	size_t MaxIndexBytes = 0;
+	uint64 MaxIndexFirst = 0, MaxIndexEnd = 0;
 };
 
 // The driver copy of a texture: its size, and the bytes uploaded into each face and level.

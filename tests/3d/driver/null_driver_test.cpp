@@ -39,7 +39,8 @@ protected:
 
 	// Four positions (x = vertex number) and indices as given.
 	void makeMesh(const std::vector<uint32>& indices,
-	              CVertexBuffer::TPreferredMemory memory = CVertexBuffer::RAMPreferred)
+	              CVertexBuffer::TPreferredMemory memory = CVertexBuffer::RAMPreferred,
+	              CIndexBuffer::TFormat format = CIndexBuffer::Indices16)
 	{
 		vb.setVertexFormat(CVertexBuffer::PositionFlag);
 		vb.setPreferredMemory(memory, false);
@@ -50,14 +51,20 @@ protected:
 			for (uint i = 0; i < 4; ++i)
 				vba.setVertexCoord(i, float(i), 0, 0);
 		}
-		ib.setFormat(CIndexBuffer::Indices16);
+		ib.setFormat(format);
 		ib.setNumIndexes(uint32(indices.size()));
-		{
-			CIndexBufferReadWrite iba;
-			ib.lock(iba);
-			for (size_t i = 0; i < indices.size(); ++i)
-				static_cast<uint16*>(iba.getPtr())[i] = uint16(indices[i]);
-		}
+		for (size_t i = 0; i < indices.size(); ++i)
+			setIndex(uint32(i), indices[i]);
+	}
+
+	void setIndex(uint32 n, uint32 value)
+	{
+		CIndexBufferReadWrite iba;
+		ib.lock(iba);
+		if (ib.getFormat() == CIndexBuffer::Indices16)
+			static_cast<uint16*>(iba.getPtr())[n] = uint16(value);
+		else
+			static_cast<uint32*>(iba.getPtr())[n] = value;
 	}
 
 	VXTEST::CAssertCounter asserts;
@@ -76,6 +83,13 @@ CSmartPtr<CTextureMem> memTexture(const std::string& shareName, uint32 width, ui
 	t->setShareName(shareName);
 	return t;
 }
+
+// Checks and counts the draws but keeps none of them, as a real driver.
+class CCheckingNullDriver : public CDriverNull
+{
+public:
+	CCheckingNullDriver() { _KeepDraws = false; }
+};
 
 float firstX(const CVertexBuffer& vb)
 {
@@ -327,6 +341,44 @@ TEST_F(NullDriver, AnIndexPastTheVerticesIsARangeError)
 	vb.setVertexFormat(CVertexBuffer::PositionFlag);
 	EXPECT_FALSE(drv.renderRawPoints(mat, 0, 0));
 	other.release();
+}
+
+// A driver that keeps no draws looks only at the drawn range, and again after each write: the
+// same answers as the driver that copies each index.
+TEST_F(NullDriver, ADriverKeepingNoDrawsChecksTheDrawnIndicesAsOneThatKeepsThem)
+{
+	struct Step
+	{
+		uint32 First, Count;
+		bool Ok;
+		sint32 Rewrite = -1; // Index 1 set to this before the draw.
+	};
+	const Step steps[] = {{0, 2, true}, {0, 3, false}, {6, 1, false}, {3, 1, true}, {0, 2, true},
+	                      {0, 1, false, 5}, {3, 1, true}, {0, 2, false}, {0, 2, true, 1}, {0, 3, false}};
+	for (CIndexBuffer::TFormat format : {CIndexBuffer::Indices16, CIndexBuffer::Indices32})
+	{
+		CDriverNull keeping;
+		CCheckingNullDriver checking;
+		for (CDriverNull* d : {static_cast<CDriverNull*>(&keeping), static_cast<CDriverNull*>(&checking)})
+		{
+			makeMesh({0, 1, 2, 2, 3, 0, 0, 1, 9}, CVertexBuffer::RAMPreferred, format);
+			mat.initUnlit();
+			ASSERT_TRUE(d->activeVertexBuffer(vb));
+			ASSERT_TRUE(d->activeIndexBuffer(ib));
+			for (const Step& s : steps)
+			{
+				if (s.Rewrite >= 0)
+					setIndex(1, uint32(s.Rewrite));
+				EXPECT_EQ(d->renderTriangles(mat, s.First, s.Count), s.Ok)
+				    << (d == &keeping ? "keeping " : "checking ") << format << " " << s.First << " " << s.Count;
+			}
+			EXPECT_EQ(d->getDraws().size(), d == &keeping ? 5u : 0u);
+			EXPECT_EQ(d->getRangeErrors(), 5u);
+			EXPECT_EQ(d->getPrimitiveCounts().NTriangles, 2u + 1 + 2 + 1 + 2);
+		}
+		keeping.release();
+		checking.release();
+	}
 }
 
 TEST_F(NullDriver, AMaterialHasOneRecordAndItsTouchedBitsAreCleared)
