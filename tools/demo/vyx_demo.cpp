@@ -942,10 +942,12 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	{
 		CQuietOutput quiet(folder + "/plugin.log");
 		std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(converter, &error);
+		// The paint modifier's plug-in stays loaded for the life of the process, as the host keeps
+		// it: the host's undo steps of its painting hold its objects.
 #ifdef VYX_DEMO_PAINT_PLUGIN
-		std::unique_ptr<CPluginLibrary> painter = lib ? CPluginLibrary::Load(VYX_DEMO_PAINT_PLUGIN, &error) : nullptr;
+		static CPluginLibrary* painter = lib ? CPluginLibrary::Load(VYX_DEMO_PAINT_PLUGIN, &error).release() : nullptr;
 #else
-		std::unique_ptr<CPluginLibrary> painter;
+		CPluginLibrary* painter = nullptr;
 		error = "the paint modifier (not built)";
 #endif
 		if (lib && lib->Class(0) && painter && painter->Class(0))
