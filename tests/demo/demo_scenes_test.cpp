@@ -35,7 +35,6 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx_patch_mesh.h"
-#include "vyx_patch_paint.h"
 #include "win/message_box.h"
 #include "win/registry.h"
 
