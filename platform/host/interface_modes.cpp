@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "host/hold.h"
 #include "host/interface.h"
+#include "ui/model.h"
 
 // Modes
 
@@ -370,6 +372,116 @@ INode* Interface::PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter)
 			t->DeleteThis();
 	}
 	return best;
+}
+
+namespace
+{
+// The points on the view's screen, false when one is behind the eye or off the view.
+bool onScreen(ViewExp& vpt, const std::vector<Point3>& points, std::vector<Point2>& at)
+{
+	Matrix3 affine;
+	vpt.GetAffineTM(affine);
+	at.clear();
+	for (const Point3& p : points)
+	{
+		Point2 s;
+		if (!vpt.MapViewToScreen(p * affine, s) ||
+			!(s.x >= 0 && s.y >= 0 && s.x <= float(vpt.Width()) && s.y <= float(vpt.Height())))
+			return false;
+		at.push_back(s);
+	}
+	return vpt.IsPerspView() != 0;
+}
+
+// The view turned to look straight down on the points, in perspective, 75 degrees wide, as a
+// user zooms to where they paint.
+void frameFromAbove(ViewExp& vpt, const std::vector<Point3>& points)
+{
+	Point3 lo = points.front(), hi = points.front();
+	for (const Point3& p : points)
+		for (int k = 0; k < 3; ++k)
+			lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+	const float fov = float(75.0 * M_PI / 180.0), aspect = float(vpt.Width()) / float(vpt.Height());
+	const float reach = std::max((hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f * aspect);
+	const float height = std::max(reach / (0.8f * std::tan(fov * 0.5f)), 10.f);
+	Matrix3 view(1);
+	view.SetTrans(Point3(-(lo.x + hi.x) * 0.5f, -(lo.y + hi.y) * 0.5f, -(hi.z + height)));
+	vpt.SetView(vpt.Width(), vpt.Height(), view, true, fov);
+}
+} // namespace
+
+void Interface::ViewportStroke(const std::vector<Point3>& points, bool right, const std::vector<WPARAM>& keys, bool screen)
+{
+	if (points.empty())
+		return;
+	ViewExp* vpt = GetActiveViewport();
+	std::vector<Point2> at; // on the screen, in pixels
+	if (screen)
+		for (const Point3& p : points)
+			at.emplace_back(p.x * float(vpt->Width()), p.y * float(vpt->Height()));
+	else if (!onScreen(*vpt, points, at))
+	{
+		frameFromAbove(*vpt, points);
+		onScreen(*vpt, points, at);
+	}
+	// The hand passes every few pixels between the points, as a mouse's moves come.
+	std::vector<Point2> path{at.front()};
+	for (size_t i = 1; i < at.size(); ++i)
+	{
+		const float dx = at[i].x - at[i - 1].x, dy = at[i].y - at[i - 1].y;
+		const int steps = std::max(1, int(std::ceil(std::hypot(dx, dy) / 4.f)));
+		for (int k = 1; k <= steps; ++k)
+			path.emplace_back(at[i - 1].x + dx * float(k) / float(steps), at[i - 1].y + dy * float(k) / float(steps));
+	}
+	at = std::move(path);
+	const float w = float(vpt->Width()), h = float(vpt->Height());
+	const WPARAM buttonKey = right ? MK_RBUTTON : MK_LBUTTON;
+	std::vector<VXUI::CHandInput> hand;
+	for (WPARAM k : keys)
+		hand.push_back({WM_KEYDOWN, k});
+	for (size_t i = 0; i < at.size(); ++i)
+		hand.push_back({i == 0 ? (right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN) : UINT(WM_MOUSEMOVE), buttonKey, at[i].x / w,
+						at[i].y / h});
+	hand.push_back({right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, at.back().x / w, at.back().y / h});
+	for (auto k = keys.rbegin(); k != keys.rend(); ++k)
+		hand.push_back({WM_KEYUP, *k});
+	hand.push_back({WM_CLOSE});
+	VXUI::handInput(std::move(hand));
+
+	std::vector<CMouseEvent> events;
+	const auto point = [](const Point2& p) { return IPoint2(int(std::lround(p.x)), int(std::lround(p.y))); };
+	if (right)
+		events.push_back({CMouseEvent::RightClick, point(at.back())});
+	else
+	{
+		events.push_back({CMouseEvent::Press, point(at.front())});
+		for (size_t i = 1; i < at.size(); ++i)
+			events.push_back({CMouseEvent::Drag, point(at[i])});
+		events.push_back({CMouseEvent::Release, point(at.back())});
+	}
+	try
+	{
+		RunMouseScript(events, vpt->GetHWnd());
+	}
+	catch (...)
+	{
+		VXUI::dropHandInput();
+		throw;
+	}
+	VXUI::dropHandInput(); // no window took it: the mode painted in the viewport, if at all
+}
+
+HWND Interface::PanelControl(const std::string& text) const
+{
+	for (const CRollupPage& page : _Pages)
+		for (HWND c = GetWindow(page.Window, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+		{
+			char shown[256] = {};
+			GetWindowTextA(c, shown, sizeof(shown));
+			if (strcasecmp(shown, text.c_str()) == 0)
+				return c;
+		}
+	return nullptr;
 }
 
 int Interface::RunMouseScript(const std::vector<CMouseEvent>& events, HWND hwnd)

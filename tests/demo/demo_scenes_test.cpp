@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -34,7 +35,6 @@
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
 #include "vyx_patch_mesh.h"
-#include "vyx_patch_paint.h"
 #include "win/message_box.h"
 #include "win/registry.h"
 
@@ -66,6 +66,14 @@ protected:
 	Interface* Ip = nullptr;
 	std::string Dir, SavedRegistry;
 };
+
+// The paint modifier's class, its plug-in loaded for the life of the process as the host keeps it.
+ClassDesc* paintModifier()
+{
+	std::string error;
+	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_PAINT_PLUGIN, &error).release();
+	return lib ? lib->Class(0) : nullptr;
+}
 
 } // namespace
 
@@ -231,11 +239,11 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 	ASSERT_TRUE(lib && lib->Class(0)) << error;
 	static CPluginLibrary* tool = CPluginLibrary::Load(VYX_TILESET_PLUGIN, &error).release();
 	ASSERT_TRUE(tool && tool->Class(0)) << error;
-	EXPECT_EQ(VXDEMO::buildLandscape(Ip, nullptr, bank, 2, 40.f, error), "");
+	EXPECT_EQ(VXDEMO::buildLandscape(Ip, nullptr, paintModifier(), bank, 2, 40.f, error), "");
 	EXPECT_FALSE(error.empty());
 	// No bank chosen yet: the painter has none to paint with.
 	error.clear();
-	EXPECT_EQ(VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 2, 40.f, error), "");
+	EXPECT_EQ(VXDEMO::buildLandscape(Ip, lib->Class(0), paintModifier(), bank, 2, 40.f, error), "");
 	EXPECT_NE(error.find("registry"), std::string::npos) << error;
 	Ip->ResetScene();
 
@@ -261,7 +269,7 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 	EXPECT_EQ(GetBankPathFromRegistry(), Dir + "/t.bank");
 	EXPECT_TRUE(Ip->RollupPages().empty());
 
-	const std::string name = VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 2, 40.f, error);
+	const std::string name = VXDEMO::buildLandscape(Ip, lib->Class(0), paintModifier(), bank, 2, 40.f, error);
 	ASSERT_FALSE(name.empty()) << error;
 	INode* n = Ip->GetINodeByName(name.c_str());
 	ASSERT_NE(n, nullptr);
@@ -280,14 +288,14 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 		}
 	}
 	// Every tile is painted from the bank's sets: grass (of 256 blocks, or plain where the border
-	// made it so) or rock plain under, and where rock meets grass the painter's transition of one
+	// made it so) or rock under, and where rock meets grass the painter's transition of one
 	// set over a plain tile of the other.
 	size_t grass = 0, grass256 = 0, rock = 0, transitions = 0;
 	for (int p = 0; p < 4; ++p)
 	{
 		const UI_PATCH& patch = land.PatchData->getUIPatch(p);
-		ASSERT_EQ(patch.getTileSize(), 16);
-		for (int t = 0; t < 16; ++t)
+		ASSERT_EQ(patch.getTileSize(), 256);
+		for (int t = 0; t < 256; ++t)
 		{
 			const tileDesc& d = patch.getTileDesc(t);
 			ASSERT_GE(d.NumLayers, 1);
@@ -296,6 +304,7 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 			grass += std::count(bank.Grass.begin(), bank.Grass.end(), tile);
 			grass256 += std::count(bank.Grass256.begin(), bank.Grass256.end(), tile);
 			rock += std::count(bank.Rock.begin(), bank.Rock.end(), tile);
+			rock += std::count(bank.Rock256.begin(), bank.Rock256.end(), tile);
 			for (int l = 1; l < d.NumLayers; ++l)
 			{
 				int set = -1, number = 0;
@@ -307,12 +316,10 @@ TEST_F(DemoScenesTest, LandscapeIsTheConvertersPatchObjectPaintedThroughThePaint
 			}
 		}
 	}
-	EXPECT_EQ(grass + grass256 + rock, 64u);
+	EXPECT_EQ(grass + grass256 + rock, 1024u);
 	EXPECT_GT(grass256, 0u);
 	EXPECT_GT(rock, 0u);
 	EXPECT_GT(transitions, 0u) << grass << " " << grass256 << " " << rock;
-	// The painter's own state is put back.
-	EXPECT_EQ(paintBank().getTileSetCount(), 0);
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 
@@ -334,7 +341,7 @@ TEST_F(DemoScenesTest, LandscapeOnTheFirstCellGoesThroughTheStelvaneZoneExport)
 	// Loaded for the life of the process, as the host keeps it.
 	static CPluginLibrary* lib = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &error).release();
 	ASSERT_TRUE(lib && lib->Class(0)) << error;
-	const std::string node = VXDEMO::buildLandscape(Ip, lib->Class(0), bank, 4, 40.f, error);
+	const std::string node = VXDEMO::buildLandscape(Ip, lib->Class(0), paintModifier(), bank, 4, 40.f, error);
 	ASSERT_FALSE(node.empty()) << error;
 	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/centred.vxs", &error)) << error;
 	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, node, 160.f, error)) << error;
@@ -482,9 +489,10 @@ TEST_F(DemoScenesTest, ScriptedHillGridGivesTheZoneOfTheCppHillGrid)
 
 // The landscape road as a user scripts it (tests/data/host/landscape_road.ms), run by the host: a
 // quad patch grid made on the first cell, given the converter's modifier and the paint modifier,
-// rock chosen in the paint window's palette and painted along a stroke in 256 blocks, exported: the
-// zone reads back with the grid's patches, rock on exactly the blocks the stroke crossed.
-TEST_F(DemoScenesTest, ScriptedLandscapeRoadPaintsItsStrokeIntoTheZone)
+// grass filled into each patch and rock stroked over the hill tops in the paint window, exported:
+// the zone, byte for byte, of the demo's road painted by the same hand in C++ and moved onto the
+// first cell; it reads back with the grid's patches, every tile painted, grass and rock.
+TEST_F(DemoScenesTest, ScriptedLandscapeRoadGivesTheZoneOfTheCppRoad)
 {
 	std::string error;
 	const VXTEST::CSuiteContext context("scripted_road"); // the file functions' context
@@ -495,6 +503,21 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadPaintsItsStrokeIntoTheZone)
 	ASSERT_TRUE(VXDEMO::writeTileBank(Dir, "t.bank", bank, error)) << error;
 	const std::string utility = VXDEMO::installStelvane(Dir, VYX_STELVANE_PLUGIN, 160, error);
 	ASSERT_FALSE(utility.empty()) << error;
+	SetBankPathInRegistry(Dir + "/t.bank");
+	// The paint modifier as a freshly started host has it (its random choice of tiles where it
+	// propagates borders at its start): a copy of its plug-in, beside its keys, loaded anew.
+	const fs::path plugin(VYX_PATCH_PAINT_PLUGIN);
+	fs::create_directories(Dir + "/paint");
+	fs::copy_file(plugin, Dir + "/paint/" + plugin.filename().string());
+	fs::copy_file(plugin.parent_path() / "keys.cfg", Dir + "/paint/keys.cfg");
+	static CPluginLibrary* painter = CPluginLibrary::Load(Dir + "/paint/" + plugin.filename().string(), &error).release();
+	ASSERT_TRUE(painter && painter->Class(0)) << error;
+	const std::string land = VXDEMO::buildLandscape(Ip, lib->Class(0), painter->Class(0), bank, 4, 40.f, error);
+	ASSERT_FALSE(land.empty()) << error;
+	ASSERT_TRUE(VXDEMO::moveOntoFirstCell(Ip, land, 160.f, error)) << error;
+	ASSERT_TRUE(SaveSceneFile(Ip, Dir + "/cpp.vxs", &error)) << error;
+	Ip->ResetScene();
+	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 
 	std::string road;
 	{
@@ -502,62 +525,68 @@ TEST_F(DemoScenesTest, ScriptedLandscapeRoadPaintsItsStrokeIntoTheZone)
 		ASSERT_TRUE(in);
 		road.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 	}
-	const std::string folder = Dir + "/script";
-	for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
-		fs::create_directories(folder + "/" + sub);
+	const auto run = [&](const std::string& name, const std::vector<std::string>& input, std::string& text)
+	{
+		const std::string folder = Dir + "/" + name;
+		for (const char* sub : {"zones", "zoneKests", "zoneBitmaps"})
+			fs::create_directories(folder + "/" + sub);
+		std::vector<std::string> args = {VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN,
+		                                 "--plugin", utility};
+		args.insert(args.end(), input.begin(), input.end());
+		std::vector<std::string> lines;
+		{
+			const VXTEST::CChildLeakCheckOff noLeakCheck;
+			EXPECT_EQ(VXDEMO::runHost(args, folder, folder + "/host.log", lines), 0);
+		}
+		for (const std::string& l : lines)
+			text += l + "\n";
+		std::ifstream in(folder + "/zones/1_AA.zone", std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	std::string cppText, scriptText;
+	const std::string cppZone = run("cpp",
+	                                {"--scene", Dir + "/cpp.vxs", "--script",
+	                                 "VyxSetTileBank " + VXDEMO::scriptString(Dir + "/t.bank") + "; VyxKestSetDirectory " +
+	                                     VXDEMO::scriptString(Dir + "/cpp") +
+	                                     "; print (VyxKestExportZone $Land \"1_AA.kestzone\" #() false false)"},
+	                                cppText);
 	{
 		std::ofstream job(Dir + "/job.ms");
-		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(folder) << "\n"
-		    << road;
+		job << "bank = " << VXDEMO::scriptString(Dir + "/t.bank") << "\nfolder = " << VXDEMO::scriptString(Dir + "/script")
+		    << "\n" << road;
 	}
-	std::vector<std::string> lines;
-	int status = 0;
-	{
-		const VXTEST::CChildLeakCheckOff noLeakCheck;
-		status = VXDEMO::runHost({VYX_HOST, "--plugin", VYX_PATCH_CONVERTER, "--plugin", VYX_PATCH_PAINT_PLUGIN, "--plugin",
-		                          utility, "--script-file", Dir + "/job.ms"},
-		                         folder, folder + "/host.log", lines);
-	}
-	std::string text;
-	for (const std::string& l : lines)
-		text += l + "\n";
-	ASSERT_EQ(status, 0) << text;
-	EXPECT_NE(text.find("Land at [80,80,0], 2 modifier(s)"), std::string::npos) << text;
+	const std::string scriptZone = run("script", {"--script-file", Dir + "/job.ms"}, scriptText);
+	EXPECT_NE(scriptText.find("Land at [80,80,0], 2 modifier(s)"), std::string::npos) << scriptText;
+	ASSERT_FALSE(cppZone.empty()) << cppText;
+	EXPECT_TRUE(cppZone == scriptZone) << cppText << scriptText;
 
 	VX3D::CZone zone;
 	{
 		CIFile in;
-		ASSERT_TRUE(in.open(folder + "/zones/1_AA.zone"));
+		ASSERT_TRUE(in.open(Dir + "/script/zones/1_AA.zone"));
 		zone.serial(in);
 	}
 	ASSERT_EQ(zone.getNumPatchs(), 16);
-	// The 256 blocks (2 x 2 of the 16 x 16 tiles of a 40-unit patch, a patch's tiles y first) the
-	// stroke's path crosses.
-	std::set<std::pair<int, int>> crossed;
-	const auto cross = [&](float x, float y)
-	{
-		const int px = int(x / 40.f), py = int(y / 40.f);
-		const int tx = int((x - 40.f * float(px)) / 2.5f) & ~1, ty = int((y - 40.f * float(py)) / 2.5f) & ~1;
-		for (int k = 0; k < 4; ++k)
-			crossed.insert({py * 4 + px, (ty + (k & 1)) + (tx + (k >> 1)) * 16});
-	};
-	for (float x = 52.5f; x <= 92.5f; x += 0.5f)
-		cross(x, 52.5f);
-	for (float y = 52.5f; y <= 92.5f; y += 0.5f)
-		cross(92.5f, y);
-	std::set<std::pair<int, int>> rock, other;
+	// Rock on the two hill tops (the north-west and the south-east corner patches), grass 256
+	// blocks elsewhere, no tile left empty.
+	std::map<int, int> rock;
+	int grass256 = 0, empty = 0;
 	for (int p = 0; p < 16; ++p)
 	{
 		const std::vector<VX3D::CTileElement>& tiles = zone.getPatchTexture(p);
 		ASSERT_EQ(tiles.size(), 256u);
-		for (int t = 0; t < 256; ++t)
-			if (tiles[size_t(t)].Tile[0] == bank.Rock256[0])
-				rock.insert({p, t});
-			else if (tiles[size_t(t)].Tile[0] != 0xFFFF)
-				other.insert({p, t});
+		for (const VX3D::CTileElement& t : tiles)
+		{
+			rock[p] += t.Tile[0] == bank.Rock256[0];
+			grass256 += t.Tile[0] == bank.Grass256[0];
+			empty += t.Tile[0] == 0xFFFF;
+		}
 	}
-	EXPECT_EQ(rock, crossed);
-	EXPECT_TRUE(other.empty()) << other.size();
+	EXPECT_EQ(empty, 0);
+	EXPECT_GT(grass256, 16 * 128);
+	EXPECT_GT(rock[12], 0);
+	EXPECT_GT(rock[3], 0);
+	EXPECT_EQ(rock[5] + rock[6] + rock[9] + rock[10], 0);
 	VXWIN::CRegistry::instance().clear(VXWIN::HKeyCurrentUser);
 }
 #endif

@@ -12,18 +12,14 @@
 #include "host/node.h"
 #include "host/object.h"
 #include "host/patch.h"
-#include "paint_mod.h"
-#include "patch_changer.h"
 #include "ui/model.h"
 #include "ui/windows.h"
-#include "vyx/3d/landscape.h"
 #include "vyx/3d/tile_bank.h"
 #include "vyx/3d/zone.h"
 #include "vyx/3d/tile_far_bank.h"
 #include "vyx/misc/bitmap.h"
 #include "vyx/misc/file.h"
 #include "vyx_patch_mesh.h"
-#include "vyx_patch_paint.h"
 
 using namespace VXMISC;
 
@@ -123,40 +119,13 @@ float height(float x, float y, float extent)
 }
 
 
-// The paint modifier's process-wide state, set for one painting and put back after it.
-class CPaintSession
-{
-public:
-	CPaintSession()
-	    : _State(paintState()), _Bank(paintBank()), _Symmetrisations(paintSymmetrisations()),
-	      _BrushSize(PaintPatchMod::brushSize)
-	{
-		paintState() = CPaintState();
-		paintState().PaintSubMode = 0;
-		PaintPatchMod::brushSize = 0;
-	}
-	~CPaintSession()
-	{
-		paintState() = _State;
-		paintBank() = _Bank;
-		paintSymmetrisations() = _Symmetrisations;
-		PaintPatchMod::brushSize = _BrushSize;
-	}
-	CPaintSession(const CPaintSession&) = delete;
-	CPaintSession& operator=(const CPaintSession&) = delete;
-
-private:
-	CPaintState _State;
-	VX3D::CTileBank _Bank;
-	std::vector<VX3D::CZoneSymmetrisation> _Symmetrisations;
-	int _BrushSize;
-};
-
-// The tiles through the paint modifier's tile painter, as its paint window paints them: the tile
-// graph of the patch object on its node, then clicks (a stroke's start, the smallest brush) of a
-// tile set: grass everywhere in 256 blocks, then rock on each tile where the ground is high, each
-// rock tile turning the grass around it into transitions.
-bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent, std::string& error)
+// The tiles painted as a user's hand paints them, through the paint modifier open in the modify
+// panel on the node: its paint mode on, grass chosen in the paint window's palette (Space held)
+// and each patch filled with it (F5 held, a click over the patch's middle), then rock chosen and
+// stroked over the hill tops in 256 blocks, the borders between them propagated as transitions.
+// tests/data/host/landscape_road.ms paints the same strokes. The grid is centred on the origin.
+bool paintLandscape(Interface* ip, INode* node, Modifier* painter, const CDemoBank& bank, int quads, float size,
+                    std::string& error)
 {
 	if (bank.GrassSet < 0 || bank.RockSet < 0)
 	{
@@ -164,60 +133,51 @@ bool paintLandscape(FPO& land, INode* node, const CDemoBank& bank, float extent,
 		return false;
 	}
 	// The bank as the paint mode takes it: from the registry's tile bank path.
-	CPaintSession session;
-	if (!loadPaintBank() || paintBank().getTileSetCount() <= std::max(bank.GrassSet, bank.RockSet))
+	const std::string bankPath = GetBankPathFromRegistry();
+	VX3D::CTileBank registered;
+	try
 	{
-		error = "the paint modifier reads no tile bank of grass and rock from the registry's path \"" +
-		        GetBankPathFromRegistry() + "\"";
+		CIFile in;
+		if (!bankPath.empty() && in.open(bankPath))
+			registered.serial(in);
+	}
+	catch (const Exception&)
+	{
+	}
+	if (registered.getTileSetCount() <= std::max(bank.GrassSet, bank.RockSet))
+	{
+		error = "the paint modifier reads no tile bank of grass and rock from the registry's path \"" + bankPath + "\"";
 		return false;
 	}
-	EPM_PaintMeshList meshes(1);
-	meshes[0].PMesh = &land.patch;
-	meshes[0].FMesh = land.PatchData;
-	meshes[0].Node = node;
-	EPM_PaintMouseProc painter;
-	if (!painter.buildTileGraph(meshes, 0))
+	ip->ClearNodeSelection();
+	ip->SelectNode(node, 0);
+	ip->OpenModifier(painter);
+	HWND paint = ip->PanelControl("Paint");
+	if (!paint || !VXUI::click(paint))
 	{
-		painter.restoreEdgeSelections(meshes);
-		error = "the paint modifier cannot build the landscape's tile graph";
+		ip->CloseModifier();
+		error = "the paint modifier's panel has no Paint button to press";
 		return false;
 	}
-	// The paint window's landscape of the object's zone, which the painter reads the tiles from (the
-	// zone is neither turned nor mirrored: no symmetry to build from the registered bank).
-	paintSymmetrisations().assign(meshes.size(), VX3D::CZoneSymmetrisation());
-	VX3D::CLandscape landscape;
-	landscape.init();
-	landscape.TileBank = paintBank();
-	VX3D::CZone zone;
-	if (!land.PatchData->exportZone(node, &land.patch, zone, paintSymmetrisations()[0], 0, 100.f, 1.f, false) ||
-	    !landscape.addZone(zone))
-	{
-		painter.restoreEdgeSelections(meshes);
-		error = "the paint modifier cannot build the landscape's zone";
-		return false;
-	}
-	const auto click = [&](int tile, int set, bool is256)
-	{
-		CVyxPatchChanger changer(&landscape);
-		TTileSet touched;
-		painter.PaintTileAt(tile, 0, true, paintBank(), set, meshes, &landscape, 0, touched, changer, is256);
-		changer.applyChanges(false);
-	};
-	// Grass in 256 blocks (one click a block of 2 × 2 tiles), rock in 128 tiles.
-	std::vector<int> blocks, high;
-	for (const EPM_PaintTile& t : painter.tileArray[0])
-		if (t.Mesh >= 0)
-		{
-			if (!(t.u & 1) && !(t.v & 1))
-				blocks.push_back(t.tile);
-			if (height(t.center.x + extent / 2, t.center.y + extent / 2, extent) > 6.f)
-				high.push_back(t.tile);
-		}
-	for (int t : blocks)
-		click(t, bank.GrassSet, true);
-	for (int t : high)
-		click(t, bank.RockSet, false);
-	painter.restoreEdgeSelections(meshes);
+	// The viewport as the host opens it: its first stroke frames what it paints.
+	ViewExp* view = ip->GetActiveViewport();
+	view->SetView(640, 480, Matrix3(1), false, 1.f);
+	constexpr WPARAM Space = 0x20, Fill0 = 0x74;
+	// A cell of the palette (8 x 6 cells, the bank's tile sets from the second at the bottom left).
+	const auto choose = [&](int set) { ip->ViewportStroke({Point3((float(set) + 1.5f) / 8.f, 1.f - 0.5f / 6.f, 0.f)}, false, {Space}, true); };
+	const float extent = float(quads) * size, half = extent / 2;
+	choose(bank.GrassSet);
+	// Clicked from above the hills, straight down on the middle of a tile by the patch's middle.
+	for (int y = 0; y < quads; ++y)
+		for (int x = 0; x < quads; ++x)
+			ip->ViewportStroke({Point3(size * (float(x) + 0.5f) + size / 32 - half, size * (float(y) + 0.5f) + size / 32 - half, 20.f)},
+			                   false, {Fill0});
+	choose(bank.RockSet);
+	// The hill tops of the north-west and the south-east, in 160ths of the grid.
+	const auto at = [&](float x, float y) { return Point3(x * extent / 160.f - half, y * extent / 160.f - half, 0.f); };
+	ip->ViewportStroke({at(16.25f, 146.25f), at(46.25f, 146.25f)});
+	ip->ViewportStroke({at(113.75f, 13.75f), at(146.25f, 13.75f)});
+	ip->CloseModifier();
 	return true;
 }
 
@@ -421,18 +381,25 @@ std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::str
 	return error.empty() ? shown : std::string();
 }
 
-std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads, float size,
-                           std::string& error)
+std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, ClassDesc* paintModifier, const CDemoBank& bank,
+                           int quads, float size, std::string& error)
 {
 	if (!converterModifier)
 	{
 		error = "the patch converter has no modifier class";
 		return std::string();
 	}
+	if (!paintModifier || paintModifier->SuperClassID() != OSM_CLASS_ID)
+	{
+		error = "the paint modifier has no modifier class";
+		return std::string();
+	}
 	auto* source = new PatchObject;
 	source->patch = hillGrid(quads, size);
 	IDerivedObject* stack = CreateDerivedObject(source);
 	stack->AddModifier(static_cast<Modifier*>(converterModifier->Create(FALSE)));
+	auto* painter = static_cast<Modifier*>(paintModifier->Create(FALSE));
+	stack->AddModifier(painter);
 	INode* node = ip->CreateObjectNode(stack);
 	node->SetName("Land");
 	Object* result = node->EvalWorldState(0).obj;
@@ -441,16 +408,12 @@ std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CD
 		error = "the converter's modifier made no landscape patch object";
 		return std::string();
 	}
-	RemapDir remap;
-	auto* land = static_cast<FPO*>(result->Clone(remap));
-	for (int p = 0; p < land->PatchData->getUIPatchSize(); ++p)
-		land->PatchData->getUIPatch(p).Init(2, 2);
-	if (!paintLandscape(*land, node, bank, float(quads) * size, error))
-	{
-		land->DeleteThis();
+	if (!paintLandscape(ip, node, painter, bank, quads, size, error))
 		return std::string();
-	}
-	node->SetObjectRef(land);
+	// The stack collapsed into its painted landscape patch object.
+	result = node->EvalWorldState(0).obj;
+	RemapDir remap;
+	node->SetObjectRef(static_cast<Object*>(result->Clone(remap)));
 	return node->GetName();
 }
 

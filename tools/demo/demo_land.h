@@ -48,14 +48,15 @@ std::string chooseTileBank(Interface* ip, ClassDesc* tilesetTool, const std::str
 
 // A grid of quads × quads patches of `size` units each centred on the origin (exported as zone 0),
 // hills in z flattening around the middle, where the demo's character stands once the grid is
-// moved onto the Stelvane grid's first cell, built as the host's patch object under the converter's modifier; the modifier's result
-// (the landscape patch object) gets 4 × 4 tiles a patch, painted through the paint modifier's tile
-// painter as its paint window's clicks would (grass everywhere in 256 blocks, then rock on the high
-// tiles, the borders between them propagated as transitions), and takes the modifier's place, as a collapsed
-// stack. The painter paints with the bank the paint mode reads from the registry's tile bank path
-// (chooseTileBank), its sets' numbers those of `bank`. The node's name, or empty with the reason.
-std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, const CDemoBank& bank, int quads,
-                           float size, std::string& error);
+// moved onto the Stelvane grid's first cell, built as the host's patch object under the converter's
+// modifier (16 × 16 tiles a patch) and the paint modifier (both classes of their loaded plug-ins), painted as a user's hand paints it in the
+// viewport through the paint modifier's paint mode (grass filled into every patch in 256 blocks,
+// then rock stroked over the hill tops, the borders between them propagated as transitions), its
+// stack then collapsed into the painted landscape patch object. The paint mode paints with the bank
+// it reads from the registry's tile bank path (chooseTileBank), its sets' numbers those of `bank`.
+// The node's name, or empty with the reason.
+std::string buildLandscape(Interface* ip, ClassDesc* converterModifier, ClassDesc* paintModifier, const CDemoBank& bank,
+                           int quads, float size, std::string& error);
 
 // The landscape node moved by (extent / 2, extent / 2): its zone on the first cell of the Stelvane
 // utility's grid, whose cells start at the origin (the landscape's zone lies around it). False

@@ -942,13 +942,21 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	{
 		CQuietOutput quiet(folder + "/plugin.log");
 		std::unique_ptr<CPluginLibrary> lib = CPluginLibrary::Load(converter, &error);
-		if (lib && lib->Class(0))
+		// The paint modifier's plug-in stays loaded for the life of the process, as the host keeps
+		// it: the host's undo steps of its painting hold its objects.
+#ifdef VYX_DEMO_PAINT_PLUGIN
+		static CPluginLibrary* painter = lib ? CPluginLibrary::Load(VYX_DEMO_PAINT_PLUGIN, &error).release() : nullptr;
+#else
+		CPluginLibrary* painter = nullptr;
+		error = "the paint modifier (not built)";
+#endif
+		if (lib && lib->Class(0) && painter && painter->Class(0))
 		{
 			loaded = true;
 			modifier = lib->Class(0)->ClassName();
 			Interface* ip = GetCOREInterface();
 			ip->ResetScene();
-			node = VXDEMO::buildLandscape(ip, lib->Class(0), bank, quads, size, error);
+			node = VXDEMO::buildLandscape(ip, lib->Class(0), painter->Class(0), bank, quads, size, error);
 			if (!node.empty() && !SaveSceneFile(ip, sceneFile, &error))
 				node.clear();
 			// The same scene with the landscape on the Stelvane grid's first cell.
@@ -961,7 +969,7 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 	}
 	if (!loaded)
 	{
-		report.fail("patch converter", "cannot load " + converter + (error.empty() ? std::string() : ": " + error));
+		report.fail("patch converter", "cannot load " + converter + " with the paint modifier" + (error.empty() ? std::string() : ": " + error));
 		return;
 	}
 	if (node.empty())
@@ -970,8 +978,9 @@ void showLandscape(const std::string& outDir, const std::string& host, const std
 		return;
 	}
 	std::printf("demo: built a %dx%d patch mesh of %s-unit patches on hills in the host, turned it into the landscape "
-	            "patch object by the converter's modifier \"%s\", painted its 4x4 tiles a patch through the paint "
-	            "modifier's tile painter with the registry's bank (grass low, rock high, transitions between) and "
+	            "patch object by the converter's modifier \"%s\", painted its 16x16 tiles a patch as a hand paints "
+	            "them in the paint modifier's paint window with the registry's bank (grass filled into each patch, "
+	            "rock stroked over the hill tops, transitions between) and "
 	            "saved it as %s (%s), centred on the origin, and as %s (%s), moved onto the Stelvane grid's first cell\n",
 	            quads, quads, formatReal("%g", size).c_str(), modifier.c_str(), inOut(sceneFile, outDir).c_str(),
 	            sizeText(sceneFile).c_str(), inOut(cellSceneFile, outDir).c_str(), sizeText(cellSceneFile).c_str());

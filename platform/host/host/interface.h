@@ -148,6 +148,15 @@ public:
 	INode* PickNode(HWND hwnd, IPoint2 pt, PickNodeCallback* filter = nullptr);
 	// Hands a mouse script to the current mode's mouse procedure; the count of calls made.
 	int RunMouseScript(const std::vector<CMouseEvent>& events, HWND hwnd = nullptr);
+	// A stroke of the user's hand in the active viewport: its points (world positions, or with
+	// screen fractions of the view from its top left, 0 to 1) pressed, dragged and released with
+	// the left or right button, keys (virtual-key codes) held through it. World points off the
+	// view turn it to look down on them. The viewport sends the stroke to the active command mode;
+	// a window that mode opens gets it too, one message a frame, and is closed after it.
+	void ViewportStroke(const std::vector<Point3>& points, bool right = false, const std::vector<WPARAM>& keys = {},
+						bool screen = false);
+	// The control of the modify panel's pages with this text (a button's), null when none has it.
+	HWND PanelControl(const std::string& text) const;
 
 	// Viewports: one view the tests set; handed out counted.
 	ViewExp* GetViewport(HWND hwnd);

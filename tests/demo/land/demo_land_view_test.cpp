@@ -129,8 +129,11 @@ protected:
 		static CPluginLibrary* converter = CPluginLibrary::Load(VYX_PATCH_CONVERTER, &why).release();
 		if (!converter || !converter->Class(0))
 			return "the patch converter does not load: " + why;
+		static CPluginLibrary* painter = CPluginLibrary::Load(VYX_PATCH_PAINT_PLUGIN, &why).release();
+		if (!painter || !painter->Class(0))
+			return "the paint modifier does not load: " + why;
 		ip->ResetScene();
-		const std::string node = buildLandscape(ip, converter->Class(0), bank, 4, 40.f, why);
+		const std::string node = buildLandscape(ip, converter->Class(0), painter->Class(0), bank, 4, 40.f, why);
 		const bool saved = !node.empty() && moveOntoFirstCell(ip, node, 160.f, why) &&
 		                   SaveSceneFile(ip, land + "/land_cell.vxs", &why);
 		ip->ResetScene();
