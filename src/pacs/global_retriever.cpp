@@ -53,6 +53,7 @@ void CGlobalRetriever::CLrLoader::run()
 			const uint32 size = file.getStreamSize();
 			uint8* dst = Buffer.prepareFillBuffer(size);
 			file.serialBuffer(dst, size);
+			Buffer.setStreamName(file.getStreamName());
 			Succeeded = true;
 		}
 	}

@@ -53,7 +53,7 @@ void CRetrieverSurface::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(2);
 	if (ver < 2)
-		throw EOlderStream(f);
+		throw EOlderStream(f, ver, 2);
 	f.serial(NormalClass, OrientationClass, Material, CharacterClass, Level);
 	f.serialCont(ChainLinks);
 	f.serialCont(Loops);
@@ -131,7 +131,7 @@ void CLocalRetriever::serial(IStream& f)
 	{
 		const uint32 ver = f.serialVersion(4);
 		if (ver < 4)
-			throw EOlderStream(f);
+			throw EOlderStream(f, ver, 4);
 		f.serialCont(_Chains);
 		f.serialCont(_SubChains);
 		f.serialCont(_FullSubChains);

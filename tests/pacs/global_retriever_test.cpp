@@ -418,6 +418,87 @@ TEST_F(Loading, ADamagedFileLeftAtDestructionIsLoggedNotThrown)
 	EXPECT_FALSE(Bank.isLoaded(12));
 }
 
+TEST_F(Loading, ErrorsReadingARetrieverFileNameIt)
+{
+	const std::string name = Bank.getRetrieverFileName(12);
+	CMemStream out;
+	out.serial(Source);
+	const std::string good(reinterpret_cast<const char*>(out.buffer()), out.length());
+	std::string olderRecord = good;
+	olderRecord[0] = 3;
+	// The first surface's version, after the retriever's and the chains' and sub-chains' counts.
+	CLocalRetriever oneSurface;
+	oneSurface.appendSurface(0, 0, 0, 0, 0, false, 0, false, CVector::Zero, CSurfaceQuadTree());
+	CMemStream surfaceOut;
+	surfaceOut.serial(oneSurface);
+	std::string olderSurface(reinterpret_cast<const char*>(surfaceOut.buffer()), surfaceOut.length());
+	olderSurface[1 + 12 + 4] = 1;
+	auto older = [](const std::string& path, int stored, int current)
+	{
+		return path + ": written by an older version (record version " + std::to_string(stored) +
+		       ", this build reads from " + std::to_string(current) + ") (In Stream: " + path +
+		       ": The version in stream is older than the class)";
+	};
+	struct SCase
+	{
+		const char* Why;
+		std::string Bytes;
+		bool Async;
+		int Stored, Current;
+	};
+	const SCase cases[] = {
+	    {"older retriever", olderRecord, false, 3, 4},
+	    {"older surface", olderSurface, false, 1, 2},
+	    {"older retriever loaded in the background", olderRecord, true, 3, 4},
+	    {"truncated file loaded in the background", good.substr(0, good.size() / 2), true, 0, 0},
+	};
+	for (const SCase& c : cases)
+	{
+		SCOPED_TRACE(c.Why);
+		{
+			COFile f;
+			ASSERT_TRUE(f.open(name));
+			f.serialBuffer(reinterpret_cast<uint8*>(const_cast<char*>(c.Bytes.data())), uint32(c.Bytes.size()));
+		}
+		Bank._Retrievers[12] = blockRetriever("block");
+		CGlobalRetriever world(&Bank);
+		world.resetWorld();
+		world.makeInstance(12, 0, CVector::Zero);
+		Bank._Retrievers[12].reset();
+		std::string path;
+		try
+		{
+			if (c.Async)
+			{
+				world.refreshLrAround(CVector::Zero, 50.f);
+				waitIdle(world);
+				ASSERT_EQ(world._Loaders.size(), 1u);
+				path = world._Loaders.front().Buffer.getStreamName();
+				world.refreshLrAround(CVector::Zero, 50.f);
+			}
+			else
+			{
+				CIFile in;
+				ASSERT_TRUE(in.open(name));
+				path = in.getStreamName();
+				CLocalRetriever back;
+				back.serial(in);
+			}
+			ADD_FAILURE() << "read";
+		}
+		catch (const EStream& e)
+		{
+			EXPECT_EQ(e.SourceName, path);
+			if (c.Stored != 0)
+				EXPECT_EQ(std::string(e.what()), older(path, c.Stored, c.Current));
+			else
+				EXPECT_EQ(std::string(e.what()).rfind(path + ": truncated", 0), 0u) << e.what();
+		}
+		EXPECT_NE(path.find(name), std::string::npos);
+	}
+	std::remove(name.c_str());
+}
+
 TEST_F(World, CheckReportsBadReferences)
 {
 	CGlobalRetriever world(&Bank);

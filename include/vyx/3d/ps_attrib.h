@@ -51,7 +51,7 @@ constexpr uint32 streamBytes()
 // Refuses a stored maximum or count that no table may hold, before anything is allocated.
 void checkStoredSize(VXMISC::IStream& f, uint32 value, const char* what);
 void checkStoredCount(VXMISC::IStream& f, uint32 count, uint32 elementBytes);
-[[noreturn]] void throwBadVersion(VXMISC::IStream& f);
+[[noreturn]] void throwBadVersion(VXMISC::IStream& f, uint32 ver);
 } // namespace PSAttribDetail
 
 template <class T>
@@ -207,7 +207,7 @@ public:
 			default:
 				// Version 2 was never a valid table record: nothing of it can be read in place.
 				vxassert(0);
-				throwBadVersion(f);
+				throwBadVersion(f, ver);
 		}
 	}
 

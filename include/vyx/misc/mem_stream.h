@@ -97,6 +97,9 @@ public:
 	virtual uint32 getBytePos() const;
 
 	void fillFrom(const uint8* src, uint32 len);
+	// The name of the file the bytes came from, which the errors met reading them carry; clear forgets it.
+	void setStreamName(const std::string& name) { _StreamName = name; }
+	std::string getStreamName() const override;
 	void resize(uint32 size);
 	std::string dumpBytes(bool hexFormat) const;
 	bool stringMode() const { return _StringMode; }
@@ -125,6 +128,7 @@ protected:
 	CStreamBuffer _Buffer;
 	bool _StringMode;
 	uint32 _DefaultCapacity;
+	std::string _StreamName;
 };
 
 } // namespace VXMISC

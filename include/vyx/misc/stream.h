@@ -60,6 +60,8 @@ struct EStreamOverflow : public EStream
 	EStreamOverflow(const char *format, uint32 value);
 	// A size read from f that is more than the bytes that remain.
 	EStreamOverflow(const IStream &f, uint32 size, uint32 remaining);
+	// A read past the end of f.
+	EStreamOverflow(const IStream &f, const std::string &text);
 };
 
 struct EInvalidDataStream : public EStream
@@ -70,14 +72,12 @@ struct EInvalidDataStream : public EStream
 
 struct EOlderStream : public EStream
 {
-	explicit EOlderStream(const IStream &f);
 	// The version stored and the oldest this build reads.
 	EOlderStream(const IStream &f, uint32 stored, uint32 current);
 };
 
 struct ENewerStream : public EStream
 {
-	explicit ENewerStream(const IStream &f);
 	// The version stored and the newest this build reads.
 	ENewerStream(const IStream &f, uint32 stored, uint32 current);
 };

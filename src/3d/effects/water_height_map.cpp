@@ -456,7 +456,7 @@ void CWaterHeightMap::serial(IStream& f, uint64* bankCells)
 	f.xmlPushEnd();
 	uint32 ver = f.serialVersion(0);
 	if (f.isReading() && ver > 0)
-		throw ENewerStream(f);
+		throw ENewerStream(f, ver, 0);
 	uint32 size = _Size;
 	f.xmlSerial(size, "SIZE");
 	if (f.isReading())

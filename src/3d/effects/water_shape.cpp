@@ -382,7 +382,7 @@ void CWaterShape::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(4);
 	if (f.isReading() && ver > 4)
-		throw ENewerStream(f);
+		throw ENewerStream(f, ver, 4);
 	_Poly.serial(f);
 	f.serial(_WaterPoolID);
 	for (CSmartPtr<ITexture>& map : _EnvMap)
@@ -467,7 +467,7 @@ void CWaveMakerShape::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(0);
 	if (f.isReading() && ver > 0)
-		throw ENewerStream(f);
+		throw ENewerStream(f, ver, 0);
 	f.serial(_Period);
 	f.serial(_Radius);
 	f.serial(_Intensity);

@@ -88,7 +88,7 @@ void CPatch::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(CurrentVersion);
 	if (ver < 2)
-		throw EOlderStream(f);
+		throw EOlderStream(f, ver, 2);
 
 	f.xmlPush("VERTICIES");
 	for (CVector3s& v : Vertices)

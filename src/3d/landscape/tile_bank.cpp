@@ -1263,7 +1263,7 @@ void CTileBank::serial(IStream& f)
 	f.serialCheckValue(std::string("BANK"));
 	const uint ver = f.serialVersion(CurrentVersion);
 	if (ver < 2)
-		throw EOlderStream(f);
+		throw EOlderStream(f, ver, 2);
 
 	if (ver <= CurrentVersion)
 	{

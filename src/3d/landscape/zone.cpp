@@ -90,7 +90,7 @@ void CZone::serial(IStream& f)
 {
 	const uint32 ver = f.serialVersion(CurrentVersion);
 	if (ver < 3)
-		throw EOlderStream(f);
+		throw EOlderStream(f, ver, 3);
 	f.serialCheckValue<uint32>(CheckValue);
 
 	f.xmlSerial(ZoneId, "ZONE_ID");

@@ -84,6 +84,7 @@ void CParticleSystemShape::serial(VXMISC::IStream& f)
 			_SystemStream.switchMode();
 		_SystemStream.clear();
 		_SystemStream.fillFrom(bytes.data(), size);
+		_SystemStream.setStreamName(f.getStreamName());
 		// Another system: its textures and order are found again.
 		_CachedTextures.clear();
 		_ProcessOrder.clear();

@@ -38,9 +38,10 @@ void checkStoredCount(VXMISC::IStream& f, uint32 count, uint32 elementBytes)
 	f.checkAvailableSize(count * elementBytes);
 }
 
-void throwBadVersion(VXMISC::IStream& f)
+void throwBadVersion(VXMISC::IStream& f, uint32 ver)
 {
-	throw VXMISC::EOlderStream(f);
+	// Version 0 is before the first table read, version 2 before the layout that followed it.
+	throw VXMISC::EOlderStream(f, ver, ver < 1 ? 1 : 3);
 }
 
 } // namespace PSAttribDetail

@@ -147,7 +147,7 @@ void CWaterPoolManager::serial(IStream& f)
 	f.xmlPush("WaterPoolManager");
 	uint32 ver = f.serialVersion(0);
 	if (f.isReading() && ver > 0)
-		throw ENewerStream(f);
+		throw ENewerStream(f, ver, 0);
 	uint32 numPools = uint32(_PoolMap.size());
 	f.xmlSerial(numPools, "NUM_POOLS");
 	if (f.isReading())

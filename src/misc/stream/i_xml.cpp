@@ -79,6 +79,14 @@ bool isTokenBlank(char c)
 	return c == ' ' || c == '\n' || c == '\t' || c == '\r';
 }
 
+// The name of the file parsed, when it has one, in front of the parser's text.
+[[noreturn]] void throwSyntax(const std::string &source, const std::string &reason)
+{
+	EXmlParsingError e(source.empty() ? reason : source + ": " + reason);
+	e.SourceName = source;
+	throw e;
+}
+
 } // namespace
 
 CIXml::CIXml() : CIXml(false) {}
@@ -163,8 +171,9 @@ bool CIXml::init(IStream &stream)
 	vxassert(_Parser);
 	if (_Parser == nullptr)
 	{
+		const std::string source = _SourceName;
 		release();
-		throw EXmlParsingError("XML: Cannot create the parser");
+		throwSyntax(source, "XML: Cannot create the parser");
 	}
 	// Outside data: no entity substitution, no DTD loading, no network. Blank text nodes follow
 	// the library's default. Short texts live in their nodes (a third fewer allocations on a
@@ -194,9 +203,9 @@ bool CIXml::init(IStream &stream)
 		if (failed || _Parser->myDoc == nullptr)
 		{
 			// Nothing of a broken document stays readable.
-			std::string reason = _ErrorText;
+			const std::string reason = _ErrorText, source = _SourceName;
 			release();
-			throw EXmlParsingError(reason);
+			throwSyntax(source, reason);
 		}
 	}
 	catch (const EXmlParsingError &)
@@ -234,9 +243,10 @@ bool CIXml::hasParser(const char *message) const
 
 void CIXml::throwMissingKeyword() const
 {
-	throw EXmlParsingError(
-		formatReason("Vyx XML Syntax error in block line %d \nMissing keywords in text child node in the node %s",
-					 nodeLine(_CurrentElement), nodeName(_CurrentElement)));
+	throwSyntax(
+	    _SourceName,
+	    formatReason("Vyx XML Syntax error in block line %d \nMissing keywords in text child node in the node %s",
+	                 nodeLine(_CurrentElement), nodeName(_CurrentElement)));
 }
 
 void CIXml::serialSeparatedBufferIn(std::string &value, bool checkSeparator)
@@ -301,10 +311,9 @@ bool CIXml::readValue(std::string &value, bool checkSeparator)
 	{
 		std::string text;
 		if (!getPropertyText(text, _CurrentElement, _NextAttribute.c_str()))
-			throw EXmlParsingError(formatReason("Vyx XML Syntax error in block line %d\nAttribute ",
-												nodeLine(_CurrentElement)) +
-								   "\"" + _NextAttribute + "\" is missing in node \"" + nodeName(_CurrentElement) +
-								   "\"");
+			throwSyntax(_SourceName,
+			            formatReason("Vyx XML Syntax error in block line %d\nAttribute ", nodeLine(_CurrentElement)) +
+			                "\"" + _NextAttribute + "\" is missing in node \"" + nodeName(_CurrentElement) + "\"");
 		value = text;
 		_HasNextAttribute = false;
 	}
@@ -398,9 +407,9 @@ void CIXml::serial(char &b)
 	if (!readValue(token, true))
 		return;
 	if (token.size() != 1)
-		throw EXmlParsingError(
-			formatReason("Vyx XML Syntax error in block line %d \nValue is not a char in the node named %s",
-						 nodeLine(_CurrentElement), nodeName(_CurrentElement)));
+		throwSyntax(_SourceName,
+		            formatReason("Vyx XML Syntax error in block line %d \nValue is not a char in the node named %s",
+		                         nodeLine(_CurrentElement), nodeName(_CurrentElement)));
 	b = token[0];
 }
 
@@ -562,10 +571,10 @@ bool CIXml::xmlPushBeginInternal(const char *name)
 	{
 		xmlNodePtr root = xmlDocGetRootElement(_Document);
 		if (root == nullptr)
-			throw EXmlParsingError("Vyx XML Syntax error : no root node found.");
+			throwSyntax(_SourceName, "Vyx XML Syntax error : no root node found.");
 		if (root->type != XML_ELEMENT_NODE || !isNamed(root, name))
-			throw EXmlParsingError(std::string("Vyx XML Syntax error : root node has the wrong name : \"") +
-								   nodeName(root) + "\" should have \"" + (name ? name : "") + "\"");
+			throwSyntax(_SourceName, std::string("Vyx XML Syntax error : root node has the wrong name : \"") +
+			                             nodeName(root) + "\" should have \"" + (name ? name : "") + "\"");
 		_CurrentNode = root;
 	}
 
@@ -575,10 +584,11 @@ bool CIXml::xmlPushBeginInternal(const char *name)
 	if (found == nullptr)
 	{
 		_CurrentNode = nullptr;
-		throw EXmlParsingError(
-			formatReason("Vyx XML Syntax error in block line %d \nCan't open the node named %s in node named %s",
-						 atTop ? 0 : nodeLine(_CurrentElement), name ? name : "",
-						 atTop ? "" : nodeName(_CurrentElement)));
+		throwSyntax(
+		    _SourceName,
+		    formatReason("Vyx XML Syntax error in block line %d \nCan't open the node named %s in node named %s",
+		                 atTop ? 0 : nodeLine(_CurrentElement), name ? name : "",
+		                 atTop ? "" : nodeName(_CurrentElement)));
 	}
 
 	_CurrentElement = found;

@@ -11,6 +11,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/fast_mem.h"
 #include "vyx/misc/number_text.h"
+#include "vyx/misc/string_common.h"
 
 namespace VXMISC
 {
@@ -101,7 +102,8 @@ CMemStream::CMemStream(bool inputStream, bool stringMode, uint32 defaultCapacity
 }
 
 CMemStream::CMemStream(const CMemStream& other)
-	: IStream(other), _Buffer(other._Buffer), _StringMode(other._StringMode), _DefaultCapacity(other._DefaultCapacity)
+    : IStream(other), _Buffer(other._Buffer), _StringMode(other._StringMode), _DefaultCapacity(other._DefaultCapacity),
+      _StreamName(other._StreamName)
 {
 }
 
@@ -111,6 +113,7 @@ CMemStream& CMemStream::operator=(const CMemStream& other)
 	_Buffer = other._Buffer;
 	_StringMode = other._StringMode;
 	_DefaultCapacity = other._DefaultCapacity;
+	_StreamName = other._StreamName;
 	return *this;
 }
 
@@ -125,6 +128,7 @@ void CMemStream::swap(CMemStream& other)
 	std::swap(_Buffer.Pos, other._Buffer.Pos);
 	std::swap(_StringMode, other._StringMode);
 	std::swap(_DefaultCapacity, other._DefaultCapacity);
+	_StreamName.swap(other._StreamName);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -142,7 +146,7 @@ CObjectVector<uint8, false>& CMemStream::reserveForWrite(uint32 n)
 void CMemStream::readRaw(void* dst, uint32 n)
 {
 	if (uint64(length()) < uint64(getBytePos()) + n)
-		throw EStreamOverflow();
+		throw EStreamOverflow(*this, "Stream Overflow Error");
 	std::memcpy(dst, _Buffer.getBuffer().getPtr() + _Buffer.Pos, n);
 	_Buffer.Pos += n;
 }
@@ -164,7 +168,7 @@ void CMemStream::serialBuffer(uint8* buf, uint32 len)
 	if (isReading())
 	{
 		if (uint64(length()) < uint64(getBytePos()) + len)
-			throw EStreamOverflow("CMemStream serialBuffer overflow: Read past %u bytes", length());
+			throw EStreamOverflow(*this, toString("CMemStream serialBuffer overflow: Read past %u bytes", length()));
 		std::memcpy(buf, _Buffer.getBuffer().getPtr() + _Buffer.Pos, len);
 	}
 	else
@@ -636,6 +640,12 @@ void CMemStream::clear()
 	if (!isReading())
 		bytes.resize(_DefaultCapacity);
 	_Buffer.Pos = 0;
+	_StreamName.clear();
+}
+
+std::string CMemStream::getStreamName() const
+{
+	return _StreamName;
 }
 
 uint8* CMemStream::prepareFillBuffer(uint32 len)

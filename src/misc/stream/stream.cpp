@@ -77,22 +77,14 @@ EStreamOverflow::EStreamOverflow(const IStream &f, uint32 size, uint32 remaining
 {
 }
 
+EStreamOverflow::EStreamOverflow(const IStream &f, const std::string &text) : EStream(inFile(f, "truncated", text), f) {}
+
 EInvalidDataStream::EInvalidDataStream(const IStream &f, const std::string &text) : EStream(f, text) {}
 
 EInvalidDataStream::EInvalidDataStream(const char *format, uint32 value) : EStream(toString(format, value)) {}
 
-EOlderStream::EOlderStream(const IStream &f)
-	: EStream(inFile(f, "written by an older version", streamFrame(f, OlderText)), f)
-{
-}
-
 EOlderStream::EOlderStream(const IStream &f, uint32 stored, uint32 current)
 	: EStream(inFile(f, versionCause("an older", "from", stored, current), streamFrame(f, OlderText)), f)
-{
-}
-
-ENewerStream::ENewerStream(const IStream &f)
-	: EStream(inFile(f, "written by a newer version", streamFrame(f, NewerText)), f)
 {
 }
 

@@ -13,6 +13,7 @@
 #include "vyx/misc/debug.h"
 #include "vyx/misc/file.h"
 #include "vyx/misc/i_xml.h"
+#include "vyx/misc/mem_stream.h"
 #include "vyx/misc/o_xml.h"
 #include "vyx/misc/stream.h"
 
@@ -591,26 +592,52 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 		COFile out(binary);
 		out.serialBuffer(const_cast<uint8 *>(bytes.data()), uint32(bytes.size()));
 	};
+	auto writeText = [&](const std::string &text)
+	{
+		COFile out(xml);
+		out.serialBuffer(reinterpret_cast<uint8 *>(const_cast<char *>(text.data())), uint32(text.size()));
+	};
+	const std::string badXml = "<?xml version=\"1.0\"?>\n<GRID></X>";
+	std::string parserText;
+	try
+	{
+		CMemStream unnamed(true);
+		unnamed.fillFrom(reinterpret_cast<const uint8 *>(badXml.data()), uint32(badXml.size()));
+		CIXml x;
+		x.init(unnamed);
+	}
+	catch (const EXmlParsingError &e)
+	{
+		parserText = e.what();
+	}
+	ASSERT_FALSE(parserText.empty());
+	// Read as a file, as XML, or as the file's bytes taken into memory.
+	enum class EVia
+	{
+		File,
+		Xml,
+		Memory
+	};
 	struct SCase
 	{
 		const char *Why;
 		std::function<void()> Write;
 		const std::string &Path;
-		bool Xml;
+		EVia Via;
 		std::string Message;
 	};
 	const SCase cases[] = {
-	    {"truncated size", [&] { writeRaw(hugeName); }, binary, false,
+	    {"truncated size", [&] { writeRaw(hugeName); }, binary, EVia::File,
 	     binary + ": truncated or damaged: a size of 2196473042 bytes where 1,204 remain "
 	              "(stream does not contain at least 2196473042 bytes for check)"},
-	    {"newer version", [&] { writeRaw({7}); }, binary, false,
+	    {"newer version", [&] { writeRaw({7}); }, binary, EVia::File,
 	     binary + ": written by a newer version (record version 7, this build reads up to 5) (In Stream: " + binary +
 	         ": The version in stream is newer than the class)"},
 	    {"the class's own damage", [&] {
 		     COFile out(binary);
 		     out.serial(damaged);
 	     },
-	     binary, false, binary + ": damaged (In Stream: " + binary + ": CGridRecord: bad grid size)"},
+	     binary, EVia::File, binary + ": damaged (In Stream: " + binary + ": CGridRecord: bad grid size)"},
 	    {"the class's own damage in XML", [&] {
 		     COFile out(xml);
 		     COXml x;
@@ -618,7 +645,12 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 		     x.serial(damaged);
 		     x.flush();
 	     },
-	     xml, true, xml + ": damaged (In Stream: " + xml + ": CGridRecord: bad grid size)"},
+	     xml, EVia::Xml, xml + ": damaged (In Stream: " + xml + ": CGridRecord: bad grid size)"},
+	    {"XML of another record", [&] { writeText("<?xml version=\"1.0\"?>\n<OTHER/>"); }, xml, EVia::Xml,
+	     xml + ": Vyx XML Syntax error : root node has the wrong name : \"OTHER\" should have \"GRID\""},
+	    {"malformed XML", [&] { writeText(badXml); }, xml, EVia::Xml, xml + ": " + parserText},
+	    {"truncated in memory", [&] { writeRaw({5, 4, 0}); }, binary, EVia::Memory,
+	     binary + ": truncated (Stream Overflow Error)"},
 	};
 	for (const SCase &c : cases)
 	{
@@ -628,11 +660,19 @@ TEST(Stream, ErrorsReadingAFileNameItAndSayWhatIsWrong)
 		CGridRecord back;
 		try
 		{
-			if (c.Xml)
+			if (c.Via == EVia::Xml)
 			{
 				CIXml x;
 				ASSERT_TRUE(x.init(in));
 				x.serial(back);
+			}
+			else if (c.Via == EVia::Memory)
+			{
+				CMemStream mem(true);
+				const uint32 size = in.getStreamSize();
+				in.serialBuffer(mem.prepareFillBuffer(size), size);
+				mem.setStreamName(in.getStreamName());
+				mem.serial(back);
 			}
 			else
 				in.serial(back);
