@@ -3,9 +3,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
+
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's count of live heap bytes (its header is not shipped with every compiler).
@@ -19,6 +25,53 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace
 {
 std::filesystem::path WorkDir;
+
+// Programs run side by side on one X server cover each other's windows, which tests read back
+// and send input to: asked to (VYX_TEST_OWN_DISPLAY=1, with a DISPLAY), a test program starts a
+// virtual X server of its own and runs on it. Gives the server's process, or 0.
+pid_t startOwnDisplay()
+{
+	const char* asked = std::getenv("VYX_TEST_OWN_DISPLAY");
+	if (!asked || std::strcmp(asked, "1") != 0 || !std::getenv("DISPLAY") || access("/usr/bin/Xvfb", X_OK) != 0)
+		return 0;
+	int fds[2];
+	if (pipe(fds) != 0)
+		return 0;
+	// The server ends with this program, however it ends.
+	const pid_t pid = fork();
+	if (pid == 0)
+	{
+		prctl(PR_SET_PDEATHSIG, SIGTERM);
+		dup2(fds[1], 3);
+		const int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		dup2(null, 2);
+		execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+		      static_cast<char*>(nullptr));
+		_exit(127);
+	}
+	const bool started = pid > 0;
+	close(fds[1]);
+	// The server writes its display number once it listens.
+	std::string number;
+	pollfd wait{fds[0], POLLIN, 0};
+	char c = 0;
+	while (started && poll(&wait, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+		number += c;
+	close(fds[0]);
+	if (!started)
+		return 0;
+	if (number.empty())
+	{
+		kill(pid, SIGTERM);
+		waitpid(pid, nullptr, 0);
+		return 0;
+	}
+	setenv("DISPLAY", (":" + number).c_str(), 1);
+	// What this program starts runs on the same server.
+	unsetenv("VYX_TEST_OWN_DISPLAY");
+	return pid;
+}
 } // namespace
 
 namespace VXTEST
@@ -60,6 +113,8 @@ int main(int argc, char** argv)
 		return 2;
 	}
 
+	const pid_t display = startOwnDisplay();
+
 	// The registry of this run and of every process it starts lives in its folder.
 	setenv("VYX_CONFIG_HOME", (WorkDir / "config").c_str(), 1);
 
@@ -74,6 +129,11 @@ int main(int argc, char** argv)
 	{
 		std::error_code ec;
 		std::filesystem::remove_all(WorkDir, ec);
+	}
+	if (display)
+	{
+		kill(display, SIGTERM);
+		waitpid(display, nullptr, 0);
 	}
 	return result;
 }
