@@ -283,7 +283,7 @@ void flyAndRenderOpenGL(benchmark::State& state)
 
 // The first frame after the zones are loaded: every patch tessellated, its far texture built and
 // its buffers filled from nothing. The landscape is built and cleared outside the timing.
-void firstFrame(benchmark::State& state, CDriverNull& drv, bool camera)
+void firstFrame(benchmark::State& state, CDriverBase& drv, bool camera)
 {
 	double refineSeconds = 0, faces = 0;
 	for (auto _ : state)

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver_null.h"
 #include "driver_opengl.h"
 #include "vyx/3d/index_buffer.h"
 #include "vyx/3d/light.h"
